@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs every fuzz target once over its seed corpus (fuzz/corpus/<target>) as a regression check.
+set -euo pipefail
+dir=${1:-build/fuzz}
+status=0
+for corpus in fuzz/corpus/*/; do
+  name=$(basename "$corpus")
+  exe="$dir/fuzz/$name"
+  [ -x "$exe" ] || { echo "fuzz: no target $name"; status=1; continue; }
+  echo "fuzz: $name over $(ls "$corpus" | wc -l) inputs"
+  "$exe" -runs=0 "$corpus" >/tmp/fuzz-$name.log 2>&1 || { tail -n 40 /tmp/fuzz-$name.log; status=1; }
+done
+exit $status

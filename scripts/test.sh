@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds and runs every test: once plainly (preset default), once under AddressSanitizer and
+# UBSan (preset asan), then every fuzz target over its seed corpus. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+for preset in default asan; do
+  echo "== preset $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
+if [ -f fuzz/CMakeLists.txt ] && grep -q zul_fuzzer fuzz/CMakeLists.txt; then
+  echo "== fuzz corpora"
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  scripts/fuzz-corpora.sh build/fuzz
+fi

@@ -1,0 +1,9 @@
+// String utilities: a quote-aware splitter, the token reader of the script tokenizer, number
+// parsing with the engine's hexadecimal notations, and a numeric-aware comparison.
+#pragma once
+
+#include "base/qtypes.h"
+
+// "$", "0x" or "0X" then hexadecimal digits, else a signed decimal integer. Never fails; the
+// result is the low 32 bits of the value.
+int32 String_ToInt(const char* zString);
