@@ -15,7 +15,7 @@ for preset in default asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
-if [ -f fuzz/CMakeLists.txt ] && grep -q zul_fuzzer fuzz/CMakeLists.txt; then
+if [ -f fuzz/CMakeLists.txt ] && ls fuzz/*.cpp >/dev/null 2>&1; then
   echo "== fuzz corpora"
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j "$jobs"

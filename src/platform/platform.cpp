@@ -1,1 +1,0 @@
-// Anchor of the platform library; the layers live in its sub-folders.

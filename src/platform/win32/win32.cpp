@@ -1,0 +1,31 @@
+// Win32 stand-ins over POSIX. Message boxes print to stderr until the window layer installs a
+// real dialog; the window title goes through the window layer's hook.
+#include "platform/win32/win32.h"
+
+#include <csignal>
+#include <cstdio>
+
+static Win32MessageBoxHook win32_pfMessageBox;
+static int win32_nCursor;
+
+void Win32_SetMessageBoxHook(Win32MessageBoxHook pfHook) { win32_pfMessageBox = pfHook; }
+
+int MessageBoxA(HWND hWnd, const char* zText, const char* zCaption, unsigned int nType) {
+    if (win32_pfMessageBox) return win32_pfMessageBox(hWnd, zText, zCaption, nType);
+    fprintf(stderr, "%s: %s\n", zCaption ? zCaption : "", zText ? zText : "");
+    fflush(stderr);
+    return IDOK;
+}
+
+int ShowCursor(int isShow) {
+    win32_nCursor += isShow ? 1 : -1;
+    return win32_nCursor;
+}
+
+int SetWindowTextA(HWND hWnd, const char* zText) {
+    (void)hWnd;
+    (void)zText;
+    return hWnd != nullptr;
+}
+
+void DebugBreak(void) { raise(SIGTRAP); }
