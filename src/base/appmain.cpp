@@ -6,6 +6,7 @@
 
 #include "base/appcontext.h"
 #include "base/error.h"
+#include "base/qstring.h"
 
 void AppMain_SplitCommandLine(const char* zCommandline, char* zBuffer, size_t nBufferSize) {
     if (nBufferSize == 0) return;
@@ -20,8 +21,6 @@ void AppMain_SplitCommandLine(const char* zCommandline, char* zBuffer, size_t nB
     }
     zBuffer[nOut] = 0;
 }
-
-static char AppMain_Upper(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
 
 void AppMain_ParseCommandLine(const char* zCommandline, const char* zPrefix, AppMainOptionHandler pfParseCmdLineArg) {
     QASSERT(zCommandline);
@@ -43,7 +42,7 @@ void AppMain_ParseCommandLine(const char* zCommandline, const char* zPrefix, App
         *pc = 0;
         if (strlen(zWord) >= nPrefix) {
             size_t i = 0;
-            while (i < nPrefix && AppMain_Upper(zWord[i]) == AppMain_Upper(zPrefix[i])) i++;
+            while (i < nPrefix && String_UpperChar(zWord[i]) == String_UpperChar(zPrefix[i])) i++;
             if (i == nPrefix) pfParseCmdLineArg(zWord + nPrefix);
         }
         if (!cEnd) break;

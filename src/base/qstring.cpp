@@ -21,3 +21,12 @@ int32 String_ToInt(const char* zString) {
     for (; *pc >= '0' && *pc <= '9'; pc++) nValue = nValue * 10 + (uint32)(*pc - '0');
     return (int32)(isNegative ? 0u - nValue : nValue);
 }
+
+int String_CompareNoCase(const char* zString1, const char* zString2) {
+    const unsigned char* pc1 = (const unsigned char*)zString1;
+    const unsigned char* pc2 = (const unsigned char*)zString2;
+    for (;; pc1++, pc2++) {
+        int nDiff = (unsigned char)String_UpperChar((char)*pc1) - (unsigned char)String_UpperChar((char)*pc2);
+        if (nDiff || !*pc1) return nDiff;
+    }
+}
