@@ -1,0 +1,47 @@
+// The host file system as the engine's "LOCAL:" device needs it: paths written with "\\" or
+// "/" in any letter case are matched to the names really on disk (lookups cached), folders are
+// created on demand, and listings, file times and removal are offered by host path.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// How HostFs_Open opens a stream (binary in every case).
+enum HostFsMode {
+    HOSTFS_READ,        // existing file, read only
+    HOSTFS_WRITE,       // created or emptied, write only
+    HOSTFS_READWRITE,   // created or emptied, read and write
+    HOSTFS_UPDATE,      // created when missing, contents kept, read and write
+};
+
+// Writes the host path of zPath to zOut: "\\" becomes "/", and each component that exists on
+// disk in another letter case takes its name on disk (an exact match wins). Components that do
+// not exist keep their given case. Returns true when the whole path exists, false when it does
+// not or the result does not fit in nOutSize bytes (zOut is then empty).
+bool HostFs_FindPath(char* zOut, size_t nOutSize, const char* zPath);
+
+// Opens a host path; null when it cannot be opened.
+FILE* HostFs_Open(const char* zHostPath, HostFsMode eMode);
+// Creates the missing folders that lead to the file zHostPath names (the file itself is not
+// made). True when the folder of the file exists afterwards.
+bool HostFs_MakeFolders(const char* zHostPath);
+
+// One entry of a folder listing.
+struct HostFsEntry {
+    const char* zName;  // the name within the folder
+    uint64_t nSize;
+    bool isDirectory;
+};
+typedef void (*HostFsListCallback)(const HostFsEntry* ptEntry, void* pxContext);
+// Lists the folder's entries ("." and ".." excluded) in a stable order (by name, ignoring case).
+// Returns the number of entries, 0 when the folder does not open.
+int HostFs_List(const char* zHostDir, HostFsListCallback pfCallback, void* pxContext);
+
+// The last-write time of a regular file in 100-ns steps since 1601-01-01 UTC; false when the
+// path is not an existing regular file.
+bool HostFs_GetFileTime(const char* zHostPath, uint64_t* pnFileTime);
+// Deletes a regular file; false when there was none.
+bool HostFs_Remove(const char* zHostPath);
+
+// Forgets every cached name lookup.
+void HostFs_ClearCache(void);
