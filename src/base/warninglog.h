@@ -3,10 +3,35 @@
 // the default error handlers and the application's log file.
 #pragma once
 
+#include "base/error.h"
 #include "base/qtypes.h"
 
+// Starts collecting warnings.
+void WarningLog_Open(void);
+// Records a text (once) and, when isShow and the text is new, shows it as a warning. A text
+// already in the log is shown again only while repeats are on. A closed log only shows.
+void WarningLog_Add(const char* zText, int isShow);
 // Formats (cut to the 1024-byte buffer) and adds the text with isShow set.
 void WarningLog_Printf(const char* zFormat, ...) __attribute__((format(printf, 1, 2)));
+// Whether a text already in the log is shown again.
+void WarningLog_SetShowRepeated(int isShowRepeated);
 // Handler of the option "quiet".
 void WarningLog_SetQuiet(const char* zValue);
 int WarningLog_IsQuiet(void);
+// Writes every collected text to "warninglog.txt" (CR LF after each), frees them and closes the log.
+void WarningLog_Write(void);
+
+// A soft assertion (checking flavour only): a failed expression is formatted like a hard
+// assertion, goes to the warning log and is shown once, and the program goes on.
+#if Q_CHECKING
+#define QSOFT_ASSERT_TEXT(expr, ...)                                              \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            Error_SetAssertInfo(__FILE__, __LINE__, #expr, 1, 1);                 \
+            Error_AssertFailed(__VA_ARGS__);                                      \
+            WarningLog_Add(Error_GetBuffer(), 1);                                 \
+        }                                                                         \
+    } while (0)
+#else
+#define QSOFT_ASSERT_TEXT(expr, ...) ((void)0)
+#endif

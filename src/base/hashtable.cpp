@@ -1,0 +1,345 @@
+// Hash tables for the whole engine (symbols, the warning log, resources, registries). The table
+// never resizes; each scheme keeps nEntries equal to the number of used elements, and an
+// open-addressed table always keeps at least one slot that is not used.
+#include "base/hashtable.h"
+
+#include <cstring>
+
+#include "base/error.h"
+#include "base/mem.h"
+
+// A chained element: a heap record linked at the tail of its bucket.
+struct QHashTableElement {
+    Node tNode;
+    const void* pxKey;
+    void* pxValue;
+};
+
+static QHashTableChain* QHashTable_Chains(QHashTable* ptHashTable) {
+    return static_cast<QHashTableChain*>(ptHashTable->tPrivate.papxElement);
+}
+
+static QHashTableSlot* QHashTable_Slots(QHashTable* ptHashTable) {
+    return static_cast<QHashTableSlot*>(ptHashTable->tPrivate.papxElement);
+}
+
+static const void* QHashTable_OwnKey(QHashTable* ptHashTable, const void* pxKey) {
+    return ptHashTable->tPrivate.pfCopyKey ? ptHashTable->tPrivate.pfCopyKey(pxKey) : pxKey;
+}
+
+static void QHashTable_ReleaseKey(QHashTable* ptHashTable, const void* pxKey) {
+    if (ptHashTable->tPrivate.pfCopyKey) Mem_Free(const_cast<void*>(pxKey));
+}
+
+/*
+==============================================================================
+CHAINED BUCKETS
+==============================================================================
+*/
+
+static QHashTableElement* QHashTable_ChainFind(QHashTable* ptHashTable, uint32 nHash, const void* pxKey) {
+    List* ptList = &QHashTable_Chains(ptHashTable)[nHash].tList;
+    for (Node* ptNode = List_First(ptList); ptNode; ptNode = List_Next(ptNode)) {
+        QHashTableElement* ptElement = reinterpret_cast<QHashTableElement*>(ptNode);
+        if (ptHashTable->tPrivate.pfCompareKey(ptElement->pxKey, pxKey) == 0) return ptElement;
+    }
+    return nullptr;
+}
+
+static void QHashTable_ChainCreate(QHashTable* ptHashTable, uint32 nHash, const void* pxKey, void* pxValue) {
+    QHashTableElement* ptElement =
+        static_cast<QHashTableElement*>(MEM_ALLOC(sizeof(QHashTableElement), alignof(QHashTableElement)));
+    ptElement->tNode.ptNext = nullptr;
+    ptElement->tNode.ptPrev = nullptr;
+    ptElement->pxKey = QHashTable_OwnKey(ptHashTable, pxKey);
+    ptElement->pxValue = pxValue;
+    List_AddTail(&QHashTable_Chains(ptHashTable)[nHash].tList, &ptElement->tNode);
+    ptHashTable->tPrivate.nEntries++;
+}
+
+static void* QHashTable_ChainFindValue(QHashTable* ptHashTable, uint32 nHash, const void* pxKey) {
+    QHashTableElement* ptElement = QHashTable_ChainFind(ptHashTable, nHash, pxKey);
+    return ptElement ? ptElement->pxValue : nullptr;
+}
+
+static void QHashTable_ChainDelete(QHashTable* ptHashTable, uint32 nHash, const void* pxKey) {
+    QHashTableElement* ptElement = QHashTable_ChainFind(ptHashTable, nHash, pxKey);
+    QASSERT_TEXT(ptElement, "Trying to remove non-existent element from hash table");
+    if (!ptElement) return;  // game flavour: an absent key changes nothing
+    List_Remove(&ptElement->tNode);
+    QHashTable_ReleaseKey(ptHashTable, ptElement->pxKey);
+    Mem_Free(ptElement);
+    ptHashTable->tPrivate.nEntries--;
+}
+
+static void QHashTable_ChainMap(QHashTable* ptHashTable, QHashElementCallback pfElementCallback, void* pxContext) {
+    QHashTableChain* ptChains = QHashTable_Chains(ptHashTable);
+    for (uint32 i = 0; i < ptHashTable->tPrivate.nHashTableSize; i++) {
+        Node* ptNode = List_First(&ptChains[i].tList);
+        while (ptNode) {
+            // Read the successor first: the callback may remove the element it is given.
+            Node* ptNext = List_Next(ptNode);
+            QHashTableElement* ptElement = reinterpret_cast<QHashTableElement*>(ptNode);
+            pfElementCallback(ptHashTable, ptElement->pxKey, ptElement->pxValue, pxContext);
+            ptNode = ptNext;
+        }
+    }
+}
+
+/*
+==============================================================================
+OPEN ADDRESSING
+==============================================================================
+*/
+
+// The used slot holding the key, or null. One pass at most: a table whose slots have all been
+// used once may have no empty slot left to stop at.
+static QHashTableSlot* QHashTable_ProbeFind(QHashTable* ptHashTable, uint32 nHash, const void* pxKey) {
+    QHashTableSlot* ptSlots = QHashTable_Slots(ptHashTable);
+    const uint32 nSize = ptHashTable->tPrivate.nHashTableSize;
+    const QHashCompareKey pfCompareKey = ptHashTable->tPrivate.pfCompareKey;
+    uint32 i = nHash;
+    for (uint32 nLeft = nSize; nLeft > 0; nLeft--) {
+        QHashTableSlot* ptSlot = &ptSlots[i];
+        if (ptSlot->pxKey == nullptr) return nullptr;
+        if (ptSlot->pxKey != QHASHTABLE_DELETED_KEY && pfCompareKey(ptSlot->pxKey, pxKey) == 0) return ptSlot;
+        if (++i == nSize) i = 0;
+    }
+    return nullptr;
+}
+
+static void QHashTable_ProbeCreate(QHashTable* ptHashTable, uint32 nHash, const void* pxKey, void* pxValue) {
+    const uint32 nSize = ptHashTable->tPrivate.nHashTableSize;
+    // With every slot used there is no room: the probe below would never end.
+    QCHECK(ptHashTable->tPrivate.nEntries < nSize, "Hash table of %u slots is full.", nSize);
+    QHashTableSlot* ptSlots = QHashTable_Slots(ptHashTable);
+    uint32 i = nHash;
+    while (ptSlots[i].pxKey != nullptr && ptSlots[i].pxKey != QHASHTABLE_DELETED_KEY) {
+        if (++i == nSize) i = 0;
+        QASSERT(i != nHash);  // cannot happen while nEntries < nSize
+    }
+    ptSlots[i].pxKey = QHashTable_OwnKey(ptHashTable, pxKey);
+    ptSlots[i].pxValue = pxValue;
+    ptHashTable->tPrivate.nEntries++;
+}
+
+static void* QHashTable_ProbeFindValue(QHashTable* ptHashTable, uint32 nHash, const void* pxKey) {
+    QHashTableSlot* ptSlot = QHashTable_ProbeFind(ptHashTable, nHash, pxKey);
+    return ptSlot ? ptSlot->pxValue : nullptr;
+}
+
+static void QHashTable_ProbeDelete(QHashTable* ptHashTable, uint32 nHash, const void* pxKey) {
+    QHashTableSlot* ptSlot = QHashTable_ProbeFind(ptHashTable, nHash, pxKey);
+    QASSERT_TEXT(ptSlot, "Trying to remove non-existent element from hash table");
+    if (!ptSlot) return;  // game flavour: an absent key changes nothing
+    QHashTable_ReleaseKey(ptHashTable, ptSlot->pxKey);
+    ptSlot->pxKey = QHASHTABLE_DELETED_KEY;
+    ptSlot->pxValue = nullptr;
+    ptHashTable->tPrivate.nEntries--;
+
+    // A run of deleted slots that ends at an empty slot guards no probe chain: a search that
+    // crosses it stops at that empty slot anyway. Turning the run back into empty slots keeps
+    // every element where it is and keeps searches for absent keys short under churn.
+    QHashTableSlot* ptSlots = QHashTable_Slots(ptHashTable);
+    const uint32 nSize = ptHashTable->tPrivate.nHashTableSize;
+    uint32 i = (uint32)(ptSlot - ptSlots);
+    if (ptSlots[i + 1 == nSize ? 0 : i + 1].pxKey != nullptr) return;
+    for (uint32 nLeft = nSize; nLeft > 0 && ptSlots[i].pxKey == QHASHTABLE_DELETED_KEY; nLeft--) {
+        ptSlots[i].pxKey = nullptr;
+        i = i == 0 ? nSize - 1 : i - 1;
+    }
+}
+
+static void QHashTable_ProbeMap(QHashTable* ptHashTable, QHashElementCallback pfElementCallback, void* pxContext) {
+    QHashTableSlot* ptSlots = QHashTable_Slots(ptHashTable);
+    for (uint32 i = 0; i < ptHashTable->tPrivate.nHashTableSize; i++)
+        if (ptSlots[i].pxValue) pfElementCallback(ptHashTable, ptSlots[i].pxKey, ptSlots[i].pxValue, pxContext);
+}
+
+/*
+==============================================================================
+TABLE
+==============================================================================
+*/
+
+void QHashTable_Init(QHashTable* ptHashTable, QHashFunction pfHashFunction, QHashCompareKey pfCompareKey,
+                     QHashCopyKey pfCopyKey, int isChained, uint32 nHashTableSize) {
+    QASSERT(ptHashTable);
+    QASSERT(pfHashFunction);
+    QASSERT(pfCompareKey);
+    // Sizes that cannot be allocated (or a zero divisor in the hash) must not get through.
+    QCHECK(nHashTableSize > 0 && nHashTableSize <= (uint32)(INT32_MAX / sizeof(QHashTableSlot)),
+           "Bad hash table size %u.", nHashTableSize);
+    auto& tPrivate = ptHashTable->tPrivate;
+    tPrivate.nEntries = 0;
+    tPrivate.nHashTableSize = nHashTableSize;
+    tPrivate.pfHashFunction = pfHashFunction;
+    tPrivate.pfCompareKey = pfCompareKey;
+    tPrivate.pfCopyKey = pfCopyKey;
+    if (isChained) {
+        tPrivate.pfCreateElement = QHashTable_ChainCreate;
+        tPrivate.pfFindElement = QHashTable_ChainFindValue;
+        tPrivate.pfDeleteElement = QHashTable_ChainDelete;
+        tPrivate.pfMap = QHashTable_ChainMap;
+        QHashTableChain* ptChains = static_cast<QHashTableChain*>(
+            MEM_ALLOC((int32)(nHashTableSize * sizeof(QHashTableChain)), alignof(QHashTableChain)));
+        for (uint32 i = 0; i < nHashTableSize; i++) List_Init(&ptChains[i].tList);
+        tPrivate.papxElement = ptChains;
+    } else {
+        tPrivate.pfCreateElement = QHashTable_ProbeCreate;
+        tPrivate.pfFindElement = QHashTable_ProbeFindValue;
+        tPrivate.pfDeleteElement = QHashTable_ProbeDelete;
+        tPrivate.pfMap = QHashTable_ProbeMap;
+        void* pxSlots = MEM_ALLOC((int32)(nHashTableSize * sizeof(QHashTableSlot)), alignof(QHashTableSlot));
+        memset(pxSlots, 0, nHashTableSize * sizeof(QHashTableSlot));
+        tPrivate.papxElement = pxSlots;
+    }
+}
+
+QHashTable* QHashTable_New(uint32 nHashTableSize, QHashFunction pfHashFunction, QHashCompareKey pfCompareKey,
+                           QHashCopyKey pfCopyKey, int isChained) {
+    QHashTable* ptHashTable = static_cast<QHashTable*>(MEM_ALLOC(sizeof(QHashTable), alignof(QHashTable)));
+    QHashTable_Init(ptHashTable, pfHashFunction, pfCompareKey, pfCopyKey, isChained, nHashTableSize);
+    return ptHashTable;
+}
+
+QHashTable* QHashTable_NewStringTable(uint32 nHashTableSize, int isCopyKeys, int isChained) {
+    return QHashTable_New(nHashTableSize, QHashTable_HashString, QHashTable_CompareString,
+                          isCopyKeys ? QHashTable_CopyString : nullptr, isChained);
+}
+
+// The key's bucket. A hash function that answers beyond the table would make every scheme read
+// and write outside its array, so this stays checked in both flavours.
+static uint32 QHashTable_Bucket(QHashTable* ptHashTable, const void* pxKey) {
+    QASSERT(ptHashTable);
+    QASSERT(pxKey);
+    uint32 nHash = ptHashTable->tPrivate.pfHashFunction(ptHashTable->tPrivate.nHashTableSize, pxKey);
+    QCHECK(nHash < ptHashTable->tPrivate.nHashTableSize, "Error in hash function.");
+    return nHash;
+}
+
+void* QHashTable_GetElement(QHashTable* ptHashTable, const void* pxKey) {
+    QASSERT(ptHashTable->tPrivate.pfFindElement);
+    uint32 nHash = QHashTable_Bucket(ptHashTable, pxKey);
+    return ptHashTable->tPrivate.pfFindElement(ptHashTable, nHash, pxKey);
+}
+
+void QHashTable_AddElement(QHashTable* ptHashTable, const void* pxKey, void* pxValue) {
+    QASSERT(ptHashTable->tPrivate.pfCreateElement);
+    // A null key or value would read as an empty slot and break the slot states.
+    QCHECK(pxKey && pxValue, "Hash table elements need a key and a value.");
+    uint32 nHash = QHashTable_Bucket(ptHashTable, pxKey);
+    QASSERT(QHashTable_GetElement(ptHashTable, pxKey) == ((void*)0));
+    ptHashTable->tPrivate.pfCreateElement(ptHashTable, nHash, pxKey, pxValue);
+}
+
+void QHashTable_RemoveElement(QHashTable* ptHashTable, const void* pxKey) {
+    QASSERT(ptHashTable->tPrivate.pfDeleteElement);
+    uint32 nHash = QHashTable_Bucket(ptHashTable, pxKey);
+    QASSERT(ptHashTable->tPrivate.nEntries > 0);
+    QASSERT(QHashTable_GetElement(ptHashTable, pxKey));
+    ptHashTable->tPrivate.pfDeleteElement(ptHashTable, nHash, pxKey);
+}
+
+void QHashTable_Map(QHashTable* ptHashTable, QHashElementCallback pfElementCallback, void* pxContext) {
+    QASSERT(ptHashTable);
+    QASSERT(pfElementCallback);
+    QASSERT(ptHashTable->tPrivate.pfMap);
+    if (ptHashTable->tPrivate.nEntries == 0) return;
+    ptHashTable->tPrivate.pfMap(ptHashTable, pfElementCallback, pxContext);
+}
+
+static void QHashTable_RemoveCallback(QHashTable* ptHashTable, const void* pxKey, void* pxValue, void* pxContext) {
+    (void)pxValue;
+    (void)pxContext;
+    QHashTable_RemoveElement(ptHashTable, pxKey);
+}
+
+void QHashTable_RemoveAll(QHashTable* ptHashTable) {
+    QHashTable_Map(ptHashTable, QHashTable_RemoveCallback, nullptr);
+}
+
+void QHashTable_Clear(QHashTable* ptHashTable) {
+    QHashTable_RemoveAll(ptHashTable);
+    QASSERT(ptHashTable->tPrivate.nEntries == 0);
+    Mem_Free(ptHashTable->tPrivate.papxElement);
+    ptHashTable->tPrivate.papxElement = nullptr;
+}
+
+void QHashTable_Delete(QHashTable* ptHashTable) {
+    QHashTable_Clear(ptHashTable);
+    Mem_Free(ptHashTable);
+}
+
+/*
+==============================================================================
+STRING KEYS
+==============================================================================
+*/
+
+// x mod d for every 32-bit x through two multiplications: the string hash takes a remainder
+// after every character, and a division per character would dominate a lookup.
+struct QHashTableModulo {
+    uint64 nInverse;
+    uint32 nDivisor;
+    explicit QHashTableModulo(uint32 d) : nInverse(~(uint64)0 / d + 1), nDivisor(d) {}
+    uint32 Of(uint32 x) const {
+        uint64 nLow = nInverse * x;
+        return (uint32)(((unsigned __int128)nLow * nDivisor) >> 64);
+    }
+};
+
+static inline uint32 QHashTable_Char(const char* z) { return (uint32)(int32)(signed char)*z; }
+
+static inline uint32 QHashTable_LowerChar(const char* z) {
+    signed char c = (signed char)*z;
+    if (c >= 'A' && c <= 'Z') c = (signed char)(c - 'A' + 'a');
+    return (uint32)(int32)c;
+}
+
+uint32 QHashTable_HashString(uint32 nHashTableSize, const void* pxKey) {
+    const QHashTableModulo tMod(nHashTableSize);
+    uint32 nHash = 0;
+    for (const char* z = static_cast<const char*>(pxKey); *z; z++) nHash = tMod.Of((nHash + QHashTable_Char(z)) * 26099587u);
+    return nHash;
+}
+
+uint32 QHashTable_HashStringNoCase(uint32 nHashTableSize, const void* pxKey) {
+    const QHashTableModulo tMod(nHashTableSize);
+    uint32 nHash = 0;
+    for (const char* z = static_cast<const char*>(pxKey); *z; z++)
+        nHash = tMod.Of((nHash + QHashTable_LowerChar(z)) * 26099587u);
+    return nHash;
+}
+
+uint32 QHashTable_HashString31(uint32 nHashTableSize, const void* pxKey) {
+    uint32 nHash = 0;
+    for (const char* z = static_cast<const char*>(pxKey); *z; z++) nHash = (nHash + QHashTable_Char(z)) * 31u;
+    return nHash % nHashTableSize;
+}
+
+int QHashTable_CompareString(const void* pxKey1, const void* pxKey2) {
+    QASSERT_TEXT(pxKey1, "pxKey1");
+    QASSERT_TEXT(pxKey2, "pxKey2");
+    return strcmp(static_cast<const char*>(pxKey1), static_cast<const char*>(pxKey2));
+}
+
+int QHashTable_CompareStringNoCase(const void* pxKey1, const void* pxKey2) {
+    QASSERT_TEXT(pxKey1, "pxKey1");
+    QASSERT_TEXT(pxKey2, "pxKey2");
+    const char* z1 = static_cast<const char*>(pxKey1);
+    const char* z2 = static_cast<const char*>(pxKey2);
+    for (;; z1++, z2++) {
+        int c1 = (int)QHashTable_LowerChar(z1), c2 = (int)QHashTable_LowerChar(z2);
+        if (c1 != c2) return c1 < c2 ? -1 : 1;
+        if (c1 == 0) return 0;
+    }
+}
+
+void* QHashTable_CopyString(const void* pxKey) {
+    size_t nLength = strlen(static_cast<const char*>(pxKey));
+    QCHECK(nLength < (size_t)INT32_MAX, "Hash key too long.");
+    void* pxCopy = MEM_ALLOC((int32)(nLength + 1), 1);
+    memcpy(pxCopy, pxKey, nLength + 1);
+    return pxCopy;
+}
