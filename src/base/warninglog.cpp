@@ -5,19 +5,27 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "base/appcontext.h"
+#include "base/appmain.h"
+#include "base/file.h"
 #include "base/hashtable.h"
 #include "base/mem.h"
 #include "base/qvector.h"
+#include "platform/hostfs/hostfs.h"
+#include "platform/win32/win32.h"
 
 #define WARNINGLOG_BUCKETS 1023
 #define WARNINGLOG_TEXT_SIZE 1024
+#define WARNINGLOG_FILE "warninglog.txt"
 
 static QHashTable* warninglog_ptHashTable;  // text -> the same text; null while closed
 static Vector* warninglog_ptVector;         // the texts in order of first occurrence
 static int warninglog_isShowRepeated;
 static int warninglog_isQuiet;
+static FILE* warninglog_ptLogFile;  // the application's log file for debug text; null: none
 
 void WarningLog_Open(void) {
     if (warninglog_ptHashTable) return;
@@ -76,21 +84,83 @@ int WarningLog_IsQuiet(void) { return warninglog_isQuiet; }
 
 void WarningLog_Write(void) {
     if (!warninglog_ptHashTable) return;
-    // INTERIM: plain stdio until the file layer lands; to be replaced by File_New(.., "w"),
-    // File_Write and File_Close on the same name.
-    FILE* ptFile = fopen("warninglog.txt", "wb");
+    // The name has no device part: it goes to the default device. Without a present device the
+    // file cannot be opened, and the texts are freed all the same.
+    File* ptFile = File_IsDevicePresent(WARNINGLOG_FILE) ? File_New(WARNINGLOG_FILE, "w") : nullptr;
     for (uint32 i = 0; i < Vector_GetSize(warninglog_ptVector); i++) {
         char* zText = static_cast<char*>(Vector_GetElement(warninglog_ptVector, i));
         if (ptFile) {
-            fwrite(zText, 1, strlen(zText), ptFile);
-            fwrite("\r\n", 1, 2, ptFile);
+            File_Write(ptFile, zText, (int32)strlen(zText));
+            File_Write(ptFile, "\r\n", 2);
         }
         QHashTable_RemoveElement(warninglog_ptHashTable, zText);
         Mem_Free(zText);
     }
-    if (ptFile) fclose(ptFile);
+    if (ptFile) File_Delete(ptFile);
     QHashTable_Delete(warninglog_ptHashTable);
     Vector_Delete(warninglog_ptVector);
     warninglog_ptHashTable = nullptr;
     warninglog_ptVector = nullptr;
+}
+
+/*
+==============================================================================
+DEFAULT ERROR HANDLERS
+==============================================================================
+*/
+
+int Error_MessageBox(const char* zText) {
+    ShowCursor(1);
+    int nResult = MessageBoxA(nullptr, zText, AppContext_GetAppName(), MB_OK | MB_ICONERROR);
+    ShowCursor(0);
+    return nResult;
+}
+
+int Error_DebugToLogFile(const char* zText) {
+    if (!warninglog_ptLogFile) return 0;
+    fputs(zText, warninglog_ptLogFile);
+    fputc('\n', warninglog_ptLogFile);
+    fflush(warninglog_ptLogFile);
+    return 0;
+}
+
+void Error_DefaultExit(void) {
+    if (AppContext_IsDebugBreak()) DebugBreak();
+    exit(1);
+}
+
+void Error_InstallHandlers(void) {
+    Error_SetExitHandler(Error_DefaultExit);
+    Error_SetFatalHandler(Error_MessageBox);
+#if Q_CHECKING
+    // The game program has no log file: its debug text goes nowhere.
+    Error_SetDebugHandler(Error_DebugToLogFile);
+#endif
+    AppMain_ParseOption("quiet", WarningLog_SetQuiet);
+    // Quiet leaves warnings and messages unshown (they still reach the warning log); fatal
+    // errors are always shown.
+    if (!warninglog_isQuiet) {
+        Error_SetWarningHandler(Error_MessageBox);
+        Error_SetMessageHandler(Error_MessageBox);
+    }
+}
+
+void WarningLog_Init(void) {
+    Error_ClearHandlers();
+    Error_InstallHandlers();
+    const char* zLogFile = AppContext_GetLogFile();
+    // A log file that cannot be opened only means that debug text is dropped.
+    if (zLogFile && !warninglog_ptLogFile) {
+        char zHostPath[FILE_MAXPATH];
+        HostFs_FindPath(zHostPath, sizeof(zHostPath), zLogFile);
+        if (zHostPath[0]) warninglog_ptLogFile = HostFs_Open(zHostPath, HOSTFS_WRITE);
+    }
+}
+
+void WarningLog_Exit(void) {
+    if (warninglog_ptLogFile) {
+        fclose(warninglog_ptLogFile);
+        warninglog_ptLogFile = nullptr;
+    }
+    Error_Exit();
 }

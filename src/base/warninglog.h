@@ -21,6 +21,21 @@ int WarningLog_IsQuiet(void);
 // Writes every collected text to "warninglog.txt" (CR LF after each), frees them and closes the log.
 void WarningLog_Write(void);
 
+// Default error handlers and the log file.
+// Shows the text in a modal error box captioned with the application name (cursor shown meanwhile).
+int Error_MessageBox(const char* zText);
+// Writes the text and "\n" to the application's log file when it is open, and flushes it.
+int Error_DebugToLogFile(const char* zText);
+// Stops in the debugger when the application context asks for it, then ends the process with code 1.
+void Error_DefaultExit(void);
+// Installs the default handlers: exit, fatal box and (checking flavour) the log-file writer;
+// registers the option "quiet", and unless it is given, the warning and message boxes.
+void Error_InstallHandlers(void);
+// Clears and installs the handlers, then opens the application context's log file, when named.
+void WarningLog_Init(void);
+// Closes the log file and ends the error module.
+void WarningLog_Exit(void);
+
 // A soft assertion (checking flavour only): a failed expression is formatted like a hard
 // assertion, goes to the warning log and is shown once, and the program goes on.
 #if Q_CHECKING

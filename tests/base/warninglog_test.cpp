@@ -1,0 +1,177 @@
+// The warning log (each text once, shown once, written to "warninglog.txt") and the default error
+// handlers. Each test runs in its own empty working folder.
+#include "base/warninglog.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/appcontext.h"
+#include "base/file.h"
+#include "platform/win32/win32.h"
+#include "support/error_capture.h"
+
+namespace fs = std::filesystem;
+
+struct Box {
+    std::string zText, zCaption;
+    unsigned int nType;
+};
+static std::vector<Box> atBox;
+static int RecordBox(HWND, const char* zText, const char* zCaption, unsigned int nType) {
+    atBox.push_back({zText ? zText : "", zCaption ? zCaption : "", nType});
+    return IDOK;
+}
+
+class WarningLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zOld = fs::current_path();
+        char zTemplate[] = "/tmp/zulwarn.XXXXXX";
+        ASSERT_NE(mkdtemp(zTemplate), nullptr);
+        zDir = zTemplate;
+        fs::current_path(zDir);
+        File_Init();
+        atBox.clear();
+        Win32_SetMessageBoxHook(RecordBox);
+    }
+    void TearDown() override {
+        WarningLog_Write();  // closes a log a failed test left open
+        WarningLog_SetShowRepeated(0);
+        Win32_SetMessageBoxHook(nullptr);
+        File_Exit();
+        fs::current_path(zOld);
+        fs::remove_all(zDir);
+    }
+    static std::string Disk(const char* zPath) {
+        std::ifstream tIn(zPath, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(tIn)), std::istreambuf_iterator<char>());
+    }
+    ErrorCapture tCapture;
+    fs::path zOld, zDir;
+};
+
+TEST_F(WarningLogTest, EachTextIsShownOnceAndWrittenOnceInOrderWithCrLf) {
+    WarningLog_Open();
+    for (int i = 0; i < 3; i++) WarningLog_Printf("Texture %s missing", "rock");
+    WarningLog_Printf("texture ROCK missing");
+    WarningLog_Add("not shown", 0);
+    WarningLog_Printf("Texture %s missing", "rock");
+    ASSERT_EQ(ErrorCapture::Warnings().size(), 2u);
+    EXPECT_EQ(ErrorCapture::Warnings()[0], "Warning:\n\nTexture rock missing");
+    EXPECT_EQ(ErrorCapture::Warnings()[1], "Warning:\n\ntexture ROCK missing");
+    WarningLog_Write();
+    EXPECT_EQ(Disk("warninglog.txt"), "Texture rock missing\r\ntexture ROCK missing\r\nnot shown\r\n");
+
+    // After the write the log is closed: warnings are shown every time and never written.
+    WarningLog_Printf("late");
+    WarningLog_Printf("late");
+    EXPECT_EQ(ErrorCapture::Warnings().size(), 4u);
+    WarningLog_Write();
+    EXPECT_EQ(Disk("warninglog.txt"), "Texture rock missing\r\ntexture ROCK missing\r\nnot shown\r\n");
+}
+
+TEST_F(WarningLogTest, EmptyLogGivesAnEmptyFileAndRepeatsAreShownWhenAskedFor) {
+    WarningLog_Open();
+    WarningLog_Write();
+    EXPECT_TRUE(fs::exists("warninglog.txt"));
+    EXPECT_EQ(Disk("warninglog.txt"), "");
+
+    WarningLog_Open();
+    WarningLog_SetShowRepeated(1);
+    WarningLog_Add("again", 0);
+    WarningLog_Add("again", 0);  // a repeat is shown regardless of isShow
+    WarningLog_Printf("again");
+    EXPECT_EQ(ErrorCapture::Warnings().size(), 2u);
+    WarningLog_Write();
+    EXPECT_EQ(Disk("warninglog.txt"), "again\r\n");
+}
+
+TEST_F(WarningLogTest, LongTextsAreCutToTheBuffer) {
+    WarningLog_Open();
+    WarningLog_Printf("%s", std::string(2000, 'x').c_str());
+    WarningLog_Write();
+    EXPECT_EQ(Disk("warninglog.txt"), std::string(1023, 'x') + "\r\n");
+}
+
+TEST_F(WarningLogTest, SoftAssertionIsShownOnceAndRecorded) {
+    WarningLog_Open();
+    for (int i = 0; i < 2; i++) QSOFT_ASSERT_TEXT(i < 0, "value %d", 5);
+#if Q_CHECKING
+    ASSERT_EQ(ErrorCapture::Warnings().size(), 1u);
+    EXPECT_EQ(ErrorCapture::Warnings()[0].rfind("Warning:\n\nAssertion failed:\n\nExpression 'i < 0' (", 0), 0u);
+    EXPECT_NE(ErrorCapture::Warnings()[0].find(").\n\nvalue 5"), std::string::npos);
+    WarningLog_Write();
+    EXPECT_EQ(Disk("warninglog.txt").rfind("Assertion failed:\n\nExpression 'i < 0'", 0), 0u);
+#else
+    EXPECT_TRUE(ErrorCapture::Warnings().empty());
+#endif
+    // With the log closed, the error module's buffer itself can be handed over and shown.
+    WarningLog_Write();
+    snprintf(Error_GetBuffer(), ERROR_BUFFER_SIZE, "%s", "from the buffer");
+    WarningLog_Add(Error_GetBuffer(), 1);
+    EXPECT_EQ(ErrorCapture::Warnings().back(), "Warning:\n\nfrom the buffer");
+}
+
+TEST_F(WarningLogTest, QuietShowsNoWarningsButStillRecordsThemAndFatalStillShows) {
+    AppContext_SetAppName("Zarvel");
+    AppContext_SetCmdLine("zarvel.exe Quiet");
+    WarningLog_Init();
+    EXPECT_TRUE(WarningLog_IsQuiet());
+    WarningLog_Open();
+    WarningLog_Printf("hidden");
+    Error_Message("hidden too");
+    EXPECT_TRUE(atBox.empty());
+    WarningLog_Write();
+    EXPECT_EQ(Disk("warninglog.txt"), "hidden\r\n");
+
+    Error_SetExitHandler(nullptr);  // the default exit would end the runner
+    Error_Fatal("broken %d", 1);
+    ASSERT_EQ(atBox.size(), 1u);
+    EXPECT_EQ(atBox[0].zText, "Fatal error:\n\nbroken 1");
+    EXPECT_EQ(atBox[0].zCaption, "Zarvel");
+    EXPECT_EQ(atBox[0].nType, MB_OK | MB_ICONERROR);
+    WarningLog_Exit();
+}
+
+TEST_F(WarningLogTest, DefaultHandlersShowBoxesAndWriteDebugTextToTheLogFile) {
+    AppContext_SetAppName("Zarvel");
+    AppContext_SetCmdLine("zarvel.exe");
+    AppContext_SetLogFile("zarvel.log");
+    WarningLog_Init();
+    Error_EnableDebug(1);
+    int nCursor = ShowCursor(1) - 1;
+    ShowCursor(0);
+    Error_Warning("careful");
+    Error_Message("hello");
+    EXPECT_EQ(ShowCursor(0) + 1, nCursor);  // shown for each box and hidden again
+    ShowCursor(1);
+    ASSERT_EQ(atBox.size(), 2u);
+    EXPECT_EQ(atBox[0].zText, "Warning:\n\ncareful");
+    EXPECT_EQ(atBox[1].zText, "Message:\n\nhello");
+    Error_Debug("line %d", 1);
+    Error_Debug("line %d", 2);
+    WarningLog_Exit();
+#if Q_CHECKING
+    EXPECT_EQ(Disk("zarvel.log"), "line 1\nline 2\n");
+#else
+    EXPECT_EQ(Disk("zarvel.log"), "");  // the game program's build sends debug text nowhere
+#endif
+    Error_ClearHandlers();
+}
+
+TEST(WarningLogDeathTest, DefaultExitEndsWithCodeOneOrStopsInTheDebugger) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Error_DefaultExit(), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            AppContext_SetDebugBreak(1);
+            signal(SIGTRAP, SIG_DFL);
+            Error_DefaultExit();
+        },
+        ::testing::KilledBySignal(SIGTRAP), "");
+}
