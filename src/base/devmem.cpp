@@ -6,11 +6,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
+#include "base/qvector.h"
 #include "base/warninglog.h"
 
 struct DevMemFolder {
@@ -41,7 +41,7 @@ struct DevMemHandle : File {
 static const int32 DEVMEM_MAXSIZE = INT32_MAX - 4096;
 
 static DevMemFolder devmem_tRoot;
-static std::vector<DevMemHandle*> devmem_tHandles;
+static Vector* devmem_ptHandles;  // open handles, in the order they were opened
 
 static FileTime devmem_Now(void) {
     using namespace std::chrono;
@@ -132,21 +132,21 @@ static File* devmem_New(int32 eDeviceID, const char* zPath, int32 nMode) {
     ptHandle->nPos = 0;
     ptHandle->isWritable = isWrite;
     ptFile->isOpen++;
-    devmem_tHandles.push_back(ptHandle);
+    Vector_Add(devmem_ptHandles, ptHandle);
     return ptHandle;
 }
 
 static void devmem_Delete(int32 eDeviceID, File* ptFile) {
     (void)eDeviceID;
-    for (size_t i = 0; i < devmem_tHandles.size(); i++) {
-        if (devmem_tHandles[i] != ptFile) continue;
-        devmem_tHandles.erase(devmem_tHandles.begin() + (std::ptrdiff_t)i);
-        DevMemHandle* ptHandle = devmem_Handle(ptFile);
-        ptHandle->ptFile->isOpen--;
-        Mem_Free(ptHandle);
+    uint32 iHandle;
+    if (!Vector_Find(devmem_ptHandles, &iHandle, ptFile)) {
+        WarningLog_Printf("Illegal file handle!");
         return;
     }
-    WarningLog_Printf("Illegal file handle!");
+    Vector_Remove(devmem_ptHandles, iHandle);
+    DevMemHandle* ptHandle = devmem_Handle(ptFile);
+    ptHandle->ptFile->isOpen--;
+    Mem_Free(ptHandle);
 }
 
 static int32 devmem_Read(int32 eDeviceID, File* ptFile, void* pxBuffer, int32 nSize) {
@@ -293,20 +293,19 @@ static void devmem_FreeFolder(DevMemFolder* ptFolder) {
 
 static void devmem_DeleteDevice(int32 eDeviceID) {
     (void)eDeviceID;
-    for (DevMemHandle* ptHandle : devmem_tHandles) {
+    for (uint32 i = 0; i < Vector_GetSize(devmem_ptHandles); i++) {
         Error_Debug("DevMem filehandle not closed.");
-        Mem_Free(ptHandle);
+        Mem_Free(Vector_GetElement(devmem_ptHandles, i));
     }
-    devmem_tHandles.clear();
-    devmem_tHandles.shrink_to_fit();
+    Vector_Delete(devmem_ptHandles);
+    devmem_ptHandles = nullptr;
     // The tree goes with the device: nothing can reach it once "RAM:" is gone.
     devmem_FreeFolder(&devmem_tRoot);
 }
 
 int32 DevMem_NewDevice(const char* zDevicename) {
     devmem_InitFolder(&devmem_tRoot, "", 0);
-    devmem_tHandles.clear();
-    devmem_tHandles.reserve(16);
+    devmem_ptHandles = Vector_New(16, 16, 1);
     int32 eDeviceID = File_AllocateDeviceID();
     File_SetDeviceNewDevice(eDeviceID, DevMem_NewDevice);
     File_SetDeviceDeleteDevice(eDeviceID, devmem_DeleteDevice);
