@@ -68,10 +68,13 @@ const void* RGX_GetChunkData(const void* pxChunk, const void* pxContainer) {
     uint32 nContainerSize = rgx_Word(pxContainer, 4);
     uint32 nContainerAlignment = rgx_Word(pxContainer, 8);
     uint64 nOffset = (uint64)((const uint8*)pxChunk - (const uint8*)pxContainer);
+    if (!rgx_IsPowerOfTwo(nContainerAlignment) || pxChunk < pxContainer || nOffset >= nContainerSize) {
+        rgx_isError = 1;
+        return nullptr;
+    }
     uint32 nSize = rgx_Word(pxChunk, 4);
     uint32 nAlignment = rgx_Word(pxChunk, 8);
-    if (!rgx_IsPowerOfTwo(nContainerAlignment) || pxChunk < pxContainer || nOffset >= nContainerSize ||
-        !rgx_IsPowerOfTwo(nAlignment) || nAlignment > nContainerAlignment) {
+    if (!rgx_IsPowerOfTwo(nAlignment) || nAlignment > nContainerAlignment) {
         rgx_isError = 1;
         return nullptr;
     }

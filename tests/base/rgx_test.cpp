@@ -194,7 +194,8 @@ TEST_F(RgxTest, DamagedImagesAreRefused) {
     EXPECT_EQ(RGX_GetChunkData(t.data() + 20, t.data()), nullptr);
     EXPECT_TRUE(RGX_GetError());
     RGX_ClearError();
-    EXPECT_EQ(RGX_GetChunkData(t.data() + 200, t.data()), nullptr);
+    SetWord(t, 4, 30);  // the second chunk now lies behind the container's end
+    EXPECT_EQ(RGX_GetChunkData(t.data() + 48, t.data()), nullptr);
     EXPECT_TRUE(RGX_GetError());
     RGX_ClearError();
     SetWord(t, 8, 6);
