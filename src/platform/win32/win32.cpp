@@ -1,5 +1,5 @@
 // Win32 stand-ins over POSIX. Message boxes print to stderr until the window layer installs a
-// real dialog; the window title goes through the window layer's hook.
+// real dialog; the window title is set by the window layer (win32_window.cpp).
 #include "platform/win32/win32.h"
 
 #include <csignal>
@@ -20,12 +20,6 @@ int MessageBoxA(HWND hWnd, const char* zText, const char* zCaption, unsigned int
 int ShowCursor(int isShow) {
     win32_nCursor += isShow ? 1 : -1;
     return win32_nCursor;
-}
-
-int SetWindowTextA(HWND hWnd, const char* zText) {
-    (void)hWnd;
-    (void)zText;
-    return hWnd != nullptr;
 }
 
 void DebugBreak(void) { raise(SIGTRAP); }

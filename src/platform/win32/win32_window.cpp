@@ -1,0 +1,319 @@
+// Win32 window services over SDL2. Window messages live in one queue on the main thread; SDL
+// events and close signals are turned into messages only when the program looks at the queue,
+// so every window procedure runs between frame passes, never from inside SDL or a signal.
+#include "platform/win32/win32_window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+struct Win32Window {
+    WNDPROC pfProc;
+    SDL_Window* ptSdl;  // null in the headless backend
+    bool isShownOnce;
+};
+
+bool g_isHeadless;
+bool g_isQuiet;
+bool g_isVideoUp;
+std::map<std::string, WNDCLASSA> g_tClasses;
+std::set<Win32Window*> g_tWindows;
+std::deque<MSG> g_tQueue;
+
+Win32Window* FindWindow(HWND hWnd) {
+    Win32Window* ptWindow = static_cast<Win32Window*>(hWnd);
+    return g_tWindows.count(ptWindow) ? ptWindow : nullptr;
+}
+
+// Starts SDL's video part on first use. SDL must leave SIGINT and SIGTERM to us: they close the
+// program through the message queue whether or not a display exists.
+bool EnsureVideo() {
+    if (g_isVideoUp) return true;
+    if (g_isHeadless) return false;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_DisableScreenSaver();
+    g_isVideoUp = true;
+    return true;
+}
+
+void StopVideoWhenUnused() {
+    if (!g_isVideoUp || !g_tWindows.empty()) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_isVideoUp = false;
+}
+
+bool HasDisplayEnvironment() {
+    const char* zX11 = getenv("DISPLAY");
+    const char* zWayland = getenv("WAYLAND_DISPLAY");
+    return (zX11 && zX11[0]) || (zWayland && zWayland[0]);
+}
+
+// A dialog where a person can see it; stderr when quiet, headless, without a display, or when
+// the dialog cannot be shown.
+int DialogMessageBox(HWND hWnd, const char* zText, const char* zCaption, unsigned int nType) {
+    if (!g_isQuiet && !g_isHeadless && HasDisplayEnvironment()) {
+        Win32Window* ptWindow = FindWindow(hWnd);
+        Uint32 nFlags = (nType & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+        if (SDL_ShowSimpleMessageBox(nFlags, zCaption ? zCaption : "", zText ? zText : "",
+                                     ptWindow ? ptWindow->ptSdl : nullptr) == 0)
+            return IDOK;
+    }
+    fprintf(stderr, "%s: %s\n", zCaption ? zCaption : "", zText ? zText : "");
+    fflush(stderr);
+    return IDOK;
+}
+
+struct InstallMessageBox {
+    InstallMessageBox() { Win32_SetMessageBoxHook(DialogMessageBox); }
+} g_tInstallMessageBox;
+
+// SDL key codes to the virtual-key codes of the window messages (the keys the shell and the
+// window-message keyboard input look at); 0 for keys without one.
+int VirtualKey(SDL_Keycode nKey) {
+    if (nKey >= SDLK_a && nKey <= SDLK_z) return 'A' + (nKey - SDLK_a);
+    if (nKey >= SDLK_0 && nKey <= SDLK_9) return '0' + (nKey - SDLK_0);
+    if (nKey >= SDLK_F1 && nKey <= SDLK_F12) return VK_F1 + (nKey - SDLK_F1);
+    switch (nKey) {
+        case SDLK_BACKSPACE: return VK_BACK;
+        case SDLK_TAB: return VK_TAB;
+        case SDLK_RETURN: return VK_RETURN;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+        case SDLK_ESCAPE: return VK_ESCAPE;
+        case SDLK_SPACE: return VK_SPACE;
+        case SDLK_LEFT: return VK_LEFT;
+        case SDLK_UP: return VK_UP;
+        case SDLK_RIGHT: return VK_RIGHT;
+        case SDLK_DOWN: return VK_DOWN;
+        default: return 0;
+    }
+}
+
+Win32Window* WindowOfSdl(Uint32 nWindowId) {
+    SDL_Window* ptSdl = SDL_GetWindowFromID(nWindowId);
+    for (Win32Window* ptWindow : g_tWindows)
+        if (ptWindow->ptSdl == ptSdl) return ptWindow;
+    return nullptr;
+}
+
+void Post(Win32Window* ptWindow, UINT nMessage, WPARAM wParam, LPARAM lParam) {
+    g_tQueue.push_back(MSG{ptWindow, nMessage, wParam, lParam});
+}
+
+void TranslateSdlEvent(const SDL_Event& tEvent) {
+    if (tEvent.type == SDL_WINDOWEVENT) {
+        Win32Window* ptWindow = WindowOfSdl(tEvent.window.windowID);
+        if (!ptWindow) return;
+        switch (tEvent.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: Post(ptWindow, WM_DESTROY, 0, 0); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                Post(ptWindow, WM_ACTIVATEAPP, 1, 0);
+                Post(ptWindow, WM_ACTIVATE, WA_ACTIVE, 0);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                Post(ptWindow, WM_ACTIVATE, WA_INACTIVE, 0);
+                Post(ptWindow, WM_ACTIVATEAPP, 0, 0);
+                break;
+            default: break;
+        }
+        return;
+    }
+    if (tEvent.type == SDL_KEYDOWN || tEvent.type == SDL_KEYUP) {
+        Win32Window* ptWindow = WindowOfSdl(tEvent.key.windowID);
+        int nVirtualKey = VirtualKey(tEvent.key.keysym.sym);
+        if (!ptWindow || !nVirtualKey) return;
+        bool isDown = tEvent.type == SDL_KEYDOWN;
+        bool isSystem = nVirtualKey == VK_MENU || (tEvent.key.keysym.mod & KMOD_ALT);
+        // lParam as the platform lays it out: repeat count, scan code, Alt context, previous
+        // state, transition.
+        LPARAM lParam = 1 | ((LPARAM)(tEvent.key.keysym.scancode & 0xFF) << 16);
+        if (isSystem) lParam |= (LPARAM)1 << 29;
+        if (!isDown || tEvent.key.repeat) lParam |= (LPARAM)1 << 30;
+        if (!isDown) lParam |= (LPARAM)1 << 31;
+        UINT nMessage = isDown ? (isSystem ? WM_SYSKEYDOWN : WM_KEYDOWN) : (isSystem ? WM_SYSKEYUP : WM_KEYUP);
+        Post(ptWindow, nMessage, (WPARAM)nVirtualKey, lParam);
+    }
+}
+
+// Moves display events and close signals into the queue. A signal that arrives before any window
+// exists stays pending until there is one to close.
+void Pump() {
+    if (!g_tWindows.empty() && Win32_TakeCloseSignal()) Post(*g_tWindows.begin(), WM_DESTROY, 0, 0);
+    if (!g_isVideoUp) return;
+    SDL_Event tEvent;
+    while (SDL_PollEvent(&tEvent)) TranslateSdlEvent(tEvent);
+}
+
+void AskScreenSaver(Win32Window* ptWindow) {
+    if (ptWindow->isShownOnce) return;
+    ptWindow->isShownOnce = true;
+    ptWindow->pfProc(ptWindow, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+}
+
+}  // namespace
+
+void Win32_SetHeadless(int isHeadless) { g_isHeadless = isHeadless != 0; }
+int Win32_IsHeadless(void) { return g_isHeadless; }
+void Win32_SetQuietMessageBoxes(int isQuiet) { g_isQuiet = isQuiet != 0; }
+
+uint16_t RegisterClassA(const WNDCLASSA* ptClass) {
+    if (!ptClass || !ptClass->lpszClassName || !ptClass->lpfnWndProc) return 0;
+    if (!g_tClasses.emplace(ptClass->lpszClassName, *ptClass).second) return 0;
+    return (uint16_t)g_tClasses.size();
+}
+
+BOOL UnregisterClassA(const char* zClassName, HINSTANCE hInstance) {
+    (void)hInstance;
+    return zClassName && g_tClasses.erase(zClassName) ? 1 : 0;
+}
+
+HWND CreateWindowExA(DWORD nExStyle, const char* zClassName, const char* zWindowName, DWORD nStyle, int x, int y,
+                     int nWidth, int nHeight, HWND hParent, void* hMenu, HINSTANCE hInstance, void* pxParam) {
+    (void)nExStyle;
+    (void)hParent;
+    (void)hMenu;
+    (void)hInstance;
+    (void)pxParam;
+    auto itClass = zClassName ? g_tClasses.find(zClassName) : g_tClasses.end();
+    if (itClass == g_tClasses.end()) return nullptr;
+    SDL_Window* ptSdl = nullptr;
+    if (!g_isHeadless) {
+        if (!EnsureVideo()) return nullptr;
+        Uint32 nFlags = SDL_WINDOW_HIDDEN;
+        if (nStyle & WS_POPUP) nFlags |= SDL_WINDOW_BORDERLESS;
+        ptSdl = SDL_CreateWindow(zWindowName ? zWindowName : "", x, y, nWidth, nHeight, nFlags);
+        if (!ptSdl) {
+            StopVideoWhenUnused();
+            return nullptr;
+        }
+    }
+    Win32Window* ptWindow = new Win32Window{itClass->second.lpfnWndProc, ptSdl, false};
+    g_tWindows.insert(ptWindow);
+    ptWindow->pfProc(ptWindow, WM_CREATE, 0, 0);
+    if (nStyle & WS_VISIBLE) ShowWindow(ptWindow, SW_SHOWDEFAULT);
+    return ptWindow;
+}
+
+BOOL DestroyWindow(HWND hWnd) {
+    Win32Window* ptWindow = FindWindow(hWnd);
+    if (!ptWindow) return 0;
+    ptWindow->pfProc(ptWindow, WM_DESTROY, 0, 0);
+    g_tWindows.erase(ptWindow);
+    // Messages still queued for the window have nobody to go to.
+    for (auto it = g_tQueue.begin(); it != g_tQueue.end();)
+        it = it->hwnd == ptWindow ? g_tQueue.erase(it) : it + 1;
+    if (ptWindow->ptSdl) SDL_DestroyWindow(ptWindow->ptSdl);
+    delete ptWindow;
+    StopVideoWhenUnused();
+    return 1;
+}
+
+BOOL ShowWindow(HWND hWnd, int nCmdShow) {
+    Win32Window* ptWindow = FindWindow(hWnd);
+    if (!ptWindow) return 0;
+    if (nCmdShow == SW_HIDE) {
+        if (ptWindow->ptSdl) SDL_HideWindow(ptWindow->ptSdl);
+        return 1;
+    }
+    if (ptWindow->ptSdl) SDL_ShowWindow(ptWindow->ptSdl);
+    AskScreenSaver(ptWindow);
+    return 1;
+}
+
+LRESULT DefWindowProcA(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam) {
+    (void)hWnd;
+    (void)lParam;
+    // The default of the screen-saver request is to let it start.
+    if (nMessage == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_SCREENSAVE && g_isVideoUp) SDL_EnableScreenSaver();
+    return 0;
+}
+
+BOOL PeekMessageA(MSG* ptMsg, HWND hWnd, UINT nFilterMin, UINT nFilterMax, UINT nRemove) {
+    (void)hWnd;
+    (void)nFilterMin;
+    (void)nFilterMax;
+    Pump();
+    if (g_tQueue.empty()) return 0;
+    if (ptMsg) *ptMsg = g_tQueue.front();
+    if (nRemove & PM_REMOVE) g_tQueue.pop_front();
+    return 1;
+}
+
+BOOL GetMessageA(MSG* ptMsg, HWND hWnd, UINT nFilterMin, UINT nFilterMax) {
+    while (!PeekMessageA(ptMsg, hWnd, nFilterMin, nFilterMax, PM_REMOVE)) {
+        if (g_isVideoUp)
+            SDL_WaitEventTimeout(nullptr, 10);
+        else
+            Sleep(1);
+    }
+    return ptMsg->message != WM_QUIT;
+}
+
+// Characters come from the text-input events of the keyboard layer, not from key messages.
+BOOL TranslateMessage(const MSG* ptMsg) {
+    (void)ptMsg;
+    return 0;
+}
+
+LRESULT DispatchMessageA(const MSG* ptMsg) {
+    Win32Window* ptWindow = ptMsg ? FindWindow(ptMsg->hwnd) : nullptr;
+    if (!ptWindow) return 0;
+    return ptWindow->pfProc(ptWindow, ptMsg->message, ptMsg->wParam, ptMsg->lParam);
+}
+
+BOOL PostMessageA(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam) {
+    Win32Window* ptWindow = FindWindow(hWnd);
+    if (!ptWindow) return 0;
+    Post(ptWindow, nMessage, wParam, lParam);
+    return 1;
+}
+
+void PostQuitMessage(int nExitCode) { g_tQueue.push_back(MSG{nullptr, WM_QUIT, (WPARAM)(intptr_t)nExitCode, 0}); }
+
+int GetSystemMetrics(int nIndex) {
+    SDL_DisplayMode tMode;
+    bool isKnown = EnsureVideo() && SDL_GetDesktopDisplayMode(0, &tMode) == 0;
+    if (nIndex == SM_CXSCREEN) return isKnown ? tMode.w : 640;
+    if (nIndex == SM_CYSCREEN) return isKnown ? tMode.h : 480;
+    return 0;
+}
+
+HWND GetForegroundWindow(void) {
+    for (Win32Window* ptWindow : g_tWindows)
+        if (ptWindow->ptSdl && (SDL_GetWindowFlags(ptWindow->ptSdl) & SDL_WINDOW_INPUT_FOCUS)) return ptWindow;
+    return nullptr;
+}
+
+BOOL SetForegroundWindow(HWND hWnd) {
+    Win32Window* ptWindow = FindWindow(hWnd);
+    if (!ptWindow || !ptWindow->ptSdl) return 0;
+    SDL_RaiseWindow(ptWindow->ptSdl);
+    return 1;
+}
+
+int SetWindowTextA(HWND hWnd, const char* zText) {
+    Win32Window* ptWindow = FindWindow(hWnd);
+    if (!ptWindow) return 0;
+    if (ptWindow->ptSdl) SDL_SetWindowTitle(ptWindow->ptSdl, zText ? zText : "");
+    return 1;
+}
+
+BOOL Win32_SetGammaRamp(HWND hWnd, const uint16_t* pnRed, const uint16_t* pnGreen, const uint16_t* pnBlue) {
+    Win32Window* ptWindow = FindWindow(hWnd);
+    if (!ptWindow || !ptWindow->ptSdl) return 0;
+    return SDL_SetWindowGammaRamp(ptWindow->ptSdl, pnRed, pnGreen, pnBlue) == 0;
+}
+
+int Win32_HasDisplay(HWND hWnd) {
+    Win32Window* ptWindow = FindWindow(hWnd);
+    return ptWindow && ptWindow->ptSdl;
+}

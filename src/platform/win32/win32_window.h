@@ -1,0 +1,136 @@
+// Our stand-in for the Win32 window services of the game program's shell: a window class with a
+// window procedure, one window, the message queue and the window messages the shell handles.
+// Real backend: an SDL2 window whose events become window messages. Headless backend (dedicated
+// server, or no display at all): a window without pixels whose only messages are posted ones
+// and the close requests of SIGINT/SIGTERM.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/win32.h"
+#include "platform/win32/win32_system.h"
+
+typedef unsigned int UINT;
+typedef uintptr_t WPARAM;
+typedef intptr_t LPARAM;
+typedef intptr_t LRESULT;
+typedef LRESULT (*WNDPROC)(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam);
+
+struct WNDCLASSA {
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    void* hIcon;    // null: the system's default icon
+    void* hCursor;  // null: the standard arrow
+    void* hbrBackground;
+    const char* lpszMenuName;
+    const char* lpszClassName;
+};
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+#define CS_VREDRAW 0x0001u
+#define CS_HREDRAW 0x0002u
+
+#define WS_POPUP 0x80000000u
+#define WS_VISIBLE 0x10000000u
+#define WS_CLIPSIBLINGS 0x04000000u
+#define WS_CLIPCHILDREN 0x02000000u
+#define WS_CAPTION 0x00C00000u
+#define WS_SYSMENU 0x00080000u
+#define WS_THICKFRAME 0x00040000u
+#define WS_MINIMIZEBOX 0x00020000u
+
+#define WM_CREATE 0x0001u
+#define WM_DESTROY 0x0002u
+#define WM_ACTIVATE 0x0006u
+#define WM_QUIT 0x0012u
+#define WM_ACTIVATEAPP 0x001Cu
+#define WM_KEYDOWN 0x0100u
+#define WM_KEYUP 0x0101u
+#define WM_SYSKEYDOWN 0x0104u
+#define WM_SYSKEYUP 0x0105u
+#define WM_SYSCOMMAND 0x0112u
+
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+
+#define SC_SCREENSAVE 0xF140u
+
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_F1 0x70
+#define VK_F4 0x73
+#define VK_F9 0x78
+
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+
+#define SW_HIDE 0
+#define SW_SHOWDEFAULT 10
+
+#define PM_NOREMOVE 0x0000u
+#define PM_REMOVE 0x0001u
+
+#define COLOR_WINDOWFRAME 6
+
+// Chooses the headless backend for every window created afterwards (a dedicated server draws
+// nothing and needs no display). Without it, a window falls back to headless only when asked.
+void Win32_SetHeadless(int isHeadless);
+int Win32_IsHeadless(void);
+// Message boxes go to stderr instead of a dialog (the option "quiet").
+void Win32_SetQuietMessageBoxes(int isQuiet);
+
+// Registers a class by name; 0 when the name is taken or the record is incomplete.
+uint16_t RegisterClassA(const WNDCLASSA* ptClass);
+BOOL UnregisterClassA(const char* zClassName, HINSTANCE hInstance);
+// Creates the window of a registered class: sends WM_CREATE to its procedure and returns it, or
+// null when the class is unknown or the display cannot make the window.
+HWND CreateWindowExA(DWORD nExStyle, const char* zClassName, const char* zWindowName, DWORD nStyle, int x, int y,
+                     int nWidth, int nHeight, HWND hParent, void* hMenu, HINSTANCE hInstance, void* pxParam);
+// Sends WM_DESTROY to the window's procedure and frees the window. Null or a window already gone: 0.
+BOOL DestroyWindow(HWND hWnd);
+// Shows or hides the window. The first time it is shown the window is asked, as the platform
+// would, whether the screen saver may start (WM_SYSCOMMAND SC_SCREENSAVE): only a procedure that
+// passes the request to DefWindowProcA lets it start.
+BOOL ShowWindow(HWND hWnd, int nCmdShow);
+LRESULT DefWindowProcA(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam);
+
+// The message queue. PeekMessageA and GetMessageA first turn pending display events and close
+// signals into window messages: a close becomes WM_DESTROY; focus changes WM_ACTIVATEAPP and
+// WM_ACTIVATE; keys WM_KEYDOWN/WM_KEYUP, or WM_SYSKEYDOWN/WM_SYSKEYUP for Alt and keys pressed
+// with Alt held, with virtual-key codes.
+BOOL PeekMessageA(MSG* ptMsg, HWND hWnd, UINT nFilterMin, UINT nFilterMax, UINT nRemove);
+// Takes the next message, waiting for one; returns 0 for WM_QUIT.
+BOOL GetMessageA(MSG* ptMsg, HWND hWnd, UINT nFilterMin, UINT nFilterMax);
+BOOL TranslateMessage(const MSG* ptMsg);
+LRESULT DispatchMessageA(const MSG* ptMsg);
+BOOL PostMessageA(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int nExitCode);
+
+// Screen size in pixels (the desktop of the display; 640 by 480 without one).
+int GetSystemMetrics(int nIndex);
+HWND GetForegroundWindow(void);
+BOOL SetForegroundWindow(HWND hWnd);
+
+// Sets the window's gamma ramp (three tables of 256 entries); 0 when the display refuses it.
+BOOL Win32_SetGammaRamp(HWND hWnd, const uint16_t* pnRed, const uint16_t* pnGreen, const uint16_t* pnBlue);
+// Whether the window shows pixels (the real backend), for the code that only draws in one.
+int Win32_HasDisplay(HWND hWnd);
