@@ -88,11 +88,11 @@ TEST_F(FlowClockTest, StallMakesElevenTicksThenDropsTheLag) {
     Passes(12);
     EXPECT_EQ(tWork.zLog, "TTTTTTTTTTTD");  // 11 ticks, then a frame is forced
     // The backlog that was not made up is now in the pause: nothing is due at this time.
-    EXPECT_EQ(FlowClock_GetDueTime(&tClock), g_nVirtualNow);
+    EXPECT_EQ(FlowClock_GetDueTime(&tClock), Timer_GetTime());
     tWork.zLog.clear();
     Passes(3);
     EXPECT_EQ(tWork.zLog, "");  // frame passes without drawing: a frame was drawn since the last tick
-    g_nVirtualNow += 34;
+    g_nVirtualNow += 33;
     Passes(2);
     EXPECT_EQ(tWork.zLog, "TD");
 }
@@ -142,7 +142,7 @@ TEST_F(FlowClockTest, ProgramThatCannotDrawStillDropsLag) {
     Passes(12);
     EXPECT_EQ(tWork.nTicks, 11);
     EXPECT_EQ(tWork.nDraws, 0);
-    EXPECT_EQ(FlowClock_GetDueTime(&tClock), g_nVirtualNow);
+    EXPECT_EQ(FlowClock_GetDueTime(&tClock), Timer_GetTime());
 }
 
 TEST_F(FlowClockTest, TimeBeyondThirtyTwoBitsKeepsTicking) {

@@ -25,12 +25,12 @@ TEST_F(HandleTableTest, FirstHandleIsOneAndZeroNamesNothing) {
 }
 
 TEST_F(HandleTableTest, GrowingKeepsEveryHandle) {
+    // 1023 values and the reserved entry fill the first 1024 entries.
     for (int32 i = 1; i <= 1023; i++) ASSERT_EQ(HandleTable_Add(i * 3), i);
     EXPECT_EQ(HandleTable_GetCapacity(), 1024);
-    EXPECT_EQ(HandleTable_Add(99999), 1024);  // the 1024th value fills the last entry
-    EXPECT_EQ(HandleTable_GetCapacity(), 1024);
-    EXPECT_EQ(HandleTable_Add(4242), 1025);   // the 1025th add grows by 256
+    EXPECT_EQ(HandleTable_Add(99999), 1024);  // the next add grows by 256
     EXPECT_EQ(HandleTable_GetCapacity(), 1280);
+    EXPECT_EQ(HandleTable_Add(4242), 1025);
     for (int32 i = 1; i <= 1023; i++) ASSERT_EQ(HandleTable_Get(i), i * 3);
     EXPECT_EQ(HandleTable_Get(1025), 4242);
 }
