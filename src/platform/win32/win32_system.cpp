@@ -110,6 +110,19 @@ uint64_t GetTickCount64(void) {
     return (uint64_t)tNow.tv_sec * 1000u + (uint64_t)tNow.tv_nsec / 1000000u;
 }
 
+DWORD GetModuleFileNameA(void* hModule, char* zFileName, DWORD nSize) {
+    if (hModule || !zFileName || nSize == 0) return 0;
+    ssize_t nLength = readlink("/proc/self/exe", zFileName, nSize - 1);
+    if (nLength <= 0) {
+        zFileName[0] = 0;
+        return 0;
+    }
+    zFileName[nLength] = 0;
+    return (DWORD)nLength;
+}
+
+BOOL SetCurrentDirectoryA(const char* zPathName) { return zPathName && chdir(zPathName) == 0; }
+
 void Win32_SetFileVersion(const char* zFileVersion) { g_zFileVersion = zFileVersion ? zFileVersion : ""; }
 const char* Win32_GetFileVersion(void) { return g_zFileVersion.c_str(); }
 

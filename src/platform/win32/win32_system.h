@@ -32,6 +32,11 @@ BOOL QueryPerformanceFrequency(int64_t* pnFrequency);
 // Milliseconds of the monotonic clock, 64-bit so that it never wraps.
 uint64_t GetTickCount64(void);
 
+// The path of the running program (hModule must be null); returns its length, 0 on failure.
+DWORD GetModuleFileNameA(void* hModule, char* zFileName, DWORD nSize);
+// Changes the working folder; 0 on failure.
+BOOL SetCurrentDirectoryA(const char* zPathName);
+
 // The program's version block: the "FileVersion" text ("1, 0, 0, 0"), set by the program's main
 // from its build; empty when the program has none.
 void Win32_SetFileVersion(const char* zFileVersion);

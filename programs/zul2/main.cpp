@@ -1,0 +1,17 @@
+// Entry of the game program: joins the arguments into the one command line the shell reads
+// (words with blanks quoted, as the platform passes them) and hands over to WinMain.
+#include <string>
+
+#include "app/app.h"
+
+int main(int argc, char** argv) {
+    std::string zCmdLine;
+    for (int i = 1; i < argc; i++) {
+        std::string zWord = argv[i];
+        if (!zCmdLine.empty()) zCmdLine += ' ';
+        zCmdLine += zWord.find_first_of(" \t") == std::string::npos ? zWord : "\"" + zWord + "\"";
+    }
+    Win32_SetFileVersion(ZUL2_FILE_VERSION);
+    Win32_InstallCloseSignals();
+    return WinMain(nullptr, nullptr, zCmdLine.c_str(), SW_SHOWDEFAULT);
+}

@@ -1,0 +1,69 @@
+// The game program's shell: its entry, the main cycle, start-up and shutdown, the window
+// procedure with its callback chain, and the command-line options of the program.
+#pragma once
+
+#include "base/qtypes.h"
+#include "platform/win32/win32_window.h"
+
+// Program entry: reads the command line, makes sure only one interactive copy runs, opens the
+// window, starts the system, runs frame passes until told to stop and takes everything down.
+// Returns the process exit code.
+int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* zCmdLine, int nShowCmd);
+
+// Starts the system; returns true (the running flag).
+int App_Init(void);
+// One pass of the main cycle: the root Flow's Run handler.
+void App_Frame(void);
+// Ends the current frame pass and the main cycle in order: the stack unwinds (destructors run)
+// back to App_Frame, which clears the running flag. Never returns.
+[[noreturn]] void App_AbortFrame(void);
+// Takes the system down.
+void App_Shutdown(void);
+int App_IsRunning(void);
+// Sets the running flag (WinMain sets it from App_Init; tests drive App_Frame themselves).
+void App_SetRunning(int isRunning);
+
+// The window-procedure chain: up to 16 callbacks, called in the order they were added; one that
+// returns 0 consumes the message.
+typedef int (*AppWinProcCallback)(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam);
+#define APP_WINPROC_CALLBACKS 16
+void App_AddWinProcCallback(AppWinProcCallback pfCallback);
+void App_RemoveWinProcCallback(AppWinProcCallback pfCallback);
+LRESULT App_WindowProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam);
+
+// "0.0" until App_Init has read the version block, then "major.minor".
+const char* App_GetVersionString(void);
+// Reads "%d, %d" from a version block text into "major.minor" (zOut of nOutSize bytes); false
+// when the text does not scan.
+int App_FormatVersion(const char* zFileVersion, char* zOut, size_t nOutSize);
+
+// A save file on the command line ("...\0-0-3-1.zuv2avuv": profile, unused, mission, slot)
+// starts that mission with that slot for that profile, from the program's own directory.
+void App_LoadSaveGameFromCommandLine(void);
+// The save slot to load, -1 when none was given (read by the game).
+int32 App_GetPendingSaveSlot(void);
+int32 App_GetPendingProfile(void);
+
+// The first flow request of App_Init: the intro, joining the server of the command line, or the game.
+int32 App_GetFirstRequest(void);
+
+// The two window styles handed to the display layer for its mode changes.
+DWORD App_GetWindowStyle(int isFullscreen);
+
+// Sleeps (Sleep(0) yields); used by the main cycle and the Flow.
+void App_Sleep(uint32 nMilliseconds);
+
+// Option handlers of the command line.
+void App_OptionServerDedicated(const char* zValue);
+void App_OptionWindow(const char* zValue);
+void App_OptionWinInput(const char* zValue);
+void App_OptionTrack(const char* zValue);
+void App_OptionEditor(const char* zValue);
+void App_OptionServer(const char* zValue);
+void App_OptionPort(const char* zValue);
+void App_OptionIP(const char* zValue);
+void App_OptionPlayer(const char* zValue);
+void App_OptionPassword(const char* zValue);
+void App_OptionZbias(const char* zValue);
+// Sets the application context's defaults and parses the options above (WinMain steps 5 and 6).
+void App_ReadOptions(void);

@@ -1,0 +1,420 @@
+// The root task Flow. App_Frame calls Flow_RunHandler once per pass of the main cycle; the
+// handler runs the network first, then one tick or one frame of the fixed clock, then takes the
+// pending flow request. Everything else in the program runs as tasks under this one.
+#include "app/flow.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/neighbours.h"
+#include "base/appcontext.h"
+#include "base/appmain.h"
+#include "base/error.h"
+#include "script/script.h"
+#include "task/qtask.h"
+#include "task/qtasklist.h"
+
+struct Flow {
+    QTask tQTask;
+    QTask* ptScreen;
+    QTask* ptInputPort;
+    QTask* ptNetManager;
+    int32 eState;
+    int32 eRequest;
+    FlowClock tClock;
+    QTask* ptBackground;
+    void* ptLoadingScreen;
+};
+
+static struct {
+    Flow* ptFlow;
+    uint16 eFlowType;
+    uint16 eDrawInterpolate;
+    QTaskList* ptDrawInterpolate;
+    int isFirstPass;
+    int32 nStartProfile = -1;
+    int isPlayCredits;
+    int isScreenshot;
+    int32 nPublishedTicks;
+} flow;
+
+#define FLOW_DRAW_INTERPOLATE_TASKS 255
+
+// The intro pictures: the first two are the intro, the third the end of the campaign.
+static const char* const flow_azIntroPictures[] = {"veltmoor.jpg", "tervolm.jpg", "congratulations.jpg",
+                                                   "splashscreen_end.jpg"};
+
+static QTask* Flow_NewChildOfType(QTask* ptParent, const char* zType) {
+    uint16 eType = QTaskType_Find(zType);
+    if (eType == QTASK_TYPE_UNDEFINED) {
+        char zWhat[96];
+        snprintf(zWhat, sizeof(zWhat), "the task type \"%s\"", zType);
+        App_NotBuilt(zWhat);
+        return nullptr;
+    }
+    return QTask_New(ptParent, eType, nullptr, __FILE__, __LINE__);
+}
+
+// The named event "Draw" belongs to the screen module; without it no frame is drawn.
+static uint16 Flow_FindDrawEvent(void) {
+    struct Finder {
+        static void Visit(const QTaskEventInfo* ptInfo, void* pxUser) {
+            if (ptInfo->zName && strcmp(ptInfo->zName, "Draw") == 0) *(int32*)pxUser = ptInfo->eQTaskEvent;
+        }
+    };
+    int32 eDraw = -1;
+    QTask_EnumerateQTaskEvents(Finder::Visit, &eDraw);
+    return eDraw < 0 ? (uint16)QTASK_MAX_EVENTS : (uint16)eDraw;
+}
+
+static void Flow_RunNetwork(void) {
+    AppNeighbours* ptN = App_GetNeighbours();
+    if (ptN->pfRunNetworkInterrupt) ptN->pfRunNetworkInterrupt();
+}
+
+/*
+==============================================================================
+THE WORK OF ONE PASS
+==============================================================================
+*/
+class FlowWork : public FlowPassWork {
+public:
+    explicit FlowWork(Flow* ptFlow) : ptFlow(ptFlow), eDraw(Flow_FindDrawEvent()) {}
+
+    void BeginTick(bool isFirstTicks) override {
+        AppNeighbours* ptN = App_GetNeighbours();
+        if (ptN->pfBeginTick) ptN->pfBeginTick(isFirstTicks);
+    }
+    void Tick() override {
+        QTask_TriggerOptionalEventOnEachChildNoContext(&ptFlow->tQTask, QTASK_EVENT_RUN);
+        Flow_RunNetwork();
+        // A handler of the first walk may have deleted the whole tree (the program is leaving).
+        if (flow.ptFlow != ptFlow) return;
+        QTask_TriggerOptionalEventOnEachChildNoContext(ptFlow->ptBackground, QTASK_EVENT_RUN);
+        Flow_RunNetwork();
+    }
+    void Interpolate() override {
+        AppNeighbours* ptN = App_GetNeighbours();
+        if (ptN->pfInterpolateInput) ptN->pfInterpolateInput();
+        QTaskList* ptList = flow.ptDrawInterpolate;
+        for (int32 i = 0; i < ptList->nCount; i++) {
+            QTask* ptQTask = ptList->aptQTask[i];
+            if (QTask_GetQTaskEventHandlerNoContext(QTask_GetType(ptQTask), flow.eDrawInterpolate))
+                QTask_TriggerQTaskEventNoContext(ptQTask, flow.eDrawInterpolate);
+        }
+        Flow_RunNetwork();
+    }
+    bool CanDraw() override {
+        if (AppContext_IsDedicatedServer()) return false;
+        return !AppContext_IsFullscreen() || AppContext_IsActive();
+    }
+    void Draw() override {
+        if (eDraw < QTASK_MAX_EVENTS) {
+            if (QTask_IsQTaskEventContext(eDraw))
+                QTask_TriggerOptionalEventOnEachChild(&ptFlow->tQTask, eDraw, nullptr);
+            else
+                QTask_TriggerOptionalEventOnEachChildNoContext(&ptFlow->tQTask, eDraw);
+        }
+        Flow_RunNetwork();
+    }
+    // A dedicated server gives its time away in every frame pass, instead of spinning.
+    void IdleFrame() override {
+        if (AppContext_IsDedicatedServer()) App_Sleep(1);
+    }
+    bool IsGamePaused() override {
+        AppNeighbours* ptN = App_GetNeighbours();
+        return ptN->pfIsGamePaused && ptN->pfIsGamePaused();
+    }
+
+private:
+    Flow* ptFlow;
+    uint16 eDraw;
+};
+
+/*
+==============================================================================
+FLOW REQUESTS
+==============================================================================
+*/
+static void Flow_DeleteGame(void) {
+    AppNeighbours* ptN = App_GetNeighbours();
+    QTask* ptGame = ptN->pfGetGame ? ptN->pfGetGame() : nullptr;
+    if (ptGame) QTask_Delete(ptGame);
+}
+
+static void Flow_Intro(Flow* ptFlow, int32 nPictures, const char* const* pzPictures, int32 isKeepMode) {
+    AppNeighbours* ptN = App_GetNeighbours();
+    if (!ptN->pfIntro || !ptFlow->ptScreen) {
+        App_NotBuilt("the intro screen");
+        return;
+    }
+    ptN->pfIntro(ptFlow->ptScreen, nPictures, pzPictures, isKeepMode);
+}
+
+static void Flow_MainMenu(int32 eRequest) {
+    AppNeighbours* ptN = App_GetNeighbours();
+    if (eRequest == FLOW_EVENT_MULTIPLAYER_MENU || eRequest == FLOW_EVENT_GAME_MENU) {
+        if (App_GetNetworkMode() == 1 && ptN->pfClearGameStarted) ptN->pfClearGameStarted();
+        Flow_DeleteGame();
+        flow.ptFlow->eState = FLOW_EVENT_MAINMENU;
+    }
+    // A program started straight into a network game from its command line has no menu to go
+    // back to: leaving the game ends it.
+    if (App_GetNetworkMode() != 0 && !AppContext_IsIntro()) {
+        flow.ptFlow->eRequest = FLOW_EVENT_QUIT;
+        return;
+    }
+    if (!ptN->pfMainMenu) {
+        App_NotBuilt("the main menu");
+        return;
+    }
+    ptN->pfMainMenu(eRequest);
+}
+
+static void Flow_Game(void) {
+    AppNeighbours* ptN = App_GetNeighbours();
+    switch (App_GetNetworkMode()) {
+        case 0:
+            if (!ptN->pfStartGame) {
+                App_NotBuilt("the single-player game");
+                return;
+            }
+            ptN->pfStartGame();
+            Flow_SetTickRate(GAME_FREQUENCY);
+            break;
+        case 1:
+            if (!ptN->pfMultiplayerGame) {
+                App_NotBuilt("the multiplayer game");
+                return;
+            }
+            ptN->pfMultiplayerGame();
+            break;
+        default: break;
+    }
+}
+
+static void Flow_RestartGame(void) {
+    AppNeighbours* ptN = App_GetNeighbours();
+    if (!ptN->pfRestartLevel) {
+        App_NotBuilt("the level restart");
+        return;
+    }
+    if (App_GetNetworkMode() == 1 && ptN->pfClearGameStarted) ptN->pfClearGameStarted();
+    ptN->pfRestartLevel();
+    if (ptN->pfSetGameStarted) ptN->pfSetGameStarted(1);
+    Flow_SetTickRate(GAME_FREQUENCY);
+    flow.ptFlow->eState = FLOW_EVENT_GAME;
+}
+
+// Takes the pending request: the state becomes the request, no frame is drawn before the next
+// tick, and the code is acted on. A request set while acting waits for the next pass.
+static void Flow_TakeRequest(Flow* ptFlow) {
+    if (ptFlow->eRequest == 0) return;
+    int32 eRequest = ptFlow->eRequest;
+    ptFlow->eState = eRequest;
+    flow.isFirstPass = 1;
+    ptFlow->eRequest = 0;
+    switch (eRequest) {
+        case FLOW_EVENT_QUIT:
+            Flow_DeleteGame();
+            App_AbortFrame();
+        case FLOW_EVENT_INTRO:
+        case FLOW_EVENT_INTRO_AGAIN: Flow_Intro(ptFlow, 2, flow_azIntroPictures, 0); break;
+        case FLOW_EVENT_MAINMENU:
+        case FLOW_EVENT_MULTIPLAYER_MENU:
+        case FLOW_EVENT_GAME_MENU: Flow_MainMenu(eRequest); break;
+        case FLOW_EVENT_GAME: Flow_Game(); break;
+        case FLOW_EVENT_RESTART_GAME: Flow_RestartGame(); break;
+        case FLOW_EVENT_CREDITS:
+            Flow_Intro(ptFlow, 1, &flow_azIntroPictures[2], 1);
+            flow.isPlayCredits = 1;
+            break;
+        case FLOW_EVENT_JOIN:
+            if (!App_GetNeighbours()->pfJoinFromCommandLine) {
+                App_NotBuilt("joining a multiplayer game");
+                break;
+            }
+            App_GetNeighbours()->pfJoinFromCommandLine();
+            break;
+        case FLOW_EVENT_EXIT: App_AbortFrame();
+        default: break;  // other codes only change the state
+    }
+}
+
+/*
+==============================================================================
+HANDLERS
+==============================================================================
+*/
+static void Flow_OnActivate(int isActive, void* pxUser) {
+    (void)isActive;
+    (void)pxUser;
+}
+
+static void Flow_Create(QTask* ptQTask, void* pxContext) {
+    (void)pxContext;
+    Flow* ptFlow = reinterpret_cast<Flow*>(ptQTask);
+    AppNeighbours* ptN = App_GetNeighbours();
+    ptFlow->tClock = FlowClock{};
+    flow.ptFlow = ptFlow;
+    flow.isFirstPass = 1;
+    ptFlow->ptLoadingScreen = nullptr;
+    ptFlow->ptBackground = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+    Flow_SetTickRate(GAME_FREQUENCY);
+    ptFlow->tClock.nTicksSinceFrame = 0;
+    ptFlow->tClock.nPause = 0;
+    ptFlow->tClock.nLastDrawTime = 0;
+    ptFlow->tClock.nFramesSinceTick = 0;
+    if (ptN->pfFlowCreate) ptN->pfFlowCreate(ptQTask);
+    if (flow.nStartProfile >= 0 && ptN->pfSelectProfile) ptN->pfSelectProfile(flow.nStartProfile);
+    flow.nStartProfile = -1;
+    ptFlow->eState = 0;
+    ptFlow->eRequest = 0;
+    ptFlow->ptScreen = Flow_NewChildOfType(ptQTask, "Screen");
+    if (flow.isScreenshot && ptFlow->ptScreen) Flow_NewChildOfType(ptFlow->ptScreen, "ScreenGrab");
+    ptFlow->ptInputPort = Flow_NewChildOfType(ptQTask, "InputPort");
+    ptFlow->ptNetManager = Flow_NewChildOfType(ptQTask, "NetManager");
+    Flow_NewChildOfType(ptQTask, "SoundSysController");
+    AppContext_SetActivateCallback(Flow_OnActivate, nullptr);
+}
+
+static void Flow_Delete(QTask* ptQTask) {
+    Flow* ptFlow = reinterpret_cast<Flow*>(ptQTask);
+    AppNeighbours* ptN = App_GetNeighbours();
+    AppContext_SetActivateCallback(nullptr, nullptr);
+    if (ptN->pfFlowDelete) ptN->pfFlowDelete(ptQTask);
+    QTask_Delete(ptFlow->ptBackground);
+    ptFlow->ptBackground = nullptr;
+    if (flow.ptFlow == ptFlow) flow.ptFlow = nullptr;
+}
+
+void Flow_RunHandler(QTask* ptQTask) {
+    Flow* ptFlow = reinterpret_cast<Flow*>(ptQTask);
+    AppNeighbours* ptN = App_GetNeighbours();
+    if (ptN->pfUnlockMissionsKey) ptN->pfUnlockMissionsKey();
+    // The network manager runs first in every pass, before anything else.
+    if (ptFlow->ptNetManager) {
+        QTaskEventHandlerNoContext pfRun =
+            QTask_GetQTaskEventHandlerNoContext(QTask_GetType(ptFlow->ptNetManager), QTASK_EVENT_RUN);
+        if (pfRun) pfRun(ptFlow->ptNetManager);
+    }
+    FlowWork tWork(ptFlow);
+    int isVideoPlaying = 0;
+    if (ptN->pfIsUntimed && ptN->pfIsUntimed(&isVideoPlaying))
+        FlowClock_UntimedPass(&ptFlow->tClock, &tWork, isVideoPlaying != 0, flow.isFirstPass);
+    else
+        FlowClock_TimedPass(&ptFlow->tClock, &tWork, &flow.isFirstPass);
+    if (flow.ptFlow != ptFlow) return;
+    Flow_TakeRequest(ptFlow);
+    flow.nPublishedTicks = ptFlow->tClock.nTicks;
+}
+
+static void Flow_RunEvent(QTask* ptQTask) { Flow_RunHandler(ptQTask); }
+
+/*
+==============================================================================
+NATIVES, OPTION AND REGISTRATION
+==============================================================================
+*/
+static ScriptValue* Flow_NativeRequestEvent(ScriptValue* ptResult, void* pxData, ScriptArgList* ptArgs) {
+    (void)pxData;
+    Flow_SetRequest(Q_TruncToInt(Script_GetFloatArg(ptArgs, 0)));
+    return ScriptValue_SetInt(ptResult, 1);
+}
+
+static ScriptValue* Flow_NativeIsPlayCredits(ScriptValue* ptResult, void* pxData, ScriptArgList* ptArgs) {
+    (void)pxData;
+    (void)ptArgs;
+    return ScriptValue_SetInt(ptResult, Flow_IsPlayCredits());
+}
+
+void Flow_OptionScreenshot(const char* zValue) {
+    (void)zValue;
+    flow.isScreenshot = 1;
+}
+
+static const struct {
+    const char* zName;
+    int32 nValue;
+} flow_atConstants[] = {
+    {"FLOW_EVENT_QUIT", FLOW_EVENT_QUIT},         {"FLOW_EVENT_INTRO", FLOW_EVENT_INTRO},
+    {"FLOW_EVENT_MAINMENU", FLOW_EVENT_MAINMENU}, {"FLOW_EVENT_GAME", FLOW_EVENT_GAME},
+    {"FLOW_EVENT_RESTART_GAME", FLOW_EVENT_RESTART_GAME},
+};
+
+void Flow_RegisterTaskType(void) {
+    flow.eFlowType = QTaskType_New("Flow", (int32)sizeof(Flow), QTask_GetBaseType(), 0, 0);
+    QTask_LinkQTaskEventHandler(flow.eFlowType, QTASK_EVENT_CREATE, Flow_Create, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandlerNoContext(flow.eFlowType, QTASK_EVENT_RUN, Flow_RunEvent, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandlerNoContext(flow.eFlowType, QTASK_EVENT_DELETE, Flow_Delete, __FILE__, __LINE__);
+    flow.eDrawInterpolate = QTask_NewQTaskEventNoContext(flow.eFlowType, "Flow-DrawInterpolate");
+    flow.ptDrawInterpolate = QTaskList_New(FLOW_DRAW_INTERPOLATE_TASKS);
+    for (const auto& tConstant : flow_atConstants) Script_RegisterIntConstant(tConstant.zName, tConstant.nValue);
+    Script_RegisterIntFunction("Flow_RequestEvent", Flow_NativeRequestEvent, nullptr, 1);
+    Script_RegisterIntFunction("Flow_IsPlayCredits", Flow_NativeIsPlayCredits, nullptr, 0);
+    AppMain_ParseOption("screenshot", Flow_OptionScreenshot);
+}
+
+void Flow_UnregisterTaskType(void) {
+    Script_UnregisterSymbol("Flow_IsPlayCredits");
+    Script_UnregisterSymbol("Flow_RequestEvent");
+    for (const auto& tConstant : flow_atConstants) Script_UnregisterSymbol(tConstant.zName);
+    QTaskList_Free(flow.ptDrawInterpolate);
+    flow.ptDrawInterpolate = nullptr;
+    QTask_DeleteEventNoContext(flow.eDrawInterpolate);
+    QTaskType_Delete(flow.eFlowType);
+}
+
+/*
+==============================================================================
+CLOCK AND ACCESSORS
+==============================================================================
+*/
+void Flow_SetTickRate(int32 nRate) {
+    if (!flow.ptFlow) return;
+    FlowClock_SetTickRate(&flow.ptFlow->tClock, nRate);
+    AppNeighbours* ptN = App_GetNeighbours();
+    if (ptN->pfSetTickRate) ptN->pfSetTickRate(nRate);
+}
+
+void Flow_PauseTime(void) {
+    if (flow.ptFlow) FlowClock_PauseTime(&flow.ptFlow->tClock);
+}
+void Flow_ResumeTime(void) {
+    if (flow.ptFlow) FlowClock_ResumeTime(&flow.ptFlow->tClock);
+}
+void Flow_SetExtraFrames(int isExtraFrames) {
+    if (flow.ptFlow) flow.ptFlow->tClock.isExtraFrames = (uint8)(isExtraFrames != 0);
+}
+
+QTask* Flow_GetFlow(void) { return flow.ptFlow ? &flow.ptFlow->tQTask : nullptr; }
+int Flow_Exists(void) { return flow.ptFlow != nullptr; }
+QTask* Flow_GetScreen(void) { return flow.ptFlow ? flow.ptFlow->ptScreen : nullptr; }
+QTask* Flow_GetInputPort(void) { return flow.ptFlow ? flow.ptFlow->ptInputPort : nullptr; }
+QTask* Flow_GetNetManager(void) { return flow.ptFlow ? flow.ptFlow->ptNetManager : nullptr; }
+QTask* Flow_GetBackground(void) { return flow.ptFlow ? flow.ptFlow->ptBackground : nullptr; }
+FlowClock* Flow_GetClock(void) { return flow.ptFlow ? &flow.ptFlow->tClock : nullptr; }
+int32 Flow_GetTickRate(void) { return flow.ptFlow ? flow.ptFlow->tClock.nRate : 0; }
+int32 Flow_GetTicks(void) { return flow.ptFlow ? flow.ptFlow->tClock.nTicks : 0; }
+int32 Flow_GetFrames(void) { return flow.ptFlow ? flow.ptFlow->tClock.nFrames : 0; }
+int Flow_IsInterpolating(void) { return flow.ptFlow && flow.ptFlow->tClock.isInterpolating; }
+int32 Flow_GetPublishedTicks(void) { return flow.nPublishedTicks; }
+
+void Flow_SetRequest(int32 eRequest) {
+    if (flow.ptFlow) flow.ptFlow->eRequest = eRequest;
+}
+int32 Flow_GetRequest(void) { return flow.ptFlow ? flow.ptFlow->eRequest : 0; }
+int32 Flow_GetState(void) { return flow.ptFlow ? flow.ptFlow->eState : 0; }
+
+int Flow_IsPlayCredits(void) {
+    int isPlayCredits = flow.isPlayCredits;
+    flow.isPlayCredits = 0;
+    return isPlayCredits;
+}
+
+void Flow_SetStartProfile(int32 nProfile) { flow.nStartProfile = nProfile; }
+
+int32 Flow_GetDrawInterpolateEvent(void) { return flow.eDrawInterpolate; }
+void Flow_AddDrawInterpolate(QTask* ptQTask) { QTaskList_AddUnique(flow.ptDrawInterpolate, ptQTask); }
+int Flow_RemoveDrawInterpolate(QTask* ptQTask) { return QTaskList_RemoveIfPresent(flow.ptDrawInterpolate, ptQTask); }

@@ -1,0 +1,409 @@
+#include "app/app.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "app/enginehub.h"
+#include "app/flow.h"
+#include "app/neighbours.h"
+#include "app/timer.h"
+#include "base/appcontext.h"
+#include "base/appmain.h"
+#include "script/script.h"
+#include "script/symbol.h"
+#include "support/error_capture.h"
+#include "task/qtask.h"
+
+// Reads the command line as WinMain does before the system starts.
+static void ReadCommandLine(const char* zCmdLine) {
+    AppContext_SetCmdLine(zCmdLine);
+    AppContext_SetDedicatedServer(0);
+    AppMain_ParseOption("ServerDedicated", App_OptionServerDedicated);
+    App_ReadOptions();
+}
+
+TEST(AppOptions, CommandLineSetsTheContext) {
+    ReadCommandLine("");
+    EXPECT_TRUE(AppContext_IsFullscreen());
+    EXPECT_TRUE(AppContext_IsIntro());
+    EXPECT_EQ(AppContext_GetPort(), -1);
+    EXPECT_STREQ(AppContext_GetPlayerName(), "MR_NOT_NAMED");
+    EXPECT_EQ(AppContext_GetZbias(), 0);
+    EXPECT_FALSE(AppContext_IsClient());
+
+    ReadCommandLine("ServerDedicated");
+    EXPECT_TRUE(AppContext_IsDedicatedServer());
+    EXPECT_TRUE(AppContext_IsServer());  // "Server" matches the same word
+    EXPECT_FALSE(AppContext_IsEditor());
+
+    ReadCommandLine("window WININPUT Track5 Editor \"PlayerJohn Smith\" Passwordsecret");
+    EXPECT_FALSE(AppContext_IsFullscreen());
+    EXPECT_TRUE(AppContext_IsWinInput());
+    EXPECT_EQ(AppContext_GetTrack(), 5);
+    EXPECT_TRUE(AppContext_IsEditor());
+    EXPECT_STREQ(AppContext_GetPlayerName(), "John Smith");
+    EXPECT_STREQ(AppContext_GetPassword(), "secret");
+
+    ReadCommandLine("port26001 ip10.0.0.1");
+    EXPECT_EQ(AppContext_GetPort(), 26001);
+    EXPECT_STREQ(AppContext_GetIP(), "10.0.0.1");
+    EXPECT_TRUE(AppContext_IsClient());
+
+    ReadCommandLine("Port ip1234567890123456789");
+    EXPECT_EQ(AppContext_GetPort(), 0);  // no digits
+    EXPECT_STREQ(AppContext_GetIP(), "123456789012345");
+    EXPECT_FALSE(AppContext_IsClient());
+
+    const struct {
+        const char* zCmdLine;
+        int32 nZbias;
+    } atZbias[] = {{"Zbias2", 2}, {"Zbias1", 1}, {"Zbias7", 1}, {"Zbias", 1}};
+    for (const auto& t : atZbias) {
+        ReadCommandLine(t.zCmdLine);
+        EXPECT_EQ(AppContext_GetZbias(), t.nZbias) << t.zCmdLine;
+    }
+}
+
+TEST(AppOptions, VersionBlockGivesMajorDotMinor) {
+    char zVersion[32] = "0.0";
+    EXPECT_TRUE(App_FormatVersion("1, 0, 0, 0", zVersion, sizeof(zVersion)));
+    EXPECT_STREQ(zVersion, "1.0");
+    EXPECT_TRUE(App_FormatVersion("12, 34", zVersion, sizeof(zVersion)));
+    EXPECT_STREQ(zVersion, "12.34");
+    EXPECT_FALSE(App_FormatVersion("", zVersion, sizeof(zVersion)));
+    EXPECT_FALSE(App_FormatVersion("1.0", zVersion, sizeof(zVersion)));
+}
+
+TEST(AppOptions, WindowStyles) {
+    EXPECT_EQ(App_GetWindowStyle(1), WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU);
+    EXPECT_EQ(App_GetWindowStyle(0), WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX);
+}
+
+class SaveGameCommandLine : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(getcwd(zCwd, sizeof(zCwd))); }
+    void TearDown() override { EXPECT_EQ(chdir(zCwd), 0); }
+    char zCwd[PATH_MAX];
+};
+
+TEST_F(SaveGameCommandLine, SaveFileStartsItsMissionFromTheProgramFolder) {
+    struct Case {
+        const char* zCmdLine;
+        const char* zExpected;  // the command line afterwards
+        int32 nProfile, nSlot;
+    } atCases[] = {
+        {"\"/home/a b/saves/0-0-3-1.zuv2avuv\"", "level3", 0, 1},
+        {"C:\\saves\\2-9-7-4.zuv2avuv other words", "level7", 2, 4},
+        {"/saves/notasave.zuv2avuv", nullptr, -1, -1},
+        {"/saves/1-2-3.zuv2avuv", nullptr, -1, -1},
+        {"Level5", nullptr, -1, -1},
+    };
+    for (const Case& t : atCases) {
+        AppContext_SetCmdLine(t.zCmdLine);
+        App_LoadSaveGameFromCommandLine();
+        EXPECT_STREQ(AppContext_GetCmdLine(), t.zExpected ? t.zExpected : t.zCmdLine) << t.zCmdLine;
+        if (!t.zExpected) continue;
+        EXPECT_EQ(App_GetPendingProfile(), t.nProfile);
+        EXPECT_EQ(App_GetPendingSaveSlot(), t.nSlot);
+        char zProgram[PATH_MAX], zNow[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", zProgram, sizeof(zProgram) - 1);
+        ASSERT_GT(n, 0);
+        zProgram[n] = 0;
+        *strrchr(zProgram, '/') = 0;
+        ASSERT_TRUE(getcwd(zNow, sizeof(zNow)));
+        EXPECT_STREQ(zNow, zProgram);
+    }
+}
+
+/*
+ * The window procedure, on a headless window of the program's class.
+ */
+static std::string g_zCalls;
+static int FirstCallback(HWND, UINT nMessage, WPARAM, LPARAM) {
+    g_zCalls += "1";
+    return nMessage != 0x7777;  // consumes this one message
+}
+static int SecondCallback(HWND, UINT, WPARAM, LPARAM) {
+    g_zCalls += "2";
+    return 1;
+}
+static int SpareCallback(HWND, UINT, WPARAM, LPARAM) { return 1; }
+
+class WindowProcTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ReadCommandLine("");
+        Win32_SetHeadless(1);
+        WNDCLASSA tClass{};
+        tClass.lpfnWndProc = App_WindowProc;
+        tClass.lpszClassName = "Tervolm";
+        RegisterClassA(&tClass);
+        hWnd = CreateWindowExA(0, "Tervolm", "Tervolm", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(hWnd, nullptr);
+        AppContext_SetWindow(hWnd);
+        App_SetRunning(1);
+        g_zCalls.clear();
+    }
+    void TearDown() override {
+        App_SetRunning(0);
+        DestroyWindow(hWnd);
+        AppContext_SetWindow(nullptr);
+        UnregisterClassA("Tervolm", nullptr);
+        Win32_SetHeadless(0);
+    }
+    void DispatchAll() {
+        MSG tMsg;
+        while (PeekMessageA(&tMsg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&tMsg);
+    }
+    HWND hWnd = nullptr;
+};
+
+TEST_F(WindowProcTest, AltF4EndsTheProgramThroughDestroy) {
+    EXPECT_EQ(App_WindowProc(hWnd, WM_SYSKEYDOWN, VK_F4, 0), 0);  // F4 alone does nothing
+    DispatchAll();
+    EXPECT_TRUE(App_IsRunning());
+    App_WindowProc(hWnd, WM_SYSKEYDOWN, VK_MENU, 0);
+    App_WindowProc(hWnd, WM_SYSKEYDOWN, VK_F4, 0);
+    EXPECT_TRUE(App_IsRunning());  // posted, not sent
+    DispatchAll();
+    EXPECT_FALSE(App_IsRunning());
+}
+
+TEST_F(WindowProcTest, AltReleasedBeforeF4DoesNothing) {
+    App_WindowProc(hWnd, WM_SYSKEYDOWN, VK_MENU, 0);
+    App_WindowProc(hWnd, WM_SYSKEYUP, VK_MENU, 0);
+    App_WindowProc(hWnd, WM_SYSKEYDOWN, VK_F4, 0);
+    DispatchAll();
+    EXPECT_TRUE(App_IsRunning());
+}
+
+TEST_F(WindowProcTest, ScreenSaverIsRefusedAndCloseStopsTheCycle) {
+    EXPECT_EQ(App_WindowProc(hWnd, WM_SYSCOMMAND, SC_SCREENSAVE | 0x3, 0), 1);
+    EXPECT_EQ(App_WindowProc(hWnd, WM_CREATE, 0, 0), 0);
+    Win32_RequestClose();  // SIGTERM, or the window's close button
+    DispatchAll();
+    EXPECT_FALSE(App_IsRunning());
+}
+
+TEST_F(WindowProcTest, CallbacksRunInOrderAndMayConsume) {
+    App_AddWinProcCallback(FirstCallback);
+    App_AddWinProcCallback(SecondCallback);
+    App_WindowProc(hWnd, 0x0400, 0, 0);
+    EXPECT_EQ(g_zCalls, "12");
+    g_zCalls.clear();
+    EXPECT_EQ(App_WindowProc(hWnd, 0x7777, 0, 0), 0);
+    EXPECT_EQ(g_zCalls, "1");
+    App_RemoveWinProcCallback(FirstCallback);
+    g_zCalls.clear();
+    App_WindowProc(hWnd, 0x7777, 0, 0);
+    EXPECT_EQ(g_zCalls, "2");
+    App_SetRunning(0);  // no callbacks once the cycle stops
+    g_zCalls.clear();
+    App_WindowProc(hWnd, 0x0400, 0, 0);
+    EXPECT_EQ(g_zCalls, "");
+    App_RemoveWinProcCallback(SecondCallback);
+}
+
+TEST_F(WindowProcTest, SeventeenthCallbackIsFatal) {
+    ErrorCapture tCapture;
+    for (int i = 0; i < APP_WINPROC_CALLBACKS; i++) App_AddWinProcCallback(SpareCallback);
+    EXPECT_THROW(App_AddWinProcCallback(SpareCallback), ErrorExit);
+    EXPECT_NE(ErrorCapture::Fatal().at(0).find("Failed to register WinProc callback."), std::string::npos);
+}
+
+// Calls a native without arguments, as a script would.
+static int32 CallNative(const char* zName) {
+    ScriptSymbol* ptSymbol = nullptr;
+    if (!Symbol_Find(zName, &ptSymbol) || !ptSymbol || !ptSymbol->pfFunction) return -1;
+    ScriptValue tResult{};
+    ScriptArgList tArgs{};
+    ptSymbol->pfFunction(&tResult, ptSymbol->pxData, &tArgs);
+    return tResult.nValue;
+}
+
+/*
+ * The whole start-up and shutdown, driven frame by frame in virtual time.
+ */
+static int64 g_nNow;
+static int64 VirtualClock() { return g_nNow; }
+static std::vector<std::string> g_tTrace;
+static void Trace(const char* zEvent) { g_tTrace.push_back(zEvent); }
+
+class AppLifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(getcwd(zCwd, sizeof(zCwd)));
+        char zTemplate[] = "/tmp/zulappXXXXXX";
+        ASSERT_TRUE(mkdtemp(zTemplate));
+        zDir = zTemplate;
+        ASSERT_EQ(chdir(zDir.c_str()), 0);
+        g_nNow = 1000;
+        Timer_SetClock(VirtualClock);
+        g_tTrace.clear();
+    }
+    void TearDown() override {
+        Timer_SetClock(nullptr);
+        EngineHub_SetTrace(nullptr);
+        EXPECT_EQ(chdir(zCwd), 0);
+        std::string zRemove = "rm -rf " + zDir;
+        EXPECT_EQ(system(zRemove.c_str()), 0);
+        Error_ClearHandlers();
+    }
+    void Start(const char* zCmdLine) {
+        ReadCommandLine(zCmdLine);
+        App_SetRunning(App_Init());
+    }
+    // Frame passes, one virtual millisecond apart.
+    void Frames(int nPasses) {
+        for (int i = 0; i < nPasses && App_IsRunning(); i++) {
+            App_Frame();
+            g_nNow++;
+        }
+    }
+    char zCwd[PATH_MAX];
+    std::string zDir;
+};
+
+TEST_F(AppLifecycle, StartTicksAndStopsInOrder) {
+    EngineHub_SetTrace(Trace);
+    Start("");
+    ASSERT_TRUE(Flow_Exists());
+    EXPECT_STREQ(AppContext_GetAppName(), "ZUL2 - Tarnwake");
+    EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_INTRO);  // no options: the intro first
+    EXPECT_EQ(QTaskType_Find("QTask"), 0);         // the first type of the whole registration
+    Frames(1000);
+    EXPECT_EQ(Flow_GetState(), FLOW_EVENT_INTRO);
+    EXPECT_GE(Flow_GetTicks(), 29);
+    EXPECT_LE(Flow_GetTicks(), 31);
+    App_Shutdown();
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), 0);
+
+    // The very first work is the engine start, the error handlers first of all.
+    auto Find = [&](const char* z) {
+        for (size_t i = 0; i < g_tTrace.size(); i++)
+            if (g_tTrace[i] == z) return (int)i;
+        return -1;
+    };
+    EXPECT_EQ(g_tTrace.at(0), "+Engine_RegisterCoreTypes");
+    EXPECT_EQ(g_tTrace.at(1), "+Engine_RegisterSystemTaskTypes");
+    EXPECT_EQ(g_tTrace.at(2), "+Engine_Startup");
+    EXPECT_EQ(g_tTrace.at(3), "+Engine_InitSystems");
+    EXPECT_EQ(g_tTrace.at(4), "+Error_InstallHandlers");
+    EXPECT_LT(Find("+Mem_Init"), Find("+WarningLog_Open"));
+    EXPECT_LT(Find("+Engine_InitSystems"), Find("+Script_Init"));
+    EXPECT_LT(Find("+Script_Init"), Find("+QTask_Init"));
+    EXPECT_LT(Find("+QTask_Init"), Find("+RenderTypes_RegisterTaskTypes"));
+    EXPECT_LT(Find("+HandleTable_Init"), Find("+LevelInfo"));
+    // The registration hubs stop in the mirror order of their start.
+    std::vector<std::string> tStarted, tStopped;
+    for (const std::string& z : g_tTrace) {
+        if (z == "+Engine_ShutdownSystems" || z == "+QTask_Exit" || z == "+Script_Exit") break;
+        if (z[0] == '+') tStarted.push_back(z.substr(1));
+        if (z[0] == '-') tStopped.insert(tStopped.begin(), z.substr(1));
+    }
+    tStarted.erase(std::remove_if(tStarted.begin(), tStarted.end(),
+                                  [&](const std::string& z) {
+                                      return std::find(tStopped.begin(), tStopped.end(), z) == tStopped.end();
+                                  }),
+                   tStarted.end());
+    EXPECT_EQ(tStarted, tStopped);
+    // The warning log is written while the file layer exists, before the memory report.
+    EXPECT_LT(Find("+WarningLog_Write"), Find("+File_Exit"));
+    EXPECT_LT(Find("+File_Exit"), Find("+Mem_Exit"));
+    EXPECT_EQ(access("warninglog.txt", F_OK), 0);
+}
+
+TEST_F(AppLifecycle, NotBuiltRowsAreListedAndCanBeBound) {
+    std::vector<std::string> tRows;
+    auto Collect = [](const char* zHub, const char* zRow, void* pxUser) {
+        static_cast<std::vector<std::string>*>(pxUser)->push_back(std::string(zHub) + "/" + zRow);
+    };
+    int32 nNotBuilt = EngineHub_EnumerateNotBuilt(Collect, &tRows);
+    EXPECT_EQ(nNotBuilt, (int32)tRows.size());
+    EXPECT_NE(std::find(tRows.begin(), tRows.end(), "Engine_InitSystems/Crash_Install"), tRows.end());
+    EXPECT_NE(std::find(tRows.begin(), tRows.end(), "Engine_RegisterAllTaskTypes/TelnetDaemon_RegisterTaskType"),
+              tRows.end());
+
+    static int s_nStarted, s_nStopped;
+    s_nStarted = s_nStopped = 0;
+    EXPECT_EQ(EngineHub_Bind("Particle2D_RegisterTaskType", [] { s_nStarted++; }, [] { s_nStopped++; }), 1);
+    EXPECT_EQ(EngineHub_EnumerateNotBuilt(nullptr, nullptr), nNotBuilt - 1);
+    EXPECT_EQ(EngineHub_Bind("NoSuchRow", nullptr, nullptr), 0);
+    Start("Level2");
+    App_Shutdown();
+    EXPECT_EQ(s_nStarted, 1);
+    EXPECT_EQ(s_nStopped, 1);
+    EngineHub_Bind("Particle2D_RegisterTaskType", nullptr, nullptr);
+}
+
+TEST_F(AppLifecycle, FirstRequestFollowsTheCommandLine) {
+    const struct {
+        const char* zCmdLine;
+        int32 eFirst;
+        int32 nNetworkMode;
+    } atCases[] = {
+        {"", FLOW_EVENT_INTRO, 0},
+        {"Level5", FLOW_EVENT_GAME, 0},
+        {"port26001 IP10.0.0.1", FLOW_EVENT_JOIN, 1},
+        {"Server", FLOW_EVENT_GAME, 1},
+        {"ServerDedicated", FLOW_EVENT_GAME, 1},
+        {"Editor", FLOW_EVENT_INTRO, 0},
+    };
+    for (const auto& t : atCases) {
+        Start(t.zCmdLine);
+        EXPECT_EQ(Flow_GetRequest(), t.eFirst) << t.zCmdLine;
+        EXPECT_EQ(App_GetNetworkMode(), t.nNetworkMode) << t.zCmdLine;
+        EXPECT_EQ(CallNative("App_IsClient"), t.eFirst == FLOW_EVENT_JOIN) << t.zCmdLine;
+        App_Shutdown();
+    }
+    Start("Level5");
+    EXPECT_EQ(App_GetMissionId(), 5);
+    App_Shutdown();
+}
+
+TEST_F(AppLifecycle, RequestsSwitchTheStateAtTheEndOfAPass) {
+    Start("Level1");
+    Frames(2);
+    EXPECT_EQ(Flow_GetState(), FLOW_EVENT_GAME);
+    Flow_SetRequest(12);  // an unknown code only changes the state
+    Frames(1);
+    EXPECT_EQ(Flow_GetState(), 12);
+    EXPECT_EQ(Flow_GetRequest(), 0);
+    EXPECT_EQ(CallNative("Flow_IsPlayCredits"), 0);
+    Flow_SetRequest(FLOW_EVENT_CREDITS);
+    Frames(1);
+    EXPECT_EQ(Flow_IsPlayCredits(), 1);  // once
+    EXPECT_EQ(Flow_IsPlayCredits(), 0);
+    ScriptSymbol* ptQuit = nullptr;
+    EXPECT_TRUE(Symbol_Find("FLOW_EVENT_QUIT", &ptQuit));
+    EXPECT_TRUE(Symbol_Find("Flow_RequestEvent", nullptr));
+    Flow_SetRequest(FLOW_EVENT_QUIT);
+    EXPECT_TRUE(App_IsRunning());
+    Frames(1);
+    EXPECT_FALSE(App_IsRunning());  // the frame ended, the cycle stops
+    App_Shutdown();
+}
+
+TEST_F(AppLifecycle, MenuOfAGameStartedFromTheCommandLineEndsTheProgram) {
+    Start("port26001 ip127.0.0.1");
+    Frames(1);
+    EXPECT_EQ(Flow_GetState(), FLOW_EVENT_JOIN);
+    Flow_SetRequest(FLOW_EVENT_MAINMENU);
+    Frames(1);
+    EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_QUIT);
+    Frames(1);
+    EXPECT_FALSE(App_IsRunning());
+    App_Shutdown();
+}
+
+TEST_F(AppLifecycle, ExitRequestEndsAtOnce) {
+    Start("");
+    Flow_SetRequest(FLOW_EVENT_EXIT);
+    Frames(1);
+    EXPECT_FALSE(App_IsRunning());
+    App_Shutdown();
+}
