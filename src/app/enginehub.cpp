@@ -14,9 +14,11 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
+#include "base/qmath.h"
 #include "base/warninglog.h"
 #include "platform/win32/win32.h"
 #include "script/script.h"
+#include "task/delayedrun.h"
 #include "task/qtask.h"
 
 struct EngineHubRow {
@@ -133,7 +135,7 @@ static EngineHubRow enginehub_atInitSystems[] = {
     {"GetLocaleInfoA", EngineHub_ReadCountry, nullptr},
     {"AppContext_SetActivateCallback", EngineHub_ClearActivateCallback, nullptr},
     NOT_BUILT("Crash_Install"),
-    NOT_BUILT("Math_InitTables"),
+    REGISTER(Math_InitTables, nullptr),
     REGISTER(Mem_Init, nullptr),
     REGISTER(WarningLog_Open, nullptr),
     NOT_BUILT("MapFile_Load"),
@@ -338,7 +340,7 @@ static EngineHubRow enginehub_atAllTaskTypes[] = {
     NOT_BUILT("FlatSkyKeyframe_RegisterTaskType"),
     NOT_BUILT("FlatWater_RegisterTaskType"),
     NOT_BUILT("Forest_RegisterTaskType"),
-    NOT_BUILT("DelayedRun_Init"),
+    REGISTER(DelayedRun_Init, DelayedRun_Exit),
     NOT_BUILT("Wind_RegisterTaskType"),
     NOT_BUILT("SoundSysEdit_RegisterTaskType"),
     NOT_BUILT("SoundDefGroupEdit_RegisterTaskType"),
