@@ -101,25 +101,6 @@ GEOMETRY
 ==============================================================================
 */
 
-float Math_Vec3fFastLength(const Vector3* v) {
-    float vX = std::fabs(v->vX);
-    float vY = std::fabs(v->vY);
-    float vZ = std::fabs(v->vZ);
-    float vMax, vMid, vMin;
-    // The tie order decides which equal component counts as the middle one; keep it.
-    if (vX > vY && vX > vZ) {
-        vMax = vX;
-        if (vY > vZ) { vMid = vY; vMin = vZ; } else { vMid = vZ; vMin = vY; }
-    } else if (vY > vZ) {
-        vMax = vY;
-        if (vX > vZ) { vMid = vX; vMin = vZ; } else { vMid = vZ; vMin = vX; }
-    } else {
-        vMax = vZ;
-        if (vX > vY) { vMid = vX; vMin = vY; } else { vMid = vY; vMin = vX; }
-    }
-    return vMax + vMid * 0.41421357f + vMin * 0.31783724f;
-}
-
 int Math_LinePlaneIntersect(Vector3* ptDest, const Vector3* ptPoint, const Vector3* ptDirection, const Vector3* ptNormal) {
     QASSERT(ptDest);
     float vDot = Vector3_Dot(ptNormal, ptDirection);

@@ -3,6 +3,7 @@
 // on them. The destination comes first and may be one of the sources.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/error.h"
@@ -163,9 +164,21 @@ void Vector3_TransformByCurrent(Vector3* ptDest, const Vector3* p);
 // A point times a row-vector 4x4 matrix.
 void Vector3_TransformRowMatrix4(Vector3* ptDest, const Vector3* p, const Matrix4Rows* m);
 
-// Length estimate without a square root: exact along the axes, never below the length and at most
-// about 13 per cent above it. For distance sorting and culling.
-float Math_Vec3fFastLength(const Vector3* v);
+// Length estimate without a square root: largest + 0.41421357 * middle + 0.31783724 * smallest of
+// the absolute components; exact along the axes, never below the length and at most about 13 per
+// cent above it. For distance sorting and culling, so inline.
+inline float Math_Vec3fFastLength(const Vector3* v) {
+    float vX = std::fabs(v->vX);
+    float vY = std::fabs(v->vY);
+    float vZ = std::fabs(v->vZ);
+    // Sorted with min/max instead of comparisons and branches: on random directions the branches
+    // mispredict and cost more than the square root this estimate exists to avoid. Equal
+    // components are interchangeable, so the result is the same whichever counts as the middle.
+    float vMax = std::max(vX, std::max(vY, vZ));
+    float vMin = std::min(vX, std::min(vY, vZ));
+    float vMid = std::max(std::min(vX, vY), std::min(std::max(vX, vY), vZ));
+    return vMax + vMid * 0.41421357f + vMin * 0.31783724f;
+}
 // Where the line through point along direction meets the plane through the origin with the given
 // normal. Returns 0 and a zero point when the line is (within 1e-5) parallel to the plane.
 int Math_LinePlaneIntersect(Vector3* ptDest, const Vector3* ptPoint, const Vector3* ptDirection, const Vector3* ptNormal);
