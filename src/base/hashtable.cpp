@@ -4,6 +4,7 @@
 #include "base/hashtable.h"
 
 #include <cstring>
+#include <vector>
 
 #include "base/error.h"
 #include "base/mem.h"
@@ -92,17 +93,20 @@ OPEN ADDRESSING
 ==============================================================================
 */
 
-// The used slot holding the key, or null. One pass at most: a table whose slots have all been
-// used once may have no empty slot left to stop at.
+// The used slot holding the key, or null. Only the slots up to the home slot's probe limit can
+// hold an element of that home, so a search never depends on finding an empty slot: a table whose
+// slots have all been used once may have none left.
 static QHashTableSlot* QHashTable_ProbeFind(QHashTable* ptHashTable, uint32 nHash, const void* pxKey) {
-    QHashTableSlot* ptSlots = QHashTable_Slots(ptHashTable);
+    const QHashTableProbe* patProbe = ptHashTable->tPrivate.patProbe;
     const uint32 nSize = ptHashTable->tPrivate.nHashTableSize;
-    const QHashCompareKey pfCompareKey = ptHashTable->tPrivate.pfCompareKey;
+    const uint32 nHome = nHash + 1;
     uint32 i = nHash;
-    for (uint32 nLeft = nSize; nLeft > 0; nLeft--) {
-        QHashTableSlot* ptSlot = &ptSlots[i];
-        if (ptSlot->pxKey == nullptr) return nullptr;
-        if (ptSlot->pxKey != QHASHTABLE_DELETED_KEY && pfCompareKey(ptSlot->pxKey, pxKey) == 0) return ptSlot;
+    for (uint32 nLeft = patProbe[nHash].nProbeLimit; nLeft > 0; nLeft--) {
+        // Elements of other homes are passed over without looking at their keys.
+        if (patProbe[i].nHome == nHome) {
+            QHashTableSlot* ptSlot = &QHashTable_Slots(ptHashTable)[i];
+            if (ptHashTable->tPrivate.pfCompareKey(ptSlot->pxKey, pxKey) == 0) return ptSlot;
+        }
         if (++i == nSize) i = 0;
     }
     return nullptr;
@@ -112,14 +116,18 @@ static void QHashTable_ProbeCreate(QHashTable* ptHashTable, uint32 nHash, const 
     const uint32 nSize = ptHashTable->tPrivate.nHashTableSize;
     // With every slot used there is no room: the probe below would never end.
     QCHECK(ptHashTable->tPrivate.nEntries < nSize, "Hash table of %u slots is full.", nSize);
-    QHashTableSlot* ptSlots = QHashTable_Slots(ptHashTable);
-    uint32 i = nHash;
-    while (ptSlots[i].pxKey != nullptr && ptSlots[i].pxKey != QHASHTABLE_DELETED_KEY) {
+    QHashTableProbe* patProbe = ptHashTable->tPrivate.patProbe;
+    uint32 i = nHash, nDistance = 0;
+    while (patProbe[i].nHome != 0) {  // the first slot that is empty or deleted
         if (++i == nSize) i = 0;
+        nDistance++;
         QASSERT(i != nHash);  // cannot happen while nEntries < nSize
     }
-    ptSlots[i].pxKey = QHashTable_OwnKey(ptHashTable, pxKey);
-    ptSlots[i].pxValue = pxValue;
+    QHashTableSlot* ptSlot = &QHashTable_Slots(ptHashTable)[i];
+    ptSlot->pxKey = QHashTable_OwnKey(ptHashTable, pxKey);
+    ptSlot->pxValue = pxValue;
+    patProbe[i].nHome = nHash + 1;
+    if (nDistance + 1 > patProbe[nHash].nProbeLimit) patProbe[nHash].nProbeLimit = nDistance + 1;
     ptHashTable->tPrivate.nEntries++;
 }
 
@@ -135,19 +143,22 @@ static void QHashTable_ProbeDelete(QHashTable* ptHashTable, uint32 nHash, const 
     QHashTable_ReleaseKey(ptHashTable, ptSlot->pxKey);
     ptSlot->pxKey = QHASHTABLE_DELETED_KEY;
     ptSlot->pxValue = nullptr;
+    QHashTableProbe* patProbe = ptHashTable->tPrivate.patProbe;
+    const uint32 nSize = ptHashTable->tPrivate.nHashTableSize;
+    uint32 nIndex = (uint32)(ptSlot - QHashTable_Slots(ptHashTable));
+    patProbe[nIndex].nHome = 0;
     ptHashTable->tPrivate.nEntries--;
 
-    // A run of deleted slots that ends at an empty slot guards no probe chain: a search that
-    // crosses it stops at that empty slot anyway. Turning the run back into empty slots keeps
-    // every element where it is and keeps searches for absent keys short under churn.
-    QHashTableSlot* ptSlots = QHashTable_Slots(ptHashTable);
-    const uint32 nSize = ptHashTable->tPrivate.nHashTableSize;
-    uint32 i = (uint32)(ptSlot - ptSlots);
-    if (ptSlots[i + 1 == nSize ? 0 : i + 1].pxKey != nullptr) return;
-    for (uint32 nLeft = nSize; nLeft > 0 && ptSlots[i].pxKey == QHASHTABLE_DELETED_KEY; nLeft--) {
-        ptSlots[i].pxKey = nullptr;
-        i = i == 0 ? nSize - 1 : i - 1;
+    // When the farthest element of this home went, the limit shrinks to the farthest one left,
+    // so that searches stay as short as the elements really there allow.
+    uint32 nDistance = nIndex >= nHash ? nIndex - nHash : nIndex + nSize - nHash;
+    if (nDistance + 1 != patProbe[nHash].nProbeLimit) return;
+    uint32 nLimit = 0;
+    for (uint32 d = 0, i = nHash; d < nDistance; d++) {
+        if (patProbe[i].nHome == nHash + 1) nLimit = d + 1;
+        if (++i == nSize) i = 0;
     }
+    patProbe[nHash].nProbeLimit = nLimit;
 }
 
 static void QHashTable_ProbeMap(QHashTable* ptHashTable, QHashElementCallback pfElementCallback, void* pxContext) {
@@ -181,6 +192,7 @@ void QHashTable_Init(QHashTable* ptHashTable, QHashFunction pfHashFunction, QHas
         tPrivate.pfFindElement = QHashTable_ChainFindValue;
         tPrivate.pfDeleteElement = QHashTable_ChainDelete;
         tPrivate.pfMap = QHashTable_ChainMap;
+        tPrivate.patProbe = nullptr;
         QHashTableChain* ptChains = static_cast<QHashTableChain*>(
             MEM_ALLOC((int32)(nHashTableSize * sizeof(QHashTableChain)), alignof(QHashTableChain)));
         for (uint32 i = 0; i < nHashTableSize; i++) List_Init(&ptChains[i].tList);
@@ -193,6 +205,9 @@ void QHashTable_Init(QHashTable* ptHashTable, QHashFunction pfHashFunction, QHas
         void* pxSlots = MEM_ALLOC((int32)(nHashTableSize * sizeof(QHashTableSlot)), alignof(QHashTableSlot));
         memset(pxSlots, 0, nHashTableSize * sizeof(QHashTableSlot));
         tPrivate.papxElement = pxSlots;
+        tPrivate.patProbe = static_cast<QHashTableProbe*>(
+            MEM_ALLOC((int32)(nHashTableSize * sizeof(QHashTableProbe)), alignof(QHashTableProbe)));
+        memset(tPrivate.patProbe, 0, nHashTableSize * sizeof(QHashTableProbe));
     }
 }
 
@@ -263,7 +278,9 @@ void QHashTable_Clear(QHashTable* ptHashTable) {
     QHashTable_RemoveAll(ptHashTable);
     QASSERT(ptHashTable->tPrivate.nEntries == 0);
     Mem_Free(ptHashTable->tPrivate.papxElement);
+    Mem_Free(ptHashTable->tPrivate.patProbe);
     ptHashTable->tPrivate.papxElement = nullptr;
+    ptHashTable->tPrivate.patProbe = nullptr;
 }
 
 void QHashTable_Delete(QHashTable* ptHashTable) {
@@ -277,8 +294,7 @@ STRING KEYS
 ==============================================================================
 */
 
-// x mod d for every 32-bit x through two multiplications: the string hash takes a remainder
-// after every character, and a division per character would dominate a lookup.
+// x mod d for every 32-bit x through two multiplications, for sizes too large for a step table.
 struct QHashTableModulo {
     uint64 nInverse;
     uint32 nDivisor;
@@ -289,6 +305,32 @@ struct QHashTableModulo {
     }
 };
 
+// The string hash takes a remainder after every character, which would dominate a lookup. Since
+// h < n before each step and a character is one signed byte, a step has only n + 256 possible
+// inputs: a table per size, indexed by h + c + 128, turns each step into one load. The last few
+// sizes used are kept per thread (tables are used by one thread at a time, but not always the same).
+#define QHASHTABLE_STEP_TABLES 4
+#define QHASHTABLE_STEP_TABLE_MAX_SIZE (1u << 18)
+
+struct QHashTableStepTable {
+    uint32 nSize = 0;  // 0: unused
+    std::vector<uint32> anStep;
+};
+
+static thread_local QHashTableStepTable hashtable_atStep[QHASHTABLE_STEP_TABLES];
+static thread_local uint32 hashtable_iNextStep;
+
+static const uint32* QHashTable_GetStepTable(uint32 nHashTableSize) {
+    for (QHashTableStepTable& tTable : hashtable_atStep)
+        if (tTable.nSize == nHashTableSize) return tTable.anStep.data();
+    QHashTableStepTable& tTable = hashtable_atStep[hashtable_iNextStep++ % QHASHTABLE_STEP_TABLES];
+    const QHashTableModulo tMod(nHashTableSize);
+    tTable.anStep.resize((size_t)nHashTableSize + 256);
+    for (uint32 j = 0; j < nHashTableSize + 256; j++) tTable.anStep[j] = tMod.Of((j - 128u) * 26099587u);
+    tTable.nSize = nHashTableSize;
+    return tTable.anStep.data();
+}
+
 static inline uint32 QHashTable_Char(const char* z) { return (uint32)(int32)(signed char)*z; }
 
 static inline uint32 QHashTable_LowerChar(const char* z) {
@@ -297,19 +339,27 @@ static inline uint32 QHashTable_LowerChar(const char* z) {
     return (uint32)(int32)c;
 }
 
-uint32 QHashTable_HashString(uint32 nHashTableSize, const void* pxKey) {
-    const QHashTableModulo tMod(nHashTableSize);
+// h = ((h + c) * 26099587) mod n over the characters, each read through pfChar.
+template <uint32 (*pfChar)(const char*)>
+static inline uint32 QHashTable_HashStringWith(uint32 nHashTableSize, const void* pxKey) {
+    const char* z = static_cast<const char*>(pxKey);
     uint32 nHash = 0;
-    for (const char* z = static_cast<const char*>(pxKey); *z; z++) nHash = tMod.Of((nHash + QHashTable_Char(z)) * 26099587u);
+    if (nHashTableSize <= QHASHTABLE_STEP_TABLE_MAX_SIZE) {
+        const uint32* anStep = QHashTable_GetStepTable(nHashTableSize) + 128;
+        for (; *z; z++) nHash = anStep[(int32)(nHash + pfChar(z))];  // h + c is -128 .. n + 127
+        return nHash;
+    }
+    const QHashTableModulo tMod(nHashTableSize);
+    for (; *z; z++) nHash = tMod.Of((nHash + pfChar(z)) * 26099587u);
     return nHash;
 }
 
+uint32 QHashTable_HashString(uint32 nHashTableSize, const void* pxKey) {
+    return QHashTable_HashStringWith<QHashTable_Char>(nHashTableSize, pxKey);
+}
+
 uint32 QHashTable_HashStringNoCase(uint32 nHashTableSize, const void* pxKey) {
-    const QHashTableModulo tMod(nHashTableSize);
-    uint32 nHash = 0;
-    for (const char* z = static_cast<const char*>(pxKey); *z; z++)
-        nHash = tMod.Of((nHash + QHashTable_LowerChar(z)) * 26099587u);
-    return nHash;
+    return QHashTable_HashStringWith<QHashTable_LowerChar>(nHashTableSize, pxKey);
 }
 
 uint32 QHashTable_HashString31(uint32 nHashTableSize, const void* pxKey) {

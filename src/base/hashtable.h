@@ -29,6 +29,14 @@ struct QHashTableSlot {
     void* pxValue;
 };
 
+// Beside each slot, in a dense side array, what keeps searches short whatever the load and however
+// many slots are deleted: the home of the element in the slot, and how far from this slot the
+// elements whose home it is can lie. A search reads keys only of elements of its own home.
+struct QHashTableProbe {
+    uint32 nHome;        // home slot + 1 of the element in the slot; 0 while the slot is not used
+    uint32 nProbeLimit;  // 1 + the farthest distance of an element whose home is this slot; 0: none
+};
+
 // The deleted-slot marker: a pointer-sized all-ones key, which no real key can be.
 #define QHASHTABLE_DELETED_KEY ((const void*)~(uintptr_t)0)
 
@@ -44,6 +52,7 @@ struct QHashTable {
         void* (*pfFindElement)(QHashTable* ptHashTable, uint32 nHash, const void* pxKey);
         void (*pfDeleteElement)(QHashTable* ptHashTable, uint32 nHash, const void* pxKey);
         void (*pfMap)(QHashTable* ptHashTable, QHashElementCallback pfElementCallback, void* pxContext);
+        QHashTableProbe* patProbe;  // open addressing: one per slot; null when chained
     } tPrivate;
 };
 

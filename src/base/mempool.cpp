@@ -79,13 +79,16 @@ int MemPool_IsBlockValid(const MemPool* ptMemPool, const void* pxBlock) {
 }
 
 void MemPool_Free(MemPool* ptMemPool, void* pxBlock) {
-    // Each of these would put a foreign address on the free list and hand it out later, so they
-    // stay checked in both flavours; the walk is short because pools keep few, large chunks.
+    // A null block or a count below zero would break the free list for every later caller, so
+    // both stay checked in the game flavour; the walk over the chunks that proves the block ours
+    // is the checking flavour's, and keeps freeing a pointer push in the game.
     QCHECK(pxBlock, "Freeing a null block into a memory pool.");
     QCHECK(ptMemPool->nAllocatedBlocks > 0, "Freeing a block into a memory pool that has none handed out.");
+#if Q_CHECKING
     const MemPoolChunk* ptChunk = MemPool_FindChunk(ptMemPool, pxBlock);
-    QCHECK(ptChunk && (uint64)(static_cast<unsigned char*>(pxBlock) - ptChunk->pnMem) % ptMemPool->nBlockSize == 0,
-           "Freeing a block that does not belong to this memory pool.");
+    QASSERT_TEXT(ptChunk && (uint64)(static_cast<unsigned char*>(pxBlock) - ptChunk->pnMem) % ptMemPool->nBlockSize == 0,
+                 "Freeing a block that does not belong to this memory pool.");
+#endif
     MemPoolFreeBlock* ptBlock = static_cast<MemPoolFreeBlock*>(pxBlock);
     ptBlock->ptNext = ptMemPool->tMemPoolFreeList.ptHead;
     ptMemPool->tMemPoolFreeList.ptHead = ptBlock;

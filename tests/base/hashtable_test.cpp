@@ -31,13 +31,17 @@ TEST(HashTable, StringHashesGiveTheDocumentedValues) {
     EXPECT_EQ(QHashTable_HashString31(1023, ""), 0u);
     EXPECT_EQ(QHashTable_HashString31(1023, "ab"), ((97u * 31u + 98u) * 31u) % 1023u);
 
-    // Every size and byte (high bytes read as negative) against the division form.
+    // Sizes of both evaluation paths, more sizes than are cached at once, and every byte (high
+    // bytes read as negative) against the division form.
     std::mt19937 tRandom(7);
     for (uint32 n : {1u, 2u, 5u, 1023u, 4999u, 10000u, 77003u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
         for (int k = 0; k < 200; k++) {
             std::string z;
             for (int i = 0, len = (int)(tRandom() % 24); i < len; i++) z += (char)(1 + tRandom() % 255);
             ASSERT_EQ(QHashTable_HashString(n, z.c_str()), SlowHashString(n, z.c_str())) << n << " " << z;
+            std::string zLower = z;
+            for (char& c : zLower) c = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+            ASSERT_EQ(QHashTable_HashStringNoCase(n, z.c_str()), SlowHashString(n, zLower.c_str())) << n << " " << z;
         }
     }
 }

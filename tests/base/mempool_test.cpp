@@ -75,7 +75,7 @@ TEST(MemPool, ExitWarnsAboutBlocksStillHandedOutAndFreeAllDoesNot) {
     EXPECT_TRUE(ErrorCapture::Fatal().empty());
 }
 
-TEST(MemPool, MisuseIsFatalInBothFlavours) {
+TEST(MemPool, MisuseIsFatal) {
     ErrorCapture tCapture;
     MemPool tPool;
     MemPool_Init(&tPool, 16, 2, 0, 8);
@@ -83,9 +83,11 @@ TEST(MemPool, MisuseIsFatalInBothFlavours) {
     void* q = MemPool_Alloc(&tPool);
     EXPECT_THROW(MemPool_Alloc(&tPool), ErrorExit);  // a full fixed pool
     EXPECT_NE(ErrorCapture::Fatal().back().find("fixed memory pool is full"), std::string::npos);
+#if Q_CHECKING
     int32 nForeign;
     EXPECT_THROW(MemPool_Free(&tPool, &nForeign), ErrorExit);
     EXPECT_THROW(MemPool_Free(&tPool, static_cast<char*>(p) + 8), ErrorExit);  // inside, off a block boundary
+#endif
     EXPECT_THROW(MemPool_Free(&tPool, nullptr), ErrorExit);
     MemPool_Free(&tPool, p);
     MemPool_Free(&tPool, q);
