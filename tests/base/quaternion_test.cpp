@@ -193,6 +193,17 @@ TEST(Quaternion, SlerpOfUnitInputsStaysUnitLength) {
         EXPECT_GT(vLengthSquared, 0.9999f);
         EXPECT_LT(vLengthSquared, 1.0001f);
     }
+    // Close to the linear branches (c just inside +-0.99999), where the arc cosine estimate is
+    // least accurate relative to the angle.
+    for (int i = 1; i <= 400; i++) {
+        Quaternion a = RandomUnit(tRandom), tTurn, b, tOut;
+        Math_QuatRotationX(&tTurn, 0.0002f * (float)i);
+        Math_QuatMul(&b, &tTurn, &a);
+        if (i % 2) Math_QuatNegate(&b, &b);
+        float t = tTime(tRandom);
+        EXPECT_EQ(StopTextOf([&] { Math_QuatSlerp(&tOut, &a, &b, t); }), "") << i;
+        EXPECT_NEAR(Math_QuatDot(&tOut, &tOut), 1.f, 1e-4f) << i;
+    }
 #if Q_CHECKING
     Quaternion a = {0, 0, 0, 1, 0}, tOut;
     EXPECT_NE(StopTextOf([&] { Math_QuatSlerp(&tOut, &a, &a, 1.5f); }).find(AssertionText("vTime<=1.f")), std::string::npos);
