@@ -1,24 +1,39 @@
-// The front end's link to the bytecode machine, assembler and disassembler. Until the machine is
-// part of the build, compiled programs are neither made nor run, and no argument list can come
-// from bytecode.
-#include "base/error.h"
+// The front end's link to the bytecode machine, assembler and disassembler: starts and ends them
+// with the script module, forwards the script callbacks to the assembler, and reads the arguments
+// of natives called from bytecode through the machine.
+#include "script/qvm.h"
+#include "script/qvmasm.h"
+#include "script/qvmdisasm.h"
 #include "script/scriptinternal.h"
 
-void ScriptQVM_Init(void) {}
-void ScriptQVM_Exit(void) {}
-void ScriptQVM_SetErrorCallback(ScriptCallback, void*) {}
-void ScriptQVM_SetMessageCallback(ScriptCallback, void*) {}
-void ScriptQVM_SetDebugCallback(ScriptCallback, void*) {}
+void ScriptQVM_Init(void) {
+    QVM_Init();
+    QVMAsm_Init();
+    QVMDisasm_Init();
+}
 
-[[noreturn]] static void ScriptQVM_NoMachine(void) { Error_FatalExit("Script: no bytecode machine in this build."); }
+void ScriptQVM_Exit(void) {
+    QVMDisasm_Exit();
+    QVMAsm_Exit();
+    QVM_Exit();
+}
 
-int32 ScriptQVM_GetIntArgument(ScriptArgList*, int32) {
-    ScriptQVM_NoMachine();
+void ScriptQVM_SetErrorCallback(ScriptCallback pfCallback, void* pxContext) {
+    QVMAsm_SetErrorCallback(pfCallback, pxContext);
 }
-double ScriptQVM_GetFloatArgument(ScriptArgList*, int32) {
-    ScriptQVM_NoMachine();
+void ScriptQVM_SetMessageCallback(ScriptCallback pfCallback, void* pxContext) {
+    QVMAsm_SetMessageCallback(pfCallback, pxContext);
 }
-char* ScriptQVM_GetStringArgument(ScriptArgList*, int32, char*, int32) {
-    ScriptQVM_NoMachine();
+void ScriptQVM_SetDebugCallback(ScriptCallback pfCallback, void* pxContext) {
+    QVMAsm_SetDebugCallback(pfCallback, pxContext);
 }
-int32 ScriptQVM_GetArgumentLine(ScriptArgList*, int32) { return 0; }
+
+int32 ScriptQVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg) { return QVM_GetIntArgument(ptArgList, nArg); }
+double ScriptQVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg) {
+    return QVM_GetFloatArgument(ptArgList, nArg);
+}
+char* ScriptQVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize) {
+    return QVM_GetStringArgument(ptArgList, nArg, zBuffer, nSize);
+}
+// A bytecode argument carries no source line.
+int32 ScriptQVM_GetArgumentLine(ScriptArgList* ptArgList, int32 nArg) { return QVM_GetArgumentType(ptArgList, nArg); }

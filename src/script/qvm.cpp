@@ -1,0 +1,529 @@
+// The QVM bytecode machine: the machine record made from a checked program image, the execution
+// cycle, the stack primitives that every instruction handler uses, and the error texts. The
+// instruction set itself is in qvmops.cpp, loading from resources and saving in qvmio.cpp.
+// Invariant: nPC, every operand read and every argument address stay inside the code; a program
+// that tries to leave it stops with QVM_ERROR_OUTSIDE_CODE before a byte outside is read.
+#include "script/qvm.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/error.h"
+#include "base/mem.h"
+#include "script/script.h"
+#include "script/symbol.h"
+
+// Callbacks kept for the host; the machine itself reports through the debug output.
+static QVMCallback QVM_pfErrorCallback, QVM_pfMessageCallback, QVM_pfDebugCallback;
+static void *QVM_pxErrorContext, *QVM_pxMessageContext, *QVM_pxDebugContext;
+
+// The one saved stack level of the module (not per machine): instructions that can fail half-way
+// save it first and put it back when they fail.
+static int32 QVM_nSavedSP, QVM_nSavedVSP;
+
+/*
+==============================================================================
+MODULE
+==============================================================================
+*/
+
+void QVM_Init(void) {
+    for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++) {
+        QVM_SetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_GETNAME, QVM_GetOpcodeName);
+        QVM_SetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_ASSEMBLE, QVM_NotImplemented);
+        QVM_SetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_DISASSEMBLE, QVM_NotImplemented);
+    }
+    QVMOps_InitExecuteHandlers();
+    QVM_SetErrorCallback(nullptr, nullptr);
+    QVM_SetMessageCallback(nullptr, nullptr);
+    QVM_SetDebugCallback(nullptr, nullptr);
+}
+
+void QVM_Exit(void) {}
+
+void QVM_SetErrorCallback(QVMCallback pfCallback, void* pxContext) {
+    QVM_pfErrorCallback = pfCallback;
+    QVM_pxErrorContext = pxContext;
+}
+
+void QVM_SetMessageCallback(QVMCallback pfCallback, void* pxContext) {
+    QVM_pfMessageCallback = pfCallback;
+    QVM_pxMessageContext = pxContext;
+}
+
+void QVM_SetDebugCallback(QVMCallback pfCallback, void* pxContext) {
+    QVM_pfDebugCallback = pfCallback;
+    QVM_pxDebugContext = pxContext;
+}
+
+/*
+==============================================================================
+PROGRAMS
+==============================================================================
+*/
+
+// Rounds a byte size up to whole pointers, so every array of the one allocation stays aligned.
+static size_t QVM_AlignUp(size_t n) { return (n + sizeof(void*) - 1) & ~(sizeof(void*) - 1); }
+
+QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int32 nStackEntries,
+                       QVMImageRelease pfRelease) {
+    QASSERT_TEXT(QVM_IsQVM(pxBuffer, nSize), "QVM_IsQVM(pxBuffer, nSize)");
+    if (!QVM_IsQVM(pxBuffer, nSize)) return nullptr;
+    const uint8* pnImage = (const uint8*)pxBuffer;
+    QVMHeader tHeader;
+    QVMHeader_Read(&tHeader, pnImage);
+    char zReason[128];
+    if (!QVMHeader_Check(&tHeader, pnImage, nSize, zReason, sizeof(zReason))) {
+        Error_Debug("QVM: damaged program (%s).\n", zReason);
+        return nullptr;
+    }
+    if (nStackBytes <= 0) nStackBytes = tHeader.nStackBytes ? (int32)tHeader.nStackBytes : QVM_DEFAULT_STACK_BYTES;
+    if (nStackEntries <= 0)
+        nStackEntries = tHeader.nStackEntries ? (int32)tHeader.nStackEntries : QVM_DEFAULT_STACK_ENTRIES;
+    if (nStackBytes > QVM_MAX_STACK_BYTES) nStackBytes = QVM_MAX_STACK_BYTES;
+    if (nStackEntries > QVM_MAX_STACK_ENTRIES) nStackEntries = QVM_MAX_STACK_ENTRIES;
+    int32 nWords = (nStackBytes + 3) / 4;
+    int32 nIdentifiers = (int32)(tHeader.nIdentifierTableLength / 4);
+
+    // The record, both stacks and both per-identifier arrays are one zero-filled allocation.
+    size_t nRecord = QVM_AlignUp(sizeof(QVM));
+    size_t nOperand = QVM_AlignUp((size_t)nWords * sizeof(uint32));
+    size_t nDataType = QVM_AlignUp((size_t)nStackEntries);
+    size_t nCache = (size_t)nIdentifiers * sizeof(ScriptSymbol*);
+    size_t nReference = (size_t)nIdentifiers * sizeof(ScriptSymbolReference*);
+    size_t nTotal = nRecord + nOperand + nDataType + nCache + nReference;
+    if (nTotal > (size_t)INT32_MAX) {
+        Error_Debug("QVM: program too large.\n");
+        return nullptr;
+    }
+    uint8* pnBlock = (uint8*)MEM_ALLOC((int32)nTotal, 8);
+    memset(pnBlock, 0, nTotal);
+    QVM* ptQVM = (QVM*)pnBlock;
+    ptQVM->anOperandStack = (uint32*)(pnBlock + nRecord);
+    ptQVM->anOperandStackDataType = pnBlock + nRecord + nOperand;
+    ptQVM->aptSymbolCache = (ScriptSymbol**)(pnBlock + nRecord + nOperand + nDataType);
+    ptQVM->aptSymbolReference = (ScriptSymbolReference**)(pnBlock + nRecord + nOperand + nDataType + nCache);
+
+    ptQVM->anInstruction = pnImage + tHeader.nCodeOffset;
+    ptQVM->nProgamSize = (int32)tHeader.nCodeSize;
+    ptQVM->nStackSize = nWords;
+    ptQVM->nDataTypeStackSize = nStackEntries;
+    ptQVM->nVSP = nWords;
+    ptQVM->nSP = nStackEntries;
+    QVMStringTable_Init(&ptQVM->tIdentifierTable, pnImage, tHeader.nIdentifierTableOffset,
+                        tHeader.nIdentifierTableLength, tHeader.nIdentifierTextOffset, tHeader.nIdentifierTextSize);
+    QVMStringTable_Init(&ptQVM->tStringTable, pnImage, tHeader.nStringTableOffset, tHeader.nStringTableLength,
+                        tHeader.nStringTextOffset, tHeader.nStringTextSize);
+    ptQVM->zComment = tHeader.nCommentOffset ? (const char*)pnImage + tHeader.nCommentOffset : nullptr;
+    ptQVM->pxImage = const_cast<void*>(pxBuffer);
+    ptQVM->pfRelease = pfRelease;
+    return ptQVM;
+}
+
+void QVM_Free(QVM* ptQVM) {
+    if (!ptQVM) return;
+    for (int32 i = 0; i < ptQVM->tIdentifierTable.nNextFree; i++) {
+        if (ptQVM->aptSymbolReference[i]) Symbol_ReleaseReference(ptQVM->aptSymbolReference[i]);
+    }
+    if (ptQVM->pfRelease) ptQVM->pfRelease(ptQVM->pxImage);
+    Mem_Free(ptQVM);
+}
+
+const char* QVM_GetComment(const QVM* ptQVM) { return ptQVM->zComment; }
+
+const char* QVM_GetErrorText(const QVM* ptQVM) { return ptQVM->zErrorText; }
+
+/*
+==============================================================================
+EXECUTION
+==============================================================================
+*/
+
+void QVM_SetError(QVM* ptQVM, int32 eError) {
+    ptQVM->eError = eError;
+    ptQVM->nErrorPC = ptQVM->nPC;
+}
+
+void QVM_SetErrorText(QVM* ptQVM) {
+    char* z = ptQVM->zErrorText;
+    const size_t n = sizeof(ptQVM->zErrorText);
+    switch (ptQVM->eError) {
+        case QVM_ERROR_NONE: z[0] = 0; break;
+        case QVM_ERROR_STACK_UNDERFLOW: snprintf(z, n, "Stack underflow"); break;
+        case QVM_ERROR_STACK_OVERFLOW: snprintf(z, n, "Stack overflow"); break;
+        case QVM_ERROR_INTERNAL: snprintf(z, n, "Internal error (read: BUG!!!)."); break;
+        case QVM_ERROR_ILLEGAL_INSTRUCTION: snprintf(z, n, "Illegal instruction"); break;
+        case QVM_ERROR_ILLEGAL_OPERAND: snprintf(z, n, "Illegal operand(s) for instruction"); break;
+        case QVM_ERROR_UNKNOWN_IDENTIFIER:
+            // A long name is cut to fit the text.
+            snprintf(z, n, "Unknown identifier: %.*s", (int)(n - 21), ptQVM->zUnknownIdentifier);
+            break;
+        case QVM_ERROR_NOT_VARIABLE: snprintf(z, n, "Identifier not a variable"); break;
+        case QVM_ERROR_NOT_FUNCTION: snprintf(z, n, "Identifier not a function"); break;
+        case QVM_ERROR_NO_FUNCTION: snprintf(z, n, "No function on stack"); break;
+        case QVM_ERROR_SYNTAX: snprintf(z, n, "Syntax error"); break;
+        case QVM_ERROR_ARGUMENT_OVERFLOW: {
+            // The count operand of the instruction at the error program counter, when it is there.
+            int64 nAt = (int64)ptQVM->nErrorPC + 1;
+            int32 nCount = nAt >= 0 && nAt + 4 <= ptQVM->nProgamSize ? (int32)QVM_ReadU32(ptQVM->anInstruction + nAt) : 0;
+            snprintf(z, n, "Function argument overflow: %d arguments.", nCount);
+            break;
+        }
+        case QVM_ERROR_NO_DATABLOCK: snprintf(z, n, "Datablock not present"); break;
+        case QVM_ERROR_INDEX_RANGE: snprintf(z, n, "Index out of range"); break;
+        case QVM_ERROR_OUTSIDE_CODE: snprintf(z, n, "Program counter outside the code"); break;
+        default: snprintf(z, n, "Undefined error"); break;
+    }
+}
+
+int32 QVM_Run(QVM* ptQVM) {
+    QASSERT_TEXT(ptQVM->anInstruction, "ptQVM->anInstruction");
+    QASSERT_TEXT(ptQVM->anOperandStack, "ptQVM->anOperandStack");
+    QASSERT_TEXT(ptQVM->anOperandStackDataType, "ptQVM->anOperandStackDataType");
+    ptQVM->nPC = 0;
+    ptQVM->nVSP = ptQVM->nStackSize;
+    ptQVM->nSP = ptQVM->nDataTypeStackSize;
+    ptQVM->isStop = 0;
+    ptQVM->eError = QVM_ERROR_NONE;
+    ptQVM->nErrorPC = 0;
+    ptQVM->nNesting = 0;
+    QVM_Execute(ptQVM);
+    QVM_SetErrorText(ptQVM);
+    if (ptQVM->eError == QVM_ERROR_NONE) return 0;
+#if Q_CHECKING
+    // The game flavour prints nothing here; the error text and the code are the same.
+    Error_Debug("\n");
+    Error_Debug("QVM 0x%08x : %s at PC:0x%08x.\n", (uint32)(uintptr_t)ptQVM, ptQVM->zErrorText, (uint32)ptQVM->nErrorPC);
+    Error_Debug("\n");
+    Error_Debug("Stack dump:\n");
+    Error_Debug("\n");
+    QVM_DumpStack(ptQVM);
+#endif
+    return ptQVM->eError;
+}
+
+// Encoded length of each opcode's fixed part, for the one bounds test per instruction.
+static uint8 QVM_anFixedLength[256];
+
+void QVM_Execute(QVM* ptQVM) {
+    if (!QVM_anFixedLength[0]) {
+        for (int i = 0; i < 256; i++) QVM_anFixedLength[i] = 1;
+        for (int i = 0; i < QVM_OPCODE_MAX; i++) QVM_anFixedLength[i] = (uint8)QVM_atOpcodeInfo[i].nLength;
+    }
+    const uint8* anCode = ptQVM->anInstruction;
+    const uint32 nCodeSize = (uint32)ptQVM->nProgamSize;
+    ptQVM->isStop = 0;
+    while (!ptQVM->isStop && ptQVM->eError == QVM_ERROR_NONE) {
+        if (Script_IsBreakRequested() && Script_IsBreakEnabled()) break;
+        uint32 nPC = (uint32)ptQVM->nPC;
+        // The fixed part of the instruction must lie inside the code; handlers of the variable
+        // forms check the rest themselves.
+        if (nPC >= nCodeSize || nCodeSize - nPC < QVM_anFixedLength[anCode[nPC]]) {
+            QVM_SetError(ptQVM, QVM_ERROR_OUTSIDE_CODE);
+            break;
+        }
+        uint8 eOpCode = anCode[nPC];
+        if (eOpCode >= QVM_OPCODE_MAX) {
+            QVM_SetError(ptQVM, QVM_ERROR_ILLEGAL_INSTRUCTION);
+            break;
+        }
+        QVM_apfOpcodeHandler[eOpCode][QVM_OPCODE_EVENT_EXECUTE](ptQVM, nullptr, eOpCode, QVM_OPCODE_EVENT_EXECUTE);
+    }
+}
+
+/*
+==============================================================================
+STACK PRIMITIVES
+==============================================================================
+*/
+
+// Room for one more item of nWords words: a free data-type entry and nVSP - nWords > 0 (the word
+// at index 0 is never used). Sets error 2 when there is none.
+static inline int QVM_Reserve(QVM* ptQVM, int32 nWords) {
+    if (ptQVM->nSP > 0 && ptQVM->nVSP - nWords > 0) return 1;
+    QVM_SetError(ptQVM, QVM_ERROR_STACK_OVERFLOW);
+    return 0;
+}
+
+static inline int QVM_PushWord(QVM* ptQVM, uint32 nWord, uint8 eType) {
+    if (!QVM_Reserve(ptQVM, 1)) return 0;
+    ptQVM->anOperandStack[--ptQVM->nVSP] = nWord;
+    ptQVM->anOperandStackDataType[--ptQVM->nSP] = eType;
+    return 1;
+}
+
+int QVM_PushInt(QVM* ptQVM, int32 nValue) { return QVM_PushWord(ptQVM, (uint32)nValue, QVM_DATATYPE_INT); }
+
+int QVM_PushFloat(QVM* ptQVM, float fValue) {
+    uint32 nWord;
+    memcpy(&nWord, &fValue, 4);
+    return QVM_PushWord(ptQVM, nWord, QVM_DATATYPE_FLOAT);
+}
+
+int QVM_PushAddress(QVM* ptQVM, uint32 nAddress) { return QVM_PushWord(ptQVM, nAddress, QVM_DATATYPE_ADDRESS); }
+
+int QVM_PushSymbol(QVM* ptQVM, uint32 nIdentifier) { return QVM_PushWord(ptQVM, nIdentifier, QVM_DATATYPE_SYMBOL); }
+
+int QVM_PushString(QVM* ptQVM, const char* zText, int32 eType) {
+    size_t nLength = strlen(zText);
+    // Data words: the text, its NUL and zero padding to whole words; then the count word on top.
+    if (nLength > (size_t)INT32_MAX - 8) {
+        QVM_SetError(ptQVM, QVM_ERROR_STACK_OVERFLOW);
+        return 0;
+    }
+    int32 nWords = (int32)((nLength + 4) / 4);
+    if (!QVM_Reserve(ptQVM, nWords + 1)) return 0;
+    int32 nVSP = ptQVM->nVSP - nWords - 1;
+    uint8* pnData = (uint8*)&ptQVM->anOperandStack[nVSP + 1];
+    // The text may be a popped item in this very stack memory: move, then pad behind it.
+    memmove(pnData, zText, nLength);
+    memset(pnData + nLength, 0, (size_t)nWords * 4 - nLength);
+    ptQVM->anOperandStack[nVSP] = (uint32)nWords;
+    ptQVM->nVSP = nVSP;
+    ptQVM->anOperandStackDataType[--ptQVM->nSP] = (uint8)eType;
+    return 1;
+}
+
+// Whether the top item is counted, and its word count + 1 is sane for this stack; otherwise the
+// layout was damaged by a program that popped below a saved level and pushed other items there.
+static inline int QVM_CountedSize(QVM* ptQVM, int32* pnWords) {
+    uint32 nCount = ptQVM->anOperandStack[ptQVM->nVSP];
+    if ((uint64)ptQVM->nVSP + 1 + nCount > (uint64)ptQVM->nStackSize) return 0;
+    *pnWords = (int32)nCount + 1;
+    return 1;
+}
+
+static inline int QVM_IsCounted(uint8 eType) {
+    return eType == QVM_DATATYPE_STRING || eType == QVM_DATATYPE_IDENTIFIER || eType == QVM_DATATYPE_DATA;
+}
+
+int QVM_Pop(QVM* ptQVM, uint32* pnWord, const uint32** ppnData, int32* pnWords) {
+    if (ptQVM->nSP >= ptQVM->nDataTypeStackSize || ptQVM->nVSP >= ptQVM->nStackSize) {
+        QVM_SetError(ptQVM, QVM_ERROR_STACK_UNDERFLOW);
+        return 0;
+    }
+    uint8 eType = ptQVM->anOperandStackDataType[ptQVM->nSP];
+    if (eType >= QVM_DATATYPE_INT && eType <= QVM_DATATYPE_DATA && !QVM_IsCounted(eType)) {
+        if (pnWord) *pnWord = ptQVM->anOperandStack[ptQVM->nVSP];
+        ptQVM->nVSP++;
+        ptQVM->nSP++;
+        return 1;
+    }
+    if (!QVM_IsCounted(eType)) Error_FatalExit("Unknown data type.");
+    int32 nWords;
+    if (!QVM_CountedSize(ptQVM, &nWords)) {
+        QVM_SetError(ptQVM, QVM_ERROR_STACK_UNDERFLOW);
+        return 0;
+    }
+    if (ppnData) *ppnData = &ptQVM->anOperandStack[ptQVM->nVSP + 1];
+    if (pnWords) *pnWords = nWords;
+    ptQVM->nVSP += nWords;
+    ptQVM->nSP++;
+    return 1;
+}
+
+// The top item's type, or 0 (with error 1) when the stack is empty.
+static inline uint8 QVM_TopType(QVM* ptQVM) {
+    if (ptQVM->nSP >= ptQVM->nDataTypeStackSize || ptQVM->nVSP >= ptQVM->nStackSize) {
+        QVM_SetError(ptQVM, QVM_ERROR_STACK_UNDERFLOW);
+        return 0;
+    }
+    return ptQVM->anOperandStackDataType[ptQVM->nSP];
+}
+
+// The symbol of the top item without popping it (types SYMBOL and IDENTIFIER); null otherwise.
+// An unknown name sets error 7; a damaged item error 1 or 15.
+static ScriptSymbol* QVM_PeekSymbol(QVM* ptQVM, uint8 eType) {
+    if (eType == QVM_DATATYPE_SYMBOL) return QVM_ResolveIdentifier(ptQVM, ptQVM->anOperandStack[ptQVM->nVSP]);
+    if (eType != QVM_DATATYPE_IDENTIFIER) return nullptr;
+    int32 nWords;
+    if (!QVM_CountedSize(ptQVM, &nWords)) {
+        QVM_SetError(ptQVM, QVM_ERROR_STACK_UNDERFLOW);
+        return nullptr;
+    }
+    // The padding guarantees a NUL inside the item (pushed by QVM_PushString); a damaged item may
+    // lack it, so the name is bounded by the item's size.
+    const char* zName = (const char*)&ptQVM->anOperandStack[ptQVM->nVSP + 1];
+    size_t nBytes = (size_t)(nWords - 1) * 4;
+    if (!memchr(zName, 0, nBytes)) {
+        QVM_SetError(ptQVM, QVM_ERROR_STACK_UNDERFLOW);
+        return nullptr;
+    }
+    ScriptSymbol* ptSymbol = nullptr;
+    Symbol_Find(zName, &ptSymbol);
+    if (!ptSymbol) {
+        snprintf(ptQVM->zUnknownIdentifier, sizeof(ptQVM->zUnknownIdentifier), "%s", zName);
+        QVM_SetError(ptQVM, QVM_ERROR_UNKNOWN_IDENTIFIER);
+    }
+    return ptSymbol;
+}
+
+ScriptSymbol* QVM_PopSymbol(QVM* ptQVM) {
+    uint8 eType = QVM_TopType(ptQVM);
+    if (!eType) return nullptr;
+    ScriptSymbol* ptSymbol = QVM_PeekSymbol(ptQVM, eType);
+    if (ptSymbol) QVM_Pop(ptQVM, nullptr, nullptr, nullptr);
+    return ptSymbol;
+}
+
+int32 QVM_PopNumber(QVM* ptQVM, int32* pnValue, float* pfValue) {
+    uint8 eType = QVM_TopType(ptQVM);
+    if (!eType) return 0;
+    uint32 nWord = ptQVM->anOperandStack[ptQVM->nVSP];
+    if (eType == QVM_DATATYPE_INT) {
+        ptQVM->nVSP++;
+        ptQVM->nSP++;
+        *pnValue = (int32)nWord;
+        *pfValue = (float)(int32)nWord;
+        return 1;
+    }
+    if (eType == QVM_DATATYPE_FLOAT) {
+        ptQVM->nVSP++;
+        ptQVM->nSP++;
+        float f;
+        memcpy(&f, &nWord, 4);
+        *pfValue = f;
+        *pnValue = Q_TruncToInt(f);
+        return 2;
+    }
+    if (eType != QVM_DATATYPE_SYMBOL && eType != QVM_DATATYPE_IDENTIFIER) return 0;
+    ScriptSymbol* ptSymbol = QVM_PeekSymbol(ptQVM, eType);
+    if (!ptSymbol || ptSymbol->eKind == SCRIPTSYMBOL_KIND_FUNCTION) return 0;
+    if (ptSymbol->eType != SCRIPTSYMBOL_TYPE_INT && ptSymbol->eType != SCRIPTSYMBOL_TYPE_FLOAT) return 0;
+    QVM_Pop(ptQVM, nullptr, nullptr, nullptr);
+    ScriptValue tValue = {0, 0.0, ""};
+    ScriptValue* ptValue = ptSymbol->pfFunction(&tValue, ptSymbol->pxData, nullptr);
+    if (ptSymbol->eType == SCRIPTSYMBOL_TYPE_INT) {
+        *pnValue = ptValue->nValue;
+        *pfValue = (float)ptValue->nValue;
+        return 1;
+    }
+    *pfValue = (float)ptValue->vValue;
+    *pnValue = Q_TruncToInt(ptValue->vValue);
+    return 2;
+}
+
+const char* QVM_PopString(QVM* ptQVM, int32 eWanted, int32* pnSize) {
+    *pnSize = 0;
+    uint8 eType = QVM_TopType(ptQVM);
+    if (!eType) return nullptr;
+    if (eType == eWanted && QVM_IsCounted(eType)) {
+        const uint32* pnData;
+        int32 nWords;
+        if (!QVM_Pop(ptQVM, nullptr, &pnData, &nWords)) return nullptr;
+        const char* zText = (const char*)pnData;
+        size_t nBytes = (size_t)(nWords - 1) * 4;
+        const void* pxEnd = memchr(zText, 0, nBytes);
+        if (!pxEnd) {
+            // A damaged item without its NUL: refuse it rather than read past it.
+            QVM_SetError(ptQVM, QVM_ERROR_STACK_UNDERFLOW);
+            return nullptr;
+        }
+        *pnSize = (int32)((const char*)pxEnd - zText) + 1;
+        return zText;
+    }
+    ScriptSymbol* ptSymbol = QVM_PeekSymbol(ptQVM, eType);
+    if (!ptSymbol || ptSymbol->eKind == SCRIPTSYMBOL_KIND_FUNCTION || ptSymbol->eType != SCRIPTSYMBOL_TYPE_STRING)
+        return nullptr;
+    QVM_Pop(ptQVM, nullptr, nullptr, nullptr);
+    const char* zText = (const char*)ptSymbol->pxData;
+    *pnSize = (int32)strlen(zText) + 1;
+    return zText;
+}
+
+int32 QVM_PopTwoNumbers(QVM* ptQVM, int32* pnLeft, float* pfLeft, int32* pnRight, float* pfRight) {
+    int32 eRight = QVM_PopNumber(ptQVM, pnRight, pfRight);
+    if (!eRight) return 0;
+    int32 eLeft = QVM_PopNumber(ptQVM, pnLeft, pfLeft);
+    if (!eLeft) {
+        if (eRight == 2) QVM_PushFloat(ptQVM, *pfRight);
+        else QVM_PushInt(ptQVM, *pnRight);
+        return 0;
+    }
+    return (eLeft == 2 || eRight == 2) ? 2 : 1;
+}
+
+void QVM_SaveStackLevel(QVM* ptQVM) {
+    QVM_nSavedSP = ptQVM->nSP;
+    QVM_nSavedVSP = ptQVM->nVSP;
+}
+
+void QVM_RestoreStackLevel(QVM* ptQVM) {
+    ptQVM->nSP = QVM_nSavedSP;
+    ptQVM->nVSP = QVM_nSavedVSP;
+}
+
+/*
+==============================================================================
+IDENTIFIERS
+==============================================================================
+*/
+
+ScriptSymbol* QVM_ResolveIdentifier(QVM* ptQVM, uint32 nIdentifier) {
+    if (nIdentifier >= (uint32)ptQVM->tIdentifierTable.nNextFree) {
+        QVM_SetError(ptQVM, QVM_ERROR_INDEX_RANGE);
+        return nullptr;
+    }
+    ScriptSymbol* ptSymbol = ptQVM->aptSymbolCache[nIdentifier];
+    if (ptSymbol) return ptSymbol;
+    ScriptSymbolReference* ptReference = ptQVM->aptSymbolReference[nIdentifier];
+    if (ptReference && !ptReference->ptScriptSymbol) {
+        // The symbol was unregistered: forget the reference and look the name up again.
+        Symbol_ReleaseReference(ptReference);
+        ptQVM->aptSymbolReference[nIdentifier] = nullptr;
+        ptReference = nullptr;
+    }
+    if (ptReference) return ptReference->ptScriptSymbol;
+    const char* zName = QVMStringTable_Get(&ptQVM->tIdentifierTable, nIdentifier);
+    if (!zName) {
+        QVM_SetError(ptQVM, QVM_ERROR_INDEX_RANGE);
+        return nullptr;
+    }
+    Symbol_Find(zName, &ptSymbol);
+    if (!ptSymbol) {
+        snprintf(ptQVM->zUnknownIdentifier, sizeof(ptQVM->zUnknownIdentifier), "%s", zName);
+        QVM_SetError(ptQVM, QVM_ERROR_UNKNOWN_IDENTIFIER);
+        return nullptr;
+    }
+    // A name that may be unregistered while the program lives is held through a reference, so
+    // its removal is noticed; a permanent one is kept by address.
+    if (ptSymbol->nFlag) ptQVM->aptSymbolReference[nIdentifier] = Symbol_GetReference(zName);
+    else ptQVM->aptSymbolCache[nIdentifier] = ptSymbol;
+    return ptSymbol;
+}
+
+/*
+==============================================================================
+STACK DUMP
+==============================================================================
+*/
+
+void QVM_DumpStack(QVM* ptQVM) {
+    Error_Debug("Stack size: %d bytes, %d elements.\n", ptQVM->nStackSize * 4, ptQVM->nDataTypeStackSize);
+    Error_Debug("[SP]: 0x%08x [VSP]: 0x%08x\n", (uint32)ptQVM->nSP, (uint32)ptQVM->nVSP * 4);
+    Error_Debug("\n");
+    int32 nVSP = ptQVM->nVSP;
+    for (int32 nSP = ptQVM->nSP; nSP < ptQVM->nDataTypeStackSize && nVSP < ptQVM->nStackSize; nSP++) {
+        uint32 nWord = ptQVM->anOperandStack[nVSP];
+        uint8 eType = ptQVM->anOperandStackDataType[nSP];
+        if (QVM_IsCounted(eType)) {
+            if ((uint64)nVSP + 1 + nWord > (uint64)ptQVM->nStackSize) eType = 0;  // damaged: stop here
+        }
+        const char* zText = (const char*)&ptQVM->anOperandStack[nVSP + 1];
+        size_t nBytes = (size_t)nWord * 4;
+        switch (eType) {
+            case QVM_DATATYPE_INT: Error_Debug("%08X: %d\n", (uint32)nSP, (int32)nWord); break;
+            case QVM_DATATYPE_FLOAT: {
+                float f;
+                memcpy(&f, &nWord, 4);
+                Error_Debug("%08X: %f\n", (uint32)nSP, f);
+                break;
+            }
+            case QVM_DATATYPE_STRING: Error_Debug("%08X: \"%.*s\"\n", (uint32)nSP, (int)strnlen(zText, nBytes), zText); break;
+            case QVM_DATATYPE_IDENTIFIER: Error_Debug("%08X: %.*s\n", (uint32)nSP, (int)strnlen(zText, nBytes), zText); break;
+            case QVM_DATATYPE_DATA: Error_Debug("%08X: %d words of data.\n", (uint32)nSP, (int32)nWord); break;
+            default: Error_Debug("%08X: UNKNOWN DATA TYPE\n", (uint32)nSP); return;
+        }
+        nVSP += QVM_IsCounted(eType) ? (int32)nWord + 1 : 1;
+    }
+}

@@ -1,0 +1,157 @@
+// The QVM bytecode machine: runs compiled scripts (".qvm" programs) on a stack of 32-bit words with
+// a parallel stack of data types. Scripts reach the engine only through script symbols: variables
+// and constants through their value readers, natives through their handlers, which read their
+// arguments lazily, each argument being a small piece of code the machine runs on demand.
+#pragma once
+
+#include "base/qtypes.h"
+#include "script/qvmfile.h"
+#include "script/qvmopcode.h"
+
+struct ScriptSymbol;
+struct ScriptSymbolReference;
+struct ScriptArgList;
+
+// Data types of stack items.
+#define QVM_DATATYPE_INT 1         // one word: int32
+#define QVM_DATATYPE_FLOAT 2       // one word: float
+#define QVM_DATATYPE_STRING 3      // counted: the text
+#define QVM_DATATYPE_IDENTIFIER 4  // counted: a symbol name, resolved when popped
+#define QVM_DATATYPE_ADDRESS 5     // one word: a 32-bit code address
+// One word: the number of an identifier of the program, resolved through the machine's symbol
+// cache or reference for that identifier. (A 64-bit pointer does not fit a stack word.)
+#define QVM_DATATYPE_SYMBOL 6
+#define QVM_DATATYPE_DATA 7        // counted: raw words
+
+// Error codes (zErrorText holds the text).
+#define QVM_ERROR_NONE 0
+#define QVM_ERROR_STACK_UNDERFLOW 1
+#define QVM_ERROR_STACK_OVERFLOW 2
+#define QVM_ERROR_INTERNAL 3
+#define QVM_ERROR_UNDEFINED 4
+#define QVM_ERROR_ILLEGAL_INSTRUCTION 5
+#define QVM_ERROR_ILLEGAL_OPERAND 6
+#define QVM_ERROR_UNKNOWN_IDENTIFIER 7
+#define QVM_ERROR_NOT_VARIABLE 8
+#define QVM_ERROR_NOT_FUNCTION 9
+#define QVM_ERROR_NO_FUNCTION 10
+#define QVM_ERROR_SYNTAX 11
+#define QVM_ERROR_NOT_NUMBER 12
+#define QVM_ERROR_ARGUMENT_OVERFLOW 13
+#define QVM_ERROR_NO_DATABLOCK 14
+#define QVM_ERROR_INDEX_RANGE 15
+// The program counter (or an instruction's operands, or an argument address) left the code.
+#define QVM_ERROR_OUTSIDE_CODE 16
+
+#define QVM_TEXT_SIZE 512
+// Deepest nesting of argument evaluation (a native reading an argument whose code calls a native
+// that reads an argument ...); deeper is a stack overflow, never a crash of the host stack.
+#define QVM_MAX_NESTING 200
+
+// Releases an image when its machine is freed.
+typedef void (*QVMImageRelease)(void* pxImage);
+
+struct QVM {
+    const uint8* anInstruction;  // the code inside the image
+    int32 nProgamSize;           // code bytes
+    int32 nStackSize;            // operand stack words
+    int32 nDataTypeStackSize;    // data-type stack entries
+    int32 nErrorPC;              // offset of the instruction that failed
+    int32 nPC;                   // offset of the next instruction
+    int32 nVSP;                  // top word (== nStackSize when empty; grows towards 0)
+    int32 nSP;                   // top data type (== nDataTypeStackSize when empty)
+    int32 eError;
+    uint32* anOperandStack;
+    uint8* anOperandStackDataType;
+    int32 isStop;                // set by BRK: ends QVM_Execute
+    int32 nNesting;              // argument evaluations in progress
+    QVMStringTable tStringTable;
+    QVMStringTable tIdentifierTable;
+    ScriptSymbol** aptSymbolCache;               // per identifier, permanent symbols
+    ScriptSymbolReference** aptSymbolReference;  // per identifier, symbols that may go away
+    char zUnknownIdentifier[QVM_TEXT_SIZE];
+    char zErrorText[QVM_TEXT_SIZE];
+    void* pxImage;
+    QVMImageRelease pfRelease;
+    const char* zComment;
+};
+
+// ---- module
+// Fills the handler table (execute handlers, names; assemble and list events "not implemented"
+// until the assembler and disassembler install theirs) and clears the callbacks.
+void QVM_Init(void);
+void QVM_Exit(void);
+typedef void (*QVMCallback)(const char* zText, void* pxContext);
+void QVM_SetErrorCallback(QVMCallback pfCallback, void* pxContext);
+void QVM_SetMessageCallback(QVMCallback pfCallback, void* pxContext);
+void QVM_SetDebugCallback(QVMCallback pfCallback, void* pxContext);
+
+// ---- programs
+// A new machine on a resource-manager image (must pass QVM_IsQVM: a fatal assertion otherwise).
+// Stack sizes: the arguments when non-zero, else the header's, else 2048 bytes and 256 entries.
+// Returns null when a section of the image lies outside it (the reason goes to the debug output).
+QVM* QVM_LoadFromBuffer(void* pxBuffer, int32 nSize, int32 nStackBytes, int32 nStackEntries);
+// The same on an image the caller owns; pfRelease (or nothing when null) gets it back at QVM_Free.
+QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int32 nStackEntries,
+                       QVMImageRelease pfRelease);
+// Loads a resource and makes a machine of it; null when it does not load or is no program.
+QVM* QVM_Load(const char* zName, int32 nStackBytes, int32 nStackEntries);
+// Releases the symbol references, the image and the record.
+void QVM_Free(QVM* ptQVM);
+// Writes the program back as a file (the save layout). 0, or -1 when it cannot be written.
+int32 QVM_Save(QVM* ptQVM, const char* zFileName, int32 nStackBytes, int32 nStackEntries, const char* zComment);
+// Runs from code offset 0 with empty stacks; returns 0 or the error code.
+int32 QVM_Run(QVM* ptQVM);
+// Runs instructions until BRK, an error or a stop request.
+void QVM_Execute(QVM* ptQVM);
+// Prints the stack through the debug output.
+void QVM_DumpStack(QVM* ptQVM);
+// The comment text of the program, or null.
+const char* QVM_GetComment(const QVM* ptQVM);
+// The error text of the last run ("" after a clean run).
+const char* QVM_GetErrorText(const QVM* ptQVM);
+// Fills zErrorText from the error code.
+void QVM_SetErrorText(QVM* ptQVM);
+// Sets the error code and the error program counter (the current instruction).
+void QVM_SetError(QVM* ptQVM, int32 eError);
+
+// ---- stack primitives (for the instruction handlers)
+int QVM_PushInt(QVM* ptQVM, int32 nValue);
+int QVM_PushFloat(QVM* ptQVM, float fValue);
+int QVM_PushAddress(QVM* ptQVM, uint32 nAddress);
+// Pushes identifier number nIdentifier as a resolved symbol (see QVM_DATATYPE_SYMBOL).
+int QVM_PushSymbol(QVM* ptQVM, uint32 nIdentifier);
+// Pushes a text as a counted item of type QVM_DATATYPE_STRING or QVM_DATATYPE_IDENTIFIER. The text
+// may lie in the stack memory of an item just popped.
+int QVM_PushString(QVM* ptQVM, const char* zText, int32 eType);
+// Removes the top item. One-word items: returns 1 and the word; counted: the data address and the
+// word count + 1 in *pnWords. 0 on underflow.
+int QVM_Pop(QVM* ptQVM, uint32* pnWord, const uint32** ppnData, int32* pnWords);
+// Pops a number: 1 integer, 2 float (both outputs filled), 0 none (the item stays).
+int32 QVM_PopNumber(QVM* ptQVM, int32* pnValue, float* pfValue);
+// Pops a text of type eWanted (or a string variable/constant); null and 0 when none.
+const char* QVM_PopString(QVM* ptQVM, int32 eWanted, int32* pnSize);
+// Pops a symbol (type SYMBOL, or IDENTIFIER looked up by name); null when none (error 7 for an
+// unknown name, the item then stays).
+ScriptSymbol* QVM_PopSymbol(QVM* ptQVM);
+// Pops right then left: 1 both integers, 2 either a float, 0 not two numbers (nothing lost).
+int32 QVM_PopTwoNumbers(QVM* ptQVM, int32* pnLeft, float* pfLeft, int32* pnRight, float* pfRight);
+void QVM_SaveStackLevel(QVM* ptQVM);
+void QVM_RestoreStackLevel(QVM* ptQVM);
+
+// ---- native arguments of calls made from bytecode
+int32 QVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg);
+double QVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg);
+char* QVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize);
+// 0 for every valid argument: a bytecode argument's type is known only once it ran.
+int32 QVM_GetArgumentType(ScriptArgList* ptArgList, int32 nArg);
+// Runs argument nArg's code and takes its value in eType (1 int, 2 float, 3 string) into pxOutput;
+// 1 when a value was taken.
+int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgList, int32 nArg, int32 eType);
+
+// ---- internal to the machine's modules
+// Installs the execute handlers of the instruction set (qvmops.cpp).
+void QVMOps_InitExecuteHandlers(void);
+// The symbol behind identifier number n of the program, resolving it (PUSHII); null with the
+// error set when it cannot be resolved.
+ScriptSymbol* QVM_ResolveIdentifier(QVM* ptQVM, uint32 nIdentifier);

@@ -1,0 +1,149 @@
+// The QVM instruction set, defined once: the opcode numbers, mnemonics, encoded lengths and operand
+// forms that the machine, the assembler and the disassembler all read from this one list, and the
+// handler table that gives each opcode its behaviour per event (execute, name, assemble, list).
+#pragma once
+
+#include <cstring>
+
+#include "base/qtypes.h"
+
+// Operand forms. The number says how the bytes after the opcode byte are read.
+enum QVMOperand {
+    QVM_OPERAND_NONE,        // no operand
+    QVM_OPERAND_BRANCH,      // i32 offset from the next instruction
+    QVM_OPERAND_CALL,        // u32 count n, then n u32 absolute code addresses
+    QVM_OPERAND_INT32,       // i32
+    QVM_OPERAND_INT8,        // i8
+    QVM_OPERAND_INT16,       // i16
+    QVM_OPERAND_FLOAT,       // f32
+    QVM_OPERAND_ADDRESS,     // u32 (the assembler writes the opcode byte only)
+    QVM_OPERAND_TEXT,        // NUL-terminated text in the code
+    QVM_OPERAND_STRING32,    // u32 string-table number
+    QVM_OPERAND_STRING8,     // u8 string-table number
+    QVM_OPERAND_STRING16,    // u16 string-table number
+    QVM_OPERAND_IDENT32,     // u32 identifier-table number
+    QVM_OPERAND_IDENT8,      // u8 identifier-table number
+    QVM_OPERAND_IDENT16,     // u16 identifier-table number
+    QVM_OPERAND_BLOCK,       // u32 length, then that many bytes (the assembler writes the opcode only)
+};
+
+// X(number, name, fixed length in bytes including the opcode byte, operand form).
+// Lengths of the variable forms (CALL, PUSHS, PUSHI, BLK) are their fixed part.
+#define QVM_OPCODE_LIST(X)                          \
+    X(0, BRK, 1, QVM_OPERAND_NONE)                  \
+    X(1, NOP, 1, QVM_OPERAND_NONE)                  \
+    X(2, RET, 1, QVM_OPERAND_NONE)                  \
+    X(3, BRA, 5, QVM_OPERAND_BRANCH)                \
+    X(4, BF, 5, QVM_OPERAND_BRANCH)                 \
+    X(5, BT, 5, QVM_OPERAND_BRANCH)                 \
+    X(6, JSR, 1, QVM_OPERAND_NONE)                  \
+    X(7, CALL, 5, QVM_OPERAND_CALL)                 \
+    X(8, PUSH, 5, QVM_OPERAND_INT32)                \
+    X(9, PUSHB, 2, QVM_OPERAND_INT8)                \
+    X(10, PUSHW, 3, QVM_OPERAND_INT16)              \
+    X(11, PUSHF, 5, QVM_OPERAND_FLOAT)              \
+    X(12, PUSHA, 5, QVM_OPERAND_ADDRESS)            \
+    X(13, PUSHS, 2, QVM_OPERAND_TEXT)               \
+    X(14, PUSHSI, 5, QVM_OPERAND_STRING32)          \
+    X(15, PUSHSIB, 2, QVM_OPERAND_STRING8)          \
+    X(16, PUSHSIW, 3, QVM_OPERAND_STRING16)         \
+    X(17, PUSHI, 2, QVM_OPERAND_TEXT)               \
+    X(18, PUSHII, 5, QVM_OPERAND_IDENT32)           \
+    X(19, PUSHIIB, 2, QVM_OPERAND_IDENT8)           \
+    X(20, PUSHIIW, 3, QVM_OPERAND_IDENT16)          \
+    X(21, PUSH0, 1, QVM_OPERAND_NONE)               \
+    X(22, PUSH1, 1, QVM_OPERAND_NONE)               \
+    X(23, PUSHM, 1, QVM_OPERAND_NONE)               \
+    X(24, POP, 1, QVM_OPERAND_NONE)                 \
+    X(25, ADD, 1, QVM_OPERAND_NONE)                 \
+    X(26, SUB, 1, QVM_OPERAND_NONE)                 \
+    X(27, MUL, 1, QVM_OPERAND_NONE)                 \
+    X(28, DIV, 1, QVM_OPERAND_NONE)                 \
+    X(29, SHL, 1, QVM_OPERAND_NONE)                 \
+    X(30, SHR, 1, QVM_OPERAND_NONE)                 \
+    X(31, AND, 1, QVM_OPERAND_NONE)                 \
+    X(32, OR, 1, QVM_OPERAND_NONE)                  \
+    X(33, XOR, 1, QVM_OPERAND_NONE)                 \
+    X(34, LAND, 1, QVM_OPERAND_NONE)                \
+    X(35, LOR, 1, QVM_OPERAND_NONE)                 \
+    X(36, EQ, 1, QVM_OPERAND_NONE)                  \
+    X(37, NE, 1, QVM_OPERAND_NONE)                  \
+    X(38, LT, 1, QVM_OPERAND_NONE)                  \
+    X(39, LE, 1, QVM_OPERAND_NONE)                  \
+    X(40, GT, 1, QVM_OPERAND_NONE)                  \
+    X(41, GE, 1, QVM_OPERAND_NONE)                  \
+    X(42, ASSIGN, 1, QVM_OPERAND_NONE)              \
+    X(43, PLUS, 1, QVM_OPERAND_NONE)                \
+    X(44, MINUS, 1, QVM_OPERAND_NONE)               \
+    X(45, INV, 1, QVM_OPERAND_NONE)                 \
+    X(46, NOT, 1, QVM_OPERAND_NONE)                 \
+    X(47, BLK, 5, QVM_OPERAND_BLOCK)                \
+    X(48, ILLEGAL, 1, QVM_OPERAND_NONE)
+
+enum QVMOpcode {
+#define QVM_OPCODE_ENUM(n, name, len, operand) QVM_OP_##name = n,
+    QVM_OPCODE_LIST(QVM_OPCODE_ENUM)
+#undef QVM_OPCODE_ENUM
+};
+
+// Number of opcodes; an opcode byte at or above it is illegal.
+#define QVM_OPCODE_MAX 49
+// Events of the handler table.
+#define QVM_OPCODE_EVENT_EXECUTE 0      // (machine, null): run one instruction
+#define QVM_OPCODE_EVENT_GETNAME 1      // (output buffer, null): copy the mnemonic
+#define QVM_OPCODE_EVENT_ASSEMBLE 2     // (int32 *size out, assembler context)
+#define QVM_OPCODE_EVENT_DISASSEMBLE 3  // (disassembly context, machine)
+#define QVM_OPCODE_EVENT_MAX 4
+// Room for a mnemonic and its NUL.
+#define QVM_MNEMONIC_SIZE 8
+
+struct QVMOpcodeInfo {
+    const char* zMnemonic;
+    int32 nLength;  // encoded length including the opcode byte (fixed part for variable forms)
+    QVMOperand eOperand;
+};
+
+// The table, indexed by opcode 0 .. QVM_OPCODE_MAX - 1.
+extern const QVMOpcodeInfo QVM_atOpcodeInfo[QVM_OPCODE_MAX];
+
+// handler(first argument, second argument, opcode, event); the arguments depend on the event.
+typedef void (*QVMOpcodeHandler)(void* pxFirst, void* pxSecond, int32 eOpCode, int32 eEvent);
+
+// The handler table, indexed by opcode and event. Read directly by the machine's execution cycle
+// (one table lookup per instruction); written only through QVM_SetOpcodeHandler.
+extern QVMOpcodeHandler QVM_apfOpcodeHandler[QVM_OPCODE_MAX][QVM_OPCODE_EVENT_MAX];
+
+// Installs a handler; opcode and event outside their ranges are fatal assertions.
+void QVM_SetOpcodeHandler(int32 eOpCode, int32 eEvent, QVMOpcodeHandler pfHandler);
+// The handler installed for (opcode, event); null outside the ranges.
+QVMOpcodeHandler QVM_GetOpcodeHandler(int32 eOpCode, int32 eEvent);
+// Calls the handler of (opcode, event). Outside the ranges: event 0 raises "Illegal instruction" on
+// the machine given as first argument; other events do nothing.
+void QVM_Dispatch(int32 eOpCode, int32 eEvent, void* pxFirst, void* pxSecond);
+// The event-1 handler: copies the mnemonic ("ILLEGAL" for 48 and beyond) into the buffer
+// (QVM_MNEMONIC_SIZE bytes) given as first argument.
+void QVM_GetOpcodeName(void* pxOutputContext, void* pxUnused, int32 eOpCode, int32 eEvent);
+// Handler of events without a real one: "Instruction not implemented." is fatal.
+void QVM_NotImplemented(void* pxFirst, void* pxSecond, int32 eOpCode, int32 eEvent);
+// The mnemonic of an opcode, "ILLEGAL" for any byte at or beyond QVM_OPCODE_MAX.
+const char* QVM_GetMnemonic(int32 eOpCode);
+// Opcode of an upper-case mnemonic, or -1.
+int32 QVM_FindMnemonic(const char* zMnemonic);
+
+// Unaligned little-endian reads and writes of operands and file fields.
+inline uint32 QVM_ReadU32(const uint8* pn) {
+    return (uint32)pn[0] | ((uint32)pn[1] << 8) | ((uint32)pn[2] << 16) | ((uint32)pn[3] << 24);
+}
+inline uint16 QVM_ReadU16(const uint8* pn) { return (uint16)(pn[0] | (pn[1] << 8)); }
+inline float QVM_ReadF32(const uint8* pn) {
+    uint32 n = QVM_ReadU32(pn);
+    float v;
+    memcpy(&v, &n, 4);
+    return v;
+}
+inline void QVM_WriteU32(uint8* pn, uint32 n) {
+    pn[0] = (uint8)n;
+    pn[1] = (uint8)(n >> 8);
+    pn[2] = (uint8)(n >> 16);
+    pn[3] = (uint8)(n >> 24);
+}

@@ -1,0 +1,547 @@
+// The instruction set of the QVM machine (event 0 of the handler table) and the calls of natives
+// with their lazy argument readers. Each handler runs the instruction at nPC of the machine it is
+// given; on success it moves nPC past the instruction, on failure it sets the error code and leaves
+// nPC on the instruction. The execution cycle has checked that the fixed part of the instruction
+// lies inside the code; variable-length operands are checked here.
+#include <cstdio>
+#include <cstring>
+
+#include "base/error.h"
+#include "base/mem.h"
+#include "script/qvm.h"
+#include "script/script.h"
+#include "script/symbol.h"
+
+#define QVM_HANDLER(name) static void name(void* pxMachine, void*, [[maybe_unused]] int32 eOpCode, int32)
+#define QVM_CODE(ptQVM) ((ptQVM)->anInstruction + (ptQVM)->nPC)
+
+// Room for the concatenation of two strings before a larger buffer is allocated.
+#define QVM_CONCAT_BUFFER 4096
+
+// Moves nPC to a target computed in 64 bits; a target outside the code is caught by the cycle,
+// one that does not even fit the counter is caught here.
+static inline void QVM_Jump(QVM* ptQVM, int64 nTarget) {
+    if (nTarget < 0 || nTarget > INT32_MAX) {
+        QVM_SetError(ptQVM, QVM_ERROR_OUTSIDE_CODE);
+        return;
+    }
+    ptQVM->nPC = (int32)nTarget;
+}
+
+/*
+==============================================================================
+CONTROL
+==============================================================================
+*/
+
+// BRK: stops the run (or the argument being evaluated); nPC stays on the BRK.
+QVM_HANDLER(QVM_OpBreak) { ((QVM*)pxMachine)->isStop = 1; }
+
+QVM_HANDLER(QVM_OpNop) { ((QVM*)pxMachine)->nPC += 1; }
+
+// RET, JSR, ILLEGAL: not executable.
+QVM_HANDLER(QVM_OpIllegal) { QVM_SetError((QVM*)pxMachine, QVM_ERROR_ILLEGAL_INSTRUCTION); }
+
+// BRA, BF, BT: offsets count from the next instruction.
+QVM_HANDLER(QVM_OpBranch) {
+    QVM* ptQVM = (QVM*)pxMachine;
+    int64 nTarget = (int64)ptQVM->nPC + 5 + (int32)QVM_ReadU32(QVM_CODE(ptQVM) + 1);
+    if (eOpCode == QVM_OP_BRA) {
+        QVM_Jump(ptQVM, nTarget);
+        return;
+    }
+    if (eOpCode != QVM_OP_BF && eOpCode != QVM_OP_BT) {
+        QVM_SetError(ptQVM, QVM_ERROR_INTERNAL);
+        return;
+    }
+    int32 nValue;
+    float fValue;
+    int32 eKind = QVM_PopNumber(ptQVM, &nValue, &fValue);
+    if (!eKind) {
+        if (!ptQVM->eError) QVM_SetError(ptQVM, QVM_ERROR_NOT_NUMBER);
+        return;
+    }
+    int isZero = eKind == 2 ? fValue == 0.0f : nValue == 0;
+    if (isZero == (eOpCode == QVM_OP_BF)) QVM_Jump(ptQVM, nTarget);
+    else ptQVM->nPC += 5;
+}
+
+// BLK: data in the code, skipped.
+QVM_HANDLER(QVM_OpBlock) {
+    QVM* ptQVM = (QVM*)pxMachine;
+    QVM_Jump(ptQVM, (int64)ptQVM->nPC + 5 + QVM_ReadU32(QVM_CODE(ptQVM) + 1));
+}
+
+/*
+==============================================================================
+PUSHES
+==============================================================================
+*/
+
+// PUSH (i32 integer), PUSHA (u32 address).
+QVM_HANDLER(QVM_OpPush) {
+    QVM* ptQVM = (QVM*)pxMachine;
+    uint32 nWord = QVM_ReadU32(QVM_CODE(ptQVM) + 1);
+    int isPushed;
+    if (eOpCode == QVM_OP_PUSH) isPushed = QVM_PushInt(ptQVM, (int32)nWord);
+    else if (eOpCode == QVM_OP_PUSHA) isPushed = QVM_PushAddress(ptQVM, nWord);
+    else Error_FatalExit("Internal error.");
+    if (isPushed) ptQVM->nPC += 5;
+}
+
+QVM_HANDLER(QVM_OpPushB) {
+    QVM* ptQVM = (QVM*)pxMachine;
+    if (eOpCode != QVM_OP_PUSHB) Error_FatalExit("Internal error.");
+    if (QVM_PushInt(ptQVM, (int8)QVM_CODE(ptQVM)[1])) ptQVM->nPC += 2;
+}
+
+QVM_HANDLER(QVM_OpPushW) {
+    QVM* ptQVM = (QVM*)pxMachine;
+    if (eOpCode != QVM_OP_PUSHW) Error_FatalExit("Internal error.");
+    if (QVM_PushInt(ptQVM, (int16)QVM_ReadU16(QVM_CODE(ptQVM) + 1))) ptQVM->nPC += 3;
+}
+
+QVM_HANDLER(QVM_OpPushF) {
+    QVM* ptQVM = (QVM*)pxMachine;
+    if (QVM_PushFloat(ptQVM, QVM_ReadF32(QVM_CODE(ptQVM) + 1))) ptQVM->nPC += 5;
+}
+
+// PUSHS, PUSHI: text inline in the code, which must end inside the code.
+QVM_HANDLER(QVM_OpPushInline) {
+    QVM* ptQVM = (QVM*)pxMachine;
+    int32 eType;
+    if (eOpCode == QVM_OP_PUSHS) eType = QVM_DATATYPE_STRING;
+    else if (eOpCode == QVM_OP_PUSHI) eType = QVM_DATATYPE_IDENTIFIER;
+    else Error_FatalExit("Unhandled opcode.");
+    const char* zText = (const char*)QVM_CODE(ptQVM) + 1;
+    const char* zEnd = (const char*)memchr(zText, 0, (size_t)(ptQVM->nProgamSize - ptQVM->nPC - 1));
+    if (!zEnd) {
+        QVM_SetError(ptQVM, QVM_ERROR_OUTSIDE_CODE);
+        return;
+    }
+    if (QVM_PushString(ptQVM, zText, eType)) ptQVM->nPC += (int32)(zEnd - zText) + 2;
+}
+
+// PUSHSI/PUSHSIB/PUSHSIW: a string of the table; PUSHII/PUSHIIB/PUSHIIW: an identifier, resolved now.
+QVM_HANDLER(QVM_OpPushIndexed) {
+    QVM* ptQVM = (QVM*)pxMachine;
+    const uint8* pnCode = QVM_CODE(ptQVM);
+    uint32 nIndex;
+    int32 nLength;
+    switch (eOpCode) {
+        case QVM_OP_PUSHSI: case QVM_OP_PUSHII: nIndex = QVM_ReadU32(pnCode + 1); nLength = 5; break;
+        case QVM_OP_PUSHSIB: case QVM_OP_PUSHIIB: nIndex = pnCode[1]; nLength = 2; break;
+        case QVM_OP_PUSHSIW: case QVM_OP_PUSHIIW: nIndex = QVM_ReadU16(pnCode + 1); nLength = 3; break;
+        default: Error_FatalExit("Unhandled opcode.");
+    }
+    if (eOpCode >= QVM_OP_PUSHSI && eOpCode <= QVM_OP_PUSHSIW) {
+        const char* zText = QVMStringTable_Get(&ptQVM->tStringTable, nIndex);
+        if (!zText) {
+            QVM_SetError(ptQVM, QVM_ERROR_INDEX_RANGE);
+            return;
+        }
+        if (QVM_PushString(ptQVM, zText, QVM_DATATYPE_STRING)) ptQVM->nPC += nLength;
+        return;
+    }
+    if (!QVM_ResolveIdentifier(ptQVM, nIndex)) return;
+    if (QVM_PushSymbol(ptQVM, nIndex)) ptQVM->nPC += nLength;
+}
+
+QVM_HANDLER(QVM_OpPush0) {
+    QVM* ptQVM = (QVM*)pxMachine;
+    if (QVM_PushInt(ptQVM, 0)) ptQVM->nPC += 1;
+}
+
+QVM_HANDLER(QVM_OpPush1) {
+    QVM* ptQVM = (QVM*)pxMachine;
+    if (QVM_PushInt(ptQVM, 1)) ptQVM->nPC += 1;
+}
+
+QVM_HANDLER(QVM_OpPushM) {
+    QVM* ptQVM = (QVM*)pxMachine;
+    if (QVM_PushInt(ptQVM, -1)) ptQVM->nPC += 1;
+}
+
+QVM_HANDLER(QVM_OpPop) {
+    QVM* ptQVM = (QVM*)pxMachine;
+    if (QVM_Pop(ptQVM, nullptr, nullptr, nullptr)) ptQVM->nPC += 1;
+}
+
+/*
+==============================================================================
+OPERATORS
+==============================================================================
+*/
+
+// Integer results wrap around on 32 bits; division by zero gives 0 and INT_MIN / -1 gives INT_MIN,
+// so no operand can trap.
+static int32 QVM_IntegerOperation(int32 eOpCode, int32 nLeft, int32 nRight) {
+    uint32 uLeft = (uint32)nLeft, uRight = (uint32)nRight;
+    switch (eOpCode) {
+        case QVM_OP_ADD: return (int32)(uLeft + uRight);
+        case QVM_OP_SUB: return (int32)(uLeft - uRight);
+        case QVM_OP_MUL: return (int32)(uLeft * uRight);
+        case QVM_OP_DIV:
+            if (nRight == 0) return 0;
+            if (nRight == -1) return (int32)(0u - uLeft);
+            return nLeft / nRight;
+        case QVM_OP_SHL: return (int32)(uLeft << (nRight & 31));
+        case QVM_OP_SHR: return nLeft >> (nRight & 31);  // arithmetic: the sign is kept
+        case QVM_OP_AND: return nLeft & nRight;
+        case QVM_OP_OR: return nLeft | nRight;
+        case QVM_OP_XOR: return nLeft ^ nRight;
+        case QVM_OP_LAND: return nLeft != 0 && nRight != 0;
+        case QVM_OP_LOR: return nLeft != 0 || nRight != 0;
+        case QVM_OP_EQ: return nLeft == nRight;
+        case QVM_OP_NE: return nLeft != nRight;
+        case QVM_OP_LT: return nLeft < nRight;
+        case QVM_OP_LE: return nLeft <= nRight;
+        case QVM_OP_GT: return nLeft > nRight;
+        default: return nLeft >= nRight;
+    }
+}
+
+// A comparison result from strcmp-like ordering.
+static int32 QVM_Compare(int32 eOpCode, int nOrder) {
+    switch (eOpCode) {
+        case QVM_OP_EQ: return nOrder == 0;
+        case QVM_OP_NE: return nOrder != 0;
+        case QVM_OP_LT: return nOrder < 0;
+        case QVM_OP_LE: return nOrder <= 0;
+        case QVM_OP_GT: return nOrder > 0;
+        default: return nOrder >= 0;
+    }
+}
+
+// Two strings: "+" joins them, the comparisons compare their bytes; anything else is error 6.
+static int QVM_StringOperation(QVM* ptQVM, int32 eOpCode) {
+    int32 nRight, nLeft;
+    const char* zRight = QVM_PopString(ptQVM, QVM_DATATYPE_STRING, &nRight);
+    const char* zLeft = zRight ? QVM_PopString(ptQVM, QVM_DATATYPE_STRING, &nLeft) : nullptr;
+    if (!zLeft) {
+        if (!ptQVM->eError) QVM_SetError(ptQVM, QVM_ERROR_ILLEGAL_OPERAND);
+        return 0;
+    }
+    if (eOpCode == QVM_OP_ADD) {
+        char acBuffer[QVM_CONCAT_BUFFER];
+        size_t nLengthLeft = (size_t)nLeft - 1, nLengthRight = (size_t)nRight - 1;
+        char* zJoined = acBuffer;
+        if (nLengthLeft + nLengthRight + 2 > QVM_CONCAT_BUFFER) {
+            if (nLengthLeft + nLengthRight + 2 > (size_t)INT32_MAX) {
+                QVM_SetError(ptQVM, QVM_ERROR_STACK_OVERFLOW);
+                return 0;
+            }
+            zJoined = (char*)MEM_ALLOC((int32)(nLengthLeft + nLengthRight + 2), 1);
+        }
+        memcpy(zJoined, zLeft, nLengthLeft);
+        memcpy(zJoined + nLengthLeft, zRight, nLengthRight + 1);
+        int isPushed = QVM_PushString(ptQVM, zJoined, QVM_DATATYPE_STRING);
+        if (zJoined != acBuffer) Mem_Free(zJoined);
+        return isPushed;
+    }
+    if (eOpCode < QVM_OP_EQ || eOpCode > QVM_OP_GE) {
+        QVM_SetError(ptQVM, QVM_ERROR_ILLEGAL_OPERAND);
+        return 0;
+    }
+    return QVM_PushInt(ptQVM, QVM_Compare(eOpCode, strcmp(zLeft, zRight)));
+}
+
+// ADD ... GE: the left operand is the deeper item.
+QVM_HANDLER(QVM_OpBinary) {
+    QVM* ptQVM = (QVM*)pxMachine;
+    if (eOpCode < QVM_OP_ADD || eOpCode > QVM_OP_GE) {
+        QVM_SetError(ptQVM, QVM_ERROR_INTERNAL);
+        return;
+    }
+    QVM_SaveStackLevel(ptQVM);
+    int32 nLeft, nRight;
+    float fLeft, fRight;
+    int32 eKind = QVM_PopTwoNumbers(ptQVM, &nLeft, &fLeft, &nRight, &fRight);
+    int isDone;
+    if (eKind == 1) {
+        isDone = QVM_PushInt(ptQVM, QVM_IntegerOperation(eOpCode, nLeft, nRight));
+    } else if (eKind == 2) {
+        switch (eOpCode) {
+            case QVM_OP_ADD: isDone = QVM_PushFloat(ptQVM, fLeft + fRight); break;
+            case QVM_OP_SUB: isDone = QVM_PushFloat(ptQVM, fLeft - fRight); break;
+            case QVM_OP_MUL: isDone = QVM_PushFloat(ptQVM, fLeft * fRight); break;
+            case QVM_OP_DIV: isDone = QVM_PushFloat(ptQVM, fLeft / fRight); break;  // IEEE: inf or nan, no trap
+            case QVM_OP_LAND: isDone = QVM_PushInt(ptQVM, fLeft != 0.0f && fRight != 0.0f); break;
+            case QVM_OP_LOR: isDone = QVM_PushInt(ptQVM, fLeft != 0.0f || fRight != 0.0f); break;
+            case QVM_OP_EQ: isDone = QVM_PushInt(ptQVM, fLeft == fRight); break;
+            case QVM_OP_NE: isDone = QVM_PushInt(ptQVM, fLeft != fRight); break;
+            case QVM_OP_LT: isDone = QVM_PushInt(ptQVM, fLeft < fRight); break;
+            case QVM_OP_LE: isDone = QVM_PushInt(ptQVM, fLeft <= fRight); break;
+            case QVM_OP_GT: isDone = QVM_PushInt(ptQVM, fLeft > fRight); break;
+            case QVM_OP_GE: isDone = QVM_PushInt(ptQVM, fLeft >= fRight); break;
+            default:  // SHL, SHR, AND, OR, XOR take no floats
+                QVM_SetError(ptQVM, QVM_ERROR_ILLEGAL_OPERAND);
+                isDone = 0;
+                break;
+        }
+    } else {
+        isDone = !ptQVM->eError && QVM_StringOperation(ptQVM, eOpCode);
+    }
+    if (!isDone) {
+        QVM_RestoreStackLevel(ptQVM);
+        return;
+    }
+    ptQVM->nPC += 1;
+}
+
+// PLUS, MINUS, INV, NOT.
+QVM_HANDLER(QVM_OpUnary) {
+    QVM* ptQVM = (QVM*)pxMachine;
+    if (eOpCode < QVM_OP_PLUS || eOpCode > QVM_OP_NOT) {
+        QVM_SetError(ptQVM, QVM_ERROR_INTERNAL);
+        return;
+    }
+    QVM_SaveStackLevel(ptQVM);
+    int32 nValue;
+    float fValue;
+    int32 eKind = QVM_PopNumber(ptQVM, &nValue, &fValue);
+    int isDone = 0;
+    if (eKind == 1) {
+        int32 nResult = eOpCode == QVM_OP_PLUS    ? nValue
+                        : eOpCode == QVM_OP_MINUS ? (int32)(0u - (uint32)nValue)
+                        : eOpCode == QVM_OP_INV   ? ~nValue
+                                                  : nValue == 0;
+        isDone = QVM_PushInt(ptQVM, nResult);
+    } else if (eKind == 2 && (eOpCode == QVM_OP_PLUS || eOpCode == QVM_OP_MINUS)) {
+        isDone = QVM_PushFloat(ptQVM, eOpCode == QVM_OP_PLUS ? fValue : -fValue);
+    } else if (!ptQVM->eError) {
+        QVM_SetError(ptQVM, QVM_ERROR_ILLEGAL_OPERAND);
+    }
+    if (!isDone) {
+        QVM_RestoreStackLevel(ptQVM);
+        return;
+    }
+    ptQVM->nPC += 1;
+}
+
+// Stores an integer in a variable of 1, 2 or 4 bytes; returns the stored value, sign-extended.
+static int32 QVM_StoreInt(ScriptSymbol* ptSymbol, int32 nValue) {
+    if (ptSymbol->nSize == 1) {
+        int8 n = (int8)nValue;
+        memcpy(ptSymbol->pxData, &n, 1);
+        return n;
+    }
+    if (ptSymbol->nSize == 2) {
+        int16 n = (int16)nValue;
+        memcpy(ptSymbol->pxData, &n, 2);
+        return n;
+    }
+    memcpy(ptSymbol->pxData, &nValue, 4);
+    return nValue;
+}
+
+// ASSIGN: the target lies below the value; the value as stored stays on the stack.
+QVM_HANDLER(QVM_OpAssign) {
+    QVM* ptQVM = (QVM*)pxMachine;
+    QVM_SaveStackLevel(ptQVM);
+    int32 nValue = 0, nText = 0;
+    float fValue = 0.0f;
+    const char* zText = nullptr;
+    int32 eKind = QVM_PopNumber(ptQVM, &nValue, &fValue);
+    if (!eKind && !ptQVM->eError) zText = QVM_PopString(ptQVM, QVM_DATATYPE_STRING, &nText);
+    ScriptSymbol* ptTarget = (eKind || zText) ? QVM_PopSymbol(ptQVM) : nullptr;
+    if (ptTarget && ptTarget->eKind != SCRIPTSYMBOL_KIND_VARIABLE) {
+        QVM_SetError(ptQVM, QVM_ERROR_NOT_VARIABLE);
+        QVM_RestoreStackLevel(ptQVM);
+        return;
+    }
+    int isDone = 0;
+    if (ptTarget && eKind && ptTarget->eType == SCRIPTSYMBOL_TYPE_INT) {
+        isDone = QVM_PushInt(ptQVM, QVM_StoreInt(ptTarget, nValue));
+    } else if (ptTarget && eKind && ptTarget->eType == SCRIPTSYMBOL_TYPE_FLOAT) {
+        double vValue = eKind == 1 ? (double)nValue : (double)fValue;
+        memcpy(ptTarget->pxData, &vValue, sizeof(double));
+        isDone = QVM_PushFloat(ptQVM, (float)vValue);
+    } else if (ptTarget && zText && ptTarget->eType == SCRIPTSYMBOL_TYPE_STRING && ptTarget->nSize > 0) {
+        char* zBuffer = (char*)ptTarget->pxData;
+        size_t nCopy = strlen(zText);
+        if (nCopy > (size_t)ptTarget->nSize - 1) nCopy = (size_t)ptTarget->nSize - 1;
+        if (zBuffer != zText) memmove(zBuffer, zText, nCopy);
+        zBuffer[nCopy] = 0;
+        // The value itself stays on the stack (it may be longer than what the buffer kept); when
+        // it was the variable itself, its stored text is the value.
+        isDone = QVM_PushString(ptQVM, zText, QVM_DATATYPE_STRING);
+    } else if (!ptQVM->eError) {
+        QVM_SetError(ptQVM, QVM_ERROR_SYNTAX);
+    }
+    if (!isDone) {
+        QVM_RestoreStackLevel(ptQVM);
+        return;
+    }
+    ptQVM->nPC += 1;
+}
+
+/*
+==============================================================================
+NATIVE CALLS
+==============================================================================
+*/
+
+// CALL n, A0 .. An-1: the function's symbol is on top (pushed before the CALL); each Ai is the
+// address of a piece of code that leaves argument i on the stack and ends with BRK.
+QVM_HANDLER(QVM_OpCall) {
+    QVM* ptQVM = (QVM*)pxMachine;
+    const uint8* pnCode = QVM_CODE(ptQVM);
+    uint32 nCount = QVM_ReadU32(pnCode + 1);
+    // The address table must lie inside the code.
+    if (nCount > (uint32)(ptQVM->nProgamSize - ptQVM->nPC - 5) / 4) {
+        QVM_SetError(ptQVM, QVM_ERROR_OUTSIDE_CODE);
+        return;
+    }
+    QVM_SaveStackLevel(ptQVM);
+    ScriptSymbol* ptFunction = QVM_PopSymbol(ptQVM);
+    if (!ptFunction) {
+        if (!ptQVM->eError) QVM_SetError(ptQVM, QVM_ERROR_NO_FUNCTION);
+        QVM_RestoreStackLevel(ptQVM);
+        return;
+    }
+    if (ptFunction->eKind != SCRIPTSYMBOL_KIND_FUNCTION) {
+        QVM_SetError(ptQVM, QVM_ERROR_NOT_FUNCTION);
+        QVM_RestoreStackLevel(ptQVM);
+        return;
+    }
+    int32 nPC = ptQVM->nPC, nSP = ptQVM->nSP, nVSP = ptQVM->nVSP;
+    ScriptArgList tArgList = {};
+    tArgList.nArguments = (int32)nCount;
+    tArgList.isQVM = 1;
+    tArgList.ptQVM = ptQVM;
+    tArgList.pnArgumentTable = pnCode + 5;
+    ScriptValue tValue = {0, 0.0, ""};
+    ScriptValue* ptResult = ptFunction->pfFunction(&tValue, ptFunction->pxData, &tArgList);
+    // An argument that failed ends the call without a result.
+    if (ptQVM->eError) return;
+    ptQVM->isStop = 0;
+    ptQVM->nPC = nPC + 5 + 4 * (int32)nCount;
+    ptQVM->nSP = nSP;
+    ptQVM->nVSP = nVSP;
+    if (!ptResult) ptResult = &tValue;
+    if (ptFunction->eType == SCRIPTSYMBOL_TYPE_STRING) {
+        QVM_PushString(ptQVM, ptResult->zValue ? ptResult->zValue : "", QVM_DATATYPE_STRING);
+    } else if (ptFunction->eType == SCRIPTSYMBOL_TYPE_FLOAT) {
+        QVM_PushFloat(ptQVM, (float)ptResult->vValue);
+    } else {
+        QVM_PushInt(ptQVM, ptResult->nValue);
+    }
+    // A result that does not fit leaves the error set on the CALL.
+    if (ptQVM->eError) ptQVM->nPC = nPC;
+}
+
+int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgList, int32 nArg, int32 eType) {
+    QCHECK(ptArgList->isQVM, "ptArgList->isQVM");
+    QCHECK(nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments");
+    QVM* ptQVM = ptArgList->ptQVM;
+    int32 nPC = ptQVM->nPC, nSP = ptQVM->nSP, nVSP = ptQVM->nVSP;
+    if (ptQVM->nNesting >= QVM_MAX_NESTING) {
+        QVM_SetError(ptQVM, QVM_ERROR_STACK_OVERFLOW);
+        return 0;
+    }
+    uint32 nAddress = QVM_ReadU32(ptArgList->pnArgumentTable + 4 * nArg);
+    if (nAddress >= (uint32)ptQVM->nProgamSize) {
+        QVM_SetError(ptQVM, QVM_ERROR_OUTSIDE_CODE);
+        return 0;
+    }
+    ptQVM->nPC = (int32)nAddress;
+    ptQVM->nNesting++;
+    QVM_Execute(ptQVM);
+    ptQVM->nNesting--;
+    int32 isTaken = 0;
+    if (ptQVM->nSP < nSP && !ptQVM->eError) {
+        int32 nValue;
+        float fValue;
+        if (eType == 1 || eType == 2) {
+            int32 eKind = QVM_PopNumber(ptQVM, &nValue, &fValue);
+            if (eKind) {
+                if (eType == 1) *(int32*)pxOutput = nValue;
+                else *(float*)pxOutput = fValue;
+                isTaken = 1;
+            }
+        } else if (eType == 3) {
+            int32 nSize;
+            const char* zText = QVM_PopString(ptQVM, QVM_DATATYPE_STRING, &nSize);
+            if (zText) {
+                size_t nCopy = strlen(zText);
+                if (nCopy > (size_t)nOutputSize - 1) nCopy = (size_t)nOutputSize - 1;
+                memcpy(pxOutput, zText, nCopy);
+                ((char*)pxOutput)[nCopy] = 0;
+                isTaken = 1;
+            }
+        } else {
+            Error_FatalExit("Unknown data type.");
+        }
+    }
+    ptQVM->nPC = nPC;
+    ptQVM->nSP = nSP;
+    ptQVM->nVSP = nVSP;
+    return isTaken;
+}
+
+int32 QVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg) {
+    int32 nValue = 0;
+    if (!QVM_GetArgument(&nValue, sizeof(nValue), ptArgList, nArg, 1)) return 0;
+    return nValue;
+}
+
+double QVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg) {
+    float fValue = 0.0f;
+    if (!QVM_GetArgument(&fValue, sizeof(fValue), ptArgList, nArg, 2)) return 0.0;
+    return fValue;
+}
+
+char* QVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize) {
+    QCHECK(nSize > 0, "nSize > 0");
+    zBuffer[0] = 0;
+    QVM_GetArgument(zBuffer, nSize, ptArgList, nArg, 3);
+    return zBuffer;
+}
+
+int32 QVM_GetArgumentType(ScriptArgList* ptArgList, int32 nArg) {
+    QCHECK(ptArgList->isQVM, "ptArgList->isQVM");
+    QCHECK(nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments");
+    return 0;
+}
+
+/*
+==============================================================================
+HANDLER TABLE
+==============================================================================
+*/
+
+void QVMOps_InitExecuteHandlers(void) {
+    for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++)
+        QVM_SetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE, QVM_OpIllegal);
+    static const struct {
+        int32 eFirst, eLast;
+        QVMOpcodeHandler pfHandler;
+    } atRange[] = {
+        {QVM_OP_BRK, QVM_OP_BRK, QVM_OpBreak},
+        {QVM_OP_NOP, QVM_OP_NOP, QVM_OpNop},
+        {QVM_OP_BRA, QVM_OP_BT, QVM_OpBranch},
+        {QVM_OP_CALL, QVM_OP_CALL, QVM_OpCall},
+        {QVM_OP_PUSH, QVM_OP_PUSH, QVM_OpPush},
+        {QVM_OP_PUSHB, QVM_OP_PUSHB, QVM_OpPushB},
+        {QVM_OP_PUSHW, QVM_OP_PUSHW, QVM_OpPushW},
+        {QVM_OP_PUSHF, QVM_OP_PUSHF, QVM_OpPushF},
+        {QVM_OP_PUSHA, QVM_OP_PUSHA, QVM_OpPush},
+        {QVM_OP_PUSHS, QVM_OP_PUSHS, QVM_OpPushInline},
+        {QVM_OP_PUSHSI, QVM_OP_PUSHSIW, QVM_OpPushIndexed},
+        {QVM_OP_PUSHI, QVM_OP_PUSHI, QVM_OpPushInline},
+        {QVM_OP_PUSHII, QVM_OP_PUSHIIW, QVM_OpPushIndexed},
+        {QVM_OP_PUSH0, QVM_OP_PUSH0, QVM_OpPush0},
+        {QVM_OP_PUSH1, QVM_OP_PUSH1, QVM_OpPush1},
+        {QVM_OP_PUSHM, QVM_OP_PUSHM, QVM_OpPushM},
+        {QVM_OP_POP, QVM_OP_POP, QVM_OpPop},
+        {QVM_OP_ADD, QVM_OP_GE, QVM_OpBinary},
+        {QVM_OP_ASSIGN, QVM_OP_ASSIGN, QVM_OpAssign},
+        {QVM_OP_PLUS, QVM_OP_NOT, QVM_OpUnary},
+        {QVM_OP_BLK, QVM_OP_BLK, QVM_OpBlock},
+    };
+    for (const auto& tRange : atRange) {
+        for (int32 eOpCode = tRange.eFirst; eOpCode <= tRange.eLast; eOpCode++)
+            QVM_SetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE, tRange.pfHandler);
+    }
+}

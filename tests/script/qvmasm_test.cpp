@@ -1,0 +1,224 @@
+// The assembler: push encodings, tables, branches and calls, the program file it writes, and the
+// errors it counts (a failed assembly leaves no program behind).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/file.h"
+#include "script/qvmfile.h"
+#include "support/error_capture.h"
+#include "qvmtest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void CollectError(const char* zText, void* pxContext) {
+    static_cast<std::vector<std::string>*>(pxContext)->push_back(zText);
+}
+
+class QVMAsmTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Script_Init();
+        QVMAsm_SetErrorCallback(CollectError, &azErrors);
+    }
+    void TearDown() override { Script_Exit(); }
+    // Assembles a text expecting failure; the errors reported.
+    int32 Fail(const std::string& zText) {
+        std::vector<uint8> anImage;
+        int32 nErrors = QVMAsm_AssembleText(zText.data(), (int32)zText.size(), nullptr, &anImage);
+        EXPECT_TRUE(anImage.empty()) << zText;
+        return nErrors;
+    }
+    ErrorCapture tCapture;
+    std::vector<std::string> azErrors;
+};
+
+typedef std::vector<uint8> Bytes;
+
+}  // namespace
+
+TEST_F(QVMAsmTest, PushEncodingFollowsTheOperandWhateverPushWasWritten) {
+    struct Case {
+        const char* zText;
+        Bytes anCode;
+    };
+    const Case atCase[] = {
+        {"PUSH 0", {21}},
+        {"PUSH 1", {22}},
+        {"PUSH -1", {23}},
+        {"PUSH 127", {9, 0x7F}},
+        {"PUSH -128", {9, 0x80}},
+        {"PUSH 128", {10, 0x80, 0x00}},
+        {"PUSH -129", {10, 0x7F, 0xFF}},
+        {"PUSH 32767", {10, 0xFF, 0x7F}},
+        {"PUSH 32768", {8, 0x00, 0x80, 0x00, 0x00}},
+        {"PUSH -32769", {8, 0xFF, 0x7F, 0xFF, 0xFF}},
+        {"PUSH 2147483647", {8, 0xFF, 0xFF, 0xFF, 0x7F}},
+        {"push 5", {9, 5}},
+        {"PUSHF 5", {9, 5}},
+        {"PUSHS 5", {9, 5}},
+        {"PUSH 1.0", {22}},
+        {"PUSHF 1.0", {22}},
+        {"PUSHF 0.000000", {21}},
+        {"PUSHF -1.000000", {23}},
+        {"PUSHF 2.5", {11, 0x00, 0x00, 0x20, 0x40}},
+        {"PUSHS \"a\"", {15, 0}},
+        {"PUSHI name", {19, 0}},
+        {"PUSH name", {19, 0}},
+    };
+    for (const Case& c : atCase) EXPECT_EQ(QVMTest_Code(c.zText), c.anCode) << c.zText;
+}
+
+TEST_F(QVMAsmTest, StringsAndIdentifiersAreNumberedOnceInOrderOfFirstUse) {
+    EXPECT_EQ(QVMTest_Code("PUSHS \"x\" PUSHS \"y\" PUSHS \"x\" PUSHI a PUSHI b PUSHI a"),
+              (Bytes{15, 0, 15, 1, 15, 0, 19, 0, 19, 1, 19, 0}));
+    // String number 255 still fits the byte form; 256 needs the word form, as does 65536 the long.
+    std::string zText;
+    for (int i = 0; i < 257; i++) zText += "PUSHS \"s" + std::to_string(i) + "\"\n";
+    Bytes anCode = QVMTest_Code(zText);
+    ASSERT_EQ(anCode.size(), 255u * 2 + 2 + 3);
+    EXPECT_EQ(Bytes(anCode.end() - 5, anCode.end()), (Bytes{15, 255, 16, 0, 1}));
+    // Escapes: \n \r \t, and a backslash before anything else gives that character.
+    QVMProgram tProgram;
+    QVMTest_Assemble(&tProgram, "PUSHS \"a\\\"b\\\\c\\n\\r\\t\\q\"");
+    ASSERT_TRUE(tProgram.Load());
+    EXPECT_STREQ(QVMStringTable_Get(&tProgram.ptQVM->tStringTable, 0), "a\"b\\c\n\r\tq");
+}
+
+TEST_F(QVMAsmTest, BranchesPatchOffsetsFromTheNextInstruction) {
+    // Forward: BF at 0 to L at 6 (after BF and NOP): offset 1. Backward: BRA at 6 to 0: -11.
+    EXPECT_EQ(QVMTest_Code("top: BF end NOP end: BRA top"),
+              (Bytes{4, 1, 0, 0, 0, 1, 3, 0xF5, 0xFF, 0xFF, 0xFF}));
+    // An address operand: BRA @10 at 0 is the offset 0x10 - 5.
+    EXPECT_EQ(QVMTest_Code("BRA @10"), (Bytes{3, 11, 0, 0, 0}));
+    // A label to its own address.
+    EXPECT_EQ(QVMTest_Code("NOP self: BT self"), (Bytes{1, 5, 0xFB, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST_F(QVMAsmTest, CallListsItsArgumentCountAndAbsoluteAddresses) {
+    EXPECT_EQ(QVMTest_Code("PUSHI f CALL (a1, a2, a3) BRA done a1: PUSH0 BRK a2: PUSH1 BRK a3: PUSHM BRK done:"),
+              (Bytes{19, 0, 7, 3, 0, 0, 0, 24, 0, 0, 0, 26, 0, 0, 0, 28, 0, 0, 0, 3, 6, 0, 0, 0, 21, 0, 22, 0, 23, 0}));
+    EXPECT_EQ(QVMTest_Code("CALL ()"), (Bytes{7, 0, 0, 0, 0}));
+    EXPECT_EQ(QVMTest_Code("CALL(@20,@0)"), (Bytes{7, 2, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(QVMAsmTest, TokensFollowTheirClasses) {
+    // x.y is one identifier; an address label (as in a listing) is skipped; a label is defined.
+    EXPECT_EQ(QVMTest_Code("PUSHI x.y"), (Bytes{19, 0}));
+    EXPECT_EQ(QVMTest_Code("00000000:  NOP\r\n1A: NOP"), (Bytes{1, 1}));
+    EXPECT_EQ(QVMTest_Code("L1: BRA L1 // a comment BRK\n NOP"), (Bytes{3, 0xFB, 0xFF, 0xFF, 0xFF, 1}));
+    // Stray numbers, strings and punctuation where a mnemonic is expected are skipped.
+    EXPECT_EQ(QVMTest_Code("5 \"text\" , ( ) BRK"), (Bytes{0}));
+    // An empty text is an empty program.
+    QVMProgram tProgram;
+    QVMTest_Assemble(&tProgram, "");
+    EXPECT_EQ(tProgram.anImage.size(), (size_t)QVM_HEADER_SIZE);
+}
+
+TEST_F(QVMAsmTest, EveryErrorIsReportedCountedAndGivesNoProgram) {
+    struct Case {
+        const char* zText;
+        const char* zError;
+    };
+    const Case atCase[] = {
+        {"BRK foo", "Unknown opcode: FOO\n"},
+        {"PUSH 0x10", "Bad operand for PUSH in line 1 at PC:00000000\n"},
+        {"NOP\nPUSHI _Script_SetWarningLevel", "Bad operand for PUSHI in line 2 at PC:00000001\n"},
+        {"PUSH", "Bad operand for PUSH in line 1 at PC:00000000\n"},
+        {"BRA 5", "Bad operand for BRA in line 1 at PC:00000000\n"},
+        {"CALL a", "Bad operand for CALL in line 1 at PC:00000000\n"},
+        {"CALL (a b)", "Bad operand for CALL in line 1 at PC:00000000\n"},
+        {"CALL (a,)", "Bad operand for CALL in line 1 at PC:00000000\n"},
+        {"CALL (a", "Bad operand for CALL in line 1 at PC:00000000\n"},
+        {"BRA L9", "Unknown label 'L9' at PC:00000001\n"},
+        {"L1: NOP L1: NOP", "Duplicate label: 'L1'"},
+        {"NOP\n# BRK", "Unexpected character '#' in line 2\n"},
+    };
+    for (const Case& c : atCase) {
+        azErrors.clear();
+        EXPECT_EQ(Fail(c.zText), 1) << c.zText;
+        ASSERT_EQ(azErrors.size(), 1u) << c.zText;
+        EXPECT_EQ(azErrors[0], c.zError);
+    }
+}
+
+TEST_F(QVMAsmTest, TheTemporaryFileLiesBesideTheProgram) {
+    struct Case {
+        const char* zDestination;
+        const char* zTemporary;
+    };
+    for (Case c : {Case{"a.qvm", "qvmbin.tmp"}, Case{"LOCAL:a.qvm", "LOCAL:qvmbin.tmp"},
+                   Case{"LOCAL:scripts/a.qvm", "LOCAL:scripts/qvmbin.tmp"},
+                   Case{"MISSION:ai\\sub/x.qvm", "MISSION:ai\\sub/qvmbin.tmp"},
+                   Case{"scripts/a.b/c.qvm", "scripts/a.b/qvmbin.tmp"}}) {
+        char zOut[FILE_MAXPATH];
+        QVMAsm_GetTemporaryName(zOut, sizeof(zOut), c.zDestination);
+        EXPECT_STREQ(zOut, c.zTemporary) << c.zDestination;
+    }
+}
+
+namespace {
+
+class QVMAsmFileTest : public QVMAsmTest {
+protected:
+    void SetUp() override {
+        zOld = fs::current_path();
+        char zTemplate[] = "/tmp/zulqvmasm.XXXXXX";
+        ASSERT_NE(mkdtemp(zTemplate), nullptr);
+        zDir = zTemplate;
+        fs::current_path(zDir);
+        fs::create_directory("scripts");
+        File_Init();
+        QVMAsmTest::SetUp();
+    }
+    void TearDown() override {
+        QVMAsmTest::TearDown();
+        File_Exit();
+        fs::current_path(zOld);
+        fs::remove_all(zDir);
+    }
+    static void Put(const std::string& zPath, const std::string& zData) { std::ofstream(zPath, std::ios::binary) << zData; }
+    static std::string Get(const std::string& zPath) {
+        std::ifstream tIn(zPath, std::ios::binary);
+        std::stringstream tText;
+        tText << tIn.rdbuf();
+        return tText.str();
+    }
+    fs::path zOld, zDir;
+};
+
+}  // namespace
+
+TEST_F(QVMAsmFileTest, AssembleWritesTheProgramAndRemovesItsTemporaryFile) {
+    Put("scripts/a.qas", "PUSH 300\nPUSHS \"hi\"\nBRK\n");
+    EXPECT_EQ(QVMAsm_Assemble("LOCAL:scripts/a.qvm", "LOCAL:scripts/a.qas", "Hello, world!"), 0);
+    std::string zProgram = Get("scripts/a.qvm");
+    std::vector<uint8> anExpected;
+    const char* zText = "PUSH 300\nPUSHS \"hi\"\nBRK\n";
+    ASSERT_EQ(QVMAsm_AssembleText(zText, (int32)strlen(zText), "Hello, world!", &anExpected), 0);
+    EXPECT_EQ(zProgram, std::string(anExpected.begin(), anExpected.end()));
+    EXPECT_FALSE(fs::exists("scripts/qvmbin.tmp"));
+    EXPECT_FALSE(fs::exists("qvmbin.tmp"));
+}
+
+TEST_F(QVMAsmFileTest, FailedAssemblyLeavesNoProgram) {
+    for (const char* zText : {"PUSHI _Script_SetWarningLevel\nBRK\n", "BRA nowhere\n", "FOO\n"}) {
+        Put("scripts/a.qvm", "an older program");
+        Put("scripts/a.qas", zText);
+        EXPECT_GE(QVMAsm_Assemble("LOCAL:scripts/a.qvm", "LOCAL:scripts/a.qas", nullptr), 1) << zText;
+        EXPECT_FALSE(fs::exists("scripts/a.qvm")) << zText;
+        EXPECT_FALSE(fs::exists("scripts/qvmbin.tmp")) << zText;
+    }
+    azErrors.clear();
+    EXPECT_EQ(QVMAsm_Assemble("LOCAL:scripts/b.qvm", "LOCAL:scripts/missing.qas", nullptr), 1);
+    EXPECT_EQ(azErrors, (std::vector<std::string>{"Failed to load assembler source file: 'LOCAL:scripts/missing.qas'"}));
+    // A destination inside a plain file: the temporary file cannot be made beside it.
+    Put("scripts/a.qas", "BRK\n");
+    EXPECT_EQ(QVMAsm_Assemble("LOCAL:scripts/a.qas/b.qvm", "LOCAL:scripts/a.qas", nullptr), 1);
+}
