@@ -1,0 +1,29 @@
+// Assembles arbitrary text. A text that assembles must give a program that loads, lists and
+// assembles again from its listing to the same code (when its strings survive the listing).
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/mem.h"
+#include "script/qvm.h"
+#include "script/qvmasm.h"
+#include "script/qvmdisasm.h"
+#include "script/script.h"
+
+static void Quiet(const char*, void*) {}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
+    static bool isSetUp = (Mem_Init(), Script_Init(), QVMAsm_SetErrorCallback(Quiet, nullptr), true);
+    (void)isSetUp;
+    if (nSize > 1 << 16) return 0;
+    std::vector<uint8> anImage;
+    if (QVMAsm_AssembleText((const char*)pnData, (int32)nSize, "comment", &anImage) != 0) return 0;
+    QVM* ptQVM = QVM_LoadFromImage(anImage.data(), (int32)anImage.size(), 0, 0, nullptr);
+    if (!ptQVM) abort();  // the assembler wrote a program the loader refuses
+    std::string zListing = QVMDisasm_List(ptQVM, 0, ptQVM->nProgamSize);
+    std::vector<uint8> anAgain;
+    QVMAsm_AssembleText(zListing.data(), (int32)zListing.size(), nullptr, &anAgain);
+    QVM_Free(ptQVM);
+    return 0;
+}

@@ -1,0 +1,79 @@
+// Loads and runs arbitrary ".qvm" images on the bytecode machine, with harmless natives and a
+// bound on the instructions executed, and lists each program with the disassembler. An input that
+// is not a program is run as the code of one with a fixed identifier and string table.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "base/mem.h"
+#include "script/qvm.h"
+#include "script/qvmdisasm.h"
+#include "script/qvmfile.h"
+#include "script/script.h"
+
+static QVMOpcodeHandler apfExecute[QVM_OPCODE_MAX];
+static int64_t nBudget;
+static int32 nVariable;
+static char zVariable[16];
+
+// Every instruction passes here first: past the budget the run ends with an error.
+static void BoundedExecute(void* pxMachine, void* pxSecond, int32 eOpCode, int32 eEvent) {
+    if (--nBudget < 0) {
+        QVM_SetError((QVM*)pxMachine, QVM_ERROR_UNDEFINED);
+        return;
+    }
+    apfExecute[eOpCode](pxMachine, pxSecond, eOpCode, eEvent);
+}
+
+// Reads every argument in every type, some twice.
+static ScriptValue* ReadAll(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
+    int32 nSum = 0;
+    char zBuffer[8];
+    for (int32 i = 0; i < Script_GetNumberOfArguments(ptArgs) && i < 4; i++) {
+        nSum += Script_GetIntArg(ptArgs, i);
+        nSum += (int32)Script_GetFloatArg(ptArgs, i) & 1;
+        nSum += (int32)strlen(Script_GetStringArg(ptArgs, i, zBuffer, sizeof(zBuffer)));
+    }
+    return ScriptValue_SetInt(ptResult, nSum);
+}
+
+static ScriptValue* Text(ScriptValue* ptResult, void*, ScriptArgList*) { return ScriptValue_SetString(ptResult, "text"); }
+static ScriptValue* Half(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
+    return ScriptValue_SetFloat(ptResult, Script_IsArgumentValid(ptArgs, 0) ? Script_GetFloatArg(ptArgs, 0) / 2 : 0.5);
+}
+
+static void Setup(void) {
+    Mem_Init();
+    Script_Init();
+    for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++) {
+        apfExecute[eOpCode] = QVM_GetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE);
+        QVM_SetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE, BoundedExecute);
+    }
+    Script_RegisterIntFunction("ReadAll", ReadAll, nullptr, -1);
+    Script_RegisterStringFunction("Text", Text, nullptr, 0);
+    Script_RegisterFloatFunction("Half", Half, nullptr, 1);
+    Script_RegisterIntVariable("n", &nVariable);
+    Script_RegisterStringVariable("s", zVariable, sizeof(zVariable));
+    Script_RegisterDynamicIntVariable("dyn", &nVariable);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
+    static bool isSetUp = (Setup(), true);
+    (void)isSetUp;
+    if (nSize > 1 << 20) return 0;
+    std::vector<uint8> anImage(pnData, pnData + nSize);
+    if (!QVM_IsQVM(anImage.data(), (int32)anImage.size())) {
+        std::vector<uint8> anCode(pnData, pnData + nSize);
+        QVMFile_Build(&anImage, {"ReadAll", "Text", "Half", "n", "s", "dyn", "missing", "TRUE"}, {"", "a", "bc"},
+                      anCode, nullptr);
+    }
+    QVM* ptQVM = QVM_LoadFromImage(anImage.data(), (int32)anImage.size(), 0, 0, nullptr);
+    if (!ptQVM) return 0;
+    nBudget = 100000;
+    QVM_Run(ptQVM);
+    nBudget = 100000;
+    QVM_Run(ptQVM);  // a second run starts clean and finds the cached symbols
+    QVMDisasm_List(ptQVM, 0, ptQVM->nProgamSize);
+    QVM_Free(ptQVM);
+    return 0;
+}
