@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
     (void)isSetUp;
     if (nSize > 1 << 20) return 0;
     std::vector<uint8> anImage(pnData, pnData + nSize);
-    if (!QVM_IsQVM(anImage.data(), (int32)anImage.size())) {
+    if (anImage.empty() || !QVM_IsQVM(anImage.data(), (int32)anImage.size())) {
         std::vector<uint8> anCode(pnData, pnData + nSize);
         QVMFile_Build(&anImage, {"ReadAll", "Text", "Half", "n", "s", "dyn", "missing", "TRUE"}, {"", "a", "bc"},
                       anCode, nullptr);

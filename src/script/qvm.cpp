@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/mem.h"
+#include "script/qvmstack.h"
 #include "script/script.h"
 #include "script/symbol.h"
 
@@ -202,67 +203,21 @@ int32 QVM_Run(QVM* ptQVM) {
     return ptQVM->eError;
 }
 
-// Encoded length of each opcode's fixed part, for the one bounds test per instruction.
-static uint8 QVM_anFixedLength[256];
-
-void QVM_Execute(QVM* ptQVM) {
-    if (!QVM_anFixedLength[0]) {
-        for (int i = 0; i < 256; i++) QVM_anFixedLength[i] = 1;
-        for (int i = 0; i < QVM_OPCODE_MAX; i++) QVM_anFixedLength[i] = (uint8)QVM_atOpcodeInfo[i].nLength;
-    }
-    const uint8* anCode = ptQVM->anInstruction;
-    const uint32 nCodeSize = (uint32)ptQVM->nProgamSize;
-    ptQVM->isStop = 0;
-    while (!ptQVM->isStop && ptQVM->eError == QVM_ERROR_NONE) {
-        if (Script_IsBreakRequested() && Script_IsBreakEnabled()) break;
-        uint32 nPC = (uint32)ptQVM->nPC;
-        // The fixed part of the instruction must lie inside the code; handlers of the variable
-        // forms check the rest themselves.
-        if (nPC >= nCodeSize || nCodeSize - nPC < QVM_anFixedLength[anCode[nPC]]) {
-            QVM_SetError(ptQVM, QVM_ERROR_OUTSIDE_CODE);
-            break;
-        }
-        uint8 eOpCode = anCode[nPC];
-        if (eOpCode >= QVM_OPCODE_MAX) {
-            QVM_SetError(ptQVM, QVM_ERROR_ILLEGAL_INSTRUCTION);
-            break;
-        }
-        QVM_apfOpcodeHandler[eOpCode][QVM_OPCODE_EVENT_EXECUTE](ptQVM, nullptr, eOpCode, QVM_OPCODE_EVENT_EXECUTE);
-    }
-}
-
 /*
 ==============================================================================
 STACK PRIMITIVES
 ==============================================================================
 */
 
-// Room for one more item of nWords words: a free data-type entry and nVSP - nWords > 0 (the word
-// at index 0 is never used). Sets error 2 when there is none.
-static inline int QVM_Reserve(QVM* ptQVM, int32 nWords) {
-    if (ptQVM->nSP > 0 && ptQVM->nVSP - nWords > 0) return 1;
-    QVM_SetError(ptQVM, QVM_ERROR_STACK_OVERFLOW);
-    return 0;
+int QVM_PushInt(QVM* ptQVM, int32 nValue) { return QVMStack_PushInt(ptQVM, nValue); }
+
+int QVM_PushFloat(QVM* ptQVM, float fValue) { return QVMStack_PushFloat(ptQVM, fValue); }
+
+int QVM_PushAddress(QVM* ptQVM, uint32 nAddress) { return QVMStack_PushWord(ptQVM, nAddress, QVM_DATATYPE_ADDRESS); }
+
+int QVM_PushSymbol(QVM* ptQVM, uint32 nIdentifier) {
+    return QVMStack_PushWord(ptQVM, nIdentifier, QVM_DATATYPE_SYMBOL);
 }
-
-static inline int QVM_PushWord(QVM* ptQVM, uint32 nWord, uint8 eType) {
-    if (!QVM_Reserve(ptQVM, 1)) return 0;
-    ptQVM->anOperandStack[--ptQVM->nVSP] = nWord;
-    ptQVM->anOperandStackDataType[--ptQVM->nSP] = eType;
-    return 1;
-}
-
-int QVM_PushInt(QVM* ptQVM, int32 nValue) { return QVM_PushWord(ptQVM, (uint32)nValue, QVM_DATATYPE_INT); }
-
-int QVM_PushFloat(QVM* ptQVM, float fValue) {
-    uint32 nWord;
-    memcpy(&nWord, &fValue, 4);
-    return QVM_PushWord(ptQVM, nWord, QVM_DATATYPE_FLOAT);
-}
-
-int QVM_PushAddress(QVM* ptQVM, uint32 nAddress) { return QVM_PushWord(ptQVM, nAddress, QVM_DATATYPE_ADDRESS); }
-
-int QVM_PushSymbol(QVM* ptQVM, uint32 nIdentifier) { return QVM_PushWord(ptQVM, nIdentifier, QVM_DATATYPE_SYMBOL); }
 
 int QVM_PushString(QVM* ptQVM, const char* zText, int32 eType) {
     size_t nLength = strlen(zText);
@@ -272,7 +227,7 @@ int QVM_PushString(QVM* ptQVM, const char* zText, int32 eType) {
         return 0;
     }
     int32 nWords = (int32)((nLength + 4) / 4);
-    if (!QVM_Reserve(ptQVM, nWords + 1)) return 0;
+    if (!QVMStack_Reserve(ptQVM, nWords + 1)) return 0;
     int32 nVSP = ptQVM->nVSP - nWords - 1;
     uint8* pnData = (uint8*)&ptQVM->anOperandStack[nVSP + 1];
     // The text may be a popped item in this very stack memory: move, then pad behind it.
@@ -284,68 +239,20 @@ int QVM_PushString(QVM* ptQVM, const char* zText, int32 eType) {
     return 1;
 }
 
-// Whether the top item is counted, and its word count + 1 is sane for this stack; otherwise the
-// layout was damaged by a program that popped below a saved level and pushed other items there.
-static inline int QVM_CountedSize(QVM* ptQVM, int32* pnWords) {
-    uint32 nCount = ptQVM->anOperandStack[ptQVM->nVSP];
-    if ((uint64)ptQVM->nVSP + 1 + nCount > (uint64)ptQVM->nStackSize) return 0;
-    *pnWords = (int32)nCount + 1;
-    return 1;
-}
-
-static inline int QVM_IsCounted(uint8 eType) {
-    return eType == QVM_DATATYPE_STRING || eType == QVM_DATATYPE_IDENTIFIER || eType == QVM_DATATYPE_DATA;
-}
-
 int QVM_Pop(QVM* ptQVM, uint32* pnWord, const uint32** ppnData, int32* pnWords) {
-    if (ptQVM->nSP >= ptQVM->nDataTypeStackSize || ptQVM->nVSP >= ptQVM->nStackSize) {
-        QVM_SetError(ptQVM, QVM_ERROR_STACK_UNDERFLOW);
-        return 0;
-    }
-    uint8 eType = ptQVM->anOperandStackDataType[ptQVM->nSP];
-    if (eType >= QVM_DATATYPE_INT && eType <= QVM_DATATYPE_DATA && !QVM_IsCounted(eType)) {
-        if (pnWord) *pnWord = ptQVM->anOperandStack[ptQVM->nVSP];
-        ptQVM->nVSP++;
-        ptQVM->nSP++;
-        return 1;
-    }
-    if (!QVM_IsCounted(eType)) Error_FatalExit("Unknown data type.");
-    int32 nWords;
-    if (!QVM_CountedSize(ptQVM, &nWords)) {
-        QVM_SetError(ptQVM, QVM_ERROR_STACK_UNDERFLOW);
-        return 0;
-    }
-    if (ppnData) *ppnData = &ptQVM->anOperandStack[ptQVM->nVSP + 1];
-    if (pnWords) *pnWords = nWords;
-    ptQVM->nVSP += nWords;
-    ptQVM->nSP++;
-    return 1;
+    return QVMStack_Pop(ptQVM, pnWord, ppnData, pnWords);
 }
 
-// The top item's type, or 0 (with error 1) when the stack is empty.
-static inline uint8 QVM_TopType(QVM* ptQVM) {
-    if (ptQVM->nSP >= ptQVM->nDataTypeStackSize || ptQVM->nVSP >= ptQVM->nStackSize) {
-        QVM_SetError(ptQVM, QVM_ERROR_STACK_UNDERFLOW);
-        return 0;
-    }
-    return ptQVM->anOperandStackDataType[ptQVM->nSP];
-}
-
-// The symbol of the top item without popping it (types SYMBOL and IDENTIFIER); null otherwise.
-// An unknown name sets error 7; a damaged item error 1 or 15.
-static ScriptSymbol* QVM_PeekSymbol(QVM* ptQVM, uint8 eType) {
-    if (eType == QVM_DATATYPE_SYMBOL) return QVM_ResolveIdentifier(ptQVM, ptQVM->anOperandStack[ptQVM->nVSP]);
-    if (eType != QVM_DATATYPE_IDENTIFIER) return nullptr;
+ScriptSymbol* QVM_PeekIdentifier(QVM* ptQVM) {
     int32 nWords;
-    if (!QVM_CountedSize(ptQVM, &nWords)) {
+    if (!QVMStack_CountedSize(ptQVM, &nWords)) {
         QVM_SetError(ptQVM, QVM_ERROR_STACK_UNDERFLOW);
         return nullptr;
     }
-    // The padding guarantees a NUL inside the item (pushed by QVM_PushString); a damaged item may
-    // lack it, so the name is bounded by the item's size.
+    // The padding puts a NUL inside every item QVM_PushString made; a damaged item may lack it,
+    // so the name is bounded by the item's size.
     const char* zName = (const char*)&ptQVM->anOperandStack[ptQVM->nVSP + 1];
-    size_t nBytes = (size_t)(nWords - 1) * 4;
-    if (!memchr(zName, 0, nBytes)) {
+    if (!memchr(zName, 0, (size_t)(nWords - 1) * 4)) {
         QVM_SetError(ptQVM, QVM_ERROR_STACK_UNDERFLOW);
         return nullptr;
     }
@@ -358,62 +265,20 @@ static ScriptSymbol* QVM_PeekSymbol(QVM* ptQVM, uint8 eType) {
     return ptSymbol;
 }
 
-ScriptSymbol* QVM_PopSymbol(QVM* ptQVM) {
-    uint8 eType = QVM_TopType(ptQVM);
-    if (!eType) return nullptr;
-    ScriptSymbol* ptSymbol = QVM_PeekSymbol(ptQVM, eType);
-    if (ptSymbol) QVM_Pop(ptQVM, nullptr, nullptr, nullptr);
-    return ptSymbol;
-}
+ScriptSymbol* QVM_PopSymbol(QVM* ptQVM) { return QVMStack_PopSymbol(ptQVM); }
 
-int32 QVM_PopNumber(QVM* ptQVM, int32* pnValue, float* pfValue) {
-    uint8 eType = QVM_TopType(ptQVM);
-    if (!eType) return 0;
-    uint32 nWord = ptQVM->anOperandStack[ptQVM->nVSP];
-    if (eType == QVM_DATATYPE_INT) {
-        ptQVM->nVSP++;
-        ptQVM->nSP++;
-        *pnValue = (int32)nWord;
-        *pfValue = (float)(int32)nWord;
-        return 1;
-    }
-    if (eType == QVM_DATATYPE_FLOAT) {
-        ptQVM->nVSP++;
-        ptQVM->nSP++;
-        float f;
-        memcpy(&f, &nWord, 4);
-        *pfValue = f;
-        *pnValue = Q_TruncToInt(f);
-        return 2;
-    }
-    if (eType != QVM_DATATYPE_SYMBOL && eType != QVM_DATATYPE_IDENTIFIER) return 0;
-    ScriptSymbol* ptSymbol = QVM_PeekSymbol(ptQVM, eType);
-    if (!ptSymbol || ptSymbol->eKind == SCRIPTSYMBOL_KIND_FUNCTION) return 0;
-    if (ptSymbol->eType != SCRIPTSYMBOL_TYPE_INT && ptSymbol->eType != SCRIPTSYMBOL_TYPE_FLOAT) return 0;
-    QVM_Pop(ptQVM, nullptr, nullptr, nullptr);
-    ScriptValue tValue = {0, 0.0, ""};
-    ScriptValue* ptValue = ptSymbol->pfFunction(&tValue, ptSymbol->pxData, nullptr);
-    if (ptSymbol->eType == SCRIPTSYMBOL_TYPE_INT) {
-        *pnValue = ptValue->nValue;
-        *pfValue = (float)ptValue->nValue;
-        return 1;
-    }
-    *pfValue = (float)ptValue->vValue;
-    *pnValue = Q_TruncToInt(ptValue->vValue);
-    return 2;
-}
+int32 QVM_PopNumber(QVM* ptQVM, int32* pnValue, float* pfValue) { return QVMStack_PopNumber(ptQVM, pnValue, pfValue); }
 
 const char* QVM_PopString(QVM* ptQVM, int32 eWanted, int32* pnSize) {
     *pnSize = 0;
-    uint8 eType = QVM_TopType(ptQVM);
+    uint8 eType = QVMStack_TopType(ptQVM);
     if (!eType) return nullptr;
-    if (eType == eWanted && QVM_IsCounted(eType)) {
+    if (eType == eWanted && QVMStack_IsCounted(eType)) {
         const uint32* pnData;
         int32 nWords;
-        if (!QVM_Pop(ptQVM, nullptr, &pnData, &nWords)) return nullptr;
+        if (!QVMStack_Pop(ptQVM, nullptr, &pnData, &nWords)) return nullptr;
         const char* zText = (const char*)pnData;
-        size_t nBytes = (size_t)(nWords - 1) * 4;
-        const void* pxEnd = memchr(zText, 0, nBytes);
+        const void* pxEnd = memchr(zText, 0, (size_t)(nWords - 1) * 4);
         if (!pxEnd) {
             // A damaged item without its NUL: refuse it rather than read past it.
             QVM_SetError(ptQVM, QVM_ERROR_STACK_UNDERFLOW);
@@ -422,25 +287,17 @@ const char* QVM_PopString(QVM* ptQVM, int32 eWanted, int32* pnSize) {
         *pnSize = (int32)((const char*)pxEnd - zText) + 1;
         return zText;
     }
-    ScriptSymbol* ptSymbol = QVM_PeekSymbol(ptQVM, eType);
+    ScriptSymbol* ptSymbol = QVMStack_PeekSymbol(ptQVM, eType);
     if (!ptSymbol || ptSymbol->eKind == SCRIPTSYMBOL_KIND_FUNCTION || ptSymbol->eType != SCRIPTSYMBOL_TYPE_STRING)
         return nullptr;
-    QVM_Pop(ptQVM, nullptr, nullptr, nullptr);
+    QVMStack_Pop(ptQVM, nullptr, nullptr, nullptr);
     const char* zText = (const char*)ptSymbol->pxData;
     *pnSize = (int32)strlen(zText) + 1;
     return zText;
 }
 
 int32 QVM_PopTwoNumbers(QVM* ptQVM, int32* pnLeft, float* pfLeft, int32* pnRight, float* pfRight) {
-    int32 eRight = QVM_PopNumber(ptQVM, pnRight, pfRight);
-    if (!eRight) return 0;
-    int32 eLeft = QVM_PopNumber(ptQVM, pnLeft, pfLeft);
-    if (!eLeft) {
-        if (eRight == 2) QVM_PushFloat(ptQVM, *pfRight);
-        else QVM_PushInt(ptQVM, *pnRight);
-        return 0;
-    }
-    return (eLeft == 2 || eRight == 2) ? 2 : 1;
+    return QVMStack_PopTwoNumbers(ptQVM, pnLeft, pfLeft, pnRight, pfRight);
 }
 
 void QVM_SaveStackLevel(QVM* ptQVM) {
@@ -506,7 +363,7 @@ void QVM_DumpStack(QVM* ptQVM) {
     for (int32 nSP = ptQVM->nSP; nSP < ptQVM->nDataTypeStackSize && nVSP < ptQVM->nStackSize; nSP++) {
         uint32 nWord = ptQVM->anOperandStack[nVSP];
         uint8 eType = ptQVM->anOperandStackDataType[nSP];
-        if (QVM_IsCounted(eType)) {
+        if (QVMStack_IsCounted(eType)) {
             if ((uint64)nVSP + 1 + nWord > (uint64)ptQVM->nStackSize) eType = 0;  // damaged: stop here
         }
         const char* zText = (const char*)&ptQVM->anOperandStack[nVSP + 1];
@@ -524,6 +381,6 @@ void QVM_DumpStack(QVM* ptQVM) {
             case QVM_DATATYPE_DATA: Error_Debug("%08X: %d words of data.\n", (uint32)nSP, (int32)nWord); break;
             default: Error_Debug("%08X: UNKNOWN DATA TYPE\n", (uint32)nSP); return;
         }
-        nVSP += QVM_IsCounted(eType) ? (int32)nWord + 1 : 1;
+        nVSP += QVMStack_IsCounted(eType) ? (int32)nWord + 1 : 1;
     }
 }

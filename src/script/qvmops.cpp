@@ -9,11 +9,24 @@
 #include "base/error.h"
 #include "base/mem.h"
 #include "script/qvm.h"
+#include "script/qvmstack.h"
 #include "script/script.h"
 #include "script/symbol.h"
 
-#define QVM_HANDLER(name) static void name(void* pxMachine, void*, [[maybe_unused]] int32 eOpCode, int32)
+#define QVM_HANDLER(name) static inline void name(void* pxMachine, void*, [[maybe_unused]] int32 eOpCode, int32)
 #define QVM_CODE(ptQVM) ((ptQVM)->anInstruction + (ptQVM)->nPC)
+
+// Encoded length of each opcode's fixed part (1 for bytes beyond the table), for the one bounds
+// test per instruction.
+static uint8 QVM_anFixedLength[256];
+// The machine's own execute handlers, as QVM_Init installed them.
+static QVMOpcodeHandler QVM_apfBuiltin[QVM_OPCODE_MAX];
+
+// Instructions that may run code outside the machine (natives, value readers).
+static inline int QVM_IsCallingOut(uint8 eOpCode) {
+    return eOpCode == QVM_OP_CALL || (eOpCode >= QVM_OP_BF && eOpCode <= QVM_OP_BT) ||
+           (eOpCode >= QVM_OP_ADD && eOpCode <= QVM_OP_NOT);
+}
 
 // Room for the concatenation of two strings before a larger buffer is allocated.
 #define QVM_CONCAT_BUFFER 4096
@@ -56,7 +69,7 @@ QVM_HANDLER(QVM_OpBranch) {
     }
     int32 nValue;
     float fValue;
-    int32 eKind = QVM_PopNumber(ptQVM, &nValue, &fValue);
+    int32 eKind = QVMStack_PopNumber(ptQVM, &nValue, &fValue);
     if (!eKind) {
         if (!ptQVM->eError) QVM_SetError(ptQVM, QVM_ERROR_NOT_NUMBER);
         return;
@@ -83,7 +96,7 @@ QVM_HANDLER(QVM_OpPush) {
     QVM* ptQVM = (QVM*)pxMachine;
     uint32 nWord = QVM_ReadU32(QVM_CODE(ptQVM) + 1);
     int isPushed;
-    if (eOpCode == QVM_OP_PUSH) isPushed = QVM_PushInt(ptQVM, (int32)nWord);
+    if (eOpCode == QVM_OP_PUSH) isPushed = QVMStack_PushInt(ptQVM, (int32)nWord);
     else if (eOpCode == QVM_OP_PUSHA) isPushed = QVM_PushAddress(ptQVM, nWord);
     else Error_FatalExit("Internal error.");
     if (isPushed) ptQVM->nPC += 5;
@@ -92,18 +105,18 @@ QVM_HANDLER(QVM_OpPush) {
 QVM_HANDLER(QVM_OpPushB) {
     QVM* ptQVM = (QVM*)pxMachine;
     if (eOpCode != QVM_OP_PUSHB) Error_FatalExit("Internal error.");
-    if (QVM_PushInt(ptQVM, (int8)QVM_CODE(ptQVM)[1])) ptQVM->nPC += 2;
+    if (QVMStack_PushInt(ptQVM, (int8)QVM_CODE(ptQVM)[1])) ptQVM->nPC += 2;
 }
 
 QVM_HANDLER(QVM_OpPushW) {
     QVM* ptQVM = (QVM*)pxMachine;
     if (eOpCode != QVM_OP_PUSHW) Error_FatalExit("Internal error.");
-    if (QVM_PushInt(ptQVM, (int16)QVM_ReadU16(QVM_CODE(ptQVM) + 1))) ptQVM->nPC += 3;
+    if (QVMStack_PushInt(ptQVM, (int16)QVM_ReadU16(QVM_CODE(ptQVM) + 1))) ptQVM->nPC += 3;
 }
 
 QVM_HANDLER(QVM_OpPushF) {
     QVM* ptQVM = (QVM*)pxMachine;
-    if (QVM_PushFloat(ptQVM, QVM_ReadF32(QVM_CODE(ptQVM) + 1))) ptQVM->nPC += 5;
+    if (QVMStack_PushFloat(ptQVM, QVM_ReadF32(QVM_CODE(ptQVM) + 1))) ptQVM->nPC += 5;
 }
 
 // PUSHS, PUSHI: text inline in the code, which must end inside the code.
@@ -143,28 +156,28 @@ QVM_HANDLER(QVM_OpPushIndexed) {
         if (QVM_PushString(ptQVM, zText, QVM_DATATYPE_STRING)) ptQVM->nPC += nLength;
         return;
     }
-    if (!QVM_ResolveIdentifier(ptQVM, nIndex)) return;
+    if (!QVMStack_Resolve(ptQVM, nIndex)) return;
     if (QVM_PushSymbol(ptQVM, nIndex)) ptQVM->nPC += nLength;
 }
 
 QVM_HANDLER(QVM_OpPush0) {
     QVM* ptQVM = (QVM*)pxMachine;
-    if (QVM_PushInt(ptQVM, 0)) ptQVM->nPC += 1;
+    if (QVMStack_PushInt(ptQVM, 0)) ptQVM->nPC += 1;
 }
 
 QVM_HANDLER(QVM_OpPush1) {
     QVM* ptQVM = (QVM*)pxMachine;
-    if (QVM_PushInt(ptQVM, 1)) ptQVM->nPC += 1;
+    if (QVMStack_PushInt(ptQVM, 1)) ptQVM->nPC += 1;
 }
 
 QVM_HANDLER(QVM_OpPushM) {
     QVM* ptQVM = (QVM*)pxMachine;
-    if (QVM_PushInt(ptQVM, -1)) ptQVM->nPC += 1;
+    if (QVMStack_PushInt(ptQVM, -1)) ptQVM->nPC += 1;
 }
 
 QVM_HANDLER(QVM_OpPop) {
     QVM* ptQVM = (QVM*)pxMachine;
-    if (QVM_Pop(ptQVM, nullptr, nullptr, nullptr)) ptQVM->nPC += 1;
+    if (QVMStack_Pop(ptQVM, nullptr, nullptr, nullptr)) ptQVM->nPC += 1;
 }
 
 /*
@@ -243,7 +256,7 @@ static int QVM_StringOperation(QVM* ptQVM, int32 eOpCode) {
         QVM_SetError(ptQVM, QVM_ERROR_ILLEGAL_OPERAND);
         return 0;
     }
-    return QVM_PushInt(ptQVM, QVM_Compare(eOpCode, strcmp(zLeft, zRight)));
+    return QVMStack_PushInt(ptQVM, QVM_Compare(eOpCode, strcmp(zLeft, zRight)));
 }
 
 // ADD ... GE: the left operand is the deeper item.
@@ -256,24 +269,24 @@ QVM_HANDLER(QVM_OpBinary) {
     QVM_SaveStackLevel(ptQVM);
     int32 nLeft, nRight;
     float fLeft, fRight;
-    int32 eKind = QVM_PopTwoNumbers(ptQVM, &nLeft, &fLeft, &nRight, &fRight);
+    int32 eKind = QVMStack_PopTwoNumbers(ptQVM, &nLeft, &fLeft, &nRight, &fRight);
     int isDone;
     if (eKind == 1) {
-        isDone = QVM_PushInt(ptQVM, QVM_IntegerOperation(eOpCode, nLeft, nRight));
+        isDone = QVMStack_PushInt(ptQVM, QVM_IntegerOperation(eOpCode, nLeft, nRight));
     } else if (eKind == 2) {
         switch (eOpCode) {
-            case QVM_OP_ADD: isDone = QVM_PushFloat(ptQVM, fLeft + fRight); break;
-            case QVM_OP_SUB: isDone = QVM_PushFloat(ptQVM, fLeft - fRight); break;
-            case QVM_OP_MUL: isDone = QVM_PushFloat(ptQVM, fLeft * fRight); break;
-            case QVM_OP_DIV: isDone = QVM_PushFloat(ptQVM, fLeft / fRight); break;  // IEEE: inf or nan, no trap
-            case QVM_OP_LAND: isDone = QVM_PushInt(ptQVM, fLeft != 0.0f && fRight != 0.0f); break;
-            case QVM_OP_LOR: isDone = QVM_PushInt(ptQVM, fLeft != 0.0f || fRight != 0.0f); break;
-            case QVM_OP_EQ: isDone = QVM_PushInt(ptQVM, fLeft == fRight); break;
-            case QVM_OP_NE: isDone = QVM_PushInt(ptQVM, fLeft != fRight); break;
-            case QVM_OP_LT: isDone = QVM_PushInt(ptQVM, fLeft < fRight); break;
-            case QVM_OP_LE: isDone = QVM_PushInt(ptQVM, fLeft <= fRight); break;
-            case QVM_OP_GT: isDone = QVM_PushInt(ptQVM, fLeft > fRight); break;
-            case QVM_OP_GE: isDone = QVM_PushInt(ptQVM, fLeft >= fRight); break;
+            case QVM_OP_ADD: isDone = QVMStack_PushFloat(ptQVM, fLeft + fRight); break;
+            case QVM_OP_SUB: isDone = QVMStack_PushFloat(ptQVM, fLeft - fRight); break;
+            case QVM_OP_MUL: isDone = QVMStack_PushFloat(ptQVM, fLeft * fRight); break;
+            case QVM_OP_DIV: isDone = QVMStack_PushFloat(ptQVM, fLeft / fRight); break;  // IEEE: inf or nan, no trap
+            case QVM_OP_LAND: isDone = QVMStack_PushInt(ptQVM, fLeft != 0.0f && fRight != 0.0f); break;
+            case QVM_OP_LOR: isDone = QVMStack_PushInt(ptQVM, fLeft != 0.0f || fRight != 0.0f); break;
+            case QVM_OP_EQ: isDone = QVMStack_PushInt(ptQVM, fLeft == fRight); break;
+            case QVM_OP_NE: isDone = QVMStack_PushInt(ptQVM, fLeft != fRight); break;
+            case QVM_OP_LT: isDone = QVMStack_PushInt(ptQVM, fLeft < fRight); break;
+            case QVM_OP_LE: isDone = QVMStack_PushInt(ptQVM, fLeft <= fRight); break;
+            case QVM_OP_GT: isDone = QVMStack_PushInt(ptQVM, fLeft > fRight); break;
+            case QVM_OP_GE: isDone = QVMStack_PushInt(ptQVM, fLeft >= fRight); break;
             default:  // SHL, SHR, AND, OR, XOR take no floats
                 QVM_SetError(ptQVM, QVM_ERROR_ILLEGAL_OPERAND);
                 isDone = 0;
@@ -299,16 +312,16 @@ QVM_HANDLER(QVM_OpUnary) {
     QVM_SaveStackLevel(ptQVM);
     int32 nValue;
     float fValue;
-    int32 eKind = QVM_PopNumber(ptQVM, &nValue, &fValue);
+    int32 eKind = QVMStack_PopNumber(ptQVM, &nValue, &fValue);
     int isDone = 0;
     if (eKind == 1) {
         int32 nResult = eOpCode == QVM_OP_PLUS    ? nValue
                         : eOpCode == QVM_OP_MINUS ? (int32)(0u - (uint32)nValue)
                         : eOpCode == QVM_OP_INV   ? ~nValue
                                                   : nValue == 0;
-        isDone = QVM_PushInt(ptQVM, nResult);
+        isDone = QVMStack_PushInt(ptQVM, nResult);
     } else if (eKind == 2 && (eOpCode == QVM_OP_PLUS || eOpCode == QVM_OP_MINUS)) {
-        isDone = QVM_PushFloat(ptQVM, eOpCode == QVM_OP_PLUS ? fValue : -fValue);
+        isDone = QVMStack_PushFloat(ptQVM, eOpCode == QVM_OP_PLUS ? fValue : -fValue);
     } else if (!ptQVM->eError) {
         QVM_SetError(ptQVM, QVM_ERROR_ILLEGAL_OPERAND);
     }
@@ -342,9 +355,9 @@ QVM_HANDLER(QVM_OpAssign) {
     int32 nValue = 0, nText = 0;
     float fValue = 0.0f;
     const char* zText = nullptr;
-    int32 eKind = QVM_PopNumber(ptQVM, &nValue, &fValue);
+    int32 eKind = QVMStack_PopNumber(ptQVM, &nValue, &fValue);
     if (!eKind && !ptQVM->eError) zText = QVM_PopString(ptQVM, QVM_DATATYPE_STRING, &nText);
-    ScriptSymbol* ptTarget = (eKind || zText) ? QVM_PopSymbol(ptQVM) : nullptr;
+    ScriptSymbol* ptTarget = (eKind || zText) ? QVMStack_PopSymbol(ptQVM) : nullptr;
     if (ptTarget && ptTarget->eKind != SCRIPTSYMBOL_KIND_VARIABLE) {
         QVM_SetError(ptQVM, QVM_ERROR_NOT_VARIABLE);
         QVM_RestoreStackLevel(ptQVM);
@@ -352,11 +365,11 @@ QVM_HANDLER(QVM_OpAssign) {
     }
     int isDone = 0;
     if (ptTarget && eKind && ptTarget->eType == SCRIPTSYMBOL_TYPE_INT) {
-        isDone = QVM_PushInt(ptQVM, QVM_StoreInt(ptTarget, nValue));
+        isDone = QVMStack_PushInt(ptQVM, QVM_StoreInt(ptTarget, nValue));
     } else if (ptTarget && eKind && ptTarget->eType == SCRIPTSYMBOL_TYPE_FLOAT) {
         double vValue = eKind == 1 ? (double)nValue : (double)fValue;
         memcpy(ptTarget->pxData, &vValue, sizeof(double));
-        isDone = QVM_PushFloat(ptQVM, (float)vValue);
+        isDone = QVMStack_PushFloat(ptQVM, (float)vValue);
     } else if (ptTarget && zText && ptTarget->eType == SCRIPTSYMBOL_TYPE_STRING && ptTarget->nSize > 0) {
         char* zBuffer = (char*)ptTarget->pxData;
         size_t nCopy = strlen(zText);
@@ -394,7 +407,7 @@ QVM_HANDLER(QVM_OpCall) {
         return;
     }
     QVM_SaveStackLevel(ptQVM);
-    ScriptSymbol* ptFunction = QVM_PopSymbol(ptQVM);
+    ScriptSymbol* ptFunction = QVMStack_PopSymbol(ptQVM);
     if (!ptFunction) {
         if (!ptQVM->eError) QVM_SetError(ptQVM, QVM_ERROR_NO_FUNCTION);
         QVM_RestoreStackLevel(ptQVM);
@@ -423,9 +436,9 @@ QVM_HANDLER(QVM_OpCall) {
     if (ptFunction->eType == SCRIPTSYMBOL_TYPE_STRING) {
         QVM_PushString(ptQVM, ptResult->zValue ? ptResult->zValue : "", QVM_DATATYPE_STRING);
     } else if (ptFunction->eType == SCRIPTSYMBOL_TYPE_FLOAT) {
-        QVM_PushFloat(ptQVM, (float)ptResult->vValue);
+        QVMStack_PushFloat(ptQVM, (float)ptResult->vValue);
     } else {
-        QVM_PushInt(ptQVM, ptResult->nValue);
+        QVMStack_PushInt(ptQVM, ptResult->nValue);
     }
     // A result that does not fit leaves the error set on the CALL.
     if (ptQVM->eError) ptQVM->nPC = nPC;
@@ -454,7 +467,7 @@ int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgLis
         int32 nValue;
         float fValue;
         if (eType == 1 || eType == 2) {
-            int32 eKind = QVM_PopNumber(ptQVM, &nValue, &fValue);
+            int32 eKind = QVMStack_PopNumber(ptQVM, &nValue, &fValue);
             if (eKind) {
                 if (eType == 1) *(int32*)pxOutput = nValue;
                 else *(float*)pxOutput = fValue;
@@ -512,6 +525,8 @@ HANDLER TABLE
 */
 
 void QVMOps_InitExecuteHandlers(void) {
+    for (int i = 0; i < 256; i++) QVM_anFixedLength[i] = 1;
+    for (int i = 0; i < QVM_OPCODE_MAX; i++) QVM_anFixedLength[i] = (uint8)QVM_atOpcodeInfo[i].nLength;
     for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++)
         QVM_SetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE, QVM_OpIllegal);
     static const struct {
@@ -543,5 +558,105 @@ void QVMOps_InitExecuteHandlers(void) {
     for (const auto& tRange : atRange) {
         for (int32 eOpCode = tRange.eFirst; eOpCode <= tRange.eLast; eOpCode++)
             QVM_SetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE, tRange.pfHandler);
+    }
+    for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++)
+        QVM_apfBuiltin[eOpCode] = QVM_GetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE);
+}
+
+/*
+==============================================================================
+EXECUTION CYCLE
+==============================================================================
+*/
+
+// Runs one instruction through its built-in handler, called directly so that it is inlined here.
+static inline void QVM_ExecuteBuiltin(QVM* ptQVM, uint8 eOpCode) {
+    switch (eOpCode) {
+#define QVM_CASE(op, handler) \
+    case QVM_OP_##op: handler(ptQVM, nullptr, QVM_OP_##op, QVM_OPCODE_EVENT_EXECUTE); break;
+        QVM_CASE(BRK, QVM_OpBreak)
+        QVM_CASE(NOP, QVM_OpNop)
+        QVM_CASE(BRA, QVM_OpBranch)
+        QVM_CASE(BF, QVM_OpBranch)
+        QVM_CASE(BT, QVM_OpBranch)
+        QVM_CASE(CALL, QVM_OpCall)
+        QVM_CASE(PUSH, QVM_OpPush)
+        QVM_CASE(PUSHB, QVM_OpPushB)
+        QVM_CASE(PUSHW, QVM_OpPushW)
+        QVM_CASE(PUSHF, QVM_OpPushF)
+        QVM_CASE(PUSHA, QVM_OpPush)
+        QVM_CASE(PUSHS, QVM_OpPushInline)
+        QVM_CASE(PUSHSI, QVM_OpPushIndexed)
+        QVM_CASE(PUSHSIB, QVM_OpPushIndexed)
+        QVM_CASE(PUSHSIW, QVM_OpPushIndexed)
+        QVM_CASE(PUSHI, QVM_OpPushInline)
+        QVM_CASE(PUSHII, QVM_OpPushIndexed)
+        QVM_CASE(PUSHIIB, QVM_OpPushIndexed)
+        QVM_CASE(PUSHIIW, QVM_OpPushIndexed)
+        QVM_CASE(PUSH0, QVM_OpPush0)
+        QVM_CASE(PUSH1, QVM_OpPush1)
+        QVM_CASE(PUSHM, QVM_OpPushM)
+        QVM_CASE(POP, QVM_OpPop)
+        QVM_CASE(ADD, QVM_OpBinary)
+        QVM_CASE(SUB, QVM_OpBinary)
+        QVM_CASE(MUL, QVM_OpBinary)
+        QVM_CASE(DIV, QVM_OpBinary)
+        QVM_CASE(SHL, QVM_OpBinary)
+        QVM_CASE(SHR, QVM_OpBinary)
+        QVM_CASE(AND, QVM_OpBinary)
+        QVM_CASE(OR, QVM_OpBinary)
+        QVM_CASE(XOR, QVM_OpBinary)
+        QVM_CASE(LAND, QVM_OpBinary)
+        QVM_CASE(LOR, QVM_OpBinary)
+        QVM_CASE(EQ, QVM_OpBinary)
+        QVM_CASE(NE, QVM_OpBinary)
+        QVM_CASE(LT, QVM_OpBinary)
+        QVM_CASE(LE, QVM_OpBinary)
+        QVM_CASE(GT, QVM_OpBinary)
+        QVM_CASE(GE, QVM_OpBinary)
+        QVM_CASE(ASSIGN, QVM_OpAssign)
+        QVM_CASE(PLUS, QVM_OpUnary)
+        QVM_CASE(MINUS, QVM_OpUnary)
+        QVM_CASE(INV, QVM_OpUnary)
+        QVM_CASE(NOT, QVM_OpUnary)
+        QVM_CASE(BLK, QVM_OpBlock)
+#undef QVM_CASE
+        default: QVM_OpIllegal(ptQVM, nullptr, eOpCode, QVM_OPCODE_EVENT_EXECUTE); break;
+    }
+}
+
+// A stop request can only be made by code outside the machine, which runs only inside a native
+// call (or a value reader called by an instruction): testing it on entry and after every
+// instruction that called out is the same as testing it before every instruction.
+static inline int QVM_IsBreak(void) { return Script_IsBreakRequested() && Script_IsBreakEnabled(); }
+
+void QVM_Execute(QVM* ptQVM) {
+    const uint8* anCode = ptQVM->anInstruction;
+    const uint32 nCodeSize = (uint32)ptQVM->nProgamSize;
+    ptQVM->isStop = 0;
+    if (QVM_IsBreak()) return;
+    while (!ptQVM->isStop && ptQVM->eError == QVM_ERROR_NONE) {
+        uint32 nPC = (uint32)ptQVM->nPC;
+        // The fixed part of the instruction must lie inside the code; handlers of the variable
+        // forms check the rest themselves.
+        if (nPC >= nCodeSize || nCodeSize - nPC < QVM_anFixedLength[anCode[nPC]]) {
+            QVM_SetError(ptQVM, QVM_ERROR_OUTSIDE_CODE);
+            break;
+        }
+        uint8 eOpCode = anCode[nPC];
+        if (eOpCode >= QVM_OPCODE_MAX) {
+            QVM_SetError(ptQVM, QVM_ERROR_ILLEGAL_INSTRUCTION);
+            break;
+        }
+        // One table lookup per instruction: a handler the host installed is called through the
+        // table, the machine's own are called directly.
+        QVMOpcodeHandler pfHandler = QVM_apfOpcodeHandler[eOpCode][QVM_OPCODE_EVENT_EXECUTE];
+        if (pfHandler != QVM_apfBuiltin[eOpCode]) {
+            pfHandler(ptQVM, nullptr, eOpCode, QVM_OPCODE_EVENT_EXECUTE);
+            if (QVM_IsBreak()) break;
+            continue;
+        }
+        QVM_ExecuteBuiltin(ptQVM, eOpCode);
+        if (QVM_IsCallingOut(eOpCode) && QVM_IsBreak()) break;
     }
 }
