@@ -54,7 +54,14 @@ const char* App_GetVersionString(void) { return app.zVersion; }
 int32 App_GetPendingSaveSlot(void) { return app.nPendingSlot; }
 int32 App_GetPendingProfile(void) { return app.nPendingProfile; }
 
-void App_Sleep(uint32 nMilliseconds) { Sleep(nMilliseconds); }
+static AppSleepFunction app_pfSleep;
+void App_Sleep(uint32 nMilliseconds) {
+    if (app_pfSleep)
+        app_pfSleep(nMilliseconds);
+    else
+        Sleep(nMilliseconds);
+}
+void App_SetSleepFunction(AppSleepFunction pfSleep) { app_pfSleep = pfSleep; }
 
 DWORD App_GetWindowStyle(int isFullscreen) {
     if (isFullscreen) return WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU;
@@ -259,12 +266,12 @@ int App_Init(void) {
     App_LoadSaveGameFromCommandLine();
     AppContext_SetAppName(APP_TITLE);
     AppContext_SetQVMOnly(1);
-    AppNeighbours* ptN = App_GetNeighbours();
-    ptN->pfGameRegisterAllTaskTypes();
+    AppGameServices* ptGame = &App_GetNeighbours()->tGame;
+    ptGame->pfRegisterAllTaskTypes();
     Script_RegisterIntFunction("App_IsClient", App_NativeIsClient, nullptr, 0);
     App_NotBuilt("the resource \"GLOBAL:version\"");
     QTask_New(nullptr, QTaskType_FindOrFail("Flow"), nullptr, __FILE__, __LINE__);
-    if (ptN->pfNetConfigLoad) ptN->pfNetConfigLoad("networkconfig.cfg");
+    if (ptGame->pfNetConfigLoad) ptGame->pfNetConfigLoad("networkconfig.cfg");
     Flow_SetRequest(App_GetFirstRequest());
     return 1;
 }
@@ -284,13 +291,13 @@ void App_Shutdown(void) {
     AppNeighbours* ptN = App_GetNeighbours();
     if (QTask_GetNumberOfQTasks() > 0) {
         if (App_GetNetworkMode() == 1) {
-            if (ptN->pfNetConfigSave) ptN->pfNetConfigSave("networkconfig.cfg");
-            if (App_GetNetworkMode() == 1 && ptN->pfLeaveGame) ptN->pfLeaveGame();
+            if (ptN->tGame.pfNetConfigSave) ptN->tGame.pfNetConfigSave("networkconfig.cfg");
+            if (App_GetNetworkMode() == 1 && ptN->tNet.pfLeaveGame) ptN->tNet.pfLeaveGame();
         }
         QTask_Delete(Flow_GetFlow());
     }
-    if (ptN->pfDisplayUnsetMode) ptN->pfDisplayUnsetMode();
-    ptN->pfGameUnregisterAllTaskTypes();
+    if (ptN->tGame.pfDisplayUnsetMode) ptN->tGame.pfDisplayUnsetMode();
+    ptN->tGame.pfUnregisterAllTaskTypes();
 }
 
 /*

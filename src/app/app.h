@@ -50,8 +50,11 @@ int32 App_GetFirstRequest(void);
 // The two window styles handed to the display layer for its mode changes.
 DWORD App_GetWindowStyle(int isFullscreen);
 
-// Sleeps (Sleep(0) yields); used by the main cycle and the Flow.
+// Sleeps (Sleep(0) yields); used by the main cycle and the Flow. Tests replace the sleep with
+// their own (null restores it) so that waits run in virtual time.
 void App_Sleep(uint32 nMilliseconds);
+typedef void (*AppSleepFunction)(uint32 nMilliseconds);
+void App_SetSleepFunction(AppSleepFunction pfSleep);
 
 // Option handlers of the command line.
 void App_OptionServerDedicated(const char* zValue);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/flowrequest.h"
 #include "app/neighbours.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
@@ -15,17 +16,6 @@
 #include "task/qtask.h"
 #include "task/qtasklist.h"
 
-struct Flow {
-    QTask tQTask;
-    QTask* ptScreen;
-    QTask* ptInputPort;
-    QTask* ptNetManager;
-    int32 eState;
-    int32 eRequest;
-    FlowClock tClock;
-    QTask* ptBackground;
-    void* ptLoadingScreen;
-};
 
 static struct {
     Flow* ptFlow;
@@ -69,8 +59,8 @@ static uint16 Flow_FindDrawEvent(void) {
 }
 
 static void Flow_RunNetwork(void) {
-    AppNeighbours* ptN = App_GetNeighbours();
-    if (ptN->pfRunNetworkInterrupt) ptN->pfRunNetworkInterrupt();
+    AppNetServices* ptNet = &App_GetNeighbours()->tNet;
+    if (ptNet->pfRunNetworkInterrupt) ptNet->pfRunNetworkInterrupt();
 }
 
 /*
@@ -83,7 +73,7 @@ public:
     explicit FlowWork(Flow* ptFlow) : ptFlow(ptFlow), eDraw(Flow_FindDrawEvent()) {}
 
     void BeginTick(bool isFirstTicks) override {
-        AppNeighbours* ptN = App_GetNeighbours();
+        AppGameServices* ptN = &App_GetNeighbours()->tGame;
         if (ptN->pfBeginTick) ptN->pfBeginTick(isFirstTicks);
     }
     void Tick() override {
@@ -95,7 +85,7 @@ public:
         Flow_RunNetwork();
     }
     void Interpolate() override {
-        AppNeighbours* ptN = App_GetNeighbours();
+        AppGameServices* ptN = &App_GetNeighbours()->tGame;
         if (ptN->pfInterpolateInput) ptN->pfInterpolateInput();
         QTaskList* ptList = flow.ptDrawInterpolate;
         for (int32 i = 0; i < ptList->nCount; i++) {
@@ -123,8 +113,8 @@ public:
         if (AppContext_IsDedicatedServer()) App_Sleep(1);
     }
     bool IsGamePaused() override {
-        AppNeighbours* ptN = App_GetNeighbours();
-        return ptN->pfIsGamePaused && ptN->pfIsGamePaused();
+        AppGameServices* ptN = &App_GetNeighbours()->tGame;
+        return ptN->pfIsPaused && ptN->pfIsPaused();
     }
 
 private:
@@ -137,76 +127,6 @@ private:
 FLOW REQUESTS
 ==============================================================================
 */
-static void Flow_DeleteGame(void) {
-    AppNeighbours* ptN = App_GetNeighbours();
-    QTask* ptGame = ptN->pfGetGame ? ptN->pfGetGame() : nullptr;
-    if (ptGame) QTask_Delete(ptGame);
-}
-
-static void Flow_Intro(Flow* ptFlow, int32 nPictures, const char* const* pzPictures, int32 isKeepMode) {
-    AppNeighbours* ptN = App_GetNeighbours();
-    if (!ptN->pfIntro || !ptFlow->ptScreen) {
-        App_NotBuilt("the intro screen");
-        return;
-    }
-    ptN->pfIntro(ptFlow->ptScreen, nPictures, pzPictures, isKeepMode);
-}
-
-static void Flow_MainMenu(int32 eRequest) {
-    AppNeighbours* ptN = App_GetNeighbours();
-    if (eRequest == FLOW_EVENT_MULTIPLAYER_MENU || eRequest == FLOW_EVENT_GAME_MENU) {
-        if (App_GetNetworkMode() == 1 && ptN->pfClearGameStarted) ptN->pfClearGameStarted();
-        Flow_DeleteGame();
-        flow.ptFlow->eState = FLOW_EVENT_MAINMENU;
-    }
-    // A program started straight into a network game from its command line has no menu to go
-    // back to: leaving the game ends it.
-    if (App_GetNetworkMode() != 0 && !AppContext_IsIntro()) {
-        flow.ptFlow->eRequest = FLOW_EVENT_QUIT;
-        return;
-    }
-    if (!ptN->pfMainMenu) {
-        App_NotBuilt("the main menu");
-        return;
-    }
-    ptN->pfMainMenu(eRequest);
-}
-
-static void Flow_Game(void) {
-    AppNeighbours* ptN = App_GetNeighbours();
-    switch (App_GetNetworkMode()) {
-        case 0:
-            if (!ptN->pfStartGame) {
-                App_NotBuilt("the single-player game");
-                return;
-            }
-            ptN->pfStartGame();
-            Flow_SetTickRate(GAME_FREQUENCY);
-            break;
-        case 1:
-            if (!ptN->pfMultiplayerGame) {
-                App_NotBuilt("the multiplayer game");
-                return;
-            }
-            ptN->pfMultiplayerGame();
-            break;
-        default: break;
-    }
-}
-
-static void Flow_RestartGame(void) {
-    AppNeighbours* ptN = App_GetNeighbours();
-    if (!ptN->pfRestartLevel) {
-        App_NotBuilt("the level restart");
-        return;
-    }
-    if (App_GetNetworkMode() == 1 && ptN->pfClearGameStarted) ptN->pfClearGameStarted();
-    ptN->pfRestartLevel();
-    if (ptN->pfSetGameStarted) ptN->pfSetGameStarted(1);
-    Flow_SetTickRate(GAME_FREQUENCY);
-    flow.ptFlow->eState = FLOW_EVENT_GAME;
-}
-
 // Takes the pending request: the state becomes the request, no frame is drawn before the next
 // tick, and the code is acted on. A request set while acting waits for the next pass.
 static void Flow_TakeRequest(Flow* ptFlow) {
@@ -217,26 +137,20 @@ static void Flow_TakeRequest(Flow* ptFlow) {
     ptFlow->eRequest = 0;
     switch (eRequest) {
         case FLOW_EVENT_QUIT:
-            Flow_DeleteGame();
+            FlowRequest_DeleteGame();
             App_AbortFrame();
         case FLOW_EVENT_INTRO:
-        case FLOW_EVENT_INTRO_AGAIN: Flow_Intro(ptFlow, 2, flow_azIntroPictures, 0); break;
+        case FLOW_EVENT_INTRO_AGAIN: FlowRequest_Intro(ptFlow, 2, flow_azIntroPictures, 0); break;
         case FLOW_EVENT_MAINMENU:
         case FLOW_EVENT_MULTIPLAYER_MENU:
-        case FLOW_EVENT_GAME_MENU: Flow_MainMenu(eRequest); break;
-        case FLOW_EVENT_GAME: Flow_Game(); break;
-        case FLOW_EVENT_RESTART_GAME: Flow_RestartGame(); break;
+        case FLOW_EVENT_GAME_MENU: FlowRequest_MainMenu(ptFlow, eRequest); break;
+        case FLOW_EVENT_GAME: FlowRequest_Game(ptFlow); break;
+        case FLOW_EVENT_RESTART_GAME: FlowRequest_Restart(ptFlow); break;
         case FLOW_EVENT_CREDITS:
-            Flow_Intro(ptFlow, 1, &flow_azIntroPictures[2], 1);
+            FlowRequest_Intro(ptFlow, 1, &flow_azIntroPictures[2], 1);
             flow.isPlayCredits = 1;
             break;
-        case FLOW_EVENT_JOIN:
-            if (!App_GetNeighbours()->pfJoinFromCommandLine) {
-                App_NotBuilt("joining a multiplayer game");
-                break;
-            }
-            App_GetNeighbours()->pfJoinFromCommandLine();
-            break;
+        case FLOW_EVENT_JOIN: FlowRequest_Join(ptFlow); break;
         case FLOW_EVENT_EXIT: App_AbortFrame();
         default: break;  // other codes only change the state
     }
@@ -255,7 +169,7 @@ static void Flow_OnActivate(int isActive, void* pxUser) {
 static void Flow_Create(QTask* ptQTask, void* pxContext) {
     (void)pxContext;
     Flow* ptFlow = reinterpret_cast<Flow*>(ptQTask);
-    AppNeighbours* ptN = App_GetNeighbours();
+    AppGameServices* ptN = &App_GetNeighbours()->tGame;
     ptFlow->tClock = FlowClock{};
     flow.ptFlow = ptFlow;
     flow.isFirstPass = 1;
@@ -275,13 +189,15 @@ static void Flow_Create(QTask* ptQTask, void* pxContext) {
     if (flow.isScreenshot && ptFlow->ptScreen) Flow_NewChildOfType(ptFlow->ptScreen, "ScreenGrab");
     ptFlow->ptInputPort = Flow_NewChildOfType(ptQTask, "InputPort");
     ptFlow->ptNetManager = Flow_NewChildOfType(ptQTask, "NetManager");
+    AppNetServices* ptNet = &App_GetNeighbours()->tNet;
+    if (ptFlow->ptNetManager && ptNet->pfPushState) ptNet->pfPushState(0);
     Flow_NewChildOfType(ptQTask, "SoundSysController");
     AppContext_SetActivateCallback(Flow_OnActivate, nullptr);
 }
 
 static void Flow_Delete(QTask* ptQTask) {
     Flow* ptFlow = reinterpret_cast<Flow*>(ptQTask);
-    AppNeighbours* ptN = App_GetNeighbours();
+    AppGameServices* ptN = &App_GetNeighbours()->tGame;
     AppContext_SetActivateCallback(nullptr, nullptr);
     if (ptN->pfFlowDelete) ptN->pfFlowDelete(ptQTask);
     QTask_Delete(ptFlow->ptBackground);
@@ -291,7 +207,7 @@ static void Flow_Delete(QTask* ptQTask) {
 
 void Flow_RunHandler(QTask* ptQTask) {
     Flow* ptFlow = reinterpret_cast<Flow*>(ptQTask);
-    AppNeighbours* ptN = App_GetNeighbours();
+    AppGameServices* ptN = &App_GetNeighbours()->tGame;
     if (ptN->pfUnlockMissionsKey) ptN->pfUnlockMissionsKey();
     // The network manager runs first in every pass, before anything else.
     if (ptFlow->ptNetManager) {
@@ -374,7 +290,7 @@ CLOCK AND ACCESSORS
 void Flow_SetTickRate(int32 nRate) {
     if (!flow.ptFlow) return;
     FlowClock_SetTickRate(&flow.ptFlow->tClock, nRate);
-    AppNeighbours* ptN = App_GetNeighbours();
+    AppGameServices* ptN = &App_GetNeighbours()->tGame;
     if (ptN->pfSetTickRate) ptN->pfSetTickRate(nRate);
 }
 
@@ -389,6 +305,7 @@ void Flow_SetExtraFrames(int isExtraFrames) {
 }
 
 QTask* Flow_GetFlow(void) { return flow.ptFlow ? &flow.ptFlow->tQTask : nullptr; }
+Flow* Flow_GetFlowRecord(void) { return flow.ptFlow; }
 int Flow_Exists(void) { return flow.ptFlow != nullptr; }
 QTask* Flow_GetScreen(void) { return flow.ptFlow ? flow.ptFlow->ptScreen : nullptr; }
 QTask* Flow_GetInputPort(void) { return flow.ptFlow ? flow.ptFlow->ptInputPort : nullptr; }

@@ -4,8 +4,7 @@
 
 #include "app/flowclock.h"
 #include "base/qtypes.h"
-
-struct QTask;
+#include "task/qtask.h"
 
 #define GAME_FREQUENCY 30
 
@@ -25,8 +24,19 @@ enum FlowRequest {
     FLOW_EVENT_EXIT = 11,             // end the program at once
 };
 
-// The root task's record: the QTask base record, then the Flow's own fields.
-struct Flow;
+// The root task's record: the QTask base record, then the Flow's own fields. Other modules may
+// read the fields directly.
+struct Flow {
+    QTask tQTask;
+    QTask* ptScreen;      // root of the draw pass
+    QTask* ptInputPort;
+    QTask* ptNetManager;  // runs first in every pass
+    int32 eState;         // the last request taken
+    int32 eRequest;       // pending, 0 = none
+    FlowClock tClock;
+    QTask* ptBackground;  // a second root task whose children tick after the Flow's
+    void* ptLoadingScreen;
+};
 
 // Creates the type "Flow", its event "Flow-DrawInterpolate", the draw-interpolate list, the
 // request constants, the natives Flow_RequestEvent and Flow_IsPlayCredits and the option
@@ -39,6 +49,7 @@ void Flow_RunHandler(QTask* ptQTask);
 
 // The root Flow task (null when there is none) and its parts.
 QTask* Flow_GetFlow(void);
+Flow* Flow_GetFlowRecord(void);
 int Flow_Exists(void);
 QTask* Flow_GetScreen(void);
 QTask* Flow_GetInputPort(void);

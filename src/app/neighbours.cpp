@@ -42,19 +42,23 @@ static void Neighbours_GameUnregisterAllTaskTypes(void) {
 
 static AppNeighbours neighbours_tSlots = [] {
     AppNeighbours tSlots{};
-    tSlots.pfGameRegisterAllTaskTypes = Neighbours_GameRegisterAllTaskTypes;
-    tSlots.pfGameUnregisterAllTaskTypes = Neighbours_GameUnregisterAllTaskTypes;
+    tSlots.tGame.pfRegisterAllTaskTypes = Neighbours_GameRegisterAllTaskTypes;
+    tSlots.tGame.pfUnregisterAllTaskTypes = Neighbours_GameUnregisterAllTaskTypes;
     return tSlots;
 }();
 
 AppNeighbours* App_GetNeighbours(void) { return &neighbours_tSlots; }
 
 int32 App_GetNetworkMode(void) {
-    return neighbours_tSlots.pfGetNetworkMode ? neighbours_tSlots.pfGetNetworkMode() : neighbours_nNetworkMode;
+    AppNetServices* ptNet = &neighbours_tSlots.tNet;
+    return ptNet->pfGetNetworkMode ? ptNet->pfGetNetworkMode() : neighbours_nNetworkMode;
 }
 void App_SetNetworkMode(int32 nMode) { neighbours_nNetworkMode = nMode; }
 
-int32 App_GetMissionId(void) { return neighbours_nMissionId; }
+int32 App_GetMissionId(void) {
+    AppGameServices* ptGame = &neighbours_tSlots.tGame;
+    return ptGame->pfGetMapId ? ptGame->pfGetMapId() : neighbours_nMissionId;
+}
 
 void App_NotBuilt(const char* zWhat) {
     static std::set<std::string> tSaid;

@@ -1,4 +1,4 @@
-// The services of the subsystems built on top of the shell (renderer, sound, game flow, menus,
+// The services of the subsystems built on top of the shell (renderer, game flow, menus,
 // multiplayer) that the shell itself calls: start-up, the Flow and its requests. Those modules
 // live in folders that this one may not call, so they hand their functions in here when the
 // program links them. An empty slot means the subsystem is not built yet: the shell then does
@@ -9,36 +9,107 @@
 
 struct QTask;
 
-struct AppNeighbours {
-    // Game flow, options and game data.
-    void (*pfGameRegisterAllTaskTypes)(void);    // calls Engine_RegisterAllTaskTypes first
-    void (*pfGameUnregisterAllTaskTypes)(void);  // calls Engine_UnregisterAllTaskTypes last
+// Game flow, options and game data.
+struct AppGameServices {
+    void (*pfRegisterAllTaskTypes)(void);    // calls Engine_RegisterAllTaskTypes first
+    void (*pfUnregisterAllTaskTypes)(void);  // calls Engine_UnregisterAllTaskTypes last
     void (*pfNetConfigLoad)(const char* zPath);
     void (*pfNetConfigSave)(const char* zPath);
     void (*pfFlowCreate)(QTask* ptFlow);  // the game's share of the Flow's creation (scripts, containers)
     void (*pfFlowDelete)(QTask* ptFlow);  // the options file and the physics object types
     void (*pfSelectProfile)(int32 nProfile);  // a profile given by a save file on the command line
-    int (*pfIsGamePaused)(void);
+    int (*pfIsPaused)(void);
     void (*pfBeginTick)(int isFirstTicks);  // per-tick flags: line tests, sound first ticks, cut scenes
     void (*pfSetTickRate)(int32 nRate);     // the sound module's copies of the tick rate
     void (*pfUnlockMissionsKey)(void);      // Ctrl+Shift+F9 test and unlock
     int (*pfIsUntimed)(int* pisVideoPlaying);  // screen recording or a video: untimed passes
-    void (*pfInterpolateInput)(void);           // mouse and input port update of an extra frame
+    void (*pfInterpolateInput)(void);          // mouse and input port update of an extra frame
     QTask* (*pfGetGame)(void);
-    void (*pfStartGame)(void);                  // request 4 in single player: loading screen and Game_New
+    void (*pfNewGame)(void* ptLoadingScreen, QTask* ptParent);  // creates the Game task and loads the level
     void (*pfRestartLevel)(void);
-    void (*pfMainMenu)(int32 eRequest);         // requests 3, 6, 7 after their common steps
-    void (*pfIntro)(QTask* ptScreen, int32 nPictures, const char* const* pzPictures, int32 isKeepMode);
-    // Multiplayer.
+    void (*pfApplyDisplayMode)(void);
+    void (*pfLoadFonts)(void);
+    void (*pfUnloadFonts)(void);
+    int32 (*pfGetMapId)(void);
+    void (*pfSetMapId)(int32 nMapId);
+    // The localised text of a key, with up to three texts put in (null when absent).
+    void (*pfFormatText)(char* zOut, int32 nSize, const char* zKey, const char* zText1, const char* zText2,
+                         const char* zText3);
+    void (*pfDisplayUnsetMode)(void);  // the renderer's current display mode is unset
+};
+
+// Menus, loading screen and status messages.
+struct AppMenuServices {
+    void (*pfLoadStatusMessages)(void);
+    void (*pfFreeStatusMessages)(void);
+    void* (*pfShowLoadingScreen)(int32 nSteps, int32 nMapId, int32 isMapText);
+    void (*pfSetLoadingTextColour)(float vRed, float vGreen, float vBlue);
+    void (*pfPrintLoading)(const char* zText);
+    void (*pfFreeLoadingScreen)(void* ptLoadingScreen);
+    int (*pfHasMenuManager)(void);
+    int (*pfLoadMenuManager)(QTask* ptParent, const char* zScript);
+    void (*pfGotoScreen)(int32 nScreen, int32 nState);
+    void (*pfSetMenuManagerGameFlag)(void);
+};
+
+// Multiplayer: the session steps of the connect-and-load sequence.
+struct AppNetServices {
     int32 (*pfGetNetworkMode)(void);
-    void (*pfLeaveGame)(void);
-    void (*pfRunNetworkInterrupt)(void);
-    void (*pfMultiplayerGame)(void);  // request 4 in network mode 1: the connect-and-load sequence
-    void (*pfJoinFromCommandLine)(void);  // request 10
-    void (*pfClearGameStarted)(void);     // requests 5, 6, 7 in network mode 1
+    void (*pfLog)(const char* zText);
+    void (*pfSetLocalPlayer)(const char* zName, const char* zPassword);  // a null password keeps the one set
+    const char* (*pfGetLocalPassword)(void);
+    int (*pfFindSession)(const char* zAddress, int32 nPort, int32 nTimeoutMs);
+    int (*pfIsInterfaceRunning)(void);
+    int32 (*pfGetLocalNetworkId)(void);
+    int (*pfIsSessionSelected)(void);
+    int (*pfIsSessionOpen)(void);
+    int (*pfIsVersionCompatible)(void);
+    int (*pfHasServerRoom)(void);
+    const char* (*pfGetLocalVersion)(void);
+    const char* (*pfGetSessionVersion)(void);
+    void (*pfInitServerSession)(void);
+    int32 (*pfGetSessionMapId)(void);
+    void (*pfInitClockSync)(void);
+    void (*pfPushState)(int32 nState);
+    void (*pfPopState)(void);
+    void (*pfResetVoteState)(void);
+    int32 (*pfGetPort)(void);
+    void (*pfStartServerInterface)(int32 nPort);
+    void (*pfStartClientInterface)(void);
+    void (*pfResetForSearch)(void);
+    void (*pfMapControlResetState)(void);
+    void (*pfResetVotes)(void);
+    void (*pfFillSessionInfo)(void);
+    void (*pfStoreLocalTeam)(void);  // this machine's team from its client task
+    void (*pfSetLocalSessionMode)(int32 nMode);
+    void (*pfRemoveAllClients)(void);
+    void (*pfListClients)(void);
+    void (*pfCreateLocalPlayer)(void);
+    void (*pfMapControlStartRound)(void);
+    void (*pfTeamManagerReset)(void);
+    void (*pfMapControlSetLoading)(int isLoading);
+    void (*pfSendTeamScores)(void);
+    void (*pfClearGameStarted)(void);
     void (*pfSetGameStarted)(int isStarted);
-    // Renderer.
-    void (*pfDisplayUnsetMode)(void);
+    void (*pfTouchAllClients)(void);
+    void (*pfCreateGameSpyTask)(void);
+    void (*pfCreateASETask)(void);
+    void (*pfCreateConsoledTask)(void);
+    int (*pfWaitUntilState)(int32 nState, float vPollSeconds, int32 nTimeoutSeconds);
+    int (*pfClientConnect)(int32 nTries, int32 nMilliseconds);
+    int (*pfIsConnecting)(void);
+    int32 (*pfGetRefusalReason)(void);
+    void (*pfCloseClientSocket)(void);
+    void (*pfResetSession)(void);
+    void (*pfLeaveGame)(void);
+    void (*pfQuit)(void);
+    void (*pfRunNetworkInterrupt)(void);
+};
+
+struct AppNeighbours {
+    AppGameServices tGame;
+    AppMenuServices tMenu;
+    AppNetServices tNet;
 };
 
 // The one table; the program fills the slots of the subsystems it links.
@@ -49,7 +120,7 @@ AppNeighbours* App_GetNeighbours(void);
 int32 App_GetNetworkMode(void);
 void App_SetNetworkMode(int32 nMode);
 
-// The mission named by the option "Level" (0 when none).
+// The current map (mission) id: the game's when it is linked, else the option "Level".
 int32 App_GetMissionId(void);
 
 // Notes once, on stderr, that a subsystem the program reached is not built yet.
