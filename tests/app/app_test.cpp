@@ -15,16 +15,10 @@
 #include "base/appmain.h"
 #include "script/script.h"
 #include "script/symbol.h"
+#include "app_fixture.h"
 #include "support/error_capture.h"
 #include "task/qtask.h"
 
-// Reads the command line as WinMain does before the system starts.
-static void ReadCommandLine(const char* zCmdLine) {
-    AppContext_SetCmdLine(zCmdLine);
-    AppContext_SetDedicatedServer(0);
-    AppMain_ParseOption("ServerDedicated", App_OptionServerDedicated);
-    App_ReadOptions();
-}
 
 TEST(AppOptions, CommandLineSetsTheContext) {
     ReadCommandLine("");
@@ -236,11 +230,6 @@ static void Trace(const char* zEvent) { g_tTrace.push_back(zEvent); }
 class AppLifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(getcwd(zCwd, sizeof(zCwd)));
-        char zTemplate[] = "/tmp/zulappXXXXXX";
-        ASSERT_TRUE(mkdtemp(zTemplate));
-        zDir = zTemplate;
-        ASSERT_EQ(chdir(zDir.c_str()), 0);
         g_nNow = 1000;
         Timer_SetClock(VirtualClock);
         g_tTrace.clear();
@@ -248,15 +237,9 @@ protected:
     void TearDown() override {
         Timer_SetClock(nullptr);
         EngineHub_SetTrace(nullptr);
-        EXPECT_EQ(chdir(zCwd), 0);
-        std::string zRemove = "rm -rf " + zDir;
-        EXPECT_EQ(system(zRemove.c_str()), 0);
         Error_ClearHandlers();
     }
-    void Start(const char* zCmdLine) {
-        ReadCommandLine(zCmdLine);
-        App_SetRunning(App_Init());
-    }
+    void Start(const char* zCmdLine) { StartProgram(zCmdLine); }
     // Frame passes, one virtual millisecond apart.
     void Frames(int nPasses) {
         for (int i = 0; i < nPasses && App_IsRunning(); i++) {
@@ -264,8 +247,7 @@ protected:
             g_nNow++;
         }
     }
-    char zCwd[PATH_MAX];
-    std::string zDir;
+    ScopedWorkFolder tFolder;
 };
 
 TEST_F(AppLifecycle, StartTicksAndStopsInOrder) {

@@ -16,6 +16,7 @@
 #include "base/appcontext.h"
 #include "base/appmain.h"
 #include "base/error.h"
+#include "app_fixture.h"
 
 namespace {
 
@@ -103,11 +104,6 @@ void VirtualSleep(uint32 nMilliseconds) {
 class FlowRequestTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(getcwd(zCwd, sizeof(zCwd)));
-        char zTemplate[] = "/tmp/zulflowXXXXXX";
-        ASSERT_TRUE(mkdtemp(zTemplate));
-        zDir = zTemplate;
-        ASSERT_EQ(chdir(zDir.c_str()), 0);
         g_tLog.clear();
         g_nNow = 1000;
         g_isInterfaceRunning = 0;
@@ -129,27 +125,18 @@ protected:
         *App_GetNeighbours() = tSaved;
         App_SetSleepFunction(nullptr);
         Timer_SetClock(nullptr);
-        EXPECT_EQ(chdir(zCwd), 0);
-        EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
         Error_ClearHandlers();
         EXPECT_EQ(g_nLoadingScreens, 0);  // every loading screen shown was freed
     }
-    void Start(const char* zCmdLine) {
-        AppContext_SetCmdLine(zCmdLine);
-        AppContext_SetDedicatedServer(0);
-        AppMain_ParseOption("ServerDedicated", App_OptionServerDedicated);
-        App_ReadOptions();
-        App_SetRunning(App_Init());
-    }
+    void Start(const char* zCmdLine) { StartProgram(zCmdLine); }
     void Frames(int nPasses) {
         for (int i = 0; i < nPasses && App_IsRunning(); i++) {
             App_Frame();
             g_nNow++;
         }
     }
+    ScopedWorkFolder tFolder;
     AppNeighbours tSaved;
-    char zCwd[PATH_MAX];
-    std::string zDir;
 };
 
 TEST_F(FlowRequestTest, JoinOfAServerThatDoesNotAnswerGoesBackToTheMenu) {

@@ -1,0 +1,47 @@
+// Test support of the shell: the program's start-up runs in a fresh working folder of its own
+// (it writes warninglog.txt and other files there), removed afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "app/app.h"
+#include "base/appcontext.h"
+#include "base/appmain.h"
+
+class ScopedWorkFolder {
+public:
+    ScopedWorkFolder() {
+        EXPECT_TRUE(getcwd(zCwd, sizeof(zCwd)));
+        char zTemplate[] = "/tmp/zulappXXXXXX";
+        EXPECT_TRUE(mkdtemp(zTemplate));
+        zDir = zTemplate;
+        EXPECT_EQ(chdir(zDir.c_str()), 0);
+    }
+    ~ScopedWorkFolder() {
+        EXPECT_EQ(chdir(zCwd), 0);
+        EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
+    }
+
+private:
+    char zCwd[PATH_MAX];
+    std::string zDir;
+};
+
+// Reads the command line as WinMain does before the system starts.
+inline void ReadCommandLine(const char* zCmdLine) {
+    AppContext_SetCmdLine(zCmdLine);
+    AppContext_SetDedicatedServer(0);
+    AppMain_ParseOption("ServerDedicated", App_OptionServerDedicated);
+    App_ReadOptions();
+}
+
+// Starts the system as WinMain does after the window exists.
+inline void StartProgram(const char* zCmdLine) {
+    ReadCommandLine(zCmdLine);
+    App_SetRunning(App_Init());
+}
