@@ -3,8 +3,8 @@
 // open-addressed table always keeps at least one slot that is not used.
 #include "base/hashtable.h"
 
+#include <atomic>
 #include <cstring>
-#include <vector>
 
 #include "base/error.h"
 #include "base/mem.h"
@@ -307,28 +307,46 @@ struct QHashTableModulo {
 
 // The string hash takes a remainder after every character, which would dominate a lookup. Since
 // h < n before each step and a character is one signed byte, a step has only n + 256 possible
-// inputs: a table per size, indexed by h + c + 128, turns each step into one load. The last few
-// sizes used are kept per thread (tables are used by one thread at a time, but not always the same).
-#define QHASHTABLE_STEP_TABLES 4
+// inputs: a table per size, indexed by h + c + 128, turns each step into one load. The tables are
+// shared by all threads, made on first use of a size, published once and never freed (they live
+// outside the engine allocator, so they are not leaks of its report); sizes beyond the cache or
+// the size limit take the remainder after every character instead.
+#define QHASHTABLE_STEP_TABLES 16
 #define QHASHTABLE_STEP_TABLE_MAX_SIZE (1u << 18)
 
 struct QHashTableStepTable {
-    uint32 nSize = 0;  // 0: unused
-    std::vector<uint32> anStep;
+    std::atomic<uint32> nSize;            // 0: free
+    std::atomic<const uint32*> panStep;   // null while being made
 };
 
-static thread_local QHashTableStepTable hashtable_atStep[QHASHTABLE_STEP_TABLES];
-static thread_local uint32 hashtable_iNextStep;
+static QHashTableStepTable hashtable_atStep[QHASHTABLE_STEP_TABLES];
 
+// The step table of a size, or null when there is none (yet).
 static const uint32* QHashTable_GetStepTable(uint32 nHashTableSize) {
-    for (QHashTableStepTable& tTable : hashtable_atStep)
-        if (tTable.nSize == nHashTableSize) return tTable.anStep.data();
-    QHashTableStepTable& tTable = hashtable_atStep[hashtable_iNextStep++ % QHASHTABLE_STEP_TABLES];
+    if (nHashTableSize > QHASHTABLE_STEP_TABLE_MAX_SIZE) return nullptr;
+    bool isRoom = false;
+    for (QHashTableStepTable& tTable : hashtable_atStep) {
+        uint32 nSize = tTable.nSize.load(std::memory_order_acquire);
+        if (nSize == nHashTableSize) return tTable.panStep.load(std::memory_order_acquire);
+        if (nSize == 0) {
+            isRoom = true;
+            break;
+        }
+    }
+    if (!isRoom) return nullptr;
+    uint32* panStep = new uint32[(size_t)nHashTableSize + 256];
     const QHashTableModulo tMod(nHashTableSize);
-    tTable.anStep.resize((size_t)nHashTableSize + 256);
-    for (uint32 j = 0; j < nHashTableSize + 256; j++) tTable.anStep[j] = tMod.Of((j - 128u) * 26099587u);
-    tTable.nSize = nHashTableSize;
-    return tTable.anStep.data();
+    for (uint32 j = 0; j < nHashTableSize + 256; j++) panStep[j] = tMod.Of((j - 128u) * 26099587u);
+    for (QHashTableStepTable& tTable : hashtable_atStep) {
+        uint32 nExpected = 0;
+        if (tTable.nSize.compare_exchange_strong(nExpected, nHashTableSize, std::memory_order_acq_rel)) {
+            tTable.panStep.store(panStep, std::memory_order_release);
+            return panStep;
+        }
+        if (nExpected == nHashTableSize) break;  // another thread made it meanwhile
+    }
+    delete[] panStep;
+    return nullptr;
 }
 
 static inline uint32 QHashTable_Char(const char* z) { return (uint32)(int32)(signed char)*z; }
@@ -344,8 +362,8 @@ template <uint32 (*pfChar)(const char*)>
 static inline uint32 QHashTable_HashStringWith(uint32 nHashTableSize, const void* pxKey) {
     const char* z = static_cast<const char*>(pxKey);
     uint32 nHash = 0;
-    if (nHashTableSize <= QHASHTABLE_STEP_TABLE_MAX_SIZE) {
-        const uint32* anStep = QHashTable_GetStepTable(nHashTableSize) + 128;
+    if (const uint32* panStep = QHashTable_GetStepTable(nHashTableSize)) {
+        const uint32* anStep = panStep + 128;
         for (; *z; z++) nHash = anStep[(int32)(nHash + pfChar(z))];  // h + c is -128 .. n + 127
         return nHash;
     }

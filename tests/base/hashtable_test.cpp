@@ -34,7 +34,9 @@ TEST(HashTable, StringHashesGiveTheDocumentedValues) {
     // Sizes of both evaluation paths, more sizes than are cached at once, and every byte (high
     // bytes read as negative) against the division form.
     std::mt19937 tRandom(7);
-    for (uint32 n : {1u, 2u, 5u, 1023u, 4999u, 10000u, 77003u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    std::vector<uint32> anSize = {1u, 2u, 5u, 1023u, 4999u, 10000u, 77003u, 262144u, 262145u, 0x7FFFFFFFu, 0xFFFFFFFFu};
+    for (uint32 n = 20; n < 40; n++) anSize.push_back(n);
+    for (uint32 n : anSize) {
         for (int k = 0; k < 200; k++) {
             std::string z;
             for (int i = 0, len = (int)(tRandom() % 24); i < len; i++) z += (char)(1 + tRandom() % 255);

@@ -91,6 +91,18 @@ TEST_F(WarningLogTest, EmptyLogGivesAnEmptyFileAndRepeatsAreShownWhenAskedFor) {
     EXPECT_EQ(Disk("warninglog.txt"), "again\r\n");
 }
 
+TEST_F(WarningLogTest, WithoutAFileSystemTheTextsAreFreedAndNothingIsWritten) {
+    WarningLog_Open();
+    WarningLog_Printf("lost");
+    File_Exit();
+    WarningLog_Write();
+    File_Init();
+    EXPECT_FALSE(fs::exists("warninglog.txt"));
+    EXPECT_TRUE(ErrorCapture::Fatal().empty());
+    WarningLog_Printf("lost");  // the log is closed: shown again
+    EXPECT_EQ(ErrorCapture::Warnings().size(), 2u);
+}
+
 TEST_F(WarningLogTest, LongTextsAreCutToTheBuffer) {
     WarningLog_Open();
     WarningLog_Printf("%s", std::string(2000, 'x').c_str());
