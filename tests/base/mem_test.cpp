@@ -80,18 +80,22 @@ TEST(Mem, CheckPointerAcceptsInsideAndRejectsOutside) {
 }
 
 #if Q_CHECKING
-// Writes one byte into a pad, frees, and returns the fatal text; the block is then lost on
-// purpose (its free did not finish), which is what the program would do before ending.
+// Writes one byte into a pad, frees, and returns the fatal text. The pads are then mended and the
+// block freed for real, so later tests in the same process find a sound block list.
 static std::string FreeAfterWriteAt(int nOffset) {
     ErrorCapture tCapture;
     unsigned char* p = (unsigned char*)Mem_Alloc(10, 4, "pads.cpp", 77);
     p[nOffset] = 0;
+    std::string zText;
     try {
         Mem_Free(p);
     } catch (const ErrorExit& e) {
-        return e.zLast;
+        zText = e.zLast;
     }
-    return "";
+    memset(p - QMEM_PAD_SIZE, QMEM_BOUNDSCHECK_PAD, QMEM_PAD_SIZE);
+    memset(p + 10, QMEM_BOUNDSCHECK_PAD, QMEM_PAD_SIZE);
+    Mem_Free(p);
+    return zText;
 }
 
 TEST(MemChecking, PadsCatchWritesBeforeAndBehind) {
