@@ -281,6 +281,8 @@ void App_Frame(void) {
         QTask* ptFlow = Flow_GetFlow();
         if (ptFlow) Flow_RunHandler(ptFlow);
     } catch (const AppAbortFrameSignal&) {
+        // Walks that the abort left half-way keep entries on the protected-iteration stack.
+        while (!QTask_IsProtectedStackEmpty()) QTask_PopProtectedQTask();
         app.isRunning = 0;
     }
 }

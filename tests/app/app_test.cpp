@@ -389,3 +389,29 @@ TEST_F(AppLifecycle, ExitRequestEndsAtOnce) {
     EXPECT_FALSE(App_IsRunning());
     App_Shutdown();
 }
+
+// A task whose Run handler ends the program from inside the tick walk, holding a resource.
+static int g_nReleased;
+struct HeldResource {
+    ~HeldResource() { g_nReleased++; }
+};
+static void AbortingRun(QTask*) {
+    HeldResource tHeld;
+    App_AbortFrame();
+}
+
+TEST_F(AppLifecycle, AbortFromInsideATickUnwindsToTheFrame) {
+    Start("");
+    uint16 eType = QTaskType_New("AbortingTask", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    QTask_LinkQTaskEventHandlerNoContext(eType, QTASK_EVENT_RUN, AbortingRun, __FILE__, __LINE__);
+    QTask* ptTask = QTask_New(Flow_GetFlow(), eType, nullptr, __FILE__, __LINE__);
+    g_nReleased = 0;
+    g_nNow += 40;  // a tick is due
+    App_Frame();
+    EXPECT_FALSE(App_IsRunning());
+    EXPECT_EQ(g_nReleased, 1);  // the destructor on the way ran
+    EXPECT_TRUE(QTask_IsProtectedStackEmpty());
+    QTask_Delete(ptTask);
+    QTaskType_Delete(eType);
+    App_Shutdown();
+}
