@@ -191,9 +191,10 @@ void File_ClearAliases(void) {
 }
 
 // Appends zIn[0..nLength) to zOut at *pnUsed with the alias conversions; false when it overflows.
-static bool file_AppendResolved(char* zOut, size_t* pnUsed, const char* zIn, size_t nLength, int isUpperCase) {
+static bool file_AppendResolved(char* zOut, size_t nOutSize, size_t* pnUsed, const char* zIn, size_t nLength,
+                                int isUpperCase) {
     for (size_t i = 0; i < nLength; i++) {
-        if (*pnUsed >= FILE_MAXPATH - 1) return false;
+        if (*pnUsed + 1 >= nOutSize) return false;
         char c = zIn[i];
         if (c == '\\')
             c = '/';
@@ -206,7 +207,8 @@ static bool file_AppendResolved(char* zOut, size_t* pnUsed, const char* zIn, siz
 }
 
 // The resolution itself; *pisTooLong tells an overlong result (zOut is then empty).
-static int32 file_Resolve(char* zOut, const char* zPath, int32 nAlternative, int isUpperCase, bool* pisTooLong) {
+static int32 file_Resolve(char* zOut, size_t nOutSize, const char* zPath, int32 nAlternative, int isUpperCase,
+                          bool* pisTooLong) {
     const FileAlias* ptMatch = nullptr;
     for (int32 i = 0; i < File_nAliases; i++) {
         size_t nLength = strlen(file_atAlias[i].zName);
@@ -220,7 +222,7 @@ static int32 file_Resolve(char* zOut, const char* zPath, int32 nAlternative, int
     int32 nNext = 0;
     bool isFit;
     if (!ptMatch) {
-        isFit = file_AppendResolved(zOut, &nUsed, zPath, strlen(zPath), isUpperCase);
+        isFit = file_AppendResolved(zOut, nOutSize, &nUsed, zPath, strlen(zPath), isUpperCase);
     } else {
         const char* zAlternative = ptMatch->zPaths;
         for (int32 i = 0; i < nAlternative; i++) {
@@ -234,19 +236,28 @@ static int32 file_Resolve(char* zOut, const char* zPath, int32 nAlternative, int
         else
             zEnd = zAlternative + strlen(zAlternative);
         const char* zRest = zPath + strlen(ptMatch->zName);
-        isFit = file_AppendResolved(zOut, &nUsed, zAlternative, (size_t)(zEnd - zAlternative), isUpperCase) &&
-                file_AppendResolved(zOut, &nUsed, zRest, strlen(zRest), isUpperCase);
+        isFit = file_AppendResolved(zOut, nOutSize, &nUsed, zAlternative, (size_t)(zEnd - zAlternative), isUpperCase) &&
+                file_AppendResolved(zOut, nOutSize, &nUsed, zRest, strlen(zRest), isUpperCase);
     }
     if (!isFit) zOut[0] = 0;
     *pisTooLong = !isFit;
-    memcpy(file_zLastResolved, zOut, strlen(zOut) + 1);
+    file_Copy(file_zLastResolved, sizeof(file_zLastResolved), zOut, strlen(zOut));
     return nNext;
 }
 
 int32 File_ResolveAlias(char* zOut, const char* zPath, int32 nAlternative, int isUpperCase) {
     QASSERT(zOut && zPath);
     bool isTooLong;
-    return file_Resolve(zOut, zPath, nAlternative, isUpperCase, &isTooLong);
+    return file_Resolve(zOut, FILE_MAXPATH, zPath, nAlternative, isUpperCase, &isTooLong);
+}
+
+int32 File_ResolveAliasInto(char* zOut, int32 nOutSize, const char* zPath, int32 nAlternative, int isUpperCase,
+                            int* pisTooLong) {
+    QASSERT(zOut && zPath && nOutSize > 0);
+    bool isTooLong;
+    int32 nNext = file_Resolve(zOut, (size_t)nOutSize, zPath, nAlternative, isUpperCase, &isTooLong);
+    if (pisTooLong) *pisTooLong = isTooLong;
+    return nNext;
 }
 
 const char* File_GetLastResolvedPath(void) { return file_zLastResolved; }
@@ -265,7 +276,7 @@ enum FileAbsent { FILE_ABSENT_FATAL, FILE_ABSENT_SKIP };
 static FileDevice* file_ResolveDevice(char* zOut, const char* zPath, int32 nAlternative, int32* pnNext,
                                       const char* zIllegalName, FileAbsent eAbsent) {
     bool isTooLong;
-    *pnNext = file_Resolve(zOut, zPath, nAlternative, 0, &isTooLong);
+    *pnNext = file_Resolve(zOut, FILE_MAXPATH, zPath, nAlternative, 0, &isTooLong);
     if (isTooLong) {
         WarningLog_Printf("Path too long: %s", zPath);
         return nullptr;
@@ -286,7 +297,7 @@ int File_IsDevicePresent(const char* zPath) {
     int32 nAlternative = 0;
     do {
         bool isTooLong;
-        nAlternative = file_Resolve(zResolved, zPath, nAlternative, 0, &isTooLong);
+        nAlternative = file_Resolve(zResolved, sizeof(zResolved), zPath, nAlternative, 0, &isTooLong);
         int32 eDeviceID = File_GetDeviceID(zResolved);
         if (!file_IsValidID(eDeviceID)) return 0;
         if (File_atDevice[eDeviceID].isInitialised) return 1;

@@ -169,6 +169,9 @@ void File_ClearAliases(void);
 // and, with isUpperCase, upper case. Returns the index of the next alternative, 0 when none.
 // A result that would not fit leaves zOut empty.
 int32 File_ResolveAlias(char* zOut, const char* zPath, int32 nAlternative, int isUpperCase);
+// The same into a buffer of nOutSize bytes; *pisTooLong (may be null) tells an overlong result.
+int32 File_ResolveAliasInto(char* zOut, int32 nOutSize, const char* zPath, int32 nAlternative, int isUpperCase,
+                            int* pisTooLong);
 const char* File_GetLastResolvedPath(void);
 
 // ---- open files
