@@ -188,7 +188,8 @@ TEST_F(ResourceTest, IresFilesRegisterEntriesNestedFilesTextsAndFolders) {
     std::string zName4("LOCAL:sub/inner.bin\0", 20), zBody4("inner");
     std::string zName5("LOCAL:folder\0", 13), zList5("LOCAL:models/tank.mdl;LOCAL:none;LOCAL:SUB/INNER.BIN");
     RGXContainer* ptFile = RGX_CreateContainer(0, RGX_ID('I', 'R', 'E', 'S'));
-    AddDebug(ptFile, std::string("ignored\0", 8));
+    std::string zIgnored("ignored\0", 8);  // the builder keeps pointers: the data must outlive it
+    AddDebug(ptFile, zIgnored);
     AddChunk(ptFile, RGX_ID('N', 'A', 'M', 'E'), zName1);
     AddChunk(ptFile, RGX_ID('B', 'O', 'D', 'Y'), zBody1);
     AddDebug(ptFile, zSrc1);
