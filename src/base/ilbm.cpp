@@ -95,6 +95,10 @@ int32 ILBM_GetBitmap(IffChunk* ptTree, uint8** ppxBitmap) {
     uint64 nRows = isPBM ? h : (uint64)h * nPlanes;
     uint64 nBytes = nRowBytes * nRows;
     if (nBytes > ILBM_MAXBYTES) return 0;
+    // A body cannot hold more than that: a plain one its own size, a ByteRun1 one at most 129
+    // bytes for every 2 it has. Checked before allocating, so a small file cannot ask for much.
+    if (nCompression == 0 && pBODY->nSize < nBytes) return 0;
+    if (nCompression == 1 && nBytes > ((uint64)pBODY->nSize / 2 + 1) * 129) return 0;
     uint8* pnPlanar = (uint8*)MEM_ALLOC((int32)nBytes, 4);
     if (nCompression == 1) {
         const uint8* pSource = pBODY->pData;
@@ -109,7 +113,7 @@ int32 ILBM_GetBitmap(IffChunk* ptTree, uint8** ppxBitmap) {
                 return 0;
             }
         }
-    } else if (nCompression == 0 && pBODY->nSize >= nBytes) {
+    } else if (nCompression == 0) {
         memcpy(pnPlanar, pBODY->pData, (size_t)nBytes);
     } else {
         Mem_Free(pnPlanar);
