@@ -1,24 +1,376 @@
-// The compiler driver: writes a whole script as assembly text. (The writer follows.)
+// The compiler driver: reads a whole script into control blocks and writes it as assembly text for
+// the assembler. Labels take their numbers from a counter that each compilation starts again at 1,
+// so the same source gives the same text on every run and machine. All trees of a compilation live
+// until its end.
+#include "script/compiler.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/error.h"
+#include "base/file.h"
+#include "base/mem.h"
 #include "script/scriptinternal.h"
 
 static ScriptCallback ScriptCompiler_pfError, ScriptCompiler_pfMessage, ScriptCompiler_pfDebug;
 static void *ScriptCompiler_pxError, *ScriptCompiler_pxMessage, *ScriptCompiler_pxDebug;
+
+static int32 ScriptCompiler_nErrors;
+static uint32 ScriptCompiler_nNextLabel;
+// Opcode fields: 11 blanks, the mnemonic, blanks up to 19 characters.
+static char ScriptCompiler_azOpcodeField[SCRIPTCOMPILER_OPCODES][SCRIPTCOMPILER_FIELD_SIZE + 1];
+static char ScriptCompiler_zContinuation[SCRIPTCOMPILER_CONTINUATION + 1];
+
+/*
+==============================================================================
+CALLBACKS AND REPORTS
+==============================================================================
+*/
 
 void ScriptCompiler_Init(void) {
     ScriptCompiler_SetErrorCallback(nullptr, nullptr);
     ScriptCompiler_SetMessageCallback(nullptr, nullptr);
     ScriptCompiler_SetDebugCallback(nullptr, nullptr);
 }
+
 void ScriptCompiler_Exit(void) {}
+
 void ScriptCompiler_SetErrorCallback(ScriptCallback pfCallback, void* pxContext) {
     ScriptCompiler_pfError = pfCallback;
     ScriptCompiler_pxError = pxContext;
 }
+
 void ScriptCompiler_SetMessageCallback(ScriptCallback pfCallback, void* pxContext) {
     ScriptCompiler_pfMessage = pfCallback;
     ScriptCompiler_pxMessage = pxContext;
 }
+
 void ScriptCompiler_SetDebugCallback(ScriptCallback pfCallback, void* pxContext) {
     ScriptCompiler_pfDebug = pfCallback;
     ScriptCompiler_pxDebug = pxContext;
+}
+
+void ScriptCompiler_Error(const char* zFormat, ...) {
+    char zText[SCRIPT_MESSAGE_SIZE];
+    va_list tArgs;
+    va_start(tArgs, zFormat);
+    vsnprintf(zText, sizeof(zText), zFormat, tArgs);
+    va_end(tArgs);
+    ScriptCompiler_nErrors++;
+    if (ScriptCompiler_pfError) {
+        ScriptCompiler_pfError(zText, ScriptCompiler_pxError);
+    } else {
+        Error_FatalExit("%s", zText);
+    }
+}
+
+void ScriptCompiler_Debug(const char* zFormat, ...) {
+    if (!ScriptCompiler_pfDebug) return;
+    char zText[SCRIPT_MESSAGE_SIZE];
+    va_list tArgs;
+    va_start(tArgs, zFormat);
+    vsnprintf(zText, sizeof(zText), zFormat, tArgs);
+    va_end(tArgs);
+    ScriptCompiler_pfDebug(zText, ScriptCompiler_pxDebug);
+}
+
+/*
+==============================================================================
+TEXT LAYOUT
+==============================================================================
+*/
+
+// The machine's mnemonics, by opcode.
+static const char* ScriptCompiler_GetMnemonic(int32 eOpcode) {
+    static const char* const azMnemonic[SCRIPTCOMPILER_OPCODES] = {
+        "BRK",  "NOP",   "RET",  "BRA",   "BF",      "BT",      "JSR",   "CALL",   "PUSH",    "PUSHB",
+        "PUSHW", "PUSHF", "PUSHA", "PUSHS", "PUSHSI", "PUSHSIB", "PUSHSIW", "PUSHI", "PUSHII", "PUSHIIB",
+        "PUSHIIW", "PUSH0", "PUSH1", "PUSHM", "POP",   "ADD",     "SUB",     "MUL",   "DIV",    "SHL",
+        "SHR",  "AND",   "OR",   "XOR",   "LAND",    "LOR",     "EQ",    "NE",     "LT",      "LE",
+        "GT",   "GE",    "ASSIGN", "PLUS", "MINUS",  "INV",     "NOT",   "BLK",    "ILLEGAL"};
+    return azMnemonic[eOpcode];
+}
+
+static void ScriptCompiler_BuildTables(void) {
+    for (int32 eOpcode = 0; eOpcode < SCRIPTCOMPILER_OPCODES; eOpcode++) {
+        char* zField = ScriptCompiler_azOpcodeField[eOpcode];
+        memset(zField, ' ', SCRIPTCOMPILER_FIELD_SIZE);
+        zField[SCRIPTCOMPILER_FIELD_SIZE] = 0;
+        const char* zMnemonic = ScriptCompiler_GetMnemonic(eOpcode);
+        size_t nLength = strnlen(zMnemonic, SCRIPTCOMPILER_FIELD_SIZE - 11);
+        memcpy(zField + 11, zMnemonic, nLength);
+    }
+    memset(ScriptCompiler_zContinuation, ' ', SCRIPTCOMPILER_CONTINUATION);
+    ScriptCompiler_zContinuation[SCRIPTCOMPILER_CONTINUATION] = 0;
+}
+
+static uint32 ScriptCompiler_NewLabel(void) { return ScriptCompiler_nNextLabel++; }
+
+// An instruction line: the opcode field, then the operand text directly.
+static void ScriptCompiler_WriteInstruction(std::string* ptOut, int32 eOpcode, const char* zOperand = "") {
+    ptOut->append(ScriptCompiler_azOpcodeField[eOpcode]);
+    ptOut->append(zOperand);
+    ptOut->push_back('\n');
+}
+
+static void ScriptCompiler_FormatLabel(char* zOut, size_t nSize, const char* zPrefix, uint32 nLabel) {
+    snprintf(zOut, nSize, "%s%08X", zPrefix, nLabel);
+}
+
+static void ScriptCompiler_WriteBranch(std::string* ptOut, int32 eOpcode, const char* zPrefix, uint32 nLabel) {
+    char zLabel[32];
+    ScriptCompiler_FormatLabel(zLabel, sizeof(zLabel), zPrefix, nLabel);
+    ScriptCompiler_WriteInstruction(ptOut, eOpcode, zLabel);
+}
+
+static void ScriptCompiler_WriteLabel(std::string* ptOut, const char* zPrefix, uint32 nLabel) {
+    char zLabel[32];
+    ScriptCompiler_FormatLabel(zLabel, sizeof(zLabel), zPrefix, nLabel);
+    ptOut->append(zLabel);
+    ptOut->append(":\n");
+}
+
+// A string constant in double quotes, with the escapes the assembler reads back.
+static void ScriptCompiler_QuoteString(std::string* ptOut, const char* zText) {
+    ptOut->push_back('"');
+    for (const char* pc = zText; *pc; pc++) {
+        switch (*pc) {
+            case '"': ptOut->append("\\\""); break;
+            case '\\': ptOut->append("\\\\"); break;
+            case '\n': ptOut->append("\\n"); break;
+            case '\t': ptOut->append("\\t"); break;
+            case '\r': ptOut->append("\\r"); break;
+            default: ptOut->push_back(*pc); break;
+        }
+    }
+    ptOut->push_back('"');
+}
+
+static int32 ScriptCompiler_GetOperatorOpcode(int32 eOperator) {
+    switch (eOperator) {
+        case QSCRIPT_TOKEN_ADD: return SCRIPTCOMPILER_OP_ADD;
+        case QSCRIPT_TOKEN_SUB: return SCRIPTCOMPILER_OP_SUB;
+        case QSCRIPT_TOKEN_MUL: return SCRIPTCOMPILER_OP_MUL;
+        case QSCRIPT_TOKEN_DIV: return SCRIPTCOMPILER_OP_DIV;
+        case QSCRIPT_TOKEN_SHL: return SCRIPTCOMPILER_OP_SHL;
+        case QSCRIPT_TOKEN_SHR: return SCRIPTCOMPILER_OP_SHR;
+        case QSCRIPT_TOKEN_AND: return SCRIPTCOMPILER_OP_AND;
+        case QSCRIPT_TOKEN_OR: return SCRIPTCOMPILER_OP_OR;
+        case QSCRIPT_TOKEN_XOR: return SCRIPTCOMPILER_OP_XOR;
+        case QSCRIPT_TOKEN_LAND: return SCRIPTCOMPILER_OP_LAND;
+        case QSCRIPT_TOKEN_LOR: return SCRIPTCOMPILER_OP_LOR;
+        case QSCRIPT_TOKEN_EQ: return SCRIPTCOMPILER_OP_EQ;
+        case QSCRIPT_TOKEN_NE: return SCRIPTCOMPILER_OP_NE;
+        case QSCRIPT_TOKEN_LT: return SCRIPTCOMPILER_OP_LT;
+        case QSCRIPT_TOKEN_LE: return SCRIPTCOMPILER_OP_LE;
+        case QSCRIPT_TOKEN_GT: return SCRIPTCOMPILER_OP_GT;
+        case QSCRIPT_TOKEN_GE: return SCRIPTCOMPILER_OP_GE;
+        case QSCRIPT_TOKEN_ASSIGN: return SCRIPTCOMPILER_OP_ASSIGN;
+        case QSCRIPT_TOKEN_PLUS: return SCRIPTCOMPILER_OP_PLUS;
+        case QSCRIPT_TOKEN_MINUS: return SCRIPTCOMPILER_OP_MINUS;
+        case QSCRIPT_TOKEN_INV: return SCRIPTCOMPILER_OP_INV;
+        case QSCRIPT_TOKEN_NOT: return SCRIPTCOMPILER_OP_NOT;
+        default: Error_FatalExit("Unknown operator in expression.");
+    }
+}
+
+/*
+==============================================================================
+CODE OF EXPRESSIONS AND STATEMENTS
+==============================================================================
+*/
+
+// A call: the argument labels in the CALL operand (a new line with 20 blanks before the sixth,
+// eleventh, ... label), a branch over the arguments, and each argument's code ending in BRK. The
+// machine runs an argument's code when the native asks for it.
+static void ScriptCompiler_WriteCall(std::string* ptOut, ScriptArgList* ptArgList) {
+    std::vector<uint32> anLabel;
+    for (int32 i = 0; i < ptArgList->nArguments; i++) anLabel.push_back(ScriptCompiler_NewLabel());
+    uint32 nEnd = ScriptCompiler_NewLabel();
+    std::string zOperand = "(";
+    char zLabel[32];
+    for (size_t i = 0; i < anLabel.size(); i++) {
+        if (i > 0) {
+            zOperand.append(", ");
+            if (i % 5 == 0) {
+                zOperand.push_back('\n');
+                zOperand.append(ScriptCompiler_zContinuation);
+            }
+        }
+        ScriptCompiler_FormatLabel(zLabel, sizeof(zLabel), "Arg", anLabel[i]);
+        zOperand.append(zLabel);
+    }
+    zOperand.push_back(')');
+    ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_CALL, zOperand.c_str());
+    ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BRA, "AC", nEnd);
+    for (size_t i = 0; i < anLabel.size(); i++) {
+        ScriptCompiler_WriteLabel(ptOut, "Arg", anLabel[i]);
+        ScriptCompiler_WriteExpression(ptOut, ptArgList->aptExpression[i]);
+        ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_BRK);
+    }
+    ScriptCompiler_WriteLabel(ptOut, "AC", nEnd);
+}
+
+void ScriptCompiler_WriteExpression(std::string* ptOut, Expression* ptExpression) {
+    if (!ptExpression) return;
+    char zOperand[512];
+    switch (ptExpression->eType) {
+        case QEXPRESSION_TYPE_INT:
+            snprintf(zOperand, sizeof(zOperand), "%d", (int)ptExpression->uValue.nValue);
+            ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_PUSH, zOperand);
+            break;
+        case QEXPRESSION_TYPE_FLOAT:
+            // Six decimals: precision beyond them is lost, as the assembler reads them.
+            snprintf(zOperand, sizeof(zOperand), "%f", ptExpression->uValue.vValue);
+            ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_PUSHF, zOperand);
+            break;
+        case QEXPRESSION_TYPE_STRING: {
+            std::string zQuoted;
+            ScriptCompiler_QuoteString(&zQuoted, ptExpression->uValue.zValue);
+            ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_PUSHS, zQuoted.c_str());
+            break;
+        }
+        case QEXPRESSION_TYPE_IDENTIFIER:
+            ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_PUSHI, ptExpression->zName);
+            if (ptExpression->uValue.tExpressionSymbolContext.ptArgList) {
+                ScriptCompiler_WriteCall(ptOut, ptExpression->uValue.tExpressionSymbolContext.ptArgList);
+            }
+            break;
+        case QEXPRESSION_TYPE_EXPRESSION: ScriptCompiler_WriteExpression(ptOut, ptExpression->uValue.ptExpression); break;
+        case QEXPRESSION_TYPE_CONDITIONAL: {
+            uint32 nFalse = ScriptCompiler_NewLabel();
+            uint32 nEnd = ScriptCompiler_NewLabel();
+            ScriptCompiler_WriteExpression(ptOut, ptExpression->uValue.ptExpression);
+            ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BF, "CBF", nFalse);
+            ScriptCompiler_WriteExpression(ptOut, ptExpression->ptLeft);
+            ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BRA, "CON", nEnd);
+            ScriptCompiler_WriteLabel(ptOut, "CBF", nFalse);
+            ScriptCompiler_WriteExpression(ptOut, ptExpression->ptRight);
+            ScriptCompiler_WriteLabel(ptOut, "CON", nEnd);
+            break;
+        }
+        case QEXPRESSION_TYPE_OPERATOR:
+            // Both operands of && and || are always evaluated in compiled code.
+            ScriptCompiler_WriteExpression(ptOut, ptExpression->ptLeft);
+            if (ptExpression->eOperator == QSCRIPT_TOKEN_COMMA) ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_POP);
+            ScriptCompiler_WriteExpression(ptOut, ptExpression->ptRight);
+            if (ptExpression->eOperator == QSCRIPT_TOKEN_COMMA) {
+                ptOut->push_back('\n');
+            } else {
+                ScriptCompiler_WriteInstruction(ptOut, ScriptCompiler_GetOperatorOpcode(ptExpression->eOperator));
+            }
+            break;
+        default: Error_FatalExit("Unknown expression type");
+    }
+}
+
+void ScriptCompiler_WriteStatement(std::string* ptOut, ScriptControlBlock* ptScriptControlBlock) {
+    switch (ptScriptControlBlock->eBlockType) {
+        case SCRIPTCONTROLBLOCK_TYPE_STATEMENTBLOCK: {
+            List* ptList = &reinterpret_cast<ScriptStatementBlock*>(ptScriptControlBlock)->tStatementList;
+            for (Node* ptNode = List_First(ptList); ptNode; ptNode = List_Next(ptNode)) {
+                ScriptCompiler_WriteStatement(ptOut, reinterpret_cast<ScriptControlBlock*>(ptNode));
+            }
+            break;
+        }
+        case SCRIPTCONTROLBLOCK_TYPE_EXPRESSION:
+            ScriptCompiler_WriteExpression(ptOut, reinterpret_cast<ScriptExpressionBlock*>(ptScriptControlBlock)->ptExpression);
+            ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_POP);
+            break;
+        case SCRIPTCONTROLBLOCK_TYPE_WHILE: {
+            ScriptConditionalBlock* ptWhile = reinterpret_cast<ScriptConditionalBlock*>(ptScriptControlBlock);
+            uint32 nLabel = ScriptCompiler_NewLabel();
+            ScriptCompiler_WriteLabel(ptOut, "WL", nLabel);
+            ScriptCompiler_WriteExpression(ptOut, ptWhile->ptExpression);
+            ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BF, "WE", nLabel);
+            ScriptCompiler_WriteStatement(ptOut, &ptWhile->ptStatementBlock->tControlBlock);
+            ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BRA, "WL", nLabel);
+            ScriptCompiler_WriteLabel(ptOut, "WE", nLabel);
+            break;
+        }
+        case SCRIPTCONTROLBLOCK_TYPE_IF: {
+            ScriptIfBlock* ptIf = reinterpret_cast<ScriptIfBlock*>(ptScriptControlBlock);
+            uint32 nIf = ScriptCompiler_NewLabel();
+            ScriptCompiler_WriteExpression(ptOut, ptIf->ptExpression);
+            ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BF, "EL", nIf);
+            ScriptCompiler_WriteStatement(ptOut, &ptIf->ptStatementBlock->tControlBlock);
+            ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BRA, "IF", nIf);
+            uint32 nPrevious = nIf;
+            for (Node* ptNode = List_First(&ptIf->tElseIfList); ptNode; ptNode = List_Next(ptNode)) {
+                ScriptConditionalBlock* ptElseIf = reinterpret_cast<ScriptConditionalBlock*>(ptNode);
+                uint32 nElseIf = ScriptCompiler_NewLabel();
+                ScriptCompiler_WriteLabel(ptOut, "EL", nPrevious);
+                ScriptCompiler_WriteExpression(ptOut, ptElseIf->ptExpression);
+                ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BF, "EL", nElseIf);
+                ScriptCompiler_WriteStatement(ptOut, &ptElseIf->ptStatementBlock->tControlBlock);
+                ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BRA, "IF", nIf);
+                nPrevious = nElseIf;
+            }
+            ScriptCompiler_WriteLabel(ptOut, "EL", nPrevious);
+            if (ptIf->ptElseBlock) ScriptCompiler_WriteStatement(ptOut, &ptIf->ptElseBlock->tControlBlock);
+            ScriptCompiler_WriteLabel(ptOut, "IF", nIf);
+            break;
+        }
+        default: Error_FatalExit("Internal error: Unknown statement block type.");
+    }
+}
+
+/*
+==============================================================================
+DRIVER
+==============================================================================
+*/
+
+int32 ScriptCompiler_CompileText(const void* pxSource, int32 nSize, std::string* ptOut) {
+    ScriptCompiler_nErrors = 0;
+    ScriptCompiler_nNextLabel = 1;
+    ScriptCompiler_BuildTables();
+    Script_ClearErrorFlag();
+
+    InputStream tStream;
+    ParseContext tContext;
+    char zToken[SCRIPT_TOKEN_BUFFER_SIZE];
+    InputStream_New(&tStream, pxSource, nSize);
+    Token_Init(&tContext, &tStream, zToken, sizeof(zToken));
+    List tStatementList;
+    List_Init(&tStatementList);
+
+    ScriptCompiler_Debug("Parsing script and generating assembly code.\n");
+    while (Token_Next(&tContext, &tContext.tToken)) {
+        ScriptStatementBlock* ptBlock = nullptr;
+        if (!ScriptControl_ParseBlock(&tContext, &ptBlock)) {
+            ScriptCompiler_nErrors++;
+            break;
+        }
+        List_AddTail(&tStatementList, &ptBlock->tControlBlock.tNode);
+        ScriptCompiler_WriteStatement(ptOut, &ptBlock->tControlBlock);
+    }
+    ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_BRK);
+
+    while (Node* ptNode = List_RemoveHead(&tStatementList)) {
+        ScriptControl_Free(reinterpret_cast<ScriptControlBlock*>(ptNode));
+    }
+    Token_Exit(&tContext);
+    InputStream_Free(&tStream);
+    return ScriptCompiler_nErrors;
+}
+
+int32 ScriptCompiler_Compile(const char* zQASName, Script* ptScript) {
+    File_Remove(zQASName);
+    ScriptCompiler_nErrors = 0;
+    File* ptFile = File_New(zQASName, "w");
+    if (!ptFile) {
+        ScriptCompiler_Error("Failed to open file '%s' for writing.", zQASName);
+        return ScriptCompiler_nErrors;
+    }
+    std::string zText;
+    int32 nErrors = ScriptCompiler_CompileText(ptScript->pxData, ptScript->nSize, &zText);
+    if (File_Write(ptFile, zText.data(), (int32)zText.size()) != (int32)zText.size()) {
+        ScriptCompiler_Error("Failed to write file '%s'.", zQASName);
+        nErrors = ScriptCompiler_nErrors;
+    }
+    File_Delete(ptFile);
+    return nErrors;
 }

@@ -175,38 +175,46 @@ NATIVE ARGUMENTS
 ==============================================================================
 */
 
-int32 Script_GetNumberOfArguments(ScriptArgList* ptArgList) { return ptArgList->nArguments; }
+int32 Script_GetNumberOfArguments(ScriptArgList* ptArgList) { return ptArgList ? ptArgList->nArguments : 0; }
 
-int Script_IsArgumentValid(ScriptArgList* ptArgList, int32 nArg) { return nArg < ptArgList->nArguments; }
+int Script_IsArgumentValid(ScriptArgList* ptArgList, int32 nArg) {
+    return nArg < Script_GetNumberOfArguments(ptArgList);
+}
 
-// Reading past the list would index outside the argument array or table: checked in every build.
-static void Script_CheckArgument(ScriptArgList* ptArgList, int32 nArg) {
-    QASSERT(ptArgList);
-    QCHECK(ptArgList && nArg >= 0 && Script_IsArgumentValid(ptArgList, nArg),
-           "Script: argument %d of a native call does not exist.", (int)nArg);
+// A native that reads an argument its call does not have (too few written in the script, or a
+// native named without parentheses) gets a script error and an empty value: the script ends, the
+// program goes on.
+static int Script_CheckArgument(ScriptArgList* ptArgList, int32 nArg) {
+    if (nArg >= 0 && Script_IsArgumentValid(ptArgList, nArg)) return 1;
+    Script_Warning("Missing argument %d in a call of a native function (%d given).", (int)nArg + 1,
+                   (int)Script_GetNumberOfArguments(ptArgList));
+    return 0;
 }
 
 int32 Script_GetIntArg(ScriptArgList* ptArgList, int32 nArg) {
-    Script_CheckArgument(ptArgList, nArg);
+    if (!Script_CheckArgument(ptArgList, nArg)) return 0;
     if (ptArgList->isQVM) return ScriptQVM_GetIntArgument(ptArgList, nArg);
     return Expression_EvaluateInt(ptArgList->aptExpression[nArg]);
 }
 
 double Script_GetFloatArg(ScriptArgList* ptArgList, int32 nArg) {
-    Script_CheckArgument(ptArgList, nArg);
+    if (!Script_CheckArgument(ptArgList, nArg)) return 0.0;
     if (ptArgList->isQVM) return ScriptQVM_GetFloatArgument(ptArgList, nArg);
     return Expression_EvaluateFloat(ptArgList->aptExpression[nArg]);
 }
 
 char* Script_GetStringArg(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize) {
-    Script_CheckArgument(ptArgList, nArg);
     QCHECK(zBuffer && nSize > 0, "Script_GetStringArg(): no buffer.");
+    if (!Script_CheckArgument(ptArgList, nArg)) {
+        zBuffer[0] = 0;
+        return zBuffer;
+    }
     if (ptArgList->isQVM) return ScriptQVM_GetStringArgument(ptArgList, nArg, zBuffer, nSize);
     return Expression_EvaluateString(ptArgList->aptExpression[nArg], zBuffer, nSize);
 }
 
 int32 Script_GetArgumentLine(ScriptArgList* ptArgList, int32 nArg) {
-    Script_CheckArgument(ptArgList, nArg);
+    if (!Script_CheckArgument(ptArgList, nArg)) return 0;
     if (ptArgList->isQVM) return ScriptQVM_GetArgumentLine(ptArgList, nArg);
     return Expression_GetLine(ptArgList->aptExpression[nArg]);
 }

@@ -49,8 +49,9 @@ struct Script {
 
 // Error, message and debug callbacks: callback(text, context).
 typedef void (*ScriptCallback)(const char* zText, void* pxContext);
-// Directory listing: callback(entry name, context).
-typedef void (*ScriptDirListCallback)(const char* zEntry, void* pxContext);
+// Directory listing: callback(entry, context).
+struct FileDirEntry;
+typedef void (*ScriptDirListCallback)(const FileDirEntry* ptEntry, void* pxContext);
 
 #define SCRIPT_WARNINGLEVEL_NO_WARNINGS 0
 #define SCRIPT_WARNINGLEVEL_NORMAL 1
@@ -129,11 +130,13 @@ ScriptValue* ScriptValue_SetFloat(ScriptValue* ptValue, double vValue);
 ScriptValue* ScriptValue_SetString(ScriptValue* ptValue, const char* zValue);
 
 // ---- native arguments -----------------------------------------------------------------------
+// The argument count; 0 for a native named without parentheses (null list).
 int32 Script_GetNumberOfArguments(ScriptArgList* ptArgList);
 // True when nArg is below the argument count (signed).
 int Script_IsArgumentValid(ScriptArgList* ptArgList, int32 nArg);
 // Argument nArg (from 0), evaluated now in the asked type. A bytecode call goes to the machine
-// (QVM_GetIntArgument, QVM_GetFloatArgument, QVM_GetStringArgument, QVM_GetArgumentType).
+// (QVM_GetIntArgument, QVM_GetFloatArgument, QVM_GetStringArgument, QVM_GetArgumentType). An
+// argument the call does not have is a script error that gives 0, 0.0 or "".
 int32 Script_GetIntArg(ScriptArgList* ptArgList, int32 nArg);
 double Script_GetFloatArg(ScriptArgList* ptArgList, int32 nArg);
 // Copies at most nSize-1 characters and a terminator; returns zBuffer.
@@ -174,3 +177,6 @@ int32 Script_GetMaxArguments(void);
 // Lists zPath and calls pfCallback for every script, program (when no source shadows it) and
 // directory; returns the directory's entry count.
 int32 Script_DirList(const char* zPath, ScriptDirListCallback pfCallback, void* pxContext);
+// The filter of Script_DirList: directories, "*.qsc" (unless only programs may be loaded) and
+// "*.qvm" (when only programs may be loaded, else when no ".qsc" of the same name exists).
+int Script_DirListCallback(const FileDirEntry* ptEntry);

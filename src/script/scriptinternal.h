@@ -2,20 +2,9 @@
 // Not for use outside the script folder.
 #pragma once
 
+#include "script/compiler.h"
+#include "script/expression.h"
 #include "script/script.h"
-
-// Expressions (expression.cpp).
-int32 Expression_EvaluateInt(Expression* ptExpression);
-double Expression_EvaluateFloat(Expression* ptExpression);
-char* Expression_EvaluateString(Expression* ptExpression, char* zBuffer, int32 nSize);
-int32 Expression_GetLine(Expression* ptExpression);
-
-// Compiler callbacks and start/end (compiler.cpp).
-void ScriptCompiler_Init(void);
-void ScriptCompiler_Exit(void);
-void ScriptCompiler_SetErrorCallback(ScriptCallback pfCallback, void* pxContext);
-void ScriptCompiler_SetMessageCallback(ScriptCallback pfCallback, void* pxContext);
-void ScriptCompiler_SetDebugCallback(ScriptCallback pfCallback, void* pxContext);
 
 // The bytecode machine as the front end uses it (scriptqvm.cpp): the one place that calls into
 // the machine, assembler and disassembler.
@@ -28,3 +17,19 @@ int32 ScriptQVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg);
 double ScriptQVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg);
 char* ScriptQVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize);
 int32 ScriptQVM_GetArgumentLine(ScriptArgList* ptArgList, int32 nArg);
+
+// Compiled programs (scriptprogram.cpp).
+// True when the data is a program image.
+int ScriptProgram_IsProgram(const void* pxData, int32 nSize);
+// A machine for the named program file, or null.
+QVM* ScriptProgram_Load(const char* zName);
+// A machine on a program image from File_Load; the machine owns the data (freed with it), and on
+// failure it is freed at once.
+QVM* ScriptProgram_LoadFromData(void* pxData, int32 nSize);
+// Runs the program once; 0, or the machine's error code with its text in *pzError.
+int32 ScriptProgram_Run(QVM* ptQVM, const char** pzError);
+void ScriptProgram_Free(QVM* ptQVM);
+// The comment text stored in the program, or null.
+const char* ScriptProgram_GetComment(QVM* ptQVM);
+// Assembles zQASName into zProgramName with the comment zText (may be null); returns the errors.
+int32 ScriptProgram_Assemble(const char* zProgramName, const char* zQASName, const char* zText);

@@ -3,7 +3,6 @@
 #include "script/token.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/error.h"
@@ -68,13 +67,6 @@ int32 Token_GetLine(ParseContext* ptParseContext) { return ptParseContext->ptInp
 
 const char* Token_GetLineText(ParseContext* ptParseContext) { return ptParseContext->ptInputStream->zBuffer; }
 
-static int Token_IsDigit(char c) { return c >= '0' && c <= '9'; }
-static int Token_IsHexDigit(char c) { return Token_IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-static int Token_IsWordChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || Token_IsDigit(c) || c == '_' || c == '.';
-}
-static int Token_HexValue(char c) { return Token_IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
-
 // Operator characters: class and code, with the two-character forms recognised by the next
 // character.
 struct TokenOperator {
@@ -100,67 +92,6 @@ static const TokenOperator Token_atOperator[] = {
     {"?", QSCRIPT_TOKENCLASS_CONDITIONAL, QSCRIPT_TOKEN_CONDITIONAL},
     {":", QSCRIPT_TOKENCLASS_CONDITIONAL, QSCRIPT_TOKEN_CONDITIONAL2},
 };
-
-// A double-quoted literal at pc (on the opening quote). Decodes the escapes into the token text;
-// returns the position after the closing quote, or null when the literal is not closed on its line
-// or does not fit the token buffer.
-static const char* Token_ReadString(const char* pc, Token* ptToken) {
-    int32 nLength = 0;
-    for (pc++; *pc != '"'; pc++) {
-        if (!*pc) return nullptr;
-        char c = *pc;
-        if (c == '\\') {
-            pc++;
-            switch (*pc) {
-                case 0: return nullptr;
-                case 'b': c = '\b'; break;
-                case 'n': c = '\n'; break;
-                case 'r': c = '\r'; break;
-                case 't': c = '\t'; break;
-                case 'x':
-                case 'X':
-                    if (Token_IsHexDigit(pc[1])) {
-                        int nValue = Token_HexValue(*++pc);
-                        if (Token_IsHexDigit(pc[1])) nValue = nValue * 16 + Token_HexValue(*++pc);
-                        c = (char)nValue;
-                    } else {
-                        c = *pc;
-                    }
-                    break;
-                default: c = *pc; break;
-            }
-        }
-        if (nLength >= ptToken->nTokenBufferSize - 1) return nullptr;
-        ptToken->zToken[nLength++] = c;
-    }
-    ptToken->zToken[nLength] = 0;
-    return pc + 1;
-}
-
-// The end of a number or word that begins at pc, or pc itself when none begins there.
-static const char* Token_ScanWord(const char* pc) {
-    if (*pc == '$' || (pc[0] == '0' && (pc[1] == 'x' || pc[1] == 'X'))) {
-        pc += *pc == '$' ? 1 : 2;
-        while (Token_IsHexDigit(*pc)) pc++;
-        return pc;
-    }
-    if (Token_IsDigit(*pc)) {
-        int isExponent = 0;
-        for (;;) {
-            if (Token_IsDigit(*pc) || (*pc == '.' && !isExponent)) {
-                pc++;
-            } else if ((*pc == 'e' || *pc == 'E') && !isExponent &&
-                       (Token_IsDigit(pc[1]) || ((pc[1] == '+' || pc[1] == '-') && Token_IsDigit(pc[2])))) {
-                isExponent = 1;
-                pc += Token_IsDigit(pc[1]) ? 1 : 2;
-            } else {
-                return pc;
-            }
-        }
-    }
-    while (Token_IsWordChar(*pc)) pc++;
-    return pc;
-}
 
 int Token_Next(ParseContext* ptParseContext, Token* ptToken) {
     if (Node* ptNode = List_RemoveHead(&ptParseContext->tPushBackList)) {
@@ -202,20 +133,14 @@ int Token_Next(ParseContext* ptParseContext, Token* ptToken) {
         }
     }
 
+    // Literals, numbers and words: the string utilities' token reader, escapes decoded.
+    const char* pcEnd = pc;
+    if (!String_ParseToken(pc, &pcEnd, ptToken->zToken, (size_t)ptToken->nTokenBufferSize, 1)) return 0;
+    ptStream->zCurrent += pcEnd - pc;
     if (*pc == '"') {
-        const char* pcEnd = Token_ReadString(pc, ptToken);
-        if (!pcEnd) return 0;
         ptToken->eClass = QSCRIPT_TOKENCLASS_STRING;
-        ptStream->zCurrent += pcEnd - pc;
         return 1;
     }
-
-    const char* pcEnd = Token_ScanWord(pc);
-    int32 nLength = (int32)(pcEnd - pc);
-    if (nLength == 0 || nLength >= ptToken->nTokenBufferSize) return 0;
-    memcpy(ptToken->zToken, pc, (size_t)nLength);
-    ptToken->zToken[nLength] = 0;
-    ptStream->zCurrent += nLength;
     ptToken->eClass = QSCRIPT_TOKENCLASS_WORD;
     if (Token_IsNumber(ptToken)) {
         if (Token_IsInteger(ptToken)) {
@@ -223,7 +148,7 @@ int Token_Next(ParseContext* ptParseContext, Token* ptToken) {
             ptToken->nValue = String_ToInt(ptToken->zToken);
         } else {
             ptToken->eClass = QSCRIPT_TOKENCLASS_FLOAT;
-            ptToken->vValue = strtod(ptToken->zToken, nullptr);
+            ptToken->vValue = String_ToFloat(ptToken->zToken);
         }
     }
     return 1;

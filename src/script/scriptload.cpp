@@ -1,0 +1,318 @@
+// Loading, running, compiling and listing scripts. A script is found by name; when compiled scripts
+// are in use its program (".qvm") is preferred while it is not older than the source (".qsc"), else
+// the source is compiled on demand; otherwise the source is interpreted statement by statement.
+#include <cstring>
+
+#include "base/appcontext.h"
+#include "base/error.h"
+#include "base/file.h"
+#include "base/mem.h"
+#include "base/pattern.h"
+#include "script/scriptinternal.h"
+
+// The comment stored in programs made by Script_Compile.
+static const char* const Script_zCompileComment = "Hello, world!";
+
+void Script_ChangeExtension(char* zOut, size_t nOutSize, const char* zName, const char* zExtension) {
+    // From the last '.', or the whole name when it has none.
+    size_t nStem = (size_t)(File_GetExtension(nullptr, 0, zName) - zName);
+    snprintf(zOut, nOutSize, "%.*s%s", (int)nStem, zName, zExtension);
+}
+
+int Script_Exists(const char* zName) {
+    if (AppContext_UseCompiledScripts()) {
+        char zProgram[FILE_MAXPATH];
+        Script_ChangeExtension(zProgram, sizeof(zProgram), zName, ".qvm");
+        if (File_Exists(zProgram)) return 1;
+    }
+    return File_Exists(zName);
+}
+
+static Script* Script_NewRecord(void) {
+    Script* ptScript = (Script*)MEM_ALLOC((int32)sizeof(Script), 8);
+    memset(ptScript, 0, sizeof(Script));
+    return ptScript;
+}
+
+static void Script_SetName(Script* ptScript, const char* zName) {
+    snprintf(ptScript->zName, sizeof(ptScript->zName), "%s", zName);
+}
+
+// The program, unless it is older than the source (equal times count as up to date).
+static int Script_IsProgramUpToDate(const char* zSource, const char* zProgram) {
+    FileTime tSource, tProgram;
+    if (File_GetFileTime(&tSource, zSource) != 0 || File_GetFileTime(&tProgram, zProgram) != 0) return 1;
+    return File_CompareFileTime(&tProgram, &tSource) >= 0;
+}
+
+// A record around a freshly compiled program; null after "Failed to load QVM file: %s".
+static Script* Script_LoadCompiled(const char* zProgram) {
+    QVM* ptQVM = ScriptProgram_Load(zProgram);
+    if (!ptQVM) {
+        Script_Warning("Failed to load QVM file: %s", zProgram);
+        return nullptr;
+    }
+    Script* ptScript = Script_NewRecord();
+    ptScript->isCompiled = 1;
+    ptScript->ptQVM = ptQVM;
+    Script_SetName(ptScript, zProgram);
+    return ptScript;
+}
+
+Script* Script_Load(const char* zName) {
+    // Names longer than the record holds are refused rather than cut to a different name.
+    if (strlen(zName) >= SCRIPT_NAME_SIZE) {
+        Script_Warning("Script name too long: %s", zName);
+        return nullptr;
+    }
+    int isCompiledScripts = AppContext_UseCompiledScripts();
+    char zProgram[FILE_MAXPATH];
+    Script_ChangeExtension(zProgram, sizeof(zProgram), zName, ".qvm");
+    QVM* ptQVM = nullptr;
+    int isSource = File_Exists(zName);
+
+    if (isCompiledScripts) {
+        if (!isSource) {
+            if (File_Exists(zProgram)) ptQVM = ScriptProgram_Load(zProgram);
+            if (!ptQVM) return nullptr;
+        } else if (File_Exists(zProgram)) {
+            if (!Script_IsProgramUpToDate(zName, zProgram)) {
+#if Q_CHECKING
+                Error_Debug("Compiling script file '%s'", zName);
+#endif
+            } else {
+                ptQVM = ScriptProgram_Load(zProgram);
+            }
+        }
+    }
+
+    void* pxData = nullptr;
+    int32 nSize = 0;
+    if (!ptQVM && isSource) pxData = File_Load(zName, &nSize);
+    if (!ptQVM && !pxData) return nullptr;
+    Script_EnableBreak(0);
+
+    if (pxData && ScriptProgram_IsProgram(pxData, nSize)) {
+        ptQVM = ScriptProgram_LoadFromData(pxData, nSize);
+        pxData = nullptr;
+        if (!ptQVM) return nullptr;
+    }
+    if (ptQVM) {
+        Script* ptScript = Script_NewRecord();
+        ptScript->isCompiled = 1;
+        ptScript->ptQVM = ptQVM;
+        Script_SetName(ptScript, isCompiledScripts ? zProgram : zName);
+        return ptScript;
+    }
+    if (AppContext_IsQVMOnly()) {
+        File_Free(pxData);
+        return nullptr;
+    }
+
+    Script* ptScript = Script_NewRecord();
+    ptScript->pxData = pxData;
+    ptScript->nSize = nSize;
+    Script_SetName(ptScript, zName);
+    if (!isCompiledScripts) return ptScript;
+
+    char zAssembly[FILE_MAXPATH];
+    Script_ChangeExtension(zAssembly, sizeof(zAssembly), zName, ".qas");
+    File_Remove(zProgram);
+    File_Remove(zAssembly);
+    if (ScriptCompiler_Compile(zAssembly, ptScript) != 0) {
+        Script_Free(ptScript);
+        Script_Warning("An error occured when compiling file: %s", zName);
+        return nullptr;
+    }
+    if (ScriptProgram_Assemble(zProgram, zAssembly, nullptr) != 0) {
+        // The source stays: the script is interpreted.
+        Script_Warning("An error occured when compiling file: %s", zName);
+        return ptScript;
+    }
+    File_Remove(zAssembly);
+    Script_Free(ptScript);
+    return Script_LoadCompiled(zProgram);
+}
+
+// The interpreter: one top-level statement at a time is read, run and freed.
+static void Script_Interpret(Script* ptScript) {
+    InputStream tStream;
+    ParseContext tContext;
+    char zToken[SCRIPT_TOKEN_BUFFER_SIZE];
+    InputStream_New(&tStream, ptScript->pxData, ptScript->nSize);
+    Token_Init(&tContext, &tStream, zToken, sizeof(zToken));
+    int isFailed = 0;
+    for (;;) {
+        if (Script_IsBreakEnabled() && Script_IsBreakRequested()) break;
+        if (!Token_Next(&tContext, &tContext.tToken)) break;
+        ScriptStatementBlock* ptBlock = nullptr;
+        if (!ScriptControl_ParseBlock(&tContext, &ptBlock)) {
+            isFailed = 1;
+            break;
+        }
+        ScriptControl_Execute(&ptBlock->tControlBlock);
+        ScriptControl_Free(&ptBlock->tControlBlock);
+        if (Script_GetErrorFlag()) break;
+    }
+    // The flag also covers a text that ended early on a line too long to read.
+    if (isFailed || Script_GetErrorFlag()) {
+        if (Script_GetWarningLevel() != SCRIPT_WARNINGLEVEL_NO_WARNINGS) {
+            Script_Warning("An error occured in script file: %s", ptScript->zName);
+        }
+        Script_ClearErrorFlag();
+    }
+    Token_Exit(&tContext);
+    InputStream_Free(&tStream);
+}
+
+void Script_Run(Script* ptScript) {
+    QASSERT(ptScript);
+    Script_ClearBreakRequest();
+    Script_ClearErrorFlag();
+    if (ptScript->isCompiled) {
+        const char* zError = "";
+        if (ScriptProgram_Run(ptScript->ptQVM, &zError) != 0) {
+            Script_Warning("Error in QVM program: %s\r\n%s", ptScript->zName, zError);
+        }
+    } else {
+        Script_Interpret(ptScript);
+    }
+    Script_ClearBreakRequest();
+}
+
+void Script_Free(Script* ptScript) {
+    if (!ptScript) return;
+    if (ptScript->isCompiled) {
+        ScriptProgram_Free(ptScript->ptQVM);
+    } else {
+        File_Free(ptScript->pxData);
+    }
+    Mem_Free(ptScript);
+}
+
+void Script_Compile(const char* zName) {
+    char zProgram[FILE_MAXPATH];
+    Script_ChangeExtension(zProgram, sizeof(zProgram), zName, ".qvm");
+    Script_CompileFile(zName, zProgram, Script_zCompileComment);
+}
+
+void Script_CompileFile(const char* zFileName, const char* zProgramName, const char* zText) {
+    if (!File_Exists(zFileName)) return;
+    Script tScript = {};
+    tScript.pxData = File_Load(zFileName, &tScript.nSize);
+    if (!tScript.pxData) return;
+    if (!ScriptProgram_IsProgram(tScript.pxData, tScript.nSize)) {
+        char zAssembly[FILE_MAXPATH];
+        Script_ChangeExtension(zAssembly, sizeof(zAssembly), zFileName, ".qas");
+        File_Remove(zProgramName);
+        File_Remove(zAssembly);
+        Script_SetName(&tScript, zFileName);
+        if (ScriptCompiler_Compile(zAssembly, &tScript) != 0) {
+            Script_Warning("An error occured when compiling file: %s", zFileName);
+        } else if (ScriptProgram_Assemble(zProgramName, zAssembly, zText) != 0) {
+            // The assembly text stays for a look at what failed.
+            Script_Warning("An error occured when compiling file: %s", zFileName);
+        } else {
+            File_Remove(zAssembly);
+        }
+    }
+    File_Free(tScript.pxData);
+}
+
+void Script_DeleteCompiledFiles(const char* zName) {
+    char zPath[FILE_MAXPATH];
+    File_Remove(zName);
+    Script_ChangeExtension(zPath, sizeof(zPath), zName, ".qvm");
+    File_Remove(zPath);
+    Script_ChangeExtension(zPath, sizeof(zPath), zName, ".qas");
+    File_Remove(zPath);
+}
+
+const char* Script_GetProgramComment(Script* ptScript) {
+    return ptScript->isCompiled ? ScriptProgram_GetComment(ptScript->ptQVM) : "";
+}
+
+/*
+==============================================================================
+EXPRESSIONS FROM TEXT
+==============================================================================
+*/
+
+Expression* Script_ParseExpression(const char* zText) {
+    InputStream tStream;
+    ParseContext tContext;
+    char zToken[SCRIPT_TOKEN_BUFFER_SIZE];
+    InputStream_New(&tStream, zText, (int32)strlen(zText));
+    Token_Init(&tContext, &tStream, zToken, sizeof(zToken));
+    Expression* ptExpression = nullptr;
+    if (!Expression_ParseNext(&tContext, &ptExpression)) Script_ClearErrorFlag();
+    Token_Exit(&tContext);
+    InputStream_Free(&tStream);
+    return ptExpression;
+}
+
+int32 Script_EvaluateInt(const char* zText) {
+    Expression* ptExpression = Script_ParseExpression(zText);
+    int32 nValue = ptExpression ? Expression_EvaluateInt(ptExpression) : 0;
+    Expression_Free(ptExpression);
+    Script_ClearErrorFlag();
+    return nValue;
+}
+
+double Script_EvaluateFloat(const char* zText) {
+    Expression* ptExpression = Script_ParseExpression(zText);
+    double vValue = ptExpression ? Expression_EvaluateFloat(ptExpression) : 0.0;
+    Expression_Free(ptExpression);
+    Script_ClearErrorFlag();
+    return vValue;
+}
+
+char* Script_EvaluateString(char* zBuffer, int32 nSize, const char* zText) {
+    Expression* ptExpression = Script_ParseExpression(zText);
+    if (ptExpression) Expression_EvaluateString(ptExpression, zBuffer, nSize);
+    Expression_Free(ptExpression);
+    Script_ClearErrorFlag();
+    return zBuffer;
+}
+
+/*
+==============================================================================
+DIRECTORY LISTING
+==============================================================================
+*/
+
+struct ScriptDirListContext {
+    ScriptDirListCallback pfCallback;
+    void* pxContext;
+};
+
+static int Script_MatchesWildcard(const char* zWildcard, const char* zPath) {
+    char zFilename[FILE_MAXPATH];
+    File_GetFilename(zFilename, sizeof(zFilename), zPath);
+    int32 nStart = 0, nEnd = 0;
+    return Pattern_SearchWildcard(&nStart, &nEnd, nullptr, zWildcard, zFilename, 1);
+}
+
+int Script_DirListCallback(const FileDirEntry* ptEntry) {
+    if (ptEntry->isDirectory) return 1;
+    int isQVMOnly = AppContext_IsQVMOnly();
+    if (Script_MatchesWildcard("*.qsc", ptEntry->zFilename)) return !isQVMOnly;
+    if (Script_MatchesWildcard("*.qvm", ptEntry->zFilename)) {
+        if (isQVMOnly) return 1;
+        char zSource[FILE_MAXPATH];
+        Script_ChangeExtension(zSource, sizeof(zSource), ptEntry->zFilename, ".qsc");
+        return !File_Exists(zSource);
+    }
+    return 0;
+}
+
+static void Script_DirListEntry(const FileDirEntry* ptEntry, void* pxContext) {
+    ScriptDirListContext* ptContext = static_cast<ScriptDirListContext*>(pxContext);
+    if (Script_DirListCallback(ptEntry)) ptContext->pfCallback(ptEntry, ptContext->pxContext);
+}
+
+int32 Script_DirList(const char* zPath, ScriptDirListCallback pfCallback, void* pxContext) {
+    QASSERT(pfCallback);
+    ScriptDirListContext tContext = {pfCallback, pxContext};
+    return File_DirList(zPath, Script_DirListEntry, &tContext);
+}
