@@ -34,8 +34,11 @@ static Script* Script_NewRecord(void) {
     return ptScript;
 }
 
+// Callers check the length first; a name is never cut to a different one.
 static void Script_SetName(Script* ptScript, const char* zName) {
-    snprintf(ptScript->zName, sizeof(ptScript->zName), "%s", zName);
+    size_t nLength = strnlen(zName, sizeof(ptScript->zName) - 1);
+    memcpy(ptScript->zName, zName, nLength);
+    ptScript->zName[nLength] = 0;
 }
 
 // The program, unless it is older than the source (equal times count as up to date).
@@ -60,14 +63,14 @@ static Script* Script_LoadCompiled(const char* zProgram) {
 }
 
 Script* Script_Load(const char* zName) {
-    // Names longer than the record holds are refused rather than cut to a different name.
-    if (strlen(zName) >= SCRIPT_NAME_SIZE) {
-        Script_Warning("Script name too long: %s", zName);
-        return nullptr;
-    }
     int isCompiledScripts = AppContext_UseCompiledScripts();
     char zProgram[FILE_MAXPATH];
     Script_ChangeExtension(zProgram, sizeof(zProgram), zName, ".qvm");
+    // Names longer than the record holds are refused rather than cut to a different name.
+    if (strlen(zName) >= SCRIPT_NAME_SIZE || strlen(zProgram) >= SCRIPT_NAME_SIZE) {
+        Script_Warning("Script name too long: %s", zName);
+        return nullptr;
+    }
     QVM* ptQVM = nullptr;
     int isSource = File_Exists(zName);
 
@@ -197,7 +200,7 @@ void Script_Compile(const char* zName) {
 }
 
 void Script_CompileFile(const char* zFileName, const char* zProgramName, const char* zText) {
-    if (!File_Exists(zFileName)) return;
+    if (strlen(zFileName) >= SCRIPT_NAME_SIZE || !File_Exists(zFileName)) return;
     Script tScript = {};
     tScript.pxData = File_Load(zFileName, &tScript.nSize);
     if (!tScript.pxData) return;
