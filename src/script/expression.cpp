@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "base/mem.h"
+#include "script/scriptinternal.h"
 
 // Nesting of parentheses, calls and conditionals, and depth of a finished tree: both bound the
 // recursion of the parser and of the evaluator, so a hostile script cannot exhaust the stack.
@@ -567,6 +568,13 @@ int32 Expression_EvaluateInt(Expression* ptExpression) {
         case QEXPRESSION_TYPE_FLOAT: return Q_TruncToInt(ptExpression->uValue.vValue);
         case QEXPRESSION_TYPE_STRING: return 0;
         case QEXPRESSION_TYPE_IDENTIFIER: {
+            // A 32-bit variable is read in place: what its reader would give, without the call.
+            ScriptSymbolReference* ptReference = ptExpression->uValue.tExpressionSymbolContext.ptScriptSymbolReference;
+            if (ptReference && ptReference->ptScriptSymbol && ptReference->ptScriptSymbol->pfFunction == Script_ReadInt32) {
+                int32 nValue;
+                memcpy(&nValue, ptReference->ptScriptSymbol->pxData, sizeof(nValue));
+                return nValue;
+            }
             ScriptValue tValue;
             return Expression_ReadIdentifier(ptExpression, &tValue) ? tValue.nValue : 0;
         }

@@ -42,30 +42,9 @@ VALUES AND READERS
 ==============================================================================
 */
 
-ScriptValue* ScriptValue_SetInt(ScriptValue* ptValue, int32 nValue) {
-    ptValue->nValue = nValue;
-    ptValue->vValue = (double)nValue;
-    ptValue->zValue = "";
-    return ptValue;
-}
-
-ScriptValue* ScriptValue_SetFloat(ScriptValue* ptValue, double vValue) {
-    ptValue->nValue = Q_TruncToInt(vValue);
-    ptValue->vValue = vValue;
-    ptValue->zValue = "";
-    return ptValue;
-}
-
-ScriptValue* ScriptValue_SetString(ScriptValue* ptValue, const char* zValue) {
-    ptValue->nValue = 0;
-    ptValue->vValue = 0.0;
-    ptValue->zValue = zValue;
-    return ptValue;
-}
-
 // Value readers of registered variables and constants: pxData is the variable's address, or the
 // constant's value itself.
-static ScriptValue* Script_ReadInt32(ScriptValue* ptResult, void* pxData, ScriptArgList*) {
+ScriptValue* Script_ReadInt32(ScriptValue* ptResult, void* pxData, ScriptArgList*) {
     int32 nValue;
     memcpy(&nValue, pxData, sizeof(nValue));
     return ScriptValue_SetInt(ptResult, nValue);
@@ -175,17 +154,19 @@ NATIVE ARGUMENTS
 ==============================================================================
 */
 
-int32 Script_GetNumberOfArguments(ScriptArgList* ptArgList) { return ptArgList ? ptArgList->nArguments : 0; }
+// The argument count in one place for the exported functions and the getters, which natives call
+// for every argument.
+static inline int32 Script_CountArguments(const ScriptArgList* ptArgList) { return ptArgList ? ptArgList->nArguments : 0; }
 
-int Script_IsArgumentValid(ScriptArgList* ptArgList, int32 nArg) {
-    return nArg < Script_GetNumberOfArguments(ptArgList);
-}
+int32 Script_GetNumberOfArguments(ScriptArgList* ptArgList) { return Script_CountArguments(ptArgList); }
+
+int Script_IsArgumentValid(ScriptArgList* ptArgList, int32 nArg) { return nArg < Script_CountArguments(ptArgList); }
 
 // A native that reads an argument its call does not have (too few written in the script, or a
 // native named without parentheses) gets a script error and an empty value: the script ends, the
 // program goes on.
-static int Script_CheckArgument(ScriptArgList* ptArgList, int32 nArg) {
-    if (nArg >= 0 && Script_IsArgumentValid(ptArgList, nArg)) return 1;
+static inline int Script_CheckArgument(ScriptArgList* ptArgList, int32 nArg) {
+    if (nArg >= 0 && nArg < Script_CountArguments(ptArgList)) return 1;
     Script_Warning("Missing argument %d in a call of a native function (%d given).", (int)nArg + 1,
                    (int)Script_GetNumberOfArguments(ptArgList));
     return 0;

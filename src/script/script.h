@@ -125,9 +125,24 @@ void Script_UnregisterSymbol(const char* zName);
 void Script_SetSymbolContext(const char* zName, void* pxContext);
 
 // ---- filling results (for handlers and value readers) ----------------------------------------
-ScriptValue* ScriptValue_SetInt(ScriptValue* ptValue, int32 nValue);
-ScriptValue* ScriptValue_SetFloat(ScriptValue* ptValue, double vValue);
-ScriptValue* ScriptValue_SetString(ScriptValue* ptValue, const char* zValue);
+inline ScriptValue* ScriptValue_SetInt(ScriptValue* ptValue, int32 nValue) {
+    ptValue->nValue = nValue;
+    ptValue->vValue = (double)nValue;
+    ptValue->zValue = "";
+    return ptValue;
+}
+inline ScriptValue* ScriptValue_SetFloat(ScriptValue* ptValue, double vValue) {
+    ptValue->nValue = Q_TruncToInt(vValue);
+    ptValue->vValue = vValue;
+    ptValue->zValue = "";
+    return ptValue;
+}
+inline ScriptValue* ScriptValue_SetString(ScriptValue* ptValue, const char* zValue) {
+    ptValue->nValue = 0;
+    ptValue->vValue = 0.0;
+    ptValue->zValue = zValue;
+    return ptValue;
+}
 
 // ---- native arguments -----------------------------------------------------------------------
 // The argument count; 0 for a native named without parentheses (null list).

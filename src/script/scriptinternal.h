@@ -6,6 +6,9 @@
 #include "script/expression.h"
 #include "script/script.h"
 
+// The reader of 32-bit integer variables, which the interpreter reads in place.
+ScriptValue* Script_ReadInt32(ScriptValue* ptResult, void* pxData, ScriptArgList* ptArgList);
+
 // The bytecode machine as the front end uses it (scriptqvm.cpp): the one place that calls into
 // the machine, assembler and disassembler.
 void ScriptQVM_Init(void);
