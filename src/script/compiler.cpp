@@ -82,23 +82,12 @@ TEXT LAYOUT
 ==============================================================================
 */
 
-// The machine's mnemonics, by opcode.
-static const char* ScriptCompiler_GetMnemonic(int32 eOpcode) {
-    static const char* const azMnemonic[SCRIPTCOMPILER_OPCODES] = {
-        "BRK",  "NOP",   "RET",  "BRA",   "BF",      "BT",      "JSR",   "CALL",   "PUSH",    "PUSHB",
-        "PUSHW", "PUSHF", "PUSHA", "PUSHS", "PUSHSI", "PUSHSIB", "PUSHSIW", "PUSHI", "PUSHII", "PUSHIIB",
-        "PUSHIIW", "PUSH0", "PUSH1", "PUSHM", "POP",   "ADD",     "SUB",     "MUL",   "DIV",    "SHL",
-        "SHR",  "AND",   "OR",   "XOR",   "LAND",    "LOR",     "EQ",    "NE",     "LT",      "LE",
-        "GT",   "GE",    "ASSIGN", "PLUS", "MINUS",  "INV",     "NOT",   "BLK",    "ILLEGAL"};
-    return azMnemonic[eOpcode];
-}
-
 static void ScriptCompiler_BuildTables(void) {
     for (int32 eOpcode = 0; eOpcode < SCRIPTCOMPILER_OPCODES; eOpcode++) {
         char* zField = ScriptCompiler_azOpcodeField[eOpcode];
         memset(zField, ' ', SCRIPTCOMPILER_FIELD_SIZE);
         zField[SCRIPTCOMPILER_FIELD_SIZE] = 0;
-        const char* zMnemonic = ScriptCompiler_GetMnemonic(eOpcode);
+        const char* zMnemonic = QVM_GetMnemonic(eOpcode);
         size_t nLength = strnlen(zMnemonic, SCRIPTCOMPILER_FIELD_SIZE - 11);
         memcpy(zField + 11, zMnemonic, nLength);
     }
@@ -150,28 +139,28 @@ static void ScriptCompiler_QuoteString(std::string* ptOut, const char* zText) {
 
 static int32 ScriptCompiler_GetOperatorOpcode(int32 eOperator) {
     switch (eOperator) {
-        case QSCRIPT_TOKEN_ADD: return SCRIPTCOMPILER_OP_ADD;
-        case QSCRIPT_TOKEN_SUB: return SCRIPTCOMPILER_OP_SUB;
-        case QSCRIPT_TOKEN_MUL: return SCRIPTCOMPILER_OP_MUL;
-        case QSCRIPT_TOKEN_DIV: return SCRIPTCOMPILER_OP_DIV;
-        case QSCRIPT_TOKEN_SHL: return SCRIPTCOMPILER_OP_SHL;
-        case QSCRIPT_TOKEN_SHR: return SCRIPTCOMPILER_OP_SHR;
-        case QSCRIPT_TOKEN_AND: return SCRIPTCOMPILER_OP_AND;
-        case QSCRIPT_TOKEN_OR: return SCRIPTCOMPILER_OP_OR;
-        case QSCRIPT_TOKEN_XOR: return SCRIPTCOMPILER_OP_XOR;
-        case QSCRIPT_TOKEN_LAND: return SCRIPTCOMPILER_OP_LAND;
-        case QSCRIPT_TOKEN_LOR: return SCRIPTCOMPILER_OP_LOR;
-        case QSCRIPT_TOKEN_EQ: return SCRIPTCOMPILER_OP_EQ;
-        case QSCRIPT_TOKEN_NE: return SCRIPTCOMPILER_OP_NE;
-        case QSCRIPT_TOKEN_LT: return SCRIPTCOMPILER_OP_LT;
-        case QSCRIPT_TOKEN_LE: return SCRIPTCOMPILER_OP_LE;
-        case QSCRIPT_TOKEN_GT: return SCRIPTCOMPILER_OP_GT;
-        case QSCRIPT_TOKEN_GE: return SCRIPTCOMPILER_OP_GE;
-        case QSCRIPT_TOKEN_ASSIGN: return SCRIPTCOMPILER_OP_ASSIGN;
-        case QSCRIPT_TOKEN_PLUS: return SCRIPTCOMPILER_OP_PLUS;
-        case QSCRIPT_TOKEN_MINUS: return SCRIPTCOMPILER_OP_MINUS;
-        case QSCRIPT_TOKEN_INV: return SCRIPTCOMPILER_OP_INV;
-        case QSCRIPT_TOKEN_NOT: return SCRIPTCOMPILER_OP_NOT;
+        case QSCRIPT_TOKEN_ADD: return QVM_OP_ADD;
+        case QSCRIPT_TOKEN_SUB: return QVM_OP_SUB;
+        case QSCRIPT_TOKEN_MUL: return QVM_OP_MUL;
+        case QSCRIPT_TOKEN_DIV: return QVM_OP_DIV;
+        case QSCRIPT_TOKEN_SHL: return QVM_OP_SHL;
+        case QSCRIPT_TOKEN_SHR: return QVM_OP_SHR;
+        case QSCRIPT_TOKEN_AND: return QVM_OP_AND;
+        case QSCRIPT_TOKEN_OR: return QVM_OP_OR;
+        case QSCRIPT_TOKEN_XOR: return QVM_OP_XOR;
+        case QSCRIPT_TOKEN_LAND: return QVM_OP_LAND;
+        case QSCRIPT_TOKEN_LOR: return QVM_OP_LOR;
+        case QSCRIPT_TOKEN_EQ: return QVM_OP_EQ;
+        case QSCRIPT_TOKEN_NE: return QVM_OP_NE;
+        case QSCRIPT_TOKEN_LT: return QVM_OP_LT;
+        case QSCRIPT_TOKEN_LE: return QVM_OP_LE;
+        case QSCRIPT_TOKEN_GT: return QVM_OP_GT;
+        case QSCRIPT_TOKEN_GE: return QVM_OP_GE;
+        case QSCRIPT_TOKEN_ASSIGN: return QVM_OP_ASSIGN;
+        case QSCRIPT_TOKEN_PLUS: return QVM_OP_PLUS;
+        case QSCRIPT_TOKEN_MINUS: return QVM_OP_MINUS;
+        case QSCRIPT_TOKEN_INV: return QVM_OP_INV;
+        case QSCRIPT_TOKEN_NOT: return QVM_OP_NOT;
         default: Error_FatalExit("Unknown operator in expression.");
     }
 }
@@ -203,12 +192,12 @@ static void ScriptCompiler_WriteCall(std::string* ptOut, ScriptArgList* ptArgLis
         zOperand.append(zLabel);
     }
     zOperand.push_back(')');
-    ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_CALL, zOperand.c_str());
-    ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BRA, "AC", nEnd);
+    ScriptCompiler_WriteInstruction(ptOut, QVM_OP_CALL, zOperand.c_str());
+    ScriptCompiler_WriteBranch(ptOut, QVM_OP_BRA, "AC", nEnd);
     for (size_t i = 0; i < anLabel.size(); i++) {
         ScriptCompiler_WriteLabel(ptOut, "Arg", anLabel[i]);
         ScriptCompiler_WriteExpression(ptOut, ptArgList->aptExpression[i]);
-        ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_BRK);
+        ScriptCompiler_WriteInstruction(ptOut, QVM_OP_BRK);
     }
     ScriptCompiler_WriteLabel(ptOut, "AC", nEnd);
 }
@@ -219,21 +208,21 @@ void ScriptCompiler_WriteExpression(std::string* ptOut, Expression* ptExpression
     switch (ptExpression->eType) {
         case QEXPRESSION_TYPE_INT:
             snprintf(zOperand, sizeof(zOperand), "%d", (int)ptExpression->uValue.nValue);
-            ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_PUSH, zOperand);
+            ScriptCompiler_WriteInstruction(ptOut, QVM_OP_PUSH, zOperand);
             break;
         case QEXPRESSION_TYPE_FLOAT:
             // Six decimals: precision beyond them is lost, as the assembler reads them.
             snprintf(zOperand, sizeof(zOperand), "%f", ptExpression->uValue.vValue);
-            ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_PUSHF, zOperand);
+            ScriptCompiler_WriteInstruction(ptOut, QVM_OP_PUSHF, zOperand);
             break;
         case QEXPRESSION_TYPE_STRING: {
             std::string zQuoted;
             ScriptCompiler_QuoteString(&zQuoted, ptExpression->uValue.zValue);
-            ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_PUSHS, zQuoted.c_str());
+            ScriptCompiler_WriteInstruction(ptOut, QVM_OP_PUSHS, zQuoted.c_str());
             break;
         }
         case QEXPRESSION_TYPE_IDENTIFIER:
-            ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_PUSHI, ptExpression->zName);
+            ScriptCompiler_WriteInstruction(ptOut, QVM_OP_PUSHI, ptExpression->zName);
             if (ptExpression->uValue.tExpressionSymbolContext.ptArgList) {
                 ScriptCompiler_WriteCall(ptOut, ptExpression->uValue.tExpressionSymbolContext.ptArgList);
             }
@@ -243,9 +232,9 @@ void ScriptCompiler_WriteExpression(std::string* ptOut, Expression* ptExpression
             uint32 nFalse = ScriptCompiler_NewLabel();
             uint32 nEnd = ScriptCompiler_NewLabel();
             ScriptCompiler_WriteExpression(ptOut, ptExpression->uValue.ptExpression);
-            ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BF, "CBF", nFalse);
+            ScriptCompiler_WriteBranch(ptOut, QVM_OP_BF, "CBF", nFalse);
             ScriptCompiler_WriteExpression(ptOut, ptExpression->ptLeft);
-            ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BRA, "CON", nEnd);
+            ScriptCompiler_WriteBranch(ptOut, QVM_OP_BRA, "CON", nEnd);
             ScriptCompiler_WriteLabel(ptOut, "CBF", nFalse);
             ScriptCompiler_WriteExpression(ptOut, ptExpression->ptRight);
             ScriptCompiler_WriteLabel(ptOut, "CON", nEnd);
@@ -254,7 +243,7 @@ void ScriptCompiler_WriteExpression(std::string* ptOut, Expression* ptExpression
         case QEXPRESSION_TYPE_OPERATOR:
             // Both operands of && and || are always evaluated in compiled code.
             ScriptCompiler_WriteExpression(ptOut, ptExpression->ptLeft);
-            if (ptExpression->eOperator == QSCRIPT_TOKEN_COMMA) ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_POP);
+            if (ptExpression->eOperator == QSCRIPT_TOKEN_COMMA) ScriptCompiler_WriteInstruction(ptOut, QVM_OP_POP);
             ScriptCompiler_WriteExpression(ptOut, ptExpression->ptRight);
             if (ptExpression->eOperator == QSCRIPT_TOKEN_COMMA) {
                 ptOut->push_back('\n');
@@ -277,16 +266,16 @@ void ScriptCompiler_WriteStatement(std::string* ptOut, ScriptControlBlock* ptScr
         }
         case SCRIPTCONTROLBLOCK_TYPE_EXPRESSION:
             ScriptCompiler_WriteExpression(ptOut, reinterpret_cast<ScriptExpressionBlock*>(ptScriptControlBlock)->ptExpression);
-            ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_POP);
+            ScriptCompiler_WriteInstruction(ptOut, QVM_OP_POP);
             break;
         case SCRIPTCONTROLBLOCK_TYPE_WHILE: {
             ScriptConditionalBlock* ptWhile = reinterpret_cast<ScriptConditionalBlock*>(ptScriptControlBlock);
             uint32 nLabel = ScriptCompiler_NewLabel();
             ScriptCompiler_WriteLabel(ptOut, "WL", nLabel);
             ScriptCompiler_WriteExpression(ptOut, ptWhile->ptExpression);
-            ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BF, "WE", nLabel);
+            ScriptCompiler_WriteBranch(ptOut, QVM_OP_BF, "WE", nLabel);
             ScriptCompiler_WriteStatement(ptOut, &ptWhile->ptStatementBlock->tControlBlock);
-            ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BRA, "WL", nLabel);
+            ScriptCompiler_WriteBranch(ptOut, QVM_OP_BRA, "WL", nLabel);
             ScriptCompiler_WriteLabel(ptOut, "WE", nLabel);
             break;
         }
@@ -294,18 +283,18 @@ void ScriptCompiler_WriteStatement(std::string* ptOut, ScriptControlBlock* ptScr
             ScriptIfBlock* ptIf = reinterpret_cast<ScriptIfBlock*>(ptScriptControlBlock);
             uint32 nIf = ScriptCompiler_NewLabel();
             ScriptCompiler_WriteExpression(ptOut, ptIf->ptExpression);
-            ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BF, "EL", nIf);
+            ScriptCompiler_WriteBranch(ptOut, QVM_OP_BF, "EL", nIf);
             ScriptCompiler_WriteStatement(ptOut, &ptIf->ptStatementBlock->tControlBlock);
-            ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BRA, "IF", nIf);
+            ScriptCompiler_WriteBranch(ptOut, QVM_OP_BRA, "IF", nIf);
             uint32 nPrevious = nIf;
             for (Node* ptNode = List_First(&ptIf->tElseIfList); ptNode; ptNode = List_Next(ptNode)) {
                 ScriptConditionalBlock* ptElseIf = reinterpret_cast<ScriptConditionalBlock*>(ptNode);
                 uint32 nElseIf = ScriptCompiler_NewLabel();
                 ScriptCompiler_WriteLabel(ptOut, "EL", nPrevious);
                 ScriptCompiler_WriteExpression(ptOut, ptElseIf->ptExpression);
-                ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BF, "EL", nElseIf);
+                ScriptCompiler_WriteBranch(ptOut, QVM_OP_BF, "EL", nElseIf);
                 ScriptCompiler_WriteStatement(ptOut, &ptElseIf->ptStatementBlock->tControlBlock);
-                ScriptCompiler_WriteBranch(ptOut, SCRIPTCOMPILER_OP_BRA, "IF", nIf);
+                ScriptCompiler_WriteBranch(ptOut, QVM_OP_BRA, "IF", nIf);
                 nPrevious = nElseIf;
             }
             ScriptCompiler_WriteLabel(ptOut, "EL", nPrevious);
@@ -347,7 +336,7 @@ int32 ScriptCompiler_CompileText(const void* pxSource, int32 nSize, std::string*
         List_AddTail(&tStatementList, &ptBlock->tControlBlock.tNode);
         ScriptCompiler_WriteStatement(ptOut, &ptBlock->tControlBlock);
     }
-    ScriptCompiler_WriteInstruction(ptOut, SCRIPTCOMPILER_OP_BRK);
+    ScriptCompiler_WriteInstruction(ptOut, QVM_OP_BRK);
 
     while (Node* ptNode = List_RemoveHead(&tStatementList)) {
         ScriptControl_Free(reinterpret_cast<ScriptControlBlock*>(ptNode));
@@ -367,7 +356,8 @@ int32 ScriptCompiler_Compile(const char* zQASName, Script* ptScript) {
     }
     std::string zText;
     int32 nErrors = ScriptCompiler_CompileText(ptScript->pxData, ptScript->nSize, &zText);
-    if (File_Write(ptFile, zText.data(), (int32)zText.size()) != (int32)zText.size()) {
+    // The device writes the text as one block: 1 when all of it was written.
+    if (File_Write(ptFile, zText.data(), (int32)zText.size()) != 1) {
         ScriptCompiler_Error("Failed to write file '%s'.", zQASName);
         nErrors = ScriptCompiler_nErrors;
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "script/compiler.h"
+#include "script/qvmasm.h"
 #include "scripttest.h"
 
 namespace {
@@ -32,6 +33,10 @@ TEST_F(ScriptTest, CompilesToTheGoldenAssemblyText) {
         std::string zText = Compile(ReadFixture(std::string(zName) + ".qsc"), &nErrors);
         EXPECT_EQ(nErrors, 0);
         EXPECT_EQ(zText, ReadFixture(std::string(zName) + ".qas"));
+        // The assembler takes the text as it is.
+        std::vector<uint8> anProgram;
+        EXPECT_EQ(QVMAsm_AssembleText(zText.data(), (int32)zText.size(), nullptr, &anProgram), 0);
+        EXPECT_FALSE(anProgram.empty());
         // Labels come from a counter that each compilation starts again: the same text each time.
         EXPECT_EQ(Compile(ReadFixture(std::string(zName) + ".qsc")), zText);
     }

@@ -1,0 +1,216 @@
+// The front end's load rules (source or program, newer or older, the program-only switch), compiling
+// and running through the machine, and the directory listing; in a scratch folder.
+#include <filesystem>
+#include <set>
+
+#include "base/appcontext.h"
+#include "base/file.h"
+#include "scripttest.h"
+#include "support/scratch_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LoadTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory("scripts");
+        File_Init();
+        ScriptTest::SetUp();
+    }
+    void TearDown() override {
+        ScriptTest::TearDown();
+        AppContext_SetUseCompiledScripts(0);
+        AppContext_SetQVMOnly(0);
+        File_Exit();
+    }
+    static void Put(const std::string& zPath, const std::string& zData) { ScratchFolder::Put(zPath, zData); }
+    // Sets the file's time to now + nSeconds.
+    static void Touch(const std::string& zPath, int nSeconds) {
+        fs::last_write_time(zPath, fs::file_time_type::clock::now() + std::chrono::seconds(nSeconds));
+    }
+    static int32 LoadedFiles() {
+        return File_EnumerateLoadInfo([](FileLoadInfo*, void*) {}, nullptr);
+    }
+    // Loads, runs once and frees; returns whether it loaded, and whether it ran compiled.
+    bool LoadAndRun(const char* zName, bool* pisCompiled = nullptr, std::string* pzName = nullptr) {
+        Script* ptScript = Script_Load(zName);
+        if (!ptScript) return false;
+        if (pisCompiled) *pisCompiled = ptScript->isCompiled;
+        if (pzName) *pzName = ptScript->zName;
+        Script_Run(ptScript);
+        Script_Free(ptScript);
+        return true;
+    }
+    ScratchFolder tFolder;  // made before SetUp runs, removed after TearDown
+};
+
+}  // namespace
+
+TEST_F(LoadTest, WithoutCompiledScriptsTheSourceIsInterpreted) {
+    Put("scripts/a.qsc", "n = 5;");
+    bool isCompiled = true;
+    ASSERT_TRUE(LoadAndRun("LOCAL:scripts/a.qsc", &isCompiled));
+    EXPECT_FALSE(isCompiled);
+    EXPECT_EQ(n, 5);
+    EXPECT_FALSE(fs::exists("scripts/a.qvm"));
+    EXPECT_EQ(LoadedFiles(), 0);
+    EXPECT_FALSE(LoadAndRun("LOCAL:scripts/missing.qsc"));
+}
+
+TEST_F(LoadTest, WithCompiledScriptsTheSourceIsCompiledAndRunOnTheMachine) {
+    AppContext_SetUseCompiledScripts(1);
+    Put("scripts/a.qsc", "n = Add3(1, 2, 3); str = Str() + \"!\"; c8 = 300; m = c8 = 300;");
+    bool isCompiled = false;
+    std::string zName;
+    ASSERT_TRUE(LoadAndRun("LOCAL:scripts/a.qsc", &isCompiled, &zName)) << FirstError();
+    EXPECT_EQ(FirstError(), "");
+    EXPECT_TRUE(isCompiled);
+    EXPECT_EQ(zName, "LOCAL:scripts/a.qvm");
+    EXPECT_TRUE(fs::exists("scripts/a.qvm"));
+    EXPECT_FALSE(fs::exists("scripts/a.qas"));
+    EXPECT_EQ(n, 6);
+    EXPECT_STREQ(str, "abc!");
+    EXPECT_EQ(c8, 44);
+    EXPECT_EQ(m, 44);  // compiled, an assignment's value is the value as stored
+    EXPECT_TRUE(Script_Exists("LOCAL:scripts/a.qsc"));
+    EXPECT_EQ(LoadedFiles(), 0);
+}
+
+TEST_F(LoadTest, ProgramIsUsedUnlessOlderThanItsSource) {
+    AppContext_SetUseCompiledScripts(1);
+    Put("scripts/a.qsc", "n = 1;");
+    ASSERT_TRUE(LoadAndRun("LOCAL:scripts/a.qsc"));
+    // A newer source would now say 2: an older one is ignored, so are equal times.
+    Put("scripts/a.qsc", "n = 2;");
+    Touch("scripts/a.qvm", 0);
+    fs::last_write_time("scripts/a.qsc", fs::last_write_time("scripts/a.qvm") - std::chrono::seconds(10));
+    ASSERT_TRUE(LoadAndRun("LOCAL:scripts/a.qsc"));
+    EXPECT_EQ(n, 1);
+    fs::last_write_time("scripts/a.qsc", fs::last_write_time("scripts/a.qvm"));
+    ASSERT_TRUE(LoadAndRun("LOCAL:scripts/a.qsc"));
+    EXPECT_EQ(n, 1);
+    Touch("scripts/a.qsc", 10);
+    ASSERT_TRUE(LoadAndRun("LOCAL:scripts/a.qsc"));
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(FirstError(), "");
+}
+
+TEST_F(LoadTest, ProgramWithoutSourceStillRunsAndNeitherGivesNull) {
+    AppContext_SetUseCompiledScripts(1);
+    Put("scripts/a.qsc", "n = 7;");
+    Script_Compile("LOCAL:scripts/a.qsc");
+    fs::remove("scripts/a.qsc");
+    bool isCompiled = false;
+    ASSERT_TRUE(LoadAndRun("LOCAL:scripts/a.qsc", &isCompiled));
+    EXPECT_TRUE(isCompiled);
+    EXPECT_EQ(n, 7);
+    fs::remove("scripts/a.qvm");
+    EXPECT_FALSE(LoadAndRun("LOCAL:scripts/a.qsc"));
+    EXPECT_FALSE(Script_Exists("LOCAL:scripts/a.qsc"));
+}
+
+TEST_F(LoadTest, ProgramOnlySwitchRefusesSourceAndLeavesNothingLoaded) {
+    AppContext_SetQVMOnly(1);
+    Put("scripts/a.qsc", "n = 1;");
+    EXPECT_FALSE(LoadAndRun("LOCAL:scripts/a.qsc"));
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(LoadedFiles(), 0);
+}
+
+TEST_F(LoadTest, FileHoldingAProgramLoadsAsAProgramUnderItsOwnName) {
+    AppContext_SetUseCompiledScripts(1);
+    Put("scripts/a.qsc", "n = 3;");
+    Script_Compile("LOCAL:scripts/a.qsc");
+    AppContext_SetUseCompiledScripts(0);
+    fs::rename("scripts/a.qvm", "scripts/b.qsc");
+    bool isCompiled = false;
+    std::string zName;
+    ASSERT_TRUE(LoadAndRun("LOCAL:scripts/b.qsc", &isCompiled, &zName));
+    EXPECT_TRUE(isCompiled);
+    EXPECT_EQ(zName, "LOCAL:scripts/b.qsc");
+    EXPECT_EQ(n, 3);
+}
+
+TEST_F(LoadTest, AssemblyFailureInterpretsTheSourceAndCompileFailureGivesNull) {
+    AppContext_SetUseCompiledScripts(1);
+    // A name beginning with '_' is no identifier of the assembly text.
+    Put("scripts/a.qsc", "_Script_SetWarningLevel(2); n = 4;");
+    bool isCompiled = true;
+    ASSERT_TRUE(LoadAndRun("LOCAL:scripts/a.qsc", &isCompiled));
+    EXPECT_FALSE(isCompiled);
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(Script_GetWarningLevel(), 2);
+    EXPECT_NE(std::find(aErrors.begin(), aErrors.end(), "An error occured when compiling file: LOCAL:scripts/a.qsc"),
+              aErrors.end());
+    EXPECT_FALSE(fs::exists("scripts/a.qvm"));
+    aErrors.clear();
+    Put("scripts/b.qsc", "n = 1 +;");
+    EXPECT_FALSE(LoadAndRun("LOCAL:scripts/b.qsc"));
+    EXPECT_EQ(aErrors.back(), "An error occured when compiling file: LOCAL:scripts/b.qsc");
+    EXPECT_EQ(LoadedFiles(), 0);
+}
+
+TEST_F(LoadTest, CompileStoresItsCommentAndDeleteRemovesTheCompiledFiles) {
+    Put("scripts/a.qsc", "n = 1;");
+    Script_Compile("LOCAL:scripts/a.qsc");
+    ASSERT_TRUE(fs::exists("scripts/a.qvm"));
+    AppContext_SetUseCompiledScripts(1);
+    Script* ptScript = Script_Load("LOCAL:scripts/a.qsc");
+    ASSERT_NE(ptScript, nullptr);
+    ASSERT_TRUE(ptScript->isCompiled);
+    EXPECT_STREQ(Script_GetProgramComment(ptScript), "Hello, world!");
+    Script_Free(ptScript);
+    AppContext_SetUseCompiledScripts(0);
+    ptScript = Script_Load("LOCAL:scripts/a.qsc");
+    EXPECT_STREQ(Script_GetProgramComment(ptScript), "");
+    Script_Free(ptScript);
+    Put("scripts/a.qas", "x");
+    Script_DeleteCompiledFiles("LOCAL:scripts/a.qsc");
+    EXPECT_FALSE(fs::exists("scripts/a.qsc"));
+    EXPECT_FALSE(fs::exists("scripts/a.qvm"));
+    EXPECT_FALSE(fs::exists("scripts/a.qas"));
+}
+
+TEST_F(LoadTest, CompiledRunErrorIsReportedWithTheMachineText) {
+    AppContext_SetUseCompiledScripts(1);
+    Put("scripts/a.qsc", "n = 1; nothing = 2; n = 3;");
+    ASSERT_TRUE(LoadAndRun("LOCAL:scripts/a.qsc"));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(aErrors.back(), "Error in QVM program: LOCAL:scripts/a.qvm\r\nUnknown identifier: nothing");
+}
+
+TEST_F(LoadTest, CompiledAndInterpretedDifferWhereTheLanguageSaysSo) {
+    const char* zScript = "n = 0 && Count(); m = Count();";
+    Put("scripts/a.qsc", zScript);
+    ASSERT_TRUE(LoadAndRun("LOCAL:scripts/a.qsc"));
+    EXPECT_EQ(nCount, 2);  // not called by &&, twice by the assignment
+    AppContext_SetUseCompiledScripts(1);
+    nCount = 0;
+    ASSERT_TRUE(LoadAndRun("LOCAL:scripts/a.qsc"));
+    EXPECT_EQ(nCount, 2);  // once by &&, once by the assignment
+    EXPECT_EQ(m, 2);
+}
+
+TEST_F(LoadTest, DirListKeepsScriptsProgramsWithoutSourceAndDirectories) {
+    for (const char* z : {"scripts/a.qsc", "scripts/a.qvm", "scripts/b.QVM", "scripts/c.txt"}) Put(z, "n = 1;");
+    fs::create_directory("scripts/sub");
+    std::set<std::string> aEntries;
+    auto fCollect = [](const FileDirEntry* ptEntry, void* pxContext) {
+        char zName[FILE_MAXPATH];
+        File_GetFilename(zName, sizeof(zName), ptEntry->zFilename);
+        static_cast<std::set<std::string>*>(pxContext)->insert(zName);
+    };
+    EXPECT_GE(Script_DirList("LOCAL:scripts", fCollect, &aEntries), 4);
+    EXPECT_EQ(aEntries.count("a.qsc"), 1u);
+    EXPECT_EQ(aEntries.count("a.qvm"), 0u);  // its source exists
+    EXPECT_EQ(aEntries.count("b.QVM"), 1u);
+    EXPECT_EQ(aEntries.count("c.txt"), 0u);
+    EXPECT_EQ(aEntries.count("sub"), 1u);
+    AppContext_SetQVMOnly(1);
+    aEntries.clear();
+    Script_DirList("LOCAL:scripts", fCollect, &aEntries);
+    EXPECT_EQ(aEntries.count("a.qsc"), 0u);
+    EXPECT_EQ(aEntries.count("a.qvm"), 1u);
+}
