@@ -140,12 +140,31 @@ static void BM_LargePack_PlainRead(benchmark::State& state) {
     state.SetBytesProcessed(nBytes);
 }
 
+// The floor once more, into a block allocated (and its pages touched) for each read, as a
+// whole-file load must: it shows how much of the gap is the fresh memory, not the loader.
+static void BM_LargePack_PlainReadFreshBlock(benchmark::State& state) {
+    int64_t nBytes = 0;
+    size_t nSize = (size_t)fs::file_size("large.res");
+    for (auto _ : state) {
+        char* pnBlock = (char*)malloc(nSize);
+        int nFd = open("large.res", O_RDONLY);
+        size_t nTotal = 0;
+        for (ssize_t n; nTotal < nSize && (n = read(nFd, pnBlock + nTotal, nSize - nTotal)) > 0;) nTotal += (size_t)n;
+        close(nFd);
+        benchmark::DoNotOptimize(pnBlock);
+        free(pnBlock);
+        nBytes += (int64_t)nTotal;
+    }
+    state.SetBytesProcessed(nBytes);
+}
+
 BENCHMARK(BM_SmallLooseFiles_Resource)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallLooseFiles_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallPackEntries_Resource)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallPack_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePack_Resource)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePack_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargePack_PlainReadFreshBlock)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     Error_ClearHandlers();

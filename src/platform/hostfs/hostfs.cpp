@@ -63,6 +63,18 @@ static std::string hostfs_FindInFolder(const std::string& zFolder, const std::st
 }
 
 bool HostFs_FindPath(char* zOut, size_t nOutSize, const char* zPath) {
+    // Most names are written as they are on disk: one stat settles those.
+    std::string zAsGiven(zPath);
+    for (char& c : zAsGiven)
+        if (c == '\\') c = '/';
+    if (!zAsGiven.empty() && hostfs_Exists(zAsGiven)) {
+        if (zAsGiven.size() + 1 > nOutSize) {
+            if (nOutSize) zOut[0] = 0;
+            return false;
+        }
+        memcpy(zOut, zAsGiven.c_str(), zAsGiven.size() + 1);
+        return true;
+    }
     std::string zResult;
     bool isExisting = true;
     const char* p = zPath;
