@@ -46,6 +46,10 @@ public:
                "\r\nConnection: close\r\n\r\n" + zBody;
     }
 
+    static std::string Redirect(const std::string& zLocation) {
+        return "HTTP/1.1 302 Found\r\nLocation: " + zLocation + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    }
+
 private:
     void Serve() {
         while (!isStopping) {
@@ -57,6 +61,11 @@ private:
                 ssize_t n = recv(nClient, zBuffer, sizeof(zBuffer), 0);
                 if (n <= 0) break;
                 zRequest.append(zBuffer, (size_t)n);
+                if ((uint8)zRequest[0] == 0x16) break;  // a TLS handshake: this server speaks none
+            }
+            if (zRequest.empty() || (uint8)zRequest[0] == 0x16) {
+                close(nClient);
+                continue;
             }
             size_t nStart = zRequest.find(' ') + 1;
             std::string zPath = zRequest.substr(nStart, zRequest.find(' ', nStart) - nStart);
@@ -89,7 +98,9 @@ TEST_F(RemoteTest, LoadsWholeBodyAndRefusesWhatIsNotThere) {
     std::string zBody;
     for (int i = 0; i < 70000; i++) zBody += (char)('a' + i % 26);
     LocalHttpServer tServer({{"/data.bin", LocalHttpServer::Ok(zBody)},
-                             {"/cut.bin", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nonly part"}});
+                             {"/cut.bin", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nonly part"},
+                             {"/to-file", LocalHttpServer::Redirect("file:///etc/hostname")},
+                             {"/to-data", LocalHttpServer::Redirect("/data.bin")}});
     int32 nSize = 0;
     char* pxData = (char*)File_Load(tServer.Url("/data.bin").c_str(), &nSize);
     ASSERT_NE(pxData, nullptr);
@@ -100,6 +111,16 @@ TEST_F(RemoteTest, LoadsWholeBodyAndRefusesWhatIsNotThere) {
     EXPECT_EQ(File_Load(tServer.Url("/cut.bin").c_str(), &nSize), nullptr);
     // Only http and https: other schemes never reach the transfer library.
     EXPECT_EQ(File_New("REMOTE:file:///etc/hostname", "r"), nullptr);
+    // TLS is verified: https to a server that speaks no TLS (or has no trusted certificate) fails.
+    std::string zHttps = tServer.Url("/data.bin");
+    zHttps.replace(zHttps.find("http:"), 5, "https:");
+    EXPECT_EQ(File_Load(zHttps.c_str(), &nSize), nullptr);
+    // Redirects are followed only to http and https.
+    EXPECT_EQ(File_Load(tServer.Url("/to-file").c_str(), &nSize), nullptr);
+    pxData = (char*)File_Load(tServer.Url("/to-data").c_str(), &nSize);
+    ASSERT_NE(pxData, nullptr);
+    EXPECT_EQ(nSize, (int32)zBody.size());
+    File_Free(pxData);
     // A body over the bound is refused.
     Inet_SetMaxBodySize(1000);
     EXPECT_EQ(File_Load(tServer.Url("/data.bin").c_str(), &nSize), nullptr);
