@@ -21,13 +21,19 @@ double ScriptQVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg);
 char* ScriptQVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize);
 int32 ScriptQVM_GetArgumentLine(ScriptArgList* ptArgList, int32 nArg);
 
+// Sources and program images come from the resource manager, which serves one block per name; a
+// count per block keeps it loaded while any script still uses it (scriptload.cpp). Acquire gives
+// null when the name is unknown.
+void* Script_AcquireData(const char* zName, int32* pnSize);
+void Script_ReleaseData(void* pxData);
+
 // Compiled programs (scriptprogram.cpp).
 // True when the data is a program image.
 int ScriptProgram_IsProgram(const void* pxData, int32 nSize);
 // A machine for the named program file, or null.
 QVM* ScriptProgram_Load(const char* zName);
-// A machine on a program image from File_Load; the machine owns the data (freed with it), and on
-// failure it is freed at once.
+// A machine on a program image from Script_AcquireData; the machine owns the data (released with
+// it), and on failure it is released at once.
 QVM* ScriptProgram_LoadFromData(void* pxData, int32 nSize);
 // Runs the program once; 0, or the machine's error code with its text in *pzError.
 int32 ScriptProgram_Run(QVM* ptQVM, const char** pzError);

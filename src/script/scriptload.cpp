@@ -2,16 +2,39 @@
 // are in use its program (".qvm") is preferred while it is not older than the source (".qsc"), else
 // the source is compiled on demand; otherwise the source is interpreted statement by statement.
 #include <cstring>
+#include <unordered_map>
 
 #include "base/appcontext.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/pattern.h"
+#include "base/resource.h"
 #include "script/scriptinternal.h"
 
 // The comment stored in programs made by Script_Compile.
 static const char* const Script_zCompileComment = "Hello, world!";
+
+// Users of each block handed out by the resource manager. The manager keeps one block per name and
+// frees it on the first unload, so a script loaded twice (or run from a native of itself) must not
+// lose its text when the other copy is freed.
+static std::unordered_map<void*, int32> Script_aDataUsers;
+
+void* Script_AcquireData(const char* zName, int32* pnSize) {
+    *pnSize = 0;
+    if (!Resource_Exists(zName)) return nullptr;
+    void* pxData = Resource_Load(zName, pnSize);
+    if (pxData) Script_aDataUsers[pxData]++;
+    return pxData;
+}
+
+void Script_ReleaseData(void* pxData) {
+    if (!pxData) return;
+    auto it = Script_aDataUsers.find(pxData);
+    if (it != Script_aDataUsers.end() && --it->second > 0) return;
+    if (it != Script_aDataUsers.end()) Script_aDataUsers.erase(it);
+    Resource_UnloadByPointer(pxData);
+}
 
 void Script_ChangeExtension(char* zOut, size_t nOutSize, const char* zName, const char* zExtension) {
     // From the last '.', or the whole name when it has none.
@@ -23,9 +46,9 @@ int Script_Exists(const char* zName) {
     if (AppContext_UseCompiledScripts()) {
         char zProgram[FILE_MAXPATH];
         Script_ChangeExtension(zProgram, sizeof(zProgram), zName, ".qvm");
-        if (File_Exists(zProgram)) return 1;
+        if (Resource_Exists(zProgram)) return 1;
     }
-    return File_Exists(zName);
+    return Resource_Exists(zName);
 }
 
 static Script* Script_NewRecord(void) {
@@ -44,8 +67,8 @@ static void Script_SetName(Script* ptScript, const char* zName) {
 // The program, unless it is older than the source (equal times count as up to date).
 static int Script_IsProgramUpToDate(const char* zSource, const char* zProgram) {
     FileTime tSource, tProgram;
-    if (File_GetFileTime(&tSource, zSource) != 0 || File_GetFileTime(&tProgram, zProgram) != 0) return 1;
-    return File_CompareFileTime(&tProgram, &tSource) >= 0;
+    if (Resource_GetFileTime(&tSource, zSource) != 0 || Resource_GetFileTime(&tProgram, zProgram) != 0) return 1;
+    return Resource_CompareFileTime(&tProgram, &tSource) >= 0;
 }
 
 // A record around a freshly compiled program; null after "Failed to load QVM file: %s".
@@ -72,13 +95,13 @@ Script* Script_Load(const char* zName) {
         return nullptr;
     }
     QVM* ptQVM = nullptr;
-    int isSource = File_Exists(zName);
+    int isSource = Resource_Exists(zName);
 
     if (isCompiledScripts) {
         if (!isSource) {
-            if (File_Exists(zProgram)) ptQVM = ScriptProgram_Load(zProgram);
+            ptQVM = ScriptProgram_Load(zProgram);
             if (!ptQVM) return nullptr;
-        } else if (File_Exists(zProgram)) {
+        } else if (Resource_Exists(zProgram)) {
             if (!Script_IsProgramUpToDate(zName, zProgram)) {
 #if Q_CHECKING
                 Error_Debug("Compiling script file '%s'", zName);
@@ -91,7 +114,7 @@ Script* Script_Load(const char* zName) {
 
     void* pxData = nullptr;
     int32 nSize = 0;
-    if (!ptQVM && isSource) pxData = File_Load(zName, &nSize);
+    if (!ptQVM && isSource) pxData = Script_AcquireData(zName, &nSize);
     if (!ptQVM && !pxData) return nullptr;
     Script_EnableBreak(0);
 
@@ -108,7 +131,7 @@ Script* Script_Load(const char* zName) {
         return ptScript;
     }
     if (AppContext_IsQVMOnly()) {
-        File_Free(pxData);
+        Script_ReleaseData(pxData);
         return nullptr;
     }
 
@@ -188,7 +211,7 @@ void Script_Free(Script* ptScript) {
     if (ptScript->isCompiled) {
         ScriptProgram_Free(ptScript->ptQVM);
     } else {
-        File_Free(ptScript->pxData);
+        Script_ReleaseData(ptScript->pxData);
     }
     Mem_Free(ptScript);
 }
@@ -200,9 +223,9 @@ void Script_Compile(const char* zName) {
 }
 
 void Script_CompileFile(const char* zFileName, const char* zProgramName, const char* zText) {
-    if (strlen(zFileName) >= SCRIPT_NAME_SIZE || !File_Exists(zFileName)) return;
+    if (strlen(zFileName) >= SCRIPT_NAME_SIZE) return;
     Script tScript = {};
-    tScript.pxData = File_Load(zFileName, &tScript.nSize);
+    tScript.pxData = Script_AcquireData(zFileName, &tScript.nSize);
     if (!tScript.pxData) return;
     if (!ScriptProgram_IsProgram(tScript.pxData, tScript.nSize)) {
         char zAssembly[FILE_MAXPATH];
@@ -219,7 +242,7 @@ void Script_CompileFile(const char* zFileName, const char* zProgramName, const c
             File_Remove(zAssembly);
         }
     }
-    File_Free(tScript.pxData);
+    Script_ReleaseData(tScript.pxData);
 }
 
 void Script_DeleteCompiledFiles(const char* zName) {

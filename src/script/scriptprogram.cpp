@@ -1,6 +1,5 @@
 // The front end's use of compiled programs: recognising, loading, running and assembling them
 // through the bytecode machine and the assembler. Stack sizes come from each program's header.
-#include "base/file.h"
 #include "script/qvm.h"
 #include "script/qvmasm.h"
 #include "script/qvmfile.h"
@@ -8,12 +7,22 @@
 
 int ScriptProgram_IsProgram(const void* pxData, int32 nSize) { return pxData && QVM_IsQVM(pxData, nSize); }
 
-QVM* ScriptProgram_Load(const char* zName) { return QVM_Load(zName, 0, 0); }
-
 QVM* ScriptProgram_LoadFromData(void* pxData, int32 nSize) {
-    QVM* ptQVM = QVM_LoadFromBuffer(pxData, nSize, 0, 0);
-    if (!ptQVM) File_Free(pxData);
+    QVM* ptQVM = QVM_LoadFromImage(pxData, nSize, 0, 0, Script_ReleaseData);
+    if (!ptQVM) Script_ReleaseData(pxData);
     return ptQVM;
+}
+
+// Through the resource manager, so that programs inside resource files are found too.
+QVM* ScriptProgram_Load(const char* zName) {
+    int32 nSize = 0;
+    void* pxData = Script_AcquireData(zName, &nSize);
+    if (!pxData) return nullptr;
+    if (!QVM_IsQVM(pxData, nSize)) {
+        Script_ReleaseData(pxData);
+        return nullptr;
+    }
+    return ScriptProgram_LoadFromData(pxData, nSize);
 }
 
 int32 ScriptProgram_Run(QVM* ptQVM, const char** pzError) {

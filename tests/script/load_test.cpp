@@ -5,6 +5,7 @@
 
 #include "base/appcontext.h"
 #include "base/file.h"
+#include "base/resource.h"
 #include "scripttest.h"
 #include "support/scratch_folder.h"
 
@@ -17,12 +18,14 @@ protected:
     void SetUp() override {
         std::filesystem::create_directory("scripts");
         File_Init();
+        Resource_Init();
         ScriptTest::SetUp();
     }
     void TearDown() override {
         ScriptTest::TearDown();
         AppContext_SetUseCompiledScripts(0);
         AppContext_SetQVMOnly(0);
+        Resource_Exit();
         File_Exit();
     }
     static void Put(const std::string& zPath, const std::string& zData) { ScratchFolder::Put(zPath, zData); }
@@ -30,8 +33,11 @@ protected:
     static void Touch(const std::string& zPath, int nSeconds) {
         fs::last_write_time(zPath, fs::file_time_type::clock::now() + std::chrono::seconds(nSeconds));
     }
+    // Resources still loaded.
     static int32 LoadedFiles() {
-        return File_EnumerateLoadInfo([](FileLoadInfo*, void*) {}, nullptr);
+        int32 nCount = 0;
+        Resource_Enumerate([](const ResourceInfo*, void* pxCount) { ++*static_cast<int32*>(pxCount); }, &nCount);
+        return nCount;
     }
     // Loads, runs once and frees; returns whether it loaded, and whether it ran compiled.
     bool LoadAndRun(const char* zName, bool* pisCompiled = nullptr, std::string* pzName = nullptr) {
@@ -57,6 +63,20 @@ TEST_F(LoadTest, WithoutCompiledScriptsTheSourceIsInterpreted) {
     EXPECT_FALSE(fs::exists("scripts/a.qvm"));
     EXPECT_EQ(LoadedFiles(), 0);
     EXPECT_FALSE(LoadAndRun("LOCAL:scripts/missing.qsc"));
+}
+
+TEST_F(LoadTest, SameScriptLoadedTwiceKeepsItsTextUntilBothAreFreed) {
+    Put("scripts/a.qsc", "n = n + 1;");
+    Script* ptFirst = Script_Load("LOCAL:scripts/a.qsc");
+    Script* ptSecond = Script_Load("LOCAL:scripts/a.qsc");
+    ASSERT_TRUE(ptFirst && ptSecond);
+    EXPECT_EQ(ptFirst->pxData, ptSecond->pxData);  // the resource manager serves one block
+    Script_Free(ptFirst);
+    Script_Run(ptSecond);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(LoadedFiles(), 1);
+    Script_Free(ptSecond);
+    EXPECT_EQ(LoadedFiles(), 0);
 }
 
 TEST_F(LoadTest, WithCompiledScriptsTheSourceIsCompiledAndRunOnTheMachine) {
