@@ -118,6 +118,7 @@ static File* devmem_New(int32 eDeviceID, const char* zPath, int32 nMode) {
     if (nMode != FILE_CREATIONMODE_READ && nMode != FILE_CREATIONMODE_WRITE && nMode != FILE_CREATIONMODE_READWRITE &&
         nMode != FILE_CREATIONMODE_UPDATE)
         Error_FatalExit("Illegal openmode (%X) for file %s.", (unsigned)nMode, zPath);
+    if (!devmem_ptHandles) return nullptr;  // the device was deleted
     bool isWrite = (nMode & FILE_CREATIONMODE_WRITE) != 0;
     DevMemFile* ptFile = devmem_FindFile(zPath, isWrite);
     if (!ptFile) return nullptr;
@@ -139,7 +140,7 @@ static File* devmem_New(int32 eDeviceID, const char* zPath, int32 nMode) {
 static void devmem_Delete(int32 eDeviceID, File* ptFile) {
     (void)eDeviceID;
     uint32 iHandle;
-    if (!Vector_Find(devmem_ptHandles, &iHandle, ptFile)) {
+    if (!devmem_ptHandles || !Vector_Find(devmem_ptHandles, &iHandle, ptFile)) {
         WarningLog_Printf("Illegal file handle!");
         return;
     }
@@ -293,6 +294,7 @@ static void devmem_FreeFolder(DevMemFolder* ptFolder) {
 
 static void devmem_DeleteDevice(int32 eDeviceID) {
     (void)eDeviceID;
+    if (!devmem_ptHandles) return;
     for (uint32 i = 0; i < Vector_GetSize(devmem_ptHandles); i++) {
         Error_Debug("DevMem filehandle not closed.");
         Mem_Free(Vector_GetElement(devmem_ptHandles, i));

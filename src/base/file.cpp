@@ -78,6 +78,7 @@ void File_DeleteDevice(int32 eDeviceID) {
     QASSERT(ptDevice->isInitialised);
     QASSERT(ptDevice->pfDeleteDevice);
     if (ptDevice->isInitialised && ptDevice->pfDeleteDevice) ptDevice->pfDeleteDevice(eDeviceID);
+    // A device exists until it is deleted: paths of it no longer open anything.
     ptDevice->isInitialised = 0;
 }
 
@@ -670,8 +671,8 @@ void File_InitPCDevices(void) {
 
 void File_ExitPCDevices(void) {
     for (const char* zName : {"RAM:", "LOCAL:", "REMOTE:"}) {
-        int32 eDeviceID = File_GetDeviceID(zName);
         // An absent device resolves to the default, which may have been deleted already.
+        int32 eDeviceID = File_GetDeviceID(zName);
         if (file_IsValidID(eDeviceID) && File_atDevice[eDeviceID].isInitialised) File_DeleteDevice(eDeviceID);
     }
 }

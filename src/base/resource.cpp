@@ -448,7 +448,14 @@ File* Resource_LoadAsync(const char* zName, int32* pnSize) {
     Resource* ptResource;
     if (!Resource_Find(zName, &ptResource)) {
         File* ptFile = File_LoadAsync(zName, pnSize);
-        if (ptFile) resource_tAsyncPaths.emplace_back(ptFile, File_GetLastResolvedPath());
+        if (!ptFile) return nullptr;
+        // A handle is reused once its load was ended, finished or not: the newest path counts.
+        for (auto& tEntry : resource_tAsyncPaths) {
+            if (tEntry.first != ptFile) continue;
+            tEntry.second = File_GetLastResolvedPath();
+            return ptFile;
+        }
+        resource_tAsyncPaths.emplace_back(ptFile, File_GetLastResolvedPath());
         return ptFile;
     }
     if (resource_tDummyAsync.isAsync) Error_FatalExit("Too many simultaneous async resources.");
