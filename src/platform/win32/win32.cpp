@@ -1,12 +1,11 @@
 // Win32 stand-ins over POSIX. Message boxes print to stderr until the window layer installs a
-// real dialog; the window title is set by the window layer (win32_window.cpp).
+// real dialog; the window title and the cursor belong to the window layer (win32_window.cpp).
 #include "platform/win32/win32.h"
 
 #include <csignal>
 #include <cstdio>
 
 static Win32MessageBoxHook win32_pfMessageBox;
-static int win32_nCursor;
 
 void Win32_SetMessageBoxHook(Win32MessageBoxHook pfHook) { win32_pfMessageBox = pfHook; }
 
@@ -15,11 +14,6 @@ int MessageBoxA(HWND hWnd, const char* zText, const char* zCaption, unsigned int
     fprintf(stderr, "%s: %s\n", zCaption ? zCaption : "", zText ? zText : "");
     fflush(stderr);
     return IDOK;
-}
-
-int ShowCursor(int isShow) {
-    win32_nCursor += isShow ? 1 : -1;
-    return win32_nCursor;
 }
 
 void DebugBreak(void) { raise(SIGTRAP); }

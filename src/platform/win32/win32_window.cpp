@@ -23,6 +23,7 @@ struct Win32Window {
 bool g_isHeadless;
 bool g_isQuiet;
 bool g_isVideoUp;
+int g_nCursor;  // the cursor shows while this display count is not negative
 std::map<std::string, WNDCLASSA> g_tClasses;
 std::set<Win32Window*> g_tWindows;
 std::deque<MSG> g_tQueue;
@@ -40,6 +41,7 @@ bool EnsureVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     SDL_DisableScreenSaver();
+    SDL_ShowCursor(g_nCursor >= 0 ? SDL_ENABLE : SDL_DISABLE);
     g_isVideoUp = true;
     return true;
 }
@@ -298,6 +300,12 @@ BOOL SetForegroundWindow(HWND hWnd) {
     if (!ptWindow || !ptWindow->ptSdl) return 0;
     SDL_RaiseWindow(ptWindow->ptSdl);
     return 1;
+}
+
+int ShowCursor(int isShow) {
+    g_nCursor += isShow ? 1 : -1;
+    if (g_isVideoUp) SDL_ShowCursor(g_nCursor >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return g_nCursor;
 }
 
 int SetWindowTextA(HWND hWnd, const char* zText) {
