@@ -15,6 +15,7 @@
 #include "base/appmain.h"
 #include "base/error.h"
 #include "base/list.h"
+#include "base/resource.h"
 #include "script/script.h"
 #include "task/qtask.h"
 
@@ -269,7 +270,7 @@ int App_Init(void) {
     AppGameServices* ptGame = &App_GetNeighbours()->tGame;
     ptGame->pfRegisterAllTaskTypes();
     Script_RegisterIntFunction("App_IsClient", App_NativeIsClient, nullptr, 0);
-    App_NotBuilt("the resource \"GLOBAL:version\"");
+    Resource_Add("GLOBAL:version", nullptr, app.zVersion, (int32)strlen(app.zVersion) + 1, RESOURCE_ROM, nullptr);
     QTask_New(nullptr, QTaskType_FindOrFail("Flow"), nullptr, __FILE__, __LINE__);
     if (ptGame->pfNetConfigLoad) ptGame->pfNetConfigLoad("networkconfig.cfg");
     Flow_SetRequest(App_GetFirstRequest());

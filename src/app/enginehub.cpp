@@ -15,6 +15,7 @@
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/qmath.h"
+#include "base/resource.h"
 #include "base/warninglog.h"
 #include "platform/win32/win32.h"
 #include "script/script.h"
@@ -144,7 +145,7 @@ static EngineHubRow enginehub_atInitSystems[] = {
     REGISTER(File_Init, nullptr),
     NOT_BUILT("RenderMode_Init"),
     NOT_BUILT("Display_Open"),
-    NOT_BUILT("Resource_Init"),
+    REGISTER(Resource_Init, nullptr),
     NOT_BUILT("Palette_Register"),
     NOT_BUILT("Texture_Register"),
     NOT_BUILT("FontCache_Init"),
@@ -181,7 +182,7 @@ static EngineHubRow enginehub_atShutdownSystems[] = {
     NOT_BUILT("FontCache_Exit"),
     NOT_BUILT("Texture_Unregister"),
     NOT_BUILT("Palette_Unregister"),
-    NOT_BUILT("Resource_Exit"),
+    REGISTER(Resource_Exit, nullptr),
     NOT_BUILT("Display_Close"),
     NOT_BUILT("RenderQueue_FreeBuffer"),
     NOT_BUILT("OutputChannel_Exit"),

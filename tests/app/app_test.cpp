@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
+#include "base/resource.h"
 #include "script/script.h"
 #include "script/symbol.h"
 #include "app_fixture.h"
@@ -257,6 +259,10 @@ TEST_F(AppLifecycle, StartTicksAndStopsInOrder) {
     EXPECT_STREQ(AppContext_GetAppName(), "ZUL2 - Tarnwake");
     EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_INTRO);  // no options: the intro first
     EXPECT_EQ(QTaskType_Find("QTask"), 0);         // the first type of the whole registration
+    Resource* ptVersion = nullptr;
+    ASSERT_TRUE(Resource_Find("GLOBAL:version", &ptVersion));
+    EXPECT_STREQ((const char*)ptVersion->pxData, App_GetVersionString());
+    EXPECT_EQ(ptVersion->nSize, (int32)strlen(App_GetVersionString()) + 1);
     Frames(1000);
     EXPECT_EQ(Flow_GetState(), FLOW_EVENT_INTRO);
     EXPECT_GE(Flow_GetTicks(), 29);
