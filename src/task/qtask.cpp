@@ -16,7 +16,7 @@
 
 // Instances hold pointers and their types' fields may be doubles; the heap and the pools hand
 // them out at this alignment.
-#define QTASK_ALIGNMENT 16
+#define QTASK_ALIGNMENT 64
 
 QTaskType QTask_atQTaskType[QTASK_MAX_QTASK_TYPES];
 uint16 QTask_eQTaskNotDeallocated;
@@ -200,7 +200,7 @@ static QTask* QTask_Create(QTask* ptParent, uint16 eQTaskType, void* pxContext, 
 
     QTask* ptQTask;
     uint8 isFromMemPool = 0;
-    if (ptType->hasMemPool && MemPool_GetNumFreeBlocks(&ptType->tMemPool) > 0) {
+    if (ptType->hasMemPool && ptType->tMemPool.nAllocatedBlocks < ptType->tMemPool.nBlocks) {
         ptQTask = (QTask*)MemPool_Alloc(&ptType->tMemPool);
         isFromMemPool = 1;
     } else {
@@ -264,7 +264,7 @@ void QTask_Delete(QTask* ptQTask) {
     QTask_atLiveQTask[i].ptQTask = nullptr;
     QTask_nLiveFreeHint = std::min(QTask_nLiveFreeHint, i);
 #endif
-    QTaskRef_InvalidateAll(ptQTask);
+    if (!List_IsEmpty(&ptQTask->tQTaskRefList)) QTaskRef_InvalidateAll(ptQTask);
     if (ptQTask->ptParent && QTask_IsLinked(ptQTask)) List_Remove(&ptQTask->tNode);
 
     QTaskType* ptType = &QTask_atQTaskType[ptQTask->eQTaskType];

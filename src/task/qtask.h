@@ -53,16 +53,18 @@ enum {
 
 // ---- records --------------------------------------------------------------------------------
 // Base record of every task; a type's instance is this record followed by the type's own fields.
+// The fields a walk over the tree reads (the link, the parent, the type, the head of the
+// children) come first, so that visiting a task touches one cache line.
 struct QTask {
     Node tNode;            // link in the parent's children
-    List tQTaskChildren;   // the children, in order
-    List tQTaskRefList;    // the QTaskRefs that point to this task
     QTask* ptParent;       // null for a root task
     uint16 eQTaskType;
     uint8 isFromMemPool;   // memory came from the type's pool (else from Mem_Alloc)
 #if Q_CHECKING
     int32 nLiveIndex;      // entry in the live-task table
 #endif
+    List tQTaskChildren;   // the children, in order
+    List tQTaskRefList;    // the QTaskRefs that point to this task
 };
 
 // What QTaskType_Enumerate hands its callback.
@@ -140,14 +142,26 @@ void QTask_Unlink(QTask* ptQTask);
 
 inline QTask* QTask_GetParent(QTask* ptQTask) { return ptQTask->ptParent; }
 inline uint16 QTask_GetType(const QTask* ptQTask) { return ptQTask->eQTaskType; }
-inline QTask* QTask_GetFirstChild(QTask* ptQTask) { return (QTask*)List_First(&ptQTask->tQTaskChildren); }
-inline QTask* QTask_GetLastChild(QTask* ptQTask) { return (QTask*)List_Last(&ptQTask->tQTaskChildren); }
-// Next / previous sibling; null at the end or for a root task.
+// First / last child, null when there is none. The ends of a list are recognised by the
+// addresses of its sentinels, so no neighbouring task is read to find them.
+inline QTask* QTask_GetFirstChild(QTask* ptQTask) {
+    List* ptList = &ptQTask->tQTaskChildren;
+    return ptList->ptHead == List_TailSentinel(ptList) ? nullptr : (QTask*)ptList->ptHead;
+}
+inline QTask* QTask_GetLastChild(QTask* ptQTask) {
+    List* ptList = &ptQTask->tQTaskChildren;
+    return ptList->ptTail == List_HeadSentinel(ptList) ? nullptr : (QTask*)ptList->ptTail;
+}
+// Next / previous sibling; null at the end, for a root task and for an unlinked task.
 inline QTask* QTask_GetNextSibling(QTask* ptQTask) {
-    return ptQTask->ptParent && ptQTask->tNode.ptNext ? (QTask*)List_Next(&ptQTask->tNode) : nullptr;
+    Node* ptNext = ptQTask->tNode.ptNext;
+    if (!ptNext || !ptQTask->ptParent || ptNext == List_TailSentinel(&ptQTask->ptParent->tQTaskChildren)) return nullptr;
+    return (QTask*)ptNext;
 }
 inline QTask* QTask_GetPrevSibling(QTask* ptQTask) {
-    return ptQTask->ptParent && ptQTask->tNode.ptPrev ? (QTask*)List_Prev(&ptQTask->tNode) : nullptr;
+    Node* ptPrev = ptQTask->tNode.ptPrev;
+    if (!ptPrev || !ptQTask->ptParent || ptPrev == List_HeadSentinel(&ptQTask->ptParent->tQTaskChildren)) return nullptr;
+    return (QTask*)ptPrev;
 }
 
 // Lookups by exact type; null when there is none.

@@ -479,24 +479,28 @@ void QTask_TriggerParentEventNoContext(QTask* ptQTask, uint16 eQTaskEvent) {
     QTask_SendToParent<false>(ptQTask, eQTaskEvent, nullptr);
 }
 
-// Visits each child, first to last. The next sibling is pushed before the current child is
-// visited, so the visit may delete the child, the next sibling or anything else: a deletion
-// advances the slot, and the walk goes on with the next sibling that still exists.
-template <typename Visit>
-static inline void QTask_WalkChildren(QTask* ptQTask, Visit visit) {
-    QTask* ptChild = QTask_GetFirstChild(ptQTask);
-    while (ptChild) {
-        QTask_Push(QTask_GetNextSibling(ptChild));
-        visit(ptChild);
-        ptChild = QTask_Pop();
-    }
-}
-
+// Each child, first to last. The next sibling goes into a slot of the protected stack before the
+// current child gets the event, so its handler may delete the child, the next sibling or anything
+// else: a deletion advances the slot, and the walk goes on with the next sibling that still
+// exists. The slot is kept by address and the offset only written: nested walks leave the stack
+// as they found it, and reading the one global offset back after every handler would chain every
+// step of a walk to the one before.
 template <bool isContext>
 static void QTask_SendToEachChild(QTask* ptQTask, uint16 eQTaskEvent, void* pxContext, QTaskMissing eMissing) {
     QASSERT(ptQTask);
     QTask_CheckEventRange(eQTaskEvent);
-    QTask_WalkChildren(ptQTask, [&](QTask* ptChild) { QTask_Send<isContext>(ptChild, eQTaskEvent, pxContext, eMissing); });
+    QTask* ptChild = QTask_GetFirstChild(ptQTask);
+    if (!ptChild) return;
+    int32 nOffset = QTask_nProtectedQTaskStackOffset;
+    QCHECK(nOffset < QTASK_PROTECTED_STACK_SIZE, "QTask protected stack overflow");
+    QTask** pptSlot = &QTask_aptProtectedQTask[nOffset];
+    while (ptChild) {
+        *pptSlot = QTask_GetNextSibling(ptChild);
+        QTask_nProtectedQTaskStackOffset = nOffset + 1;
+        QTask_Send<isContext>(ptChild, eQTaskEvent, pxContext, eMissing);
+        ptChild = *pptSlot;
+    }
+    QTask_nProtectedQTaskStackOffset = nOffset;
 }
 
 void QTask_TriggerOptionalEventOnEachChild(QTask* ptQTask, uint16 eQTaskEvent, void* pxContext) {
@@ -515,49 +519,72 @@ void QTask_TriggerEventOnEachChildNoContext(QTask* ptQTask, uint16 eQTaskEvent) 
     QTask_SendToEachChild<false>(ptQTask, eQTaskEvent, nullptr, QTASK_MISSING_FATAL);
 }
 
-// The task, then its subtree depth first. The task's own slot tells whether its handler deleted
-// it (the slot then holds its next sibling), in which case its children are gone and not visited.
-// Each level uses two slots: the task and the next sibling of the child being visited.
+// The subtrees of the task's children, first to last, each task before its children, from stack
+// offset nOffset (the same protected walk as above, one level per call). Each level uses two
+// slots: the next sibling of the child being served, and the child itself, which tells whether
+// the child's handler deleted it (the slot then holds the child's next sibling) and so whether
+// its children still exist. Children without children of their own are served here, without a
+// call for their (empty) level. eQTaskType is the only type served by the walk by type.
 template <bool isContext, bool isTypeFilter>
-static void QTask_SendRecursive(QTask* ptQTask, uint16 eQTaskEvent, void* pxContext, uint16 eQTaskType) {
-    QTask_Push(ptQTask);
-    if (!isTypeFilter || ptQTask->eQTaskType == eQTaskType)
-        QTask_Send<isContext>(ptQTask, eQTaskEvent, pxContext, QTASK_MISSING_SKIP);
-    if (QTask_Top() == ptQTask)
-        QTask_WalkChildren(ptQTask, [&](QTask* ptChild) {
-            QTask_SendRecursive<isContext, isTypeFilter>(ptChild, eQTaskEvent, pxContext, eQTaskType);
-        });
-    QTask_Pop();
+static void QTask_SendToSubtrees(QTask* ptQTask, uint16 eQTaskEvent, void* pxContext, uint16 eQTaskType, int32 nOffset) {
+    QTask* ptChild = QTask_GetFirstChild(ptQTask);
+    if (!ptChild) return;
+    QCHECK(nOffset + 1 < QTASK_PROTECTED_STACK_SIZE, "QTask protected stack overflow");
+    QTask** pptSlot = &QTask_aptProtectedQTask[nOffset];
+    while (ptChild) {
+        QTask* ptNext = QTask_GetNextSibling(ptChild);
+        // Siblings lie apart in memory and each is found through the one before: asking for the
+        // next one's cache line now lets it arrive while the current child is being served.
+        if (ptNext) __builtin_prefetch(ptNext);
+        pptSlot[0] = ptNext;
+        pptSlot[1] = ptChild;
+        QTask_nProtectedQTaskStackOffset = nOffset + 2;
+        if (!isTypeFilter || ptChild->eQTaskType == eQTaskType)
+            QTask_Send<isContext>(ptChild, eQTaskEvent, pxContext, QTASK_MISSING_SKIP);
+        if (pptSlot[1] == ptChild && QTask_GetFirstChild(ptChild))
+            QTask_SendToSubtrees<isContext, isTypeFilter>(ptChild, eQTaskEvent, pxContext, eQTaskType, nOffset + 2);
+        ptChild = pptSlot[0];
+    }
+    QTask_nProtectedQTaskStackOffset = nOffset;
 }
 
+// The task, then its subtree depth first; a task deleted by its own handler is not descended into.
 template <bool isContext, bool isTypeFilter>
-static void QTask_StartRecursive(QTask* ptQTask, uint16 eQTaskEvent, void* pxContext, uint16 eQTaskType) {
+static void QTask_SendRecursive(QTask* ptQTask, uint16 eQTaskEvent, void* pxContext, uint16 eQTaskType) {
     QASSERT(Mem_AllocationEnabled());
     QASSERT(ptQTask);
     QTask_CheckEventRange(eQTaskEvent);
-    QTask_SendRecursive<isContext, isTypeFilter>(ptQTask, eQTaskEvent, pxContext, eQTaskType);
+    int32 nOffset = QTask_nProtectedQTaskStackOffset;
+    QCHECK(nOffset < QTASK_PROTECTED_STACK_SIZE, "QTask protected stack overflow");
+    QTask** pptSlot = &QTask_aptProtectedQTask[nOffset];
+    *pptSlot = ptQTask;
+    QTask_nProtectedQTaskStackOffset = nOffset + 1;
+    if (!isTypeFilter || ptQTask->eQTaskType == eQTaskType)
+        QTask_Send<isContext>(ptQTask, eQTaskEvent, pxContext, QTASK_MISSING_SKIP);
+    if (*pptSlot == ptQTask)
+        QTask_SendToSubtrees<isContext, isTypeFilter>(ptQTask, eQTaskEvent, pxContext, eQTaskType, nOffset + 1);
+    QTask_nProtectedQTaskStackOffset = nOffset;
 }
 
 void QTask_TriggerEventRecursive(QTask* ptQTask, uint16 eQTaskEvent, void* pxContext) {
-    QTask_StartRecursive<true, false>(ptQTask, eQTaskEvent, pxContext, 0);
+    QTask_SendRecursive<true, false>(ptQTask, eQTaskEvent, pxContext, 0);
 }
 
 void QTask_TriggerEventRecursiveNoContext(QTask* ptQTask, uint16 eQTaskEvent) {
-    QTask_StartRecursive<false, false>(ptQTask, eQTaskEvent, nullptr, 0);
+    QTask_SendRecursive<false, false>(ptQTask, eQTaskEvent, nullptr, 0);
 }
 
 void QTask_TriggerEventOnTypeRecursive(QTask* ptQTask, uint16 eQTaskEvent, uint16 eQTaskType, void* pxContext) {
-    QTask_StartRecursive<true, true>(ptQTask, eQTaskEvent, pxContext, eQTaskType);
+    QTask_SendRecursive<true, true>(ptQTask, eQTaskEvent, pxContext, eQTaskType);
 }
 
+// The recursive walk on each child.
 template <bool isContext>
 static void QTask_SendRecursiveToChildren(QTask* ptQTask, uint16 eQTaskEvent, void* pxContext) {
     QASSERT(Mem_AllocationEnabled());
     QASSERT(ptQTask);
     QTask_CheckEventRange(eQTaskEvent);
-    QTask_WalkChildren(ptQTask, [&](QTask* ptChild) {
-        QTask_SendRecursive<isContext, false>(ptChild, eQTaskEvent, pxContext, 0);
-    });
+    QTask_SendToSubtrees<isContext, false>(ptQTask, eQTaskEvent, pxContext, 0, QTask_nProtectedQTaskStackOffset);
 }
 
 void QTask_TriggerEventOnChildren(QTask* ptQTask, uint16 eQTaskEvent, void* pxContext) {
