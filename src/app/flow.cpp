@@ -21,6 +21,7 @@ static struct {
     Flow* ptFlow;
     uint16 eFlowType;
     uint16 eDrawInterpolate;
+    uint16 eDraw;  // the screen module's "Draw", looked up once the Flow exists
     QTaskList* ptDrawInterpolate;
     int isFirstPass;
     int32 nStartProfile = -1;
@@ -70,7 +71,7 @@ THE WORK OF ONE PASS
 */
 class FlowWork : public FlowPassWork {
 public:
-    explicit FlowWork(Flow* ptFlow) : ptFlow(ptFlow), eDraw(Flow_FindDrawEvent()) {}
+    explicit FlowWork(Flow* ptFlow) : ptFlow(ptFlow), eDraw(flow.eDraw) {}
 
     void BeginTick(bool isFirstTicks) override {
         AppGameServices* ptN = &App_GetNeighbours()->tGame;
@@ -185,6 +186,7 @@ static void Flow_Create(QTask* ptQTask, void* pxContext) {
     flow.nStartProfile = -1;
     ptFlow->eState = 0;
     ptFlow->eRequest = 0;
+    flow.eDraw = Flow_FindDrawEvent();
     ptFlow->ptScreen = Flow_NewChildOfType(ptQTask, "Screen");
     if (flow.isScreenshot && ptFlow->ptScreen) Flow_NewChildOfType(ptFlow->ptScreen, "ScreenGrab");
     ptFlow->ptInputPort = Flow_NewChildOfType(ptQTask, "InputPort");

@@ -233,11 +233,13 @@ class AppLifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
         g_nNow = 1000;
+        App_SetSleepFunction([](uint32 nMilliseconds) { g_nNow += nMilliseconds; });
         Timer_SetClock(VirtualClock);
         g_tTrace.clear();
     }
     void TearDown() override {
         Timer_SetClock(nullptr);
+        App_SetSleepFunction(nullptr);
         EngineHub_SetTrace(nullptr);
         Error_ClearHandlers();
     }
@@ -420,4 +422,37 @@ TEST_F(AppLifecycle, AbortFromInsideATickUnwindsToTheFrame) {
     QTask_Delete(ptTask);
     QTaskType_Delete(eType);
     App_Shutdown();
+}
+
+// A screen module bound into the hub: the Flow creates its task and sends it Run and Draw.
+static uint16 g_eScreenType, g_eDrawEvent;
+static int g_nScreenRuns, g_nScreenDraws;
+static void ScreenRegister() {
+    g_eDrawEvent = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Draw");
+    g_eScreenType = QTaskType_New("Screen", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    QTask_LinkQTaskEventHandlerNoContext(g_eScreenType, QTASK_EVENT_RUN, [](QTask*) { g_nScreenRuns++; }, __FILE__,
+                                         __LINE__);
+    QTask_LinkQTaskEventHandlerNoContext(g_eScreenType, g_eDrawEvent, [](QTask*) { g_nScreenDraws++; }, __FILE__,
+                                         __LINE__);
+}
+static void ScreenUnregister() {
+    QTaskType_Delete(g_eScreenType);
+    QTask_DeleteEventNoContext(g_eDrawEvent);
+}
+
+TEST_F(AppLifecycle, BoundScreenTicksAndDrawsThirtyTimesASecond) {
+    ASSERT_EQ(EngineHub_Bind("Screen_RegisterTaskType", ScreenRegister, ScreenUnregister), 1);
+    g_nScreenRuns = g_nScreenDraws = 0;
+    Start("Level1");
+    ASSERT_NE(Flow_GetScreen(), nullptr);
+    Frames(1000);
+    EXPECT_GE(g_nScreenRuns, 29);
+    EXPECT_LE(g_nScreenRuns, 31);
+    EXPECT_EQ(g_nScreenDraws, g_nScreenRuns);  // one frame after every tick
+    AppContext_SetDedicatedServer(1);              // a dedicated server never draws
+    int nDraws = g_nScreenDraws;
+    Frames(200);
+    EXPECT_EQ(g_nScreenDraws, nDraws);
+    App_Shutdown();
+    EngineHub_Bind("Screen_RegisterTaskType", nullptr, nullptr);
 }
