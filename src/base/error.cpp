@@ -34,26 +34,27 @@ static void Error_FormatV(const char* zPrefix, const char* zFormat, va_list tArg
     Error_AppendV(strlen(error_zBuffer), zFormat, tArgs);
 }
 
-void Error_Fatal(const char* zFormat, ...) {
+// Shows the fatal text and gives the exit handler its turn.
+static void Error_FatalV(const char* zFormat, va_list tArgs) {
     if (error_pfFatal) {
-        va_list tArgs;
-        va_start(tArgs, zFormat);
         Error_FormatV("Fatal error:\n\n", zFormat, tArgs);
-        va_end(tArgs);
         error_pfFatal(error_zBuffer);
     }
     if (error_pfExit) error_pfExit();
 }
 
+void Error_Fatal(const char* zFormat, ...) {
+    va_list tArgs;
+    va_start(tArgs, zFormat);
+    Error_FatalV(zFormat, tArgs);
+    va_end(tArgs);
+}
+
 void Error_FatalExit(const char* zFormat, ...) {
-    if (error_pfFatal) {
-        va_list tArgs;
-        va_start(tArgs, zFormat);
-        Error_FormatV("Fatal error:\n\n", zFormat, tArgs);
-        va_end(tArgs);
-        error_pfFatal(error_zBuffer);
-    }
-    if (error_pfExit) error_pfExit();
+    va_list tArgs;
+    va_start(tArgs, zFormat);
+    Error_FatalV(zFormat, tArgs);
+    va_end(tArgs);
     Error_Abort();
 }
 
