@@ -15,11 +15,13 @@ const QVMOpcodeInfo QVM_atOpcodeInfo[QVM_OPCODE_MAX] = {
 };
 
 QVMOpcodeHandler QVM_apfOpcodeHandler[QVM_OPCODE_MAX][QVM_OPCODE_EVENT_MAX];
+int32 QVM_nOpcodeTableGeneration;
 
 void QVM_SetOpcodeHandler(int32 eOpCode, int32 eEvent, QVMOpcodeHandler pfHandler) {
     QCHECK((eOpCode >= 0) && (eOpCode < QVM_OPCODE_MAX), "(eOpCode >= 0) && (eOpCode < QVM_OPCODE_MAX)");
     QCHECK((eEvent >= 0) && (eEvent < QVM_OPCODE_EVENT_MAX), "(eEvent >= 0) && (eEvent < QVM_OPCODE_EVENT_MAX)");
     QVM_apfOpcodeHandler[eOpCode][eEvent] = pfHandler;
+    QVM_nOpcodeTableGeneration++;
 }
 
 QVMOpcodeHandler QVM_GetOpcodeHandler(int32 eOpCode, int32 eEvent) {

@@ -112,6 +112,8 @@ typedef void (*QVMOpcodeHandler)(void* pxFirst, void* pxSecond, int32 eOpCode, i
 // The handler table, indexed by opcode and event. Read directly by the machine's execution cycle
 // (one table lookup per instruction); written only through QVM_SetOpcodeHandler.
 extern QVMOpcodeHandler QVM_apfOpcodeHandler[QVM_OPCODE_MAX][QVM_OPCODE_EVENT_MAX];
+// Counts the changes of the table, so that readers can cache what they derived from it.
+extern int32 QVM_nOpcodeTableGeneration;
 
 // Installs a handler; opcode and event outside their ranges are fatal assertions.
 void QVM_SetOpcodeHandler(int32 eOpCode, int32 eEvent, QVMOpcodeHandler pfHandler);

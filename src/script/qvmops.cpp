@@ -21,12 +21,9 @@
 static uint8 QVM_anFixedLength[256];
 // The machine's own execute handlers, as QVM_Init installed them.
 static QVMOpcodeHandler QVM_apfBuiltin[QVM_OPCODE_MAX];
-
-// Instructions that may run code outside the machine (natives, value readers).
-static inline int QVM_IsCallingOut(uint8 eOpCode) {
-    return eOpCode == QVM_OP_CALL || (eOpCode >= QVM_OP_BF && eOpCode <= QVM_OP_BT) ||
-           (eOpCode >= QVM_OP_ADD && eOpCode <= QVM_OP_NOT);
-}
+// The table generation last compared with the built-in handlers, and the result.
+static int32 QVM_nCheckedGeneration = -1;
+static int QVM_isBuiltinTable;
 
 // Room for the concatenation of two strings before a larger buffer is allocated.
 #define QVM_CONCAT_BUFFER 4096
@@ -188,7 +185,7 @@ OPERATORS
 
 // Integer results wrap around on 32 bits; division by zero gives 0 and INT_MIN / -1 gives INT_MIN,
 // so no operand can trap.
-static int32 QVM_IntegerOperation(int32 eOpCode, int32 nLeft, int32 nRight) {
+static inline __attribute__((always_inline)) int32 QVM_IntegerOperation(int32 eOpCode, int32 nLeft, int32 nRight) {
     uint32 uLeft = (uint32)nLeft, uRight = (uint32)nRight;
     switch (eOpCode) {
         case QVM_OP_ADD: return (int32)(uLeft + uRight);
@@ -444,6 +441,61 @@ QVM_HANDLER(QVM_OpCall) {
     if (ptQVM->eError) ptQVM->nPC = nPC;
 }
 
+static inline int QVM_IsExecuteBuiltin(void);
+static inline int QVM_IsBreak(void);
+
+// The common argument, one push and a BRK (a constant or a permanent number variable), read
+// without running the cycle; the value is the one the cycle would leave. 0 when the argument is
+// anything else, or when the cycle could do something else with it (an error or stop request
+// already there, no room on the stack, a host's handler).
+static int QVM_FastArgument(QVM* ptQVM, uint32 nAddress, int32 eType, void* pxOutput) {
+    const uint8* pnCode = ptQVM->anInstruction + nAddress;
+    uint32 nLeft = (uint32)ptQVM->nProgamSize - nAddress;
+    uint8 eOpCode = pnCode[0];
+    if (eOpCode >= QVM_OPCODE_MAX) return 0;
+    uint32 nLength = (uint32)QVM_atOpcodeInfo[eOpCode].nLength;
+    if (nLeft <= nLength || pnCode[nLength] != QVM_OP_BRK) return 0;
+    if (ptQVM->eError || ptQVM->nSP <= 0 || ptQVM->nVSP <= 1 || !QVM_IsExecuteBuiltin() || QVM_IsBreak()) return 0;
+    int32 nValue;
+    float fValue;
+    switch (eOpCode) {
+        case QVM_OP_PUSH0: nValue = 0; break;
+        case QVM_OP_PUSH1: nValue = 1; break;
+        case QVM_OP_PUSHM: nValue = -1; break;
+        case QVM_OP_PUSHB: nValue = (int8)pnCode[1]; break;
+        case QVM_OP_PUSHW: nValue = (int16)QVM_ReadU16(pnCode + 1); break;
+        case QVM_OP_PUSH: nValue = (int32)QVM_ReadU32(pnCode + 1); break;
+        case QVM_OP_PUSHIIB:
+        case QVM_OP_PUSHIIW:
+        case QVM_OP_PUSHII: {
+            uint32 nIndex = eOpCode == QVM_OP_PUSHIIB ? pnCode[1]
+                            : eOpCode == QVM_OP_PUSHIIW ? QVM_ReadU16(pnCode + 1)
+                                                       : QVM_ReadU32(pnCode + 1);
+            if (nIndex >= (uint32)ptQVM->tIdentifierTable.nNextFree) return 0;
+            ScriptSymbol* ptSymbol = ptQVM->aptSymbolCache[nIndex];
+            if (!ptSymbol || ptSymbol->eKind == SCRIPTSYMBOL_KIND_FUNCTION) return 0;
+            if (ptSymbol->eType != SCRIPTSYMBOL_TYPE_INT && ptSymbol->eType != SCRIPTSYMBOL_TYPE_FLOAT) return 0;
+            ScriptValue tValue = {0, 0.0, ""};
+            ScriptValue* ptValue = ptSymbol->pfFunction(&tValue, ptSymbol->pxData, nullptr);
+            if (ptSymbol->eType == SCRIPTSYMBOL_TYPE_FLOAT) {
+                fValue = (float)ptValue->vValue;
+                nValue = Q_TruncToInt(ptValue->vValue);
+                ptQVM->isStop = 1;
+                if (eType == 1) *(int32*)pxOutput = nValue;
+                else *(float*)pxOutput = fValue;
+                return 1;
+            }
+            nValue = ptValue->nValue;
+            break;
+        }
+        default: return 0;
+    }
+    ptQVM->isStop = 1;  // as the argument's BRK leaves it
+    if (eType == 1) *(int32*)pxOutput = nValue;
+    else *(float*)pxOutput = (float)nValue;
+    return 1;
+}
+
 int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgList, int32 nArg, int32 eType) {
     QCHECK(ptArgList->isQVM, "ptArgList->isQVM");
     QCHECK(nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments");
@@ -458,6 +510,7 @@ int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgLis
         QVM_SetError(ptQVM, QVM_ERROR_OUTSIDE_CODE);
         return 0;
     }
+    if (eType != 3 && QVM_FastArgument(ptQVM, nAddress, eType, pxOutput)) return 1;
     ptQVM->nPC = (int32)nAddress;
     ptQVM->nNesting++;
     QVM_Execute(ptQVM);
@@ -561,6 +614,7 @@ void QVMOps_InitExecuteHandlers(void) {
     }
     for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++)
         QVM_apfBuiltin[eOpCode] = QVM_GetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE);
+    QVM_nCheckedGeneration = -1;
 }
 
 /*
@@ -625,38 +679,286 @@ static inline void QVM_ExecuteBuiltin(QVM* ptQVM, uint8 eOpCode) {
     }
 }
 
-// A stop request can only be made by code outside the machine, which runs only inside a native
-// call (or a value reader called by an instruction): testing it on entry and after every
-// instruction that called out is the same as testing it before every instruction.
+// True while every execute handler of the table is the machine's own. Rechecked only when the
+// table changed since the last look.
+static inline int QVM_IsExecuteBuiltin(void) {
+    if (QVM_nCheckedGeneration != QVM_nOpcodeTableGeneration) {
+        QVM_isBuiltinTable = 1;
+        for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++) {
+            if (QVM_apfOpcodeHandler[eOpCode][QVM_OPCODE_EVENT_EXECUTE] != QVM_apfBuiltin[eOpCode]) QVM_isBuiltinTable = 0;
+        }
+        QVM_nCheckedGeneration = QVM_nOpcodeTableGeneration;
+    }
+    return QVM_isBuiltinTable;
+}
+
+// A stop request can only be made by code outside the machine: a native (BreakScript) called by
+// CALL. Testing it on entry and after every instruction that may have called one is the same as
+// testing it before every instruction.
 static inline int QVM_IsBreak(void) { return Script_IsBreakRequested() && Script_IsBreakEnabled(); }
 
+// The integer value of a one-word item, when it is an integer or a permanent (cached) integer
+// variable or constant; the reader is not called yet. 0 when the item needs the general path.
+static inline ScriptSymbol* QVM_FastIntSymbol(QVM* ptQVM, uint32 nWord) {
+    if (nWord >= (uint32)ptQVM->tIdentifierTable.nNextFree) return nullptr;
+    ScriptSymbol* ptSymbol = ptQVM->aptSymbolCache[nWord];
+    if (!ptSymbol || ptSymbol->eKind == SCRIPTSYMBOL_KIND_FUNCTION || ptSymbol->eType != SCRIPTSYMBOL_TYPE_INT)
+        return nullptr;
+    return ptSymbol;
+}
+static inline int QVM_IsFastInt(QVM* ptQVM, uint8 eType, uint32 nWord) {
+    return eType == QVM_DATATYPE_INT || (eType == QVM_DATATYPE_SYMBOL && QVM_FastIntSymbol(ptQVM, nWord));
+}
+static inline int32 QVM_FastIntValue(QVM* ptQVM, uint8 eType, uint32 nWord) {
+    if (eType == QVM_DATATYPE_INT) return (int32)nWord;
+    ScriptSymbol* ptSymbol = ptQVM->aptSymbolCache[nWord];
+    ScriptValue tValue = {0, 0.0, ""};
+    return ptSymbol->pfFunction(&tValue, ptSymbol->pxData, nullptr)->nValue;
+}
+
+// The execution cycle. The common cases of the common instructions (integer pushes and
+// arithmetic, permanent symbols, branches, integer assignment) run here on the program counter
+// and stack positions kept in locals; every other case, and every case that would fail, goes to
+// the instruction's handler, which defines the behaviour: both give the same results. Each case
+// ends with its own dispatch of the next instruction (a jump through a table of labels), which
+// the processor predicts far better than one shared jump.
 void QVM_Execute(QVM* ptQVM) {
-    const uint8* anCode = ptQVM->anInstruction;
+    const uint8* const anCode = ptQVM->anInstruction;
     const uint32 nCodeSize = (uint32)ptQVM->nProgamSize;
+    uint32* const anStack = ptQVM->anOperandStack;
+    uint8* const anType = ptQVM->anOperandStackDataType;
+    const int32 nWords = ptQVM->nStackSize, nEntries = ptQVM->nDataTypeStackSize;
+    const uint32 nIdentifiers = (uint32)ptQVM->tIdentifierTable.nNextFree;
+    ScriptSymbol* const* const aptCache = ptQVM->aptSymbolCache;
+
+    // Targets per opcode byte: the fast cases, the general path, and bytes beyond the table. While
+    // a host's handler is installed every opcode takes the general path.
+    static const void* apxFast[256];
+    static const void* apxGeneral[256];
+    if (!apxFast[0]) {
+        for (int i = 0; i < 256; i++) apxFast[i] = apxGeneral[i] = i < QVM_OPCODE_MAX ? &&general : &&illegal;
+        apxFast[QVM_OP_BRK] = &&op_brk;
+        apxFast[QVM_OP_NOP] = &&op_nop;
+        apxFast[QVM_OP_PUSH0] = &&op_push0;
+        apxFast[QVM_OP_PUSH1] = &&op_push1;
+        apxFast[QVM_OP_PUSHM] = &&op_pushm;
+        apxFast[QVM_OP_PUSHB] = &&op_pushb;
+        apxFast[QVM_OP_PUSHW] = &&op_pushw;
+        apxFast[QVM_OP_PUSH] = &&op_push;
+        apxFast[QVM_OP_PUSHIIB] = &&op_pushiib;
+        apxFast[QVM_OP_PUSHIIW] = &&op_pushiiw;
+        apxFast[QVM_OP_PUSHII] = &&op_pushii;
+        apxFast[QVM_OP_POP] = &&op_pop;
+        apxFast[QVM_OP_BRA] = &&op_bra;
+        apxFast[QVM_OP_BF] = &&op_bf;
+        apxFast[QVM_OP_BT] = &&op_bt;
+        apxFast[QVM_OP_ADD] = &&op_add;
+        apxFast[QVM_OP_SUB] = &&op_sub;
+        apxFast[QVM_OP_MUL] = &&op_mul;
+        apxFast[QVM_OP_DIV] = &&op_div;
+        apxFast[QVM_OP_SHL] = &&op_shl;
+        apxFast[QVM_OP_SHR] = &&op_shr;
+        apxFast[QVM_OP_AND] = &&op_and;
+        apxFast[QVM_OP_OR] = &&op_or;
+        apxFast[QVM_OP_XOR] = &&op_xor;
+        apxFast[QVM_OP_LAND] = &&op_land;
+        apxFast[QVM_OP_LOR] = &&op_lor;
+        apxFast[QVM_OP_EQ] = &&op_eq;
+        apxFast[QVM_OP_NE] = &&op_ne;
+        apxFast[QVM_OP_LT] = &&op_lt;
+        apxFast[QVM_OP_LE] = &&op_le;
+        apxFast[QVM_OP_GT] = &&op_gt;
+        apxFast[QVM_OP_GE] = &&op_ge;
+        apxFast[QVM_OP_ASSIGN] = &&op_assign;
+    }
     ptQVM->isStop = 0;
     if (QVM_IsBreak()) return;
-    while (!ptQVM->isStop && ptQVM->eError == QVM_ERROR_NONE) {
-        uint32 nPC = (uint32)ptQVM->nPC;
-        // The fixed part of the instruction must lie inside the code; handlers of the variable
-        // forms check the rest themselves.
-        if (nPC >= nCodeSize || nCodeSize - nPC < QVM_anFixedLength[anCode[nPC]]) {
-            QVM_SetError(ptQVM, QVM_ERROR_OUTSIDE_CODE);
-            break;
-        }
-        uint8 eOpCode = anCode[nPC];
-        if (eOpCode >= QVM_OPCODE_MAX) {
-            QVM_SetError(ptQVM, QVM_ERROR_ILLEGAL_INSTRUCTION);
-            break;
-        }
-        // One table lookup per instruction: a handler the host installed is called through the
-        // table, the machine's own are called directly.
-        QVMOpcodeHandler pfHandler = QVM_apfOpcodeHandler[eOpCode][QVM_OPCODE_EVENT_EXECUTE];
-        if (pfHandler != QVM_apfBuiltin[eOpCode]) {
-            pfHandler(ptQVM, nullptr, eOpCode, QVM_OPCODE_EVENT_EXECUTE);
-            if (QVM_IsBreak()) break;
-            continue;
-        }
-        QVM_ExecuteBuiltin(ptQVM, eOpCode);
-        if (QVM_IsCallingOut(eOpCode) && QVM_IsBreak()) break;
+    const int isBuiltin = QVM_IsExecuteBuiltin();
+    const void* const* const apxTarget = isBuiltin ? apxFast : apxGeneral;
+    int32 nPC = ptQVM->nPC, nVSP = ptQVM->nVSP, nSP = ptQVM->nSP;
+    const uint8* pnCode;
+    uint8 eOpCode;
+    uint32 nIndex;
+    int64 nTarget;
+
+// Room for one more one-word item; the number of items on the stack.
+#define QVM_ROOM (nSP > 0 && nVSP > 1)
+#define QVM_ITEMS (nEntries - nSP)
+#define QVM_PUSH_FAST(word, type)            \
+    do {                                     \
+        anStack[--nVSP] = (uint32)(word);    \
+        anType[--nSP] = (uint8)(type);       \
+    } while (0)
+// The fixed part of the next instruction must lie inside the code (the handlers of the variable
+// forms check the rest themselves).
+#define QVM_NEXT()                                                                                    \
+    do {                                                                                              \
+        if ((uint64)(uint32)nPC + 5 > nCodeSize &&                                                    \
+            ((uint32)nPC >= nCodeSize || nCodeSize - (uint32)nPC < QVM_anFixedLength[anCode[nPC]])) \
+            goto outside;                                                                             \
+        pnCode = anCode + nPC;                                                                        \
+        eOpCode = *pnCode;                                                                            \
+        goto* apxTarget[eOpCode];                                                                     \
+    } while (0)
+
+    QVM_NEXT();
+
+op_brk:
+    ptQVM->isStop = 1;
+    goto stop;
+op_nop:
+    nPC += 1;
+    QVM_NEXT();
+op_push0:
+    if (!QVM_ROOM) goto general;
+    QVM_PUSH_FAST(0, QVM_DATATYPE_INT);
+    nPC += 1;
+    QVM_NEXT();
+op_push1:
+    if (!QVM_ROOM) goto general;
+    QVM_PUSH_FAST(1, QVM_DATATYPE_INT);
+    nPC += 1;
+    QVM_NEXT();
+op_pushm:
+    if (!QVM_ROOM) goto general;
+    QVM_PUSH_FAST(-1, QVM_DATATYPE_INT);
+    nPC += 1;
+    QVM_NEXT();
+op_pushb:
+    if (!QVM_ROOM) goto general;
+    QVM_PUSH_FAST((int32)(int8)pnCode[1], QVM_DATATYPE_INT);
+    nPC += 2;
+    QVM_NEXT();
+op_pushw:
+    if (!QVM_ROOM) goto general;
+    QVM_PUSH_FAST((int32)(int16)QVM_ReadU16(pnCode + 1), QVM_DATATYPE_INT);
+    nPC += 3;
+    QVM_NEXT();
+op_push:
+    if (!QVM_ROOM) goto general;
+    QVM_PUSH_FAST(QVM_ReadU32(pnCode + 1), QVM_DATATYPE_INT);
+    nPC += 5;
+    QVM_NEXT();
+op_pushiib:
+    nIndex = pnCode[1];
+    if (!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex]) goto general;
+    QVM_PUSH_FAST(nIndex, QVM_DATATYPE_SYMBOL);
+    nPC += 2;
+    QVM_NEXT();
+op_pushiiw:
+    nIndex = QVM_ReadU16(pnCode + 1);
+    if (!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex]) goto general;
+    QVM_PUSH_FAST(nIndex, QVM_DATATYPE_SYMBOL);
+    nPC += 3;
+    QVM_NEXT();
+op_pushii:
+    nIndex = QVM_ReadU32(pnCode + 1);
+    if (!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex]) goto general;
+    QVM_PUSH_FAST(nIndex, QVM_DATATYPE_SYMBOL);
+    nPC += 5;
+    QVM_NEXT();
+op_pop:
+    if (QVM_ITEMS < 1 || nVSP >= nWords || QVMStack_IsCounted(anType[nSP])) goto general;
+    nSP++;
+    nVSP++;
+    nPC += 1;
+    QVM_NEXT();
+op_bra:
+    nTarget = (int64)nPC + 5 + (int32)QVM_ReadU32(pnCode + 1);
+    if (nTarget < 0 || nTarget > INT32_MAX) goto general;
+    nPC = (int32)nTarget;
+    QVM_NEXT();
+op_bf:
+op_bt: {
+    if (QVM_ITEMS < 1 || nVSP >= nWords || !QVM_IsFastInt(ptQVM, anType[nSP], anStack[nVSP])) goto general;
+    nTarget = (int64)nPC + 5 + (int32)QVM_ReadU32(pnCode + 1);
+    if (nTarget < 0 || nTarget > INT32_MAX) goto general;
+    int32 nValue = QVM_FastIntValue(ptQVM, anType[nSP], anStack[nVSP]);
+    nSP++;
+    nVSP++;
+    nPC = ((nValue == 0) == (eOpCode == QVM_OP_BF)) ? (int32)nTarget : nPC + 5;
+    QVM_NEXT();
+}
+// Two integer operands (or permanent integer symbols): one label per operator, so that the
+// operation is known where it is computed.
+#define QVM_BINARY_CASE(label, op)                                                                    \
+    label : {                                                                                         \
+        if (QVM_ITEMS < 2 || nVSP + 2 > nWords) goto general;                                         \
+        uint8 eRight = anType[nSP], eLeft = anType[nSP + 1];                                          \
+        uint32 nRight = anStack[nVSP], nLeft = anStack[nVSP + 1];                                     \
+        if (!QVM_IsFastInt(ptQVM, eRight, nRight) || !QVM_IsFastInt(ptQVM, eLeft, nLeft)) goto general; \
+        /* Right first, as the general path reads them. */                                          \
+        int32 nRightValue = QVM_FastIntValue(ptQVM, eRight, nRight);                                  \
+        int32 nLeftValue = QVM_FastIntValue(ptQVM, eLeft, nLeft);                                     \
+        nSP += 1;                                                                                     \
+        nVSP += 1;                                                                                    \
+        anStack[nVSP] = (uint32)QVM_IntegerOperation(op, nLeftValue, nRightValue);                    \
+        anType[nSP] = QVM_DATATYPE_INT;                                                               \
+        nPC += 1;                                                                                     \
+        QVM_NEXT();                                                                                   \
     }
+    QVM_BINARY_CASE(op_add, QVM_OP_ADD)
+    QVM_BINARY_CASE(op_sub, QVM_OP_SUB)
+    QVM_BINARY_CASE(op_mul, QVM_OP_MUL)
+    QVM_BINARY_CASE(op_div, QVM_OP_DIV)
+    QVM_BINARY_CASE(op_shl, QVM_OP_SHL)
+    QVM_BINARY_CASE(op_shr, QVM_OP_SHR)
+    QVM_BINARY_CASE(op_and, QVM_OP_AND)
+    QVM_BINARY_CASE(op_or, QVM_OP_OR)
+    QVM_BINARY_CASE(op_xor, QVM_OP_XOR)
+    QVM_BINARY_CASE(op_land, QVM_OP_LAND)
+    QVM_BINARY_CASE(op_lor, QVM_OP_LOR)
+    QVM_BINARY_CASE(op_eq, QVM_OP_EQ)
+    QVM_BINARY_CASE(op_ne, QVM_OP_NE)
+    QVM_BINARY_CASE(op_lt, QVM_OP_LT)
+    QVM_BINARY_CASE(op_le, QVM_OP_LE)
+    QVM_BINARY_CASE(op_gt, QVM_OP_GT)
+    QVM_BINARY_CASE(op_ge, QVM_OP_GE)
+#undef QVM_BINARY_CASE
+op_assign: {
+    // An integer value into a permanent integer variable.
+    if (QVM_ITEMS < 2 || nVSP + 2 > nWords) goto general;
+    uint8 eValue = anType[nSP];
+    uint32 nValue = anStack[nVSP], nTargetSymbol = anStack[nVSP + 1];
+    if (anType[nSP + 1] != QVM_DATATYPE_SYMBOL || nTargetSymbol >= nIdentifiers || !QVM_IsFastInt(ptQVM, eValue, nValue))
+        goto general;
+    ScriptSymbol* ptTarget = aptCache[nTargetSymbol];
+    if (!ptTarget || ptTarget->eKind != SCRIPTSYMBOL_KIND_VARIABLE || ptTarget->eType != SCRIPTSYMBOL_TYPE_INT)
+        goto general;
+    int32 nStored = QVM_StoreInt(ptTarget, QVM_FastIntValue(ptQVM, eValue, nValue));
+    nSP += 1;
+    nVSP += 1;
+    anStack[nVSP] = (uint32)nStored;
+    anType[nSP] = QVM_DATATYPE_INT;
+    nPC += 1;
+    QVM_NEXT();
+}
+general:
+    // The instruction's handler on the machine's own fields.
+    ptQVM->nPC = nPC;
+    ptQVM->nVSP = nVSP;
+    ptQVM->nSP = nSP;
+    if (isBuiltin) QVM_ExecuteBuiltin(ptQVM, eOpCode);
+    else QVM_apfOpcodeHandler[eOpCode][QVM_OPCODE_EVENT_EXECUTE](ptQVM, nullptr, eOpCode, QVM_OPCODE_EVENT_EXECUTE);
+    nPC = ptQVM->nPC;
+    nVSP = ptQVM->nVSP;
+    nSP = ptQVM->nSP;
+    if (ptQVM->isStop || ptQVM->eError != QVM_ERROR_NONE) goto stop;
+    if ((eOpCode == QVM_OP_CALL || !isBuiltin) && QVM_IsBreak()) goto stop;
+    QVM_NEXT();
+illegal:
+    ptQVM->nPC = nPC;
+    QVM_SetError(ptQVM, QVM_ERROR_ILLEGAL_INSTRUCTION);
+    goto stop;
+outside:
+    ptQVM->nPC = nPC;
+    QVM_SetError(ptQVM, QVM_ERROR_OUTSIDE_CODE);
+stop:
+#undef QVM_NEXT
+#undef QVM_PUSH_FAST
+#undef QVM_ITEMS
+#undef QVM_ROOM
+    ptQVM->nPC = nPC;
+    ptQVM->nVSP = nVSP;
+    ptQVM->nSP = nSP;
 }
