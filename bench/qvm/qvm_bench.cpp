@@ -13,6 +13,7 @@
 #include "base/appcontext.h"
 #include "base/file.h"
 #include "base/mem.h"
+#include "base/resource.h"
 #include "script/script.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +50,7 @@ int main() {
 
     Mem_Init();
     File_Init();
+    Resource_Init();
     Script_Init();
     Script_SetErrorCallback(Report, nullptr);
     Script_RegisterIntFunction("Add3", Add3, nullptr, 3);
@@ -79,6 +81,7 @@ int main() {
     Script_UnregisterSymbol("i");
     Script_UnregisterSymbol("sum");
     Script_Exit();
+    Resource_Exit();
     File_Exit();
     fs::current_path(zOld);
     fs::remove_all(zTemplate);

@@ -12,6 +12,7 @@
 #include "base/mem.h"
 #include "script/qvmstack.h"
 #include "script/script.h"
+#include "script/scriptinternal.h"
 #include "script/symbol.h"
 
 // Callbacks kept for the host; the machine itself reports through the debug output.
@@ -92,7 +93,8 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     size_t nDataType = QVM_AlignUp((size_t)nStackEntries);
     size_t nCache = (size_t)nIdentifiers * sizeof(ScriptSymbol*);
     size_t nReference = (size_t)nIdentifiers * sizeof(ScriptSymbolReference*);
-    size_t nTotal = nRecord + nOperand + nDataType + nCache + nReference;
+    size_t nDirect = (size_t)nIdentifiers * sizeof(int32*);
+    size_t nTotal = nRecord + nOperand + nDataType + nCache + nReference + nDirect;
     if (nTotal > (size_t)INT32_MAX) {
         Error_Debug("QVM: program too large.\n");
         return nullptr;
@@ -104,6 +106,7 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     ptQVM->anOperandStackDataType = pnBlock + nRecord + nOperand;
     ptQVM->aptSymbolCache = (ScriptSymbol**)(pnBlock + nRecord + nOperand + nDataType);
     ptQVM->aptSymbolReference = (ScriptSymbolReference**)(pnBlock + nRecord + nOperand + nDataType + nCache);
+    ptQVM->apnDirectInt = (int32**)(pnBlock + nRecord + nOperand + nDataType + nCache + nReference);
 
     ptQVM->anInstruction = pnImage + tHeader.nCodeOffset;
     ptQVM->nProgamSize = (int32)tHeader.nCodeSize;
@@ -346,6 +349,9 @@ ScriptSymbol* QVM_ResolveIdentifier(QVM* ptQVM, uint32 nIdentifier) {
     // its removal is noticed; a permanent one is kept by address.
     if (ptSymbol->nFlag) ptQVM->aptSymbolReference[nIdentifier] = Symbol_GetReference(zName);
     else ptQVM->aptSymbolCache[nIdentifier] = ptSymbol;
+    if (!ptSymbol->nFlag && ptSymbol->eKind == SCRIPTSYMBOL_KIND_VARIABLE && ptSymbol->eType == SCRIPTSYMBOL_TYPE_INT &&
+        ptSymbol->nSize == 4 && ptSymbol->pfFunction == Script_ReadInt32)
+        ptQVM->apnDirectInt[nIdentifier] = (int32*)ptSymbol->pxData;
     return ptSymbol;
 }
 

@@ -69,6 +69,9 @@ struct QVM {
     QVMStringTable tIdentifierTable;
     ScriptSymbol** aptSymbolCache;               // per identifier, permanent symbols
     ScriptSymbolReference** aptSymbolReference;  // per identifier, symbols that may go away
+    // Per identifier: the address of a permanent 32-bit integer variable that the front end's
+    // own reader reads, so that the machine reads and writes it in place; null otherwise.
+    int32** apnDirectInt;
     char zUnknownIdentifier[QVM_TEXT_SIZE];
     char zErrorText[QVM_TEXT_SIZE];
     void* pxImage;

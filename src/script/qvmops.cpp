@@ -11,6 +11,7 @@
 #include "script/qvm.h"
 #include "script/qvmstack.h"
 #include "script/script.h"
+#include "script/scriptinternal.h"
 #include "script/symbol.h"
 
 #define QVM_HANDLER(name) static inline void name(void* pxMachine, void*, [[maybe_unused]] int32 eOpCode, int32)
@@ -475,6 +476,10 @@ static int QVM_FastArgument(QVM* ptQVM, uint32 nAddress, int32 eType, void* pxOu
             ScriptSymbol* ptSymbol = ptQVM->aptSymbolCache[nIndex];
             if (!ptSymbol || ptSymbol->eKind == SCRIPTSYMBOL_KIND_FUNCTION) return 0;
             if (ptSymbol->eType != SCRIPTSYMBOL_TYPE_INT && ptSymbol->eType != SCRIPTSYMBOL_TYPE_FLOAT) return 0;
+            if (ptSymbol->eType == SCRIPTSYMBOL_TYPE_INT) {
+                nValue = QVMStack_ReadInt(ptSymbol);
+                break;
+            }
             ScriptValue tValue = {0, 0.0, ""};
             ScriptValue* ptValue = ptSymbol->pfFunction(&tValue, ptSymbol->pxData, nullptr);
             if (ptSymbol->eType == SCRIPTSYMBOL_TYPE_FLOAT) {
@@ -706,14 +711,22 @@ static inline ScriptSymbol* QVM_FastIntSymbol(QVM* ptQVM, uint32 nWord) {
         return nullptr;
     return ptSymbol;
 }
+// Whether a one-word item is an integer, or a permanent integer variable or constant (its value
+// not read yet: a reader is called only once both operands are known to take this path).
 static inline int QVM_IsFastInt(QVM* ptQVM, uint8 eType, uint32 nWord) {
-    return eType == QVM_DATATYPE_INT || (eType == QVM_DATATYPE_SYMBOL && QVM_FastIntSymbol(ptQVM, nWord));
+    if (eType == QVM_DATATYPE_INT) return 1;
+    if (eType != QVM_DATATYPE_SYMBOL) return 0;
+    return (nWord < (uint32)ptQVM->tIdentifierTable.nNextFree && ptQVM->apnDirectInt[nWord]) ||
+           QVM_FastIntSymbol(ptQVM, nWord);
 }
 static inline int32 QVM_FastIntValue(QVM* ptQVM, uint8 eType, uint32 nWord) {
     if (eType == QVM_DATATYPE_INT) return (int32)nWord;
-    ScriptSymbol* ptSymbol = ptQVM->aptSymbolCache[nWord];
-    ScriptValue tValue = {0, 0.0, ""};
-    return ptSymbol->pfFunction(&tValue, ptSymbol->pxData, nullptr)->nValue;
+    if (const int32* pnDirect = ptQVM->apnDirectInt[nWord]) {
+        int32 nValue;
+        memcpy(&nValue, pnDirect, 4);
+        return nValue;
+    }
+    return QVMStack_ReadInt(ptQVM->aptSymbolCache[nWord]);
 }
 
 // The execution cycle. The common cases of the common instructions (integer pushes and
@@ -925,7 +938,9 @@ op_assign: {
     ScriptSymbol* ptTarget = aptCache[nTargetSymbol];
     if (!ptTarget || ptTarget->eKind != SCRIPTSYMBOL_KIND_VARIABLE || ptTarget->eType != SCRIPTSYMBOL_TYPE_INT)
         goto general;
-    int32 nStored = QVM_StoreInt(ptTarget, QVM_FastIntValue(ptQVM, eValue, nValue));
+    int32 nStored = QVM_FastIntValue(ptQVM, eValue, nValue);
+    if (int32* pnDirect = ptQVM->apnDirectInt[nTargetSymbol]) memcpy(pnDirect, &nStored, 4);
+    else nStored = QVM_StoreInt(ptTarget, nStored);
     nSP += 1;
     nVSP += 1;
     anStack[nVSP] = (uint32)nStored;

@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "script/qvm.h"
 #include "script/script.h"
+#include "script/scriptinternal.h"
 #include "script/symbol.h"
 
 // The out-of-line parts (qvm.cpp): the symbol of an IDENTIFIER item on top, without popping it.
@@ -106,6 +107,18 @@ inline ScriptSymbol* QVMStack_PopSymbol(QVM* ptQVM) {
     return ptSymbol;
 }
 
+// The value of an integer variable or constant, through its reader; the front end's own 32-bit
+// reader gives the variable's value, so that one is read in place.
+inline int32 QVMStack_ReadInt(ScriptSymbol* ptSymbol) {
+    if (ptSymbol->pfFunction == Script_ReadInt32) {
+        int32 nValue;
+        memcpy(&nValue, ptSymbol->pxData, 4);
+        return nValue;
+    }
+    ScriptValue tValue = {0, 0.0, ""};
+    return ptSymbol->pfFunction(&tValue, ptSymbol->pxData, nullptr)->nValue;
+}
+
 // Pops a number: 1 integer, 2 float (both outputs filled), 0 none (the item stays). Variables and
 // constants are read through their value readers.
 inline int32 QVMStack_PopNumber(QVM* ptQVM, int32* pnValue, float* pfValue) {
@@ -138,13 +151,13 @@ inline int32 QVMStack_PopNumber(QVM* ptQVM, int32* pnValue, float* pfValue) {
     } else {
         QVMStack_Pop(ptQVM, nullptr, nullptr, nullptr);
     }
-    ScriptValue tValue = {0, 0.0, ""};
-    ScriptValue* ptValue = ptSymbol->pfFunction(&tValue, ptSymbol->pxData, nullptr);
     if (ptSymbol->eType == SCRIPTSYMBOL_TYPE_INT) {
-        *pnValue = ptValue->nValue;
-        *pfValue = (float)ptValue->nValue;
+        *pnValue = QVMStack_ReadInt(ptSymbol);
+        *pfValue = (float)*pnValue;
         return 1;
     }
+    ScriptValue tValue = {0, 0.0, ""};
+    ScriptValue* ptValue = ptSymbol->pfFunction(&tValue, ptSymbol->pxData, nullptr);
     *pfValue = (float)ptValue->vValue;
     *pnValue = Q_TruncToInt(ptValue->vValue);
     return 2;
