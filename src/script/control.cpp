@@ -11,7 +11,7 @@
 #define SCRIPTCONTROL_MAX_NESTING 256
 
 static int32 ScriptControl_nNesting;
-static int64 ScriptControl_nSteps = -1;
+int64 ScriptControl_nSteps = -1;
 
 void ScriptControl_SetStepLimit(int64 nSteps) { ScriptControl_nSteps = nSteps; }
 
@@ -218,14 +218,6 @@ int ScriptControl_ParseWhile(ParseContext* ptParseContext, ScriptControlBlock** 
         return 0;
     }
     *pptScriptControlBlock = &ptWhile->tControlBlock;
-    return 1;
-}
-
-// Counts one step against the bound; false once it is used up.
-static int ScriptControl_Step(void) {
-    if (ScriptControl_nSteps < 0) return 1;
-    if (ScriptControl_nSteps == 0) return 0;
-    ScriptControl_nSteps--;
     return 1;
 }
 

@@ -70,3 +70,13 @@ void ScriptControl_Free(ScriptControlBlock* ptScriptControlBlock);
 // nothing to stop an endless loop (fuzzing); -1, the default, is no bound. Once the bound is used
 // up, execution returns at once until a new bound is set.
 void ScriptControl_SetStepLimit(int64 nSteps);
+// Counts one step against the bound: statements, loop passes, assignments and native calls (an
+// assignment evaluates its right side twice, so chained assignments double the work per link).
+// False once the bound is used up. Inline: the interpreter's hot paths call it.
+extern int64 ScriptControl_nSteps;  // -1: no bound
+inline int ScriptControl_Step(void) {
+    if (ScriptControl_nSteps < 0) return 1;
+    if (ScriptControl_nSteps == 0) return 0;
+    ScriptControl_nSteps--;
+    return 1;
+}

@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "base/mem.h"
+#include "script/control.h"
 #include "script/scriptinternal.h"
 
 // Nesting of parentheses, calls and conditionals, and depth of a finished tree: both bound the
@@ -496,6 +497,7 @@ static ScriptSymbol* Expression_GetSymbol(Expression* ptIdentifier) {
 
 // Calls the identifier's reader or native; false when the name is unknown.
 static int Expression_ReadIdentifier(Expression* ptIdentifier, ScriptValue* ptValue) {
+    if (ptIdentifier->uValue.tExpressionSymbolContext.ptArgList && !ScriptControl_Step()) return 0;
     ScriptSymbol* ptSymbol = Expression_GetSymbol(ptIdentifier);
     if (!ptSymbol) return 0;
     ScriptValue* ptResult =
@@ -508,6 +510,7 @@ static int Expression_ReadIdentifier(Expression* ptIdentifier, ScriptValue* ptVa
 // "=": the left operand must name a variable. Returns the symbol to evaluate the value again in
 // the caller's type, or null after a reported error.
 static ScriptSymbol* Expression_EvaluateAssignment(Expression* ptExpression) {
+    if (!ScriptControl_Step()) return nullptr;
     Expression* ptTarget = ptExpression->ptLeft;
     if (!ptTarget || ptTarget->eType != QEXPRESSION_TYPE_IDENTIFIER) {
         // Only a script error: it ends the script, never the program.

@@ -2,6 +2,8 @@
 // statements, natives and variables, and every error message with its line.
 #include <string>
 
+#include "base/mem.h"
+#include "script/compiler.h"
 #include "scripttest.h"
 
 namespace {
@@ -401,4 +403,24 @@ TEST_F(ScriptTest, WarningLevelNativeAndLevelZero) {
     EXPECT_FALSE(Script_GetErrorFlag());
     Run("_Script_SetWarningLevel(SCRIPT_WARNINGLEVEL_HIGH);");
     EXPECT_EQ(Script_GetWarningLevel(), 2);
+}
+
+TEST_F(ScriptTest, EveryPathFreesWhatItAllocated) {
+    const char* const azScript[] = {
+        "n = 1 + 2 * 3; str = \"a\" \"b\" + Str(); if (n) m = 1; else if (m) n = 2; else { n = 3; }",
+        "while (n < 3) { n = n + 1; PrintInt(Add3(n, 1, 2)); }",
+        "n = (1 + ;", "{ n = 1;", "if (1) n = 2; else", "PrintInt(1,", "Print(\"abc", "n = 1 ? 2;",
+        "n = 1 ? (2 : 3);", "do x;", "else x;", "}", "n = Add3(1,, 2);", "n = 1 2 3;", "a.b.c = 4;",
+        "K = 1; Count = 2; 1 = 3;", "n = 7 / 0;", "Print(1);", "if (1) { if (0) n = 1; else { n = Add3(1 }",
+    };
+    Run("n = 0;");  // the first name reference allocates the reference pool's block for good
+    int32 nBefore = Mem_GetLiveBlockCount();
+    for (const char* z : azScript) {
+        Run(z);
+        std::string zAssembly;
+        ScriptCompiler_CompileText(z, (int32)strlen(z), &zAssembly);
+        EXPECT_EQ(Mem_GetLiveBlockCount(), nBefore) << z;
+    }
+    EXPECT_EQ(Mem_GetLiveBlockCount(), nBefore);
+    EXPECT_EQ(Symbol_GetReferenceCount(), 0);
 }
