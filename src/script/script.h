@@ -74,7 +74,8 @@ void Script_Exit(void);
 // ---- loading and running --------------------------------------------------------------------
 // True when the script can be loaded (the ".qvm" name first when compiled scripts are in use).
 int Script_Exists(const char* zName);
-// A new script, or null; the source-versus-program rules are in script.cpp.
+// A new script, or null: the program when it is up to date, else the source, compiled on demand
+// when compiled scripts are in use (scriptload.cpp).
 Script* Script_Load(const char* zName);
 // Runs the script once from the beginning. Errors are reported, never returned.
 void Script_Run(Script* ptScript);
