@@ -1,21 +1,21 @@
-// The symbol table: names registered by modules, found by scripts. The lookup is a hash on the
-// symbol's own name copy; the vector keeps every symbol for the ordered walks (enumeration, lookups by
-// function or data) and is unordered, so a removal moves the last symbol into the gap.
+// The symbol table: names registered by modules, found by scripts. The lookup is a hash table on
+// the symbol's own name copy; the vector keeps every symbol for the ordered walks (enumeration,
+// lookups by function or data) and is unordered, so a removal moves the last symbol into the gap.
 // References come from a free list that grows in blocks and never shrinks before Symbol_Exit.
 #include "script/symbol.h"
 
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
 
 #include "base/error.h"
+#include "base/hashtable.h"
 #include "base/mem.h"
+#include "base/qvector.h"
 #include "base/warninglog.h"
 
-// Names are compared case-sensitively; the key views the name copy stored behind each record.
-static std::unordered_map<std::string_view, ScriptSymbol*>* Symbol_ptSymbolHashTable;
-static std::vector<ScriptSymbol*>* Symbol_ptSymbolVector;
+// Open addressing, case-sensitive string keys; the key is the name copy stored behind each record.
+static QHashTable* Symbol_ptSymbolHashTable;
+// Every symbol, unordered: a removal moves the last one into the gap. It never grows.
+static Vector* Symbol_ptSymbolVector;
 
 static List Symbol_tScriptSymbolReferenceBlockList;
 static List Symbol_tFreeReferenceList;
@@ -37,22 +37,24 @@ static void Symbol_InitLists(void) {
     Symbol_nReferenceBlocks = 0;
 }
 
+static ScriptSymbol* Symbol_GetElement(uint32 i) {
+    return static_cast<ScriptSymbol*>(Vector_GetElement(Symbol_ptSymbolVector, i));
+}
+
 void Symbol_Init(void) {
     QASSERT(!Symbol_ptSymbolHashTable);
-    Symbol_ptSymbolHashTable = new std::unordered_map<std::string_view, ScriptSymbol*>();
-    Symbol_ptSymbolHashTable->reserve(SYMBOL_MAX);
-    Symbol_ptSymbolVector = new std::vector<ScriptSymbol*>();
-    Symbol_ptSymbolVector->reserve(SYMBOL_MAX);
+    Symbol_ptSymbolHashTable = QHashTable_NewStringTable(SYMBOL_MAX, 0, 0);
+    Symbol_ptSymbolVector = Vector_New(SYMBOL_MAX, 0, 0);
     Symbol_InitLists();
 }
 
 void Symbol_Exit(void) {
     if (Symbol_ptSymbolHashTable) {
         // Always the first element: each removal moves the last one into its place.
-        size_t nCount = Symbol_ptSymbolVector->size();
-        for (size_t i = 0; i < nCount; i++) Symbol_Unregister((*Symbol_ptSymbolVector)[0]->zName);
-        delete Symbol_ptSymbolHashTable;
-        delete Symbol_ptSymbolVector;
+        uint32 nCount = Vector_GetSize(Symbol_ptSymbolVector);
+        for (uint32 i = 0; i < nCount; i++) Symbol_Unregister(Symbol_GetElement(0)->zName);
+        QHashTable_Delete(Symbol_ptSymbolHashTable);
+        Vector_Delete(Symbol_ptSymbolVector);
         Symbol_ptSymbolHashTable = nullptr;
         Symbol_ptSymbolVector = nullptr;
     }
@@ -74,9 +76,9 @@ ScriptSymbol* Symbol_Register(const char* zName, ScriptFunction pfFunction, void
     QASSERT(zName);
     // A full table or a second record under one name would leave the table and the vector
     // disagreeing, so both stay checked in every build.
-    QCHECK(Symbol_ptSymbolVector->size() < SYMBOL_MAX, "Symbol table full (%d symbols): '%s'", SYMBOL_MAX, zName);
-    QCHECK(Symbol_ptSymbolHashTable->find(zName) == Symbol_ptSymbolHashTable->end(), "Symbol registered twice: '%s'",
+    QCHECK(Vector_GetSize(Symbol_ptSymbolVector) < SYMBOL_MAX, "Symbol table full (%d symbols): '%s'", SYMBOL_MAX,
            zName);
+    QCHECK(!QHashTable_GetElement(Symbol_ptSymbolHashTable, zName), "Symbol registered twice: '%s'", zName);
 
     size_t nLength = strlen(zName);
     Mem_PushAllocationEnabled(1);
@@ -91,21 +93,18 @@ ScriptSymbol* Symbol_Register(const char* zName, ScriptFunction pfFunction, void
     ptSymbol->pfFunction = pfFunction;
     ptSymbol->zName = zCopy;
     ptSymbol->pxData = pxData;
-    Symbol_ptSymbolHashTable->emplace(std::string_view(zCopy, nLength), ptSymbol);
-    Symbol_ptSymbolVector->push_back(ptSymbol);
+    QHashTable_AddElement(Symbol_ptSymbolHashTable, zCopy, ptSymbol);
+    Vector_Add(Symbol_ptSymbolVector, ptSymbol);
     return ptSymbol;
 }
 
 void Symbol_Unregister(const char* zName) {
     ScriptSymbol* ptSymbol = nullptr;
     if (!Symbol_Find(zName, &ptSymbol)) Error_FatalExit("Undefined symbol: '%s'", zName);
-    Symbol_ptSymbolHashTable->erase(std::string_view(ptSymbol->zName));
-    std::vector<ScriptSymbol*>& tVector = *Symbol_ptSymbolVector;
-    size_t i = 0;
-    while (i < tVector.size() && tVector[i] != ptSymbol) i++;
-    QCHECK(i < tVector.size(), "Internal symbol table error.");
-    tVector[i] = tVector.back();
-    tVector.pop_back();
+    QHashTable_RemoveElement(Symbol_ptSymbolHashTable, ptSymbol->zName);
+    uint32 iElement = 0;
+    QCHECK(Vector_Find(Symbol_ptSymbolVector, &iElement, ptSymbol), "Internal symbol table error.");
+    Vector_Remove(Symbol_ptSymbolVector, iElement);
     Symbol_ClearReferences(ptSymbol);
     Mem_Free(ptSymbol);
 }
@@ -113,32 +112,31 @@ void Symbol_Unregister(const char* zName) {
 const char* Symbol_Find(const char* zName, ScriptSymbol** pptScriptSymbol) {
     ScriptSymbol* ptSymbol = nullptr;
     if (Symbol_ptSymbolHashTable && zName) {
-        auto it = Symbol_ptSymbolHashTable->find(zName);
-        if (it != Symbol_ptSymbolHashTable->end()) ptSymbol = it->second;
+        ptSymbol = static_cast<ScriptSymbol*>(QHashTable_GetElement(Symbol_ptSymbolHashTable, zName));
     }
     if (pptScriptSymbol) *pptScriptSymbol = ptSymbol;
     return ptSymbol ? ptSymbol->zName : nullptr;
 }
 
 const char* Symbol_GetNameByFunction(ScriptFunction pfFunction) {
-    if (!Symbol_ptSymbolVector) return nullptr;
-    for (ScriptSymbol* ptSymbol : *Symbol_ptSymbolVector) {
-        if (ptSymbol->pfFunction == pfFunction) return ptSymbol->zName;
+    for (uint32 i = 0; i < (uint32)Symbol_GetCount(); i++) {
+        if (Symbol_GetElement(i)->pfFunction == pfFunction) return Symbol_GetElement(i)->zName;
     }
     return nullptr;
 }
 
 const char* Symbol_GetNameByData(const void* pxData) {
-    if (!Symbol_ptSymbolVector) return nullptr;
-    for (ScriptSymbol* ptSymbol : *Symbol_ptSymbolVector) {
-        if (ptSymbol->pxData == pxData) return ptSymbol->zName;
+    for (uint32 i = 0; i < (uint32)Symbol_GetCount(); i++) {
+        if (Symbol_GetElement(i)->pxData == pxData) return Symbol_GetElement(i)->zName;
     }
     return nullptr;
 }
 
 void Symbol_Enumerate(SymbolEnumerateCallback pfCallback, void* pxContext) {
-    if (!Symbol_ptSymbolVector) return;
-    for (ScriptSymbol* ptSymbol : *Symbol_ptSymbolVector) pfCallback(ptSymbol->zName, ptSymbol, pxContext);
+    for (uint32 i = 0; i < (uint32)Symbol_GetCount(); i++) {
+        ScriptSymbol* ptSymbol = Symbol_GetElement(i);
+        pfCallback(ptSymbol->zName, ptSymbol, pxContext);
+    }
 }
 
 ScriptSymbolReference* Symbol_GetReference(const char* zName) {
@@ -178,6 +176,6 @@ void Symbol_ClearReferences(ScriptSymbol* ptScriptSymbol) {
     }
 }
 
-int32 Symbol_GetCount(void) { return Symbol_ptSymbolVector ? (int32)Symbol_ptSymbolVector->size() : 0; }
+int32 Symbol_GetCount(void) { return Symbol_ptSymbolVector ? (int32)Vector_GetSize(Symbol_ptSymbolVector) : 0; }
 int32 Symbol_GetReferenceCount(void) { return Symbol_nReferencesInUse; }
 int32 Symbol_GetReferenceBlockCount(void) { return Symbol_nReferenceBlocks; }
