@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
+#include "base/resource.h"
 #include "base/warninglog.h"
 #include "script/qvmfile.h"
 #include "script/qvmopcode.h"
@@ -628,13 +629,9 @@ static int QVMAsm_WriteFile(const char* zName, const uint8* pnData, size_t nSize
 
 int32 QVMAsm_Assemble(const char* zDestination, const char* zSource, const char* zComment) {
     QVMAsm_nErrors = 0;
-    if (!File_Exists(zSource)) {
-        QVMAsm_Error(nullptr, "Failed to load assembler source file: '%s'", zSource);
-        File_Remove(zDestination);
-        return QVMAsm_nErrors;
-    }
+    // The text comes through the resource manager, so that it may also lie in a resource file.
     int32 nSize = 0;
-    char* pxText = (char*)File_Load(zSource, &nSize);
+    char* pxText = Resource_Exists(zSource) ? (char*)Resource_Load(zSource, &nSize) : nullptr;
     if (!pxText) {
         QVMAsm_Error(nullptr, "Failed to load assembler source file: '%s'", zSource);
         File_Remove(zDestination);
@@ -646,7 +643,7 @@ int32 QVMAsm_Assemble(const char* zDestination, const char* zSource, const char*
     tContext.isError = 0;
     QVMParser_Init(&tContext.tParser, pxText, nSize);
     QVMAsm_Pass(&tContext);
-    File_Free(pxText);
+    Resource_UnloadByPointer(pxText);
 
     char zTemporary[FILE_MAXPATH];
     QVMAsm_GetTemporaryName(zTemporary, sizeof(zTemporary), zDestination);

@@ -6,24 +6,27 @@
 
 #include "base/error.h"
 #include "base/file.h"
+#include "base/resource.h"
 #include "script/qvm.h"
 
-static void QVM_ReleaseFile(void* pxImage) { File_Free(pxImage); }
+// Images of QVM_Load and QVM_LoadFromBuffer are data of the resource manager.
+static void QVM_ReleaseResource(void* pxImage) { Resource_UnloadByPointer(pxImage); }
 
 QVM* QVM_LoadFromBuffer(void* pxBuffer, int32 nSize, int32 nStackBytes, int32 nStackEntries) {
-    return QVM_LoadFromImage(pxBuffer, nSize, nStackBytes, nStackEntries, QVM_ReleaseFile);
+    return QVM_LoadFromImage(pxBuffer, nSize, nStackBytes, nStackEntries, QVM_ReleaseResource);
 }
 
 QVM* QVM_Load(const char* zName, int32 nStackBytes, int32 nStackEntries) {
+    if (!Resource_Exists(zName)) return nullptr;
     int32 nSize = 0;
-    void* pxData = File_Load(zName, &nSize);
+    void* pxData = Resource_Load(zName, &nSize);
     if (!pxData) return nullptr;
     if (!QVM_IsQVM(pxData, nSize)) {
-        File_Free(pxData);
+        Resource_UnloadByPointer(pxData);
         return nullptr;
     }
-    QVM* ptQVM = QVM_LoadFromImage(pxData, nSize, nStackBytes, nStackEntries, QVM_ReleaseFile);
-    if (!ptQVM) File_Free(pxData);
+    QVM* ptQVM = QVM_LoadFromImage(pxData, nSize, nStackBytes, nStackEntries, QVM_ReleaseResource);
+    if (!ptQVM) Resource_UnloadByPointer(pxData);
     return ptQVM;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file.h"
+#include "base/resource.h"
 #include "script/qvmfile.h"
 #include "script/symbol.h"
 #include "support/error_capture.h"
@@ -246,6 +247,7 @@ TEST_F(QVMTest, SaveWritesAProgramThatLoadsWithTheSameTables) {
     ASSERT_NE(mkdtemp(zTemplate), nullptr);
     std::string zFile = std::string(zTemplate) + "/saved.qvm";
     File_Init();
+    Resource_Init();
     ASSERT_EQ(QVM_Save(tProgram.ptQVM, zFile.c_str(), 100, 7, "note"), 0);
     QVM* ptSaved = QVM_Load(zFile.c_str(), 0, 0);
     ASSERT_NE(ptSaved, nullptr);
@@ -259,6 +261,7 @@ TEST_F(QVMTest, SaveWritesAProgramThatLoadsWithTheSameTables) {
     QVM_Free(ptSaved);
     // A folder in place of the file cannot be written.
     EXPECT_EQ(QVM_Save(tProgram.ptQVM, zTemplate, 0, 0, nullptr), -1);
+    Resource_Exit();
     File_Exit();
     std::filesystem::remove_all(zTemplate);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file.h"
+#include "base/resource.h"
 #include "script/qvmfile.h"
 #include "support/error_capture.h"
 #include "qvmtest.h"
@@ -148,6 +149,17 @@ TEST_F(QVMAsmTest, EveryErrorIsReportedCountedAndGivesNoProgram) {
     }
 }
 
+TEST_F(QVMAsmTest, NamesAndStringsBeyondTheRecordSizesAreKeptWhole) {
+    // Longer than 127 (names) and 2047 (strings) characters: kept whole, nothing cut or overrun.
+    std::string zLabel(300, 'L'), zName(300, 'v'), zString(5000, 's');
+    QVMProgram tProgram;
+    QVMTest_Assemble(&tProgram, "BRA " + zLabel + " NOP " + zLabel + ": PUSHI " + zName + " PUSHS \"" + zString + "\" BRK");
+    ASSERT_TRUE(tProgram.Load(16384));
+    EXPECT_EQ(QVMStringTable_Get(&tProgram.ptQVM->tIdentifierTable, 0), zName);
+    EXPECT_EQ(QVMStringTable_Get(&tProgram.ptQVM->tStringTable, 0), zString);
+    EXPECT_EQ(tProgram.Code()[1], 1);  // the branch skips the NOP
+}
+
 TEST_F(QVMAsmTest, TheTemporaryFileLiesBesideTheProgram) {
     struct Case {
         const char* zDestination;
@@ -175,10 +187,12 @@ protected:
         fs::current_path(zDir);
         fs::create_directory("scripts");
         File_Init();
+        Resource_Init();
         QVMAsmTest::SetUp();
     }
     void TearDown() override {
         QVMAsmTest::TearDown();
+        Resource_Exit();
         File_Exit();
         fs::current_path(zOld);
         fs::remove_all(zDir);
@@ -218,6 +232,15 @@ TEST_F(QVMAsmFileTest, FailedAssemblyLeavesNoProgram) {
     azErrors.clear();
     EXPECT_EQ(QVMAsm_Assemble("LOCAL:scripts/b.qvm", "LOCAL:scripts/missing.qas", nullptr), 1);
     EXPECT_EQ(azErrors, (std::vector<std::string>{"Failed to load assembler source file: 'LOCAL:scripts/missing.qas'"}));
+    // The temporary file is made beside the program: where that name is taken by a folder, the
+    // assembly fails and says so.
+    Put("scripts/a.qas", "BRK\n");
+    fs::create_directory("scripts/qvmbin.tmp");
+    azErrors.clear();
+    EXPECT_EQ(QVMAsm_Assemble("LOCAL:scripts/c.qvm", "LOCAL:scripts/a.qas", nullptr), 1);
+    EXPECT_EQ(azErrors, (std::vector<std::string>{"Failed to create temporary file 'LOCAL:scripts/qvmbin.tmp'."}));
+    EXPECT_FALSE(fs::exists("scripts/c.qvm"));
+    fs::remove("scripts/qvmbin.tmp");
     // A destination inside a plain file: the temporary file cannot be made beside it.
     Put("scripts/a.qas", "BRK\n");
     EXPECT_EQ(QVMAsm_Assemble("LOCAL:scripts/a.qas/b.qvm", "LOCAL:scripts/a.qas", nullptr), 1);
