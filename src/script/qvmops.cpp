@@ -785,7 +785,8 @@ void QVM_Execute(QVM* ptQVM) {
         apxFast[QVM_OP_ASSIGN] = &&op_assign;
     }
     ptQVM->isStop = 0;
-    if (QVM_IsBreak()) return;
+    // An error already set (an earlier argument of the same call failed) runs nothing more.
+    if (ptQVM->eError != QVM_ERROR_NONE || QVM_IsBreak()) return;
     const int isBuiltin = QVM_IsExecuteBuiltin();
     const void* const* const apxTarget = isBuiltin ? apxFast : apxGeneral;
     int32 nPC = ptQVM->nPC, nVSP = ptQVM->nVSP, nSP = ptQVM->nSP;
@@ -954,7 +955,7 @@ general:
     ptQVM->nVSP = nVSP;
     ptQVM->nSP = nSP;
     if (isBuiltin) QVM_ExecuteBuiltin(ptQVM, eOpCode);
-    else QVM_apfOpcodeHandler[eOpCode][QVM_OPCODE_EVENT_EXECUTE](ptQVM, nullptr, eOpCode, QVM_OPCODE_EVENT_EXECUTE);
+    else QVM_Dispatch(eOpCode, QVM_OPCODE_EVENT_EXECUTE, ptQVM, nullptr);
     nPC = ptQVM->nPC;
     nVSP = ptQVM->nVSP;
     nSP = ptQVM->nSP;

@@ -505,11 +505,42 @@ TEST_F(QVMTest, NativesReadTheirArgumentsLazilyEachTimeAgain) {
     EXPECT_FLOAT_EQ(tProgram.TopFloat(), 2.5f);
     ASSERT_EQ(Run("PUSHI Nothing CALL () BRK"), 0);
     EXPECT_EQ(tProgram.TopType(), QVM_DATATYPE_INT);
+    // Once an argument failed, reading another runs none of its code.
+    nCounter = 0;
+    EXPECT_EQ(Run("PUSHI Sum CALL (a, b) BRK a: PUSHI Count CALL () BRK b: PUSHI nobody BRK"),
+              QVM_ERROR_UNKNOWN_IDENTIFIER);
+    EXPECT_EQ(nCounter, 0);
     // An argument that fails ends the call without a result.
     EXPECT_EQ(Run("PUSHI IntArg CALL (a) BRA x a: PUSHI nobody BRK x: PUSH 9 BRK"), QVM_ERROR_UNKNOWN_IDENTIFIER);
     // An argument that calls its own native again and again stops as a stack overflow.
     EXPECT_EQ(Run("a: PUSHI IntArg CALL (a) BRK"), QVM_ERROR_STACK_OVERFLOW);
     EXPECT_EQ(Run("a: PUSHI IntArg CALL (a) BRK", 1 << 20, 1 << 18), QVM_ERROR_STACK_OVERFLOW);
+}
+
+namespace {
+int32 nHostCalls;
+QVMOpcodeHandler pfOriginalAdd;
+void CountingAdd(void* pxMachine, void* pxSecond, int32 eOpCode, int32 eEvent) {
+    nHostCalls++;
+    pfOriginalAdd(pxMachine, pxSecond, eOpCode, eEvent);
+}
+}  // namespace
+
+TEST_F(QVMTest, HandlersInstalledByTheHostRunInPlaceOfTheMachines) {
+    pfOriginalAdd = QVM_GetOpcodeHandler(QVM_OP_ADD, QVM_OPCODE_EVENT_EXECUTE);
+    QVM_SetOpcodeHandler(QVM_OP_ADD, QVM_OPCODE_EVENT_EXECUTE, CountingAdd);
+    nHostCalls = 0;
+    nInt = 5;
+    EXPECT_EQ(Run("WL: PUSHI n PUSH0 GT BF WE PUSHI n PUSHI n PUSHM ADD ASSIGN POP BRA WL WE: PUSH 2 PUSH 3 ADD BRK"), 0);
+    EXPECT_EQ(nHostCalls, 6);
+    EXPECT_EQ(nInt, 0);
+    EXPECT_EQ(tProgram.TopInt(), 5);
+    // A handler taken away makes its instruction illegal.
+    QVM_SetOpcodeHandler(QVM_OP_ADD, QVM_OPCODE_EVENT_EXECUTE, nullptr);
+    EXPECT_EQ(Run("PUSH 2 PUSH 3 ADD BRK"), QVM_ERROR_ILLEGAL_INSTRUCTION);
+    QVM_SetOpcodeHandler(QVM_OP_ADD, QVM_OPCODE_EVENT_EXECUTE, pfOriginalAdd);
+    EXPECT_EQ(Run("PUSH 2 PUSH 3 ADD BRK"), 0);
+    EXPECT_EQ(nHostCalls, 6);
 }
 
 TEST_F(QVMTest, DynamicNamesAreFoundAgainAfterTheyCameBack) {
