@@ -449,7 +449,7 @@ static inline int QVM_IsBreak(void);
 // without running the cycle; the value is the one the cycle would leave. 0 when the argument is
 // anything else, or when the cycle could do something else with it (an error or stop request
 // already there, no room on the stack, a host's handler).
-static int QVM_FastArgument(QVM* ptQVM, uint32 nAddress, int32 eType, void* pxOutput) {
+static inline int QVM_FastArgument(QVM* ptQVM, uint32 nAddress, int32 eType, void* pxOutput) {
     const uint8* pnCode = ptQVM->anInstruction + nAddress;
     uint32 nLeft = (uint32)ptQVM->nProgamSize - nAddress;
     uint8 eOpCode = pnCode[0];
@@ -501,7 +501,10 @@ static int QVM_FastArgument(QVM* ptQVM, uint32 nAddress, int32 eType, void* pxOu
     return 1;
 }
 
-int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgList, int32 nArg, int32 eType) {
+// The evaluation behind the readers, inlined into each of them.
+static inline __attribute__((always_inline)) int32 QVM_EvaluateArgument(void* pxOutput, int32 nOutputSize,
+                                                                         ScriptArgList* ptArgList, int32 nArg,
+                                                                         int32 eType) {
     QCHECK(ptArgList->isQVM, "ptArgList->isQVM");
     QCHECK(nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments");
     QVM* ptQVM = ptArgList->ptQVM;
@@ -551,15 +554,19 @@ int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgLis
     return isTaken;
 }
 
+int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgList, int32 nArg, int32 eType) {
+    return QVM_EvaluateArgument(pxOutput, nOutputSize, ptArgList, nArg, eType);
+}
+
 int32 QVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg) {
     int32 nValue = 0;
-    if (!QVM_GetArgument(&nValue, sizeof(nValue), ptArgList, nArg, 1)) return 0;
+    if (!QVM_EvaluateArgument(&nValue, sizeof(nValue), ptArgList, nArg, 1)) return 0;
     return nValue;
 }
 
 double QVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg) {
     float fValue = 0.0f;
-    if (!QVM_GetArgument(&fValue, sizeof(fValue), ptArgList, nArg, 2)) return 0.0;
+    if (!QVM_EvaluateArgument(&fValue, sizeof(fValue), ptArgList, nArg, 2)) return 0.0;
     return fValue;
 }
 
@@ -783,6 +790,7 @@ void QVM_Execute(QVM* ptQVM) {
         apxFast[QVM_OP_GT] = &&op_gt;
         apxFast[QVM_OP_GE] = &&op_ge;
         apxFast[QVM_OP_ASSIGN] = &&op_assign;
+        apxFast[QVM_OP_CALL] = &&op_call;
     }
     ptQVM->isStop = 0;
     // An error already set (an earlier argument of the same call failed) runs nothing more.
@@ -947,6 +955,51 @@ op_assign: {
     anStack[nVSP] = (uint32)nStored;
     anType[nSP] = QVM_DATATYPE_INT;
     nPC += 1;
+    QVM_NEXT();
+}
+op_call: {
+    // A permanent native on top: called here as QVM_OpCall does, without its failure paths.
+    uint32 nCount = QVM_ReadU32(pnCode + 1);
+    if (nCount > (nCodeSize - (uint32)nPC - 5) / 4) goto general;
+    if (QVM_ITEMS < 1 || nVSP >= nWords || anType[nSP] != QVM_DATATYPE_SYMBOL) goto general;
+    nIndex = anStack[nVSP];
+    if (nIndex >= nIdentifiers || !aptCache[nIndex] || aptCache[nIndex]->eKind != SCRIPTSYMBOL_KIND_FUNCTION)
+        goto general;
+    ScriptSymbol* ptFunction = aptCache[nIndex];
+    // The native may run argument code, which works on the machine's own fields.
+    ptQVM->nPC = nPC;
+    ptQVM->nSP = nSP + 1;
+    ptQVM->nVSP = nVSP + 1;
+    ScriptArgList tArgList = {};
+    tArgList.nArguments = (int32)nCount;
+    tArgList.isQVM = 1;
+    tArgList.ptQVM = ptQVM;
+    tArgList.pnArgumentTable = pnCode + 5;
+    ScriptValue tValue = {0, 0.0, ""};
+    ScriptValue* ptResult = ptFunction->pfFunction(&tValue, ptFunction->pxData, &tArgList);
+    if (ptQVM->eError != QVM_ERROR_NONE) {
+        // An argument that failed ends the call without a result.
+        nPC = ptQVM->nPC;
+        nVSP = ptQVM->nVSP;
+        nSP = ptQVM->nSP;
+        goto stop;
+    }
+    ptQVM->isStop = 0;
+    ptQVM->nPC = nPC + 5 + 4 * (int32)nCount;
+    ptQVM->nSP = nSP + 1;
+    ptQVM->nVSP = nVSP + 1;
+    if (!ptResult) ptResult = &tValue;
+    if (ptFunction->eType == SCRIPTSYMBOL_TYPE_STRING)
+        QVM_PushString(ptQVM, ptResult->zValue ? ptResult->zValue : "", QVM_DATATYPE_STRING);
+    else if (ptFunction->eType == SCRIPTSYMBOL_TYPE_FLOAT)
+        QVMStack_PushFloat(ptQVM, (float)ptResult->vValue);
+    else
+        QVMStack_PushInt(ptQVM, ptResult->nValue);
+    if (ptQVM->eError != QVM_ERROR_NONE) ptQVM->nPC = nPC;  // a result that does not fit
+    nPC = ptQVM->nPC;
+    nVSP = ptQVM->nVSP;
+    nSP = ptQVM->nSP;
+    if (ptQVM->eError != QVM_ERROR_NONE || QVM_IsBreak()) goto stop;
     QVM_NEXT();
 }
 general:
