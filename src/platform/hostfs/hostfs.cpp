@@ -178,4 +178,8 @@ bool HostFs_Remove(const char* zHostPath) {
     return unlink(zHostPath) == 0;
 }
 
+bool HostFs_Rename(const char* zFromHostPath, const char* zToHostPath) {
+    return rename(zFromHostPath, zToHostPath) == 0;
+}
+
 void HostFs_ClearCache(void) { hostfs_tCache.clear(); }

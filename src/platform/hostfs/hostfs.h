@@ -43,5 +43,8 @@ bool HostFs_GetFileTime(const char* zHostPath, uint64_t* pnFileTime);
 // Deletes a regular file; false when there was none.
 bool HostFs_Remove(const char* zHostPath);
 
+// Renames a file, replacing the target in one step when it exists; false on failure.
+bool HostFs_Rename(const char* zFromHostPath, const char* zToHostPath);
+
 // Forgets every cached name lookup.
 void HostFs_ClearCache(void);

@@ -1,0 +1,286 @@
+// Paths, up-to-date check, file header and targets of the converter. Names in scripts are
+// relative to the path variables; every path the converter opens is on the "LOCAL:" device.
+// A target is written under a temporary name and renamed over the old one only when complete,
+// so a failed conversion never leaves a half-written file that a later run takes as up to date.
+#include "converter/zvfile.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "base/error.h"
+#include "base/file.h"
+#include "base/qstring.h"
+#include "converter/zvmain.h"
+#include "platform/hostfs/hostfs.h"
+#include "script/script.h"
+
+#define ZVFILE_DEVICE "LOCAL:"
+#define ZVFILE_WAIT_TRIES 6
+#define ZVFILE_WAIT_MS 500
+// Appended to a target's name while it is being written.
+#define ZVFILE_TEMP_SUFFIX ".zvtmp"
+
+static char ZvFile_zInputPath[ZVFILE_PATH_SIZE];
+static char ZvFile_zOutputPath[ZVFILE_PATH_SIZE];
+static char ZvFile_zTempPath[ZVFILE_PATH_SIZE] = "temp";
+
+int32 ZvFile_nUpToDateCheck = 1;
+static int ZvFile_isOverride;
+static int ZvFile_isBuildNoFiles;
+// The pair of the last check that looked at the files.
+static char ZvFile_zLastSource[ZVFILE_PATH_SIZE];
+static char ZvFile_zLastTarget[ZVFILE_PATH_SIZE];
+
+/*
+==============================================================================
+HEADER
+==============================================================================
+*/
+
+void ZvFile_PutHeader(uint8* pnOut, int32 nVersion) {
+    memcpy(pnOut, "VARK", 4);
+    uint32 nValue = (uint32)nVersion;
+    for (int i = 0; i < 4; i++) pnOut[4 + i] = (uint8)(nValue >> (8 * i));
+}
+
+int32 ZvFile_GetHeaderVersion(const void* pxData, int32 nSize) {
+    if (!pxData || nSize < ZVFILE_HEADER_SIZE) return 0;
+    const uint8* pnData = static_cast<const uint8*>(pxData);
+    if (pnData[0] != 'V' || pnData[1] != 'A' || pnData[2] != 'R' || pnData[3] != 'K') return 0;
+    return (int32)((uint32)pnData[4] | (uint32)pnData[5] << 8 | (uint32)pnData[6] << 16 | (uint32)pnData[7] << 24);
+}
+
+/*
+==============================================================================
+PATH RULES
+==============================================================================
+*/
+
+char* ZvFile_GetInputPathBuffer(void) { return ZvFile_zInputPath; }
+char* ZvFile_GetOutputPathBuffer(void) { return ZvFile_zOutputPath; }
+char* ZvFile_GetTempPathBuffer(void) { return ZvFile_zTempPath; }
+
+void ZvFile_NormalizePath(char* zPath) {
+    String_ReplaceChar(zPath, '\\', '/');
+    size_t nLength = strlen(zPath);
+    if (nLength == 0 || zPath[nLength - 1] == '/' || zPath[nLength - 1] == ':') return;
+    // A path of 511 characters has no room left for the separator: it stays as it is.
+    if (nLength + 1 >= ZVFILE_PATH_SIZE) return;
+    zPath[nLength] = '/';
+    zPath[nLength + 1] = 0;
+}
+
+static bool ZvFile_BeginsWith(const char* zName, const char* zPrefix) {
+    return zPrefix[0] && strncmp(zName, zPrefix, strlen(zPrefix)) == 0;
+}
+
+// zName becomes "LOCAL:" + zPath + zName, the path left out when isWithPath is false. The
+// result is cut to the buffer.
+static void ZvFile_Prefix(char* zName, const char* zPath, bool isWithPath) {
+    char zResult[ZVFILE_PATH_SIZE];
+    snprintf(zResult, sizeof(zResult), "%s%s%s", ZVFILE_DEVICE, isWithPath ? zPath : "", zName);
+    memcpy(zName, zResult, strlen(zResult) + 1);
+}
+
+void ZvFile_MakeInputPath(char* zName) {
+    ZvFile_NormalizePath(ZvFile_zInputPath);
+    ZvFile_NormalizePath(ZvFile_zOutputPath);
+    bool isWithPath = ZvFile_zInputPath[0] && !ZvFile_BeginsWith(zName, ZvFile_zInputPath) &&
+                      !ZvFile_BeginsWith(zName, ZvFile_zOutputPath);
+    ZvFile_Prefix(zName, ZvFile_zInputPath, isWithPath);
+}
+
+void ZvFile_MakeOutputPath(char* zName) {
+    ZvFile_NormalizePath(ZvFile_zInputPath);
+    ZvFile_NormalizePath(ZvFile_zOutputPath);
+    bool isWithPath = ZvFile_zOutputPath[0] && !ZvFile_BeginsWith(zName, ZvFile_zOutputPath) &&
+                      !ZvFile_BeginsWith(zName, ZvFile_zInputPath);
+    ZvFile_Prefix(zName, ZvFile_zOutputPath, isWithPath);
+}
+
+void ZvFile_MakeTempPath(char* zName) {
+    ZvFile_NormalizePath(ZvFile_zTempPath);
+    ZvFile_Prefix(zName, ZvFile_zTempPath, true);
+}
+
+/*
+==============================================================================
+UP-TO-DATE CHECK
+==============================================================================
+*/
+
+void ZvFile_SetOverride(int isOverride) { ZvFile_isOverride = isOverride; }
+void ZvFile_SetBuildNoFiles(int isBuildNoFiles) { ZvFile_isBuildNoFiles = isBuildNoFiles; }
+
+// The last-write time of a name, its device prefix skipped, read from the file system.
+static bool ZvFile_GetHostTime(const char* zName, uint64* pnTime) {
+    const char* zColon = strchr(zName, ':');
+    const char* zPath = zColon ? zColon + 1 : zName;
+    char zHost[ZVFILE_PATH_SIZE * 2];
+    if (!HostFs_FindPath(zHost, sizeof(zHost), zPath)) return false;
+    uint64_t nTime = 0;
+    if (!HostFs_GetFileTime(zHost, &nTime)) return false;
+    *pnTime = nTime;
+    return true;
+}
+
+int ZvFile_IsUpToDate(const char* zSource, const char* zTarget) {
+    if (ZvFile_isBuildNoFiles) return 1;
+    if (ZvFile_isOverride) return 0;
+    if (!ZvFile_nUpToDateCheck) return 0;
+    // A pair that was just made is not made twice in a row.
+    if (strcmp(zSource, ZvFile_zLastSource) == 0 && strcmp(zTarget, ZvFile_zLastTarget) == 0) return 1;
+    snprintf(ZvFile_zLastSource, sizeof(ZvFile_zLastSource), "%s", zSource);
+    snprintf(ZvFile_zLastTarget, sizeof(ZvFile_zLastTarget), "%s", zTarget);
+    // A file that cannot be read counts as out of date, so that the converter tries and reports.
+    uint64 nSourceTime = 0, nTargetTime = 0;
+    if (!ZvFile_GetHostTime(zSource, &nSourceTime) || !ZvFile_GetHostTime(zTarget, &nTargetTime)) return 0;
+    return nSourceTime <= nTargetTime;
+}
+
+/*
+==============================================================================
+WAITING FOR FILES
+==============================================================================
+*/
+
+static void ZvFile_Wait(void) { std::this_thread::sleep_for(std::chrono::milliseconds(ZVFILE_WAIT_MS)); }
+
+int ZvFile_WaitOpen(const char* zName) {
+    for (int nTry = 0; nTry < ZVFILE_WAIT_TRIES; nTry++) {
+        if (File* ptFile = File_New(zName, "r")) {
+            File_Delete(ptFile);
+            return 1;
+        }
+        ZvFile_Wait();
+    }
+    return 0;
+}
+
+void* ZvFile_WaitLoad(const char* zName, int32* pnSize) {
+    for (int nTry = 0; nTry < ZVFILE_WAIT_TRIES; nTry++) {
+        if (void* pxData = File_Load(zName, pnSize)) return pxData;
+        ZvFile_Wait();
+    }
+    return nullptr;
+}
+
+/*
+==============================================================================
+TEXTURE ATTRIBUTES
+==============================================================================
+*/
+
+void ZvFile_SetTextureAttribute(ZvTextureAttribute* ptAttribute, const char* zFilename) {
+    char zTemp[ZVFILE_PATH_SIZE];
+    QCHECK(strlen(zFilename) < sizeof(zTemp), "strlen(zFilename) < sizeof(zTemp)");
+    ptAttribute->nFlags = 0;
+    ptAttribute->nScaleFactor = Zarvel_nTextureScaleFactor;
+    ptAttribute->nConversionMode = Zarvel_nConversionMode;
+    memcpy(zTemp, zFilename, strlen(zFilename) + 1);
+    for (char* p = zTemp; *p; p++)
+        if (*p >= 'A' && *p <= 'Z') *p = (char)(*p - 'A' + 'a');
+    // The tests look anywhere in the name, folders included: "subway" counts as "sub".
+    if (const char* zScale = strstr(zTemp, "scale")) {
+        int32 nScale = 0;
+        if (String_ReadDecimal(zScale + 5, nullptr, &nScale)) ptAttribute->nScaleFactor = nScale;
+    }
+    if (strstr(zTemp, "argb8888")) ptAttribute->nConversionMode = ZARVEL_FORMAT_ARGB8888;
+    if (strstr(zTemp, "add")) ptAttribute->nFlags |= ZVFILE_ATTRIBUTE_ADD;
+    if (strstr(zTemp, "sub")) ptAttribute->nFlags |= ZVFILE_ATTRIBUTE_SUB;
+    if (strstr(zTemp, "mul")) ptAttribute->nFlags |= ZVFILE_ATTRIBUTE_MUL;
+}
+
+/*
+==============================================================================
+TARGETS
+==============================================================================
+*/
+
+File* ZvFile_OpenTarget(ZvTarget* ptTarget, const char* zTarget) {
+    snprintf(ptTarget->zTarget, sizeof(ptTarget->zTarget), "%s", zTarget);
+    snprintf(ptTarget->zTemp, sizeof(ptTarget->zTemp), "%s%s", zTarget, ZVFILE_TEMP_SUFFIX);
+    ptTarget->ptFile = File_New(ptTarget->zTemp, "w");
+    return ptTarget->ptFile;
+}
+
+// The host path of a "LOCAL:" name (missing components in their given case).
+static void ZvFile_HostPath(char* zOut, size_t nOutSize, const char* zName) {
+    const char* zColon = strchr(zName, ':');
+    HostFs_FindPath(zOut, nOutSize, zColon ? zColon + 1 : zName);
+}
+
+int ZvFile_CloseTarget(ZvTarget* ptTarget, int isComplete) {
+    if (!ptTarget->ptFile) return 0;
+    // Writes are buffered: a full disk may only show when the data is flushed.
+    if (File_SyncWithFlags(ptTarget->ptFile, FILE_SYNC_FLUSH) != 0) isComplete = 0;
+    File_Delete(ptTarget->ptFile);
+    ptTarget->ptFile = nullptr;
+    char zHostTemp[ZVFILE_PATH_SIZE * 2], zHostTarget[ZVFILE_PATH_SIZE * 2];
+    ZvFile_HostPath(zHostTemp, sizeof(zHostTemp), ptTarget->zTemp);
+    ZvFile_HostPath(zHostTarget, sizeof(zHostTarget), ptTarget->zTarget);
+    if (isComplete && zHostTemp[0] && zHostTarget[0] && HostFs_Rename(zHostTemp, zHostTarget)) return 1;
+    if (zHostTemp[0]) HostFs_Remove(zHostTemp);
+    return 0;
+}
+
+/*
+==============================================================================
+MODULE START AND END
+==============================================================================
+*/
+
+void ZvFile_Register(void) {
+    ZvFile_zInputPath[0] = 0;
+    ZvFile_zOutputPath[0] = 0;
+    snprintf(ZvFile_zTempPath, sizeof(ZvFile_zTempPath), "temp");
+    ZvFile_zLastSource[0] = 0;
+    ZvFile_zLastTarget[0] = 0;
+    ZvFile_nUpToDateCheck = 1;
+    ZvFile_isOverride = 0;
+    ZvFile_isBuildNoFiles = 0;
+    zvNewOption("OutputPath", "=[path]", "Set output path variable.", ZARVEL_OPTION_STRING, ZvFile_zOutputPath,
+                ZVFILE_PATH_SIZE);
+    zvNewOption("InputPath", "=[path]", "Set input path variable.", ZARVEL_OPTION_STRING, ZvFile_zInputPath,
+                ZVFILE_PATH_SIZE);
+    zvNewOption("TempPath", "=[path]", "Set temporary path variable.", ZARVEL_OPTION_STRING, ZvFile_zTempPath,
+                ZVFILE_PATH_SIZE);
+}
+
+void ZvFile_Exit(void) {}
+
+/*
+==============================================================================
+EXPORTS
+==============================================================================
+*/
+
+void zvOverrideUpToDateCheck(int isOverride) { ZvFile_SetOverride(isOverride); }
+
+// A null text changes nothing; a longer text is cut to 511 characters.
+static void ZvFile_SetPath(char* zPath, const char* zText) {
+    if (!zText) return;
+    snprintf(zPath, ZVFILE_PATH_SIZE, "%s", zText);
+}
+
+void zvSetInputPath(const char* zPath) { ZvFile_SetPath(ZvFile_zInputPath, zPath); }
+void zvSetOutputPath(const char* zPath) { ZvFile_SetPath(ZvFile_zOutputPath, zPath); }
+void zvSetTempPath(const char* zPath) {
+    ZvFile_SetPath(ZvFile_zTempPath, zPath);
+    ZvFile_NormalizePath(ZvFile_zTempPath);
+}
+
+const char* zvGetInputPath(void) {
+    ZvFile_NormalizePath(ZvFile_zInputPath);
+    return ZvFile_zInputPath;
+}
+const char* zvGetOutputPath(void) {
+    ZvFile_NormalizePath(ZvFile_zOutputPath);
+    return ZvFile_zOutputPath;
+}
+const char* zvGetTempPath(void) {
+    ZvFile_NormalizePath(ZvFile_zTempPath);
+    return ZvFile_zTempPath;
+}
