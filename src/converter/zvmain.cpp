@@ -19,6 +19,7 @@
 #include "base/warninglog.h"
 #include "converter/zvfile.h"
 #include "converter/zvgfximage.h"
+#include "converter/zvscriptcomp.h"
 #include "converter/zvtga.h"
 #include "platform/hostfs/hostfs.h"
 #include "platform/process/process.h"
@@ -466,13 +467,23 @@ int Zarvel_GetNameArg(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32
     return zBuffer[0] != 0;
 }
 
-static ScriptValue* Zarvel_LoadScript(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
-    char zName[ZVFILE_PATH_SIZE];
-    if (Zarvel_GetNameArg(ptArgList, 0, zName, sizeof(zName))) {
-        ZvFile_MakeInputPath(zName);
-        zvExecuteScript(zName);
-    }
+static ScriptValue* Zarvel_RunNameCommand(ScriptValue* ptResult, void* pxContext, ScriptArgList* ptArgList) {
+    char zName[ZARVEL_NAME_SIZE];
+    Zarvel_GetNameArg(ptArgList, 0, zName, sizeof(zName));
+    reinterpret_cast<ZarvelNameCommand>(pxContext)(zName);
     return ScriptValue_SetInt(ptResult, 0);
+}
+
+void Zarvel_RegisterNameCommand(const char* zCommand, ZarvelNameCommand pfCommand) {
+    Script_RegisterFunction(zCommand, Zarvel_RunNameCommand, reinterpret_cast<void*>(pfCommand), 1);
+}
+
+static void Zarvel_LoadScript(const char* zArgument) {
+    if (!zArgument[0]) return;
+    char zName[ZVFILE_PATH_SIZE];
+    snprintf(zName, sizeof(zName), "%s", zArgument);
+    ZvFile_MakeInputPath(zName);
+    zvExecuteScript(zName);
 }
 
 // Starts a program and waits for it; the command line is never given to a shell. One that
@@ -666,7 +677,7 @@ void Zarvel_Init(void) {
 
     ZvTga_Register();
     Script_RegisterFunction("Exec", Zarvel_Exec, nullptr, 1);
-    Script_RegisterFunction("LoadScript", Zarvel_LoadScript, nullptr, 1);
+    Zarvel_RegisterNameCommand("LoadScript", Zarvel_LoadScript);
     Script_RegisterFunction("zvTest", Zarvel_Test, nullptr, -1);
 
     Zarvel_tAutoMipMapStack.nSP = ZARVEL_STACK_SIZE;
@@ -676,10 +687,12 @@ void Zarvel_Init(void) {
 
     ZvFile_Register();
     GfxImage_Register();
+    ZvScriptComp_Register();
     Zarvel_RegisterMissingCommands();
 }
 
 void Zarvel_ExitModules(void) {
+    ZvScriptComp_Exit();
     GfxImage_Exit();
     ZvFile_Exit();
     Script_Exit();

@@ -88,5 +88,9 @@ const char* Zarvel_GetCommandName(int32 nCommand, int32* pnArguments);
 // Argument nArg of a command as a string into zBuffer (nSize bytes); false when the argument
 // is missing or empty.
 int Zarvel_GetNameArg(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize);
+// A command of one name argument: registers zCommand so that it reads the argument (at most
+// ZARVEL_NAME_SIZE - 1 characters, empty when missing) and runs pfCommand with it.
+typedef void (*ZarvelNameCommand)(const char* zName);
+void Zarvel_RegisterNameCommand(const char* zCommand, ZarvelNameCommand pfCommand);
 // The name behind its device prefix, for messages.
 const char* Zarvel_ShortName(const char* zName);

@@ -12,12 +12,7 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
-#if __has_include("base/pattern.h")
 #include "base/pattern.h"
-#else
-// The engine's pattern matcher is still being added; until then a wildcard walk matches no file.
-static int Pattern_MatchWildcard(int32*, int32*, const char*, const char*, int) { return 0; }
-#endif
 #include "converter/zvfile.h"
 #include "converter/zvgfximage.h"
 #include "converter/zvmain.h"
@@ -439,25 +434,20 @@ static void ZvTga_WalkEntry(const FileDirEntry* ptEntry, void* pxContext) {
     ZvTga_Convert(ptEntry->zFilename, zTarget);
 }
 
-void ZvTga_MakeTGARecursive(const char* zPattern) {
-    if (!zPattern || !zPattern[0]) {
+void ZvTga_MakeTGARecursive(const char* zWildcard) {
+    if (!zWildcard || !zWildcard[0]) {
         zvError("MakeTGARecursive(): Error in function arguments.");
         return;
     }
+    char zPattern[TGA_MAX_PATTERN];
+    snprintf(zPattern, sizeof(zPattern), "%s", zWildcard);
     char zFolder[ZVFILE_PATH_SIZE] = ".";
     ZvFile_MakeInputPath(zFolder);
     ZvTgaWalk tWalk = {zPattern};
     File_DirList(zFolder, ZvTga_WalkEntry, &tWalk);
 }
 
-static ScriptValue* ZvTga_MakeTGARecursiveCommand(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
-    char zPattern[TGA_MAX_PATTERN];
-    Zarvel_GetNameArg(ptArgList, 0, zPattern, sizeof(zPattern));
-    ZvTga_MakeTGARecursive(zPattern);
-    return ScriptValue_SetInt(ptResult, 0);
-}
-
 void ZvTga_Register(void) {
     Script_RegisterFunction("MakeTGA", ZvTga_MakeTGACommand, nullptr, 2);
-    Script_RegisterFunction("MakeTGARecursive", ZvTga_MakeTGARecursiveCommand, nullptr, 1);
+    Zarvel_RegisterNameCommand("MakeTGARecursive", ZvTga_MakeTGARecursive);
 }
