@@ -16,6 +16,7 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
+#include "base/resource.h"
 #include "base/warninglog.h"
 #include "converter/zvfile.h"
 #include "converter/zvgfximage.h"
@@ -24,13 +25,6 @@
 #include "platform/hostfs/hostfs.h"
 #include "platform/process/process.h"
 #include "script/script.h"
-
-// The script front end's loader, runner and evaluator are linked in when the engine has them;
-// until then the library reports that scripts cannot run instead of failing to load.
-Script* Script_Load(const char* zName) __attribute__((weak));
-void Script_Run(Script* ptScript) __attribute__((weak));
-void Script_Free(Script* ptScript) __attribute__((weak));
-int32 Script_EvaluateInt(const char* zText) __attribute__((weak));
 
 /*
 ==============================================================================
@@ -360,11 +354,8 @@ static bool Zarvel_SetOption(const std::string& zName, const std::string& zValue
         zStatement += '"';
     }
     zStatement += ";";
-    if (Script_EvaluateInt) {
-        Script_EvaluateInt(zStatement.c_str());
-    } else {
-        zvError("Zarvel: No script evaluator in this build: '%s'.", zStatement.c_str());
-    }
+    // A bad value is reported by the evaluator as a script error, and so counted.
+    Script_EvaluateInt(zStatement.c_str());
     zvMessage(ZARVEL_LEVEL_PROGRESS, "%s\r\n", zStatement.c_str());
     return true;
 }
@@ -444,13 +435,8 @@ SCRIPTS AND THE LIBRARY'S OWN COMMANDS
 */
 
 void zvExecuteScript(const char* zFilename) {
-    // No resource is loaded by the library itself, so a script exists when its file does.
-    if (!zFilename || !File_Exists(zFilename)) {
+    if (!zFilename || !Resource_Exists(zFilename)) {
         zvError("Zarvel: Failed to load script: '%s'.", zFilename ? Zarvel_ShortName(zFilename) : "");
-        return;
-    }
-    if (!Script_Load || !Script_Run || !Script_Free) {
-        zvError("Zarvel: No script system in this build to run '%s'.", Zarvel_ShortName(zFilename));
         return;
     }
     // A script that fails to load has been reported by the script system.
@@ -617,6 +603,7 @@ void Zarvel_Init(void) {
     WarningLog_Open();
     File_Init();
     Script_Init();
+    Resource_Init();
 
     Script_SetErrorCallback(Zarvel_ScriptError, nullptr);
     Script_SetMessageCallback(Zarvel_ScriptMessage, nullptr);
@@ -695,6 +682,7 @@ void Zarvel_ExitModules(void) {
     ZvScriptComp_Exit();
     GfxImage_Exit();
     ZvFile_Exit();
+    Resource_Exit();
     Script_Exit();
     // The warning log is written through the file layer, so before the files end.
     WarningLog_Write();

@@ -8,14 +8,11 @@
 #include "base/appcontext.h"
 #include "base/file.h"
 #include "base/pattern.h"
+#include "base/resource.h"
 #include "converter/zvfile.h"
 #include "converter/zvmain.h"
 #include "script/qvm.h"
 #include "script/script.h"
-
-// Linked in when the script front end has it (see zvmain.cpp).
-Script* Script_Load(const char* zName) __attribute__((weak));
-void Script_Free(Script* ptScript) __attribute__((weak));
 
 // A source name: the device, any text, a dot and at least one character. "/" escapes in the
 // engine's patterns, so "/." is a plain dot.
@@ -32,8 +29,7 @@ static void ZvScriptComp_Compile(const char* zSource) {
     }
     char zProgram[ZVFILE_PATH_SIZE];
     Pattern_Substitute(zProgram, sizeof(zProgram), ZVSCRIPTCOMP_PROGRAM_TEMPLATE, zSource);
-    // No resource is loaded by the library itself, so a script exists when its file does.
-    if (!File_Exists(zSource)) {
+    if (!Resource_Exists(zSource)) {
         zvError("The script file '%s' doesn't exist.", zShortName);
         return;
     }
@@ -48,10 +44,6 @@ static void ZvScriptComp_Compile(const char* zSource) {
         }
     }
     File_Remove(zProgram);
-    if (!Script_Load || !Script_Free) {
-        zvError("The script file '%s' could not be compiled.", zShortName);
-        return;
-    }
     int isCompiled = AppContext_UseCompiledScripts();
     AppContext_SetUseCompiledScripts(1);
     // Compile errors reach the error channel through the script system.

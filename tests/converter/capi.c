@@ -83,16 +83,8 @@ int main(int nArgs, char** azArgs) {
         fclose(ptScript);
     }
     zvExecuteScript("LOCAL:capi.qsc");
-    /* The script prints 42 when the script system runs it; without one, the library says so
-     * as one more counted error. */
-    if (strstr(zMessages, "42\r\n")) {
-        CHECK(zvGetNumberOfErrors() == 1);
-        printf("script ran: %s", zMessages);
-    } else {
-        CHECK(zvGetNumberOfErrors() == 2);
-        CHECK(strstr(zLastError, "capi.qsc") != NULL);
-        printf("script not run: %s\n", zLastError);
-    }
+    CHECK(strcmp(zMessages, "42\r\n") == 0);
+    CHECK(zvGetNumberOfErrors() == 1);
 
     zvSetOutputPath("out\\tex");
     CHECK(strcmp(zvGetOutputPath(), "out/tex/") == 0);

@@ -19,10 +19,6 @@
 #include "script/script.h"
 #include "support/error_capture.h"
 
-// Present when the engine links the script front end's loader and evaluator.
-Script* Script_Load(const char* zName) __attribute__((weak));
-int32 Script_EvaluateInt(const char* zText) __attribute__((weak));
-
 class ConverterTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,8 +70,6 @@ protected:
         tOut << tIn.rdbuf();
         return tOut.str();
     }
-    static bool HasScriptRunner() { return Script_Load != nullptr; }
-    static bool HasEvaluator() { return Script_EvaluateInt != nullptr; }
 
     std::filesystem::path zOld;
     std::string zDir;

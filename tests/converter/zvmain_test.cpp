@@ -176,25 +176,21 @@ TEST_F(ZvMainTest, PlainArgumentsJoinIntoOneScriptNameAndMissingScriptIsCounted)
 TEST_F(ZvMainTest, SlashBeginsAnOptionUnlessItNamesAnExistingFile) {
     ParseCommandLine({"/Verbosity=5", "-noexec"});
     EXPECT_NE(Messages().find("Verbosity=5;\r\n"), std::string::npos);
-    if (HasEvaluator()) {
-        EXPECT_EQ(Zarvel_nVerbosity, 5);
-    }
+    EXPECT_EQ(Zarvel_nVerbosity, 5);
 
-    Put("script.qsc", "zvTest(1);\n");
+    Put("script.qsc", "zvTest(17);\n");
     std::string zScript = zDir + "/script.qsc";
     Messages().clear();
-    Errors().clear();
     ParseCommandLine({zScript});
     EXPECT_EQ(Messages().find("Option ignored"), std::string::npos);
-    for (const std::string& zError : Errors()) EXPECT_EQ(zError.find("Failed to load script"), std::string::npos);
+    EXPECT_NE(Messages().find("17\r\n"), std::string::npos);
+    EXPECT_EQ(zvGetNumberOfErrors(), 0);
 }
 
 TEST_F(ZvMainTest, StringOptionValueIsEscapedForTheScriptString) {
     ParseCommandLine({"-InputPath=c:\\data\"x", "-noexec"});
     EXPECT_NE(Messages().find("InputPath=\"c:\\\\data\\\"x\";\r\n"), std::string::npos) << Messages();
-    if (HasEvaluator()) {
-        EXPECT_STREQ(ZvFile_GetInputPathBuffer(), "c:\\data\"x");
-    }
+    EXPECT_STREQ(ZvFile_GetInputPathBuffer(), "c:\\data\"x");
 }
 
 TEST_F(ZvMainTest, LongHelpIsWrappedWithIndentedContinuationLines) {
@@ -324,13 +320,29 @@ TEST_F(ZvMainTest, CommandNotYetBuiltReportsItsName) {
     EXPECT_EQ(zvGetNumberOfErrors(), 1);
 }
 
-TEST_F(ZvMainTest, ScriptRunsItsCommandsWhenTheScriptSystemIsPresent) {
-    if (!HasScriptRunner()) GTEST_SKIP() << "the script front end is not linked into this build";
+TEST_F(ZvMainTest, ScriptRunsCommandsAndLoadsOtherScripts) {
     Put("inner.qsc", "zvTest(4, 5);\n");
     Put("outer.qsc", "zvTest(1+2);\nLoadScript(\"inner.qsc\");\n");
     zvExecuteScript("LOCAL:outer.qsc");
     EXPECT_EQ(Messages(), "3\r\n4\r\n5\r\n");
     EXPECT_EQ(zvGetNumberOfErrors(), 0);
+}
+
+TEST_F(ZvMainTest, ConverterScriptSetsOptionsConvertsAndStartsPrograms) {
+    Put("pic.tga", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\0", 18) + "\x30\x20\x10");
+    Put("convert.qsc",
+        "ConversionMode = ARGB8888;\n"
+        "OutputPath = \"out\";\n"
+        "MakeTGA(\"pic.tga\", \"pic.tga\");\n"
+        "Exec(\"sh -c \\\"echo started > started.txt\\\"\");\n"
+        "MakePalette(\"a\", \"b\");\n");
+    zvExecuteScript("LOCAL:convert.qsc");
+    EXPECT_EQ(Zarvel_nConversionMode, ZARVEL_FORMAT_ARGB8888);
+    EXPECT_EQ(Get("out/pic.tga").size(), 18u + 4u);
+    EXPECT_EQ(Get("started.txt"), "started\n");
+    // The one command not built yet says so, and only it.
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0], "MakePalette(): This command is not part of this build of the library.");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/appcontext.h"
 #include "converter/zvfile.h"
 #include "converter_fixture.h"
 #include "script/qvmasm.h"
@@ -47,30 +48,38 @@ TEST_F(ZvScriptCompTest, ProgramThatDoesNotLoadIsMadeAgainHoweverNew) {
     Put("s/b.qsc", "zvTest(1);\n");
     Put("s/b.qvm", "VARK but no program");
     fs::last_write_time("s/b.qsc", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    zvSetVerbosity(2);
     ZvScriptComp_CompileScript("s/b.qsc");
-    if (HasScriptRunner()) {
-        EXPECT_EQ(zvGetNumberOfErrors(), 0);
-        EXPECT_NE(Get("s/b.qvm"), "VARK but no program");
-    } else {
-        // The old file is gone all the same, and the failure is counted.
-        EXPECT_FALSE(fs::exists("s/b.qvm"));
-        ASSERT_EQ(Errors().size(), 1u);
-        EXPECT_EQ(Errors()[0], "The script file 's/b.qsc' could not be compiled.");
-    }
+    EXPECT_EQ(zvGetNumberOfErrors(), 0) << (Errors().empty() ? "" : Errors()[0]);
+    // The assembler's own progress lines come first, as script messages.
+    EXPECT_NE(Messages().find("Compiled script file 's/b.qvm'\n"), std::string::npos);
+    EXPECT_NE(Get("s/b.qvm"), "VARK but no program");
+    EXPECT_EQ(AppContext_UseCompiledScripts(), 0);
+    // The new program is current now.
+    Messages().clear();
+    zvSetVerbosity(5);
+    ZvScriptComp_CompileScript("s/b.qsc");
+    EXPECT_EQ(Messages(), "Script file 's/b.qsc' is up-to-date\n");
 }
 
 TEST_F(ZvScriptCompTest, RecursiveWalkVisitsEveryScriptOfTheTree) {
     Put("tree/one.qsc", "zvTest(1);\n");
     Put("tree/sub/two.QSC", "zvTest(2);\n");
     Put("tree/sub/notes.txt", "not a script");
-    for (const char* zProgram : {"tree/one.qvm", "tree/sub/two.qvm"}) Put(zProgram, Program());
-    ZvFile_SetBuildNoFiles(1);  // every program counts as current
-    zvSetVerbosity(5);
+    Put("tree/bad.qsc", "zvTest(;\n");
+    zvSetVerbosity(2);
     ZvScriptComp_CompileScriptsRecursive("tree");
-    EXPECT_EQ(zvGetNumberOfErrors(), 0);
-    EXPECT_EQ(Messages(),
-              "Script file 'tree/one.qsc' is up-to-date\n"
-              "Script file 'tree/sub/two.QSC' is up-to-date\n");
+    // The broken script is reported and the walk goes on.
+    EXPECT_GE(zvGetNumberOfErrors(), 1);
+    EXPECT_EQ(Errors().back(), "The script file 'tree/bad.qsc' could not be compiled.");
+    EXPECT_NE(Messages().find("Compiled script file 'tree/one.qvm'\n"), std::string::npos);
+    EXPECT_NE(Messages().find("Compiled script file 'tree/sub/two.qvm'\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists("tree/sub/notes.qvm"));
+    // With the check off every script is compiled again.
+    ZvFile_nUpToDateCheck = 0;
+    Messages().clear();
+    ZvScriptComp_CompileScript("tree/one.qsc");
+    EXPECT_NE(Messages().find("Compiled script file 'tree/one.qvm'\n"), std::string::npos);
 }
 
 }  // namespace
