@@ -349,6 +349,13 @@ static const uint32* QHashTable_GetStepTable(uint32 nHashTableSize) {
     return nullptr;
 }
 
+void QHashTable_FreeStepTables(void) {
+    for (QHashTableStepTable& tTable : hashtable_atStep) {
+        delete[] tTable.panStep.exchange(nullptr, std::memory_order_acq_rel);
+        tTable.nSize.store(0, std::memory_order_release);
+    }
+}
+
 static inline uint32 QHashTable_Char(const char* z) { return (uint32)(int32)(signed char)*z; }
 
 static inline uint32 QHashTable_LowerChar(const char* z) {

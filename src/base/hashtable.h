@@ -79,6 +79,9 @@ void QHashTable_RemoveAll(QHashTable* ptHashTable);
 void QHashTable_Clear(QHashTable* ptHashTable);
 // Clears the table and frees a record from QHashTable_New.
 void QHashTable_Delete(QHashTable* ptHashTable);
+// Frees the shared string-hash step tables. For a library that is unloaded from a running
+// process: call it at its end, when no thread hashes any more; later hashing makes them anew.
+void QHashTable_FreeStepTables(void);
 
 inline uint32 QHashTable_GetNumEntries(const QHashTable* ptHashTable) { return ptHashTable->tPrivate.nEntries; }
 

@@ -15,6 +15,7 @@
 #include "base/appcontext.h"
 #include "base/error.h"
 #include "base/file.h"
+#include "base/hashtable.h"
 #include "base/mem.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
@@ -689,4 +690,6 @@ void Zarvel_ExitModules(void) {
     File_Exit();
     Mem_Exit();
     WarningLog_Exit();
+    // The library may be unloaded while the process goes on: nothing of it may stay behind.
+    QHashTable_FreeStepTables();
 }

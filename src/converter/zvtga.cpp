@@ -241,29 +241,14 @@ static bool TGA_Decode(TgaReader* ptReader, const char* zShortName, TgaHeader* p
     return true;
 }
 
-int zvReadTGA(GfxImage* ptImage, const char* zFilename) {
-    auto tStart = std::chrono::steady_clock::now();
-    const char* zShortName = Zarvel_ShortName(zFilename);
-    int32 nSize = 0;
-    void* pxFile = File_Load(zFilename, &nSize);
-    if (!pxFile) {
-        zvError("zvReadTGA() : Failed to read file \"%s\"", zShortName);
-        return 0;
-    }
-    QASSERT(!TGA_pnFile);
-    TGA_pnFile = static_cast<const uint8*>(pxFile);
-    zvMessage(ZARVEL_LEVEL_DETAIL, "Loading TrueVision Targa file '%s' ...", zShortName);
-    TgaReader tReader = {TGA_pnFile, (size_t)nSize, 0};
+int ZvTga_ReadMemory(GfxImage* ptImage, const void* pxData, int32 nSize, const char* zShortName) {
+    TgaReader tReader = {static_cast<const uint8*>(pxData), nSize > 0 ? (size_t)nSize : 0, 0};
     TgaHeader tHeader;
     std::vector<uint8> tWork;
-    bool isDecoded = TGA_Decode(&tReader, zShortName, &tHeader, &tWork);
-    TGA_pnFile = nullptr;
-    File_Free(pxFile);
-    if (!isDecoded) return 0;
+    if (!TGA_Decode(&tReader, zShortName, &tHeader, &tWork)) return 0;
     zvMessage(ZARVEL_LEVEL_DETAIL, " done.\n");
     TGA_PrintHeader(tHeader);
     zvMessage(ZARVEL_LEVEL_DETAIL, "Converting ...");
-
     GfxImage_CreateEmpty(ptImage, tHeader.nWidth, tHeader.nHeight, ZARVEL_IMGTYPE_RGB24, nullptr);
     int32 nPixels = tHeader.nWidth * tHeader.nHeight;
     for (int32 i = 0; i < nPixels; i++) {
@@ -277,6 +262,25 @@ int zvReadTGA(GfxImage* ptImage, const char* zFilename) {
     } else {
         GfxImage_CreateAlphaChannel(ptImage);
     }
+    return 1;
+}
+
+int zvReadTGA(GfxImage* ptImage, const char* zFilename) {
+    auto tStart = std::chrono::steady_clock::now();
+    const char* zShortName = Zarvel_ShortName(zFilename);
+    int32 nSize = 0;
+    void* pxFile = File_Load(zFilename, &nSize);
+    if (!pxFile) {
+        zvError("zvReadTGA() : Failed to read file \"%s\"", zShortName);
+        return 0;
+    }
+    QASSERT(!TGA_pnFile);
+    TGA_pnFile = static_cast<const uint8*>(pxFile);
+    zvMessage(ZARVEL_LEVEL_DETAIL, "Loading TrueVision Targa file '%s' ...", zShortName);
+    int isRead = ZvTga_ReadMemory(ptImage, TGA_pnFile, nSize, zShortName);
+    TGA_pnFile = nullptr;
+    File_Free(pxFile);
+    if (!isRead) return 0;
     double vSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     zvMessage(ZARVEL_LEVEL_DETAIL, " done.\n");
     zvMessage(ZARVEL_LEVEL_DETAIL, "Completed in %.2f seconds.\n", vSeconds);

@@ -10,6 +10,8 @@ struct GfxImage;
 
 // Reads a Targa file into an RGB24 image with alpha; true on success, a failure is reported.
 int zvReadTGA(GfxImage* ptImage, const char* zFilename);
+// The same on a file held in memory (zShortName names it in messages).
+int ZvTga_ReadMemory(GfxImage* ptImage, const void* pxData, int32 nSize, const char* zShortName);
 // Writes an RGB24 image as 32-bit true colour or a paletted one as 8-bit colour-mapped, through
 // a temporary file that replaces the target only when complete. True when written; nothing is
 // written for a null image or another type.

@@ -48,6 +48,14 @@ TEST(HashTable, StringHashesGiveTheDocumentedValues) {
     }
 }
 
+TEST(HashTable, StepTablesFreedAtALibraryEndAreMadeAgain) {
+    uint32 nBefore = QHashTable_HashString(4999, "Symbol_Register");
+    QHashTable_FreeStepTables();
+    EXPECT_EQ(QHashTable_HashString(4999, "Symbol_Register"), nBefore);
+    EXPECT_EQ(QHashTable_HashString(4999, "Symbol_Register"), SlowHashString(4999, "Symbol_Register"));
+    QHashTable_FreeStepTables();
+}
+
 TEST(HashTable, LetterCaseMattersUnlessTheNoCaseFunctionsAreUsed) {
     for (int isChained : {0, 1}) {
         QHashTable* ptPlain = QHashTable_NewStringTable(1023, 0, isChained);
