@@ -1,6 +1,7 @@
 // Feeds arbitrary text to the script reader: tokenized, parsed, interpreted with a few harmless
 // natives and variables under a bound on executed statements, and compiled to assembly text. No
-// input may crash, hang, leak or read outside a buffer; script errors only end the script.
+// input may crash, hang, leak or read outside a buffer; script errors only end the script. The text
+// is also evaluated as one expression in each type.
 #include <cstdint>
 #include <string>
 
@@ -73,5 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     ScriptControl_SetStepLimit(-1);
     std::string zAssembly;
     ScriptCompiler_CompileText(pData, (int32)nSize, &zAssembly);
+    // The same text as one expression, the way options and level expressions are read.
+    std::string zText((const char*)pData, nSize);
+    char zValue[32];
+    ScriptControl_SetStepLimit(20000);
+    (void)Script_EvaluateInt(zText.c_str());
+    (void)Script_EvaluateFloat(zText.c_str());
+    (void)Script_EvaluateString(zValue, sizeof(zValue), zText.c_str());
+    ScriptControl_SetStepLimit(-1);
     return 0;
 }
