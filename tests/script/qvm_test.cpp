@@ -392,6 +392,29 @@ TEST_F(QVMTest, EveryErrorCodeHasItsCauseAndText) {
     }
 }
 
+TEST_F(QVMTest, CodesNoInstructionRaisesStillHaveTheirTexts) {
+    ASSERT_EQ(Run("PUSHI Sum CALL (a, b, c) BRK a: b: c: PUSH0 BRK"), 0);
+    QVM* ptQVM = tProgram.ptQVM;
+    // A handler reached for an opcode outside its range.
+    ptQVM->nPC = 0;
+    QVM_GetOpcodeHandler(QVM_OP_ADD, QVM_OPCODE_EVENT_EXECUTE)(ptQVM, nullptr, QVM_OP_NOP, QVM_OPCODE_EVENT_EXECUTE);
+    EXPECT_EQ(ptQVM->eError, QVM_ERROR_INTERNAL);
+    QVM_SetErrorText(ptQVM);
+    EXPECT_STREQ(QVM_GetErrorText(ptQVM), "Internal error (read: BUG!!!).");
+    struct Case {
+        int32 eError;
+        int32 nErrorPC;
+        const char* zText;
+    };
+    for (Case c : {Case{13, 2, "Function argument overflow: 3 arguments."}, Case{14, 0, "Datablock not present"},
+                   Case{4, 0, "Undefined error"}, Case{99, 0, "Undefined error"}}) {
+        ptQVM->eError = c.eError;
+        ptQVM->nErrorPC = c.nErrorPC;
+        QVM_SetErrorText(ptQVM);
+        EXPECT_STREQ(QVM_GetErrorText(ptQVM), c.zText);
+    }
+}
+
 TEST_F(QVMTest, CodeTheAssemblerNeverWritesStillRunsOrStopsCleanly) {
     // PUSHS/PUSHI inline texts, BLK, PUSHA and an opcode byte beyond the table.
     EXPECT_EQ(RunCode({13, 'h', 'i', 0, 17, 'n', 0, 0}), 0);
