@@ -399,3 +399,14 @@ TEST_F(FileTest, RamReadOfMoreThanLeftReturnsWhatIsLeft) {
     File_Delete(ptFile);
     EXPECT_EQ(File_DirList("RAM:", nullptr, nullptr), 0);
 }
+
+TEST_F(FileTest, LocalFolderIsNoFile) {
+    Put("LOCAL:Folder/inside.txt", "x");
+    EXPECT_EQ(File_New("LOCAL:folder", "r"), nullptr);
+    EXPECT_FALSE(File_Exists("LOCAL:folder"));
+    int32 nSize = -1;
+    EXPECT_EQ(File_Load("LOCAL:folder/", &nSize), nullptr);
+    EXPECT_TRUE(ErrorCapture::Fatal().empty());
+    FileTime tTime = 1;
+    EXPECT_EQ(File_GetFileTime(&tTime, "LOCAL:folder"), -1);
+}

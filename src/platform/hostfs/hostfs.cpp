@@ -108,7 +108,17 @@ bool HostFs_FindPath(char* zOut, size_t nOutSize, const char* zPath) {
 
 FILE* HostFs_Open(const char* zHostPath, HostFsMode eMode) {
     switch (eMode) {
-        case HOSTFS_READ: return fopen(zHostPath, "rb");
+        case HOSTFS_READ: {
+            // A folder opens for reading here but is no file: refuse it, so it neither "exists"
+            // as a file nor loads as one.
+            FILE* ptStream = fopen(zHostPath, "rb");
+            struct stat tStat;
+            if (ptStream && (fstat(fileno(ptStream), &tStat) != 0 || S_ISDIR(tStat.st_mode))) {
+                fclose(ptStream);
+                ptStream = nullptr;
+            }
+            return ptStream;
+        }
         case HOSTFS_WRITE: return fopen(zHostPath, "wb");
         case HOSTFS_READWRITE: return fopen(zHostPath, "w+b");
         case HOSTFS_UPDATE: {

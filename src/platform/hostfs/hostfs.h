@@ -20,7 +20,7 @@ enum HostFsMode {
 // not or the result does not fit in nOutSize bytes (zOut is then empty).
 bool HostFs_FindPath(char* zOut, size_t nOutSize, const char* zPath);
 
-// Opens a host path; null when it cannot be opened.
+// Opens a host path; null when it cannot be opened or names a folder.
 FILE* HostFs_Open(const char* zHostPath, HostFsMode eMode);
 // Creates the missing folders that lead to the file zHostPath names (the file itself is not
 // made). True when the folder of the file exists afterwards.
