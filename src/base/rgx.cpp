@@ -4,6 +4,7 @@
 // before it is written, so its offsets are always those of the file being written.
 #include "base/rgx.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/error.h"
@@ -294,11 +295,16 @@ int RGX_WriteContainer(RGXContainer* ptContainer, const char* zFilename) {
     RGX_Layout(ptContainer);
     File* ptFile = File_New(zFilename, "w");
     if (!ptFile) return 0;
+    // The alternative that opened, so a failed write removes only the file it began.
+    char zWritten[FILE_MAXPATH];
+    snprintf(zWritten, sizeof(zWritten), "%s", File_GetLastResolvedPath());
     RGXWriter tWriter = {ptFile, 0, true};
     rgx_WriteTree(&tWriter, ptContainer);
     // A write the disk refused must not pass for a written file.
     if (File_SyncWithFlags(ptFile, FILE_SYNC_FLUSH) != 0) tWriter.isOk = false;
     File_Delete(ptFile);
+    // A truncated container would only be refused as damaged when loaded: leave none behind.
+    if (!tWriter.isOk) File_Remove(zWritten);
     return tWriter.isOk ? 1 : 0;
 }
 

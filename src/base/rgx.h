@@ -77,7 +77,7 @@ void RGX_RemoveContainer(RGXContainer* ptContainer);
 // Frees the container and everything in it; chunk data stays the caller's.
 void RGX_DeleteContainer(RGXContainer* ptContainer);
 // Lays out and writes the tree through the file layer ("w"). 1 when written, 0 when the file
-// could not be created or a write failed.
+// could not be created or a write failed (the partly written file is then removed).
 int RGX_WriteContainer(RGXContainer* ptContainer, const char* zFilename);
 // Computes alignments and layout only (RGX_WriteContainer does it first); returns the file size.
 uint32 RGX_Layout(RGXContainer* ptContainer);

@@ -3,7 +3,10 @@
 #include "base/rgx.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -208,5 +211,34 @@ TEST_F(RgxTest, DamagedImagesAreRefused) {
 TEST_F(RgxTest, WriteToUncreatableFileFails) {
     RGXContainer* ptOuter = RGX_CreateContainer(0, RGX_ID('I', 'R', 'E', 'S'));
     EXPECT_EQ(RGX_WriteContainer(ptOuter, "LOCAL:/proc/no/such/x.rgx"), 0);
+    RGX_DeleteContainer(ptOuter);
+}
+
+TEST_F(RgxTest, FailedWriteLeavesNoHalfWrittenFile) {
+    char zDir[] = "/tmp/zulrgx.XXXXXX";
+    ASSERT_NE(mkdtemp(zDir), nullptr);
+    std::string zPath = std::string(zDir) + "/big.rgx";
+    std::vector<uint8> tData(64 * 1024, 0x5A);
+    RGXContainer* ptOuter = RGX_CreateContainer(0, RGX_ID('T', 'E', 'S', 'T'));
+    RGXChunk* ptChunk = RGX_CreateChunk(RGX_ID('D', 'A', 'T', 'A'));
+    RGX_SetChunkData(ptChunk, tData.data(), (uint32)tData.size(), 4);
+    RGX_AddChunk(ptOuter, ptChunk);
+    // The disk takes only the first 1000 bytes (as when it fills up), so the write fails halfway.
+    struct rlimit tOld;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &tOld), 0);
+    void (*pfOldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tSmall = tOld;
+    tSmall.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tSmall), 0);
+    int isWritten = RGX_WriteContainer(ptOuter, ("LOCAL:" + zPath).c_str());
+    setrlimit(RLIMIT_FSIZE, &tOld);
+    signal(SIGXFSZ, pfOldHandler);
+    EXPECT_EQ(isWritten, 0);
+    EXPECT_NE(access(zPath.c_str(), F_OK), 0) << "a half-written file was left behind";
+    // The same tree writes whole once the disk takes it.
+    EXPECT_EQ(RGX_WriteContainer(ptOuter, ("LOCAL:" + zPath).c_str()), 1);
+    EXPECT_EQ(access(zPath.c_str(), F_OK), 0);
+    unlink(zPath.c_str());
+    rmdir(zDir);
     RGX_DeleteContainer(ptOuter);
 }
