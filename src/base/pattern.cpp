@@ -304,6 +304,8 @@ int Pattern_Match(int32* pnEnd, int32* pnGroups, const char* zText, const Patter
     int32 nLength = (int32)strlen(zText);
     int32 s = 0, p = 0, k = 0, nDepth = 0;
     if (pnEnd) *pnEnd = -1;
+    // The last match's captures point into its own text: they end when another match starts.
+    pattern_tLastMatch.nCount = 0;
     auto Push = [&](int32 nState, int32 nPos) {
         if (nStack > 0) {
             PatternBacktrack& tTop = atStack[nStack - 1];

@@ -66,7 +66,8 @@ int Pattern_SearchWildcard(int32* pnStart, int32* pnEnd, int32* pnGroups, const 
                            int isIgnoreCase);
 
 // Copies capture group n of the last match (taken from zText, the text that was matched) into
-// zOut, terminated; 1 when there is such a group, else zOut is emptied and the result is 0.
+// zOut, terminated; 1 when there is such a group, else zOut is emptied and the result is 0. A
+// match that fails leaves no last match.
 int Pattern_GetGroup(char* zOut, int32 nOutSize, const char* zText, int32 n);
 // Copies zTemplate into zOut with "/d" replaced by group d of the last match and "/x" by x; stops
 // at nOutSize - 1 characters and always terminates.

@@ -146,3 +146,15 @@ TEST(Pattern, Wildcards) {
     std::string zLong(5000, 'x');
     EXPECT_TRUE(Pattern_MatchWildcard(&nEnd, nullptr, "*y", (zLong + "y").c_str(), 0));
 }
+
+TEST(Pattern, FailedMatchClearsTheLastCaptures) {
+    ASSERT_TRUE(Pattern_CompileAndMatch(nullptr, nullptr, "x{.*}y", "xABCDEFGHIJy", 0));
+    // A failed match starts afresh: the captures of the earlier text must not be handed out
+    // against the new one, which is shorter than their offsets.
+    EXPECT_FALSE(Pattern_CompileAndMatch(nullptr, nullptr, "q{.*}", "ab", 0));
+    char zOut[32] = "unchanged";
+    EXPECT_FALSE(Pattern_GetGroup(zOut, sizeof(zOut), "ab", 0));
+    EXPECT_STREQ(zOut, "");
+    Pattern_Substitute(zOut, sizeof(zOut), "</0>", "ab");
+    EXPECT_STREQ(zOut, "<>");
+}
