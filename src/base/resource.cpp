@@ -335,6 +335,17 @@ void* Resource_ParseFile(const char* zPath, void* pxData, int32 nSize) {
     return pxData;
 }
 
+// A file loaded under a name that is registered already: the registered block is served and the
+// second copy freed, since nothing could free it otherwise.
+static void* resource_ServeRegistered(const char* zPath, void* pxCopy, const char* zName, int32* pnSize) {
+    File_Free(pxCopy);
+    Resource* ptResource;
+    if (!Resource_Find(zPath, &ptResource)) Error_FatalExit("Failed to load resource: '%s'", zName);
+    if (pnSize) *pnSize = ptResource->nSize;
+    ptResource->isRequested = 1;
+    return ptResource->pxData;
+}
+
 void* Resource_Load(const char* zName, int32* pnSize) {
     Resource* ptResource;
     if (Resource_Find(zName, &ptResource)) {
@@ -348,14 +359,8 @@ void* Resource_Load(const char* zName, int32* pnSize) {
     std::string zResolved = File_GetLastResolvedPath();
     if (pnSize) *pnSize = nSize;
     void* pxResult = Resource_ParseFile(zResolved.c_str(), pxData, nSize);
-    if (!pxResult) {
-        // Registered under the resolved name after all: serve that and drop the second copy.
-        File_Free(pxData);
-        if (!Resource_Find(zResolved.c_str(), &ptResource)) Error_FatalExit("Failed to load resource: '%s'", zName);
-        if (pnSize) *pnSize = ptResource->nSize;
-        ptResource->isRequested = 1;
-        return ptResource->pxData;
-    }
+    // Registered under the resolved name after all: serve that.
+    if (!pxResult) return resource_ServeRegistered(zResolved.c_str(), pxData, zName, pnSize);
     return pxResult;
 }
 
@@ -497,9 +502,11 @@ void* Resource_FinishAsyncLoad(File* hResource) {
         break;
     }
     void* pxData = hResource->pxAsyncData;
-    Resource_ParseFile(zPath.c_str(), pxData, hResource->nAsyncSize);
+    void* pxResult = Resource_ParseFile(zPath.c_str(), pxData, hResource->nAsyncSize);
     File_Delete(hResource);
-    return pxData;
+    // The name was registered while this load ran: serve that.
+    if (!pxResult) return resource_ServeRegistered(zPath.c_str(), pxData, zPath.c_str(), nullptr);
+    return pxResult;
 }
 
 /*

@@ -313,3 +313,16 @@ TEST_F(ResourceTest, AsyncLoadsOfRegisteredNamesAreOneAtATime) {
     File* hSecond = Resource_LoadAsync("LOCAL:a.txt", &nSize);
     EXPECT_EQ(Resource_FinishAsyncLoad(hSecond), pxData);
 }
+
+TEST_F(ResourceTest, AsyncLoadFinishedAfterTheNameWasLoadedServesTheRegisteredBlock) {
+    Put("LOCAL:a.txt", "aaa");
+    File* hLoad = Resource_LoadAsync("LOCAL:a.txt", nullptr);
+    ASSERT_NE(hLoad, nullptr);
+    // The same name is loaded and registered before the asynchronous load is finished.
+    void* pxLoaded = Resource_Load("LOCAL:a.txt", nullptr);
+    EXPECT_EQ(Resource_FinishAsyncLoad(hLoad), pxLoaded);
+    // The second copy is not left behind as a block nobody can free.
+    EXPECT_EQ(File_EnumerateLoadInfo(nullptr, nullptr), 1);
+    Resource_Unload("LOCAL:a.txt");
+    EXPECT_EQ(File_EnumerateLoadInfo(nullptr, nullptr), 0);
+}
