@@ -1,6 +1,7 @@
-// The QVM bytecode machine: the machine record made from a checked program image, the execution
-// cycle, the stack primitives that every instruction handler uses, and the error texts. The
-// instruction set itself is in qvmops.cpp, loading from resources and saving in qvmio.cpp.
+// The QVM bytecode machine: the machine record made from a checked program image, runs, the
+// public stack primitives (their inline cores are in qvmstack.h), identifier resolution, the error
+// texts and the stack dump. The instruction set and the execution cycle are in qvmops.cpp, loading
+// from resources and saving in qvmio.cpp.
 // Invariant: nPC, every operand read and every argument address stay inside the code; a program
 // that tries to leave it stops with QVM_ERROR_OUTSIDE_CODE before a byte outside is read.
 #include "script/qvm.h"

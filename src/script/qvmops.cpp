@@ -1,8 +1,9 @@
 // The instruction set of the QVM machine (event 0 of the handler table) and the calls of natives
 // with their lazy argument readers. Each handler runs the instruction at nPC of the machine it is
 // given; on success it moves nPC past the instruction, on failure it sets the error code and leaves
-// nPC on the instruction. The execution cycle has checked that the fixed part of the instruction
-// lies inside the code; variable-length operands are checked here.
+// nPC on the instruction. The execution cycle (at the end) has checked that the fixed part of the
+// instruction lies inside the code; variable-length operands are checked here. The cycle runs the
+// common cases itself and hands every other case to these handlers, which define the behaviour.
 #include <cstdio>
 #include <cstring>
 
