@@ -117,6 +117,8 @@ public:
         AppGameServices* ptN = &App_GetNeighbours()->tGame;
         return ptN->pfIsPaused && ptN->pfIsPaused();
     }
+    // The clock lives in the Flow's record, which a handler may delete with the whole tree.
+    bool IsClockAlive() override { return flow.ptFlow == ptFlow; }
 
 private:
     Flow* ptFlow;
@@ -216,6 +218,7 @@ void Flow_RunHandler(QTask* ptQTask) {
         QTaskEventHandlerNoContext pfRun =
             QTask_GetQTaskEventHandlerNoContext(QTask_GetType(ptFlow->ptNetManager), QTASK_EVENT_RUN);
         if (pfRun) pfRun(ptFlow->ptNetManager);
+        if (flow.ptFlow != ptFlow) return;
     }
     FlowWork tWork(ptFlow);
     int isVideoPlaying = 0;

@@ -38,6 +38,7 @@ static void FlowClock_Tick(FlowClock* ptClock, FlowPassWork* ptWork, int* pisFir
     ptWork->BeginTick(isFirstTicks);
     ptClock->isExtraFrames = 0;
     ptWork->Tick();
+    if (!ptWork->IsClockAlive()) return;
     if (*pisFirstPass) {
         ptClock->isExtraFrames = 0;
         *pisFirstPass = 0;
@@ -58,10 +59,12 @@ static void FlowClock_Frame(FlowClock* ptClock, FlowPassWork* ptWork, int isFirs
         if (ptClock->isFrameSinceTick) {
             ptClock->isInterpolating = 1;
             ptWork->Interpolate();
+            if (!ptWork->IsClockAlive()) return;
             ptClock->isInterpolating = 0;
         }
         if (ptWork->CanDraw()) {
             ptWork->Draw();
+            if (!ptWork->IsClockAlive()) return;
             ptClock->nLastDrawTime = Timer_GetTime() - nNow;
             ptClock->nFramesSinceTick++;
         }
@@ -86,7 +89,9 @@ bool FlowClock_TimedPass(FlowClock* ptClock, FlowPassWork* ptWork, int* pisFirst
 
 void FlowClock_UntimedPass(FlowClock* ptClock, FlowPassWork* ptWork, bool isVideoPlaying, int isFirstPass) {
     ptWork->Tick();
+    if (!ptWork->IsClockAlive()) return;
     ptClock->nTicks++;
     if (!isVideoPlaying && !isFirstPass && ptWork->CanDraw()) ptWork->Draw();
+    if (!ptWork->IsClockAlive()) return;
     ptClock->nFrames++;
 }

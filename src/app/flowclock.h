@@ -43,6 +43,9 @@ public:
     // A frame pass of a program that never draws (the dedicated server) gives its time away here.
     virtual void IdleFrame() = 0;
     virtual bool IsGamePaused() = 0;
+    // False once a handler of the pass has deleted the clock's owner, and with it the clock's
+    // record: the pass then ends without touching the clock again.
+    virtual bool IsClockAlive() { return true; }
 };
 
 // Restarts the clock at now: start = now, pause = 0, no ticks or frames, a frame pass counted

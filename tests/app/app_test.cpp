@@ -456,3 +456,67 @@ TEST_F(AppLifecycle, BoundScreenTicksAndDrawsThirtyTimesASecond) {
     App_Shutdown();
     EngineHub_Bind("Screen_RegisterTaskType", nullptr, nullptr);
 }
+
+// A Screen and a NetManager bound into the hub whose handlers delete the whole tree, the Flow
+// included, at one chosen point of a pass: the pass must end without touching the freed Flow.
+enum FlowKillPoint { KILL_NONE, KILL_NETMANAGER_RUN, KILL_TICK_WALK, KILL_DRAW_WALK, KILL_INTERPOLATION };
+static FlowKillPoint g_eKillPoint;
+static uint16 g_eKillerScreen, g_eKillerNet, g_eKillerDraw;
+static void KillFlowAt(FlowKillPoint ePoint) {
+    if (g_eKillPoint == ePoint) QTask_Delete(Flow_GetFlow());
+}
+static void KillerRegister() {
+    g_eKillerDraw = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Draw");
+    g_eKillerScreen = QTaskType_New("Screen", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    g_eKillerNet = QTaskType_New("NetManager", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    QTask_LinkQTaskEventHandlerNoContext(g_eKillerNet, QTASK_EVENT_RUN, [](QTask*) { KillFlowAt(KILL_NETMANAGER_RUN); },
+                                         __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandlerNoContext(g_eKillerScreen, QTASK_EVENT_RUN, [](QTask*) { KillFlowAt(KILL_TICK_WALK); },
+                                         __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandlerNoContext(g_eKillerScreen, g_eKillerDraw,
+                                         [](QTask*) {
+                                             Flow_SetExtraFrames(1);  // the next frame pass interpolates
+                                             KillFlowAt(KILL_DRAW_WALK);
+                                         },
+                                         __FILE__, __LINE__);
+}
+static void KillerUnregister() {
+    QTaskType_Delete(g_eKillerNet);
+    QTaskType_Delete(g_eKillerScreen);
+    QTask_DeleteEventNoContext(g_eKillerDraw);
+}
+
+static int UntimedAlways(int* pisVideoPlaying) {
+    *pisVideoPlaying = 0;
+    return 1;
+}
+
+TEST_F(AppLifecycle, AHandlerThatDeletesTheFlowEndsThePassWithoutTouchingIt) {
+    ASSERT_EQ(EngineHub_Bind("Screen_RegisterTaskType", KillerRegister, KillerUnregister), 1);
+    const struct {
+        FlowKillPoint ePoint;
+        bool isUntimed;
+    } atCases[] = {
+        {KILL_NETMANAGER_RUN, false}, {KILL_TICK_WALK, false}, {KILL_DRAW_WALK, false},
+        {KILL_INTERPOLATION, false},  {KILL_TICK_WALK, true},
+    };
+    for (const auto& t : atCases) {
+        g_eKillPoint = KILL_NONE;
+        App_GetNeighbours()->tGame.pfIsUntimed = t.isUntimed ? UntimedAlways : nullptr;
+        Start("Level1");
+        QTask* ptScreen = Flow_GetScreen();
+        ASSERT_NE(ptScreen, nullptr);
+        QTask_LinkQTaskEventHandlerNoContext(g_eKillerScreen, Flow_GetDrawInterpolateEvent(),
+                                             [](QTask*) { KillFlowAt(KILL_INTERPOLATION); }, __FILE__, __LINE__);
+        Flow_AddDrawInterpolate(ptScreen);
+        Frames(5);  // the first request is taken and a frame is drawn
+        g_eKillPoint = t.ePoint;
+        Frames(100);
+        EXPECT_FALSE(Flow_Exists()) << t.ePoint << (t.isUntimed ? " untimed" : "");
+        Flow_RemoveDrawInterpolate(ptScreen);
+        EXPECT_EQ(QTask_GetNumberOfQTasks(), 0);
+        App_Shutdown();
+    }
+    App_GetNeighbours()->tGame.pfIsUntimed = nullptr;
+    EngineHub_Bind("Screen_RegisterTaskType", nullptr, nullptr);
+}
