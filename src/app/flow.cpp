@@ -183,9 +183,12 @@ static void Flow_Create(QTask* ptQTask, void* pxContext) {
     ptFlow->tClock.nPause = 0;
     ptFlow->tClock.nLastDrawTime = 0;
     ptFlow->tClock.nFramesSinceTick = 0;
-    if (ptN->pfFlowCreate) ptN->pfFlowCreate(ptQTask);
+    // The options script brings the profiles; the one of a save file on the command line is
+    // chosen before the containers are set up for it.
+    if (ptN->pfExecuteConfigScript) ptN->pfExecuteConfigScript("LOCAL:config.qsc");
     if (flow.nStartProfile >= 0 && ptN->pfSelectProfile) ptN->pfSelectProfile(flow.nStartProfile);
     flow.nStartProfile = -1;
+    if (ptN->pfFlowCreate) ptN->pfFlowCreate(ptQTask);
     ptFlow->eState = 0;
     ptFlow->eRequest = 0;
     flow.eDraw = Flow_FindDrawEvent();

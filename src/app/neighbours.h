@@ -15,7 +15,12 @@ struct AppGameServices {
     void (*pfUnregisterAllTaskTypes)(void);  // calls Engine_UnregisterAllTaskTypes last
     void (*pfNetConfigLoad)(const char* zPath);
     void (*pfNetConfigSave)(const char* zPath);
-    void (*pfFlowCreate)(QTask* ptFlow);  // the game's share of the Flow's creation (scripts, containers)
+    // The options script, run by the Flow's creation before the profile of a save file is chosen:
+    // it holds the profiles to choose from.
+    void (*pfExecuteConfigScript)(const char* zPath);
+    // The game's share of the Flow's creation after the profile is chosen: ammunition, weapons,
+    // materials and the other configuration containers and scripts under the Flow.
+    void (*pfFlowCreate)(QTask* ptFlow);
     void (*pfFlowDelete)(QTask* ptFlow);  // the options file and the physics object types
     void (*pfSelectProfile)(int32 nProfile);  // a profile given by a save file on the command line
     int (*pfIsPaused)(void);

@@ -520,3 +520,21 @@ TEST_F(AppLifecycle, AHandlerThatDeletesTheFlowEndsThePassWithoutTouchingIt) {
     App_GetNeighbours()->tGame.pfIsUntimed = nullptr;
     EngineHub_Bind("Screen_RegisterTaskType", nullptr, nullptr);
 }
+
+// The Flow's creation runs the options script, then chooses the profile of a save file on the
+// command line among the profiles it brought, then sets up the game's containers for it.
+static std::string g_zCreation;
+TEST_F(AppLifecycle, SaveFileProfileIsChosenAfterTheOptionsScriptAndBeforeTheContainers) {
+    AppGameServices* ptGame = &App_GetNeighbours()->tGame;
+    g_zCreation.clear();
+    ptGame->pfExecuteConfigScript = [](const char* zPath) { g_zCreation += std::string("config ") + zPath + ";"; };
+    ptGame->pfSelectProfile = [](int32 nProfile) { g_zCreation += "profile " + std::to_string(nProfile) + ";"; };
+    ptGame->pfFlowCreate = [](QTask*) { g_zCreation += "containers;"; };
+    Flow_SetStartProfile(2);
+    Start("Level3");
+    EXPECT_EQ(g_zCreation, "config LOCAL:config.qsc;profile 2;containers;");
+    App_Shutdown();
+    ptGame->pfExecuteConfigScript = nullptr;
+    ptGame->pfSelectProfile = nullptr;
+    ptGame->pfFlowCreate = nullptr;
+}
