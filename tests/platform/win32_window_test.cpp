@@ -110,6 +110,29 @@ TEST(Win32System, SecondHolderOfAMutexSeesAlreadyExists) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
+TEST(Win32System, MutexWorksWhenTheRuntimeFolderIsGone) {
+    const char* zSaved = getenv("XDG_RUNTIME_DIR");
+    std::string zSavedValue = zSaved ? zSaved : "";
+    setenv("XDG_RUNTIME_DIR", ("/nonexistent-zul-" + std::to_string(getpid())).c_str(), 1);
+    std::string zName = "ZulTestGoneRuntime" + std::to_string(getpid());
+    HANDLE hFirst = CreateMutexA(nullptr, 1, zName.c_str());
+    EXPECT_NE(hFirst, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    HANDLE hSecond = CreateMutexA(nullptr, 1, zName.c_str());
+    EXPECT_NE(hSecond, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    if (hSecond) CloseHandle(hSecond);
+    if (hFirst) {
+        ReleaseMutex(hFirst);
+        CloseHandle(hFirst);
+    }
+    unlink(("/tmp/" + zName + "-" + std::to_string((unsigned long)getuid()) + ".lock").c_str());
+    if (zSaved)
+        setenv("XDG_RUNTIME_DIR", zSavedValue.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST(Win32System, CounterAndVersionBlock) {
     int64_t nFrequency = 0, nFirst = 0, nSecond = 0;
     EXPECT_TRUE(QueryPerformanceFrequency(&nFrequency));

@@ -29,11 +29,14 @@ struct Win32Mutex {
 
 void OnCloseSignal(int) { g_isCloseRequested = 1; }
 
-// Where the lock files live: the per-user runtime folder when there is one, else /tmp with the
-// user id in the name so that two users do not share one instance.
+// Where the lock files live: the per-user runtime folder when there is one that we may write
+// into, else /tmp with the user id in the name so that two users do not share one instance. A
+// runtime folder named by a session that is gone, or by another user's session (after su), would
+// make the lock fail and the program say it is already running when it is not.
 std::string LockPath(const char* zName) {
     const char* zRuntime = getenv("XDG_RUNTIME_DIR");
-    if (zRuntime && zRuntime[0] == '/') return std::string(zRuntime) + "/" + zName + ".lock";
+    if (zRuntime && zRuntime[0] == '/' && access(zRuntime, W_OK | X_OK) == 0)
+        return std::string(zRuntime) + "/" + zName + ".lock";
     return "/tmp/" + std::string(zName) + "-" + std::to_string((unsigned long)getuid()) + ".lock";
 }
 
