@@ -127,6 +127,15 @@ static void Zarvel_ScriptDebug(const char* zText, void*) { zvMessage(ZARVEL_LEVE
 
 const char* Zarvel_ShortName(const char* zName) { return File_SkipDevice(zName); }
 
+void Zarvel_AppendScriptString(std::string* pzScript, const char* zText) {
+    *pzScript += '"';
+    for (const char* p = zText; *p; p++) {
+        if (*p == '\\' || *p == '"') *pzScript += '\\';
+        *pzScript += *p;
+    }
+    *pzScript += '"';
+}
+
 /*
 ==============================================================================
 EXPORTED SETTERS
@@ -345,14 +354,8 @@ static bool Zarvel_SetOption(const std::string& zName, const std::string& zValue
         // The value is a script expression: a number, a constant such as Dreamcast, ON or OFF.
         zStatement += zValue;
     } else {
-        // The value becomes a script string: backslashes are doubled and quotes escaped, so a
-        // path such as c:\data arrives as given and a quote cannot end the string early.
-        zStatement += '"';
-        for (char c : zValue) {
-            if (c == '\\' || c == '"') zStatement += '\\';
-            zStatement += c;
-        }
-        zStatement += '"';
+        // A path such as c:\data arrives as given.
+        Zarvel_AppendScriptString(&zStatement, zValue.c_str());
     }
     zStatement += ";";
     // A bad value is reported by the evaluator as a script error, and so counted.

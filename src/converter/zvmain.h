@@ -3,6 +3,8 @@
 // start-up and exit, and the helpers every converter command uses.
 #pragma once
 
+#include <string>
+
 #include "base/qtypes.h"
 #include "converter/zarvelapi.h"
 
@@ -92,5 +94,9 @@ int Zarvel_GetNameArg(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32
 // ZARVEL_NAME_SIZE - 1 characters, empty when missing) and runs pfCommand with it.
 typedef void (*ZarvelNameCommand)(const char* zName);
 void Zarvel_RegisterNameCommand(const char* zCommand, ZarvelNameCommand pfCommand);
+// Appends zText to *pzScript as a script string: in double quotes, with every backslash and
+// double quote escaped, so that any name written into a script arrives as it was and cannot end
+// the string early.
+void Zarvel_AppendScriptString(std::string* pzScript, const char* zText);
 // The name behind its device prefix, for messages.
 const char* Zarvel_ShortName(const char* zName);

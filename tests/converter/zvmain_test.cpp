@@ -193,6 +193,17 @@ TEST_F(ZvMainTest, StringOptionValueIsEscapedForTheScriptString) {
     EXPECT_STREQ(ZvFile_GetInputPathBuffer(), "c:\\data\"x");
 }
 
+TEST_F(ZvMainTest, NamesWrittenIntoAScriptArriveAsTheyWere) {
+    const char* zName = "dir\\sub \"quoted\"\\\");Exec(\"x";
+    std::string zScript = "// This file is machine generated\nInputPath = ";
+    Zarvel_AppendScriptString(&zScript, zName);
+    zScript += ";\n";
+    Put("generated.qsc", zScript);
+    zvExecuteScript("LOCAL:generated.qsc");
+    EXPECT_EQ(zvGetNumberOfErrors(), 0) << (Errors().empty() ? "" : Errors()[0]);
+    EXPECT_STREQ(ZvFile_GetInputPathBuffer(), zName);
+}
+
 TEST_F(ZvMainTest, LongHelpIsWrappedWithIndentedContinuationLines) {
     ParseCommandLine({"-?"});
     // The widest option head is "ConversionMode=<[ARGB1555]|[...]>" (33), so W is 34.
