@@ -81,3 +81,18 @@ void Error_Exit(void);
         if (!(expr)) Error_FatalExit(__VA_ARGS__);                                \
     } while (0)
 #endif
+
+// QCHECK for a check that the code tests in another form than the one its assertion is known
+// by (a value computed once, a stricter bound): the assertion shows zExpression.
+#if Q_CHECKING
+#define QCHECK_AS(expr, zExpression, ...)                                         \
+    do {                                                                          \
+        if (!(expr)) {                                                            \
+            Error_SetAssertInfo(__FILE__, __LINE__, zExpression, 0, 0);           \
+            Error_AssertFailed(__VA_ARGS__);                                      \
+            Error_Abort();                                                        \
+        }                                                                         \
+    } while (0)
+#else
+#define QCHECK_AS(expr, zExpression, ...) QCHECK(expr, __VA_ARGS__)
+#endif

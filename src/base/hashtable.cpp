@@ -229,7 +229,10 @@ static uint32 QHashTable_Bucket(QHashTable* ptHashTable, const void* pxKey) {
     QASSERT(ptHashTable);
     QASSERT(pxKey);
     uint32 nHash = ptHashTable->tPrivate.pfHashFunction(ptHashTable->tPrivate.nHashTableSize, pxKey);
-    QCHECK(nHash < ptHashTable->tPrivate.nHashTableSize, "Error in hash function.");
+    QCHECK_AS(nHash < ptHashTable->tPrivate.nHashTableSize,
+              "ptHashTable->tPrivate.pfHashFunction(ptHashTable->tPrivate.nHashTableSize, pxKey) < "
+              "ptHashTable->tPrivate.nHashTableSize",
+              "Error in hash function.");
     return nHash;
 }
 
@@ -394,14 +397,14 @@ uint32 QHashTable_HashString31(uint32 nHashTableSize, const void* pxKey) {
 }
 
 int QHashTable_CompareString(const void* pxKey1, const void* pxKey2) {
-    QASSERT_TEXT(pxKey1, "pxKey1");
-    QASSERT_TEXT(pxKey2, "pxKey2");
+    QASSERT(pxKey1);
+    QASSERT(pxKey2);
     return strcmp(static_cast<const char*>(pxKey1), static_cast<const char*>(pxKey2));
 }
 
 int QHashTable_CompareStringNoCase(const void* pxKey1, const void* pxKey2) {
-    QASSERT_TEXT(pxKey1, "pxKey1");
-    QASSERT_TEXT(pxKey2, "pxKey2");
+    QASSERT(pxKey1);
+    QASSERT(pxKey2);
     const char* z1 = static_cast<const char*>(pxKey1);
     const char* z2 = static_cast<const char*>(pxKey2);
     for (;; z1++, z2++) {

@@ -127,6 +127,33 @@ TEST(HashTable, LimitsThatWouldCorruptMemoryAreFatalInBothFlavours) {
     QHashTable_Delete(ptBad);
 }
 
+#if Q_CHECKING
+// The assertions of the hash table read as the table's own checks, whatever form the code tests.
+TEST(HashTable, AssertionsShowTheirOwnExpressionTexts) {
+    ErrorCapture tCapture;
+    QHashTable* ptBad = QHashTable_New(7, HashBeyond, QHashTable_CompareString, nullptr, 0);
+    EXPECT_THROW(QHashTable_GetElement(ptBad, "x"), ErrorExit);
+    const std::string& zText = ErrorCapture::Fatal().back();
+    EXPECT_EQ(zText.rfind("Assertion failed:\n\nExpression 'ptHashTable->tPrivate.pfHashFunction(ptHashTable->tPrivate."
+                          "nHashTableSize, pxKey) < ptHashTable->tPrivate.nHashTableSize' (",
+                          0),
+              0u)
+        << zText;
+    EXPECT_NE(zText.find(").\n\nError in hash function."), std::string::npos) << zText;
+    QHashTable_Delete(ptBad);
+
+    // A missing key is its expression alone, with no text behind it.
+    for (bool isFirst : {true, false}) {
+        EXPECT_THROW(isFirst ? QHashTable_CompareString(nullptr, "a") : QHashTable_CompareString("a", nullptr), ErrorExit);
+        const std::string& zKey = ErrorCapture::Fatal().back();
+        EXPECT_EQ(zKey.rfind(isFirst ? "Assertion failed:\n\nExpression 'pxKey1' (" : "Assertion failed:\n\nExpression 'pxKey2' (", 0),
+                  0u)
+            << zKey;
+        EXPECT_EQ(zKey.substr(zKey.size() - 3), ").\n") << zKey;
+    }
+}
+#endif
+
 static void RemoveVisited(QHashTable* ptTable, const void* pxKey, void* pxValue, void* pxContext) {
     static_cast<std::vector<intptr_t>*>(pxContext)->push_back(reinterpret_cast<intptr_t>(pxValue));
     QHashTable_RemoveElement(ptTable, pxKey);
