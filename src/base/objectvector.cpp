@@ -71,8 +71,9 @@ int32 QObjectVector_GetIndex(const QObjectVector* ptQObjectVector, const void* p
 }
 
 void QObjectVector_Remove(QObjectVector* ptQObjectVector, int32 iElement) {
-    QCHECK(iElement >= 0 && iElement < ptQObjectVector->nSize, "Object vector index %d beyond %d objects.", iElement,
-           ptQObjectVector->nSize);
+    // Only objects in use can be removed, though the check has always been known by its text.
+    QCHECK_AS(iElement >= 0 && iElement < ptQObjectVector->nSize, "iElement < ptQObjectVector->nAllocated",
+              "Object vector index %d beyond %d objects.", iElement, ptQObjectVector->nSize);
     void* pxRemoved = ptQObjectVector->papxElement[iElement];
     int32 iLast = ptQObjectVector->nSize - 1;
     if (ptQObjectVector->isOrdered) {

@@ -115,3 +115,21 @@ TEST(QObjectVector, ForeignPointersAndBadIndexesAreFatalInBothFlavours) {
     EXPECT_THROW(QObjectVector_Add(ptFixed), ErrorExit);
     QObjectVector_Delete(ptFixed);
 }
+
+// Removing beyond the objects in use is refused in both flavours; the checking flavour reports
+// it as the assertion it is known by.
+TEST(QObjectVector, RemoveBeyondTheObjectsInUseReportsItsAssertion) {
+    ErrorCapture tCapture;
+    QObjectVector* ptVector = QObjectVector_New(sizeof(Thing), 4, 4, 2, 0);
+    AddThings(ptVector, "AB");
+    EXPECT_THROW(QObjectVector_Remove(ptVector, 2), ErrorExit);  // a spare: below nAllocated
+#if Q_CHECKING
+    EXPECT_EQ(ErrorCapture::Fatal().back().rfind("Assertion failed:\n\nExpression 'iElement < ptQObjectVector->nAllocated' (", 0),
+              0u)
+        << ErrorCapture::Fatal().back();
+#else
+    EXPECT_EQ(ErrorCapture::Fatal().back(), "Fatal error:\n\nObject vector index 2 beyond 2 objects.");
+#endif
+    EXPECT_EQ(Names(ptVector), "AB");
+    QObjectVector_Delete(ptVector);
+}
