@@ -190,7 +190,9 @@ static int32 devstd_DirList(int32 eDeviceID, const char* zPath, FileDirCallback 
     char zHost[FILE_MAXPATH * 2];
     if (!HostFs_FindPath(zHost, sizeof(zHost), zPath)) return 0;
     size_t nLength = strlen(zPath);
-    const char* zSeparator = (nLength > 0 && zPath[nLength - 1] == '/') ? "" : "/";
+    // The working folder's own listing ("LOCAL:") gets no separator: "LOCAL:/name" would name a
+    // file at the root of the file system.
+    const char* zSeparator = (nLength == 0 || zPath[nLength - 1] == '/' || zPath[nLength - 1] == '\\') ? "" : "/";
     char zPrefix[FILE_MAXPATH * 2];
     snprintf(zPrefix, sizeof(zPrefix), "%s%s%s", File_GetDeviceName(eDeviceID), zPath, zSeparator);
     DevStdListing tListing = {zPrefix, pfCallback, pxContext, 0};

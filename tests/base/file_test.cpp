@@ -318,6 +318,14 @@ TEST_F(FileTest, LocalListingHidesDotNamesAndAliasListingsAdd) {
     EXPECT_EQ(File_DirList("BOTH:", CollectEntry, &tNames), 4);
     EXPECT_EQ(tNames.back(), "LOCAL:other/d.txt:4");
     EXPECT_EQ(File_DirList("LOCAL:nothing", nullptr, nullptr), 0);
+    // The working folder's own listing names its entries relative to it, never from the root.
+    tNames.clear();
+    File_DirList("LOCAL:", CollectEntry, &tNames);
+    ASSERT_FALSE(tNames.empty());
+    for (const std::string& zName : tNames) EXPECT_NE(zName.rfind("LOCAL:/", 0), 0u) << zName;
+    tNames.clear();
+    EXPECT_EQ(File_DirList("LOCAL:list\\", CollectEntry, &tNames), 3);
+    EXPECT_EQ(tNames.at(0), "LOCAL:list/A.txt:1");
 }
 
 TEST_F(FileTest, LocalNewFileKeepsCaseAndJoinsExistingFolderOfOtherCase) {
