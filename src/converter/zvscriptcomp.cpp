@@ -46,8 +46,11 @@ static void ZvScriptComp_Compile(const char* zSource) {
     File_Remove(zProgram);
     int isCompiled = AppContext_UseCompiledScripts();
     AppContext_SetUseCompiledScripts(1);
-    // Compile errors reach the error channel through the script system.
+    // Compile errors reach the error channel through the script system. They belong to the
+    // compiled script alone: the converter script that asked goes on with its next statement.
+    int isError = Script_GetErrorFlag();
     if (Script* ptScript = Script_Load(zSource)) Script_Free(ptScript);
+    if (!isError) Script_ClearErrorFlag();
     AppContext_SetUseCompiledScripts(isCompiled);
     if (File_Exists(zProgram)) {
         zvMessage(ZARVEL_LEVEL_PROGRESS, "Compiled script file '%s'\n", Zarvel_ShortName(zProgram));

@@ -82,4 +82,14 @@ TEST_F(ZvScriptCompTest, RecursiveWalkVisitsEveryScriptOfTheTree) {
     EXPECT_NE(Messages().find("Compiled script file 'tree/one.qvm'\n"), std::string::npos);
 }
 
+TEST_F(ZvScriptCompTest, ScriptThatFailsToCompileDoesNotStopTheCallingScript) {
+    Put("bad.qsc", "zvTest(;\n");
+    Put("tree/bad.qsc", "zvTest(;\n");
+    Put("run.qsc", "CompileScript(\"bad.qsc\");\nzvTest(5);\nCompileScriptsRecursive(\"tree\");\nzvTest(6);\n");
+    zvSetVerbosity(1);
+    zvExecuteScript("LOCAL:run.qsc");
+    EXPECT_EQ(Messages(), "5\r\n6\r\n");
+    for (const std::string& zError : Errors()) EXPECT_EQ(zError.find("run.qsc"), std::string::npos) << zError;
+}
+
 }  // namespace
