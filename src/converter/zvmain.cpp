@@ -438,15 +438,26 @@ SCRIPTS AND THE LIBRARY'S OWN COMMANDS
 ==============================================================================
 */
 
+// Scripts that load each other (or themselves) through LoadScript would nest until the stack
+// runs out; far deeper than any real set of scripts goes.
+#define ZARVEL_MAX_SCRIPT_NESTING 32
+static int32 Zarvel_nScriptNesting;
+
 void zvExecuteScript(const char* zFilename) {
     if (!zFilename || !Resource_Exists(zFilename)) {
         zvError("Zarvel: Failed to load script: '%s'.", zFilename ? Zarvel_ShortName(zFilename) : "");
         return;
     }
+    if (Zarvel_nScriptNesting >= ZARVEL_MAX_SCRIPT_NESTING) {
+        zvError("Zarvel: Scripts nested too deeply: '%s'.", Zarvel_ShortName(zFilename));
+        return;
+    }
     // A script that fails to load has been reported by the script system.
     Script* ptScript = Script_Load(zFilename);
     if (!ptScript) return;
+    Zarvel_nScriptNesting++;
     Script_Run(ptScript);
+    Zarvel_nScriptNesting--;
     Script_Free(ptScript);
 }
 
@@ -588,6 +599,7 @@ START-UP AND EXIT
 
 void Zarvel_Init(void) {
     Zarvel_nOptions = 0;
+    Zarvel_nScriptNesting = 0;
     Zarvel_isCommandLineOptionsAdded = false;
     Zarvel_pfMessageCallback = nullptr;
     Zarvel_pfErrorCallback = nullptr;

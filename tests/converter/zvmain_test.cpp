@@ -339,6 +339,22 @@ TEST_F(ZvMainTest, ScriptRunsCommandsAndLoadsOtherScripts) {
     EXPECT_EQ(zvGetNumberOfErrors(), 0);
 }
 
+TEST_F(ZvMainTest, ScriptThatLoadsItselfStopsWithAnErrorInsteadOfOverflowing) {
+    Put("self.qsc", "zvTest(1);\nLoadScript(\"self.qsc\");\nzvTest(2);\n");
+    zvExecuteScript("LOCAL:self.qsc");
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0], "Zarvel: Scripts nested too deeply: 'self.qsc'.");
+    // Every level ran its statements before and after the refused load.
+    std::string zExpected;
+    for (int i = 0; i < 32; i++) zExpected = "1\r\n" + zExpected + "2\r\n";
+    EXPECT_EQ(Messages(), zExpected);
+    // The depth is counted down again: the next script runs as usual.
+    Put("plain.qsc", "zvTest(3);\n");
+    Messages().clear();
+    zvExecuteScript("LOCAL:plain.qsc");
+    EXPECT_EQ(Messages(), "3\r\n");
+}
+
 TEST_F(ZvMainTest, ConverterScriptSetsOptionsConvertsAndStartsPrograms) {
     Put("pic.tga", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\0", 18) + "\x30\x20\x10");
     Put("convert.qsc",
