@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 extern char** environ;
 
@@ -90,6 +91,9 @@ bool Process_Run(const char* zCommandLine, int* pnExitCode) {
     for (int nFile = 3; nFile < (int)nMaxFiles; nFile++) {
         if (fcntl(nFile, F_GETFD) != -1) posix_spawn_file_actions_addclose(&tActions, nFile);
     }
+    // The child writes to the same streams: what this process has printed so far must reach
+    // them first, or a log in a file or pipe shows the child's lines before ours.
+    fflush(nullptr);
     pid_t nPid = 0;
     int nResult = posix_spawnp(&nPid, tArgv[0], &tActions, nullptr, tArgv.data(), environ);
     posix_spawn_file_actions_destroy(&tActions);
