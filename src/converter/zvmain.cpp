@@ -616,7 +616,8 @@ void Zarvel_Init(void) {
     WarningLog_Init();
     Error_EnableDebug(1);
     Mem_Init();
-    WarningLog_Open();
+    // The converter never opens the warning log: its warnings are shown as they come, and no
+    // "warninglog.txt" is left in the user's folder.
     File_Init();
     Script_Init();
     Resource_Init();
@@ -700,8 +701,6 @@ void Zarvel_ExitModules(void) {
     ZvFile_Exit();
     Resource_Exit();
     Script_Exit();
-    // The warning log is written through the file layer, so before the files end.
-    WarningLog_Write();
     File_Exit();
     Mem_Exit();
     WarningLog_Exit();
