@@ -507,6 +507,52 @@ static int Expression_ReadIdentifier(Expression* ptIdentifier, ScriptValue* ptVa
     return 1;
 }
 
+// Evaluates the value in the variable's type, then stores it at the variable's address. The value
+// may call a native that unregisters the variable (its object deleted): when ptReference is given
+// and no longer leads to the symbol, nothing is stored, the record is not touched again, and the
+// result is 0. Everything needed from the record is read before the evaluation.
+static int Expression_EvaluateAndStore(Expression* ptValueExpression, ScriptSymbol* ptScriptSymbol,
+                                       const ScriptSymbolReference* ptReference) {
+    int32 eType = ptScriptSymbol->eType;
+    int32 nSize = ptScriptSymbol->nSize;
+    char* pxData = static_cast<char*>(ptScriptSymbol->pxData);
+    auto isGone = [=] { return ptReference && ptReference->ptScriptSymbol != ptScriptSymbol; };
+    switch (eType) {
+        case SCRIPTSYMBOL_TYPE_FLOAT: {
+            double vValue = Expression_EvaluateFloat(ptValueExpression);
+            if (isGone()) return 0;
+            memcpy(pxData, &vValue, sizeof(vValue));
+            break;
+        }
+        case SCRIPTSYMBOL_TYPE_STRING: {
+            char zValue[SCRIPT_TOKEN_BUFFER_SIZE];
+            Expression_EvaluateString(ptValueExpression, zValue, sizeof(zValue));
+            if (isGone()) return 0;
+            if (nSize > 0) {
+                size_t nLength = strnlen(zValue, (size_t)nSize - 1);
+                memmove(pxData, zValue, nLength);
+                pxData[nLength] = 0;
+            }
+            break;
+        }
+        default: {
+            int32 nValue = Expression_EvaluateInt(ptValueExpression);
+            if (isGone()) return 0;
+            if (nSize == 1) {
+                int8 n = (int8)nValue;
+                memcpy(pxData, &n, 1);
+            } else if (nSize == 2) {
+                int16 n = (int16)nValue;
+                memcpy(pxData, &n, 2);
+            } else {
+                memcpy(pxData, &nValue, 4);
+            }
+            break;
+        }
+    }
+    return 1;
+}
+
 // "=": the left operand must name a variable. Returns the symbol to evaluate the value again in
 // the caller's type, or null after a reported error.
 static ScriptSymbol* Expression_EvaluateAssignment(Expression* ptExpression) {
@@ -527,41 +573,18 @@ static ScriptSymbol* Expression_EvaluateAssignment(Expression* ptExpression) {
         Script_Warning("Syntax error in assignment, line %d", (int)ptExpression->nLine);
         return nullptr;
     }
-    Expression_Assign(ptExpression->ptRight, ptSymbol);
+    if (!Expression_EvaluateAndStore(ptExpression->ptRight, ptSymbol,
+                                     ptTarget->uValue.tExpressionSymbolContext.ptScriptSymbolReference)) {
+        // The variable went away while its value was evaluated: it is reported as unknown now,
+        // unless its name came back meanwhile; either way nothing was stored.
+        Expression_GetSymbol(ptTarget);
+        return nullptr;
+    }
     return ptSymbol;
 }
 
 void Expression_Assign(Expression* ptValueExpression, ScriptSymbol* ptScriptSymbol) {
-    switch (ptScriptSymbol->eType) {
-        case SCRIPTSYMBOL_TYPE_FLOAT: {
-            double vValue = Expression_EvaluateFloat(ptValueExpression);
-            memcpy(ptScriptSymbol->pxData, &vValue, sizeof(vValue));
-            break;
-        }
-        case SCRIPTSYMBOL_TYPE_STRING: {
-            char zValue[SCRIPT_TOKEN_BUFFER_SIZE];
-            Expression_EvaluateString(ptValueExpression, zValue, sizeof(zValue));
-            if (ptScriptSymbol->nSize > 0) {
-                size_t nLength = strnlen(zValue, (size_t)ptScriptSymbol->nSize - 1);
-                memmove(ptScriptSymbol->pxData, zValue, nLength);
-                static_cast<char*>(ptScriptSymbol->pxData)[nLength] = 0;
-            }
-            break;
-        }
-        default: {
-            int32 nValue = Expression_EvaluateInt(ptValueExpression);
-            if (ptScriptSymbol->nSize == 1) {
-                int8 n = (int8)nValue;
-                memcpy(ptScriptSymbol->pxData, &n, 1);
-            } else if (ptScriptSymbol->nSize == 2) {
-                int16 n = (int16)nValue;
-                memcpy(ptScriptSymbol->pxData, &n, 2);
-            } else {
-                memcpy(ptScriptSymbol->pxData, &nValue, 4);
-            }
-            break;
-        }
-    }
+    Expression_EvaluateAndStore(ptValueExpression, ptScriptSymbol, nullptr);
 }
 
 int32 Expression_EvaluateInt(Expression* ptExpression) {

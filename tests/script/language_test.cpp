@@ -383,6 +383,39 @@ TEST_F(ScriptTest, NamesRegisteredAfterParsingAndRemovedSince) {
     EXPECT_EQ(Symbol_GetReferenceCount(), 0);
 }
 
+namespace {
+
+ScriptValue* RemoveVictim(ScriptValue* ptResult, void*, ScriptArgList*) {
+    Script_UnregisterSymbol("victim");
+    return ScriptValue_SetInt(ptResult, 5);
+}
+
+}  // namespace
+
+TEST_F(ScriptTest, NativeThatRemovesTheAssignedVariableLeavesItUntouched) {
+    // The variable of an object that the right side deletes: nothing is written to it afterwards.
+    Script_RegisterFunction("RemoveVictim", RemoveVictim, nullptr, 0);
+    int32 nVictim = 1;
+    double vVictim = 1.0;
+    char zVictim[8] = "old";
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        if (i == 0) Script_RegisterDynamicIntVariable("victim", &nVictim);
+        if (i == 1) Script_RegisterDynamicDoubleVariable("victim", &vVictim);
+        if (i == 2) Script_RegisterDynamicStringVariable("victim", zVictim, sizeof(zVictim));
+        aErrors.clear();
+        n = 0;
+        Run("\nvictim = RemoveVictim(); n = 1;");
+        EXPECT_EQ(FirstError(), "Unknown identifier 'victim' in expression, line 2");
+        EXPECT_EQ(n, 0);
+    }
+    EXPECT_EQ(nVictim, 1);
+    EXPECT_EQ(vVictim, 1.0);
+    EXPECT_STREQ(zVictim, "old");
+    Script_UnregisterSymbol("RemoveVictim");
+    EXPECT_EQ(Symbol_GetReferenceCount(), 0);
+}
+
 TEST_F(ScriptTest, BreakScriptStopsBetweenTopLevelStatementsOnlyWhenEnabled) {
     Run("n = 1; BreakScript(); n = 2;");
     EXPECT_EQ(n, 2);
