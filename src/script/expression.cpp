@@ -232,7 +232,9 @@ static ExpressionParseResult Expression_ParseEnclosed(ExpressionParser* ptParser
         Expression_SyntaxError(ptParser, "Syntax error in line %d, '%s'. Syntax error in expression.");
         return EXPRESSION_FAILED;
     }
-    if (eClose && ptContext->tToken.eOperator != eClose) {
+    // At the end of the text the current token is the last one read, which may be a ")" or ":"
+    // of something inside: the enclosure itself was never closed.
+    if (eClose && (ptParser->isEndOfText || ptContext->tToken.eOperator != eClose)) {
         Expression_Free(*pptExpression);
         *pptExpression = nullptr;
         if (ptParser->isEndOfText) {
