@@ -89,8 +89,8 @@ int InputStream_GetInput(InputStream* ptStream) {
 }
 
 // Ends the line at the first "//" outside a double-quoted stretch; a backslash skips the
-// character after it inside a stretch.
-static void InputStream_RemoveComment(char* zLine) {
+// character after it inside a stretch. Returns 1 when a comment was removed.
+static int InputStream_RemoveComment(char* zLine) {
     int isQuoted = 0;
     for (char* pc = zLine; *pc; pc++) {
         if (isQuoted) {
@@ -104,9 +104,10 @@ static void InputStream_RemoveComment(char* zLine) {
             isQuoted = 1;
         } else if (pc[0] == '/' && pc[1] == '/') {
             *pc = 0;
-            break;
+            return 1;
         }
     }
+    return 0;
 }
 
 int InputStream_ReadLine(InputStream* ptStream) {
@@ -123,7 +124,8 @@ int InputStream_ReadLine(InputStream* ptStream) {
     }
     ptStream->nLineOfBuffer = ptStream->nLine;
     int32 nConsumed = nCopied;
-    if (nCopied < nLimit) {
+    int isCut = nCopied >= nLimit;
+    if (!isCut) {
         // A line end or the end of the source stopped the copy.
         ptStream->zBuffer[nCopied] = 0;
         while (nConsumed < nAvailable && InputStream_IsLineEnd(pcSource[nConsumed])) {
@@ -149,6 +151,11 @@ int InputStream_ReadLine(InputStream* ptStream) {
     }
     ptStream->nPosition += nConsumed;
     ptStream->zCurrent = ptStream->zBuffer;
-    InputStream_RemoveComment(ptStream->zBuffer);
+    if (InputStream_RemoveComment(ptStream->zBuffer) && isCut) {
+        // The comment runs to the end of the long line, past the cut: the rest is not script.
+        while (ptStream->nPosition < ptStream->nSize && !InputStream_IsLineEnd(ptStream->pxData[ptStream->nPosition])) {
+            ptStream->nPosition++;
+        }
+    }
     return 1;
 }

@@ -79,6 +79,15 @@ TEST_F(ScriptTest, LongLineIsCutAtItsLastBlank) {
     EXPECT_EQ(n, nStatements);
 }
 
+TEST_F(ScriptTest, CommentOfALongLineRunsToItsEndPastTheCut) {
+    std::string zComment = "n = 1; //";
+    while (zComment.size() < 3000) zComment += " n = 99;";
+    Run(zComment + "\nm = 2;\nunknown;");
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(m, 2);
+    EXPECT_EQ(FirstError(), "Unknown identifier 'unknown' in expression, line 3");
+}
+
 TEST_F(ScriptTest, LineWithoutBlankOverTheLimitIsTokenTooBig) {
     std::string zLong(2100, 'a');
     Run("n = 1;\n" + zLong + ";\nn = 2;");
