@@ -327,15 +327,19 @@ int32 ScriptCompiler_CompileText(const void* pxSource, int32 nSize, std::string*
     List_Init(&tStatementList);
 
     ScriptCompiler_Debug("Parsing script and generating assembly code.\n");
+    int isFailed = 0;
     while (Token_Next(&tContext, &tContext.tToken)) {
         ScriptStatementBlock* ptBlock = nullptr;
         if (!ScriptControl_ParseBlock(&tContext, &ptBlock)) {
-            ScriptCompiler_nErrors++;
+            isFailed = 1;
             break;
         }
         List_AddTail(&tStatementList, &ptBlock->tControlBlock.tNode);
         ScriptCompiler_WriteStatement(ptOut, &ptBlock->tControlBlock);
     }
+    // A line too long to read ("Token too big") ends the text early: the script is not all
+    // there, so the compilation fails like a statement that does not parse.
+    if (isFailed || tStream.isEnded) ScriptCompiler_nErrors++;
     ScriptCompiler_WriteInstruction(ptOut, QVM_OP_BRK);
 
     while (Node* ptNode = List_RemoveHead(&tStatementList)) {

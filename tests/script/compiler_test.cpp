@@ -64,6 +64,19 @@ TEST_F(ScriptTest, CompileStopsAtTheFirstFailingStatement) {
     EXPECT_EQ(aErrors.size(), 2u);
 }
 
+TEST_F(ScriptTest, LineTooLongToReadFailsTheCompilation) {
+    int32 nErrors = 0;
+    std::string zLong(2100, 'a');
+    for (const char* zAfter : {"", "{ ", "m = 2\n"}) {
+        SCOPED_TRACE(zAfter);
+        aErrors.clear();
+        Compile(std::string("n = 1;\n") + zAfter + zLong + ";\nn = 2;", &nErrors);
+        EXPECT_EQ(nErrors, 1);
+        ASSERT_FALSE(aErrors.empty());
+        EXPECT_EQ(aErrors[0].rfind(std::string("Token too big in line ") + (*zAfter == 'm' ? "3" : "2"), 0), 0u) << aErrors[0];
+    }
+}
+
 TEST_F(ScriptTest, CallWithElevenArgumentsContinuesItsOperandTwice) {
     std::string zText = Compile("Args(1,2,3,4,5,6,7,8,9,10,11);");
     const char* zExpected =
