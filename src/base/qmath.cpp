@@ -32,6 +32,16 @@ void Math_InitTables(void) {
 
 void Math_ExitTables(void) {}
 
+float Math_FastSinOfWholeSteps(float vSteps) {
+    // sin of an infinite angle has no value; NaN stays NaN.
+    if (!std::isfinite(vSteps)) return vSteps - vSteps;
+    // A float this large is a whole number of steps, so there is no fraction. Its low twelve bits
+    // name the entry; past the 64-bit range it is a multiple of 4096 steps, and the invalid value
+    // the truncation gives there has low bits 0 as well: entry 0.
+    int64 nSteps = Q_TruncToInt64(vSteps);
+    return math_atSine[nSteps & (MATH_SINE_ENTRIES - 1)].vValue;
+}
+
 float Real32_FastASin(float vSin) {
     QASSERT((vSin >= -(1.0001f)) && (vSin <= (1.0001f)));
     // NaN would index far outside the table; it gives NaN instead.

@@ -30,11 +30,18 @@ void Math_InitTables(void);
 // Nothing to free: the tables are static.
 void Math_ExitTables(void);
 
+// Real32_FastSin of an angle whose count of table steps lies outside the 32-bit range (or is not
+// finite); kept out of line, since per-frame angles never get there.
+float Math_FastSinOfWholeSteps(float vSteps);
+
 // Table sine of an angle of 0 or more (any number of turns); within 6e-7 of sin in the first turn.
 inline float Real32_FastSin(float vAngle) {
     QASSERT_TEXT(vAngle >= 0.f, "Real32_FastSin() requires a positive angle");
     float vX = vAngle * MATH_SINE_STEPS_PER_RADIAN;
     int32 nIndex = Q_TruncToInt(vX);
+    // More steps than 32 bits hold truncate to the invalid value, and the fraction would be
+    // billions; such angles (or NaN) take the whole-step lookup.
+    if (nIndex == INT32_MIN) return Math_FastSinOfWholeSteps(vX);
     float vFraction = vX - (float)nIndex;
     // The low twelve bits wrap any number of turns into the table.
     const MathSineEntry& tEntry = math_atSine[nIndex & (MATH_SINE_ENTRIES - 1)];

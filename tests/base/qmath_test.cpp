@@ -36,6 +36,22 @@ TEST_F(QMathTest, FastSinErrorWithinFirstTurnAndAfterManyTurns) {
     EXPECT_GT(vFarError, 6e-7);
 }
 
+TEST_F(QMathTest, FastSinStaysOnTheTableBeyondTheIntegerRangeOfSteps) {
+    // From about 3.3e6 rad on, the angle in table steps no longer fits 32 bits. Such a float is a
+    // whole number of steps, so the sine is the entry its low twelve bits name, never a value
+    // outside [-1, 1].
+    for (float vAngle : {3.3e6f, 4e6f, 1e7f, 1e9f, 1e20f, 1e35f}) {
+        float vX = vAngle * MATH_SINE_STEPS_PER_RADIAN;
+        ASSERT_EQ(vX, std::trunc(vX));
+        float vExpected = math_atSine[Q_TruncToInt64(vX) & (MATH_SINE_ENTRIES - 1)].vValue;
+        EXPECT_EQ(Real32_FastSin(vAngle), vExpected) << vAngle;
+        EXPECT_LE(std::fabs(Real32_FastSin(vAngle)), 1.f) << vAngle;
+    }
+    // Whole steps far beyond 2^63 are multiples of 4096: entry 0.
+    EXPECT_EQ(Real32_FastSin(1e35f), 0.f);
+    EXPECT_TRUE(std::isnan(Real32_FastSin(std::numeric_limits<float>::infinity())));
+}
+
 TEST_F(QMathTest, FastASinEndsAndError) {
     EXPECT_EQ(Real32_FastASin(1.f), math_avASin[8192]);
     EXPECT_EQ(Real32_FastASin(1.f), 1.5707964f);
