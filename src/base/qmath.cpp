@@ -48,8 +48,8 @@ float Real32_FastASin(float vSin) {
     if (vSin != vSin) return vSin;
     if (vSin < -1.f) vSin = -1.f;
     if (vSin > 1.f) vSin = 1.f;
-    // The index and the interpolation are carried in double (as the original's extended
-    // precision did): a float sum vSin + 1 would lose most of the fraction near the ends.
+    // The index and the interpolation are carried in double: a float sum vSin + 1 would lose
+    // most of the fraction near the ends.
     double vX = ((double)vSin + 1.) * 0.5 * 8192.;
     int32 nIndex = Q_TruncToInt(vX);
     double vFraction = vX - (double)nIndex;
