@@ -177,7 +177,7 @@ struct DevStdListing {
 
 static void devstd_ListEntry(const HostFsEntry* ptEntry, void* pxContext) {
     DevStdListing* ptListing = (DevStdListing*)pxContext;
-    // Names beginning with "." are hidden, as the original file search skipped them.
+    // Names beginning with "." are hidden: listings show what a user would see in the folder.
     if (ptEntry->zName[0] == '.') return;
     char zFull[FILE_MAXPATH * 2];
     snprintf(zFull, sizeof(zFull), "%s%s", ptListing->zPrefix, ptEntry->zName);

@@ -34,8 +34,8 @@ struct MemBlock {
 #endif
 
 // Bytes in front of the user pointer at the least: the header, the back pointer with its
-// alignment slack, and the lower pad. The original's 55/72 and 27/28 came from 4-byte pointers;
-// here they follow from sizeof so the properties (alignment, pads, back pointer) stay.
+// alignment slack, and the lower pad. All of it follows from sizeof, so the layout keeps its
+// properties (alignment, pads next to the user bytes, back pointer) with 8-byte pointers.
 static const uint64 MEM_LEAD = sizeof(MemBlock) + sizeof(void*) + (sizeof(void*) - 1) + MEM_PAD;
 
 static List Mem_sMemList;

@@ -1,5 +1,5 @@
 // Fixed-width types used by the engine, and the one float-to-integer truncation helper.
-// The original ran its FPU in round-toward-zero mode; we never touch the rounding mode and
+// The engine's conversions truncate toward zero. We never touch the rounding mode and
 // convert explicitly through Q_TruncToInt wherever a value becomes an integer.
 #pragma once
 
@@ -20,7 +20,7 @@ typedef uint64_t uint64;
 #endif
 
 // Truncates toward zero. NaN and values outside the int32 range give INT32_MIN, the value the
-// original hardware produced for an invalid conversion, so results are defined on every input.
+// x87 hardware produces for an invalid conversion, so results are defined on every input.
 inline int32 Q_TruncToInt(double v) {
     if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
     return (int32)v;
