@@ -145,6 +145,14 @@ void QVMDisasm_Init(void) { QVMOpcode_InitDisassembler(); }
 
 void QVMDisasm_Exit(void) {}
 
+// Bytes the listing of an instruction reads. PUSHA and BLK are listed (and assembled) as their
+// opcode byte alone, so they need no operand bytes behind them.
+static int32 QVMDisasm_ListedLength(int32 eOpCode) {
+    QVMOperand eOperand = QVM_atOpcodeInfo[eOpCode].eOperand;
+    if (eOperand == QVM_OPERAND_ADDRESS || eOperand == QVM_OPERAND_BLOCK) return 1;
+    return QVM_atOpcodeInfo[eOpCode].nLength;
+}
+
 std::string QVMDisasm_List(QVM* ptQVM, int32 nStart, int32 nEnd) {
     QCHECK(ptQVM, "ptQVM");
     char azMnemonic[QVM_OPCODE_MAX][QVM_MNEMONIC_SIZE + 1];
@@ -169,7 +177,7 @@ std::string QVMDisasm_List(QVM* ptQVM, int32 nStart, int32 nEnd) {
             break;
         }
         tContext.zOut += azMnemonic[eOpCode];
-        if (nSize - tContext.nAddress < QVM_atOpcodeInfo[eOpCode].nLength) {
+        if (nSize - tContext.nAddress < QVMDisasm_ListedLength(eOpCode)) {
             // An instruction cut off by the end of the code: its operand is not there.
             tContext.zOut += "\r\n";
             break;

@@ -72,6 +72,15 @@ TEST_F(QVMDisasmTest, StartAndEndAreClampedToTheCode) {
               "00000000:  PUSHS   \"hi\"\r\n00000004:  PUSHI   n\r\n00000007:  PUSH    \r\n");
 }
 
+TEST_F(QVMDisasmTest, PushAddressAndBlockAreListedAsOneByteAnywhereInTheCode) {
+    // The assembler writes them as their opcode byte alone; near the end of the code the listing
+    // goes on past them as it does elsewhere.
+    const std::string zText = "PUSHA BRK BLK NOP";
+    const std::string zListing = List(zText);
+    EXPECT_EQ(zListing, "00000000:  PUSHA   \r\n00000001:  BRK     \r\n00000002:  BLK     \r\n00000003:  NOP     \r\n");
+    EXPECT_EQ(QVMTest_Code(zListing), QVMTest_Code(zText));
+}
+
 TEST_F(QVMDisasmTest, DisassembleWritesTheListingToAFile) {
     char zTemplate[] = "/tmp/zulqvmdis.XXXXXX";
     ASSERT_NE(mkdtemp(zTemplate), nullptr);
