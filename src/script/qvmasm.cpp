@@ -609,13 +609,20 @@ int32 QVMAsm_AssembleText(const char* pxText, int32 nSize, const char* zComment,
     return 0;
 }
 
-void QVMAsm_GetTemporaryName(char* zOut, int32 nOutSize, const char* zDestination) {
-    // The device and directory part: everything up to the last "/", "\\" or device ":".
+// The device and directory part of zDestination (everything up to the last "/", "\\" or device
+// ":") followed by the temporary name.
+static std::string QVMAsm_TemporaryName(const char* zDestination) {
     size_t nCut = 0;
     for (size_t i = 0; zDestination[i]; i++) {
         if (zDestination[i] == '/' || zDestination[i] == '\\' || zDestination[i] == ':') nCut = i + 1;
     }
-    snprintf(zOut, (size_t)nOutSize, "%.*s%s", (int)nCut, zDestination, QVMASM_TEMPORARY_NAME);
+    return std::string(zDestination, nCut) + QVMASM_TEMPORARY_NAME;
+}
+
+int QVMAsm_GetTemporaryName(char* zOut, int32 nOutSize, const char* zDestination) {
+    std::string zName = QVMAsm_TemporaryName(zDestination);
+    snprintf(zOut, (size_t)nOutSize, "%s", zName.c_str());
+    return zName.size() < (size_t)nOutSize;
 }
 
 // Writes a whole buffer to a new file; 1 when every byte was written.
@@ -646,11 +653,13 @@ int32 QVMAsm_Assemble(const char* zDestination, const char* zSource, const char*
     Resource_UnloadByPointer(pxText);
 
     char zTemporary[FILE_MAXPATH];
-    QVMAsm_GetTemporaryName(zTemporary, sizeof(zTemporary), zDestination);
+    // A name cut to the path limit would be some other file beside the program, written over and
+    // then removed: such a name is never used.
+    int isTemporaryName = QVMAsm_GetTemporaryName(zTemporary, sizeof(zTemporary), zDestination);
     if (!tContext.isError) {
         // The code goes through the temporary file beside the program, and is read back from it.
-        if (!QVMAsm_WriteFile(zTemporary, tContext.anCode.data(), tContext.anCode.size())) {
-            QVMAsm_Error(&tContext, "Failed to create temporary file '%s'.", zTemporary);
+        if (!isTemporaryName || !QVMAsm_WriteFile(zTemporary, tContext.anCode.data(), tContext.anCode.size())) {
+            QVMAsm_Error(&tContext, "Failed to create temporary file '%s'.", QVMAsm_TemporaryName(zDestination).c_str());
         } else {
             int32 nCodeSize = 0;
             uint8* pnCode = (uint8*)File_Load(zTemporary, &nCodeSize);
@@ -671,7 +680,7 @@ int32 QVMAsm_Assemble(const char* zDestination, const char* zSource, const char*
         }
     }
     QVMAsm_Printf("Cleaning up\n");
-    File_Remove(zTemporary);
+    if (isTemporaryName) File_Remove(zTemporary);
     // Nothing half made stays behind: the front end would take a newer program over its source.
     if (QVMAsm_nErrors) File_Remove(zDestination);
     return QVMAsm_nErrors;

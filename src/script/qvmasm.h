@@ -70,7 +70,8 @@ int32 QVMAsm_Assemble(const char* zDestination, const char* zSource, const char*
 // filled only when there are none.
 int32 QVMAsm_AssembleText(const char* pxText, int32 nSize, const char* zComment, std::vector<uint8>* pnProgram);
 // The temporary file beside zDestination: its device and directories followed by "qvmbin.tmp".
-void QVMAsm_GetTemporaryName(char* zOut, int32 nOutSize, const char* zDestination);
+// Returns 1, or 0 when the name does not fit nOutSize (zOut then holds a cut name, not to be used).
+int QVMAsm_GetTemporaryName(char* zOut, int32 nOutSize, const char* zDestination);
 
 // Progress message to the message callback.
 void QVMAsm_Printf(const char* zFormat, ...) __attribute__((format(printf, 1, 2)));

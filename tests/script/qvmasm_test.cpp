@@ -245,3 +245,19 @@ TEST_F(QVMAsmFileTest, FailedAssemblyLeavesNoProgram) {
     Put("scripts/a.qas", "BRK\n");
     EXPECT_EQ(QVMAsm_Assemble("LOCAL:scripts/a.qas/b.qvm", "LOCAL:scripts/a.qas", nullptr), 1);
 }
+
+TEST_F(QVMAsmFileTest, ATemporaryNameBeyondThePathLimitIsNeverUsed) {
+    // The program's name fits the path limit, its folder followed by "qvmbin.tmp" does not: cut to
+    // the limit, that name would be another file beside the program, written over and removed.
+    const std::string zDir = std::string(200, 'd') + "/" + std::string(45, 'e');
+    const std::string zDestination = "LOCAL:" + zDir + "/a.qvm";
+    ASSERT_LT(zDestination.size(), (size_t)FILE_MAXPATH);
+    fs::create_directories(zDir);
+    Put(zDir + "/qvmbin", "keep me");
+    Put("scripts/a.qas", "BRK\n");
+    azErrors.clear();
+    EXPECT_EQ(QVMAsm_Assemble(zDestination.c_str(), "LOCAL:scripts/a.qas", nullptr), 1);
+    EXPECT_EQ(azErrors, (std::vector<std::string>{"Failed to create temporary file 'LOCAL:" + zDir + "/qvmbin.tmp'."}));
+    EXPECT_EQ(Get(zDir + "/qvmbin"), "keep me");
+    EXPECT_FALSE(fs::exists(zDir + "/a.qvm"));
+}
