@@ -59,15 +59,16 @@ static int32 QVMParser_MatchWhitespace(const char* p, int32 n) {
 }
 
 // A double quote, characters other than backslash and double quote or a backslash with any one
-// character, then a double quote; all on one line.
+// character, then a double quote. Line breaks may stand inside, as written or after a backslash;
+// a NUL may not.
 static int32 QVMParser_MatchString(const char* p, int32 n) {
     if (n < 2 || p[0] != '"') return 0;
     for (int32 i = 1; i < n; i++) {
         char c = p[i];
-        if (QVMParser_IsLineEnd(c)) return 0;
+        if (c == 0) return 0;
         if (c == '"') return i + 1;
         if (c == '\\') {
-            if (i + 1 >= n || QVMParser_IsLineEnd(p[i + 1])) return 0;
+            if (i + 1 >= n || p[i + 1] == 0) return 0;
             i++;
         }
     }

@@ -92,6 +92,16 @@ TEST_F(QVMAsmTest, StringsAndIdentifiersAreNumberedOnceInOrderOfFirstUse) {
     EXPECT_STREQ(QVMStringTable_Get(&tProgram.ptQVM->tStringTable, 0), "a\"b\\c\n\r\tq");
 }
 
+TEST_F(QVMAsmTest, StringsMayHoldLineBreaks) {
+    // As written and after a backslash; the lines of a string still count for later messages.
+    QVMProgram tProgram;
+    QVMTest_Assemble(&tProgram, "PUSHS \"a\nb\\\r\nc\" BRK");
+    ASSERT_TRUE(tProgram.Load());
+    EXPECT_STREQ(QVMStringTable_Get(&tProgram.ptQVM->tStringTable, 0), "a\nb\r\nc");
+    EXPECT_EQ(Fail("PUSHS \"a\nb\"\nPUSH 0x1"), 1);
+    EXPECT_EQ(azErrors, (std::vector<std::string>{"Bad operand for PUSH in line 3 at PC:00000002\n"}));
+}
+
 TEST_F(QVMAsmTest, BranchesPatchOffsetsFromTheNextInstruction) {
     // Forward: BF at 0 to L at 6 (after BF and NOP): offset 1. Backward: BRA at 6 to 0: -11.
     EXPECT_EQ(QVMTest_Code("top: BF end NOP end: BRA top"),
