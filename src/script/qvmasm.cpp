@@ -356,9 +356,13 @@ QVMASM_HANDLER(QVMOpcode_AssemblePush) {
     }
     switch (tToken.eToken) {
         case QVMTOKEN_INTEGER: {
-            // Decimal, kept to its low 32 bits.
-            int32 nValue = (int32)(uint32)strtoull(tToken.zText.c_str() + (tToken.zText[0] == '-'), nullptr, 10);
-            if (tToken.zText[0] == '-') nValue = (int32)(0u - (uint32)nValue);
+            // Decimal, kept to its low 32 bits however many digits it has.
+            uint32 nBits = 0;
+            for (char c : tToken.zText) {
+                if (QVMParser_IsDigit(c)) nBits = nBits * 10u + (uint32)(c - '0');
+            }
+            if (tToken.zText[0] == '-') nBits = 0u - nBits;
+            int32 nValue = (int32)nBits;
             if (nValue == 0 || nValue == 1 || nValue == -1) {
                 QVMAsm_Emit8(ptContext, nValue == 0 ? QVM_OP_PUSH0 : nValue == 1 ? QVM_OP_PUSH1 : QVM_OP_PUSHM);
                 *pnSize = 1;

@@ -61,6 +61,11 @@ TEST_F(QVMAsmTest, PushEncodingFollowsTheOperandWhateverPushWasWritten) {
         {"PUSH 32768", {8, 0x00, 0x80, 0x00, 0x00}},
         {"PUSH -32769", {8, 0xFF, 0x7F, 0xFF, 0xFF}},
         {"PUSH 2147483647", {8, 0xFF, 0xFF, 0xFF, 0x7F}},
+        // Beyond 32 bits the low 32 bits count, also past 64 bits.
+        {"PUSH 4294967296", {21}},
+        {"PUSH 18446744073709551617", {22}},
+        {"PUSH -18446744073709551617", {23}},
+        {"PUSH 100000000000000000000", {8, 0x00, 0x00, 0x10, 0x63}},
         {"push 5", {9, 5}},
         {"PUSHF 5", {9, 5}},
         {"PUSHS 5", {9, 5}},
