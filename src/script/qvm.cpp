@@ -88,14 +88,16 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     int32 nWords = (nStackBytes + 3) / 4;
     int32 nIdentifiers = (int32)(tHeader.nIdentifierTableLength / 4);
 
-    // The record, both stacks and both per-identifier arrays are one zero-filled allocation.
+    // The record, both stacks, the per-identifier arrays and the dispatch table are one zero-filled
+    // allocation.
     size_t nRecord = QVM_AlignUp(sizeof(QVM));
     size_t nOperand = QVM_AlignUp((size_t)nWords * sizeof(uint32));
     size_t nDataType = QVM_AlignUp((size_t)nStackEntries);
     size_t nCache = (size_t)nIdentifiers * sizeof(ScriptSymbol*);
     size_t nReference = (size_t)nIdentifiers * sizeof(ScriptSymbolReference*);
     size_t nDirect = (size_t)nIdentifiers * sizeof(int32*);
-    size_t nTotal = nRecord + nOperand + nDataType + nCache + nReference + nDirect;
+    size_t nDispatch = (size_t)tHeader.nCodeSize;
+    size_t nTotal = nRecord + nOperand + nDataType + nCache + nReference + nDirect + nDispatch;
     if (nTotal > (size_t)INT32_MAX) {
         Error_Debug("QVM: program too large.\n");
         return nullptr;
@@ -108,6 +110,7 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     ptQVM->aptSymbolCache = (ScriptSymbol**)(pnBlock + nRecord + nOperand + nDataType);
     ptQVM->aptSymbolReference = (ScriptSymbolReference**)(pnBlock + nRecord + nOperand + nDataType + nCache);
     ptQVM->apnDirectInt = (int32**)(pnBlock + nRecord + nOperand + nDataType + nCache + nReference);
+    ptQVM->anDispatch = pnBlock + nRecord + nOperand + nDataType + nCache + nReference + nDirect;
 
     ptQVM->anInstruction = pnImage + tHeader.nCodeOffset;
     ptQVM->nProgamSize = (int32)tHeader.nCodeSize;
@@ -122,6 +125,7 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     ptQVM->zComment = tHeader.nCommentOffset ? (const char*)pnImage + tHeader.nCommentOffset : nullptr;
     ptQVM->pxImage = const_cast<void*>(pxBuffer);
     ptQVM->pfRelease = pfRelease;
+    QVMOps_Predecode(ptQVM);
     return ptQVM;
 }
 

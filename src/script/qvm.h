@@ -72,6 +72,10 @@ struct QVM {
     // Per identifier: the address of a permanent 32-bit integer variable that the front end's
     // own reader reads, so that the machine reads and writes it in place; null otherwise.
     int32** apnDirectInt;
+    // Per code byte: the dispatch kind of an instruction starting there (its opcode, a fused
+    // sequence of common instructions that starts with it, or 255 for an illegal byte), made once
+    // at load so the image itself is never written. Read only by the execution cycle.
+    uint8* anDispatch;
     char zUnknownIdentifier[QVM_TEXT_SIZE];
     char zErrorText[QVM_TEXT_SIZE];
     void* pxImage;
@@ -155,6 +159,8 @@ int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgLis
 // ---- internal to the machine's modules
 // Installs the execute handlers of the instruction set (qvmops.cpp).
 void QVMOps_InitExecuteHandlers(void);
+// Fills the machine's dispatch table from its code (qvmops.cpp).
+void QVMOps_Predecode(QVM* ptQVM);
 // The symbol behind identifier number n of the program, resolving it (PUSHII); null with the
 // error set when it cannot be resolved.
 ScriptSymbol* QVM_ResolveIdentifier(QVM* ptQVM, uint32 nIdentifier);

@@ -559,13 +559,13 @@ int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgLis
     return QVM_EvaluateArgument(pxOutput, nOutputSize, ptArgList, nArg, eType);
 }
 
-int32 QVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg) {
+static inline __attribute__((always_inline)) int32 QVM_IntArgument(ScriptArgList* ptArgList, int32 nArg) {
     int32 nValue = 0;
     if (!QVM_EvaluateArgument(&nValue, sizeof(nValue), ptArgList, nArg, 1)) return 0;
     return nValue;
 }
 
-double QVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg) {
+static inline __attribute__((always_inline)) double QVM_FloatArgument(ScriptArgList* ptArgList, int32 nArg) {
     float fValue = 0.0f;
     if (!QVM_EvaluateArgument(&fValue, sizeof(fValue), ptArgList, nArg, 2)) return 0.0;
     return fValue;
@@ -576,6 +576,17 @@ char* QVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer,
     zBuffer[0] = 0;
     QVM_GetArgument(zBuffer, nSize, ptArgList, nArg, 3);
     return zBuffer;
+}
+
+int32 QVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg) { return QVM_IntArgument(ptArgList, nArg); }
+double QVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg) { return QVM_FloatArgument(ptArgList, nArg); }
+
+// The front end's readers of bytecode arguments (Script_GetIntArg ...) come straight here, one call
+// less on every argument a native reads.
+int32 ScriptQVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg) { return QVM_IntArgument(ptArgList, nArg); }
+double ScriptQVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg) { return QVM_FloatArgument(ptArgList, nArg); }
+char* ScriptQVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize) {
+    return QVM_GetStringArgument(ptArgList, nArg, zBuffer, nSize);
 }
 
 int32 QVM_GetArgumentType(ScriptArgList* ptArgList, int32 nArg) {
@@ -628,6 +639,76 @@ void QVMOps_InitExecuteHandlers(void) {
     for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++)
         QVM_apfBuiltin[eOpCode] = QVM_GetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE);
     QVM_nCheckedGeneration = -1;
+}
+
+/*
+==============================================================================
+DISPATCH TABLE
+==============================================================================
+*/
+
+// Dispatch kinds beyond the opcodes: common sequences of instructions run as one step of the cycle
+// when all their fast cases apply (otherwise the cycle runs the first instruction alone, as if
+// there were no sequence), and the kind of an illegal opcode byte.
+// The first four come once per binary operator (kind + op - ADD), so that the operation is known
+// where it is computed.
+#define QVM_DISPATCH_OPERAND_BINARY 64        // x, op: the top item op x
+#define QVM_DISPATCH_TWO_OPERANDS_BINARY 81   // a, b, op: pushes a op b
+#define QVM_DISPATCH_BINARY_BRANCH 98         // a, b, op, BF/BT: branches on a op b
+#define QVM_DISPATCH_SET 115                  // t, a, b, op, ASSIGN, POP: t = a op b
+#define QVM_DISPATCH_ASSIGN_POP 132           // ASSIGN, POP: stores the value, leaves nothing
+#define QVM_DISPATCH_PUSH_CALL 133            // PUSHIIx f, CALL: calls the native f
+#define QVM_DISPATCH_ILLEGAL 255
+// The binary operators: (label suffix, opcode name).
+#define QVM_BINARY_OPERATORS(X)                                                                       \
+    X(add, ADD) X(sub, SUB) X(mul, MUL) X(div, DIV) X(shl, SHL) X(shr, SHR) X(and, AND) X(or, OR) \
+    X(xor, XOR) X(land, LAND) X(lor, LOR) X(eq, EQ) X(ne, NE) X(lt, LT) X(le, LE) X(gt, GT) X(ge, GE)
+
+// An operand push of the fused sequences: an integer constant or an identifier.
+static inline int QVM_IsOperandPush(uint8 eOpCode) {
+    switch (eOpCode) {
+        case QVM_OP_PUSH0: case QVM_OP_PUSH1: case QVM_OP_PUSHM: case QVM_OP_PUSHB: case QVM_OP_PUSHW:
+        case QVM_OP_PUSH: case QVM_OP_PUSHIIB: case QVM_OP_PUSHIIW: case QVM_OP_PUSHII: return 1;
+        default: return 0;
+    }
+}
+static inline int QVM_IsIdentifierPush(uint8 eOpCode) {
+    return eOpCode == QVM_OP_PUSHIIB || eOpCode == QVM_OP_PUSHIIW || eOpCode == QVM_OP_PUSHII;
+}
+static inline int QVM_IsBinaryOperator(uint8 eOpCode) { return eOpCode >= QVM_OP_ADD && eOpCode <= QVM_OP_GE; }
+
+// The kind of every code offset, a jump target or not (a branch may land anywhere). A sequence is
+// fused only when every instruction of it lies whole inside the code.
+void QVMOps_Predecode(QVM* ptQVM) {
+    const uint8* anCode = ptQVM->anInstruction;
+    const uint32 nSize = (uint32)ptQVM->nProgamSize;
+    for (uint32 nPC = 0; nPC < nSize; nPC++) {
+        // The opcodes of up to six instructions from here, as far as they lie inside the code.
+        uint8 ae[6];
+        int32 n = 0;
+        for (uint32 nAt = nPC; n < 6 && nAt < nSize; n++) {
+            uint8 eOpCode = anCode[nAt];
+            if (eOpCode >= QVM_OPCODE_MAX || nSize - nAt < (uint32)QVM_atOpcodeInfo[eOpCode].nLength) break;
+            ae[n] = eOpCode;
+            nAt += (uint32)QVM_atOpcodeInfo[eOpCode].nLength;
+        }
+        uint8 eKind = anCode[nPC] < QVM_OPCODE_MAX ? anCode[nPC] : QVM_DISPATCH_ILLEGAL;
+        if (n >= 6 && QVM_IsIdentifierPush(ae[0]) && QVM_IsOperandPush(ae[1]) && QVM_IsOperandPush(ae[2]) &&
+            QVM_IsBinaryOperator(ae[3]) && ae[4] == QVM_OP_ASSIGN && ae[5] == QVM_OP_POP)
+            eKind = (uint8)(QVM_DISPATCH_SET + ae[3] - QVM_OP_ADD);
+        else if (n >= 4 && QVM_IsOperandPush(ae[0]) && QVM_IsOperandPush(ae[1]) && QVM_IsBinaryOperator(ae[2]) &&
+                 (ae[3] == QVM_OP_BF || ae[3] == QVM_OP_BT))
+            eKind = (uint8)(QVM_DISPATCH_BINARY_BRANCH + ae[2] - QVM_OP_ADD);
+        else if (n >= 3 && QVM_IsOperandPush(ae[0]) && QVM_IsOperandPush(ae[1]) && QVM_IsBinaryOperator(ae[2]))
+            eKind = (uint8)(QVM_DISPATCH_TWO_OPERANDS_BINARY + ae[2] - QVM_OP_ADD);
+        else if (n >= 2 && QVM_IsOperandPush(ae[0]) && QVM_IsBinaryOperator(ae[1]))
+            eKind = (uint8)(QVM_DISPATCH_OPERAND_BINARY + ae[1] - QVM_OP_ADD);
+        else if (n >= 2 && QVM_IsIdentifierPush(ae[0]) && ae[1] == QVM_OP_CALL)
+            eKind = QVM_DISPATCH_PUSH_CALL;
+        else if (n >= 2 && ae[0] == QVM_OP_ASSIGN && ae[1] == QVM_OP_POP)
+            eKind = QVM_DISPATCH_ASSIGN_POP;
+        ptQVM->anDispatch[nPC] = eKind;
+    }
 }
 
 /*
@@ -737,6 +818,34 @@ static inline int32 QVM_FastIntValue(QVM* ptQVM, uint8 eType, uint32 nWord) {
     return QVMStack_ReadInt(ptQVM->aptSymbolCache[nWord]);
 }
 
+// The identifier number of an identifier push.
+static inline uint32 QVM_IdentifierOperand(const uint8* pnCode) {
+    return pnCode[0] == QVM_OP_PUSHIIB ? pnCode[1] : pnCode[0] == QVM_OP_PUSHIIW ? QVM_ReadU16(pnCode + 1)
+                                                                                : QVM_ReadU32(pnCode + 1);
+}
+
+// The value an operand push of a fused sequence gives the operator after it: a constant, or a
+// permanent 32-bit integer variable read in place (a plain read, so when it is read does not
+// matter). 0 when the push or the operator would take another path (an identifier not resolved
+// yet, another kind of symbol): the sequence is then not run as one.
+static inline __attribute__((always_inline)) int QVM_FusedOperand(const QVM* ptQVM, const uint8* pnCode,
+                                                                  int32* pnValue) {
+    switch (pnCode[0]) {
+        case QVM_OP_PUSH0: *pnValue = 0; return 1;
+        case QVM_OP_PUSH1: *pnValue = 1; return 1;
+        case QVM_OP_PUSHM: *pnValue = -1; return 1;
+        case QVM_OP_PUSHB: *pnValue = (int8)pnCode[1]; return 1;
+        case QVM_OP_PUSHW: *pnValue = (int16)QVM_ReadU16(pnCode + 1); return 1;
+        case QVM_OP_PUSH: *pnValue = (int32)QVM_ReadU32(pnCode + 1); return 1;
+        default: break;
+    }
+    uint32 nIndex = QVM_IdentifierOperand(pnCode);
+    // A direct address is only ever recorded for a permanent symbol, which is cached as well.
+    if (nIndex >= (uint32)ptQVM->tIdentifierTable.nNextFree || !ptQVM->apnDirectInt[nIndex]) return 0;
+    memcpy(pnValue, ptQVM->apnDirectInt[nIndex], 4);
+    return 1;
+}
+
 // The execution cycle. The common cases of the common instructions (integer pushes and
 // arithmetic, permanent symbols, branches, integer assignment) run here on the program counter
 // and stack positions kept in locals; every other case, and every case that would fail, goes to
@@ -792,17 +901,31 @@ void QVM_Execute(QVM* ptQVM) {
         apxFast[QVM_OP_GE] = &&op_ge;
         apxFast[QVM_OP_ASSIGN] = &&op_assign;
         apxFast[QVM_OP_CALL] = &&op_call;
+#define QVM_FUSED_TARGETS(name, op)                                                           \
+    apxFast[QVM_DISPATCH_OPERAND_BINARY + QVM_OP_##op - QVM_OP_ADD] = &&fused_operand_binary_##name;           \
+    apxFast[QVM_DISPATCH_TWO_OPERANDS_BINARY + QVM_OP_##op - QVM_OP_ADD] = &&fused_two_operands_binary_##name; \
+    apxFast[QVM_DISPATCH_BINARY_BRANCH + QVM_OP_##op - QVM_OP_ADD] = &&fused_binary_branch_##name;             \
+    apxFast[QVM_DISPATCH_SET + QVM_OP_##op - QVM_OP_ADD] = &&fused_set_##name;
+        QVM_BINARY_OPERATORS(QVM_FUSED_TARGETS)
+#undef QVM_FUSED_TARGETS
+        apxFast[QVM_DISPATCH_ASSIGN_POP] = &&fused_assign_pop;
+        apxFast[QVM_DISPATCH_PUSH_CALL] = &&fused_push_call;
     }
     ptQVM->isStop = 0;
     // An error already set (an earlier argument of the same call failed) runs nothing more.
     if (ptQVM->eError != QVM_ERROR_NONE || QVM_IsBreak()) return;
     const int isBuiltin = QVM_IsExecuteBuiltin();
     const void* const* const apxTarget = isBuiltin ? apxFast : apxGeneral;
+    // The fast cases dispatch on the load-time kinds (fused sequences included); a host's handler
+    // sees every instruction, so then the opcode bytes themselves are dispatched.
+    const uint8* const anKind = isBuiltin ? ptQVM->anDispatch : anCode;
     int32 nPC = ptQVM->nPC, nVSP = ptQVM->nVSP, nSP = ptQVM->nSP;
     const uint8* pnCode;
     uint8 eOpCode;
     uint32 nIndex;
     int64 nTarget;
+    uint32 nCount;
+    ScriptSymbol* ptFunction;
 
 // Room for one more one-word item; the number of items on the stack.
 #define QVM_ROOM (nSP > 0 && nVSP > 1)
@@ -821,7 +944,7 @@ void QVM_Execute(QVM* ptQVM) {
             goto outside;                                                                             \
         pnCode = anCode + nPC;                                                                        \
         eOpCode = *pnCode;                                                                            \
-        goto* apxTarget[eOpCode];                                                                     \
+        goto* apxTarget[anKind[nPC]];                                                                 \
     } while (0)
 
     QVM_NEXT();
@@ -958,19 +1081,23 @@ op_assign: {
     nPC += 1;
     QVM_NEXT();
 }
-op_call: {
+op_call:
     // A permanent native on top: called here as QVM_OpCall does, without its failure paths.
-    uint32 nCount = QVM_ReadU32(pnCode + 1);
+    nCount = QVM_ReadU32(pnCode + 1);
     if (nCount > (nCodeSize - (uint32)nPC - 5) / 4) goto general;
     if (QVM_ITEMS < 1 || nVSP >= nWords || anType[nSP] != QVM_DATATYPE_SYMBOL) goto general;
     nIndex = anStack[nVSP];
     if (nIndex >= nIdentifiers || !aptCache[nIndex] || aptCache[nIndex]->eKind != SCRIPTSYMBOL_KIND_FUNCTION)
         goto general;
-    ScriptSymbol* ptFunction = aptCache[nIndex];
+    ptFunction = aptCache[nIndex];
+    // The function's item is popped first: the native and its arguments see the stack below it.
+    nSP += 1;
+    nVSP += 1;
+call_native: {
     // The native may run argument code, which works on the machine's own fields.
     ptQVM->nPC = nPC;
-    ptQVM->nSP = nSP + 1;
-    ptQVM->nVSP = nVSP + 1;
+    ptQVM->nSP = nSP;
+    ptQVM->nVSP = nVSP;
     ScriptArgList tArgList = {};
     tArgList.nArguments = (int32)nCount;
     tArgList.isQVM = 1;
@@ -987,8 +1114,8 @@ op_call: {
     }
     ptQVM->isStop = 0;
     ptQVM->nPC = nPC + 5 + 4 * (int32)nCount;
-    ptQVM->nSP = nSP + 1;
-    ptQVM->nVSP = nVSP + 1;
+    ptQVM->nSP = nSP;
+    ptQVM->nVSP = nVSP;
     if (!ptResult) ptResult = &tValue;
     if (ptFunction->eType == SCRIPTSYMBOL_TYPE_STRING)
         QVM_PushString(ptQVM, ptResult->zValue ? ptResult->zValue : "", QVM_DATATYPE_STRING);
@@ -1003,6 +1130,104 @@ op_call: {
     if (ptQVM->eError != QVM_ERROR_NONE || QVM_IsBreak()) goto stop;
     QVM_NEXT();
 }
+// Fused sequences. Each first checks that every instruction of it would take its fast case
+// above (room on the stack for its pushes, integer operands that are constants or permanent 32-bit
+// variables read in place, a branch target that fits the counter); then none of them can fail, and
+// the sequence leaves the machine exactly as they would one after the other (the stack words and
+// types of its items, the stored variable, nPC). Otherwise the first instruction runs alone, by its
+// own case, and the cycle goes on at the next one, so a failure is found at the same instruction.
+// Only the stack memory above the top (never read again before it is written) may differ.
+#define QVM_ALONE() goto* apxFast[eOpCode]
+#define QVM_FUSED_CASES(name, op)                                                                         \
+    fused_operand_binary_##name : {                                                                   \
+        /* x, op: the push needs room; the operator two items (the top one a fast integer) and x. */ \
+        int32 nRight;                                                                                 \
+        if (!QVM_ROOM || QVM_ITEMS < 1 || nVSP >= nWords || !QVM_FusedOperand(ptQVM, pnCode, &nRight)) \
+            QVM_ALONE();                                                                              \
+        uint8 eLeft = anType[nSP];                                                                    \
+        uint32 nLeft = anStack[nVSP];                                                                 \
+        if (!QVM_IsFastInt(ptQVM, eLeft, nLeft)) QVM_ALONE();                                         \
+        /* x is a plain value, so reading the left one (maybe through its reader) last keeps the     \
+           order. */                                                                                  \
+        anStack[nVSP] = (uint32)QVM_IntegerOperation(QVM_OP_##op, QVM_FastIntValue(ptQVM, eLeft, nLeft), nRight); \
+        anType[nSP] = QVM_DATATYPE_INT;                                                               \
+        nPC += QVM_anFixedLength[eOpCode] + 1;                                                        \
+        QVM_NEXT();                                                                                   \
+    }                                                                                                 \
+    fused_two_operands_binary_##name : {                                                              \
+        /* a, b, op: room for two pushes; the operator then has its two fast integers. */            \
+        int32 nLeft, nRight;                                                                          \
+        if (nSP <= 1 || nVSP <= 2 || !QVM_FusedOperand(ptQVM, pnCode, &nLeft)) QVM_ALONE();           \
+        const uint8* pnRight = pnCode + QVM_anFixedLength[eOpCode];                                   \
+        if (!QVM_FusedOperand(ptQVM, pnRight, &nRight)) QVM_ALONE();                                  \
+        QVM_PUSH_FAST(QVM_IntegerOperation(QVM_OP_##op, nLeft, nRight), QVM_DATATYPE_INT);            \
+        nPC = (int32)(pnRight + QVM_anFixedLength[*pnRight] + 1 - anCode);                            \
+        QVM_NEXT();                                                                                   \
+    }                                                                                                 \
+    fused_binary_branch_##name : {                                                                    \
+        /* a, b, op, BF/BT: as above, then the branch pops the integer result again. */              \
+        int32 nLeft, nRight;                                                                          \
+        if (nSP <= 1 || nVSP <= 2 || !QVM_FusedOperand(ptQVM, pnCode, &nLeft)) QVM_ALONE();           \
+        const uint8* pnRight = pnCode + QVM_anFixedLength[eOpCode];                                   \
+        if (!QVM_FusedOperand(ptQVM, pnRight, &nRight)) QVM_ALONE();                                  \
+        const uint8* pnBranch = pnRight + QVM_anFixedLength[*pnRight] + 1;                            \
+        int32 nBranch = (int32)(pnBranch - anCode);                                                   \
+        nTarget = (int64)nBranch + 5 + (int32)QVM_ReadU32(pnBranch + 1);                              \
+        if (nTarget < 0 || nTarget > INT32_MAX) QVM_ALONE();                                          \
+        int32 nValue = QVM_IntegerOperation(QVM_OP_##op, nLeft, nRight);                              \
+        nPC = ((nValue == 0) == (*pnBranch == QVM_OP_BF)) ? (int32)nTarget : nBranch + 5;             \
+        QVM_NEXT();                                                                                   \
+    }                                                                                                 \
+    fused_set_##name : {                                                                              \
+        /* t, a, b, op, ASSIGN, POP: room for three pushes; t a permanent 32-bit integer variable    \
+           (the only kind with a direct address), written in place after a and b were read. */       \
+        int32 nLeft, nRight;                                                                          \
+        if (nSP <= 2 || nVSP <= 3) QVM_ALONE();                                                       \
+        nIndex = QVM_IdentifierOperand(pnCode);                                                       \
+        if (nIndex >= nIdentifiers || !ptQVM->apnDirectInt[nIndex]) QVM_ALONE();                      \
+        const uint8* pnLeft = pnCode + QVM_anFixedLength[eOpCode];                                    \
+        if (!QVM_FusedOperand(ptQVM, pnLeft, &nLeft)) QVM_ALONE();                                    \
+        const uint8* pnRight = pnLeft + QVM_anFixedLength[*pnLeft];                                   \
+        if (!QVM_FusedOperand(ptQVM, pnRight, &nRight)) QVM_ALONE();                                  \
+        int32 nValue = QVM_IntegerOperation(QVM_OP_##op, nLeft, nRight);                              \
+        memcpy(ptQVM->apnDirectInt[nIndex], &nValue, 4);                                              \
+        nPC = (int32)(pnRight + QVM_anFixedLength[*pnRight] + 3 - anCode);                            \
+        QVM_NEXT();                                                                                   \
+    }
+    QVM_BINARY_OPERATORS(QVM_FUSED_CASES)
+#undef QVM_FUSED_CASES
+fused_push_call:
+    // PUSHIIx f, CALL: the push needs room and a cached symbol; the CALL then finds it on top, and
+    // needs a native and its address table inside the code. The push and the CALL's pop of the
+    // item cancel out, so the call is made at the CALL on the stack as it was.
+    nIndex = QVM_IdentifierOperand(pnCode);
+    if (!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex] || aptCache[nIndex]->eKind != SCRIPTSYMBOL_KIND_FUNCTION)
+        QVM_ALONE();
+    nCount = QVM_ReadU32(pnCode + QVM_anFixedLength[eOpCode] + 1);
+    if (nCount > (nCodeSize - (uint32)nPC - QVM_anFixedLength[eOpCode] - 5) / 4) QVM_ALONE();
+    ptFunction = aptCache[nIndex];
+    nPC += QVM_anFixedLength[eOpCode];
+    pnCode = anCode + nPC;
+    goto call_native;
+fused_assign_pop: {
+    // ASSIGN, POP: the assignment's fast case; the POP then finds the integer it left.
+    if (QVM_ITEMS < 2 || nVSP + 2 > nWords) QVM_ALONE();
+    uint8 eValue = anType[nSP];
+    uint32 nValue = anStack[nVSP], nTargetSymbol = anStack[nVSP + 1];
+    if (anType[nSP + 1] != QVM_DATATYPE_SYMBOL || nTargetSymbol >= nIdentifiers || !QVM_IsFastInt(ptQVM, eValue, nValue))
+        QVM_ALONE();
+    ScriptSymbol* ptTarget = aptCache[nTargetSymbol];
+    if (!ptTarget || ptTarget->eKind != SCRIPTSYMBOL_KIND_VARIABLE || ptTarget->eType != SCRIPTSYMBOL_TYPE_INT)
+        QVM_ALONE();
+    int32 nStored = QVM_FastIntValue(ptQVM, eValue, nValue);
+    if (int32* pnDirect = ptQVM->apnDirectInt[nTargetSymbol]) memcpy(pnDirect, &nStored, 4);
+    else QVM_StoreInt(ptTarget, nStored);
+    nSP += 2;
+    nVSP += 2;
+    nPC += 2;
+    QVM_NEXT();
+}
+#undef QVM_ALONE
 general:
     // The instruction's handler on the machine's own fields.
     ptQVM->nPC = nPC;

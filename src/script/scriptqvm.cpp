@@ -28,12 +28,6 @@ void ScriptQVM_SetDebugCallback(ScriptCallback pfCallback, void* pxContext) {
     QVMAsm_SetDebugCallback(pfCallback, pxContext);
 }
 
-int32 ScriptQVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg) { return QVM_GetIntArgument(ptArgList, nArg); }
-double ScriptQVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg) {
-    return QVM_GetFloatArgument(ptArgList, nArg);
-}
-char* ScriptQVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize) {
-    return QVM_GetStringArgument(ptArgList, nArg, zBuffer, nSize);
-}
+// The readers of int, float and string arguments are the machine's own (qvmops.cpp).
 // A bytecode argument carries no source line.
 int32 ScriptQVM_GetArgumentLine(ScriptArgList* ptArgList, int32 nArg) { return QVM_GetArgumentType(ptArgList, nArg); }
