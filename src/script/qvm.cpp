@@ -96,8 +96,9 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     size_t nCache = (size_t)nIdentifiers * sizeof(ScriptSymbol*);
     size_t nReference = (size_t)nIdentifiers * sizeof(ScriptSymbolReference*);
     size_t nDirect = (size_t)nIdentifiers * sizeof(int32*);
+    size_t nDecoded = QVM_AlignUp((size_t)tHeader.nCodeSize * sizeof(int32));
     size_t nDispatch = (size_t)tHeader.nCodeSize;
-    size_t nTotal = nRecord + nOperand + nDataType + nCache + nReference + nDirect + nDispatch;
+    size_t nTotal = nRecord + nOperand + nDataType + nCache + nReference + nDirect + nDecoded + 2 * nDispatch;
     if (nTotal > (size_t)INT32_MAX) {
         Error_Debug("QVM: program too large.\n");
         return nullptr;
@@ -110,7 +111,10 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     ptQVM->aptSymbolCache = (ScriptSymbol**)(pnBlock + nRecord + nOperand + nDataType);
     ptQVM->aptSymbolReference = (ScriptSymbolReference**)(pnBlock + nRecord + nOperand + nDataType + nCache);
     ptQVM->apnDirectInt = (int32**)(pnBlock + nRecord + nOperand + nDataType + nCache + nReference);
-    ptQVM->anDispatch = pnBlock + nRecord + nOperand + nDataType + nCache + nReference + nDirect;
+    uint8* pnDecoded = pnBlock + nRecord + nOperand + nDataType + nCache + nReference + nDirect;
+    ptQVM->anOperand = (int32*)pnDecoded;
+    ptQVM->anDispatch = pnDecoded + nDecoded;
+    ptQVM->anOperandClass = pnDecoded + nDecoded + nDispatch;
 
     ptQVM->anInstruction = pnImage + tHeader.nCodeOffset;
     ptQVM->nProgamSize = (int32)tHeader.nCodeSize;

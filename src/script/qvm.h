@@ -76,6 +76,11 @@ struct QVM {
     // sequence of common instructions that starts with it, or 255 for an illegal byte), made once
     // at load so the image itself is never written. Read only by the execution cycle.
     uint8* anDispatch;
+    // Per code byte, for an operand push starting there (an integer constant or an identifier
+    // push, whole inside the code): its class (QVM_OPERAND_CLASS_*) and its decoded value or
+    // identifier number; class 0 elsewhere.
+    uint8* anOperandClass;
+    int32* anOperand;
     char zUnknownIdentifier[QVM_TEXT_SIZE];
     char zErrorText[QVM_TEXT_SIZE];
     void* pxImage;

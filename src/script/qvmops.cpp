@@ -30,6 +30,22 @@ static int QVM_isBuiltinTable;
 // Room for the concatenation of two strings before a larger buffer is allocated.
 #define QVM_CONCAT_BUFFER 4096
 
+// Dispatch kinds beyond the opcodes: common sequences of instructions run as one step of the cycle
+// when all their fast cases apply (otherwise the cycle runs the first instruction alone, as if
+// there were no sequence), and the kind of an illegal opcode byte.
+// The first four come once per binary operator (kind + op - ADD), so that the operation is known
+// where it is computed.
+#define QVM_DISPATCH_OPERAND_BINARY 64        // x, op: the top item op x
+#define QVM_DISPATCH_TWO_OPERANDS_BINARY 81   // a, b, op: pushes a op b
+#define QVM_DISPATCH_BINARY_BRANCH 98         // a, b, op, BF/BT: branches on a op b
+#define QVM_DISPATCH_SET 115                  // t, a, b, op, ASSIGN, POP: t = a op b
+#define QVM_DISPATCH_ASSIGN_POP 132           // ASSIGN, POP: stores the value, leaves nothing
+#define QVM_DISPATCH_PUSH_CALL 133            // PUSHIIx f, CALL: calls the native f
+#define QVM_DISPATCH_ILLEGAL 255
+// Classes of operand pushes in the machine's operand table.
+#define QVM_OPERAND_CLASS_CONSTANT 1
+#define QVM_OPERAND_CLASS_IDENTIFIER 2
+
 // Moves nPC to a target computed in 64 bits; a target outside the code is caught by the cycle,
 // one that does not even fit the counter is caught here.
 static inline void QVM_Jump(QVM* ptQVM, int64 nTarget) {
@@ -450,7 +466,8 @@ static inline int QVM_IsBreak(void);
 // without running the cycle; the value is the one the cycle would leave. 0 when the argument is
 // anything else, or when the cycle could do something else with it (an error or stop request
 // already there, no room on the stack, a host's handler).
-static inline int QVM_FastArgument(QVM* ptQVM, uint32 nAddress, int32 eType, void* pxOutput) {
+static inline __attribute__((always_inline)) int QVM_FastArgument(QVM* ptQVM, uint32 nAddress, int32 eType,
+                                                                  void* pxOutput) {
     const uint8* pnCode = ptQVM->anInstruction + nAddress;
     uint32 nLeft = (uint32)ptQVM->nProgamSize - nAddress;
     uint8 eOpCode = pnCode[0];
@@ -458,47 +475,47 @@ static inline int QVM_FastArgument(QVM* ptQVM, uint32 nAddress, int32 eType, voi
     uint32 nLength = (uint32)QVM_atOpcodeInfo[eOpCode].nLength;
     if (nLeft <= nLength || pnCode[nLength] != QVM_OP_BRK) return 0;
     if (ptQVM->eError || ptQVM->nSP <= 0 || ptQVM->nVSP <= 1 || !QVM_IsExecuteBuiltin() || QVM_IsBreak()) return 0;
+    // The push, decoded at load: a constant, or an identifier whose symbol is cached.
+    uint8 eClass = ptQVM->anOperandClass[nAddress];
+    int32 nOperand = ptQVM->anOperand[nAddress];
     int32 nValue;
     float fValue;
-    switch (eOpCode) {
-        case QVM_OP_PUSH0: nValue = 0; break;
-        case QVM_OP_PUSH1: nValue = 1; break;
-        case QVM_OP_PUSHM: nValue = -1; break;
-        case QVM_OP_PUSHB: nValue = (int8)pnCode[1]; break;
-        case QVM_OP_PUSHW: nValue = (int16)QVM_ReadU16(pnCode + 1); break;
-        case QVM_OP_PUSH: nValue = (int32)QVM_ReadU32(pnCode + 1); break;
-        case QVM_OP_PUSHIIB:
-        case QVM_OP_PUSHIIW:
-        case QVM_OP_PUSHII: {
-            uint32 nIndex = eOpCode == QVM_OP_PUSHIIB ? pnCode[1]
-                            : eOpCode == QVM_OP_PUSHIIW ? QVM_ReadU16(pnCode + 1)
-                                                       : QVM_ReadU32(pnCode + 1);
-            if (nIndex >= (uint32)ptQVM->tIdentifierTable.nNextFree) return 0;
+    if (eClass == QVM_OPERAND_CLASS_CONSTANT) {
+        nValue = nOperand;
+        fValue = (float)nValue;
+    } else if (eClass == QVM_OPERAND_CLASS_IDENTIFIER) {
+        uint32 nIndex = (uint32)nOperand;
+        if (nIndex >= (uint32)ptQVM->tIdentifierTable.nNextFree) return 0;
+        if (const int32* pnDirect = ptQVM->apnDirectInt[nIndex]) {
+            // A permanent 32-bit integer variable: its reader gives what its address holds.
+            memcpy(&nValue, pnDirect, 4);
+            fValue = (float)nValue;
+        } else {
             ScriptSymbol* ptSymbol = ptQVM->aptSymbolCache[nIndex];
             if (!ptSymbol || ptSymbol->eKind == SCRIPTSYMBOL_KIND_FUNCTION) return 0;
-            if (ptSymbol->eType != SCRIPTSYMBOL_TYPE_INT && ptSymbol->eType != SCRIPTSYMBOL_TYPE_FLOAT) return 0;
             if (ptSymbol->eType == SCRIPTSYMBOL_TYPE_INT) {
                 nValue = QVMStack_ReadInt(ptSymbol);
-                break;
-            }
-            ScriptValue tValue = {0, 0.0, ""};
-            ScriptValue* ptValue = ptSymbol->pfFunction(&tValue, ptSymbol->pxData, nullptr);
-            if (ptSymbol->eType == SCRIPTSYMBOL_TYPE_FLOAT) {
+                fValue = (float)nValue;
+            } else if (ptSymbol->eType == SCRIPTSYMBOL_TYPE_FLOAT) {
+                ScriptValue tValue = {0, 0.0, ""};
+                ScriptValue* ptValue = ptSymbol->pfFunction(&tValue, ptSymbol->pxData, nullptr);
                 fValue = (float)ptValue->vValue;
                 nValue = Q_TruncToInt(ptValue->vValue);
-                ptQVM->isStop = 1;
-                if (eType == 1) *(int32*)pxOutput = nValue;
-                else *(float*)pxOutput = fValue;
-                return 1;
+            } else {
+                return 0;
             }
-            nValue = ptValue->nValue;
-            break;
         }
-        default: return 0;
+    } else {
+        return 0;
     }
+    // The item the push leaves just above the top once the value is taken (the caller's level,
+    // restored later, may be above it when argument code popped below its start).
+    ptQVM->anOperandStack[ptQVM->nVSP - 1] = (uint32)nOperand;
+    ptQVM->anOperandStackDataType[ptQVM->nSP - 1] =
+        eClass == QVM_OPERAND_CLASS_CONSTANT ? QVM_DATATYPE_INT : QVM_DATATYPE_SYMBOL;
     ptQVM->isStop = 1;  // as the argument's BRK leaves it
     if (eType == 1) *(int32*)pxOutput = nValue;
-    else *(float*)pxOutput = (float)nValue;
+    else *(float*)pxOutput = fValue;
     return 1;
 }
 
@@ -509,7 +526,6 @@ static inline __attribute__((always_inline)) int32 QVM_EvaluateArgument(void* px
     QCHECK(ptArgList->isQVM, "ptArgList->isQVM");
     QCHECK(nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments");
     QVM* ptQVM = ptArgList->ptQVM;
-    int32 nPC = ptQVM->nPC, nSP = ptQVM->nSP, nVSP = ptQVM->nVSP;
     if (ptQVM->nNesting >= QVM_MAX_NESTING) {
         QVM_SetError(ptQVM, QVM_ERROR_STACK_OVERFLOW);
         return 0;
@@ -520,6 +536,9 @@ static inline __attribute__((always_inline)) int32 QVM_EvaluateArgument(void* px
         return 0;
     }
     if (eType != 3 && QVM_FastArgument(ptQVM, nAddress, eType, pxOutput)) return 1;
+    // Read only now: the machine has just written these fields one by one, and the fast case above
+    // needs none of them.
+    int32 nPC = ptQVM->nPC, nSP = ptQVM->nSP, nVSP = ptQVM->nVSP;
     ptQVM->nPC = (int32)nAddress;
     ptQVM->nNesting++;
     QVM_Execute(ptQVM);
@@ -647,18 +666,6 @@ DISPATCH TABLE
 ==============================================================================
 */
 
-// Dispatch kinds beyond the opcodes: common sequences of instructions run as one step of the cycle
-// when all their fast cases apply (otherwise the cycle runs the first instruction alone, as if
-// there were no sequence), and the kind of an illegal opcode byte.
-// The first four come once per binary operator (kind + op - ADD), so that the operation is known
-// where it is computed.
-#define QVM_DISPATCH_OPERAND_BINARY 64        // x, op: the top item op x
-#define QVM_DISPATCH_TWO_OPERANDS_BINARY 81   // a, b, op: pushes a op b
-#define QVM_DISPATCH_BINARY_BRANCH 98         // a, b, op, BF/BT: branches on a op b
-#define QVM_DISPATCH_SET 115                  // t, a, b, op, ASSIGN, POP: t = a op b
-#define QVM_DISPATCH_ASSIGN_POP 132           // ASSIGN, POP: stores the value, leaves nothing
-#define QVM_DISPATCH_PUSH_CALL 133            // PUSHIIx f, CALL: calls the native f
-#define QVM_DISPATCH_ILLEGAL 255
 // The binary operators: (label suffix, opcode name).
 #define QVM_BINARY_OPERATORS(X)                                                                       \
     X(add, ADD) X(sub, SUB) X(mul, MUL) X(div, DIV) X(shl, SHL) X(shr, SHR) X(and, AND) X(or, OR) \
@@ -708,6 +715,23 @@ void QVMOps_Predecode(QVM* ptQVM) {
         else if (n >= 2 && ae[0] == QVM_OP_ASSIGN && ae[1] == QVM_OP_POP)
             eKind = QVM_DISPATCH_ASSIGN_POP;
         ptQVM->anDispatch[nPC] = eKind;
+        if (n >= 1 && QVM_IsOperandPush(ae[0])) {
+            const uint8* pnCode = anCode + nPC;
+            int32 nValue;
+            switch (ae[0]) {
+                case QVM_OP_PUSH0: nValue = 0; break;
+                case QVM_OP_PUSH1: nValue = 1; break;
+                case QVM_OP_PUSHM: nValue = -1; break;
+                case QVM_OP_PUSHB: nValue = (int8)pnCode[1]; break;
+                case QVM_OP_PUSHW: nValue = (int16)QVM_ReadU16(pnCode + 1); break;
+                case QVM_OP_PUSH: nValue = (int32)QVM_ReadU32(pnCode + 1); break;
+                case QVM_OP_PUSHIIB: nValue = pnCode[1]; break;
+                case QVM_OP_PUSHIIW: nValue = QVM_ReadU16(pnCode + 1); break;
+                default: nValue = (int32)QVM_ReadU32(pnCode + 1); break;  // PUSHII
+            }
+            ptQVM->anOperand[nPC] = nValue;
+            ptQVM->anOperandClass[nPC] = QVM_IsIdentifierPush(ae[0]) ? QVM_OPERAND_CLASS_IDENTIFIER : QVM_OPERAND_CLASS_CONSTANT;
+        }
     }
 }
 
@@ -818,29 +842,25 @@ static inline int32 QVM_FastIntValue(QVM* ptQVM, uint8 eType, uint32 nWord) {
     return QVMStack_ReadInt(ptQVM->aptSymbolCache[nWord]);
 }
 
-// The identifier number of an identifier push.
-static inline uint32 QVM_IdentifierOperand(const uint8* pnCode) {
-    return pnCode[0] == QVM_OP_PUSHIIB ? pnCode[1] : pnCode[0] == QVM_OP_PUSHIIW ? QVM_ReadU16(pnCode + 1)
-                                                                                : QVM_ReadU32(pnCode + 1);
+// The identifier number of the identifier push at pnCode, decoded at load.
+static inline uint32 QVM_IdentifierOperand(const QVM* ptQVM, const uint8* pnCode) {
+    return (uint32)ptQVM->anOperand[pnCode - ptQVM->anInstruction];
 }
 
-// The value an operand push of a fused sequence gives the operator after it: a constant, or a
-// permanent 32-bit integer variable read in place (a plain read, so when it is read does not
+// The value the operand push at pnCode (decoded at load) gives the operator after it: a constant,
+// or a permanent 32-bit integer variable read in place (a plain read, so when it is read does not
 // matter). 0 when the push or the operator would take another path (an identifier not resolved
 // yet, another kind of symbol): the sequence is then not run as one.
 static inline __attribute__((always_inline)) int QVM_FusedOperand(const QVM* ptQVM, const uint8* pnCode,
                                                                   int32* pnValue) {
-    switch (pnCode[0]) {
-        case QVM_OP_PUSH0: *pnValue = 0; return 1;
-        case QVM_OP_PUSH1: *pnValue = 1; return 1;
-        case QVM_OP_PUSHM: *pnValue = -1; return 1;
-        case QVM_OP_PUSHB: *pnValue = (int8)pnCode[1]; return 1;
-        case QVM_OP_PUSHW: *pnValue = (int16)QVM_ReadU16(pnCode + 1); return 1;
-        case QVM_OP_PUSH: *pnValue = (int32)QVM_ReadU32(pnCode + 1); return 1;
-        default: break;
+    ptrdiff_t nAt = pnCode - ptQVM->anInstruction;
+    int32 nOperand = ptQVM->anOperand[nAt];
+    if (ptQVM->anOperandClass[nAt] == QVM_OPERAND_CLASS_CONSTANT) {
+        *pnValue = nOperand;
+        return 1;
     }
-    uint32 nIndex = QVM_IdentifierOperand(pnCode);
     // A direct address is only ever recorded for a permanent symbol, which is cached as well.
+    uint32 nIndex = (uint32)nOperand;
     if (nIndex >= (uint32)ptQVM->tIdentifierTable.nNextFree || !ptQVM->apnDirectInt[nIndex]) return 0;
     memcpy(pnValue, ptQVM->apnDirectInt[nIndex], 4);
     return 1;
@@ -1133,12 +1153,21 @@ call_native: {
 // Fused sequences. Each first checks that every instruction of it would take its fast case
 // above (room on the stack for its pushes, integer operands that are constants or permanent 32-bit
 // variables read in place, a branch target that fits the counter); then none of them can fail, and
-// the sequence leaves the machine exactly as they would one after the other (the stack words and
-// types of its items, the stored variable, nPC). Otherwise the first instruction runs alone, by its
-// own case, and the cycle goes on at the next one, so a failure is found at the same instruction.
-// Only the stack memory above the top (never read again before it is written) may differ.
+// the sequence leaves the machine exactly as they would one after the other: nPC, the stored
+// variable, and every stack word and type they would write, the ones left above the top included
+// (argument code may pop below its own start, and the caller's level, restored afterwards, then
+// shows them again). Otherwise the first instruction runs alone, by its own case, and the cycle
+// goes on at the next one, so a failure is found at the same instruction.
 #define QVM_ALONE() goto* apxFast[eOpCode]
-#define QVM_FUSED_CASES(name, op)                                                                         \
+// Writes the item an operand push at pn would leave nAbove entries above the current top.
+#define QVM_PUT_OPERAND(pn, nAbove)                                                                  \
+    do {                                                                                             \
+        ptrdiff_t nAt = (pn) - anCode;                                                               \
+        anStack[nVSP - (nAbove)] = (uint32)ptQVM->anOperand[nAt];                                    \
+        anType[nSP - (nAbove)] = ptQVM->anOperandClass[nAt] == QVM_OPERAND_CLASS_CONSTANT ? QVM_DATATYPE_INT \
+                                                                                          : QVM_DATATYPE_SYMBOL; \
+    } while (0)
+#define QVM_FUSED_CASES(name, op)                                                                     \
     fused_operand_binary_##name : {                                                                   \
         /* x, op: the push needs room; the operator two items (the top one a fast integer) and x. */ \
         int32 nRight;                                                                                 \
@@ -1149,6 +1178,7 @@ call_native: {
         if (!QVM_IsFastInt(ptQVM, eLeft, nLeft)) QVM_ALONE();                                         \
         /* x is a plain value, so reading the left one (maybe through its reader) last keeps the     \
            order. */                                                                                  \
+        QVM_PUT_OPERAND(pnCode, 1);                                                                   \
         anStack[nVSP] = (uint32)QVM_IntegerOperation(QVM_OP_##op, QVM_FastIntValue(ptQVM, eLeft, nLeft), nRight); \
         anType[nSP] = QVM_DATATYPE_INT;                                                               \
         nPC += QVM_anFixedLength[eOpCode] + 1;                                                        \
@@ -1160,6 +1190,7 @@ call_native: {
         if (nSP <= 1 || nVSP <= 2 || !QVM_FusedOperand(ptQVM, pnCode, &nLeft)) QVM_ALONE();           \
         const uint8* pnRight = pnCode + QVM_anFixedLength[eOpCode];                                   \
         if (!QVM_FusedOperand(ptQVM, pnRight, &nRight)) QVM_ALONE();                                  \
+        QVM_PUT_OPERAND(pnRight, 2);                                                                  \
         QVM_PUSH_FAST(QVM_IntegerOperation(QVM_OP_##op, nLeft, nRight), QVM_DATATYPE_INT);            \
         nPC = (int32)(pnRight + QVM_anFixedLength[*pnRight] + 1 - anCode);                            \
         QVM_NEXT();                                                                                   \
@@ -1175,6 +1206,9 @@ call_native: {
         nTarget = (int64)nBranch + 5 + (int32)QVM_ReadU32(pnBranch + 1);                              \
         if (nTarget < 0 || nTarget > INT32_MAX) QVM_ALONE();                                          \
         int32 nValue = QVM_IntegerOperation(QVM_OP_##op, nLeft, nRight);                              \
+        QVM_PUT_OPERAND(pnRight, 2);                                                                  \
+        anStack[nVSP - 1] = (uint32)nValue;                                                           \
+        anType[nSP - 1] = QVM_DATATYPE_INT;                                                           \
         nPC = ((nValue == 0) == (*pnBranch == QVM_OP_BF)) ? (int32)nTarget : nBranch + 5;             \
         QVM_NEXT();                                                                                   \
     }                                                                                                 \
@@ -1183,7 +1217,7 @@ call_native: {
            (the only kind with a direct address), written in place after a and b were read. */       \
         int32 nLeft, nRight;                                                                          \
         if (nSP <= 2 || nVSP <= 3) QVM_ALONE();                                                       \
-        nIndex = QVM_IdentifierOperand(pnCode);                                                       \
+        nIndex = QVM_IdentifierOperand(ptQVM, pnCode);                                                \
         if (nIndex >= nIdentifiers || !ptQVM->apnDirectInt[nIndex]) QVM_ALONE();                      \
         const uint8* pnLeft = pnCode + QVM_anFixedLength[eOpCode];                                    \
         if (!QVM_FusedOperand(ptQVM, pnLeft, &nLeft)) QVM_ALONE();                                    \
@@ -1191,6 +1225,12 @@ call_native: {
         if (!QVM_FusedOperand(ptQVM, pnRight, &nRight)) QVM_ALONE();                                  \
         int32 nValue = QVM_IntegerOperation(QVM_OP_##op, nLeft, nRight);                              \
         memcpy(ptQVM->apnDirectInt[nIndex], &nValue, 4);                                              \
+        /* The assignment's result where t was, the operation's where a was, b above them. */        \
+        anStack[nVSP - 1] = (uint32)nValue;                                                           \
+        anType[nSP - 1] = QVM_DATATYPE_INT;                                                           \
+        anStack[nVSP - 2] = (uint32)nValue;                                                           \
+        anType[nSP - 2] = QVM_DATATYPE_INT;                                                           \
+        QVM_PUT_OPERAND(pnRight, 3);                                                                  \
         nPC = (int32)(pnRight + QVM_anFixedLength[*pnRight] + 3 - anCode);                            \
         QVM_NEXT();                                                                                   \
     }
@@ -1199,13 +1239,16 @@ call_native: {
 fused_push_call:
     // PUSHIIx f, CALL: the push needs room and a cached symbol; the CALL then finds it on top, and
     // needs a native and its address table inside the code. The push and the CALL's pop of the
-    // item cancel out, so the call is made at the CALL on the stack as it was.
-    nIndex = QVM_IdentifierOperand(pnCode);
+    // item cancel out, so the call is made at the CALL on the stack as it was (f's item left
+    // just above the top, as the pop leaves it).
+    nIndex = QVM_IdentifierOperand(ptQVM, pnCode);
     if (!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex] || aptCache[nIndex]->eKind != SCRIPTSYMBOL_KIND_FUNCTION)
         QVM_ALONE();
     nCount = QVM_ReadU32(pnCode + QVM_anFixedLength[eOpCode] + 1);
     if (nCount > (nCodeSize - (uint32)nPC - QVM_anFixedLength[eOpCode] - 5) / 4) QVM_ALONE();
     ptFunction = aptCache[nIndex];
+    anStack[nVSP - 1] = nIndex;
+    anType[nSP - 1] = QVM_DATATYPE_SYMBOL;
     nPC += QVM_anFixedLength[eOpCode];
     pnCode = anCode + nPC;
     goto call_native;
@@ -1221,12 +1264,16 @@ fused_assign_pop: {
         QVM_ALONE();
     int32 nStored = QVM_FastIntValue(ptQVM, eValue, nValue);
     if (int32* pnDirect = ptQVM->apnDirectInt[nTargetSymbol]) memcpy(pnDirect, &nStored, 4);
-    else QVM_StoreInt(ptTarget, nStored);
+    else nStored = QVM_StoreInt(ptTarget, nStored);
+    // The stored value where the target was, popped.
+    anStack[nVSP + 1] = (uint32)nStored;
+    anType[nSP + 1] = QVM_DATATYPE_INT;
     nSP += 2;
     nVSP += 2;
     nPC += 2;
     QVM_NEXT();
 }
+#undef QVM_PUT_OPERAND
 #undef QVM_ALONE
 general:
     // The instruction's handler on the machine's own fields.
