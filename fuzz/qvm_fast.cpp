@@ -16,24 +16,15 @@
 #include "script/qvm.h"
 #include "script/qvmfile.h"
 #include "script/qvmdisasm.h"
+#include "qvm_bounded.h"
 #include "script/script.h"
 
-static QVMOpcodeHandler apfExecute[QVM_OPCODE_MAX];
-static int64_t nBudget;
 static int32 nVariable, nOther;
 static int16 nShort;
 static int8 nChar;
 static double vDouble;
 static char zVariable[16];
 static std::string zCalls;  // what the natives saw, in order
-
-static void BoundedExecute(void* pxMachine, void* pxSecond, int32 eOpCode, int32 eEvent) {
-    if (--nBudget < 0) {
-        QVM_SetError((QVM*)pxMachine, QVM_ERROR_UNDEFINED);
-        return;
-    }
-    apfExecute[eOpCode](pxMachine, pxSecond, eOpCode, eEvent);
-}
 
 // Reads every argument in every type, some twice, and notes the values.
 static ScriptValue* ReadAll(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
@@ -66,8 +57,7 @@ static ScriptValue* Half(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
 static void Setup(void) {
     Mem_Init();
     Script_Init();
-    for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++)
-        apfExecute[eOpCode] = QVM_GetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE);
+    QVMBounded_SaveHandlers();
     Script_RegisterIntFunction("ReadAll", ReadAll, nullptr, -1);
     Script_RegisterIntFunction("Bump", Bump, nullptr, -1);
     Script_RegisterStringFunction("Text", Text, nullptr, 0);
@@ -146,18 +136,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
     Script_EnableBreak(nSize & 1);
     Outcome tGeneral, tFast;
     bool isLoaded = false;
-    for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++)
-        QVM_SetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE, BoundedExecute);
-    nBudget = 20000;
+    QVMBounded_Install(true);
+    QVMBounded_nBudget = 20000;
     try {
         isLoaded = RunOnce(anImage, &tGeneral);
     } catch (const FuzzErrorExit&) {
         isLoaded = false;  // a fatal error: the fast run is not compared
     }
-    for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++)
-        QVM_SetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE, apfExecute[eOpCode]);
+    QVMBounded_Install(false);
     // A run cut short by the bound says nothing about the unbounded one.
-    if (!isLoaded || nBudget < 0) return 0;
+    if (!isLoaded || QVMBounded_nBudget < 0) return 0;
     try {
         RunOnce(anImage, &tFast);
     } catch (const FuzzErrorExit&) {

@@ -9,21 +9,11 @@
 #include "script/qvm.h"
 #include "script/qvmdisasm.h"
 #include "script/qvmfile.h"
+#include "qvm_bounded.h"
 #include "script/script.h"
 
-static QVMOpcodeHandler apfExecute[QVM_OPCODE_MAX];
-static int64_t nBudget;
 static int32 nVariable;
 static char zVariable[16];
-
-// Every instruction passes here first: past the budget the run ends with an error.
-static void BoundedExecute(void* pxMachine, void* pxSecond, int32 eOpCode, int32 eEvent) {
-    if (--nBudget < 0) {
-        QVM_SetError((QVM*)pxMachine, QVM_ERROR_UNDEFINED);
-        return;
-    }
-    apfExecute[eOpCode](pxMachine, pxSecond, eOpCode, eEvent);
-}
 
 // Reads every argument in every type, some twice.
 static ScriptValue* ReadAll(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
@@ -45,10 +35,8 @@ static ScriptValue* Half(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
 static void Setup(void) {
     Mem_Init();
     Script_Init();
-    for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++) {
-        apfExecute[eOpCode] = QVM_GetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE);
-        QVM_SetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE, BoundedExecute);
-    }
+    QVMBounded_SaveHandlers();
+    QVMBounded_Install(true);
     Script_RegisterIntFunction("ReadAll", ReadAll, nullptr, -1);
     Script_RegisterStringFunction("Text", Text, nullptr, 0);
     Script_RegisterFloatFunction("Half", Half, nullptr, 1);
@@ -69,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
     }
     QVM* ptQVM = QVM_LoadFromImage(anImage.data(), (int32)anImage.size(), 0, 0, nullptr);
     if (!ptQVM) return 0;
-    nBudget = 100000;
+    QVMBounded_nBudget = 100000;
     QVM_Run(ptQVM);
-    nBudget = 100000;
+    QVMBounded_nBudget = 100000;
     QVM_Run(ptQVM);  // a second run starts clean and finds the cached symbols
     QVMDisasm_List(ptQVM, 0, ptQVM->nProgamSize);
     QVM_Free(ptQVM);
