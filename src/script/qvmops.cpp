@@ -16,6 +16,8 @@
 #include "script/symbol.h"
 
 #define QVM_HANDLER(name) static inline void name(void* pxMachine, void*, [[maybe_unused]] int32 eOpCode, int32)
+// Branch hints for the cycle: the general path is the rare one.
+#define QVM_UNLIKELY(x) __builtin_expect(!!(x), 0)
 #define QVM_CODE(ptQVM) ((ptQVM)->anInstruction + (ptQVM)->nPC)
 
 // Encoded length of each opcode's fixed part (1 for bytes beyond the table), for the one bounds
@@ -45,6 +47,9 @@ static int QVM_isBuiltinTable;
 // Classes of operand pushes in the machine's operand table.
 #define QVM_OPERAND_CLASS_CONSTANT 1
 #define QVM_OPERAND_CLASS_IDENTIFIER 2
+#define QVM_OPERAND_CLASS_MASK 3
+// Added to the class when a BRK follows the push: the whole code of the commonest argument.
+#define QVM_OPERAND_BEFORE_BRK 4
 
 // Moves nPC to a target computed in 64 bits; a target outside the code is caught by the cycle,
 // one that does not even fit the counter is caught here.
@@ -468,15 +473,12 @@ static inline int QVM_IsBreak(void);
 // already there, no room on the stack, a host's handler).
 static inline __attribute__((always_inline)) int QVM_FastArgument(QVM* ptQVM, uint32 nAddress, int32 eType,
                                                                   void* pxOutput) {
-    const uint8* pnCode = ptQVM->anInstruction + nAddress;
-    uint32 nLeft = (uint32)ptQVM->nProgamSize - nAddress;
-    uint8 eOpCode = pnCode[0];
-    if (eOpCode >= QVM_OPCODE_MAX) return 0;
-    uint32 nLength = (uint32)QVM_atOpcodeInfo[eOpCode].nLength;
-    if (nLeft <= nLength || pnCode[nLength] != QVM_OP_BRK) return 0;
-    if (ptQVM->eError || ptQVM->nSP <= 0 || ptQVM->nVSP <= 1 || !QVM_IsExecuteBuiltin() || QVM_IsBreak()) return 0;
-    // The push, decoded at load: a constant, or an identifier whose symbol is cached.
+    // The push and its BRK, decoded at load (both whole inside the code).
     uint8 eClass = ptQVM->anOperandClass[nAddress];
+    if (!(eClass & QVM_OPERAND_BEFORE_BRK)) return 0;
+    eClass &= QVM_OPERAND_CLASS_MASK;
+    if (ptQVM->eError || ptQVM->nSP <= 0 || ptQVM->nVSP <= 1 || !QVM_IsExecuteBuiltin() || QVM_IsBreak()) return 0;
+    // A constant, or an identifier whose symbol is cached.
     int32 nOperand = ptQVM->anOperand[nAddress];
     int32 nValue;
     float fValue;
@@ -730,7 +732,9 @@ void QVMOps_Predecode(QVM* ptQVM) {
                 default: nValue = (int32)QVM_ReadU32(pnCode + 1); break;  // PUSHII
             }
             ptQVM->anOperand[nPC] = nValue;
-            ptQVM->anOperandClass[nPC] = QVM_IsIdentifierPush(ae[0]) ? QVM_OPERAND_CLASS_IDENTIFIER : QVM_OPERAND_CLASS_CONSTANT;
+            ptQVM->anOperandClass[nPC] =
+                (uint8)((QVM_IsIdentifierPush(ae[0]) ? QVM_OPERAND_CLASS_IDENTIFIER : QVM_OPERAND_CLASS_CONSTANT) |
+                        (n >= 2 && ae[1] == QVM_OP_BRK ? QVM_OPERAND_BEFORE_BRK : 0));
         }
     }
 }
@@ -813,7 +817,7 @@ static inline int QVM_IsExecuteBuiltin(void) {
 // A stop request can only be made by code outside the machine: a native (BreakScript) called by
 // CALL. Testing it on entry and after every instruction that may have called one is the same as
 // testing it before every instruction.
-static inline int QVM_IsBreak(void) { return Script_IsBreakRequested() && Script_IsBreakEnabled(); }
+static inline int QVM_IsBreak(void) { return Script_isBreakRequested && Script_isBreakEnabled; }
 
 // The integer value of a one-word item, when it is an integer or a permanent (cached) integer
 // variable or constant; the reader is not called yet. 0 when the item needs the general path.
@@ -855,7 +859,7 @@ static inline __attribute__((always_inline)) int QVM_FusedOperand(const QVM* ptQ
                                                                   int32* pnValue) {
     ptrdiff_t nAt = pnCode - ptQVM->anInstruction;
     int32 nOperand = ptQVM->anOperand[nAt];
-    if (ptQVM->anOperandClass[nAt] == QVM_OPERAND_CLASS_CONSTANT) {
+    if ((ptQVM->anOperandClass[nAt] & QVM_OPERAND_CLASS_MASK) == QVM_OPERAND_CLASS_CONSTANT) {
         *pnValue = nOperand;
         return 1;
     }
@@ -976,69 +980,69 @@ op_nop:
     nPC += 1;
     QVM_NEXT();
 op_push0:
-    if (!QVM_ROOM) goto general;
+    if (QVM_UNLIKELY(!QVM_ROOM)) goto general;
     QVM_PUSH_FAST(0, QVM_DATATYPE_INT);
     nPC += 1;
     QVM_NEXT();
 op_push1:
-    if (!QVM_ROOM) goto general;
+    if (QVM_UNLIKELY(!QVM_ROOM)) goto general;
     QVM_PUSH_FAST(1, QVM_DATATYPE_INT);
     nPC += 1;
     QVM_NEXT();
 op_pushm:
-    if (!QVM_ROOM) goto general;
+    if (QVM_UNLIKELY(!QVM_ROOM)) goto general;
     QVM_PUSH_FAST(-1, QVM_DATATYPE_INT);
     nPC += 1;
     QVM_NEXT();
 op_pushb:
-    if (!QVM_ROOM) goto general;
+    if (QVM_UNLIKELY(!QVM_ROOM)) goto general;
     QVM_PUSH_FAST((int32)(int8)pnCode[1], QVM_DATATYPE_INT);
     nPC += 2;
     QVM_NEXT();
 op_pushw:
-    if (!QVM_ROOM) goto general;
+    if (QVM_UNLIKELY(!QVM_ROOM)) goto general;
     QVM_PUSH_FAST((int32)(int16)QVM_ReadU16(pnCode + 1), QVM_DATATYPE_INT);
     nPC += 3;
     QVM_NEXT();
 op_push:
-    if (!QVM_ROOM) goto general;
+    if (QVM_UNLIKELY(!QVM_ROOM)) goto general;
     QVM_PUSH_FAST(QVM_ReadU32(pnCode + 1), QVM_DATATYPE_INT);
     nPC += 5;
     QVM_NEXT();
 op_pushiib:
     nIndex = pnCode[1];
-    if (!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex]) goto general;
+    if (QVM_UNLIKELY(!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex])) goto general;
     QVM_PUSH_FAST(nIndex, QVM_DATATYPE_SYMBOL);
     nPC += 2;
     QVM_NEXT();
 op_pushiiw:
     nIndex = QVM_ReadU16(pnCode + 1);
-    if (!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex]) goto general;
+    if (QVM_UNLIKELY(!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex])) goto general;
     QVM_PUSH_FAST(nIndex, QVM_DATATYPE_SYMBOL);
     nPC += 3;
     QVM_NEXT();
 op_pushii:
     nIndex = QVM_ReadU32(pnCode + 1);
-    if (!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex]) goto general;
+    if (QVM_UNLIKELY(!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex])) goto general;
     QVM_PUSH_FAST(nIndex, QVM_DATATYPE_SYMBOL);
     nPC += 5;
     QVM_NEXT();
 op_pop:
-    if (QVM_ITEMS < 1 || nVSP >= nWords || QVMStack_IsCounted(anType[nSP])) goto general;
+    if (QVM_UNLIKELY(QVM_ITEMS < 1 || nVSP >= nWords || QVMStack_IsCounted(anType[nSP]))) goto general;
     nSP++;
     nVSP++;
     nPC += 1;
     QVM_NEXT();
 op_bra:
     nTarget = (int64)nPC + 5 + (int32)QVM_ReadU32(pnCode + 1);
-    if (nTarget < 0 || nTarget > INT32_MAX) goto general;
+    if (QVM_UNLIKELY(nTarget < 0 || nTarget > INT32_MAX)) goto general;
     nPC = (int32)nTarget;
     QVM_NEXT();
 op_bf:
 op_bt: {
-    if (QVM_ITEMS < 1 || nVSP >= nWords || !QVM_IsFastInt(ptQVM, anType[nSP], anStack[nVSP])) goto general;
+    if (QVM_UNLIKELY(QVM_ITEMS < 1 || nVSP >= nWords || !QVM_IsFastInt(ptQVM, anType[nSP], anStack[nVSP]))) goto general;
     nTarget = (int64)nPC + 5 + (int32)QVM_ReadU32(pnCode + 1);
-    if (nTarget < 0 || nTarget > INT32_MAX) goto general;
+    if (QVM_UNLIKELY(nTarget < 0 || nTarget > INT32_MAX)) goto general;
     int32 nValue = QVM_FastIntValue(ptQVM, anType[nSP], anStack[nVSP]);
     nSP++;
     nVSP++;
@@ -1049,10 +1053,10 @@ op_bt: {
 // operation is known where it is computed.
 #define QVM_BINARY_CASE(label, op)                                                                    \
     label : {                                                                                         \
-        if (QVM_ITEMS < 2 || nVSP + 2 > nWords) goto general;                                         \
+        if (QVM_UNLIKELY(QVM_ITEMS < 2 || nVSP + 2 > nWords)) goto general;                                         \
         uint8 eRight = anType[nSP], eLeft = anType[nSP + 1];                                          \
         uint32 nRight = anStack[nVSP], nLeft = anStack[nVSP + 1];                                     \
-        if (!QVM_IsFastInt(ptQVM, eRight, nRight) || !QVM_IsFastInt(ptQVM, eLeft, nLeft)) goto general; \
+        if (QVM_UNLIKELY(!QVM_IsFastInt(ptQVM, eRight, nRight) || !QVM_IsFastInt(ptQVM, eLeft, nLeft))) goto general; \
         /* Right first, as the general path reads them. */                                          \
         int32 nRightValue = QVM_FastIntValue(ptQVM, eRight, nRight);                                  \
         int32 nLeftValue = QVM_FastIntValue(ptQVM, eLeft, nLeft);                                     \
@@ -1083,13 +1087,13 @@ op_bt: {
 #undef QVM_BINARY_CASE
 op_assign: {
     // An integer value into a permanent integer variable.
-    if (QVM_ITEMS < 2 || nVSP + 2 > nWords) goto general;
+    if (QVM_UNLIKELY(QVM_ITEMS < 2 || nVSP + 2 > nWords)) goto general;
     uint8 eValue = anType[nSP];
     uint32 nValue = anStack[nVSP], nTargetSymbol = anStack[nVSP + 1];
-    if (anType[nSP + 1] != QVM_DATATYPE_SYMBOL || nTargetSymbol >= nIdentifiers || !QVM_IsFastInt(ptQVM, eValue, nValue))
+    if (QVM_UNLIKELY(anType[nSP + 1] != QVM_DATATYPE_SYMBOL || nTargetSymbol >= nIdentifiers || !QVM_IsFastInt(ptQVM, eValue, nValue)))
         goto general;
     ScriptSymbol* ptTarget = aptCache[nTargetSymbol];
-    if (!ptTarget || ptTarget->eKind != SCRIPTSYMBOL_KIND_VARIABLE || ptTarget->eType != SCRIPTSYMBOL_TYPE_INT)
+    if (QVM_UNLIKELY(!ptTarget || ptTarget->eKind != SCRIPTSYMBOL_KIND_VARIABLE || ptTarget->eType != SCRIPTSYMBOL_TYPE_INT))
         goto general;
     int32 nStored = QVM_FastIntValue(ptQVM, eValue, nValue);
     if (int32* pnDirect = ptQVM->apnDirectInt[nTargetSymbol]) memcpy(pnDirect, &nStored, 4);
@@ -1104,10 +1108,10 @@ op_assign: {
 op_call:
     // A permanent native on top: called here as QVM_OpCall does, without its failure paths.
     nCount = QVM_ReadU32(pnCode + 1);
-    if (nCount > (nCodeSize - (uint32)nPC - 5) / 4) goto general;
-    if (QVM_ITEMS < 1 || nVSP >= nWords || anType[nSP] != QVM_DATATYPE_SYMBOL) goto general;
+    if (QVM_UNLIKELY(nCount > (nCodeSize - (uint32)nPC - 5) / 4)) goto general;
+    if (QVM_UNLIKELY(QVM_ITEMS < 1 || nVSP >= nWords || anType[nSP] != QVM_DATATYPE_SYMBOL)) goto general;
     nIndex = anStack[nVSP];
-    if (nIndex >= nIdentifiers || !aptCache[nIndex] || aptCache[nIndex]->eKind != SCRIPTSYMBOL_KIND_FUNCTION)
+    if (QVM_UNLIKELY(nIndex >= nIdentifiers || !aptCache[nIndex] || aptCache[nIndex]->eKind != SCRIPTSYMBOL_KIND_FUNCTION))
         goto general;
     ptFunction = aptCache[nIndex];
     // The function's item is popped first: the native and its arguments see the stack below it.
@@ -1164,8 +1168,9 @@ call_native: {
     do {                                                                                             \
         ptrdiff_t nAt = (pn) - anCode;                                                               \
         anStack[nVSP - (nAbove)] = (uint32)ptQVM->anOperand[nAt];                                    \
-        anType[nSP - (nAbove)] = ptQVM->anOperandClass[nAt] == QVM_OPERAND_CLASS_CONSTANT ? QVM_DATATYPE_INT \
-                                                                                          : QVM_DATATYPE_SYMBOL; \
+        anType[nSP - (nAbove)] = (ptQVM->anOperandClass[nAt] & QVM_OPERAND_CLASS_MASK) == QVM_OPERAND_CLASS_CONSTANT \
+                                     ? QVM_DATATYPE_INT                                              \
+                                     : QVM_DATATYPE_SYMBOL;                                          \
     } while (0)
 #define QVM_FUSED_CASES(name, op)                                                                     \
     fused_operand_binary_##name : {                                                                   \
@@ -1175,7 +1180,7 @@ call_native: {
             QVM_ALONE();                                                                              \
         uint8 eLeft = anType[nSP];                                                                    \
         uint32 nLeft = anStack[nVSP];                                                                 \
-        if (!QVM_IsFastInt(ptQVM, eLeft, nLeft)) QVM_ALONE();                                         \
+        if (QVM_UNLIKELY(!QVM_IsFastInt(ptQVM, eLeft, nLeft))) QVM_ALONE();                                         \
         /* x is a plain value, so reading the left one (maybe through its reader) last keeps the     \
            order. */                                                                                  \
         QVM_PUT_OPERAND(pnCode, 1);                                                                   \
@@ -1187,9 +1192,9 @@ call_native: {
     fused_two_operands_binary_##name : {                                                              \
         /* a, b, op: room for two pushes; the operator then has its two fast integers. */            \
         int32 nLeft, nRight;                                                                          \
-        if (nSP <= 1 || nVSP <= 2 || !QVM_FusedOperand(ptQVM, pnCode, &nLeft)) QVM_ALONE();           \
+        if (QVM_UNLIKELY(nSP <= 1 || nVSP <= 2 || !QVM_FusedOperand(ptQVM, pnCode, &nLeft))) QVM_ALONE();           \
         const uint8* pnRight = pnCode + QVM_anFixedLength[eOpCode];                                   \
-        if (!QVM_FusedOperand(ptQVM, pnRight, &nRight)) QVM_ALONE();                                  \
+        if (QVM_UNLIKELY(!QVM_FusedOperand(ptQVM, pnRight, &nRight))) QVM_ALONE();                                  \
         QVM_PUT_OPERAND(pnRight, 2);                                                                  \
         QVM_PUSH_FAST(QVM_IntegerOperation(QVM_OP_##op, nLeft, nRight), QVM_DATATYPE_INT);            \
         nPC = (int32)(pnRight + QVM_anFixedLength[*pnRight] + 1 - anCode);                            \
@@ -1198,13 +1203,13 @@ call_native: {
     fused_binary_branch_##name : {                                                                    \
         /* a, b, op, BF/BT: as above, then the branch pops the integer result again. */              \
         int32 nLeft, nRight;                                                                          \
-        if (nSP <= 1 || nVSP <= 2 || !QVM_FusedOperand(ptQVM, pnCode, &nLeft)) QVM_ALONE();           \
+        if (QVM_UNLIKELY(nSP <= 1 || nVSP <= 2 || !QVM_FusedOperand(ptQVM, pnCode, &nLeft))) QVM_ALONE();           \
         const uint8* pnRight = pnCode + QVM_anFixedLength[eOpCode];                                   \
-        if (!QVM_FusedOperand(ptQVM, pnRight, &nRight)) QVM_ALONE();                                  \
+        if (QVM_UNLIKELY(!QVM_FusedOperand(ptQVM, pnRight, &nRight))) QVM_ALONE();                                  \
         const uint8* pnBranch = pnRight + QVM_anFixedLength[*pnRight] + 1;                            \
         int32 nBranch = (int32)(pnBranch - anCode);                                                   \
         nTarget = (int64)nBranch + 5 + (int32)QVM_ReadU32(pnBranch + 1);                              \
-        if (nTarget < 0 || nTarget > INT32_MAX) QVM_ALONE();                                          \
+        if (QVM_UNLIKELY(nTarget < 0 || nTarget > INT32_MAX)) QVM_ALONE();                                          \
         int32 nValue = QVM_IntegerOperation(QVM_OP_##op, nLeft, nRight);                              \
         QVM_PUT_OPERAND(pnRight, 2);                                                                  \
         anStack[nVSP - 1] = (uint32)nValue;                                                           \
@@ -1216,13 +1221,13 @@ call_native: {
         /* t, a, b, op, ASSIGN, POP: room for three pushes; t a permanent 32-bit integer variable    \
            (the only kind with a direct address), written in place after a and b were read. */       \
         int32 nLeft, nRight;                                                                          \
-        if (nSP <= 2 || nVSP <= 3) QVM_ALONE();                                                       \
+        if (QVM_UNLIKELY(nSP <= 2 || nVSP <= 3)) QVM_ALONE();                                                       \
         nIndex = QVM_IdentifierOperand(ptQVM, pnCode);                                                \
-        if (nIndex >= nIdentifiers || !ptQVM->apnDirectInt[nIndex]) QVM_ALONE();                      \
+        if (QVM_UNLIKELY(nIndex >= nIdentifiers || !ptQVM->apnDirectInt[nIndex])) QVM_ALONE();                      \
         const uint8* pnLeft = pnCode + QVM_anFixedLength[eOpCode];                                    \
-        if (!QVM_FusedOperand(ptQVM, pnLeft, &nLeft)) QVM_ALONE();                                    \
+        if (QVM_UNLIKELY(!QVM_FusedOperand(ptQVM, pnLeft, &nLeft))) QVM_ALONE();                                    \
         const uint8* pnRight = pnLeft + QVM_anFixedLength[*pnLeft];                                   \
-        if (!QVM_FusedOperand(ptQVM, pnRight, &nRight)) QVM_ALONE();                                  \
+        if (QVM_UNLIKELY(!QVM_FusedOperand(ptQVM, pnRight, &nRight))) QVM_ALONE();                                  \
         int32 nValue = QVM_IntegerOperation(QVM_OP_##op, nLeft, nRight);                              \
         memcpy(ptQVM->apnDirectInt[nIndex], &nValue, 4);                                              \
         /* The assignment's result where t was, the operation's where a was, b above them. */        \
@@ -1242,10 +1247,10 @@ fused_push_call:
     // item cancel out, so the call is made at the CALL on the stack as it was (f's item left
     // just above the top, as the pop leaves it).
     nIndex = QVM_IdentifierOperand(ptQVM, pnCode);
-    if (!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex] || aptCache[nIndex]->eKind != SCRIPTSYMBOL_KIND_FUNCTION)
+    if (QVM_UNLIKELY(!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex] || aptCache[nIndex]->eKind != SCRIPTSYMBOL_KIND_FUNCTION))
         QVM_ALONE();
     nCount = QVM_ReadU32(pnCode + QVM_anFixedLength[eOpCode] + 1);
-    if (nCount > (nCodeSize - (uint32)nPC - QVM_anFixedLength[eOpCode] - 5) / 4) QVM_ALONE();
+    if (QVM_UNLIKELY(nCount > (nCodeSize - (uint32)nPC - QVM_anFixedLength[eOpCode] - 5) / 4)) QVM_ALONE();
     ptFunction = aptCache[nIndex];
     anStack[nVSP - 1] = nIndex;
     anType[nSP - 1] = QVM_DATATYPE_SYMBOL;
@@ -1254,13 +1259,13 @@ fused_push_call:
     goto call_native;
 fused_assign_pop: {
     // ASSIGN, POP: the assignment's fast case; the POP then finds the integer it left.
-    if (QVM_ITEMS < 2 || nVSP + 2 > nWords) QVM_ALONE();
+    if (QVM_UNLIKELY(QVM_ITEMS < 2 || nVSP + 2 > nWords)) QVM_ALONE();
     uint8 eValue = anType[nSP];
     uint32 nValue = anStack[nVSP], nTargetSymbol = anStack[nVSP + 1];
-    if (anType[nSP + 1] != QVM_DATATYPE_SYMBOL || nTargetSymbol >= nIdentifiers || !QVM_IsFastInt(ptQVM, eValue, nValue))
+    if (QVM_UNLIKELY(anType[nSP + 1] != QVM_DATATYPE_SYMBOL || nTargetSymbol >= nIdentifiers || !QVM_IsFastInt(ptQVM, eValue, nValue)))
         QVM_ALONE();
     ScriptSymbol* ptTarget = aptCache[nTargetSymbol];
-    if (!ptTarget || ptTarget->eKind != SCRIPTSYMBOL_KIND_VARIABLE || ptTarget->eType != SCRIPTSYMBOL_TYPE_INT)
+    if (QVM_UNLIKELY(!ptTarget || ptTarget->eKind != SCRIPTSYMBOL_KIND_VARIABLE || ptTarget->eType != SCRIPTSYMBOL_TYPE_INT))
         QVM_ALONE();
     int32 nStored = QVM_FastIntValue(ptQVM, eValue, nValue);
     if (int32* pnDirect = ptQVM->apnDirectInt[nTargetSymbol]) memcpy(pnDirect, &nStored, 4);

@@ -30,8 +30,9 @@ static int32 Script_anWarningLevelStack[SCRIPT_WARNINGLEVEL_STACK];
 static int32 Script_nWarningLevelIndex = SCRIPT_WARNINGLEVEL_STACK;
 
 static int Script_isError;
-static int Script_isBreakEnabled;
-static int Script_isBreakRequested;
+// Not static: the bytecode machine reads both in place (scriptinternal.h).
+int Script_isBreakEnabled;
+int Script_isBreakRequested;
 
 static int32 Script_nLineBufferSize = 2048;
 static int32 Script_nMaxArguments = 8192;

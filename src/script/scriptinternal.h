@@ -6,6 +6,11 @@
 #include "script/expression.h"
 #include "script/script.h"
 
+// The stop request and whether it is honoured (Script_EnableBreak, Script_IsBreakRequested ...),
+// read in place by the bytecode machine, which tests them on every argument a native reads.
+extern int Script_isBreakEnabled;
+extern int Script_isBreakRequested;
+
 // The reader of 32-bit integer variables, which the interpreter reads in place.
 ScriptValue* Script_ReadInt32(ScriptValue* ptResult, void* pxData, ScriptArgList* ptArgList);
 
