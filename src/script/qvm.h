@@ -77,8 +77,8 @@ struct QVM {
     // at load so the image itself is never written. Read only by the execution cycle.
     uint8* anDispatch;
     // Per code byte, for an operand push starting there (an integer constant or an identifier
-    // push, whole inside the code): its class (QVM_OPERAND_CLASS_*) and its decoded value or
-    // identifier number; class 0 elsewhere.
+    // push, whole inside the code): its class (constant or identifier, and whether a BRK follows)
+    // and its decoded value or identifier number; class 0 elsewhere.
     uint8* anOperandClass;
     int32* anOperand;
     char zUnknownIdentifier[QVM_TEXT_SIZE];
@@ -164,7 +164,7 @@ int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgLis
 // ---- internal to the machine's modules
 // Installs the execute handlers of the instruction set (qvmops.cpp).
 void QVMOps_InitExecuteHandlers(void);
-// Fills the machine's dispatch table from its code (qvmops.cpp).
+// Fills the machine's dispatch and operand tables from its code (qvmops.cpp).
 void QVMOps_Predecode(QVM* ptQVM);
 // The symbol behind identifier number n of the program, resolving it (PUSHII); null with the
 // error set when it cannot be resolved.

@@ -4,6 +4,9 @@
 // nPC on the instruction. The execution cycle (at the end) has checked that the fixed part of the
 // instruction lies inside the code; variable-length operands are checked here. The cycle runs the
 // common cases itself and hands every other case to these handlers, which define the behaviour.
+// At load the code is decoded once into tables beside it (the image is never written): the
+// dispatch kind of every code offset, which names common sequences of instructions that the cycle
+// runs as one step, and the values of operand pushes.
 #include <cstdio>
 #include <cstring>
 
@@ -874,8 +877,9 @@ static inline __attribute__((always_inline)) int QVM_FusedOperand(const QVM* ptQ
 // arithmetic, permanent symbols, branches, integer assignment) run here on the program counter
 // and stack positions kept in locals; every other case, and every case that would fail, goes to
 // the instruction's handler, which defines the behaviour: both give the same results. Each case
-// ends with its own dispatch of the next instruction (a jump through a table of labels), which
-// the processor predicts far better than one shared jump.
+// ends with its own dispatch of the next instruction (a jump through a table of labels, indexed
+// by the load-time kind of the offset), which the processor predicts far better than one shared
+// jump.
 void QVM_Execute(QVM* ptQVM) {
     const uint8* const anCode = ptQVM->anInstruction;
     const uint32 nCodeSize = (uint32)ptQVM->nProgamSize;
