@@ -630,22 +630,37 @@ int QVMAsm_GetTemporaryName(char* zOut, int32 nOutSize, const char* zDestination
     return zName.size() < (size_t)nOutSize;
 }
 
+// Writes a whole buffer to an open file and flushes it; 1 when every byte reached the file (a
+// full disk shows only when the buffered bytes go out).
+static int QVMAsm_WriteAll(File* ptFile, const uint8* pnData, size_t nSize) {
+    if (nSize && !File_Write(ptFile, pnData, (int32)nSize)) return 0;
+    return File_SyncWithFlags(ptFile, FILE_SYNC_FLUSH) == 0;
+}
+
 // Writes a whole buffer to a new file; 1 when every byte was written.
 static int QVMAsm_WriteFile(const char* zName, const uint8* pnData, size_t nSize) {
     File* ptFile = File_New(zName, "w");
     if (!ptFile) return 0;
-    int isWritten = nSize == 0 || File_Write(ptFile, pnData, (int32)nSize);
+    int isWritten = QVMAsm_WriteAll(ptFile, pnData, nSize);
     File_Delete(ptFile);
     return isWritten;
 }
 
 int32 QVMAsm_Assemble(const char* zDestination, const char* zSource, const char* zComment) {
     QVMAsm_nErrors = 0;
+    // The program file is opened before anything else: a place that cannot take it is the first
+    // thing to say. Whatever fails later, it is removed again.
+    File* ptDestination = File_New(zDestination, "w");
+    if (!ptDestination) {
+        QVMAsm_Error(nullptr, "Failed to open file '%s' for writing.", zDestination);
+        return QVMAsm_nErrors;
+    }
     // The text comes through the resource manager, so that it may also lie in a resource file.
     int32 nSize = 0;
     char* pxText = Resource_Exists(zSource) ? (char*)Resource_Load(zSource, &nSize) : nullptr;
     if (!pxText) {
         QVMAsm_Error(nullptr, "Failed to load assembler source file: '%s'", zSource);
+        File_Delete(ptDestination);
         File_Remove(zDestination);
         return QVMAsm_nErrors;
     }
@@ -677,8 +692,8 @@ int32 QVMAsm_Assemble(const char* zDestination, const char* zSource, const char*
                 if (!QVMAsm_nErrors) {
                     std::vector<uint8> anProgram;
                     QVMFile_Build(&anProgram, tContext.azIdentifier, tContext.azString, anCode, zComment);
-                    if (!QVMAsm_WriteFile(zDestination, anProgram.data(), anProgram.size()))
-                        QVMAsm_Error(&tContext, "Failed to open file '%s' for writing.", zDestination);
+                    if (!QVMAsm_WriteAll(ptDestination, anProgram.data(), anProgram.size()))
+                        QVMAsm_Error(&tContext, "Failed to write file '%s'.", zDestination);
                 }
             }
             if (pnCode) File_Free(pnCode);
@@ -686,6 +701,7 @@ int32 QVMAsm_Assemble(const char* zDestination, const char* zSource, const char*
     }
     QVMAsm_Printf("Cleaning up\n");
     if (isTemporaryName) File_Remove(zTemporary);
+    File_Delete(ptDestination);
     // Nothing half made stays behind: the front end would take a newer program over its source.
     if (QVMAsm_nErrors) File_Remove(zDestination);
     return QVMAsm_nErrors;

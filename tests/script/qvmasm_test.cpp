@@ -276,3 +276,20 @@ TEST_F(QVMAsmFileTest, ATemporaryNameBeyondThePathLimitIsNeverUsed) {
     EXPECT_EQ(Get(zDir + "/qvmbin"), "keep me");
     EXPECT_FALSE(fs::exists(zDir + "/a.qvm"));
 }
+
+TEST_F(QVMAsmFileTest, AProgramThatCannotBeWrittenIsNamedInTheError) {
+    Put("scripts/a.qas", "BRK\n");
+    // A place no file can be made (inside a plain file): said before the source is looked at.
+    const std::vector<std::string> azNoPlace{"Failed to open file 'LOCAL:scripts/a.qas/b.qvm' for writing."};
+    for (const char* zSource : {"LOCAL:scripts/a.qas", "LOCAL:scripts/none.qas"}) {
+        azErrors.clear();
+        EXPECT_EQ(QVMAsm_Assemble("LOCAL:scripts/a.qas/b.qvm", zSource, nullptr), 1) << zSource;
+        EXPECT_EQ(azErrors, azNoPlace) << zSource;
+    }
+    // A full disk shows only when the written bytes go out: still an error, not a success.
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("/dev/full", "scripts/full.qvm");
+    azErrors.clear();
+    EXPECT_EQ(QVMAsm_Assemble("LOCAL:scripts/full.qvm", "LOCAL:scripts/a.qas", nullptr), 1);
+    EXPECT_EQ(azErrors, (std::vector<std::string>{"Failed to write file 'LOCAL:scripts/full.qvm'."}));
+}
