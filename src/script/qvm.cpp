@@ -98,7 +98,7 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     size_t nDirect = (size_t)nIdentifiers * sizeof(int32*);
     size_t nDecoded = QVM_AlignUp((size_t)tHeader.nCodeSize * sizeof(int32));
     size_t nDispatch = (size_t)tHeader.nCodeSize;
-    size_t nTotal = nRecord + nOperand + nDataType + nCache + nReference + nDirect + nDecoded + 2 * nDispatch;
+    size_t nTotal = nRecord + nOperand + nDataType + nCache + nReference + nDirect + nDecoded + 3 * nDispatch;
     if (nTotal > (size_t)INT32_MAX) {
         Error_Debug("QVM: program too large.\n");
         return nullptr;
@@ -115,6 +115,7 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     ptQVM->anOperand = (int32*)pnDecoded;
     ptQVM->anDispatch = pnDecoded + nDecoded;
     ptQVM->anOperandClass = pnDecoded + nDecoded + nDispatch;
+    ptQVM->anLength = pnDecoded + nDecoded + 2 * nDispatch;
 
     ptQVM->anInstruction = pnImage + tHeader.nCodeOffset;
     ptQVM->nProgamSize = (int32)tHeader.nCodeSize;

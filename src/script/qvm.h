@@ -76,6 +76,9 @@ struct QVM {
     // sequence of common instructions that starts with it, or 255 for an illegal byte), made once
     // at load so the image itself is never written. Read only by the execution cycle.
     uint8* anDispatch;
+    // Per code byte where a fused sequence starts: its length in bytes, so that the counter moves
+    // without waiting for the lengths of its instructions.
+    uint8* anLength;
     // Per code byte, for an operand push starting there (an integer constant or an identifier
     // push, whole inside the code): its class (constant or identifier, and whether a BRK follows)
     // and its decoded value or identifier number; class 0 elsewhere.

@@ -697,12 +697,14 @@ void QVMOps_Predecode(QVM* ptQVM) {
     for (uint32 nPC = 0; nPC < nSize; nPC++) {
         // The opcodes of up to six instructions from here, as far as they lie inside the code.
         uint8 ae[6];
+        uint32 anEnd[6];  // offset past each of them, from here
         int32 n = 0;
         for (uint32 nAt = nPC; n < 6 && nAt < nSize; n++) {
             uint8 eOpCode = anCode[nAt];
             if (eOpCode >= QVM_OPCODE_MAX || nSize - nAt < (uint32)QVM_atOpcodeInfo[eOpCode].nLength) break;
             ae[n] = eOpCode;
             nAt += (uint32)QVM_atOpcodeInfo[eOpCode].nLength;
+            anEnd[n] = nAt - nPC;
         }
         uint8 eKind = anCode[nPC] < QVM_OPCODE_MAX ? anCode[nPC] : QVM_DISPATCH_ILLEGAL;
         if (n >= 6 && QVM_IsIdentifierPush(ae[0]) && QVM_IsOperandPush(ae[1]) && QVM_IsOperandPush(ae[2]) &&
@@ -720,6 +722,14 @@ void QVMOps_Predecode(QVM* ptQVM) {
         else if (n >= 2 && ae[0] == QVM_OP_ASSIGN && ae[1] == QVM_OP_POP)
             eKind = QVM_DISPATCH_ASSIGN_POP;
         ptQVM->anDispatch[nPC] = eKind;
+        // The bytes of the fused sequence (at most six instructions of at most five bytes).
+        int32 nInstructions = eKind == QVM_DISPATCH_ASSIGN_POP || eKind == QVM_DISPATCH_PUSH_CALL ? 2
+                              : eKind >= QVM_DISPATCH_SET && eKind < QVM_DISPATCH_ASSIGN_POP           ? 6
+                              : eKind >= QVM_DISPATCH_BINARY_BRANCH && eKind < QVM_DISPATCH_SET      ? 4
+                              : eKind >= QVM_DISPATCH_TWO_OPERANDS_BINARY && eKind < QVM_DISPATCH_BINARY_BRANCH ? 3
+                              : eKind >= QVM_DISPATCH_OPERAND_BINARY && eKind < QVM_DISPATCH_TWO_OPERANDS_BINARY ? 2
+                                                                                                       : 0;
+        ptQVM->anLength[nPC] = nInstructions ? (uint8)anEnd[nInstructions - 1] : 0;
         if (n >= 1 && QVM_IsOperandPush(ae[0])) {
             const uint8* pnCode = anCode + nPC;
             int32 nValue;
@@ -888,6 +898,7 @@ void QVM_Execute(QVM* ptQVM) {
     const int32 nWords = ptQVM->nStackSize, nEntries = ptQVM->nDataTypeStackSize;
     const uint32 nIdentifiers = (uint32)ptQVM->tIdentifierTable.nNextFree;
     ScriptSymbol* const* const aptCache = ptQVM->aptSymbolCache;
+    const uint8* const anLength = ptQVM->anLength;
 
     // Targets per opcode byte: the fast cases, the general path, and bytes beyond the table. While
     // a host's handler is installed every opcode takes the general path.
@@ -1190,7 +1201,7 @@ call_native: {
         QVM_PUT_OPERAND(pnCode, 1);                                                                   \
         anStack[nVSP] = (uint32)QVM_IntegerOperation(QVM_OP_##op, QVM_FastIntValue(ptQVM, eLeft, nLeft), nRight); \
         anType[nSP] = QVM_DATATYPE_INT;                                                               \
-        nPC += QVM_anFixedLength[eOpCode] + 1;                                                        \
+        nPC += anLength[nPC];                                                                         \
         QVM_NEXT();                                                                                   \
     }                                                                                                 \
     fused_two_operands_binary_##name : {                                                              \
@@ -1201,7 +1212,7 @@ call_native: {
         if (QVM_UNLIKELY(!QVM_FusedOperand(ptQVM, pnRight, &nRight))) QVM_ALONE();                                  \
         QVM_PUT_OPERAND(pnRight, 2);                                                                  \
         QVM_PUSH_FAST(QVM_IntegerOperation(QVM_OP_##op, nLeft, nRight), QVM_DATATYPE_INT);            \
-        nPC = (int32)(pnRight + QVM_anFixedLength[*pnRight] + 1 - anCode);                            \
+        nPC += anLength[nPC];                                                                         \
         QVM_NEXT();                                                                                   \
     }                                                                                                 \
     fused_binary_branch_##name : {                                                                    \
@@ -1210,15 +1221,21 @@ call_native: {
         if (QVM_UNLIKELY(nSP <= 1 || nVSP <= 2 || !QVM_FusedOperand(ptQVM, pnCode, &nLeft))) QVM_ALONE();           \
         const uint8* pnRight = pnCode + QVM_anFixedLength[eOpCode];                                   \
         if (QVM_UNLIKELY(!QVM_FusedOperand(ptQVM, pnRight, &nRight))) QVM_ALONE();                                  \
-        const uint8* pnBranch = pnRight + QVM_anFixedLength[*pnRight] + 1;                            \
-        int32 nBranch = (int32)(pnBranch - anCode);                                                   \
+        /* The counter moves by the load-time length (the next one depends on nothing else). */  \
+        int32 nBranch = nPC + anLength[nPC] - 5;                                                      \
+        const uint8* pnBranch = anCode + nBranch;                                                     \
         nTarget = (int64)nBranch + 5 + (int32)QVM_ReadU32(pnBranch + 1);                              \
         if (QVM_UNLIKELY(nTarget < 0 || nTarget > INT32_MAX)) QVM_ALONE();                                          \
         int32 nValue = QVM_IntegerOperation(QVM_OP_##op, nLeft, nRight);                              \
         QVM_PUT_OPERAND(pnRight, 2);                                                                  \
         anStack[nVSP - 1] = (uint32)nValue;                                                           \
         anType[nSP - 1] = QVM_DATATYPE_INT;                                                           \
-        nPC = ((nValue == 0) == (*pnBranch == QVM_OP_BF)) ? (int32)nTarget : nBranch + 5;             \
+        /* Two dispatches: a branch the processor predicts, not a value waiting on the operands. */ \
+        if ((nValue == 0) == (*pnBranch == QVM_OP_BF)) {                                              \
+            nPC = (int32)nTarget;                                                                     \
+            QVM_NEXT();                                                                               \
+        }                                                                                             \
+        nPC = nBranch + 5;                                                                            \
         QVM_NEXT();                                                                                   \
     }                                                                                                 \
     fused_set_##name : {                                                                              \
@@ -1240,7 +1257,7 @@ call_native: {
         anStack[nVSP - 2] = (uint32)nValue;                                                           \
         anType[nSP - 2] = QVM_DATATYPE_INT;                                                           \
         QVM_PUT_OPERAND(pnRight, 3);                                                                  \
-        nPC = (int32)(pnRight + QVM_anFixedLength[*pnRight] + 3 - anCode);                            \
+        nPC += anLength[nPC];                                                                         \
         QVM_NEXT();                                                                                   \
     }
     QVM_BINARY_OPERATORS(QVM_FUSED_CASES)
@@ -1258,7 +1275,7 @@ fused_push_call:
     ptFunction = aptCache[nIndex];
     anStack[nVSP - 1] = nIndex;
     anType[nSP - 1] = QVM_DATATYPE_SYMBOL;
-    nPC += QVM_anFixedLength[eOpCode];
+    nPC += anLength[nPC] - 5;  // past the push, to the CALL
     pnCode = anCode + nPC;
     goto call_native;
 fused_assign_pop: {
