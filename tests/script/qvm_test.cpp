@@ -261,6 +261,12 @@ TEST_F(QVMTest, SaveWritesAProgramThatLoadsWithTheSameTables) {
     QVM_Free(ptSaved);
     // A folder in place of the file cannot be written.
     EXPECT_EQ(QVM_Save(tProgram.ptQVM, zTemplate, 0, 0, nullptr), -1);
+    // A device that takes the bytes but fails the flush (a full disk) is a failure too.
+    if (std::filesystem::exists("/dev/full")) {
+        std::string zFull = std::string(zTemplate) + "/full.qvm";
+        std::filesystem::create_symlink("/dev/full", zFull);
+        EXPECT_EQ(QVM_Save(tProgram.ptQVM, zFull.c_str(), 0, 0, nullptr), -1);
+    }
     Resource_Exit();
     File_Exit();
     std::filesystem::remove_all(zTemplate);
