@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
+cmake --build --preset default -j "$(nproc)" --target zul2
 program=$PWD/build/default/programs/zul2/zul2
 # The program reads and writes its files (LOCAL:) in its working folder.
 mkdir -p build/default/game
