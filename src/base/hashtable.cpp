@@ -93,10 +93,26 @@ OPEN ADDRESSING
 ==============================================================================
 */
 
+// Byte comparison of C strings without a call for the usual first-byte difference.
+struct QHashTableStringEqual {
+    bool operator()(QHashTable*, const void* pxKey1, const void* pxKey2) const {
+        const char* z1 = static_cast<const char*>(pxKey1);
+        const char* z2 = static_cast<const char*>(pxKey2);
+        return *z1 == *z2 && (*z1 == 0 || strcmp(z1 + 1, z2 + 1) == 0);
+    }
+};
+
+struct QHashTableCallerEqual {
+    bool operator()(QHashTable* ptHashTable, const void* pxKey1, const void* pxKey2) const {
+        return ptHashTable->tPrivate.pfCompareKey(pxKey1, pxKey2) == 0;
+    }
+};
+
 // The used slot holding the key, or null. Only the slots up to the home slot's probe limit can
 // hold an element of that home, so a search never depends on finding an empty slot: a table whose
 // slots have all been used once may have none left.
-static QHashTableSlot* QHashTable_ProbeFind(QHashTable* ptHashTable, uint32 nHash, const void* pxKey) {
+template <typename Equal>
+static inline QHashTableSlot* QHashTable_ProbeFindWith(QHashTable* ptHashTable, uint32 nHash, const void* pxKey) {
     const QHashTableProbe* patProbe = ptHashTable->tPrivate.patProbe;
     const uint32 nSize = ptHashTable->tPrivate.nHashTableSize;
     const uint32 nHome = nHash + 1;
@@ -105,11 +121,17 @@ static QHashTableSlot* QHashTable_ProbeFind(QHashTable* ptHashTable, uint32 nHas
         // Elements of other homes are passed over without looking at their keys.
         if (patProbe[i].nHome == nHome) {
             QHashTableSlot* ptSlot = &QHashTable_Slots(ptHashTable)[i];
-            if (ptHashTable->tPrivate.pfCompareKey(ptSlot->pxKey, pxKey) == 0) return ptSlot;
+            if (Equal()(ptHashTable, ptSlot->pxKey, pxKey)) return ptSlot;
         }
         if (++i == nSize) i = 0;
     }
     return nullptr;
+}
+
+static QHashTableSlot* QHashTable_ProbeFind(QHashTable* ptHashTable, uint32 nHash, const void* pxKey) {
+    if (ptHashTable->tPrivate.pfCompareKey == QHashTable_CompareString)
+        return QHashTable_ProbeFindWith<QHashTableStringEqual>(ptHashTable, nHash, pxKey);
+    return QHashTable_ProbeFindWith<QHashTableCallerEqual>(ptHashTable, nHash, pxKey);
 }
 
 static void QHashTable_ProbeCreate(QHashTable* ptHashTable, uint32 nHash, const void* pxKey, void* pxValue) {
@@ -310,51 +332,67 @@ struct QHashTableModulo {
 
 // The string hash takes a remainder after every character, which would dominate a lookup. Since
 // h < n before each step and a character is one signed byte, a step has only n + 256 possible
-// inputs: a table per size, indexed by h + c + 128, turns each step into one load. The tables are
-// shared by all threads, made on first use of a size, published once and never freed (they live
-// outside the engine allocator, so they are not leaks of its report); sizes beyond the cache or
-// the size limit take the remainder after every character instead.
+// inputs: a table per size, indexed by h + c + 128, turns each step into one load. Sizes up to
+// 65536 keep two-byte entries, so the table takes half the cache. The tables are shared by all
+// threads, made on first use of a size, published once and never freed (they live outside the
+// engine allocator, so they are not leaks of its report); sizes beyond the cache or the size
+// limit take the remainder after every character instead.
 #define QHASHTABLE_STEP_TABLES 16
 #define QHASHTABLE_STEP_TABLE_MAX_SIZE (1u << 18)
+#define QHASHTABLE_STEP_TABLE_MAX_NARROW_SIZE (1u << 16)
 
 struct QHashTableStepTable {
-    std::atomic<uint32> nSize;            // 0: free
-    std::atomic<const uint32*> panStep;   // null while being made
+    std::atomic<uint32> nSize;          // 0: free
+    std::atomic<const void*> pxStep;    // uint16[] up to the narrow size, else uint32[]; null while being made
 };
 
 static QHashTableStepTable hashtable_atStep[QHASHTABLE_STEP_TABLES];
 
+template <typename T>
+static void* QHashTable_MakeStepTable(uint32 nHashTableSize) {
+    T* panStep = new T[(size_t)nHashTableSize + 256];
+    const QHashTableModulo tMod(nHashTableSize);
+    for (uint32 j = 0; j < nHashTableSize + 256; j++) panStep[j] = (T)tMod.Of((j - 128u) * 26099587u);
+    return panStep;
+}
+
+static void QHashTable_FreeStepTable(uint32 nSize, const void* pxStep) {
+    if (nSize <= QHASHTABLE_STEP_TABLE_MAX_NARROW_SIZE) delete[] static_cast<const uint16*>(pxStep);
+    else delete[] static_cast<const uint32*>(pxStep);
+}
+
 // The step table of a size, or null when there is none (yet).
-static const uint32* QHashTable_GetStepTable(uint32 nHashTableSize) {
+static const void* QHashTable_GetStepTable(uint32 nHashTableSize) {
     if (nHashTableSize > QHASHTABLE_STEP_TABLE_MAX_SIZE) return nullptr;
     bool isRoom = false;
     for (QHashTableStepTable& tTable : hashtable_atStep) {
         uint32 nSize = tTable.nSize.load(std::memory_order_acquire);
-        if (nSize == nHashTableSize) return tTable.panStep.load(std::memory_order_acquire);
+        if (nSize == nHashTableSize) return tTable.pxStep.load(std::memory_order_acquire);
         if (nSize == 0) {
             isRoom = true;
             break;
         }
     }
     if (!isRoom) return nullptr;
-    uint32* panStep = new uint32[(size_t)nHashTableSize + 256];
-    const QHashTableModulo tMod(nHashTableSize);
-    for (uint32 j = 0; j < nHashTableSize + 256; j++) panStep[j] = tMod.Of((j - 128u) * 26099587u);
+    void* pxStep = nHashTableSize <= QHASHTABLE_STEP_TABLE_MAX_NARROW_SIZE
+                       ? QHashTable_MakeStepTable<uint16>(nHashTableSize)
+                       : QHashTable_MakeStepTable<uint32>(nHashTableSize);
     for (QHashTableStepTable& tTable : hashtable_atStep) {
         uint32 nExpected = 0;
         if (tTable.nSize.compare_exchange_strong(nExpected, nHashTableSize, std::memory_order_acq_rel)) {
-            tTable.panStep.store(panStep, std::memory_order_release);
-            return panStep;
+            tTable.pxStep.store(pxStep, std::memory_order_release);
+            return pxStep;
         }
         if (nExpected == nHashTableSize) break;  // another thread made it meanwhile
     }
-    delete[] panStep;
+    QHashTable_FreeStepTable(nHashTableSize, pxStep);
     return nullptr;
 }
 
 void QHashTable_FreeStepTables(void) {
     for (QHashTableStepTable& tTable : hashtable_atStep) {
-        delete[] tTable.panStep.exchange(nullptr, std::memory_order_acq_rel);
+        QHashTable_FreeStepTable(tTable.nSize.load(std::memory_order_acquire),
+                                 tTable.pxStep.exchange(nullptr, std::memory_order_acq_rel));
         tTable.nSize.store(0, std::memory_order_release);
     }
 }
@@ -367,17 +405,33 @@ static inline uint32 QHashTable_LowerChar(const char* z) {
     return (uint32)(int32)c;
 }
 
+// The steps through a table: h + c is -128 .. n + 127. The character moves the base, so that
+// the hash so far is the only index and each step costs one load on the chain between steps.
+template <uint32 (*pfChar)(const char*), typename T>
+static inline uint32 QHashTable_HashStringSteps(const T* panStep, const char* z) {
+    const T* anStep = panStep + 128;
+    uint32 nHash = 0;
+    for (; *z; z++) {
+        const T* anRow = anStep + (int32)pfChar(z);
+        // Keeps the compiler from folding the character back into the index, which would put an
+        // addition on the chain again.
+        __asm__("" : "+r"(anRow));
+        nHash = anRow[nHash];
+    }
+    return nHash;
+}
+
 // h = ((h + c) * 26099587) mod n over the characters, each read through pfChar.
 template <uint32 (*pfChar)(const char*)>
 static inline uint32 QHashTable_HashStringWith(uint32 nHashTableSize, const void* pxKey) {
     const char* z = static_cast<const char*>(pxKey);
-    uint32 nHash = 0;
-    if (const uint32* panStep = QHashTable_GetStepTable(nHashTableSize)) {
-        const uint32* anStep = panStep + 128;
-        for (; *z; z++) nHash = anStep[(int32)(nHash + pfChar(z))];  // h + c is -128 .. n + 127
-        return nHash;
+    if (const void* pxStep = QHashTable_GetStepTable(nHashTableSize)) {
+        if (nHashTableSize <= QHASHTABLE_STEP_TABLE_MAX_NARROW_SIZE)
+            return QHashTable_HashStringSteps<pfChar>(static_cast<const uint16*>(pxStep), z);
+        return QHashTable_HashStringSteps<pfChar>(static_cast<const uint32*>(pxStep), z);
     }
     const QHashTableModulo tMod(nHashTableSize);
+    uint32 nHash = 0;
     for (; *z; z++) nHash = tMod.Of((nHash + pfChar(z)) * 26099587u);
     return nHash;
 }
