@@ -6,6 +6,10 @@
 #include <atomic>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/error.h"
 #include "base/mem.h"
 
@@ -114,13 +118,36 @@ struct QHashTableCallerEqual {
 template <typename Equal>
 static inline QHashTableSlot* QHashTable_ProbeFindWith(QHashTable* ptHashTable, uint32 nHash, const void* pxKey) {
     const QHashTableProbe* patProbe = ptHashTable->tPrivate.patProbe;
+    QHashTableSlot* ptSlots = QHashTable_Slots(ptHashTable);
     const uint32 nSize = ptHashTable->tPrivate.nHashTableSize;
     const uint32 nHome = nHash + 1;
     uint32 i = nHash;
-    for (uint32 nLeft = patProbe[nHash].nProbeLimit; nLeft > 0; nLeft--) {
+    uint32 nLeft = patProbe[nHash].nProbeLimit;
+#if defined(__SSE2__)
+    // Four homes at a time: the homes of two pairs of probe records, compared with this one; only
+    // slots of this home get their keys read. Far fewer branches than one slot per step.
+    const __m128i vHome = _mm_set1_epi32((int32)nHome);
+    // Near the end of the array the one-slot steps below take the rest, wrap included.
+    while (nLeft > 0 && i + 4 <= nSize) {
+        __m128 vLow = _mm_loadu_ps(reinterpret_cast<const float*>(&patProbe[i]));
+        __m128 vHigh = _mm_loadu_ps(reinterpret_cast<const float*>(&patProbe[i + 2]));
+        __m128i vHomes = _mm_castps_si128(_mm_shuffle_ps(vLow, vHigh, _MM_SHUFFLE(2, 0, 2, 0)));
+        uint32 nMask = (uint32)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(vHomes, vHome)));
+        uint32 nStep = nLeft < 4 ? nLeft : 4;
+        nMask &= (1u << nStep) - 1;
+        for (; nMask; nMask &= nMask - 1) {
+            QHashTableSlot* ptSlot = &ptSlots[i + (uint32)__builtin_ctz(nMask)];
+            if (Equal()(ptHashTable, ptSlot->pxKey, pxKey)) return ptSlot;
+        }
+        nLeft -= nStep;
+        i += nStep;
+        if (i == nSize) i = 0;
+    }
+#endif
+    for (; nLeft > 0; nLeft--) {
         // Elements of other homes are passed over without looking at their keys.
         if (patProbe[i].nHome == nHome) {
-            QHashTableSlot* ptSlot = &QHashTable_Slots(ptHashTable)[i];
+            QHashTableSlot* ptSlot = &ptSlots[i];
             if (Equal()(ptHashTable, ptSlot->pxKey, pxKey)) return ptSlot;
         }
         if (++i == nSize) i = 0;
