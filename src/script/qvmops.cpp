@@ -1024,24 +1024,21 @@ op_push:
     QVM_PUSH_FAST(QVM_ReadU32(pnCode + 1), QVM_DATATYPE_INT);
     nPC += 5;
     QVM_NEXT();
+    // The three identifier pushes differ only in the width of their operand. A name that is not
+    // in the permanent cache (dynamic, or not yet resolved) takes the general path.
+#define QVM_OP_PUSH_IDENTIFIER(xRead, nLength)                                               \
+    nIndex = (xRead);                                                                        \
+    if (QVM_UNLIKELY(!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex])) goto general; \
+    QVM_PUSH_FAST(nIndex, QVM_DATATYPE_SYMBOL);                                              \
+    nPC += (nLength);                                                                        \
+    QVM_NEXT();
 op_pushiib:
-    nIndex = pnCode[1];
-    if (QVM_UNLIKELY(!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex])) goto general;
-    QVM_PUSH_FAST(nIndex, QVM_DATATYPE_SYMBOL);
-    nPC += 2;
-    QVM_NEXT();
+    QVM_OP_PUSH_IDENTIFIER(pnCode[1], 2)
 op_pushiiw:
-    nIndex = QVM_ReadU16(pnCode + 1);
-    if (QVM_UNLIKELY(!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex])) goto general;
-    QVM_PUSH_FAST(nIndex, QVM_DATATYPE_SYMBOL);
-    nPC += 3;
-    QVM_NEXT();
+    QVM_OP_PUSH_IDENTIFIER(QVM_ReadU16(pnCode + 1), 3)
 op_pushii:
-    nIndex = QVM_ReadU32(pnCode + 1);
-    if (QVM_UNLIKELY(!QVM_ROOM || nIndex >= nIdentifiers || !aptCache[nIndex])) goto general;
-    QVM_PUSH_FAST(nIndex, QVM_DATATYPE_SYMBOL);
-    nPC += 5;
-    QVM_NEXT();
+    QVM_OP_PUSH_IDENTIFIER(QVM_ReadU32(pnCode + 1), 5)
+#undef QVM_OP_PUSH_IDENTIFIER
 op_pop:
     if (QVM_UNLIKELY(QVM_ITEMS < 1 || nVSP >= nWords || QVMStack_IsCounted(anType[nSP]))) goto general;
     nSP++;
