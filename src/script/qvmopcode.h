@@ -27,58 +27,63 @@ enum QVMOperand {
     QVM_OPERAND_BLOCK,       // u32 length, then that many bytes (the assembler writes the opcode only)
 };
 
-// X(number, name, fixed length in bytes including the opcode byte, operand form).
-// Lengths of the variable forms (CALL, PUSHS, PUSHI, BLK) are their fixed part.
-#define QVM_OPCODE_LIST(X)                          \
-    X(0, BRK, 1, QVM_OPERAND_NONE)                  \
-    X(1, NOP, 1, QVM_OPERAND_NONE)                  \
-    X(2, RET, 1, QVM_OPERAND_NONE)                  \
-    X(3, BRA, 5, QVM_OPERAND_BRANCH)                \
-    X(4, BF, 5, QVM_OPERAND_BRANCH)                 \
-    X(5, BT, 5, QVM_OPERAND_BRANCH)                 \
-    X(6, JSR, 1, QVM_OPERAND_NONE)                  \
-    X(7, CALL, 5, QVM_OPERAND_CALL)                 \
-    X(8, PUSH, 5, QVM_OPERAND_INT32)                \
-    X(9, PUSHB, 2, QVM_OPERAND_INT8)                \
-    X(10, PUSHW, 3, QVM_OPERAND_INT16)              \
-    X(11, PUSHF, 5, QVM_OPERAND_FLOAT)              \
-    X(12, PUSHA, 5, QVM_OPERAND_ADDRESS)            \
-    X(13, PUSHS, 2, QVM_OPERAND_TEXT)               \
-    X(14, PUSHSI, 5, QVM_OPERAND_STRING32)          \
-    X(15, PUSHSIB, 2, QVM_OPERAND_STRING8)          \
-    X(16, PUSHSIW, 3, QVM_OPERAND_STRING16)         \
-    X(17, PUSHI, 2, QVM_OPERAND_TEXT)               \
-    X(18, PUSHII, 5, QVM_OPERAND_IDENT32)           \
-    X(19, PUSHIIB, 2, QVM_OPERAND_IDENT8)           \
-    X(20, PUSHIIW, 3, QVM_OPERAND_IDENT16)          \
-    X(21, PUSH0, 1, QVM_OPERAND_NONE)               \
-    X(22, PUSH1, 1, QVM_OPERAND_NONE)               \
-    X(23, PUSHM, 1, QVM_OPERAND_NONE)               \
-    X(24, POP, 1, QVM_OPERAND_NONE)                 \
-    X(25, ADD, 1, QVM_OPERAND_NONE)                 \
-    X(26, SUB, 1, QVM_OPERAND_NONE)                 \
-    X(27, MUL, 1, QVM_OPERAND_NONE)                 \
-    X(28, DIV, 1, QVM_OPERAND_NONE)                 \
-    X(29, SHL, 1, QVM_OPERAND_NONE)                 \
-    X(30, SHR, 1, QVM_OPERAND_NONE)                 \
-    X(31, AND, 1, QVM_OPERAND_NONE)                 \
-    X(32, OR, 1, QVM_OPERAND_NONE)                  \
-    X(33, XOR, 1, QVM_OPERAND_NONE)                 \
-    X(34, LAND, 1, QVM_OPERAND_NONE)                \
-    X(35, LOR, 1, QVM_OPERAND_NONE)                 \
-    X(36, EQ, 1, QVM_OPERAND_NONE)                  \
-    X(37, NE, 1, QVM_OPERAND_NONE)                  \
-    X(38, LT, 1, QVM_OPERAND_NONE)                  \
-    X(39, LE, 1, QVM_OPERAND_NONE)                  \
-    X(40, GT, 1, QVM_OPERAND_NONE)                  \
-    X(41, GE, 1, QVM_OPERAND_NONE)                  \
-    X(42, ASSIGN, 1, QVM_OPERAND_NONE)              \
-    X(43, PLUS, 1, QVM_OPERAND_NONE)                \
-    X(44, MINUS, 1, QVM_OPERAND_NONE)               \
-    X(45, INV, 1, QVM_OPERAND_NONE)                 \
-    X(46, NOT, 1, QVM_OPERAND_NONE)                 \
-    X(47, BLK, 5, QVM_OPERAND_BLOCK)                \
-    X(48, ILLEGAL, 1, QVM_OPERAND_NONE)
+// X(number, name, fixed length in bytes including the opcode byte, operand form), and what the
+// instruction does to the stacks: the items it takes -- the items it leaves, the top item last.
+// The two stacks move together: every item is one data-type entry and its words (one word, or a
+// counted item). Binary operators take two numbers (integers when both are, else floats) or, where
+// named, two strings; a variable or constant counts as its value. Every instruction that does not
+// branch or stop moves nPC past itself. Lengths of the variable forms (CALL, PUSHS, PUSHI, BLK)
+// are their fixed part.
+#define QVM_OPCODE_LIST(X)                                                                                      \
+    X(0, BRK, 1, QVM_OPERAND_NONE)          /* -- : stops the run (or the argument); nPC stays on it         */ \
+    X(1, NOP, 1, QVM_OPERAND_NONE)          /* -- : nothing                                                  */ \
+    X(2, RET, 1, QVM_OPERAND_NONE)          /* -- : error 5, not executable                                  */ \
+    X(3, BRA, 5, QVM_OPERAND_BRANCH)        /* -- : nPC = next instruction + offset                          */ \
+    X(4, BF, 5, QVM_OPERAND_BRANCH)         /* x -- : branches when the number x is zero                     */ \
+    X(5, BT, 5, QVM_OPERAND_BRANCH)         /* x -- : branches when the number x is not zero                 */ \
+    X(6, JSR, 1, QVM_OPERAND_NONE)          /* -- : error 5, not executable                                  */ \
+    X(7, CALL, 5, QVM_OPERAND_CALL)         /* f -- r : calls native f; its arguments run when it reads them */ \
+    X(8, PUSH, 5, QVM_OPERAND_INT32)        /* -- n                                                          */ \
+    X(9, PUSHB, 2, QVM_OPERAND_INT8)        /* -- n : sign-extended                                          */ \
+    X(10, PUSHW, 3, QVM_OPERAND_INT16)      /* -- n : sign-extended                                          */ \
+    X(11, PUSHF, 5, QVM_OPERAND_FLOAT)      /* -- f                                                          */ \
+    X(12, PUSHA, 5, QVM_OPERAND_ADDRESS)    /* -- address                                                    */ \
+    X(13, PUSHS, 2, QVM_OPERAND_TEXT)       /* -- "text" : the text follows the opcode                       */ \
+    X(14, PUSHSI, 5, QVM_OPERAND_STRING32)  /* -- "text" : entry of the string table                         */ \
+    X(15, PUSHSIB, 2, QVM_OPERAND_STRING8)  /* -- "text"                                                     */ \
+    X(16, PUSHSIW, 3, QVM_OPERAND_STRING16) /* -- "text"                                                     */ \
+    X(17, PUSHI, 2, QVM_OPERAND_TEXT)       /* -- name : the name follows the opcode                         */ \
+    X(18, PUSHII, 5, QVM_OPERAND_IDENT32)   /* -- symbol : identifier resolved now                           */ \
+    X(19, PUSHIIB, 2, QVM_OPERAND_IDENT8)   /* -- symbol                                                     */ \
+    X(20, PUSHIIW, 3, QVM_OPERAND_IDENT16)  /* -- symbol                                                     */ \
+    X(21, PUSH0, 1, QVM_OPERAND_NONE)       /* -- 0                                                          */ \
+    X(22, PUSH1, 1, QVM_OPERAND_NONE)       /* -- 1                                                          */ \
+    X(23, PUSHM, 1, QVM_OPERAND_NONE)       /* -- -1                                                         */ \
+    X(24, POP, 1, QVM_OPERAND_NONE)         /* x -- : any item                                               */ \
+    X(25, ADD, 1, QVM_OPERAND_NONE)         /* a b -- a+b : strings join                                     */ \
+    X(26, SUB, 1, QVM_OPERAND_NONE)         /* a b -- a-b                                                    */ \
+    X(27, MUL, 1, QVM_OPERAND_NONE)         /* a b -- a*b                                                    */ \
+    X(28, DIV, 1, QVM_OPERAND_NONE)         /* a b -- a/b                                                    */ \
+    X(29, SHL, 1, QVM_OPERAND_NONE)         /* a b -- a<<(b&31) : integers only                              */ \
+    X(30, SHR, 1, QVM_OPERAND_NONE)         /* a b -- a>>(b&31) : integers, sign kept                        */ \
+    X(31, AND, 1, QVM_OPERAND_NONE)         /* a b -- a&b : integers only                                    */ \
+    X(32, OR, 1, QVM_OPERAND_NONE)          /* a b -- a|b : integers only                                    */ \
+    X(33, XOR, 1, QVM_OPERAND_NONE)         /* a b -- a^b : integers only                                    */ \
+    X(34, LAND, 1, QVM_OPERAND_NONE)        /* a b -- a&&b : 1 or 0                                          */ \
+    X(35, LOR, 1, QVM_OPERAND_NONE)         /* a b -- a||b : 1 or 0                                          */ \
+    X(36, EQ, 1, QVM_OPERAND_NONE)          /* a b -- a==b : 1 or 0; strings by bytes                        */ \
+    X(37, NE, 1, QVM_OPERAND_NONE)          /* a b -- a!=b                                                   */ \
+    X(38, LT, 1, QVM_OPERAND_NONE)          /* a b -- a<b                                                    */ \
+    X(39, LE, 1, QVM_OPERAND_NONE)          /* a b -- a<=b                                                   */ \
+    X(40, GT, 1, QVM_OPERAND_NONE)          /* a b -- a>b                                                    */ \
+    X(41, GE, 1, QVM_OPERAND_NONE)          /* a b -- a>=b                                                   */ \
+    X(42, ASSIGN, 1, QVM_OPERAND_NONE)      /* t v -- v' : v' is v as t stored it                            */ \
+    X(43, PLUS, 1, QVM_OPERAND_NONE)        /* x -- x                                                        */ \
+    X(44, MINUS, 1, QVM_OPERAND_NONE)       /* x -- -x                                                       */ \
+    X(45, INV, 1, QVM_OPERAND_NONE)         /* x -- ~x : integers only                                       */ \
+    X(46, NOT, 1, QVM_OPERAND_NONE)         /* x -- !x : integers only                                       */ \
+    X(47, BLK, 5, QVM_OPERAND_BLOCK)        /* -- : skips its data                                           */ \
+    X(48, ILLEGAL, 1, QVM_OPERAND_NONE)     /* -- : error 5, not executable                                  */
 
 enum QVMOpcode {
 #define QVM_OPCODE_ENUM(n, name, len, operand) QVM_OP_##name = n,
@@ -86,8 +91,25 @@ enum QVMOpcode {
 #undef QVM_OPCODE_ENUM
 };
 
-// Number of opcodes; an opcode byte at or above it is illegal.
-#define QVM_OPCODE_MAX 49
+// Number of opcodes, one per entry of the list; an opcode byte at or above it is illegal.
+#define QVM_OPCODE_ONE(n, name, len, operand) +1
+#define QVM_OPCODE_MAX (0 QVM_OPCODE_LIST(QVM_OPCODE_ONE))
+
+// The opcode numbers are the positions in the list (0 .. QVM_OPCODE_MAX - 1): tables are indexed
+// by them.
+constexpr int32 QVM_anOpcodeNumber[] = {
+#define QVM_OPCODE_NUMBER(n, name, len, operand) n,
+    QVM_OPCODE_LIST(QVM_OPCODE_NUMBER)
+#undef QVM_OPCODE_NUMBER
+};
+constexpr bool QVM_IsOpcodeListInOrder(void) {
+    for (int32 i = 0; i < QVM_OPCODE_MAX; i++) {
+        if (QVM_anOpcodeNumber[i] != i) return false;
+    }
+    return true;
+}
+static_assert(QVM_IsOpcodeListInOrder(), "the opcode list must number its entries 0, 1, 2 ... in order");
+
 // Events of the handler table.
 #define QVM_OPCODE_EVENT_EXECUTE 0      // (machine, null): run one instruction
 #define QVM_OPCODE_EVENT_GETNAME 1      // (output buffer, null): copy the mnemonic
