@@ -14,8 +14,7 @@
 #include "base/mem.h"
 #include "script/scriptinternal.h"
 
-static ScriptCallback ScriptCompiler_pfError, ScriptCompiler_pfMessage, ScriptCompiler_pfDebug;
-static void *ScriptCompiler_pxError, *ScriptCompiler_pxMessage, *ScriptCompiler_pxDebug;
+static ScriptOutput ScriptCompiler_tOutput;
 
 static int32 ScriptCompiler_nErrors;
 static uint32 ScriptCompiler_nNextLabel;
@@ -29,51 +28,28 @@ CALLBACKS AND REPORTS
 ==============================================================================
 */
 
-void ScriptCompiler_Init(void) {
-    ScriptCompiler_SetErrorCallback(nullptr, nullptr);
-    ScriptCompiler_SetMessageCallback(nullptr, nullptr);
-    ScriptCompiler_SetDebugCallback(nullptr, nullptr);
-}
+void ScriptCompiler_Init(void) { ScriptCompiler_tOutput = {}; }
 
 void ScriptCompiler_Exit(void) {}
 
-void ScriptCompiler_SetErrorCallback(ScriptCallback pfCallback, void* pxContext) {
-    ScriptCompiler_pfError = pfCallback;
-    ScriptCompiler_pxError = pxContext;
-}
+SCRIPT_OUTPUT_SETTERS(ScriptCompiler, ScriptCompiler_tOutput)
 
-void ScriptCompiler_SetMessageCallback(ScriptCallback pfCallback, void* pxContext) {
-    ScriptCompiler_pfMessage = pfCallback;
-    ScriptCompiler_pxMessage = pxContext;
-}
-
-void ScriptCompiler_SetDebugCallback(ScriptCallback pfCallback, void* pxContext) {
-    ScriptCompiler_pfDebug = pfCallback;
-    ScriptCompiler_pxDebug = pxContext;
-}
+// Nobody to tell about a compile error: the program cannot go on as if it compiled.
+static void ScriptCompiler_Fatal(const char* zText) { Error_FatalExit("%s", zText); }
 
 void ScriptCompiler_Error(const char* zFormat, ...) {
-    char zText[SCRIPT_MESSAGE_SIZE];
+    ScriptCompiler_nErrors++;
     va_list tArgs;
     va_start(tArgs, zFormat);
-    vsnprintf(zText, sizeof(zText), zFormat, tArgs);
+    ScriptOutput_Send(&ScriptCompiler_tOutput.tError, ScriptCompiler_Fatal, zFormat, tArgs);
     va_end(tArgs);
-    ScriptCompiler_nErrors++;
-    if (ScriptCompiler_pfError) {
-        ScriptCompiler_pfError(zText, ScriptCompiler_pxError);
-    } else {
-        Error_FatalExit("%s", zText);
-    }
 }
 
 void ScriptCompiler_Debug(const char* zFormat, ...) {
-    if (!ScriptCompiler_pfDebug) return;
-    char zText[SCRIPT_MESSAGE_SIZE];
     va_list tArgs;
     va_start(tArgs, zFormat);
-    vsnprintf(zText, sizeof(zText), zFormat, tArgs);
+    ScriptOutput_Send(&ScriptCompiler_tOutput.tDebug, nullptr, zFormat, tArgs);
     va_end(tArgs);
-    ScriptCompiler_pfDebug(zText, ScriptCompiler_pxDebug);
 }
 
 /*

@@ -13,12 +13,9 @@
 #include "base/mem.h"
 #include "script/qvmstack.h"
 #include "script/script.h"
-#include "script/scriptinternal.h"
 #include "script/symbol.h"
 
-// Callbacks kept for the host; the machine itself reports through the debug output.
-static QVMCallback QVM_pfErrorCallback, QVM_pfMessageCallback, QVM_pfDebugCallback;
-static void *QVM_pxErrorContext, *QVM_pxMessageContext, *QVM_pxDebugContext;
+QVMHost QVM_tHost;
 
 // The one saved stack level of the module (not per machine): instructions that can fail half-way
 // save it first and put it back when they fail.
@@ -30,6 +27,13 @@ MODULE
 ==============================================================================
 */
 
+// The plain host: a symbol's function is called as the symbol table holds it.
+static ScriptValue* QVM_CallSymbol(ScriptSymbol* ptSymbol, ScriptValue* ptResult, ScriptArgList* ptArgList) {
+    return ptSymbol->pfFunction(ptResult, ptSymbol->pxData, ptArgList);
+}
+static int32* QVM_NoIntAddress(const ScriptSymbol*) { return nullptr; }
+static const int QVM_isNoBreak = 0;
+
 void QVM_Init(void) {
     for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++) {
         QVM_SetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_GETNAME, QVM_GetOpcodeName);
@@ -37,27 +41,17 @@ void QVM_Init(void) {
         QVM_SetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_DISASSEMBLE, QVM_NotImplemented);
     }
     QVMOps_InitExecuteHandlers();
-    QVM_SetErrorCallback(nullptr, nullptr);
-    QVM_SetMessageCallback(nullptr, nullptr);
-    QVM_SetDebugCallback(nullptr, nullptr);
+    QVM_tHost = {};
+    QVM_tHost.pfCall = QVM_CallSymbol;
+    QVM_tHost.pfGetIntAddress = QVM_NoIntAddress;
+    QVM_tHost.pisBreakRequested = &QVM_isNoBreak;
 }
 
 void QVM_Exit(void) {}
 
-void QVM_SetErrorCallback(QVMCallback pfCallback, void* pxContext) {
-    QVM_pfErrorCallback = pfCallback;
-    QVM_pxErrorContext = pxContext;
-}
+void QVM_SetHost(const QVMHost* ptHost) { QVM_tHost = *ptHost; }
 
-void QVM_SetMessageCallback(QVMCallback pfCallback, void* pxContext) {
-    QVM_pfMessageCallback = pfCallback;
-    QVM_pxMessageContext = pxContext;
-}
-
-void QVM_SetDebugCallback(QVMCallback pfCallback, void* pxContext) {
-    QVM_pfDebugCallback = pfCallback;
-    QVM_pxDebugContext = pxContext;
-}
+SCRIPT_OUTPUT_SETTERS(QVM, QVM_tHost.tOutput)
 
 /*
 ==============================================================================
@@ -359,9 +353,7 @@ ScriptSymbol* QVM_ResolveIdentifier(QVM* ptQVM, uint32 nIdentifier) {
     // its removal is noticed; a permanent one is kept by address.
     if (ptSymbol->nFlag) ptQVM->aptSymbolReference[nIdentifier] = Symbol_GetReference(zName);
     else ptQVM->aptSymbolCache[nIdentifier] = ptSymbol;
-    if (!ptSymbol->nFlag && ptSymbol->eKind == SCRIPTSYMBOL_KIND_VARIABLE && ptSymbol->eType == SCRIPTSYMBOL_TYPE_INT &&
-        ptSymbol->nSize == 4 && ptSymbol->pfFunction == Script_ReadInt32)
-        ptQVM->apnDirectInt[nIdentifier] = (int32*)ptSymbol->pxData;
+    if (!ptSymbol->nFlag) ptQVM->apnDirectInt[nIdentifier] = QVM_tHost.pfGetIntAddress(ptSymbol);
     return ptSymbol;
 }
 

@@ -7,10 +7,12 @@
 #include "base/qtypes.h"
 #include "script/qvmfile.h"
 #include "script/qvmopcode.h"
+#include "script/scriptoutput.h"
 
 struct ScriptSymbol;
 struct ScriptSymbolReference;
 struct ScriptArgList;
+struct ScriptValue;
 
 // Data types of stack items.
 #define QVM_DATATYPE_INT 1         // one word: int32
@@ -91,15 +93,34 @@ struct QVM {
     const char* zComment;
 };
 
+// What the machine needs of the program around it, and all it sees of it: given by whoever starts
+// the machine (the script front end), so that the machine knows no front end's internals.
+struct QVMHost {
+    // Error, message and debug channels kept for the host (QVM_Set*Callback); the machine's own
+    // reports go to the debug output.
+    ScriptOutput tOutput;
+    // Calls the host function behind a symbol: a native with the arguments of its call, or the
+    // value reader of a variable or constant with none (null). Returns the result it filled.
+    ScriptValue* (*pfCall)(ScriptSymbol* ptSymbol, ScriptValue* ptResult, ScriptArgList* ptArgList);
+    // The address of a permanent variable whose reader reads a plain 32-bit integer there, so that
+    // the machine may read and write it in place; null for every other symbol.
+    int32* (*pfGetIntAddress)(const ScriptSymbol* ptSymbol);
+    // Nonzero while a stop request stands that running programs honour (tested before every
+    // instruction): a word the host keeps current, read in place because arguments test it too.
+    const int* pisBreakRequested;
+};
+
 // ---- module
 // Fills the handler table (execute handlers, names; assemble and list events "not implemented"
-// until the assembler and disassembler install theirs) and clears the callbacks.
+// until the assembler and disassembler install theirs) and gives the machine the plain host:
+// natives and readers called directly, no variable read in place, no stop requests, no callbacks.
 void QVM_Init(void);
 void QVM_Exit(void);
-typedef void (*QVMCallback)(const char* zText, void* pxContext);
-void QVM_SetErrorCallback(QVMCallback pfCallback, void* pxContext);
-void QVM_SetMessageCallback(QVMCallback pfCallback, void* pxContext);
-void QVM_SetDebugCallback(QVMCallback pfCallback, void* pxContext);
+// Replaces the host (a copy is kept).
+void QVM_SetHost(const QVMHost* ptHost);
+void QVM_SetErrorCallback(ScriptCallback pfCallback, void* pxContext);
+void QVM_SetMessageCallback(ScriptCallback pfCallback, void* pxContext);
+void QVM_SetDebugCallback(ScriptCallback pfCallback, void* pxContext);
 
 // ---- programs
 // A new machine on a resource-manager image (must pass QVM_IsQVM: a fatal assertion otherwise).

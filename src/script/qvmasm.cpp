@@ -18,12 +18,11 @@
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/resource.h"
-#include "base/warninglog.h"
 #include "script/qvmfile.h"
 #include "script/qvmopcode.h"
+#include "script/scriptoutput.h"
 
-static QVMAsmCallback QVMAsm_pfErrorCallback, QVMAsm_pfMessageCallback, QVMAsm_pfDebugCallback;
-static void *QVMAsm_pxErrorContext, *QVMAsm_pxMessageContext, *QVMAsm_pxDebugContext;
+static ScriptOutput QVMAsm_tOutput;
 static int32 QVMAsm_nErrors;
 
 /*
@@ -503,50 +502,29 @@ MODULE
 */
 
 void QVMAsm_Init(void) {
-    QVMAsm_SetErrorCallback(nullptr, nullptr);
-    QVMAsm_SetMessageCallback(nullptr, nullptr);
-    QVMAsm_SetDebugCallback(nullptr, nullptr);
+    QVMAsm_tOutput = {};
     QVMOpcode_InitAssembler();
 }
 
 void QVMAsm_Exit(void) {}
 
-void QVMAsm_SetErrorCallback(QVMAsmCallback pfCallback, void* pxContext) {
-    QVMAsm_pfErrorCallback = pfCallback;
-    QVMAsm_pxErrorContext = pxContext;
-}
-
-void QVMAsm_SetMessageCallback(QVMAsmCallback pfCallback, void* pxContext) {
-    QVMAsm_pfMessageCallback = pfCallback;
-    QVMAsm_pxMessageContext = pxContext;
-}
-
-void QVMAsm_SetDebugCallback(QVMAsmCallback pfCallback, void* pxContext) {
-    QVMAsm_pfDebugCallback = pfCallback;
-    QVMAsm_pxDebugContext = pxContext;
-}
+SCRIPT_OUTPUT_SETTERS(QVMAsm, QVMAsm_tOutput)
 
 void QVMAsm_Printf(const char* zFormat, ...) {
-    if (!QVMAsm_pfMessageCallback) return;
-    char zText[1024];
     va_list tArgs;
     va_start(tArgs, zFormat);
-    vsnprintf(zText, sizeof(zText), zFormat, tArgs);
+    ScriptOutput_Send(&QVMAsm_tOutput.tMessage, nullptr, zFormat, tArgs);
     va_end(tArgs);
-    QVMAsm_pfMessageCallback(zText, QVMAsm_pxMessageContext);
 }
 
 void QVMAsm_Error(QVMAsmContext*, const char* zFormat, ...) {
-    char zText[1024];
-    va_list tArgs;
-    va_start(tArgs, zFormat);
-    vsnprintf(zText, sizeof(zText), zFormat, tArgs);
-    va_end(tArgs);
     QVMAsm_nErrors++;
     // A script that does not assemble is a script error, never the end of the program: without a
     // callback the text goes to the warning log and the caller falls back to the source.
-    if (QVMAsm_pfErrorCallback) QVMAsm_pfErrorCallback(zText, QVMAsm_pxErrorContext);
-    else WarningLog_Printf("%s", zText);
+    va_list tArgs;
+    va_start(tArgs, zFormat);
+    ScriptOutput_Send(&QVMAsm_tOutput.tError, ScriptOutput_ToWarningLog, zFormat, tArgs);
+    va_end(tArgs);
 }
 
 // The pass over the text: label definitions and instructions; everything else is skipped.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/qtypes.h"
+#include "script/scriptoutput.h"
 
 // Name of the temporary code file, made beside the program file.
 #define QVMASM_TEMPORARY_NAME "qvmbin.tmp"
@@ -53,14 +54,12 @@ struct QVMAsmContext;
 // QVMParser_NextToken repeated while the token is white space.
 int QVMAsm_NextToken(QVMParserToken* ptToken, QVMParser* ptParser);
 
-typedef void (*QVMAsmCallback)(const char* zText, void* pxContext);
-
 // Installs the assemble handlers (event 2) and clears the callbacks.
 void QVMAsm_Init(void);
 void QVMAsm_Exit(void);
-void QVMAsm_SetErrorCallback(QVMAsmCallback pfCallback, void* pxContext);
-void QVMAsm_SetMessageCallback(QVMAsmCallback pfCallback, void* pxContext);
-void QVMAsm_SetDebugCallback(QVMAsmCallback pfCallback, void* pxContext);
+void QVMAsm_SetErrorCallback(ScriptCallback pfCallback, void* pxContext);
+void QVMAsm_SetMessageCallback(ScriptCallback pfCallback, void* pxContext);
+void QVMAsm_SetDebugCallback(ScriptCallback pfCallback, void* pxContext);
 
 // Assembles the text file zSource into the program file zDestination, storing zComment (or none)
 // after the code. Returns the number of errors; on any error no program file is left at
@@ -75,7 +74,7 @@ int QVMAsm_GetTemporaryName(char* zOut, int32 nOutSize, const char* zDestination
 
 // Progress message to the message callback.
 void QVMAsm_Printf(const char* zFormat, ...) __attribute__((format(printf, 1, 2)));
-// An error: counted, and passed to the error callback; without one it is fatal.
+// An error: counted, and passed to the error callback; without one it goes to the warning log.
 void QVMAsm_Error(QVMAsmContext* ptContext, const char* zFormat, ...) __attribute__((format(printf, 2, 3)));
 
 // Escape processing of a string token's inside: \n, \r, \t, and a backslash before any other

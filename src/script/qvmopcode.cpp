@@ -15,13 +15,30 @@ const QVMOpcodeInfo QVM_atOpcodeInfo[QVM_OPCODE_MAX] = {
 };
 
 QVMOpcodeHandler QVM_apfOpcodeHandler[QVM_OPCODE_MAX][QVM_OPCODE_EVENT_MAX];
-int32 QVM_nOpcodeTableGeneration;
+int32 QVM_nForeignExecuteHandlers;
+// The machine's own execute handlers, as it installed them.
+static QVMOpcodeHandler QVM_apfOwnExecute[QVM_OPCODE_MAX];
+
+// Counted once per change of the table, so that the machine tests one number per run.
+static void QVM_CountForeignExecuteHandlers(void) {
+    QVM_nForeignExecuteHandlers = 0;
+    for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++) {
+        if (QVM_apfOpcodeHandler[eOpCode][QVM_OPCODE_EVENT_EXECUTE] != QVM_apfOwnExecute[eOpCode])
+            QVM_nForeignExecuteHandlers++;
+    }
+}
 
 void QVM_SetOpcodeHandler(int32 eOpCode, int32 eEvent, QVMOpcodeHandler pfHandler) {
     QCHECK((eOpCode >= 0) && (eOpCode < QVM_OPCODE_MAX), "(eOpCode >= 0) && (eOpCode < QVM_OPCODE_MAX)");
     QCHECK((eEvent >= 0) && (eEvent < QVM_OPCODE_EVENT_MAX), "(eEvent >= 0) && (eEvent < QVM_OPCODE_EVENT_MAX)");
     QVM_apfOpcodeHandler[eOpCode][eEvent] = pfHandler;
-    QVM_nOpcodeTableGeneration++;
+    if (eEvent == QVM_OPCODE_EVENT_EXECUTE) QVM_CountForeignExecuteHandlers();
+}
+
+void QVM_SetOwnExecuteHandler(int32 eOpCode, QVMOpcodeHandler pfHandler) {
+    QCHECK((eOpCode >= 0) && (eOpCode < QVM_OPCODE_MAX), "(eOpCode >= 0) && (eOpCode < QVM_OPCODE_MAX)");
+    QVM_apfOwnExecute[eOpCode] = pfHandler;
+    QVM_SetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE, pfHandler);
 }
 
 QVMOpcodeHandler QVM_GetOpcodeHandler(int32 eOpCode, int32 eEvent) {

@@ -131,14 +131,19 @@ extern const QVMOpcodeInfo QVM_atOpcodeInfo[QVM_OPCODE_MAX];
 // handler(first argument, second argument, opcode, event); the arguments depend on the event.
 typedef void (*QVMOpcodeHandler)(void* pxFirst, void* pxSecond, int32 eOpCode, int32 eEvent);
 
-// The handler table, indexed by opcode and event. Read directly by the machine's execution cycle
-// (one table lookup per instruction); written only through QVM_SetOpcodeHandler.
+// The handler table, indexed by opcode and event. Written only through QVM_SetOpcodeHandler and
+// QVM_SetOwnExecuteHandler.
 extern QVMOpcodeHandler QVM_apfOpcodeHandler[QVM_OPCODE_MAX][QVM_OPCODE_EVENT_MAX];
-// Counts the changes of the table, so that readers can cache what they derived from it.
-extern int32 QVM_nOpcodeTableGeneration;
+// Opcodes whose execute handler is not the machine's own now (a host's, or none).
+extern int32 QVM_nForeignExecuteHandlers;
 
 // Installs a handler; opcode and event outside their ranges are fatal assertions.
 void QVM_SetOpcodeHandler(int32 eOpCode, int32 eEvent, QVMOpcodeHandler pfHandler);
+// Installs one of the machine's own execute handlers (QVM_Init).
+void QVM_SetOwnExecuteHandler(int32 eOpCode, QVMOpcodeHandler pfHandler);
+// True while every execute handler of the table is the machine's own: the execution cycle may
+// then run the instructions itself instead of calling a handler for each.
+inline int QVM_IsOwnExecuteTable(void) { return QVM_nForeignExecuteHandlers == 0; }
 // The handler installed for (opcode, event); null outside the ranges.
 QVMOpcodeHandler QVM_GetOpcodeHandler(int32 eOpCode, int32 eEvent);
 // Calls the handler of (opcode, event). Outside the ranges: event 0 raises "Illegal instruction" on

@@ -15,7 +15,6 @@
 #include "script/qvm.h"
 #include "script/qvmstack.h"
 #include "script/script.h"
-#include "script/scriptinternal.h"
 #include "script/symbol.h"
 
 #define QVM_HANDLER(name) static inline void name(void* pxMachine, void*, [[maybe_unused]] int32 eOpCode, int32)
@@ -26,11 +25,6 @@
 // Encoded length of each opcode's fixed part (1 for bytes beyond the table), for the one bounds
 // test per instruction.
 static uint8 QVM_anFixedLength[256];
-// The machine's own execute handlers, as QVM_Init installed them.
-static QVMOpcodeHandler QVM_apfBuiltin[QVM_OPCODE_MAX];
-// The table generation last compared with the built-in handlers, and the result.
-static int32 QVM_nCheckedGeneration = -1;
-static int QVM_isBuiltinTable;
 
 // Room for the concatenation of two strings before a larger buffer is allocated.
 #define QVM_CONCAT_BUFFER 4096
@@ -448,7 +442,7 @@ QVM_HANDLER(QVM_OpCall) {
     tArgList.ptQVM = ptQVM;
     tArgList.pnArgumentTable = pnCode + 5;
     ScriptValue tValue = {0, 0.0, ""};
-    ScriptValue* ptResult = ptFunction->pfFunction(&tValue, ptFunction->pxData, &tArgList);
+    ScriptValue* ptResult = QVM_tHost.pfCall(ptFunction, &tValue, &tArgList);
     // An argument that failed ends the call without a result.
     if (ptQVM->eError) return;
     ptQVM->isStop = 0;
@@ -467,8 +461,10 @@ QVM_HANDLER(QVM_OpCall) {
     if (ptQVM->eError) ptQVM->nPC = nPC;
 }
 
-static inline int QVM_IsExecuteBuiltin(void);
-static inline int QVM_IsBreak(void);
+// A stop request can only be made by code outside the machine: a native (BreakScript) called by
+// CALL. Testing it on entry and after every instruction that may have called one is the same as
+// testing it before every instruction.
+static inline int QVM_IsBreak(void) { return *QVM_tHost.pisBreakRequested; }
 
 // The common argument, one push and a BRK (a constant or a permanent number variable), read
 // without running the cycle; the value is the one the cycle would leave. 0 when the argument is
@@ -480,7 +476,7 @@ static inline __attribute__((always_inline)) int QVM_FastArgument(QVM* ptQVM, ui
     uint8 eClass = ptQVM->anOperandClass[nAddress];
     if (!(eClass & QVM_OPERAND_BEFORE_BRK)) return 0;
     eClass &= QVM_OPERAND_CLASS_MASK;
-    if (ptQVM->eError || ptQVM->nSP <= 0 || ptQVM->nVSP <= 1 || !QVM_IsExecuteBuiltin() || QVM_IsBreak()) return 0;
+    if (ptQVM->eError || ptQVM->nSP <= 0 || ptQVM->nVSP <= 1 || !QVM_IsOwnExecuteTable() || QVM_IsBreak()) return 0;
     // A constant, or an identifier whose symbol is cached.
     int32 nOperand = ptQVM->anOperand[nAddress];
     int32 nValue;
@@ -499,11 +495,11 @@ static inline __attribute__((always_inline)) int QVM_FastArgument(QVM* ptQVM, ui
             ScriptSymbol* ptSymbol = ptQVM->aptSymbolCache[nIndex];
             if (!ptSymbol || ptSymbol->eKind == SCRIPTSYMBOL_KIND_FUNCTION) return 0;
             if (ptSymbol->eType == SCRIPTSYMBOL_TYPE_INT) {
-                nValue = QVMStack_ReadInt(ptSymbol);
+                nValue = QVMStack_ReadInt(ptSymbol, nullptr);
                 fValue = (float)nValue;
             } else if (ptSymbol->eType == SCRIPTSYMBOL_TYPE_FLOAT) {
-                ScriptValue tValue = {0, 0.0, ""};
-                ScriptValue* ptValue = ptSymbol->pfFunction(&tValue, ptSymbol->pxData, nullptr);
+                ScriptValue tValue;
+                const ScriptValue* ptValue = QVMStack_Read(ptSymbol, &tValue);
                 fValue = (float)ptValue->vValue;
                 nValue = Q_TruncToInt(ptValue->vValue);
             } else {
@@ -605,14 +601,6 @@ char* QVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer,
 int32 QVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg) { return QVM_IntArgument(ptArgList, nArg); }
 double QVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg) { return QVM_FloatArgument(ptArgList, nArg); }
 
-// The front end's readers of bytecode arguments (Script_GetIntArg ...) come straight here, one call
-// less on every argument a native reads.
-int32 ScriptQVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg) { return QVM_IntArgument(ptArgList, nArg); }
-double ScriptQVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg) { return QVM_FloatArgument(ptArgList, nArg); }
-char* ScriptQVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize) {
-    return QVM_GetStringArgument(ptArgList, nArg, zBuffer, nSize);
-}
-
 int32 QVM_GetArgumentType(ScriptArgList* ptArgList, int32 nArg) {
     QCHECK(ptArgList->isQVM, "ptArgList->isQVM");
     QCHECK(nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments");
@@ -628,8 +616,7 @@ HANDLER TABLE
 void QVMOps_InitExecuteHandlers(void) {
     for (int i = 0; i < 256; i++) QVM_anFixedLength[i] = 1;
     for (int i = 0; i < QVM_OPCODE_MAX; i++) QVM_anFixedLength[i] = (uint8)QVM_atOpcodeInfo[i].nLength;
-    for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++)
-        QVM_SetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE, QVM_OpIllegal);
+    for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++) QVM_SetOwnExecuteHandler(eOpCode, QVM_OpIllegal);
     static const struct {
         int32 eFirst, eLast;
         QVMOpcodeHandler pfHandler;
@@ -658,11 +645,8 @@ void QVMOps_InitExecuteHandlers(void) {
     };
     for (const auto& tRange : atRange) {
         for (int32 eOpCode = tRange.eFirst; eOpCode <= tRange.eLast; eOpCode++)
-            QVM_SetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE, tRange.pfHandler);
+            QVM_SetOwnExecuteHandler(eOpCode, tRange.pfHandler);
     }
-    for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++)
-        QVM_apfBuiltin[eOpCode] = QVM_GetOpcodeHandler(eOpCode, QVM_OPCODE_EVENT_EXECUTE);
-    QVM_nCheckedGeneration = -1;
 }
 
 /*
@@ -814,23 +798,6 @@ static inline void QVM_ExecuteBuiltin(QVM* ptQVM, uint8 eOpCode) {
     }
 }
 
-// True while every execute handler of the table is the machine's own. Rechecked only when the
-// table changed since the last look.
-static inline int QVM_IsExecuteBuiltin(void) {
-    if (QVM_nCheckedGeneration != QVM_nOpcodeTableGeneration) {
-        QVM_isBuiltinTable = 1;
-        for (int32 eOpCode = 0; eOpCode < QVM_OPCODE_MAX; eOpCode++) {
-            if (QVM_apfOpcodeHandler[eOpCode][QVM_OPCODE_EVENT_EXECUTE] != QVM_apfBuiltin[eOpCode]) QVM_isBuiltinTable = 0;
-        }
-        QVM_nCheckedGeneration = QVM_nOpcodeTableGeneration;
-    }
-    return QVM_isBuiltinTable;
-}
-
-// A stop request can only be made by code outside the machine: a native (BreakScript) called by
-// CALL. Testing it on entry and after every instruction that may have called one is the same as
-// testing it before every instruction.
-static inline int QVM_IsBreak(void) { return Script_isBreakRequested && Script_isBreakEnabled; }
 
 // The integer value of a one-word item, when it is an integer or a permanent (cached) integer
 // variable or constant; the reader is not called yet. 0 when the item needs the general path.
@@ -856,7 +823,7 @@ static inline int32 QVM_FastIntValue(QVM* ptQVM, uint8 eType, uint32 nWord) {
         memcpy(&nValue, pnDirect, 4);
         return nValue;
     }
-    return QVMStack_ReadInt(ptQVM->aptSymbolCache[nWord]);
+    return QVMStack_ReadInt(ptQVM->aptSymbolCache[nWord], nullptr);
 }
 
 // The identifier number of the identifier push at pnCode, decoded at load.
@@ -953,7 +920,7 @@ void QVM_Execute(QVM* ptQVM) {
     ptQVM->isStop = 0;
     // An error already set (an earlier argument of the same call failed) runs nothing more.
     if (ptQVM->eError != QVM_ERROR_NONE || QVM_IsBreak()) return;
-    const int isBuiltin = QVM_IsExecuteBuiltin();
+    const int isBuiltin = QVM_IsOwnExecuteTable();
     const void* const* const apxTarget = isBuiltin ? apxFast : apxGeneral;
     // The fast cases dispatch on the load-time kinds (fused sequences included); a host's handler
     // sees every instruction, so then the opcode bytes themselves are dispatched.
@@ -1140,7 +1107,7 @@ call_native: {
     tArgList.ptQVM = ptQVM;
     tArgList.pnArgumentTable = pnCode + 5;
     ScriptValue tValue = {0, 0.0, ""};
-    ScriptValue* ptResult = ptFunction->pfFunction(&tValue, ptFunction->pxData, &tArgList);
+    ScriptValue* ptResult = QVM_tHost.pfCall(ptFunction, &tValue, &tArgList);
     if (ptQVM->eError != QVM_ERROR_NONE) {
         // An argument that failed ends the call without a result.
         nPC = ptQVM->nPC;

@@ -9,8 +9,10 @@
 #include "base/error.h"
 #include "script/qvm.h"
 #include "script/script.h"
-#include "script/scriptinternal.h"
 #include "script/symbol.h"
+
+// The host the machine runs in (qvm.cpp).
+extern QVMHost QVM_tHost;
 
 // The out-of-line parts (qvm.cpp): the symbol of an IDENTIFIER item on top, without popping it.
 ScriptSymbol* QVM_PeekIdentifier(QVM* ptQVM);
@@ -107,16 +109,22 @@ inline ScriptSymbol* QVMStack_PopSymbol(QVM* ptQVM) {
     return ptSymbol;
 }
 
-// The value of an integer variable or constant, through its reader; the front end's own 32-bit
-// reader gives the variable's value, so that one is read in place.
-inline int32 QVMStack_ReadInt(ScriptSymbol* ptSymbol) {
-    if (ptSymbol->pfFunction == Script_ReadInt32) {
+// The value of a variable or constant, through its reader in the host.
+inline const ScriptValue* QVMStack_Read(ScriptSymbol* ptSymbol, ScriptValue* ptValue) {
+    *ptValue = {0, 0.0, ""};
+    return QVM_tHost.pfCall(ptSymbol, ptValue, nullptr);
+}
+
+// The value of an integer variable or constant: read in place when it has an address (ppnAddress
+// the identifier's entry of apnDirectInt, or null), else through its reader.
+inline int32 QVMStack_ReadInt(ScriptSymbol* ptSymbol, int32* const* ppnAddress) {
+    if (ppnAddress && *ppnAddress) {
         int32 nValue;
-        memcpy(&nValue, ptSymbol->pxData, 4);
+        memcpy(&nValue, *ppnAddress, 4);
         return nValue;
     }
-    ScriptValue tValue = {0, 0.0, ""};
-    return ptSymbol->pfFunction(&tValue, ptSymbol->pxData, nullptr)->nValue;
+    ScriptValue tValue;
+    return QVMStack_Read(ptSymbol, &tValue)->nValue;
 }
 
 // Pops a number: 1 integer, 2 float (both outputs filled), 0 none (the item stays). Variables and
@@ -145,19 +153,22 @@ inline int32 QVMStack_PopNumber(QVM* ptQVM, int32* pnValue, float* pfValue) {
     ScriptSymbol* ptSymbol = QVMStack_PeekSymbol(ptQVM, eType);
     if (!ptSymbol || ptSymbol->eKind == SCRIPTSYMBOL_KIND_FUNCTION) return 0;
     if (ptSymbol->eType != SCRIPTSYMBOL_TYPE_INT && ptSymbol->eType != SCRIPTSYMBOL_TYPE_FLOAT) return 0;
+    // An identifier named by number may have an address to read in place.
+    int32* const* ppnAddress = nullptr;
     if (eType == QVM_DATATYPE_SYMBOL) {
+        ppnAddress = &ptQVM->apnDirectInt[nWord];
         ptQVM->nVSP++;
         ptQVM->nSP++;
     } else {
         QVMStack_Pop(ptQVM, nullptr, nullptr, nullptr);
     }
     if (ptSymbol->eType == SCRIPTSYMBOL_TYPE_INT) {
-        *pnValue = QVMStack_ReadInt(ptSymbol);
+        *pnValue = QVMStack_ReadInt(ptSymbol, ppnAddress);
         *pfValue = (float)*pnValue;
         return 1;
     }
-    ScriptValue tValue = {0, 0.0, ""};
-    ScriptValue* ptValue = ptSymbol->pfFunction(&tValue, ptSymbol->pxData, nullptr);
+    ScriptValue tValue;
+    const ScriptValue* ptValue = QVMStack_Read(ptSymbol, &tValue);
     *pfValue = (float)ptValue->vValue;
     *pnValue = Q_TruncToInt(ptValue->vValue);
     return 2;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "base/error.h"
-#include "base/warninglog.h"
+#include "script/qvm.h"
 #include "script/scriptinternal.h"
 
 /*
@@ -17,12 +17,7 @@ MODULE STATE
 ==============================================================================
 */
 
-static ScriptCallback Script_pfErrorCallback;
-static void* Script_pxErrorContext;
-static ScriptCallback Script_pfMessageCallback;
-static void* Script_pxMessageContext;
-static ScriptCallback Script_pfDebugCallback;
-static void* Script_pxDebugContext;
+static ScriptOutput Script_tOutput;
 
 static int32 Script_nWarningLevel = SCRIPT_WARNINGLEVEL_NORMAL;
 // Counts down as levels are pushed: SCRIPT_WARNINGLEVEL_STACK means empty.
@@ -30,9 +25,10 @@ static int32 Script_anWarningLevelStack[SCRIPT_WARNINGLEVEL_STACK];
 static int32 Script_nWarningLevelIndex = SCRIPT_WARNINGLEVEL_STACK;
 
 static int Script_isError;
-// Not static: the bytecode machine reads both in place (scriptinternal.h).
-int Script_isBreakEnabled;
-int Script_isBreakRequested;
+static int Script_isBreakEnabled;
+static int Script_isBreakRequested;
+// Both at once: the stop the bytecode machine honours, kept current by the three above.
+static int Script_isBreakPending;
 
 static int32 Script_nLineBufferSize = 2048;
 static int32 Script_nMaxArguments = 8192;
@@ -175,13 +171,13 @@ static inline int Script_CheckArgument(ScriptArgList* ptArgList, int32 nArg) {
 
 int32 Script_GetIntArg(ScriptArgList* ptArgList, int32 nArg) {
     if (!Script_CheckArgument(ptArgList, nArg)) return 0;
-    if (ptArgList->isQVM) return ScriptQVM_GetIntArgument(ptArgList, nArg);
+    if (ptArgList->isQVM) return QVM_GetIntArgument(ptArgList, nArg);
     return Expression_EvaluateInt(ptArgList->aptExpression[nArg]);
 }
 
 double Script_GetFloatArg(ScriptArgList* ptArgList, int32 nArg) {
     if (!Script_CheckArgument(ptArgList, nArg)) return 0.0;
-    if (ptArgList->isQVM) return ScriptQVM_GetFloatArgument(ptArgList, nArg);
+    if (ptArgList->isQVM) return QVM_GetFloatArgument(ptArgList, nArg);
     return Expression_EvaluateFloat(ptArgList->aptExpression[nArg]);
 }
 
@@ -191,13 +187,14 @@ char* Script_GetStringArg(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, i
         zBuffer[0] = 0;
         return zBuffer;
     }
-    if (ptArgList->isQVM) return ScriptQVM_GetStringArgument(ptArgList, nArg, zBuffer, nSize);
+    if (ptArgList->isQVM) return QVM_GetStringArgument(ptArgList, nArg, zBuffer, nSize);
     return Expression_EvaluateString(ptArgList->aptExpression[nArg], zBuffer, nSize);
 }
 
 int32 Script_GetArgumentLine(ScriptArgList* ptArgList, int32 nArg) {
     if (!Script_CheckArgument(ptArgList, nArg)) return 0;
-    if (ptArgList->isQVM) return ScriptQVM_GetArgumentLine(ptArgList, nArg);
+    // A bytecode argument carries no source line: the machine's answer is 0.
+    if (ptArgList->isQVM) return QVM_GetArgumentType(ptArgList, nArg);
     return Expression_GetLine(ptArgList->aptExpression[nArg]);
 }
 
@@ -208,22 +205,19 @@ ERRORS, MESSAGES, WARNING LEVEL, STOP REQUEST
 */
 
 void Script_SetErrorCallback(ScriptCallback pfCallback, void* pxContext) {
-    Script_pfErrorCallback = pfCallback;
-    Script_pxErrorContext = pxContext;
+    Script_tOutput.tError = {pfCallback, pxContext};
     ScriptCompiler_SetErrorCallback(pfCallback, pxContext);
     ScriptQVM_SetErrorCallback(pfCallback, pxContext);
 }
 
 void Script_SetMessageCallback(ScriptCallback pfCallback, void* pxContext) {
-    Script_pfMessageCallback = pfCallback;
-    Script_pxMessageContext = pxContext;
+    Script_tOutput.tMessage = {pfCallback, pxContext};
     ScriptCompiler_SetMessageCallback(pfCallback, pxContext);
     ScriptQVM_SetMessageCallback(pfCallback, pxContext);
 }
 
 void Script_SetDebugCallback(ScriptCallback pfCallback, void* pxContext) {
-    Script_pfDebugCallback = pfCallback;
-    Script_pxDebugContext = pxContext;
+    Script_tOutput.tDebug = {pfCallback, pxContext};
     ScriptCompiler_SetDebugCallback(pfCallback, pxContext);
     ScriptQVM_SetDebugCallback(pfCallback, pxContext);
 }
@@ -231,37 +225,24 @@ void Script_SetDebugCallback(ScriptCallback pfCallback, void* pxContext) {
 void Script_Warning(const char* zFormat, ...) {
     Script_isError = 1;
     if (Script_nWarningLevel == SCRIPT_WARNINGLEVEL_NO_WARNINGS) return;
-    char zText[SCRIPT_MESSAGE_SIZE];
     va_list tArgs;
     va_start(tArgs, zFormat);
-    vsnprintf(zText, sizeof(zText), zFormat, tArgs);
+    ScriptOutput_Send(&Script_tOutput.tError, ScriptOutput_ToWarningLog, zFormat, tArgs);
     va_end(tArgs);
-    if (Script_pfErrorCallback) {
-        Script_pfErrorCallback(zText, Script_pxErrorContext);
-    } else {
-        // The text may hold '%' characters from a script line: never a format.
-        WarningLog_Printf("%s", zText);
-    }
 }
 
 void Script_Message(const char* zFormat, ...) {
-    if (!Script_pfMessageCallback) return;
-    char zText[SCRIPT_MESSAGE_SIZE];
     va_list tArgs;
     va_start(tArgs, zFormat);
-    vsnprintf(zText, sizeof(zText), zFormat, tArgs);
+    ScriptOutput_Send(&Script_tOutput.tMessage, nullptr, zFormat, tArgs);
     va_end(tArgs);
-    Script_pfMessageCallback(zText, Script_pxMessageContext);
 }
 
 void Script_Debug(const char* zFormat, ...) {
-    if (!Script_pfDebugCallback) return;
-    char zText[SCRIPT_MESSAGE_SIZE];
     va_list tArgs;
     va_start(tArgs, zFormat);
-    vsnprintf(zText, sizeof(zText), zFormat, tArgs);
+    ScriptOutput_Send(&Script_tOutput.tDebug, nullptr, zFormat, tArgs);
     va_end(tArgs);
-    Script_pfDebugCallback(zText, Script_pxDebugContext);
 }
 
 void Script_SetWarningLevel(int32 nLevel) { Script_nWarningLevel = nLevel; }
@@ -285,10 +266,15 @@ int Script_GetErrorFlag(void) { return Script_isError; }
 void Script_SetErrorFlag(void) { Script_isError = 1; }
 void Script_ClearErrorFlag(void) { Script_isError = 0; }
 
-void Script_EnableBreak(int isEnabled) { Script_isBreakEnabled = isEnabled; }
+static void Script_SetBreak(int isEnabled, int isRequested) {
+    Script_isBreakEnabled = isEnabled;
+    Script_isBreakRequested = isRequested;
+    Script_isBreakPending = isEnabled && isRequested;
+}
+void Script_EnableBreak(int isEnabled) { Script_SetBreak(isEnabled, Script_isBreakRequested); }
 int Script_IsBreakEnabled(void) { return Script_isBreakEnabled; }
 int Script_IsBreakRequested(void) { return Script_isBreakRequested; }
-void Script_ClearBreakRequest(void) { Script_isBreakRequested = 0; }
+void Script_ClearBreakRequest(void) { Script_SetBreak(Script_isBreakEnabled, 0); }
 
 void Script_SetLineBufferSize(int32 nBytes) { Script_nLineBufferSize = nBytes; }
 int32 Script_GetLineBufferSize(void) { return Script_nLineBufferSize; }
@@ -307,20 +293,28 @@ static ScriptValue* Script_NativeSetWarningLevel(ScriptValue* ptResult, void*, S
 }
 
 static ScriptValue* Script_NativeBreakScript(ScriptValue* ptResult, void*, ScriptArgList*) {
-    Script_isBreakRequested = 1;
+    Script_SetBreak(Script_isBreakEnabled, 1);
     return ScriptValue_SetInt(ptResult, 0);
 }
 
+// The bytecode machine's view of the front end.
+static ScriptValue* Script_CallSymbol(ScriptSymbol* ptSymbol, ScriptValue* ptResult, ScriptArgList* ptArgList) {
+    return ptSymbol->pfFunction(ptResult, ptSymbol->pxData, ptArgList);
+}
+
+// Plain 32-bit integer variables are read by Script_ReadInt32 at their address; a dynamic one may
+// go away, so only a permanent one is given.
+static int32* Script_GetIntAddress(const ScriptSymbol* ptSymbol) {
+    if (ptSymbol->nFlag || ptSymbol->eKind != SCRIPTSYMBOL_KIND_VARIABLE || ptSymbol->eType != SCRIPTSYMBOL_TYPE_INT ||
+        ptSymbol->nSize != 4 || ptSymbol->pfFunction != Script_ReadInt32)
+        return nullptr;
+    return (int32*)ptSymbol->pxData;
+}
+
 void Script_Init(void) {
-    Script_pfErrorCallback = nullptr;
-    Script_pxErrorContext = nullptr;
-    Script_pfMessageCallback = nullptr;
-    Script_pxMessageContext = nullptr;
-    Script_pfDebugCallback = nullptr;
-    Script_pxDebugContext = nullptr;
+    Script_tOutput = {};
     Script_isError = 0;
-    Script_isBreakEnabled = 0;
-    Script_isBreakRequested = 0;
+    Script_SetBreak(0, 0);
     Symbol_Init();
     Script_SetWarningLevel(SCRIPT_WARNINGLEVEL_NORMAL);
     Script_RegisterIntConstant("TRUE", 1);
@@ -335,7 +329,12 @@ void Script_Init(void) {
     Script_SetLineBufferSize(2048);
     Script_SetMaxArguments(8192);
     Script_nWarningLevelIndex = SCRIPT_WARNINGLEVEL_STACK;
-    ScriptQVM_Init();
+    QVMHost tHost = {};
+    tHost.tOutput = Script_tOutput;
+    tHost.pfCall = Script_CallSymbol;
+    tHost.pfGetIntAddress = Script_GetIntAddress;
+    tHost.pisBreakRequested = &Script_isBreakPending;
+    ScriptQVM_Init(&tHost);
     ScriptCompiler_Init();
 }
 

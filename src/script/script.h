@@ -11,6 +11,7 @@
 #pragma once
 
 #include "base/qtypes.h"
+#include "script/scriptoutput.h"
 #include "script/symbol.h"
 
 struct QVM;
@@ -47,8 +48,6 @@ struct Script {
     uint8 isCompiled;
 };
 
-// Error, message and debug callbacks: callback(text, context).
-typedef void (*ScriptCallback)(const char* zText, void* pxContext);
 // Directory listing: callback(entry, context).
 struct FileDirEntry;
 typedef void (*ScriptDirListCallback)(const FileDirEntry* ptEntry, void* pxContext);
@@ -58,8 +57,6 @@ typedef void (*ScriptDirListCallback)(const FileDirEntry* ptEntry, void* pxConte
 #define SCRIPT_WARNINGLEVEL_HIGH 2
 // Depth of the warning-level stack.
 #define SCRIPT_WARNINGLEVEL_STACK 256
-// Size of the text of one script error or message.
-#define SCRIPT_MESSAGE_SIZE 1024
 // Size of the token buffer of every parse, and of the interpreter's string intermediates.
 #define SCRIPT_TOKEN_BUFFER_SIZE 2048
 

@@ -6,25 +6,17 @@
 #include "script/expression.h"
 #include "script/script.h"
 
-// The stop request and whether it is honoured (Script_EnableBreak, Script_IsBreakRequested ...),
-// read in place by the bytecode machine, which tests them on every argument a native reads.
-extern int Script_isBreakEnabled;
-extern int Script_isBreakRequested;
-
 // The reader of 32-bit integer variables, which the interpreter reads in place.
 ScriptValue* Script_ReadInt32(ScriptValue* ptResult, void* pxData, ScriptArgList* ptArgList);
 
-// The bytecode machine as the front end uses it (scriptqvm.cpp): the one place that calls into
-// the machine, assembler and disassembler.
-void ScriptQVM_Init(void);
+// Starting and ending the bytecode machine, assembler and disassembler (scriptqvm.cpp), the
+// machine with the front end as its host.
+struct QVMHost;
+void ScriptQVM_Init(const QVMHost* ptHost);
 void ScriptQVM_Exit(void);
 void ScriptQVM_SetErrorCallback(ScriptCallback pfCallback, void* pxContext);
 void ScriptQVM_SetMessageCallback(ScriptCallback pfCallback, void* pxContext);
 void ScriptQVM_SetDebugCallback(ScriptCallback pfCallback, void* pxContext);
-int32 ScriptQVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg);
-double ScriptQVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg);
-char* ScriptQVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize);
-int32 ScriptQVM_GetArgumentLine(ScriptArgList* ptArgList, int32 nArg);
 
 // Sources and program images come from the resource manager, which serves one block per name; a
 // count per block keeps it loaded while any script still uses it (scriptload.cpp). Acquire gives

@@ -1,13 +1,13 @@
 // The front end's link to the bytecode machine, assembler and disassembler: starts and ends them
-// with the script module, forwards the script callbacks to the assembler, and reads the arguments
-// of natives called from bytecode through the machine.
+// with the script module and forwards the script callbacks to the assembler and the machine.
 #include "script/qvm.h"
 #include "script/qvmasm.h"
 #include "script/qvmdisasm.h"
 #include "script/scriptinternal.h"
 
-void ScriptQVM_Init(void) {
+void ScriptQVM_Init(const QVMHost* ptHost) {
     QVM_Init();
+    QVM_SetHost(ptHost);
     QVMAsm_Init();
     QVMDisasm_Init();
 }
@@ -20,14 +20,13 @@ void ScriptQVM_Exit(void) {
 
 void ScriptQVM_SetErrorCallback(ScriptCallback pfCallback, void* pxContext) {
     QVMAsm_SetErrorCallback(pfCallback, pxContext);
+    QVM_SetErrorCallback(pfCallback, pxContext);
 }
 void ScriptQVM_SetMessageCallback(ScriptCallback pfCallback, void* pxContext) {
     QVMAsm_SetMessageCallback(pfCallback, pxContext);
+    QVM_SetMessageCallback(pfCallback, pxContext);
 }
 void ScriptQVM_SetDebugCallback(ScriptCallback pfCallback, void* pxContext) {
     QVMAsm_SetDebugCallback(pfCallback, pxContext);
+    QVM_SetDebugCallback(pfCallback, pxContext);
 }
-
-// The readers of int, float and string arguments are the machine's own (qvmops.cpp).
-// A bytecode argument carries no source line.
-int32 ScriptQVM_GetArgumentLine(ScriptArgList* ptArgList, int32 nArg) { return QVM_GetArgumentType(ptArgList, nArg); }
