@@ -1,7 +1,7 @@
 // The QVM bytecode machine: the machine record made from a checked program image, runs, the
 // public stack primitives (their inline cores are in qvmstack.h), identifier resolution, the error
-// texts and the stack dump. The instruction set and the execution cycle are in qvmops.cpp, loading
-// from resources and saving in qvmio.cpp.
+// texts and the stack dump. The instruction set is in qvmcore.h and qvmops.cpp, the execution cycle
+// in qvmcycle.cpp, loading from resources and saving in qvmio.cpp.
 // Invariant: nPC, every operand read and every argument address stay inside the code; a program
 // that tries to leave it stops with QVM_ERROR_OUTSIDE_CODE before a byte outside is read.
 #include "script/qvm.h"
@@ -92,7 +92,7 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     size_t nDirect = (size_t)nIdentifiers * sizeof(int32*);
     size_t nDecoded = QVM_AlignUp((size_t)tHeader.nCodeSize * sizeof(int32));
     size_t nDispatch = (size_t)tHeader.nCodeSize;
-    size_t nTotal = nRecord + nOperand + nDataType + nCache + nReference + nDirect + nDecoded + 3 * nDispatch;
+    size_t nTotal = nRecord + nOperand + nDataType + nCache + nReference + nDirect + nDecoded + 2 * nDispatch;
     if (nTotal > (size_t)INT32_MAX) {
         Error_Debug("QVM: program too large.\n");
         return nullptr;
@@ -109,7 +109,6 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     ptQVM->anOperand = (int32*)pnDecoded;
     ptQVM->anDispatch = pnDecoded + nDecoded;
     ptQVM->anOperandClass = pnDecoded + nDecoded + nDispatch;
-    ptQVM->anLength = pnDecoded + nDecoded + 2 * nDispatch;
 
     ptQVM->anInstruction = pnImage + tHeader.nCodeOffset;
     ptQVM->nProgamSize = (int32)tHeader.nCodeSize;

@@ -74,16 +74,13 @@ struct QVM {
     // Per identifier: the address of a permanent 32-bit integer variable that the front end's
     // own reader reads, so that the machine reads and writes it in place; null otherwise.
     int32** apnDirectInt;
-    // Per code byte: the dispatch kind of an instruction starting there (its opcode, a fused
-    // sequence of common instructions that starts with it, or 255 for an illegal byte), made once
-    // at load so the image itself is never written. Read only by the execution cycle.
+    // Per code byte: the dispatch kind of an instruction starting there (its opcode, a sequence of
+    // common instructions that starts with it, or 255 for an illegal byte), made once at load so
+    // the image itself is never written. Read only by the execution cycle.
     uint8* anDispatch;
-    // Per code byte where a fused sequence starts: its length in bytes, so that the counter moves
-    // without waiting for the lengths of its instructions.
-    uint8* anLength;
     // Per code byte, for an operand push starting there (an integer constant or an identifier
-    // push, whole inside the code): its class (constant or identifier, and whether a BRK follows)
-    // and its decoded value or identifier number; class 0 elsewhere.
+    // push, whole inside the code): its class, length and whether a BRK follows, and its decoded
+    // value or identifier number; class 0 elsewhere.
     uint8* anOperandClass;
     int32* anOperand;
     char zUnknownIdentifier[QVM_TEXT_SIZE];
@@ -188,7 +185,7 @@ int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgLis
 // ---- internal to the machine's modules
 // Installs the execute handlers of the instruction set (qvmops.cpp).
 void QVMOps_InitExecuteHandlers(void);
-// Fills the machine's dispatch and operand tables from its code (qvmops.cpp).
+// Fills the machine's dispatch and operand tables from its code (qvmcycle.cpp).
 void QVMOps_Predecode(QVM* ptQVM);
 // The symbol behind identifier number n of the program, resolving it (PUSHII); null with the
 // error set when it cannot be resolved.

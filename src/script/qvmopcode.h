@@ -102,13 +102,15 @@ constexpr int32 QVM_anOpcodeNumber[] = {
     QVM_OPCODE_LIST(QVM_OPCODE_NUMBER)
 #undef QVM_OPCODE_NUMBER
 };
-constexpr bool QVM_IsOpcodeListInOrder(void) {
-    for (int32 i = 0; i < QVM_OPCODE_MAX; i++) {
-        if (QVM_anOpcodeNumber[i] != i) return false;
+// True when an[i] == i for the nCount entries.
+constexpr bool QVM_IsNumberedInOrder(const int32* an, int32 nCount) {
+    for (int32 i = 0; i < nCount; i++) {
+        if (an[i] != i) return false;
     }
     return true;
 }
-static_assert(QVM_IsOpcodeListInOrder(), "the opcode list must number its entries 0, 1, 2 ... in order");
+static_assert(QVM_IsNumberedInOrder(QVM_anOpcodeNumber, QVM_OPCODE_MAX),
+              "the opcode list must number its entries 0, 1, 2 ... in order");
 
 // Events of the handler table.
 #define QVM_OPCODE_EVENT_EXECUTE 0      // (machine, null): run one instruction
