@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/enginehub.h"
 #include "app/flow.h"
 #include "app/neighbours.h"
 #include "app/sysprobe.h"
@@ -267,7 +266,7 @@ int App_Init(void) {
     App_LoadSaveGameFromCommandLine();
     AppContext_SetAppName(APP_TITLE);
     AppContext_SetQVMOnly(1);
-    AppGameServices* ptGame = &App_GetNeighbours()->tGame;
+    const AppGameServices* ptGame = App_GetNeighbours()->ptGame;
     ptGame->pfRegisterAllTaskTypes();
     Script_RegisterIntFunction("App_IsClient", App_NativeIsClient, nullptr, 0);
     Resource_Add("GLOBAL:version", nullptr, app.zVersion, (int32)strlen(app.zVersion) + 1, RESOURCE_ROM, nullptr);
@@ -291,16 +290,16 @@ void App_Frame(void) {
 void App_AbortFrame(void) { throw AppAbortFrameSignal{}; }
 
 void App_Shutdown(void) {
-    AppNeighbours* ptN = App_GetNeighbours();
+    const AppNeighbours* ptN = App_GetNeighbours();
     if (QTask_GetNumberOfQTasks() > 0) {
         if (App_GetNetworkMode() == 1) {
-            if (ptN->tGame.pfNetConfigSave) ptN->tGame.pfNetConfigSave("networkconfig.cfg");
-            if (App_GetNetworkMode() == 1 && ptN->tNet.pfLeaveGame) ptN->tNet.pfLeaveGame();
+            if (ptN->ptGame->pfNetConfigSave) ptN->ptGame->pfNetConfigSave("networkconfig.cfg");
+            if (App_GetNetworkMode() == 1 && ptN->ptNet->pfLeaveGame) ptN->ptNet->pfLeaveGame();
         }
         QTask_Delete(Flow_GetFlow());
     }
-    if (ptN->tGame.pfDisplayUnsetMode) ptN->tGame.pfDisplayUnsetMode();
-    ptN->tGame.pfUnregisterAllTaskTypes();
+    if (ptN->ptGame->pfDisplayUnsetMode) ptN->ptGame->pfDisplayUnsetMode();
+    ptN->ptGame->pfUnregisterAllTaskTypes();
 }
 
 /*

@@ -7,7 +7,8 @@
 
 // Program entry: reads the command line, makes sure only one interactive copy runs, opens the
 // window, starts the system, runs frame passes until told to stop and takes everything down.
-// Returns the process exit code.
+// The program has handed in its neighbours' services first (App_SetNeighbours). Returns the
+// process exit code.
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* zCmdLine, int nShowCmd);
 
 // Starts the system; returns true (the running flag).

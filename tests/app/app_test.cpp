@@ -242,8 +242,11 @@ protected:
         App_SetSleepFunction(nullptr);
         EngineHub_SetTrace(nullptr);
         Error_ClearHandlers();
+        App_SetNeighbours(&Startup_tNeighbours);
     }
-    void Start(const char* zCmdLine) { StartProgram(zCmdLine); }
+    void Start(const char* zCmdLine, const AppNeighbours* ptNeighbours = &Startup_tNeighbours) {
+        StartProgram(zCmdLine, ptNeighbours);
+    }
     // Frame passes, one virtual millisecond apart.
     void Frames(int nPasses) {
         for (int i = 0; i < nPasses && App_IsRunning(); i++) {
@@ -307,27 +310,47 @@ TEST_F(AppLifecycle, StartTicksAndStopsInOrder) {
     EXPECT_EQ(access("warninglog.txt", F_OK), 0);
 }
 
-TEST_F(AppLifecycle, NotBuiltRowsAreListedAndCanBeBound) {
+static void CollectRow(const char* zHub, const char* zRow, void* pxUser) {
+    static_cast<std::vector<std::string>*>(pxUser)->push_back(std::string(zHub) + "/" + zRow);
+}
+
+TEST_F(AppLifecycle, NotBuiltRowsOfTheProgramAreListed) {
     std::vector<std::string> tRows;
-    auto Collect = [](const char* zHub, const char* zRow, void* pxUser) {
-        static_cast<std::vector<std::string>*>(pxUser)->push_back(std::string(zHub) + "/" + zRow);
-    };
-    int32 nNotBuilt = EngineHub_EnumerateNotBuilt(Collect, &tRows);
+    int32 nNotBuilt = EngineHub_EnumerateNotBuilt(Startup_apHubs, STARTUP_HUBS, CollectRow, &tRows);
     EXPECT_EQ(nNotBuilt, (int32)tRows.size());
     EXPECT_NE(std::find(tRows.begin(), tRows.end(), "Engine_InitSystems/Crash_Install"), tRows.end());
     EXPECT_NE(std::find(tRows.begin(), tRows.end(), "Engine_RegisterAllTaskTypes/TelnetDaemon_RegisterTaskType"),
               tRows.end());
+    EXPECT_EQ(std::find(tRows.begin(), tRows.end(), "Engine_RegisterAllTaskTypes/HandleTable_Init"), tRows.end());
+}
 
-    static int s_nStarted, s_nStopped;
-    s_nStarted = s_nStopped = 0;
-    EXPECT_EQ(EngineHub_Bind("Particle2D_RegisterTaskType", [] { s_nStarted++; }, [] { s_nStopped++; }), 1);
-    EXPECT_EQ(EngineHub_EnumerateNotBuilt(nullptr, nullptr), nNotBuilt - 1);
-    EXPECT_EQ(EngineHub_Bind("NoSuchRow", nullptr, nullptr), 0);
-    Start("Level2");
-    App_Shutdown();
-    EXPECT_EQ(s_nStarted, 1);
-    EXPECT_EQ(s_nStopped, 1);
-    EngineHub_Bind("Particle2D_RegisterTaskType", nullptr, nullptr);
+// A hub of the test's own: a built row between stubs starts once and stops once; the stubs are
+// listed, skipped, and never stopped.
+static int g_nRowStarts, g_nRowStops;
+static void FakeRowStart() { g_nRowStarts++; }
+static void FakeRowStop() { g_nRowStops++; }
+
+TEST_F(AppLifecycle, BuiltRowsStartAndStopAndStubsAreSkipped) {
+    static const EngineHubRow atRows[] = {
+        ENGINEHUB_NOT_BUILT("Particle2D_RegisterTaskType"),
+        ENGINEHUB_ROW(FakeRowStart, FakeRowStop),
+        ENGINEHUB_NOT_BUILT("Sync_RegisterTaskType"),
+    };
+    static const EngineHub tHub = ENGINEHUB("TestHub", atRows);
+    const EngineHub* const apHubs[] = {&tHub};
+    std::vector<std::string> tRows;
+    EXPECT_EQ(EngineHub_EnumerateNotBuilt(apHubs, 1, CollectRow, &tRows), 2);
+    EXPECT_EQ(tRows,
+              (std::vector<std::string>{"TestHub/Particle2D_RegisterTaskType", "TestHub/Sync_RegisterTaskType"}));
+    g_nRowStarts = g_nRowStops = 0;
+    EngineHub_SetTrace(Trace);
+    EngineHub_Start(&tHub);
+    EXPECT_EQ(g_nRowStarts, 1);
+    EXPECT_EQ(g_nRowStops, 0);
+    EngineHub_Stop(&tHub);
+    EXPECT_EQ(g_nRowStarts, 1);
+    EXPECT_EQ(g_nRowStops, 1);
+    EXPECT_EQ(g_tTrace, (std::vector<std::string>{"+FakeRowStart", "-FakeRowStart"}));
 }
 
 TEST_F(AppLifecycle, FirstRequestFollowsTheCommandLine) {
@@ -424,7 +447,27 @@ TEST_F(AppLifecycle, AbortFromInsideATickUnwindsToTheFrame) {
     App_Shutdown();
 }
 
-// A screen module bound into the hub: the Flow creates its task and sends it Run and Draw.
+// The program's services with a module of the test linked in: its registration runs after the
+// game's registration, before the Flow exists, and its unregistration before the game's.
+static EngineHubFunction g_pfModuleRegister, g_pfModuleUnregister;
+struct NeighboursWithModule {
+    NeighboursWithModule(EngineHubFunction pfRegister, EngineHubFunction pfUnregister) {
+        g_pfModuleRegister = pfRegister;
+        g_pfModuleUnregister = pfUnregister;
+        tGame.pfRegisterAllTaskTypes = [] {
+            Startup_tNeighbours.ptGame->pfRegisterAllTaskTypes();
+            g_pfModuleRegister();
+        };
+        tGame.pfUnregisterAllTaskTypes = [] {
+            g_pfModuleUnregister();
+            Startup_tNeighbours.ptGame->pfUnregisterAllTaskTypes();
+        };
+    }
+    AppGameServices tGame = *Startup_tNeighbours.ptGame;
+    AppNeighbours tNeighbours = {&tGame, Startup_tNeighbours.ptMenu, Startup_tNeighbours.ptNet};
+};
+
+// A screen module linked in: the Flow creates its task and sends it Run and Draw.
 static uint16 g_eScreenType, g_eDrawEvent;
 static int g_nScreenRuns, g_nScreenDraws;
 static void ScreenRegister() {
@@ -440,10 +483,10 @@ static void ScreenUnregister() {
     QTask_DeleteEventNoContext(g_eDrawEvent);
 }
 
-TEST_F(AppLifecycle, BoundScreenTicksAndDrawsThirtyTimesASecond) {
-    ASSERT_EQ(EngineHub_Bind("Screen_RegisterTaskType", ScreenRegister, ScreenUnregister), 1);
+TEST_F(AppLifecycle, LinkedScreenTicksAndDrawsThirtyTimesASecond) {
+    NeighboursWithModule tLinked(ScreenRegister, ScreenUnregister);
     g_nScreenRuns = g_nScreenDraws = 0;
-    Start("Level1");
+    Start("Level1", &tLinked.tNeighbours);
     ASSERT_NE(Flow_GetScreen(), nullptr);
     Frames(1000);
     EXPECT_GE(g_nScreenRuns, 29);
@@ -454,10 +497,9 @@ TEST_F(AppLifecycle, BoundScreenTicksAndDrawsThirtyTimesASecond) {
     Frames(200);
     EXPECT_EQ(g_nScreenDraws, nDraws);
     App_Shutdown();
-    EngineHub_Bind("Screen_RegisterTaskType", nullptr, nullptr);
 }
 
-// A Screen and a NetManager bound into the hub whose handlers delete the whole tree, the Flow
+// A Screen and a NetManager linked in whose handlers delete the whole tree, the Flow
 // included, at one chosen point of a pass: the pass must end without touching the freed Flow.
 enum FlowKillPoint { KILL_NONE, KILL_NETMANAGER_RUN, KILL_TICK_WALK, KILL_DRAW_WALK, KILL_INTERPOLATION };
 static FlowKillPoint g_eKillPoint;
@@ -492,7 +534,7 @@ static int UntimedAlways(int* pisVideoPlaying) {
 }
 
 TEST_F(AppLifecycle, AHandlerThatDeletesTheFlowEndsThePassWithoutTouchingIt) {
-    ASSERT_EQ(EngineHub_Bind("Screen_RegisterTaskType", KillerRegister, KillerUnregister), 1);
+    NeighboursWithModule tLinked(KillerRegister, KillerUnregister);
     const struct {
         FlowKillPoint ePoint;
         bool isUntimed;
@@ -502,8 +544,8 @@ TEST_F(AppLifecycle, AHandlerThatDeletesTheFlowEndsThePassWithoutTouchingIt) {
     };
     for (const auto& t : atCases) {
         g_eKillPoint = KILL_NONE;
-        App_GetNeighbours()->tGame.pfIsUntimed = t.isUntimed ? UntimedAlways : nullptr;
-        Start("Level1");
+        tLinked.tGame.pfIsUntimed = t.isUntimed ? UntimedAlways : nullptr;
+        Start("Level1", &tLinked.tNeighbours);
         QTask* ptScreen = Flow_GetScreen();
         ASSERT_NE(ptScreen, nullptr);
         QTask_LinkQTaskEventHandlerNoContext(g_eKillerScreen, Flow_GetDrawInterpolateEvent(),
@@ -517,24 +559,20 @@ TEST_F(AppLifecycle, AHandlerThatDeletesTheFlowEndsThePassWithoutTouchingIt) {
         EXPECT_EQ(QTask_GetNumberOfQTasks(), 0);
         App_Shutdown();
     }
-    App_GetNeighbours()->tGame.pfIsUntimed = nullptr;
-    EngineHub_Bind("Screen_RegisterTaskType", nullptr, nullptr);
 }
 
 // The Flow's creation runs the options script, then chooses the profile of a save file on the
 // command line among the profiles it brought, then sets up the game's containers for it.
 static std::string g_zCreation;
 TEST_F(AppLifecycle, SaveFileProfileIsChosenAfterTheOptionsScriptAndBeforeTheContainers) {
-    AppGameServices* ptGame = &App_GetNeighbours()->tGame;
+    AppGameServices tGame = *Startup_tNeighbours.ptGame;
     g_zCreation.clear();
-    ptGame->pfExecuteConfigScript = [](const char* zPath) { g_zCreation += std::string("config ") + zPath + ";"; };
-    ptGame->pfSelectProfile = [](int32 nProfile) { g_zCreation += "profile " + std::to_string(nProfile) + ";"; };
-    ptGame->pfFlowCreate = [](QTask*) { g_zCreation += "containers;"; };
+    tGame.pfExecuteConfigScript = [](const char* zPath) { g_zCreation += std::string("config ") + zPath + ";"; };
+    tGame.pfSelectProfile = [](int32 nProfile) { g_zCreation += "profile " + std::to_string(nProfile) + ";"; };
+    tGame.pfFlowCreate = [](QTask*) { g_zCreation += "containers;"; };
+    const AppNeighbours tNeighbours = {&tGame, Startup_tNeighbours.ptMenu, Startup_tNeighbours.ptNet};
     Flow_SetStartProfile(2);
-    Start("Level3");
+    Start("Level3", &tNeighbours);
     EXPECT_EQ(g_zCreation, "config LOCAL:config.qsc;profile 2;containers;");
     App_Shutdown();
-    ptGame->pfExecuteConfigScript = nullptr;
-    ptGame->pfSelectProfile = nullptr;
-    ptGame->pfFlowCreate = nullptr;
 }
