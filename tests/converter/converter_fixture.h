@@ -15,11 +15,7 @@
 #include <vector>
 
 #include "converter/zarvelapi.h"
-#include "converter/zvargs.h"
-#include "converter/zvcommands.h"
 #include "converter/zvmain.h"
-#include "converter/zvreport.h"
-#include "converter/zvsettings.h"
 #include "script/script.h"
 #include "support/error_capture.h"
 
