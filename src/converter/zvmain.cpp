@@ -47,7 +47,7 @@ void zvFree(void* pxBlock) {
 
 /*
 ==============================================================================
-SCRIPTS
+SCRIPT RUNNER
 ==============================================================================
 */
 
@@ -73,6 +73,12 @@ void zvExecuteScript(const char* zFilename) {
     Zarvel_nScriptNesting--;
     Script_Free(ptScript);
 }
+
+/*
+==============================================================================
+NAMES REGISTERED AT START
+==============================================================================
+*/
 
 // The names of the texture formats and platforms, for settings in scripts and on the command line.
 static void Zarvel_RegisterConstants(void) {
