@@ -15,6 +15,7 @@
 #include "base/error.h"
 #include "base/list.h"
 #include "base/resource.h"
+#include "base/warninglog.h"
 #include "script/script.h"
 #include "task/qtask.h"
 
@@ -311,6 +312,13 @@ static int App_Box(const char* zText, const char* zCaption) {
     return MessageBoxA(AppContext_GetWindow(), zText, zCaption, MB_OK | MB_ICONERROR);
 }
 
+int App_ErrorBox(const char* zText, const char* zCaption) {
+    ShowCursor(1);
+    int nResult = MessageBoxA(nullptr, zText, zCaption, MB_OK | MB_ICONERROR);
+    ShowCursor(0);
+    return nResult;
+}
+
 // Takes the window messages that are waiting, without blocking. Returns false on WM_QUIT.
 static bool App_PumpMessages(int* pnExitCode) {
     MSG tMsg;
@@ -329,6 +337,9 @@ static bool App_PumpMessages(int* pnExitCode) {
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* zCmdLine, int nShowCmd) {
     (void)hPrevInstance;
     (void)nShowCmd;
+    // The engine base has no window layer: its error boxes and the window's title go through these.
+    Error_SetMessageBoxHandler(App_ErrorBox);
+    AppContext_SetTitleFunction(SetWindowTextA);
     AppContext_SetCmdLine(zCmdLine ? zCmdLine : "");
     AppContext_SetDedicatedServer(0);
     AppMain_ParseOption("ServerDedicated", App_OptionServerDedicated);

@@ -3,13 +3,16 @@
 #pragma once
 
 #include "base/qtypes.h"
-#include "platform/win32/win32_window.h"
+#include "platform/window/window.h"
 
 // Program entry: reads the command line, makes sure only one interactive copy runs, opens the
 // window, starts the system, runs frame passes until told to stop and takes everything down.
 // The program has handed in its neighbours' services first (App_SetNeighbours). Returns the
 // process exit code.
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* zCmdLine, int nShowCmd);
+// The engine's error box in the window layer (installed by WinMain as the base's box handler): the
+// cursor is shown while a modal box with the error icon shows the text under the caption.
+int App_ErrorBox(const char* zText, const char* zCaption);
 
 // Starts the system; returns true (the running flag).
 int App_Init(void);

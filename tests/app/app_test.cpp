@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "app/enginehub.h"
 #include "app/flow.h"
@@ -15,6 +16,7 @@
 #include "base/appcontext.h"
 #include "base/appmain.h"
 #include "base/resource.h"
+#include "base/warninglog.h"
 #include "script/script.h"
 #include "script/symbol.h"
 #include "app_fixture.h"
@@ -77,6 +79,49 @@ TEST(AppOptions, VersionBlockGivesMajorDotMinor) {
 TEST(AppOptions, WindowStyles) {
     EXPECT_EQ(App_GetWindowStyle(1), WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU);
     EXPECT_EQ(App_GetWindowStyle(0), WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX);
+}
+
+// The engine base's default handlers reach the window layer's message box through the box
+// handler that WinMain installs: the error icon, the application name as caption, and the cursor
+// shown while the box is up.
+struct WindowBox {
+    std::string zText, zCaption;
+    unsigned int nType;
+    int nCursor;  // the cursor's display count while the box was up
+};
+static std::vector<WindowBox> g_tWindowBoxes;
+static int RecordWindowBox(HWND, const char* zText, const char* zCaption, unsigned int nType) {
+    int nCursor = ShowCursor(1) - 1;
+    ShowCursor(0);
+    g_tWindowBoxes.push_back({zText, zCaption, nType, nCursor});
+    return IDOK;
+}
+
+TEST(AppErrorBox, DefaultHandlersShowWindowBoxesWithTheCursorShown) {
+    g_tWindowBoxes.clear();
+    Win32_SetMessageBoxHook(RecordWindowBox);
+    Error_SetMessageBoxHandler(App_ErrorBox);
+    AppContext_SetAppName("Tervolm");
+    AppContext_SetCmdLine("zul2.exe");
+    Error_ClearHandlers();
+    Error_InstallHandlers();
+    int nCursor = ShowCursor(1) - 1;
+    ShowCursor(0);
+    Error_Warning("careful");
+    Error_Message("hello");
+    EXPECT_EQ(ShowCursor(1) - 1, nCursor);  // hidden again after each box
+    ShowCursor(0);
+    ASSERT_EQ(g_tWindowBoxes.size(), 2u);
+    EXPECT_EQ(g_tWindowBoxes[0].zText, "Warning:\n\ncareful");
+    EXPECT_EQ(g_tWindowBoxes[1].zText, "Message:\n\nhello");
+    for (const WindowBox& tBox : g_tWindowBoxes) {
+        EXPECT_EQ(tBox.zCaption, "Tervolm");
+        EXPECT_EQ(tBox.nType, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(tBox.nCursor, nCursor + 1);
+    }
+    Error_ClearHandlers();
+    Error_SetMessageBoxHandler(nullptr);
+    Win32_SetMessageBoxHook(nullptr);
 }
 
 class SaveGameCommandLine : public ::testing::Test {
