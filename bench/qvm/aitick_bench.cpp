@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 
 #include <lua.hpp>
 
@@ -176,10 +177,9 @@ static uint32 World_Checksum(void) {
         for (int nByte = 0; nByte < 4; nByte++) nHash = (nHash ^ ((uint32)n >> (8 * nByte) & 255)) * 16777619u;
     };
     for (const Actor& tActor : g_tWorld.atActor) {
-        Mix(tActor.nHealth), Mix(tActor.nX), Mix(tActor.nY), Mix(tActor.nAmmo), Mix(tActor.nTimer);
-        Mix(tActor.eState);
+        for (int32 n : {tActor.nHealth, tActor.nX, tActor.nY, tActor.nAmmo, tActor.nTimer, tActor.eState}) Mix(n);
     }
-    Mix(g_tWorld.nPlayerX), Mix(g_tWorld.nPlayerY), Mix(g_tWorld.nPlayerHealth), Mix(g_tWorld.nShots);
+    for (int32 n : {g_tWorld.nPlayerX, g_tWorld.nPlayerY, g_tWorld.nPlayerHealth, g_tWorld.nShots}) Mix(n);
     for (int32 n : g_tWorld.anTally) Mix(n);
     return nHash;
 }
