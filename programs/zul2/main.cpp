@@ -1,8 +1,10 @@
 // Entry of the game program: joins the arguments into the one command line the shell reads
-// (words with blanks quoted, as the platform passes them) and hands over to WinMain.
+// (words with blanks quoted, as the platform passes them), hands the shell the services of the
+// subsystems this program links, and hands over to WinMain.
 #include <string>
 
 #include "app/app.h"
+#include "zul2/startup.h"
 
 int main(int argc, char** argv) {
     std::string zCmdLine;
@@ -13,5 +15,6 @@ int main(int argc, char** argv) {
     }
     Win32_SetFileVersion(ZUL2_FILE_VERSION);
     Win32_InstallCloseSignals();
+    App_SetNeighbours(&Startup_tNeighbours);
     return WinMain(nullptr, nullptr, zCmdLine.c_str(), SW_SHOWDEFAULT);
 }

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/enginehub.h"
 #include "app/flow.h"
 #include "app/neighbours.h"
 #include "app/sysprobe.h"
@@ -16,6 +15,7 @@
 #include "base/error.h"
 #include "base/list.h"
 #include "base/resource.h"
+#include "base/warninglog.h"
 #include "script/script.h"
 #include "task/qtask.h"
 
@@ -267,7 +267,7 @@ int App_Init(void) {
     App_LoadSaveGameFromCommandLine();
     AppContext_SetAppName(APP_TITLE);
     AppContext_SetQVMOnly(1);
-    AppGameServices* ptGame = &App_GetNeighbours()->tGame;
+    const AppGameServices* ptGame = App_GetNeighbours()->ptGame;
     ptGame->pfRegisterAllTaskTypes();
     Script_RegisterIntFunction("App_IsClient", App_NativeIsClient, nullptr, 0);
     Resource_Add("GLOBAL:version", nullptr, app.zVersion, (int32)strlen(app.zVersion) + 1, RESOURCE_ROM, nullptr);
@@ -291,16 +291,16 @@ void App_Frame(void) {
 void App_AbortFrame(void) { throw AppAbortFrameSignal{}; }
 
 void App_Shutdown(void) {
-    AppNeighbours* ptN = App_GetNeighbours();
+    const AppNeighbours* ptN = App_GetNeighbours();
     if (QTask_GetNumberOfQTasks() > 0) {
         if (App_GetNetworkMode() == 1) {
-            if (ptN->tGame.pfNetConfigSave) ptN->tGame.pfNetConfigSave("networkconfig.cfg");
-            if (App_GetNetworkMode() == 1 && ptN->tNet.pfLeaveGame) ptN->tNet.pfLeaveGame();
+            if (ptN->ptGame->pfNetConfigSave) ptN->ptGame->pfNetConfigSave("networkconfig.cfg");
+            if (App_GetNetworkMode() == 1 && ptN->ptNet->pfLeaveGame) ptN->ptNet->pfLeaveGame();
         }
         QTask_Delete(Flow_GetFlow());
     }
-    if (ptN->tGame.pfDisplayUnsetMode) ptN->tGame.pfDisplayUnsetMode();
-    ptN->tGame.pfUnregisterAllTaskTypes();
+    if (ptN->ptGame->pfDisplayUnsetMode) ptN->ptGame->pfDisplayUnsetMode();
+    ptN->ptGame->pfUnregisterAllTaskTypes();
 }
 
 /*
@@ -310,6 +310,13 @@ ENTRY AND MAIN CYCLE
 */
 static int App_Box(const char* zText, const char* zCaption) {
     return MessageBoxA(AppContext_GetWindow(), zText, zCaption, MB_OK | MB_ICONERROR);
+}
+
+int App_ErrorBox(const char* zText, const char* zCaption) {
+    ShowCursor(1);
+    int nResult = MessageBoxA(nullptr, zText, zCaption, MB_OK | MB_ICONERROR);
+    ShowCursor(0);
+    return nResult;
 }
 
 // Takes the window messages that are waiting, without blocking. Returns false on WM_QUIT.
@@ -330,6 +337,9 @@ static bool App_PumpMessages(int* pnExitCode) {
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* zCmdLine, int nShowCmd) {
     (void)hPrevInstance;
     (void)nShowCmd;
+    // The engine base has no window layer: its error boxes and the window's title go through these.
+    Error_SetMessageBoxHandler(App_ErrorBox);
+    AppContext_SetTitleFunction(SetWindowTextA);
     AppContext_SetCmdLine(zCmdLine ? zCmdLine : "");
     AppContext_SetDedicatedServer(0);
     AppMain_ParseOption("ServerDedicated", App_OptionServerDedicated);

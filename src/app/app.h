@@ -1,14 +1,37 @@
 // The game program's shell: its entry, the main cycle, start-up and shutdown, the window
 // procedure with its callback chain, and the command-line options of the program.
+//
+// The idea. The shell is the part of the game program that runs before and around every
+// subsystem: it reads the command line into the application context, opens the window (or none for
+// a dedicated server), runs the engine's start-up hubs, creates the root task Flow and then calls
+// the Flow once per pass until the program is told to close. Everything the game does happens in
+// tasks under the Flow; the shell itself knows the subsystems above it only through the program's
+// start-up table (the hub rows, which name each module's init, exit and registration functions)
+// and the neighbour services (AppNeighbours: game flow, menus, multiplayer) that the program hands
+// in with App_SetNeighbours. A subsystem that is not built yet is a stub row or an empty service
+// there, and the shell does without it and says so once ("zul2: ... is not built yet").
+//
+// Records. The Flow (flow.h) holds the game clock (flowclock.h: 30 ticks per second, frames in
+// between) and the top-level state, switched by flow requests (flowrequest.h) taken at the end of a
+// pass. The hubs (enginehub.h) are tables of rows run in order at start and in reverse at stop.
+//
+// Life cycle. WinMain: options, single-instance lock, window, App_Init (the hubs: systems, script
+// machine, task system, then the registration of every task type), the Flow, App_Frame until the
+// running flag drops (window close, Ctrl+C, SIGTERM or a quit request), App_Shutdown (the hubs in
+// reverse, the warning log written, files closed). App_AbortFrame unwinds a pass that cannot go on.
 #pragma once
 
 #include "base/qtypes.h"
-#include "platform/win32/win32_window.h"
+#include "platform/window/window.h"
 
 // Program entry: reads the command line, makes sure only one interactive copy runs, opens the
 // window, starts the system, runs frame passes until told to stop and takes everything down.
-// Returns the process exit code.
+// The program has handed in its neighbours' services first (App_SetNeighbours). Returns the
+// process exit code.
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* zCmdLine, int nShowCmd);
+// The engine's error box in the window layer (installed by WinMain as the base's box handler): the
+// cursor is shown while a modal box with the error icon shows the text under the caption.
+int App_ErrorBox(const char* zText, const char* zCaption);
 
 // Starts the system; returns true (the running flag).
 int App_Init(void);

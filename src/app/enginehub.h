@@ -1,13 +1,54 @@
 // The engine's start-up, shutdown and registration hubs. Each hub is a table of rows run in
 // order at start and in the reverse order at stop; a row names one module's start (and stop)
-// function. Rows of modules that are not built yet have no function: they are skipped, listed
-// by EngineHub_EnumerateNotBuilt, and nothing pretends that they started.
+// function. This module is the mechanism and what the hubs register themselves; the tables
+// belong to the program that links the modules (programs/zul2/startup.cpp), where every row is
+// a direct function reference, so a missing or misspelt function fails at link time. A row of a
+// module not built yet is an explicit stub there: it has no function, is skipped, is listed by
+// EngineHub_EnumerateNotBuilt, and nothing pretends that it started.
 #pragma once
 
 #include "base/qtypes.h"
 
 typedef void (*EngineHubFunction)(void);
 
+struct EngineHubRow {
+    const char* zName;
+    EngineHubFunction pfStart;  // null: the module is not built yet
+    EngineHubFunction pfStop;   // null: nothing to undo
+};
+
+struct EngineHub {
+    const char* zName;
+    const EngineHubRow* ptRows;
+    int32 nRows;
+};
+
+// A row of a start function and its stop counterpart, named after the start function.
+#define ENGINEHUB_ROW(pfStart, pfStop) {#pfStart, pfStart, pfStop}
+// The row of a module that is not built yet; it keeps the name of the module's function.
+#define ENGINEHUB_NOT_BUILT(zName) {zName, nullptr, nullptr}
+// A hub over a table of rows.
+#define ENGINEHUB(zName, atRows) {zName, atRows, (int32)Q_ARRAYSIZE(atRows)}
+
+// Runs the start functions of the rows in table order (a registration hub's start).
+void EngineHub_Start(const EngineHub* ptHub);
+// Runs the stop functions of the rows in reverse order (a registration hub's stop); only rows
+// that have a start function started, so only they are undone.
+void EngineHub_Stop(const EngineHub* ptHub);
+// Runs the rows in table order as a sequence of its own (the systems' start and stop lists,
+// which are not mirrors of each other).
+void EngineHub_Run(const EngineHub* ptHub);
+// Calls pfCallback(hub name, row name) for every row without a start function in the nHubs
+// hubs; returns their count (pfCallback may be null).
+typedef void (*EngineHubRowCallback)(const char* zHub, const char* zRow, void* pxUser);
+int32 EngineHub_EnumerateNotBuilt(const EngineHub* const* pptHubs, int32 nHubs, EngineHubRowCallback pfCallback,
+                                  void* pxUser);
+// Calls pfTrace("+Row") for every row started and "-Row" for every row stopped (tests).
+typedef void (*EngineHubTrace)(const char* zEvent);
+void EngineHub_SetTrace(EngineHubTrace pfTrace);
+
+// The hubs, defined by the program's start-up table over its rows; the game flow's
+// registration calls Engine_RegisterAllTaskTypes first and Engine_UnregisterAllTaskTypes last.
 // Start: the chain Game -> Engine_RegisterAllTaskTypes -> Engine_RegisterCoreTypes ->
 // Engine_RegisterSystemTaskTypes -> Engine_Startup (Engine_InitSystems, Script_Init, QTask_Init).
 void Engine_Startup(void);
@@ -26,13 +67,23 @@ void Engine_UnregisterAllTaskTypes(void);
 void RenderTypes_UnregisterTaskTypes(void);
 void World_UnregisterCoreTypes(void);
 
-// Binds the functions of a row whose module lives in a folder that this one may not call
-// (renderer, world, sound, menus, multiplayer, game): the program binds them by the row's name
-// when it links those modules. Returns the number of rows of that name (0: no such row).
-int32 EngineHub_Bind(const char* zRowName, EngineHubFunction pfStart, EngineHubFunction pfStop);
-// Calls pfCallback(hub name, row name) for every row without a start function; returns their count.
-typedef void (*EngineHubRowCallback)(const char* zHub, const char* zRow, void* pxUser);
-int32 EngineHub_EnumerateNotBuilt(EngineHubRowCallback pfCallback, void* pxUser);
-// Calls pfTrace("+Row") for every row started and "-Row" for every row stopped (tests).
-typedef void (*EngineHubTrace)(const char* zEvent);
-void EngineHub_SetTrace(EngineHubTrace pfTrace);
+// Steps of the systems' start and stop lists that are the hubs' own.
+void EngineHub_InstallErrorHandlers(void);   // default handlers, then debug output on
+void EngineHub_ReadCountry(void);            // the user's country, in English, into the context
+void EngineHub_ClearActivateCallback(void);  // the context's activation callback and its data
+
+// Events and task types the registration hubs create themselves, each with its undoing.
+void EngineHub_NewFirstPersonEvent(void);  // "FirstPerson"
+void EngineHub_DeleteFirstPersonEvent(void);
+void EngineHub_NewAttachEvents(void);  // "Attach", "UpdateAttachment"
+void EngineHub_DeleteAttachEvents(void);
+void EngineHub_NewEnvmapEvents(void);  // "DrawEnvmap", "EnumerateEnvmap"
+void EngineHub_DeleteEnvmapEvents(void);
+void EngineHub_NewStateEvents(void);  // "Deactivate", "Activate", "GetState"
+void EngineHub_DeleteStateEvents(void);
+void EngineHub_NewCamTaskType(void);  // "CamTask"
+void EngineHub_DeleteCamTaskType(void);
+void EngineHub_NewGetInputEvent(void);  // "GetInput"
+void EngineHub_DeleteGetInputEvent(void);
+void EngineHub_NewLevelInfoType(void);  // "LevelInfo"
+void EngineHub_DeleteLevelInfoType(void);

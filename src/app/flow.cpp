@@ -60,7 +60,7 @@ static uint16 Flow_FindDrawEvent(void) {
 }
 
 static void Flow_RunNetwork(void) {
-    AppNetServices* ptNet = &App_GetNeighbours()->tNet;
+    const AppNetServices* ptNet = App_GetNeighbours()->ptNet;
     if (ptNet->pfRunNetworkInterrupt) ptNet->pfRunNetworkInterrupt();
 }
 
@@ -74,7 +74,7 @@ public:
     explicit FlowWork(Flow* ptFlow) : ptFlow(ptFlow), eDraw(flow.eDraw) {}
 
     void BeginTick(bool isFirstTicks) override {
-        AppGameServices* ptN = &App_GetNeighbours()->tGame;
+        const AppGameServices* ptN = App_GetNeighbours()->ptGame;
         if (ptN->pfBeginTick) ptN->pfBeginTick(isFirstTicks);
     }
     void Tick() override {
@@ -86,7 +86,7 @@ public:
         Flow_RunNetwork();
     }
     void Interpolate() override {
-        AppGameServices* ptN = &App_GetNeighbours()->tGame;
+        const AppGameServices* ptN = App_GetNeighbours()->ptGame;
         if (ptN->pfInterpolateInput) ptN->pfInterpolateInput();
         QTaskList* ptList = flow.ptDrawInterpolate;
         for (int32 i = 0; i < ptList->nCount; i++) {
@@ -114,7 +114,7 @@ public:
         if (AppContext_IsDedicatedServer()) App_Sleep(1);
     }
     bool IsGamePaused() override {
-        AppGameServices* ptN = &App_GetNeighbours()->tGame;
+        const AppGameServices* ptN = App_GetNeighbours()->ptGame;
         return ptN->pfIsPaused && ptN->pfIsPaused();
     }
     // The clock lives in the Flow's record, which a handler may delete with the whole tree.
@@ -172,7 +172,7 @@ static void Flow_OnActivate(int isActive, void* pxUser) {
 static void Flow_Create(QTask* ptQTask, void* pxContext) {
     (void)pxContext;
     Flow* ptFlow = reinterpret_cast<Flow*>(ptQTask);
-    AppGameServices* ptN = &App_GetNeighbours()->tGame;
+    const AppGameServices* ptN = App_GetNeighbours()->ptGame;
     ptFlow->tClock = FlowClock{};
     flow.ptFlow = ptFlow;
     flow.isFirstPass = 1;
@@ -196,7 +196,7 @@ static void Flow_Create(QTask* ptQTask, void* pxContext) {
     if (flow.isScreenshot && ptFlow->ptScreen) Flow_NewChildOfType(ptFlow->ptScreen, "ScreenGrab");
     ptFlow->ptInputPort = Flow_NewChildOfType(ptQTask, "InputPort");
     ptFlow->ptNetManager = Flow_NewChildOfType(ptQTask, "NetManager");
-    AppNetServices* ptNet = &App_GetNeighbours()->tNet;
+    const AppNetServices* ptNet = App_GetNeighbours()->ptNet;
     if (ptFlow->ptNetManager && ptNet->pfPushState) ptNet->pfPushState(0);
     Flow_NewChildOfType(ptQTask, "SoundSysController");
     AppContext_SetActivateCallback(Flow_OnActivate, nullptr);
@@ -204,7 +204,7 @@ static void Flow_Create(QTask* ptQTask, void* pxContext) {
 
 static void Flow_Delete(QTask* ptQTask) {
     Flow* ptFlow = reinterpret_cast<Flow*>(ptQTask);
-    AppGameServices* ptN = &App_GetNeighbours()->tGame;
+    const AppGameServices* ptN = App_GetNeighbours()->ptGame;
     AppContext_SetActivateCallback(nullptr, nullptr);
     if (ptN->pfFlowDelete) ptN->pfFlowDelete(ptQTask);
     QTask_Delete(ptFlow->ptBackground);
@@ -214,7 +214,7 @@ static void Flow_Delete(QTask* ptQTask) {
 
 void Flow_RunHandler(QTask* ptQTask) {
     Flow* ptFlow = reinterpret_cast<Flow*>(ptQTask);
-    AppGameServices* ptN = &App_GetNeighbours()->tGame;
+    const AppGameServices* ptN = App_GetNeighbours()->ptGame;
     if (ptN->pfUnlockMissionsKey) ptN->pfUnlockMissionsKey();
     // The network manager runs first in every pass, before anything else.
     if (ptFlow->ptNetManager) {
@@ -298,7 +298,7 @@ CLOCK AND ACCESSORS
 void Flow_SetTickRate(int32 nRate) {
     if (!flow.ptFlow) return;
     FlowClock_SetTickRate(&flow.ptFlow->tClock, nRate);
-    AppGameServices* ptN = &App_GetNeighbours()->tGame;
+    const AppGameServices* ptN = App_GetNeighbours()->ptGame;
     if (ptN->pfSetTickRate) ptN->pfSetTickRate(nRate);
 }
 

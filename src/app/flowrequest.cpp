@@ -21,9 +21,9 @@ static R Call(R (*pfSlot)(A...), B... tArgs) {
 #define FLOW_MESSAGE_SIZE 256
 #define FLOW_FAILURE_WAIT_MS 5000
 
-static AppGameServices* Game(void) { return &App_GetNeighbours()->tGame; }
-static AppMenuServices* Menu(void) { return &App_GetNeighbours()->tMenu; }
-static AppNetServices* Net(void) { return &App_GetNeighbours()->tNet; }
+static const AppGameServices* Game(void) { return App_GetNeighbours()->ptGame; }
+static const AppMenuServices* Menu(void) { return App_GetNeighbours()->ptMenu; }
+static const AppNetServices* Net(void) { return App_GetNeighbours()->ptNet; }
 
 static void FlowRequest_Log(const char* zText) { Call(Net()->pfLog, zText); }
 
@@ -94,7 +94,7 @@ void FlowRequest_MainMenu(Flow* ptFlow, int32 eRequest) {
         ptFlow->eRequest = FLOW_EVENT_QUIT;
         return;
     }
-    AppMenuServices* ptMenu = Menu();
+    const AppMenuServices* ptMenu = Menu();
     if (!ptMenu->pfLoadMenuManager) {
         App_NotBuilt("the main menu");
         return;
@@ -148,7 +148,7 @@ static void FlowRequest_FailToMenu(Flow* ptFlow) {
 }
 
 void FlowRequest_Join(Flow* ptFlow) {
-    AppNetServices* ptNet = Net();
+    const AppNetServices* ptNet = Net();
     if (!ptNet->pfFindSession) {
         App_NotBuilt("joining a multiplayer game");
         return;
@@ -196,7 +196,7 @@ void FlowRequest_FormatRefusal(int32 nReason, char* zOut, int32 nSize) {
 }
 
 static void FlowRequest_Multiplayer(Flow* ptFlow) {
-    AppNetServices* ptNet = Net();
+    const AppNetServices* ptNet = Net();
     if (!ptNet->pfIsInterfaceRunning) {
         App_NotBuilt("the multiplayer game");
         return;

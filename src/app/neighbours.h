@@ -1,8 +1,10 @@
 // The services of the subsystems built on top of the shell (renderer, game flow, menus,
 // multiplayer) that the shell itself calls: start-up, the Flow and its requests. Those modules
-// live in folders that this one may not call, so they hand their functions in here when the
-// program links them. An empty slot means the subsystem is not built yet: the shell then does
-// without it and says so once, instead of pretending that it ran.
+// live in folders that this one may not call, so each provides its own const table of these
+// records, and the program that links them hands the shell one AppNeighbours over the tables
+// (programs/zul2/startup.cpp, where a subsystem not built yet has the shell's stand-in or an empty
+// table). An empty slot means the service is not there: the shell then does without it and says
+// so once, instead of pretending that it ran.
 #pragma once
 
 #include "base/qtypes.h"
@@ -11,6 +13,7 @@ struct QTask;
 
 // Game flow, options and game data.
 struct AppGameServices {
+    // The two the shell cannot start or stop without: never empty.
     void (*pfRegisterAllTaskTypes)(void);    // calls Engine_RegisterAllTaskTypes first
     void (*pfUnregisterAllTaskTypes)(void);  // calls Engine_UnregisterAllTaskTypes last
     void (*pfNetConfigLoad)(const char* zPath);
@@ -112,20 +115,20 @@ struct AppNetServices {
 };
 
 struct AppNeighbours {
-    AppGameServices tGame;
-    AppMenuServices tMenu;
-    AppNetServices tNet;
+    const AppGameServices* ptGame;
+    const AppMenuServices* ptMenu;
+    const AppNetServices* ptNet;
 };
 
-// The one table; the program fills the slots of the subsystems it links.
-AppNeighbours* App_GetNeighbours(void);
+// The program hands in its table before WinMain; tests hand in tables of fakes. The table and
+// the services it points to must live while the shell runs.
+void App_SetNeighbours(const AppNeighbours* ptNeighbours);
+const AppNeighbours* App_GetNeighbours(void);
 
-// Network mode (0 none, 1 in a multiplayer game): the multiplayer module's value when it is
-// linked, else the shell's own copy, which the stand-in game registration sets from the command line.
+// Network mode (0 none, 1 in a multiplayer game): the multiplayer service's value, 0 without it.
 int32 App_GetNetworkMode(void);
-void App_SetNetworkMode(int32 nMode);
 
-// The current map (mission) id: the game's when it is linked, else the option "Level".
+// The current map (mission) id: the game service's value, 0 without it.
 int32 App_GetMissionId(void);
 
 // Notes once, on stderr, that a subsystem the program reached is not built yet.

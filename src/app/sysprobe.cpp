@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "base/appcontext.h"
-#include "platform/win32/win32_window.h"
+#include "platform/window/window.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>

@@ -32,6 +32,7 @@ static struct {
     int isDedicatedServer;
     int32 nZbias;
     AppContextActivateCallback pfActivate;
+    AppContextSetTitle pfSetTitle;
     void* pActivateData;
     char zCountry[APPCONTEXT_COUNTRY_SIZE];
     char zIP[APPCONTEXT_IP_SIZE];
@@ -117,8 +118,11 @@ const char* AppContext_GetAppName(void) { return appcontext.zAppName; }
 
 void AppContext_SetAppName(const char* zAppName) {
     appcontext.zAppName = zAppName;
-    if (appcontext.hWnd) SetWindowTextA(appcontext.hWnd, zAppName ? zAppName : "");
+    if (appcontext.hWnd && appcontext.pfSetTitle)
+        appcontext.pfSetTitle(appcontext.hWnd, zAppName ? zAppName : "");
 }
+
+void AppContext_SetTitleFunction(AppContextSetTitle pfSetTitle) { appcontext.pfSetTitle = pfSetTitle; }
 
 /*
 ==============================================================================

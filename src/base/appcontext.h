@@ -42,9 +42,14 @@ void AppContext_SetConfigFile(const char* zFileConfig);
 const char* AppContext_GetLogFile(void);
 void AppContext_SetLogFile(const char* zLogFile);
 // The application name: the caption of error boxes, and the main window's title once a window
-// is known (the setter retitles it). Not copied.
+// is known (the setter retitles it through the title function). Not copied.
 const char* AppContext_GetAppName(void);
 void AppContext_SetAppName(const char* zAppName);
+// How the main window is retitled. The engine base has no window layer: the program that owns
+// the window installs its layer's function (the game program: SetWindowTextA). Null: the name
+// is only stored.
+typedef int (*AppContextSetTitle)(HWND hWnd, const char* zTitle);
+void AppContext_SetTitleFunction(AppContextSetTitle pfSetTitle);
 
 // The locale's country is Germany (converter). The game program keeps its "WinInput" switch in
 // this slot instead; AppContext_IsWinInput / AppContext_SetWinInput name the same flag.

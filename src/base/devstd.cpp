@@ -1,6 +1,9 @@
 // "LOCAL:" device: open files are buffered C streams in binary mode, held in a table of 16
 // records; names are matched to the disk whatever their case through the host layer. Paths
-// arrive without the prefix and are relative to the working folder.
+// arrive without the prefix and are relative to the working folder. A file is loaded with its
+// open, one status call and its read, nothing else: its size and time come from the status call
+// that tells a file from a folder on opening, and each record brings its own stream buffer, so
+// the C library does not ask the file system for a buffer size.
 #include "base/devstd.h"
 
 #include <cstdio>
@@ -10,15 +13,42 @@
 #include "base/file.h"
 #include "platform/hostfs/hostfs.h"
 
+// The stream buffer of each record: the size the C library picks on local file systems.
+#define DEVSTD_BUFFERSIZE 4096
+
 struct DevStdFile : File {
     FILE* ptStream;
     int32 nError;   // set to 0 on open; nothing changes it
     int32 nStatus;  // likewise
     int32 nMode;
     int32 isUsed;
+    // Read only: what the open's status call told, true while devstd_Changes() is nChangesSeen.
+    uint32 nChangesSeen;
+    int32 nReadSize;  // -1 past 32 bits
+    FileTime tFileTime;
+    int32 isRead;              // a read succeeded: the file was loaded, not only looked at
+    char zPath[FILE_MAXPATH];  // as the layer passed it
 };
 
 static DevStdFile devstd_atFile[DEVSTD_MAXFILES];
+static char devstd_aaBuffer[DEVSTD_MAXFILES][DEVSTD_BUFFERSIZE];
+static uint32 devstd_nWrites;
+
+// The time of the file a reader read from and closed last, for the time query that registering
+// its data as a resource makes next. It answers that query once, for the same path, and only
+// while nothing was created, written, removed or renamed through our layers since the file
+// opened. It is then the time of the bytes just read, which is the one a resource made of them
+// should carry, even if another program has rewritten the file since.
+static struct {
+    char zPath[FILE_MAXPATH];
+    FileTime tFileTime;
+    uint32 nChangesSeen;
+    bool isValid;
+} devstd_tLastRead;
+
+// Changes through this device's open streams and through the host layer: a fact learnt of a
+// file stays true while this does not move (others than us may still change files).
+static uint32 devstd_Changes(void) { return devstd_nWrites + HostFs_GetChangeCount(); }
 
 void DevStd_HostPath(char* zOut, int32 nOutSize, const char* zPath) {
     HostFs_FindPath(zOut, (size_t)nOutSize, zPath);
@@ -49,14 +79,29 @@ static File* devstd_New(int32 eDeviceID, const char* zPath, int32 nMode) {
         }
     }
     if (!ptRecord) return nullptr;
-    char zHost[FILE_MAXPATH * 2];
-    HostFs_FindPath(zHost, sizeof(zHost), zPath);
-    if (zHost[0] == 0) return nullptr;
-    if (eMode != HOSTFS_READ && !HostFs_MakeFolders(zHost)) return nullptr;
-    FILE* ptStream = HostFs_Open(zHost, eMode);
+    FILE* ptStream;
+    HostFsInfo tInfo = {0, 0};
+    if (eMode == HOSTFS_READ) {
+        if (strlen(zPath) >= sizeof(ptRecord->zPath)) return nullptr;
+        ptStream = HostFs_OpenRead(zPath, &tInfo);
+    } else {
+        char zHost[FILE_MAXPATH * 2];
+        HostFs_FindPath(zHost, sizeof(zHost), zPath);
+        if (zHost[0] == 0) return nullptr;
+        if (!HostFs_MakeFolders(zHost)) return nullptr;
+        ptStream = HostFs_Open(zHost, eMode);
+    }
     if (!ptStream) return nullptr;
+    setvbuf(ptStream, devstd_aaBuffer[ptRecord - devstd_atFile], _IOFBF, DEVSTD_BUFFERSIZE);
     memset(static_cast<File*>(ptRecord), 0, sizeof(File));
     ptRecord->ptStream = ptStream;
+    if (eMode == HOSTFS_READ) {
+        ptRecord->nChangesSeen = devstd_Changes();
+        ptRecord->nReadSize = tInfo.nSize <= INT32_MAX ? (int32)tInfo.nSize : -1;
+        ptRecord->tFileTime = tInfo.nFileTime;
+        ptRecord->isRead = 0;
+        strcpy(ptRecord->zPath, zPath);
+    }
     ptRecord->nError = 0;
     ptRecord->nStatus = 0;
     ptRecord->nMode = nMode;
@@ -67,6 +112,14 @@ static File* devstd_New(int32 eDeviceID, const char* zPath, int32 nMode) {
 static void devstd_Delete(int32 eDeviceID, File* ptFile) {
     (void)eDeviceID;
     DevStdFile* ptRecord = devstd_Record(ptFile);
+    devstd_tLastRead.isValid = false;
+    if (ptRecord->nMode == FILE_CREATIONMODE_READ && ptRecord->isRead &&
+        ptRecord->nChangesSeen == devstd_Changes()) {
+        memcpy(devstd_tLastRead.zPath, ptRecord->zPath, sizeof(devstd_tLastRead.zPath));
+        devstd_tLastRead.tFileTime = ptRecord->tFileTime;
+        devstd_tLastRead.nChangesSeen = ptRecord->nChangesSeen;
+        devstd_tLastRead.isValid = true;
+    }
     ptRecord->isUsed = 0;
     fclose(ptRecord->ptStream);
     ptRecord->ptStream = nullptr;
@@ -77,7 +130,10 @@ static int32 devstd_Read(int32 eDeviceID, File* ptFile, void* pxBuffer, int32 nS
     DevStdFile* ptRecord = devstd_Record(ptFile);
     if (nSize <= 0) return 0;
     for (int32 nAttempt = 0; nAttempt < 10; nAttempt++) {
-        if (fread(pxBuffer, (size_t)nSize, 1, ptRecord->ptStream) == 1) return 1;
+        if (fread(pxBuffer, (size_t)nSize, 1, ptRecord->ptStream) == 1) {
+            ptRecord->isRead = 1;
+            return 1;
+        }
         if (feof(ptRecord->ptStream)) break;
     }
     return 0;
@@ -87,6 +143,7 @@ static int32 devstd_Write(int32 eDeviceID, File* ptFile, const void* pxBuffer, i
     (void)eDeviceID;
     DevStdFile* ptRecord = devstd_Record(ptFile);
     if (nSize <= 0) return 0;
+    devstd_nWrites++;
     return fwrite(pxBuffer, (size_t)nSize, 1, ptRecord->ptStream) == 1;
 }
 
@@ -115,7 +172,10 @@ static int32 devstd_GetPos(int32 eDeviceID, File* ptFile) {
 // Files of 2 GiB or more do not fit the layer's 32-bit sizes: -1 tells the caller.
 static int32 devstd_GetSize(int32 eDeviceID, File* ptFile) {
     (void)eDeviceID;
-    FILE* ptStream = devstd_Record(ptFile)->ptStream;
+    DevStdFile* ptRecord = devstd_Record(ptFile);
+    if (ptRecord->nMode == FILE_CREATIONMODE_READ && ptRecord->nChangesSeen == devstd_Changes())
+        return ptRecord->nReadSize;
+    FILE* ptStream = ptRecord->ptStream;
     long nPos = ftell(ptStream);
     fseek(ptStream, 0, SEEK_END);
     long nSize = ftell(ptStream);
@@ -148,17 +208,24 @@ static int32 devstd_Sync(int32 eDeviceID, File* ptFile, int32 nFlags) {
 
 static int32 devstd_Printf(int32 eDeviceID, File* ptFile, const char* zFormat, va_list tArgs) {
     (void)eDeviceID;
-    return vfprintf(devstd_Record(ptFile)->ptStream, zFormat, tArgs);
+    DevStdFile* ptRecord = devstd_Record(ptFile);
+    devstd_nWrites++;
+    return vfprintf(ptRecord->ptStream, zFormat, tArgs);
 }
 
 static int32 devstd_GetFileTime(int32 eDeviceID, FileTime* ptFileTime, const char* zPath) {
     (void)eDeviceID;
     *ptFileTime = 0;
-    char zHost[FILE_MAXPATH * 2];
-    if (!HostFs_FindPath(zHost, sizeof(zHost), zPath)) return -1;
-    uint64_t nTime;
-    if (!HostFs_GetFileTime(zHost, &nTime)) return -1;
-    *ptFileTime = nTime;
+    bool isLastRead = devstd_tLastRead.isValid && devstd_tLastRead.nChangesSeen == devstd_Changes() &&
+                      strcmp(devstd_tLastRead.zPath, zPath) == 0;
+    devstd_tLastRead.isValid = false;
+    if (isLastRead) {
+        *ptFileTime = devstd_tLastRead.tFileTime;
+        return 0;
+    }
+    HostFsInfo tInfo;
+    if (!HostFs_GetInfo(zPath, &tInfo)) return -1;
+    *ptFileTime = tInfo.nFileTime;
     return 0;
 }
 
@@ -228,5 +295,6 @@ int32 DevStd_NewDevice(const char* zDevicename) {
         tRecord.isUsed = 0;
         tRecord.ptStream = nullptr;
     }
+    devstd_tLastRead.isValid = false;
     return eDeviceID;
 }

@@ -4,6 +4,7 @@
 // the bytes loaded before anything of it is registered.
 #include "base/resource.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -356,11 +357,13 @@ void* Resource_Load(const char* zName, int32* pnSize) {
     int32 nSize = 0;
     void* pxData = File_Load(zName, &nSize);
     if (!pxData) Error_FatalExit("Failed to load resource: '%s'", zName);
-    std::string zResolved = File_GetLastResolvedPath();
+    // A copy: registering resolves names again, which overwrites the layer's buffer.
+    char zResolved[FILE_MAXPATH];
+    snprintf(zResolved, sizeof(zResolved), "%s", File_GetLastResolvedPath());
     if (pnSize) *pnSize = nSize;
-    void* pxResult = Resource_ParseFile(zResolved.c_str(), pxData, nSize);
+    void* pxResult = Resource_ParseFile(zResolved, pxData, nSize);
     // Registered under the resolved name after all: serve that.
-    if (!pxResult) return resource_ServeRegistered(zResolved.c_str(), pxData, zName, pnSize);
+    if (!pxResult) return resource_ServeRegistered(zResolved, pxData, zName, pnSize);
     return pxResult;
 }
 

@@ -15,7 +15,7 @@
 #include "base/mem.h"
 #include "base/qvector.h"
 #include "platform/hostfs/hostfs.h"
-#include "platform/win32/win32.h"
+#include "platform/win32/win32.h"  // DebugBreak only: boxes are shown by what the host installs
 
 #define WARNINGLOG_BUCKETS 1023
 #define WARNINGLOG_TEXT_SIZE 1024
@@ -26,6 +26,7 @@ static Vector* warninglog_ptVector;         // the texts in order of first occur
 static int warninglog_isShowRepeated;
 static int warninglog_isQuiet;
 static FILE* warninglog_ptLogFile;  // the application's log file for debug text; null: none
+static ErrorMessageBoxHandler warninglog_pfMessageBox;  // the host's box; null: stderr
 
 void WarningLog_Open(void) {
     if (warninglog_ptHashTable) return;
@@ -109,11 +110,16 @@ DEFAULT ERROR HANDLERS
 ==============================================================================
 */
 
+void Error_SetMessageBoxHandler(ErrorMessageBoxHandler pfHandler) { warninglog_pfMessageBox = pfHandler; }
+
+// The engine base has no window: the program that owns one installs the box that shows there.
+// Without one (the converter, a test) the text goes to stderr, as a box does without a display.
 int Error_MessageBox(const char* zText) {
-    ShowCursor(1);
-    int nResult = MessageBoxA(nullptr, zText, AppContext_GetAppName(), MB_OK | MB_ICONERROR);
-    ShowCursor(0);
-    return nResult;
+    const char* zCaption = AppContext_GetAppName();
+    if (warninglog_pfMessageBox) return warninglog_pfMessageBox(zText, zCaption);
+    fprintf(stderr, "%s: %s\n", zCaption ? zCaption : "", zText ? zText : "");
+    fflush(stderr);
+    return 1;
 }
 
 int Error_DebugToLogFile(const char* zText) {

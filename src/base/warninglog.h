@@ -22,8 +22,15 @@ int WarningLog_IsQuiet(void);
 void WarningLog_Write(void);
 
 // Default error handlers and the log file.
-// Shows the text in a modal error box captioned with the application name (cursor shown meanwhile).
+// Shows the text in a modal error box captioned with the application name, through the host's
+// box handler; without one, writes "caption: text" and a line end to stderr. Returns the
+// handler's result (1 from stderr).
 int Error_MessageBox(const char* zText);
+// The host's modal error box: shows zText captioned zCaption with the error icon, the mouse
+// cursor shown meanwhile (the game program: a window message box). Set once by the program that
+// owns a window; the handler slots do not clear it. Null: boxes go to stderr.
+typedef int (*ErrorMessageBoxHandler)(const char* zText, const char* zCaption);
+void Error_SetMessageBoxHandler(ErrorMessageBoxHandler pfHandler);
 // Writes the text and "\n" to the application's log file when it is open, and flushes it.
 int Error_DebugToLogFile(const char* zText);
 // Stops in the debugger when the application context asks for it, then ends the process with code 1.

@@ -12,7 +12,8 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/qstring.h"
-#include "converter/zvmain.h"
+#include "converter/zarvelapi.h"
+#include "converter/zvsettings.h"
 #include "platform/hostfs/hostfs.h"
 #include "script/script.h"
 

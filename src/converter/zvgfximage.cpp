@@ -6,7 +6,8 @@
 
 #include "base/error.h"
 #include "base/mem.h"
-#include "converter/zvmain.h"
+#include "converter/zvreport.h"
+#include "converter/zvsettings.h"
 #include "converter/zvtga.h"
 #include "script/script.h"
 

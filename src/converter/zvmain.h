@@ -1,102 +1,42 @@
-// The hub of the converter library: its settings (shared by the exported setters, the command
-// line and converter scripts), the option table, the setting stacks that writers push and pop,
-// start-up and exit, and the helpers every converter command uses.
+// The converter library (libzarvelapi.so) turns authoring data (pictures, scripts, later
+// textures, fonts, models, animations, sounds and resources) into the files the game loads. It
+// is driven by converter scripts: texts in the engine's script language whose statements call
+// commands (MakeTGA("a.tga", "b.tga");) and set settings (ConversionMode = ARGB8888;). A front
+// end loads the library through the plain C face of zarvelapi.h and runs scripts by name or
+// through a command line.
+//
+// Records:
+// - The settings (zvsettings.h): one library-wide set of integers, each also a script variable
+//   of the same name and most also a command-line option, so that the exported setters, the
+//   command line and scripts all set the same value. The option table binds the names. Four
+//   settings have stacks on which a writer saves a value and restores it before it returns.
+// - The channels (zvreport.h): zvError counts and reports an error as the error level says,
+//   zvMessage prints below the verbosity. Every module and the script system report through
+//   them; a front end may take them over with callbacks.
+// - The commands (zvcommands.h): the table of every command a script may call with its argument
+//   count, and the list of converter modules. A module registers the commands it builds; each
+//   other command of the table answers that it is not part of this build.
+// - The image record (zvgfximage.h) that every picture is loaded into, and the target
+//   (zvfile.h) that every file is written through: a temporary file renamed over the old one
+//   only when complete, so a failed conversion never leaves a file that looks up to date.
+//
+// Life cycle: loading the library runs Zarvel_Init: the settings and channels get their values
+// at start, the engine services start, the script system's output is routed into the channels,
+// the constants, options and variables of the hub are registered, then the library's own
+// commands and each module. The front end then sets callbacks, paths and settings in any order
+// and runs scripts; settings keep what earlier scripts gave them, and the error count is never
+// reset in between. Unloading runs Zarvel_ExitModules: the modules end in the reverse order,
+// then the engine services.
+//
+// Layering: the modules that do the work (zvfile, zvgfximage, zvtga, zvscriptcomp and the
+// converters to come) include only the small headers zvreport.h, zvsettings.h and zvargs.h and
+// each other's; the command line (zvcommandline), the command table and this hub include them,
+// never the other way round. Everything runs on the caller's thread.
 #pragma once
 
-#include <string>
-
-#include "base/qtypes.h"
-#include "converter/zarvelapi.h"
-
-struct ScriptArgList;
-
-#define ZARVEL_APPNAME "Zarvel 3.4"
 #define ZARVEL_LOGFILE "zarvel.log"
-#define ZARVEL_MAXOPTIONS 256
-// Saved values of each setting stack.
-#define ZARVEL_STACK_SIZE 16
-// Bytes of a file name argument of a command.
-#define ZARVEL_NAME_SIZE 512
-// Bytes of the text of one zvError report when no callback takes it.
-#define ZARVEL_ERROR_TEXT_SIZE 2048
-
-// Texture formats (ConversionMode).
-#define ZARVEL_FORMAT_PALETTE4 0
-#define ZARVEL_FORMAT_PALETTE8 1
-#define ZARVEL_FORMAT_ARGB1555 2
-#define ZARVEL_FORMAT_ARGB8888 3
-#define ZARVEL_FORMAT_ARGB4444 4
-#define ZARVEL_FORMAT_RGB565 5
-#define ZARVEL_FORMAT_INTENSITY8 6
-#define ZARVEL_FORMAT_BUMPMAP 7
-
-// Output platforms (OutputMode).
-#define ZARVEL_PLATFORM_PC_GLIDE 0
-#define ZARVEL_PLATFORM_PC_SOFTWARE 1
-#define ZARVEL_PLATFORM_DREAMCAST 2
-#define ZARVEL_PLATFORM_PSX 3
-#define ZARVEL_PLATFORM_N64 4
-
-// Message levels of zvMessage: Verbosity N shows the levels below N.
-#define ZARVEL_LEVEL_ALWAYS 0    // usage, script messages, zvTest
-#define ZARVEL_LEVEL_PROGRESS 1  // files being written, echoed options, totals
-#define ZARVEL_LEVEL_DETAIL 2    // files being loaded, script debug output, ignored settings
-#define ZARVEL_LEVEL_DUMP 3      // header dumps
-#define ZARVEL_LEVEL_UPTODATE 4  // targets skipped as up to date
-
-// The settings. Each is also the script variable (and, where listed in the option table, the
-// command-line option) of the name behind "Zarvel_n".
-extern int32 Zarvel_nOutputMode;
-extern int32 Zarvel_nConversionMode;
-extern int32 Zarvel_nTransparentColour;
-extern int32 Zarvel_nDither;
-extern int32 Zarvel_nTransparency;
-extern int32 Zarvel_nHalfSize;
-extern int32 Zarvel_nIncludePalette;
-extern int32 Zarvel_nTextureScaleFactor;
-extern int32 Zarvel_nVerbosity;
-extern int32 Zarvel_nErrorLevel;
-extern int32 Zarvel_nAutoMipMap;
-extern int32 Zarvel_nDebug;  // keep temporary files
-extern int32 Zarvel_nSemiTransparency;
-extern int32 Zarvel_nEqualTileCheck;
-extern int32 Zarvel_nFlipTileCheck;
 
 // Starts the engine services and every converter module; run when the library is loaded.
 void Zarvel_Init(void);
 // Ends them in the mirrored order; run when the library is unloaded.
 void Zarvel_ExitModules(void);
-
-// The setting stacks: push saves the setting and sets the new value, pop restores the saved one.
-// More than ZARVEL_STACK_SIZE nested pushes, or a pop without a push, fail an assertion before
-// the stack is touched.
-void Zarvel_PushAutoMipMap(int32 nValue);
-void Zarvel_PopAutoMipMap(void);
-void Zarvel_PushImageConversionMode(int32 nValue);
-void Zarvel_PopImageConversionMode(void);
-void Zarvel_PushTextureScaleFactor(int32 nValue);
-void Zarvel_PopTextureScaleFactor(void);
-void Zarvel_PushEqualCheckEnabled(int32 nValue);
-void Zarvel_PopEqualCheckEnabled(void);
-
-// Number of options in the table.
-int32 Zarvel_GetOptionCount(void);
-
-// The table of every converter command: the number of commands, and the name and argument count
-// (-1 any) of one of them (null past the end).
-int32 Zarvel_GetCommandCount(void);
-const char* Zarvel_GetCommandName(int32 nCommand, int32* pnArguments);
-
-// Argument nArg of a command as a string into zBuffer (nSize bytes); false when the argument
-// is missing or empty.
-int Zarvel_GetNameArg(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize);
-// A command of one name argument: registers zCommand so that it reads the argument (at most
-// ZARVEL_NAME_SIZE - 1 characters, empty when missing) and runs pfCommand with it.
-typedef void (*ZarvelNameCommand)(const char* zName);
-void Zarvel_RegisterNameCommand(const char* zCommand, ZarvelNameCommand pfCommand);
-// Appends zText to *pzScript as a script string: in double quotes, with every backslash and
-// double quote escaped, so that any name written into a script arrives as it was and cannot end
-// the string early.
-void Zarvel_AppendScriptString(std::string* pzScript, const char* zText);
-// The name behind its device prefix, for messages.
-const char* Zarvel_ShortName(const char* zName);

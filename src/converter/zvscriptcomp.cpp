@@ -9,8 +9,9 @@
 #include "base/file.h"
 #include "base/pattern.h"
 #include "base/resource.h"
+#include "converter/zvargs.h"
 #include "converter/zvfile.h"
-#include "converter/zvmain.h"
+#include "converter/zvreport.h"
 #include "script/qvm.h"
 #include "script/script.h"
 

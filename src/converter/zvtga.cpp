@@ -13,9 +13,10 @@
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/pattern.h"
+#include "converter/zvargs.h"
 #include "converter/zvfile.h"
 #include "converter/zvgfximage.h"
-#include "converter/zvmain.h"
+#include "converter/zvreport.h"
 #include "script/script.h"
 
 #define TGA_HEADER_SIZE 18

@@ -2,6 +2,23 @@
 // that sits in one tree of tasks and reacts to events through one dense handler table indexed by
 // [event][type]. Types have single inheritance; a type's handler for an event is its own if it
 // linked one, else its base's. Main thread only.
+//
+// Records. A task type (QTaskType_New) has a name, a base type, an instance size and optionally a
+// memory pool of its own; the root of every hierarchy is the base type "QTask". A task is a QTask
+// record followed by its type's fields, linked into its parent's list of children. An event is a
+// number with a name and an owner type; an event either carries a context pointer or not, and the
+// two kinds have separate handler tables. A task reference (QTaskRef) is a small pooled record that
+// points to a task and is cleared when the task goes, so a module can hold on to a task it does not
+// own; groups and property bits mark types for fast filtering.
+//
+// Life cycle. QTask_Init creates the base type and the fixed events; modules then register their
+// types and named events and link their handlers, in the order of the engine's registration hubs (a
+// derived type after its base). QTask_New allocates a task, links it under its parent and sends it
+// Create; the Flow's tick sends Run down the tree; QTask_Delete sends the task PrepareDelete,
+// deletes its children (last first), sends it Delete, clears the references that point to it and
+// frees it. Types and events are deleted in the reverse order of their registration, and QTask_Exit
+// takes down what QTask_Init made. The checking flavour (Q_CHECKING) keeps a table of live tasks,
+// so the layout of QTask differs between the flavours: a program links one flavour only.
 #pragma once
 
 #include "base/list.h"

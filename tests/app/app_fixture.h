@@ -1,5 +1,6 @@
 // Test support of the shell: the program's start-up runs in a fresh working folder of its own
-// (it writes warninglog.txt and other files there), removed afterwards.
+// (it writes warninglog.txt and other files there), removed afterwards, over the game program's
+// start-up table or a table of fakes built on it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "app/app.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
+#include "zul2/startup.h"
 
 class ScopedWorkFolder {
 public:
@@ -40,8 +42,10 @@ inline void ReadCommandLine(const char* zCmdLine) {
     App_ReadOptions();
 }
 
-// Starts the system as WinMain does after the window exists.
-inline void StartProgram(const char* zCmdLine) {
+// Starts the system as WinMain does after the window exists, with the services the program (or
+// the test) hands in.
+inline void StartProgram(const char* zCmdLine, const AppNeighbours* ptNeighbours = &Startup_tNeighbours) {
+    App_SetNeighbours(ptNeighbours);
     ReadCommandLine(zCmdLine);
     App_SetRunning(App_Init());
 }

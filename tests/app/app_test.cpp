@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "app/enginehub.h"
 #include "app/flow.h"
@@ -15,6 +16,7 @@
 #include "base/appcontext.h"
 #include "base/appmain.h"
 #include "base/resource.h"
+#include "base/warninglog.h"
 #include "script/script.h"
 #include "script/symbol.h"
 #include "app_fixture.h"
@@ -77,6 +79,49 @@ TEST(AppOptions, VersionBlockGivesMajorDotMinor) {
 TEST(AppOptions, WindowStyles) {
     EXPECT_EQ(App_GetWindowStyle(1), WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU);
     EXPECT_EQ(App_GetWindowStyle(0), WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX);
+}
+
+// The engine base's default handlers reach the window layer's message box through the box
+// handler that WinMain installs: the error icon, the application name as caption, and the cursor
+// shown while the box is up.
+struct WindowBox {
+    std::string zText, zCaption;
+    unsigned int nType;
+    int nCursor;  // the cursor's display count while the box was up
+};
+static std::vector<WindowBox> g_tWindowBoxes;
+static int RecordWindowBox(HWND, const char* zText, const char* zCaption, unsigned int nType) {
+    int nCursor = ShowCursor(1) - 1;
+    ShowCursor(0);
+    g_tWindowBoxes.push_back({zText, zCaption, nType, nCursor});
+    return IDOK;
+}
+
+TEST(AppErrorBox, DefaultHandlersShowWindowBoxesWithTheCursorShown) {
+    g_tWindowBoxes.clear();
+    Win32_SetMessageBoxHook(RecordWindowBox);
+    Error_SetMessageBoxHandler(App_ErrorBox);
+    AppContext_SetAppName("Tervolm");
+    AppContext_SetCmdLine("zul2.exe");
+    Error_ClearHandlers();
+    Error_InstallHandlers();
+    int nCursor = ShowCursor(1) - 1;
+    ShowCursor(0);
+    Error_Warning("careful");
+    Error_Message("hello");
+    EXPECT_EQ(ShowCursor(1) - 1, nCursor);  // hidden again after each box
+    ShowCursor(0);
+    ASSERT_EQ(g_tWindowBoxes.size(), 2u);
+    EXPECT_EQ(g_tWindowBoxes[0].zText, "Warning:\n\ncareful");
+    EXPECT_EQ(g_tWindowBoxes[1].zText, "Message:\n\nhello");
+    for (const WindowBox& tBox : g_tWindowBoxes) {
+        EXPECT_EQ(tBox.zCaption, "Tervolm");
+        EXPECT_EQ(tBox.nType, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(tBox.nCursor, nCursor + 1);
+    }
+    Error_ClearHandlers();
+    Error_SetMessageBoxHandler(nullptr);
+    Win32_SetMessageBoxHook(nullptr);
 }
 
 class SaveGameCommandLine : public ::testing::Test {
@@ -242,8 +287,11 @@ protected:
         App_SetSleepFunction(nullptr);
         EngineHub_SetTrace(nullptr);
         Error_ClearHandlers();
+        App_SetNeighbours(&Startup_tNeighbours);
     }
-    void Start(const char* zCmdLine) { StartProgram(zCmdLine); }
+    void Start(const char* zCmdLine, const AppNeighbours* ptNeighbours = &Startup_tNeighbours) {
+        StartProgram(zCmdLine, ptNeighbours);
+    }
     // Frame passes, one virtual millisecond apart.
     void Frames(int nPasses) {
         for (int i = 0; i < nPasses && App_IsRunning(); i++) {
@@ -307,27 +355,47 @@ TEST_F(AppLifecycle, StartTicksAndStopsInOrder) {
     EXPECT_EQ(access("warninglog.txt", F_OK), 0);
 }
 
-TEST_F(AppLifecycle, NotBuiltRowsAreListedAndCanBeBound) {
+static void CollectRow(const char* zHub, const char* zRow, void* pxUser) {
+    static_cast<std::vector<std::string>*>(pxUser)->push_back(std::string(zHub) + "/" + zRow);
+}
+
+TEST_F(AppLifecycle, NotBuiltRowsOfTheProgramAreListed) {
     std::vector<std::string> tRows;
-    auto Collect = [](const char* zHub, const char* zRow, void* pxUser) {
-        static_cast<std::vector<std::string>*>(pxUser)->push_back(std::string(zHub) + "/" + zRow);
-    };
-    int32 nNotBuilt = EngineHub_EnumerateNotBuilt(Collect, &tRows);
+    int32 nNotBuilt = EngineHub_EnumerateNotBuilt(Startup_apHubs, STARTUP_HUBS, CollectRow, &tRows);
     EXPECT_EQ(nNotBuilt, (int32)tRows.size());
     EXPECT_NE(std::find(tRows.begin(), tRows.end(), "Engine_InitSystems/Crash_Install"), tRows.end());
     EXPECT_NE(std::find(tRows.begin(), tRows.end(), "Engine_RegisterAllTaskTypes/TelnetDaemon_RegisterTaskType"),
               tRows.end());
+    EXPECT_EQ(std::find(tRows.begin(), tRows.end(), "Engine_RegisterAllTaskTypes/HandleTable_Init"), tRows.end());
+}
 
-    static int s_nStarted, s_nStopped;
-    s_nStarted = s_nStopped = 0;
-    EXPECT_EQ(EngineHub_Bind("Particle2D_RegisterTaskType", [] { s_nStarted++; }, [] { s_nStopped++; }), 1);
-    EXPECT_EQ(EngineHub_EnumerateNotBuilt(nullptr, nullptr), nNotBuilt - 1);
-    EXPECT_EQ(EngineHub_Bind("NoSuchRow", nullptr, nullptr), 0);
-    Start("Level2");
-    App_Shutdown();
-    EXPECT_EQ(s_nStarted, 1);
-    EXPECT_EQ(s_nStopped, 1);
-    EngineHub_Bind("Particle2D_RegisterTaskType", nullptr, nullptr);
+// A hub of the test's own: a built row between stubs starts once and stops once; the stubs are
+// listed, skipped, and never stopped.
+static int g_nRowStarts, g_nRowStops;
+static void FakeRowStart() { g_nRowStarts++; }
+static void FakeRowStop() { g_nRowStops++; }
+
+TEST_F(AppLifecycle, BuiltRowsStartAndStopAndStubsAreSkipped) {
+    static const EngineHubRow atRows[] = {
+        ENGINEHUB_NOT_BUILT("Particle2D_RegisterTaskType"),
+        ENGINEHUB_ROW(FakeRowStart, FakeRowStop),
+        ENGINEHUB_NOT_BUILT("Sync_RegisterTaskType"),
+    };
+    static const EngineHub tHub = ENGINEHUB("TestHub", atRows);
+    const EngineHub* const apHubs[] = {&tHub};
+    std::vector<std::string> tRows;
+    EXPECT_EQ(EngineHub_EnumerateNotBuilt(apHubs, 1, CollectRow, &tRows), 2);
+    EXPECT_EQ(tRows,
+              (std::vector<std::string>{"TestHub/Particle2D_RegisterTaskType", "TestHub/Sync_RegisterTaskType"}));
+    g_nRowStarts = g_nRowStops = 0;
+    EngineHub_SetTrace(Trace);
+    EngineHub_Start(&tHub);
+    EXPECT_EQ(g_nRowStarts, 1);
+    EXPECT_EQ(g_nRowStops, 0);
+    EngineHub_Stop(&tHub);
+    EXPECT_EQ(g_nRowStarts, 1);
+    EXPECT_EQ(g_nRowStops, 1);
+    EXPECT_EQ(g_tTrace, (std::vector<std::string>{"+FakeRowStart", "-FakeRowStart"}));
 }
 
 TEST_F(AppLifecycle, FirstRequestFollowsTheCommandLine) {
@@ -424,7 +492,27 @@ TEST_F(AppLifecycle, AbortFromInsideATickUnwindsToTheFrame) {
     App_Shutdown();
 }
 
-// A screen module bound into the hub: the Flow creates its task and sends it Run and Draw.
+// The program's services with a module of the test linked in: its registration runs after the
+// game's registration, before the Flow exists, and its unregistration before the game's.
+static EngineHubFunction g_pfModuleRegister, g_pfModuleUnregister;
+struct NeighboursWithModule {
+    NeighboursWithModule(EngineHubFunction pfRegister, EngineHubFunction pfUnregister) {
+        g_pfModuleRegister = pfRegister;
+        g_pfModuleUnregister = pfUnregister;
+        tGame.pfRegisterAllTaskTypes = [] {
+            Startup_tNeighbours.ptGame->pfRegisterAllTaskTypes();
+            g_pfModuleRegister();
+        };
+        tGame.pfUnregisterAllTaskTypes = [] {
+            g_pfModuleUnregister();
+            Startup_tNeighbours.ptGame->pfUnregisterAllTaskTypes();
+        };
+    }
+    AppGameServices tGame = *Startup_tNeighbours.ptGame;
+    AppNeighbours tNeighbours = {&tGame, Startup_tNeighbours.ptMenu, Startup_tNeighbours.ptNet};
+};
+
+// A screen module linked in: the Flow creates its task and sends it Run and Draw.
 static uint16 g_eScreenType, g_eDrawEvent;
 static int g_nScreenRuns, g_nScreenDraws;
 static void ScreenRegister() {
@@ -440,10 +528,10 @@ static void ScreenUnregister() {
     QTask_DeleteEventNoContext(g_eDrawEvent);
 }
 
-TEST_F(AppLifecycle, BoundScreenTicksAndDrawsThirtyTimesASecond) {
-    ASSERT_EQ(EngineHub_Bind("Screen_RegisterTaskType", ScreenRegister, ScreenUnregister), 1);
+TEST_F(AppLifecycle, LinkedScreenTicksAndDrawsThirtyTimesASecond) {
+    NeighboursWithModule tLinked(ScreenRegister, ScreenUnregister);
     g_nScreenRuns = g_nScreenDraws = 0;
-    Start("Level1");
+    Start("Level1", &tLinked.tNeighbours);
     ASSERT_NE(Flow_GetScreen(), nullptr);
     Frames(1000);
     EXPECT_GE(g_nScreenRuns, 29);
@@ -454,10 +542,9 @@ TEST_F(AppLifecycle, BoundScreenTicksAndDrawsThirtyTimesASecond) {
     Frames(200);
     EXPECT_EQ(g_nScreenDraws, nDraws);
     App_Shutdown();
-    EngineHub_Bind("Screen_RegisterTaskType", nullptr, nullptr);
 }
 
-// A Screen and a NetManager bound into the hub whose handlers delete the whole tree, the Flow
+// A Screen and a NetManager linked in whose handlers delete the whole tree, the Flow
 // included, at one chosen point of a pass: the pass must end without touching the freed Flow.
 enum FlowKillPoint { KILL_NONE, KILL_NETMANAGER_RUN, KILL_TICK_WALK, KILL_DRAW_WALK, KILL_INTERPOLATION };
 static FlowKillPoint g_eKillPoint;
@@ -492,7 +579,7 @@ static int UntimedAlways(int* pisVideoPlaying) {
 }
 
 TEST_F(AppLifecycle, AHandlerThatDeletesTheFlowEndsThePassWithoutTouchingIt) {
-    ASSERT_EQ(EngineHub_Bind("Screen_RegisterTaskType", KillerRegister, KillerUnregister), 1);
+    NeighboursWithModule tLinked(KillerRegister, KillerUnregister);
     const struct {
         FlowKillPoint ePoint;
         bool isUntimed;
@@ -502,8 +589,8 @@ TEST_F(AppLifecycle, AHandlerThatDeletesTheFlowEndsThePassWithoutTouchingIt) {
     };
     for (const auto& t : atCases) {
         g_eKillPoint = KILL_NONE;
-        App_GetNeighbours()->tGame.pfIsUntimed = t.isUntimed ? UntimedAlways : nullptr;
-        Start("Level1");
+        tLinked.tGame.pfIsUntimed = t.isUntimed ? UntimedAlways : nullptr;
+        Start("Level1", &tLinked.tNeighbours);
         QTask* ptScreen = Flow_GetScreen();
         ASSERT_NE(ptScreen, nullptr);
         QTask_LinkQTaskEventHandlerNoContext(g_eKillerScreen, Flow_GetDrawInterpolateEvent(),
@@ -517,24 +604,20 @@ TEST_F(AppLifecycle, AHandlerThatDeletesTheFlowEndsThePassWithoutTouchingIt) {
         EXPECT_EQ(QTask_GetNumberOfQTasks(), 0);
         App_Shutdown();
     }
-    App_GetNeighbours()->tGame.pfIsUntimed = nullptr;
-    EngineHub_Bind("Screen_RegisterTaskType", nullptr, nullptr);
 }
 
 // The Flow's creation runs the options script, then chooses the profile of a save file on the
 // command line among the profiles it brought, then sets up the game's containers for it.
 static std::string g_zCreation;
 TEST_F(AppLifecycle, SaveFileProfileIsChosenAfterTheOptionsScriptAndBeforeTheContainers) {
-    AppGameServices* ptGame = &App_GetNeighbours()->tGame;
+    AppGameServices tGame = *Startup_tNeighbours.ptGame;
     g_zCreation.clear();
-    ptGame->pfExecuteConfigScript = [](const char* zPath) { g_zCreation += std::string("config ") + zPath + ";"; };
-    ptGame->pfSelectProfile = [](int32 nProfile) { g_zCreation += "profile " + std::to_string(nProfile) + ";"; };
-    ptGame->pfFlowCreate = [](QTask*) { g_zCreation += "containers;"; };
+    tGame.pfExecuteConfigScript = [](const char* zPath) { g_zCreation += std::string("config ") + zPath + ";"; };
+    tGame.pfSelectProfile = [](int32 nProfile) { g_zCreation += "profile " + std::to_string(nProfile) + ";"; };
+    tGame.pfFlowCreate = [](QTask*) { g_zCreation += "containers;"; };
+    const AppNeighbours tNeighbours = {&tGame, Startup_tNeighbours.ptMenu, Startup_tNeighbours.ptNet};
     Flow_SetStartProfile(2);
-    Start("Level3");
+    Start("Level3", &tNeighbours);
     EXPECT_EQ(g_zCreation, "config LOCAL:config.qsc;profile 2;containers;");
     App_Shutdown();
-    ptGame->pfExecuteConfigScript = nullptr;
-    ptGame->pfSelectProfile = nullptr;
-    ptGame->pfFlowCreate = nullptr;
 }

@@ -34,11 +34,8 @@ int Index(const std::string& z) {
     return it == g_tLog.end() ? -1 : (int)(it - g_tLog.begin());
 }
 
-void InstallFakes() {
-    AppNeighbours* ptN = App_GetNeighbours();
-    AppGameServices& tGame = ptN->tGame;
-    AppMenuServices& tMenu = ptN->tMenu;
-    AppNetServices& tNet = ptN->tNet;
+// The program's services with fakes in the slots of the menus, the game and the multiplayer.
+void InstallFakes(AppGameServices& tGame, AppMenuServices& tMenu, AppNetServices& tNet) {
     tGame.pfFormatText = [](char* zOut, int32 nSize, const char* zKey, const char* z1, const char* z2, const char*) {
         snprintf(zOut, nSize, "%s%s%s%s%s", zKey, z1 ? " " : "", z1 ? z1 : "", z2 ? " " : "", z2 ? z2 : "");
     };
@@ -115,20 +112,20 @@ protected:
         g_isConnecting = 1;
         g_nRefusal = 0;
         g_nLoadingScreens = 0;
-        tSaved = *App_GetNeighbours();
-        InstallFakes();
+        InstallFakes(tGame, tMenu, tNet);
+        App_SetNeighbours(&tNeighbours);
         Timer_SetClock(VirtualClock);
         App_SetSleepFunction(VirtualSleep);
     }
     void TearDown() override {
-        if (App_GetNeighbours()->tGame.pfRegisterAllTaskTypes && Flow_Exists()) App_Shutdown();
-        *App_GetNeighbours() = tSaved;
+        if (Flow_Exists()) App_Shutdown();
+        App_SetNeighbours(&Startup_tNeighbours);
         App_SetSleepFunction(nullptr);
         Timer_SetClock(nullptr);
         Error_ClearHandlers();
         EXPECT_EQ(g_nLoadingScreens, 0);  // every loading screen shown was freed
     }
-    void Start(const char* zCmdLine) { StartProgram(zCmdLine); }
+    void Start(const char* zCmdLine) { StartProgram(zCmdLine, &tNeighbours); }
     void Frames(int nPasses) {
         for (int i = 0; i < nPasses && App_IsRunning(); i++) {
             App_Frame();
@@ -136,7 +133,10 @@ protected:
         }
     }
     ScopedWorkFolder tFolder;
-    AppNeighbours tSaved;
+    AppGameServices tGame = *Startup_tNeighbours.ptGame;
+    AppMenuServices tMenu = *Startup_tNeighbours.ptMenu;
+    AppNetServices tNet = *Startup_tNeighbours.ptNet;
+    const AppNeighbours tNeighbours = {&tGame, &tMenu, &tNet};
 };
 
 TEST_F(FlowRequestTest, JoinOfAServerThatDoesNotAnswerGoesBackToTheMenu) {

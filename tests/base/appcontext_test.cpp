@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/error_capture.h"
 
@@ -242,14 +244,27 @@ TEST(AppContext, NamesAndFlagsKeepWhatWasSet) {
     EXPECT_STREQ(AppContext_GetConfigFile(), "filesys.cfg");
     EXPECT_STREQ(AppContext_GetLogFile(), "zarvel.log");
 
-    // Without a window the name is only stored. (Retitling a real window is the window layer's
-    // to show: a stand-in handle here would reach it.)
+    // Without a window the name is only stored; with one it retitles the window through the
+    // title function the host installed.
+    static std::vector<std::pair<HWND, std::string>> atTitles;
+    AppContext_SetTitleFunction([](HWND hWnd, const char* zTitle) {
+        atTitles.push_back({hWnd, zTitle});
+        return 1;
+    });
     AppContext_SetWindow(nullptr);
     AppContext_SetAppName("Tervolm");
     EXPECT_STREQ(AppContext_GetAppName(), "Tervolm");
+    EXPECT_TRUE(atTitles.empty());
     int nWindow = 0;
     AppContext_SetWindow(&nWindow);
     EXPECT_EQ(AppContext_GetWindow(), (HWND)&nWindow);
+    AppContext_SetAppName("ZUL2 - Tarnwake");
+    ASSERT_EQ(atTitles.size(), 1u);
+    EXPECT_EQ(atTitles[0].first, (HWND)&nWindow);
+    EXPECT_EQ(atTitles[0].second, "ZUL2 - Tarnwake");
+    AppContext_SetTitleFunction(nullptr);
+    AppContext_SetAppName("Tervolm");  // no function: only stored
+    EXPECT_EQ(atTitles.size(), 1u);
     AppContext_SetWindow(nullptr);
 
     struct Flag {

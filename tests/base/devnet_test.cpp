@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -161,4 +162,20 @@ TEST_F(RemoteTest, SeventeenthOpenFailsAndWritingIsRefused) {
 #else
     EXPECT_EQ(File_New(tServer.Url("/t.txt").c_str(), "w"), nullptr);
 #endif
+}
+
+// Without the transfer library "REMOTE:" paths fail as missing files do, and the program goes on.
+TEST(RemoteDeathTest, WithoutTheTransferLibraryRemoteFilesAreNotThere) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Inet_SetLibraryName("libzul-no-such-transfer.so.4");
+            File_Init();
+            int32 nSize = 0;
+            bool isRefused = !File_Load("REMOTE:http://127.0.0.1:9/a.txt", &nSize) &&
+                             !File_New("REMOTE:http://127.0.0.1:9/a.txt", "r");
+            File_Exit();
+            exit(isRefused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "REMOTE: cannot load libzul-no-such-transfer.so.4");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -339,6 +340,57 @@ TEST_F(FileTest, LocalNewFileKeepsCaseAndJoinsExistingFolderOfOtherCase) {
     // A renamed file is found afresh, not through a stale cached name.
     fs::rename("Textures/Walls/NewBrick.tga", "Textures/Walls/NEWBRICK.TGA");
     EXPECT_EQ(Get("LOCAL:textures/walls/newbrick.tga"), "x");
+}
+
+TEST_F(FileTest, LocalFindsFilesThatAppearAfterAFailedLookupInAnyCase) {
+    EXPECT_EQ(Get("LOCAL:later/File.txt"), "<none>");
+    EXPECT_FALSE(File_Exists("LOCAL:later\\File.txt"));
+    fs::create_directories("Later");
+    std::ofstream("Later/FILE.TXT") << "one";
+    EXPECT_EQ(Get("LOCAL:later/File.txt"), "one");
+    EXPECT_EQ(Get("LOCAL:LATER\\file.txt"), "one");
+    // Removed through the layer and made again in another case behind its back.
+    File_Remove("LOCAL:later/file.TXT");
+    EXPECT_FALSE(File_Exists("LOCAL:later/File.txt"));
+    std::ofstream("Later/file.Txt") << "two";
+    EXPECT_EQ(Get("LOCAL:later/File.txt"), "two");
+    // Renamed behind its back: the name cached for the path is found stale and looked up again.
+    fs::rename("Later/file.Txt", "Later/fILE.txt");
+    EXPECT_EQ(Get("LOCAL:later/File.txt"), "two");
+    // Written through the layer in yet another case: the existing file is rewritten.
+    Put("LOCAL:LATER/FILE.TXT", "three");
+    EXPECT_EQ(Disk("Later/fILE.txt"), "three");
+    EXPECT_EQ(Get("LOCAL:later/File.txt"), "three");
+}
+
+TEST_F(FileTest, LocalReaderSizeAndFileTimeFollowOurOwnChanges) {
+    Put("LOCAL:grow.txt", "abc");
+    File* ptReader = File_New("LOCAL:grow.txt", "r");
+    ASSERT_NE(ptReader, nullptr);
+    EXPECT_EQ(File_GetSize(ptReader), 3);
+    File* ptWriter = File_New("LOCAL:GROW.TXT", "r+");
+    ASSERT_NE(ptWriter, nullptr);
+    File_Seek(ptWriter, 0, FILE_SEEK_END);
+    File_Write(ptWriter, "defgh", 5);
+    File_SyncWithFlags(ptWriter, FILE_SYNC_FLUSH);
+    EXPECT_EQ(File_GetSize(ptReader), 8);
+    File_Delete(ptWriter);
+    File_Delete(ptReader);
+    // The time of a file just loaded is the one the file system tells.
+    EXPECT_EQ(Get("LOCAL:grow.txt"), "abcdefgh");
+    FileTime tLoaded = 0, tAgain = 0;
+    ASSERT_EQ(File_GetFileTime(&tLoaded, "grow.txt"), 0);
+    ASSERT_EQ(File_GetFileTime(&tAgain, "grow.txt"), 0);
+    EXPECT_EQ(tLoaded, tAgain);
+    // A rewrite or removal through the layer after a load is seen by the next time query.
+    EXPECT_EQ(Get("LOCAL:grow.txt"), "abcdefgh");
+    Put("LOCAL:grow.txt", "new");
+    fs::last_write_time("grow.txt", fs::last_write_time("grow.txt") - std::chrono::hours(1000));
+    ASSERT_EQ(File_GetFileTime(&tAgain, "LOCAL:grow.txt"), 0);
+    EXPECT_LT(tAgain, tLoaded);
+    EXPECT_EQ(Get("LOCAL:grow.txt"), "new");
+    File_Remove("LOCAL:grow.txt");
+    EXPECT_EQ(File_GetFileTime(&tAgain, "LOCAL:grow.txt"), -1);
 }
 
 TEST_F(FileTest, LocalSeventeenthOpenFails) {

@@ -12,19 +12,18 @@
 
 #include "base/appcontext.h"
 #include "base/file.h"
-#include "platform/win32/win32.h"
 #include "support/error_capture.h"
 
 namespace fs = std::filesystem;
 
+// The host's box, as the game program installs one.
 struct Box {
     std::string zText, zCaption;
-    unsigned int nType;
 };
 static std::vector<Box> atBox;
-static int RecordBox(HWND, const char* zText, const char* zCaption, unsigned int nType) {
-    atBox.push_back({zText ? zText : "", zCaption ? zCaption : "", nType});
-    return IDOK;
+static int RecordBox(const char* zText, const char* zCaption) {
+    atBox.push_back({zText ? zText : "", zCaption ? zCaption : ""});
+    return 1;
 }
 
 class WarningLogTest : public ::testing::Test {
@@ -37,12 +36,12 @@ protected:
         fs::current_path(zDir);
         File_Init();
         atBox.clear();
-        Win32_SetMessageBoxHook(RecordBox);
+        Error_SetMessageBoxHandler(RecordBox);
     }
     void TearDown() override {
         WarningLog_Write();  // closes a log a failed test left open
         WarningLog_SetShowRepeated(0);
-        Win32_SetMessageBoxHook(nullptr);
+        Error_SetMessageBoxHandler(nullptr);
         File_Exit();
         fs::current_path(zOld);
         fs::remove_all(zDir);
@@ -146,7 +145,6 @@ TEST_F(WarningLogTest, QuietShowsNoWarningsButStillRecordsThemAndFatalStillShows
     ASSERT_EQ(atBox.size(), 1u);
     EXPECT_EQ(atBox[0].zText, "Fatal error:\n\nbroken 1");
     EXPECT_EQ(atBox[0].zCaption, "Zarvel");
-    EXPECT_EQ(atBox[0].nType, MB_OK | MB_ICONERROR);
     WarningLog_Exit();
 }
 
@@ -156,14 +154,11 @@ TEST_F(WarningLogTest, DefaultHandlersShowBoxesAndWriteDebugTextToTheLogFile) {
     AppContext_SetLogFile("zarvel.log");
     WarningLog_Init();
     Error_EnableDebug(1);
-    int nCursor = ShowCursor(1) - 1;
-    ShowCursor(0);
     Error_Warning("careful");
     Error_Message("hello");
-    EXPECT_EQ(ShowCursor(0) + 1, nCursor);  // shown for each box and hidden again
-    ShowCursor(1);
     ASSERT_EQ(atBox.size(), 2u);
     EXPECT_EQ(atBox[0].zText, "Warning:\n\ncareful");
+    EXPECT_EQ(atBox[0].zCaption, "Zarvel");
     EXPECT_EQ(atBox[1].zText, "Message:\n\nhello");
     Error_Debug("line %d", 1);
     Error_Debug("line %d", 2);
@@ -173,6 +168,19 @@ TEST_F(WarningLogTest, DefaultHandlersShowBoxesAndWriteDebugTextToTheLogFile) {
 #else
     EXPECT_EQ(Disk("zarvel.log"), "");  // the game program's build sends debug text nowhere
 #endif
+    Error_ClearHandlers();
+}
+
+TEST_F(WarningLogTest, WithoutAHostBoxTheTextGoesToStderrUnderTheCaption) {
+    Error_SetMessageBoxHandler(nullptr);  // the converter installs none
+    AppContext_SetAppName("Zarvel");
+    AppContext_SetCmdLine("zarvel.exe");
+    WarningLog_Init();
+    Error_SetExitHandler(nullptr);  // the default exit would end the runner
+    testing::internal::CaptureStderr();
+    Error_Fatal("broken %d", 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Zarvel: Fatal error:\n\nbroken 2\n");
+    WarningLog_Exit();
     Error_ClearHandlers();
 }
 

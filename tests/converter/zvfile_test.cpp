@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/file.h"
+#include "converter/zvsettings.h"
 #include "converter_fixture.h"
 
 namespace {
@@ -71,6 +72,19 @@ TEST_F(ZvFileTest, NormalizeTurnsSeparatorsAndEndsWithOne) {
     zFull[511] = 0;
     ZvFile_NormalizePath(zFull);
     EXPECT_EQ(strlen(zFull), 511u);
+}
+
+TEST_F(ZvFileTest, PathsIgnoreNullAreCutAndReadBackNormalised) {
+    zvSetInputPath("in");
+    zvSetInputPath(nullptr);
+    EXPECT_STREQ(zvGetInputPath(), "in/");
+    zvSetInputPath(std::string(600, 'a').c_str());
+    EXPECT_EQ(strlen(zvGetInputPath()), 511u);
+    zvSetOutputPath("out\\tex");
+    EXPECT_STREQ(zvGetOutputPath(), "out/tex/");
+    EXPECT_STREQ(zvGetTempPath(), "temp/");
+    zvSetTempPath("c:\\tmp");
+    EXPECT_STREQ(ZvFile_GetTempPathBuffer(), "c:/tmp/");
 }
 
 TEST_F(ZvFileTest, UpToDateComparesFileTimesAndRemembersTheLastPair) {

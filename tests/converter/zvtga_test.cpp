@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "converter/zvgfximage.h"
+#include "converter/zvsettings.h"
 #include "converter_fixture.h"
 
 namespace {

@@ -1,8 +1,11 @@
 // Host file system over POSIX for the "LOCAL:" device. Content names files in any letter case
-// and with "\\"; the disk is case-sensitive, so each component that is not found as written is
-// looked up in its folder without regard to case, and the answer is cached by folder and
-// lower-cased name. An exact match always wins, and a cached answer is checked before use, so
-// renamed or deleted files are looked up afresh.
+// and with "\\"; the disk is case-sensitive. A path is tried as written first (an exact match
+// always wins, and most names are written as they are on disk), so a file that exists as named
+// costs only the call that uses it. Otherwise the path on disk is taken from a cache of whole
+// paths, else found component by component (each component cached by folder and lower-cased
+// name). Every cached answer is checked by the call that uses it, so a file renamed or deleted
+// behind our back is looked up afresh; only names found are cached, so a file that appears after
+// a failed lookup is found; our own creations, removals and renames drop the entries they touch.
 #include "platform/hostfs/hostfs.h"
 
 #include <dirent.h>
@@ -20,15 +23,28 @@
 
 // Seconds from 1601-01-01 to 1970-01-01.
 static const uint64_t HOSTFS_EPOCH_DIFFERENCE = 11644473600ull;
-// Past this many cached names the cache starts over, so it cannot grow without bound.
+// Past this many cached names a cache starts over, so it cannot grow without bound.
 static const size_t HOSTFS_MAXCACHE = 65536;
 
-static std::unordered_map<std::string, std::string> hostfs_tCache;
+// Folder, '\0', lower-cased name -> the name in that folder on disk.
+static std::unordered_map<std::string, std::string> hostfs_tNames;
+// Lower-cased path as written ("/" for "\\") -> the path on disk, for paths not on disk as written.
+static std::unordered_map<std::string, std::string> hostfs_tPaths;
+static uint32_t hostfs_nChanges;
 
-static bool hostfs_Exists(const std::string& zPath) {
+// What trying one candidate host path found.
+enum HostFsProbe {
+    HOSTFS_FOUND,
+    HOSTFS_ABSENT,   // no such path: the name may exist in another letter case
+    HOSTFS_REFUSED,  // the path exists but does not serve (a folder where a file is wanted)
+};
+
+static bool hostfs_Exists(const char* zPath) {
     struct stat tStat;
-    return stat(zPath.empty() ? "." : zPath.c_str(), &tStat) == 0;
+    return stat(zPath[0] ? zPath : ".", &tStat) == 0;
 }
+
+static bool hostfs_Exists(const std::string& zPath) { return hostfs_Exists(zPath.c_str()); }
 
 static std::string hostfs_Lower(const std::string& zText) {
     std::string zLower(zText);
@@ -37,13 +53,41 @@ static std::string hostfs_Lower(const std::string& zText) {
     return zLower;
 }
 
+static std::string hostfs_Slashes(const char* zPath) {
+    std::string zOut(zPath);
+    for (char& c : zOut)
+        if (c == '\\') c = '/';
+    return zOut;
+}
+
+static void hostfs_Remember(std::unordered_map<std::string, std::string>* ptCache, std::string&& zKey,
+                            const std::string& zValue) {
+    if (ptCache->size() >= HOSTFS_MAXCACHE) ptCache->clear();
+    (*ptCache)[std::move(zKey)] = zValue;
+}
+
+// Drops what the caches say about a host path that we are about to create, remove or rename.
+static void hostfs_Forget(const char* zHostPath) {
+    hostfs_nChanges++;
+    std::string zPath(zHostPath);
+    hostfs_tPaths.erase(hostfs_Lower(zPath));
+    // Keyed as hostfs_FindInFolder keys it: the folder as on disk, the name lower-cased.
+    size_t nName = zPath.find_last_of('/') + 1;  // 0 when there is no folder
+    hostfs_tNames.erase(zPath.substr(0, nName) + '\0' + hostfs_Lower(zPath.substr(nName)));
+}
+
+static uint64_t hostfs_FileTime(const struct stat& tStat) {
+    return ((uint64_t)tStat.st_mtim.tv_sec + HOSTFS_EPOCH_DIFFERENCE) * 10000000ull +
+           (uint64_t)tStat.st_mtim.tv_nsec / 100;
+}
+
 // The name in folder zFolder ("" for the working folder) that equals zName ignoring case, or "".
 static std::string hostfs_FindInFolder(const std::string& zFolder, const std::string& zName) {
     std::string zKey = zFolder + '\0' + hostfs_Lower(zName);
-    auto tHit = hostfs_tCache.find(zKey);
-    if (tHit != hostfs_tCache.end()) {
+    auto tHit = hostfs_tNames.find(zKey);
+    if (tHit != hostfs_tNames.end()) {
         if (hostfs_Exists(zFolder + tHit->second)) return tHit->second;
-        hostfs_tCache.erase(tHit);
+        hostfs_tNames.erase(tHit);
     }
     DIR* ptDir = opendir(zFolder.empty() ? "." : zFolder.c_str());
     if (!ptDir) return std::string();
@@ -55,28 +99,18 @@ static std::string hostfs_FindInFolder(const std::string& zFolder, const std::st
         }
     }
     closedir(ptDir);
-    if (!zFound.empty()) {
-        if (hostfs_tCache.size() >= HOSTFS_MAXCACHE) hostfs_tCache.clear();
-        hostfs_tCache.emplace(std::move(zKey), zFound);
-    }
+    if (!zFound.empty()) hostfs_Remember(&hostfs_tNames, std::move(zKey), zFound);
     return zFound;
 }
 
-bool HostFs_FindPath(char* zOut, size_t nOutSize, const char* zPath) {
-    // Most names are written as they are on disk: one stat settles those.
-    std::string zAsGiven(zPath);
-    for (char& c : zAsGiven)
-        if (c == '\\') c = '/';
-    if (!zAsGiven.empty() && hostfs_Exists(zAsGiven)) {
-        if (zAsGiven.size() + 1 > nOutSize) {
-            if (nOutSize) zOut[0] = 0;
-            return false;
-        }
-        memcpy(zOut, zAsGiven.c_str(), zAsGiven.size() + 1);
-        return true;
-    }
+// Matches zPath to the disk component by component into *pzOut: components that exist in
+// another case take their name on disk, missing ones keep their given case. True when the whole
+// path exists. Called once the path as written was found missing, so the last component needs
+// no exact check when the folders before it kept their written names.
+static bool hostfs_Walk(const char* zPath, std::string* pzOut) {
     std::string zResult;
     bool isExisting = true;
+    bool isAsWritten = true;
     const char* p = zPath;
     if (*p == '/' || *p == '\\') zResult = "/";
     while (*p) {
@@ -87,17 +121,76 @@ bool HostFs_FindPath(char* zOut, size_t nOutSize, const char* zPath) {
         std::string zName(zStart, (size_t)(p - zStart));
         bool isLast = (*p == 0);
         std::string zFolder = zResult;
-        if (isExisting && !hostfs_Exists(zFolder + zName) && zName != "." && zName != "..") {
+        bool isKnownAbsent = isLast && isAsWritten;
+        if (isExisting && zName != "." && zName != ".." && (isKnownAbsent || !hostfs_Exists(zFolder + zName))) {
             std::string zOnDisk = hostfs_FindInFolder(zFolder, zName);
             if (zOnDisk.empty())
                 isExisting = false;
             else
                 zName = zOnDisk;
         }
+        isAsWritten = isAsWritten && zName.compare(0, std::string::npos, zStart, (size_t)(p - zStart)) == 0;
         zResult = zFolder + zName;
         // A trailing separator is kept, so "folder/" stays a folder path.
         if (!isLast) zResult += '/';
     }
+    *pzOut = std::move(zResult);
+    return isExisting;
+}
+
+// zPath with "/" for "\\", in zBuffer when it fits, else in *pzLong.
+static const char* hostfs_Slashed(const char* zPath, char* zBuffer, size_t nBufferSize, std::string* pzLong) {
+    size_t nLength = strlen(zPath);
+    if (nLength >= nBufferSize) {
+        *pzLong = hostfs_Slashes(zPath);
+        return pzLong->c_str();
+    }
+    for (size_t i = 0; i <= nLength; i++) zBuffer[i] = zPath[i] == '\\' ? '/' : zPath[i];
+    return zBuffer;
+}
+
+// Finds the host path of zPath for a call that uses it (tProbe: stat, open ...): the path as
+// written, then the cached path on disk, then a fresh walk. *pzHost (when wanted) receives the
+// path the probe last tried (missing components in their given case). True when the probe
+// found it.
+template <typename Probe>
+static bool hostfs_Locate(const char* zPath, std::string* pzHost, Probe&& tProbe) {
+    char zBuffer[512];
+    std::string zLong;
+    const char* zAsWritten = hostfs_Slashed(zPath, zBuffer, sizeof(zBuffer), &zLong);
+    HostFsProbe eProbe = tProbe(zAsWritten);
+    if (eProbe != HOSTFS_ABSENT) {
+        if (pzHost) *pzHost = zAsWritten;
+        return eProbe == HOSTFS_FOUND;
+    }
+    std::string zKey = hostfs_Lower(zAsWritten);
+    auto tHit = hostfs_tPaths.find(zKey);
+    if (tHit != hostfs_tPaths.end()) {
+        eProbe = tProbe(tHit->second.c_str());
+        if (eProbe != HOSTFS_ABSENT) {
+            if (pzHost) *pzHost = tHit->second;
+            return eProbe == HOSTFS_FOUND;
+        }
+        hostfs_tPaths.erase(tHit);
+    }
+    std::string zOnDisk;
+    bool isExisting = hostfs_Walk(zPath, &zOnDisk);
+    eProbe = isExisting ? tProbe(zOnDisk.c_str()) : HOSTFS_ABSENT;
+    if (eProbe != HOSTFS_ABSENT) hostfs_Remember(&hostfs_tPaths, std::move(zKey), zOnDisk);
+    if (pzHost) *pzHost = std::move(zOnDisk);
+    return eProbe == HOSTFS_FOUND;
+}
+
+// What a failed call says of its path: absent, or there and unusable (a folder, no access).
+static HostFsProbe hostfs_ProbeFailure(void) {
+    return (errno == ENOENT || errno == ENOTDIR) ? HOSTFS_ABSENT : HOSTFS_REFUSED;
+}
+
+bool HostFs_FindPath(char* zOut, size_t nOutSize, const char* zPath) {
+    std::string zResult;
+    bool isExisting = hostfs_Locate(zPath, &zResult, [](const char* zCandidate) {
+        return hostfs_Exists(zCandidate) ? HOSTFS_FOUND : HOSTFS_ABSENT;
+    });
     if (zResult.size() + 1 > nOutSize) {
         if (nOutSize) zOut[0] = 0;
         return false;
@@ -106,18 +199,52 @@ bool HostFs_FindPath(char* zOut, size_t nOutSize, const char* zPath) {
     return isExisting;
 }
 
+static void hostfs_Describe(const struct stat& tStat, HostFsInfo* ptInfo) {
+    ptInfo->nSize = (uint64_t)tStat.st_size;
+    ptInfo->nFileTime = hostfs_FileTime(tStat);
+}
+
+// Opens a host path for reading and tells its status. A folder opens for reading here but is no
+// file: it is refused (errno EISDIR), so it neither "exists" as a file nor loads as one.
+static FILE* hostfs_OpenReading(const char* zHostPath, struct stat* ptStat) {
+    FILE* ptStream = fopen(zHostPath, "rb");
+    if (!ptStream) return nullptr;
+    if (fstat(fileno(ptStream), ptStat) != 0 || S_ISDIR(ptStat->st_mode)) {
+        fclose(ptStream);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return ptStream;
+}
+
+FILE* HostFs_OpenRead(const char* zPath, HostFsInfo* ptInfo) {
+    FILE* ptStream = nullptr;
+    hostfs_Locate(zPath, nullptr, [&](const char* zCandidate) {
+        struct stat tStat;
+        ptStream = hostfs_OpenReading(zCandidate, &tStat);
+        if (!ptStream) return hostfs_ProbeFailure();
+        hostfs_Describe(tStat, ptInfo);
+        return HOSTFS_FOUND;
+    });
+    return ptStream;
+}
+
+bool HostFs_GetInfo(const char* zPath, HostFsInfo* ptInfo) {
+    return hostfs_Locate(zPath, nullptr, [&](const char* zCandidate) {
+        struct stat tStat;
+        if (stat(zCandidate[0] ? zCandidate : ".", &tStat) != 0) return hostfs_ProbeFailure();
+        if (!S_ISREG(tStat.st_mode)) return HOSTFS_REFUSED;
+        hostfs_Describe(tStat, ptInfo);
+        return HOSTFS_FOUND;
+    });
+}
+
 FILE* HostFs_Open(const char* zHostPath, HostFsMode eMode) {
+    if (eMode != HOSTFS_READ) hostfs_Forget(zHostPath);
     switch (eMode) {
         case HOSTFS_READ: {
-            // A folder opens for reading here but is no file: refuse it, so it neither "exists"
-            // as a file nor loads as one.
-            FILE* ptStream = fopen(zHostPath, "rb");
             struct stat tStat;
-            if (ptStream && (fstat(fileno(ptStream), &tStat) != 0 || S_ISDIR(tStat.st_mode))) {
-                fclose(ptStream);
-                ptStream = nullptr;
-            }
-            return ptStream;
+            return hostfs_OpenReading(zHostPath, &tStat);
         }
         case HOSTFS_WRITE: return fopen(zHostPath, "wb");
         case HOSTFS_READWRITE: return fopen(zHostPath, "w+b");
@@ -177,19 +304,26 @@ int HostFs_List(const char* zHostDir, HostFsListCallback pfCallback, void* pxCon
 bool HostFs_GetFileTime(const char* zHostPath, uint64_t* pnFileTime) {
     struct stat tStat;
     if (stat(zHostPath, &tStat) != 0 || !S_ISREG(tStat.st_mode)) return false;
-    *pnFileTime = ((uint64_t)tStat.st_mtim.tv_sec + HOSTFS_EPOCH_DIFFERENCE) * 10000000ull +
-                  (uint64_t)tStat.st_mtim.tv_nsec / 100;
+    *pnFileTime = hostfs_FileTime(tStat);
     return true;
 }
 
 bool HostFs_Remove(const char* zHostPath) {
     struct stat tStat;
     if (stat(zHostPath, &tStat) != 0 || !S_ISREG(tStat.st_mode)) return false;
+    hostfs_Forget(zHostPath);
     return unlink(zHostPath) == 0;
 }
 
 bool HostFs_Rename(const char* zFromHostPath, const char* zToHostPath) {
+    hostfs_Forget(zFromHostPath);
+    hostfs_Forget(zToHostPath);
     return rename(zFromHostPath, zToHostPath) == 0;
 }
 
-void HostFs_ClearCache(void) { hostfs_tCache.clear(); }
+uint32_t HostFs_GetChangeCount(void) { return hostfs_nChanges; }
+
+void HostFs_ClearCache(void) {
+    hostfs_tNames.clear();
+    hostfs_tPaths.clear();
+}

@@ -22,6 +22,21 @@ bool HostFs_FindPath(char* zOut, size_t nOutSize, const char* zPath);
 
 // Opens a host path; null when it cannot be opened or names a folder.
 FILE* HostFs_Open(const char* zHostPath, HostFsMode eMode);
+
+// What one status call of a file tells.
+struct HostFsInfo {
+    uint64_t nSize;
+    uint64_t nFileTime;  // last write, 100-ns steps since 1601-01-01 UTC
+};
+// Opens an existing file for reading by the path a caller wrote ("\\" or "/", any letter case),
+// found as HostFs_FindPath finds it, and fills ptInfo from the status call that tells a file
+// from a folder. Null when there is no such file, it names a folder or it does not open. A
+// path that exists as written costs only the open and that status call.
+FILE* HostFs_OpenRead(const char* zPath, HostFsInfo* ptInfo);
+// The size and time of an existing regular file by the path a caller wrote, without opening
+// it (HostFs_GetFileTime's answer in one call); false when there is none or it is a folder.
+bool HostFs_GetInfo(const char* zPath, HostFsInfo* ptInfo);
+
 // Creates the missing folders that lead to the file zHostPath names (the file itself is not
 // made). True when the folder of the file exists afterwards.
 bool HostFs_MakeFolders(const char* zHostPath);
@@ -45,6 +60,10 @@ bool HostFs_Remove(const char* zHostPath);
 
 // Renames a file, replacing the target in one step when it exists; false on failure.
 bool HostFs_Rename(const char* zFromHostPath, const char* zToHostPath);
+
+// Counts the files created, emptied, removed and renamed through this layer, so a caller that
+// keeps facts of a file can tell that they may have changed.
+uint32_t HostFs_GetChangeCount(void);
 
 // Forgets every cached name lookup.
 void HostFs_ClearCache(void);

@@ -2,13 +2,19 @@
 // whole transfer and keeps the body in memory, which is what lets the device seek to the end
 // for the size. Everything from the network is treated as hostile: schemes are limited to
 // http/https (also across redirects), TLS peers are verified and the body size is bounded.
+// libcurl, and the thirty-odd libraries it pulls in, are loaded with dlopen when the first URL is
+// opened, not when a program starts: most runs of the converter never touch "REMOTE:". Its own
+// header gives the declarations; the few functions are looked up by name.
 #include "platform/inet/inet.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 enum InetKind { INET_SESSION = 0x5345, INET_URL = 0x55524C };
@@ -21,7 +27,53 @@ struct InetHandle {
 };
 
 static size_t inet_nMaxBody = 64u << 20;
-static bool inet_isCurlStarted;
+static std::string inet_zLibrary = "libcurl.so.4";
+
+// The libcurl functions we call, resolved once. Tried once: a library that is not there stays
+// missing for the rest of the run, and every URL fails on the ordinary error path.
+static struct {
+    bool isTried;
+    bool isReady;
+    decltype(&curl_global_init) pfGlobalInit;
+    decltype(&curl_easy_init) pfEasyInit;
+    decltype(&curl_easy_setopt) pfEasySetopt;
+    decltype(&curl_easy_perform) pfEasyPerform;
+    decltype(&curl_easy_cleanup) pfEasyCleanup;
+} inet_tCurl;
+
+void Inet_SetLibraryName(const char* zName) { inet_zLibrary = zName ? zName : ""; }
+
+// Loads and starts libcurl on first use; false (said once on stderr) when it cannot. The library
+// is never unloaded: curl's global state lives until the process ends.
+static bool inet_LoadCurl() {
+    if (inet_tCurl.isTried) return inet_tCurl.isReady;
+    inet_tCurl.isTried = true;
+    void* hLibrary = dlopen(inet_zLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!hLibrary) {
+        fprintf(stderr, "REMOTE: cannot load %s: %s\n", inet_zLibrary.c_str(), dlerror());
+        return false;
+    }
+    bool isComplete = true;
+    auto Resolve = [&](auto& pfFunction, const char* zName) {
+        pfFunction = reinterpret_cast<std::remove_reference_t<decltype(pfFunction)>>(dlsym(hLibrary, zName));
+        if (!pfFunction) isComplete = false;
+    };
+    Resolve(inet_tCurl.pfGlobalInit, "curl_global_init");
+    Resolve(inet_tCurl.pfEasyInit, "curl_easy_init");
+    Resolve(inet_tCurl.pfEasySetopt, "curl_easy_setopt");
+    Resolve(inet_tCurl.pfEasyPerform, "curl_easy_perform");
+    Resolve(inet_tCurl.pfEasyCleanup, "curl_easy_cleanup");
+    if (!isComplete) {
+        fprintf(stderr, "REMOTE: %s lacks the transfer functions\n", inet_zLibrary.c_str());
+        return false;
+    }
+    if (inet_tCurl.pfGlobalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        fprintf(stderr, "REMOTE: %s does not start\n", inet_zLibrary.c_str());
+        return false;
+    }
+    inet_tCurl.isReady = true;
+    return true;
+}
 
 void Inet_SetMaxBodySize(size_t nBytes) { inet_nMaxBody = nBytes; }
 size_t Inet_GetMaxBodySize(void) { return inet_nMaxBody; }
@@ -37,10 +89,6 @@ HINTERNET InternetOpenA(const char* zAgent, uint32_t nAccessType, const char* zP
     (void)zProxy;
     (void)zProxyBypass;
     (void)nFlags;
-    if (!inet_isCurlStarted) {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
-        inet_isCurlStarted = true;
-    }
     InetHandle* ptHandle = new InetHandle;
     ptHandle->eKind = INET_SESSION;
     ptHandle->zAgent = zAgent ? zAgent : "";
@@ -67,30 +115,31 @@ HINTERNET InternetOpenUrlA(HINTERNET hSession, const char* zUrl, const char* zHe
     (void)nFlags;
     (void)nContext;
     InetHandle* ptSession = inet_Handle(hSession, INET_SESSION);
-    if (!ptSession || !zUrl || !inet_IsWebUrl(zUrl)) return nullptr;
-    CURL* ptCurl = curl_easy_init();
+    if (!ptSession || !zUrl || !inet_IsWebUrl(zUrl) || !inet_LoadCurl()) return nullptr;
+    auto pfSetopt = inet_tCurl.pfEasySetopt;
+    CURL* ptCurl = inet_tCurl.pfEasyInit();
     if (!ptCurl) return nullptr;
     InetHandle* ptUrl = new InetHandle;
     ptUrl->eKind = INET_URL;
-    curl_easy_setopt(ptCurl, CURLOPT_URL, zUrl);
-    curl_easy_setopt(ptCurl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(ptCurl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(ptCurl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(ptCurl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(ptCurl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(ptCurl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(ptCurl, CURLOPT_USERAGENT, ptSession->zAgent.c_str());
-    curl_easy_setopt(ptCurl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(ptCurl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(ptCurl, CURLOPT_CONNECTTIMEOUT, 15L);
+    pfSetopt(ptCurl, CURLOPT_URL, zUrl);
+    pfSetopt(ptCurl, CURLOPT_PROTOCOLS_STR, "http,https");
+    pfSetopt(ptCurl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    pfSetopt(ptCurl, CURLOPT_FOLLOWLOCATION, 1L);
+    pfSetopt(ptCurl, CURLOPT_MAXREDIRS, 5L);
+    pfSetopt(ptCurl, CURLOPT_SSL_VERIFYPEER, 1L);
+    pfSetopt(ptCurl, CURLOPT_SSL_VERIFYHOST, 2L);
+    pfSetopt(ptCurl, CURLOPT_USERAGENT, ptSession->zAgent.c_str());
+    pfSetopt(ptCurl, CURLOPT_FAILONERROR, 1L);
+    pfSetopt(ptCurl, CURLOPT_NOSIGNAL, 1L);
+    pfSetopt(ptCurl, CURLOPT_CONNECTTIMEOUT, 15L);
     // A transfer that stalls below 1 byte/s for 30 s is given up rather than blocking forever.
-    curl_easy_setopt(ptCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(ptCurl, CURLOPT_LOW_SPEED_TIME, 30L);
-    curl_easy_setopt(ptCurl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)inet_nMaxBody);
-    curl_easy_setopt(ptCurl, CURLOPT_WRITEFUNCTION, inet_Write);
-    curl_easy_setopt(ptCurl, CURLOPT_WRITEDATA, ptUrl);
-    CURLcode eResult = curl_easy_perform(ptCurl);
-    curl_easy_cleanup(ptCurl);
+    pfSetopt(ptCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    pfSetopt(ptCurl, CURLOPT_LOW_SPEED_TIME, 30L);
+    pfSetopt(ptCurl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)inet_nMaxBody);
+    pfSetopt(ptCurl, CURLOPT_WRITEFUNCTION, inet_Write);
+    pfSetopt(ptCurl, CURLOPT_WRITEDATA, ptUrl);
+    CURLcode eResult = inet_tCurl.pfEasyPerform(ptCurl);
+    inet_tCurl.pfEasyCleanup(ptCurl);
     if (eResult != CURLE_OK) {
         delete ptUrl;
         return nullptr;

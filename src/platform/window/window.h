@@ -1,8 +1,10 @@
 // Our stand-in for the Win32 window services of the game program's shell: a window class with a
-// window procedure, one window, the message queue and the window messages the shell handles.
-// Real backend: an SDL2 window whose events become window messages. Headless backend (dedicated
-// server, or no display at all): a window without pixels whose only messages are posted ones
-// and the close requests of SIGINT/SIGTERM.
+// window procedure, one window, the message queue and the window messages the shell handles, the
+// title, the cursor and message boxes. Real backend: an SDL2 window whose events become window
+// messages. Headless backend (dedicated server, or no display at all): a window without pixels
+// whose only messages are posted ones and the close requests of SIGINT/SIGTERM, and message boxes
+// on stderr. Only the programs that own a window link this layer; the engine base reaches it
+// through what the program installs.
 #pragma once
 
 #include <cstdint>
@@ -91,6 +93,10 @@ struct MSG {
 
 #define COLOR_WINDOWFRAME 6
 
+#define MB_OK 0x0u
+#define MB_ICONERROR 0x10u
+#define IDOK 1
+
 // Chooses the headless backend for every window created afterwards (a dedicated server draws
 // nothing and needs no display). Without it, a window falls back to headless only when asked.
 void Win32_SetHeadless(int isHeadless);
@@ -134,3 +140,14 @@ BOOL SetForegroundWindow(HWND hWnd);
 BOOL Win32_SetGammaRamp(HWND hWnd, const uint16_t* pnRed, const uint16_t* pnGreen, const uint16_t* pnBlue);
 // Whether the window shows pixels (the real backend), for the code that only draws in one.
 int Win32_HasDisplay(HWND hWnd);
+
+// Shows a modal message box; without a display (or when the host asked for quiet message
+// boxes) the text goes to stderr as "caption: text".
+int MessageBoxA(HWND hWnd, const char* zText, const char* zCaption, unsigned int nType);
+// Where message boxes go instead of the dialog (tests record them); null: the dialog again.
+typedef int (*Win32MessageBoxHook)(HWND hWnd, const char* zText, const char* zCaption, unsigned int nType);
+void Win32_SetMessageBoxHook(Win32MessageBoxHook pfHook);
+// Shows or hides the mouse cursor; returns the new display count.
+int ShowCursor(int isShow);
+// Sets a window's title.
+int SetWindowTextA(HWND hWnd, const char* zText);

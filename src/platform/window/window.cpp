@@ -1,7 +1,7 @@
 // Win32 window services over SDL2. Window messages live in one queue on the main thread; SDL
 // events and close signals are turned into messages only when the program looks at the queue,
 // so every window procedure runs between frame passes, never from inside SDL or a signal.
-#include "platform/win32/win32_window.h"
+#include "platform/window/window.h"
 
 #include <SDL.h>
 
@@ -23,6 +23,7 @@ struct Win32Window {
 bool g_isHeadless;
 bool g_isQuiet;
 bool g_isVideoUp;
+Win32MessageBoxHook g_pfMessageBoxHook;
 int g_nCursor;  // the cursor shows while this display count is not negative
 std::map<std::string, WNDCLASSA> g_tClasses;
 std::set<Win32Window*> g_tWindows;
@@ -72,10 +73,6 @@ int DialogMessageBox(HWND hWnd, const char* zText, const char* zCaption, unsigne
     fflush(stderr);
     return IDOK;
 }
-
-struct InstallMessageBox {
-    InstallMessageBox() { Win32_SetMessageBoxHook(DialogMessageBox); }
-} g_tInstallMessageBox;
 
 // SDL key codes to the virtual-key codes of the window messages (the keys the shell and the
 // window-message keyboard input look at); 0 for keys without one.
@@ -166,6 +163,13 @@ void AskScreenSaver(Win32Window* ptWindow) {
 void Win32_SetHeadless(int isHeadless) { g_isHeadless = isHeadless != 0; }
 int Win32_IsHeadless(void) { return g_isHeadless; }
 void Win32_SetQuietMessageBoxes(int isQuiet) { g_isQuiet = isQuiet != 0; }
+
+void Win32_SetMessageBoxHook(Win32MessageBoxHook pfHook) { g_pfMessageBoxHook = pfHook; }
+
+int MessageBoxA(HWND hWnd, const char* zText, const char* zCaption, unsigned int nType) {
+    if (g_pfMessageBoxHook) return g_pfMessageBoxHook(hWnd, zText, zCaption, nType);
+    return DialogMessageBox(hWnd, zText, zCaption, nType);
+}
 
 uint16_t RegisterClassA(const WNDCLASSA* ptClass) {
     if (!ptClass || !ptClass->lpszClassName || !ptClass->lpfnWndProc) return 0;

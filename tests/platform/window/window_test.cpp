@@ -1,10 +1,11 @@
-#include "platform/win32/win32_window.h"
+// The headless backend of the window layer: window messages, close signals and message boxes
+// without a display.
+#include "platform/window/window.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
-#include <unistd.h>
-#include <sys/wait.h>
 
 static std::string g_zSeen;
 static LRESULT g_nScreenSaveResult;
@@ -86,62 +87,8 @@ TEST_F(HeadlessWindowTest, SigtermIsDeliveredAsClose) {
     signal(SIGTERM, SIG_DFL);
 }
 
-TEST(Win32System, SecondHolderOfAMutexSeesAlreadyExists) {
-    std::string zName = "ZulTestMutex" + std::to_string(getpid());
-    HANDLE hFirst = CreateMutexA(nullptr, 1, zName.c_str());
-    ASSERT_NE(hFirst, nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
-    // Another process sees it taken while we hold it, and free once we closed it.
-    auto ChildSees = [&]() {
-        pid_t nPid = fork();
-        if (nPid == 0) {
-            HANDLE h = CreateMutexA(nullptr, 1, zName.c_str());
-            _exit(h && GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0);
-        }
-        int nStatus = 0;
-        waitpid(nPid, &nStatus, 0);
-        return WEXITSTATUS(nStatus);
-    };
-    EXPECT_EQ(ChildSees(), 1);
-    ReleaseMutex(hFirst);
-    CloseHandle(hFirst);
-    EXPECT_EQ(ChildSees(), 0);
-    EXPECT_EQ(CreateMutexA(nullptr, 1, "../escape"), nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-}
-
-TEST(Win32System, MutexWorksWhenTheRuntimeFolderIsGone) {
-    const char* zSaved = getenv("XDG_RUNTIME_DIR");
-    std::string zSavedValue = zSaved ? zSaved : "";
-    setenv("XDG_RUNTIME_DIR", ("/nonexistent-zul-" + std::to_string(getpid())).c_str(), 1);
-    std::string zName = "ZulTestGoneRuntime" + std::to_string(getpid());
-    HANDLE hFirst = CreateMutexA(nullptr, 1, zName.c_str());
-    EXPECT_NE(hFirst, nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
-    HANDLE hSecond = CreateMutexA(nullptr, 1, zName.c_str());
-    EXPECT_NE(hSecond, nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-    if (hSecond) CloseHandle(hSecond);
-    if (hFirst) {
-        ReleaseMutex(hFirst);
-        CloseHandle(hFirst);
-    }
-    unlink(("/tmp/" + zName + "-" + std::to_string((unsigned long)getuid()) + ".lock").c_str());
-    if (zSaved)
-        setenv("XDG_RUNTIME_DIR", zSavedValue.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
-}
-
-TEST(Win32System, CounterAndVersionBlock) {
-    int64_t nFrequency = 0, nFirst = 0, nSecond = 0;
-    EXPECT_TRUE(QueryPerformanceFrequency(&nFrequency));
-    EXPECT_EQ(nFrequency, 1000000000);
-    QueryPerformanceCounter(&nFirst);
-    Sleep(2);
-    QueryPerformanceCounter(&nSecond);
-    EXPECT_GE(nSecond - nFirst, 2000000);
-    Win32_SetFileVersion("1, 0, 0, 0");
-    EXPECT_STREQ(Win32_GetFileVersion(), "1, 0, 0, 0");
-    EXPECT_EQ(Win32_GetDirectXVersion(), 0x801);
+TEST_F(HeadlessWindowTest, MessageBoxWithoutADisplayGoesToStderr) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, "Couldn't open window", "Tervolm", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tervolm: Couldn't open window\n");
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/win32_window.h"
+#include "platform/window/window.h"
 
 static std::vector<MSG> g_tSeen;
 static LRESULT Recorder(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam) {

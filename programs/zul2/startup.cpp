@@ -1,0 +1,369 @@
+// The game program's start-up table: every row of every engine hub, in the one order that every
+// module relies on (a derived type is created after its base, and a module may look up types and
+// events of modules registered before it), and the services of the subsystems above the shell.
+// Rows name their functions directly, so a missing or misspelt one fails at link time. A module
+// that is not built yet is a stub row here, under the name of its function, and a subsystem that
+// is not built yet has the shell's stand-in or an empty table below: the gap between this program
+// and the whole game is visible in this one file. A module that is built replaces its stub.
+#include "zul2/startup.h"
+
+#include <cstdlib>
+
+#include "app/flow.h"
+#include "app/handletable.h"
+#include "app/timer.h"
+#include "base/appcontext.h"
+#include "base/appmain.h"
+#include "base/file.h"
+#include "base/mem.h"
+#include "base/qmath.h"
+#include "base/resource.h"
+#include "base/warninglog.h"
+#include "script/script.h"
+#include "task/delayedrun.h"
+#include "task/qtask.h"
+
+/*
+==============================================================================
+ENGINE SYSTEMS
+==============================================================================
+*/
+static const EngineHubRow startup_atInitSystems[] = {
+    {"Error_InstallHandlers", EngineHub_InstallErrorHandlers, nullptr},
+    {"GetLocaleInfoA", EngineHub_ReadCountry, nullptr},
+    {"AppContext_SetActivateCallback", EngineHub_ClearActivateCallback, nullptr},
+    ENGINEHUB_NOT_BUILT("Crash_Install"),
+    ENGINEHUB_ROW(Math_InitTables, nullptr),
+    ENGINEHUB_ROW(Mem_Init, nullptr),
+    ENGINEHUB_ROW(WarningLog_Open, nullptr),
+    ENGINEHUB_NOT_BUILT("MapFile_Load"),
+    ENGINEHUB_NOT_BUILT("OutputChannel_Init"),
+    ENGINEHUB_NOT_BUILT("NetworkInfo_Init"),
+    ENGINEHUB_ROW(File_Init, nullptr),
+    ENGINEHUB_NOT_BUILT("RenderMode_Init"),
+    ENGINEHUB_NOT_BUILT("Display_Open"),
+    ENGINEHUB_ROW(Resource_Init, nullptr),
+    ENGINEHUB_NOT_BUILT("Palette_Register"),
+    ENGINEHUB_NOT_BUILT("Texture_Register"),
+    ENGINEHUB_NOT_BUILT("FontCache_Init"),
+    ENGINEHUB_NOT_BUILT("Network_InitSockLib"),
+    ENGINEHUB_NOT_BUILT("Telnet_OpenChannel"),
+    ENGINEHUB_NOT_BUILT("SoundDevice_Init"),
+    ENGINEHUB_NOT_BUILT("QVertex_RegisterMethods"),
+    ENGINEHUB_NOT_BUILT("Keyboard_Init"),
+    ENGINEHUB_NOT_BUILT("KeyQueue_Init"),
+    ENGINEHUB_NOT_BUILT("Mouse_Init"),
+    ENGINEHUB_NOT_BUILT("Joystick_Init"),
+    ENGINEHUB_NOT_BUILT("RenderQueue_Init"),
+    ENGINEHUB_NOT_BUILT("TransContext_Init"),
+    ENGINEHUB_ROW(Timer_Init, nullptr),
+    ENGINEHUB_NOT_BUILT("SortRender_Register"),
+    ENGINEHUB_NOT_BUILT("Display_RegisterDeviceCallbacks"),
+};
+
+// Not the mirror of the start: the warning log is written while the file layer still exists
+// (its text goes out through it), and only then are the files closed.
+static const EngineHubRow startup_atShutdownSystems[] = {
+    ENGINEHUB_NOT_BUILT("DynGeometry_Exit"),
+    ENGINEHUB_NOT_BUILT("SortRender_Unregister"),
+    ENGINEHUB_ROW(Timer_Init, nullptr),
+    ENGINEHUB_NOT_BUILT("TransContext_Exit"),
+    ENGINEHUB_NOT_BUILT("Joystick_Shutdown"),
+    ENGINEHUB_NOT_BUILT("Mouse_Exit"),
+    ENGINEHUB_NOT_BUILT("KeyQueue_Exit"),
+    ENGINEHUB_NOT_BUILT("Keyboard_Exit"),
+    ENGINEHUB_NOT_BUILT("QVertex_UnregisterMethods"),
+    ENGINEHUB_NOT_BUILT("SoundDevice_Exit"),
+    ENGINEHUB_NOT_BUILT("Telnet_Stop"),
+    ENGINEHUB_NOT_BUILT("Network_Close"),
+    ENGINEHUB_NOT_BUILT("FontCache_Exit"),
+    ENGINEHUB_NOT_BUILT("Texture_Unregister"),
+    ENGINEHUB_NOT_BUILT("Palette_Unregister"),
+    ENGINEHUB_ROW(Resource_Exit, nullptr),
+    ENGINEHUB_NOT_BUILT("Display_Close"),
+    ENGINEHUB_NOT_BUILT("RenderQueue_FreeBuffer"),
+    ENGINEHUB_NOT_BUILT("OutputChannel_Exit"),
+    ENGINEHUB_ROW(WarningLog_Write, nullptr),
+    ENGINEHUB_ROW(File_Exit, nullptr),
+    ENGINEHUB_ROW(Mem_Exit, nullptr),
+    ENGINEHUB_NOT_BUILT("Crash_Remove"),
+    {"AppContext_SetActivateCallback", EngineHub_ClearActivateCallback, nullptr},
+};
+
+/*
+==============================================================================
+REGISTRATION HUBS
+==============================================================================
+*/
+static const EngineHubRow startup_atWorldCore[] = {
+    ENGINEHUB_NOT_BUILT("QObj_RegisterTaskType"),
+    {"FirstPerson", EngineHub_NewFirstPersonEvent, EngineHub_DeleteFirstPersonEvent},
+    ENGINEHUB_NOT_BUILT("World_InitTaskList"),
+    ENGINEHUB_NOT_BUILT("DynCubeObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Lightsource_Register"),
+    ENGINEHUB_NOT_BUILT("ObjectTransform_ResetFrame"),
+    ENGINEHUB_NOT_BUILT("World_InitObjectLinks"),
+    ENGINEHUB_NOT_BUILT("World_DefineCollisionEvents"),
+};
+
+static const EngineHubRow startup_atRenderTypes[] = {
+    ENGINEHUB_ROW(World_RegisterCoreTypes, World_UnregisterCoreTypes),
+    ENGINEHUB_NOT_BUILT("Occlusion_Init"),
+    ENGINEHUB_NOT_BUILT("CameraCube_Init"),
+    ENGINEHUB_NOT_BUILT("Hazinglayers_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("BspTree_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MTP_Init"),
+    ENGINEHUB_NOT_BUILT("PointlightDynCubeObj_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("MTP_DeclareVirModel"),
+    ENGINEHUB_NOT_BUILT("Sprite3D_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MagicObj_Init"),
+    {"Attach", EngineHub_NewAttachEvents, EngineHub_DeleteAttachEvents},
+    ENGINEHUB_NOT_BUILT("AnimRes_Init"),
+    ENGINEHUB_NOT_BUILT("ShadowVolume_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("ModelObj_RegisterTaskType"),
+    {"DrawEnvmap", EngineHub_NewEnvmapEvents, EngineHub_DeleteEnvmapEvents},
+    ENGINEHUB_NOT_BUILT("Envmap_EnumerateChildren"),
+    ENGINEHUB_NOT_BUILT("RigidDynCubeObj_RegisterRender"),
+    ENGINEHUB_NOT_BUILT("BoneDynCubeObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("BoneDynCubeObj_GetClosestVertex"),
+    ENGINEHUB_NOT_BUILT("MagicObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("BoneMagicObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AnimController_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AnimBlender_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("PolyListDynCubeObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SplineObjSegment_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Shadow_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MeshMethods_Register"),
+    ENGINEHUB_NOT_BUILT("Sector_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("MagicObjContainer_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Rain_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SkyDome_DeviceCallbacks"),
+    ENGINEHUB_NOT_BUILT("Lightmap_Init"),
+    ENGINEHUB_NOT_BUILT("Direct3DRender_Register"),
+    ENGINEHUB_NOT_BUILT("WaterRender_Init"),
+    ENGINEHUB_NOT_BUILT("TerrainRender_Init"),
+    ENGINEHUB_NOT_BUILT("ForestRender_Init"),
+};
+
+static const EngineHubRow startup_atSystemTaskTypes[] = {
+    ENGINEHUB_ROW(Engine_Startup, Engine_Shutdown),
+    ENGINEHUB_ROW(RenderTypes_RegisterTaskTypes, RenderTypes_UnregisterTaskTypes),
+    ENGINEHUB_NOT_BUILT("SoundSys_Init"),
+    ENGINEHUB_NOT_BUILT("SoundDefBase_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SoundSysMicrophone_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SoundDefGroup_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SoundDefSound_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SoundDefGraph_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SoundDefTriggerOnce_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Screen_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ViewportQTask_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("FreeCamera_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("DebugFont_AddResource"),
+    ENGINEHUB_NOT_BUILT("FadeOut_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("ParticleSystemDynCubeObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SpriteParticleSystemDynCubeObj"),
+    ENGINEHUB_NOT_BUILT("FlashTask_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("CameraFilter_RegisterTaskTypes"),
+};
+
+static const EngineHubRow startup_atCoreTypes[] = {
+    ENGINEHUB_ROW(Engine_RegisterSystemTaskTypes, Engine_UnregisterSystemTaskTypes),
+    {"Deactivate", EngineHub_NewStateEvents, EngineHub_DeleteStateEvents},
+    ENGINEHUB_NOT_BUILT("AnimTrigger_RegisterNatives"),
+};
+
+static const EngineHubRow startup_atAllTaskTypes[] = {
+    ENGINEHUB_ROW(Engine_RegisterCoreTypes, Engine_UnregisterCoreTypes),
+    ENGINEHUB_NOT_BUILT("Particle2D_RegisterTaskType"),
+    {"CamTask", EngineHub_NewCamTaskType, EngineHub_DeleteCamTaskType},
+    {"GetInput", EngineHub_NewGetInputEvent, EngineHub_DeleteGetInputEvent},
+    ENGINEHUB_NOT_BUILT("InputPort_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Sync_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MenuItem_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MenuItemTask_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("PushButton_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SimBoneDynCubeObj"),
+    ENGINEHUB_NOT_BUILT("TaskParams_Init"),
+    ENGINEHUB_NOT_BUILT("TaskFiles_Init"),
+    ENGINEHUB_ROW(HandleTable_Init, HandleTable_Exit),
+    ENGINEHUB_NOT_BUILT("Serialize_Init"),
+    ENGINEHUB_NOT_BUILT("SerializeParameterTypes"),
+    ENGINEHUB_NOT_BUILT("EnumType_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("InteriorPos_RegisterParameters"),
+    ENGINEHUB_NOT_BUILT("MagicObjConfigContainer_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MagicObjConfig_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("LevelScript_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SkyTask_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("PhysicsObjType_RegisterNatives"),
+    ENGINEHUB_NOT_BUILT("PhysicsObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("PhysicsMagicObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("EditorRigidObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("DiscardTerrain_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("DiscardTerrainArea_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("CubeModifier_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AnimTask_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("BspTreeEdit_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("TagItem_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("SplineObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AnimTask_RegisterHandlers"),
+    ENGINEHUB_NOT_BUILT("EditRigidObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("EditBoneObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("DiscardTask_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("TextureModifier_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Terrain_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("Water_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("EditHazinglayer_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("LODSettings_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("EditRigidObjAttachedToBone_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("CutScene_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AnimScaleTask_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AnimRigidDynCubeObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Graph_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GraphNode_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AnimCam_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AreaActivate_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Vehicle_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GlobalLight_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Dirlight_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("LightmapInfo_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Lensflare_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("Container_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Origo_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("NoiseQTask_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MoveRigidObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SmoothQTask_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MipMapControl_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ScreenGrab_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("FlatSky_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("FlatSkyKeyframe_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("FlatWater_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Forest_RegisterTaskType"),
+    ENGINEHUB_ROW(DelayedRun_Init, DelayedRun_Exit),
+    ENGINEHUB_NOT_BUILT("Wind_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SoundSysEdit_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SoundDefGroupEdit_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SoundDefGraphEdit_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SoundDefSoundEdit_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SoundDefTriggerOnceEdit_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SoundManager_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("EditCamera_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("LevelTimer_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("EditorMagicObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AnimSound_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("TerrainLightMap_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Simpoint_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("SplinePathDynCubeObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SplinePathGuideQTask_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HeightMap_RegisterTaskType"),
+    {"LevelInfo", EngineHub_NewLevelInfoType, EngineHub_DeleteLevelInfoType},
+    ENGINEHUB_NOT_BUILT("GFXCapsViewer_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("OLELoader_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("DebugConsoleTask_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("DebugConsoleWindow_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("BreakPoint_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("RotateAttachment_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ScriptDebug_RegisterCommands"),
+    ENGINEHUB_NOT_BUILT("TelnetDaemon_RegisterTaskType"),
+};
+
+// Startup rows that are not registration hubs of their own.
+static const EngineHubRow startup_atStartup[] = {
+    ENGINEHUB_ROW(Engine_InitSystems, nullptr),
+    ENGINEHUB_ROW(Script_Init, nullptr),
+    ENGINEHUB_ROW(QTask_Init, nullptr),
+};
+static const EngineHubRow startup_atShutdown[] = {
+    ENGINEHUB_ROW(QTask_Exit, nullptr),
+    ENGINEHUB_ROW(Script_Exit, nullptr),
+    ENGINEHUB_ROW(Engine_ShutdownSystems, nullptr),
+};
+
+static const EngineHub startup_tInitSystems = ENGINEHUB("Engine_InitSystems", startup_atInitSystems);
+static const EngineHub startup_tShutdownSystems = ENGINEHUB("Engine_ShutdownSystems", startup_atShutdownSystems);
+static const EngineHub startup_tStartup = ENGINEHUB("Engine_Startup", startup_atStartup);
+static const EngineHub startup_tShutdown = ENGINEHUB("Engine_Shutdown", startup_atShutdown);
+static const EngineHub startup_tWorldCore = ENGINEHUB("World_RegisterCoreTypes", startup_atWorldCore);
+static const EngineHub startup_tRenderTypes = ENGINEHUB("RenderTypes_RegisterTaskTypes", startup_atRenderTypes);
+static const EngineHub startup_tSystemTaskTypes =
+    ENGINEHUB("Engine_RegisterSystemTaskTypes", startup_atSystemTaskTypes);
+static const EngineHub startup_tCoreTypes = ENGINEHUB("Engine_RegisterCoreTypes", startup_atCoreTypes);
+static const EngineHub startup_tAllTaskTypes = ENGINEHUB("Engine_RegisterAllTaskTypes", startup_atAllTaskTypes);
+
+const EngineHub* const Startup_apHubs[STARTUP_HUBS] = {
+    &startup_tInitSystems,     &startup_tShutdownSystems, &startup_tStartup,
+    &startup_tShutdown,        &startup_tWorldCore,       &startup_tRenderTypes,
+    &startup_tSystemTaskTypes, &startup_tCoreTypes,       &startup_tAllTaskTypes,
+};
+
+void Engine_InitSystems(void) { EngineHub_Run(&startup_tInitSystems); }
+void Engine_ShutdownSystems(void) { EngineHub_Run(&startup_tShutdownSystems); }
+void Engine_Startup(void) { EngineHub_Run(&startup_tStartup); }
+void Engine_Shutdown(void) { EngineHub_Run(&startup_tShutdown); }
+void World_RegisterCoreTypes(void) { EngineHub_Start(&startup_tWorldCore); }
+void World_UnregisterCoreTypes(void) { EngineHub_Stop(&startup_tWorldCore); }
+void RenderTypes_RegisterTaskTypes(void) { EngineHub_Start(&startup_tRenderTypes); }
+void RenderTypes_UnregisterTaskTypes(void) { EngineHub_Stop(&startup_tRenderTypes); }
+void Engine_RegisterSystemTaskTypes(void) { EngineHub_Start(&startup_tSystemTaskTypes); }
+void Engine_UnregisterSystemTaskTypes(void) { EngineHub_Stop(&startup_tSystemTaskTypes); }
+void Engine_RegisterCoreTypes(void) { EngineHub_Start(&startup_tCoreTypes); }
+void Engine_UnregisterCoreTypes(void) { EngineHub_Stop(&startup_tCoreTypes); }
+void Engine_RegisterAllTaskTypes(void) { EngineHub_Start(&startup_tAllTaskTypes); }
+void Engine_UnregisterAllTaskTypes(void) { EngineHub_Stop(&startup_tAllTaskTypes); }
+
+/*
+==============================================================================
+SUBSYSTEMS ABOVE THE SHELL
+==============================================================================
+*/
+// Game flow, options and game data: not built. The shell's stand-in does what the game's
+// registration hub does for the shell: the engine's hubs, the option "Level", the network mode
+// from the command line and the root type Flow; the map id is the option's.
+static int32 startup_nNetworkMode;
+static int32 startup_nMissionId;
+
+static void Startup_LevelOption(const char* zValue) {
+    startup_nMissionId = atoi(zValue);
+    AppContext_SetIntro(0);
+}
+
+// A client, a server and a dedicated server start without the intro, in network mode 1.
+static void Startup_GameRegisterAllTaskTypes(void) {
+    Engine_RegisterAllTaskTypes();
+    AppMain_ParseOption("Level", Startup_LevelOption);
+    if (AppContext_GetPort() > 0 || AppContext_IsServer() || AppContext_IsDedicatedServer()) {
+        startup_nNetworkMode = 1;
+        AppContext_SetIntro(0);
+    } else {
+        startup_nNetworkMode = 0;
+    }
+    Flow_RegisterTaskType();
+}
+
+static void Startup_GameUnregisterAllTaskTypes(void) {
+    Flow_UnregisterTaskType();
+    Engine_UnregisterAllTaskTypes();
+}
+
+static int32 Startup_GameGetMapId(void) { return startup_nMissionId; }
+
+static constexpr AppGameServices startup_tGame = [] {
+    AppGameServices tGame{};
+    tGame.pfRegisterAllTaskTypes = Startup_GameRegisterAllTaskTypes;
+    tGame.pfUnregisterAllTaskTypes = Startup_GameUnregisterAllTaskTypes;
+    tGame.pfGetMapId = Startup_GameGetMapId;
+    return tGame;
+}();
+
+// Menus, loading screen and status messages: not built; the shell does without them.
+static constexpr AppMenuServices startup_tMenu{};
+
+// Multiplayer: not built. Only the network mode, which the game's stand-in sets.
+static int32 Startup_NetGetNetworkMode(void) { return startup_nNetworkMode; }
+
+static constexpr AppNetServices startup_tNet = [] {
+    AppNetServices tNet{};
+    tNet.pfGetNetworkMode = Startup_NetGetNetworkMode;
+    return tNet;
+}();
+
+const AppNeighbours Startup_tNeighbours = {&startup_tGame, &startup_tMenu, &startup_tNet};

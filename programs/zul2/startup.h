@@ -1,0 +1,14 @@
+// The game program's start-up table: the rows of every engine hub and the services of the
+// subsystems above the shell, as this program links them. main hands the services to the shell;
+// the shell's tests start the system over the same table.
+#pragma once
+
+#include "app/enginehub.h"
+#include "app/neighbours.h"
+
+// Every hub of the program, for EngineHub_EnumerateNotBuilt.
+#define STARTUP_HUBS 9
+extern const EngineHub* const Startup_apHubs[STARTUP_HUBS];
+
+// The services of the game flow, menus and multiplayer (for App_SetNeighbours).
+extern const AppNeighbours Startup_tNeighbours;
