@@ -11,13 +11,13 @@
 // Dispatch kinds beyond the opcodes: sequences of instructions run as one step (each instruction by
 // its own core, so exactly as one after the other), and the kind of an illegal opcode byte. The
 // binary sequences come once per operator (kind + op - ADD), so that the operation is a constant in
-// each case.
+// each case. Each of these pays in the QVM benchmark (running it instruction by instruction costs
+// 1 to 6 per cent); a native's identifier push and its CALL as one step did not, and are two.
 #define QVM_DISPATCH_OPERAND_BINARY 64       // x, op: the top item op x
 #define QVM_DISPATCH_TWO_OPERANDS_BINARY 81  // a, b, op: pushes a op b
 #define QVM_DISPATCH_BINARY_BRANCH 98        // a, b, op, BF/BT: branches on a op b
 #define QVM_DISPATCH_SET 115                 // t, a, b, op, ASSIGN, POP: t = a op b
 #define QVM_DISPATCH_ASSIGN_POP 132          // ASSIGN, POP: stores the value, leaves nothing
-#define QVM_DISPATCH_PUSH_CALL 133           // PUSHIIx f, CALL: calls the native f
 #define QVM_DISPATCH_ILLEGAL 255
 
 // The binary operators: X(opcode).
@@ -83,8 +83,6 @@ void QVMOps_Predecode(QVM* ptQVM) {
             eKind = (uint8)(QVM_DISPATCH_TWO_OPERANDS_BINARY + ae[2] - QVM_OP_ADD);
         else if (n >= 2 && QVM_IsOperandPush(ae[0]) && QVM_IsBinaryOperator(ae[1]))
             eKind = (uint8)(QVM_DISPATCH_OPERAND_BINARY + ae[1] - QVM_OP_ADD);
-        else if (n >= 2 && QVM_IsIdentifierPush(ae[0]) && ae[1] == QVM_OP_CALL)
-            eKind = QVM_DISPATCH_PUSH_CALL;
         else if (n >= 2 && ae[0] == QVM_OP_ASSIGN && ae[1] == QVM_OP_POP)
             eKind = QVM_DISPATCH_ASSIGN_POP;
         ptQVM->anDispatch[nPC] = eKind;
@@ -138,7 +136,6 @@ void QVM_Execute(QVM* ptQVM) {
         QVM_BINARY_OPERATORS(QVM_FUSED_TARGETS)
 #undef QVM_FUSED_TARGETS
         apxOwn[QVM_DISPATCH_ASSIGN_POP] = &&fused_assign_pop;
-        apxOwn[QVM_DISPATCH_PUSH_CALL] = &&fused_push_call;
     }
     ptQVM->isStop = 0;
     // An error already set (an earlier argument of the same call failed) runs nothing more.
@@ -205,10 +202,6 @@ void QVM_Execute(QVM* ptQVM) {
 #undef QVM_FUSED_CASES
 fused_assign_pop:
     QVM_STEP(QVMCore_Assign(ptQVM, &tReg, QVM_OP_ASSIGN) && QVMCore_Pop(ptQVM, &tReg, QVM_OP_POP));
-fused_push_call:
-    if (QVM_UNLIKELY(!QVMCore_PushOperand(ptQVM, &tReg, &tA) || !QVMCore_Call(ptQVM, &tReg, QVM_OP_CALL) || QVM_IsBreak()))
-        goto stop;
-    QVM_NEXT();
 
 host:
     // A host's handler works on the machine's own fields, and may stop the run at any instruction.

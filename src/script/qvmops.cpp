@@ -251,7 +251,7 @@ ScriptSymbol* QVMOps_PopFunction(QVM* ptQVM) {
 // Runs the code of an argument at nAddress and takes the value it leaves, in eType (1 integer, 2
 // float, 3 string) into pxOutput; 1 when a value was taken. The machine's counter and stack
 // positions are as before afterwards.
-static int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddress, void* pxOutput, int32 nOutputSize, int32 eType) {
+static __attribute__((noinline)) int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddress, void* pxOutput, int32 nOutputSize, int32 eType) {
     int32 nPC = ptQVM->nPC, nSP = ptQVM->nSP, nVSP = ptQVM->nVSP;
     ptQVM->nPC = (int32)nAddress;
     ptQVM->nNesting++;
@@ -294,12 +294,13 @@ static int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddress, void* pxOutput, int32 
 // permanent integer), so that no slow path is needed and no field of the machine changes but the
 // stack memory and the stop flag. 0 when it does not apply.
 static QVM_INLINE int QVM_TakeOperandArgument(QVM* ptQVM, uint32 nAddress, int32 eType, void* pxOutput) {
+    uint8 eClass = ptQVM->anOperandClass[nAddress];
+    if (!(eClass & QVM_OPERAND_BEFORE_BRK) || ptQVM->eError != QVM_ERROR_NONE || !QVM_IsOwnExecuteTable() ||
+        *QVM_tHost.pisBreakRequested)
+        return 0;
     QVMRegisters tReg;
     QVMRegisters_Load(&tReg, ptQVM);
-    uint8 eClass = tReg.anOperandClass[nAddress];
-    if (!(eClass & QVM_OPERAND_BEFORE_BRK) || ptQVM->eError != QVM_ERROR_NONE || !QVM_IsOwnExecuteTable() ||
-        *QVM_tHost.pisBreakRequested || tReg.nSP <= 0 || tReg.nVSP <= 1)
-        return 0;
+    if (tReg.nSP <= 0 || tReg.nVSP <= 1) return 0;
     QVMItem tArgument = {QVM_DATATYPE_INT, (uint32)tReg.anOperand[nAddress]};
     if ((eClass & QVM_OPERAND_CLASS_MASK) != QVM_OPERAND_CLASS_CONSTANT) {
         tArgument.eType = QVM_DATATYPE_SYMBOL;
