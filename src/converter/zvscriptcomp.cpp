@@ -12,7 +12,6 @@
 #include "converter/zvargs.h"
 #include "converter/zvfile.h"
 #include "converter/zvreport.h"
-#include "script/qvm.h"
 #include "script/script.h"
 
 // A source name: the device, any text, a dot and at least one character. "/" escapes in the
@@ -36,8 +35,8 @@ static void ZvScriptComp_Compile(const char* zSource) {
     }
     // A program that exists but does not load is made again, however new it is.
     if (File_Exists(zProgram)) {
-        if (QVM* ptQVM = QVM_Load(zProgram, 0, 0)) {
-            QVM_Free(ptQVM);
+        if (QVM* ptQVM = ScriptProgram_Load(zProgram)) {
+            ScriptProgram_Free(ptQVM);
             if (ZvFile_IsUpToDate(zSource, zProgram)) {
                 zvMessage(ZARVEL_LEVEL_UPTODATE, "Script file '%s' is up-to-date\n", zShortName);
                 return;

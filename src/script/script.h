@@ -82,6 +82,11 @@ void Script_Free(Script* ptScript);
 void Script_Compile(const char* zName);
 // Compiles zFileName into zProgramName, storing zText as the program's comment.
 void Script_CompileFile(const char* zFileName, const char* zProgramName, const char* zText);
+// A machine for the named program file, or null when it does not load or is no program. Its image
+// is taken through the counted loader that scripts use, so that a script running the same program
+// keeps its copy when this machine is freed (ScriptProgram_Free).
+QVM* ScriptProgram_Load(const char* zName);
+void ScriptProgram_Free(QVM* ptQVM);
 // Removes zName, then its ".qvm" and ".qas" names.
 void Script_DeleteCompiledFiles(const char* zName);
 // A compiled script's comment text (null when none); "" for an interpreted script.

@@ -27,14 +27,11 @@ void Script_ReleaseData(void* pxData);
 // Compiled programs (scriptprogram.cpp).
 // True when the data is a program image.
 int ScriptProgram_IsProgram(const void* pxData, int32 nSize);
-// A machine for the named program file, or null.
-QVM* ScriptProgram_Load(const char* zName);
 // A machine on a program image from Script_AcquireData; the machine owns the data (released with
 // it), and on failure it is released at once.
 QVM* ScriptProgram_LoadFromData(void* pxData, int32 nSize);
 // Runs the program once; 0, or the machine's error code with its text in *pzError.
 int32 ScriptProgram_Run(QVM* ptQVM, const char** pzError);
-void ScriptProgram_Free(QVM* ptQVM);
 // The comment text stored in the program, or null.
 const char* ScriptProgram_GetComment(QVM* ptQVM);
 // Assembles zQASName into zProgramName with the comment zText (may be null); returns the errors.

@@ -79,6 +79,24 @@ TEST_F(LoadTest, SameScriptLoadedTwiceKeepsItsTextUntilBothAreFreed) {
     EXPECT_EQ(LoadedFiles(), 0);
 }
 
+// What the converter does to see whether a program still loads, while a script runs that program.
+TEST_F(LoadTest, ProgramLoadedBesideARunningScriptLeavesTheScriptItsCopy) {
+    AppContext_SetUseCompiledScripts(1);
+    Put("scripts/a.qsc", "n = n + 1;");
+    Script* ptScript = Script_Load("LOCAL:scripts/a.qsc");
+    ASSERT_TRUE(ptScript && ptScript->isCompiled);
+    QVM* ptQVM = ScriptProgram_Load("LOCAL:scripts/a.qvm");
+    ASSERT_NE(ptQVM, nullptr);
+    ScriptProgram_Free(ptQVM);
+    EXPECT_EQ(LoadedFiles(), 1);
+    Script_Run(ptScript);
+    EXPECT_EQ(n, 1);
+    Script_Free(ptScript);
+    EXPECT_EQ(LoadedFiles(), 0);
+    EXPECT_EQ(ScriptProgram_Load("LOCAL:scripts/a.qsc"), nullptr);  // a source is no program
+    EXPECT_EQ(LoadedFiles(), 0);
+}
+
 TEST_F(LoadTest, WithCompiledScriptsTheSourceIsCompiledAndRunOnTheMachine) {
     AppContext_SetUseCompiledScripts(1);
     Put("scripts/a.qsc", "n = Add3(1, 2, 3); str = Str() + \"!\"; c8 = 300; m = c8 = 300;");
