@@ -1,7 +1,28 @@
-// The QVM bytecode machine: runs compiled scripts (".qvm" programs) on a stack of 32-bit words with
-// a parallel stack of data types. Scripts reach the engine only through script symbols: variables
-// and constants through their value readers, natives through their handlers, which read their
-// arguments lazily, each argument being a small piece of code the machine runs on demand.
+// The QVM bytecode machine: runs compiled scripts (".qvm" programs).
+//
+// The idea. A program is code for a stack machine with two stacks that move together: 32-bit words,
+// and one data type per item (an item is one word, or a counted run of words such as a text). There
+// are no registers, calls or frames of the program's own: everything a script names is a script
+// symbol of the host (symbol.h), pushed as an identifier and resolved once, then cached; variables
+// and constants are read through their value readers, natives called through their handlers. A
+// native reads its arguments lazily: each argument is a small piece of code elsewhere in the program
+// that ends with BRK, and the machine runs it again each time the native asks for it.
+//
+// The records. QVM is one loaded program with its stacks, its string and identifier tables (read in
+// place from the image), its per-identifier symbol caches and the tables decoded from its code at
+// load. QVMHost is all the machine sees of the program around it: where its texts go, how a host
+// function is called, which variables it may read in place and whether a stop was requested. The
+// instruction set is one list (qvmopcode.h), which also says what each instruction does to the
+// stacks, and one handler table per opcode and event (execute, name, assemble, list).
+//
+// The life cycle. QVM_Init fills the handler table and gives the machine a plain host; the script
+// front end then gives it its own (QVM_SetHost). A program is loaded from a checked image
+// (QVM_LoadFromBuffer, QVM_LoadFromImage, QVM_Load), run any number of times (QVM_Run: from code
+// offset 0 with empty stacks, until BRK, an error or a stop request), asked for arguments only while
+// one of its CALLs is in progress, and freed once (QVM_Free). Where the parts live: the instruction
+// cores in qvmcore.h, their slow paths, the execute handlers and the argument readers in
+// qvmops.cpp, the execution cycle and the load-time decoding in qvmcycle.cpp, the stack primitives
+// in qvmstack.h, the records and runs in qvm.cpp, files in qvmio.cpp.
 #pragma once
 
 #include "base/qtypes.h"

@@ -58,11 +58,11 @@ static_assert(sizeof(QVM_anExecuteOpcode) / sizeof(QVM_anExecuteOpcode[0]) == QV
 // The machine's state as the cores work on it. The moving part is the machine's nPC, nVSP and nSP;
 // the fixed part is copied once per run, so that no store through the stacks makes it reread.
 struct QVMRegisters {
-    int64 nPC, nVSP, nSP;  // as wide as an address, so that indexing needs no widening
+    int32 nPC, nVSP, nSP;
     const uint8* anCode;
     uint32 nCodeSize;
-    uint32* __restrict anStack;
-    uint8* __restrict anType;
+    uint32* anStack;
+    uint8* anType;
     int32 nWords;    // operand stack words
     int32 nEntries;  // data-type stack entries
     uint32 nIdentifiers;
@@ -75,7 +75,7 @@ struct QVMRegisters {
 // The moving part into the machine before anything that works on the machine's own fields (a slow
 // path, a native, a handler), and back out of it afterwards.
 #define QVM_SAVE_REGISTERS(ptQVM, ptReg) \
-    ((ptQVM)->nPC = (int32)(ptReg)->nPC, (ptQVM)->nVSP = (int32)(ptReg)->nVSP, (ptQVM)->nSP = (int32)(ptReg)->nSP)
+    ((ptQVM)->nPC = (ptReg)->nPC, (ptQVM)->nVSP = (ptReg)->nVSP, (ptQVM)->nSP = (ptReg)->nSP)
 #define QVM_RESTORE_REGISTERS(ptQVM, ptReg) \
     ((ptReg)->nPC = (ptQVM)->nPC, (ptReg)->nVSP = (ptQVM)->nVSP, (ptReg)->nSP = (ptQVM)->nSP)
 // The value of xSlow, run on the machine's own fields between the two.
@@ -295,7 +295,7 @@ static QVM_INLINE int QVMCore_Illegal(QVM* ptQVM, QVMRegisters* ptReg, int32) {
 
 // BRA, BF, BT: offsets count from the next instruction. ptTop as for QVMCore_PopNumber.
 static QVM_INLINE int QVMCore_BranchOn(QVM* ptQVM, QVMRegisters* ptReg, int32 eOpCode, const QVMItem* ptTop) {
-    int64 nTarget = ptReg->nPC + 5 + (int32)QVM_ReadU32(ptReg->anCode + ptReg->nPC + 1);
+    int64 nTarget = (int64)ptReg->nPC + 5 + (int32)QVM_ReadU32(ptReg->anCode + ptReg->nPC + 1);
     if (eOpCode == QVM_OP_BRA) return QVMCore_Jump(ptQVM, ptReg, nTarget);
     if (eOpCode != QVM_OP_BF && eOpCode != QVM_OP_BT) return QVMCore_Fail(ptQVM, ptReg, QVM_ERROR_INTERNAL);
     int32 nValue;
@@ -317,7 +317,7 @@ static QVM_INLINE int QVMCore_Branch(QVM* ptQVM, QVMRegisters* ptReg, int32 eOpC
 
 // BLK: data in the code, skipped.
 static QVM_INLINE int QVMCore_Block(QVM* ptQVM, QVMRegisters* ptReg, int32) {
-    return QVMCore_Jump(ptQVM, ptReg, ptReg->nPC + 5 + QVM_ReadU32(ptReg->anCode + ptReg->nPC + 1));
+    return QVMCore_Jump(ptQVM, ptReg, (int64)ptReg->nPC + 5 + QVM_ReadU32(ptReg->anCode + ptReg->nPC + 1));
 }
 
 /*
@@ -488,9 +488,9 @@ static QVM_INLINE int QVMCore_CallNative(QVM* ptQVM, QVMRegisters* ptReg, Script
     // Past the CALL, on the stack as the call found it (the function popped), whatever the
     // arguments' code left.
     ptQVM->isStop = 0;
-    ptQVM->nPC = (int32)(ptReg->nPC + 5 + 4 * (int64)nCount);
-    ptQVM->nSP = (int32)ptReg->nSP;
-    ptQVM->nVSP = (int32)ptReg->nVSP;
+    ptQVM->nPC = ptReg->nPC + 5 + 4 * (int32)nCount;
+    ptQVM->nSP = ptReg->nSP;
+    ptQVM->nVSP = ptReg->nVSP;
     if (!ptResult) ptResult = &tValue;
     if (ptFunction->eType == SCRIPTSYMBOL_TYPE_STRING) {
         QVM_PushString(ptQVM, ptResult->zValue ? ptResult->zValue : "", QVM_DATATYPE_STRING);
@@ -500,7 +500,7 @@ static QVM_INLINE int QVMCore_CallNative(QVM* ptQVM, QVMRegisters* ptReg, Script
         QVMStack_PushInt(ptQVM, ptResult->nValue);
     }
     // A result that does not fit leaves the error set on the CALL.
-    if (ptQVM->eError != QVM_ERROR_NONE) ptQVM->nPC = (int32)ptReg->nPC;
+    if (ptQVM->eError != QVM_ERROR_NONE) ptQVM->nPC = ptReg->nPC;
     QVM_RESTORE_REGISTERS(ptQVM, ptReg);
     return ptQVM->eError == QVM_ERROR_NONE;
 }
@@ -514,7 +514,7 @@ static QVM_INLINE int QVMCore_Call(QVM* ptQVM, QVMRegisters* ptReg, int32) {
     if (QVM_UNLIKELY(nCount > (ptReg->nCodeSize - (uint32)ptReg->nPC - 5) / 4))
         return QVMCore_Fail(ptQVM, ptReg, QVM_ERROR_OUTSIDE_CODE);
     ScriptSymbol* ptFunction = nullptr;
-    int64 nSP = ptReg->nSP, nVSP = ptReg->nVSP;
+    int32 nSP = ptReg->nSP, nVSP = ptReg->nVSP;
     if (QVM_LIKELY(nSP < ptReg->nEntries && nVSP < ptReg->nWords && ptReg->anType[nSP] == QVM_DATATYPE_SYMBOL &&
                    ptReg->anStack[nVSP] < ptReg->nIdentifiers))
         ptFunction = ptReg->aptCache[ptReg->anStack[nVSP]];

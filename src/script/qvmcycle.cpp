@@ -179,9 +179,9 @@ void QVM_Execute(QVM* ptQVM) {
     // QVM_NEXT before it.
 #define QVM_FUSED_CASES(op)                                                                                   \
     fused_operand_binary_##op : {                                                                             \
-        /* The left operand is the item below x. */                                                           \
-        if (QVM_UNLIKELY(!QVMCore_HasItems(&tReg, 1))) QVM_STEP(QVMCore_PushOperand(ptQVM, &tReg, &tA) &&     \
-                                                                QVMCore_Binary(ptQVM, &tReg, QVM_OP_##op));   \
+        /* The left operand is the item x is pushed over; without one, the operator reports it. */           \
+        if (QVM_UNLIKELY(!QVMCore_HasItems(&tReg, 1)))                                                        \
+            QVM_STEP(QVMCore_PushOperand(ptQVM, &tReg, &tA) && QVMCore_Binary(ptQVM, &tReg, QVM_OP_##op));     \
         QVMItem tLeft = QVMCore_Item(&tReg, 0);                                                               \
         QVM_STEP(QVMCore_PushOperand(ptQVM, &tReg, &tA) &&                                                    \
                  QVMCore_BinaryOn(ptQVM, &tReg, QVM_OP_##op, tLeft, tA, &tResult));                           \

@@ -250,8 +250,9 @@ ScriptSymbol* QVMOps_PopFunction(QVM* ptQVM) {
 
 // Runs the code of an argument at nAddress and takes the value it leaves, in eType (1 integer, 2
 // float, 3 string) into pxOutput; 1 when a value was taken. The machine's counter and stack
-// positions are as before afterwards.
-static __attribute__((noinline)) int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddress, void* pxOutput, int32 nOutputSize, int32 eType) {
+// positions are as before afterwards. Out of line, so that the readers' common case stays small.
+static __attribute__((noinline)) int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddress, void* pxOutput,
+                                                       int32 nOutputSize, int32 eType) {
     int32 nPC = ptQVM->nPC, nSP = ptQVM->nSP, nVSP = ptQVM->nVSP;
     ptQVM->nPC = (int32)nAddress;
     ptQVM->nNesting++;
@@ -308,7 +309,7 @@ static QVM_INLINE int QVM_TakeOperandArgument(QVM* ptQVM, uint32 nAddress, int32
             !QVMCore_IsFastInt(&tReg, tArgument))
             return 0;
     }
-    tReg.nPC = nAddress;
+    tReg.nPC = (int32)nAddress;
     ptQVM->isStop = 0;
     QVMCore_PushOperand(ptQVM, &tReg, &tArgument);
     QVMCore_Break(ptQVM, &tReg, QVM_OP_BRK);

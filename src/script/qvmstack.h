@@ -1,5 +1,6 @@
-// The machine's stack primitives, inline for the instruction handlers' hot path (the public
-// QVM_Push*/QVM_Pop* of qvm.h wrap them). Not for use outside the machine's modules.
+// The machine's stack primitives on the machine's own fields, inline for the slow paths of the
+// instruction cores (the public QVM_Push*/QVM_Pop* of qvm.h wrap them). Not for use outside the
+// machine's modules.
 // Invariant: nVSP <= nStackSize and nSP <= nDataTypeStackSize; an item's words lie at
 // [nVSP, nVSP + its words) with the count word of a counted item at nVSP.
 #pragma once

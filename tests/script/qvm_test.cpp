@@ -572,6 +572,40 @@ TEST_F(QVMTest, HandlersInstalledByTheHostRunInPlaceOfTheMachines) {
     EXPECT_EQ(nHostCalls, 6);
 }
 
+namespace {
+// A host of the machine's own: it counts the host functions the machine calls, lets the machine
+// read no variable in place, and keeps its own stop request.
+int32 nSymbolCalls;
+int isStopRequested;
+ScriptValue* CountingCall(ScriptSymbol* ptSymbol, ScriptValue* ptResult, ScriptArgList* ptArgList) {
+    nSymbolCalls++;
+    return ptSymbol->pfFunction(ptResult, ptSymbol->pxData, ptArgList);
+}
+int32* NoAddress(const ScriptSymbol*) { return nullptr; }
+ScriptValue* RequestStop(ScriptValue* ptResult, void*, ScriptArgList*) {
+    isStopRequested = 1;
+    return ScriptValue_SetInt(ptResult, 0);
+}
+}  // namespace
+
+TEST_F(QVMTest, MachineReachesNativesVariablesAndStopRequestsThroughItsHost) {
+    QVMHost tHost = {};
+    tHost.pfCall = CountingCall;
+    tHost.pfGetIntAddress = NoAddress;
+    tHost.pisBreakRequested = &isStopRequested;
+    QVM_SetHost(&tHost);
+    Script_RegisterFunction("RequestStop", RequestStop, nullptr, 0);
+    nInt = 5;
+    nShort = 2;
+    nSymbolCalls = 0;
+    isStopRequested = 0;
+    EXPECT_EQ(Run("PUSHI IntArg CALL (a) BRA x a: PUSHI n BRK x: PUSHI s16 ADD BRK"), 0);
+    EXPECT_EQ(tProgram.TopInt(), 7);
+    EXPECT_EQ(nSymbolCalls, 3);  // the native, then the readers of n and s16
+    EXPECT_EQ(Run("PUSHI RequestStop CALL () POP loop: BRA loop"), 0);
+    EXPECT_EQ(isStopRequested, 1);
+}
+
 TEST_F(QVMTest, DynamicNamesAreFoundAgainAfterTheyCameBack) {
     Script_RegisterDynamicIntVariable("dyn", &nDynamic);
     nDynamic = 4;
