@@ -19,7 +19,13 @@
 #include "script/script.h"
 #include "script/symbol.h"
 
+#if defined(__OPTIMIZE__)
 #define QVM_INLINE inline __attribute__((always_inline))
+#else
+// Unoptimised, every core inlined would keep its own locals in the cycle's frame, and arguments
+// nest the cycle QVM_MAX_NESTING deep: the cores stay functions there.
+#define QVM_INLINE inline
+#endif
 // Branch hints: the slow paths are the rare ones.
 #define QVM_LIKELY(x) __builtin_expect(!!(x), 1)
 #define QVM_UNLIKELY(x) __builtin_expect(!!(x), 0)
