@@ -10,10 +10,11 @@
 //
 // The records. QVM is one loaded program with its stacks, its string and identifier tables (read in
 // place from the image), its per-identifier symbol caches and the tables decoded from its code at
-// load. QVMHost is all the machine sees of the program around it: where its texts go, how a host
-// function is called, which variables it may read in place and whether a stop was requested. The
-// instruction set is one list (qvmopcode.h), which also says what each instruction does to the
-// stacks, and one handler table per opcode and event (execute, name, assemble, list).
+// load. Besides the symbol table and the native contract of script.h, QVMHost is all the machine
+// sees of the program around it: where its texts go, how a host function is called, which
+// variables it may read in place and whether a stop was requested. The instruction set is one list
+// (qvmopcode.h), which also says what each instruction does to the stacks, and one handler table
+// per opcode and event (execute, name, assemble, list).
 //
 // The life cycle. QVM_Init fills the handler table and gives the machine a plain host; the script
 // front end then gives it its own (QVM_SetHost). A program is loaded from a checked image
@@ -111,8 +112,8 @@ struct QVM {
     const char* zComment;
 };
 
-// What the machine needs of the program around it, and all it sees of it: given by whoever starts
-// the machine (the script front end), so that the machine knows no front end's internals.
+// What the machine needs of the program around it: given by whoever starts the machine (the script
+// front end), so that the machine knows no front end's internals.
 struct QVMHost {
     // Error, message and debug channels kept for the host (QVM_Set*Callback); the machine's own
     // reports go to the debug output.

@@ -27,7 +27,8 @@ static int32 Script_nWarningLevelIndex = SCRIPT_WARNINGLEVEL_STACK;
 static int Script_isError;
 static int Script_isBreakEnabled;
 static int Script_isBreakRequested;
-// Both at once: the stop the bytecode machine honours, kept current by the three above.
+// Both at once: the stop the bytecode machine honours (its host record points here), kept current
+// by Script_SetBreak.
 static int Script_isBreakPending;
 
 static int32 Script_nLineBufferSize = 2048;
