@@ -8,6 +8,21 @@
 // handler asks for each one in the type it wants (Script_GetIntArg, Script_GetFloatArg,
 // Script_GetStringArg), and each request evaluates that argument again. One handler serves
 // interpreted and compiled scripts.
+//
+// The records. A Script is one loaded script: its source text (run by the interpreter in
+// expression.cpp and control.cpp, which parses as it goes) or its machine (a QVM, qvm.h), never
+// both. Everything a script can name is a symbol of the one symbol table (symbol.h): variables and
+// constants bound to host memory or values, and natives (ScriptFunction handlers with a context and
+// an argument count). A native gets a ScriptArgList that hides which of the two runs called it, and
+// answers with a ScriptValue. Errors, messages and debug texts of the front end, the compiler, the
+// machine and the assembler all go out through one ScriptOutput (scriptoutput.h).
+//
+// The life cycle. Script_Init once; the modules register their natives, variables and constants;
+// Script_Load by name (with compiled scripts in use, the ".qvm" is taken while it is not older than
+// its ".qsc", else the source is compiled through assembly text ".qas" into a new ".qvm"); Script_Run
+// any number of times; Script_Free; dynamic variables and symbols are unregistered by their owners;
+// Script_Exit last. Main thread only; a stop request (BreakScript(), honoured while enabled) ends
+// the running script early.
 #pragma once
 
 #include "base/qtypes.h"
