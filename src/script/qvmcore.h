@@ -53,10 +53,12 @@ static_assert(sizeof(QVM_anExecuteOpcode) / sizeof(QVM_anExecuteOpcode[0]) == QV
               "the execute list names every opcode once, in order");
 
 // Classes of the operand pushes decoded at load (QVMOps_Predecode) into the machine's operand
-// tables: a push of an integer constant or of an identifier, whether a BRK follows it (the whole
+// tables: a push of an integer constant, of an identifier or of a table string, whether a BRK follows it (the whole
 // code of the commonest argument), and its length in bytes.
 #define QVM_OPERAND_CLASS_CONSTANT 1
 #define QVM_OPERAND_CLASS_IDENTIFIER 2
+// A string of the table before its BRK: the operand is its text's offset in the text area.
+#define QVM_OPERAND_CLASS_STRING 3
 #define QVM_OPERAND_CLASS_MASK 3
 #define QVM_OPERAND_BEFORE_BRK 4
 #define QVM_OPERAND_LENGTH_SHIFT 4
@@ -375,17 +377,21 @@ static QVM_INLINE int QVMCore_PushInline(QVM* ptQVM, QVMRegisters* ptReg, int32 
     return QVM_PROTECT(ptQVM, ptReg, QVMOps_PushInline(ptQVM, eOpCode));
 }
 
+// The table index of an indexed push eOpCode (PUSHSI ... PUSHIIW) at pnCode, whole inside the code.
+static QVM_INLINE uint32 QVM_IndexedOperand(int32 eOpCode, const uint8* pnCode) {
+    switch (eOpCode) {
+        case QVM_OP_PUSHSI: case QVM_OP_PUSHII: return QVM_ReadU32(pnCode + 1);
+        case QVM_OP_PUSHSIB: case QVM_OP_PUSHIIB: return pnCode[1];
+        case QVM_OP_PUSHSIW: case QVM_OP_PUSHIIW: return QVM_ReadU16(pnCode + 1);
+        default: Error_FatalExit("Unhandled opcode.");
+    }
+}
+
 // PUSHSI/PUSHSIB/PUSHSIW: a string of the table; PUSHII/PUSHIIB/PUSHIIW: an identifier, resolved now.
 static QVM_INLINE int QVMCore_PushIndexed(QVM* ptQVM, QVMRegisters* ptReg, int32 eOpCode) {
     const uint8* pnCode = ptReg->anCode + ptReg->nPC;
-    uint32 nIndex;
-    int32 nLength;
-    switch (eOpCode) {
-        case QVM_OP_PUSHSI: case QVM_OP_PUSHII: nIndex = QVM_ReadU32(pnCode + 1); nLength = 5; break;
-        case QVM_OP_PUSHSIB: case QVM_OP_PUSHIIB: nIndex = pnCode[1]; nLength = 2; break;
-        case QVM_OP_PUSHSIW: case QVM_OP_PUSHIIW: nIndex = QVM_ReadU16(pnCode + 1); nLength = 3; break;
-        default: Error_FatalExit("Unhandled opcode.");
-    }
+    uint32 nIndex = QVM_IndexedOperand(eOpCode, pnCode);
+    int32 nLength = QVM_atOpcodeInfo[eOpCode].nLength;
     if (eOpCode >= QVM_OP_PUSHSI && eOpCode <= QVM_OP_PUSHSIW)
         return QVM_PROTECT(ptQVM, ptReg, QVMOps_PushString(ptQVM, nIndex, nLength));
     return QVMCore_PushIdentifier(ptQVM, ptReg, nIndex, nLength);

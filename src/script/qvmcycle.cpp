@@ -86,6 +86,16 @@ void QVMOps_Predecode(QVM* ptQVM) {
         else if (n >= 2 && ae[0] == QVM_OP_ASSIGN && ae[1] == QVM_OP_POP)
             eKind = QVM_DISPATCH_ASSIGN_POP;
         ptQVM->anDispatch[nPC] = eKind;
+        // A string of the table and its BRK (the code of a text argument), when the entry is sound:
+        // its text's offset in the text area, so that the argument is read without running it.
+        if (n >= 2 && ae[0] >= QVM_OP_PUSHSI && ae[0] <= QVM_OP_PUSHSIW && ae[1] == QVM_OP_BRK) {
+            const char* zText = QVMStringTable_Get(&ptQVM->tStringTable, QVM_IndexedOperand(ae[0], anCode + nPC));
+            if (zText) {
+                ptQVM->anOperand[nPC] = (int32)(zText - ptQVM->tStringTable.zBuffer);
+                ptQVM->anOperandClass[nPC] = (uint8)(QVM_OPERAND_CLASS_STRING | QVM_OPERAND_BEFORE_BRK |
+                                                     (QVM_atOpcodeInfo[ae[0]].nLength << QVM_OPERAND_LENGTH_SHIFT));
+            }
+        }
         if (n >= 1 && QVM_IsOperandPush(ae[0])) {
             ptQVM->anOperand[nPC] = QVM_OperandValue(anCode + nPC);
             ptQVM->anOperandClass[nPC] =

@@ -303,6 +303,7 @@ static QVM_INLINE int QVM_TakeOperandArgument(QVM* ptQVM, uint32 nAddress, int32
     QVMRegisters_Load(&tReg, ptQVM);
     if (tReg.nSP <= 0 || tReg.nVSP <= 1) return 0;
     QVMItem tArgument = {QVM_DATATYPE_INT, (uint32)tReg.anOperand[nAddress]};
+    if ((eClass & QVM_OPERAND_CLASS_MASK) == QVM_OPERAND_CLASS_STRING) return 0;
     if ((eClass & QVM_OPERAND_CLASS_MASK) != QVM_OPERAND_CLASS_CONSTANT) {
         tArgument.eType = QVM_DATATYPE_SYMBOL;
         if (tArgument.nWord >= tReg.nIdentifiers || !tReg.aptCache[tArgument.nWord] ||
@@ -321,6 +322,34 @@ static QVM_INLINE int QVM_TakeOperandArgument(QVM* ptQVM, uint32 nAddress, int32
     return 1;
 }
 
+// The text argument, a string of the table and its BRK (decoded at load), read as a text: copied
+// from the table into zOutput, truncated as QVM_RunArgument truncates it. Taken only where running
+// it would push the text (no stop request or error already there, the cycle's own cores, room for
+// the item), and then leaves what that run leaves: the counted item just above the top (count word,
+// text, zero padding, type byte) and the stop flag of its BRK. 0 when it does not apply.
+static QVM_INLINE int QVM_TakeStringArgument(QVM* ptQVM, uint32 nAddress, char* zOutput, int32 nOutputSize) {
+    uint8 eClass = ptQVM->anOperandClass[nAddress];
+    if ((eClass & (QVM_OPERAND_CLASS_MASK | QVM_OPERAND_BEFORE_BRK)) !=
+            (QVM_OPERAND_CLASS_STRING | QVM_OPERAND_BEFORE_BRK) ||
+        ptQVM->eError != QVM_ERROR_NONE || !QVM_IsOwnExecuteTable() || *QVM_tHost.pisBreakRequested)
+        return 0;
+    const char* zText = ptQVM->tStringTable.zBuffer + ptQVM->anOperand[nAddress];
+    size_t nLength = strlen(zText);
+    int32 nWords = (int32)((nLength + 4) / 4);
+    int32 nVSP = ptQVM->nVSP - nWords - 1;
+    if (ptQVM->nSP <= 0 || nVSP <= 0) return 0;
+    uint32* pnItem = &ptQVM->anOperandStack[nVSP];
+    pnItem[0] = (uint32)nWords;
+    pnItem[nWords] = 0;
+    memcpy(pnItem + 1, zText, nLength);
+    ptQVM->anOperandStackDataType[ptQVM->nSP - 1] = QVM_DATATYPE_STRING;
+    ptQVM->isStop = 1;
+    size_t nCopy = nLength < (size_t)nOutputSize - 1 ? nLength : (size_t)nOutputSize - 1;
+    memcpy(zOutput, zText, nCopy);
+    zOutput[nCopy] = 0;
+    return 1;
+}
+
 // The evaluation behind the readers, inlined into each of them.
 static QVM_INLINE int32 QVM_EvaluateArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgList, int32 nArg,
                                             int32 eType) {
@@ -336,7 +365,9 @@ static QVM_INLINE int32 QVM_EvaluateArgument(void* pxOutput, int32 nOutputSize, 
         QVM_SetError(ptQVM, QVM_ERROR_OUTSIDE_CODE);
         return 0;
     }
-    if (eType != 3 && QVM_TakeOperandArgument(ptQVM, nAddress, eType, pxOutput)) return 1;
+    if (eType == 3 ? QVM_TakeStringArgument(ptQVM, nAddress, (char*)pxOutput, nOutputSize)
+                   : QVM_TakeOperandArgument(ptQVM, nAddress, eType, pxOutput))
+        return 1;
     return QVM_RunArgument(ptQVM, nAddress, pxOutput, nOutputSize, eType);
 }
 
