@@ -288,6 +288,14 @@ static __attribute__((noinline)) int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddre
     return isTaken;
 }
 
+// Whether the argument whose code starts with a push of class eClass (decoded at load) may be read
+// without running it: its push is followed by BRK, and the run would push it (no error already
+// there, no stop request, the cycle's own cores, room for an item of nWords words).
+static QVM_INLINE int QVM_CanTakeArgument(const QVM* ptQVM, uint8 eClass, int32 nWords) {
+    return (eClass & QVM_OPERAND_BEFORE_BRK) && ptQVM->eError == QVM_ERROR_NONE && QVM_IsOwnExecuteTable() &&
+           !*QVM_tHost.pisBreakRequested && ptQVM->nSP > 0 && ptQVM->nVSP - nWords > 0;
+}
+
 // The commonest argument, one operand push and its BRK (decoded at load), read as a number: its two
 // instructions run by their cores here, and the value popped, without entering the cycle. Taken
 // only where that is what QVM_RunArgument would do with every core in its common case (the
@@ -296,12 +304,9 @@ static __attribute__((noinline)) int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddre
 // stack memory and the stop flag. 0 when it does not apply.
 static QVM_INLINE int QVM_TakeOperandArgument(QVM* ptQVM, uint32 nAddress, int32 eType, void* pxOutput) {
     uint8 eClass = ptQVM->anOperandClass[nAddress];
-    if (!(eClass & QVM_OPERAND_BEFORE_BRK) || ptQVM->eError != QVM_ERROR_NONE || !QVM_IsOwnExecuteTable() ||
-        *QVM_tHost.pisBreakRequested)
-        return 0;
+    if (!QVM_CanTakeArgument(ptQVM, eClass, 1)) return 0;
     QVMRegisters tReg;
     QVMRegisters_Load(&tReg, ptQVM);
-    if (tReg.nSP <= 0 || tReg.nVSP <= 1) return 0;
     QVMItem tArgument = {QVM_DATATYPE_INT, (uint32)tReg.anOperand[nAddress]};
     if ((eClass & QVM_OPERAND_CLASS_MASK) == QVM_OPERAND_CLASS_STRING) return 0;
     if ((eClass & QVM_OPERAND_CLASS_MASK) != QVM_OPERAND_CLASS_CONSTANT) {
@@ -329,15 +334,12 @@ static QVM_INLINE int QVM_TakeOperandArgument(QVM* ptQVM, uint32 nAddress, int32
 // text, zero padding, type byte) and the stop flag of its BRK. 0 when it does not apply.
 static QVM_INLINE int QVM_TakeStringArgument(QVM* ptQVM, uint32 nAddress, char* zOutput, int32 nOutputSize) {
     uint8 eClass = ptQVM->anOperandClass[nAddress];
-    if ((eClass & (QVM_OPERAND_CLASS_MASK | QVM_OPERAND_BEFORE_BRK)) !=
-            (QVM_OPERAND_CLASS_STRING | QVM_OPERAND_BEFORE_BRK) ||
-        ptQVM->eError != QVM_ERROR_NONE || !QVM_IsOwnExecuteTable() || *QVM_tHost.pisBreakRequested)
-        return 0;
+    if ((eClass & QVM_OPERAND_CLASS_MASK) != QVM_OPERAND_CLASS_STRING) return 0;
     const char* zText = ptQVM->tStringTable.zBuffer + ptQVM->anOperand[nAddress];
     size_t nLength = strlen(zText);
     int32 nWords = (int32)((nLength + 4) / 4);
+    if (!QVM_CanTakeArgument(ptQVM, eClass, nWords + 1)) return 0;
     int32 nVSP = ptQVM->nVSP - nWords - 1;
-    if (ptQVM->nSP <= 0 || nVSP <= 0) return 0;
     uint32* pnItem = &ptQVM->anOperandStack[nVSP];
     pnItem[0] = (uint32)nWords;
     pnItem[nWords] = 0;
@@ -350,8 +352,9 @@ static QVM_INLINE int QVM_TakeStringArgument(QVM* ptQVM, uint32 nAddress, char* 
     return 1;
 }
 
-// The evaluation behind the readers, inlined into each of them.
-static QVM_INLINE int32 QVM_EvaluateArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgList, int32 nArg,
+// The evaluation behind the readers: the general route, out of line so that each reader's own
+// shortcut stays a small leaf.
+static __attribute__((noinline)) int32 QVM_EvaluateArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgList, int32 nArg,
                                             int32 eType) {
     QCHECK(ptArgList->isQVM, "ptArgList->isQVM");
     QCHECK(nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments");
@@ -375,8 +378,38 @@ int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgLis
     return QVM_EvaluateArgument(pxOutput, nOutputSize, ptArgList, nArg, eType);
 }
 
+// An integer argument that is a constant or a variable read in place, and its BRK (decoded at
+// load), read by the shortest route: the value taken, and what running it leaves (the pushed item
+// just above the top, the stop flag of its BRK) written, as QVM_TakeOperandArgument does on the
+// cores. 0 when it does not apply (an address outside the code or nested too deep included: the
+// general route reports those).
+static QVM_INLINE int QVM_TakeIntArgument(QVM* ptQVM, uint32 nAddress, int32* pnValue) {
+    if (nAddress >= (uint32)ptQVM->nProgamSize || ptQVM->nNesting >= QVM_MAX_NESTING) return 0;
+    uint8 eClass = ptQVM->anOperandClass[nAddress];
+    uint32 nOperand = (uint32)ptQVM->anOperand[nAddress];
+    uint8 eType = QVM_DATATYPE_INT;
+    if ((eClass & QVM_OPERAND_CLASS_MASK) == QVM_OPERAND_CLASS_CONSTANT) {
+        *pnValue = (int32)nOperand;
+    } else if ((eClass & QVM_OPERAND_CLASS_MASK) == QVM_OPERAND_CLASS_IDENTIFIER &&
+               nOperand < (uint32)ptQVM->tIdentifierTable.nNextFree && ptQVM->apnDirectInt[nOperand]) {
+        memcpy(pnValue, ptQVM->apnDirectInt[nOperand], 4);
+        eType = QVM_DATATYPE_SYMBOL;
+    } else {
+        return 0;
+    }
+    if (!QVM_CanTakeArgument(ptQVM, eClass, 1)) return 0;
+    ptQVM->anOperandStack[ptQVM->nVSP - 1] = nOperand;
+    ptQVM->anOperandStackDataType[ptQVM->nSP - 1] = eType;
+    ptQVM->isStop = 1;
+    return 1;
+}
+
 int32 QVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg) {
-    int32 nValue = 0;
+    QCHECK(ptArgList->isQVM && nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments");
+    int32 nValue;
+    if (QVM_LIKELY(QVM_TakeIntArgument(ptArgList->ptQVM, QVM_ReadU32(ptArgList->pnArgumentTable + 4 * nArg), &nValue)))
+        return nValue;
+    nValue = 0;
     if (!QVM_EvaluateArgument(&nValue, sizeof(nValue), ptArgList, nArg, 1)) return 0;
     return nValue;
 }
