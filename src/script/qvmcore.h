@@ -502,10 +502,14 @@ static QVM_INLINE int QVMCore_CallNative(QVM* ptQVM, QVMRegisters* ptReg, Script
     // Past the CALL, on the stack as the call found it (the function popped), whatever the
     // arguments' code left.
     ptQVM->isStop = 0;
+    if (!ptResult) ptResult = &tValue;
+    // An integer result that fits: pushed on the registers by the push core.
+    if (QVM_LIKELY(ptFunction->eType != SCRIPTSYMBOL_TYPE_STRING && ptFunction->eType != SCRIPTSYMBOL_TYPE_FLOAT &&
+                   ptReg->nSP > 0 && ptReg->nVSP > 1))
+        return QVMCore_PushWord(ptQVM, ptReg, (uint32)ptResult->nValue, QVM_DATATYPE_INT, (int32)(5 + 4 * nCount));
     ptQVM->nPC = (int32)(ptReg->nPC + 5 + 4 * (int64)nCount);
     ptQVM->nSP = (int32)ptReg->nSP;
     ptQVM->nVSP = (int32)ptReg->nVSP;
-    if (!ptResult) ptResult = &tValue;
     if (ptFunction->eType == SCRIPTSYMBOL_TYPE_STRING) {
         QVM_PushString(ptQVM, ptResult->zValue ? ptResult->zValue : "", QVM_DATATYPE_STRING);
     } else if (ptFunction->eType == SCRIPTSYMBOL_TYPE_FLOAT) {

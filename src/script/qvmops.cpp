@@ -263,7 +263,10 @@ static __attribute__((noinline)) int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddre
         int32 nValue;
         float fValue;
         if (eType == 1 || eType == 2) {
-            if (QVMStack_PopNumber(ptQVM, &nValue, &fValue)) {
+            // The pop's own core (its stack positions are put back below in any case).
+            QVMRegisters tReg;
+            QVMRegisters_Load(&tReg, ptQVM);
+            if (QVMCore_PopNumber(ptQVM, &tReg, nullptr, &nValue, &fValue)) {
                 if (eType == 1) *(int32*)pxOutput = nValue;
                 else *(float*)pxOutput = fValue;
                 isTaken = 1;
@@ -272,7 +275,7 @@ static __attribute__((noinline)) int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddre
             int32 nSize;
             const char* zText = QVM_PopString(ptQVM, QVM_DATATYPE_STRING, &nSize);
             if (zText) {
-                size_t nCopy = strlen(zText);
+                size_t nCopy = (size_t)nSize - 1;
                 if (nCopy > (size_t)nOutputSize - 1) nCopy = (size_t)nOutputSize - 1;
                 memcpy(pxOutput, zText, nCopy);
                 ((char*)pxOutput)[nCopy] = 0;
