@@ -525,23 +525,26 @@ static QVM_INLINE int QVMCore_CallNative(QVM* ptQVM, QVMRegisters* ptReg, Script
 
 // CALL n, A0 .. An-1: the function's symbol is on top (pushed before the CALL); each Ai is the
 // address of a piece of code that leaves argument i on the stack and ends with BRK. A permanent
-// native is popped here, any other item on the slow path.
-static QVM_INLINE int QVMCore_Call(QVM* ptQVM, QVMRegisters* ptReg, int32) {
+// native is popped here, any other item on the slow path. tTop is the top item as it lies on the
+// stack (type 0 when there is none).
+static QVM_INLINE int QVMCore_CallOn(QVM* ptQVM, QVMRegisters* ptReg, QVMItem tTop) {
     uint32 nCount = QVM_ReadU32(ptReg->anCode + ptReg->nPC + 1);
     // The address table must lie inside the code.
     if (QVM_UNLIKELY(nCount > (ptReg->nCodeSize - (uint32)ptReg->nPC - 5) / 4))
         return QVMCore_Fail(ptQVM, ptReg, QVM_ERROR_OUTSIDE_CODE);
     ScriptSymbol* ptFunction = nullptr;
-    int64 nSP = ptReg->nSP, nVSP = ptReg->nVSP;
-    if (QVM_LIKELY(nSP < ptReg->nEntries && nVSP < ptReg->nWords && ptReg->anType[nSP] == QVM_DATATYPE_SYMBOL &&
-                   ptReg->anStack[nVSP] < ptReg->nIdentifiers))
-        ptFunction = ptReg->aptCache[ptReg->anStack[nVSP]];
+    if (QVM_LIKELY(tTop.eType == QVM_DATATYPE_SYMBOL && tTop.nWord < ptReg->nIdentifiers))
+        ptFunction = ptReg->aptCache[tTop.nWord];
     if (QVM_LIKELY(ptFunction && ptFunction->eKind == SCRIPTSYMBOL_KIND_FUNCTION)) {
-        ptReg->nSP = nSP + 1;
-        ptReg->nVSP = nVSP + 1;
+        ptReg->nSP++;
+        ptReg->nVSP++;
     } else {
         ptFunction = QVM_PROTECT(ptQVM, ptReg, QVMOps_PopFunction(ptQVM));
         if (!ptFunction) return 0;
     }
     return QVMCore_CallNative(ptQVM, ptReg, ptFunction, nCount);
+}
+
+static QVM_INLINE int QVMCore_Call(QVM* ptQVM, QVMRegisters* ptReg, int32) {
+    return QVMCore_CallOn(ptQVM, ptReg, QVMCore_HasItems(ptReg, 1) ? QVMCore_Item(ptReg, 0) : QVMItem{0, 0});
 }

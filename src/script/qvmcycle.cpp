@@ -229,7 +229,7 @@ fused_assign_pop:
 
 fused_call_branch:
     // The stop request the native may have made is honoured before the jump.
-    if (QVM_UNLIKELY(!(QVMCore_PushOperand(ptQVM, &tReg, &tA) && QVMCore_Call(ptQVM, &tReg, QVM_OP_CALL)) ||
+    if (QVM_UNLIKELY(!(QVMCore_PushOperand(ptQVM, &tReg, &tA) && QVMCore_CallOn(ptQVM, &tReg, tA)) ||
                      QVM_IsBreak()))
         goto stop;
     QVM_STEP(QVMCore_Branch(ptQVM, &tReg, QVM_OP_BRA));
