@@ -381,13 +381,21 @@ int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgLis
     return QVM_EvaluateArgument(pxOutput, nOutputSize, ptArgList, nArg, eType);
 }
 
+// The code address of argument nArg for the readers' shortcuts: ~0u, which none takes, when it
+// lies outside the code or the evaluation would nest too deep (the general route reports those).
+static QVM_INLINE uint32 QVM_ShortcutAddress(ScriptArgList* ptArgList, int32 nArg) {
+    QCHECK(ptArgList->isQVM && nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments");
+    const QVM* ptQVM = ptArgList->ptQVM;
+    uint32 nAddress = QVM_ReadU32(ptArgList->pnArgumentTable + 4 * nArg);
+    if (nAddress >= (uint32)ptQVM->nProgamSize || ptQVM->nNesting >= QVM_MAX_NESTING) return ~0u;
+    return nAddress;
+}
+
 // An integer argument that is a constant or a variable read in place, and its BRK (decoded at
 // load), read by the shortest route: the value taken, and what running it leaves (the pushed item
 // just above the top, the stop flag of its BRK) written, as QVM_TakeOperandArgument does on the
-// cores. 0 when it does not apply (an address outside the code or nested too deep included: the
-// general route reports those).
+// cores. 0 when it does not apply.
 static QVM_INLINE int QVM_TakeIntArgument(QVM* ptQVM, uint32 nAddress, int32* pnValue) {
-    if (nAddress >= (uint32)ptQVM->nProgamSize || ptQVM->nNesting >= QVM_MAX_NESTING) return 0;
     uint8 eClass = ptQVM->anOperandClass[nAddress];
     uint32 nOperand = (uint32)ptQVM->anOperand[nAddress];
     uint8 eType = QVM_DATATYPE_INT;
@@ -408,10 +416,9 @@ static QVM_INLINE int QVM_TakeIntArgument(QVM* ptQVM, uint32 nAddress, int32* pn
 }
 
 int32 QVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg) {
-    QCHECK(ptArgList->isQVM && nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments");
+    uint32 nAddress = QVM_ShortcutAddress(ptArgList, nArg);
     int32 nValue;
-    if (QVM_LIKELY(QVM_TakeIntArgument(ptArgList->ptQVM, QVM_ReadU32(ptArgList->pnArgumentTable + 4 * nArg), &nValue)))
-        return nValue;
+    if (QVM_LIKELY(nAddress != ~0u && QVM_TakeIntArgument(ptArgList->ptQVM, nAddress, &nValue))) return nValue;
     nValue = 0;
     if (!QVM_EvaluateArgument(&nValue, sizeof(nValue), ptArgList, nArg, 1)) return 0;
     return nValue;
@@ -425,6 +432,9 @@ double QVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg) {
 
 char* QVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize) {
     QCHECK(nSize > 0, "nSize > 0");
+    uint32 nAddress = QVM_ShortcutAddress(ptArgList, nArg);
+    if (QVM_LIKELY(nAddress != ~0u && QVM_TakeStringArgument(ptArgList->ptQVM, nAddress, zBuffer, nSize)))
+        return zBuffer;
     zBuffer[0] = 0;
     QVM_EvaluateArgument(zBuffer, nSize, ptArgList, nArg, 3);
     return zBuffer;
