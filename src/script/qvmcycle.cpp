@@ -228,8 +228,12 @@ fused_assign_pop:
     QVM_STEP(QVMCore_Assign(ptQVM, &tReg, QVM_OP_ASSIGN) && QVMCore_Pop(ptQVM, &tReg, QVM_OP_POP));
 
 fused_call_branch:
-    // The stop request the native may have made is honoured before the jump.
-    if (QVM_UNLIKELY(!(QVMCore_PushOperand(ptQVM, &tReg, &tA) && QVMCore_CallOn(ptQVM, &tReg, tA)) ||
+    // The push is an identifier's (as decoded at load). The stop request the native may have made
+    // is honoured before the jump.
+    tA = {QVM_DATATYPE_SYMBOL, (uint32)tReg.anOperand[tReg.nPC]};
+    if (QVM_UNLIKELY(!(QVMCore_PushIdentifier(ptQVM, &tReg, tA.nWord,
+                                              tReg.anOperandClass[tReg.nPC] >> QVM_OPERAND_LENGTH_SHIFT) &&
+                       QVMCore_CallOn(ptQVM, &tReg, tA)) ||
                      QVM_IsBreak()))
         goto stop;
     QVM_STEP(QVMCore_Branch(ptQVM, &tReg, QVM_OP_BRA));
