@@ -250,9 +250,9 @@ ScriptSymbol* QVMOps_PopFunction(QVM* ptQVM) {
 
 // Runs the code of an argument at nAddress and takes the value it leaves, in eType (1 integer, 2
 // float, 3 string) into pxOutput; 1 when a value was taken. The machine's counter and stack
-// positions are as before afterwards. Out of line, so that the readers' common case stays small.
-static __attribute__((noinline)) int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddress, void* pxOutput,
-                                                       int32 nOutputSize, int32 eType) {
+// positions are as before afterwards.
+static QVM_INLINE int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddress, void* pxOutput, int32 nOutputSize,
+                                        int32 eType) {
     int32 nPC = ptQVM->nPC, nSP = ptQVM->nSP, nVSP = ptQVM->nVSP;
     ptQVM->nPC = (int32)nAddress;
     ptQVM->nNesting++;
@@ -355,9 +355,19 @@ static QVM_INLINE int QVM_TakeStringArgument(QVM* ptQVM, uint32 nAddress, char* 
     return 1;
 }
 
-// The evaluation behind the readers: the general route, out of line so that each reader's own
-// shortcut stays a small leaf.
-static __attribute__((noinline)) int32 QVM_EvaluateArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgList, int32 nArg,
+// The general route from a sound code address on (inside the code, nesting allowed): a shortcut
+// where one applies, else the run. Out of line, so that each reader's own shortcut stays a small
+// leaf.
+static __attribute__((noinline)) int32 QVM_ReadArgumentAt(QVM* ptQVM, uint32 nAddress, void* pxOutput,
+                                                          int32 nOutputSize, int32 eType) {
+    if (eType == 3 ? QVM_TakeStringArgument(ptQVM, nAddress, (char*)pxOutput, nOutputSize)
+                   : QVM_TakeOperandArgument(ptQVM, nAddress, eType, pxOutput))
+        return 1;
+    return QVM_RunArgument(ptQVM, nAddress, pxOutput, nOutputSize, eType);
+}
+
+// The evaluation behind the readers: their checks, then the general route.
+static int32 QVM_EvaluateArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgList, int32 nArg,
                                             int32 eType) {
     QCHECK(ptArgList->isQVM, "ptArgList->isQVM");
     QCHECK(nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments");
@@ -371,10 +381,7 @@ static __attribute__((noinline)) int32 QVM_EvaluateArgument(void* pxOutput, int3
         QVM_SetError(ptQVM, QVM_ERROR_OUTSIDE_CODE);
         return 0;
     }
-    if (eType == 3 ? QVM_TakeStringArgument(ptQVM, nAddress, (char*)pxOutput, nOutputSize)
-                   : QVM_TakeOperandArgument(ptQVM, nAddress, eType, pxOutput))
-        return 1;
-    return QVM_RunArgument(ptQVM, nAddress, pxOutput, nOutputSize, eType);
+    return QVM_ReadArgumentAt(ptQVM, nAddress, pxOutput, nOutputSize, eType);
 }
 
 int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgList, int32 nArg, int32 eType) {
@@ -420,7 +427,9 @@ int32 QVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg) {
     int32 nValue;
     if (QVM_LIKELY(nAddress != ~0u && QVM_TakeIntArgument(ptArgList->ptQVM, nAddress, &nValue))) return nValue;
     nValue = 0;
-    if (!QVM_EvaluateArgument(&nValue, sizeof(nValue), ptArgList, nArg, 1)) return 0;
+    if (nAddress != ~0u ? !QVM_ReadArgumentAt(ptArgList->ptQVM, nAddress, &nValue, sizeof(nValue), 1)
+                        : !QVM_EvaluateArgument(&nValue, sizeof(nValue), ptArgList, nArg, 1))
+        return 0;
     return nValue;
 }
 
@@ -436,7 +445,8 @@ char* QVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer,
     if (QVM_LIKELY(nAddress != ~0u && QVM_TakeStringArgument(ptArgList->ptQVM, nAddress, zBuffer, nSize)))
         return zBuffer;
     zBuffer[0] = 0;
-    QVM_EvaluateArgument(zBuffer, nSize, ptArgList, nArg, 3);
+    if (nAddress != ~0u) QVM_ReadArgumentAt(ptArgList->ptQVM, nAddress, zBuffer, nSize, 3);
+    else QVM_EvaluateArgument(zBuffer, nSize, ptArgList, nArg, 3);
     return zBuffer;
 }
 
