@@ -53,10 +53,12 @@ static_assert(sizeof(QVM_anExecuteOpcode) / sizeof(QVM_anExecuteOpcode[0]) == QV
               "the execute list names every opcode once, in order");
 
 // Classes of the operand pushes decoded at load (QVMOps_Predecode) into the machine's operand
-// tables: a push of an integer constant or of an identifier, whether a BRK follows it (the whole
+// tables: a push of an integer constant, of an identifier or of a table string, whether a BRK follows it (the whole
 // code of the commonest argument), and its length in bytes.
 #define QVM_OPERAND_CLASS_CONSTANT 1
 #define QVM_OPERAND_CLASS_IDENTIFIER 2
+// A string of the table before its BRK: the operand is its text's offset in the text area.
+#define QVM_OPERAND_CLASS_STRING 3
 #define QVM_OPERAND_CLASS_MASK 3
 #define QVM_OPERAND_BEFORE_BRK 4
 #define QVM_OPERAND_LENGTH_SHIFT 4
@@ -375,17 +377,21 @@ static QVM_INLINE int QVMCore_PushInline(QVM* ptQVM, QVMRegisters* ptReg, int32 
     return QVM_PROTECT(ptQVM, ptReg, QVMOps_PushInline(ptQVM, eOpCode));
 }
 
+// The table index of an indexed push eOpCode (PUSHSI ... PUSHIIW) at pnCode, whole inside the code.
+static QVM_INLINE uint32 QVM_IndexedOperand(int32 eOpCode, const uint8* pnCode) {
+    switch (eOpCode) {
+        case QVM_OP_PUSHSI: case QVM_OP_PUSHII: return QVM_ReadU32(pnCode + 1);
+        case QVM_OP_PUSHSIB: case QVM_OP_PUSHIIB: return pnCode[1];
+        case QVM_OP_PUSHSIW: case QVM_OP_PUSHIIW: return QVM_ReadU16(pnCode + 1);
+        default: Error_FatalExit("Unhandled opcode.");
+    }
+}
+
 // PUSHSI/PUSHSIB/PUSHSIW: a string of the table; PUSHII/PUSHIIB/PUSHIIW: an identifier, resolved now.
 static QVM_INLINE int QVMCore_PushIndexed(QVM* ptQVM, QVMRegisters* ptReg, int32 eOpCode) {
     const uint8* pnCode = ptReg->anCode + ptReg->nPC;
-    uint32 nIndex;
-    int32 nLength;
-    switch (eOpCode) {
-        case QVM_OP_PUSHSI: case QVM_OP_PUSHII: nIndex = QVM_ReadU32(pnCode + 1); nLength = 5; break;
-        case QVM_OP_PUSHSIB: case QVM_OP_PUSHIIB: nIndex = pnCode[1]; nLength = 2; break;
-        case QVM_OP_PUSHSIW: case QVM_OP_PUSHIIW: nIndex = QVM_ReadU16(pnCode + 1); nLength = 3; break;
-        default: Error_FatalExit("Unhandled opcode.");
-    }
+    uint32 nIndex = QVM_IndexedOperand(eOpCode, pnCode);
+    int32 nLength = QVM_atOpcodeInfo[eOpCode].nLength;
     if (eOpCode >= QVM_OP_PUSHSI && eOpCode <= QVM_OP_PUSHSIW)
         return QVM_PROTECT(ptQVM, ptReg, QVMOps_PushString(ptQVM, nIndex, nLength));
     return QVMCore_PushIdentifier(ptQVM, ptReg, nIndex, nLength);
@@ -496,10 +502,14 @@ static QVM_INLINE int QVMCore_CallNative(QVM* ptQVM, QVMRegisters* ptReg, Script
     // Past the CALL, on the stack as the call found it (the function popped), whatever the
     // arguments' code left.
     ptQVM->isStop = 0;
+    if (!ptResult) ptResult = &tValue;
+    // An integer result that fits: pushed on the registers by the push core.
+    if (QVM_LIKELY(ptFunction->eType != SCRIPTSYMBOL_TYPE_STRING && ptFunction->eType != SCRIPTSYMBOL_TYPE_FLOAT &&
+                   ptReg->nSP > 0 && ptReg->nVSP > 1))
+        return QVMCore_PushWord(ptQVM, ptReg, (uint32)ptResult->nValue, QVM_DATATYPE_INT, (int32)(5 + 4 * nCount));
     ptQVM->nPC = (int32)(ptReg->nPC + 5 + 4 * (int64)nCount);
     ptQVM->nSP = (int32)ptReg->nSP;
     ptQVM->nVSP = (int32)ptReg->nVSP;
-    if (!ptResult) ptResult = &tValue;
     if (ptFunction->eType == SCRIPTSYMBOL_TYPE_STRING) {
         QVM_PushString(ptQVM, ptResult->zValue ? ptResult->zValue : "", QVM_DATATYPE_STRING);
     } else if (ptFunction->eType == SCRIPTSYMBOL_TYPE_FLOAT) {
@@ -515,23 +525,26 @@ static QVM_INLINE int QVMCore_CallNative(QVM* ptQVM, QVMRegisters* ptReg, Script
 
 // CALL n, A0 .. An-1: the function's symbol is on top (pushed before the CALL); each Ai is the
 // address of a piece of code that leaves argument i on the stack and ends with BRK. A permanent
-// native is popped here, any other item on the slow path.
-static QVM_INLINE int QVMCore_Call(QVM* ptQVM, QVMRegisters* ptReg, int32) {
+// native is popped here, any other item on the slow path. tTop is the top item as it lies on the
+// stack (type 0 when there is none).
+static QVM_INLINE int QVMCore_CallOn(QVM* ptQVM, QVMRegisters* ptReg, QVMItem tTop) {
     uint32 nCount = QVM_ReadU32(ptReg->anCode + ptReg->nPC + 1);
     // The address table must lie inside the code.
     if (QVM_UNLIKELY(nCount > (ptReg->nCodeSize - (uint32)ptReg->nPC - 5) / 4))
         return QVMCore_Fail(ptQVM, ptReg, QVM_ERROR_OUTSIDE_CODE);
     ScriptSymbol* ptFunction = nullptr;
-    int64 nSP = ptReg->nSP, nVSP = ptReg->nVSP;
-    if (QVM_LIKELY(nSP < ptReg->nEntries && nVSP < ptReg->nWords && ptReg->anType[nSP] == QVM_DATATYPE_SYMBOL &&
-                   ptReg->anStack[nVSP] < ptReg->nIdentifiers))
-        ptFunction = ptReg->aptCache[ptReg->anStack[nVSP]];
+    if (QVM_LIKELY(tTop.eType == QVM_DATATYPE_SYMBOL && tTop.nWord < ptReg->nIdentifiers))
+        ptFunction = ptReg->aptCache[tTop.nWord];
     if (QVM_LIKELY(ptFunction && ptFunction->eKind == SCRIPTSYMBOL_KIND_FUNCTION)) {
-        ptReg->nSP = nSP + 1;
-        ptReg->nVSP = nVSP + 1;
+        ptReg->nSP++;
+        ptReg->nVSP++;
     } else {
         ptFunction = QVM_PROTECT(ptQVM, ptReg, QVMOps_PopFunction(ptQVM));
         if (!ptFunction) return 0;
     }
     return QVMCore_CallNative(ptQVM, ptReg, ptFunction, nCount);
+}
+
+static QVM_INLINE int QVMCore_Call(QVM* ptQVM, QVMRegisters* ptReg, int32) {
+    return QVMCore_CallOn(ptQVM, ptReg, QVMCore_HasItems(ptReg, 1) ? QVMCore_Item(ptReg, 0) : QVMItem{0, 0});
 }

@@ -12,12 +12,15 @@
 // its own core, so exactly as one after the other), and the kind of an illegal opcode byte. The
 // binary sequences come once per operator (kind + op - ADD), so that the operation is a constant in
 // each case. Each of these pays in the QVM benchmark (running it instruction by instruction costs
-// 1 to 6 per cent); a native's identifier push and its CALL as one step did not, and are two.
+// 1 to 6 per cent); a native's identifier push and its CALL as one step did not, but with the jump
+// over the arguments' code that follows every call it pays in the AI tick benchmark (3 per cent
+// of its instructions).
 #define QVM_DISPATCH_OPERAND_BINARY 64       // x, op: the top item op x
 #define QVM_DISPATCH_TWO_OPERANDS_BINARY 81  // a, b, op: pushes a op b
 #define QVM_DISPATCH_BINARY_BRANCH 98        // a, b, op, BF/BT: branches on a op b
 #define QVM_DISPATCH_SET 115                 // t, a, b, op, ASSIGN, POP: t = a op b
 #define QVM_DISPATCH_ASSIGN_POP 132          // ASSIGN, POP: stores the value, leaves nothing
+#define QVM_DISPATCH_CALL_BRANCH 133         // f, CALL, BRA: calls native f, jumps over its arguments' code
 #define QVM_DISPATCH_ILLEGAL 255
 
 // The binary operators: X(opcode).
@@ -57,6 +60,13 @@ static int32 QVM_OperandValue(const uint8* pnCode) {
     }
 }
 
+// Whether the CALL at nCall (its fixed part inside the code) is followed, past its table of
+// argument addresses, by a BRA whole inside the code (the jump over the arguments' code).
+static int QVM_IsCallBeforeBranch(const uint8* anCode, uint32 nSize, uint32 nCall) {
+    uint64 nBranch = (uint64)nCall + 5 + 4 * (uint64)QVM_ReadU32(anCode + nCall + 1);
+    return nBranch + 5 <= nSize && anCode[nBranch] == QVM_OP_BRA;
+}
+
 // The kind of every code offset, a jump target or not (a branch may land anywhere). A sequence is
 // taken only when every instruction of it lies whole inside the code.
 void QVMOps_Predecode(QVM* ptQVM) {
@@ -85,7 +95,20 @@ void QVMOps_Predecode(QVM* ptQVM) {
             eKind = (uint8)(QVM_DISPATCH_OPERAND_BINARY + ae[1] - QVM_OP_ADD);
         else if (n >= 2 && ae[0] == QVM_OP_ASSIGN && ae[1] == QVM_OP_POP)
             eKind = QVM_DISPATCH_ASSIGN_POP;
+        else if (n >= 2 && QVM_IsIdentifierPush(ae[0]) && ae[1] == QVM_OP_CALL &&
+                 QVM_IsCallBeforeBranch(anCode, nSize, nPC + (uint32)QVM_atOpcodeInfo[ae[0]].nLength))
+            eKind = QVM_DISPATCH_CALL_BRANCH;
         ptQVM->anDispatch[nPC] = eKind;
+        // A string of the table and its BRK (the code of a text argument), when the entry is sound:
+        // its text's offset in the text area, so that the argument is read without running it.
+        if (n >= 2 && ae[0] >= QVM_OP_PUSHSI && ae[0] <= QVM_OP_PUSHSIW && ae[1] == QVM_OP_BRK) {
+            const char* zText = QVMStringTable_Get(&ptQVM->tStringTable, QVM_IndexedOperand(ae[0], anCode + nPC));
+            if (zText) {
+                ptQVM->anOperand[nPC] = (int32)(zText - ptQVM->tStringTable.zBuffer);
+                ptQVM->anOperandClass[nPC] = (uint8)(QVM_OPERAND_CLASS_STRING | QVM_OPERAND_BEFORE_BRK |
+                                                     (QVM_atOpcodeInfo[ae[0]].nLength << QVM_OPERAND_LENGTH_SHIFT));
+            }
+        }
         if (n >= 1 && QVM_IsOperandPush(ae[0])) {
             ptQVM->anOperand[nPC] = QVM_OperandValue(anCode + nPC);
             ptQVM->anOperandClass[nPC] =
@@ -136,6 +159,7 @@ void QVM_Execute(QVM* ptQVM) {
         QVM_BINARY_OPERATORS(QVM_FUSED_TARGETS)
 #undef QVM_FUSED_TARGETS
         apxOwn[QVM_DISPATCH_ASSIGN_POP] = &&fused_assign_pop;
+        apxOwn[QVM_DISPATCH_CALL_BRANCH] = &&fused_call_branch;
     }
     ptQVM->isStop = 0;
     // An error already set (an earlier argument of the same call failed) runs nothing more.
@@ -202,6 +226,17 @@ void QVM_Execute(QVM* ptQVM) {
 #undef QVM_FUSED_CASES
 fused_assign_pop:
     QVM_STEP(QVMCore_Assign(ptQVM, &tReg, QVM_OP_ASSIGN) && QVMCore_Pop(ptQVM, &tReg, QVM_OP_POP));
+
+fused_call_branch:
+    // The push is an identifier's (as decoded at load). The stop request the native may have made
+    // is honoured before the jump.
+    tA = {QVM_DATATYPE_SYMBOL, (uint32)tReg.anOperand[tReg.nPC]};
+    if (QVM_UNLIKELY(!(QVMCore_PushIdentifier(ptQVM, &tReg, tA.nWord,
+                                              tReg.anOperandClass[tReg.nPC] >> QVM_OPERAND_LENGTH_SHIFT) &&
+                       QVMCore_CallOn(ptQVM, &tReg, tA)) ||
+                     QVM_IsBreak()))
+        goto stop;
+    QVM_STEP(QVMCore_Branch(ptQVM, &tReg, QVM_OP_BRA));
 
 host:
     // A host's handler works on the machine's own fields, and may stop the run at any instruction.

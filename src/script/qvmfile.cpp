@@ -99,14 +99,15 @@ void QVMStringTable_Init(QVMStringTable* ptTable, const uint8* pnImage, uint32 n
     ptTable->anStringOffset = ptTable->nNextFree ? pnImage + nOffset : nullptr;
     ptTable->zBuffer = ptTable->nNextFree ? (const char*)pnImage + nTextOffset : nullptr;
     ptTable->nSize = ptTable->nNextFree ? nTextSize : 0;
+    ptTable->nTerminated = ptTable->nSize;
+    while (ptTable->nTerminated > 0 && ptTable->zBuffer[ptTable->nTerminated - 1] != 0) ptTable->nTerminated--;
 }
 
 const char* QVMStringTable_Get(const QVMStringTable* ptTable, int64 n) {
     if (n < 0 || n >= ptTable->nNextFree) return nullptr;
     uint32 nOffset = QVM_ReadU32(ptTable->anStringOffset + 4 * n);
-    if (nOffset >= ptTable->nSize) return nullptr;
     // The text must end inside its area, or a read would run on into whatever follows.
-    if (!memchr(ptTable->zBuffer + nOffset, 0, ptTable->nSize - nOffset)) return nullptr;
+    if (nOffset >= ptTable->nTerminated) return nullptr;
     return ptTable->zBuffer + nOffset;
 }
 

@@ -59,6 +59,9 @@ struct QVMStringTable {
     uint32 nSize;                 // bytes of the text area
     const uint8* anStringOffset;  // the offset table in the image (unaligned u32)
     const char* zBuffer;          // the text area in the image
+    // Bytes of the text area up to its last NUL: found once at load, so that an entry is known
+    // to end inside the area when its offset is below this, without a search on every use.
+    uint32 nTerminated;
 };
 // Sets a table from the header's fields (offset table at nOffset, nLength bytes; texts at
 // nTextOffset, nTextSize bytes) of a checked image.

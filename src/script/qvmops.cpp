@@ -250,9 +250,9 @@ ScriptSymbol* QVMOps_PopFunction(QVM* ptQVM) {
 
 // Runs the code of an argument at nAddress and takes the value it leaves, in eType (1 integer, 2
 // float, 3 string) into pxOutput; 1 when a value was taken. The machine's counter and stack
-// positions are as before afterwards. Out of line, so that the readers' common case stays small.
-static __attribute__((noinline)) int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddress, void* pxOutput,
-                                                       int32 nOutputSize, int32 eType) {
+// positions are as before afterwards.
+static QVM_INLINE int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddress, void* pxOutput, int32 nOutputSize,
+                                        int32 eType) {
     int32 nPC = ptQVM->nPC, nSP = ptQVM->nSP, nVSP = ptQVM->nVSP;
     ptQVM->nPC = (int32)nAddress;
     ptQVM->nNesting++;
@@ -263,7 +263,10 @@ static __attribute__((noinline)) int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddre
         int32 nValue;
         float fValue;
         if (eType == 1 || eType == 2) {
-            if (QVMStack_PopNumber(ptQVM, &nValue, &fValue)) {
+            // The pop's own core (its stack positions are put back below in any case).
+            QVMRegisters tReg;
+            QVMRegisters_Load(&tReg, ptQVM);
+            if (QVMCore_PopNumber(ptQVM, &tReg, nullptr, &nValue, &fValue)) {
                 if (eType == 1) *(int32*)pxOutput = nValue;
                 else *(float*)pxOutput = fValue;
                 isTaken = 1;
@@ -272,7 +275,7 @@ static __attribute__((noinline)) int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddre
             int32 nSize;
             const char* zText = QVM_PopString(ptQVM, QVM_DATATYPE_STRING, &nSize);
             if (zText) {
-                size_t nCopy = strlen(zText);
+                size_t nCopy = (size_t)nSize - 1;
                 if (nCopy > (size_t)nOutputSize - 1) nCopy = (size_t)nOutputSize - 1;
                 memcpy(pxOutput, zText, nCopy);
                 ((char*)pxOutput)[nCopy] = 0;
@@ -288,6 +291,14 @@ static __attribute__((noinline)) int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddre
     return isTaken;
 }
 
+// Whether the argument whose code starts with a push of class eClass (decoded at load) may be read
+// without running it: its push is followed by BRK, and the run would push it (no error already
+// there, no stop request, the cycle's own cores, room for an item of nWords words).
+static QVM_INLINE int QVM_CanTakeArgument(const QVM* ptQVM, uint8 eClass, int32 nWords) {
+    return (eClass & QVM_OPERAND_BEFORE_BRK) && ptQVM->eError == QVM_ERROR_NONE && QVM_IsOwnExecuteTable() &&
+           !*QVM_tHost.pisBreakRequested && ptQVM->nSP > 0 && ptQVM->nVSP - nWords > 0;
+}
+
 // The commonest argument, one operand push and its BRK (decoded at load), read as a number: its two
 // instructions run by their cores here, and the value popped, without entering the cycle. Taken
 // only where that is what QVM_RunArgument would do with every core in its common case (the
@@ -296,13 +307,11 @@ static __attribute__((noinline)) int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddre
 // stack memory and the stop flag. 0 when it does not apply.
 static QVM_INLINE int QVM_TakeOperandArgument(QVM* ptQVM, uint32 nAddress, int32 eType, void* pxOutput) {
     uint8 eClass = ptQVM->anOperandClass[nAddress];
-    if (!(eClass & QVM_OPERAND_BEFORE_BRK) || ptQVM->eError != QVM_ERROR_NONE || !QVM_IsOwnExecuteTable() ||
-        *QVM_tHost.pisBreakRequested)
-        return 0;
+    if (!QVM_CanTakeArgument(ptQVM, eClass, 1)) return 0;
     QVMRegisters tReg;
     QVMRegisters_Load(&tReg, ptQVM);
-    if (tReg.nSP <= 0 || tReg.nVSP <= 1) return 0;
     QVMItem tArgument = {QVM_DATATYPE_INT, (uint32)tReg.anOperand[nAddress]};
+    if ((eClass & QVM_OPERAND_CLASS_MASK) == QVM_OPERAND_CLASS_STRING) return 0;
     if ((eClass & QVM_OPERAND_CLASS_MASK) != QVM_OPERAND_CLASS_CONSTANT) {
         tArgument.eType = QVM_DATATYPE_SYMBOL;
         if (tArgument.nWord >= tReg.nIdentifiers || !tReg.aptCache[tArgument.nWord] ||
@@ -321,8 +330,44 @@ static QVM_INLINE int QVM_TakeOperandArgument(QVM* ptQVM, uint32 nAddress, int32
     return 1;
 }
 
-// The evaluation behind the readers, inlined into each of them.
-static QVM_INLINE int32 QVM_EvaluateArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgList, int32 nArg,
+// The text argument, a string of the table and its BRK (decoded at load), read as a text: copied
+// from the table into zOutput, truncated as QVM_RunArgument truncates it. Taken only where running
+// it would push the text (no stop request or error already there, the cycle's own cores, room for
+// the item), and then leaves what that run leaves: the counted item just above the top (count word,
+// text, zero padding, type byte) and the stop flag of its BRK. 0 when it does not apply.
+static QVM_INLINE int QVM_TakeStringArgument(QVM* ptQVM, uint32 nAddress, char* zOutput, int32 nOutputSize) {
+    uint8 eClass = ptQVM->anOperandClass[nAddress];
+    if ((eClass & QVM_OPERAND_CLASS_MASK) != QVM_OPERAND_CLASS_STRING) return 0;
+    const char* zText = ptQVM->tStringTable.zBuffer + ptQVM->anOperand[nAddress];
+    size_t nLength = strlen(zText);
+    int32 nWords = (int32)((nLength + 4) / 4);
+    if (!QVM_CanTakeArgument(ptQVM, eClass, nWords + 1)) return 0;
+    int32 nVSP = ptQVM->nVSP - nWords - 1;
+    uint32* pnItem = &ptQVM->anOperandStack[nVSP];
+    pnItem[0] = (uint32)nWords;
+    pnItem[nWords] = 0;
+    memcpy(pnItem + 1, zText, nLength);
+    ptQVM->anOperandStackDataType[ptQVM->nSP - 1] = QVM_DATATYPE_STRING;
+    ptQVM->isStop = 1;
+    size_t nCopy = nLength < (size_t)nOutputSize - 1 ? nLength : (size_t)nOutputSize - 1;
+    memcpy(zOutput, zText, nCopy);
+    zOutput[nCopy] = 0;
+    return 1;
+}
+
+// The general route from a sound code address on (inside the code, nesting allowed): a shortcut
+// where one applies, else the run. Out of line, so that each reader's own shortcut stays a small
+// leaf.
+static __attribute__((noinline)) int32 QVM_ReadArgumentAt(QVM* ptQVM, uint32 nAddress, void* pxOutput,
+                                                          int32 nOutputSize, int32 eType) {
+    if (eType == 3 ? QVM_TakeStringArgument(ptQVM, nAddress, (char*)pxOutput, nOutputSize)
+                   : QVM_TakeOperandArgument(ptQVM, nAddress, eType, pxOutput))
+        return 1;
+    return QVM_RunArgument(ptQVM, nAddress, pxOutput, nOutputSize, eType);
+}
+
+// The evaluation behind the readers: their checks, then the general route.
+static int32 QVM_EvaluateArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgList, int32 nArg,
                                             int32 eType) {
     QCHECK(ptArgList->isQVM, "ptArgList->isQVM");
     QCHECK(nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments");
@@ -336,17 +381,55 @@ static QVM_INLINE int32 QVM_EvaluateArgument(void* pxOutput, int32 nOutputSize, 
         QVM_SetError(ptQVM, QVM_ERROR_OUTSIDE_CODE);
         return 0;
     }
-    if (eType != 3 && QVM_TakeOperandArgument(ptQVM, nAddress, eType, pxOutput)) return 1;
-    return QVM_RunArgument(ptQVM, nAddress, pxOutput, nOutputSize, eType);
+    return QVM_ReadArgumentAt(ptQVM, nAddress, pxOutput, nOutputSize, eType);
 }
 
 int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgList, int32 nArg, int32 eType) {
     return QVM_EvaluateArgument(pxOutput, nOutputSize, ptArgList, nArg, eType);
 }
 
+// The code address of argument nArg for the readers' shortcuts: ~0u, which none takes, when it
+// lies outside the code or the evaluation would nest too deep (the general route reports those).
+static QVM_INLINE uint32 QVM_ShortcutAddress(ScriptArgList* ptArgList, int32 nArg) {
+    QCHECK(ptArgList->isQVM && nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments");
+    const QVM* ptQVM = ptArgList->ptQVM;
+    uint32 nAddress = QVM_ReadU32(ptArgList->pnArgumentTable + 4 * nArg);
+    if (nAddress >= (uint32)ptQVM->nProgamSize || ptQVM->nNesting >= QVM_MAX_NESTING) return ~0u;
+    return nAddress;
+}
+
+// An integer argument that is a constant or a variable read in place, and its BRK (decoded at
+// load), read by the shortest route: the value taken, and what running it leaves (the pushed item
+// just above the top, the stop flag of its BRK) written, as QVM_TakeOperandArgument does on the
+// cores. 0 when it does not apply.
+static QVM_INLINE int QVM_TakeIntArgument(QVM* ptQVM, uint32 nAddress, int32* pnValue) {
+    uint8 eClass = ptQVM->anOperandClass[nAddress];
+    uint32 nOperand = (uint32)ptQVM->anOperand[nAddress];
+    uint8 eType = QVM_DATATYPE_INT;
+    if ((eClass & QVM_OPERAND_CLASS_MASK) == QVM_OPERAND_CLASS_CONSTANT) {
+        *pnValue = (int32)nOperand;
+    } else if ((eClass & QVM_OPERAND_CLASS_MASK) == QVM_OPERAND_CLASS_IDENTIFIER &&
+               nOperand < (uint32)ptQVM->tIdentifierTable.nNextFree && ptQVM->apnDirectInt[nOperand]) {
+        memcpy(pnValue, ptQVM->apnDirectInt[nOperand], 4);
+        eType = QVM_DATATYPE_SYMBOL;
+    } else {
+        return 0;
+    }
+    if (!QVM_CanTakeArgument(ptQVM, eClass, 1)) return 0;
+    ptQVM->anOperandStack[ptQVM->nVSP - 1] = nOperand;
+    ptQVM->anOperandStackDataType[ptQVM->nSP - 1] = eType;
+    ptQVM->isStop = 1;
+    return 1;
+}
+
 int32 QVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg) {
-    int32 nValue = 0;
-    if (!QVM_EvaluateArgument(&nValue, sizeof(nValue), ptArgList, nArg, 1)) return 0;
+    uint32 nAddress = QVM_ShortcutAddress(ptArgList, nArg);
+    int32 nValue;
+    if (QVM_LIKELY(nAddress != ~0u && QVM_TakeIntArgument(ptArgList->ptQVM, nAddress, &nValue))) return nValue;
+    nValue = 0;
+    if (nAddress != ~0u ? !QVM_ReadArgumentAt(ptArgList->ptQVM, nAddress, &nValue, sizeof(nValue), 1)
+                        : !QVM_EvaluateArgument(&nValue, sizeof(nValue), ptArgList, nArg, 1))
+        return 0;
     return nValue;
 }
 
@@ -358,8 +441,12 @@ double QVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg) {
 
 char* QVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize) {
     QCHECK(nSize > 0, "nSize > 0");
+    uint32 nAddress = QVM_ShortcutAddress(ptArgList, nArg);
+    if (QVM_LIKELY(nAddress != ~0u && QVM_TakeStringArgument(ptArgList->ptQVM, nAddress, zBuffer, nSize)))
+        return zBuffer;
     zBuffer[0] = 0;
-    QVM_EvaluateArgument(zBuffer, nSize, ptArgList, nArg, 3);
+    if (nAddress != ~0u) QVM_ReadArgumentAt(ptArgList->ptQVM, nAddress, zBuffer, nSize, 3);
+    else QVM_EvaluateArgument(zBuffer, nSize, ptArgList, nArg, 3);
     return zBuffer;
 }
 
