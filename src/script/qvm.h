@@ -194,7 +194,8 @@ int32 QVM_PopTwoNumbers(QVM* ptQVM, int32* pnLeft, float* pfLeft, int32* pnRight
 void QVM_SaveStackLevel(QVM* ptQVM);
 void QVM_RestoreStackLevel(QVM* ptQVM);
 
-// ---- native arguments of calls made from bytecode
+// ---- native arguments of calls made from bytecode (the integer and text readers are called only
+// after the front end's check that the list is a machine's and has argument nArg)
 int32 QVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg);
 double QVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg);
 char* QVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize);

@@ -390,8 +390,9 @@ int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgLis
 
 // The code address of argument nArg for the readers' shortcuts: ~0u, which none takes, when it
 // lies outside the code or the evaluation would nest too deep (the general route reports those).
+// The readers are the front end's, which has checked already that the list is a machine's and has
+// argument nArg (Script_GetIntArg, Script_GetStringArg); the general route checks it again.
 static QVM_INLINE uint32 QVM_ShortcutAddress(ScriptArgList* ptArgList, int32 nArg) {
-    QCHECK(ptArgList->isQVM && nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments");
     const QVM* ptQVM = ptArgList->ptQVM;
     uint32 nAddress = QVM_ReadU32(ptArgList->pnArgumentTable + 4 * nArg);
     if (nAddress >= (uint32)ptQVM->nProgamSize || ptQVM->nNesting >= QVM_MAX_NESTING) return ~0u;
