@@ -90,9 +90,11 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     size_t nCache = (size_t)nIdentifiers * sizeof(ScriptSymbol*);
     size_t nReference = (size_t)nIdentifiers * sizeof(ScriptSymbolReference*);
     size_t nDirect = (size_t)nIdentifiers * sizeof(int32*);
+    size_t nConstant = QVM_AlignUp((size_t)nIdentifiers * sizeof(int32));
     size_t nDecoded = QVM_AlignUp((size_t)tHeader.nCodeSize * sizeof(int32));
     size_t nDispatch = (size_t)tHeader.nCodeSize;
-    size_t nTotal = nRecord + nOperand + nDataType + nCache + nReference + nDirect + nDecoded + 2 * nDispatch;
+    size_t nTotal =
+        nRecord + nOperand + nDataType + nCache + nReference + nDirect + nConstant + nDecoded + 2 * nDispatch;
     if (nTotal > (size_t)INT32_MAX) {
         Error_Debug("QVM: program too large.\n");
         return nullptr;
@@ -105,7 +107,8 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     ptQVM->aptSymbolCache = (ScriptSymbol**)(pnBlock + nRecord + nOperand + nDataType);
     ptQVM->aptSymbolReference = (ScriptSymbolReference**)(pnBlock + nRecord + nOperand + nDataType + nCache);
     ptQVM->apnDirectInt = (int32**)(pnBlock + nRecord + nOperand + nDataType + nCache + nReference);
-    uint8* pnDecoded = pnBlock + nRecord + nOperand + nDataType + nCache + nReference + nDirect;
+    ptQVM->anConstant = (int32*)(pnBlock + nRecord + nOperand + nDataType + nCache + nReference + nDirect);
+    uint8* pnDecoded = pnBlock + nRecord + nOperand + nDataType + nCache + nReference + nDirect + nConstant;
     ptQVM->anOperand = (int32*)pnDecoded;
     ptQVM->anDispatch = pnDecoded + nDecoded;
     ptQVM->anOperandClass = pnDecoded + nDecoded + nDispatch;
@@ -352,7 +355,13 @@ ScriptSymbol* QVM_ResolveIdentifier(QVM* ptQVM, uint32 nIdentifier) {
     // its removal is noticed; a permanent one is kept by address.
     if (ptSymbol->nFlag) ptQVM->aptSymbolReference[nIdentifier] = Symbol_GetReference(zName);
     else ptQVM->aptSymbolCache[nIdentifier] = ptSymbol;
-    if (!ptSymbol->nFlag) ptQVM->apnDirectInt[nIdentifier] = QVM_tHost.pfGetIntAddress(ptSymbol);
+    if (!ptSymbol->nFlag) {
+        int32* pnDirect = QVM_tHost.pfGetIntAddress(ptSymbol);
+        if (!pnDirect && QVM_tHost.pfGetIntConstant &&
+            QVM_tHost.pfGetIntConstant(ptSymbol, &ptQVM->anConstant[nIdentifier]))
+            pnDirect = &ptQVM->anConstant[nIdentifier];
+        ptQVM->apnDirectInt[nIdentifier] = pnDirect;
+    }
     return ptSymbol;
 }
 

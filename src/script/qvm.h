@@ -94,8 +94,12 @@ struct QVM {
     ScriptSymbol** aptSymbolCache;               // per identifier, permanent symbols
     ScriptSymbolReference** aptSymbolReference;  // per identifier, symbols that may go away
     // Per identifier: the address of a permanent 32-bit integer variable that the front end's
-    // own reader reads, so that the machine reads and writes it in place; null otherwise.
+    // own reader reads, so that the machine reads and writes it in place, or of the kept value of
+    // a permanent integer constant (anConstant), read the same way; null otherwise.
     int32** apnDirectInt;
+    // Per identifier: the value of a permanent integer constant, where its apnDirectInt entry
+    // points, so that a constant is read like such a variable (never written: only variables are).
+    int32* anConstant;
     // Per code byte: the dispatch kind of an instruction starting there (its opcode, a sequence of
     // common instructions that starts with it, or 255 for an illegal byte), made once at load so
     // the image itself is never written. Read only by the execution cycle.
@@ -124,6 +128,9 @@ struct QVMHost {
     // The address of a permanent variable whose reader reads a plain 32-bit integer there, so that
     // the machine may read and write it in place; null for every other symbol.
     int32* (*pfGetIntAddress)(const ScriptSymbol* ptSymbol);
+    // The value of a permanent integer constant whose reader gives that value (1, *pnValue set), so
+    // that the machine may keep it; 0 for every other symbol. May be null: no symbol is one.
+    int (*pfGetIntConstant)(const ScriptSymbol* ptSymbol, int32* pnValue);
     // Nonzero while a stop request stands that running programs honour (tested before every
     // instruction): a word the host keeps current, read in place because arguments test it too.
     const int* pisBreakRequested;

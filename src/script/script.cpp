@@ -312,6 +312,15 @@ static int32* Script_GetIntAddress(const ScriptSymbol* ptSymbol) {
     return (int32*)ptSymbol->pxData;
 }
 
+// A permanent integer constant keeps its value for good: the machine may keep a copy.
+static int Script_GetIntConstant(const ScriptSymbol* ptSymbol, int32* pnValue) {
+    if (ptSymbol->nFlag || ptSymbol->eKind != SCRIPTSYMBOL_KIND_CONSTANT || ptSymbol->eType != SCRIPTSYMBOL_TYPE_INT ||
+        ptSymbol->pfFunction != Script_ReadConstant)
+        return 0;
+    *pnValue = (int32)(intptr_t)ptSymbol->pxData;
+    return 1;
+}
+
 void Script_Init(void) {
     Script_tOutput = {};
     Script_isError = 0;
@@ -334,6 +343,7 @@ void Script_Init(void) {
     tHost.tOutput = Script_tOutput;
     tHost.pfCall = Script_CallSymbol;
     tHost.pfGetIntAddress = Script_GetIntAddress;
+    tHost.pfGetIntConstant = Script_GetIntConstant;
     tHost.pisBreakRequested = &Script_isBreakPending;
     ScriptQVM_Init(&tHost);
     ScriptCompiler_Init();
