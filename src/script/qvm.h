@@ -106,7 +106,9 @@ struct QVM {
     uint8* anDispatch;
     // Per code byte, for an operand push starting there (an integer constant or an identifier
     // push, whole inside the code): its class, length and whether a BRK follows, and its decoded
-    // value or identifier number; class 0 elsewhere.
+    // value or identifier number; class 0 elsewhere. For a native call the cycle runs as one step
+    // (its identifier push, CALL and the BRA over its arguments' code), anOperand also holds the
+    // CALL's argument count at the CALL and the BRA's target at the BRA.
     uint8* anOperandClass;
     int32* anOperand;
     char zUnknownIdentifier[QVM_TEXT_SIZE];

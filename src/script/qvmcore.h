@@ -325,6 +325,12 @@ static QVM_INLINE int QVMCore_Branch(QVM* ptQVM, QVMRegisters* ptReg, int32 eOpC
     return QVMCore_BranchOn(ptQVM, ptReg, eOpCode, nullptr);
 }
 
+// BRA whose target was computed at load (nTarget, known to fit the counter).
+static QVM_INLINE int QVMCore_BranchTo(QVMRegisters* ptReg, int32 nTarget) {
+    ptReg->nPC = nTarget;
+    return 1;
+}
+
 // BLK: data in the code, skipped.
 static QVM_INLINE int QVMCore_Block(QVM* ptQVM, QVMRegisters* ptReg, int32) {
     return QVMCore_Jump(ptQVM, ptReg, (int64)ptReg->nPC + 5 + QVM_ReadU32(ptReg->anCode + ptReg->nPC + 1));
@@ -503,9 +509,9 @@ static QVM_INLINE int QVMCore_CallNative(QVM* ptQVM, QVMRegisters* ptReg, Script
     // arguments' code left.
     ptQVM->isStop = 0;
     if (!ptResult) ptResult = &tValue;
-    // An integer result that fits: pushed on the registers by the push core.
-    if (QVM_LIKELY(ptFunction->eType != SCRIPTSYMBOL_TYPE_STRING && ptFunction->eType != SCRIPTSYMBOL_TYPE_FLOAT &&
-                   ptReg->nSP > 0 && ptReg->nVSP > 1))
+    // An integer result: pushed on the registers by the push core. It fits, since the function's
+    // item was just popped from there.
+    if (QVM_LIKELY(ptFunction->eType != SCRIPTSYMBOL_TYPE_STRING && ptFunction->eType != SCRIPTSYMBOL_TYPE_FLOAT))
         return QVMCore_PushWord(ptQVM, ptReg, (uint32)ptResult->nValue, QVM_DATATYPE_INT, (int32)(5 + 4 * nCount));
     ptQVM->nPC = (int32)(ptReg->nPC + 5 + 4 * (int64)nCount);
     ptQVM->nSP = (int32)ptReg->nSP;
@@ -527,11 +533,8 @@ static QVM_INLINE int QVMCore_CallNative(QVM* ptQVM, QVMRegisters* ptReg, Script
 // address of a piece of code that leaves argument i on the stack and ends with BRK. A permanent
 // native is popped here, any other item on the slow path. tTop is the top item as it lies on the
 // stack (type 0 when there is none).
-static QVM_INLINE int QVMCore_CallOn(QVM* ptQVM, QVMRegisters* ptReg, QVMItem tTop) {
-    uint32 nCount = QVM_ReadU32(ptReg->anCode + ptReg->nPC + 1);
-    // The address table must lie inside the code.
-    if (QVM_UNLIKELY(nCount > (ptReg->nCodeSize - (uint32)ptReg->nPC - 5) / 4))
-        return QVMCore_Fail(ptQVM, ptReg, QVM_ERROR_OUTSIDE_CODE);
+// nCount is the CALL's argument count, its address table known to lie inside the code.
+static QVM_INLINE int QVMCore_CallCounted(QVM* ptQVM, QVMRegisters* ptReg, QVMItem tTop, uint32 nCount) {
     ScriptSymbol* ptFunction = nullptr;
     if (QVM_LIKELY(tTop.eType == QVM_DATATYPE_SYMBOL && tTop.nWord < ptReg->nIdentifiers))
         ptFunction = ptReg->aptCache[tTop.nWord];
@@ -543,6 +546,14 @@ static QVM_INLINE int QVMCore_CallOn(QVM* ptQVM, QVMRegisters* ptReg, QVMItem tT
         if (!ptFunction) return 0;
     }
     return QVMCore_CallNative(ptQVM, ptReg, ptFunction, nCount);
+}
+
+static QVM_INLINE int QVMCore_CallOn(QVM* ptQVM, QVMRegisters* ptReg, QVMItem tTop) {
+    uint32 nCount = QVM_ReadU32(ptReg->anCode + ptReg->nPC + 1);
+    // The address table must lie inside the code.
+    if (QVM_UNLIKELY(nCount > (ptReg->nCodeSize - (uint32)ptReg->nPC - 5) / 4))
+        return QVMCore_Fail(ptQVM, ptReg, QVM_ERROR_OUTSIDE_CODE);
+    return QVMCore_CallCounted(ptQVM, ptReg, tTop, nCount);
 }
 
 static QVM_INLINE int QVMCore_Call(QVM* ptQVM, QVMRegisters* ptReg, int32) {

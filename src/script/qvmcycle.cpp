@@ -61,10 +61,18 @@ static int32 QVM_OperandValue(const uint8* pnCode) {
 }
 
 // Whether the CALL at nCall (its fixed part inside the code) is followed, past its table of
-// argument addresses, by a BRA whole inside the code (the jump over the arguments' code).
-static int QVM_IsCallBeforeBranch(const uint8* anCode, uint32 nSize, uint32 nCall) {
-    uint64 nBranch = (uint64)nCall + 5 + 4 * (uint64)QVM_ReadU32(anCode + nCall + 1);
-    return nBranch + 5 <= nSize && anCode[nBranch] == QVM_OP_BRA;
+// argument addresses, by a BRA whole inside the code (the jump over the arguments' code) whose
+// target fits the counter; if so the CALL's count and the BRA's target are decoded beside them.
+static int QVM_DecodeCallBeforeBranch(QVM* ptQVM, uint32 nCall) {
+    const uint8* anCode = ptQVM->anInstruction;
+    uint32 nCount = QVM_ReadU32(anCode + nCall + 1);
+    uint64 nBranch = (uint64)nCall + 5 + 4 * (uint64)nCount;
+    if (nBranch + 5 > (uint64)(uint32)ptQVM->nProgamSize || anCode[nBranch] != QVM_OP_BRA) return 0;
+    int64 nTarget = (int64)nBranch + 5 + (int32)QVM_ReadU32(anCode + nBranch + 1);
+    if (nTarget < 0 || nTarget > INT32_MAX) return 0;
+    ptQVM->anOperand[nCall] = (int32)nCount;
+    ptQVM->anOperand[nBranch] = (int32)nTarget;
+    return 1;
 }
 
 // The kind of every code offset, a jump target or not (a branch may land anywhere). A sequence is
@@ -96,7 +104,7 @@ void QVMOps_Predecode(QVM* ptQVM) {
         else if (n >= 2 && ae[0] == QVM_OP_ASSIGN && ae[1] == QVM_OP_POP)
             eKind = QVM_DISPATCH_ASSIGN_POP;
         else if (n >= 2 && QVM_IsIdentifierPush(ae[0]) && ae[1] == QVM_OP_CALL &&
-                 QVM_IsCallBeforeBranch(anCode, nSize, nPC + (uint32)QVM_atOpcodeInfo[ae[0]].nLength))
+                 QVM_DecodeCallBeforeBranch(ptQVM, nPC + (uint32)QVM_atOpcodeInfo[ae[0]].nLength))
             eKind = QVM_DISPATCH_CALL_BRANCH;
         ptQVM->anDispatch[nPC] = eKind;
         // A string of the table and its BRK (the code of a text argument), when the entry is sound:
@@ -228,15 +236,15 @@ fused_assign_pop:
     QVM_STEP(QVMCore_Assign(ptQVM, &tReg, QVM_OP_ASSIGN) && QVMCore_Pop(ptQVM, &tReg, QVM_OP_POP));
 
 fused_call_branch:
-    // The push is an identifier's (as decoded at load). The stop request the native may have made
-    // is honoured before the jump.
+    // The push is an identifier's, the CALL's count and the BRA's target as decoded at load. The
+    // stop request the native may have made is honoured before the jump.
     tA = {QVM_DATATYPE_SYMBOL, (uint32)tReg.anOperand[tReg.nPC]};
     if (QVM_UNLIKELY(!(QVMCore_PushIdentifier(ptQVM, &tReg, tA.nWord,
                                               tReg.anOperandClass[tReg.nPC] >> QVM_OPERAND_LENGTH_SHIFT) &&
-                       QVMCore_CallOn(ptQVM, &tReg, tA)) ||
+                       QVMCore_CallCounted(ptQVM, &tReg, tA, (uint32)tReg.anOperand[tReg.nPC])) ||
                      QVM_IsBreak()))
         goto stop;
-    QVM_STEP(QVMCore_Branch(ptQVM, &tReg, QVM_OP_BRA));
+    QVM_STEP(QVMCore_BranchTo(&tReg, tReg.anOperand[tReg.nPC]));
 
 host:
     // A host's handler works on the machine's own fields, and may stop the run at any instruction.
