@@ -241,7 +241,7 @@ int QVM_PushString(QVM* ptQVM, const char* zText, int32 eType) {
     uint8* pnData = (uint8*)&ptQVM->anOperandStack[nVSP + 1];
     // The text may be a popped item in this very stack memory: move, then pad behind it.
     memmove(pnData, zText, nLength);
-    memset(pnData + nLength, 0, (size_t)nWords * 4 - nLength);
+    for (size_t nAt = nLength; nAt < (size_t)nWords * 4; nAt++) pnData[nAt] = 0;  // 1 to 4 bytes
     ptQVM->anOperandStack[nVSP] = (uint32)nWords;
     ptQVM->nVSP = nVSP;
     ptQVM->anOperandStackDataType[--ptQVM->nSP] = (uint8)eType;

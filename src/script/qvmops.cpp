@@ -407,9 +407,11 @@ static QVM_INLINE int QVM_TakeIntArgument(QVM* ptQVM, uint32 nAddress, int32* pn
     uint8 eClass = ptQVM->anOperandClass[nAddress];
     uint32 nOperand = (uint32)ptQVM->anOperand[nAddress];
     uint8 eType = QVM_DATATYPE_INT;
-    if ((eClass & QVM_OPERAND_CLASS_MASK) == QVM_OPERAND_CLASS_CONSTANT) {
+    // The class and the BRK after it in one test (QVM_CanTakeArgument tests the BRK again).
+    uint8 eShape = eClass & (QVM_OPERAND_CLASS_MASK | QVM_OPERAND_BEFORE_BRK);
+    if (eShape == (QVM_OPERAND_CLASS_CONSTANT | QVM_OPERAND_BEFORE_BRK)) {
         *pnValue = (int32)nOperand;
-    } else if ((eClass & QVM_OPERAND_CLASS_MASK) == QVM_OPERAND_CLASS_IDENTIFIER &&
+    } else if (eShape == (QVM_OPERAND_CLASS_IDENTIFIER | QVM_OPERAND_BEFORE_BRK) &&
                nOperand < (uint32)ptQVM->tIdentifierTable.nNextFree && ptQVM->apnDirectInt[nOperand]) {
         memcpy(pnValue, ptQVM->apnDirectInt[nOperand], 4);
         eType = QVM_DATATYPE_SYMBOL;
@@ -441,7 +443,7 @@ double QVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg) {
 }
 
 char* QVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize) {
-    QCHECK(nSize > 0, "nSize > 0");
+    // nSize > 0: checked by the front end (Script_GetStringArg).
     uint32 nAddress = QVM_ShortcutAddress(ptArgList, nArg);
     if (QVM_LIKELY(nAddress != ~0u && QVM_TakeStringArgument(ptArgList->ptQVM, nAddress, zBuffer, nSize)))
         return zBuffer;
