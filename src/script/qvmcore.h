@@ -57,8 +57,13 @@ static_assert(sizeof(QVM_anExecuteOpcode) / sizeof(QVM_anExecuteOpcode[0]) == QV
 // code of the commonest argument), and its length in bytes.
 #define QVM_OPERAND_CLASS_CONSTANT 1
 #define QVM_OPERAND_CLASS_IDENTIFIER 2
-// A string of the table before its BRK: the operand is its text's offset in the text area.
+// A string of the table before its BRK: the operand is its text's offset in the text area shifted
+// by QVM_OPERAND_TEXT_SHIFT, over its length (the text's length is known at load, so no read
+// measures it). Only a text whose offset and length fit is decoded so.
 #define QVM_OPERAND_CLASS_STRING 3
+#define QVM_OPERAND_TEXT_SHIFT 8
+#define QVM_OPERAND_TEXT_LENGTH_MAX 255u
+#define QVM_OPERAND_TEXT_OFFSET_MAX 0x7fffffu
 #define QVM_OPERAND_CLASS_MASK 3
 #define QVM_OPERAND_BEFORE_BRK 4
 #define QVM_OPERAND_LENGTH_SHIFT 4

@@ -108,11 +108,13 @@ void QVMOps_Predecode(QVM* ptQVM) {
             eKind = QVM_DISPATCH_CALL_BRANCH;
         ptQVM->anDispatch[nPC] = eKind;
         // A string of the table and its BRK (the code of a text argument), when the entry is sound:
-        // its text's offset in the text area, so that the argument is read without running it.
+        // its text's offset in the text area and its length, so that the argument is read without running it.
         if (n >= 2 && ae[0] >= QVM_OP_PUSHSI && ae[0] <= QVM_OP_PUSHSIW && ae[1] == QVM_OP_BRK) {
             const char* zText = QVMStringTable_Get(&ptQVM->tStringTable, QVM_IndexedOperand(ae[0], anCode + nPC));
-            if (zText) {
-                ptQVM->anOperand[nPC] = (int32)(zText - ptQVM->tStringTable.zBuffer);
+            uint32 nOffset = zText ? (uint32)(zText - ptQVM->tStringTable.zBuffer) : 0;
+            size_t nText = zText ? strlen(zText) : 0;
+            if (zText && nOffset <= QVM_OPERAND_TEXT_OFFSET_MAX && nText <= QVM_OPERAND_TEXT_LENGTH_MAX) {
+                ptQVM->anOperand[nPC] = (int32)(nOffset << QVM_OPERAND_TEXT_SHIFT | (uint32)nText);
                 ptQVM->anOperandClass[nPC] = (uint8)(QVM_OPERAND_CLASS_STRING | QVM_OPERAND_BEFORE_BRK |
                                                      (QVM_atOpcodeInfo[ae[0]].nLength << QVM_OPERAND_LENGTH_SHIFT));
             }

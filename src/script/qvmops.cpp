@@ -338,8 +338,9 @@ static QVM_INLINE int QVM_TakeOperandArgument(QVM* ptQVM, uint32 nAddress, int32
 static QVM_INLINE int QVM_TakeStringArgument(QVM* ptQVM, uint32 nAddress, char* zOutput, int32 nOutputSize) {
     uint8 eClass = ptQVM->anOperandClass[nAddress];
     if ((eClass & QVM_OPERAND_CLASS_MASK) != QVM_OPERAND_CLASS_STRING) return 0;
-    const char* zText = ptQVM->tStringTable.zBuffer + ptQVM->anOperand[nAddress];
-    size_t nLength = strlen(zText);
+    uint32 nOperand = (uint32)ptQVM->anOperand[nAddress];
+    const char* zText = ptQVM->tStringTable.zBuffer + (nOperand >> QVM_OPERAND_TEXT_SHIFT);
+    size_t nLength = nOperand & QVM_OPERAND_TEXT_LENGTH_MAX;
     int32 nWords = (int32)((nLength + 4) / 4);
     if (!QVM_CanTakeArgument(ptQVM, eClass, nWords + 1)) return 0;
     int32 nVSP = ptQVM->nVSP - nWords - 1;
