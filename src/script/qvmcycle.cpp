@@ -62,14 +62,18 @@ static int32 QVM_OperandValue(const uint8* pnCode) {
 
 // Whether the CALL at nCall (its fixed part inside the code) is followed, past its table of
 // argument addresses, by a BRA whole inside the code (the jump over the arguments' code) whose
-// target fits the counter; if so the CALL's count and the BRA's target are decoded beside them.
+// target holds the fixed part of an instruction inside the code; if so the CALL's count and the
+// BRA's target are decoded beside them, and the jump needs no test of the target.
 static int QVM_DecodeCallBeforeBranch(QVM* ptQVM, uint32 nCall) {
     const uint8* anCode = ptQVM->anInstruction;
     uint32 nCount = QVM_ReadU32(anCode + nCall + 1);
     uint64 nBranch = (uint64)nCall + 5 + 4 * (uint64)nCount;
     if (nBranch + 5 > (uint64)(uint32)ptQVM->nProgamSize || anCode[nBranch] != QVM_OP_BRA) return 0;
     int64 nTarget = (int64)nBranch + 5 + (int32)QVM_ReadU32(anCode + nBranch + 1);
-    if (nTarget < 0 || nTarget > INT32_MAX) return 0;
+    if (nTarget < 0 || nTarget >= (int64)(uint32)ptQVM->nProgamSize) return 0;
+    uint8 eTarget = anCode[nTarget];
+    int64 nFixed = eTarget < QVM_OPCODE_MAX ? QVM_atOpcodeInfo[eTarget].nLength : 1;
+    if ((int64)(uint32)ptQVM->nProgamSize - nTarget < nFixed) return 0;
     ptQVM->anOperand[nCall] = (int32)nCount;
     ptQVM->anOperand[nBranch] = (int32)nTarget;
     return 1;
@@ -238,15 +242,17 @@ fused_assign_pop:
     QVM_STEP(QVMCore_Assign(ptQVM, &tReg, QVM_OP_ASSIGN) && QVMCore_Pop(ptQVM, &tReg, QVM_OP_POP));
 
 fused_call_branch:
-    // The push is an identifier's, the CALL's count and the BRA's target as decoded at load. The
-    // stop request the native may have made is honoured before the jump.
+    // The push is an identifier's, the CALL's count and the BRA's target as decoded at load (the
+    // instruction there known to lie inside the code). The stop request the native may have made
+    // is honoured before the jump.
     tA = {QVM_DATATYPE_SYMBOL, (uint32)tReg.anOperand[tReg.nPC]};
     if (QVM_UNLIKELY(!(QVMCore_PushIdentifier(ptQVM, &tReg, tA.nWord,
                                               tReg.anOperandClass[tReg.nPC] >> QVM_OPERAND_LENGTH_SHIFT) &&
                        QVMCore_CallCounted(ptQVM, &tReg, tA, (uint32)tReg.anOperand[tReg.nPC])) ||
                      QVM_IsBreak()))
         goto stop;
-    QVM_STEP(QVMCore_BranchTo(&tReg, tReg.anOperand[tReg.nPC]));
+    QVMCore_BranchTo(&tReg, tReg.anOperand[tReg.nPC]);
+    goto* apxTarget[anKind[tReg.nPC]];
 
 host:
     // A host's handler works on the machine's own fields, and may stop the run at any instruction.
