@@ -254,14 +254,20 @@ static QVM_INLINE int QVMCore_Jump(QVM* ptQVM, QVMRegisters* ptReg, int64 nTarge
     return 1;
 }
 
-// Pushes a one-word item and moves past the instruction (nLength bytes); error 2 when there is no
-// room: a free data-type entry and nVSP - 1 > 0 (the word at index 0 is never used).
-static QVM_INLINE int QVMCore_PushWord(QVM* ptQVM, QVMRegisters* ptReg, uint32 nWord, uint8 eType, int32 nLength) {
-    if (QVM_UNLIKELY(ptReg->nSP <= 0 || ptReg->nVSP <= 1)) return QVMCore_Fail(ptQVM, ptReg, QVM_ERROR_STACK_OVERFLOW);
+// Pushes a one-word item where there is known to be room, and moves past the instruction (nLength
+// bytes).
+static QVM_INLINE int QVMCore_PushWordInRoom(QVMRegisters* ptReg, uint32 nWord, uint8 eType, int32 nLength) {
     ptReg->anStack[--ptReg->nVSP] = nWord;
     ptReg->anType[--ptReg->nSP] = eType;
     ptReg->nPC += nLength;
     return 1;
+}
+
+// Pushes a one-word item and moves past the instruction (nLength bytes); error 2 when there is no
+// room: a free data-type entry and nVSP - 1 > 0 (the word at index 0 is never used).
+static QVM_INLINE int QVMCore_PushWord(QVM* ptQVM, QVMRegisters* ptReg, uint32 nWord, uint8 eType, int32 nLength) {
+    if (QVM_UNLIKELY(ptReg->nSP <= 0 || ptReg->nVSP <= 1)) return QVMCore_Fail(ptQVM, ptReg, QVM_ERROR_STACK_OVERFLOW);
+    return QVMCore_PushWordInRoom(ptReg, nWord, eType, nLength);
 }
 
 // Pushes identifier number nIndex as a symbol: at once when its symbol is cached, else resolved
@@ -496,7 +502,10 @@ NATIVE CALLS
 
 // Calls a native whose symbol the CALL at nPC has popped (its nCount argument addresses follow the
 // count word): the native runs on the machine's own fields, since it may run argument code.
-static QVM_INLINE int QVMCore_CallNative(QVM* ptQVM, QVMRegisters* ptReg, ScriptSymbol* ptFunction, uint32 nCount) {
+// isPushedHere: the function's item was pushed by this run just before (a native call step), so
+// that its word is known to be room for the result.
+static QVM_INLINE int QVMCore_CallNative(QVM* ptQVM, QVMRegisters* ptReg, ScriptSymbol* ptFunction, uint32 nCount,
+                                        int isPushedHere) {
     QVM_SAVE_REGISTERS(ptQVM, ptReg);
     ScriptArgList tArgList = {};
     tArgList.nArguments = (int32)nCount;
@@ -514,10 +523,13 @@ static QVM_INLINE int QVMCore_CallNative(QVM* ptQVM, QVMRegisters* ptReg, Script
     // arguments' code left.
     ptQVM->isStop = 0;
     if (!ptResult) ptResult = &tValue;
-    // An integer result: pushed on the registers by the push core. It fits, since the function's
-    // item was just popped from there.
-    if (QVM_LIKELY(ptFunction->eType != SCRIPTSYMBOL_TYPE_STRING && ptFunction->eType != SCRIPTSYMBOL_TYPE_FLOAT))
+    // An integer result: pushed on the registers by the push core, or where the function's item
+    // pushed by this run lay.
+    if (QVM_LIKELY(ptFunction->eType != SCRIPTSYMBOL_TYPE_STRING && ptFunction->eType != SCRIPTSYMBOL_TYPE_FLOAT)) {
+        if (isPushedHere)
+            return QVMCore_PushWordInRoom(ptReg, (uint32)ptResult->nValue, QVM_DATATYPE_INT, (int32)(5 + 4 * nCount));
         return QVMCore_PushWord(ptQVM, ptReg, (uint32)ptResult->nValue, QVM_DATATYPE_INT, (int32)(5 + 4 * nCount));
+    }
     ptQVM->nPC = (int32)(ptReg->nPC + 5 + 4 * (int64)nCount);
     ptQVM->nSP = (int32)ptReg->nSP;
     ptQVM->nVSP = (int32)ptReg->nVSP;
@@ -538,8 +550,10 @@ static QVM_INLINE int QVMCore_CallNative(QVM* ptQVM, QVMRegisters* ptReg, Script
 // address of a piece of code that leaves argument i on the stack and ends with BRK. A permanent
 // native is popped here, any other item on the slow path. tTop is the top item as it lies on the
 // stack (type 0 when there is none).
-// nCount is the CALL's argument count, its address table known to lie inside the code.
-static QVM_INLINE int QVMCore_CallCounted(QVM* ptQVM, QVMRegisters* ptReg, QVMItem tTop, uint32 nCount) {
+// nCount is the CALL's argument count, its address table known to lie inside the code;
+// isPushedHere as for QVMCore_CallNative.
+static QVM_INLINE int QVMCore_CallCounted(QVM* ptQVM, QVMRegisters* ptReg, QVMItem tTop, uint32 nCount,
+                                         int isPushedHere) {
     ScriptSymbol* ptFunction = nullptr;
     if (QVM_LIKELY(tTop.eType == QVM_DATATYPE_SYMBOL && tTop.nWord < ptReg->nIdentifiers))
         ptFunction = ptReg->aptCache[tTop.nWord];
@@ -550,7 +564,7 @@ static QVM_INLINE int QVMCore_CallCounted(QVM* ptQVM, QVMRegisters* ptReg, QVMIt
         ptFunction = QVM_PROTECT(ptQVM, ptReg, QVMOps_PopFunction(ptQVM));
         if (!ptFunction) return 0;
     }
-    return QVMCore_CallNative(ptQVM, ptReg, ptFunction, nCount);
+    return QVMCore_CallNative(ptQVM, ptReg, ptFunction, nCount, isPushedHere);
 }
 
 static QVM_INLINE int QVMCore_CallOn(QVM* ptQVM, QVMRegisters* ptReg, QVMItem tTop) {
@@ -558,7 +572,7 @@ static QVM_INLINE int QVMCore_CallOn(QVM* ptQVM, QVMRegisters* ptReg, QVMItem tT
     // The address table must lie inside the code.
     if (QVM_UNLIKELY(nCount > (ptReg->nCodeSize - (uint32)ptReg->nPC - 5) / 4))
         return QVMCore_Fail(ptQVM, ptReg, QVM_ERROR_OUTSIDE_CODE);
-    return QVMCore_CallCounted(ptQVM, ptReg, tTop, nCount);
+    return QVMCore_CallCounted(ptQVM, ptReg, tTop, nCount, 0);
 }
 
 static QVM_INLINE int QVMCore_Call(QVM* ptQVM, QVMRegisters* ptReg, int32) {

@@ -248,7 +248,7 @@ fused_call_branch:
     tA = {QVM_DATATYPE_SYMBOL, (uint32)tReg.anOperand[tReg.nPC]};
     if (QVM_UNLIKELY(!(QVMCore_PushIdentifier(ptQVM, &tReg, tA.nWord,
                                               tReg.anOperandClass[tReg.nPC] >> QVM_OPERAND_LENGTH_SHIFT) &&
-                       QVMCore_CallCounted(ptQVM, &tReg, tA, (uint32)tReg.anOperand[tReg.nPC])) ||
+                       QVMCore_CallCounted(ptQVM, &tReg, tA, (uint32)tReg.anOperand[tReg.nPC], 1)) ||
                      QVM_IsBreak()))
         goto stop;
     QVMCore_BranchTo(&tReg, tReg.anOperand[tReg.nPC]);
