@@ -294,9 +294,12 @@ static QVM_INLINE int32 QVM_RunArgument(QVM* ptQVM, uint32 nAddress, void* pxOut
 // Whether the argument whose code starts with a push of class eClass (decoded at load) may be read
 // without running it: its push is followed by BRK, and the run would push it (no error already
 // there, no stop request, the cycle's own cores, room for an item of nWords words).
+static QVM_INLINE int QVM_CanRunPush(const QVM* ptQVM, int32 nWords) {
+    return ptQVM->eError == QVM_ERROR_NONE && QVM_IsOwnExecuteTable() && !*QVM_tHost.pisBreakRequested &&
+           ptQVM->nSP > 0 && ptQVM->nVSP - nWords > 0;
+}
 static QVM_INLINE int QVM_CanTakeArgument(const QVM* ptQVM, uint8 eClass, int32 nWords) {
-    return (eClass & QVM_OPERAND_BEFORE_BRK) && ptQVM->eError == QVM_ERROR_NONE && QVM_IsOwnExecuteTable() &&
-           !*QVM_tHost.pisBreakRequested && ptQVM->nSP > 0 && ptQVM->nVSP - nWords > 0;
+    return (eClass & QVM_OPERAND_BEFORE_BRK) && QVM_CanRunPush(ptQVM, nWords);
 }
 
 // The commonest argument, one operand push and its BRK (decoded at load), read as a number: its two
@@ -342,7 +345,8 @@ static QVM_INLINE int QVM_TakeStringArgument(QVM* ptQVM, uint32 nAddress, char* 
     const char* zText = ptQVM->tStringTable.zBuffer + (nOperand >> QVM_OPERAND_TEXT_SHIFT);
     size_t nLength = nOperand & QVM_OPERAND_TEXT_LENGTH_MAX;
     int32 nWords = (int32)((nLength + 4) / 4);
-    if (!QVM_CanTakeArgument(ptQVM, eClass, nWords + 1)) return 0;
+    // (The class is only ever decoded before a BRK.)
+    if (!QVM_CanRunPush(ptQVM, nWords + 1)) return 0;
     int32 nVSP = ptQVM->nVSP - nWords - 1;
     uint32* pnItem = &ptQVM->anOperandStack[nVSP];
     pnItem[0] = (uint32)nWords;
@@ -408,7 +412,7 @@ static QVM_INLINE int QVM_TakeIntArgument(QVM* ptQVM, uint32 nAddress, int32* pn
     uint8 eClass = ptQVM->anOperandClass[nAddress];
     uint32 nOperand = (uint32)ptQVM->anOperand[nAddress];
     uint8 eType = QVM_DATATYPE_INT;
-    // The class and the BRK after it in one test (QVM_CanTakeArgument tests the BRK again).
+    // The class and the BRK after it in one test.
     uint8 eShape = eClass & (QVM_OPERAND_CLASS_MASK | QVM_OPERAND_BEFORE_BRK);
     if (eShape == (QVM_OPERAND_CLASS_CONSTANT | QVM_OPERAND_BEFORE_BRK)) {
         *pnValue = (int32)nOperand;
@@ -419,22 +423,28 @@ static QVM_INLINE int QVM_TakeIntArgument(QVM* ptQVM, uint32 nAddress, int32* pn
     } else {
         return 0;
     }
-    if (!QVM_CanTakeArgument(ptQVM, eClass, 1)) return 0;
+    if (!QVM_CanRunPush(ptQVM, 1)) return 0;
     ptQVM->anOperandStack[ptQVM->nVSP - 1] = nOperand;
     ptQVM->anOperandStackDataType[ptQVM->nSP - 1] = eType;
     ptQVM->isStop = 1;
     return 1;
 }
 
-int32 QVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg) {
-    uint32 nAddress = QVM_ShortcutAddress(ptArgList, nArg);
-    int32 nValue;
-    if (QVM_LIKELY(nAddress != ~0u && QVM_TakeIntArgument(ptArgList->ptQVM, nAddress, &nValue))) return nValue;
-    nValue = 0;
+// The integer reader's general route (nAddress as QVM_ShortcutAddress gave it), apart, so that the
+// shortcut keeps its value in a register.
+static __attribute__((noinline)) int32 QVM_ReadIntArgument(ScriptArgList* ptArgList, int32 nArg, uint32 nAddress) {
+    int32 nValue = 0;
     if (nAddress != ~0u ? !QVM_ReadArgumentAt(ptArgList->ptQVM, nAddress, &nValue, sizeof(nValue), 1)
                         : !QVM_EvaluateArgument(&nValue, sizeof(nValue), ptArgList, nArg, 1))
         return 0;
     return nValue;
+}
+
+int32 QVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg) {
+    uint32 nAddress = QVM_ShortcutAddress(ptArgList, nArg);
+    int32 nValue;
+    if (QVM_LIKELY(nAddress != ~0u && QVM_TakeIntArgument(ptArgList->ptQVM, nAddress, &nValue))) return nValue;
+    return QVM_ReadIntArgument(ptArgList, nArg, nAddress);
 }
 
 double QVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg) {

@@ -163,11 +163,16 @@ int Script_IsArgumentValid(ScriptArgList* ptArgList, int32 nArg) { return nArg <
 // A native that reads an argument its call does not have (too few written in the script, or a
 // native named without parentheses) gets a script error and an empty value: the script ends, the
 // program goes on.
-static inline int Script_CheckArgument(ScriptArgList* ptArgList, int32 nArg) {
-    if (nArg >= 0 && nArg < Script_CountArguments(ptArgList)) return 1;
+// The warning out of line, so that the getters keep nothing of their own across a call.
+static __attribute__((noinline, cold)) int Script_MissingArgument(ScriptArgList* ptArgList, int32 nArg) {
     Script_Warning("Missing argument %d in a call of a native function (%d given).", (int)nArg + 1,
                    (int)Script_GetNumberOfArguments(ptArgList));
     return 0;
+}
+
+static inline int Script_CheckArgument(ScriptArgList* ptArgList, int32 nArg) {
+    if (__builtin_expect(nArg >= 0 && nArg < Script_CountArguments(ptArgList), 1)) return 1;
+    return Script_MissingArgument(ptArgList, nArg);
 }
 
 int32 Script_GetIntArg(ScriptArgList* ptArgList, int32 nArg) {
