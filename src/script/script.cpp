@@ -170,6 +170,12 @@ static __attribute__((noinline, cold)) int Script_MissingArgument(ScriptArgList*
     return 0;
 }
 
+// An empty text in zBuffer, out of line as the warning is.
+static __attribute__((noinline, cold)) char* Script_EmptyText(char* zBuffer) {
+    zBuffer[0] = 0;
+    return zBuffer;
+}
+
 static inline int Script_CheckArgument(ScriptArgList* ptArgList, int32 nArg) {
     if (__builtin_expect(nArg >= 0 && nArg < Script_CountArguments(ptArgList), 1)) return 1;
     return Script_MissingArgument(ptArgList, nArg);
@@ -189,9 +195,9 @@ double Script_GetFloatArg(ScriptArgList* ptArgList, int32 nArg) {
 
 char* Script_GetStringArg(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize) {
     QCHECK(zBuffer && nSize > 0, "Script_GetStringArg(): no buffer.");
-    if (!Script_CheckArgument(ptArgList, nArg)) {
-        zBuffer[0] = 0;
-        return zBuffer;
+    if (__builtin_expect(!(nArg >= 0 && nArg < Script_CountArguments(ptArgList)), 0)) {
+        Script_MissingArgument(ptArgList, nArg);
+        return Script_EmptyText(zBuffer);
     }
     if (ptArgList->isQVM) return QVM_GetStringArgument(ptArgList, nArg, zBuffer, nSize);
     return Expression_EvaluateString(ptArgList->aptExpression[nArg], zBuffer, nSize);
