@@ -454,11 +454,18 @@ static QVM_INLINE int QVMCore_BinaryOn(QVM* ptQVM, QVMRegisters* ptReg, int32 eO
     return isDone;
 }
 
+// ADD ... GE on the top two items as they lie on the stack; *ptResult as for QVMCore_BinaryOn.
+static QVM_INLINE int QVMCore_BinaryTop(QVM* ptQVM, QVMRegisters* ptReg, int32 eOpCode, QVMItem* ptResult) {
+    if (QVM_LIKELY(QVMCore_HasItems(ptReg, 2)))
+        return QVMCore_BinaryOn(ptQVM, ptReg, eOpCode, QVMCore_Item(ptReg, 1), QVMCore_Item(ptReg, 0), ptResult);
+    int isDone = QVM_PROTECT(ptQVM, ptReg, QVMOps_Binary(ptQVM, eOpCode));
+    if (isDone) *ptResult = QVMCore_Item(ptReg, 0);
+    return isDone;
+}
+
 static QVM_INLINE int QVMCore_Binary(QVM* ptQVM, QVMRegisters* ptReg, int32 eOpCode) {
     QVMItem tResult;
-    if (QVM_LIKELY(QVMCore_HasItems(ptReg, 2)))
-        return QVMCore_BinaryOn(ptQVM, ptReg, eOpCode, QVMCore_Item(ptReg, 1), QVMCore_Item(ptReg, 0), &tResult);
-    return QVM_PROTECT(ptQVM, ptReg, QVMOps_Binary(ptQVM, eOpCode));
+    return QVMCore_BinaryTop(ptQVM, ptReg, eOpCode, &tResult);
 }
 
 // PLUS, MINUS, INV, NOT.

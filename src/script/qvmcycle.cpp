@@ -21,6 +21,7 @@
 #define QVM_DISPATCH_SET 115                 // t, a, b, op, ASSIGN, POP: t = a op b
 #define QVM_DISPATCH_ASSIGN_POP 132          // ASSIGN, POP: stores the value, leaves nothing
 #define QVM_DISPATCH_CALL_BRANCH 133         // f, CALL, BRA: calls native f, jumps over its arguments' code
+#define QVM_DISPATCH_STACK_BINARY_BRANCH 134  // op, BF/BT: branches on the top two items' op
 #define QVM_DISPATCH_ILLEGAL 255
 
 // The binary operators: X(opcode).
@@ -107,6 +108,8 @@ void QVMOps_Predecode(QVM* ptQVM) {
             eKind = (uint8)(QVM_DISPATCH_OPERAND_BINARY + ae[1] - QVM_OP_ADD);
         else if (n >= 2 && ae[0] == QVM_OP_ASSIGN && ae[1] == QVM_OP_POP)
             eKind = QVM_DISPATCH_ASSIGN_POP;
+        else if (n >= 2 && QVM_IsBinaryOperator(ae[0]) && (ae[1] == QVM_OP_BF || ae[1] == QVM_OP_BT))
+            eKind = (uint8)(QVM_DISPATCH_STACK_BINARY_BRANCH + ae[0] - QVM_OP_ADD);
         else if (n >= 2 && QVM_IsIdentifierPush(ae[0]) && ae[1] == QVM_OP_CALL &&
                  QVM_DecodeCallBeforeBranch(ptQVM, nPC + (uint32)QVM_atOpcodeInfo[ae[0]].nLength))
             eKind = QVM_DISPATCH_CALL_BRANCH;
@@ -169,7 +172,8 @@ void QVM_Execute(QVM* ptQVM) {
     apxOwn[QVM_DISPATCH_OPERAND_BINARY + QVM_OP_##op - QVM_OP_ADD] = &&fused_operand_binary_##op;           \
     apxOwn[QVM_DISPATCH_TWO_OPERANDS_BINARY + QVM_OP_##op - QVM_OP_ADD] = &&fused_two_operands_binary_##op; \
     apxOwn[QVM_DISPATCH_BINARY_BRANCH + QVM_OP_##op - QVM_OP_ADD] = &&fused_binary_branch_##op;             \
-    apxOwn[QVM_DISPATCH_SET + QVM_OP_##op - QVM_OP_ADD] = &&fused_set_##op;
+    apxOwn[QVM_DISPATCH_SET + QVM_OP_##op - QVM_OP_ADD] = &&fused_set_##op;                                 \
+    apxOwn[QVM_DISPATCH_STACK_BINARY_BRANCH + QVM_OP_##op - QVM_OP_ADD] = &&fused_stack_binary_branch_##op;
         QVM_BINARY_OPERATORS(QVM_FUSED_TARGETS)
 #undef QVM_FUSED_TARGETS
         apxOwn[QVM_DISPATCH_ASSIGN_POP] = &&fused_assign_pop;
@@ -235,7 +239,9 @@ void QVM_Execute(QVM* ptQVM) {
                               QVMCore_PushOperand(ptQVM, &tReg, &tA) && QVMCore_PushOperand(ptQVM, &tReg, &tB) && \
                               QVMCore_BinaryOn(ptQVM, &tReg, QVM_OP_##op, tA, tB, &tResult) &&                \
                               QVMCore_AssignOn(ptQVM, &tReg, tTarget, tResult) &&                             \
-                              QVMCore_Pop(ptQVM, &tReg, QVM_OP_POP));
+                              QVMCore_Pop(ptQVM, &tReg, QVM_OP_POP));                                     \
+    fused_stack_binary_branch_##op : QVM_STEP(QVMCore_BinaryTop(ptQVM, &tReg, QVM_OP_##op, &tResult) &&           \
+                                              QVMCore_BranchOn(ptQVM, &tReg, tReg.anCode[tReg.nPC], &tResult));
     QVM_BINARY_OPERATORS(QVM_FUSED_CASES)
 #undef QVM_FUSED_CASES
 fused_assign_pop:
