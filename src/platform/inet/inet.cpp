@@ -2,13 +2,12 @@
 // whole transfer and keeps the body in memory, which is what lets the device seek to the end
 // for the size. Everything from the network is treated as hostile: schemes are limited to
 // http/https (also across redirects), TLS peers are verified and the body size is bounded.
-// libcurl, and the thirty-odd libraries it pulls in, are loaded with dlopen when the first URL is
+// libcurl, and the thirty-odd libraries it pulls in, are loaded when the first URL is
 // opened, not when a program starts: most runs of the converter never touch "REMOTE:". Its own
-// header gives the declarations; the few functions are looked up by name.
+// header gives the declarations; the few functions are looked up by name through the process layer.
 #include "platform/inet/inet.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -16,6 +15,8 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include "platform/process/process.h"
 
 enum InetKind { INET_SESSION = 0x5345, INET_URL = 0x55524C };
 
@@ -48,14 +49,15 @@ void Inet_SetLibraryName(const char* zName) { inet_zLibrary = zName ? zName : ""
 static bool inet_LoadCurl() {
     if (inet_tCurl.isTried) return inet_tCurl.isReady;
     inet_tCurl.isTried = true;
-    void* hLibrary = dlopen(inet_zLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ProcessLibrary hLibrary = Process_LoadLibrary(inet_zLibrary.c_str());
     if (!hLibrary) {
-        fprintf(stderr, "REMOTE: cannot load %s: %s\n", inet_zLibrary.c_str(), dlerror());
+        fprintf(stderr, "REMOTE: cannot load %s: %s\n", inet_zLibrary.c_str(), Process_GetLibraryError());
         return false;
     }
     bool isComplete = true;
     auto Resolve = [&](auto& pfFunction, const char* zName) {
-        pfFunction = reinterpret_cast<std::remove_reference_t<decltype(pfFunction)>>(dlsym(hLibrary, zName));
+        void* pxFunction = Process_GetProcAddress(hLibrary, zName);
+        pfFunction = reinterpret_cast<std::remove_reference_t<decltype(pfFunction)>>(pxFunction);
         if (!pfFunction) isComplete = false;
     };
     Resolve(inet_tCurl.pfGlobalInit, "curl_global_init");
