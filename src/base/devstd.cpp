@@ -25,26 +25,11 @@ struct DevStdFile : File {
     // Read only: what the open's status call told, true while devstd_Changes() is nChangesSeen.
     uint32 nChangesSeen;
     int32 nReadSize;  // -1 past 32 bits
-    FileTime tFileTime;
-    int32 isRead;              // a read succeeded: the file was loaded, not only looked at
-    char zPath[FILE_MAXPATH];  // as the layer passed it
 };
 
 static DevStdFile devstd_atFile[DEVSTD_MAXFILES];
 static char devstd_aaBuffer[DEVSTD_MAXFILES][DEVSTD_BUFFERSIZE];
 static uint32 devstd_nWrites;
-
-// The time of the file a reader read from and closed last, for the time query that registering
-// its data as a resource makes next. It answers that query once, for the same path, and only
-// while nothing was created, written, removed or renamed through our layers since the file
-// opened. It is then the time of the bytes just read, which is the one a resource made of them
-// should carry, even if another program has rewritten the file since.
-static struct {
-    char zPath[FILE_MAXPATH];
-    FileTime tFileTime;
-    uint32 nChangesSeen;
-    bool isValid;
-} devstd_tLastRead;
 
 // Changes through this device's open streams and through the host layer: a fact learnt of a
 // file stays true while this does not move (others than us may still change files).
@@ -82,7 +67,6 @@ static File* devstd_New(int32 eDeviceID, const char* zPath, int32 nMode) {
     FILE* ptStream;
     HostFsInfo tInfo = {0, 0};
     if (eMode == HOSTFS_READ) {
-        if (strlen(zPath) >= sizeof(ptRecord->zPath)) return nullptr;
         ptStream = HostFs_OpenRead(zPath, &tInfo);
     } else {
         char zHost[FILE_MAXPATH * 2];
@@ -98,9 +82,7 @@ static File* devstd_New(int32 eDeviceID, const char* zPath, int32 nMode) {
     if (eMode == HOSTFS_READ) {
         ptRecord->nChangesSeen = devstd_Changes();
         ptRecord->nReadSize = tInfo.nSize <= INT32_MAX ? (int32)tInfo.nSize : -1;
-        ptRecord->tFileTime = tInfo.nFileTime;
-        ptRecord->isRead = 0;
-        strcpy(ptRecord->zPath, zPath);
+        ptRecord->tOpenTime = tInfo.nFileTime;
     }
     ptRecord->nError = 0;
     ptRecord->nStatus = 0;
@@ -112,14 +94,6 @@ static File* devstd_New(int32 eDeviceID, const char* zPath, int32 nMode) {
 static void devstd_Delete(int32 eDeviceID, File* ptFile) {
     (void)eDeviceID;
     DevStdFile* ptRecord = devstd_Record(ptFile);
-    devstd_tLastRead.isValid = false;
-    if (ptRecord->nMode == FILE_CREATIONMODE_READ && ptRecord->isRead &&
-        ptRecord->nChangesSeen == devstd_Changes()) {
-        memcpy(devstd_tLastRead.zPath, ptRecord->zPath, sizeof(devstd_tLastRead.zPath));
-        devstd_tLastRead.tFileTime = ptRecord->tFileTime;
-        devstd_tLastRead.nChangesSeen = ptRecord->nChangesSeen;
-        devstd_tLastRead.isValid = true;
-    }
     ptRecord->isUsed = 0;
     fclose(ptRecord->ptStream);
     ptRecord->ptStream = nullptr;
@@ -130,10 +104,7 @@ static int32 devstd_Read(int32 eDeviceID, File* ptFile, void* pxBuffer, int32 nS
     DevStdFile* ptRecord = devstd_Record(ptFile);
     if (nSize <= 0) return 0;
     for (int32 nAttempt = 0; nAttempt < 10; nAttempt++) {
-        if (fread(pxBuffer, (size_t)nSize, 1, ptRecord->ptStream) == 1) {
-            ptRecord->isRead = 1;
-            return 1;
-        }
+        if (fread(pxBuffer, (size_t)nSize, 1, ptRecord->ptStream) == 1) return 1;
         if (feof(ptRecord->ptStream)) break;
     }
     return 0;
@@ -216,13 +187,6 @@ static int32 devstd_Printf(int32 eDeviceID, File* ptFile, const char* zFormat, v
 static int32 devstd_GetFileTime(int32 eDeviceID, FileTime* ptFileTime, const char* zPath) {
     (void)eDeviceID;
     *ptFileTime = 0;
-    bool isLastRead = devstd_tLastRead.isValid && devstd_tLastRead.nChangesSeen == devstd_Changes() &&
-                      strcmp(devstd_tLastRead.zPath, zPath) == 0;
-    devstd_tLastRead.isValid = false;
-    if (isLastRead) {
-        *ptFileTime = devstd_tLastRead.tFileTime;
-        return 0;
-    }
     HostFsInfo tInfo;
     if (!HostFs_GetInfo(zPath, &tInfo)) return -1;
     *ptFileTime = tInfo.nFileTime;
@@ -295,6 +259,5 @@ int32 DevStd_NewDevice(const char* zDevicename) {
         tRecord.isUsed = 0;
         tRecord.ptStream = nullptr;
     }
-    devstd_tLastRead.isValid = false;
     return eDeviceID;
 }

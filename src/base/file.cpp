@@ -29,6 +29,7 @@ int32 File_nAliases;
 static List File_tLoadInfoList;
 static File File_tDummyAsyncFile;
 static char file_zLastResolved[FILE_MAXPATH];
+static FileTime file_tLastLoadedTime;
 
 static const struct {
     const char* zMode;
@@ -262,6 +263,7 @@ int32 File_ResolveAliasInto(char* zOut, int32 nOutSize, const char* zPath, int32
 }
 
 const char* File_GetLastResolvedPath(void) { return file_zLastResolved; }
+FileTime File_GetLastLoadedFileTime(void) { return file_tLastLoadedTime; }
 
 /*
 ==============================================================================
@@ -465,8 +467,10 @@ static void file_DeleteLoadInfo(FileLoadInfo* ptInfo) {
 
 void* File_Load(const char* zPath, int32* pnSize) {
     QASSERT(zPath);
+    file_tLastLoadedTime = 0;
     File* ptFile = File_New(zPath, "r");
     if (!ptFile) return nullptr;
+    file_tLastLoadedTime = ptFile->tOpenTime;
     FileDevice* ptDevice = file_DeviceOf(ptFile);
     int32 nSize = 0;
     if (ptDevice->pfLoad) {
@@ -651,6 +655,7 @@ void File_Init(void) {
     File_eFreeDeviceID = 1;
     file_eDefaultDevice = 0;
     file_zLastResolved[0] = 0;
+    file_tLastLoadedTime = 0;
     File_InitPCDevices();
     memset(&File_tDummyAsyncFile, 0, sizeof(File_tDummyAsyncFile));
     List_Init(&File_tLoadInfoList);

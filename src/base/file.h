@@ -44,6 +44,8 @@ struct File {
     int32 nAsyncSize;   // bytes loaded so far by an asynchronous load
     void* pxAsyncData;  // the data block of an asynchronous load
     char zFilename[FILE_MAXPATH];  // the path as the caller gave it (aliases unresolved)
+    // Last write of the file as its device learnt it on opening; 0 when the device did not.
+    FileTime tOpenTime;
 };
 typedef File* File_pt;
 
@@ -173,6 +175,10 @@ int32 File_ResolveAlias(char* zOut, const char* zPath, int32 nAlternative, int i
 int32 File_ResolveAliasInto(char* zOut, int32 nOutSize, const char* zPath, int32 nAlternative, int isUpperCase,
                             int* pisTooLong);
 const char* File_GetLastResolvedPath(void);
+// The last write time of the file File_Load read last, as its device told it on opening, so a
+// caller that registers the bytes needs no second look at the file; 0 when the device did not
+// tell (then ask File_GetFileTime).
+FileTime File_GetLastLoadedFileTime(void);
 
 // ---- open files
 int32 File_GetOpenMode(const char* zMode);

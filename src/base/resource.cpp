@@ -299,10 +299,9 @@ static bool resource_ReadPack(uint8* pnPack, int32 nPackSize, std::vector<Resour
     return true;
 }
 
-void* Resource_ParseFile(const char* zPath, void* pxData, int32 nSize) {
+// Registers the bytes of file zPath, whose last write time is tFileTime (see Resource_ParseFile).
+static void* resource_ParseFileAt(const char* zPath, void* pxData, int32 nSize, FileTime tFileTime) {
     QASSERT(zPath && (pxData || nSize == 0));
-    FileTime tFileTime = 0;
-    File_GetFileTime(&tFileTime, zPath);
     uint8* pnData = (uint8*)pxData;
     if (nSize >= RGX_CONTAINER_HEADER_SIZE && RGX_GetChunkId(pnData) == RGX_ID_RGXF &&
         RGX_GetContainerType(pnData) == RESOURCE_ID_IRES) {
@@ -347,6 +346,12 @@ static void* resource_ServeRegistered(const char* zPath, void* pxCopy, const cha
     return ptResource->pxData;
 }
 
+void* Resource_ParseFile(const char* zPath, void* pxData, int32 nSize) {
+    FileTime tFileTime = 0;
+    File_GetFileTime(&tFileTime, zPath);
+    return resource_ParseFileAt(zPath, pxData, nSize, tFileTime);
+}
+
 void* Resource_Load(const char* zName, int32* pnSize) {
     Resource* ptResource;
     if (Resource_Find(zName, &ptResource)) {
@@ -361,7 +366,11 @@ void* Resource_Load(const char* zName, int32* pnSize) {
     char zResolved[FILE_MAXPATH];
     snprintf(zResolved, sizeof(zResolved), "%s", File_GetLastResolvedPath());
     if (pnSize) *pnSize = nSize;
-    void* pxResult = Resource_ParseFile(zResolved, pxData, nSize);
+    // The time of the bytes just read, as the device told it on opening; a device that did not
+    // tell is asked by name.
+    FileTime tFileTime = File_GetLastLoadedFileTime();
+    if (tFileTime == 0) File_GetFileTime(&tFileTime, zResolved);
+    void* pxResult = resource_ParseFileAt(zResolved, pxData, nSize, tFileTime);
     // Registered under the resolved name after all: serve that.
     if (!pxResult) return resource_ServeRegistered(zResolved, pxData, zName, pnSize);
     return pxResult;
