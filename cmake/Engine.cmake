@@ -84,6 +84,9 @@ function(zul_engine_library name)
     endif()
     add_library(${name}_${flavour} STATIC ${sources})
     target_include_directories(${name}_${flavour} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    if(ZUL_LTO_ACTIVE)
+      target_compile_options(${name}_${flavour} PRIVATE -flto=auto -ffat-lto-objects)
+    endif()
     if(flavour STREQUAL "check")
       target_compile_definitions(${name}_${flavour} PUBLIC Q_CHECKING=1)
     else()
@@ -95,6 +98,15 @@ function(zul_engine_library name)
     endforeach()
     target_link_libraries(${name}_${flavour} PUBLIC ${deps} ${ARG_LIBS})
   endforeach()
+endfunction()
+
+# A program, library or benchmark optimised whole at link time in release builds (ZUL_LTO_ACTIVE):
+# its own sources and the engine libraries' intermediate form are compiled together.
+function(zul_link_time_optimised target)
+  if(ZUL_LTO_ACTIVE)
+    target_compile_options(${target} PRIVATE -flto=auto -ffat-lto-objects)
+    target_link_options(${target} PRIVATE -flto=auto)
+  endif()
 endfunction()
 
 # A plain (single-flavour) library of every .cpp in the calling folder and its sub-folders.

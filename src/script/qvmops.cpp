@@ -336,8 +336,9 @@ static QVM_INLINE int QVM_TakeOperandArgument(QVM* ptQVM, uint32 nAddress, int32
 // The text argument, a string of the table and its BRK (decoded at load), read as a text: copied
 // from the table into zOutput, truncated as QVM_RunArgument truncates it. Taken only where running
 // it would push the text (no stop request or error already there, the cycle's own cores, room for
-// the item), and then leaves what that run leaves: the counted item just above the top (count word,
-// text, zero padding, type byte) and the stop flag of its BRK. 0 when it does not apply.
+// the item), and then leaves the machine as that run does: the stop flag of its BRK set, the stack
+// as it was (the item the run would push and pop lies beyond the top, where nothing reads it, so it
+// is not written). 0 when it does not apply.
 static QVM_INLINE int QVM_TakeStringArgument(QVM* ptQVM, uint32 nAddress, char* zOutput, int32 nOutputSize) {
     uint8 eClass = ptQVM->anOperandClass[nAddress];
     if ((eClass & QVM_OPERAND_CLASS_MASK) != QVM_OPERAND_CLASS_STRING) return 0;
@@ -347,12 +348,6 @@ static QVM_INLINE int QVM_TakeStringArgument(QVM* ptQVM, uint32 nAddress, char* 
     int32 nWords = (int32)((nLength + 4) / 4);
     // (The class is only ever decoded before a BRK.)
     if (!QVM_CanRunPush(ptQVM, nWords + 1)) return 0;
-    int32 nVSP = ptQVM->nVSP - nWords - 1;
-    uint32* pnItem = &ptQVM->anOperandStack[nVSP];
-    pnItem[0] = (uint32)nWords;
-    pnItem[nWords] = 0;
-    memcpy(pnItem + 1, zText, nLength);
-    ptQVM->anOperandStackDataType[ptQVM->nSP - 1] = QVM_DATATYPE_STRING;
     ptQVM->isStop = 1;
     size_t nCopy = nLength < (size_t)nOutputSize - 1 ? nLength : (size_t)nOutputSize - 1;
     memcpy(zOutput, zText, nCopy);
@@ -405,13 +400,12 @@ static QVM_INLINE uint32 QVM_ShortcutAddress(ScriptArgList* ptArgList, int32 nAr
 }
 
 // An integer argument that is a constant or a variable read in place, and its BRK (decoded at
-// load), read by the shortest route: the value taken, and what running it leaves (the pushed item
-// just above the top, the stop flag of its BRK) written, as QVM_TakeOperandArgument does on the
-// cores. 0 when it does not apply.
+// load), read by the shortest route: the value taken, and the stop flag of its BRK set as the run
+// sets it (the pushed and popped item beyond the top is not written: nothing reads it). 0 when it
+// does not apply.
 static QVM_INLINE int QVM_TakeIntArgument(QVM* ptQVM, uint32 nAddress, int32* pnValue) {
     uint8 eClass = ptQVM->anOperandClass[nAddress];
     uint32 nOperand = (uint32)ptQVM->anOperand[nAddress];
-    uint8 eType = QVM_DATATYPE_INT;
     // The class and the BRK after it in one test.
     uint8 eShape = eClass & (QVM_OPERAND_CLASS_MASK | QVM_OPERAND_BEFORE_BRK);
     if (eShape == (QVM_OPERAND_CLASS_CONSTANT | QVM_OPERAND_BEFORE_BRK)) {
@@ -419,13 +413,10 @@ static QVM_INLINE int QVM_TakeIntArgument(QVM* ptQVM, uint32 nAddress, int32* pn
     } else if (eShape == (QVM_OPERAND_CLASS_IDENTIFIER | QVM_OPERAND_BEFORE_BRK) &&
                nOperand < (uint32)ptQVM->tIdentifierTable.nNextFree && ptQVM->apnDirectInt[nOperand]) {
         memcpy(pnValue, ptQVM->apnDirectInt[nOperand], 4);
-        eType = QVM_DATATYPE_SYMBOL;
     } else {
         return 0;
     }
     if (!QVM_CanRunPush(ptQVM, 1)) return 0;
-    ptQVM->anOperandStack[ptQVM->nVSP - 1] = nOperand;
-    ptQVM->anOperandStackDataType[ptQVM->nSP - 1] = eType;
     ptQVM->isStop = 1;
     return 1;
 }
