@@ -141,14 +141,39 @@ static void DebugConsole_WritePiece(DebugConsole* ptConsole, DebugConsoleLine* p
     StrBuf_Insert(&ptLine->tText, (uint32)ptConsole->nCursorColumn, &ptConsole->tScratch, 0, nLength);
 }
 
+// The line at the cursor row (created when missing and allowed).
+static DebugConsoleLine* DebugConsole_CursorLine(DebugConsole* ptConsole) {
+    if (ptConsole->ptCursorLine && ptConsole->nCursorLineRow == ptConsole->nCursorRow) return ptConsole->ptCursorLine;
+    ptConsole->ptCursorLine = DebugConsole_LineOf(ptConsole, ptConsole->nCursorRow, 1);
+    ptConsole->nCursorLineRow = ptConsole->nCursorRow;
+    return ptConsole->ptCursorLine;
+}
+
+static DebugConsoleLine* DebugConsole_SetCursorLine(DebugConsole* ptConsole, DebugConsoleLine* ptLine) {
+    ptConsole->ptCursorLine = ptLine;
+    ptConsole->nCursorLineRow = ptConsole->nCursorRow;
+    return ptLine;
+}
+
 // The line feed: the next line, or, when the channel may not grow, its oldest line recycled at the
 // end.
-static DebugConsoleLine* DebugConsole_LineFeed(DebugConsole* ptConsole) {
+static DebugConsoleLine* DebugConsole_LineFeed(DebugConsole* ptConsole, DebugConsoleLine* ptLine) {
     ptConsole->nCursorColumn = 0;
-    DebugConsoleLine* ptLine = DebugConsole_LineOf(ptConsole, ptConsole->nCursorRow + 1, 1);
-    if (ptLine) {
+    Node* ptNext = ptLine ? List_Next(&ptLine->tNode) : nullptr;
+    if (ptNext) {
         ptConsole->nCursorRow++;
-        return ptLine;
+        return DebugConsole_SetCursorLine(ptConsole, DebugConsole_LineFromNode(ptNext));
+    }
+    if (ptLine && ptConsole->nCursorRow == ptConsole->nLineCount - 1 && DebugConsole_HasRoom(ptConsole)) {
+        ptConsole->nCursorRow++;
+        return DebugConsole_SetCursorLine(ptConsole, DebugConsole_NewLine(ptConsole));
+    }
+    if (!ptLine) {
+        ptLine = DebugConsole_LineOf(ptConsole, ptConsole->nCursorRow + 1, 1);
+        if (ptLine) {
+            ptConsole->nCursorRow++;
+            return DebugConsole_SetCursorLine(ptConsole, ptLine);
+        }
     }
     Node* ptOldest = List_RemoveHead(&ptConsole->tLines);
     if (!ptOldest) return nullptr;  // a channel of no lines at all
@@ -156,7 +181,7 @@ static DebugConsoleLine* DebugConsole_LineFeed(DebugConsole* ptConsole) {
     ptLine->tText.nLength = 0;
     List_AddTail(&ptConsole->tLines, &ptLine->tNode);
     ptConsole->nCursorRow = ptConsole->nLineCount - 1;
-    return ptLine;
+    return DebugConsole_SetCursorLine(ptConsole, ptLine);
 }
 
 int32 DebugConsole_Print(const char* zText) {
@@ -164,7 +189,7 @@ int32 DebugConsole_Print(const char* zText) {
     if (!ptConsole || !zText) return 0;
     if (ptConsole->pfHook) ptConsole->pfHook(zText, ptConsole->pxHookUser);
     if (ptConsole->nMaxLines == 0) return ptConsole->nCursorColumn;
-    DebugConsoleLine* ptLine = DebugConsole_LineOf(ptConsole, ptConsole->nCursorRow, 1);
+    DebugConsoleLine* ptLine = DebugConsole_CursorLine(ptConsole);
     const char* pcPiece = zText;
     for (const char* pc = zText;; pc++) {
         char c = *pc;
@@ -185,7 +210,7 @@ int32 DebugConsole_Print(const char* zText) {
         } else if (c == '\r') {
             ptConsole->nCursorColumn = 0;
         } else {
-            ptLine = DebugConsole_LineFeed(ptConsole);
+            ptLine = DebugConsole_LineFeed(ptConsole, ptLine);
         }
     }
 }
@@ -214,6 +239,7 @@ void DebugConsole_Clear(int32 nId, int isFree) {
     }
     ptConsole->nCursorColumn = 0;
     ptConsole->nCursorRow = 0;
+    ptConsole->ptCursorLine = nullptr;
 }
 
 int DebugConsole_Exists(int32 nId) { return DebugConsole_Find(nId) != nullptr; }

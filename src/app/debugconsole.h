@@ -31,6 +31,10 @@ struct DebugConsole {
     int32 nCursorColumn;
     int32 nCursorRow;
     char zName[64];
+    // The line at the cursor row, remembered so that printing does not walk the list: valid while
+    // nCursorLineRow equals nCursorRow.
+    DebugConsoleLine* ptCursorLine;
+    int32 nCursorLineRow;
 };
 
 #define DEBUGCONSOLE_MAX_LINES 100  // every channel of the game
