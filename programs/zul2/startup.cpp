@@ -11,6 +11,9 @@
 
 #include "app/flow.h"
 #include "app/handletable.h"
+#include "app/infochannel.h"
+#include "app/telnet.h"
+#include "app/textgrid.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
@@ -37,8 +40,8 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_ROW(Mem_Init, nullptr),
     ENGINEHUB_ROW(WarningLog_Open, nullptr),
     ENGINEHUB_NOT_BUILT("MapFile_Load"),
-    ENGINEHUB_NOT_BUILT("OutputChannel_Init"),
-    ENGINEHUB_NOT_BUILT("NetworkInfo_Init"),
+    ENGINEHUB_ROW(OutputChannel_Init, nullptr),
+    ENGINEHUB_ROW(NetworkInfo_Init, nullptr),
     ENGINEHUB_ROW(File_Init, nullptr),
     ENGINEHUB_NOT_BUILT("RenderMode_Init"),
     ENGINEHUB_NOT_BUILT("Display_Open"),
@@ -47,7 +50,7 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_NOT_BUILT("Texture_Register"),
     ENGINEHUB_NOT_BUILT("FontCache_Init"),
     ENGINEHUB_NOT_BUILT("Network_InitSockLib"),
-    ENGINEHUB_NOT_BUILT("Telnet_OpenChannel"),
+    ENGINEHUB_ROW(Telnet_Init, nullptr),
     ENGINEHUB_NOT_BUILT("SoundDevice_Init"),
     ENGINEHUB_NOT_BUILT("QVertex_RegisterMethods"),
     ENGINEHUB_NOT_BUILT("Keyboard_Init"),
@@ -74,7 +77,7 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_NOT_BUILT("Keyboard_Exit"),
     ENGINEHUB_NOT_BUILT("QVertex_UnregisterMethods"),
     ENGINEHUB_NOT_BUILT("SoundDevice_Exit"),
-    ENGINEHUB_NOT_BUILT("Telnet_Stop"),
+    ENGINEHUB_ROW(Telnet_Exit, nullptr),
     ENGINEHUB_NOT_BUILT("Network_Close"),
     ENGINEHUB_NOT_BUILT("FontCache_Exit"),
     ENGINEHUB_NOT_BUILT("Texture_Unregister"),
@@ -82,7 +85,7 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_ROW(Resource_Exit, nullptr),
     ENGINEHUB_NOT_BUILT("Display_Close"),
     ENGINEHUB_NOT_BUILT("RenderQueue_FreeBuffer"),
-    ENGINEHUB_NOT_BUILT("OutputChannel_Exit"),
+    ENGINEHUB_ROW(OutputChannel_Exit, nullptr),
     ENGINEHUB_ROW(WarningLog_Write, nullptr),
     ENGINEHUB_ROW(File_Exit, nullptr),
     ENGINEHUB_ROW(Mem_Exit, nullptr),
@@ -178,7 +181,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     {"CamTask", EngineHub_NewCamTaskType, EngineHub_DeleteCamTaskType},
     {"GetInput", EngineHub_NewGetInputEvent, EngineHub_DeleteGetInputEvent},
     ENGINEHUB_NOT_BUILT("InputPort_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Sync_RegisterTaskType"),
+    ENGINEHUB_ROW(Sync_RegisterTaskType, Sync_Unregister),
     ENGINEHUB_NOT_BUILT("MenuItem_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MenuItemTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("PushButton_RegisterTaskType"),
@@ -263,7 +266,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("BreakPoint_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("RotateAttachment_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ScriptDebug_RegisterCommands"),
-    ENGINEHUB_NOT_BUILT("TelnetDaemon_RegisterTaskType"),
+    ENGINEHUB_ROW(TelnetDaemon_RegisterTaskType, TelnetDaemon_UnregisterTaskType),
 };
 
 // Startup rows that are not registration hubs of their own.

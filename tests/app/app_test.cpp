@@ -364,9 +364,11 @@ TEST_F(AppLifecycle, NotBuiltRowsOfTheProgramAreListed) {
     int32 nNotBuilt = EngineHub_EnumerateNotBuilt(Startup_apHubs, STARTUP_HUBS, CollectRow, &tRows);
     EXPECT_EQ(nNotBuilt, (int32)tRows.size());
     EXPECT_NE(std::find(tRows.begin(), tRows.end(), "Engine_InitSystems/Crash_Install"), tRows.end());
-    EXPECT_NE(std::find(tRows.begin(), tRows.end(), "Engine_RegisterAllTaskTypes/TelnetDaemon_RegisterTaskType"),
+    EXPECT_NE(std::find(tRows.begin(), tRows.end(), "Engine_RegisterAllTaskTypes/DebugConsoleWindow_RegisterTaskType"),
               tRows.end());
     EXPECT_EQ(std::find(tRows.begin(), tRows.end(), "Engine_RegisterAllTaskTypes/HandleTable_Init"), tRows.end());
+    EXPECT_EQ(std::find(tRows.begin(), tRows.end(), "Engine_RegisterAllTaskTypes/TelnetDaemon_RegisterTaskType"),
+              tRows.end());
 }
 
 // A hub of the test's own: a built row between stubs starts once and stops once; the stubs are

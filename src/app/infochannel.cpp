@@ -1,0 +1,69 @@
+#include "app/infochannel.h"
+
+#include "app/console.h"
+#include "app/debugconsole.h"
+
+static struct {
+    int32 nRenderInfo, nRenderInfoLog;
+    int32 nSoundInfo, nSoundInfoLog;
+    int32 nNetworkInfo, nNetworkInfoLog, nNetworkSendLog, nNetworkReceiveLog;
+} infochannel = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+static void InfoChannel_Free(int32* pnId) {
+    if (*pnId != -1 && DebugConsole_Exists(*pnId)) DebugConsole_DeAlloc(*pnId);
+    *pnId = -1;
+}
+
+void OutputChannel_Init(void) {
+    DebugConsole_Init();
+    Console_Init();
+    infochannel.nRenderInfoLog = DebugConsole_Alloc("RenderInfo Log", DEBUGCONSOLE_MAX_LINES);
+    infochannel.nRenderInfo = DebugConsole_Alloc("RenderInfo", DEBUGCONSOLE_MAX_LINES);
+    SoundInfo_Init();
+}
+
+void OutputChannel_Exit(void) {
+    InfoChannel_Free(&infochannel.nRenderInfoLog);
+    InfoChannel_Free(&infochannel.nRenderInfo);
+    SoundInfo_Exit();
+    NetworkInfo_Exit();
+    Console_FreeLists();
+    DebugConsole_Exit();
+}
+
+int32 RenderInfo_GetInfoId(void) { return infochannel.nRenderInfo; }
+int32 RenderInfo_GetLogId(void) { return infochannel.nRenderInfoLog; }
+
+void SoundInfo_Init(void) {
+    infochannel.nSoundInfoLog = DebugConsole_Alloc("SoundInfo Log", DEBUGCONSOLE_MAX_LINES);
+    infochannel.nSoundInfo = DebugConsole_Alloc("SoundInfo", DEBUGCONSOLE_MAX_LINES);
+}
+
+void SoundInfo_Exit(void) {
+    InfoChannel_Free(&infochannel.nSoundInfoLog);
+    InfoChannel_Free(&infochannel.nSoundInfo);
+}
+
+void SoundInfo_Clear(void) { DebugConsole_Clear(infochannel.nSoundInfo, 0); }
+int32 SoundInfo_GetInfoId(void) { return infochannel.nSoundInfo; }
+int32 SoundInfo_GetLogId(void) { return infochannel.nSoundInfoLog; }
+
+void NetworkInfo_Init(void) {
+    infochannel.nNetworkInfo = DebugConsole_Alloc("NetworkInfo", DEBUGCONSOLE_MAX_LINES);
+    infochannel.nNetworkInfoLog = DebugConsole_Alloc("NetworkInfo Log", DEBUGCONSOLE_MAX_LINES);
+    infochannel.nNetworkSendLog = DebugConsole_Alloc("NetworkInfo Send Log", DEBUGCONSOLE_MAX_LINES);
+    infochannel.nNetworkReceiveLog = DebugConsole_Alloc("NetworkInfo Receive Log", DEBUGCONSOLE_MAX_LINES);
+}
+
+void NetworkInfo_Exit(void) {
+    InfoChannel_Free(&infochannel.nNetworkInfo);
+    InfoChannel_Free(&infochannel.nNetworkInfoLog);
+    InfoChannel_Free(&infochannel.nNetworkSendLog);
+    InfoChannel_Free(&infochannel.nNetworkReceiveLog);
+}
+
+void NetworkInfo_Clear(void) { DebugConsole_Clear(infochannel.nNetworkInfo, 0); }
+int32 NetworkInfo_GetInfoId(void) { return infochannel.nNetworkInfo; }
+int32 NetworkInfo_GetLogId(void) { return infochannel.nNetworkInfoLog; }
+int32 NetworkInfo_GetSendLogId(void) { return infochannel.nNetworkSendLog; }
+int32 NetworkInfo_GetReceiveLogId(void) { return infochannel.nNetworkReceiveLog; }
