@@ -402,9 +402,13 @@ COMMANDS AND REGISTRATION
 ==============================================================================
 */
 
-static ScriptValue* GfxImage_SetRawFileSize(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
-    GfxImage_nRawWidth = Script_GetIntArg(ptArgList, 0);
-    GfxImage_nRawHeight = Script_GetIntArg(ptArgList, 1);
+void GfxImage_SetRawFileSize(int32 nWidth, int32 nHeight) {
+    GfxImage_nRawWidth = nWidth;
+    GfxImage_nRawHeight = nHeight;
+}
+
+static ScriptValue* GfxImage_SetRawFileSizeCommand(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
+    GfxImage_SetRawFileSize(Script_GetIntArg(ptArgList, 0), Script_GetIntArg(ptArgList, 1));
     return ScriptValue_SetInt(ptResult, 0);
 }
 
@@ -416,7 +420,7 @@ void GfxImage_Register(void) {
     Script_RegisterIntConstant("TRANSPARENCY_TRANSPARENTCOLOUR", TRANSPARENCY_TRANSPARENTCOLOUR);
     Script_RegisterIntConstant("TRANSPARENCY_IMAGEALPHA", TRANSPARENCY_IMAGEALPHA);
     Script_RegisterIntConstant("TRANSPARENCY_FIRSTPIXEL", TRANSPARENCY_FIRSTPIXEL);
-    Script_RegisterFunction("SetRawFileSize", GfxImage_SetRawFileSize, nullptr, 2);
+    Script_RegisterFunction("SetRawFileSize", GfxImage_SetRawFileSizeCommand, nullptr, 2);
 }
 
 void GfxImage_Exit(void) {}

@@ -51,6 +51,8 @@ int GfxImage_ReadMemory(GfxImage* ptImage, const void* pxData, int32 nSize, cons
 // with its own alpha: 1 read, 0 not such a file (loading goes on with the other kinds), -1 a
 // sprite file whose frame lies outside its bytes (reported).
 int GfxImage_ReadSprite(GfxImage* ptImage, const void* pxData, int32 nSize, const char* zShortName);
+// The size of raw RGBA dumps (the command SetRawFileSize); -1 by -1 until it is set.
+void GfxImage_SetRawFileSize(int32 nWidth, int32 nHeight);
 // For a paletted image while ConversionMode is Palette4: the first 16 used indices are renumbered
 // 0 to 15 with their palette entries; more than 16 used is reported (and the rest become 0).
 void CheckPalette(GfxImage* ptImage, const char* zFilename);
