@@ -293,7 +293,7 @@ LOADING
 int LoadImage(GfxImage* ptImage, const char* zFilename, int isFlag) {
     (void)isFlag;
     const char* zShortName = Zarvel_ShortName(zFilename);
-    if (Pattern_MatchWildcard(nullptr, nullptr, "*.spr", zFilename, 0)) {
+    if (Pattern_MatchWildcard(nullptr, nullptr, "*.spr", zFilename, 1)) {
         int32 nSize = 0;
         if (void* pxFile = File_Load(zFilename, &nSize)) {
             int nResult = GfxImage_ReadSprite(ptImage, pxFile, nSize, zShortName);

@@ -140,6 +140,27 @@ TEST_F(GrabImageTest, GrabsConvertToThePixelFormats) {
     GfxImage_Free(&tImage);
 }
 
+TEST_F(GrabImageTest, CopyGrabImagePlacesTheRectangleAndKeepsInsideBoth) {
+    GfxImage tFrom, tTo;
+    GfxImage_CreateEmpty(&tFrom, 3, 2, ZARVEL_IMGTYPE_RGB24, nullptr);
+    GfxImage_CreateEmpty(&tTo, 2, 2, ZARVEL_IMGTYPE_RGB24, nullptr);
+    for (int i = 0; i < 18; i++) tFrom.pxBitmap[i] = (uint8)(i + 1);
+    for (int i = 0; i < 6; i++) tFrom.pxAlpha[i] = (uint8)(100 + i);
+    GrabImageRecord tSource, tDestination;
+    memset(&tSource, 0, sizeof(tSource));
+    memset(&tDestination, 0, sizeof(tDestination));
+    tSource.ptImage = &tFrom;
+    tSource.tSourceRect = {1, 0, 3, 2};
+    tDestination.ptImage = &tTo;
+    tDestination.tSourceRect = {1, 1, 3, 3};
+    // Only the source's top left pixel of the rectangle lands inside the destination.
+    zvCopyGrabImage(&tDestination, &tSource);
+    EXPECT_EQ(GfxImage_GetPixelARGB(&tTo, 1, 1), 0x65040506u);
+    EXPECT_EQ(GfxImage_GetPixelARGB(&tTo, 0, 0), 0u);
+    GfxImage_Free(&tFrom);
+    GfxImage_Free(&tTo);
+}
+
 /*
 ==============================================================================
 SPRITE FILES, PICTURES AND OUTLINES THROUGH SCRIPTS
@@ -263,6 +284,8 @@ assert m['count'] == 1 and m['frames'][0]['value'] == 0 and m['frames'][0]['px']
 }
 
 TEST_F(SpriteTest, AnimationDefinitionErrorsAndTheFrameLimit) {
+    // 16,385 pixels of 32 bits make a row longer than a frame record can say.
+    Put("wide.hsi", std::string("mhwanh\0\4\x40\x01\0\1", 12) + std::string(20, '\0') + std::string(16385 * 3, '\1'));
     bool isOk = true;
     std::string zOut = RunZarvel(
         "AddAnimFrame(\"A.tga\", 1);\n"
@@ -274,7 +297,9 @@ TEST_F(SpriteTest, AnimationDefinitionErrorsAndTheFrameLimit) {
         "Debug = 0;\n"
         "while (Debug < 1025) { AddAnimFrame(\"A.tga\", Debug); Debug = Debug + 1; }\n"
         "AddAnimFrame(\"missing.tga\", 1);\n"
-        "EndAnim();\n",
+        "EndAnim();\n"
+        "ConversionMode = ARGB8888;\n"
+        "MakeSprite(\"wide.hsi\", \"wide.spr\");\n",
         &isOk);
     EXPECT_FALSE(isOk);
     for (const char* zError : {"AddAnimFrame(): Animation not declared.", "EndAnim(): Animation not declared.",
@@ -283,9 +308,11 @@ TEST_F(SpriteTest, AnimationDefinitionErrorsAndTheFrameLimit) {
                                "BeginSwappedAnim(): Animations cannot be recursively defined.",
                                "AddAnimFrame(): Animation 'LOCAL:empty.spr' has more than 1024 frames: 'LOCAL:A.tga' not added.",
                                "AddAnimFrame(): Animation 'LOCAL:empty.spr' has more than 1024 frames: 'LOCAL:missing.tga' not added.",
-                               "Total errors: 7"})
+                               "CreateAnim(): A frame of 16385x1 pixels is too large for file 'LOCAL:wide.spr'.",
+                               "Total errors: 8"})
         EXPECT_NE(zOut.find(zError), std::string::npos) << zError << "\n" << zOut.substr(0, 2000);
-    // The 1,024 frames (all the same picture) are written as one stored frame.
+    EXPECT_FALSE(std::filesystem::exists("wide.spr"));
+    // The 1,024 frames are written; without EqualTileCheck equal frames are each stored.
     Check(R"(
 s = read_sprite('empty.spr')
 assert s['count'] == 1024 and s['across'] == 1024, s['count']

@@ -107,6 +107,12 @@ TEST_F(ZvTgaTest, RunLengthPacketsContinueOnTheNextRow) {
                    BGR(0x0000FF);
     Put("rle.tga", tTga.Bytes());
     EXPECT_EQ(Read("LOCAL:rle.tga"), (std::vector<uint32>{R, R, R, R, G, B}));
+    // A packet that runs past the image's last pixel fills the image and stops there.
+    tTga.nWidth = 2;
+    tTga.nHeight = 1;
+    tTga.zPixels = std::string(1, (char)0xFF) + BGR(0x00FF00) + std::string(1, (char)0xFF) + BGR(0x0000FF);
+    Put("long.tga", tTga.Bytes());
+    EXPECT_EQ(Read("LOCAL:long.tga"), (std::vector<uint32>{G, G}));
 }
 
 TEST_F(ZvTgaTest, ColourMapWithAlphaBringsItsOwnAlpha) {

@@ -201,6 +201,13 @@ static void GrabImage_PutHeader(std::vector<uint8>* ptOut, int32 nVersion) {
     ptOut->insert(ptOut->end(), anHeader, anHeader + ZVFILE_HEADER_SIZE);
 }
 
+static void GrabImage_FreeData(GrabImageRecord* ptRecords, int32 nCount) {
+    for (int32 i = 0; i < nCount; i++) {
+        Mem_Free(ptRecords[i].tConvTexture.pxData);
+        ptRecords[i].tConvTexture.pxData = nullptr;
+    }
+}
+
 int GrabImage_CreateAnim(GrabImageRecord* ptRecords, const GrabAnimProperties* ptProps, int32 nArraySize,
                          const char* zTarget) {
     QCHECK(ptProps->nWidth * ptProps->nHeight == nArraySize, "ptProps->nWidth * ptProps->nHeight == nArraySize");
@@ -232,6 +239,15 @@ int GrabImage_CreateAnim(GrabImageRecord* ptRecords, const GrabAnimProperties* p
         }
     }
     int32 nFrames = (int32)anStored.size();
+    // A frame record keeps pitch and sizes in 16 bits: a larger frame cannot be stored.
+    for (int32 i : anStored) {
+        const ConvTexture& tTexture = ptRecords[i].tConvTexture;
+        if (tTexture.nPitch <= 0xFFFF && tTexture.nUsedWidth <= 0xFFFF && tTexture.nUsedHeight <= 0xFFFF) continue;
+        zvError("CreateAnim(): A frame of %dx%d pixels is too large for file '%s'.", (int)tTexture.nUsedWidth,
+                (int)tTexture.nUsedHeight, zTarget);
+        GrabImage_FreeData(ptRecords, nArraySize);
+        return 0;
+    }
     int32 nGraphicType = ptRecords[0].tConvTexture.nGraphicType;
     QCHECK(nGraphicType >= 0, "nGraphicType >= 0");
 
@@ -293,10 +309,7 @@ int GrabImage_CreateAnim(GrabImageRecord* ptRecords, const GrabAnimProperties* p
     if (isPalette)
         WriteROMPalette(&tOut, ptRecords[0].ptImage, Zarvel_nConversionMode, Zarvel_nTransparency,
                         Zarvel_nSemiTransparency, Zarvel_nTransparentColour);
-    for (int32 i = 0; i < nArraySize; i++) {
-        Mem_Free(ptRecords[i].tConvTexture.pxData);
-        ptRecords[i].tConvTexture.pxData = nullptr;
-    }
+    GrabImage_FreeData(ptRecords, nArraySize);
     return ZvFile_WriteTarget(zTarget, tOut.data(), (int32)tOut.size(), "CreateAnim");
 }
 
