@@ -190,6 +190,9 @@ TEST_F(FindPaletteTest, PaletteFilesAndRomBlocksAreWrittenByteForByte) {
 
     // An output mode the block has no form for; and an image without a palette.
     Put("rgb.tga", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\0\1\2\3", 21));
+    // The target is written through a temporary file: a failure keeps the old one.
+    Put("rgb.rom", "old");
+    std::filesystem::last_write_time("rgb.rom", std::filesystem::file_time_type::clock::now() - std::chrono::hours(3));
     zOut = RunZarvel(
         "OutputMode = PC_Software;\n"
         "MakePalette(\"four.hsi\", \"soft.rom\");\n"
@@ -197,7 +200,8 @@ TEST_F(FindPaletteTest, PaletteFilesAndRomBlocksAreWrittenByteForByte) {
         &isOk);
     EXPECT_NE(zOut.find("WriteROMPalette(): Unknown or unsupported output mode."), std::string::npos) << zOut;
     EXPECT_NE(zOut.find("MakeCLUT(): Image 'LOCAL:rgb.tga' is of unsupported type."), std::string::npos) << zOut;
-    EXPECT_FALSE(std::filesystem::exists("rgb.rom"));
+    EXPECT_EQ(Get("rgb.rom"), "old");
+    EXPECT_FALSE(std::filesystem::exists("rgb.rom.zvtmp"));
 
     // A palette file newer than the first image is loaded, and the images are not read.
     auto tNow = std::filesystem::file_time_type::clock::now();
