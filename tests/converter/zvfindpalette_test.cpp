@@ -194,22 +194,29 @@ TEST_F(FindPaletteTest, PaletteFilesAndRomBlocksAreWrittenByteForByte) {
     Put("rgb.rom", "old");
     std::filesystem::last_write_time("rgb.rom", std::filesystem::file_time_type::clock::now() - std::chrono::hours(3));
     zOut = RunZarvel(
+        "ConversionMode = ARGB1555;\n"
+        "MakePalette(\"four.hsi\", \"illegal.rom\");\n"
         "OutputMode = PC_Software;\n"
         "MakePalette(\"four.hsi\", \"soft.rom\");\n"
         "MakePalette(\"rgb.tga\", \"rgb.rom\");\n",
         &isOk);
     EXPECT_NE(zOut.find("WriteROMPalette(): Unknown or unsupported output mode."), std::string::npos) << zOut;
+    // A conversion mode the block has no entries for: the header alone.
+    EXPECT_NE(zOut.find("WriteROMPalette(): Illegal conversion mode."), std::string::npos) << zOut;
+    EXPECT_EQ(Get("illegal.rom"), "VARK" + Le32(3) + Le32(0) + Le32(2));
     EXPECT_NE(zOut.find("MakeCLUT(): Image 'LOCAL:rgb.tga' is of unsupported type."), std::string::npos) << zOut;
     EXPECT_EQ(Get("rgb.rom"), "old");
     EXPECT_FALSE(std::filesystem::exists("rgb.rom.zvtmp"));
 
     // A palette file newer than the first image is loaded, and the images are not read.
+    // (The image is no picture at all: reading it would be an error.)
+    Put("old.hsi", "not a picture");
     auto tNow = std::filesystem::file_time_type::clock::now();
-    std::filesystem::last_write_time("four.hsi", tNow - std::chrono::hours(2));
+    std::filesystem::last_write_time("old.hsi", tNow - std::chrono::hours(2));
     Put("four.pal", PaletteFile({0xFF123456}));
     zOut = RunZarvel(
         "BeginPalette(\"four.pal\", 4);\n"
-        "AddPaletteImage(\"four.hsi\");\n"
+        "AddPaletteImage(\"old.hsi\");\n"
         "EndPalette();\n"
         "RemapImage(\"four.hsi\", \"remapped.tga\");\n",
         &isOk, "-Verbosity=5");
