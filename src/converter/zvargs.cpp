@@ -3,6 +3,7 @@
 // scripts escape names here so that no name can change the statement it stands in.
 #include "converter/zvargs.h"
 
+#include "converter/zvfile.h"
 #include "script/script.h"
 
 int Zarvel_GetNameArg(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32 nSize) {
@@ -10,6 +11,13 @@ int Zarvel_GetNameArg(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32
     if (!Script_IsArgumentValid(ptArgList, nArg)) return 0;
     Script_GetStringArg(ptArgList, nArg, zBuffer, nSize);
     return zBuffer[0] != 0;
+}
+
+int Zarvel_GetSourceAndTarget(ScriptArgList* ptArgList, char* zSource, char* zTarget) {
+    if (!Zarvel_GetNameArg(ptArgList, 0, zSource, ZARVEL_NAME_SIZE) ||
+        !Zarvel_GetNameArg(ptArgList, 1, zTarget, ZARVEL_NAME_SIZE))
+        return 0;
+    return ZvFile_MakeInputPath(zSource) && ZvFile_MakeOutputPath(zTarget);
 }
 
 static ScriptValue* Zarvel_RunNameCommand(ScriptValue* ptResult, void* pxContext, ScriptArgList* ptArgList) {

@@ -19,6 +19,10 @@ int Zarvel_GetNameArg(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32
 // ZARVEL_NAME_SIZE - 1 characters, empty when missing) and runs pfCommand with it.
 typedef void (*ZarvelNameCommand)(const char* zName);
 void Zarvel_RegisterNameCommand(const char* zCommand, ZarvelNameCommand pfCommand);
+// Arguments 0 and 1 of a command as a source (input path) and a target (output path), each into
+// a buffer of ZARVEL_NAME_SIZE bytes; false when either is missing or empty (the command then does
+// nothing) or a path does not fit (reported).
+int Zarvel_GetSourceAndTarget(ScriptArgList* ptArgList, char* zSource, char* zTarget);
 // Appends zText to *pzScript as a script string: in double quotes, with every backslash and
 // double quote escaped, so that any name written into a script arrives as it was and cannot end
 // the string early.

@@ -6,6 +6,10 @@
 
 #include <cstdio>
 
+#include "converter/image/zvfindpalette.h"
+#include "converter/image/zvgrabimage.h"
+#include "converter/image/zvmakeoutline.h"
+#include "converter/image/zvpicture.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvargs.h"
 #include "converter/zvfile.h"
@@ -26,8 +30,7 @@ static void Zarvel_LoadScript(const char* zArgument) {
     if (!zArgument[0]) return;
     char zName[ZVFILE_PATH_SIZE];
     snprintf(zName, sizeof(zName), "%s", zArgument);
-    ZvFile_MakeInputPath(zName);
-    zvExecuteScript(zName);
+    if (ZvFile_MakeInputPath(zName)) zvExecuteScript(zName);
 }
 
 // Starts a program and waits for it; the command line is never given to a shell. One that
@@ -61,6 +64,10 @@ static const ZarvelModule Zarvel_atModule[] = {
     {ZvFile_Register, ZvFile_Exit},
     {GfxImage_Register, GfxImage_Exit},
     {ZvScriptComp_Register, ZvScriptComp_Exit},
+    {FindPalette_Register, FindPalette_Exit},
+    {GrabImage_Register, GrabImage_Exit},
+    {MakeOutline_Register, MakeOutline_Exit},
+    {Picture_Register, Picture_Exit},
 };
 
 #define ZARVEL_MODULE_COUNT ((int32)(sizeof(Zarvel_atModule) / sizeof(Zarvel_atModule[0])))

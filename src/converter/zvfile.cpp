@@ -13,6 +13,7 @@
 #include "base/file.h"
 #include "base/qstring.h"
 #include "converter/zarvelapi.h"
+#include "converter/zvreport.h"
 #include "converter/zvsettings.h"
 #include "platform/hostfs/hostfs.h"
 #include "script/script.h"
@@ -77,33 +78,41 @@ static bool ZvFile_BeginsWith(const char* zName, const char* zPrefix) {
     return zPrefix[0] && strncmp(zName, zPrefix, strlen(zPrefix)) == 0;
 }
 
-// zName becomes "LOCAL:" + zPath + zName, the path left out when isWithPath is false. The
-// result is cut to the buffer.
-static void ZvFile_Prefix(char* zName, const char* zPath, bool isWithPath) {
+// zName becomes "LOCAL:" + zPath + zName, the path left out when isWithPath is false. A result
+// that does not fit the buffer is refused, and the name emptied: a path cut short could name
+// another file, and an empty one opens nothing.
+static int ZvFile_Prefix(char* zName, const char* zPath, bool isWithPath) {
     char zResult[ZVFILE_PATH_SIZE];
-    snprintf(zResult, sizeof(zResult), "%s%s%s", ZVFILE_DEVICE, isWithPath ? zPath : "", zName);
-    memcpy(zName, zResult, strlen(zResult) + 1);
+    const char* zWith = isWithPath ? zPath : "";
+    int nLength = snprintf(zResult, sizeof(zResult), "%s%s%s", ZVFILE_DEVICE, zWith, zName);
+    if (nLength < 0 || nLength >= (int)sizeof(zResult)) {
+        zvError("Path too long (more than %d characters): '%s%s'.", ZVFILE_PATH_SIZE - 1, zWith, zName);
+        zName[0] = 0;
+        return 0;
+    }
+    memcpy(zName, zResult, (size_t)nLength + 1);
+    return 1;
 }
 
-void ZvFile_MakeInputPath(char* zName) {
+int ZvFile_MakeInputPath(char* zName) {
     ZvFile_NormalizePath(ZvFile_zInputPath);
     ZvFile_NormalizePath(ZvFile_zOutputPath);
     bool isWithPath = ZvFile_zInputPath[0] && !ZvFile_BeginsWith(zName, ZvFile_zInputPath) &&
                       !ZvFile_BeginsWith(zName, ZvFile_zOutputPath);
-    ZvFile_Prefix(zName, ZvFile_zInputPath, isWithPath);
+    return ZvFile_Prefix(zName, ZvFile_zInputPath, isWithPath);
 }
 
-void ZvFile_MakeOutputPath(char* zName) {
+int ZvFile_MakeOutputPath(char* zName) {
     ZvFile_NormalizePath(ZvFile_zInputPath);
     ZvFile_NormalizePath(ZvFile_zOutputPath);
     bool isWithPath = ZvFile_zOutputPath[0] && !ZvFile_BeginsWith(zName, ZvFile_zOutputPath) &&
                       !ZvFile_BeginsWith(zName, ZvFile_zInputPath);
-    ZvFile_Prefix(zName, ZvFile_zOutputPath, isWithPath);
+    return ZvFile_Prefix(zName, ZvFile_zOutputPath, isWithPath);
 }
 
-void ZvFile_MakeTempPath(char* zName) {
+int ZvFile_MakeTempPath(char* zName) {
     ZvFile_NormalizePath(ZvFile_zTempPath);
-    ZvFile_Prefix(zName, ZvFile_zTempPath, true);
+    return ZvFile_Prefix(zName, ZvFile_zTempPath, true);
 }
 
 /*
@@ -180,10 +189,14 @@ void ZvFile_SetTextureAttribute(ZvTextureAttribute* ptAttribute, const char* zFi
     ptAttribute->nFlags = 0;
     ptAttribute->nScaleFactor = Zarvel_nTextureScaleFactor;
     ptAttribute->nConversionMode = Zarvel_nConversionMode;
-    memcpy(zTemp, zFilename, strlen(zFilename) + 1);
+    // Only the file's own name counts: a folder called "address" must not make every texture in
+    // it additive. Within the name a word counts anywhere: "subway" counts as "sub".
+    const char* zBase = zFilename;
+    for (const char* p = zFilename; *p; p++)
+        if (*p == '/' || *p == '\\' || *p == ':') zBase = p + 1;
+    memcpy(zTemp, zBase, strlen(zBase) + 1);
     for (char* p = zTemp; *p; p++)
         if (*p >= 'A' && *p <= 'Z') *p = (char)(*p - 'A' + 'a');
-    // The tests look anywhere in the name, folders included: "subway" counts as "sub".
     if (const char* zScale = strstr(zTemp, "scale")) {
         int32 nScale = 0;
         if (String_ReadDecimal(zScale + 5, nullptr, &nScale)) ptAttribute->nScaleFactor = nScale;
@@ -225,6 +238,20 @@ int ZvFile_CloseTarget(ZvTarget* ptTarget, int isComplete) {
     if (isComplete && zHostTemp[0] && zHostTarget[0] && HostFs_Rename(zHostTemp, zHostTarget)) return 1;
     if (zHostTemp[0]) HostFs_Remove(zHostTemp);
     return 0;
+}
+
+int ZvFile_WriteTarget(const char* zTarget, const void* pxData, int32 nSize, const char* zCommand) {
+    ZvTarget tTarget;
+    if (!ZvFile_OpenTarget(&tTarget, zTarget)) {
+        zvError("%s(): Failed to open file '%s' for writing.", zCommand, zTarget);
+        return 0;
+    }
+    int isWritten = File_Write(tTarget.ptFile, pxData, nSize) == 1;
+    if (!ZvFile_CloseTarget(&tTarget, isWritten)) {
+        zvError("%s(): Failed to write file '%s'.", zCommand, zTarget);
+        return 0;
+    }
+    return 1;
 }
 
 /*

@@ -56,12 +56,13 @@ char* ZvFile_GetTempPathBuffer(void);
 // ":" (or the buffer of ZVFILE_PATH_SIZE bytes is full).
 void ZvFile_NormalizePath(char* zPath);
 // In place on a buffer of ZVFILE_PATH_SIZE bytes: "LOCAL:" + input path + name, the input path
-// left out when it is empty or the name already begins with the input or output path.
-void ZvFile_MakeInputPath(char* zName);
+// left out when it is empty or the name already begins with the input or output path. A result
+// longer than the buffer holds is reported and the name emptied; the result is then 0, else 1.
+int ZvFile_MakeInputPath(char* zName);
 // The same with the output path (and the input path as the one that also counts as present).
-void ZvFile_MakeOutputPath(char* zName);
+int ZvFile_MakeOutputPath(char* zName);
 // "LOCAL:" + temporary path + name, always.
-void ZvFile_MakeTempPath(char* zName);
+int ZvFile_MakeTempPath(char* zName);
 
 // ---- up-to-date check
 // True when the target need not be made: "none" was given, or the override and the check are
@@ -77,7 +78,7 @@ int ZvFile_WaitOpen(const char* zName);
 // The whole file (free with File_Free), or null.
 void* ZvFile_WaitLoad(const char* zName, int32* pnSize);
 
-// ---- texture attributes from a file name
+// ---- texture attributes from a file name (its own name, not its folders)
 void ZvFile_SetTextureAttribute(ZvTextureAttribute* ptAttribute, const char* zFilename);
 
 // ---- targets
@@ -86,6 +87,11 @@ File* ZvFile_OpenTarget(ZvTarget* ptTarget, const char* zTarget);
 // Closes the temporary file; when isComplete it replaces the target, else it is removed and the
 // target stays as it was. True when the target was replaced.
 int ZvFile_CloseTarget(ZvTarget* ptTarget, int isComplete);
+
+// Writes nSize bytes as the whole target through a temporary file. Failures are reported as
+// "<zCommand>(): Failed to open file '<target>' for writing." or "... Failed to write file ...";
+// true when the target was replaced.
+int ZvFile_WriteTarget(const char* zTarget, const void* pxData, int32 nSize, const char* zCommand);
 
 // Module start (path options, up-to-date state) and end.
 void ZvFile_Register(void);

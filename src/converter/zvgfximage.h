@@ -1,6 +1,8 @@
 // The converter's in-memory image: RGB24 (three bytes a pixel) or paletted (one index byte a
 // pixel and 256 palette entries), each with one alpha byte a pixel, rows top to bottom without
-// padding. Every converter that reads pictures loads them into this record.
+// padding. Every converter that reads pictures loads them into this record: engine sprite
+// files ("*.spr"), Targa files (".tga" or ".TGA" in the name), then by content IFF ILBM, HSI
+// raw and raw RGBA dumps of the size SetRawFileSize gave.
 #pragma once
 
 #include "base/qtypes.h"
@@ -41,6 +43,19 @@ void GfxImage_Free(GfxImage* ptImage);
 // Clears the record and loads the file; true on success. A failure has been reported.
 int GfxImage_LoadWithAlpha(GfxImage* ptImage, const char* zFilename);
 int LoadImage(GfxImage* ptImage, const char* zFilename, int isFlag);
+// Reads an image from file bytes by content alone (IFF ILBM, HSI raw, else a raw RGBA dump of
+// the SetRawFileSize size), as the loader does for a name that is neither sprite nor Targa.
+// zFilename names the file in messages. True on success; a failure has been reported.
+int GfxImage_ReadMemory(GfxImage* ptImage, const void* pxData, int32 nSize, const char* zFilename);
+// The first frame of an engine sprite file (version 9, or the old version 7) as an RGB24 image
+// with its own alpha: 1 read, 0 not such a file (loading goes on with the other kinds), -1 a
+// sprite file whose frame lies outside its bytes (reported).
+int GfxImage_ReadSprite(GfxImage* ptImage, const void* pxData, int32 nSize, const char* zShortName);
+// The size of raw RGBA dumps (the command SetRawFileSize); -1 by -1 until it is set.
+void GfxImage_SetRawFileSize(int32 nWidth, int32 nHeight);
+// For a paletted image while ConversionMode is Palette4: the first 16 used indices are renumbered
+// 0 to 15 with their palette entries; more than 16 used is reported (and the rest become 0).
+void CheckPalette(GfxImage* ptImage, const char* zFilename);
 // Makes the alpha plane from the transparency settings (Transparency, TransparentColour,
 // TransparencySource) for an image whose file brought none.
 void GfxImage_CreateAlphaChannel(GfxImage* ptImage);

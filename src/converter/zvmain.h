@@ -28,10 +28,12 @@
 // reset in between. Unloading runs Zarvel_ExitModules: the modules end in the reverse order,
 // then the engine services.
 //
-// Layering: the modules that do the work (zvfile, zvgfximage, zvtga, zvscriptcomp and the
-// converters to come) include only the small headers zvreport.h, zvsettings.h and zvargs.h and
-// each other's; the command line (zvcommandline), the command table and this hub include them,
-// never the other way round. Everything runs on the caller's thread.
+// Layering: the modules that do the work (zvfile, zvgfximage, zvtga, zvscriptcomp, the image
+// converter in image/ (palettes, grabbing and sprite files, pictures, outlines), the PC pixel
+// formats in texture/ and the converters to come) include only the small headers zvreport.h,
+// zvsettings.h and zvargs.h and each other's; the command line (zvcommandline), the command
+// table and this hub include them, never the other way round. Everything runs on the caller's
+// thread.
 #pragma once
 
 #define ZARVEL_LOGFILE "zarvel.log"

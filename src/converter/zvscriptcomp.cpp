@@ -62,8 +62,7 @@ static void ZvScriptComp_Compile(const char* zSource) {
 void ZvScriptComp_CompileScript(const char* zName) {
     char zSource[ZVFILE_PATH_SIZE];
     snprintf(zSource, sizeof(zSource), "%s", zName ? zName : "");
-    ZvFile_MakeInputPath(zSource);
-    ZvScriptComp_Compile(zSource);
+    if (ZvFile_MakeInputPath(zSource)) ZvScriptComp_Compile(zSource);
 }
 
 // Every source in the folder is compiled, every subfolder walked; a failed script does not
@@ -81,8 +80,7 @@ static void ZvScriptComp_WalkEntry(const FileDirEntry* ptEntry, void* pxContext)
 void ZvScriptComp_CompileScriptsRecursive(const char* zFolder) {
     char zPath[ZVFILE_PATH_SIZE];
     snprintf(zPath, sizeof(zPath), "%s", zFolder ? zFolder : "");
-    ZvFile_MakeInputPath(zPath);
-    File_DirList(zPath, ZvScriptComp_WalkEntry, nullptr);
+    if (ZvFile_MakeInputPath(zPath)) File_DirList(zPath, ZvScriptComp_WalkEntry, nullptr);
 }
 
 void ZvScriptComp_Register(void) {

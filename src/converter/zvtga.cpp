@@ -355,17 +355,7 @@ int zvWriteTGA(const char* zFilename, const GfxImage* ptImage) {
             tOut.insert(tOut.end(), pnRow, pnRow + nWidth);
         }
     }
-    ZvTarget tTarget;
-    if (!ZvFile_OpenTarget(&tTarget, zFilename)) {
-        zvError("zvWriteTGA(): Failed to open file '%s' for writing.", zFilename);
-        return 0;
-    }
-    int isWritten = File_Write(tTarget.ptFile, tOut.data(), (int32)tOut.size()) == 1;
-    if (!ZvFile_CloseTarget(&tTarget, isWritten)) {
-        zvError("zvWriteTGA(): Failed to write file '%s'.", zFilename);
-        return 0;
-    }
-    return 1;
+    return ZvFile_WriteTarget(zFilename, tOut.data(), (int32)tOut.size(), "zvWriteTGA");
 }
 
 int ZvTga_Write(const char* zFilename, const GfxImage* ptImage) {
@@ -399,8 +389,7 @@ void ZvTga_MakeTGA(const char* zSourceName, const char* zTargetName) {
     char zSource[ZVFILE_PATH_SIZE], zTarget[ZVFILE_PATH_SIZE];
     snprintf(zSource, sizeof(zSource), "%s", zSourceName);
     snprintf(zTarget, sizeof(zTarget), "%s", zTargetName);
-    ZvFile_MakeInputPath(zSource);
-    ZvFile_MakeOutputPath(zTarget);
+    if (!ZvFile_MakeInputPath(zSource) || !ZvFile_MakeOutputPath(zTarget)) return;
     if (!ZvTga_Convert(zSource, zTarget)) zvError("MakeTGA(): Failed to load image: '%s'.", Zarvel_ShortName(zSource));
 }
 
@@ -434,7 +423,7 @@ static void ZvTga_WalkEntry(const FileDirEntry* ptEntry, void* pxContext) {
     if (zDot && (!zSlash || zDot > zSlash)) *zDot = 0;
     size_t nLength = strlen(zTarget);
     snprintf(zTarget + nLength, sizeof(zTarget) - nLength, ".tga");
-    ZvFile_MakeOutputPath(zTarget);
+    if (!ZvFile_MakeOutputPath(zTarget)) return;
     // A file that does not load is passed over: the walk meets every kind of file.
     ZvTga_Convert(ptEntry->zFilename, zTarget);
 }
@@ -447,7 +436,7 @@ void ZvTga_MakeTGARecursive(const char* zWildcard) {
     char zPattern[TGA_MAX_PATTERN];
     snprintf(zPattern, sizeof(zPattern), "%s", zWildcard);
     char zFolder[ZVFILE_PATH_SIZE] = ".";
-    ZvFile_MakeInputPath(zFolder);
+    if (!ZvFile_MakeInputPath(zFolder)) return;
     ZvTgaWalk tWalk = {zPattern};
     File_DirList(zFolder, ZvTga_WalkEntry, &tWalk);
 }

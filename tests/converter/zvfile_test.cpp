@@ -87,6 +87,32 @@ TEST_F(ZvFileTest, PathsIgnoreNullAreCutAndReadBackNormalised) {
     EXPECT_STREQ(ZvFile_GetTempPathBuffer(), "c:/tmp/");
 }
 
+TEST_F(ZvFileTest, OverLongPathsAreRefusedNotCut) {
+    // Path and name fit alone but not together: cutting would name another file.
+    zvSetInputPath(std::string(300, 'i').c_str());
+    zvSetOutputPath(std::string(300, 'o').c_str());
+    std::string zLong(250, 'n');
+    for (int nRule = 0; nRule < 3; nRule++) {
+        char zName[ZVFILE_PATH_SIZE];
+        snprintf(zName, sizeof(zName), "%s", zLong.c_str());
+        int isMade = nRule == 0 ? ZvFile_MakeInputPath(zName) : nRule == 1 ? ZvFile_MakeOutputPath(zName) : 1;
+        if (nRule == 2) {
+            zvSetTempPath(std::string(300, 't').c_str());
+            isMade = ZvFile_MakeTempPath(zName);
+        }
+        EXPECT_FALSE(isMade) << nRule;
+        EXPECT_STREQ(zName, "") << nRule;
+    }
+    ASSERT_EQ(Errors().size(), 3u);
+    EXPECT_EQ(Errors()[0].rfind("Path too long (more than 511 characters): 'iii", 0), 0u) << Errors()[0];
+    // A name that just fits is made.
+    zvSetInputPath("");
+    char zFits[ZVFILE_PATH_SIZE];
+    snprintf(zFits, sizeof(zFits), "%s", std::string(505, 'f').c_str());
+    EXPECT_TRUE(ZvFile_MakeInputPath(zFits));
+    EXPECT_EQ(strlen(zFits), 511u);
+}
+
 TEST_F(ZvFileTest, UpToDateComparesFileTimesAndRemembersTheLastPair) {
     Put("src.tga", "s");
     Put("dst.tex", "t");
@@ -122,7 +148,10 @@ TEST_F(ZvFileTest, TextureAttributesComeFromTheName) {
         {"subway.tga", ZVFILE_ATTRIBUTE_SUB, 5, ZARVEL_FORMAT_ARGB1555},
         {"Glass_ARGB8888_MUL.tga", ZVFILE_ATTRIBUTE_MUL, 5, ZARVEL_FORMAT_ARGB8888},
         {"scale/plain.tga", 0, 5, ZARVEL_FORMAT_ARGB1555},
-        {"additive/sub_Scale12.tga", ZVFILE_ATTRIBUTE_ADD | ZVFILE_ATTRIBUTE_SUB, 12, ZARVEL_FORMAT_ARGB1555},
+        {"additive/sub_Scale12.tga", ZVFILE_ATTRIBUTE_SUB, 12, ZARVEL_FORMAT_ARGB1555},
+        // Only the file's own name counts: folder names carry no attribute words.
+        {"LOCAL:address/mult_argb8888/wall.tga", 0, 5, ZARVEL_FORMAT_ARGB1555},
+        {"art\\subway\\add_mul.tga", ZVFILE_ATTRIBUTE_ADD | ZVFILE_ATTRIBUTE_MUL, 5, ZARVEL_FORMAT_ARGB1555},
     };
     for (const Case& tCase : atCase) {
         ZvTextureAttribute tAttribute;

@@ -11,6 +11,7 @@
 #include "converter/zvgfximage.h"
 #include "converter/zvsettings.h"
 #include "converter_fixture.h"
+#include "converter_tools.h"
 
 namespace {
 
@@ -106,6 +107,12 @@ TEST_F(ZvTgaTest, RunLengthPacketsContinueOnTheNextRow) {
                    BGR(0x0000FF);
     Put("rle.tga", tTga.Bytes());
     EXPECT_EQ(Read("LOCAL:rle.tga"), (std::vector<uint32>{R, R, R, R, G, B}));
+    // A packet that runs past the image's last pixel fills the image and stops there.
+    tTga.nWidth = 2;
+    tTga.nHeight = 1;
+    tTga.zPixels = std::string(1, (char)0xFF) + BGR(0x00FF00) + std::string(1, (char)0xFF) + BGR(0x0000FF);
+    Put("long.tga", tTga.Bytes());
+    EXPECT_EQ(Read("LOCAL:long.tga"), (std::vector<uint32>{G, G}));
 }
 
 TEST_F(ZvTgaTest, ColourMapWithAlphaBringsItsOwnAlpha) {
@@ -286,57 +293,6 @@ TEST_F(ZvTgaTest, MakeTGARecursiveConvertsMatchingFilesOfEveryFolder) {
 AGAINST AN INDEPENDENT READER AND WRITER
 ==============================================================================
 */
-
-// Runs a command; its standard output (and error).
-std::string RunCommand(const std::string& zCommand, bool* pisOk) {
-    FILE* ptPipe = popen(zCommand.c_str(), "r");
-    std::string zOut;
-    if (!ptPipe) {
-        *pisOk = false;
-        return zOut;
-    }
-    char aBuffer[4096];
-    size_t nRead;
-    while ((nRead = fread(aBuffer, 1, sizeof(aBuffer), ptPipe)) > 0) zOut.append(aBuffer, nRead);
-    *pisOk = pclose(ptPipe) == 0;
-    return zOut;
-}
-
-// Runs Debian's Python with its imaging library.
-std::string RunPython(const std::string& zProgram, bool* pisOk) {
-    return RunCommand("/usr/bin/python3 -c '" + zProgram + "' 2>&1", pisOk);
-}
-
-// Reads a picture with ImageMagick; its pixels as "aarrggbb" words (rows top to bottom).
-std::string ReadWithImageMagick(const std::string& zPath, bool* pisOk) {
-    std::string zOut = RunCommand("/usr/bin/convert " + zPath + " -auto-orient -depth 8 txt:- 2>&1", pisOk);
-    std::istringstream tLines(zOut);
-    std::string zLine, zPixels;
-    while (std::getline(tLines, zLine)) {
-        unsigned nX, nY, nR, nG, nB, nA;
-        if (sscanf(zLine.c_str(), "%u,%u: (%u,%u,%u,%u)", &nX, &nY, &nR, &nG, &nB, &nA) != 6) continue;
-        char aText[16];
-        snprintf(aText, sizeof(aText), "%s%02x%02x%02x%02x", zPixels.empty() ? "" : " ", nA, nR, nG, nB);
-        zPixels += aText;
-    }
-    return zPixels.empty() ? zOut : zPixels;
-}
-
-const char* const PIL_DUMP =
-    "import sys\nfrom PIL import Image\n"
-    "def dump(n):\n"
-    "    im = Image.open(n).convert(\"RGBA\")\n"
-    "    print(\" \".join(\"%02x%02x%02x%02x\" % (p[3], p[0], p[1], p[2]) for p in im.getdata()))\n";
-
-std::string Hex(const std::vector<uint32>& tPixels) {
-    std::string z;
-    char aText[16];
-    for (uint32 n : tPixels) {
-        snprintf(aText, sizeof(aText), "%s%08x", z.empty() ? "" : " ", (unsigned)n);
-        z += aText;
-    }
-    return z;
-}
 
 TEST_F(ZvTgaTest, FilesOfAnIndependentWriterReadAlike) {
     // Each kind written by the imaging library; its own reading of the file is the expectation.
