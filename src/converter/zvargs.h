@@ -20,6 +20,6 @@ int Zarvel_GetNameArg(ScriptArgList* ptArgList, int32 nArg, char* zBuffer, int32
 typedef void (*ZarvelNameCommand)(const char* zName);
 void Zarvel_RegisterNameCommand(const char* zCommand, ZarvelNameCommand pfCommand);
 // Appends zText to *pzScript as a script string: in double quotes, with every backslash and
-// double quote escaped, so that any name written into a script arrives as it was and cannot end
-// the string early.
+// double quote escaped and line ends written as "\n" and "\r", so that any name written into a
+// script arrives as it was and cannot end the string or the line early.
 void Zarvel_AppendScriptString(std::string* pzScript, const char* zText);

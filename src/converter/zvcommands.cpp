@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "converter/resource/makeresource.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvargs.h"
 #include "converter/zvfile.h"
@@ -61,6 +62,7 @@ static const ZarvelModule Zarvel_atModule[] = {
     {ZvFile_Register, ZvFile_Exit},
     {GfxImage_Register, GfxImage_Exit},
     {ZvScriptComp_Register, ZvScriptComp_Exit},
+    {MakeResource_RegisterCommands, MakeResource_Exit},
 };
 
 #define ZARVEL_MODULE_COUNT ((int32)(sizeof(Zarvel_atModule) / sizeof(Zarvel_atModule[0])))
