@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "converter/resource/makeresource.h"
+#include "converter/sound/soundconverter.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvargs.h"
 #include "converter/zvfile.h"
@@ -63,6 +64,7 @@ static const ZarvelModule Zarvel_atModule[] = {
     {GfxImage_Register, GfxImage_Exit},
     {ZvScriptComp_Register, ZvScriptComp_Exit},
     {MakeResource_RegisterCommands, MakeResource_Exit},
+    {SoundConverter_RegisterCommands, SoundConverter_Exit},
 };
 
 #define ZARVEL_MODULE_COUNT ((int32)(sizeof(Zarvel_atModule) / sizeof(Zarvel_atModule[0])))

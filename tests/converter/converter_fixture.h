@@ -71,6 +71,18 @@ protected:
         return tOut.str();
     }
 
+    // Runs a converter script of that text from a file in the working folder.
+    static void RunScript(const std::string& zScript) {
+        Put("run.qsc", zScript);
+        zvExecuteScript("LOCAL:run.qsc");
+    }
+    // Every error reported so far, one line each.
+    static std::string JoinedErrors() {
+        std::string z;
+        for (const std::string& zError : Errors()) z += zError + "\n";
+        return z;
+    }
+
     std::filesystem::path zOld;
     std::string zDir;
     std::unique_ptr<ErrorCapture> ptCapture;

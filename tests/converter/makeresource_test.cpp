@@ -12,18 +12,7 @@
 
 namespace {
 
-class MakeResourceTest : public ConverterTest {
-protected:
-    void Run(const std::string& zScript) {
-        Put("make.qsc", zScript);
-        zvExecuteScript("LOCAL:make.qsc");
-    }
-    std::string Joined() const {
-        std::string z;
-        for (const std::string& zError : Errors()) z += zError + "\n";
-        return z;
-    }
-};
+using MakeResourceTest = ConverterTest;
 
 // Offset of a loaded entry's data inside its loaded pack.
 static ptrdiff_t OffsetIn(const void* pxPack, const char* zEntry) {
@@ -34,13 +23,13 @@ static ptrdiff_t OffsetIn(const void* pxPack, const char* zEntry) {
 TEST_F(MakeResourceTest, PackIsLoadedEntryByEntryByTheResourceManager) {
     Put("data/a.txt", "alpha");
     Put("data/sub/b.bin", std::string("\0\1\2\3\4", 5));
-    Run("BeginResource(\"pack.res\");\n"
+    RunScript("BeginResource(\"pack.res\");\n"
         "AddResource(\"data/a.txt\", \"TEXT:a.txt\");\n"
         "AddResource(\"data/sub/b.bin\", \"TEXT:sub/b.bin\", 64);\n"
         "AddStringResource(\"STRING:HELLO\", \"Hello, world\");\n"
         "AddDirectoryResource(\"TEXT:\");\n"
         "EndResource();\n");
-    ASSERT_EQ(zvGetNumberOfErrors(), 0) << Joined();
+    ASSERT_EQ(zvGetNumberOfErrors(), 0) << JoinedErrors();
     EXPECT_NE(Messages().find("Created resource file 'pack.res'\n"), std::string::npos);
 
     int32 nSize = 0;
@@ -61,7 +50,7 @@ TEST_F(MakeResourceTest, PackIsLoadedEntryByEntryByTheResourceManager) {
 TEST_F(MakeResourceTest, NestedPackIsCopiedAndListedWithItsEntries) {
     Put("a.txt", "alpha");
     Put("b.txt", "beta!");
-    Run("BeginResource(\"inner.res\");\n"
+    RunScript("BeginResource(\"inner.res\");\n"
         "AddResource(\"a.txt\", \"IN:a\");\n"
         "EndResource();\n"
         "BeginResource(\"outer.res\");\n"
@@ -72,7 +61,7 @@ TEST_F(MakeResourceTest, NestedPackIsCopiedAndListedWithItsEntries) {
         "AddDirectoryResource(\"OUT:\");\n"
         "EndResource();\n"
         "DumpResource(\"outer.res\");\n");
-    ASSERT_EQ(zvGetNumberOfErrors(), 0) << Joined();
+    ASSERT_EQ(zvGetNumberOfErrors(), 0) << JoinedErrors();
     std::string zInner = Get("inner.res"), zOuter = Get("outer.res");
     size_t nAt = Messages().find("Resource file 'outer.res', alignment: 4, size: " + std::to_string(zOuter.size()));
     ASSERT_NE(nAt, std::string::npos) << Messages();
@@ -103,7 +92,7 @@ TEST_F(MakeResourceTest, NestedPackIsCopiedAndListedWithItsEntries) {
 TEST_F(MakeResourceTest, ExtractedPackRebuildsToTheSameBytes) {
     Put("a.txt", "alpha");
     Put("deep/b.bin", std::string(1000, 'x'));
-    Run("BeginResource(\"pack.res\");\n"
+    RunScript("BeginResource(\"pack.res\");\n"
         "AddResource(\"a.txt\", \"a.txt\");\n"
         "AddResource(\"deep/b.bin\", \"GAME:deep/b.bin\");\n"
         "AddStringResource(\"S:q\", \"say \\\"hi\\\" \\\\ now\\r\\n\");\n"
@@ -111,7 +100,7 @@ TEST_F(MakeResourceTest, ExtractedPackRebuildsToTheSameBytes) {
         "EndResource();\n"
         "OutputPath = \"out\";\n"
         "ExtractResource(\"pack.res\");\n");
-    ASSERT_EQ(zvGetNumberOfErrors(), 0) << Joined();
+    ASSERT_EQ(zvGetNumberOfErrors(), 0) << JoinedErrors();
     EXPECT_EQ(Get("out/a.txt"), "alpha");
     EXPECT_EQ(Get("out/deep/b.bin"), std::string(1000, 'x'));
     EXPECT_EQ(Get("out/pack.qsc"),
@@ -121,14 +110,14 @@ TEST_F(MakeResourceTest, ExtractedPackRebuildsToTheSameBytes) {
               "AddStringResource(\"S:q\", \"say \\\"hi\\\" \\\\ now\\r\\n\");\r\n"
               "AddDirectoryResource(\"GAME:\");\r\n"
               "EndResource();\r\n");
-    Run("InputPath = \"out\";\nOutputPath = \"out\";\nLoadScript(\"pack.qsc\");\n");
-    ASSERT_EQ(zvGetNumberOfErrors(), 0) << Joined();
+    RunScript("InputPath = \"out\";\nOutputPath = \"out\";\nLoadScript(\"pack.qsc\");\n");
+    ASSERT_EQ(zvGetNumberOfErrors(), 0) << JoinedErrors();
     EXPECT_EQ(Get("out/pack.res"), Get("pack.res"));
 }
 
 TEST_F(MakeResourceTest, ExtractRefusesNamesThatLeaveTheOutputFolder) {
     Put("a.txt", "alpha");
-    Run("BeginResource(\"pack.res\");\n"
+    RunScript("BeginResource(\"pack.res\");\n"
         "AddResource(\"a.txt\", \"../escaped.txt\");\n"
         "AddResource(\"a.txt\", \"X:sub/../../escaped2.txt\");\n"
         "AddResource(\"a.txt\", \"/tmp/abs.txt\");\n"
@@ -138,7 +127,7 @@ TEST_F(MakeResourceTest, ExtractRefusesNamesThatLeaveTheOutputFolder) {
         "EndResource();\n"
         "OutputPath = \"out/inner\";\n"
         "ExtractResource(\"pack.res\");\n");
-    ASSERT_EQ(Errors().size(), 5u) << Joined();
+    ASSERT_EQ(Errors().size(), 5u) << JoinedErrors();
     for (const std::string& zError : Errors()) EXPECT_NE(zError.find("leaves the output folder"), std::string::npos);
     EXPECT_EQ(Get("out/inner/ok..txt"), "alpha");
     EXPECT_FALSE(std::filesystem::exists("out/escaped.txt"));
@@ -153,7 +142,7 @@ TEST_F(MakeResourceTest, ExtractRefusesNamesThatLeaveTheOutputFolder) {
 
 TEST_F(MakeResourceTest, AlignmentsDebugContainersAndApostrophes) {
     Put("a.txt", "alpha");
-    Run("Verbosity = 1;\n"
+    RunScript("Verbosity = 1;\n"
         "BeginResource(\"pack.res\");\n"
         "AddResource(\"a.txt\", \"three\", 3);\n"
         "AddResource(\"a.txt\", \"zero\", 0);\n"
@@ -170,7 +159,7 @@ TEST_F(MakeResourceTest, AlignmentsDebugContainersAndApostrophes) {
         "EndResource();\n"
         "DumpResource(\"pack.res\");\n"
         "DumpResource(\"pack2.res\");\n");
-    ASSERT_EQ(zvGetNumberOfErrors(), 0) << Joined();
+    ASSERT_EQ(zvGetNumberOfErrors(), 0) << JoinedErrors();
     EXPECT_EQ(Messages(),
               "Resource file 'pack.res', alignment: 32, size: " + std::to_string(Get("pack.res").size()) +
                   "\n{\n"
@@ -196,7 +185,7 @@ TEST_F(MakeResourceTest, RefusalsAreReportedAndEndCallbacksStillRun) {
     nEnds = 0;
     MakeResource_AddEndResourceCallback([](void* px) { *(int*)px += 1; }, &nEnds);
     Put("a.txt", "alpha");
-    Run("EndResource();\n"
+    RunScript("EndResource();\n"
         "AddResource(\"a.txt\", \"a\");\n"
         "AddStringResource(\"s\", \"t\");\n"
         "AddDirectoryResource(\"d\");\n"
@@ -208,7 +197,7 @@ TEST_F(MakeResourceTest, RefusalsAreReportedAndEndCallbacksStillRun) {
         "DefaultAlignment = 6;\n"
         "AddResource(\"a.txt\", \"a\");\n"
         "EndResource();\n");
-    EXPECT_EQ(Joined(),
+    EXPECT_EQ(JoinedErrors(),
               "No resource!\n"
               "No resource to add: 'a'\n"
               "No resource to add: \"s\"\n"
@@ -228,9 +217,9 @@ TEST_F(MakeResourceTest, RefusalsAreReportedAndEndCallbacksStillRun) {
 // pack is whole while the new one is built: even a build that takes the old pack as a source.
 TEST_F(MakeResourceTest, OldPackStaysWholeUntilTheNewOneIsComplete) {
     Put("a.txt", "alpha");
-    Run("BeginResource(\"pack.res\");\nAddResource(\"a.txt\", \"A:a\");\nEndResource();\n"
+    RunScript("BeginResource(\"pack.res\");\nAddResource(\"a.txt\", \"A:a\");\nEndResource();\n"
         "BeginResource(\"pack.res\");\nAddResource(\"pack.res\", \"A:old\");\nEndResource();\n");
-    ASSERT_EQ(zvGetNumberOfErrors(), 0) << Joined();
+    ASSERT_EQ(zvGetNumberOfErrors(), 0) << JoinedErrors();
     Resource_Load("LOCAL:pack.res", nullptr);
     EXPECT_EQ(std::string((const char*)Resource_Load("A:a", nullptr), 5), "alpha");
     EXPECT_TRUE(Resource_IsLoaded("A:old"));
@@ -240,7 +229,7 @@ TEST_F(MakeResourceTest, OldPackStaysWholeUntilTheNewOneIsComplete) {
 
 TEST_F(MakeResourceTest, DamagedPacksAreReportedNotRead) {
     Put("a.txt", "alpha");
-    Run("BeginResource(\"pack.res\");\nAddResource(\"a.txt\", \"a\");\nEndResource();\n");
+    RunScript("BeginResource(\"pack.res\");\nAddResource(\"a.txt\", \"a\");\nEndResource();\n");
     std::string zPack = Get("pack.res");
     struct Case {
         const char* zWhat;
@@ -256,8 +245,8 @@ TEST_F(MakeResourceTest, DamagedPacksAreReportedNotRead) {
         zBad.replace(tCase.nOffset, tCase.zBytes.size(), tCase.zBytes);
         Put("bad.res", zBad);
         Errors().clear();
-        Run("DumpResource(\"bad.res\");\n");
-        EXPECT_EQ(Joined(), "Error in resource file.\n") << tCase.zWhat;
+        RunScript("DumpResource(\"bad.res\");\n");
+        EXPECT_EQ(JoinedErrors(), "Error in resource file.\n") << tCase.zWhat;
     }
 }
 
