@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "converter/patch/patchmaker.h"
 #include "converter/resource/makeresource.h"
 #include "converter/sound/soundconverter.h"
 #include "converter/zarvelapi.h"
@@ -65,6 +66,7 @@ static const ZarvelModule Zarvel_atModule[] = {
     {ZvScriptComp_Register, ZvScriptComp_Exit},
     {MakeResource_RegisterCommands, MakeResource_Exit},
     {SoundConverter_RegisterCommands, SoundConverter_Exit},
+    {PatchMaker_RegisterCommands, PatchMaker_Exit},
 };
 
 #define ZARVEL_MODULE_COUNT ((int32)(sizeof(Zarvel_atModule) / sizeof(Zarvel_atModule[0])))

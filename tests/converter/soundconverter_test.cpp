@@ -15,11 +15,7 @@
 
 namespace {
 
-class SoundConverterTest : public ConverterTest {
-public:
-    using ConverterTest::Get;
-    using ConverterTest::Put;
-};
+using SoundConverterTest = ConverterTest;
 
 static void PutU16(std::string* pz, uint32 n) {
     *pz += (char)(uint8)n;
@@ -136,10 +132,10 @@ static double DecodedSnr(const std::string& zCoded, const std::vector<int16>& tS
                          uint32 nFrames) {
     double vSignal = 0, vNoise = 0;
     for (uint32 c = 0; c < nChannels; c++) {
-        SoundConverterTest::Put("ch.ima", ChannelNibbles(zCoded, nChannels, c, nFrames));
+        ConverterTest::Put("ch.ima", ChannelNibbles(zCoded, nChannels, c, nFrames));
         EXPECT_EQ(std::system("sox -t ima -r 22050 -c 1 ch.ima -t raw -e signed -b 16 -L ch.raw 2>sox.err"), 0)
-            << SoundConverterTest::Get("sox.err");
-        std::string zDecoded = SoundConverterTest::Get("ch.raw");
+            << ConverterTest::Get("sox.err");
+        std::string zDecoded = ConverterTest::Get("ch.raw");
         EXPECT_GE(zDecoded.size(), (size_t)nFrames * 2);
         for (uint32 i = 0; i < nFrames && 2 * i + 1 < zDecoded.size(); i++) {
             double vSource = tSource[(size_t)i * nChannels + c];
