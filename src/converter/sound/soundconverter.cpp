@@ -352,11 +352,11 @@ COMMANDS
 
 // Source (input-path rule), second name and method of a conversion command; false after the
 // argument error.
-static bool SoundConverter_GetArgs(ScriptArgList* ptArgList, const char* zCommand, char* zSource, char* zSecond,
-                                   int32* pnMethod) {
+static bool SoundConverter_GetArgs(ScriptArgList* ptArgList, char* zSource, char* zSecond, int32* pnMethod) {
     if (!Zarvel_GetNameArg(ptArgList, 0, zSource, ZARVEL_NAME_SIZE) ||
         !Zarvel_GetNameArg(ptArgList, 1, zSecond, ZARVEL_NAME_SIZE)) {
-        zvError("Error in arguments to %s() function.", zCommand);
+        // Both conversion commands answer alike.
+        zvError("Error in arguments to ConvertSoundFile() function.");
         return false;
     }
     *pnMethod = Script_IsArgumentValid(ptArgList, 2) ? Script_GetIntArg(ptArgList, 2)
@@ -369,7 +369,7 @@ static bool SoundConverter_GetArgs(ScriptArgList* ptArgList, const char* zComman
 static ScriptValue* SoundConverter_ConvertSoundFileCommand(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
     char zSource[ZARVEL_NAME_SIZE], zDestination[ZARVEL_NAME_SIZE];
     int32 nMethod;
-    if (SoundConverter_GetArgs(ptArgList, "ConvertSoundFile", zSource, zDestination, &nMethod))
+    if (SoundConverter_GetArgs(ptArgList, zSource, zDestination, &nMethod))
         SoundConverter_ConvertFile(zSource, zDestination, nMethod);
     return ScriptValue_SetInt(ptResult, 0);
 }
@@ -378,7 +378,7 @@ static ScriptValue* SoundConverter_ConvertSoundFileToResourceCommand(ScriptValue
                                                                      ScriptArgList* ptArgList) {
     char zSource[ZARVEL_NAME_SIZE], zName[ZARVEL_NAME_SIZE], zTemp[ZVFILE_PATH_SIZE];
     int32 nMethod;
-    if (SoundConverter_GetArgs(ptArgList, "ConvertSoundFileToResource", zSource, zName, &nMethod)) {
+    if (SoundConverter_GetArgs(ptArgList, zSource, zName, &nMethod)) {
         SoundConverter_MakeTempName(zTemp, ".tmp");
         SoundConverter_ConvertFile(zSource, zTemp, nMethod);
         MakeResource_AddFile(zTemp, zName, SOUNDCONVERTER_RESOURCE_ALIGNMENT);
