@@ -59,6 +59,7 @@ TEST_F(MakeResourceTest, NestedPackIsCopiedAndListedWithItsEntries) {
         "AddStringResource(\"OUT:s\", \"text\");\n"
         "AddDirectoryResource(\"IN:\");\n"
         "AddDirectoryResource(\"OUT:\");\n"
+        "AddDirectoryResource(\"in:\");\n"
         "EndResource();\n"
         "DumpResource(\"outer.res\");\n");
     ASSERT_EQ(zvGetNumberOfErrors(), 0) << JoinedErrors();
@@ -81,9 +82,11 @@ TEST_F(MakeResourceTest, NestedPackIsCopiedAndListedWithItsEntries) {
                   "   Entry: \"OUT:inner\"\n"
                   "   Entry: \"OUT:b\"\n"
                   "   Entry: \"OUT:s\"\n"
+                  "  Directory: in:\n"
                   "}\n"
-                  "Total files: 6\n");
-    // The nested container is the inner pack's bytes, placed as they were.
+                  "Total files: 7\n");
+    // The prefix compares letter case: "in:" lists nothing. The nested container is the inner
+    // pack's bytes, placed as they were.
     EXPECT_NE(zOuter.find(zInner.substr(20)), std::string::npos);
     Resource_Load("LOCAL:outer.res", nullptr);
     EXPECT_STREQ(std::string((const char*)Resource_Load("IN:a", nullptr), 5).c_str(), "alpha");

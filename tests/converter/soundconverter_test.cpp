@@ -162,7 +162,7 @@ TEST_F(SoundConverterTest, AdpcmIsPlayedBackByAnIndependentDecoderCloseToTheSour
     }
 }
 
-TEST_F(SoundConverterTest, Mp3PassesThroughAndTheDefaultMethodApplies) {
+TEST_F(SoundConverterTest, Mp3PassesThroughAndTheMethodComesFromTheOption) {
     std::string zMp3("\xFF\xFB\x90\x00 any frame bytes \x00\x01", 23);
     Put("song.MP3", zMp3);
     Put("in.wav", MakeWave(1, 16, 11025, Samples({1, 2, 3, 4})));
@@ -174,6 +174,10 @@ TEST_F(SoundConverterTest, Mp3PassesThroughAndTheDefaultMethodApplies) {
     EXPECT_EQ(Get("copy.mp3"), zMp3);
     EXPECT_EQ(GetU16(Get("a.snd"), 4), (uint32)SOUNDPACKMETHOD_RAW_RESIDENT);
     EXPECT_EQ(GetU16(Get("b.snd"), 4), (uint32)SOUNDPACKMETHOD_ADPCM);
+    // A method of no form leaves the file its header alone.
+    RunScript("ConvertSoundFile(\"in.wav\", \"c.snd\", 7);\n");
+    EXPECT_EQ(JoinedErrors(), "Unsupported sound pack method\n");
+    EXPECT_EQ(Get("c.snd").size(), 20u);
 }
 
 TEST_F(SoundConverterTest, DamagedAndUnsupportedWavesAreRefusedByName) {
