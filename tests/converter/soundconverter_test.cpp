@@ -266,6 +266,17 @@ TEST_F(SoundConverterTest, LipsyncGivesThirtyValuesASecondFromSilenceToTheLoudes
     int nLow = 0;
     for (size_t i = 31; i < 60; i++) nLow += tZero[i] < 0.5f;
     EXPECT_GT(nLow, 3);
+    // A window of no samples, or a sound of fewer than two values, has nothing to divide by.
+    Put("blip.wav", MakeWave(1, 16, 22050, Samples(std::vector<int16>(1000, 5))));
+    RunScript("BeginResource(\"more.res\");\n"
+              "ConvertSoundFileToLipsyncResource(\"voice.wav\", \"LIPS:none\", 0.0, 0.0);\n"
+              "ConvertSoundFileToLipsyncResource(\"blip.wav\", \"LIPS:blip\", 0.05, 0.0);\n"
+              "EndResource();\n");
+    // Each refusal is followed by the builder's, which finds no file to add.
+    ASSERT_EQ(Errors().size(), 4u) << JoinedErrors();
+    EXPECT_EQ(Errors()[0], "Lipsync window 0 is too short for voice.wav");
+    EXPECT_EQ(Errors()[2], "Sound blip.wav is too short for a lipsync");
+    EXPECT_EQ(Errors()[3].find("Failed to open file 'temp/sound"), 0u) << Errors()[3];
 }
 
 // Sounds go straight into the pack through files in the converter's temporary folder; files the
