@@ -290,22 +290,28 @@ static void rgx_WriteTree(RGXWriter* ptWriter, RGXContainer* ptContainer) {
     }
 }
 
+int RGX_WriteContainerToFile(RGXContainer* ptContainer, File* ptFile) {
+    QASSERT(ptContainer && ptContainer->tChunk.nId == RGX_ID_RGXF && ptFile);
+    RGX_Layout(ptContainer);
+    RGXWriter tWriter = {ptFile, 0, true};
+    rgx_WriteTree(&tWriter, ptContainer);
+    // A write the disk refused must not pass for a written file.
+    if (File_SyncWithFlags(ptFile, FILE_SYNC_FLUSH) != 0) tWriter.isOk = false;
+    return tWriter.isOk ? 1 : 0;
+}
+
 int RGX_WriteContainer(RGXContainer* ptContainer, const char* zFilename) {
     QASSERT(ptContainer && ptContainer->tChunk.nId == RGX_ID_RGXF);
-    RGX_Layout(ptContainer);
     File* ptFile = File_New(zFilename, "w");
     if (!ptFile) return 0;
     // The alternative that opened, so a failed write removes only the file it began.
     char zWritten[FILE_MAXPATH];
     snprintf(zWritten, sizeof(zWritten), "%s", File_GetLastResolvedPath());
-    RGXWriter tWriter = {ptFile, 0, true};
-    rgx_WriteTree(&tWriter, ptContainer);
-    // A write the disk refused must not pass for a written file.
-    if (File_SyncWithFlags(ptFile, FILE_SYNC_FLUSH) != 0) tWriter.isOk = false;
+    int isOk = RGX_WriteContainerToFile(ptContainer, ptFile);
     File_Delete(ptFile);
     // A truncated container would only be refused as damaged when loaded: leave none behind.
-    if (!tWriter.isOk) File_Remove(zWritten);
-    return tWriter.isOk ? 1 : 0;
+    if (!isOk) File_Remove(zWritten);
+    return isOk;
 }
 
 // Builds the container at pxContainer; the image has been checked.

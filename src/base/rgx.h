@@ -12,6 +12,8 @@
 #include "base/list.h"
 #include "base/qtypes.h"
 
+struct File;
+
 // A four-character code as stored: the first character in the lowest byte.
 #define RGX_ID(a, b, c, d) \
     ((uint32)(uint8)(a) | ((uint32)(uint8)(b) << 8) | ((uint32)(uint8)(c) << 16) | ((uint32)(uint8)(d) << 24))
@@ -79,6 +81,8 @@ void RGX_DeleteContainer(RGXContainer* ptContainer);
 // Lays out and writes the tree through the file layer ("w"). 1 when written, 0 when the file
 // could not be created or a write failed (the partly written file is then removed).
 int RGX_WriteContainer(RGXContainer* ptContainer, const char* zFilename);
+// The same into a file open for writing, which stays open and is the caller's to close or remove.
+int RGX_WriteContainerToFile(RGXContainer* ptContainer, File* ptFile);
 // Computes alignments and layout only (RGX_WriteContainer does it first); returns the file size.
 uint32 RGX_Layout(RGXContainer* ptContainer);
 // A builder tree over an image of nSize bytes (chunks point into it); null when it does not

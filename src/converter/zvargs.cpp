@@ -34,6 +34,11 @@ void Zarvel_RegisterNameCommand(const char* zCommand, ZarvelNameCommand pfComman
 void Zarvel_AppendScriptString(std::string* pzScript, const char* zText) {
     *pzScript += '"';
     for (const char* p = zText; *p; p++) {
+        // A line end would end the statement in the middle of the string: it goes as an escape.
+        if (*p == '\n' || *p == '\r') {
+            *pzScript += *p == '\n' ? "\\n" : "\\r";
+            continue;
+        }
         if (*p == '\\' || *p == '"') *pzScript += '\\';
         *pzScript += *p;
     }

@@ -24,6 +24,6 @@ void Zarvel_RegisterNameCommand(const char* zCommand, ZarvelNameCommand pfComman
 // nothing) or a path does not fit (reported).
 int Zarvel_GetSourceAndTarget(ScriptArgList* ptArgList, char* zSource, char* zTarget);
 // Appends zText to *pzScript as a script string: in double quotes, with every backslash and
-// double quote escaped, so that any name written into a script arrives as it was and cannot end
-// the string early.
+// double quote escaped and line ends written as "\n" and "\r", so that any name written into a
+// script arrives as it was and cannot end the string or the line early.
 void Zarvel_AppendScriptString(std::string* pzScript, const char* zText);

@@ -10,6 +10,9 @@
 #include "converter/image/zvgrabimage.h"
 #include "converter/image/zvmakeoutline.h"
 #include "converter/image/zvpicture.h"
+#include "converter/patch/patchmaker.h"
+#include "converter/resource/makeresource.h"
+#include "converter/sound/soundconverter.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvargs.h"
 #include "converter/zvfile.h"
@@ -68,6 +71,9 @@ static const ZarvelModule Zarvel_atModule[] = {
     {GrabImage_Register, GrabImage_Exit},
     {MakeOutline_Register, MakeOutline_Exit},
     {Picture_Register, Picture_Exit},
+    {MakeResource_RegisterCommands, MakeResource_Exit},
+    {SoundConverter_RegisterCommands, SoundConverter_Exit},
+    {PatchMaker_RegisterCommands, PatchMaker_Exit},
 };
 
 #define ZARVEL_MODULE_COUNT ((int32)(sizeof(Zarvel_atModule) / sizeof(Zarvel_atModule[0])))

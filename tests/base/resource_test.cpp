@@ -326,3 +326,24 @@ TEST_F(ResourceTest, AsyncLoadFinishedAfterTheNameWasLoadedServesTheRegisteredBl
     Resource_Unload("LOCAL:a.txt");
     EXPECT_EQ(File_EnumerateLoadInfo(nullptr, nullptr), 0);
 }
+
+// The pack the converter built from tests/fixtures/testpack/testpack.qsc, loaded as the game
+// loads its packs: every entry by name with its bytes and alignment, the string and the listing.
+TEST_F(ResourceTest, PackBuiltByTheConverterIsServedEntryByEntry) {
+    fs::copy_file(ZUL_TESTPACK, "testpack.res");
+    int32 nSize = 0;
+    const uint8* pnPack = (const uint8*)Resource_Load("LOCAL:testpack.res", &nSize);
+    EXPECT_EQ(Loaded("GAME:readme.txt"), "A pack made by the converter for the game-side tests.\n");
+    EXPECT_EQ(Loaded("levels:LEVEL1.TXT"), "level one\n");
+    EXPECT_EQ(Loaded("LEVELS:level2.txt"), "level two\n");
+    EXPECT_EQ(((const uint8*)Resource_Load("LEVELS:level1.txt", nullptr) - pnPack) % 64, 0);
+    EXPECT_STREQ((const char*)Resource_Load("STRING:TITLE", nullptr), "ZUL2 - Tarnwake");
+    std::string zListed;
+    auto pfList = [](const FileDirEntry* ptEntry, void* px) {
+        *(std::string*)px += std::string(ptEntry->zFilename) + ";";
+    };
+    Resource_DirList("LEVELS:", pfList, &zListed);
+    EXPECT_EQ(zListed, "LEVELS:level1.txt;LEVELS:level2.txt;");
+    Resource_Unload("LOCAL:testpack.res");
+    EXPECT_FALSE(Resource_IsLoaded("GAME:readme.txt"));
+}

@@ -59,6 +59,8 @@ protected:
         return zText;
     }
 
+public:
+    // A file of the working folder, written and read whole (folders made as needed).
     static void Put(const std::string& zPath, const std::string& zData) {
         std::filesystem::path tPath(zPath);
         if (tPath.has_parent_path()) std::filesystem::create_directories(tPath.parent_path());
@@ -69,6 +71,19 @@ protected:
         std::stringstream tOut;
         tOut << tIn.rdbuf();
         return tOut.str();
+    }
+
+protected:
+    // Runs a converter script of that text from a file in the working folder.
+    static void RunScript(const std::string& zScript) {
+        Put("run.qsc", zScript);
+        zvExecuteScript("LOCAL:run.qsc");
+    }
+    // Every error reported so far, one line each.
+    static std::string JoinedErrors() {
+        std::string z;
+        for (const std::string& zError : Errors()) z += zError + "\n";
+        return z;
     }
 
     std::filesystem::path zOld;

@@ -129,3 +129,5 @@ std::string Process_GetProgramFolder(void) {
     size_t nSlash = zFolder.rfind('/');
     return nSlash == std::string::npos ? std::string() : zFolder.substr(0, nSlash + 1);
 }
+
+int Process_GetId(void) { return (int)getpid(); }

@@ -31,3 +31,5 @@ void Process_FreeLibrary(ProcessLibrary hLibrary);
 const char* Process_GetLibraryError(void);
 // The folder of the running program, ending in "/" ("" when unknown).
 std::string Process_GetProgramFolder(void);
+// The id of this process, for names that must not meet those of another run at the same time.
+int Process_GetId(void);
