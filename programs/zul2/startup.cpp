@@ -11,6 +11,7 @@
 
 #include "app/flow.h"
 #include "app/handletable.h"
+#include "app/input.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
@@ -50,10 +51,10 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_NOT_BUILT("Telnet_OpenChannel"),
     ENGINEHUB_NOT_BUILT("SoundDevice_Init"),
     ENGINEHUB_NOT_BUILT("QVertex_RegisterMethods"),
-    ENGINEHUB_NOT_BUILT("Keyboard_Init"),
-    ENGINEHUB_NOT_BUILT("KeyQueue_Init"),
-    ENGINEHUB_NOT_BUILT("Mouse_Init"),
-    ENGINEHUB_NOT_BUILT("Joystick_Init"),
+    ENGINEHUB_ROW(Keyboard_Init, nullptr),
+    ENGINEHUB_ROW(KeyFocus_Init, nullptr),
+    ENGINEHUB_ROW(Mouse_Init, nullptr),
+    ENGINEHUB_ROW(Joystick_Init, nullptr),
     ENGINEHUB_NOT_BUILT("RenderQueue_Init"),
     ENGINEHUB_NOT_BUILT("TransContext_Init"),
     ENGINEHUB_ROW(Timer_Init, nullptr),
@@ -68,10 +69,10 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_NOT_BUILT("SortRender_Unregister"),
     ENGINEHUB_ROW(Timer_Init, nullptr),
     ENGINEHUB_NOT_BUILT("TransContext_Exit"),
-    ENGINEHUB_NOT_BUILT("Joystick_Shutdown"),
-    ENGINEHUB_NOT_BUILT("Mouse_Exit"),
-    ENGINEHUB_NOT_BUILT("KeyQueue_Exit"),
-    ENGINEHUB_NOT_BUILT("Keyboard_Exit"),
+    ENGINEHUB_ROW(Joystick_Shutdown, nullptr),
+    ENGINEHUB_ROW(Mouse_Shutdown, nullptr),
+    ENGINEHUB_ROW(KeyFocus_Exit, nullptr),
+    ENGINEHUB_ROW(Keyboard_Shutdown, nullptr),
     ENGINEHUB_NOT_BUILT("QVertex_UnregisterMethods"),
     ENGINEHUB_NOT_BUILT("SoundDevice_Exit"),
     ENGINEHUB_NOT_BUILT("Telnet_Stop"),
@@ -177,7 +178,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("Particle2D_RegisterTaskType"),
     {"CamTask", EngineHub_NewCamTaskType, EngineHub_DeleteCamTaskType},
     {"GetInput", EngineHub_NewGetInputEvent, EngineHub_DeleteGetInputEvent},
-    ENGINEHUB_NOT_BUILT("InputPort_RegisterTaskType"),
+    ENGINEHUB_ROW(InputPort_RegisterTaskType, InputPort_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Sync_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MenuItem_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MenuItemTask_RegisterTaskType"),
