@@ -93,12 +93,13 @@ void Keyboard_Poll(void) {
     std::memcpy(keyboard.anPrevKeys, keyboard.anKeys, INPUT_KEYS);
     if (AppContext_IsWinInput()) {
         for (int i = 0; i < INPUT_KEYS; i++) keyboard.anRead[i] = keyboard.anMessageKeys[i] | keyboard.anMessageLatch[i];
-        std::memset(keyboard.anMessageLatch, 0, INPUT_KEYS);
     } else if (FAILED(keyboard.ptDevice->GetDeviceState(INPUT_KEYS, keyboard.anRead))) {
         keyboard.isAcquired = SUCCEEDED(keyboard.ptDevice->Acquire());
         if (!keyboard.isAcquired || FAILED(keyboard.ptDevice->GetDeviceState(INPUT_KEYS, keyboard.anRead)))
             std::memset(keyboard.anRead, 0, INPUT_KEYS);
     }
+    // Taps belong to the tick they happened before, whichever way the keys are read now.
+    std::memset(keyboard.anMessageLatch, 0, INPUT_KEYS);
     if (keyboard.isBlocked) std::memset(keyboard.anKeys, 0, INPUT_KEYS);
     else std::memcpy(keyboard.anKeys, keyboard.anRead, INPUT_KEYS);
 }

@@ -354,6 +354,9 @@ class Input : public IDirectInput8A {
 public:
     Input() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The foreground rule is ours (the cooperative level); SDL must not drop joystick input
+        // on its own while the window has no focus.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         isJoystickUp = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
         if (g_tInput.nObjects++ == 0) {
             std::memset(g_tInput.anKeys, 0, sizeof(g_tInput.anKeys));
