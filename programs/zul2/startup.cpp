@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "app/flow.h"
+#include "app/crash.h"
 #include "app/handletable.h"
 #include "app/input.h"
 #include "app/timer.h"
@@ -33,11 +34,11 @@ static const EngineHubRow startup_atInitSystems[] = {
     {"Error_InstallHandlers", EngineHub_InstallErrorHandlers, nullptr},
     {"GetLocaleInfoA", EngineHub_ReadCountry, nullptr},
     {"AppContext_SetActivateCallback", EngineHub_ClearActivateCallback, nullptr},
-    ENGINEHUB_NOT_BUILT("Crash_Install"),
+    ENGINEHUB_ROW(Crash_Install, nullptr),
     ENGINEHUB_ROW(Math_InitTables, nullptr),
     ENGINEHUB_ROW(Mem_Init, nullptr),
     ENGINEHUB_ROW(WarningLog_Open, nullptr),
-    ENGINEHUB_NOT_BUILT("MapFile_Load"),
+    ENGINEHUB_ROW(MapFile_Load, nullptr),
     ENGINEHUB_NOT_BUILT("OutputChannel_Init"),
     ENGINEHUB_NOT_BUILT("NetworkInfo_Init"),
     ENGINEHUB_ROW(File_Init, nullptr),
@@ -86,8 +87,9 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_NOT_BUILT("OutputChannel_Exit"),
     ENGINEHUB_ROW(WarningLog_Write, nullptr),
     ENGINEHUB_ROW(File_Exit, nullptr),
+    ENGINEHUB_ROW(MapFile_Free, nullptr),  // its table is the memory system's
     ENGINEHUB_ROW(Mem_Exit, nullptr),
-    ENGINEHUB_NOT_BUILT("Crash_Remove"),
+    ENGINEHUB_ROW(Crash_Uninstall, nullptr),
     {"AppContext_SetActivateCallback", EngineHub_ClearActivateCallback, nullptr},
 };
 
