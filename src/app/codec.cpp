@@ -68,10 +68,46 @@ struct LZSSNode {
     uint16 nLarger;
 };
 
+// The compressor's window carries a copy of its first LZSS_LOOK_AHEAD bytes behind its end, so
+// that a string starting anywhere in it can be compared as one run of memory, without wrapping.
 static struct {
-    uint8 anWindow[LZSS_WINDOW];
+    uint8 anWindow[LZSS_WINDOW + LZSS_LOOK_AHEAD];
     LZSSNode atTree[LZSS_WINDOW + 1];
 } lzss;
+
+static inline void LZSS_Store(int32 p, uint8 c) {
+    lzss.anWindow[p] = c;
+    if (p < LZSS_LOOK_AHEAD) lzss.anWindow[LZSS_WINDOW + p] = c;
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the word compare takes the lowest byte as the first");
+
+// The length of the common start of the strings at pNew and pTest (at most LZSS_LOOK_AHEAD), and
+// in *pnDelta the difference of the first bytes that differ (0 when none does). Eight bytes at a
+// time: the lowest differing byte of the two words is the first differing byte of the strings.
+static inline int32 LZSS_Compare(int32 pNew, int32 pTest, int32* pnDelta) {
+    const uint8* pnA = lzss.anWindow + pNew;
+    const uint8* pnB = lzss.anWindow + pTest;
+    int32 i = 0;
+    for (; i + 8 <= LZSS_LOOK_AHEAD; i += 8) {
+        uint64 xA, xB;
+        std::memcpy(&xA, pnA + i, 8);
+        std::memcpy(&xB, pnB + i, 8);
+        if (xA != xB) {
+            i += __builtin_ctzll(xA ^ xB) / 8;
+            *pnDelta = pnA[i] - pnB[i];
+            return i;
+        }
+    }
+    for (; i < LZSS_LOOK_AHEAD; i++) {
+        if (pnA[i] != pnB[i]) {
+            *pnDelta = pnA[i] - pnB[i];
+            return i;
+        }
+    }
+    *pnDelta = 0;
+    return i;
+}
 
 static void LZSS_InitTree(int32 r) {
     std::memset(lzss.atTree, 0, sizeof(lzss.atTree));
@@ -128,12 +164,8 @@ static int32 LZSS_AddString(int32 pNew, int32* pnMatch) {
     int32 pTest = lzss.atTree[LZSS_ROOT].nLarger;
     int32 nMatch = 0;
     for (;;) {
-        int32 i;
         int32 nDelta = 0;
-        for (i = 0; i < LZSS_LOOK_AHEAD; i++) {
-            nDelta = lzss.anWindow[LZSS_MOD(pNew + i)] - lzss.anWindow[LZSS_MOD(pTest + i)];
-            if (nDelta != 0) break;
-        }
+        int32 i = LZSS_Compare(pNew, pTest, &nDelta);
         if (i >= nMatch) {
             nMatch = i;
             *pnMatch = pTest;
@@ -160,7 +192,7 @@ void LZSS_Compress(void* pxContext, CodecBitWriter* ptOut, const uint8* pxSource
     int32 nRead = 0;
     int32 nPos = 1;
     int32 nAhead = 0;
-    while (nAhead < LZSS_LOOK_AHEAD && nRead < nLength) lzss.anWindow[nPos + nAhead++] = pxSource[nRead++];
+    while (nAhead < LZSS_LOOK_AHEAD && nRead < nLength) LZSS_Store(nPos + nAhead++, pxSource[nRead++]);
     LZSS_InitTree(nPos);
     int32 nMatch = 0;
     int32 nMatchPos = 0;
@@ -180,7 +212,7 @@ void LZSS_Compress(void* pxContext, CodecBitWriter* ptOut, const uint8* pxSource
         for (int32 i = 0; i < nReplace; i++) {
             int32 nLeaving = LZSS_MOD(nPos + LZSS_LOOK_AHEAD);
             LZSS_DeleteString(nLeaving);
-            if (nRead < nLength) lzss.anWindow[nLeaving] = pxSource[nRead++];
+            if (nRead < nLength) LZSS_Store(nLeaving, pxSource[nRead++]);
             else nAhead--;
             nPos = LZSS_MOD(nPos + 1);
             if (nAhead > 0) nMatch = LZSS_AddString(nPos, &nMatchPos);

@@ -93,6 +93,7 @@ TEST(CrashReport, FatalSignalsWriteTheirReport) {
         {"segv", SIGSEGV, "C0000005 ACCESS_VIOLATION", "Victim_WriteThroughNull"},
         {"fpe", SIGFPE, "C0000094 INT_DIVIDE_BY_ZERO", "Victim_DivideByZero"},
         {"stack", SIGSEGV, "C00000FD STACK_OVERFLOW", "Victim_Recurse"},
+        {"ill", SIGILL, "C000001D ILLEGAL_INSTRUCTION", "Victim_Trap"},
         {"abort", SIGABRT, "40000015 {Fatal Application Exit}", "abort"},
     };
     for (const auto& tCase : atCases) {

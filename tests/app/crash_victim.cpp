@@ -1,5 +1,5 @@
 // A program that dies the way it is told, with the crash report installed as the game installs it:
-//   crash_victim segv|fpe|stack|abort [report path]
+//   crash_victim segv|fpe|stack|ill|abort [report path]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +17,8 @@ __attribute__((noinline, no_sanitize("undefined"))) void Victim_WriteThroughNull
 __attribute__((noinline, no_sanitize("undefined"))) int Victim_DivideByZero(int nValue) {
     return nValue / g_nZero;
 }
+
+__attribute__((noinline)) void Victim_Trap(void) { __builtin_trap(); }
 
 __attribute__((noinline)) int Victim_Recurse(int nDepth) {
     volatile char acFrame[512];
@@ -36,6 +38,7 @@ int main(int nArgs, char** azArgs) {
     if (strcmp(azArgs[1], "segv") == 0) Victim_WriteThroughNull((volatile int*)(uintptr_t)g_nZero);
     if (strcmp(azArgs[1], "fpe") == 0) return Victim_DivideByZero(7);
     if (strcmp(azArgs[1], "stack") == 0) return Victim_Recurse(0);
+    if (strcmp(azArgs[1], "ill") == 0) Victim_Trap();
     if (strcmp(azArgs[1], "abort") == 0) abort();
     return 3;
 }
