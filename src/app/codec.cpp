@@ -13,10 +13,16 @@
 BITS
 ==============================================================================
 */
+// Both move whole runs of bits at a time: as many as are left in the current byte. The mask's
+// bit is the next bit to fill or to take, so ctz(mask) + 1 bits of the byte are still free.
 void CodecBits_Write(CodecBitWriter* ptWriter, uint32 xValue, int32 nCount) {
-    for (uint32 nBit = (uint32)1 << (nCount - 1); nBit != 0; nBit >>= 1) {
-        if (xValue & nBit) ptWriter->xPending |= ptWriter->nMask;
-        ptWriter->nMask >>= 1;
+    while (nCount > 0) {
+        int32 nFree = __builtin_ctz(ptWriter->nMask) + 1;
+        int32 nTake = nCount < nFree ? nCount : nFree;
+        uint32 xBits = (xValue >> (nCount - nTake)) & ((1u << nTake) - 1);
+        ptWriter->xPending |= xBits << (nFree - nTake);
+        nCount -= nTake;
+        ptWriter->nMask >>= nTake;
         if (ptWriter->nMask == 0) {
             if (ptWriter->pxOut < ptWriter->pxEnd) *ptWriter->pxOut++ = (uint8)ptWriter->xPending;
             else ptWriter->isOverflow = 1;
@@ -28,7 +34,7 @@ void CodecBits_Write(CodecBitWriter* ptWriter, uint32 xValue, int32 nCount) {
 
 uint32 CodecBits_Read(CodecBitReader* ptReader, int32 nCount) {
     uint32 xValue = 0;
-    for (int32 i = 0; i < nCount; i++) {
+    while (nCount > 0) {
         if (ptReader->nMask == 0x80) {
             if (ptReader->pxIn < ptReader->pxEnd) {
                 ptReader->xCurrent = *ptReader->pxIn++;
@@ -37,8 +43,11 @@ uint32 CodecBits_Read(CodecBitReader* ptReader, int32 nCount) {
                 ptReader->xCurrent = 0;
             }
         }
-        xValue = (xValue << 1) | ((ptReader->xCurrent & ptReader->nMask) ? 1 : 0);
-        ptReader->nMask >>= 1;
+        int32 nLeft = __builtin_ctz(ptReader->nMask) + 1;
+        int32 nTake = nCount < nLeft ? nCount : nLeft;
+        xValue = (xValue << nTake) | ((ptReader->xCurrent >> (nLeft - nTake)) & ((1u << nTake) - 1));
+        nCount -= nTake;
+        ptReader->nMask >>= nTake;
         if (ptReader->nMask == 0) ptReader->nMask = 0x80;
     }
     return xValue;
