@@ -31,7 +31,8 @@ void Crash_ReplaceExtension(const char* zPath, const char* zExtension, char* zOu
     // A "." in a folder's name is not the program's extension, and a path without one must not
     // come back unchanged: the report would overwrite the program.
     size_t nStem = zDot ? (size_t)(zDot - zPath) : strlen(zPath);
-    snprintf(zOut, (size_t)nSize, "%.*s.%s", (int)nStem, zPath, zExtension);
+    // A path cut to fit would name some other file: none then.
+    if (snprintf(zOut, (size_t)nSize, "%.*s.%s", (int)nStem, zPath, zExtension) >= nSize) zOut[0] = 0;
 }
 
 const char* Crash_GetReportPath(void) { return crash.zReportPath; }

@@ -23,7 +23,7 @@ void Crash_Install(void);
 void Crash_Uninstall(void);
 // The program's path with everything after the last "." of its file name replaced by zExtension,
 // or "." and zExtension appended when the file name has no "." (a Linux program): never the
-// program's own path.
+// program's own path. "" when the result does not fit in nSize.
 void Crash_ReplaceExtension(const char* zPath, const char* zExtension, char* zOut, int32 nSize);
 const char* Crash_GetReportPath(void);
 // Sets the report path (tests write their reports elsewhere).

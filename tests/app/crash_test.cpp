@@ -34,6 +34,10 @@ TEST(CrashReportPath, ExtensionReplacedOrAppendedNeverThePathItself) {
         Crash_ReplaceExtension(tCase.zPath, "RPT", zReport, sizeof(zReport));
         EXPECT_STREQ(zReport, tCase.zReport);
     }
+    std::string zLong = "/" + std::string(CRASH_PATH_SIZE - 4, 'z');  // no room for ".RPT"
+    char zReport[CRASH_PATH_SIZE];
+    Crash_ReplaceExtension(zLong.c_str(), "RPT", zReport, sizeof(zReport));
+    EXPECT_STREQ(zReport, "");
 }
 
 TEST(CrashMapFile, SymbolBeforeTheAddressNamesIt) {
