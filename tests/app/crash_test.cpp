@@ -72,12 +72,13 @@ TEST(CrashMapFile, SymbolBeforeTheAddressNamesIt) {
 }
 
 // Runs the victim to its death; its exit status, with the report read back.
-static int RunVictim(const char* zHow, const std::string& zReport, std::string* pzText) {
+static int RunVictim(const char* zHow, const std::string& zReport, std::string* pzText,
+                     const char* zProgram = CRASH_VICTIM) {
     pid_t nChild = fork();
     if (nChild == 0) {
         int nNull = open("/dev/null", O_WRONLY);
         dup2(nNull, 1);
-        execl(CRASH_VICTIM, CRASH_VICTIM, zHow, zReport.c_str(), (char*)nullptr);
+        execl(zProgram, zProgram, zHow, zReport.c_str(), (char*)nullptr);
         _exit(127);
     }
     int nStatus = 0;
@@ -115,10 +116,12 @@ TEST(CrashReport, FatalSignalsWriteTheirReport) {
         ASSERT_GE(zText.size(), 8u);
         EXPECT_EQ(zText.substr(zText.size() - 8), "\r\nEnd.\r\n") << tCase.zHow;
     }
-    // The faulting function is named from the map file, beside the program.
-    std::string zText;
-    RunVictim("segv", Here("map.RPT"), &zText);
-    EXPECT_NE(zText.find("DbgMap: Victim_WriteThroughNull + 0x"), std::string::npos) << zText;
+    // The faulting function is named from the map file beside the program, stripped or not.
+    for (const char* zProgram : {CRASH_VICTIM, CRASH_VICTIM_STRIPPED}) {
+        std::string zText;
+        RunVictim("segv", Here("map.RPT"), &zText, zProgram);
+        EXPECT_NE(zText.find("DbgMap: Victim_WriteThroughNull + 0x"), std::string::npos) << zText;
+    }
 }
 
 TEST(CrashReport, UnwritableReportFolderStillLetsTheProgramDie) {
