@@ -319,3 +319,15 @@ function(zul_check_flavours)
 endfunction()
 
 cmake_language(DEFER CALL zul_check_flavours)
+
+# ---- Symbol maps -------------------------------------------------------------------------------
+# zul_write_map(<target>): after each link, <program>.map beside the program, the symbol table the
+# crash report reads (scripts/write-map.py, from nm's output), so that a stripped program still
+# names the functions of its stack walk.
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+function(zul_write_map target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/write-map.py $<TARGET_FILE:${target}>
+            $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.map
+    VERBATIM)
+endfunction()

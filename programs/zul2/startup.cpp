@@ -9,9 +9,11 @@
 
 #include <cstdlib>
 
+#include "app/crash.h"
 #include "app/flow.h"
 #include "app/handletable.h"
 #include "app/infochannel.h"
+#include "app/input.h"
 #include "app/telnet.h"
 #include "app/textgrid.h"
 #include "app/timer.h"
@@ -35,11 +37,11 @@ static const EngineHubRow startup_atInitSystems[] = {
     {"Error_InstallHandlers", EngineHub_InstallErrorHandlers, nullptr},
     {"GetLocaleInfoA", EngineHub_ReadCountry, nullptr},
     {"AppContext_SetActivateCallback", EngineHub_ClearActivateCallback, nullptr},
-    ENGINEHUB_NOT_BUILT("Crash_Install"),
+    ENGINEHUB_ROW(Crash_Install, nullptr),
     ENGINEHUB_ROW(Math_InitTables, nullptr),
     ENGINEHUB_ROW(Mem_Init, nullptr),
     ENGINEHUB_ROW(WarningLog_Open, nullptr),
-    ENGINEHUB_NOT_BUILT("MapFile_Load"),
+    ENGINEHUB_ROW(MapFile_Load, nullptr),
     ENGINEHUB_ROW(OutputChannel_Init, nullptr),
     ENGINEHUB_ROW(NetworkInfo_Init, nullptr),
     ENGINEHUB_ROW(File_Init, nullptr),
@@ -53,10 +55,10 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_ROW(Telnet_Init, nullptr),
     ENGINEHUB_NOT_BUILT("SoundDevice_Init"),
     ENGINEHUB_NOT_BUILT("QVertex_RegisterMethods"),
-    ENGINEHUB_NOT_BUILT("Keyboard_Init"),
-    ENGINEHUB_NOT_BUILT("KeyQueue_Init"),
-    ENGINEHUB_NOT_BUILT("Mouse_Init"),
-    ENGINEHUB_NOT_BUILT("Joystick_Init"),
+    ENGINEHUB_ROW(Keyboard_Init, nullptr),
+    ENGINEHUB_ROW(KeyFocus_Init, nullptr),
+    ENGINEHUB_ROW(Mouse_Init, nullptr),
+    ENGINEHUB_ROW(Joystick_Init, nullptr),
     ENGINEHUB_NOT_BUILT("RenderQueue_Init"),
     ENGINEHUB_NOT_BUILT("TransContext_Init"),
     ENGINEHUB_ROW(Timer_Init, nullptr),
@@ -71,10 +73,10 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_NOT_BUILT("SortRender_Unregister"),
     ENGINEHUB_ROW(Timer_Init, nullptr),
     ENGINEHUB_NOT_BUILT("TransContext_Exit"),
-    ENGINEHUB_NOT_BUILT("Joystick_Shutdown"),
-    ENGINEHUB_NOT_BUILT("Mouse_Exit"),
-    ENGINEHUB_NOT_BUILT("KeyQueue_Exit"),
-    ENGINEHUB_NOT_BUILT("Keyboard_Exit"),
+    ENGINEHUB_ROW(Joystick_Shutdown, nullptr),
+    ENGINEHUB_ROW(Mouse_Shutdown, nullptr),
+    ENGINEHUB_ROW(KeyFocus_Exit, nullptr),
+    ENGINEHUB_ROW(Keyboard_Shutdown, nullptr),
     ENGINEHUB_NOT_BUILT("QVertex_UnregisterMethods"),
     ENGINEHUB_NOT_BUILT("SoundDevice_Exit"),
     ENGINEHUB_ROW(Telnet_Exit, nullptr),
@@ -88,8 +90,9 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_ROW(OutputChannel_Exit, nullptr),
     ENGINEHUB_ROW(WarningLog_Write, nullptr),
     ENGINEHUB_ROW(File_Exit, nullptr),
+    ENGINEHUB_ROW(MapFile_Free, nullptr),  // its table is the memory system's
     ENGINEHUB_ROW(Mem_Exit, nullptr),
-    ENGINEHUB_NOT_BUILT("Crash_Remove"),
+    ENGINEHUB_ROW(Crash_Uninstall, nullptr),
     {"AppContext_SetActivateCallback", EngineHub_ClearActivateCallback, nullptr},
 };
 
@@ -180,7 +183,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("Particle2D_RegisterTaskType"),
     {"CamTask", EngineHub_NewCamTaskType, EngineHub_DeleteCamTaskType},
     {"GetInput", EngineHub_NewGetInputEvent, EngineHub_DeleteGetInputEvent},
-    ENGINEHUB_NOT_BUILT("InputPort_RegisterTaskType"),
+    ENGINEHUB_ROW(InputPort_RegisterTaskType, InputPort_UnregisterTaskType),
     ENGINEHUB_ROW(Sync_RegisterTaskType, Sync_Unregister),
     ENGINEHUB_NOT_BUILT("MenuItem_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MenuItemTask_RegisterTaskType"),

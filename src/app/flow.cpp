@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/flowrequest.h"
+#include "app/input.h"
 #include "app/neighbours.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
@@ -169,6 +170,19 @@ static void Flow_OnActivate(int isActive, void* pxUser) {
     (void)pxUser;
 }
 
+// The first input port from the active profile's bindings, with the root task's axis speeds; a
+// program without a keyboard device (a dedicated server) leaves the ports alone.
+static void Flow_SetupInputPort(void) {
+    if (!Keyboard_IsAvailable()) return;
+    const AppGameServices* ptN = App_GetNeighbours()->ptGame;
+    int32 nCount = 0;
+    int isMouse = 0;
+    const InputMapping* ptBindings = ptN->pfGetInputBindings ? ptN->pfGetInputBindings(&nCount, &isMouse) : nullptr;
+    InputPort_Setup(ptBindings ? nCount : 0, 0, ptBindings, isMouse ? INPUT_AXIS_MOUSE : INPUT_AXIS_NONE, 0.03f,
+                    0.001f, 0.001f, 0.03f, 0.001f, 0.001f, 0.03f, 0.001f, 0.001f, 0.03f, 0.001f, 0.001f);
+    InputPort_Get(0)->isInUse = 1;
+}
+
 static void Flow_Create(QTask* ptQTask, void* pxContext) {
     (void)pxContext;
     Flow* ptFlow = reinterpret_cast<Flow*>(ptQTask);
@@ -199,6 +213,7 @@ static void Flow_Create(QTask* ptQTask, void* pxContext) {
     const AppNetServices* ptNet = App_GetNeighbours()->ptNet;
     if (ptFlow->ptNetManager && ptNet->pfPushState) ptNet->pfPushState(0);
     Flow_NewChildOfType(ptQTask, "SoundSysController");
+    Flow_SetupInputPort();
     AppContext_SetActivateCallback(Flow_OnActivate, nullptr);
 }
 

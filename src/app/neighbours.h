@@ -44,6 +44,9 @@ struct AppGameServices {
     void (*pfFormatText)(char* zOut, int32 nSize, const char* zKey, const char* zText1, const char* zText2,
                          const char* zText3);
     void (*pfDisplayUnsetMode)(void);  // the renderer's current display mode is unset
+    // The active control profile's key bindings for input port 0 (count in *pnCount) and whether
+    // the profile steers with the mouse.
+    const struct InputMapping* (*pfGetInputBindings)(int32* pnCount, int* pisMouse);
 };
 
 // Menus, loading screen and status messages.

@@ -28,6 +28,7 @@ int g_nCursor;  // the cursor shows while this display count is not negative
 std::map<std::string, WNDCLASSA> g_tClasses;
 std::set<Win32Window*> g_tWindows;
 std::deque<MSG> g_tQueue;
+Win32EventObserver g_pfObserver;
 
 Win32Window* FindWindow(HWND hWnd) {
     Win32Window* ptWindow = static_cast<Win32Window*>(hWnd);
@@ -93,6 +94,12 @@ int VirtualKey(SDL_Keycode nKey) {
         case SDLK_UP: return VK_UP;
         case SDLK_RIGHT: return VK_RIGHT;
         case SDLK_DOWN: return VK_DOWN;
+        case SDLK_PAGEUP: return VK_PRIOR;
+        case SDLK_PAGEDOWN: return VK_NEXT;
+        case SDLK_END: return VK_END;
+        case SDLK_HOME: return VK_HOME;
+        case SDLK_INSERT: return VK_INSERT;
+        case SDLK_DELETE: return VK_DELETE;
         default: return 0;
     }
 }
@@ -129,17 +136,53 @@ void TranslateSdlEvent(const SDL_Event& tEvent) {
     if (tEvent.type == SDL_KEYDOWN || tEvent.type == SDL_KEYUP) {
         Win32Window* ptWindow = WindowOfSdl(tEvent.key.windowID);
         int nVirtualKey = VirtualKey(tEvent.key.keysym.sym);
-        if (!ptWindow || !nVirtualKey) return;
+        int nScanCode = Win32_ScanCodeOfSdl(tEvent.key.keysym.scancode);
+        if (!ptWindow || (!nVirtualKey && !nScanCode)) return;
         bool isDown = tEvent.type == SDL_KEYDOWN;
         bool isSystem = nVirtualKey == VK_MENU || (tEvent.key.keysym.mod & KMOD_ALT);
-        // lParam as the platform lays it out: repeat count, scan code, Alt context, previous
-        // state, transition.
-        LPARAM lParam = 1 | ((LPARAM)(tEvent.key.keysym.scancode & 0xFF) << 16);
+        // lParam as the platform lays it out: repeat count, scan code, extended key, Alt context,
+        // previous state, transition.
+        LPARAM lParam = 1 | ((LPARAM)(nScanCode & 0x7F) << 16);
+        if (nScanCode & 0x80) lParam |= (LPARAM)1 << 24;
         if (isSystem) lParam |= (LPARAM)1 << 29;
         if (!isDown || tEvent.key.repeat) lParam |= (LPARAM)1 << 30;
         if (!isDown) lParam |= (LPARAM)1 << 31;
         UINT nMessage = isDown ? (isSystem ? WM_SYSKEYDOWN : WM_KEYDOWN) : (isSystem ? WM_SYSKEYUP : WM_KEYUP);
         Post(ptWindow, nMessage, (WPARAM)nVirtualKey, lParam);
+        return;
+    }
+    if (tEvent.type == SDL_TEXTINPUT) {
+        Win32Window* ptWindow = WindowOfSdl(tEvent.text.windowID);
+        if (!ptWindow) return;
+        // UTF-8 to code points; only those below 256 have a character message.
+        const unsigned char* zText = (const unsigned char*)tEvent.text.text;
+        for (size_t i = 0; zText[i];) {
+            unsigned nChar = zText[i];
+            size_t nLength = nChar < 0x80 ? 1 : (nChar >> 5) == 6 ? 2 : (nChar >> 4) == 14 ? 3 : 4;
+            if (nLength == 2 && zText[i + 1]) nChar = ((nChar & 0x1F) << 6) | (zText[i + 1] & 0x3F);
+            if (nChar < 256 && (nLength == 1 || nLength == 2)) Post(ptWindow, WM_CHAR, (WPARAM)nChar, 1);
+            for (size_t k = 0; k < nLength && zText[i]; k++) i++;
+        }
+        return;
+    }
+    if (tEvent.type == SDL_MOUSEBUTTONDOWN || tEvent.type == SDL_MOUSEBUTTONUP) {
+        Win32Window* ptWindow = WindowOfSdl(tEvent.button.windowID);
+        if (!ptWindow) return;
+        bool isDown = tEvent.type == SDL_MOUSEBUTTONDOWN;
+        switch (tEvent.button.button) {
+            case SDL_BUTTON_LEFT: Post(ptWindow, isDown ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0, 0); break;
+            case SDL_BUTTON_RIGHT: Post(ptWindow, isDown ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0, 0); break;
+            case SDL_BUTTON_MIDDLE: Post(ptWindow, isDown ? WM_MBUTTONDOWN : WM_MBUTTONUP, 0, 0); break;
+            default: break;
+        }
+        return;
+    }
+    if (tEvent.type == SDL_MOUSEWHEEL) {
+        Win32Window* ptWindow = WindowOfSdl(tEvent.wheel.windowID);
+        if (!ptWindow || tEvent.wheel.y == 0) return;
+        int nDelta = tEvent.wheel.y * WHEEL_DELTA;
+        if (tEvent.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) nDelta = -nDelta;
+        Post(ptWindow, WM_MOUSEWHEEL, (WPARAM)((uint32_t)(uint16_t)(int16_t)nDelta << 16), 0);
     }
 }
 
@@ -149,7 +192,10 @@ void Pump() {
     if (!g_tWindows.empty() && Win32_TakeCloseSignal()) Post(*g_tWindows.begin(), WM_DESTROY, 0, 0);
     if (!g_isVideoUp) return;
     SDL_Event tEvent;
-    while (SDL_PollEvent(&tEvent)) TranslateSdlEvent(tEvent);
+    while (SDL_PollEvent(&tEvent)) {
+        if (g_pfObserver) g_pfObserver(&tEvent);
+        TranslateSdlEvent(tEvent);
+    }
 }
 
 void AskScreenSaver(Win32Window* ptWindow) {
@@ -159,6 +205,8 @@ void AskScreenSaver(Win32Window* ptWindow) {
 }
 
 }  // namespace
+
+void Win32_SetEventObserver(Win32EventObserver pfObserver) { g_pfObserver = pfObserver; }
 
 void Win32_SetHeadless(int isHeadless) { g_isHeadless = isHeadless != 0; }
 int Win32_IsHeadless(void) { return g_isHeadless; }

@@ -60,6 +60,15 @@ struct MSG {
 #define WM_SYSKEYDOWN 0x0104u
 #define WM_SYSKEYUP 0x0105u
 #define WM_SYSCOMMAND 0x0112u
+#define WM_CHAR 0x0102u
+#define WM_LBUTTONDOWN 0x0201u
+#define WM_LBUTTONUP 0x0202u
+#define WM_RBUTTONDOWN 0x0204u
+#define WM_RBUTTONUP 0x0205u
+#define WM_MBUTTONDOWN 0x0207u
+#define WM_MBUTTONUP 0x0208u
+#define WM_MOUSEWHEEL 0x020Au
+#define WHEEL_DELTA 120
 
 #define WA_INACTIVE 0
 #define WA_ACTIVE 1
@@ -74,10 +83,16 @@ struct MSG {
 #define VK_MENU 0x12
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
 #define VK_LEFT 0x25
 #define VK_UP 0x26
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
 #define VK_F1 0x70
 #define VK_F4 0x73
 #define VK_F9 0x78
@@ -122,7 +137,9 @@ LRESULT DefWindowProcA(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam);
 // The message queue. PeekMessageA and GetMessageA first turn pending display events and close
 // signals into window messages: a close becomes WM_DESTROY; focus changes WM_ACTIVATEAPP and
 // WM_ACTIVATE; keys WM_KEYDOWN/WM_KEYUP, or WM_SYSKEYDOWN/WM_SYSKEYUP for Alt and keys pressed
-// with Alt held, with virtual-key codes.
+// with Alt held, with virtual-key codes and the key's scan code in lParam (bits 16-23, bit 24 for
+// an extended key; see Win32_ScanCodeOfSdl); typed text WM_CHAR (characters below 256); mouse
+// buttons WM_xBUTTONDOWN/UP and the wheel WM_MOUSEWHEEL (delta in the high word of wParam).
 BOOL PeekMessageA(MSG* ptMsg, HWND hWnd, UINT nFilterMin, UINT nFilterMax, UINT nRemove);
 // Takes the next message, waiting for one; returns 0 for WM_QUIT.
 BOOL GetMessageA(MSG* ptMsg, HWND hWnd, UINT nFilterMin, UINT nFilterMax);
@@ -151,3 +168,15 @@ void Win32_SetMessageBoxHook(Win32MessageBoxHook pfHook);
 int ShowCursor(int isShow);
 // Sets a window's title.
 int SetWindowTextA(HWND hWnd, const char* zText);
+
+// The keyboard's scan code of an SDL scancode: the set-1 code, 0x80 added for an extended key
+// (the numbering of the DirectInput key codes); 0 for a key without one. Win32_SdlOfScanCode is
+// the way back (0 when no SDL key has the code).
+int Win32_ScanCodeOfSdl(int nSdlScancode);
+int Win32_SdlOfScanCode(int nCode);
+
+// Sees every display event as the message queue takes it, before it becomes a message (the input
+// layer reads its devices from them). Null: none.
+union SDL_Event;
+typedef void (*Win32EventObserver)(const SDL_Event* ptEvent);
+void Win32_SetEventObserver(Win32EventObserver pfObserver);
