@@ -102,6 +102,14 @@ void Serialize_WriteParameterList(ParamList* ptList, void* pxRecord, SerializeWr
     }
 }
 
+// Writes the buffer's text to the file and empties the buffer.
+static void Serialize_Flush(SerializeWriter* ptWriter) {
+    int32 nUsed = Serialize_Used(ptWriter);
+    // "LOCAL:" counts records written, not bytes: nothing written is the failure.
+    if (nUsed > 0 && File_Write(ptWriter->ptFile, ptWriter->pcBuffer, nUsed) <= 0) ptWriter->isFailed = 1;
+    ptWriter->pcBuffer[0] = 0;
+}
+
 void Serialize_WriteTaskRef(SerializeWriter* ptWriter, QTask* ptQTask, QTask* ptAnchor) {
     ParamList* ptList = Serialize_GetList(ptQTask);
     if (!ptList) return;
@@ -110,8 +118,7 @@ void Serialize_WriteTaskRef(SerializeWriter* ptWriter, QTask* ptQTask, QTask* pt
     Serialize_FormatTaskRef(ptAnchor, ptWriter->pcBuffer + nUsed, ptWriter->nCapacity - nUsed, ptQTask);
     Serialize_WriteParameterList(ptList, ptQTask, ptWriter);
     Serialize_Append(ptWriter, ");\n");
-    File_Write(ptWriter->ptFile, ptWriter->pcBuffer, Serialize_Used(ptWriter));
-    ptWriter->pcBuffer[0] = 0;
+    Serialize_Flush(ptWriter);
 }
 
 void Serialize_WriteTask(QTask* ptQTask, void* pxWriter) {
@@ -131,21 +138,24 @@ void Serialize_WriteTask(QTask* ptQTask, void* pxWriter) {
     }
 }
 
-void Serialize_WriteFile(QTask* ptQTask, File* ptFile) {
+// The statements of the subtree; false when a write failed.
+static int Serialize_WriteStatements(QTask* ptQTask, File* ptFile) {
     char* pcBuffer = (char*)MEM_ALLOC(SERIALIZE_BUFFER_SIZE, 1);
     pcBuffer[0] = 0;
-    SerializeWriter tWriter = {pcBuffer, SERIALIZE_BUFFER_SIZE, ptFile};
+    SerializeWriter tWriter = {pcBuffer, SERIALIZE_BUFFER_SIZE, ptFile, 0};
     QTask_TriggerOptionalQTaskEvent(ptQTask, serialize.eSerialize, &tWriter);
-    if (pcBuffer[0]) File_Write(ptFile, pcBuffer, Serialize_Used(&tWriter));
+    Serialize_Flush(&tWriter);
     Mem_Free(pcBuffer);
+    return !tWriter.isFailed;
 }
+
+void Serialize_WriteFile(QTask* ptQTask, File* ptFile) { Serialize_WriteStatements(ptQTask, ptFile); }
 
 void Serialize_Serialize(const char* zFile, QTask* ptQTask) {
     char zTemp[FILE_MAXPATH + 8];
     File* ptFile = TaskFiles_OpenTemp(zFile, zTemp);
     if (!ptFile) Error_FatalExit("Serialize_Serialize() : Couldn't save file: '%s'", zFile);
-    Serialize_WriteFile(ptQTask, ptFile);
-    if (!TaskFiles_CommitTemp(ptFile, zTemp, zFile, 1))
+    if (!TaskFiles_CommitTemp(ptFile, zTemp, zFile, Serialize_WriteStatements(ptQTask, ptFile)))
         Error_FatalExit("Serialize_Serialize() : Couldn't save file: '%s'", zFile);
 }
 

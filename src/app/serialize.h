@@ -31,6 +31,7 @@ struct SerializeWriter {
     char* pcBuffer;
     int32 nCapacity;
     File* ptFile;
+    int32 isFailed;  // a write to the file failed: the save is not complete
 };
 
 struct SerializeReader {

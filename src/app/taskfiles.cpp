@@ -432,6 +432,12 @@ static bool TaskFiles_LocalHostPath(char* zOut, size_t nOutSize, const char* zFi
     return zOut[0] != 0;
 }
 
+// Devices tell a write's success differently ("LOCAL:" counts records, not bytes): nothing
+// written means failure.
+static int TaskFiles_Write(File* ptFile, const void* pxData, int32 nSize) {
+    return nSize == 0 || File_Write(ptFile, pxData, nSize) > 0;
+}
+
 File* TaskFiles_OpenTemp(const char* zFile, char* zTemp) {
     snprintf(zTemp, FILE_MAXPATH + 8, "%s.tmp", zFile);
     return File_New(zTemp, "w");
@@ -451,7 +457,7 @@ int TaskFiles_CommitTemp(File* ptFile, const char* zTemp, const char* zFile, int
         int32 nSize = 0;
         void* pxData = File_Load(zTemp, &nSize);
         File* ptTarget = pxData ? File_New(zFile, "w") : nullptr;
-        isComplete = ptTarget && File_Write(ptTarget, pxData, nSize) == nSize;
+        isComplete = ptTarget && TaskFiles_Write(ptTarget, pxData, nSize);
         if (ptTarget) File_Delete(ptTarget);
         File_Free(pxData);
     }
@@ -463,7 +469,7 @@ int TaskFiles_WriteWhole(const char* zFile, const void* pxData, int32 nSize) {
     char zTemp[FILE_MAXPATH + 8];
     File* ptFile = TaskFiles_OpenTemp(zFile, zTemp);
     if (!ptFile) return 0;
-    return TaskFiles_CommitTemp(ptFile, zTemp, zFile, File_Write(ptFile, pxData, nSize) == nSize);
+    return TaskFiles_CommitTemp(ptFile, zTemp, zFile, TaskFiles_Write(ptFile, pxData, nSize));
 }
 
 int ObjectFile_Save(const char* zFile, QTask* ptRoot, int isSingle, int isAssignIds) {
@@ -499,11 +505,11 @@ void TaskFiles_Init(void) {
     taskfiles.eRegisterLevelScriptSymbols = QTask_NewQTaskEventNoContext(eBase, "RegisterLevelScriptSymbols");
     taskfiles.eRemoveLevelScriptSymbols = QTask_NewQTaskEventNoContext(eBase, "RemoveLevelScriptSymbols");
     taskfiles.eUpdateInternalDataAfterLoad = QTask_NewQTaskEventNoContext(eBase, "UpdateInternalDataAfterLoad");
+    LevelQTaskID_Init(taskfiles.eGetLevelQTaskRange, taskfiles.eGetUniqueQTaskName);
     Level_RegisterContainerTypes();
     TaskParams_RegisterBuiltInTypes();
     Script_RegisterFunction("Task_New", TaskFiles_NativeTaskNew, nullptr, -1);
     Script_RegisterFunction("Task_DeclareParameters", TaskFiles_NativeDeclareParameters, nullptr, -1);
-    LevelQTaskID_Init(taskfiles.eGetLevelQTaskRange, taskfiles.eGetUniqueQTaskName);
 }
 
 void TaskFiles_Exit(void) {
