@@ -193,6 +193,11 @@ protected:
         Mem_Free(pc);
         return z;
     }
+    static bool Contains(const std::vector<std::string>& az, const std::string& zPart) {
+        for (const std::string& z : az)
+            if (z.find(zPart) != std::string::npos) return true;
+        return false;
+    }
     static int32 CountChildren(QTask* p) {
         int32 n = 0;
         for (QTask* c = QTask_GetFirstChild(p); c; c = QTask_GetNextSibling(c)) n++;
