@@ -10,7 +10,12 @@
 #include <cstdlib>
 
 #include "app/flow.h"
+#include "app/enumtype.h"
 #include "app/handletable.h"
+#include "app/serialize.h"
+#include "app/tagitem.h"
+#include "app/taskfiles.h"
+#include "app/taskparams.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
