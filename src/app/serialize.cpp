@@ -244,6 +244,10 @@ QTask* Serialize_FindChild(ScriptArgList* ptArgList, QTask* ptAnchor, int32 nDep
         QTask* ptChild = Serialize_NthChildOfType(ptAt, eQTaskType, n);
         if (!ptChild) {
             if (nDepth != 1 || !Serialize_GetTypeInfo(eQTaskType).isCreate || serialize.isValidating) return nullptr;
+            // The task system walks trees with a stack of 64: a save does not grow them deeper.
+            int32 nLevels = 0;
+            for (QTask* ptUp = ptAt; ptUp; ptUp = QTask_GetParent(ptUp)) nLevels++;
+            if (nLevels >= SERIALIZE_MAX_CREATE_DEPTH) return nullptr;
             ptChild = QTask_New(ptAt, eQTaskType, nullptr, __FILE__, __LINE__);
             int32 nOwnId = Script_GetIntArg(ptArgList, (*pnIndex)++);
             if (nOwnId >= 0 && nOwnId < LEVELQTASKID_MAX && !LevelQTaskID_GetTask(nOwnId)) LevelQTaskID_Set(nOwnId, ptChild);

@@ -22,6 +22,8 @@ struct File;
 
 // Bytes of the statement buffer of a whole save.
 #define SERIALIZE_BUFFER_SIZE 16384
+// A statement does not create a task this many levels deep or deeper.
+#define SERIALIZE_MAX_CREATE_DEPTH 48
 // Descriptors of record-list types.
 #define SERIALIZELIST_MAX_TYPES 32
 // Bytes of one record's text in a "SerializeList".

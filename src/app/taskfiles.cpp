@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unordered_set>
 #include <vector>
 
 #include "app/levelqtaskid.h"
@@ -17,7 +18,6 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
-#include "base/qreference.h"
 #include "platform/hostfs/hostfs.h"
 #include "script/script.h"
 
@@ -35,7 +35,9 @@ struct TaskFilesLoad {
     int32 nDepth;
     int isInsertFirst;
     QTask* ptFirst;
-    std::vector<QTaskRef*> aptDeferred;  // top-level tasks owed "UpdateInternalDataAfterLoad"
+    // The top-level tasks, owed "UpdateInternalDataAfterLoad" (held as the engine's deferred-event
+    // queue holds them: a reference each would exhaust the fixed reference pool on a large level).
+    std::vector<QTask*> aptTopLevel;
     int isFailed;
 };
 
@@ -190,6 +192,18 @@ static ScriptValue* TaskFiles_NativeTaskNew(ScriptValue* ptResult, void* pxData,
                            ptLoad->zFile);
         return ptResult;
     }
+    if (ptLoad->nDepth >= TASKFILES_MAX_DEPTH) {
+        TaskFiles_FailLoad(ptLoad, "Task_New nested deeper than %d in line %d of file '%s'", TASKFILES_MAX_DEPTH,
+                           ptLoad->nLine, ptLoad->zFile);
+        return ptResult;
+    }
+#if Q_CHECKING
+    // The checking flavour tracks a fixed number of live tasks; a file must not reach it.
+    if (QTask_GetNumberOfQTasks() >= QTASK_MAX_QTASKS - 1) {
+        TaskFiles_FailLoad(ptLoad, "Too many tasks in line %d of file '%s'", ptLoad->nLine, ptLoad->zFile);
+        return ptResult;
+    }
+#endif
     if (nId >= LEVELQTASKID_MAX) {
         TaskFiles_FailLoad(ptLoad, "LevelQTaskID %d out of range in line %d of file '%s'", nId, ptLoad->nLine,
                            ptLoad->zFile);
@@ -202,7 +216,7 @@ static ScriptValue* TaskFiles_NativeTaskNew(ScriptValue* ptResult, void* pxData,
     ptLoad->isInsertFirst = 0;
     if (!ptLoad->ptFirst) ptLoad->ptFirst = ptQTask;
     // A top-level task is owed its after-load event, and is what a failed run takes back.
-    if (ptLoad->nDepth == 1) ptLoad->aptDeferred.push_back(QTaskRef_New(ptQTask, __FILE__, __LINE__));
+    if (ptLoad->nDepth == 1) ptLoad->aptTopLevel.push_back(ptQTask);
     if (nId >= 0) {
         // A later task of the file with the same id takes the id over.
         LevelQTaskID_ClearInUse(nId);
@@ -238,6 +252,21 @@ RUNNING LEVEL SCRIPTS
 ==============================================================================
 */
 
+// Deletes what a failed run created at its top level. Below a parent only tasks that are still
+// its children are deleted, so one that a handler deleted during the run is not deleted twice.
+static void TaskFiles_TakeBack(TaskFilesLoad* ptLoad, QTask* ptParent) {
+    std::unordered_set<QTask*> tAlive;
+    if (ptParent) {
+        for (QTask* ptChild = QTask_GetFirstChild(ptParent); ptChild; ptChild = QTask_GetNextSibling(ptChild))
+            tAlive.insert(ptChild);
+    }
+    for (QTask* ptQTask : ptLoad->aptTopLevel) {
+        if (ptParent && !tAlive.erase(ptQTask)) continue;
+        LevelQTaskID_ClearTask(ptQTask);
+        QTask_Delete(ptQTask);
+    }
+}
+
 QTask* Level_RunScript(const char* zFile, QTask* ptParent, int isInsertFirst) {
     TaskFiles_ClearDeclarations();
     Script_SetSymbolContext("Task_New", ptParent);
@@ -257,17 +286,13 @@ QTask* Level_RunScript(const char* zFile, QTask* ptParent, int isInsertFirst) {
     Script_Run(ptScript);
     Script_Free(ptScript);
     taskfiles.ptLoad = ptOuter;
-    for (QTaskRef* ptRef : tLoad.aptDeferred) {
-        QTask* ptQTask = (QTask*)QReference_GetObject(ptRef);
-        if (ptQTask && tLoad.isFailed) {
-            LevelQTaskID_ClearTask(ptQTask);
-            QTask_Delete(ptQTask);
-        } else if (ptQTask) {
-            QTask_TriggerEventRecursiveNoContext(ptQTask, taskfiles.eUpdateInternalDataAfterLoad);
-        }
-        QReference_Delete(ptRef, &QTask_tQTaskRefMemPool);
+    if (tLoad.isFailed) {
+        TaskFiles_TakeBack(&tLoad, ptParent);
+        return nullptr;
     }
-    return tLoad.isFailed ? nullptr : tLoad.ptFirst;
+    for (QTask* ptQTask : tLoad.aptTopLevel)
+        QTask_TriggerEventRecursiveNoContext(ptQTask, taskfiles.eUpdateInternalDataAfterLoad);
+    return tLoad.ptFirst;
 }
 
 void Level_Load(const char* zFile, int32 nTickRate) {

@@ -19,6 +19,8 @@ struct File;
 
 // The writer's line buffer: one task's line must fit.
 #define TASKFILES_LINE_SIZE 262144
+// Task_New statements nested deeper are refused (the task system walks trees with a stack of 64).
+#define TASKFILES_MAX_DEPTH 32
 // Output lines are broken behind the word that makes them this long.
 #define TASKFILES_REFLOW_WIDTH 255
 

@@ -105,6 +105,12 @@ TEST_F(ObjectFileTest, ADamagedFileLeavesTheTreeAsItWas) {
         EXPECT_FALSE(LevelQTaskID_IsInUse(5));
     }
     EXPECT_NE(std::string(Level_GetLastError()).find("5000"), std::string::npos);
+    std::string zDeep;
+    for (int i = 0; i < 40; i++) zDeep += "Task_New(-1, \"Door\", \"\", ";
+    zDeep += std::string(40, ')') + ";\n";
+    EXPECT_EQ(RunLevelText(zDeep, ptRoot), nullptr);
+    EXPECT_NE(std::string(Level_GetLastError()).find("nested deeper than 32"), std::string::npos);
+    EXPECT_EQ(CountChildren(ptRoot), 1);
 }
 
 TEST_F(ObjectFileTest, ASaveThatCannotBeWrittenKeepsTheOldFile) {
