@@ -151,7 +151,8 @@ int32 ParamType_GetSize(int32 eType, void* pxValue) {
 int32 ParamType_GetCount(int32 eType, ParamParseContext* ptParse) {
     ParamCountContext tCount;
     tCount.nCount = 1;
-    tCount.tParse = *ptParse;
+    if (ptParse) tCount.tParse = *ptParse;
+    else memset(&tCount.tParse, 0, sizeof(tCount.tParse));
     // A type without a count handler (one whose module is not registered) takes one argument.
     if (ParamType_HasEvent(eType, PARAM_EVENT_GETCOUNT)) ParamType_CallEvent(eType, nullptr, PARAM_EVENT_GETCOUNT, &tCount);
     return tCount.nCount;

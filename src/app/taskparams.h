@@ -105,7 +105,8 @@ int ParamType_IsCompatible(int32 eTypeA, int32 eTypeB);
 int32 ParamEvent_New(void);
 void ParamEvent_Delete(int32 eParamEvent);
 
-// Convenience over the events: the value's size in bytes, its script argument count, its text.
+// Convenience over the events: the value's size in bytes, its script argument count (ptParse may
+// be null), its text.
 int32 ParamType_GetSize(int32 eType, void* pxValue);
 int32 ParamType_GetCount(int32 eType, ParamParseContext* ptParse);
 // Writes the value's text at pcOutput (at most nCapacity bytes with the terminator); returns its
