@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "app/leveldata_fixture.h"
+#include "base/appcontext.h"
 
 using ObjectFileTest = LevelDataTest;
 
@@ -99,6 +100,9 @@ TEST_F(ObjectFileTest, ADamagedFileLeavesTheTreeAsItWas) {
     };
     for (const char* zFile : azFile) {
         EXPECT_EQ(RunLevelText(zFile, ptRoot), nullptr) << zFile;
+        if (zFile == azFile[1]) {
+            EXPECT_EQ(std::string(Level_GetLastError()), "Too few parameters in line 2 of file 'level.qsc'");
+        }
         EXPECT_NE(std::string(Level_GetLastError()), "") << zFile;
         EXPECT_EQ(CountChildren(ptRoot), 1) << zFile;
         EXPECT_EQ(LevelQTaskID_GetTask(5), nullptr);
@@ -193,4 +197,23 @@ TEST_F(ObjectFileTest, ContainersBecomeCurrentAndTheLevelKeepsTime) {
     EXPECT_EQ(LevelQTaskID_GetTask(2), QTask_GetLastChild(ptLevel));
     EXPECT_EQ(Level_GetMsPerTick(), 100);
     EXPECT_EQ(Level_GetTicks(), 0);
+}
+
+TEST_F(ObjectFileTest, ACompiledFileLoadsTheSameTree) {
+    QTask* ptRoot = NewRoot(Level_GetLevelType());
+    for (int32 i = 0; i < 5; i++) {
+        Door* ptDoor = AsDoor(NewDoor(ptRoot, i));
+        // Reals that six decimals hold: the script compiler writes its constants so.
+        ptDoor->avPosition[0] = 0.25 * i;
+        snprintf(ptDoor->zName, sizeof(ptDoor->zName), "d%d", i);
+        TagItem_CreateReal32("Speed", &ptDoor->tQTask, 1.0f / (float)(1 << i));
+    }
+    AppContext_SetUseCompiledScripts(1);
+    ASSERT_TRUE(ObjectFile_Save("objects.qsc", ptRoot, 0, 0));
+    EXPECT_TRUE(std::filesystem::exists("objects.qvm"));
+    QTask* ptCopy = NewRoot(Level_GetLevelType());
+    QTask* ptFirst = Level_RunScript("objects.qsc", ptCopy, 0);
+    AppContext_SetUseCompiledScripts(0);
+    ASSERT_TRUE(ptFirst) << Level_GetLastError();
+    EXPECT_EQ(Format(ptCopy), ScratchFolder::Get("objects.qsc"));
 }

@@ -56,6 +56,10 @@ TEST_F(ParamTypesTest, SizesCountsAndCopies) {
     EXPECT_EQ(ParamType_GetCount(ParamType_Real32x9Exact(), &tParse), 10);
     EXPECT_EQ(ParamType_GetCount(ParamType_GraphEnvelope(), &tParse), 11);
     EXPECT_EQ(ParamType_GetCount(ParamType_ObjectPos(), &tParse), 3);
+    tParse.zFile = "f.qsc";
+    tParse.nLine = 9;
+    EXPECT_THROW(TaskParams_CheckArgs(&tParse, 1), ErrorExit);
+    EXPECT_NE(ErrorCapture::Fatal().back().find("Too few parameters in line 9 of file 'f.qsc'"), std::string::npos);
     char zCopy[16];
     char* pzDest = zCopy;
     ParamType_CallEvent(ParamType_String16(), zName, PARAM_EVENT_GET, &pzDest);
@@ -157,6 +161,8 @@ TEST_F(ParamTypesTest, EnumeratedValuesAreWrittenByName) {
     EXPECT_EQ(Write(ParamType_EnumReal32(), &vHalf, &Category()), "2.5");
     EXPECT_EQ(Write(ParamType_EnumString16(), zQuote, &Category()), "\"a\\\"b\\\\\"");
     EXPECT_EQ(Write(ParamType_EnumString16(), zQuote, nullptr, 0), "a\"b\\");
+    for (float v : {1.0e-7f, 0.1234567f, 16777215.0f, -3.4e38f})
+        EXPECT_EQ(strtof(Write(ParamType_EnumReal32(), &v, &Category()).c_str(), nullptr), v);
     EnumType_FreeList(&tNone);
 }
 
