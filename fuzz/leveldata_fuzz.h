@@ -125,6 +125,9 @@ inline bool PutInput(const char* zFile, const uint8_t* pData, size_t nSize) {
     static const bool isStarted = (FuzzInstallErrorHandlers(), Init(), true);
     (void)isStarted;
     if (nSize == 0 || nSize > (1u << 16)) return false;
+    // A file that begins as a resource file is loaded as one, and the resource layer ends the
+    // program on a damaged one (its own target fuzzes that): not a script for these targets.
+    if (nSize >= 8 && memcmp(pData, "RESOURCE", 8) == 0) return false;
     File* ptFile = File_New(zFile, "w");
     if (!ptFile) return false;
     File_Write(ptFile, pData, (int32)nSize);

@@ -146,6 +146,13 @@ QTask* TagItem_CreateBool8(const char* zName, QTask* ptOwner, int isValue) {
     return &ptItem->tQTask;
 }
 
+QTask* TagItem_CreateInt32Ex(const char* zName, QTask* ptOwner, int32 nValue, int32, int32) {
+    return TagItem_CreateInt32(zName, ptOwner, nValue);
+}
+QTask* TagItem_CreateReal32Ex(const char* zName, QTask* ptOwner, float vValue, float, float) {
+    return TagItem_CreateReal32(zName, ptOwner, vValue);
+}
+
 TagItem* TagItem_Find(QTask* ptOwner, const char* zName) {
     for (QTask* ptChild = QTask_GetFirstChild(ptOwner); ptChild; ptChild = QTask_GetNextSibling(ptChild)) {
         if (QTask_IsQTaskTypeDerived(QTask_GetType(ptChild), tagitem.eTagItem) &&

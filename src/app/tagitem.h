@@ -35,5 +35,8 @@ QTask* TagItem_CreateReal32(const char* zName, QTask* ptOwner, float vValue);
 QTask* TagItem_CreateString16(const char* zName, QTask* ptOwner, const char* zValue);
 QTask* TagItem_CreateString256(const char* zName, QTask* ptOwner, const char* zValue);
 QTask* TagItem_CreateBool8(const char* zName, QTask* ptOwner, int isValue);
+// The same with a value range, which is accepted and not kept.
+QTask* TagItem_CreateInt32Ex(const char* zName, QTask* ptOwner, int32 nValue, int32 nLowest, int32 nHighest);
+QTask* TagItem_CreateReal32Ex(const char* zName, QTask* ptOwner, float vValue, float vLowest, float vHighest);
 // The first child of the owner derived from "TagItem" whose name is exactly zName, or null.
 TagItem* TagItem_Find(QTask* ptOwner, const char* zName);
