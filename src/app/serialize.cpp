@@ -110,15 +110,38 @@ static void Serialize_Flush(SerializeWriter* ptWriter) {
     ptWriter->pcBuffer[0] = 0;
 }
 
-void Serialize_WriteTaskRef(SerializeWriter* ptWriter, QTask* ptQTask, QTask* ptAnchor) {
-    ParamList* ptList = Serialize_GetList(ptQTask);
-    if (!ptList) return;
+// Formats the statement into the writer's buffer; false when it did not fit.
+static int Serialize_FormatStatement(SerializeWriter* ptWriter, ParamList* ptList, QTask* ptQTask, QTask* ptAnchor) {
     snprintf(ptWriter->pcBuffer, (size_t)ptWriter->nCapacity, "DefineTaskState(");
     int32 nUsed = Serialize_Used(ptWriter);
     Serialize_FormatTaskRef(ptAnchor, ptWriter->pcBuffer + nUsed, ptWriter->nCapacity - nUsed, ptQTask);
     Serialize_WriteParameterList(ptList, ptQTask, ptWriter);
     Serialize_Append(ptWriter, ");\n");
-    Serialize_Flush(ptWriter);
+    // A writer that ran out of room stops with fewer than four bytes left: ");\n" no longer fits.
+    return Serialize_Used(ptWriter) < ptWriter->nCapacity - 1;
+}
+
+void Serialize_WriteTaskRef(SerializeWriter* ptWriter, QTask* ptQTask, QTask* ptAnchor) {
+    ParamList* ptList = Serialize_GetList(ptQTask);
+    if (!ptList) return;
+    if (Serialize_FormatStatement(ptWriter, ptList, ptQTask, ptAnchor)) {
+        Serialize_Flush(ptWriter);
+        return;
+    }
+    // A statement longer than the buffer (a long list of records) is made again in a larger one:
+    // a cut statement would be a damaged save.
+    ptWriter->pcBuffer[0] = 0;
+    for (int32 nCapacity = ptWriter->nCapacity * 4; nCapacity <= SERIALIZE_MAX_STATEMENT; nCapacity *= 4) {
+        SerializeWriter tLarge = {(char*)MEM_ALLOC(nCapacity, 1), nCapacity, ptWriter->ptFile, 0};
+        int isFitting = Serialize_FormatStatement(&tLarge, ptList, ptQTask, ptAnchor);
+        if (isFitting) Serialize_Flush(&tLarge);
+        Mem_Free(tLarge.pcBuffer);
+        if (isFitting) {
+            if (tLarge.isFailed) ptWriter->isFailed = 1;
+            return;
+        }
+    }
+    ptWriter->isFailed = 1;
 }
 
 void Serialize_WriteTask(QTask* ptQTask, void* pxWriter) {

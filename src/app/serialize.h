@@ -24,6 +24,8 @@ struct File;
 #define SERIALIZE_BUFFER_SIZE 16384
 // A statement does not create a task this many levels deep or deeper.
 #define SERIALIZE_MAX_CREATE_DEPTH 48
+// A statement longer than the buffer is written from a larger one, up to this many bytes.
+#define SERIALIZE_MAX_STATEMENT (16 << 20)
 // Descriptors of record-list types.
 #define SERIALIZELIST_MAX_TYPES 32
 // Bytes of one record's text in a "SerializeList".

@@ -47,6 +47,7 @@ static struct {
     TaskFilesLoad* ptLoad;  // the run in progress, null outside one
     char zLoadError[512];
     char zSaveError[FILE_MAXPATH * 2 + 128];
+    int isLineTooLong;  // a task's line did not fit the writer's buffer: the text is incomplete
 } taskfiles;
 
 static std::vector<TaskFilesDeclared> taskfiles_atDeclared[QTASK_MAX_QTASK_TYPES];
@@ -359,7 +360,7 @@ int32 ObjectFile_Reflow(char* pcOut, int32 nOutSize, const char* zLine, int32 nI
 
 // Appends the re-flowed line to the text.
 static void ObjectFile_AppendReflowed(std::string* pzOut, const char* zLine, char* pcWork, int32 nIndent) {
-    int32 nLength = ObjectFile_Reflow(pcWork, TASKFILES_LINE_SIZE, zLine, nIndent);
+    int32 nLength = ObjectFile_Reflow(pcWork, TASKFILES_WORK_SIZE, zLine, nIndent);
     pzOut->append(pcWork, (size_t)nLength);
 }
 
@@ -367,12 +368,17 @@ static void ObjectFile_AppendReflowed(std::string* pzOut, const char* zLine, cha
 static int32 ObjectFile_AppendValues(char* pcLine, int32 nUsed, ParamList* ptList, QTask* ptQTask) {
     for (int32 i = 0; ptList && i < ptList->nCount; i++) {
         ParamListEntry* ptEntry = &ptList->ptEntries[i];
-        if (!(ptEntry->bFlags & PARAM_FLAG_FILE) || nUsed + 3 >= TASKFILES_LINE_SIZE) continue;
+        if (!(ptEntry->bFlags & PARAM_FLAG_FILE)) continue;
+        if (nUsed + 3 >= TASKFILES_LINE_SIZE) {
+            taskfiles.isLineTooLong = 1;
+            break;
+        }
         pcLine[nUsed++] = ',';
         pcLine[nUsed++] = ' ';
         nUsed += ParamType_Write(ptEntry->eType, (char*)ptQTask + ptEntry->nOffset, ptEntry, 1, pcLine + nUsed,
                                  TASKFILES_LINE_SIZE - nUsed);
     }
+    if (nUsed >= TASKFILES_LINE_SIZE - 1) taskfiles.isLineTooLong = 1;
     return nUsed;
 }
 
@@ -410,8 +416,9 @@ static void ObjectFile_MarkTypes(QTask* ptQTask, uint8* aisUsed) {
 
 char* ObjectFile_Format(QTask* ptRoot, int isSingle, int isAssignIds, int32* pnSize) {
     char* pcLine = (char*)MEM_ALLOC(TASKFILES_LINE_SIZE, 1);
-    char* pcWork = (char*)MEM_ALLOC(TASKFILES_LINE_SIZE, 1);
+    char* pcWork = (char*)MEM_ALLOC(TASKFILES_WORK_SIZE, 1);
     std::string zOut;
+    taskfiles.isLineTooLong = 0;
     // Declarations of every type in the tree, written or not, in type order.
     static uint8 aisUsed[QTASK_MAX_QTASK_TYPES];
     memset(aisUsed, 0, sizeof(aisUsed));
@@ -501,6 +508,12 @@ int ObjectFile_Save(const char* zFile, QTask* ptRoot, int isSingle, int isAssign
     taskfiles.zSaveError[0] = 0;
     int32 nSize = 0;
     char* pcText = ObjectFile_Format(ptRoot, isSingle, isAssignIds, &nSize);
+    if (taskfiles.isLineTooLong) {
+        Mem_Free(pcText);
+        snprintf(taskfiles.zSaveError, sizeof(taskfiles.zSaveError),
+                 "A task's line is longer than %d bytes\nObject file '%s' not saved.", TASKFILES_LINE_SIZE, zFile);
+        return 0;
+    }
     int isWritten = TaskFiles_WriteWhole(zFile, pcText, nSize);
     Mem_Free(pcText);
     if (!isWritten) {

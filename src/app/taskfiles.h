@@ -19,6 +19,8 @@ struct File;
 
 // The writer's line buffer: one task's line must fit.
 #define TASKFILES_LINE_SIZE 262144
+// The re-flowed copy: line breaks and indentation make it longer than the line, never twice.
+#define TASKFILES_WORK_SIZE (2 * TASKFILES_LINE_SIZE)
 // Task_New statements nested deeper are refused (the task system walks trees with a stack of 64).
 #define TASKFILES_MAX_DEPTH 32
 // Output lines are broken behind the word that makes them this long.
@@ -71,7 +73,7 @@ const char* Level_GetLastError(void);
 int ObjectFile_Save(const char* zFile, QTask* ptRoot, int isSingle, int isAssignIds);
 const char* ObjectFile_GetLastError(void);
 // The whole text ObjectFile_Save writes, into a string the caller frees with Mem_Free (its
-// length in *pnSize).
+// length in *pnSize). A task whose line does not fit TASKFILES_LINE_SIZE makes the save fail.
 char* ObjectFile_Format(QTask* ptRoot, int isSingle, int isAssignIds, int32* pnSize);
 // Re-flows one line (words joined by one blank, a line break and nIndent blanks behind a word that
 // ends an output line of 255 characters or more) into pcOut; returns the length written.

@@ -187,3 +187,15 @@ TEST_F(SaveGameTest, ARecordIsWrittenAsItsFields) {
     EXPECT_EQ(Write(ParamType_SerializeStruct(), &tRecord, ptFields), "4, 0.5");
     ParamList_Free(ptFields);
 }
+
+TEST_F(SaveGameTest, AStatementLongerThanTheBufferIsWrittenWhole) {
+    QTask* ptRoot = NewRoot(Level_GetLevelType());
+    Door* ptDoor = AsDoor(NewDoor(ptRoot, 12));
+    for (int32 i = 0; i < 5000; i++) AddNote(ptDoor, 100000 + i);
+    std::string zSaved = Save(ptRoot);
+    EXPECT_GT(zSaved.size(), (size_t)SERIALIZE_BUFFER_SIZE);
+    std::string zNotes = Notes(ptDoor);
+    while (Node* p = List_RemoveHead(&ptDoor->tNotes)) Mem_Free(p);
+    ASSERT_TRUE(Serialize_DeSerialize("save.qsc", ptRoot)) << Serialize_GetLastError();
+    EXPECT_EQ(Notes(ptDoor), zNotes);
+}

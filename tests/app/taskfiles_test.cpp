@@ -217,3 +217,15 @@ TEST_F(ObjectFileTest, ACompiledFileLoadsTheSameTree) {
     ASSERT_TRUE(ptFirst) << Level_GetLastError();
     EXPECT_EQ(Format(ptCopy), ScratchFolder::Get("objects.qsc"));
 }
+
+TEST_F(ObjectFileTest, ATaskWhoseLineDoesNotFitIsNotSavedCut) {
+    QTask* ptRoot = NewRoot(Level_GetLevelType());
+    Door* ptDoor = AsDoor(NewDoor(ptRoot));
+    ptDoor->zLabel = (char*)Mem_Alloc(TASKFILES_LINE_SIZE + 1, 1, __FILE__, __LINE__);
+    memset(ptDoor->zLabel, 'x', TASKFILES_LINE_SIZE);
+    ptDoor->zLabel[TASKFILES_LINE_SIZE] = 0;
+    ScratchFolder::Put("big.qsc", "old");
+    EXPECT_FALSE(ObjectFile_Save("big.qsc", ptRoot, 0, 0));
+    EXPECT_NE(std::string(ObjectFile_GetLastError()).find("longer than 262144 bytes"), std::string::npos);
+    EXPECT_EQ(ScratchFolder::Get("big.qsc"), "old");
+}
