@@ -69,7 +69,9 @@ int32 LevelQTaskID_FindInUse(QTask* ptQTask) {
 int LevelQTaskID_IsInUse(int32 nId) { return nId >= 0 && nId < LEVELQTASKID_MAX && levelqtaskid.aisInUse[nId]; }
 
 void LevelQTaskID_Set(int32 nId, QTask* ptQTask) {
-    QASSERT(nId >= 0 && nId < LEVELQTASKID_MAX && ptQTask);
+    // An id outside the table would be written past it.
+    QCHECK(nId >= 0 && nId < LEVELQTASKID_MAX && ptQTask, "LevelQTaskID_Set: id %d outside 0-%d", nId,
+           LEVELQTASKID_MAX - 1);
     int32 nOld = LevelQTaskID_Find(ptQTask);
     if (nOld >= 0) {
         if (levelqtaskid.aisInUse[nOld]) return;

@@ -517,8 +517,8 @@ int ObjectFile_Save(const char* zFile, QTask* ptRoot, int isSingle, int isAssign
     int isWritten = TaskFiles_WriteWhole(zFile, pcText, nSize);
     Mem_Free(pcText);
     if (!isWritten) {
-        snprintf(taskfiles.zSaveError, sizeof(taskfiles.zSaveError), "Failed to write to file '%s'\nObject file not saved.",
-                 zFile);
+        snprintf(taskfiles.zSaveError, sizeof(taskfiles.zSaveError),
+                 "Failed to write to temporary file: '%s.tmp'. \nObject file '%s' not saved.", zFile, zFile);
         return 0;
     }
     if (AppContext_UseCompiledScripts()) Script_Compile(zFile);
