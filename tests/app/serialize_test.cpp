@@ -1,0 +1,201 @@
+#include <cstring>
+
+#include "app/leveldata_fixture.h"
+
+// A small saved part of a door: one value, written relative to the door (it has no id), and
+// created again by a save when it is missing.
+struct Knob {
+    QTask tQTask;
+    int32 nValue;
+};
+
+class SaveGameTest : public LevelDataTest {
+protected:
+    uint16 eKnob = 0, eFixed = 0;
+    static ParamList*& KnobList() { static ParamList* p; return p; }
+
+    void SetUp() override {
+        LevelDataTest::SetUp();
+        KnobList() = ParamList_New(1);
+        ParamList_Add(KnobList(), ParamType_Int32(), "Value", (int32)offsetof(Knob, nValue), 7, nullptr);
+        eKnob = QTaskType_New("Knob", (int32)sizeof(Knob), QTask_GetBaseType(), 0, 0);
+        eFixed = QTaskType_New("Fixed", (int32)sizeof(Knob), QTask_GetBaseType(), 0, 0);
+        for (uint16 e : {eKnob, eFixed})
+            QTask_LinkQTaskEventHandler(e, Serialize_GetSerializeParameterListEvent(),
+                                        [](QTask*, void* px) { *(ParamList**)px = KnobList(); }, __FILE__, __LINE__);
+        QTask_LinkQTaskEventHandler(eKnob, Serialize_GetSerializeInfoEvent(),
+                                    [](QTask*, void* px) { *(SerializeTypeInfo*)px = SerializeTypeInfo{1, 1}; },
+                                    __FILE__, __LINE__);
+        QTask_LinkQTaskEventHandler(eDoor, Serialize_GetDeSerializeDoneEvent(),
+                                    [](QTask*, void*) { LevelLog().push_back("DeSerializeDone"); }, __FILE__, __LINE__);
+    }
+    void TearDown() override {
+        LevelQTaskID_Exit();
+        for (QTask* p : aptRoots) QTask_Delete(p);
+        aptRoots.clear();
+        QTaskType_Delete(eFixed);
+        QTaskType_Delete(eKnob);
+        ParamList_Free(KnobList());
+        LevelDataTest::TearDown();
+    }
+    static Knob* AsKnob(QTask* p) { return reinterpret_cast<Knob*>(p); }
+    QTask* NewKnob(QTask* ptParent, int32 nValue, uint16 eType = 0) {
+        QTask* p = QTask_New(ptParent, eType ? eType : eKnob, nullptr, __FILE__, __LINE__);
+        AsKnob(p)->nValue = nValue;
+        return p;
+    }
+    static void AddNote(Door* ptDoor, int32 nValue) {
+        DoorNote* ptNote = (DoorNote*)Mem_Alloc((int32)sizeof(DoorNote), 8, __FILE__, __LINE__);
+        ptNote->nValue = nValue;
+        List_AddTail(&ptDoor->tNotes, &ptNote->tNode);
+    }
+    static std::string Notes(Door* ptDoor) {
+        std::string z;
+        for (Node* p = List_First(&ptDoor->tNotes); p; p = List_Next(p))
+            z += std::to_string(((DoorNote*)p)->nValue) + ";";
+        return z;
+    }
+    static std::string Save(QTask* ptRoot) {
+        Serialize_Serialize("save.qsc", ptRoot);
+        return ScratchFolder::Get("save.qsc");
+    }
+};
+
+TEST_F(SaveGameTest, StatementsAreWrittenChildrenFirst) {
+    QTask* ptRoot = NewRoot(Level_GetLevelType());
+    Door* ptDoor = AsDoor(NewDoor(ptRoot, 12));
+    NewKnob(&ptDoor->tQTask, 5);
+    NewKnob(&ptDoor->tQTask, 3);
+    NewKnob(&ptDoor->tQTask, 4, eFixed);  // no id, not relative: not saved
+    ptDoor->nCount = 2;
+    const uint8 anBlock[6] = {1, 2, 3, 4, 5, 6};
+    memcpy(ptDoor->anBlock, anBlock, 6);
+    EXPECT_EQ(Save(ptRoot),
+              "DefineTaskState(12, \"Door\", 1, \"Knob\", 0, -1, 5);\n"
+              "DefineTaskState(12, \"Door\", 1, \"Knob\", 1, -1, 3);\n"
+              "DefineTaskState(12, \"Door\", 0, 12, 2, 1, 2, 0x01020304, 0x05, 0x06, -1, 0);\n");
+}
+
+TEST_F(SaveGameTest, ASavedTreeReadsBackEqual) {
+    QTask* ptRoot = NewRoot(Level_GetLevelType());
+    Door* ptDoor = AsDoor(NewDoor(ptRoot, 12));
+    QTask* ptOther = NewDoor(ptRoot, 7);
+    QTask* ptLight = NewKnob(NewKnob(ptOther, 1), 2);  // two steps below its anchor
+    ptDoor->ptTarget = QTaskRef_New(ptLight, __FILE__, __LINE__);
+    AddNote(ptDoor, 4);
+    AddNote(ptDoor, 5);
+    ptDoor->anBlock[5] = 0xFE;
+    ptDoor->nCount = -9;
+    std::string zSaved = Save(ptRoot);
+    EXPECT_NE(zSaved.find("7, \"Door\", 2, \"Knob\", 0, \"Knob\", 0, -1, 2, 4, 5"), std::string::npos) << zSaved;
+    // Change everything, then load the save over it.
+    QReference_DeleteAndClear(&ptDoor->ptTarget, &QTask_tQTaskRefMemPool);
+    while (Node* p = List_RemoveHead(&ptDoor->tNotes)) Mem_Free(p);
+    AddNote(ptDoor, 99);
+    memset(ptDoor->anBlock, 0, 6);
+    ptDoor->nCount = 0;
+    AsKnob(ptLight)->nValue = 0;
+    LevelLog().clear();
+    ASSERT_TRUE(Serialize_DeSerialize("save.qsc", ptRoot)) << Serialize_GetLastError();
+    EXPECT_EQ(ptDoor->nCount, -9);
+    EXPECT_EQ(ptDoor->anBlock[5], 0xFE);
+    EXPECT_EQ(QReference_GetObjectOrNull(ptDoor->ptTarget), ptLight);
+    EXPECT_EQ(Notes(ptDoor), "4;5;");
+    EXPECT_EQ(AsKnob(ptLight)->nValue, 2);
+    EXPECT_EQ(LevelLog(), (std::vector<std::string>{"DeSerializeDone", "DeSerializeDone"}));
+    EXPECT_EQ(Save(ptRoot), zSaved);
+}
+
+TEST_F(SaveGameTest, GoneReferencesAndEmptyListsReadBackEmpty) {
+    QTask* ptRoot = NewRoot(Level_GetLevelType());
+    Door* ptDoor = AsDoor(NewDoor(ptRoot, 3));
+    QTask* ptGone = NewDoor(ptRoot, 4);
+    ptDoor->ptTarget = QTaskRef_New(ptGone, __FILE__, __LINE__);
+    QTask_Delete(ptGone);
+    std::string zSaved = Save(ptRoot);
+    EXPECT_NE(zSaved.find(", -1, 0);"), std::string::npos) << zSaved;
+    AddNote(ptDoor, 1);
+    ptDoor->ptTarget = QTaskRef_New(ptRoot, __FILE__, __LINE__);
+    ASSERT_TRUE(Serialize_DeSerialize("save.qsc", ptRoot));
+    EXPECT_EQ(QReference_GetObjectOrNull(ptDoor->ptTarget), nullptr);
+    EXPECT_EQ(Notes(ptDoor), "");
+}
+
+TEST_F(SaveGameTest, AStatementForAnotherTypeChangesNothing) {
+    QTask* ptRoot = NewRoot(Level_GetLevelType());
+    Door* ptDoor = AsDoor(NewDoor(ptRoot, 12));
+    ScratchFolder::Put("save.qsc", "DefineTaskState(12, \"Knob\", 0, 12, 5);\n");
+    ASSERT_TRUE(Serialize_DeSerialize("save.qsc", ptRoot));
+    EXPECT_EQ(ptDoor->nCount, 0);
+    EXPECT_TRUE(Contains(ErrorCapture::Debug(),
+                         "Failed to de-serialize task (or child of task) id 12 (Knob), task does not exist or has changed."));
+}
+
+TEST_F(SaveGameTest, AMissingLastStepIsCreatedWhenTheTypeAllows) {
+    QTask* ptRoot = NewRoot(Level_GetLevelType());
+    QTask* ptDoor = NewDoor(ptRoot, 12);
+    NewKnob(ptDoor, 0);
+    NewKnob(ptDoor, 0);
+    ScratchFolder::Put("save.qsc",
+                       "DefineTaskState(12, \"Door\", 1, \"Knob\", 2, 40, 8);\n"
+                       "DefineTaskState(12, \"Door\", 2, \"Knob\", 5, \"Knob\", 0, -1, 9);\n"
+                       "DefineTaskState(12, \"Door\", 1, \"Fixed\", 0, -1, 9);\n");
+    ASSERT_TRUE(Serialize_DeSerialize("save.qsc", ptRoot));
+    EXPECT_EQ(CountChildren(ptDoor), 3);
+    EXPECT_EQ(AsKnob(QTask_GetLastChild(ptDoor))->nValue, 8);
+    EXPECT_EQ(LevelQTaskID_GetTask(40), QTask_GetLastChild(ptDoor));
+    EXPECT_EQ(CountChildren(QTask_GetFirstChild(ptDoor)), 0);  // a missing first of two steps creates nothing
+}
+
+TEST_F(SaveGameTest, CountsThatDoNotFitRefuseTheWholeSave) {
+    QTask* ptRoot = NewRoot(Level_GetLevelType());
+    Door* ptDoor = AsDoor(NewDoor(ptRoot, 12));
+    QTask* ptKnob = NewKnob(&ptDoor->tQTask, 1);
+    const char* azDamage[] = {
+        "2, 0, 0x01020304, 0x05060708, -1, 0",   // 8 bytes for a field of 6
+        "-1, 2, 1, 2, -1, 0",                   // a negative count
+        "1, 2, 0x01020304, -1, 0",              // fewer bytes than announced
+        "1, 2, 0x01020304, 5, 6, -1, 2000000000",  // a list longer than its statement
+        "1, 2, 0x01020304, 5, 6, 7, \"Door\", 50, -1",  // a path longer than its statement
+        "1, 2, 0x01020304, 5, 6",               // values missing
+    };
+    for (const char* zDamage : azDamage) {
+        ScratchFolder::Put("save.qsc", std::string("DefineTaskState(12, \"Door\", 1, \"Knob\", 0, -1, 77);\n"
+                                                   "DefineTaskState(12, \"Door\", 0, 12, 5, ") + zDamage + ");\n");
+        EXPECT_FALSE(Serialize_DeSerialize("save.qsc", ptRoot)) << zDamage;
+        EXPECT_NE(std::string(Serialize_GetLastError()).find("Damaged save 'save.qsc'"), std::string::npos);
+        EXPECT_EQ(ptDoor->nCount, 0) << zDamage;
+        EXPECT_EQ(AsKnob(ptKnob)->nValue, 1) << zDamage;  // the statement before it did not run either
+        EXPECT_EQ(Notes(ptDoor), "");
+    }
+}
+
+TEST_F(SaveGameTest, ArraysAreWrittenByWordsAndBytes) {
+    uint8 anBytes[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(Write(ParamType_SerializeArray(), anBytes, (void*)(intptr_t)6), "1, 2, 0x01020304, 0x05, 0x06");
+    uint8 anOdd[3] = {0xAB, 0, 0xCD};
+    EXPECT_EQ(Write(ParamType_SerializeArray(), anOdd, (void*)(intptr_t)3), "0, 3, 0xAB, 0x00, 0xCD");
+}
+
+TEST_F(SaveGameTest, ARecordIsWrittenAsItsFields) {
+    Door tRecord = {};
+    tRecord.nCount = 4;
+    tRecord.vSpeed = 0.5f;
+    ParamList* ptFields = ParamList_New(2);
+    ParamList_Add(ptFields, ParamType_Int32(), "Count", (int32)offsetof(Door, nCount), 7, nullptr);
+    ParamList_Add(ptFields, ParamType_Real32(), "Speed", (int32)offsetof(Door, vSpeed), 7, nullptr);
+    EXPECT_EQ(Write(ParamType_SerializeStruct(), &tRecord, ptFields), "4, 0.5");
+    ParamList_Free(ptFields);
+}
+
+TEST_F(SaveGameTest, AStatementLongerThanTheBufferIsWrittenWhole) {
+    QTask* ptRoot = NewRoot(Level_GetLevelType());
+    Door* ptDoor = AsDoor(NewDoor(ptRoot, 12));
+    for (int32 i = 0; i < 5000; i++) AddNote(ptDoor, 100000 + i);
+    std::string zSaved = Save(ptRoot);
+    EXPECT_GT(zSaved.size(), (size_t)SERIALIZE_BUFFER_SIZE);
+    std::string zNotes = Notes(ptDoor);
+    while (Node* p = List_RemoveHead(&ptDoor->tNotes)) Mem_Free(p);
+    ASSERT_TRUE(Serialize_DeSerialize("save.qsc", ptRoot)) << Serialize_GetLastError();
+    EXPECT_EQ(Notes(ptDoor), zNotes);
+}
