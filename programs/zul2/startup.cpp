@@ -10,17 +10,17 @@
 #include <cstdlib>
 
 #include "app/crash.h"
-#include "app/flow.h"
 #include "app/enumtype.h"
+#include "app/flow.h"
 #include "app/handletable.h"
 #include "app/infochannel.h"
 #include "app/input.h"
-#include "app/telnet.h"
-#include "app/textgrid.h"
 #include "app/serialize.h"
 #include "app/tagitem.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/telnet.h"
+#include "app/textgrid.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
@@ -183,6 +183,21 @@ static const EngineHubRow startup_atCoreTypes[] = {
     ENGINEHUB_NOT_BUILT("AnimTrigger_RegisterNatives"),
 };
 
+// The parameter types of the save-game statements, each with its Serialize and DeSerialize handlers.
+static void Startup_RegisterSerializeTypes(void) {
+    SerializeList_Register();
+    SerializeArray_Register();
+    SerializeStruct_Register();
+    SerializeQTaskRef_Register();
+}
+
+static void Startup_UnregisterSerializeTypes(void) {
+    SerializeQTaskRef_Unregister();
+    SerializeStruct_Unregister();
+    SerializeArray_Unregister();
+    SerializeList_Unregister();
+}
+
 static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(Engine_RegisterCoreTypes, Engine_UnregisterCoreTypes),
     ENGINEHUB_NOT_BUILT("Particle2D_RegisterTaskType"),
@@ -194,12 +209,12 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("MenuItemTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("PushButton_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SimBoneDynCubeObj"),
-    ENGINEHUB_NOT_BUILT("TaskParams_Init"),
-    ENGINEHUB_NOT_BUILT("TaskFiles_Init"),
+    ENGINEHUB_ROW(TaskParams_Init, TaskParams_Exit),
+    ENGINEHUB_ROW(TaskFiles_Init, TaskFiles_Exit),
     ENGINEHUB_ROW(HandleTable_Init, HandleTable_Exit),
-    ENGINEHUB_NOT_BUILT("Serialize_Init"),
-    ENGINEHUB_NOT_BUILT("SerializeParameterTypes"),
-    ENGINEHUB_NOT_BUILT("EnumType_RegisterTaskTypes"),
+    ENGINEHUB_ROW(Serialize_Init, Serialize_Exit),
+    {"SerializeParameterTypes", Startup_RegisterSerializeTypes, Startup_UnregisterSerializeTypes},
+    ENGINEHUB_ROW(EnumType_RegisterTypes, EnumType_UnregisterTypes),
     ENGINEHUB_NOT_BUILT("InteriorPos_RegisterParameters"),
     ENGINEHUB_NOT_BUILT("MagicObjConfigContainer_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MagicObjConfig_RegisterTaskType"),
@@ -214,7 +229,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("CubeModifier_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AnimTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("BspTreeEdit_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("TagItem_RegisterTaskTypes"),
+    ENGINEHUB_ROW(TagItem_RegisterTaskTypes, TagItem_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("SplineObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AnimTask_RegisterHandlers"),
     ENGINEHUB_NOT_BUILT("EditRigidObj_RegisterTaskType"),
