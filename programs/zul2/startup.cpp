@@ -14,6 +14,7 @@
 #include "app/flow.h"
 #include "app/handletable.h"
 #include "app/infochannel.h"
+#include "app/levelqtaskid.h"
 #include "app/input.h"
 #include "app/serialize.h"
 #include "app/tagitem.h"
@@ -372,11 +373,29 @@ static void Startup_GameUnregisterAllTaskTypes(void) {
 
 static int32 Startup_GameGetMapId(void) { return startup_nMissionId; }
 
+// Of the game's share of the Flow's creation, the configuration scripts that need only the shell:
+// each runs under the Flow, an empty container stands in when it made nothing (once its type is
+// built), and what it made holds no level task id.
+static void Startup_RunConfigScript(QTask* ptFlow, const char* zFile) {
+    QTask* ptResult = Level_RunScript(zFile, ptFlow, 0);
+    if (!ptResult) {
+        uint16 eContainer = QTaskType_Find("MagicObjConfigContainer");
+        if (eContainer != QTASK_TYPE_UNDEFINED) ptResult = QTask_New(ptFlow, eContainer, nullptr, __FILE__, __LINE__);
+    }
+    if (ptResult) LevelQTaskID_ClearTask(ptResult);
+}
+
+static void Startup_GameFlowCreate(QTask* ptFlow) {
+    Startup_RunConfigScript(ptFlow, "magicobjconfig.qsc");
+    Startup_RunConfigScript(ptFlow, "editormagicobjconfig.qsc");
+}
+
 static constexpr AppGameServices startup_tGame = [] {
     AppGameServices tGame{};
     tGame.pfRegisterAllTaskTypes = Startup_GameRegisterAllTaskTypes;
     tGame.pfUnregisterAllTaskTypes = Startup_GameUnregisterAllTaskTypes;
     tGame.pfGetMapId = Startup_GameGetMapId;
+    tGame.pfFlowCreate = Startup_GameFlowCreate;
     return tGame;
 }();
 

@@ -13,6 +13,8 @@
 
 #include "app/console.h"
 #include "app/debugconsole.h"
+#include "app/taskfiles.h"
+#include "app/taskparams.h"
 #include "base/file.h"
 #include "platform/sockets/tcp.h"
 #include "task/qtask.h"
@@ -57,6 +59,7 @@ struct TelnetServer {
 static TelnetServer telnet_tServer;
 static int32 telnet_nConsoleId = -1;
 static uint16 telnet_eDaemonType;
+static ParamList* telnet_ptDaemonList;
 
 static const char* const telnet_azCommandNames[16] = {
     "TELNET_SE",  "TELNET_NOP", "TELNET_DM",   "TELNET_BRK",  "TELNET_IP",   "TELNET_AO",
@@ -592,11 +595,31 @@ static void TelnetDaemon_Run(QTask* ptQTask) {
     if (Telnet_IsRunning()) Telnet_Poll();
 }
 
+static void TelnetDaemon_UpdateInternalData(QTask* ptQTask, void* pxContext) {
+    (void)ptQTask;
+    (void)pxContext;
+}
+
+static void TelnetDaemon_GetParameterList(QTask* ptQTask, void* pxContext) {
+    (void)ptQTask;
+    *static_cast<ParamList**>(pxContext) = telnet_ptDaemonList;
+}
+
 void TelnetDaemon_RegisterTaskType(void) {
     telnet_eDaemonType = QTaskType_New("TelnetDaemon", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    telnet_ptDaemonList = ParamList_New(0);
     QTask_LinkQTaskEventHandler(telnet_eDaemonType, QTASK_EVENT_CREATE, TelnetDaemon_Create, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(telnet_eDaemonType, QTASK_EVENT_DELETE, TelnetDaemon_Delete, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(telnet_eDaemonType, QTASK_EVENT_RUN, TelnetDaemon_Run, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(telnet_eDaemonType, TaskParams_GetUpdateInternalDataEvent(),
+                                TelnetDaemon_UpdateInternalData, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(telnet_eDaemonType, TaskParams_GetParameterListEvent(), TelnetDaemon_GetParameterList,
+                                __FILE__, __LINE__);
+    TaskFiles_LinkAllowSaveAll(telnet_eDaemonType);
 }
 
-void TelnetDaemon_UnregisterTaskType(void) { QTaskType_Delete(telnet_eDaemonType); }
+void TelnetDaemon_UnregisterTaskType(void) {
+    ParamList_Free(telnet_ptDaemonList);
+    telnet_ptDaemonList = nullptr;
+    QTaskType_Delete(telnet_eDaemonType);
+}

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sockets/tcp.h"
 #include "platform/win32/win32_system.h"
 
 namespace {
@@ -126,6 +127,75 @@ TEST_F(Zul2Program, SecondInteractiveCopyIsRefused) {
 
     kill(tFirst.nPid, SIGTERM);
     EXPECT_EQ(Wait(tFirst, 20), 0) << Read(tFirst.zOutput);
+}
+
+// Reads from the socket until the text ends with zEnd, the connection closes or 10 s pass.
+std::string ReadUntil(int nSocket, const std::string& zEnd) {
+    std::string z;
+    auto tStart = std::chrono::steady_clock::now();
+    while (z.size() < zEnd.size() || z.compare(z.size() - zEnd.size(), zEnd.size(), zEnd) != 0) {
+        char ac[4096];
+        int n = Tcp_Receive(nSocket, ac, sizeof(ac), 100);
+        if (n == 0 || n == -1) break;
+        if (n > 0) z.append(ac, (size_t)n);
+        if (std::chrono::steady_clock::now() - tStart > std::chrono::seconds(10)) break;
+    }
+    return z;
+}
+
+void Send(int nSocket, const std::string& z) { ASSERT_EQ(Tcp_Send(nSocket, z.data(), z.size()), 0); }
+
+// An administrator logs in to a running dedicated server over telnet: the server's configuration
+// script (compiled with the converter) creates its TelnetDaemon task, "telnetd.cfg" sets the port
+// and the account. The server then stops in order with a client still connected.
+TEST_F(Zul2Program, TelnetAdministrationOfADedicatedServer) {
+    int nProbe = Tcp_Listen(0, 1);
+    ASSERT_GE(nProbe, 0);
+    uint16_t nPort = Tcp_GetPort(nProbe);
+    Tcp_Close(nProbe);
+    std::ofstream(zDir + "/telnetd.cfg") << "port " << nPort << "\nuser Admin\npassword Sesame\n";
+    std::ofstream(zDir + "/magicobjconfig.qsc") << "Task_New(-1, \"TelnetDaemon\", \"\");\n";
+    std::ofstream(zDir + "/build.qsc") << "CompileScript(\"magicobjconfig.qsc\");\n";
+    std::string zCompile = "cd " + zDir + " && " ZARVEL_PROGRAM " build.qsc > compile.txt 2>&1";
+    ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zDir + "/compile.txt");
+
+    Program tServer = Start({"ServerDedicated"}, zDir);
+    ASSERT_GT(tServer.nPid, 0);
+    int n = -1;
+    for (int i = 0; i < 200 && n < 0; i++) {
+        n = Tcp_ConnectLoopback(nPort);
+        if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GE(n, 0) << Read(tServer.zOutput);
+    EXPECT_EQ(ReadUntil(n, "username:"), "ZUL2 TELNET SERVER\r\nusername:");
+    const std::string zWillEcho = {'\xff', '\xfb', '\x01'}, zDontEcho = {'\xff', '\xfe', '\x01'};
+    const std::string zDoSga = {'\xff', '\xfd', '\x03'}, zWontSga = {'\xff', '\xfc', '\x03'};
+    Send(n, zWillEcho + zDoSga);
+    EXPECT_EQ(ReadUntil(n, zWontSga), zDontEcho + zWontSga);
+    Send(n, "admin\r\n");
+    EXPECT_EQ(ReadUntil(n, "password:"), "password:");
+    Send(n, "Sesame\r\n");
+    EXPECT_EQ(ReadUntil(n, ">"), "Welcome, admin\r\n>");
+    Send(n, "?\r\n");
+    std::string zHelp = ReadUntil(n, ">");
+    EXPECT_NE(zHelp.find("\r\nAvailable commands:\r\nquit\r\n"), std::string::npos) << zHelp;
+    Send(n, "nope 1\r\n");
+    EXPECT_EQ(ReadUntil(n, ">"), "Unknown command: 'nope'\r\n>");
+    Send(n, "quit\r\n");
+    EXPECT_EQ(ReadUntil(n, "Bye.\r\n"), "Bye.\r\n");
+    Tcp_Close(n);
+
+    // A wrong login, then a client left at the password prompt while the server stops.
+    n = Tcp_ConnectLoopback(nPort);
+    ASSERT_GE(n, 0);
+    ReadUntil(n, "username:");
+    Send(n, "admin\r\nwrong\r\n");
+    EXPECT_EQ(ReadUntil(n, "username:"), "password:Unknown user/password\r\nusername:");
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    char c;
+    EXPECT_EQ(Tcp_Receive(n, &c, 1, 2000), 0);
+    Tcp_Close(n);
 }
 
 }  // namespace
