@@ -243,13 +243,14 @@ static void SoundSysEdit_WriteFile(const char* zPath, const char* zText) {
     File* ptFile = File_New(isHostFile ? zTemp : zPath, "w");
     if (!ptFile) return;
     int32 nLength = (int32)strlen(zText);
-    int32 nWritten = File_Write(ptFile, zText, nLength);
+    // The device answers 1 for a complete write (0 for nothing to write).
+    bool isComplete = nLength == 0 || File_Write(ptFile, zText, nLength) == 1;
     File_Delete(ptFile);
     if (!isHostFile) return;
     char zHostTemp[4096], zHostPath[4096];
     HostFs_FindPath(zHostTemp, sizeof zHostTemp, File_SkipDevice(zTemp));
     HostFs_FindPath(zHostPath, sizeof zHostPath, File_SkipDevice(zPath));
-    if (nWritten != nLength || !zHostTemp[0] || !zHostPath[0] || rename(zHostTemp, zHostPath) != 0)
+    if (!isComplete || !zHostTemp[0] || !zHostPath[0] || rename(zHostTemp, zHostPath) != 0)
         HostFs_Remove(zHostTemp);
 }
 
