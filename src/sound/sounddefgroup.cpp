@@ -181,17 +181,17 @@ void SoundDefTriggerOnce_Update(SoundDefTriggerOnce* ptSound) {
             ptSound->vTime = 0.0f;
         }
     }
-    ptSound->vVolume = SoundDefGroup_Clamp01(ptSound->vVolume);
-    ptSound->vVolume2 = SoundDefGroup_Clamp01(ptSound->vVolume2);
+    ptSound->tLevels.vVolume = SoundDefGroup_Clamp01(ptSound->tLevels.vVolume);
+    ptSound->tLevels.vVolume2 = SoundDefGroup_Clamp01(ptSound->tLevels.vVolume2);
     tParams.vPlayPosition = ptSound->vTime;
     memcpy(tParams.avPosition, ptSound->avWorld, sizeof tParams.avPosition);
-    tParams.vVolume = ptSound->vVolume2 * ptSound->vVolume * tParams.vVolume;
-    tParams.vMinDistance = (double)(ptSound->vFalloffBegin * ptSound->tBase.vDistanceScale);
-    tParams.vMaxDistance = (double)(ptSound->vFalloffEnd * ptSound->tBase.vDistanceScale);
+    tParams.vVolume = ptSound->tLevels.vVolume2 * ptSound->tLevels.vVolume * tParams.vVolume;
+    tParams.vMinDistance = (double)(ptSound->tLevels.vFalloffBegin * ptSound->tBase.vDistanceScale);
+    tParams.vMaxDistance = (double)(ptSound->tLevels.vFalloffEnd * ptSound->tBase.vDistanceScale);
     for (double& v : tParams.avVelocity) v = 0.0;
-    tParams.vPitch = ptSound->vPitch * tParams.vPitch;
+    tParams.vPitch = ptSound->tLevels.vPitch * tParams.vPitch;
     tParams.vVolume = SoundDefGroup_Clamp01(tParams.vVolume);
-    ptSound->vRadius = (float)tParams.vMaxDistance;
+    ptSound->tLevels.vRadius = (float)tParams.vMaxDistance;
     if (ptSound->isTriggered) {
         bool isHeld = ptSound->vMinPlayLength >= 0.0f ? ptSound->vTime < ptSound->vMinPlayLength
                                                       : !ptSound->isLooped && SoundSys_IsHandlePlaying(&ptSound->tHandle);
@@ -207,9 +207,9 @@ static void SoundDefTriggerOnce_Create(QTask* ptQTask, void* pxContext) {
     QTask_CallBaseHandler(ptQTask, sounddefgroup.eTrigger, QTASK_EVENT_CREATE, nullptr);
     SoundDefTriggerOnce* ptSound = reinterpret_cast<SoundDefTriggerOnce*>(ptQTask);
     for (int i = 0; i < 3; i++) ptSound->avWorld[i] = ptSound->avLocal[i] = 0.0;
-    ptSound->vVolume = ptSound->vVolume2 = ptSound->vPitch = 1.0f;
-    ptSound->vFalloffBegin = 0.0f;
-    ptSound->vFalloffEnd = ptSound->vRadius = 1.0f;
+    ptSound->tLevels.vVolume = ptSound->tLevels.vVolume2 = ptSound->tLevels.vPitch = 1.0f;
+    ptSound->tLevels.vFalloffBegin = 0.0f;
+    ptSound->tLevels.vFalloffEnd = ptSound->tLevels.vRadius = 1.0f;
     ptSound->nTriggerChannel = ptSound->nVolumeChannel = ptSound->nPitchChannel = ptSound->nSoundChannel = -1;
     ptSound->isLooped = ptSound->isReversed = 0;
     ptSound->zName[0] = ptSound->zSample[0] = '\0';
@@ -219,10 +219,9 @@ static void SoundDefTriggerOnce_Create(QTask* ptQTask, void* pxContext) {
         const SoundDefTriggerOnce* ptSource = static_cast<const SoundDefTriggerOnce*>(ptCreate->pxSource);
         memcpy(ptSound->avLocal, ptSource->avLocal, sizeof ptSound->avLocal);
         memcpy(ptSound->avWorld, ptSource->avWorld, sizeof ptSound->avWorld);
-        ptSound->vVolume = ptSource->vVolume;
-        ptSound->vFalloffBegin = ptSource->vFalloffBegin;
-        ptSound->vFalloffEnd = ptSource->vFalloffEnd;
-        ptSound->vRadius = ptSource->vRadius;
+        // The second volume factor and the pitch factor keep their defaults.
+        ptSound->tLevels = ptSource->tLevels;
+        ptSound->tLevels.vVolume2 = ptSound->tLevels.vPitch = 1.0f;
         ptSound->vMinPlayLength = ptSource->vMinPlayLength;
         ptSound->nTriggerChannel = ptSource->nTriggerChannel;
         ptSound->nVolumeChannel = ptSource->nVolumeChannel;
@@ -230,9 +229,7 @@ static void SoundDefTriggerOnce_Create(QTask* ptQTask, void* pxContext) {
         ptSound->nSoundChannel = ptSource->nSoundChannel;
         ptSound->isLooped = ptSource->isLooped;
         ptSound->isReversed = ptSource->isReversed;
-        memcpy(ptSound->zName, ptSource->zName, sizeof ptSound->zName);
-        memcpy(ptSound->zSample, ptSource->zSample, sizeof ptSound->zSample);
-        ptSound->zName[SOUNDSYS_NAME_SIZE - 1] = ptSound->zSample[SOUNDSYS_NAME_SIZE - 1] = '\0';
+        SoundDef_CopyNames(ptSound->zName, ptSound->zSample, ptSource->zName, ptSource->zSample);
         ptSound->isDefinition = (uint8)(ptCreate->isDefinition != 0);
     } else {
         ptSound->isDefinition = 1;
@@ -266,7 +263,7 @@ static void SoundDefTriggerOnce_MicrophoneTrigger(QTask* ptQTask, void* pxContex
     SoundDefTriggerOnce* ptSound = reinterpret_cast<SoundDefTriggerOnce*>(ptQTask);
     const MicrophoneTriggerData* ptData = static_cast<const MicrophoneTriggerData*>(pxContext);
     if ((ptSound->isDefinition && ptData->nFlag) || !ptSound->isTriggered) return;
-    if ((ptSound->tHandle.bFlags & SOUND_FLAG_3D) && !SoundDefGroup_IsInRange(ptData->ptMicrophone, ptSound->avWorld, ptSound->vRadius))
+    if ((ptSound->tHandle.bFlags & SOUND_FLAG_3D) && !SoundDefGroup_IsInRange(ptData->ptMicrophone, ptSound->avWorld, ptSound->tLevels.vRadius))
         return;
     if (ptSound->isLooped) ptSound->tHandle.bFlags |= SOUND_FLAG_REPEAT;
     else ptSound->tHandle.bFlags &= ~(uint32)SOUND_FLAG_REPEAT;
@@ -280,7 +277,7 @@ static void SoundDefTriggerOnce_Save(QTask* ptQTask, void* pxContext) {
     SoundSys_Append(ptData,
                     "%s(\"%s\", \"%s\", %8.08f, %8.08f, %8.08f, %8.08f, %8.08f, %8.08f, %8.08f, %d, %d, %d, %d, %s, %s",
                     "DefineTriggerOnce", t->zName, t->zSample, t->avLocal[0], t->avLocal[1], t->avLocal[2],
-                    (double)t->vVolume, (double)t->vFalloffBegin, (double)t->vFalloffEnd, (double)t->vMinPlayLength,
+                    (double)t->tLevels.vVolume, (double)t->tLevels.vFalloffBegin, (double)t->tLevels.vFalloffEnd, (double)t->vMinPlayLength,
                     t->nTriggerChannel, t->nVolumeChannel, t->nPitchChannel, t->nSoundChannel,
                     t->isLooped ? "TRUE" : "FALSE", t->isReversed ? "TRUE" : "FALSE");
     SoundDef_WriteClose(ptQTask, ptData);
@@ -305,12 +302,12 @@ template <typename T>
 static void SoundDefPlaced_SetVolume(QTask* ptQTask, void* pxContext) {
     T* t = reinterpret_cast<T*>(ptQTask);
     const float* pv = static_cast<const float*>(pxContext);
-    if (pv[0] >= 0.0f) t->vVolume = pv[0];
-    if (pv[1] >= 0.0f) t->vVolume2 = pv[1];
+    if (pv[0] >= 0.0f) t->tLevels.vVolume = pv[0];
+    if (pv[1] >= 0.0f) t->tLevels.vVolume2 = pv[1];
 }
 template <typename T>
 static void SoundDefPlaced_SetPitch(QTask* ptQTask, void* pxContext) {
-    reinterpret_cast<T*>(ptQTask)->vPitch = *static_cast<const float*>(pxContext);
+    reinterpret_cast<T*>(ptQTask)->tLevels.vPitch = *static_cast<const float*>(pxContext);
 }
 template <typename T>
 static void SoundDefPlaced_SetRelative(QTask* ptQTask, void* pxContext) {
@@ -321,7 +318,7 @@ static void SoundDefPlaced_SetRelative(QTask* ptQTask, void* pxContext) {
 template <typename T>
 static void SoundDefPlaced_GetRadius(QTask* ptQTask, void* pxContext) {
     T* t = reinterpret_cast<T*>(ptQTask);
-    float vRadius = SoundDefGroup_LocalRadius(ptQTask, t->vRadius, t->avLocal);
+    float vRadius = SoundDefGroup_LocalRadius(ptQTask, t->tLevels.vRadius, t->avLocal);
     float* pvValue = static_cast<float*>(pxContext);
     if (vRadius > *pvValue) *pvValue = vRadius;
 }
@@ -407,16 +404,16 @@ void SoundDefGraph_Update(SoundDefGraph* ptSound) {
             SoundSys_InitHandle(ptSound->zSample, &ptSound->tHandle, SOUND_FLAG_3D | SOUND_FLAG_REPEAT);
         }
     }
-    ptSound->vVolume = SoundDefGroup_Clamp01(ptSound->vVolume);
-    ptSound->vVolume2 = SoundDefGroup_Clamp01(ptSound->vVolume2);
+    ptSound->tLevels.vVolume = SoundDefGroup_Clamp01(ptSound->tLevels.vVolume);
+    ptSound->tLevels.vVolume2 = SoundDefGroup_Clamp01(ptSound->tLevels.vVolume2);
     memcpy(tParams.avPosition, ptSound->avWorld, sizeof tParams.avPosition);
     for (double& v : tParams.avVelocity) v = 0.0;
-    tParams.vVolume = ptSound->vVolume2 * ptSound->vVolume * tParams.vVolume;
-    tParams.vPitch = ptSound->vPitch * tParams.vPitch;
-    tParams.vMinDistance = (double)(ptSound->vFalloffBegin * ptSound->tBase.vDistanceScale);
-    tParams.vMaxDistance = (double)(ptSound->vFalloffEnd * ptSound->tBase.vDistanceScale);
+    tParams.vVolume = ptSound->tLevels.vVolume2 * ptSound->tLevels.vVolume * tParams.vVolume;
+    tParams.vPitch = ptSound->tLevels.vPitch * tParams.vPitch;
+    tParams.vMinDistance = (double)(ptSound->tLevels.vFalloffBegin * ptSound->tBase.vDistanceScale);
+    tParams.vMaxDistance = (double)(ptSound->tLevels.vFalloffEnd * ptSound->tBase.vDistanceScale);
     tParams.vVolume = SoundDefGroup_Clamp01(tParams.vVolume);
-    ptSound->vRadius = (float)tParams.vMaxDistance;
+    ptSound->tLevels.vRadius = (float)tParams.vMaxDistance;
 }
 
 static void SoundDefGraph_Create(QTask* ptQTask, void* pxContext) {
@@ -424,9 +421,9 @@ static void SoundDefGraph_Create(QTask* ptQTask, void* pxContext) {
     SoundDefGraph* ptSound = reinterpret_cast<SoundDefGraph*>(ptQTask);
     ptSound->tHandle.nKey = SoundSys_NewKey();
     for (int i = 0; i < 3; i++) ptSound->avWorld[i] = ptSound->avLocal[i] = 0.0;
-    ptSound->vVolume = ptSound->vVolume2 = ptSound->vPitch = 1.0f;
-    ptSound->vFalloffBegin = 0.0f;
-    ptSound->vFalloffEnd = ptSound->vRadius = 1.0f;
+    ptSound->tLevels.vVolume = ptSound->tLevels.vVolume2 = ptSound->tLevels.vPitch = 1.0f;
+    ptSound->tLevels.vFalloffBegin = 0.0f;
+    ptSound->tLevels.vFalloffEnd = ptSound->tLevels.vRadius = 1.0f;
     ptSound->nVolumeChannel = ptSound->nPitchChannel = ptSound->nPitchOffsetChannel = ptSound->nSoundChannel = -1;
     for (int i = 0; i < SOUNDGRAPH_POINTS; i++) ptSound->avVolumeEnvelope[i] = ptSound->avPitchEnvelope[i] = 1.0f;
     ptSound->zName[0] = ptSound->zSample[0] = '\0';
@@ -435,21 +432,14 @@ static void SoundDefGraph_Create(QTask* ptQTask, void* pxContext) {
         const SoundDefGraph* ptSource = static_cast<const SoundDefGraph*>(ptCreate->pxSource);
         memcpy(ptSound->avLocal, ptSource->avLocal, sizeof ptSound->avLocal);
         memcpy(ptSound->avWorld, ptSource->avLocal, sizeof ptSound->avWorld);
-        ptSound->vVolume = ptSource->vVolume;
-        ptSound->vVolume2 = ptSource->vVolume2;
-        ptSound->vPitch = ptSource->vPitch;
-        ptSound->vFalloffBegin = ptSource->vFalloffBegin;
-        ptSound->vFalloffEnd = ptSource->vFalloffEnd;
-        ptSound->vRadius = ptSource->vRadius;
+        ptSound->tLevels = ptSource->tLevels;
         ptSound->nVolumeChannel = ptSource->nVolumeChannel;
         ptSound->nPitchChannel = ptSource->nPitchChannel;
         ptSound->nPitchOffsetChannel = ptSource->nPitchOffsetChannel;
         ptSound->nSoundChannel = ptSource->nSoundChannel;
         memcpy(ptSound->avVolumeEnvelope, ptSource->avVolumeEnvelope, sizeof ptSound->avVolumeEnvelope);
         memcpy(ptSound->avPitchEnvelope, ptSource->avPitchEnvelope, sizeof ptSound->avPitchEnvelope);
-        memcpy(ptSound->zName, ptSource->zName, sizeof ptSound->zName);
-        memcpy(ptSound->zSample, ptSource->zSample, sizeof ptSound->zSample);
-        ptSound->zName[SOUNDSYS_NAME_SIZE - 1] = ptSound->zSample[SOUNDSYS_NAME_SIZE - 1] = '\0';
+        SoundDef_CopyNames(ptSound->zName, ptSound->zSample, ptSource->zName, ptSource->zSample);
         ptSound->isDefinition = (uint8)(ptCreate->isDefinition != 0);
     } else {
         ptSound->isDefinition = 1;
@@ -470,7 +460,7 @@ static void SoundDefGraph_MicrophoneTrigger(QTask* ptQTask, void* pxContext) {
     SoundDefGraph* ptSound = reinterpret_cast<SoundDefGraph*>(ptQTask);
     const MicrophoneTriggerData* ptData = static_cast<const MicrophoneTriggerData*>(pxContext);
     if (ptSound->isDefinition && ptData->nFlag) return;
-    if ((ptSound->tHandle.bFlags & SOUND_FLAG_3D) && !SoundDefGroup_IsInRange(ptData->ptMicrophone, ptSound->avWorld, ptSound->vRadius))
+    if ((ptSound->tHandle.bFlags & SOUND_FLAG_3D) && !SoundDefGroup_IsInRange(ptData->ptMicrophone, ptSound->avWorld, ptSound->tLevels.vRadius))
         return;
     ptSound->tHandle.bFlags |= SOUND_FLAG_REPEAT;
     if (SoundSys_IsOff()) return;
@@ -484,8 +474,8 @@ static void SoundDefGraph_Save(QTask* ptQTask, void* pxContext) {
     SoundSaveData* ptData = static_cast<SoundSaveData*>(pxContext);
     SoundDefGroup_Indent(ptData);
     SoundSys_Append(ptData, "%s(\"%s\", \"%s\", %8.08f, %8.08f, %8.08f, %8.08f, %8.08f, %8.08f, %d, %d, %d, %d",
-                    "DefineGraph", t->zName, t->zSample, t->avLocal[0], t->avLocal[1], t->avLocal[2], (double)t->vVolume,
-                    (double)t->vFalloffBegin, (double)t->vFalloffEnd, t->nVolumeChannel, t->nPitchChannel,
+                    "DefineGraph", t->zName, t->zSample, t->avLocal[0], t->avLocal[1], t->avLocal[2], (double)t->tLevels.vVolume,
+                    (double)t->tLevels.vFalloffBegin, (double)t->tLevels.vFalloffEnd, t->nVolumeChannel, t->nPitchChannel,
                     t->nSoundChannel, t->nPitchOffsetChannel);
     for (float v : t->avVolumeEnvelope) SoundSys_Append(ptData, ", %8.08f", (double)v);
     for (float v : t->avPitchEnvelope) SoundSys_Append(ptData, ", %8.08f", (double)v);

@@ -29,6 +29,16 @@ struct SoundAttachRecord {
     uint32 anRest[4];
 };
 
+// The levels every sound kind keeps: its volume factors, pitch factor and fall-off range (metres).
+struct SoundDefLevels {
+    float vVolume;
+    float vVolume2;
+    float vPitch;
+    float vFalloffBegin;
+    float vFalloffEnd;
+    float vRadius;  // after every update equal to the maximum distance
+};
+
 struct SoundDefBase {
     QTask tQTask;
     int32 isListed;
@@ -44,12 +54,7 @@ struct SoundDefSound {
     double avPosition[3];
     double avDefPosition[3];
     int32 nVolumeChannel, nPitchChannel, nSoundChannel;
-    float vVolume;
-    float vVolume2;
-    float vPitch;
-    float vFalloffBegin;
-    float vFalloffEnd;
-    float vRadius;
+    SoundDefLevels tLevels;
     uint8 isLooped;
     uint8 isDefinition;
     char zName[SOUNDSYS_NAME_SIZE];
@@ -72,8 +77,7 @@ struct SoundDefTriggerOnce {
     SoundHandle tHandle;
     double avWorld[3];
     double avLocal[3];
-    float vVolume, vVolume2, vPitch;
-    float vFalloffBegin, vFalloffEnd, vRadius;
+    SoundDefLevels tLevels;
     int32 nTriggerChannel, nVolumeChannel, nPitchChannel, nSoundChannel;
     uint8 isLooped, isReversed, isDefinition;
     char zName[SOUNDSYS_NAME_SIZE];
@@ -88,8 +92,7 @@ struct SoundDefGraph {
     SoundHandle tHandle;
     double avWorld[3];
     double avLocal[3];
-    float vVolume, vVolume2, vPitch;
-    float vFalloffBegin, vFalloffEnd, vRadius;
+    SoundDefLevels tLevels;
     uint8 isDefinition;
     int32 nVolumeChannel, nPitchChannel, nPitchOffsetChannel, nSoundChannel;
     float avVolumeEnvelope[SOUNDGRAPH_POINTS];
@@ -134,6 +137,12 @@ void SoundGraph_Interpolate(const float* pvPoints, float vInput, float* pvValue)
 const char* SoundDef_GetChannelName(const SoundChannelValue* ptChannels, int32 nChannel);
 // True with the float value of a channel when the index is inside the array.
 bool SoundDef_GetChannelFloat(const SoundChannelValue* ptChannels, int32 nChannel, float* pvValue);
+// Copies a definition's two names (cut to their fields).
+void SoundDef_CopyNames(char* zName, char* zSample, const char* zFromName, const char* zFromSample);
+// The sound rows of the engine's system hub, in their order, and their undoing: for programs that
+// start sound without the hubs (tests, tools).
+void SoundDef_RegisterTaskTypes(void);
+void SoundDef_UnregisterTaskTypes(void);
 // Writes the close of one written definition: ");\r\n" at depth 0, else ")" for the last child
 // and "),\r\n" for the others.
 void SoundDef_WriteClose(QTask* ptQTask, SoundSaveData* ptData);

@@ -18,6 +18,19 @@ static void SoundDefScript_Text(ScriptArgList* ptArgs, int32 n, char* zOut) {
     Script_GetStringArg(ptArgs, n, zOut, SOUNDSYS_NAME_SIZE);
 }
 
+// Arguments 0 to 7, the same in the three single natives: name, sample, x, y, z, volume and the
+// fall-off range.
+static void SoundDefScript_ReadHead(ScriptArgList* ptArgs, char* zName, char* zSample, double* pvPosition,
+                                    SoundDefLevels* ptLevels) {
+    SoundDefScript_Text(ptArgs, 0, zName);
+    SoundDefScript_Text(ptArgs, 1, zSample);
+    for (int32 i = 0; i < 3; i++) pvPosition[i] = Script_GetFloatArg(ptArgs, 2 + i);
+    ptLevels->vVolume = SoundDefScript_Float(ptArgs, 5);
+    ptLevels->vFalloffBegin = SoundDefScript_Float(ptArgs, 6);
+    ptLevels->vFalloffEnd = SoundDefScript_Float(ptArgs, 7);
+    ptLevels->vVolume2 = ptLevels->vPitch = ptLevels->vRadius = 1.0f;
+}
+
 static QTask* SoundDefScript_New(void* pxContext, uint16 eType, const void* pxPrototype) {
     if (!pxContext) return nullptr;
     SoundDefCreate tCreate{pxPrototype, 1};
@@ -28,15 +41,8 @@ ScriptValue* SoundDef_DefineSound(ScriptValue* ptResult, void* pxContext, Script
     if (AppContext_IsDedicatedServer()) return ScriptValue_SetInt(ptResult, 0);
     SoundDefSound tProto;
     memset(&tProto, 0, sizeof tProto);
-    tProto.vVolume2 = tProto.vPitch = 1.0f;
-    tProto.vRadius = 1.0f;
-    SoundDefScript_Text(ptArgs, 0, tProto.zName);
-    SoundDefScript_Text(ptArgs, 1, tProto.zSample);
-    for (int32 i = 0; i < 3; i++) tProto.avDefPosition[i] = Script_GetFloatArg(ptArgs, 2 + i);
-    tProto.vVolume = SoundDefScript_Float(ptArgs, 5);
-    tProto.vFalloffBegin = SoundDefScript_Float(ptArgs, 6);
-    tProto.vFalloffEnd = SoundDefScript_Float(ptArgs, 7);
-    if (tProto.vFalloffBegin == 0.0f) tProto.vFalloffBegin = tProto.vFalloffEnd * 0.02f;
+    SoundDefScript_ReadHead(ptArgs, tProto.zName, tProto.zSample, tProto.avDefPosition, &tProto.tLevels);
+    if (tProto.tLevels.vFalloffBegin == 0.0f) tProto.tLevels.vFalloffBegin = tProto.tLevels.vFalloffEnd * 0.02f;
     tProto.nVolumeChannel = Script_GetIntArg(ptArgs, 8);
     tProto.nPitchChannel = Script_GetIntArg(ptArgs, 9);
     tProto.nSoundChannel = Script_GetIntArg(ptArgs, 10);
@@ -50,13 +56,8 @@ ScriptValue* SoundDef_DefineTriggerOnce(ScriptValue* ptResult, void* pxContext, 
     if (AppContext_IsDedicatedServer()) return ScriptValue_SetInt(ptResult, 0);
     SoundDefTriggerOnce tProto;
     memset(&tProto, 0, sizeof tProto);
-    tProto.vVolume2 = tProto.vPitch = tProto.vRadius = 1.0f;
-    SoundDefScript_Text(ptArgs, 0, tProto.zName);
-    SoundDefScript_Text(ptArgs, 1, tProto.zSample);
-    for (int32 i = 0; i < 3; i++) tProto.avLocal[i] = tProto.avWorld[i] = Script_GetFloatArg(ptArgs, 2 + i);
-    tProto.vVolume = SoundDefScript_Float(ptArgs, 5);
-    tProto.vFalloffBegin = SoundDefScript_Float(ptArgs, 6);
-    tProto.vFalloffEnd = SoundDefScript_Float(ptArgs, 7);
+    SoundDefScript_ReadHead(ptArgs, tProto.zName, tProto.zSample, tProto.avLocal, &tProto.tLevels);
+    memcpy(tProto.avWorld, tProto.avLocal, sizeof tProto.avWorld);
     tProto.vMinPlayLength = SoundDefScript_Float(ptArgs, 8);
     tProto.nTriggerChannel = Script_GetIntArg(ptArgs, 9);
     tProto.nVolumeChannel = Script_GetIntArg(ptArgs, 10);
@@ -72,13 +73,8 @@ ScriptValue* SoundDef_DefineGraph(ScriptValue* ptResult, void* pxContext, Script
     if (AppContext_IsDedicatedServer()) return ScriptValue_SetInt(ptResult, 0);
     SoundDefGraph tProto;
     memset(&tProto, 0, sizeof tProto);
-    tProto.vVolume2 = tProto.vPitch = tProto.vRadius = 1.0f;
-    SoundDefScript_Text(ptArgs, 0, tProto.zName);
-    SoundDefScript_Text(ptArgs, 1, tProto.zSample);
-    for (int32 i = 0; i < 3; i++) tProto.avLocal[i] = tProto.avWorld[i] = Script_GetFloatArg(ptArgs, 2 + i);
-    tProto.vVolume = SoundDefScript_Float(ptArgs, 5);
-    tProto.vFalloffBegin = SoundDefScript_Float(ptArgs, 6);
-    tProto.vFalloffEnd = SoundDefScript_Float(ptArgs, 7);
+    SoundDefScript_ReadHead(ptArgs, tProto.zName, tProto.zSample, tProto.avLocal, &tProto.tLevels);
+    memcpy(tProto.avWorld, tProto.avLocal, sizeof tProto.avWorld);
     tProto.nVolumeChannel = Script_GetIntArg(ptArgs, 8);
     tProto.nPitchChannel = Script_GetIntArg(ptArgs, 9);
     tProto.nSoundChannel = Script_GetIntArg(ptArgs, 10);

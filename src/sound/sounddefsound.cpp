@@ -34,6 +34,29 @@ const char* SoundDef_GetChannelName(const SoundChannelValue* ptChannels, int32 n
     return ptChannels[nChannel + 1].zName;
 }
 
+void SoundDef_CopyNames(char* zName, char* zSample, const char* zFromName, const char* zFromSample) {
+    snprintf(zName, SOUNDSYS_NAME_SIZE, "%s", zFromName);
+    snprintf(zSample, SOUNDSYS_NAME_SIZE, "%s", zFromSample);
+}
+
+void SoundDef_RegisterTaskTypes(void) {
+    SoundDefBase_RegisterTaskType();
+    SoundSysMicrophone_RegisterTaskType();
+    SoundDefGroup_RegisterTaskType();
+    SoundDefSound_RegisterTaskType();
+    SoundDefGraph_RegisterTaskType();
+    SoundDefTriggerOnce_RegisterTaskType();
+}
+
+void SoundDef_UnregisterTaskTypes(void) {
+    SoundDefTriggerOnce_UnregisterTaskType();
+    SoundDefGraph_UnregisterTaskType();
+    SoundDefSound_UnregisterTaskType();
+    SoundDefGroup_UnregisterTaskType();
+    SoundSysMicrophone_UnregisterTaskType();
+    SoundDefBase_UnregisterTaskType();
+}
+
 void SoundDef_WriteClose(QTask* ptQTask, SoundSaveData* ptData) {
     if (ptData->nDepth == 0) SoundSys_Append(ptData, ");\r\n");
     else if (!QTask_GetNextSibling(ptQTask)) SoundSys_Append(ptData, ")");
@@ -118,14 +141,14 @@ void SoundDefSound_UpdateParameters(SoundDefSound* ptSound) {
             SoundSys_InitHandle(ptSound->zSample, &ptSound->tHandle, ptSound->tHandle.bFlags);
         }
     }
-    ptSound->vVolume = SoundDef_Clamp01(ptSound->vVolume);
-    ptSound->vVolume2 = SoundDef_Clamp01(ptSound->vVolume2);
+    ptSound->tLevels.vVolume = SoundDef_Clamp01(ptSound->tLevels.vVolume);
+    ptSound->tLevels.vVolume2 = SoundDef_Clamp01(ptSound->tLevels.vVolume2);
     tParams.vPlayPosition = ptSound->vElapsed;
-    tParams.vVolume = SoundDef_Clamp01(ptSound->vVolume2 * ptSound->vVolume * vVolume);
-    tParams.vPitch = ptSound->vPitch * vPitch;
-    tParams.vMinDistance = (double)(ptSound->vFalloffBegin * ptSound->tBase.vDistanceScale);
-    tParams.vMaxDistance = (double)(ptSound->vFalloffEnd * ptSound->tBase.vDistanceScale);
-    ptSound->vRadius = (float)tParams.vMaxDistance;
+    tParams.vVolume = SoundDef_Clamp01(ptSound->tLevels.vVolume2 * ptSound->tLevels.vVolume * vVolume);
+    tParams.vPitch = ptSound->tLevels.vPitch * vPitch;
+    tParams.vMinDistance = (double)(ptSound->tLevels.vFalloffBegin * ptSound->tBase.vDistanceScale);
+    tParams.vMaxDistance = (double)(ptSound->tLevels.vFalloffEnd * ptSound->tBase.vDistanceScale);
+    ptSound->tLevels.vRadius = (float)tParams.vMaxDistance;
 }
 
 static void SoundDefSound_Create(QTask* ptQTask, void* pxContext) {
@@ -133,10 +156,10 @@ static void SoundDefSound_Create(QTask* ptQTask, void* pxContext) {
     SoundDefSound* ptSound = reinterpret_cast<SoundDefSound*>(ptQTask);
     for (int i = 0; i < 3; i++) ptSound->avDisplacement[i] = ptSound->avPosition[i] = ptSound->avDefPosition[i] = 0.0;
     ptSound->nVolumeChannel = ptSound->nPitchChannel = ptSound->nSoundChannel = -1;
-    ptSound->vVolume = ptSound->vVolume2 = ptSound->vPitch = 1.0f;
-    ptSound->vFalloffBegin = 1.0f;
-    ptSound->vFalloffEnd = 10.0f;
-    ptSound->vRadius = 1.0f;
+    ptSound->tLevels.vVolume = ptSound->tLevels.vVolume2 = ptSound->tLevels.vPitch = 1.0f;
+    ptSound->tLevels.vFalloffBegin = 1.0f;
+    ptSound->tLevels.vFalloffEnd = 10.0f;
+    ptSound->tLevels.vRadius = 1.0f;
     ptSound->isLooped = 0;
     ptSound->zName[0] = ptSound->zSample[0] = '\0';
     ptSound->vMinPlayLength = -1.0f;
@@ -147,17 +170,10 @@ static void SoundDefSound_Create(QTask* ptQTask, void* pxContext) {
         ptSound->nVolumeChannel = ptSource->nVolumeChannel;
         ptSound->nPitchChannel = ptSource->nPitchChannel;
         ptSound->nSoundChannel = ptSource->nSoundChannel;
-        ptSound->vVolume = ptSource->vVolume;
-        ptSound->vVolume2 = ptSource->vVolume2;
-        ptSound->vPitch = ptSource->vPitch;
-        ptSound->vFalloffBegin = ptSource->vFalloffBegin;
-        ptSound->vFalloffEnd = ptSource->vFalloffEnd;
-        ptSound->vRadius = ptSource->vRadius;
+        ptSound->tLevels = ptSource->tLevels;
         ptSound->vMinPlayLength = ptSource->vMinPlayLength;
         ptSound->isLooped = ptSource->isLooped;
-        memcpy(ptSound->zSample, ptSource->zSample, sizeof ptSound->zSample);
-        memcpy(ptSound->zName, ptSource->zName, sizeof ptSound->zName);
-        ptSound->zSample[SOUNDSYS_NAME_SIZE - 1] = ptSound->zName[SOUNDSYS_NAME_SIZE - 1] = '\0';
+        SoundDef_CopyNames(ptSound->zName, ptSound->zSample, ptSource->zName, ptSource->zSample);
         ptSound->isDefinition = (uint8)(ptCreate->isDefinition != 0);
         // A definition keeps the position its script gave; instances take theirs from the owner.
         if (ptSound->isDefinition) memcpy(ptSound->avDefPosition, ptSource->avDefPosition, sizeof ptSound->avDefPosition);
@@ -212,7 +228,7 @@ static void SoundDefSound_MicrophoneTrigger(QTask* ptQTask, void* pxContext) {
         const double* pvMic = SoundSysMicrophone_GetPosition(ptData->ptMicrophone);
         double d[3] = {pvMic[0] - ptSound->avPosition[0], pvMic[1] - ptSound->avPosition[1],
                        pvMic[2] - ptSound->avPosition[2]};
-        if (std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) > (double)ptSound->vRadius * 4096.0) return;
+        if (std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) > (double)ptSound->tLevels.vRadius * 4096.0) return;
     }
     tHandle.tParams.vOcclusion = 0.0f;
     if (ptSound->isLooped) tHandle.bFlags |= SOUND_FLAG_REPEAT;
@@ -229,8 +245,8 @@ static void SoundDefSound_Save(QTask* ptQTask, void* pxContext) {
     SoundSys_Append(ptData,
                     "%s(\"%s\", \"%s\", %8.08f, %8.08f, %8.08f, %8.08f, %8.08f, %8.08f, %d, %d, %d, %8.08f, %s",
                     "DefineSound", ptSound->zName, ptSound->zSample, ptSound->avDefPosition[0],
-                    ptSound->avDefPosition[1], ptSound->avDefPosition[2], (double)ptSound->vVolume,
-                    (double)ptSound->vFalloffBegin, (double)ptSound->vFalloffEnd, ptSound->nVolumeChannel,
+                    ptSound->avDefPosition[1], ptSound->avDefPosition[2], (double)ptSound->tLevels.vVolume,
+                    (double)ptSound->tLevels.vFalloffBegin, (double)ptSound->tLevels.vFalloffEnd, ptSound->nVolumeChannel,
                     ptSound->nPitchChannel, ptSound->nSoundChannel, (double)ptSound->vMinPlayLength,
                     ptSound->isLooped ? "TRUE" : "FALSE");
     SoundDef_WriteClose(ptQTask, ptData);
@@ -261,12 +277,12 @@ static void SoundDefSound_SetSector(QTask* ptQTask, void* pxContext) {
 static void SoundDefSound_SetVolume(QTask* ptQTask, void* pxContext) {
     SoundDefSound* ptSound = reinterpret_cast<SoundDefSound*>(ptQTask);
     const float* pv = static_cast<const float*>(pxContext);
-    if (pv[0] >= 0.0f) ptSound->vVolume = pv[0];
-    if (pv[1] >= 0.0f) ptSound->vVolume2 = pv[1];
+    if (pv[0] >= 0.0f) ptSound->tLevels.vVolume = pv[0];
+    if (pv[1] >= 0.0f) ptSound->tLevels.vVolume2 = pv[1];
 }
 
 static void SoundDefSound_SetPitch(QTask* ptQTask, void* pxContext) {
-    reinterpret_cast<SoundDefSound*>(ptQTask)->vPitch = *static_cast<const float*>(pxContext);
+    reinterpret_cast<SoundDefSound*>(ptQTask)->tLevels.vPitch = *static_cast<const float*>(pxContext);
 }
 
 static void SoundDefSound_SetRelative(QTask* ptQTask, void* pxContext) {
@@ -279,7 +295,7 @@ static double SoundDef_Length(const double* pv) { return std::sqrt(pv[0] * pv[0]
 
 static void SoundDefSound_GetRadius(QTask* ptQTask, void* pxContext) {
     SoundDefSound* ptSound = reinterpret_cast<SoundDefSound*>(ptQTask);
-    float vRadius = ptSound->vRadius;
+    float vRadius = ptSound->tLevels.vRadius;
     QTask* ptParent = QTask_GetParent(ptQTask);
     if (ptParent && QTask_GetType(ptParent) == SoundDefGroup_GetNativeType())
         vRadius += (float)SoundDef_Length(ptSound->avDefPosition);

@@ -51,6 +51,14 @@ PARAMETER LISTS
 */
 #define SOUND_PARAM(label, type, record, field) {label, type, (int32)offsetof(record, field), 7, 0.0, 0.0}
 #define SOUND_PARAM_RANGE(label, record, field, lo, hi) {label, "Real32", (int32)offsetof(record, field), 7, lo, hi}
+// The six parameters every definition variant begins with.
+#define SOUND_PARAMS_HEAD(record, position)                                          \
+    SOUND_PARAM("SoundDef", "String32", record, zName),                              \
+        SOUND_PARAM("Sound", "String32", record, zSample),                           \
+        SOUND_PARAM("Position", "ObjectPos", record, position),                      \
+        SOUND_PARAM("Volume", "Real32", record, tLevels.vVolume),                    \
+        SOUND_PARAM_RANGE("Falloff Begin", record, tLevels.vFalloffBegin, 0.01, 1000.0), \
+        SOUND_PARAM_RANGE("Falloff End", record, tLevels.vFalloffEnd, 1.0, 10000.0)
 
 static const SoundParam soundedit_atSysEdit[] = {
     SOUND_PARAM("Save SoundDef", "PushButton", SoundSysEditTask, isSavePressed),
@@ -59,12 +67,7 @@ static const SoundParam soundedit_atGroupEdit[] = {
     SOUND_PARAM("SoundDef", "String32", SoundDefGroup, zName),
 };
 static const SoundParam soundedit_atSoundEdit[] = {
-    SOUND_PARAM("SoundDef", "String32", SoundDefSound, zName),
-    SOUND_PARAM("Sound", "String32", SoundDefSound, zSample),
-    SOUND_PARAM("Position", "ObjectPos", SoundDefSound, avDefPosition),
-    SOUND_PARAM("Volume", "Real32", SoundDefSound, vVolume),
-    SOUND_PARAM_RANGE("Falloff Begin", SoundDefSound, vFalloffBegin, 0.01, 1000.0),
-    SOUND_PARAM_RANGE("Falloff End", SoundDefSound, vFalloffEnd, 1.0, 10000.0),
+    SOUND_PARAMS_HEAD(SoundDefSound, avDefPosition),
     SOUND_PARAM("VolumeChannel", "Int32", SoundDefSound, nVolumeChannel),
     SOUND_PARAM("PitchChannel", "Int32", SoundDefSound, nPitchChannel),
     SOUND_PARAM("SoundChannel", "Int32", SoundDefSound, nSoundChannel),
@@ -72,12 +75,7 @@ static const SoundParam soundedit_atSoundEdit[] = {
     SOUND_PARAM("Looped", "bool8", SoundDefSound, isLooped),
 };
 static const SoundParam soundedit_atTriggerEdit[] = {
-    SOUND_PARAM("SoundDef", "String32", SoundDefTriggerOnce, zName),
-    SOUND_PARAM("Sound", "String32", SoundDefTriggerOnce, zSample),
-    SOUND_PARAM("Position", "ObjectPos", SoundDefTriggerOnce, avLocal),
-    SOUND_PARAM("Volume", "Real32", SoundDefTriggerOnce, vVolume),
-    SOUND_PARAM_RANGE("Falloff Begin", SoundDefTriggerOnce, vFalloffBegin, 0.01, 1000.0),
-    SOUND_PARAM_RANGE("Falloff End", SoundDefTriggerOnce, vFalloffEnd, 1.0, 10000.0),
+    SOUND_PARAMS_HEAD(SoundDefTriggerOnce, avLocal),
     SOUND_PARAM("MinPlayLength", "Real32", SoundDefTriggerOnce, vMinPlayLength),
     SOUND_PARAM("TriggerChannel", "Int32", SoundDefTriggerOnce, nTriggerChannel),
     SOUND_PARAM("VolumeChannel", "Int32", SoundDefTriggerOnce, nVolumeChannel),
@@ -87,12 +85,7 @@ static const SoundParam soundedit_atTriggerEdit[] = {
     SOUND_PARAM("Reversed", "bool8", SoundDefTriggerOnce, isReversed),
 };
 static const SoundParam soundedit_atGraphEdit[] = {
-    SOUND_PARAM("SoundDef", "String32", SoundDefGraph, zName),
-    SOUND_PARAM("Sound", "String32", SoundDefGraph, zSample),
-    SOUND_PARAM("Position", "ObjectPos", SoundDefGraph, avLocal),
-    SOUND_PARAM("Volume", "Real32", SoundDefGraph, vVolume),
-    SOUND_PARAM_RANGE("Falloff Begin", SoundDefGraph, vFalloffBegin, 0.01, 1000.0),
-    SOUND_PARAM_RANGE("Falloff End", SoundDefGraph, vFalloffEnd, 1.0, 10000.0),
+    SOUND_PARAMS_HEAD(SoundDefGraph, avLocal),
     SOUND_PARAM("VolumeChannel", "Int32", SoundDefGraph, nVolumeChannel),
     SOUND_PARAM("PitchChannel", "Int32", SoundDefGraph, nPitchChannel),
     SOUND_PARAM("SoundChannel", "Int32", SoundDefGraph, nSoundChannel),
@@ -205,14 +198,14 @@ static void SoundEdit_Placement(QTask* ptQTask, void* pxContext, const double* p
 }
 
 static void SoundDefSoundEdit_Placement(QTask* t, void* px) {
-    SoundEdit_Placement(t, px, reinterpret_cast<SoundDefSound*>(t)->avPosition, reinterpret_cast<SoundDefSound*>(t)->vRadius);
+    SoundEdit_Placement(t, px, reinterpret_cast<SoundDefSound*>(t)->avPosition, reinterpret_cast<SoundDefSound*>(t)->tLevels.vRadius);
 }
 static void SoundDefTriggerOnceEdit_Placement(QTask* t, void* px) {
     SoundEdit_Placement(t, px, reinterpret_cast<SoundDefTriggerOnce*>(t)->avWorld,
-                        reinterpret_cast<SoundDefTriggerOnce*>(t)->vRadius);
+                        reinterpret_cast<SoundDefTriggerOnce*>(t)->tLevels.vRadius);
 }
 static void SoundDefGraphEdit_Placement(QTask* t, void* px) {
-    SoundEdit_Placement(t, px, reinterpret_cast<SoundDefGraph*>(t)->avWorld, reinterpret_cast<SoundDefGraph*>(t)->vRadius);
+    SoundEdit_Placement(t, px, reinterpret_cast<SoundDefGraph*>(t)->avWorld, reinterpret_cast<SoundDefGraph*>(t)->tLevels.vRadius);
 }
 
 // The handlers every editor variant of a definition type has.
@@ -327,7 +320,7 @@ static void SoundDefGraphEdit_Trigger(QTask* t, void* px) {
 static void SoundDefSoundEdit_Update(QTask* ptQTask, void* pxContext) {
     (void)pxContext;
     SoundDefSound* ptSound = reinterpret_cast<SoundDefSound*>(ptQTask);
-    if (ptSound->vFalloffBegin == 0.0f) ptSound->vFalloffBegin = ptSound->vFalloffEnd * 0.02f;
+    if (ptSound->tLevels.vFalloffBegin == 0.0f) ptSound->tLevels.vFalloffBegin = ptSound->tLevels.vFalloffEnd * 0.02f;
     SoundDefSound_UpdateParameters(ptSound);
     ptSound->tHandle.ptSample = SoundDevice_FindSample(ptSound->zSample);
 }

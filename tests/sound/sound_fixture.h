@@ -45,12 +45,7 @@ protected:
         SoundDevice_Init();
         ASSERT_TRUE(SoundDevice_IsOpen());
         SoundSys_Init();
-        SoundDefBase_RegisterTaskType();
-        SoundSysMicrophone_RegisterTaskType();
-        SoundDefGroup_RegisterTaskType();
-        SoundDefSound_RegisterTaskType();
-        SoundDefGraph_RegisterTaskType();
-        SoundDefTriggerOnce_RegisterTaskType();
+        SoundDef_RegisterTaskTypes();
         if (isEditor) {
             SoundSysEdit_RegisterTaskType();
             SoundDefGroupEdit_RegisterTaskType();
@@ -74,12 +69,7 @@ protected:
             SoundDefGroupEdit_UnregisterTaskType();
             SoundSysEdit_UnregisterTaskType();
         }
-        SoundDefTriggerOnce_UnregisterTaskType();
-        SoundDefGraph_UnregisterTaskType();
-        SoundDefSound_UnregisterTaskType();
-        SoundDefGroup_UnregisterTaskType();
-        SoundSysMicrophone_UnregisterTaskType();
-        SoundDefBase_UnregisterTaskType();
+        SoundDef_UnregisterTaskTypes();
         SoundSys_Exit();
         SoundDevice_Exit();
         QTask_Exit();

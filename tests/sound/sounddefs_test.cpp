@@ -84,8 +84,8 @@ TEST_F(SoundDefTest, ScriptDefinesEverythingInBothScriptForms) {
         QTask* ptDefs = LoadScript(sounddefs_zScript, isCompiled ? "compiled" : "interpreted");
         SoundDefSound* ptDoor = reinterpret_cast<SoundDefSound*>(SoundSys_FindDef("door"));
         ASSERT_NE(ptDoor, nullptr);
-        EXPECT_FLOAT_EQ(ptDoor->vFalloffBegin, 0.5f);
-        EXPECT_FLOAT_EQ(ptDoor->vVolume, 0.75f);
+        EXPECT_FLOAT_EQ(ptDoor->tLevels.vFalloffBegin, 0.5f);
+        EXPECT_FLOAT_EQ(ptDoor->tLevels.vVolume, 0.75f);
         EXPECT_DOUBLE_EQ(ptDoor->avDefPosition[0], 1.5);
         EXPECT_EQ(ptDoor->isDefinition, 1);
         EXPECT_NE(SoundSys_FindDef("a_name_that_is_longer_than_31_c"), nullptr);
@@ -155,8 +155,8 @@ TEST_F(SoundDefTest, GroupInstanceHoldsItsMembers) {
     EXPECT_EQ(SoundSys_GetDefLists()->ptActive->nCount, 2);
     // "SetSoundVolume" with (-1, 0.5) keeps the volume and halves the result.
     Sound_SetVolume(ptAlarm, -1.0f, 0.5f);
-    EXPECT_FLOAT_EQ(reinterpret_cast<SoundDefSound*>(ptBell)->vVolume, 1.0f);
-    EXPECT_FLOAT_EQ(reinterpret_cast<SoundDefSound*>(ptBell)->vVolume2, 0.5f);
+    EXPECT_FLOAT_EQ(reinterpret_cast<SoundDefSound*>(ptBell)->tLevels.vVolume, 1.0f);
+    EXPECT_FLOAT_EQ(reinterpret_cast<SoundDefSound*>(ptBell)->tLevels.vVolume2, 0.5f);
     QTask_Delete(QTask_GetLastChild(ptAlarm));  // the looped siren would never end
     for (int i = 0; i < 10 && QTask_GetFirstChild(&ptOwner->tQTask); i++) {
         GameTick();

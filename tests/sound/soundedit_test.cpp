@@ -60,10 +60,10 @@ TEST_F(SoundEditorTest, DefinitionsStaySilentAndChangesApply) {
     LoadScript(soundedit_zScript);
     SoundDefSound* ptDoor = reinterpret_cast<SoundDefSound*>(SoundSys_FindDef("door"));
     ASSERT_EQ(QTask_GetType(&ptDoor->tBase.tQTask), SoundDefSoundEdit_GetType());
-    ptDoor->vFalloffBegin = 0.0f;
-    ptDoor->vFalloffEnd = 50.0f;
+    ptDoor->tLevels.vFalloffBegin = 0.0f;
+    ptDoor->tLevels.vFalloffEnd = 50.0f;
     UpdateInternalData(&ptDoor->tBase.tQTask);
-    EXPECT_FLOAT_EQ(ptDoor->vFalloffBegin, 1.0f);
+    EXPECT_FLOAT_EQ(ptDoor->tLevels.vFalloffBegin, 1.0f);
     MicrophoneTriggerData tData{nullptr, 0};
     static const float avIdentity[10] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
     double avZero[3] = {0, 0, 0};

@@ -52,6 +52,9 @@ struct MilesSample {
     float vVolume, vPan, vOcclusion;
     float vMin, vMax;
     float avPosition[3], avVelocity[3];
+    // What the source was last given: a value the caller sets again unchanged costs no OpenAL
+    // call (voices are refreshed every tick with mostly the same values). NaN: not yet given.
+    float vAppliedGain, vAppliedPitch, vAppliedMin, vAppliedMax;
 };
 
 static struct {
@@ -104,12 +107,17 @@ static void Miles_ApplyPan(MilesSample* ptSample) {
 static void Miles_ApplyGain(MilesSample* ptSample) {
     float vGain = std::max(0.0f, ptSample->vVolume);
     if (ptSample->eKind == MILES_3D) vGain *= 1.0f - std::min(1.0f, std::max(0.0f, ptSample->vOcclusion));
+    if (vGain == ptSample->vAppliedGain) return;
+    ptSample->vAppliedGain = vGain;
     alSourcef(ptSample->nSource, AL_GAIN, vGain);
 }
 
 static void Miles_ApplyPitch(MilesSample* ptSample) {
     if (!ptSample->nBuffer || ptSample->nBufferRate <= 0 || ptSample->nRate <= 0) return;
-    alSourcef(ptSample->nSource, AL_PITCH, (float)ptSample->nRate / (float)ptSample->nBufferRate);
+    float vPitch = (float)ptSample->nRate / (float)ptSample->nBufferRate;
+    if (vPitch == ptSample->vAppliedPitch) return;
+    ptSample->vAppliedPitch = vPitch;
+    alSourcef(ptSample->nSource, AL_PITCH, vPitch);
 }
 
 // The straight fall from the minimum to the maximum distance (miles.h).
@@ -117,8 +125,10 @@ static void Miles_ApplyDistances(MilesSample* ptSample) {
     float vMax = std::max(ptSample->vMax, 1e-4f);
     float vMin = std::max(0.0f, ptSample->vMin);
     if (vMin >= vMax) vMin = vMax * 0.999f;
-    alSourcef(ptSample->nSource, AL_REFERENCE_DISTANCE, vMin);
-    alSourcef(ptSample->nSource, AL_MAX_DISTANCE, vMax);
+    if (vMin != ptSample->vAppliedMin) alSourcef(ptSample->nSource, AL_REFERENCE_DISTANCE, vMin);
+    if (vMax != ptSample->vAppliedMax) alSourcef(ptSample->nSource, AL_MAX_DISTANCE, vMax);
+    ptSample->vAppliedMin = vMin;
+    ptSample->vAppliedMax = vMax;
 }
 
 static void Miles_Unqueue(MilesSample* ptSample) {
@@ -155,6 +165,7 @@ static bool Miles_Build(MilesSample* ptSample) {
     }
     ptSample->nBufferRate = nRate;
     Miles_Queue(ptSample);
+    ptSample->vAppliedPitch = NAN;
     Miles_ApplyPitch(ptSample);
     return true;
 }
@@ -177,6 +188,7 @@ static void Miles_Reset(MilesSample* ptSample) {
     ptSample->vMin = 0.0f;
     ptSample->vMax = 1.0f;
     for (int i = 0; i < 3; i++) ptSample->avPosition[i] = ptSample->avVelocity[i] = 0.0f;
+    ptSample->vAppliedGain = ptSample->vAppliedPitch = ptSample->vAppliedMin = ptSample->vAppliedMax = NAN;
     alSourcef(ptSample->nSource, AL_PITCH, 1.0f);
     alSourcei(ptSample->nSource, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(ptSample->nSource, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
@@ -243,9 +255,11 @@ static void Miles_Stop(MilesSample* ptSample) {
 // The position in frames within one pass over the data.
 static uint32_t Miles_FrameOffset(MilesSample* ptSample) {
     if (!ptSample->nBuffer) return 0;
-    ALint eState = Miles_State(ptSample);
-    if (eState != AL_PLAYING && eState != AL_PAUSED && ptSample->nPendingFrame >= 0)
-        return (uint32_t)ptSample->nPendingFrame;
+    if (ptSample->nPendingFrame >= 0) {
+        ALint eState = Miles_State(ptSample);
+        if (eState != AL_PLAYING && eState != AL_PAUSED) return (uint32_t)ptSample->nPendingFrame;
+        ptSample->nPendingFrame = -1;
+    }
     ALint nOffset = 0;
     alGetSourcei(ptSample->nSource, AL_SAMPLE_OFFSET, &nOffset);
     uint32_t nFrames = ptSample->nBytes / (uint32_t)Miles_FrameBytes(ptSample->eFormat);

@@ -91,8 +91,10 @@ bool Mp3File_Decode(const void* pxData, size_t nBytes, DecodedSound* ptOut) {
                 ptOut->nChannels = (uint16_t)nChannels;
             }
             size_t nOld = ptOut->anSamples.size();
-            ptOut->anSamples.resize(nOld + nDone / 2);
-            memcpy(ptOut->anSamples.data() + nOld, anBuffer, nDone / 2 * 2);
+            if (nDone >= 2) {
+                ptOut->anSamples.resize(nOld + nDone / 2);
+                memcpy(ptOut->anSamples.data() + nOld, anBuffer, nDone / 2 * 2);
+            }
             if (nResult != MPG123_OK && nResult != MPG123_NEW_FORMAT) break;
         }
         size_t nFrame = ptOut->nChannels ? ptOut->nChannels : 1;
