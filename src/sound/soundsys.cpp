@@ -127,9 +127,13 @@ static void SoundSys_DefCreate(QTask* ptQTask, void* pxContext) {
         Script_SetSymbolContext(zNative, ptQTask);
     }
     Script* ptScript = Script_Load(ptDef->zPath);
-    if (!ptScript) return;
-    Script_Run(ptScript);
-    Script_Free(ptScript);
+    if (ptScript) {
+        Script_Run(ptScript);
+        Script_Free(ptScript);
+    }
+    // Outside a definition script's run the natives have nowhere to put definitions: a later
+    // call must not reach a task that may be gone by then.
+    for (const char* zNative : soundsys_azNatives) Script_SetSymbolContext(zNative, nullptr);
 }
 
 static void SoundSys_DefDelete(QTask* ptQTask) { QTaskList_Remove(soundsys.tLists.ptScripts, ptQTask); }

@@ -104,6 +104,13 @@ TEST_F(SoundDefTest, ScriptDefinesEverythingInBothScriptForms) {
         QTask_Delete(ptDefs);
         EXPECT_EQ(SoundSys_FindDef("door"), nullptr);
     }
+    // Outside a script's run a native still answers its count but creates nothing anywhere.
+    QTask* ptDefs = LoadScript("DefineGroup(\"g\");\r\n");
+    EXPECT_EQ(Script_EvaluateInt("DefineSound(\"late\", \"creak\", 0, 0, 0, 1, 1, 10, -1, -1, -1, -1, FALSE)"), 13);
+    EXPECT_EQ(SoundSys_FindDef("late"), nullptr);
+    QTask* ptGroup = QTask_GetFirstChild(QTask_GetFirstChild(ptDefs));
+    EXPECT_EQ(ptGroup, SoundSys_FindDef("g"));
+    EXPECT_EQ(QTask_GetNextSibling(ptGroup), nullptr);
     AppContext_SetUseCompiledScripts(0);
 }
 
