@@ -514,42 +514,47 @@ int32 SoundSys_FreeSoundDirectory(const char* zDirectory) {
     return File_DirList(zDirectory, SoundSys_FreeFileCallback, nullptr);
 }
 
-void SoundSys_LoadFileCallback(const FileDirEntry* ptEntry, void* pxContext) {
-    (void)pxContext;
-    if (ptEntry->isDirectory) return;
+// What a listed entry is to the sound system, by its extension.
+enum SoundEntryKind { SOUNDENTRY_OTHER, SOUNDENTRY_BANK, SOUNDENTRY_SAMPLE, SOUNDENTRY_SYN };
+
+static SoundEntryKind SoundSys_EntryKind(const FileDirEntry* ptEntry) {
+    if (ptEntry->isDirectory) return SOUNDENTRY_OTHER;
     char zExt[16];
     SoundSys_Extension(ptEntry->zFilename, zExt, sizeof zExt);
-    if (strcmp(zExt, ".RES") == 0) SoundSys_LoadResBank(ptEntry->zFilename);
-    else if (strcmp(zExt, ".WAV") == 0 || strcmp(zExt, ".MP3") == 0)
-        SoundDevice_LoadSample(ptEntry->zFilename, (int32)ptEntry->nSize, 0);
+    if (strcmp(zExt, ".RES") == 0) return SOUNDENTRY_BANK;
+    if (strcmp(zExt, ".WAV") == 0 || strcmp(zExt, ".MP3") == 0) return SOUNDENTRY_SAMPLE;
+    if (strcmp(zExt, ".SYN") == 0) return SOUNDENTRY_SYN;
+    return SOUNDENTRY_OTHER;
+}
+
+// Folder entries: banks and sample files (a .SYN file in a folder is not loaded).
+void SoundSys_LoadFileCallback(const FileDirEntry* ptEntry, void* pxContext) {
+    (void)pxContext;
+    SoundEntryKind eKind = SoundSys_EntryKind(ptEntry);
+    if (eKind == SOUNDENTRY_BANK) SoundSys_LoadResBank(ptEntry->zFilename);
+    else if (eKind == SOUNDENTRY_SAMPLE) SoundDevice_LoadSample(ptEntry->zFilename, (int32)ptEntry->nSize, 0);
 }
 
 void SoundSys_FreeFileCallback(const FileDirEntry* ptEntry, void* pxContext) {
     (void)pxContext;
-    if (ptEntry->isDirectory) return;
-    char zExt[16];
-    SoundSys_Extension(ptEntry->zFilename, zExt, sizeof zExt);
-    if (strcmp(zExt, ".RES") == 0) SoundSys_FreeResBank(ptEntry->zFilename);
-    else if (strcmp(zExt, ".WAV") == 0 || strcmp(zExt, ".MP3") == 0) SoundDevice_FreeSample(ptEntry->zFilename);
+    SoundEntryKind eKind = SoundSys_EntryKind(ptEntry);
+    if (eKind == SOUNDENTRY_BANK) SoundSys_FreeResBank(ptEntry->zFilename);
+    else if (eKind == SOUNDENTRY_SAMPLE) SoundDevice_FreeSample(ptEntry->zFilename);
 }
 
+// Bank entries: samples from their resource data, and .SYN arrays.
 void SoundSys_LoadSoundFile(const FileDirEntry* ptEntry, void* pxContext) {
     (void)pxContext;
-    if (ptEntry->isDirectory) return;
-    char zExt[16];
-    SoundSys_Extension(ptEntry->zFilename, zExt, sizeof zExt);
-    if (strcmp(zExt, ".WAV") == 0 || strcmp(zExt, ".MP3") == 0)
-        SoundDevice_LoadSample(ptEntry->zFilename, (int32)ptEntry->nSize, 1);
-    else if (strcmp(zExt, ".SYN") == 0)
-        SoundSys_LoadSynBank(ptEntry->zFilename, (int32)ptEntry->nSize);
+    SoundEntryKind eKind = SoundSys_EntryKind(ptEntry);
+    if (eKind == SOUNDENTRY_SAMPLE) SoundDevice_LoadSample(ptEntry->zFilename, (int32)ptEntry->nSize, 1);
+    else if (eKind == SOUNDENTRY_SYN) SoundSys_LoadSynBank(ptEntry->zFilename, (int32)ptEntry->nSize);
 }
 
+// A sample goes only after every voice that plays it.
 void SoundSys_UnloadSoundFile(const FileDirEntry* ptEntry, void* pxContext) {
     (void)pxContext;
-    if (ptEntry->isDirectory) return;
-    char zExt[16];
-    SoundSys_Extension(ptEntry->zFilename, zExt, sizeof zExt);
-    if (strcmp(zExt, ".WAV") == 0 || strcmp(zExt, ".MP3") == 0) {
+    SoundEntryKind eKind = SoundSys_EntryKind(ptEntry);
+    if (eKind == SOUNDENTRY_SAMPLE) {
         char zKey[SOUNDSYS_PATH_SIZE];
         Path_GetBaseName(ptEntry->zFilename, zKey, (int32)sizeof zKey);
         SoundSample* ptSample = SoundDevice_FindSample(zKey);
@@ -559,7 +564,7 @@ void SoundSys_UnloadSoundFile(const FileDirEntry* ptEntry, void* pxContext) {
             if (ptVoice->ptSample == ptSample) SoundSys_FreeVoice(ptVoice);
         }
         SoundDevice_FreeSample(ptEntry->zFilename);
-    } else if (strcmp(zExt, ".SYN") == 0) {
+    } else if (eKind == SOUNDENTRY_SYN) {
         SoundSys_FreeSynBank(ptEntry->zFilename);
     }
 }

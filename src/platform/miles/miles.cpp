@@ -589,11 +589,15 @@ void AIL_set_3D_position(H3DSAMPLE ptSample, float x, float y, float z) {
     alSource3f(ptSample->nSource, AL_POSITION, x, y, -z);
 }
 
-void AIL_3D_position(H3DSAMPLE ptSample, float* px, float* py, float* pz) {
-    const float* pv = ptSample ? ptSample->avPosition : nullptr;
+// Reads back a triple of a handle (zeros without one).
+static void Miles_GetTriple(const float* pv, float* px, float* py, float* pz) {
     if (px) *px = pv ? pv[0] : 0.0f;
     if (py) *py = pv ? pv[1] : 0.0f;
     if (pz) *pz = pv ? pv[2] : 0.0f;
+}
+
+void AIL_3D_position(H3DSAMPLE ptSample, float* px, float* py, float* pz) {
+    Miles_GetTriple(ptSample ? ptSample->avPosition : nullptr, px, py, pz);
 }
 
 // The direction is scaled to the magnitude (metres per millisecond), as the library's callers
@@ -610,10 +614,7 @@ void AIL_set_3D_velocity(H3DSAMPLE ptSample, float dx, float dy, float dz, float
 }
 
 void AIL_3D_velocity(H3DSAMPLE ptSample, float* pdx, float* pdy, float* pdz) {
-    const float* pv = ptSample ? ptSample->avVelocity : nullptr;
-    if (pdx) *pdx = pv ? pv[0] : 0.0f;
-    if (pdy) *pdy = pv ? pv[1] : 0.0f;
-    if (pdz) *pdz = pv ? pv[2] : 0.0f;
+    Miles_GetTriple(ptSample ? ptSample->avVelocity : nullptr, pdx, pdy, pdz);
 }
 
 void AIL_set_3D_sample_volume(H3DSAMPLE ptSample, float vVolume) {
