@@ -43,8 +43,8 @@ static struct {
     QHashTable* ptSamples;
     int32 nChannels;
     SoundChannel* patChannels;
-    SoundChannel* ptFree;
-    SoundChannel* ptUsed;
+    List tFree;
+    List tUsed;
     float avOrientation[10];
     double avPosition[3];
     double avVelocity[3];
@@ -52,7 +52,7 @@ static struct {
     int32 nVelocityRate;
     SoundMixerLine atMixerLines[SOUNDDEVICE_MAX_MIXERLINES];
     int32 nMixerLines;
-} sounddevice = {0, nullptr, {}, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr, nullptr,
+} sounddevice = {0, nullptr, {}, 0, 0, 0, 0, nullptr, 0, nullptr, {}, {},
                  {1, 0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0}, {0, 0, 0}, 1.0f, 1.0f, 1.0f, 30, {}, 0};
 
 /*
@@ -60,18 +60,9 @@ static struct {
 CHANNEL LISTS
 ==============================================================================
 */
-static void SoundDevice_Unlink(SoundChannel** pptHead, SoundChannel* ptChannel) {
-    if (ptChannel->ptPrev) ptChannel->ptPrev->ptNext = ptChannel->ptNext;
-    else *pptHead = ptChannel->ptNext;
-    if (ptChannel->ptNext) ptChannel->ptNext->ptPrev = ptChannel->ptPrev;
-    ptChannel->ptNext = ptChannel->ptPrev = nullptr;
-}
-
-static void SoundDevice_PushFront(SoundChannel** pptHead, SoundChannel* ptChannel) {
-    ptChannel->ptPrev = nullptr;
-    ptChannel->ptNext = *pptHead;
-    if (*pptHead) (*pptHead)->ptPrev = ptChannel;
-    *pptHead = ptChannel;
+static SoundChannel* SoundDevice_First(List* ptList) { return reinterpret_cast<SoundChannel*>(List_First(ptList)); }
+static SoundChannel* SoundDevice_Next(SoundChannel* ptChannel) {
+    return reinterpret_cast<SoundChannel*>(List_Next(&ptChannel->tNode));
 }
 
 // Bytes of one frame of a PCM sample: every offset and length counts these, whatever the width.
@@ -114,9 +105,9 @@ void SoundDevice_Init(void) {
     sounddevice.nChannels = SOUNDDEVICE_CHANNELS;
     sounddevice.patChannels = (SoundChannel*)MEM_ALLOC((int32)sizeof(SoundChannel) * SOUNDDEVICE_CHANNELS, 8);
     memset(sounddevice.patChannels, 0, sizeof(SoundChannel) * SOUNDDEVICE_CHANNELS);
-    sounddevice.ptFree = sounddevice.ptUsed = nullptr;
-    for (int32 i = SOUNDDEVICE_CHANNELS - 1; i >= 0; i--)
-        SoundDevice_PushFront(&sounddevice.ptFree, &sounddevice.patChannels[i]);
+    List_Init(&sounddevice.tFree);
+    List_Init(&sounddevice.tUsed);
+    for (int32 i = SOUNDDEVICE_CHANNELS - 1; i >= 0; i--) List_AddHead(&sounddevice.tFree, &sounddevice.patChannels[i].tNode);
     sounddevice.isOpen = 1;
     // CD audio is music tracks from files, played through this driver; its volume is a mixer line.
     sounddevice.nMixerLines = 0;
@@ -158,7 +149,8 @@ void SoundDevice_Exit(void) {
     sounddevice.ptDriver = nullptr;
     Mem_Free(sounddevice.patChannels);
     sounddevice.patChannels = nullptr;
-    sounddevice.ptFree = sounddevice.ptUsed = nullptr;
+    List_Init(&sounddevice.tFree);
+    List_Init(&sounddevice.tUsed);
     sounddevice.nChannels = 0;
     sounddevice.nProviders = 0;
     sounddevice.isOpen = 0;
@@ -199,7 +191,7 @@ int32 SoundDevice_Select3DProvider(int32 nIndex) {
     CDAudio_Stop();
     SoundMoved3D atMoved[SOUNDDEVICE_CHANNELS];
     int32 nMoved = 0;
-    for (SoundChannel* ptChannel = sounddevice.ptUsed; ptChannel; ptChannel = ptChannel->ptNext) {
+    for (SoundChannel* ptChannel = SoundDevice_First(&sounddevice.tUsed); ptChannel; ptChannel = SoundDevice_Next(ptChannel)) {
         H3DSAMPLE ptOld = (H3DSAMPLE)ptChannel->ptSample3D;
         if (!ptOld) continue;
         SoundMoved3D& t = atMoved[nMoved++];
@@ -388,18 +380,17 @@ CHANNELS
 ==============================================================================
 */
 static void SoundDevice_ToFree(SoundChannel* ptChannel) {
-    SoundDevice_PushFront(&sounddevice.ptFree, ptChannel);
+    List_AddHead(&sounddevice.tFree, &ptChannel->tNode);
 }
 
 SoundChannel* SoundDevice_AllocChannel(uint32 bFlags, SoundSample* ptSample, const SoundParams* ptParams) {
-    if (!sounddevice.isOpen || !ptSample || !sounddevice.ptFree) return nullptr;
+    if (!sounddevice.isOpen || !ptSample || List_IsEmpty(&sounddevice.tFree)) return nullptr;
     SoundParams tDefaults;
     if (!ptParams) {
         SoundParams_Init(&tDefaults);
         ptParams = &tDefaults;
     }
-    SoundChannel* ptChannel = sounddevice.ptFree;
-    SoundDevice_Unlink(&sounddevice.ptFree, ptChannel);
+    SoundChannel* ptChannel = reinterpret_cast<SoundChannel*>(List_RemoveHead(&sounddevice.tFree));
     ptChannel->ptSample = ptSample;
     ptChannel->bFlags = bFlags;
     ptChannel->ptStream = nullptr;
@@ -470,7 +461,7 @@ SoundChannel* SoundDevice_AllocChannel(uint32 bFlags, SoundSample* ptSample, con
         SoundDevice_ToFree(ptChannel);
         return nullptr;
     }
-    SoundDevice_PushFront(&sounddevice.ptUsed, ptChannel);
+    List_AddHead(&sounddevice.tUsed, &ptChannel->tNode);
     return ptChannel;
 }
 
@@ -564,7 +555,7 @@ void SoundDevice_ReleaseChannel(SoundChannel* ptChannel) {
         AIL_release_3D_sample_handle((H3DSAMPLE)ptChannel->ptSample3D);
         ptChannel->ptSample3D = nullptr;
     }
-    SoundDevice_Unlink(&sounddevice.ptUsed, ptChannel);
+    List_Remove(&ptChannel->tNode);
     SoundDevice_ToFree(ptChannel);
 }
 
@@ -584,9 +575,7 @@ int32 SoundDevice_IsChannelPlaying(const SoundChannel* ptChannel) {
 }
 
 int32 SoundDevice_GetUsedChannelCount(void) {
-    int32 n = 0;
-    for (SoundChannel* pt = sounddevice.ptUsed; pt; pt = pt->ptNext) n++;
-    return n;
+    return sounddevice.isOpen ? List_Count(&sounddevice.tUsed) : 0;
 }
 
 /*

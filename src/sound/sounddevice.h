@@ -57,8 +57,7 @@ struct SoundSample {
 };
 
 struct SoundChannel {
-    SoundChannel* ptNext;
-    SoundChannel* ptPrev;
+    Node tNode;  // on the free or the used list
     uint32 bFlags;
     SoundSample* ptSample;
     void* ptSample2D;   // HSAMPLE

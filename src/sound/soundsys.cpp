@@ -57,8 +57,8 @@ static struct {
     QHashTable* ptData;
     SoundVoice* patVoices;
     int32 nVoices;
-    SoundVoice* ptActive;
-    SoundVoice* ptFree;
+    List tActive;
+    List tFree;
     uint32 nKeyCounter;
     int32 nTickRate;
     uint16 aeEvents[SOUNDEVENT_COUNT];
@@ -70,30 +70,19 @@ static struct {
 VOICE LISTS
 ==============================================================================
 */
-static void SoundSys_Unlink(SoundVoice** pptHead, SoundVoice* ptVoice) {
-    if (ptVoice->ptPrev) ptVoice->ptPrev->ptNext = ptVoice->ptNext;
-    else *pptHead = ptVoice->ptNext;
-    if (ptVoice->ptNext) ptVoice->ptNext->ptPrev = ptVoice->ptPrev;
-    ptVoice->ptPrev = ptVoice->ptNext = nullptr;
-}
-
-static void SoundSys_PushFront(SoundVoice** pptHead, SoundVoice* ptVoice) {
-    ptVoice->ptPrev = nullptr;
-    ptVoice->ptNext = *pptHead;
-    if (*pptHead) (*pptHead)->ptPrev = ptVoice;
-    *pptHead = ptVoice;
-}
+static SoundVoice* SoundSys_First(List* ptList) { return reinterpret_cast<SoundVoice*>(List_First(ptList)); }
+static SoundVoice* SoundSys_Next(SoundVoice* ptVoice) { return reinterpret_cast<SoundVoice*>(List_Next(&ptVoice->tNode)); }
 
 // An active voice back to the free list, its channel released.
 static void SoundSys_FreeVoice(SoundVoice* ptVoice) {
     if (ptVoice->ptChannel) SoundDevice_ReleaseChannel(ptVoice->ptChannel);
     ptVoice->ptChannel = nullptr;
-    SoundSys_Unlink(&soundsys.ptActive, ptVoice);
-    SoundSys_PushFront(&soundsys.ptFree, ptVoice);
+    List_Remove(&ptVoice->tNode);
+    List_AddHead(&soundsys.tFree, &ptVoice->tNode);
 }
 
 static SoundVoice* SoundSys_FindVoice(const SoundSample* ptSample, uint32 nKey) {
-    for (SoundVoice* ptVoice = soundsys.ptActive; ptVoice; ptVoice = ptVoice->ptNext)
+    for (SoundVoice* ptVoice = SoundSys_First(&soundsys.tActive); ptVoice; ptVoice = SoundSys_Next(ptVoice))
         if (ptVoice->ptSample == ptSample && ptVoice->nKey == nKey) return ptVoice;
     return nullptr;
 }
@@ -174,11 +163,12 @@ void SoundSys_Init(void) {
     soundsys.tLists.ptScripts = QTaskList_New(SOUNDSYS_MAX_SCRIPTS);
     soundsys.nVoices = SoundDevice_GetChannelCount();
     soundsys.patVoices = nullptr;
-    soundsys.ptActive = soundsys.ptFree = nullptr;
+    List_Init(&soundsys.tActive);
+    List_Init(&soundsys.tFree);
     if (soundsys.nVoices > 0) {
         soundsys.patVoices = (SoundVoice*)MEM_ALLOC((int32)sizeof(SoundVoice) * soundsys.nVoices, 8);
         memset(soundsys.patVoices, 0, sizeof(SoundVoice) * (size_t)soundsys.nVoices);
-        for (int32 i = soundsys.nVoices - 1; i >= 0; i--) SoundSys_PushFront(&soundsys.ptFree, &soundsys.patVoices[i]);
+        for (int32 i = soundsys.nVoices - 1; i >= 0; i--) List_AddHead(&soundsys.tFree, &soundsys.patVoices[i].tNode);
     }
     soundsys.ptData = QHashTable_New(32, QHashTable_HashString, QHashTable_CompareString, QHashTable_CopyString, 1);
     soundsys.nKeyCounter = 1;
@@ -206,7 +196,8 @@ void SoundSys_Exit(void) {
     soundsys.tLists.ptActive = soundsys.tLists.ptScripts = nullptr;
     Mem_Free(soundsys.patVoices);
     soundsys.patVoices = nullptr;
-    soundsys.ptActive = soundsys.ptFree = nullptr;
+    List_Init(&soundsys.tActive);
+    List_Init(&soundsys.tFree);
     soundsys.nVoices = 0;
     for (uint16& e : soundsys.aeEvents) {
         if (e != SOUNDSYS_NO_EVENT) QTask_DeleteEvent(e);
@@ -389,7 +380,7 @@ void SoundSys_PlayVoice(uint32 nKey, SoundSample* ptSample, uint32 bFlags, Sound
         return;
     }
     // No stealing and no priority: with every voice busy the request is dropped.
-    ptVoice = soundsys.ptFree;
+    ptVoice = SoundSys_First(&soundsys.tFree);
     if (!ptVoice) return;
     ptVoice->tParams = *ptUse;
     SoundChannel* ptChannel = nullptr;
@@ -406,8 +397,8 @@ void SoundSys_PlayVoice(uint32 nKey, SoundSample* ptSample, uint32 bFlags, Sound
     ptVoice->bFlags = bFlags;
     ptVoice->nKey = nKey;
     ptVoice->nStale = 0;
-    SoundSys_Unlink(&soundsys.ptFree, ptVoice);
-    SoundSys_PushFront(&soundsys.ptActive, ptVoice);
+    List_Remove(&ptVoice->tNode);
+    List_AddHead(&soundsys.tActive, &ptVoice->tNode);
 }
 
 void SoundSys_PlaySample(const char* zName, uint32 bFlags, const SoundParams* ptParams) {
@@ -460,13 +451,13 @@ void SoundSys_StopHandle(SoundHandle* ptHandle) {
 }
 
 void SoundSys_StopAll(void) {
-    while (soundsys.ptActive) SoundSys_FreeVoice(soundsys.ptActive);
+    while (SoundVoice* ptVoice = SoundSys_First(&soundsys.tActive)) SoundSys_FreeVoice(ptVoice);
 }
 
 void SoundSys_UpdateVoices(void) {
     SoundVoice* ptNext = nullptr;
-    for (SoundVoice* ptVoice = soundsys.ptActive; ptVoice; ptVoice = ptNext) {
-        ptNext = ptVoice->ptNext;
+    for (SoundVoice* ptVoice = SoundSys_First(&soundsys.tActive); ptVoice; ptVoice = ptNext) {
+        ptNext = SoundSys_Next(ptVoice);
         if (ptVoice->bFlags & SOUND_FLAG_ONESHOT) {
             if (ptVoice->ptChannel) {
                 if (SoundDevice_IsOpen() && SoundDevice_IsChannelPlaying(ptVoice->ptChannel)) {
@@ -489,9 +480,7 @@ void SoundSys_UpdateVoices(void) {
 void SoundSys_SetMute(int32 isMuted) { soundsys.isMuted = isMuted ? 1 : 0; }
 
 int32 SoundSys_GetActiveVoiceCount(void) {
-    int32 n = 0;
-    for (SoundVoice* ptVoice = soundsys.ptActive; ptVoice; ptVoice = ptVoice->ptNext) n++;
-    return n;
+    return soundsys.patVoices ? List_Count(&soundsys.tActive) : 0;
 }
 
 /*
@@ -559,8 +548,8 @@ void SoundSys_UnloadSoundFile(const FileDirEntry* ptEntry, void* pxContext) {
         Path_GetBaseName(ptEntry->zFilename, zKey, (int32)sizeof zKey);
         SoundSample* ptSample = SoundDevice_FindSample(zKey);
         SoundVoice* ptNext = nullptr;
-        for (SoundVoice* ptVoice = soundsys.ptActive; ptSample && ptVoice; ptVoice = ptNext) {
-            ptNext = ptVoice->ptNext;
+        for (SoundVoice* ptVoice = SoundSys_First(&soundsys.tActive); ptSample && ptVoice; ptVoice = ptNext) {
+            ptNext = SoundSys_Next(ptVoice);
             if (ptVoice->ptSample == ptSample) SoundSys_FreeVoice(ptVoice);
         }
         SoundDevice_FreeSample(ptEntry->zFilename);

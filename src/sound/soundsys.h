@@ -14,6 +14,7 @@
 // last. With the device closed the system is off: nothing starts, definitions still exist.
 #pragma once
 
+#include "base/list.h"
 #include "base/qtypes.h"
 
 struct QTask;
@@ -55,8 +56,7 @@ struct SoundHandle {
 };
 
 struct SoundVoice {
-    SoundVoice* ptPrev;
-    SoundVoice* ptNext;
+    Node tNode;  // on the active or the free list
     SoundSample* ptSample;
     uint32 bFlags;
     uint32 nKey;
