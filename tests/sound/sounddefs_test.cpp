@@ -269,3 +269,18 @@ TEST_F(SoundDefTest, GraphFollowsItsEnvelopes) {
     GameTick();
     EXPECT_EQ(SoundSys_GetActiveVoiceCount(), 0);
 }
+
+// The listener follows its camera: a jump of 4096 units between two ticks is a velocity of 4096
+// units per tick for one tick.
+TEST_F(SoundDefTest, ListenerVelocityIsTheLastTicksMove) {
+    double avVelocity[3];
+    SoundSysMicrophone_Update(ptMicrophone);
+    avMicPosition[1] = 4096.0;
+    SoundSysMicrophone_Update(ptMicrophone);
+    SoundDevice_GetListener(nullptr, nullptr, avVelocity);
+    EXPECT_DOUBLE_EQ(avVelocity[1], 4096.0);
+    SoundSysMicrophone_Update(ptMicrophone);
+    SoundDevice_GetListener(nullptr, nullptr, avVelocity);
+    EXPECT_DOUBLE_EQ(avVelocity[1], 0.0);
+    EXPECT_DOUBLE_EQ(SoundSysMicrophone_GetPosition(ptMicrophone)[1], 4096.0);
+}
