@@ -35,6 +35,7 @@ inline std::vector<uint8_t> MakeRgsf(int nBits, int nChannels, uint32_t nRate, u
 class SoundTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { WaveCapture_Setup(); }
+    static void TearDownTestSuite() { WaveCapture_Cleanup(); }
 
     void SetUp() override {
         Mem_Init();

@@ -24,6 +24,12 @@ inline void WaveCapture_Setup() {
     setenv("ALSOFT_CONF", zConf.c_str(), 1);
 }
 
+// Removes the process's configuration and output file (once no device is open any more).
+inline void WaveCapture_Cleanup() {
+    unlink(WaveCapture_Path().c_str());
+    unlink(("/tmp/zulwave." + std::to_string(getpid()) + ".conf").c_str());
+}
+
 // Loudness of each channel of the captured file (root mean square of the float samples).
 struct WaveLevels {
     double vLeft = 0.0, vRight = 0.0;

@@ -17,6 +17,7 @@ namespace {
 class MilesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { WaveCapture_Setup(); }
+    static void TearDownTestSuite() { WaveCapture_Cleanup(); }
     void SetUp() override {
         AIL_startup();
         ptDriver = AIL_open_digital_driver(44100, 16, 2, 0);
