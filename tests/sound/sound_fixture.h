@@ -46,6 +46,9 @@ protected:
         SoundDevice_Init();
         ASSERT_TRUE(SoundDevice_IsOpen());
         SoundSys_Init();
+        // The object events the engine's hubs make before the sound types (owners answer them).
+        eAttach = QTask_NewQTaskEvent(0, "Attach");
+        eUpdateAttachment = QTask_NewQTaskEventNoContext(0, "UpdateAttachment");
         SoundDef_RegisterTaskTypes();
         if (isEditor) {
             SoundSysEdit_RegisterTaskType();
@@ -71,6 +74,8 @@ protected:
             SoundSysEdit_UnregisterTaskType();
         }
         SoundDef_UnregisterTaskTypes();
+        QTask_DeleteEventNoContext(eUpdateAttachment);
+        QTask_DeleteEvent(eAttach);
         SoundSys_Exit();
         SoundDevice_Exit();
         QTask_Exit();
@@ -99,6 +104,7 @@ protected:
     static void Tick(QTask* ptQTask) { QTask_TriggerOptionalQTaskEventNoContext(ptQTask, QTASK_EVENT_RUN); }
 
     bool isEditor = false;
+    uint16 eAttach = 0, eUpdateAttachment = 0;
     ScratchFolder tFolder;
     ErrorCapture tCapture;
     QTask* ptRoot = nullptr;

@@ -28,6 +28,11 @@ struct FakeOwner {
     double avPosition[3];
 };
 
+// The owner's answer to "Attach": its position is what its sounds follow.
+void FakeOwner_Attach(QTask* ptQTask, void* pxContext) {
+    static_cast<SoundAttachRecord*>(pxContext)->pvPosition = reinterpret_cast<FakeOwner*>(ptQTask)->avPosition;
+}
+
 void FakeOwner_ParameterList(QTask* ptQTask, void* pxContext) {
     FakeOwner* ptOwner = reinterpret_cast<FakeOwner*>(ptQTask);
     SoundParamListData* ptList = static_cast<SoundParamListData*>(pxContext);
@@ -42,6 +47,7 @@ protected:
         eOwner = QTaskType_New("FakeOwner", (int32)sizeof(FakeOwner), QTask_GetBaseType(), 0, 0);
         QTask_LinkQTaskEventHandler(eOwner, SoundSys_GetUpdateParameterListEvent(), FakeOwner_ParameterList, __FILE__,
                                     __LINE__);
+        QTask_LinkQTaskEventHandler(eOwner, eAttach, FakeOwner_Attach, __FILE__, __LINE__);
         ptChannels = SoundSys_NewChannelArray(2);
         ptOwner = reinterpret_cast<FakeOwner*>(QTask_New(ptRoot, eOwner, nullptr, __FILE__, __LINE__));
         ptOwner->ptChannels = ptChannels;
@@ -283,4 +289,23 @@ TEST_F(SoundDefTest, ListenerVelocityIsTheLastTicksMove) {
     SoundDevice_GetListener(nullptr, nullptr, avVelocity);
     EXPECT_DOUBLE_EQ(avVelocity[1], 0.0);
     EXPECT_DOUBLE_EQ(SoundSysMicrophone_GetPosition(ptMicrophone)[1], 4096.0);
+}
+
+// An instance follows its owner: created at the owner's place, and an owner that moves 4096 units
+// in one tick gives the voice a velocity of 4096 units per tick at the next update.
+TEST_F(SoundDefTest, InstanceFollowsItsOwner) {
+    AddSample("creak", 16, 1, 2.0);
+    LoadScript(sounddefs_zScript);
+    ptOwner->avPosition[0] = 8192.0;
+    SoundDefSound* ptDoor = reinterpret_cast<SoundDefSound*>(SoundSys_CreateSound("door", &ptOwner->tQTask));
+    ASSERT_NE(ptDoor, nullptr);
+    EXPECT_DOUBLE_EQ(ptDoor->avPosition[0], 8192.0);
+    EXPECT_DOUBLE_EQ(ptDoor->tHandle.tParams.avPosition[0], 8192.0);
+    ptOwner->avPosition[0] += 4096.0;
+    QTask_TriggerOptionalQTaskEventNoContext(&ptDoor->tBase.tQTask, eUpdateAttachment);
+    Tick(&ptDoor->tBase.tQTask);
+    EXPECT_DOUBLE_EQ(ptDoor->tHandle.tParams.avVelocity[0], 4096.0);
+    EXPECT_DOUBLE_EQ(ptDoor->avPosition[0], 12288.0);
+    Tick(&ptDoor->tBase.tQTask);
+    EXPECT_DOUBLE_EQ(ptDoor->tHandle.tParams.avVelocity[0], 0.0);
 }
