@@ -14,8 +14,8 @@
 #include "app/flow.h"
 #include "app/handletable.h"
 #include "app/infochannel.h"
-#include "app/levelqtaskid.h"
 #include "app/input.h"
+#include "app/levelqtaskid.h"
 #include "app/serialize.h"
 #include "app/tagitem.h"
 #include "app/taskfiles.h"
@@ -31,6 +31,9 @@
 #include "base/resource.h"
 #include "base/warninglog.h"
 #include "script/script.h"
+#include "sound/sounddefs.h"
+#include "sound/sounddevice.h"
+#include "sound/soundedit.h"
 #include "task/delayedrun.h"
 #include "task/qtask.h"
 
@@ -59,7 +62,8 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_NOT_BUILT("FontCache_Init"),
     ENGINEHUB_NOT_BUILT("Network_InitSockLib"),
     ENGINEHUB_ROW(Telnet_Init, nullptr),
-    ENGINEHUB_NOT_BUILT("SoundDevice_Init"),
+    ENGINEHUB_ROW(SoundDevice_Init, nullptr),
+    ENGINEHUB_NOT_BUILT("Telnet_OpenChannel"),
     ENGINEHUB_NOT_BUILT("QVertex_RegisterMethods"),
     ENGINEHUB_ROW(Keyboard_Init, nullptr),
     ENGINEHUB_ROW(KeyFocus_Init, nullptr),
@@ -84,8 +88,9 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_ROW(KeyFocus_Exit, nullptr),
     ENGINEHUB_ROW(Keyboard_Shutdown, nullptr),
     ENGINEHUB_NOT_BUILT("QVertex_UnregisterMethods"),
-    ENGINEHUB_NOT_BUILT("SoundDevice_Exit"),
+    ENGINEHUB_ROW(SoundDevice_Exit, nullptr),
     ENGINEHUB_ROW(Telnet_Exit, nullptr),
+    ENGINEHUB_NOT_BUILT("Telnet_Stop"),
     ENGINEHUB_NOT_BUILT("Network_Close"),
     ENGINEHUB_NOT_BUILT("FontCache_Exit"),
     ENGINEHUB_NOT_BUILT("Texture_Unregister"),
@@ -160,13 +165,13 @@ static const EngineHubRow startup_atRenderTypes[] = {
 static const EngineHubRow startup_atSystemTaskTypes[] = {
     ENGINEHUB_ROW(Engine_Startup, Engine_Shutdown),
     ENGINEHUB_ROW(RenderTypes_RegisterTaskTypes, RenderTypes_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("SoundSys_Init"),
-    ENGINEHUB_NOT_BUILT("SoundDefBase_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SoundSysMicrophone_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SoundDefGroup_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SoundDefSound_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SoundDefGraph_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SoundDefTriggerOnce_RegisterTaskType"),
+    ENGINEHUB_ROW(SoundSys_Init, SoundSys_Exit),
+    ENGINEHUB_ROW(SoundDefBase_RegisterTaskType, SoundDefBase_UnregisterTaskType),
+    ENGINEHUB_ROW(SoundSysMicrophone_RegisterTaskType, SoundSysMicrophone_UnregisterTaskType),
+    ENGINEHUB_ROW(SoundDefGroup_RegisterTaskType, SoundDefGroup_UnregisterTaskType),
+    ENGINEHUB_ROW(SoundDefSound_RegisterTaskType, SoundDefSound_UnregisterTaskType),
+    ENGINEHUB_ROW(SoundDefGraph_RegisterTaskType, SoundDefGraph_UnregisterTaskType),
+    ENGINEHUB_ROW(SoundDefTriggerOnce_RegisterTaskType, SoundDefTriggerOnce_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Screen_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ViewportQTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("FreeCamera_RegisterTaskType"),
@@ -267,12 +272,12 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("Forest_RegisterTaskType"),
     ENGINEHUB_ROW(DelayedRun_Init, DelayedRun_Exit),
     ENGINEHUB_NOT_BUILT("Wind_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SoundSysEdit_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SoundDefGroupEdit_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SoundDefGraphEdit_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SoundDefSoundEdit_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SoundDefTriggerOnceEdit_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SoundManager_RegisterTaskType"),
+    ENGINEHUB_ROW(SoundSysEdit_RegisterTaskType, SoundSysEdit_UnregisterTaskType),
+    ENGINEHUB_ROW(SoundDefGroupEdit_RegisterTaskType, SoundDefGroupEdit_UnregisterTaskType),
+    ENGINEHUB_ROW(SoundDefGraphEdit_RegisterTaskType, SoundDefGraphEdit_UnregisterTaskType),
+    ENGINEHUB_ROW(SoundDefSoundEdit_RegisterTaskType, SoundDefSoundEdit_UnregisterTaskType),
+    ENGINEHUB_ROW(SoundDefTriggerOnceEdit_RegisterTaskType, SoundDefTriggerOnceEdit_UnregisterTaskType),
+    ENGINEHUB_ROW(SoundManager_RegisterTaskType, SoundManager_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("EditCamera_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("LevelTimer_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("EditorMagicObj_RegisterTaskType"),
@@ -396,6 +401,7 @@ static constexpr AppGameServices startup_tGame = [] {
     tGame.pfUnregisterAllTaskTypes = Startup_GameUnregisterAllTaskTypes;
     tGame.pfGetMapId = Startup_GameGetMapId;
     tGame.pfFlowCreate = Startup_GameFlowCreate;
+    tGame.pfSetTickRate = SoundSys_SetTickRate;
     return tGame;
 }();
 

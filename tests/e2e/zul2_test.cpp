@@ -198,4 +198,24 @@ TEST_F(Zul2Program, TelnetAdministrationOfADedicatedServer) {
     Tcp_Close(n);
 }
 
+// The window program starts the sound device (here on OpenAL Soft's wave-file output); a dedicated
+// server opens no audio device at all.
+TEST_F(Zul2Program, SoundStartsInTheWindowProgramOnly) {
+    std::string zConf = zDir + "/alsoft.conf";
+    std::string zWave = zDir + "/out.wav";
+    std::ofstream(zConf) << "drivers = wave\n[wave]\nfile = " << zWave << "\n";
+    setenv("ALSOFT_CONF", zConf.c_str(), 1);
+    Program tServer = Start({"ServerDedicated"}, zDir);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    EXPECT_NE(access(zWave.c_str(), F_OK), 0) << "a dedicated server opened an audio device";
+    Program tWindow = Start({"Window", "quiet"}, zDir);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(tWindow.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tWindow, 20), 0) << Read(tWindow.zOutput);
+    unsetenv("ALSOFT_CONF");
+    EXPECT_EQ(access(zWave.c_str(), F_OK), 0) << Read(tWindow.zOutput);
+}
+
 }  // namespace

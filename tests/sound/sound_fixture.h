@@ -1,0 +1,117 @@
+// Test support for sound: the engine started as the game's hubs start it (files, resources,
+// scripts, tasks, the sound device on OpenAL Soft's wave-file output, the sound system and its
+// types), in a scratch folder, with samples made up by the tests as RGSF data.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/file.h"
+#include "base/mem.h"
+#include "base/resource.h"
+#include "script/script.h"
+#include "sound/sounddefs.h"
+#include "sound/sounddevice.h"
+#include "sound/soundedit.h"
+#include "sound/soundsys.h"
+#include "support/error_capture.h"
+#include "support/scratch_folder.h"
+#include "support/wave_capture.h"
+#include "task/qtask.h"
+
+// RGSF data: the 20-byte header and a tone (or silence) of the given shape.
+inline std::vector<uint8_t> MakeRgsf(int nBits, int nChannels, uint32_t nRate, uint32_t nFrames) {
+    std::vector<uint8_t> an = {'R', 'G', 'S', 'F', 1, 0, (uint8_t)nBits, 0, (uint8_t)nChannels, 0, 0, 0};
+    for (int i = 0; i < 4; i++) an.push_back((uint8_t)(nRate >> (8 * i)));
+    for (int i = 0; i < 4; i++) an.push_back((uint8_t)(nFrames >> (8 * i)));
+    std::vector<uint8_t> anTone = WaveCapture_Tone(nFrames, nChannels, nBits, 440.0, nRate);
+    an.insert(an.end(), anTone.begin(), anTone.end());
+    return an;
+}
+
+class SoundTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { WaveCapture_Setup(); }
+    static void TearDownTestSuite() { WaveCapture_Cleanup(); }
+
+    void SetUp() override {
+        Mem_Init();
+        File_Init();
+        Resource_Init();
+        Script_Init();
+        QTask_Init();
+        SoundDevice_Init();
+        ASSERT_TRUE(SoundDevice_IsOpen());
+        SoundSys_Init();
+        // The object events the engine's hubs make before the sound types (owners answer them).
+        eAttach = QTask_NewQTaskEvent(0, "Attach");
+        eUpdateAttachment = QTask_NewQTaskEventNoContext(0, "UpdateAttachment");
+        SoundDef_RegisterTaskTypes();
+        if (isEditor) {
+            SoundSysEdit_RegisterTaskType();
+            SoundDefGroupEdit_RegisterTaskType();
+            SoundDefGraphEdit_RegisterTaskType();
+            SoundDefSoundEdit_RegisterTaskType();
+            SoundDefTriggerOnceEdit_RegisterTaskType();
+            SoundManager_RegisterTaskType();
+        }
+        SoundSys_SetTickRate(30);
+        ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+    }
+
+    void TearDown() override {
+        QTask_Delete(ptRoot);
+        SoundSys_StopAll();
+        if (isEditor) {
+            SoundManager_UnregisterTaskType();
+            SoundDefTriggerOnceEdit_UnregisterTaskType();
+            SoundDefSoundEdit_UnregisterTaskType();
+            SoundDefGraphEdit_UnregisterTaskType();
+            SoundDefGroupEdit_UnregisterTaskType();
+            SoundSysEdit_UnregisterTaskType();
+        }
+        SoundDef_UnregisterTaskTypes();
+        QTask_DeleteEventNoContext(eUpdateAttachment);
+        QTask_DeleteEvent(eAttach);
+        SoundSys_Exit();
+        SoundDevice_Exit();
+        QTask_Exit();
+        Script_Exit();
+        Resource_Exit();
+        File_Exit();
+        Mem_Exit();
+    }
+
+    // A sample in memory under "LOCAL:sounds/<name>.wav", loaded as a bank entry is.
+    SoundSample* AddSample(const std::string& zName, int nBits, int nChannels, double vSeconds, uint32_t nRate = 22050) {
+        atData.push_back(MakeRgsf(nBits, nChannels, nRate, (uint32_t)(vSeconds * nRate)));
+        std::string zPath = "LOCAL:sounds/" + zName + ".wav";
+        Resource_AddROM(zPath.c_str(), (int32)atData.back().size(), atData.back().data());
+        return SoundDevice_LoadSample(zPath.c_str(), (int32)atData.back().size(), 1);
+    }
+
+    // The definition script "sounds.qsc" of a folder, written and loaded.
+    QTask* LoadScript(const std::string& zText, const std::string& zFolder = "defs") {
+        std::filesystem::create_directories(zFolder);
+        ScratchFolder::Put(zFolder + "/sounds.qsc", zText);
+        return SoundSys_LoadDefinitions(ptRoot, ("LOCAL:" + zFolder).c_str());
+    }
+
+    // Runs a task (and what its Run sends on) once, as a tick does.
+    static void Tick(QTask* ptQTask) { QTask_TriggerOptionalQTaskEventNoContext(ptQTask, QTASK_EVENT_RUN); }
+
+    bool isEditor = false;
+    uint16 eAttach = 0, eUpdateAttachment = 0;
+    ScratchFolder tFolder;
+    ErrorCapture tCapture;
+    QTask* ptRoot = nullptr;
+    std::vector<std::vector<uint8_t>> atData;
+};
+
+class SoundEditorTest : public SoundTest {
+protected:
+    SoundEditorTest() { isEditor = true; }
+};
