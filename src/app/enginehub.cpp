@@ -151,3 +151,6 @@ void EngineHub_ReadCountry(void) {
 }
 
 void EngineHub_ClearActivateCallback(void) { AppContext_SetActivateCallback(nullptr, nullptr); }
+
+int32 EngineHub_GetDeactivateEvent(void) { return enginehub.eDeactivate; }
+int32 EngineHub_GetActivateEvent(void) { return enginehub.eActivate; }
