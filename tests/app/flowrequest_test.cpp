@@ -243,7 +243,8 @@ TEST_F(FlowRequestTest, HostWhoseInterfaceDoesNotStartGivesUp) {
 TEST_F(FlowRequestTest, SinglePlayerLoadsTheLevelBehindALoadingScreen) {
     Start("Level3");
     Frames(1);
-    EXPECT_EQ(g_tLog.at(0), "Config_ApplyDisplayMode");
+    // The first step after the Flow's creation (where the network manager's buffering state starts).
+    EXPECT_EQ(g_tLog.at((size_t)Index("PushState 0") + 1), "Config_ApplyDisplayMode");
     EXPECT_LT(Index("LoadingScreen_Show 10 1"), Index("Game_New"));
     EXPECT_LT(Index("Game_New"), Index("LoadingScreen_Free"));
     EXPECT_EQ(Flow_GetTickRate(), 30);

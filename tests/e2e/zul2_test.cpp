@@ -128,4 +128,50 @@ TEST_F(Zul2Program, SecondInteractiveCopyIsRefused) {
     EXPECT_EQ(Wait(tFirst, 20), 0) << Read(tFirst.zOutput);
 }
 
+// Waits until the file holds the text (at most nSeconds).
+bool WaitFor(const std::string& zPath, const std::string& zText, int nSeconds) {
+    for (int i = 0; i < nSeconds * 20; i++) {
+        if (Read(zPath).find(zText) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// A dedicated server and two clients on 127.0.0.1: both join and see each other; one leaves and
+// the other sees it go; the server stops and the remaining client leaves by itself.
+TEST_F(Zul2Program, DedicatedServerAndTwoClientsJoinSeeEachOtherAndLeave) {
+    const std::string zPort = "Port" + std::to_string(27000 + getpid() % 2000);
+    std::string azDirs[3];
+    for (int i = 0; i < 3; i++) {
+        azDirs[i] = zDir + "/host" + std::to_string(i);
+        ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
+    }
+    Program tServer = Start({"ServerDedicated", zPort}, azDirs[0]);
+    const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
+    ASSERT_TRUE(WaitFor(zServerLog, "Network: Bound to", 20)) << Read(tServer.zOutput);
+    Program tAnna = Start({"IP127.0.0.1", zPort, "PlayerAnna", "Window", "quiet"}, azDirs[1]);
+    const std::string zAnnaLog = azDirs[1] + "/Multiplayer.log";
+    ASSERT_TRUE(WaitFor(zAnnaLog, "Local client [1] has been created", 30)) << Read(tAnna.zOutput);
+    Program tBert = Start({"IP127.0.0.1", zPort, "PlayerBert", "Window", "quiet"}, azDirs[2]);
+    const std::string zBertLog = azDirs[2] + "/Multiplayer.log";
+    EXPECT_TRUE(WaitFor(zBertLog, "Client[1][Anna] created locally", 30)) << Read(zBertLog);
+    EXPECT_TRUE(WaitFor(zAnnaLog, "Client[2][Bert] created locally", 30)) << Read(zAnnaLog);
+    EXPECT_TRUE(WaitFor(zServerLog, "Client[2][Bert] created locally", 30)) << Read(zServerLog);
+    // Every line carries its time stamp.
+    std::string zLog = Read(zAnnaLog);
+    EXPECT_TRUE(zLog.size() > 11 && zLog[0] == '[' && zLog[3] == ':' && zLog[6] == ':' && zLog.compare(9, 2, "] ") == 0)
+        << zLog;
+
+    kill(tAnna.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tAnna, 20), 0) << Read(tAnna.zOutput);
+    EXPECT_TRUE(WaitFor(zBertLog, "mp/left [1][Anna]", 20)) << Read(zBertLog);
+
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    // Told that the server shuts down, the client leaves and ends by itself.
+    EXPECT_EQ(Wait(tBert, 30), 0) << Read(zBertLog);
+    EXPECT_NE(Read(zBertLog).find("mp/shutdown [2][Bert]"), std::string::npos) << Read(zBertLog);
+    EXPECT_NE(Read(zBertLog).find("mp/lost [2]"), std::string::npos) << Read(zBertLog);
+}
+
 }  // namespace
