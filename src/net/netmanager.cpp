@@ -1207,6 +1207,10 @@ static void NetManager_PeriodicStep(void) {
 
 static void NetManager_RunHandler(QTask*) {
     if (App_GetNetworkMode() != 1) return;
+    NetManager_RunPass();
+}
+
+void NetManager_RunPass(void) {
     netmanager.isInterrupt = 0;
     NetManager_RunNetwork("RunHandler I");
     if (NetManager_IsBuffering()) return;

@@ -160,6 +160,8 @@ int WaitUntilState(int32 nWanted, float vBlockSeconds, float vSleepSeconds, int3
 void NetManager_BlockRunNetwork(float vSeconds, float vSleepSeconds);
 void NetManager_RunNetwork(const char* zLabel);
 void NetManager_RunNetworkInterrupt(void);
+// The work of the Run handler in a multiplayer game: a network pass, the periodic step when due.
+void NetManager_RunPass(void);
 void NetManager_CreateLocalPlayer(void);
 void LeaveGame(void);
 int32 NetManager_Quit(void);
