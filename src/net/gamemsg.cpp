@@ -412,6 +412,7 @@ bool GameMsg_Decode(GMUpdate* pt, const uint8* pBody, int32 nLength) {
         }
         return true;
     }
+    if (nLength < 28) return false;
     int32 anWidth[3], anMin[3];
     for (int k = 0; k < 3; k++) {
         anWidth[k] = pBody[9 + k];

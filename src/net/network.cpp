@@ -455,6 +455,7 @@ struct NetworkArrival {
     NetworkContext* ptContext;
     SOCKADDR_IN tSender;
     int32 nServerInfos;  // kind 6 packets seen (the search counts them)
+    int isKept;          // a kept packet whose turn has come: acknowledged when it arrived
 };
 
 static int32 Network_Callback(NetworkContext* ptContext, int32 eCode, int32 nSenderId, const SOCKADDR_IN* ptSender,
@@ -471,9 +472,10 @@ static void Network_Touch(NetworkContext* ptContext, int32 nId) {
 }
 
 // Network_CheckGuaranteedOrder: delivers the packet when it is next in order, keeps it when it is
-// early (within the window), drops it when old. Acknowledged in every case.
+// early (within the window), drops it when old. Acknowledged on every arrival; a kept packet
+// delivered later is not acknowledged a second time (its sender dropped it with the first).
 static void Network_CheckGuaranteedOrder(NetworkContext* ptContext, int32 nId, const SOCKADDR_IN* ptSender,
-                                         const NetworkPacket* ptPacket) {
+                                         const NetworkPacket* ptPacket, int isKept) {
     uint32 nLast = ptContext->anInSequence[nId];
     uint32 s = ptPacket->nSequence;
     bool isNext = s == nLast + 1;
@@ -494,7 +496,7 @@ static void Network_CheckGuaranteedOrder(NetworkContext* ptContext, int32 nId, c
             ptContext->tKept.push_back(std::move(tKept));
         }
     }
-    Network_SendAck(ptContext, ptPacket, ptSender);
+    if (!isKept) Network_SendAck(ptContext, ptPacket, ptSender);
     if (!isNext) return;
     ptContext->anInSequence[nId] = s;
     Network_Callback(ptContext, NETWORKMESSAGE_GUARANTEEDDATA, nId, ptSender, ptPacket->pPayload, ptPacket->nLength);
@@ -599,7 +601,7 @@ static void Network_ServerHandleReceivedPacket(void* pxUser, const NetworkPacket
             if (ptPacket->eKind == NETWORKPACKET_TYPE_DATA)
                 Network_Callback(ptContext, NETWORKMESSAGE_DATA, nId, ptSender, ptPacket->pPayload, ptPacket->nLength);
             else
-                Network_CheckGuaranteedOrder(ptContext, nId, ptSender, ptPacket);
+                Network_CheckGuaranteedOrder(ptContext, nId, ptSender, ptPacket, ptArrival->isKept);
             break;
         case NETWORKPACKET_TYPE_ACK:
             Network_Touch(ptContext, nId);
@@ -660,7 +662,7 @@ static void Network_ClientHandleReceivedPacket(void* pxUser, const NetworkPacket
             if (ptPacket->eKind == NETWORKPACKET_TYPE_DATA)
                 Network_Callback(ptContext, NETWORKMESSAGE_DATA, 0, ptSender, ptPacket->pPayload, ptPacket->nLength);
             else
-                Network_CheckGuaranteedOrder(ptContext, 0, ptSender, ptPacket);
+                Network_CheckGuaranteedOrder(ptContext, 0, ptSender, ptPacket, ptArrival->isKept);
             break;
         case NETWORKPACKET_TYPE_ACK:
             if (nId != 0) break;
@@ -714,7 +716,7 @@ static void Network_DeliverKept(NetworkContext* ptContext, NetworkPacketFunc pfH
             ptContext->tKept.erase(ptContext->tKept.begin() + (ptrdiff_t)i);
             NetworkPacket tPacket{tKept.nSequence, tKept.nDestination, 0, (uint16)tKept.tPayload.size(), tKept.eKind,
                                   tKept.tPayload.data()};
-            NetworkArrival tArrival{ptContext, tKept.tSender, 0};
+            NetworkArrival tArrival{ptContext, tKept.tSender, 0, 1};
             pfHandle(&tArrival, &tPacket);
             isDelivered = true;
         }
@@ -763,7 +765,7 @@ static int32 Network_Receive(NetworkContext* ptContext, NetworkPacketFunc pfHand
             else if (network_pfConsoleHook && pData[0] == network_nConsoleLead)
                 network_pfConsoleHook(pData, nLength, &tFrom);
         }
-        NetworkArrival tArrival{ptContext, tFrom, 0};
+        NetworkArrival tArrival{ptContext, tFrom, 0, 0};
         NetworkReassembler_Feed(ptContext->ptAssembly, Network_AddressTag(&tFrom), pData, nLength, pfHandle, &tArrival);
         if (pnServerInfos) *pnServerInfos += tArrival.nServerInfos;
         Network_DeliverKept(ptContext, pfHandle);

@@ -224,6 +224,11 @@ TEST(GameMsg, MalformedAndUnauthorisedBodiesAreRefused) {
     uint8 aInit[216];
     GameMsg_Encode(GMInitGameSettings{}, CODE("INIT"), aInit, sizeof(aInit));
     uint8 aUnknown[8] = {'X', 'X', 'X', 'X', 0, 0, 0, 0};
+    uint8 aShortZnup[20] = {0};
+    GameMsg_PutU32(aShortZnup, CODE("ZNUP"));
+    aShortZnup[8] = 2;
+    GMUpdate tUpdate;
+    EXPECT_FALSE(GameMsg_Decode(&tUpdate, aShortZnup, sizeof(aShortZnup)));
     struct Case {
         const char* zName;
         const uint8* p;

@@ -231,9 +231,9 @@ TEST_F(RawPeer, EarlyPacketsWaitForTheirTurnAndDuplicatesAreAcknowledgedAgain) {
     Send(0, 2, "two");
     std::vector<std::pair<int32, std::string>> tExpected = {{5, "one"}, {6, "b1"}, {6, "b2"}, {5, "two"}, {5, "three"}};
     EXPECT_EQ(tServer.tGuaranteed, tExpected);
-    // A kept packet is handled as a new arrival when its turn comes: acknowledged once more.
-    EXPECT_EQ(Acks(0), 5u);
-    EXPECT_EQ(Acks(1), 3u);
+    // Every arrival is acknowledged, the second copy of 2 too; a kept packet not again at delivery.
+    EXPECT_EQ(Acks(0), 4u);
+    EXPECT_EQ(Acks(1), 2u);
 }
 
 TEST_F(RawPeer, PacketFarAheadIsNeitherKeptNorAcknowledged) {
