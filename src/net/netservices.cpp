@@ -1,12 +1,14 @@
-// The multiplayer services the shell's Flow calls (AppNetServices): the steps of its connect-and-load
-// sequence, bound to the network manager. Steps of subsystems not built yet (map control, team
-// manager, votes, server listing, remote console) stay empty slots.
+// The multiplayer services the shell calls (AppNetServices, one slot per flow request the session
+// carries out) and the steps of the session's connect-and-load sequence (NetFlowSteps), bound to
+// the network manager. Steps of subsystems not built yet (map control, team manager, votes,
+// server listing, remote console) stay empty slots.
 #include "net/netservices.h"
 
 #include <cstdio>
 
 #include "app/app.h"
 #include "base/appcontext.h"
+#include "net/netflow.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 
@@ -38,10 +40,23 @@ static int NetServices_WaitUntilState(int32 nState, float vSleepSeconds, int32 n
 }
 static void NetServices_Quit(void) { NetManager_Quit(); }
 
-// Constant-initialised: the program's start-up table points at it before any code runs.
+// Constant-initialised: the program's start-up table points at them before any code runs.
 constexpr AppNetServices NetManager_tServices = [] {
     AppNetServices t{};
     t.pfGetNetworkMode = NetServices_GetNetworkMode;
+    t.pfLog = NetManager_Log;
+    t.pfPushState = NetServices_PushState;
+    t.pfClearGameStarted = NetServices_ClearGameStarted;
+    t.pfSetGameStarted = NetManager_SetGameStarted;
+    t.pfLeaveGame = LeaveGame;
+    t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
+    t.pfJoin = NetFlow_Join;
+    t.pfGame = NetFlow_Game;
+    return t;
+}();
+
+constexpr NetFlowSteps NetFlow_tSteps = [] {
+    NetFlowSteps t{};
     t.pfLog = NetManager_Log;
     t.pfSetLocalPlayer = NetServices_SetLocalPlayer;
     t.pfGetLocalPassword = NetServices_GetLocalPassword;
@@ -77,6 +92,5 @@ constexpr AppNetServices NetManager_tServices = [] {
     t.pfResetSession = NetManager_ResetSession;
     t.pfLeaveGame = LeaveGame;
     t.pfQuit = NetServices_Quit;
-    t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
     return t;
 }();
