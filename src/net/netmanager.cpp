@@ -781,10 +781,11 @@ int NetManager_IsGameStarted(void) { return netmanager.isGameStarted; }
 QTask* NetManager_Get(void) { return netmanager.ptTask; }
 uint16 NetManager_GetTaskType(void) { return netmanager.eType; }
 
+// The start time serves the client too: its lost-server check changes after 20 s of game.
 void NetManager_SetGameStarted(int isStarted) {
     netmanager.isGameStarted = isStarted;
+    if (isStarted) netmanager.nGameStart = Timer_GetTime();
     if (isStarted && netmanager.ptServer) {
-        netmanager.nGameStart = Timer_GetTime();
         NetManager_SetLocalBandwidth(netmanager.tConfig.nBandwidth);
         NetManager_Log("GameStarted true\n");
     } else if (!isStarted) {
