@@ -1149,6 +1149,8 @@ static void NetManager_RecoverStaleIds(void) {
 }
 
 static void NetManager_PeriodicStep(void) {
+    // A leave is a session's: one asked for with no session running leaves nothing.
+    if (netmanager.isLeaveRequested && !NetManager_Context()) netmanager.isLeaveRequested = 0;
     if (netmanager.isLeaveRequested) {
         netmanager.isLeaveRequested = 0;
         LeaveGame();
@@ -1230,6 +1232,7 @@ static void NetManager_CreateHandler(QTask* ptQTask, void*) {
     NetManager_Logf("ZUL2 v.%s GMT %d\n", NetManager_Version(), (int32)Timer_GetTime());
     Network_StartSockLib();
     netmanager.nBufferTop = -1;
+    netmanager.isLeaveRequested = 0;
     netmanager.nLocalId = -1;
     netmanager.nServerSequence = -1;
     netmanager.nLastReceived = Timer_GetTime();

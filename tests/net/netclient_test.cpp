@@ -11,6 +11,7 @@
 #include "base/file.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
+#include "netengine.h"
 #include "netsim.h"
 #include "script/script.h"
 #include "support/scratch_folder.h"
@@ -44,16 +45,9 @@ protected:
 
     void SetUp() override {
         g_tLines.clear();
-        NetLog_SetQuiet(1);
-        NetLog_SetSink([](const char* z) { g_tLines.push_back(z); });
         App_SetNeighbours(&Startup_tNeighbours);
         Network_InitSockLib();
-        File_Init();
-        Script_Init();
-        QTask_Init();
-        NetManager_RegisterTaskType();
-        NetManager_GetConfig()->nMapId = 3;
-        QTask_New(nullptr, NetManager_GetTaskType(), nullptr, __FILE__, __LINE__);
+        NetEngine::Start([](const char* z) { g_tLines.push_back(z); }, 3);
         NetSession tSession{};
         snprintf(tSession.zVersion, sizeof(tSession.zVersion), "%s", App_GetVersionString());
         tSession.nMapId = 3, tSession.nMaxPlayers = 16, tSession.nServerTime = 500000;
@@ -69,14 +63,8 @@ protected:
         tSim.pxOnSleep = this;
     }
     void TearDown() override {
-        if (NetManager_Get()) QTask_Delete(NetManager_Get());
+        NetEngine::Stop();
         Network_Stop(tServer.ptContext);
-        NetManager_UnregisterTaskType();
-        QTask_Exit();
-        Script_Exit();
-        File_Exit();
-        NetLog_SetSink(nullptr);
-        NetLog_SetQuiet(0);
     }
     void Join() {
         NetManager_ResetForSearch();

@@ -11,6 +11,7 @@
 #include "base/file.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
+#include "netengine.h"
 #include "netsim.h"
 #include "script/script.h"
 #include "support/scratch_folder.h"
@@ -76,15 +77,8 @@ protected:
 
     void SetUp() override {
         Lines().clear();
-        NetLog_SetQuiet(1);
-        NetLog_SetSink([](const char* z) { Lines().push_back(z); });
-        File_Init();
-        Script_Init();
-        QTask_Init();
         Network_FreeBanList();
-        NetManager_RegisterTaskType();
-        NetManager_GetConfig()->nMapId = 3;
-        ptManager = QTask_New(nullptr, NetManager_GetTaskType(), nullptr, __FILE__, __LINE__);
+        ptManager = NetEngine::Start([](const char* z) { Lines().push_back(z); }, 3);
         NetManager_InitServerSession();
         NetManager_StartServerInterface(NETWORK_SERVER_PORT);
         ASSERT_EQ(NetManager_GetLocalId(), 0);
@@ -93,13 +87,7 @@ protected:
     }
     void TearDown() override {
         for (FakeClient& c : tClients) Network_Stop(c.ptContext);
-        if (NetManager_Get()) QTask_Delete(NetManager_Get());
-        NetManager_UnregisterTaskType();
-        QTask_Exit();
-        Script_Exit();
-        File_Exit();
-        NetLog_SetSink(nullptr);
-        NetLog_SetQuiet(0);
+        NetEngine::Stop();
     }
     // Connects a fake client with a password and map id; its connect result.
     int32 Connect(FakeClient& c, const char* zPassword = "", int32 nMapId = 3) {

@@ -38,7 +38,7 @@ struct Host {
     static int32 Ping(void* pxUser, int32) { return ((Host*)pxUser)->nPing; }
     static int64 LastHeard(void* pxUser, int32) {
         Host* p = (Host*)pxUser;
-        return p->nLastHeard >= 0 ? p->nLastHeard : NetSim::Current()->nNow;
+        return p->nLastHeard >= 0 ? p->nLastHeard : Timer_GetTime();
     }
     NetworkHooks Hooks() {
         NetworkHooks t{};
@@ -189,7 +189,7 @@ TEST_F(Transport, ResendIntervalsFollowPingOrSilence) {
     tClient.nPing = 30;
     const int64 anHeard[] = {0, 100, 170, 289};
     for (int32 n = 0; n < 4; n++) EXPECT_EQ(Network_GetResendInterval(ptSearch, 0, n), anHeard[n]) << n;
-    tClient.nLastHeard = tSim.nNow - 1000;
+    tClient.nLastHeard = Timer_GetTime() - 1000;
     const int64 anSilent[] = {0, 1000, 2000, 4000, 8000, 16000, 32000, 64000, 128000, 128000};
     for (int32 n = 0; n < 10; n++) EXPECT_EQ(Network_GetResendInterval(ptSearch, 0, n), anSilent[n]) << n;
     tServer.nPing = 200;
