@@ -727,6 +727,12 @@ static void Network_FreeContext(NetworkContext* ptContext);
 
 // Network_Receive: reads every waiting datagram; the count read.
 static int32 Network_Receive(NetworkContext* ptContext, NetworkPacketFunc pfHandle, int32* pnServerInfos) {
+    // A pass asked for from inside a handler of this pass (a handler that wants its messages out at
+    // once) sends only: the datagram being scanned lives in the receive buffer and the reassembler.
+    if (ptContext->nReceiveDepth > 0) {
+        Network_HandleSendQueues(ptContext);
+        return 0;
+    }
     int32 nRead = 0;
     ptContext->nReceiveDepth++;
     while (!ptContext->isStopPending) {

@@ -327,4 +327,26 @@ TEST_F(Transport, GuaranteedMessagesToALeftHostAreDeleted) {
     EXPECT_EQ(Network_CountQueuedTo(tServer.ptContext, 1), 0);
 }
 
+// A handler that runs a network pass of its own context (to send at once) must not read into the
+// datagram being scanned: the nested pass sends, and the rest of the datagram is still found.
+TEST_F(RawPeer, PassFromInsideAHandlerOnlySends) {
+    static NetworkContext* s_ptServer;
+    static int s_nNested;
+    s_ptServer = tServer.ptContext;
+    s_nNested = 0;
+    tServer.ptContext->tHooks.pfCallback = [](void* pxUser, int32 eCode, NetworkEvent* ptEvent) -> int32 {
+        if (eCode == NETWORKMESSAGE_GUARANTEEDDATA) s_nNested += Network_ServerReceive(s_ptServer) == 0;
+        return Host::Callback(pxUser, eCode, ptEvent);
+    };
+    uint8 a[256];
+    int32 n = NetworkPacket_Write(a, sizeof(a), NETWORKPACKET_TYPE_GUARANTEEDDATA, 1, 0, (const uint8*)"one", 3);
+    n += NetworkPacket_Write(a + n, (int32)sizeof(a) - n, NETWORKPACKET_TYPE_GUARANTEEDDATA, 2, 0, (const uint8*)"two", 3);
+    SOCKADDR_IN tTo = NetSim::Loopback(NETWORK_SERVER_PORT);
+    NetSim::SendTo(hRaw[0], a, n, &tTo);
+    Send(0, 3, "three");  // waiting in the network while the first datagram is handled
+    EXPECT_EQ(s_nNested, 3);
+    std::vector<std::pair<int32, std::string>> tExpected = {{5, "one"}, {5, "two"}, {5, "three"}};
+    EXPECT_EQ(tServer.tGuaranteed, tExpected);
+}
+
 }  // namespace
