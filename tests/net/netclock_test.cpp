@@ -136,4 +136,15 @@ TEST(NetReports, CountersPrintTheirLinesOrNoData) {
     EXPECT_NE(g_zReport.find("MESSAGES  [#2] [ave.size 332.0 ]"), std::string::npos) << g_zReport;
 }
 
+TEST(NetReports, TransportStatisticsLines) {
+    Network_ClearStatistics();
+    NetworkStatistics* ptStats = Network_GetStatistics();
+    ptStats->anSent[0] = 5, ptStats->anSent[1] = 2, ptStats->anSent[2] = 4, ptStats->nSendOk = 10, ptStats->nSendFailed = 1;
+    g_zReport.clear();
+    Network_PrintStatistics([](const char* z) { g_zReport += z; });
+    EXPECT_EQ(g_zReport, "\nout [all 11][new 5][re 2][ack 4][ext 0][ok 10][err 1]\n"
+                         "out [max50 0][max100 0]  in [max50 0][max100 0]\n");
+    Network_ClearStatistics();
+}
+
 }  // namespace

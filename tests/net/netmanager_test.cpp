@@ -373,4 +373,27 @@ TEST_F(Session, ReduceBandwidthsScalesAndClamps) {
                                                   "2 NetManager_SetBandwidthFromRemote(108)"}));
 }
 
+// Traffic control (server): more than 20 of 100 update passes choked lowers every remote player's
+// bandwidth by 0.9 between 100 and 500; send errors of 1% or more lower it between 200 and 500.
+TEST_F(Session, TrafficControlReducesOnChokeAndOnSendErrors) {
+    JoinTwo();
+    NetManager_FindClientById(1)->nBandwidth = 800;
+    NetManager_FindClientById(2)->nBandwidth = 120;
+    for (int i = 0; i < 100; i++) NetManager_AddUpdatePass(i < 21);
+    Network_ClearStatistics();
+    TrafficControl();
+    EXPECT_TRUE(Logged("TrafficControl: > 20/100 choke. Reducing traffic"));
+    EXPECT_EQ(NetManager_FindClientById(1)->nBandwidth, 500);
+    EXPECT_EQ(NetManager_FindClientById(2)->nBandwidth, 108);
+    EXPECT_FALSE(Logged("TrafficControl: Changed net usage."));
+    // The pass counts start again; now the sends fail 2 times in 100.
+    NetworkStatistics* ptStats = Network_GetStatistics();
+    ptStats->nSendOk = 98, ptStats->nSendFailed = 2;
+    TrafficControl();
+    EXPECT_TRUE(Logged("Network: Error send percent: 2.0"));
+    EXPECT_TRUE(Logged("TrafficControl: Changed net usage."));
+    EXPECT_EQ(NetManager_FindClientById(1)->nBandwidth, 450);
+    EXPECT_EQ(NetManager_FindClientById(2)->nBandwidth, 108);  // at or below the minimum of 200: left
+}
+
 }  // namespace
