@@ -136,4 +136,22 @@ TEST_F(Client, SecondQuitFromTheServerEndsTheSession) {
     EXPECT_EQ(NetManager_GetLocalId(), -1);
 }
 
+// The checks on a found session: another version, no room (players and loading hosts at the
+// maximum), a join password.
+TEST_F(Client, FoundSessionOfAnotherVersionFullOrClosedIsRefused) {
+    NetSession tSession{};
+    snprintf(tSession.zVersion, sizeof(tSession.zVersion), "0.9");
+    tSession.nMapId = 3, tSession.nMaxPlayers = 4, tSession.nPlayers = 3, tSession.nLoading = 1;
+    tSession.isPassword = 1;
+    NetSession_Write(&tSession, tServer.aSession);
+    NetManager_ResetForSearch();
+    ASSERT_TRUE(NetManager_FindSession("127.0.0.1", NETWORK_SERVER_PORT, 5000));
+    EXPECT_FALSE(NetManager_IsVersionCompatible());
+    EXPECT_FALSE(NetManager_HasServerRoom());
+    EXPECT_FALSE(NetManager_IsSessionOpen());
+    EXPECT_EQ(Count("Incompatible versions."), 1);
+    EXPECT_EQ(Count("Server full:(1+3/4)"), 1);
+    EXPECT_EQ(NetManager_GetSessionMapId(), 3);
+}
+
 }  // namespace
