@@ -68,15 +68,15 @@ void NetManager_CheckSpeedHack(int32 nDiff) {
     if (!netclock.isHumanAlive) return;
     netclock.anChecks[netclock.nCheckIndex] = nDiff < -1000 ? -1000 : nDiff;
     netclock.nCheckIndex = (netclock.nCheckIndex + 1) % NETCLOCK_CHECKS;
-    int32 nSum = 0;
+    int64 nSum = 0;  // the differences come from the server's times: 64 bits hold any five
     for (int32 n : netclock.anChecks) nSum += n;
-    if (nSum <= 1500 && abs(nDiff) <= 5000) return;
-    NetManager_Logf("Speedhack detected! TimeDiff: %d ms - TotalTimeDiff: %d ms\n\r\n", nDiff, nSum);
+    if (nSum <= 1500 && std::llabs((int64)nDiff) <= 5000) return;
+    NetManager_Logf("Speedhack detected! TimeDiff: %d ms - TotalTimeDiff: %lld ms\n\r\n", nDiff, (long long)nSum);
     NetManager_RequestLeave();
 }
 
 void NetManager_SyncClock(const GMPong* ptPong, NetPlayerStats* ptOwn) {
-    int32 nRtt = (int32)Timer_GetTime() - ptPong->nEcho;
+    int32 nRtt = (int32)((int64)(int32)Timer_GetTime() - ptPong->nEcho);
     int32 nHalf = nRtt / 2;
     ptOwn->nPing = nRtt;
     netclock.anRoundTrips[netclock.nRoundTripIndex] = nRtt;
@@ -86,7 +86,7 @@ void NetManager_SyncClock(const GMPong* ptPong, NetPlayerStats* ptOwn) {
     std::sort(anSorted, anSorted + NETCLOCK_ROUND_TRIPS);
     int32 n6 = anSorted[5], n16 = anSorted[15], n25 = anSorted[24];
     if (n25 > 0 ? nRtt < n25 : nRtt < 500)
-        NetManager_CheckSpeedHack((int32)(NetManager_GetNetTime() - ((int64)ptPong->nTime + nHalf)));
+        NetManager_CheckSpeedHack((int32)std::max<int64>(std::min<int64>(NetManager_GetNetTime() - ((int64)ptPong->nTime + nHalf), INT32_MAX), INT32_MIN));
     if (!(nRtt > n6 && n6 >= 0 && n6 <= 2999)) {
         int64 nOld = NetManager_GetNetTime();
         NetManager_StartClock((int64)ptPong->nTime + nHalf);

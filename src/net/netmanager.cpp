@@ -3,6 +3,7 @@
 // accepted it, with its sender field overwritten by the id the transport knows the sender by.
 #include "net/netmanager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -257,7 +258,7 @@ uint16 NetManager_GetGameMessageEvent(uint32 nCode) {
 }
 
 int32 NetManager_NextSequence(int32 nSenderId, int32 nDestination) {
-    int32 nKey = (nSenderId << 8) | (nDestination & 0xFF);
+    int32 nKey = (int32)(((uint32)nSenderId << 8) | (uint32)(nDestination & 0xFF));
     for (auto& t : netmanager.tPairSequences)
         if (t.first == nKey) return t.second++;
     netmanager.tPairSequences.emplace_back(nKey, 1);
@@ -290,10 +291,13 @@ int NetManager_CheckSequence(NetworkClient* ptClient, int32 nReceived, int32 nLa
     NetPlayerStats* ptOwn = NetManager_GetOwnStats();
     NetPlayerStats* aptCounts[2] = {ptOwn, ptOwn == &netmanager.tManagerStats ? nullptr : &netmanager.tManagerStats};
     (void)ptClient;
-    if (nLast == -1 || nReceived == nLast + 1) return 1;
-    if (nReceived > nLast + 1) {
+    // Sequences come from the network: compared in 64 bits, so no value can overflow the sums.
+    int64 nNext = (int64)nLast + 1;
+    if (nLast == -1 || nReceived == nNext) return 1;
+    if (nReceived > nNext) {
+        int64 nMissed = (int64)nReceived - nNext;
         for (NetPlayerStats* p : aptCounts)
-            if (p) p->nLost += nReceived - nLast - 1;
+            if (p) p->nLost = (int32)std::min<int64>((int64)p->nLost + nMissed, INT32_MAX);
         return 1;
     }
     if (nReceived == nLast) {
