@@ -11,6 +11,8 @@
 static File* netlog_ptFile;
 static File* netlog_ptMonitor;
 static NetLogSink netlog_pfSink;
+static NetLogSink netlog_pfForward;
+static int netlog_isForwarding;
 static int netlog_isQuiet;
 
 void NetLog_Open(void) {
@@ -25,6 +27,7 @@ void NetLog_Close(void) {
 }
 
 void NetLog_SetSink(NetLogSink pfSink) { netlog_pfSink = pfSink; }
+void NetLog_SetForwarder(NetLogSink pfForward) { netlog_pfForward = pfForward; }
 void NetLog_SetQuiet(int isQuiet) { netlog_isQuiet = isQuiet; }
 
 void NetManager_Log(const char* zText) {
@@ -38,6 +41,12 @@ void NetManager_Log(const char* zText) {
         File_SyncWithFlags(netlog_ptFile, 2);
     }
     if (netlog_pfSink) netlog_pfSink(zText);
+    // Sending the line may log (the transport does): those lines are not sent again.
+    if (netlog_pfForward && !netlog_isForwarding) {
+        netlog_isForwarding = 1;
+        netlog_pfForward(zText);
+        netlog_isForwarding = 0;
+    }
 }
 
 void NetManager_Logf(const char* zFormat, ...) {

@@ -15,5 +15,8 @@ void NetManager_Logf(const char* zFormat, ...) __attribute__((format(printf, 1, 
 // The listener of every line (null: none).
 typedef void (*NetLogSink)(const char* zText);
 void NetLog_SetSink(NetLogSink pfSink);
+// The server's forwarding of its lines to the players who watch them (null: none); called after the
+// line is written, never again for a line written while it forwards.
+void NetLog_SetForwarder(NetLogSink pfForward);
 // Lines go to standard output unless quiet (tests).
 void NetLog_SetQuiet(int isQuiet);

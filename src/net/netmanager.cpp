@@ -64,6 +64,7 @@ static struct {
     NetPlayerStats tManagerStats;
     int32 nBadMessages;
     int32 nLastStatsTick;
+    int32 nAnnounces;  // log lines forwarded in the current 10 s
 } netmanager;
 
 static NetworkHooks NetManager_Hooks(int isServer);
@@ -207,6 +208,7 @@ static void NetworkClient_Create(QTask* ptQTask, void* pxContext) {
     p->nCreated = p->nLastHeard = p->nLastInput = Timer_GetTime();
     p->nLastStats = -100000;
     p->nLastSequence = -1;
+    p->isMonitoring = 0;
     memset(&p->tStats, 0, sizeof(p->tStats));
     p->tStats.nNetworkId = p->nNetworkId;
     p->tStats.nBandwidth = p->nBandwidth;
@@ -560,6 +562,26 @@ static int32 NetManager_ClientCallback(void*, int32 eCode, NetworkEvent* ptEvent
         default: NetManager_Log("NetManager_ClientHandler(): Unknown type\n"); break;
     }
     return 0;
+}
+
+// The server's log lines go to the players who watch them as announcements, at most 30 in 10 s;
+// the 31st is replaced by a note and the rest of the window is not sent.
+static void NetManager_ForwardLog(const char* zText) {
+    if (!netmanager.ptServer || netmanager.nAnnounces > NETMANAGER_ANNOUNCES) return;
+    bool isWatched = false;
+    for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p)) isWatched = isWatched || p->isMonitoring;
+    if (!isWatched) return;
+    GMChat t{};
+    t.nTime = (int32)NetManager_GetNetTime();
+    t.nTeam = -1, t.isAnnounce = 1;
+    if (++netmanager.nAnnounces > NETMANAGER_ANNOUNCES)
+        snprintf(t.zText, sizeof(t.zText), "Server: Suppressing announces - too much traffic\n");
+    else
+        snprintf(t.zText, sizeof(t.zText), "Server: %s", zText);
+    uint8 a[272];
+    GameMsg_Encode(t, GAMEMSG_CODE('C', 'H', 'A', 'T'), a, sizeof(a));
+    for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p))
+        if (p->isMonitoring && p->nNetworkId != 0) NetManager_SendMessage(0, a, sizeof(a), p->nNetworkId, 0);
 }
 
 void NetManager_TouchSender(int32 nId) {
@@ -1166,6 +1188,7 @@ static void NetManager_PeriodicStep(void) {
     Network_GetReceiveRate(500);
     if (nNow - netmanager.n10s > 10000) {
         netmanager.n10s = nNow;
+        netmanager.nAnnounces = 0;
         if (netmanager.ptServer) {
             NetManager_KickIdle();
             NetManager_CapBandwidths(netmanager.tConfig.nBandwidth);
@@ -1304,9 +1327,11 @@ void NetManager_RegisterTaskType(void) {
                 QTask_LinkQTaskEventHandler(netmanager.eType, netmanager.anEvents[i], t.pfHandler, __FILE__, __LINE__);
     }
     NetLog_Open();
+    NetLog_SetForwarder(NetManager_ForwardLog);
 }
 
 void NetManager_UnregisterTaskType(void) {
+    NetLog_SetForwarder(nullptr);
     NetLog_Close();
     for (int32 i = 0; i < NETMANAGER_OWN_CODES; i++) {
         NetManager_UnregisterGameMessage(GameMsg_Get(i)->nCode);

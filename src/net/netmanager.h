@@ -83,8 +83,10 @@ struct NetworkClient {
     int64 nLastInput;   // last input from the player (idle kick)
     int64 nLastStats;   // last STAT sent to this player
     int32 nLastSequence;  // last non-guaranteed sequence received from it, -1
+    uint8 isMonitoring;   // the player watches the server's log (server administration sets it)
     NetPlayerStats tStats;
 };
+#define NETMANAGER_ANNOUNCES 30  // log lines forwarded to watching players per 10 s
 
 // Counters of one direction per code, reset each period.
 #define NETMANAGER_COUNTERS 30

@@ -396,4 +396,33 @@ TEST_F(Session, TrafficControlReducesOnChokeAndOnSendErrors) {
     EXPECT_EQ(NetManager_FindClientById(2)->nBandwidth, 108);  // at or below the minimum of 200: left
 }
 
+// The server's log lines reach the players who watch them: 30 in 10 s, then one note, then none
+// until the next 10 s.
+TEST_F(Session, LogLinesAreForwardedToWatchersThirtyPerTenSeconds) {
+    JoinTwo();
+    Run(100);
+    NetManager_FindClientById(1)->isMonitoring = 1;
+    tClients[0].tMessages.clear();
+    tClients[1].tMessages.clear();
+    for (int i = 0; i < 40; i++) NetManager_Logf("line %d\n", i);
+    Run(200);
+    EXPECT_EQ(tClients[0].Count("CHAT"), 31);
+    EXPECT_EQ(tClients[1].Count("CHAT"), 0);
+    GMChat tFirst, tLast;
+    std::vector<std::vector<uint8>> tChats;
+    for (auto& t : tClients[0].tMessages)
+        if (GameMsg_GetCode(t.data()) == CODE("CHAT")) tChats.push_back(t);
+    ASSERT_TRUE(GameMsg_Decode(&tFirst, tChats.front().data(), (int32)tChats.front().size()));
+    ASSERT_TRUE(GameMsg_Decode(&tLast, tChats.back().data(), (int32)tChats.back().size()));
+    EXPECT_STREQ(tFirst.zText, "Server: line 0\n");
+    EXPECT_EQ(tFirst.isAnnounce, 1);
+    EXPECT_STREQ(tLast.zText, "Server: Suppressing announces - too much traffic\n");
+    tSim.nNow += 10001;
+    NetManager_RunPass();
+    tClients[0].tMessages.clear();
+    NetManager_Log("after the window\n");
+    Run(100);
+    EXPECT_GE(tClients[0].Count("CHAT"), 1);
+}
+
 }  // namespace
