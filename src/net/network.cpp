@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/random.h"
 #include "app/timer.h"
 #include "net/netlog.h"
 
@@ -29,7 +30,7 @@ static NetworkStatistics network_tStats;
 static NetworkRingRecord network_atSent[NETWORK_RING], network_atReceived[NETWORK_RING];
 static int32 network_nSentIndex, network_nReceivedIndex;
 static int32 network_nPacketLoss;
-static uint32 network_nRandomA, network_nRandomB, network_nRandomC;
+static RandomState network_tRandom;  // the loss simulation's and the QUIT reply's own sequence
 static int network_isRandomSeeded;
 static int32 network_nLastConnectResult = NETWORKCONNECTIONRESPONSE_NONE;
 static int network_isSockLibStarted;
@@ -238,15 +239,10 @@ void Network_ResetRandom(void) { network_isRandomSeeded = 0; }
 
 int32 Network_Random(void) {
     if (!network_isRandomSeeded) {
-        network_nRandomA = 0xD1CA0312u;
-        network_nRandomB = 0xC674F756u;
-        network_nRandomC = 0x1DBF12CDu;
+        network_tRandom = RandomState{0xD1CA0312u, 0xC674F756u, 0x1DBF12CDu};
         network_isRandomSeeded = 1;
     }
-    network_nRandomC ^= network_nRandomA >> 7;
-    network_nRandomB ^= network_nRandomC;
-    network_nRandomA += network_nRandomB;
-    return (int32)network_nRandomA;
+    return (int32)Random_Next(&network_tRandom);
 }
 
 static bool Network_SimulateLoss(void) {
