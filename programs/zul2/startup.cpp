@@ -30,6 +30,8 @@
 #include "base/qmath.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
+#include "net/netmanager.h"
+#include "net/netservices.h"
 #include "script/script.h"
 #include "sound/sounddefs.h"
 #include "sound/sounddevice.h"
@@ -60,7 +62,7 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_NOT_BUILT("Palette_Register"),
     ENGINEHUB_NOT_BUILT("Texture_Register"),
     ENGINEHUB_NOT_BUILT("FontCache_Init"),
-    ENGINEHUB_NOT_BUILT("Network_InitSockLib"),
+    ENGINEHUB_ROW(Network_InitSockLib, nullptr),
     ENGINEHUB_ROW(Telnet_Init, nullptr),
     ENGINEHUB_ROW(SoundDevice_Init, nullptr),
     ENGINEHUB_NOT_BUILT("Telnet_OpenChannel"),
@@ -91,7 +93,7 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_ROW(SoundDevice_Exit, nullptr),
     ENGINEHUB_ROW(Telnet_Exit, nullptr),
     ENGINEHUB_NOT_BUILT("Telnet_Stop"),
-    ENGINEHUB_NOT_BUILT("Network_Close"),
+    ENGINEHUB_ROW(Network_Close, nullptr),
     ENGINEHUB_NOT_BUILT("FontCache_Exit"),
     ENGINEHUB_NOT_BUILT("Texture_Unregister"),
     ENGINEHUB_NOT_BUILT("Palette_Unregister"),
@@ -348,9 +350,8 @@ SUBSYSTEMS ABOVE THE SHELL
 ==============================================================================
 */
 // Game flow, options and game data: not built. The shell's stand-in does what the game's
-// registration hub does for the shell: the engine's hubs, the option "Level", the network mode
-// from the command line and the root type Flow; the map id is the option's.
-static int32 startup_nNetworkMode;
+// registration hub does for the shell: the engine's hubs, the option "Level", the intro skipped
+// for a network start, the root type Flow and the multiplayer types; the map id is the option's.
 static int32 startup_nMissionId;
 
 static void Startup_LevelOption(const char* zValue) {
@@ -358,21 +359,19 @@ static void Startup_LevelOption(const char* zValue) {
     AppContext_SetIntro(0);
 }
 
-// A client, a server and a dedicated server start without the intro, in network mode 1.
+// A client, a server and a dedicated server start without the intro.
 static void Startup_GameRegisterAllTaskTypes(void) {
     Engine_RegisterAllTaskTypes();
     AppMain_ParseOption("Level", Startup_LevelOption);
-    if (AppContext_GetPort() > 0 || AppContext_IsServer() || AppContext_IsDedicatedServer()) {
-        startup_nNetworkMode = 1;
-        AppContext_SetIntro(0);
-    } else {
-        startup_nNetworkMode = 0;
-    }
+    if (AppContext_GetPort() > 0 || AppContext_IsServer() || AppContext_IsDedicatedServer()) AppContext_SetIntro(0);
+    NetManager_RegisterTaskType();
+    NetManager_GetConfig()->nMapId = startup_nMissionId;
     Flow_RegisterTaskType();
 }
 
 static void Startup_GameUnregisterAllTaskTypes(void) {
     Flow_UnregisterTaskType();
+    NetManager_UnregisterTaskType();
     Engine_UnregisterAllTaskTypes();
 }
 
@@ -408,13 +407,5 @@ static constexpr AppGameServices startup_tGame = [] {
 // Menus, loading screen and status messages: not built; the shell does without them.
 static constexpr AppMenuServices startup_tMenu{};
 
-// Multiplayer: not built. Only the network mode, which the game's stand-in sets.
-static int32 Startup_NetGetNetworkMode(void) { return startup_nNetworkMode; }
-
-static constexpr AppNetServices startup_tNet = [] {
-    AppNetServices tNet{};
-    tNet.pfGetNetworkMode = Startup_NetGetNetworkMode;
-    return tNet;
-}();
-
-const AppNeighbours Startup_tNeighbours = {&startup_tGame, &startup_tMenu, &startup_tNet};
+// Multiplayer: the network manager's services.
+const AppNeighbours Startup_tNeighbours = {&startup_tGame, &startup_tMenu, &NetManager_tServices};

@@ -17,7 +17,13 @@ void FlowRequest_Restart(Flow* ptFlow);
 // Request 10: find the server given by "IP" and "Port", then start the game as a client.
 void FlowRequest_Join(Flow* ptFlow);
 
-// The text of a refusal reason of the server: "[n] " and the localised reason, at most 255
-// characters. Reasons 0-6 keep their number; 8 (no response) is shown as 7; 7 and anything
-// above 8 as 8 (unknown).
-void FlowRequest_FormatRefusal(int32 nReason, char* zOut, int32 nSize);
+// Steps the requests share with the multiplayer session's sequence (src/net).
+// The loading screen of the Flow (10 steps, the map's text, white text) and its end.
+void FlowRequest_ShowLoadingScreen(Flow* ptFlow);
+void FlowRequest_FreeLoadingScreen(Flow* ptFlow);
+// Prints a language text (with up to two texts put in) on the loading screen.
+void FlowRequest_PrintText(const char* zKey, const char* zText1 = nullptr, const char* zText2 = nullptr);
+// Five seconds to read a failure on the loading screen, then back to the multiplayer menu.
+void FlowRequest_FailToMenu(Flow* ptFlow);
+// "GameStarted false" of a multiplayer game that ends or restarts.
+void FlowRequest_ClearGameStarted(void);

@@ -10,6 +10,7 @@
 #include "base/qtypes.h"
 
 struct QTask;
+struct Flow;
 
 // Game flow, options and game data.
 struct AppGameServices {
@@ -63,58 +64,18 @@ struct AppMenuServices {
     void (*pfSetMenuManagerGameFlag)(void);
 };
 
-// Multiplayer: the session steps of the connect-and-load sequence.
+// Multiplayer: what the shell itself needs of the session, and one slot per flow request that the
+// session carries out (its connect-and-load sequence lives with the session, src/net).
 struct AppNetServices {
     int32 (*pfGetNetworkMode)(void);
     void (*pfLog)(const char* zText);
-    void (*pfSetLocalPlayer)(const char* zName, const char* zPassword);  // a null password keeps the one set
-    const char* (*pfGetLocalPassword)(void);
-    int (*pfFindSession)(const char* zAddress, int32 nPort, int32 nTimeoutMs);
-    int (*pfIsInterfaceRunning)(void);
-    int32 (*pfGetLocalNetworkId)(void);
-    int (*pfIsSessionSelected)(void);
-    int (*pfIsSessionOpen)(void);
-    int (*pfIsVersionCompatible)(void);
-    int (*pfHasServerRoom)(void);
-    const char* (*pfGetLocalVersion)(void);
-    const char* (*pfGetSessionVersion)(void);
-    void (*pfInitServerSession)(void);
-    int32 (*pfGetSessionMapId)(void);
-    void (*pfInitClockSync)(void);
-    void (*pfPushState)(int32 nState);
-    void (*pfPopState)(void);
-    void (*pfResetVoteState)(void);
-    int32 (*pfGetPort)(void);
-    void (*pfStartServerInterface)(int32 nPort);
-    void (*pfStartClientInterface)(void);
-    void (*pfResetForSearch)(void);
-    void (*pfMapControlResetState)(void);
-    void (*pfResetVotes)(void);
-    void (*pfFillSessionInfo)(void);
-    void (*pfStoreLocalTeam)(void);  // this machine's team from its client task
-    void (*pfSetLocalSessionMode)(int32 nMode);
-    void (*pfRemoveAllClients)(void);
-    void (*pfListClients)(void);
-    void (*pfCreateLocalPlayer)(void);
-    void (*pfMapControlStartRound)(void);
-    void (*pfTeamManagerReset)(void);
-    void (*pfMapControlSetLoading)(int isLoading);
-    void (*pfSendTeamScores)(void);
+    void (*pfPushState)(int32 nState);  // the buffering state, pushed when the Flow is created
     void (*pfClearGameStarted)(void);
     void (*pfSetGameStarted)(int isStarted);
-    void (*pfTouchAllClients)(void);
-    void (*pfCreateGameSpyTask)(void);
-    void (*pfCreateASETask)(void);
-    void (*pfCreateConsoledTask)(void);
-    int (*pfWaitUntilState)(int32 nState, float vPollSeconds, int32 nTimeoutSeconds);
-    int (*pfClientConnect)(int32 nTries, int32 nMilliseconds);
-    int (*pfIsConnecting)(void);
-    int32 (*pfGetRefusalReason)(void);
-    void (*pfCloseClientSocket)(void);
-    void (*pfResetSession)(void);
     void (*pfLeaveGame)(void);
-    void (*pfQuit)(void);
     void (*pfRunNetworkInterrupt)(void);
+    void (*pfJoin)(Flow* ptFlow);  // request 10: find the server of the command line
+    void (*pfGame)(Flow* ptFlow);  // request 4 in a multiplayer game: host or join, then load
 };
 
 struct AppNeighbours {

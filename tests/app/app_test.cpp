@@ -545,8 +545,9 @@ TEST_F(AppLifecycle, LinkedScreenTicksAndDrawsThirtyTimesASecond) {
     App_Shutdown();
 }
 
-// A Screen and a NetManager linked in whose handlers delete the whole tree, the Flow
-// included, at one chosen point of a pass: the pass must end without touching the freed Flow.
+// A Screen linked in, and the program's NetManager with its Run handler replaced, whose handlers
+// delete the whole tree, the Flow included, at one chosen point of a pass: the pass must end
+// without touching the freed Flow.
 enum FlowKillPoint { KILL_NONE, KILL_NETMANAGER_RUN, KILL_TICK_WALK, KILL_DRAW_WALK, KILL_INTERPOLATION };
 static FlowKillPoint g_eKillPoint;
 static uint16 g_eKillerScreen, g_eKillerNet, g_eKillerDraw;
@@ -556,7 +557,7 @@ static void KillFlowAt(FlowKillPoint ePoint) {
 static void KillerRegister() {
     g_eKillerDraw = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Draw");
     g_eKillerScreen = QTaskType_New("Screen", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
-    g_eKillerNet = QTaskType_New("NetManager", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    g_eKillerNet = QTaskType_FindOrFail("NetManager");
     QTask_LinkQTaskEventHandlerNoContext(g_eKillerNet, QTASK_EVENT_RUN, [](QTask*) { KillFlowAt(KILL_NETMANAGER_RUN); },
                                          __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(g_eKillerScreen, QTASK_EVENT_RUN, [](QTask*) { KillFlowAt(KILL_TICK_WALK); },
@@ -569,7 +570,6 @@ static void KillerRegister() {
                                          __FILE__, __LINE__);
 }
 static void KillerUnregister() {
-    QTaskType_Delete(g_eKillerNet);
     QTaskType_Delete(g_eKillerScreen);
     QTask_DeleteEventNoContext(g_eKillerDraw);
 }

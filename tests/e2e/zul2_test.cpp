@@ -64,6 +64,10 @@ int Wait(const Program& tProgram, int nSeconds) {
     return -1;
 }
 
+// A game port of its own for each dedicated server a test starts, so that tests running side by side
+// do not share the server's UDP port.
+std::string GamePortOption(int nServer) { return "Port" + std::to_string(30000 + (getpid() % 600) * 3 + nServer); }
+
 std::string Read(const std::string& zPath) {
     std::ifstream tFile(zPath);
     std::stringstream tText;
@@ -86,7 +90,7 @@ protected:
 };
 
 TEST_F(Zul2Program, DedicatedServerTicksUntilSigtermAndStopsInOrder) {
-    Program tServer = Start({"ServerDedicated"}, zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(0)}, zDir);
     ASSERT_GT(tServer.nPid, 0);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     int nStatus = 0;
@@ -159,7 +163,7 @@ TEST_F(Zul2Program, TelnetAdministrationOfADedicatedServer) {
     std::string zCompile = "cd " + zDir + " && " ZARVEL_PROGRAM " build.qsc > compile.txt 2>&1";
     ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zDir + "/compile.txt");
 
-    Program tServer = Start({"ServerDedicated"}, zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(1)}, zDir);
     ASSERT_GT(tServer.nPid, 0);
     int n = -1;
     for (int i = 0; i < 200 && n < 0; i++) {
@@ -205,7 +209,7 @@ TEST_F(Zul2Program, SoundStartsInTheWindowProgramOnly) {
     std::string zWave = zDir + "/out.wav";
     std::ofstream(zConf) << "drivers = wave\n[wave]\nfile = " << zWave << "\n";
     setenv("ALSOFT_CONF", zConf.c_str(), 1);
-    Program tServer = Start({"ServerDedicated"}, zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(2)}, zDir);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
@@ -216,6 +220,52 @@ TEST_F(Zul2Program, SoundStartsInTheWindowProgramOnly) {
     EXPECT_EQ(Wait(tWindow, 20), 0) << Read(tWindow.zOutput);
     unsetenv("ALSOFT_CONF");
     EXPECT_EQ(access(zWave.c_str(), F_OK), 0) << Read(tWindow.zOutput);
+}
+
+// Waits until the file holds the text (at most nSeconds).
+bool WaitFor(const std::string& zPath, const std::string& zText, int nSeconds) {
+    for (int i = 0; i < nSeconds * 20; i++) {
+        if (Read(zPath).find(zText) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// A dedicated server and two clients on 127.0.0.1: both join and see each other; one leaves and
+// the other sees it go; the server stops and the remaining client leaves by itself.
+TEST_F(Zul2Program, DedicatedServerAndTwoClientsJoinSeeEachOtherAndLeave) {
+    const std::string zPort = "Port" + std::to_string(27000 + getpid() % 2000);
+    std::string azDirs[3];
+    for (int i = 0; i < 3; i++) {
+        azDirs[i] = zDir + "/host" + std::to_string(i);
+        ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
+    }
+    Program tServer = Start({"ServerDedicated", zPort}, azDirs[0]);
+    const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
+    ASSERT_TRUE(WaitFor(zServerLog, "Network: Bound to", 20)) << Read(tServer.zOutput);
+    Program tAnna = Start({"IP127.0.0.1", zPort, "PlayerAnna", "Window", "quiet"}, azDirs[1]);
+    const std::string zAnnaLog = azDirs[1] + "/Multiplayer.log";
+    ASSERT_TRUE(WaitFor(zAnnaLog, "Local client [1] has been created", 30)) << Read(tAnna.zOutput);
+    Program tBert = Start({"IP127.0.0.1", zPort, "PlayerBert", "Window", "quiet"}, azDirs[2]);
+    const std::string zBertLog = azDirs[2] + "/Multiplayer.log";
+    EXPECT_TRUE(WaitFor(zBertLog, "Client[1][Anna] created locally", 30)) << Read(zBertLog);
+    EXPECT_TRUE(WaitFor(zAnnaLog, "Client[2][Bert] created locally", 30)) << Read(zAnnaLog);
+    EXPECT_TRUE(WaitFor(zServerLog, "Client[2][Bert] created locally", 30)) << Read(zServerLog);
+    // Every line carries its time stamp.
+    std::string zLog = Read(zAnnaLog);
+    EXPECT_TRUE(zLog.size() > 11 && zLog[0] == '[' && zLog[3] == ':' && zLog[6] == ':' && zLog.compare(9, 2, "] ") == 0)
+        << zLog;
+
+    kill(tAnna.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tAnna, 20), 0) << Read(tAnna.zOutput);
+    EXPECT_TRUE(WaitFor(zBertLog, "mp/left [1][Anna]", 20)) << Read(zBertLog);
+
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    // Told that the server shuts down, the client leaves and ends by itself.
+    EXPECT_EQ(Wait(tBert, 30), 0) << Read(zBertLog);
+    EXPECT_NE(Read(zBertLog).find("mp/shutdown [2][Bert]"), std::string::npos) << Read(zBertLog);
+    EXPECT_NE(Read(zBertLog).find("mp/lost [2]"), std::string::npos) << Read(zBertLog);
 }
 
 }  // namespace

@@ -1,0 +1,223 @@
+// The multiplayer session's flow requests: joining the server of the command line (request 10)
+// and the connect-and-load sequence of a multiplayer game (request 4), as the Flow hands them over.
+// The steps are the network manager's, through one table (NetFlowSteps) that tests replace; the
+// menus and the game are reached through the shell's neighbour slots. Failures of the network are
+// shown on the loading screen for five seconds and lead back to the menu.
+#include "net/netflow.h"
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "app/flowrequest.h"
+#include "app/neighbours.h"
+#include "base/appcontext.h"
+
+// Calls a slot when it is filled; an empty slot gives a zero result.
+template <typename R, typename... A, typename... B>
+static R Call(R (*pfSlot)(A...), B... tArgs) {
+    return pfSlot ? pfSlot(tArgs...) : R();
+}
+
+#define NETFLOW_MESSAGE_SIZE 256
+#define NETFLOW_FAILURE_WAIT_MS 5000
+
+static const NetFlowSteps* netflow_ptSteps;
+
+void NetFlow_SetSteps(const NetFlowSteps* ptSteps) { netflow_ptSteps = ptSteps; }
+const NetFlowSteps* NetFlow_GetSteps(void) { return netflow_ptSteps ? netflow_ptSteps : &NetFlow_tSteps; }
+
+static const AppGameServices* Game(void) { return App_GetNeighbours()->ptGame; }
+static const AppMenuServices* Menu(void) { return App_GetNeighbours()->ptMenu; }
+static void NetFlow_Log(const char* zText) { Call(NetFlow_GetSteps()->pfLog, zText); }
+
+void NetFlow_Join(Flow* ptFlow) {
+    const NetFlowSteps* ptNet = NetFlow_GetSteps();
+    const char* zPassword = Call(ptNet->pfGetLocalPassword);
+    Call(ptNet->pfSetLocalPlayer, AppContext_GetPlayerName(),
+         (!zPassword || !zPassword[0]) ? AppContext_GetPassword() : (const char*)nullptr);
+    Call(Game()->pfApplyDisplayMode);
+    Call(Menu()->pfLoadStatusMessages);
+    if (!ptFlow->ptLoadingScreen) FlowRequest_ShowLoadingScreen(ptFlow);
+    char zAddress[64];
+    snprintf(zAddress, sizeof(zAddress), "[%s:%d]", AppContext_GetIP(), AppContext_GetPort());
+    FlowRequest_PrintText("mp/load_response_wait", zAddress);
+    NetFlow_Log("Flow: Waiting for server response....(max 25 seconds)\n");
+    if (ptNet->pfFindSession(AppContext_GetIP(), AppContext_GetPort(), 25000)) {
+        NetFlow_Log("Flow: Found game at ip:port, starting client...\n");
+        FlowRequest_PrintText("mp/load_game_found");
+        ptFlow->eRequest = FLOW_EVENT_GAME;
+        return;
+    }
+    NetFlow_Log("Flow: Could not find game at given socket, exiting to menu..");
+    FlowRequest_PrintText("mp/load_game_not_found");
+    FlowRequest_FailToMenu(ptFlow);
+}
+
+
+void NetFlow_FormatRefusal(int32 nReason, char* zOut, int32 nSize) {
+    static const char* const azKeys[] = {"mp/load_access_unknown", "mp/load_access_password",
+                                         "mp/load_access_banned",  "mp/load_access_full",
+                                         "mp/load_access_wrongmap", "mp/load_access_noID",
+                                         "mp/load_access_IN_USE",  "mp/load_access_noresponse",
+                                         "mp/load_access_unknown"};
+    // Reason 8 (no response) is shown as 7, and reason 7 as the unknown reason 8.
+    int32 nShown = (nReason >= 0 && nReason <= 6) ? nReason : nReason == 8 ? 7 : 8;
+    char zReason[NETFLOW_MESSAGE_SIZE] = "";
+    if (Game()->pfFormatText)
+        Game()->pfFormatText(zReason, sizeof(zReason), azKeys[nShown], nullptr, nullptr, nullptr);
+    else
+        snprintf(zReason, sizeof(zReason), "%s", azKeys[nShown]);
+    snprintf(zOut, (size_t)(nSize < NETFLOW_MESSAGE_SIZE ? nSize : NETFLOW_MESSAGE_SIZE), "[%d] %s", nShown, zReason);
+}
+
+void NetFlow_Game(Flow* ptFlow) {
+    const NetFlowSteps* ptNet = NetFlow_GetSteps();
+    bool isConnected = ptNet->pfIsInterfaceRunning() != 0;
+    FlowRequest_ClearGameStarted();
+    bool isHost = isConnected ? Call(ptNet->pfGetLocalNetworkId) == 0 : !Call(ptNet->pfIsSessionSelected);
+    FlowRequest_FreeLoadingScreen(ptFlow);
+    if (!isConnected) {
+        if (isHost) Call(ptNet->pfInitServerSession);
+        Call(Game()->pfSetMapId, Call(ptNet->pfGetSessionMapId));
+    }
+    FlowRequest_ShowLoadingScreen(ptFlow);
+
+    if (!isHost && !isConnected) {
+        const char* zPassword = Call(ptNet->pfGetLocalPassword);
+        bool isClosed = !Call(ptNet->pfIsSessionOpen) && (!zPassword || !zPassword[0]);
+        bool isOtherVersion = !Call(ptNet->pfIsVersionCompatible);
+        bool isFull = !Call(ptNet->pfHasServerRoom);
+        if (isClosed || isOtherVersion || isFull) {
+            NetFlow_Log("Aborting game lanch, selected game is not joinable\n");
+            if (isOtherVersion)
+                FlowRequest_PrintText("mp/load_game_not_joinable_version", Call(ptNet->pfGetLocalVersion),
+                                      Call(ptNet->pfGetSessionVersion));
+            else if (isClosed)
+                FlowRequest_PrintText("mp/load_access_password");
+            else if (isFull)
+                FlowRequest_PrintText("mp/load_game_not_joinable_full");
+            else
+                Call(Menu()->pfPrintLoading, "Unforseen error path, exiting");
+            Call(ptNet->pfCloseClientSocket);
+            NetFlow_Log("Game socket closed\n");
+            App_Sleep(NETFLOW_FAILURE_WAIT_MS);
+            FlowRequest_FreeLoadingScreen(ptFlow);
+            Call(Menu()->pfFreeStatusMessages);
+            ptFlow->eRequest = FLOW_EVENT_MULTIPLAYER_MENU;
+            return;
+        }
+        FlowRequest_PrintText("mp/load_access_ok");
+        Call(ptNet->pfInitClockSync);
+    }
+
+    Call(ptNet->pfPushState, 1);
+    if (!isConnected) {
+        Call(ptNet->pfResetVoteState);
+        if (isHost)
+            Call(ptNet->pfStartServerInterface, Call(ptNet->pfGetPort));
+        else
+            Call(ptNet->pfStartClientInterface);
+        if (!ptNet->pfIsInterfaceRunning()) {
+            NetFlow_Log("Could not connect, aborting...\n");
+            FlowRequest_PrintText("mp/load_connect_failed");
+            App_Sleep(NETFLOW_FAILURE_WAIT_MS);
+            FlowRequest_FreeLoadingScreen(ptFlow);
+            Call(Menu()->pfFreeStatusMessages);
+            NetFlow_Log("Closing socket\n");
+            Call(ptNet->pfCloseClientSocket);
+            ptFlow->eRequest = FLOW_EVENT_MULTIPLAYER_MENU;
+            Call(ptNet->pfPopState);
+            return;
+        }
+        Call(ptNet->pfResetForSearch);
+    }
+    if (!isHost) Call(ptNet->pfMapControlResetState);
+    Call(ptNet->pfResetVotes);
+
+    App_Sleep(500);
+    Call(Menu()->pfPrintLoading, "");
+    App_Sleep(500);
+    Call(Game()->pfNewGame, ptFlow->ptLoadingScreen, &ptFlow->tQTask);
+    Flow_SetTickRate(GAME_FREQUENCY);
+
+    auto StoreLocalSession = [&] {
+        Call(ptNet->pfStoreLocalTeam);
+        Call(ptNet->pfSetLocalSessionMode, 10);
+        Call(Menu()->pfSetMenuManagerGameFlag);
+    };
+    if (isHost)
+        Call(ptNet->pfFillSessionInfo);
+    else
+        Call(ptNet->pfMapControlResetState);
+    StoreLocalSession();
+    if (isConnected) {
+        Call(ptNet->pfRemoveAllClients);
+        Call(ptNet->pfListClients);
+        StoreLocalSession();
+    }
+    if (isHost) {
+        if (!isConnected) Call(ptNet->pfCreateLocalPlayer);
+        Call(ptNet->pfMapControlStartRound);
+        Call(ptNet->pfTeamManagerReset);
+    }
+    Call(ptNet->pfPopState);
+    if (isHost) {
+        Call(ptNet->pfMapControlSetLoading, 0);
+        NetFlow_Log("MapControl_SetLoading(): set to FALSE\n");
+        Call(ptNet->pfSendTeamScores);
+    }
+    Call(ptNet->pfSetGameStarted, 1);
+    if (!isConnected) {
+        Call(ptNet->pfTouchAllClients);
+        NetFlow_Log("First time loading: Reset the input timer\n");
+    }
+
+    if (isHost) {
+        if (!isConnected) {
+            FlowRequest_PrintText("mp/load_gamespy");
+            Call(ptNet->pfCreateGameSpyTask);
+            FlowRequest_PrintText("mp/load_ASE");
+            Call(ptNet->pfCreateASETask);
+            Call(ptNet->pfCreateConsoledTask);
+        }
+        FlowRequest_FreeLoadingScreen(ptFlow);
+        return;
+    }
+    if (isConnected) {
+        // A new map of the running game: wait until the server has loaded it too.
+        NetFlow_Log("Waiting for server to finish loading map...\n");
+        FlowRequest_PrintText("mp/load_server_map_wait");
+        if (!Call(ptNet->pfWaitUntilState, 2, 0.15f, 50)) {
+            FlowRequest_PrintText("mp/load_server_map_failed");
+            App_Sleep(NETFLOW_FAILURE_WAIT_MS);
+            FlowRequest_FreeLoadingScreen(ptFlow);
+            Call(ptNet->pfLeaveGame);
+            Call(ptNet->pfQuit);
+            return;
+        }
+        NetFlow_Log("Server finished loading map\n");
+        FlowRequest_PrintText("mp/load_server_map_OK");
+        FlowRequest_FreeLoadingScreen(ptFlow);
+        return;
+    }
+    NetFlow_Log("Flow: Waiting for server to respond to connect request...\n");
+    FlowRequest_PrintText("mp/load_accept_wait");
+    if (!Call(ptNet->pfClientConnect, 50, 4500)) {
+        FlowRequest_PrintText("mp/load_lostcontact");
+        NetFlow_Log("Flow: Client did not receive any connect response from server");
+    } else if (Call(ptNet->pfIsConnecting)) {
+        FlowRequest_PrintText("mp/load_initcontact");
+        NetFlow_Log("Flow: Client connection success\n");
+        FlowRequest_FreeLoadingScreen(ptFlow);
+        return;
+    } else {
+        char zRefusal[NETFLOW_MESSAGE_SIZE];
+        NetFlow_FormatRefusal(Call(ptNet->pfGetRefusalReason), zRefusal, sizeof(zRefusal));
+        NetFlow_Log(zRefusal);
+        Call(Menu()->pfPrintLoading, (const char*)zRefusal);
+        FlowRequest_FailToMenu(ptFlow);
+        Call(ptNet->pfResetSession);
+    }
+    FlowRequest_FreeLoadingScreen(ptFlow);
+}
+

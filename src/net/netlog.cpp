@@ -1,0 +1,59 @@
+// The multiplayer log (see netlog.h). The files are opened once at registration; a line written
+// before (or after) that goes to standard output only.
+#include "net/netlog.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "base/file.h"
+#include "platform/win32/win32.h"
+
+static File* netlog_ptFile;
+static File* netlog_ptMonitor;
+static NetLogSink netlog_pfSink;
+static NetLogSink netlog_pfForward;
+static int netlog_isForwarding;
+static int netlog_isQuiet;
+
+void NetLog_Open(void) {
+    if (!netlog_ptFile) netlog_ptFile = File_New("LOCAL:Multiplayer.log", "w");
+    if (!netlog_ptMonitor) netlog_ptMonitor = File_New("LOCAL:MultiMonitor.log", "w");
+}
+
+void NetLog_Close(void) {
+    if (netlog_ptFile) File_Delete(netlog_ptFile);
+    if (netlog_ptMonitor) File_Delete(netlog_ptMonitor);
+    netlog_ptFile = netlog_ptMonitor = nullptr;
+}
+
+void NetLog_SetSink(NetLogSink pfSink) { netlog_pfSink = pfSink; }
+void NetLog_SetForwarder(NetLogSink pfForward) { netlog_pfForward = pfForward; }
+void NetLog_SetQuiet(int isQuiet) { netlog_isQuiet = isQuiet; }
+
+void NetManager_Log(const char* zText) {
+    SYSTEMTIME tNow;
+    GetLocalTime(&tNow);
+    char zLine[1024];
+    snprintf(zLine, sizeof(zLine), "[%02d:%02d:%02d] %s", tNow.wHour, tNow.wMinute, tNow.wSecond, zText);
+    if (!netlog_isQuiet) fputs(zLine, stdout);
+    if (netlog_ptFile) {
+        File_Printf(netlog_ptFile, "%s", zLine);
+        File_SyncWithFlags(netlog_ptFile, 2);
+    }
+    if (netlog_pfSink) netlog_pfSink(zText);
+    // Sending the line may log (the transport does): those lines are not sent again.
+    if (netlog_pfForward && !netlog_isForwarding) {
+        netlog_isForwarding = 1;
+        netlog_pfForward(zText);
+        netlog_isForwarding = 0;
+    }
+}
+
+void NetManager_Logf(const char* zFormat, ...) {
+    char zText[1024];
+    va_list tArgs;
+    va_start(tArgs, zFormat);
+    vsnprintf(zText, sizeof(zText), zFormat, tArgs);
+    va_end(tArgs);
+    NetManager_Log(zText);
+}

@@ -1,0 +1,22 @@
+// The multiplayer log: every line gets the local time ("[%02d:%02d:%02d] %s") and goes to standard
+// output and to "LOCAL:Multiplayer.log". Tests and the server's announce forwarding listen through
+// a sink that gets each line as it was given (without the time stamp).
+#pragma once
+
+#include "base/qtypes.h"
+
+// Opens "LOCAL:Multiplayer.log" and "LOCAL:MultiMonitor.log" for writing; NetLog_Close closes them.
+void NetLog_Open(void);
+void NetLog_Close(void);
+
+void NetManager_Log(const char* zText);
+void NetManager_Logf(const char* zFormat, ...) __attribute__((format(printf, 1, 2)));
+
+// The listener of every line (null: none).
+typedef void (*NetLogSink)(const char* zText);
+void NetLog_SetSink(NetLogSink pfSink);
+// The server's forwarding of its lines to the players who watch them (null: none); called after the
+// line is written, never again for a line written while it forwards.
+void NetLog_SetForwarder(NetLogSink pfForward);
+// Lines go to standard output unless quiet (tests).
+void NetLog_SetQuiet(int isQuiet);

@@ -1,0 +1,225 @@
+// The network manager: the one task of type NetManager, a child of the Flow, that owns a multiplayer
+// session. It holds the transport context (server or client), the session record servers publish,
+// the network clock and the statistics; it registers the game-message codes and raises each
+// received message as a task event on itself and on its children (one NetworkClient per player
+// among them); it decides connect requests on the server, creates and removes players from CRPL and
+// DEPL, notices a lost server, kicks idle players and writes the multiplayer log.
+//
+// Life cycle: the task type is registered at start-up (NetManager_RegisterTaskType); the Flow
+// creates the task; hosting (NetManager_StartServerInterface) or joining (NetManager_FindSession ..
+// ClientConnect) starts a session, NetManager_Quit ends it; the task lives until the Flow goes.
+// Every received message has its sender id taken from the transport's connection record, never
+// from the bytes, and is checked (size, counts, texts, allowed sender) before any handler sees it.
+#pragma once
+
+#include "base/qtypes.h"
+#include "net/gamemsg.h"
+#include "net/network.h"
+#include "task/qtask.h"
+
+#define NETMANAGER_MAX_IDS NETWORK_MAX_IDS
+#define NETMANAGER_PASSWORD_TRIES 5      // wrong passwords an address may send per minute
+#define NETMANAGER_PASSWORD_WINDOW 60000
+
+// The network settings the session reads (the game's settings module owns them; these are its
+// values for this session). Texts are terminated.
+struct NetConfig {
+    char zServerName[64];   // "svname"
+    char zServerPassword[64];  // "svpassword", empty for none
+    int32 nServerPort;      // "svport"
+    int32 nClientPort;      // "clport"
+    int32 nInterface;       // "svinterface"
+    int32 nMaxPlayers;      // "maxplayers"
+    int32 nTimeout;         // "timeout", seconds
+    int32 nIdleMax;         // "idlemax", ms
+    int32 nAutoKick;        // "autokick", seconds
+    int32 nBandwidth;       // "bandwidth"
+    int32 nChoke;           // "choke", kilobytes per second
+    int32 nFillPercent;     // "fillpercent"
+    int32 nObjTime, nWarmup, nSpecMode, nSpawnTimer, nSpawnCost, nSpawnSafeTimer, nBombRepos;
+    int32 nMapId;           // the map of the session
+    char zPlayerName[64];
+    char zPlayerPassword[64];
+};
+NetConfig* NetManager_GetConfig(void);
+void NetManager_ResetConfig(void);
+
+// The session record (NetSession), 204 bytes on the wire.
+struct NetSession {
+    char zName[64];
+    char zVersion[10];
+    int32 nMapId;
+    uint8 isPassword, nPlayers, nMaxPlayers, nObjectives, anScore[2], nLoading;
+    uint8 anObjectiveTeam[8];
+    int32 anObjectiveTime[8];
+    uint8 nRounds, nRoundLimit, nScoreLimit;
+    int32 anMission[3];  // words 1, 2 (current objective), 3 (its start)
+    int32 nObjTime, nWarmup, nRoundEnd, nMapTime, nSpawnArea, nSpawnTimer, nSpawnCost;
+    uint8 nAlwaysOne, nTeamDamage, nAutoBalance;
+    int32 nSpecMode, nServerTime, nAutoKick, nBombRepos;
+    uint8 nForceFirstSpec;
+    int32 nSpawnSafeTime;
+    uint8 isSniperRifles;
+};
+void NetSession_Write(const NetSession* ptSession, uint8 aOut[GAMEMSG_SESSION_SIZE]);
+// False when the version or the name has no terminator in its width.
+bool NetSession_Read(NetSession* ptSession, const uint8* pData, int32 nLength);
+
+// The statistics record of one player (72 bytes in STAT).
+typedef GMPlayerStats NetPlayerStats;
+
+// One player on every machine: a child of the network manager.
+struct NetworkClient {
+    QTask tQTask;
+    int32 nNetworkId;
+    int32 nTeam;
+    int32 nBandwidth;
+    char zName[64];
+    char zModel[16];
+    int32 nModel, nFace;
+    uint8 isDead;
+    int64 nCreated;
+    int64 nLastHeard;
+    int64 nLastInput;   // last input from the player (idle kick)
+    int64 nLastStats;   // last STAT sent to this player
+    int32 nLastSequence;  // last non-guaranteed sequence received from it, -1
+    uint8 isMonitoring;   // the player watches the server's log (server administration sets it)
+    NetPlayerStats tStats;
+};
+#define NETMANAGER_ANNOUNCES 30  // log lines forwarded to watching players per 10 s
+
+// Counters of one direction per code, reset each period.
+#define NETMANAGER_COUNTERS 30
+struct NetCounterTable {
+    const char* zName;
+    int64 nPeriod;
+    int64 nStart;
+    struct {
+        uint32 nCode;
+        int32 nCount;
+        int32 nBytes;
+    } atCounters[NETMANAGER_COUNTERS];
+};
+
+// What every handler of a game-message event receives.
+struct NetManagerGameMessage {
+    int32 nSenderId;  // from the transport's connection record
+    int32 nLocalId;
+    int32 nLength;    // the whole message, head included
+    const uint8* pMessage;  // the message from its sender field; the body is at +8
+};
+
+enum NetManagerReason { NETMANAGER_KICKED = 0, NETMANAGER_LEFT = 1, NETMANAGER_LOST = 2, NETMANAGER_SHUTDOWN = 3, NETMANAGER_IDLING = 4 };
+
+// ---- registration and the task
+void NetManager_RegisterTaskType(void);
+void NetManager_UnregisterTaskType(void);
+QTask* NetManager_Get(void);
+uint16 NetManager_GetTaskType(void);
+uint16 NetworkClient_GetTaskType(void);
+
+// ---- registry
+void NetManager_RegisterGameMessage(uint32 nCode, uint16 eEvent);
+void NetManager_UnregisterGameMessage(uint32 nCode);
+uint16 NetManager_GetGameMessageEvent(uint32 nCode);  // 512 when unknown
+
+// ---- sending and receiving
+void NetManager_SendMessage(int32 nSenderId, const uint8* pBody, int32 nBodyLength, int32 nDestination,
+                            int isNonGuaranteed);
+int32 NetManager_NextSequence(int32 nSenderId, int32 nDestination);
+// The receive path of a transport data event (the sender id is the event's).
+void NetManager_DispatchMessage(const NetworkEvent* ptEvent, int isGuaranteed);
+int NetManager_CheckSequence(NetworkClient* ptClient, int32 nReceived, int32 nLast);
+void NetManager_RaiseGameMessage(const uint8* pMessage, int32 nLength, int32 nSenderId);
+int NetManager_IsUnbufferedMessage(int isGuaranteed, uint32 nCode);
+void NetManager_PushBuffering(int32 nValue);
+void NetManager_PopBuffering(void);
+int NetManager_IsBufferingEmpty(void);
+void NetManager_DrainReceiveBuffer(void);
+void ClearBuffer(void);
+void NetManager_SetInterrupt(int isInterrupt);
+
+// ---- session
+int32 NetManager_GetLocalId(void);
+int NetManager_IsServer(void);
+NetworkContext* NetManager_GetContext(void);
+NetSession* NetManager_GetSession(void);
+int NetManager_IsConnected(void);
+int NetManager_IsSessionRunning(void);
+void NetManager_StartServerInterface(int32 nPort);
+void NetManager_InitServerSession(void);
+void NetManager_FillSessionInfo(void);
+void NetManager_ResetForSearch(void);
+int NetManager_FindSession(const char* zAddress, int32 nPort, int32 nTimeoutMs);
+int NetManager_IsSessionSelected(void);
+int NetManager_IsVersionCompatible(void);
+int NetManager_HasServerRoom(void);
+int NetManager_IsSessionOpen(void);
+int32 NetManager_GetSessionMapId(void);
+void NetManager_StartClientInterface(void);
+int ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs);
+int WaitUntilState(int32 nWanted, float vBlockSeconds, float vSleepSeconds, int32 nTimeoutSeconds);
+void NetManager_BlockRunNetwork(float vSeconds, float vSleepSeconds);
+void NetManager_RunNetwork(const char* zLabel);
+void NetManager_RunNetworkInterrupt(void);
+// The work of the Run handler in a multiplayer game: a network pass, the periodic step when due.
+void NetManager_RunPass(void);
+void NetManager_CreateLocalPlayer(void);
+void LeaveGame(void);
+int32 NetManager_Quit(void);
+void NetManager_ResetSession(void);
+void NetManager_RequestLeave(void);
+void NetManager_SetGameStarted(int isStarted);
+int NetManager_IsGameStarted(void);
+void NetManager_SetLoading(int isLoading);  // the map control's loading flag
+int NetManager_IsLoading(void);
+void NetManager_TouchSender(int32 nId);
+void NetManager_TouchAllClients(void);
+int64 NetManager_GetLastHeard(int32 nId);
+void NetManager_KickPlayer(int32 nId, int32 eReason);
+
+// ---- players
+NetworkClient* NetManager_FindClientById(int32 nId);
+NetworkClient* NetManager_GetClient(void);  // the first
+NetworkClient* NetManager_GetNextClient(NetworkClient* ptClient);
+int32 NetManager_CountClients(void);
+NetworkClient* NetManager_CreateClient(const GMCreatePlayer* ptCreate);
+
+// ---- clock, statistics and traffic control (netclock.cpp)
+int64 NetManager_GetNetTime(void);
+void NetManager_InitClockSync(void);
+void NetManager_StartClock(int64 nServerTime);
+void NetManager_ResetClock(void);
+void NetManager_SyncClock(const GMPong* ptPong, NetPlayerStats* ptOwn);
+void NetManager_CheckSpeedHack(int32 nDiff);
+void NetManager_ResetSpeedHackRing(void);
+void NetManager_ResetRoundTrips(void);
+typedef void (*NetManagerSyncCallback)(int32 n6th, int32 n16th, int32 n25th, int32 nRtt);
+void NetManager_SetSyncCallback(NetManagerSyncCallback pfCallback);
+void NetManager_SetLocalHumanAlive(int isAlive);  // the clock check runs only while it is
+int32 NetManager_GetPing(int32 nId);
+const char* NetManager_RateText(double vBitsPerSecond);
+typedef void (*NetPrintFunc)(const char* zText);
+void NetManager_CountMessage(NetCounterTable* ptTable, uint32 nCode, int32 nBytes);
+void NetManager_PrintCounters(NetCounterTable* ptTable, const char* zTitle, NetPrintFunc pfPrint);
+void NetManager_ClosePeriod(NetCounterTable* ptTable, NetPrintFunc pfPrint);
+void NetManager_ResetCounters(NetCounterTable* ptTable);
+NetCounterTable* NetManager_GetCounters(int isSend);
+void NetManager_SendStats(void);
+void NetManager_SendOwnStats(void);
+void NetManager_HandleStats(const GMStats* ptStats, int32 nSenderId);
+void NetManager_LogPlayers(void);
+void NetManager_SetLocalBandwidth(int32 nValue);
+int32 NetManager_GetLocalBandwidth(void);
+void NetManager_ChangeLocalBandwidth(int32 nPercent);
+void NetManager_ReduceBandwidths(float vFactor, int32 nMin, int32 nMax);
+void NetManager_CapBandwidths(int32 nMax);
+void TrafficControl(void);
+float NetManager_GetAllowedRate(void);
+int NetManager_IsChoking(void);
+void NetManager_AddUpdatePass(int isChoked);  // the network server's count of update passes
+// The remote evaluation behind the bandwidth requests (the remote console's; here a recorder).
+typedef void (*NetRemoteEvalFunc)(int32 nId, const char* zText);
+void NetManager_SetRemoteEval(NetRemoteEvalFunc pfEval);
+// The statistics record of this machine's own player, or of the manager when it has none.
+NetPlayerStats* NetManager_GetOwnStats(void);

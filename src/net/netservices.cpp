@@ -1,0 +1,96 @@
+// The multiplayer services the shell calls (AppNetServices, one slot per flow request the session
+// carries out) and the steps of the session's connect-and-load sequence (NetFlowSteps), bound to
+// the network manager. Steps of subsystems not built yet (map control, team manager, votes,
+// server listing, remote console) stay empty slots.
+#include "net/netservices.h"
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "base/appcontext.h"
+#include "net/netflow.h"
+#include "net/netlog.h"
+#include "net/netmanager.h"
+
+// A client, a server and a dedicated server play in network mode 1 (the game flow's game mode,
+// read here until that module exists).
+static int32 NetServices_GetNetworkMode(void) {
+    return (AppContext_GetPort() > 0 || AppContext_IsServer() || AppContext_IsDedicatedServer()) ? 1 : 0;
+}
+
+static void NetServices_SetLocalPlayer(const char* zName, const char* zPassword) {
+    NetConfig* c = NetManager_GetConfig();
+    if (zName && zName[0]) snprintf(c->zPlayerName, sizeof(c->zPlayerName), "%s", zName);
+    if (zPassword) snprintf(c->zPlayerPassword, sizeof(c->zPlayerPassword), "%s", zPassword);
+}
+
+static const char* NetServices_GetLocalPassword(void) { return NetManager_GetConfig()->zPlayerPassword; }
+static const char* NetServices_GetSessionVersion(void) { return NetManager_GetSession()->zVersion; }
+static const char* NetServices_GetLocalVersion(void) { return App_GetVersionString(); }
+static void NetServices_PushState(int32 nState) { NetManager_PushBuffering(nState); }
+
+// The port of the session: the command line's when given, else the setting.
+static int32 NetServices_GetPort(void) {
+    return AppContext_GetPort() > 0 ? AppContext_GetPort() : NetManager_GetConfig()->nServerPort;
+}
+
+static void NetServices_ClearGameStarted(void) { NetManager_SetGameStarted(0); }
+static int NetServices_WaitUntilState(int32 nState, float vSleepSeconds, int32 nTimeoutSeconds) {
+    return WaitUntilState(nState, 2.0f, vSleepSeconds, nTimeoutSeconds);
+}
+static void NetServices_Quit(void) { NetManager_Quit(); }
+
+// Constant-initialised: the program's start-up table points at them before any code runs.
+constexpr AppNetServices NetManager_tServices = [] {
+    AppNetServices t{};
+    t.pfGetNetworkMode = NetServices_GetNetworkMode;
+    t.pfLog = NetManager_Log;
+    t.pfPushState = NetServices_PushState;
+    t.pfClearGameStarted = NetServices_ClearGameStarted;
+    t.pfSetGameStarted = NetManager_SetGameStarted;
+    t.pfLeaveGame = LeaveGame;
+    t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
+    t.pfJoin = NetFlow_Join;
+    t.pfGame = NetFlow_Game;
+    return t;
+}();
+
+constexpr NetFlowSteps NetFlow_tSteps = [] {
+    NetFlowSteps t{};
+    t.pfLog = NetManager_Log;
+    t.pfSetLocalPlayer = NetServices_SetLocalPlayer;
+    t.pfGetLocalPassword = NetServices_GetLocalPassword;
+    t.pfFindSession = NetManager_FindSession;
+    t.pfIsInterfaceRunning = NetManager_IsSessionRunning;
+    t.pfGetLocalNetworkId = NetManager_GetLocalId;
+    t.pfIsSessionSelected = NetManager_IsSessionSelected;
+    t.pfIsSessionOpen = NetManager_IsSessionOpen;
+    t.pfIsVersionCompatible = NetManager_IsVersionCompatible;
+    t.pfHasServerRoom = NetManager_HasServerRoom;
+    t.pfGetLocalVersion = NetServices_GetLocalVersion;
+    t.pfGetSessionVersion = NetServices_GetSessionVersion;
+    t.pfInitServerSession = NetManager_InitServerSession;
+    t.pfGetSessionMapId = NetManager_GetSessionMapId;
+    t.pfInitClockSync = NetManager_InitClockSync;
+    t.pfPushState = NetServices_PushState;
+    t.pfPopState = NetManager_PopBuffering;
+    t.pfGetPort = NetServices_GetPort;
+    t.pfStartServerInterface = NetManager_StartServerInterface;
+    t.pfStartClientInterface = NetManager_StartClientInterface;
+    t.pfResetForSearch = NetManager_ResetForSearch;
+    t.pfFillSessionInfo = NetManager_FillSessionInfo;
+    t.pfCreateLocalPlayer = NetManager_CreateLocalPlayer;
+    t.pfMapControlSetLoading = NetManager_SetLoading;
+    t.pfClearGameStarted = NetServices_ClearGameStarted;
+    t.pfSetGameStarted = NetManager_SetGameStarted;
+    t.pfTouchAllClients = NetManager_TouchAllClients;
+    t.pfWaitUntilState = NetServices_WaitUntilState;
+    t.pfClientConnect = ClientConnect;
+    t.pfIsConnecting = NetManager_IsConnected;
+    t.pfGetRefusalReason = Network_GetLastConnectResult;
+    t.pfCloseClientSocket = NetManager_ResetSession;
+    t.pfResetSession = NetManager_ResetSession;
+    t.pfLeaveGame = LeaveGame;
+    t.pfQuit = NetServices_Quit;
+    return t;
+}();

@@ -1,0 +1,157 @@
+// The network manager as a client of a bare server transport, in virtual time: it finds the
+// session, connects with its clock set from the server's, and leaves when the server goes quiet or
+// tells it twice to go.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/neighbours.h"
+#include "base/file.h"
+#include "net/netlog.h"
+#include "net/netmanager.h"
+#include "netengine.h"
+#include "netsim.h"
+#include "script/script.h"
+#include "support/scratch_folder.h"
+#include "task/qtask.h"
+#include "zul2/startup.h"
+
+namespace {
+
+std::vector<std::string> g_tLines;
+int Count(const std::string& z) {
+    int n = 0;
+    for (const std::string& s : g_tLines) n += s.find(z) != std::string::npos;
+    return n;
+}
+
+struct FakeServer {
+    NetworkContext* ptContext = nullptr;
+    uint8 aSession[GAMEMSG_SESSION_SIZE];
+    static int32 Callback(void*, int32 eCode, NetworkEvent*) {
+        if (eCode == NETWORKMESSAGE_SERVER_CONNECTREQUEST) return NETWORKCONNECTIONRESPONSE_SUCCESS;
+        if (eCode == NETWORKMESSAGE_SERVER_SERVERINFOREQUEST) return 1;
+        return 0;
+    }
+};
+
+class Client : public ::testing::Test {
+protected:
+    ScratchFolder tFolder;
+    NetSim tSim;
+    FakeServer tServer;
+
+    void SetUp() override {
+        g_tLines.clear();
+        App_SetNeighbours(&Startup_tNeighbours);
+        Network_InitSockLib();
+        NetEngine::Start([](const char* z) { g_tLines.push_back(z); }, 3);
+        NetSession tSession{};
+        snprintf(tSession.zVersion, sizeof(tSession.zVersion), "%s", App_GetVersionString());
+        tSession.nMapId = 3, tSession.nMaxPlayers = 16, tSession.nServerTime = 500000;
+        NetSession_Write(&tSession, tServer.aSession);
+        NetworkHooks tHooks{};
+        tHooks.pfCallback = FakeServer::Callback;
+        tServer.ptContext =
+            Network_StartServer(nullptr, NETWORK_SERVER_PORT, tServer.aSession, GAMEMSG_SESSION_SIZE, &tHooks);
+        tSim.pfOnSleep = [](void* p) {
+            Network_ServerReceive(((Client*)p)->tServer.ptContext);
+            NetManager_RunNetwork("test");
+        };
+        tSim.pxOnSleep = this;
+    }
+    void TearDown() override {
+        NetEngine::Stop();
+        Network_Stop(tServer.ptContext);
+    }
+    void Join() {
+        NetManager_ResetForSearch();
+        ASSERT_TRUE(NetManager_FindSession("127.0.0.1", NETWORK_SERVER_PORT, 5000));
+        ASSERT_TRUE(NetManager_IsVersionCompatible());
+        ASSERT_TRUE(NetManager_HasServerRoom());
+        NetManager_InitClockSync();
+        NetManager_StartClientInterface();
+        ASSERT_TRUE(ClientConnect(50, 4500));
+        ASSERT_EQ(NetManager_GetLocalId(), 1);
+        NetManager_SetGameStarted(1);
+    }
+    // Client passes only (the server stays silent), nMs of them.
+    void RunClient(int64 nMs) {
+        for (int64 t = 0; t < nMs && NetManager_GetLocalId() > 0; t += 20) {
+            NetManager_RunPass();
+            tSim.nNow += 20;
+        }
+    }
+    void SendQuit() {
+        uint8 a[44];
+        uint8 aZero[20] = {0};
+        int32 n = NetworkPacket_Write(a, sizeof(a), NETWORKPACKET_TYPE_QUIT, 0, 0, aZero, 20);
+        SOCKADDR_IN tTo = NetSim::Loopback(NETWORK_CLIENT_PORT);
+        NetSim::SendTo(tServer.ptContext->hSocket, a, n, &tTo);
+    }
+};
+
+TEST_F(Client, JoinsWithTheServersClockAndItsOwnPlayer) {
+    int64 nBefore = tSim.nNow;
+    Join();
+    // The clock starts from the server's time of the connect response plus 150 ms.
+    int64 nServerTime = nBefore;  // the fake server's clock is the simulation's
+    EXPECT_GE(NetManager_GetNetTime(), nServerTime + 150);
+    EXPECT_LE(NetManager_GetNetTime(), tSim.nNow + 150);
+    EXPECT_TRUE(NetManager_FindClientById(1));
+    EXPECT_EQ(Count("Local client [1] has been created"), 1);
+}
+
+// With idlemax 10 s, a game running for a minute: silence gives one warning, then a second
+// consecutive silent check leaves the game.
+TEST_F(Client, SilentServerWarnsThenLeavesOnTheSecondCheck) {
+    Join();
+    NetManager_GetConfig()->nIdleMax = 10000;
+    for (int64 t = 0; t < 60000; t += 1000) {
+        Network_ServerReceive(tServer.ptContext);
+        NetManager_TouchSender(0);
+        RunClient(1000);
+    }
+    EXPECT_EQ(Count("No server response"), 0);
+    RunClient(11500);
+    EXPECT_EQ(Count("No server response"), 1);
+    EXPECT_GT(NetManager_GetLocalId(), 0);
+    RunClient(2500);
+    EXPECT_EQ(Count("No server response"), 2);
+    EXPECT_EQ(NetManager_GetLocalId(), -1);
+    EXPECT_FALSE(NetManager_GetContext());
+}
+
+TEST_F(Client, SecondQuitFromTheServerEndsTheSession) {
+    Join();
+    SendQuit();
+    RunClient(3000);
+    EXPECT_GE(Count("mp/QUIT_SIGNAL"), 1);
+    EXPECT_GT(NetManager_GetLocalId(), 0);
+    SendQuit();
+    RunClient(3000);
+    EXPECT_EQ(Count("Received >= 2 QUIT signals from server"), 1);
+    EXPECT_EQ(NetManager_GetLocalId(), -1);
+}
+
+// The checks on a found session: another version, no room (players and loading hosts at the
+// maximum), a join password.
+TEST_F(Client, FoundSessionOfAnotherVersionFullOrClosedIsRefused) {
+    NetSession tSession{};
+    snprintf(tSession.zVersion, sizeof(tSession.zVersion), "0.9");
+    tSession.nMapId = 3, tSession.nMaxPlayers = 4, tSession.nPlayers = 3, tSession.nLoading = 1;
+    tSession.isPassword = 1;
+    NetSession_Write(&tSession, tServer.aSession);
+    NetManager_ResetForSearch();
+    ASSERT_TRUE(NetManager_FindSession("127.0.0.1", NETWORK_SERVER_PORT, 5000));
+    EXPECT_FALSE(NetManager_IsVersionCompatible());
+    EXPECT_FALSE(NetManager_HasServerRoom());
+    EXPECT_FALSE(NetManager_IsSessionOpen());
+    EXPECT_EQ(Count("Incompatible versions."), 1);
+    EXPECT_EQ(Count("Server full:(1+3/4)"), 1);
+    EXPECT_EQ(NetManager_GetSessionMapId(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Test support: the engine parts a network manager stands on (files, scripts, tasks), its task
+// types and one manager task, with the multiplayer log going to the test's sink instead of the
+// screen. Start in SetUp, Stop in TearDown.
+#pragma once
+
+#include "base/file.h"
+#include "net/netlog.h"
+#include "net/netmanager.h"
+#include "script/script.h"
+#include "task/qtask.h"
+
+struct NetEngine {
+    // Returns the network manager task, its session's map being nMapId.
+    static QTask* Start(NetLogSink pfSink, int32 nMapId) {
+        NetLog_SetQuiet(1);
+        NetLog_SetSink(pfSink);
+        File_Init();
+        Script_Init();
+        QTask_Init();
+        NetManager_RegisterTaskType();
+        NetManager_GetConfig()->nMapId = nMapId;
+        return QTask_New(nullptr, NetManager_GetTaskType(), nullptr, __FILE__, __LINE__);
+    }
+    static void Stop(void) {
+        if (NetManager_Get()) QTask_Delete(NetManager_Get());
+        NetManager_UnregisterTaskType();
+        QTask_Exit();
+        Script_Exit();
+        File_Exit();
+        NetLog_SetSink(nullptr);
+        NetLog_SetQuiet(0);
+    }
+};

@@ -1,0 +1,189 @@
+// The multiplayer session's flow requests (joining, the connect-and-load sequence) over fake menus,
+// game and session steps that record what was asked of them.
+#include "net/netflow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/app.h"
+#include "app/neighbours.h"
+#include "app/timer.h"
+#include "base/appcontext.h"
+#include "base/appmain.h"
+#include "base/error.h"
+#include "app/flowrequest_fixture.h"
+
+namespace {
+
+using namespace flowfakes;
+
+int g_isInterfaceRunning, g_isInterfaceStarts, g_isSessionSelected, g_isFound, g_isVersionOk, g_isAnswered,
+    g_isConnecting, g_nRefusal;
+
+// The session's steps with fakes that record what the sequence asked of them.
+class NetFlowTest : public FlowRequestFixture {
+protected:
+    void SetUp() override {
+        FlowRequestFixture::SetUp();
+        g_isInterfaceRunning = 0;
+        g_isInterfaceStarts = 1;
+        g_isSessionSelected = 1;
+        g_isFound = 0;
+        g_isVersionOk = 1;
+        g_isAnswered = 1;
+        g_isConnecting = 1;
+        g_nRefusal = 0;
+        tNet.pfLog = tShell.pfLog;
+        tNet.pfPushState = tShell.pfPushState;
+        tNet.pfSetGameStarted = tShell.pfSetGameStarted;
+        tNet.pfFindSession = [](const char* zAddress, int32 nPort, int32 nTimeout) {
+            Log("FindSession " + std::string(zAddress) + " " + std::to_string(nPort) + " " + std::to_string(nTimeout));
+            return g_isFound;
+        };
+        tNet.pfIsInterfaceRunning = [] { return g_isInterfaceRunning; };
+        tNet.pfIsSessionSelected = [] { return g_isSessionSelected; };
+        tNet.pfIsSessionOpen = [] { return 1; };
+        tNet.pfIsVersionCompatible = [] { return g_isVersionOk; };
+        tNet.pfHasServerRoom = [] { return 1; };
+        tNet.pfGetLocalVersion = [] { return "1.0"; };
+        tNet.pfGetSessionVersion = [] { return "0.9"; };
+        tNet.pfInitServerSession = [] { Log("InitServerSession"); };
+        tNet.pfGetPort = [] { return (int32)26001; };
+        tNet.pfStartServerInterface = [](int32 nPort) {
+            Log("StartServerInterface " + std::to_string(nPort));
+            g_isInterfaceRunning = g_isInterfaceStarts;
+        };
+        tNet.pfStartClientInterface = [] {
+            Log("StartClientInterface");
+            g_isInterfaceRunning = g_isInterfaceStarts;
+        };
+        tNet.pfPopState = [] { Log("PopState"); };
+        tNet.pfCreateLocalPlayer = [] { Log("CreateLocalPlayer"); };
+        tNet.pfCreateGameSpyTask = [] { Log("CreateGameSpyTask"); };
+        tNet.pfCreateASETask = [] { Log("CreateASETask"); };
+        tNet.pfCreateConsoledTask = [] { Log("CreateConsoledTask"); };
+        tNet.pfClientConnect = [](int32 nTries, int32 nMs) {
+            Log("ClientConnect " + std::to_string(nTries) + " " + std::to_string(nMs));
+            return g_isAnswered;
+        };
+        tNet.pfIsConnecting = [] { return g_isConnecting; };
+        tNet.pfGetRefusalReason = [] { return (int32)g_nRefusal; };
+        tNet.pfResetSession = [] { Log("ResetSession"); };
+        tNet.pfCloseClientSocket = [] { Log("CloseClientSocket"); };
+        NetFlow_SetSteps(&tNet);
+    }
+    void TearDown() override {
+        FlowRequestFixture::TearDown();
+        NetFlow_SetSteps(nullptr);
+    }
+    NetFlowSteps tNet = NetFlow_tSteps;
+};
+
+TEST_F(NetFlowTest, JoinOfAServerThatDoesNotAnswerGoesBackToTheMenu) {
+    Start("port26001 ip127.0.0.1 PlayerAnna");
+    Frames(1);
+    EXPECT_TRUE(Has("FindSession 127.0.0.1 26001 25000"));
+    EXPECT_TRUE(Has("print mp/load_response_wait [127.0.0.1:26001]"));
+    EXPECT_TRUE(Has("print mp/load_game_not_found"));
+    EXPECT_LT(Index("print mp/load_game_not_found"), Index("Sleep 5000"));
+    EXPECT_LT(Index("Sleep 5000"), Index("LoadingScreen_Free"));
+    EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_MULTIPLAYER_MENU);
+    // Started into the game from the command line: the menu ends the program.
+    Frames(3);
+    EXPECT_FALSE(App_IsRunning());
+}
+
+TEST_F(NetFlowTest, JoinedClientConnects) {
+    g_isFound = 1;
+    Start("port26001 ip127.0.0.1");
+    Frames(1);
+    EXPECT_TRUE(Has("print mp/load_game_found"));
+    EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_GAME);
+    g_tLog.clear();
+    Frames(1);
+    EXPECT_EQ(Flow_GetState(), FLOW_EVENT_GAME);
+    EXPECT_TRUE(Has("print mp/load_access_ok"));
+    EXPECT_TRUE(Has("StartClientInterface"));
+    EXPECT_LT(Index("PushState 1"), Index("Game_New"));
+    EXPECT_LT(Index("Game_New"), Index("PopState"));
+    EXPECT_TRUE(Has("ClientConnect 50 4500"));
+    EXPECT_TRUE(Has("log Flow: Client connection success\n"));
+    EXPECT_FALSE(Has("CreateLocalPlayer"));
+}
+
+TEST_F(NetFlowTest, RefusedClientShowsTheReasonAndGoesBackToTheMenu) {
+    g_isFound = 1;
+    g_isConnecting = 0;
+    g_nRefusal = 8;
+    Start("port26001 ip127.0.0.1");
+    Frames(2);
+    EXPECT_TRUE(Has("print [7] mp/load_access_noresponse"));
+    EXPECT_TRUE(Has("ResetSession"));
+    EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_MULTIPLAYER_MENU);
+}
+
+TEST_F(NetFlowTest, RefusalReasonsAndTheirNumbers) {
+    const struct {
+        int32 nReason;
+        const char* zText;
+    } atCases[] = {
+        {0, "[0] mp/load_access_unknown"},   {1, "[1] mp/load_access_password"},
+        {2, "[2] mp/load_access_banned"},    {3, "[3] mp/load_access_full"},
+        {4, "[4] mp/load_access_wrongmap"},  {5, "[5] mp/load_access_noID"},
+        {6, "[6] mp/load_access_IN_USE"},    {7, "[8] mp/load_access_unknown"},
+        {8, "[7] mp/load_access_noresponse"}, {9, "[8] mp/load_access_unknown"},
+        {-1, "[8] mp/load_access_unknown"},
+    };
+    for (const auto& t : atCases) {
+        char zText[256];
+        NetFlow_FormatRefusal(t.nReason, zText, sizeof(zText));
+        EXPECT_STREQ(zText, t.zText) << t.nReason;
+    }
+}
+
+TEST_F(NetFlowTest, ClientOfAnotherVersionIsNotLetIn) {
+    g_isFound = 1;
+    g_isVersionOk = 0;
+    Start("port26001 ip127.0.0.1");
+    Frames(2);
+    EXPECT_TRUE(Has("log Aborting game lanch, selected game is not joinable\n"));
+    EXPECT_TRUE(Has("print mp/load_game_not_joinable_version 1.0 0.9"));
+    EXPECT_TRUE(Has("CloseClientSocket"));
+    EXPECT_FALSE(Has("Game_New"));
+    EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_MULTIPLAYER_MENU);
+}
+
+TEST_F(NetFlowTest, HostStartsItsSessionAndReporting) {
+    g_isSessionSelected = 0;
+    Start("Server");
+    Frames(1);
+    EXPECT_EQ(Flow_GetState(), FLOW_EVENT_GAME);
+    EXPECT_TRUE(Has("InitServerSession"));
+    EXPECT_TRUE(Has("StartServerInterface 26001"));
+    EXPECT_TRUE(Has("CreateLocalPlayer"));
+    EXPECT_TRUE(Has("log MapControl_SetLoading(): set to FALSE\n"));
+    EXPECT_LT(Index("print mp/load_gamespy"), Index("CreateGameSpyTask"));
+    EXPECT_LT(Index("CreateASETask"), Index("CreateConsoledTask"));
+    EXPECT_TRUE(Has("SetGameStarted 1"));
+    EXPECT_FALSE(Has("ClientConnect 50 4500"));
+}
+
+TEST_F(NetFlowTest, HostWhoseInterfaceDoesNotStartGivesUp) {
+    g_isSessionSelected = 0;
+    g_isInterfaceStarts = 0;
+    Start("Server");
+    Frames(1);
+    EXPECT_TRUE(Has("log Could not connect, aborting...\n"));
+    EXPECT_TRUE(Has("print mp/load_connect_failed"));
+    EXPECT_LT(Index("log Closing socket\n"), Index("PopState"));
+    EXPECT_FALSE(Has("Game_New"));
+    EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_MULTIPLAYER_MENU);
+}
+
+}  // namespace
