@@ -51,12 +51,13 @@ static File* devnet_New(int32 eDeviceID, const char* zUrl, int32 nMode) {
     return ptRecord;
 }
 
-static void devnet_Delete(int32 eDeviceID, File* ptFile) {
+static int32 devnet_Delete(int32 eDeviceID, File* ptFile) {
     (void)eDeviceID;
     DevNetFile* ptRecord = devnet_Record(ptFile);
     InternetCloseHandle(ptRecord->hUrl);
     ptRecord->hUrl = nullptr;
     ptRecord->isUsed = 0;
+    return 0;
 }
 
 static int32 devnet_Read(int32 eDeviceID, File* ptFile, void* pxBuffer, int32 nSize) {

@@ -405,15 +405,15 @@ static FileDevice* file_DeviceOf(File* ptFile) {
         return ptDevice->Slot ? ptDevice->Slot(ptDevice->eDeviceID, __VA_ARGS__) : 0; \
     } while (0)
 
-void File_Delete(File* ptFile) {
+int32 File_Delete(File* ptFile) {
     QASSERT(ptFile);
     if (ptFile == &File_tDummyAsyncFile) {
         File_tDummyAsyncFile.isAsync = 0;
-        return;
+        return 0;
     }
     FileDevice* ptDevice = file_DeviceOf(ptFile);
     QASSERT(ptDevice->pfDelete);
-    if (ptDevice->pfDelete) ptDevice->pfDelete(ptDevice->eDeviceID, ptFile);
+    return ptDevice->pfDelete ? ptDevice->pfDelete(ptDevice->eDeviceID, ptFile) : 0;
 }
 
 int32 File_Read(File* ptFile, void* pxBuffer, int32 nSize) { FILE_CALL(ptFile, pfRead, ptFile, pxBuffer, nSize); }

@@ -631,7 +631,7 @@ static int QVMAsm_WriteTemporary(char* zTemporary, int32 nSize, const char* zDes
         File* ptFile = File_New(zTemporary, "w");
         if (!ptFile) continue;  // a folder of that name, or no place for a file at all
         int isWritten = QVMAsm_WriteAll(ptFile, anCode.data(), anCode.size());
-        File_Delete(ptFile);
+        if (File_Delete(ptFile) != 0) isWritten = 0;
         if (isWritten) return 1;
         File_Remove(zTemporary);
         break;
@@ -696,7 +696,7 @@ int32 QVMAsm_Assemble(const char* zDestination, const char* zSource, const char*
     }
     QVMAsm_Printf("Cleaning up\n");
     if (isTemporary) File_Remove(zTemporary);
-    File_Delete(ptDestination);
+    if (File_Delete(ptDestination) != 0 && !QVMAsm_nErrors) QVMAsm_Error(&tContext, "Failed to write file '%s'.", zDestination);
     // Nothing half made stays behind: the front end would take a newer program over its source.
     if (QVMAsm_nErrors) File_Remove(zDestination);
     return QVMAsm_nErrors;

@@ -1,5 +1,8 @@
 // The front end's load rules (source or program, newer or older, the program-only switch), compiling
 // and running through the machine, and the directory listing; in a scratch folder.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <set>
 
@@ -188,6 +191,47 @@ TEST_F(LoadTest, AssemblyFailureInterpretsTheSourceAndCompileFailureGivesNull) {
     EXPECT_FALSE(LoadAndRun("LOCAL:scripts/b.qsc"));
     EXPECT_EQ(aErrors.back(), "An error occured when compiling file: LOCAL:scripts/b.qsc");
     EXPECT_EQ(LoadedFiles(), 0);
+}
+
+// While it lives, files of this process cannot grow beyond nBytes: a write past it fails as it
+// does on a full disk (the signal that would end the process is ignored).
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t nBytes) {
+        getrlimit(RLIMIT_FSIZE, &tOld);
+        pfOld = signal(SIGXFSZ, SIG_IGN);
+        rlimit tNew = tOld;
+        tNew.rlim_cur = nBytes;
+        setrlimit(RLIMIT_FSIZE, &tNew);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &tOld);
+        signal(SIGXFSZ, pfOld);
+    }
+    rlimit tOld;
+    void (*pfOld)(int);
+};
+
+TEST_F(LoadTest, AssemblyTextCutByAFullDiskFailsTheCompileAndLeavesNothing) {
+    // The text fits the write buffer, so the disk refuses it only when it is flushed.
+    Put("scripts/a.qsc", "n = 1; n = n + 2;");
+    const std::string zError = "Failed to write file 'LOCAL:scripts/a.qas'.";
+    for (int isLoad : {0, 1}) {
+        aErrors.clear();
+        {
+            FileSizeLimit tLimit(8);
+            if (isLoad) {
+                AppContext_SetUseCompiledScripts(1);
+                EXPECT_FALSE(LoadAndRun("LOCAL:scripts/a.qsc"));
+                AppContext_SetUseCompiledScripts(0);
+            } else {
+                Script_Compile("LOCAL:scripts/a.qsc");
+            }
+        }
+        EXPECT_NE(std::find(aErrors.begin(), aErrors.end(), zError), aErrors.end()) << isLoad;
+        EXPECT_EQ(aErrors.back(), "An error occured when compiling file: LOCAL:scripts/a.qsc") << isLoad;
+        EXPECT_FALSE(fs::exists("scripts/a.qas")) << isLoad;
+        EXPECT_FALSE(fs::exists("scripts/a.qvm")) << isLoad;
+    }
 }
 
 TEST_F(LoadTest, CompileStoresItsCommentAndDeleteRemovesTheCompiledFiles) {
