@@ -292,6 +292,41 @@ MATCHER
 
 static int pattern_Upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
+// Most bits the matcher spends on remembering where it has been (1 MiB); a longer text against a
+// longer pattern is matched without the memory.
+#define PATTERN_MAXVISITEDBITS (8u << 20)
+
+// The places (state, position) a match without groups has already been through. Without groups
+// the way on from a place depends on that place alone (the open captures are fixed by the state,
+// and the path only ever moves forward through the states, so the backtrack stack never holds one
+// state twice and cannot overflow): a place reached a second time can only fail again, since the
+// first visit did not end in success. Passing over it keeps the results, and bounds the work of
+// any number of stars by the states times the text's length.
+struct PatternVisited {
+    std::vector<uint64_t> anBits;
+    int32 nColumns = 0;  // positions per state: the text's length + 1
+    bool isUsed = false;
+    // True when (nState, nPos) was seen before; marks it seen.
+    bool Visit(int32 nState, int32 nPos) {
+        size_t nBit = (size_t)nState * (size_t)nColumns + (size_t)nPos;
+        uint64_t nMask = (uint64_t)1 << (nBit & 63);
+        bool isSeen = (anBits[nBit >> 6] & nMask) != 0;
+        anBits[nBit >> 6] |= nMask;
+        return isSeen;
+    }
+};
+
+// True when no group stands in the table, whose states end at the accept state.
+static bool pattern_IsWithoutGroups(const PatternState* ptStates, int32* pnStates) {
+    bool isWithoutGroups = true;
+    int32 s = 0;
+    for (; !(ptStates[s].eType & PATTERN_ACCEPT); s++) {
+        if (ptStates[s].eType & (PATTERN_GROUPSTART | PATTERN_GROUPEND)) isWithoutGroups = false;
+    }
+    *pnStates = s + 1;
+    return isWithoutGroups;
+}
+
 int Pattern_Match(int32* pnEnd, int32* pnGroups, const char* zText, const PatternState* ptStates,
                   const PatternClass* ptClasses, int isIgnoreCase) {
     PatternBacktrack atStack[PATTERN_MAXBACKTRACK];
@@ -306,6 +341,19 @@ int Pattern_Match(int32* pnEnd, int32* pnGroups, const char* zText, const Patter
     if (pnEnd) *pnEnd = -1;
     // The last match's captures point into its own text: they end when another match starts.
     pattern_tLastMatch.nCount = 0;
+    // Remembering starts with the first step back: until then there is one path, which visits
+    // no place twice.
+    PatternVisited tVisited;
+    auto StartVisited = [&]() {
+        int32 nStates = 0;
+        if (!pattern_IsWithoutGroups(ptStates, &nStates)) return;
+        uint64_t nBits = (uint64_t)nStates * (uint64_t)(nLength + 1);
+        if (nBits > PATTERN_MAXVISITEDBITS) return;
+        tVisited.anBits.assign((size_t)((nBits + 63) / 64), 0);
+        tVisited.nColumns = nLength + 1;
+        tVisited.isUsed = true;
+    };
+    bool isBacktracked = false;
     auto Push = [&](int32 nState, int32 nPos) {
         if (nStack > 0) {
             PatternBacktrack& tTop = atStack[nStack - 1];
@@ -322,6 +370,10 @@ int Pattern_Match(int32* pnEnd, int32* pnGroups, const char* zText, const Patter
         if (nStack >= PATTERN_MAXBACKTRACK) return 0;
         if (s == -1) {
             if (nStack == 0) return 0;
+            if (!isBacktracked) {
+                isBacktracked = true;
+                StartVisited();
+            }
             PatternBacktrack& tTop = atStack[nStack - 1];
             p = tTop.nPos;
             tCaptures.nCount = tTop.nCaptures;
@@ -335,6 +387,10 @@ int Pattern_Match(int32* pnEnd, int32* pnGroups, const char* zText, const Patter
                 nStack--;
             }
             k = 0;
+            continue;
+        }
+        if (tVisited.isUsed && tVisited.Visit(s, p)) {
+            s = -1;
             continue;
         }
         const PatternState& tState = ptStates[s];
