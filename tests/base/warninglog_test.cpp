@@ -13,6 +13,7 @@
 #include "base/appcontext.h"
 #include "base/file.h"
 #include "support/error_capture.h"
+#include "support/file_size_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -100,6 +101,28 @@ TEST_F(WarningLogTest, WithoutAFileSystemTheTextsAreFreedAndNothingIsWritten) {
     EXPECT_TRUE(ErrorCapture::Fatal().empty());
     WarningLog_Printf("lost");  // the log is closed: shown again
     EXPECT_EQ(ErrorCapture::Warnings().size(), 2u);
+}
+
+TEST_F(WarningLogTest, ALogTheDiskCannotTakeKeepsTheOldOneAndSaysSoOnStderr) {
+    // The new log goes to a temporary file first: on a full disk the old log stays whole, no
+    // temporary file is left, and the failure is told.
+    std::ofstream("warninglog.txt", std::ios::binary) << "the last run's log\r\n";
+    WarningLog_Open();
+    WarningLog_Printf("%s", std::string(100, 'x').c_str());
+    testing::internal::CaptureStderr();
+    {
+        FileSizeLimit tLimit(64);  // room for the message on the captured stderr, not for the log
+        WarningLog_Write();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to write file 'warninglog.txt'.\n");
+    EXPECT_EQ(Disk("warninglog.txt"), "the last run's log\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+    // With room, the new log replaces the old one.
+    WarningLog_Open();
+    WarningLog_Printf("new");
+    WarningLog_Write();
+    EXPECT_EQ(Disk("warninglog.txt"), "new\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
 TEST_F(WarningLogTest, LongTextsAreCutToTheBuffer) {

@@ -1,8 +1,5 @@
 // The front end's load rules (source or program, newer or older, the program-only switch), compiling
 // and running through the machine, and the directory listing; in a scratch folder.
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <set>
 
@@ -10,6 +7,7 @@
 #include "base/file.h"
 #include "base/resource.h"
 #include "scripttest.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -192,24 +190,6 @@ TEST_F(LoadTest, AssemblyFailureInterpretsTheSourceAndCompileFailureGivesNull) {
     EXPECT_EQ(aErrors.back(), "An error occured when compiling file: LOCAL:scripts/b.qsc");
     EXPECT_EQ(LoadedFiles(), 0);
 }
-
-// While it lives, files of this process cannot grow beyond nBytes: a write past it fails as it
-// does on a full disk (the signal that would end the process is ignored).
-struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t nBytes) {
-        getrlimit(RLIMIT_FSIZE, &tOld);
-        pfOld = signal(SIGXFSZ, SIG_IGN);
-        rlimit tNew = tOld;
-        tNew.rlim_cur = nBytes;
-        setrlimit(RLIMIT_FSIZE, &tNew);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &tOld);
-        signal(SIGXFSZ, pfOld);
-    }
-    rlimit tOld;
-    void (*pfOld)(int);
-};
 
 TEST_F(LoadTest, AssemblyTextCutByAFullDiskFailsTheCompileAndLeavesNothing) {
     // The text fits the write buffer, so the disk refuses it only when it is flushed.
