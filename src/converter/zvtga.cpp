@@ -371,7 +371,8 @@ int zvWriteTGA(const char* zFilename, const GfxImage* ptImage) {
 int ZvTga_Write(const char* zFilename, const GfxImage* ptImage) {
     zvMessage(ZARVEL_LEVEL_PROGRESS, "Writing TrueVision Targa file '%s' ...", Zarvel_ShortName(zFilename));
     int isWritten = zvWriteTGA(zFilename, ptImage);
-    zvMessage(ZARVEL_LEVEL_PROGRESS, " done.\n");
+    // The line ends as the write did: a target that is not there is never "done".
+    zvMessage(ZARVEL_LEVEL_PROGRESS, isWritten ? " done.\n" : " failed.\n");
     return isWritten;
 }
 

@@ -7,10 +7,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "converter/zvgfximage.h"
 #include "converter/zvsettings.h"
 #include "converter_fixture.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -261,6 +263,37 @@ TEST_F(ZvTgaTest, MakeTGAWritesTheTargetAndAFailureKeepsTheOldOne) {
     EXPECT_EQ(Get("out/b.tga"), zBefore);
     ZvTga_MakeTGA("", "b.tga");
     EXPECT_EQ(Errors().back(), "MakeTGA(): Error in function arguments.");
+}
+
+TEST_F(ZvTgaTest, ATargetThatCannotBeWrittenIsNoDoneButAnError) {
+    Tga tTga;
+    tTga.nWidth = 64;
+    tTga.nPixelSize = 32;
+    for (int i = 0; i < 64; i++) tTga.zPixels += BGRA(0x80FF0000);
+    Put("in/a.tga", tTga.Bytes());
+    zvSetInputPath("in");
+    zvSetVerbosity(2);
+    struct Case {
+        const char* zOutput;
+        rlim_t nFileSize;  // 0: no limit
+        const char* zError;
+    };
+    // A folder that is a plain file, and a disk with no room for the 274 bytes.
+    const Case atCase[] = {{"blocked", 0, "zvWriteTGA(): Failed to open file 'LOCAL:blocked/b.tga' for writing."},
+                           {"out", 100, "zvWriteTGA(): Failed to write file 'LOCAL:out/b.tga'."}};
+    Put("blocked", "a file");
+    for (const Case& c : atCase) {
+        Messages().clear();
+        Errors().clear();
+        zvSetOutputPath(c.zOutput);
+        {
+            std::unique_ptr<FileSizeLimit> ptLimit;
+            if (c.nFileSize) ptLimit = std::make_unique<FileSizeLimit>(c.nFileSize);
+            ZvTga_MakeTGA("a.tga", "b.tga");
+        }
+        EXPECT_EQ(Messages(), std::string("Writing TrueVision Targa file '") + c.zOutput + "/b.tga' ... failed.\n");
+        EXPECT_EQ(Errors(), std::vector<std::string>{c.zError});
+    }
 }
 
 TEST_F(ZvTgaTest, MakeTGARecursiveConvertsMatchingFilesOfEveryFolder) {
