@@ -131,7 +131,7 @@ static int32 devstd_Seek(int32 eDeviceID, File* ptFile, int32 nOffset, int32 eOr
         default: Error_FatalExit("Unkown seek origin");
     }
     int nError = fseek(ptRecord->ptStream, nOffset, nWhence);
-    QASSERT(!nError);
+    QASSERT_AS(!nError, "!error", nullptr);
     (void)nError;
     return 0;
 }

@@ -583,7 +583,8 @@ File* File_LoadAsync(const char* zPath, int32* pnSize) {
 
 // Lets the device of a real asynchronous handle update its fields.
 static void file_UpdateAsync(File* ptFile) {
-    QASSERT(ptFile && ptFile->isAsync);
+    QASSERT(ptFile);
+    QASSERT(ptFile->isAsync);
     if (ptFile == &File_tDummyAsyncFile) return;
     FileDevice* ptDevice = file_DeviceOf(ptFile);
     QASSERT(ptDevice->pfUpdateAsyncStatus);

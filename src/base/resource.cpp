@@ -84,7 +84,7 @@ Resource* Resource_Add(const char* zName, const char* zSourceName, void* pxData,
         WarningLog_Printf("Resource: '%s' already loaded.", zName);
         return nullptr;
     }
-    QASSERT(pxData || nSize == 0);
+    QASSERT_AS(pxData || nSize == 0, "pxData", nullptr);
     if (!pxData && nSize != 0) return nullptr;
     Resource* ptResource = (Resource*)MemPool_Alloc(&resource_tPool);
     memset(ptResource, 0, sizeof(Resource));
@@ -487,13 +487,15 @@ File* Resource_LoadAsync(const char* zName, int32* pnSize) {
 }
 
 int32 Resource_IsAsyncLoadDone(File* hResource) {
-    QASSERT(hResource && hResource->isAsync);
+    QASSERT(hResource);
+    QASSERT_AS(hResource->isAsync, "((File_pt)hResource)->isAsync", nullptr);
     if (hResource == &resource_tDummyAsync) return resource_tDummyAsync.isAsyncDone;
     return File_IsAsyncLoadDone(hResource);
 }
 
 int32 Resource_GetAsyncLoadedSize(File* hResource) {
-    QASSERT(hResource && hResource->isAsync);
+    QASSERT(hResource);
+    QASSERT_AS(hResource->isAsync, "((File_pt)hResource)->isAsync", nullptr);
     if (hResource == &resource_tDummyAsync) return resource_tDummyAsync.nAsyncSize;
     return File_GetAsyncLoadedSize(hResource);
 }
