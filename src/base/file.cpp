@@ -543,16 +543,17 @@ void File_PrintLoadedFiles(void) {
     static const char zDashes[] =
         "--------------------------------------------------------------------------";
     Error_Debug("\n\nMemory allocated by File_Load that hasn't been deallocated:\n");
-    Error_Debug("%-48s  %-8s  %-8s\n", "Filename", "Address", "#Bytes");
-    Error_Debug("%s\n", zDashes);
+    // The handler ends each text with its own line end.
+    Error_Debug("%-48s  %-8s  %-8s", "Filename", "Address", "#Bytes");
+    Error_Debug("%s", zDashes);
     int32 nCount = 0;
     for (Node* ptNode = List_First(&File_tLoadInfoList); ptNode; ptNode = List_Next(ptNode)) {
         const FileLoadInfo* ptInfo = (const FileLoadInfo*)ptNode;
-        Error_Debug("%-48s  %8x  %8d\n", ptInfo->zFilename, (unsigned)(uintptr_t)ptInfo->pxData, (int)ptInfo->nSize);
+        Error_Debug("%-48s  %8x  %8d", ptInfo->zFilename, (unsigned)(uintptr_t)ptInfo->pxData, (int)ptInfo->nSize);
         nCount++;
     }
-    Error_Debug("%d files in total.\n", (int)nCount);
-    Error_Debug("%s\n", zDashes);
+    Error_Debug("%d files in total.", (int)nCount);
+    Error_Debug("%s", zDashes);
 }
 
 File* File_LoadAsync(const char* zPath, int32* pnSize) {

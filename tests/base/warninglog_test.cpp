@@ -12,6 +12,7 @@
 
 #include "base/appcontext.h"
 #include "base/file.h"
+#include "base/resource.h"
 #include "support/error_capture.h"
 #include "support/file_size_limit.h"
 
@@ -192,6 +193,34 @@ TEST_F(WarningLogTest, DefaultHandlersShowBoxesAndWriteDebugTextToTheLogFile) {
     EXPECT_EQ(Disk("zarvel.log"), "");  // the game program's build sends debug text nowhere
 #endif
     Error_ClearHandlers();
+}
+
+TEST_F(WarningLogTest, ReportsInTheLogFileHaveOneLineATextWithoutBlankLinesBetween) {
+#if Q_CHECKING
+    AppContext_SetLogFile("zarvel.log");
+    WarningLog_Init();
+    Error_EnableDebug(1);
+    std::ofstream("a.txt", std::ios::binary) << "abc";
+    int32 nSize = 0;
+    void* pxData = File_Load("LOCAL:a.txt", &nSize);
+    ASSERT_NE(pxData, nullptr);
+    File_PrintLoadedFiles();
+    File_Free(pxData);
+    Resource_Init();
+    Resource_PrintLog();
+    Resource_Exit();
+    WarningLog_Exit();
+    const std::string zDashes(74, '-');
+    const std::string zLog = Disk("zarvel.log");
+    EXPECT_EQ(zLog.rfind("\n\nMemory allocated by File_Load that hasn't been deallocated:\n\nFilename ", 0), 0u) << zLog;
+    EXPECT_NE(zLog.find("#Bytes  \n" + zDashes + "\nLOCAL:a.txt"), std::string::npos) << zLog;
+    EXPECT_NE(zLog.find("\n1 files in total.\n" + zDashes + "\nResource Log.\n-------------\nTotal allocated by resources:"),
+              std::string::npos)
+        << zLog;
+    EXPECT_EQ(zLog.substr(zLog.size() - 8), " bytes\n\n") << zLog;  // the report's closing empty line
+#else
+    GTEST_SKIP() << "the game flavour writes no debug text";
+#endif
 }
 
 TEST_F(WarningLogTest, WithoutAHostBoxTheTextGoesToStderrUnderTheCaption) {
