@@ -383,10 +383,13 @@ COMMANDS
 */
 
 // Loads zSource and writes it as the Targa file zTarget; both are full paths. False when the
-// source does not load.
-static bool ZvTga_Convert(const char* zSource, const char* zTarget) {
+// source does not load; with isSilentLoad its loading errors are neither shown nor counted.
+static bool ZvTga_Convert(const char* zSource, const char* zTarget, bool isSilentLoad) {
     GfxImage tImage;
-    if (!GfxImage_LoadWithAlpha(&tImage, zSource)) return false;
+    if (isSilentLoad) ZvReport_BeginSilentErrors();
+    int isLoaded = GfxImage_LoadWithAlpha(&tImage, zSource);
+    if (isSilentLoad) ZvReport_EndSilentErrors();
+    if (!isLoaded) return false;
     ZvTga_Write(zTarget, &tImage);
     GfxImage_Free(&tImage);
     return true;
@@ -402,7 +405,7 @@ void ZvTga_MakeTGA(const char* zSourceName, const char* zTargetName) {
     snprintf(zTarget, sizeof(zTarget), "%s", zTargetName);
     ZvFile_MakeInputPath(zSource);
     ZvFile_MakeOutputPath(zTarget);
-    if (!ZvTga_Convert(zSource, zTarget)) zvError("MakeTGA(): Failed to load image: '%s'.", Zarvel_ShortName(zSource));
+    if (!ZvTga_Convert(zSource, zTarget, false)) zvError("MakeTGA(): Failed to load image: '%s'.", Zarvel_ShortName(zSource));
 }
 
 static ScriptValue* ZvTga_MakeTGACommand(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
@@ -436,8 +439,9 @@ static void ZvTga_WalkEntry(const FileDirEntry* ptEntry, void* pxContext) {
     size_t nLength = strlen(zTarget);
     snprintf(zTarget + nLength, sizeof(zTarget) - nLength, ".tga");
     ZvFile_MakeOutputPath(zTarget);
-    // A file that does not load is passed over: the walk meets every kind of file.
-    ZvTga_Convert(ptEntry->zFilename, zTarget);
+    // A file that does not load is passed over without a word: the walk meets every kind of
+    // file, and a stray one must not fail the run.
+    ZvTga_Convert(ptEntry->zFilename, zTarget, true);
 }
 
 void ZvTga_MakeTGARecursive(const char* zWildcard) {

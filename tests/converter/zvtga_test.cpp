@@ -302,11 +302,16 @@ TEST_F(ZvTgaTest, MakeTGARecursiveConvertsMatchingFilesOfEveryFolder) {
     Put("art/one.tga", tTga.Bytes());
     Put("art/sub/two.TGA", tTga.Bytes());
     Put("art/sub/skip.txt", "text");
+    // Files that match but do not load are passed over without a word and without an error.
+    Put("art/sub/broken.tga", tTga.Bytes().substr(0, 20));
+    Put("art/empty.tga", "");
     zvSetInputPath("art");
     zvSetOutputPath("out");
     Zarvel_nTransparency = 0;
     ZvTga_MakeTGARecursive("*.tga");
     EXPECT_EQ(zvGetNumberOfErrors(), 0);
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+    EXPECT_EQ(Get("art/sub/broken.tga").size(), 20u);
     // The names begin with the input path, so the targets stay beside their sources.
     EXPECT_EQ(Read("LOCAL:art/one.tga"), (std::vector<uint32>{0xFF123456}));
     // "two.tga" finds "two.TGA" (names match whatever their case), which is converted in place.
