@@ -296,12 +296,16 @@ static int pattern_Upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' 
 // longer pattern is matched without the memory.
 #define PATTERN_MAXVISITEDBITS (8u << 20)
 
-// The places (state, position) a match without groups has already been through. Without groups
-// the way on from a place depends on that place alone (the open captures are fixed by the state,
-// and the path only ever moves forward through the states, so the backtrack stack never holds one
-// state twice and cannot overflow): a place reached a second time can only fail again, since the
-// first visit did not end in success. Passing over it keeps the results, and bounds the work of
-// any number of stars by the states times the text's length.
+// The places (state, position) a match has already been through, so that it passes over them when
+// it comes back. Only states outside every group count (a group's start among them): from such a
+// place the way on depends on the place alone (what groups matched before does not reach past a
+// group's start, the open captures and the group depth are fixed by the state, since braces stand
+// outside groups), and no way from it leads back to it (a loop back lies inside a group or takes a
+// character). So a place reached a second time can only fail again, as its first visit did not end
+// in success: passing over it keeps every result, and bounds the work of any number of stars by
+// the states times the text's length where no group repeats. One difference is wanted: the plain
+// search ends the whole match when its 512 backtrack records run out, which passing over places
+// makes rarer, never more frequent (without groups they never run out).
 struct PatternVisited {
     std::vector<uint64_t> anBits;
     int32 nColumns = 0;  // positions per state: the text's length + 1
@@ -316,15 +320,9 @@ struct PatternVisited {
     }
 };
 
-// True when no group stands in the table, whose states end at the accept state.
-static bool pattern_IsWithoutGroups(const PatternState* ptStates, int32* pnStates) {
-    bool isWithoutGroups = true;
-    int32 s = 0;
-    for (; !(ptStates[s].eType & PATTERN_ACCEPT); s++) {
-        if (ptStates[s].eType & (PATTERN_GROUPSTART | PATTERN_GROUPEND)) isWithoutGroups = false;
-    }
-    *pnStates = s + 1;
-    return isWithoutGroups;
+// True for a state whose places the matcher may remember (see PatternVisited).
+static inline bool pattern_IsRemembered(const PatternState& tState) {
+    return tState.nParentGroup < 0 && !(tState.eType & PATTERN_GROUPEND);
 }
 
 int Pattern_Match(int32* pnEnd, int32* pnGroups, const char* zText, const PatternState* ptStates,
@@ -345,9 +343,9 @@ int Pattern_Match(int32* pnEnd, int32* pnGroups, const char* zText, const Patter
     // no place twice.
     PatternVisited tVisited;
     auto StartVisited = [&]() {
-        int32 nStates = 0;
-        if (!pattern_IsWithoutGroups(ptStates, &nStates)) return;
-        uint64_t nBits = (uint64_t)nStates * (uint64_t)(nLength + 1);
+        int32 nStates = 1;
+        while (!(ptStates[nStates - 1].eType & PATTERN_ACCEPT)) nStates++;
+        uint64 nBits = (uint64)nStates * (uint64)(nLength + 1);
         if (nBits > PATTERN_MAXVISITEDBITS) return;
         tVisited.anBits.assign((size_t)((nBits + 63) / 64), 0);
         tVisited.nColumns = nLength + 1;
@@ -389,7 +387,7 @@ int Pattern_Match(int32* pnEnd, int32* pnGroups, const char* zText, const Patter
             k = 0;
             continue;
         }
-        if (tVisited.isUsed && tVisited.Visit(s, p)) {
+        if (tVisited.isUsed && pattern_IsRemembered(ptStates[s]) && tVisited.Visit(s, p)) {
             s = -1;
             continue;
         }

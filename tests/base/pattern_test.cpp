@@ -197,10 +197,14 @@ TEST(Pattern, ManyStarsAgainstALongNameEndQuickly) {
                   c.nExpected)
             << c.zWildcard;
     }
-    // The same for a pattern with a capture.
+    // The same for patterns with a capture and with a group before the stars.
     std::string zText = zName;
-    EXPECT_EQ(WithinSeconds(20, [zText] {
-                  return Pattern_CompileAndMatch(nullptr, nullptr, "^.*a.*a{.*}a.*a.*a.*b$", zText.c_str(), 0);
-              }),
-              0);
+    for (const char* zPattern : {"^.*a.*a{.*}a.*a.*a.*b$", "^(ab)*a*a*a*a*a*a*c$"}) {
+        std::string zThis = zPattern;
+        EXPECT_EQ(WithinSeconds(20, [zThis, zText] {
+                      return Pattern_CompileAndMatch(nullptr, nullptr, zThis.c_str(), zText.c_str(), 0);
+                  }),
+                  0)
+            << zPattern;
+    }
 }
