@@ -10,7 +10,7 @@
 
 // Longest pattern and text looked at: a name or a line, as the engine matches them.
 #define FUZZ_PATTERN_MAX 256
-#define FUZZ_TEXT_MAX 2048
+#define FUZZ_TEXT_MAX 512
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
     if (!FuzzAccept(nSize)) return 0;

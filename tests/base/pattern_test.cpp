@@ -197,12 +197,13 @@ TEST(Pattern, ManyStarsAgainstALongNameEndQuickly) {
                   c.nExpected)
             << c.zWildcard;
     }
-    // The same for patterns with a capture and with a group before the stars.
+    // The same for patterns with a capture, with a group before the stars, and with stars in
+    // repeated groups, searched for at every offset.
     std::string zText = zName;
-    for (const char* zPattern : {"^.*a.*a{.*}a.*a.*a.*b$", "^(ab)*a*a*a*a*a*a*c$"}) {
+    for (const char* zPattern : {"^.*a.*a{.*}a.*a.*a.*b$", "^(ab)*a*a*a*a*a*a*c$", "((a*a*)*a*)*b"}) {
         std::string zThis = zPattern;
         EXPECT_EQ(WithinSeconds(20, [zThis, zText] {
-                      return Pattern_CompileAndMatch(nullptr, nullptr, zThis.c_str(), zText.c_str(), 0);
+                      return Pattern_CompileAndSearch(nullptr, nullptr, nullptr, zThis.c_str(), zText.c_str(), 0);
                   }),
                   0)
             << zPattern;
