@@ -647,3 +647,18 @@ TEST_F(QVMTest, FailedRunReportsAndDumpsTheStackInTheCheckingFlavour) {
     EXPECT_TRUE(ErrorCapture::Debug().empty());
 #endif
 }
+
+TEST_F(QVMTest, AnArgumentBeyondTheCallIsKnownByItsAssertion) {
+    ScriptArgList tList = {};
+    tList.isQVM = 1;
+    tList.nArguments = 1;
+    for (int32 nArg : {-1, 1}) {
+        EXPECT_THROW(QVM_GetArgumentType(&tList, nArg), ErrorExit) << nArg;
+#if Q_CHECKING
+        EXPECT_EQ(ErrorCapture::Fatal().back().rfind("Assertion failed:\n\nExpression 'nArg < ptArgList->nArguments' (", 0), 0u)
+            << ErrorCapture::Fatal().back();
+#else
+        EXPECT_EQ(ErrorCapture::Fatal().back(), "Fatal error:\n\nnArg < ptArgList->nArguments");
+#endif
+    }
+}
