@@ -26,27 +26,32 @@ static double vDouble;
 static char zVariable[16];
 static std::string zCalls;  // what the natives saw, in order
 
-// Reads every argument in every type, some twice, and notes the values.
+// Reads every argument in every type, some twice, and notes the values. Sums wrap (they are
+// unsigned) and a float becomes an integer through the engine's truncation, defined for NaN and
+// any size, and is noted by its bits: the native's own arithmetic must not be what the
+// sanitizers stop at.
 static ScriptValue* ReadAll(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
-    int32 nSum = 0;
+    uint32 nSum = 0;
     char zBuffer[8];
     for (int32 i = 0; i < Script_GetNumberOfArguments(ptArgs) && i < 4; i++) {
         int32 nInt = Script_GetIntArg(ptArgs, i);
-        float fFloat = (float)Script_GetFloatArg(ptArgs, i);
+        double vFloat = Script_GetFloatArg(ptArgs, i);
         const char* zText = Script_GetStringArg(ptArgs, i, zBuffer, sizeof(zBuffer));
-        zCalls += "R" + std::to_string(nInt) + "," + std::to_string(fFloat) + "," + zText + ";";
-        nSum += nInt + ((int32)fFloat & 1) + (int32)strlen(zText);
+        uint64_t nBits;
+        memcpy(&nBits, &vFloat, sizeof(nBits));
+        zCalls += "R" + std::to_string(nInt) + "," + std::to_string(nBits) + "," + zText + ";";
+        nSum += (uint32)nInt + ((uint32)Q_TruncToInt(vFloat) & 1) + (uint32)strlen(zText);
     }
-    return ScriptValue_SetInt(ptResult, nSum);
+    return ScriptValue_SetInt(ptResult, (int32)nSum);
 }
 
 // Changes a variable its arguments may read, between two reads of the same argument.
 static ScriptValue* Bump(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
     int32 nFirst = Script_IsArgumentValid(ptArgs, 0) ? Script_GetIntArg(ptArgs, 0) : 0;
-    nVariable += 7;
+    nVariable = (int32)((uint32)nVariable + 7);
     int32 nSecond = Script_IsArgumentValid(ptArgs, 0) ? Script_GetIntArg(ptArgs, 0) : 0;
     zCalls += "B" + std::to_string(nFirst) + "," + std::to_string(nSecond) + ";";
-    return ScriptValue_SetInt(ptResult, nFirst - nSecond);
+    return ScriptValue_SetInt(ptResult, (int32)((uint32)nFirst - (uint32)nSecond));
 }
 
 static ScriptValue* Text(ScriptValue* ptResult, void*, ScriptArgList*) { return ScriptValue_SetString(ptResult, "text"); }

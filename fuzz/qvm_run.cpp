@@ -15,16 +15,18 @@
 static int32 nVariable;
 static char zVariable[16];
 
-// Reads every argument in every type, some twice.
+// Reads every argument in every type, some twice. The sum wraps (it is unsigned) and a float
+// becomes an integer through the engine's truncation, defined for NaN and any size: the native's
+// own arithmetic must not be what the sanitizers stop at.
 static ScriptValue* ReadAll(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
-    int32 nSum = 0;
+    uint32 nSum = 0;
     char zBuffer[8];
     for (int32 i = 0; i < Script_GetNumberOfArguments(ptArgs) && i < 4; i++) {
-        nSum += Script_GetIntArg(ptArgs, i);
-        nSum += (int32)Script_GetFloatArg(ptArgs, i) & 1;
-        nSum += (int32)strlen(Script_GetStringArg(ptArgs, i, zBuffer, sizeof(zBuffer)));
+        nSum += (uint32)Script_GetIntArg(ptArgs, i);
+        nSum += (uint32)Q_TruncToInt(Script_GetFloatArg(ptArgs, i)) & 1;
+        nSum += (uint32)strlen(Script_GetStringArg(ptArgs, i, zBuffer, sizeof(zBuffer)));
     }
-    return ScriptValue_SetInt(ptResult, nSum);
+    return ScriptValue_SetInt(ptResult, (int32)nSum);
 }
 
 static ScriptValue* Text(ScriptValue* ptResult, void*, ScriptArgList*) { return ScriptValue_SetString(ptResult, "text"); }

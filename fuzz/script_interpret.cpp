@@ -27,7 +27,8 @@ ScriptValue* Print(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
 
 ScriptValue* Add(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
     // Reads one argument more than it may have: a missing argument is a script error.
-    return ScriptValue_SetInt(ptResult, Script_GetIntArg(ptArgList, 0) + Script_GetIntArg(ptArgList, 1));
+    // The sum wraps: the native's own arithmetic must not be what the sanitizers stop at.
+    return ScriptValue_SetInt(ptResult, (int32)((uint32)Script_GetIntArg(ptArgList, 0) + (uint32)Script_GetIntArg(ptArgList, 1)));
 }
 
 ScriptValue* Half(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {

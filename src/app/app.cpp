@@ -159,9 +159,8 @@ static void App_StripQuotes(char* zLine) {
     if (zBlank) *zBlank = 0;
 }
 
-void App_LoadSaveGameFromCommandLine(void) {
-    const char* zCmdLine = AppContext_GetCmdLine();
-    if (!zCmdLine || !strstr(zCmdLine, ".zuv2avuv")) return;
+int App_ReadSaveGameName(const char* zCmdLine, int32* pnProfile, int32* pnMission, int32* pnSlot) {
+    if (!zCmdLine || !strstr(zCmdLine, ".zuv2avuv")) return 0;
     char zLine[APPMAIN_CMDLINE_SIZE];
     snprintf(zLine, sizeof(zLine), "%s", zCmdLine);
     App_StripQuotes(zLine);
@@ -169,7 +168,16 @@ void App_LoadSaveGameFromCommandLine(void) {
     for (const char* z = zLine; *z; z++)
         if (*z == '/' || *z == '\\' || *z == ':') zName = z + 1;
     int nProfile = 0, nUnused = 0, nMission = 0, nSlot = 0;
-    if (sscanf(zName, "%d-%d-%d-%d", &nProfile, &nUnused, &nMission, &nSlot) < 4) return;
+    if (sscanf(zName, "%d-%d-%d-%d", &nProfile, &nUnused, &nMission, &nSlot) < 4) return 0;
+    *pnProfile = nProfile;
+    *pnMission = nMission;
+    *pnSlot = nSlot;
+    return 1;
+}
+
+void App_LoadSaveGameFromCommandLine(void) {
+    int32 nProfile = 0, nMission = 0, nSlot = 0;
+    if (!App_ReadSaveGameName(AppContext_GetCmdLine(), &nProfile, &nMission, &nSlot)) return;
     // Save files live beside the program: a double-clicked save starts from there.
     char zDirectory[APPMAIN_CMDLINE_SIZE];
     DWORD nLength = GetModuleFileNameA(nullptr, zDirectory, sizeof(zDirectory));

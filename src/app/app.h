@@ -63,6 +63,9 @@ int App_FormatVersion(const char* zFileVersion, char* zOut, size_t nOutSize);
 // A save file on the command line ("...\0-0-3-1.zuv2avuv": profile, unused, mission, slot)
 // starts that mission with that slot for that profile, from the program's own directory.
 void App_LoadSaveGameFromCommandLine(void);
+// Reads the save file's name from a command line: 1 with its profile, mission and slot when the
+// first word (quotes removed) names one, 0 when the line names no save game.
+int App_ReadSaveGameName(const char* zCmdLine, int32* pnProfile, int32* pnMission, int32* pnSlot);
 // The save slot to load, -1 when none was given (read by the game).
 int32 App_GetPendingSaveSlot(void);
 int32 App_GetPendingProfile(void);

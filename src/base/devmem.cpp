@@ -137,17 +137,18 @@ static File* devmem_New(int32 eDeviceID, const char* zPath, int32 nMode) {
     return ptHandle;
 }
 
-static void devmem_Delete(int32 eDeviceID, File* ptFile) {
+static int32 devmem_Delete(int32 eDeviceID, File* ptFile) {
     (void)eDeviceID;
     uint32 iHandle;
     if (!devmem_ptHandles || !Vector_Find(devmem_ptHandles, &iHandle, ptFile)) {
         WarningLog_Printf("Illegal file handle!");
-        return;
+        return -1;
     }
     Vector_Remove(devmem_ptHandles, iHandle);
     DevMemHandle* ptHandle = devmem_Handle(ptFile);
     ptHandle->ptFile->isOpen--;
     Mem_Free(ptHandle);
+    return 0;
 }
 
 static int32 devmem_Read(int32 eDeviceID, File* ptFile, void* pxBuffer, int32 nSize) {

@@ -37,7 +37,7 @@ static File* devnet_New(int32 eDeviceID, const char* zUrl, int32 nMode) {
         }
     }
     if (!ptRecord) return nullptr;
-    QASSERT_TEXT(nMode == FILE_CREATIONMODE_READ, "INTERNETFILE IS READ-ONLY");
+    QASSERT_AS(nMode == FILE_CREATIONMODE_READ, "(bOpenMode == FILE_CREATIONMODE_READ)", "INTERNETFILE IS READ-ONLY");
     if (nMode != FILE_CREATIONMODE_READ) return nullptr;
     HINTERNET hUrl = InternetOpenUrlA(devnet_hSession, zUrl, nullptr, 0, INTERNET_FLAG_RAW_DATA, 0);
     if (!hUrl) return nullptr;
@@ -51,12 +51,13 @@ static File* devnet_New(int32 eDeviceID, const char* zUrl, int32 nMode) {
     return ptRecord;
 }
 
-static void devnet_Delete(int32 eDeviceID, File* ptFile) {
+static int32 devnet_Delete(int32 eDeviceID, File* ptFile) {
     (void)eDeviceID;
     DevNetFile* ptRecord = devnet_Record(ptFile);
     InternetCloseHandle(ptRecord->hUrl);
     ptRecord->hUrl = nullptr;
     ptRecord->isUsed = 0;
+    return 0;
 }
 
 static int32 devnet_Read(int32 eDeviceID, File* ptFile, void* pxBuffer, int32 nSize) {

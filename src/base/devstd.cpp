@@ -91,12 +91,14 @@ static File* devstd_New(int32 eDeviceID, const char* zPath, int32 nMode) {
     return ptRecord;
 }
 
-static void devstd_Delete(int32 eDeviceID, File* ptFile) {
+// The close writes what is still buffered: its failure is a lost write.
+static int32 devstd_Delete(int32 eDeviceID, File* ptFile) {
     (void)eDeviceID;
     DevStdFile* ptRecord = devstd_Record(ptFile);
     ptRecord->isUsed = 0;
-    fclose(ptRecord->ptStream);
+    int nResult = fclose(ptRecord->ptStream);
     ptRecord->ptStream = nullptr;
+    return nResult == 0 ? 0 : -1;
 }
 
 static int32 devstd_Read(int32 eDeviceID, File* ptFile, void* pxBuffer, int32 nSize) {
@@ -129,7 +131,7 @@ static int32 devstd_Seek(int32 eDeviceID, File* ptFile, int32 nOffset, int32 eOr
         default: Error_FatalExit("Unkown seek origin");
     }
     int nError = fseek(ptRecord->ptStream, nOffset, nWhence);
-    QASSERT(!nError);
+    QASSERT_AS(!nError, "!error", nullptr);
     (void)nError;
     return 0;
 }

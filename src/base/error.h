@@ -48,25 +48,23 @@ void Error_Exit(void);
 // Error_Fatal followed by the abnormal end: the form every caller of a fatal error uses.
 [[noreturn]] void Error_FatalExit(const char* zFormat, ...) __attribute__((format(printf, 1, 2)));
 
-// Hard assertions exist only in the checking flavour. QASSERT_TEXT adds a formatted text.
+// Hard assertions exist only in the checking flavour. QASSERT_TEXT adds a formatted text;
+// QASSERT_AS is for a check that the code tests in another form than the one its assertion is
+// known by (a null test folded in, a cast that a 64-bit pointer does not take): the assertion
+// shows zExpression, and its text may be null.
 #if Q_CHECKING
-#define QASSERT(expr)                                                             \
+#define QASSERT_AS(expr, zExpression, ...)                                        \
     do {                                                                          \
         if (!(expr)) {                                                            \
-            Error_SetAssertInfo(__FILE__, __LINE__, #expr, 0, 0);                 \
-            Error_AssertFailed(nullptr);                                          \
-            Error_Abort();                                                        \
-        }                                                                         \
-    } while (0)
-#define QASSERT_TEXT(expr, ...)                                                   \
-    do {                                                                          \
-        if (!(expr)) {                                                            \
-            Error_SetAssertInfo(__FILE__, __LINE__, #expr, 0, 0);                 \
+            Error_SetAssertInfo(__FILE__, __LINE__, zExpression, 0, 0);           \
             Error_AssertFailed(__VA_ARGS__);                                      \
             Error_Abort();                                                        \
         }                                                                         \
     } while (0)
+#define QASSERT(expr) QASSERT_AS(expr, #expr, nullptr)
+#define QASSERT_TEXT(expr, ...) QASSERT_AS(expr, #expr, __VA_ARGS__)
 #else
+#define QASSERT_AS(expr, zExpression, ...) ((void)0)
 #define QASSERT(expr) ((void)0)
 #define QASSERT_TEXT(expr, ...) ((void)0)
 #endif
@@ -85,14 +83,7 @@ void Error_Exit(void);
 // QCHECK for a check that the code tests in another form than the one its assertion is known
 // by (a value computed once, a stricter bound): the assertion shows zExpression.
 #if Q_CHECKING
-#define QCHECK_AS(expr, zExpression, ...)                                         \
-    do {                                                                          \
-        if (!(expr)) {                                                            \
-            Error_SetAssertInfo(__FILE__, __LINE__, zExpression, 0, 0);           \
-            Error_AssertFailed(__VA_ARGS__);                                      \
-            Error_Abort();                                                        \
-        }                                                                         \
-    } while (0)
+#define QCHECK_AS(expr, zExpression, ...) QASSERT_AS(expr, zExpression, __VA_ARGS__)
 #else
 #define QCHECK_AS(expr, zExpression, ...) QCHECK(expr, __VA_ARGS__)
 #endif

@@ -405,15 +405,15 @@ static FileDevice* file_DeviceOf(File* ptFile) {
         return ptDevice->Slot ? ptDevice->Slot(ptDevice->eDeviceID, __VA_ARGS__) : 0; \
     } while (0)
 
-void File_Delete(File* ptFile) {
+int32 File_Delete(File* ptFile) {
     QASSERT(ptFile);
     if (ptFile == &File_tDummyAsyncFile) {
         File_tDummyAsyncFile.isAsync = 0;
-        return;
+        return 0;
     }
     FileDevice* ptDevice = file_DeviceOf(ptFile);
     QASSERT(ptDevice->pfDelete);
-    if (ptDevice->pfDelete) ptDevice->pfDelete(ptDevice->eDeviceID, ptFile);
+    return ptDevice->pfDelete ? ptDevice->pfDelete(ptDevice->eDeviceID, ptFile) : 0;
 }
 
 int32 File_Read(File* ptFile, void* pxBuffer, int32 nSize) { FILE_CALL(ptFile, pfRead, ptFile, pxBuffer, nSize); }
@@ -543,16 +543,17 @@ void File_PrintLoadedFiles(void) {
     static const char zDashes[] =
         "--------------------------------------------------------------------------";
     Error_Debug("\n\nMemory allocated by File_Load that hasn't been deallocated:\n");
-    Error_Debug("%-48s  %-8s  %-8s\n", "Filename", "Address", "#Bytes");
-    Error_Debug("%s\n", zDashes);
+    // The handler ends each text with its own line end.
+    Error_Debug("%-48s  %-8s  %-8s", "Filename", "Address", "#Bytes");
+    Error_Debug("%s", zDashes);
     int32 nCount = 0;
     for (Node* ptNode = List_First(&File_tLoadInfoList); ptNode; ptNode = List_Next(ptNode)) {
         const FileLoadInfo* ptInfo = (const FileLoadInfo*)ptNode;
-        Error_Debug("%-48s  %8x  %8d\n", ptInfo->zFilename, (unsigned)(uintptr_t)ptInfo->pxData, (int)ptInfo->nSize);
+        Error_Debug("%-48s  %8x  %8d", ptInfo->zFilename, (unsigned)(uintptr_t)ptInfo->pxData, (int)ptInfo->nSize);
         nCount++;
     }
-    Error_Debug("%d files in total.\n", (int)nCount);
-    Error_Debug("%s\n", zDashes);
+    Error_Debug("%d files in total.", (int)nCount);
+    Error_Debug("%s", zDashes);
 }
 
 File* File_LoadAsync(const char* zPath, int32* pnSize) {
@@ -583,7 +584,8 @@ File* File_LoadAsync(const char* zPath, int32* pnSize) {
 
 // Lets the device of a real asynchronous handle update its fields.
 static void file_UpdateAsync(File* ptFile) {
-    QASSERT(ptFile && ptFile->isAsync);
+    QASSERT(ptFile);
+    QASSERT(ptFile->isAsync);
     if (ptFile == &File_tDummyAsyncFile) return;
     FileDevice* ptDevice = file_DeviceOf(ptFile);
     QASSERT(ptDevice->pfUpdateAsyncStatus);

@@ -72,7 +72,8 @@ typedef void (*FileLoadInfoCallback)(FileLoadInfo* ptInfo, void* pxContext);
 typedef int32 (*FileNewDeviceFunc)(const char* zDevicename);
 typedef void (*FileDeleteDeviceFunc)(int32 eDeviceID);
 typedef File* (*FileNewFunc)(int32 eDeviceID, const char* zPath, int32 nMode);
-typedef void (*FileDeleteFunc)(int32 eDeviceID, File* ptFile);
+// Closes the file: 0 when everything written reached it, non-zero when closing failed.
+typedef int32 (*FileDeleteFunc)(int32 eDeviceID, File* ptFile);
 typedef int32 (*FileReadFunc)(int32 eDeviceID, File* ptFile, void* pxBuffer, int32 nSize);
 typedef int32 (*FileWriteFunc)(int32 eDeviceID, File* ptFile, const void* pxBuffer, int32 nSize);
 typedef int32 (*FileSeekFunc)(int32 eDeviceID, File* ptFile, int32 nOffset, int32 eOrigin);
@@ -184,7 +185,9 @@ FileTime File_GetLastLoadedFileTime(void);
 int32 File_GetOpenMode(const char* zMode);
 // Opens through the first alternative that opens; null when none does.
 File* File_New(const char* zPath, const char* zMode);
-void File_Delete(File* ptFile);
+// Closes the file; 0, or non-zero when the device could not close it cleanly (written data may
+// be lost, as on a full disk).
+int32 File_Delete(File* ptFile);
 int32 File_Read(File* ptFile, void* pxBuffer, int32 nSize);
 int32 File_Write(File* ptFile, const void* pxBuffer, int32 nSize);
 int32 File_Seek(File* ptFile, int32 nOffset, int32 eOrigin);

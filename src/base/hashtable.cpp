@@ -164,13 +164,14 @@ static QHashTableSlot* QHashTable_ProbeFind(QHashTable* ptHashTable, uint32 nHas
 static void QHashTable_ProbeCreate(QHashTable* ptHashTable, uint32 nHash, const void* pxKey, void* pxValue) {
     const uint32 nSize = ptHashTable->tPrivate.nHashTableSize;
     // With every slot used there is no room: the probe below would never end.
-    QCHECK(ptHashTable->tPrivate.nEntries < nSize, "Hash table of %u slots is full.", nSize);
+    QCHECK_AS(ptHashTable->tPrivate.nEntries < nSize, "ptHashTable->tPrivate.nEntries < ptHashTable->tPrivate.nHashTableSize",
+              "Hash table of %u slots is full.", nSize);
     QHashTableProbe* patProbe = ptHashTable->tPrivate.patProbe;
     uint32 i = nHash, nDistance = 0;
     while (patProbe[i].nHome != 0) {  // the first slot that is empty or deleted
         if (++i == nSize) i = 0;
         nDistance++;
-        QASSERT(i != nHash);  // cannot happen while nEntries < nSize
+        QASSERT_AS(i != nHash, "nHashValue != nInitialHashValue", nullptr);  // cannot happen while nEntries < nSize
     }
     QHashTableSlot* ptSlot = &QHashTable_Slots(ptHashTable)[i];
     ptSlot->pxKey = QHashTable_OwnKey(ptHashTable, pxKey);
@@ -187,7 +188,7 @@ static void* QHashTable_ProbeFindValue(QHashTable* ptHashTable, uint32 nHash, co
 
 static void QHashTable_ProbeDelete(QHashTable* ptHashTable, uint32 nHash, const void* pxKey) {
     QHashTableSlot* ptSlot = QHashTable_ProbeFind(ptHashTable, nHash, pxKey);
-    QASSERT_TEXT(ptSlot, "Trying to remove non-existent element from hash table");
+    QASSERT_AS(ptSlot, "ptElement->pxKey != NULL", "Trying to remove non-existent element from hash table");
     if (!ptSlot) return;  // game flavour: an absent key changes nothing
     QHashTable_ReleaseKey(ptHashTable, ptSlot->pxKey);
     ptSlot->pxKey = QHASHTABLE_DELETED_KEY;

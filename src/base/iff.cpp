@@ -139,7 +139,7 @@ static bool iff_ReadRegion(const uint8* pnStart, uint64 nLength, int32 nMax, int
 }
 
 IffChunk* IFF_Parse(const void* pxBuffer, int32 nLength) {
-    QASSERT(pxBuffer);
+    QASSERT_AS(pxBuffer, "buffer", nullptr);
     if (!pxBuffer || nLength < 12 || IFF_ReadLong(pxBuffer) != IFF_ID_FORM) return nullptr;
     IffChunk* ptTree = nullptr;
     if (!iff_ReadRegion((const uint8*)pxBuffer, (uint64)nLength, 1, 0, &ptTree)) {

@@ -13,8 +13,8 @@
 static const uint64 ILBM_MAXBYTES = 256u << 20;
 
 int PackBits_Unpack(const uint8** ppSource, uint8** ppDest, int32 nSourceBudget, int32 nDestCount) {
-    QASSERT(ppSource && *ppSource);
-    QASSERT(ppDest && *ppDest);
+    QASSERT_AS(ppSource && *ppSource, "pSource", nullptr);
+    QASSERT_AS(ppDest && *ppDest, "pDest", nullptr);
     const uint8* pSource = *ppSource;
     uint8* pDest = *ppDest;
     int32 nLeft = nDestCount;
@@ -79,7 +79,7 @@ const uint8* ILBM_GetHeader(IffChunk* ptTree) {
 }
 
 int32 ILBM_GetBitmap(IffChunk* ptTree, uint8** ppxBitmap) {
-    QASSERT(ppxBitmap);
+    QASSERT_AS(ppxBitmap, "ppData", nullptr);
     *ppxBitmap = nullptr;
     bool isPBM;
     IffChunk* ptForm = ilbm_FindPicture(ptTree, &isPBM);
@@ -144,8 +144,8 @@ int32 ILBM_GetBitmap(IffChunk* ptTree, uint8** ppxBitmap) {
 }
 
 int32 ILBM_Load(const void* pxBuffer, int32 nLength, uint8** ppxBitmap) {
-    QASSERT(pxBuffer);
-    QASSERT(ppxBitmap);
+    QASSERT_AS(pxBuffer, "pBuffer", nullptr);
+    QASSERT_AS(ppxBitmap, "ppData", nullptr);
     *ppxBitmap = nullptr;
     IffChunk* ptTree = IFF_Parse(pxBuffer, nLength);
     if (!ptTree) return 0;
@@ -155,7 +155,7 @@ int32 ILBM_Load(const void* pxBuffer, int32 nLength, uint8** ppxBitmap) {
 }
 
 int32 ILBM_LoadPalette(const void* pxBuffer, int32 nLength, const uint8** ppxPalette) {
-    QASSERT(pxBuffer);
+    QASSERT_AS(pxBuffer, "pBuffer", nullptr);
     IffChunk* ptTree = IFF_Parse(pxBuffer, nLength);
     if (!ptTree) return 0;
     bool isPBM;

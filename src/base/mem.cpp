@@ -182,7 +182,7 @@ void* Mem_Alloc(int32 nSize, int32 nAlignment, const char* zFileName, int32 nLin
     QASSERT(zFileName);
     // A bad size or alignment would wrap the layout computation: refused in both flavours.
     QCHECK(nSize >= 0, "Illegal size allocation in line %u of file '%s'.", (unsigned)nLine, zFileName ? zFileName : "");
-    QCHECK(nAlignment > 0 && (nAlignment & (nAlignment - 1)) == 0,
+    QCHECK_AS(nAlignment > 0 && (nAlignment & (nAlignment - 1)) == 0, "nAlignment >= 0 && MATH_ISONEBITONLY(nAlignment)",
            "Alignment must be a power of 2. Caller specified %u. \nLine %u of file '%s'.", (unsigned)nAlignment,
            (unsigned)nLine, zFileName ? zFileName : "");
 
@@ -238,7 +238,7 @@ void Mem_Free(void* pxMem) {
     }
 #endif
     MemBlock* ptMem = Mem_GetHeader(pxMem);
-    QASSERT_TEXT(pxMem == ptMem->pxMem, "Internal memory list error.");
+    QASSERT_AS(pxMem == ptMem->pxMem, "(uint32)pxMem == (uint32)ptMem->pxMem", "Internal memory list error.");
 #if Q_CHECKING
     Mem_CheckLockedRange(pxMem, pnUser + ptMem->nSize);
     pnData = pnUser + ptMem->nSize;

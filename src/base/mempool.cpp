@@ -54,7 +54,7 @@ MemPoolFreeBlock* MemPool_Grow(MemPool* ptMemPool, int32 nBlocks) {
 void* MemPool_Alloc(MemPool* ptMemPool) {
     if (ptMemPool->nAllocatedBlocks == ptMemPool->nBlocks) {
         // Without this a full fixed pool would hand out a null block.
-        QCHECK(ptMemPool->nGrowBlocks > 0, "A fixed memory pool is full: all %d blocks of %d bytes are in use.",
+        QCHECK_AS(ptMemPool->nGrowBlocks > 0, "nBlocks > 0", "A fixed memory pool is full: all %d blocks of %d bytes are in use.",
                ptMemPool->nBlocks, ptMemPool->nBlockSize);
         MemPool_Grow(ptMemPool, ptMemPool->nGrowBlocks);
     }
@@ -86,8 +86,8 @@ void MemPool_Free(MemPool* ptMemPool, void* pxBlock) {
     QCHECK(ptMemPool->nAllocatedBlocks > 0, "Freeing a block into a memory pool that has none handed out.");
 #if Q_CHECKING
     const MemPoolChunk* ptChunk = MemPool_FindChunk(ptMemPool, pxBlock);
-    QASSERT_TEXT(ptChunk && (uint64)(static_cast<unsigned char*>(pxBlock) - ptChunk->pnMem) % ptMemPool->nBlockSize == 0,
-                 "Freeing a block that does not belong to this memory pool.");
+    QASSERT_AS(ptChunk && (uint64)(static_cast<unsigned char*>(pxBlock) - ptChunk->pnMem) % ptMemPool->nBlockSize == 0,
+               "MemPool_IsBlockValid(ptMemPool, pxBlock)", "Freeing a block that does not belong to this memory pool.");
 #endif
     MemPoolFreeBlock* ptBlock = static_cast<MemPoolFreeBlock*>(pxBlock);
     ptBlock->ptNext = ptMemPool->tMemPoolFreeList.ptHead;

@@ -64,9 +64,9 @@ void* QObjectVector_Add(QObjectVector* ptQObjectVector) {
 int32 QObjectVector_GetIndex(const QObjectVector* ptQObjectVector, const void* pxElement) {
     const int32* piElement = QObjectVector_IndexWord(ptQObjectVector, pxElement);
     // A pointer that is not one of our objects would lead removal to move arbitrary slots.
-    QCHECK(*piElement >= 0 && *piElement < ptQObjectVector->nAllocated &&
-               pxElement == ptQObjectVector->papxElement[*piElement],
-           "Object %p is not in this object vector.", pxElement);
+    QCHECK_AS(*piElement >= 0 && *piElement < ptQObjectVector->nAllocated &&
+                  pxElement == ptQObjectVector->papxElement[*piElement],
+              "pxElement == ptQObjectVector->papxElement[*piElement]", "Object %p is not in this object vector.", pxElement);
     return *piElement;
 }
 

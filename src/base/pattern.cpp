@@ -4,8 +4,10 @@
 // Pattern_GetGroup and Pattern_Substitute.
 #include "base/pattern.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Longest prepared pattern: "+" copies an element, so a pattern can grow in the pre-pass.
@@ -292,6 +294,62 @@ MATCHER
 
 static int pattern_Upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
+// Most bits the matcher spends on remembering where it has been (1 MiB); a longer text against a
+// longer pattern is matched without the memory.
+#define PATTERN_MAXVISITEDBITS (8u << 20)
+
+// Most places inside groups the matcher remembers or keeps track of at once, and most groups a
+// pattern may have for them to be remembered.
+#define PATTERN_MAXGROUPPLACES (1u << 20)
+#define PATTERN_MAXMEMOGROUPS 23
+
+// The places a match has already been through, so that it passes over them when it comes back:
+// a place reached a second time can only fail again, as its first visit did not end in success.
+// Passing over places keeps every result, and bounds the work of any number of stars by the
+// places there are. One difference is wanted: the plain search ends the whole match when its 512
+// backtrack records run out, which passing over places makes rarer, never more frequent (without
+// groups they never run out).
+// - A state outside every group (a group's start among them): the way on depends on the state and
+//   the position alone (what groups matched before does not reach past a group's start; the open
+//   captures and the group depth are fixed by the state, since braces stand outside groups), no
+//   way from it leads back to it (a loop back lies inside a group or takes a character), and what
+//   its ways change (the totals of later groups) is reset before anything reads it. Such a place
+//   is remembered on arrival, in one bit.
+// - A state inside a group (or a group's end): the way on also depends on whether a character was
+//   matched since the last group start or step back (k) and on whether each group has matched
+//   anything (its total is only ever compared with 0); its failed ways leave totals behind that
+//   later ways read; and a repeated group may come back to a place while the ways on from it are
+//   still being tried. Such a place, with those bits, is remembered only once every way on from it
+//   has failed (when the search steps back behind the backtrack records it found on arrival),
+//   together with the totals its ways left; passing over it sets those totals as they would.
+struct PatternVisited {
+    std::vector<uint64_t> anBits;
+    int32 nColumns = 0;  // positions per state: the text's length + 1
+    int32 nGroups = 0;
+    bool isUsed = false;
+    // Places inside groups whose every way on failed, and the group bits those ways left.
+    std::unordered_map<uint64_t, uint32_t> tFailed;
+    struct Pending {
+        uint64_t nKey;
+        int32 nStack;   // backtrack records on arrival
+        int32 nRepeat;  // the top record's further positions on arrival (-1: no record)
+    };
+    std::vector<Pending> atPending;  // places inside groups being tried, last arrived last
+    // True when (nState, nPos) was seen before; marks it seen.
+    bool Visit(int32 nState, int32 nPos) {
+        size_t nBit = (size_t)nState * (size_t)nColumns + (size_t)nPos;
+        uint64_t nMask = (uint64_t)1 << (nBit & 63);
+        bool isSeen = (anBits[nBit >> 6] & nMask) != 0;
+        anBits[nBit >> 6] |= nMask;
+        return isSeen;
+    }
+};
+
+// True for a state whose places are remembered on arrival (see PatternVisited).
+static inline bool pattern_IsRemembered(const PatternState& tState) {
+    return tState.nParentGroup < 0 && !(tState.eType & PATTERN_GROUPEND);
+}
+
 int Pattern_Match(int32* pnEnd, int32* pnGroups, const char* zText, const PatternState* ptStates,
                   const PatternClass* ptClasses, int isIgnoreCase) {
     PatternBacktrack atStack[PATTERN_MAXBACKTRACK];
@@ -306,6 +364,48 @@ int Pattern_Match(int32* pnEnd, int32* pnGroups, const char* zText, const Patter
     if (pnEnd) *pnEnd = -1;
     // The last match's captures point into its own text: they end when another match starts.
     pattern_tLastMatch.nCount = 0;
+    // Remembering starts with the first step back: until then there is one path, which visits
+    // no place twice.
+    PatternVisited tVisited;
+    auto StartVisited = [&]() {
+        int32 nStates = 1;
+        for (; !(ptStates[nStates - 1].eType & PATTERN_ACCEPT); nStates++) {
+            const PatternState& tState = ptStates[nStates - 1];
+            if (tState.eType & PATTERN_GROUPSTART) tVisited.nGroups = std::max(tVisited.nGroups, tState.nGroup + 1);
+        }
+        uint64 nBits = (uint64)nStates * (uint64)(nLength + 1);
+        if (nBits > PATTERN_MAXVISITEDBITS) return;
+        tVisited.anBits.assign((size_t)((nBits + 63) / 64), 0);
+        tVisited.nColumns = nLength + 1;
+        tVisited.isUsed = true;
+    };
+    // Bit g: group g has matched something.
+    auto GroupBits = [&]() -> uint32_t {
+        uint32_t nBits = 0;
+        for (int32 g = 0; g < tVisited.nGroups; g++) nBits |= (uint32_t)(anTotal[g] != 0) << g;
+        return nBits;
+    };
+    // A place inside a group with its bits in one word: the state and position in the high 40
+    // bits, the group bits and k in the low 24; ~0 when it does not fit (not remembered).
+    auto GroupPlace = [&](int32 nState) -> uint64_t {
+        uint64_t nPlace = (uint64_t)nState * (uint64_t)tVisited.nColumns + (uint64_t)p;
+        if (tVisited.nGroups > PATTERN_MAXMEMOGROUPS || nPlace >> 40) return ~(uint64_t)0;
+        return nPlace << 24 | (uint64_t)GroupBits() << 1 | (uint64_t)(k != 0);
+    };
+    // Before the top record is taken: every place whose ways on have all been tried is remembered
+    // with the group bits they left.
+    auto SettlePending = [&]() {
+        while (!tVisited.atPending.empty()) {
+            const PatternVisited::Pending& tPending = tVisited.atPending.back();
+            int32 iTop = nStack - 1;
+            bool isDone = iTop < tPending.nStack - 1 ||
+                          (iTop == tPending.nStack - 1 && atStack[iTop].nRepeat <= tPending.nRepeat);
+            if (!isDone) return;
+            if (tVisited.tFailed.size() < PATTERN_MAXGROUPPLACES) tVisited.tFailed.emplace(tPending.nKey, GroupBits());
+            tVisited.atPending.pop_back();
+        }
+    };
+    bool isBacktracked = false;
     auto Push = [&](int32 nState, int32 nPos) {
         if (nStack > 0) {
             PatternBacktrack& tTop = atStack[nStack - 1];
@@ -322,6 +422,11 @@ int Pattern_Match(int32* pnEnd, int32* pnGroups, const char* zText, const Patter
         if (nStack >= PATTERN_MAXBACKTRACK) return 0;
         if (s == -1) {
             if (nStack == 0) return 0;
+            if (!isBacktracked) {
+                isBacktracked = true;
+                StartVisited();
+            }
+            if (tVisited.isUsed) SettlePending();
             PatternBacktrack& tTop = atStack[nStack - 1];
             p = tTop.nPos;
             tCaptures.nCount = tTop.nCaptures;
@@ -336,6 +441,25 @@ int Pattern_Match(int32* pnEnd, int32* pnGroups, const char* zText, const Patter
             }
             k = 0;
             continue;
+        }
+        if (tVisited.isUsed) {
+            if (pattern_IsRemembered(ptStates[s])) {
+                if (tVisited.Visit(s, p)) {
+                    s = -1;
+                    continue;
+                }
+            } else if (uint64_t nKey = GroupPlace(s); nKey != ~(uint64_t)0) {
+                auto it = tVisited.tFailed.find(nKey);
+                if (it != tVisited.tFailed.end()) {
+                    // Its ways would fail again, leaving these totals: only whether each is 0 is
+                    // ever read.
+                    for (int32 g = 0; g < tVisited.nGroups; g++) anTotal[g] = (int32)(it->second >> g & 1);
+                    s = -1;
+                    continue;
+                }
+                if (tVisited.atPending.size() < PATTERN_MAXGROUPPLACES)
+                    tVisited.atPending.push_back({nKey, nStack, nStack ? atStack[nStack - 1].nRepeat : -1});
+            }
         }
         const PatternState& tState = ptStates[s];
         int32 eType = tState.eType;

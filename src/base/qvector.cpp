@@ -43,7 +43,7 @@ void Vector_Delete(Vector* ptVector) {
 
 void Vector_Grow(Vector* ptVector, uint32 nMore) {
     auto& tPrivate = ptVector->tPrivate;
-    QCHECK(tPrivate.nReallocSize > 0, "A vector without a grow step is full at %u elements.", tPrivate.nAllocated);
+    QCHECK_AS(tPrivate.nReallocSize > 0, "ptVector->tPrivate.nReallocSize > 0", "A vector without a grow step is full at %u elements.", tPrivate.nAllocated);
     QCHECK(nMore <= UINT32_MAX - tPrivate.nElements, "Vector cannot grow by %u elements.", nMore);
     uint32 nNeeded = tPrivate.nElements + nMore;
     if (nNeeded <= tPrivate.nAllocated) return;
@@ -64,7 +64,7 @@ uint32 Vector_Add(Vector* ptVector, void* pxElement) {
 
 uint32 Vector_Insert(Vector* ptVector, uint32 iElement, void* pxElement) {
     auto& tPrivate = ptVector->tPrivate;
-    QCHECK(iElement <= tPrivate.nElements, "Vector index %u beyond %u elements.", iElement, tPrivate.nElements);
+    QCHECK_AS(iElement <= tPrivate.nElements, "iElement <= ptVector->tPrivate.nElements", "Vector index %u beyond %u elements.", iElement, tPrivate.nElements);
     if (tPrivate.nElements == tPrivate.nAllocated) Vector_Grow(ptVector, 1);
     memmove(&tPrivate.papxElement[iElement + 1], &tPrivate.papxElement[iElement],
             (tPrivate.nElements - iElement) * sizeof(void*));
@@ -88,7 +88,8 @@ void* Vector_GetElement(const Vector* ptVector, uint32 iElement) {
 
 void Vector_Remove(Vector* ptVector, uint32 iElement) {
     auto& tPrivate = ptVector->tPrivate;
-    QCHECK(iElement < tPrivate.nElements, "Vector index %u beyond %u elements.", iElement, tPrivate.nElements);
+    QCHECK_AS(iElement < tPrivate.nElements, "iElement < ptVector->tPrivate.nElements", "Vector index %u beyond %u elements.",
+              iElement, tPrivate.nElements);
     tPrivate.nElements--;
     if (iElement == tPrivate.nElements) return;
     if (tPrivate.isOrdered)
@@ -125,8 +126,8 @@ void Vector_Sort(Vector* ptVector, VectorCompare pfCompare) {
 }
 
 void Vector_SortRange(Vector* ptVector, uint32 iStart, uint32 nNum, VectorCompare pfCompare) {
-    QCHECK(iStart <= ptVector->tPrivate.nElements && nNum <= ptVector->tPrivate.nElements - iStart,
-           "Vector range %u+%u beyond %u elements.", iStart, nNum, ptVector->tPrivate.nElements);
+    QCHECK_AS(iStart <= ptVector->tPrivate.nElements && nNum <= ptVector->tPrivate.nElements - iStart,
+              "iStart + nNum <= ptVector->tPrivate.nElements", "Vector range %u+%u beyond %u elements.", iStart, nNum, ptVector->tPrivate.nElements);
     if (nNum > 1) qsort(&ptVector->tPrivate.papxElement[iStart], nNum, sizeof(void*), pfCompare);
 }
 

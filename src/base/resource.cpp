@@ -84,7 +84,7 @@ Resource* Resource_Add(const char* zName, const char* zSourceName, void* pxData,
         WarningLog_Printf("Resource: '%s' already loaded.", zName);
         return nullptr;
     }
-    QASSERT(pxData || nSize == 0);
+    QASSERT_AS(pxData || nSize == 0, "pxData", nullptr);
     if (!pxData && nSize != 0) return nullptr;
     Resource* ptResource = (Resource*)MemPool_Alloc(&resource_tPool);
     memset(ptResource, 0, sizeof(Resource));
@@ -419,39 +419,39 @@ void Resource_Enumerate(ResourceEnumerateCallback pfCallback, void* pxContext) {
 
 void Resource_PrintLog(void) {
 #if Q_CHECKING
-    Error_Debug("Resource Log.\n");
-    Error_Debug("-------------\n");
+    Error_Debug("Resource Log.");
+    Error_Debug("-------------");
     int64 nTotal = 0;
     for (Node* ptNode = List_First(&Resource_tResourceList); ptNode; ptNode = List_Next(ptNode)) {
         Resource* ptResource = (Resource*)ptNode;
         switch (ptResource->nType) {
             case RESOURCE_PACK: {
-                Error_Debug("  Resource:   %s contains:\n", ptResource->zName);
+                Error_Debug("  Resource:   %s contains:", ptResource->zName);
                 int64 nPack = 0;
                 for (Node* ptRef = List_First(&ptResource->sResourceList); ptRef; ptRef = List_Next(ptRef)) {
                     const Resource* ptMember = ((ResourceRefNode*)ptRef)->ptResource;
-                    Error_Debug("    %-40s %10d bytes\n", ptMember->zName, (int)ptMember->nSize);
+                    Error_Debug("    %-40s %10d bytes", ptMember->zName, (int)ptMember->nSize);
                     nPack += ptMember->nSize;
                 }
-                Error_Debug("  Total for   %-45s %10d bytes\n", ptResource->zName, (int)nPack);
-                Error_Debug("\n");
+                Error_Debug("  Total for   %-45s %10d bytes", ptResource->zName, (int)nPack);
+                Error_Debug("%s", "");
                 nTotal += nPack;
                 break;
             }
             case RESOURCE_FILE:
-                Error_Debug("  File:       %-45s %10d bytes\n", ptResource->zName, (int)ptResource->nSize);
+                Error_Debug("  File:       %-45s %10d bytes", ptResource->zName, (int)ptResource->nSize);
                 nTotal += ptResource->nSize;
                 break;
             case RESOURCE_ROM:
-                Error_Debug("  ROM:        %-45s %10d bytes\n", ptResource->zName, (int)ptResource->nSize);
+                Error_Debug("  ROM:        %-45s %10d bytes", ptResource->zName, (int)ptResource->nSize);
                 nTotal += ptResource->nSize;
                 break;
-            case RESOURCE_DIRECTORY: Error_Debug("  DIR:       %-45s\n", ptResource->zName); break;
+            case RESOURCE_DIRECTORY: Error_Debug("  DIR:       %-45s", ptResource->zName); break;
             default: break;  // entries are listed under their file
         }
     }
-    Error_Debug("Total allocated by resources:%30s %10d bytes\n", "", (int)nTotal);
-    Error_Debug("\n");
+    Error_Debug("Total allocated by resources:%30s %10d bytes", "", (int)nTotal);
+    Error_Debug("%s", "");
 #endif
 }
 
@@ -487,13 +487,15 @@ File* Resource_LoadAsync(const char* zName, int32* pnSize) {
 }
 
 int32 Resource_IsAsyncLoadDone(File* hResource) {
-    QASSERT(hResource && hResource->isAsync);
+    QASSERT(hResource);
+    QASSERT_AS(hResource->isAsync, "((File_pt)hResource)->isAsync", nullptr);
     if (hResource == &resource_tDummyAsync) return resource_tDummyAsync.isAsyncDone;
     return File_IsAsyncLoadDone(hResource);
 }
 
 int32 Resource_GetAsyncLoadedSize(File* hResource) {
-    QASSERT(hResource && hResource->isAsync);
+    QASSERT(hResource);
+    QASSERT_AS(hResource->isAsync, "((File_pt)hResource)->isAsync", nullptr);
     if (hResource == &resource_tDummyAsync) return resource_tDummyAsync.nAsyncSize;
     return File_GetAsyncLoadedSize(hResource);
 }

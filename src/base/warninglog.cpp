@@ -15,6 +15,7 @@
 #include "base/mem.h"
 #include "base/qvector.h"
 #include "platform/hostfs/hostfs.h"
+#include "platform/win32/win32_system.h"
 #include "platform/win32/win32.h"  // DebugBreak only: boxes are shown by what the host installs
 
 #define WARNINGLOG_BUCKETS 1023
@@ -83,21 +84,56 @@ void WarningLog_SetQuiet(const char* zValue) {
 
 int WarningLog_IsQuiet(void) { return warninglog_isQuiet; }
 
+// Opens the file the log is written to: a temporary name beside "warninglog.txt" when it lies on
+// the host's file system, so that the old log is replaced only by a complete new one; else the
+// log itself. zTemporary is emptied when the log is written in place.
+static File* WarningLog_OpenFile(char* zTemporary, size_t nSize) {
+    zTemporary[0] = 0;
+    // The name has no device part: it goes to the default device. Without a present device the
+    // file cannot be opened.
+    if (!File_IsDevicePresent(WARNINGLOG_FILE)) return nullptr;
+    const char* zDevice = File_GetDeviceName(File_GetDeviceID(WARNINGLOG_FILE));
+    if (zDevice && strcmp(zDevice, "LOCAL:") == 0) {
+        snprintf(zTemporary, nSize, WARNINGLOG_FILE ".%u.tmp", (unsigned)GetCurrentProcessId());
+    }
+    return File_New(zTemporary[0] ? zTemporary : WARNINGLOG_FILE, "w");
+}
+
+// Closes the written file and, when it was a temporary one, puts it in place of the log. A
+// failure leaves the old log as it was and is told on stderr: the log is written at shutdown,
+// when nothing else is left to tell it.
+static void WarningLog_CloseFile(File* ptFile, const char* zTemporary, int isWritten) {
+    if (File_SyncWithFlags(ptFile, FILE_SYNC_FLUSH) != 0) isWritten = 0;
+    if (File_Delete(ptFile) != 0) isWritten = 0;
+    if (zTemporary[0]) {
+        char zHostTemporary[FILE_MAXPATH], zHostLog[FILE_MAXPATH];
+        HostFs_FindPath(zHostTemporary, sizeof(zHostTemporary), zTemporary);
+        HostFs_FindPath(zHostLog, sizeof(zHostLog), WARNINGLOG_FILE);
+        if (isWritten && !(zHostTemporary[0] && zHostLog[0] && HostFs_Rename(zHostTemporary, zHostLog))) isWritten = 0;
+        if (!isWritten) File_Remove(zTemporary);
+    }
+    if (!isWritten) {
+        fprintf(stderr, "Failed to write file '%s'.\n", WARNINGLOG_FILE);
+        fflush(stderr);
+    }
+}
+
 void WarningLog_Write(void) {
     if (!warninglog_ptHashTable) return;
-    // The name has no device part: it goes to the default device. Without a present device the
-    // file cannot be opened, and the texts are freed all the same.
-    File* ptFile = File_IsDevicePresent(WARNINGLOG_FILE) ? File_New(WARNINGLOG_FILE, "w") : nullptr;
+    char zTemporary[FILE_MAXPATH];
+    File* ptFile = WarningLog_OpenFile(zTemporary, sizeof(zTemporary));
+    int isWritten = 1;
     for (uint32 i = 0; i < Vector_GetSize(warninglog_ptVector); i++) {
         char* zText = static_cast<char*>(Vector_GetElement(warninglog_ptVector, i));
-        if (ptFile) {
-            File_Write(ptFile, zText, (int32)strlen(zText));
-            File_Write(ptFile, "\r\n", 2);
+        if (ptFile && isWritten) {
+            int32 nLength = (int32)strlen(zText);
+            if ((nLength && !File_Write(ptFile, zText, nLength)) || !File_Write(ptFile, "\r\n", 2)) isWritten = 0;
         }
         QHashTable_RemoveElement(warninglog_ptHashTable, zText);
         Mem_Free(zText);
     }
-    if (ptFile) File_Delete(ptFile);
+    // The texts are freed all the same when the file cannot be opened.
+    if (ptFile) WarningLog_CloseFile(ptFile, zTemporary, isWritten);
     QHashTable_Delete(warninglog_ptHashTable);
     Vector_Delete(warninglog_ptVector);
     warninglog_ptHashTable = nullptr;

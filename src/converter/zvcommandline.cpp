@@ -115,6 +115,16 @@ static bool Zarvel_IsExistingFile(const char* zArgument) {
     return HostFs_FindPath(zHost, sizeof(zHost), zArgument) && HostFs_GetFileTime(zHost, &nTime);
 }
 
+// A "/" word that names no option but has the form of a path (a further "/" or a "." before any
+// "="): the script the user meant, even where no such file exists, so that its absence is
+// reported as a missing script and not passed over as an unknown option.
+static bool Zarvel_IsPathLike(const char* zArgument) {
+    std::string zName(zArgument + 1);
+    zName = zName.substr(0, zName.find('='));
+    if (ZvSettings_FindOption(zName.c_str())) return false;
+    return zName.find_first_of("/.") != std::string::npos;
+}
+
 void zvParseCommandLine(int nArgs, char** azArgs) {
     Zarvel_nAll = Zarvel_nNone = Zarvel_nQuestion = Zarvel_nH = Zarvel_nHelp = Zarvel_nNoExec = 0;
     if (!Zarvel_isCommandLineOptionsAdded) {
@@ -141,7 +151,8 @@ void zvParseCommandLine(int nArgs, char** azArgs) {
     for (int i = 1; i < nArgs; i++) {
         const char* zArgument = azArgs[i];
         if (!zArgument) continue;
-        bool isOption = zArgument[0] == '-' || (zArgument[0] == '/' && !Zarvel_IsExistingFile(zArgument));
+        bool isOption = zArgument[0] == '-' ||
+                        (zArgument[0] == '/' && !Zarvel_IsExistingFile(zArgument) && !Zarvel_IsPathLike(zArgument));
         if (!isOption) {
             zScript += zArgument;
             isScript = true;

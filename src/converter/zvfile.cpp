@@ -230,7 +230,7 @@ int ZvFile_CloseTarget(ZvTarget* ptTarget, int isComplete) {
     if (!ptTarget->ptFile) return 0;
     // Writes are buffered: a full disk may only show when the data is flushed.
     if (File_SyncWithFlags(ptTarget->ptFile, FILE_SYNC_FLUSH) != 0) isComplete = 0;
-    File_Delete(ptTarget->ptFile);
+    if (File_Delete(ptTarget->ptFile) != 0) isComplete = 0;
     ptTarget->ptFile = nullptr;
     char zHostTemp[ZVFILE_PATH_SIZE * 2], zHostTarget[ZVFILE_PATH_SIZE * 2];
     ZvFile_HostPath(zHostTemp, sizeof(zHostTemp), ptTarget->zTemp);

@@ -15,10 +15,13 @@ int32 Zarvel_nVerbosity;
 int32 Zarvel_nErrorLevel;
 
 static int32 Zarvel_nErrors;
+// While above 0, errors are neither counted nor shown (ZvReport_BeginSilentErrors).
+static int32 Zarvel_nSilentErrors;
 static ZvPrintCallback Zarvel_pfMessageCallback;
 static ZvPrintCallback Zarvel_pfErrorCallback;
 
 void zvError(const char* zFormat, ...) {
+    if (Zarvel_nSilentErrors > 0) return;
     Zarvel_nErrors++;
     if (Zarvel_nErrorLevel == 0) return;
     va_list tArgs;
@@ -58,6 +61,11 @@ void zvMessage(int nLevel, const char* zFormat, ...) {
 
 int zvGetNumberOfErrors(void) { return Zarvel_nErrors; }
 
+void ZvReport_BeginSilentErrors(void) { Zarvel_nSilentErrors++; }
+void ZvReport_EndSilentErrors(void) {
+    if (Zarvel_nSilentErrors > 0) Zarvel_nSilentErrors--;
+}
+
 void zvSetMessageCallback(ZvPrintCallback pfCallback) { Zarvel_pfMessageCallback = pfCallback; }
 void zvSetErrorCallback(ZvPrintCallback pfCallback) { Zarvel_pfErrorCallback = pfCallback; }
 void zvSetVerbosity(int nLevel) { Zarvel_nVerbosity = nLevel; }
@@ -73,6 +81,7 @@ static void Zarvel_ScriptDebug(const char* zText, void*) { zvMessage(ZARVEL_LEVE
 void ZvReport_Init(void) {
     Zarvel_pfMessageCallback = nullptr;
     Zarvel_pfErrorCallback = nullptr;
+    Zarvel_nSilentErrors = 0;
     Zarvel_nVerbosity = 2;
     Zarvel_nErrorLevel = 1;
 }

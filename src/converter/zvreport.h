@@ -24,6 +24,10 @@ extern int32 Zarvel_nErrorLevel;
 // The name behind its device prefix, for messages.
 const char* Zarvel_ShortName(const char* zName);
 
+// Between these two, zvError neither counts nor shows anything: for a step whose failure is
+// meant to pass without a word (a file a walk cannot load). They nest.
+void ZvReport_BeginSilentErrors(void);
+void ZvReport_EndSilentErrors(void);
 // Clears both callbacks and sets verbosity and error level to their values at start.
 void ZvReport_Init(void);
 // Routes the script system's errors, messages and debug output into the channels, sets its

@@ -361,7 +361,8 @@ int zvWriteTGA(const char* zFilename, const GfxImage* ptImage) {
 int ZvTga_Write(const char* zFilename, const GfxImage* ptImage) {
     zvMessage(ZARVEL_LEVEL_PROGRESS, "Writing TrueVision Targa file '%s' ...", Zarvel_ShortName(zFilename));
     int isWritten = zvWriteTGA(zFilename, ptImage);
-    zvMessage(ZARVEL_LEVEL_PROGRESS, " done.\n");
+    // The line ends as the write did: a target that is not there is never "done".
+    zvMessage(ZARVEL_LEVEL_PROGRESS, isWritten ? " done.\n" : " failed.\n");
     return isWritten;
 }
 
@@ -372,10 +373,13 @@ COMMANDS
 */
 
 // Loads zSource and writes it as the Targa file zTarget; both are full paths. False when the
-// source does not load.
-static bool ZvTga_Convert(const char* zSource, const char* zTarget) {
+// source does not load; with isSilentLoad its loading errors are neither shown nor counted.
+static bool ZvTga_Convert(const char* zSource, const char* zTarget, bool isSilentLoad) {
     GfxImage tImage;
-    if (!GfxImage_LoadWithAlpha(&tImage, zSource)) return false;
+    if (isSilentLoad) ZvReport_BeginSilentErrors();
+    int isLoaded = GfxImage_LoadWithAlpha(&tImage, zSource);
+    if (isSilentLoad) ZvReport_EndSilentErrors();
+    if (!isLoaded) return false;
     ZvTga_Write(zTarget, &tImage);
     GfxImage_Free(&tImage);
     return true;
@@ -390,7 +394,7 @@ void ZvTga_MakeTGA(const char* zSourceName, const char* zTargetName) {
     snprintf(zSource, sizeof(zSource), "%s", zSourceName);
     snprintf(zTarget, sizeof(zTarget), "%s", zTargetName);
     if (!ZvFile_MakeInputPath(zSource) || !ZvFile_MakeOutputPath(zTarget)) return;
-    if (!ZvTga_Convert(zSource, zTarget)) zvError("MakeTGA(): Failed to load image: '%s'.", Zarvel_ShortName(zSource));
+    if (!ZvTga_Convert(zSource, zTarget, false)) zvError("MakeTGA(): Failed to load image: '%s'.", Zarvel_ShortName(zSource));
 }
 
 static ScriptValue* ZvTga_MakeTGACommand(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
@@ -424,8 +428,9 @@ static void ZvTga_WalkEntry(const FileDirEntry* ptEntry, void* pxContext) {
     size_t nLength = strlen(zTarget);
     snprintf(zTarget + nLength, sizeof(zTarget) - nLength, ".tga");
     if (!ZvFile_MakeOutputPath(zTarget)) return;
-    // A file that does not load is passed over: the walk meets every kind of file.
-    ZvTga_Convert(ptEntry->zFilename, zTarget);
+    // A file that does not load is passed over without a word: the walk meets every kind of
+    // file, and a stray one must not fail the run.
+    ZvTga_Convert(ptEntry->zFilename, zTarget, true);
 }
 
 void ZvTga_MakeTGARecursive(const char* zWildcard) {

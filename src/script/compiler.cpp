@@ -336,11 +336,16 @@ int32 ScriptCompiler_Compile(const char* zQASName, Script* ptScript) {
     }
     std::string zText;
     int32 nErrors = ScriptCompiler_CompileText(ptScript->pxData, ptScript->nSize, &zText);
-    // The device writes the text as one block: 1 when all of it was written.
-    if (File_Write(ptFile, zText.data(), (int32)zText.size()) != 1) {
+    // The device writes the text as one block: 1 when all of it was written. A full disk may
+    // show only when the buffered text goes out, at the flush or the close: a text cut there
+    // would assemble into a program that silently lacks its end.
+    int isWritten = File_Write(ptFile, zText.data(), (int32)zText.size()) == 1;
+    if (File_SyncWithFlags(ptFile, FILE_SYNC_FLUSH) != 0) isWritten = 0;
+    if (File_Delete(ptFile) != 0) isWritten = 0;
+    if (!isWritten) {
+        File_Remove(zQASName);
         ScriptCompiler_Error("Failed to write file '%s'.", zQASName);
         nErrors = ScriptCompiler_nErrors;
     }
-    File_Delete(ptFile);
     return nErrors;
 }

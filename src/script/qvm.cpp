@@ -71,7 +71,7 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     QVMHeader_Read(&tHeader, pnImage);
     char zReason[128];
     if (!QVMHeader_Check(&tHeader, pnImage, nSize, zReason, sizeof(zReason))) {
-        Error_Debug("QVM: damaged program (%s).\n", zReason);
+        Error_Debug("QVM: damaged program (%s).", zReason);
         return nullptr;
     }
     if (nStackBytes <= 0) nStackBytes = tHeader.nStackBytes ? (int32)tHeader.nStackBytes : QVM_DEFAULT_STACK_BYTES;
@@ -96,7 +96,7 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     size_t nTotal =
         nRecord + nOperand + nDataType + nCache + nReference + nDirect + nConstant + nDecoded + 2 * nDispatch;
     if (nTotal > (size_t)INT32_MAX) {
-        Error_Debug("QVM: program too large.\n");
+        Error_Debug("QVM: program too large.");
         return nullptr;
     }
     uint8* pnBlock = (uint8*)MEM_ALLOC((int32)nTotal, 8);
@@ -202,11 +202,12 @@ int32 QVM_Run(QVM* ptQVM) {
     if (ptQVM->eError == QVM_ERROR_NONE) return 0;
 #if Q_CHECKING
     // The game flavour prints nothing here; the error text and the code are the same.
-    Error_Debug("\n");
-    Error_Debug("QVM 0x%08x : %s at PC:0x%08x.\n", (uint32)(uintptr_t)ptQVM, ptQVM->zErrorText, (uint32)ptQVM->nErrorPC);
-    Error_Debug("\n");
-    Error_Debug("Stack dump:\n");
-    Error_Debug("\n");
+    // One text a line: the handler ends each with its own line end.
+    Error_Debug("%s", "");
+    Error_Debug("QVM 0x%08x : %s at PC:0x%08x.", (uint32)(uintptr_t)ptQVM, ptQVM->zErrorText, (uint32)ptQVM->nErrorPC);
+    Error_Debug("%s", "");
+    Error_Debug("Stack dump:");
+    Error_Debug("%s", "");
     QVM_DumpStack(ptQVM);
 #endif
     return ptQVM->eError;
@@ -372,9 +373,9 @@ STACK DUMP
 */
 
 void QVM_DumpStack(QVM* ptQVM) {
-    Error_Debug("Stack size: %d bytes, %d elements.\n", ptQVM->nStackSize * 4, ptQVM->nDataTypeStackSize);
-    Error_Debug("[SP]: 0x%08x [VSP]: 0x%08x\n", (uint32)ptQVM->nSP, (uint32)ptQVM->nVSP * 4);
-    Error_Debug("\n");
+    Error_Debug("Stack size: %d bytes, %d elements.", ptQVM->nStackSize * 4, ptQVM->nDataTypeStackSize);
+    Error_Debug("[SP]: 0x%08x [VSP]: 0x%08x", (uint32)ptQVM->nSP, (uint32)ptQVM->nVSP * 4);
+    Error_Debug("%s", "");
     int32 nVSP = ptQVM->nVSP;
     for (int32 nSP = ptQVM->nSP; nSP < ptQVM->nDataTypeStackSize && nVSP < ptQVM->nStackSize; nSP++) {
         uint32 nWord = ptQVM->anOperandStack[nVSP];
@@ -385,17 +386,17 @@ void QVM_DumpStack(QVM* ptQVM) {
         const char* zText = (const char*)&ptQVM->anOperandStack[nVSP + 1];
         size_t nBytes = (size_t)nWord * 4;
         switch (eType) {
-            case QVM_DATATYPE_INT: Error_Debug("%08X: %d\n", (uint32)nSP, (int32)nWord); break;
+            case QVM_DATATYPE_INT: Error_Debug("%08X: %d", (uint32)nSP, (int32)nWord); break;
             case QVM_DATATYPE_FLOAT: {
                 float f;
                 memcpy(&f, &nWord, 4);
-                Error_Debug("%08X: %f\n", (uint32)nSP, f);
+                Error_Debug("%08X: %f", (uint32)nSP, f);
                 break;
             }
-            case QVM_DATATYPE_STRING: Error_Debug("%08X: \"%.*s\"\n", (uint32)nSP, (int)strnlen(zText, nBytes), zText); break;
-            case QVM_DATATYPE_IDENTIFIER: Error_Debug("%08X: %.*s\n", (uint32)nSP, (int)strnlen(zText, nBytes), zText); break;
-            case QVM_DATATYPE_DATA: Error_Debug("%08X: %d words of data.\n", (uint32)nSP, (int32)nWord); break;
-            default: Error_Debug("%08X: UNKNOWN DATA TYPE\n", (uint32)nSP); return;
+            case QVM_DATATYPE_STRING: Error_Debug("%08X: \"%.*s\"", (uint32)nSP, (int)strnlen(zText, nBytes), zText); break;
+            case QVM_DATATYPE_IDENTIFIER: Error_Debug("%08X: %.*s", (uint32)nSP, (int)strnlen(zText, nBytes), zText); break;
+            case QVM_DATATYPE_DATA: Error_Debug("%08X: %d words of data.", (uint32)nSP, (int32)nWord); break;
+            default: Error_Debug("%08X: UNKNOWN DATA TYPE", (uint32)nSP); return;
         }
         nVSP += QVMStack_IsCounted(eType) ? (int32)nWord + 1 : 1;
     }

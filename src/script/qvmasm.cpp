@@ -18,6 +18,7 @@
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/resource.h"
+#include "platform/win32/win32_system.h"
 #include "script/qvmfile.h"
 #include "script/qvmopcode.h"
 #include "script/scriptoutput.h"
@@ -593,17 +594,20 @@ int32 QVMAsm_AssembleText(const char* pxText, int32 nSize, const char* zComment,
 }
 
 // The device and directory part of zDestination (everything up to the last "/", "\\" or device
-// ":") followed by the temporary name.
-static std::string QVMAsm_TemporaryName(const char* zDestination) {
+// ":") followed by temporary name nTry of this process.
+static std::string QVMAsm_TemporaryName(const char* zDestination, int32 nTry) {
     size_t nCut = 0;
     for (size_t i = 0; zDestination[i]; i++) {
         if (zDestination[i] == '/' || zDestination[i] == '\\' || zDestination[i] == ':') nCut = i + 1;
     }
-    return std::string(zDestination, nCut) + QVMASM_TEMPORARY_NAME;
+    char zName[64];
+    snprintf(zName, sizeof(zName), QVMASM_TEMPORARY_PREFIX "%u.%d" QVMASM_TEMPORARY_SUFFIX,
+             (unsigned)GetCurrentProcessId(), (int)nTry);
+    return std::string(zDestination, nCut) + zName;
 }
 
-int QVMAsm_GetTemporaryName(char* zOut, int32 nOutSize, const char* zDestination) {
-    std::string zName = QVMAsm_TemporaryName(zDestination);
+int QVMAsm_GetTemporaryName(char* zOut, int32 nOutSize, const char* zDestination, int32 nTry) {
+    std::string zName = QVMAsm_TemporaryName(zDestination, nTry);
     snprintf(zOut, (size_t)nOutSize, "%s", zName.c_str());
     return zName.size() < (size_t)nOutSize;
 }
@@ -615,13 +619,24 @@ static int QVMAsm_WriteAll(File* ptFile, const uint8* pnData, size_t nSize) {
     return File_SyncWithFlags(ptFile, FILE_SYNC_FLUSH) == 0;
 }
 
-// Writes a whole buffer to a new file; 1 when every byte was written.
-static int QVMAsm_WriteFile(const char* zName, const uint8* pnData, size_t nSize) {
-    File* ptFile = File_New(zName, "w");
-    if (!ptFile) return 0;
-    int isWritten = QVMAsm_WriteAll(ptFile, pnData, nSize);
-    File_Delete(ptFile);
-    return isWritten;
+// Writes the code to a temporary file beside zDestination that no one else uses: a name taken
+// by a file or folder (left by another run, or in use by one) is passed over. 1 with the name in
+// zTemporary; 0 when no name could be made.
+static int QVMAsm_WriteTemporary(char* zTemporary, int32 nSize, const char* zDestination, const std::vector<uint8>& anCode) {
+    for (int32 nTry = 0; nTry < QVMASM_TEMPORARY_TRIES; nTry++) {
+        // A name cut to the path limit would be some other file beside the program, written over
+        // and then removed: such a name is never used.
+        if (!QVMAsm_GetTemporaryName(zTemporary, nSize, zDestination, nTry)) break;
+        if (File_Exists(zTemporary)) continue;
+        File* ptFile = File_New(zTemporary, "w");
+        if (!ptFile) continue;  // a folder of that name, or no place for a file at all
+        int isWritten = QVMAsm_WriteAll(ptFile, anCode.data(), anCode.size());
+        if (File_Delete(ptFile) != 0) isWritten = 0;
+        if (isWritten) return 1;
+        File_Remove(zTemporary);
+        break;
+    }
+    return 0;
 }
 
 int32 QVMAsm_Assemble(const char* zDestination, const char* zSource, const char* zComment) {
@@ -651,17 +666,19 @@ int32 QVMAsm_Assemble(const char* zDestination, const char* zSource, const char*
     Resource_UnloadByPointer(pxText);
 
     char zTemporary[FILE_MAXPATH];
-    // A name cut to the path limit would be some other file beside the program, written over and
-    // then removed: such a name is never used.
-    int isTemporaryName = QVMAsm_GetTemporaryName(zTemporary, sizeof(zTemporary), zDestination);
+    int isTemporary = 0;
     if (!tContext.isError) {
         // The code goes through the temporary file beside the program, and is read back from it.
-        if (!isTemporaryName || !QVMAsm_WriteFile(zTemporary, tContext.anCode.data(), tContext.anCode.size())) {
-            QVMAsm_Error(&tContext, "Failed to create temporary file '%s'.", QVMAsm_TemporaryName(zDestination).c_str());
+        isTemporary = QVMAsm_WriteTemporary(zTemporary, sizeof(zTemporary), zDestination, tContext.anCode);
+        if (!isTemporary) {
+            QVMAsm_Error(&tContext, "Failed to create temporary file '%s'.", QVMAsm_TemporaryName(zDestination, 0).c_str());
         } else {
             int32 nCodeSize = 0;
             uint8* pnCode = (uint8*)File_Load(zTemporary, &nCodeSize);
-            if (!pnCode || (uint32)nCodeSize != tContext.anCode.size()) {
+            // What comes back must be what went in, byte for byte: anything else is not this
+            // script's code.
+            if (!pnCode || (uint32)nCodeSize != tContext.anCode.size() ||
+                (nCodeSize && memcmp(pnCode, tContext.anCode.data(), (size_t)nCodeSize) != 0)) {
                 QVMAsm_Error(&tContext, "Failed to read temporary file '%s'.", zTemporary);
             } else {
                 QVMAsm_Printf("Patching code\n");
@@ -678,8 +695,8 @@ int32 QVMAsm_Assemble(const char* zDestination, const char* zSource, const char*
         }
     }
     QVMAsm_Printf("Cleaning up\n");
-    if (isTemporaryName) File_Remove(zTemporary);
-    File_Delete(ptDestination);
+    if (isTemporary) File_Remove(zTemporary);
+    if (File_Delete(ptDestination) != 0 && !QVMAsm_nErrors) QVMAsm_Error(&tContext, "Failed to write file '%s'.", zDestination);
     // Nothing half made stays behind: the front end would take a newer program over its source.
     if (QVMAsm_nErrors) File_Remove(zDestination);
     return QVMAsm_nErrors;

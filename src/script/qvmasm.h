@@ -11,8 +11,13 @@
 #include "base/qtypes.h"
 #include "script/scriptoutput.h"
 
-// Name of the temporary code file, made beside the program file.
-#define QVMASM_TEMPORARY_NAME "qvmbin.tmp"
+// The temporary code file is made beside the program file under a name of its own per process
+// and try: "qvmbin." + process id + "." + try + ".tmp", so that compiles running side by side in
+// one folder never share it.
+#define QVMASM_TEMPORARY_PREFIX "qvmbin."
+#define QVMASM_TEMPORARY_SUFFIX ".tmp"
+// Names tried before the assembly fails: each one taken by a file or folder is passed over.
+#define QVMASM_TEMPORARY_TRIES 16
 
 // Token ids of the assembly text, in the order they are tried.
 #define QVMTOKEN_WHITESPACE 1
@@ -68,9 +73,10 @@ int32 QVMAsm_Assemble(const char* zDestination, const char* zSource, const char*
 // Assembles a text in memory into a program image. Returns the number of errors; pnProgram is
 // filled only when there are none.
 int32 QVMAsm_AssembleText(const char* pxText, int32 nSize, const char* zComment, std::vector<uint8>* pnProgram);
-// The temporary file beside zDestination: its device and directories followed by "qvmbin.tmp".
-// Returns 1, or 0 when the name does not fit nOutSize (zOut then holds a cut name, not to be used).
-int QVMAsm_GetTemporaryName(char* zOut, int32 nOutSize, const char* zDestination);
+// Temporary name nTry beside zDestination: its device and directories followed by
+// "qvmbin.<process id>.<nTry>.tmp". Returns 1, or 0 when the name does not fit nOutSize (zOut
+// then holds a cut name, not to be used).
+int QVMAsm_GetTemporaryName(char* zOut, int32 nOutSize, const char* zDestination, int32 nTry);
 
 // Progress message to the message callback.
 void QVMAsm_Printf(const char* zFormat, ...) __attribute__((format(printf, 1, 2)));

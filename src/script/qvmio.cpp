@@ -84,7 +84,7 @@ int32 QVM_Save(QVM* ptQVM, const char* zFileName, int32 nStackBytes, int32 nStac
     // A full disk often shows only when the buffer is flushed: check that too, and remove what
     // was written, so that no cut program is left to be taken for a good one.
     int isWritten = File_Write(ptFile, anOut.data(), (int32)anOut.size()) && File_SyncWithFlags(ptFile, FILE_SYNC_FLUSH) == 0;
-    File_Delete(ptFile);
+    if (File_Delete(ptFile) != 0) isWritten = 0;
     if (!isWritten) File_Remove(zFileName);
     return isWritten ? 0 : -1;
 }

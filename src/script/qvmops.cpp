@@ -370,7 +370,7 @@ static __attribute__((noinline)) int32 QVM_ReadArgumentAt(QVM* ptQVM, uint32 nAd
 static int32 QVM_EvaluateArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgList, int32 nArg,
                                             int32 eType) {
     QCHECK(ptArgList->isQVM, "ptArgList->isQVM");
-    QCHECK(nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments");
+    QCHECK_AS(nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments", "nArg < ptArgList->nArguments");
     QVM* ptQVM = ptArgList->ptQVM;
     if (ptQVM->nNesting >= QVM_MAX_NESTING) {
         QVM_SetError(ptQVM, QVM_ERROR_STACK_OVERFLOW);
@@ -457,7 +457,7 @@ char* QVM_GetStringArgument(ScriptArgList* ptArgList, int32 nArg, char* zBuffer,
 
 int32 QVM_GetArgumentType(ScriptArgList* ptArgList, int32 nArg) {
     QCHECK(ptArgList->isQVM, "ptArgList->isQVM");
-    QCHECK(nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments");
+    QCHECK_AS(nArg >= 0 && nArg < ptArgList->nArguments, "nArg < ptArgList->nArguments", "nArg < ptArgList->nArguments");
     return 0;
 }
 

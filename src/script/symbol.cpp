@@ -76,9 +76,12 @@ ScriptSymbol* Symbol_Register(const char* zName, ScriptFunction pfFunction, void
     QASSERT(zName);
     // A full table or a second record under one name would leave the table and the vector
     // disagreeing, so both stay checked in every build.
-    QCHECK(Vector_GetSize(Symbol_ptSymbolVector) < SYMBOL_MAX, "Symbol table full (%d symbols): '%s'", SYMBOL_MAX,
-           zName);
-    QCHECK(!QHashTable_GetElement(Symbol_ptSymbolHashTable, zName), "Symbol registered twice: '%s'", zName);
+    // Their assertions are those of the vector that cannot grow and of the table that already
+    // holds the key.
+    QCHECK_AS(Vector_GetSize(Symbol_ptSymbolVector) < SYMBOL_MAX, "ptVector->tPrivate.nReallocSize > 0",
+              "Symbol table full (%d symbols): '%s'", SYMBOL_MAX, zName);
+    QCHECK_AS(!QHashTable_GetElement(Symbol_ptSymbolHashTable, zName), "QHashTable_GetElement(ptHashTable, pxKey) == ((void*)0)",
+              "Symbol registered twice: '%s'", zName);
 
     size_t nLength = strlen(zName);
     Mem_PushAllocationEnabled(1);

@@ -409,12 +409,13 @@ void QTask_PrintMemoryUsage(void) {
     memset(zLine, '-', 80);
     zLine[80] = 0;
     Error_Debug("\n\nMax memory usage for each tasktype\n");
-    Error_Debug("%-32s  %-9s  %-9s  %-8s  %-8s\n", "Name", "Tasks now", "Tasks max", "Memory", "Task size");
-    Error_Debug("%s\n", zLine);
+    // The handler ends each text with its own line end: only the texts that carry more have them.
+    Error_Debug("%-32s  %-9s  %-9s  %-8s  %-8s", "Name", "Tasks now", "Tasks max", "Memory", "Task size");
+    Error_Debug("%s", zLine);
     for (const Row& tRow : atRow)
-        Error_Debug("%-32s  %9d  %9d  %7d  %7d\n", tRow.ptType->zName, (int)tRow.ptType->nTasksNow,
+        Error_Debug("%-32s  %9d  %9d  %7d  %7d", tRow.ptType->zName, (int)tRow.ptType->nTasksNow,
                     (int)tRow.ptType->nTasksMax, (int)tRow.nMemory, (int)tRow.ptType->nSize);
-    Error_Debug("%s\n\n", zLine);
+    Error_Debug("%s\n", zLine);
     Error_Debug("Total memusage: %d\n", (int)nTotal);
 #endif
 }
@@ -424,7 +425,7 @@ static void QTask_PrintIndented(const char* zStep, int32 nLevel, const char* zNa
     size_t nStep = strlen(zStep), nUsed = 0;
     for (int32 i = 0; i < nLevel && nUsed + nStep < sizeof(zLine) - 1; i++, nUsed += nStep) memcpy(zLine + nUsed, zStep, nStep);
     zLine[nUsed] = 0;
-    Error_Debug("%s%s\n", zLine, zName);
+    Error_Debug("%s%s", zLine, zName);
 }
 
 void QTask_PrintQTaskTree(QTask* ptQTask, int32 nLevel) {

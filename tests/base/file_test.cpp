@@ -178,7 +178,7 @@ TEST_F(FileTest, LoadsAreListedUntilFreed) {
     EXPECT_STREQ(ptInfo->zFilename, "RAM:a.txt");
     EXPECT_EQ(File_EnumerateLoadInfo(nullptr, nullptr), 1);
     File_PrintLoadedFiles();
-    EXPECT_EQ(ErrorCapture::Debug().at(4), "1 files in total.\n");
+    EXPECT_EQ(ErrorCapture::Debug().at(4), "1 files in total.");
     File_Free(pxData);
     EXPECT_EQ(File_EnumerateLoadInfo(nullptr, nullptr), 0);
     int nOther = 0;

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 struct MatchCase {
     const char* zPattern;
@@ -157,4 +161,51 @@ TEST(Pattern, FailedMatchClearsTheLastCaptures) {
     EXPECT_STREQ(zOut, "");
     Pattern_Substitute(zOut, sizeof(zOut), "</0>", "ab");
     EXPECT_STREQ(zOut, "<>");
+}
+
+// Runs pfMatch on a thread of its own; its result, or -2 when it has not ended within the time
+// (the thread is then left behind: the test has failed anyway).
+template <typename F>
+static int WithinSeconds(int nSeconds, F pfMatch) {
+    auto ptPromise = std::make_shared<std::promise<int>>();
+    std::future<int> tResult = ptPromise->get_future();
+    std::thread([ptPromise, pfMatch] { ptPromise->set_value(pfMatch()); }).detach();
+    if (tResult.wait_for(std::chrono::seconds(nSeconds)) != std::future_status::ready) return -2;
+    return tResult.get();
+}
+
+TEST(Pattern, ManyStarsAgainstALongNameEndQuickly) {
+    // Each further star multiplied the ways to try the name: five of them against a name of a
+    // thousand characters took hours. The results are those of the plain search.
+    const std::string zName = std::string(1000, 'a');
+    struct Case {
+        const char* zWildcard;
+        std::string zText;
+        int nExpected;
+    };
+    const Case atCase[] = {
+        {"*a*a*a*a*a*b", zName, 0},
+        {"*a*a*a*a*a*b", zName + "b", 1},
+        {"*?*?*?*?*?*.tga", zName + ".tgb", 0},
+        {"*A*a*A*a*A*a*c", zName + "ac", 1},
+    };
+    for (const Case& c : atCase) {
+        std::string zWildcard = c.zWildcard, zText = c.zText;
+        EXPECT_EQ(WithinSeconds(20, [zWildcard, zText] {
+                      return Pattern_MatchWildcard(nullptr, nullptr, zWildcard.c_str(), zText.c_str(), 1);
+                  }),
+                  c.nExpected)
+            << c.zWildcard;
+    }
+    // The same for patterns with a capture, with a group before the stars, and with stars in
+    // repeated groups, searched for at every offset.
+    std::string zText = zName;
+    for (const char* zPattern : {"^.*a.*a{.*}a.*a.*a.*b$", "^(ab)*a*a*a*a*a*a*c$", "((a*a*)*a*)*b"}) {
+        std::string zThis = zPattern;
+        EXPECT_EQ(WithinSeconds(20, [zThis, zText] {
+                      return Pattern_CompileAndSearch(nullptr, nullptr, nullptr, zThis.c_str(), zText.c_str(), 0);
+                  }),
+                  0)
+            << zPattern;
+    }
 }

@@ -235,7 +235,7 @@ TEST_F(ResourceTest, IresFilesRegisterEntriesNestedFilesTextsAndFolders) {
     EXPECT_EQ(nCount, 6);
     Resource_PrintLog();
 #if Q_CHECKING
-    EXPECT_EQ(ErrorCapture::Debug().at(2), "  Resource:   LOCAL:PACK.IRES contains:\n");
+    EXPECT_EQ(ErrorCapture::Debug().at(2), "  Resource:   LOCAL:PACK.IRES contains:");
 #endif
     Resource_Unload("LOCAL:pack.ires");
     EXPECT_FALSE(Resource_IsLoaded("LOCAL:sub/inner.bin"));

@@ -12,7 +12,9 @@
 
 #include "base/appcontext.h"
 #include "base/file.h"
+#include "base/resource.h"
 #include "support/error_capture.h"
+#include "support/file_size_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -102,6 +104,28 @@ TEST_F(WarningLogTest, WithoutAFileSystemTheTextsAreFreedAndNothingIsWritten) {
     EXPECT_EQ(ErrorCapture::Warnings().size(), 2u);
 }
 
+TEST_F(WarningLogTest, ALogTheDiskCannotTakeKeepsTheOldOneAndSaysSoOnStderr) {
+    // The new log goes to a temporary file first: on a full disk the old log stays whole, no
+    // temporary file is left, and the failure is told.
+    std::ofstream("warninglog.txt", std::ios::binary) << "the last run's log\r\n";
+    WarningLog_Open();
+    WarningLog_Printf("%s", std::string(100, 'x').c_str());
+    testing::internal::CaptureStderr();
+    {
+        FileSizeLimit tLimit(64);  // room for the message on the captured stderr, not for the log
+        WarningLog_Write();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to write file 'warninglog.txt'.\n");
+    EXPECT_EQ(Disk("warninglog.txt"), "the last run's log\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+    // With room, the new log replaces the old one.
+    WarningLog_Open();
+    WarningLog_Printf("new");
+    WarningLog_Write();
+    EXPECT_EQ(Disk("warninglog.txt"), "new\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
 TEST_F(WarningLogTest, LongTextsAreCutToTheBuffer) {
     WarningLog_Open();
     WarningLog_Printf("%s", std::string(2000, 'x').c_str());
@@ -169,6 +193,34 @@ TEST_F(WarningLogTest, DefaultHandlersShowBoxesAndWriteDebugTextToTheLogFile) {
     EXPECT_EQ(Disk("zarvel.log"), "");  // the game program's build sends debug text nowhere
 #endif
     Error_ClearHandlers();
+}
+
+TEST_F(WarningLogTest, ReportsInTheLogFileHaveOneLineATextWithoutBlankLinesBetween) {
+#if Q_CHECKING
+    AppContext_SetLogFile("zarvel.log");
+    WarningLog_Init();
+    Error_EnableDebug(1);
+    std::ofstream("a.txt", std::ios::binary) << "abc";
+    int32 nSize = 0;
+    void* pxData = File_Load("LOCAL:a.txt", &nSize);
+    ASSERT_NE(pxData, nullptr);
+    File_PrintLoadedFiles();
+    File_Free(pxData);
+    Resource_Init();
+    Resource_PrintLog();
+    Resource_Exit();
+    WarningLog_Exit();
+    const std::string zDashes(74, '-');
+    const std::string zLog = Disk("zarvel.log");
+    EXPECT_EQ(zLog.rfind("\n\nMemory allocated by File_Load that hasn't been deallocated:\n\nFilename ", 0), 0u) << zLog;
+    EXPECT_NE(zLog.find("#Bytes  \n" + zDashes + "\nLOCAL:a.txt"), std::string::npos) << zLog;
+    EXPECT_NE(zLog.find("\n1 files in total.\n" + zDashes + "\nResource Log.\n-------------\nTotal allocated by resources:"),
+              std::string::npos)
+        << zLog;
+    EXPECT_EQ(zLog.substr(zLog.size() - 8), " bytes\n\n") << zLog;  // the report's closing empty line
+#else
+    GTEST_SKIP() << "the game flavour writes no debug text";
+#endif
 }
 
 TEST_F(WarningLogTest, WithoutAHostBoxTheTextGoesToStderrUnderTheCaption) {

@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "converter/zvfile.h"
 #include "converter/zvreport.h"
@@ -74,6 +82,33 @@ TEST_F(ZvCommandLineTest, SlashBeginsAnOptionUnlessItNamesAnExistingFile) {
     EXPECT_EQ(Messages().find("Option ignored"), std::string::npos);
     EXPECT_NE(Messages().find("17\r\n"), std::string::npos);
     EXPECT_EQ(zvGetNumberOfErrors(), 0);
+}
+
+TEST_F(ZvCommandLineTest, AnAbsolutePathThatIsNoScriptFileIsAMissingScript) {
+    // Missing, a folder, a named pipe: each is the script the user meant, reported as missing
+    // (and counted, so the front end exits with 1), never an ignored option, and never waited on.
+    std::filesystem::create_directory("folder.qsc");
+    ASSERT_EQ(mkfifo("pipe.qsc", 0600), 0);
+    for (const char* zName : {"/missing.qsc", "/no/such/folder/script", "/folder.qsc", "/pipe.qsc"}) {
+        std::string zPath = (zName[1] == 'n' ? "" : zDir) + zName;
+        int nBefore = zvGetNumberOfErrors();
+        Errors().clear();
+        Messages().clear();
+        std::atomic<bool> isDone{false};
+        std::thread tParse([&] {
+            ParseCommandLine({zPath});
+            isDone = true;
+        });
+        for (int i = 0; i < 500 && !isDone; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(isDone) << zName;
+        if (!isDone) close(open("pipe.qsc", O_WRONLY | O_NONBLOCK));  // lets a waiting reader go on
+        tParse.join();
+        EXPECT_EQ(Messages().find("Option ignored"), std::string::npos) << zName;
+        EXPECT_EQ(Messages().find("Usage"), std::string::npos) << zName;
+        ASSERT_EQ(Errors().size(), 1u) << zName;
+        EXPECT_EQ(Errors()[0].rfind("Zarvel: Failed to load script: '", 0), 0u) << Errors()[0];
+        EXPECT_EQ(zvGetNumberOfErrors(), nBefore + 1) << zName;
+    }
 }
 
 TEST_F(ZvCommandLineTest, StringOptionValueIsEscapedForTheScriptString) {

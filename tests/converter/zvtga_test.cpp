@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "converter/zvgfximage.h"
 #include "converter/zvsettings.h"
 #include "converter_fixture.h"
 #include "converter_tools.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -270,17 +272,53 @@ TEST_F(ZvTgaTest, MakeTGAWritesTheTargetAndAFailureKeepsTheOldOne) {
     EXPECT_EQ(Errors().back(), "MakeTGA(): Error in function arguments.");
 }
 
+TEST_F(ZvTgaTest, ATargetThatCannotBeWrittenIsNoDoneButAnError) {
+    Tga tTga;
+    tTga.nWidth = 64;
+    tTga.nPixelSize = 32;
+    for (int i = 0; i < 64; i++) tTga.zPixels += BGRA(0x80FF0000);
+    Put("in/a.tga", tTga.Bytes());
+    zvSetInputPath("in");
+    zvSetVerbosity(2);
+    struct Case {
+        const char* zOutput;
+        rlim_t nFileSize;  // 0: no limit
+        const char* zError;
+    };
+    // A folder that is a plain file, and a disk with no room for the 274 bytes.
+    const Case atCase[] = {{"blocked", 0, "zvWriteTGA(): Failed to open file 'LOCAL:blocked/b.tga' for writing."},
+                           {"out", 100, "zvWriteTGA(): Failed to write file 'LOCAL:out/b.tga'."}};
+    Put("blocked", "a file");
+    for (const Case& c : atCase) {
+        Messages().clear();
+        Errors().clear();
+        zvSetOutputPath(c.zOutput);
+        {
+            std::unique_ptr<FileSizeLimit> ptLimit;
+            if (c.nFileSize) ptLimit = std::make_unique<FileSizeLimit>(c.nFileSize);
+            ZvTga_MakeTGA("a.tga", "b.tga");
+        }
+        EXPECT_EQ(Messages(), std::string("Writing TrueVision Targa file '") + c.zOutput + "/b.tga' ... failed.\n");
+        EXPECT_EQ(Errors(), std::vector<std::string>{c.zError});
+    }
+}
+
 TEST_F(ZvTgaTest, MakeTGARecursiveConvertsMatchingFilesOfEveryFolder) {
     Tga tTga;
     tTga.zPixels = BGR(0x123456);
     Put("art/one.tga", tTga.Bytes());
     Put("art/sub/two.TGA", tTga.Bytes());
     Put("art/sub/skip.txt", "text");
+    // Files that match but do not load are passed over without a word and without an error.
+    Put("art/sub/broken.tga", tTga.Bytes().substr(0, 20));
+    Put("art/empty.tga", "");
     zvSetInputPath("art");
     zvSetOutputPath("out");
     Zarvel_nTransparency = 0;
     ZvTga_MakeTGARecursive("*.tga");
     EXPECT_EQ(zvGetNumberOfErrors(), 0);
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+    EXPECT_EQ(Get("art/sub/broken.tga").size(), 20u);
     // The names begin with the input path, so the targets stay beside their sources.
     EXPECT_EQ(Read("LOCAL:art/one.tga"), (std::vector<uint32>{0xFF123456}));
     // "two.tga" finds "two.TGA" (names match whatever their case), which is converted in place.

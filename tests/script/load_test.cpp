@@ -7,6 +7,7 @@
 #include "base/file.h"
 #include "base/resource.h"
 #include "scripttest.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -188,6 +189,29 @@ TEST_F(LoadTest, AssemblyFailureInterpretsTheSourceAndCompileFailureGivesNull) {
     EXPECT_FALSE(LoadAndRun("LOCAL:scripts/b.qsc"));
     EXPECT_EQ(aErrors.back(), "An error occured when compiling file: LOCAL:scripts/b.qsc");
     EXPECT_EQ(LoadedFiles(), 0);
+}
+
+TEST_F(LoadTest, AssemblyTextCutByAFullDiskFailsTheCompileAndLeavesNothing) {
+    // The text fits the write buffer, so the disk refuses it only when it is flushed.
+    Put("scripts/a.qsc", "n = 1; n = n + 2;");
+    const std::string zError = "Failed to write file 'LOCAL:scripts/a.qas'.";
+    for (int isLoad : {0, 1}) {
+        aErrors.clear();
+        {
+            FileSizeLimit tLimit(8);
+            if (isLoad) {
+                AppContext_SetUseCompiledScripts(1);
+                EXPECT_FALSE(LoadAndRun("LOCAL:scripts/a.qsc"));
+                AppContext_SetUseCompiledScripts(0);
+            } else {
+                Script_Compile("LOCAL:scripts/a.qsc");
+            }
+        }
+        EXPECT_NE(std::find(aErrors.begin(), aErrors.end(), zError), aErrors.end()) << isLoad;
+        EXPECT_EQ(aErrors.back(), "An error occured when compiling file: LOCAL:scripts/a.qsc") << isLoad;
+        EXPECT_FALSE(fs::exists("scripts/a.qas")) << isLoad;
+        EXPECT_FALSE(fs::exists("scripts/a.qvm")) << isLoad;
+    }
 }
 
 TEST_F(LoadTest, CompileStoresItsCommentAndDeleteRemovesTheCompiledFiles) {

@@ -639,11 +639,26 @@ TEST_F(QVMTest, FailedRunReportsAndDumpsTheStackInTheCheckingFlavour) {
     EXPECT_EQ(Run("PUSH 5 PUSHF 1.5 PUSHS \"t\" PUSHI z BRK"), QVM_ERROR_UNKNOWN_IDENTIFIER);
 #if Q_CHECKING
     std::string zAll;
-    for (const std::string& z : ErrorCapture::Debug()) zAll += z;
+    for (const std::string& z : ErrorCapture::Debug()) zAll += z + "\n";  // one line a text
     EXPECT_NE(zAll.find(" : Unknown identifier: z at PC:0x00000009."), std::string::npos) << zAll;
     EXPECT_NE(zAll.find("Stack size: 2048 bytes, 256 elements."), std::string::npos);
     EXPECT_NE(zAll.find("000000FD: \"t\"\n000000FE: 1.500000\n000000FF: 5\n"), std::string::npos) << zAll;
 #else
     EXPECT_TRUE(ErrorCapture::Debug().empty());
 #endif
+}
+
+TEST_F(QVMTest, AnArgumentBeyondTheCallIsKnownByItsAssertion) {
+    ScriptArgList tList = {};
+    tList.isQVM = 1;
+    tList.nArguments = 1;
+    for (int32 nArg : {-1, 1}) {
+        EXPECT_THROW(QVM_GetArgumentType(&tList, nArg), ErrorExit) << nArg;
+#if Q_CHECKING
+        EXPECT_EQ(ErrorCapture::Fatal().back().rfind("Assertion failed:\n\nExpression 'nArg < ptArgList->nArguments' (", 0), 0u)
+            << ErrorCapture::Fatal().back();
+#else
+        EXPECT_EQ(ErrorCapture::Fatal().back(), "Fatal error:\n\nnArg < ptArgList->nArguments");
+#endif
+    }
 }

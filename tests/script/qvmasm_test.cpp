@@ -10,6 +10,7 @@
 
 #include "base/file.h"
 #include "base/resource.h"
+#include "platform/win32/win32_system.h"
 #include "script/qvmfile.h"
 #include "support/error_capture.h"
 #include "qvmtest.h"
@@ -175,18 +176,23 @@ TEST_F(QVMAsmTest, NamesAndStringsBeyondTheRecordSizesAreKeptWhole) {
     EXPECT_EQ(tProgram.Code()[1], 1);  // the branch skips the NOP
 }
 
-TEST_F(QVMAsmTest, TheTemporaryFileLiesBesideTheProgram) {
+// Temporary name nTry of this process beside a program in zFolder ("" or ending in a separator).
+static std::string TemporaryName(const std::string& zFolder, int nTry) {
+    return zFolder + "qvmbin." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(nTry) + ".tmp";
+}
+
+TEST_F(QVMAsmTest, TheTemporaryFileLiesBesideTheProgramUnderANameOfItsOwn) {
     struct Case {
         const char* zDestination;
-        const char* zTemporary;
+        const char* zFolder;
     };
-    for (Case c : {Case{"a.qvm", "qvmbin.tmp"}, Case{"LOCAL:a.qvm", "LOCAL:qvmbin.tmp"},
-                   Case{"LOCAL:scripts/a.qvm", "LOCAL:scripts/qvmbin.tmp"},
-                   Case{"MISSION:ai\\sub/x.qvm", "MISSION:ai\\sub/qvmbin.tmp"},
-                   Case{"scripts/a.b/c.qvm", "scripts/a.b/qvmbin.tmp"}}) {
+    for (Case c : {Case{"a.qvm", ""}, Case{"LOCAL:a.qvm", "LOCAL:"}, Case{"LOCAL:scripts/a.qvm", "LOCAL:scripts/"},
+                   Case{"MISSION:ai\\sub/x.qvm", "MISSION:ai\\sub/"}, Case{"scripts/a.b/c.qvm", "scripts/a.b/"}}) {
         char zOut[FILE_MAXPATH];
-        QVMAsm_GetTemporaryName(zOut, sizeof(zOut), c.zDestination);
-        EXPECT_STREQ(zOut, c.zTemporary) << c.zDestination;
+        for (int nTry : {0, 7}) {
+            QVMAsm_GetTemporaryName(zOut, sizeof(zOut), c.zDestination, nTry);
+            EXPECT_EQ(zOut, TemporaryName(c.zFolder, nTry)) << c.zDestination;
+        }
     }
 }
 
@@ -219,6 +225,15 @@ protected:
         tText << tIn.rdbuf();
         return tText.str();
     }
+    // The temporary files of any compile left in a folder.
+    static std::vector<std::string> Leftovers(const std::string& zFolder) {
+        std::vector<std::string> azName;
+        for (const auto& tEntry : fs::directory_iterator(zFolder)) {
+            std::string zName = tEntry.path().filename().string();
+            if (zName.rfind("qvmbin", 0) == 0) azName.push_back(zName);
+        }
+        return azName;
+    }
     fs::path zOld, zDir;
 };
 
@@ -232,8 +247,34 @@ TEST_F(QVMAsmFileTest, AssembleWritesTheProgramAndRemovesItsTemporaryFile) {
     const char* zText = "PUSH 300\nPUSHS \"hi\"\nBRK\n";
     ASSERT_EQ(QVMAsm_AssembleText(zText, (int32)strlen(zText), "Hello, world!", &anExpected), 0);
     EXPECT_EQ(zProgram, std::string(anExpected.begin(), anExpected.end()));
-    EXPECT_FALSE(fs::exists("scripts/qvmbin.tmp"));
-    EXPECT_FALSE(fs::exists("qvmbin.tmp"));
+    EXPECT_TRUE(Leftovers("scripts").empty());
+    EXPECT_TRUE(Leftovers(".").empty());
+}
+
+TEST_F(QVMAsmFileTest, FilesAndFoldersInTheWayOfTheTemporaryFileChangeNothing) {
+    // Another compile's temporary file (the old shared name, or this process's first names) is
+    // neither used nor touched, whether a file or a folder, and the program comes out the same.
+    const std::string zText = "PUSH 300\nBRK\n";
+    std::vector<uint8> anExpected;
+    ASSERT_EQ(QVMAsm_AssembleText(zText.data(), (int32)zText.size(), nullptr, &anExpected), 0);
+    struct Case {
+        std::vector<std::string> azFile, azFolder;
+    };
+    const Case atCase[] = {{{"qvmbin.tmp"}, {}},
+                           {{}, {"qvmbin.tmp"}},
+                           {{TemporaryName("", 0), TemporaryName("", 2)}, {TemporaryName("", 1)}}};
+    for (const Case& c : atCase) {
+        fs::remove_all("scripts");
+        fs::create_directory("scripts");
+        Put("scripts/a.qas", zText);
+        for (const std::string& zName : c.azFile) Put("scripts/" + zName, "another script's code");
+        for (const std::string& zName : c.azFolder) fs::create_directory("scripts/" + zName);
+        ASSERT_EQ(QVMAsm_Assemble("LOCAL:scripts/a.qvm", "LOCAL:scripts/a.qas", nullptr), 0);
+        EXPECT_EQ(Get("scripts/a.qvm"), std::string(anExpected.begin(), anExpected.end()));
+        for (const std::string& zName : c.azFile) EXPECT_EQ(Get("scripts/" + zName), "another script's code");
+        for (const std::string& zName : c.azFolder) EXPECT_TRUE(fs::is_directory("scripts/" + zName));
+        EXPECT_EQ(Leftovers("scripts").size(), c.azFile.size() + c.azFolder.size());
+    }
 }
 
 TEST_F(QVMAsmFileTest, FailedAssemblyLeavesNoProgram) {
@@ -242,27 +283,18 @@ TEST_F(QVMAsmFileTest, FailedAssemblyLeavesNoProgram) {
         Put("scripts/a.qas", zText);
         EXPECT_GE(QVMAsm_Assemble("LOCAL:scripts/a.qvm", "LOCAL:scripts/a.qas", nullptr), 1) << zText;
         EXPECT_FALSE(fs::exists("scripts/a.qvm")) << zText;
-        EXPECT_FALSE(fs::exists("scripts/qvmbin.tmp")) << zText;
+        EXPECT_TRUE(Leftovers("scripts").empty()) << zText;
     }
     azErrors.clear();
     EXPECT_EQ(QVMAsm_Assemble("LOCAL:scripts/b.qvm", "LOCAL:scripts/missing.qas", nullptr), 1);
     EXPECT_EQ(azErrors, (std::vector<std::string>{"Failed to load assembler source file: 'LOCAL:scripts/missing.qas'"}));
-    // The temporary file is made beside the program: where that name is taken by a folder, the
-    // assembly fails and says so.
-    Put("scripts/a.qas", "BRK\n");
-    fs::create_directory("scripts/qvmbin.tmp");
-    azErrors.clear();
-    EXPECT_EQ(QVMAsm_Assemble("LOCAL:scripts/c.qvm", "LOCAL:scripts/a.qas", nullptr), 1);
-    EXPECT_EQ(azErrors, (std::vector<std::string>{"Failed to create temporary file 'LOCAL:scripts/qvmbin.tmp'."}));
-    EXPECT_FALSE(fs::exists("scripts/c.qvm"));
-    fs::remove("scripts/qvmbin.tmp");
     // A destination inside a plain file: the temporary file cannot be made beside it.
     Put("scripts/a.qas", "BRK\n");
     EXPECT_EQ(QVMAsm_Assemble("LOCAL:scripts/a.qas/b.qvm", "LOCAL:scripts/a.qas", nullptr), 1);
 }
 
 TEST_F(QVMAsmFileTest, ATemporaryNameBeyondThePathLimitIsNeverUsed) {
-    // The program's name fits the path limit, its folder followed by "qvmbin.tmp" does not: cut to
+    // The program's name fits the path limit, its folder followed by the temporary name does not: cut to
     // the limit, that name would be another file beside the program, written over and removed.
     const std::string zDir = std::string(200, 'd') + "/" + std::string(45, 'e');
     const std::string zDestination = "LOCAL:" + zDir + "/a.qvm";
@@ -272,7 +304,7 @@ TEST_F(QVMAsmFileTest, ATemporaryNameBeyondThePathLimitIsNeverUsed) {
     Put("scripts/a.qas", "BRK\n");
     azErrors.clear();
     EXPECT_EQ(QVMAsm_Assemble(zDestination.c_str(), "LOCAL:scripts/a.qas", nullptr), 1);
-    EXPECT_EQ(azErrors, (std::vector<std::string>{"Failed to create temporary file 'LOCAL:" + zDir + "/qvmbin.tmp'."}));
+    EXPECT_EQ(azErrors, (std::vector<std::string>{"Failed to create temporary file '" + TemporaryName("LOCAL:" + zDir + "/", 0) + "'."}));
     EXPECT_EQ(Get(zDir + "/qvmbin"), "keep me");
     EXPECT_FALSE(fs::exists(zDir + "/a.qvm"));
 }

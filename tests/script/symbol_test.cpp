@@ -138,10 +138,23 @@ TEST_F(SymbolTest, TableHoldsAtMostItsSizeAndRefusesTheNext) {
     EXPECT_EQ(Symbol_GetCount(), SYMBOL_MAX);
     EXPECT_THROW(Symbol_Register("one.too.many", Dummy, nullptr, 4, 2, 1, 0), ErrorExit);
     EXPECT_EQ(Symbol_GetCount(), SYMBOL_MAX);
+#if Q_CHECKING
+    // Known as the assertion of the vector that cannot grow.
+    EXPECT_EQ(ErrorCapture::Fatal().back().rfind("Assertion failed:\n\nExpression 'ptVector->tPrivate.nReallocSize > 0' (", 0),
+              0u)
+        << ErrorCapture::Fatal().back();
+#endif
 }
 
 TEST_F(SymbolTest, RegisteringANameTwiceIsRefused) {
     Symbol_Register("twice", Dummy, nullptr, 4, 2, 1, 0);
     EXPECT_THROW(Symbol_Register("twice", Dummy, nullptr, 4, 2, 1, 0), ErrorExit);
     EXPECT_EQ(Symbol_GetCount(), 1);
+#if Q_CHECKING
+    // Known as the hash table's assertion that the key is absent.
+    EXPECT_EQ(ErrorCapture::Fatal().back().rfind(
+                  "Assertion failed:\n\nExpression 'QHashTable_GetElement(ptHashTable, pxKey) == ((void*)0)' (", 0),
+              0u)
+        << ErrorCapture::Fatal().back();
+#endif
 }

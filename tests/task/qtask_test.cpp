@@ -262,14 +262,14 @@ TEST_F(TaskTest, TypeTreeListingIsSortedByName) {
     ErrorCapture::Debug().clear();
     QTask_PrintQTaskTypeTree(QTASK_TYPE_UNDEFINED, 0);
     std::vector<std::string> az = ErrorCapture::Debug();
-    std::vector<std::string> azExpected = {"QTask\n", "|  Beacon\n", "|  Mover\n", "|  |  Ant\n", "|  |  Zebra\n"};
+    std::vector<std::string> azExpected = {"QTask", "|  Beacon", "|  Mover", "|  |  Ant", "|  |  Zebra"};
     EXPECT_EQ(az, azExpected);
 
     QTask* r = New(nullptr, m, "R");
     New(New(r, m, "C"), m, "D");
     ErrorCapture::Debug().clear();
     QTask_PrintQTaskTree(r, 0);
-    azExpected = {"Mover\n", "| Mover\n", "| | Mover\n"};
+    azExpected = {"Mover", "| Mover", "| | Mover"};
     EXPECT_EQ(ErrorCapture::Debug(), azExpected);
     QTask_Delete(r);
 }
@@ -287,7 +287,7 @@ TEST_F(TaskTest, CheckingCountsTasksPerTypeAndReportsMemory) {
     QTask_PrintMemoryUsage();
     char zRow[128];
     int32 nSize = (int32)sizeof(TestTask);
-    snprintf(zRow, sizeof(zRow), "%-32s  %9d  %9d  %7d  %7d\n", "Crate", 1, 2, 3 * nSize, nSize);
+    snprintf(zRow, sizeof(zRow), "%-32s  %9d  %9d  %7d  %7d", "Crate", 1, 2, 3 * nSize, nSize);
     EXPECT_TRUE(Contains(ErrorCapture::Debug(), zRow));
     EXPECT_TRUE(Contains(ErrorCapture::Debug(), "Total memusage: " + std::to_string(3 * nSize)));
     QTask_Delete(t2);

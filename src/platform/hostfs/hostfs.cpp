@@ -204,16 +204,22 @@ static void hostfs_Describe(const struct stat& tStat, HostFsInfo* ptInfo) {
     ptInfo->nFileTime = hostfs_FileTime(tStat);
 }
 
-// Opens a host path for reading and tells its status. A folder opens for reading here but is no
-// file: it is refused (errno EISDIR), so it neither "exists" as a file nor loads as one.
+// Opens a host path for reading and tells its status. Only a regular file is a file: a folder
+// (errno EISDIR) or a named pipe, device or socket (errno EINVAL) is refused, so it neither
+// "exists" as a file nor loads as one. The open does not wait: a named pipe without a writer
+// would otherwise hold the caller for ever.
 static FILE* hostfs_OpenReading(const char* zHostPath, struct stat* ptStat) {
-    FILE* ptStream = fopen(zHostPath, "rb");
-    if (!ptStream) return nullptr;
-    if (fstat(fileno(ptStream), ptStat) != 0 || S_ISDIR(ptStat->st_mode)) {
-        fclose(ptStream);
-        errno = EISDIR;
+    int nFd = open(zHostPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (nFd < 0) return nullptr;
+    if (fstat(nFd, ptStat) != 0 || !S_ISREG(ptStat->st_mode)) {
+        int nError = S_ISDIR(ptStat->st_mode) ? EISDIR : EINVAL;
+        close(nFd);
+        errno = nError;
         return nullptr;
     }
+    fcntl(nFd, F_SETFL, fcntl(nFd, F_GETFL) & ~O_NONBLOCK);
+    FILE* ptStream = fdopen(nFd, "rb");
+    if (!ptStream) close(nFd);
     return ptStream;
 }
 

@@ -113,6 +113,8 @@ uint64_t GetTickCount64(void) {
     return (uint64_t)tNow.tv_sec * 1000u + (uint64_t)tNow.tv_nsec / 1000000u;
 }
 
+DWORD GetCurrentProcessId(void) { return (DWORD)getpid(); }
+
 DWORD GetModuleFileNameA(void* hModule, char* zFileName, DWORD nSize) {
     if (hModule || !zFileName || nSize == 0) return 0;
     ssize_t nLength = readlink("/proc/self/exe", zFileName, nSize - 1);

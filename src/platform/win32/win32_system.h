@@ -31,6 +31,8 @@ BOOL QueryPerformanceCounter(int64_t* pnCount);
 BOOL QueryPerformanceFrequency(int64_t* pnFrequency);
 // Milliseconds of the monotonic clock, 64-bit so that it never wraps.
 uint64_t GetTickCount64(void);
+// The id of this process, unique among the processes running at the same time.
+DWORD GetCurrentProcessId(void);
 
 // The path of the running program (hModule must be null); returns its length, 0 on failure.
 DWORD GetModuleFileNameA(void* hModule, char* zFileName, DWORD nSize);
