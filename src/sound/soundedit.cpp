@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/taskfiles.h"
+#include "app/taskparams.h"
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/qreference.h"
@@ -16,7 +18,7 @@
 
 struct SoundSysEditTask {
     SoundSysDef tDef;
-    int32 isSavePressed;
+    uint8 isSavePressed;
 };
 
 struct SoundManagerTask {
@@ -25,160 +27,128 @@ struct SoundManagerTask {
     QTaskRef* ptInstance;
 };
 
-// A task-file event found by name or, without the task-file module, made here (and deleted again).
-struct SoundEditEvent {
-    const char* zName;
-    uint16 eEvent;
-    bool isOwned;
-};
-
 static struct {
     uint16 eSysEdit = QTASK_TYPE_UNDEFINED, eGroupEdit = QTASK_TYPE_UNDEFINED, eSoundEdit = QTASK_TYPE_UNDEFINED;
     uint16 eTriggerEdit = QTASK_TYPE_UNDEFINED, eGraphEdit = QTASK_TYPE_UNDEFINED, eManager = QTASK_TYPE_UNDEFINED;
     uint16 ePlaySound = QTASK_MAX_EVENTS;
-    SoundEditEvent atEvents[3] = {{"GetParameterList", QTASK_MAX_EVENTS, false},
-                                  {"UpdateInternalData", QTASK_MAX_EVENTS, false},
-                                  {"AllowSaveTask", QTASK_MAX_EVENTS, false}};
-    int32 nUsers;  // registrations that use the events
+    int32 eMeter = PARAMTYPE_NONE;
+    ParamList* ptSysEditList = nullptr;
+    ParamList* ptGroupEditList = nullptr;
+    ParamList* ptSoundEditList = nullptr;
+    ParamList* ptTriggerEditList = nullptr;
+    ParamList* ptGraphEditList = nullptr;
+    ParamList* ptManagerList = nullptr;
 } soundedit;
 
 #define SOUNDEDIT_PLACEMENT_EVENT QTASK_EVENT_GETCAMERATARGET
+// Flags of the editor's fields: written to level object files and shown.
+#define SOUNDEDIT_FLAGS 7
+// Flags of the preview fields: shown only.
+#define SOUNDEDIT_PREVIEW_FLAGS 6
 
 /*
 ==============================================================================
 PARAMETER LISTS
 ==============================================================================
 */
-#define SOUND_PARAM(label, type, record, field) {label, type, (int32)offsetof(record, field), 7, 0.0, 0.0}
-#define SOUND_PARAM_RANGE(label, record, field, lo, hi) {label, "Real32", (int32)offsetof(record, field), 7, lo, hi}
-// The six parameters every definition variant begins with.
-#define SOUND_PARAMS_HEAD(record, position)                                          \
-    SOUND_PARAM("SoundDef", "String32", record, zName),                              \
-        SOUND_PARAM("Sound", "String32", record, zSample),                           \
-        SOUND_PARAM("Position", "ObjectPos", record, position),                      \
-        SOUND_PARAM("Volume", "Real32", record, tLevels.vVolume),                    \
-        SOUND_PARAM_RANGE("Falloff Begin", record, tLevels.vFalloffBegin, 0.01, 1000.0), \
-        SOUND_PARAM_RANGE("Falloff End", record, tLevels.vFalloffEnd, 1.0, 10000.0)
-
-static const SoundParam soundedit_atSysEdit[] = {
-    SOUND_PARAM("Save SoundDef", "PushButton", SoundSysEditTask, isSavePressed),
-};
-static const SoundParam soundedit_atGroupEdit[] = {
-    SOUND_PARAM("SoundDef", "String32", SoundDefGroup, zName),
-};
-static const SoundParam soundedit_atSoundEdit[] = {
-    SOUND_PARAMS_HEAD(SoundDefSound, avDefPosition),
-    SOUND_PARAM("VolumeChannel", "Int32", SoundDefSound, nVolumeChannel),
-    SOUND_PARAM("PitchChannel", "Int32", SoundDefSound, nPitchChannel),
-    SOUND_PARAM("SoundChannel", "Int32", SoundDefSound, nSoundChannel),
-    SOUND_PARAM("MinPlayLength", "Real32", SoundDefSound, vMinPlayLength),
-    SOUND_PARAM("Looped", "bool8", SoundDefSound, isLooped),
-};
-static const SoundParam soundedit_atTriggerEdit[] = {
-    SOUND_PARAMS_HEAD(SoundDefTriggerOnce, avLocal),
-    SOUND_PARAM("MinPlayLength", "Real32", SoundDefTriggerOnce, vMinPlayLength),
-    SOUND_PARAM("TriggerChannel", "Int32", SoundDefTriggerOnce, nTriggerChannel),
-    SOUND_PARAM("VolumeChannel", "Int32", SoundDefTriggerOnce, nVolumeChannel),
-    SOUND_PARAM("PitchChannel", "Int32", SoundDefTriggerOnce, nPitchChannel),
-    SOUND_PARAM("SoundChannel", "Int32", SoundDefTriggerOnce, nSoundChannel),
-    SOUND_PARAM("Looped", "bool8", SoundDefTriggerOnce, isLooped),
-    SOUND_PARAM("Reversed", "bool8", SoundDefTriggerOnce, isReversed),
-};
-static const SoundParam soundedit_atGraphEdit[] = {
-    SOUND_PARAMS_HEAD(SoundDefGraph, avLocal),
-    SOUND_PARAM("VolumeChannel", "Int32", SoundDefGraph, nVolumeChannel),
-    SOUND_PARAM("PitchChannel", "Int32", SoundDefGraph, nPitchChannel),
-    SOUND_PARAM("SoundChannel", "Int32", SoundDefGraph, nSoundChannel),
-    SOUND_PARAM("PitchOffsetChannel", "Int32", SoundDefGraph, nPitchOffsetChannel),
-    SOUND_PARAM("Volume Envelope", "GraphEnvelope", SoundDefGraph, avVolumeEnvelope),
-    SOUND_PARAM("Pitch Envelope", "PitchGraph", SoundDefGraph, avPitchEnvelope),
-};
-static const SoundParam soundedit_atManager[] = {
-    SOUND_PARAM("SoundDef", "String32", SoundManagerTask, zSoundDef),
+// One field of a type's list: label, parameter type, offset, and the editor's range (none when
+// both limits are 0).
+struct SoundEditField {
+    const char* zLabel;
+    int32 (*pfType)(void);
+    int32 nOffset;
+    double vLowest, vHighest;
 };
 
-#define SOUND_PARAM_LIST(table) {(int32)Q_ARRAYSIZE(table), table}
-static const SoundParamList soundedit_tSysEdit = SOUND_PARAM_LIST(soundedit_atSysEdit);
-static const SoundParamList soundedit_tGroupEdit = SOUND_PARAM_LIST(soundedit_atGroupEdit);
-static const SoundParamList soundedit_tSoundEdit = SOUND_PARAM_LIST(soundedit_atSoundEdit);
-static const SoundParamList soundedit_tTriggerEdit = SOUND_PARAM_LIST(soundedit_atTriggerEdit);
-static const SoundParamList soundedit_tGraphEdit = SOUND_PARAM_LIST(soundedit_atGraphEdit);
-static const SoundParamList soundedit_tManager = SOUND_PARAM_LIST(soundedit_atManager);
+#define SOUNDEDIT_FIELD(label, type, record, field) {label, ParamType_##type, (int32)offsetof(record, field), 0.0, 0.0}
+// The six fields every definition variant but the group begins with.
+#define SOUNDEDIT_DEFINITION_HEAD(record, position)                                                           \
+    SOUNDEDIT_FIELD("SoundDef", String32, record, zName), SOUNDEDIT_FIELD("Sound", String32, record, zSample), \
+        SOUNDEDIT_FIELD("Position", ObjectPos, record, position),                                              \
+        SOUNDEDIT_FIELD("Volume", Real32, record, tLevels.vVolume),                                            \
+        {"Falloff Begin", ParamType_Real32, (int32)offsetof(record, tLevels.vFalloffBegin), 0.01, 1000.0},     \
+        {"Falloff End", ParamType_Real32, (int32)offsetof(record, tLevels.vFalloffEnd), 1.0, 10000.0}
 
-/*
-==============================================================================
-TASK-FILE EVENTS
-==============================================================================
-*/
-static uint16 SoundEdit_Event(int32 i) {
-    SoundEditEvent& t = soundedit.atEvents[i];
-    if (t.eEvent == QTASK_MAX_EVENTS) {
-        t.eEvent = SoundSys_FindEvent(t.zName, 1);
-        if (t.eEvent == QTASK_MAX_EVENTS) {
-            t.eEvent = QTask_NewQTaskEvent(0, t.zName);
-            t.isOwned = true;
-        }
+// The owner's channels that drive volume, pitch and the sample choice.
+#define SOUNDEDIT_CHANNELS(record)                                     \
+    SOUNDEDIT_FIELD("VolumeChannel", Int32, record, nVolumeChannel),   \
+        SOUNDEDIT_FIELD("PitchChannel", Int32, record, nPitchChannel), \
+        SOUNDEDIT_FIELD("SoundChannel", Int32, record, nSoundChannel)
+
+static const SoundEditField soundedit_atSysEdit[] = {
+    SOUNDEDIT_FIELD("Save SoundDef", PushButton, SoundSysEditTask, isSavePressed),
+};
+static const SoundEditField soundedit_atGroupEdit[] = {
+    SOUNDEDIT_FIELD("SoundDef", String32, SoundDefGroup, zName),
+};
+static const SoundEditField soundedit_atSoundEdit[] = {
+    SOUNDEDIT_DEFINITION_HEAD(SoundDefSound, avDefPosition),
+    SOUNDEDIT_CHANNELS(SoundDefSound),
+    SOUNDEDIT_FIELD("MinPlayLength", Real32, SoundDefSound, vMinPlayLength),
+    SOUNDEDIT_FIELD("Looped", Bool8, SoundDefSound, isLooped),
+};
+static const SoundEditField soundedit_atTriggerEdit[] = {
+    SOUNDEDIT_DEFINITION_HEAD(SoundDefTriggerOnce, avLocal),
+    SOUNDEDIT_FIELD("MinPlayLength", Real32, SoundDefTriggerOnce, vMinPlayLength),
+    SOUNDEDIT_FIELD("TriggerChannel", Int32, SoundDefTriggerOnce, nTriggerChannel),
+    SOUNDEDIT_CHANNELS(SoundDefTriggerOnce),
+    SOUNDEDIT_FIELD("Looped", Bool8, SoundDefTriggerOnce, isLooped),
+    SOUNDEDIT_FIELD("Reversed", Bool8, SoundDefTriggerOnce, isReversed),
+};
+static const SoundEditField soundedit_atGraphEdit[] = {
+    SOUNDEDIT_DEFINITION_HEAD(SoundDefGraph, avLocal),
+    SOUNDEDIT_CHANNELS(SoundDefGraph),
+    SOUNDEDIT_FIELD("PitchOffsetChannel", Int32, SoundDefGraph, nPitchOffsetChannel),
+    SOUNDEDIT_FIELD("Volume Envelope", GraphEnvelope, SoundDefGraph, avVolumeEnvelope),
+    SOUNDEDIT_FIELD("Pitch Envelope", PitchGraph, SoundDefGraph, avPitchEnvelope),
+};
+static const SoundEditField soundedit_atManager[] = {
+    SOUNDEDIT_FIELD("SoundDef", String32, SoundManagerTask, zSoundDef),
+};
+
+// A type's list from its table; the parameter types exist by now (the task-file module registers
+// the built-in types before any sound type).
+template <size_t N>
+static ParamList* SoundEdit_NewList(const SoundEditField (&atFields)[N]) {
+    ParamList* ptList = ParamList_New((int32)N);
+    for (const SoundEditField& t : atFields) {
+        if (t.vLowest != 0.0 || t.vHighest != 0.0)
+            ParamList_AddEx(ptList, t.nOffset, t.pfType(), t.zLabel, SOUNDEDIT_FLAGS, t.vLowest, t.vHighest);
+        else
+            ParamList_Add(ptList, t.pfType(), t.zLabel, t.nOffset, SOUNDEDIT_FLAGS, nullptr);
     }
-    return t.eEvent;
-}
-
-uint16 SoundEdit_GetParameterListEvent(void) { return SoundEdit_Event(0); }
-uint16 SoundEdit_GetUpdateInternalDataEvent(void) { return SoundEdit_Event(1); }
-uint16 SoundEdit_GetAllowSaveTaskEvent(void) { return SoundEdit_Event(2); }
-
-static void SoundEdit_Use(void) { soundedit.nUsers++; }
-
-// The last registration to go deletes the events it made.
-static void SoundEdit_Unuse(void) {
-    if (--soundedit.nUsers > 0) return;
-    for (SoundEditEvent& t : soundedit.atEvents) {
-        if (t.isOwned) QTask_DeleteEvent(t.eEvent);
-        t.eEvent = QTASK_MAX_EVENTS;
-        t.isOwned = false;
-    }
-}
-
-const SoundParamList* SoundEdit_GetParameterList(QTask* ptQTask) {
-    const SoundParamList* ptList = nullptr;
-    QTask_TriggerOptionalQTaskEvent(ptQTask, SoundEdit_GetParameterListEvent(), &ptList);
     return ptList;
 }
 
-#define SOUNDEDIT_ANSWER_LIST(name, list)                                     \
-    static void name(QTask* ptQTask, void* pxContext) {                       \
-        (void)ptQTask;                                                        \
-        *static_cast<const SoundParamList**>(pxContext) = &(list);            \
+ParamList* SoundSysEdit_AddPreviewParameters(ParamList* ptList, int32 nOffset) {
+    ParamList_Add(ptList, soundedit.eMeter, "Distance to microphone",
+                  nOffset + (int32)offsetof(SoundEditPreview, vDistance), SOUNDEDIT_PREVIEW_FLAGS, nullptr);
+    ParamList_Add(ptList, ParamType_PushButton(), "Play", nOffset + (int32)offsetof(SoundEditPreview, isPlay),
+                  SOUNDEDIT_PREVIEW_FLAGS, nullptr);
+    return ParamList_Add(ptList, ParamType_PushButton(), "Stop", nOffset + (int32)offsetof(SoundEditPreview, isStop),
+                         SOUNDEDIT_PREVIEW_FLAGS, nullptr);
+}
+
+int32 SoundSysEdit_GetMeterType(void) { return soundedit.eMeter; }
+
+// "GetParameterList" is asked with a null task (the type's list) as well as with a task.
+#define SOUNDEDIT_ANSWER_LIST(name, list)                      \
+    static void name(QTask* ptQTask, void* pxContext) {        \
+        (void)ptQTask;                                         \
+        *static_cast<ParamList**>(pxContext) = soundedit.list; \
     }
-SOUNDEDIT_ANSWER_LIST(SoundSysEdit_GetParams, soundedit_tSysEdit)
-SOUNDEDIT_ANSWER_LIST(SoundDefGroupEdit_GetParams, soundedit_tGroupEdit)
-SOUNDEDIT_ANSWER_LIST(SoundDefSoundEdit_GetParams, soundedit_tSoundEdit)
-SOUNDEDIT_ANSWER_LIST(SoundDefTriggerOnceEdit_GetParams, soundedit_tTriggerEdit)
-SOUNDEDIT_ANSWER_LIST(SoundDefGraphEdit_GetParams, soundedit_tGraphEdit)
-SOUNDEDIT_ANSWER_LIST(SoundManager_GetParams, soundedit_tManager)
+SOUNDEDIT_ANSWER_LIST(SoundSysEdit_GetParams, ptSysEditList)
+SOUNDEDIT_ANSWER_LIST(SoundDefGroupEdit_GetParams, ptGroupEditList)
+SOUNDEDIT_ANSWER_LIST(SoundDefSoundEdit_GetParams, ptSoundEditList)
+SOUNDEDIT_ANSWER_LIST(SoundDefTriggerOnceEdit_GetParams, ptTriggerEditList)
+SOUNDEDIT_ANSWER_LIST(SoundDefGraphEdit_GetParams, ptGraphEditList)
+SOUNDEDIT_ANSWER_LIST(SoundManager_GetParams, ptManagerList)
 
-// Neither the task nor its children go to the object file.
-static void SoundEdit_AllowSaveFirstFlag(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    SoundAllowSave* ptAnswer = static_cast<SoundAllowSave*>(pxContext);
-    ptAnswer->nFirstFlag = 1;
-    ptAnswer->isTaskWritten = 0;
-    ptAnswer->isChildrenWritten = 0;
-}
-
-// Nothing at all: a definition script belongs to its sounds.qsc, not to the object file.
-static void SoundEdit_AllowSaveNone(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    SoundAllowSave* ptAnswer = static_cast<SoundAllowSave*>(pxContext);
-    ptAnswer->isTaskWritten = 0;
-    ptAnswer->isChildrenWritten = 0;
-}
-
-// The task, not its children.
-static void SoundEdit_AllowSaveNoChildren(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    SoundAllowSave* ptAnswer = static_cast<SoundAllowSave*>(pxContext);
-    ptAnswer->isTaskWritten = 1;
-    ptAnswer->isChildrenWritten = 0;
+// Unregistration: the list goes with its type.
+static void SoundEdit_DeleteType(uint16 eType, ParamList** pptList) {
+    QTaskType_Delete(eType);
+    ParamList_Free(*pptList);
+    *pptList = nullptr;
 }
 
 static void SoundEdit_Nothing(QTask* ptQTask, void* pxContext) {
@@ -209,13 +179,14 @@ static void SoundDefGraphEdit_Placement(QTask* t, void* px) {
 }
 
 // The handlers every editor variant of a definition type has.
+// Definitions belong to their sounds.qsc, instances to their owners: neither is written to a level
+// object file, nor anything below them.
 static void SoundEdit_LinkVariant(uint16 e, QTaskEventHandler pfTrigger, QTaskEventHandler pfUpdate,
                                   QTaskEventHandler pfParams, QTaskEventHandler pfPlacement) {
-    SoundEdit_Use();
-    QTask_LinkQTaskEventHandler(e, SoundEdit_GetAllowSaveTaskEvent(), SoundEdit_AllowSaveFirstFlag, __FILE__, __LINE__);
+    TaskFiles_LinkAllowSaveFirstFlag(e);
     if (pfTrigger) QTask_LinkQTaskEventHandler(e, SoundSysMicrophone_GetTriggerEvent(), pfTrigger, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundEdit_GetUpdateInternalDataEvent(), pfUpdate, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundEdit_GetParameterListEvent(), pfParams, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(e, TaskParams_GetUpdateInternalDataEvent(), pfUpdate, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(e, TaskParams_GetParameterListEvent(), pfParams, __FILE__, __LINE__);
     if (QTask_IsQTaskEventDefined(SOUNDEDIT_PLACEMENT_EVENT))
         QTask_LinkQTaskEventHandler(e, SOUNDEDIT_PLACEMENT_EVENT, pfPlacement, __FILE__, __LINE__);
 }
@@ -267,19 +238,21 @@ static void SoundSysEdit_UpdateInternalData(QTask* ptQTask, void* pxContext) {
 }
 
 void SoundSysEdit_SetSaveButton(QTask* ptQTask, int32 isPressed) {
-    reinterpret_cast<SoundSysEditTask*>(ptQTask)->isSavePressed = isPressed;
+    reinterpret_cast<SoundSysEditTask*>(ptQTask)->isSavePressed = isPressed != 0;
 }
 
 void SoundSysEdit_RegisterTaskType(void) {
     uint16 e = QTaskType_New("SoundSysEdit", (int32)sizeof(SoundSysEditTask), SoundSys_GetDefType(), 0, 0);
     soundedit.eSysEdit = e;
-    SoundEdit_Use();
+    soundedit.eMeter = ParamType_New(ParamType_Real32(), "Meter");
     soundedit.ePlaySound = QTask_NewQTaskEventNoContext(0, "SoundSysEdit-PlaySound");
-    QTask_LinkQTaskEventHandler(e, SoundEdit_GetAllowSaveTaskEvent(), SoundEdit_AllowSaveNone, __FILE__, __LINE__);
+    soundedit.ptSysEditList = SoundEdit_NewList(soundedit_atSysEdit);
+    // A script's definitions are saved with its own button, never to a level object file.
+    TaskFiles_LinkAllowSaveNone(e);
     QTask_LinkQTaskEventHandler(e, QTASK_EVENT_CREATE, SoundSysEdit_Create, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundEdit_GetUpdateInternalDataEvent(), SoundSysEdit_UpdateInternalData, __FILE__,
+    QTask_LinkQTaskEventHandler(e, TaskParams_GetUpdateInternalDataEvent(), SoundSysEdit_UpdateInternalData, __FILE__,
                                 __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundEdit_GetParameterListEvent(), SoundSysEdit_GetParams, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(e, TaskParams_GetParameterListEvent(), SoundSysEdit_GetParams, __FILE__, __LINE__);
     SoundSys_SetDefScriptType(e);
 }
 
@@ -287,8 +260,9 @@ void SoundSysEdit_UnregisterTaskType(void) {
     SoundSys_SetDefScriptType(SoundSys_GetDefType());
     QTask_DeleteEventNoContext(soundedit.ePlaySound);
     soundedit.ePlaySound = QTASK_MAX_EVENTS;
-    QTaskType_Delete(soundedit.eSysEdit);
-    SoundEdit_Unuse();
+    SoundEdit_DeleteType(soundedit.eSysEdit, &soundedit.ptSysEditList);
+    ParamType_Delete(soundedit.eMeter);
+    soundedit.eMeter = PARAMTYPE_NONE;
 }
 
 uint16 SoundSysEdit_GetType(void) { return soundedit.eSysEdit; }
@@ -342,6 +316,7 @@ static void SoundDefGraphEdit_Update(QTask* ptQTask, void* pxContext) {
 void SoundDefGroupEdit_RegisterTaskType(void) {
     uint16 e = QTaskType_New("SoundDefGroupEdit", (int32)sizeof(SoundDefGroup), SoundDefGroup_GetType(), 512, 0);
     soundedit.eGroupEdit = e;
+    soundedit.ptGroupEditList = SoundEdit_NewList(soundedit_atGroupEdit);
     SoundEdit_LinkVariant(e, nullptr, SoundEdit_Nothing, SoundDefGroupEdit_GetParams, SoundEdit_Nothing);
     SoundDefGroup_SetNativeType(e);
 }
@@ -349,6 +324,7 @@ void SoundDefGroupEdit_RegisterTaskType(void) {
 void SoundDefSoundEdit_RegisterTaskType(void) {
     uint16 e = QTaskType_New("SoundDefSoundEdit", (int32)sizeof(SoundDefSound), SoundDefSound_GetType(), 512, 0);
     soundedit.eSoundEdit = e;
+    soundedit.ptSoundEditList = SoundEdit_NewList(soundedit_atSoundEdit);
     SoundEdit_LinkVariant(e, SoundDefSoundEdit_Trigger, SoundDefSoundEdit_Update, SoundDefSoundEdit_GetParams,
                           SoundDefSoundEdit_Placement);
     SoundDefSound_SetNativeType(e);
@@ -358,6 +334,7 @@ void SoundDefTriggerOnceEdit_RegisterTaskType(void) {
     uint16 e = QTaskType_New("SoundDefTriggerOnceEdit", (int32)sizeof(SoundDefTriggerOnce), SoundDefTriggerOnce_GetType(),
                              512, 0);
     soundedit.eTriggerEdit = e;
+    soundedit.ptTriggerEditList = SoundEdit_NewList(soundedit_atTriggerEdit);
     SoundEdit_LinkVariant(e, SoundDefTriggerOnceEdit_Trigger, SoundDefTriggerOnceEdit_Update,
                           SoundDefTriggerOnceEdit_GetParams, SoundDefTriggerOnceEdit_Placement);
     SoundDefTriggerOnce_SetNativeType(e);
@@ -366,6 +343,7 @@ void SoundDefTriggerOnceEdit_RegisterTaskType(void) {
 void SoundDefGraphEdit_RegisterTaskType(void) {
     uint16 e = QTaskType_New("SoundDefGraphEdit", (int32)sizeof(SoundDefGraph), SoundDefGraph_GetType(), 512, 0);
     soundedit.eGraphEdit = e;
+    soundedit.ptGraphEditList = SoundEdit_NewList(soundedit_atGraphEdit);
     SoundEdit_LinkVariant(e, SoundDefGraphEdit_Trigger, SoundDefGraphEdit_Update, SoundDefGraphEdit_GetParams,
                           SoundDefGraphEdit_Placement);
     SoundDefGraph_SetNativeType(e);
@@ -373,23 +351,19 @@ void SoundDefGraphEdit_RegisterTaskType(void) {
 
 void SoundDefGroupEdit_UnregisterTaskType(void) {
     SoundDefGroup_SetNativeType(SoundDefGroup_GetType());
-    QTaskType_Delete(soundedit.eGroupEdit);
-    SoundEdit_Unuse();
+    SoundEdit_DeleteType(soundedit.eGroupEdit, &soundedit.ptGroupEditList);
 }
 void SoundDefSoundEdit_UnregisterTaskType(void) {
     SoundDefSound_SetNativeType(SoundDefSound_GetType());
-    QTaskType_Delete(soundedit.eSoundEdit);
-    SoundEdit_Unuse();
+    SoundEdit_DeleteType(soundedit.eSoundEdit, &soundedit.ptSoundEditList);
 }
 void SoundDefTriggerOnceEdit_UnregisterTaskType(void) {
     SoundDefTriggerOnce_SetNativeType(SoundDefTriggerOnce_GetType());
-    QTaskType_Delete(soundedit.eTriggerEdit);
-    SoundEdit_Unuse();
+    SoundEdit_DeleteType(soundedit.eTriggerEdit, &soundedit.ptTriggerEditList);
 }
 void SoundDefGraphEdit_UnregisterTaskType(void) {
     SoundDefGraph_SetNativeType(SoundDefGraph_GetType());
-    QTaskType_Delete(soundedit.eGraphEdit);
-    SoundEdit_Unuse();
+    SoundEdit_DeleteType(soundedit.eGraphEdit, &soundedit.ptGraphEditList);
 }
 
 uint16 SoundDefGroupEdit_GetType(void) { return soundedit.eGroupEdit; }
@@ -428,7 +402,7 @@ static void SoundManager_UpdateInternalData(QTask* ptQTask, void* pxContext) {
         return;
     }
     if (!pxContext || *static_cast<const int32*>(pxContext) == 0)
-        QTask_TriggerOptionalEventOnEachChild(ptQTask, SoundEdit_GetUpdateInternalDataEvent(), nullptr);
+        QTask_TriggerOptionalEventOnEachChild(ptQTask, TaskParams_GetUpdateInternalDataEvent(), nullptr);
     QTask* ptInstance = SoundManager_GetInstance(ptQTask);
     if (ptInstance) {
         SoundRequestData tRequest{nullptr};
@@ -443,20 +417,20 @@ static void SoundManager_UpdateInternalData(QTask* ptQTask, void* pxContext) {
 void SoundManager_RegisterTaskType(void) {
     uint16 e = QTaskType_New("SoundManager", (int32)sizeof(SoundManagerTask), QTask_GetBaseType(), 0, 0);
     soundedit.eManager = e;
-    SoundEdit_Use();
-    QTask_LinkQTaskEventHandler(e, SoundEdit_GetAllowSaveTaskEvent(), SoundEdit_AllowSaveNoChildren, __FILE__, __LINE__);
+    soundedit.ptManagerList = SoundEdit_NewList(soundedit_atManager);
+    // The instance is made again from the name when the file is loaded.
+    TaskFiles_LinkAllowSaveNoChildren(e);
     QTask_LinkQTaskEventHandler(e, QTASK_EVENT_CREATE, SoundManager_Create, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(e, QTASK_EVENT_RUN, SoundManager_Run, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(e, QTASK_EVENT_DELETE, SoundManager_Delete, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandler(e, SoundSys_GetUpdateParameterListEvent(), SoundManager_ParameterList, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundEdit_GetUpdateInternalDataEvent(), SoundManager_UpdateInternalData, __FILE__,
+    QTask_LinkQTaskEventHandler(e, TaskParams_GetUpdateInternalDataEvent(), SoundManager_UpdateInternalData, __FILE__,
                                 __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundEdit_GetParameterListEvent(), SoundManager_GetParams, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(e, TaskParams_GetParameterListEvent(), SoundManager_GetParams, __FILE__, __LINE__);
 }
 
 void SoundManager_UnregisterTaskType(void) {
-    QTaskType_Delete(soundedit.eManager);
-    SoundEdit_Unuse();
+    SoundEdit_DeleteType(soundedit.eManager, &soundedit.ptManagerList);
 }
 
 uint16 SoundManager_GetType(void) { return soundedit.eManager; }

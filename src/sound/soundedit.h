@@ -5,34 +5,22 @@
 // unrelated EditRigidObjAttachedToBone. The variants are registered at start-up, always; from then
 // on every definition and instance of a running game is of a variant type.
 //
-// The task-file events ("GetParameterList", "UpdateInternalData", "AllowSaveTask") are found by
-// name when the task-file module made them, else made here. Until that module exists the answers
-// are the records below.
+// Each type publishes its fields as a ParamList (taskparams.h) through "GetParameterList", built
+// at registration and freed at unregistration; "UpdateInternalData" re-applies changed values, and
+// the "AllowSaveTask" links (taskfiles.h) keep definitions out of level object files while a
+// SoundManager is written without its instance.
 #pragma once
 
 #include "base/qtypes.h"
 
 struct QTask;
+struct ParamList;
 
-// One parameter of a type's list: label, type name, field offset, flags, editor range.
-struct SoundParam {
-    const char* zLabel;
-    const char* zType;
-    int32 nOffset;
-    uint8 nFlags;
-    double vMin, vMax;  // equal: no range
-};
-
-struct SoundParamList {
-    int32 nCount;
-    const SoundParam* ptParams;
-};
-
-// What "AllowSaveTask" fills: the first flag alone writes nothing.
-struct SoundAllowSave {
-    uint8 nFirstFlag;
-    uint8 isTaskWritten;
-    uint8 isChildrenWritten;
+// The preview values an editor may show beside a definition's parameters; nothing acts on them.
+struct SoundEditPreview {
+    float vDistance;  // "Meter"
+    uint8 isPlay;     // "PushButton"
+    uint8 isStop;     // "PushButton"
 };
 
 // The placement query's answer (the fixed task event 8).
@@ -63,12 +51,11 @@ uint16 SoundSysEdit_GetPlaySoundEvent(void);
 // The save button of a SoundSysEdit task.
 void SoundSysEdit_SetSaveButton(QTask* ptQTask, int32 isPressed);
 
-// The task-file events (found or made on first use).
-uint16 SoundEdit_GetParameterListEvent(void);
-uint16 SoundEdit_GetUpdateInternalDataEvent(void);
-uint16 SoundEdit_GetAllowSaveTaskEvent(void);
-// The parameter list a task's type answers with, or null.
-const SoundParamList* SoundEdit_GetParameterList(QTask* ptQTask);
+// The parameter type "Meter" (a "Real32"), registered with SoundSysEdit.
+int32 SoundSysEdit_GetMeterType(void);
+// Appends "Distance to microphone", "Play" and "Stop" (flags 6: shown, not written to files) for
+// the SoundEditPreview record at nOffset of the list's record; returns the list.
+ParamList* SoundSysEdit_AddPreviewParameters(ParamList* ptList, int32 nOffset);
 
 void SoundManager_RegisterTaskType(void);
 void SoundManager_UnregisterTaskType(void);

@@ -1,6 +1,7 @@
 // Test support for sound: the engine started as the game's hubs start it (files, resources,
-// scripts, tasks, the sound device on OpenAL Soft's wave-file output, the sound system and its
-// types), in a scratch folder, with samples made up by the tests as RGSF data.
+// scripts, tasks, the parameter and task-file modules, the sound device on OpenAL Soft's
+// wave-file output, the sound system and its types), in a scratch folder, with samples made up by
+// the tests as RGSF data.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/levelqtaskid.h"
+#include "app/taskfiles.h"
+#include "app/taskparams.h"
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/resource.h"
@@ -43,6 +47,9 @@ protected:
         Resource_Init();
         Script_Init();
         QTask_Init();
+        // The parameter and task-file modules start before the sound types, as in the game.
+        TaskParams_Init();
+        TaskFiles_Init();
         SoundDevice_Init();
         ASSERT_TRUE(SoundDevice_IsOpen());
         SoundSys_Init();
@@ -63,6 +70,7 @@ protected:
     }
 
     void TearDown() override {
+        LevelQTaskID_Exit();  // the references go before the tasks
         QTask_Delete(ptRoot);
         SoundSys_StopAll();
         if (isEditor) {
@@ -78,6 +86,8 @@ protected:
         QTask_DeleteEvent(eAttach);
         SoundSys_Exit();
         SoundDevice_Exit();
+        TaskFiles_Exit();
+        TaskParams_Exit();
         QTask_Exit();
         Script_Exit();
         Resource_Exit();

@@ -14,7 +14,7 @@ const char* const soundedit_zScript =
     "DefineSound(\"door\", \"creak\", 0, 0, 0, 1, 1, 10, -1, -1, -1, -1, TRUE);\r\n";
 
 void UpdateInternalData(QTask* ptQTask) {
-    QTask_TriggerOptionalQTaskEvent(ptQTask, SoundEdit_GetUpdateInternalDataEvent(), nullptr);
+    QTask_TriggerOptionalQTaskEvent(ptQTask, TaskParams_GetUpdateInternalDataEvent(), nullptr);
 }
 
 }  // namespace
@@ -28,11 +28,14 @@ TEST_F(SoundEditorTest, SaveSoundDefWritesTheNestedForm) {
     QTask* ptAlarm = SoundSys_FindDef("alarm");
     ASSERT_NE(ptAlarm, nullptr);
     EXPECT_EQ(QTask_GetType(ptAlarm), SoundDefGroupEdit_GetType());
-    const SoundParamList* ptList = SoundEdit_GetParameterList(ptScript);
+    ParamList* ptList = nullptr;
+    QTask_TriggerOptionalQTaskEvent(ptScript, TaskParams_GetParameterListEvent(), &ptList);
     ASSERT_NE(ptList, nullptr);
-    EXPECT_STREQ(ptList->ptParams[0].zLabel, "Save SoundDef");
+    ParamListEntry* ptButton = ParamList_Find(ptList, "Save SoundDef");
+    ASSERT_NE(ptButton, nullptr);
     ScratchFolder::Put("defs/sounds.qsc", "old");
-    SoundSysEdit_SetSaveButton(ptScript, 1);
+    // The button is pressed through its parameter, as the editor does.
+    *((uint8*)ptScript + ptButton->nOffset) = 1;
     UpdateInternalData(ptScript);
     std::string zText = ScratchFolder::Get("defs/sounds.qsc");
     EXPECT_EQ(zText.find("DefineGroup(\"alarm\",\r\n  DefineSound(\"bell\", \"creak\""), 0u) << zText;
