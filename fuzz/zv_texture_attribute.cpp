@@ -34,11 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
         // A name longer than the rules' buffers is refused by a fatal error.
     }
     char zBuffer[ZVFILE_PATH_SIZE];
-    void (*apfRule[])(char*) = {ZvFile_MakeInputPath, ZvFile_MakeOutputPath, ZvFile_MakeTempPath, ZvFile_NormalizePath};
-    for (void (*pfRule)(char*) : apfRule) {
+    // The path builders refuse what would not fit (an error, the name emptied).
+    int (*apfBuild[])(char*) = {ZvFile_MakeInputPath, ZvFile_MakeOutputPath, ZvFile_MakeTempPath};
+    for (int (*pfBuild)(char*) : apfBuild) {
         snprintf(zBuffer, sizeof(zBuffer), "%s", zName.c_str());
-        pfRule(zBuffer);
+        (void)pfBuild(zBuffer);
         (void)Zarvel_ShortName(zBuffer);
     }
+    snprintf(zBuffer, sizeof(zBuffer), "%s", zName.c_str());
+    ZvFile_NormalizePath(zBuffer);
+    (void)Zarvel_ShortName(zBuffer);
     return 0;
 }
