@@ -13,6 +13,7 @@
 #include "converter/patch/patchmaker.h"
 #include "converter/resource/makeresource.h"
 #include "converter/sound/soundconverter.h"
+#include "converter/texture/zvmaketexture.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvargs.h"
 #include "converter/zvfile.h"
@@ -74,6 +75,7 @@ static const ZarvelModule Zarvel_atModule[] = {
     {MakeResource_RegisterCommands, MakeResource_Exit},
     {SoundConverter_RegisterCommands, SoundConverter_Exit},
     {PatchMaker_RegisterCommands, PatchMaker_Exit},
+    {Texture_RegisterCommands, Texture_Exit},
 };
 
 #define ZARVEL_MODULE_COUNT ((int32)(sizeof(Zarvel_atModule) / sizeof(Zarvel_atModule[0])))

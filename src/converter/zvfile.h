@@ -66,7 +66,7 @@ int ZvFile_MakeTempPath(char* zName);
 
 // ---- up-to-date check
 // True when the target need not be made: "none" was given, or the override and the check are
-// off, the pair equals the last pair checked, or the source was not written after the target.
+// off and the source was not written after the target (file times read on every call).
 int ZvFile_IsUpToDate(const char* zSource, const char* zTarget);
 void ZvFile_SetOverride(int isOverride);
 // The option UpToDateCheck (1 at start): off makes every target out of date.
