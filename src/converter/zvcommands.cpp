@@ -13,6 +13,7 @@
 #include "converter/patch/patchmaker.h"
 #include "converter/resource/makeresource.h"
 #include "converter/sound/soundconverter.h"
+#include "converter/texture/zvmakefont.h"
 #include "converter/texture/zvmaketexture.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvargs.h"
@@ -76,6 +77,7 @@ static const ZarvelModule Zarvel_atModule[] = {
     {SoundConverter_RegisterCommands, SoundConverter_Exit},
     {PatchMaker_RegisterCommands, PatchMaker_Exit},
     {Texture_RegisterCommands, Texture_Exit},
+    {Font_RegisterCommands, Font_Exit},
 };
 
 #define ZARVEL_MODULE_COUNT ((int32)(sizeof(Zarvel_atModule) / sizeof(Zarvel_atModule[0])))

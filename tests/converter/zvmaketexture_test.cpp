@@ -82,12 +82,7 @@ protected:
         std::string zOut = RunPythonFile(MAKE_TEXTURES, &isOk);
         ASSERT_TRUE(isOk) << "python3-pil is needed (scripts/setup.sh installs it): " << zOut;
     }
-    static void Check(const std::string& zChecks) {
-        bool isOk = false;
-        std::string zOut = RunPythonFile(std::string(TEXTURE_READER) + zChecks + "print('ok')\n", &isOk);
-        EXPECT_TRUE(isOk);
-        EXPECT_EQ(zOut, "ok\n");
-    }
+    static void Check(const std::string& zChecks) { EXPECT_EQ(RunChecks(TEXTURE_READER, zChecks), "ok\n"); }
 };
 
 TEST_F(TextureTest, ARGB8888TexturesCarryTheirNameAttributesAndMipChain) {

@@ -18,16 +18,6 @@
 #include "converter/zvsettings.h"
 #include "script/script.h"
 
-static void Texture_Put16(std::vector<uint8>* ptOut, uint32 nValue) {
-    ptOut->push_back((uint8)nValue);
-    ptOut->push_back((uint8)(nValue >> 8));
-}
-
-static void Texture_Put32(std::vector<uint8>* ptOut, uint32 nValue) {
-    Texture_Put16(ptOut, nValue & 0xFFFF);
-    Texture_Put16(ptOut, nValue >> 16);
-}
-
 static bool Texture_IsPowerOfTwo(int32 n) { return n > 0 && (n & (n - 1)) == 0; }
 
 // Appends each smaller level of the 32-bit texture: W/2 by H/2 from the level before, while both
@@ -60,15 +50,15 @@ static bool Texture_Assemble(std::vector<uint8>* ptOut, const GfxImage* ptImage,
     uint8 anHeader[ZVFILE_HEADER_SIZE];
     ZvFile_PutHeader(anHeader, ZVFILE_VERSION_TEXTURE);
     ptOut->assign(anHeader, anHeader + ZVFILE_HEADER_SIZE);
-    Texture_Put32(ptOut, (uint32)ptTexture->nGraphicType | (isMipMap ? TEXTURE_FLAG_MIPMAPS : 0));
-    Texture_Put32(ptOut, (uint32)ptAttribute->nFlags);
-    Texture_Put32(ptOut, isPalette ? (uint32)(TEXTURE_HEADER_SIZE + ptTexture->nDataSize) : 0);
-    Texture_Put16(ptOut, (uint32)ptAttribute->nScaleFactor);
-    Texture_Put16(ptOut, (uint32)ptImage->nWidth);
-    Texture_Put16(ptOut, (uint32)ptImage->nHeight);
-    Texture_Put16(ptOut, (uint32)ptTexture->nWidth);
-    Texture_Put16(ptOut, (uint32)ptTexture->nHeight);
-    Texture_Put16(ptOut, ptTexture->nWidth > 0 ? (uint32)(ptTexture->nPitch / ptTexture->nWidth) : 0);
+    ZvFile_Put32(ptOut, (uint32)ptTexture->nGraphicType | (isMipMap ? TEXTURE_FLAG_MIPMAPS : 0));
+    ZvFile_Put32(ptOut, (uint32)ptAttribute->nFlags);
+    ZvFile_Put32(ptOut, isPalette ? (uint32)(TEXTURE_HEADER_SIZE + ptTexture->nDataSize) : 0);
+    ZvFile_Put16(ptOut, (uint32)ptAttribute->nScaleFactor);
+    ZvFile_Put16(ptOut, (uint32)ptImage->nWidth);
+    ZvFile_Put16(ptOut, (uint32)ptImage->nHeight);
+    ZvFile_Put16(ptOut, (uint32)ptTexture->nWidth);
+    ZvFile_Put16(ptOut, (uint32)ptTexture->nHeight);
+    ZvFile_Put16(ptOut, ptTexture->nWidth > 0 ? (uint32)(ptTexture->nPitch / ptTexture->nWidth) : 0);
     ptOut->insert(ptOut->end(), ptTexture->pxData, ptTexture->pxData + ptTexture->nDataSize);
     if (isMipMap) Texture_PutMipMaps(ptOut, ptTexture->pxData, ptTexture->nWidth, ptTexture->nHeight);
     if (isPalette)
