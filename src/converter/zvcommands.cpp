@@ -13,6 +13,7 @@
 #include "converter/patch/patchmaker.h"
 #include "converter/resource/makeresource.h"
 #include "converter/sound/soundconverter.h"
+#include "converter/texture/zvdreamcast.h"
 #include "converter/texture/zvmakefont.h"
 #include "converter/texture/zvmaketexture.h"
 #include "converter/zarvelapi.h"
@@ -78,6 +79,7 @@ static const ZarvelModule Zarvel_atModule[] = {
     {PatchMaker_RegisterCommands, PatchMaker_Exit},
     {Texture_RegisterCommands, Texture_Exit},
     {Font_RegisterCommands, Font_Exit},
+    {Dreamcast_RegisterOptions, Dreamcast_Exit},
 };
 
 #define ZARVEL_MODULE_COUNT ((int32)(sizeof(Zarvel_atModule) / sizeof(Zarvel_atModule[0])))
