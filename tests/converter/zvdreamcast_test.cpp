@@ -140,6 +140,20 @@ TEST_F(DreamcastTest, PalettedIntensityAndBumpMaps) {
     EXPECT_EQ(t.nGraphicType, ZARVEL_FORMAT_BUMPMAP);
     EXPECT_EQ(Word(an, 2 * Dreamcast_Twiddle(2, 1)), 0xFF00u);
     EXPECT_EQ(Word(an, 2 * Dreamcast_Twiddle(3, 1)), 0u);
+    // Slopes: the rotation code turns with the direction the picture rises in (right: half a
+    // turn, left: none, down: three quarters); the elevation code falls as the slope grows.
+    struct Slope {
+        int32 nDX, nDY;
+        uint32 nRotation;
+    } atSlope[] = {{1, 0, 127}, {-1, 0, 0}, {0, 1, 191}};
+    for (const Slope& tSlope : atSlope) {
+        for (int32 i = 0; i < 9; i++) memset(tImage.pxBitmap + i * 3, 100 + 20 * (tSlope.nDX * (i % 3) + tSlope.nDY * (i / 3)), 3);
+        an = Grab(&tImage, ZARVEL_FORMAT_BUMPMAP, &t);
+        uint32 nTexel = Word(an, 2 * Dreamcast_Twiddle(1, 1));
+        EXPECT_EQ(nTexel & 255, tSlope.nRotation) << tSlope.nDX << "," << tSlope.nDY;
+        EXPECT_LT(nTexel >> 8, 255u);
+        EXPECT_GT(nTexel >> 8, 0u);
+    }
     // Without a current palette every index is 0; the square is 8 by 8 (4 by 4 words).
     an = Grab(&tImage, ZARVEL_FORMAT_PALETTE4, &t);
     EXPECT_EQ(an, std::vector<uint8>(32, 0));

@@ -64,6 +64,7 @@ make('wall_scale7_add.tga', 16, 16)
 make('sky_ARGB8888.tga', 256, 64)
 make('line.tga', 8, 1)
 make('dot.tga', 1, 1)
+make('subway_mul.tga', 4, 4)
 make('odd.tga', 12, 10)
 # A paletted HSI raw file (the Targa loader gives RGB pictures): 8 by 4, 256 colours.
 import struct
@@ -94,6 +95,7 @@ TEST_F(TextureTest, ARGB8888TexturesCarryTheirNameAttributesAndMipChain) {
         "MakeTexture(\"wall_scale7_add.tga\", \"wall.tex\");\n"
         "MakeTexture(\"line.tga\", \"line.tex\");\n"
         "MakeTexture(\"dot.tga\", \"dot.tex\");\n"
+        "MakeTexture(\"subway_mul.tga\", \"subway.tex\");\n"
         "MakeTexture(\"odd.tga\", \"odd.tex\");\n",
         &isOk, "-TextureScaleFactor=3");
     EXPECT_TRUE(isOk) << zOut;
@@ -115,6 +117,8 @@ t = read_texture('line.tex')
 assert t['type'] == 0x43 and t['levels'] == []
 t = read_texture('dot.tex')
 assert t['type'] == 0x43 and t['levels'] == []
+t = read_texture('subway.tex')
+assert (t['flags'], t['scale']) == (0x80010, 3), t
 t = read_texture('odd.tex')
 assert t['type'] == 3 and (t['w'], t['h']) == (12, 10) and t['levels'] == []
 )");
