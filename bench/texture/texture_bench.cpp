@@ -1,7 +1,7 @@
 // Texture conversion against ImageMagick. A 1024x1024 picture (a seeded plasma fractal with an
 // alpha ramp, made by ImageMagick) becomes a 32-bit texture with its ten mipmap levels: by zarvel
 // running MakeTexture (ARGB8888 on PC_Glide, the box-filtered chain) and by ImageMagick's convert
-// writing an uncompressed DDS file with the same ten levels, in turn (A B A B ...), each whole
+// writing an uncompressed DDS file with the same ten box-filtered levels, in turn (A B A B ...), each whole
 // process timed from outside (reading and writing included). Then the console's vector quantiser
 // (VqCalc, 256 codebook entries, ten rounds) at each texture side from 64 to 1024, with and
 // without mipmaps, timed in this process.
@@ -56,8 +56,9 @@ int main(int nArgs, char** azArgs) {
     }
     std::ofstream("texture.qsc") << "ConversionMode = ARGB8888;\nMakeTexture(\"pic.tga\", \"pic.tex\");\n";
     std::vector<std::string> azOurs = {ZARVEL_PROGRAM, "-UpToDateCheck=0", "texture.qsc"};
-    std::vector<std::string> azTheirs = {"convert",   "pic.tga", "-define", "dds:compression=none",
-                                         "-define",   "dds:mipmaps=10",     "pic.dds"};
+    // Box filtering for ImageMagick's levels too, so both make the same 2-by-2 means.
+    std::vector<std::string> azTheirs = {"convert", "pic.tga",        "-filter", "Box",    "-define",
+                                         "dds:compression=none",      "-define", "dds:mipmaps=10", "pic.dds"};
     // The runs after the first (a warm-up), in turn.
     struct Samples {
         std::vector<double> avWall, avCpu;
