@@ -153,12 +153,18 @@ TEST_F(FontTest, FixedFontsCentreOnTheirGridAndGridsStayInsideThePicture) {
         "MakeFont(\"grid.tga\", \"grid.fnt\");\n"
         "FontSpacing = 0;\n"
         "MakeFont(\"grid.tga\", \"none.fnt\");\n"
-        "MakeFont(\"empty.tga\", \"empty.fnt\");\n",
+        "MakeFont(\"empty.tga\", \"empty.fnt\");\n"
+        "FontSpacing = 16;\n"
+        "ConversionMode = Palette8;\n"
+        "MakeFont(\"grid.tga\", \"paletted.fnt\");\n",
         &isOk);
     EXPECT_FALSE(isOk);
     EXPECT_NE(zOut.find("MakeFont(): A glyph grid needs a FontSpacing of at least 1, not 0."), std::string::npos)
         << zOut;
     EXPECT_NE(zOut.find("MakeFont():  No graphics in this image!"), std::string::npos) << zOut;
+    // Glyphs the conversion settings cannot make end the font, not the library.
+    EXPECT_NE(zOut.find("Internal error: 7307706G2XG:Z1 consult your program vendor."), std::string::npos) << zOut;
+    EXPECT_FALSE(fs::exists("paletted.fnt"));
     EXPECT_FALSE(fs::exists("none.fnt"));
     EXPECT_FALSE(fs::exists("empty.fnt"));
     Check(R"(
