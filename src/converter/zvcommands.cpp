@@ -13,6 +13,9 @@
 #include "converter/patch/patchmaker.h"
 #include "converter/resource/makeresource.h"
 #include "converter/sound/soundconverter.h"
+#include "converter/texture/zvdreamcast.h"
+#include "converter/texture/zvmakefont.h"
+#include "converter/texture/zvmaketexture.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvargs.h"
 #include "converter/zvfile.h"
@@ -74,6 +77,9 @@ static const ZarvelModule Zarvel_atModule[] = {
     {MakeResource_RegisterCommands, MakeResource_Exit},
     {SoundConverter_RegisterCommands, SoundConverter_Exit},
     {PatchMaker_RegisterCommands, PatchMaker_Exit},
+    {Texture_RegisterCommands, Texture_Exit},
+    {Font_RegisterCommands, Font_Exit},
+    {Dreamcast_RegisterOptions, Dreamcast_Exit},
 };
 
 #define ZARVEL_MODULE_COUNT ((int32)(sizeof(Zarvel_atModule) / sizeof(Zarvel_atModule[0])))

@@ -31,9 +31,6 @@ static char ZvFile_zTempPath[ZVFILE_PATH_SIZE] = "temp";
 int32 ZvFile_nUpToDateCheck = 1;
 static int ZvFile_isOverride;
 static int ZvFile_isBuildNoFiles;
-// The pair of the last check that looked at the files.
-static char ZvFile_zLastSource[ZVFILE_PATH_SIZE];
-static char ZvFile_zLastTarget[ZVFILE_PATH_SIZE];
 
 /*
 ==============================================================================
@@ -45,6 +42,16 @@ void ZvFile_PutHeader(uint8* pnOut, int32 nVersion) {
     memcpy(pnOut, "VARK", 4);
     uint32 nValue = (uint32)nVersion;
     for (int i = 0; i < 4; i++) pnOut[4 + i] = (uint8)(nValue >> (8 * i));
+}
+
+void ZvFile_Put16(std::vector<uint8>* ptOut, uint32 nValue) {
+    ptOut->push_back((uint8)nValue);
+    ptOut->push_back((uint8)(nValue >> 8));
+}
+
+void ZvFile_Put32(std::vector<uint8>* ptOut, uint32 nValue) {
+    ZvFile_Put16(ptOut, nValue & 0xFFFF);
+    ZvFile_Put16(ptOut, nValue >> 16);
 }
 
 int32 ZvFile_GetHeaderVersion(const void* pxData, int32 nSize) {
@@ -140,10 +147,8 @@ int ZvFile_IsUpToDate(const char* zSource, const char* zTarget) {
     if (ZvFile_isBuildNoFiles) return 1;
     if (ZvFile_isOverride) return 0;
     if (!ZvFile_nUpToDateCheck) return 0;
-    // A pair that was just made is not made twice in a row.
-    if (strcmp(zSource, ZvFile_zLastSource) == 0 && strcmp(zTarget, ZvFile_zLastTarget) == 0) return 1;
-    snprintf(ZvFile_zLastSource, sizeof(ZvFile_zLastSource), "%s", zSource);
-    snprintf(ZvFile_zLastTarget, sizeof(ZvFile_zLastTarget), "%s", zTarget);
+    // The times are read on every call: a host that lives long (an editor, a build server) may
+    // see a source change between two checks of the same pair, and must rebuild it then.
     // A file that cannot be read counts as out of date, so that the converter tries and reports.
     uint64 nSourceTime = 0, nTargetTime = 0;
     if (!ZvFile_GetHostTime(zSource, &nSourceTime) || !ZvFile_GetHostTime(zTarget, &nTargetTime)) return 0;
@@ -264,8 +269,6 @@ void ZvFile_Register(void) {
     ZvFile_zInputPath[0] = 0;
     ZvFile_zOutputPath[0] = 0;
     snprintf(ZvFile_zTempPath, sizeof(ZvFile_zTempPath), "temp");
-    ZvFile_zLastSource[0] = 0;
-    ZvFile_zLastTarget[0] = 0;
     ZvFile_nUpToDateCheck = 1;
     ZvFile_isOverride = 0;
     ZvFile_isBuildNoFiles = 0;

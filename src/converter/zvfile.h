@@ -4,6 +4,8 @@
 // carries, and the writing of a target through a temporary file.
 #pragma once
 
+#include <vector>
+
 #include "base/qtypes.h"
 
 struct File;
@@ -47,6 +49,10 @@ void ZvFile_PutHeader(uint8* pnOut, int32 nVersion);
 // The version of data that begins with the header; 0 when it does not (or is shorter than it).
 int32 ZvFile_GetHeaderVersion(const void* pxData, int32 nSize);
 
+// Appends a 16-bit or 32-bit value, little-endian, to a file being assembled in memory.
+void ZvFile_Put16(std::vector<uint8>* ptOut, uint32 nValue);
+void ZvFile_Put32(std::vector<uint8>* ptOut, uint32 nValue);
+
 // ---- path variables and rules
 // The path variables InputPath, OutputPath and TempPath (ZVFILE_PATH_SIZE bytes each).
 char* ZvFile_GetInputPathBuffer(void);
@@ -66,7 +72,7 @@ int ZvFile_MakeTempPath(char* zName);
 
 // ---- up-to-date check
 // True when the target need not be made: "none" was given, or the override and the check are
-// off, the pair equals the last pair checked, or the source was not written after the target.
+// off and the source was not written after the target (file times read on every call).
 int ZvFile_IsUpToDate(const char* zSource, const char* zTarget);
 void ZvFile_SetOverride(int isOverride);
 // The option UpToDateCheck (1 at start): off makes every target out of date.

@@ -22,6 +22,7 @@ int32 Zarvel_nDebug;
 int32 Zarvel_nSemiTransparency;
 int32 Zarvel_nEqualTileCheck;
 int32 Zarvel_nFlipTileCheck;
+int32 Zarvel_nAutoVQ = 1;
 
 /*
 ==============================================================================
@@ -50,7 +51,7 @@ void zvSetTransparentColour(int nColour) { Zarvel_nTransparentColour = nColour; 
 void zvSetDithering(int isDither) { Zarvel_nDither = isDither; }
 void zvSetAutoMipmap(int isAutoMipMap) { Zarvel_nAutoMipMap = isAutoMipMap; }
 // The console texture writer has an option of its own for this.
-void zvSetAutoVQ(int) {}
+void zvSetAutoVQ(int isAutoVQ) { Zarvel_nAutoVQ = isAutoVQ; }
 
 /*
 ==============================================================================
@@ -152,6 +153,7 @@ void ZvSettings_Init(void) {
     Zarvel_nSemiTransparency = 1;
     Zarvel_nEqualTileCheck = 0;
     Zarvel_nFlipTileCheck = 0;
+    Zarvel_nAutoVQ = 1;
     Zarvel_tAutoMipMapStack.nSP = ZARVEL_STACK_SIZE;
     Zarvel_tImageConversionModeStack.nSP = ZARVEL_STACK_SIZE;
     Zarvel_tTextureScaleFactorStack.nSP = ZARVEL_STACK_SIZE;

@@ -44,6 +44,7 @@ extern int32 Zarvel_nDebug;  // keep temporary files
 extern int32 Zarvel_nSemiTransparency;
 extern int32 Zarvel_nEqualTileCheck;
 extern int32 Zarvel_nFlipTileCheck;
+extern int32 Zarvel_nAutoVQ;  // console textures of 64 and more are vector-quantised
 
 // The setting stacks: push saves the setting and sets the new value, pop restores the saved one.
 // More than ZARVEL_STACK_SIZE nested pushes, or a pop without a push, fail an assertion before

@@ -39,6 +39,14 @@ inline std::string RunPythonFile(const std::string& zProgram, bool* pisOk) {
     return RunCommand("/usr/bin/python3 check.py 2>&1", pisOk);
 }
 
+// Runs checks written in Python after a reader's definitions; they print "ok" when they hold.
+// Returns what the program printed, "ok\n" when every check held.
+inline std::string RunChecks(const char* zReader, const std::string& zChecks) {
+    bool isOk = false;
+    std::string zOut = RunPythonFile(std::string(zReader) + zChecks + "print(\"ok\")\n", &isOk);
+    return isOk ? zOut : "failed: " + zOut;
+}
+
 #ifdef ZUL_ZARVEL
 // Runs a converter script through the front end program in the working folder; its output
 // (messages and errors), and in *pisOk whether it exited with 0 (no error counted).

@@ -113,16 +113,16 @@ TEST_F(ZvFileTest, OverLongPathsAreRefusedNotCut) {
     EXPECT_EQ(strlen(zFits), 511u);
 }
 
-TEST_F(ZvFileTest, UpToDateComparesFileTimesAndRemembersTheLastPair) {
+TEST_F(ZvFileTest, UpToDateComparesFileTimesOnEveryCall) {
     Put("src.tga", "s");
     Put("dst.tex", "t");
     auto tNow = fs::file_time_type::clock::now();
     fs::last_write_time("src.tga", tNow - std::chrono::hours(2));
     fs::last_write_time("dst.tex", tNow - std::chrono::hours(1));
     EXPECT_TRUE(ZvFile_IsUpToDate("LOCAL:src.tga", "LOCAL:dst.tex"));
-    // The source is now newer, but the same pair twice in a row is not looked at again.
+    // The source is now newer: the same pair checked again is out of date.
     fs::last_write_time("src.tga", tNow);
-    EXPECT_TRUE(ZvFile_IsUpToDate("LOCAL:src.tga", "LOCAL:dst.tex"));
+    EXPECT_FALSE(ZvFile_IsUpToDate("LOCAL:src.tga", "LOCAL:dst.tex"));
     EXPECT_FALSE(ZvFile_IsUpToDate("LOCAL:src.tga", "LOCAL:missing.tex"));
     EXPECT_FALSE(ZvFile_IsUpToDate("LOCAL:src.tga", "LOCAL:dst.tex"));
     EXPECT_FALSE(ZvFile_IsUpToDate("LOCAL:missing.tga", "LOCAL:dst.tex"));

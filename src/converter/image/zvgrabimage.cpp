@@ -12,6 +12,7 @@
 #include "base/file.h"
 #include "base/mem.h"
 #include "converter/image/zvfindpalette.h"
+#include "converter/texture/zvdreamcast.h"
 #include "converter/zvargs.h"
 #include "converter/zvfile.h"
 #include "converter/zvgfximage.h"
@@ -33,12 +34,6 @@ GRABBING
 int GrabImage_Prepare(GrabImageRecord* ptRecord) {
     ptRecord->tSourceRect = ptRecord->tDestRect;
     return 1;
-}
-
-// The console converter is not part of this build of the library.
-static int GrabImage_Dreamcast(MakeTextureContext*) {
-    zvError("GrabImage(): Dreamcast output is not part of this build of the library.");
-    return 0;
 }
 
 int GrabImage(GrabImageRecord* ptRecord) {
@@ -90,7 +85,7 @@ int GrabImage(GrabImageRecord* ptRecord) {
     switch (Zarvel_nOutputMode) {
         case ZARVEL_PLATFORM_PC_GLIDE:
         case ZARVEL_PLATFORM_PC_SOFTWARE: return PC_MakeTexture(&tContext);
-        case ZARVEL_PLATFORM_DREAMCAST: return GrabImage_Dreamcast(&tContext);
+        case ZARVEL_PLATFORM_DREAMCAST: return Dreamcast_MakeTexture(&tContext);
         case ZARVEL_PLATFORM_PSX: zvError("GrabImage(): PSX output not implemented."); return 0;
         case ZARVEL_PLATFORM_N64: zvError("GrabImage(): N64 output not implemented."); return 0;
         default:
