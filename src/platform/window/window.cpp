@@ -371,3 +371,15 @@ BOOL IsIconic(HWND hWnd) {
     Win32Window* ptWindow = FindWindow(hWnd);
     return ptWindow && ptWindow->ptSdl && (SDL_GetWindowFlags(ptWindow->ptSdl) & SDL_WINDOW_MINIMIZED) ? 1 : 0;
 }
+
+BOOL GetWindowRect(HWND hWnd, RECT* ptRect) {
+    Win32Window* ptWindow = FindWindow(hWnd);
+    if (!ptWindow || !ptRect) return 0;
+    int x = 0, y = 0, nWidth = 0, nHeight = 0;
+    if (ptWindow->ptSdl) {
+        SDL_GetWindowPosition(ptWindow->ptSdl, &x, &y);
+        SDL_GetWindowSize(ptWindow->ptSdl, &nWidth, &nHeight);
+    }
+    *ptRect = RECT{x, y, x + nWidth, y + nHeight};
+    return 1;
+}

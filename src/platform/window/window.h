@@ -154,6 +154,8 @@ BOOL AdjustWindowRect(RECT* ptRect, DWORD nStyle, BOOL hasMenu);
 void Win32_SetWindowStyle(HWND hWnd, DWORD nStyle);
 // The window is minimised.
 BOOL IsIconic(HWND hWnd);
+// The window's rectangle on the screen; 0 for an unknown window.
+BOOL GetWindowRect(HWND hWnd, RECT* ptRect);
 
 // Shows a modal message box; without a display (or when the host asked for quiet message
 // boxes) the text goes to stderr as "caption: text".
