@@ -124,6 +124,9 @@ function(zul_tests name)
   if(NOT sources)
     return()
   endif()
+  if(ARG_LABELS)
+    set_property(DIRECTORY APPEND PROPERTY LABELS ${ARG_LABELS})
+  endif()
   if(ARG_FLAVOURED)
     set(flavours check game)
   else()
@@ -139,11 +142,9 @@ function(zul_tests name)
     target_link_libraries(${exe} PRIVATE ${libs} ${ARG_LIBS} GTest::gtest GTest::gtest_main)
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${exe} PRIVATE ZUL_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-    # The labels as one escaped list: a plain ";" would end the property after the first label.
-    set(labels ${name} ${ARG_LABELS})
-    string(REPLACE ";" "\\;" labels "${labels}")
-    gtest_discover_tests(${exe} TEST_PREFIX "${flavour}." DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS "${labels}")
+    # One label per test through discovery (a list there is cut at its first ";"); further
+    # labels go on the folder's tests as a whole.
+    gtest_discover_tests(${exe} TEST_PREFIX "${flavour}." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}")
   endforeach()
 endfunction()
 

@@ -19,6 +19,11 @@
 #include "base/qmath.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
+#include "render/d3d/direct3d.h"
+#include "render/display.h"
+#include "render/rendermode.h"
+#include "render/renderqueue.h"
+#include "render/transcontext.h"
 #include "script/script.h"
 #include "task/delayedrun.h"
 #include "task/qtask.h"
@@ -40,8 +45,8 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_NOT_BUILT("OutputChannel_Init"),
     ENGINEHUB_NOT_BUILT("NetworkInfo_Init"),
     ENGINEHUB_ROW(File_Init, nullptr),
-    ENGINEHUB_NOT_BUILT("RenderMode_Init"),
-    ENGINEHUB_NOT_BUILT("Display_Open"),
+    ENGINEHUB_ROW(RenderMode_Init, nullptr),
+    ENGINEHUB_ROW(Display_Open, nullptr),
     ENGINEHUB_ROW(Resource_Init, nullptr),
     ENGINEHUB_NOT_BUILT("Palette_Register"),
     ENGINEHUB_NOT_BUILT("Texture_Register"),
@@ -54,8 +59,8 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_NOT_BUILT("KeyQueue_Init"),
     ENGINEHUB_NOT_BUILT("Mouse_Init"),
     ENGINEHUB_NOT_BUILT("Joystick_Init"),
-    ENGINEHUB_NOT_BUILT("RenderQueue_Init"),
-    ENGINEHUB_NOT_BUILT("TransContext_Init"),
+    ENGINEHUB_ROW(RenderQueue_Init, nullptr),
+    ENGINEHUB_ROW(TransContext_Init, nullptr),
     ENGINEHUB_ROW(Timer_Init, nullptr),
     ENGINEHUB_NOT_BUILT("SortRender_Register"),
     ENGINEHUB_NOT_BUILT("Display_RegisterDeviceCallbacks"),
@@ -67,7 +72,7 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_NOT_BUILT("DynGeometry_Exit"),
     ENGINEHUB_NOT_BUILT("SortRender_Unregister"),
     ENGINEHUB_ROW(Timer_Init, nullptr),
-    ENGINEHUB_NOT_BUILT("TransContext_Exit"),
+    ENGINEHUB_ROW(TransContext_Exit, nullptr),
     ENGINEHUB_NOT_BUILT("Joystick_Shutdown"),
     ENGINEHUB_NOT_BUILT("Mouse_Exit"),
     ENGINEHUB_NOT_BUILT("KeyQueue_Exit"),
@@ -80,8 +85,8 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_NOT_BUILT("Texture_Unregister"),
     ENGINEHUB_NOT_BUILT("Palette_Unregister"),
     ENGINEHUB_ROW(Resource_Exit, nullptr),
-    ENGINEHUB_NOT_BUILT("Display_Close"),
-    ENGINEHUB_NOT_BUILT("RenderQueue_FreeBuffer"),
+    ENGINEHUB_ROW(Display_Close, nullptr),
+    ENGINEHUB_ROW(RenderQueue_Exit, nullptr),
     ENGINEHUB_NOT_BUILT("OutputChannel_Exit"),
     ENGINEHUB_ROW(WarningLog_Write, nullptr),
     ENGINEHUB_ROW(File_Exit, nullptr),
@@ -321,6 +326,59 @@ SUBSYSTEMS ABOVE THE SHELL
 static int32 startup_nNetworkMode;
 static int32 startup_nMissionId;
 
+// The screens (menus) and the options' display mode are not built either. Their stand-ins: the
+// game window's mode is 640 x 480 at 32 bits, the nearest the display lists, and one "Screen"
+// task drives each drawn frame as the screens do - swap (present and clear), nothing to draw,
+// render frame - so the window shows the clear colour.
+static uint16 startup_eScreenType = QTASK_TYPE_UNDEFINED;
+static uint16 startup_eDrawEvent;
+
+static void Startup_ScreenDraw(QTask* ptQTask) {
+    (void)ptQTask;
+    Display_SwapBuffers();
+    Display_RenderFrame();
+}
+
+// Registered when the Flow is made, so that a screen module linked in (tests link their own)
+// takes precedence.
+static void Startup_RegisterScreenStandIn(void) {
+    if (startup_eScreenType != QTASK_TYPE_UNDEFINED || QTaskType_Find("Screen") != QTASK_TYPE_UNDEFINED) return;
+    startup_eDrawEvent = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Draw");
+    startup_eScreenType = QTaskType_New("Screen", (int32)sizeof(QTask), QTask_GetBaseType(), 1, 0);
+    QTask_LinkQTaskEventHandlerNoContext(startup_eScreenType, startup_eDrawEvent, Startup_ScreenDraw, __FILE__,
+                                         __LINE__);
+}
+
+static void Startup_UnregisterScreenStandIn(void) {
+    if (startup_eScreenType == QTASK_TYPE_UNDEFINED) return;
+    QTaskType_Delete(startup_eScreenType);
+    QTask_DeleteEventNoContext(startup_eDrawEvent);
+    startup_eScreenType = QTASK_TYPE_UNDEFINED;
+}
+
+static void Startup_GameApplyDisplayMode(void) {
+    if (AppContext_IsDedicatedServer() || !AppContext_IsDisplayEnabled()) return;
+    if (Display_GetModeCount() == 0) {
+        DisplayAdapter atAdapters[4];
+        Display_EnumModes(atAdapters, 4);
+    }
+    DisplayMode tRequest{};
+    tRequest.nWidth = 640;
+    tRequest.nHeight = 480;
+    tRequest.nDepth = 32;
+    tRequest.nSetToOne = 1;
+    tRequest.nRenderMode = Direct3D_GetRenderMode();
+    Display_SetMode(&tRequest);
+}
+
+static void Startup_GameFlowCreate(QTask* ptFlow) {
+    (void)ptFlow;
+    Startup_RegisterScreenStandIn();
+    Startup_GameApplyDisplayMode();
+}
+
+static void Startup_GameDisplayUnsetMode(void) { Display_UnsetMode(nullptr); }
+
 static void Startup_LevelOption(const char* zValue) {
     startup_nMissionId = atoi(zValue);
     AppContext_SetIntro(0);
@@ -341,16 +399,21 @@ static void Startup_GameRegisterAllTaskTypes(void) {
 
 static void Startup_GameUnregisterAllTaskTypes(void) {
     Flow_UnregisterTaskType();
+    Startup_UnregisterScreenStandIn();
     Engine_UnregisterAllTaskTypes();
 }
 
 static int32 Startup_GameGetMapId(void) { return startup_nMissionId; }
+
 
 static constexpr AppGameServices startup_tGame = [] {
     AppGameServices tGame{};
     tGame.pfRegisterAllTaskTypes = Startup_GameRegisterAllTaskTypes;
     tGame.pfUnregisterAllTaskTypes = Startup_GameUnregisterAllTaskTypes;
     tGame.pfGetMapId = Startup_GameGetMapId;
+    tGame.pfFlowCreate = Startup_GameFlowCreate;
+    tGame.pfApplyDisplayMode = Startup_GameApplyDisplayMode;
+    tGame.pfDisplayUnsetMode = Startup_GameDisplayUnsetMode;
     return tGame;
 }();
 

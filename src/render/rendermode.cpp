@@ -28,6 +28,8 @@ void RenderMode_Reset(void) {
     rendermode_nStackPointer = RENDERMODE_STACK;
 }
 
+void RenderMode_Init(void) { RenderMode_Reset(); }
+
 int32 RenderMode_Create(const char* zName) {
     for (int32 i = 0; i < RENDERMODE_MODES; i++) {
         if (rendermode_atMode[i].isInUse) continue;

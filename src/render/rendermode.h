@@ -44,6 +44,8 @@ struct RenderModeStoreMethod {
 
 // Clears the modes, the live table and the method names; no current mode; empty stack.
 void RenderMode_Reset(void);
+// The engine hub's row: the tables cleared before anything is registered.
+void RenderMode_Init(void);
 // First free mode slot; fatal "RenderMode: Failed to create new rendermode '%s'" when none.
 int32 RenderMode_Create(const char* zName);
 void RenderMode_Free(int32 nMode);

@@ -43,6 +43,17 @@ void RenderQueue_FreeBuffer(void) {
     renderqueue_nCursor = 0;
 }
 
+void RenderQueue_Init(void) {
+    if (!renderqueue_pnBuffer) RenderQueue_AllocBuffer();
+    RenderQueue_ResetViews();
+    RenderInfo_CreateConsoles();
+}
+
+void RenderQueue_Exit(void) {
+    RenderInfo_FreeConsoles();
+    RenderQueue_FreeBuffer();
+}
+
 void RenderQueue_Reset(void) { renderqueue_nCursor = 0; }
 
 void* RenderQueue_Alloc(int32 nSize) {

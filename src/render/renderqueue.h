@@ -63,6 +63,9 @@ struct RenderViewPoint {
 
 void RenderQueue_AllocBuffer(void);
 void RenderQueue_FreeBuffer(void);
+// The engine hub's rows: the buffer, the empty view queue and the debug consoles; and their end.
+void RenderQueue_Init(void);
+void RenderQueue_Exit(void);
 // Cursor back to the start of the buffer (every frame, by Display_SwapBuffers).
 void RenderQueue_Reset(void);
 // nSize bytes at the cursor, aligned for any record (nodes hold pointers and doubles); null when

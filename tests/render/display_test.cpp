@@ -135,3 +135,15 @@ TEST_F(DisplayTest, AFrameFlushesTheQueueAndCountsItself) {
     EXPECT_EQ(ptClear->b, 0x000A142Cu);  // 300 taken as a byte; alpha 0
     EXPECT_EQ(ptClear->a, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
 }
+
+TEST_F(DisplayTest, ADedicatedServerTakesTheNullDeviceAndListsNothing) {
+    Open();
+    D3D8_SetBackend("gl");
+    AppContext_SetDedicatedServer(1);
+    EXPECT_EQ(Direct3D_DisplayOpen(nullptr), 0);
+    EXPECT_STREQ(D3D8_GetBackend(), "null");
+    DisplayAdapter atAdapters[4];
+    EXPECT_EQ(Display_EnumModes(atAdapters, 4), 0);
+    EXPECT_EQ(Display_GetModeCount(), 0);
+    AppContext_SetDedicatedServer(0);
+}

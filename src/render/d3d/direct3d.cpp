@@ -260,8 +260,9 @@ int32 Direct3D_DisplayOpen(void* pxArgument) {
     (void)pxArgument;
     d3d.pfBlit = nullptr;
     d3d.isLibrary = 0;
-    // A dedicated server keeps the device layer's null backend: it has no window to draw in.
-    if (AppContext_IsDedicatedServer()) D3D8_SetBackend("null");
+    // A dedicated server, or a program whose window shows no pixels, takes the device layer's
+    // null backend: there is nothing to draw in.
+    if (AppContext_IsDedicatedServer() || !Win32_HasDisplay(AppContext_GetWindow())) D3D8_SetBackend("null");
     if (!Direct3D_HasDisplay()) return 0;
     // The layer stands in for the library: it is linked, so loading cannot fail here.
     d3d.isLibrary = 1;
