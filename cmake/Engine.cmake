@@ -144,7 +144,11 @@ function(zul_tests name)
     target_compile_definitions(${exe} PRIVATE ZUL_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
     # One label per test through discovery (a list there is cut at its first ";"); further
     # labels go on the folder's tests as a whole.
-    gtest_discover_tests(${exe} TEST_PREFIX "${flavour}." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}")
+    # The OpenGL driver keeps memory until exit: tests/lsan.supp names its modules, which the
+    # device layer keeps loaded so that they can be named.
+    set(environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+    gtest_discover_tests(${exe} TEST_PREFIX "${flavour}." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}"
+                         ${environment})
   endforeach()
 endfunction()
 

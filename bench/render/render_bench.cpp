@@ -164,6 +164,7 @@ static LRESULT Bench_WindowProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 static void Bench_Gl(void) {
     WNDCLASSA tClass{};
+    Win32_SetOpenGLWindows(1);
     tClass.lpfnWndProc = Bench_WindowProc;
     tClass.lpszClassName = "RenderBench";
     RegisterClassA(&tClass);

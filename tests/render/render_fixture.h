@@ -55,6 +55,7 @@ protected:
     }
     void TearDown() override {
         if (isOpen) {
+            isOpen = false;
             Display_UnsetMode(nullptr);
             TransContext_Exit();
             Display_Close();

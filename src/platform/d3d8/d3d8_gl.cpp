@@ -11,6 +11,9 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <SDL_opengl.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -49,6 +52,26 @@ static bool LoadGlCalls(void) {
            GLLOAD(BindRenderbuffer) && GLLOAD(RenderbufferStorage) && GLLOAD(FramebufferRenderbuffer) &&
            GLLOAD(BlitFramebuffer) && GLLOAD(ActiveTexture) && GLLOAD(ClientActiveTexture) && GLLOAD(BlendEquation);
 #undef GLLOAD
+}
+
+// The OpenGL driver's modules stay loaded until the process ends, as they would without SDL's
+// unloading: the driver keeps memory to the end, and a leak checker can then name its module
+// (tests/lsan.supp) instead of reporting an unknown one.
+static void KeepDriverLoaded(void) {
+    static bool s_isDone;
+    if (s_isDone) return;
+    s_isDone = true;
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* ptInfo, size_t, void*) -> int {
+            const char* zName = ptInfo->dlpi_name;
+            if (!zName || !zName[0]) return 0;
+            const char* zBase = strrchr(zName, '/') ? strrchr(zName, '/') + 1 : zName;
+            if (strstr(zBase, "EGL") || strstr(zBase, "GL") || strstr(zBase, "dri") || strstr(zBase, "gallium") ||
+                strstr(zBase, "LLVM") || strstr(zBase, "glapi") || strstr(zBase, "gbm") || strstr(zBase, "drm"))
+                dlopen(zName, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
 }
 
 /*
@@ -198,6 +221,7 @@ public:
         if (!ptContext) return false;
         SDL_GL_MakeCurrent(ptWindow, ptContext);
         SDL_GL_SetSwapInterval(0);
+        KeepDriverLoaded();
         if (!LoadGlCalls() || !MakeTargets()) return false;
         glGenTextures(1, &nWhite);
         glBindTexture(GL_TEXTURE_2D, nWhite);

@@ -21,6 +21,7 @@ struct Win32Window {
 };
 
 bool g_isHeadless;
+bool g_isOpenGL;
 bool g_isQuiet;
 bool g_isVideoUp;
 Win32MessageBoxHook g_pfMessageBoxHook;
@@ -161,6 +162,7 @@ void AskScreenSaver(Win32Window* ptWindow) {
 }  // namespace
 
 void Win32_SetHeadless(int isHeadless) { g_isHeadless = isHeadless != 0; }
+void Win32_SetOpenGLWindows(int isOn) { g_isOpenGL = isOn != 0; }
 int Win32_IsHeadless(void) { return g_isHeadless; }
 void Win32_SetQuietMessageBoxes(int isQuiet) { g_isQuiet = isQuiet != 0; }
 
@@ -196,10 +198,11 @@ HWND CreateWindowExA(DWORD nExStyle, const char* zClassName, const char* zWindow
         if (!EnsureVideo()) return nullptr;
         Uint32 nFlags = SDL_WINDOW_HIDDEN;
         if (nStyle & WS_POPUP) nFlags |= SDL_WINDOW_BORDERLESS;
-        // Able to hold an OpenGL context when the display offers one, so that the display layer
-        // can draw into the window it is given; resizable, since the display stretches its picture.
-        ptSdl = SDL_CreateWindow(zWindowName ? zWindowName : "", x, y, nWidth, nHeight,
-                                 nFlags | SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+        // A program that draws with OpenGL asks for windows able to hold a context (when the
+        // display offers one); they are resizable, since the drawing layer stretches its picture.
+        if (g_isOpenGL)
+            ptSdl = SDL_CreateWindow(zWindowName ? zWindowName : "", x, y, nWidth, nHeight,
+                                     nFlags | SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
         if (!ptSdl) ptSdl = SDL_CreateWindow(zWindowName ? zWindowName : "", x, y, nWidth, nHeight, nFlags);
         if (!ptSdl) {
             StopVideoWhenUnused();

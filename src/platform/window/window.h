@@ -100,6 +100,8 @@ struct MSG {
 // Chooses the headless backend for every window created afterwards (a dedicated server draws
 // nothing and needs no display). Without it, a window falls back to headless only when asked.
 void Win32_SetHeadless(int isHeadless);
+// Windows created afterwards can hold an OpenGL context (for the programs that draw with it).
+void Win32_SetOpenGLWindows(int isOn);
 int Win32_IsHeadless(void);
 // Message boxes go to stderr instead of a dialog (the option "quiet").
 void Win32_SetQuietMessageBoxes(int isQuiet);
@@ -142,7 +144,7 @@ BOOL Win32_SetGammaRamp(HWND hWnd, const uint16_t* pnRed, const uint16_t* pnGree
 int Win32_HasDisplay(HWND hWnd);
 
 // The SDL window behind a window of the real backend (an SDL_Window*), for the layers that draw
-// into it; null for a headless window. Windows are made able to hold an OpenGL context.
+// into it; null for a headless window.
 void* Win32_GetSdlWindow(HWND hWnd);
 // Moves and sizes a window (left, top, width, height in pixels); 0 for an unknown window.
 BOOL Win32_PlaceWindow(HWND hWnd, int x, int y, int nWidth, int nHeight);

@@ -148,6 +148,7 @@ void Direct3D_InstallRenderMode(void) {
 }
 
 void Direct3D_RemoveRenderMode(void) {
+    if (d3d.nMode < 0) return;
     Direct3D_RemoveResetCallback(Direct3D_CreateDynamicVertexBuffers);
     App_RemoveWinProcCallback(Direct3D_WindowProc);
     Direct3D_ClearClippingSetters();

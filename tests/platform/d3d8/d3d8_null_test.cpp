@@ -2,7 +2,7 @@
 // the failures of a real device on demand.
 #include <gtest/gtest.h>
 
-#include "d3d8_scenes.h"
+#include "platform/d3d8/d3d8_scenes.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_null.h"
 

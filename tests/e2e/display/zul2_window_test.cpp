@@ -21,7 +21,7 @@ TEST(Zul2Window, AScreenshotUnderXvfbShowsTheClearedFrame) {
     std::string zDir = zTemplate;
     std::string zShot = zDir + "/shot.png";
     std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=" + zDir +
-                           " xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh -c '" ZUL2_PROGRAM
+                           " timeout 60 xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh -c '" ZUL2_PROGRAM
                            " Window quiet >output.txt 2>&1 & P=$!; sleep 3; import -window root " +
                            zShot + "; kill -TERM $P; wait $P' >/dev/null 2>&1";
     ASSERT_EQ(system(zCommand.c_str()), 0) << zCommand;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/window/window.h"
-#include "render_fixture.h"
+#include "render/render_fixture.h"
 
 static LRESULT QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
@@ -14,6 +14,7 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         WNDCLASSA tClass{};
+        Win32_SetOpenGLWindows(1);
         tClass.lpfnWndProc = QuietProc;
         tClass.lpszClassName = "DisplayGlTest";
         RegisterClassA(&tClass);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "d3d8_scenes.h"
+#include "platform/d3d8/d3d8_scenes.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/window/window.h"
 #include "support/png_file.h"
@@ -19,6 +19,7 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         D3D8_SetBackend("gl");
         WNDCLASSA tClass{};
+        Win32_SetOpenGLWindows(1);
         tClass.lpfnWndProc = QuietProc;
         tClass.lpszClassName = "D3D8GlTest";
         RegisterClassA(&tClass);
