@@ -361,6 +361,7 @@ public:
             D3DRS_DITHERENABLE, D3DRS_STENCILENABLE, D3DRS_STENCILFUNC, D3DRS_STENCILPASS, D3DRS_STENCILWRITEMASK,
             D3DRS_COLORWRITEENABLE, D3DRS_ZBIAS, D3DRS_POINTSIZE};
         glFrontFace(GL_CCW);
+        pxLastArrays = nullptr;
         for (D3DRENDERSTATETYPE eState : aeStates) OnRenderState(eState, s.anRender[eState]);
     }
 
@@ -389,6 +390,9 @@ private:
     GLuint nBackFbo = 0, nFrontFbo = 0, anRenderbuffer[3] = {0, 0, 0};
     GLuint nWhite = 0;
     bool wasRhw = false;          // the last draw used pre-transformed vertices
+    const void* pxLastArrays = nullptr;  // the arrays of the last draw
+    const void* pxLastPositions = nullptr;
+    DWORD nLastFVF = 0, nLastStride = 0, nLastSetKey = 0;
     std::vector<float> avScratch;  // pre-transformed positions as GL takes them
 
     bool MakeTargets() {
@@ -767,32 +771,46 @@ void GlDevice::OnDraw(D3DPRIMITIVETYPE eType, UINT nStartVertex, UINT nVertices,
     } else {
         glVertexPointer(3, GL_FLOAT, (GLsizei)nStride, pnPosition);
     }
-    glEnableClientState(GL_VERTEX_ARRAY);
-    if (pnNormal) {
-        glNormalPointer(GL_FLOAT, (GLsizei)nStride, pnNormal);
-        glEnableClientState(GL_NORMAL_ARRAY);
-    } else {
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glNormal3f(0, 0, 0);
-    }
-    if (pnDiffuse) {
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, (GLsizei)nStride, pnDiffuse);
-        glEnableClientState(GL_COLOR_ARRAY);
-    } else {
-        glDisableClientState(GL_COLOR_ARRAY);
-        glColor4f(1, 1, 1, 1);
-    }
-    for (DWORD i = 0; i < 2; i++) {
-        gl.ClientActiveTexture(GL_TEXTURE0 + i);
-        UINT nSet = s.aanStage[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
-        if (nSet < nSets) {
-            glTexCoordPointer(2, GL_FLOAT, (GLsizei)nStride, pnTexCoords + nSet * 8);
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    // The same arrays as the last draw (a batch from one buffer or one piece of memory) need no
+    // new pointers: GL reads them at the draw.
+    // (Pre-transformed positions come from the scratch copy, the other attributes from pnBase.)
+    const void* pxArrays = pnBase;
+    const void* pxPositions = isRhw ? (const void*)avScratch.data() : (const void*)pnBase;
+    DWORD nSetKey = (s.aanStage[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF) | ((s.aanStage[1][D3DTSS_TEXCOORDINDEX] & 0xFFFF) << 16);
+    if (pxArrays != pxLastArrays || pxPositions != pxLastPositions || nFVF != nLastFVF || nStride != nLastStride ||
+        nSetKey != nLastSetKey) {
+        pxLastArrays = pxArrays;
+        pxLastPositions = pxPositions;
+        nLastFVF = nFVF;
+        nLastStride = nStride;
+        nLastSetKey = nSetKey;
+        glEnableClientState(GL_VERTEX_ARRAY);
+        if (pnNormal) {
+            glNormalPointer(GL_FLOAT, (GLsizei)nStride, pnNormal);
+            glEnableClientState(GL_NORMAL_ARRAY);
         } else {
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            glDisableClientState(GL_NORMAL_ARRAY);
+            glNormal3f(0, 0, 0);
         }
+        if (pnDiffuse) {
+            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, (GLsizei)nStride, pnDiffuse);
+            glEnableClientState(GL_COLOR_ARRAY);
+        } else {
+            glDisableClientState(GL_COLOR_ARRAY);
+            glColor4f(1, 1, 1, 1);
+        }
+        for (DWORD i = 0; i < 2; i++) {
+            gl.ClientActiveTexture(GL_TEXTURE0 + i);
+            UINT nSet = s.aanStage[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+            if (nSet < nSets) {
+                glTexCoordPointer(2, GL_FLOAT, (GLsizei)nStride, pnTexCoords + nSet * 8);
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            } else {
+                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            }
+        }
+        gl.ClientActiveTexture(GL_TEXTURE0);
     }
-    gl.ClientActiveTexture(GL_TEXTURE0);
 
     GLenum eMode = GlPrimitive(eType);
     if (pIndices)
