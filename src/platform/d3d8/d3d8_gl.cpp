@@ -244,8 +244,12 @@ public:
     }
 
     HRESULT OnPresent() override {
-        // Minimising a full-screen window loses the device, so that the reset path runs on return.
-        if (!tParams.Windowed && IsIconic(hWindow)) return D3DERR_DEVICELOST;
+        // A full-screen device whose window was minimised or taken out of full screen behind its
+        // back (a mode change of the desktop) is lost, as on the platform: the reset path
+        // restores it.
+        if (!tParams.Windowed &&
+            (IsIconic(hWindow) || !(SDL_GetWindowFlags(ptWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP)))
+            return D3DERR_DEVICELOST;
         int nWidth = 0, nHeight = 0;
         SDL_GL_GetDrawableSize(ptWindow, &nWidth, &nHeight);
         GLint nW = (GLint)tParams.BackBufferWidth, nH = (GLint)tParams.BackBufferHeight;

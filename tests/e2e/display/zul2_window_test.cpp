@@ -20,9 +20,15 @@ TEST(Zul2Window, AScreenshotUnderXvfbShowsTheClearedFrame) {
     ASSERT_TRUE(mkdtemp(zTemplate));
     std::string zDir = zTemplate;
     std::string zShot = zDir + "/shot.png";
-    std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=" + zDir +
+    // Mesa's llvmpipe can deadlock its rasteriser threads when the display closes on a loaded
+    // machine; with none (LP_NUM_THREADS=0) it draws on the caller's thread.
+    std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0 XDG_RUNTIME_DIR=" + zDir +
                            " timeout 60 xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh -c '" ZUL2_PROGRAM
-                           " Window quiet >output.txt 2>&1 & P=$!; sleep 3; import -window root " +
+                           " Window quiet >output.txt 2>&1 & P=$!; "
+                           // Started once its flow has been made (it then reports what is not built),
+                           // and a second more for the first frames, however slow the machine.
+                           "for i in $(seq 1 150); do grep -q \"not built yet\" output.txt && break; sleep 0.2; done; "
+                           "sleep 1; import -window root " +
                            zShot + "; kill -TERM $P; wait $P' >/dev/null 2>&1";
     ASSERT_EQ(system(zCommand.c_str()), 0) << zCommand;
     PngImage tShot;

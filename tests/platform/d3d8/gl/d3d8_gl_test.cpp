@@ -1,6 +1,7 @@
 // The gl backend on SDL's offscreen driver with Mesa: each scene's picture, read back through
 // GetFrontBuffer, matches its reference image in tests/fixtures/d3d8 within a small tolerance,
 // and its probe pixels exactly. ZUL_WRITE_FIXTURES=1 writes the pictures as new references.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -137,4 +138,18 @@ TEST_F(GlDevice, ManagedTextureIsDrawnFromItsCpuCopy) {
     EXPECT_EQ(tImage.anRgb[(32 * 64 + 32) * 3 + 1], 0);
     ptDevice->SetTexture(0, nullptr);
     ptTexture->Release();
+}
+
+TEST_F(GlDevice, AFullScreenDeviceTakenOutOfFullScreenIsLostUntilReset) {
+    D3DPRESENT_PARAMETERS tParams = scenes::Params(hWnd);
+    tParams.Windowed = 0;
+    ASSERT_EQ(ptDevice->Reset(&tParams), D3D_OK);
+    EXPECT_EQ(ptDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    SDL_SetWindowFullscreen(static_cast<SDL_Window*>(Win32_GetSdlWindow(hWnd)), 0);  // the desktop's doing
+    EXPECT_EQ(ptDevice->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(ptDevice->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    ASSERT_EQ(ptDevice->Reset(&tParams), D3D_OK);
+    EXPECT_EQ(ptDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    tParams.Windowed = 1;
+    ASSERT_EQ(ptDevice->Reset(&tParams), D3D_OK);
 }
