@@ -136,6 +136,9 @@ function(zul_tests name)
   if(NOT sources)
     return()
   endif()
+  if(ARG_LABELS)
+    set_property(DIRECTORY APPEND PROPERTY LABELS ${ARG_LABELS})
+  endif()
   if(ARG_FLAVOURED)
     set(flavours check game)
   else()
@@ -151,8 +154,13 @@ function(zul_tests name)
     target_link_libraries(${exe} PRIVATE ${libs} ${ARG_LIBS} GTest::gtest GTest::gtest_main)
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${exe} PRIVATE ZUL_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-    gtest_discover_tests(${exe} TEST_PREFIX "${flavour}." DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS "${name};${ARG_LABELS}")
+    # One label per test through discovery (a list there is cut at its first ";"); further
+    # labels go on the folder's tests as a whole.
+    # The OpenGL driver keeps memory until exit: tests/lsan.supp names its modules, which the
+    # device layer keeps loaded so that they can be named.
+    set(environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+    gtest_discover_tests(${exe} TEST_PREFIX "${flavour}." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}"
+                         ${environment})
   endforeach()
 endfunction()
 

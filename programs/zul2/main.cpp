@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     }
     Win32_SetFileVersion(ZUL2_FILE_VERSION);
     Win32_InstallCloseSignals();
+    Win32_SetOpenGLWindows(1);  // the display draws through OpenGL into the game window
     App_SetNeighbours(&Startup_tNeighbours);
     return WinMain(nullptr, nullptr, zCmdLine.c_str(), SW_SHOWDEFAULT);
 }

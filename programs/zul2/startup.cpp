@@ -32,6 +32,11 @@
 #include "base/warninglog.h"
 #include "net/netmanager.h"
 #include "net/netservices.h"
+#include "render/d3d/direct3d.h"
+#include "render/display.h"
+#include "render/rendermode.h"
+#include "render/renderqueue.h"
+#include "render/transcontext.h"
 #include "script/script.h"
 #include "sound/sounddefs.h"
 #include "sound/sounddevice.h"
@@ -56,8 +61,8 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_ROW(OutputChannel_Init, nullptr),
     ENGINEHUB_ROW(NetworkInfo_Init, nullptr),
     ENGINEHUB_ROW(File_Init, nullptr),
-    ENGINEHUB_NOT_BUILT("RenderMode_Init"),
-    ENGINEHUB_NOT_BUILT("Display_Open"),
+    ENGINEHUB_ROW(RenderMode_Init, nullptr),
+    ENGINEHUB_ROW(Display_Open, nullptr),
     ENGINEHUB_ROW(Resource_Init, nullptr),
     ENGINEHUB_NOT_BUILT("Palette_Register"),
     ENGINEHUB_NOT_BUILT("Texture_Register"),
@@ -71,8 +76,9 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_ROW(KeyFocus_Init, nullptr),
     ENGINEHUB_ROW(Mouse_Init, nullptr),
     ENGINEHUB_ROW(Joystick_Init, nullptr),
-    ENGINEHUB_NOT_BUILT("RenderQueue_Init"),
-    ENGINEHUB_NOT_BUILT("TransContext_Init"),
+    ENGINEHUB_ROW(RenderQueue_Init, nullptr),
+    ENGINEHUB_ROW(TransContext_Init, nullptr),
+    ENGINEHUB_NOT_BUILT("KeyQueue_Init"),
     ENGINEHUB_ROW(Timer_Init, nullptr),
     ENGINEHUB_NOT_BUILT("SortRender_Register"),
     ENGINEHUB_NOT_BUILT("Display_RegisterDeviceCallbacks"),
@@ -84,11 +90,14 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_NOT_BUILT("DynGeometry_Exit"),
     ENGINEHUB_NOT_BUILT("SortRender_Unregister"),
     ENGINEHUB_ROW(Timer_Init, nullptr),
-    ENGINEHUB_NOT_BUILT("TransContext_Exit"),
+    ENGINEHUB_ROW(TransContext_Exit, nullptr),
     ENGINEHUB_ROW(Joystick_Shutdown, nullptr),
     ENGINEHUB_ROW(Mouse_Shutdown, nullptr),
     ENGINEHUB_ROW(KeyFocus_Exit, nullptr),
     ENGINEHUB_ROW(Keyboard_Shutdown, nullptr),
+    ENGINEHUB_NOT_BUILT("Mouse_Exit"),
+    ENGINEHUB_NOT_BUILT("KeyQueue_Exit"),
+    ENGINEHUB_NOT_BUILT("Keyboard_Exit"),
     ENGINEHUB_NOT_BUILT("QVertex_UnregisterMethods"),
     ENGINEHUB_ROW(SoundDevice_Exit, nullptr),
     ENGINEHUB_ROW(Telnet_Exit, nullptr),
@@ -98,9 +107,10 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_NOT_BUILT("Texture_Unregister"),
     ENGINEHUB_NOT_BUILT("Palette_Unregister"),
     ENGINEHUB_ROW(Resource_Exit, nullptr),
-    ENGINEHUB_NOT_BUILT("Display_Close"),
+    ENGINEHUB_ROW(Display_Close, nullptr),
     ENGINEHUB_NOT_BUILT("RenderQueue_FreeBuffer"),
     ENGINEHUB_ROW(OutputChannel_Exit, nullptr),
+    ENGINEHUB_ROW(RenderQueue_Exit, nullptr),
     ENGINEHUB_ROW(WarningLog_Write, nullptr),
     ENGINEHUB_ROW(File_Exit, nullptr),
     ENGINEHUB_ROW(MapFile_Free, nullptr),  // its table is the memory system's
@@ -354,6 +364,54 @@ SUBSYSTEMS ABOVE THE SHELL
 // for a network start, the root type Flow and the multiplayer types; the map id is the option's.
 static int32 startup_nMissionId;
 
+// The screens (menus) and the options' display mode are not built either. Their stand-ins: the
+// game window's mode is 640 x 480 at 32 bits, the nearest the display lists, and one "Screen"
+// task drives each drawn frame as the screens do - swap (present and clear), nothing to draw,
+// render frame - so the window shows the clear colour.
+static uint16 startup_eScreenType = QTASK_TYPE_UNDEFINED;
+static uint16 startup_eDrawEvent;
+
+static void Startup_ScreenDraw(QTask* ptQTask) {
+    (void)ptQTask;
+    Display_SwapBuffers();
+    Display_RenderFrame();
+}
+
+// Registered when the Flow is made, so that a screen module linked in (tests link their own)
+// takes precedence.
+static void Startup_RegisterScreenStandIn(void) {
+    if (startup_eScreenType != QTASK_TYPE_UNDEFINED || QTaskType_Find("Screen") != QTASK_TYPE_UNDEFINED) return;
+    startup_eDrawEvent = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Draw");
+    startup_eScreenType = QTaskType_New("Screen", (int32)sizeof(QTask), QTask_GetBaseType(), 1, 0);
+    QTask_LinkQTaskEventHandlerNoContext(startup_eScreenType, startup_eDrawEvent, Startup_ScreenDraw, __FILE__,
+                                         __LINE__);
+}
+
+static void Startup_UnregisterScreenStandIn(void) {
+    if (startup_eScreenType == QTASK_TYPE_UNDEFINED) return;
+    QTaskType_Delete(startup_eScreenType);
+    QTask_DeleteEventNoContext(startup_eDrawEvent);
+    startup_eScreenType = QTASK_TYPE_UNDEFINED;
+}
+
+static void Startup_GameApplyDisplayMode(void) {
+    if (AppContext_IsDedicatedServer() || !AppContext_IsDisplayEnabled()) return;
+    if (Display_GetModeCount() == 0) {
+        DisplayAdapter atAdapters[4];
+        Display_EnumModes(atAdapters, 4);
+    }
+    DisplayMode tRequest{};
+    tRequest.nWidth = 640;
+    tRequest.nHeight = 480;
+    tRequest.nDepth = 32;
+    tRequest.nSetToOne = 1;
+    tRequest.nRenderMode = Direct3D_GetRenderMode();
+    Display_SetMode(&tRequest);
+}
+
+
+static void Startup_GameDisplayUnsetMode(void) { Display_UnsetMode(nullptr); }
+
 static void Startup_LevelOption(const char* zValue) {
     startup_nMissionId = atoi(zValue);
     AppContext_SetIntro(0);
@@ -372,6 +430,7 @@ static void Startup_GameRegisterAllTaskTypes(void) {
 static void Startup_GameUnregisterAllTaskTypes(void) {
     Flow_UnregisterTaskType();
     NetManager_UnregisterTaskType();
+    Startup_UnregisterScreenStandIn();
     Engine_UnregisterAllTaskTypes();
 }
 
@@ -390,6 +449,8 @@ static void Startup_RunConfigScript(QTask* ptFlow, const char* zFile) {
 }
 
 static void Startup_GameFlowCreate(QTask* ptFlow) {
+    Startup_RegisterScreenStandIn();
+    Startup_GameApplyDisplayMode();
     Startup_RunConfigScript(ptFlow, "magicobjconfig.qsc");
     Startup_RunConfigScript(ptFlow, "editormagicobjconfig.qsc");
 }
@@ -401,6 +462,8 @@ static constexpr AppGameServices startup_tGame = [] {
     tGame.pfGetMapId = Startup_GameGetMapId;
     tGame.pfFlowCreate = Startup_GameFlowCreate;
     tGame.pfSetTickRate = SoundSys_SetTickRate;
+    tGame.pfApplyDisplayMode = Startup_GameApplyDisplayMode;
+    tGame.pfDisplayUnsetMode = Startup_GameDisplayUnsetMode;
     return tGame;
 }();
 

@@ -304,6 +304,8 @@ static const InputMapping* TestBindings(int32* pnCount, int* pisMouse) {
 
 TEST(InputProgramTest, KeyPressedInTheWindowReachesThePortRecord) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // Input is the matter here, not pixels: the display takes the drawing layer's null device.
+    setenv("ZUL_D3D8", "null", 1);
     ScopedWorkFolder tFolder;
     AppGameServices tGame = *Startup_tNeighbours.ptGame;
     tGame.pfGetInputBindings = TestBindings;
@@ -334,4 +336,5 @@ TEST(InputProgramTest, KeyPressedInTheWindowReachesThePortRecord) {
     App_Shutdown();
     Timer_SetClock(nullptr);
     AppContext_SetWindow(nullptr);
+    unsetenv("ZUL_D3D8");
 }

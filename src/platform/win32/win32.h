@@ -7,6 +7,11 @@
 typedef void* HWND;
 typedef void* HINSTANCE;
 
+// A rectangle in pixels; right and bottom lie just outside it.
+struct RECT {
+    int left, top, right, bottom;
+};
+
 // Stops in an attached debugger (raises SIGTRAP); without one the process ends.
 void DebugBreak(void);
 

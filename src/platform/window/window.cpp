@@ -21,6 +21,7 @@ struct Win32Window {
 };
 
 bool g_isHeadless;
+bool g_isOpenGL;
 bool g_isQuiet;
 bool g_isVideoUp;
 Win32MessageBoxHook g_pfMessageBoxHook;
@@ -209,6 +210,7 @@ void AskScreenSaver(Win32Window* ptWindow) {
 void Win32_SetEventObserver(Win32EventObserver pfObserver) { g_pfObserver = pfObserver; }
 
 void Win32_SetHeadless(int isHeadless) { g_isHeadless = isHeadless != 0; }
+void Win32_SetOpenGLWindows(int isOn) { g_isOpenGL = isOn != 0; }
 int Win32_IsHeadless(void) { return g_isHeadless; }
 void Win32_SetQuietMessageBoxes(int isQuiet) { g_isQuiet = isQuiet != 0; }
 
@@ -244,7 +246,12 @@ HWND CreateWindowExA(DWORD nExStyle, const char* zClassName, const char* zWindow
         if (!EnsureVideo()) return nullptr;
         Uint32 nFlags = SDL_WINDOW_HIDDEN;
         if (nStyle & WS_POPUP) nFlags |= SDL_WINDOW_BORDERLESS;
-        ptSdl = SDL_CreateWindow(zWindowName ? zWindowName : "", x, y, nWidth, nHeight, nFlags);
+        // A program that draws with OpenGL asks for windows able to hold a context (when the
+        // display offers one); they are resizable, since the drawing layer stretches its picture.
+        if (g_isOpenGL)
+            ptSdl = SDL_CreateWindow(zWindowName ? zWindowName : "", x, y, nWidth, nHeight,
+                                     nFlags | SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+        if (!ptSdl) ptSdl = SDL_CreateWindow(zWindowName ? zWindowName : "", x, y, nWidth, nHeight, nFlags);
         if (!ptSdl) {
             StopVideoWhenUnused();
             return nullptr;
@@ -376,4 +383,54 @@ BOOL Win32_SetGammaRamp(HWND hWnd, const uint16_t* pnRed, const uint16_t* pnGree
 int Win32_HasDisplay(HWND hWnd) {
     Win32Window* ptWindow = FindWindow(hWnd);
     return ptWindow && ptWindow->ptSdl;
+}
+
+void* Win32_GetSdlWindow(HWND hWnd) {
+    Win32Window* ptWindow = FindWindow(hWnd);
+    return ptWindow ? ptWindow->ptSdl : nullptr;
+}
+
+BOOL Win32_PlaceWindow(HWND hWnd, int x, int y, int nWidth, int nHeight) {
+    Win32Window* ptWindow = FindWindow(hWnd);
+    if (!ptWindow) return 0;
+    if (ptWindow->ptSdl && nWidth > 0 && nHeight > 0) {
+        SDL_SetWindowSize(ptWindow->ptSdl, nWidth, nHeight);
+        SDL_SetWindowPosition(ptWindow->ptSdl, x, y);
+    }
+    return 1;
+}
+
+// The decoration sizes a common desktop theme gives a captioned window.
+BOOL AdjustWindowRect(RECT* ptRect, DWORD nStyle, BOOL hasMenu) {
+    (void)hasMenu;
+    if (!ptRect) return 0;
+    if (nStyle & WS_POPUP) return 1;
+    int nFrame = (nStyle & WS_THICKFRAME) ? 4 : (nStyle & WS_CAPTION) ? 3 : 0;
+    ptRect->left -= nFrame;
+    ptRect->right += nFrame;
+    ptRect->bottom += nFrame;
+    ptRect->top -= nFrame + ((nStyle & WS_CAPTION) == WS_CAPTION ? 19 : 0);
+    return 1;
+}
+
+void Win32_SetWindowStyle(HWND hWnd, DWORD nStyle) {
+    Win32Window* ptWindow = FindWindow(hWnd);
+    if (ptWindow && ptWindow->ptSdl) SDL_SetWindowBordered(ptWindow->ptSdl, (nStyle & WS_POPUP) ? SDL_FALSE : SDL_TRUE);
+}
+
+BOOL IsIconic(HWND hWnd) {
+    Win32Window* ptWindow = FindWindow(hWnd);
+    return ptWindow && ptWindow->ptSdl && (SDL_GetWindowFlags(ptWindow->ptSdl) & SDL_WINDOW_MINIMIZED) ? 1 : 0;
+}
+
+BOOL GetWindowRect(HWND hWnd, RECT* ptRect) {
+    Win32Window* ptWindow = FindWindow(hWnd);
+    if (!ptWindow || !ptRect) return 0;
+    int x = 0, y = 0, nWidth = 0, nHeight = 0;
+    if (ptWindow->ptSdl) {
+        SDL_GetWindowPosition(ptWindow->ptSdl, &x, &y);
+        SDL_GetWindowSize(ptWindow->ptSdl, &nWidth, &nHeight);
+    }
+    *ptRect = RECT{x, y, x + nWidth, y + nHeight};
+    return 1;
 }

@@ -115,6 +115,8 @@ struct MSG {
 // Chooses the headless backend for every window created afterwards (a dedicated server draws
 // nothing and needs no display). Without it, a window falls back to headless only when asked.
 void Win32_SetHeadless(int isHeadless);
+// Windows created afterwards can hold an OpenGL context (for the programs that draw with it).
+void Win32_SetOpenGLWindows(int isOn);
 int Win32_IsHeadless(void);
 // Message boxes go to stderr instead of a dialog (the option "quiet").
 void Win32_SetQuietMessageBoxes(int isQuiet);
@@ -157,6 +159,22 @@ BOOL SetForegroundWindow(HWND hWnd);
 BOOL Win32_SetGammaRamp(HWND hWnd, const uint16_t* pnRed, const uint16_t* pnGreen, const uint16_t* pnBlue);
 // Whether the window shows pixels (the real backend), for the code that only draws in one.
 int Win32_HasDisplay(HWND hWnd);
+
+// The SDL window behind a window of the real backend (an SDL_Window*), for the layers that draw
+// into it; null for a headless window.
+void* Win32_GetSdlWindow(HWND hWnd);
+// Moves and sizes a window (left, top, width, height in pixels); 0 for an unknown window.
+BOOL Win32_PlaceWindow(HWND hWnd, int x, int y, int nWidth, int nHeight);
+// The rectangle of a window of the given style that has a client area of *ptRect: frame and
+// caption added for a window with WS_CAPTION (SDL's decorations are drawn by the desktop, so
+// their size is an estimate; a popup window has none).
+BOOL AdjustWindowRect(RECT* ptRect, DWORD nStyle, BOOL hasMenu);
+// Switches the window's border (WS_POPUP: none) as a style change does.
+void Win32_SetWindowStyle(HWND hWnd, DWORD nStyle);
+// The window is minimised.
+BOOL IsIconic(HWND hWnd);
+// The window's rectangle on the screen; 0 for an unknown window.
+BOOL GetWindowRect(HWND hWnd, RECT* ptRect);
 
 // Shows a modal message box; without a display (or when the host asked for quiet message
 // boxes) the text goes to stderr as "caption: text".

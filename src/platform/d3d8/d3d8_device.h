@@ -1,0 +1,242 @@
+// Inside the Direct3D-8-shaped layer: the device that both backends share. D3D8Device keeps the
+// whole state, checks the arguments, keeps the call record and counts the default-pool resources
+// (a reset is refused while one lives, as the platform does); a backend overrides the hooks that
+// turn the state into pixels. The null backend is this class with no hooks overridden.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8_null.h"
+
+namespace d3d8 {
+
+class D3D8Device;
+
+// Resources outlive their device in some callers' release orders; they reach the device through
+// this link, which the device clears when it goes.
+struct DeviceLink {
+    D3D8Device* ptDevice;
+};
+
+// The bytes of one pixel row and the number of rows of a level (block formats count block rows).
+UINT FormatRowBytes(D3DFORMAT eFormat, UINT nWidth);
+UINT FormatRows(D3DFORMAT eFormat, UINT nHeight);
+
+// Lockable memory of a buffer or a texture level; the CPU copy every resource keeps.
+struct Resource {
+    std::shared_ptr<DeviceLink> ptLink;
+    D3DPOOL ePool = D3DPOOL_MANAGED;
+    DWORD nUsage = 0;
+    unsigned nRefs = 1;
+    unsigned nBackendName = 0;  // the backend's object (a GL texture), 0 for none
+    bool isDirty = true;        // changed since the backend last took it
+    void Attach(const std::shared_ptr<DeviceLink>& ptDeviceLink, D3DPOOL ePoolOf);
+    void Detach(const void* pxSelf);
+};
+
+class VertexBuffer final : public IDirect3DVertexBuffer8, public Resource {
+public:
+    std::vector<BYTE> anData;
+    DWORD nFVF = 0;
+    unsigned AddRef() override { return ++nRefs; }
+    unsigned Release() override;
+    HRESULT Lock(UINT nOffset, UINT nSize, BYTE** ppData, DWORD nFlags) override;
+    HRESULT Unlock() override;
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* ptDesc) override;
+};
+
+class IndexBuffer final : public IDirect3DIndexBuffer8, public Resource {
+public:
+    std::vector<BYTE> anData;
+    D3DFORMAT eFormat = D3DFMT_INDEX16;
+    unsigned AddRef() override { return ++nRefs; }
+    unsigned Release() override;
+    HRESULT Lock(UINT nOffset, UINT nSize, BYTE** ppData, DWORD nFlags) override;
+    HRESULT Unlock() override;
+    HRESULT GetDesc(D3DINDEXBUFFER_DESC* ptDesc) override;
+};
+
+struct Level {
+    UINT nWidth, nHeight, nPitch;
+    std::vector<BYTE> anData;
+};
+
+class Texture;
+
+// An image surface of its own, or one level of a texture (then it holds a reference to it).
+class Surface final : public IDirect3DSurface8 {
+public:
+    unsigned nRefs = 1;
+    D3DFORMAT eFormat = D3DFMT_A8R8G8B8;
+    Level tOwn{};
+    Texture* ptTexture = nullptr;
+    UINT nLevel = 0;
+    Level& GetLevel();
+    unsigned AddRef() override { return ++nRefs; }
+    unsigned Release() override;
+    HRESULT GetDesc(D3DSURFACE_DESC* ptDesc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* ptLocked, const RECT* ptRect, DWORD nFlags) override;
+    HRESULT UnlockRect() override;
+};
+
+class Texture final : public IDirect3DTexture8, public Resource {
+public:
+    D3DFORMAT eFormat = D3DFMT_A8R8G8B8;
+    std::vector<Level> atLevels;
+    DWORD nLOD = 0;
+    unsigned AddRef() override { return ++nRefs; }
+    unsigned Release() override;
+    DWORD GetLevelCount() override { return (DWORD)atLevels.size(); }
+    DWORD SetLOD(DWORD nNew) override;
+    DWORD GetLOD() override { return nLOD; }
+    HRESULT GetLevelDesc(UINT nLevel, D3DSURFACE_DESC* ptDesc) override;
+    HRESULT GetSurfaceLevel(UINT nLevel, IDirect3DSurface8** pptSurface) override;
+    HRESULT LockRect(UINT nLevel, D3DLOCKED_RECT* ptLocked, const RECT* ptRect, DWORD nFlags) override;
+    HRESULT UnlockRect(UINT nLevel) override;
+};
+
+// The device state that both backends keep.
+struct DeviceState {
+    DWORD anRender[D3D8_RENDERSTATES];
+    DWORD aanStage[D3D8_STAGES][D3D8_STAGESTATES];
+    IDirect3DBaseTexture8* aptTexture[D3D8_STAGES];
+    VertexBuffer* aptStream[D3D8_STREAMS];
+    UINT anStride[D3D8_STREAMS];
+    IndexBuffer* ptIndices;
+    UINT nBaseVertex;
+    DWORD nVertexShader;
+    D3DMATRIX tWorld, tView, tProjection, atTexture[D3D8_STAGES];
+    D3DVIEWPORT8 tViewport;
+    D3DMATERIAL8 tMaterial;
+    D3DLIGHT8 atLight[D3D8_LIGHTS];
+    bool aisLightOn[D3D8_LIGHTS];
+    D3DCLIPSTATUS8 tClipStatus;
+};
+
+class D3D8Device : public IDirect3DDevice8 {
+public:
+    D3D8Device(IDirect3D8* ptD3D, const D3DPRESENT_PARAMETERS& tParams, const D3DCAPS8& tCaps, bool isNull);
+    ~D3D8Device() override;
+
+    // The hooks of a backend. Each runs after the state has been stored; the defaults draw nothing.
+    virtual HRESULT OnReset() { return D3D_OK; }
+    virtual HRESULT OnPresent() { return D3D_OK; }
+    virtual void OnClear(DWORD nFlags, D3DCOLOR nColour, float vZ, DWORD nStencil) {
+        (void)nFlags, (void)nColour, (void)vZ, (void)nStencil;
+    }
+    virtual void OnRenderState(D3DRENDERSTATETYPE eState, DWORD nValue) { (void)eState, (void)nValue; }
+    virtual void OnViewport() {}
+    // Draws nCount primitives from the bound streams (pVertices null) or from user memory.
+    virtual void OnDraw(D3DPRIMITIVETYPE eType, UINT nStartVertex, UINT nVertices, UINT nCount, const void* pIndices,
+                        D3DFORMAT eIndexFormat, const void* pVertices, UINT nStride) {
+        (void)eType, (void)nStartVertex, (void)nVertices, (void)nCount, (void)pIndices, (void)eIndexFormat,
+            (void)pVertices, (void)nStride;
+    }
+    // Fills an A8R8G8B8 level of back-buffer size with the picture presented last.
+    virtual void OnReadFront(Level* ptLevel) { (void)ptLevel; }
+    virtual void OnResourceGone(Resource* ptResource) { (void)ptResource; }
+    // Every state went back to its default (a reset).
+    virtual void OnDefaults() {}
+
+    // Resources call back here.
+    void ForgetResource(const void* pxResource);
+    void CountDefaultPool(int nDelta) { nDefaultPool += nDelta; }
+    void Record(const D3D8Call& tCall);
+    bool IsRecording() const;
+
+    unsigned AddRef() override { return ++nRefs; }
+    unsigned Release() override;
+    HRESULT TestCooperativeLevel() override;
+    HRESULT GetDirect3D(IDirect3D8** pptD3D) override;
+    HRESULT GetDeviceCaps(D3DCAPS8* ptCaps) override;
+    HRESULT GetDisplayMode(D3DDISPLAYMODE* ptMode) override;
+    HRESULT ResourceManagerDiscardBytes(DWORD nBytes) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* ptParams) override;
+    HRESULT Present(const RECT* ptSource, const RECT* ptDest, HWND hOverride, const void* ptDirty) override;
+    HRESULT CreateTexture(UINT nWidth, UINT nHeight, UINT nLevels, DWORD nUsage, D3DFORMAT eFormat, D3DPOOL ePool,
+                          IDirect3DTexture8** pptTexture) override;
+    HRESULT CreateVertexBuffer(UINT nLength, DWORD nUsage, DWORD nFVF, D3DPOOL ePool,
+                               IDirect3DVertexBuffer8** pptBuffer) override;
+    HRESULT CreateIndexBuffer(UINT nLength, DWORD nUsage, D3DFORMAT eFormat, D3DPOOL ePool,
+                              IDirect3DIndexBuffer8** pptBuffer) override;
+    HRESULT CreateImageSurface(UINT nWidth, UINT nHeight, D3DFORMAT eFormat, IDirect3DSurface8** ppt) override;
+    HRESULT GetFrontBuffer(IDirect3DSurface8* ptDest) override;
+    HRESULT SetRenderTarget(IDirect3DSurface8* ptTarget, IDirect3DSurface8* ptDepth) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD nRects, const void* ptRects, DWORD nFlags, D3DCOLOR nColour, float vZ,
+                  DWORD nStencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE eState, const D3DMATRIX* ptMatrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE eState, D3DMATRIX* ptMatrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT8* ptViewport) override;
+    HRESULT GetViewport(D3DVIEWPORT8* ptViewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL8* ptMaterial) override;
+    HRESULT GetMaterial(D3DMATERIAL8* ptMaterial) override;
+    HRESULT SetLight(DWORD nIndex, const D3DLIGHT8* ptLight) override;
+    HRESULT LightEnable(DWORD nIndex, BOOL isEnable) override;
+    HRESULT SetClipStatus(const D3DCLIPSTATUS8* ptStatus) override;
+    HRESULT GetClipStatus(D3DCLIPSTATUS8* ptStatus) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE eState, DWORD nValue) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE eState, DWORD* pnValue) override;
+    HRESULT SetTexture(DWORD nStage, IDirect3DBaseTexture8* ptTexture) override;
+    HRESULT GetTexture(DWORD nStage, IDirect3DBaseTexture8** pptTexture) override;
+    HRESULT SetTextureStageState(DWORD nStage, D3DTEXTURESTAGESTATETYPE eState, DWORD nValue) override;
+    HRESULT GetTextureStageState(DWORD nStage, D3DTEXTURESTAGESTATETYPE eState, DWORD* pnValue) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE eType, UINT nStartVertex, UINT nCount) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE eType, UINT nMinIndex, UINT nVertices, UINT nStartIndex,
+                                 UINT nCount) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE eType, UINT nCount, const void* pVertices, UINT nStride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE eType, UINT nMinIndex, UINT nVertices, UINT nCount,
+                                   const void* pIndices, D3DFORMAT eIndexFormat, const void* pVertices,
+                                   UINT nStride) override;
+    HRESULT CreateVertexShader(const DWORD* pnDeclaration, const DWORD* pnFunction, DWORD* pnHandle,
+                               DWORD nUsage) override;
+    HRESULT SetVertexShader(DWORD nHandle) override;
+    HRESULT GetVertexShader(DWORD* pnHandle) override;
+    HRESULT DeleteVertexShader(DWORD nHandle) override;
+    HRESULT SetVertexShaderConstant(DWORD nRegister, const void* pxData, DWORD nCount) override;
+    HRESULT SetStreamSource(UINT nStream, IDirect3DVertexBuffer8* ptBuffer, UINT nStride) override;
+    HRESULT GetStreamSource(UINT nStream, IDirect3DVertexBuffer8** pptBuffer, UINT* pnStride) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer8* ptBuffer, UINT nBaseVertex) override;
+    HRESULT GetIndices(IDirect3DIndexBuffer8** pptBuffer, UINT* pnBaseVertex) override;
+
+protected:
+    IDirect3D8* ptD3D;
+    D3DPRESENT_PARAMETERS tParams;
+    D3DCAPS8 tCaps;
+    DeviceState s;
+    bool isNull;
+    bool isLost = false;      // Present reported the loss; only Reset ends it
+    bool isInScene = false;
+    // What changed since the backend last drew: transforms, stage states or textures, lights,
+    // materials and fixed-function switches. A backend clears them when it has applied them.
+    bool isTransformDirty = true, isStageDirty = true, isLightDirty = true;
+    unsigned nRefs = 1;
+    int nDefaultPool = 0;      // live default-pool resources: a reset is refused while any lives
+    std::shared_ptr<DeviceLink> ptLink;
+    void SetDefaults();
+    // The number of vertices nCount primitives of eType use.
+    static UINT VertexCount(D3DPRIMITIVETYPE eType, UINT nCount);
+};
+
+// Appends to the call record when recording is on for a device of that backend.
+void RecordCall(const D3D8Call& tCall, bool isNull);
+// A Direct3D object listing the one adapter.
+IDirect3D8* NewDirect3D(const D3D8NullConfig& tAdapter, bool isGl);
+
+// The lost-device and failure switches of the null backend (d3d8_null.cpp).
+bool NullTakeLost(void);
+bool NullTakeResetFailure(void);
+bool NullTakeBufferFailure(void);
+
+// The backends' devices.
+IDirect3DDevice8* NewNullDevice(IDirect3D8* ptD3D, const D3DPRESENT_PARAMETERS& tParams, const D3DCAPS8& tCaps);
+// Null when the window has no display or OpenGL cannot be had in it.
+D3D8Device* NewGlDevice(IDirect3D8* ptD3D, HWND hWnd, const D3DPRESENT_PARAMETERS& tParams, const D3DCAPS8& tCaps);
+// The Direct3D object of the gl backend (d3d8_gl.cpp) and of the null backend (d3d8_null.cpp).
+IDirect3D8* NewGlDirect3D(void);
+IDirect3D8* NewNullDirect3D(void);
+
+}  // namespace d3d8

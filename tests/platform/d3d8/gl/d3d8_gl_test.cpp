@@ -1,0 +1,155 @@
+// The gl backend on SDL's offscreen driver with Mesa: each scene's picture, read back through
+// GetFrontBuffer, matches its reference image in tests/fixtures/d3d8 within a small tolerance,
+// and its probe pixels exactly. ZUL_WRITE_FIXTURES=1 writes the pictures as new references.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/d3d8/d3d8_scenes.h"
+#include "platform/d3d8/d3d8.h"
+#include "platform/window/window.h"
+#include "support/png_file.h"
+
+static LRESULT QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+class GlDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        D3D8_SetBackend("gl");
+        WNDCLASSA tClass{};
+        Win32_SetOpenGLWindows(1);
+        tClass.lpfnWndProc = QuietProc;
+        tClass.lpszClassName = "D3D8GlTest";
+        RegisterClassA(&tClass);
+        hWnd = CreateWindowExA(0, "D3D8GlTest", "d3d8", WS_CAPTION, 0, 0, scenes::kSize, scenes::kSize, nullptr,
+                               nullptr, nullptr, nullptr);
+        if (!hWnd) GTEST_SKIP() << "no offscreen video driver";
+        ptD3D = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(ptD3D, nullptr);
+        D3DPRESENT_PARAMETERS tParams = scenes::Params(hWnd);
+        HRESULT hResult = ptD3D->CreateDevice(0, D3DDEVTYPE_HAL, hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &tParams,
+                                              &ptDevice);
+        if (FAILED(hResult)) GTEST_SKIP() << "no OpenGL in the offscreen window";
+    }
+    void TearDown() override {
+        if (ptDevice) ptDevice->Release();
+        if (ptD3D) ptD3D->Release();
+        if (hWnd) DestroyWindow(hWnd);
+        UnregisterClassA("D3D8GlTest", nullptr);
+        D3D8_SetBackend(nullptr);
+    }
+
+    // The front buffer as R,G,B rows from the top.
+    PngImage ReadFront() {
+        IDirect3DSurface8* ptSurface = nullptr;
+        EXPECT_EQ(ptDevice->CreateImageSurface(scenes::kSize, scenes::kSize, D3DFMT_A8R8G8B8, &ptSurface), D3D_OK);
+        EXPECT_EQ(ptDevice->GetFrontBuffer(ptSurface), D3D_OK);
+        D3DLOCKED_RECT tLocked{};
+        ptSurface->LockRect(&tLocked, nullptr, 0);
+        PngImage tImage;
+        tImage.nWidth = tImage.nHeight = (int)scenes::kSize;
+        for (UINT y = 0; y < scenes::kSize; y++)
+            for (UINT x = 0; x < scenes::kSize; x++) {
+                const BYTE* pn = (const BYTE*)tLocked.pBits + y * tLocked.Pitch + x * 4;
+                tImage.anRgb.push_back(pn[2]);
+                tImage.anRgb.push_back(pn[1]);
+                tImage.anRgb.push_back(pn[0]);
+            }
+        ptSurface->UnlockRect();
+        ptSurface->Release();
+        return tImage;
+    }
+
+    HWND hWnd = nullptr;
+    IDirect3D8* ptD3D = nullptr;
+    IDirect3DDevice8* ptDevice = nullptr;
+};
+
+TEST_F(GlDevice, ScenesMatchTheirReferenceImages) {
+    for (const scenes::Scene& tScene : scenes::All()) {
+        SCOPED_TRACE(tScene.zName);
+        scenes::Run(ptDevice, tScene);
+        PngImage tImage = ReadFront();
+        for (const scenes::Probe& tProbe : tScene.atProbes) {
+            const unsigned char* pn = &tImage.anRgb[(tProbe.y * tImage.nWidth + tProbe.x) * 3];
+            EXPECT_EQ(pn[0], tProbe.anRgb[0]) << "red at " << tProbe.x << "," << tProbe.y;
+            EXPECT_EQ(pn[1], tProbe.anRgb[1]) << "green at " << tProbe.x << "," << tProbe.y;
+            EXPECT_EQ(pn[2], tProbe.anRgb[2]) << "blue at " << tProbe.x << "," << tProbe.y;
+        }
+        std::string zPath = std::string(ZUL_FIXTURES) + "/d3d8/" + tScene.zName + ".png";
+        const char* zWrite = getenv("ZUL_WRITE_FIXTURES");
+        if (zWrite && zWrite[0] == '1') Png_Write(zPath, tImage);
+        PngImage tReference;
+        ASSERT_TRUE(Png_Read(zPath, &tReference)) << zPath;
+        ASSERT_EQ(tReference.anRgb.size(), tImage.anRgb.size());
+        // Rasterisers may differ on the odd edge pixel; a few, and only slightly, are allowed.
+        int nOff = 0;
+        for (size_t i = 0; i < tImage.anRgb.size(); i += 3) {
+            int nWorst = 0;
+            for (int c = 0; c < 3; c++) nWorst = std::max(nWorst, std::abs(tImage.anRgb[i + c] - tReference.anRgb[i + c]));
+            if (nWorst > 8) nOff++;
+        }
+        EXPECT_LE(nOff, 12) << "pixels off the reference";
+    }
+}
+
+TEST_F(GlDevice, ResetToAnotherSizeKeepsDrawing) {
+    D3DPRESENT_PARAMETERS tParams = scenes::Params(hWnd);
+    tParams.BackBufferWidth = 32;
+    tParams.BackBufferHeight = 32;
+    ASSERT_EQ(ptDevice->Reset(&tParams), D3D_OK);
+    ptDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+    ptDevice->Present(nullptr, nullptr, nullptr, nullptr);
+    IDirect3DSurface8* ptSurface = nullptr;
+    ASSERT_EQ(ptDevice->CreateImageSurface(32, 32, D3DFMT_A8R8G8B8, &ptSurface), D3D_OK);
+    ASSERT_EQ(ptDevice->GetFrontBuffer(ptSurface), D3D_OK);
+    D3DLOCKED_RECT tLocked{};
+    ptSurface->LockRect(&tLocked, nullptr, 0);
+    const BYTE* pn = (const BYTE*)tLocked.pBits + 31 * tLocked.Pitch + 31 * 4;
+    EXPECT_EQ(pn[0], 0x30);
+    EXPECT_EQ(pn[1], 0x20);
+    EXPECT_EQ(pn[2], 0x10);
+    ptSurface->Release();
+}
+
+TEST_F(GlDevice, ManagedTextureIsDrawnFromItsCpuCopy) {
+    IDirect3DTexture8* ptTexture = nullptr;
+    ASSERT_EQ(ptDevice->CreateTexture(2, 2, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &ptTexture), D3D_OK);
+    D3DLOCKED_RECT tLocked{};
+    ptTexture->LockRect(0, &tLocked, nullptr, 0);
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 2; x++) ((uint16_t*)((BYTE*)tLocked.pBits + y * tLocked.Pitch))[x] = 0xF800;  // red
+    ptTexture->UnlockRect(0);
+    struct Textured {
+        float x, y, z, rhw;
+        float u, v;
+    };
+    const Textured at[4] = {{0, 0, 0.5f, 1, 0, 0}, {64, 0, 0.5f, 1, 1, 0}, {0, 64, 0.5f, 1, 0, 1}, {64, 64, 0.5f, 1, 1, 1}};
+    ptDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    ptDevice->SetTexture(0, ptTexture);
+    ptDevice->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_TEX1);
+    ptDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, at, sizeof(Textured));
+    ptDevice->Present(nullptr, nullptr, nullptr, nullptr);
+    PngImage tImage = ReadFront();
+    EXPECT_EQ(tImage.anRgb[(32 * 64 + 32) * 3 + 0], 255);
+    EXPECT_EQ(tImage.anRgb[(32 * 64 + 32) * 3 + 1], 0);
+    ptDevice->SetTexture(0, nullptr);
+    ptTexture->Release();
+}
+
+TEST_F(GlDevice, AFullScreenDeviceTakenOutOfFullScreenIsLostUntilReset) {
+    D3DPRESENT_PARAMETERS tParams = scenes::Params(hWnd);
+    tParams.Windowed = 0;
+    ASSERT_EQ(ptDevice->Reset(&tParams), D3D_OK);
+    EXPECT_EQ(ptDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    SDL_SetWindowFullscreen(static_cast<SDL_Window*>(Win32_GetSdlWindow(hWnd)), 0);  // the desktop's doing
+    EXPECT_EQ(ptDevice->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(ptDevice->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    ASSERT_EQ(ptDevice->Reset(&tParams), D3D_OK);
+    EXPECT_EQ(ptDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    tParams.Windowed = 1;
+    ASSERT_EQ(ptDevice->Reset(&tParams), D3D_OK);
+}

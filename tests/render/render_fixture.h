@@ -1,0 +1,84 @@
+// Test support of the renderer: the start-up rows of the engine hub that concern the renderer, on
+// the null backend of the device layer (or gl on SDL's offscreen driver), with fatal errors
+// captured. Every test starts from empty render-mode tables.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app.h"
+#include "base/appcontext.h"
+#include "platform/d3d8/d3d8_null.h"
+#include "render/d3d/d3dstate.h"
+#include "render/d3d/direct3d.h"
+#include "render/display.h"
+#include "render/rendermode.h"
+#include "render/renderqueue.h"
+#include "render/transcontext.h"
+#include "support/error_capture.h"
+
+class RenderTest : public ::testing::Test {
+protected:
+    // Opens the display on the given backend with the null adapter's modes, windowed.
+    void Open(const char* zBackend = "null", const char* zCmdLine = "", bool isCapture = true) {
+        D3D8_SetBackend(zBackend);
+        AppContext_SetCmdLine(zCmdLine);
+        App_ReadOptions();
+        AppContext_SetFullscreen(0);
+        AppContext_SetDisplayEnabled(1);
+        AppContext_SetDedicatedServer(0);
+        RenderMode_Reset();
+        RenderQueue_AllocBuffer();
+        Display_Open();
+        TransContext_Init();
+        isOpen = true;
+        // Display_Open put its error box in. The old capture goes first: its end clears the handlers.
+        if (isCapture) {
+            tCapture.reset();
+            tCapture.reset(new ErrorCapture);
+        }
+        D3D8_ClearCalls();
+    }
+    // Lists the modes and sets the one nearest to the size.
+    void SetMode(int32 nWidth, int32 nHeight, int32 nDepth = 32) {
+        if (Display_GetModeCount() == 0) {
+            DisplayAdapter atAdapters[4];
+            Display_EnumModes(atAdapters, 4);
+        }
+        DisplayMode tRequest{};
+        tRequest.nWidth = nWidth;
+        tRequest.nHeight = nHeight;
+        tRequest.nDepth = nDepth;
+        tRequest.nRenderMode = Direct3D_GetRenderMode();
+        ASSERT_EQ(Display_SetMode(&tRequest), 1);
+    }
+    void TearDown() override {
+        if (isOpen) {
+            isOpen = false;
+            Display_UnsetMode(nullptr);
+            TransContext_Exit();
+            Display_Close();
+            RenderQueue_FreeBuffer();
+        }
+        D3D8_SetBackend(nullptr);
+        D3D8Null_Configure(D3D8Null_DefaultConfig());
+        D3D8Null_FailResets(0);
+        D3D8Null_FailBufferCreations(0);
+        Direct3D_SetAntialiasLevel(0);
+        AppContext_SetDisplayEnabled(1);
+        AppContext_SetFullscreen(0);
+    }
+    // Fatal errors end in an ErrorExit carrying the text.
+    template <typename F>
+    std::string FatalOf(F f) {
+        try {
+            f();
+        } catch (const ErrorExit& tExit) {
+            return tExit.zLast;
+        }
+        return "";
+    }
+    std::unique_ptr<ErrorCapture> tCapture{new ErrorCapture};
+    bool isOpen = false;
+};
