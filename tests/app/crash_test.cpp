@@ -127,7 +127,12 @@ TEST(CrashReport, FatalSignalsWriteTheirReport) {
 TEST(CrashReport, UnwritableReportFolderStillLetsTheProgramDie) {
     auto tStart = std::chrono::steady_clock::now();
     std::string zText;
-    int nStatus = RunVictim("segv", "/nonexistent-folder/zul2.RPT", &zText);
+    // A "folder" that is a file: no report can be made there, whoever runs the test.
+    std::string zNotAFolder = Here("not-a-folder");
+    FILE* pFile = fopen(zNotAFolder.c_str(), "w");
+    ASSERT_TRUE(pFile);
+    fclose(pFile);
+    int nStatus = RunVictim("segv", zNotAFolder + "/zul2.RPT", &zText);
     EXPECT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGSEGV);
     EXPECT_TRUE(zText.empty());
     EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(10));
