@@ -30,6 +30,9 @@
 #include "base/qmath.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
+#include "game/config.h"
+#include "game/language.h"
+#include "game/netconfig.h"
 #include "script/script.h"
 #include "sound/sounddefs.h"
 #include "sound/sounddevice.h"
@@ -369,9 +372,13 @@ static void Startup_GameRegisterAllTaskTypes(void) {
         startup_nNetworkMode = 0;
     }
     Flow_RegisterTaskType();
+    Config_RegisterNatives();
+    ServerConfig_RegisterNatives();
 }
 
 static void Startup_GameUnregisterAllTaskTypes(void) {
+    ServerConfig_UnregisterNatives();
+    Config_Shutdown();
     Flow_UnregisterTaskType();
     Engine_UnregisterAllTaskTypes();
 }
@@ -390,6 +397,19 @@ static void Startup_RunConfigScript(QTask* ptFlow, const char* zFile) {
     if (ptResult) LevelQTaskID_ClearTask(ptResult);
 }
 
+// The options file is written when the Flow goes, as the game's share of its deletion.
+static void Startup_GameFlowDelete(QTask* ptFlow) {
+    (void)ptFlow;
+    Config_WriteConfigScript("LOCAL:config.qsc");
+}
+
+static void Startup_GameFormatText(char* zOut, int32 nSize, const char* zKey, const char* zText1, const char* zText2,
+                                   const char* zText3) {
+    Language_FormatString(zKey, zOut, nSize, zText1, zText2, zText3);
+}
+
+static void Startup_GameNetConfigSave(const char* zFile) { NetConfig_Save(zFile); }
+
 static void Startup_GameFlowCreate(QTask* ptFlow) {
     Startup_RunConfigScript(ptFlow, "magicobjconfig.qsc");
     Startup_RunConfigScript(ptFlow, "editormagicobjconfig.qsc");
@@ -402,6 +422,13 @@ static constexpr AppGameServices startup_tGame = [] {
     tGame.pfGetMapId = Startup_GameGetMapId;
     tGame.pfFlowCreate = Startup_GameFlowCreate;
     tGame.pfSetTickRate = SoundSys_SetTickRate;
+    tGame.pfExecuteConfigScript = Config_ExecuteConfigScript;
+    tGame.pfFlowDelete = Startup_GameFlowDelete;
+    tGame.pfSelectProfile = Config_SelectProfile;
+    tGame.pfFormatText = Startup_GameFormatText;
+    tGame.pfGetInputBindings = Config_GetInputBindings;
+    tGame.pfNetConfigLoad = NetConfig_Load;
+    tGame.pfNetConfigSave = Startup_GameNetConfigSave;
     return tGame;
 }();
 
