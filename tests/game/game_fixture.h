@@ -29,7 +29,7 @@ protected:
         AppContext_SetDedicatedServer(0);
         AppContext_SetDisplayEnabled(1);
         AppContext_SetCountry("Sweden");
-        Config_SetServices(nullptr);
+        Config_SetServices(Services());
         Config_RegisterNatives();
     }
     void TearDown() override {
@@ -38,11 +38,14 @@ protected:
         Resource_Exit();
         File_Exit();
     }
+    // What the store is given of the renderer, the menus and the mission list: nothing by default.
+    virtual const ConfigServices* Services() { return nullptr; }
     // Runs one line of script text through a file, as menus run their scripts.
     static void RunScript(const std::string& zText) {
         static int nScript = 0;
         std::string zName = "run" + std::to_string(nScript++) + ".qsc";
         ScratchFolder::Put(zName, zText);
+        Script_Compile(("LOCAL:" + zName).c_str());
         Script* ptScript = Script_Load(("LOCAL:" + zName).c_str());
         ASSERT_NE(ptScript, nullptr) << zText;
         Script_Run(ptScript);
