@@ -9,50 +9,33 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/file.h"
-#include "base/mem.h"
-#include "base/resource.h"
-#include "fuzz_support.h"
-#include "game/config.h"
+#include "game_options_fuzz.h"
 #include "game/netconfig.h"
 #include "script/control.h"
-#include "script/script.h"
 
-namespace {
-
-void Quiet(const char*, void*) {}
-
-// A folder of its own: the file is read and written where the game reads and writes it.
-void Init(void) {
-    FuzzInstallErrorHandlers();
+// A folder of its own, named in full: the working folder stays, so libFuzzer finds its corpus.
+static std::string fuzz_zFile;
+static void FuzzStartNetConfig(void) {
     char zTemplate[] = "/tmp/zulfuzznet.XXXXXX";
-    if (!mkdtemp(zTemplate) || chdir(zTemplate) != 0) abort();
-    Mem_Init();
-    File_Init();
-    Resource_Init();
-    Script_Init();
-    Script_SetErrorCallback(Quiet, nullptr);
-    Script_SetMessageCallback(Quiet, nullptr);
-    Script_SetDebugCallback(Quiet, nullptr);
-    Config_RegisterNatives();
+    if (!mkdtemp(zTemplate)) abort();
+    fuzz_zFile = std::string(zTemplate) + "/networkconfig.cfg";
+    FuzzStartOptions();
     ServerConfig_RegisterNatives();
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
-    static const bool isInitialised = (Init(), true);
+    static const bool isInitialised = (FuzzStartNetConfig(), true);
     (void)isInitialised;
     if (nSize == 0 || nSize > (1u << 16)) return 0;
-    FILE* ptFile = fopen("networkconfig.cfg", "wb");
+    FILE* ptFile = fopen(fuzz_zFile.c_str(), "wb");
     if (!ptFile) abort();
     fwrite(pData, 1, nSize, ptFile);
     fclose(ptFile);
     ScriptControl_SetStepLimit(20000);
     try {
-        NetConfig_Load("networkconfig.cfg");
+        NetConfig_Load(fuzz_zFile.c_str());
         if (netconfig.nMaxPlayers > 32 || netconfig.nBandwidth < 0 || netconfig.nBandwidth > 1000) abort();
-        NetConfig_Save("networkconfig.cfg");
+        NetConfig_Save(fuzz_zFile.c_str());
     } catch (const FuzzErrorExit&) {
     }
     ScriptControl_SetStepLimit(-1);

@@ -6,35 +6,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/file.h"
-#include "base/mem.h"
-#include "base/resource.h"
-#include "fuzz_support.h"
-#include "game/config.h"
+#include "game_options_fuzz.h"
 #include "game/configinternal.h"
 #include "script/control.h"
-#include "script/script.h"
-
-namespace {
-
-void Quiet(const char*, void*) {}
-
-void Init(void) {
-    FuzzInstallErrorHandlers();
-    Mem_Init();
-    File_Init();
-    Resource_Init();
-    Script_Init();
-    Script_SetErrorCallback(Quiet, nullptr);
-    Script_SetMessageCallback(Quiet, nullptr);
-    Script_SetDebugCallback(Quiet, nullptr);
-    Config_RegisterNatives();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
-    static const bool isInitialised = (Init(), true);
+    static const bool isInitialised = (FuzzStartOptions(), true);
     (void)isInitialised;
     if (nSize == 0 || nSize > (1u << 16)) return 0;
     std::string zText((const char*)pData, nSize);
@@ -43,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     try {
         Config_ExecuteConfigScript("LOCAL:fuzz/config.qsc");
         if (Config_GetProfileCount() < 0 || Config_GetProfileCount() > CONFIG_MAX_PROFILES) abort();
-        if (Config_GetActiveProfileIndex() >= Config_GetProfileCount()) abort();
+        // A file without GOPlayer holds no profile, as the store does after its last one is deleted.
+        if (Config_GetProfileCount() > 0 && Config_GetActiveProfileIndex() >= Config_GetProfileCount()) abort();
         for (int32 i = 0; i < Config_GetProfileCount(); i++) {
             const ConfigProfile* pt = Config_GetProfile(i);
             if (pt->nKeyBindings < 0 || pt->nKeyBindings > CONFIG_MAX_BINDINGS) abort();
