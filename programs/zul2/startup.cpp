@@ -7,6 +7,7 @@
 // and the whole game is visible in this one file. A module that is built replaces its stub.
 #include "zul2/startup.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/crash.h"
@@ -37,6 +38,9 @@
 #include "render/rendermode.h"
 #include "render/renderqueue.h"
 #include "render/transcontext.h"
+#include "game/config.h"
+#include "game/language.h"
+#include "game/netconfig.h"
 #include "script/script.h"
 #include "sound/sounddefs.h"
 #include "sound/sounddevice.h"
@@ -425,9 +429,13 @@ static void Startup_GameRegisterAllTaskTypes(void) {
     NetManager_RegisterTaskType();
     NetManager_GetConfig()->nMapId = startup_nMissionId;
     Flow_RegisterTaskType();
+    Config_RegisterNatives();
+    ServerConfig_RegisterNatives();
 }
 
 static void Startup_GameUnregisterAllTaskTypes(void) {
+    ServerConfig_UnregisterNatives();
+    Config_Shutdown();
     Flow_UnregisterTaskType();
     NetManager_UnregisterTaskType();
     Startup_UnregisterScreenStandIn();
@@ -448,6 +456,34 @@ static void Startup_RunConfigScript(QTask* ptFlow, const char* zFile) {
     if (ptResult) LevelQTaskID_ClearTask(ptResult);
 }
 
+// The options file is written when the Flow goes, as the game's share of its deletion.
+static void Startup_GameFlowDelete(QTask* ptFlow) {
+    (void)ptFlow;
+    Config_WriteConfigScript("LOCAL:config.qsc");
+}
+
+static void Startup_GameFormatText(char* zOut, int32 nSize, const char* zKey, const char* zText1, const char* zText2,
+                                   const char* zText3) {
+    Language_FormatString(zKey, zOut, nSize, zText1, zText2, zText3);
+}
+
+static void Startup_GameNetConfigSave(const char* zFile) { NetConfig_Save(zFile); }
+
+// The settings file fills the game's record, and the session takes its share of it.
+static void Startup_GameNetConfigLoad(const char* zFile) {
+    NetConfig_Load(zFile);
+    NetSessionConfig* ptSession = NetManager_GetConfig();
+    snprintf(ptSession->zServerName, sizeof(ptSession->zServerName), "%s", netconfig.zServerName);
+    snprintf(ptSession->zServerPassword, sizeof(ptSession->zServerPassword), "%s", netconfig.zPassword);
+    snprintf(ptSession->zPlayerName, sizeof(ptSession->zPlayerName), "%s", netconfig.zPlayerName);
+    snprintf(ptSession->zPlayerPassword, sizeof(ptSession->zPlayerPassword), "%s", netconfig.zPlayerPassword);
+    ptSession->nServerPort = netconfig.nServerPort;
+    ptSession->nClientPort = netconfig.nClientPort;
+    ptSession->nInterface = netconfig.nServerInterface;
+    ptSession->nMaxPlayers = netconfig.nMaxPlayers;
+    ptSession->nBandwidth = netconfig.nBandwidth;
+}
+
 static void Startup_GameFlowCreate(QTask* ptFlow) {
     Startup_RegisterScreenStandIn();
     Startup_GameApplyDisplayMode();
@@ -464,6 +500,13 @@ static constexpr AppGameServices startup_tGame = [] {
     tGame.pfSetTickRate = SoundSys_SetTickRate;
     tGame.pfApplyDisplayMode = Startup_GameApplyDisplayMode;
     tGame.pfDisplayUnsetMode = Startup_GameDisplayUnsetMode;
+    tGame.pfExecuteConfigScript = Config_ExecuteConfigScript;
+    tGame.pfFlowDelete = Startup_GameFlowDelete;
+    tGame.pfSelectProfile = Config_SelectProfile;
+    tGame.pfFormatText = Startup_GameFormatText;
+    tGame.pfGetInputBindings = Config_GetInputBindings;
+    tGame.pfNetConfigLoad = Startup_GameNetConfigLoad;
+    tGame.pfNetConfigSave = Startup_GameNetConfigSave;
     return tGame;
 }();
 

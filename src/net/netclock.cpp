@@ -343,7 +343,7 @@ void TrafficControl(void) {
 }
 
 float NetManager_GetAllowedRate(void) {
-    const NetConfig* c = NetManager_GetConfig();
+    const NetSessionConfig* c = NetManager_GetConfig();
     float vFill = (float)c->nFillPercent / 100.0f;
     return (vFill < 0.01f ? 0.01f : vFill) * (float)c->nChoke;
 }

@@ -34,7 +34,7 @@ struct NetPasswordTries {
 static struct {
     uint16 eType, eClientType;
     QTask* ptTask;
-    NetConfig tConfig;
+    NetSessionConfig tConfig;
     NetworkContext* ptServer;
     NetworkContext* ptClient;
     NetSession tSession;
@@ -74,10 +74,10 @@ static NetworkHooks NetManager_Hooks(int isServer);
 CONFIGURATION AND THE SESSION RECORD
 ==============================================================================
 */
-NetConfig* NetManager_GetConfig(void) { return &netmanager.tConfig; }
+NetSessionConfig* NetManager_GetConfig(void) { return &netmanager.tConfig; }
 
 void NetManager_ResetConfig(void) {
-    NetConfig& c = netmanager.tConfig;
+    NetSessionConfig& c = netmanager.tConfig;
     memset(&c, 0, sizeof(c));
     snprintf(c.zServerName, sizeof(c.zServerName), "ZUL2 Server");
     c.nServerPort = NETWORK_SERVER_PORT;
@@ -146,7 +146,7 @@ static const char* NetManager_Version(void) { return App_GetVersionString(); }
 
 void NetManager_FillSessionInfo(void) {
     NetSession& t = netmanager.tSession;
-    const NetConfig& c = netmanager.tConfig;
+    const NetSessionConfig& c = netmanager.tConfig;
     snprintf(t.zName, sizeof(t.zName), "%s", c.zServerName);
     snprintf(t.zVersion, sizeof(t.zVersion), "%s", NetManager_Version());
     t.nMapId = c.nMapId;
@@ -1111,7 +1111,7 @@ static void NetManager_Show(const char* zKey, int32 nValue) { NetManager_Logf("%
 // Lost-server detection (client).
 static void NetManager_CheckServer(void) {
     int64 nNow = Timer_GetTime();
-    const NetConfig& c = netmanager.tConfig;
+    const NetSessionConfig& c = netmanager.tConfig;
     NetworkContext* ptClient = netmanager.ptClient;
     if (ptClient->nQuitsReceived == 1) NetManager_Show("mp/QUIT_SIGNAL", 1);
     bool isLost = false;

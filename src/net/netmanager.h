@@ -21,9 +21,10 @@
 #define NETMANAGER_PASSWORD_TRIES 5      // wrong passwords an address may send per minute
 #define NETMANAGER_PASSWORD_WINDOW 60000
 
-// The network settings the session reads (the game's settings module owns them; these are its
-// values for this session). Texts are terminated.
-struct NetConfig {
+// The network settings the session reads: the game's settings module owns them and fills these
+// values for this session (programs/zul2/startup.cpp); the command line's options win. Texts are
+// terminated.
+struct NetSessionConfig {
     char zServerName[64];   // "svname"
     char zServerPassword[64];  // "svpassword", empty for none
     int32 nServerPort;      // "svport"
@@ -41,7 +42,7 @@ struct NetConfig {
     char zPlayerName[64];
     char zPlayerPassword[64];
 };
-NetConfig* NetManager_GetConfig(void);
+NetSessionConfig* NetManager_GetConfig(void);
 void NetManager_ResetConfig(void);
 
 // The session record (NetSession), 204 bytes on the wire.

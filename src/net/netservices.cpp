@@ -19,7 +19,7 @@ static int32 NetServices_GetNetworkMode(void) {
 }
 
 static void NetServices_SetLocalPlayer(const char* zName, const char* zPassword) {
-    NetConfig* c = NetManager_GetConfig();
+    NetSessionConfig* c = NetManager_GetConfig();
     if (zName && zName[0]) snprintf(c->zPlayerName, sizeof(c->zPlayerName), "%s", zName);
     if (zPassword) snprintf(c->zPlayerPassword, sizeof(c->zPlayerPassword), "%s", zPassword);
 }

@@ -269,3 +269,35 @@ TEST_F(Zul2Program, DedicatedServerAndTwoClientsJoinSeeEachOtherAndLeave) {
 }
 
 }  // namespace
+
+// The options are the players' profiles and progress: a save that cannot be completed, or a copy
+// of the program killed in the middle of one, never costs the next start the settings it had.
+TEST_F(Zul2Program, OptionsSurviveAFailedSaveAndAKilledProgram) {
+    std::ofstream(zDir + "/config.qsc", std::ios::binary)
+        << "GOVersion(5);\r\nBreakScript();\r\nGOStart(0);\r\nGOPlayer(\"Keeper\");\r\nGOActiveMission(2, 6);\r\n"
+           "GOComplete();\r\n";
+    auto Run = [&](int nSignal) {
+        Program tServer = Start({"ServerDedicated"}, zDir);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        kill(tServer.nPid, nSignal);
+        Wait(tServer, 20);
+        return Read(tServer.zOutput) + Read(zDir + "/warninglog.txt");
+    };
+    Run(SIGTERM);
+    std::string zSaved = Read(zDir + "/config.qsc");
+    const char* zKeeper = "GOPlayer(\"Keeper\");\r\nGOActiveMission(0, 0);\r\nGOActiveMission(1, 0);\r\nGOActiveMission(2, 6);";
+    ASSERT_NE(zSaved.find(zKeeper), std::string::npos) << zSaved;
+
+    // The temporary file cannot be made: the save fails, says so, and leaves the file alone.
+    ASSERT_EQ(mkdir((zDir + "/config.qsc.tmp").c_str(), 0700), 0);
+    std::string zOutput = Run(SIGTERM);
+    EXPECT_NE(zOutput.find("Options not saved"), std::string::npos) << zOutput;
+    EXPECT_EQ(Read(zDir + "/config.qsc"), zSaved);
+    ASSERT_EQ(rmdir((zDir + "/config.qsc.tmp").c_str()), 0);
+
+    // Killed half-way through a save: a half temporary file is left; the next start has the old options.
+    std::ofstream(zDir + "/config.qsc.tmp", std::ios::binary) << zSaved.substr(0, zSaved.size() / 2);
+    Run(SIGKILL);
+    Run(SIGTERM);
+    EXPECT_EQ(Read(zDir + "/config.qsc"), zSaved);
+}

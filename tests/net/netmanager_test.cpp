@@ -175,7 +175,7 @@ TEST_F(Session, ForgedAndServerOnlyMessagesFromAClientAreDropped) {
 }
 
 TEST_F(Session, ConnectDecisions) {
-    NetConfig* c = NetManager_GetConfig();
+    NetSessionConfig* c = NetManager_GetConfig();
     snprintf(c->zServerPassword, sizeof(c->zServerPassword), "secret-password");
     // The whole text counts: the first eight characters are not enough.
     EXPECT_EQ(Connect(tClients[0], "secret-p"), NETWORKCONNECTIONRESPONSE_PASSWORD);

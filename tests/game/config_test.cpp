@@ -1,0 +1,193 @@
+// The options store and its file: defaults, the round trip through "LOCAL:config.qsc", the
+// fallbacks of broken files, and a save that fails leaving the old settings for the next start.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "game/configinternal.h"
+#include "game_fixture.h"
+
+class ConfigTest : public GameTest {};
+
+static const char* const CONFIG_FILE = "LOCAL:config.qsc";
+
+TEST_F(ConfigTest, NoFileGivesTheDefaults) {
+    Config_ExecuteConfigScript(CONFIG_FILE);
+    ASSERT_EQ(Config_GetProfileCount(), 1);
+    const ConfigProfile* pt = Config_GetActiveProfile();
+    EXPECT_STREQ(pt->zName, "Edrin Holst");
+    EXPECT_EQ(pt->eDifficulty, 1);
+    EXPECT_EQ(pt->eLanguage, 0);
+    EXPECT_EQ(pt->nWidth, 1024);
+    EXPECT_EQ(pt->nHeight, 768);
+    EXPECT_EQ(pt->nBitsPerPixel, 32);
+    EXPECT_EQ(pt->nKeyBindings, 83);
+    EXPECT_FLOAT_EQ(pt->vMusicVolume, 0.8f);
+    EXPECT_FLOAT_EQ(pt->vMouseSensitivity, 0.4f);
+    EXPECT_EQ(pt->nTextureFilter, 1);
+}
+
+TEST_F(ConfigTest, CountryChoosesTheLanguageWhateverItsCase) {
+    const struct { const char* zCountry; int32 eLanguage; } atCases[] = {
+        {"USA", 1}, {"germany", 2}, {"FRANCE", 3}, {"Spain", 4}, {"Italy", 5}, {"Norway", 0}};
+    for (const auto& t : atCases) {
+        AppContext_SetCountry(t.zCountry);
+        Config_SetDefaults();
+        EXPECT_EQ(Config_GetActiveProfile()->eLanguage, t.eLanguage) << t.zCountry;
+    }
+}
+
+TEST_F(ConfigTest, WithoutDisplayTheModeIs640x480) {
+    AppContext_SetDedicatedServer(1);
+    Config_SetDefaults();
+    EXPECT_EQ(Config_GetActiveProfile()->nWidth, 640);
+    ScratchFolder::Put("config.qsc", "GOStart(0);GOPlayer(\"A\");GOGfxDisp(1600, 1200, 16);GOComplete();\r\n");
+    Config_ExecuteConfigScript(CONFIG_FILE);
+    const ConfigProfile* pt = Config_GetActiveProfile();
+    EXPECT_EQ(pt->nWidth, 640);
+    EXPECT_EQ(pt->nHeight, 480);
+    EXPECT_EQ(pt->nBitsPerPixel, 16);
+}
+
+// Everything the file stores comes back; what it does not store comes back as the default.
+TEST_F(ConfigTest, WrittenFileReadsBackToTheSameStore) {
+    Config_SetDefaults();
+    ASSERT_TRUE(Config_CreateNewPlayerProfile("Quote \"me\" \\ back", 2));
+    ConfigProfile* pt = Config_GetActiveProfile();
+    pt->aHighestMission[0] = 4;
+    pt->aHighestMission[2] = 2;
+    pt->isMouseNormal = 0;
+    pt->vMouseSensitivity = 0.75f;
+    pt->vGamma = 0.25f;
+    pt->eLanguage = 3;
+    pt->isBlood = 0;
+    pt->isHideInventory = 1;
+    pt->vMusicVolume = 0.5f;
+    pt->eSpeakerSetup = 4;
+    Config_AddKeyBinding(pt, 27, INPUTPORT_DEVICE_KEYBOARD, 0x39);  // Fire on space: space is taken
+    pt->nKeyBindings = 2;
+    Config_AddKeyBinding(pt, 27, INPUTPORT_DEVICE_MOUSE, 0x4);
+    int32 anResult[10] = {7, 3, 1, 2, 3, 4, 5, 6, 7, 8};
+    float avSettings[25] = {};
+    avSettings[10] = 1.5f;
+    avSettings[24] = 9.25f;
+    Config_SetMissionStats(anResult, avSettings);
+    strcpy(config.zContentControlPassword, "secret");
+    ConfigProfile tBefore = *pt;
+    ASSERT_TRUE(Config_WriteConfigScript(CONFIG_FILE));
+
+    Config_SetDefaults();
+    Config_ExecuteConfigScript(CONFIG_FILE);
+    ASSERT_EQ(Config_GetProfileCount(), 2);
+    EXPECT_EQ(Config_GetActiveProfileIndex(), 1);
+    EXPECT_STREQ(Config_GetContentControlPassword(), "secret");
+    pt = Config_GetActiveProfile();
+    EXPECT_STREQ(pt->zName, "Quote \"me\" \\ back");
+    EXPECT_EQ(pt->eDifficulty, 2);
+    EXPECT_EQ(pt->aHighestMission[0], 4);
+    EXPECT_EQ(pt->aHighestMission[2], 2);
+    EXPECT_EQ(pt->isMouseNormal, 0);
+    EXPECT_FLOAT_EQ(pt->vMouseSensitivity, 0.75f);
+    EXPECT_FLOAT_EQ(pt->vGamma, 0.25f);
+    EXPECT_EQ(pt->eLanguage, 3);
+    EXPECT_EQ(pt->isBlood, 0);
+    EXPECT_EQ(pt->isHideInventory, 1);
+    EXPECT_FLOAT_EQ(pt->vMusicVolume, 0.5f);
+    EXPECT_EQ(pt->eSpeakerSetup, 4);
+    ASSERT_EQ(pt->nKeyBindings, 3);
+    EXPECT_EQ(memcmp(pt->aKeyBindings, tBefore.aKeyBindings, 3 * sizeof(ConfigKeyBinding)), 0);
+    const ConfigMissionStats* ptStats = Config_GetMissionStats(3);
+    ASSERT_NE(ptStats, nullptr);
+    EXPECT_EQ(ptStats->anResult[0], 7);
+    EXPECT_EQ(ptStats->anResult[9], 8);
+    EXPECT_FLOAT_EQ(ptStats->avSettings[0], 1.5f);
+    EXPECT_FLOAT_EQ(ptStats->avSettings[14], 9.25f);
+    EXPECT_STREQ(Config_GetProfile(0)->zName, "Edrin Holst");
+}
+
+TEST_F(ConfigTest, FileWithoutItsEndOrOfAnOlderVersionGivesTheDefaults) {
+    Config_SetDefaults();
+    ASSERT_TRUE(Config_CreateNewPlayerProfile("Second", 0));
+    std::string zText = Config_FormatConfigScript();
+    std::string zCut = zText.substr(0, zText.find("GOComplete"));
+    std::string zOld = zText;
+    zOld.replace(zOld.find("GOVersion(5)"), 12, "GOVersion(4)");
+    for (const std::string& zFile : {zCut, zOld, zText.substr(0, zText.size() / 2)}) {
+        std::filesystem::remove("config.qvm");
+        ScratchFolder::Put("config.qsc", zFile);
+        Config_ExecuteConfigScript(CONFIG_FILE);
+        EXPECT_EQ(Config_GetProfileCount(), 1);
+        EXPECT_STREQ(Config_GetActiveProfile()->zName, "Edrin Holst");
+    }
+}
+
+// Indexes from a file never reach past their tables.
+TEST_F(ConfigTest, OutOfRangeValuesFromTheFileAreIgnored) {
+    ScratchFolder::Put("config.qsc",
+                       "GOStart(9);GOPlayer(\"A\");GOGameLang(77);GOGameDiff(-3);GOActiveMission(5, 3);"
+                       "GOInRemap(999, INPUTPORT_DEVICE_KEYBOARD, KEY_A);GOComplete();\r\n");
+    Config_ExecuteConfigScript(CONFIG_FILE);
+    ASSERT_EQ(Config_GetProfileCount(), 1);
+    EXPECT_EQ(Config_GetActiveProfileIndex(), 0);
+    const ConfigProfile* pt = Config_GetActiveProfile();
+    EXPECT_EQ(pt->eLanguage, 0);
+    EXPECT_EQ(pt->eDifficulty, 1);
+    EXPECT_EQ(pt->nKeyBindings, 0);
+    std::string zMany = "GOStart(0);";
+    for (int i = 0; i < 20; i++) zMany += "GOPlayer(\"P" + std::to_string(i) + "\");GOGameDiff(GD_3);";
+    ScratchFolder::Put("config.qsc", zMany + "GOComplete();\r\n");
+    Config_ExecuteConfigScript(CONFIG_FILE);
+    EXPECT_EQ(Config_GetProfileCount(), CONFIG_MAX_PROFILES);
+}
+
+// A save that cannot be completed leaves the last good file: the next start has the old settings.
+TEST_F(ConfigTest, FailedSaveKeepsTheOldSettingsForTheNextStart) {
+    Config_SetDefaults();
+    ASSERT_TRUE(Config_CreateNewPlayerProfile("Keeper", 2));
+    Config_GetActiveProfile()->aHighestMission[2] = 6;
+    ASSERT_TRUE(Config_WriteConfigScript(CONFIG_FILE));
+    std::string zGood = ScratchFolder::Get("config.qsc");
+
+    // The temporary file cannot be made (a folder is in its place): the save fails with a warning.
+    Config_SetDefaults();
+    std::filesystem::create_directory("config.qsc.tmp");
+    EXPECT_FALSE(Config_WriteConfigScript(CONFIG_FILE));
+    EXPECT_FALSE(ErrorCapture::Warnings().empty());
+    std::filesystem::remove("config.qsc.tmp");
+    EXPECT_EQ(ScratchFolder::Get("config.qsc"), zGood);
+
+    // A crash half-way through a save leaves a half temporary file, which nothing reads.
+    ScratchFolder::Put("config.qsc.tmp", zGood.substr(0, zGood.size() / 2));
+    Config_ExecuteConfigScript(CONFIG_FILE);
+    ASSERT_EQ(Config_GetProfileCount(), 2);
+    EXPECT_STREQ(Config_GetActiveProfile()->zName, "Keeper");
+    EXPECT_EQ(Config_GetActiveProfile()->aHighestMission[2], 6);
+}
+
+// The compiled program is what the game loads: it survives the source's loss, and a program
+// whose compile fails is never put in the place of the good one.
+TEST_F(ConfigTest, CompiledProgramIsKeptUntilTheNewOneCompiles) {
+    Config_SetDefaults();
+    ASSERT_TRUE(Config_CreateNewPlayerProfile("Compiled", 0));
+    ASSERT_TRUE(Config_WriteConfigScript(CONFIG_FILE));
+    EXPECT_TRUE(std::filesystem::exists("config.qvm"));
+    EXPECT_FALSE(std::filesystem::exists("config.qsc.tmp"));
+    EXPECT_FALSE(std::filesystem::exists("config.qvm.tmp"));
+    std::filesystem::remove("config.qsc");
+    Config_ExecuteConfigScript(CONFIG_FILE);
+    ASSERT_EQ(Config_GetProfileCount(), 2);
+    EXPECT_STREQ(Config_GetActiveProfile()->zName, "Compiled");
+}
+
+TEST_F(ConfigTest, HandEditedFileThatDoesNotCompileLeavesTheLastSavedOptions) {
+    Config_SetDefaults();
+    ASSERT_TRUE(Config_CreateNewPlayerProfile("Saved", 1));
+    ASSERT_TRUE(Config_WriteConfigScript(CONFIG_FILE));
+    std::filesystem::last_write_time("config.qvm", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    ScratchFolder::Put("config.qsc", "GOStart(0); GOPlayer(\"broken\" ;;; \r\n");
+    Config_ExecuteConfigScript(CONFIG_FILE);
+    ASSERT_EQ(Config_GetProfileCount(), 2);
+    EXPECT_STREQ(Config_GetActiveProfile()->zName, "Saved");
+    EXPECT_FALSE(ErrorCapture::Warnings().empty());
+}

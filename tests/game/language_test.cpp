@@ -1,0 +1,61 @@
+// Localized text: the lookup order, missing keys, message building and the language alias.
+#include <cstring>
+
+#include "game/configinternal.h"
+#include "game_fixture.h"
+
+class LanguageTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        Config_SetDefaults();
+    }
+    static void AddText(const char* zName, const char* zText) {
+        Resource_Add(zName, nullptr, (void*)zText, (int32)strlen(zText) + 1, RESOURCE_ROM, nullptr);
+    }
+};
+
+TEST_F(LanguageTest, GlobalTextWinsOverTheLanguagesOwn) {
+    AddText("LOCAL:FRENCH/Easy", "Facile");
+    AddText("LOCAL:GERMAN/Hard", "Schwer");
+    EXPECT_STREQ(Language_GetString("Easy", 3, 0), "Facile");
+    AddText("GLOBAL:Easy", "Simple");
+    for (int32 e = 0; e < CONFIG_LANGUAGES; e++) EXPECT_STREQ(Language_GetString("Easy", e, 0), "Simple") << e;
+    Config_SetLanguage(2);
+    EXPECT_STREQ(Language_GetText("Hard"), "Schwer");
+}
+
+TEST_F(LanguageTest, MissingKeyShowsItselfOnceAndTheSamePointer) {
+    EXPECT_EQ(Language_FindString("NoSuchKey"), nullptr);
+    const char* z = Language_GetText("NoSuchKey");
+    EXPECT_STREQ(z, "NoSuchKey");
+    EXPECT_EQ(Language_GetText("NoSuchKey"), z);
+}
+
+TEST_F(LanguageTest, FormatReplacesSlashSequencesWithinTheBuffer) {
+    AddText("LOCAL:ENGLISH/Killed", "Player /1 killed /2");
+    AddText("LOCAL:ENGLISH/Half", "50/50");
+    char zOut[64];
+    Language_FormatString("Killed", zOut, sizeof(zOut), "A", "B", nullptr);
+    EXPECT_STREQ(zOut, "Player A killed B");
+    Language_FormatString("Killed", zOut, sizeof(zOut), "A", "B", "x");
+    EXPECT_STREQ(zOut, "Player A killed B [x]");
+    Language_FormatString("Half", zOut, sizeof(zOut), nullptr, nullptr, nullptr);
+    EXPECT_STREQ(zOut, "500");
+    // A long network name is cut at the buffer's end, never written past it.
+    char azSmall[12 + 4];
+    memset(azSmall, '#', sizeof(azSmall));
+    std::string zLong(300, 'n');
+    Language_FormatString("Killed", azSmall, 12, zLong.c_str(), "B", "x");
+    EXPECT_EQ(strlen(azSmall), 11u);
+    EXPECT_EQ(azSmall[12], '#');
+}
+
+TEST_F(LanguageTest, LanguageAliasFollowsTheActiveProfile) {
+    Config_SetLanguage(3);
+    char zResolved[FILE_MAXPATH];
+    File_ResolveAlias(zResolved, "LANGUAGE:messages.res", 0, 0);
+    EXPECT_STREQ(zResolved, "LOCAL:language/FRENCH/messages.res");
+    Config_SetLanguage(9);  // out of range: nothing changes
+    EXPECT_EQ(Config_GetLanguage(), 3);
+}

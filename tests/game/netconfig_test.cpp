@@ -1,0 +1,115 @@
+// The network settings: defaults, the file's round trip, comments, limits and refused callers.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "game/netconfig.h"
+#include "game_fixture.h"
+
+static int32 g_nCaller = -1;
+static int g_isClient = 0;
+static int g_isAuthenticated = 0;
+static int32 g_nBandwidthSent = -100;
+
+class NetConfigTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        g_nCaller = -1;
+        g_isClient = 0;
+        g_isAuthenticated = 0;
+        static NetConfigServices tServices{};
+        tServices.pfGetCaller = [] { return g_nCaller; };
+        tServices.pfIsClient = [] { return g_isClient; };
+        tServices.pfIsAuthenticated = [](int32) { return g_isAuthenticated; };
+        tServices.pfSetLocalBandwidth = [](int32 n) { g_nBandwidthSent = n; };
+        NetConfig_SetServices(&tServices);
+        ServerConfig_RegisterNatives();
+        NetConfig_SetDefaults();
+    }
+    void TearDown() override {
+        ServerConfig_UnregisterNatives();
+        NetConfig_SetServices(nullptr);
+        GameTest::TearDown();
+    }
+};
+
+TEST_F(NetConfigTest, NoFileGivesTheDefaults) {
+    NetConfig_Load("networkconfig.cfg");
+    EXPECT_STREQ(netconfig.zServerName, "ZUL2 Server");
+    EXPECT_STREQ(netconfig.zPlayerName, "Holst");
+    EXPECT_EQ(netconfig.nServerPort, 26001);
+    EXPECT_EQ(netconfig.nMoneyTeamKill, -4000);
+    EXPECT_EQ(netconfig.nBandwidth, 400);
+    EXPECT_EQ(netconfig.zRConPassword[0], 0);
+}
+
+TEST_F(NetConfigTest, LinesAreCommandsAndOnlyColumnZeroSlashesAreComments) {
+    ScratchFolder::Put("networkconfig.cfg",
+                       "lo maxplayers 40\r\n"
+                       "/lo moneystart 1\r\n"
+                       " /comment? no: evaluated and refused by the script\r\n"
+                       "\r\n"
+                       "lo svname(\"Far \\\"away\\\"\");\r\n");
+    NetConfig_Load("networkconfig.cfg");
+    EXPECT_EQ(netconfig.nMaxPlayers, 32);
+    EXPECT_EQ(netconfig.nMoneyStart, 1000);
+    EXPECT_STREQ(netconfig.zServerName, "Far \"away\"");
+}
+
+// Strings of up to 63 characters survive a save (not only the 39 of the result text).
+TEST_F(NetConfigTest, SavedFileReadsBackToTheSameSettings) {
+    NetConfig_SetDefaults();
+    const std::string zLong = "A server name of sixty-three characters, \"quoted\" and long...";
+    snprintf(netconfig.zServerName, sizeof(netconfig.zServerName), "%s", zLong.c_str());
+    snprintf(netconfig.zRConPassword, sizeof(netconfig.zRConPassword), "%s", "very-secret-password-of-more-than-forty-chars");
+    netconfig.nMoneyCap = 20000;
+    netconfig.isTeamDamage = 1;
+    netconfig.nBandwidth = 700;
+    NetConfig tBefore = netconfig;
+    ASSERT_TRUE(NetConfig_Save("networkconfig.cfg"));
+    EXPECT_FALSE(std::filesystem::exists("networkconfig.cfg.tmp"));
+    EXPECT_EQ(ScratchFolder::Get("networkconfig.cfg").rfind("//  ZUL2 NETWORK CONFIG FILE\r\n", 0), 0u);
+    NetConfig_SetDefaults();
+    NetConfig_Load("networkconfig.cfg");
+    EXPECT_STREQ(netconfig.zServerName, zLong.c_str());
+    EXPECT_STREQ(netconfig.zRConPassword, tBefore.zRConPassword);
+    EXPECT_EQ(memcmp(&netconfig, &tBefore, sizeof(NetConfig)), 0);
+}
+
+TEST_F(NetConfigTest, FailedSaveWarnsAndKeepsTheOldFile) {
+    ScratchFolder::Put("networkconfig.cfg", "lo maxplayers 8\r\n");
+    std::filesystem::create_directory("networkconfig.cfg.tmp");
+    EXPECT_FALSE(NetConfig_Save("networkconfig.cfg"));
+    ASSERT_FALSE(ErrorCapture::Warnings().empty());
+    EXPECT_NE(ErrorCapture::Warnings().back().find("Could not create config file networkconfig.cfg."), std::string::npos);
+    EXPECT_EQ(ScratchFolder::Get("networkconfig.cfg"), "lo maxplayers 8\r\n");
+}
+
+TEST_F(NetConfigTest, CommandsKeepTheirLimitsAndRefuseCallersAsTheRulesSay) {
+    EXPECT_EQ(Script_EvaluateInt("maxplayers(40)"), 32);
+    EXPECT_STREQ(ServerConfig_GetResultText(), "Value = 32");
+    EXPECT_EQ(Script_EvaluateInt("teamdamage(256)"), 0);
+    EXPECT_STREQ(ServerConfig_GetResultText(), "Value is false");
+    Script_EvaluateInt("bandwidth(-5)");
+    EXPECT_EQ(netconfig.nBandwidth, 0);
+    EXPECT_EQ(g_nBandwidthSent, 0);
+    Script_EvaluateInt("ClientConfig_SetBandwidthFromList(2)");
+    EXPECT_EQ(netconfig.nBandwidth, 500);
+    EXPECT_EQ(netconfig.nChoke, 16);
+    Script_EvaluateInt("ServerConfig_SetMoneyCap(\"x\")");
+    EXPECT_EQ(netconfig.nMoneyCap, 15000);
+
+    g_nCaller = 3;  // a client that has not authenticated asks the server
+    int32 nStart = netconfig.nMoneyStart;
+    Script_EvaluateInt("moneystart(5000)");
+    EXPECT_STREQ(ServerConfig_GetResultText(), "Not authorized");
+    EXPECT_EQ(netconfig.nMoneyStart, nStart);
+    g_isAuthenticated = 1;
+    Script_EvaluateInt("moneystart(5000)");
+    EXPECT_EQ(netconfig.nMoneyStart, 5000);
+    Script_EvaluateInt("allowsniperrifles(0)");
+    EXPECT_STREQ(ServerConfig_GetResultText(), "Local only");
+    EXPECT_EQ(netconfig.isAllowSniperRifles, 1);
+}
