@@ -10,6 +10,8 @@
 #include "converter/image/zvgrabimage.h"
 #include "converter/image/zvmakeoutline.h"
 #include "converter/image/zvpicture.h"
+#include "converter/mesh/bones.h"
+#include "converter/mesh/meshconv.h"
 #include "converter/patch/patchmaker.h"
 #include "converter/resource/makeresource.h"
 #include "converter/sound/soundconverter.h"
@@ -74,6 +76,8 @@ static const ZarvelModule Zarvel_atModule[] = {
     {MakeResource_RegisterCommands, MakeResource_Exit},
     {SoundConverter_RegisterCommands, SoundConverter_Exit},
     {PatchMaker_RegisterCommands, PatchMaker_Exit},
+    {Bones_RegisterCommands, Bones_Exit},
+    {MeshConv_Init, MeshConv_Exit},
 };
 
 #define ZARVEL_MODULE_COUNT ((int32)(sizeof(Zarvel_atModule) / sizeof(Zarvel_atModule[0])))
