@@ -331,6 +331,39 @@ TEST_F(MeshConvTest, MaterialNamesGivePortalsSurfacesAndCollision) {
     EXPECT_EQ(U16(tFile.Chunk("MESH"), 132), 2u);
 }
 
+TEST_F(MeshConvTest, AttachObjectsMagicVerticesAndGlows) {
+    ModelFile tFile = Convert("extras", std::string(kQuad) +
+                                            "SetScale(2);\n"
+                                            "AttachObject(\"gun\", 5, 1,0,0, 0,1,0, 0,0,1, 1,2,3);\n"
+                                            "AttachObject(\"hat\", 2, 1,0,0, 0,1,0, 0,0,1, 0,0,0);\n"
+                                            "AttachObject(\"again\", 2, 1,0,0, 0,1,0, 0,0,1, 0,0,0);\n"
+                                            "AttachObjectBoneID(5, 3);\n"
+                                            "MagicVertex(5, 0, 1,1,1, 42);\n"
+                                            "Glow(1,0,0, 0.5, 0.1,0.2,0.3);\n"
+                                            "SetScale(1);\n");
+    EXPECT_EQ(JoinedErrors(), "AttachObject with id 2 is doubly defined in model extras (line 10 of 'extras.mef')\n\n");
+    EXPECT_NE(Messages().find("Warning: Model is attached to bone, but no hierarchy information is available\n"),
+              std::string::npos);
+    std::string zAttach = tFile.Chunk("ATTA");
+    ASSERT_EQ(zAttach.size(), 2u * 72);
+    EXPECT_EQ(zAttach.substr(0, 4), std::string("hat\0", 4));
+    EXPECT_EQ(zAttach.substr(72, 4), std::string("gun\0", 4));
+    EXPECT_EQ(F32(zAttach, 72 + 16 + 8), 6.0f);
+    EXPECT_EQ(U32(zAttach, 72 + 68), 0xFFFFFFFFu);
+    std::string zMagic = tFile.Chunk("MVTX");
+    ASSERT_EQ(zMagic.size(), 6u * 16);
+    EXPECT_EQ(U32(zMagic, 5 * 16 + 12), 42u);
+    EXPECT_EQ(F32(zMagic, 5 * 16), 2.0f);
+    std::string zGlow = tFile.Chunk("GLOW");
+    ASSERT_EQ(zGlow.size(), 32u);
+    EXPECT_EQ(F32(zGlow, 12), 1.0f);
+    EXPECT_FLOAT_EQ(F32(zGlow, 20), 0.2f);
+    std::string zHeader = tFile.Chunk("MESH");
+    EXPECT_EQ(U16(zHeader, 124), 6u);
+    EXPECT_EQ(U16(zHeader, 126), 2u);
+    EXPECT_EQ(U16(zHeader, 136), 1u);
+}
+
 TEST_F(MeshConvTest, InfluencesKeepTheHeaviestFirstAndWeightsAreChecked) {
     ModelFile tFile = Convert("weights",
                               "Bone(0, \"r\", -1, 0,0,0); Bone(1, \"s\", 0, 0,0,0); Bone(2, \"t\", 0, 0,0,0); BuildHierarchy();\n"

@@ -62,10 +62,13 @@ static void Convert_Error(ScriptArgList* ptArgList, const char* zFormat, ...) {
     va_end(tArgs);
     int32 nLine = Script_GetArgumentLine(ptArgList, 0);
     Convert* ptConvert = Convert_GetActive();
+    size_t nLength = strlen(zText);
+    const char* zEnd = nLength && zText[nLength - 1] == '\n' ? "\n" : "";
+    if (*zEnd) zText[nLength - 1] = 0;
     if (nLine > 0 && ptConvert)
-        zvError("%s (line %d of '%s')", zText, nLine, Zarvel_ShortName(ptConvert->zSourceFile));
+        zvError("%s (line %d of '%s')%s", zText, nLine, Zarvel_ShortName(ptConvert->zSourceFile), zEnd);
     else
-        zvError("%s", zText);
+        zvError("%s%s", zText, zEnd);
 }
 
 // A string argument that must fit nSize - 1 characters; a longer one is refused with its line
@@ -426,7 +429,7 @@ static ScriptValue* Convert_DiffuseTMap(ScriptValue* ptResult, void* pxContext, 
         GfxImage tImage{};
         std::string zPath = std::string("LOCAL:") + zFile;
         if (GfxImage_LoadWithAlpha(&tImage, zPath.c_str())) {
-            if (tImage.pxAlpha) ptMaterial->isAlpha = 1;
+            if (tImage.pxAlpha && tImage.isAlphaFromImage) ptMaterial->isAlpha = 1;
             GfxImage_Free(&tImage);
         }
     }
