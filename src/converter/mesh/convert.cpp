@@ -81,7 +81,7 @@ static int Convert_GetString(ScriptArgList* ptArgList, int32 nArg, char* zBuffer
                       nSize - 1);
         return 0;
     }
-    snprintf(zBuffer, (size_t)nSize, "%s", zLong);
+    memcpy(zBuffer, zLong, strlen(zLong) + 1);
     return 1;
 }
 
@@ -583,7 +583,7 @@ static int Convert_GetModelName(ScriptArgList* ptArgList, int32 nArg, char* zNam
         zvError("Model name \"%.40s...\" is longer than %d characters.", zLong, MESHCONV_NAME_SIZE - 1);
         return 0;
     }
-    snprintf(zName, MESHCONV_NAME_SIZE, "%s", zLong);
+    memcpy(zName, zLong, strlen(zLong) + 1);
     return 1;
 }
 
