@@ -331,6 +331,17 @@ TEST_F(MeshConvTest, MaterialNamesGivePortalsSurfacesAndCollision) {
     EXPECT_EQ(U16(tFile.Chunk("MESH"), 132), 2u);
 }
 
+TEST_F(MeshConvTest, FaceGroupsFollowSharedEdgesOfOneMaterial) {
+    // The quad (one group), a face of another material on its edge (a second group), and a face
+    // pair of the first material that touches the quad in one corner only (a third group).
+    Convert("groups", std::string(kQuad) +
+                          "Material(1, \"other\", 1,1,1, 1,1,1, 1,1,1, 0, 0, 0);\n"
+                          "Vertex(4, 2,0,0); Vertex(5, 2,-1,0); Vertex(6, 3,1,0);\n"
+                          "Face(2, 1,4,2, 0,0,0, 1); Face(3, 4,5,6, 0,0,0, 0); Face(4, 2,4,6, 0,0,0, 0);\n");
+    EXPECT_TRUE(Errors().empty()) << JoinedErrors();
+    EXPECT_NE(Messages().find("    Rendermesh facegroups:       3\n"), std::string::npos) << Messages();
+}
+
 TEST_F(MeshConvTest, AttachObjectsMagicVerticesAndGlows) {
     ModelFile tFile = Convert("extras", std::string(kQuad) +
                                             "SetScale(2);\n"
