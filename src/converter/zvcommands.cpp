@@ -10,6 +10,8 @@
 #include "converter/image/zvgrabimage.h"
 #include "converter/image/zvmakeoutline.h"
 #include "converter/image/zvpicture.h"
+#include "converter/mesh/bones.h"
+#include "converter/mesh/meshconv.h"
 #include "converter/patch/patchmaker.h"
 #include "converter/resource/makeresource.h"
 #include "converter/sound/soundconverter.h"
@@ -80,6 +82,8 @@ static const ZarvelModule Zarvel_atModule[] = {
     {Texture_RegisterCommands, Texture_Exit},
     {Font_RegisterCommands, Font_Exit},
     {Dreamcast_RegisterOptions, Dreamcast_Exit},
+    {Bones_RegisterCommands, Bones_Exit},
+    {MeshConv_Init, MeshConv_Exit},
 };
 
 #define ZARVEL_MODULE_COUNT ((int32)(sizeof(Zarvel_atModule) / sizeof(Zarvel_atModule[0])))

@@ -40,6 +40,9 @@ Program Start(const std::vector<std::string>& tWords, const std::string& zDir) {
         if (chdir(zDir.c_str()) != 0) _exit(127);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("XDG_RUNTIME_DIR", zDir.c_str(), 1);
+        // These tests look at what the program does, not at its pixels (the display tests do): the
+        // drawing layer's null device spares them the software rasteriser's threads.
+        setenv("ZUL_D3D8", "null", 1);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         std::vector<char*> tArgs{const_cast<char*>(ZUL2_PROGRAM)};

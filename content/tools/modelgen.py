@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Writes model description scripts (".mef") of boxes and cylinders, so that models can be made
+without a modelling tool.
+
+    modelgen.py OUT.mef [--bones] [--scale S] PART [PART ...]
+
+A PART is  box:SX,SY,SZ@X,Y,Z:MATERIAL[:TEXTURE]  or  cyl:RADIUS,HEIGHT,SEGMENTS@X,Y,Z:MATERIAL[:TEXTURE]
+(position of the part's centre). Every part gets its material (parts may share one by name) with
+texture coordinates on every side. With --bones the first part is the root bone and every other
+part a bone under it, placed at its centre; each vertex follows its part's bone with weight 1 and is
+given relative to it, which makes a bone model (CreateCompleteModelBone).
+"""
+import math
+import sys
+
+
+class Description:
+    def __init__(self):
+        self.lines = []
+        self.vertices = 0
+        self.normals = 0
+        self.faces = 0
+        self.materials = {}
+
+    def material(self, name, texture):
+        if name not in self.materials:
+            index = len(self.materials)
+            self.materials[name] = index
+            self.lines.append('Material(%d, "%s", 1,1,1, 1,1,1, 1,1,1, 0, 0, 0);' % (index, name))
+            if texture:
+                self.lines.append('DiffuseTMap(%d, "%s", 0);' % (index, texture))
+        return self.materials[name]
+
+    def vertex(self, position):
+        self.lines.append("Vertex(%d, %s);" % (self.vertices, ", ".join("%g" % v for v in position)))
+        self.vertices += 1
+        return self.vertices - 1
+
+    def normal(self, direction):
+        self.lines.append("Normal(%d, %s, 0,0,0,0);" % (self.normals, ", ".join("%g" % v for v in direction)))
+        self.normals += 1
+        return self.normals - 1
+
+    def face(self, corners, normals, material, uvs):
+        self.lines.append("Face(%d, %d,%d,%d, %d,%d,%d, %d);" % ((self.faces,) + tuple(corners) + tuple(normals) + (material,)))
+        self.lines.append("UV(%d, %s);" % (self.faces, ", ".join("%g,%g" % uv for uv in uvs)))
+        self.faces += 1
+
+
+def add(a, b):
+    return tuple(x + y for x, y in zip(a, b))
+
+
+def box_sides(size, centre):
+    """(corner positions, normal, uvs) of the six sides, two triangles each."""
+    hx, hy, hz = (s / 2.0 for s in size)
+    sides = []
+    for axis in range(3):
+        for sign in (-1.0, 1.0):
+            u_axis, v_axis = [a for a in range(3) if a != axis]
+            quad = []
+            for du, dv in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
+                p = [0.0, 0.0, 0.0]
+                p[axis] = sign
+                p[u_axis] = du * (sign if axis != 1 else -sign)
+                p[v_axis] = dv
+                quad.append(add(centre, (p[0] * hx, p[1] * hy, p[2] * hz)))
+            normal = [0.0, 0.0, 0.0]
+            normal[axis] = sign
+            sides.append((quad, tuple(normal)))
+    return sides
+
+
+def write_part(desc, kind, numbers, centre, material, origin):
+    """Adds one part; its vertices are given relative to origin (its bone) as well."""
+    uv_quad = ((0, 0), (1, 0), (1, 1), (0, 1))
+    made = []  # (vertex index, position)
+
+    def quad(points, normal):
+        n = desc.normal(normal)
+        idx = []
+        for p in points:
+            idx.append(desc.vertex(p))
+            made.append((idx[-1], p))
+        desc.face((idx[0], idx[1], idx[2]), (n, n, n), material, uv_quad[0:3])
+        desc.face((idx[0], idx[2], idx[3]), (n, n, n), material, (uv_quad[0], uv_quad[2], uv_quad[3]))
+
+    if kind == "box":
+        for points, normal in box_sides(numbers, centre):
+            quad(points, normal)
+    else:
+        radius, height, segments = numbers[0], numbers[1], max(3, int(numbers[2]))
+        ring = [(radius * math.cos(2 * math.pi * i / segments), radius * math.sin(2 * math.pi * i / segments))
+                for i in range(segments + 1)]
+        for i in range(segments):
+            (x0, z0), (x1, z1) = ring[i], ring[i + 1]
+            mid = 2 * math.pi * (i + 0.5) / segments
+            points = [add(centre, (x0, -height / 2, z0)), add(centre, (x1, -height / 2, z1)),
+                      add(centre, (x1, height / 2, z1)), add(centre, (x0, height / 2, z0))]
+            quad(points, (math.cos(mid), 0.0, math.sin(mid)))
+        for sign in (-1.0, 1.0):
+            n = desc.normal((0.0, sign, 0.0))
+            middle = add(centre, (0.0, sign * height / 2, 0.0))
+            m = desc.vertex(middle)
+            made.append((m, middle))
+            rim = []
+            for x, z in ring[:-1]:
+                p = add(centre, (x, sign * height / 2, z))
+                rim.append(desc.vertex(p))
+                made.append((rim[-1], p))
+            for i in range(segments):
+                a, b = rim[i], rim[(i + 1) % segments]
+                if sign < 0:
+                    a, b = b, a
+                ua, ub = ring[i], ring[i + 1]
+                desc.face((m, a, b), (n, n, n), material,
+                          ((0.5, 0.5), (0.5 + ua[0] / (2 * radius), 0.5 + ua[1] / (2 * radius)),
+                           (0.5 + ub[0] / (2 * radius), 0.5 + ub[1] / (2 * radius))))
+    return made
+
+
+def parse_part(text):
+    fields = text.split(":")
+    if len(fields) < 3 or fields[0] not in ("box", "cyl"):
+        raise ValueError("bad part %r" % text)
+    numbers_text, _, centre_text = fields[1].partition("@")
+    numbers = [float(v) for v in numbers_text.split(",")]
+    centre = tuple(float(v) for v in centre_text.split(",")) if centre_text else (0.0, 0.0, 0.0)
+    if len(numbers) != 3 or len(centre) != 3:
+        raise ValueError("bad part %r" % text)
+    return fields[0], numbers, centre, fields[2], fields[3] if len(fields) > 3 else None
+
+
+def main(argv):
+    args = argv[1:]
+    if not args or args[0].startswith("-"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    out = args.pop(0)
+    bones = False
+    scale = None
+    parts = []
+    while args:
+        arg = args.pop(0)
+        if arg == "--bones":
+            bones = True
+        elif arg == "--scale":
+            scale = float(args.pop(0))
+        else:
+            parts.append(parse_part(arg))
+    if not parts:
+        print("no parts given", file=sys.stderr)
+        return 2
+    desc = Description()
+    desc.lines.append("// Made by modelgen.py")
+    if scale is not None:
+        desc.lines.append("SetScale(%g);" % scale)
+    desc.lines.append('NewObject("%s");' % out.rsplit("/", 1)[-1].rsplit(".", 1)[0])
+    if bones:
+        for i, (_, _, centre, _, _) in enumerate(parts):
+            offset = centre if i == 0 else tuple(c - r for c, r in zip(centre, parts[0][2]))
+            desc.lines.append('Bone(%d, "part%d", %d, %s);' % (i, i, -1 if i == 0 else 0, ", ".join("%g" % v for v in offset)))
+        desc.lines.append("BuildHierarchy();")
+    influences = []
+    for i, (kind, numbers, centre, material, texture) in enumerate(parts):
+        index = desc.material(material, texture)
+        for vertex, position in write_part(desc, kind, numbers, centre, index, centre):
+            influences.append((i, vertex, tuple(p - c for p, c in zip(position, centre))))
+    if bones:
+        for bone, vertex, relative in influences:
+            desc.lines.append("VertexInfluenceRigid(%d, %d, %s, 1);" % (bone, vertex, ", ".join("%g" % v for v in relative)))
+    if scale is not None:
+        desc.lines.append("SetScale(1);")
+    with open(out, "w", newline="\n") as handle:
+        handle.write("\n".join(desc.lines) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

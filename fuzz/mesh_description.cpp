@@ -1,0 +1,44 @@
+// Feeds arbitrary text as a model description script through the model record: the script runs
+// (under a bound on executed statements) with every description function against a conversion
+// record of a rigid or a bone model, and the record is then written as a model file. The first
+// byte chooses the kind. No input may crash, hang, leak or index past a table of the record.
+#include <cstdint>
+#include <string>
+
+#include "base/resource.h"
+#include "converter/mesh/meshconv.h"
+#include "converter/zarvelapi.h"
+#include "converter/zvmain.h"
+#include "fuzz_support.h"
+#include "script/control.h"
+
+static void Setup(void) {
+    Zarvel_Init();
+    zvSetErrorLevel(0);
+    zvSetVerbosity(0);
+}
+
+FUZZ_INITIALIZE_IN_SCRATCH_FOLDER("/tmp/zulfuzzmesh.XXXXXX", Setup)
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
+    if (!FuzzAccept(nSize) || nSize > (1u << 16)) return 0;
+    int32 eType = (pnData[0] & 1) ? CONVERT_TYPE_BONE : CONVERT_TYPE_RIGID;
+    std::string zText((const char*)pnData + 1, nSize - 1);
+    Resource_AddROM("LOCAL:fuzzmodel.mef", (int32)zText.size(), &zText[0]);
+    ScriptControl_SetStepLimit(20000);
+    Convert* ptConvert = Convert_New(eType, "fuzzmodel", "LOCAL:fuzzmodel.mef");
+    MeshConv_PushState(ptConvert, nullptr, nullptr);
+    try {
+        Convert_Parse(ptConvert);
+        Convert_Output(ptConvert, "LOCAL:fuzzmodel.mex");
+    } catch (const FuzzErrorExit&) {
+        // Fatal errors (too many influences, a bone vertex without influences, 16-bit overflow)
+        // end the conversion; the record is freed below all the same.
+    }
+    MeshConv_PopState();
+    Convert_Delete(ptConvert);
+    ScriptControl_SetStepLimit(-1);
+    Scale_Set(1.0f);
+    Resource_UnloadROM("LOCAL:fuzzmodel.mef");
+    return 0;
+}

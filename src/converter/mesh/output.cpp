@@ -1,0 +1,380 @@
+// The model writers: the header, attach objects, magic vertices, portals, glows, the render mesh,
+// animated textures and morphs of rigid and bone models, written as an RGX container "MECO"
+// through a temporary file that replaces the model file only when complete.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/calendar.h"
+#include "base/error.h"
+#include "base/file.h"
+#include "base/rgx.h"
+#include "converter/mesh/meshconv.h"
+#include "converter/zarvelapi.h"
+#include "converter/zvfile.h"
+#include "converter/zvreport.h"
+
+// Chunk ids, named from the most significant byte, so the file holds the characters reversed.
+#define MESHOUT_ID(zId) RGX_ID(zId[3], zId[2], zId[1], zId[0])
+#define MESHOUT_HEADER_SIZE 176
+#define MESHOUT_VERSION 0.16f
+#define MESHOUT_MODEL_RIGID 0
+#define MESHOUT_MODEL_BONE 1
+
+void MeshConv_PutU16(std::vector<uint8>* ptOut, uint32 nValue) {
+    ptOut->push_back((uint8)nValue);
+    ptOut->push_back((uint8)(nValue >> 8));
+}
+
+void MeshConv_PutU32(std::vector<uint8>* ptOut, uint32 nValue) {
+    for (int32 b = 0; b < 4; b++) ptOut->push_back((uint8)(nValue >> (8 * b)));
+}
+
+void MeshConv_PutF32(std::vector<uint8>* ptOut, float vValue) {
+    uint32 nBits;
+    memcpy(&nBits, &vValue, 4);
+    MeshConv_PutU32(ptOut, nBits);
+}
+
+static void MeshOut_SetU16(std::vector<uint8>* ptOut, size_t nOffset, uint32 nValue) {
+    (*ptOut)[nOffset] = (uint8)nValue;
+    (*ptOut)[nOffset + 1] = (uint8)(nValue >> 8);
+}
+
+static void MeshOut_SetU32(std::vector<uint8>* ptOut, size_t nOffset, uint32 nValue) {
+    for (int32 b = 0; b < 4; b++) (*ptOut)[nOffset + (size_t)b] = (uint8)(nValue >> (8 * b));
+}
+
+static void MeshOut_SetF32(std::vector<uint8>* ptOut, size_t nOffset, float vValue) {
+    uint32 nBits;
+    memcpy(&nBits, &vValue, 4);
+    MeshOut_SetU32(ptOut, nOffset, nBits);
+}
+
+// Adds a chunk over a block that lives in ptBlocks until the container has been written.
+static void MeshOut_AddChunk(RGXContainer* ptContainer, const char* zId, std::vector<uint8>* ptData, uint32 nAlignment) {
+    RGXChunk* ptChunk = RGX_CreateChunk(MESHOUT_ID(zId));
+    RGX_SetChunkData(ptChunk, ptData->empty() ? nullptr : ptData->data(), (uint32)ptData->size(), nAlignment);
+    RGX_AddChunk(ptContainer, ptChunk);
+}
+
+static std::vector<uint8>* MeshOut_NewBlock(std::deque<std::vector<uint8>>* ptBlocks) {
+    ptBlocks->emplace_back();
+    return &ptBlocks->back();
+}
+
+/*
+==============================================================================
+BOUNDING SPHERES
+==============================================================================
+*/
+
+// A sphere around the corners of the faces that pass the filter: the centre of their box and
+// the largest distance from it.
+static void MeshOut_Sphere(Convert* ptConvert, int (*pfUse)(const InternalFace*), std::vector<uint8>* ptHeader,
+                           size_t nOffset) {
+    float tMin[3] = {0, 0, 0}, tMax[3] = {0, 0, 0};
+    int isAny = 0;
+    for (int32 iFace : ptConvert->tInternalFaceList) {
+        const InternalFace* ptFace = &ptConvert->atInternalFace[(size_t)iFace];
+        if (!pfUse(ptFace)) continue;
+        for (int32 c = 0; c < 3; c++) {
+            const float* tPos = ptConvert->atInternalVertex[(size_t)ptFace->aiVertex[c]].tPosition;
+            for (int32 k = 0; k < 3; k++) {
+                if (!isAny || tPos[k] < tMin[k]) tMin[k] = tPos[k];
+                if (!isAny || tPos[k] > tMax[k]) tMax[k] = tPos[k];
+            }
+            isAny = 1;
+        }
+    }
+    float tCentre[3], vRadius = 0.0f;
+    for (int32 k = 0; k < 3; k++) tCentre[k] = (tMin[k] + tMax[k]) * 0.5f;
+    for (int32 iFace : ptConvert->tInternalFaceList) {
+        const InternalFace* ptFace = &ptConvert->atInternalFace[(size_t)iFace];
+        if (!pfUse(ptFace)) continue;
+        for (int32 c = 0; c < 3; c++) {
+            const float* tPos = ptConvert->atInternalVertex[(size_t)ptFace->aiVertex[c]].tPosition;
+            float dx = tPos[0] - tCentre[0], dy = tPos[1] - tCentre[1], dz = tPos[2] - tCentre[2];
+            float vDistance = sqrtf(dx * dx + dy * dy + dz * dz);
+            if (vDistance > vRadius) vRadius = vDistance;
+        }
+    }
+    for (int32 k = 0; k < 3; k++) MeshOut_SetF32(ptHeader, nOffset + 4 * (size_t)k, tCentre[k]);
+    MeshOut_SetF32(ptHeader, nOffset + 12, vRadius);
+}
+
+static int MeshOut_IsVisible(const InternalFace* ptFace) { return ptFace->isVisible != 0; }
+static int MeshOut_IsCollision(const InternalFace* ptFace) { return ptFace->isCollision != 0; }
+static int MeshOut_IsAny(const InternalFace*) { return 1; }
+
+/*
+==============================================================================
+PORTALS AND FACE GROUPS
+==============================================================================
+*/
+
+static void MeshOut_Portals(Convert* ptConvert) {
+    ptConvert->nPortalVertices = ptConvert->nPortalFaces = ptConvert->nPortals = 0;
+    for (int32 p = 0; p < CONVERT_MAX_PORTALS; p++) {
+        ConvertPortal* ptPortal = &ptConvert->atPortal[ptConvert->nPortals];
+        *ptPortal = ConvertPortal{ptConvert->nPortalVertices, 0, ptConvert->nPortalFaces, 0, p};
+        for (int32 iFace : ptConvert->tInternalFaceList) {
+            const InternalFace* ptFace = &ptConvert->atInternalFace[(size_t)iFace];
+            if (!ptFace->isPortal || ptFace->nPortal != p) continue;
+            if (ptPortal->iFirstFace + ptPortal->nFaces > CONVERT_MAX_PORTAL_FACES - 1)
+                Error_FatalExit("Too many portal faces in model \"%s\"", ptConvert->zName);
+            if (ptPortal->iFirstVertex + ptPortal->nVertices + 3 > CONVERT_MAX_PORTAL_VERTICES)
+                Error_FatalExit("Too many portal vertices in model \"%s\"", ptConvert->zName);
+            int32* aiCorner = ptConvert->atPortalFace[ptPortal->iFirstFace + ptPortal->nFaces];
+            for (int32 c = 0; c < 3; c++) {
+                const float* tPos = ptConvert->atInternalVertex[(size_t)ptFace->aiVertex[c]].tPosition;
+                int32 i = 0;
+                for (; i < ptPortal->nVertices; i++) {
+                    const float* tOld = ptConvert->atPortalVertex[ptPortal->iFirstVertex + i];
+                    if (tOld[0] == tPos[0] && tOld[1] == tPos[1] && tOld[2] == tPos[2]) break;
+                }
+                if (i == ptPortal->nVertices) {
+                    memcpy(ptConvert->atPortalVertex[ptPortal->iFirstVertex + i], tPos, 3 * sizeof(float));
+                    ptPortal->nVertices++;
+                }
+                aiCorner[c] = ptPortal->iFirstVertex + i;
+            }
+            ptPortal->nFaces++;
+        }
+        ptConvert->nPortalFaces += ptPortal->nFaces;
+        ptConvert->nPortalVertices += ptPortal->nVertices;
+        if (ptPortal->nFaces && ptPortal->nVertices) ptConvert->nPortals++;
+    }
+}
+
+static int MeshOut_SharesEdge(const InternalFace* a, const InternalFace* b) {
+    for (int32 i = 0; i < 3; i++) {
+        int32 v0 = b->aiVertex[i], v1 = b->aiVertex[(i + 1) % 3];
+        for (int32 j = 0; j < 3; j++) {
+            int32 w0 = a->aiVertex[j], w1 = a->aiVertex[(j + 1) % 3];
+            if ((w0 == v0 && w1 == v1) || (w0 == v1 && w1 == v0)) return 1;
+        }
+    }
+    return 0;
+}
+
+// Connected groups of visible faces of one material. The walk is depth-first in face list order,
+// kept on an explicit stack so a large model cannot exhaust the call stack.
+static int32 MeshOut_FaceGroups(Convert* ptConvert) {
+    std::vector<InternalFace*> aptFaces;
+    for (int32 iFace : ptConvert->tInternalFaceList) aptFaces.push_back(&ptConvert->atInternalFace[(size_t)iFace]);
+    // Faces by vertex, so that neighbours are found without a walk over every face.
+    std::vector<std::vector<int32>> aiByVertex(CONVERT_MAX_VERTICES);
+    for (size_t i = 0; i < aptFaces.size(); i++)
+        for (int32 c = 0; c < 3; c++) {
+            std::vector<int32>& aiList = aiByVertex[(size_t)aptFaces[i]->aiVertex[c]];
+            if (aiList.empty() || aiList.back() != (int32)i) aiList.push_back((int32)i);
+        }
+    int32 nGroups = 0;
+    std::vector<int32> aiStack;
+    for (size_t i = 0; i < aptFaces.size(); i++) {
+        if (!aptFaces[i]->isVisible || aptFaces[i]->iFaceGroup != -1) continue;
+        aptFaces[i]->iFaceGroup = nGroups;
+        aiStack.assign(1, (int32)i);
+        while (!aiStack.empty()) {
+            InternalFace* ptFace = aptFaces[(size_t)aiStack.back()];
+            aiStack.pop_back();
+            for (int32 c = 0; c < 3; c++)
+                for (int32 k : aiByVertex[(size_t)ptFace->aiVertex[c]]) {
+                    InternalFace* ptOther = aptFaces[(size_t)k];
+                    if (!ptOther->isVisible || ptOther->iFaceGroup != -1 || ptOther->iMaterial != ptFace->iMaterial ||
+                        !MeshOut_SharesEdge(ptOther, ptFace))
+                        continue;
+                    ptOther->iFaceGroup = nGroups;
+                    aiStack.push_back(k);
+                }
+        }
+        nGroups++;
+    }
+    return nGroups;
+}
+
+/*
+==============================================================================
+MORPHS
+==============================================================================
+*/
+
+static void MeshOut_Morphs(RGXContainer* ptContainer, Convert* ptConvert, std::deque<std::vector<uint8>>* ptBlocks) {
+    int32 anCount[CONVERT_MAX_MORPH] = {0};
+    int32 nTotal = 0;
+    for (int32 ch = 0; ch < CONVERT_MAX_MORPH; ch++) {
+        if (!ptConvert->aptMorphChannel[ch]) continue;
+        for (const MorphVertexEntry& tEntry : *ptConvert->aptMorphChannel[ch]) {
+            const InternalVertex* ptVertex = &ptConvert->atInternalVertex[(size_t)tEntry.iVertex];
+            for (int32 k = 0; k < CONVERT_MAX_OUTPUT && ptVertex->aiOutputVertex[k] != -1; k++) anCount[ch]++;
+        }
+        nTotal += anCount[ch];
+    }
+    if (!nTotal) return;
+    std::vector<uint8>* ptOut = MeshOut_NewBlock(ptBlocks);
+    for (int32 n : anCount) MeshConv_PutU32(ptOut, (uint32)n);
+    for (int32 ch = 0; ch < CONVERT_MAX_MORPH; ch++) {
+        if (!ptConvert->aptMorphChannel[ch]) continue;
+        for (const MorphVertexEntry& tEntry : *ptConvert->aptMorphChannel[ch]) {
+            const InternalVertex* ptVertex = &ptConvert->atInternalVertex[(size_t)tEntry.iVertex];
+            for (int32 k = 0; k < CONVERT_MAX_OUTPUT && ptVertex->aiOutputVertex[k] != -1; k++) {
+                MeshConv_PutU32(ptOut, (uint32)ptVertex->aiOutputVertex[k]);
+                for (float v : tEntry.tOffset) MeshConv_PutF32(ptOut, v);
+            }
+        }
+    }
+    MeshOut_AddChunk(ptContainer, "MRPH", ptOut, 4);
+}
+
+/*
+==============================================================================
+OUTPUT
+==============================================================================
+*/
+
+static void MeshOut_Stats(const char* zTitle, int32 nVertices, int32 nFaces, int32 nBytes) {
+    zvMessage(ZARVEL_LEVEL_PROGRESS, "%s", zTitle);
+    zvMessage(ZARVEL_LEVEL_PROGRESS, "      Number of vertices:   %6d\n", nVertices);
+    zvMessage(ZARVEL_LEVEL_PROGRESS, "      Number of faces:      %6d\n", nFaces);
+    zvMessage(ZARVEL_LEVEL_PROGRESS, "      RAM size:             %6d\n", nBytes);
+}
+
+int Convert_Output(Convert* ptConvert, const char* zTarget) {
+    int isBone = ptConvert->eType == CONVERT_TYPE_BONE;
+    if (ptConvert->eType != CONVERT_TYPE_RIGID && !isBone) {
+        zvError("Model \"%s\": this kind of model is not part of this build of the library.", ptConvert->zName);
+        return 0;
+    }
+    if (isBone && !ptConvert->tHierarchy.isBuilt) {
+        zvError("Bone model \"%s\" has no hierarchy (BuildHierarchy was not called).", ptConvert->zName);
+        return 0;
+    }
+    zvMessage(ZARVEL_LEVEL_PROGRESS, "  Processing\n");
+    std::deque<std::vector<uint8>> tBlocks;
+    RGXContainer* ptContainer = RGX_CreateContainer(RGX_ID_RGXF, MESHOUT_ID("MECO"));
+
+    std::vector<uint8>* ptHeader = MeshOut_NewBlock(&tBlocks);
+    ptHeader->assign(MESHOUT_HEADER_SIZE, 0);
+    MeshOut_SetF32(ptHeader, 0, MESHOUT_VERSION);
+    Calendar tNow;
+    Calendar_GetLocalTime(&tNow);
+    const int32 anDate[7] = {tNow.nYear, tNow.nMonth, tNow.nDay, tNow.nHour, tNow.nMinute, tNow.nSecond, tNow.nMilliseconds};
+    for (int32 k = 0; k < 7; k++) MeshOut_SetU32(ptHeader, 4 + 4 * (size_t)k, (uint32)anDate[k]);
+    MeshOut_SetU32(ptHeader, 32, isBone ? MESHOUT_MODEL_BONE : MESHOUT_MODEL_RIGID);
+    MeshOut_Sphere(ptConvert, MeshOut_IsVisible, ptHeader, 48);
+    MeshOut_Sphere(ptConvert, MeshOut_IsCollision, ptHeader, 64);
+    MeshOut_Sphere(ptConvert, MeshOut_IsAny, ptHeader, 80);
+    float vRadius = 0.0f;
+    for (int32 iVertex : ptConvert->tInternalVertexList) {
+        const float* tPos = ptConvert->atInternalVertex[(size_t)iVertex].tPosition;
+        float vLength = sqrtf(tPos[0] * tPos[0] + tPos[1] * tPos[1] + tPos[2] * tPos[2]);
+        if (vLength > vRadius) vRadius = vLength;
+    }
+    MeshOut_SetF32(ptHeader, 120, vRadius);
+    MeshOut_SetU16(ptHeader, 134, isBone ? MeshConv_CheckU16(ptConvert->tHierarchy.nBones) : 0);
+    MeshOut_SetU16(ptHeader, 136, MeshConv_CheckU16((int32)ptConvert->tGlowVector.size()));
+    MeshOut_AddChunk(ptContainer, "MESH", ptHeader, 4);
+
+    if (isBone) {
+        std::vector<uint8>* ptHier = MeshOut_NewBlock(&tBlocks);
+        ptHier->assign(ptConvert->tHierarchy.aHierData, ptConvert->tHierarchy.aHierData + ptConvert->tHierarchy.nHierDataSize);
+        MeshOut_AddChunk(ptContainer, "HIER", ptHier, 4);
+        std::vector<uint8>* ptNames = MeshOut_NewBlock(&tBlocks);
+        ptNames->assign(ptConvert->tHierarchy.aNameData, ptConvert->tHierarchy.aNameData + ptConvert->tHierarchy.nNameDataSize);
+        MeshOut_AddChunk(ptContainer, "BNAM", ptNames, 4);
+    }
+
+    // Attach objects in id order.
+    std::vector<uint8>* ptAttach = MeshOut_NewBlock(&tBlocks);
+    int32 nAttach = 0;
+    for (int32 i = 0; i < CONVERT_MAX_ATTACH; i++) {
+        if (!ptConvert->aisAttachObjectDefined[i]) continue;
+        const ConvertAttachObject* ptObject = &ptConvert->atAttachObject[i];
+        for (int32 b = 0; b < CONVERT_ATTACH_NAME_SIZE; b++) ptAttach->push_back((uint8)ptObject->zName[b]);
+        for (float v : ptObject->tPosition) MeshConv_PutF32(ptAttach, v);
+        for (float v : ptObject->tMatrix) MeshConv_PutF32(ptAttach, v);
+        MeshConv_PutU32(ptAttach, 0);
+        MeshConv_PutU32(ptAttach, (uint32)ptObject->iBone);
+        nAttach++;
+    }
+    MeshOut_SetU16(ptHeader, 126, MeshConv_CheckU16(nAttach));
+    MeshOut_AddChunk(ptContainer, "ATTA", ptAttach, 4);
+
+    std::vector<uint8>* ptMagic = MeshOut_NewBlock(&tBlocks);
+    for (int32 i = 0; i < ptConvert->nMagicVertices; i++) {
+        for (float v : ptConvert->atMagicVertex[i].tPosition) MeshConv_PutF32(ptMagic, v);
+        MeshConv_PutU32(ptMagic, (uint32)ptConvert->atMagicVertex[i].nValue);
+    }
+    MeshOut_SetU16(ptHeader, 124, MeshConv_CheckU16(ptConvert->nMagicVertices));
+    MeshOut_AddChunk(ptContainer, "MVTX", ptMagic, 4);
+
+    MeshOut_Portals(ptConvert);
+    std::vector<uint8>* ptPort = MeshOut_NewBlock(&tBlocks);
+    for (int32 i = 0; i < ptConvert->nPortals; i++) {
+        const ConvertPortal* ptPortal = &ptConvert->atPortal[i];
+        for (int32 n : {ptPortal->iFirstVertex, ptPortal->nVertices, ptPortal->iFirstFace, ptPortal->nFaces, ptPortal->nPortal})
+            MeshConv_PutU32(ptPort, (uint32)n);
+    }
+    std::vector<uint8>* ptPortalVertices = MeshOut_NewBlock(&tBlocks);
+    for (int32 i = 0; i < ptConvert->nPortalVertices; i++)
+        for (float v : ptConvert->atPortalVertex[i]) MeshConv_PutF32(ptPortalVertices, v);
+    std::vector<uint8>* ptPortalFaces = MeshOut_NewBlock(&tBlocks);
+    for (int32 i = 0; i < ptConvert->nPortalFaces; i++)
+        for (int32 n : ptConvert->atPortalFace[i]) MeshConv_PutU32(ptPortalFaces, (uint32)n);
+    MeshOut_SetU16(ptHeader, 128, MeshConv_CheckU16(ptConvert->nPortalVertices));
+    MeshOut_SetU16(ptHeader, 130, MeshConv_CheckU16(ptConvert->nPortalFaces));
+    MeshOut_SetU16(ptHeader, 132, MeshConv_CheckU16(ptConvert->nPortals));
+    MeshOut_AddChunk(ptContainer, "PORT", ptPort, 4);
+    MeshOut_AddChunk(ptContainer, "PTVX", ptPortalVertices, 4);
+    MeshOut_AddChunk(ptContainer, "PTFC", ptPortalFaces, 4);
+
+    if (!isBone) ptConvert->nFaceGroups = MeshOut_FaceGroups(ptConvert);
+
+    if (!ptConvert->tGlowVector.empty()) {
+        std::vector<uint8>* ptGlow = MeshOut_NewBlock(&tBlocks);
+        for (const ConvertGlow& tGlow : ptConvert->tGlowVector) {
+            for (float v : tGlow.tPosition) MeshConv_PutF32(ptGlow, v);
+            MeshConv_PutF32(ptGlow, tGlow.vSize);
+            for (float v : tGlow.avValue) MeshConv_PutF32(ptGlow, v);
+            MeshConv_PutU32(ptGlow, 0);
+        }
+        MeshOut_AddChunk(ptContainer, "GLOW", ptGlow, 4);
+    }
+
+    RenderMeshStats tStats{};
+    if (isBone)
+        RenderMesh_WriteBone(ptContainer, ptConvert, &tBlocks, &tStats);
+    else
+        RenderMesh_WriteRigid(ptContainer, ptConvert, &tBlocks, &tStats);
+    MeshOut_SetU32(ptHeader, 96, (uint32)tStats.nFaces);
+    MeshOut_SetU32(ptHeader, 100, (uint32)tStats.nVertices);
+    MeshOut_SetU32(ptHeader, 104, (uint32)tStats.nBytes);
+
+    if (!isBone) {
+        for (const AnimTexture& tAnim : ptConvert->tAnimTextureList) {
+            std::vector<uint8>* ptAnim = MeshOut_NewBlock(&tBlocks);
+            MeshConv_PutU32(ptAnim, (uint32)tAnim.iLastTexture);
+            MeshConv_PutU32(ptAnim, (uint32)tAnim.nFrames);
+            for (int32 iTexture : tAnim.tAnimTextureFrameList) MeshConv_PutU32(ptAnim, (uint32)iTexture);
+            MeshOut_AddChunk(ptContainer, "TXAN", ptAnim, 4);
+        }
+    }
+    MeshOut_Morphs(ptContainer, ptConvert, &tBlocks);
+
+    ZvTarget tTarget;
+    File* ptFile = ZvFile_OpenTarget(&tTarget, zTarget);
+    int isWritten = 0;
+    if (!ptFile) {
+        Error_FatalExit("Could not open %s for writing", zTarget);
+    } else {
+        isWritten = ZvFile_CloseTarget(&tTarget, RGX_WriteContainerToFile(ptContainer, ptFile));
+        if (!isWritten) zvError("Could not write model file '%s'.", Zarvel_ShortName(zTarget));
+    }
+    RGX_DeleteContainer(ptContainer);
+
+    MeshOut_Stats("    Rendermesh Stats:\n", tStats.nVertices, tStats.nFaces, tStats.nBytes);
+    MeshOut_Stats("    Collisionmesh Stats:\n", 0, 0, 0);
+    if (!isBone) zvMessage(ZARVEL_LEVEL_PROGRESS, "    Rendermesh facegroups:  %6d\n", ptConvert->nFaceGroups);
+    return isWritten;
+}
