@@ -40,6 +40,7 @@ struct AppWinProcEntry {
 
 static struct {
     int isRunning;
+    int isCloseRequested;  // the window was closed (or a close signal came) while the system started
     int isAltHeld;
     char zVersion[32] = "0.0";
     List tWinProcChain;
@@ -230,7 +231,10 @@ LRESULT App_WindowProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam) {
     }
     switch (nMessage) {
         case WM_CREATE: return 0;
-        case WM_DESTROY: app.isRunning = 0; return 0;
+        case WM_DESTROY:
+            app.isRunning = 0;
+            app.isCloseRequested = 1;
+            return 0;
         case WM_ACTIVATEAPP: FPU_SetTruncate(); return 0;
         case WM_SYSKEYDOWN:
             if (wParam == VK_F4 && app.isAltHeld) PostMessageA(AppContext_GetWindow(), WM_DESTROY, 0, 0);
@@ -411,6 +415,8 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* zCmdLine, 
 
     try {
         app.isRunning = App_Init();
+        // A close that came while the system started (its modules pump the messages) still ends it.
+        if (app.isCloseRequested) app.isRunning = 0;
     } catch (const AppExitSignal& tExit) {
         DestroyWindow(hWnd);
         AppContext_SetWindow(nullptr);

@@ -40,9 +40,9 @@ Program Start(const std::vector<std::string>& tWords, const std::string& zDir) {
         if (chdir(zDir.c_str()) != 0) _exit(127);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("XDG_RUNTIME_DIR", zDir.c_str(), 1);
-        // These tests look at what the program does, not at its pixels (the display tests do): the
-        // drawing layer's null device spares them the software rasteriser's threads.
-        setenv("ZUL_D3D8", "null", 1);
+        // The software rasteriser without threads of its own: under a loaded machine its threads can
+        // deadlock when the display closes at the program's end.
+        setenv("LP_NUM_THREADS", "0", 1);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         std::vector<char*> tArgs{const_cast<char*>(ZUL2_PROGRAM)};
@@ -134,6 +134,18 @@ TEST_F(Zul2Program, SecondInteractiveCopyIsRefused) {
 
     kill(tFirst.nPid, SIGTERM);
     EXPECT_EQ(Wait(tFirst, 20), 0) << Read(tFirst.zOutput);
+}
+
+// A close asked for while the program still starts (here SIGTERM as soon as it holds its lock) ends
+// it once it has started, in order.
+TEST_F(Zul2Program, CloseDuringStartEndsTheProgram) {
+    Program tProgram = Start({"Window", "quiet"}, zDir);
+    ASSERT_GT(tProgram.nPid, 0);
+    const std::string zLock = zDir + "/TervolmGameMUTEX.lock";
+    for (int i = 0; i < 400 && access(zLock.c_str(), F_OK) != 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(tProgram.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tProgram, 20), 0) << Read(tProgram.zOutput);
 }
 
 // Reads from the socket until the text ends with zEnd, the connection closes or 10 s pass.
