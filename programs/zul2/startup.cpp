@@ -28,6 +28,7 @@
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/qmath.h"
+#include "world/qobj.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
 #include "net/netmanager.h"
@@ -125,10 +126,10 @@ REGISTRATION HUBS
 ==============================================================================
 */
 static const EngineHubRow startup_atWorldCore[] = {
-    ENGINEHUB_NOT_BUILT("QObj_RegisterTaskType"),
+    ENGINEHUB_ROW(QObj_RegisterTaskType, QObj_UnregisterTaskType),
     {"FirstPerson", EngineHub_NewFirstPersonEvent, EngineHub_DeleteFirstPersonEvent},
     ENGINEHUB_NOT_BUILT("World_InitTaskList"),
-    ENGINEHUB_NOT_BUILT("DynCubeObj_RegisterTaskType"),
+    ENGINEHUB_ROW(DynCubeObj_RegisterTaskType, DynCubeObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Lightsource_Register"),
     ENGINEHUB_NOT_BUILT("ObjectTransform_ResetFrame"),
     ENGINEHUB_NOT_BUILT("World_InitObjectLinks"),

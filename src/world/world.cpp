@@ -113,21 +113,28 @@ void WorldNode_Init(WorldNode* ptNode, uint32 nHalfSize, int32 nChildIndex, int3
     ptNode->nTreeIndex = nTreeIndex;
 }
 
-void WorldNode_LinkObject(WorldNode* ptNode, DynCubeObj* ptObject) {
+// Node lists and the always-drawn list share the object's two links.
+static inline void World_LinkHead(DynCubeObj** pptHead, DynCubeObj* ptObject) {
     ptObject->ptPrevInNode = nullptr;
-    ptObject->ptNextInNode = ptNode->ptObjects;
-    if (ptNode->ptObjects) ptNode->ptObjects->ptPrevInNode = ptObject;
-    ptNode->ptObjects = ptObject;
-    ptObject->ptWorldNode = ptNode;
+    ptObject->ptNextInNode = *pptHead;
+    if (*pptHead) (*pptHead)->ptPrevInNode = ptObject;
+    *pptHead = ptObject;
 }
 
-void WorldNode_UnlinkObject(WorldNode* ptNode, DynCubeObj* ptObject) {
+static inline void World_UnlinkFrom(DynCubeObj** pptHead, DynCubeObj* ptObject) {
     if (ptObject->ptPrevInNode) ptObject->ptPrevInNode->ptNextInNode = ptObject->ptNextInNode;
-    else ptNode->ptObjects = ptObject->ptNextInNode;
+    else if (*pptHead == ptObject) *pptHead = ptObject->ptNextInNode;
     if (ptObject->ptNextInNode) ptObject->ptNextInNode->ptPrevInNode = ptObject->ptPrevInNode;
     ptObject->ptPrevInNode = nullptr;
     ptObject->ptNextInNode = nullptr;
 }
+
+void WorldNode_LinkObject(WorldNode* ptNode, DynCubeObj* ptObject) {
+    World_LinkHead(&ptNode->ptObjects, ptObject);
+    ptObject->ptWorldNode = ptNode;
+}
+
+void WorldNode_UnlinkObject(WorldNode* ptNode, DynCubeObj* ptObject) { World_UnlinkFrom(&ptNode->ptObjects, ptObject); }
 
 void WorldNode_ChildCentre(const WorldNode* ptNode, const Vector3d* ptCentre, int32 nChild, Vector3d* ptOut) {
     double vStep = (double)(ptNode->nHalfSize >> 1);
@@ -321,19 +328,10 @@ void World_RemoveObject(World* ptWorld, DynCubeObj* ptObject) {
     ptObject->ptWorldNode = nullptr;
 }
 
-void World_AddAlwaysDrawn(World* ptWorld, DynCubeObj* ptObject) {
-    ptObject->ptPrevInNode = nullptr;
-    ptObject->ptNextInNode = ptWorld->ptAlwaysDrawnObjects;
-    if (ptWorld->ptAlwaysDrawnObjects) ptWorld->ptAlwaysDrawnObjects->ptPrevInNode = ptObject;
-    ptWorld->ptAlwaysDrawnObjects = ptObject;
-}
+void World_AddAlwaysDrawn(World* ptWorld, DynCubeObj* ptObject) { World_LinkHead(&ptWorld->ptAlwaysDrawnObjects, ptObject); }
 
 void World_RemoveAlwaysDrawn(DynCubeObj* ptObject, World* ptWorld) {
-    if (ptObject->ptPrevInNode) ptObject->ptPrevInNode->ptNextInNode = ptObject->ptNextInNode;
-    else if (ptWorld->ptAlwaysDrawnObjects == ptObject) ptWorld->ptAlwaysDrawnObjects = ptObject->ptNextInNode;
-    if (ptObject->ptNextInNode) ptObject->ptNextInNode->ptPrevInNode = ptObject->ptPrevInNode;
-    ptObject->ptPrevInNode = nullptr;
-    ptObject->ptNextInNode = nullptr;
+    World_UnlinkFrom(&ptWorld->ptAlwaysDrawnObjects, ptObject);
 }
 
 // ============================================================================================
