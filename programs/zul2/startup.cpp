@@ -29,6 +29,7 @@
 #include "base/mem.h"
 #include "base/qmath.h"
 #include "world/qobj.h"
+#include "world/worldquery.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
 #include "net/netmanager.h"
@@ -133,7 +134,7 @@ static const EngineHubRow startup_atWorldCore[] = {
     ENGINEHUB_NOT_BUILT("Lightsource_Register"),
     ENGINEHUB_NOT_BUILT("ObjectTransform_ResetFrame"),
     ENGINEHUB_NOT_BUILT("World_InitObjectLinks"),
-    ENGINEHUB_NOT_BUILT("World_DefineCollisionEvents"),
+    ENGINEHUB_ROW(World_DefineCollisionEvents, World_DeleteCollisionEvents),
 };
 
 static const EngineHubRow startup_atRenderTypes[] = {

@@ -8,6 +8,7 @@
 #include "base/mempool.h"
 #include "base/qtypes.h"
 #include "base/vector3.h"
+#include "task/qtasklist.h"
 #include "world/qobj.h"
 
 #define WORLD_METER 4096.0
@@ -41,7 +42,7 @@ struct World {
     DynCubeObj* ptAlwaysDrawnObjects;
     void* apQMaterial[WORLD_MAX_MATERIALS];
     int32 anOffset[3];
-    void* ptOutOfTreeObjects;
+    QTaskList* ptOutOfTreeObjects;  // not in the tree but asked by traces (terrain)
 };
 
 World* World_Create(int32 nNodes);

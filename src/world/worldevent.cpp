@@ -8,6 +8,7 @@
 static WorldQueryEvent worldevent_atPool[WORLDEVENTQUEUE_POOL_SIZE];
 static WorldQueryEvent* worldevent_ptFree;
 static int32 worldevent_nFree;
+static int worldevent_isThreaded;
 
 void WorldEventQueue_InitPool(void) {
     worldevent_ptFree = nullptr;
@@ -16,6 +17,7 @@ void WorldEventQueue_InitPool(void) {
         worldevent_ptFree = &worldevent_atPool[i];
     }
     worldevent_nFree = WORLDEVENTQUEUE_POOL_SIZE;
+    worldevent_isThreaded = 1;
 }
 
 int32 WorldEventQueue_GetFreeCount(void) { return worldevent_nFree; }
@@ -26,6 +28,8 @@ void WorldEventQueue_Init(WorldEventQueue* ptQueue) {
 }
 
 static WorldQueryEvent* WorldEventQueue_Take(QTask* ptTask, uint16 eEvent, void* pxContext, int32 isNoContext) {
+    // A program whose start-up has no row for the pool still gets a threaded one.
+    if (!worldevent_isThreaded) WorldEventQueue_InitPool();
     if (!worldevent_ptFree)
         Error_FatalExit("World event queue: all %d entries are in use (a search or visit found too many objects).",
                         WORLDEVENTQUEUE_POOL_SIZE);
