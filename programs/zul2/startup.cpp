@@ -28,6 +28,8 @@
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/qmath.h"
+#include "render/lightsource.h"
+#include "world/pointlight.h"
 #include "world/qobj.h"
 #include "world/worldquery.h"
 #include "base/resource.h"
@@ -131,7 +133,7 @@ static const EngineHubRow startup_atWorldCore[] = {
     {"FirstPerson", EngineHub_NewFirstPersonEvent, EngineHub_DeleteFirstPersonEvent},
     ENGINEHUB_NOT_BUILT("World_InitTaskList"),
     ENGINEHUB_ROW(DynCubeObj_RegisterTaskType, DynCubeObj_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Lightsource_Register"),
+    ENGINEHUB_ROW(Lightsource_Register, Lightsource_Unregister),
     ENGINEHUB_NOT_BUILT("ObjectTransform_ResetFrame"),
     ENGINEHUB_NOT_BUILT("World_InitObjectLinks"),
     ENGINEHUB_ROW(World_DefineCollisionEvents, World_DeleteCollisionEvents),
@@ -144,7 +146,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_NOT_BUILT("Hazinglayers_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("BspTree_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MTP_Init"),
-    ENGINEHUB_NOT_BUILT("PointlightDynCubeObj_RegisterTaskTypes"),
+    ENGINEHUB_ROW(PointlightDynCubeObj_RegisterTaskTypes, PointlightDynCubeObj_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("MTP_DeclareVirModel"),
     ENGINEHUB_NOT_BUILT("Sprite3D_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MagicObj_Init"),

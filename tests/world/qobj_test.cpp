@@ -1,4 +1,6 @@
 // Object base types: tasks enter and leave the octree with their subtrees through their events.
+#include "render/lightsource.h"
+#include "world/pointlight.h"
 #include "world_fixture.h"
 
 namespace {
@@ -69,6 +71,33 @@ TEST_F(WorldTaskTest, ResetWorldLinksClearsAndSetsTheDefaultList) {
     QObj_SetEnterContext(a, &a->tObj.tQObj);
     EXPECT_EQ(QObj_GetEnterContext(&a->tObj.tQObj), a);
     QTask_Delete(T(a));
+}
+
+}  // namespace
+
+namespace {
+
+// A point light created at the origin registers with its range, pushes itself on Enter and pops
+// on Leave; moving it follows it in the octree.
+TEST_F(WorldTaskTest, PointLightsPushOnEnterAndPopOnLeave) {
+    PointlightDynCubeObj_RegisterTaskTypes();
+    Lightsource_BeginFrame();
+    Vector3d p = {5, 5, 5};
+    Vector3 c = {1, 0, 0};
+    PointlightDynCubeObj* l = PointlightDynCubeObj_Create(ptWorld, &p, &c, 300.0f);
+    EXPECT_TRUE(DynCubeObj_IsRegistered(&l->tObj));
+    EXPECT_EQ(l->tObj.tQObj.tPosition.vX, 0.0);
+    EXPECT_EQ(PointlightDynCubeObj_GetCount(), 1);
+    PointlightDynCubeObj_Move(ptWorld, l, &p, 200.0f);
+    EXPECT_EQ(l->tObj.tQObj.tPosition.vX, 5.0);
+    QTask_TriggerQTaskEvent(&l->tObj.tQObj.tQTask, QTASK_EVENT_ENTER, nullptr);
+    EXPECT_EQ(Lightsource_GetActiveCount(), 1);
+    QTask_TriggerQTaskEvent(&l->tObj.tQObj.tQTask, QTASK_EVENT_LEAVE, nullptr);
+    EXPECT_EQ(Lightsource_GetActiveCount(), 0);
+    PointlightDynCubeObj_Delete(ptWorld, l);
+    EXPECT_EQ(PointlightDynCubeObj_GetCount(), 0);
+    EXPECT_EQ(ptWorld->tNodePool.nAllocatedBlocks, 1);
+    PointlightDynCubeObj_UnregisterTaskTypes();
 }
 
 }  // namespace
