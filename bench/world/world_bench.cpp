@@ -8,6 +8,8 @@
 
 #include "script/script.h"
 #include "task/qtask.h"
+#include "render/transcontext.h"
+#include "world/cameracube.h"
 #include "world/qobj.h"
 #include "world/world.h"
 #include "world/worldevent.h"
@@ -34,6 +36,9 @@ inline double HitSphere(const Vector3d& s, const Vector3d& e, const Vector3d& c,
     return (t < 0 || t > 1) ? -1 : t;
 }
 
+long g_nEntered;
+void CountEnter(QTask*, void*) { g_nEntered++; }
+
 void TraceSphere(QTask* ptQTask, void* pxContext) {
     TraceQuery* q = static_cast<TraceQuery*>(pxContext);
     const QObj* o = &reinterpret_cast<Sphere*>(ptQTask)->tObj.tQObj;
@@ -46,6 +51,28 @@ void TraceSphere(QTask* ptQTask, void* pxContext) {
         r->ptHitTask = ptQTask;
         r->vDistance = t;
     }
+}
+
+// Spheres of one radius scattered over a level of 4 km square and 100 m high.
+std::vector<Sphere*> AddSpheres(World* ptWorld, uint16 eSphere, int nObjects, float vRadius, std::mt19937& rng) {
+    std::uniform_real_distribution<double> xy(-8e6, 8e6), z(0, 4e5);
+    std::vector<Sphere*> ap;
+    for (int i = 0; i < nObjects; i++) {
+        Sphere* p = reinterpret_cast<Sphere*>(QTask_New(nullptr, eSphere, nullptr, __FILE__, __LINE__));
+        DynCubeObj_ResetWorldLinks(&p->tObj);
+        Vector3d v = {xy(rng), xy(rng), z(rng)};
+        World_AddObject(ptWorld, &p->tObj, &v, vRadius, 1);
+        ap.push_back(p);
+    }
+    return ap;
+}
+
+void DeleteSpheres(World* ptWorld, const std::vector<Sphere*>& ap) {
+    for (Sphere* p : ap) {
+        World_RemoveObject(ptWorld, &p->tObj);
+        QTask_Delete(&p->tObj.tQObj.tQTask);
+    }
+    World_Delete(ptWorld);
 }
 
 }  // namespace
@@ -68,14 +95,7 @@ int main() {
     {
         const int nObjects = 5000, nRounds = 200;
         World* ptWorld = World_Create(3500);
-        std::vector<Sphere*> ap;
-        for (int i = 0; i < nObjects; i++) {
-            Sphere* p = reinterpret_cast<Sphere*>(QTask_New(nullptr, eSphere, nullptr, __FILE__, __LINE__));
-            DynCubeObj_ResetWorldLinks(&p->tObj);
-            Vector3d v = {xy(rng), xy(rng), z(rng)};
-            World_AddObject(ptWorld, &p->tObj, &v, 2000.0f, 1);
-            ap.push_back(p);
-        }
+        std::vector<Sphere*> ap = AddSpheres(ptWorld, eSphere, nObjects, 2000.0f, rng);
         std::vector<Vector3d> aSteps(nObjects);
         for (Vector3d& s : aSteps) s = {step(rng), step(rng), step(rng) * 0.1};
         int32 nBlocksBefore = ptWorld->tNodePool.nBlocks;
@@ -102,25 +122,14 @@ int main() {
                "node pool %d blocks before, %d after (no allocation per move)\n",
                nObjects, nRounds, tTree * 1e9 / nMoves, tPlain * 1e9 / nMoves, nBlocksBefore,
                ptWorld->tNodePool.nBlocks);
-        for (Sphere* p : ap) {
-            World_RemoveObject(ptWorld, &p->tObj);
-            QTask_Delete(&p->tObj.tQObj.tQTask);
-        }
-        World_Delete(ptWorld);
+        DeleteSpheres(ptWorld, ap);
     }
 
     // ---- trace batches
     {
         const int nObjects = 2000, nBatches = 200, nSegments = 128;
         World* ptWorld = World_Create(3500);
-        std::vector<Sphere*> ap;
-        for (int i = 0; i < nObjects; i++) {
-            Sphere* p = reinterpret_cast<Sphere*>(QTask_New(nullptr, eSphere, nullptr, __FILE__, __LINE__));
-            DynCubeObj_ResetWorldLinks(&p->tObj);
-            Vector3d v = {xy(rng), xy(rng), z(rng)};
-            World_AddObject(ptWorld, &p->tObj, &v, 4000.0f, 1);
-            ap.push_back(p);
-        }
+        std::vector<Sphere*> ap = AddSpheres(ptWorld, eSphere, nObjects, 4000.0f, rng);
         // AI-like batches: 128 short sight lines (up to 50 m) around one place.
         std::uniform_real_distribution<double> around(-200000, 200000);
         std::vector<Vector3d> aS(nSegments * nBatches), aE(nSegments * nBatches);
@@ -159,11 +168,37 @@ int main() {
                "(%.1fx faster); hits %ld (reference %ld)\n",
                nBatches, nSegments, nObjects, tTree * 1e6 / nBatches, tBrute * 1e6 / nBatches, tBrute / tTree, nHits,
                nRefHits);
-        for (Sphere* p : ap) {
-            World_RemoveObject(ptWorld, &p->tObj);
-            QTask_Delete(&p->tObj.tQObj.tQTask);
+        DeleteSpheres(ptWorld, ap);
+    }
+    // ---- render visit
+    {
+        const int nObjects = 3500, nFrames = 360;
+        CameraCube_Init();
+        QTask_LinkQTaskEventHandler(eSphere, QTASK_EVENT_ENTER, CountEnter, __FILE__, __LINE__);
+        World* ptWorld = World_Create(3500);
+        std::vector<Sphere*> ap = AddSpheres(ptWorld, eSphere, nObjects, 4000.0f, rng);
+        // The camera turns once around in the middle of the level, one degree a frame.
+        double t0 = Now();
+        for (int f = 0; f < nFrames; f++) {
+            double a = f * 3.14159265358979 / 180.0;
+            float c = (float)std::cos(a), s = (float)std::sin(a);
+            TransContext t;
+            memset(&t, 0, sizeof(t));
+            float afAxes[9] = {-s, c, 0, 0, 0, -1, c, s, 0};
+            memcpy(t.afAxes, afAxes, sizeof(afAxes));
+            t.tPosition = {1000, 1000, 7000};
+            t.vTanX = 1.0f;
+            t.vTanY = 0.75f;
+            TransContext_SetActive(&t);
+            World_Render(ptWorld, 1, nullptr);
         }
-        World_Delete(ptWorld);
+        double tVisit = Now() - t0;
+        printf("render visit: %d objects, %d frames of a camera sweep: %.1f ns per object per frame, "
+               "%.0f objects entered per frame\n",
+               nObjects, nFrames, tVisit * 1e9 / ((double)nObjects * nFrames), (double)g_nEntered / nFrames);
+        TransContext_ClearActive();
+        DeleteSpheres(ptWorld, ap);
+        CameraCube_Shutdown();
     }
     QTaskType_Delete(eSphere);
     World_DeleteCollisionEvents();

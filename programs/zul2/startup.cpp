@@ -29,6 +29,7 @@
 #include "base/mem.h"
 #include "base/qmath.h"
 #include "render/lightsource.h"
+#include "world/cameracube.h"
 #include "world/pointlight.h"
 #include "world/qobj.h"
 #include "world/worldquery.h"
@@ -142,7 +143,7 @@ static const EngineHubRow startup_atWorldCore[] = {
 static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(World_RegisterCoreTypes, World_UnregisterCoreTypes),
     ENGINEHUB_NOT_BUILT("Occlusion_Init"),
-    ENGINEHUB_NOT_BUILT("CameraCube_Init"),
+    ENGINEHUB_ROW(CameraCube_Init, CameraCube_Shutdown),
     ENGINEHUB_NOT_BUILT("Hazinglayers_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("BspTree_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MTP_Init"),

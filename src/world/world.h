@@ -43,6 +43,8 @@ struct World {
     void* apQMaterial[WORLD_MAX_MATERIALS];
     int32 anOffset[3];
     QTaskList* ptOutOfTreeObjects;  // not in the tree but asked by traces (terrain)
+    int32 hasFloorHeight;           // the render visit skips cells wholly below the floor
+    double vFloorHeight;
 };
 
 World* World_Create(int32 nNodes);

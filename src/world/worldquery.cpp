@@ -17,13 +17,9 @@ static const double WORLD_SQRT3 = 1.7320508;
 // ============================================================================================
 
 void World_DefineCollisionEvents(void) {
-    uint16 eBase = QTask_GetBaseType();
-    QTask_DefineEvent(eBase, QTASK_EVENT_LINEOFSIGHT, "LineOfSight");
-    QTask_DefineEvent(eBase, QTASK_EVENT_TRACELINES, "TraceLines");
-    QTask_DefineEvent(eBase, QTASK_EVENT_GETNEXTZ, "GetNextZ");
-    QTask_DefineEvent(eBase, QTASK_EVENT_GETMATERIAL, "GetMaterial");
-    QTask_DefineEvent(eBase, QTASK_EVENT_COLLISIONEVAL, "CollisionEval");
-    QTask_DefineEvent(eBase, QTASK_EVENT_MODIFYGROUNDMATERIAL, "ModifyGroundMaterial");
+    static const char* const azNames[] = {"LineOfSight", "TraceLines", "GetNextZ", "GetMaterial", "CollisionEval",
+                                          "ModifyGroundMaterial"};
+    for (uint16 i = 0; i < 6; i++) QTask_DefineEvent(QTask_GetBaseType(), (uint16)(QTASK_EVENT_LINEOFSIGHT + i), azNames[i]);
     QTask_AllocGroupBits(WORLD_COLLISION_GROUP);
 }
 
