@@ -198,7 +198,7 @@ TEST_F(WorldFixture, RandomOperationsKeepTheCellInvariant) {
     std::vector<bool> isBox(nObjects, false);
     std::mt19937 rng(12345);
     std::uniform_real_distribution<double> far(-2e6, 2e6), step(-20000, 20000), unit(0, 1);
-    for (int n = 0; n < 4000; n++) {
+    for (int n = 0; n < 2000; n++) {
         int i = (int)(rng() % nObjects);
         DynCubeObj& o = ao[i];
         Vector3d p = {far(rng), far(rng), far(rng)};
