@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "base/error.h"
 #include "world/worldevent.h"
 
 WorldQueryStats World_tQueryStats;
@@ -366,4 +367,66 @@ int World_LineOfSight(World* ptWorld, const Vector3d* ptFrom, const Vector3d* pt
         ptOut->ptNearestMaterial = tQuery.ptNearestMaterial;
     }
     return !tQuery.isBlocked;
+}
+
+// ============================================================================================
+// PROBES AND MATERIALS
+// ============================================================================================
+
+// Probes run in batches of the material query's size, so any number of points needs no
+// allocation and no table can be overrun.
+void World_ProbeNextZ(World* ptWorld, const Vector3d* patPoints, const double* avLengths, TraceResult* patResults,
+                      int32 nPoints, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask) {
+    Vector3d atEnds[WORLD_MAX_MATERIAL_POINTS];
+    for (int32 nFirst = 0; nFirst < nPoints; nFirst += WORLD_MAX_MATERIAL_POINTS) {
+        int32 n = nPoints - nFirst < WORLD_MAX_MATERIAL_POINTS ? nPoints - nFirst : WORLD_MAX_MATERIAL_POINTS;
+        const Vector3d* patStarts = &patPoints[nFirst];
+        TraceResult* patOut = &patResults[nFirst];
+        for (int32 i = 0; i < n; i++) {
+            atEnds[i] = {patStarts[i].vX, patStarts[i].vY, patStarts[i].vZ + avLengths[nFirst + i]};
+            patOut[i].isHit = 0;
+        }
+        uint32 nTreeMask = nGroupMask & ~WORLD_GROUP_OUT_OF_TREE;
+        if (nTreeMask) World_TraceLines(ptWorld, patStarts, atEnds, patOut, n, eFilterEvent, pxFilterContext, nTreeMask);
+        if (nGroupMask & WORLD_GROUP_OUT_OF_TREE) {
+            TraceQuery tQuery = {patStarts, atEnds, n, eFilterEvent, pxFilterContext, 0, 0, 0, WORLD_TRACE_MAGIC, patOut};
+            World_SendToOutOfTree(ptWorld, QTASK_EVENT_GETNEXTZ, &tQuery);
+        }
+    }
+}
+
+void World_GetMaterialAtPoints(World* ptWorld, void** papMaterials, const Vector3d* patPoints, int32 nPoints,
+                               uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask) {
+    if (nPoints <= 0) return;
+    if (nPoints > WORLD_MAX_MATERIAL_POINTS)
+        Error_FatalExit("World_GetMaterialAtPoints: %d points, at most %d in one query", nPoints, WORLD_MAX_MATERIAL_POINTS);
+    MaterialQuery tQuery;
+    tQuery.patPoints = patPoints;
+    tQuery.nPoints = nPoints;
+    tQuery.papMaterials = papMaterials;
+    tQuery.eFilterEvent = eFilterEvent;
+    tQuery.pxFilterContext = pxFilterContext;
+    tQuery.isFromSector = 0;
+    for (int32 i = 0; i < nPoints; i++) {
+        papMaterials[i] = nullptr;
+        tQuery.abUseTerrain[i] = 1;
+    }
+    if (nGroupMask & ~WORLD_GROUP_OUT_OF_TREE)
+        World_QueryPoint(ptWorld, QTASK_EVENT_GETMATERIAL, &tQuery, &patPoints[0], nGroupMask);
+    if (!(nGroupMask & WORLD_GROUP_OUT_OF_TREE)) return;
+    World_SendToOutOfTree(ptWorld, QTASK_EVENT_GETMATERIAL, &tQuery);
+}
+
+void World_SetMaterial(void* pxMaterial, void** ppSlots, int32 nIndex) {
+    if ((uint32)nIndex < WORLD_MAX_MATERIALS) ppSlots[nIndex] = pxMaterial;
+}
+
+void* World_GetMaterial(int32 nIndex, void** ppSlots) {
+    return (uint32)nIndex < WORLD_MAX_MATERIALS ? ppSlots[nIndex] : nullptr;
+}
+
+int32 World_FindMaterial(World* ptWorld, const void* pxMaterial) {
+    for (int32 i = 0; i < WORLD_MAX_MATERIALS; i++)
+        if (ptWorld->apQMaterial[i] == pxMaterial) return i;
+    Error_FatalExit("QMaterial not found");
 }

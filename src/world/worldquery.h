@@ -67,6 +67,18 @@ struct LineOfSightResult {
     void* ptNearestMaterial;
 };
 
+#define WORLD_MAX_MATERIAL_POINTS 128
+
+struct MaterialQuery {
+    const Vector3d* patPoints;
+    int32 nPoints;
+    void** papMaterials;
+    uint8 abUseTerrain[WORLD_MAX_MATERIAL_POINTS];
+    uint16 eFilterEvent;
+    void* pxFilterContext;
+    int32 isFromSector;
+};
+
 // Counters that the root task's tick resets.
 struct WorldQueryStats {
     int32 nTraceCalls;
@@ -94,6 +106,17 @@ void World_TraceLines(World* ptWorld, const Vector3d* patStarts, const Vector3d*
 void World_TraceLinesEx(World* ptWorld, const Vector3d* patStarts, const Vector3d* patEnds, TraceResult* patResults,
                         int32 nSegments, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask,
                         int32 nCollisionSet);
+// Vertical segments from each point up by its length (downwards for a negative length).
+void World_ProbeNextZ(World* ptWorld, const Vector3d* patPoints, const double* avLengths, TraceResult* patResults,
+                      int32 nPoints, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask);
+// The material at each point from the objects whose sphere holds the first point (and, with bit 31,
+// the out-of-tree objects). More than 128 points is a fatal error.
+void World_GetMaterialAtPoints(World* ptWorld, void** papMaterials, const Vector3d* patPoints, int32 nPoints,
+                               uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask);
+void World_SetMaterial(void* pxMaterial, void** ppSlots, int32 nIndex);
+void* World_GetMaterial(int32 nIndex, void** ppSlots);
+// The slot of a material; fatal "QMaterial not found" when it is in none.
+int32 World_FindMaterial(World* ptWorld, const void* pxMaterial);
 // 1 when no surface was crossed; bit 1 of bFlags asks the octree, bit 31 of the mask the out-of-tree
 // objects.
 int World_LineOfSight(World* ptWorld, const Vector3d* ptFrom, const Vector3d* ptTo, uint16 eFilterEvent,

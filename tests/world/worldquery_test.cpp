@@ -228,3 +228,84 @@ TEST_F(WorldQueryTest, PointSearchAsksObjectsWhoseSphereHoldsThePoint) {
 }
 
 }  // namespace
+
+namespace {
+
+void MaterialSphere(QTask* ptQTask, void* pxContext) {
+    MaterialQuery* q = static_cast<MaterialQuery*>(pxContext);
+    const QObj* o = &AsSphere(ptQTask)->tFake.tObj.tQObj;
+    WorldLog().push_back(std::string("mat:") + TagOf(ptQTask));
+    for (int32 i = 0; i < q->nPoints; i++) {
+        double dx = q->patPoints[i].vX - o->tPosition.vX, dy = q->patPoints[i].vY - o->tPosition.vY,
+               dz = q->patPoints[i].vZ - o->tPosition.vZ;
+        if (dx * dx + dy * dy + dz * dz < (double)o->vRadius * o->vRadius) {
+            q->papMaterials[i] = ptQTask;
+            q->abUseTerrain[i] = 0;
+        }
+    }
+}
+
+// A terrain-like object outside the tree answers every probe at height 0.
+void GroundProbe(QTask* ptQTask, void* pxContext) {
+    TraceQuery* q = static_cast<TraceQuery*>(pxContext);
+    for (int32 s = 0; s < q->nSegments; s++) {
+        if ((q->patStarts[s].vZ > 0) == (q->patEnds[s].vZ > 0)) continue;
+        double vDistance = std::fabs(q->patStarts[s].vZ);
+        if (q->patResults[s].isHit && q->patResults[s].vDistance <= vDistance) continue;
+        q->patResults[s].isHit = 1;
+        q->patResults[s].vDistance = vDistance;
+        q->patResults[s].ptHitTask = ptQTask;
+        q->patResults[s].tHitPoint = {q->patStarts[s].vX, q->patStarts[s].vY, 0.0};
+    }
+}
+
+TEST_F(WorldQueryTest, MaterialQueryAsksOnlyObjectsHoldingTheFirstPoint) {
+    QTask_LinkQTaskEventHandler(eSphere, QTASK_EVENT_GETMATERIAL, MaterialSphere, __FILE__, __LINE__);
+    FakeSphere* a = Add("A", {100000, 100000, 100000}, 5000);
+    WorldLog().clear();
+    Vector3d ap[2] = {{500000, 100000, 100000}, {100000, 100000, 100000}};
+    void* apMat[2] = {a, a};
+    World_GetMaterialAtPoints(ptWorld, apMat, ap, 2, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
+    EXPECT_EQ(WorldJoinLog(), "");
+    EXPECT_EQ(apMat[1], nullptr);
+    std::swap(ap[0], ap[1]);
+    World_GetMaterialAtPoints(ptWorld, apMat, ap, 2, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
+    EXPECT_EQ(WorldJoinLog(), "mat:A");
+    EXPECT_EQ(apMat[0], (void*)a);
+    ptWorld->apQMaterial[3] = a;
+    EXPECT_EQ(World_FindMaterial(ptWorld, a), 3);
+    EXPECT_THROW(World_FindMaterial(ptWorld, &ap[0]), ErrorExit);
+    std::vector<Vector3d> aMany(129, ap[0]);
+    std::vector<void*> aOut(129);
+    EXPECT_THROW(World_GetMaterialAtPoints(ptWorld, aOut.data(), aMany.data(), 129, WORLD_NO_FILTER_EVENT, nullptr,
+                                           0xFFFFFFFFu),
+                 ErrorExit);
+}
+
+TEST_F(WorldQueryTest, ProbesReachTheOutOfTreeGroundInBatches) {
+    uint16 eGround = QTaskType_New("FakeGround", (int32)sizeof(FakeSphere), QTask_GetBaseType(), 0, 0);
+    QTask_LinkQTaskEventHandler(eGround, QTASK_EVENT_GETNEXTZ, GroundProbe, __FILE__, __LINE__);
+    QTask* ptGround = QTask_New(nullptr, eGround, nullptr, __FILE__, __LINE__);
+    ptWorld->ptOutOfTreeObjects = QTaskList_New(10);
+    QTaskList_Add(ptWorld->ptOutOfTreeObjects, ptGround);
+    Add("A", {100000, 100000, 50000}, 10000);
+    std::vector<Vector3d> aP;
+    std::vector<double> aL;
+    for (int i = 0; i < 300; i++) {
+        aP.push_back({100000.0 + (i % 3) * 200000.0, 100000, 100000});
+        aL.push_back(-200000);
+    }
+    std::vector<TraceResult> aR(300);
+    World_ProbeNextZ(ptWorld, aP.data(), aL.data(), aR.data(), 300, WORLD_NO_FILTER_EVENT, nullptr, 0x88000000u);
+    for (int i = 0; i < 300; i++) {
+        ASSERT_TRUE(aR[i].isHit) << i;
+        // The sphere top (z 60000) is above the ground, so the first column hits the sphere.
+        EXPECT_NEAR(aR[i].tHitPoint.vZ, i % 3 == 0 ? 60000.0 : 0.0, 1.0) << i;
+    }
+    QTaskList_Free(ptWorld->ptOutOfTreeObjects);
+    ptWorld->ptOutOfTreeObjects = nullptr;
+    QTask_Delete(ptGround);
+    QTaskType_Delete(eGround);
+}
+
+}  // namespace
