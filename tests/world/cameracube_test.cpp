@@ -121,3 +121,32 @@ TEST_F(CameraCubeTest, EveryVisitStartsWithAnEmptyLightStack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The walk's worst case: every node on the path to the world's far corner has all eight children,
+// and the camera in that corner sees them all, so the stack holds 1 + 17 x 8 elements at its
+// deepest (beyond the 128 a fixed guess would give; the sanitizer run checks the bound).
+TEST_F(CameraCubeTest, FullestTreeFitsTheWalkStack) {
+    const double vTop = 1073741824.0;  // 2^30
+    for (double S = vTop; S >= 16384.0; S /= 2) {
+        double vLo = S == vTop ? -vTop : vTop - 2 * S;
+        for (int i = 0; i < 8; i++)
+            Add("P", {vLo + S / 2 + ((i & 1) ? S : 0), vLo + S / 2 + ((i & 2) ? S : 0), vLo + S / 2 + ((i & 4) ? S : 0)},
+                5, 0.0f);
+    }
+    TransContext t;
+    memset(&t, 0, sizeof(t));
+    const float r2 = 0.70710678f, r3 = 0.57735027f, r6 = 0.40824829f;
+    float afAxes[9] = {r2, -r2, 0, r6, r6, -2 * r6, -r3, -r3, -r3};
+    memcpy(t.afAxes, afAxes, sizeof(afAxes));
+    t.tPosition = {vTop - 100, vTop - 100, vTop - 100};
+    t.vTanX = 2.0f;
+    t.vTanY = 2.0f;
+    TransContext_SetActive(&t);
+    World_Render(ptWorld, 1, nullptr);
+    EXPECT_GE(WorldLog().size(), 8u);
+    EXPECT_EQ(WorldEventQueue_GetFreeCount(), WORLDEVENTQUEUE_POOL_SIZE);
+}
+
+}  // namespace
