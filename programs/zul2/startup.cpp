@@ -29,6 +29,11 @@
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/qmath.h"
+#include "render/lightsource.h"
+#include "world/cameracube.h"
+#include "world/pointlight.h"
+#include "world/qobj.h"
+#include "world/worldquery.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
 #include "net/netmanager.h"
@@ -129,24 +134,24 @@ REGISTRATION HUBS
 ==============================================================================
 */
 static const EngineHubRow startup_atWorldCore[] = {
-    ENGINEHUB_NOT_BUILT("QObj_RegisterTaskType"),
+    ENGINEHUB_ROW(QObj_RegisterTaskType, QObj_UnregisterTaskType),
     {"FirstPerson", EngineHub_NewFirstPersonEvent, EngineHub_DeleteFirstPersonEvent},
     ENGINEHUB_NOT_BUILT("World_InitTaskList"),
-    ENGINEHUB_NOT_BUILT("DynCubeObj_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Lightsource_Register"),
+    ENGINEHUB_ROW(DynCubeObj_RegisterTaskType, DynCubeObj_UnregisterTaskType),
+    ENGINEHUB_ROW(Lightsource_Register, Lightsource_Unregister),
     ENGINEHUB_NOT_BUILT("ObjectTransform_ResetFrame"),
     ENGINEHUB_NOT_BUILT("World_InitObjectLinks"),
-    ENGINEHUB_NOT_BUILT("World_DefineCollisionEvents"),
+    ENGINEHUB_ROW(World_DefineCollisionEvents, World_DeleteCollisionEvents),
 };
 
 static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(World_RegisterCoreTypes, World_UnregisterCoreTypes),
     ENGINEHUB_NOT_BUILT("Occlusion_Init"),
-    ENGINEHUB_NOT_BUILT("CameraCube_Init"),
+    ENGINEHUB_ROW(CameraCube_Init, CameraCube_Shutdown),
     ENGINEHUB_NOT_BUILT("Hazinglayers_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("BspTree_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MTP_Init"),
-    ENGINEHUB_NOT_BUILT("PointlightDynCubeObj_RegisterTaskTypes"),
+    ENGINEHUB_ROW(PointlightDynCubeObj_RegisterTaskTypes, PointlightDynCubeObj_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("MTP_DeclareVirModel"),
     ENGINEHUB_NOT_BUILT("Sprite3D_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MagicObj_Init"),

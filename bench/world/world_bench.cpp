@@ -1,0 +1,210 @@
+// World benchmark: moves and trace batches through the octree beside brute-force references.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "script/script.h"
+#include "task/qtask.h"
+#include "render/transcontext.h"
+#include "world/cameracube.h"
+#include "world/qobj.h"
+#include "world/world.h"
+#include "world/worldevent.h"
+#include "world/worldquery.h"
+
+namespace {
+
+struct Sphere {
+    DynCubeObj tObj;
+};
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Segment against sphere: the nearest entry fraction, or -1.
+inline double HitSphere(const Vector3d& s, const Vector3d& e, const Vector3d& c, double r) {
+    double dx = e.vX - s.vX, dy = e.vY - s.vY, dz = e.vZ - s.vZ;
+    double fx = s.vX - c.vX, fy = s.vY - c.vY, fz = s.vZ - c.vZ;
+    double a = dx * dx + dy * dy + dz * dz, b = 2 * (fx * dx + fy * dy + fz * dz), k = fx * fx + fy * fy + fz * fz - r * r;
+    double disc = b * b - 4 * a * k;
+    if (a == 0 || disc < 0) return -1;
+    double t = (-b - std::sqrt(disc)) / (2 * a);
+    return (t < 0 || t > 1) ? -1 : t;
+}
+
+long g_nEntered;
+void CountEnter(QTask*, void*) { g_nEntered++; }
+
+void TraceSphere(QTask* ptQTask, void* pxContext) {
+    TraceQuery* q = static_cast<TraceQuery*>(pxContext);
+    const QObj* o = &reinterpret_cast<Sphere*>(ptQTask)->tObj.tQObj;
+    for (int32 s = 0; s < q->nSegments; s++) {
+        double t = HitSphere(q->patStarts[s], q->patEnds[s], o->tPosition, o->vRadius);
+        if (t < 0) continue;
+        TraceResult* r = &q->patResults[s];
+        if (r->isHit && r->vDistance <= t) continue;
+        r->isHit = 1;
+        r->ptHitTask = ptQTask;
+        r->vDistance = t;
+    }
+}
+
+// Spheres of one radius scattered over a level of 4 km square and 100 m high.
+std::vector<Sphere*> AddSpheres(World* ptWorld, uint16 eSphere, int nObjects, float vRadius, std::mt19937& rng) {
+    std::uniform_real_distribution<double> xy(-8e6, 8e6), z(0, 4e5);
+    std::vector<Sphere*> ap;
+    for (int i = 0; i < nObjects; i++) {
+        Sphere* p = reinterpret_cast<Sphere*>(QTask_New(nullptr, eSphere, nullptr, __FILE__, __LINE__));
+        DynCubeObj_ResetWorldLinks(&p->tObj);
+        Vector3d v = {xy(rng), xy(rng), z(rng)};
+        World_AddObject(ptWorld, &p->tObj, &v, vRadius, 1);
+        ap.push_back(p);
+    }
+    return ap;
+}
+
+void DeleteSpheres(World* ptWorld, const std::vector<Sphere*>& ap) {
+    for (Sphere* p : ap) {
+        World_RemoveObject(ptWorld, &p->tObj);
+        QTask_Delete(&p->tObj.tQObj.tQTask);
+    }
+    World_Delete(ptWorld);
+}
+
+}  // namespace
+
+int main() {
+    Script_Init();
+    QTask_Init();
+    QObj_RegisterTaskType();
+    DynCubeObj_RegisterTaskType();
+    World_DefineCollisionEvents();
+    WorldEventQueue_InitPool();
+    uint16 eSphere = QTaskType_New("BenchSphere", (int32)sizeof(Sphere), DynCubeObj_GetType(), 0, 0);
+    QTaskType_SetGroup(eSphere, 0x08000000);
+    QTask_LinkQTaskEventHandler(eSphere, QTASK_EVENT_TRACELINES, TraceSphere, __FILE__, __LINE__);
+    std::mt19937 rng(1);
+    // A level of 4 km square (16,384,000 units) and 100 m high.
+    std::uniform_real_distribution<double> xy(-8e6, 8e6), z(0, 4e5), step(-400, 400);
+
+    // ---- moves
+    {
+        const int nObjects = 5000, nRounds = 200;
+        World* ptWorld = World_Create(3500);
+        std::vector<Sphere*> ap = AddSpheres(ptWorld, eSphere, nObjects, 2000.0f, rng);
+        std::vector<Vector3d> aSteps(nObjects);
+        for (Vector3d& s : aSteps) s = {step(rng), step(rng), step(rng) * 0.1};
+        int32 nBlocksBefore = ptWorld->tNodePool.nBlocks;
+        double t0 = Now();
+        for (int r = 0; r < nRounds; r++)
+            for (int i = 0; i < nObjects; i++) {
+                Vector3d v = ap[i]->tObj.tQObj.tPosition;
+                v.vX += aSteps[i].vX, v.vY += aSteps[i].vY, v.vZ += aSteps[i].vZ;
+                World_MoveObject(ptWorld, &ap[i]->tObj, &v, 2000.0f);
+            }
+        double tTree = Now() - t0;
+        // Reference: the same position updates into a plain array.
+        std::vector<Vector3d> av(nObjects);
+        for (int i = 0; i < nObjects; i++) av[i] = ap[i]->tObj.tQObj.tPosition;
+        t0 = Now();
+        for (int r = 0; r < nRounds; r++)
+            for (int i = 0; i < nObjects; i++) {
+                av[i].vX += aSteps[i].vX, av[i].vY += aSteps[i].vY, av[i].vZ += aSteps[i].vZ;
+                __asm__ volatile("" : : "r"(&av[i]) : "memory");
+            }
+        double tPlain = Now() - t0;
+        double nMoves = (double)nObjects * nRounds;
+        printf("moves: %d objects x %d steps: octree %.1f ns/move, plain position store %.1f ns/move; "
+               "node pool %d blocks before, %d after (no allocation per move)\n",
+               nObjects, nRounds, tTree * 1e9 / nMoves, tPlain * 1e9 / nMoves, nBlocksBefore,
+               ptWorld->tNodePool.nBlocks);
+        DeleteSpheres(ptWorld, ap);
+    }
+
+    // ---- trace batches
+    {
+        const int nObjects = 2000, nBatches = 200, nSegments = 128;
+        World* ptWorld = World_Create(3500);
+        std::vector<Sphere*> ap = AddSpheres(ptWorld, eSphere, nObjects, 4000.0f, rng);
+        // AI-like batches: 128 short sight lines (up to 50 m) around one place.
+        std::uniform_real_distribution<double> around(-200000, 200000);
+        std::vector<Vector3d> aS(nSegments * nBatches), aE(nSegments * nBatches);
+        for (int b = 0; b < nBatches; b++) {
+            Vector3d c = {xy(rng), xy(rng), z(rng)};
+            for (int s = 0; s < nSegments; s++) {
+                aS[b * nSegments + s] = {c.vX, c.vY, c.vZ + 7000};
+                aE[b * nSegments + s] = {c.vX + around(rng), c.vY + around(rng), c.vZ + around(rng) * 0.1};
+            }
+        }
+        std::vector<TraceResult> aR(nSegments), aRef(nSegments);
+        long nHits = 0, nRefHits = 0;
+        double t0 = Now();
+        for (int b = 0; b < nBatches; b++) {
+            World_TraceLines(ptWorld, &aS[b * nSegments], &aE[b * nSegments], aR.data(), nSegments, WORLD_NO_FILTER_EVENT,
+                             nullptr, 0x08000000);
+            for (const TraceResult& r : aR) nHits += r.isHit;
+        }
+        double tTree = Now() - t0;
+        t0 = Now();
+        for (int b = 0; b < nBatches; b++) {
+            for (int s = 0; s < nSegments; s++) aRef[s].isHit = 0;
+            for (Sphere* p : ap) {
+                for (int s = 0; s < nSegments; s++) {
+                    double t = HitSphere(aS[b * nSegments + s], aE[b * nSegments + s], p->tObj.tQObj.tPosition,
+                                         p->tObj.tQObj.vRadius);
+                    if (t < 0 || (aRef[s].isHit && aRef[s].vDistance <= t)) continue;
+                    aRef[s].isHit = 1;
+                    aRef[s].vDistance = t;
+                }
+            }
+            for (const TraceResult& r : aRef) nRefHits += r.isHit;
+        }
+        double tBrute = Now() - t0;
+        printf("traces: %d batches of %d segments against %d objects: octree %.1f us/batch, brute force %.1f us/batch "
+               "(%.1fx faster); hits %ld (reference %ld)\n",
+               nBatches, nSegments, nObjects, tTree * 1e6 / nBatches, tBrute * 1e6 / nBatches, tBrute / tTree, nHits,
+               nRefHits);
+        DeleteSpheres(ptWorld, ap);
+    }
+    // ---- render visit
+    {
+        const int nObjects = 3500, nFrames = 360;
+        CameraCube_Init();
+        QTask_LinkQTaskEventHandler(eSphere, QTASK_EVENT_ENTER, CountEnter, __FILE__, __LINE__);
+        World* ptWorld = World_Create(3500);
+        std::vector<Sphere*> ap = AddSpheres(ptWorld, eSphere, nObjects, 4000.0f, rng);
+        // The camera turns once around in the middle of the level, one degree a frame.
+        double t0 = Now();
+        for (int f = 0; f < nFrames; f++) {
+            double a = f * 3.14159265358979 / 180.0;
+            float c = (float)std::cos(a), s = (float)std::sin(a);
+            TransContext t;
+            memset(&t, 0, sizeof(t));
+            float afAxes[9] = {-s, c, 0, 0, 0, -1, c, s, 0};
+            memcpy(t.afAxes, afAxes, sizeof(afAxes));
+            t.tPosition = {1000, 1000, 7000};
+            t.vTanX = 1.0f;
+            t.vTanY = 0.75f;
+            TransContext_SetActive(&t);
+            World_Render(ptWorld, 1, nullptr);
+        }
+        double tVisit = Now() - t0;
+        printf("render visit: %d objects, %d frames of a camera sweep: %.1f ns per object per frame, "
+               "%.0f objects entered per frame\n",
+               nObjects, nFrames, tVisit * 1e9 / ((double)nObjects * nFrames), (double)g_nEntered / nFrames);
+        TransContext_ClearActive();
+        DeleteSpheres(ptWorld, ap);
+        CameraCube_Shutdown();
+    }
+    QTaskType_Delete(eSphere);
+    World_DeleteCollisionEvents();
+    DynCubeObj_UnregisterTaskType();
+    QObj_UnregisterTaskType();
+    QTask_Exit();
+    Script_Exit();
+    return 0;
+}

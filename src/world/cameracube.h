@@ -1,0 +1,41 @@
+// The world render visit: each frame the octree is walked outwards from the active camera, cells
+// outside the view cone, below the floor or too small for their distance are cut with their
+// subtrees, and every object of a visible cell queues its Enter into one of 16 render lists, which
+// then run in ascending order. Objects containing the camera hear EnterCameraCube and
+// LeaveCameraCube around the run.
+#pragma once
+
+#include "base/qtypes.h"
+#include "world/qobj.h"
+#include "world/world.h"
+#include "world/worldevent.h"
+
+#define CAMERACUBE_RENDER_LISTS 16
+#define CAMERACUBE_NO_FLOOR (-536870912)
+// The walk visits each element twice; the path holds at most one element per level and each
+// level below the root can have eight pushed children waiting.
+#define CAMERACUBE_STACK_SIZE WORLD_WALK_STACK_SIZE
+
+// The camera-sector record the viewport passes.
+struct CameraSectorRecord {
+    const Vector3d* ptCameraPosition;
+    int32 nCleared;
+    QTask* ptSector;
+    DynCubeObj* ptContainingObject;
+    int32 anFilled[7];
+};
+
+extern int32 World_isOutdoorVisible;
+extern int32 World_isOverlayView;
+
+void CameraCube_Init(void);
+void CameraCube_Shutdown(void);
+uint16 CameraCube_GetSectorEvent(void);
+uint16 CameraCube_GetClosestVertexEvent(void);
+QTask* CameraCube_GetCameraSector(void);
+DynCubeObj* CameraCube_GetContainingObject(void);
+// The per-frame visit; a draw flag of 0 draws nothing and returns every queued entry unrun.
+void World_Render(World* ptWorld, int32 isDraw, CameraSectorRecord* ptRecord);
+void World_FlushRenderLists(World* ptWorld);
+// Queues the object's Enter into its render list during the current visit.
+void DynCubeObj_QueueEnter(DynCubeObj* ptObject);

@@ -1,0 +1,102 @@
+// Point and spot light objects: creation, moves and deletion in the octree, and the Enter and
+// Leave handlers that push and pop the frame's light stack.
+#include "world/pointlight.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "render/lightsource.h"
+#include "world/world.h"
+
+static uint16 pointlight_eType = QTASK_TYPE_UNDEFINED;
+static uint16 spotlight_eType = QTASK_TYPE_UNDEFINED;
+static std::vector<PointlightDynCubeObj*> pointlight_aptAll;
+static std::vector<SpotlightDynCubeObj*> spotlight_aptAll;
+
+static void Pointlight_Enter(QTask* ptQTask, void*) {
+    PointlightDynCubeObj* p = reinterpret_cast<PointlightDynCubeObj*>(ptQTask);
+    Lightsource_PushPoint(&p->tObj.tQObj.tPosition, p->vRange, &p->tColour);
+}
+
+static void Spotlight_Enter(QTask* ptQTask, void*) {
+    SpotlightDynCubeObj* p = reinterpret_cast<SpotlightDynCubeObj*>(ptQTask);
+    Lightsource_PushSpot(&p->tPoint.tObj.tQObj.tPosition, p->tPoint.vRange, p->vConeAngle, &p->tPoint.tColour,
+                         &p->tDirection);
+}
+
+static void Light_Leave(QTask*, void*) { Lightsource_Pop(); }
+
+void PointlightDynCubeObj_RegisterTaskTypes(void) {
+    pointlight_eType = QTaskType_New("PointlightDynCubeObj", (int32)sizeof(PointlightDynCubeObj), DynCubeObj_GetType(), 0, 0);
+    spotlight_eType = QTaskType_New("SpotlightDynCubeObj", (int32)sizeof(SpotlightDynCubeObj), pointlight_eType, 0, 0);
+    QTask_LinkQTaskEventHandler(pointlight_eType, QTASK_EVENT_ENTER, Pointlight_Enter, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(pointlight_eType, QTASK_EVENT_LEAVE, Light_Leave, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(spotlight_eType, QTASK_EVENT_ENTER, Spotlight_Enter, __FILE__, __LINE__);
+    pointlight_aptAll.reserve(10);
+    spotlight_aptAll.reserve(10);
+}
+
+void PointlightDynCubeObj_UnregisterTaskTypes(void) {
+    pointlight_aptAll.clear();
+    spotlight_aptAll.clear();
+    QTaskType_Delete(spotlight_eType);
+    QTaskType_Delete(pointlight_eType);
+    spotlight_eType = pointlight_eType = QTASK_TYPE_UNDEFINED;
+}
+
+uint16 PointlightDynCubeObj_GetType(void) { return pointlight_eType; }
+uint16 SpotlightDynCubeObj_GetType(void) { return spotlight_eType; }
+int32 PointlightDynCubeObj_GetCount(void) { return (int32)pointlight_aptAll.size(); }
+int32 SpotlightDynCubeObj_GetCount(void) { return (int32)spotlight_aptAll.size(); }
+PointlightDynCubeObj* PointlightDynCubeObj_Get(int32 i) { return pointlight_aptAll[(size_t)i]; }
+SpotlightDynCubeObj* SpotlightDynCubeObj_Get(int32 i) { return spotlight_aptAll[(size_t)i]; }
+
+static PointlightDynCubeObj* Pointlight_New(World* ptWorld, uint16 eType, const Vector3* ptColour, float vRange) {
+    QTask* ptQTask = QTask_New(nullptr, eType, nullptr, __FILE__, __LINE__);
+    PointlightDynCubeObj* p = reinterpret_cast<PointlightDynCubeObj*>(ptQTask);
+    DynCubeObj_ResetWorldLinks(&p->tObj);
+    p->tColour = *ptColour;
+    p->vRange = vRange;
+    World_AddObject(ptWorld, &p->tObj, &p->tObj.tQObj.tPosition, vRange, 1);
+    return p;
+}
+
+PointlightDynCubeObj* PointlightDynCubeObj_Create(World* ptWorld, const Vector3d* ptPosition, const Vector3* ptColour,
+                                                  float vRange) {
+    (void)ptPosition;
+    PointlightDynCubeObj* p = Pointlight_New(ptWorld, pointlight_eType, ptColour, vRange);
+    pointlight_aptAll.push_back(p);
+    return p;
+}
+
+SpotlightDynCubeObj* SpotlightDynCubeObj_Create(World* ptWorld, const Vector3d* ptPosition, const Vector3* ptColour,
+                                                float vRange, const Vector3* ptDirection, float vConeAngle) {
+    (void)ptPosition;
+    SpotlightDynCubeObj* p = reinterpret_cast<SpotlightDynCubeObj*>(Pointlight_New(ptWorld, spotlight_eType, ptColour, vRange));
+    p->tDirection = *ptDirection;
+    p->vConeAngle = vConeAngle;
+    spotlight_aptAll.push_back(p);
+    return p;
+}
+
+void PointlightDynCubeObj_Move(World* ptWorld, PointlightDynCubeObj* ptLight, const Vector3d* ptPosition, float vRange) {
+    ptLight->vRange = vRange;
+    World_MoveObject(ptWorld, &ptLight->tObj, ptPosition, vRange);
+}
+
+void SpotlightDynCubeObj_Move(World* ptWorld, SpotlightDynCubeObj* ptLight, const Vector3d* ptPosition, float vRange) {
+    PointlightDynCubeObj_Move(ptWorld, &ptLight->tPoint, ptPosition, vRange);
+}
+
+void PointlightDynCubeObj_Delete(World* ptWorld, PointlightDynCubeObj* ptLight) {
+    World_RemoveObject(ptWorld, &ptLight->tObj);
+    pointlight_aptAll.erase(std::remove(pointlight_aptAll.begin(), pointlight_aptAll.end(), ptLight), pointlight_aptAll.end());
+    QTask_Delete(&ptLight->tObj.tQObj.tQTask);
+}
+
+void SpotlightDynCubeObj_Delete(World* ptWorld, SpotlightDynCubeObj* ptLight) {
+    World_RemoveObject(ptWorld, &ptLight->tPoint.tObj);
+    spotlight_aptAll.erase(std::remove(spotlight_aptAll.begin(), spotlight_aptAll.end(), ptLight), spotlight_aptAll.end());
+    QTask_Delete(&ptLight->tPoint.tObj.tQObj.tQTask);
+}

@@ -1,0 +1,432 @@
+// World queries over the octree. Searches walk without recursion, collect the matching objects into
+// a queue and run it afterwards, so handlers may move objects. A node's objects are queued after
+// those of its subtree, and children are entered in increasing index. The walk keeps one frame per
+// level, so its stack is bounded by the number of levels.
+#include "world/worldquery.h"
+
+#include <cmath>
+
+#include "base/error.h"
+#include "world/worldevent.h"
+
+WorldQueryStats World_tQueryStats;
+
+static const double WORLD_SQRT3 = 1.7320508;
+
+// ============================================================================================
+// EVENTS
+// ============================================================================================
+
+void World_DefineCollisionEvents(void) {
+    static const char* const azNames[] = {"LineOfSight", "TraceLines", "GetNextZ", "GetMaterial", "CollisionEval",
+                                          "ModifyGroundMaterial"};
+    for (uint16 i = 0; i < 6; i++) QTask_DefineEvent(QTask_GetBaseType(), (uint16)(QTASK_EVENT_LINEOFSIGHT + i), azNames[i]);
+    QTask_AllocGroupBits(WORLD_COLLISION_GROUP);
+}
+
+void World_DeleteCollisionEvents(void) {
+    QTask_FreeGroupBits(WORLD_COLLISION_GROUP);
+    for (uint16 e = QTASK_EVENT_MODIFYGROUNDMATERIAL; e >= QTASK_EVENT_LINEOFSIGHT; e--) QTask_DeleteEvent(e);
+}
+
+int World_PassesFilter(QTask* ptQTask, uint16 eFilterEvent, void* pxFilterContext) {
+    if (eFilterEvent == WORLD_NO_FILTER_EVENT) return 1;
+    QTaskEventHandler pf = QTask_GetQTaskEventHandler(QTask_GetType(ptQTask), eFilterEvent);
+    if (pf) pf(ptQTask, pxFilterContext);
+    return *static_cast<const uint8*>(pxFilterContext) != 0;
+}
+
+// ============================================================================================
+// THE WALK
+// ============================================================================================
+
+namespace {
+
+// A shape's box in world units (for objects) and in cell coordinates (for cells).
+struct ShapeBox {
+    double avMin[3], avMax[3];
+    int64 anMin[3], anMax[3];
+};
+
+void ShapeBox_Set(ShapeBox* ptBox, const World* ptWorld, const double* avMin, const double* avMax) {
+    for (int a = 0; a < 3; a++) {
+        ptBox->avMin[a] = avMin[a];
+        ptBox->avMax[a] = avMax[a];
+        ptBox->anMin[a] = World_ToCellCoord(ptWorld, a, avMin[a]);
+        ptBox->anMax[a] = World_ToCellCoord(ptWorld, a, avMax[a]);
+    }
+}
+
+struct WalkFrame {
+    const WorldNode* ptNode;
+    int64 anCentre[3];
+    uint8 bRemaining;
+    uint8 isInside;
+};
+
+// Children of a node that can overlap the box. At the root a set bit means the negative half.
+inline uint8 World_CandidateChildren(const WorldNode* ptNode, const int64* anCentre, const ShapeBox* ptBox) {
+    static const uint8 abLower[3] = {0x55, 0x33, 0x0F};
+    uint8 bMask = ptNode->bChildMask;
+    int isRoot = ptNode->ptParent == nullptr;
+    for (int a = 0; a < 3; a++) {
+        uint8 bLower = isRoot ? (uint8)~abLower[a] : abLower[a];
+        if (ptBox->anMax[a] < anCentre[a]) bMask &= bLower;
+        else if (ptBox->anMin[a] >= anCentre[a]) bMask &= (uint8)~bLower;
+    }
+    return bMask;
+}
+
+inline void World_ChildCentre(const WorldNode* ptNode, const int64* anCentre, int i, int64* anOut) {
+    int64 nStep = ptNode->nHalfSize >> 1;
+    int64 nSign = ptNode->ptParent ? 1 : -1;
+    for (int a = 0; a < 3; a++) anOut[a] = anCentre[a] + (((i >> a) & 1) ? nSign : -nSign) * nStep;
+}
+
+inline int World_ObjectOverlaps(const DynCubeObj* ptObject, const ShapeBox* ptBox) {
+    const double* av = &ptObject->tQObj.tPosition.vX;
+    double r = ptObject->tQObj.vRadius;
+    for (int a = 0; a < 3; a++)
+        if (av[a] + r < ptBox->avMin[a] || av[a] - r > ptBox->avMax[a]) return 0;
+    return 1;
+}
+
+// The walk over a shape: Shape::Enter(centre, half) decides whether a child is looked into,
+// Shape::Inside(centre, half) whether it lies wholly within the shape.
+template <class Shape>
+void World_Walk(World* ptWorld, const Shape& tShape, const ShapeBox* ptBox, uint32 nGroupMask, uint16 eEvent,
+                void* pxContext, WorldEventQueue* ptQueue) {
+    World_UpdateQueryStart(ptWorld, 0);
+    WalkFrame atStack[WORLD_NODE_LEVELS];
+    int32 nTop = 0;
+    WalkFrame* ptFrame = &atStack[0];
+    ptFrame->ptNode = ptWorld->ptQueryStartNode;
+    ptFrame->anCentre[0] = (int64)ptWorld->tQueryStartCentre.vX + ptWorld->anOffset[0];
+    ptFrame->anCentre[1] = (int64)ptWorld->tQueryStartCentre.vY + ptWorld->anOffset[1];
+    ptFrame->anCentre[2] = (int64)ptWorld->tQueryStartCentre.vZ + ptWorld->anOffset[2];
+    ptFrame->isInside = 0;
+    ptFrame->bRemaining = World_CandidateChildren(ptFrame->ptNode, ptFrame->anCentre, ptBox);
+    while (nTop >= 0) {
+        ptFrame = &atStack[nTop];
+        const WorldNode* ptNode = ptFrame->ptNode;
+        if (ptFrame->bRemaining) {
+            int i = __builtin_ctz(ptFrame->bRemaining);
+            ptFrame->bRemaining &= (uint8)(ptFrame->bRemaining - 1);
+            const WorldNode* ptChild = ptNode->aptChild[i];
+            int64 anChild[3];
+            World_ChildCentre(ptNode, ptFrame->anCentre, i, anChild);
+            int64 nHalf = ptChild->nHalfSize;
+            uint8 isInside = ptFrame->isInside;
+            if (!isInside) {
+                if (!tShape.Enter(anChild, nHalf)) continue;
+                isInside = (uint8)tShape.Inside(anChild, nHalf);
+            }
+            WalkFrame* ptNext = &atStack[++nTop];
+            ptNext->ptNode = ptChild;
+            ptNext->anCentre[0] = anChild[0];
+            ptNext->anCentre[1] = anChild[1];
+            ptNext->anCentre[2] = anChild[2];
+            ptNext->isInside = isInside;
+            ptNext->bRemaining = isInside ? ptChild->bChildMask : World_CandidateChildren(ptChild, anChild, ptBox);
+            continue;
+        }
+        for (DynCubeObj* ptObject = ptNode->ptObjects; ptObject; ptObject = ptObject->ptNextInNode) {
+            QTask* ptQTask = &ptObject->tQObj.tQTask;
+            if (!(QTaskType_GetGroup(QTask_GetType(ptQTask)) & nGroupMask)) continue;
+            if (!ptFrame->isInside && !World_ObjectOverlaps(ptObject, ptBox)) continue;
+            WorldEventQueue_Append(ptQueue, ptQTask, eEvent, pxContext);
+        }
+        nTop--;
+    }
+}
+
+struct BoxShape {
+    const ShapeBox* ptBox;
+    bool Enter(const int64*, int64) const { return true; }
+    bool Inside(const int64* anCentre, int64 nHalf) const {
+        for (int a = 0; a < 3; a++)
+            if (ptBox->anMin[a] > anCentre[a] - nHalf || ptBox->anMax[a] < anCentre[a] + nHalf - 1) return false;
+        return true;
+    }
+};
+
+struct SphereShape {
+    int64 anCentre[3];
+    double vRadius;
+    bool Enter(const int64*, int64) const { return true; }
+    // A cell is wholly inside when its far corner is: its centre nearer than radius - half * sqrt 3.
+    bool Inside(const int64* anCell, int64 nHalf) const {
+        double vReach = vRadius - (double)nHalf * WORLD_SQRT3;
+        if (vReach <= 0.0) return false;
+        double d2 = 0.0;
+        for (int a = 0; a < 3; a++) {
+            double d = (double)(anCell[a] - anCentre[a]);
+            d2 += d * d;
+        }
+        return d2 < vReach * vReach;
+    }
+};
+
+struct SegmentCell {
+    float avStart[3];
+    float avDir[3];
+    float vInvLength2;
+    int64 anMin[3], anMax[3];
+};
+
+struct SegmentShape {
+    const SegmentCell* patSegments;
+    int32 nSegments;  // 0: the common box alone decides
+    bool Enter(const int64* anCentre, int64 nHalf) const {
+        if (!nSegments) return true;
+        double vReach = (double)nHalf * WORLD_SQRT3;
+        for (int32 s = 0; s < nSegments; s++) {
+            const SegmentCell* p = &patSegments[s];
+            bool isBoxMiss = false;
+            for (int a = 0; a < 3 && !isBoxMiss; a++)
+                isBoxMiss = (double)p->anMax[a] < (double)anCentre[a] - vReach ||
+                            (double)p->anMin[a] > (double)anCentre[a] + vReach;
+            if (isBoxMiss) continue;
+            double v[3], vDot = 0.0, vLen2 = 0.0;
+            for (int a = 0; a < 3; a++) {
+                v[a] = (double)anCentre[a] - p->avStart[a];
+                vDot += v[a] * p->avDir[a];
+                vLen2 += v[a] * v[a];
+            }
+            if (vLen2 - vDot * vDot * p->vInvLength2 <= vReach * vReach) return true;
+        }
+        return false;
+    }
+    bool Inside(const int64*, int64) const { return false; }
+};
+
+}  // namespace
+
+// ============================================================================================
+// SEARCHES
+// ============================================================================================
+
+void World_QueryBox(World* ptWorld, uint16 eEvent, void* pxContext, const Vector3d* ptBoxMin, const Vector3d* ptBoxMax,
+                    uint32 nGroupMask) {
+    ShapeBox tBox;
+    ShapeBox_Set(&tBox, ptWorld, &ptBoxMin->vX, &ptBoxMax->vX);
+    BoxShape tShape = {&tBox};
+    WorldEventQueue tQueue;
+    WorldEventQueue_Init(&tQueue);
+    World_Walk(ptWorld, tShape, &tBox, nGroupMask, eEvent, pxContext, &tQueue);
+    World_FlushEventQueue(&tQueue);
+}
+
+void World_QuerySphere(World* ptWorld, const Vector3d* ptCentre, float vRadius, uint16 eEvent, void* pxContext,
+                       uint32 nGroupMask) {
+    const double* av = &ptCentre->vX;
+    double avMin[3], avMax[3];
+    SphereShape tShape;
+    for (int a = 0; a < 3; a++) {
+        avMin[a] = av[a] - vRadius;
+        avMax[a] = av[a] + vRadius;
+        tShape.anCentre[a] = World_ToCellCoord(ptWorld, a, av[a]);
+    }
+    tShape.vRadius = vRadius;
+    ShapeBox tBox;
+    ShapeBox_Set(&tBox, ptWorld, avMin, avMax);
+    WorldEventQueue tQueue;
+    WorldEventQueue_Init(&tQueue);
+    World_Walk(ptWorld, tShape, &tBox, nGroupMask, eEvent, pxContext, &tQueue);
+    World_FlushEventQueue(&tQueue);
+}
+
+// Batches larger than the per-segment table are searched by their common box alone: a coarser
+// search that finds a superset, never a write past the table.
+void World_QuerySegments(World* ptWorld, uint16 eEvent, void* pxContext, const Vector3d* patStarts,
+                         const Vector3d* patEnds, int32 nSegments, uint32 nGroupMask) {
+    if (nSegments <= 0) return;
+    SegmentCell atSegments[WORLD_MAX_CELL_TESTED_SEGMENTS];
+    double avMin[3], avMax[3];
+    for (int a = 0; a < 3; a++) {
+        avMin[a] = (&patStarts[0].vX)[a];
+        avMax[a] = avMin[a];
+    }
+    int isTested = nSegments <= WORLD_MAX_CELL_TESTED_SEGMENTS;
+    for (int32 s = 0; s < nSegments; s++) {
+        const double* avS = &patStarts[s].vX;
+        const double* avE = &patEnds[s].vX;
+        double vLen2 = 0.0;
+        for (int a = 0; a < 3; a++) {
+            double lo = std::fmin(avS[a], avE[a]), hi = std::fmax(avS[a], avE[a]);
+            avMin[a] = std::fmin(avMin[a], lo);
+            avMax[a] = std::fmax(avMax[a], hi);
+            if (!isTested) continue;
+            SegmentCell* p = &atSegments[s];
+            p->avStart[a] = (float)((double)World_ToCellCoord(ptWorld, a, avS[a]));
+            p->avDir[a] = (float)(avE[a] - avS[a]);
+            vLen2 += (double)p->avDir[a] * p->avDir[a];
+            p->anMin[a] = World_ToCellCoord(ptWorld, a, lo);
+            p->anMax[a] = World_ToCellCoord(ptWorld, a, hi);
+        }
+        if (isTested) atSegments[s].vInvLength2 = vLen2 > 0.0 ? (float)(1.0 / vLen2) : 0.0f;
+    }
+    ShapeBox tBox;
+    ShapeBox_Set(&tBox, ptWorld, avMin, avMax);
+    SegmentShape tShape = {atSegments, isTested ? nSegments : 0};
+    WorldEventQueue tQueue;
+    WorldEventQueue_Init(&tQueue);
+    World_Walk(ptWorld, tShape, &tBox, nGroupMask, eEvent, pxContext, &tQueue);
+    World_FlushEventQueue(&tQueue);
+}
+
+void World_QueryPoint(World* ptWorld, uint16 eEvent, void* pxContext, const Vector3d* ptPoint, uint32 nGroupMask) {
+    World_UpdateQueryStart(ptWorld, 0);
+    int32 nX = World_ToCellCoord(ptWorld, 0, ptPoint->vX);
+    int32 nY = World_ToCellCoord(ptWorld, 1, ptPoint->vY);
+    int32 nZ = World_ToCellCoord(ptWorld, 2, ptPoint->vZ);
+    WorldEventQueue tQueue;
+    WorldEventQueue_Init(&tQueue);
+    for (const WorldNode* ptNode = ptWorld->ptQueryStartNode; ptNode;) {
+        for (DynCubeObj* ptObject = ptNode->ptObjects; ptObject; ptObject = ptObject->ptNextInNode) {
+            QTask* ptQTask = &ptObject->tQObj.tQTask;
+            uint16 eType = QTask_GetType(ptQTask);
+            if (!QTask_GetQTaskEventHandler(eType, eEvent) || !(QTaskType_GetGroup(eType) & nGroupMask)) continue;
+            double dx = ptPoint->vX - ptObject->tQObj.tPosition.vX, dy = ptPoint->vY - ptObject->tQObj.tPosition.vY,
+                   dz = ptPoint->vZ - ptObject->tQObj.tPosition.vZ;
+            double r = ptObject->tQObj.vRadius;
+            if (r * r > dx * dx + dy * dy + dz * dz) WorldEventQueue_Append(&tQueue, ptQTask, eEvent, pxContext);
+        }
+        if (ptNode->nHalfSize <= WORLD_MIN_HALFSIZE) break;
+        uint32 n = ptNode->nHalfSize;
+        int i = (((uint32)nX & n) ? 1 : 0) | (((uint32)nY & n) ? 2 : 0) | (((uint32)nZ & n) ? 4 : 0);
+        ptNode = ptNode->aptChild[i];
+    }
+    World_FlushEventQueue(&tQueue);
+}
+
+// ============================================================================================
+// TRACES AND LINES OF SIGHT
+// ============================================================================================
+
+static void World_SendToOutOfTree(World* ptWorld, uint16 eEvent, void* pxContext) {
+    QTaskList* ptList = ptWorld->ptOutOfTreeObjects;
+    if (!ptList) return;
+    for (int32 i = 0; i < ptList->nCount; i++) QTask_TriggerOptionalQTaskEvent(ptList->aptQTask[i], eEvent, pxContext);
+}
+
+void World_TraceLinesEx(World* ptWorld, const Vector3d* patStarts, const Vector3d* patEnds, TraceResult* patResults,
+                        int32 nSegments, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask,
+                        int32 nCollisionSet) {
+    if (nSegments <= 0) return;
+    World_tQueryStats.nTraceCalls++;
+    World_tQueryStats.nTracedSegments += nSegments;
+    Vector3d tMin = patStarts[0], tMax = patStarts[0];
+    int isVertical = 1;
+    for (int32 s = 0; s < nSegments; s++) {
+        patResults[s].ptHitTask = nullptr;
+        patResults[s].isHit = 0;
+        patResults[s].tHitPoint = patEnds[s];
+        const Vector3d* ap[2] = {&patStarts[s], &patEnds[s]};
+        for (const Vector3d* p : ap) {
+            tMin.vX = std::fmin(tMin.vX, p->vX), tMax.vX = std::fmax(tMax.vX, p->vX);
+            tMin.vY = std::fmin(tMin.vY, p->vY), tMax.vY = std::fmax(tMax.vY, p->vY);
+            tMin.vZ = std::fmin(tMin.vZ, p->vZ), tMax.vZ = std::fmax(tMax.vZ, p->vZ);
+        }
+        if (patStarts[s].vX != patEnds[s].vX || patStarts[s].vY != patEnds[s].vY) isVertical = 0;
+    }
+    tMin.vX -= 2.0, tMin.vY -= 2.0, tMin.vZ -= 16387.0;
+    tMax.vX += 2.0, tMax.vY += 2.0, tMax.vZ += 16387.0;
+    TraceQuery tQuery = {patStarts, patEnds, nSegments, eFilterEvent, pxFilterContext, nCollisionSet, 0, 0,
+                         WORLD_TRACE_MAGIC, patResults};
+    if (nGroupMask & ~WORLD_GROUP_OUT_OF_TREE) {
+        if (isVertical) World_QueryBox(ptWorld, QTASK_EVENT_GETNEXTZ, &tQuery, &tMin, &tMax, nGroupMask);
+        else World_QuerySegments(ptWorld, QTASK_EVENT_TRACELINES, &tQuery, patStarts, patEnds, nSegments, nGroupMask);
+    }
+    if (nGroupMask & WORLD_GROUP_OUT_OF_TREE) World_SendToOutOfTree(ptWorld, QTASK_EVENT_TRACELINES, &tQuery);
+}
+
+void World_TraceLines(World* ptWorld, const Vector3d* patStarts, const Vector3d* patEnds, TraceResult* patResults,
+                      int32 nSegments, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask) {
+    World_TraceLinesEx(ptWorld, patStarts, patEnds, patResults, nSegments, eFilterEvent, pxFilterContext, nGroupMask,
+                       0);
+}
+
+int World_LineOfSight(World* ptWorld, const Vector3d* ptFrom, const Vector3d* ptTo, uint16 eFilterEvent,
+                      void* pxFilterContext, uint32 nGroupMask, uint32 bFlags, LineOfSightResult* ptOut) {
+    World_tQueryStats.nLineOfSightCalls++;
+    LineOfSightQuery tQuery = {ptFrom, ptTo, eFilterEvent, pxFilterContext, ptWorld, 0, nullptr, 1.0f, 1.0f};
+    int isSame = ptFrom->vX == ptTo->vX && ptFrom->vY == ptTo->vY && ptFrom->vZ == ptTo->vZ;
+    if ((bFlags & 2) && !isSame)
+        World_QuerySegments(ptWorld, QTASK_EVENT_LINEOFSIGHT, &tQuery, ptFrom, ptTo, 1, nGroupMask);
+    if (tQuery.vTransmission != 0.0f && (nGroupMask & WORLD_GROUP_OUT_OF_TREE)) {
+        TraceResult tResult;
+        World_TraceLines(ptWorld, ptFrom, ptTo, &tResult, 1, WORLD_NO_FILTER_EVENT, nullptr, WORLD_GROUP_OUT_OF_TREE);
+        if (tResult.isHit) {
+            tQuery.vTransmission = 0.0f;
+            tQuery.isBlocked = 1;
+        }
+    }
+    if (ptOut) {
+        ptOut->vTransmission = tQuery.vTransmission;
+        ptOut->ptNearestMaterial = tQuery.ptNearestMaterial;
+    }
+    return !tQuery.isBlocked;
+}
+
+// ============================================================================================
+// PROBES AND MATERIALS
+// ============================================================================================
+
+// Probes run in batches of the material query's size, so any number of points needs no
+// allocation and no table can be overrun.
+void World_ProbeNextZ(World* ptWorld, const Vector3d* patPoints, const double* avLengths, TraceResult* patResults,
+                      int32 nPoints, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask) {
+    Vector3d atEnds[WORLD_MAX_MATERIAL_POINTS];
+    for (int32 nFirst = 0; nFirst < nPoints; nFirst += WORLD_MAX_MATERIAL_POINTS) {
+        int32 n = nPoints - nFirst < WORLD_MAX_MATERIAL_POINTS ? nPoints - nFirst : WORLD_MAX_MATERIAL_POINTS;
+        const Vector3d* patStarts = &patPoints[nFirst];
+        TraceResult* patOut = &patResults[nFirst];
+        for (int32 i = 0; i < n; i++) {
+            atEnds[i] = {patStarts[i].vX, patStarts[i].vY, patStarts[i].vZ + avLengths[nFirst + i]};
+            patOut[i].isHit = 0;
+        }
+        uint32 nTreeMask = nGroupMask & ~WORLD_GROUP_OUT_OF_TREE;
+        if (nTreeMask) World_TraceLines(ptWorld, patStarts, atEnds, patOut, n, eFilterEvent, pxFilterContext, nTreeMask);
+        if (nGroupMask & WORLD_GROUP_OUT_OF_TREE) {
+            TraceQuery tQuery = {patStarts, atEnds, n, eFilterEvent, pxFilterContext, 0, 0, 0, WORLD_TRACE_MAGIC, patOut};
+            World_SendToOutOfTree(ptWorld, QTASK_EVENT_GETNEXTZ, &tQuery);
+        }
+    }
+}
+
+void World_GetMaterialAtPoints(World* ptWorld, void** papMaterials, const Vector3d* patPoints, int32 nPoints,
+                               uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask) {
+    if (nPoints <= 0) return;
+    if (nPoints > WORLD_MAX_MATERIAL_POINTS)
+        Error_FatalExit("World_GetMaterialAtPoints: %d points, at most %d in one query", nPoints, WORLD_MAX_MATERIAL_POINTS);
+    MaterialQuery tQuery;
+    tQuery.patPoints = patPoints;
+    tQuery.nPoints = nPoints;
+    tQuery.papMaterials = papMaterials;
+    tQuery.eFilterEvent = eFilterEvent;
+    tQuery.pxFilterContext = pxFilterContext;
+    tQuery.isFromSector = 0;
+    for (int32 i = 0; i < nPoints; i++) {
+        papMaterials[i] = nullptr;
+        tQuery.abUseTerrain[i] = 1;
+    }
+    if (nGroupMask & ~WORLD_GROUP_OUT_OF_TREE)
+        World_QueryPoint(ptWorld, QTASK_EVENT_GETMATERIAL, &tQuery, &patPoints[0], nGroupMask);
+    if (!(nGroupMask & WORLD_GROUP_OUT_OF_TREE)) return;
+    World_SendToOutOfTree(ptWorld, QTASK_EVENT_GETMATERIAL, &tQuery);
+}
+
+void World_SetMaterial(void* pxMaterial, void** ppSlots, int32 nIndex) {
+    if ((uint32)nIndex < WORLD_MAX_MATERIALS) ppSlots[nIndex] = pxMaterial;
+}
+
+void* World_GetMaterial(int32 nIndex, void** ppSlots) {
+    return (uint32)nIndex < WORLD_MAX_MATERIALS ? ppSlots[nIndex] : nullptr;
+}
+
+int32 World_FindMaterial(World* ptWorld, const void* pxMaterial) {
+    for (int32 i = 0; i < WORLD_MAX_MATERIALS; i++)
+        if (ptWorld->apQMaterial[i] == pxMaterial) return i;
+    Error_FatalExit("QMaterial not found");
+}

@@ -1,0 +1,123 @@
+// World queries: the collision events and the searches that find the objects near a box, a batch
+// of segments, a sphere or a point and send them an event, with the trace and line-of-sight
+// operations built on them. The engine knows no geometry: each object answers for its own shape
+// in its handlers, and a handler keeps a result only when it is nearer than what is there.
+#pragma once
+
+#include "base/qtypes.h"
+#include "base/vector3.h"
+#include "world/world.h"
+
+#define WORLD_GROUP_OUT_OF_TREE 0x80000000u
+#define WORLD_COLLISION_GROUP 0x4000000u
+#define WORLD_NO_FILTER_EVENT 512
+#define WORLD_TRACE_MAGIC 0x41424344
+// Segments whose cells are tested one by one; a larger batch is searched by its common box only.
+#define WORLD_MAX_CELL_TESTED_SEGMENTS 256
+
+struct TraceResult {
+    QTask* ptHitTask;
+    int32 nUnused0;
+    Vector3d tHitPoint;
+    Vector3 tLocalHitPoint;
+    Vector3 tLocalNormal;
+    Vector3 tNormal;
+    int32 nBone;
+    int32 nPolygon;
+    uint16 nSurfaceClass;
+    uint16 nUnused1;
+    void* ptFrontMaterial;
+    void* ptBackMaterial;
+    int32 isNearTie;
+    int32 isHit;
+    double vDistance;
+    float vWeightC, vWeightB;
+    float vBrightness;
+    int32 nUnused2;
+};
+
+struct TraceQuery {
+    const Vector3d* patStarts;
+    const Vector3d* patEnds;
+    int32 nSegments;
+    uint16 eFilterEvent;
+    void* pxFilterContext;
+    int32 nCollisionSet;
+    int32 isSpecialSurfaces;
+    int32 nExcludedMaterial;
+    uint32 nMagic;
+    TraceResult* patResults;
+};
+
+struct LineOfSightQuery {
+    const Vector3d* ptFrom;
+    const Vector3d* ptTo;
+    uint16 eFilterEvent;
+    void* pxFilterContext;
+    World* ptWorld;
+    uint8 isBlocked;
+    void* ptNearestMaterial;
+    float vNearestFraction;
+    float vTransmission;
+};
+
+// Outputs of World_LineOfSight.
+struct LineOfSightResult {
+    float vTransmission;
+    void* ptNearestMaterial;
+};
+
+#define WORLD_MAX_MATERIAL_POINTS 128
+
+struct MaterialQuery {
+    const Vector3d* patPoints;
+    int32 nPoints;
+    void** papMaterials;
+    uint8 abUseTerrain[WORLD_MAX_MATERIAL_POINTS];
+    uint16 eFilterEvent;
+    void* pxFilterContext;
+    int32 isFromSector;
+};
+
+// Counters that the root task's tick resets.
+struct WorldQueryStats {
+    int32 nTraceCalls;
+    int32 nTracedSegments;
+    int32 nLineOfSightCalls;
+};
+extern WorldQueryStats World_tQueryStats;
+
+void World_DefineCollisionEvents(void);
+void World_DeleteCollisionEvents(void);
+
+// True when the handler may answer: no filter, or the filter left a non-zero first byte.
+int World_PassesFilter(QTask* ptQTask, uint16 eFilterEvent, void* pxFilterContext);
+
+void World_QueryBox(World* ptWorld, uint16 eEvent, void* pxContext, const Vector3d* ptBoxMin, const Vector3d* ptBoxMax,
+                    uint32 nGroupMask);
+void World_QuerySegments(World* ptWorld, uint16 eEvent, void* pxContext, const Vector3d* patStarts,
+                         const Vector3d* patEnds, int32 nSegments, uint32 nGroupMask);
+void World_QuerySphere(World* ptWorld, const Vector3d* ptCentre, float vRadius, uint16 eEvent, void* pxContext,
+                       uint32 nGroupMask);
+void World_QueryPoint(World* ptWorld, uint16 eEvent, void* pxContext, const Vector3d* ptPoint, uint32 nGroupMask);
+
+void World_TraceLines(World* ptWorld, const Vector3d* patStarts, const Vector3d* patEnds, TraceResult* patResults,
+                      int32 nSegments, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask);
+void World_TraceLinesEx(World* ptWorld, const Vector3d* patStarts, const Vector3d* patEnds, TraceResult* patResults,
+                        int32 nSegments, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask,
+                        int32 nCollisionSet);
+// Vertical segments from each point up by its length (downwards for a negative length).
+void World_ProbeNextZ(World* ptWorld, const Vector3d* patPoints, const double* avLengths, TraceResult* patResults,
+                      int32 nPoints, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask);
+// The material at each point from the objects whose sphere holds the first point (and, with bit 31,
+// the out-of-tree objects). More than 128 points is a fatal error.
+void World_GetMaterialAtPoints(World* ptWorld, void** papMaterials, const Vector3d* patPoints, int32 nPoints,
+                               uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask);
+void World_SetMaterial(void* pxMaterial, void** ppSlots, int32 nIndex);
+void* World_GetMaterial(int32 nIndex, void** ppSlots);
+// The slot of a material; fatal "QMaterial not found" when it is in none.
+int32 World_FindMaterial(World* ptWorld, const void* pxMaterial);
+// 1 when no surface was crossed; bit 1 of bFlags asks the octree, bit 31 of the mask the out-of-tree
+// objects.
+int World_LineOfSight(World* ptWorld, const Vector3d* ptFrom, const Vector3d* ptTo, uint16 eFilterEvent,
+                      void* pxFilterContext, uint32 nGroupMask, uint32 bFlags, LineOfSightResult* ptOut);

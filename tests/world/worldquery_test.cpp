@@ -1,0 +1,311 @@
+// World queries over fake spheres: the searches against a brute-force loop, traces vertical and
+// slanted, the nearer hit, masks, the filter event and lines of sight through half-transparent
+// objects.
+#include "world/worldquery.h"
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "world_fixture.h"
+
+namespace {
+
+// Per-object data of the fake spheres: transparency for lines of sight (1 = clear, 0 = opaque).
+struct FakeSphere {
+    FakeObj tFake;
+    float vTransparency;
+};
+inline FakeSphere* AsSphere(QTask* p) { return reinterpret_cast<FakeSphere*>(p); }
+
+std::vector<QTask*>& Seen() {
+    static std::vector<QTask*> v;
+    return v;
+}
+void Collect(QTask* ptQTask, void*) { Seen().push_back(ptQTask); }
+
+// Nearest entry point of the segment into the sphere, as a fraction; false when it misses.
+bool HitSphere(const Vector3d& s, const Vector3d& e, const Vector3d& c, double r, double* pvT) {
+    double dx = e.vX - s.vX, dy = e.vY - s.vY, dz = e.vZ - s.vZ;
+    double fx = s.vX - c.vX, fy = s.vY - c.vY, fz = s.vZ - c.vZ;
+    double a = dx * dx + dy * dy + dz * dz, b = 2 * (fx * dx + fy * dy + fz * dz), k = fx * fx + fy * fy + fz * fz - r * r;
+    double disc = b * b - 4 * a * k;
+    if (a == 0 || disc < 0) return false;
+    double t = (-b - std::sqrt(disc)) / (2 * a);
+    if (t < 0 || t > 1) return false;
+    *pvT = t;
+    return true;
+}
+
+void TraceSphere(QTask* ptQTask, void* pxContext) {
+    TraceQuery* q = static_cast<TraceQuery*>(pxContext);
+    WorldLog().push_back(std::string(TagOf(ptQTask)));
+    if (!World_PassesFilter(ptQTask, q->eFilterEvent, q->pxFilterContext)) return;
+    const QObj* o = &AsSphere(ptQTask)->tFake.tObj.tQObj;
+    for (int32 s = 0; s < q->nSegments; s++) {
+        double t;
+        if (!HitSphere(q->patStarts[s], q->patEnds[s], o->tPosition, o->vRadius, &t)) continue;
+        const Vector3d& a = q->patStarts[s];
+        const Vector3d& b = q->patEnds[s];
+        double len = std::sqrt((b.vX - a.vX) * (b.vX - a.vX) + (b.vY - a.vY) * (b.vY - a.vY) + (b.vZ - a.vZ) * (b.vZ - a.vZ));
+        TraceResult* r = &q->patResults[s];
+        if (r->isHit && r->vDistance <= t * len) continue;
+        r->isHit = 1;
+        r->ptHitTask = ptQTask;
+        r->vDistance = t * len;
+        r->tHitPoint = {a.vX + (b.vX - a.vX) * t, a.vY + (b.vY - a.vY) * t, a.vZ + (b.vZ - a.vZ) * t};
+    }
+}
+
+void SightSphere(QTask* ptQTask, void* pxContext) {
+    LineOfSightQuery* q = static_cast<LineOfSightQuery*>(pxContext);
+    if (q->isBlocked && q->vTransmission == 0.0f) return;
+    const QObj* o = &AsSphere(ptQTask)->tFake.tObj.tQObj;
+    double t;
+    if (!HitSphere(*q->ptFrom, *q->ptTo, o->tPosition, o->vRadius, &t)) return;
+    q->isBlocked = 1;
+    q->vTransmission *= AsSphere(ptQTask)->vTransparency;
+}
+
+void FilterOutB(QTask* ptQTask, void* pxContext) {
+    *static_cast<uint8*>(pxContext) = std::string(TagOf(ptQTask)) != "B";
+}
+
+class WorldQueryTest : public WorldTaskTest {
+protected:
+    uint16 eSphere = 0, eOther = 0, eFilter = 0;
+    std::vector<FakeSphere*> apAll;
+    void SetUp() override {
+        WorldTaskTest::SetUp();
+        World_DefineCollisionEvents();
+        Seen().clear();
+        eSphere = QTaskType_New("FakeTraceSphere", (int32)sizeof(FakeSphere), DynCubeObj_GetType(), 0, 0);
+        eOther = QTaskType_New("FakeOtherGroup", (int32)sizeof(FakeSphere), DynCubeObj_GetType(), 0, 0);
+        QTaskType_SetGroup(eSphere, 0x08000000);
+        QTaskType_SetGroup(eOther, 0x00100000);
+        for (uint16 e : {eSphere, eOther}) {
+            QTask_LinkQTaskEventHandler(e, QTASK_EVENT_TRACELINES, TraceSphere, __FILE__, __LINE__);
+            QTask_LinkQTaskEventHandler(e, QTASK_EVENT_GETNEXTZ, TraceSphere, __FILE__, __LINE__);
+            QTask_LinkQTaskEventHandler(e, QTASK_EVENT_LINEOFSIGHT, SightSphere, __FILE__, __LINE__);
+            QTask_LinkQTaskEventHandler(e, QTASK_EVENT_COLLISIONEVAL, Collect, __FILE__, __LINE__);
+        }
+        eFilter = QTask_NewQTaskEvent(QTask_GetBaseType(), "FakeFilter");
+        QTask_LinkQTaskEventHandler(eSphere, eFilter, FilterOutB, __FILE__, __LINE__);
+    }
+    void TearDown() override {
+        for (FakeSphere* p : apAll) {
+            World_RemoveObject(ptWorld, &p->tFake.tObj);
+            QTask_Delete(&p->tFake.tObj.tQObj.tQTask);
+        }
+        QTask_DeleteEvent(eFilter);
+        QTaskType_Delete(eOther);
+        QTaskType_Delete(eSphere);
+        World_DeleteCollisionEvents();
+        WorldTaskTest::TearDown();
+    }
+    FakeSphere* Add(const char* zTag, Vector3d p, float r, uint16 eType = 0, float vTransparency = 0.0f) {
+        FakeSphere* s = reinterpret_cast<FakeSphere*>(New(nullptr, zTag, p, r, eType ? eType : eSphere));
+        s->vTransparency = vTransparency;
+        World_AddObject(ptWorld, &s->tFake.tObj, &p, r, 1);
+        apAll.push_back(s);
+        return s;
+    }
+    static bool Overlaps(const FakeSphere* s, const Vector3d& lo, const Vector3d& hi) {
+        const QObj& o = s->tFake.tObj.tQObj;
+        return o.tPosition.vX + o.vRadius >= lo.vX && o.tPosition.vX - o.vRadius <= hi.vX &&
+               o.tPosition.vY + o.vRadius >= lo.vY && o.tPosition.vY - o.vRadius <= hi.vY &&
+               o.tPosition.vZ + o.vRadius >= lo.vZ && o.tPosition.vZ - o.vRadius <= hi.vZ;
+    }
+};
+
+// Box and sphere searches find exactly the objects a loop over all objects finds, each once.
+TEST_F(WorldQueryTest, BoxAndSphereSearchesMatchBruteForce) {
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> pos(-3e6, 3e6), rad(0, 60000);
+    for (int i = 0; i < 400; i++) Add("S", {pos(rng), pos(rng), pos(rng) * 0.1}, (float)rad(rng));
+    for (int n = 0; n < 60; n++) {
+        Vector3d c = {pos(rng), pos(rng), pos(rng) * 0.1};
+        double h = rad(rng) * (n % 3 == 0 ? 40 : 4);
+        Vector3d lo = {c.vX - h, c.vY - h, c.vZ - h}, hi = {c.vX + h, c.vY + h, c.vZ + h};
+        std::multiset<QTask*> tWant;
+        for (FakeSphere* s : apAll)
+            if (Overlaps(s, lo, hi)) tWant.insert(&s->tFake.tObj.tQObj.tQTask);
+        Seen().clear();
+        if (n % 2) World_QueryBox(ptWorld, QTASK_EVENT_COLLISIONEVAL, nullptr, &lo, &hi, 0xFFFFFFFFu);
+        else World_QuerySphere(ptWorld, &c, (float)h, QTASK_EVENT_COLLISIONEVAL, nullptr, 0xFFFFFFFFu);
+        std::multiset<QTask*> tGot(Seen().begin(), Seen().end());
+        EXPECT_EQ(tGot, tWant) << "query " << n;
+    }
+    EXPECT_EQ(WorldEventQueue_GetFreeCount(), WORLDEVENTQUEUE_POOL_SIZE);
+}
+
+// Every object the segments pass through is asked; the mask leaves the other group out.
+TEST_F(WorldQueryTest, SegmentSearchReachesEveryObjectOnTheSegments) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> pos(-2e6, 2e6);
+    for (int i = 0; i < 300; i++) Add("S", {pos(rng), pos(rng), pos(rng)}, 40000.0f);
+    for (int i = 0; i < 50; i++) Add("O", {pos(rng), pos(rng), pos(rng)}, 40000.0f, eOther);
+    for (int32 nSegments : {1, 16, 300}) {
+        std::vector<Vector3d> aS, aE;
+        for (int32 s = 0; s < nSegments; s++) {
+            aS.push_back({pos(rng), pos(rng), pos(rng)});
+            aE.push_back({pos(rng), pos(rng), pos(rng)});
+        }
+        std::vector<TraceResult> aR(nSegments);
+        WorldLog().clear();
+        World_TraceLines(ptWorld, aS.data(), aE.data(), aR.data(), nSegments, WORLD_NO_FILTER_EVENT, nullptr, 0x08000000);
+        std::set<QTask*> tAsked;
+        // The log holds tags only; count hits instead: every segment's nearest sphere by brute force.
+        for (int32 s = 0; s < nSegments; s++) {
+            double vBest = 2;
+            QTask* ptBest = nullptr;
+            for (FakeSphere* p : apAll) {
+                double t;
+                if (QTask_GetType(&p->tFake.tObj.tQObj.tQTask) != eSphere) continue;
+                if (HitSphere(aS[s], aE[s], p->tFake.tObj.tQObj.tPosition, p->tFake.tObj.tQObj.vRadius, &t) && t < vBest) {
+                    vBest = t;
+                    ptBest = &p->tFake.tObj.tQObj.tQTask;
+                }
+            }
+            EXPECT_EQ(aR[s].ptHitTask, ptBest) << nSegments << " segments, segment " << s;
+        }
+        EXPECT_EQ(std::count(WorldLog().begin(), WorldLog().end(), std::string("O")), 0);
+    }
+}
+
+TEST_F(WorldQueryTest, VerticalTracesAskGetNextZAndTheNearerHitWins) {
+    // Two spheres on one vertical line, added in both orders: the upper one is hit first from above.
+    for (int nOrder = 0; nOrder < 2; nOrder++) {
+        FakeSphere* a = Add("A", {100000, 100000, nOrder ? 50000.0 : 150000.0}, 10000);
+        FakeSphere* b = Add("B", {100000, 100000, nOrder ? 150000.0 : 50000.0}, 10000);
+        FakeSphere* upper = nOrder ? b : a;
+        Vector3d s = {100000, 100000, 400000}, e = {100000, 100000, 0};
+        TraceResult r;
+        World_TraceLines(ptWorld, &s, &e, &r, 1, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
+        EXPECT_TRUE(r.isHit);
+        EXPECT_EQ(r.ptHitTask, &upper->tFake.tObj.tQObj.tQTask);
+        EXPECT_NEAR(r.tHitPoint.vZ, 160000.0, 1.0);
+        // The filter event keeps B out.
+        uint8 bFilter = 1;
+        World_TraceLines(ptWorld, &s, &e, &r, 1, eFilter, &bFilter, 0xFFFFFFFFu);
+        EXPECT_EQ(r.ptHitTask, &a->tFake.tObj.tQObj.tQTask);
+        // Bit 31 alone asks only the out-of-tree objects: nothing here.
+        World_TraceLines(ptWorld, &s, &e, &r, 1, WORLD_NO_FILTER_EVENT, nullptr, WORLD_GROUP_OUT_OF_TREE);
+        EXPECT_FALSE(r.isHit);
+        EXPECT_EQ(r.tHitPoint.vZ, 0.0);
+        for (FakeSphere* p : apAll) {
+            World_RemoveObject(ptWorld, &p->tFake.tObj);
+            QTask_Delete(&p->tFake.tObj.tQObj.tQTask);
+        }
+        apAll.clear();
+    }
+}
+
+TEST_F(WorldQueryTest, LineOfSightThroughHalfTransparentObjects) {
+    Add("G", {200000, 0, 10000}, 20000, 0, 0.5f);
+    Vector3d from = {0, 0, 10000}, to = {400000, 0, 10000};
+    LineOfSightResult tOut;
+    EXPECT_EQ(World_LineOfSight(ptWorld, &from, &to, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu, 2, &tOut), 0);
+    EXPECT_FLOAT_EQ(tOut.vTransmission, 0.5f);
+    Add("W", {300000, 0, 10000}, 20000, 0, 0.0f);
+    EXPECT_EQ(World_LineOfSight(ptWorld, &from, &to, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu, 2, &tOut), 0);
+    EXPECT_FLOAT_EQ(tOut.vTransmission, 0.0f);
+    Vector3d clear = {0, 300000, 10000};
+    EXPECT_EQ(World_LineOfSight(ptWorld, &from, &clear, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu, 2, &tOut), 1);
+    EXPECT_FLOAT_EQ(tOut.vTransmission, 1.0f);
+}
+
+TEST_F(WorldQueryTest, PointSearchAsksObjectsWhoseSphereHoldsThePoint) {
+    Add("A", {100000, 100000, 100000}, 5000);
+    Add("B", {100000, 100000, 100000}, 500000);
+    Add("C", {900000, 100000, 100000}, 5000);
+    Vector3d p = {103000, 100000, 100000};
+    World_QueryPoint(ptWorld, QTASK_EVENT_COLLISIONEVAL, nullptr, &p, 0xFFFFFFFFu);
+    std::vector<std::string> tags;
+    for (QTask* t : Seen()) tags.push_back(TagOf(t));
+    std::sort(tags.begin(), tags.end());
+    EXPECT_EQ(tags, (std::vector<std::string>{"A", "B"}));
+}
+
+}  // namespace
+
+namespace {
+
+void MaterialSphere(QTask* ptQTask, void* pxContext) {
+    MaterialQuery* q = static_cast<MaterialQuery*>(pxContext);
+    const QObj* o = &AsSphere(ptQTask)->tFake.tObj.tQObj;
+    WorldLog().push_back(std::string("mat:") + TagOf(ptQTask));
+    for (int32 i = 0; i < q->nPoints; i++) {
+        double dx = q->patPoints[i].vX - o->tPosition.vX, dy = q->patPoints[i].vY - o->tPosition.vY,
+               dz = q->patPoints[i].vZ - o->tPosition.vZ;
+        if (dx * dx + dy * dy + dz * dz < (double)o->vRadius * o->vRadius) {
+            q->papMaterials[i] = ptQTask;
+            q->abUseTerrain[i] = 0;
+        }
+    }
+}
+
+// A terrain-like object outside the tree answers every probe at height 0.
+void GroundProbe(QTask* ptQTask, void* pxContext) {
+    TraceQuery* q = static_cast<TraceQuery*>(pxContext);
+    for (int32 s = 0; s < q->nSegments; s++) {
+        if ((q->patStarts[s].vZ > 0) == (q->patEnds[s].vZ > 0)) continue;
+        double vDistance = std::fabs(q->patStarts[s].vZ);
+        if (q->patResults[s].isHit && q->patResults[s].vDistance <= vDistance) continue;
+        q->patResults[s].isHit = 1;
+        q->patResults[s].vDistance = vDistance;
+        q->patResults[s].ptHitTask = ptQTask;
+        q->patResults[s].tHitPoint = {q->patStarts[s].vX, q->patStarts[s].vY, 0.0};
+    }
+}
+
+TEST_F(WorldQueryTest, MaterialQueryAsksOnlyObjectsHoldingTheFirstPoint) {
+    QTask_LinkQTaskEventHandler(eSphere, QTASK_EVENT_GETMATERIAL, MaterialSphere, __FILE__, __LINE__);
+    FakeSphere* a = Add("A", {100000, 100000, 100000}, 5000);
+    WorldLog().clear();
+    Vector3d ap[2] = {{500000, 100000, 100000}, {100000, 100000, 100000}};
+    void* apMat[2] = {a, a};
+    World_GetMaterialAtPoints(ptWorld, apMat, ap, 2, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
+    EXPECT_EQ(WorldJoinLog(), "");
+    EXPECT_EQ(apMat[1], nullptr);
+    std::swap(ap[0], ap[1]);
+    World_GetMaterialAtPoints(ptWorld, apMat, ap, 2, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
+    EXPECT_EQ(WorldJoinLog(), "mat:A");
+    EXPECT_EQ(apMat[0], (void*)a);
+    ptWorld->apQMaterial[3] = a;
+    EXPECT_EQ(World_FindMaterial(ptWorld, a), 3);
+    EXPECT_THROW(World_FindMaterial(ptWorld, &ap[0]), ErrorExit);
+    std::vector<Vector3d> aMany(129, ap[0]);
+    std::vector<void*> aOut(129);
+    EXPECT_THROW(World_GetMaterialAtPoints(ptWorld, aOut.data(), aMany.data(), 129, WORLD_NO_FILTER_EVENT, nullptr,
+                                           0xFFFFFFFFu),
+                 ErrorExit);
+}
+
+TEST_F(WorldQueryTest, ProbesReachTheOutOfTreeGroundInBatches) {
+    uint16 eGround = QTaskType_New("FakeGround", (int32)sizeof(FakeSphere), QTask_GetBaseType(), 0, 0);
+    QTask_LinkQTaskEventHandler(eGround, QTASK_EVENT_GETNEXTZ, GroundProbe, __FILE__, __LINE__);
+    QTask* ptGround = QTask_New(nullptr, eGround, nullptr, __FILE__, __LINE__);
+    ptWorld->ptOutOfTreeObjects = QTaskList_New(10);
+    QTaskList_Add(ptWorld->ptOutOfTreeObjects, ptGround);
+    Add("A", {100000, 100000, 50000}, 10000);
+    std::vector<Vector3d> aP;
+    std::vector<double> aL;
+    for (int i = 0; i < 300; i++) {
+        aP.push_back({100000.0 + (i % 3) * 200000.0, 100000, 100000});
+        aL.push_back(-200000);
+    }
+    std::vector<TraceResult> aR(300);
+    World_ProbeNextZ(ptWorld, aP.data(), aL.data(), aR.data(), 300, WORLD_NO_FILTER_EVENT, nullptr, 0x88000000u);
+    for (int i = 0; i < 300; i++) {
+        ASSERT_TRUE(aR[i].isHit) << i;
+        // The sphere top (z 60000) is above the ground, so the first column hits the sphere.
+        EXPECT_NEAR(aR[i].tHitPoint.vZ, i % 3 == 0 ? 60000.0 : 0.0, 1.0) << i;
+    }
+    QTaskList_Free(ptWorld->ptOutOfTreeObjects);
+    ptWorld->ptOutOfTreeObjects = nullptr;
+    QTask_Delete(ptGround);
+    QTaskType_Delete(eGround);
+}
+
+}  // namespace
