@@ -35,6 +35,7 @@
 #include "render/d3d/direct3d.h"
 #include "render/display.h"
 #include "render/rendermode.h"
+#include "render/texture.h"
 #include "render/renderqueue.h"
 #include "render/transcontext.h"
 #include "script/script.h"
@@ -64,8 +65,8 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_ROW(RenderMode_Init, nullptr),
     ENGINEHUB_ROW(Display_Open, nullptr),
     ENGINEHUB_ROW(Resource_Init, nullptr),
-    ENGINEHUB_NOT_BUILT("Palette_Register"),
-    ENGINEHUB_NOT_BUILT("Texture_Register"),
+    ENGINEHUB_ROW(Palette_Register, nullptr),
+    ENGINEHUB_ROW(Texture_Register, nullptr),
     ENGINEHUB_NOT_BUILT("FontCache_Init"),
     ENGINEHUB_ROW(Network_InitSockLib, nullptr),
     ENGINEHUB_ROW(Telnet_Init, nullptr),
@@ -104,8 +105,8 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_NOT_BUILT("Telnet_Stop"),
     ENGINEHUB_ROW(Network_Close, nullptr),
     ENGINEHUB_NOT_BUILT("FontCache_Exit"),
-    ENGINEHUB_NOT_BUILT("Texture_Unregister"),
-    ENGINEHUB_NOT_BUILT("Palette_Unregister"),
+    ENGINEHUB_ROW(Texture_Unregister, nullptr),
+    ENGINEHUB_ROW(Palette_Unregister, nullptr),
     ENGINEHUB_ROW(Resource_Exit, nullptr),
     ENGINEHUB_ROW(Display_Close, nullptr),
     ENGINEHUB_NOT_BUILT("RenderQueue_FreeBuffer"),
