@@ -35,6 +35,7 @@
 #include "render/d3d/direct3d.h"
 #include "render/display.h"
 #include "render/rendermode.h"
+#include "render/font.h"
 #include "render/texture.h"
 #include "render/renderqueue.h"
 #include "render/transcontext.h"
@@ -67,7 +68,8 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_ROW(Resource_Init, nullptr),
     ENGINEHUB_ROW(Palette_Register, nullptr),
     ENGINEHUB_ROW(Texture_Register, nullptr),
-    ENGINEHUB_NOT_BUILT("FontCache_Init"),
+    ENGINEHUB_ROW(FontCache_Init, nullptr),
+    ENGINEHUB_ROW(Font_InstallTextGridServices, nullptr),
     ENGINEHUB_ROW(Network_InitSockLib, nullptr),
     ENGINEHUB_ROW(Telnet_Init, nullptr),
     ENGINEHUB_ROW(SoundDevice_Init, nullptr),
@@ -104,7 +106,7 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_ROW(Telnet_Exit, nullptr),
     ENGINEHUB_NOT_BUILT("Telnet_Stop"),
     ENGINEHUB_ROW(Network_Close, nullptr),
-    ENGINEHUB_NOT_BUILT("FontCache_Exit"),
+    ENGINEHUB_ROW(FontCache_Exit, nullptr),
     ENGINEHUB_ROW(Texture_Unregister, nullptr),
     ENGINEHUB_ROW(Palette_Unregister, nullptr),
     ENGINEHUB_ROW(Resource_Exit, nullptr),

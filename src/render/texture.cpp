@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/mem.h"
 #include "base/resource.h"
+#include "render/d3d/d3dtexture.h"
 #include "render/display.h"
 #include "render/rendermode.h"
 #include "render/tga.h"
@@ -107,6 +108,7 @@ void Texture_Register(void) {
         RenderMode_SetMethod(nMode, t->nDeAlloc, Offscreen_DeAllocTexture);
         RenderMode_SetMethod(nMode, t->nDownload, Offscreen_Nothing);
     }
+    Direct3DTexture_Install();
 }
 
 void Texture_Unregister(void) {
@@ -319,8 +321,9 @@ CHUNKED TEXTURE DATA
 ==============================================================================
 */
 
-#define TEXTURE_ID_TEXH 0x48584554u  // "TEXH"
-#define TEXTURE_ID_BODY 0x59444F42u  // "BODY"
+// Ids are 32-bit values named from their most significant byte: "TEXH" is stored as "HXET".
+#define TEXTURE_ID_TEXH 0x54455848u
+#define TEXTURE_ID_BODY 0x424F4459u
 
 static int Texture_IsPowerOfTwo(uint32 n) { return n != 0 && (n & (n - 1)) == 0; }
 

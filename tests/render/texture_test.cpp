@@ -9,19 +9,10 @@
 #include "base/resource.h"
 #include "render/texture.h"
 #include "render/tga.h"
-#include "render_fixture.h"
+#include "font_fixture.h"
 #include "support/scratch_folder.h"
 
 namespace {
-
-void Put16(std::string* z, uint32 n) {
-    z->push_back((char)(n & 0xFF));
-    z->push_back((char)(n >> 8 & 0xFF));
-}
-void Put32(std::string* z, uint32 n) {
-    Put16(z, n & 0xFFFF);
-    Put16(z, n >> 16);
-}
 
 // A version-11 texture file: header words, then the pixels (and what follows them).
 std::string Tex11(uint32 nFormat, uint32 nFlags, uint32 nPaletteOffset, int nWidth, int nHeight, int nBytesPerPixel,
@@ -49,26 +40,13 @@ std::string PaletteFile(uint32 nVersion) {
     return z;
 }
 
-class TexFileTest : public RenderTest {
+// On the memory frame buffer, whose textures keep a copy of their pixels.
+class TexFileTest : public RenderFontTest {
 protected:
     void SetUp() override {
-        File_Init();
-        Resource_Init();
-        Open();
-        Palette_Register();
-        Texture_Register();
-        Texture_ClearError();
-        Texture_SetCompression(1);
+        RenderFontTest::SetUp();
         RenderMode_Select(Display_GetOffscreenMode());
     }
-    void TearDown() override {
-        Texture_Unregister();
-        Palette_Unregister();
-        RenderTest::TearDown();
-        Resource_Exit();
-        File_Exit();
-    }
-    ScratchFolder tFolder;
 };
 
 TEST_F(TexFileTest, ConvertedTextureLoadsWithTheConvertersPixels) {
@@ -77,9 +55,7 @@ TEST_F(TexFileTest, ConvertedTextureLoadsWithTheConvertersPixels) {
     for (size_t i = 0; i < anPixels.size(); i++) anPixels[i] = (uint8)(i * 7 + 3);
     for (size_t i = 3; i < anPixels.size(); i += 4) anPixels[i] = 255;
     TGA_Write("LOCAL:pic.tga", 4, anPixels.data(), 2);
-    ScratchFolder::Put("script.qsc", "ConversionMode = ARGB8888;\nAutoMipMap = 0;\nMakeTexture(\"pic.tga\", \"pic.tex\");\n");
-    ASSERT_EQ(system((std::string(ZUL_ZARVEL) + " script.qsc >zarvel.log 2>&1").c_str()), 0)
-        << ScratchFolder::Get("zarvel.log");
+    ASSERT_EQ(Convert("ConversionMode = ARGB8888;\nAutoMipMap = 0;\nMakeTexture(\"pic.tga\", \"pic.tex\");\n"), "");
 
     Texture tTexture{};
     ASSERT_EQ(Texture_Load("pic.tex", &tTexture, nullptr), 1);
@@ -188,7 +164,7 @@ std::string Chunks(const std::string& zBody, uint32 nAlign = 4) {
     Put32(&z, (uint32)(20 + zBody.size()));
     Put32(&z, nAlign);
     Put32(&z, 0);
-    z += "FONT";
+    z += "TNOF";
     return z + zBody;
 }
 std::string Texh(int nWidth, int nHeight) {
@@ -206,19 +182,19 @@ std::string Texh(int nWidth, int nHeight) {
 }
 
 TEST_F(TexFileTest, ChunkWalkerCountsPairsAndStopsOnDamage) {
-    const std::string zPair = Chunk("TEXH", Texh(2, 1), 4, false) + Chunk("BODY", std::string(8, '\x22'), 4, false);
+    const std::string zPair = Chunk("HXET", Texh(2, 1), 4, false) + Chunk("YDOB", std::string(8, '\x22'), 4, false);
     struct Case {
         const char* zName;
         std::string zData;
         int32 nCount;
         int isError;
     } atCases[] = {
-        {"two pairs", Chunks(zPair + Chunk("TEXH", Texh(2, 1), 4, false) + Chunk("BODY", std::string(8, 1), 4, true)), 2, 0},
-        {"other chunks skipped", Chunks(Chunk("FNTH", "abcd", 4, false) + zPair + Chunk("ANMF", "", 4, true)), 1, 0},
+        {"two pairs", Chunks(zPair + Chunk("HXET", Texh(2, 1), 4, false) + Chunk("YDOB", std::string(8, 1), 4, true)), 2, 0},
+        {"other chunks skipped", Chunks(Chunk("HTNF", "abcd", 4, false) + zPair + Chunk("FMNA", "", 4, true)), 1, 0},
         {"alignment not a power of two", Chunks(zPair, 3), 0, 1},
-        {"header without body", Chunks(Chunk("TEXH", Texh(2, 1), 4, true)), 0, 1},
+        {"header without body", Chunks(Chunk("HXET", Texh(2, 1), 4, true)), 0, 1},
         {"chunk past the data", Chunks(zPair).substr(0, 40), 0, 1},
-        {"chunk alignment above the data's", Chunks(Chunk("TEXH", Texh(2, 1), 8, true)), 0, 1},
+        {"chunk alignment above the data's", Chunks(Chunk("HXET", Texh(2, 1), 8, true)), 0, 1},
     };
     for (const Case& c : atCases) {
         SCOPED_TRACE(c.zName);
@@ -226,7 +202,7 @@ TEST_F(TexFileTest, ChunkWalkerCountsPairsAndStopsOnDamage) {
         EXPECT_EQ(Texture_CountChunks(c.zData.data(), (int32)c.zData.size()), c.nCount);
         EXPECT_EQ(Texture_GetError(), c.isError);
     }
-    std::string zData = Chunks(zPair + Chunk("TEXH", Texh(2, 1), 4, false) + Chunk("BODY", std::string(8, 1), 4, true));
+    std::string zData = Chunks(zPair + Chunk("HXET", Texh(2, 1), 4, false) + Chunk("YDOB", std::string(8, 1), 4, true));
     Texture atTexture[2]{};
     EXPECT_EQ(Texture_LoadChunks(zData.data(), (int32)zData.size(), atTexture, 1, nullptr), 1);
     EXPECT_EQ(atTexture[0].nWidth, 2);
