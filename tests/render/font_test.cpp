@@ -55,11 +55,11 @@ TEST_F(RenderFontTest, ConvertersPackedFontLoadsWithItsGlyphs) {
     EXPECT_NE(g->ptPage->ptDeviceTexture, nullptr);  // on the null device
     EXPECT_LT(g->vLeftU, g->vRightU);
     int32 nWidth = 0;
-    for (char c : std::string("Hello")) {
+    for (char c : std::string("HELLO")) {
         const FontGlyph* ptGlyph = Font_GetGlyph(ptFont, Font_FindGlyph(ptFont, (uint16)c));
         nWidth += ptGlyph ? ptGlyph->nAdvance : Font_GetDefaultAdvance(ptFont);
     }
-    EXPECT_EQ(Font_GetTextWidth("Hello", ptFont), nWidth);
+    EXPECT_EQ(Font_GetTextWidth("HELLO", ptFont), nWidth);
     EXPECT_EQ(Font_GetTextWidth("", ptFont), 0);
     EXPECT_EQ(Font_FindGlyph(ptFont, 0xFFFF), 0);
     EXPECT_EQ(Font_FindGlyph(ptFont, 1), 0);
