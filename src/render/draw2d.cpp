@@ -68,6 +68,8 @@ void Draw2D_Glyph(const Font* ptFont, int32 nGlyph, float vX, float vY, float vR
     if (x1 > vRight) u1 -= (u1 - u0) * (x1 - vRight) / (x1 - x0), x1 = vRight;
     if (y1 > vBottom) v1 -= (v1 - v0) * (y1 - vBottom) / (y1 - y0), y1 = vBottom;
     uint32 nColour = Draw2D_Colour(vRed, vGreen, vBlue, vAlpha);
+    // Pixel centres sit on whole coordinates: half a pixel back puts each texel on one pixel.
+    x0 -= 0.5f, y0 -= 0.5f, x1 -= 0.5f, y1 -= 0.5f;
     Draw2DVertex atVertex[4] = {{x0, y0, vZ, 1.0f, nColour, u0, v0},
                                 {x1, y0, vZ, 1.0f, nColour, u1, v0},
                                 {x0, y1, vZ, 1.0f, nColour, u0, v1},

@@ -386,6 +386,11 @@ int32 Texture_LoadChunks(const void* pxData, int32 nSize, Texture* atTexture, in
         const uint8* pn = tHeader.pnData;
         int32 nWidth = Texture_Get16(pn + 14), nHeight = Texture_Get16(pn + 16);
         int32 nBytesPerRow = Texture_Get16(pn + 22) * Texture_Get16(pn + 18) / 8;
+        // The converter stores the used size at 14 and the texture's at 18: glyph coordinates count
+        // in the texture's, so the page takes it whenever the body holds it.
+        int32 nFullWidth = Texture_Get16(pn + 18), nFullHeight = Texture_Get16(pn + 20);
+        if (nFullWidth >= nWidth && nFullHeight >= nHeight && (int64)nBytesPerRow * nFullHeight <= (int64)tBody.nSize)
+            nWidth = nFullWidth, nHeight = nFullHeight;
         if ((int64)nBytesPerRow * nHeight > (int64)tBody.nSize) return false;
         TextureRequest tRequest;
         Texture_FillRequest(&tRequest, &atTexture[nLoaded], ptPalette, nBytesPerRow, nWidth, nHeight,

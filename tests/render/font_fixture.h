@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         File_Init();
         Resource_Init();
-        Open();
+        Open(zBackend);
         Palette_Register();
         Texture_Register();
         Texture_SetCompression(1);
@@ -58,5 +58,6 @@ protected:
         return Convert("ConversionMode = ARGB8888;\nFontSpacing = 1;\nMakeFont(\"glyphs.tga\", \"demo.fnt\");\n",
                        "-PackFonts=ON");
     }
+    const char* zBackend = "null";
     ScratchFolder tFolder;
 };
