@@ -5,33 +5,21 @@
 #include <vector>
 
 #include "app/textgrid.h"
-#include "platform/window/window.h"
 #include "render/font_fixture.h"
 #include "support/png_file.h"
-
-static LRESULT QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 class TextGlTest : public RenderFontTest {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        WNDCLASSA tClass{};
-        Win32_SetOpenGLWindows(1);
-        tClass.lpfnWndProc = QuietProc;
-        tClass.lpszClassName = "TextGlTest";
-        RegisterClassA(&tClass);
-        hWnd = CreateWindowExA(0, "TextGlTest", "text", WS_CAPTION, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+        hWnd = RenderTest_OpenGlWindow("TextGlTest");
         if (!hWnd) GTEST_SKIP() << "no offscreen video driver";
-        AppContext_SetWindow(hWnd);
         zBackend = "gl";
         RenderFontTest::SetUp();
         SetMode(640, 480);
     }
     void TearDown() override {
         if (hWnd) RenderFontTest::TearDown();
-        AppContext_SetWindow(nullptr);
-        if (hWnd) DestroyWindow(hWnd);
-        UnregisterClassA("TextGlTest", nullptr);
+        RenderTest_CloseGlWindow(hWnd, "TextGlTest");
     }
     HWND hWnd = nullptr;
 };
@@ -67,17 +55,8 @@ TEST_F(TextGlTest, HelloMatchesItsReferencePicture) {
     EXPECT_EQ(tImage.anRgb[2], 64) << "the clear colour round it";
 
     std::string zPath = std::string(ZUL_FIXTURES) + "/render/hello_text.png";
-    const char* zWrite = getenv("ZUL_WRITE_FIXTURES");
-    if (zWrite && zWrite[0] == '1') Png_Write(zPath, tImage);
     PngImage tReference;
-    ASSERT_TRUE(Png_Read(zPath, &tReference)) << zPath;
+    ASSERT_TRUE(Png_Reference(zPath, tImage, &tReference)) << zPath;
     ASSERT_EQ(tReference.anRgb.size(), tImage.anRgb.size());
-    // Rasterisers may differ on the odd edge pixel; a few, and only slightly, are allowed.
-    int nOff = 0;
-    for (size_t i = 0; i < tImage.anRgb.size(); i += 3) {
-        int nWorst = 0;
-        for (int c = 0; c < 3; c++) nWorst = std::max(nWorst, std::abs(tImage.anRgb[i + c] - tReference.anRgb[i + c]));
-        if (nWorst > 8) nOff++;
-    }
-    EXPECT_LE(nOff, 12) << "pixels off the reference";
+    EXPECT_LE(Png_CountOff(tImage, tReference), 12) << "pixels off the reference";
 }
