@@ -169,6 +169,22 @@ static void Font_LoadSprite(Font* ptFont, const char* zName, const uint8* pnData
     int32 nFormat = (int32)Font_Get32(pnData + 0x30);
     uint32 nRecord = nVersion == 7 ? 40 : 32;
     if (nFrames >= 0xFFFF || nFrames > ((uint32)nSize - FONT_SPRITE_HEADER) / nRecord) Font_InvalidSprite(zName);
+    // Everything the frames point at is checked before anything is made, so a refusal leaves nothing.
+    for (uint32 i = 0; i < nFrames; i++) {
+        const uint8* pn = pnData + FONT_SPRITE_HEADER + i * nRecord;
+        uint32 nPitch = nVersion == 7 ? Font_Get32(pn + 4) : Font_Get16(pn + 8);
+        uint32 nHeight = nVersion == 7 ? Font_Get32(pn + 12) : Font_Get16(pn + 12);
+        uint32 nWidth = nVersion == 7 ? Font_Get32(pn + 8) : Font_Get16(pn + 10);
+        if (nPitch > 0xFFFF || nWidth > 0xFFFF || nHeight > 0xFFFF) Font_InvalidSprite(zName);
+        Font_SpritePixels(pnData, nSize, Font_Get32(pn), (int64)nPitch * nHeight, zName);
+    }
+    if (nPaletteOffset) Font_SpritePixels(pnData, nSize, nPaletteOffset, 16 + PALETTE_ENTRIES * 4, zName);
+    if (nMapOffset) {
+        const uint8* pnMap = Font_SpritePixels(pnData, nSize, nMapOffset, 8, zName);
+        int64 nRows = Font_Get32(pnMap), nColumns = Font_Get32(pnMap + 4);
+        if (nRows <= 0 || nColumns <= 0 || nRows > 0xFFFF || nColumns > 0xFFFF) Font_InvalidSprite(zName);
+        Font_SpritePixels(pnData, nSize, nMapOffset + 8, nRows * nColumns * 16, zName);
+    }
     Font_Allocate(ptFont, (int32)nFrames, (int32)nFrames, (int32)Font_Get32(pnData + 0x28),
                   (int32)Font_Get32(pnData + 0x2C), 0, nFrames == 1 ? FONT_FLAG_FIXEDWIDTH : 0);
     if (nPaletteOffset) {
@@ -199,7 +215,6 @@ static void Font_LoadSprite(Font* ptFont, const char* zName, const uint8* pnData
             nFlags = Font_Get32(pn + 28) | 1;
             g->nFlags = nFlags;
         }
-        if (nPitch > 0xFFFF || nWidth > 0xFFFF || nHeight > 0xFFFF) Font_InvalidSprite(zName);
         const uint8* pnPixels = Font_SpritePixels(pnData, nSize, nOffset, (int64)nPitch * nHeight, zName);
         Texture_Alloc(&ptFont->atPage[i], ptFont->ptPalette, (int32)nPitch, (int32)nWidth, (int32)nHeight,
                       nFrameFormat, nPassThrough, nFlags, pnPixels);
@@ -212,9 +227,6 @@ static void Font_LoadSprite(Font* ptFont, const char* zName, const uint8* pnData
         // The char map: rows, columns, then a 16-byte cell each, glyph number first.
         const uint8* pnMap = Font_SpritePixels(pnData, nSize, nMapOffset, 8, zName);
         TextGridCharMap tMap = {(int32)Font_Get32(pnMap), (int32)Font_Get32(pnMap + 4), pnMap + 8};
-        if (tMap.nRows <= 0 || tMap.nColumns <= 0 || tMap.nRows > 0xFFFF || tMap.nColumns > 0xFFFF)
-            Font_InvalidSprite(zName);
-        Font_SpritePixels(pnData, nSize, nMapOffset + 8, (int64)tMap.nRows * tMap.nColumns * 16, zName);
         ptFont->ptCharMap = TextGrid_NewFromMap(&tMap, ptFont);
     }
 }

@@ -89,6 +89,16 @@ TEST_F(Draw2DTest, RequestsTheDeviceCannotMeetEndTheProgram) {
               std::string::npos);
 }
 
+TEST_F(Draw2DTest, RowsNarrowerThanTheirPixelsAreRefused) {
+    std::vector<uint8> an(64, 0);
+    Texture t{};
+    Texture_Alloc(&t, nullptr, 8, 4, 4, TEXFORMAT_8888, 0, 0, an.data());  // 4 pixels need 16 bytes a row
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_CREATETEXTURE), 0);
+    EXPECT_EQ(t.ptDeviceTexture, nullptr);
+    ASSERT_FALSE(ErrorCapture::Warnings().empty());
+    Texture_Free(&t);
+}
+
 TEST_F(Draw2DTest, LinesByThicknessAndLength) {
     Draw2D_Line(10, 10, 0, 20, 10, 0, 128, 128, 128, 128, 128, 128, 1.0f, 1.0f, 0, -1);
     EXPECT_EQ(CountDraws(D3DPT_LINESTRIP, 1), 1);

@@ -157,6 +157,13 @@ static int32 Direct3DTexture_Download(void* pxArgument) {
         Error_FatalExit("Trying to download mipmap texture that is not power of 2 in width or height");
     Direct3DTexture_Unbind();
     int32 nCode = r->nFormat & ~(TEXFORMAT_MIPMAPS | 0x80);
+    int32 nPixelSize = nCode == TEXFORMAT_INDEX8 ? 1 : nCode == TEXFORMAT_8888 ? 4 : 2;
+    // Rows read whole: a row wider than its pitch, or rows past the pixels, are refused.
+    if ((int64)r->nWidth * nPixelSize > r->nBytesPerRow ||
+        (int64)r->nBytesPerRow * r->nHeight > (int64)r->nPixelBytes) {
+        Error_Warning("Texture rows of %d bytes do not hold %d pixels", (int)r->nBytesPerRow, (int)r->nWidth);
+        return 0;
+    }
     std::vector<uint8> anImage((size_t)r->nWidth * r->nHeight * 4);
     if (!Direct3DTexture_Convert(r, nCode, anImage.data())) Error_FatalExit("Unsupported texture format");
     t->vTransparency = Direct3DTexture_GetTransparency(r->nWidth, anImage.data(), r->nHeight);
