@@ -18,31 +18,21 @@
 #include "render/rendermode.h"
 #include "render/renderqueue.h"
 #include "render/texture.h"
+#include "../tests/support/null_display.h"
 
 inline void RenderFuzz_Start(void) {
     static bool isStarted = false;
     if (isStarted) return;
     isStarted = true;
-    D3D8_SetBackend("null");
     AppContext_SetDisplayEnabled(1);
     AppContext_SetDedicatedServer(0);
-    AppContext_SetFullscreen(0);
     File_Init();
     Resource_Init();
-    RenderMode_Reset();
-    RenderQueue_AllocBuffer();
-    Display_Open();
+    NullDisplay_Open();
     Palette_Register();
     Texture_Register();
     FontCache_Init();
-    DisplayAdapter atAdapters[4];
-    Display_EnumModes(atAdapters, 4);
-    DisplayMode tRequest{};
-    tRequest.nWidth = 640;
-    tRequest.nHeight = 480;
-    tRequest.nDepth = 32;
-    tRequest.nRenderMode = Direct3D_GetRenderMode();
-    Display_SetMode(&tRequest);
+    NullDisplay_SetMode(640, 480);
 }
 
 // The input after its first byte, registered under zName while pfRun runs; damaged input that

@@ -31,6 +31,7 @@
 #include "render/rendermode.h"
 #include "render/renderqueue.h"
 #include "render/tga.h"
+#include "../../tests/support/null_display.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -61,26 +62,13 @@ static std::vector<uint8> Bench_SpriteFont(void) {
 }
 
 static void Bench_Hud(void) {
-    D3D8_SetBackend("null");
-    AppContext_SetCmdLine("quiet");
-    App_ReadOptions();
-    AppContext_SetFullscreen(0);
     File_Init();
     Resource_Init();
-    RenderMode_Reset();
-    RenderQueue_AllocBuffer();
-    Display_Open();
+    NullDisplay_Open();
     Palette_Register();
     Texture_Register();
     Font_InstallTextGridServices();
-    DisplayAdapter atAdapters[2];
-    Display_EnumModes(atAdapters, 2);
-    DisplayMode tRequest{};
-    tRequest.nWidth = 640;
-    tRequest.nHeight = 480;
-    tRequest.nDepth = 32;
-    tRequest.nRenderMode = Direct3D_GetRenderMode();
-    Display_SetMode(&tRequest);
+    NullDisplay_SetMode(640, 480);
     D3D8_SetRecording(0);
 
     std::vector<uint8> anFont = Bench_SpriteFont();
