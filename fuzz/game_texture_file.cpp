@@ -7,13 +7,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
     if (!FuzzAccept(nSize) || nSize < 2) return 0;
+    // Records outside the run: a refusal that ends the "program" midway still frees what was made.
+    Texture tTexture{};
+    Palette tPalette{};
+    tPalette.nRenderMode = -1;
+    RenderFuzz_Run(pnData, nSize, "fuzz.tex", [&] { Texture_Load("fuzz.tex", &tTexture, &tPalette); });
+    Texture_Free(&tTexture);
+    Palette_Free(&tPalette);
     RenderFuzz_Run(pnData, nSize, "fuzz.tex", [&] {
-        Texture tTexture{};
-        Palette tPalette{};
-        tPalette.nRenderMode = -1;
-        Texture_Load("fuzz.tex", &tTexture, &tPalette);
-        Texture_Free(&tTexture);
-        Palette_Free(&tPalette);
         Texture atPages[4]{};
         Texture_CountChunks(pnData + 1, (int32)nSize - 1);
         int32 nPages = Texture_LoadChunks(pnData + 1, (int32)nSize - 1, atPages, 4, nullptr);

@@ -101,7 +101,14 @@ int TGA_Decode(TgaImage* ptImage, const uint8* pnData, int32 nSize, char* zError
         }
     }
     bool isRle = nType >= 9;
-    uint8* pnOut = (uint8*)MEM_ALLOC(nWidth * nHeight * 4 > 0 ? nWidth * nHeight * 4 : 4, 4);
+    // The pixels must be there before their block is made: a raw pixel takes its bytes, a run at
+    // least one byte per 128 pixels.
+    int64 nPixels = (int64)nWidth * nHeight, nLeft = (int64)nSize - r->nPos;
+    if (nPixels > (isRle ? nLeft * 128 : nLeft / ((nBits + 7) / 8)) || nPixels > 0x1FFFFFFF) {
+        if (pnTable) Mem_Free(pnTable);
+        return TGA_Fail(r, "TGA_Load(): File ends before its pixels (%d)", nSize);
+    }
+    uint8* pnOut = (uint8*)MEM_ALLOC(nPixels > 0 ? (int32)(nPixels * 4) : 4, 4);
     int32 nInterleave = (nDescriptor >> 6) & 3;
     int32 nStep = nInterleave == 1 ? 2 : nInterleave == 2 ? 4 : 1;
     bool isTopDown = (nDescriptor & 0x20) != 0;
