@@ -76,6 +76,8 @@ TEST(Tga, DecodesTheFormsItAccepts) {
         {"pixels cut short", Header(2, 0, 0, 0, 0, 2, 2, 24, 0) + zA, "error: TGA_Load(): File ends before its pixels (21)"},
         {"packet header past the end", Header(10, 0, 0, 0, 0, 2, 1, 24, 0) + std::string(1, '\0') + zA,
          "error: TGA_Load(): File ends before its pixels (22)"},
+        {"size past the pixels there", Header(10, 0, 0, 0, 0, 200, 200, 24, 0) + "\x7f" + zA,
+         "error: TGA_Load(): File ends before its pixels (22)"},
         {"header cut short", std::string(10, '\0'), "error: TGA_Load(): File too short (10 bytes)"},
     };
     for (const Case& c : atCases) {
