@@ -26,6 +26,7 @@
 #include "render/rendermode.h"
 #include "render/renderqueue.h"
 #include "render/transcontext.h"
+#include "../../tests/support/null_display.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -73,22 +74,9 @@ static int32 Bench_DrawMethod(void* pxNode) {
 }
 
 static void Bench_Queue(void) {
-    D3D8_SetBackend("null");
-    AppContext_SetCmdLine("quiet");
-    App_ReadOptions();
-    AppContext_SetFullscreen(0);
-    RenderMode_Reset();
-    RenderQueue_AllocBuffer();
-    Display_Open();
+    NullDisplay_Open();
     TransContext_Init();
-    DisplayAdapter atAdapters[2];
-    Display_EnumModes(atAdapters, 2);
-    DisplayMode tRequest{};
-    tRequest.nWidth = 640;
-    tRequest.nHeight = 480;
-    tRequest.nDepth = 32;
-    tRequest.nRenderMode = Direct3D_GetRenderMode();
-    Display_SetMode(&tRequest);
+    NullDisplay_SetMode(640, 480);
     D3D8_SetRecording(0);
     IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
     for (IDirect3DTexture8*& ptTexture : bench_aptTexture)

@@ -41,6 +41,8 @@
 #include "render/d3d/direct3d.h"
 #include "render/display.h"
 #include "render/rendermode.h"
+#include "render/font.h"
+#include "render/texture.h"
 #include "render/renderqueue.h"
 #include "render/transcontext.h"
 #include "game/config.h"
@@ -73,9 +75,10 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_ROW(RenderMode_Init, nullptr),
     ENGINEHUB_ROW(Display_Open, nullptr),
     ENGINEHUB_ROW(Resource_Init, nullptr),
-    ENGINEHUB_NOT_BUILT("Palette_Register"),
-    ENGINEHUB_NOT_BUILT("Texture_Register"),
-    ENGINEHUB_NOT_BUILT("FontCache_Init"),
+    ENGINEHUB_ROW(Palette_Register, nullptr),
+    ENGINEHUB_ROW(Texture_Register, nullptr),
+    ENGINEHUB_ROW(FontCache_Init, nullptr),
+    ENGINEHUB_ROW(Font_InstallTextGridServices, nullptr),
     ENGINEHUB_ROW(Network_InitSockLib, nullptr),
     ENGINEHUB_ROW(Telnet_Init, nullptr),
     ENGINEHUB_ROW(SoundDevice_Init, nullptr),
@@ -112,9 +115,9 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_ROW(Telnet_Exit, nullptr),
     ENGINEHUB_NOT_BUILT("Telnet_Stop"),
     ENGINEHUB_ROW(Network_Close, nullptr),
-    ENGINEHUB_NOT_BUILT("FontCache_Exit"),
-    ENGINEHUB_NOT_BUILT("Texture_Unregister"),
-    ENGINEHUB_NOT_BUILT("Palette_Unregister"),
+    ENGINEHUB_ROW(FontCache_Exit, nullptr),
+    ENGINEHUB_ROW(Texture_Unregister, nullptr),
+    ENGINEHUB_ROW(Palette_Unregister, nullptr),
     ENGINEHUB_ROW(Resource_Exit, nullptr),
     ENGINEHUB_ROW(Display_Close, nullptr),
     ENGINEHUB_NOT_BUILT("RenderQueue_FreeBuffer"),

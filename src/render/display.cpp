@@ -302,6 +302,7 @@ int32 Display_GetOpenMethod(void) { return display.nOpen; }
 int32 Display_GetCloseMethod(void) { return display.nClose; }
 int32 Display_GetSetModeMethod(void) { return display.nSetMode; }
 int32 Display_GetUnsetModeMethod(void) { return display.nUnsetMode; }
+int32 Display_GetOffscreenMode(void) { return display.isOpen ? display.nOffscreenMode : -1; }
 int32 Display_GetRestoreMethod(void) { return display.nRestore; }
 int32 Display_GetVSyncMethod(void) { return display.nVSync; }
 int32 Display_GetSwapBuffersMethod(void) { return display.nSwapBuffers; }

@@ -93,6 +93,8 @@ int32 Display_GetOpenMethod(void);
 int32 Display_GetCloseMethod(void);
 int32 Display_GetSetModeMethod(void);
 int32 Display_GetUnsetModeMethod(void);
+// The "OffscreenBuffer" mode; -1 while the display is not open.
+int32 Display_GetOffscreenMode(void);
 int32 Display_GetRestoreMethod(void);
 int32 Display_GetVSyncMethod(void);
 int32 Display_GetSwapBuffersMethod(void);

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "base/appcontext.h"
 #include "platform/d3d8/d3d8_null.h"
+#include "platform/window/window.h"
 #include "render/d3d/d3dstate.h"
 #include "render/d3d/direct3d.h"
 #include "render/display.h"
@@ -82,3 +83,23 @@ protected:
     std::unique_ptr<ErrorCapture> tCapture{new ErrorCapture};
     bool isOpen = false;
 };
+
+// A 640 x 480 window for the gl backend on SDL's offscreen driver, made the program's window; null
+// when the driver cannot make one (the test then skips).
+inline HWND RenderTest_OpenGlWindow(const char* zClassName) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    WNDCLASSA tClass{};
+    Win32_SetOpenGLWindows(1);
+    tClass.lpfnWndProc = [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
+    tClass.lpszClassName = zClassName;
+    RegisterClassA(&tClass);
+    HWND hWnd =
+        CreateWindowExA(0, zClassName, zClassName, WS_CAPTION, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    if (hWnd) AppContext_SetWindow(hWnd);
+    return hWnd;
+}
+inline void RenderTest_CloseGlWindow(HWND hWnd, const char* zClassName) {
+    AppContext_SetWindow(nullptr);
+    if (hWnd) DestroyWindow(hWnd);
+    UnregisterClassA(zClassName, nullptr);
+}

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,4 +37,27 @@ inline bool Png_Write(const std::string& zPath, const PngImage& tImage) {
     tPng.height = (png_uint_32)tImage.nHeight;
     tPng.format = PNG_FORMAT_RGB;
     return png_image_write_to_file(&tPng, zPath.c_str(), 0, tImage.anRgb.data(), 0, nullptr) != 0;
+}
+
+// The reference picture of a pixel test: written from the picture first when ZUL_WRITE_FIXTURES=1
+// (new references are made that way, then checked by eye); false when it cannot be read.
+inline bool Png_Reference(const std::string& zPath, const PngImage& tImage, PngImage* ptReference) {
+    const char* zWrite = getenv("ZUL_WRITE_FIXTURES");
+    if (zWrite && zWrite[0] == '1') Png_Write(zPath, tImage);
+    return Png_Read(zPath, ptReference);
+}
+
+// Pixels whose worst channel differs by more than 8: rasterisers may differ on the odd edge pixel,
+// so a pixel test allows a few such.
+inline int Png_CountOff(const PngImage& tImage, const PngImage& tReference) {
+    int nOff = 0;
+    for (size_t i = 0; i + 2 < tImage.anRgb.size() && i + 2 < tReference.anRgb.size(); i += 3) {
+        int nWorst = 0;
+        for (int c = 0; c < 3; c++) {
+            int nDiff = std::abs(tImage.anRgb[i + c] - tReference.anRgb[i + c]);
+            nWorst = nDiff > nWorst ? nDiff : nWorst;
+        }
+        if (nWorst > 8) nOff++;
+    }
+    return nOff;
 }

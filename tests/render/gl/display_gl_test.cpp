@@ -7,29 +7,17 @@
 #include "platform/window/window.h"
 #include "render/render_fixture.h"
 
-static LRESULT QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
-
 class DisplayGlTest : public RenderTest {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        WNDCLASSA tClass{};
-        Win32_SetOpenGLWindows(1);
-        tClass.lpfnWndProc = QuietProc;
-        tClass.lpszClassName = "DisplayGlTest";
-        RegisterClassA(&tClass);
-        hWnd = CreateWindowExA(0, "DisplayGlTest", "display", WS_CAPTION, 0, 0, 640, 480, nullptr, nullptr, nullptr,
-                               nullptr);
+        hWnd = RenderTest_OpenGlWindow("DisplayGlTest");
         if (!hWnd) GTEST_SKIP() << "no offscreen video driver";
-        AppContext_SetWindow(hWnd);
         Open("gl");
         SetMode(640, 480);
     }
     void TearDown() override {
         RenderTest::TearDown();
-        AppContext_SetWindow(nullptr);
-        if (hWnd) DestroyWindow(hWnd);
-        UnregisterClassA("DisplayGlTest", nullptr);
+        RenderTest_CloseGlWindow(hWnd, "DisplayGlTest");
     }
     // Draws a white row 0 over the cleared frame and shows it; the snapshot of what was shown.
     std::vector<uint8> Frame() {

@@ -80,19 +80,10 @@ TEST_F(GlDevice, ScenesMatchTheirReferenceImages) {
             EXPECT_EQ(pn[2], tProbe.anRgb[2]) << "blue at " << tProbe.x << "," << tProbe.y;
         }
         std::string zPath = std::string(ZUL_FIXTURES) + "/d3d8/" + tScene.zName + ".png";
-        const char* zWrite = getenv("ZUL_WRITE_FIXTURES");
-        if (zWrite && zWrite[0] == '1') Png_Write(zPath, tImage);
         PngImage tReference;
-        ASSERT_TRUE(Png_Read(zPath, &tReference)) << zPath;
+        ASSERT_TRUE(Png_Reference(zPath, tImage, &tReference)) << zPath;
         ASSERT_EQ(tReference.anRgb.size(), tImage.anRgb.size());
-        // Rasterisers may differ on the odd edge pixel; a few, and only slightly, are allowed.
-        int nOff = 0;
-        for (size_t i = 0; i < tImage.anRgb.size(); i += 3) {
-            int nWorst = 0;
-            for (int c = 0; c < 3; c++) nWorst = std::max(nWorst, std::abs(tImage.anRgb[i + c] - tReference.anRgb[i + c]));
-            if (nWorst > 8) nOff++;
-        }
-        EXPECT_LE(nOff, 12) << "pixels off the reference";
+        EXPECT_LE(Png_CountOff(tImage, tReference), 12) << "pixels off the reference";
     }
 }
 

@@ -1,0 +1,167 @@
+// Screen text and mip-level benchmark. Prints each figure next to its reference from the same run:
+//  - a HUD of 3,000 glyph cells (30 rows of 100, the last rows and columns past the screen's
+//    edges, so some glyphs are cut and some dropped) drawn through the text grid, the font's
+//    glyph lookup and the screen drawing onto the null device, in ns per glyph, against the same
+//    number of ready-made quads handed to the device's DrawPrimitiveUP directly;
+//  - the alpha-weighted mip chain of a 1024 x 1024 picture (ten halvings in place), in ms,
+//    against ImageMagick's `convert -filter box -resize 50%` of the same picture (one halving,
+//    a whole process timed from outside: reading and writing included).
+// Each figure is the best of several rounds (the process timing the median).
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../bench_process.h"
+#include "app/app.h"
+#include "app/textgrid.h"
+#include "base/appcontext.h"
+#include "base/file.h"
+#include "base/resource.h"
+#include "platform/d3d8/d3d8_null.h"
+#include "render/d3d/d3dstate.h"
+#include "render/d3d/d3dtexture.h"
+#include "render/d3d/direct3d.h"
+#include "render/display.h"
+#include "render/font.h"
+#include "render/rendermode.h"
+#include "render/renderqueue.h"
+#include "render/tga.h"
+#include "../../tests/support/null_display.h"
+
+using Clock = std::chrono::steady_clock;
+
+static void Bench_Put16(std::vector<uint8>* an, uint32 n) {
+    an->push_back((uint8)n);
+    an->push_back((uint8)(n >> 8));
+}
+
+// A sprite file of 64 frames of 8 x 12 pixels (version 9).
+static std::vector<uint8> Bench_SpriteFont(void) {
+    const int nFrames = 64;
+    std::vector<uint8> an(0x34, 0);
+    memcpy(an.data(), "VARK\x09", 5);
+    an[0x20] = nFrames, an[0x28] = 8, an[0x2C] = 12, an[0x30] = 3;
+    uint32 nData = 0x34 + 32 * nFrames;
+    for (int i = 0; i < nFrames; i++) {
+        uint32 nOffset = nData + 8 * 4 * 12 * (uint32)i;
+        for (int b = 0; b < 4; b++) an.push_back((uint8)(nOffset >> (8 * b)));
+        an.insert(an.end(), {3, 0, 0, 0});
+        Bench_Put16(&an, 32);
+        Bench_Put16(&an, 8);
+        Bench_Put16(&an, 12);
+        Bench_Put16(&an, 9);
+        an.insert(an.end(), 16, 0);
+    }
+    an.resize(an.size() + 8 * 4 * 12 * nFrames, 0xC0);
+    return an;
+}
+
+static void Bench_Hud(void) {
+    File_Init();
+    Resource_Init();
+    NullDisplay_Open();
+    Palette_Register();
+    Texture_Register();
+    Font_InstallTextGridServices();
+    NullDisplay_SetMode(640, 480);
+    D3D8_SetRecording(0);
+
+    std::vector<uint8> anFont = Bench_SpriteFont();
+    Resource_AddROM("bench.spr", (int32)anFont.size(), anFont.data());
+    Font* ptFont = Font_Load("bench.spr");
+    const int nRows = 30, nColumns = 100;
+    TextGrid* ptGrid = TextGrid_New(nRows, nColumns, ptFont);
+    for (int r = 0; r < nRows; r++)
+        for (int c = 0; c < nColumns; c++) TextGrid_SetCell(ptGrid, c, r, (uint16)(1 + (r * 7 + c) % 64));
+    for (int r = 0; r < nRows; r++) TextGrid_UpdateRowWidth(ptGrid, r);
+    const int nGlyphs = nRows * nColumns, nFrames = 200;
+
+    double vBest = 1e30, vBestReference = 1e30;
+    IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
+    IDirect3DBaseTexture8* ptTexture = (IDirect3DBaseTexture8*)(IDirect3DTexture8*)ptFont->atPage[0].ptDeviceTexture;
+    struct Vertex {
+        float x, y, z, rhw;
+        uint32 nColour;
+        float u, v;
+    };
+    for (int nRound = 0; nRound < 5; nRound++) {
+        auto tStart = Clock::now();
+        // Rows 17 down to 29 run off the bottom, columns past 70 off the right edge.
+        for (int f = 0; f < nFrames; f++) TextGrid_Draw(ptGrid, 4.0f, 4.0f, 128, 128, 128, 1.0f, 0.0f, 0, 1.0f);
+        double vNs = std::chrono::duration<double, std::nano>(Clock::now() - tStart).count() / ((double)nFrames * nGlyphs);
+        vBest = std::min(vBest, vNs);
+
+        tStart = Clock::now();
+        for (int f = 0; f < nFrames; f++) {
+            for (int i = 0; i < nGlyphs; i++) {
+                float x = 4.0f + (float)(i % nColumns) * 9, y = 4.0f + (float)(i / nColumns) * 12;
+                Vertex at[4] = {{x, y, 0, 1, ~0u, 0, 0},
+                                {x + 8, y, 0, 1, ~0u, 1, 0},
+                                {x, y + 12, 0, 1, ~0u, 0, 1},
+                                {x + 8, y + 12, 0, 1, ~0u, 1, 1}};
+                ptDevice->SetTexture(0, ptTexture);
+                ptDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, at, sizeof(Vertex));
+            }
+        }
+        vNs = std::chrono::duration<double, std::nano>(Clock::now() - tStart).count() / ((double)nFrames * nGlyphs);
+        vBestReference = std::min(vBestReference, vNs);
+    }
+    printf("HUD of %d glyph cells through the text grid (null device): %.1f ns per glyph; quads straight to the "
+           "device: %.1f ns per glyph; ratio %.2f\n",
+           nGlyphs, vBest, vBestReference, vBest / vBestReference);
+    TextGrid_Free(ptGrid);
+    Font_Free(ptFont);
+}
+
+static void Bench_Mips(void) {
+    const int nSide = 1024;
+    std::vector<uint8> anImage((size_t)nSide * nSide * 4);
+    uint32 nSeed = 12345;
+    for (size_t i = 0; i < anImage.size() / 4; i++) {
+        int x = (int)(i % nSide), y = (int)(i / nSide);
+        nSeed = nSeed * 1103515245u + 12345u;
+        anImage[i * 4] = (uint8)(x * 255 / nSide + (nSeed >> 28));
+        anImage[i * 4 + 1] = (uint8)(y * 255 / nSide);
+        anImage[i * 4 + 2] = (uint8)((x ^ y) & 255);
+        anImage[i * 4 + 3] = (uint8)(255 - (x & 63));
+    }
+    char zFolder[] = "/tmp/zultext.XXXXXX";
+    if (!mkdtemp(zFolder) || chdir(zFolder) != 0) return;
+    TGA_Write("LOCAL:mip.tga", nSide, anImage.data(), nSide);
+
+    double vBest = 1e30, vBestLevel = 1e30;
+    std::vector<uint8> anWork;
+    for (int nRound = 0; nRound < 5; nRound++) {
+        anWork = anImage;
+        auto tStart = Clock::now();
+        Direct3DTexture_HalveWeighted(anWork.data(), nSide, nSide);
+        double vLevel = std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
+        for (int n = nSide / 2; n > 1; n /= 2) Direct3DTexture_HalveWeighted(anWork.data(), n, n);
+        double vChain = std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
+        vBest = std::min(vBest, vChain);
+        vBestLevel = std::min(vBestLevel, vLevel);
+    }
+    std::vector<double> avMagick;
+    for (int nRound = 0; nRound < 5; nRound++) {
+        RunTime t = RunOnce({"convert", "mip.tga", "-filter", "box", "-resize", "50%", "half.tga"});
+        if (t.vWallMs < 0) break;
+        avMagick.push_back(t.vWallMs);
+    }
+    printf("mip levels of %dx%d (alpha-weighted, in place): first level %.2f ms, whole chain %.2f ms; ImageMagick "
+           "-filter box -resize 50%%: %s ms (whole process, median)\n",
+           nSide, nSide, vBestLevel, vBest, avMagick.empty() ? "n/a" : std::to_string(Median(avMagick)).c_str());
+    unlink("mip.tga");
+    unlink("half.tga");
+    if (chdir("/") == 0) rmdir(zFolder);
+}
+
+int main(void) {
+    Bench_Hud();
+    Bench_Mips();
+    return 0;
+}

@@ -1,0 +1,51 @@
+// Shared by the renderer's file-reader targets: the display opened on the null device with a
+// 640 x 480 mode set, textures, palettes and the font cache registered; the input is handed to
+// the readers as a resource in memory, through the Direct3D mode (odd first byte) or the memory
+// frame buffer (even).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/appcontext.h"
+#include "base/file.h"
+#include "base/resource.h"
+#include "fuzz_support.h"
+#include "platform/d3d8/d3d8_null.h"
+#include "render/d3d/direct3d.h"
+#include "render/display.h"
+#include "render/font.h"
+#include "render/rendermode.h"
+#include "render/renderqueue.h"
+#include "render/texture.h"
+#include "../tests/support/null_display.h"
+
+inline void RenderFuzz_Start(void) {
+    static bool isStarted = false;
+    if (isStarted) return;
+    isStarted = true;
+    AppContext_SetDisplayEnabled(1);
+    AppContext_SetDedicatedServer(0);
+    File_Init();
+    Resource_Init();
+    NullDisplay_Open();
+    Palette_Register();
+    Texture_Register();
+    FontCache_Init();
+    NullDisplay_SetMode(640, 480);
+}
+
+// The input after its first byte, registered under zName while pfRun runs; damaged input that
+// the readers refuse with a fatal error is not a crash.
+template <typename F>
+inline void RenderFuzz_Run(const uint8_t* pnData, size_t nSize, const char* zName, F pfRun) {
+    RenderFuzz_Start();
+    RenderMode_Select((pnData[0] & 1) ? Direct3D_GetRenderMode() : Display_GetOffscreenMode());
+    std::vector<uint8> anFile(pnData + 1, pnData + nSize);
+    Resource_AddROM(zName, (int32)anFile.size(), anFile.data());
+    try {
+        pfRun();
+    } catch (const FuzzErrorExit&) {
+    }
+    Resource_UnloadROM(zName);
+}

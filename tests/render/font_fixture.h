@@ -1,0 +1,63 @@
+// Test support of textures and fonts: the renderer on the null device with the texture, palette
+// and font modules registered, in a scratch working folder; and the converter's front end.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "base/file.h"
+#include "base/resource.h"
+#include "render/font.h"
+#include "render/texture.h"
+#include "render_fixture.h"
+#include "app/textgrid.h"
+#include "support/scratch_folder.h"
+
+// Little-endian fields of hand-made files.
+inline void Put16(std::string* z, uint32 n) {
+    z->push_back((char)(n & 0xFF));
+    z->push_back((char)(n >> 8 & 0xFF));
+}
+inline void Put32(std::string* z, uint32 n) {
+    Put16(z, n & 0xFFFF);
+    Put16(z, n >> 16);
+}
+
+class RenderFontTest : public RenderTest {
+protected:
+    void SetUp() override {
+        File_Init();
+        Resource_Init();
+        Open(zBackend);
+        Palette_Register();
+        Texture_Register();
+        Texture_SetCompression(1);
+        Texture_ClearError();
+        FontCache_Init();
+        Font_InstallTextGridServices();
+    }
+    void TearDown() override {
+        FontCache_Exit();
+        TextGrid_SetFontServices(nullptr);
+        Texture_Unregister();
+        Palette_Unregister();
+        RenderTest::TearDown();
+        Resource_Exit();
+        File_Exit();
+    }
+    // Runs a converter script in the scratch folder; the log on failure.
+    static std::string Convert(const std::string& zScript, const std::string& zOptions = "") {
+        ScratchFolder::Put("script.qsc", zScript);
+        int nResult = system((std::string(ZUL_ZARVEL) + " " + zOptions + " script.qsc >zarvel.log 2>&1").c_str());
+        return nResult == 0 ? "" : ScratchFolder::Get("zarvel.log");
+    }
+    // The demo font drawn from DejaVu Sans and packed by the converter ("demo.fnt").
+    static std::string MakeDemoFont(void) {
+        std::string zMake = "/usr/bin/python3 " + std::string(ZUL_SOURCE) + "/content/demo/make_sources.py . >make.log 2>&1";
+        if (system(zMake.c_str()) != 0) return ScratchFolder::Get("make.log");
+        return Convert("ConversionMode = ARGB8888;\nFontSpacing = 1;\nMakeFont(\"glyphs.tga\", \"demo.fnt\");\n",
+                       "-PackFonts=ON");
+    }
+    const char* zBackend = "null";
+    ScratchFolder tFolder;
+};

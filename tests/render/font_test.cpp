@@ -1,0 +1,157 @@
+// Fonts: the converter's packed font, sprite files, image fonts, glyph lookup and widths, the
+// cache's sharing and its survival of a mode change, and the text grid drawing through fonts.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "font_fixture.h"
+#include "render/tga.h"
+
+namespace {
+
+// A version-9 sprite file of nFrames frames of 2 x 2 32-bit pixels, advances 3, 4, ...
+std::string Sprite9(int nFrames) {
+    std::string z = "VARK";
+    Put32(&z, 9);
+    z.resize(0x34, '\0');
+    z[0x20] = (char)nFrames;
+    z[0x28] = 8;   // cell width
+    z[0x2C] = 10;  // line height
+    z[0x30] = 3;
+    uint32 nData = 0x34 + 32 * (uint32)nFrames;
+    for (int i = 0; i < nFrames; i++) {
+        Put32(&z, nData + 16 * (uint32)i);
+        Put32(&z, 3);
+        Put16(&z, 8);
+        Put16(&z, 2);
+        Put16(&z, 2);
+        Put16(&z, (uint32)(3 + i));
+        z += std::string(6, '\0');
+        Put16(&z, 1);  // x offset
+        Put16(&z, 0xFFFF);  // y offset -1
+        Put16(&z, 0);
+        Put32(&z, 0x100);
+    }
+    for (int i = 0; i < nFrames; i++) z += std::string(16, (char)(0x40 + i));
+    return z;
+}
+
+TEST_F(RenderFontTest, ConvertersPackedFontLoadsWithItsGlyphs) {
+    ASSERT_EQ(MakeDemoFont(), "");
+    SetMode(640, 480);
+    Font* ptFont = nullptr;
+    EXPECT_EQ(FatalOf([&] { ptFont = FontCache_Get("demo.fnt"); }), "");
+    ASSERT_NE(ptFont, nullptr);
+    EXPECT_EQ(ptFont->nGlyphs, 48);
+    EXPECT_GE(ptFont->nPages, 1);
+    EXPECT_FALSE(Font_IsFixedWidth(ptFont));
+    uint16 nH = Font_FindGlyph(ptFont, 'H');
+    ASSERT_NE(nH, 0);
+    const FontGlyph* g = Font_GetGlyph(ptFont, nH);
+    ASSERT_NE(g, nullptr);
+    EXPECT_GT(g->nWidth, 0);
+    EXPECT_GT(g->nAdvance, 0);
+    EXPECT_NE(g->ptPage, nullptr);
+    EXPECT_NE(g->ptPage->ptDeviceTexture, nullptr);  // on the null device
+    EXPECT_LT(g->vLeftU, g->vRightU);
+    int32 nWidth = 0;
+    for (char c : std::string("HELLO")) {
+        const FontGlyph* ptGlyph = Font_GetGlyph(ptFont, Font_FindGlyph(ptFont, (uint16)c));
+        nWidth += ptGlyph ? ptGlyph->nAdvance : Font_GetDefaultAdvance(ptFont);
+    }
+    EXPECT_EQ(Font_GetTextWidth("HELLO", ptFont), nWidth);
+    EXPECT_EQ(Font_GetTextWidth("", ptFont), 0);
+    EXPECT_EQ(Font_FindGlyph(ptFont, 0xFFFF), 0);
+    EXPECT_EQ(Font_FindGlyph(ptFont, 1), 0);
+    EXPECT_EQ(FontCache_Release(ptFont), 0);
+}
+
+TEST_F(RenderFontTest, SpriteFilesAreFixedWidthOnlyWithOneFrame) {
+    ScratchFolder::Put("one.spr", Sprite9(1));
+    ScratchFolder::Put("three.spr", Sprite9(3));
+    Font* ptOne = Font_Load("one.spr");
+    Font* ptThree = Font_Load("three.spr");
+    ASSERT_NE(ptOne, nullptr);
+    ASSERT_NE(ptThree, nullptr);
+    EXPECT_TRUE(Font_IsFixedWidth(ptOne));
+    EXPECT_FALSE(Font_IsFixedWidth(ptThree));
+    EXPECT_EQ(ptThree->nGlyphs, 3);
+    EXPECT_EQ(ptThree->nPages, 3);
+    const FontGlyph* g = Font_GetGlyph(ptThree, 3);
+    EXPECT_EQ(g->nAdvance, 5);
+    EXPECT_EQ(g->nXOffset, 1);
+    EXPECT_EQ(g->nYOffset, -1);
+    EXPECT_EQ(g->nFlags, 0x101u);
+    EXPECT_EQ(g->ptPage, &ptThree->atPage[2]);
+    EXPECT_EQ(Font_GetCellWidth(ptThree), 8);
+    EXPECT_EQ(Font_GetLineHeight(ptThree), 10);
+    EXPECT_EQ(Font_FindGlyph(ptThree, 'A'), 0);  // sprite sets have no glyph map
+    Font_Free(ptOne);
+    Font_Free(ptThree);
+}
+
+TEST_F(RenderFontTest, DamagedFontFilesEndTheProgramAndMissingOnesGiveNone) {
+    std::string zShort = Sprite9(3);
+    zShort.resize(0x34 + 32 * 3 + 20);  // the last frames' pixels cut off
+    ScratchFolder::Put("short.spr", zShort);
+    ScratchFolder::Put("other.spr", "VARK\x08\0\0\0" + std::string(60, '\0'));
+    std::string zRgx = "RGXF";
+    Put32(&zRgx, 20);
+    Put32(&zRgx, 4);
+    Put32(&zRgx, 0);
+    zRgx += "TNOF";
+    ScratchFolder::Put("empty.fnt", zRgx);
+    EXPECT_NE(FatalOf([] { Font_Load("short.spr"); }).find("Invalid sprite file: short.spr"), std::string::npos);
+    EXPECT_NE(FatalOf([] { Font_Load("other.spr"); }).find("Invalid sprite file: other.spr"), std::string::npos);
+    EXPECT_NE(FatalOf([] { Font_Load("empty.fnt"); }).find("RGX file corrupt: empty.fnt"), std::string::npos);
+    EXPECT_EQ(Font_Load("missing.fnt"), nullptr);
+}
+
+TEST_F(RenderFontTest, ImageFontIsOneGlyphWithACharMap) {
+    std::vector<uint8> an(4 * 2 * 4, 0xFF);
+    TGA_Write("LOCAL:pic.tga", 4, an.data(), 2);
+    Font* ptFont = Font_Load("pic.tga");
+    ASSERT_NE(ptFont, nullptr);
+    EXPECT_EQ(ptFont->nGlyphs, 1);
+    EXPECT_EQ(Font_GetGlyph(ptFont, 1)->nAdvance, 4);
+    EXPECT_EQ(Font_GetLineHeight(ptFont), 2);
+    ASSERT_NE(ptFont->ptCharMap, nullptr);
+    EXPECT_EQ(TextGrid_GetCell(ptFont->ptCharMap, 0, 0), 1);
+    Font_Free(ptFont);
+}
+
+TEST_F(RenderFontTest, CacheSharesByNameAndSurvivesModeChanges) {
+    ScratchFolder::Put("three.spr", Sprite9(3));
+    // Before any mode: no font, but the reference is kept.
+    EXPECT_EQ(FontCache_Get("three.spr"), nullptr);
+    ASSERT_EQ(FontCache_Find("THREE.SPR")->nRefCount, 1);
+    SetMode(640, 480);
+    Font* ptFont = FontCache_Get("Three.spr");
+    ASSERT_NE(ptFont, nullptr);
+    EXPECT_EQ(FontCache_Get("THREE.spr"), ptFont);
+    EXPECT_EQ(FontCache_Find("three.spr")->nRefCount, 3);
+    uint32 nGeneration = FontCache_GetGeneration();
+
+    SetMode(800, 600);
+    // The holder's pointer still points at a font record: empty until asked again, then refilled.
+    EXPECT_GT(FontCache_GetGeneration(), nGeneration);
+    EXPECT_EQ(ptFont->nGlyphs, 0);
+    EXPECT_EQ(Font_GetGlyph(ptFont, 1), nullptr);
+    EXPECT_EQ(FontCache_Get("three.spr"), ptFont);
+    EXPECT_EQ(ptFont->nGlyphs, 3);
+    EXPECT_EQ(FontCache_Find("three.spr")->nRefCount, 4);
+
+    const char* tLast = nullptr;
+    int32 nVisited = FontCache_ForEach([](const FontCachePair* ptPair, void* px) { *(const char**)px = ptPair->zName; },
+                                       &tLast);
+    EXPECT_EQ(nVisited, 1);
+    EXPECT_STREQ(tLast, "three.spr");
+    EXPECT_EQ(FontCache_Release(ptFont), 3);
+    EXPECT_EQ(FontCache_ReleaseByName("THREE.SPR"), 2);
+    Font tOther{};
+    EXPECT_EQ(FontCache_Release(&tOther), 0);
+    EXPECT_EQ(FontCache_ReleaseByName("three.spr"), 1);
+    EXPECT_EQ(FontCache_ReleaseByName("three.spr"), 0);
+    EXPECT_EQ(FontCache_Find("three.spr"), nullptr);
+}
+}  // namespace

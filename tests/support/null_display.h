@@ -1,0 +1,32 @@
+// Shared by the renderer's benchmarks and fuzz targets: the display opened on the null device
+// (windowed, quiet), and a mode of the Direct3D mode set on it.
+#pragma once
+
+#include "app/app.h"
+#include "base/appcontext.h"
+#include "platform/d3d8/d3d8_null.h"
+#include "render/d3d/direct3d.h"
+#include "render/display.h"
+#include "render/rendermode.h"
+#include "render/renderqueue.h"
+
+inline void NullDisplay_Open(void) {
+    D3D8_SetBackend("null");
+    AppContext_SetCmdLine("quiet");
+    App_ReadOptions();
+    AppContext_SetFullscreen(0);
+    RenderMode_Reset();
+    RenderQueue_AllocBuffer();
+    Display_Open();
+}
+
+inline void NullDisplay_SetMode(int32 nWidth, int32 nHeight) {
+    DisplayAdapter atAdapters[2];
+    Display_EnumModes(atAdapters, 2);
+    DisplayMode tRequest{};
+    tRequest.nWidth = nWidth;
+    tRequest.nHeight = nHeight;
+    tRequest.nDepth = 32;
+    tRequest.nRenderMode = Direct3D_GetRenderMode();
+    Display_SetMode(&tRequest);
+}
