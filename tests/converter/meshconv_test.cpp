@@ -480,3 +480,85 @@ TEST_F(MeshConvTest, ModelFilesAreWrittenThroughATemporaryFile) {
 }
 
 }  // namespace
+
+/*
+==============================================================================
+MODEL TASK TYPES
+==============================================================================
+*/
+
+// What the task system sends a model task during a conversion: the event and the task's type name.
+struct TaskTrace {
+    std::vector<std::pair<uint16, std::string>> atSent;
+    static void Record(QTask* ptQTask, uint16 eQTaskEvent, void* pxUser) {
+        static_cast<TaskTrace*>(pxUser)->atSent.emplace_back(eQTaskEvent, QTaskType_GetName(QTask_GetType(ptQTask)));
+    }
+};
+
+TEST_F(MeshConvTest, ModelTaskTypesDeriveFromConvertAndShareItsHandlers) {
+    uint16 eConvert = QTaskType_Find("Convert");
+    ASSERT_NE(eConvert, QTASK_TYPE_UNDEFINED);
+    EXPECT_EQ(eConvert, Convert_GetQTaskTypeConvert());
+    EXPECT_EQ(QTaskType_GetBase(eConvert), QTASK_TYPE_UNDEFINED);
+    EXPECT_EQ(std::string(QTask_GetEventNameNoContext(MeshConv_GetParseEvent())), "Parse");
+    EXPECT_EQ(std::string(QTask_GetEventNameNoContext(MeshConv_GetOutputEvent())), "Output");
+    EXPECT_EQ(std::string(QTask_GetEventName(Output_GetEnumerateTasksEvent())), "EnumerateTasks");
+    // The base reads and frees the record; only the derived types write a file.
+    EXPECT_EQ(QTask_GetQTaskEventHandlerNoContext(eConvert, MeshConv_GetOutputEvent()), nullptr);
+    const char* const azDerived[] = {"ConvertRigidDirect3D", "ConvertShadowDirect3D", "ConvertBoneDirect3D",
+                                     "ConvertLightmapDirect3D"};
+    for (int32 eKind : {CONVERT_TYPE_RIGID, CONVERT_TYPE_SHADOW, CONVERT_TYPE_BONE, CONVERT_TYPE_LIGHTMAP}) {
+        uint16 eType = Convert_GetQTaskType(eKind);
+        ASSERT_TRUE(QTaskType_IsUsed(eType)) << eKind;
+        EXPECT_EQ(std::string(QTaskType_GetName(eType)), azDerived[eKind]);
+        EXPECT_EQ(QTaskType_GetBase(eType), eConvert);
+        EXPECT_EQ(QTaskType_GetSize(eType), QTaskType_GetSize(eConvert));
+        EXPECT_EQ(QTask_GetQTaskEventHandler(eType, QTASK_EVENT_CREATE), QTask_GetQTaskEventHandler(eConvert, QTASK_EVENT_CREATE));
+        EXPECT_EQ(QTask_GetQTaskEventHandlerNoContext(eType, MeshConv_GetParseEvent()),
+                  QTask_GetQTaskEventHandlerNoContext(eConvert, MeshConv_GetParseEvent()));
+        EXPECT_EQ(QTask_GetQTaskEventHandlerNoContext(eType, QTASK_EVENT_DELETE),
+                  QTask_GetQTaskEventHandlerNoContext(eConvert, QTASK_EVENT_DELETE));
+        EXPECT_NE(QTask_GetQTaskEventHandlerNoContext(eType, MeshConv_GetOutputEvent()), nullptr);
+    }
+    EXPECT_EQ(Convert_GetQTaskTypeLightmap(), QTaskType_Find("ConvertLightmapDirect3D"));
+}
+
+TEST_F(MeshConvTest, EachModelCommandRunsOneTaskOfItsTypeThroughParseAndOutput) {
+    struct Case {
+        const char* zKind;
+        const char* zText;
+        const char* zType;
+    };
+    const Case atCase[] = {{"Rigid", kQuad, "ConvertRigidDirect3D"}, {"Bone", kStrip, "ConvertBoneDirect3D"}};
+    for (const Case& tCase : atCase) {
+        TaskTrace tTrace;
+        QTask_SetEventTraceCallback(TaskTrace::Record, &tTrace);
+        std::string zName = std::string("task") + tCase.zKind;
+        ModelFile tFile = Convert(zName, tCase.zText, tCase.zKind);
+        QTask_ClearEventTraceCallback();
+        EXPECT_TRUE(Errors().empty()) << JoinedErrors();
+        EXPECT_EQ(tFile.Chunk("MESH").size(), 176u);
+        const std::vector<std::pair<uint16, std::string>> atExpected = {{QTASK_EVENT_CREATE, tCase.zType},
+                                                                         {MeshConv_GetParseEvent(), tCase.zType},
+                                                                         {MeshConv_GetOutputEvent(), tCase.zType},
+                                                                         {QTASK_EVENT_DELETE, tCase.zType}};
+        EXPECT_EQ(tTrace.atSent, atExpected) << tCase.zKind;
+        EXPECT_EQ(QTask_GetNumberOfQTasks(), 0) << tCase.zKind;
+        EXPECT_EQ(MeshConv_GetState()->eConvertQTaskType, QTaskType_Find(tCase.zType));
+    }
+}
+
+TEST_F(MeshConvTest, ModelTaskHandsItselfToEnumerateTasks) {
+    Put("enum.mef", kQuad);
+    ::Convert* ptConvert = Convert_New(CONVERT_TYPE_RIGID, "enum", "LOCAL:enum.mef");
+    ASSERT_NE(ptConvert, nullptr);
+    EXPECT_EQ(QTask_GetType(&ptConvert->tQTask), QTaskType_Find("ConvertRigidDirect3D"));
+    EXPECT_EQ(std::string(ptConvert->zName), "enum");
+    EXPECT_EQ(ptConvert->atInternalFace.size(), (size_t)CONVERT_MAX_FACES);
+    std::vector<QTask*> aptTasks;
+    QTask_TriggerQTaskEvent(&ptConvert->tQTask, Output_GetEnumerateTasksEvent(), &aptTasks);
+    EXPECT_EQ(aptTasks, std::vector<QTask*>{&ptConvert->tQTask});
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), 1);
+    Convert_Delete(ptConvert);
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), 0);
+}

@@ -7,12 +7,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "base/error.h"
 #include "base/resource.h"
 #include "converter/mesh/meshconv.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvgfximage.h"
+#include "converter/zvfile.h"
 #include "converter/zvreport.h"
 #include "script/script.h"
 
@@ -22,30 +24,81 @@ RECORD
 ==============================================================================
 */
 
-Convert* Convert_New(int32 eType, const char* zName, const char* zSourceFile) {
-    Convert* ptConvert = new Convert();
-    ptConvert->eType = eType;
+static uint16 Convert_eQTaskTypeConvert = QTASK_TYPE_UNDEFINED;
+static uint16 Convert_eQTaskTypeRigid = QTASK_TYPE_UNDEFINED, Convert_eQTaskTypeShadow = QTASK_TYPE_UNDEFINED;
+static uint16 Convert_eQTaskTypeBone = QTASK_TYPE_UNDEFINED, Convert_eQTaskTypeLightmap = QTASK_TYPE_UNDEFINED;
+
+uint16 Convert_GetQTaskTypeConvert(void) { return Convert_eQTaskTypeConvert; }
+uint16 Convert_GetQTaskTypeLightmap(void) { return Convert_eQTaskTypeLightmap; }
+
+uint16 Convert_GetQTaskType(int32 eType) {
+    switch (eType) {
+    case CONVERT_TYPE_RIGID: return Convert_eQTaskTypeRigid;
+    case CONVERT_TYPE_SHADOW: return Convert_eQTaskTypeShadow;
+    case CONVERT_TYPE_BONE: return Convert_eQTaskTypeBone;
+    case CONVERT_TYPE_LIGHTMAP: return Convert_eQTaskTypeLightmap;
+    default: return QTASK_TYPE_UNDEFINED;
+    }
+}
+
+// The kind of file a model task type writes; the base type writes none.
+static int32 Convert_GetKind(uint16 eQTaskType) {
+    for (int32 eType : {CONVERT_TYPE_RIGID, CONVERT_TYPE_SHADOW, CONVERT_TYPE_BONE, CONVERT_TYPE_LIGHTMAP})
+        if (Convert_GetQTaskType(eType) == eQTaskType) return eType;
+    return CONVERT_TYPE_UNDEFINED;
+}
+
+// Create: the task system hands over zeroed memory with the task record filled in. The model record
+// holds containers, so it is constructed in place; the task record's bytes are put back afterwards
+// because constructing the whole instance clears them.
+static void Convert_CreateHandler(QTask* ptQTask, void* pxContext) {
+    const ConvertContext* ptContext = static_cast<const ConvertContext*>(pxContext);
+    QTask tSaved;
+    memcpy(&tSaved, ptQTask, sizeof(tSaved));
+    Convert* ptConvert = new (ptQTask) Convert();
+    memcpy(&ptConvert->tQTask, &tSaved, sizeof(tSaved));
+    ptConvert->eType = Convert_GetKind(QTask_GetType(ptQTask));
     Bones_Init(&ptConvert->tHierarchy);
     Bones_SetHierarchy(&ptConvert->tHierarchy);
     ptConvert->atInternalVertex.assign(CONVERT_MAX_VERTICES, InternalVertex{});
     ptConvert->atInternalNormal.assign(CONVERT_MAX_NORMALS, InternalNormal{});
     ptConvert->atInternalMaterial.assign(CONVERT_MAX_MATERIALS, InternalMaterial{});
     ptConvert->atInternalFace.assign(CONVERT_MAX_FACES, InternalFace{});
-    snprintf(ptConvert->zName, sizeof(ptConvert->zName), "%s", zName);
-    snprintf(ptConvert->zSourceFile, sizeof(ptConvert->zSourceFile), "%s", zSourceFile);
-    return ptConvert;
+    snprintf(ptConvert->zName, sizeof(ptConvert->zName), "%s", ptContext->zName);
+    snprintf(ptConvert->zSourceFile, sizeof(ptConvert->zSourceFile), "%s", ptContext->zSourceFile);
 }
 
-void Convert_Delete(Convert* ptConvert) {
+// Delete: the task system frees the instance after this, so the model record is destroyed here.
+static void Convert_DeleteHandler(QTask* ptQTask) {
+    Convert* ptConvert = reinterpret_cast<Convert*>(ptQTask);
     if (Bones_GetHierarchy() == &ptConvert->tHierarchy) Bones_SetHierarchy(nullptr);
     for (std::vector<MorphVertexEntry>* ptChannel : ptConvert->aptMorphChannel) delete ptChannel;
-    delete ptConvert;
+    ptConvert->~Convert();
 }
 
-void Convert_Parse(Convert* ptConvert) {
+static void Convert_ParseHandler(QTask* ptQTask) {
     zvMessage(ZARVEL_LEVEL_UPTODATE, "  Parsing\n");
-    zvExecuteScript(ptConvert->zSourceFile);
+    zvExecuteScript(reinterpret_cast<Convert*>(ptQTask)->zSourceFile);
 }
+
+// Output of every derived type: the file "<temp>/<name>.mex"; what is written follows the type.
+static void Convert_OutputHandler(QTask* ptQTask) {
+    Convert* ptConvert = reinterpret_cast<Convert*>(ptQTask);
+    char zTarget[ZVFILE_PATH_SIZE];
+    snprintf(zTarget, sizeof(zTarget), "%s.mex", ptConvert->zName);
+    if (ZvFile_MakeTempPath(zTarget)) Convert_Output(ptConvert, zTarget);
+}
+
+Convert* Convert_New(int32 eType, const char* zName, const char* zSourceFile) {
+    ConvertContext tContext;
+    snprintf(tContext.zName, sizeof(tContext.zName), "%s", zName);
+    snprintf(tContext.zSourceFile, sizeof(tContext.zSourceFile), "%s", zSourceFile);
+    return reinterpret_cast<Convert*>(QTask_New(nullptr, Convert_GetQTaskType(eType), &tContext, __FILE__, __LINE__));
+}
+
+void Convert_Delete(Convert* ptConvert) { QTask_Delete(&ptConvert->tQTask); }
+
+void Convert_Parse(Convert* ptConvert) { QTask_TriggerQTaskEventNoContext(&ptConvert->tQTask, MeshConv_GetParseEvent()); }
 
 Convert* Convert_GetActive(void) {
     MeshConvLevel* ptLevel = MeshConv_GetActiveState();
@@ -594,7 +647,7 @@ static void Convert_RunModelCommand(ScriptArgList* ptArgList, int32 eType, void 
         zvError("Platform not supported");
         return;
     }
-    MeshConv_GetState()->eConvertQTaskType = (uint16)eType;
+    MeshConv_GetState()->eConvertQTaskType = Convert_GetQTaskType(eType);
     pfConvert(zName);
 }
 
@@ -640,6 +693,21 @@ static void Convert_Register(const char* zName, ScriptFunction pfHandler, int32 
 }
 
 void Convert_Init(void) {
+    int32 nSize = (int32)sizeof(Convert);
+    Convert_eQTaskTypeConvert = QTaskType_New("Convert", nSize, QTASK_TYPE_UNDEFINED, 0, 0);
+    Convert_eQTaskTypeRigid = QTaskType_New("ConvertRigidDirect3D", nSize, Convert_eQTaskTypeConvert, 1, 0);
+    Convert_eQTaskTypeShadow = QTaskType_New("ConvertShadowDirect3D", nSize, Convert_eQTaskTypeConvert, 1, 0);
+    Convert_eQTaskTypeBone = QTaskType_New("ConvertBoneDirect3D", nSize, Convert_eQTaskTypeConvert, 1, 0);
+    Convert_eQTaskTypeLightmap = QTaskType_New("ConvertLightmapDirect3D", nSize, Convert_eQTaskTypeConvert, 1, 0);
+    QTask_LinkQTaskEventHandler(Convert_eQTaskTypeConvert, QTASK_EVENT_CREATE, Convert_CreateHandler, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandlerNoContext(Convert_eQTaskTypeConvert, MeshConv_GetParseEvent(), Convert_ParseHandler,
+                                         __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandlerNoContext(Convert_eQTaskTypeConvert, QTASK_EVENT_DELETE, Convert_DeleteHandler,
+                                         __FILE__, __LINE__);
+    for (uint16 eQTaskType : {Convert_eQTaskTypeRigid, Convert_eQTaskTypeShadow, Convert_eQTaskTypeBone,
+                              Convert_eQTaskTypeLightmap})
+        QTask_LinkQTaskEventHandlerNoContext(eQTaskType, MeshConv_GetOutputEvent(), Convert_OutputHandler, __FILE__,
+                                             __LINE__);
     Convert_Register("CreateModelRigidNotVirtual", Convert_CreateModelRigidNotVirtual, 1);
     Convert_Register("CreateModelBoneNotVirtual", Convert_CreateModelBoneNotVirtual, 1);
     Convert_Register("CreateVirtualModel", Convert_CreateVirtualModel, 2);
@@ -669,4 +737,10 @@ void Convert_Init(void) {
     Convert_Register("Glow", Convert_Glow, 7);
 }
 
-void Convert_Exit(void) {}
+void Convert_Exit(void) {
+    for (uint16* peQTaskType : {&Convert_eQTaskTypeLightmap, &Convert_eQTaskTypeBone, &Convert_eQTaskTypeShadow,
+                                &Convert_eQTaskTypeRigid, &Convert_eQTaskTypeConvert}) {
+        QTaskType_Delete(*peQTaskType);
+        *peQTaskType = QTASK_TYPE_UNDEFINED;
+    }
+}

@@ -17,6 +17,7 @@
 #include "script/script.h"
 
 static MeshConvState MeshConv_tState;
+static uint16 MeshConv_eParseQTaskEvent = QTASK_TYPE_UNDEFINED, MeshConv_eOutputQTaskEvent = QTASK_TYPE_UNDEFINED;
 
 static MeshConvModelList MeshConv_tListStaticModels, MeshConv_tListDynaModels;
 static MeshConvModelList MeshConv_tListStaticVirModels, MeshConv_tListDynaVirModels;
@@ -31,6 +32,17 @@ static MeshConvNameList* MeshConv_ptActiveTextureList;
 static MeshConvNameList* MeshConv_ptActivePaletteList;
 
 MeshConvState* MeshConv_GetState(void) { return &MeshConv_tState; }
+
+uint16 MeshConv_GetParseEvent(void) {
+    QASSERT(MeshConv_eParseQTaskEvent != (511 + 1));
+    return MeshConv_eParseQTaskEvent;
+}
+
+uint16 MeshConv_GetOutputEvent(void) {
+    QASSERT(MeshConv_eOutputQTaskEvent != (511 + 1));
+    return MeshConv_eOutputQTaskEvent;
+}
+
 MeshConvModelList* MeshConv_GetStaticModels(void) { return &MeshConv_tListStaticModels; }
 MeshConvModelList* MeshConv_GetActiveModels(void) { return MeshConv_ptActiveModelList; }
 MeshConvModelList* MeshConv_GetActiveVirModels(void) { return MeshConv_ptActiveVirModelList; }
@@ -339,7 +351,8 @@ void MeshConv_ConvertModel(const char* zName) {
         MeshConv_tState.azConvertedModel.push_back(zName);
     else
         zvError("Too many models converted");
-    if (MeshConv_tState.eConvertQTaskType != CONVERT_TYPE_SHADOW) MeshConv_tState.ptCurrentModel = MeshConv_NewModel(zName);
+    if (MeshConv_tState.eConvertQTaskType != Convert_GetQTaskType(CONVERT_TYPE_SHADOW))
+        MeshConv_tState.ptCurrentModel = MeshConv_NewModel(zName);
     char zSource[ZVFILE_PATH_SIZE];
     MeshConv_GetSourcePath(zSource, sizeof(zSource), zName);
     char zTarget[ZVFILE_PATH_SIZE];
@@ -350,15 +363,18 @@ void MeshConv_ConvertModel(const char* zName) {
     }
     MeshConv_tState.isUpToDate = (uint32)ZvFile_IsUpToDate(zSource, zTarget);
     Script_EnableBreak(MeshConv_tState.isUpToDate ? 1 : 0);
-    Convert* ptTask = Convert_New(MeshConv_tState.eConvertQTaskType, zName, zSource);
+    ConvertContext tContext;
+    snprintf(tContext.zName, sizeof(tContext.zName), "%s", zName);
+    snprintf(tContext.zSourceFile, sizeof(tContext.zSourceFile), "%s", zSource);
+    QTask* ptTask = QTask_New(nullptr, MeshConv_tState.eConvertQTaskType, &tContext, __FILE__, __LINE__);
     if (!MeshConv_tState.isUpToDate) zvMessage(ZARVEL_LEVEL_PROGRESS, "Converting model %s...\n", zName);
-    MeshConv_PushState(ptTask, nullptr, nullptr);
-    Convert_Parse(ptTask);
+    MeshConv_PushState(reinterpret_cast<Convert*>(ptTask), nullptr, nullptr);
+    QTask_TriggerQTaskEventNoContext(ptTask, MeshConv_eParseQTaskEvent);
     if (!MeshConv_tState.isUpToDate) {
-        Convert_Output(ptTask, zTarget);
+        QTask_TriggerQTaskEventNoContext(ptTask, MeshConv_eOutputQTaskEvent);
         zvMessage(ZARVEL_LEVEL_PROGRESS, "  Done\n\n");
     }
-    Convert_Delete(ptTask);
+    QTask_Delete(ptTask);
     MeshConv_PopState();
     Script_EnableBreak(0);
     MeshConv_tState.ptCurrentModel = nullptr;
@@ -582,7 +598,11 @@ static ScriptValue* MeshConv_EndTexScriptCommand(ScriptValue* ptResult, void*, S
 }
 
 void MeshConv_Init(void) {
+    QTask_Init();
+    MeshConv_eParseQTaskEvent = QTask_NewQTaskEventNoContext(QTASK_TYPE_UNDEFINED, "Parse");
+    MeshConv_eOutputQTaskEvent = QTask_NewQTaskEventNoContext(QTASK_TYPE_UNDEFINED, "Output");
     Convert_Init();
+    Output_Init();
     Script_RegisterFunction("CheckTextureAlpha", MeshConv_IntSetting, &MeshConv_tState.isCheckTextureAlpha, 1);
     MeshConv_RegisterName("SetModelDirectory", MeshConv_SetModelDirectory);
     MeshConv_RegisterName("SetTextureDirectory", MeshConv_SetTextureDirectory);
@@ -638,5 +658,10 @@ void MeshConv_Exit(void) {
     }
     MeshConv_tListStaticVirTex.clear();
     MeshConv_tListDynaVirTex.clear();
+    Output_Exit();
     Convert_Exit();
+    QTask_DeleteEventNoContext(MeshConv_eOutputQTaskEvent);
+    QTask_DeleteEventNoContext(MeshConv_eParseQTaskEvent);
+    MeshConv_eParseQTaskEvent = MeshConv_eOutputQTaskEvent = QTASK_TYPE_UNDEFINED;
+    QTask_Exit();
 }

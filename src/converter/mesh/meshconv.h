@@ -2,10 +2,11 @@
 // the model record that a description script fills, and the writers of model files.
 //
 // A model conversion: a command of a model type (CreateCompleteModelRigid ...) names a model;
-// the driver finds its description script "<input>/<name>.mef", creates the conversion record
-// (the Convert task of the chosen type), runs the script, whose calls (Vertex, Face, Material ...)
-// fill the record, and unless "<temp>/<name>.mex" is newer than the description, writes that
-// file, an RGX container "MECO", through a temporary file.
+// the driver finds its description script "<input>/<name>.mef", creates a root task of the chosen
+// model task type (derived from "Convert", whose instance is the model record), sends it "Parse",
+// which runs the script whose calls (Vertex, Face, Material ...) fill the record, and unless
+// "<temp>/<name>.mex" is newer than the description, "Output", which writes that file, an RGX
+// container "MECO", through a temporary file; then it deletes the task.
 #pragma once
 
 #include <deque>
@@ -14,6 +15,7 @@
 
 #include "base/qtypes.h"
 #include "converter/mesh/bones.h"
+#include "task/qtask.h"
 
 struct ScriptArgList;
 
@@ -39,7 +41,7 @@ struct ScriptArgList;
 #define CONVERT_MAX_PORTAL_VERTICES 100
 #define CONVERT_MAX_PORTALS 50
 
-// Task types of model conversion; 512 means none chosen yet.
+// The kind of model file a conversion task writes, one per model task type.
 enum {
     CONVERT_TYPE_RIGID = 0,
     CONVERT_TYPE_SHADOW = 1,
@@ -146,6 +148,17 @@ uint16 MeshConv_CheckU16(int32 nValue);
 // Writes the texture conversion line of zSource into the open texture script.
 void MeshConv_AddTextureLine(const char* zSource, const char* zBaseName);
 
+// The events without context that every model task type handles: "Parse" reads the description,
+// "Output" writes the model file.
+uint16 MeshConv_GetParseEvent(void);
+uint16 MeshConv_GetOutputEvent(void);
+
+// What the Create handler of a model task is given.
+struct ConvertContext {
+    char zName[MESHCONV_NAME_SIZE];
+    char zSourceFile[MESHCONV_NAME_SIZE * 2];
+};
+
 void MeshConv_Init(void);
 void MeshConv_Exit(void);
 
@@ -228,8 +241,10 @@ struct ConvertPortal {
     int32 iFirstVertex, nVertices, iFirstFace, nFaces, nPortal;
 };
 
+// The instance of a model task: the task record, then the model record.
 struct Convert {
-    int32 eType;
+    QTask tQTask;
+    int32 eType;  // CONVERT_TYPE_* of the task's type
     Hierarchy tHierarchy;
     std::vector<int32> tInternalVertexList;  // slots in order of definition
     std::vector<InternalVertex> atInternalVertex;
@@ -255,17 +270,30 @@ struct Convert {
     int32 nFaceGroups;
 };
 
-// A new record of that type for the model zName described in zSourceFile; makes its hierarchy
-// the current one.
+// A new root task of the model task type of kind eType (CONVERT_TYPE_*) for the model zName
+// described in zSourceFile; its hierarchy becomes the current one.
 Convert* Convert_New(int32 eType, const char* zName, const char* zSourceFile);
+// Deletes the task (QTask_Delete).
 void Convert_Delete(Convert* ptConvert);
-// Runs the description script into the record.
+// Sends the task "Parse": runs the description script into the record.
 void Convert_Parse(Convert* ptConvert);
-// Writes the model file zTarget; 1 when written.
+// Writes the model file zTarget; 1 when written. The "Output" handlers call it with
+// "<temp>/<name>.mex".
 int Convert_Output(Convert* ptConvert, const char* zTarget);
 Convert* Convert_GetActive(void);
+// Registers the model task types "Convert", "ConvertRigidDirect3D", "ConvertShadowDirect3D",
+// "ConvertBoneDirect3D", "ConvertLightmapDirect3D", their handlers and the model commands.
 void Convert_Init(void);
+// Deletes the model task types in the reverse order.
 void Convert_Exit(void);
+uint16 Convert_GetQTaskTypeConvert(void);
+uint16 Convert_GetQTaskTypeLightmap(void);
+// The model task type of a kind CONVERT_TYPE_*.
+uint16 Convert_GetQTaskType(int32 eType);
+// The event "EnumerateTasks" (context: std::vector<QTask*>*, to which the model task appends itself).
+void Output_Init(void);
+void Output_Exit(void);
+uint16 Output_GetEnumerateTasksEvent(void);
 
 // Render mesh statistics.
 struct RenderMeshStats {

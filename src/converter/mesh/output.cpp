@@ -378,3 +378,29 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
     if (!isBone) zvMessage(ZARVEL_LEVEL_PROGRESS, "    Rendermesh facegroups:  %6d\n", ptConvert->nFaceGroups);
     return isWritten;
 }
+
+/*
+==============================================================================
+TASK ENUMERATION
+==============================================================================
+*/
+
+static uint16 Output_eEnumerateTasksEvent = QTASK_TYPE_UNDEFINED;
+
+// The writers that gather faces from several tasks ask the model task which tasks contribute.
+static void Convert_EnumerateTasksHandler(QTask* ptQTask, void* pxContext) {
+    static_cast<std::vector<QTask*>*>(pxContext)->push_back(ptQTask);
+}
+
+uint16 Output_GetEnumerateTasksEvent(void) { return Output_eEnumerateTasksEvent; }
+
+void Output_Init(void) {
+    Output_eEnumerateTasksEvent = QTask_NewQTaskEvent(QTASK_TYPE_UNDEFINED, "EnumerateTasks");
+    QTask_LinkQTaskEventHandler(Convert_GetQTaskTypeConvert(), Output_eEnumerateTasksEvent,
+                                Convert_EnumerateTasksHandler, __FILE__, __LINE__);
+}
+
+void Output_Exit(void) {
+    QTask_DeleteEvent(Output_eEnumerateTasksEvent);
+    Output_eEnumerateTasksEvent = QTASK_TYPE_UNDEFINED;
+}
