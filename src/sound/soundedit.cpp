@@ -12,7 +12,6 @@
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/qreference.h"
-#include "platform/hostfs/hostfs.h"
 #include "sound/sounddefs.h"
 #include "sound/sounddevice.h"
 
@@ -196,26 +195,11 @@ static void SoundEdit_LinkVariant(uint16 e, QTaskEventHandler pfTrigger, QTaskEv
 SOUNDSYSEDIT: WRITING A SCRIPT BACK
 ==============================================================================
 */
-// The file is written to "<path>.tmp" and renamed over the old one only when complete, so a
-// failed write never leaves a half script. Paths of other devices than the file system are
-// written in place.
+// Written as the object files are: through a temporary file beside it, flushed and checked, that
+// replaces the old script only when complete, so a failed write never leaves half a script.
 static void SoundSysEdit_WriteFile(const char* zPath, const char* zText) {
-    char zTemp[SOUNDSYS_PATH_SIZE + 8];
-    snprintf(zTemp, sizeof zTemp, "%s.tmp", zPath);
-    const char* zColon = strchr(zPath, ':');
-    bool isHostFile = !zColon || strncmp(zPath, "LOCAL:", 6) == 0;
-    File* ptFile = File_New(isHostFile ? zTemp : zPath, "w");
-    if (!ptFile) return;
-    int32 nLength = (int32)strlen(zText);
-    // The device answers 1 for a complete write (0 for nothing to write).
-    bool isComplete = nLength == 0 || File_Write(ptFile, zText, nLength) == 1;
-    File_Delete(ptFile);
-    if (!isHostFile) return;
-    char zHostTemp[4096], zHostPath[4096];
-    HostFs_FindPath(zHostTemp, sizeof zHostTemp, File_SkipDevice(zTemp));
-    HostFs_FindPath(zHostPath, sizeof zHostPath, File_SkipDevice(zPath));
-    if (!isComplete || !zHostTemp[0] || !zHostPath[0] || rename(zHostTemp, zHostPath) != 0)
-        HostFs_Remove(zHostTemp);
+    if (!zPath[0]) return;  // a definition loaded from no script has nowhere to go
+    TaskFiles_WriteWhole(zPath, zText, (int32)strlen(zText));
 }
 
 static void SoundSysEdit_Create(QTask* ptQTask, void* pxContext) {

@@ -15,6 +15,7 @@
 #include "base/file.h"
 #include "platform/sockets/tcp.h"
 #include "support/error_capture.h"
+#include "support/tcp_client.h"
 
 // The channels and the "telnetd" channel, as the engine start-up makes them.
 class TelnetTest : public ::testing::Test {
@@ -157,20 +158,8 @@ protected:
         if (tPoller.joinable()) tPoller.join();
     }
     int Connect() { return Tcp_ConnectLoopback((uint16)Telnet_GetListeningPort()); }
-    static void Send(int nSocket, const std::string& z) { ASSERT_EQ(Tcp_Send(nSocket, z.data(), z.size()), 0); }
-    // Reads until the text ends with zEnd (or the connection closes, or 5 s pass).
-    static std::string ReadUntil(int nSocket, const std::string& zEnd) {
-        std::string z;
-        auto tStart = std::chrono::steady_clock::now();
-        while (z.size() < zEnd.size() || z.compare(z.size() - zEnd.size(), zEnd.size(), zEnd) != 0) {
-            char ac[4096];
-            int n = Tcp_Receive(nSocket, ac, sizeof(ac), 100);
-            if (n == 0 || n == -1) break;
-            if (n > 0) z.append(ac, (size_t)n);
-            if (std::chrono::steady_clock::now() - tStart > std::chrono::seconds(5)) break;
-        }
-        return z;
-    }
+    static void Send(int nSocket, const std::string& z) { ASSERT_TRUE(TcpClient_Send(nSocket, z)); }
+    static std::string ReadUntil(int nSocket, const std::string& zEnd) { return TcpClient_ReadUntil(nSocket, zEnd, 5); }
     static void Echo(int32 nArgs, char** azArgs, void*) {
         for (int32 i = 1; i < nArgs; i++) DebugConsole_Printf("%s\n", azArgs[i]);
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/sockets/tcp.h"
+#include "support/tcp_client.h"
 #include "platform/win32/win32_system.h"
 
 namespace {
@@ -148,21 +149,9 @@ TEST_F(Zul2Program, CloseDuringStartEndsTheProgram) {
     EXPECT_EQ(Wait(tProgram, 20), 0) << Read(tProgram.zOutput);
 }
 
-// Reads from the socket until the text ends with zEnd, the connection closes or 10 s pass.
-std::string ReadUntil(int nSocket, const std::string& zEnd) {
-    std::string z;
-    auto tStart = std::chrono::steady_clock::now();
-    while (z.size() < zEnd.size() || z.compare(z.size() - zEnd.size(), zEnd.size(), zEnd) != 0) {
-        char ac[4096];
-        int n = Tcp_Receive(nSocket, ac, sizeof(ac), 100);
-        if (n == 0 || n == -1) break;
-        if (n > 0) z.append(ac, (size_t)n);
-        if (std::chrono::steady_clock::now() - tStart > std::chrono::seconds(10)) break;
-    }
-    return z;
-}
+std::string ReadUntil(int nSocket, const std::string& zEnd) { return TcpClient_ReadUntil(nSocket, zEnd); }
 
-void Send(int nSocket, const std::string& z) { ASSERT_EQ(Tcp_Send(nSocket, z.data(), z.size()), 0); }
+void Send(int nSocket, const std::string& z) { ASSERT_TRUE(TcpClient_Send(nSocket, z)); }
 
 // An administrator logs in to a running dedicated server over telnet: the server's configuration
 // script (compiled with the converter) creates its TelnetDaemon task, "telnetd.cfg" sets the port
