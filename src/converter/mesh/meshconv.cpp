@@ -187,22 +187,8 @@ int MeshConv_WriteListFile(const char* zPath) {
         zText += zLine;
         for (const std::string& zName : *ptList) zText += zName + "\n";
     }
-    const char* zHost = strncasecmp(zPath, "LOCAL:", 6) ? zPath : zPath + 6;
-    FILE* ptFile = nullptr;
-    std::string zTemp = std::string(zHost) + ".tmp";
-    ptFile = fopen(zTemp.c_str(), "wb");
-    if (!ptFile) {
-        zvError("Couldn't open '%s' for writing.", zHost);
-        return 0;
-    }
-    int isWritten = fwrite(zText.data(), 1, zText.size(), ptFile) == zText.size();
-    isWritten = (fclose(ptFile) == 0) && isWritten;
-    if (!isWritten || rename(zTemp.c_str(), zHost) != 0) {
-        remove(zTemp.c_str());
-        zvError("Couldn't open '%s' for writing.", zHost);
-        return 0;
-    }
-    return 1;
+    // Through the converter's target writer: a temporary file, flushed and checked, renamed when complete.
+    return ZvFile_WriteTarget(zPath, zText.data(), (int32)zText.size(), "MeshConv_WriteListFile");
 }
 
 // One line of a list file without its line end. A line that does not fit the 255 characters of
