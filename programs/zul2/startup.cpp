@@ -33,7 +33,9 @@
 #include "world/cameracube.h"
 #include "world/pointlight.h"
 #include "world/qobj.h"
+#include "world/worldevent.h"
 #include "world/worldquery.h"
+#include "world/worldservices.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
 #include "net/netmanager.h"
@@ -136,14 +138,25 @@ static const EngineHubRow startup_atShutdownSystems[] = {
 REGISTRATION HUBS
 ==============================================================================
 */
+// What the world calls in the subsystems built on top of it; the slots of those not built yet
+// stay empty (occlusion and hazing layers, shadow volumes, the tiled terrain, model objects).
+static const WorldServices startup_tWorldServices = [] {
+    WorldServices t{};
+    t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
+    return t;
+}();
+static void Startup_SetWorldServices(void) { World_SetServices(&startup_tWorldServices); }
+static void Startup_ClearWorldServices(void) { World_SetServices(nullptr); }
+
 static const EngineHubRow startup_atWorldCore[] = {
+    {"WorldServices", Startup_SetWorldServices, Startup_ClearWorldServices},
     ENGINEHUB_ROW(QObj_RegisterTaskType, QObj_UnregisterTaskType),
     {"FirstPerson", EngineHub_NewFirstPersonEvent, EngineHub_DeleteFirstPersonEvent},
-    ENGINEHUB_NOT_BUILT("World_InitTaskList"),
+    ENGINEHUB_ROW(World_InitTaskList, World_FreeTaskList),
     ENGINEHUB_ROW(DynCubeObj_RegisterTaskType, DynCubeObj_UnregisterTaskType),
     ENGINEHUB_ROW(Lightsource_Register, Lightsource_Unregister),
     ENGINEHUB_NOT_BUILT("ObjectTransform_ResetFrame"),
-    ENGINEHUB_NOT_BUILT("World_InitObjectLinks"),
+    ENGINEHUB_ROW(World_InitObjectLinks, nullptr),
     ENGINEHUB_ROW(World_DefineCollisionEvents, World_DeleteCollisionEvents),
 };
 

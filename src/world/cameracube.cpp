@@ -7,9 +7,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/debugconsole.h"
+#include "app/infochannel.h"
+#include "app/levelqtaskid.h"
 #include "render/lightsource.h"
 #include "render/transcontext.h"
 #include "world/worldquery.h"
+#include "world/worldservices.h"
 
 int32 World_isOutdoorVisible = 1;
 int32 World_isOverlayView = 0;
@@ -127,9 +131,13 @@ static void CameraCube_SendToCameraObjects(World* ptWorld, uint16 eEvent) {
     World_QueryPoint(ptWorld, eEvent, nullptr, &cameracube_tCamera, 0xFFFFFFFFu);
 }
 
+// Lists are the draw order, so the network is pumped and the shadow volumes drawn between them:
+// a long frame keeps its connections alive, and each list's shadows land before the next list.
 void World_FlushRenderLists(World* ptWorld) {
+    const WorldServices* ptServices = World_GetServices();
     CameraCube_SendToCameraObjects(ptWorld, QTASK_EVENT_ENTERCAMERACUBE);
     for (int i = 0; i < CAMERACUBE_RENDER_LISTS; i++) {
+        if (ptServices->pfRunNetworkInterrupt) ptServices->pfRunNetworkInterrupt();
         if (i == 2 && ptWorld->ptOutOfTreeObjects) {
             QTaskList* ptList = ptWorld->ptOutOfTreeObjects;
             for (int32 n = 0; n < ptList->nCount; n++) {
@@ -143,13 +151,25 @@ void World_FlushRenderLists(World* ptWorld) {
             World_FlushEventQueue(&cameracube_atLists[12]);
             WorldEventQueue_Discard(&cameracube_atLists[13]);
         }
+        if (ptServices->pfShadowVolumeFlush) ptServices->pfShadowVolumeFlush();
     }
     CameraCube_SendToCameraObjects(ptWorld, QTASK_EVENT_LEAVECAMERACUBE);
 }
 
+// The sector's name on the renderer's information channel, for the statistics overlay.
+static void CameraCube_PrintSector(QTask* ptSector) {
+    char zName[TASKNAME_SIZE + 1];
+    DebugConsole_Push(RenderInfo_GetInfoId());
+    DebugConsole_Printf("Camera sector: %s\n\n", Task_GetName(ptSector, zName));
+    DebugConsole_Pop();
+}
+
 void World_Render(World* ptWorld, int32 isDraw, CameraSectorRecord* ptRecord) {
+    const WorldServices* ptServices = World_GetServices();
     for (WorldEventQueue& q : cameracube_atLists) WorldEventQueue_Init(&q);
+    if (ptServices->pfOcclusionUpdate) ptServices->pfOcclusionUpdate();
     Lightsource_BeginFrame();
+    if (ptServices->pfResetHazingFrame) ptServices->pfResetHazingFrame();
     const TransContext* ptView = TransContext_IsActive() ? TransContext_GetActive() : nullptr;
     if (ptView) {
         cameracube_tCamera = ptView->tPosition;
@@ -157,10 +177,9 @@ void World_Render(World* ptWorld, int32 isDraw, CameraSectorRecord* ptRecord) {
             if (ptRecord) {
                 cameracube_ptSector = ptRecord->ptSector;
                 cameracube_ptContaining = ptRecord->ptContainingObject;
-                if (cameracube_ptContaining) {
-                    cameracube_ptContaining->nRenderList = 1;
-                    World_isOutdoorVisible = 0;
-                }
+                if (cameracube_ptContaining) cameracube_ptContaining->nRenderList = 1;
+                if (cameracube_ptSector) CameraCube_PrintSector(cameracube_ptSector);
+                if (cameracube_ptContaining) World_isOutdoorVisible = 0;
             }
             CameraCube_Walk(ptWorld, ptView);
         }

@@ -12,6 +12,22 @@
 #include "base/file.h"
 #include "base/mem.h"
 
+#include "world/worldquery.h"
+
+World* World_ptCurrentWorld;
+static QTaskList* world_ptTaskList;
+
+#define WORLD_TASK_LIST_SIZE 256
+
+void World_InitTaskList(void) { world_ptTaskList = QTaskList_New(WORLD_TASK_LIST_SIZE); }
+
+void World_FreeTaskList(void) {
+    if (world_ptTaskList) QTaskList_Free(world_ptTaskList);
+    world_ptTaskList = nullptr;
+}
+
+QTaskList* World_GetTaskList(void) { return world_ptTaskList; }
+
 static const double WORLD_COORD_MIN = -1073741824.0;  // -2^30
 static const double WORLD_COORD_MAX = 1073741823.0;   // 2^30 - 1
 
@@ -172,6 +188,7 @@ World* World_Create(int32 nNodes) {
     ptWorld->ptRoot = World_NewNode(ptWorld);
     WorldNode_Init(ptWorld->ptRoot, WORLD_ROOT_HALFSIZE, 0, 0);
     World_UpdateQueryStart(ptWorld, 0);
+    World_ResetQueryLists();
     return ptWorld;
 }
 

@@ -47,6 +47,15 @@ struct World {
     double vFloorHeight;
 };
 
+// The world of the current level: set by the game flow when it creates the level's world, read by
+// the save-game restore of registrations.
+extern World* World_ptCurrentWorld;
+
+// The world's task list of 256 tasks, made at start-up (World_InitTaskList) and freed at shutdown.
+void World_InitTaskList(void);
+void World_FreeTaskList(void);
+QTaskList* World_GetTaskList(void);
+
 World* World_Create(int32 nNodes);
 void World_Delete(World* ptWorld);
 void World_AddObject(World* ptWorld, DynCubeObj* ptObject, const Vector3d* ptPosition, float vRadius, int32 nRegisterKind);

@@ -20,6 +20,8 @@ void WorldEventQueue_InitPool(void) {
     worldevent_isThreaded = 1;
 }
 
+void World_InitObjectLinks(void) { WorldEventQueue_InitPool(); }
+
 int32 WorldEventQueue_GetFreeCount(void) { return worldevent_nFree; }
 
 void WorldEventQueue_Init(WorldEventQueue* ptQueue) {

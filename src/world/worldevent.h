@@ -23,6 +23,8 @@ struct WorldEventQueue {
 
 // Threads the pool's entries into the free list (engine start-up).
 void WorldEventQueue_InitPool(void);
+// The engine hub's name for it: the free chain of the world's object links.
+void World_InitObjectLinks(void);
 // Entries now in the free list.
 int32 WorldEventQueue_GetFreeCount(void);
 void WorldEventQueue_Init(WorldEventQueue* ptQueue);

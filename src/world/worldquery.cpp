@@ -5,11 +5,14 @@
 #include "world/worldquery.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "base/error.h"
 #include "world/worldevent.h"
+#include "world/worldservices.h"
 
 WorldQueryStats World_tQueryStats;
+WorldQueryLists World_tQueryLists;
 
 static const double WORLD_SQRT3 = 1.7320508;
 
@@ -370,27 +373,134 @@ int World_LineOfSight(World* ptWorld, const Vector3d* ptFrom, const Vector3d* pt
 }
 
 // ============================================================================================
+// COLLECTION LISTS
+// ============================================================================================
+
+void World_ResetQueryLists(void) {
+    World_tQueryLists.nGroundMaterials = 0;
+    World_tQueryLists.nHeightModifiers = 0;
+    for (int32& n : World_tQueryLists.anTasks) n = 0;
+}
+
+static void World_CheckListRoom(int32 nCount, const char* zList) {
+    if (nCount >= WORLD_QUERY_LIST_SIZE)
+        Error_FatalExit("World query: the %s list is full (%d entries)", zList, WORLD_QUERY_LIST_SIZE);
+}
+
+void World_AddGroundMaterial(int32 nTerrainMaterial) {
+    World_CheckListRoom(World_tQueryLists.nGroundMaterials, "ground-material");
+    World_tQueryLists.anGroundMaterials[World_tQueryLists.nGroundMaterials++] = nTerrainMaterial;
+}
+
+void World_AddHeightModifier(const WorldHeightModifier* ptModifier) {
+    World_CheckListRoom(World_tQueryLists.nHeightModifiers, "height-modifier");
+    World_tQueryLists.atHeightModifiers[World_tQueryLists.nHeightModifiers++] = *ptModifier;
+}
+
+void World_AddQueryTask(int32 nList, QTask* ptQTask) {
+    QASSERT((uint32)nList < WORLD_QUERY_TASK_LISTS);
+    World_CheckListRoom(World_tQueryLists.anTasks[nList], "task");
+    World_tQueryLists.aptTasks[nList][World_tQueryLists.anTasks[nList]++] = ptQTask;
+}
+
+// ============================================================================================
 // PROBES AND MATERIALS
 // ============================================================================================
 
 // Probes run in batches of the material query's size, so any number of points needs no
-// allocation and no table can be overrun.
-void World_ProbeNextZ(World* ptWorld, const Vector3d* patPoints, const double* avLengths, TraceResult* patResults,
-                      int32 nPoints, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask) {
+// allocation and no table can be overrun. Lengths come as doubles or floats.
+template <typename Length>
+static void World_Probe(World* ptWorld, const Vector3d* patPoints, const Length* avLengths, TraceResult* patResults,
+                        int32 nPoints, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask,
+                        int32 nCollisionSet) {
+    World_ResetQueryLists();
     Vector3d atEnds[WORLD_MAX_MATERIAL_POINTS];
     for (int32 nFirst = 0; nFirst < nPoints; nFirst += WORLD_MAX_MATERIAL_POINTS) {
         int32 n = nPoints - nFirst < WORLD_MAX_MATERIAL_POINTS ? nPoints - nFirst : WORLD_MAX_MATERIAL_POINTS;
         const Vector3d* patStarts = &patPoints[nFirst];
         TraceResult* patOut = &patResults[nFirst];
         for (int32 i = 0; i < n; i++) {
-            atEnds[i] = {patStarts[i].vX, patStarts[i].vY, patStarts[i].vZ + avLengths[nFirst + i]};
+            atEnds[i] = {patStarts[i].vX, patStarts[i].vY, patStarts[i].vZ + (double)avLengths[nFirst + i]};
             patOut[i].isHit = 0;
         }
         uint32 nTreeMask = nGroupMask & ~WORLD_GROUP_OUT_OF_TREE;
-        if (nTreeMask) World_TraceLines(ptWorld, patStarts, atEnds, patOut, n, eFilterEvent, pxFilterContext, nTreeMask);
+        if (nTreeMask)
+            World_TraceLinesEx(ptWorld, patStarts, atEnds, patOut, n, eFilterEvent, pxFilterContext, nTreeMask,
+                               nCollisionSet);
         if (nGroupMask & WORLD_GROUP_OUT_OF_TREE) {
-            TraceQuery tQuery = {patStarts, atEnds, n, eFilterEvent, pxFilterContext, 0, 0, 0, WORLD_TRACE_MAGIC, patOut};
+            TraceQuery tQuery = {patStarts, atEnds, n, eFilterEvent, pxFilterContext, nCollisionSet, 0, 0,
+                                 WORLD_TRACE_MAGIC, patOut};
             World_SendToOutOfTree(ptWorld, QTASK_EVENT_GETNEXTZ, &tQuery);
+        }
+    }
+}
+
+void World_ProbeNextZ(World* ptWorld, const Vector3d* patPoints, const double* avLengths, TraceResult* patResults,
+                      int32 nPoints, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask) {
+    World_Probe(ptWorld, patPoints, avLengths, patResults, nPoints, eFilterEvent, pxFilterContext, nGroupMask, 0);
+}
+
+void World_ProbeNextZ2(World* ptWorld, const Vector3d* patPoints, const double* avLengths, TraceResult* patResults,
+                       int32 nPoints, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask) {
+    World_tQueryLists.nGroundMaterialState = 0;
+    World_Probe(ptWorld, patPoints, avLengths, patResults, nPoints, eFilterEvent, pxFilterContext, nGroupMask, 0);
+}
+
+void World_ProbeNextZFloat(World* ptWorld, const Vector3d* patPoints, const float* avLengths, TraceResult* patResults,
+                           int32 nPoints, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask,
+                           int32 nCollisionSet) {
+    World_Probe(ptWorld, patPoints, avLengths, patResults, nPoints, eFilterEvent, pxFilterContext, nGroupMask,
+                nCollisionSet);
+}
+
+int World_IsMaterialFound(const void* pxMaterial) {
+    uint32 nWord;
+    memcpy(&nWord, static_cast<const uint8*>(pxMaterial) + 3 * sizeof(float), sizeof(nWord));
+    return nWord != 0;
+}
+
+// One axis of a point as a coordinate of the tiled terrain's collision tree: rounded down (not
+// truncated), offset, and moved so that the root covers [0, 2^31); clamped to it.
+static uint32 World_TerrainCoord(const World* ptWorld, int32 nAxis, double v) {
+    if (std::isnan(v)) v = 0.0;
+    double vCell = std::floor(v) + (double)ptWorld->anOffset[nAxis] + 1073741824.0;
+    if (vCell < 0.0) vCell = 0.0;
+    if (vCell > 2147483647.0) vCell = 2147483647.0;
+    return (uint32)vCell;
+}
+
+// The tiled terrain answers the points that no object claimed (or claimed with a material that
+// counts as not found); points an object claimed without a material get world slot 0. The walk
+// down the collision tree is shared as far as all points lie in one cell.
+static void World_TerrainMaterials(World* ptWorld, MaterialQuery* ptQuery) {
+    const WorldServices* ptServices = World_GetServices();
+    if (!ptServices->pfHasTiledTerrain || !ptServices->pfWalkSharedPath || !ptServices->pfGetMaterialAtPoint ||
+        !ptServices->pfHasTiledTerrain(ptWorld))
+        return;
+    uint32 nDiff = 0;
+    for (int a = 0; a < 3; a++) {
+        double vMin = (&ptQuery->patPoints[0].vX)[a], vMax = vMin;
+        for (int32 i = 1; i < ptQuery->nPoints; i++) {
+            double v = (&ptQuery->patPoints[i].vX)[a];
+            vMin = v < vMin ? v : vMin;
+            vMax = v > vMax ? v : vMax;
+        }
+        nDiff |= World_TerrainCoord(ptWorld, a, vMin - 2.0) ^ World_TerrainCoord(ptWorld, a, vMax + 2.0);
+    }
+    int32 nHighBit = -1;
+    for (uint32 n = nDiff; n; n >>= 1) nHighBit++;
+    int32 nLevels = 30 - nHighBit;
+    nLevels = nLevels < 0 ? 0 : nLevels > 16 ? 16 : nLevels;
+    TiledTerrainWalk tState;
+    memset(&tState, 0, sizeof(tState));
+    int32 nWalked = ptServices->pfWalkSharedPath(ptWorld, &ptQuery->patPoints[0], &tState, nLevels);
+    for (int32 i = 0; i < ptQuery->nPoints; i++) {
+        void*& pxMaterial = ptQuery->papMaterials[i];
+        if (ptQuery->abUseTerrain[i]) {
+            if (!pxMaterial || !World_IsMaterialFound(pxMaterial))
+                pxMaterial = ptServices->pfGetMaterialAtPoint(&tState, &ptQuery->patPoints[i], nWalked);
+        } else if (!pxMaterial) {
+            pxMaterial = ptWorld->apQMaterial[0];
         }
     }
 }
@@ -400,6 +510,7 @@ void World_GetMaterialAtPoints(World* ptWorld, void** papMaterials, const Vector
     if (nPoints <= 0) return;
     if (nPoints > WORLD_MAX_MATERIAL_POINTS)
         Error_FatalExit("World_GetMaterialAtPoints: %d points, at most %d in one query", nPoints, WORLD_MAX_MATERIAL_POINTS);
+    World_ResetQueryLists();
     MaterialQuery tQuery;
     tQuery.patPoints = patPoints;
     tQuery.nPoints = nPoints;
@@ -415,6 +526,40 @@ void World_GetMaterialAtPoints(World* ptWorld, void** papMaterials, const Vector
         World_QueryPoint(ptWorld, QTASK_EVENT_GETMATERIAL, &tQuery, &patPoints[0], nGroupMask);
     if (!(nGroupMask & WORLD_GROUP_OUT_OF_TREE)) return;
     World_SendToOutOfTree(ptWorld, QTASK_EVENT_GETMATERIAL, &tQuery);
+    World_TerrainMaterials(ptWorld, &tQuery);
+}
+
+// One material query per sample: a query asks only the objects around its first point.
+static int World_ScanMaterials(const Vector3d* ptFrom, const Vector3d* ptTo, int32 nMaxSteps, World* ptWorld,
+                               double vStep, Vector3d* ptOutPoint, uint32 nGroupMask) {
+    Vector3d tDelta = {ptTo->vX - ptFrom->vX, ptTo->vY - ptFrom->vY, ptTo->vZ - ptFrom->vZ};
+    double vLength = std::sqrt(tDelta.vX * tDelta.vX + tDelta.vY * tDelta.vY + tDelta.vZ * tDelta.vZ);
+    double vSteps = vStep > 0.0 ? std::trunc(vLength / vStep) : (double)nMaxSteps;
+    int32 nSteps = vSteps >= (double)nMaxSteps || std::isnan(vSteps) ? nMaxSteps : (int32)vSteps;
+    if (nSteps < 2) nSteps = 2;
+    void* pxFirst;
+    World_GetMaterialAtPoints(ptWorld, &pxFirst, ptFrom, 1, WORLD_NO_FILTER_EVENT, nullptr, nGroupMask);
+    for (int32 i = 1; i <= nSteps; i++) {
+        double f = (double)i / (double)nSteps;
+        Vector3d tPoint = {ptFrom->vX + tDelta.vX * f, ptFrom->vY + tDelta.vY * f, ptFrom->vZ + tDelta.vZ * f};
+        void* pxMaterial;
+        World_GetMaterialAtPoints(ptWorld, &pxMaterial, &tPoint, 1, WORLD_NO_FILTER_EVENT, nullptr, nGroupMask);
+        if (pxMaterial != pxFirst) {
+            if (ptOutPoint) *ptOutPoint = tPoint;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int World_HasMaterialChange(const Vector3d* ptFrom, const Vector3d* ptTo, int32 nMaxSteps, World* ptWorld,
+                            double vStep, uint32 nGroupMask) {
+    return World_ScanMaterials(ptFrom, ptTo, nMaxSteps, ptWorld, vStep, nullptr, nGroupMask);
+}
+
+int World_FindMaterialChange(const Vector3d* ptFrom, const Vector3d* ptTo, int32 nMaxSteps, World* ptWorld,
+                             double vStep, Vector3d* ptOutPoint, uint32 nGroupMask) {
+    return World_ScanMaterials(ptFrom, ptTo, nMaxSteps, ptWorld, vStep, ptOutPoint, nGroupMask);
 }
 
 void World_SetMaterial(void* pxMaterial, void** ppSlots, int32 nIndex) {

@@ -79,6 +79,39 @@ struct MaterialQuery {
     int32 isFromSector;
 };
 
+// The per-query collection lists that the collision handlers fill while a probe or a material
+// query runs; every such query empties them first. The terrain editors' ground-material list and
+// height modifiers are two of them; the other three collect tasks for their handlers.
+#define WORLD_QUERY_LIST_SIZE 64
+#define WORLD_QUERY_TASK_LISTS 3
+
+// A terrain editor's height grid: signed bytes, rows of nRowWidth, placed at tOrigin with the
+// spacing vScale (world units).
+struct WorldHeightModifier {
+    const int8* pbHeights;
+    Vector3d tOrigin;
+    float vScale;
+    int32 nRowWidth;
+};
+
+struct WorldQueryLists {
+    int32 anGroundMaterials[WORLD_QUERY_LIST_SIZE];
+    int32 nGroundMaterials;
+    int32 nGroundMaterialState;  // reset by World_ProbeNextZ2 only
+    WorldHeightModifier atHeightModifiers[WORLD_QUERY_LIST_SIZE];
+    int32 nHeightModifiers;
+    QTask* aptTasks[WORLD_QUERY_TASK_LISTS][WORLD_QUERY_LIST_SIZE];
+    int32 anTasks[WORLD_QUERY_TASK_LISTS];
+};
+extern WorldQueryLists World_tQueryLists;
+
+// Empties the five lists (their counts; the state word stays).
+void World_ResetQueryLists(void);
+// Appends to a list; a full list is a fatal error, never a write past its end.
+void World_AddGroundMaterial(int32 nTerrainMaterial);
+void World_AddHeightModifier(const WorldHeightModifier* ptModifier);
+void World_AddQueryTask(int32 nList, QTask* ptQTask);
+
 // Counters that the root task's tick resets.
 struct WorldQueryStats {
     int32 nTraceCalls;
@@ -109,10 +142,26 @@ void World_TraceLinesEx(World* ptWorld, const Vector3d* patStarts, const Vector3
 // Vertical segments from each point up by its length (downwards for a negative length).
 void World_ProbeNextZ(World* ptWorld, const Vector3d* patPoints, const double* avLengths, TraceResult* patResults,
                       int32 nPoints, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask);
+// The same; also resets the state word after the ground-material list's count.
+void World_ProbeNextZ2(World* ptWorld, const Vector3d* patPoints, const double* avLengths, TraceResult* patResults,
+                       int32 nPoints, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask);
+// Float lengths, traced with a collision set (World_TraceLinesEx).
+void World_ProbeNextZFloat(World* ptWorld, const Vector3d* patPoints, const float* avLengths, TraceResult* patResults,
+                           int32 nPoints, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask,
+                           int32 nCollisionSet);
 // The material at each point from the objects whose sphere holds the first point (and, with bit 31,
 // the out-of-tree objects). More than 128 points is a fatal error.
 void World_GetMaterialAtPoints(World* ptWorld, void** papMaterials, const Vector3d* patPoints, int32 nPoints,
                                uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask);
+// Samples the material at ptFrom and at n more points evenly spaced up to ptTo (n = length / vStep
+// truncated, at most nMaxSteps, at least 2); true when one differs from the first.
+int World_HasMaterialChange(const Vector3d* ptFrom, const Vector3d* ptTo, int32 nMaxSteps, World* ptWorld,
+                            double vStep, uint32 nGroupMask);
+// The same, storing the first sample point whose material differs.
+int World_FindMaterialChange(const Vector3d* ptFrom, const Vector3d* ptTo, int32 nMaxSteps, World* ptWorld,
+                             double vStep, Vector3d* ptOutPoint, uint32 nGroupMask);
+// A QMaterial counts as found when its fourth word (the first after its three floats) is non-zero.
+int World_IsMaterialFound(const void* pxMaterial);
 void World_SetMaterial(void* pxMaterial, void** ppSlots, int32 nIndex);
 void* World_GetMaterial(int32 nIndex, void** ppSlots);
 // The slot of a material; fatal "QMaterial not found" when it is in none.

@@ -5,9 +5,12 @@
 
 #include <cstring>
 
+#include "app/debugconsole.h"
+#include "app/infochannel.h"
 #include "render/lightsource.h"
 #include "render/transcontext.h"
 #include "world/worldquery.h"
+#include "world/worldservices.h"
 #include "world_fixture.h"
 
 namespace {
@@ -118,6 +121,62 @@ TEST_F(CameraCubeTest, EveryVisitStartsWithAnEmptyLightStack) {
     World_Render(ptWorld, 1, nullptr);
     Lightsource_PushPoint(&p, 10, &c);
     EXPECT_EQ(Lightsource_GetActiveCount(), 1);
+}
+
+// The visit's steps that other subsystems carry out, each logged where it runs.
+void LogOcclusion() {
+    Vector3d p = {0, 0, 0};
+    Vector3 c = {1, 1, 1};
+    Lightsource_PushPoint(&p, 10, &c);  // unwound by the frame start that follows
+    WorldLog().push_back("occlusion");
+}
+void LogHazing() { WorldLog().push_back("hazing:" + std::to_string(Lightsource_GetActiveCount())); }
+void LogNetwork() { WorldLog().push_back("net"); }
+void LogShadows() { WorldLog().push_back("shadows"); }
+
+TEST_F(CameraCubeTest, VisitCallsTheOtherSubsystemsInItsOrder) {
+    WorldServices tServices = {};
+    tServices.pfOcclusionUpdate = LogOcclusion;
+    tServices.pfResetHazingFrame = LogHazing;
+    tServices.pfRunNetworkInterrupt = LogNetwork;
+    tServices.pfShadowVolumeFlush = LogShadows;
+    World_SetServices(&tServices);
+    Add("A", {1e6, 5000, 5000}, 1);
+    Add("B", {1e6, 6000, 5000}, 14);
+    World_Render(ptWorld, 1, nullptr);
+    World_SetServices(nullptr);
+    std::string zWant = "occlusion hazing:0";
+    for (int i = 0; i < CAMERACUBE_RENDER_LISTS; i++)
+        zWant += std::string(" net") + (i == 1 ? " A" : i == 14 ? " B" : "") + " shadows";
+    EXPECT_EQ(WorldJoinLog(), zWant);
+    // Without a view only the frame start runs.
+    WorldLog().clear();
+    World_SetServices(&tServices);
+    TransContext_ClearActive();
+    World_Render(ptWorld, 1, nullptr);
+    World_SetServices(nullptr);
+    EXPECT_EQ(WorldJoinLog(), "occlusion hazing:0");
+}
+
+void KeepText(const char* zText, void* pxUser) { *static_cast<std::string*>(pxUser) += zText; }
+
+TEST_F(CameraCubeTest, CameraSectorIsNamedOnTheRenderInfoChannel) {
+    OutputChannel_Init();
+    std::string zText;
+    DebugConsole_Push(RenderInfo_GetInfoId());
+    DebugConsole_SetHook(KeepText, &zText);
+    DebugConsole_Pop();
+    FakeObj* s = New(nullptr, "Sector", {0, 0, 0}, 1);
+    CameraSectorRecord tRecord;
+    memset(&tRecord, 0, sizeof(tRecord));
+    World_Render(ptWorld, 1, &tRecord);  // no sector: no line
+    EXPECT_EQ(zText, "");
+    tRecord.ptSector = T(s);
+    World_Render(ptWorld, 1, &tRecord);
+    EXPECT_EQ(zText, "Camera sector: FakeSphere_-1\n\n");
+    EXPECT_EQ(World_isOutdoorVisible, 1);  // a sector alone leaves the outdoors visible
+    OutputChannel_Exit();
+    QTask_Delete(T(s));
 }
 
 }  // namespace

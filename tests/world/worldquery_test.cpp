@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include "world/worldservices.h"
 #include "world_fixture.h"
 
 namespace {
@@ -109,6 +110,22 @@ protected:
         World_AddObject(ptWorld, &s->tFake.tObj, &p, r, 1);
         apAll.push_back(s);
         return s;
+    }
+    // One task outside the tree that answers one event, as the heightmap terrain does.
+    uint16 eOutOfTree = QTASK_TYPE_UNDEFINED;
+    QTask* ptOutOfTree = nullptr;
+    void AddOutOfTree(uint16 eEvent, QTaskEventHandler pfHandler) {
+        eOutOfTree = QTaskType_New("FakeOutOfTree", (int32)sizeof(FakeSphere), QTask_GetBaseType(), 0, 0);
+        QTask_LinkQTaskEventHandler(eOutOfTree, eEvent, pfHandler, __FILE__, __LINE__);
+        ptOutOfTree = QTask_New(nullptr, eOutOfTree, nullptr, __FILE__, __LINE__);
+        ptWorld->ptOutOfTreeObjects = QTaskList_New(10);
+        QTaskList_Add(ptWorld->ptOutOfTreeObjects, ptOutOfTree);
+    }
+    void RemoveOutOfTree() {
+        QTaskList_Free(ptWorld->ptOutOfTreeObjects);
+        ptWorld->ptOutOfTreeObjects = nullptr;
+        QTask_Delete(ptOutOfTree);
+        QTaskType_Delete(eOutOfTree);
     }
     static bool Overlaps(const FakeSphere* s, const Vector3d& lo, const Vector3d& hi) {
         const QObj& o = s->tFake.tObj.tQObj;
@@ -283,11 +300,7 @@ TEST_F(WorldQueryTest, MaterialQueryAsksOnlyObjectsHoldingTheFirstPoint) {
 }
 
 TEST_F(WorldQueryTest, ProbesReachTheOutOfTreeGroundInBatches) {
-    uint16 eGround = QTaskType_New("FakeGround", (int32)sizeof(FakeSphere), QTask_GetBaseType(), 0, 0);
-    QTask_LinkQTaskEventHandler(eGround, QTASK_EVENT_GETNEXTZ, GroundProbe, __FILE__, __LINE__);
-    QTask* ptGround = QTask_New(nullptr, eGround, nullptr, __FILE__, __LINE__);
-    ptWorld->ptOutOfTreeObjects = QTaskList_New(10);
-    QTaskList_Add(ptWorld->ptOutOfTreeObjects, ptGround);
+    AddOutOfTree(QTASK_EVENT_GETNEXTZ, GroundProbe);
     Add("A", {100000, 100000, 50000}, 10000);
     std::vector<Vector3d> aP;
     std::vector<double> aL;
@@ -302,10 +315,135 @@ TEST_F(WorldQueryTest, ProbesReachTheOutOfTreeGroundInBatches) {
         // The sphere top (z 60000) is above the ground, so the first column hits the sphere.
         EXPECT_NEAR(aR[i].tHitPoint.vZ, i % 3 == 0 ? 60000.0 : 0.0, 1.0) << i;
     }
-    QTaskList_Free(ptWorld->ptOutOfTreeObjects);
-    ptWorld->ptOutOfTreeObjects = nullptr;
-    QTask_Delete(ptGround);
-    QTaskType_Delete(eGround);
+    RemoveOutOfTree();
+}
+
+}  // namespace
+
+namespace {
+
+// The collision set and the collection lists as a ground probe's handler sees them.
+void ProbeSeesLists(QTask* ptQTask, void* pxContext) {
+    TraceQuery* q = static_cast<TraceQuery*>(pxContext);
+    WorldLog().push_back("set:" + std::to_string(q->nCollisionSet) +
+                         " lists:" + std::to_string(World_tQueryLists.nGroundMaterials) +
+                         std::to_string(World_tQueryLists.nHeightModifiers) +
+                         std::to_string(World_tQueryLists.anTasks[0]));
+    World_AddGroundMaterial(7);
+    World_AddQueryTask(0, ptQTask);
+    GroundProbe(ptQTask, pxContext);
+}
+
+TEST_F(WorldQueryTest, ProbeFormsEmptyTheCollectionListsAndCarryTheCollisionSet) {
+    QTask_LinkQTaskEventHandler(eSphere, QTASK_EVENT_GETNEXTZ, ProbeSeesLists, __FILE__, __LINE__);
+    Add("A", {100000, 100000, 0}, 10000);
+    Vector3d p = {100000, 100000, 50000};
+    double vLength = -100000;
+    float fLength = -100000.0f;
+    struct {
+        int nForm;
+        const char* zLog;
+        int32 nState;
+    } atCases[] = {{0, "set:0 lists:000", 5}, {1, "set:0 lists:000", 0}, {2, "set:3 lists:000", 5}};
+    for (const auto& c : atCases) {
+        WorldLog().clear();
+        World_tQueryLists.nGroundMaterialState = 5;
+        WorldHeightModifier tModifier = {};
+        World_AddHeightModifier(&tModifier);
+        TraceResult r;
+        if (c.nForm == 0) World_ProbeNextZ(ptWorld, &p, &vLength, &r, 1, WORLD_NO_FILTER_EVENT, nullptr, 0x08000000u);
+        if (c.nForm == 1) World_ProbeNextZ2(ptWorld, &p, &vLength, &r, 1, WORLD_NO_FILTER_EVENT, nullptr, 0x08000000u);
+        if (c.nForm == 2)
+            World_ProbeNextZFloat(ptWorld, &p, &fLength, &r, 1, WORLD_NO_FILTER_EVENT, nullptr, 0x08000000u, 3);
+        EXPECT_EQ(WorldJoinLog(), c.zLog) << c.nForm;
+        EXPECT_EQ(World_tQueryLists.nGroundMaterialState, c.nState) << c.nForm;
+        EXPECT_EQ(World_tQueryLists.nGroundMaterials, 1) << c.nForm;  // what the handler added stays
+        ASSERT_TRUE(r.isHit) << c.nForm;
+        EXPECT_NEAR(r.tHitPoint.vZ, 0.0, 1.0) << c.nForm;
+    }
+    // A full list is refused, never written past.
+    World_ResetQueryLists();
+    for (int i = 0; i < WORLD_QUERY_LIST_SIZE; i++) World_AddGroundMaterial(i);
+    EXPECT_THROW(World_AddGroundMaterial(0), ErrorExit);
+    World_ResetQueryLists();
+}
+
+// Samples along a segment: the material changes where the segment enters sphere A.
+TEST_F(WorldQueryTest, MaterialChangeIsFoundAtTheFirstDifferentSample) {
+    QTask_LinkQTaskEventHandler(eSphere, QTASK_EVENT_GETMATERIAL, MaterialSphere, __FILE__, __LINE__);
+    Add("A", {100000, 100000, 100000}, 10000);
+    Vector3d tFrom = {0, 100000, 100000}, tTo = {200000, 100000, 100000}, tAt = {};
+    EXPECT_TRUE(World_HasMaterialChange(&tFrom, &tTo, 100, ptWorld, 10000.0, 0x08000000u));
+    EXPECT_TRUE(World_FindMaterialChange(&tFrom, &tTo, 100, ptWorld, 10000.0, &tAt, 0x08000000u));
+    EXPECT_DOUBLE_EQ(tAt.vX, 100000.0);  // 20 samples of 10000: the tenth is the first inside (radius strict)
+    // Two samples at least, however long the step: the end point inside A is seen.
+    Vector3d tInside = {100000, 100000, 100000};
+    EXPECT_TRUE(World_FindMaterialChange(&tFrom, &tInside, 100, ptWorld, 1e9, &tAt, 0x08000000u));
+    EXPECT_DOUBLE_EQ(tAt.vX, 100000.0);
+    // The step count is capped: 3 samples of a segment that crosses A only between them.
+    EXPECT_FALSE(World_HasMaterialChange(&tFrom, &tTo, 3, ptWorld, 1.0, 0x08000000u));
+    Vector3d tAway = {0, 300000, 100000};
+    EXPECT_FALSE(World_HasMaterialChange(&tFrom, &tAway, 100, ptWorld, 1000.0, 0x08000000u));
+}
+
+// A QMaterial as the game flow defines it: three floats, then three words, the first of which is
+// 0 for a material that counts as not found.
+struct FakeMaterial {
+    float av[3];
+    int32 an[3];
+};
+FakeMaterial tFound = {{1, 0, 0}, {1, 0, 0}}, tNotFound = {{1, 0, 0}, {0, 0, 0}};
+
+// Point 0 is claimed with a found material, point 1 with one that is not found, point 2 by nobody,
+// point 3 without a material.
+void ClaimPoints(QTask*, void* pxContext) {
+    MaterialQuery* q = static_cast<MaterialQuery*>(pxContext);
+    q->papMaterials[0] = &tFound;
+    q->abUseTerrain[0] = 0;
+    q->papMaterials[1] = &tNotFound;
+    q->abUseTerrain[3] = 0;
+}
+
+int32 nTerrainLevels;
+World* ptTerrainWorld;
+int HasTerrain(World*) { return 1; }
+int32 WalkTerrain(World* ptWorld, const Vector3d*, TiledTerrainWalk* ptState, int32 nLevels) {
+    nTerrainLevels = nLevels;
+    ptTerrainWorld = ptWorld;
+    ptState->nLevel = nLevels;
+    return nLevels;
+}
+// Every point lies inside the terrain: world slot 1.
+void* TerrainMaterial(TiledTerrainWalk*, const Vector3d*, int32) { return ptTerrainWorld->apQMaterial[1]; }
+
+TEST_F(WorldQueryTest, TiledTerrainAnswersThePointsNoObjectClaimed) {
+    AddOutOfTree(QTASK_EVENT_GETMATERIAL, ClaimPoints);
+    FakeMaterial tSlot0 = {}, tSlot1 = {};
+    ptWorld->apQMaterial[0] = &tSlot0;
+    ptWorld->apQMaterial[1] = &tSlot1;
+    WorldServices tServices = {};
+    tServices.pfHasTiledTerrain = HasTerrain;
+    tServices.pfWalkSharedPath = WalkTerrain;
+    tServices.pfGetMaterialAtPoint = TerrainMaterial;
+    World_SetServices(&tServices);
+    Vector3d ap[4] = {{5000, 5000, -10}, {5010, 5000, -10}, {5020, 5000, -10}, {5030, 5000, -10}};
+    void* apMat[4];
+    World_GetMaterialAtPoints(ptWorld, apMat, ap, 4, WORLD_NO_FILTER_EVENT, nullptr, 0x80000000u);
+    EXPECT_EQ(apMat[0], (void*)&tFound);
+    EXPECT_EQ(apMat[1], (void*)&tSlot1);
+    EXPECT_EQ(apMat[2], (void*)&tSlot1);
+    EXPECT_EQ(apMat[3], (void*)&tSlot0);
+    EXPECT_EQ(nTerrainLevels, 16);  // points close together share the deepest walk allowed
+    Vector3d apAcross[2] = {{-500, 5000, -10}, {500, 5000, -10}};
+    World_GetMaterialAtPoints(ptWorld, apMat, apAcross, 2, WORLD_NO_FILTER_EVENT, nullptr, 0x80000000u);
+    EXPECT_EQ(nTerrainLevels, 0);  // points on both sides of 0 share only the root
+    // Without bit 31 the terrain is not asked.
+    nTerrainLevels = -1;
+    World_GetMaterialAtPoints(ptWorld, apMat, ap, 4, WORLD_NO_FILTER_EVENT, nullptr, 0x08000000u);
+    EXPECT_EQ(nTerrainLevels, -1);
+    EXPECT_EQ(apMat[2], nullptr);
+    World_SetServices(nullptr);
+    RemoveOutOfTree();
 }
 
 }  // namespace
