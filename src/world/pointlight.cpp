@@ -3,6 +3,7 @@
 #include "world/pointlight.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -27,12 +28,35 @@ static void Spotlight_Enter(QTask* ptQTask, void*) {
 
 static void Light_Leave(QTask*, void*) { Lightsource_Pop(); }
 
+// A light has no orientation of its own: the camera sees it at its place, its range as radius.
+static void Light_FillCameraTarget(QTask* ptQTask, CameraTargetRecord* ptTarget, const char* zName) {
+    PointlightDynCubeObj* p = reinterpret_cast<PointlightDynCubeObj*>(ptQTask);
+    ptTarget->tPosition = p->tObj.tQObj.tPosition;
+    for (float& v : ptTarget->avCleared) v = 0.0f;
+    Matrix3_Identity(&ptTarget->tOrientation);
+    ptTarget->tOrientation.nCount = 0;
+    ptTarget->vRadius = p->vRange;
+    if (ptTarget->zName) snprintf(ptTarget->zName, CAMERATARGET_NAME_SIZE, "%s", zName);
+}
+
+static void Pointlight_GetCameraTarget(QTask* ptQTask, void* pxContext) {
+    Light_FillCameraTarget(ptQTask, static_cast<CameraTargetRecord*>(pxContext), "Pointlight");
+}
+
+static void Spotlight_GetCameraTarget(QTask* ptQTask, void* pxContext) {
+    Light_FillCameraTarget(ptQTask, static_cast<CameraTargetRecord*>(pxContext), "Spotlight");
+}
+
 void PointlightDynCubeObj_RegisterTaskTypes(void) {
     pointlight_eType = QTaskType_New("PointlightDynCubeObj", (int32)sizeof(PointlightDynCubeObj), DynCubeObj_GetType(), 0, 0);
     spotlight_eType = QTaskType_New("SpotlightDynCubeObj", (int32)sizeof(SpotlightDynCubeObj), pointlight_eType, 0, 0);
     QTask_LinkQTaskEventHandler(pointlight_eType, QTASK_EVENT_ENTER, Pointlight_Enter, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandler(pointlight_eType, QTASK_EVENT_LEAVE, Light_Leave, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(pointlight_eType, QTASK_EVENT_GETCAMERATARGET, Pointlight_GetCameraTarget, __FILE__,
+                                __LINE__);
     QTask_LinkQTaskEventHandler(spotlight_eType, QTASK_EVENT_ENTER, Spotlight_Enter, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(spotlight_eType, QTASK_EVENT_GETCAMERATARGET, Spotlight_GetCameraTarget, __FILE__,
+                                __LINE__);
     pointlight_aptAll.reserve(10);
     spotlight_aptAll.reserve(10);
 }

@@ -5,6 +5,7 @@
 // registration through the interior placement parameters.
 #pragma once
 
+#include "base/matrix3.h"
 #include "base/qtypes.h"
 #include "base/vector3.h"
 #include "task/qtask.h"
@@ -47,6 +48,16 @@ struct DynCubeObjRegisterContext {
 // Remove context of DynCubeObjRemove.
 struct DynCubeObjRemoveContext {
     World* ptWorld;
+};
+
+// Camera target record, the context of GetCameraTarget, filled by the object.
+#define CAMERATARGET_NAME_SIZE 16
+struct CameraTargetRecord {
+    Vector3d tPosition;
+    float avCleared[3];    // cleared by the handler
+    Matrix3 tOrientation;  // with its change counter
+    float vRadius;
+    char* zName;  // CAMERATARGET_NAME_SIZE characters for a short description, or null
 };
 
 // Bounding-sphere record, filled by GetObjectBoundingSphere.

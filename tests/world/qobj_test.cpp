@@ -1,4 +1,6 @@
 // Object base types: tasks enter and leave the octree with their subtrees through their events.
+#include <cstring>
+
 #include "render/lightsource.h"
 #include "world/pointlight.h"
 #include "world_fixture.h"
@@ -97,6 +99,46 @@ TEST_F(WorldTaskTest, PointLightsPushOnEnterAndPopOnLeave) {
     PointlightDynCubeObj_Delete(ptWorld, l);
     EXPECT_EQ(PointlightDynCubeObj_GetCount(), 0);
     EXPECT_EQ(ptWorld->tNodePool.nAllocatedBlocks, 1);
+    PointlightDynCubeObj_UnregisterTaskTypes();
+}
+
+// Lights answer the camera: their place, no orientation of their own, their range as radius and
+// their kind as description when a buffer is given.
+TEST_F(WorldTaskTest, LightsAnswerGetCameraTarget) {
+    PointlightDynCubeObj_RegisterTaskTypes();
+    Vector3d p = {7, 8, 9};
+    Vector3 c = {1, 1, 1}, d = {0, 0, -1};
+    PointlightDynCubeObj* l = PointlightDynCubeObj_Create(ptWorld, &p, &c, 300.0f);
+    SpotlightDynCubeObj* s = SpotlightDynCubeObj_Create(ptWorld, &p, &c, 400.0f, &d, 1.0f);
+    PointlightDynCubeObj_Move(ptWorld, l, &p, 300.0f);
+    struct {
+        QTask* ptLight;
+        int isNamed;
+        const char* zName;
+        float vRadius;
+    } atCases[] = {{&l->tObj.tQObj.tQTask, 1, "Pointlight", 300.0f},
+                   {&s->tPoint.tObj.tQObj.tQTask, 1, "Spotlight", 400.0f},
+                   {&l->tObj.tQObj.tQTask, 0, "", 300.0f}};
+    for (const auto& k : atCases) {
+        char zName[CAMERATARGET_NAME_SIZE] = "";
+        CameraTargetRecord t;
+        memset(&t, 0x55, sizeof(t));
+        t.zName = k.isNamed ? zName : nullptr;
+        QTask_TriggerQTaskEvent(k.ptLight, QTASK_EVENT_GETCAMERATARGET, &t);
+        Vector3d tWant = k.ptLight == &l->tObj.tQObj.tQTask ? p : Vector3d{0, 0, 0};
+        EXPECT_EQ(t.tPosition.vX, tWant.vX);
+        EXPECT_EQ(t.tPosition.vZ, tWant.vZ);
+        EXPECT_EQ(t.avCleared[0], 0.0f);
+        EXPECT_EQ(t.avCleared[2], 0.0f);
+        EXPECT_EQ(t.tOrientation.avM[0], 1.0f);
+        EXPECT_EQ(t.tOrientation.avM[1], 0.0f);
+        EXPECT_EQ(t.tOrientation.avM[8], 1.0f);
+        EXPECT_EQ(t.tOrientation.nCount, 0);
+        EXPECT_EQ(t.vRadius, k.vRadius);
+        EXPECT_STREQ(zName, k.zName);
+    }
+    SpotlightDynCubeObj_Delete(ptWorld, s);
+    PointlightDynCubeObj_Delete(ptWorld, l);
     PointlightDynCubeObj_UnregisterTaskTypes();
 }
 
