@@ -31,6 +31,7 @@
 #include "base/qmath.h"
 #include "render/lightsource.h"
 #include "world/cameracube.h"
+#include "world/interiorpos.h"
 #include "world/pointlight.h"
 #include "world/qobj.h"
 #include "world/worldevent.h"
@@ -258,7 +259,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(Serialize_Init, Serialize_Exit),
     {"SerializeParameterTypes", Startup_RegisterSerializeTypes, Startup_UnregisterSerializeTypes},
     ENGINEHUB_ROW(EnumType_RegisterTypes, EnumType_UnregisterTypes),
-    ENGINEHUB_NOT_BUILT("InteriorPos_RegisterParameters"),
+    ENGINEHUB_ROW(InteriorPos_RegisterParameters, InteriorPos_UnregisterParameters),
     ENGINEHUB_NOT_BUILT("MagicObjConfigContainer_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MagicObjConfig_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("LevelScript_RegisterTaskType"),
