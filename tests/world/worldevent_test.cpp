@@ -54,4 +54,16 @@ TEST_F(WorldTaskTest, UsedUpPoolIsAFatalError) {
     QTask_Delete(T(a));
 }
 
+// The start-up rows: the object links thread the whole pool, the task list holds 256 tasks.
+TEST_F(WorldTaskTest, StartUpMakesTheObjectLinksAndTheTaskList) {
+    World_InitObjectLinks();
+    EXPECT_EQ(WorldEventQueue_GetFreeCount(), WORLDEVENTQUEUE_POOL_SIZE);
+    World_InitTaskList();
+    ASSERT_NE(World_GetTaskList(), nullptr);
+    EXPECT_EQ(World_GetTaskList()->nCapacity, 256);
+    EXPECT_EQ(World_GetTaskList()->nCount, 0);
+    World_FreeTaskList();
+    EXPECT_EQ(World_GetTaskList(), nullptr);
+}
+
 }  // namespace
