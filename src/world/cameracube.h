@@ -2,7 +2,9 @@
 // outside the view cone, below the floor or too small for their distance are cut with their
 // subtrees, and every object of a visible cell queues its Enter into one of 16 render lists, which
 // then run in ascending order. Objects containing the camera hear EnterCameraCube and
-// LeaveCameraCube around the run.
+// LeaveCameraCube around the run. The steps other subsystems carry out (the occluder update, the
+// hazing-layer frame, a network pass before each list, the shadow volumes after it) go through the
+// world's service slots (worldservices.h).
 #pragma once
 
 #include "base/qtypes.h"

@@ -1,7 +1,8 @@
 // World queries: the collision events and the searches that find the objects near a box, a batch
 // of segments, a sphere or a point and send them an event, with the trace and line-of-sight
 // operations built on them. The engine knows no geometry: each object answers for its own shape
-// in its handlers, and a handler keeps a result only when it is nearer than what is there.
+// in its handlers, and a handler keeps a result only when it is nearer than what is there. The
+// tiled terrain answers material queries through the world's service slots (worldservices.h).
 #pragma once
 
 #include "base/qtypes.h"
