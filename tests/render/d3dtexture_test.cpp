@@ -122,6 +122,21 @@ TEST_F(D3DTextureTest, Dxt1OnlyForOpaquePixelsThatMayBeCompressed) {
     }
 }
 
+TEST_F(D3DTextureTest, StatisticsCountEveryLevelOfATexture) {
+    int32 nCount = 0, nBytes = 0, nCountAfter = 0, nBytesAfter = 0;
+    Texture_GetStats(TEXTURE_STAT_GENERAL, &nCount, &nBytes);
+    std::vector<unsigned char> an(16 * 4 * 4, 0x80);
+    Texture t{};
+    Texture_Alloc(&t, nullptr, 64, 16, 4, TEXFORMAT_8888, 0, TEXTURE_MIPMAP | TEXTURE_NOCOMPRESS, an.data());
+    Texture_GetStats(TEXTURE_STAT_GENERAL, &nCountAfter, &nBytesAfter);
+    EXPECT_EQ(nCountAfter, nCount + 1);
+    EXPECT_EQ(nBytesAfter, nBytes + (16 * 4 + 8 * 2 + 4 * 1) * 4);  // levels 16x4, 8x2, 4x1
+    Texture_Free(&t);
+    Texture_GetStats(TEXTURE_STAT_GENERAL, &nCountAfter, &nBytesAfter);
+    EXPECT_EQ(nCountAfter, nCount);
+    EXPECT_EQ(nBytesAfter, nBytes);
+}
+
 class D3DTextureSmallDeviceTest : public D3DTextureTest {
 protected:
     void SetUp() override {

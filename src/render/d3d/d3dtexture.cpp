@@ -54,9 +54,21 @@ void Direct3DTexture_HalveWeighted(uint8* pnImage, int32 nWidth, int32 nHeight) 
     }
 }
 
+int32 Direct3DTexture_GetSurfaceDesc(IDirect3DTexture8* ptTexture) {
+    int64 nBytes = 0;
+    for (UINT nLevel = 0; nLevel < ptTexture->GetLevelCount(); nLevel++) {
+        D3DSURFACE_DESC tDesc;
+        HRESULT hResult = ptTexture->GetLevelDesc(nLevel, &tDesc);
+        if (FAILED(hResult)) Direct3D_Fatal("Couldn't get surface description", hResult, __FILE__, __LINE__);
+        nBytes += tDesc.Size;
+    }
+    return nBytes > 0x7FFFFFFF ? 0x7FFFFFFF : (int32)nBytes;
+}
+
 static void Direct3DTexture_Release(Texture* ptTexture) {
     if (!ptTexture->ptDeviceTexture) return;
-    Texture_AddStats(Texture_GetStatCategory(), -1, -(int32)ptTexture->nBytesPerRow * ptTexture->nHeight);
+    Texture_AddStats(Texture_GetStatCategory(), -1,
+                     -Direct3DTexture_GetSurfaceDesc((IDirect3DTexture8*)ptTexture->ptDeviceTexture));
     ((IDirect3DTexture8*)ptTexture->ptDeviceTexture)->Release();
     ptTexture->ptDeviceTexture = ptTexture->ptDeviceTexture2 = nullptr;
 }
@@ -206,7 +218,7 @@ static void Direct3DTexture_Created(Texture* t, IDirect3DTexture8* ptTexture, D3
     t->vTransparency = 0.0f;
     t->nDeviceFormat = (uint32)eFormat;
     t->ptDeviceTexture = t->ptDeviceTexture2 = ptTexture;
-    Texture_AddStats(Texture_GetStatCategory(), 1, (int32)t->nBytesPerRow * t->nHeight);
+    Texture_AddStats(Texture_GetStatCategory(), 1, Direct3DTexture_GetSurfaceDesc(ptTexture));
 }
 
 int32 Direct3DTexture_CreateFromFile(TextureRequest* r) {

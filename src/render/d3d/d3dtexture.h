@@ -26,3 +26,5 @@ void Direct3DTexture_LoadSurface(IDirect3DTexture8* ptTexture, unsigned nLevel, 
                                  int32 nHeight);
 // Creates the device texture of an image-file request through the image reader.
 int32 Direct3DTexture_CreateFromFile(TextureRequest* ptRequest);
+// The bytes of all levels of a device texture (the statistics count them).
+int32 Direct3DTexture_GetSurfaceDesc(IDirect3DTexture8* ptTexture);
