@@ -137,6 +137,23 @@ TEST_F(D3DTextureTest, StatisticsCountEveryLevelOfATexture) {
     EXPECT_EQ(nBytesAfter, nBytes);
 }
 
+TEST_F(D3DTextureTest, TexturesOfPaletteIndicesAreKeptInAList) {
+    Palette tPalette{};
+    std::vector<uint8> anEntries(256 * 4, 0x40);
+    Palette_Alloc(&tPalette, 256, anEntries.data());
+    std::vector<uint8> anIndices(4 * 4, 1);
+    Texture at[2]{};
+    int32 nBefore = Direct3DTexture_CountPaletteTextures();
+    for (Texture& t : at) Texture_Alloc(&t, &tPalette, 4, 4, 4, TEXFORMAT_INDEX8, 0, TEXTURE_NOCOMPRESS, anIndices.data());
+    EXPECT_EQ(Direct3DTexture_CountPaletteTextures(), nBefore + 2);
+    EXPECT_EQ(Created(), (std::vector<uint32>{4, 4, (uint32)D3DFMT_A8R8G8B8}));
+    Texture_Free(&at[0]);
+    EXPECT_EQ(Direct3DTexture_CountPaletteTextures(), nBefore + 1);
+    Texture_Free(&at[1]);
+    EXPECT_EQ(Direct3DTexture_CountPaletteTextures(), nBefore);
+    Palette_Free(&tPalette);
+}
+
 class D3DTextureSmallDeviceTest : public D3DTextureTest {
 protected:
     void SetUp() override {

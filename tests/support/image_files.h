@@ -29,8 +29,10 @@ inline std::string ImageFile_Png(int nWidth, int nHeight, const std::vector<unsi
     return z;
 }
 
-// A baseline JPEG of the B,G,R pixels at the quality given.
-inline std::string ImageFile_Jpeg(int nWidth, int nHeight, const std::vector<unsigned char>& anBgra, int nQuality) {
+// A JPEG of the B,G,R pixels at the quality given: baseline, or progressive; colour, or grey (of
+// the green channel).
+inline std::string ImageFile_Jpeg(int nWidth, int nHeight, const std::vector<unsigned char>& anBgra, int nQuality,
+                                  bool isProgressive = false, bool isGrey = false) {
     jpeg_compress_struct tJpeg;
     jpeg_error_mgr tError;
     tJpeg.err = jpeg_std_error(&tError);
@@ -40,16 +42,19 @@ inline std::string ImageFile_Jpeg(int nWidth, int nHeight, const std::vector<uns
     jpeg_mem_dest(&tJpeg, &pnOut, &nSize);
     tJpeg.image_width = (JDIMENSION)nWidth;
     tJpeg.image_height = (JDIMENSION)nHeight;
-    tJpeg.input_components = 3;
-    tJpeg.in_color_space = JCS_RGB;
+    tJpeg.input_components = isGrey ? 1 : 3;
+    tJpeg.in_color_space = isGrey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&tJpeg);
     jpeg_set_quality(&tJpeg, nQuality, TRUE);
+    if (isProgressive) jpeg_simple_progression(&tJpeg);
     jpeg_start_compress(&tJpeg, TRUE);
     std::vector<unsigned char> anRow((size_t)nWidth * 3);
     while (tJpeg.next_scanline < tJpeg.image_height) {
         const unsigned char* pn = &anBgra[(size_t)tJpeg.next_scanline * nWidth * 4];
-        for (int x = 0; x < nWidth; x++)
-            anRow[x * 3] = pn[x * 4 + 2], anRow[x * 3 + 1] = pn[x * 4 + 1], anRow[x * 3 + 2] = pn[x * 4];
+        for (int x = 0; x < nWidth; x++) {
+            if (isGrey) anRow[x] = pn[x * 4 + 1];
+            else anRow[x * 3] = pn[x * 4 + 2], anRow[x * 3 + 1] = pn[x * 4 + 1], anRow[x * 3 + 2] = pn[x * 4];
+        }
         JSAMPROW pnRow = anRow.data();
         jpeg_write_scanlines(&tJpeg, &pnRow, 1);
     }
@@ -98,4 +103,27 @@ inline std::string ImageFile_Bmp(int nWidth, int nHeight, const std::vector<unsi
         z += zRow;
     }
     return z;
+}
+
+// A BMP of nBits (1 to 16) with the 40-byte header: rows top-down when isTopDown, the palette or
+// bit-field masks as given (zBetween stands between the header and the pixels), pixel rows as
+// given (each already padded to 4 bytes).
+inline std::string ImageFile_BmpRaw(int nWidth, int nHeight, int nBits, bool isTopDown, unsigned nCompression,
+                                    unsigned nColours, const std::string& zBetween, const std::string& zRows) {
+    std::string z = "BM";
+    ImageFile_Put(&z, (unsigned)(54 + zBetween.size() + zRows.size()), 4);
+    ImageFile_Put(&z, 0, 4);
+    ImageFile_Put(&z, (unsigned)(54 + zBetween.size()), 4);
+    ImageFile_Put(&z, 40, 4);
+    ImageFile_Put(&z, (unsigned)nWidth, 4);
+    ImageFile_Put(&z, (unsigned)(isTopDown ? -nHeight : nHeight), 4);
+    ImageFile_Put(&z, 1, 2);
+    ImageFile_Put(&z, (unsigned)nBits, 2);
+    ImageFile_Put(&z, nCompression, 4);
+    ImageFile_Put(&z, (unsigned)zRows.size(), 4);
+    ImageFile_Put(&z, 2835, 4);
+    ImageFile_Put(&z, 2835, 4);
+    ImageFile_Put(&z, nColours, 4);
+    ImageFile_Put(&z, 0, 4);
+    return z + zBetween + zRows;
 }

@@ -16,6 +16,27 @@
 
 static int32 d3dtexture_nLOD;
 static int32 d3dtexture_nActiveTMU;
+// The textures of palette indices, in allocation order (kept; nothing here reads them yet).
+#define D3DTEXTURE_MAX_PALETTED 1000
+static Texture* d3dtexture_aptPaletted[D3DTEXTURE_MAX_PALETTED];
+static int32 d3dtexture_nPaletted;
+
+int32 Direct3DTexture_CountPaletteTextures(void) { return d3dtexture_nPaletted; }
+
+static void Direct3DTexture_ListPaletted(Texture* ptTexture) {
+    for (int32 i = 0; i < d3dtexture_nPaletted; i++)
+        if (d3dtexture_aptPaletted[i] == ptTexture) return;
+    if (d3dtexture_nPaletted < D3DTEXTURE_MAX_PALETTED) d3dtexture_aptPaletted[d3dtexture_nPaletted++] = ptTexture;
+}
+
+// The last entry takes the place of the one removed.
+static void Direct3DTexture_UnlistPaletted(Texture* ptTexture) {
+    for (int32 i = 0; i < d3dtexture_nPaletted; i++)
+        if (d3dtexture_aptPaletted[i] == ptTexture) {
+            d3dtexture_aptPaletted[i] = d3dtexture_aptPaletted[--d3dtexture_nPaletted];
+            return;
+        }
+}
 
 int32 Direct3DTexture_GetLOD(void) { return d3dtexture_nLOD; }
 
@@ -187,13 +208,20 @@ static int32 Direct3DTexture_Alloc(void* pxArgument) {
         memset(t, 0, sizeof(*t));
         return 0;
     }
-    if (r->nWidth <= 0 || r->nHeight <= 0 || !Direct3D_GetDevice()) return 0;
+    if (r->nWidth <= 0 || r->nHeight <= 0) return 0;
     UINT nWidth = (UINT)r->nWidth, nHeight = (UINT)r->nHeight;
+    // Without a device (none made yet) the record takes the request as it stands.
+    if (!Direct3D_GetDevice()) {
+        Direct3DTexture_Fill(t, r, r->nWidth, r->nHeight, nWidth, nHeight, Direct3DTexture_FormatOfCode(r->nFormat));
+        t->ptDeviceTexture = t->ptDeviceTexture2 = nullptr;
+        return 1;
+    }
     UINT nLevels = Direct3DTexture_IsMip(r) ? (UINT)Direct3DTexture_CountLevels(r->nWidth, r->nHeight) : 1;
     D3DFORMAT eFormat =
         Direct3DTexture_ChooseFormat(r->nFormat, !(r->nFlags & TEXTURE_NOCOMPRESS), &nWidth, &nHeight, &nLevels);
     Direct3DTexture_Fill(t, r, r->nWidth, r->nHeight, nWidth, nHeight, eFormat);
     t->ptDeviceTexture = t->ptDeviceTexture2 = nullptr;
+    if ((r->nFormat & ~(TEXFORMAT_MIPMAPS | 0x80)) == TEXFORMAT_INDEX8) Direct3DTexture_ListPaletted(t);
     return 1;
 }
 
@@ -297,6 +325,7 @@ static int32 Direct3DTexture_Download(void* pxArgument) {
 
 static int32 Direct3DTexture_DeAlloc(void* pxArgument) {
     Direct3DTexture_Unbind();
+    Direct3DTexture_UnlistPaletted((Texture*)pxArgument);
     Direct3DTexture_Release((Texture*)pxArgument);
     return 1;
 }
@@ -351,6 +380,7 @@ void Direct3DTexture_Install(void) {
     };
     d3dtexture_nLOD = 0;
     d3dtexture_nActiveTMU = 0;
+    d3dtexture_nPaletted = 0;
     for (const auto& row : atRows)
         if (nMode >= 0 && row.nMethod >= 0) RenderMode_SetMethod(nMode, row.nMethod, row.pf);
 }

@@ -28,3 +28,5 @@ void Direct3DTexture_LoadSurface(IDirect3DTexture8* ptTexture, unsigned nLevel, 
 int32 Direct3DTexture_CreateFromFile(TextureRequest* ptRequest);
 // The bytes of all levels of a device texture (the statistics count them).
 int32 Direct3DTexture_GetSurfaceDesc(IDirect3DTexture8* ptTexture);
+// How many textures of palette indices live (the mode keeps them in a list of up to 1000).
+int32 Direct3DTexture_CountPaletteTextures(void);

@@ -132,6 +132,62 @@ TEST_F(D3DXImage, EachKindOfFileGivesItsInfoAndPixels) {
     ptTexture->Release();
 }
 
+TEST_F(D3DXImage, BmpPalettesBitFieldsAndJpegKinds) {
+    // 4 x 1 pixels of a 3-entry palette (index 3 lies past it and reads black), rows bottom-up.
+    std::string zPalette = std::string("\x10\x20\x30\0\x40\x50\x60\0\x70\x80\x90\0", 12);
+    std::string zBmp8 = ImageFile_BmpRaw(4, 1, 8, false, 0, 3, zPalette, std::string("\x02\x01\x00\x03", 4));
+    // 2 x 2 pixels of 5-6-5 bit fields, rows top-down: red, green / blue, white.
+    std::string zMasks;
+    for (unsigned n : {0xF800u, 0x07E0u, 0x001Fu}) ImageFile_Put(&zMasks, n, 4);
+    std::string zRows;
+    for (unsigned n : {0xF800u, 0x07E0u, 0x001Fu, 0xFFFFu}) ImageFile_Put(&zRows, n, 2);
+    std::string zBmp16 = ImageFile_BmpRaw(2, 2, 16, true, 3, 0, zMasks, zRows);
+    // 4 x 1 pixels of 4 bits, two a byte, high half first.
+    std::string zBmp4 = ImageFile_BmpRaw(4, 1, 4, false, 0, 2, zPalette.substr(0, 8), std::string("\x01\x10\0\0", 4));
+    struct Case {
+        const char* zName;
+        std::string zFile;
+        D3DFORMAT eFormat;
+        std::vector<BYTE> anExpected;
+    } atCases[] = {
+        {"bmp 8 palette", zBmp8, D3DFMT_X8R8G8B8,
+         {0x70, 0x80, 0x90, 255, 0x40, 0x50, 0x60, 255, 0x10, 0x20, 0x30, 255, 0, 0, 0, 255}},
+        {"bmp 16 fields", zBmp16, D3DFMT_R5G6B5, {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255}},
+        {"bmp 4 palette", zBmp4, D3DFMT_X8R8G8B8,
+         {0x10, 0x20, 0x30, 255, 0x40, 0x50, 0x60, 255, 0x40, 0x50, 0x60, 255, 0x10, 0x20, 0x30, 255}},
+    };
+    for (const Case& c : atCases) {
+        SCOPED_TRACE(c.zName);
+        D3DXIMAGE_INFO tInfo{};
+        ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(c.zFile.data(), (UINT)c.zFile.size(), &tInfo), D3D_OK)
+            << D3DX8_GetImageError();
+        EXPECT_EQ(tInfo.Format, c.eFormat);
+        IDirect3DTexture8* ptTexture = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(ptDevice, c.zFile.data(), (UINT)c.zFile.size(), 0, 0, 1, 0,
+                                                      D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT,
+                                                      0, nullptr, nullptr, &ptTexture),
+                  D3D_OK);
+        EXPECT_EQ(Pixels(ptTexture), c.anExpected);
+        ptTexture->Release();
+    }
+    // Progressive and grey JPEGs of one flat colour.
+    std::vector<BYTE> anFlat(16 * 16 * 4);
+    for (size_t i = 0; i < anFlat.size(); i += 4) anFlat[i] = 60, anFlat[i + 1] = 150, anFlat[i + 2] = 210, anFlat[i + 3] = 255;
+    for (bool isGrey : {false, true}) {
+        SCOPED_TRACE(isGrey ? "grey" : "progressive");
+        std::string zJpeg = ImageFile_Jpeg(16, 16, anFlat, 90, !isGrey, isGrey);
+        IDirect3DTexture8* ptTexture = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(ptDevice, zJpeg.data(), (UINT)zJpeg.size(), 0, 0, 1, 0,
+                                                      D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT,
+                                                      0, nullptr, nullptr, &ptTexture),
+                  D3D_OK)
+            << D3DX8_GetImageError();
+        std::vector<BYTE> an = Pixels(ptTexture);
+        for (int c = 0; c < 3; c++) EXPECT_NEAR(an[(8 * 16 + 8) * 4 + c], isGrey ? 150 : anFlat[c], 4) << c;
+        ptTexture->Release();
+    }
+}
+
 TEST_F(D3DXImage, DamagedFilesAreRefusedWithTheirReason) {
     std::string zPng = ImageFile_Png(4, 2, g_anPicture, true);
     std::string zJpeg = ImageFile_Jpeg(16, 16, std::vector<BYTE>(16 * 16 * 4, 90), 80);
