@@ -144,7 +144,8 @@ TEST_F(D3DTextureTest, TexturesOfPaletteIndicesAreKeptInAList) {
     std::vector<uint8> anIndices(4 * 4, 1);
     Texture at[2]{};
     int32 nBefore = Direct3DTexture_CountPaletteTextures();
-    for (Texture& t : at) Texture_Alloc(&t, &tPalette, 4, 4, 4, TEXFORMAT_INDEX8, 0, TEXTURE_NOCOMPRESS, anIndices.data());
+    for (Texture& t : at)
+        Texture_Alloc(&t, &tPalette, 4, 4, 4, TEXFORMAT_INDEX8, 0, TEXTURE_NOCOMPRESS, anIndices.data());
     EXPECT_EQ(Direct3DTexture_CountPaletteTextures(), nBefore + 2);
     EXPECT_EQ(Created(), (std::vector<uint32>{4, 4, (uint32)D3DFMT_A8R8G8B8}));
     Texture_Free(&at[0]);

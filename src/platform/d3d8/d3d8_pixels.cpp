@@ -203,6 +203,12 @@ bool PixelsToBgra(D3DFORMAT eFormat, const BYTE* pnSource, UINT nPitch, UINT nWi
         ForEachBlock(eFormat, const_cast<BYTE*>(pnSource), nPitch, nWidth, nHeight, pnOut, true);
         return true;
     }
+    // The working layout itself: rows copied.
+    if (eFormat == D3DFMT_A8R8G8B8) {
+        for (UINT y = 0; y < nHeight; y++)
+            memcpy(pnOut + (size_t)y * nWidth * 4, pnSource + (size_t)y * nPitch, (size_t)nWidth * 4);
+        return true;
+    }
     const Channels* ptChannels = ChannelsOf(eFormat);
     if (!ptChannels) return false;
     UINT nBytes = FormatRowBytes(eFormat, 1);
@@ -230,6 +236,11 @@ bool PixelsToBgra(D3DFORMAT eFormat, const BYTE* pnSource, UINT nPitch, UINT nWi
 bool PixelsFromBgra(D3DFORMAT eFormat, const BYTE* pnBgra, UINT nWidth, UINT nHeight, BYTE* pnDest, UINT nPitch) {
     if (IsBlockFormat(eFormat)) {
         ForEachBlock(eFormat, pnDest, nPitch, nWidth, nHeight, const_cast<BYTE*>(pnBgra), false);
+        return true;
+    }
+    if (eFormat == D3DFMT_A8R8G8B8) {
+        for (UINT y = 0; y < nHeight; y++)
+            memcpy(pnDest + (size_t)y * nPitch, pnBgra + (size_t)y * nWidth * 4, (size_t)nWidth * 4);
         return true;
     }
     const Channels* ptChannels = ChannelsOf(eFormat);

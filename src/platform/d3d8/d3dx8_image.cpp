@@ -301,7 +301,8 @@ void Scale(const BYTE* pnSource, UINT nSourceWidth, UINT nSourceHeight, BYTE* pn
             for (UINT sy = y0; sy < y1; sy++)
                 for (UINT sx = x0; sx < x1; sx++)
                     for (int c = 0; c < 4; c++) anSum[c] += pnSource[((size_t)sy * nSourceWidth + sx) * 4 + c];
-            for (int c = 0; c < 4; c++) pnOut[((size_t)y * nWidth + x) * 4 + c] = (BYTE)((anSum[c] + nCount / 2) / nCount);
+            for (int c = 0; c < 4; c++)
+                pnOut[((size_t)y * nWidth + x) * 4 + c] = (BYTE)((anSum[c] + nCount / 2) / nCount);
         }
     }
 }
@@ -329,7 +330,7 @@ HRESULT StoreLevel(IDirect3DSurface8* ptSurface, const D3DSURFACE_DESC& tDesc, c
 
 UINT FullChain(UINT nWidth, UINT nHeight) {
     UINT n = 1;
-    while (nWidth > 1 || nHeight > 1) nWidth = nWidth > 1 ? nWidth / 2 : 1, nHeight = nHeight > 1 ? nHeight / 2 : 1, n++;
+    for (; nWidth > 1 || nHeight > 1; n++) nWidth = nWidth > 1 ? nWidth / 2 : 1, nHeight = nHeight > 1 ? nHeight / 2 : 1;
     return n;
 }
 
@@ -445,7 +446,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* ptDevice, const vo
     UINT nLevelWidth = nWidth, nLevelHeight = nHeight;
     for (UINT nLevel = 0; nLevel < ptTexture->GetLevelCount(); nLevel++) {
         if (nLevel > 0) {
-            UINT nHalfWidth = nLevelWidth > 1 ? nLevelWidth / 2 : 1, nHalfHeight = nLevelHeight > 1 ? nLevelHeight / 2 : 1;
+            UINT nHalfWidth = nLevelWidth > 1 ? nLevelWidth / 2 : 1;
+            UINT nHalfHeight = nLevelHeight > 1 ? nLevelHeight / 2 : 1;
             anNext.resize((size_t)nHalfWidth * nHalfHeight * 4);
             Scale(anLevel.data(), nLevelWidth, nLevelHeight, anNext.data(), nHalfWidth, nHalfHeight, false);
             anLevel.swap(anNext);

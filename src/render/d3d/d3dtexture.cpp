@@ -108,9 +108,15 @@ static bool Direct3DTexture_Convert(const TextureRequest* r, int32 nCode, uint8*
                                        r->ptPalette ? (const uint8*)r->ptPalette->pxEntries : nullptr, nullptr,
                                        nullptr);
         return true;
-    case TEXFORMAT_1555: Direct3DTexture_Convert1555(pnOut, pnIn, r->nWidth, r->nHeight, r->nBytesPerRow, nullptr); return true;
-    case TEXFORMAT_565: Direct3DTexture_Convert565(pnOut, pnIn, r->nWidth, r->nHeight, r->nBytesPerRow, nullptr); return true;
-    case TEXFORMAT_8888: Direct3DTexture_Copy32(pnOut, pnIn, r->nWidth, r->nHeight, r->nBytesPerRow, nullptr); return true;
+    case TEXFORMAT_1555:
+        Direct3DTexture_Convert1555(pnOut, pnIn, r->nWidth, r->nHeight, r->nBytesPerRow, nullptr);
+        return true;
+    case TEXFORMAT_565:
+        Direct3DTexture_Convert565(pnOut, pnIn, r->nWidth, r->nHeight, r->nBytesPerRow, nullptr);
+        return true;
+    case TEXFORMAT_8888:
+        Direct3DTexture_Copy32(pnOut, pnIn, r->nWidth, r->nHeight, r->nBytesPerRow, nullptr);
+        return true;
     default: return false;
     }
 }

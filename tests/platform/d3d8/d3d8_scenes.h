@@ -138,7 +138,8 @@ inline void MipLevels(IDirect3DDevice8* ptDevice) {
         ptTexture->LockRect(nLevel, &tLocked, nullptr, 0);
         UINT nSide = 32u >> nLevel;
         for (UINT y = 0; y < nSide; y++)
-            for (UINT x = 0; x < nSide; x++) ((D3DCOLOR*)((BYTE*)tLocked.pBits + y * tLocked.Pitch))[x] = MipColours()[nLevel];
+            for (UINT x = 0; x < nSide; x++)
+                ((D3DCOLOR*)((BYTE*)tLocked.pBits + y * tLocked.Pitch))[x] = MipColours()[nLevel];
         ptTexture->UnlockRect(nLevel);
     }
     PointSampling(ptDevice, ptTexture);
@@ -201,7 +202,8 @@ inline const std::vector<Scene>& All() {
          {{16, 16, {0, 255, 0}}, {47, 39, {0, 255, 0}}, {15, 16, {0, 0, 0}}, {48, 39, {0, 0, 0}}, {2, 2, {0, 0, 0}}},
          {{D3DPT_TRIANGLESTRIP, 2}, {D3DPT_TRIANGLESTRIP, 2}}},
         {"mip_levels", MipLevels, 0xFF000000u,
-         {{16, 16, {255, 0, 0}}, {40, 8, {0, 255, 0}}, {52, 4, {0, 0, 255}}, {58, 2, {255, 255, 0}}, {40, 40, {0, 0, 0}}},
+         {{16, 16, {255, 0, 0}}, {40, 8, {0, 255, 0}}, {52, 4, {0, 0, 255}}, {58, 2, {255, 255, 0}},
+          {40, 40, {0, 0, 0}}},
          {{D3DPT_TRIANGLESTRIP, 2}, {D3DPT_TRIANGLESTRIP, 2}, {D3DPT_TRIANGLESTRIP, 2}, {D3DPT_TRIANGLESTRIP, 2}}},
         {"dxt_blocks", DxtBlocks, 0xFF000000u,
          {{16, 16, {255, 0, 0}}, {48, 16, {0, 255, 0}}, {16, 48, {0, 0, 255}}, {48, 48, {255, 255, 255}}},

@@ -172,7 +172,8 @@ TEST_F(D3DXImage, BmpPalettesBitFieldsAndJpegKinds) {
     }
     // Progressive and grey JPEGs of one flat colour.
     std::vector<BYTE> anFlat(16 * 16 * 4);
-    for (size_t i = 0; i < anFlat.size(); i += 4) anFlat[i] = 60, anFlat[i + 1] = 150, anFlat[i + 2] = 210, anFlat[i + 3] = 255;
+    for (size_t i = 0; i < anFlat.size(); i += 4)
+        anFlat[i] = 60, anFlat[i + 1] = 150, anFlat[i + 2] = 210, anFlat[i + 3] = 255;
     for (bool isGrey : {false, true}) {
         SCOPED_TRACE(isGrey ? "grey" : "progressive");
         std::string zJpeg = ImageFile_Jpeg(16, 16, anFlat, 90, !isGrey, isGrey);
@@ -277,7 +278,8 @@ TEST_F(D3DXImage, RequirementsFollowWhatTheDeviceMakes) {
     Open(D3D8Null_DefaultConfig());
     UINT nWidth = 100, nHeight = 30, nLevels = 1;
     D3DFORMAT eFormat = D3DFMT_DXT1;
-    ASSERT_EQ(D3DXCheckTextureRequirements(ptDevice, &nWidth, &nHeight, &nLevels, 0, &eFormat, D3DPOOL_MANAGED), D3D_OK);
+    ASSERT_EQ(D3DXCheckTextureRequirements(ptDevice, &nWidth, &nHeight, &nLevels, 0, &eFormat, D3DPOOL_MANAGED),
+              D3D_OK);
     EXPECT_EQ(nWidth, 100u);
     EXPECT_EQ(eFormat, D3DFMT_DXT1);
 }
