@@ -25,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
         if (TGA_Decode(&tImage, pnData + 1, (int32)nSize - 1, zError, sizeof(zError))) Mem_Free(tImage.pnPixels);
     });
     Texture tImage{};
-    RenderFuzz_Run(pnData, nSize, "fuzz.png", [&] { Texture_Load("fuzz.png", &tImage, nullptr); });
+    // Without mip levels (second bit of the first byte clear) any size is decoded, not only powers of two.
+    uint32 nFlags = (pnData[0] & 2) ? TEXTURE_MIPMAP : 0;
+    RenderFuzz_Run(pnData, nSize, "fuzz.png", [&] {
+        Texture_LoadImageFile(&tImage, "fuzz.png", nullptr, pnData + 1, (int32)nSize - 1, nFlags);
+    });
     Texture_Free(&tImage);
     return 0;
 }
