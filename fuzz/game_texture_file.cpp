@@ -1,5 +1,6 @@
-// Fuzzes the game's texture readers: any bytes as a texture file, as chunked font textures and as
-// a Targa image either make textures inside the bytes given or are refused.
+// Fuzzes the game's texture readers: any bytes as a texture file, as chunked font textures, as a
+// Targa image and as an image file of the Direct3D mode (PNG, JPEG or BMP by its signature,
+// through the D3DX image reader) either make textures inside the bytes given or are refused.
 #include "render/tga.h"
 #include "render_fuzz.h"
 
@@ -23,5 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
         char zError[160];
         if (TGA_Decode(&tImage, pnData + 1, (int32)nSize - 1, zError, sizeof(zError))) Mem_Free(tImage.pnPixels);
     });
+    Texture tImage{};
+    // Without mip levels (second bit of the first byte clear) any size is decoded, not only powers of two.
+    uint32 nFlags = (pnData[0] & 2) ? TEXTURE_MIPMAP : 0;
+    RenderFuzz_Run(pnData, nSize, "fuzz.png", [&] {
+        Texture_LoadImageFile(&tImage, "fuzz.png", nullptr, pnData + 1, (int32)nSize - 1, nFlags);
+    });
+    Texture_Free(&tImage);
     return 0;
 }

@@ -85,6 +85,19 @@ static const uint8* Font_ChunkData(const void* pxChunk, const void* pxContainer,
     return (const uint8*)RGX_GetChunkData(pxChunk, pxContainer);
 }
 
+// The character code of a byte of the 8-bit code page; false when it has none.
+static bool Font_CodeOfByte(uint8 nByte, uint16* pnCode) {
+    uint8 anUtf8[8];
+    int32 nBytes = TextEnc_FromCodePage(&nByte, anUtf8, 1);
+    return TextEnc_Utf8Decode(anUtf8, pnCode, nBytes, 0) == 1;
+}
+
+static void Font_SortGlyphMap(Font* ptFont, int32 nMap) {
+    std::sort(ptFont->atGlyphMap, ptFont->atGlyphMap + nMap,
+              [](const FontCode& a, const FontCode& b) { return a.nCode < b.nCode; });
+    ptFont->nGlyphMap = nMap;
+}
+
 static void Font_LoadRgx(Font* ptFont, const char* zName, const uint8* pnData, int32 nSize) {
     RGX_ClearError();
     if (!RGX_CheckImage(pnData, nSize)) Font_Corrupt(zName);
@@ -120,18 +133,14 @@ static void Font_LoadRgx(Font* ptFont, const char* zName, const uint8* pnData, i
         for (int32 b = 0; b < 256; b++) {
             uint16 nGlyph = Font_Get16(pnMap + b * 2);
             if (nGlyph == 0 || nGlyph > nGlyphs) continue;  // a number past the glyphs would be drawn from nowhere
-            uint8 nByte = (uint8)b, anUtf8[8];
-            int32 nBytes = TextEnc_FromCodePage(&nByte, anUtf8, 1);
             uint16 nCode = 0;
-            if (TextEnc_Utf8Decode(anUtf8, &nCode, nBytes, 0) != 1) continue;
+            if (!Font_CodeOfByte((uint8)b, &nCode)) continue;
             ptFont->atGlyphMap[nMap++] = {nCode, nGlyph};
         }
     } else {
         for (uint32 i = 0; i < nGlyphs; i++) ptFont->atGlyphMap[nMap++] = {Font_Get16(pnMap + i * 2), (uint16)(i + 1)};
     }
-    std::sort(ptFont->atGlyphMap, ptFont->atGlyphMap + nMap,
-              [](const FontCode& a, const FontCode& b) { return a.nCode < b.nCode; });
-    ptFont->nGlyphMap = nMap;
+    Font_SortGlyphMap(ptFont, nMap);
 
     for (uint32 i = 0; i < nGlyphs; i++) {
         const uint8* pn = pnFrames + i * FONT_ANMF_SIZE;
@@ -231,6 +240,65 @@ static void Font_LoadSprite(Font* ptFont, const char* zName, const uint8* pnData
     }
 }
 
+// The converter's unpacked font file ("VARK" version 10): a 292-byte header with the character
+// table, n + 1 glyph entries of 20 bytes (entry 0 is the white space), then each glyph's pixels;
+// one page a glyph, as in sprite files. The white space's advance is the default advance.
+#define FONT10_HEADER 292
+#define FONT10_ENTRY 20
+
+static void Font_LoadUnpacked(Font* ptFont, const char* zName, const uint8* pnData, int32 nSize) {
+    if (nSize < FONT10_HEADER) Font_InvalidSprite(zName);
+    uint32 nPaletteOffset = Font_Get32(pnData + 12), nGlyphs = Font_Get32(pnData + 16);
+    uint32 nGlyphData = Font_Get32(pnData + 20);
+    if (nGlyphs > 255 || (uint64)FONT10_HEADER + (uint64)(nGlyphs + 1) * FONT10_ENTRY > (uint64)nSize ||
+        nGlyphData > (uint32)nSize)
+        Font_InvalidSprite(zName);
+    // Every glyph's pixels are checked before anything is made, so a refusal leaves nothing.
+    int32 nCellWidth = 0;
+    for (uint32 k = 1; k <= nGlyphs; k++) {
+        const uint8* pn = pnData + FONT10_HEADER + k * FONT10_ENTRY;
+        uint32 nOffset = Font_Get32(pn);
+        if (nOffset > (uint32)nSize - nGlyphData) Font_InvalidSprite(zName);
+        Font_SpritePixels(pnData, nSize, nGlyphData + nOffset, (int64)Font_Get16(pn + 8) * Font_Get16(pn + 12), zName);
+        nCellWidth = std::max(nCellWidth, (int32)(int16)Font_Get16(pn + 18));
+    }
+    if (nPaletteOffset) Font_SpritePixels(pnData, nSize, nPaletteOffset, 16 + PALETTE_ENTRIES * 4, zName);
+    const uint8* pnSpace = pnData + FONT10_HEADER;
+    Font_Allocate(ptFont, (int32)nGlyphs, (int32)nGlyphs, nCellWidth, Font_Get16(pnData + 28),
+                  (int16)Font_Get16(pnSpace + 18), Font_Get16(pnData + 24) == 0 ? FONT_FLAG_FIXEDWIDTH : 0);
+    ptFont->nFormat = (uint8)Font_Get16(pnData + 34);
+    if (nPaletteOffset) {
+        const uint8* pnBlock = pnData + nPaletteOffset;
+        ptFont->ptPalette = (Palette*)MEM_ALLOC((int32)sizeof(Palette), 4);
+        memset(ptFont->ptPalette, 0, sizeof(Palette));
+        Palette_Alloc(ptFont->ptPalette, Font_Get32(pnBlock + 12), pnBlock + 16);
+    }
+    for (uint32 k = 1; k <= nGlyphs; k++) {
+        const uint8* pn = pnData + FONT10_HEADER + k * FONT10_ENTRY;
+        FontGlyph* g = &ptFont->atGlyph[k - 1];
+        uint32 nPitch = Font_Get16(pn + 8), nWidth = Font_Get16(pn + 10), nHeight = Font_Get16(pn + 12);
+        Texture_Alloc(&ptFont->atPage[k - 1], ptFont->ptPalette, (int32)nPitch, (int32)nWidth, (int32)nHeight,
+                      (int32)Font_Get32(pn + 4), 0, TEXTURE_NOCOMPRESS, pnData + nGlyphData + Font_Get32(pn));
+        g->ptPage = &ptFont->atPage[k - 1];
+        g->nWidth = (uint16)nWidth;
+        g->nHeight = (uint16)nHeight;
+        g->nXOffset = (int16)Font_Get16(pn + 14);
+        g->nYOffset = (int16)Font_Get16(pn + 16);
+        g->nAdvance = (int16)Font_Get16(pn + 18);
+        Font_WholePage(g);
+    }
+    // The character table: a glyph number for each byte of the 8-bit code page.
+    ptFont->atGlyphMap = (FontCode*)MEM_ALLOC(256 * (int32)sizeof(FontCode), 4);
+    int32 nMap = 0;
+    for (int32 b = 0; b < 256; b++) {
+        uint8 nGlyph = pnData[36 + b];
+        uint16 nCode = 0;
+        if (nGlyph == 0 || nGlyph > nGlyphs || !Font_CodeOfByte((uint8)b, &nCode)) continue;
+        ptFont->atGlyphMap[nMap++] = {nCode, nGlyph};
+    }
+    Font_SortGlyphMap(ptFont, nMap);
+}
+
 static void Font_LoadImage(Font* ptFont, const char* zName) {
     int32 nSize = 0;
     const void* pxData = Resource_Load(zName, &nSize);
@@ -273,8 +341,12 @@ Font* Font_LoadFile(Font* ptFont, const char* zName) {
         return ptFont;
     }
     uint32 nVersion = nSize >= 8 ? Font_Get32(pnData + 4) : 0;
-    if (nSize < 8 || memcmp(pnData, "VARK", 4) != 0 || (nVersion != 7 && nVersion != 9)) Font_InvalidSprite(zName);
-    Font_LoadSprite(ptFont, zName, pnData, nSize, nVersion);
+    if (nSize < 8 || memcmp(pnData, "VARK", 4) != 0 || (nVersion != 7 && nVersion != 9 && nVersion != 10))
+        Font_InvalidSprite(zName);
+    if (nVersion == 10)
+        Font_LoadUnpacked(ptFont, zName, pnData, nSize);
+    else
+        Font_LoadSprite(ptFont, zName, pnData, nSize, nVersion);
     Resource_Unload(zName);
     return ptFont;
 }

@@ -1,6 +1,7 @@
 // Fonts and the font cache. A Font is numbered glyph images on texture pages with the metrics to
-// lay them out: text fonts (RGX "FONT" containers), sprite sets ("VARK" versions 7 and 9, one page
-// a frame, optionally a character map that tiles a picture) and image files (one glyph). Glyphs are
+// lay them out: text fonts (RGX "FONT" containers, and the converter's unpacked font files, "VARK"
+// version 10, one page a glyph), sprite sets ("VARK" versions 7 and 9, one page a frame,
+// optionally a character map that tiles a picture) and image files (one glyph). Glyphs are
 // addressed by number = index + 1 (0: none); the record after the last glyph is the default glyph,
 // which holds the cell width, line height, default advance and the fixed-width flag.
 //

@@ -42,9 +42,9 @@ MEMORY FRAME BUFFER
 static int32 Offscreen_AllocTexture(void* pxArgument) {
     TextureRequest* ptRequest = (TextureRequest*)pxArgument;
     Texture* ptTexture = ptRequest->ptTexture;
-    int32 nBytes = ptRequest->nBytesPerRow * ptRequest->nHeight;
+    int64 nBytes = (int64)ptRequest->nBytesPerRow * ptRequest->nHeight;
     if (nBytes < 0 || nBytes > ptRequest->nPixelBytes || !ptRequest->pxPixels) nBytes = 0;
-    ptTexture->pxPixels = nBytes > 0 ? (uint8*)MEM_ALLOC(nBytes, 4) : nullptr;
+    ptTexture->pxPixels = nBytes > 0 ? (uint8*)MEM_ALLOC((int32)nBytes, 4) : nullptr;
     if (nBytes > 0) memcpy(ptTexture->pxPixels, ptRequest->pxPixels, (size_t)nBytes);
     ptTexture->nWidth = (uint16)ptRequest->nWidth;
     ptTexture->nHeight = (uint16)ptRequest->nHeight;
@@ -164,7 +164,9 @@ static void Texture_FillRequest(TextureRequest* ptRequest, Texture* ptTexture, P
     ptRequest->nFormat = nFormat;
     ptRequest->nFlags = nFlags;
     ptRequest->pxPixels = pxPixels;
-    ptRequest->nPixelBytes = nBytesPerRow * nHeight;
+    // Sizes from files may be large or negative: what cannot be a size bounds nothing.
+    int64 nPixelBytes = (int64)nBytesPerRow * nHeight;
+    ptRequest->nPixelBytes = nPixelBytes < 0 || nPixelBytes > 0x7FFFFFFF ? 0 : (int32)nPixelBytes;
 }
 
 static int Texture_HasDisplay(void) { return AppContext_IsDisplayEnabled() && !AppContext_IsDedicatedServer(); }
@@ -249,7 +251,8 @@ static int32 Texture_LoadTexFile(const char* zName, const uint8* pnData, int32 n
         nPassThrough = Texture_Get16(pnData + 20);
         nWidth = Texture_Get16(pnData + 22);
         nHeight = Texture_Get16(pnData + 24);
-        nBytesPerRow = Texture_Get16(pnData + 26) * Texture_Get16(pnData + 30);
+        int64 nRow = (int64)Texture_Get16(pnData + 26) * Texture_Get16(pnData + 30);
+        nBytesPerRow = nRow > 0xFFFF ? 0x10000 : (int32)nRow;  // refused below
         nHeader = 32;
     } else {
         return 0;
@@ -385,7 +388,7 @@ int32 Texture_LoadChunks(const void* pxData, int32 nSize, Texture* atTexture, in
         if (tHeader.nSize < 24) return false;
         const uint8* pn = tHeader.pnData;
         int32 nWidth = Texture_Get16(pn + 14), nHeight = Texture_Get16(pn + 16);
-        int32 nBytesPerRow = Texture_Get16(pn + 22) * Texture_Get16(pn + 18) / 8;
+        int32 nBytesPerRow = (int32)((int64)Texture_Get16(pn + 22) * Texture_Get16(pn + 18) / 8);
         // The converter stores the used size at 14 and the texture's at 18: glyph coordinates count
         // in the texture's, so the page takes it whenever the body holds it.
         int32 nFullWidth = Texture_Get16(pn + 18), nFullHeight = Texture_Get16(pn + 20);

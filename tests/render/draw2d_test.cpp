@@ -27,6 +27,7 @@ protected:
     }
 };
 
+// Uncompressed here: opaque pixels that may be compressed become DXT1 (d3dtexture_test.cpp).
 TEST_F(Draw2DTest, MipLevelsFollowTheSizeAndTheSkip) {
     struct Case {
         int nWidth, nHeight, nSkip;
@@ -34,10 +35,10 @@ TEST_F(Draw2DTest, MipLevelsFollowTheSizeAndTheSkip) {
         uint32 nCreatedWidth, nCreatedHeight;
         int nLevels;
     } atCases[] = {
-        {256, 64, 0, TEXTURE_MIPMAP, 256, 64, 7},
-        {256, 64, 1, TEXTURE_MIPMAP, 128, 32, 6},
-        {256, 64, 1, 0, 256, 64, 1},
-        {1, 1, 0, TEXTURE_MIPMAP, 1, 1, 1},
+        {256, 64, 0, TEXTURE_MIPMAP | TEXTURE_NOCOMPRESS, 256, 64, 7},
+        {256, 64, 1, TEXTURE_MIPMAP | TEXTURE_NOCOMPRESS, 128, 32, 6},
+        {256, 64, 1, TEXTURE_NOCOMPRESS, 256, 64, 1},
+        {1, 1, 0, TEXTURE_MIPMAP | TEXTURE_NOCOMPRESS, 1, 1, 1},
     };
     for (const Case& c : atCases) {
         SCOPED_TRACE(testing::Message() << c.nWidth << "x" << c.nHeight << " skip " << c.nSkip);

@@ -1,4 +1,4 @@
-// Fonts: the converter's packed font, sprite files, image fonts, glyph lookup and widths, the
+// Fonts: the converter's packed and unpacked fonts, sprite files, image fonts, glyph lookup and widths, the
 // cache's sharing and its survival of a mode change, and the text grid drawing through fonts.
 #include <cstring>
 #include <string>
@@ -153,5 +153,48 @@ TEST_F(RenderFontTest, CacheSharesByNameAndSurvivesModeChanges) {
     EXPECT_EQ(FontCache_ReleaseByName("three.spr"), 1);
     EXPECT_EQ(FontCache_ReleaseByName("three.spr"), 0);
     EXPECT_EQ(FontCache_Find("three.spr"), nullptr);
+}
+TEST_F(RenderFontTest, ConvertersUnpackedFontLoadsWithTheGlyphsOfThePackedOne) {
+    // The same glyphs converted twice: packed into an RGX container and as a version-10 file.
+    ASSERT_EQ(MakeDemoFont(), "");
+    ASSERT_EQ(Convert("ConversionMode = ARGB8888;\nFontSpacing = 1;\nMakeFont(\"glyphs.tga\", \"plain.fnt\");\n"), "");
+    std::string zPlain = ScratchFolder::Get("plain.fnt");
+    ASSERT_GE(zPlain.size(), 8u);
+    EXPECT_EQ(zPlain.substr(0, 5), std::string("VARK\x0a", 5));
+    SetMode(640, 480);
+    Font* ptPacked = Font_Load("demo.fnt");
+    Font* ptPlain = nullptr;
+    EXPECT_EQ(FatalOf([&] { ptPlain = Font_Load("plain.fnt"); }), "");
+    ASSERT_NE(ptPacked, nullptr);
+    ASSERT_NE(ptPlain, nullptr);
+    EXPECT_EQ(ptPlain->nGlyphs, 48);
+    EXPECT_EQ(ptPlain->nPages, 48);  // one page a glyph
+    EXPECT_FALSE(Font_IsFixedWidth(ptPlain));
+    EXPECT_EQ(Font_GetDefaultAdvance(ptPlain), 10);  // the white space (FontWhiteSpace)
+    for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890.,()_-*!?/\\:")) {
+        SCOPED_TRACE(c);
+        const FontGlyph* g = Font_GetGlyph(ptPlain, Font_FindGlyph(ptPlain, (uint16)c));
+        const FontGlyph* ptPackedGlyph = Font_GetGlyph(ptPacked, Font_FindGlyph(ptPacked, (uint16)c));
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(ptPackedGlyph, nullptr);
+        EXPECT_EQ(g->nWidth, ptPackedGlyph->nWidth);
+        EXPECT_EQ(g->nHeight, ptPackedGlyph->nHeight);
+        EXPECT_EQ(g->nAdvance, ptPackedGlyph->nAdvance);
+        EXPECT_EQ(g->nXOffset, ptPackedGlyph->nXOffset);
+        EXPECT_EQ(g->nYOffset, ptPackedGlyph->nYOffset);
+        ASSERT_NE(g->ptPage, nullptr);
+        EXPECT_NE(g->ptPage->ptDeviceTexture, nullptr);
+        EXPECT_EQ(g->ptPage->nWidth, g->nWidth);
+    }
+    EXPECT_EQ(Font_GetTextWidth("HELLO WORLD", ptPlain), Font_GetTextWidth("HELLO", ptPlain) + 10 +
+                                                              Font_GetTextWidth("WORLD", ptPlain));
+    Font_Free(ptPacked);
+    Font_Free(ptPlain);
+    // Cut in its glyph entries or its pixels, the file is refused.
+    for (size_t nCut : {(size_t)300, zPlain.size() - 1}) {
+        SCOPED_TRACE(nCut);
+        ScratchFolder::Put("cut.fnt", zPlain.substr(0, nCut));
+        EXPECT_NE(FatalOf([] { Font_Load("cut.fnt"); }).find("Invalid sprite file: cut.fnt"), std::string::npos);
+    }
 }
 }  // namespace

@@ -213,6 +213,22 @@ TEST_F(TexFileTest, ChunkWalkerCountsPairsAndStopsOnDamage) {
     Texture_Free(&atTexture[0]);
 }
 
+TEST_F(TexFileTest, SizesOfSixteenBitWordsMultipliedAreRefusedNotWrapped) {
+    // Rows of 65535 pixels of 65535 bytes each in a version-11 file.
+    ScratchFolder::Put("wide.tex", Tex11(TEXFORMAT_8888, 0, 0, 65535, 65535, 65535, std::string(64, '\0')));
+    Texture t{};
+    EXPECT_EQ(Texture_Load("wide.tex", &t, nullptr), 0);
+    EXPECT_EQ(t.pxPixels, nullptr);
+    EXPECT_FALSE(ErrorCapture::Warnings().empty());
+    // A font texture header of 65535 pixels of 65535 bits a row.
+    std::string zHeader = Texh(65535, 65535);
+    zHeader[18] = zHeader[19] = zHeader[22] = zHeader[23] = '\xFF';
+    std::string zData = Chunks(Chunk("HXET", zHeader, 4, false) + Chunk("YDOB", std::string(8, 1), 4, true));
+    Texture atTexture[1]{};
+    EXPECT_EQ(Texture_LoadChunks(zData.data(), (int32)zData.size(), atTexture, 1, nullptr), 0);
+    EXPECT_EQ(atTexture[0].pxPixels, nullptr);
+}
+
 TEST_F(TexFileTest, SwitchesAndGlobals) {
     std::vector<uint8> an(16, 0);
     Texture_SetCompression(0);

@@ -76,6 +76,8 @@ public:
         (void)eType, (void)eAdapterFormat, (void)eResource;
         if (nAdapter != 0) return D3DERR_INVALIDCALL;
         if (nUsage & D3DUSAGE_DEPTHSTENCIL) return IsDepthFormat(eCheckFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
+        for (D3DFORMAT eRefused : tAdapter.aeRefusedTextureFormats)
+            if (eRefused == eCheckFormat) return D3DERR_NOTAVAILABLE;
         return FormatRowBytes(eCheckFormat, 1) ? D3D_OK : D3DERR_NOTAVAILABLE;
     }
     HRESULT CheckDepthStencilMatch(UINT nAdapter, D3DDEVTYPE eType, D3DFORMAT eAdapterFormat, D3DFORMAT eTargetFormat,
@@ -167,7 +169,8 @@ D3D8NullConfig D3D8Null_DefaultConfig(void) {
     D3DCAPS8& tCaps = tConfig.tCaps;
     tCaps.DeviceType = D3DDEVTYPE_HAL;
     tCaps.RasterCaps = D3DPRASTERCAPS_ZBIAS | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGVERTEX;
-    tCaps.TextureCaps = D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_CUBEMAP;
+    // Both backends make textures of any size (OpenGL 2.1 has them): no POW2.
+    tCaps.TextureCaps = D3DPTEXTURECAPS_CUBEMAP;
     tCaps.TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
                               D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
     tCaps.StencilCaps = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO | D3DSTENCILCAPS_REPLACE | D3DSTENCILCAPS_INCRSAT |

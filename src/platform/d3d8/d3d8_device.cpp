@@ -55,7 +55,7 @@ static UINT FormatBytes(D3DFORMAT eFormat) {
     }
 }
 
-static bool IsBlockFormat(D3DFORMAT eFormat) {
+bool IsBlockFormat(D3DFORMAT eFormat) {
     return eFormat == D3DFMT_DXT1 || eFormat == D3DFMT_DXT2 || eFormat == D3DFMT_DXT3 || eFormat == D3DFMT_DXT4 ||
            eFormat == D3DFMT_DXT5;
 }

@@ -22,6 +22,8 @@ struct DeviceLink {
 
 // The bytes of one pixel row and the number of rows of a level (block formats count block rows).
 UINT FormatRowBytes(D3DFORMAT eFormat, UINT nWidth);
+// DXT1..DXT5: 4 x 4 blocks of 8 (DXT1) or 16 bytes.
+bool IsBlockFormat(D3DFORMAT eFormat);
 UINT FormatRows(D3DFORMAT eFormat, UINT nHeight);
 
 // Lockable memory of a buffer or a texture level; the CPU copy every resource keeps.

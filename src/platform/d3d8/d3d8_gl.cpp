@@ -15,9 +15,11 @@
 #include <link.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/d3d8/d3d8_device.h"
+#include "platform/d3d8/d3d8_pixels.h"
 #include "platform/window/window.h"
 
 namespace d3d8 {
@@ -42,6 +44,7 @@ struct GlCalls {
     PFNGLACTIVETEXTUREPROC ActiveTexture;
     void(APIENTRY* ClientActiveTexture)(GLenum eTexture);
     PFNGLBLENDEQUATIONPROC BlendEquation;
+    PFNGLCOMPRESSEDTEXIMAGE2DPROC CompressedTexImage2D;
 };
 static GlCalls gl;
 
@@ -50,8 +53,28 @@ static bool LoadGlCalls(void) {
     return GLLOAD(GenFramebuffers) && GLLOAD(DeleteFramebuffers) && GLLOAD(BindFramebuffer) &&
            GLLOAD(CheckFramebufferStatus) && GLLOAD(GenRenderbuffers) && GLLOAD(DeleteRenderbuffers) &&
            GLLOAD(BindRenderbuffer) && GLLOAD(RenderbufferStorage) && GLLOAD(FramebufferRenderbuffer) &&
-           GLLOAD(BlitFramebuffer) && GLLOAD(ActiveTexture) && GLLOAD(ClientActiveTexture) && GLLOAD(BlendEquation);
+           GLLOAD(BlitFramebuffer) && GLLOAD(ActiveTexture) && GLLOAD(ClientActiveTexture) && GLLOAD(BlendEquation) &&
+           GLLOAD(CompressedTexImage2D);
 #undef GLLOAD
+}
+
+// The GL's compressed format of a block format, 0 for the others.
+static GLenum CompressedFormatOf(D3DFORMAT eFormat) {
+    switch (eFormat) {
+        case D3DFMT_DXT1: return 0x83F1;  // RGBA_S3TC_DXT1: its fourth colour is transparent, as here
+        case D3DFMT_DXT2: case D3DFMT_DXT3: return 0x83F2;
+        case D3DFMT_DXT4: case D3DFMT_DXT5: return 0x83F3;
+        default: return 0;
+    }
+}
+
+// Whether the context takes S3TC blocks (checked once per device; ZUL_D3D8_NO_S3TC=1 says no, so
+// that the decoding path can be seen on a GL that has S3TC).
+static bool HasS3tc(void) {
+    const char* zNo = getenv("ZUL_D3D8_NO_S3TC");
+    if (zNo && strcmp(zNo, "1") == 0) return false;
+    const char* zExtensions = (const char*)glGetString(GL_EXTENSIONS);
+    return zExtensions && strstr(zExtensions, "GL_EXT_texture_compression_s3tc") != nullptr;
 }
 
 // The OpenGL driver's modules stay loaded until the process ends, as they would without SDL's
@@ -146,52 +169,6 @@ static float FloatOf(DWORD n) {
     return v;
 }
 
-// Channel layout of the uncompressed texture formats: {bits, shift} of alpha, red, green, blue.
-struct Channels {
-    D3DFORMAT eFormat;
-    uint8_t anBits[4], anShift[4];
-};
-static const Channels g_atChannels[] = {
-    {D3DFMT_A8R8G8B8, {8, 8, 8, 8}, {24, 16, 8, 0}}, {D3DFMT_X8R8G8B8, {0, 8, 8, 8}, {0, 16, 8, 0}},
-    {D3DFMT_R8G8B8, {0, 8, 8, 8}, {0, 16, 8, 0}},    {D3DFMT_R5G6B5, {0, 5, 6, 5}, {0, 11, 5, 0}},
-    {D3DFMT_X1R5G5B5, {0, 5, 5, 5}, {0, 10, 5, 0}},  {D3DFMT_A1R5G5B5, {1, 5, 5, 5}, {15, 10, 5, 0}},
-    {D3DFMT_A4R4G4B4, {4, 4, 4, 4}, {12, 8, 4, 0}},  {D3DFMT_X4R4G4B4, {0, 4, 4, 4}, {0, 8, 4, 0}},
-    {D3DFMT_R3G3B2, {0, 3, 3, 2}, {0, 5, 2, 0}},     {D3DFMT_A8R3G3B2, {8, 3, 3, 2}, {8, 5, 2, 0}},
-    {D3DFMT_A8, {8, 0, 0, 0}, {0, 0, 0, 0}},
-};
-
-// One level as B,G,R,A bytes; false for a format without a layout here (block formats).
-static bool ExpandLevel(D3DFORMAT eFormat, const Level& tLevel, std::vector<BYTE>* panOut) {
-    const Channels* ptChannels = nullptr;
-    for (const Channels& tChannels : g_atChannels)
-        if (tChannels.eFormat == eFormat) ptChannels = &tChannels;
-    if (!ptChannels) return false;
-    UINT nBytes = FormatRowBytes(eFormat, 1);
-    panOut->resize((size_t)tLevel.nWidth * tLevel.nHeight * 4);
-    BYTE* pnOut = panOut->data();
-    for (UINT y = 0; y < tLevel.nHeight; y++) {
-        const BYTE* pnRow = tLevel.anData.data() + (size_t)y * tLevel.nPitch;
-        for (UINT x = 0; x < tLevel.nWidth; x++) {
-            uint32_t nPixel = 0;
-            memcpy(&nPixel, pnRow + (size_t)x * nBytes, nBytes);
-            // Output order B, G, R, A: channel indexes 3, 2, 1, 0 of the table.
-            for (int i = 0; i < 4; i++) {
-                int nChannel = 3 - i;
-                uint32_t nBits = ptChannels->anBits[nChannel];
-                uint32_t nValue = 255;
-                if (nBits) {
-                    uint32_t nMask = (1u << nBits) - 1;
-                    nValue = ((nPixel >> ptChannels->anShift[nChannel]) & nMask) * 255 / nMask;
-                } else if (eFormat == D3DFMT_A8 && nChannel != 0) {
-                    nValue = 255;
-                }
-                *pnOut++ = (BYTE)nValue;
-            }
-        }
-    }
-    return true;
-}
-
 /*
 ==============================================================================
 THE DEVICE
@@ -222,6 +199,7 @@ public:
         SDL_GL_MakeCurrent(ptWindow, ptContext);
         SDL_GL_SetSwapInterval(0);
         KeepDriverLoaded();
+        isS3tc = HasS3tc();
         if (!LoadGlCalls() || !MakeTargets()) return false;
         glGenTextures(1, &nWhite);
         glBindTexture(GL_TEXTURE_2D, nWhite);
@@ -393,6 +371,7 @@ private:
     SDL_GLContext ptContext = nullptr;
     GLuint nBackFbo = 0, nFrontFbo = 0, anRenderbuffer[3] = {0, 0, 0};
     GLuint nWhite = 0;
+    bool isS3tc = false;  // block formats go up compressed
     bool wasRhw = false;          // the last draw used pre-transformed vertices
     const void* pxLastArrays = nullptr;  // the arrays of the last draw
     const void* pxLastPositions = nullptr;
@@ -550,10 +529,19 @@ void GlDevice::BindTexture(Texture* ptTexture) {
     ptTexture->isDirty = false;
     std::vector<BYTE> anPixels;
     GLint nLevels = 0;
+    GLenum eCompressed = CompressedFormatOf(ptTexture->eFormat);
     for (size_t i = ptTexture->nLOD; i < ptTexture->atLevels.size(); i++, nLevels++) {
         const Level& tLevel = ptTexture->atLevels[i];
-        if (!ExpandLevel(ptTexture->eFormat, tLevel, &anPixels)) {
-            // Block formats come with the texture formats' own conversion; until then, white.
+        // Block formats go up as they are where the GL has S3TC, and are decoded where not.
+        if (eCompressed && isS3tc) {
+            gl.CompressedTexImage2D(GL_TEXTURE_2D, nLevels, eCompressed, (GLsizei)tLevel.nWidth,
+                                    (GLsizei)tLevel.nHeight, 0, (GLsizei)tLevel.anData.size(), tLevel.anData.data());
+            continue;
+        }
+        anPixels.resize((size_t)tLevel.nWidth * tLevel.nHeight * 4);
+        if (!PixelsToBgra(ptTexture->eFormat, tLevel.anData.data(), tLevel.nPitch, tLevel.nWidth, tLevel.nHeight,
+                          anPixels.data())) {
+            // A format without a rule (none is created today) shows white rather than garbage.
             static const uint32_t nWhitePixel = 0xFFFFFFFFu;
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &nWhitePixel);
             nLevels = 1;

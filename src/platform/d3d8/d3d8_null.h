@@ -63,10 +63,12 @@ struct D3D8NullConfig {
     int nMaxMultiSample;                    // highest multisample type it accepts (0: none)
     bool isMixedRefused;                    // device creation with mixed vertex processing fails
     int nCreateFailures;                    // this many device creations fail first
+    std::vector<D3DFORMAT> aeRefusedTextureFormats;  // texture formats it does not make (e.g. DXT1)
 };
 
 // The defaults: modes 640x480, 800x600, 1024x768 at X8R8G8B8 and R5G6B5, caps of a two-stage
-// fixed-function card with MODULATE2X, every depth format, multisample up to 4, no failures.
+// fixed-function card with MODULATE2X, textures of any size up to 2048 in every format (the block
+// formats included), every depth format, multisample up to 4, no failures.
 D3D8NullConfig D3D8Null_DefaultConfig(void);
 // Replaces the adapter of Direct3D objects created afterwards.
 void D3D8Null_Configure(const D3D8NullConfig& tConfig);

@@ -15,3 +15,57 @@ struct D3DXVECTOR4 {
 D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* ptOut, float* pvDeterminant, const D3DXMATRIX* ptMatrix);
 // v * M as a row vector.
 D3DXVECTOR4* D3DXVec4Transform(D3DXVECTOR4* ptOut, const D3DXVECTOR4* ptVector, const D3DXMATRIX* ptMatrix);
+
+#define D3DX_DEFAULT 0xFFFFFFFFu
+#define D3DX_FILTER_NONE 1u
+#define D3DX_FILTER_POINT 2u
+#define D3DX_FILTER_LINEAR 3u
+#define D3DX_FILTER_TRIANGLE 4u
+#define D3DX_FILTER_BOX 5u
+#define D3DXERR_INVALIDDATA D3DERR_CODE(2905)
+
+enum D3DXIMAGE_FILEFORMAT : uint32_t { D3DXIFF_BMP = 0, D3DXIFF_JPG = 1, D3DXIFF_PNG = 3 };
+
+// What an image file holds. Palette and grey images are given in the 32-bit format they are
+// decoded to (this layer has no palette or luminance textures): X8R8G8B8, or A8R8G8B8 with alpha.
+struct D3DXIMAGE_INFO {
+    UINT Width, Height, Depth, MipLevels;
+    D3DFORMAT Format;
+    D3DRESOURCETYPE ResourceType;
+    D3DXIMAGE_FILEFORMAT ImageFileFormat;
+};
+
+struct PALETTEENTRY {
+    BYTE peRed, peGreen, peBlue, peFlags;
+};
+
+// The size and format of a PNG, JPEG or BMP file in memory.
+HRESULT D3DXGetImageInfoFromFileInMemory(const void* pSrcData, UINT nSrcDataSize, D3DXIMAGE_INFO* ptSrcInfo);
+// Adjusts a texture request to what the device can make: a format it accepts (the one asked, else
+// the nearest 32- or 16-bit format with alpha when the asked one had alpha), sizes rounded up to
+// powers of two where the device needs them and cut to its largest (block formats of any size:
+// the devices here pad the last blocks), and no more levels than the size allows (0 or D3DX_DEFAULT: the full chain). D3D_OK or
+// D3DERR_NOTAVAILABLE when no format will do.
+HRESULT D3DXCheckTextureRequirements(IDirect3DDevice8* ptDevice, UINT* pnWidth, UINT* pnHeight, UINT* pnMipLevels,
+                                     DWORD nUsage, D3DFORMAT* peFormat, D3DPOOL ePool);
+// A texture from an image file in memory: sizes and levels D3DX_DEFAULT take the image's (then
+// the requirements above), the format D3DFMT_UNKNOWN the file's; the image is scaled to the top
+// level by nFilter and each further level is the box-filtered half of the one above. A colour key
+// (not 0) makes pixels of that colour transparent black. pSrcInfo, when given, receives the file's
+// info; the palette is never written (no palette textures here).
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* ptDevice, const void* pSrcData, UINT nSrcDataSize,
+                                            UINT nWidth, UINT nHeight, UINT nMipLevels, DWORD nUsage,
+                                            D3DFORMAT eFormat, D3DPOOL ePool, DWORD nFilter, DWORD nMipFilter,
+                                            D3DCOLOR nColourKey, D3DXIMAGE_INFO* ptSrcInfo, PALETTEENTRY* ptPalette,
+                                            IDirect3DTexture8** pptTexture);
+// Loads pixels of eSrcFormat (rows nSrcPitch bytes apart) into the surface, converting the
+// format. The source rectangle (null: required, it gives the size) goes to the destination
+// rectangle (null: the whole surface); with D3DX_FILTER_NONE it is copied without scaling, the
+// destination's part outside it set to transparent black, otherwise scaled to fit. The palettes
+// are not read (no palette formats here).
+HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* ptDestSurface, const PALETTEENTRY* ptDestPalette,
+                                  const RECT* ptDestRect, const void* pSrcMemory, D3DFORMAT eSrcFormat,
+                                  UINT nSrcPitch, const PALETTEENTRY* ptSrcPalette, const RECT* ptSrcRect,
+                                  DWORD nFilter, D3DCOLOR nColourKey);
+// Why the last image helper refused its input ("" when it did not).
+const char* D3DX8_GetImageError(void);

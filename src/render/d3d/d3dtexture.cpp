@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/d3d8/d3dx8.h"
+#include "render/d3d/d3dpixels.h"
 #include "render/d3d/d3dstate.h"
 #include "render/d3d/direct3d.h"
 #include "render/rendermode.h"
@@ -14,6 +16,27 @@
 
 static int32 d3dtexture_nLOD;
 static int32 d3dtexture_nActiveTMU;
+// The textures of palette indices, in allocation order (kept; nothing here reads them yet).
+#define D3DTEXTURE_MAX_PALETTED 1000
+static Texture* d3dtexture_aptPaletted[D3DTEXTURE_MAX_PALETTED];
+static int32 d3dtexture_nPaletted;
+
+int32 Direct3DTexture_CountPaletteTextures(void) { return d3dtexture_nPaletted; }
+
+static void Direct3DTexture_ListPaletted(Texture* ptTexture) {
+    for (int32 i = 0; i < d3dtexture_nPaletted; i++)
+        if (d3dtexture_aptPaletted[i] == ptTexture) return;
+    if (d3dtexture_nPaletted < D3DTEXTURE_MAX_PALETTED) d3dtexture_aptPaletted[d3dtexture_nPaletted++] = ptTexture;
+}
+
+// The last entry takes the place of the one removed.
+static void Direct3DTexture_UnlistPaletted(Texture* ptTexture) {
+    for (int32 i = 0; i < d3dtexture_nPaletted; i++)
+        if (d3dtexture_aptPaletted[i] == ptTexture) {
+            d3dtexture_aptPaletted[i] = d3dtexture_aptPaletted[--d3dtexture_nPaletted];
+            return;
+        }
+}
 
 int32 Direct3DTexture_GetLOD(void) { return d3dtexture_nLOD; }
 
@@ -52,77 +75,21 @@ void Direct3DTexture_HalveWeighted(uint8* pnImage, int32 nWidth, int32 nHeight) 
     }
 }
 
-// The working image from the caller's pixels by format code; false for a code it has no rule for.
-static bool Direct3DTexture_Convert(const TextureRequest* r, int32 nCode, uint8* pnOut) {
-    const uint8* pnIn = (const uint8*)r->pxPixels;
-    const uint8* pnPalette = r->ptPalette ? (const uint8*)r->ptPalette->pxEntries : nullptr;
-    for (int32 y = 0; y < r->nHeight; y++) {
-        const uint8* pnRow = pnIn + (size_t)y * r->nBytesPerRow;
-        for (int32 x = 0; x < r->nWidth; x++) {
-            uint8* p = pnOut + ((size_t)y * r->nWidth + x) * 4;
-            uint32 v = 0;
-            switch (nCode) {
-            case TEXFORMAT_INDEX8: {
-                uint8 n = pnRow[x];
-                if (pnPalette) memcpy(p, pnPalette + n * 4, 3);
-                else p[0] = p[1] = p[2] = 0;
-                p[3] = n ? 255 : 0;
-                break;
-            }
-            case TEXFORMAT_1555:
-                v = (uint32)(pnRow[x * 2] | pnRow[x * 2 + 1] << 8);
-                p[0] = (uint8)((v & 0x1F) * 8), p[1] = (uint8)((v >> 2) & 0xF8), p[2] = (uint8)((v >> 7) & 0xF8);
-                p[3] = (v & 0x8000) ? 255 : 0;
-                break;
-            case TEXFORMAT_565:
-                v = (uint32)(pnRow[x * 2] | pnRow[x * 2 + 1] << 8);
-                p[0] = (uint8)((v & 0x1F) * 8), p[1] = (uint8)((v >> 3) & 0xFC), p[2] = (uint8)((v >> 8) & 0xF8);
-                p[3] = 255;
-                break;
-            case TEXFORMAT_8888:
-                memcpy(p, pnRow + x * 4, 4);
-                break;
-            default:
-                return false;
-            }
-        }
+int32 Direct3DTexture_GetSurfaceDesc(IDirect3DTexture8* ptTexture) {
+    int64 nBytes = 0;
+    for (UINT nLevel = 0; nLevel < ptTexture->GetLevelCount(); nLevel++) {
+        D3DSURFACE_DESC tDesc;
+        HRESULT hResult = ptTexture->GetLevelDesc(nLevel, &tDesc);
+        if (FAILED(hResult)) Direct3D_Fatal("Couldn't get surface description", hResult, __FILE__, __LINE__);
+        nBytes += tDesc.Size;
     }
-    return true;
-}
-
-static D3DFORMAT Direct3DTexture_ChooseFormat(int32 nCode) {
-    switch (nCode & ~(TEXFORMAT_MIPMAPS | 0x80)) {
-    case TEXFORMAT_1555: return D3DFMT_A1R5G5B5;
-    case TEXFORMAT_4444: return D3DFMT_A4R4G4B4;
-    case TEXFORMAT_565: return D3DFMT_R5G6B5;
-    default: return D3DFMT_A8R8G8B8;
-    }
-}
-
-// Packs one level of the working image into the locked level.
-static void Direct3DTexture_Pack(const uint8* pnImage, int32 nWidth, int32 nHeight, D3DFORMAT eFormat,
-                                 const D3DLOCKED_RECT& tLocked) {
-    for (int32 y = 0; y < nHeight; y++) {
-        uint8* pnRow = (uint8*)tLocked.pBits + (size_t)y * tLocked.Pitch;
-        for (int32 x = 0; x < nWidth; x++) {
-            const uint8* p = pnImage + ((size_t)y * nWidth + x) * 4;
-            uint32 v;
-            switch (eFormat) {
-            case D3DFMT_A1R5G5B5: v = p[0] / 8 | (p[1] / 8) << 5 | (p[2] / 8) << 10 | (p[3] ? 0x8000 : 0); break;
-            case D3DFMT_R5G6B5: v = p[0] / 8 | (p[1] / 4) << 5 | (p[2] & 0xF8) << 8; break;
-            case D3DFMT_A4R4G4B4:
-                v = p[0] / 16 | (p[1] & 0xF0) | (p[2] / 16) << 8 | (p[3] < 240 ? (p[3] + 15) & 0xF0 : 0xF0) << 8;
-                break;
-            default: memcpy(pnRow + x * 4, p, 4); continue;
-            }
-            pnRow[x * 2] = (uint8)v, pnRow[x * 2 + 1] = (uint8)(v >> 8);
-        }
-    }
+    return nBytes > 0x7FFFFFFF ? 0x7FFFFFFF : (int32)nBytes;
 }
 
 static void Direct3DTexture_Release(Texture* ptTexture) {
     if (!ptTexture->ptDeviceTexture) return;
-    Texture_AddStats(Texture_GetStatCategory(), -1, -(int32)ptTexture->nBytesPerRow * ptTexture->nHeight);
+    Texture_AddStats(Texture_GetStatCategory(), -1,
+                     -Direct3DTexture_GetSurfaceDesc((IDirect3DTexture8*)ptTexture->ptDeviceTexture));
     ((IDirect3DTexture8*)ptTexture->ptDeviceTexture)->Release();
     ptTexture->ptDeviceTexture = ptTexture->ptDeviceTexture2 = nullptr;
 }
@@ -132,18 +99,181 @@ static void Direct3DTexture_Unbind(void) {
     Direct3D_SetTexture(nullptr, 1);
 }
 
+// The working image from the caller's pixels by format code; false for a code it has no rule for.
+static bool Direct3DTexture_Convert(const TextureRequest* r, int32 nCode, uint8* pnOut) {
+    const uint8* pnIn = (const uint8*)r->pxPixels;
+    switch (nCode) {
+    case TEXFORMAT_INDEX8:
+        Direct3DTexture_ConvertIndices(pnOut, pnIn, r->nWidth, r->nHeight, r->nBytesPerRow,
+                                       r->ptPalette ? (const uint8*)r->ptPalette->pxEntries : nullptr, nullptr,
+                                       nullptr);
+        return true;
+    case TEXFORMAT_1555:
+        Direct3DTexture_Convert1555(pnOut, pnIn, r->nWidth, r->nHeight, r->nBytesPerRow, nullptr);
+        return true;
+    case TEXFORMAT_565:
+        Direct3DTexture_Convert565(pnOut, pnIn, r->nWidth, r->nHeight, r->nBytesPerRow, nullptr);
+        return true;
+    case TEXFORMAT_8888:
+        Direct3DTexture_Copy32(pnOut, pnIn, r->nWidth, r->nHeight, r->nBytesPerRow, nullptr);
+        return true;
+    default: return false;
+    }
+}
+
+static D3DFORMAT Direct3DTexture_FormatOfCode(int32 nCode) {
+    switch (nCode & ~(TEXFORMAT_MIPMAPS | 0x80)) {
+    case TEXFORMAT_1555: return D3DFMT_A1R5G5B5;
+    case TEXFORMAT_4444: return D3DFMT_A4R4G4B4;
+    case TEXFORMAT_565: return D3DFMT_R5G6B5;
+    default: return D3DFMT_A8R8G8B8;
+    }
+}
+
+// Bits a pixel of the formats a texture can be made in.
+static int32 Direct3DTexture_BitsOf(D3DFORMAT eFormat) {
+    switch (eFormat) {
+    case D3DFMT_DXT1: return 4;
+    case D3DFMT_DXT2: case D3DFMT_DXT3: case D3DFMT_DXT4: case D3DFMT_DXT5: return 8;
+    case D3DFMT_R8G8B8: return 24;
+    case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: return 32;
+    case D3DFMT_A8: case D3DFMT_R3G3B2: case D3DFMT_P8: return 8;
+    default: return 16;
+    }
+}
+
+// The size, levels and format the device makes for a request: DXT1 first when allowed, else the
+// format of the code; each candidate through the device's requirements, which may change them all.
+static D3DFORMAT Direct3DTexture_ChooseFormat(int32 nCode, bool isDxtAllowed, UINT* pnWidth, UINT* pnHeight,
+                                              UINT* pnLevels) {
+    IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
+    if (isDxtAllowed) {
+        UINT nWidth = *pnWidth, nHeight = *pnHeight, nLevels = *pnLevels;
+        D3DFORMAT eFormat = D3DFMT_DXT1;
+        if (SUCCEEDED(D3DXCheckTextureRequirements(ptDevice, &nWidth, &nHeight, &nLevels, 0, &eFormat,
+                                                   D3DPOOL_MANAGED)) &&
+            eFormat == D3DFMT_DXT1) {
+            *pnWidth = nWidth, *pnHeight = nHeight, *pnLevels = nLevels;
+            return eFormat;
+        }
+    }
+    D3DFORMAT eFormat = Direct3DTexture_FormatOfCode(nCode);
+    HRESULT hResult = D3DXCheckTextureRequirements(ptDevice, pnWidth, pnHeight, pnLevels, 0, &eFormat, D3DPOOL_MANAGED);
+    if (FAILED(hResult)) Direct3D_Fatal("Couldn't create texture", hResult, __FILE__, __LINE__);
+    return eFormat;
+}
+
+// The texture record as made: mode, chosen size and format, scales of the image to it.
+static void Direct3DTexture_Fill(Texture* t, const TextureRequest* r, int32 nImageWidth, int32 nImageHeight,
+                                 UINT nWidth, UINT nHeight, D3DFORMAT eFormat) {
+    t->nRenderMode = Direct3D_GetRenderMode();
+    t->vScaleU = (float)nImageWidth / (float)nWidth;
+    t->vScaleV = (float)nImageHeight / (float)nHeight;
+    t->nWidth = (uint16)nWidth;
+    t->nHeight = (uint16)nHeight;
+    t->nBytesPerRow = (uint16)(Direct3DTexture_BitsOf(eFormat) * (int32)nWidth / 8);
+    t->nFormat = (uint16)r->nFormat;
+    t->nFlags = r->nFlags;
+}
+
+static bool Direct3DTexture_IsMip(const TextureRequest* r) {
+    return (r->nFlags & TEXTURE_MIPMAP) || (r->nFormat & TEXFORMAT_MIPMAPS);
+}
+
+// Completes an image-file request from the file: size, bytes per row and format code; false (with
+// a warning that names the file and the reason) for a file the image reader refuses or a format
+// without a code.
+bool Direct3DTexture_GetImageInfo(TextureRequest* r) {
+    D3DXIMAGE_INFO tInfo;
+    HRESULT hResult = D3DXGetImageInfoFromFileInMemory(r->pxFileData, (UINT)r->nFileSize, &tInfo);
+    if (FAILED(hResult)) {
+        Error_Warning("Texture '%s' cannot be read: %s", r->zFileName ? r->zFileName : "", D3DX8_GetImageError());
+        return false;
+    }
+    int32 nCode, nBytes;
+    switch (tInfo.Format) {
+    case D3DFMT_R8G8B8: case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: nCode = TEXFORMAT_8888, nBytes = 4; break;
+    case D3DFMT_R5G6B5: nCode = TEXFORMAT_565, nBytes = 2; break;
+    case D3DFMT_X1R5G5B5: case D3DFMT_A1R5G5B5: nCode = TEXFORMAT_1555, nBytes = 2; break;
+    case D3DFMT_A4R4G4B4: nCode = TEXFORMAT_4444, nBytes = 2; break;
+    default:
+        Error_Warning("Texture '%s' has a pixel format textures are not made of", r->zFileName ? r->zFileName : "");
+        return false;
+    }
+    r->nImageWidth = r->nWidth = (int32)tInfo.Width;
+    r->nImageHeight = r->nHeight = (int32)tInfo.Height;
+    r->nBytesPerRow = (int32)tInfo.Width * nBytes;
+    r->nFormat = nCode | (r->nFormat & TEXFORMAT_MIPMAPS);
+    return true;
+}
+
 static int32 Direct3DTexture_Alloc(void* pxArgument) {
     TextureRequest* r = (TextureRequest*)pxArgument;
     Texture* t = r->ptTexture;
-    D3DFORMAT eFormat = Direct3DTexture_ChooseFormat(r->nFormat);
-    t->nRenderMode = Direct3D_GetRenderMode();
+    if (r->pxFileData && !Direct3DTexture_GetImageInfo(r)) {
+        memset(t, 0, sizeof(*t));
+        return 0;
+    }
+    if (r->nWidth <= 0 || r->nHeight <= 0) return 0;
+    UINT nWidth = (UINT)r->nWidth, nHeight = (UINT)r->nHeight;
+    // Without a device (none made yet) the record takes the request as it stands.
+    if (!Direct3D_GetDevice()) {
+        Direct3DTexture_Fill(t, r, r->nWidth, r->nHeight, nWidth, nHeight, Direct3DTexture_FormatOfCode(r->nFormat));
+        t->ptDeviceTexture = t->ptDeviceTexture2 = nullptr;
+        return 1;
+    }
+    UINT nLevels = Direct3DTexture_IsMip(r) ? (UINT)Direct3DTexture_CountLevels(r->nWidth, r->nHeight) : 1;
+    D3DFORMAT eFormat =
+        Direct3DTexture_ChooseFormat(r->nFormat, !(r->nFlags & TEXTURE_NOCOMPRESS), &nWidth, &nHeight, &nLevels);
+    Direct3DTexture_Fill(t, r, r->nWidth, r->nHeight, nWidth, nHeight, eFormat);
     t->ptDeviceTexture = t->ptDeviceTexture2 = nullptr;
-    t->vScaleU = t->vScaleV = 1.0f;
-    t->nWidth = (uint16)r->nWidth;
-    t->nHeight = (uint16)r->nHeight;
-    t->nBytesPerRow = (uint16)((eFormat == D3DFMT_A8R8G8B8 ? 4 : 2) * r->nWidth);
-    t->nFormat = (uint16)r->nFormat;
-    t->nFlags = r->nFlags;
+    if ((r->nFormat & ~(TEXFORMAT_MIPMAPS | 0x80)) == TEXFORMAT_INDEX8) Direct3DTexture_ListPaletted(t);
+    return 1;
+}
+
+void Direct3DTexture_LoadSurface(IDirect3DTexture8* ptTexture, UINT nLevel, const uint8* pnImage, int32 nWidth,
+                                 int32 nHeight) {
+    IDirect3DSurface8* ptSurface = nullptr;
+    HRESULT hResult = ptTexture->GetSurfaceLevel(nLevel, &ptSurface);
+    RECT tRect = {0, 0, nWidth, nHeight};
+    if (SUCCEEDED(hResult))
+        hResult = D3DXLoadSurfaceFromMemory(ptSurface, nullptr, nullptr, pnImage, D3DFMT_A8R8G8B8, (UINT)nWidth * 4,
+                                            nullptr, &tRect, D3DX_FILTER_NONE, 0);
+    if (ptSurface) ptSurface->Release();
+    if (FAILED(hResult)) Error_FatalExit("Error occurred in texture module");
+}
+
+static void Direct3DTexture_RequirePowerOfTwo(const TextureRequest* r) {
+    if (!Direct3DTexture_IsPowerOfTwo(r->nWidth) || !Direct3DTexture_IsPowerOfTwo(r->nHeight))
+        Error_FatalExit("Trying to download mipmap texture that is not power of 2 in width or height");
+}
+
+static void Direct3DTexture_Created(Texture* t, IDirect3DTexture8* ptTexture, D3DFORMAT eFormat) {
+    t->vTransparency = 0.0f;
+    t->nDeviceFormat = (uint32)eFormat;
+    t->ptDeviceTexture = t->ptDeviceTexture2 = ptTexture;
+    Texture_AddStats(Texture_GetStatCategory(), 1, Direct3DTexture_GetSurfaceDesc(ptTexture));
+}
+
+int32 Direct3DTexture_CreateFromFile(TextureRequest* r) {
+    Texture* t = r->ptTexture;
+    D3DXIMAGE_INFO tInfo;
+    // A file the image reader refused was reported when the texture was allocated.
+    if (FAILED(D3DXGetImageInfoFromFileInMemory(r->pxFileData, (UINT)r->nFileSize, &tInfo))) return 0;
+    bool isMip = Direct3DTexture_IsMip(r);
+    if (isMip) Direct3DTexture_RequirePowerOfTwo(r);
+    Direct3DTexture_Unbind();
+    Direct3DTexture_Release(t);
+    UINT nWidth = (UINT)r->nWidth, nHeight = (UINT)r->nHeight, nLevels = isMip ? 0 : 1;
+    D3DFORMAT eFormat =
+        Direct3DTexture_ChooseFormat(r->nFormat, !(r->nFlags & TEXTURE_NOCOMPRESS), &nWidth, &nHeight, &nLevels);
+    Direct3DTexture_Fill(t, r, (int32)nWidth, (int32)nHeight, nWidth, nHeight, eFormat);
+    IDirect3DTexture8* ptTexture = nullptr;
+    HRESULT hResult = D3DXCreateTextureFromFileInMemoryEx(Direct3D_GetDevice(), r->pxFileData, (UINT)r->nFileSize,
+                                                          nWidth, nHeight, isMip ? 0 : 1, 0, eFormat, D3DPOOL_MANAGED,
+                                                          D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &ptTexture);
+    if (FAILED(hResult) || !ptTexture) Direct3D_Fatal("Couldn't create texture", hResult, __FILE__, __LINE__);
+    Direct3DTexture_Created(t, ptTexture, eFormat);
     return 1;
 }
 
@@ -151,10 +281,11 @@ static int32 Direct3DTexture_Download(void* pxArgument) {
     TextureRequest* r = (TextureRequest*)pxArgument;
     Texture* t = r->ptTexture;
     IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
-    if (!ptDevice || !r->pxPixels || r->nWidth <= 0 || r->nHeight <= 0) return 0;
-    bool isMip = (r->nFlags & TEXTURE_MIPMAP) || (r->nFormat & TEXFORMAT_MIPMAPS);
-    if (isMip && (!Direct3DTexture_IsPowerOfTwo(r->nWidth) || !Direct3DTexture_IsPowerOfTwo(r->nHeight)))
-        Error_FatalExit("Trying to download mipmap texture that is not power of 2 in width or height");
+    if (!ptDevice) return 0;
+    if (r->pxFileData) return Direct3DTexture_CreateFromFile(r);
+    if (!r->pxPixels || r->nWidth <= 0 || r->nHeight <= 0) return 0;
+    bool isMip = Direct3DTexture_IsMip(r);
+    if (isMip) Direct3DTexture_RequirePowerOfTwo(r);
     Direct3DTexture_Unbind();
     int32 nCode = r->nFormat & ~(TEXFORMAT_MIPMAPS | 0x80);
     int32 nPixelSize = nCode == TEXFORMAT_INDEX8 ? 1 : nCode == TEXFORMAT_8888 ? 4 : 2;
@@ -176,36 +307,31 @@ static int32 Direct3DTexture_Download(void* pxArgument) {
         }
         nLevels = Direct3DTexture_CountLevels(nWidth, nHeight);
     }
-    D3DFORMAT eFormat = Direct3DTexture_ChooseFormat(r->nFormat);
+    UINT nTextureWidth = (UINT)nWidth, nTextureHeight = (UINT)nHeight, nTextureLevels = (UINT)nLevels;
+    bool isDxtAllowed = !(r->nFlags & TEXTURE_NOCOMPRESS) && t->vTransparency == 0.0f;
+    D3DFORMAT eFormat =
+        Direct3DTexture_ChooseFormat(r->nFormat, isDxtAllowed, &nTextureWidth, &nTextureHeight, &nTextureLevels);
+    Direct3DTexture_Fill(t, r, nWidth, nHeight, nTextureWidth, nTextureHeight, eFormat);
     IDirect3DTexture8* ptTexture = nullptr;
-    HRESULT hResult = ptDevice->CreateTexture((UINT)nWidth, (UINT)nHeight, (UINT)nLevels, 0, eFormat, D3DPOOL_MANAGED,
-                                              &ptTexture);
+    HRESULT hResult = ptDevice->CreateTexture(nTextureWidth, nTextureHeight, nTextureLevels, 0, eFormat,
+                                              D3DPOOL_MANAGED, &ptTexture);
     if (hResult != D3D_OK || !ptTexture) Direct3D_Fatal("Couldn't create texture", hResult, __FILE__, __LINE__);
-    for (int32 nLevel = 0; nLevel < nLevels; nLevel++) {
+    // The working image is halved in place between levels, down to the levels the texture has.
+    for (UINT nLevel = 0; nLevel < ptTexture->GetLevelCount(); nLevel++) {
         if (nLevel > 0) {
+            if (nWidth < 2 || nHeight < 2) break;
             Direct3DTexture_HalveWeighted(anImage.data(), nWidth, nHeight);
-            nWidth = nWidth > 1 ? nWidth / 2 : 1, nHeight = nHeight > 1 ? nHeight / 2 : 1;
+            nWidth /= 2, nHeight /= 2;
         }
-        D3DLOCKED_RECT tLocked;
-        if (ptTexture->LockRect((UINT)nLevel, &tLocked, nullptr, 0) != D3D_OK)
-            Error_FatalExit("Error occurred in texture module");
-        Direct3DTexture_Pack(anImage.data(), nWidth, nHeight, eFormat, tLocked);
-        ptTexture->UnlockRect((UINT)nLevel);
+        Direct3DTexture_LoadSurface(ptTexture, nLevel, anImage.data(), nWidth, nHeight);
     }
-    int32 nTopWidth = r->nWidth >> (isMip ? d3dtexture_nLOD : 0), nTopHeight = r->nHeight >> (isMip ? d3dtexture_nLOD : 0);
-    t->nWidth = (uint16)(nTopWidth > 0 ? nTopWidth : 1);
-    t->nHeight = (uint16)(nTopHeight > 0 ? nTopHeight : 1);
-    t->nBytesPerRow = (uint16)((eFormat == D3DFMT_A8R8G8B8 ? 4 : 2) * t->nWidth);
-    t->vScaleU = t->vScaleV = 1.0f;
-    t->vTransparency = 0.0f;
-    t->nDeviceFormat = (uint32)eFormat;
-    t->ptDeviceTexture = t->ptDeviceTexture2 = ptTexture;
-    Texture_AddStats(Texture_GetStatCategory(), 1, (int32)t->nBytesPerRow * t->nHeight);
+    Direct3DTexture_Created(t, ptTexture, eFormat);
     return 1;
 }
 
 static int32 Direct3DTexture_DeAlloc(void* pxArgument) {
     Direct3DTexture_Unbind();
+    Direct3DTexture_UnlistPaletted((Texture*)pxArgument);
     Direct3DTexture_Release((Texture*)pxArgument);
     return 1;
 }
@@ -260,6 +386,7 @@ void Direct3DTexture_Install(void) {
     };
     d3dtexture_nLOD = 0;
     d3dtexture_nActiveTMU = 0;
+    d3dtexture_nPaletted = 0;
     for (const auto& row : atRows)
         if (nMode >= 0 && row.nMethod >= 0) RenderMode_SetMethod(nMode, row.nMethod, row.pf);
 }

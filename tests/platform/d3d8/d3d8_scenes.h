@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3dx8.h"
 
 namespace scenes {
 
@@ -91,6 +92,83 @@ inline void StencilPass(IDirect3DDevice8* ptDevice) {
     ptDevice->SetRenderState(D3DRS_STENCILENABLE, 0);
 }
 
+struct Textured {
+    float x, y, z, rhw;
+    float u, v;
+};
+
+// A textured pre-transformed square at (x, y) of the given side.
+inline void TexturedSquare(IDirect3DDevice8* ptDevice, float x, float y, float vSide) {
+    const Textured at[4] = {{x, y, 0.5f, 1, 0, 0},
+                            {x + vSide, y, 0.5f, 1, 1, 0},
+                            {x, y + vSide, 0.5f, 1, 0, 1},
+                            {x + vSide, y + vSide, 0.5f, 1, 1, 1}};
+    ptDevice->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_TEX1);
+    ptDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, at, sizeof(Textured));
+}
+
+// Point sampling from the nearest level, with the texture's colour alone.
+inline void PointSampling(IDirect3DDevice8* ptDevice, IDirect3DTexture8* ptTexture) {
+    ptDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    ptDevice->SetTexture(0, ptTexture);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    ptDevice->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    ptDevice->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    ptDevice->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+}
+
+inline void EndTextured(IDirect3DDevice8* ptDevice, IDirect3DTexture8* ptTexture) {
+    ptDevice->SetTexture(0, nullptr);
+    ptDevice->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
+    ptTexture->Release();
+}
+
+// A 32 x 32 texture whose six levels are each one colour, drawn at 32, 16, 8 and 4 pixels: each
+// size shows its own level.
+inline const D3DCOLOR* MipColours(void) {
+    static const D3DCOLOR an[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+    return an;
+}
+inline void MipLevels(IDirect3DDevice8* ptDevice) {
+    IDirect3DTexture8* ptTexture = nullptr;
+    if (ptDevice->CreateTexture(32, 32, 6, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &ptTexture) != D3D_OK) return;
+    for (UINT nLevel = 0; nLevel < 6; nLevel++) {
+        D3DLOCKED_RECT tLocked{};
+        ptTexture->LockRect(nLevel, &tLocked, nullptr, 0);
+        UINT nSide = 32u >> nLevel;
+        for (UINT y = 0; y < nSide; y++)
+            for (UINT x = 0; x < nSide; x++)
+                ((D3DCOLOR*)((BYTE*)tLocked.pBits + y * tLocked.Pitch))[x] = MipColours()[nLevel];
+        ptTexture->UnlockRect(nLevel);
+    }
+    PointSampling(ptDevice, ptTexture);
+    TexturedSquare(ptDevice, 0, 0, 32);
+    TexturedSquare(ptDevice, 32, 0, 16);
+    TexturedSquare(ptDevice, 48, 0, 8);
+    TexturedSquare(ptDevice, 56, 0, 4);
+    EndTextured(ptDevice, ptTexture);
+}
+
+// An 8 x 8 DXT1 texture of four one-colour blocks, loaded through D3DX, over the whole target.
+inline void DxtBlocks(IDirect3DDevice8* ptDevice) {
+    IDirect3DTexture8* ptTexture = nullptr;
+    if (ptDevice->CreateTexture(8, 8, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &ptTexture) != D3D_OK) return;
+    static const BYTE anColours[4][4] = {{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {255, 255, 255, 255}};
+    BYTE anImage[8 * 8 * 4];
+    for (int i = 0; i < 64; i++)
+        for (int c = 0; c < 4; c++) anImage[i * 4 + c] = anColours[(i / 32) * 2 + (i % 8) / 4][c];
+    IDirect3DSurface8* ptSurface = nullptr;
+    ptTexture->GetSurfaceLevel(0, &ptSurface);
+    RECT tRect = {0, 0, 8, 8};
+    D3DXLoadSurfaceFromMemory(ptSurface, nullptr, nullptr, anImage, D3DFMT_A8R8G8B8, 32, nullptr, &tRect,
+                              D3DX_FILTER_NONE, 0);
+    ptSurface->Release();
+    PointSampling(ptDevice, ptTexture);
+    TexturedSquare(ptDevice, 0, 0, 64);
+    EndTextured(ptDevice, ptTexture);
+}
+
 struct Probe {
     int x, y;
     unsigned char anRgb[3];
@@ -123,6 +201,13 @@ inline const std::vector<Scene>& All() {
         {"stencil_pass", StencilPass, 0xFF000000u,
          {{16, 16, {0, 255, 0}}, {47, 39, {0, 255, 0}}, {15, 16, {0, 0, 0}}, {48, 39, {0, 0, 0}}, {2, 2, {0, 0, 0}}},
          {{D3DPT_TRIANGLESTRIP, 2}, {D3DPT_TRIANGLESTRIP, 2}}},
+        {"mip_levels", MipLevels, 0xFF000000u,
+         {{16, 16, {255, 0, 0}}, {40, 8, {0, 255, 0}}, {52, 4, {0, 0, 255}}, {58, 2, {255, 255, 0}},
+          {40, 40, {0, 0, 0}}},
+         {{D3DPT_TRIANGLESTRIP, 2}, {D3DPT_TRIANGLESTRIP, 2}, {D3DPT_TRIANGLESTRIP, 2}, {D3DPT_TRIANGLESTRIP, 2}}},
+        {"dxt_blocks", DxtBlocks, 0xFF000000u,
+         {{16, 16, {255, 0, 0}}, {48, 16, {0, 255, 0}}, {16, 48, {0, 0, 255}}, {48, 48, {255, 255, 255}}},
+         {{D3DPT_TRIANGLESTRIP, 2}}},
     };
     return atScenes;
 }

@@ -87,6 +87,24 @@ TEST_F(GlDevice, ScenesMatchTheirReferenceImages) {
     }
 }
 
+TEST_F(GlDevice, BlockTexturesDecodedWhereTheGlHasNoS3tcLookTheSame) {
+    ptDevice->Release();
+    ptDevice = nullptr;
+    setenv("ZUL_D3D8_NO_S3TC", "1", 1);
+    D3DPRESENT_PARAMETERS tParams = scenes::Params(hWnd);
+    HRESULT hResult = ptD3D->CreateDevice(0, D3DDEVTYPE_HAL, hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &tParams,
+                                          &ptDevice);
+    unsetenv("ZUL_D3D8_NO_S3TC");
+    ASSERT_EQ(hResult, D3D_OK);
+    for (const scenes::Scene& tScene : scenes::All()) {
+        if (std::string(tScene.zName) != "dxt_blocks") continue;
+        scenes::Run(ptDevice, tScene);
+        PngImage tImage = ReadFront(), tReference;
+        ASSERT_TRUE(Png_Read(std::string(ZUL_FIXTURES) + "/d3d8/dxt_blocks.png", &tReference));
+        EXPECT_EQ(Png_CountOff(tImage, tReference), 0);
+    }
+}
+
 TEST_F(GlDevice, ResetToAnotherSizeKeepsDrawing) {
     D3DPRESENT_PARAMETERS tParams = scenes::Params(hWnd);
     tParams.BackBufferWidth = 32;
