@@ -193,6 +193,12 @@ TEST(SphereTreeTest, FastBuilderMakesTheSameTreeAsThePlainScheme) {
         for (int k = 0; k < 9; k++) at.push_back(c[k % 3] + (k / 3 == 1 ? s : 0) + (k == 7 ? s : 0));
     }
     aatCase.push_back(at);
+    // Far out and tiny, where the fast builder must fall back to the plain scan for its bounds.
+    for (float vScale : {1e17f, 1e-21f}) {
+        at.clear();
+        for (int i = 0; i < 300 * 9; i++) at.push_back(tUnit(tRandom) * vScale);
+        aatCase.push_back(at);
+    }
     for (size_t n = 0; n < aatCase.size(); n++) {
         std::vector<SphereNode> atFast, atPlain;
         SphereTree_Build(&atFast, aatCase[n], "fast");
@@ -203,6 +209,16 @@ TEST(SphereTreeTest, FastBuilderMakesTheSameTreeAsThePlainScheme) {
             ASSERT_EQ(atFast[i].iChildA, atPlain[i].iChildA) << n << " node " << i;
             ASSERT_EQ(atFast[i].iChildB, atPlain[i].iChildB) << n << " node " << i;
         }
+    }
+}
+
+// A score that is not finite ends the conversion, in the fast builder as in the plain scheme.
+TEST_F(ModelWriterTest, SphereScoresBeyondTheFloatRangeAreFatal) {
+    for (float vFar : {1e20f, INFINITY}) {
+        std::vector<float> at = {0, 0, 0, 1, 0, 0, 0, 1, 0, vFar, 0, 0, vFar, 1, 0, vFar, 0, 1, 5, 5, 5, 6, 5, 5, 5, 6, 5};
+        std::vector<SphereNode> atPool;
+        EXPECT_THROW(SphereTree_Build(&atPool, at, "far"), ErrorExit) << vFar;
+        EXPECT_THROW(SphereTree_BuildReference(&atPool, at, "far"), ErrorExit) << vFar;
     }
 }
 
