@@ -7,6 +7,7 @@
 #include <set>
 
 #include "converter/mesh/collision.h"
+#include "converter_tools.h"
 #include "model_reader.h"
 
 namespace {
@@ -461,6 +462,20 @@ TEST_F(ModelWriterTest, ShadowVolumesAreListedOnceAndHaveNoModelRecord) {
     EXPECT_NE(Messages().find("Warning: Model \"absent\" doesn't exist\n"), std::string::npos);
     EXPECT_EQ(*MeshConv_GetShadowModels(), (MeshConvNameList{"twice", "absent"}));
     EXPECT_EQ(MeshConv_FindModel(MeshConv_GetActiveModels(), "twice"), nullptr);
+}
+
+// From the shell: the shadow errors are counted and the file is written all the same.
+TEST_F(ModelWriterTest, ZarvelCountsShadowErrorsAndWritesTheFile) {
+    Put("sheet.mef", Material(0, "s") + "Vertex(0, 0,0,0); Vertex(1, 1,0,0); Vertex(2, 0,1,0);\n"
+                                        "Normal(0, 0,0,1, 0,0,0,0); Face(0, 0,1,2, 0,0,0, 0);\n");
+    bool isOk = true;
+    std::string zOut = RunZarvel("SetTargetPlatform(\"PC\");\nCreateShadowVolume(\"sheet\");\n", &isOk, "-TempPath=zout/");
+    EXPECT_FALSE(isOk);
+    EXPECT_NE(zOut.find("**ERROR** Shadow volume attached to bone World is not closed\n"), std::string::npos) << zOut;
+    EXPECT_NE(zOut.find("Total errors: 3"), std::string::npos) << zOut;
+    Shadow t = ReadShadow(ReadModel("zout/sheet.mex"));
+    EXPECT_EQ(t.zEdges.size(), 3u * 8);
+    EXPECT_EQ(t.Mask(0), 0x7u);
 }
 
 }  // namespace
