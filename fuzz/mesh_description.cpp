@@ -1,7 +1,8 @@
 // Feeds arbitrary text as a model description script through the model record: the script runs
 // (under a bound on executed statements) with every description function against a conversion
-// record of a rigid or a bone model, and the record is then written as a model file. The first
-// byte chooses the kind. No input may crash, hang, leak or index past a table of the record.
+// record of a rigid, a bone or a shadow-volume model, and the record is then written as a model
+// file (with its collision meshes, or its shadow meshes). The first byte chooses the kind. No
+// input may crash, hang, leak or index past a table of the record.
 #include <cstdint>
 #include <string>
 
@@ -22,7 +23,7 @@ FUZZ_INITIALIZE_IN_SCRATCH_FOLDER("/tmp/zulfuzzmesh.XXXXXX", Setup)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
     if (!FuzzAccept(nSize) || nSize > (1u << 16)) return 0;
-    int32 eType = (pnData[0] & 1) ? CONVERT_TYPE_BONE : CONVERT_TYPE_RIGID;
+    int32 eType = (pnData[0] & 2) ? CONVERT_TYPE_SHADOW : (pnData[0] & 1) ? CONVERT_TYPE_BONE : CONVERT_TYPE_RIGID;
     std::string zText((const char*)pnData + 1, nSize - 1);
     Resource_AddROM("LOCAL:fuzzmodel.mef", (int32)zText.size(), &zText[0]);
     ScriptControl_SetStepLimit(20000);

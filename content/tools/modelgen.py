@@ -2,20 +2,25 @@
 """Writes model description scripts (".mef") of boxes and cylinders, so that models can be made
 without a modelling tool.
 
-    modelgen.py OUT.mef [--bones] [--scale S] PART [PART ...]
+    modelgen.py OUT.mef [--bones] [--closed] [--scale S] PART [PART ...]
 
 A PART is  box:SX,SY,SZ@X,Y,Z:MATERIAL[:TEXTURE]  or  cyl:RADIUS,HEIGHT,SEGMENTS@X,Y,Z:MATERIAL[:TEXTURE]
 (position of the part's centre). Every part gets its material (parts may share one by name) with
 texture coordinates on every side. With --bones the first part is the root bone and every other
 part a bone under it, placed at its centre; each vertex follows its part's bone with weight 1 and is
-given relative to it, which makes a bone model (CreateCompleteModelBone).
+given relative to it, which makes a bone model (CreateCompleteModelBone). With --closed the sides
+of a part share their corners, so that every part is a closed mesh: the form a shadow-volume model
+(CreateShadowVolume) needs; keep its cylinders at 10 segments or fewer, as the game's shadows take
+at most 32 corners and 32 possible silhouette edges per part.
 """
 import math
 import sys
 
 
 class Description:
-    def __init__(self):
+    def __init__(self, closed=False):
+        self.closed = closed
+        self.shared = {}  # corner text -> vertex index, within the part being written
         self.lines = []
         self.vertices = 0
         self.normals = 0
@@ -32,9 +37,14 @@ class Description:
         return self.materials[name]
 
     def vertex(self, position):
-        self.lines.append("Vertex(%d, %s);" % (self.vertices, ", ".join("%g" % v for v in position)))
+        """(index, is new) of the vertex at position; shared within a part when closed."""
+        text = ", ".join("%g" % v for v in position)
+        if self.closed and text in self.shared:
+            return self.shared[text], False
+        self.lines.append("Vertex(%d, %s);" % (self.vertices, text))
+        self.shared[text] = self.vertices
         self.vertices += 1
-        return self.vertices - 1
+        return self.vertices - 1, True
 
     def normal(self, direction):
         self.lines.append("Normal(%d, %s, 0,0,0,0);" % (self.normals, ", ".join("%g" % v for v in direction)))
@@ -74,14 +84,18 @@ def box_sides(size, centre):
 def write_part(desc, kind, numbers, centre, material, origin):
     """Adds one part; its vertices are given relative to origin (its bone) as well."""
     uv_quad = ((0, 0), (1, 0), (1, 1), (0, 1))
-    made = []  # (vertex index, position)
+    made = []  # (vertex index, position) of every new vertex
+    desc.shared = {}
+
+    def vertex(p):
+        index, new = desc.vertex(p)
+        if new:
+            made.append((index, p))
+        return index
 
     def quad(points, normal):
         n = desc.normal(normal)
-        idx = []
-        for p in points:
-            idx.append(desc.vertex(p))
-            made.append((idx[-1], p))
+        idx = [vertex(p) for p in points]
         desc.face((idx[0], idx[1], idx[2]), (n, n, n), material, uv_quad[0:3])
         desc.face((idx[0], idx[2], idx[3]), (n, n, n), material, (uv_quad[0], uv_quad[2], uv_quad[3]))
 
@@ -91,7 +105,8 @@ def write_part(desc, kind, numbers, centre, material, origin):
     else:
         radius, height, segments = numbers[0], numbers[1], max(3, int(numbers[2]))
         ring = [(radius * math.cos(2 * math.pi * i / segments), radius * math.sin(2 * math.pi * i / segments))
-                for i in range(segments + 1)]
+                for i in range(segments)]
+        ring.append(ring[0])
         for i in range(segments):
             (x0, z0), (x1, z1) = ring[i], ring[i + 1]
             mid = 2 * math.pi * (i + 0.5) / segments
@@ -101,13 +116,8 @@ def write_part(desc, kind, numbers, centre, material, origin):
         for sign in (-1.0, 1.0):
             n = desc.normal((0.0, sign, 0.0))
             middle = add(centre, (0.0, sign * height / 2, 0.0))
-            m = desc.vertex(middle)
-            made.append((m, middle))
-            rim = []
-            for x, z in ring[:-1]:
-                p = add(centre, (x, sign * height / 2, z))
-                rim.append(desc.vertex(p))
-                made.append((rim[-1], p))
+            m = vertex(middle)
+            rim = [vertex(add(centre, (x, sign * height / 2, z))) for x, z in ring[:-1]]
             for i in range(segments):
                 a, b = rim[i], rim[(i + 1) % segments]
                 if sign < 0:
@@ -138,12 +148,15 @@ def main(argv):
         return 2
     out = args.pop(0)
     bones = False
+    closed = False
     scale = None
     parts = []
     while args:
         arg = args.pop(0)
         if arg == "--bones":
             bones = True
+        elif arg == "--closed":
+            closed = True
         elif arg == "--scale":
             scale = float(args.pop(0))
         else:
@@ -151,7 +164,7 @@ def main(argv):
     if not parts:
         print("no parts given", file=sys.stderr)
         return 2
-    desc = Description()
+    desc = Description(closed)
     desc.lines.append("// Made by modelgen.py")
     if scale is not None:
         desc.lines.append("SetScale(%g);" % scale)

@@ -6,55 +6,9 @@
 #include "base/rgx.h"
 #include "converter/mesh/meshconv.h"
 #include "converter_fixture.h"
+#include "model_reader.h"
 
 namespace {
-
-// The chunks of a model file by their four characters as named (the file holds them reversed),
-// each occurrence in order.
-struct ModelFile {
-    std::string zData;
-    std::vector<std::pair<std::string, std::string>> atChunk;
-    std::string Chunk(const std::string& zId, int nOccurrence = 0) const {
-        for (const auto& tChunk : atChunk)
-            if (tChunk.first == zId && nOccurrence-- == 0) return tChunk.second;
-        return "<absent>";
-    }
-    std::string Order() const {
-        std::string z;
-        for (const auto& tChunk : atChunk) z += tChunk.first + " ";
-        return z;
-    }
-};
-
-ModelFile ReadModel(const std::string& zPath) {
-    ModelFile tFile;
-    tFile.zData = ConverterTest::Get(zPath);
-    const void* pxImage = tFile.zData.data();
-    EXPECT_TRUE(RGX_CheckImage(pxImage, (int32)tFile.zData.size())) << zPath;
-    EXPECT_EQ(tFile.zData.substr(16, 4), "OCEM");
-    for (const void* pxChunk = RGX_GetFirstChunk(pxImage); pxChunk; pxChunk = RGX_GetNextChunk(pxChunk)) {
-        uint32 nId = RGX_GetChunkId(pxChunk), nSize = 0;
-        RGX_GetChunkSize(&nSize, nullptr, pxChunk);
-        std::string zId;
-        for (int i = 3; i >= 0; i--) zId += (char)(nId >> (8 * i));
-        const char* pxData = (const char*)RGX_GetChunkData(pxChunk, pxImage);
-        tFile.atChunk.emplace_back(zId, pxData ? std::string(pxData, nSize) : std::string());
-    }
-    return tFile;
-}
-
-uint32 U32(const std::string& z, size_t n) {
-    uint32 v = 0;
-    for (int b = 3; b >= 0; b--) v = (v << 8) | (uint8)z.at(n + (size_t)b);
-    return v;
-}
-uint32 U16(const std::string& z, size_t n) { return (uint32)(uint8)z.at(n) | ((uint32)(uint8)z.at(n + 1) << 8); }
-float F32(const std::string& z, size_t n) {
-    uint32 v = U32(z, n);
-    float f;
-    memcpy(&f, &v, 4);
-    return f;
-}
 
 // A quad of two faces in the x-y plane, with a material and texture coordinates.
 const char* const kQuad =
@@ -78,15 +32,6 @@ const char* const kStrip =
     "VertexInfluenceRigid(1, 4, 1,0,0, 1); VertexInfluenceRigid(1, 5, 1,1,0, 1);\n"
     "Face(0, 0,1,2, 0,0,0, 0); Face(1, 0,2,3, 0,0,0, 0); Face(2, 1,4,5, 0,0,0, 0); Face(3, 1,5,2, 0,0,0, 0);\n";
 
-class MeshConvTest : public ConverterTest {
-protected:
-    // Converts the description zText as the model zName of the kind ("Rigid", "Bone").
-    static ModelFile Convert(const std::string& zName, const std::string& zText, const std::string& zKind = "Rigid") {
-        Put(zName + ".mef", zText);
-        RunScript("SetTargetPlatform(\"PC\");\nCreateModel" + zKind + "NotVirtual(\"" + zName + "\");\n");
-        return ReadModel("temp/" + zName + ".mex");
-    }
-};
 
 /*
 ==============================================================================
@@ -251,7 +196,7 @@ const char* const kCube =
 TEST_F(MeshConvTest, CubeGivesEightVerticesAndTwelveFaces) {
     ModelFile tFile = Convert("cube", kCube);
     EXPECT_TRUE(Errors().empty()) << JoinedErrors();
-    EXPECT_EQ(tFile.Order(), "MESH ATTA MVTX PORT PTVX PTFC RD3D FACE REND VRTX ");
+    EXPECT_EQ(tFile.Order(), "MESH ATTA MVTX PORT PTVX PTFC RD3D FACE REND VRTX CMSH CVTX CFCE CMAT CSPH CVTX CFCE CMAT CSPH ");
     std::string zRender = tFile.Chunk("RD3D");
     EXPECT_EQ(U32(zRender, 4), 12u);
     EXPECT_EQ(U32(zRender, 8), 1u);
@@ -400,22 +345,6 @@ MODEL FILES
 ==============================================================================
 */
 
-// The file with its conversion date and time zeroed, compared with its golden file (rewritten
-// instead when ZUL_WRITE_GOLDEN is set, after a deliberate change of the format).
-std::string WithoutDate(const ModelFile& tFile);
-void ExpectGolden(const ModelFile& tFile, const std::string& zName) {
-    std::string zPath = std::string(ZUL_FIXTURES) + "/converter/mesh/" + zName;
-    if (getenv("ZUL_WRITE_GOLDEN")) ConverterTest::Put(zPath, WithoutDate(tFile));
-    EXPECT_EQ(WithoutDate(tFile), ConverterTest::Get(zPath));
-}
-std::string WithoutDate(const ModelFile& tFile) {
-    std::string zData = tFile.zData;
-    size_t nHeader = zData.find("HSEM");
-    EXPECT_NE(nHeader, std::string::npos);
-    for (size_t i = nHeader + 16 + 4; i < nHeader + 16 + 32; i++) zData[i] = 0;
-    return zData;
-}
-
 TEST_F(MeshConvTest, RigidQuadMatchesItsGoldenFile) {
     ModelFile tFile = Convert("quad", kQuad);
     EXPECT_TRUE(Errors().empty()) << JoinedErrors();
@@ -433,7 +362,7 @@ TEST_F(MeshConvTest, RigidQuadMatchesItsGoldenFile) {
 TEST_F(MeshConvTest, TwoBoneStripMatchesItsGoldenFile) {
     ModelFile tFile = Convert("strip", kStrip, "Bone");
     EXPECT_TRUE(Errors().empty()) << JoinedErrors();
-    EXPECT_EQ(tFile.Order(), "MESH HIER BNAM ATTA MVTX PORT PTVX PTFC RD3D FACE REND VRTX ");
+    EXPECT_EQ(tFile.Order(), "MESH HIER BNAM ATTA MVTX PORT PTVX PTFC RD3D FACE REND VRTX CMSH CVTX CFCE CMAT CSPH CVTX CFCE CMAT CSPH ");
     ExpectGolden(tFile, "strip.mex");
     std::string zRender = tFile.Chunk("RD3D");
     EXPECT_EQ(U32(zRender, 12), 2u);  // the two shared corners' secondary influences
@@ -541,6 +470,7 @@ TEST_F(MeshConvTest, EachModelCommandRunsOneTaskOfItsTypeThroughParseAndOutput) 
         const std::vector<std::pair<uint16, std::string>> atExpected = {{QTASK_EVENT_CREATE, tCase.zType},
                                                                          {MeshConv_GetParseEvent(), tCase.zType},
                                                                          {MeshConv_GetOutputEvent(), tCase.zType},
+                                                                         {Output_GetEnumerateTasksEvent(), tCase.zType},
                                                                          {QTASK_EVENT_DELETE, tCase.zType}};
         EXPECT_EQ(tTrace.atSent, atExpected) << tCase.zKind;
         EXPECT_EQ(QTask_GetNumberOfQTasks(), 0) << tCase.zKind;

@@ -668,6 +668,11 @@ static ScriptValue* Convert_CreateModelBoneNotVirtual(ScriptValue* ptResult, voi
     return ScriptValue_SetInt(ptResult, 0);
 }
 
+static ScriptValue* Convert_CreateShadowVolume(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
+    Convert_RunModelCommand(ptArgList, CONVERT_TYPE_SHADOW, MeshConv_ConvertShadowVolume);
+    return ScriptValue_SetInt(ptResult, 0);
+}
+
 static ScriptValue* Convert_CreateVirtualModel(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
     char zVirName[MESHCONV_NAME_SIZE], zName[MESHCONV_NAME_SIZE];
     if (!Convert_GetModelName(ptArgList, 0, zVirName) || !Convert_GetModelName(ptArgList, 1, zName))
@@ -713,6 +718,7 @@ void Convert_Init(void) {
     Convert_Register("CreateVirtualModel", Convert_CreateVirtualModel, 2);
     Convert_Register("CreateCompleteModelRigid", Convert_CreateCompleteModelRigid, 1);
     Convert_Register("CreateCompleteModelBone", Convert_CreateCompleteModelBone, 1);
+    Convert_Register("CreateShadowVolume", Convert_CreateShadowVolume, 1);
     Convert_Register("AddToTextureScript", Convert_AddToTextureScript, 1);
     Convert_Register("Vertex", Convert_Vertex, 4);
     Convert_Register("Normal", Convert_Normal, 8);

@@ -324,21 +324,35 @@ static int MeshConv_IsConverted(const char* zName) {
     return 0;
 }
 
-void MeshConv_ConvertModel(const char* zName) {
+static void MeshConv_RunConversion(const char* zName);
+
+// Records the name among the converted models; 0 when it was converted already or is too long.
+static int MeshConv_RecordModel(const char* zName) {
     if (MeshConv_IsConverted(zName)) {
         zvError("Model \"%s\" converted several times", zName);
-        return;
+        return 0;
     }
     if (strlen(zName) >= MESHCONV_CONVERTED_NAME_SIZE) {
         zvError("Model name \"%s\" is longer than %d characters.", zName, MESHCONV_CONVERTED_NAME_SIZE - 1);
-        return;
+        return 0;
     }
     if (MeshConv_tState.azConvertedModel.size() < MESHCONV_MAX_CONVERTED)
         MeshConv_tState.azConvertedModel.push_back(zName);
     else
         zvError("Too many models converted");
+    return 1;
+}
+
+void MeshConv_ConvertModel(const char* zName) {
+    if (!MeshConv_RecordModel(zName)) return;
     if (MeshConv_tState.eConvertQTaskType != Convert_GetQTaskType(CONVERT_TYPE_SHADOW))
         MeshConv_tState.ptCurrentModel = MeshConv_NewModel(zName);
+    MeshConv_RunConversion(zName);
+}
+
+// Creates the model task, has it read its description and, unless its file is up to date,
+// write it; then deletes it.
+static void MeshConv_RunConversion(const char* zName) {
     char zSource[ZVFILE_PATH_SIZE];
     MeshConv_GetSourcePath(zSource, sizeof(zSource), zName);
     char zTarget[ZVFILE_PATH_SIZE];
@@ -399,15 +413,29 @@ void MeshConv_ConvertModelLODs(const char* zName) {
     MeshConv_tState.nLODLevel = 0;
 }
 
-void MeshConv_ConvertModelNotVirtual(const char* zName) {
+// Whether the model's description exists; warns when it does not.
+static int MeshConv_HasSource(const char* zName) {
     char zSource[ZVFILE_PATH_SIZE];
     MeshConv_GetSourcePath(zSource, sizeof(zSource), zName);
-    if (!Resource_Exists(zSource)) {
-        zvMessage(ZARVEL_LEVEL_PROGRESS, "Warning: Model \"%s\" doesn't exist\n", zName);
-        return;
-    }
+    if (Resource_Exists(zSource)) return 1;
+    zvMessage(ZARVEL_LEVEL_PROGRESS, "Warning: Model \"%s\" doesn't exist\n", zName);
+    return 0;
+}
+
+void MeshConv_ConvertModelNotVirtual(const char* zName) {
+    if (!MeshConv_HasSource(zName)) return;
     MeshConv_tState.nLODLevel = 0;
     MeshConv_ConvertModel(zName);
+}
+
+// A shadow-volume model gets no model record and no virtual model; its name joins the list of
+// shadow models that the package names.
+void MeshConv_ConvertShadowVolume(const char* zName) {
+    if (!MeshConv_RecordModel(zName)) return;
+    MeshConv_AddName(&List_tListShadowModel, zName, 1);
+    if (!MeshConv_HasSource(zName)) return;
+    MeshConv_tState.nLODLevel = 0;
+    MeshConv_RunConversion(zName);
 }
 
 void MeshConv_CreateVirModel(const char* zVirName, const char* zModelName) {

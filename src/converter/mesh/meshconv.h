@@ -141,6 +141,7 @@ void MeshConv_PopState(void);
 void MeshConv_ConvertModel(const char* zName);
 void MeshConv_ConvertModelLODs(const char* zName);
 void MeshConv_ConvertModelNotVirtual(const char* zName);
+void MeshConv_ConvertShadowVolume(const char* zName);
 void MeshConv_CreateVirModel(const char* zVirName, const char* zModelName);
 void MeshConv_GetSourcePath(char* zPath, size_t nSize, const char* zName);
 uint8 MeshConv_CheckU8(int32 nValue);
@@ -201,6 +202,7 @@ struct InternalFace {
     int32 aiNormal[3];
     int32 iMaterial;
     float atUV[3][2];
+    float atLightmapUV[3][2];
     uint32 isPortal, isDefined;
     int32 nCollisionClass, iLightmap, iLightmapPage, nPortal, iFaceGroup;
     uint32 isTraversed, isVisible, isCollision;
@@ -307,6 +309,10 @@ void RenderMesh_WriteRigid(RGXContainer* ptContainer, Convert* ptConvert, std::d
 void RenderMesh_WriteBone(RGXContainer* ptContainer, Convert* ptConvert, std::deque<std::vector<uint8>>* ptBlocks,
                           RenderMeshStats* ptStats);
 uint8 RenderMesh_MaterialFlags(const InternalMaterial* ptMaterial);
+// Gives every visible face its connected group (iFaceGroup); returns the number of groups.
+int32 MeshOut_FaceGroups(Convert* ptConvert);
+// Writes the container to zTarget through a temporary file and deletes it; 1 when written.
+int MeshOut_WriteContainer(RGXContainer* ptContainer, const char* zTarget);
 void RenderMesh_AddOutputVertex(InternalVertex* ptVertex, int32 iOutput);
 
 // Little-endian writers into a byte block.

@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/rgx.h"
+#include "converter/mesh/collision.h"
 #include "converter/mesh/meshconv.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvfile.h"
@@ -63,49 +64,14 @@ static std::vector<uint8>* MeshOut_NewBlock(std::deque<std::vector<uint8>>* ptBl
     return &ptBlocks->back();
 }
 
-/*
-==============================================================================
-BOUNDING SPHERES
-==============================================================================
-*/
-
-// A sphere around the corners of the faces that pass the filter: the centre of their box and
-// the largest distance from it.
-static void MeshOut_Sphere(Convert* ptConvert, int (*pfUse)(const InternalFace*), std::vector<uint8>* ptHeader,
+// A header sphere (Convert_ComputeBoundingSphere) at nOffset.
+static void MeshOut_Sphere(Convert* ptConvert, int (*pfPredicate)(const InternalFace*), std::vector<uint8>* ptHeader,
                            size_t nOffset) {
-    float tMin[3] = {0, 0, 0}, tMax[3] = {0, 0, 0};
-    int isAny = 0;
-    for (int32 iFace : ptConvert->tInternalFaceList) {
-        const InternalFace* ptFace = &ptConvert->atInternalFace[(size_t)iFace];
-        if (!pfUse(ptFace)) continue;
-        for (int32 c = 0; c < 3; c++) {
-            const float* tPos = ptConvert->atInternalVertex[(size_t)ptFace->aiVertex[c]].tPosition;
-            for (int32 k = 0; k < 3; k++) {
-                if (!isAny || tPos[k] < tMin[k]) tMin[k] = tPos[k];
-                if (!isAny || tPos[k] > tMax[k]) tMax[k] = tPos[k];
-            }
-            isAny = 1;
-        }
-    }
-    float tCentre[3], vRadius = 0.0f;
-    for (int32 k = 0; k < 3; k++) tCentre[k] = (tMin[k] + tMax[k]) * 0.5f;
-    for (int32 iFace : ptConvert->tInternalFaceList) {
-        const InternalFace* ptFace = &ptConvert->atInternalFace[(size_t)iFace];
-        if (!pfUse(ptFace)) continue;
-        for (int32 c = 0; c < 3; c++) {
-            const float* tPos = ptConvert->atInternalVertex[(size_t)ptFace->aiVertex[c]].tPosition;
-            float dx = tPos[0] - tCentre[0], dy = tPos[1] - tCentre[1], dz = tPos[2] - tCentre[2];
-            float vDistance = sqrtf(dx * dx + dy * dy + dz * dz);
-            if (vDistance > vRadius) vRadius = vDistance;
-        }
-    }
-    for (int32 k = 0; k < 3; k++) MeshOut_SetF32(ptHeader, nOffset + 4 * (size_t)k, tCentre[k]);
-    MeshOut_SetF32(ptHeader, nOffset + 12, vRadius);
+    Sphere tSphere;
+    Convert_ComputeBoundingSphere(&tSphere, ptConvert, pfPredicate);
+    for (int32 k = 0; k < 3; k++) MeshOut_SetF32(ptHeader, nOffset + 4 * (size_t)k, tSphere.tCentre[k]);
+    MeshOut_SetF32(ptHeader, nOffset + 12, tSphere.vRadius);
 }
-
-static int MeshOut_IsVisible(const InternalFace* ptFace) { return ptFace->isVisible != 0; }
-static int MeshOut_IsCollision(const InternalFace* ptFace) { return ptFace->isCollision != 0; }
-static int MeshOut_IsAny(const InternalFace*) { return 1; }
 
 /*
 ==============================================================================
@@ -160,7 +126,7 @@ static int MeshOut_SharesEdge(const InternalFace* a, const InternalFace* b) {
 
 // Connected groups of visible faces of one material. The walk is depth-first in face list order,
 // kept on an explicit stack so a large model cannot exhaust the call stack.
-static int32 MeshOut_FaceGroups(Convert* ptConvert) {
+int32 MeshOut_FaceGroups(Convert* ptConvert) {
     std::vector<InternalFace*> aptFaces;
     for (int32 iFace : ptConvert->tInternalFaceList) aptFaces.push_back(&ptConvert->atInternalFace[(size_t)iFace]);
     // Faces by vertex, so that neighbours are found without a walk over every face.
@@ -233,6 +199,20 @@ OUTPUT
 ==============================================================================
 */
 
+int MeshOut_WriteContainer(RGXContainer* ptContainer, const char* zTarget) {
+    ZvTarget tTarget;
+    File* ptFile = ZvFile_OpenTarget(&tTarget, zTarget);
+    int isWritten = 0;
+    if (!ptFile) {
+        RGX_DeleteContainer(ptContainer);
+        Error_FatalExit("Could not open %s for writing", zTarget);
+    }
+    isWritten = ZvFile_CloseTarget(&tTarget, RGX_WriteContainerToFile(ptContainer, ptFile));
+    if (!isWritten) zvError("Could not write model file '%s'.", Zarvel_ShortName(zTarget));
+    RGX_DeleteContainer(ptContainer);
+    return isWritten;
+}
+
 static void MeshOut_Stats(const char* zTitle, int32 nVertices, int32 nFaces, int32 nBytes) {
     zvMessage(ZARVEL_LEVEL_PROGRESS, "%s", zTitle);
     zvMessage(ZARVEL_LEVEL_PROGRESS, "      Number of vertices:   %6d\n", nVertices);
@@ -241,6 +221,7 @@ static void MeshOut_Stats(const char* zTitle, int32 nVertices, int32 nFaces, int
 }
 
 int Convert_Output(Convert* ptConvert, const char* zTarget) {
+    if (ptConvert->eType == CONVERT_TYPE_SHADOW) return Shadow_Output(ptConvert, zTarget);
     int isBone = ptConvert->eType == CONVERT_TYPE_BONE;
     if (ptConvert->eType != CONVERT_TYPE_RIGID && !isBone) {
         zvError("Model \"%s\": this kind of model is not part of this build of the library.", ptConvert->zName);
@@ -262,9 +243,9 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
     const int32 anDate[7] = {tNow.nYear, tNow.nMonth, tNow.nDay, tNow.nHour, tNow.nMinute, tNow.nSecond, tNow.nMilliseconds};
     for (int32 k = 0; k < 7; k++) MeshOut_SetU32(ptHeader, 4 + 4 * (size_t)k, (uint32)anDate[k]);
     MeshOut_SetU32(ptHeader, 32, isBone ? MESHOUT_MODEL_BONE : MESHOUT_MODEL_RIGID);
-    MeshOut_Sphere(ptConvert, MeshOut_IsVisible, ptHeader, 48);
-    MeshOut_Sphere(ptConvert, MeshOut_IsCollision, ptHeader, 64);
-    MeshOut_Sphere(ptConvert, MeshOut_IsAny, ptHeader, 80);
+    MeshOut_Sphere(ptConvert, Convert_IsFaceVisible, ptHeader, 48);
+    MeshOut_Sphere(ptConvert, Convert_IsFaceCollision, ptHeader, 64);
+    MeshOut_Sphere(ptConvert, Convert_IsFaceAny, ptHeader, 80);
     float vRadius = 0.0f;
     for (int32 iVertex : ptConvert->tInternalVertexList) {
         const float* tPos = ptConvert->atInternalVertex[(size_t)iVertex].tPosition;
@@ -350,6 +331,11 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
     MeshOut_SetU32(ptHeader, 96, (uint32)tStats.nFaces);
     MeshOut_SetU32(ptHeader, 100, (uint32)tStats.nVertices);
     MeshOut_SetU32(ptHeader, 104, (uint32)tStats.nBytes);
+    RenderMeshStats tCollision{};
+    Collision_Write(ptContainer, ptConvert, &tBlocks, &tCollision);
+    MeshOut_SetU32(ptHeader, 108, (uint32)tCollision.nFaces);
+    MeshOut_SetU32(ptHeader, 112, (uint32)tCollision.nVertices);
+    MeshOut_SetU32(ptHeader, 116, (uint32)tCollision.nBytes);
 
     if (!isBone) {
         for (const AnimTexture& tAnim : ptConvert->tAnimTextureList) {
@@ -362,19 +348,10 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
     }
     MeshOut_Morphs(ptContainer, ptConvert, &tBlocks);
 
-    ZvTarget tTarget;
-    File* ptFile = ZvFile_OpenTarget(&tTarget, zTarget);
-    int isWritten = 0;
-    if (!ptFile) {
-        Error_FatalExit("Could not open %s for writing", zTarget);
-    } else {
-        isWritten = ZvFile_CloseTarget(&tTarget, RGX_WriteContainerToFile(ptContainer, ptFile));
-        if (!isWritten) zvError("Could not write model file '%s'.", Zarvel_ShortName(zTarget));
-    }
-    RGX_DeleteContainer(ptContainer);
+    int isWritten = MeshOut_WriteContainer(ptContainer, zTarget);
 
     MeshOut_Stats("    Rendermesh Stats:\n", tStats.nVertices, tStats.nFaces, tStats.nBytes);
-    MeshOut_Stats("    Collisionmesh Stats:\n", 0, 0, 0);
+    MeshOut_Stats("    Collisionmesh Stats:\n", tCollision.nVertices, tCollision.nFaces, tCollision.nBytes);
     if (!isBone) zvMessage(ZARVEL_LEVEL_PROGRESS, "    Rendermesh facegroups:  %6d\n", ptConvert->nFaceGroups);
     return isWritten;
 }
