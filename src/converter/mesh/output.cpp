@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/rgx.h"
+#include "converter/mesh/lightmap.h"
 #include "converter/mesh/meshconv.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvfile.h"
@@ -20,6 +21,7 @@
 #define MESHOUT_VERSION 0.16f
 #define MESHOUT_MODEL_RIGID 0
 #define MESHOUT_MODEL_BONE 1
+#define MESHOUT_MODEL_LIGHTMAP 3
 
 void MeshConv_PutU16(std::vector<uint8>* ptOut, uint32 nValue) {
     ptOut->push_back((uint8)nValue);
@@ -242,7 +244,8 @@ static void MeshOut_Stats(const char* zTitle, int32 nVertices, int32 nFaces, int
 
 int Convert_Output(Convert* ptConvert, const char* zTarget) {
     int isBone = ptConvert->eType == CONVERT_TYPE_BONE;
-    if (ptConvert->eType != CONVERT_TYPE_RIGID && !isBone) {
+    int isLightmap = ptConvert->eType == CONVERT_TYPE_LIGHTMAP;
+    if (ptConvert->eType != CONVERT_TYPE_RIGID && !isBone && !isLightmap) {
         zvError("Model \"%s\": this kind of model is not part of this build of the library.", ptConvert->zName);
         return 0;
     }
@@ -261,7 +264,7 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
     Calendar_GetLocalTime(&tNow);
     const int32 anDate[7] = {tNow.nYear, tNow.nMonth, tNow.nDay, tNow.nHour, tNow.nMinute, tNow.nSecond, tNow.nMilliseconds};
     for (int32 k = 0; k < 7; k++) MeshOut_SetU32(ptHeader, 4 + 4 * (size_t)k, (uint32)anDate[k]);
-    MeshOut_SetU32(ptHeader, 32, isBone ? MESHOUT_MODEL_BONE : MESHOUT_MODEL_RIGID);
+    MeshOut_SetU32(ptHeader, 32, isBone ? MESHOUT_MODEL_BONE : isLightmap ? MESHOUT_MODEL_LIGHTMAP : MESHOUT_MODEL_RIGID);
     MeshOut_Sphere(ptConvert, MeshOut_IsVisible, ptHeader, 48);
     MeshOut_Sphere(ptConvert, MeshOut_IsCollision, ptHeader, 64);
     MeshOut_Sphere(ptConvert, MeshOut_IsAny, ptHeader, 80);
@@ -329,7 +332,7 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
     MeshOut_AddChunk(ptContainer, "PTVX", ptPortalVertices, 4);
     MeshOut_AddChunk(ptContainer, "PTFC", ptPortalFaces, 4);
 
-    if (!isBone) ptConvert->nFaceGroups = MeshOut_FaceGroups(ptConvert);
+    if (!isBone && !isLightmap) ptConvert->nFaceGroups = MeshOut_FaceGroups(ptConvert);
 
     if (!ptConvert->tGlowVector.empty()) {
         std::vector<uint8>* ptGlow = MeshOut_NewBlock(&tBlocks);
@@ -345,13 +348,15 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
     RenderMeshStats tStats{};
     if (isBone)
         RenderMesh_WriteBone(ptContainer, ptConvert, &tBlocks, &tStats);
+    else if (isLightmap)
+        Lightmap_Write(ptContainer, ptConvert, &tBlocks, &tStats);
     else
         RenderMesh_WriteRigid(ptContainer, ptConvert, &tBlocks, &tStats);
     MeshOut_SetU32(ptHeader, 96, (uint32)tStats.nFaces);
     MeshOut_SetU32(ptHeader, 100, (uint32)tStats.nVertices);
     MeshOut_SetU32(ptHeader, 104, (uint32)tStats.nBytes);
 
-    if (!isBone) {
+    if (!isBone && !isLightmap) {
         for (const AnimTexture& tAnim : ptConvert->tAnimTextureList) {
             std::vector<uint8>* ptAnim = MeshOut_NewBlock(&tBlocks);
             MeshConv_PutU32(ptAnim, (uint32)tAnim.iLastTexture);
@@ -360,7 +365,7 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
             MeshOut_AddChunk(ptContainer, "TXAN", ptAnim, 4);
         }
     }
-    MeshOut_Morphs(ptContainer, ptConvert, &tBlocks);
+    if (!isLightmap) MeshOut_Morphs(ptContainer, ptConvert, &tBlocks);
 
     ZvTarget tTarget;
     File* ptFile = ZvFile_OpenTarget(&tTarget, zTarget);
@@ -375,7 +380,8 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
 
     MeshOut_Stats("    Rendermesh Stats:\n", tStats.nVertices, tStats.nFaces, tStats.nBytes);
     MeshOut_Stats("    Collisionmesh Stats:\n", 0, 0, 0);
-    if (!isBone) zvMessage(ZARVEL_LEVEL_PROGRESS, "    Rendermesh facegroups:  %6d\n", ptConvert->nFaceGroups);
+    if (!isBone && !isLightmap) zvMessage(ZARVEL_LEVEL_PROGRESS, "    Rendermesh facegroups:  %6d\n", ptConvert->nFaceGroups);
+    if (isLightmap) zvMessage(ZARVEL_LEVEL_PROGRESS, "    Lightmaps:              %6d\n", ptConvert->nLightmaps);
     return isWritten;
 }
 
