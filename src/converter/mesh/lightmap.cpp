@@ -336,11 +336,14 @@ struct LightmapOccupancy {
 // The first free position in shell order: for s = 0, 1, ... below max(fx, fy), the column x = s
 // downward and then the row back to x = 0 (or, past fx, the row y = s). A position found blocked
 // by a texel also rules out every next position in the same walk that covers that texel, so
-// the walk steps past them.
-static int Lightmap_FindPlace(const LightmapOccupancy* ptPage, int32 w, int32 h, int32* pnX, int32* pnY) {
+// the walk steps past them. Shells below nStart are known to be full for this size; *pnShell is
+// the shell of the place found.
+static int Lightmap_FindPlace(const LightmapOccupancy* ptPage, int32 w, int32 h, int32 nStart, int32* pnX, int32* pnY,
+                              int32* pnShell) {
     int32 fx = LIGHTMAP_PAGE_SIZE - w, fy = LIGHTMAP_PAGE_SIZE - h;
     int32 nShells = std::max(fx, fy);
-    for (int32 s = 0; s < nShells; s++) {
+    for (int32 s = nStart; s < nShells; s++) {
+        *pnShell = s;
         int32 y = s, xStart = fx;
         if (s <= fx) {
             int32 m = std::min(s, fy);
@@ -381,17 +384,30 @@ void Lightmap_Pack(Lightmap* const* aptLightmap, int32 nLightmaps, std::vector<i
         LightmapOccupancy tPage;
         LightmapPage tUsed{0, 0};
         std::vector<int32> aiStill;
-        // A size that found no place cannot be beaten by one at least as wide and as tall.
-        std::vector<std::pair<int32, int32>> atFailed;
+        // Texels are only ever taken, so when a size found its place in shell s (or none: s is
+        // the page size), every earlier shell stays full for it and for every size at least as
+        // wide and as tall; a later search of such a size starts there.
+        struct Full {
+            int32 w, h, nShells;
+        };
+        std::vector<Full> atFull;
         int32 iPage = (int32)ptPages->size();
         for (int32 i : aiLeft) {
             Lightmap* ptLightmap = aptLightmap[i];
             int32 w = ptLightmap->nWidth, h = ptLightmap->nHeight;
-            int isHopeless = 0;
-            for (const auto& tFailed : atFailed) isHopeless |= w >= tFailed.first && h >= tFailed.second;
-            int32 x, y;
-            if (isHopeless || !Lightmap_FindPlace(&tPage, w, h, &x, &y)) {
-                if (!isHopeless) atFailed.emplace_back(w, h);
+            int32 nStart = 0, nShell = LIGHTMAP_PAGE_SIZE, x, y;
+            Full* ptSame = nullptr;
+            for (Full& tFull : atFull) {
+                if (w >= tFull.w && h >= tFull.h) nStart = std::max(nStart, tFull.nShells);
+                if (w == tFull.w && h == tFull.h) ptSame = &tFull;
+            }
+            int isPlaced = Lightmap_FindPlace(&tPage, w, h, nStart, &x, &y, &nShell);
+            if (!isPlaced) nShell = LIGHTMAP_PAGE_SIZE;
+            if (ptSame)
+                ptSame->nShells = std::max(ptSame->nShells, nShell);
+            else
+                atFull.push_back(Full{w, h, nShell});
+            if (!isPlaced) {
                 aiStill.push_back(i);
                 continue;
             }

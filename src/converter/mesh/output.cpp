@@ -166,7 +166,7 @@ static int32 MeshOut_FaceGroups(Convert* ptConvert) {
     std::vector<InternalFace*> aptFaces;
     for (int32 iFace : ptConvert->tInternalFaceList) aptFaces.push_back(&ptConvert->atInternalFace[(size_t)iFace]);
     // Faces by vertex, so that neighbours are found without a walk over every face.
-    std::vector<std::vector<int32>> aiByVertex(CONVERT_MAX_VERTICES);
+    std::vector<std::vector<int32>> aiByVertex(ptConvert->atInternalVertex.size());
     for (size_t i = 0; i < aptFaces.size(); i++)
         for (int32 c = 0; c < 3; c++) {
             std::vector<int32>& aiList = aiByVertex[(size_t)aptFaces[i]->aiVertex[c]];
