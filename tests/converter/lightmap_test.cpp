@@ -184,6 +184,66 @@ TEST_F(LightmapTest, ChartTurnedByFortyFiveDegreesFillsItsRectangle) {
         }
 }
 
+// The plain flood: from each face of the chart, every face of the list that joins it.
+void PlainFlood(Convert* ptConvert, InternalFace* ptFace, int32 c) {
+    for (int32 iFace : ptConvert->tInternalFaceList) {
+        InternalFace* G = &ptConvert->atInternalFace[(size_t)iFace];
+        if (!G->isVisible || G->iLightmap != -1 || !Lightmap_FacesJoin(ptConvert, ptFace, G)) continue;
+        G->iLightmap = c;
+        PlainFlood(ptConvert, G, c);
+    }
+}
+
+// A folded, seamed sheet: 12 x 12 quads whose height jumps at some columns (folds steeper than
+// the angle limit), with texture coordinates shifted on some quads (seams) and some quads of a
+// second, alpha material.
+TEST_F(LightmapTest, ChartsMatchThePlainFlood) {
+    std::mt19937 tRandom(11);
+    Description tDesc;
+    tDesc.Material(0, nullptr).Material(1, nullptr, 0.5f);
+    for (int y = 0; y <= 12; y++)
+        for (int x = 0; x <= 12; x++) {
+            float p[3] = {x * 4096.0f, y * 4096.0f, (x % 5 == 0 ? 3.0f : 0.3f * (float)(tRandom() % 3)) * 4096.0f};
+            tDesc.Vertex(p);
+        }
+    for (int y = 0; y < 12; y++)
+        for (int x = 0; x < 12; x++) {
+            int a = y * 13 + x, b = a + 1, c = a + 14, d = a + 13;
+            float vShift = tRandom() % 7 == 0 ? 0.5f : 0.0f;
+            int iMaterial = tRandom() % 9 == 0 ? 1 : 0;
+            float ta[2] = {x / 12.0f + vShift, y / 12.0f}, tb[2] = {(x + 1) / 12.0f + vShift, y / 12.0f};
+            float tc[2] = {(x + 1) / 12.0f + vShift, (y + 1) / 12.0f}, td[2] = {x / 12.0f + vShift, (y + 1) / 12.0f};
+            tDesc.Face(a, b, c, ta, tb, tc, iMaterial);
+            tDesc.Face(a, c, d, ta, tc, td, iMaterial);
+        }
+    Put("sheet.mef", tDesc.zText);
+    ::Convert* ptConvert = Convert_New(CONVERT_TYPE_LIGHTMAP, "sheet", "LOCAL:sheet.mef");
+    MeshConv_PushState(ptConvert, nullptr, nullptr);
+    Convert_Parse(ptConvert);
+    Lightmap_MapCharts(ptConvert);
+    std::vector<int32> aiCharts, aiPlain;
+    for (int32 iFace : ptConvert->tInternalFaceList) {
+        InternalFace* ptFace = &ptConvert->atInternalFace[(size_t)iFace];
+        aiCharts.push_back(ptFace->iLightmap);
+        ptFace->iLightmap = -1;
+    }
+    int32 nPlain = 0;
+    for (int32 iFace : ptConvert->tInternalFaceList) {
+        InternalFace* ptFace = &ptConvert->atInternalFace[(size_t)iFace];
+        if (ptFace->iLightmap != -1) continue;
+        ptFace->iLightmap = nPlain;
+        PlainFlood(ptConvert, ptFace, nPlain++);
+    }
+    for (int32 iFace : ptConvert->tInternalFaceList) aiPlain.push_back(ptConvert->atInternalFace[(size_t)iFace].iLightmap);
+    EXPECT_EQ(ptConvert->nLightmaps, nPlain);
+    EXPECT_GT(nPlain, 10);
+    EXPECT_LT(nPlain, 200);
+    EXPECT_EQ(aiCharts, aiPlain);
+    MeshConv_PopState();
+    Convert_Delete(ptConvert);
+    EXPECT_TRUE(Errors().empty()) << JoinedErrors();
+}
+
 /*
 ==============================================================================
 SIZES AND PLACES
@@ -430,6 +490,7 @@ TEST_F(LightmapTest, MoreThanAHundredGroupsEndTheConversion) {
     std::string zOut = RunZarvel("SetTargetPlatform(\"PC\");\nStartTexScript(\"t\");\nCreateCompleteModelLightmap(\"many\");\n",
                                  &isOk, "-TempPath=temp/");
     EXPECT_NE(zOut.find("Too many render groups in lightmap model \"many\""), std::string::npos) << zOut;
+    EXPECT_FALSE(isOk) << zOut;
     EXPECT_FALSE(std::filesystem::exists("temp/many.mex"));
 }
 #endif

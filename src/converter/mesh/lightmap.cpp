@@ -90,6 +90,13 @@ static int Lightmap_Joins(const InternalFace* F, const InternalFace* G, const fl
     return 0;
 }
 
+int Lightmap_FacesJoin(const Convert* ptConvert, const InternalFace* F, const InternalFace* G) {
+    float tNormalF[3], tNormalG[3];
+    Lightmap_FaceNormal(ptConvert, F, tNormalF);
+    Lightmap_FaceNormal(ptConvert, G, tNormalG);
+    return Lightmap_Joins(F, G, tNormalF, tNormalG, ptConvert->atInternalMaterial[(size_t)F->iMaterial].isAlpha != 0);
+}
+
 // Grows chart c from the face at list position iSeed. The chart is every face the join reaches
 // from the seed, so the walk keeps its own stack; faces that may join share a vertex, and only
 // those are looked at.

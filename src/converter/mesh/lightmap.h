@@ -37,6 +37,8 @@ void Lightmap_Write(RGXContainer* ptContainer, Convert* ptConvert, std::deque<st
 // The charts of one task: iLightmap of every visible face, atLightmap[0 .. nLightmaps - 1] with
 // their sizes, and atLightmapUV of every corner in 0 .. 1 across its chart's rectangle.
 void Lightmap_MapCharts(Convert* ptConvert);
+// 1 when G joins the chart of F across an edge they share (the flood's test of one pair).
+int Lightmap_FacesJoin(const Convert* ptConvert, const InternalFace* F, const InternalFace* G);
 // 1 when a has the larger area (nWidth x nHeight): the packing order.
 int Lightmap_CompareArea(const Lightmap* a, const Lightmap* b);
 // Places the lightmaps on pages in the order given: nX, nY of each, aiPage[i] the page of the
