@@ -533,25 +533,43 @@ struct LightmapVertexIndex {
         memcpy(&n, &v, 4);
         return n;
     }
-    int32 Find(const float* tPosition, const float* tUV, const float* tLightmapUV) {
-        Key tKey{{Bits(tPosition[0]), Bits(tPosition[1]), Bits(tPosition[2])}};
-        std::vector<int32>& aiAt = tByPosition[tKey];
-        for (int32 i : aiAt) {
-            const float* a = &avVertex[7 * (size_t)i];
-            if (a[0] == tPosition[0] && a[1] == tPosition[1] && a[2] == tPosition[2] &&
-                fabsf(a[3] - tUV[0]) <= LIGHTMAP_VERTEX_TOLERANCE && fabsf(a[4] - tUV[1]) <= LIGHTMAP_VERTEX_TOLERANCE &&
-                fabsf(a[5] - tLightmapUV[0]) <= LIGHTMAP_VERTEX_TOLERANCE &&
-                fabsf(a[6] - tLightmapUV[1]) <= LIGHTMAP_VERTEX_TOLERANCE)
-                return i;
-        }
-        int32 iNew = (int32)(avVertex.size() / 7);
-        avVertex.insert(avVertex.end(), tPosition, tPosition + 3);
-        avVertex.insert(avVertex.end(), tUV, tUV + 2);
-        avVertex.insert(avVertex.end(), tLightmapUV, tLightmapUV + 2);
-        aiAt.push_back(iNew);
-        return iNew;
-    }
 };
+
+// The index of the group's vertex of these values, appended when there is none.
+static int32 Lightmap_AddVertex(LightmapVertexIndex* ptIndex, const float* tPosition, const float* tUV,
+                                const float* tLightmapUV) {
+    typedef LightmapVertexIndex V;
+    std::vector<float>& avVertex = ptIndex->avVertex;
+    V::Key tKey{{V::Bits(tPosition[0]), V::Bits(tPosition[1]), V::Bits(tPosition[2])}};
+    std::vector<int32>& aiAt = ptIndex->tByPosition[tKey];
+    for (int32 i : aiAt) {
+        const float* a = &avVertex[7 * (size_t)i];
+        if (a[0] == tPosition[0] && a[1] == tPosition[1] && a[2] == tPosition[2] &&
+            fabsf(a[3] - tUV[0]) <= LIGHTMAP_VERTEX_TOLERANCE && fabsf(a[4] - tUV[1]) <= LIGHTMAP_VERTEX_TOLERANCE &&
+            fabsf(a[5] - tLightmapUV[0]) <= LIGHTMAP_VERTEX_TOLERANCE &&
+            fabsf(a[6] - tLightmapUV[1]) <= LIGHTMAP_VERTEX_TOLERANCE)
+            return i;
+    }
+    int32 iNew = (int32)(avVertex.size() / 7);
+    avVertex.insert(avVertex.end(), tPosition, tPosition + 3);
+    avVertex.insert(avVertex.end(), tUV, tUV + 2);
+    avVertex.insert(avVertex.end(), tLightmapUV, tLightmapUV + 2);
+    aiAt.push_back(iNew);
+    return iNew;
+}
+
+// The first group of the key's texture, page and bytes; appended when there is none.
+static LightmapGroup* Lightmap_AddGroup(std::vector<LightmapGroup>* ptGroups, const LightmapGroup& tKey,
+                                        const char* zModel) {
+    for (LightmapGroup& tGroup : *ptGroups)
+        if (tGroup.iTexture == tKey.iTexture && tGroup.iPage == tKey.iPage &&
+            !memcmp(tGroup.anBytes, tKey.anBytes, sizeof(tKey.anBytes)))
+            return &tGroup;
+    if ((int32)ptGroups->size() >= LIGHTMAP_MAX_GROUPS)
+        Error_FatalExit("Too many render groups in lightmap model \"%s\"", zModel);
+    ptGroups->push_back(tKey);
+    return &ptGroups->back();
+}
 
 static void Lightmap_AddChunk(RGXContainer* ptContainer, uint32 nId, std::deque<std::vector<uint8>>* ptBlocks,
                               std::vector<uint8>* ptData) {
@@ -640,20 +658,7 @@ void Lightmap_Write(RGXContainer* ptContainer, Convert* ptConvert, std::deque<st
                                {RenderMesh_MaterialFlags(ptMaterial), RenderMesh_Byte(ptMaterial->vShininess),
                                 RenderMesh_Byte(ptMaterial->vFactorE), RenderMesh_Byte(ptMaterial->vTransparency)},
                                {}};
-            LightmapGroup* ptGroup = nullptr;
-            for (LightmapGroup& tGroup : atGroup)
-                if (tGroup.iTexture == tKey.iTexture && tGroup.iPage == tKey.iPage &&
-                    !memcmp(tGroup.anBytes, tKey.anBytes, sizeof(tKey.anBytes))) {
-                    ptGroup = &tGroup;
-                    break;
-                }
-            if (!ptGroup) {
-                if ((int32)atGroup.size() >= LIGHTMAP_MAX_GROUPS)
-                    Error_FatalExit("Too many render groups in lightmap model \"%s\"", ptConvert->zName);
-                atGroup.push_back(tKey);
-                ptGroup = &atGroup.back();
-            }
-            ptGroup->atFaces.emplace_back(ptTask, ptFace);
+            Lightmap_AddGroup(&atGroup, tKey, ptConvert->zName)->atFaces.emplace_back(ptTask, ptFace);
         }
 
     std::vector<uint8> tFaces, tGroups, tVertices;
@@ -668,7 +673,7 @@ void Lightmap_Write(RGXContainer* ptContainer, Convert* ptConvert, std::deque<st
             int32 ai[3];
             for (int32 c = 0; c < 3; c++) {
                 const float* tPosition = ptTask->atInternalVertex[(size_t)ptFace->aiVertex[c]].tPosition;
-                ai[c] = iFirstVertex + tIndex.Find(tPosition, ptFace->atUV[c], ptFace->atLightmapUV[c]);
+                ai[c] = iFirstVertex + Lightmap_AddVertex(&tIndex, tPosition, ptFace->atUV[c], ptFace->atLightmapUV[c]);
                 if (ai[c] >= 0x10000) Error_FatalExit("iNewVertex < 0x10000");
             }
             if (ai[0] == ai[1] || ai[1] == ai[2] || ai[0] == ai[2]) continue;
