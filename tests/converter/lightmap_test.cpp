@@ -449,6 +449,8 @@ TEST_F(LightmapTest, RoomMatchesItsGoldenFileAndTheGameReadersOffsets) {
     EXPECT_EQ(zGroups.size(), 28u * nGroups);
     EXPECT_EQ(tChunks["VRTX"].size(), 28u * nVertices);
     for (size_t n = 20; n < 44; n += 4) EXPECT_EQ(Word(zHeader, n), 0u) << "slot at " << n;
+    EXPECT_EQ(Word(tChunks["MESH"], 0x60), nVertices);  // the header's counts as the game reads them
+    EXPECT_EQ(Word(tChunks["MESH"], 0x64), nFaces);
     ASSERT_EQ(nGroups, 2u);
     EXPECT_EQ((uint8)zGroups[28 + 0], 0x04);  // alpha
     EXPECT_EQ((uint8)zGroups[28 + 3], 127);   // the fade byte: transparency 0.5

@@ -352,8 +352,10 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
         Lightmap_Write(ptContainer, ptConvert, &tBlocks, &tStats);
     else
         RenderMesh_WriteRigid(ptContainer, ptConvert, &tBlocks, &tStats);
-    MeshOut_SetU32(ptHeader, 96, (uint32)tStats.nFaces);
-    MeshOut_SetU32(ptHeader, 100, (uint32)tStats.nVertices);
+    // The game reads the vertex count at 96 and the face count at 100 (the thermal view draws the
+    // whole mesh with them), so they stand in that order.
+    MeshOut_SetU32(ptHeader, 96, (uint32)tStats.nVertices);
+    MeshOut_SetU32(ptHeader, 100, (uint32)tStats.nFaces);
     MeshOut_SetU32(ptHeader, 104, (uint32)tStats.nBytes);
 
     if (!isBone && !isLightmap) {
