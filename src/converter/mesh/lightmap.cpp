@@ -298,10 +298,15 @@ int Lightmap_CompareArea(const Lightmap* a, const Lightmap* b) {
     return a->nWidth * a->nHeight > b->nWidth * b->nHeight;
 }
 
-// The occupied texels of a page, one bit each, 64 to a word.
+// The occupied texels of a page, one bit each, 64 to a word, and how many texels of each shell
+// (the texels whose larger coordinate is s) are taken: a position's own texel lies in its shell,
+// so no position of a shell below the first one with a free texel can be free, whatever the size.
 struct LightmapOccupancy {
     std::vector<uint64> anBits;
-    LightmapOccupancy() : anBits((size_t)LIGHTMAP_PAGE_SIZE * LIGHTMAP_ROW_WORDS, 0) {}
+    std::vector<int32> anShellUsed;
+    int32 nFirstFreeShell = 0;
+    LightmapOccupancy()
+        : anBits((size_t)LIGHTMAP_PAGE_SIZE * LIGHTMAP_ROW_WORDS, 0), anShellUsed(LIGHTMAP_PAGE_SIZE, 0) {}
 
     // The first occupied column of row y in x .. x + w - 1, or -1.
     int32 FirstInRow(int32 y, int32 x, int32 w) const {
@@ -336,7 +341,12 @@ struct LightmapOccupancy {
     }
     void Fill(int32 x, int32 y, int32 w, int32 h) {
         for (int32 r = y; r < y + h; r++)
-            for (int32 n = x; n < x + w; n++) anBits[(size_t)r * LIGHTMAP_ROW_WORDS + (size_t)(n >> 6)] |= 1ull << (n & 63);
+            for (int32 n = x; n < x + w; n++) {
+                anBits[(size_t)r * LIGHTMAP_ROW_WORDS + (size_t)(n >> 6)] |= 1ull << (n & 63);
+                anShellUsed[(size_t)std::max(r, n)]++;
+            }
+        while (nFirstFreeShell < LIGHTMAP_PAGE_SIZE && anShellUsed[(size_t)nFirstFreeShell] == 2 * nFirstFreeShell + 1)
+            nFirstFreeShell++;
     }
 };
 
@@ -349,7 +359,7 @@ static int Lightmap_FindPlace(const LightmapOccupancy* ptPage, int32 w, int32 h,
                               int32* pnShell) {
     int32 fx = LIGHTMAP_PAGE_SIZE - w, fy = LIGHTMAP_PAGE_SIZE - h;
     int32 nShells = std::max(fx, fy);
-    for (int32 s = nStart; s < nShells; s++) {
+    for (int32 s = std::max(nStart, ptPage->nFirstFreeShell); s < nShells; s++) {
         *pnShell = s;
         int32 y = s, xStart = fx;
         if (s <= fx) {
@@ -379,6 +389,27 @@ static int Lightmap_FindPlace(const LightmapOccupancy* ptPage, int32 w, int32 h,
     return 0;
 }
 
+// For each size, the shells known to be full for it: the largest value set for any size no wider
+// and no taller (a two-dimensional Fenwick tree of maxima over widths and heights 1 .. 256).
+struct LightmapFullShells {
+    std::vector<int32> anTree;
+    LightmapFullShells() : anTree((LIGHTMAP_MAX_SIZE + 1) * (LIGHTMAP_MAX_SIZE + 1), 0) {}
+    void Set(int32 w, int32 h, int32 nShells) {
+        for (int32 i = w; i <= LIGHTMAP_MAX_SIZE; i += i & -i)
+            for (int32 j = h; j <= LIGHTMAP_MAX_SIZE; j += j & -j) {
+                int32& n = anTree[(size_t)i * (LIGHTMAP_MAX_SIZE + 1) + (size_t)j];
+                n = std::max(n, nShells);
+            }
+    }
+    int32 Get(int32 w, int32 h) const {
+        int32 nShells = 0;
+        for (int32 i = w; i > 0; i -= i & -i)
+            for (int32 j = h; j > 0; j -= j & -j)
+                nShells = std::max(nShells, anTree[(size_t)i * (LIGHTMAP_MAX_SIZE + 1) + (size_t)j]);
+        return nShells;
+    }
+};
+
 void Lightmap_Pack(Lightmap* const* aptLightmap, int32 nLightmaps, std::vector<int32>* aiPage,
                    std::vector<LightmapPage>* ptPages, const char* zModel) {
     aiPage->assign((size_t)nLightmaps, -1);
@@ -394,26 +425,15 @@ void Lightmap_Pack(Lightmap* const* aptLightmap, int32 nLightmaps, std::vector<i
         // Texels are only ever taken, so when a size found its place in shell s (or none: s is
         // the page size), every earlier shell stays full for it and for every size at least as
         // wide and as tall; a later search of such a size starts there.
-        struct Full {
-            int32 w, h, nShells;
-        };
-        std::vector<Full> atFull;
+        LightmapFullShells tFull;
         int32 iPage = (int32)ptPages->size();
         for (int32 i : aiLeft) {
             Lightmap* ptLightmap = aptLightmap[i];
             int32 w = ptLightmap->nWidth, h = ptLightmap->nHeight;
-            int32 nStart = 0, nShell = LIGHTMAP_PAGE_SIZE, x, y;
-            Full* ptSame = nullptr;
-            for (Full& tFull : atFull) {
-                if (w >= tFull.w && h >= tFull.h) nStart = std::max(nStart, tFull.nShells);
-                if (w == tFull.w && h == tFull.h) ptSame = &tFull;
-            }
-            int isPlaced = Lightmap_FindPlace(&tPage, w, h, nStart, &x, &y, &nShell);
+            int32 nShell = LIGHTMAP_PAGE_SIZE, x, y;
+            int isPlaced = Lightmap_FindPlace(&tPage, w, h, tFull.Get(w, h), &x, &y, &nShell);
             if (!isPlaced) nShell = LIGHTMAP_PAGE_SIZE;
-            if (ptSame)
-                ptSame->nShells = std::max(ptSame->nShells, nShell);
-            else
-                atFull.push_back(Full{w, h, nShell});
+            tFull.Set(w, h, nShell);
             if (!isPlaced) {
                 aiStill.push_back(i);
                 continue;
