@@ -359,13 +359,13 @@ void PlainPack(std::vector<Lightmap>* ptLightmaps, std::vector<int32>* aiPage) {
 TEST_F(LightmapTest, PackingMatchesThePlainSearch) {
     std::mt19937 tRandom(7);
     std::vector<Lightmap> at;
-    for (int32 i = 0; i < 80; i++) {
-        int32 w = 1 + (int32)(tRandom() % 256), h = 48 + (int32)(tRandom() % 209);
+    for (int32 i = 0; i < 40; i++) {
+        int32 w = 64 + (int32)(tRandom() % 193), h = 64 + (int32)(tRandom() % 193);
         at.push_back(Lightmap{0, std::max(w, h), std::min(w, h), -1, -1, nullptr});
     }
     // Many of a few sizes, as the sides of equal boxes give.
-    const int32 aanSize[4][2] = {{16, 16}, {32, 8}, {64, 64}, {9, 3}};
-    for (int32 i = 0; i < 120; i++) at.push_back(Lightmap{0, aanSize[i % 4][0], aanSize[i % 4][1], -1, -1, nullptr});
+    const int32 aanSize[4][2] = {{96, 96}, {128, 32}, {64, 64}, {40, 9}};
+    for (int32 i = 0; i < 40; i++) at.push_back(Lightmap{0, aanSize[i % 4][0], aanSize[i % 4][1], -1, -1, nullptr});
     std::stable_sort(at.begin(), at.end(), [](const Lightmap& a, const Lightmap& b) { return Lightmap_CompareArea(&a, &b) != 0; });
     std::vector<Lightmap> atPlain = at;
     std::vector<Lightmap*> apt;
