@@ -208,6 +208,58 @@ static std::vector<std::vector<InternalFace*>> Lightmap_ChartFaces(Convert* ptCo
     return aptCharts;
 }
 
+// Turns, maps and sizes chart c (its faces aptChart): the rotation that fills its rectangle best,
+// every corner's coordinates in 0 .. 1 across it, and its size in texels of vTexel world units.
+static void Lightmap_FitChart(Convert* ptConvert, const std::vector<InternalFace*>& aptChart, int32 c, float vTexel) {
+    // The turn that fills the rectangle best: the first of the largest mapped area.
+    float vBestAngle = 0.0f, vBestScore = 0.0f;
+    for (int32 r = 0; r < LIGHTMAP_ROTATIONS; r++) {
+        float vAngle = (float)r / (float)LIGHTMAP_ROTATIONS * LIGHTMAP_PI / 2.0f;
+        LightmapFrame tFrame;
+        Lightmap_MakeFrame(aptChart, vAngle, &tFrame);
+        float vScore = 0.0f;
+        for (const InternalFace* ptFace : aptChart) {
+            float t[3][2];
+            for (int32 k = 0; k < 3; k++) Lightmap_Map(&tFrame, ptFace->atUV[k], t[k]);
+            vScore += Lightmap_Area(t[0], t[1], t[2], 1.0f, 1.0f);
+        }
+        if (vScore > vBestScore) {
+            vBestScore = vScore;
+            vBestAngle = vAngle;
+        }
+    }
+    LightmapFrame tFrame;
+    Lightmap_MakeFrame(aptChart, vBestAngle, &tFrame);
+    for (InternalFace* ptFace : aptChart)
+        for (int32 k = 0; k < 3; k++) Lightmap_Map(&tFrame, ptFace->atUV[k], ptFace->atLightmapUV[k]);
+
+    float avSum[2] = {0, 0};
+    int32 anCount[2] = {0, 0};
+    for (const InternalFace* ptFace : aptChart)
+        for (int32 k = 0; k < 2; k++) {
+            float vLength;
+            if (Lightmap_Estimate(ptConvert, ptFace, k, &vLength)) {
+                avSum[k] += vLength;
+                anCount[k]++;
+            }
+        }
+    Lightmap* ptLightmap = &ptConvert->atLightmap[(size_t)c];
+    float vWorldWidth = anCount[0] ? avSum[0] / (float)anCount[0] : 0.0f;
+    float vWorldHeight = anCount[1] ? avSum[1] / (float)anCount[1] : 0.0f;
+    ptLightmap->nWidth = Lightmap_Texels(vWorldWidth / vTexel);
+    ptLightmap->nHeight = Lightmap_Texels(vWorldHeight / vTexel);
+    ptLightmap->vMappedArea = 0.0f;
+    for (const InternalFace* ptFace : aptChart)
+        ptLightmap->vMappedArea += Lightmap_Area(ptFace->atLightmapUV[0], ptFace->atLightmapUV[1], ptFace->atLightmapUV[2],
+                                                 (float)ptLightmap->nWidth, (float)ptLightmap->nHeight);
+    ptLightmap->ptTask = ptConvert;
+    if (ptLightmap->nHeight > ptLightmap->nWidth) {
+        std::swap(ptLightmap->nWidth, ptLightmap->nHeight);
+        for (InternalFace* ptFace : aptChart)
+            for (int32 k = 0; k < 3; k++) std::swap(ptFace->atLightmapUV[k][0], ptFace->atLightmapUV[k][1]);
+    }
+}
+
 void Lightmap_MapCharts(Convert* ptConvert) {
     ptConvert->nLightmaps = 0;
     ptConvert->atLightmap.clear();
@@ -236,56 +288,7 @@ void Lightmap_MapCharts(Convert* ptConvert) {
                    powf(ptState->vLightmapResolutionDivider, (float)ptState->nLODLevel);
     std::vector<std::vector<InternalFace*>> aptCharts = Lightmap_ChartFaces(ptConvert);
     ptConvert->atLightmap.assign((size_t)ptConvert->nLightmaps, Lightmap{});
-    for (int32 c = 0; c < ptConvert->nLightmaps; c++) {
-        const std::vector<InternalFace*>& aptChart = aptCharts[(size_t)c];
-        // The turn that fills the rectangle best: the first of the largest mapped area.
-        float vBestAngle = 0.0f, vBestScore = 0.0f;
-        for (int32 r = 0; r < LIGHTMAP_ROTATIONS; r++) {
-            float vAngle = (float)r / (float)LIGHTMAP_ROTATIONS * LIGHTMAP_PI / 2.0f;
-            LightmapFrame tFrame;
-            Lightmap_MakeFrame(aptChart, vAngle, &tFrame);
-            float vScore = 0.0f;
-            for (const InternalFace* ptFace : aptChart) {
-                float t[3][2];
-                for (int32 k = 0; k < 3; k++) Lightmap_Map(&tFrame, ptFace->atUV[k], t[k]);
-                vScore += Lightmap_Area(t[0], t[1], t[2], 1.0f, 1.0f);
-            }
-            if (vScore > vBestScore) {
-                vBestScore = vScore;
-                vBestAngle = vAngle;
-            }
-        }
-        LightmapFrame tFrame;
-        Lightmap_MakeFrame(aptChart, vBestAngle, &tFrame);
-        for (InternalFace* ptFace : aptChart)
-            for (int32 k = 0; k < 3; k++) Lightmap_Map(&tFrame, ptFace->atUV[k], ptFace->atLightmapUV[k]);
-
-        float avSum[2] = {0, 0};
-        int32 anCount[2] = {0, 0};
-        for (const InternalFace* ptFace : aptChart)
-            for (int32 k = 0; k < 2; k++) {
-                float vLength;
-                if (Lightmap_Estimate(ptConvert, ptFace, k, &vLength)) {
-                    avSum[k] += vLength;
-                    anCount[k]++;
-                }
-            }
-        Lightmap* ptLightmap = &ptConvert->atLightmap[(size_t)c];
-        float vWorldWidth = anCount[0] ? avSum[0] / (float)anCount[0] : 0.0f;
-        float vWorldHeight = anCount[1] ? avSum[1] / (float)anCount[1] : 0.0f;
-        ptLightmap->nWidth = Lightmap_Texels(vWorldWidth / vTexel);
-        ptLightmap->nHeight = Lightmap_Texels(vWorldHeight / vTexel);
-        ptLightmap->vMappedArea = 0.0f;
-        for (const InternalFace* ptFace : aptChart)
-            ptLightmap->vMappedArea += Lightmap_Area(ptFace->atLightmapUV[0], ptFace->atLightmapUV[1], ptFace->atLightmapUV[2],
-                                                     (float)ptLightmap->nWidth, (float)ptLightmap->nHeight);
-        ptLightmap->ptTask = ptConvert;
-        if (ptLightmap->nHeight > ptLightmap->nWidth) {
-            std::swap(ptLightmap->nWidth, ptLightmap->nHeight);
-            for (InternalFace* ptFace : aptChart)
-                for (int32 k = 0; k < 3; k++) std::swap(ptFace->atLightmapUV[k][0], ptFace->atLightmapUV[k][1]);
-        }
-    }
+    for (int32 c = 0; c < ptConvert->nLightmaps; c++) Lightmap_FitChart(ptConvert, aptCharts[(size_t)c], c, vTexel);
 }
 
 /*
