@@ -1,8 +1,10 @@
 // Feeds arbitrary text as a model description script through the model record: the script runs
 // (under a bound on executed statements) with every description function against a conversion
-// record of a rigid, a bone or a shadow-volume model, and the record is then written as a model
-// file (with its collision meshes, or its shadow meshes). The first byte chooses the kind. No
-// input may crash, hang, leak or index past a table of the record.
+// record of a rigid, a bone, a lightmap or a shadow-volume model, and the record is then written
+// as a model file (with its collision meshes, or its shadow meshes). The first byte chooses the
+// kind (bit 2 shadow, else bit 0 bone, else bit 1 lightmap). A lightmap model's materials all count
+// as textured, since the textures a description names are not there, so that its faces reach the
+// charts and pages. No input may crash, hang, leak or index past a table of the record.
 #include <cstdint>
 #include <string>
 
@@ -23,7 +25,10 @@ FUZZ_INITIALIZE_IN_SCRATCH_FOLDER("/tmp/zulfuzzmesh.XXXXXX", Setup)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
     if (!FuzzAccept(nSize) || nSize > (1u << 16)) return 0;
-    int32 eType = (pnData[0] & 2) ? CONVERT_TYPE_SHADOW : (pnData[0] & 1) ? CONVERT_TYPE_BONE : CONVERT_TYPE_RIGID;
+    int32 eType = (pnData[0] & 4)   ? CONVERT_TYPE_SHADOW
+                  : (pnData[0] & 1) ? CONVERT_TYPE_BONE
+                  : (pnData[0] & 2) ? CONVERT_TYPE_LIGHTMAP
+                                    : CONVERT_TYPE_RIGID;
     std::string zText((const char*)pnData + 1, nSize - 1);
     Resource_AddROM("LOCAL:fuzzmodel.mef", (int32)zText.size(), &zText[0]);
     ScriptControl_SetStepLimit(20000);
@@ -31,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
     MeshConv_PushState(ptConvert, nullptr, nullptr);
     try {
         Convert_Parse(ptConvert);
+        if (eType == CONVERT_TYPE_LIGHTMAP)
+            for (InternalMaterial& tMaterial : ptConvert->atInternalMaterial) tMaterial.iDiffuseTexture = 0;
         Convert_Output(ptConvert, "LOCAL:fuzzmodel.mex");
     } catch (const FuzzErrorExit&) {
         // Fatal errors (too many influences, a bone vertex without influences, 16-bit overflow)

@@ -6,7 +6,8 @@ without a modelling tool.
 
 A PART is  box:SX,SY,SZ@X,Y,Z:MATERIAL[:TEXTURE]  or  cyl:RADIUS,HEIGHT,SEGMENTS@X,Y,Z:MATERIAL[:TEXTURE]
 (position of the part's centre). Every part gets its material (parts may share one by name) with
-texture coordinates on every side. With --bones the first part is the root bone and every other
+texture coordinates on every side; a named texture that is not there yet is written beside OUT as a
+small Targa picture, so that the converter's texture script finds it. With --bones the first part is the root bone and every other
 part a bone under it, placed at its centre; each vertex follows its part's bone with weight 1 and is
 given relative to it, which makes a bone model (CreateCompleteModelBone). With --closed the sides
 of a part share their corners, so that every part is a closed mesh: the form a shadow-volume model
@@ -14,13 +15,26 @@ of a part share their corners, so that every part is a closed mesh: the form a s
 at most 32 corners and 32 possible silhouette edges per part.
 """
 import math
+import os
+import struct
 import sys
 
 
+def write_texture(path):
+    """An 8 x 8 chequered grey Targa picture (uncompressed, 24 bits)."""
+    pixels = bytearray()
+    for y in range(8):
+        for x in range(8):
+            pixels += bytes((0x90, 0x90, 0x90) if (x // 2 + y // 2) % 2 else (0x60, 0x60, 0x60))
+    with open(path, "wb") as handle:
+        handle.write(struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 8, 8, 24, 0) + bytes(pixels))
+
+
 class Description:
-    def __init__(self, closed=False):
+    def __init__(self, closed=False, folder="."):
         self.closed = closed
         self.shared = {}  # corner text -> vertex index, within the part being written
+        self.folder = folder
         self.lines = []
         self.vertices = 0
         self.normals = 0
@@ -33,6 +47,8 @@ class Description:
             self.materials[name] = index
             self.lines.append('Material(%d, "%s", 1,1,1, 1,1,1, 1,1,1, 0, 0, 0);' % (index, name))
             if texture:
+                if not os.path.exists(os.path.join(self.folder, texture)):
+                    write_texture(os.path.join(self.folder, texture))
                 self.lines.append('DiffuseTMap(%d, "%s", 0);' % (index, texture))
         return self.materials[name]
 
@@ -164,7 +180,7 @@ def main(argv):
     if not parts:
         print("no parts given", file=sys.stderr)
         return 2
-    desc = Description(closed)
+    desc = Description(closed, os.path.dirname(out) or ".")
     desc.lines.append("// Made by modelgen.py")
     if scale is not None:
         desc.lines.append("SetScale(%g);" % scale)

@@ -205,7 +205,8 @@ TEST_F(MeshConvTest, CubeGivesEightVerticesAndTwelveFaces) {
     std::string zHeader = tFile.Chunk("MESH");
     ASSERT_EQ(zHeader.size(), 176u);
     EXPECT_EQ(F32(zHeader, 0), 0.16f);
-    EXPECT_EQ(U32(zHeader, 96), 12u);
+    EXPECT_EQ(U32(zHeader, 96), 8u);    // vertices, where the game reads them
+    EXPECT_EQ(U32(zHeader, 100), 12u);  // faces
     EXPECT_EQ(U32(zHeader, 104), 32u * 8 + 36 + 32 + 6 * 12);
     EXPECT_FLOAT_EQ(F32(zHeader, 120), sqrtf(3.0f));
     EXPECT_NE(Messages().find("    Rendermesh facegroups:       1\n"), std::string::npos);

@@ -659,6 +659,10 @@ static ScriptValue* Convert_CreateCompleteModelBone(ScriptValue* ptResult, void*
     Convert_RunModelCommand(ptArgList, CONVERT_TYPE_BONE, MeshConv_ConvertModelLODs);
     return ScriptValue_SetInt(ptResult, 0);
 }
+static ScriptValue* Convert_CreateCompleteModelLightmap(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
+    Convert_RunModelCommand(ptArgList, CONVERT_TYPE_LIGHTMAP, MeshConv_ConvertModelLODs);
+    return ScriptValue_SetInt(ptResult, 0);
+}
 static ScriptValue* Convert_CreateModelRigidNotVirtual(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
     Convert_RunModelCommand(ptArgList, CONVERT_TYPE_RIGID, MeshConv_ConvertModelNotVirtual);
     return ScriptValue_SetInt(ptResult, 0);
@@ -719,6 +723,7 @@ void Convert_Init(void) {
     Convert_Register("CreateCompleteModelRigid", Convert_CreateCompleteModelRigid, 1);
     Convert_Register("CreateCompleteModelBone", Convert_CreateCompleteModelBone, 1);
     Convert_Register("CreateShadowVolume", Convert_CreateShadowVolume, 1);
+    Convert_Register("CreateCompleteModelLightmap", Convert_CreateCompleteModelLightmap, 1);
     Convert_Register("AddToTextureScript", Convert_AddToTextureScript, 1);
     Convert_Register("Vertex", Convert_Vertex, 4);
     Convert_Register("Normal", Convert_Normal, 8);

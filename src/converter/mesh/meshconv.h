@@ -202,7 +202,7 @@ struct InternalFace {
     int32 aiNormal[3];
     int32 iMaterial;
     float atUV[3][2];
-    float atLightmapUV[3][2];
+    float atLightmapUV[3][2];  // coordinates on the face's lightmap page (lightmap models)
     uint32 isPortal, isDefined;
     int32 nCollisionClass, iLightmap, iLightmapPage, nPortal, iFaceGroup;
     uint32 isTraversed, isVisible, isCollision;
@@ -243,6 +243,14 @@ struct ConvertPortal {
     int32 iFirstVertex, nVertices, iFirstFace, nFaces, nPortal;
 };
 
+// One chart of a lightmap model: its rectangle in texels and its place on its page.
+struct Lightmap {
+    float vMappedArea;     // the chart's triangles in texels
+    int32 nWidth, nHeight;  // 1 .. 256, nWidth >= nHeight
+    int32 nX, nY;
+    Convert* ptTask;
+};
+
 // The instance of a model task: the task record, then the model record.
 struct Convert {
     QTask tQTask;
@@ -270,6 +278,8 @@ struct Convert {
     char zSourceFile[MESHCONV_NAME_SIZE * 2];
     int32 nObjects;
     int32 nFaceGroups;
+    std::vector<Lightmap> atLightmap;  // the charts of a lightmap model, nLightmaps in use
+    int32 nLightmaps;
 };
 
 // A new root task of the model task type of kind eType (CONVERT_TYPE_*) for the model zName
@@ -313,6 +323,8 @@ uint8 RenderMesh_MaterialFlags(const InternalMaterial* ptMaterial);
 int32 MeshOut_FaceGroups(Convert* ptConvert);
 // Writes the container to zTarget through a temporary file and deletes it; 1 when written.
 int MeshOut_WriteContainer(RGXContainer* ptContainer, const char* zTarget);
+// A material value as a byte: limited to 0 .. 1, times 255, cut toward zero.
+uint8 RenderMesh_Byte(float v);
 void RenderMesh_AddOutputVertex(InternalVertex* ptVertex, int32 iOutput);
 
 // Little-endian writers into a byte block.

@@ -10,6 +10,7 @@
 #include "base/file.h"
 #include "base/rgx.h"
 #include "converter/mesh/collision.h"
+#include "converter/mesh/lightmap.h"
 #include "converter/mesh/meshconv.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvfile.h"
@@ -21,6 +22,7 @@
 #define MESHOUT_VERSION 0.16f
 #define MESHOUT_MODEL_RIGID 0
 #define MESHOUT_MODEL_BONE 1
+#define MESHOUT_MODEL_LIGHTMAP 3
 
 void MeshConv_PutU16(std::vector<uint8>* ptOut, uint32 nValue) {
     ptOut->push_back((uint8)nValue);
@@ -130,7 +132,7 @@ int32 MeshOut_FaceGroups(Convert* ptConvert) {
     std::vector<InternalFace*> aptFaces;
     for (int32 iFace : ptConvert->tInternalFaceList) aptFaces.push_back(&ptConvert->atInternalFace[(size_t)iFace]);
     // Faces by vertex, so that neighbours are found without a walk over every face.
-    std::vector<std::vector<int32>> aiByVertex(CONVERT_MAX_VERTICES);
+    std::vector<std::vector<int32>> aiByVertex(ptConvert->atInternalVertex.size());
     for (size_t i = 0; i < aptFaces.size(); i++)
         for (int32 c = 0; c < 3; c++) {
             std::vector<int32>& aiList = aiByVertex[(size_t)aptFaces[i]->aiVertex[c]];
@@ -223,7 +225,8 @@ static void MeshOut_Stats(const char* zTitle, int32 nVertices, int32 nFaces, int
 int Convert_Output(Convert* ptConvert, const char* zTarget) {
     if (ptConvert->eType == CONVERT_TYPE_SHADOW) return Shadow_Output(ptConvert, zTarget);
     int isBone = ptConvert->eType == CONVERT_TYPE_BONE;
-    if (ptConvert->eType != CONVERT_TYPE_RIGID && !isBone) {
+    int isLightmap = ptConvert->eType == CONVERT_TYPE_LIGHTMAP;
+    if (ptConvert->eType != CONVERT_TYPE_RIGID && !isBone && !isLightmap) {
         zvError("Model \"%s\": this kind of model is not part of this build of the library.", ptConvert->zName);
         return 0;
     }
@@ -242,7 +245,7 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
     Calendar_GetLocalTime(&tNow);
     const int32 anDate[7] = {tNow.nYear, tNow.nMonth, tNow.nDay, tNow.nHour, tNow.nMinute, tNow.nSecond, tNow.nMilliseconds};
     for (int32 k = 0; k < 7; k++) MeshOut_SetU32(ptHeader, 4 + 4 * (size_t)k, (uint32)anDate[k]);
-    MeshOut_SetU32(ptHeader, 32, isBone ? MESHOUT_MODEL_BONE : MESHOUT_MODEL_RIGID);
+    MeshOut_SetU32(ptHeader, 32, isBone ? MESHOUT_MODEL_BONE : isLightmap ? MESHOUT_MODEL_LIGHTMAP : MESHOUT_MODEL_RIGID);
     MeshOut_Sphere(ptConvert, Convert_IsFaceVisible, ptHeader, 48);
     MeshOut_Sphere(ptConvert, Convert_IsFaceCollision, ptHeader, 64);
     MeshOut_Sphere(ptConvert, Convert_IsFaceAny, ptHeader, 80);
@@ -310,7 +313,7 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
     MeshOut_AddChunk(ptContainer, "PTVX", ptPortalVertices, 4);
     MeshOut_AddChunk(ptContainer, "PTFC", ptPortalFaces, 4);
 
-    if (!isBone) ptConvert->nFaceGroups = MeshOut_FaceGroups(ptConvert);
+    if (!isBone && !isLightmap) ptConvert->nFaceGroups = MeshOut_FaceGroups(ptConvert);
 
     if (!ptConvert->tGlowVector.empty()) {
         std::vector<uint8>* ptGlow = MeshOut_NewBlock(&tBlocks);
@@ -326,10 +329,14 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
     RenderMeshStats tStats{};
     if (isBone)
         RenderMesh_WriteBone(ptContainer, ptConvert, &tBlocks, &tStats);
+    else if (isLightmap)
+        Lightmap_Write(ptContainer, ptConvert, &tBlocks, &tStats);
     else
         RenderMesh_WriteRigid(ptContainer, ptConvert, &tBlocks, &tStats);
-    MeshOut_SetU32(ptHeader, 96, (uint32)tStats.nFaces);
-    MeshOut_SetU32(ptHeader, 100, (uint32)tStats.nVertices);
+    // The game reads the vertex count at 96 and the face count at 100 (the thermal view draws the
+    // whole mesh with them), so they stand in that order.
+    MeshOut_SetU32(ptHeader, 96, (uint32)tStats.nVertices);
+    MeshOut_SetU32(ptHeader, 100, (uint32)tStats.nFaces);
     MeshOut_SetU32(ptHeader, 104, (uint32)tStats.nBytes);
     RenderMeshStats tCollision{};
     Collision_Write(ptContainer, ptConvert, &tBlocks, &tCollision);
@@ -337,7 +344,7 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
     MeshOut_SetU32(ptHeader, 112, (uint32)tCollision.nVertices);
     MeshOut_SetU32(ptHeader, 116, (uint32)tCollision.nBytes);
 
-    if (!isBone) {
+    if (!isBone && !isLightmap) {
         for (const AnimTexture& tAnim : ptConvert->tAnimTextureList) {
             std::vector<uint8>* ptAnim = MeshOut_NewBlock(&tBlocks);
             MeshConv_PutU32(ptAnim, (uint32)tAnim.iLastTexture);
@@ -346,13 +353,14 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
             MeshOut_AddChunk(ptContainer, "TXAN", ptAnim, 4);
         }
     }
-    MeshOut_Morphs(ptContainer, ptConvert, &tBlocks);
+    if (!isLightmap) MeshOut_Morphs(ptContainer, ptConvert, &tBlocks);
 
     int isWritten = MeshOut_WriteContainer(ptContainer, zTarget);
 
     MeshOut_Stats("    Rendermesh Stats:\n", tStats.nVertices, tStats.nFaces, tStats.nBytes);
     MeshOut_Stats("    Collisionmesh Stats:\n", tCollision.nVertices, tCollision.nFaces, tCollision.nBytes);
-    if (!isBone) zvMessage(ZARVEL_LEVEL_PROGRESS, "    Rendermesh facegroups:  %6d\n", ptConvert->nFaceGroups);
+    if (!isBone && !isLightmap) zvMessage(ZARVEL_LEVEL_PROGRESS, "    Rendermesh facegroups:  %6d\n", ptConvert->nFaceGroups);
+    if (isLightmap) zvMessage(ZARVEL_LEVEL_PROGRESS, "    Lightmaps:              %6d\n", ptConvert->nLightmaps);
     return isWritten;
 }
 

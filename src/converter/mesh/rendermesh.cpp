@@ -74,7 +74,7 @@ uint8 RenderMesh_MaterialFlags(const InternalMaterial* ptMaterial) {
     return nFlags;
 }
 
-static uint8 RenderMesh_Byte(float v) {
+uint8 RenderMesh_Byte(float v) {
     if (!(v > 0.0f)) return 0;
     if (v > 1.0f) v = 1.0f;
     return (uint8)(int32)(v * 255.0f);
