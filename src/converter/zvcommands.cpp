@@ -10,6 +10,7 @@
 #include "converter/image/zvgrabimage.h"
 #include "converter/image/zvmakeoutline.h"
 #include "converter/image/zvpicture.h"
+#include "converter/mesh/anim.h"
 #include "converter/mesh/bones.h"
 #include "converter/mesh/meshconv.h"
 #include "converter/patch/patchmaker.h"
@@ -84,6 +85,7 @@ static const ZarvelModule Zarvel_atModule[] = {
     {Dreamcast_RegisterOptions, Dreamcast_Exit},
     {Bones_RegisterCommands, Bones_Exit},
     {MeshConv_Init, MeshConv_Exit},
+    {AnimConv_RegisterCommands, AnimConv_Exit},
 };
 
 #define ZARVEL_MODULE_COUNT ((int32)(sizeof(Zarvel_atModule) / sizeof(Zarvel_atModule[0])))

@@ -49,6 +49,10 @@ MeshConvModelList* MeshConv_GetActiveVirModels(void) { return MeshConv_ptActiveV
 MeshConvNameList* MeshConv_GetStaticTextures(void) { return &MeshConv_tListStaticUniqueTex; }
 MeshConvNameList* MeshConv_GetStaticPalettes(void) { return &MeshConv_tListStaticUniquePal; }
 MeshConvNameList* MeshConv_GetShadowModels(void) { return &List_tListShadowModel; }
+MeshConvNameList* MeshConv_GetBoneAnims(void) { return &List_tListBoneAnims; }
+MeshConvNameList* MeshConv_GetSounds(void) { return &List_tListSounds; }
+MeshConvNameList* MeshConv_GetActiveTextures(void) { return MeshConv_ptActiveTextureList; }
+MeshConvNameList* MeshConv_GetActivePalettes(void) { return MeshConv_ptActivePaletteList; }
 
 /*
 ==============================================================================
