@@ -13,6 +13,7 @@
 #include "converter/mesh/anim.h"
 #include "converter/mesh/bones.h"
 #include "converter/mesh/meshconv.h"
+#include "converter/mesh/package.h"
 #include "converter/patch/patchmaker.h"
 #include "converter/resource/makeresource.h"
 #include "converter/sound/soundconverter.h"
@@ -86,6 +87,7 @@ static const ZarvelModule Zarvel_atModule[] = {
     {Bones_RegisterCommands, Bones_Exit},
     {MeshConv_Init, MeshConv_Exit},
     {AnimConv_RegisterCommands, AnimConv_Exit},
+    {Package_RegisterCommands, Package_Exit},
 };
 
 #define ZARVEL_MODULE_COUNT ((int32)(sizeof(Zarvel_atModule) / sizeof(Zarvel_atModule[0])))

@@ -13,12 +13,12 @@ using ZvCommandsTest = ConverterTest;
 
 TEST_F(ZvCommandsTest, CommandNotYetBuiltReportsItsName) {
     ScriptSymbol* ptSymbol = nullptr;
-    ASSERT_TRUE(Symbol_Find("BuildStatic", &ptSymbol));
+    ASSERT_TRUE(Symbol_Find("CreateCompleteModelLightmap", &ptSymbol));
     ScriptArgList tArgs{};
     ScriptValue tValue{};
     ptSymbol->pfFunction(&tValue, ptSymbol->pxData, &tArgs);
     ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Errors()[0], "BuildStatic(): This command is not part of this build of the library.");
+    EXPECT_EQ(Errors()[0], "CreateCompleteModelLightmap(): This command is not part of this build of the library.");
     EXPECT_EQ(zvGetNumberOfErrors(), 1);
 }
 
@@ -37,14 +37,14 @@ TEST_F(ZvCommandsTest, ConverterScriptSetsOptionsConvertsAndStartsPrograms) {
         "OutputPath = \"out\";\n"
         "MakeTGA(\"pic.tga\", \"pic.tga\");\n"
         "Exec(\"sh -c \\\"echo started > started.txt\\\"\");\n"
-        "BuildStatic(\"a\");\n");
+        "CreateCompleteModelLightmap(\"a\");\n");
     zvExecuteScript("LOCAL:convert.qsc");
     EXPECT_EQ(Zarvel_nConversionMode, ZARVEL_FORMAT_ARGB8888);
     EXPECT_EQ(Get("out/pic.tga").size(), 18u + 4u);
     EXPECT_EQ(Get("started.txt"), "started\n");
     // The one command not built yet says so, and only it.
     ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Errors()[0], "BuildStatic(): This command is not part of this build of the library.");
+    EXPECT_EQ(Errors()[0], "CreateCompleteModelLightmap(): This command is not part of this build of the library.");
 }
 
 }  // namespace

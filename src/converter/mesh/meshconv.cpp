@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/resource.h"
+#include "converter/mesh/package.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvargs.h"
 #include "converter/zvfile.h"
@@ -237,6 +238,7 @@ static int MeshConv_ReadListNames(FILE* ptFile, char* zLine, const char* zPath, 
 }
 
 int MeshConv_ReadListFile(const char* zPath) {
+    Package_ForgetCommon();
     MeshConv_SelectStaticLists();
     FILE* ptFile = fopen(zPath, "rb");
     if (!ptFile) {
