@@ -13,6 +13,7 @@ root along x by LENGTH in two steps, each still for a while and then moving, wit
 (default 31, one second); --loop marks the animation as looping. The name of the animation is the
 file's name without its folder and extension.
 """
+import argparse
 import math
 import os
 import sys
@@ -40,27 +41,18 @@ def rotation_key(bone, frame, quat):
 
 
 def main(argv):
-    args = argv[1:]
-    if not args or args[0].startswith("-"):
-        print(__doc__, file=sys.stderr)
-        return 2
-    out = args.pop(0)
-    frames, loop, swing, step = 31, False, 0.0, 0.0
-    parts = []
-    while args:
-        arg = args.pop(0)
-        if arg == "--frames":
-            frames = int(args.pop(0))
-        elif arg == "--loop":
-            loop = True
-        elif arg == "--swing":
-            swing = float(args.pop(0))
-        elif arg == "--step":
-            step = float(args.pop(0))
-        else:
-            parts.append(parse_part(arg))
-    if not parts or frames < 2:
-        print("no parts given, or fewer than 2 frames", file=sys.stderr)
+    parser = argparse.ArgumentParser(description="Writes an animation description for a boned generated model.")
+    parser.add_argument("out")
+    parser.add_argument("--frames", type=int, default=31)
+    parser.add_argument("--loop", action="store_true")
+    parser.add_argument("--swing", type=float, default=0.0)
+    parser.add_argument("--step", type=float, default=0.0)
+    parser.add_argument("parts", nargs="+", type=parse_part)
+    options = parser.parse_args(argv[1:])
+    out, frames, loop, swing, step, parts = (options.out, options.frames, options.loop, options.swing, options.step,
+                                             options.parts)
+    if frames < 2:
+        print("an animation of fewer than 2 frames has nothing to move", file=sys.stderr)
         return 2
     name = os.path.splitext(os.path.basename(out))[0]
     last = frames - 1
