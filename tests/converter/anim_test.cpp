@@ -221,4 +221,18 @@ TEST_F(AnimConvTest, EventLimitIsRefused) {
     EXPECT_EQ(Errors()[0], "Animation LOCAL:over.bef has more than 10239 events");
 }
 
+// A command read inside another's arguments adds its own event first; neither is lost or mixed.
+TEST_F(AnimConvTest, CommandsInsideArgumentsAddTheirOwnEvents) {
+    RgxFile tFile = Convert("nested", std::string("AnimInit(\"x\", 0, 3, 0);\n") + kOneBone +
+                                          "RotationKeyFrameData(0, 0, 0, 0,0,0,1, 0,0,0,1, 0,0,0,1);\n"
+                                          "TranslationKeyFrameData(0, 0, 0, 1, TranslationKeyFrameData(0, 0, 1, 5,6,7), 3);\n");
+    ASSERT_TRUE(tFile.isRead) << JoinedErrors();
+    std::string zEvents = tFile.Chunk("EVNT");
+    ASSERT_EQ(zEvents.size(), 24u + 72 + 24 + 12);
+    EXPECT_EQ(LeF32(zEvents, 12), 1.0f);
+    EXPECT_EQ(LeF32(zEvents, 20), 3.0f);
+    EXPECT_EQ(LeI32(zEvents, 96 + 4), 160);
+    EXPECT_EQ(LeF32(zEvents, 96 + 12), 5.0f);
+}
+
 }  // namespace

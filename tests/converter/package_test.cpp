@@ -148,4 +148,21 @@ TEST_F(PackageTest, CommonPackageIsReferredTo) {
     EXPECT_TRUE(Errors().empty()) << JoinedErrors();
 }
 
+// Animations that are up to date only add their names; 81 names of 250 characters pass the 20000
+// bytes of the BANM table, which is refused: no package is written.
+TEST_F(PackageTest, TableBeyondItsLimitIsRefused) {
+    std::string zScript;
+    for (int i = 0; i < 81; i++) {
+        std::string zName = std::string(247, 'a') + std::to_string(100 + i);
+        Put(zName + ".bef", kAnim);
+        Put("temp/" + zName + ".iff", "older than nothing");
+        zScript += "CreateAnim(\"" + zName + "\");\n";
+    }
+    RunScript(zScript + "BuildStatic(\"big\");\n");
+    EXPECT_EQ(Messages().find("Converting animation"), std::string::npos);
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors()[0], "Package table \"BANM\" takes 20336 bytes, more than 20000.");
+    EXPECT_EQ(Get("big.mtp"), "");
+}
+
 }  // namespace

@@ -142,19 +142,26 @@ static void AnimConv_PutPosition(std::vector<uint8>* ptData, ScriptArgList* ptAr
     AnimConv_PutFloats(ptData, ptArgList, nArg, 3, Scale_Get());
 }
 
-// The event of a bone's key frame (bone argument 0, time argument 2): a key at time 0 marks the
-// bone (rotations), a negative time makes no event. Null when there is none to fill.
-static AnimEvent* AnimConv_NewKeyEvent(const char* zCommand, ScriptArgList* ptArgList, uint8 nType) {
-    if (!AnimConv_Current(zCommand)) return nullptr;
-    int32 nBone = Script_GetIntArg(ptArgList, 0), nTime = Script_GetIntArg(ptArgList, 2), nIndex = 0, nTicks = 0;
-    if (!AnimConv_GetBone(zCommand, nBone, 0, &nIndex)) return nullptr;
-    if (nTime == 0 && nType == ANIMEVENT_ROTATION) AnimConv_ptAnim->tHierarchy.atBone[nBone].isKeyAtTimeZero = 1;
-    if (nTime < 0 || !AnimConv_GetTicks(zCommand, nTime, &nTicks)) return nullptr;
+// Appends an event with its data (already read: reading an argument may run any command,
+// which may add events, so no event is held while arguments are read). 0 at the limit.
+static int AnimConv_AddEvent(uint8 nType, uint8 nArg, int32 nTicks, std::vector<uint8>* ptData) {
     AnimEvent* ptEvent = AnimConv_NewEvent(nType);
-    if (!ptEvent) return nullptr;
-    ptEvent->nArg = (uint8)nIndex;
+    if (!ptEvent) return 0;
+    ptEvent->nArg = nArg;
     ptEvent->nTime = nTicks;
-    return ptEvent;
+    ptEvent->axData = std::move(*ptData);
+    return 1;
+}
+
+// A bone's key frame (bone argument 0, time argument 2) with its data: a key at time 0 marks the
+// bone (rotations), a negative time makes no event.
+static void AnimConv_AddKeyEvent(const char* zCommand, ScriptArgList* ptArgList, uint8 nType, std::vector<uint8>* ptData) {
+    if (!AnimConv_Current(zCommand)) return;
+    int32 nBone = Script_GetIntArg(ptArgList, 0), nTime = Script_GetIntArg(ptArgList, 2), nIndex = 0, nTicks = 0;
+    if (!AnimConv_GetBone(zCommand, nBone, 0, &nIndex)) return;
+    if (nTime == 0 && nType == ANIMEVENT_ROTATION) AnimConv_ptAnim->tHierarchy.atBone[nBone].isKeyAtTimeZero = 1;
+    if (nTime < 0 || !AnimConv_GetTicks(zCommand, nTime, &nTicks)) return;
+    AnimConv_AddEvent(nType, (uint8)nIndex, nTicks, ptData);
 }
 
 static ScriptValue* AnimConv_Done(ScriptValue* ptResult) { return ScriptValue_SetInt(ptResult, 0); }
@@ -203,74 +210,70 @@ static ScriptValue* AnimConv_RotationKeyFrameData(ScriptValue* ptResult, void*, 
         AnimConv_Fail();
         return AnimConv_Done(ptResult);
     }
-    AnimEvent* ptEvent = AnimConv_NewKeyEvent("RotationKeyFrameData", ptArgList, ANIMEVENT_ROTATION);
-    if (!ptEvent) return AnimConv_Done(ptResult);
     // Three groups of four floats (x, y, z, w as the game's quaternions), each followed by a
     // word the game keeps as its product count.
+    std::vector<uint8> axData;
     for (int32 g = 0; g < 3; g++) {
-        AnimConv_PutFloats(&ptEvent->axData, ptArgList, 3 + 4 * g, 4, 1.0f);
-        MeshConv_PutU32(&ptEvent->axData, 0);
+        AnimConv_PutFloats(&axData, ptArgList, 3 + 4 * g, 4, 1.0f);
+        MeshConv_PutU32(&axData, 0);
     }
+    AnimConv_AddKeyEvent("RotationKeyFrameData", ptArgList, ANIMEVENT_ROTATION, &axData);
     return AnimConv_Done(ptResult);
 }
 
 static ScriptValue* AnimConv_TranslationKeyFrameData(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
-    AnimEvent* ptEvent = AnimConv_NewKeyEvent("TranslationKeyFrameData", ptArgList, ANIMEVENT_TRANSLATION);
-    if (ptEvent) AnimConv_PutPosition(&ptEvent->axData, ptArgList, 3);
+    std::vector<uint8> axData;
+    AnimConv_PutPosition(&axData, ptArgList, 3);
+    AnimConv_AddKeyEvent("TranslationKeyFrameData", ptArgList, ANIMEVENT_TRANSLATION, &axData);
     return AnimConv_Done(ptResult);
 }
 
-// The event of a trigger or link: a value argument within 0 .. nMax (the trigger value, the
-// attached object), a time and a bone or -1; the bone's stored position is its first word. Null
-// when there is none to fill.
-static AnimEvent* AnimConv_NewPlacedEvent(const char* zCommand, ScriptArgList* ptArgList, uint8 nType,
-                                          const int32* aiArg, int32 nMax, const char* zWhat, int32* pnValue) {
-    if (!AnimConv_Current(zCommand)) return nullptr;
+// A trigger or link: a value argument within 0 .. nMax (the trigger value, the attached object),
+// a time and a bone or -1, whose stored position goes in front of the data; 1 when it was added.
+static int AnimConv_AddPlacedEvent(const char* zCommand, ScriptArgList* ptArgList, uint8 nType, const int32* aiArg,
+                                   int32 nMax, const char* zWhat, std::vector<uint8>* ptData) {
+    if (!AnimConv_Current(zCommand)) return 0;
     int32 nValue = Script_GetIntArg(ptArgList, aiArg[0]), nTime = Script_GetIntArg(ptArgList, aiArg[1]);
     int32 nBone = Script_GetIntArg(ptArgList, aiArg[2]), nIndex = -1, nTicks = 0;
     if (nValue < 0 || nValue > nMax) {
         zvError("%s(): %s %d is not 0 .. %d.", zCommand, zWhat, nValue, nMax);
         AnimConv_Fail();
-        return nullptr;
+        return 0;
     }
-    if (!AnimConv_GetBone(zCommand, nBone, 1, &nIndex) || !AnimConv_GetTicks(zCommand, nTime, &nTicks)) return nullptr;
-    AnimEvent* ptEvent = AnimConv_NewEvent(nType);
-    if (!ptEvent) return nullptr;
-    ptEvent->nTime = nTicks;
-    MeshConv_PutU32(&ptEvent->axData, (uint32)nIndex);
-    *pnValue = nValue;
-    return ptEvent;
+    if (!AnimConv_GetBone(zCommand, nBone, 1, &nIndex) || !AnimConv_GetTicks(zCommand, nTime, &nTicks)) return 0;
+    std::vector<uint8> axData;
+    MeshConv_PutU32(&axData, (uint32)nIndex);
+    if (nType == ANIMEVENT_TRIGGER) MeshConv_PutU32(&axData, (uint32)nValue);  // 16-bit value, 16 bits of 0
+    axData.insert(axData.end(), ptData->begin(), ptData->end());
+    // The game moves the nArg-th attached object of a link.
+    return AnimConv_AddEvent(nType, nType == ANIMEVENT_LINK ? (uint8)nValue : 0, nTicks, &axData);
 }
 
 static ScriptValue* AnimConv_TriggerData(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
     static const int32 aiArg[3] = {1, 2, 3};  // value, time, bone
-    int32 nValue = 0;
-    AnimEvent* ptEvent =
-        AnimConv_NewPlacedEvent("TriggerData", ptArgList, ANIMEVENT_TRIGGER, aiArg, 65535, "Trigger value", &nValue);
-    if (!ptEvent) return AnimConv_Done(ptResult);
-    MeshConv_PutU32(&ptEvent->axData, (uint32)nValue);  // the 16-bit value and a 16-bit word of 0
-    AnimConv_PutPosition(&ptEvent->axData, ptArgList, 4);
+    std::vector<uint8> axData;
+    AnimConv_PutPosition(&axData, ptArgList, 4);
+    AnimConv_AddPlacedEvent("TriggerData", ptArgList, ANIMEVENT_TRIGGER, aiArg, 65535, "Trigger value", &axData);
     return AnimConv_Done(ptResult);
 }
 
 static ScriptValue* AnimConv_LinkEvent(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
     static const int32 aiArg[3] = {0, 1, 2};  // attached object, time, bone
-    int32 nObject = 0;
-    AnimEvent* ptEvent =
-        AnimConv_NewPlacedEvent("LinkEvent", ptArgList, ANIMEVENT_LINK, aiArg, 255, "Attached object", &nObject);
-    if (!ptEvent) return AnimConv_Done(ptResult);
-    // The game moves the nArg-th attached object and reads the matrix column by column; the
-    // description gives it row by row.
-    ptEvent->nArg = (uint8)nObject;
+    // The game reads the matrix column by column; the description gives it row by row.
+    std::vector<uint8> axData;
     for (int32 nColumn = 0; nColumn < 3; nColumn++)
-        for (int32 nRow = 0; nRow < 3; nRow++)
-            MeshConv_PutF32(&ptEvent->axData, AnimConv_Float(ptArgList, 3 + 3 * nRow + nColumn));
-    MeshConv_PutU32(&ptEvent->axData, 0);  // the product count of a matrix just built
-    AnimConv_PutPosition(&ptEvent->axData, ptArgList, 12);
+        for (int32 nRow = 0; nRow < 3; nRow++) MeshConv_PutF32(&axData, AnimConv_Float(ptArgList, 3 + 3 * nRow + nColumn));
+    MeshConv_PutU32(&axData, 0);  // the product count of a matrix just built
+    AnimConv_PutPosition(&axData, ptArgList, 12);
+    AnimConv_AddPlacedEvent("LinkEvent", ptArgList, ANIMEVENT_LINK, aiArg, 255, "Attached object", &axData);
     return AnimConv_Done(ptResult);
 }
 
 static ScriptValue* AnimConv_AttachObjectKeyFrame(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
+    std::vector<uint8> axData;
+    AnimConv_PutPosition(&axData, ptArgList, 7);
+    AnimConv_PutFloats(&axData, ptArgList, 3, 4, 1.0f);
+    MeshConv_PutU32(&axData, 0);
     if (!AnimConv_Current("AttachObjectKeyFrame")) return AnimConv_Done(ptResult);
     int32 nID = Script_GetIntArg(ptArgList, 0), nTime = Script_GetIntArg(ptArgList, 2), nTicks = 0;
     if (nID < 0 || nID >= ANIMCONV_MAX_ATTACH) {
@@ -278,14 +281,8 @@ static ScriptValue* AnimConv_AttachObjectKeyFrame(ScriptValue* ptResult, void*, 
         AnimConv_Fail();
         return AnimConv_Done(ptResult);
     }
-    if (nTime < 0 || !AnimConv_GetTicks("AttachObjectKeyFrame", nTime, &nTicks)) return AnimConv_Done(ptResult);
-    AnimEvent* ptEvent = AnimConv_NewEvent(ANIMEVENT_ATTACHOBJECT);
-    if (!ptEvent) return AnimConv_Done(ptResult);
-    ptEvent->nArg = (uint8)nID;
-    ptEvent->nTime = nTicks;
-    AnimConv_PutPosition(&ptEvent->axData, ptArgList, 7);
-    AnimConv_PutFloats(&ptEvent->axData, ptArgList, 3, 4, 1.0f);
-    MeshConv_PutU32(&ptEvent->axData, 0);
+    if (nTime >= 0 && AnimConv_GetTicks("AttachObjectKeyFrame", nTime, &nTicks))
+        AnimConv_AddEvent(ANIMEVENT_ATTACHOBJECT, (uint8)nID, nTicks, &axData);
     return AnimConv_Done(ptResult);
 }
 
