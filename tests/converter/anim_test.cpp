@@ -151,6 +151,8 @@ TEST_F(AnimConvTest, DescriptionErrorsStopTheFile) {
         {"AttachObjectKeyFrame(3, 0, 1, 0,0,0,1, 0,0,0);", "keyframe of AttachObject 3, which is not defined"},
         {"TriggerData(0, 70000, 1, -1, 0,0,0);", "TriggerData(): Trigger value 70000 is not 0 .. 65535."},
         {"TranslationKeyFrameData(0, 0, 20000000, 0,0,0);", "TranslationKeyFrameData(): Time 20000000 is out of range."},
+        {"Bone(300, \"x\", 0, 0,0,0);", "Invalid bone index 300"},
+        {"NoSuchCommand(1);", "Unknown identifier 'NoSuchCommand' in expression"},
     };
     int n = 0;
     for (const Case& t : atCases) {

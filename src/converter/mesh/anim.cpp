@@ -512,6 +512,9 @@ void AnimConv_CreateAnim(const char* zName) {
         return;
     }
     zvMessage(ZARVEL_LEVEL_PROGRESS, "Converting animation %s...\n", zName);
+    // Every error reported while the description runs (its own commands', the bones', the script
+    // system's) stops the file.
+    int nErrors = zvGetNumberOfErrors();
     AnimConv_isRunning = 1;
     Script_Run(ptScript);
     Script_Free(ptScript);
@@ -521,6 +524,7 @@ void AnimConv_CreateAnim(const char* zName) {
         zvError("Animation %s does not call AnimInit", AnimConv_zSource);
         return;
     }
+    if (zvGetNumberOfErrors() != nErrors) ptAnim->hasErrors = 1;
     AnimConv_CheckDescription(ptAnim);
     AnimEvent* ptEnd = AnimConv_NewEvent(ANIMEVENT_END);
     ptEnd->nTime = (int32)ptAnim->anHeader[4];
