@@ -82,7 +82,7 @@ TEST_F(AnimConvTest, LinkTriggerAndAttachedObject) {
                                         "SetScale(2);\n"
                                         "LinkEvent(2, 5, 1, 1,2,3, 4,5,6, 7,8,9, 0.5,1,1.5);\n"
                                         "TriggerData(0, 7, 3, -1, 1,0,0);\n"
-                                        "AnimAttachObject(\"gun\", 0, 1,0,0, 0,1,0, 0,0,1, 1,2,3);\n"
+                                        "AnimAttachObject(\"gun\", 0, 1,2,3, 4,5,6, 7,8,9, 1,2,3);\n"
                                         "AnimAttachObjectBoneID(0, 2);\n"
                                         "AttachObjectKeyFrame(0, 0, 4, 0,0,0,1, 1,1,1);\n"
                                         "SetScale(1);\n");
@@ -129,8 +129,8 @@ TEST_F(AnimConvTest, LinkTriggerAndAttachedObject) {
     ASSERT_EQ(zAttach.size(), 80u);
     EXPECT_EQ(zAttach.substr(0, 16), std::string("gun") + std::string(13, '\0'));
     EXPECT_EQ(LeF32(zAttach, 24), 6.0f);  // z, scaled
-    EXPECT_EQ(LeF32(zAttach, 28), 1.0f);  // matrix row by row
-    EXPECT_EQ(LeF32(zAttach, 44), 1.0f);
+    // The game reads the first 72 bytes as a magic point: its matrix column by column.
+    for (int i = 0; i < 9; i++) EXPECT_EQ(LeF32(zAttach, 28 + 4 * (size_t)i), atColumns[i]) << i;
     EXPECT_EQ(LeI32(zAttach, 68), 1);     // bone L
     EXPECT_EQ(LeU32(zAttach, 72), 0u);
     EXPECT_EQ(LeU32(zAttach, 76), 68u);   // its first key

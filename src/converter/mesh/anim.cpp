@@ -435,7 +435,9 @@ int AnimConv_WriteAnimation(const char* zPath) {
         const AnimAttachment* ptAttach = &ptAnim->atAttachObject[i];
         axAttach.insert(axAttach.end(), ptAttach->zName, ptAttach->zName + ANIMCONV_ATTACH_NAME_SIZE);
         for (float v : ptAttach->tPosition) MeshConv_PutF32(&axAttach, v);
-        for (float v : ptAttach->tMatrix) MeshConv_PutF32(&axAttach, v);
+        // The game reads the record as a magic point, whose matrix is stored column by column.
+        for (int32 nColumn = 0; nColumn < 3; nColumn++)
+            for (int32 nRow = 0; nRow < 3; nRow++) MeshConv_PutF32(&axAttach, ptAttach->tMatrix[3 * nRow + nColumn]);
         MeshConv_PutU32(&axAttach, 0);
         MeshConv_PutU32(&axAttach, (uint32)ptAttach->nBone);
         MeshConv_PutU32(&axAttach, ptAttach->nID);

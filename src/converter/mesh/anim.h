@@ -6,7 +6,8 @@
 //
 // The file is what the game's animation loader reads: times in ticks of 1/4800 s (a description
 // counts frames of 1/30 s, ANIMCONV_TICKS_PER_FRAME ticks each), header word 3 the loop flag, the
-// matrix of a link event column by column and its nArg the attached object it moves.
+// matrices of link events and attached objects column by column, a link's nArg the attached
+// object it moves.
 #pragma once
 
 #include <string>
