@@ -82,6 +82,15 @@ TEST_F(PackageTest, EmptyPackage) {
     EXPECT_EQ(Get("empty.dat"), "*** This file is machine generated\n*** DO NOT EDIT!\n\n0\n0\n0\n");
 }
 
+TEST_F(PackageTest, PackageThatCannotBeWrittenIsReported) {
+    Put("blocked", "a file where the output folder should be");
+    RunScript("OutputPath = \"blocked\";\nBuildStatic(\"p\");\n");
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors()[0], "Couldn't open 'blocked/p.mtp' for writing.");
+    // The rest goes on: the resource script is written and run.
+    EXPECT_NE(Get("temp/p.asc").find("BeginResource(\"models/p.res\");"), std::string::npos);
+}
+
 TEST_F(PackageTest, VirtualModelsShareTheTextureTable) {
     // A model without virtual models comes first: the instances must still find "crate" at MODS
     // position 0, not at its position 1 in the whole model list.
