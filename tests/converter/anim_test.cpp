@@ -171,6 +171,12 @@ TEST_F(AnimConvTest, DescriptionErrorsStopTheFile) {
                      .isRead);
     EXPECT_TRUE(Has("TranslationKeyFrameData(): Bone 0 is used before BuildHierarchy().")) << JoinedErrors();
     Errors().clear();
+    EXPECT_FALSE(Convert("nohier", "AnimInit(\"x\", 0, 10, 0); AnimAttachObject(\"a\", 0, 1,0,0,0,1,0,0,0,1, 0,0,0);\n"
+                                   "AnimAttachObjectBoneID(0, 1);\n")
+                     .isRead);
+    EXPECT_TRUE(Has("Model is attached to bone, but no hierarchy information exists!")) << JoinedErrors();
+    EXPECT_TRUE(Has("Animation LOCAL:nohier.bef has no bone hierarchy (BuildHierarchy)")) << JoinedErrors();
+    Errors().clear();
     EXPECT_FALSE(Convert("noinit", kOneBone).isRead);
     EXPECT_TRUE(Has("Animation LOCAL:noinit.bef does not call AnimInit")) << JoinedErrors();
     EXPECT_TRUE(Has("Bone(): No model or animation is being described.")) << JoinedErrors();
