@@ -1,7 +1,6 @@
 // The commands of the converter scripts: the library's own (LoadScript, Exec, zvTest), the list
 // of converter modules with their start and end, and the table of every command a script may
-// call. Each command of the table is registered exactly once: by its module, or by the stand-in
-// that says the command is not part of this build.
+// call. Each command of the table is registered exactly once, by its module.
 #include "converter/zvcommands.h"
 
 #include <cstdio>
@@ -10,8 +9,10 @@
 #include "converter/image/zvgrabimage.h"
 #include "converter/image/zvmakeoutline.h"
 #include "converter/image/zvpicture.h"
+#include "converter/mesh/anim.h"
 #include "converter/mesh/bones.h"
 #include "converter/mesh/meshconv.h"
+#include "converter/mesh/package.h"
 #include "converter/patch/patchmaker.h"
 #include "converter/resource/makeresource.h"
 #include "converter/sound/soundconverter.h"
@@ -84,6 +85,8 @@ static const ZarvelModule Zarvel_atModule[] = {
     {Dreamcast_RegisterOptions, Dreamcast_Exit},
     {Bones_RegisterCommands, Bones_Exit},
     {MeshConv_Init, MeshConv_Exit},
+    {AnimConv_RegisterCommands, AnimConv_Exit},
+    {Package_RegisterCommands, Package_Exit},
 };
 
 #define ZARVEL_MODULE_COUNT ((int32)(sizeof(Zarvel_atModule) / sizeof(Zarvel_atModule[0])))
@@ -156,20 +159,6 @@ static const ZarvelCommand Zarvel_atCommand[] = {
     {"AnimAttachObject", 14},
 };
 
-static ScriptValue* Zarvel_NotBuilt(ScriptValue* ptResult, void* pxContext, ScriptArgList*) {
-    zvError("%s(): This command is not part of this build of the library.", static_cast<const char*>(pxContext));
-    return ScriptValue_SetInt(ptResult, 0);
-}
-
-// Gives every command of the table that no module registered its stand-in.
-static void Zarvel_RegisterMissingCommands(void) {
-    for (const ZarvelCommand& tCommand : Zarvel_atCommand) {
-        if (Symbol_Find(tCommand.zName, nullptr)) continue;
-        Script_RegisterFunction(tCommand.zName, Zarvel_NotBuilt, const_cast<char*>(tCommand.zName),
-                                tCommand.nArguments);
-    }
-}
-
 int32 Zarvel_GetCommandCount(void) { return (int32)(sizeof(Zarvel_atCommand) / sizeof(Zarvel_atCommand[0])); }
 
 const char* Zarvel_GetCommandName(int32 nCommand, int32* pnArguments) {
@@ -190,7 +179,6 @@ void ZvCommands_Register(void) {
     Zarvel_RegisterNameCommand("LoadScript", Zarvel_LoadScript);
     Script_RegisterFunction("zvTest", Zarvel_Test, nullptr, -1);
     for (const ZarvelModule& tModule : Zarvel_atModule) tModule.pfRegister();
-    Zarvel_RegisterMissingCommands();
 }
 
 void ZvCommands_Exit(void) {

@@ -14,8 +14,7 @@
 //   zvMessage prints below the verbosity. Every module and the script system report through
 //   them; a front end may take them over with callbacks.
 // - The commands (zvcommands.h): the table of every command a script may call with its argument
-//   count, and the list of converter modules. A module registers the commands it builds; each
-//   other command of the table answers that it is not part of this build.
+//   count, and the list of converter modules. Each module registers its commands.
 // - The image record (zvgfximage.h) that every picture is loaded into, and the target
 //   (zvfile.h) that every file is written through: a temporary file renamed over the old one
 //   only when complete, so a failed conversion never leaves a file that looks up to date.

@@ -1,5 +1,5 @@
-// The command table as a script sees it: the library's own commands, the answer of a command
-// not built yet, and a converter script that sets options, converts and starts a program.
+// The command table as a script sees it: the library's own commands and a converter script that
+// sets options, converts and starts a program.
 #include "converter/zvcommands.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +10,6 @@
 namespace {
 
 using ZvCommandsTest = ConverterTest;
-
-TEST_F(ZvCommandsTest, CommandNotYetBuiltReportsItsName) {
-    ScriptSymbol* ptSymbol = nullptr;
-    ASSERT_TRUE(Symbol_Find("BuildStatic", &ptSymbol));
-    ScriptArgList tArgs{};
-    ScriptValue tValue{};
-    ptSymbol->pfFunction(&tValue, ptSymbol->pxData, &tArgs);
-    ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Errors()[0], "BuildStatic(): This command is not part of this build of the library.");
-    EXPECT_EQ(zvGetNumberOfErrors(), 1);
-}
 
 TEST_F(ZvCommandsTest, ScriptRunsCommandsAndLoadsOtherScripts) {
     Put("inner.qsc", "zvTest(4, 5);\n");
@@ -36,15 +25,12 @@ TEST_F(ZvCommandsTest, ConverterScriptSetsOptionsConvertsAndStartsPrograms) {
         "ConversionMode = ARGB8888;\n"
         "OutputPath = \"out\";\n"
         "MakeTGA(\"pic.tga\", \"pic.tga\");\n"
-        "Exec(\"sh -c \\\"echo started > started.txt\\\"\");\n"
-        "BuildStatic(\"a\");\n");
+        "Exec(\"sh -c \\\"echo started > started.txt\\\"\");\n");
     zvExecuteScript("LOCAL:convert.qsc");
     EXPECT_EQ(Zarvel_nConversionMode, ZARVEL_FORMAT_ARGB8888);
     EXPECT_EQ(Get("out/pic.tga").size(), 18u + 4u);
     EXPECT_EQ(Get("started.txt"), "started\n");
-    // The one command not built yet says so, and only it.
-    ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Errors()[0], "BuildStatic(): This command is not part of this build of the library.");
+    EXPECT_TRUE(Errors().empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/resource.h"
+#include "converter/mesh/package.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvargs.h"
 #include "converter/zvfile.h"
@@ -49,6 +50,10 @@ MeshConvModelList* MeshConv_GetActiveVirModels(void) { return MeshConv_ptActiveV
 MeshConvNameList* MeshConv_GetStaticTextures(void) { return &MeshConv_tListStaticUniqueTex; }
 MeshConvNameList* MeshConv_GetStaticPalettes(void) { return &MeshConv_tListStaticUniquePal; }
 MeshConvNameList* MeshConv_GetShadowModels(void) { return &List_tListShadowModel; }
+MeshConvNameList* MeshConv_GetBoneAnims(void) { return &List_tListBoneAnims; }
+MeshConvNameList* MeshConv_GetSounds(void) { return &List_tListSounds; }
+MeshConvNameList* MeshConv_GetActiveTextures(void) { return MeshConv_ptActiveTextureList; }
+MeshConvNameList* MeshConv_GetActivePalettes(void) { return MeshConv_ptActivePaletteList; }
 
 /*
 ==============================================================================
@@ -233,6 +238,7 @@ static int MeshConv_ReadListNames(FILE* ptFile, char* zLine, const char* zPath, 
 }
 
 int MeshConv_ReadListFile(const char* zPath) {
+    Package_ForgetCommon();
     MeshConv_SelectStaticLists();
     FILE* ptFile = fopen(zPath, "rb");
     if (!ptFile) {

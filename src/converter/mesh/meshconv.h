@@ -94,6 +94,10 @@ MeshConvModelList* MeshConv_GetActiveVirModels(void);
 MeshConvNameList* MeshConv_GetStaticTextures(void);
 MeshConvNameList* MeshConv_GetStaticPalettes(void);
 MeshConvNameList* MeshConv_GetShadowModels(void);
+MeshConvNameList* MeshConv_GetBoneAnims(void);
+MeshConvNameList* MeshConv_GetSounds(void);
+MeshConvNameList* MeshConv_GetActiveTextures(void);
+MeshConvNameList* MeshConv_GetActivePalettes(void);
 
 /*
 ==============================================================================
