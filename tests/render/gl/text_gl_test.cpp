@@ -1,5 +1,6 @@
 // Screen text through the gl backend in a window of SDL's offscreen driver: "HELLO" in the
-// converter's font from DejaVu Sans, drawn through the text grid, matches its reference picture.
+// converter's font from DejaVu Sans, and a line in the built-in debug font, each drawn through the
+// text grid, match their reference pictures.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -21,42 +22,58 @@ protected:
         if (hWnd) RenderFontTest::TearDown();
         RenderTest_CloseGlWindow(hWnd, "TextGlTest");
     }
+    // One frame on a dark blue screen with the text at (8, 8); the top-left corner of the shot
+    // (nWidth x nHeight) as R,G,B.
+    static PngImage DrawAndShoot(Font* ptFont, const char* zText, int nWidth, int nHeight) {
+        TextGrid* ptGrid = TextGrid_New(1, 256, ptFont);
+        TextGrid_PutString(ptGrid, 0, zText, 0);
+        Display_SetClearColour(0, 0, 64);
+        Display_SwapBuffers();
+        TextGrid_Draw(ptGrid, 8, 8, 128, 128, 64, 1.0f, 0.0f, 0, 1.0f);
+        Display_RenderFrame();
+        Display_SwapBuffers();
+        std::vector<uint8> anShot(640 * 480 * 3);
+        Display_Snapshot(anShot.data());
+        TextGrid_Free(ptGrid);
+        PngImage tImage;
+        tImage.nWidth = nWidth;
+        tImage.nHeight = nHeight;
+        for (int y = 0; y < nHeight; y++)
+            for (int x = 0; x < nWidth; x++) {
+                const uint8* pn = &anShot[((size_t)y * 640 + x) * 3];
+                tImage.anRgb.insert(tImage.anRgb.end(), {pn[2], pn[1], pn[0]});
+            }
+        return tImage;
+    }
+    // The text in the cached font, the nWidth x 32 corner of its frame: lit, on the clear colour,
+    // and within a few pixels of the reference picture.
+    static void ExpectText(const char* zFont, const char* zText, int nWidth, int nMinLit, const char* zReference) {
+        Font* ptFont = FontCache_Get(zFont);
+        ASSERT_NE(ptFont, nullptr);
+        PngImage tImage = DrawAndShoot(ptFont, zText, nWidth, 32);
+        FontCache_Release(ptFont);
+        int nLit = 0;
+        for (size_t i = 0; i < tImage.anRgb.size(); i += 3) nLit += tImage.anRgb[i] > 128;
+        EXPECT_GT(nLit, nMinLit) << "the text is drawn";
+        EXPECT_EQ(tImage.anRgb[2], 64) << "the clear colour round it";
+        std::string zPath = std::string(ZUL_FIXTURES) + "/render/" + zReference;
+        PngImage tReference;
+        ASSERT_TRUE(Png_Reference(zPath, tImage, &tReference)) << zPath;
+        ASSERT_EQ(tReference.anRgb.size(), tImage.anRgb.size());
+        EXPECT_LE(Png_CountOff(tImage, tReference), 12) << "pixels off the reference";
+    }
     HWND hWnd = nullptr;
 };
 
 TEST_F(TextGlTest, HelloMatchesItsReferencePicture) {
     ASSERT_EQ(MakeDemoFont(), "");
-    Font* ptFont = FontCache_Get("demo.fnt");
-    ASSERT_NE(ptFont, nullptr);
-    TextGrid* ptGrid = TextGrid_New(1, 32, ptFont);
-    TextGrid_PutString(ptGrid, 0, "HELLO", 0);
-    Display_SetClearColour(0, 0, 64);
-    Display_SwapBuffers();
-    TextGrid_Draw(ptGrid, 8, 8, 128, 128, 64, 1.0f, 0.0f, 0, 1.0f);
-    Display_RenderFrame();
-    Display_SwapBuffers();
-    std::vector<uint8> anShot(640 * 480 * 3);
-    Display_Snapshot(anShot.data());
-    TextGrid_Free(ptGrid);
-    FontCache_Release(ptFont);
+    ExpectText("demo.fnt", "HELLO", 96, 40, "hello_text.png");
+}
 
-    // The 96 x 32 corner that holds the text, as R,G,B.
-    PngImage tImage;
-    tImage.nWidth = 96;
-    tImage.nHeight = 32;
-    for (int y = 0; y < 32; y++)
-        for (int x = 0; x < 96; x++) {
-            const uint8* pn = &anShot[((size_t)y * 640 + x) * 3];
-            tImage.anRgb.insert(tImage.anRgb.end(), {pn[2], pn[1], pn[0]});
-        }
-    int nLit = 0;
-    for (size_t i = 0; i < tImage.anRgb.size(); i += 3) nLit += tImage.anRgb[i] > 128;
-    EXPECT_GT(nLit, 40) << "the text is drawn";
-    EXPECT_EQ(tImage.anRgb[2], 64) << "the clear colour round it";
-
-    std::string zPath = std::string(ZUL_FIXTURES) + "/render/hello_text.png";
-    PngImage tReference;
-    ASSERT_TRUE(Png_Reference(zPath, tImage, &tReference)) << zPath;
-    ASSERT_EQ(tReference.anRgb.size(), tImage.anRgb.size());
-    EXPECT_LE(Png_CountOff(tImage, tReference), 12) << "pixels off the reference";
+// The font the build puts in the game's folder, found by the name the game asks for.
+TEST_F(TextGlTest, DebugFontLineMatchesItsReferencePicture) {
+    std::string zFont = ScratchFolder::Get(ZUL_DEBUG_FONT);
+    ASSERT_FALSE(zFont.empty()) << ZUL_DEBUG_FONT;
+    ScratchFolder::Put("debug.fnt", zFont);
+    ExpectText("LOCAL:debug.fnt", "Console: ls -la ~/{x,y} [OK] 42%", 288, 200, "debug_font_text.png");
 }
