@@ -494,8 +494,8 @@ static int Font_ServiceIsFixed(const Font* ptFont) { return Font_IsFixedWidth(pt
 static void Font_ServiceSetFixed(Font* ptFont) { Font_SetFixedWidth(ptFont, 1); }
 
 static void Font_ServiceDrawGlyph(int32 nGlyph, const Font* ptFont, float vX, float vY, float vRed, float vGreen,
-                                  float vBlue, float vScale, float vZ, int32 nFlags, float vAlpha) {
-    Draw2D_Glyph(ptFont, nGlyph + 1, vX, vY, vRed, vGreen, vBlue, vScale, vZ, nFlags, vAlpha);
+                                  float vBlue, float vScale, float vZ, int32 nFlags, float vAlpha, int32 nList) {
+    Draw2D_SpriteRect(nGlyph, ptFont, vX, vY, vRed, vGreen, vBlue, vScale, vZ, (uint32)nFlags, vAlpha, nList);
 }
 
 static const TextGridFontServices font_tServices = {
