@@ -55,6 +55,7 @@
 #include "task/delayedrun.h"
 #include "task/qtask.h"
 #include "render/qvertex.h"
+#include "render/fadeout.h"
 #include "zul2/debugfont.h"
 
 /*
@@ -202,7 +203,7 @@ static const EngineHubRow startup_atSystemTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("ViewportQTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("FreeCamera_RegisterTaskType"),
     ENGINEHUB_ROW(DebugFont_AddResource, DebugFont_RemoveResource),
-    ENGINEHUB_NOT_BUILT("FadeOut_RegisterTaskTypes"),
+    ENGINEHUB_ROW(FadeOut_RegisterTaskTypes, FadeOut_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("ParticleSystemDynCubeObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SpriteParticleSystemDynCubeObj"),
     ENGINEHUB_NOT_BUILT("FlashTask_RegisterTaskType"),

@@ -185,7 +185,7 @@ void ScreenText_Free(ScreenText* ptText) {
 
 void ScreenText_Draw(const ScreenText* ptText) {
     TextGrid_Draw(ptText->ptGrid, ptText->vX, ptText->vY, ptText->vRed, ptText->vGreen, ptText->vBlue, ptText->vScale,
-                  ptText->vZ, ptText->nFlags, ptText->vAlpha, ptText->nList);
+                  ptText->vZ, ptText->nFlags | SCREENTEXT_UNSORTED, ptText->vAlpha, ptText->nList);
 }
 
 void ScreenText_SetPosition(ScreenText* ptText, float vX, float vY) {

@@ -35,6 +35,8 @@ const TextGridFontServices* TextGrid_GetFontServices(void);
 #define TEXTGRID_ALIGN_RIGHT 0x100
 #define SCREENTEXT_HAS_Z 0x40000
 #define SCREENTEXT_HAS_SCALE 0x80000
+// Added to a screen text's flags when it is drawn: screen text never joins the sorted drawing.
+#define SCREENTEXT_UNSORTED 0x40000000
 
 struct TextGrid {
     int32 eMode;

@@ -227,6 +227,10 @@ static void Font_LoadSprite(Font* ptFont, const char* zName, const uint8* pnData
         // The char map: rows, columns, then a 16-byte cell each, glyph number first.
         const uint8* pnMap = Font_SpritePixels(pnData, nSize, nMapOffset, 8, zName);
         TextGridCharMap tMap = {(int32)Font_Get32(pnMap), (int32)Font_Get32(pnMap + 4), pnMap + 8};
+        // Every cell the grid reads must be in the file; a grid holds at most 65535 rows and columns.
+        if (tMap.nRows < 0 || tMap.nColumns < 0 || tMap.nRows > 0xFFFF || tMap.nColumns > 0xFFFF)
+            Font_InvalidSprite(zName);
+        Font_SpritePixels(pnData, nSize, nMapOffset, 8 + (int64)tMap.nRows * tMap.nColumns * 16, zName);
         ptFont->ptCharMap = TextGrid_NewFromMap(&tMap, ptFont);
     }
 }

@@ -234,13 +234,16 @@ static uint32 Offscreen_Blend(uint32 nDestination, uint32 nSource, float vFactor
 static void OffscreenBufferSprite_RenderSprite(const OffscreenStripNode& t) {
     const Texture& tTexture = t.tTexture;
     const uint8* pnTexels = tTexture.pxPixels;
+    int32 nFormat = tTexture.nFormat & ~TEXFORMAT_MIPMAPS;  // the copy holds the top level only
+    if (!t.isPalette && nFormat != TEXFORMAT_1555 && nFormat != TEXFORMAT_8888)
+        Error_FatalExit("OffscreenBufferSprite_RenderSprite() : Texture type not supported.");
     if (!pnTexels) return;
     OffscreenSpan c = Offscreen_GetClip();
     bool isPlain = t.vRed == 1.0f && t.vGreen == 1.0f && t.vBlue == 1.0f;
     float fr = isPlain ? 1.0f : t.vRed, fg = isPlain ? 1.0f : t.vGreen, fb = isPlain ? 1.0f : t.vBlue;
     int32 nTargetX = (int32)t.vX, nTargetY = (int32)t.vY;
     int32 sx0, sy0, sx1, sy1;
-    if (t.isPalette && tTexture.nFormat != TEXFORMAT_1555 && tTexture.nFormat != TEXFORMAT_8888) {
+    if (t.isPalette && nFormat != TEXFORMAT_1555 && nFormat != TEXFORMAT_8888) {
         sx0 = sy0 = 0, sx1 = tTexture.nWidth, sy1 = tTexture.nHeight;  // the whole texture, from x, y
     } else {
         sx0 = (int32)(t.vU0 * tTexture.nWidth), sy0 = (int32)(t.vV0 * tTexture.nHeight);
@@ -248,9 +251,7 @@ static void OffscreenBufferSprite_RenderSprite(const OffscreenStripNode& t) {
     }
     if (sx1 > tTexture.nWidth) sx1 = tTexture.nWidth;
     if (sy1 > tTexture.nHeight) sy1 = tTexture.nHeight;
-    int32 nBytesPerTexel = tTexture.nFormat == TEXFORMAT_8888 ? 4 : tTexture.nFormat == TEXFORMAT_1555 ? 2 : 1;
-    if (!t.isPalette && tTexture.nFormat != TEXFORMAT_1555 && tTexture.nFormat != TEXFORMAT_8888)
-        Error_FatalExit("OffscreenBufferSprite_RenderSprite() : Texture type not supported.");
+    int32 nBytesPerTexel = nFormat == TEXFORMAT_8888 ? 4 : nFormat == TEXFORMAT_1555 ? 2 : 1;
     for (int32 sy = sy0 < 0 ? 0 : sy0; sy < sy1; sy++) {
         int32 y = nTargetY + sy - sy0;
         if (y < c.y0 || y >= c.y1) continue;
@@ -262,12 +263,12 @@ static void OffscreenBufferSprite_RenderSprite(const OffscreenStripNode& t) {
             if (nAt + nBytesPerTexel > (size_t)tTexture.nBytesPerRow * tTexture.nHeight) continue;
             const uint8* pn = pnTexels + nAt;
             uint32& n = offscreen.pnPixels[(size_t)y * offscreen.nWidth + x];
-            if (tTexture.nFormat == TEXFORMAT_1555) {
+            if (nFormat == TEXFORMAT_1555) {
                 uint32 s = (uint32)pn[0] | (uint32)pn[1] << 8;
                 if (!(s & 0x8000)) continue;
                 n = 0xFF000000u | Offscreen_Limit((float)((s >> 10 & 31) << 3) * fr) << 16 |
                     Offscreen_Limit((float)((s >> 5 & 31) << 3) * fg) << 8 | Offscreen_Limit((float)((s & 31) << 3) * fb);
-            } else if (tTexture.nFormat == TEXFORMAT_8888) {
+            } else if (nFormat == TEXFORMAT_8888) {
                 float a = (float)pn[3] / 255.0f;
                 if (pn[3] == 0) continue;
                 n = 0xFF000000u | Offscreen_Blend(n >> 16 & 0xFF, pn[2], fr, a) << 16 |
