@@ -13,7 +13,7 @@
 
 uint8 Draw2D_ColourByte(float vValue128) {
     float v = vValue128 * DRAW2D_SCALE;
-    v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+    v = !(v > 0.0f) ? 0.0f : v > 1.0f ? 1.0f : v;
     return (uint8)(v * 255.0f);
 }
 

@@ -99,9 +99,9 @@ struct OffscreenSpan {
     int32 x0, y0, x1, y1;
 };
 static OffscreenSpan Offscreen_GetClip(void) {
-    OffscreenSpan t = {(int32)offscreen.vClipX, (int32)offscreen.vClipY,
-                       (int32)(offscreen.vClipX + offscreen.vClipWidth),
-                       (int32)(offscreen.vClipY + offscreen.vClipHeight)};
+    OffscreenSpan t = {Q_TruncToInt(offscreen.vClipX), Q_TruncToInt(offscreen.vClipY),
+                       Q_TruncToInt(offscreen.vClipX + offscreen.vClipWidth),
+                       Q_TruncToInt(offscreen.vClipY + offscreen.vClipHeight)};
     if (t.x0 < 0) t.x0 = 0;
     if (t.y0 < 0) t.y0 = 0;
     if (t.x1 > offscreen.nWidth) t.x1 = offscreen.nWidth;
@@ -201,12 +201,13 @@ int32 OffscreenBuffer_RegisterStrip(void* pxStrip) {
     return 1;
 }
 
-static uint32 Offscreen_Limit(float v) { return v <= 0.0f ? 0u : v >= 255.0f ? 255u : (uint32)v; }
+// 0..255, NaN as 0: every value here comes from outside (strips, textures).
+static uint32 Offscreen_Limit(float v) { return !(v > 0.0f) ? 0u : v >= 255.0f ? 255u : (uint32)v; }
 
 static void Offscreen_FillRect(const OffscreenStripNode& t) {
     OffscreenSpan c = Offscreen_GetClip();
-    int32 x0 = (int32)t.vX, y0 = (int32)t.vY;
-    int32 x1 = (int32)(t.vX + t.vWidth), y1 = (int32)(t.vY + t.vHeight);
+    int32 x0 = Q_TruncToInt(t.vX), y0 = Q_TruncToInt(t.vY);
+    int32 x1 = Q_TruncToInt(t.vX + t.vWidth), y1 = Q_TruncToInt(t.vY + t.vHeight);
     if (x0 < c.x0) x0 = c.x0;
     if (y0 < c.y0) y0 = c.y0;
     if (x1 > c.x1) x1 = c.x1;
@@ -241,22 +242,22 @@ static void OffscreenBufferSprite_RenderSprite(const OffscreenStripNode& t) {
     OffscreenSpan c = Offscreen_GetClip();
     bool isPlain = t.vRed == 1.0f && t.vGreen == 1.0f && t.vBlue == 1.0f;
     float fr = isPlain ? 1.0f : t.vRed, fg = isPlain ? 1.0f : t.vGreen, fb = isPlain ? 1.0f : t.vBlue;
-    int32 nTargetX = (int32)t.vX, nTargetY = (int32)t.vY;
+    int64 nTargetX = Q_TruncToInt(t.vX), nTargetY = Q_TruncToInt(t.vY);
     int32 sx0, sy0, sx1, sy1;
     if (t.isPalette && nFormat != TEXFORMAT_1555 && nFormat != TEXFORMAT_8888) {
         sx0 = sy0 = 0, sx1 = tTexture.nWidth, sy1 = tTexture.nHeight;  // the whole texture, from x, y
     } else {
-        sx0 = (int32)(t.vU0 * tTexture.nWidth), sy0 = (int32)(t.vV0 * tTexture.nHeight);
-        sx1 = (int32)(t.vU1 * tTexture.nWidth), sy1 = (int32)(t.vV1 * tTexture.nHeight);
+        sx0 = Q_TruncToInt(t.vU0 * tTexture.nWidth), sy0 = Q_TruncToInt(t.vV0 * tTexture.nHeight);
+        sx1 = Q_TruncToInt(t.vU1 * tTexture.nWidth), sy1 = Q_TruncToInt(t.vV1 * tTexture.nHeight);
     }
     if (sx1 > tTexture.nWidth) sx1 = tTexture.nWidth;
     if (sy1 > tTexture.nHeight) sy1 = tTexture.nHeight;
     int32 nBytesPerTexel = nFormat == TEXFORMAT_8888 ? 4 : nFormat == TEXFORMAT_1555 ? 2 : 1;
     for (int32 sy = sy0 < 0 ? 0 : sy0; sy < sy1; sy++) {
-        int32 y = nTargetY + sy - sy0;
+        int64 y = nTargetY + sy - sy0;
         if (y < c.y0 || y >= c.y1) continue;
         for (int32 sx = sx0 < 0 ? 0 : sx0; sx < sx1; sx++) {
-            int32 x = nTargetX + sx - sx0;
+            int64 x = nTargetX + sx - sx0;
             if (x < c.x0 || x >= c.x1) continue;
             // Texels lie inside the copy: rows of nBytesPerRow, texels of their format's size.
             size_t nAt = (size_t)sy * tTexture.nBytesPerRow + (size_t)sx * nBytesPerTexel;

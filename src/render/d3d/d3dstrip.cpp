@@ -77,8 +77,9 @@ static bool D3DStrip_CarriesAlpha(uint32 nFlags) {
                       QVERTEX_ALPHA2)) != 0;
 }
 
+// 0..1 to a byte; NaN gives 0.
 static uint32 D3DStrip_Byte(float v) {
-    v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+    v = !(v > 0.0f) ? 0.0f : v > 1.0f ? 1.0f : v;
     return (uint32)(v * 255.0f);
 }
 
@@ -117,7 +118,7 @@ static bool D3DStrip_CutRectangle(QVertex* pt0, QVertex* pt1, const D3DStripClip
 int32 Direct3DStrip_Register(void* pxStrip) {
     const QVertexStrip* ptStrip = static_cast<const QVertexStrip*>(pxStrip);
     int32 nVertices = std::min(ptStrip->nVertices, (int32)D3DSTRIP_MAX_VERTICES);
-    if (nVertices < 2 || (ptStrip->nMode == 0 && nVertices < 2)) return 0;
+    if (nVertices < 2) return 0;
     QVertex atVertex[D3DSTRIP_MAX_VERTICES];
     std::copy(ptStrip->ptVertices, ptStrip->ptVertices + nVertices, atVertex);
     D3DStripClip tClip = D3DStrip_GetClip();
@@ -215,11 +216,27 @@ static void D3DStrip_SetStates(IDirect3DDevice8* ptDevice, uint32 nFlags, const 
     Direct3D_SetVertexShader(D3DSTRIP_FVF);
 }
 
+// The batch: consecutive nodes of a list run with the same texture and flags share their device
+// states; a null call (the end of the run, or of an immediate strip) closes it.
+static struct {
+    bool isOpen;
+    uint32 nFlags;
+    const Texture* ptTexture;
+} d3dstrip_tBatch;
+
 int32 Direct3DStrip_Draw(void* pxNode) {
     const D3DStripNode* ptNode = static_cast<const D3DStripNode*>(pxNode);
     IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
-    if (!ptNode || !ptDevice) return 1;
-    D3DStrip_SetStates(ptDevice, ptNode->nFlags, ptNode->ptTexture);
+    if (!ptNode || !ptDevice) {
+        d3dstrip_tBatch.isOpen = false;
+        return 1;
+    }
+    bool isSame = d3dstrip_tBatch.isOpen && d3dstrip_tBatch.nFlags == ptNode->nFlags &&
+                  d3dstrip_tBatch.ptTexture == ptNode->ptTexture;
+    // Line strips and stencilled strips change states after drawing: each sets its own.
+    if (!isSame || ptNode->nMode != 0 || (ptNode->nFlags & QVERTEX_STENCIL))
+        D3DStrip_SetStates(ptDevice, ptNode->nFlags, ptNode->ptTexture);
+    d3dstrip_tBatch = {true, ptNode->nFlags, ptNode->ptTexture};
     const D3DStripVertex* a = ptNode->atVertex;
     if (ptNode->nMode != 0) {
         Direct3D_DrawPrimitiveUP(D3DPT_LINESTRIP, (UINT)(ptNode->nVertices - 1), a, sizeof(D3DStripVertex));
