@@ -1,11 +1,13 @@
-// Screen text through the gl backend in a window of SDL's offscreen driver: "HELLO" in the
+// Screen drawing through the gl backend in a window of SDL's offscreen driver: "HELLO" in the
 // converter's font from DejaVu Sans, and a line in the built-in debug font, each drawn through the
-// text grid, match their reference pictures.
+// text grid, match their reference pictures; a fade tints and darkens what was drawn before it.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "app/textgrid.h"
+#include "render/draw2d.h"
+#include "render/fadeout.h"
 #include "render/font_fixture.h"
 #include "support/png_file.h"
 
@@ -76,4 +78,32 @@ TEST_F(TextGlTest, DebugFontLineMatchesItsReferencePicture) {
     ASSERT_FALSE(zFont.empty()) << ZUL_DEBUG_FONT;
     ScratchFolder::Put("debug.fnt", zFont);
     ExpectText("LOCAL:debug.fnt", "Console: ls -la ~/{x,y} [OK] 42%", 288, 200, "debug_font_text.png");
+}
+
+// Brightness 127 keeps half of every pixel (the darkening rectangle multiplies by 1 - 64/128) and
+// a red of 64 adds half of full red. Both go to the head of the fade's list, so the colour, queued
+// last, is drawn first and darkened with the rest.
+TEST_F(TextGlTest, FadeAddsItsColourAndDarkens) {
+    FadeOutStart tFade{};
+    RenderView_Init(&tFade.tView, 1);
+    RenderViewRect tRect = {0, 0, 640, 480};
+    RenderView_SetViewport(&tFade.tView, &tRect);
+    Display_SetClearColour(0, 0, 200);
+    Display_SwapBuffers();
+    Draw2D_Rect(10, 10, 20, 20, 128, 128, 128, 0, -1);
+    FadeOut_Draw(127, &tFade, 64, 0, 0);
+    Display_RenderFrame();
+    Display_SwapBuffers();
+    std::vector<uint8> anShot(640 * 480 * 3);
+    Display_Snapshot(anShot.data());
+    RenderView_Free(&tFade.tView);
+    auto Rgb = [&](int x, int y) {
+        const uint8* pn = &anShot[((size_t)y * 640 + x) * 3];
+        return std::vector<int>{pn[2], pn[1], pn[0]};
+    };
+    std::vector<int> anWhite = Rgb(20, 20), anBlue = Rgb(100, 100);
+    EXPECT_NEAR(anWhite[0], 127, 2);  // white with red added stays white, then half
+    EXPECT_NEAR(anWhite[1], 127, 2);
+    EXPECT_NEAR(anBlue[0], 63, 2);  // half of the added half
+    EXPECT_NEAR(anBlue[2], 100, 2);
 }
