@@ -37,13 +37,6 @@ static int32 D3DStrip_NodeSize(int32 nVertices) {
     return (int32)(sizeof(D3DStripNode) + sizeof(D3DStripVertex) * (size_t)(nVertices - 1));
 }
 
-void Direct3DStrip_Install(void) {
-    int32 nMode = Direct3D_GetRenderMode();
-    if (nMode < 0) return;
-    RenderMode_SetMethod(nMode, QVertex_GetRegisterStripMethod(), Direct3DStrip_Register);
-    RenderMode_SetMethod(nMode, QVertex_GetDrawStripMethod(), Direct3DStrip_Draw);
-}
-
 /*
 ==============================================================================
 REGISTRATION
@@ -157,46 +150,19 @@ DRAWING
 ==============================================================================
 */
 
-static void D3DStrip_SetStates(IDirect3DDevice8* ptDevice, uint32 nFlags, const Texture* ptTexture) {
-    ptDevice->SetRenderState(D3DRS_FOGENABLE, 0);
-    ptDevice->SetRenderState(D3DRS_LIGHTING, 0);
-    ptDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    bool isAlphaTest = (nFlags & (QVERTEX_HALFALPHA | QVERTEX_ADDITIVE | QVERTEX_DARKEN | QVERTEX_QUARTERALPHA |
-                                  QVERTEX_MULTIPLY)) != 0;
-    ptDevice->SetRenderState(D3DRS_ALPHATESTENABLE, isAlphaTest);
-    if (isAlphaTest) {
-        ptDevice->SetRenderState(D3DRS_ALPHAREF, 10);
-        ptDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-    }
-    if (nFlags & (QVERTEX_DEPTHWRITE | QVERTEX_DEPTHTEST)) {
-        ptDevice->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-        ptDevice->SetRenderState(D3DRS_ZENABLE, Direct3D_GetDepthBufferSetting());
-        ptDevice->SetRenderState(D3DRS_ZWRITEENABLE, (nFlags & QVERTEX_DEPTHWRITE) != 0);
-    } else {
-        ptDevice->SetRenderState(D3DRS_ZENABLE, 0);
-    }
-    ptDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    DWORD nSource = D3DBLEND_SRCALPHA, nDestination = D3DBLEND_INVSRCALPHA;
-    if (nFlags & QVERTEX_ADDITIVE) {
-        nDestination = D3DBLEND_ONE;
-    } else if (nFlags & QVERTEX_DARKEN) {
-        nSource = D3DBLEND_ZERO, nDestination = D3DBLEND_INVSRCCOLOR;
-    } else if (nFlags & QVERTEX_MULTIPLY) {
-        nSource = D3DBLEND_ZERO, nDestination = D3DBLEND_SRCCOLOR;
-    }
-    ptDevice->SetRenderState(D3DRS_SRCBLEND, nSource);
-    ptDevice->SetRenderState(D3DRS_DESTBLEND, nDestination);
-    if (nFlags & QVERTEX_STENCIL) {
-        ptDevice->SetRenderState(D3DRS_STENCILENABLE, 1);
-        ptDevice->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_LESS);
-        ptDevice->SetRenderState(D3DRS_STENCILREF, 0);
-    }
-    IDirect3DBaseTexture8* ptDeviceTexture =
-        ptTexture ? (IDirect3DBaseTexture8*)(IDirect3DTexture8*)ptTexture->ptDeviceTexture : nullptr;
-    DWORD nOp = ptDeviceTexture ? D3DTOP_MODULATE : D3DTOP_SELECTARG2;
-    if (ptDeviceTexture) {
-        DWORD nFilter = nFlags & QVERTEX_LINEAR ? D3DTEXF_LINEAR : D3DTEXF_POINT;
-        DWORD nAddress = nFlags & QVERTEX_WRAP ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP;
+// What the three setters read: the strip's flags and whether it has a texture.
+struct D3DStripState {
+    uint32 nFlags;
+    bool isTextured;
+};
+
+static void D3DStrip_SetTextureStages(void* pxState) {
+    const D3DStripState* t = static_cast<const D3DStripState*>(pxState);
+    IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
+    DWORD nOp = t->isTextured ? D3DTOP_MODULATE : D3DTOP_SELECTARG2;
+    if (t->isTextured) {
+        DWORD nFilter = t->nFlags & QVERTEX_LINEAR ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+        DWORD nAddress = t->nFlags & QVERTEX_WRAP ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP;
         ptDevice->SetTextureStageState(0, D3DTSS_MINFILTER, nFilter);
         ptDevice->SetTextureStageState(0, D3DTSS_MAGFILTER, nFilter);
         ptDevice->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
@@ -212,31 +178,89 @@ static void D3DStrip_SetStates(IDirect3DDevice8* ptDevice, uint32 nFlags, const 
     ptDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     ptDevice->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, 0);
     ptDevice->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+}
+
+static void D3DStrip_SetBlend(void* pxState) {
+    uint32 nFlags = static_cast<const D3DStripState*>(pxState)->nFlags;
+    IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
+    ptDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    DWORD nSource = D3DBLEND_SRCALPHA, nDestination = D3DBLEND_INVSRCALPHA;
+    if (nFlags & QVERTEX_ADDITIVE) {
+        nDestination = D3DBLEND_ONE;
+    } else if (nFlags & QVERTEX_DARKEN) {
+        nSource = D3DBLEND_ZERO, nDestination = D3DBLEND_INVSRCCOLOR;
+    } else if (nFlags & QVERTEX_MULTIPLY) {
+        nSource = D3DBLEND_ZERO, nDestination = D3DBLEND_SRCCOLOR;
+    }
+    ptDevice->SetRenderState(D3DRS_SRCBLEND, nSource);
+    ptDevice->SetRenderState(D3DRS_DESTBLEND, nDestination);
+}
+
+static void D3DStrip_SetRenderStates(void* pxState) {
+    uint32 nFlags = static_cast<const D3DStripState*>(pxState)->nFlags;
+    IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
+    ptDevice->SetRenderState(D3DRS_ZBIAS, 0);
+    ptDevice->SetRenderState(D3DRS_FOGENABLE, 0);
+    ptDevice->SetRenderState(D3DRS_SPECULARENABLE, 0);
+    ptDevice->SetRenderState(D3DRS_LIGHTING, 0);
+    ptDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ptDevice->SetRenderState(D3DRS_DITHERENABLE, 1);
+    ptDevice->SetRenderState(D3DRS_COLORVERTEX, 1);
+    bool isAlphaTest = (nFlags & (QVERTEX_HALFALPHA | QVERTEX_ADDITIVE | QVERTEX_DARKEN | QVERTEX_QUARTERALPHA |
+                                  QVERTEX_MULTIPLY)) != 0;
+    ptDevice->SetRenderState(D3DRS_ALPHATESTENABLE, isAlphaTest);
+    if (isAlphaTest) {
+        ptDevice->SetRenderState(D3DRS_ALPHAREF, 10);
+        ptDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    }
+    if (nFlags & (QVERTEX_DEPTHWRITE | QVERTEX_DEPTHTEST)) {
+        ptDevice->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+        ptDevice->SetRenderState(D3DRS_ZENABLE, Direct3D_GetDepthBufferSetting());
+        ptDevice->SetRenderState(D3DRS_ZWRITEENABLE, (nFlags & QVERTEX_DEPTHWRITE) != 0);
+    } else {
+        ptDevice->SetRenderState(D3DRS_ZENABLE, 0);
+    }
+    if (nFlags & QVERTEX_STENCIL) {
+        ptDevice->SetRenderState(D3DRS_STENCILENABLE, 1);
+        ptDevice->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_LESS);
+        ptDevice->SetRenderState(D3DRS_STENCILREF, 0);
+    }
+}
+
+// The strip's setters in the three state groups, and the last strip's flags and texture kind: a
+// strip that differs re-applies the setters that depend on what changed; one that does not
+// re-applies nothing unless other drawing applied its own setters (or forgot the state) meanwhile.
+static struct {
+    int32 nTextureStages = -1, nBlend = -1, nRenderStates = -1;
+    bool isKnown;
+    uint32 nFlags;
+    bool isTextured;
+} d3dstrip;
+
+static void D3DStrip_Forget(D3DStateGroupId eGroup) { Direct3D_GetStateGroup(eGroup)->nCurrent = -1; }
+
+static void D3DStrip_SetStates(uint32 nFlags, const Texture* ptTexture) {
+    IDirect3DBaseTexture8* ptDeviceTexture =
+        ptTexture ? (IDirect3DBaseTexture8*)(IDirect3DTexture8*)ptTexture->ptDeviceTexture : nullptr;
+    D3DStripState tState = {nFlags, ptDeviceTexture != nullptr};
+    bool isNewFlags = !d3dstrip.isKnown || d3dstrip.nFlags != nFlags;
+    if (isNewFlags) D3DStrip_Forget(D3DGROUP_BLEND), D3DStrip_Forget(D3DGROUP_RENDERSTATE);
+    if (isNewFlags || d3dstrip.isTextured != tState.isTextured) D3DStrip_Forget(D3DGROUP_TEXTURESTAGE);
+    d3dstrip.isKnown = true;
+    d3dstrip.nFlags = nFlags;
+    d3dstrip.isTextured = tState.isTextured;
+    Direct3D_ApplyStateSetter(D3DGROUP_TEXTURESTAGE, d3dstrip.nTextureStages, &tState);
+    Direct3D_ApplyStateSetter(D3DGROUP_BLEND, d3dstrip.nBlend, &tState);
+    Direct3D_ApplyStateSetter(D3DGROUP_RENDERSTATE, d3dstrip.nRenderStates, &tState);
     Direct3D_SetTexture(ptDeviceTexture, 0);
     Direct3D_SetVertexShader(D3DSTRIP_FVF);
 }
 
-// The batch: consecutive nodes of a list run with the same texture and flags share their device
-// states; a null call (the end of the run, or of an immediate strip) closes it.
-static struct {
-    bool isOpen;
-    uint32 nFlags;
-    const Texture* ptTexture;
-} d3dstrip_tBatch;
-
 int32 Direct3DStrip_Draw(void* pxNode) {
     const D3DStripNode* ptNode = static_cast<const D3DStripNode*>(pxNode);
     IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
-    if (!ptNode || !ptDevice) {
-        d3dstrip_tBatch.isOpen = false;
-        return 1;
-    }
-    bool isSame = d3dstrip_tBatch.isOpen && d3dstrip_tBatch.nFlags == ptNode->nFlags &&
-                  d3dstrip_tBatch.ptTexture == ptNode->ptTexture;
-    // Line strips and stencilled strips change states after drawing: each sets its own.
-    if (!isSame || ptNode->nMode != 0 || (ptNode->nFlags & QVERTEX_STENCIL))
-        D3DStrip_SetStates(ptDevice, ptNode->nFlags, ptNode->ptTexture);
-    d3dstrip_tBatch = {true, ptNode->nFlags, ptNode->ptTexture};
+    if (!ptNode || !ptDevice) return 1;  // nothing is held back: no batch to close
+    D3DStrip_SetStates(ptNode->nFlags, ptNode->ptTexture);
     const D3DStripVertex* a = ptNode->atVertex;
     if (ptNode->nMode != 0) {
         Direct3D_DrawPrimitiveUP(D3DPT_LINESTRIP, (UINT)(ptNode->nVertices - 1), a, sizeof(D3DStripVertex));
@@ -249,6 +273,26 @@ int32 Direct3DStrip_Draw(void* pxNode) {
     } else {
         Direct3D_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, (UINT)(ptNode->nVertices - 2), a, sizeof(D3DStripVertex));
     }
-    if (ptNode->nFlags & QVERTEX_STENCIL) ptDevice->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    if (ptNode->nFlags & QVERTEX_STENCIL) {
+        ptDevice->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+        D3DStrip_Forget(D3DGROUP_RENDERSTATE);  // the next stencilled strip sets it again
+    }
     return 1;
+}
+
+/*
+==============================================================================
+INSTALLATION
+==============================================================================
+*/
+
+void Direct3DStrip_Install(void) {
+    int32 nMode = Direct3D_GetRenderMode();
+    if (nMode < 0) return;
+    RenderMode_SetMethod(nMode, QVertex_GetRegisterStripMethod(), Direct3DStrip_Register);
+    RenderMode_SetMethod(nMode, QVertex_GetDrawStripMethod(), Direct3DStrip_Draw);
+    d3dstrip.nTextureStages = Direct3D_AddStateSetter(D3DGROUP_TEXTURESTAGE, D3DStrip_SetTextureStages);
+    d3dstrip.nBlend = Direct3D_AddStateSetter(D3DGROUP_BLEND, D3DStrip_SetBlend);
+    d3dstrip.nRenderStates = Direct3D_AddStateSetter(D3DGROUP_RENDERSTATE, D3DStrip_SetRenderStates);
+    d3dstrip.isKnown = false;
 }
