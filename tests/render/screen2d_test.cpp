@@ -277,6 +277,48 @@ TEST_F(Screen2DTest, ListsQueueUntilTheFlushAndBelowZeroDrawsAtOnce) {
     RenderView_Free(&tView);
 }
 
+TEST_F(Screen2DTest, StripFlagsChooseTheDeviceBlendingAndDepth) {
+    UseDevice();
+    struct Case {
+        uint32 nFlags;
+        DWORD nSource, nDestination, nAlphaTest, nZEnable, nZWrite;
+    } atCases[] = {
+        {0, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 0, 0},
+        {0x8, D3DBLEND_SRCALPHA, D3DBLEND_ONE, 1, 0, 0},
+        {0x8 | 0x80000000u, D3DBLEND_SRCALPHA, D3DBLEND_ONE, 1, 0, 0},  // additive wins
+        {0x10, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, 1, 0, 0},
+        {0x80000000u, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 1, 0, 0},
+        {0x20000, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 1, 1},
+        {0x40000, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 1, 0},
+        {0, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 0, 0},  // and back
+    };
+    IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
+    for (const Case& c : atCases) {
+        SCOPED_TRACE(c.nFlags);
+        Draw2D_Rect(10, 10, 5, 5, 128, 0, 0, c.nFlags, -1);
+        DWORD n = 0;
+        ptDevice->GetRenderState(D3DRS_SRCBLEND, &n);
+        EXPECT_EQ(n, c.nSource);
+        ptDevice->GetRenderState(D3DRS_DESTBLEND, &n);
+        EXPECT_EQ(n, c.nDestination);
+        ptDevice->GetRenderState(D3DRS_ALPHATESTENABLE, &n);
+        EXPECT_EQ(n, c.nAlphaTest);
+        ptDevice->GetRenderState(D3DRS_ZENABLE, &n);
+        EXPECT_EQ(n != 0, c.nZEnable != 0);
+        if (c.nZEnable) {
+            ptDevice->GetRenderState(D3DRS_ZWRITEENABLE, &n);
+            EXPECT_EQ(n, c.nZWrite);
+        }
+    }
+    // Another strip of the same kind sets no state again; other drawing's setter makes it.
+    D3D8_ClearCalls();
+    Draw2D_Rect(10, 10, 5, 5, 128, 0, 0, 0, -1);
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_SETRENDERSTATE), 0);
+    Direct3D_ForgetState();
+    Draw2D_Rect(10, 10, 5, 5, 128, 0, 0, 0, -1);
+    EXPECT_GT(D3D8_CountCalls(D3D8OP_SETRENDERSTATE), 0);
+}
+
 // Fades on a draw tree whose "Draw" event the test defines, as the menus do.
 class FadeTest : public Screen2DTest {
 protected:
