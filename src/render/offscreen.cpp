@@ -232,6 +232,12 @@ static uint32 Offscreen_Blend(uint32 nDestination, uint32 nSource, float vFactor
     return Offscreen_Limit((float)nDestination * (1.0f - a) + (float)nSource * vFactor * a);
 }
 
+// An opaque pixel of 8-bit channels times their factors.
+static uint32 Offscreen_Opaque(uint32 r, uint32 g, uint32 b, float fr, float fg, float fb) {
+    return 0xFF000000u | Offscreen_Limit((float)r * fr) << 16 | Offscreen_Limit((float)g * fg) << 8 |
+           Offscreen_Limit((float)b * fb);
+}
+
 static void OffscreenBufferSprite_RenderSprite(const OffscreenStripNode& t) {
     const Texture& tTexture = t.tTexture;
     const uint8* pnTexels = tTexture.pxPixels;
@@ -267,8 +273,7 @@ static void OffscreenBufferSprite_RenderSprite(const OffscreenStripNode& t) {
             if (nFormat == TEXFORMAT_1555) {
                 uint32 s = (uint32)pn[0] | (uint32)pn[1] << 8;
                 if (!(s & 0x8000)) continue;
-                n = 0xFF000000u | Offscreen_Limit((float)((s >> 10 & 31) << 3) * fr) << 16 |
-                    Offscreen_Limit((float)((s >> 5 & 31) << 3) * fg) << 8 | Offscreen_Limit((float)((s & 31) << 3) * fb);
+                n = Offscreen_Opaque((s >> 10 & 31) << 3, (s >> 5 & 31) << 3, (s & 31) << 3, fr, fg, fb);
             } else if (nFormat == TEXFORMAT_8888) {
                 float a = (float)pn[3] / 255.0f;
                 if (pn[3] == 0) continue;
@@ -277,8 +282,7 @@ static void OffscreenBufferSprite_RenderSprite(const OffscreenStripNode& t) {
             } else {
                 const uint16* anEntries = static_cast<const uint16*>(t.tPalette.pxEntries);
                 uint32 e = anEntries ? anEntries[pn[0]] : 0;
-                n = 0xFF000000u | Offscreen_Limit((float)((e >> 11 & 31) << 3) * fr) << 16 |
-                    Offscreen_Limit((float)((e >> 5 & 63) << 2) * fg) << 8 | Offscreen_Limit((float)((e & 31) << 3) * fb);
+                n = Offscreen_Opaque((e >> 11 & 31) << 3, (e >> 5 & 63) << 2, (e & 31) << 3, fr, fg, fb);
             }
         }
     }

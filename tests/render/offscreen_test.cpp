@@ -31,7 +31,8 @@ protected:
     // A sprite of the whole texture at x, y with the colour factors (0..1).
     static void DrawTexture(const Texture* ptTexture, const Palette* ptPalette, float x, float y, float vFactor,
                             int32 nList = -1) {
-        QVertex at[2] = {{x, y, 1, 0, 0, 1, vFactor, vFactor, vFactor}, {x + 2, y + 1, 1, 1, 1, 1, vFactor, vFactor, vFactor}};
+        QVertex at[2] = {{x, y, 1, 0, 0, 1, vFactor, vFactor, vFactor},
+                         {x + 2, y + 1, 1, 1, 1, 1, vFactor, vFactor, vFactor}};
         QVertexStrip tStrip = {0, 0, nList, 2, at};
         QVertex_SetStripTexture(ptTexture);
         QVertex_SetStripPalette(ptPalette);
@@ -163,7 +164,8 @@ TEST_F(OffscreenTest, HelloGivesTheExactBytes) {
     }
     TGA_Write("LOCAL:blocks.tga", 24, anSheet.data(), 8);
     ASSERT_EQ(Convert("ConversionMode = ARGB8888;\nSetAsciiTable(\"Helo\");\nFontSetSpacing(\"H\", 4);\n"
-                      "FontSetSpacing(\"e\", 3);\nFontSetSpacing(\"lo\", 2);\nMakeFont(\"blocks.tga\", \"blocks.fnt\");\n",
+                      "FontSetSpacing(\"e\", 3);\nFontSetSpacing(\"lo\", 2);\n"
+                      "MakeFont(\"blocks.tga\", \"blocks.fnt\");\n",
                       "-PackFonts=ON"),
               "");
     Font* ptFont = FontCache_Get("blocks.fnt");
