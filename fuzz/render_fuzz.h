@@ -1,7 +1,7 @@
 // Shared by the renderer's file-reader targets: the display opened on the null device with a
 // 640 x 480 mode set, textures, palettes and the font cache registered; the input is handed to
 // the readers as a resource in memory, through the Direct3D mode (odd first byte) or the memory
-// frame buffer (even).
+// frame buffer (even), which draws into a small frame.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "render/d3d/direct3d.h"
 #include "render/display.h"
 #include "render/font.h"
+#include "render/offscreen.h"
 #include "render/rendermode.h"
 #include "render/renderqueue.h"
 #include "render/texture.h"
@@ -32,7 +33,12 @@ inline void RenderFuzz_Start(void) {
     Palette_Register();
     Texture_Register();
     FontCache_Init();
+    Font_InstallTextGridServices();
     NullDisplay_SetMode(640, 480);
+    // The memory frame buffer's target, so that its drawing reads every texel it is handed.
+    static OffscreenFrame tFrame;
+    OffscreenBuffer_AllocFrame(&tFrame, 64, 32);
+    OffscreenBuffer_SetTarget(&tFrame);
 }
 
 // The input after its first byte, registered under zName while pfRun runs; damaged input that

@@ -6,6 +6,7 @@
 //  - the alpha-weighted mip chain of a 1024 x 1024 picture (ten halvings in place), in ms,
 //    against ImageMagick's `convert -filter box -resize 50%` of the same picture (one halving,
 //    a whole process timed from outside: reading and writing included).
+//  - the same HUD queued in render list 0 of a view and drawn by the flush, in ns per glyph.
 // Each figure is the best of several rounds (the process timing the median).
 #include <unistd.h>
 
@@ -114,6 +115,27 @@ static void Bench_Hud(void) {
     printf("HUD of %d glyph cells through the text grid (null device): %.1f ns per glyph; quads straight to the "
            "device: %.1f ns per glyph; ratio %.2f\n",
            nGlyphs, vBest, vBestReference, vBest / vBestReference);
+    // The same HUD queued in render list 0 of a full-screen view and drawn by the frame's flush, as
+    // the HUD and menus draw: consecutive glyphs of one page share their device states.
+    RenderView tView;
+    RenderView_Init(&tView, 1);
+    RenderViewRect tRect = {0, 0, 640, 480};
+    RenderView_SetViewport(&tView, &tRect);
+    double vBestQueued = 1e30;
+    for (int nRound = 0; nRound < 5; nRound++) {
+        auto tStart = Clock::now();
+        for (int f = 0; f < nFrames; f++) {
+            RenderQueue_Reset();
+            RenderView_Queue(&tView, 1);
+            TextGrid_Draw(ptGrid, 4.0f, 4.0f, 128, 128, 128, 1.0f, 0.0f, 0, 1.0f, 0);
+            RenderQueue_Flush();
+        }
+        double vNs = std::chrono::duration<double, std::nano>(Clock::now() - tStart).count() / ((double)nFrames * nGlyphs);
+        vBestQueued = std::min(vBestQueued, vNs);
+    }
+    RenderView_Free(&tView);
+    printf("The same HUD queued in a render list and flushed: %.1f ns per glyph; ratio to the straight quads %.2f\n",
+           vBestQueued, vBestQueued / vBestReference);
     TextGrid_Free(ptGrid);
     Font_Free(ptFont);
 }

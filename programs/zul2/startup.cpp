@@ -57,6 +57,9 @@
 #include "sound/soundedit.h"
 #include "task/delayedrun.h"
 #include "task/qtask.h"
+#include "render/qvertex.h"
+#include "render/fadeout.h"
+#include "zul2/debugfont.h"
 
 /*
 ==============================================================================
@@ -86,7 +89,7 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_ROW(Telnet_Init, nullptr),
     ENGINEHUB_ROW(SoundDevice_Init, nullptr),
     ENGINEHUB_NOT_BUILT("Telnet_OpenChannel"),
-    ENGINEHUB_NOT_BUILT("QVertex_RegisterMethods"),
+    ENGINEHUB_ROW(QVertex_RegisterMethods, nullptr),
     ENGINEHUB_ROW(Keyboard_Init, nullptr),
     ENGINEHUB_ROW(KeyFocus_Init, nullptr),
     ENGINEHUB_ROW(Mouse_Init, nullptr),
@@ -113,7 +116,7 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_NOT_BUILT("Mouse_Exit"),
     ENGINEHUB_NOT_BUILT("KeyQueue_Exit"),
     ENGINEHUB_NOT_BUILT("Keyboard_Exit"),
-    ENGINEHUB_NOT_BUILT("QVertex_UnregisterMethods"),
+    ENGINEHUB_ROW(QVertex_UnregisterMethods, nullptr),
     ENGINEHUB_ROW(SoundDevice_Exit, nullptr),
     ENGINEHUB_ROW(Telnet_Exit, nullptr),
     ENGINEHUB_NOT_BUILT("Telnet_Stop"),
@@ -213,8 +216,8 @@ static const EngineHubRow startup_atSystemTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("Screen_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ViewportQTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("FreeCamera_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("DebugFont_AddResource"),
-    ENGINEHUB_NOT_BUILT("FadeOut_RegisterTaskTypes"),
+    ENGINEHUB_ROW(DebugFont_AddResource, DebugFont_RemoveResource),
+    ENGINEHUB_ROW(FadeOut_RegisterTaskTypes, FadeOut_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("ParticleSystemDynCubeObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SpriteParticleSystemDynCubeObj"),
     ENGINEHUB_NOT_BUILT("FlashTask_RegisterTaskType"),

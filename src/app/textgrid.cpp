@@ -144,7 +144,7 @@ int32 TextGrid_GetMaxRowWidth(const TextGrid* ptGrid) {
 int32 TextGrid_GetHeight(const TextGrid* ptGrid) { return ptGrid->nRows * TextGrid_Metrics(ptGrid->ptFont).nLineHeight; }
 
 void TextGrid_Draw(const TextGrid* ptGrid, float vX, float vY, float vRed, float vGreen, float vBlue, float vScale,
-                   float vZ, int32 nFlags, float vAlpha) {
+                   float vZ, int32 nFlags, float vAlpha, int32 nList) {
     if (!textgrid_ptFonts || !ptGrid->ptFont) return;
     TextGridMetrics tMetrics = TextGrid_Metrics(ptGrid->ptFont);
     for (int32 nRow = 0; nRow < ptGrid->nRows; nRow++) {
@@ -156,7 +156,7 @@ void TextGrid_Draw(const TextGrid* ptGrid, float vX, float vY, float vRed, float
             uint16 nCell = anRow[nColumn];
             if (nCell)
                 textgrid_ptFonts->pfDrawGlyph(nCell - 1, ptGrid->ptFont, vAt, vY, vRed, vGreen, vBlue, vScale, vZ, nFlags,
-                                              vAlpha);
+                                              vAlpha, nList);
             vAt += ptGrid->eMode == TEXTGRID_FIXED ? tMetrics.nFixedAdvance : TextGrid_GlyphWidth(ptGrid, nCell, tMetrics);
         }
         vY += tMetrics.nLineHeight;
@@ -185,7 +185,7 @@ void ScreenText_Free(ScreenText* ptText) {
 
 void ScreenText_Draw(const ScreenText* ptText) {
     TextGrid_Draw(ptText->ptGrid, ptText->vX, ptText->vY, ptText->vRed, ptText->vGreen, ptText->vBlue, ptText->vScale,
-                  ptText->vZ, ptText->nFlags, ptText->vAlpha);
+                  ptText->vZ, ptText->nFlags | SCREENTEXT_UNSORTED, ptText->vAlpha, ptText->nList);
 }
 
 void ScreenText_SetPosition(ScreenText* ptText, float vX, float vY) {

@@ -19,9 +19,10 @@ struct TextGridFontServices {
     void (*pfGetMetrics)(const Font* ptFont, int32* pnFixedAdvance, int32* pnLineHeight, int32* pnDefaultWidth);
     int (*pfIsFixedPitch)(const Font* ptFont);  // the default glyph's fixed-pitch flag
     void (*pfSetFixedPitch)(Font* ptFont);
-    // Queues glyph nGlyph's sprite at x, y (colour 0..128).
+    // Queues glyph nGlyph's sprite at x, y (colour 0..128) in render list nList (below 0: drawn
+    // at once).
     void (*pfDrawGlyph)(int32 nGlyph, const Font* ptFont, float vX, float vY, float vRed, float vGreen, float vBlue,
-                        float vScale, float vZ, int32 nFlags, float vAlpha);
+                        float vScale, float vZ, int32 nFlags, float vAlpha, int32 nList);
     // Copies a rectangle of 16-bit pixels (nPitch bytes a row) to the screen at x, y.
     void (*pfBlit)(const uint16* pnPixels, int32 nPitch, int32 nX, int32 nY, int32 nWidth, int32 nHeight);
 };
@@ -34,6 +35,8 @@ const TextGridFontServices* TextGrid_GetFontServices(void);
 #define TEXTGRID_ALIGN_RIGHT 0x100
 #define SCREENTEXT_HAS_Z 0x40000
 #define SCREENTEXT_HAS_SCALE 0x80000
+// Added to a screen text's flags when it is drawn: screen text never joins the sorted drawing.
+#define SCREENTEXT_UNSORTED 0x40000000
 
 struct TextGrid {
     int32 eMode;
@@ -64,8 +67,9 @@ void TextGrid_ScrollUp(TextGrid* ptGrid, int32 nRows);
 void TextGrid_Clear(TextGrid* ptGrid);
 int32 TextGrid_GetMaxRowWidth(const TextGrid* ptGrid);
 int32 TextGrid_GetHeight(const TextGrid* ptGrid);
+// Each glyph goes to render list nList of the current view (below 0: drawn at once).
 void TextGrid_Draw(const TextGrid* ptGrid, float vX, float vY, float vRed, float vGreen, float vBlue, float vScale,
-                   float vZ, int32 nFlags, float vAlpha);
+                   float vZ, int32 nFlags, float vAlpha, int32 nList = -1);
 
 // The on-screen text object.
 struct ScreenText {
@@ -74,6 +78,7 @@ struct ScreenText {
     float vRed, vGreen, vBlue;  // 0..128 full intensity
     float vAlpha;
     int32 nFlags;
+    int32 nList;  // render list of its glyphs
 };
 ScreenText* ScreenText_New(Font* ptFont, int32 nColumns, int32 nRows);
 void ScreenText_Free(ScreenText* ptText);

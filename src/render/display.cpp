@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "platform/window/window.h"
 #include "render/d3d/direct3d.h"
+#include "render/offscreen.h"
 #include "render/rendermode.h"
 #include "render/renderqueue.h"
 
@@ -57,8 +58,10 @@ int Display_ShowErrorBox(const char* zText) {
     return 0;
 }
 
-// The memory frame-buffer mode is not built yet: its slot exists, with no methods.
-static void Display_InstallOffscreenBuffer(void) { display.nOffscreenMode = RenderMode_Create("OffscreenBuffer"); }
+static void Display_InstallOffscreenBuffer(void) {
+    OffscreenBuffer_InstallRenderMode();
+    display.nOffscreenMode = OffscreenBuffer_GetRenderMode();
+}
 
 static void Display_OpenMode(const RenderModeInfo* ptInfo, void* pxData) {
     (void)pxData;
@@ -106,7 +109,7 @@ static void Display_CloseMode(const RenderModeInfo* ptInfo, void* pxData) {
 void Display_Close(void) {
     RenderMode_ForEach(Display_CloseMode, nullptr);
     Direct3D_RemoveRenderMode();
-    RenderMode_Free(display.nOffscreenMode);
+    OffscreenBuffer_RemoveRenderMode();
     for (int32 nMethod : {display.nSnapshot, display.nBlit, display.nClipWindow})
         RenderMode_FreePrimitiveMethod(nMethod);
     for (int32 nMethod : {display.nGFXCaps, display.nEnum, display.nClear, display.nSwapBuffers, display.nVSync,

@@ -1,111 +1,195 @@
-// Screen-space glyphs and lines through the Direct3D mode's device: pre-transformed vertices with a
-// colour and one texture coordinate pair. The text grid draws every glyph of screen text here.
+// 2-D drawing: every function fills a vertex strip on its stack and submits it through the
+// current mode (QVertex_RegisterStrip). Called from draw handlers (HUD, menus, text grids, fades);
+// nothing is kept between calls but the current strip texture and palette, set before each strip.
 #include "render/draw2d.h"
 
 #include <cmath>
 
-#include "render/d3d/d3dstate.h"
-#include "render/d3d/direct3d.h"
-#include "render/display.h"
 #include "render/font.h"
-#include "render/rendermode.h"
+#include "render/qvertex.h"
 
-struct Draw2DVertex {
-    float x, y, z, rhw;
-    uint32 nColour;
-    float u, v;
-};
-#define DRAW2D_FVF (D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1)
+// 0..128 colours into the vertex's 0..1.
+#define DRAW2D_SCALE 0.0078125f
 
 uint8 Draw2D_ColourByte(float vValue128) {
-    float v = vValue128 / 128.0f;
-    v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+    float v = vValue128 * DRAW2D_SCALE;
+    v = !(v > 0.0f) ? 0.0f : v > 1.0f ? 1.0f : v;
     return (uint8)(v * 255.0f);
 }
 
-static uint32 Draw2D_Colour(float vRed, float vGreen, float vBlue, float vAlpha) {
-    return (uint32)Draw2D_ColourByte(vAlpha * 128.0f) << 24 | (uint32)Draw2D_ColourByte(vRed) << 16 |
-           (uint32)Draw2D_ColourByte(vGreen) << 8 | Draw2D_ColourByte(vBlue);
+static QVertex Draw2D_Vertex(float x, float y, float z, float u, float v, float vAlpha, float vRed, float vGreen,
+                             float vBlue) {
+    return {x, y, z, u, v, vAlpha, vRed * DRAW2D_SCALE, vGreen * DRAW2D_SCALE, vBlue * DRAW2D_SCALE};
 }
 
-// The device when the Direct3D mode is current, else null (nothing to draw on).
-static IDirect3DDevice8* Draw2D_Device(void) {
-    if (RenderMode_GetCurrent() < 0 || RenderMode_GetCurrent() != Direct3D_GetRenderMode()) return nullptr;
-    return Direct3D_GetDevice();
+static void Draw2D_Submit(int32 nMode, uint32 nFlags, int32 nList, int32 nVertices, QVertex* ptVertices) {
+    QVertexStrip tStrip = {nMode, nFlags, nList, nVertices, ptVertices};
+    QVertex_RegisterStrip(&tStrip);
 }
 
-static void Draw2D_States(IDirect3DDevice8* ptDevice, IDirect3DBaseTexture8* ptTexture) {
-    ptDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    ptDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    ptDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    ptDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    ptDevice->SetRenderState(D3DRS_ZENABLE, 0);
-    ptDevice->SetTextureStageState(0, D3DTSS_COLOROP, ptTexture ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
-    ptDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    ptDevice->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    ptDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, ptTexture ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
-    ptDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    ptDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    Direct3D_SetTexture(ptTexture, 0);
-    Direct3D_SetVertexShader(DRAW2D_FVF);
+static void Draw2D_Untextured(void) {
+    QVertex_SetStripTexture(nullptr);
+    QVertex_SetStripPalette(nullptr);
 }
 
-void Draw2D_Glyph(const Font* ptFont, int32 nGlyph, float vX, float vY, float vRed, float vGreen, float vBlue,
-                  float vScale, float vZ, int32 nFlags, float vAlpha) {
-    (void)nFlags;
-    const FontGlyph* g = Font_GetGlyph(ptFont, nGlyph);
-    IDirect3DDevice8* ptDevice = Draw2D_Device();
-    const DisplayMode* ptMode = Display_GetMode();
-    if (!g || !ptDevice || !ptMode || g->nWidth == 0 || g->nHeight == 0) return;
-    float x0 = vX + g->nXOffset * vScale, y0 = vY + g->nYOffset * vScale;
-    float x1 = x0 + g->nWidth * vScale, y1 = y0 + g->nHeight * vScale;
-    float u0 = g->vLeftU, v0 = g->vTopV, u1 = g->vRightU, v1 = g->vBottomV;
-    float vRight = (float)ptMode->nWidth, vBottom = (float)ptMode->nHeight;
-    if (x1 <= 0.0f || y1 <= 0.0f || x0 >= vRight || y0 >= vBottom) return;
-    // Cut at the screen's edges, moving the texture coordinates with the cut.
-    if (x0 < 0.0f) u0 += (u1 - u0) * (0.0f - x0) / (x1 - x0), x0 = 0.0f;
-    if (y0 < 0.0f) v0 += (v1 - v0) * (0.0f - y0) / (y1 - y0), y0 = 0.0f;
-    if (x1 > vRight) u1 -= (u1 - u0) * (x1 - vRight) / (x1 - x0), x1 = vRight;
-    if (y1 > vBottom) v1 -= (v1 - v0) * (y1 - vBottom) / (y1 - y0), y1 = vBottom;
-    uint32 nColour = Draw2D_Colour(vRed, vGreen, vBlue, vAlpha);
-    // Pixel centres sit on whole coordinates: half a pixel back puts each texel on one pixel.
-    x0 -= 0.5f, y0 -= 0.5f, x1 -= 0.5f, y1 -= 0.5f;
-    Draw2DVertex atVertex[4] = {{x0, y0, vZ, 1.0f, nColour, u0, v0},
-                                {x1, y0, vZ, 1.0f, nColour, u1, v0},
-                                {x0, y1, vZ, 1.0f, nColour, u0, v1},
-                                {x1, y1, vZ, 1.0f, nColour, u1, v1}};
-    Draw2D_States(ptDevice, g->ptPage ? (IDirect3DBaseTexture8*)(IDirect3DTexture8*)g->ptPage->ptDeviceTexture : nullptr);
-    Direct3D_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, atVertex, sizeof(Draw2DVertex));
+// The glyph of an index, with its page and the font's palette made current; null when the font
+// has no such glyph.
+static const FontGlyph* Draw2D_UseGlyph(const Font* ptFont, int32 nGlyph) {
+    const FontGlyph* g = Font_GetGlyph(ptFont, nGlyph + 1);
+    if (!g) return nullptr;
+    QVertex_SetStripTexture(g->ptPage);
+    QVertex_SetStripPalette(ptFont->ptPalette);
+    return g;
 }
+
+/*
+==============================================================================
+RECTANGLES
+==============================================================================
+*/
+
+void Draw2D_RectZW(float vX, float vY, float vWidth, float vHeight, float vRed, float vGreen, float vBlue,
+                   float vAlpha, float vZ, uint32 nFlags, int32 nList) {
+    QVertex at[2] = {Draw2D_Vertex(vX, vY, vZ, 0.0f, 0.0f, vAlpha, vRed, vGreen, vBlue),
+                     Draw2D_Vertex(vX + vWidth, vY + vHeight, vZ, 1.0f, 1.0f, vAlpha, vRed, vGreen, vBlue)};
+    Draw2D_Untextured();
+    Draw2D_Submit(0, nFlags, nList, 2, at);
+}
+
+void Draw2D_Rect(float vX, float vY, float vWidth, float vHeight, float vRed, float vGreen, float vBlue, uint32 nFlags,
+                 int32 nList) {
+    Draw2D_RectZW(vX, vY, vWidth, vHeight, vRed, vGreen, vBlue, 1.0f, 1.0f, nFlags, nList);
+}
+
+void Draw2D_RectZ(float vX, float vY, float vWidth, float vHeight, float vRed, float vGreen, float vBlue,
+                  uint32 nFlags, int32 nList, float vZ) {
+    Draw2D_RectZW(vX, vY, vWidth, vHeight, vRed, vGreen, vBlue, 1.0f, vZ, nFlags, nList);
+}
+
+void Draw2D_RectW(float vX, float vY, float vWidth, float vHeight, float vRed, float vGreen, float vBlue, float vAlpha,
+                  uint32 nFlags, int32 nList) {
+    Draw2D_RectZW(vX, vY, vWidth, vHeight, vRed, vGreen, vBlue, vAlpha, 1.0f, nFlags, nList);
+}
+
+void Draw2D_GradientRect(float vX, float vY, float vWidth, float vHeight, float vR0, float vG0, float vB0, float vR1,
+                         float vG1, float vB1, float vR2, float vG2, float vB2, float vR3, float vG3, float vB3,
+                         float vA0, float vA1, float vA2, float vA3, float vZ, uint32 nFlags, int32 nList) {
+    float vRight = vX + vWidth, vBottom = vY + vHeight;
+    QVertex at[4] = {Draw2D_Vertex(vX, vY, vZ, 0.0f, 0.0f, vA0, vR0, vG0, vB0),
+                     Draw2D_Vertex(vRight, vY, vZ, 1.0f, 0.0f, vA1, vR1, vG1, vB1),
+                     Draw2D_Vertex(vX, vBottom, vZ, 0.0f, 1.0f, vA2, vR2, vG2, vB2),
+                     Draw2D_Vertex(vRight, vBottom, vZ, 1.0f, 1.0f, vA3, vR3, vG3, vB3)};
+    Draw2D_Untextured();
+    Draw2D_Submit(0, nFlags, nList, 4, at);
+}
+
+/*
+==============================================================================
+SPRITES
+==============================================================================
+*/
+
+void Draw2D_SpriteRect(int32 nGlyph, const Font* ptFont, float vX, float vY, float vRed, float vGreen, float vBlue,
+                       float vScale, float vZ, uint32 nFlags, float vAlpha, int32 nList) {
+    const FontGlyph* g = Draw2D_UseGlyph(ptFont, nGlyph);
+    if (!g || g->nWidth == 0 || g->nHeight == 0) return;
+    float x = vX + g->nXOffset * vScale, y = vY + g->nYOffset * vScale;
+    QVertex at[2] = {
+        Draw2D_Vertex(x, y, vZ, g->vLeftU, g->vTopV, vAlpha, vRed, vGreen, vBlue),
+        Draw2D_Vertex(x + g->nWidth * vScale, y + g->nHeight * vScale, vZ, g->vRightU, g->vBottomV, vAlpha, vRed,
+                      vGreen, vBlue)};
+    Draw2D_Submit(0, nFlags, nList, 2, at);
+}
+
+void Draw2D_SpriteZW(int32 nGlyph, const Font* ptFont, float vX, float vY, float vRed, float vGreen, float vBlue,
+                     float vAlpha, float vZ, uint32 nFlags, int32 nList) {
+    Draw2D_SpriteRect(nGlyph, ptFont, vX, vY, vRed, vGreen, vBlue, 1.0f, vZ, nFlags, vAlpha, nList);
+}
+
+void Draw2D_Sprite(int32 nGlyph, const Font* ptFont, float vX, float vY, float vRed, float vGreen, float vBlue,
+                   uint32 nFlags, int32 nList) {
+    Draw2D_SpriteRect(nGlyph, ptFont, vX, vY, vRed, vGreen, vBlue, 1.0f, 1.0f, nFlags, 1.0f, nList);
+}
+
+void Draw2D_SpriteZ(int32 nGlyph, const Font* ptFont, float vX, float vY, float vRed, float vGreen, float vBlue,
+                    uint32 nFlags, int32 nList, float vZ) {
+    Draw2D_SpriteRect(nGlyph, ptFont, vX, vY, vRed, vGreen, vBlue, 1.0f, vZ, nFlags, 1.0f, nList);
+}
+
+void Draw2D_SpriteQuadColours(const Font* ptFont, float vX0, float vY0, float vX1, float vY1, float vX2, float vY2,
+                              float vX3, float vY3, float vR0, float vG0, float vB0, float vR1, float vG1, float vB1,
+                              float vR2, float vG2, float vB2, float vR3, float vG3, float vB3, float vA0, float vA1,
+                              float vA2, float vA3, float vZ, int32 nGlyph, uint32 nFlags, int32 nList) {
+    const FontGlyph* g = Draw2D_UseGlyph(ptFont, nGlyph);
+    if (!g) return;
+    QVertex at[4] = {Draw2D_Vertex(vX0, vY0, vZ, g->vLeftU, g->vTopV, vA0, vR0, vG0, vB0),
+                     Draw2D_Vertex(vX1, vY1, vZ, g->vRightU, g->vTopV, vA1, vR1, vG1, vB1),
+                     Draw2D_Vertex(vX2, vY2, vZ, g->vLeftU, g->vBottomV, vA2, vR2, vG2, vB2),
+                     Draw2D_Vertex(vX3, vY3, vZ, g->vRightU, g->vBottomV, vA3, vR3, vG3, vB3)};
+    Draw2D_Submit(0, nFlags, nList, 4, at);
+}
+
+void Draw2D_SpriteQuadZW(const Font* ptFont, float vX0, float vY0, float vX1, float vY1, float vX2, float vY2,
+                         float vX3, float vY3, float vRed, float vGreen, float vBlue, float vAlpha, float vZ,
+                         int32 nGlyph, uint32 nFlags, int32 nList) {
+    Draw2D_SpriteQuadColours(ptFont, vX0, vY0, vX1, vY1, vX2, vY2, vX3, vY3, vRed, vGreen, vBlue, vRed, vGreen, vBlue,
+                             vRed, vGreen, vBlue, vRed, vGreen, vBlue, vAlpha, vAlpha, vAlpha, vAlpha, vZ, nGlyph,
+                             nFlags, nList);
+}
+
+void Draw2D_SpriteQuad(const Font* ptFont, float vX0, float vY0, float vX1, float vY1, float vX2, float vY2, float vX3,
+                       float vY3, float vRed, float vGreen, float vBlue, int32 nGlyph, uint32 nFlags, int32 nList) {
+    Draw2D_SpriteQuadZW(ptFont, vX0, vY0, vX1, vY1, vX2, vY2, vX3, vY3, vRed, vGreen, vBlue, 1.0f, 1.0f, nGlyph, nFlags,
+                        nList);
+}
+
+void Draw2D_SpriteQuadUV(const Font* ptFont, float vX0, float vY0, float vX1, float vY1, float vX2, float vY2,
+                         float vX3, float vY3, float vU0, float vV0, float vU1, float vV1, float vU2, float vV2,
+                         float vU3, float vV3, float vRed, float vGreen, float vBlue, float vAlpha, float vZ,
+                         int32 nGlyph, uint32 nFlags, int32 nList) {
+    if (!Draw2D_UseGlyph(ptFont, nGlyph)) return;
+    QVertex at[4] = {Draw2D_Vertex(vX0, vY0, vZ, vU0, vV0, vAlpha, vRed, vGreen, vBlue),
+                     Draw2D_Vertex(vX1, vY1, vZ, vU1, vV1, vAlpha, vRed, vGreen, vBlue),
+                     Draw2D_Vertex(vX2, vY2, vZ, vU2, vV2, vAlpha, vRed, vGreen, vBlue),
+                     Draw2D_Vertex(vX3, vY3, vZ, vU3, vV3, vAlpha, vRed, vGreen, vBlue)};
+    Draw2D_Submit(0, nFlags, nList, 4, at);
+}
+
+/*
+==============================================================================
+LINES
+==============================================================================
+*/
 
 void Draw2D_Line(float vX0, float vY0, float vZ0, float vX1, float vY1, float vZ1, float vR0, float vG0, float vB0,
-                 float vR1, float vG1, float vB1, float vAlpha, float vThickness, int32 nFlags, int32 nList) {
-    (void)nFlags;
-    (void)nList;
-    IDirect3DDevice8* ptDevice = Draw2D_Device();
-    float dx = vX1 - vX0, dy = vY1 - vY0;
-    float vLength = std::sqrt(dx * dx + dy * dy);
-    if (!ptDevice || vLength == 0.0f) return;
-    uint32 nColour0 = Draw2D_Colour(vR0, vG0, vB0, vAlpha), nColour1 = Draw2D_Colour(vR1, vG1, vB1, vAlpha);
-    Draw2D_States(ptDevice, nullptr);
+                 float vR1, float vG1, float vB1, float vAlpha, float vThickness, uint32 nFlags, int32 nList) {
+    Draw2D_Untextured();
     if (vThickness == 1.0f) {
-        Draw2DVertex atVertex[2] = {{vX0 + 0.5f, vY0 + 0.5f, vZ0, 1.0f, nColour0, 0, 0},
-                                    {vX1 + 0.5f, vY1 + 0.5f, vZ1, 1.0f, nColour1, 0, 0}};
-        Direct3D_DrawPrimitiveUP(D3DPT_LINESTRIP, 1, atVertex, sizeof(Draw2DVertex));
+        // Exactly 1: a device line through the pixel centres.
+        QVertex at[2] = {Draw2D_Vertex(vX0 - 0.5f, vY0 - 0.5f, vZ0, 0.0f, 0.0f, vAlpha, vR0, vG0, vB0),
+                         Draw2D_Vertex(vX1 - 0.5f, vY1 - 0.5f, vZ1, 0.0f, 0.0f, vAlpha, vR1, vG1, vB1)};
+        Draw2D_Submit(1, nFlags, nList, 2, at);
         return;
     }
-    // Half the thickness on each side, across the line.
-    float nx = -dy / vLength * vThickness * 0.5f, ny = dx / vLength * vThickness * 0.5f;
-    Draw2DVertex atVertex[4] = {{vX0 + nx, vY0 + ny, vZ0, 1.0f, nColour0, 0, 0},
-                                {vX1 + nx, vY1 + ny, vZ1, 1.0f, nColour1, 0, 0},
-                                {vX0 - nx, vY0 - ny, vZ0, 1.0f, nColour0, 0, 0},
-                                {vX1 - nx, vY1 - ny, vZ1, 1.0f, nColour1, 0, 0}};
-    Direct3D_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, atVertex, sizeof(Draw2DVertex));
+    float dx = vX1 - vX0, dy = vY1 - vY0;
+    float vLength = std::sqrt(dx * dx + dy * dy);
+    if (vLength > 0.0f) {
+        dx /= vLength, dy /= vLength;
+    } else {
+        dx = 1.0f, dy = 0.0f;  // a point still shows as a square of the thickness
+    }
+    float h = vThickness * 0.5f;
+    float ex = dx * h, ey = dy * h, nx = -dy * h, ny = dx * h;
+    QVertex at[4] = {Draw2D_Vertex(vX0 - ex - nx, vY0 - ey - ny, vZ0, 0.0f, 0.0f, vAlpha, vR0, vG0, vB0),
+                     Draw2D_Vertex(vX0 - ex + nx, vY0 - ey + ny, vZ0, 0.0f, 0.0f, vAlpha, vR0, vG0, vB0),
+                     Draw2D_Vertex(vX1 + ex - nx, vY1 + ey - ny, vZ1, 0.0f, 0.0f, vAlpha, vR1, vG1, vB1),
+                     Draw2D_Vertex(vX1 + ex + nx, vY1 + ey + ny, vZ1, 0.0f, 0.0f, vAlpha, vR1, vG1, vB1)};
+    Draw2D_Submit(0, nFlags, nList, 4, at);
 }
 
 void Draw2D_Polyline(int32 nPoints, const float* pvPoints, float vX, float vY, float vZ, float vRed, float vGreen,
                      float vBlue, float vAlpha, float vThickness, float vAngle, float vScaleX, float vScaleY,
-                     int32 nFlags, int32 nList) {
+                     uint32 nFlags, int32 nList) {
     float vCos = std::cos(vAngle), vSin = std::sin(vAngle);
     auto Place = [&](int32 i, float* px, float* py) {
         float x = pvPoints[i * 2] * vScaleX, y = pvPoints[i * 2 + 1] * vScaleY;
@@ -121,5 +205,15 @@ void Draw2D_Polyline(int32 nPoints, const float* pvPoints, float vX, float vY, f
         Place(i, &x0, &y0);
         Place(i + 1, &x1, &y1);
         Draw2D_Line(x0, y0, vZ, x1, y1, vZ, vRed, vGreen, vBlue, vRed, vGreen, vBlue, vAlpha, vThickness, nFlags, nList);
+    }
+}
+
+void Draw2D_SpreadAngles(int32 nCount, float* pvPoints, float vFrom, float vTo, float vRadius) {
+    if (nCount < 2) return;
+    float vStep = (vTo - vFrom) / (float)(nCount - 1);
+    for (int32 i = 0; i < nCount; i++) {
+        float a = vFrom + vStep * (float)i;
+        pvPoints[i * 2] = std::cos(a) * vRadius;
+        pvPoints[i * 2 + 1] = std::sin(a) * vRadius;
     }
 }

@@ -236,6 +236,10 @@ static void Font_LoadSprite(Font* ptFont, const char* zName, const uint8* pnData
         // The char map: rows, columns, then a 16-byte cell each, glyph number first.
         const uint8* pnMap = Font_SpritePixels(pnData, nSize, nMapOffset, 8, zName);
         TextGridCharMap tMap = {(int32)Font_Get32(pnMap), (int32)Font_Get32(pnMap + 4), pnMap + 8};
+        // Every cell the grid reads must be in the file; a grid holds at most 65535 rows and columns.
+        if (tMap.nRows < 0 || tMap.nColumns < 0 || tMap.nRows > 0xFFFF || tMap.nColumns > 0xFFFF)
+            Font_InvalidSprite(zName);
+        Font_SpritePixels(pnData, nSize, nMapOffset, 8 + (int64)tMap.nRows * tMap.nColumns * 16, zName);
         ptFont->ptCharMap = TextGrid_NewFromMap(&tMap, ptFont);
     }
 }
@@ -566,8 +570,8 @@ static int Font_ServiceIsFixed(const Font* ptFont) { return Font_IsFixedWidth(pt
 static void Font_ServiceSetFixed(Font* ptFont) { Font_SetFixedWidth(ptFont, 1); }
 
 static void Font_ServiceDrawGlyph(int32 nGlyph, const Font* ptFont, float vX, float vY, float vRed, float vGreen,
-                                  float vBlue, float vScale, float vZ, int32 nFlags, float vAlpha) {
-    Draw2D_Glyph(ptFont, nGlyph + 1, vX, vY, vRed, vGreen, vBlue, vScale, vZ, nFlags, vAlpha);
+                                  float vBlue, float vScale, float vZ, int32 nFlags, float vAlpha, int32 nList) {
+    Draw2D_SpriteRect(nGlyph, ptFont, vX, vY, vRed, vGreen, vBlue, vScale, vZ, (uint32)nFlags, vAlpha, nList);
 }
 
 static const TextGridFontServices font_tServices = {

@@ -154,6 +154,9 @@ void RenderView_Init(RenderView* ptView, int32 nLists) {
 }
 
 void RenderView_Free(RenderView* ptView) {
+    // A freed view must not stay current: its lists would take the next queued nodes.
+    if (ptView->ptLists && renderqueue_tCurrent.ptLists == ptView->ptLists)
+        memset(&renderqueue_tCurrent, 0, sizeof(renderqueue_tCurrent));
     Mem_Free(ptView->ptLists);
     ptView->ptLists = nullptr;
 }

@@ -313,6 +313,10 @@ TEST_F(AppLifecycle, StartTicksAndStopsInOrder) {
     ASSERT_TRUE(Resource_Find("GLOBAL:version", &ptVersion));
     EXPECT_STREQ((const char*)ptVersion->pxData, App_GetVersionString());
     EXPECT_EQ(ptVersion->nSize, (int32)strlen(App_GetVersionString()) + 1);
+    // The console's font is carried by the program: no file needed.
+    Resource* ptDebugFont = nullptr;
+    ASSERT_TRUE(Resource_Find("LOCAL:debug.fnt", &ptDebugFont));
+    EXPECT_EQ(memcmp(ptDebugFont->pxData, "RGXF", 4), 0);
     Frames(1000);
     EXPECT_EQ(Flow_GetState(), FLOW_EVENT_INTRO);
     EXPECT_GE(Flow_GetTicks(), 29);

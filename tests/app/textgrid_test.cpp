@@ -32,7 +32,7 @@ static const TextGridFontServices g_tFakeFont = {
     },
     [](const Font* pt) -> int { return pt->isFixed; },
     [](Font* pt) { pt->isFixed = 1; },
-    [](int32 nGlyph, const Font*, float vX, float vY, float, float, float, float, float, int32, float) {
+    [](int32 nGlyph, const Font*, float vX, float vY, float, float, float, float, float, int32, float, int32) {
         g_atDrawn.push_back({nGlyph, vX, vY});
     },
     [](const uint16*, int32 nPitch, int32 nX, int32 nY, int32 nWidth, int32 nHeight) {

@@ -66,6 +66,29 @@ TEST_F(RenderFontTest, ConvertersPackedFontLoadsWithItsGlyphs) {
     EXPECT_EQ(FontCache_Release(ptFont), 0);
 }
 
+// The debug font the build makes for the game: a fixed-width console font of printable ASCII,
+// lower case included; the blank is the default advance.
+TEST_F(RenderFontTest, BuiltInDebugFontIsFixedWidthPrintableAscii) {
+    std::string zFont = ScratchFolder::Get(ZUL_DEBUG_FONT);
+    ASSERT_FALSE(zFont.empty()) << ZUL_DEBUG_FONT;
+    ScratchFolder::Put("debug.fnt", zFont);
+    SetMode(640, 480);
+    Font* ptFont = FontCache_Get("LOCAL:debug.fnt");
+    ASSERT_NE(ptFont, nullptr);
+    EXPECT_EQ(ptFont->nGlyphs, 94);
+    EXPECT_TRUE(Font_IsFixedWidth(ptFont));
+    EXPECT_EQ(Font_GetCellWidth(ptFont), 8);
+    EXPECT_EQ(Font_GetLineHeight(ptFont), 16);
+    for (uint16 c = 33; c < 127; c++) EXPECT_NE(Font_FindGlyph(ptFont, c), 0) << (char)c;
+    EXPECT_EQ(Font_FindGlyph(ptFont, ' '), 0);
+    EXPECT_EQ(Font_GetTextWidth("ls -la", ptFont), 6 * 8);
+    TextGrid* ptGrid = TextGrid_New(1, 80, ptFont);
+    TextGrid_PutString(ptGrid, 0, "quit now", 0);
+    EXPECT_EQ(TextGrid_GetMaxRowWidth(ptGrid), 8 * 8);
+    TextGrid_Free(ptGrid);
+    EXPECT_EQ(FontCache_Release(ptFont), 0);
+}
+
 TEST_F(RenderFontTest, SpriteFilesAreFixedWidthOnlyWithOneFrame) {
     ScratchFolder::Put("one.spr", Sprite9(1));
     ScratchFolder::Put("three.spr", Sprite9(3));

@@ -14,6 +14,7 @@
 #include "render/d3d/d3dstate.h"
 #include "render/d3d/direct3d.h"
 #include "render/display.h"
+#include "render/qvertex.h"
 #include "render/rendermode.h"
 #include "render/renderqueue.h"
 #include "render/transcontext.h"
@@ -32,6 +33,7 @@ protected:
         RenderMode_Reset();
         RenderQueue_AllocBuffer();
         Display_Open();
+        QVertex_RegisterMethods();
         TransContext_Init();
         isOpen = true;
         // Display_Open put its error box in. The old capture goes first: its end clears the handlers.
@@ -59,6 +61,7 @@ protected:
             isOpen = false;
             Display_UnsetMode(nullptr);
             TransContext_Exit();
+            QVertex_UnregisterMethods();
             Display_Close();
             RenderQueue_FreeBuffer();
         }

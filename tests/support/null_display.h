@@ -7,6 +7,7 @@
 #include "platform/d3d8/d3d8_null.h"
 #include "render/d3d/direct3d.h"
 #include "render/display.h"
+#include "render/qvertex.h"
 #include "render/rendermode.h"
 #include "render/renderqueue.h"
 
@@ -18,6 +19,7 @@ inline void NullDisplay_Open(void) {
     RenderMode_Reset();
     RenderQueue_AllocBuffer();
     Display_Open();
+    QVertex_RegisterMethods();  // the 2-D drawing's strips
 }
 
 inline void NullDisplay_SetMode(int32 nWidth, int32 nHeight) {

@@ -95,6 +95,8 @@ static void Direct3DTexture_Release(Texture* ptTexture) {
 }
 
 static void Direct3DTexture_Unbind(void) {
+    // Without a device (no mode set, or after it was released) nothing is bound.
+    if (!Direct3D_GetDevice()) return;
     Direct3D_SetTexture(nullptr, 0);
     Direct3D_SetTexture(nullptr, 1);
 }
