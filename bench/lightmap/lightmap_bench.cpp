@@ -100,13 +100,27 @@ int main() {
     struct Size {
         int32 nx, ny, nTile;
     };
-    for (Size tSize : {Size{100, 100, 8}, Size{250, 100, 8}, Size{100, 100, 1}}) {
-        int32 nLightmaps = 0;
-        double vPlain = TimeOutput(CONVERT_TYPE_RIGID, tSize.nx, tSize.ny, tSize.nTile, &nLightmaps);
-        double vLightmap = TimeOutput(CONVERT_TYPE_LIGHTMAP, tSize.nx, tSize.ny, tSize.nTile, &nLightmaps);
-        printf("  %6d triangles, %5d charts: lightmap model %.3f s   plain rigid conversion %.3f s   ratio %.2fx"
-               " (aim: at most 3x)\n",
-               2 * tSize.nx * tSize.ny, nLightmaps, vLightmap, vPlain, vLightmap / vPlain);
+    // A model holds at most 20,000 faces (and 16-bit vertex indices), so the 50,000-triangle ground
+    // is three models, as a level would cut it: two of 100 x 100 squares and one of 50 x 100.
+    struct Case {
+        std::vector<Size> atPart;
+    };
+    const Case atCase[] = {{{{100, 100, 8}}}, {{{100, 100, 8}, {100, 100, 8}, {50, 100, 8}}}, {{{100, 100, 1}}}};
+    for (const Case& tCase : atCase) {
+        int32 nTriangles = 0, nCharts = 0;
+        double vPlain = 0, vLightmap = 0;
+        for (Size tSize : tCase.atPart) {
+            int32 nLightmaps = 0;
+            vPlain += TimeOutput(CONVERT_TYPE_RIGID, tSize.nx, tSize.ny, tSize.nTile, &nLightmaps);
+            vLightmap += TimeOutput(CONVERT_TYPE_LIGHTMAP, tSize.nx, tSize.ny, tSize.nTile, &nLightmaps);
+            nTriangles += 2 * tSize.nx * tSize.ny;
+            nCharts += nLightmaps;
+        }
+        printf("  %6d triangles in %d model%s, %5d charts: lightmap model %.3f s   plain rigid conversion %.3f s"
+               "   ratio %.2fx (aim: at most 3x)\n",
+               nTriangles, (int)tCase.atPart.size(), tCase.atPart.size() > 1 ? "s" : "", nCharts, vLightmap, vPlain,
+               vLightmap / vPlain);
+        fflush(stdout);
     }
     Zarvel_ExitModules();
     std::system((std::string("rm -rf ") + zDir).c_str());
