@@ -83,6 +83,9 @@ void Display_Open(void) {
     display.nGFXCaps = RenderMode_CreateMethod("GetGFXCaps");
     display.isSet = 0;
     display.nModes = 0;
+    // A display opened anew has no mode yet, whatever the last one before a close was.
+    display.tCurrent = DisplayMode{};
+    display.tCurrent.nRenderMode = -1;
     Display_ClearCallbacks();
     display.nClipWindow = RenderMode_CreatePrimitiveMethod("ClipWindowPrimitive");
     display.nBlit = RenderMode_CreatePrimitiveMethod("BlitPrimitive");
