@@ -9,21 +9,13 @@
 #include "base/mem.h"
 #include "render/tga.h"
 #include "support/scratch_folder.h"
+#include "support/targa_file.h"
 
 namespace {
 
 std::string Header(int nType, int nMapType, int nFirst, int nLength, int nEntryBits, int nWidth, int nHeight,
                    int nBits, int nDescriptor) {
-    std::string z(18, '\0');
-    z[1] = (char)nMapType;
-    z[2] = (char)nType;
-    z[3] = (char)(nFirst & 0xFF), z[4] = (char)(nFirst >> 8);
-    z[5] = (char)(nLength & 0xFF), z[6] = (char)(nLength >> 8);
-    z[7] = (char)nEntryBits;
-    z[12] = (char)nWidth, z[14] = (char)nHeight;
-    z[16] = (char)nBits;
-    z[17] = (char)nDescriptor;
-    return z;
+    return TargaFileHeader(nType, nMapType, nFirst, nLength, nEntryBits, nWidth, nHeight, nBits, nDescriptor);
 }
 
 // The decoded pixels as "bbggrraa" words, or "error: <message>".
@@ -32,13 +24,7 @@ std::string Decode(const std::string& zFile) {
     char zError[160];
     if (!TGA_Decode(&tImage, (const uint8*)zFile.data(), (int32)zFile.size(), zError, sizeof(zError)))
         return std::string("error: ") + zError;
-    std::string zOut;
-    for (int32 i = 0; i < tImage.nWidth * tImage.nHeight; i++) {
-        char z[16];
-        const uint8* p = tImage.pnPixels + i * 4;
-        snprintf(z, sizeof(z), "%s%02x%02x%02x%02x", i ? " " : "", p[0], p[1], p[2], p[3]);
-        zOut += z;
-    }
+    std::string zOut = TargaPixelWords(tImage.pnPixels, tImage.nWidth * tImage.nHeight);
     Mem_Free(tImage.pnPixels);
     return zOut;
 }
