@@ -592,7 +592,7 @@ int Config_WriteConfigScript(const char* zFile) {
     char zTempSource[TEMPFILE_NAME_SIZE], zProgram[FILE_MAXPATH], zTempProgram[TEMPFILE_NAME_SIZE];
     File* ptFile = TaskFiles_OpenTemp(zFile, zTempSource);
     if (!ptFile) {
-        Error_Warning("Options not saved: cannot create '%s'.", zTempSource);
+        Error_Warning("Options not saved: cannot create '%s'.", zTempSource[0] ? zTempSource : zFile);
         return 0;
     }
     int isComplete = File_Write(ptFile, zText.data(), (int32)zText.size()) > 0;
