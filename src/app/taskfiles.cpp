@@ -530,7 +530,8 @@ int ObjectFile_Save(const char* zFile, QTask* ptRoot, int isSingle, int isAssign
         size_t nLength = strlen(zTemp), nSuffix = strlen(TASKFILES_TEMP_SUFFIX);
         std::string zTempBase = nLength >= nSuffix ? std::string(zTemp, nLength - nSuffix) : std::string(zFile);
         snprintf(taskfiles.zSaveError, sizeof(taskfiles.zSaveError),
-                 "Failed to write to temporary file: '%s.tmp'. \nObject file '%s' not saved.", zTempBase.c_str(), zFile);
+                 "Failed to write to temporary file: '%s.tmp'. \nObject file '%s' not saved.", zTempBase.c_str(),
+                 zFile);
         return 0;
     }
     if (AppContext_UseCompiledScripts()) Script_Compile(zFile);

@@ -455,8 +455,9 @@ static Script* Config_LoadOptionsScript(const char* zFile) {
         // Another game starting from the same folder may compile the same source at once.
         if (TempFile_MakeName(zTempProgram, sizeof(zTempProgram), zProgram, CONFIG_TEMP_SUFFIX))
             Script_CompileFile(zFile, zTempProgram, "Hello, world!");
-        if (zTempProgram[0] && Config_GetHostPath(zHostTemp, sizeof(zHostTemp), zTempProgram, &isCompiled) && isCompiled &&
-            Config_GetHostPath(zHostProgram, sizeof(zHostProgram), zProgram) && HostFs_Rename(zHostTemp, zHostProgram)) {
+        if (zTempProgram[0] && Config_GetHostPath(zHostTemp, sizeof(zHostTemp), zTempProgram, &isCompiled) &&
+            isCompiled && Config_GetHostPath(zHostProgram, sizeof(zHostProgram), zProgram) &&
+            HostFs_Rename(zHostTemp, zHostProgram)) {
             isProgram = true;
         } else {
             if (zTempProgram[0]) File_Remove(zTempProgram);
@@ -583,10 +584,10 @@ bool Config_GetHostPath(char* zOut, size_t nSize, const char* zFile, bool* pisEx
 }
 
 // Written beside the old files under names of this save alone (base/tempfile.h): the source
-// "<name>.<process>.<count>.tmp" compiles into "<name>.qvm.<process>.<count>.tmp"; only when both
-// are complete do they replace the old source and program, so a crash, a full disk or a failed
-// compile leaves the settings of the last good save for the next start, and two games saving at
-// once leave one of the two saves whole.
+// "config.qsc.<process>.<count>.tmp" compiles into "config.qvm.<process>.<count>.tmp"; only when
+// both are complete do they replace the old source and program, so a crash, a full disk or a
+// failed compile leaves the settings of the last good save for the next start, and two games
+// saving at once leave one of the two saves whole.
 int Config_WriteConfigScript(const char* zFile) {
     std::string zText = Config_FormatConfigScript();
     char zTempSource[TEMPFILE_NAME_SIZE], zProgram[FILE_MAXPATH], zTempProgram[TEMPFILE_NAME_SIZE];

@@ -476,7 +476,8 @@ int NetConfig_Save(const char* zFile) {
     char zTemp[TEMPFILE_NAME_SIZE], zHostTemp[FILE_MAXPATH * 2], zHost[FILE_MAXPATH * 2];
     bool isWritten = false;
     // A temporary name of this save alone: two programs may save the file at once.
-    if (TempFile_MakeName(zTemp, sizeof(zTemp), zFile, ".tmp") && Config_GetHostPath(zHostTemp, sizeof(zHostTemp), zTemp, nullptr) &&
+    if (TempFile_MakeName(zTemp, sizeof(zTemp), zFile, ".tmp") &&
+        Config_GetHostPath(zHostTemp, sizeof(zHostTemp), zTemp, nullptr) &&
         Config_GetHostPath(zHost, sizeof(zHost), zFile, nullptr)) {
         FILE* ptFile = HostFs_Open(zHostTemp, HOSTFS_WRITE);
         if (ptFile) {
