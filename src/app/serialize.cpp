@@ -175,7 +175,7 @@ static int Serialize_WriteStatements(QTask* ptQTask, File* ptFile) {
 void Serialize_WriteFile(QTask* ptQTask, File* ptFile) { Serialize_WriteStatements(ptQTask, ptFile); }
 
 void Serialize_Serialize(const char* zFile, QTask* ptQTask) {
-    char zTemp[FILE_MAXPATH + 8];
+    char zTemp[TEMPFILE_NAME_SIZE];
     File* ptFile = TaskFiles_OpenTemp(zFile, zTemp);
     if (!ptFile) Error_FatalExit("Serialize_Serialize() : Couldn't save file: '%s'", zFile);
     if (!TaskFiles_CommitTemp(ptFile, zTemp, zFile, Serialize_WriteStatements(ptQTask, ptFile)))

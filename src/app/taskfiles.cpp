@@ -18,6 +18,7 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
+#include "base/tempfile.h"
 #include "platform/hostfs/hostfs.h"
 #include "script/script.h"
 
@@ -470,9 +471,11 @@ static int TaskFiles_Write(File* ptFile, const void* pxData, int32 nSize) {
     return nSize == 0 || File_Write(ptFile, pxData, nSize) > 0;
 }
 
+// What a task file's temporary name ends in, after the target's name, process id and count.
+#define TASKFILES_TEMP_SUFFIX ".tmp"
+
 File* TaskFiles_OpenTemp(const char* zFile, char* zTemp) {
-    snprintf(zTemp, FILE_MAXPATH + 8, "%s.tmp", zFile);
-    return File_New(zTemp, "w");
+    return TempFile_Open(zTemp, TEMPFILE_NAME_SIZE, zFile, TASKFILES_TEMP_SUFFIX);
 }
 
 int TaskFiles_CommitTemp(File* ptFile, const char* zTemp, const char* zFile, int isComplete) {
@@ -497,11 +500,16 @@ int TaskFiles_CommitTemp(File* ptFile, const char* zTemp, const char* zFile, int
     return isComplete;
 }
 
-int TaskFiles_WriteWhole(const char* zFile, const void* pxData, int32 nSize) {
-    char zTemp[FILE_MAXPATH + 8];
+// TaskFiles_WriteWhole that leaves the temporary name it used (or tried last) in zTemp.
+static int TaskFiles_WriteWholeVia(char* zTemp, const char* zFile, const void* pxData, int32 nSize) {
     File* ptFile = TaskFiles_OpenTemp(zFile, zTemp);
     if (!ptFile) return 0;
     return TaskFiles_CommitTemp(ptFile, zTemp, zFile, TaskFiles_Write(ptFile, pxData, nSize));
+}
+
+int TaskFiles_WriteWhole(const char* zFile, const void* pxData, int32 nSize) {
+    char zTemp[TEMPFILE_NAME_SIZE];
+    return TaskFiles_WriteWholeVia(zTemp, zFile, pxData, nSize);
 }
 
 int ObjectFile_Save(const char* zFile, QTask* ptRoot, int isSingle, int isAssignIds) {
@@ -514,11 +522,16 @@ int ObjectFile_Save(const char* zFile, QTask* ptRoot, int isSingle, int isAssign
                  "A task's line is longer than %d bytes\nObject file '%s' not saved.", TASKFILES_LINE_SIZE, zFile);
         return 0;
     }
-    int isWritten = TaskFiles_WriteWhole(zFile, pcText, nSize);
+    char zTemp[TEMPFILE_NAME_SIZE];
+    int isWritten = TaskFiles_WriteWholeVia(zTemp, zFile, pcText, nSize);
     Mem_Free(pcText);
     if (!isWritten) {
+        // The message names the temporary file tried: its name less the suffix the text adds.
+        size_t nLength = strlen(zTemp), nSuffix = strlen(TASKFILES_TEMP_SUFFIX);
+        std::string zTempBase = nLength >= nSuffix ? std::string(zTemp, nLength - nSuffix) : std::string(zFile);
         snprintf(taskfiles.zSaveError, sizeof(taskfiles.zSaveError),
-                 "Failed to write to temporary file: '%s.tmp'. \nObject file '%s' not saved.", zFile, zFile);
+                 "Failed to write to temporary file: '%s.tmp'. \nObject file '%s' not saved.", zTempBase.c_str(),
+                 zFile);
         return 0;
     }
     if (AppContext_UseCompiledScripts()) Script_Compile(zFile);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "base/qtypes.h"
+#include "base/tempfile.h"
 #include "task/qtask.h"
 
 struct File;
@@ -82,8 +83,9 @@ int32 ObjectFile_Reflow(char* pcOut, int32 nOutSize, const char* zLine, int32 nI
 // Writes nSize bytes as the whole new contents of zFile: to a temporary file beside it, renamed
 // over it once complete. 1 on success; 0 leaves the old file as it was.
 int TaskFiles_WriteWhole(const char* zFile, const void* pxData, int32 nSize);
-// The two halves of it for a writer that streams: a temporary file beside zFile opened for writing
-// (its name into zTemp, FILE_MAXPATH + 8 bytes), or null; then closed and, when isComplete, put in
+// The two halves of it for a writer that streams: a temporary file beside zFile, of a name no
+// other writer uses (base/tempfile.h), opened for writing (its name into zTemp,
+// TEMPFILE_NAME_SIZE bytes), or null; then closed and, when isComplete, put in
 // the place of zFile, else removed. 1 when zFile was replaced.
 File* TaskFiles_OpenTemp(const char* zFile, char* zTemp);
 int TaskFiles_CommitTemp(File* ptFile, const char* zTemp, const char* zFile, int isComplete);

@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/qstring.h"
+#include "base/tempfile.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvreport.h"
 #include "converter/zvsettings.h"
@@ -21,7 +22,8 @@
 #define ZVFILE_DEVICE "LOCAL:"
 #define ZVFILE_WAIT_TRIES 6
 #define ZVFILE_WAIT_MS 500
-// Appended to a target's name while it is being written.
+// Ends the name a target is written under, after the target's name, the process id and a count
+// (base/tempfile.h): converters running side by side may write the same target.
 #define ZVFILE_TEMP_SUFFIX ".zvtmp"
 
 static char ZvFile_zInputPath[ZVFILE_PATH_SIZE];
@@ -220,8 +222,7 @@ TARGETS
 
 File* ZvFile_OpenTarget(ZvTarget* ptTarget, const char* zTarget) {
     snprintf(ptTarget->zTarget, sizeof(ptTarget->zTarget), "%s", zTarget);
-    snprintf(ptTarget->zTemp, sizeof(ptTarget->zTemp), "%s%s", zTarget, ZVFILE_TEMP_SUFFIX);
-    ptTarget->ptFile = File_New(ptTarget->zTemp, "w");
+    ptTarget->ptFile = TempFile_Open(ptTarget->zTemp, (int32)sizeof(ptTarget->zTemp), zTarget, ZVFILE_TEMP_SUFFIX);
     return ptTarget->ptFile;
 }
 

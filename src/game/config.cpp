@@ -16,6 +16,7 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/resource.h"
+#include "base/tempfile.h"
 #include "game/configinternal.h"
 #include "game/language.h"
 #include "platform/hostfs/hostfs.h"
@@ -429,6 +430,9 @@ void Config_Shutdown(void) {
     for (const ConfigKeyword& tKeyword : config_atKeywords) Script_UnregisterSymbol(tKeyword.zName);
 }
 
+// What the temporary names of a save end in, after the target's name, process id and count.
+#define CONFIG_TEMP_SUFFIX ".tmp"
+
 /*
 ==============================================================================
 READING
@@ -440,22 +444,23 @@ READING
 // the defaults, which the next save would write over every profile.
 static Script* Config_LoadOptionsScript(const char* zFile) {
     if (!AppContext_UseCompiledScripts()) return Script_Load(zFile);
-    char zProgram[FILE_MAXPATH], zTempProgram[FILE_MAXPATH + 8];
+    char zProgram[FILE_MAXPATH], zTempProgram[TEMPFILE_NAME_SIZE];
     Script_ChangeExtension(zProgram, sizeof(zProgram), zFile, ".qvm");
-    snprintf(zTempProgram, sizeof(zTempProgram), "%s.tmp", zProgram);
     FileTime tSource, tProgram;
     bool isSource = File_GetFileTime(&tSource, zFile) == 0;
     bool isProgram = File_GetFileTime(&tProgram, zProgram) == 0;
     if (isSource && (!isProgram || File_CompareFileTime(&tProgram, &tSource) < 0)) {
         char zHostTemp[FILE_MAXPATH * 2], zHostProgram[FILE_MAXPATH * 2];
         bool isCompiled = false;
-        File_Remove(zTempProgram);
-        Script_CompileFile(zFile, zTempProgram, "Hello, world!");
-        if (Config_GetHostPath(zHostTemp, sizeof(zHostTemp), zTempProgram, &isCompiled) && isCompiled &&
-            Config_GetHostPath(zHostProgram, sizeof(zHostProgram), zProgram) && HostFs_Rename(zHostTemp, zHostProgram)) {
+        // Another game starting from the same folder may compile the same source at once.
+        if (TempFile_MakeName(zTempProgram, sizeof(zTempProgram), zProgram, CONFIG_TEMP_SUFFIX))
+            Script_CompileFile(zFile, zTempProgram, "Hello, world!");
+        if (zTempProgram[0] && Config_GetHostPath(zHostTemp, sizeof(zHostTemp), zTempProgram, &isCompiled) &&
+            isCompiled && Config_GetHostPath(zHostProgram, sizeof(zHostProgram), zProgram) &&
+            HostFs_Rename(zHostTemp, zHostProgram)) {
             isProgram = true;
         } else {
-            File_Remove(zTempProgram);
+            if (zTempProgram[0]) File_Remove(zTempProgram);
             if (isProgram) Error_Warning("Options file '%s' does not compile: the last saved options are used.", zFile);
         }
     }
@@ -578,15 +583,17 @@ bool Config_GetHostPath(char* zOut, size_t nSize, const char* zFile, bool* pisEx
     return zOut[0] != 0;
 }
 
-// Written beside the old files: "<name>.tmp" (the source) compiles into "<name>.qvm.tmp"; only
-// when both are complete do they replace the old source and program, so a crash, a full disk or
-// a failed compile leaves the settings of the last good save for the next start.
+// Written beside the old files under names of this save alone (base/tempfile.h): the source
+// "config.qsc.<process>.<count>.tmp" compiles into "config.qvm.<process>.<count>.tmp"; only when
+// both are complete do they replace the old source and program, so a crash, a full disk or a
+// failed compile leaves the settings of the last good save for the next start, and two games
+// saving at once leave one of the two saves whole.
 int Config_WriteConfigScript(const char* zFile) {
     std::string zText = Config_FormatConfigScript();
-    char zTempSource[FILE_MAXPATH + 8], zProgram[FILE_MAXPATH], zTempProgram[FILE_MAXPATH + 8];
+    char zTempSource[TEMPFILE_NAME_SIZE], zProgram[FILE_MAXPATH], zTempProgram[TEMPFILE_NAME_SIZE];
     File* ptFile = TaskFiles_OpenTemp(zFile, zTempSource);
     if (!ptFile) {
-        Error_Warning("Options not saved: cannot create '%s'.", zTempSource);
+        Error_Warning("Options not saved: cannot create '%s'.", zTempSource[0] ? zTempSource : zFile);
         return 0;
     }
     int isComplete = File_Write(ptFile, zText.data(), (int32)zText.size()) > 0;
@@ -595,7 +602,6 @@ int Config_WriteConfigScript(const char* zFile) {
     char zHostTempSource[FILE_MAXPATH * 2], zHostSource[FILE_MAXPATH * 2];
     char zHostTempProgram[FILE_MAXPATH * 2], zHostProgram[FILE_MAXPATH * 2];
     Script_ChangeExtension(zProgram, sizeof(zProgram), zFile, ".qvm");
-    snprintf(zTempProgram, sizeof(zTempProgram), "%s.tmp", zProgram);
     if (!isComplete || !Config_GetHostPath(zHostTempSource, sizeof(zHostTempSource), zTempSource)) {
         File_Remove(zTempSource);
         Error_Warning("Options not saved: writing '%s' failed.", zTempSource);
@@ -603,19 +609,21 @@ int Config_WriteConfigScript(const char* zFile) {
     }
     Config_GetHostPath(zHostSource, sizeof(zHostSource), zFile);
     if (AppContext_UseCompiledScripts()) {
-        File_Remove(zTempProgram);
-        Script_CompileFile(zTempSource, zTempProgram, "Hello, world!");
         bool isCompiled = false;
-        if (!Config_GetHostPath(zHostTempProgram, sizeof(zHostTempProgram), zTempProgram, &isCompiled) || !isCompiled ||
+        if (TempFile_MakeName(zTempProgram, sizeof(zTempProgram), zProgram, CONFIG_TEMP_SUFFIX))
+            Script_CompileFile(zTempSource, zTempProgram, "Hello, world!");
+        if (!zTempProgram[0] ||
+            !Config_GetHostPath(zHostTempProgram, sizeof(zHostTempProgram), zTempProgram, &isCompiled) || !isCompiled ||
             !Config_GetHostPath(zHostProgram, sizeof(zHostProgram), zProgram) || !zHostSource[0]) {
             File_Remove(zTempSource);
-            File_Remove(zTempProgram);
+            if (zTempProgram[0]) File_Remove(zTempProgram);
             Error_Warning("Options not saved: '%s' did not compile.", zFile);
             return 0;
         }
         // The program goes first: it is what is read, and it is newer than either source.
         if (!HostFs_Rename(zHostTempProgram, zHostProgram) || !HostFs_Rename(zHostTempSource, zHostSource)) {
             HostFs_Remove(zHostTempProgram);
+            HostFs_Remove(zHostTempSource);
             Error_Warning("Options not saved: cannot replace '%s'.", zFile);
             return 0;
         }

@@ -13,6 +13,7 @@
 #include "app/taskparams.h"
 #include "base/error.h"
 #include "base/file.h"
+#include "base/tempfile.h"
 #include "game/configinternal.h"
 #include "game/language.h"
 #include "platform/hostfs/hostfs.h"
@@ -472,10 +473,11 @@ static std::string NetConfig_Format(void) {
 
 int NetConfig_Save(const char* zFile) {
     std::string zText = NetConfig_Format();
-    char zTemp[FILE_MAXPATH + 8], zHostTemp[FILE_MAXPATH * 2], zHost[FILE_MAXPATH * 2];
-    snprintf(zTemp, sizeof(zTemp), "%s.tmp", zFile);
+    char zTemp[TEMPFILE_NAME_SIZE], zHostTemp[FILE_MAXPATH * 2], zHost[FILE_MAXPATH * 2];
     bool isWritten = false;
-    if (Config_GetHostPath(zHostTemp, sizeof(zHostTemp), zTemp, nullptr) &&
+    // A temporary name of this save alone: two programs may save the file at once.
+    if (TempFile_MakeName(zTemp, sizeof(zTemp), zFile, ".tmp") &&
+        Config_GetHostPath(zHostTemp, sizeof(zHostTemp), zTemp, nullptr) &&
         Config_GetHostPath(zHost, sizeof(zHost), zFile, nullptr)) {
         FILE* ptFile = HostFs_Open(zHostTemp, HOSTFS_WRITE);
         if (ptFile) {

@@ -3,6 +3,8 @@
 
 #include "app/leveldata_fixture.h"
 #include "base/appcontext.h"
+#include "support/file_size_limit.h"
+#include "support/two_writers.h"
 
 using ObjectFileTest = LevelDataTest;
 
@@ -62,7 +64,7 @@ TEST_F(ObjectFileTest, SavingAndLoadingGiveTheSameTree) {
     EXPECT_EQ(ScratchFolder::Get("level/objects.qsc"), zFirst);
     EXPECT_EQ(CountChildren(ptCopy), 30);
     EXPECT_STREQ(AsDoor(QTask_GetLastChild(ptCopy))->zText, "door 29 with a \"quote\" and  two blanks");
-    EXPECT_FALSE(std::filesystem::exists("level/objects.qsc.tmp"));
+    EXPECT_EQ(ScratchFolder::Names("level"), std::vector<std::string>{"objects.qsc"});
 }
 
 TEST_F(ObjectFileTest, PermissionsDecideWhatIsWritten) {
@@ -117,14 +119,49 @@ TEST_F(ObjectFileTest, ADamagedFileLeavesTheTreeAsItWas) {
     EXPECT_EQ(CountChildren(ptRoot), 1);
 }
 
+// A full disk: the old file is kept, no temporary file is left, and the message names the
+// temporary file that could not be written.
 TEST_F(ObjectFileTest, ASaveThatCannotBeWrittenKeepsTheOldFile) {
     QTask* ptRoot = NewRoot(Level_GetLevelType());
     NewDoor(ptRoot);
-    ScratchFolder::Put("old.qsc", "old");
-    std::filesystem::create_directory("old.qsc.tmp");  // the temporary file cannot be made
-    EXPECT_FALSE(ObjectFile_Save("old.qsc", ptRoot, 0, 0));
-    EXPECT_NE(std::string(ObjectFile_GetLastError()).find("old.qsc"), std::string::npos);
-    EXPECT_EQ(ScratchFolder::Get("old.qsc"), "old");
+    std::filesystem::create_directory("save");
+    ScratchFolder::Put("save/old.qsc", "old");
+    {
+        FileSizeLimit tFull(8);
+        EXPECT_FALSE(ObjectFile_Save("save/old.qsc", ptRoot, 0, 0));
+    }
+    std::string zError = ObjectFile_GetLastError();
+    EXPECT_EQ(zError.rfind("Failed to write to temporary file: 'save/old.qsc." + std::to_string(getpid()) + ".", 0), 0u)
+        << zError;
+    EXPECT_NE(zError.find(".tmp'. \nObject file 'save/old.qsc' not saved."), std::string::npos) << zError;
+    EXPECT_EQ(ScratchFolder::Get("save/old.qsc"), "old");
+    EXPECT_EQ(ScratchFolder::Names("save"), std::vector<std::string>{"old.qsc"});
+}
+
+// Writers saving one file at once, in one program or in two, and a temporary file an old
+// version left under the fixed name: every save succeeds, the file holds one whole version, and
+// no temporary file of theirs is left.
+TEST_F(ObjectFileTest, SavesOfOneFileAtOnceLeaveOneWholeVersion) {
+    const std::string azVersion[2] = {"first version\r\n", std::string(5000, 'x') + "\r\n"};
+    std::filesystem::create_directories("save/t.qsc.tmp");
+    char zTemp[TEMPFILE_NAME_SIZE];
+    File* ptFirst = TaskFiles_OpenTemp("save/t.qsc", zTemp);
+    ASSERT_NE(ptFirst, nullptr);
+    ASSERT_TRUE(File_Write(ptFirst, azVersion[0].data(), (int32)azVersion[0].size()));
+    EXPECT_TRUE(TaskFiles_WriteWhole("save/t.qsc", azVersion[1].data(), (int32)azVersion[1].size()));
+    EXPECT_EQ(ScratchFolder::Get("save/t.qsc"), azVersion[1]);
+    EXPECT_TRUE(TaskFiles_CommitTemp(ptFirst, zTemp, "save/t.qsc", 1));
+    EXPECT_EQ(ScratchFolder::Get("save/t.qsc"), azVersion[0]);
+
+    EXPECT_TRUE(TwoWritersSaveAtOnce(
+        [&](int nWriter) {
+            const std::string& zText = azVersion[nWriter];
+            return TaskFiles_WriteWhole("save/t.qsc", zText.data(), (int32)zText.size()) == 1;
+        },
+        200));
+    std::string zSaved = ScratchFolder::Get("save/t.qsc");
+    EXPECT_TRUE(zSaved == azVersion[0] || zSaved == azVersion[1]) << zSaved.size();
+    EXPECT_EQ(ScratchFolder::Names("save"), (std::vector<std::string>{"t.qsc", "t.qsc.tmp"}));
 }
 
 TEST_F(ObjectFileTest, TagItemsReportToTheirOwnerAfterTheFile) {

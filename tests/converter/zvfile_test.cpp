@@ -9,6 +9,8 @@
 #include "base/file.h"
 #include "converter/zvsettings.h"
 #include "converter_fixture.h"
+#include "support/scratch_folder.h"
+#include "support/two_writers.h"
 
 namespace {
 
@@ -184,20 +186,47 @@ TEST_F(ZvFileTest, TargetIsReplacedOnlyWhenComplete) {
     File_Write(ptFile, "half", 4);
     EXPECT_FALSE(ZvFile_CloseTarget(&tTarget, 0));
     EXPECT_EQ(Get("out/t.bin"), "old");
-    EXPECT_FALSE(fs::exists("out/t.bin.zvtmp"));
+    EXPECT_EQ(ScratchFolder::Names("out"), std::vector<std::string>{"t.bin"});
 
     ptFile = ZvFile_OpenTarget(&tTarget, "LOCAL:out/t.bin");
     ASSERT_NE(ptFile, nullptr);
     File_Write(ptFile, "new!", 4);
     EXPECT_TRUE(ZvFile_CloseTarget(&tTarget, 1));
     EXPECT_EQ(Get("out/t.bin"), "new!");
-    EXPECT_FALSE(fs::exists("out/t.bin.zvtmp"));
+    EXPECT_EQ(ScratchFolder::Names("out"), std::vector<std::string>{"t.bin"});
 
     // A new target in a new folder.
     ptFile = ZvFile_OpenTarget(&tTarget, "LOCAL:deep/er/n.bin");
     ASSERT_NE(ptFile, nullptr);
     EXPECT_TRUE(ZvFile_CloseTarget(&tTarget, 1));
     EXPECT_TRUE(fs::exists("deep/er/n.bin"));
+}
+
+// Converters writing one target at once, in one program or in two, beside a temporary file an
+// old version left: every write succeeds, the target holds one whole version, and no temporary
+// file of theirs is left.
+TEST_F(ZvFileTest, WritesOfOneTargetAtOnceLeaveOneWholeVersion) {
+    const std::string azVersion[2] = {"first", std::string(5000, 'x')};
+    fs::create_directories("out/t.bin.zvtmp");
+    ZvTarget tFirst, tSecond;
+    ASSERT_NE(ZvFile_OpenTarget(&tFirst, "LOCAL:out/t.bin"), nullptr);
+    ASSERT_NE(ZvFile_OpenTarget(&tSecond, "LOCAL:out/t.bin"), nullptr);
+    File_Write(tFirst.ptFile, azVersion[0].data(), (int32)azVersion[0].size());
+    File_Write(tSecond.ptFile, azVersion[1].data(), (int32)azVersion[1].size());
+    EXPECT_TRUE(ZvFile_CloseTarget(&tSecond, 1));
+    EXPECT_EQ(Get("out/t.bin"), azVersion[1]);
+    EXPECT_TRUE(ZvFile_CloseTarget(&tFirst, 1));
+    EXPECT_EQ(Get("out/t.bin"), azVersion[0]);
+
+    EXPECT_TRUE(TwoWritersSaveAtOnce(
+        [&](int nWriter) {
+            const std::string& zData = azVersion[nWriter];
+            return ZvFile_WriteTarget("LOCAL:out/t.bin", zData.data(), (int32)zData.size(), "Test") == 1;
+        },
+        100));
+    std::string zWritten = Get("out/t.bin");
+    EXPECT_TRUE(zWritten == azVersion[0] || zWritten == azVersion[1]) << zWritten.size();
+    EXPECT_EQ(ScratchFolder::Names("out"), (std::vector<std::string>{"t.bin", "t.bin.zvtmp"}));
 }
 
 TEST_F(ZvFileTest, WaitLoadReturnsAnExistingFileAtOnce) {

@@ -9,6 +9,7 @@
 
 #include "converter_fixture.h"
 #include "converter_tools.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ TEST_F(FindPaletteTest, PaletteFilesAndRomBlocksAreWrittenByteForByte) {
     EXPECT_EQ(Get("illegal.rom"), "VARK" + Le32(3) + Le32(0) + Le32(2));
     EXPECT_NE(zOut.find("MakeCLUT(): Image 'LOCAL:rgb.tga' is of unsupported type."), std::string::npos) << zOut;
     EXPECT_EQ(Get("rgb.rom"), "old");
-    EXPECT_FALSE(std::filesystem::exists("rgb.rom.zvtmp"));
+    EXPECT_EQ(ScratchFolder::Names(".", "rgb.rom"), std::vector<std::string>{"rgb.rom"});
 
     // A palette file newer than the first image is loaded, and the images are not read.
     // (The image is no picture at all: reading it would be an error.)

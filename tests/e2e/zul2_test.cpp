@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/sockets/tcp.h"
+#include "support/scratch_folder.h"
 #include "support/tcp_client.h"
 #include "platform/win32/win32_system.h"
 
@@ -28,8 +30,10 @@ struct Program {
 };
 
 // Starts zul2 with the words as its arguments, in zDir, with SDL's offscreen video driver and a
-// runtime folder of its own (so that the single-instance lock is the test's alone).
-Program Start(const std::vector<std::string>& tWords, const std::string& zDir) {
+// runtime folder of its own (so that the single-instance lock is the test's alone). With
+// nFileSizeLimit no file of the program grows beyond that many bytes: a write past it fails as
+// on a full disk.
+Program Start(const std::vector<std::string>& tWords, const std::string& zDir, rlim_t nFileSizeLimit = RLIM_INFINITY) {
     static int s_nStarted;
     Program tProgram;
     tProgram.zOutput = zDir + "/output" + std::to_string(++s_nStarted) + ".txt";
@@ -46,6 +50,13 @@ Program Start(const std::vector<std::string>& tWords, const std::string& zDir) {
         setenv("LP_NUM_THREADS", "0", 1);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
+        if (nFileSizeLimit != RLIM_INFINITY) {
+            rlimit tLimit;
+            getrlimit(RLIMIT_FSIZE, &tLimit);
+            tLimit.rlim_cur = nFileSizeLimit;
+            signal(SIGXFSZ, SIG_IGN);  // kept across exec: the write fails instead of ending the program
+            if (setrlimit(RLIMIT_FSIZE, &tLimit) != 0) _exit(127);
+        }
         std::vector<char*> tArgs{const_cast<char*>(ZUL2_PROGRAM)};
         for (const std::string& z : tWords) tArgs.push_back(const_cast<char*>(z.c_str()));
         tArgs.push_back(nullptr);
@@ -280,8 +291,8 @@ TEST_F(Zul2Program, OptionsSurviveAFailedSaveAndAKilledProgram) {
     std::ofstream(zDir + "/config.qsc", std::ios::binary)
         << "GOVersion(5);\r\nBreakScript();\r\nGOStart(0);\r\nGOPlayer(\"Keeper\");\r\nGOActiveMission(2, 6);\r\n"
            "GOComplete();\r\n";
-    auto Run = [&](int nSignal) {
-        Program tServer = Start({"ServerDedicated"}, zDir);
+    auto Run = [&](int nSignal, rlim_t nFileSizeLimit = RLIM_INFINITY) {
+        Program tServer = Start({"ServerDedicated"}, zDir, nFileSizeLimit);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         kill(tServer.nPid, nSignal);
         Wait(tServer, 20);
@@ -292,12 +303,14 @@ TEST_F(Zul2Program, OptionsSurviveAFailedSaveAndAKilledProgram) {
     const char* zKeeper = "GOPlayer(\"Keeper\");\r\nGOActiveMission(0, 0);\r\nGOActiveMission(1, 0);\r\nGOActiveMission(2, 6);";
     ASSERT_NE(zSaved.find(zKeeper), std::string::npos) << zSaved;
 
-    // The temporary file cannot be made: the save fails, says so, and leaves the file alone.
-    ASSERT_EQ(mkdir((zDir + "/config.qsc.tmp").c_str(), 0700), 0);
-    std::string zOutput = Run(SIGTERM);
+    std::vector<std::string> azConfigFiles = ScratchFolder::Names(zDir, "config.");
+
+    // The disk is full (for this copy of the program alone): the save fails, says so, and leaves
+    // the file alone and no temporary file beside it.
+    std::string zOutput = Run(SIGTERM, zSaved.size() / 2);
     EXPECT_NE(zOutput.find("Options not saved"), std::string::npos) << zOutput;
     EXPECT_EQ(Read(zDir + "/config.qsc"), zSaved);
-    ASSERT_EQ(rmdir((zDir + "/config.qsc.tmp").c_str()), 0);
+    EXPECT_EQ(ScratchFolder::Names(zDir, "config."), azConfigFiles);
 
     // Killed half-way through a save: a half temporary file is left; the next start has the old options.
     std::ofstream(zDir + "/config.qsc.tmp", std::ios::binary) << zSaved.substr(0, zSaved.size() / 2);

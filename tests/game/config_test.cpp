@@ -7,6 +7,8 @@
 
 #include "game/configinternal.h"
 #include "game_fixture.h"
+#include "support/file_size_limit.h"
+#include "support/two_writers.h"
 
 class ConfigTest : public GameTest {};
 
@@ -149,13 +151,15 @@ TEST_F(ConfigTest, FailedSaveKeepsTheOldSettingsForTheNextStart) {
     ASSERT_TRUE(Config_WriteConfigScript(CONFIG_FILE));
     std::string zGood = ScratchFolder::Get("config.qsc");
 
-    // The temporary file cannot be made (a folder is in its place): the save fails with a warning.
+    // The disk is full: the save fails with a warning and leaves no temporary file.
     Config_SetDefaults();
-    std::filesystem::create_directory("config.qsc.tmp");
-    EXPECT_FALSE(Config_WriteConfigScript(CONFIG_FILE));
+    {
+        FileSizeLimit tFull(16);
+        EXPECT_FALSE(Config_WriteConfigScript(CONFIG_FILE));
+    }
     EXPECT_FALSE(ErrorCapture::Warnings().empty());
-    std::filesystem::remove("config.qsc.tmp");
     EXPECT_EQ(ScratchFolder::Get("config.qsc"), zGood);
+    EXPECT_EQ(ScratchFolder::Names(".", "config."), (std::vector<std::string>{"config.qsc", "config.qvm"}));
 
     // A crash half-way through a save leaves a half temporary file, which nothing reads.
     ScratchFolder::Put("config.qsc.tmp", zGood.substr(0, zGood.size() / 2));
@@ -165,15 +169,32 @@ TEST_F(ConfigTest, FailedSaveKeepsTheOldSettingsForTheNextStart) {
     EXPECT_EQ(Config_GetActiveProfile()->aHighestMission[2], 6);
 }
 
+// Two games saving the options at once, beside a temporary file an old version left: both
+// saves succeed, the next start reads one whole version, and no temporary file of theirs is left.
+TEST_F(ConfigTest, TwoSavesAtOnceLeaveOneWholeVersion) {
+    std::filesystem::create_directory("config.qsc.tmp");
+    EXPECT_TRUE(TwoWritersSaveAtOnce(
+        [](int nWriter) {
+            Config_SetDefaults();
+            return Config_CreateNewPlayerProfile(nWriter ? "Second" : "First", 1) &&
+                   Config_WriteConfigScript(CONFIG_FILE) == 1;
+        },
+        20));
+    Config_ExecuteConfigScript(CONFIG_FILE);
+    ASSERT_EQ(Config_GetProfileCount(), 2);
+    std::string zName = Config_GetActiveProfile()->zName;
+    EXPECT_TRUE(zName == "First" || zName == "Second") << zName;
+    EXPECT_EQ(ScratchFolder::Names(".", "config."),
+              (std::vector<std::string>{"config.qsc", "config.qsc.tmp", "config.qvm"}));
+}
+
 // The compiled program is what the game loads: it survives the source's loss, and a program
 // whose compile fails is never put in the place of the good one.
 TEST_F(ConfigTest, CompiledProgramIsKeptUntilTheNewOneCompiles) {
     Config_SetDefaults();
     ASSERT_TRUE(Config_CreateNewPlayerProfile("Compiled", 0));
     ASSERT_TRUE(Config_WriteConfigScript(CONFIG_FILE));
-    EXPECT_TRUE(std::filesystem::exists("config.qvm"));
-    EXPECT_FALSE(std::filesystem::exists("config.qsc.tmp"));
-    EXPECT_FALSE(std::filesystem::exists("config.qvm.tmp"));
+    EXPECT_EQ(ScratchFolder::Names(".", "config."), (std::vector<std::string>{"config.qsc", "config.qvm"}));
     std::filesystem::remove("config.qsc");
     Config_ExecuteConfigScript(CONFIG_FILE);
     ASSERT_EQ(Config_GetProfileCount(), 2);

@@ -6,6 +6,8 @@
 
 #include "game/netconfig.h"
 #include "game_fixture.h"
+#include "support/file_size_limit.h"
+#include "support/two_writers.h"
 
 static int32 g_nCaller = -1;
 static int g_isClient = 0;
@@ -69,7 +71,7 @@ TEST_F(NetConfigTest, SavedFileReadsBackToTheSameSettings) {
     netconfig.nBandwidth = 700;
     NetConfig tBefore = netconfig;
     ASSERT_TRUE(NetConfig_Save("networkconfig.cfg"));
-    EXPECT_FALSE(std::filesystem::exists("networkconfig.cfg.tmp"));
+    EXPECT_EQ(ScratchFolder::Names(".", "networkconfig."), std::vector<std::string>{"networkconfig.cfg"});
     EXPECT_EQ(ScratchFolder::Get("networkconfig.cfg").rfind("//  ZUL2 NETWORK CONFIG FILE\r\n", 0), 0u);
     NetConfig_SetDefaults();
     NetConfig_Load("networkconfig.cfg");
@@ -80,11 +82,35 @@ TEST_F(NetConfigTest, SavedFileReadsBackToTheSameSettings) {
 
 TEST_F(NetConfigTest, FailedSaveWarnsAndKeepsTheOldFile) {
     ScratchFolder::Put("networkconfig.cfg", "lo maxplayers 8\r\n");
-    std::filesystem::create_directory("networkconfig.cfg.tmp");
-    EXPECT_FALSE(NetConfig_Save("networkconfig.cfg"));
+    {
+        FileSizeLimit tFull(8);  // a full disk
+        EXPECT_FALSE(NetConfig_Save("networkconfig.cfg"));
+    }
     ASSERT_FALSE(ErrorCapture::Warnings().empty());
     EXPECT_NE(ErrorCapture::Warnings().back().find("Could not create config file networkconfig.cfg."), std::string::npos);
     EXPECT_EQ(ScratchFolder::Get("networkconfig.cfg"), "lo maxplayers 8\r\n");
+    EXPECT_EQ(ScratchFolder::Names(".", "networkconfig."), std::vector<std::string>{"networkconfig.cfg"});
+}
+
+// Two programs saving the file at once, beside a temporary file an old version left: both saves
+// succeed, the file holds one whole version, and no temporary file of theirs is left.
+TEST_F(NetConfigTest, TwoSavesAtOnceLeaveOneWholeVersion) {
+    std::filesystem::create_directory("networkconfig.cfg.tmp");
+    EXPECT_TRUE(TwoWritersSaveAtOnce(
+        [](int nWriter) {
+            NetConfig_SetDefaults();
+            netconfig.nMaxPlayers = nWriter ? 24 : 12;
+            return NetConfig_Save("networkconfig.cfg") == 1;
+        },
+        100));
+    NetConfig_SetDefaults();
+    NetConfig_Load("networkconfig.cfg");
+    EXPECT_TRUE(netconfig.nMaxPlayers == 12 || netconfig.nMaxPlayers == 24) << netconfig.nMaxPlayers;
+    std::string zText = ScratchFolder::Get("networkconfig.cfg");
+    EXPECT_EQ(zText.rfind("//  ZUL2 NETWORK CONFIG FILE\r\n", 0), 0u);
+    EXPECT_EQ(zText.find("//  ZUL2 NETWORK CONFIG FILE", 1), std::string::npos);  // one version, not two
+    EXPECT_EQ(ScratchFolder::Names(".", "networkconfig."),
+              (std::vector<std::string>{"networkconfig.cfg", "networkconfig.cfg.tmp"}));
 }
 
 TEST_F(NetConfigTest, CommandsKeepTheirLimitsAndRefuseCallersAsTheRulesSay) {

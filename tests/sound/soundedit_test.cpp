@@ -40,7 +40,7 @@ TEST_F(SoundEditorTest, SaveSoundDefWritesTheNestedForm) {
     std::string zText = ScratchFolder::Get("defs/sounds.qsc");
     EXPECT_EQ(zText.find("DefineGroup(\"alarm\",\r\n  DefineSound(\"bell\", \"creak\""), 0u) << zText;
     EXPECT_NE(zText.find("TRUE));\r\nDefineSound(\"door\""), std::string::npos) << zText;
-    EXPECT_FALSE(std::filesystem::exists("defs/sounds.qsc.tmp"));
+    EXPECT_EQ(ScratchFolder::Names("defs"), std::vector<std::string>{"sounds.qsc"});
 }
 
 // A script with more definitions than a fixed buffer would hold is written whole.

@@ -5,10 +5,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 class ScratchFolder {
 public:
@@ -31,6 +33,17 @@ public:
         std::stringstream tText;
         tText << tIn.rdbuf();
         return tText.str();
+    }
+    // The names in a folder that begin with zPrefix, sorted: what a save left beside its target,
+    // temporary files and all.
+    static std::vector<std::string> Names(const std::string& zPath = ".", const std::string& zPrefix = "") {
+        std::vector<std::string> azName;
+        for (const auto& tEntry : std::filesystem::directory_iterator(zPath)) {
+            std::string zName = tEntry.path().filename().string();
+            if (zName.rfind(zPrefix, 0) == 0) azName.push_back(zName);
+        }
+        std::sort(azName.begin(), azName.end());
+        return azName;
     }
 
 private:

@@ -1,0 +1,21 @@
+// Temporary files of a save: the new contents are written beside the target under a name no
+// other writer uses and renamed over the target only once complete. The name carries the process
+// id and a count kept per process, so two programs, or two writers in one program, saving the
+// same file at once never write into one temporary file; a name left taken by an earlier run
+// (a file or a folder) is passed over.
+#pragma once
+
+#include "base/file.h"
+#include "base/qtypes.h"
+
+// Room for a temporary name: a target of FILE_MAXPATH bytes, ".<process id>.<count>" and a suffix.
+#define TEMPFILE_NAME_SIZE (FILE_MAXPATH + 40)
+// Names tried before a save fails: each one taken is passed over.
+#define TEMPFILE_TRIES 16
+
+// Writes a fresh temporary name for zTarget to zOut: "<target>.<process id>.<count><zSuffix>",
+// one that names no existing file. 1, or 0 when no such name fits nOutSize (zOut then empty).
+int TempFile_MakeName(char* zOut, int32 nOutSize, const char* zTarget, const char* zSuffix);
+// Creates and opens for writing a new temporary file for zTarget, its name into zOut. Null when
+// none could be created; zOut then holds the last name tried, empty when none fit.
+File* TempFile_Open(char* zOut, int32 nOutSize, const char* zTarget, const char* zSuffix);
