@@ -405,8 +405,9 @@ TEST_F(MeshConvTest, ModelFilesAreWrittenThroughATemporaryFile) {
     EXPECT_EQ(JoinedErrors(), "Platform not supported\n");
     EXPECT_EQ(Get("temp/keep.mex"), "old");
     Convert("keep2", kQuad);
+    // No temporary file of the converter's (".zvtmp") or of any other writer is left.
     for (const auto& tEntry : std::filesystem::directory_iterator("temp"))
-        EXPECT_EQ(tEntry.path().filename().string().find(".tmp"), std::string::npos) << tEntry.path();
+        EXPECT_EQ(tEntry.path().filename().string().find("tmp"), std::string::npos) << tEntry.path();
 }
 
 }  // namespace
