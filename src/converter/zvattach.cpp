@@ -1,8 +1,7 @@
-// The shared library's load and unload: the library starts itself when a process loads it and
-// ends itself when the process unloads it, so a front end needs no call before its first use.
+// The shared library's end when the process unloads it, so a front end needs no call after its
+// last use. Functions marked as destructors run before the library's static objects are destroyed,
+// so the modules' exit still finds their lists. The start is in zvload.cpp.
 // Built only into libzarvelapi.so, never into the static converter library the tests link.
 #include "converter/zvmain.h"
-
-__attribute__((constructor)) static void Zarvel_OnLoad(void) { Zarvel_Init(); }
 
 __attribute__((destructor)) static void Zarvel_OnUnload(void) { Zarvel_ExitModules(); }
