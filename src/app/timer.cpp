@@ -23,4 +23,9 @@ void Timer_Init(void) { timer_nBase = Timer_Now(); }
 
 int64 Timer_GetTime(void) { return Timer_Now() - timer_nBase; }
 
-void Timer_SetClock(TimerClock pfClock) { timer_pfClock = pfClock; }
+// A base taken from the clock replaced means nothing on the new one: it counts from its own origin
+// until Timer_Init takes a base from it.
+void Timer_SetClock(TimerClock pfClock) {
+    timer_pfClock = pfClock;
+    timer_nBase = 0;
+}

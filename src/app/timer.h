@@ -12,6 +12,7 @@ int64 Timer_GetTime(void);
 int64 Timer_GetPerformanceCounter(void);
 
 // A replacement clock in milliseconds (any origin); null restores the counter. Timer_Init takes
-// its base from whichever clock is current.
+// its base from whichever clock is current; setting a clock drops the base, so the new clock's own
+// origin counts until the next Timer_Init.
 typedef int64 (*TimerClock)(void);
 void Timer_SetClock(TimerClock pfClock);

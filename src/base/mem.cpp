@@ -178,7 +178,6 @@ ALLOCATION
 }
 
 void* Mem_Alloc(int32 nSize, int32 nAlignment, const char* zFileName, int32 nLine) {
-    mem_nLiveBlocks++;
     QASSERT(zFileName);
     // A bad size or alignment would wrap the layout computation: refused in both flavours.
     QCHECK(nSize >= 0, "Illegal size allocation in line %u of file '%s'.", (unsigned)nLine, zFileName ? zFileName : "");
@@ -203,9 +202,14 @@ void* Mem_Alloc(int32 nSize, int32 nAlignment, const char* zFileName, int32 nLin
     ptBlock->tNode.ptPrev = nullptr;
     if (!Mem_isInitialised) Mem_Init();
     List_AddTail(&Mem_sMemList, &ptBlock->tNode);
+    mem_nLiveBlocks++;  // counted once listed (after a first start, which counts from nothing)
 
     ptBlock->nBlockSize = (uint32)nBlockSize;
     ptBlock->nSize = nSize;
+    // Complete before the break check below: an exit handler that unwinds instead of ending the
+    // program leaves the block listed, and Mem_Exit must still be able to free it.
+    ptBlock->pxMem = pnUser;
+    memset(pnUser, QMEM_FILL_ALLOC, (size_t)nSize);
 #if Q_CHECKING
     int isPeak = Mem_StatAdd("Total", 0, 0, nSize);
     Mem_StatAdd(zFileName, 0, 1, nSize);
@@ -221,8 +225,6 @@ void* Mem_Alloc(int32 nSize, int32 nAlignment, const char* zFileName, int32 nLin
     ptBlock->nAllocID = mem_nNextAllocID++;
     if (mem_isBreak && ptBlock->nAllocID == mem_nBreakID) Error_FatalExit("Mem: Break on AllocID:0x%X", mem_nBreakID);
 #endif
-    ptBlock->pxMem = pnUser;
-    memset(pnUser, QMEM_FILL_ALLOC, (size_t)nSize);
     return pnUser;
 }
 
@@ -267,6 +269,13 @@ static void Mem_ExitHook(void) {}
 void Mem_Init(void) {
     QASSERT(!Mem_isInitialised);
     List_Init(&Mem_sMemList);
+    // Mem_Exit freed every block: a new start counts from nothing, so that its count of live
+    // blocks, maxima and peak are its own (not off by what an earlier start reported).
+    mem_nLiveBlocks = 0;
+#if Q_CHECKING
+    Mem_nActiveLogFileAllocation = 0;
+    mem_nPeak = 0;
+#endif
     Mem_isInitialised = 1;
     Mem_InitHook();
     AppMain_ParseOption("BreakOnAllocID:", Mem_SetBreakOnAllocID);

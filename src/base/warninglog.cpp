@@ -178,6 +178,8 @@ void Error_InstallHandlers(void) {
     // The game program has no log file: its debug text goes nowhere.
     Error_SetDebugHandler(Error_DebugToLogFile);
 #endif
+    // The option is the command line's of this start, not one left by an earlier start.
+    warninglog_isQuiet = 0;
     AppMain_ParseOption("quiet", WarningLog_SetQuiet);
     // Quiet leaves warnings and messages unshown (they still reach the warning log); fatal
     // errors are always shown.

@@ -15,6 +15,7 @@
 #include "app/tagitem.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "base/appcontext.h"
 #include "base/file.h"
 #include "base/list.h"
 #include "base/mem.h"
@@ -69,6 +70,10 @@ protected:
 
     void SetUp() override {
         LevelLog().clear();
+        // Scripts are read as source here; a program started by an earlier test leaves compiled,
+        // program-only scripts switched on.
+        AppContext_SetUseCompiledScripts(0);
+        AppContext_SetQVMOnly(0);
         File_Init();
         Resource_Init();
         Script_Init();

@@ -198,6 +198,8 @@ TEST(MemChecking, ExitReportsLeaksInOrderAndCounts) {
 
 TEST(MemChecking, StatisticsTablesShowNowMaxAndPeak) {
     ErrorCapture tCapture;
+    RestartMem();  // the peak is this test's, not that of blocks an earlier test held
+    Mem_Init();
     void* a = Mem_Alloc(1000, 4, "stat_unique.cpp", 1);
     void* b = Mem_Alloc(500, 4, "stat_unique.cpp", 2);
     Mem_Free(a);
