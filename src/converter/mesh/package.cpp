@@ -326,8 +326,8 @@ BUILDSTATIC
 */
 
 // The package, the list file of the common set, and the run of the resource script with empty
-// input and output paths (its names are complete). The spec's leading "/" of the two paths is
-// left out: on the "LOCAL:" device it would not name the output folder.
+// input and output paths (its names are complete). The package and list paths take no leading
+// "/": on the "LOCAL:" device it would not name the output folder.
 static void MeshConv_BuildStatic(const char* zName) {
     if (strlen(zName) >= MESHCONV_NAME_SIZE) {
         zvError("BuildStatic(): The name \"%.40s...\" is longer than %d characters.", zName, MESHCONV_NAME_SIZE - 1);
