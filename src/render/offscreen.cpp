@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/mem.h"
+#include "base/textureutility.h"
 #include "render/display.h"
 #include "render/qvertex.h"
 #include "render/renderqueue.h"
@@ -232,10 +233,10 @@ static uint32 Offscreen_Blend(uint32 nDestination, uint32 nSource, float vFactor
     return Offscreen_Limit((float)nDestination * (1.0f - a) + (float)nSource * vFactor * a);
 }
 
-// An opaque pixel of 8-bit channels times their factors.
-static uint32 Offscreen_Opaque(uint32 r, uint32 g, uint32 b, float fr, float fg, float fb) {
-    return 0xFF000000u | Offscreen_Limit((float)r * fr) << 16 | Offscreen_Limit((float)g * fg) << 8 |
-           Offscreen_Limit((float)b * fb);
+// An opaque pixel from a 32-bit one's colours times their factors.
+static uint32 Offscreen_Opaque(uint32 nPixel, float fr, float fg, float fb) {
+    return 0xFF000000u | Offscreen_Limit((float)(nPixel >> 16 & 0xFF) * fr) << 16 |
+           Offscreen_Limit((float)(nPixel >> 8 & 0xFF) * fg) << 8 | Offscreen_Limit((float)(nPixel & 0xFF) * fb);
 }
 
 static void OffscreenBufferSprite_RenderSprite(const OffscreenStripNode& t) {
@@ -273,7 +274,7 @@ static void OffscreenBufferSprite_RenderSprite(const OffscreenStripNode& t) {
             if (nFormat == TEXFORMAT_1555) {
                 uint32 s = (uint32)pn[0] | (uint32)pn[1] << 8;
                 if (!(s & 0x8000)) continue;
-                n = Offscreen_Opaque((s >> 10 & 31) << 3, (s >> 5 & 31) << 3, (s & 31) << 3, fr, fg, fb);
+                n = Offscreen_Opaque(TextureUtility_UnpackARGB1555(s), fr, fg, fb);
             } else if (nFormat == TEXFORMAT_8888) {
                 float a = (float)pn[3] / 255.0f;
                 if (pn[3] == 0) continue;
@@ -282,7 +283,7 @@ static void OffscreenBufferSprite_RenderSprite(const OffscreenStripNode& t) {
             } else {
                 const uint16* anEntries = static_cast<const uint16*>(t.tPalette.pxEntries);
                 uint32 e = anEntries ? anEntries[pn[0]] : 0;
-                n = Offscreen_Opaque((e >> 11 & 31) << 3, (e >> 5 & 63) << 2, (e & 31) << 3, fr, fg, fb);
+                n = Offscreen_Opaque(TextureUtility_UnpackRGB565(e), fr, fg, fb);
             }
         }
     }
