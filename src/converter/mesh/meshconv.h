@@ -15,6 +15,7 @@
 
 #include "base/qtypes.h"
 #include "converter/mesh/bones.h"
+#include "converter/zvfile.h"
 #include "task/qtask.h"
 
 struct ScriptArgList;
@@ -331,7 +332,5 @@ int MeshOut_WriteContainer(RGXContainer* ptContainer, const char* zTarget);
 uint8 RenderMesh_Byte(float v);
 void RenderMesh_AddOutputVertex(InternalVertex* ptVertex, int32 iOutput);
 
-// Little-endian writers into a byte block.
-void MeshConv_PutU16(std::vector<uint8>* ptOut, uint32 nValue);
-void MeshConv_PutU32(std::vector<uint8>* ptOut, uint32 nValue);
+// A float's bits into a byte block, little-endian like ZvFile_Put32.
 void MeshConv_PutF32(std::vector<uint8>* ptOut, float vValue);
