@@ -418,12 +418,6 @@ void AnimConv_Serialize(Anim* ptAnim) {
     ptAnim->isSerialized = 1;
 }
 
-static void AnimConv_AddChunk(RGXContainer* ptContainer, uint32 nId, const std::vector<uint8>* ptData) {
-    RGXChunk* ptChunk = RGX_CreateChunk(nId);
-    RGX_SetChunkData(ptChunk, ptData->empty() ? nullptr : ptData->data(), (uint32)ptData->size(), 4);
-    RGX_AddChunk(ptContainer, ptChunk);
-}
-
 int AnimConv_WriteAnimation(const char* zPath) {
     Anim* ptAnim = AnimConv_ptAnim;
     std::vector<uint8> axHeader, axHier, axAttach;
@@ -445,10 +439,10 @@ int AnimConv_WriteAnimation(const char* zPath) {
     }
 
     RGXContainer* ptContainer = RGX_CreateContainer(RGX_ID_RGXF, ANIMCONV_ID("ANIM"));
-    AnimConv_AddChunk(ptContainer, ANIMCONV_ID("ANHD"), &axHeader);
-    AnimConv_AddChunk(ptContainer, ANIMCONV_ID("HIER"), &axHier);
-    AnimConv_AddChunk(ptContainer, ANIMCONV_ID("EVNT"), &ptAnim->pxEventData);
-    if (ptAnim->nAttachObjects > 0) AnimConv_AddChunk(ptContainer, ANIMCONV_ID("ATTA"), &axAttach);
+    MeshConv_AddChunk(ptContainer, ANIMCONV_ID("ANHD"), &axHeader);
+    MeshConv_AddChunk(ptContainer, ANIMCONV_ID("HIER"), &axHier);
+    MeshConv_AddChunk(ptContainer, ANIMCONV_ID("EVNT"), &ptAnim->pxEventData);
+    if (ptAnim->nAttachObjects > 0) MeshConv_AddChunk(ptContainer, ANIMCONV_ID("ATTA"), &axAttach);
     ZvTarget tTarget;
     int isWritten = 0;
     File* ptFile = ZvFile_OpenTarget(&tTarget, zPath);

@@ -71,12 +71,6 @@ static std::vector<uint8>* Collision_NewBlock(std::deque<std::vector<uint8>>* pt
     return &ptBlocks->back();
 }
 
-static void Collision_AddChunk(RGXContainer* ptContainer, uint32 nId, std::vector<uint8>* ptData) {
-    RGXChunk* ptChunk = RGX_CreateChunk(nId);
-    RGX_SetChunkData(ptChunk, ptData->empty() ? nullptr : ptData->data(), (uint32)ptData->size(), 4);
-    RGX_AddChunk(ptContainer, ptChunk);
-}
-
 // The collision vertex of a corner: with lightmap coordinates in a lightmap model, else with the
 // bone of its first influence (its position then relative to that bone).
 static int32 Collision_AddVertex(CollisionMesh* ptMesh, const Convert* ptTask, const InternalFace* ptFace, int32 c) {
@@ -197,12 +191,12 @@ void Collision_Write(RGXContainer* ptContainer, Convert* ptConvert, std::deque<s
             ZvFile_Put32(ptRecords, (uint32)n);
         for (int32 k = 0; k < 4; k++) ZvFile_Put32(ptRecords, 0);
     }
-    Collision_AddChunk(ptContainer, RGX_ID('H', 'S', 'M', 'C'), ptRecords);
+    MeshConv_AddChunk(ptContainer, RGX_ID('H', 'S', 'M', 'C'), ptRecords);
     for (CollisionMesh& tMesh : atMesh) {
-        Collision_AddChunk(ptContainer, RGX_ID('X', 'T', 'V', 'C'), tMesh.ptVertices);
-        Collision_AddChunk(ptContainer, RGX_ID('E', 'C', 'F', 'C'), tMesh.ptFaces);
-        Collision_AddChunk(ptContainer, RGX_ID('T', 'A', 'M', 'C'), tMesh.ptMaterials);
-        Collision_AddChunk(ptContainer, RGX_ID('H', 'P', 'S', 'C'), tMesh.ptSpheres);
+        MeshConv_AddChunk(ptContainer, RGX_ID('X', 'T', 'V', 'C'), tMesh.ptVertices);
+        MeshConv_AddChunk(ptContainer, RGX_ID('E', 'C', 'F', 'C'), tMesh.ptFaces);
+        MeshConv_AddChunk(ptContainer, RGX_ID('T', 'A', 'M', 'C'), tMesh.ptMaterials);
+        MeshConv_AddChunk(ptContainer, RGX_ID('H', 'P', 'S', 'C'), tMesh.ptSpheres);
         ptStats->nFaces += tMesh.nFaces;
         ptStats->nVertices += tMesh.nVertices;
         ptStats->nBytes += COLLISION_VERTEX_SIZE * tMesh.nVertices + COLLISION_MESH_RECORD_SIZE +

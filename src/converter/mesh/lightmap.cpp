@@ -594,15 +594,6 @@ static LightmapGroup* Lightmap_AddGroup(std::vector<LightmapGroup>* ptGroups, co
     return &ptGroups->back();
 }
 
-static void Lightmap_AddChunk(RGXContainer* ptContainer, uint32 nId, std::deque<std::vector<uint8>>* ptBlocks,
-                              std::vector<uint8>* ptData) {
-    ptBlocks->push_back(std::move(*ptData));
-    RGXChunk* ptChunk = RGX_CreateChunk(nId);
-    RGX_SetChunkData(ptChunk, ptBlocks->back().empty() ? nullptr : ptBlocks->back().data(),
-                     (uint32)ptBlocks->back().size(), 4);
-    RGX_AddChunk(ptContainer, ptChunk);
-}
-
 // Gives the lightmaps of one page their coordinates: every face of the lightmap's chart gets the
 // page and its corners move from 0 .. 1 onto the lightmap's texels.
 static void Lightmap_PlaceFaces(Lightmap* ptLightmap, const std::vector<InternalFace*>& aptChart, int32 iPage,
@@ -740,11 +731,9 @@ void Lightmap_Write(RGXContainer* ptContainer, Convert* ptConvert, std::deque<st
         ZvFile_Put16(&tPages, (uint32)tPage.nUsedHeight);
         ZvFile_Put32(&tPages, 0);
     }
-    Lightmap_AddChunk(ptContainer, RGX_ID('D', '3', 'D', 'R'), ptBlocks, &tHeader);
-    Lightmap_AddChunk(ptContainer, RGX_ID('E', 'C', 'A', 'F'), ptBlocks, &tFaces);
-    Lightmap_AddChunk(ptContainer, RGX_ID('D', 'N', 'E', 'R'), ptBlocks, &tGroups);
-    Lightmap_AddChunk(ptContainer, RGX_ID('X', 'T', 'R', 'V'), ptBlocks, &tVertices);
-    Lightmap_AddChunk(ptContainer, RGX_ID('P', 'M', 'T', 'L'), ptBlocks, &tPages);
+    RenderMesh_AddChunks(ptContainer, ptBlocks, &tHeader, &tFaces, &tGroups, &tVertices);
+    ptBlocks->push_back(std::move(tPages));
+    MeshConv_AddChunk(ptContainer, RGX_ID('P', 'M', 'T', 'L'), &ptBlocks->back());
     ptStats->nFaces = nFaces;
     ptStats->nVertices = nVertices;
     ptStats->nBytes = 28 * nVertices + 28 * nGroups + 44 + 6 * nFaces + 8 * nPages;

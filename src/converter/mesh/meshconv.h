@@ -334,3 +334,10 @@ void RenderMesh_AddOutputVertex(InternalVertex* ptVertex, int32 iOutput);
 
 // A float's bits into a byte block, little-endian like ZvFile_Put32.
 void MeshConv_PutF32(std::vector<uint8>* ptOut, float vValue);
+// Adds the chunk nId over ptData, aligned to 4; the block must live until the container is written.
+void MeshConv_AddChunk(RGXContainer* ptContainer, uint32 nId, const std::vector<uint8>* ptData);
+// Moves the four arrays into the blocks that outlive the container and adds them as RD3D, FACE,
+// REND and VRTX.
+void RenderMesh_AddChunks(RGXContainer* ptContainer, std::deque<std::vector<uint8>>* ptBlocks,
+                          std::vector<uint8>* ptHeader, std::vector<uint8>* ptFaces, std::vector<uint8>* ptGroups,
+                          std::vector<uint8>* ptVertices);

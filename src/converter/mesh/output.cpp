@@ -45,11 +45,15 @@ static void MeshOut_SetF32(std::vector<uint8>* ptOut, size_t nOffset, float vVal
     MeshOut_SetU32(ptOut, nOffset, nBits);
 }
 
-// Adds a chunk over a block that lives in ptBlocks until the container has been written.
-static void MeshOut_AddChunk(RGXContainer* ptContainer, const char* zId, std::vector<uint8>* ptData, uint32 nAlignment) {
-    RGXChunk* ptChunk = RGX_CreateChunk(MESHOUT_ID(zId));
-    RGX_SetChunkData(ptChunk, ptData->empty() ? nullptr : ptData->data(), (uint32)ptData->size(), nAlignment);
+void MeshConv_AddChunk(RGXContainer* ptContainer, uint32 nId, const std::vector<uint8>* ptData) {
+    RGXChunk* ptChunk = RGX_CreateChunk(nId);
+    RGX_SetChunkData(ptChunk, ptData->empty() ? nullptr : ptData->data(), (uint32)ptData->size(), 4);
     RGX_AddChunk(ptContainer, ptChunk);
+}
+
+// Adds a chunk over a block that lives in ptBlocks until the container has been written.
+static void MeshOut_AddChunk(RGXContainer* ptContainer, const char* zId, std::vector<uint8>* ptData) {
+    MeshConv_AddChunk(ptContainer, MESHOUT_ID(zId), ptData);
 }
 
 static std::vector<uint8>* MeshOut_NewBlock(std::deque<std::vector<uint8>>* ptBlocks) {
@@ -183,7 +187,7 @@ static void MeshOut_Morphs(RGXContainer* ptContainer, Convert* ptConvert, std::d
             }
         }
     }
-    MeshOut_AddChunk(ptContainer, "MRPH", ptOut, 4);
+    MeshOut_AddChunk(ptContainer, "MRPH", ptOut);
 }
 
 /*
@@ -249,15 +253,15 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
     MeshOut_SetF32(ptHeader, 120, vRadius);
     MeshOut_SetU16(ptHeader, 134, isBone ? MeshConv_CheckU16(ptConvert->tHierarchy.nBones) : 0);
     MeshOut_SetU16(ptHeader, 136, MeshConv_CheckU16((int32)ptConvert->tGlowVector.size()));
-    MeshOut_AddChunk(ptContainer, "MESH", ptHeader, 4);
+    MeshOut_AddChunk(ptContainer, "MESH", ptHeader);
 
     if (isBone) {
         std::vector<uint8>* ptHier = MeshOut_NewBlock(&tBlocks);
         ptHier->assign(ptConvert->tHierarchy.aHierData, ptConvert->tHierarchy.aHierData + ptConvert->tHierarchy.nHierDataSize);
-        MeshOut_AddChunk(ptContainer, "HIER", ptHier, 4);
+        MeshOut_AddChunk(ptContainer, "HIER", ptHier);
         std::vector<uint8>* ptNames = MeshOut_NewBlock(&tBlocks);
         ptNames->assign(ptConvert->tHierarchy.aNameData, ptConvert->tHierarchy.aNameData + ptConvert->tHierarchy.nNameDataSize);
-        MeshOut_AddChunk(ptContainer, "BNAM", ptNames, 4);
+        MeshOut_AddChunk(ptContainer, "BNAM", ptNames);
     }
 
     // Attach objects in id order.
@@ -274,7 +278,7 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
         nAttach++;
     }
     MeshOut_SetU16(ptHeader, 126, MeshConv_CheckU16(nAttach));
-    MeshOut_AddChunk(ptContainer, "ATTA", ptAttach, 4);
+    MeshOut_AddChunk(ptContainer, "ATTA", ptAttach);
 
     std::vector<uint8>* ptMagic = MeshOut_NewBlock(&tBlocks);
     for (int32 i = 0; i < ptConvert->nMagicVertices; i++) {
@@ -282,7 +286,7 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
         ZvFile_Put32(ptMagic, (uint32)ptConvert->atMagicVertex[i].nValue);
     }
     MeshOut_SetU16(ptHeader, 124, MeshConv_CheckU16(ptConvert->nMagicVertices));
-    MeshOut_AddChunk(ptContainer, "MVTX", ptMagic, 4);
+    MeshOut_AddChunk(ptContainer, "MVTX", ptMagic);
 
     MeshOut_Portals(ptConvert);
     std::vector<uint8>* ptPort = MeshOut_NewBlock(&tBlocks);
@@ -300,9 +304,9 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
     MeshOut_SetU16(ptHeader, 128, MeshConv_CheckU16(ptConvert->nPortalVertices));
     MeshOut_SetU16(ptHeader, 130, MeshConv_CheckU16(ptConvert->nPortalFaces));
     MeshOut_SetU16(ptHeader, 132, MeshConv_CheckU16(ptConvert->nPortals));
-    MeshOut_AddChunk(ptContainer, "PORT", ptPort, 4);
-    MeshOut_AddChunk(ptContainer, "PTVX", ptPortalVertices, 4);
-    MeshOut_AddChunk(ptContainer, "PTFC", ptPortalFaces, 4);
+    MeshOut_AddChunk(ptContainer, "PORT", ptPort);
+    MeshOut_AddChunk(ptContainer, "PTVX", ptPortalVertices);
+    MeshOut_AddChunk(ptContainer, "PTFC", ptPortalFaces);
 
     if (!isBone && !isLightmap) ptConvert->nFaceGroups = MeshOut_FaceGroups(ptConvert);
 
@@ -314,7 +318,7 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
             for (float v : tGlow.avValue) MeshConv_PutF32(ptGlow, v);
             ZvFile_Put32(ptGlow, 0);
         }
-        MeshOut_AddChunk(ptContainer, "GLOW", ptGlow, 4);
+        MeshOut_AddChunk(ptContainer, "GLOW", ptGlow);
     }
 
     RenderMeshStats tStats{};
@@ -341,7 +345,7 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
             ZvFile_Put32(ptAnim, (uint32)tAnim.iLastTexture);
             ZvFile_Put32(ptAnim, (uint32)tAnim.nFrames);
             for (int32 iTexture : tAnim.tAnimTextureFrameList) ZvFile_Put32(ptAnim, (uint32)iTexture);
-            MeshOut_AddChunk(ptContainer, "TXAN", ptAnim, 4);
+            MeshOut_AddChunk(ptContainer, "TXAN", ptAnim);
         }
     }
     if (!isLightmap) MeshOut_Morphs(ptContainer, ptConvert, &tBlocks);

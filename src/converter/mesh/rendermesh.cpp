@@ -132,23 +132,15 @@ static int32 RenderMesh_WriteGroups(Convert* ptConvert, const std::vector<int32>
     return nGroups;
 }
 
-static void RenderMesh_AddChunk(RGXContainer* ptContainer, uint32 nId, std::vector<uint8>* ptData) {
-    RGXChunk* ptChunk = RGX_CreateChunk(nId);
-    RGX_SetChunkData(ptChunk, ptData->empty() ? nullptr : ptData->data(), (uint32)ptData->size(), 4);
-    RGX_AddChunk(ptContainer, ptChunk);
-}
-
-// Moves the four arrays into the blocks that outlive the container and adds them as RD3D, FACE,
-// REND and VRTX.
-static void RenderMesh_AddChunks(RGXContainer* ptContainer, std::deque<std::vector<uint8>>* ptBlocks,
-                                 std::vector<uint8>* ptHeader, std::vector<uint8>* ptFaces, std::vector<uint8>* ptGroups,
-                                 std::vector<uint8>* ptVertices) {
+void RenderMesh_AddChunks(RGXContainer* ptContainer, std::deque<std::vector<uint8>>* ptBlocks,
+                          std::vector<uint8>* ptHeader, std::vector<uint8>* ptFaces, std::vector<uint8>* ptGroups,
+                          std::vector<uint8>* ptVertices) {
     static const uint32 anId[4] = {RGX_ID('D', '3', 'D', 'R'), RGX_ID('E', 'C', 'A', 'F'), RGX_ID('D', 'N', 'E', 'R'),
                                    RGX_ID('X', 'T', 'R', 'V')};
     std::vector<uint8>* aptData[4] = {ptHeader, ptFaces, ptGroups, ptVertices};
     for (int32 i = 0; i < 4; i++) {
         ptBlocks->push_back(std::move(*aptData[i]));
-        RenderMesh_AddChunk(ptContainer, anId[i], &ptBlocks->back());
+        MeshConv_AddChunk(ptContainer, anId[i], &ptBlocks->back());
     }
 }
 

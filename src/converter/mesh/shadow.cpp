@@ -165,11 +165,8 @@ static void Shadow_Write(RGXContainer* ptContainer, Convert* ptConvert, int32 nM
         nEdges += nMeshEdges;
     }
     for (auto tChunk : {std::make_pair(RGX_ID('X', 'T', 'V', 'S'), ptVertices),
-                        std::make_pair(RGX_ID('C', 'A', 'F', 'S'), ptFaces), std::make_pair(RGX_ID('E', 'G', 'D', 'E'), ptEdges)}) {
-        RGXChunk* ptChunk = RGX_CreateChunk(tChunk.first);
-        RGX_SetChunkData(ptChunk, tChunk.second->empty() ? nullptr : tChunk.second->data(), (uint32)tChunk.second->size(), 4);
-        RGX_AddChunk(ptContainer, ptChunk);
-    }
+                        std::make_pair(RGX_ID('C', 'A', 'F', 'S'), ptFaces), std::make_pair(RGX_ID('E', 'G', 'D', 'E'), ptEdges)})
+        MeshConv_AddChunk(ptContainer, tChunk.first, tChunk.second);
     zvMessage(ZARVEL_LEVEL_PROGRESS, "    Shadowvolume Stats:\n");
     zvMessage(ZARVEL_LEVEL_PROGRESS, "      Number of vertices:   %6d\n", nVertices);
     zvMessage(ZARVEL_LEVEL_PROGRESS, "      Number of faces:      %6d\n", nFaces);
