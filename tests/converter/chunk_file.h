@@ -29,11 +29,13 @@ inline float LeF32(const std::string& z, size_t n) {
 
 struct RgxFile {
     bool isRead = false;
+    std::string zData;
     std::string zType;
     std::vector<std::pair<std::string, std::string>> atChunk;
-    std::string Chunk(const std::string& zId) const {
+    // The chunk zId, or its later occurrence nOccurrence (0 the first).
+    std::string Chunk(const std::string& zId, int nOccurrence = 0) const {
         for (const auto& tChunk : atChunk)
-            if (tChunk.first == zId) return tChunk.second;
+            if (tChunk.first == zId && nOccurrence-- == 0) return tChunk.second;
         return "<absent>";
     }
     std::string Order() const {
@@ -49,11 +51,11 @@ inline std::string RgxName(uint32 nId) {
     return zId;
 }
 
-// The container of the file at zPath; isRead false when it is missing or damaged.
-inline RgxFile ReadRgx(const std::string& zPath) {
+// The container held in zData; isRead false when it is damaged.
+inline RgxFile ReadRgxData(const std::string& zData) {
     RgxFile tFile;
-    std::string zData = ConverterTest::Get(zPath);
-    const void* pxImage = zData.data();
+    tFile.zData = zData;
+    const void* pxImage = tFile.zData.data();
     if (zData.size() < 20 || !RGX_CheckImage(pxImage, (int32)zData.size())) return tFile;
     tFile.isRead = true;
     tFile.zType = RgxName(RGX_GetContainerType(pxImage));
@@ -65,3 +67,6 @@ inline RgxFile ReadRgx(const std::string& zPath) {
     }
     return tFile;
 }
+
+// The container of the file at zPath; isRead false when it is missing or damaged.
+inline RgxFile ReadRgx(const std::string& zPath) { return ReadRgxData(ConverterTest::Get(zPath)); }

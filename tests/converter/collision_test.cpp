@@ -73,10 +73,10 @@ Collision ReadCollision(const ModelFile& tFile, int nClass) {
     Collision t{};
     EXPECT_EQ(zRecords.size(), 64u);
     if (zRecords.size() != 64u) return t;
-    t.nFaces = (int32)U32(zRecords, 32 * (size_t)nClass);
-    t.nVertices = (int32)U32(zRecords, 32 * (size_t)nClass + 4);
-    t.nMaterials = (int32)U32(zRecords, 32 * (size_t)nClass + 8);
-    t.nSpheres = (int32)U32(zRecords, 32 * (size_t)nClass + 12);
+    t.nFaces = (int32)LeU32(zRecords, 32 * (size_t)nClass);
+    t.nVertices = (int32)LeU32(zRecords, 32 * (size_t)nClass + 4);
+    t.nMaterials = (int32)LeU32(zRecords, 32 * (size_t)nClass + 8);
+    t.nSpheres = (int32)LeU32(zRecords, 32 * (size_t)nClass + 12);
     t.zVertices = tFile.Chunk("CVTX", nClass);
     t.zFaces = tFile.Chunk("CFCE", nClass);
     t.zMaterials = tFile.Chunk("CMAT", nClass);
@@ -97,27 +97,27 @@ void ExpectSoundTree(const Collision& t) {
         EXPECT_LT(nDepth, 99) << "the game keeps 99 nodes of its path";
         size_t n = 24 * (size_t)iNode;
         std::vector<uint32> aiBelow;
-        uint32 iChild = U16(t.zSpheres, n + 20);
+        uint32 iChild = LeU16(t.zSpheres, n + 20);
         if (!iChild) {
-            EXPECT_EQ(U16(t.zSpheres, n + 18), 1u);
-            aiBelow.push_back(U16(t.zSpheres, n + 16));
+            EXPECT_EQ(LeU16(t.zSpheres, n + 18), 1u);
+            aiBelow.push_back(LeU16(t.zSpheres, n + 16));
             tFaces.insert(aiBelow.back());
         } else {
-            EXPECT_EQ(U16(t.zSpheres, n + 16), 0xFFFFu);
-            EXPECT_EQ(U16(t.zSpheres, n + 18), 0u);
+            EXPECT_EQ(LeU16(t.zSpheres, n + 16), 0xFFFFu);
+            EXPECT_EQ(LeU16(t.zSpheres, n + 18), 0u);
             int nChildren = 0;
-            for (uint32 i = iChild; i; i = U16(t.zSpheres, 24 * (size_t)i + 22), nChildren++) {
+            for (uint32 i = iChild; i; i = LeU16(t.zSpheres, 24 * (size_t)i + 22), nChildren++) {
                 std::vector<uint32> aiChild = Walk(i, nDepth + 1);
                 aiBelow.insert(aiBelow.end(), aiChild.begin(), aiChild.end());
             }
             EXPECT_EQ(nChildren, 2);
         }
-        float tCentre[3] = {F32(t.zSpheres, n), F32(t.zSpheres, n + 4), F32(t.zSpheres, n + 8)};
-        float vRadius = F32(t.zSpheres, n + 12);
+        float tCentre[3] = {LeF32(t.zSpheres, n), LeF32(t.zSpheres, n + 4), LeF32(t.zSpheres, n + 8)};
+        float vRadius = LeF32(t.zSpheres, n + 12);
         for (uint32 iFace : aiBelow)
             for (int c = 0; c < 3; c++) {
-                size_t v = 20 * (size_t)U16(t.zFaces, 12 * (size_t)iFace + 2 * (size_t)c);
-                float tCorner[3] = {F32(t.zVertices, v), F32(t.zVertices, v + 4), F32(t.zVertices, v + 8)};
+                size_t v = 20 * (size_t)LeU16(t.zFaces, 12 * (size_t)iFace + 2 * (size_t)c);
+                float tCorner[3] = {LeF32(t.zVertices, v), LeF32(t.zVertices, v + 4), LeF32(t.zVertices, v + 8)};
                 EXPECT_LE(Distance(tCentre, tCorner), vRadius);
             }
         return aiBelow;
@@ -140,10 +140,10 @@ TEST_F(ModelWriterTest, SingleTriangleSphereSitsOnItsLongestEdge) {
     EXPECT_TRUE(Errors().empty()) << JoinedErrors();
     std::string zHeader = tFile.Chunk("MESH");
     for (size_t nOffset : {48u, 64u, 80u}) {  // visible, collision and all faces
-        EXPECT_EQ(F32(zHeader, nOffset), 2.0f);
-        EXPECT_EQ(F32(zHeader, nOffset + 4), 1.5f);
-        EXPECT_EQ(F32(zHeader, nOffset + 8), 0.0f);
-        EXPECT_EQ(F32(zHeader, nOffset + 12), 2.5f);
+        EXPECT_EQ(LeF32(zHeader, nOffset), 2.0f);
+        EXPECT_EQ(LeF32(zHeader, nOffset + 4), 1.5f);
+        EXPECT_EQ(LeF32(zHeader, nOffset + 8), 0.0f);
+        EXPECT_EQ(LeF32(zHeader, nOffset + 12), 2.5f);
     }
 }
 
@@ -161,13 +161,13 @@ TEST_F(ModelWriterTest, TwoDistantTrianglesGetATightenedMergedSphere) {
     float p[6][3] = {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {10, 0, 0}, {11, 0, 0}, {10, 3, 0}};
     Output_TriangleSphere(&tA, p[0], p[1], p[2]);
     Output_TriangleSphere(&tB, p[3], p[4], p[5]);
-    float tCentre[3] = {F32(zHeader, 48), F32(zHeader, 52), F32(zHeader, 56)};
-    float vRadius = F32(zHeader, 60);
+    float tCentre[3] = {LeF32(zHeader, 48), LeF32(zHeader, 52), LeF32(zHeader, 56)};
+    float vRadius = LeF32(zHeader, 60);
     EXPECT_LE(vRadius, (Distance(tA.tCentre, tB.tCentre) + tA.vRadius + tB.vRadius) / 2);
     float vFarthest = 0;
     for (const float* q : p) vFarthest = std::max(vFarthest, Distance(tCentre, q));
     EXPECT_EQ(vRadius, vFarthest);
-    EXPECT_GT(F32(zHeader, 80 + 12), 25.0f);  // all faces reach the glass
+    EXPECT_GT(LeF32(zHeader, 80 + 12), 25.0f);  // all faces reach the glass
 }
 
 // The fast builder must choose exactly as the plain scheme: on random triangles, on a grid where
@@ -250,23 +250,23 @@ TEST_F(ModelWriterTest, CollisionClassesMaterialsAndTheirTree) {
     ExpectSoundTree(tStone);
     ExpectSoundTree(tFence);
     // The material: transparency, no portal, no texture, the surface number after "_m".
-    EXPECT_EQ(F32(tStone.zMaterials, 0), 0.0f);
-    EXPECT_EQ(U16(tStone.zMaterials, 4), 0xFFFFu);
-    EXPECT_EQ(U16(tStone.zMaterials, 6), 0xFFFFu);
-    EXPECT_EQ(U16(tStone.zMaterials, 12), 7u);
+    EXPECT_EQ(LeF32(tStone.zMaterials, 0), 0.0f);
+    EXPECT_EQ(LeU16(tStone.zMaterials, 4), 0xFFFFu);
+    EXPECT_EQ(LeU16(tStone.zMaterials, 6), 0xFFFFu);
+    EXPECT_EQ(LeU16(tStone.zMaterials, 12), 7u);
     // A face: its corners, its material and no lightmap page.
-    EXPECT_EQ(U16(tFence.zFaces, 12 + 0), 1u);
-    EXPECT_EQ(U16(tFence.zFaces, 12 + 2), 3u);
-    EXPECT_EQ(U16(tFence.zFaces, 12 + 4), 2u);
-    EXPECT_EQ(U16(tFence.zFaces, 12 + 6), 0u);
-    EXPECT_EQ(U16(tFence.zFaces, 12 + 8), 0xFFFFu);
-    EXPECT_EQ(F32(tFence.zVertices, 20 + 0), 6.0f);
-    EXPECT_EQ(U32(tFence.zVertices, 20 + 12), 0u);  // no bone
+    EXPECT_EQ(LeU16(tFence.zFaces, 12 + 0), 1u);
+    EXPECT_EQ(LeU16(tFence.zFaces, 12 + 2), 3u);
+    EXPECT_EQ(LeU16(tFence.zFaces, 12 + 4), 2u);
+    EXPECT_EQ(LeU16(tFence.zFaces, 12 + 6), 0u);
+    EXPECT_EQ(LeU16(tFence.zFaces, 12 + 8), 0xFFFFu);
+    EXPECT_EQ(LeF32(tFence.zVertices, 20 + 0), 6.0f);
+    EXPECT_EQ(LeU32(tFence.zVertices, 20 + 12), 0u);  // no bone
     // Statistics: faces, vertices and the bytes of both classes.
     std::string zHeader = tFile.Chunk("MESH");
-    EXPECT_EQ(U32(zHeader, 108), 14u);
-    EXPECT_EQ(U32(zHeader, 112), 12u);
-    EXPECT_EQ(U32(zHeader, 116), (20u * 8 + 32 + 12 * 12 + 16 + 24 * 23) + (20u * 4 + 32 + 12 * 2 + 16 + 24 * 3));
+    EXPECT_EQ(LeU32(zHeader, 108), 14u);
+    EXPECT_EQ(LeU32(zHeader, 112), 12u);
+    EXPECT_EQ(LeU32(zHeader, 116), (20u * 8 + 32 + 12 * 12 + 16 + 24 * 23) + (20u * 4 + 32 + 12 * 2 + 16 + 24 * 3));
     EXPECT_NE(Messages().find("    Collisionmesh Stats:\n      Number of vertices:       12\n"
                               "      Number of faces:          14\n"),
               std::string::npos);
@@ -278,17 +278,17 @@ TEST_F(ModelWriterTest, OneFaceClassAndAModelWithoutCollisionFaces) {
                                         "Normal(0, 0,0,1, 0,0,0,0); Face(0, 0,1,2, 0,0,0, 0);\n");
     Collision t = ReadCollision(tOne, 0);
     ASSERT_EQ(t.nSpheres, 1);
-    EXPECT_EQ(U16(t.zSpheres, 16), 0u);
-    EXPECT_EQ(U16(t.zSpheres, 18), 1u);
-    EXPECT_EQ(U16(t.zSpheres, 20), 0u);
-    EXPECT_EQ(U16(t.zSpheres, 22), 0u);
+    EXPECT_EQ(LeU16(t.zSpheres, 16), 0u);
+    EXPECT_EQ(LeU16(t.zSpheres, 18), 1u);
+    EXPECT_EQ(LeU16(t.zSpheres, 20), 0u);
+    EXPECT_EQ(LeU16(t.zSpheres, 22), 0u);
     // Only fully transparent faces collide: an opaque model has two empty meshes.
     RunScript("Set100TransOnlyCollPoly(1);\n");
     ModelFile tNone = Convert("none", Material(0, "plain") + Box());
     EXPECT_EQ(tNone.Chunk("CMSH"), std::string(64, '\0'));
     for (const char* zId : {"CVTX", "CFCE", "CMAT", "CSPH"})
         for (int n = 0; n < 2; n++) EXPECT_EQ(tNone.Chunk(zId, n), "") << zId << n;
-    EXPECT_EQ(U32(tNone.Chunk("MESH"), 116), 64u);
+    EXPECT_EQ(LeU32(tNone.Chunk("MESH"), 116), 64u);
 }
 
 TEST_F(ModelWriterTest, LevelsOfDetailAboveTheFirstHaveNoCollision) {
@@ -297,7 +297,7 @@ TEST_F(ModelWriterTest, LevelsOfDetailAboveTheFirstHaveNoCollision) {
     ModelFile tFile = ReadModel("temp/lod_3.mex");
     EXPECT_EQ(tFile.Order(), "MESH ATTA MVTX PORT PTVX PTFC RD3D FACE REND VRTX ");
     std::string zHeader = tFile.Chunk("MESH");
-    for (size_t n : {108u, 112u, 116u}) EXPECT_EQ(U32(zHeader, n), 0u);
+    for (size_t n : {108u, 112u, 116u}) EXPECT_EQ(LeU32(zHeader, n), 0u);
 }
 
 TEST_F(ModelWriterTest, LightmapCoordinatesSplitCollisionVertices) {
@@ -320,10 +320,10 @@ TEST_F(ModelWriterTest, LightmapCoordinatesSplitCollisionVertices) {
     const std::vector<uint8>& tVertices = tBlocks[0];
     ASSERT_EQ(tVertices.size(), 5u * 20);
     std::string zVertices(tVertices.begin(), tVertices.end());
-    EXPECT_EQ(F32(zVertices, 20 + 12), 0.25f);
-    EXPECT_EQ(F32(zVertices, 3 * 20 + 12), 0.75f);
+    EXPECT_EQ(LeF32(zVertices, 20 + 12), 0.25f);
+    EXPECT_EQ(LeF32(zVertices, 3 * 20 + 12), 0.75f);
     std::string zFaces(tBlocks[1].begin(), tBlocks[1].end());
-    EXPECT_EQ(U16(zFaces, 8), 2u);
+    EXPECT_EQ(LeU16(zFaces, 8), 2u);
     RGX_DeleteContainer(ptContainer);
     MeshConv_PopState();
     Convert_Delete(ptConvert);
@@ -344,8 +344,8 @@ SHADOW VOLUMES
 
 struct Shadow {
     std::string zMeshes, zVertices, zFaces, zEdges;
-    uint32 Mesh(int32 iMesh, int32 iField) const { return U32(zMeshes, 28 * (size_t)iMesh + 4 * (size_t)iField); }
-    uint32 Mask(int32 iFace) const { return U32(zFaces, 28 * (size_t)iFace + 12); }
+    uint32 Mesh(int32 iMesh, int32 iField) const { return LeU32(zMeshes, 28 * (size_t)iMesh + 4 * (size_t)iField); }
+    uint32 Mask(int32 iFace) const { return LeU32(zFaces, 28 * (size_t)iFace + 12); }
 };
 
 Shadow ReadShadow(const ModelFile& tFile) {
@@ -367,16 +367,16 @@ TEST_F(ModelWriterTest, ClosedBoxShadowHasEightVerticesTwelveFacesAndTwelveEdges
     ASSERT_EQ(t.zEdges.size(), 12u * 8);
     // No edge is a diagonal of a side: its two corners differ in one coordinate only.
     for (int e = 0; e < 12; e++) {
-        uint32 a = U32(t.zEdges, 8 * (size_t)e), b = U32(t.zEdges, 8 * (size_t)e + 4);
+        uint32 a = LeU32(t.zEdges, 8 * (size_t)e), b = LeU32(t.zEdges, 8 * (size_t)e + 4);
         EXPECT_LT(a | b, 0x10000u);  // the game reads the low 16 bits of each word
         int nDiffer = 0;
-        for (int k = 0; k < 3; k++) nDiffer += F32(t.zVertices, 12 * a + 4 * (size_t)k) != F32(t.zVertices, 12 * b + 4 * (size_t)k);
+        for (int k = 0; k < 3; k++) nDiffer += LeF32(t.zVertices, 12 * a + 4 * (size_t)k) != LeF32(t.zVertices, 12 * b + 4 * (size_t)k);
         EXPECT_EQ(nDiffer, 1) << e;
     }
     for (int f = 0; f < 12; f++) EXPECT_EQ(Bits(t.Mask(f)), 2) << f;
     // Face 0 (0,2,1) lies at z = -1; its normal is (p2 - p0) x (p1 - p0).
-    EXPECT_EQ(F32(t.zFaces, 16), 0.0f);
-    EXPECT_EQ(F32(t.zFaces, 24), 1.0f);
+    EXPECT_EQ(LeF32(t.zFaces, 16), 0.0f);
+    EXPECT_EQ(LeF32(t.zFaces, 24), 1.0f);
     EXPECT_NE(Messages().find("    Shadowvolume Stats:\n      Number of vertices:        8\n"
                               "      Number of faces:          12\n      Number of meshes:          1\n"),
               std::string::npos);
@@ -422,7 +422,7 @@ TEST_F(ModelWriterTest, ShadowMeshFollowsTheBoneItsVerticesVoteFor) {
     Shadow t = ReadShadow(ConvertShadow("boned", zText));
     EXPECT_TRUE(Errors().empty()) << JoinedErrors();
     EXPECT_EQ(t.Mesh(0, 6), 3u);
-    EXPECT_EQ(F32(t.zVertices, 12), 2.0f);  // the second vertex found is vertex 2, at x = 2 from its bone
+    EXPECT_EQ(LeF32(t.zVertices, 12), 2.0f);  // the second vertex found is vertex 2, at x = 2 from its bone
 }
 
 TEST_F(ModelWriterTest, TheThirtyThirdSilhouetteEdgeIsReportedAndAliasesBitZero) {

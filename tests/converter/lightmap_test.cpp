@@ -8,41 +8,16 @@
 #include <map>
 #include <random>
 
-#include "base/rgx.h"
+#include "chunk_file.h"
 #include "converter_fixture.h"
 #include "converter_tools.h"
 
 namespace {
 
-// A model file's chunks by name (the file holds each name reversed); a repeated chunk keeps its
-// first occurrence.
+// A model file's chunks by name; a repeated chunk keeps its first occurrence.
 std::map<std::string, std::string> Chunks(const std::string& zFile) {
-    std::map<std::string, std::string> tChunks;
-    const void* pxImage = zFile.data();
-    if (!RGX_CheckImage(pxImage, (int32)zFile.size())) return tChunks;
-    for (const void* pxChunk = RGX_GetFirstChunk(pxImage); pxChunk; pxChunk = RGX_GetNextChunk(pxChunk)) {
-        uint32 nId = RGX_GetChunkId(pxChunk), nSize = 0;
-        RGX_GetChunkSize(&nSize, nullptr, pxChunk);
-        std::string zName = {(char)(nId >> 24), (char)(nId >> 16), (char)(nId >> 8), (char)nId};
-        const char* pxData = (const char*)RGX_GetChunkData(pxChunk, pxImage);
-        tChunks.emplace(zName, pxData ? std::string(pxData, nSize) : std::string());
-    }
-    return tChunks;
-}
-
-// A little-endian field of nBytes bytes at offset n.
-uint32 Field(const std::string& z, size_t n, size_t nBytes) {
-    uint32 v = 0;
-    for (size_t b = 0; b < nBytes; b++) v |= (uint32)(uint8)z.at(n + b) << (8 * b);
-    return v;
-}
-uint32 Word(const std::string& z, size_t n) { return Field(z, n, 4); }
-uint32 Half(const std::string& z, size_t n) { return Field(z, n, 2); }
-float Real(const std::string& z, size_t n) {
-    uint32 nBits = Field(z, n, 4);
-    float vValue;
-    memcpy(&vValue, &nBits, 4);
-    return vValue;
+    RgxFile tFile = ReadRgxData(zFile);
+    return std::map<std::string, std::string>(tFile.atChunk.begin(), tFile.atChunk.end());
 }
 
 // A model description made of quads; every quad is two faces sharing its diagonal.
@@ -139,7 +114,7 @@ TEST_F(LightmapTest, QuadIsOneChartAndASeamMakesTwo) {
         auto tChunks = Convert(zName, tDesc);
         EXPECT_TRUE(Errors().empty()) << JoinedErrors();
         EXPECT_EQ(Charts(), tCase.nCharts) << "seam " << tCase.vSeam;
-        EXPECT_EQ(Word(tChunks["MESH"], 32), 3u);  // the model kind the game reads
+        EXPECT_EQ(LeU32(tChunks["MESH"], 32), 3u);  // the model kind the game reads
     }
 }
 
@@ -173,11 +148,11 @@ TEST_F(LightmapTest, ChartTurnedByFortyFiveDegreesFillsItsRectangle) {
     auto tChunks = Convert("diamond", tDesc, "SetLightmapResolution(0.1);\n");
     std::string zVertices = tChunks["VRTX"];
     ASSERT_EQ(zVertices.size(), 4u * 28);
-    uint32 w = Half(tChunks["LTMP"], 0), h = Half(tChunks["LTMP"], 2);
+    uint32 w = LeU16(tChunks["LTMP"], 0), h = LeU16(tChunks["LTMP"], 2);
     // Each corner sits on a corner of its rectangle: half a texel in from the page's edge.
     for (size_t v = 0; v < 4; v++)
         for (size_t k = 0; k < 2; k++) {
-            float vCoordinate = Real(zVertices, v * 28 + 20 + 4 * k), vTexels = (float)(k ? h : w);
+            float vCoordinate = LeF32(zVertices, v * 28 + 20 + 4 * k), vTexels = (float)(k ? h : w);
             float vLow = 0.5f / vTexels, vHigh = (vTexels - 0.5f) / vTexels;
             EXPECT_TRUE(fabsf(vCoordinate - vLow) < 1e-3f || fabsf(vCoordinate - vHigh) < 1e-3f)
                 << "vertex " << v << " axis " << k << ": " << vCoordinate;
@@ -263,13 +238,13 @@ TEST_F(LightmapTest, SizeFollowsWorldExtentResolutionAndLevelOfDetail) {
         Description tDesc;
         tDesc.Material(0, "wall.tga").Rectangle(tCase.vWidth, tCase.vHeight);
         auto tChunks = Convert(tCase.zName, tDesc);
-        EXPECT_EQ(Half(tChunks["LTMP"], 0), tCase.nWidth) << tCase.zName;
-        EXPECT_EQ(Half(tChunks["LTMP"], 2), tCase.nHeight) << tCase.zName;
+        EXPECT_EQ(LeU16(tChunks["LTMP"], 0), tCase.nWidth) << tCase.zName;
+        EXPECT_EQ(LeU16(tChunks["LTMP"], 2), tCase.nHeight) << tCase.zName;
     }
     // The tall chart's lightmap u runs along the model's y (downward, as UV turns v over).
     std::string zVertices = Chunks(Get("temp/tall.mex"))["VRTX"];
     for (size_t v = 0; v < 4; v++) {
-        float y = Real(zVertices, v * 28 + 4), u = Real(zVertices, v * 28 + 20);
+        float y = LeF32(zVertices, v * 28 + 4), u = LeF32(zVertices, v * 28 + 20);
         EXPECT_EQ(u > 0.5f, y < 5 * 4096.0f) << "vertex " << v;
     }
     // The level of detail 1 (suffix _2) with the divider 2 has texels twice as long.
@@ -277,8 +252,8 @@ TEST_F(LightmapTest, SizeFollowsWorldExtentResolutionAndLevelOfDetail) {
     tDesc.Material(0, "wall.tga").Square(10);
     Put("lod_2.mef", tDesc.zText);
     auto tChunks = Convert("lod", tDesc, "SetLightmapResolutionDivider(2);\n");
-    EXPECT_EQ(Half(tChunks["LTMP"], 0), 20u);
-    EXPECT_EQ(Half(Chunks(Get("temp/lod_2.mex"))["LTMP"], 0), 10u);
+    EXPECT_EQ(LeU16(tChunks["LTMP"], 0), 20u);
+    EXPECT_EQ(LeU16(Chunks(Get("temp/lod_2.mex"))["LTMP"], 0), 10u);
 }
 
 // The placements as given: the first at the corner, an equal square to its right, and a 64 x 32
@@ -407,20 +382,20 @@ TEST_F(LightmapTest, OneMaterialOverTwoPagesMakesTwoGroups) {
     for (int i = 0; i < 10; i++) tDesc.Square(128, 200.0f * (float)i);
     auto tChunks = Convert("pages", tDesc);
     EXPECT_TRUE(Errors().empty()) << JoinedErrors();
-    EXPECT_EQ(Word(tChunks["RD3D"], 4), 2u);  // pages
+    EXPECT_EQ(LeU32(tChunks["RD3D"], 4), 2u);  // pages
     ASSERT_EQ(tChunks["REND"].size(), 2u * 28);
     EXPECT_EQ(tChunks["LTMP"].size(), 2u * 8);
-    EXPECT_EQ(Half(tChunks["REND"], 18), 18u);        // nine squares on page 0
-    EXPECT_EQ(Half(tChunks["REND"], 28 + 18), 2u);    // one on page 1
-    EXPECT_EQ(Half(tChunks["REND"], 28 + 26), 1u);    // the group's page, read at 0x1a
-    EXPECT_EQ(Half(tChunks["LTMP"], 8), 256u);
+    EXPECT_EQ(LeU16(tChunks["REND"], 18), 18u);        // nine squares on page 0
+    EXPECT_EQ(LeU16(tChunks["REND"], 28 + 18), 2u);    // one on page 1
+    EXPECT_EQ(LeU16(tChunks["REND"], 28 + 26), 1u);    // the group's page, read at 0x1a
+    EXPECT_EQ(LeU16(tChunks["LTMP"], 8), 256u);
 }
 
 TEST_F(LightmapTest, FacesWithoutTextureAreNotDrawn) {
     Description tDesc;
     tDesc.Material(0, "wall.tga").Material(1, nullptr).Square(2).Square(2, 5, 0, 1);
     auto tChunks = Convert("bare", tDesc);
-    EXPECT_EQ(Word(tChunks["RD3D"], 8), 2u);  // faces: only the textured square
+    EXPECT_EQ(LeU32(tChunks["RD3D"], 8), 2u);  // faces: only the textured square
     EXPECT_EQ(Charts(), 1);
 }
 
@@ -434,37 +409,32 @@ TEST_F(LightmapTest, RoomMatchesItsGoldenFileAndTheGameReadersOffsets) {
     tDesc.Quad(p, kUnit, 1, 0.5f);
     auto tChunks = Convert("room", tDesc);
     EXPECT_TRUE(Errors().empty()) << JoinedErrors();
-    std::string zOrder;
-    for (const void* pxChunk = RGX_GetFirstChunk(zFile.data()); pxChunk; pxChunk = RGX_GetNextChunk(pxChunk)) {
-        uint32 nId = RGX_GetChunkId(pxChunk);
-        zOrder += std::string{(char)(nId >> 24), (char)(nId >> 16), (char)(nId >> 8), (char)nId} + " ";
-    }
     // Its collision meshes follow the lightmap sizes, as in every model of level of detail 0.
-    EXPECT_EQ(zOrder, "MESH ATTA MVTX PORT PTVX PTFC RD3D FACE REND VRTX LTMP CMSH CVTX CFCE CMAT CSPH CVTX CFCE CMAT CSPH ");
+    EXPECT_EQ(ReadRgxData(zFile).Order(), "MESH ATTA MVTX PORT PTVX PTFC RD3D FACE REND VRTX LTMP CMSH CVTX CFCE CMAT CSPH CVTX CFCE CMAT CSPH ");
     std::string zHeader = tChunks["RD3D"], zGroups = tChunks["REND"];
     ASSERT_EQ(zHeader.size(), 44u);
-    uint32 nFaces = Word(zHeader, 8), nGroups = Word(zHeader, 12), nVertices = Word(zHeader, 16);
-    EXPECT_EQ(Word(zHeader, 0), 4u);
+    uint32 nFaces = LeU32(zHeader, 8), nGroups = LeU32(zHeader, 12), nVertices = LeU32(zHeader, 16);
+    EXPECT_EQ(LeU32(zHeader, 0), 4u);
     EXPECT_EQ(nFaces, 6u);
     EXPECT_EQ(tChunks["FACE"].size(), 6u * nFaces);
     EXPECT_EQ(zGroups.size(), 28u * nGroups);
     EXPECT_EQ(tChunks["VRTX"].size(), 28u * nVertices);
-    for (size_t n = 20; n < 44; n += 4) EXPECT_EQ(Word(zHeader, n), 0u) << "slot at " << n;
-    EXPECT_EQ(Word(tChunks["MESH"], 0x60), nVertices);  // the header's counts as the game reads them
-    EXPECT_EQ(Word(tChunks["MESH"], 0x64), nFaces);
+    for (size_t n = 20; n < 44; n += 4) EXPECT_EQ(LeU32(zHeader, n), 0u) << "slot at " << n;
+    EXPECT_EQ(LeU32(tChunks["MESH"], 0x60), nVertices);  // the header's counts as the game reads them
+    EXPECT_EQ(LeU32(tChunks["MESH"], 0x64), nFaces);
     ASSERT_EQ(nGroups, 2u);
     EXPECT_EQ((uint8)zGroups[28 + 0], 0x04);  // alpha
     EXPECT_EQ((uint8)zGroups[28 + 3], 127);   // the fade byte: transparency 0.5
-    EXPECT_EQ(Half(zGroups, 28 + 24), 1u);    // the second texture at 0x18
+    EXPECT_EQ(LeU16(zGroups, 28 + 24), 1u);    // the second texture at 0x18
     EXPECT_EQ(Charts(), 4);
     // Every index lies inside its group's vertices.
     std::string zFaces = tChunks["FACE"];
     for (size_t g = 0; g < nGroups; g++) {
-        uint32 iFirst = Half(zGroups, 28 * g + 16), n = Half(zGroups, 28 * g + 18);
-        uint32 iVertex = Half(zGroups, 28 * g + 20), nCount = Half(zGroups, 28 * g + 22);
+        uint32 iFirst = LeU16(zGroups, 28 * g + 16), n = LeU16(zGroups, 28 * g + 18);
+        uint32 iVertex = LeU16(zGroups, 28 * g + 20), nCount = LeU16(zGroups, 28 * g + 22);
         for (uint32 i = iFirst; i < iFirst + 3 * n; i++) {
-            EXPECT_GE(Half(zFaces, 2 * i), iVertex);
-            EXPECT_LT(Half(zFaces, 2 * i), iVertex + nCount);
+            EXPECT_GE(LeU16(zFaces, 2 * i), iVertex);
+            EXPECT_LT(LeU16(zFaces, 2 * i), iVertex + nCount);
         }
     }
     std::string zGolden = std::string(ZUL_FIXTURES) + "/converter/mesh/room.mex";

@@ -53,9 +53,9 @@ TEST_F(MeshConvTest, SiblingsAreStoredByNameLevelByLevel) {
     std::string zHier = tFile.Chunk("HIER");
     ASSERT_EQ(zHier.size(), 8u + 6 * 12);
     EXPECT_EQ(zHier.substr(0, 8), std::string("\x03\x00\x00\x02\x00\x00\x00\x00", 8));
-    EXPECT_EQ(F32(zHier, 8 + 12 * 1), 3.0f);  // L
-    EXPECT_EQ(F32(zHier, 8 + 12 * 4), 5.0f);  // B
-    EXPECT_EQ(U16(tFile.Chunk("MESH"), 134), 6u);
+    EXPECT_EQ(LeF32(zHier, 8 + 12 * 1), 3.0f);  // L
+    EXPECT_EQ(LeF32(zHier, 8 + 12 * 4), 5.0f);  // B
+    EXPECT_EQ(LeU16(tFile.Chunk("MESH"), 134), 6u);
 }
 
 TEST_F(MeshConvTest, ThreeBoneChainAndScale) {
@@ -68,8 +68,8 @@ TEST_F(MeshConvTest, ThreeBoneChainAndScale) {
     std::string zHier = tFile.Chunk("HIER");
     ASSERT_EQ(zHier.size(), 40u);
     EXPECT_EQ(zHier.substr(0, 4), std::string("\x01\x01\x00\x00", 4));
-    EXPECT_EQ(F32(zHier, 4 + 12), 1.0f);
-    EXPECT_EQ(F32(zHier, 4 + 24 + 4), 2.0f);
+    EXPECT_EQ(LeF32(zHier, 4 + 12), 1.0f);
+    EXPECT_EQ(LeF32(zHier, 4 + 24 + 4), 2.0f);
     EXPECT_TRUE(Errors().empty()) << JoinedErrors();
 }
 
@@ -133,7 +133,7 @@ TEST_F(MeshConvTest, TextureReferencesAndTheTextureScript) {
     ASSERT_NE(ptModel, nullptr);
     ASSERT_EQ(ptModel->tListPersonalTex.size(), 1u);
     EXPECT_EQ(ptModel->tListPersonalTex[0].zName, "wall");
-    EXPECT_EQ(U16(tFile.Chunk("REND"), 24), 0u);
+    EXPECT_EQ(LeU16(tFile.Chunk("REND"), 24), 0u);
     Errors().clear();
     RunScript("EndTexScript();\nEndTexScript();\n");
     EXPECT_EQ(Get("temp/textures.asc"), zScript);
@@ -198,17 +198,17 @@ TEST_F(MeshConvTest, CubeGivesEightVerticesAndTwelveFaces) {
     EXPECT_TRUE(Errors().empty()) << JoinedErrors();
     EXPECT_EQ(tFile.Order(), "MESH ATTA MVTX PORT PTVX PTFC RD3D FACE REND VRTX CMSH CVTX CFCE CMAT CSPH CVTX CFCE CMAT CSPH ");
     std::string zRender = tFile.Chunk("RD3D");
-    EXPECT_EQ(U32(zRender, 4), 12u);
-    EXPECT_EQ(U32(zRender, 8), 1u);
-    EXPECT_EQ(U32(zRender, 12), 8u);
+    EXPECT_EQ(LeU32(zRender, 4), 12u);
+    EXPECT_EQ(LeU32(zRender, 8), 1u);
+    EXPECT_EQ(LeU32(zRender, 12), 8u);
     EXPECT_EQ(tFile.Chunk("VRTX").size(), 8u * 32);
     std::string zHeader = tFile.Chunk("MESH");
     ASSERT_EQ(zHeader.size(), 176u);
-    EXPECT_EQ(F32(zHeader, 0), 0.16f);
-    EXPECT_EQ(U32(zHeader, 96), 8u);    // vertices, where the game reads them
-    EXPECT_EQ(U32(zHeader, 100), 12u);  // faces
-    EXPECT_EQ(U32(zHeader, 104), 32u * 8 + 36 + 32 + 6 * 12);
-    EXPECT_FLOAT_EQ(F32(zHeader, 120), sqrtf(3.0f));
+    EXPECT_EQ(LeF32(zHeader, 0), 0.16f);
+    EXPECT_EQ(LeU32(zHeader, 96), 8u);    // vertices, where the game reads them
+    EXPECT_EQ(LeU32(zHeader, 100), 12u);  // faces
+    EXPECT_EQ(LeU32(zHeader, 104), 32u * 8 + 36 + 32 + 6 * 12);
+    EXPECT_FLOAT_EQ(LeF32(zHeader, 120), sqrtf(3.0f));
     EXPECT_NE(Messages().find("    Rendermesh facegroups:       1\n"), std::string::npos);
 }
 
@@ -232,8 +232,8 @@ TEST_F(MeshConvTest, EveryBadLineIsReportedAndTheConversionGoesOn) {
               "Morph channel 16 is out of range, only 16 morph channels supported (line 17 of 'bad.mef')\n"
               "Morph channel 3 redefinition (line 17 of 'bad.mef')\n"
               "Model \"bad\" contains an invalid normal index -1 (line 18 of 'bad.mef')\n");
-    EXPECT_EQ(U32(tFile.Chunk("RD3D"), 4), 12u);
-    EXPECT_EQ(F32(tFile.Chunk("VRTX"), 3 * 32), -1.0f);  // vertex 3 kept its first position
+    EXPECT_EQ(LeU32(tFile.Chunk("RD3D"), 4), 12u);
+    EXPECT_EQ(LeF32(tFile.Chunk("VRTX"), 3 * 32), -1.0f);  // vertex 3 kept its first position
 }
 
 TEST_F(MeshConvTest, MorphVertexIndexIsChecked) {
@@ -245,9 +245,9 @@ TEST_F(MeshConvTest, MorphVertexIndexIsChecked) {
               "Model \"morph\" references invalid vertex 7 (line 8 of 'morph.mef')\n");
     std::string zMorph = tFile.Chunk("MRPH");
     ASSERT_EQ(zMorph.size(), 64u + 16);
-    EXPECT_EQ(U32(zMorph, 8), 1u);
-    EXPECT_EQ(U32(zMorph, 64), 1u);  // vertex 1 is output vertex 1
-    EXPECT_EQ(F32(zMorph, 76), 0.5f);
+    EXPECT_EQ(LeU32(zMorph, 8), 1u);
+    EXPECT_EQ(LeU32(zMorph, 64), 1u);  // vertex 1 is output vertex 1
+    EXPECT_EQ(LeF32(zMorph, 76), 0.5f);
 }
 
 TEST_F(MeshConvTest, OverlongNamesAreRefusedNotCut) {
@@ -268,13 +268,13 @@ TEST_F(MeshConvTest, MaterialNamesGivePortalsSurfacesAndCollision) {
     EXPECT_TRUE(Errors().empty()) << JoinedErrors();
     std::string zPort = tFile.Chunk("PORT");
     ASSERT_EQ(zPort.size(), 40u);
-    EXPECT_EQ(U32(zPort, 16), 3u);
-    EXPECT_EQ(U32(zPort, 20 + 0), 3u);  // portal 7 starts after portal 3's three vertices
-    EXPECT_EQ(U32(zPort, 20 + 4), 4u);  // a shared corner is listed once
-    EXPECT_EQ(U32(zPort, 20 + 16), 7u);
+    EXPECT_EQ(LeU32(zPort, 16), 3u);
+    EXPECT_EQ(LeU32(zPort, 20 + 0), 3u);  // portal 7 starts after portal 3's three vertices
+    EXPECT_EQ(LeU32(zPort, 20 + 4), 4u);  // a shared corner is listed once
+    EXPECT_EQ(LeU32(zPort, 20 + 16), 7u);
     EXPECT_EQ(tFile.Chunk("PTFC").size(), 3u * 12);
-    EXPECT_EQ(U32(tFile.Chunk("RD3D"), 4), 2u);  // portal faces are not drawn
-    EXPECT_EQ(U16(tFile.Chunk("MESH"), 132), 2u);
+    EXPECT_EQ(LeU32(tFile.Chunk("RD3D"), 4), 2u);  // portal faces are not drawn
+    EXPECT_EQ(LeU16(tFile.Chunk("MESH"), 132), 2u);
 }
 
 TEST_F(MeshConvTest, FaceGroupsFollowSharedEdgesOfOneMaterial) {
@@ -305,20 +305,20 @@ TEST_F(MeshConvTest, AttachObjectsMagicVerticesAndGlows) {
     ASSERT_EQ(zAttach.size(), 2u * 72);
     EXPECT_EQ(zAttach.substr(0, 4), std::string("hat\0", 4));
     EXPECT_EQ(zAttach.substr(72, 4), std::string("gun\0", 4));
-    EXPECT_EQ(F32(zAttach, 72 + 16 + 8), 6.0f);
-    EXPECT_EQ(U32(zAttach, 72 + 68), 0xFFFFFFFFu);
+    EXPECT_EQ(LeF32(zAttach, 72 + 16 + 8), 6.0f);
+    EXPECT_EQ(LeU32(zAttach, 72 + 68), 0xFFFFFFFFu);
     std::string zMagic = tFile.Chunk("MVTX");
     ASSERT_EQ(zMagic.size(), 6u * 16);
-    EXPECT_EQ(U32(zMagic, 5 * 16 + 12), 42u);
-    EXPECT_EQ(F32(zMagic, 5 * 16), 2.0f);
+    EXPECT_EQ(LeU32(zMagic, 5 * 16 + 12), 42u);
+    EXPECT_EQ(LeF32(zMagic, 5 * 16), 2.0f);
     std::string zGlow = tFile.Chunk("GLOW");
     ASSERT_EQ(zGlow.size(), 32u);
-    EXPECT_EQ(F32(zGlow, 12), 1.0f);
-    EXPECT_FLOAT_EQ(F32(zGlow, 20), 0.2f);
+    EXPECT_EQ(LeF32(zGlow, 12), 1.0f);
+    EXPECT_FLOAT_EQ(LeF32(zGlow, 20), 0.2f);
     std::string zHeader = tFile.Chunk("MESH");
-    EXPECT_EQ(U16(zHeader, 124), 6u);
-    EXPECT_EQ(U16(zHeader, 126), 2u);
-    EXPECT_EQ(U16(zHeader, 136), 1u);
+    EXPECT_EQ(LeU16(zHeader, 124), 6u);
+    EXPECT_EQ(LeU16(zHeader, 126), 2u);
+    EXPECT_EQ(LeU16(zHeader, 136), 1u);
 }
 
 TEST_F(MeshConvTest, InfluencesKeepTheHeaviestFirstAndWeightsAreChecked) {
@@ -336,8 +336,8 @@ TEST_F(MeshConvTest, InfluencesKeepTheHeaviestFirstAndWeightsAreChecked) {
               "Model \"weights\" has invalid weights in vertex 1 (line 6 of 'weights.mef')\n"
               "Model \"weights\": (ptInfluenceVertex->vWeight + ptVertex->vWeight) < 1.01f fails\n");
     std::string zVertices = tFile.Chunk("VRTX");
-    EXPECT_FLOAT_EQ(F32(zVertices, 32), 0.5f);  // the heaviest influence is the primary vertex
-    EXPECT_EQ(U16(zVertices, 38), 1u);
+    EXPECT_FLOAT_EQ(LeF32(zVertices, 32), 0.5f);  // the heaviest influence is the primary vertex
+    EXPECT_EQ(LeU16(zVertices, 38), 1u);
 }
 
 /*
@@ -355,9 +355,9 @@ TEST_F(MeshConvTest, RigidQuadMatchesItsGoldenFile) {
     EXPECT_EQ((uint8)zGroup[0], 0x04);  // transparency makes it alpha
     EXPECT_EQ((uint8)zGroup[2], 63);    // 0.25 x 255 cut toward zero
     EXPECT_EQ((uint8)zGroup[3], 127);
-    EXPECT_FLOAT_EQ(F32(zGroup, 4), 0.5f);
-    EXPECT_EQ(U32(tFile.Chunk("RD3D"), 12), 4u);  // two faces sharing an edge: four vertices
-    EXPECT_EQ(F32(tFile.Chunk("VRTX"), 7 * 4), 1.0f);  // v is turned over: 1 - 0
+    EXPECT_FLOAT_EQ(LeF32(zGroup, 4), 0.5f);
+    EXPECT_EQ(LeU32(tFile.Chunk("RD3D"), 12), 4u);  // two faces sharing an edge: four vertices
+    EXPECT_EQ(LeF32(tFile.Chunk("VRTX"), 7 * 4), 1.0f);  // v is turned over: 1 - 0
 }
 
 TEST_F(MeshConvTest, TwoBoneStripMatchesItsGoldenFile) {
@@ -366,16 +366,16 @@ TEST_F(MeshConvTest, TwoBoneStripMatchesItsGoldenFile) {
     EXPECT_EQ(tFile.Order(), "MESH HIER BNAM ATTA MVTX PORT PTVX PTFC RD3D FACE REND VRTX CMSH CVTX CFCE CMAT CSPH CVTX CFCE CMAT CSPH ");
     ExpectGolden(tFile, "strip.mex");
     std::string zRender = tFile.Chunk("RD3D");
-    EXPECT_EQ(U32(zRender, 12), 2u);  // the two shared corners' secondary influences
-    EXPECT_EQ(U32(zRender, 16), 6u);
-    EXPECT_EQ(U32(zRender, 20), 8u);
+    EXPECT_EQ(LeU32(zRender, 12), 2u);  // the two shared corners' secondary influences
+    EXPECT_EQ(LeU32(zRender, 16), 6u);
+    EXPECT_EQ(LeU32(zRender, 20), 8u);
     std::string zVertices = tFile.Chunk("VRTX");
     // Secondary vertex 6 names its primary by index in the array; its bone is bone 1.
-    EXPECT_FLOAT_EQ(F32(zVertices, 6 * 40 + 32), 0.3f);
-    uint32 iPrimary = U16(zVertices, 6 * 40 + 36);
-    EXPECT_FLOAT_EQ(F32(zVertices, iPrimary * 40 + 32), 0.7f);
-    EXPECT_EQ(U16(zVertices, 6 * 40 + 38), 1u);
-    EXPECT_EQ(U32(tFile.Chunk("MESH"), 32), 1u);
+    EXPECT_FLOAT_EQ(LeF32(zVertices, 6 * 40 + 32), 0.3f);
+    uint32 iPrimary = LeU16(zVertices, 6 * 40 + 36);
+    EXPECT_FLOAT_EQ(LeF32(zVertices, iPrimary * 40 + 32), 0.7f);
+    EXPECT_EQ(LeU16(zVertices, 6 * 40 + 38), 1u);
+    EXPECT_EQ(LeU32(tFile.Chunk("MESH"), 32), 1u);
 }
 
 TEST_F(MeshConvTest, DegenerateFacesAreDroppedAndInvisibleMaterialsGetNoGroup) {
@@ -385,9 +385,9 @@ TEST_F(MeshConvTest, DegenerateFacesAreDroppedAndInvisibleMaterialsGetNoGroup) {
                                            "Material(2, \"last\", 1,1,1, 1,1,1, 1,1,1, 0, 0, 0);\n"
                                            "Face(2, 0,4,1, 0,0,0, 0); Face(3, 0,1,2, 0,0,0, 1); Face(4, 1,2,3, 0,0,0, 2);\n");
     std::string zRender = tFile.Chunk("RD3D");
-    EXPECT_EQ(U32(zRender, 4), 3u);
-    EXPECT_EQ(U32(zRender, 8), 2u);
-    EXPECT_EQ(U16(tFile.Chunk("REND"), 32 + 16), 6u);  // the second group starts at face 2
+    EXPECT_EQ(LeU32(zRender, 4), 3u);
+    EXPECT_EQ(LeU32(zRender, 8), 2u);
+    EXPECT_EQ(LeU16(tFile.Chunk("REND"), 32 + 16), 6u);  // the second group starts at face 2
 }
 
 TEST_F(MeshConvTest, SixteenBitOverflowIsRefused) {

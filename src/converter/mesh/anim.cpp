@@ -215,7 +215,7 @@ static ScriptValue* AnimConv_RotationKeyFrameData(ScriptValue* ptResult, void*, 
     std::vector<uint8> axData;
     for (int32 g = 0; g < 3; g++) {
         AnimConv_PutFloats(&axData, ptArgList, 3 + 4 * g, 4, 1.0f);
-        MeshConv_PutU32(&axData, 0);
+        ZvFile_Put32(&axData, 0);
     }
     AnimConv_AddKeyEvent("RotationKeyFrameData", ptArgList, ANIMEVENT_ROTATION, &axData);
     return AnimConv_Done(ptResult);
@@ -242,8 +242,8 @@ static int AnimConv_AddPlacedEvent(const char* zCommand, ScriptArgList* ptArgLis
     }
     if (!AnimConv_GetBone(zCommand, nBone, 1, &nIndex) || !AnimConv_GetTicks(zCommand, nTime, &nTicks)) return 0;
     std::vector<uint8> axData;
-    MeshConv_PutU32(&axData, (uint32)nIndex);
-    if (nType == ANIMEVENT_TRIGGER) MeshConv_PutU32(&axData, (uint32)nValue);  // 16-bit value, 16 bits of 0
+    ZvFile_Put32(&axData, (uint32)nIndex);
+    if (nType == ANIMEVENT_TRIGGER) ZvFile_Put32(&axData, (uint32)nValue);  // 16-bit value, 16 bits of 0
     axData.insert(axData.end(), ptData->begin(), ptData->end());
     // The game moves the nArg-th attached object of a link.
     return AnimConv_AddEvent(nType, nType == ANIMEVENT_LINK ? (uint8)nValue : 0, nTicks, &axData);
@@ -263,7 +263,7 @@ static ScriptValue* AnimConv_LinkEvent(ScriptValue* ptResult, void*, ScriptArgLi
     std::vector<uint8> axData;
     for (int32 nColumn = 0; nColumn < 3; nColumn++)
         for (int32 nRow = 0; nRow < 3; nRow++) MeshConv_PutF32(&axData, AnimConv_Float(ptArgList, 3 + 3 * nRow + nColumn));
-    MeshConv_PutU32(&axData, 0);  // the product count of a matrix just built
+    ZvFile_Put32(&axData, 0);  // the product count of a matrix just built
     AnimConv_PutPosition(&axData, ptArgList, 12);
     AnimConv_AddPlacedEvent("LinkEvent", ptArgList, ANIMEVENT_LINK, aiArg, 255, "Attached object", &axData);
     return AnimConv_Done(ptResult);
@@ -273,7 +273,7 @@ static ScriptValue* AnimConv_AttachObjectKeyFrame(ScriptValue* ptResult, void*, 
     std::vector<uint8> axData;
     AnimConv_PutPosition(&axData, ptArgList, 7);
     AnimConv_PutFloats(&axData, ptArgList, 3, 4, 1.0f);
-    MeshConv_PutU32(&axData, 0);
+    ZvFile_Put32(&axData, 0);
     if (!AnimConv_Current("AttachObjectKeyFrame")) return AnimConv_Done(ptResult);
     int32 nID = Script_GetIntArg(ptArgList, 0), nTime = Script_GetIntArg(ptArgList, 2), nTicks = 0;
     if (nID < 0 || nID >= ANIMCONV_MAX_ATTACH) {
@@ -409,25 +409,19 @@ void AnimConv_Serialize(Anim* ptAnim) {
         QASSERT(tEvent.axData.size() + ANIMCONV_EVENT_HEADER_SIZE == 4u * tEvent.nSize);
         axBlock.push_back(tEvent.nType);
         axBlock.push_back(tEvent.nArg);
-        MeshConv_PutU16(&axBlock, tEvent.nSize);
-        MeshConv_PutU32(&axBlock, (uint32)tEvent.nTime);
-        MeshConv_PutU32(&axBlock, tEvent.nNext);
+        ZvFile_Put16(&axBlock, tEvent.nSize);
+        ZvFile_Put32(&axBlock, (uint32)tEvent.nTime);
+        ZvFile_Put32(&axBlock, tEvent.nNext);
         axBlock.insert(axBlock.end(), tEvent.axData.begin(), tEvent.axData.end());
     }
     QASSERT(axBlock.size() == ptAnim->nEventDataSize);
     ptAnim->isSerialized = 1;
 }
 
-static void AnimConv_AddChunk(RGXContainer* ptContainer, uint32 nId, const std::vector<uint8>* ptData) {
-    RGXChunk* ptChunk = RGX_CreateChunk(nId);
-    RGX_SetChunkData(ptChunk, ptData->empty() ? nullptr : ptData->data(), (uint32)ptData->size(), 4);
-    RGX_AddChunk(ptContainer, ptChunk);
-}
-
 int AnimConv_WriteAnimation(const char* zPath) {
     Anim* ptAnim = AnimConv_ptAnim;
     std::vector<uint8> axHeader, axHier, axAttach;
-    for (uint32 nWord : ptAnim->anHeader) MeshConv_PutU32(&axHeader, nWord);
+    for (uint32 nWord : ptAnim->anHeader) ZvFile_Put32(&axHeader, nWord);
     axHeader.insert(axHeader.end(), ptAnim->zName, ptAnim->zName + strlen(ptAnim->zName) + 1);
     axHier.assign(ptAnim->tHierarchy.aHierData, ptAnim->tHierarchy.aHierData + ptAnim->tHierarchy.nHierDataSize);
     AnimConv_Serialize(ptAnim);
@@ -438,17 +432,17 @@ int AnimConv_WriteAnimation(const char* zPath) {
         // The game reads the record as a magic point, whose matrix is stored column by column.
         for (int32 nColumn = 0; nColumn < 3; nColumn++)
             for (int32 nRow = 0; nRow < 3; nRow++) MeshConv_PutF32(&axAttach, ptAttach->tMatrix[3 * nRow + nColumn]);
-        MeshConv_PutU32(&axAttach, 0);
-        MeshConv_PutU32(&axAttach, (uint32)ptAttach->nBone);
-        MeshConv_PutU32(&axAttach, ptAttach->nID);
-        MeshConv_PutU32(&axAttach, ptAttach->nFirstEvent);
+        ZvFile_Put32(&axAttach, 0);
+        ZvFile_Put32(&axAttach, (uint32)ptAttach->nBone);
+        ZvFile_Put32(&axAttach, ptAttach->nID);
+        ZvFile_Put32(&axAttach, ptAttach->nFirstEvent);
     }
 
     RGXContainer* ptContainer = RGX_CreateContainer(RGX_ID_RGXF, ANIMCONV_ID("ANIM"));
-    AnimConv_AddChunk(ptContainer, ANIMCONV_ID("ANHD"), &axHeader);
-    AnimConv_AddChunk(ptContainer, ANIMCONV_ID("HIER"), &axHier);
-    AnimConv_AddChunk(ptContainer, ANIMCONV_ID("EVNT"), &ptAnim->pxEventData);
-    if (ptAnim->nAttachObjects > 0) AnimConv_AddChunk(ptContainer, ANIMCONV_ID("ATTA"), &axAttach);
+    MeshConv_AddChunk(ptContainer, ANIMCONV_ID("ANHD"), &axHeader);
+    MeshConv_AddChunk(ptContainer, ANIMCONV_ID("HIER"), &axHier);
+    MeshConv_AddChunk(ptContainer, ANIMCONV_ID("EVNT"), &ptAnim->pxEventData);
+    if (ptAnim->nAttachObjects > 0) MeshConv_AddChunk(ptContainer, ANIMCONV_ID("ATTA"), &axAttach);
     ZvTarget tTarget;
     int isWritten = 0;
     File* ptFile = ZvFile_OpenTarget(&tTarget, zPath);

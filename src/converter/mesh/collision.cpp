@@ -71,12 +71,6 @@ static std::vector<uint8>* Collision_NewBlock(std::deque<std::vector<uint8>>* pt
     return &ptBlocks->back();
 }
 
-static void Collision_AddChunk(RGXContainer* ptContainer, uint32 nId, std::vector<uint8>* ptData) {
-    RGXChunk* ptChunk = RGX_CreateChunk(nId);
-    RGX_SetChunkData(ptChunk, ptData->empty() ? nullptr : ptData->data(), (uint32)ptData->size(), 4);
-    RGX_AddChunk(ptContainer, ptChunk);
-}
-
 // The collision vertex of a corner: with lightmap coordinates in a lightmap model, else with the
 // bone of its first influence (its position then relative to that bone).
 static int32 Collision_AddVertex(CollisionMesh* ptMesh, const Convert* ptTask, const InternalFace* ptFace, int32 c) {
@@ -99,8 +93,8 @@ static int32 Collision_AddVertex(CollisionMesh* ptMesh, const Convert* ptTask, c
             MeshConv_PutF32(ptMesh->ptVertices, avKey[3]);
             MeshConv_PutF32(ptMesh->ptVertices, avKey[4]);
         } else {
-            MeshConv_PutU32(ptMesh->ptVertices, (uint32)nExtra);
-            MeshConv_PutU32(ptMesh->ptVertices, 0);
+            ZvFile_Put32(ptMesh->ptVertices, (uint32)nExtra);
+            ZvFile_Put32(ptMesh->ptVertices, 0);
         }
         ptMesh->atVertex.insert(ptMesh->atVertex.end(), avKey, avKey + 3);
         ptMesh->nVertices++;
@@ -119,11 +113,11 @@ static int32 Collision_AddMaterial(CollisionMesh* ptMesh, const InternalMaterial
     }
     ptMesh->atMaterial.push_back(tMaterial);
     MeshConv_PutF32(ptMesh->ptMaterials, tMaterial.vTransparency);
-    MeshConv_PutU16(ptMesh->ptMaterials, MeshConv_CheckU16(tMaterial.nPortal));
-    MeshConv_PutU16(ptMesh->ptMaterials, MeshConv_CheckU16(tMaterial.iDiffuseTexture));
-    MeshConv_PutU32(ptMesh->ptMaterials, 0);
-    MeshConv_PutU16(ptMesh->ptMaterials, MeshConv_CheckU16(tMaterial.nSurfaceNumber));
-    MeshConv_PutU16(ptMesh->ptMaterials, 0);
+    ZvFile_Put16(ptMesh->ptMaterials, MeshConv_CheckU16(tMaterial.nPortal));
+    ZvFile_Put16(ptMesh->ptMaterials, MeshConv_CheckU16(tMaterial.iDiffuseTexture));
+    ZvFile_Put32(ptMesh->ptMaterials, 0);
+    ZvFile_Put16(ptMesh->ptMaterials, MeshConv_CheckU16(tMaterial.nSurfaceNumber));
+    ZvFile_Put16(ptMesh->ptMaterials, 0);
     return ptMesh->nMaterials++;
 }
 
@@ -144,10 +138,10 @@ static void Collision_WriteSpheres(CollisionMesh* ptMesh, const char* zModel) {
         const SphereNode& tNode = atPool[i];
         for (float v : tNode.tSphere.tCentre) MeshConv_PutF32(ptMesh->ptSpheres, v);
         MeshConv_PutF32(ptMesh->ptSpheres, tNode.tSphere.vRadius);
-        MeshConv_PutU16(ptMesh->ptSpheres, tNode.iFace >= 0 ? MeshConv_CheckU16(tNode.iFace) : COLLISION_NONE);
-        MeshConv_PutU16(ptMesh->ptSpheres, tNode.iFace >= 0 ? 1 : 0);
-        MeshConv_PutU16(ptMesh->ptSpheres, tNode.iChildA >= 0 ? MeshConv_CheckU16(tNode.iChildA + 1) : 0);
-        MeshConv_PutU16(ptMesh->ptSpheres, aiSibling[i] >= 0 ? MeshConv_CheckU16(aiSibling[i] + 1) : 0);
+        ZvFile_Put16(ptMesh->ptSpheres, tNode.iFace >= 0 ? MeshConv_CheckU16(tNode.iFace) : COLLISION_NONE);
+        ZvFile_Put16(ptMesh->ptSpheres, tNode.iFace >= 0 ? 1 : 0);
+        ZvFile_Put16(ptMesh->ptSpheres, tNode.iChildA >= 0 ? MeshConv_CheckU16(tNode.iChildA + 1) : 0);
+        ZvFile_Put16(ptMesh->ptSpheres, aiSibling[i] >= 0 ? MeshConv_CheckU16(aiSibling[i] + 1) : 0);
     }
     ptMesh->nSpheres = (int32)atPool.size();
     Output_tTempSpherePool.clear();
@@ -176,14 +170,14 @@ void Collision_Write(RGXContainer* ptContainer, Convert* ptConvert, std::deque<s
                 int32 aiCorner[3];
                 for (int32 c = 0; c < 3; c++) {
                     aiCorner[c] = Collision_AddVertex(ptMesh, ptTask, ptFace, c);
-                    MeshConv_PutU16(ptMesh->ptFaces, MeshConv_CheckU16(aiCorner[c]));
+                    ZvFile_Put16(ptMesh->ptFaces, MeshConv_CheckU16(aiCorner[c]));
                     const float* tPos = &ptMesh->atVertex[3 * (size_t)aiCorner[c]];
                     ptMesh->atCorner.insert(ptMesh->atCorner.end(), tPos, tPos + 3);
                 }
                 int32 iMaterial = Collision_AddMaterial(ptMesh, &ptTask->atInternalMaterial[(size_t)ptFace->iMaterial]);
-                MeshConv_PutU16(ptMesh->ptFaces, MeshConv_CheckU16(iMaterial));
-                MeshConv_PutU16(ptMesh->ptFaces, MeshConv_CheckU16(ptFace->iLightmapPage));
-                MeshConv_PutU16(ptMesh->ptFaces, 0);
+                ZvFile_Put16(ptMesh->ptFaces, MeshConv_CheckU16(iMaterial));
+                ZvFile_Put16(ptMesh->ptFaces, MeshConv_CheckU16(ptFace->iLightmapPage));
+                ZvFile_Put16(ptMesh->ptFaces, 0);
                 ptMesh->nFaces++;
             }
         }
@@ -194,15 +188,15 @@ void Collision_Write(RGXContainer* ptContainer, Convert* ptConvert, std::deque<s
     std::vector<uint8>* ptRecords = Collision_NewBlock(ptBlocks);
     for (const CollisionMesh& tMesh : atMesh) {
         for (int32 n : {tMesh.nFaces, tMesh.nVertices, tMesh.nMaterials, tMesh.nSpheres})
-            MeshConv_PutU32(ptRecords, (uint32)n);
-        for (int32 k = 0; k < 4; k++) MeshConv_PutU32(ptRecords, 0);
+            ZvFile_Put32(ptRecords, (uint32)n);
+        for (int32 k = 0; k < 4; k++) ZvFile_Put32(ptRecords, 0);
     }
-    Collision_AddChunk(ptContainer, RGX_ID('H', 'S', 'M', 'C'), ptRecords);
+    MeshConv_AddChunk(ptContainer, RGX_ID('H', 'S', 'M', 'C'), ptRecords);
     for (CollisionMesh& tMesh : atMesh) {
-        Collision_AddChunk(ptContainer, RGX_ID('X', 'T', 'V', 'C'), tMesh.ptVertices);
-        Collision_AddChunk(ptContainer, RGX_ID('E', 'C', 'F', 'C'), tMesh.ptFaces);
-        Collision_AddChunk(ptContainer, RGX_ID('T', 'A', 'M', 'C'), tMesh.ptMaterials);
-        Collision_AddChunk(ptContainer, RGX_ID('H', 'P', 'S', 'C'), tMesh.ptSpheres);
+        MeshConv_AddChunk(ptContainer, RGX_ID('X', 'T', 'V', 'C'), tMesh.ptVertices);
+        MeshConv_AddChunk(ptContainer, RGX_ID('E', 'C', 'F', 'C'), tMesh.ptFaces);
+        MeshConv_AddChunk(ptContainer, RGX_ID('T', 'A', 'M', 'C'), tMesh.ptMaterials);
+        MeshConv_AddChunk(ptContainer, RGX_ID('H', 'P', 'S', 'C'), tMesh.ptSpheres);
         ptStats->nFaces += tMesh.nFaces;
         ptStats->nVertices += tMesh.nVertices;
         ptStats->nBytes += COLLISION_VERTEX_SIZE * tMesh.nVertices + COLLISION_MESH_RECORD_SIZE +

@@ -594,15 +594,6 @@ static LightmapGroup* Lightmap_AddGroup(std::vector<LightmapGroup>* ptGroups, co
     return &ptGroups->back();
 }
 
-static void Lightmap_AddChunk(RGXContainer* ptContainer, uint32 nId, std::deque<std::vector<uint8>>* ptBlocks,
-                              std::vector<uint8>* ptData) {
-    ptBlocks->push_back(std::move(*ptData));
-    RGXChunk* ptChunk = RGX_CreateChunk(nId);
-    RGX_SetChunkData(ptChunk, ptBlocks->back().empty() ? nullptr : ptBlocks->back().data(),
-                     (uint32)ptBlocks->back().size(), 4);
-    RGX_AddChunk(ptContainer, ptChunk);
-}
-
 // Gives the lightmaps of one page their coordinates: every face of the lightmap's chart gets the
 // page and its corners move from 0 .. 1 onto the lightmap's texels.
 static void Lightmap_PlaceFaces(Lightmap* ptLightmap, const std::vector<InternalFace*>& aptChart, int32 iPage,
@@ -704,7 +695,7 @@ void Lightmap_Write(RGXContainer* ptContainer, Convert* ptConvert, std::deque<st
         }
         int32 nGroupFaces = (int32)(aiIndex.size() / 3), nGroupVertices = (int32)(tIndex.avVertex.size() / 7);
         VertexCache_Optimise(aiIndex.data(), nGroupFaces, iFirstVertex, nGroupVertices);
-        for (int32 i : aiIndex) MeshConv_PutU16(&tFaces, (uint32)i);
+        for (int32 i : aiIndex) ZvFile_Put16(&tFaces, (uint32)i);
         float tCentre[3] = {0, 0, 0};
         for (int32 v = 0; v < nGroupVertices; v++) {
             const float* a = &tIndex.avVertex[7 * (size_t)v];
@@ -714,7 +705,7 @@ void Lightmap_Write(RGXContainer* ptContainer, Convert* ptConvert, std::deque<st
         tGroups.insert(tGroups.end(), tGroup.anBytes, tGroup.anBytes + 4);
         for (float v : tCentre) MeshConv_PutF32(&tGroups, v);
         for (int32 n : {3 * iFirstFace, nGroupFaces, iFirstVertex, nGroupVertices, tGroup.iTexture, tGroup.iPage})
-            MeshConv_PutU16(&tGroups, MeshConv_CheckU16(n));
+            ZvFile_Put16(&tGroups, MeshConv_CheckU16(n));
         nFaces += nGroupFaces;
         nVertices += nGroupVertices;
     }
@@ -734,17 +725,15 @@ void Lightmap_Write(RGXContainer* ptContainer, Convert* ptConvert, std::deque<st
     zvMessage(ZARVEL_LEVEL_PROGRESS, "    Avg. chunk:                % 9.2f\n", nGroups ? (double)(nFaces / nGroups) : 0.0);
 
     std::vector<uint8> tHeader, tPages;
-    for (int32 n : {4, nPages, nFaces, nGroups, nVertices, 0, 0, 0, 0, 0, 0}) MeshConv_PutU32(&tHeader, (uint32)n);
+    for (int32 n : {4, nPages, nFaces, nGroups, nVertices, 0, 0, 0, 0, 0, 0}) ZvFile_Put32(&tHeader, (uint32)n);
     for (const LightmapPage& tPage : atPage) {
-        MeshConv_PutU16(&tPages, (uint32)tPage.nUsedWidth);
-        MeshConv_PutU16(&tPages, (uint32)tPage.nUsedHeight);
-        MeshConv_PutU32(&tPages, 0);
+        ZvFile_Put16(&tPages, (uint32)tPage.nUsedWidth);
+        ZvFile_Put16(&tPages, (uint32)tPage.nUsedHeight);
+        ZvFile_Put32(&tPages, 0);
     }
-    Lightmap_AddChunk(ptContainer, RGX_ID('D', '3', 'D', 'R'), ptBlocks, &tHeader);
-    Lightmap_AddChunk(ptContainer, RGX_ID('E', 'C', 'A', 'F'), ptBlocks, &tFaces);
-    Lightmap_AddChunk(ptContainer, RGX_ID('D', 'N', 'E', 'R'), ptBlocks, &tGroups);
-    Lightmap_AddChunk(ptContainer, RGX_ID('X', 'T', 'R', 'V'), ptBlocks, &tVertices);
-    Lightmap_AddChunk(ptContainer, RGX_ID('P', 'M', 'T', 'L'), ptBlocks, &tPages);
+    RenderMesh_AddChunks(ptContainer, ptBlocks, &tHeader, &tFaces, &tGroups, &tVertices);
+    ptBlocks->push_back(std::move(tPages));
+    MeshConv_AddChunk(ptContainer, RGX_ID('P', 'M', 'T', 'L'), &ptBlocks->back());
     ptStats->nFaces = nFaces;
     ptStats->nVertices = nVertices;
     ptStats->nBytes = 28 * nVertices + 28 * nGroups + 44 + 6 * nFaces + 8 * nPages;

@@ -15,6 +15,7 @@
 
 #include "base/qtypes.h"
 #include "converter/mesh/bones.h"
+#include "converter/zvfile.h"
 #include "task/qtask.h"
 
 struct ScriptArgList;
@@ -331,7 +332,12 @@ int MeshOut_WriteContainer(RGXContainer* ptContainer, const char* zTarget);
 uint8 RenderMesh_Byte(float v);
 void RenderMesh_AddOutputVertex(InternalVertex* ptVertex, int32 iOutput);
 
-// Little-endian writers into a byte block.
-void MeshConv_PutU16(std::vector<uint8>* ptOut, uint32 nValue);
-void MeshConv_PutU32(std::vector<uint8>* ptOut, uint32 nValue);
+// A float's bits into a byte block, little-endian like ZvFile_Put32.
 void MeshConv_PutF32(std::vector<uint8>* ptOut, float vValue);
+// Adds the chunk nId over ptData, aligned to 4; the block must live until the container is written.
+void MeshConv_AddChunk(RGXContainer* ptContainer, uint32 nId, const std::vector<uint8>* ptData);
+// Moves the four arrays into the blocks that outlive the container and adds them as RD3D, FACE,
+// REND and VRTX.
+void RenderMesh_AddChunks(RGXContainer* ptContainer, std::deque<std::vector<uint8>>* ptBlocks,
+                          std::vector<uint8>* ptHeader, std::vector<uint8>* ptFaces, std::vector<uint8>* ptGroups,
+                          std::vector<uint8>* ptVertices);

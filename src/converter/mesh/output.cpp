@@ -24,19 +24,10 @@
 #define MESHOUT_MODEL_BONE 1
 #define MESHOUT_MODEL_LIGHTMAP 3
 
-void MeshConv_PutU16(std::vector<uint8>* ptOut, uint32 nValue) {
-    ptOut->push_back((uint8)nValue);
-    ptOut->push_back((uint8)(nValue >> 8));
-}
-
-void MeshConv_PutU32(std::vector<uint8>* ptOut, uint32 nValue) {
-    for (int32 b = 0; b < 4; b++) ptOut->push_back((uint8)(nValue >> (8 * b)));
-}
-
 void MeshConv_PutF32(std::vector<uint8>* ptOut, float vValue) {
     uint32 nBits;
     memcpy(&nBits, &vValue, 4);
-    MeshConv_PutU32(ptOut, nBits);
+    ZvFile_Put32(ptOut, nBits);
 }
 
 static void MeshOut_SetU16(std::vector<uint8>* ptOut, size_t nOffset, uint32 nValue) {
@@ -54,11 +45,15 @@ static void MeshOut_SetF32(std::vector<uint8>* ptOut, size_t nOffset, float vVal
     MeshOut_SetU32(ptOut, nOffset, nBits);
 }
 
-// Adds a chunk over a block that lives in ptBlocks until the container has been written.
-static void MeshOut_AddChunk(RGXContainer* ptContainer, const char* zId, std::vector<uint8>* ptData, uint32 nAlignment) {
-    RGXChunk* ptChunk = RGX_CreateChunk(MESHOUT_ID(zId));
-    RGX_SetChunkData(ptChunk, ptData->empty() ? nullptr : ptData->data(), (uint32)ptData->size(), nAlignment);
+void MeshConv_AddChunk(RGXContainer* ptContainer, uint32 nId, const std::vector<uint8>* ptData) {
+    RGXChunk* ptChunk = RGX_CreateChunk(nId);
+    RGX_SetChunkData(ptChunk, ptData->empty() ? nullptr : ptData->data(), (uint32)ptData->size(), 4);
     RGX_AddChunk(ptContainer, ptChunk);
+}
+
+// Adds a chunk over a block that lives in ptBlocks until the container has been written.
+static void MeshOut_AddChunk(RGXContainer* ptContainer, const char* zId, std::vector<uint8>* ptData) {
+    MeshConv_AddChunk(ptContainer, MESHOUT_ID(zId), ptData);
 }
 
 static std::vector<uint8>* MeshOut_NewBlock(std::deque<std::vector<uint8>>* ptBlocks) {
@@ -181,18 +176,18 @@ static void MeshOut_Morphs(RGXContainer* ptContainer, Convert* ptConvert, std::d
     }
     if (!nTotal) return;
     std::vector<uint8>* ptOut = MeshOut_NewBlock(ptBlocks);
-    for (int32 n : anCount) MeshConv_PutU32(ptOut, (uint32)n);
+    for (int32 n : anCount) ZvFile_Put32(ptOut, (uint32)n);
     for (int32 ch = 0; ch < CONVERT_MAX_MORPH; ch++) {
         if (!ptConvert->aptMorphChannel[ch]) continue;
         for (const MorphVertexEntry& tEntry : *ptConvert->aptMorphChannel[ch]) {
             const InternalVertex* ptVertex = &ptConvert->atInternalVertex[(size_t)tEntry.iVertex];
             for (int32 k = 0; k < CONVERT_MAX_OUTPUT && ptVertex->aiOutputVertex[k] != -1; k++) {
-                MeshConv_PutU32(ptOut, (uint32)ptVertex->aiOutputVertex[k]);
+                ZvFile_Put32(ptOut, (uint32)ptVertex->aiOutputVertex[k]);
                 for (float v : tEntry.tOffset) MeshConv_PutF32(ptOut, v);
             }
         }
     }
-    MeshOut_AddChunk(ptContainer, "MRPH", ptOut, 4);
+    MeshOut_AddChunk(ptContainer, "MRPH", ptOut);
 }
 
 /*
@@ -258,15 +253,15 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
     MeshOut_SetF32(ptHeader, 120, vRadius);
     MeshOut_SetU16(ptHeader, 134, isBone ? MeshConv_CheckU16(ptConvert->tHierarchy.nBones) : 0);
     MeshOut_SetU16(ptHeader, 136, MeshConv_CheckU16((int32)ptConvert->tGlowVector.size()));
-    MeshOut_AddChunk(ptContainer, "MESH", ptHeader, 4);
+    MeshOut_AddChunk(ptContainer, "MESH", ptHeader);
 
     if (isBone) {
         std::vector<uint8>* ptHier = MeshOut_NewBlock(&tBlocks);
         ptHier->assign(ptConvert->tHierarchy.aHierData, ptConvert->tHierarchy.aHierData + ptConvert->tHierarchy.nHierDataSize);
-        MeshOut_AddChunk(ptContainer, "HIER", ptHier, 4);
+        MeshOut_AddChunk(ptContainer, "HIER", ptHier);
         std::vector<uint8>* ptNames = MeshOut_NewBlock(&tBlocks);
         ptNames->assign(ptConvert->tHierarchy.aNameData, ptConvert->tHierarchy.aNameData + ptConvert->tHierarchy.nNameDataSize);
-        MeshOut_AddChunk(ptContainer, "BNAM", ptNames, 4);
+        MeshOut_AddChunk(ptContainer, "BNAM", ptNames);
     }
 
     // Attach objects in id order.
@@ -278,40 +273,40 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
         for (int32 b = 0; b < CONVERT_ATTACH_NAME_SIZE; b++) ptAttach->push_back((uint8)ptObject->zName[b]);
         for (float v : ptObject->tPosition) MeshConv_PutF32(ptAttach, v);
         for (float v : ptObject->tMatrix) MeshConv_PutF32(ptAttach, v);
-        MeshConv_PutU32(ptAttach, 0);
-        MeshConv_PutU32(ptAttach, (uint32)ptObject->iBone);
+        ZvFile_Put32(ptAttach, 0);
+        ZvFile_Put32(ptAttach, (uint32)ptObject->iBone);
         nAttach++;
     }
     MeshOut_SetU16(ptHeader, 126, MeshConv_CheckU16(nAttach));
-    MeshOut_AddChunk(ptContainer, "ATTA", ptAttach, 4);
+    MeshOut_AddChunk(ptContainer, "ATTA", ptAttach);
 
     std::vector<uint8>* ptMagic = MeshOut_NewBlock(&tBlocks);
     for (int32 i = 0; i < ptConvert->nMagicVertices; i++) {
         for (float v : ptConvert->atMagicVertex[i].tPosition) MeshConv_PutF32(ptMagic, v);
-        MeshConv_PutU32(ptMagic, (uint32)ptConvert->atMagicVertex[i].nValue);
+        ZvFile_Put32(ptMagic, (uint32)ptConvert->atMagicVertex[i].nValue);
     }
     MeshOut_SetU16(ptHeader, 124, MeshConv_CheckU16(ptConvert->nMagicVertices));
-    MeshOut_AddChunk(ptContainer, "MVTX", ptMagic, 4);
+    MeshOut_AddChunk(ptContainer, "MVTX", ptMagic);
 
     MeshOut_Portals(ptConvert);
     std::vector<uint8>* ptPort = MeshOut_NewBlock(&tBlocks);
     for (int32 i = 0; i < ptConvert->nPortals; i++) {
         const ConvertPortal* ptPortal = &ptConvert->atPortal[i];
         for (int32 n : {ptPortal->iFirstVertex, ptPortal->nVertices, ptPortal->iFirstFace, ptPortal->nFaces, ptPortal->nPortal})
-            MeshConv_PutU32(ptPort, (uint32)n);
+            ZvFile_Put32(ptPort, (uint32)n);
     }
     std::vector<uint8>* ptPortalVertices = MeshOut_NewBlock(&tBlocks);
     for (int32 i = 0; i < ptConvert->nPortalVertices; i++)
         for (float v : ptConvert->atPortalVertex[i]) MeshConv_PutF32(ptPortalVertices, v);
     std::vector<uint8>* ptPortalFaces = MeshOut_NewBlock(&tBlocks);
     for (int32 i = 0; i < ptConvert->nPortalFaces; i++)
-        for (int32 n : ptConvert->atPortalFace[i]) MeshConv_PutU32(ptPortalFaces, (uint32)n);
+        for (int32 n : ptConvert->atPortalFace[i]) ZvFile_Put32(ptPortalFaces, (uint32)n);
     MeshOut_SetU16(ptHeader, 128, MeshConv_CheckU16(ptConvert->nPortalVertices));
     MeshOut_SetU16(ptHeader, 130, MeshConv_CheckU16(ptConvert->nPortalFaces));
     MeshOut_SetU16(ptHeader, 132, MeshConv_CheckU16(ptConvert->nPortals));
-    MeshOut_AddChunk(ptContainer, "PORT", ptPort, 4);
-    MeshOut_AddChunk(ptContainer, "PTVX", ptPortalVertices, 4);
-    MeshOut_AddChunk(ptContainer, "PTFC", ptPortalFaces, 4);
+    MeshOut_AddChunk(ptContainer, "PORT", ptPort);
+    MeshOut_AddChunk(ptContainer, "PTVX", ptPortalVertices);
+    MeshOut_AddChunk(ptContainer, "PTFC", ptPortalFaces);
 
     if (!isBone && !isLightmap) ptConvert->nFaceGroups = MeshOut_FaceGroups(ptConvert);
 
@@ -321,9 +316,9 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
             for (float v : tGlow.tPosition) MeshConv_PutF32(ptGlow, v);
             MeshConv_PutF32(ptGlow, tGlow.vSize);
             for (float v : tGlow.avValue) MeshConv_PutF32(ptGlow, v);
-            MeshConv_PutU32(ptGlow, 0);
+            ZvFile_Put32(ptGlow, 0);
         }
-        MeshOut_AddChunk(ptContainer, "GLOW", ptGlow, 4);
+        MeshOut_AddChunk(ptContainer, "GLOW", ptGlow);
     }
 
     RenderMeshStats tStats{};
@@ -347,10 +342,10 @@ int Convert_Output(Convert* ptConvert, const char* zTarget) {
     if (!isBone && !isLightmap) {
         for (const AnimTexture& tAnim : ptConvert->tAnimTextureList) {
             std::vector<uint8>* ptAnim = MeshOut_NewBlock(&tBlocks);
-            MeshConv_PutU32(ptAnim, (uint32)tAnim.iLastTexture);
-            MeshConv_PutU32(ptAnim, (uint32)tAnim.nFrames);
-            for (int32 iTexture : tAnim.tAnimTextureFrameList) MeshConv_PutU32(ptAnim, (uint32)iTexture);
-            MeshOut_AddChunk(ptContainer, "TXAN", ptAnim, 4);
+            ZvFile_Put32(ptAnim, (uint32)tAnim.iLastTexture);
+            ZvFile_Put32(ptAnim, (uint32)tAnim.nFrames);
+            for (int32 iTexture : tAnim.tAnimTextureFrameList) ZvFile_Put32(ptAnim, (uint32)iTexture);
+            MeshOut_AddChunk(ptContainer, "TXAN", ptAnim);
         }
     }
     if (!isLightmap) MeshOut_Morphs(ptContainer, ptConvert, &tBlocks);

@@ -96,7 +96,7 @@ static std::vector<uint8>* Package_NewBlock(PackageBuild* ptBuild) {
 static void MeshConv_WriteNameListChunk(const MeshConvNameList* ptNames, const char* zId, PackageBuild* ptBuild,
                                  size_t nLimit) {
     std::vector<uint8>* ptData = Package_NewBlock(ptBuild);
-    MeshConv_PutU32(ptData, (uint32)ptNames->size());
+    ZvFile_Put32(ptData, (uint32)ptNames->size());
     Package_PutNames(ptData, ptNames);
     Package_PadTo4(ptData);
     Package_AddChunk(ptBuild, zId, nLimit);
@@ -153,10 +153,10 @@ static void OutputVirModels_Write(PackageBuild* ptBuild, const std::vector<Textu
     MeshConv_WriteNameListChunk(ptListed, "MODS", ptBuild, PACKAGE_MAX_MODEL_TABLE);
 
     std::vector<uint8>* ptNames = Package_NewBlock(ptBuild);
-    MeshConv_PutU32(ptNames, (uint32)ptVirModels->size());
+    ZvFile_Put32(ptNames, (uint32)ptVirModels->size());
     uint32 nSum = 0;
     for (const MeshConvModel& tVir : *ptVirModels) {
-        MeshConv_PutU32(ptNames, 4 * nSum);
+        ZvFile_Put32(ptNames, 4 * nSum);
         nSum += (uint32)tVir.tListPersonalTex.size() + 1;
     }
     for (const MeshConvModel& tVir : *ptVirModels)
@@ -166,9 +166,9 @@ static void OutputVirModels_Write(PackageBuild* ptBuild, const std::vector<Textu
 
     std::vector<uint8>* ptInstances = Package_NewBlock(ptBuild);
     for (const MeshConvModel& tVir : *ptVirModels) {
-        MeshConv_PutU32(ptInstances, Package_InstanceModel(&tVir, ptListed));
-        MeshConv_PutU32(ptInstances, (uint32)tVir.tListPersonalTex.size());
-        for (const TextureRef& tRef : tVir.tListPersonalTex) MeshConv_PutU32(ptInstances, (uint32)Package_FindTriple(ptVirTex, &tRef));
+        ZvFile_Put32(ptInstances, Package_InstanceModel(&tVir, ptListed));
+        ZvFile_Put32(ptInstances, (uint32)tVir.tListPersonalTex.size());
+        for (const TextureRef& tRef : tVir.tListPersonalTex) ZvFile_Put32(ptInstances, (uint32)Package_FindTriple(ptVirTex, &tRef));
     }
     Package_AddChunk(ptBuild, "INST", PACKAGE_MAX_MODEL_TABLE);
 }
@@ -210,10 +210,10 @@ static void OutputGtt_WriteGtt(PackageBuild* ptBuild, const std::vector<TextureR
     MeshConv_WriteNameListChunk(ptTextures, "TEXF", ptBuild, PACKAGE_MAX_TEXTURE_TABLE);
     MeshConv_WriteNameListChunk(ptPalettes, "PALF", ptBuild, PACKAGE_MAX_TEXTURE_TABLE);
     std::vector<uint8>* ptTable = Package_NewBlock(ptBuild);
-    MeshConv_PutU32(ptTable, (uint32)ptVirTex->size());
+    ZvFile_Put32(ptTable, (uint32)ptVirTex->size());
     for (const TextureRef& tRef : *ptVirTex) {
-        MeshConv_PutU32(ptTable, Package_TableIndex(ptTextures, MeshConv_GetStaticTextures(), tRef.zTexture.c_str()));
-        MeshConv_PutU32(ptTable, tRef.zPalette.empty()
+        ZvFile_Put32(ptTable, Package_TableIndex(ptTextures, MeshConv_GetStaticTextures(), tRef.zTexture.c_str()));
+        ZvFile_Put32(ptTable, tRef.zPalette.empty()
                                      ? 0xFFFFFFFFu
                                      : Package_TableIndex(ptPalettes, MeshConv_GetStaticPalettes(), tRef.zPalette.c_str()));
     }

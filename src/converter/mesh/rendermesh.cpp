@@ -118,13 +118,13 @@ static int32 RenderMesh_WriteGroups(Convert* ptConvert, const std::vector<int32>
             }
         }
         for (float v : tCentre) MeshConv_PutF32(ptOut, v);
-        MeshConv_PutU16(ptOut, MeshConv_CheckU16(3 * iFirst));
-        MeshConv_PutU16(ptOut, MeshConv_CheckU16(nFaces));
-        MeshConv_PutU16(ptOut, MeshConv_CheckU16(ptMaterial->iFirstVertex));
-        MeshConv_PutU16(ptOut, MeshConv_CheckU16(ptMaterial->nVertices));
-        MeshConv_PutU16(ptOut, MeshConv_CheckU16(ptMaterial->iDiffuseTexture));
-        MeshConv_PutU16(ptOut, MeshConv_CheckU16(ptMaterial->iBumpTexture));
-        MeshConv_PutU16(ptOut, MeshConv_CheckU16(ptMaterial->iReflectionTexture));
+        ZvFile_Put16(ptOut, MeshConv_CheckU16(3 * iFirst));
+        ZvFile_Put16(ptOut, MeshConv_CheckU16(nFaces));
+        ZvFile_Put16(ptOut, MeshConv_CheckU16(ptMaterial->iFirstVertex));
+        ZvFile_Put16(ptOut, MeshConv_CheckU16(ptMaterial->nVertices));
+        ZvFile_Put16(ptOut, MeshConv_CheckU16(ptMaterial->iDiffuseTexture));
+        ZvFile_Put16(ptOut, MeshConv_CheckU16(ptMaterial->iBumpTexture));
+        ZvFile_Put16(ptOut, MeshConv_CheckU16(ptMaterial->iReflectionTexture));
         ptOut->push_back(RenderMesh_Byte(ptMaterial->vReflectionAmount));
         ptOut->push_back(RenderMesh_Byte(ptMaterial->vBumpAmount));
         nGroups++;
@@ -132,23 +132,15 @@ static int32 RenderMesh_WriteGroups(Convert* ptConvert, const std::vector<int32>
     return nGroups;
 }
 
-static void RenderMesh_AddChunk(RGXContainer* ptContainer, uint32 nId, std::vector<uint8>* ptData) {
-    RGXChunk* ptChunk = RGX_CreateChunk(nId);
-    RGX_SetChunkData(ptChunk, ptData->empty() ? nullptr : ptData->data(), (uint32)ptData->size(), 4);
-    RGX_AddChunk(ptContainer, ptChunk);
-}
-
-// Moves the four arrays into the blocks that outlive the container and adds them as RD3D, FACE,
-// REND and VRTX.
-static void RenderMesh_AddChunks(RGXContainer* ptContainer, std::deque<std::vector<uint8>>* ptBlocks,
-                                 std::vector<uint8>* ptHeader, std::vector<uint8>* ptFaces, std::vector<uint8>* ptGroups,
-                                 std::vector<uint8>* ptVertices) {
+void RenderMesh_AddChunks(RGXContainer* ptContainer, std::deque<std::vector<uint8>>* ptBlocks,
+                          std::vector<uint8>* ptHeader, std::vector<uint8>* ptFaces, std::vector<uint8>* ptGroups,
+                          std::vector<uint8>* ptVertices) {
     static const uint32 anId[4] = {RGX_ID('D', '3', 'D', 'R'), RGX_ID('E', 'C', 'A', 'F'), RGX_ID('D', 'N', 'E', 'R'),
                                    RGX_ID('X', 'T', 'R', 'V')};
     std::vector<uint8>* aptData[4] = {ptHeader, ptFaces, ptGroups, ptVertices};
     for (int32 i = 0; i < 4; i++) {
         ptBlocks->push_back(std::move(*aptData[i]));
-        RenderMesh_AddChunk(ptContainer, anId[i], &ptBlocks->back());
+        MeshConv_AddChunk(ptContainer, anId[i], &ptBlocks->back());
     }
 }
 
@@ -223,7 +215,7 @@ void RenderMesh_WriteRigid(RGXContainer* ptContainer, Convert* ptConvert, std::d
                 RenderMesh_AddOutputVertex(ptVertex, aiIndex[c]);
             }
             if (aiIndex[0] != aiIndex[1] && aiIndex[1] != aiIndex[2] && aiIndex[0] != aiIndex[2]) {
-                for (int32 i : aiIndex) MeshConv_PutU16(&tFaces, (uint32)i);
+                for (int32 i : aiIndex) ZvFile_Put16(&tFaces, (uint32)i);
                 aiFaceMaterial.push_back(iMaterial);
             }
             iPrevious = iBest;
@@ -236,7 +228,7 @@ void RenderMesh_WriteRigid(RGXContainer* ptContainer, Convert* ptConvert, std::d
     int32 nGroups = RenderMesh_WriteGroups(ptConvert, aiFaceMaterial, 0, tVertices, 32, &tGroups);
     int32 nFaces = (int32)aiFaceMaterial.size();
     std::vector<uint8> tHeader;
-    for (int32 n : {4, nFaces, nGroups, nVertices, 0, 0, 0, 0, 0}) MeshConv_PutU32(&tHeader, (uint32)n);
+    for (int32 n : {4, nFaces, nGroups, nVertices, 0, 0, 0, 0, 0}) ZvFile_Put32(&tHeader, (uint32)n);
     RenderMesh_AddChunks(ptContainer, ptBlocks, &tHeader, &tFaces, &tGroups, &tVertices);
     ptStats->nFaces = nFaces;
     ptStats->nVertices = nVertices;
@@ -289,8 +281,8 @@ void RenderMesh_WriteBone(RGXContainer* ptContainer, Convert* ptConvert, std::de
                         MeshConv_PutF32(&tVertices, ptFace->atUV[c][0]);
                         MeshConv_PutF32(&tVertices, ptFace->atUV[c][1]);
                         MeshConv_PutF32(&tVertices, vWeight);
-                        MeshConv_PutU16(&tVertices, MeshConv_CheckU16(iPrimary == -1 ? nBlock : iPrimary));
-                        MeshConv_PutU16(&tVertices, MeshConv_CheckU16(iBone));
+                        ZvFile_Put16(&tVertices, MeshConv_CheckU16(iPrimary == -1 ? nBlock : iPrimary));
+                        ZvFile_Put16(&tVertices, MeshConv_CheckU16(iBone));
                         nBlock++;
                     }
                     if (nLevel == 0) {
@@ -307,7 +299,7 @@ void RenderMesh_WriteBone(RGXContainer* ptContainer, Convert* ptConvert, std::de
                     }
                 }
                 if (nLevel == 0 && aiIndex[0] != aiIndex[1] && aiIndex[1] != aiIndex[2] && aiIndex[0] != aiIndex[2]) {
-                    for (int32 i : aiIndex) MeshConv_PutU16(&tFaces, (uint32)i);
+                    for (int32 i : aiIndex) ZvFile_Put16(&tFaces, (uint32)i);
                     aiFaceMaterial.push_back(iMaterial);
                 }
             }
@@ -325,7 +317,7 @@ void RenderMesh_WriteBone(RGXContainer* ptContainer, Convert* ptConvert, std::de
     int32 nGroups = RenderMesh_WriteGroups(ptConvert, aiFaceMaterial, 1, tVertices, 40, &tGroups);
     int32 nFaces = (int32)aiFaceMaterial.size();
     std::vector<uint8> tHeader;
-    for (int32 n : {4, nFaces, nGroups, nSecondary, nPrimary, nTotal, 0, 0, 0, 0}) MeshConv_PutU32(&tHeader, (uint32)n);
+    for (int32 n : {4, nFaces, nGroups, nSecondary, nPrimary, nTotal, 0, 0, 0, 0}) ZvFile_Put32(&tHeader, (uint32)n);
     RenderMesh_AddChunks(ptContainer, ptBlocks, &tHeader, &tFaces, &tGroups, &tVertices);
     ptStats->nFaces = nFaces;
     ptStats->nVertices = nPrimary;

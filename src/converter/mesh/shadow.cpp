@@ -151,25 +151,22 @@ static void Shadow_Write(RGXContainer* ptContainer, Convert* ptConvert, int32 nM
                 if (Shadow_IsSilhouetteEdge(&tMesh, tEdgeFaces, a, b))
                     nMask |= 1u << (Shadow_AddEdge(&tMesh, &tEdgeIndex, a, b) % SHADOW_MAX_EDGES);
             }
-            for (int32 i : tFace.aiVertex) MeshConv_PutU32(ptFaces, (uint32)i);
-            MeshConv_PutU32(ptFaces, nMask);
+            for (int32 i : tFace.aiVertex) ZvFile_Put32(ptFaces, (uint32)i);
+            ZvFile_Put32(ptFaces, nMask);
             for (float v : tFace.tNormal) MeshConv_PutF32(ptFaces, v);
         }
         for (float v : tMesh.atVertex) MeshConv_PutF32(ptVertices, v);
-        for (int32 i : tMesh.aiEdge) MeshConv_PutU32(ptEdges, (uint32)i);
+        for (int32 i : tMesh.aiEdge) ZvFile_Put32(ptEdges, (uint32)i);
         int32 nMeshVertices = (int32)(tMesh.atVertex.size() / 3), nMeshEdges = (int32)(tMesh.aiEdge.size() / 2);
         for (int32 n : {nFaces, nVertices, nEdges, (int32)tMesh.atFace.size(), nMeshVertices, nMeshEdges, tMesh.iBone})
-            MeshConv_PutU32(ptTable, (uint32)n);
+            ZvFile_Put32(ptTable, (uint32)n);
         nFaces += (int32)tMesh.atFace.size();
         nVertices += nMeshVertices;
         nEdges += nMeshEdges;
     }
     for (auto tChunk : {std::make_pair(RGX_ID('X', 'T', 'V', 'S'), ptVertices),
-                        std::make_pair(RGX_ID('C', 'A', 'F', 'S'), ptFaces), std::make_pair(RGX_ID('E', 'G', 'D', 'E'), ptEdges)}) {
-        RGXChunk* ptChunk = RGX_CreateChunk(tChunk.first);
-        RGX_SetChunkData(ptChunk, tChunk.second->empty() ? nullptr : tChunk.second->data(), (uint32)tChunk.second->size(), 4);
-        RGX_AddChunk(ptContainer, ptChunk);
-    }
+                        std::make_pair(RGX_ID('C', 'A', 'F', 'S'), ptFaces), std::make_pair(RGX_ID('E', 'G', 'D', 'E'), ptEdges)})
+        MeshConv_AddChunk(ptContainer, tChunk.first, tChunk.second);
     zvMessage(ZARVEL_LEVEL_PROGRESS, "    Shadowvolume Stats:\n");
     zvMessage(ZARVEL_LEVEL_PROGRESS, "      Number of vertices:   %6d\n", nVertices);
     zvMessage(ZARVEL_LEVEL_PROGRESS, "      Number of faces:      %6d\n", nFaces);
