@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <unordered_set>
 #include <vector>
 
@@ -19,7 +18,6 @@
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/tempfile.h"
-#include "platform/hostfs/hostfs.h"
 #include "script/script.h"
 
 // One declared value of a type: the label and the parameter type its values are written in.
@@ -453,18 +451,6 @@ char* ObjectFile_Format(QTask* ptRoot, int isSingle, int isAssignIds, int32* pnS
     return pcText;
 }
 
-// The host path of a path on the "LOCAL:" device (alias resolved), or false for another device.
-static bool TaskFiles_LocalHostPath(char* zOut, size_t nOutSize, const char* zFile) {
-    char zResolved[FILE_MAXPATH];
-    File_ResolveAlias(zResolved, zFile, 0, 0);
-    if (!zResolved[0]) return false;
-    int32 eDevice = File_GetDeviceID(zResolved);
-    if (eDevice <= 0 || strcasecmp(File_GetDeviceName(eDevice), "LOCAL:") != 0) return false;
-    const char* zPath = strncasecmp(zResolved, "LOCAL:", 6) == 0 ? zResolved + 6 : zResolved;
-    HostFs_FindPath(zOut, nOutSize, zPath);
-    return zOut[0] != 0;
-}
-
 // Devices tell a write's success differently ("LOCAL:" counts records, not bytes): nothing
 // written means failure.
 static int TaskFiles_Write(File* ptFile, const void* pxData, int32 nSize) {
@@ -479,25 +465,7 @@ File* TaskFiles_OpenTemp(const char* zFile, char* zTemp) {
 }
 
 int TaskFiles_CommitTemp(File* ptFile, const char* zTemp, const char* zFile, int isComplete) {
-    // Writes are buffered: a full disk may only show when the data is flushed.
-    if (File_SyncWithFlags(ptFile, FILE_SYNC_FLUSH) != 0) isComplete = 0;
-    File_Delete(ptFile);
-    char zHostTemp[FILE_MAXPATH * 2], zHostTarget[FILE_MAXPATH * 2];
-    if (isComplete && TaskFiles_LocalHostPath(zHostTemp, sizeof(zHostTemp), zTemp) &&
-        TaskFiles_LocalHostPath(zHostTarget, sizeof(zHostTarget), zFile)) {
-        if (HostFs_Rename(zHostTemp, zHostTarget)) return 1;
-        isComplete = 0;
-    } else if (isComplete) {
-        // A device without renaming (RAM:): the complete copy is written over the target.
-        int32 nSize = 0;
-        void* pxData = File_Load(zTemp, &nSize);
-        File* ptTarget = pxData ? File_New(zFile, "w") : nullptr;
-        isComplete = ptTarget && TaskFiles_Write(ptTarget, pxData, nSize);
-        if (ptTarget) File_Delete(ptTarget);
-        File_Free(pxData);
-    }
-    File_Remove(zTemp);
-    return isComplete;
+    return TempFile_Commit(ptFile, zTemp, zFile, isComplete);
 }
 
 // TaskFiles_WriteWhole that leaves the temporary name it used (or tried last) in zTemp.

@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <strings.h>
 
+#include "platform/hostfs/hostfs.h"
 #include "platform/win32/win32_system.h"
 
 // Counts the names handed out by this process; writers on several threads each take their own.
@@ -42,4 +45,39 @@ File* TempFile_Open(char* zOut, int32 nOutSize, const char* zTarget, const char*
         if (File* ptFile = File_New(zOut, "w")) return ptFile;
     }
     return nullptr;
+}
+
+// The host path of a path on the "LOCAL:" device (alias resolved), or false for another device.
+static bool TempFile_LocalHostPath(char* zOut, size_t nOutSize, const char* zFile) {
+    char zResolved[FILE_MAXPATH];
+    File_ResolveAlias(zResolved, zFile, 0, 0);
+    if (!zResolved[0]) return false;
+    int32 eDevice = File_GetDeviceID(zResolved);
+    if (eDevice <= 0 || strcasecmp(File_GetDeviceName(eDevice), "LOCAL:") != 0) return false;
+    const char* zPath = strncasecmp(zResolved, "LOCAL:", 6) == 0 ? zResolved + 6 : zResolved;
+    HostFs_FindPath(zOut, nOutSize, zPath);
+    return zOut[0] != 0;
+}
+
+int TempFile_Commit(File* ptFile, const char* zTemp, const char* zTarget, int isComplete) {
+    // Writes are buffered: a full disk may only show when the data is flushed.
+    if (File_SyncWithFlags(ptFile, FILE_SYNC_FLUSH) != 0) isComplete = 0;
+    if (File_Delete(ptFile) != 0) isComplete = 0;
+    char zHostTemp[FILE_MAXPATH * 2], zHostTarget[FILE_MAXPATH * 2];
+    if (isComplete && TempFile_LocalHostPath(zHostTemp, sizeof(zHostTemp), zTemp) &&
+        TempFile_LocalHostPath(zHostTarget, sizeof(zHostTarget), zTarget)) {
+        if (HostFs_Rename(zHostTemp, zHostTarget)) return 1;
+        isComplete = 0;
+    } else if (isComplete) {
+        // A device without renaming (RAM:): the complete copy is written over the target.
+        // Devices tell a write's success differently ("LOCAL:" counts records, not bytes).
+        int32 nSize = 0;
+        void* pxData = File_Load(zTemp, &nSize);
+        File* ptCopy = pxData ? File_New(zTarget, "w") : nullptr;
+        isComplete = ptCopy && (nSize == 0 || File_Write(ptCopy, pxData, nSize) > 0);
+        if (ptCopy) File_Delete(ptCopy);
+        File_Free(pxData);
+    }
+    File_Remove(zTemp);
+    return isComplete;
 }

@@ -19,3 +19,8 @@ int TempFile_MakeName(char* zOut, int32 nOutSize, const char* zTarget, const cha
 // Creates and opens for writing a new temporary file for zTarget, its name into zOut. Null when
 // none could be created; zOut then holds the last name tried, empty when none fit.
 File* TempFile_Open(char* zOut, int32 nOutSize, const char* zTarget, const char* zSuffix);
+// Flushes and closes ptFile, written under the temporary name zTemp; when isComplete (and the
+// flush and close succeed) the file takes zTarget's place, else it is removed and zTarget stays as
+// it was. On "LOCAL:" it is renamed; a device without renaming (RAM:) gets the complete copy
+// written over the target. 1 when zTarget was replaced.
+int TempFile_Commit(File* ptFile, const char* zTemp, const char* zTarget, int isComplete);

@@ -14,6 +14,7 @@
 #include "base/hashtable.h"
 #include "base/mem.h"
 #include "base/qvector.h"
+#include "base/tempfile.h"
 #include "platform/hostfs/hostfs.h"
 #include "platform/win32/win32_system.h"
 #include "platform/win32/win32.h"  // DebugBreak only: boxes are shown by what the host installs
@@ -93,24 +94,20 @@ static File* WarningLog_OpenFile(char* zTemporary, size_t nSize) {
     // file cannot be opened.
     if (!File_IsDevicePresent(WARNINGLOG_FILE)) return nullptr;
     const char* zDevice = File_GetDeviceName(File_GetDeviceID(WARNINGLOG_FILE));
-    if (zDevice && strcmp(zDevice, "LOCAL:") == 0) {
-        snprintf(zTemporary, nSize, WARNINGLOG_FILE ".%u.tmp", (unsigned)GetCurrentProcessId());
-    }
-    return File_New(zTemporary[0] ? zTemporary : WARNINGLOG_FILE, "w");
+    if (zDevice && strcmp(zDevice, "LOCAL:") == 0)
+        return TempFile_Open(zTemporary, (int32)nSize, WARNINGLOG_FILE, ".tmp");
+    return File_New(WARNINGLOG_FILE, "w");
 }
 
 // Closes the written file and, when it was a temporary one, puts it in place of the log. A
 // failure leaves the old log as it was and is told on stderr: the log is written at shutdown,
 // when nothing else is left to tell it.
 static void WarningLog_CloseFile(File* ptFile, const char* zTemporary, int isWritten) {
-    if (File_SyncWithFlags(ptFile, FILE_SYNC_FLUSH) != 0) isWritten = 0;
-    if (File_Delete(ptFile) != 0) isWritten = 0;
     if (zTemporary[0]) {
-        char zHostTemporary[FILE_MAXPATH], zHostLog[FILE_MAXPATH];
-        HostFs_FindPath(zHostTemporary, sizeof(zHostTemporary), zTemporary);
-        HostFs_FindPath(zHostLog, sizeof(zHostLog), WARNINGLOG_FILE);
-        if (isWritten && !(zHostTemporary[0] && zHostLog[0] && HostFs_Rename(zHostTemporary, zHostLog))) isWritten = 0;
-        if (!isWritten) File_Remove(zTemporary);
+        isWritten = TempFile_Commit(ptFile, zTemporary, WARNINGLOG_FILE, isWritten);
+    } else {
+        if (File_SyncWithFlags(ptFile, FILE_SYNC_FLUSH) != 0) isWritten = 0;
+        if (File_Delete(ptFile) != 0) isWritten = 0;
     }
     if (!isWritten) {
         fprintf(stderr, "Failed to write file '%s'.\n", WARNINGLOG_FILE);
@@ -120,7 +117,7 @@ static void WarningLog_CloseFile(File* ptFile, const char* zTemporary, int isWri
 
 void WarningLog_Write(void) {
     if (!warninglog_ptHashTable) return;
-    char zTemporary[FILE_MAXPATH];
+    char zTemporary[TEMPFILE_NAME_SIZE];
     File* ptFile = WarningLog_OpenFile(zTemporary, sizeof(zTemporary));
     int isWritten = 1;
     for (uint32 i = 0; i < Vector_GetSize(warninglog_ptVector); i++) {

@@ -226,24 +226,11 @@ File* ZvFile_OpenTarget(ZvTarget* ptTarget, const char* zTarget) {
     return ptTarget->ptFile;
 }
 
-// The host path of a "LOCAL:" name (missing components in their given case).
-static void ZvFile_HostPath(char* zOut, size_t nOutSize, const char* zName) {
-    const char* zColon = strchr(zName, ':');
-    HostFs_FindPath(zOut, nOutSize, zColon ? zColon + 1 : zName);
-}
-
 int ZvFile_CloseTarget(ZvTarget* ptTarget, int isComplete) {
     if (!ptTarget->ptFile) return 0;
-    // Writes are buffered: a full disk may only show when the data is flushed.
-    if (File_SyncWithFlags(ptTarget->ptFile, FILE_SYNC_FLUSH) != 0) isComplete = 0;
-    if (File_Delete(ptTarget->ptFile) != 0) isComplete = 0;
+    File* ptFile = ptTarget->ptFile;
     ptTarget->ptFile = nullptr;
-    char zHostTemp[ZVFILE_PATH_SIZE * 2], zHostTarget[ZVFILE_PATH_SIZE * 2];
-    ZvFile_HostPath(zHostTemp, sizeof(zHostTemp), ptTarget->zTemp);
-    ZvFile_HostPath(zHostTarget, sizeof(zHostTarget), ptTarget->zTarget);
-    if (isComplete && zHostTemp[0] && zHostTarget[0] && HostFs_Rename(zHostTemp, zHostTarget)) return 1;
-    if (zHostTemp[0]) HostFs_Remove(zHostTemp);
-    return 0;
+    return TempFile_Commit(ptFile, ptTarget->zTemp, ptTarget->zTarget, isComplete);
 }
 
 int ZvFile_WriteTarget(const char* zTarget, const void* pxData, int32 nSize, const char* zCommand) {

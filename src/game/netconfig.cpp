@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
+#include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "base/error.h"
 #include "base/file.h"
-#include "base/tempfile.h"
 #include "game/configinternal.h"
 #include "game/language.h"
 #include "platform/hostfs/hostfs.h"
@@ -473,20 +473,8 @@ static std::string NetConfig_Format(void) {
 
 int NetConfig_Save(const char* zFile) {
     std::string zText = NetConfig_Format();
-    char zTemp[TEMPFILE_NAME_SIZE], zHostTemp[FILE_MAXPATH * 2], zHost[FILE_MAXPATH * 2];
-    bool isWritten = false;
-    // A temporary name of this save alone: two programs may save the file at once.
-    if (TempFile_MakeName(zTemp, sizeof(zTemp), zFile, ".tmp") &&
-        Config_GetHostPath(zHostTemp, sizeof(zHostTemp), zTemp, nullptr) &&
-        Config_GetHostPath(zHost, sizeof(zHost), zFile, nullptr)) {
-        FILE* ptFile = HostFs_Open(zHostTemp, HOSTFS_WRITE);
-        if (ptFile) {
-            isWritten = fwrite(zText.data(), 1, zText.size(), ptFile) == zText.size();
-            isWritten = fclose(ptFile) == 0 && isWritten;
-            isWritten = isWritten && HostFs_Rename(zHostTemp, zHost);
-            if (!isWritten) HostFs_Remove(zHostTemp);
-        }
-    }
+    // Through a temporary file of this save alone: two programs may save the file at once.
+    int isWritten = TaskFiles_WriteWhole(zFile, zText.data(), (int32)zText.size());
     if (!isWritten) Error_Warning("Could not create config file %s.", zFile);
     return isWritten;
 }
