@@ -234,6 +234,25 @@ void QTask_LinkQTaskEventHandler(uint16 eQTaskType, uint16 eQTaskEvent, QTaskEve
                                  const char* zFile, int32 nLine);
 void QTask_LinkQTaskEventHandlerNoContext(uint16 eQTaskType, uint16 eQTaskEventNoContext,
                                           QTaskEventHandlerNoContext pfHandler, const char* zFile, int32 nLine);
+// One row of a type's handler table: an event and the handler the type gives it. The constructor
+// takes the form from the handler's type, so a row reads {eQTaskEvent, pfHandler} for either kind
+// of event (a bare nullptr has no form and does not compile; a null handler variable has one).
+struct QTaskHandlerRow {
+    uint16 eQTaskEvent;
+    uint8 isContext;                                // which of the two handlers the row holds
+    QTaskEventHandler pfHandler;                    // with context
+    QTaskEventHandlerNoContext pfHandlerNoContext;  // without context
+    constexpr QTaskHandlerRow(uint16 eEvent, QTaskEventHandler pf)
+        : eQTaskEvent(eEvent), isContext(1), pfHandler(pf), pfHandlerNoContext(nullptr) {}
+    constexpr QTaskHandlerRow(uint16 eEvent, QTaskEventHandlerNoContext pf)
+        : eQTaskEvent(eEvent), isContext(0), pfHandler(nullptr), pfHandlerNoContext(pf) {}
+};
+// Links each row in order, exactly as the matching QTask_LinkQTaskEventHandler[NoContext] call
+// would (same inheritance, same refusals, zFile/nLine naming this call in messages).
+void QTask_LinkHandlers(uint16 eQTaskType, const QTaskHandlerRow* ptRows, int32 nRows, const char* zFile, int32 nLine);
+// The same for a local array of rows, naming the calling line.
+#define QTASK_LINK_HANDLERS(eQTaskType, atRows) \
+    QTask_LinkHandlers(eQTaskType, atRows, (int32)Q_ARRAYSIZE(atRows), __FILE__, __LINE__)
 // The table entry, null when none.
 QTaskEventHandler QTask_GetQTaskEventHandler(uint16 eQTaskType, uint16 eQTaskEvent);
 QTaskEventHandlerNoContext QTask_GetQTaskEventHandlerNoContext(uint16 eQTaskType, uint16 eQTaskEvent);

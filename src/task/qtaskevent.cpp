@@ -205,6 +205,18 @@ void QTask_LinkQTaskEventHandlerNoContext(uint16 eQTaskType, uint16 eQTaskEventN
     QTask_Link(eQTaskType, eQTaskEventNoContext, (QTaskHandlerAny)pfHandler, 0, zFile, nLine);
 }
 
+// Row by row through the one link, so a table behaves as the same calls written one by one: a row
+// that is refused stops the table there, as the call on its line would stop the caller.
+void QTask_LinkHandlers(uint16 eQTaskType, const QTaskHandlerRow* ptRows, int32 nRows, const char* zFile,
+                        int32 nLine) {
+    for (int32 i = 0; i < nRows; i++) {
+        const QTaskHandlerRow* ptRow = &ptRows[i];
+        QTaskHandlerAny pfHandler =
+            ptRow->isContext ? (QTaskHandlerAny)ptRow->pfHandler : (QTaskHandlerAny)ptRow->pfHandlerNoContext;
+        QTask_Link(eQTaskType, ptRow->eQTaskEvent, pfHandler, ptRow->isContext, zFile, nLine);
+    }
+}
+
 QTaskEventHandler QTask_GetQTaskEventHandler(uint16 eQTaskType, uint16 eQTaskEvent) {
     QCHECK(QTaskType_IsInRange(eQTaskType) && QTaskEvent_IsInRange(eQTaskEvent),
            "QTask_GetQTaskEventHandler: type %d or event %d out of range", (int)eQTaskType, (int)eQTaskEvent);

@@ -48,6 +48,98 @@ TEST_F(TaskEventTest, HandlersFlowDownUntilATypeHasItsOwn) {
     QTask_Delete(t);
 }
 
+// Two hierarchies A <- B <- C, one linked call by call and one by tables, end with the same
+// handler for every type and event, and a type made afterwards inherits the same.
+TEST_F(TaskEventTest, HandlerTableLinksAsTheSameCallsOneByOne) {
+    uint16 eAsk = QTask_NewQTaskEvent(0, "Ask");
+    QTask_AllocPropertyBit(eAsk);
+    uint16 a1 = NewType("A1"), b1 = NewType("B1", a1), c1 = NewType("C1", b1);
+    uint16 a2 = NewType("A2"), b2 = NewType("B2", a2), c2 = NewType("C2", b2);
+
+    QTask_LinkQTaskEventHandlerNoContext(a1, QTASK_EVENT_RUN, RunA, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(a1, eAsk, LogContext, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandlerNoContext(a1, QTASK_EVENT_DELETE, LogRun, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandlerNoContext(b1, QTASK_EVENT_RUN, RunB, __FILE__, __LINE__);
+    int32 nAfterCalls = QTask_GetNumberOfHandlers();
+
+    const QTaskHandlerRow atA[] = {
+        {QTASK_EVENT_RUN, RunA},
+        {eAsk, LogContext},
+        {QTASK_EVENT_DELETE, LogRun},
+    };
+    QTASK_LINK_HANDLERS(a2, atA);
+    const QTaskHandlerRow atB[] = {{QTASK_EVENT_RUN, RunB}};
+    QTASK_LINK_HANDLERS(b2, atB);
+    // A table counts as many links as it has rows.
+    EXPECT_EQ(QTask_GetNumberOfHandlers(), 2 * nAfterCalls);
+
+    uint16 d1 = NewType("D1", c1), d2 = NewType("D2", c2);
+    const uint16 aeEvent[] = {QTASK_EVENT_CREATE, QTASK_EVENT_RUN, QTASK_EVENT_DELETE, eAsk};
+    const uint16 aeType[][2] = {{a1, a2}, {b1, b2}, {c1, c2}, {d1, d2}};
+    for (const auto& aePair : aeType) {
+        SCOPED_TRACE(QTaskType_GetName(aePair[1]));
+        for (uint16 e : aeEvent)
+            EXPECT_EQ((void*)QTask_GetQTaskEventHandler(aePair[0], e), (void*)QTask_GetQTaskEventHandler(aePair[1], e));
+        EXPECT_EQ(QTask_GetProperties(aePair[0]), QTask_GetProperties(aePair[1]));
+    }
+    // What the tasks do: the override from B, the rest from A.
+    QTask* t = New(nullptr, d2, "d");
+    QTask_TriggerQTaskEventNoContext(t, QTASK_EVENT_RUN);
+    QTask_TriggerQTaskEvent(t, eAsk, (void*)"asked");
+    QTask_Delete(t);
+    EXPECT_EQ(JoinLog(), "B:d d:asked d");
+    QTask_FreePropertyBit(eAsk);
+    QTask_DeleteEvent(eAsk);
+}
+
+// A row is refused exactly when the same single call is, with the same message, and the rows
+// before it stay linked as the calls before it would.
+TEST_F(TaskEventTest, HandlerTableRefusesWhatTheSingleCallRefuses) {
+    struct Case {
+        const char* zName;
+        QTaskHandlerRow tRow;
+        bool isRefused;
+    } atCase[] = {
+        {"event past the table", {QTASK_MAX_EVENTS, LogRun}, true},
+        {"context handler for an event without", {QTASK_EVENT_RUN, LogContext}, Q_CHECKING != 0},
+        {"handler without context for an event with", {QTASK_EVENT_CREATE, LogRun}, Q_CHECKING != 0},
+        {"context handler for an event never defined", {200, LogContext}, Q_CHECKING != 0},
+    };
+    for (const Case& tCase : atCase) {
+        SCOPED_TRACE(tCase.zName);
+        uint16 eSingle = NewType("Single"), eTable = NewType("Table");
+        struct Outcome {
+            bool isRefused = false;
+            std::string zFatal;
+        } tSingle, tTable;
+        ErrorCapture::Fatal().clear();
+        try {
+            QTask_LinkQTaskEventHandlerNoContext(eSingle, QTASK_EVENT_PREPAREDELETE, LogRun, "door.cpp", 7);
+            if (tCase.tRow.isContext)
+                QTask_LinkQTaskEventHandler(eSingle, tCase.tRow.eQTaskEvent, tCase.tRow.pfHandler, "door.cpp", 7);
+            else
+                QTask_LinkQTaskEventHandlerNoContext(eSingle, tCase.tRow.eQTaskEvent, tCase.tRow.pfHandlerNoContext,
+                                                     "door.cpp", 7);
+        } catch (const ErrorExit&) {
+            tSingle.isRefused = true;
+            tSingle.zFatal = ErrorCapture::Fatal().back();
+        }
+        ErrorCapture::Fatal().clear();
+        const QTaskHandlerRow atRows[] = {{QTASK_EVENT_PREPAREDELETE, LogRun}, tCase.tRow};
+        try {
+            QTask_LinkHandlers(eTable, atRows, 2, "door.cpp", 7);
+        } catch (const ErrorExit&) {
+            tTable.isRefused = true;
+            tTable.zFatal = ErrorCapture::Fatal().back();
+        }
+        EXPECT_EQ(tSingle.isRefused, tCase.isRefused);
+        EXPECT_EQ(tTable.isRefused, tCase.isRefused);
+        EXPECT_EQ(tTable.zFatal, tSingle.zFatal);
+        EXPECT_EQ(QTask_GetQTaskEventHandlerNoContext(eTable, QTASK_EVENT_PREPAREDELETE), LogRun);
+        DeleteTypes();
+    }
+}
+
 TEST_F(TaskEventTest, FixedAndNamedEvents) {
     EXPECT_STREQ(QTask_GetEventName(QTASK_EVENT_CREATE), "Create");
     EXPECT_STREQ(QTask_GetEventNameNoContext(QTASK_EVENT_RUN), "Run");
