@@ -284,9 +284,12 @@ static const struct {
 
 void Flow_RegisterTaskType(void) {
     flow.eFlowType = QTaskType_New("Flow", (int32)sizeof(Flow), QTask_GetBaseType(), 0, 0);
-    QTask_LinkQTaskEventHandler(flow.eFlowType, QTASK_EVENT_CREATE, Flow_Create, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(flow.eFlowType, QTASK_EVENT_RUN, Flow_RunEvent, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(flow.eFlowType, QTASK_EVENT_DELETE, Flow_Delete, __FILE__, __LINE__);
+    const QTaskHandlerRow atHandlers[] = {
+        {QTASK_EVENT_CREATE, Flow_Create},
+        {QTASK_EVENT_RUN, Flow_RunEvent},
+        {QTASK_EVENT_DELETE, Flow_Delete},
+    };
+    QTASK_LINK_HANDLERS(flow.eFlowType, atHandlers);
     flow.eDrawInterpolate = QTask_NewQTaskEventNoContext(flow.eFlowType, "Flow-DrawInterpolate");
     flow.ptDrawInterpolate = QTaskList_New(FLOW_DRAW_INTERPOLATE_TASKS);
     for (const auto& tConstant : flow_atConstants) Script_RegisterIntConstant(tConstant.zName, tConstant.nValue);

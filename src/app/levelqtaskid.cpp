@@ -286,9 +286,12 @@ static uint16 Level_FindEvent(const char* zName) {
 static uint16 Level_NewContainer(const char* zName, int32 nSize, QTaskEventHandler pfCreate,
                                  QTaskEventHandlerNoContext pfRun, QTaskEventHandlerNoContext pfDelete) {
     uint16 eType = QTaskType_New(zName, nSize, QTask_GetBaseType(), 0, 0);
-    QTask_LinkQTaskEventHandler(eType, QTASK_EVENT_CREATE, pfCreate, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(eType, QTASK_EVENT_RUN, pfRun, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(eType, QTASK_EVENT_DELETE, pfDelete, __FILE__, __LINE__);
+    const QTaskHandlerRow atHandlers[] = {
+        {QTASK_EVENT_CREATE, pfCreate},
+        {QTASK_EVENT_RUN, pfRun},
+        {QTASK_EVENT_DELETE, pfDelete},
+    };
+    QTASK_LINK_HANDLERS(eType, atHandlers);
     return eType;
 }
 

@@ -83,15 +83,15 @@ void TagItem_RegisterTaskTypes(void) {
     tagitem.eTagItem = QTaskType_New("TagItem", (int32)sizeof(TagItem), QTask_GetBaseType(), 0, 0);
     tagitem.ptList = ParamList_New(1);
     ParamList_Add(tagitem.ptList, ParamType_String256(), "Name", (int32)offsetof(TagItem, zName), 7, nullptr);
-    QTask_LinkQTaskEventHandler(tagitem.eTagItem, TaskParams_GetParameterListEvent(), TagItem_GetParameterList, __FILE__,
-                                __LINE__);
-    QTask_LinkQTaskEventHandler(tagitem.eTagItem, QTASK_EVENT_CREATE, TagItem_NothingContext, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(tagitem.eTagItem, QTASK_EVENT_RUN, TagItem_Nothing, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(tagitem.eTagItem, QTASK_EVENT_DELETE, TagItem_Nothing, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(tagitem.eTagItem, TaskParams_GetUpdateInternalDataEvent(), TagItem_UpdateInternalData,
-                                __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(tagitem.eTagItem, TaskFiles_GetUpdateInternalDataAfterLoadEvent(),
-                                         TagItem_UpdateAfterLoad, __FILE__, __LINE__);
+    const QTaskHandlerRow atHandlers[] = {
+        {TaskParams_GetParameterListEvent(), TagItem_GetParameterList},
+        {QTASK_EVENT_CREATE, TagItem_NothingContext},
+        {QTASK_EVENT_RUN, TagItem_Nothing},
+        {QTASK_EVENT_DELETE, TagItem_Nothing},
+        {TaskParams_GetUpdateInternalDataEvent(), TagItem_UpdateInternalData},
+        {TaskFiles_GetUpdateInternalDataAfterLoadEvent(), TagItem_UpdateAfterLoad},
+    };
+    QTASK_LINK_HANDLERS(tagitem.eTagItem, atHandlers);
     TaskFiles_LinkAllowSaveAll(tagitem.eTagItem);
     for (int32 i = 0; i < TAGITEM_KINDS; i++) {
         tagitem.aeValueType[i] = aeValueType[i];

@@ -74,10 +74,12 @@ void SoundSysMicrophone_Update(QTask* ptQTask) {
 
 void SoundSysMicrophone_RegisterTaskType(void) {
     microphone.eType = QTaskType_New("SoundSysMicrophone", (int32)sizeof(SoundSysMicrophone), QTask_GetBaseType(), 0, 0);
-    QTask_LinkQTaskEventHandler(microphone.eType, QTASK_EVENT_CREATE, SoundSysMicrophone_CreateHandler, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(microphone.eType, QTASK_EVENT_RUN, SoundSysMicrophone_Update, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(microphone.eType, QTASK_EVENT_DELETE, SoundSysMicrophone_DeleteHandler,
-                                         __FILE__, __LINE__);
+    const QTaskHandlerRow atHandlers[] = {
+        {QTASK_EVENT_CREATE, SoundSysMicrophone_CreateHandler},
+        {QTASK_EVENT_RUN, SoundSysMicrophone_Update},
+        {QTASK_EVENT_DELETE, SoundSysMicrophone_DeleteHandler},
+    };
+    QTASK_LINK_HANDLERS(microphone.eType, atHandlers);
     microphone.eTrigger = QTask_NewQTaskEvent(0, "MicrophoneTrigger");
 }
 

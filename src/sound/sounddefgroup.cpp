@@ -102,21 +102,22 @@ static void SoundDefGroup_GetLength(QTask* t, void* px) { SoundDefGroup_ToChildr
 void SoundDefGroup_RegisterTaskType(void) {
     uint16 e = QTaskType_New("SoundDefGroup", (int32)sizeof(SoundDefGroup), QTask_GetBaseType(), 512, 0);
     sounddefgroup.eGroup = sounddefgroup.eGroupNative = e;
-    QTask_LinkQTaskEventHandler(e, QTASK_EVENT_CREATE, SoundDefGroup_Create, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(e, QTASK_EVENT_RUN, SoundDefGroup_Run, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(e, QTASK_EVENT_DELETE, SoundDefGroup_Delete, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetSaveSoundsEvent(), SoundDefGroup_Save, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetUpdateParameterListEvent(), SoundDefGroup_ParameterList, __FILE__,
-                                __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetFindSoundDefEvent(), SoundDefGroup_Find, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetRequestSoundDefEvent(), SoundDefGroup_Request, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetSetSoundPositionEvent(), SoundDefGroup_SetPosition, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetSetSoundVolumeEvent(), SoundDefGroup_SetVolume, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetSetSoundPitchEvent(), SoundDefGroup_SetPitch, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetSetSoundRelativeToMicrophoneEvent(), SoundDefGroup_SetRelative,
-                                __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetGetSoundRadiusEvent(), SoundDefGroup_GetRadius, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetGetSoundLengthEvent(), SoundDefGroup_GetLength, __FILE__, __LINE__);
+    const QTaskHandlerRow atHandlers[] = {
+        {QTASK_EVENT_CREATE, SoundDefGroup_Create},
+        {QTASK_EVENT_RUN, SoundDefGroup_Run},
+        {QTASK_EVENT_DELETE, SoundDefGroup_Delete},
+        {SoundSys_GetSaveSoundsEvent(), SoundDefGroup_Save},
+        {SoundSys_GetUpdateParameterListEvent(), SoundDefGroup_ParameterList},
+        {SoundSys_GetFindSoundDefEvent(), SoundDefGroup_Find},
+        {SoundSys_GetRequestSoundDefEvent(), SoundDefGroup_Request},
+        {SoundSys_GetSetSoundPositionEvent(), SoundDefGroup_SetPosition},
+        {SoundSys_GetSetSoundVolumeEvent(), SoundDefGroup_SetVolume},
+        {SoundSys_GetSetSoundPitchEvent(), SoundDefGroup_SetPitch},
+        {SoundSys_GetSetSoundRelativeToMicrophoneEvent(), SoundDefGroup_SetRelative},
+        {SoundSys_GetGetSoundRadiusEvent(), SoundDefGroup_GetRadius},
+        {SoundSys_GetGetSoundLengthEvent(), SoundDefGroup_GetLength},
+    };
+    QTASK_LINK_HANDLERS(e, atHandlers);
 }
 
 void SoundDefGroup_UnregisterTaskType(void) { QTaskType_Delete(sounddefgroup.eGroup); }
@@ -334,20 +335,22 @@ template <typename T>
 static void SoundDefPlaced_Link(uint16 e, QTaskEventHandler pfCreate, QTaskEventHandlerNoContext pfRun,
                                 QTaskEventHandlerNoContext pfDelete, QTaskEventHandler pfTrigger,
                                 QTaskEventHandler pfSave) {
-    QTask_LinkQTaskEventHandler(e, QTASK_EVENT_CREATE, pfCreate, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(e, QTASK_EVENT_RUN, pfRun, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(e, QTASK_EVENT_DELETE, pfDelete, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSysMicrophone_GetTriggerEvent(), pfTrigger, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetSaveSoundsEvent(), pfSave, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetFindSoundDefEvent(), SoundDefPlaced_Find<T>, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetRequestSoundDefEvent(), SoundDefPlaced_Request<T>, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetSetSoundPositionEvent(), SoundDefPlaced_SetPosition<T>, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetSetSoundVolumeEvent(), SoundDefPlaced_SetVolume<T>, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetSetSoundPitchEvent(), SoundDefPlaced_SetPitch<T>, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetSetSoundRelativeToMicrophoneEvent(), SoundDefPlaced_SetRelative<T>,
-                                __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetGetSoundRadiusEvent(), SoundDefPlaced_GetRadius<T>, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetGetSoundLengthEvent(), SoundDefPlaced_GetLength<T>, __FILE__, __LINE__);
+    const QTaskHandlerRow atHandlers[] = {
+        {QTASK_EVENT_CREATE, pfCreate},
+        {QTASK_EVENT_RUN, pfRun},
+        {QTASK_EVENT_DELETE, pfDelete},
+        {SoundSysMicrophone_GetTriggerEvent(), pfTrigger},
+        {SoundSys_GetSaveSoundsEvent(), pfSave},
+        {SoundSys_GetFindSoundDefEvent(), SoundDefPlaced_Find<T>},
+        {SoundSys_GetRequestSoundDefEvent(), SoundDefPlaced_Request<T>},
+        {SoundSys_GetSetSoundPositionEvent(), SoundDefPlaced_SetPosition<T>},
+        {SoundSys_GetSetSoundVolumeEvent(), SoundDefPlaced_SetVolume<T>},
+        {SoundSys_GetSetSoundPitchEvent(), SoundDefPlaced_SetPitch<T>},
+        {SoundSys_GetSetSoundRelativeToMicrophoneEvent(), SoundDefPlaced_SetRelative<T>},
+        {SoundSys_GetGetSoundRadiusEvent(), SoundDefPlaced_GetRadius<T>},
+        {SoundSys_GetGetSoundLengthEvent(), SoundDefPlaced_GetLength<T>},
+    };
+    QTASK_LINK_HANDLERS(e, atHandlers);
 }
 
 void SoundDefTriggerOnce_RegisterTaskType(void) {

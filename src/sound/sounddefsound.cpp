@@ -325,22 +325,23 @@ void SoundDefSound_RegisterTaskType(void) {
     sounddefsound.eSound = sounddefsound.eNative = e;
     sounddefsound.eAttach = SoundSys_FindEvent("Attach", 1);
     sounddefsound.eUpdateAttachment = SoundSys_FindEvent("UpdateAttachment", 0);
-    QTask_LinkQTaskEventHandler(e, QTASK_EVENT_CREATE, SoundDefSound_Create, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(e, QTASK_EVENT_RUN, SoundDefSound_Run, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(e, QTASK_EVENT_DELETE, SoundDefSound_Delete, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSysMicrophone_GetTriggerEvent(), SoundDefSound_MicrophoneTrigger, __FILE__,
-                                __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetSaveSoundsEvent(), SoundDefSound_Save, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetFindSoundDefEvent(), SoundDefSound_Find, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetRequestSoundDefEvent(), SoundDefSound_Request, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetSetSoundPositionEvent(), SoundDefSound_SetPosition, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetSetSoundSectorEvent(), SoundDefSound_SetSector, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetSetSoundVolumeEvent(), SoundDefSound_SetVolume, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetSetSoundPitchEvent(), SoundDefSound_SetPitch, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetSetSoundRelativeToMicrophoneEvent(), SoundDefSound_SetRelative,
-                                __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetGetSoundRadiusEvent(), SoundDefSound_GetRadius, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetGetSoundLengthEvent(), SoundDefSound_GetLength, __FILE__, __LINE__);
+    const QTaskHandlerRow atHandlers[] = {
+        {QTASK_EVENT_CREATE, SoundDefSound_Create},
+        {QTASK_EVENT_RUN, SoundDefSound_Run},
+        {QTASK_EVENT_DELETE, SoundDefSound_Delete},
+        {SoundSysMicrophone_GetTriggerEvent(), SoundDefSound_MicrophoneTrigger},
+        {SoundSys_GetSaveSoundsEvent(), SoundDefSound_Save},
+        {SoundSys_GetFindSoundDefEvent(), SoundDefSound_Find},
+        {SoundSys_GetRequestSoundDefEvent(), SoundDefSound_Request},
+        {SoundSys_GetSetSoundPositionEvent(), SoundDefSound_SetPosition},
+        {SoundSys_GetSetSoundSectorEvent(), SoundDefSound_SetSector},
+        {SoundSys_GetSetSoundVolumeEvent(), SoundDefSound_SetVolume},
+        {SoundSys_GetSetSoundPitchEvent(), SoundDefSound_SetPitch},
+        {SoundSys_GetSetSoundRelativeToMicrophoneEvent(), SoundDefSound_SetRelative},
+        {SoundSys_GetGetSoundRadiusEvent(), SoundDefSound_GetRadius},
+        {SoundSys_GetGetSoundLengthEvent(), SoundDefSound_GetLength},
+    };
+    QTASK_LINK_HANDLERS(e, atHandlers);
     if (sounddefsound.eUpdateAttachment != QTASK_MAX_EVENTS)
         QTask_LinkQTaskEventHandlerNoContext(e, sounddefsound.eUpdateAttachment, SoundDefSound_UpdateAttachment,
                                              __FILE__, __LINE__);

@@ -233,10 +233,12 @@ void SoundSysEdit_RegisterTaskType(void) {
     soundedit.ptSysEditList = SoundEdit_NewList(soundedit_atSysEdit);
     // A script's definitions are saved with its own button, never to a level object file.
     TaskFiles_LinkAllowSaveNone(e);
-    QTask_LinkQTaskEventHandler(e, QTASK_EVENT_CREATE, SoundSysEdit_Create, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, TaskParams_GetUpdateInternalDataEvent(), SoundSysEdit_UpdateInternalData, __FILE__,
-                                __LINE__);
-    QTask_LinkQTaskEventHandler(e, TaskParams_GetParameterListEvent(), SoundSysEdit_GetParams, __FILE__, __LINE__);
+    const QTaskHandlerRow atHandlers[] = {
+        {QTASK_EVENT_CREATE, SoundSysEdit_Create},
+        {TaskParams_GetUpdateInternalDataEvent(), SoundSysEdit_UpdateInternalData},
+        {TaskParams_GetParameterListEvent(), SoundSysEdit_GetParams},
+    };
+    QTASK_LINK_HANDLERS(e, atHandlers);
     SoundSys_SetDefScriptType(e);
 }
 
@@ -404,13 +406,15 @@ void SoundManager_RegisterTaskType(void) {
     soundedit.ptManagerList = SoundEdit_NewList(soundedit_atManager);
     // The instance is made again from the name when the file is loaded.
     TaskFiles_LinkAllowSaveNoChildren(e);
-    QTask_LinkQTaskEventHandler(e, QTASK_EVENT_CREATE, SoundManager_Create, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(e, QTASK_EVENT_RUN, SoundManager_Run, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(e, QTASK_EVENT_DELETE, SoundManager_Delete, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, SoundSys_GetUpdateParameterListEvent(), SoundManager_ParameterList, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, TaskParams_GetUpdateInternalDataEvent(), SoundManager_UpdateInternalData, __FILE__,
-                                __LINE__);
-    QTask_LinkQTaskEventHandler(e, TaskParams_GetParameterListEvent(), SoundManager_GetParams, __FILE__, __LINE__);
+    const QTaskHandlerRow atHandlers[] = {
+        {QTASK_EVENT_CREATE, SoundManager_Create},
+        {QTASK_EVENT_RUN, SoundManager_Run},
+        {QTASK_EVENT_DELETE, SoundManager_Delete},
+        {SoundSys_GetUpdateParameterListEvent(), SoundManager_ParameterList},
+        {TaskParams_GetUpdateInternalDataEvent(), SoundManager_UpdateInternalData},
+        {TaskParams_GetParameterListEvent(), SoundManager_GetParams},
+    };
+    QTASK_LINK_HANDLERS(e, atHandlers);
 }
 
 void SoundManager_UnregisterTaskType(void) {

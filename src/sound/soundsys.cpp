@@ -145,13 +145,19 @@ void SoundSys_Init(void) {
     for (uint16& e : soundsys.aeEvents) e = SOUNDSYS_NO_EVENT;
     uint16 eBase = QTask_GetBaseType();
     soundsys.eController = QTaskType_New("SoundSysController", (int32)sizeof(QTask), eBase, 0, 0);
-    QTask_LinkQTaskEventHandler(soundsys.eController, QTASK_EVENT_CREATE, SoundSys_ControllerCreate, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(soundsys.eController, QTASK_EVENT_RUN, SoundSys_ControllerRun, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(soundsys.eController, QTASK_EVENT_DELETE, SoundSys_Nothing, __FILE__, __LINE__);
+    const QTaskHandlerRow atController[] = {
+        {QTASK_EVENT_CREATE, SoundSys_ControllerCreate},
+        {QTASK_EVENT_RUN, SoundSys_ControllerRun},
+        {QTASK_EVENT_DELETE, SoundSys_Nothing},
+    };
+    QTASK_LINK_HANDLERS(soundsys.eController, atController);
     soundsys.eDef = QTaskType_New("SoundSysDef", (int32)sizeof(SoundSysDef), eBase, 0, 0);
-    QTask_LinkQTaskEventHandler(soundsys.eDef, QTASK_EVENT_CREATE, SoundSys_DefCreate, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(soundsys.eDef, QTASK_EVENT_DELETE, SoundSys_DefDelete, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(soundsys.eDef, SoundSys_GetFindSoundDefEvent(), SoundSys_DefFind, __FILE__, __LINE__);
+    const QTaskHandlerRow atDef[] = {
+        {QTASK_EVENT_CREATE, SoundSys_DefCreate},
+        {QTASK_EVENT_DELETE, SoundSys_DefDelete},
+        {SoundSys_GetFindSoundDefEvent(), SoundSys_DefFind},
+    };
+    QTASK_LINK_HANDLERS(soundsys.eDef, atDef);
     soundsys.eDefParent = QTaskType_New("SoundSysDefParent", (int32)sizeof(SoundSysDefParent), eBase, 0, 0);
     QTask_LinkQTaskEventHandler(soundsys.eDefParent, QTASK_EVENT_CREATE, SoundSys_DefParentCreate, __FILE__, __LINE__);
     soundsys.eDefScript = soundsys.eDef;

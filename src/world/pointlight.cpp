@@ -50,13 +50,18 @@ static void Spotlight_GetCameraTarget(QTask* ptQTask, void* pxContext) {
 void PointlightDynCubeObj_RegisterTaskTypes(void) {
     pointlight_eType = QTaskType_New("PointlightDynCubeObj", (int32)sizeof(PointlightDynCubeObj), DynCubeObj_GetType(), 0, 0);
     spotlight_eType = QTaskType_New("SpotlightDynCubeObj", (int32)sizeof(SpotlightDynCubeObj), pointlight_eType, 0, 0);
-    QTask_LinkQTaskEventHandler(pointlight_eType, QTASK_EVENT_ENTER, Pointlight_Enter, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(pointlight_eType, QTASK_EVENT_LEAVE, Light_Leave, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(pointlight_eType, QTASK_EVENT_GETCAMERATARGET, Pointlight_GetCameraTarget, __FILE__,
-                                __LINE__);
-    QTask_LinkQTaskEventHandler(spotlight_eType, QTASK_EVENT_ENTER, Spotlight_Enter, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(spotlight_eType, QTASK_EVENT_GETCAMERATARGET, Spotlight_GetCameraTarget, __FILE__,
-                                __LINE__);
+    const QTaskHandlerRow atPointlight[] = {
+        {QTASK_EVENT_ENTER, Pointlight_Enter},
+        {QTASK_EVENT_LEAVE, Light_Leave},
+        {QTASK_EVENT_GETCAMERATARGET, Pointlight_GetCameraTarget},
+    };
+    QTASK_LINK_HANDLERS(pointlight_eType, atPointlight);
+    // The spot light keeps the point light's Leave.
+    const QTaskHandlerRow atSpotlight[] = {
+        {QTASK_EVENT_ENTER, Spotlight_Enter},
+        {QTASK_EVENT_GETCAMERATARGET, Spotlight_GetCameraTarget},
+    };
+    QTASK_LINK_HANDLERS(spotlight_eType, atSpotlight);
     pointlight_aptAll.reserve(10);
     spotlight_aptAll.reserve(10);
 }

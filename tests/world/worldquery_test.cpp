@@ -84,12 +84,13 @@ protected:
         eOther = QTaskType_New("FakeOtherGroup", (int32)sizeof(FakeSphere), DynCubeObj_GetType(), 0, 0);
         QTaskType_SetGroup(eSphere, 0x08000000);
         QTaskType_SetGroup(eOther, 0x00100000);
-        for (uint16 e : {eSphere, eOther}) {
-            QTask_LinkQTaskEventHandler(e, QTASK_EVENT_TRACELINES, TraceSphere, __FILE__, __LINE__);
-            QTask_LinkQTaskEventHandler(e, QTASK_EVENT_GETNEXTZ, TraceSphere, __FILE__, __LINE__);
-            QTask_LinkQTaskEventHandler(e, QTASK_EVENT_LINEOFSIGHT, SightSphere, __FILE__, __LINE__);
-            QTask_LinkQTaskEventHandler(e, QTASK_EVENT_COLLISIONEVAL, Collect, __FILE__, __LINE__);
-        }
+        const QTaskHandlerRow atHandlers[] = {
+            {QTASK_EVENT_TRACELINES, TraceSphere},
+            {QTASK_EVENT_GETNEXTZ, TraceSphere},
+            {QTASK_EVENT_LINEOFSIGHT, SightSphere},
+            {QTASK_EVENT_COLLISIONEVAL, Collect},
+        };
+        for (uint16 e : {eSphere, eOther}) QTASK_LINK_HANDLERS(e, atHandlers);
         eFilter = QTask_NewQTaskEvent(QTask_GetBaseType(), "FakeFilter");
         QTask_LinkQTaskEventHandler(eSphere, eFilter, FilterOutB, __FILE__, __LINE__);
     }
