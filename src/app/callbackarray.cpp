@@ -1,3 +1,6 @@
+// Fixed-capacity arrays of function addresses with guard words in their header, kept for the
+// render modes' calls (so far only tests make one). An entry is never written outside the
+// capacity: adding to a full array is a fatal error, clearing an index outside it does nothing.
 #include "app/callbackarray.h"
 
 #include <cstddef>

@@ -1,3 +1,7 @@
+// The console command interpreter: modules add named commands, the telnet server runs the lines
+// its client types. Each output channel has its own list, made on first use; a name is looked up
+// in the active channel's list before the global one (unless the channel is local only), and
+// nothing is added or run while no channel is active (ID -1).
 #include "app/console.h"
 
 #include <cstdio>

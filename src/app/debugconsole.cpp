@@ -1,3 +1,7 @@
+// The output channels: lists of lines with a cursor that modules print into after pushing their
+// channel (the info channels, the telnet server, the camera cube's report). Printing does not
+// walk the list for each piece: the cursor's line is remembered; a bounded channel at its maximum
+// recycles its oldest line, so it never holds more than nMaxLines lines.
 #include "app/debugconsole.h"
 
 #include <cstdio>

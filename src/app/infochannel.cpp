@@ -1,3 +1,7 @@
+// The engine's information channels beside "Default": the renderer's, the sound module's and the
+// network's, made by the start-up hubs (OutputChannel_Init, NetworkInfo_Init) and read through
+// their IDs. An ID is -1 while its channel does not exist, and freeing passes over a channel that
+// is gone or was never made, so each end is safe whether or not its start ran.
 #include "app/infochannel.h"
 
 #include "app/console.h"

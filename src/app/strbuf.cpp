@@ -1,3 +1,6 @@
+// Text buffers with an explicit length, for the output channels' lines and staged text. Every
+// operation keeps nLength within nCapacity: a growable buffer reallocates first, a fixed buffer
+// over the caller's memory cuts what does not fit, and a buffer may be its own source.
 #include "app/strbuf.h"
 
 #include <cstring>

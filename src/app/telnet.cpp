@@ -1,3 +1,7 @@
+// The telnet administration server's two halves: the listener thread (sockets, the telnet
+// protocol, the login) and the main thread's side (Telnet_Poll, run by the TelnetDaemon task each
+// tick). The listener never touches a console: lines and output cross in the server record under
+// its mutex, and the main thread only tries that lock, so a tick never waits on the network.
 #include "app/telnet.h"
 
 #include <atomic>

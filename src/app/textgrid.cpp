@@ -1,3 +1,7 @@
+// The character cells behind the screen's text: the grid (cells, row widths, drawing glyph by
+// glyph) that the renderer's fonts and screen texts build on, the screen text object, and the
+// Sync task of the 2-D screens. Fonts are reached only through the installed font services; every
+// cell access is checked against the grid, so text past the last column is cut, never written on.
 #include "app/textgrid.h"
 
 #include <cstring>

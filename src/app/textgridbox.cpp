@@ -1,3 +1,6 @@
+// A terminal-like box over a text grid for progress displays: a cursor that wraps at the right
+// edge. A line feed on the last row scrolls the grid up instead of leaving it, so printing never
+// runs out of rows; a box made without a font has no grid and its prints, clears and draws do nothing.
 #include "app/textgridbox.h"
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// The telnet server's stream sockets over POSIX: listen, accept, send and receive on plain
+// descriptors. Every wait is a poll with a time-out and an accepted client's sends have a send
+// time-out, so the listener thread always comes back to look at its stop request; EINTR is retried.
 #include "platform/sockets/tcp.h"
 
 #include <arpa/inet.h>
