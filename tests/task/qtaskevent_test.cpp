@@ -105,36 +105,31 @@ TEST_F(TaskEventTest, HandlerTableRefusesWhatTheSingleCallRefuses) {
         {"handler without context for an event with", {QTASK_EVENT_CREATE, LogRun}, Q_CHECKING != 0},
         {"context handler for an event never defined", {200, LogContext}, Q_CHECKING != 0},
     };
+    // The fatal text a link ends with, empty when it is accepted.
+    auto FatalOf = [](const std::function<void()>& fLink) {
+        ErrorCapture::Fatal().clear();
+        try {
+            fLink();
+        } catch (const ErrorExit&) {
+            return ErrorCapture::Fatal().back();
+        }
+        return std::string();
+    };
     for (const Case& tCase : atCase) {
         SCOPED_TRACE(tCase.zName);
         uint16 eSingle = NewType("Single"), eTable = NewType("Table");
-        struct Outcome {
-            bool isRefused = false;
-            std::string zFatal;
-        } tSingle, tTable;
-        ErrorCapture::Fatal().clear();
-        try {
+        const QTaskHandlerRow& tRow = tCase.tRow;
+        std::string zSingle = FatalOf([&] {
             QTask_LinkQTaskEventHandlerNoContext(eSingle, QTASK_EVENT_PREPAREDELETE, LogRun, "door.cpp", 7);
-            if (tCase.tRow.isContext)
-                QTask_LinkQTaskEventHandler(eSingle, tCase.tRow.eQTaskEvent, tCase.tRow.pfHandler, "door.cpp", 7);
+            if (tRow.isContext)
+                QTask_LinkQTaskEventHandler(eSingle, tRow.eQTaskEvent, tRow.pfHandler, "door.cpp", 7);
             else
-                QTask_LinkQTaskEventHandlerNoContext(eSingle, tCase.tRow.eQTaskEvent, tCase.tRow.pfHandlerNoContext,
-                                                     "door.cpp", 7);
-        } catch (const ErrorExit&) {
-            tSingle.isRefused = true;
-            tSingle.zFatal = ErrorCapture::Fatal().back();
-        }
-        ErrorCapture::Fatal().clear();
-        const QTaskHandlerRow atRows[] = {{QTASK_EVENT_PREPAREDELETE, LogRun}, tCase.tRow};
-        try {
-            QTask_LinkHandlers(eTable, atRows, 2, "door.cpp", 7);
-        } catch (const ErrorExit&) {
-            tTable.isRefused = true;
-            tTable.zFatal = ErrorCapture::Fatal().back();
-        }
-        EXPECT_EQ(tSingle.isRefused, tCase.isRefused);
-        EXPECT_EQ(tTable.isRefused, tCase.isRefused);
-        EXPECT_EQ(tTable.zFatal, tSingle.zFatal);
+                QTask_LinkQTaskEventHandlerNoContext(eSingle, tRow.eQTaskEvent, tRow.pfHandlerNoContext, "door.cpp", 7);
+        });
+        const QTaskHandlerRow atRows[] = {{QTASK_EVENT_PREPAREDELETE, LogRun}, tRow};
+        std::string zTable = FatalOf([&] { QTask_LinkHandlers(eTable, atRows, 2, "door.cpp", 7); });
+        EXPECT_EQ(!zSingle.empty(), tCase.isRefused);
+        EXPECT_EQ(zTable, zSingle);
         EXPECT_EQ(QTask_GetQTaskEventHandlerNoContext(eTable, QTASK_EVENT_PREPAREDELETE), LogRun);
         DeleteTypes();
     }
