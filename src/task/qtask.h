@@ -12,13 +12,14 @@
 // own; groups and property bits mark types for fast filtering.
 //
 // Life cycle. QTask_Init creates the base type and the fixed events; modules then register their
-// types and named events and link their handlers, in the order of the engine's registration hubs (a
-// derived type after its base). QTask_New allocates a task, links it under its parent and sends it
-// Create; the Flow's tick sends Run down the tree; QTask_Delete sends the task PrepareDelete,
-// deletes its children (last first), sends it Delete, clears the references that point to it and
-// frees it. Types and events are deleted in the reverse order of their registration, and QTask_Exit
-// takes down what QTask_Init made. The checking flavour (Q_CHECKING) keeps a table of live tasks,
-// so the layout of QTask differs between the flavours: a program links one flavour only.
+// types and named events and link their handlers (a table of rows per type, or one call each),
+// in the order of the engine's registration hubs (a derived type after its base). QTask_New
+// allocates a task, links it under its parent and sends it Create; the Flow's tick sends Run down
+// the tree; QTask_Delete sends the task PrepareDelete, deletes its children (last first), sends it
+// Delete, clears the references that point to it and frees it. Types and events are deleted in
+// the reverse order of their registration, and QTask_Exit takes down what QTask_Init made. The
+// checking flavour (Q_CHECKING) keeps a table of live tasks, so the layout of QTask differs
+// between the flavours: a program links one flavour only.
 #pragma once
 
 #include "base/list.h"
