@@ -39,6 +39,7 @@
 #include "world/worldservices.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
+#include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/netservices.h"
 #include "render/d3d/direct3d.h"
@@ -49,6 +50,11 @@
 #include "render/renderqueue.h"
 #include "render/transcontext.h"
 #include "game/config.h"
+#include "game/game.h"
+#include "game/gamehub.h"
+#include "game/gameneighbours.h"
+#include "game/gameservices.h"
+#include "game/missionlist.h"
 #include "game/language.h"
 #include "game/netconfig.h"
 #include "script/script.h"
@@ -351,6 +357,261 @@ static const EngineHubRow startup_atShutdown[] = {
     ENGINEHUB_ROW(Engine_ShutdownSystems, nullptr),
 };
 
+/*
+==============================================================================
+GAME REGISTRATION HUB
+==============================================================================
+*/
+// The options store's registration answers a count nobody reads.
+static void Startup_ConfigRegisterNatives(void) { Config_RegisterNatives(); }
+
+static const EngineHubRow startup_atGameEngine[] = {
+    ENGINEHUB_ROW(Engine_RegisterAllTaskTypes, Engine_UnregisterAllTaskTypes),
+};
+static const EngineHubRow startup_atGameScreens[] = {
+    ENGINEHUB_NOT_BUILT("AIGraph_RegisterTaskType"),
+    ENGINEHUB_ROW(Mission_RegisterNatives, Mission_FreeAll),
+    ENGINEHUB_NOT_BUILT("MissionScoreSettings_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MissionTimer_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("Tracerbullet_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MissionScoreScreen_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("IntroScreen_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ActionMenuScreen_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("TextScroller_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("StatusScreen_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("StatusMessageScreen_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("StatusMessage_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GameScreen_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HintsScreen_RegisterTaskType"),
+};
+static const EngineHubRow startup_atGameGame[] = {
+    ENGINEHUB_NOT_BUILT("AIDetection_Register"),
+    ENGINEHUB_NOT_BUILT("Material_RegisterNatives"),
+    ENGINEHUB_NOT_BUILT("LevelFlow_RegisterTaskType"),
+    {"Config_RegisterNatives", Startup_ConfigRegisterNatives, Config_Shutdown},
+    ENGINEHUB_NOT_BUILT("GfxOptions_RegisterNatives"),
+    ENGINEHUB_ROW(ServerConfig_RegisterNatives, ServerConfig_UnregisterNatives),
+    ENGINEHUB_ROW(Game_RegisterTaskType, Game_UnregisterTaskType),
+    ENGINEHUB_ROW(ObjectEvents_Register, ObjectEvents_Unregister),
+    ENGINEHUB_ROW(Flow_RegisterTaskType, Flow_UnregisterTaskType),
+    ENGINEHUB_NOT_BUILT("EditVariable_RegisterTaskType"),
+};
+static const EngineHubRow startup_atGameNetwork[] = {
+    ENGINEHUB_ROW(NetManager_RegisterTaskType, NetManager_UnregisterTaskType),
+    ENGINEHUB_NOT_BUILT("NetworkGameItem_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("NetworkCommand_Register"),
+    ENGINEHUB_NOT_BUILT("Netshop_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("RadioCom_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MapControl_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GameSpy_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ASE_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Consoled_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SpyBrowser_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Weapon_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("WeaponMagicObj_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("WeaponTypeAnim_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SlotSelector_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SlotCategory_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("TeamManager_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Server_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Client_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("NetMission_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SequenceCommand_RegisterTaskType"),
+};
+static const EngineHubRow startup_atGameWeapons[] = {
+    ENGINEHUB_NOT_BUILT("SubLevel_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ConditionalContainer_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HumanCamera_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ExplodeObject_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Explosion_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("FlashBang_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("BulletHole_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AmmoType_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("WeaponType_RegisterTaskTypes"),
+    {"WeaponTypeParameters", GameHub_NewWeaponTypeParameters, GameHub_DeleteWeaponTypeParameters},
+    ENGINEHUB_NOT_BUILT("MuzzleFlash_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("FireType_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Zoom_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ZoomOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SniperOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AugSniperOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("G36SniperOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("G11SniperOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Psg1SniperOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("DragunovSniperOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("LaserDesignatorOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Gun_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GunShot_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("GunCasing_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ProjectileLauncher_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Grenade_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("ImpactGrenade_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("Bomb_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("C4Bomb_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("Mine_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ProximityMine_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("StationaryGun_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("BinocularOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Medipack_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AIStationaryGun_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AIStationaryGunHolder_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Knife_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("LaserDesignator_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("FireMode_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("LaserDot_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("LaserDotSwitch_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ThermoSight_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("OverlayHolder_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("PullPin_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AddAmmo_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AmmoPickup_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GunPickup_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GenericPickup_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Computer_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerTextItem_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerButtonItem_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerMenu_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerMap_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerObjectives_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerLog_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerHilight_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerObject_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("DefineComputerObjective_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("DefineComputerLimit_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerPlanMenu_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerSaveMenu_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("ComputerPlan_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("DeathZone_RegisterTaskType"),
+};
+static const EngineHubRow startup_atGameHumans[] = {
+    ENGINEHUB_NOT_BUILT("HumanView_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Blood_LoadResources"),
+    ENGINEHUB_NOT_BUILT("Human_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("HumanPlayerConfig_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("HumanPlayer_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HumanPlayerInput_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HumanRemote_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HumanSoldier_RegisterTaskType"),
+};
+static const EngineHubRow startup_atGameAI[] = {
+    ENGINEHUB_NOT_BUILT("PatrolPath_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("PatrolPathCommand_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AISquad_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HumanAI_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HumanAIConfig_RegisterTaskTypes"),
+};
+static const EngineHubRow startup_atGameObjects[] = {
+    ENGINEHUB_NOT_BUILT("AmbientArea_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GlassContainer_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GlassShatter_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Glass_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("RadarDish_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Building_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GenericTBA_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Door_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Switch_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Drawer_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Terminal_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SCamera_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SCameraControl_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AlarmControl_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Ladder_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Fence_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Wire_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GenericPhysicsObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GenericPhysicsMagicObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Elevator_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Lift_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ElevatorFloorIndicator_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ExplodeMagicObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SimpointObjGenerator_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Generator_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Radio_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MineField_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AlarmLight_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("RotatingObject_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("PlaceExplosiveTBA_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SoundGenerator_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ConveyorBelt_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SpawnArea_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SpawnPoint_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GunShotEffect_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Smoke_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("EnvironmentSound_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("RainEffect_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MosquitoSwarm_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("BirdFlock_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Rudder_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Hatch_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Gear_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("CockpitShield_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Plane_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Heli_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Wheel_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Wheel_ParsePhysicsObjType"),
+    ENGINEHUB_NOT_BUILT("Car_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Car_ParsePhysicsObjType"),
+    ENGINEHUB_NOT_BUILT("Rotor_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Afterburner_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Train_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Missile_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HitZone_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("RocketPod_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HeliDoor_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HeliWheel_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("CarDoor_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("CarAI_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ConditionalSound_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MenuManager_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Cursor_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MenuWindow_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ControlsMenu_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ModelViewBox_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MenuFrame_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MenuScreen_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MenuButton_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MenuText_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("SlideBar_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ListBox_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ToggleBox_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("InputBox_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AsciiBox_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ScrollListBox_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("PictureBox_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("TextBox_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("TypeWriterBox_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("DialogWindow_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("BackgroundFX_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MenuLoader_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ColumnView_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ColumnViewColumn_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MenuStatsScreen_RegisterTaskType"),
+};
+
+static const EngineHub startup_tGameEngine = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameEngine);
+static const EngineHub startup_tGameScreens = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameScreens);
+static const EngineHub startup_tGameGame = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameGame);
+static const EngineHub startup_tGameNetwork = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameNetwork);
+static const EngineHub startup_tGameWeapons = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameWeapons);
+static const EngineHub startup_tGameHumans = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameHumans);
+static const EngineHub startup_tGameAI = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameAI);
+static const EngineHub startup_tGameObjects = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameObjects);
+static const GameHub startup_tGameHub = {{&startup_tGameEngine, &startup_tGameScreens, &startup_tGameGame,
+                                          &startup_tGameNetwork, &startup_tGameWeapons, &startup_tGameHumans,
+                                          &startup_tGameAI, &startup_tGameObjects}};
+
+// What the game task calls in the subsystems above it and in those not built yet: the network
+// manager's map, busy state and log; every other slot stays empty until its module exists.
+static int32 Startup_GameGetFirstMapId(void) { return NetManager_GetConfig()->nMapId; }
+static constexpr GameNeighbours startup_tGameNeighbours = [] {
+    GameNeighbours t{};
+    t.pfGetFirstMapId = Startup_GameGetFirstMapId;
+    t.pfPushNetState = NetManager_PushBuffering;
+    t.pfPopNetState = NetManager_PopBuffering;
+    t.pfNetLog = NetManager_Log;
+    return t;
+}();
+
 static const EngineHub startup_tInitSystems = ENGINEHUB("Engine_InitSystems", startup_atInitSystems);
 static const EngineHub startup_tShutdownSystems = ENGINEHUB("Engine_ShutdownSystems", startup_atShutdownSystems);
 static const EngineHub startup_tStartup = ENGINEHUB("Engine_Startup", startup_atStartup);
@@ -365,7 +626,9 @@ static const EngineHub startup_tAllTaskTypes = ENGINEHUB("Engine_RegisterAllTask
 const EngineHub* const Startup_apHubs[STARTUP_HUBS] = {
     &startup_tInitSystems,     &startup_tShutdownSystems, &startup_tStartup,
     &startup_tShutdown,        &startup_tWorldCore,       &startup_tRenderTypes,
-    &startup_tSystemTaskTypes, &startup_tCoreTypes,       &startup_tAllTaskTypes,
+    &startup_tSystemTaskTypes, &startup_tCoreTypes,       &startup_tAllTaskTypes,    &startup_tGameEngine,
+    &startup_tGameScreens,     &startup_tGameGame,        &startup_tGameNetwork,     &startup_tGameWeapons,
+    &startup_tGameHumans,      &startup_tGameAI,          &startup_tGameObjects,
 };
 
 void Engine_InitSystems(void) { EngineHub_Run(&startup_tInitSystems); }
@@ -388,11 +651,6 @@ void Engine_UnregisterAllTaskTypes(void) { EngineHub_Stop(&startup_tAllTaskTypes
 SUBSYSTEMS ABOVE THE SHELL
 ==============================================================================
 */
-// Game flow, options and game data: not built. The shell's stand-in does what the game's
-// registration hub does for the shell: the engine's hubs, the option "Level", the intro skipped
-// for a network start, the root type Flow and the multiplayer types; the map id is the option's.
-static int32 startup_nMissionId;
-
 // The screens (menus) and the options' display mode are not built either. Their stand-ins: the
 // game window's mode is 640 x 480 at 32 bits, the nearest the display lists, and one "Screen"
 // task drives each drawn frame as the screens do - swap (present and clear), nothing to draw,
@@ -441,33 +699,18 @@ static void Startup_GameApplyDisplayMode(void) {
 
 static void Startup_GameDisplayUnsetMode(void) { Display_UnsetMode(nullptr); }
 
-static void Startup_LevelOption(const char* zValue) {
-    startup_nMissionId = atoi(zValue);
-    AppContext_SetIntro(0);
-}
-
-// A client, a server and a dedicated server start without the intro.
+// The game's registration hub over the rows above, with the game's slots handed in first.
 static void Startup_GameRegisterAllTaskTypes(void) {
-    Engine_RegisterAllTaskTypes();
-    AppMain_ParseOption("Level", Startup_LevelOption);
-    if (AppContext_GetPort() > 0 || AppContext_IsServer() || AppContext_IsDedicatedServer()) AppContext_SetIntro(0);
-    NetManager_RegisterTaskType();
-    NetManager_GetConfig()->nMapId = startup_nMissionId;
-    Flow_RegisterTaskType();
-    Config_RegisterNatives();
-    ServerConfig_RegisterNatives();
+    Game_SetNeighbours(&startup_tGameNeighbours);
+    Game_SetRegistrationHub(&startup_tGameHub);
+    Game_RegisterAllTaskTypes();
+    NetManager_GetConfig()->nMapId = Game_GetMission();
 }
 
 static void Startup_GameUnregisterAllTaskTypes(void) {
-    ServerConfig_UnregisterNatives();
-    Config_Shutdown();
-    Flow_UnregisterTaskType();
-    NetManager_UnregisterTaskType();
     Startup_UnregisterScreenStandIn();
-    Engine_UnregisterAllTaskTypes();
+    Game_UnregisterAllTaskTypes();
 }
-
-static int32 Startup_GameGetMapId(void) { return startup_nMissionId; }
 
 // Of the game's share of the Flow's creation, the configuration scripts that need only the shell:
 // each runs under the Flow, an empty container stands in when it made nothing (once its type is
@@ -520,7 +763,14 @@ static constexpr AppGameServices startup_tGame = [] {
     AppGameServices tGame{};
     tGame.pfRegisterAllTaskTypes = Startup_GameRegisterAllTaskTypes;
     tGame.pfUnregisterAllTaskTypes = Startup_GameUnregisterAllTaskTypes;
-    tGame.pfGetMapId = Startup_GameGetMapId;
+    tGame.pfGetMapId = Game_GetMission;
+    tGame.pfSetMapId = Game_SetMission;
+    tGame.pfNewGame = Game_NewForFlow;
+    tGame.pfGetGame = Game_GetGameTask;
+    tGame.pfIsPaused = Game_IsPaused;
+    tGame.pfRestartLevel = Game_RestartLevel;
+    tGame.pfLoadFonts = Game_LoadFontsForFlow;
+    tGame.pfUnloadFonts = Game_UnloadFonts;
     tGame.pfFlowCreate = Startup_GameFlowCreate;
     tGame.pfSetTickRate = SoundSys_SetTickRate;
     tGame.pfApplyDisplayMode = Startup_GameApplyDisplayMode;

@@ -7,7 +7,7 @@
 #include "app/neighbours.h"
 
 // Every hub of the program, for EngineHub_EnumerateNotBuilt.
-#define STARTUP_HUBS 9
+#define STARTUP_HUBS 17
 extern const EngineHub* const Startup_apHubs[STARTUP_HUBS];
 
 // The services of the game flow, menus and multiplayer (for App_SetNeighbours).

@@ -11,6 +11,11 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "base/file.h"
+#include "base/mem.h"
+#include "base/resource.h"
+#include "script/script.h"
+#include "support/mission_folder.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
 #include "zul2/startup.h"
@@ -48,4 +53,18 @@ inline void StartProgram(const char* zCmdLine, const AppNeighbours* ptNeighbours
     App_SetNeighbours(ptNeighbours);
     ReadCommandLine(zCmdLine);
     App_SetRunning(App_Init());
+}
+
+// Compiles scripts of the working folder into their programs, as the converter would, with the
+// engine's files and scripts started for the while (the program runs compiled scripts only).
+inline void CompileMissions(const std::vector<std::string>& tScripts) {
+    Mem_Init();
+    File_Init();
+    Resource_Init();
+    Script_Init();
+    for (const std::string& zScript : tScripts) Script_Compile(("LOCAL:" + zScript).c_str());
+    Script_Exit();
+    Resource_Exit();
+    File_Exit();
+    Mem_Exit();
 }

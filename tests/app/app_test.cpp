@@ -330,20 +330,31 @@ TEST_F(AppLifecycle, StartTicksAndStopsInOrder) {
             if (g_tTrace[i] == z) return (int)i;
         return -1;
     };
-    EXPECT_EQ(g_tTrace.at(0), "+Engine_RegisterCoreTypes");
-    EXPECT_EQ(g_tTrace.at(1), "+Engine_RegisterSystemTaskTypes");
-    EXPECT_EQ(g_tTrace.at(2), "+Engine_Startup");
-    EXPECT_EQ(g_tTrace.at(3), "+Engine_InitSystems");
-    EXPECT_EQ(g_tTrace.at(4), "+Error_InstallHandlers");
+    // The game's registration hub runs first; its first row is the engine's own hub.
+    EXPECT_EQ(g_tTrace.at(0), "+Engine_RegisterAllTaskTypes");
+    EXPECT_EQ(g_tTrace.at(1), "+Engine_RegisterCoreTypes");
+    EXPECT_EQ(g_tTrace.at(2), "+Engine_RegisterSystemTaskTypes");
+    EXPECT_EQ(g_tTrace.at(3), "+Engine_Startup");
+    EXPECT_EQ(g_tTrace.at(4), "+Engine_InitSystems");
+    EXPECT_EQ(g_tTrace.at(5), "+Error_InstallHandlers");
     EXPECT_LT(Find("+Mem_Init"), Find("+WarningLog_Open"));
     EXPECT_LT(Find("+Engine_InitSystems"), Find("+Script_Init"));
     EXPECT_LT(Find("+Script_Init"), Find("+QTask_Init"));
     EXPECT_LT(Find("+QTask_Init"), Find("+RenderTypes_RegisterTaskTypes"));
     EXPECT_LT(Find("+HandleTable_Init"), Find("+LevelInfo"));
-    // The registration hubs stop in the mirror order of their start.
+    // The engine's registration hubs stop in the mirror order of their start (the game's hub has
+    // an order of its own around them, tested with the game).
+    std::vector<std::string> tGameRows;
+    for (int32 i = 0; i < STARTUP_HUBS; i++)
+        if (strcmp(Startup_apHubs[i]->zName, "Game_RegisterAllTaskTypes") == 0)
+            for (int32 j = 0; j < Startup_apHubs[i]->nRows; j++) tGameRows.push_back(Startup_apHubs[i]->ptRows[j].zName);
+    auto IsGameRow = [&](const std::string& z) {
+        return std::find(tGameRows.begin(), tGameRows.end(), z) != tGameRows.end();
+    };
     std::vector<std::string> tStarted, tStopped;
     for (const std::string& z : g_tTrace) {
         if (z == "+Engine_ShutdownSystems" || z == "+QTask_Exit" || z == "+Script_Exit") break;
+        if (IsGameRow(z.substr(1))) continue;
         if (z[0] == '+') tStarted.push_back(z.substr(1));
         if (z[0] == '-') tStopped.insert(tStopped.begin(), z.substr(1));
     }
@@ -429,6 +440,7 @@ TEST_F(AppLifecycle, FirstRequestFollowsTheCommandLine) {
 }
 
 TEST_F(AppLifecycle, RequestsSwitchTheStateAtTheEndOfAPass) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
     Start("Level1");
     Frames(2);
     EXPECT_EQ(Flow_GetState(), FLOW_EVENT_GAME);
@@ -536,6 +548,7 @@ static void ScreenUnregister() {
 TEST_F(AppLifecycle, LinkedScreenTicksAndDrawsThirtyTimesASecond) {
     NeighboursWithModule tLinked(ScreenRegister, ScreenUnregister);
     g_nScreenRuns = g_nScreenDraws = 0;
+    CompileMissions(MissionFolder_Write({{1, ""}}));
     Start("Level1", &tLinked.tNeighbours);
     ASSERT_NE(Flow_GetScreen(), nullptr);
     Frames(1000);
@@ -592,6 +605,7 @@ TEST_F(AppLifecycle, AHandlerThatDeletesTheFlowEndsThePassWithoutTouchingIt) {
         {KILL_NETMANAGER_RUN, false}, {KILL_TICK_WALK, false}, {KILL_DRAW_WALK, false},
         {KILL_INTERPOLATION, false},  {KILL_TICK_WALK, true},
     };
+    CompileMissions(MissionFolder_Write({{1, ""}}));
     for (const auto& t : atCases) {
         g_eKillPoint = KILL_NONE;
         tLinked.tGame.pfIsUntimed = t.isUntimed ? UntimedAlways : nullptr;

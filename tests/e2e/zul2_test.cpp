@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/sockets/tcp.h"
+#include "support/mission_folder.h"
 #include "support/scratch_folder.h"
 #include "support/tcp_client.h"
 #include "platform/win32/win32_system.h"
@@ -90,6 +91,15 @@ std::string Read(const std::string& zPath) {
     return tText.str();
 }
 
+// A small mission 1 in zDir, its scripts compiled by the converter: a server needs a map to serve,
+// and its clients load the same one.
+void PutMission(const std::string& zDir, const std::string& zObjects = "") {
+    std::vector<std::string> tScripts = MissionFolder_Write({{1, zObjects}}, true, zDir);
+    std::ofstream(zDir + "/buildmission.qsc") << MissionFolder_BuildScript(tScripts);
+    std::string zCompile = "cd " + zDir + " && " ZARVEL_PROGRAM " buildmission.qsc > compilemission.txt 2>&1";
+    ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zDir + "/compilemission.txt");
+}
+
 class Zul2Program : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,7 +115,8 @@ protected:
 };
 
 TEST_F(Zul2Program, DedicatedServerTicksUntilSigtermAndStopsInOrder) {
-    Program tServer = Start({"ServerDedicated", GamePortOption(0)}, zDir);
+    PutMission(zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(0), "Level1"}, zDir);
     ASSERT_GT(tServer.nPid, 0);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     int nStatus = 0;
@@ -178,7 +189,8 @@ TEST_F(Zul2Program, TelnetAdministrationOfADedicatedServer) {
     std::string zCompile = "cd " + zDir + " && " ZARVEL_PROGRAM " build.qsc > compile.txt 2>&1";
     ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zDir + "/compile.txt");
 
-    Program tServer = Start({"ServerDedicated", GamePortOption(1)}, zDir);
+    PutMission(zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(1), "Level1"}, zDir);
     ASSERT_GT(tServer.nPid, 0);
     int n = -1;
     for (int i = 0; i < 200 && n < 0; i++) {
@@ -224,7 +236,8 @@ TEST_F(Zul2Program, SoundStartsInTheWindowProgramOnly) {
     std::string zWave = zDir + "/out.wav";
     std::ofstream(zConf) << "drivers = wave\n[wave]\nfile = " << zWave << "\n";
     setenv("ALSOFT_CONF", zConf.c_str(), 1);
-    Program tServer = Start({"ServerDedicated", GamePortOption(2)}, zDir);
+    PutMission(zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(2), "Level1"}, zDir);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
@@ -235,6 +248,44 @@ TEST_F(Zul2Program, SoundStartsInTheWindowProgramOnly) {
     EXPECT_EQ(Wait(tWindow, 20), 0) << Read(tWindow.zOutput);
     unsetenv("ALSOFT_CONF");
     EXPECT_EQ(access(zWave.c_str(), F_OK), 0) << Read(tWindow.zOutput);
+}
+
+// "zul2 Level1" as a person starts it: the mission is found by its script, its level loads (the
+// object file's telnet daemon answers, so the level's objects ran), the steps not built yet are
+// named once, and SIGTERM unloads the level and ends the program in order with nothing left over.
+TEST_F(Zul2Program, LevelOptionLoadsTheMissionAndQuitsCleanly) {
+    int nProbe = Tcp_Listen(0, 1);
+    ASSERT_GE(nProbe, 0);
+    uint16_t nPort = Tcp_GetPort(nProbe);
+    Tcp_Close(nProbe);
+    std::ofstream(zDir + "/telnetd.cfg") << "port " << nPort << "\nuser Admin\npassword Sesame\n";
+    PutMission(zDir, "Task_New(-1, \"TelnetDaemon\", \"\");\n");
+    Program tGame = Start({"Level1", "Window", "quiet"}, zDir);
+    ASSERT_GT(tGame.nPid, 0);
+    int n = -1;
+    for (int i = 0; i < 200 && n < 0; i++) {
+        n = Tcp_ConnectLoopback(nPort);
+        if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GE(n, 0) << Read(tGame.zOutput);
+    EXPECT_EQ(TcpClient_ReadUntil(n, "username:"), "ZUL2 TELNET SERVER\r\nusername:");
+    Tcp_Close(n);
+    kill(tGame.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tGame, 20), 0) << Read(tGame.zOutput);
+    std::string zOutput = Read(tGame.zOutput);
+    size_t nNotBuilt = zOutput.find("part of the level load (");
+    EXPECT_NE(nNotBuilt, std::string::npos) << zOutput;
+    EXPECT_EQ(zOutput.find("part of the level load", nNotBuilt + 1), std::string::npos) << zOutput;
+    EXPECT_EQ(zOutput.find("leak"), std::string::npos) << zOutput;
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+}
+
+// A level started for a mission that no script defines ends the program with the reason.
+TEST_F(Zul2Program, UnknownMissionEndsTheProgramWithItsId) {
+    PutMission(zDir);
+    Program tGame = Start({"Level7", "Window", "quiet"}, zDir);
+    EXPECT_NE(Wait(tGame, 20), 0);
+    EXPECT_NE(Read(tGame.zOutput).find("The mission ID 7 does not exist."), std::string::npos) << Read(tGame.zOutput);
 }
 
 // Waits until the file holds the text (at most nSeconds).
@@ -254,8 +305,9 @@ TEST_F(Zul2Program, DedicatedServerAndTwoClientsJoinSeeEachOtherAndLeave) {
     for (int i = 0; i < 3; i++) {
         azDirs[i] = zDir + "/host" + std::to_string(i);
         ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
+        PutMission(azDirs[i]);
     }
-    Program tServer = Start({"ServerDedicated", zPort}, azDirs[0]);
+    Program tServer = Start({"ServerDedicated", zPort, "Level1"}, azDirs[0]);
     const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
     ASSERT_TRUE(WaitFor(zServerLog, "Network: Bound to", 20)) << Read(tServer.zOutput);
     Program tAnna = Start({"IP127.0.0.1", zPort, "PlayerAnna", "Window", "quiet"}, azDirs[1]);
@@ -291,8 +343,9 @@ TEST_F(Zul2Program, OptionsSurviveAFailedSaveAndAKilledProgram) {
     std::ofstream(zDir + "/config.qsc", std::ios::binary)
         << "GOVersion(5);\r\nBreakScript();\r\nGOStart(0);\r\nGOPlayer(\"Keeper\");\r\nGOActiveMission(2, 6);\r\n"
            "GOComplete();\r\n";
+    PutMission(zDir);
     auto Run = [&](int nSignal, rlim_t nFileSizeLimit = RLIM_INFINITY) {
-        Program tServer = Start({"ServerDedicated"}, zDir, nFileSizeLimit);
+        Program tServer = Start({"ServerDedicated", "Level1"}, zDir, nFileSizeLimit);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         kill(tServer.nPid, nSignal);
         Wait(tServer, 20);
