@@ -47,6 +47,7 @@ static void Game_Step(void* ptLoadingScreen, const char* zPump, const char* zTex
 }
 
 static void Game_ListSounds(const char* zFolder, FileDirCallback pfCallback) {
+    Game_Trace(pfCallback == SoundSys_LoadFileCallback ? "sounds" : "free sounds", zFolder);
     Resource_DirList(zFolder, pfCallback, nullptr);
 }
 

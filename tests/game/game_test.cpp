@@ -1,0 +1,323 @@
+// The Game task in the whole program: the program starts over its own start-up table in a fresh
+// folder with a generated mission, "Level<n>" loads it behind the loading screen, and the tests
+// read the load's steps, texts, pumps and advances from the game's trace, then the unload's.
+#include "game/game.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/app_fixture.h"
+#include "app/enginehub.h"
+#include "app/flow.h"
+#include "app/timer.h"
+#include "base/appcontext.h"
+#include "base/resource.h"
+#include "game/gamehub.h"
+#include "game/gameneighbours.h"
+#include "game/missionlist.h"
+#include "net/netmanager.h"
+#include "script/symbol.h"
+#include "support/scratch_folder.h"
+#include "task/qtask.h"
+#include "world/world.h"
+
+namespace {
+
+std::vector<std::string> g_tTrace;
+int64 g_nNow;
+
+// The load of a single-player level on a window program with every optional step's slot empty,
+// as the level-load order lists it: steps' screen texts, pumps before long steps, advances.
+const char* const g_azSinglePlayerLoad[] = {
+    "text:Setting 3D Sound provider...",
+    "text:Suspending timing...",
+    "text:Initiating camera...",
+    "text:Initiating weapon handlers...",
+    "text:Creating new world...",
+    "text:Registering game materials...",
+    "text:Initiating LOD Virtual Model System...",
+    "pump:Loading COMMON...",
+    "text:Loading common resource archive...",
+    "pump:Loading new...",
+    "text:Loading new resource archive...",
+    "advance",
+    "pump:Loading LOCATION...",
+    "text:Loading location resources...",
+    "advance",
+    "pump:Loading LEVEL MTP...",
+    "text:Loading level resources...",
+    "advance",
+    "pump:Loading common sounds...",
+    "text:Loading common sounds...",
+    "sounds:LOCAL:common/sounds",
+    "sounds:LOCAL:common/sounds/ENGLISH",
+    "pump:Loading location sounds...",
+    "text:Loading location sounds...",
+    "sounds:LOCAL:missions/m1/sounds",
+    "pump:Loading mission sounds...",
+    "text:Loading mission sounds...",
+    "sounds:MISSION:sounds",
+    "advance",
+    "pump:Loading game sprites...",
+    "text:Loading game sprites...",
+    "pump:Resource_Load...",
+    "advance",
+    "pump:Loading game texture resource...",
+    "text:Loading game texture resources...",
+    "pump:Loading effect textures...",
+    "text:Loading effect textures...",
+    "pump:Loading lensflare textures...",
+    "text:Loading lensflare textures...",
+    "pump:Loading game textures...",
+    "text:Loading game textures...",
+    "advance",
+    "pump:Loading fonts...",
+    "text:Loading fonts...",
+    "pump:Loading computer menu resource...",
+    "text:Loading computer menu resource...",
+    "advance",
+    "advance",
+    "pump:Starting game screen task...",
+    "text:Starting game screen task...",
+    "pump:Starting level task...",
+    "text:Starting level task...",
+    "advance",
+    "pump:Starting sound system...",
+    "text:Starting sound system...",
+    "pump:Generic game sounddefs...",
+    "text:Generic game sounddefs...",
+    "pump:Location specific sounddefs (LOCATION)...",
+    "text:Location specific sounddefs...",
+    "pump:Level specific sounddefs (MISSION)...",
+    "text:Level specific sounddefs...",
+    "text:Lightmaps...",
+    "pump:Updating lod settings...",
+    "text:Updating LOD settings...",
+    "pump:Loading objects...",
+    "text:Loading objects...",
+    "pump:Loading carry over...",
+    "text:Loading carry over...",
+    "advance",
+    "pump:Setting up music...",
+    "text:Setting up music...",
+    "pump:Loading debugconsole task...",
+    "text:Loading debugconsole task...",
+    "text:Unloading Font Resource...",
+    "text:Game has been created...",
+};
+
+// The unload: a pump before every long step, each sound folder freed as it was loaded (the
+// common folder with its language folder, the mission's without one).
+const char* const g_azUnload[] = {
+    "pump:Deleting debugconsole...",
+    "pump:Clearing play list...",
+    "pump:Freeing level objects...",
+    "pump:Freeing lightmaps...",
+    "pump:Deleting game screen...",
+    "pump:Freeing lense flare resouce...",
+    "pump:Freeing game sprites...",
+    "pump:Freeing effect textures...",
+    "pump:Freeing game textures...",
+    "pump:Flushing game textures...",
+    "pump:Freeing computer menu resources...",
+    "pump:Freeing level MTP...",
+    "pump:Freeing mission sounds...",
+    "free sounds:MISSION:sounds",
+    "pump:Freeing location sounds...",
+    "free sounds:LOCAL:missions/m1/sounds",
+    "pump:Freeing common sounds...",
+    "free sounds:LOCAL:common/sounds",
+    "free sounds:LOCAL:common/sounds/ENGLISH",
+    "pump:Freeing location MTP",
+    "pump:Freeing common/new MTP",
+    "pump:Freeing common",
+    "pump:Deleting world",
+};
+
+std::vector<std::string> g_tLoadingTexts;
+
+// The program's services with a loading screen of the test's: texts reach it only in multiplayer.
+struct WithLoadingScreen {
+    WithLoadingScreen() {
+        tMenu.pfPrintLoading = [](const char* zText) { g_tLoadingTexts.push_back(zText); };
+    }
+    AppMenuServices tMenu = *Startup_tNeighbours.ptMenu;
+    AppNeighbours tNeighbours = {Startup_tNeighbours.ptGame, &tMenu, Startup_tNeighbours.ptNet};
+};
+
+int32 CountResources() {
+    int32 n = 0;
+    Resource_Enumerate([](const ResourceInfo*, void* px) { ++*(int32*)px; }, &n);
+    return n;
+}
+
+class GameLevel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_nNow = 1000;
+        App_SetSleepFunction([](uint32 nMilliseconds) { g_nNow += nMilliseconds; });
+        Timer_SetClock([]() -> int64 { return g_nNow; });
+        g_tTrace.clear();
+        g_tLoadingTexts.clear();
+        Game_SetTrace([](const char* zLine) { g_tTrace.push_back(zLine); });
+    }
+    void TearDown() override {
+        Game_SetTrace(nullptr);
+        Timer_SetClock(nullptr);
+        App_SetSleepFunction(nullptr);
+        EngineHub_SetTrace(nullptr);
+        App_SetNeighbours(&Startup_tNeighbours);
+    }
+    void Frames(int nPasses) {
+        for (int i = 0; i < nPasses && App_IsRunning(); i++) {
+            App_Frame();
+            g_nNow++;
+        }
+    }
+    // The trace from its first line equal to zFirst up to and including zLast.
+    static std::vector<std::string> Span(const std::string& zFirst, const std::string& zLast) {
+        auto itFirst = std::find(g_tTrace.begin(), g_tTrace.end(), zFirst);
+        auto itLast = std::find(itFirst, g_tTrace.end(), zLast);
+        if (itLast == g_tTrace.end()) return {};
+        return std::vector<std::string>(itFirst, itLast + 1);
+    }
+    ScopedWorkFolder tFolder;
+    WithLoadingScreen tScreen;
+};
+
+TEST_F(GameLevel, SinglePlayerLevelLoadsAndUnloadsInItsOrder) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    const int32 nTasks = QTask_GetNumberOfQTasks();
+    const int32 nResources = CountResources();
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    EXPECT_EQ(Flow_GetState(), FLOW_EVENT_GAME);
+    EXPECT_EQ(Span(g_azSinglePlayerLoad[0], "text:Game has been created..."),
+              std::vector<std::string>(std::begin(g_azSinglePlayerLoad), std::end(g_azSinglePlayerLoad)));
+    EXPECT_TRUE(g_tLoadingTexts.empty());  // single player shows no step texts
+    EXPECT_NE(Game_GetWorld(), nullptr);
+    EXPECT_EQ(World_ptCurrentWorld, Game_GetWorld());
+    EXPECT_STREQ(Game_ptGame->ptMission->zMissionFolder, "missions/m1");
+    Frames(100);  // the level runs
+
+    g_tTrace.clear();
+    QTask_Delete(Game_GetGameTask());
+    EXPECT_EQ(g_tTrace, std::vector<std::string>(std::begin(g_azUnload), std::end(g_azUnload)));
+    // Nothing of the level is left: no task, no resource, no world.
+    EXPECT_EQ(Game_ptGame, nullptr);
+    EXPECT_EQ(World_ptCurrentWorld, nullptr);
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), nTasks);
+    EXPECT_EQ(CountResources(), nResources);
+    App_Shutdown();
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), 0);
+}
+
+TEST_F(GameLevel, DedicatedServerLoadsNoSoundsOrTexturesAndShowsEachStep) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    const int32 nTasks = QTask_GetNumberOfQTasks();
+    // The level of a dedicated server, started by hand under the running Flow.
+    AppContext_SetDedicatedServer(1);
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
+    for (const char* z : {"pump:Loading common sounds...", "pump:Loading game texture resource...",
+                          "pump:Setting up music...", "pump:Generic game sounddefs..."})
+        EXPECT_EQ(std::find(g_tTrace.begin(), g_tTrace.end(), z), g_tTrace.end()) << z;
+    for (const char* z : {"text:Finding mission...", "pump:Loading game sprites...", "pump:Loading objects..."})
+        EXPECT_NE(std::find(g_tTrace.begin(), g_tTrace.end(), z), g_tTrace.end()) << z;
+    // In multiplayer every step's text reaches the loading screen.
+    EXPECT_NE(std::find(g_tLoadingTexts.begin(), g_tLoadingTexts.end(), "Creating new world..."), g_tLoadingTexts.end());
+    EXPECT_EQ(g_tLoadingTexts.back(), "Game has been created...");
+    QTask_Delete(Game_GetGameTask());
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), nTasks);
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    AppContext_SetDedicatedServer(0);
+    App_Shutdown();
+}
+
+TEST_F(GameLevel, MultiplayerWithoutMissionTakesTheFirstMapOfTheList) {
+    CompileMissions(MissionFolder_Write({{1, ""}, {4, ""}}));
+    StartProgram("Window", &tScreen.tNeighbours);
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    Game_SetMission(0);
+    NetManager_GetConfig()->nMapId = 4;  // the first map of the network settings
+    ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
+    EXPECT_EQ(Game_GetMission(), 4);
+    EXPECT_NE(ScratchFolder::Get("Multiplayer.log").find("Launching map [4] found in configuration."), std::string::npos);
+    QTask_Delete(Game_GetGameTask());
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    App_Shutdown();
+}
+
+TEST_F(GameLevel, CompletedMissionsFollowTheCampaignToItsEnd) {
+    CompileMissions(MissionFolder_Write({{1, ""}, {2, ""}, {3, ""}}, false));
+    ScratchFolder::Put("missions/list.qsc", "DefineMissionListItem(1);\nDefineMissionListItem(2);\n");
+    CompileMissions({"missions/list.qsc"});
+    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    std::remove("config.qsc");
+    Game_SetLevelComplete(1);
+    Frames(100);  // the game's tick ends the mission: the next one is unlocked and loaded
+    EXPECT_EQ(Game_GetMission(), 2);
+    EXPECT_NE(ScratchFolder::Get("config.qsc").find("GOActiveMission"), std::string::npos);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    EXPECT_STREQ(Game_ptGame->ptMission->zMissionFolder, "missions/m2");
+    // The last mission of the list ends the campaign and writes no options.
+    std::remove("config.qsc");
+    Game_SetLevelComplete(1);
+    Frames(100);
+    EXPECT_EQ(Game_GetGameTask(), nullptr);
+    EXPECT_EQ(Flow_GetState(), FLOW_EVENT_CREDITS);
+    EXPECT_TRUE(ScratchFolder::Get("config.qsc").empty());
+    App_Shutdown();
+}
+
+TEST_F(GameLevel, RefusedObjectFileUnloadsWhatWasLoaded) {
+    CompileMissions(MissionFolder_Write({{1, "Task_New(-1, \"NoSuchType\", \"\");\n"}}));
+    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    const int32 nTasks = QTask_GetNumberOfQTasks();
+    const int32 nResources = CountResources();
+    Frames(1);
+    EXPECT_EQ(Game_GetGameTask(), nullptr);
+    EXPECT_EQ(World_ptCurrentWorld, nullptr);
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), nTasks);
+    EXPECT_EQ(CountResources(), nResources);
+    EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_MAINMENU);
+    App_Shutdown();
+}
+
+// The registration hub: the game's rows in their order around the engine's, its own steps, and the
+// removal in the mirror order with the network block after the game's own rows.
+TEST_F(GameLevel, RegistrationHubRunsItsRowsAndRemovesThemInItsOrder) {
+    static std::vector<std::string> s_tHub;
+    s_tHub.clear();
+    EngineHub_SetTrace([](const char* z) { s_tHub.push_back(z); });
+    StartProgram("Window", &tScreen.tNeighbours);
+    auto Index = [](const std::string& z) {
+        return std::find(s_tHub.begin(), s_tHub.end(), z) - s_tHub.begin();
+    };
+    EXPECT_EQ(s_tHub.front(), "+Engine_RegisterAllTaskTypes");
+    EXPECT_LT(Index("+Mission_RegisterNatives"), Index("+Game_RegisterTaskType"));
+    EXPECT_LT(Index("+Game_RegisterTaskType"), Index("+ObjectEvents_Register"));
+    EXPECT_LT(Index("+Flow_RegisterTaskType"), Index("+NetManager_RegisterTaskType"));
+    EXPECT_LT(Index("+NetManager_RegisterTaskType"), Index("+WeaponTypeParameters"));
+    EXPECT_TRUE(Symbol_Find("SaveGameInfo", nullptr));
+    EXPECT_NE(QTaskType_Find("Game"), QTASK_TYPE_UNDEFINED);
+    EXPECT_NE(QTaskType_Find("WeaponTypeParameters"), QTASK_TYPE_UNDEFINED);
+    App_Shutdown();
+    EXPECT_LT(Index("-WeaponTypeParameters"), Index("-Flow_RegisterTaskType"));
+    EXPECT_LT(Index("-Flow_RegisterTaskType"), Index("-Game_RegisterTaskType"));
+    EXPECT_LT(Index("-Game_RegisterTaskType"), Index("-NetManager_RegisterTaskType"));
+    EXPECT_LT(Index("-NetManager_RegisterTaskType"), Index("-Mission_RegisterNatives"));
+    EXPECT_LT(Index("-Mission_RegisterNatives"), Index("-Engine_RegisterAllTaskTypes"));
+}
+
+}  // namespace
