@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,8 +18,15 @@
 #include "app/flow.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
+#include "base/file.h"
+#include "base/mem.h"
+#include "base/qreference.h"
 #include "base/resource.h"
+#include "app/levelqtaskid.h"
+#include "game/carryover.h"
+#include "game/config.h"
 #include "game/gamehub.h"
+#include "game/language.h"
 #include "game/gameneighbours.h"
 #include "game/missionlist.h"
 #include "net/netmanager.h"
@@ -318,6 +326,97 @@ TEST_F(GameLevel, RegistrationHubRunsItsRowsAndRemovesThemInItsOrder) {
     EXPECT_LT(Index("-Game_RegisterTaskType"), Index("-NetManager_RegisterTaskType"));
     EXPECT_LT(Index("-NetManager_RegisterTaskType"), Index("-Mission_RegisterNatives"));
     EXPECT_LT(Index("-Mission_RegisterNatives"), Index("-Engine_RegisterAllTaskTypes"));
+}
+
+// Restart reloads the level's objects in place; a pending save slot is loaded instead.
+std::vector<std::string> g_tCalls;
+TEST_F(GameLevel, RestartReloadsObjectsOrLoadsThePendingSlot) {
+    CompileMissions(MissionFolder_Write({{1, "Task_New(-1, \"Static\", \"\");\n"}}));
+    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    QTask* ptLevel = Game_ptGame->ptLevelTask;
+    QTask* ptObject = QTask_GetFirstChild(ptLevel);
+    ASSERT_NE(ptObject, nullptr);
+    QTaskRef* ptOld = QTaskRef_New(ptObject, __FILE__, __LINE__);
+    Game_RestartLevel();
+    EXPECT_EQ(QReference_GetObjectOrNull(ptOld), nullptr);  // the old objects went
+    EXPECT_NE(QTask_GetFirstChild(ptLevel), nullptr);        // and the file made them again
+    QReference_DeleteAndClear(&ptOld, &QTask_tQTaskRefMemPool);
+
+    GameNeighbours tSlots = *Game_GetNeighbours();
+    tSlots.pfLoadGame = [](int32 nSlot) { g_tCalls.push_back("load " + std::to_string(nSlot)); };
+    Game_SetNeighbours(&tSlots);
+    g_tCalls.clear();
+    ptOld = QTaskRef_New(QTask_GetFirstChild(ptLevel), __FILE__, __LINE__);
+    Game_nLoadSlot = 2;
+    Game_RestartLevel();
+    EXPECT_EQ(g_tCalls, std::vector<std::string>{"load 2"});
+    EXPECT_EQ(Game_nLoadSlot, -1);
+    EXPECT_NE(QReference_GetObjectOrNull(ptOld), nullptr);  // nothing reloaded
+    QReference_DeleteAndClear(&ptOld, &QTask_tQTaskRefMemPool);
+    App_Shutdown();
+}
+
+// Single-player carry-over: written under the next mission for a living player, read into a player
+// that carries weapons over.
+uint16 g_eTestPlayer;
+bool g_isDead, g_isCarryOver;
+TEST_F(GameLevel, CarryOverFollowsThePlayer) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    g_eTestPlayer = QTaskType_New("TestPlayer", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    QTask* ptPlayer = QTask_New(Game_ptGame->ptLevelTask, g_eTestPlayer, nullptr, __FILE__, __LINE__);
+    LevelQTaskID_Set(0, ptPlayer);
+    GameNeighbours tSlots = *Game_GetNeighbours();
+    tSlots.pfGetHumanPlayerType = [] { return g_eTestPlayer; };
+    tSlots.pfIsHumanDead = [](QTask*) { return g_isDead ? 1 : 0; };
+    tSlots.pfIsWeaponsCarryOver = [](QTask*) { return g_isCarryOver ? 1 : 0; };
+    tSlots.pfWriteCarryOver = [](const char* zFile, QTask*, int32 nMission) {
+        g_tCalls.push_back(std::string("write ") + zFile + " " + std::to_string(nMission));
+        return 1;
+    };
+    tSlots.pfReadCarryOver = [](const char* zFile, QTask*) {
+        g_tCalls.push_back(std::string("read ") + zFile);
+        return 1;
+    };
+    Game_SetNeighbours(&tSlots);
+    g_tCalls.clear();
+    g_isDead = false;
+    g_isCarryOver = true;
+    CarryOver_SavePlayer(2);
+    CarryOver_LoadPlayer(2);
+    g_isDead = true;
+    g_isCarryOver = false;
+    CarryOver_SavePlayer(2);  // a dead player writes nothing
+    CarryOver_LoadPlayer(2);  // a player that does not carry weapons over reads nothing
+    // Profile, difficulty, the given mission.
+    char zFile[64];
+    snprintf(zFile, sizeof(zFile), "savegames/missions/co%02d%02d02.qsc", Config_GetActiveProfileIndex(),
+             Config_GetDifficulty());
+    EXPECT_EQ(g_tCalls, (std::vector<std::string>{std::string("write ") + zFile + " 2", std::string("read ") + zFile}));
+    QTask_Delete(ptPlayer);
+    QTaskType_Delete(g_eTestPlayer);
+    App_Shutdown();
+}
+
+TEST(GameNames, FontNamesAndTheLanguageFolder) {
+    char zName[64];
+    LoadingScreen_MakeFontName("big", zName, sizeof(zName));
+    EXPECT_STREQ(zName, "common/fonts/loadfontbig640.fnt");  // no display: the smallest
+    ScopedWorkFolder tFolder;
+    Mem_Init();
+    File_Init();
+    std::filesystem::create_directories("snd/ENGLISH");
+    // The profile's language has no "sounds.res" here: its speech falls back to ENGLISH.
+    EXPECT_STREQ(Sound_GetLanguageFolder("LOCAL:snd"), "LOCAL:snd/ENGLISH");
+    const char* zLanguage = Config_GetLanguageFolderName(Config_GetLanguage());
+    std::filesystem::create_directories(std::string("snd/") + zLanguage);
+    ScratchFolder::Put(std::string("snd/") + zLanguage + "/sounds.res", "x");
+    EXPECT_EQ(std::string(Sound_GetLanguageFolder("LOCAL:snd")), std::string("LOCAL:snd/") + zLanguage);
+    File_Exit();
 }
 
 }  // namespace
