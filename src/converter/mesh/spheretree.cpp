@@ -8,6 +8,8 @@
 // so far. Scores are computed by the very formula of the plain scheme, so ties break alike. Where
 // the bounds could not be trusted (values near the ends of the float range, scores that may not be
 // finite) a step falls back to the plain scan.
+#include "converter/mesh/spheretree.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,7 +17,6 @@
 #include <queue>
 
 #include "base/error.h"
-#include "converter/mesh/collision.h"
 
 /*
 ==============================================================================
