@@ -17,7 +17,6 @@
 #include "converter/mesh/textureref.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvgfximage.h"
-#include "converter/zvfile.h"
 #include "converter/zvreport.h"
 #include "script/script.h"
 

@@ -9,7 +9,6 @@
 
 #include "base/calendar.h"
 #include "base/error.h"
-#include "base/file.h"
 #include "base/rgx.h"
 #include "converter/mesh/collision.h"
 #include "converter/mesh/lightmap.h"
