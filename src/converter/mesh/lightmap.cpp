@@ -1,9 +1,6 @@
 // Lightmap models: charts, their rotation and size, the packing onto pages, and the render mesh
-// of groups by texture, page and material values. Called by the model writer for the task type
-// "ConvertLightmapDirect3D". Each search gives the result of the plain search it replaces: charts
-// are closed sets (a flood reaches the same faces in any order), positions are tried in the same
-// shell order with runs of blocked positions stepped over, and the vertex cache's next face is the
-// first of the fewest misses, found among the faces that touch the cache.
+// of groups by texture, page and material values, for the model writer of "ConvertLightmapDirect3D".
+// Invariant: each search gives the result of the plain search it replaces (lightmap.h).
 #include "converter/mesh/lightmap.h"
 
 #include <algorithm>
@@ -18,6 +15,11 @@
 #include "converter/zvreport.h"
 #include "converter/zvwriter.h"
 #include "task/qtask.h"
+
+// How the searches keep to the plain ones: charts are closed sets (a flood reaches the same faces
+// in any order), positions are tried in the same shell order with runs of blocked positions
+// stepped over, and the vertex cache's next face is the first of the fewest misses, found among
+// the faces that touch the cache.
 
 #define LIGHTMAP_PI 3.14159265358979f
 #define LIGHTMAP_ROTATIONS 32
