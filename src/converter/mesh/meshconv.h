@@ -114,8 +114,9 @@ void MeshConv_ConvertModelNotVirtual(const char* zName);
 void MeshConv_ConvertShadowVolume(const char* zName);
 void MeshConv_CreateVirModel(const char* zVirName, const char* zModelName);
 void MeshConv_GetSourcePath(char* zPath, size_t nSize, const char* zName);
-// The model writers narrow every index and count through these: the value when it fits (-1
-// becomes 0xFFFF), else the conversion ends with "Invalid 8bit integer %d" / "Invalid 16bit integer %d".
+// The model writers narrow every index and count through these: the value when it fits (0 .. 255;
+// -1 .. 65534, -1 becoming 0xFFFF), else the conversion ends with "Invalid 8bit integer %d" or
+// "Invalid 16bit integer %d".
 uint8 MeshConv_CheckU8(int32 nValue);
 uint16 MeshConv_CheckU16(int32 nValue);
 // Writes the texture conversion line of zSource into the open texture script.
