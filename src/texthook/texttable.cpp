@@ -66,7 +66,8 @@ void TextTable_Parse(const char* pnBytes, size_t nSize) {
 
 bool TextTable_Load(const char* zPath) {
     TextTable_Clear();
-    FILE* ptFile = HostFs_OpenRead(zPath, nullptr);
+    HostFsInfo tInfo{};
+    FILE* ptFile = HostFs_OpenRead(zPath, &tInfo);
     if (!ptFile) {
         HookLog_Write(HOOKLOG_FUNC, "fopen error1!");
         return false;
