@@ -62,5 +62,7 @@ void HookPoint_ComputerTextPage(GameHookPage ePage, float vX, float vY, const ch
 }
 
 void HookPoint_End2DPass(void) {
-    if (hookpoint.tSites.pfEnd2DPass) hookpoint.tSites.pfEnd2DPass(Direct3D_GetDevice());
+    // Without a device (no mode set yet, a dedicated server) the pass drew nothing to draw over.
+    IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
+    if (hookpoint.tSites.pfEnd2DPass && ptDevice) hookpoint.tSites.pfEnd2DPass(ptDevice);
 }

@@ -6,7 +6,7 @@
 //   multiplayer status text    the multiplayer status screen, for each text it takes
 //   computer text page         the mission computer's pages, for each page of text they draw
 //   end of the 2-D pass        Display_RenderFrame, once a frame after the render queue's flush,
-//                              with the Direct3D mode's device
+//                              with the Direct3D mode's device (skipped while there is none)
 // Without a library every hook point does nothing. Texts stay the game's: the library reads them
 // during the call only. The life cycle is the engine hub's: HookPoint_Load after the display
 // opens, HookPoint_Unload before it closes (the library lets go of what it made on the device).
@@ -25,6 +25,6 @@ int32 HookPoint_IsLoaded(void);
 void HookPoint_StatusMessageAdded(const char* zText);
 void HookPoint_MultiplayerStatusText(const char* zText);
 void HookPoint_ComputerTextPage(GameHookPage ePage, float vX, float vY, const char* zText);
-// The frame's 2-D pass has ended: the library draws over it on the Direct3D mode's device (a null
-// device when the mode has none).
+// The frame's 2-D pass has ended: the library draws over it on the Direct3D mode's device; nothing
+// happens while there is no device.
 void HookPoint_End2DPass(void);

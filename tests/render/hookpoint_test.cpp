@@ -67,6 +67,17 @@ TEST_F(HookPointTest, StatusMessageIsDrawnTranslatedAtTheEndOfThe2DPass) {
     EXPECT_EQ(Frame(), std::vector<int>{30});  // still the pending dialogue
 }
 
+TEST_F(HookPointTest, BeforeADeviceExistsTheEndOfThePassIsNotHandedOn) {
+    Open();
+    HookPoint_Load();
+    ASSERT_TRUE(HookPoint_IsLoaded());
+    ASSERT_EQ(Direct3D_GetDevice(), nullptr);  // no mode set yet
+    HookPoint_StatusMessageAdded("Enemy spotted");
+    Display_RenderFrame();
+    // The library would log a missing device; it was not called.
+    EXPECT_FALSE(std::filesystem::exists("FuncDAZDebug.txt"));
+}
+
 TEST_F(HookPointTest, WithoutALibraryTheHookPointsDoNothing) {
     unsetenv(GAMEHOOK_LIBRARY_VARIABLE);
     Open();
