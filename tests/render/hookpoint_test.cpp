@@ -47,6 +47,7 @@ TEST_F(HookPointTest, StatusMessageIsDrawnTranslatedAtTheEndOfThe2DPass) {
     SetMode(800, 600);
     HookPoint_Load();
     ASSERT_TRUE(HookPoint_IsLoaded());
+    HookPoint_Load();  // loaded and attached once: a second load changes nothing
     EXPECT_EQ(Frame(), std::vector<int>{});  // nothing caught yet
     const std::string zGameText = "Enemy spotted";
     HookPoint_StatusMessageAdded(zGameText.c_str());

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <vector>
 
+#include "support/scratch_folder.h"
+#include "texthook/hooklog.h"
 #include "texthook/texthook_fixture.h"
 
 namespace {
@@ -248,6 +250,19 @@ TEST_F(GlyphFontTest, FontIsMadeAnewWhenTheDeviceForgotItsStateBlocks) {
     EXPECT_NE(tFont.nSavedBlock, nOldBlock);
     EXPECT_EQ(LastDrawnVertices(), 6);
     EXPECT_EQ(D3D8_CountCalls(D3D8OP_CREATETEXTURE), 1);
+}
+
+TEST_F(GlyphFontTest, DrawingStateThatCannotBeAppliedIsLoggedAndNothingDrawn) {
+    ScratchFolder tFolder;
+    HookLog_SetFolder("./");
+    ASSERT_EQ(GlyphFont_Create(&tFont, ptDevice, 512, Desc("glyphs1.bmp"), nullptr), D3D_OK);
+    ptDevice->DeleteStateBlock(tFont.nDrawBlock);
+    D3D8_ClearCalls();
+    EXPECT_EQ(GlyphFont_DrawText(&tFont, 20, 540, "A", 0xFFFFFFFFu, 0.6f), D3D_OK);
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWUP), 0);
+    EXPECT_NE(ScratchFolder::Get("debug.txt").find(":ApplyStateBolock failed\n"), std::string::npos);
+    HookLog_SetFolder("");
+    tFont.nDrawBlock = 0;
 }
 
 TEST_F(GlyphFontTest, NoDeviceDrawsNothing) {
