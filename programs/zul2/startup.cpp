@@ -59,6 +59,7 @@
 #include "task/qtask.h"
 #include "render/qvertex.h"
 #include "render/fadeout.h"
+#include "render/hookpoint.h"
 #include "zul2/debugfont.h"
 
 /*
@@ -80,6 +81,7 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_ROW(File_Init, nullptr),
     ENGINEHUB_ROW(RenderMode_Init, nullptr),
     ENGINEHUB_ROW(Display_Open, nullptr),
+    ENGINEHUB_ROW(HookPoint_Load, nullptr),
     ENGINEHUB_ROW(Resource_Init, nullptr),
     ENGINEHUB_ROW(Palette_Register, nullptr),
     ENGINEHUB_ROW(Texture_Register, nullptr),
@@ -125,6 +127,7 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_ROW(Texture_Unregister, nullptr),
     ENGINEHUB_ROW(Palette_Unregister, nullptr),
     ENGINEHUB_ROW(Resource_Exit, nullptr),
+    ENGINEHUB_ROW(HookPoint_Unload, nullptr),
     ENGINEHUB_ROW(Display_Close, nullptr),
     ENGINEHUB_NOT_BUILT("RenderQueue_FreeBuffer"),
     ENGINEHUB_ROW(OutputChannel_Exit, nullptr),
