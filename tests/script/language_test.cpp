@@ -463,7 +463,7 @@ TEST_F(ScriptTest, EveryPathFreesWhatItAllocated) {
     for (const char* z : azScript) {
         Run(z);
         std::string zAssembly;
-        ScriptCompiler_CompileText(z, (int32)strlen(z), &zAssembly);
+        ScriptCompiler_CompileText(z, (int32)strlen(z), &zAssembly, "test.qsc");
         EXPECT_EQ(Mem_GetLiveBlockCount(), nBefore) << z;
     }
     EXPECT_EQ(Mem_GetLiveBlockCount(), nBefore);
