@@ -94,5 +94,6 @@ void App_OptionIP(const char* zValue);
 void App_OptionPlayer(const char* zValue);
 void App_OptionPassword(const char* zValue);
 void App_OptionZbias(const char* zValue);
-// Sets the application context's defaults and parses the options above (WinMain steps 5 and 6).
-void App_ReadOptions(void);
+// Sets the application context's defaults and parses the options above (WinMain steps 5 and 6);
+// 0 when a value was refused (its message shown), else 1.
+int App_ReadOptions(void);
