@@ -49,6 +49,8 @@ static struct {
     int32 nPendingSlot = -1;
     int32 nPendingProfile = -1;
     int isOptionRefused;  // a value on the command line was refused (App_ReadOptions)
+    char zFailure[256];   // App_SetFailure
+    int nFailureExitCode;
 } app;
 
 int App_IsRunning(void) { return app.isRunning; }
@@ -65,6 +67,19 @@ void App_Sleep(uint32 nMilliseconds) {
         Sleep(nMilliseconds);
 }
 void App_SetSleepFunction(AppSleepFunction pfSleep) { app_pfSleep = pfSleep; }
+
+void App_SetFailure(const char* zReason) { snprintf(app.zFailure, sizeof(app.zFailure), "%s", zReason ? zReason : ""); }
+
+void App_EndWithFailure(void) {
+    if (!app.zFailure[0]) return;
+    // Scripts and service managers see the exit code; a person reads the line.
+    fprintf(stderr, "zul2: %s\n", app.zFailure);
+    fflush(stderr);
+    app.zFailure[0] = 0;
+    app.nFailureExitCode = 1;
+}
+
+int App_GetFailureExitCode(void) { return app.nFailureExitCode; }
 
 DWORD App_GetWindowStyle(int isFullscreen) {
     if (isFullscreen) return WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU;
@@ -470,5 +485,5 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* zCmdLine, 
     ShowCursor(1);
     App_Shutdown();
     SetForegroundWindow(hForeground);
-    return Finish(nExitCode);
+    return Finish(nExitCode != 0 ? nExitCode : app.nFailureExitCode);
 }
