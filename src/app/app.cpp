@@ -50,7 +50,7 @@ static struct {
     int32 nPendingProfile = -1;
     int isOptionRefused;  // a value on the command line was refused (App_ReadOptions)
     char zFailure[256];   // App_SetFailure
-    int nFailureExitCode;
+    int nFailureExitCode;  // 1 once App_EndWithFailure said a reason
 } app;
 
 int App_IsRunning(void) { return app.isRunning; }
@@ -78,8 +78,6 @@ void App_EndWithFailure(void) {
     app.zFailure[0] = 0;
     app.nFailureExitCode = 1;
 }
-
-int App_GetFailureExitCode(void) { return app.nFailureExitCode; }
 
 DWORD App_GetWindowStyle(int isFullscreen) {
     if (isFullscreen) return WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU;

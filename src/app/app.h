@@ -79,8 +79,6 @@ int32 App_GetFirstRequest(void);
 // stderr ("zul2: <reason>") and makes the exit code 1. Nothing happens without a reason.
 void App_SetFailure(const char* zReason);
 void App_EndWithFailure(void);
-// The exit code App_EndWithFailure set (0 when none).
-int App_GetFailureExitCode(void);
 
 // The two window styles handed to the display layer for its mode changes.
 DWORD App_GetWindowStyle(int isFullscreen);
