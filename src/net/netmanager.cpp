@@ -393,7 +393,9 @@ void NetManager_DispatchMessage(const NetworkEvent* ptEvent, int isGuaranteed) {
     GameMsg_PutU32(tMessage.data(), (uint32)nSender);  // the sender is who the transport says it is
     NetManager_CountMessage(NetManager_GetCounters(0), nCode, nLength + 52);
     NetworkClient* ptClient = NetManager_FindClientById(nSender);
-    if (!ptClient && nSender != 0) NetManager_Logf("Received [%s] from unknown source[%d]\n", zCode, nSender);
+    // A joining player's own CRPL is what makes its record: that one is expected, not unknown.
+    if (!ptClient && nSender != 0 && nCode != GAMEMSG_CODE('C', 'R', 'P', 'L'))
+        NetManager_Logf("Received [%s] from unknown source[%d]\n", zCode, nSender);
     if (!isGuaranteed) {
         int32 nSequence = (int32)GameMsg_GetU32(tMessage.data() + 4);
         int32* pnLast = ptClient ? &ptClient->nLastSequence : nSender == 0 ? &netmanager.nServerSequence : nullptr;

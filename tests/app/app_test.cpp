@@ -51,8 +51,7 @@ TEST(AppOptions, CommandLineSetsTheContext) {
     EXPECT_STREQ(AppContext_GetIP(), "10.0.0.1");
     EXPECT_TRUE(AppContext_IsClient());
 
-    ReadCommandLine("Port ip1234567890123456789");
-    EXPECT_EQ(AppContext_GetPort(), 0);  // no digits
+    ReadCommandLine("ip1234567890123456789");
     EXPECT_STREQ(AppContext_GetIP(), "123456789012345");
     EXPECT_FALSE(AppContext_IsClient());
 
@@ -121,6 +120,34 @@ TEST(AppErrorBox, DefaultHandlersShowWindowBoxesWithTheCursorShown) {
     }
     Error_ClearHandlers();
     Error_SetMessageBoxHandler(nullptr);
+    Win32_SetMessageBoxHook(nullptr);
+}
+
+// A port that is no number from 1 to 65535 is refused with a message naming the word, never
+// turned into another port.
+TEST(AppOptions, PortOutOfRangeOrNotANumberIsRefusedByItsWord) {
+    const struct {
+        const char* zCmdLine;
+        int32 nPort;  // -1: refused
+    } atCase[] = {{"Port1", 1},  {"Port65535", 65535},      {"Port026001", 26001}, {"Port65536", -1},
+                  {"Port0", -1}, {"Port99999999999", -1}, {"PortABC", -1},       {"Port12x", -1},
+                  {"Port", -1},  {"Port-5", -1}};
+    Win32_SetMessageBoxHook(RecordWindowBox);
+    for (const auto& t : atCase) {
+        SCOPED_TRACE(t.zCmdLine);
+        g_tWindowBoxes.clear();
+        AppContext_SetCmdLine(t.zCmdLine);
+        EXPECT_EQ(App_ReadOptions(), t.nPort > 0 ? 1 : 0);
+        EXPECT_EQ(AppContext_GetPort(), t.nPort);
+        if (t.nPort > 0) {
+            EXPECT_TRUE(g_tWindowBoxes.empty());
+            continue;
+        }
+        ASSERT_EQ(g_tWindowBoxes.size(), 1u);
+        EXPECT_EQ(g_tWindowBoxes[0].zText,
+                  std::string("Option \"") + t.zCmdLine + "\" refused: a port is a number from 1 to 65535.");
+        EXPECT_EQ(g_tWindowBoxes[0].zCaption, "Error");
+    }
     Win32_SetMessageBoxHook(nullptr);
 }
 

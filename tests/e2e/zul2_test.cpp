@@ -2,9 +2,12 @@
 // stop, and a window program that refuses a second interactive copy.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -317,4 +320,85 @@ TEST_F(Zul2Program, OptionsSurviveAFailedSaveAndAKilledProgram) {
     Run(SIGKILL);
     Run(SIGTERM);
     EXPECT_EQ(Read(zDir + "/config.qsc"), zSaved);
+}
+
+namespace {
+
+// A UDP socket on 127.0.0.1 at a port the system picks (bound to port 0); -1 on failure.
+int BindUdpLoopback(int* pnPort) {
+    int nSocket = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in tAddress{};
+    tAddress.sin_family = AF_INET;
+    tAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t nLength = sizeof(tAddress);
+    if (nSocket < 0 || bind(nSocket, (sockaddr*)&tAddress, sizeof(tAddress)) != 0 ||
+        getsockname(nSocket, (sockaddr*)&tAddress, &nLength) != 0) {
+        if (nSocket >= 0) close(nSocket);
+        return -1;
+    }
+    *pnPort = ntohs(tAddress.sin_port);
+    return nSocket;
+}
+
+// A UDP port on 127.0.0.1 that nothing uses now.
+std::string FreeUdpPort() {
+    int nPort = 0;
+    int nSocket = BindUdpLoopback(&nPort);
+    if (nSocket >= 0) close(nSocket);
+    return std::to_string(nPort);
+}
+
+}  // namespace
+
+// A bad Port value ends the program at once with a message that names the word.
+TEST_F(Zul2Program, PortThatIsNoPortNumberIsRefusedByItsWord) {
+    for (const char* zWord : {"Port99999999999", "PortABC", "Port0"}) {
+        SCOPED_TRACE(zWord);
+        Program tServer = Start({"ServerDedicated", zWord}, zDir);
+        EXPECT_EQ(Wait(tServer, 20), 1);
+        EXPECT_NE(Read(tServer.zOutput).find(std::string("Option \"") + zWord + "\" refused"), std::string::npos)
+            << Read(tServer.zOutput);
+    }
+}
+
+// A closed SSH session (SIGHUP) shuts a dedicated server down in order, as SIGTERM does.
+TEST_F(Zul2Program, DedicatedServerStopsInOrderOnSighup) {
+    Program tServer = Start({"ServerDedicated", "Port" + FreeUdpPort()}, zDir);
+    ASSERT_TRUE(WaitFor(zDir + "/Multiplayer.log", "Network: Bound to", 20)) << Read(tServer.zOutput);
+    kill(tServer.nPid, SIGHUP);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    EXPECT_EQ(access((zDir + "/warninglog.txt").c_str(), F_OK), 0) << Read(tServer.zOutput);
+}
+
+// Where a failure of the network game ends the program (a server whose port is taken, a client
+// started from the command line that the server refuses), the reason is on stderr and the exit
+// code is 1, for the scripts and service managers that started it.
+TEST_F(Zul2Program, ServerOnATakenPortAndARefusedClientEndWithTheirReason) {
+    int nTakenPort = 0;
+    int nTaken = BindUdpLoopback(&nTakenPort);
+    ASSERT_GE(nTaken, 0);
+    const std::string zTaken = std::to_string(nTakenPort);
+    Program tBlocked = Start({"ServerDedicated", "Port" + zTaken}, zDir);
+    EXPECT_EQ(Wait(tBlocked, 30), 1) << Read(tBlocked.zOutput);
+    close(nTaken);
+    EXPECT_NE(Read(tBlocked.zOutput).find("zul2: the server could not open port " + zTaken), std::string::npos)
+        << Read(tBlocked.zOutput);
+
+    std::string azDirs[2];
+    for (int i = 0; i < 2; i++) {
+        azDirs[i] = zDir + "/host" + std::to_string(i);
+        ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
+    }
+    std::ofstream(azDirs[0] + "/networkconfig.cfg") << "lo svpassword(\"Sesame\");\n";
+    const std::string zPort = FreeUdpPort();
+    Program tServer = Start({"ServerDedicated", "Port" + zPort}, azDirs[0]);
+    ASSERT_TRUE(WaitFor(azDirs[0] + "/Multiplayer.log", "Network: Bound to", 20)) << Read(tServer.zOutput);
+    Program tClient = Start({"IP127.0.0.1", "Port" + zPort, "PlayerAnna", "Passwordwrong", "Window", "quiet"}, azDirs[1]);
+    EXPECT_EQ(Wait(tClient, 60), 1) << Read(tClient.zOutput);
+    EXPECT_NE(Read(tClient.zOutput).find("zul2: the server at 127.0.0.1:" + zPort +
+                                         " refused to let the player join: wrong password"),
+              std::string::npos)
+        << Read(tClient.zOutput);
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
 }

@@ -136,6 +136,27 @@ TEST_F(Client, SecondQuitFromTheServerEndsTheSession) {
     EXPECT_EQ(NetManager_GetLocalId(), -1);
 }
 
+// A client knows only the server's address: the player list shows its own player's bound address
+// and the others as reached through the server.
+TEST_F(Client, PlayerListShowsTheOwnAddressAndOthersThroughTheServer) {
+    Join();
+    GMCreatePlayer t{};
+    t.nNetworkId = 2, t.nTeam = 0, t.nBandwidth = 500;
+    snprintf(t.zName, sizeof(t.zName), "Alice");
+    std::vector<uint8> tMessage(GAMEMSG_HEAD + 224);
+    GameMsg_Encode(t, GAMEMSG_CODE('C', 'R', 'P', 'L'), tMessage.data() + GAMEMSG_HEAD, 224);
+    Network_AddPacketToQueue(tServer.ptContext, (int32)tMessage.size(), 1, 0, tMessage.data());
+    Network_HandleSendQueues(tServer.ptContext);
+    RunClient(200);
+    ASSERT_TRUE(NetManager_FindClientById(2));
+    g_tLines.clear();
+    NetManager_LogPlayers();
+    EXPECT_EQ(Count("[2] Alice[via server]\n"), 1);
+    EXPECT_EQ(Count("[NO ITEM]"), 0);
+    std::string zOwn = "[1] " + std::string(NetManager_FindClientById(1)->zName) + "[0.0.0.0:";
+    EXPECT_EQ(Count(zOwn), 1) << ::testing::PrintToString(g_tLines);
+}
+
 // The checks on a found session: another version, no room (players and loading hosts at the
 // maximum), a join password.
 TEST_F(Client, FoundSessionOfAnotherVersionFullOrClosedIsRefused) {

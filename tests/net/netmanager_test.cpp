@@ -129,6 +129,8 @@ TEST_F(Session, PlayersJoinAndSeeEachOther) {
     EXPECT_EQ(tClients[0].Count("CRPL"), 1);  // Bert's; its own team it learns from SETT
     EXPECT_EQ(tClients[1].Count("CRPL"), 1);  // Anna's
     EXPECT_TRUE(Logged("Client[2][Bert] created locally"));
+    // A joiner's own CRPL makes its record: nothing about it is unknown.
+    EXPECT_FALSE(Logged("from unknown source"));
     // The fair choice puts the second player on the other team.
     EXPECT_NE(NetManager_FindClientById(1)->nTeam, NetManager_FindClientById(2)->nTeam);
 }

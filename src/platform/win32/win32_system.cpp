@@ -165,6 +165,9 @@ void Win32_InstallCloseSignals(void) {
     sigemptyset(&tAction.sa_mask);
     sigaction(SIGINT, &tAction, nullptr);
     sigaction(SIGTERM, &tAction, nullptr);
+    // A closed terminal or SSH session: a server started from it shuts down in order, as on SIGTERM,
+    // instead of dying with its files half done.
+    sigaction(SIGHUP, &tAction, nullptr);
 }
 
 int Win32_TakeCloseSignal(void) {

@@ -53,7 +53,7 @@ BOOL SetEnvironmentVariableA(const char* zName, const char* zValue);
 void Win32_SetFileVersion(const char* zFileVersion);
 const char* Win32_GetFileVersion(void);
 
-// Installs handlers of SIGINT and SIGTERM that ask the program's window to close (the message
+// Installs handlers of SIGINT, SIGTERM and SIGHUP that ask the program's window to close (the message
 // pump delivers WM_DESTROY to it, as for a window close). Safe to call more than once.
 void Win32_InstallCloseSignals(void);
 // Takes a pending close request from a signal: non-zero once per received signal burst.
