@@ -400,21 +400,20 @@ TEXTURE FILTER
 ==============================================================================
 */
 
-static int32 D3DModel_BestFilter(void) {
-    IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
-    if (!ptDevice) return 0;
-    D3DCAPS8 tCaps{};
-    ptDevice->GetDeviceCaps(&tCaps);
-    DWORD f = tCaps.TextureFilterCaps;
+int32 Direct3DRender_GetBestTextureFilter(const D3DCAPS8* ptCaps) {
+    DWORD f = ptCaps->TextureFilterCaps;
     int isLinear = (f & D3DPTFILTERCAPS_MAGFLINEAR) && (f & D3DPTFILTERCAPS_MINFLINEAR);
-    if (tCaps.MaxAnisotropy >= 2 && (tCaps.RasterCaps & D3DPRASTERCAPS_ANISOTROPY) && (f & D3DPTFILTERCAPS_MIPFLINEAR))
+    if (ptCaps->MaxAnisotropy >= 2 && (ptCaps->RasterCaps & D3DPRASTERCAPS_ANISOTROPY) && (f & D3DPTFILTERCAPS_MIPFLINEAR))
         return 2;
     if (isLinear && (f & D3DPTFILTERCAPS_MIPFLINEAR)) return 1;
     return 0;
 }
 
 void Direct3DRender_SelectTextureFilter(int32 nLevel) {
-    int32 nBest = D3DModel_BestFilter();
+    D3DCAPS8 tCaps{};
+    IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
+    if (ptDevice) ptDevice->GetDeviceCaps(&tCaps);
+    int32 nBest = ptDevice ? Direct3DRender_GetBestTextureFilter(&tCaps) : 0;
     d3dmodel.nFilter = nLevel < nBest ? nLevel : nBest;
 }
 

@@ -89,6 +89,9 @@ int32 Direct3DRender_GetBatchMeshes(int32 nBatch);
 int32 Direct3DRender_GetBatchVertices(int32 nBatch);
 
 // Texture filtering: 0 bilinear, 1 trilinear, 2 anisotropic.
+// The best level the caps allow: anisotropic needs a maximum anisotropy of 2 or more, the raster
+// cap and linear mip filtering; trilinear linear min, mag and mip filtering; else bilinear.
+int32 Direct3DRender_GetBestTextureFilter(const D3DCAPS8* ptCaps);
 void Direct3DRender_SelectTextureFilter(int32 nLevel);
 int32 Direct3DRender_GetTextureFilter(void);
 void Direct3DRender_SetTextureFilter(DWORD nStage);
