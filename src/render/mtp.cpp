@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "base/appcontext.h"
 #include "base/error.h"
@@ -71,7 +72,8 @@ static MeshHeader* MTP_AcquireMeshFile(const char* zPath, const char* zName) {
         }
     int32 nSize = 0;
     void* pxData = Resource_Load(zPath, &nSize);
-    MeshHeader* ptHeader = new MeshHeader{zPath, 1, {}, nullptr};
+    // Owned here until it is known sound: a refused file leaves nothing behind.
+    std::unique_ptr<MeshHeader> ptHeader(new MeshHeader{zPath, 1, {}, nullptr});
     char zError[MODELFILE_ERROR_SIZE];
     if (!ModelFile_ReadMesh(pxData, nSize, &ptHeader->tFile, zError, sizeof(zError)))
         Error_FatalExit("Damaged model file '%s': %s", zPath, zError);
@@ -88,8 +90,8 @@ static MeshHeader* MTP_AcquireMeshFile(const char* zPath, const char* zName) {
                             "version %0.2f.)",
                             zName, zName, (double)ptHeader->tFile.vVersion, (double)vWanted);
     }
-    mtp.atMeshFile.push_back(ptHeader);
-    return ptHeader;
+    mtp.atMeshFile.push_back(ptHeader.get());
+    return ptHeader.release();
 }
 
 // Drops one reference; the last one unloads the render data and frees the record.
