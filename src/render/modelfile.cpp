@@ -376,10 +376,39 @@ int Mesh_ReadShadow(Reader* ptReader, const std::vector<MeshChunk>& tList, const
     return 1;
 }
 
-// CMSH and, for each of its two records, the next CVTX, CFCE, CMAT and CSPH in file order.
-void Mesh_ReadCollision(const std::vector<MeshChunk>& tList, ModelFileMesh* ptMesh) {
+// A sphere tree (24-byte nodes: centre, radius, face, leaf flag, first child and next sibling as
+// node positions; the root is node 0, so 0 is no link) must be a tree: every node reached once from the root, links inside the table,
+// leaves on real faces, and no deeper than the collision walk's path stack.
+int Mesh_CheckSphereTree(Reader* ptReader, int k, const ModelFileCollision* ptSet) {
+    const uint8* pn = ptSet->tSpheres.anData.data();
+    uint32 nSpheres = ptSet->nSpheres;
+    if (!nSpheres) return 1;
+    std::vector<uint8> anSeen(nSpheres, 0);
+    std::vector<std::pair<uint32, uint32>> atStack{{0u, 1u}};
+    while (!atStack.empty()) {
+        uint32 i = atStack.back().first, nDepth = atStack.back().second;
+        atStack.pop_back();
+        if (anSeen[i]) return ptReader->Fail("collision set %d: sphere %u is reached twice", k, i);
+        if (nDepth > MODELFILE_MAX_SPHERE_DEPTH)
+            return ptReader->Fail("collision set %d: sphere tree deeper than %d", k, MODELFILE_MAX_SPHERE_DEPTH);
+        anSeen[i] = 1;
+        const uint8* pnNode = pn + 24 * (size_t)i;
+        if (Le16(pnNode + 18) && Le16(pnNode + 16) >= ptSet->nFaces)
+            return ptReader->Fail("collision set %d: sphere %u names face %u of %u", k, i, Le16(pnNode + 16), ptSet->nFaces);
+        uint32 nChild = Le16(pnNode + 20), nSibling = Le16(pnNode + 22);
+        if (nChild >= nSpheres || nSibling >= nSpheres)
+            return ptReader->Fail("collision set %d: sphere %u links past the %u spheres", k, i, nSpheres);
+        if (nSibling) atStack.push_back({nSibling, nDepth});
+        if (nChild) atStack.push_back({nChild, nDepth + 1});
+    }
+    return 1;
+}
+
+// CMSH and, for each of its two records, the next CVTX, CFCE, CMAT and CSPH in file order; the
+// record's counts must fit those chunks, faces name real corners and materials.
+int Mesh_ReadCollision(Reader* ptReader, const std::vector<MeshChunk>& tList, ModelFileMesh* ptMesh) {
     const MeshChunk* ptCmsh = Mesh_Find(tList, MODELFILE_ID('C', 'M', 'S', 'H'));
-    if (!ptCmsh) return;
+    if (!ptCmsh) return 1;
     ptMesh->isCollision = 1;
     static const uint32 anId[4] = {MODELFILE_ID('C', 'V', 'T', 'X'), MODELFILE_ID('C', 'F', 'C', 'E'),
                                    MODELFILE_ID('C', 'M', 'A', 'T'), MODELFILE_ID('C', 'S', 'P', 'H')};
@@ -397,7 +426,19 @@ void Mesh_ReadCollision(const std::vector<MeshChunk>& tList, ModelFileMesh* ptMe
             Mesh_Blob(ptChunk, aptBlob[c]);
             if (ptChunk) anFrom[c] = (size_t)(ptChunk - tList.data()) + 1;
         }
+        if ((uint64)ptSet->nVertices * 20 > ptSet->tVertices.anData.size() ||
+            (uint64)ptSet->nFaces * 12 > ptSet->tFaces.anData.size() ||
+            (uint64)ptSet->nMaterials * 16 > ptSet->tMaterials.anData.size() ||
+            (uint64)ptSet->nSpheres * 24 > ptSet->tSpheres.anData.size())
+            return ptReader->Fail("collision set %d: its counts do not fit its chunks", k);
+        const uint8* pnFace = ptSet->tFaces.anData.data();
+        for (uint32 f = 0; f < ptSet->nFaces; f++, pnFace += 12)
+            if (Le16(pnFace) >= ptSet->nVertices || Le16(pnFace + 2) >= ptSet->nVertices ||
+                Le16(pnFace + 4) >= ptSet->nVertices || Le16(pnFace + 6) >= ptSet->nMaterials)
+                return ptReader->Fail("collision set %d: face %u names a corner or material it does not have", k, f);
+        if (!Mesh_CheckSphereTree(ptReader, k, ptSet)) return 0;
     }
+    return 1;
 }
 
 }  // namespace
@@ -465,7 +506,7 @@ int ModelFile_ReadMesh(const void* pxData, int32 nSize, ModelFileMesh* ptMesh, c
     Mesh_Blob(Mesh_Find(tList, MODELFILE_ID('P', 'O', 'R', 'T')), &ptMesh->tPortal);
     Mesh_Blob(Mesh_Find(tList, MODELFILE_ID('P', 'T', 'V', 'X')), &ptMesh->tPortalVertices);
     Mesh_Blob(Mesh_Find(tList, MODELFILE_ID('P', 'T', 'F', 'C')), &ptMesh->tPortalFaces);
-    Mesh_ReadCollision(tList, ptMesh);
+    if (!Mesh_ReadCollision(&tReader, tList, ptMesh)) return 0;
     if (ptMesh->eType == MODELFILE_MESH_RIGID || ptMesh->eType == MODELFILE_MESH_BONE ||
         ptMesh->eType == MODELFILE_MESH_LIGHTMAP)
         return Mesh_ReadRender(&tReader, tList, ptMesh);

@@ -32,6 +32,7 @@
 #define MODELFILE_MESH_BONE 1
 #define MODELFILE_MESH_LIGHTMAP 3
 #define MODELFILE_ERROR_SIZE 160
+#define MODELFILE_MAX_SPHERE_DEPTH 99  // the path stack of the collision walk
 
 /*
 ==============================================================================
