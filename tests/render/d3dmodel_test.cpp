@@ -244,3 +244,75 @@ TEST_F(D3DModelTest, UnknownMeshTypeIsNotSupported) {
 }
 
 }  // namespace
+
+namespace {
+
+// 60 bones of 1,050 vertices each: more bones and longer lists than a fixed table of 50 x 1,000
+// would hold; the lists are sized from the model.
+TEST_F(D3DModelTest, BoneVertexListsAreSizedFromTheModel) {
+    MeshHeader tHeader{"many", 1, {}, nullptr};
+    ModelFileMesh& t = tHeader.tFile;
+    t.eType = MODELFILE_MESH_BONE;
+    t.anChildren.assign(60, 0);
+    t.anChildren[0] = 59;
+    t.nVertices = 60 * 1050;
+    for (uint32 v = 0; v < t.nVertices; v++) {
+        ModelFileBoneVertex tVertex{};
+        tVertex.nBone = (uint16)(v % 60);
+        t.atBoneVertex.push_back(tVertex);
+    }
+    ModelFileRecord tRecord{};
+    tRecord.nVertices = (uint16)(t.nVertices - 1);  // one record of all but the last vertex
+    t.atRecord = {tRecord};
+    MTPMesh tMesh{&tHeader, 0, {}};
+    MTPVirModelInstance tInstance{"many", &tMesh, {}, {}, 0};
+    LODVirModel tSlot{};
+    tSlot.aptLod[0] = &tInstance;
+    tSlot.nLod = 1;
+    Direct3DRender_BuildBoneVertexLists(&tSlot);
+    ASSERT_EQ(tSlot.atBoneVertexList.size(), 60u);
+    EXPECT_EQ(tSlot.atBoneVertexList[0].size(), 1050u);
+    EXPECT_EQ(tSlot.atBoneVertexList[59].size(), 1049u);
+    EXPECT_EQ(tSlot.atBoneVertexList[59].back(), 60 * 1050 - 61);
+}
+
+// The presets set their states only when the group's last preset was another.
+TEST_F(D3DModelTest, PresetsSetTheirStatesOnce) {
+    const D3DModelPresets* p = Direct3DRender_GetPresets();
+    Direct3D_ApplyStateSetter(D3DGROUP_BLEND, p->nOpaque, nullptr);
+    D3D8_ClearCalls();
+    Direct3D_ApplyStateSetter(D3DGROUP_BLEND, p->nAlphaTest, nullptr);
+    std::vector<std::pair<uint32, uint32>> atStates;
+    for (const D3D8Call& c : Calls(D3D8OP_SETRENDERSTATE)) atStates.push_back({c.a, c.b});
+    EXPECT_EQ(atStates, (std::vector<std::pair<uint32, uint32>>{{D3DRS_ALPHABLENDENABLE, 0},
+                                                                 {D3DRS_ALPHAREF, 0x40},
+                                                                 {D3DRS_ALPHAFUNC, D3DCMP_GREATER},
+                                                                 {D3DRS_ALPHATESTENABLE, 1}}));
+    D3D8_ClearCalls();
+    Direct3D_ApplyStateSetter(D3DGROUP_BLEND, p->nAlphaTest, nullptr);
+    EXPECT_EQ(D3D8_GetCalls().size(), 0u);
+    Direct3D_ApplyStateSetter(D3DGROUP_RENDERSTATE, p->nUnlitNoZWrite, nullptr);
+    DWORD nValue = 9;
+    Direct3D_GetDevice()->GetRenderState(D3DRS_LIGHTING, &nValue);
+    EXPECT_EQ(nValue, 0u);
+    Direct3D_GetDevice()->GetRenderState(D3DRS_ZWRITEENABLE, &nValue);
+    EXPECT_EQ(nValue, 0u);
+    Direct3D_ApplyStateSetter(D3DGROUP_TEXTURESTAGE, p->nTexLightmap, nullptr);
+    Direct3D_GetDevice()->GetTextureStageState(1, D3DTSS_COLOROP, &nValue);
+    EXPECT_EQ(nValue, (DWORD)D3DTOP_MODULATE2X);
+}
+
+// Effect textures that are there load; missing ones are passed over without a word.
+TEST_F(D3DModelTest, EffectTexturesThatAreThereLoad) {
+    std::filesystem::create_directories("common/textures");
+    std::filesystem::copy_file(std::string(ZUL_RENDER_MODELS) + "/out/wood.tex", "common/textures/glowsprite.tex");
+    Direct3DRender_LoadEffectTextures();
+    EXPECT_EQ(Direct3DRender_GetEffectTexture(0), nullptr);
+    ASSERT_NE(Direct3DRender_GetEffectTexture(1), nullptr);
+    EXPECT_NE(Direct3DRender_GetEffectTexture(1)->ptDeviceTexture, nullptr);
+    EXPECT_TRUE(ErrorCapture::Warnings().empty());
+    Direct3DRender_FreeEffectTextures();
+    EXPECT_EQ(Direct3DRender_GetEffectTexture(1), nullptr);
+}
+
+}  // namespace
