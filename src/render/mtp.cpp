@@ -223,9 +223,11 @@ static void MTP_CheckTextureTable(const char* zName, const MTPFile* ptFile) {
 
 void MTP_ParseChunks(const char* zName, MTPFile* ptFile, int isTextures) {
     char zError[MODELFILE_ERROR_SIZE];
+    // Reported under its file's name when it came from one.
+    const char* zFileName = ptFile->zPackagePath.empty() ? zName : ptFile->zPackagePath.c_str();
     if (!ModelFile_ReadPackage(ptFile->pxMtpData, ptFile->nMtpSize, &ptFile->tPackage, zError, sizeof(zError)))
-        Error_FatalExit("Damaged model package '%s': %s", zName, zError);
-    MTP_CheckTextureTable(zName, ptFile);
+        Error_FatalExit("Damaged model package '%s': %s", zFileName, zError);
+    MTP_CheckTextureTable(zFileName, ptFile);
     ptFile->zName = zName;
     char zPath[MTP_PATH_SIZE];
     if (isTextures) {
@@ -374,7 +376,9 @@ LODVirModel* MTP_DeclareVirModel(const char* zName) {
 }
 
 LODVirModel* MTP_GetVirModel(const char* zName) {
-    if (!zName) return nullptr;
+    // A slot holds 15 characters: a longer name can be no model's, and a cut copy would match
+    // another model or take a new slot at every call.
+    if (!zName || strlen(zName) >= MTP_NAME_SIZE) return nullptr;
     for (int32 i = 0; i < mtp.nLODVirModel; i++) {
         LODVirModel* ptSlot = &mtp.atSlot[i];
         if (strcmp(ptSlot->zName, zName)) continue;

@@ -76,9 +76,14 @@ TEST_F(D3DModelTest, BuffersAreRefilledAfterALostDeviceAndAModeChange) {
     MTP_LoadFile("common");
     CallMethod(MTP_GetInitModelsMethod());
     std::vector<uint8> anBefore = BufferBytes(Direct3DRender_GetStaticBuffer(0));
-    Direct3D_RunCallbacks(D3DCHAIN_LOST);
-    EXPECT_EQ(Direct3DRender_GetStaticBuffer(0)->ptVB, nullptr);
-    Direct3D_RunCallbacks(D3DCHAIN_RESET);
+    D3D8_ClearCalls();
+    // The device is lost at a present and comes back at the next frame's reset.
+    D3D8Null_InjectLostDevice();
+    Display_SwapBuffers();
+    Display_SwapBuffers();
+    ASSERT_EQ(Direct3D_IsEvicted(), 0);
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_RESET), 1);
+    ASSERT_NE(Direct3DRender_GetStaticBuffer(0)->ptVB, nullptr);
     EXPECT_EQ(BufferBytes(Direct3DRender_GetStaticBuffer(0)), anBefore);
     D3D8_ClearCalls();
     SetMode(800, 600);

@@ -93,6 +93,7 @@ TEST_F(MTPTest, VirtualModelLookups) {
     EXPECT_EQ(MTP_GetVirModel("none"), MTP_GetVirModelTable() + 1);  // "missing" is the first
     EXPECT_EQ(MTP_GetVirModel("cyl"), nullptr);  // declared, no levels yet
     EXPECT_EQ(MTP_GetVirModel("nothing"), nullptr);
+    EXPECT_EQ(MTP_GetVirModel("a_name_of_16_chr"), nullptr);
     EXPECT_EQ(MTP_GetVirModelCount(), nDeclared);
     MTPFile* ptCommon = MTP_LoadFile("common");
     EXPECT_EQ(ptEarly->nLod, 1);  // the package brought its level
@@ -171,18 +172,18 @@ TEST_F(MTPTest, DamagedPackagesAreRefusedWithTheirNames) {
         const char* zFatal;
     } atCases[] = {
         {"cut short", [](std::string* z) { z->resize(z->size() - 6); },
-         "Damaged model package 'common': form size 336 past the file"},
+         "Damaged model package 'LOCAL:common.mtp': form size 336 past the file"},
         {"instance material past the table",
          [](std::string* z) { (*z)[ChunkData(*z, "INST") + 8] = 99; },
-         "Damaged model package 'common': INST: instance \"box1\" names texture entry 99 of 4"},
+         "Damaged model package 'LOCAL:common.mtp': INST: instance \"box1\" names texture entry 99 of 4"},
         {"instance model past the list",
          [](std::string* z) { (*z)[ChunkData(*z, "INST")] = 77; },
-         "Damaged model package 'common': INST: instance \"box1\" names model 77 of 6"},
+         "Damaged model package 'LOCAL:common.mtp': INST: instance \"box1\" names model 77 of 6"},
         {"texture past the list",
          [](std::string* z) { (*z)[ChunkData(*z, "GTT ") + 4] = 50; },
-         "Damaged model package 'common': texture entry 0 names a texture or palette beyond its lists"},
+         "Damaged model package 'LOCAL:common.mtp': texture entry 0 names a texture or palette beyond its lists"},
         {"no model list", [](std::string* z) { z->replace(ChunkData(*z, "MODS") - 8, 4, "XODS"); },
-         "Damaged model package 'common': missing chunk MODS"},
+         "Damaged model package 'LOCAL:common.mtp': missing chunk MODS"},
     };
     for (const Case& c : atCases) {
         SCOPED_TRACE(c.zWhat);
