@@ -85,10 +85,18 @@ TEST_F(D3DModelTest, BuffersAreRefilledAfterALostDeviceAndAModeChange) {
     EXPECT_EQ(D3D8_CountCalls(D3D8OP_RESET), 1);
     ASSERT_NE(Direct3DRender_GetStaticBuffer(0)->ptVB, nullptr);
     EXPECT_EQ(BufferBytes(Direct3DRender_GetStaticBuffer(0)), anBefore);
+    // A display-mode change makes a new device: new buffers with the same contents.
     D3D8_ClearCalls();
     SetMode(800, 600);
-    EXPECT_EQ(D3D8_CountCalls(D3D8OP_CREATEVB) >= 2, true);
     EXPECT_EQ(BufferBytes(Direct3DRender_GetStaticBuffer(0)), anBefore);
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_CREATEIB), 1 + 6);  // the dynamic index buffer, one for each mesh
+    const MeshHeader* ptBox = MTP_FindModelResource("box1")->ptHeader;
+    IDirect3DIndexBuffer8* ptIndices = Direct3DRender_GetModelData(ptBox)->ptIndexBuffer;
+    ASSERT_NE(ptIndices, nullptr);
+    BYTE* pn = nullptr;
+    ptIndices->Lock(0, 0, &pn, D3DLOCK_READONLY);
+    EXPECT_EQ(memcmp(pn, ptBox->tFile.anIndex.data(), ptBox->tFile.anIndex.size() * 2), 0);
+    ptIndices->Unlock();
     CallMethod(MTP_GetDeinitModelsMethod());
     EXPECT_EQ(Direct3DRender_GetStaticBufferCount(), 0);
 }

@@ -38,6 +38,7 @@ struct EffectTexture {
 struct {
     StaticBatch atBatch[D3DMODEL_BATCHES];
     std::vector<D3DStaticBuffer*> atBuffer;  // grows as batches are flushed: no fixed table to pass
+    std::vector<D3DModelData*> atModel;      // every loaded mesh's data, for the device callbacks
     D3DModelPresets tPresets = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32 nFilter;
     int isRegistered;
@@ -287,6 +288,8 @@ int32 Direct3DRender_LoadModel(void* pxRequest) {
         Error_FatalExit("Mesh format not supported");
     D3DModelData* ptData = new D3DModelData{};
     ptData->eType = eType;
+    ptData->ptHeader = ptHeader;
+    d3dmodel.atModel.push_back(ptData);
     ptHeader->pxRenderData = ptData;
     int isDisplay = D3DModel_HasDisplay();
     if (eType == MODELFILE_MESH_BONE) {
@@ -323,6 +326,11 @@ int32 Direct3DRender_UnloadModel(void* pxRequest) {
         Error_FatalExit("Mesh format not supported");
     if (ptData->ptIndexBuffer) ptData->ptIndexBuffer->Release();
     if (ptData->ptSource) D3DModel_DropSource(ptData->ptSource);
+    for (size_t i = 0; i < d3dmodel.atModel.size(); i++)
+        if (d3dmodel.atModel[i] == ptData) {
+            d3dmodel.atModel.erase(d3dmodel.atModel.begin() + (long)i);
+            break;
+        }
     delete ptData->ptBone;
     delete ptData;
     ptHeader->pxRenderData = nullptr;
@@ -634,13 +642,32 @@ DEVICE CALLBACKS AND REGISTRATION
 ==============================================================================
 */
 
+// The index buffers are managed and survive a reset; they go with the device they were made on,
+// so a new device (a display-mode change) gets new ones made from the faces in memory.
+static void D3DModel_ReleaseIndexBuffers(void) {
+    for (D3DModelData* ptData : d3dmodel.atModel) {
+        if (ptData->ptIndexBuffer) ptData->ptIndexBuffer->Release();
+        ptData->ptIndexBuffer = nullptr;
+    }
+}
+
+static void D3DModel_RemakeIndexBuffers(void) {
+    if (!D3DModel_HasDisplay()) return;
+    for (D3DModelData* ptData : d3dmodel.atModel)
+        if (!ptData->ptIndexBuffer) ptData->ptIndexBuffer = D3DModel_CreateIndexBuffer(&ptData->ptHeader->tFile);
+}
+
 static void D3DModel_OnLost(void) { D3DModel_ReleaseStaticBuffers(); }
 static void D3DModel_OnReset(void) { D3DModel_RefillStaticBuffers(); }
-static void D3DModel_OnCreated(void) { D3DModel_RefillStaticBuffers(); }
+static void D3DModel_OnCreated(void) {
+    D3DModel_RefillStaticBuffers();
+    D3DModel_RemakeIndexBuffers();
+}
 static void D3DModel_OnReleased(void) {
     D3DModel_FreeEffect(&d3dmodel.atEffect[0]);
     D3DModel_FreeEffect(&d3dmodel.atEffect[1]);
     D3DModel_ReleaseStaticBuffers();
+    D3DModel_ReleaseIndexBuffers();
 }
 
 static int32 D3DModel_BlitNothing(void* pxArgument) {

@@ -48,6 +48,7 @@ struct BoneMeshData {
 // The render data of one mesh (the header's render data slot).
 struct D3DModelData {
     int32 eType;
+    const MeshHeader* ptHeader;  // whose faces the index buffer is made from again after a mode change
     std::vector<float> avVertices;  // rigid and lightmap: the vertex copy the static buffers are filled from
     VertexSource* ptSource;
     IDirect3DIndexBuffer8* ptIndexBuffer;  // null when it could not be made
