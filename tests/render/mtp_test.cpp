@@ -2,7 +2,9 @@
 // references, the texture table, meshes shared between packages, a dedicated server without
 // textures; damaged packages refused with their names. What the converter writes and what the
 // game reads is pinned by loading the converter's own output.
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -80,10 +82,43 @@ TEST_F(MTPTest, ConverterAndGameAgreeOnTheMeshFields) {
     EXPECT_EQ(tRoom.eType, MODELFILE_MESH_LIGHTMAP);
     EXPECT_EQ(tRoom.avVertex.size(), 7u * tRoom.nVertices);
     EXPECT_FALSE(tRoom.anLightmapSize.empty());
-    const ModelFileMesh& tLamp = MTP_FindModelResource("lamp")->ptHeader->tFile;
+    // Every box corner on the box (x and z at +-0.5, y at 0 or 1), every normal a unit axis.
+    for (uint32 v = 0; v < t.nVertices; v++) {
+        const float* p = &t.avVertex[8 * (size_t)v];
+        EXPECT_EQ(std::fabs(p[0]), 0.5f);
+        EXPECT_TRUE(p[1] == 0.0f || p[1] == 1.0f);
+        EXPECT_EQ(std::fabs(p[2]), 0.5f);
+        EXPECT_EQ(std::fabs(p[3]) + std::fabs(p[4]) + std::fabs(p[5]), 1.0f);
+    }
+    for (uint32 v = 0; v < tRoom.nVertices; v++)
+        for (int k = 5; k < 7; k++) {
+            EXPECT_GE(tRoom.avVertex[7 * (size_t)v + (size_t)k], 0.0f);
+            EXPECT_LE(tRoom.avVertex[7 * (size_t)v + (size_t)k], 1.0f);
+        }
+    // The lamp: its pole's bone at the pole's centre, the shade's 1.15 above it; its vertices given
+    // relative to their bones land back on the parts (the pole from 0 to 2, the shade 2 to 2.3 high).
+    const MeshHeader* ptLamp = MTP_FindModelResource("lamp")->ptHeader;
+    const ModelFileMesh& tLamp = ptLamp->tFile;
     EXPECT_EQ(tLamp.eType, MODELFILE_MESH_BONE);
     EXPECT_EQ(tLamp.nBones, 2);
     EXPECT_EQ(tLamp.anChildren, (std::vector<uint8>{1, 0}));
+    std::vector<float> avBone;
+    Direct3DRender_BuildBonePositions(ptLamp, &avBone);
+    ASSERT_EQ(avBone.size(), 6u);
+    EXPECT_NEAR(avBone[1], 1.0f, 1e-5f);
+    EXPECT_NEAR(avBone[4], 2.15f, 1e-5f);
+    const BoneMeshData* ptSkin = Direct3DRender_GetModelData(ptLamp)->ptBone;
+    for (uint32 v = 0; v < tLamp.nVertices; v++) {
+        float y = ptSkin->atSkinVertices[v].tPosition[1];
+        if (tLamp.atBoneVertex[v].nBone == 0) {
+            EXPECT_GE(y, -1e-5f);
+            EXPECT_LE(y, 2.0f + 1e-5f);
+        } else {
+            EXPECT_GE(y, 2.0f - 1e-5f);
+            EXPECT_LE(y, 2.3f + 1e-5f);
+        }
+        EXPECT_EQ(ptSkin->atSkinVertices[v].anWeight[0], 255);
+    }
 }
 
 TEST_F(MTPTest, VirtualModelLookups) {
