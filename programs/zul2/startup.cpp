@@ -41,10 +41,15 @@
 #include "base/warninglog.h"
 #include "net/netmanager.h"
 #include "net/netservices.h"
+#include "render/d3d/d3dmodel.h"
 #include "render/d3d/direct3d.h"
 #include "render/display.h"
 #include "render/rendermode.h"
 #include "render/font.h"
+#include "render/meshmethods.h"
+#include "render/mipmapcontrol.h"
+#include "render/mtp.h"
+#include "render/objecttransform.h"
 #include "render/texture.h"
 #include "render/renderqueue.h"
 #include "render/transcontext.h"
@@ -162,7 +167,7 @@ static const EngineHubRow startup_atWorldCore[] = {
     ENGINEHUB_ROW(World_InitTaskList, World_FreeTaskList),
     ENGINEHUB_ROW(DynCubeObj_RegisterTaskType, DynCubeObj_UnregisterTaskType),
     ENGINEHUB_ROW(Lightsource_Register, Lightsource_Unregister),
-    ENGINEHUB_NOT_BUILT("ObjectTransform_ResetFrame"),
+    {"ObjectTransform_ResetFrame", ObjectTransform_RegisterFrameCallback, ObjectTransform_UnregisterFrameCallback},
     ENGINEHUB_ROW(World_InitObjectLinks, nullptr),
     ENGINEHUB_ROW(World_DefineCollisionEvents, World_DeleteCollisionEvents),
 };
@@ -173,9 +178,9 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(CameraCube_Init, CameraCube_Shutdown),
     ENGINEHUB_NOT_BUILT("Hazinglayers_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("BspTree_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MTP_Init"),
+    ENGINEHUB_ROW(MTP_Init, MTP_Exit),
     ENGINEHUB_ROW(PointlightDynCubeObj_RegisterTaskTypes, PointlightDynCubeObj_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("MTP_DeclareVirModel"),
+    {"MTP_DeclareVirModel", MTP_DeclareSky, nullptr},  // the model "Sky", its slot kept
     ENGINEHUB_NOT_BUILT("Sprite3D_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MagicObj_Init"),
     {"Attach", EngineHub_NewAttachEvents, EngineHub_DeleteAttachEvents},
@@ -194,13 +199,13 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_NOT_BUILT("PolyListDynCubeObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SplineObjSegment_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Shadow_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MeshMethods_Register"),
+    ENGINEHUB_ROW(MeshMethods_Register, MeshMethods_Unregister),
     ENGINEHUB_NOT_BUILT("Sector_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("MagicObjContainer_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Rain_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SkyDome_DeviceCallbacks"),
     ENGINEHUB_NOT_BUILT("Lightmap_Init"),
-    ENGINEHUB_NOT_BUILT("Direct3DRender_Register"),
+    ENGINEHUB_ROW(Direct3DRender_Register, Direct3DRender_Unregister),
     ENGINEHUB_NOT_BUILT("WaterRender_Init"),
     ENGINEHUB_NOT_BUILT("TerrainRender_Init"),
     ENGINEHUB_NOT_BUILT("ForestRender_Init"),
@@ -308,7 +313,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("NoiseQTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MoveRigidObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SmoothQTask_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MipMapControl_RegisterTaskType"),
+    ENGINEHUB_ROW(MipMapControl_RegisterTaskType, MipMapControl_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ScreenGrab_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("FlatSky_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("FlatSkyKeyframe_RegisterTaskType"),
