@@ -162,7 +162,10 @@ static void HumanAIConfigItem_Create(QTask* ptQTask, void* pxContext) {
     const HumanAIConfigItemContext* ptContext = static_cast<const HumanAIConfigItemContext*>(pxContext);
     snprintf(ptItem->zAIType, sizeof(ptItem->zAIType), "%s", ptContext && ptContext->zName ? ptContext->zName : "");
     ptItem->isBaseData = ptContext && ptContext->isBaseData ? 1 : 0;
-    for (int32 i = 0; i < AISETTINGS_VALUES; i++) ptItem->avValue[i] = aisettings_atValues[i].vBase;
+    // A base item starts at the soldiers' defaults, a scale item neutral: every factor 1, the
+    // attack delay halved.
+    for (int32 i = 0; i < AISETTINGS_VALUES; i++) ptItem->avValue[i] = ptItem->isBaseData ? aisettings_atValues[i].vBase : 1.0f;
+    if (!ptItem->isBaseData) ptItem->avValue[AISETTINGS_DETECTION_TO_ATTACK_TIME] = 0.5f;
     for (float& v : ptItem->avDamage) v = 1.0f;
     ptItem->nIndex = -1;
 }
@@ -296,14 +299,8 @@ QTask* AISettings_Load(QTask* ptParent) {
     AISettings_FileItems(ptConfig);
     for (int32 i = 0; i < AISETTINGS_SOLDIER_TYPES; i++)
         if (!ptConfig->aptBase[i]) ptConfig->aptBase[i] = AISettings_NewItem(ptConfig, aisettings_azSoldiers[i], 1);
-    for (int32 i = 0; i < AISETTINGS_DIFFICULTIES; i++) {
-        if (ptConfig->aptScale[i]) continue;
-        HumanAIConfigItem* ptItem = AISettings_NewItem(ptConfig, aisettings_azDifficulties[i], 0);
-        // A scale item is neutral: every factor 1, the attack delay halved.
-        for (float& v : ptItem->avValue) v = 1.0f;
-        ptItem->avValue[AISETTINGS_DETECTION_TO_ATTACK_TIME] = 0.5f;
-        ptConfig->aptScale[i] = ptItem;
-    }
+    for (int32 i = 0; i < AISETTINGS_DIFFICULTIES; i++)
+        if (!ptConfig->aptScale[i]) ptConfig->aptScale[i] = AISettings_NewItem(ptConfig, aisettings_azDifficulties[i], 0);
     return &ptConfig->tQTask;
 }
 

@@ -113,7 +113,7 @@ void* GameData_ParseTypeBlock(int32 eType, uint16 eSizeEvent, uint16 eParseEvent
     int32 nSize = 0;
     pfSize(nullptr, &nSize);
     if (nSize <= 0) return nullptr;
-    void* pxBlock = MEM_ALLOC(nSize, 0);
+    void* pxBlock = MEM_ALLOC(nSize, 16);
     memset(pxBlock, 0, (size_t)nSize);
     GameDataParseRequest tRequest = {pxBlock, ptArgs, *pnIndex, 0};
     if (pfParse) pfParse(nullptr, &tRequest);

@@ -45,7 +45,7 @@ inline std::vector<std::string>& GameDataLog() {
 // The fakes' shared state: the model registry, model vertices and what the player module got.
 struct GameDataFakes {
     std::map<std::string, GameModelLOD> tModels;
-    std::vector<float> avBarrel = {0, 0, 0, 1, 2, 3, 5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -4, 1, 0.5f};
+    std::vector<float> avBarrel = {0, 0, 0, 1, 2, 3, 5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // 7 vertices
     HumanPlayerConfigItem tPlayer{};
     int32 nPlayerUpdates = 0;
     float aavDamage[AISETTINGS_SOLDIER_TYPES][AISETTINGS_ZONES] = {};
