@@ -44,6 +44,11 @@ void GameData_LinkHandlers(uint16 eQTaskType, const GameDataHandler* atRows, int
 
 ParamList* GameData_NewList(const GameDataField* atFields, int32 nFields, int32 nMore) {
     ParamList* ptList = ParamList_New(nFields + nMore);
+    GameData_AddFields(ptList, atFields, nFields);
+    return ptList;
+}
+
+void GameData_AddFields(ParamList* ptList, const GameDataField* atFields, int32 nFields) {
     for (int32 i = 0; i < nFields; i++) {
         const GameDataField& t = atFields[i];
         if (t.vLowest != 0.0 || t.vHighest != 0.0)
@@ -51,7 +56,6 @@ ParamList* GameData_NewList(const GameDataField* atFields, int32 nFields, int32 
         else
             ParamList_Add(ptList, t.pfType(), t.zLabel, t.nOffset, t.bFlags, t.pxExtra);
     }
-    return ptList;
 }
 
 void GameData_AnswerList(ParamList* ptList, void* pxContext) { *static_cast<ParamList**>(pxContext) = ptList; }

@@ -77,6 +77,8 @@ struct GameDataField {
     {zLabel, ParamType_##Type, (int32)offsetof(Record, field), 7, (vLow), (vHigh), nullptr}
 // A new list of the fields in order; room for nMore more entries.
 struct ParamList* GameData_NewList(const GameDataField* atFields, int32 nFields, int32 nMore);
+// Appends the fields to a list with room for them.
+void GameData_AddFields(struct ParamList* ptList, const GameDataField* atFields, int32 nFields);
 #define GAMEDATA_LIST(atFields, nMore) GameData_NewList((atFields), (int32)Q_ARRAYSIZE(atFields), (nMore))
 // The "GetParameterList" answer of a list (asked with a null task too).
 void GameData_AnswerList(struct ParamList* ptList, void* pxContext);

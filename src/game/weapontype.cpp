@@ -170,12 +170,7 @@ static ParamList* WeaponType_NewList(void) {
                        7, nullptr, 32);
     ParamList_AddArray(3, ptList, (int32)offsetof(WeaponType, avFireSoundStop), ParamType_Real32(),
                        "Firemode Firesound Stop Time", 7, nullptr, (int32)sizeof(float));
-    for (const GameDataField& t : weapontype_atTail) {
-        if (t.vLowest != 0.0 || t.vHighest != 0.0)
-            ParamList_AddEx(ptList, t.nOffset, t.pfType(), t.zLabel, t.bFlags, t.vLowest, t.vHighest);
-        else
-            ParamList_Add(ptList, t.pfType(), t.zLabel, t.nOffset, t.bFlags, t.pxExtra);
-    }
+    GameData_AddFields(ptList, weapontype_atTail, (int32)Q_ARRAYSIZE(weapontype_atTail));
     return ptList;
 }
 
