@@ -12,7 +12,6 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
-#include "base/error.h"
 #include "base/file.h"
 #include "base/qstring.h"
 #include "game/gamedata.h"
@@ -174,11 +173,14 @@ static void ModelLODSettings_Delete(QTask* ptQTask) {
     if (!ptGame && !ptMission) ptRecord->isOwnSettings = 0;
 }
 
+// The information text goes back through the data pointer; nothing without the model.
 static void ModelLODSettings_PrintQTaskInfo(QTask* ptQTask, void* pxContext) {
-    (void)pxContext;
+    static char zText[64];
     const GameDataServices* ptServices = GameData_GetServices();
     GameModelLOD* ptRecord = ptServices->pfFindModelLOD ? ptServices->pfFindModelLOD(AsModel(ptQTask)->zModel) : nullptr;
-    if (ptRecord) Error_Debug("Number of LODs: %d", ptRecord->nLevels);
+    if (!ptRecord) return;
+    snprintf(zText, sizeof(zText), "Number of LODs: %d", ptRecord->nLevels);
+    *static_cast<const char**>(pxContext) = zText;
 }
 
 /*

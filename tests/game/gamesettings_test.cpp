@@ -39,6 +39,11 @@ TEST_F(GameSettingsTest, GameWideDetailSettings) {
     const GameModelLOD& tRock = Fakes().tModels["rock_1"];
     EXPECT_FLOAT_EQ(tRock.avSwitch[0], 1 * 4096.0f);
     EXPECT_FLOAT_EQ(tRock.vCutoff, 50 * 4096.0f);
+    const char* zInfo = nullptr;
+    QTask* ptTreeSetting = QTask_GetNextSibling(QTask_GetFirstChild(LOD_GetGameContainer()));  // after LODSettings
+    QTask_TriggerQTaskEvent(ptTreeSetting, TaskFiles_GetPrintQTaskInfoEvent(), &zInfo);
+    ASSERT_NE(zInfo, nullptr);
+    EXPECT_STREQ(zInfo, "Number of LODs: 3");
 }
 
 TEST_F(GameSettingsTest, MissionDetailOverridesAndIsTakenBack) {
