@@ -18,8 +18,10 @@
 #include "base/qreference.h"
 #include "base/resource.h"
 #include "game/config.h"
+#include "game/language.h"
 #include "render/display.h"
 #include "render/draw2d.h"
+#include "render/screentext.h"
 #include "script/script.h"
 
 enum {
@@ -359,6 +361,65 @@ static void WeaponType_OnStatusDisplay(QTask* ptQTask, void* pxContext) {
     WeaponType_StatusDisplay(AsWeapon(ptQTask), static_cast<WeaponTypeStatusRequest*>(pxContext));
 }
 
+/*
+==============================================================================
+WEAPON PANEL
+==============================================================================
+*/
+// The text of a key under "weapons/strings/", or the name itself.
+static const char* WeaponType_PanelString(const char* zName) {
+    if (!zName[0]) return zName;
+    char zKey[320];
+    snprintf(zKey, sizeof(zKey), "weapons/strings/%s", zName);
+    const char* zText = Language_FindString(zKey);
+    return zText ? zText : zName;
+}
+
+void WeaponType_GetIconText(const WeaponType* ptType, int32 nFireMode, char* zOut, int32 nSize) {
+    const char* zName = WeaponType_PanelString(ptType->zName);
+    const char* zMode = (uint32)nFireMode < 3 ? WeaponType_PanelString(ptType->azFireModeName[nFireMode]) : "";
+    if (zMode[0])
+        snprintf(zOut, (size_t)nSize, "%s : %s", zName, zMode);
+    else
+        snprintf(zOut, (size_t)nSize, "%s", zName);
+}
+
+// The separator keeps 2 pixels to the text and 2 to the sprite.
+void WeaponType_LayoutIcon(float vScreenWidth, float vScreenHeight, float vTextWidth, float vTextHeight,
+                           float vSpriteWidth, float vSpriteHeight, WeaponTypeIconLayout* ptLayout) {
+    float vRight = vScreenWidth * 0.984375f;
+    ptLayout->vTextX = vRight - vTextWidth;
+    ptLayout->vTextY = vScreenHeight * 0.9583333f - 2.0f - vTextHeight;
+    ptLayout->vLineY = ptLayout->vTextY - 2.0f;
+    ptLayout->vSpriteX = vRight - vSpriteWidth;
+    ptLayout->vSpriteY = ptLayout->vLineY - 2.0f - vSpriteHeight;
+    ptLayout->vLineX0 = vRight - (vTextWidth > vSpriteWidth ? vTextWidth : vSpriteWidth);
+    ptLayout->vLineX1 = vRight;
+}
+
+static void WeaponType_OnDrawIcon(QTask* ptQTask, void* pxContext) {
+    WeaponType* ptType = AsWeapon(ptQTask);
+    const WeaponTypeIconRequest* ptRequest = static_cast<const WeaponTypeIconRequest*>(pxContext);
+    const DisplayMode* ptMode = Display_GetMode();
+    if (!ptRequest || !ptRequest->ptText || !ptMode) return;
+    char zText[600];
+    WeaponType_GetIconText(ptType, ptRequest->nFireMode, zText, (int32)sizeof(zText));
+    ScreenText* ptText = ptRequest->ptText;
+    ScreenText_SetString(ptText, zText);
+    ScreenText_SetColour(ptText, 1.0f, 0.4f, 0.6f, 1.0f);
+    const FontGlyph* ptGlyph = ptType->tSprite.isLoaded ? Font_GetGlyph(&ptType->tSprite.tFont, 1) : nullptr;
+    WeaponTypeIconLayout tLayout;
+    WeaponType_LayoutIcon((float)ptMode->nWidth, (float)ptMode->nHeight, (float)ScreenText_GetMaxRowWidth(ptText),
+                          (float)ScreenText_GetHeight(ptText), ptGlyph ? (float)ptGlyph->nWidth : 0.0f,
+                          ptGlyph ? (float)ptGlyph->nHeight : 0.0f, &tLayout);
+    ScreenText_SetPosition(ptText, tLayout.vTextX, tLayout.vTextY);
+    ScreenText_Draw(ptText);
+    if (ptGlyph)
+        Draw2D_Sprite(0, &ptType->tSprite.tFont, tLayout.vSpriteX, tLayout.vSpriteY, 128.0f, 128.0f, 128.0f, 0, -1);
+    Draw2D_Line(tLayout.vLineX0, tLayout.vLineY, 0.0f, tLayout.vLineX1, tLayout.vLineY, 0.0f, 0.4f * 128.0f,
+                0.6f * 128.0f, 128.0f, 0.4f * 128.0f, 0.6f * 128.0f, 128.0f, 0.5f, 1.0f, 0, -1);
+}
+
 static void WeaponType_Nothing(QTask* ptQTask, void* pxContext) {
     (void)ptQTask;
     (void)pxContext;
@@ -433,6 +494,7 @@ void WeaponType_RegisterTaskTypes(void) {
         {weapontype.eLoadSprite, WeaponType_OnLoadSprite, nullptr},
         {weapontype.eUnloadSprite, WeaponType_OnUnloadSprite, nullptr},
         {weapontype.eEnumTypes, WeaponType_OnEnumTypes, nullptr},
+        {weapontype.eDrawIcon, WeaponType_OnDrawIcon, nullptr},
     };
     GAMEDATA_LINK(weapontype.eType, atType);
     TaskFiles_LinkAllowSaveAll(weapontype.eType);
@@ -738,3 +800,4 @@ uint16 WeaponType_GetCreateParametersEvent(void) { return weapontype.eCreatePara
 uint16 WeaponType_GetDeleteParametersEvent(void) { return weapontype.eDeleteParameters; }
 uint16 WeaponType_GetAnimEvent(void) { return weapontype.eGetAnim; }
 uint16 WeaponType_GetAmmoInfoEvent(void) { return weapontype.eGetAmmoInfo; }
+uint16 WeaponType_GetDrawIconEvent(void) { return weapontype.eDrawIcon; }

@@ -142,6 +142,21 @@ struct WeaponCrosshairShape {
 };
 typedef void (*WeaponCrosshairCallback)(const WeaponCrosshairShape* ptShape, void* pxData);
 
+// "WeaponType-DrawIcon": the HUD's panel text (on the HUD's font) and the current fire mode.
+struct WeaponTypeIconRequest {
+    struct ScreenText* ptText;
+    int32 nFireMode;
+};
+
+// Where the weapon panel's parts go, bottom right: the text with its widest row right-aligned and
+// its bottom 2 pixels above 23/24 of the height, the sprite right-aligned above it, and between
+// the two a separator as wide as the wider of them.
+struct WeaponTypeIconLayout {
+    float vTextX, vTextY;
+    float vSpriteX, vSpriteY;
+    float vLineX0, vLineX1, vLineY;
+};
+
 typedef void (*WeaponTypeCallback)(WeaponType* ptType, void* pxData);
 
 void WeaponType_RegisterTaskTypes(void);
@@ -167,6 +182,12 @@ struct WeaponTypeAmmoRect {
 };
 void WeaponType_GetAmmoDisplayRect(WeaponTypeAmmoRect* ptRect, float vScreenWidth, float vScreenHeight);
 
+// The panel text: the weapon's name and the fire mode's ("%s : %s"), each by its text key
+// "weapons/strings/<name>" in the active language, falling back to the name itself.
+void WeaponType_GetIconText(const WeaponType* ptType, int32 nFireMode, char* zOut, int32 nSize);
+void WeaponType_LayoutIcon(float vScreenWidth, float vScreenHeight, float vTextWidth, float vTextHeight,
+                           float vSpriteWidth, float vSpriteHeight, WeaponTypeIconLayout* ptLayout);
+
 void WeaponType_LoadAllSprites(void);
 void WeaponType_UnloadAllSprites(void);
 
@@ -190,3 +211,4 @@ uint16 WeaponType_GetCreateParametersEvent(void);
 uint16 WeaponType_GetDeleteParametersEvent(void);
 uint16 WeaponType_GetAnimEvent(void);
 uint16 WeaponType_GetAmmoInfoEvent(void);
+uint16 WeaponType_GetDrawIconEvent(void);

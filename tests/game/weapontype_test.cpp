@@ -171,6 +171,37 @@ TEST_F(WeaponTypeTest, AmmunitionRectangleFollowsTheScreen) {
     EXPECT_FLOAT_EQ(tOther.vLeft, -1.0f);
 }
 
+TEST_F(WeaponTypeTest, WeaponPanelTextAndLayout) {
+    Load();
+    static const char zRifle[] = "Assault rifle", zSingle[] = "Single shot";
+    Resource_Add("GLOBAL:weapons/strings/rifle", nullptr, (void*)zRifle, (int32)sizeof(zRifle), RESOURCE_ROM, nullptr);
+    Resource_Add("GLOBAL:weapons/strings/single", nullptr, (void*)zSingle, (int32)sizeof(zSingle), RESOURCE_ROM,
+                 nullptr);
+    char zText[600];
+    struct Case {
+        int32 nWeapon, nFireMode;
+        const char* zText;
+    } atCases[] = {
+        {0, 0, "Assault rifle : Single shot"},  // both by their keys
+        {0, 1, "Assault rifle"},                // a fire mode without a name
+        {0, 7, "Assault rifle"},                // no such fire mode
+        {1, 0, "pistol"},                       // no text for the key: the name itself
+    };
+    for (const Case& c : atCases) {
+        WeaponType_GetIconText(WeaponType_Get(c.nWeapon), c.nFireMode, zText, (int32)sizeof(zText));
+        EXPECT_STREQ(zText, c.zText);
+    }
+    WeaponTypeIconLayout t;
+    WeaponType_LayoutIcon(640, 480, 100, 12, 64, 32, &t);
+    EXPECT_FLOAT_EQ(t.vTextX, 630.0f - 100.0f);
+    EXPECT_FLOAT_EQ(t.vTextY + 12.0f, 480.0f * 0.9583333f - 2.0f);
+    EXPECT_FLOAT_EQ(t.vSpriteX, 630.0f - 64.0f);
+    EXPECT_LT(t.vSpriteY + 32.0f, t.vLineY);
+    EXPECT_LT(t.vLineY, t.vTextY);
+    EXPECT_FLOAT_EQ(t.vLineX0, t.vTextX);  // as wide as the wider part
+    EXPECT_FLOAT_EQ(t.vLineX1, 630.0f);
+}
+
 TEST_F(WeaponTypeTest, MissingWeaponPackEndsTheProgram) {
     std::filesystem::remove("weapons/weapons.res");
     EXPECT_NE(FatalOf([&] { WeaponType_Load(ptFlow, "weapons/weapon.qsc"); })
