@@ -45,6 +45,15 @@ struct GameDataServices {
     void (*pfHumanSoldierSetDamageTable)(int32 eSoldierType, const float* avMultipliers);
     // An animation of the skeleton by name: its length in 1/4800 s, 0 when absent; *ppxAnim the record.
     int32 (*pfFindAnimation)(void* pxSkeleton, const char* zName, void** ppxAnim);
+    // The skeleton of a loaded model, null when the model is not there.
+    void* (*pfFindModelSkeleton)(const char* zModel);
+    // A weapon type's table of human animations (a WeaponTypeAnim task): bound to a skeleton, asked
+    // whether it is bound to one, its entry n (null when none; *pnLength its length in 1/4800 s)
+    // and the index of an animation name (0 when absent).
+    void (*pfWeaponAnimBind)(QTask* ptTable, void* pxSkeleton);
+    int (*pfWeaponAnimIsBoundTo)(QTask* ptTable, void* pxSkeleton);
+    void* (*pfWeaponAnimEntry)(QTask* ptTable, int32 nEntry, int32* pnLength);
+    int32 (*pfWeaponAnimFindIndex)(QTask* ptTable, const char* zName);
 };
 
 // The services (null: every slot empty). The record must live while the game runs.

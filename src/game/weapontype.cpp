@@ -663,9 +663,12 @@ void WeaponType_GetAnim(WeaponType* ptType, WeaponTypeAnimRequest* ptRequest) {
     int32 nLength = 0;
     if (nField >= 0 && ptServices->pfFindAnimation && ptType->azAnim[nField][0])
         nLength = ptServices->pfFindAnimation(ptRequest->pxSkeleton, ptType->azAnim[nField], &ptRequest->pxAnim);
-    // Kinds 15, 16, 26 and 27 are entries of the animation tables, which the humans' animation
-    // binding fills; without it they find nothing.
-    int isTimed = ptRequest->eKind == 2 || ptRequest->eKind == 3;
+    // Kinds 15, 16, 26 and 27 are entries 233 to 236 of the animation tables.
+    static const int32 anTableKind[] = {15, 16, 26, 27};
+    for (int32 i = 0; i < 4; i++)
+        if (ptRequest->eKind == anTableKind[i])
+            ptRequest->pxAnim = WeaponType_FindAnim(ptRequest->pxSkeleton, ptType, 223 + i, &nLength);
+    int isTimed = ptRequest->eKind == 2 || ptRequest->eKind == 3 || nField < 0;
     if (ptRequest->pxAnim && isTimed && ptType->vActivateTime != 0.0f)
         ptRequest->vSpeed = (float)nLength * (1.0f / 4800.0f) / ptType->vActivateTime;
     if (ptRequest->pxAnim || (uint32)ptRequest->nFireSlot >= 2) return;
@@ -790,6 +793,60 @@ void WeaponType_StatusDisplay(WeaponType* ptType, WeaponTypeStatusRequest* ptReq
         WeaponTypeSlotStatusRequest tSlotRequest = {nSlot, ptRequest->aanAmmoDisplay[nSlot], WeaponType_RefTask(ptSlot->ptParameters)};
         pf(tSlotRequest.ptParameters, &tSlotRequest);
     }
+}
+
+/*
+==============================================================================
+ANIMATION TABLES
+==============================================================================
+*/
+// The table of the type bound to the skeleton: the soldier's first, then the player's.
+static QTask* WeaponType_BoundTable(void* pxSkeleton, WeaponType* ptType) {
+    const GameDataServices* ptServices = GameData_GetServices();
+    if (!ptServices->pfWeaponAnimIsBoundTo) return nullptr;
+    for (QTask* ptTable : ptType->aptAnimTable)
+        if (ptTable && ptServices->pfWeaponAnimIsBoundTo(ptTable, pxSkeleton)) return ptTable;
+    return nullptr;
+}
+
+void* WeaponType_FindAnim(void* pxSkeleton, WeaponType* ptType, int32 n, int32* pnLength) {
+    const GameDataServices* ptServices = GameData_GetServices();
+    QTask* ptTable = WeaponType_BoundTable(pxSkeleton, ptType);
+    int32 nLength = 0;
+    void* pxAnim = ptTable && ptServices->pfWeaponAnimEntry ? ptServices->pfWeaponAnimEntry(ptTable, n + 10, &nLength)
+                                                             : nullptr;
+    if (pnLength) *pnLength = nLength;
+    return pxAnim;
+}
+
+int32 WeaponType_FindAnimIndex(void* pxSkeleton, WeaponType* ptType, const char* zName) {
+    const GameDataServices* ptServices = GameData_GetServices();
+    QTask* ptTable = WeaponType_BoundTable(pxSkeleton, ptType);
+    return ptTable && ptServices->pfWeaponAnimFindIndex ? ptServices->pfWeaponAnimFindIndex(ptTable, zName) : 0;
+}
+
+struct WeaponTypeBindPass {
+    int32 nTable;
+    void* pxSkeleton;
+};
+
+static void WeaponType_BindOne(WeaponType* ptType, void* pxData) {
+    const WeaponTypeBindPass* ptPass = static_cast<const WeaponTypeBindPass*>(pxData);
+    QTask* ptTable = ptType->aptAnimTable[ptPass->nTable];
+    if (ptTable) GameData_GetServices()->pfWeaponAnimBind(ptTable, ptPass->pxSkeleton);
+}
+
+void WeaponType_BindAnimations(void) {
+    const GameDataServices* ptServices = GameData_GetServices();
+    if (!ptServices->pfFindModelSkeleton || !ptServices->pfWeaponAnimBind) return;
+    WeaponTypeBindPass tPass = {0, ptServices->pfFindModelSkeleton("000_01_1")};
+    if (tPass.pxSkeleton) WeaponType_EnumerateTypes(WeaponType_BindOne, &tPass);
+    tPass = {1, ptServices->pfFindModelSkeleton("holst_1")};
+    if (!tPass.pxSkeleton) {
+        Error_Fatal("No holst_1 model found");
+        return;
+    }
+    WeaponType_EnumerateTypes(WeaponType_BindOne, &tPass);
 }
 
 uint16 WeaponType_GetType(void) { return weapontype.eType; }

@@ -196,6 +196,14 @@ void WeaponType_DeleteParameters(QReference** pptParameters);
 // Binds a parameter task to a fire slot directly: the slot takes its type and keeps a reference.
 void WeaponType_BindParameters(WeaponType* ptType, int32 nSlot, QTask* ptParameters);
 void WeaponType_GetAnim(WeaponType* ptType, WeaponTypeAnimRequest* ptRequest);
+// Entry n + 10 of the animation table bound to the skeleton (the soldier's first, then the
+// player's); null when neither is.
+void* WeaponType_FindAnim(void* pxSkeleton, WeaponType* ptType, int32 n, int32* pnLength);
+// The index of an animation name in the table bound to the skeleton; 0 when absent.
+int32 WeaponType_FindAnimIndex(void* pxSkeleton, WeaponType* ptType, const char* zName);
+// Called by the level load once the models are in: every type's first table is bound to the
+// skeleton of model "000_01_1" (when it is there), the second to that of "holst_1" (which must be).
+void WeaponType_BindAnimations(void);
 
 // The crosshair of a sight display type for radius r: each shape to the callback.
 void WeaponType_BuildCrosshair(int32 eSightDisplay, float vRadius, int isSight, float vScreenWidth,

@@ -50,7 +50,19 @@ struct GameDataFakes {
     int32 nPlayerUpdates = 0;
     float aavDamage[AISETTINGS_SOLDIER_TYPES][AISETTINGS_ZONES] = {};
     int32 nMagicTypes = 0;
+    // The models there and the skeleton each animation table is bound to.
+    bool isSoldierModel = true, isPlayerModel = true;
+    std::map<QTask*, void*> tBound;
 };
+// The two skeletons of the fake models, and the entries of every animation table.
+inline int* FakeSkeleton(int n) {
+    static int an[2];
+    return &an[n];
+}
+inline int* FakeAnimEntry(int32 n) {
+    static int an[239];
+    return &an[n];
+}
 inline GameDataFakes& Fakes() {
     static GameDataFakes t;
     return t;
@@ -58,7 +70,7 @@ inline GameDataFakes& Fakes() {
 
 class GameDataTest : public ::testing::Test {
 protected:
-    uint16 eGun = 0, eGunParams = 0, eEffect = 0, eReact = 0, eSim = 0;
+    uint16 eGun = 0, eGunParams = 0, eEffect = 0, eReact = 0, eSim = 0, eAnimTable = 0;
 
     void SetUp() override {
         GameDataLog().clear();
@@ -166,8 +178,29 @@ private:
         *ppxAnim = &nAnim;
         return 9600;  // two seconds
     }
-    const GameDataServices tServices = {FindModel,   ModelVertices, MagicCount,   MagicName,
-                                        PlayerSetConfig, SoldierDamage, FindAnimation};
+    static void* FindSkeleton(const char* zModel) {
+        std::string z = zModel;
+        if (z == "000_01_1" && Fakes().isSoldierModel) return FakeSkeleton(0);
+        if (z == "holst_1" && Fakes().isPlayerModel) return FakeSkeleton(1);
+        return nullptr;
+    }
+    static void AnimBind(QTask* ptTable, void* pxSkeleton) { Fakes().tBound[ptTable] = pxSkeleton; }
+    static int AnimIsBoundTo(QTask* ptTable, void* pxSkeleton) {
+        auto it = Fakes().tBound.find(ptTable);
+        return it != Fakes().tBound.end() && it->second == pxSkeleton;
+    }
+    static void* AnimEntry(QTask* ptTable, int32 n, int32* pnLength) {
+        (void)ptTable;
+        *pnLength = 2400 * (n - 232);  // entry 233 lasts half a second, 234 one second ...
+        return (n >= 0 && n < 239) ? FakeAnimEntry(n) : nullptr;
+    }
+    static int32 AnimFindIndex(QTask* ptTable, const char* zName) {
+        (void)ptTable;
+        return std::string(zName) == "fire" ? 12 : 0;
+    }
+    const GameDataServices tServices = {FindModel,     ModelVertices, MagicCount,    MagicName, PlayerSetConfig,
+                                        SoldierDamage, FindAnimation, FindSkeleton,  AnimBind,  AnimIsBoundTo,
+                                        AnimEntry,     AnimFindIndex};
 
     static ScriptValue* Native(ScriptValue* ptResult, void* pxContext, ScriptArgList* ptArgs) {
         GameDataLog().push_back(std::string((const char*)pxContext) + ":" + std::to_string(Script_GetIntArg(ptArgs, 0)));
@@ -181,6 +214,7 @@ private:
         eEffect = QTaskType_New("TestEffect", (int32)sizeof(QTask), eBase, 0, 0);
         eReact = QTaskType_New("TestReact", (int32)sizeof(QTask), eBase, 0, 0);
         eSim = QTaskType_New("TestSim", (int32)sizeof(QTask), eBase, 0, 0);
+        eAnimTable = QTaskType_New("WeaponTypeAnim", (int32)sizeof(QTask), eBase, 0, 0);
         Script_RegisterIntConstant("TASKTYPE_TESTGUN", eGun);
         Script_RegisterIntConstant("TASKTYPE_TESTGUNPARAMS", eGunParams);
         Script_RegisterIntConstant("TASKTYPE_TESTEFFECT", eEffect);
@@ -257,6 +291,6 @@ private:
     }
 
     void UnregisterFakes() {
-        for (uint16 e : {eSim, eReact, eEffect, eGunParams, eGun}) QTaskType_Delete(e);
+        for (uint16 e : {eAnimTable, eSim, eReact, eEffect, eGunParams, eGun}) QTaskType_Delete(e);
     }
 };

@@ -159,6 +159,36 @@ TEST_F(WeaponTypeTest, AnimationsComeByNameAndFromTheFireType) {
     }
 }
 
+TEST_F(WeaponTypeTest, AnimationTablesBindToTheTwoModels) {
+    Load();
+    WeaponType* ptRifle = WeaponType_Get(0);
+    ASSERT_NE(ptRifle->aptAnimTable[0], nullptr);
+    EXPECT_EQ(WeaponType_FindAnim(FakeSkeleton(1), ptRifle, 223, nullptr), nullptr);  // not bound yet
+    WeaponType_BindAnimations();
+    EXPECT_TRUE(Fakes().tBound[ptRifle->aptAnimTable[0]] == FakeSkeleton(0));
+    EXPECT_TRUE(Fakes().tBound[ptRifle->aptAnimTable[1]] == FakeSkeleton(1));
+    EXPECT_EQ(WeaponType_FindAnim(FakeSkeleton(1), ptRifle, 223, nullptr), FakeAnimEntry(233));
+    EXPECT_EQ(WeaponType_FindAnimIndex(FakeSkeleton(0), ptRifle, "fire"), 12);
+    int nOther;
+    EXPECT_EQ(WeaponType_FindAnimIndex(&nOther, ptRifle, "fire"), 0);
+    // Kinds 15 and 16 are entries 233 and 234, played in the (de)activate time.
+    WeaponTypeAnimRequest tRequest{};
+    tRequest.pxSkeleton = FakeSkeleton(1);
+    tRequest.eKind = 16;
+    tRequest.nFireSlot = -1;
+    WeaponType_GetAnim(ptRifle, &tRequest);
+    EXPECT_EQ(tRequest.pxAnim, FakeAnimEntry(234));
+    EXPECT_FLOAT_EQ(tRequest.vSpeed, 1.0f / 0.5f);
+    // Without the player's model the program cannot go on; without the soldier's only that pass is skipped.
+    Fakes().tBound.clear();
+    Fakes().isSoldierModel = false;
+    WeaponType_BindAnimations();
+    EXPECT_EQ(Fakes().tBound.count(ptRifle->aptAnimTable[0]), 0u);
+    EXPECT_EQ(Fakes().tBound.count(ptRifle->aptAnimTable[1]), 1u);
+    Fakes().isPlayerModel = false;
+    EXPECT_NE(FatalOf([] { WeaponType_BindAnimations(); }).find("No holst_1 model found"), std::string::npos);
+}
+
 TEST_F(WeaponTypeTest, AmmunitionRectangleFollowsTheScreen) {
     WeaponTypeAmmoRect tRect = {0, 50, 5, 0, 0, 0, 0};
     WeaponType_GetAmmoDisplayRect(&tRect, 640, 480);
