@@ -7,7 +7,10 @@
 #include "gamedata_fixture.h"
 #include "base/qreference.h"
 #include "platform/d3d8/d3d8_null.h"
+#include "render/screentext.h"
+#include "render/texture.h"
 #include "support/null_display.h"
+#include "support/targa_file.h"
 
 namespace {
 
@@ -307,6 +310,10 @@ protected:
         WeaponTypeTest::SetUp();
         NullDisplay_Open();
         NullDisplay_SetMode(640, 480);
+        Palette_Register();
+        Texture_Register();
+        FontCache_Init();
+        Font_InstallTextGridServices();
         ConfigProfile* ptProfile = Config_GetActiveProfile();
         ptProfile->vCrossHairThickness = 1.0f;
         ptProfile->avCrossHairColour[0] = ptProfile->avCrossHairColour[1] = ptProfile->avCrossHairColour[2] = 1.0f;
@@ -314,6 +321,11 @@ protected:
         D3D8_ClearCalls();
     }
     void TearDown() override {
+        WeaponType_UnloadAllSprites();
+        FontCache_Exit();
+        TextGrid_SetFontServices(nullptr);
+        Texture_Unregister();
+        Palette_Unregister();
         Display_UnsetMode(nullptr);
         QVertex_UnregisterMethods();
         Display_Close();
@@ -368,6 +380,38 @@ TEST_F(CrosshairDrawTest, EachSightTypeDrawsItsStrips) {
     D3D8_ClearCalls();
     QTask_TriggerQTaskEvent(&ptRifle->tQTask, WeaponType_GetStatusDisplayEvent(), &tAway);
     EXPECT_TRUE(Strips().empty());
+}
+
+TEST_F(CrosshairDrawTest, SpritesLoadPerLevelAndThePanelDrawsThem) {
+    // A 16 x 8 picture as the rifle's sprite set; the pistol names a file that is not there.
+    ScratchFolder::Put("rifle.tga", TargaFileHeader(2, 0, 0, 0, 0, 16, 8, 32, 8) + std::string(16 * 8 * 4, '\x7f'));
+    Load();
+    WeaponType* ptRifle = WeaponType_Get(0);
+    WeaponType* ptPistol = WeaponType_Get(1);
+    snprintf(ptRifle->zSprite, sizeof(ptRifle->zSprite), "rifle.tga");
+    snprintf(ptPistol->zSprite, sizeof(ptPistol->zSprite), "pistol.tga");
+    WeaponType_LoadAllSprites();
+    ASSERT_TRUE(ptRifle->tSprite.isLoaded);
+    EXPECT_EQ(Font_GetGlyph(&ptRifle->tSprite.tFont, 1)->nWidth, 16);
+    EXPECT_FALSE(ptPistol->tSprite.isLoaded);
+    EXPECT_FALSE(ptRifle->tPickupSprite.isLoaded);
+    // The panel: the text placed by the layout, the sprite above it and the separator between.
+    ScreenText* ptText = ScreenText_New(&ptRifle->tSprite.tFont, 256, 1);
+    WeaponTypeIconRequest tRequest = {ptText, 0};
+    D3D8_ClearCalls();
+    QTask_TriggerQTaskEvent(&ptRifle->tQTask, WeaponType_GetDrawIconEvent(), &tRequest);
+    WeaponTypeIconLayout tLayout;
+    WeaponType_LayoutIcon(640, 480, (float)ScreenText_GetMaxRowWidth(ptText), (float)ScreenText_GetHeight(ptText), 16,
+                          8, &tLayout);
+    EXPECT_FLOAT_EQ(ptText->vX, tLayout.vTextX);
+    EXPECT_FLOAT_EQ(ptText->vY, tLayout.vTextY);
+    std::vector<std::pair<uint32, uint32>> atStrips = Strips();
+    ASSERT_FALSE(atStrips.empty());
+    EXPECT_EQ(atStrips.back(), std::make_pair((uint32)D3DPT_LINESTRIP, 1u));  // the separator last
+    EXPECT_EQ(atStrips[atStrips.size() - 2], std::make_pair((uint32)D3DPT_TRIANGLESTRIP, 2u));  // the sprite
+    ScreenText_Free(ptText);
+    WeaponType_UnloadAllSprites();
+    EXPECT_FALSE(ptRifle->tSprite.isLoaded);
 }
 
 }  // namespace
