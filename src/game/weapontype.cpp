@@ -19,6 +19,7 @@
 #include "base/resource.h"
 #include "game/config.h"
 #include "game/language.h"
+#include "game/weaponsprite.h"
 #include "render/display.h"
 #include "render/draw2d.h"
 #include "render/screentext.h"
@@ -530,9 +531,11 @@ void WeaponType_RegisterTaskTypes(void) {
     weapontype.nNextIndex = 0;
     weapontype.ptContainer = nullptr;
     GameData_ClearCache(&weapontype_tCache);
+    WeaponSprite_ReleaseAll();
 }
 
 void WeaponType_UnregisterTaskTypes(void) {
+    WeaponSprite_ReleaseAll();
     File_UnregisterAlias("WEAPONS:");
     if (weapontype.isResourceLoaded) Resource_Unload(WEAPONTYPE_RESOURCE);
     weapontype.isResourceLoaded = 0;

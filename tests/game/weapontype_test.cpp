@@ -7,6 +7,7 @@
 #include "gamedata_fixture.h"
 #include "base/qreference.h"
 #include "platform/d3d8/d3d8_null.h"
+#include "game/weaponsprite.h"
 #include "render/screentext.h"
 #include "render/texture.h"
 #include "support/null_display.h"
@@ -412,6 +413,21 @@ TEST_F(CrosshairDrawTest, SpritesLoadPerLevelAndThePanelDrawsThem) {
     ScreenText_Free(ptText);
     WeaponType_UnloadAllSprites();
     EXPECT_FALSE(ptRifle->tSprite.isLoaded);
+}
+
+TEST_F(CrosshairDrawTest, SharedSpriteSetsAreCountedByName) {
+    ScratchFolder::Put("ammo.tga", TargaFileHeader(2, 0, 0, 0, 0, 8, 8, 32, 8) + std::string(8 * 8 * 4, '\x40'));
+    Font* ptFirst = WeaponSprite_Acquire("ammo.tga");
+    ASSERT_NE(ptFirst, nullptr);
+    EXPECT_EQ(WeaponSprite_Acquire("AMMO.TGA"), ptFirst);  // letter case does not count
+    EXPECT_EQ(WeaponSprite_GetCount("ammo.tga"), 2);
+    EXPECT_EQ(WeaponSprite_Acquire("none.tga"), nullptr);
+    EXPECT_EQ(WeaponSprite_GetCount("none.tga"), 0);
+    WeaponSprite_Release("ammo.tga");
+    EXPECT_EQ(WeaponSprite_GetCount("ammo.tga"), 1);
+    WeaponSprite_Release("ammo.tga");
+    EXPECT_EQ(WeaponSprite_GetCount("ammo.tga"), 0);
+    WeaponSprite_Release("ammo.tga");  // nothing left to release
 }
 
 }  // namespace
