@@ -191,11 +191,6 @@ static void HumanAIConfig_GetParameterList(QTask* ptQTask, void* pxContext) {
     GameData_AnswerList(aisettings.ptConfigList, pxContext);
 }
 
-static void HumanAIConfig_Nothing(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    (void)pxContext;
-}
-
 static void HumanAIConfig_Delete(QTask* ptQTask) {
     if (&aisettings.ptConfig->tQTask == ptQTask) aisettings.ptConfig = nullptr;
 }
@@ -223,9 +218,9 @@ void HumanAIConfig_RegisterTaskTypes(void) {
     aisettings.eItem = QTaskType_New("HumanAIConfigItem", (int32)sizeof(HumanAIConfigItem), eBase, 0, 0);
     uint16 eUpdate = TaskParams_GetUpdateInternalDataEvent(), eList = TaskParams_GetParameterListEvent();
     const GameDataHandler atConfig[] = {
-        {QTASK_EVENT_CREATE, HumanAIConfig_Nothing, nullptr},
+        {QTASK_EVENT_CREATE, GameData_Ignore, nullptr},
         {QTASK_EVENT_DELETE, nullptr, HumanAIConfig_Delete},
-        {eUpdate, HumanAIConfig_Nothing, nullptr},
+        {eUpdate, GameData_Ignore, nullptr},
         {eList, HumanAIConfig_GetParameterList, nullptr},
     };
     GAMEDATA_LINK(aisettings.eConfig, atConfig);

@@ -105,11 +105,6 @@ static void AmmoType_OnEnumerate(QTask* ptQTask, void* pxContext) {
     ptRequest->pfCallback(AsAmmo(ptQTask), ptRequest->pxData);
 }
 
-static void AmmoType_Nothing(QTask* ptQTask) { (void)ptQTask; }
-static void AmmoType_NothingContext(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    (void)pxContext;
-}
 
 /*
 ==============================================================================
@@ -141,7 +136,7 @@ void AmmoType_RegisterTaskTypes(void) {
     ammotype.eEnumerate = QTask_NewQTaskEvent(ammotype.eType, "EnumerateAmmoTypes");
     const GameDataHandler atType[] = {
         {QTASK_EVENT_CREATE, AmmoType_Create, nullptr},
-        {QTASK_EVENT_RUN, nullptr, AmmoType_Nothing},
+        {QTASK_EVENT_RUN, nullptr, GameData_IgnoreNoContext},
         {QTASK_EVENT_DELETE, nullptr, AmmoType_Delete},
         {TaskParams_GetUpdateInternalDataEvent(), AmmoType_UpdateInternalData, nullptr},
         {TaskParams_GetParameterListEvent(), AmmoType_GetParameterList, nullptr},
@@ -152,10 +147,10 @@ void AmmoType_RegisterTaskTypes(void) {
     GAMEDATA_LINK(ammotype.eType, atType);
     TaskFiles_LinkAllowSaveNoChildren(ammotype.eType);
     const GameDataHandler atContainer[] = {
-        {QTASK_EVENT_CREATE, AmmoType_NothingContext, nullptr},
-        {QTASK_EVENT_RUN, nullptr, AmmoType_Nothing},
+        {QTASK_EVENT_CREATE, GameData_Ignore, nullptr},
+        {QTASK_EVENT_RUN, nullptr, GameData_IgnoreNoContext},
         {QTASK_EVENT_DELETE, nullptr, AmmoTypeContainer_Delete},
-        {TaskParams_GetUpdateInternalDataEvent(), AmmoType_NothingContext, nullptr},
+        {TaskParams_GetUpdateInternalDataEvent(), GameData_Ignore, nullptr},
         {TaskParams_GetParameterListEvent(), AmmoTypeContainer_GetParameterList, nullptr},
     };
     GAMEDATA_LINK(ammotype.eContainer, atContainer);
@@ -184,8 +179,7 @@ void AmmoType_UnregisterTaskTypes(void) {
 }
 
 QTask* AmmoType_Load(QTask* ptParent, const char* zFile) {
-    ammotype.ptContainer = QTask_New(ptParent, ammotype.eContainer, nullptr, __FILE__, __LINE__);
-    Level_RunScript(zFile, ammotype.ptContainer, 0);
+    ammotype.ptContainer = GameData_NewContainer(ptParent, ammotype.eContainer, zFile);
     return ammotype.ptContainer;
 }
 

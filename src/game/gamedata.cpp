@@ -32,6 +32,19 @@ void GameData_SetServices(const GameDataServices* ptServices) {
 
 const GameDataServices* GameData_GetServices(void) { return gamedata_ptServices; }
 
+void GameData_Ignore(QTask* ptQTask, void* pxContext) {
+    (void)ptQTask;
+    (void)pxContext;
+}
+
+void GameData_IgnoreNoContext(QTask* ptQTask) { (void)ptQTask; }
+
+QTask* GameData_NewContainer(QTask* ptParent, uint16 eContainerType, const char* zFile) {
+    QTask* ptContainer = QTask_New(ptParent, eContainerType, nullptr, __FILE__, __LINE__);
+    Level_RunScript(zFile, ptContainer, 0);
+    return ptContainer;
+}
+
 void GameData_LinkHandlers(uint16 eQTaskType, const GameDataHandler* atRows, int32 nRows) {
     for (int32 i = 0; i < nRows; i++) {
         if (atRows[i].pfHandler)

@@ -66,6 +66,14 @@ struct GameDataHandler {
     QTaskEventHandler pfHandler;
     QTaskEventHandlerNoContext pfNoContext;
 };
+// The handlers of events that a type answers by doing nothing (the container's "Save" button,
+// a Run or Create of a type without state).
+void GameData_Ignore(QTask* ptQTask, void* pxContext);
+void GameData_IgnoreNoContext(QTask* ptQTask);
+// A container of the type under the parent with the script's tasks below it (a missing script
+// leaves it empty).
+QTask* GameData_NewContainer(QTask* ptParent, uint16 eContainerType, const char* zFile);
+
 // Links every row of the table to the type.
 void GameData_LinkHandlers(uint16 eQTaskType, const GameDataHandler* atRows, int32 nRows);
 #define GAMEDATA_LINK(eType, atRows) GameData_LinkHandlers((eType), (atRows), (int32)Q_ARRAYSIZE(atRows))

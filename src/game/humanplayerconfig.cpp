@@ -42,11 +42,6 @@ static const GameDataField humanplayerconfig_atHead[] = {
 
 static HumanPlayerConfigItem* AsItem(QTask* ptQTask) { return reinterpret_cast<HumanPlayerConfigItem*>(ptQTask); }
 
-static void HumanPlayerConfig_Nothing(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    (void)pxContext;
-}
-static void HumanPlayerConfig_NothingNoContext(QTask* ptQTask) { (void)ptQTask; }
 
 static void HumanPlayerConfigItem_Create(QTask* ptQTask, void* pxContext) {
     (void)pxContext;
@@ -87,16 +82,16 @@ void HumanPlayerConfig_RegisterTaskTypes(void) {
         QTaskType_New("HumanPlayerConfigItem", (int32)sizeof(HumanPlayerConfigItem), eBase, 0, 0);
     uint16 eUpdate = TaskParams_GetUpdateInternalDataEvent(), eList = TaskParams_GetParameterListEvent();
     const GameDataHandler atConfig[] = {
-        {QTASK_EVENT_CREATE, HumanPlayerConfig_Nothing, nullptr},
-        {QTASK_EVENT_DELETE, nullptr, HumanPlayerConfig_NothingNoContext},
+        {QTASK_EVENT_CREATE, GameData_Ignore, nullptr},
+        {QTASK_EVENT_DELETE, nullptr, GameData_IgnoreNoContext},
         {eList, HumanPlayerConfig_GetParameterList, nullptr},
-        {eUpdate, HumanPlayerConfig_Nothing, nullptr},
+        {eUpdate, GameData_Ignore, nullptr},
     };
     GAMEDATA_LINK(humanplayerconfig.eConfig, atConfig);
     TaskFiles_LinkAllowSaveAll(humanplayerconfig.eConfig);
     const GameDataHandler atItem[] = {
         {QTASK_EVENT_CREATE, HumanPlayerConfigItem_Create, nullptr},
-        {QTASK_EVENT_RUN, nullptr, HumanPlayerConfig_NothingNoContext},
+        {QTASK_EVENT_RUN, nullptr, GameData_IgnoreNoContext},
         {QTASK_EVENT_DELETE, nullptr, HumanPlayerConfigItem_Delete},
         {eList, HumanPlayerConfigItem_GetParameterList, nullptr},
         {eUpdate, HumanPlayerConfigItem_UpdateInternalData, nullptr},
@@ -133,9 +128,7 @@ void HumanPlayerConfig_UnregisterTaskTypes(void) {
 }
 
 QTask* HumanPlayerConfig_Load(QTask* ptParent, const char* zFile) {
-    QTask* ptConfig = QTask_New(ptParent, humanplayerconfig.eConfig, nullptr, __FILE__, __LINE__);
-    Level_RunScript(zFile, ptConfig, 0);
-    return ptConfig;
+    return GameData_NewContainer(ptParent, humanplayerconfig.eConfig, zFile);
 }
 
 uint16 HumanPlayerConfig_GetType(void) { return humanplayerconfig.eConfig; }

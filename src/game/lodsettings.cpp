@@ -221,11 +221,6 @@ static void LocalLODContainer_Delete(QTask* ptQTask) {
 
 static void LocalLODContainer_AfterLoad(QTask* ptQTask) { LODContainer_Load(reinterpret_cast<LODContainer*>(ptQTask)); }
 
-static void LOD_Nothing(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    (void)pxContext;
-}
-
 #define LOD_ANSWER_LIST(name, list)                      \
     static void name(QTask* ptQTask, void* pxContext) {  \
         (void)ptQTask;                                   \
@@ -266,7 +261,7 @@ void LODSettings_RegisterTaskTypes(void) {
     const GameDataHandler atContainer[] = {
         {QTASK_EVENT_CREATE, LODContainer_Create, nullptr},
         {QTASK_EVENT_DELETE, nullptr, LODContainer_Delete},
-        {eUpdate, LOD_Nothing, nullptr},
+        {eUpdate, GameData_Ignore, nullptr},
         {eList, LODContainer_GetParameterList, nullptr},
     };
     GAMEDATA_LINK(lod.eContainer, atContainer);

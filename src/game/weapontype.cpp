@@ -421,11 +421,6 @@ static void WeaponType_OnDrawIcon(QTask* ptQTask, void* pxContext) {
                 0.6f * 128.0f, 128.0f, 0.4f * 128.0f, 0.6f * 128.0f, 128.0f, 0.5f, 1.0f, 0, -1);
 }
 
-static void WeaponType_Nothing(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    (void)pxContext;
-}
-
 /*
 ==============================================================================
 CONTAINERS
@@ -500,17 +495,17 @@ void WeaponType_RegisterTaskTypes(void) {
     GAMEDATA_LINK(weapontype.eType, atType);
     TaskFiles_LinkAllowSaveAll(weapontype.eType);
     const GameDataHandler atContainer[] = {
-        {QTASK_EVENT_CREATE, WeaponType_Nothing, nullptr},
+        {QTASK_EVENT_CREATE, GameData_Ignore, nullptr},
         {QTASK_EVENT_DELETE, nullptr, WeaponTypeContainer_Delete},
         {TaskParams_GetParameterListEvent(), WeaponTypeContainer_GetParameterList, nullptr},
-        {TaskParams_GetUpdateInternalDataEvent(), WeaponType_Nothing, nullptr},
+        {TaskParams_GetUpdateInternalDataEvent(), GameData_Ignore, nullptr},
     };
     GAMEDATA_LINK(weapontype.eContainer, atContainer);
     TaskFiles_LinkAllowSaveNone(weapontype.eContainer);
     const GameDataHandler atParameterContainer[] = {
         {QTASK_EVENT_CREATE, WeaponTypeParameterContainer_Create, nullptr},
         {TaskParams_GetParameterListEvent(), WeaponTypeParameterContainer_GetParameterList, nullptr},
-        {TaskParams_GetUpdateInternalDataEvent(), WeaponType_Nothing, nullptr},
+        {TaskParams_GetUpdateInternalDataEvent(), GameData_Ignore, nullptr},
         {weapontype.eFindChildren, nullptr, WeaponTypeParameterContainer_FindChildren},
     };
     GAMEDATA_LINK(weapontype.eParameterContainer, atParameterContainer);
@@ -581,8 +576,7 @@ static void WeaponType_LoadResource(void) {
 
 QTask* WeaponType_Load(QTask* ptParent, const char* zFile) {
     WeaponType_LoadResource();
-    weapontype.ptContainer = QTask_New(ptParent, weapontype.eContainer, nullptr, __FILE__, __LINE__);
-    Level_RunScript(zFile, weapontype.ptContainer, 0);
+    weapontype.ptContainer = GameData_NewContainer(ptParent, weapontype.eContainer, zFile);
     return weapontype.ptContainer;
 }
 
