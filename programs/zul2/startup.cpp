@@ -53,9 +53,18 @@
 #include "render/texture.h"
 #include "render/renderqueue.h"
 #include "render/transcontext.h"
+#include "game/aisettings.h"
+#include "game/ammotype.h"
+#include "game/animtrigger.h"
 #include "game/config.h"
+#include "game/humanplayerconfig.h"
 #include "game/language.h"
+#include "game/lodsettings.h"
+#include "game/magicobjconfig.h"
+#include "game/material.h"
 #include "game/netconfig.h"
+#include "game/physicsobjtype.h"
+#include "game/weapontype.h"
 #include "script/script.h"
 #include "sound/sounddefs.h"
 #include "sound/sounddevice.h"
@@ -235,7 +244,7 @@ static const EngineHubRow startup_atSystemTaskTypes[] = {
 static const EngineHubRow startup_atCoreTypes[] = {
     ENGINEHUB_ROW(Engine_RegisterSystemTaskTypes, Engine_UnregisterSystemTaskTypes),
     {"Deactivate", EngineHub_NewStateEvents, EngineHub_DeleteStateEvents},
-    ENGINEHUB_NOT_BUILT("AnimTrigger_RegisterNatives"),
+    ENGINEHUB_ROW(AnimTrigger_RegisterNatives, AnimTrigger_FreeAll),
 };
 
 // The parameter types of the save-game statements, each with its Serialize and DeSerialize handlers.
@@ -271,11 +280,11 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     {"SerializeParameterTypes", Startup_RegisterSerializeTypes, Startup_UnregisterSerializeTypes},
     ENGINEHUB_ROW(EnumType_RegisterTypes, EnumType_UnregisterTypes),
     ENGINEHUB_ROW(InteriorPos_RegisterParameters, InteriorPos_UnregisterParameters),
-    ENGINEHUB_NOT_BUILT("MagicObjConfigContainer_RegisterTaskType"),
+    ENGINEHUB_ROW(MagicObjConfigContainer_RegisterTaskType, MagicObjConfigContainer_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("MagicObjConfig_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("LevelScript_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SkyTask_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("PhysicsObjType_RegisterNatives"),
+    ENGINEHUB_ROW(PhysicsObjType_RegisterNatives, PhysicsObjType_UnregisterNatives),
     ENGINEHUB_NOT_BUILT("PhysicsObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("PhysicsMagicObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("EditorRigidObj_RegisterTaskType"),
@@ -294,7 +303,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("Terrain_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("Water_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("EditHazinglayer_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("LODSettings_RegisterTaskTypes"),
+    ENGINEHUB_ROW(LODSettings_RegisterTaskTypes, LODSettings_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("EditRigidObjAttachedToBone_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("CutScene_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AnimScaleTask_RegisterTaskType"),
@@ -345,6 +354,12 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("RotateAttachment_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ScriptDebug_RegisterCommands"),
     ENGINEHUB_ROW(TelnetDaemon_RegisterTaskType, TelnetDaemon_UnregisterTaskType),
+    // Rows of the game's own hub, here until that hub is built.
+    ENGINEHUB_ROW(AmmoType_RegisterTaskTypes, AmmoType_UnregisterTaskTypes),
+    ENGINEHUB_ROW(WeaponType_RegisterTaskTypes, WeaponType_UnregisterTaskTypes),
+    ENGINEHUB_ROW(Material_RegisterNatives, Material_UnregisterNatives),
+    ENGINEHUB_ROW(HumanPlayerConfig_RegisterTaskTypes, HumanPlayerConfig_UnregisterTaskTypes),
+    ENGINEHUB_ROW(HumanAIConfig_RegisterTaskTypes, HumanAIConfig_UnregisterTaskTypes),
 };
 
 // Startup rows that are not registration hubs of their own.
