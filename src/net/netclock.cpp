@@ -323,7 +323,7 @@ void NetManager_AddUpdatePass(int isChoked) {
     netclock.nChokedPasses += isChoked ? 1 : 0;
 }
 
-void TrafficControl(void) {
+void NetManager_TrafficControl(void) {
     float vErrors = Network_GetSendErrorPercent(50);
     if (vErrors > 0.0f) NetManager_Logf("Network: Error send percent: %.1f\n", (double)vErrors);
     bool isErrors = vErrors >= 1.0f;

@@ -205,7 +205,7 @@ void NetFlow_Game(Flow* ptFlow) {
     if (!Call(ptNet->pfClientConnect, 50, 4500)) {
         FlowRequest_PrintText("mp/load_lostcontact");
         NetFlow_Log("Flow: Client did not receive any connect response from server");
-    } else if (Call(ptNet->pfIsConnecting)) {
+    } else if (Call(ptNet->pfIsConnected)) {
         FlowRequest_PrintText("mp/load_initcontact");
         NetFlow_Log("Flow: Client connection success\n");
         FlowRequest_FreeLoadingScreen(ptFlow);

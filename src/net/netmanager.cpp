@@ -339,7 +339,7 @@ void NetManager_PopBuffering(void) {
 int NetManager_IsBufferingEmpty(void) { return netmanager.nBufferTop < 0; }
 void NetManager_SetInterrupt(int isInterrupt) { netmanager.isInterrupt = isInterrupt; }
 
-void ClearBuffer(void) {
+void NetManager_ClearBuffer(void) {
     if (!netmanager.tBuffer.empty())
         NetManager_Logf("ClearBuffer: Deleted %d packet(s) in receive buffer\n", (int32)netmanager.tBuffer.size());
     netmanager.tBuffer.clear();
@@ -710,8 +710,8 @@ static void NetManager_DestroyPlayerHandler(QTask*, void* pxContext) {
     if (netmanager.ptServer) {
         for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p))
             if (p->nNetworkId != 0) NetManager_SendDestroy(t.nNetworkId, t.eReason, p->nNetworkId);
-        NetManager_RunNetwork("DestroyPlayerHandler");
-        NetManager_RunNetwork("DestroyPlayerHandler");
+        NetManager_RunNetwork();
+        NetManager_RunNetwork();
     }
     NetworkClient* ptClient = NetManager_FindClientById(t.nNetworkId);
     if (!ptClient) {
@@ -800,6 +800,12 @@ int32 NetManager_GetLocalId(void) { return netmanager.nLocalId; }
 int NetManager_IsServer(void) { return netmanager.ptServer != nullptr; }
 int NetManager_IsConnected(void) { return netmanager.ptClient && netmanager.ptClient->eState == NETWORKSTATE_CONNECTED; }
 int NetManager_IsSessionRunning(void) { return netmanager.isSessionRunning; }
+
+// A client, a server and a dedicated server play in network mode 1. The mode is the game flow's;
+// until that module exists it follows from the command line, and the shell asks it here too.
+int32 NetManager_GetNetworkMode(void) {
+    return (AppContext_GetPort() > 0 || AppContext_IsServer() || AppContext_IsDedicatedServer()) ? 1 : 0;
+}
 void NetManager_SetLoading(int isLoading) { netmanager.isLoading = isLoading; }
 int NetManager_IsLoading(void) { return netmanager.isLoading; }
 void NetManager_RequestLeave(void) { netmanager.isLeaveRequested = 1; }
@@ -944,7 +950,7 @@ void NetManager_StartClientInterface(void) {
     netmanager.nSessionStart = Timer_GetTime();
 }
 
-int ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs) {
+int NetManager_ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs) {
     NetworkContext* ptClient = netmanager.ptClient;
     if (!ptClient) return 0;
     int64 nStart = Timer_GetTime();
@@ -965,12 +971,12 @@ int ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs) {
 void NetManager_BlockRunNetwork(float vSeconds, float vSleepSeconds) {
     int64 nEnd = Timer_GetTime() + (int64)(vSeconds * 1000.0f);
     while (Timer_GetTime() < nEnd) {
-        NetManager_RunNetwork("BlockRunNetwork");
+        NetManager_RunNetwork();
         App_Sleep((uint32)(vSleepSeconds * 1000.0f));
     }
 }
 
-int WaitUntilState(int32 nWanted, float vBlockSeconds, float vSleepSeconds, int32 nTimeoutSeconds) {
+int NetManager_WaitUntilState(int32 nWanted, float vBlockSeconds, float vSleepSeconds, int32 nTimeoutSeconds) {
     while (netmanager.isLoading != nWanted && Timer_GetTime() - netmanager.nLastReceived < nTimeoutSeconds * 1000) {
         int64 nBefore = netmanager.nLastReceived;
         NetManager_BlockRunNetwork(vBlockSeconds, vSleepSeconds);
@@ -1002,10 +1008,10 @@ void NetManager_KickPlayer(int32 nId, int32 eReason) {
     GameMsg_Encode(t, GAMEMSG_CODE('D', 'E', 'P', 'L'), a, sizeof(a));
     // Sent from the server to itself: its handler passes it on and removes the player everywhere.
     NetManager_SendBody(a, sizeof(a), 0, 0);
-    NetManager_RunNetwork("KickPlayer");
+    NetManager_RunNetwork();
 }
 
-void LeaveGame(void) {
+void NetManager_LeaveGame(void) {
     if (!NetManager_Context()) {
         NetManager_Log("LeaveGame: No net running, no player to destroy\n");
         return;
@@ -1030,11 +1036,19 @@ void LeaveGame(void) {
         NetManager_Log(isGone ? "LeaveGame: Server responded to client destroy message\n"
                               : "LeaveGame: Server did not respond to client destroy message, quitting anyway\n");
     }
-    ClearBuffer();
+    NetManager_ClearBuffer();
 }
 
 static void NetManager_DeleteClients(void) {
     while (NetworkClient* p = NetManager_GetClient()) QTask_Delete(&p->tQTask);
+}
+
+// A join given up before its session started: the search's socket, which became the client's, is
+// closed; nothing else of the session exists yet.
+void NetManager_CloseClientSocket(void) {
+    if (netmanager.ptClient) Network_Stop(netmanager.ptClient);
+    netmanager.ptClient = nullptr;
+    netmanager.isSessionRunning = netmanager.ptServer != nullptr;
 }
 
 void NetManager_ResetSession(void) {
@@ -1049,7 +1063,7 @@ void NetManager_ResetSession(void) {
     netmanager.nWarnings = 0;
     netmanager.tPairSequences.clear();
     netmanager.isLoading = 0;
-    ClearBuffer();
+    NetManager_ClearBuffer();
     NetManager_ResetCounters(NetManager_GetCounters(0));
     NetManager_ResetCounters(NetManager_GetCounters(1));
     NetManager_ResetClock();
@@ -1064,7 +1078,7 @@ int32 NetManager_Quit(void) {
     }
     if (!NetManager_IsBufferingEmpty()) NetManager_Log("NetManager_Quit: Buffer state not empty\n");
     NetManager_ResetSession();
-    int32 eRequest = (App_GetNetworkMode() == 1 && !AppContext_IsIntro()) ? FLOW_EVENT_QUIT
+    int32 eRequest = (NetManager_GetNetworkMode() == 1 && !AppContext_IsIntro()) ? FLOW_EVENT_QUIT
                      : isServer                                           ? FLOW_EVENT_GAME_MENU
                                                                           : FLOW_EVENT_MULTIPLAYER_MENU;
     Flow_SetRequest(eRequest);
@@ -1076,8 +1090,7 @@ int32 NetManager_Quit(void) {
 PASSES
 ==============================================================================
 */
-void NetManager_RunNetwork(const char* zLabel) {
-    (void)zLabel;
+void NetManager_RunNetwork(void) {
     int64 nNow = Timer_GetTime();
     if (netmanager.nLastPass >= 0 && nNow - netmanager.nLastPass < 1) return;
     int64 nLimit = NetManager_IsBuffering() ? 1000 : 200;
@@ -1098,10 +1111,10 @@ void NetManager_RunNetwork(const char* zLabel) {
 }
 
 void NetManager_RunNetworkInterrupt(void) {
-    if (App_GetNetworkMode() != 1 || !NetManager_Context() || NetManager_IsBuffering()) return;
+    if (NetManager_GetNetworkMode() != 1 || !NetManager_Context() || NetManager_IsBuffering()) return;
     NetManager_PushBuffering(1);
     netmanager.isInterrupt = 1;
-    NetManager_RunNetwork("Interrupt");
+    NetManager_RunNetwork();
     netmanager.isInterrupt = 0;
     NetManager_PopBuffering();
 }
@@ -1142,7 +1155,7 @@ static void NetManager_CheckServer(void) {
         isLeave = false;
     }
     if (!isLeave) return;
-    LeaveGame();
+    NetManager_LeaveGame();
     NetManager_Quit();
 }
 
@@ -1179,7 +1192,7 @@ static void NetManager_PeriodicStep(void) {
     if (netmanager.isLeaveRequested && !NetManager_Context()) netmanager.isLeaveRequested = 0;
     if (netmanager.isLeaveRequested) {
         netmanager.isLeaveRequested = 0;
-        LeaveGame();
+        NetManager_LeaveGame();
         NetManager_Quit();
         return;
     }
@@ -1202,7 +1215,7 @@ static void NetManager_PeriodicStep(void) {
     if (nNow - netmanager.n25s > 25000) {
         netmanager.n25s = nNow;
         Network_PrintStatistics(NetManager_Log);
-        if (netmanager.nGameStart >= 0 && nNow - netmanager.nGameStart > 20000) TrafficControl();
+        if (netmanager.nGameStart >= 0 && nNow - netmanager.nGameStart > 20000) NetManager_TrafficControl();
         Network_ClearStatistics();
     }
     QTask* ptTask = netmanager.ptTask;
@@ -1236,20 +1249,20 @@ static void NetManager_PeriodicStep(void) {
 }
 
 static void NetManager_RunHandler(QTask*) {
-    if (App_GetNetworkMode() != 1) return;
+    if (NetManager_GetNetworkMode() != 1) return;
     NetManager_RunPass();
 }
 
 void NetManager_RunPass(void) {
     netmanager.isInterrupt = 0;
-    NetManager_RunNetwork("RunHandler I");
+    NetManager_RunNetwork();
     if (NetManager_IsBuffering()) return;
     int64 nNow = Timer_GetTime();
     if (netmanager.nLastPeriodic < 0 || nNow - netmanager.nLastPeriodic >= 16) {
         netmanager.nLastPeriodic = nNow;
         NetManager_PeriodicStep();
         netmanager.isInterrupt = 0;
-        NetManager_RunNetwork("RunHandler II");
+        NetManager_RunNetwork();
     }
 }
 
@@ -1280,7 +1293,7 @@ static void NetManager_CreateHandler(QTask* ptQTask, void*) {
 static void NetManager_DeleteHandler(QTask*) {
     NetManager_ResetSession();
     Network_CloseSockLib();
-    ClearBuffer();
+    NetManager_ClearBuffer();
     netmanager.ptTask = nullptr;
 }
 

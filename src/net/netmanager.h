@@ -7,7 +7,7 @@
 //
 // Life cycle: the task type is registered at start-up (NetManager_RegisterTaskType); the Flow
 // creates the task; hosting (NetManager_StartServerInterface) or joining (NetManager_FindSession ..
-// ClientConnect) starts a session, NetManager_Quit ends it; the task lives until the Flow goes.
+// NetManager_ClientConnect) starts a session, NetManager_Quit ends it; the task lives until the Flow goes.
 // Every received message has its sender id taken from the transport's connection record, never
 // from the bytes, and is checked (size, counts, texts, allowed sender) before any handler sees it.
 #pragma once
@@ -137,7 +137,7 @@ void NetManager_PushBuffering(int32 nValue);
 void NetManager_PopBuffering(void);
 int NetManager_IsBufferingEmpty(void);
 void NetManager_DrainReceiveBuffer(void);
-void ClearBuffer(void);
+void NetManager_ClearBuffer(void);
 void NetManager_SetInterrupt(int isInterrupt);
 
 // ---- session
@@ -147,6 +147,8 @@ NetworkContext* NetManager_GetContext(void);
 NetSession* NetManager_GetSession(void);
 int NetManager_IsConnected(void);
 int NetManager_IsSessionRunning(void);
+// 1 in a multiplayer game, else 0 (the shell reads it through its network services).
+int32 NetManager_GetNetworkMode(void);
 void NetManager_StartServerInterface(int32 nPort);
 void NetManager_InitServerSession(void);
 void NetManager_FillSessionInfo(void);
@@ -158,17 +160,18 @@ int NetManager_HasServerRoom(void);
 int NetManager_IsSessionOpen(void);
 int32 NetManager_GetSessionMapId(void);
 void NetManager_StartClientInterface(void);
-int ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs);
-int WaitUntilState(int32 nWanted, float vBlockSeconds, float vSleepSeconds, int32 nTimeoutSeconds);
+int NetManager_ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs);
+int NetManager_WaitUntilState(int32 nWanted, float vBlockSeconds, float vSleepSeconds, int32 nTimeoutSeconds);
 void NetManager_BlockRunNetwork(float vSeconds, float vSleepSeconds);
-void NetManager_RunNetwork(const char* zLabel);
+void NetManager_RunNetwork(void);
 void NetManager_RunNetworkInterrupt(void);
 // The work of the Run handler in a multiplayer game: a network pass, the periodic step when due.
 void NetManager_RunPass(void);
 void NetManager_CreateLocalPlayer(void);
-void LeaveGame(void);
+void NetManager_LeaveGame(void);
 int32 NetManager_Quit(void);
 void NetManager_ResetSession(void);
+void NetManager_CloseClientSocket(void);
 void NetManager_RequestLeave(void);
 void NetManager_SetGameStarted(int isStarted);
 int NetManager_IsGameStarted(void);
@@ -215,7 +218,7 @@ int32 NetManager_GetLocalBandwidth(void);
 void NetManager_ChangeLocalBandwidth(int32 nPercent);
 void NetManager_ReduceBandwidths(float vFactor, int32 nMin, int32 nMax);
 void NetManager_CapBandwidths(int32 nMax);
-void TrafficControl(void);
+void NetManager_TrafficControl(void);
 float NetManager_GetAllowedRate(void);
 int NetManager_IsChoking(void);
 void NetManager_AddUpdatePass(int isChoked);  // the network server's count of update passes

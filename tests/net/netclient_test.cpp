@@ -58,7 +58,7 @@ protected:
             Network_StartServer(nullptr, NETWORK_SERVER_PORT, tServer.aSession, GAMEMSG_SESSION_SIZE, &tHooks);
         tSim.pfOnSleep = [](void* p) {
             Network_ServerReceive(((Client*)p)->tServer.ptContext);
-            NetManager_RunNetwork("test");
+            NetManager_RunNetwork();
         };
         tSim.pxOnSleep = this;
     }
@@ -73,7 +73,7 @@ protected:
         ASSERT_TRUE(NetManager_HasServerRoom());
         NetManager_InitClockSync();
         NetManager_StartClientInterface();
-        ASSERT_TRUE(ClientConnect(50, 4500));
+        ASSERT_TRUE(NetManager_ClientConnect(50, 4500));
         ASSERT_EQ(NetManager_GetLocalId(), 1);
         NetManager_SetGameStarted(1);
     }

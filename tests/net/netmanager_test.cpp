@@ -83,7 +83,7 @@ protected:
         NetManager_StartServerInterface(NETWORK_SERVER_PORT);
         ASSERT_EQ(NetManager_GetLocalId(), 0);
         NetManager_SetGameStarted(1);
-        tSim.pfOnSleep = [](void*) { NetManager_RunNetwork("test"); };
+        tSim.pfOnSleep = [](void*) { NetManager_RunNetwork(); };
     }
     void TearDown() override {
         for (FakeClient& c : tClients) Network_Stop(c.ptContext);
@@ -102,7 +102,7 @@ protected:
     }
     void Run(int64 nMs) {
         for (int64 t = 0; t < nMs; t += 5) {
-            NetManager_RunNetwork("test");
+            NetManager_RunNetwork();
             for (FakeClient& c : tClients)
                 if (c.ptContext && c.ptContext->eState == NETWORKSTATE_CONNECTED) Network_RunClient(c.ptContext);
             tSim.nNow += 5;
@@ -381,7 +381,7 @@ TEST_F(Session, TrafficControlReducesOnChokeAndOnSendErrors) {
     NetManager_FindClientById(2)->nBandwidth = 120;
     for (int i = 0; i < 100; i++) NetManager_AddUpdatePass(i < 21);
     Network_ClearStatistics();
-    TrafficControl();
+    NetManager_TrafficControl();
     EXPECT_TRUE(Logged("TrafficControl: > 20/100 choke. Reducing traffic"));
     EXPECT_EQ(NetManager_FindClientById(1)->nBandwidth, 500);
     EXPECT_EQ(NetManager_FindClientById(2)->nBandwidth, 108);
@@ -389,7 +389,7 @@ TEST_F(Session, TrafficControlReducesOnChokeAndOnSendErrors) {
     // The pass counts start again; now the sends fail 2 times in 100.
     NetworkStatistics* ptStats = Network_GetStatistics();
     ptStats->nSendOk = 98, ptStats->nSendFailed = 2;
-    TrafficControl();
+    NetManager_TrafficControl();
     EXPECT_TRUE(Logged("Network: Error send percent: 2.0"));
     EXPECT_TRUE(Logged("TrafficControl: Changed net usage."));
     EXPECT_EQ(NetManager_FindClientById(1)->nBandwidth, 450);
