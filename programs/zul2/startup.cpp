@@ -452,7 +452,7 @@ static void Startup_GameRegisterAllTaskTypes(void) {
     AppMain_ParseOption("Level", Startup_LevelOption);
     if (AppContext_GetPort() > 0 || AppContext_IsServer() || AppContext_IsDedicatedServer()) AppContext_SetIntro(0);
     NetManager_RegisterTaskType();
-    NetManager_GetConfig()->nMapId = startup_nMissionId;
+    NetManager_SetMapId(startup_nMissionId);
     Flow_RegisterTaskType();
     Config_RegisterNatives();
     ServerConfig_RegisterNatives();
@@ -494,21 +494,6 @@ static void Startup_GameFormatText(char* zOut, int32 nSize, const char* zKey, co
 
 static void Startup_GameNetConfigSave(const char* zFile) { NetConfig_Save(zFile); }
 
-// The settings file fills the game's record, and the session takes its share of it.
-static void Startup_GameNetConfigLoad(const char* zFile) {
-    NetConfig_Load(zFile);
-    NetSessionConfig* ptSession = NetManager_GetConfig();
-    snprintf(ptSession->zServerName, sizeof(ptSession->zServerName), "%s", netconfig.zServerName);
-    snprintf(ptSession->zServerPassword, sizeof(ptSession->zServerPassword), "%s", netconfig.zPassword);
-    snprintf(ptSession->zPlayerName, sizeof(ptSession->zPlayerName), "%s", netconfig.zPlayerName);
-    snprintf(ptSession->zPlayerPassword, sizeof(ptSession->zPlayerPassword), "%s", netconfig.zPlayerPassword);
-    ptSession->nServerPort = netconfig.nServerPort;
-    ptSession->nClientPort = netconfig.nClientPort;
-    ptSession->nInterface = netconfig.nServerInterface;
-    ptSession->nMaxPlayers = netconfig.nMaxPlayers;
-    ptSession->nBandwidth = netconfig.nBandwidth;
-}
-
 static void Startup_GameFlowCreate(QTask* ptFlow) {
     Startup_RegisterScreenStandIn();
     Startup_GameApplyDisplayMode();
@@ -530,7 +515,7 @@ static constexpr AppGameServices startup_tGame = [] {
     tGame.pfSelectProfile = Config_SelectProfile;
     tGame.pfFormatText = Startup_GameFormatText;
     tGame.pfGetInputBindings = Config_GetInputBindings;
-    tGame.pfNetConfigLoad = Startup_GameNetConfigLoad;
+    tGame.pfNetConfigLoad = NetConfig_Load;
     tGame.pfNetConfigSave = Startup_GameNetConfigSave;
     return tGame;
 }();

@@ -343,9 +343,8 @@ void NetManager_TrafficControl(void) {
 }
 
 float NetManager_GetAllowedRate(void) {
-    const NetSessionConfig* c = NetManager_GetConfig();
-    float vFill = (float)c->nFillPercent / 100.0f;
-    return (vFill < 0.01f ? 0.01f : vFill) * (float)c->nChoke;
+    float vFill = (float)netconfig.nFillPercent / 100.0f;
+    return (vFill < 0.01f ? 0.01f : vFill) * (float)netconfig.nChoke;
 }
 
 int NetManager_IsChoking(void) {

@@ -34,7 +34,7 @@ struct NetPasswordTries {
 static struct {
     uint16 eType, eClientType;
     QTask* ptTask;
-    NetSessionConfig tConfig;
+    int32 nMapId;  // the map a server hosts
     NetworkContext* ptServer;
     NetworkContext* ptClient;
     NetSession tSession;
@@ -74,24 +74,7 @@ static NetworkHooks NetManager_Hooks(int isServer);
 CONFIGURATION AND THE SESSION RECORD
 ==============================================================================
 */
-NetSessionConfig* NetManager_GetConfig(void) { return &netmanager.tConfig; }
-
-void NetManager_ResetConfig(void) {
-    NetSessionConfig& c = netmanager.tConfig;
-    memset(&c, 0, sizeof(c));
-    snprintf(c.zServerName, sizeof(c.zServerName), "ZUL2 Server");
-    c.nServerPort = NETWORK_SERVER_PORT;
-    c.nClientPort = NETWORK_CLIENT_PORT;
-    c.nMaxPlayers = 16;
-    c.nTimeout = 30;
-    c.nIdleMax = 10000;
-    c.nBandwidth = 500;
-    c.nChoke = 50;
-    c.nFillPercent = 80;
-    c.nObjTime = 300;
-    c.nWarmup = 30;
-    snprintf(c.zPlayerName, sizeof(c.zPlayerName), "Player");
-}
+void NetManager_SetMapId(int32 nMapId) { netmanager.nMapId = nMapId; }
 
 static void PutI32(uint8* p, int32 n) { GameMsg_PutU32(p, (uint32)n); }
 static int32 GetI32(const uint8* p) { return (int32)GameMsg_GetU32(p); }
@@ -146,18 +129,20 @@ static const char* NetManager_Version(void) { return App_GetVersionString(); }
 
 void NetManager_FillSessionInfo(void) {
     NetSession& t = netmanager.tSession;
-    const NetSessionConfig& c = netmanager.tConfig;
-    snprintf(t.zName, sizeof(t.zName), "%s", c.zServerName);
+    const NetConfig& c = netconfig;
+    snprintf(t.zName, sizeof(t.zName), "%.63s", c.zServerName);
     snprintf(t.zVersion, sizeof(t.zVersion), "%s", NetManager_Version());
-    t.nMapId = c.nMapId;
-    t.isPassword = c.zServerPassword[0] ? 1 : 0;
+    t.nMapId = netmanager.nMapId;
+    t.isPassword = c.zPassword[0] ? 1 : 0;
     t.nPlayers = (uint8)NetManager_CountClients();
     t.nMaxPlayers = (uint8)c.nMaxPlayers;
     t.nLoading = (uint8)(netmanager.ptServer ? netmanager.ptServer->tLoad.size() : 0);
     if (!netmanager.isGameStarted) t.nObjectives = 255;
-    t.nObjTime = c.nObjTime, t.nWarmup = c.nWarmup, t.nSpecMode = c.nSpecMode, t.nAutoKick = c.nAutoKick;
+    t.nObjTime = c.nObjectiveTime, t.nWarmup = c.nWarmup, t.nSpecMode = c.eSpectateMode, t.nAutoKick = c.nAutoKick;
     t.nSpawnTimer = c.nSpawnTimer, t.nSpawnCost = c.nSpawnCost, t.nSpawnSafeTime = c.nSpawnSafeTimer;
-    t.nBombRepos = c.nBombRepos;
+    t.nBombRepos = c.nBombReposTime;
+    t.nTeamDamage = (uint8)c.isTeamDamage, t.nAutoBalance = (uint8)c.isAutoBalance;
+    t.nForceFirstSpec = (uint8)c.isForceFirstSpec, t.isSniperRifles = (uint8)c.isAllowSniperRifles;
     t.nAlwaysOne = 1;
     t.nServerTime = (int32)Timer_GetTime();
     NetSession_Write(&t, netmanager.aSessionBytes);
@@ -434,7 +419,7 @@ static bool NetManager_IsAddressInUse(const SOCKADDR_IN* ptAddress) {
 
 // Whole-text comparison, and at most NETMANAGER_PASSWORD_TRIES wrong ones per address and minute.
 static bool NetManager_IsPasswordCorrect(const SOCKADDR_IN* ptAddress, const char* zGiven) {
-    const char* zPassword = netmanager.tConfig.zServerPassword;
+    const char* zPassword = netconfig.zPassword;
     if (!zPassword[0]) return true;
     int64 nNow = Timer_GetTime();
     NetPasswordTries* ptTries = nullptr;
@@ -478,7 +463,7 @@ static int32 NetManager_DecideConnect(const NetworkEvent* ptEvent) {
         return NETWORKCONNECTIONRESPONSE_ALREADY_UP;
     } else if (NetManager_IsAddressInUse(&ptEvent->tSender)) {
         eResult = NETWORKCONNECTIONRESPONSE_SOCKETBUSY, zKey = "mp/access_IN_USE";
-    } else if (NetManager_CountClients() >= netmanager.tConfig.nMaxPlayers) {
+    } else if (NetManager_CountClients() >= netconfig.nMaxPlayers) {
         eResult = NETWORKCONNECTIONRESPONSE_SERVERFULL, zKey = "mp/access_full";
     } else if (nMapId != netmanager.tSession.nMapId) {
         NetManager_Logf("IsClientMapCorrect: Client %d Server %d\n", nMapId, netmanager.tSession.nMapId);
@@ -523,8 +508,8 @@ static void NetManager_ClientConnected(const NetworkEvent* ptEvent) {
     GMCreatePlayer t{};
     t.nNetworkId = netmanager.nLocalId, t.nTeam = -1, t.nWeaponInHand = -1;
     for (int i = 0; i < 13; i++) t.anWeapons[i] = -1;
-    t.vFovTangent = 1.0f, t.isDead = 1, t.nBandwidth = netmanager.tConfig.nBandwidth;
-    snprintf(t.zName, sizeof(t.zName), "%s", netmanager.tConfig.zPlayerName);
+    t.vFovTangent = 1.0f, t.isDead = 1, t.nBandwidth = netconfig.nBandwidth;
+    snprintf(t.zName, sizeof(t.zName), "%s", netconfig.zPlayerName);
     snprintf(t.zModel, sizeof(t.zModel), "urban%d_1", 0);
     NetworkClient* ptOwn = NetManager_CreateClient(&t);
     if (!ptOwn) {
@@ -818,7 +803,7 @@ void NetManager_SetGameStarted(int isStarted) {
     netmanager.isGameStarted = isStarted;
     if (isStarted) netmanager.nGameStart = Timer_GetTime();
     if (isStarted && netmanager.ptServer) {
-        NetManager_SetLocalBandwidth(netmanager.tConfig.nBandwidth);
+        NetManager_SetLocalBandwidth(netconfig.nBandwidth);
         NetManager_Log("GameStarted true\n");
     } else if (!isStarted) {
         netmanager.nGameStart = -1;
@@ -835,7 +820,7 @@ void NetManager_StartServerInterface(int32 nPort) {
     int32 nInterfaces = Network_GetInterfaceCount();
     int32 nChosen = 0;
     if (nInterfaces >= 2) {
-        nChosen = netmanager.tConfig.nInterface;
+        nChosen = netconfig.nServerInterface;
         NetManager_Logf("Server: Reading interface from config: [%d]\n", nChosen);
         if (nChosen < 0 || nChosen >= nInterfaces) {
             NetManager_Log("Server: Config'd interface not found. Using last interface in list\n");
@@ -888,7 +873,7 @@ int NetManager_FindSession(const char* zAddress, int32 nPort, int32 nTimeoutMs) 
     for (int32 i = 0; i < Network_GetInterfaceCount() && netmanager.nSelected < 0; i++) {
         NetworkHooks tHooks = NetManager_Hooks(0);
         NetworkContext* ptSearch =
-            Network_FindServer(Network_GetInterface(i), &tHooks, nAddress, nPort, netmanager.tConfig.nClientPort);
+            Network_FindServer(Network_GetInterface(i), &tHooks, nAddress, nPort, netconfig.nClientPort);
         if (!ptSearch) continue;
         NetManager_Logf("Trying local network interface [%d]: %s...\n", i, Network_GetInterface(i)->zText);
         int64 nStart = Timer_GetTime();
@@ -956,7 +941,7 @@ int NetManager_ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs) {
     int64 nStart = Timer_GetTime();
     for (int32 n = 1; ptClient->eState == NETWORKSTATE_CONNECTING && Timer_GetTime() - nStart < nTimeoutSeconds * 1000; n++) {
         NetManager_Logf("ClientConnect: Sending connect request # %d...\n", n);
-        Network_PostLoadServerContact(ptClient, NetManager_GetSessionMapId(), netmanager.tConfig.zPlayerPassword);
+        Network_PostLoadServerContact(ptClient, NetManager_GetSessionMapId(), netconfig.zPlayerPassword);
         if (ptClient->eState != NETWORKSTATE_CONNECTING) {
             NetManager_Log("ClientConnect: Got connect response\n");
             break;
@@ -993,7 +978,7 @@ void NetManager_CreateLocalPlayer(void) {
     t.nNetworkId = 0, t.nTeam = NetManager_ChooseTeam(-1), t.nWeaponInHand = -1;
     for (int i = 0; i < 13; i++) t.anWeapons[i] = -1;
     t.vFovTangent = 1.0f;
-    snprintf(t.zName, sizeof(t.zName), "%s", netmanager.tConfig.zPlayerName);
+    snprintf(t.zName, sizeof(t.zName), "%s", netconfig.zPlayerName);
     snprintf(t.zModel, sizeof(t.zModel), "urban%d_1", t.nTeam);
     NetManager_CreateClient(&t);
     NetManager_SetLocalBandwidth(0);
@@ -1124,7 +1109,7 @@ static void NetManager_Show(const char* zKey, int32 nValue) { NetManager_Logf("%
 // Lost-server detection (client).
 static void NetManager_CheckServer(void) {
     int64 nNow = Timer_GetTime();
-    const NetSessionConfig& c = netmanager.tConfig;
+    const NetConfig& c = netconfig;
     NetworkContext* ptClient = netmanager.ptClient;
     if (ptClient->nQuitsReceived == 1) NetManager_Show("mp/QUIT_SIGNAL", 1);
     bool isLost = false;
@@ -1141,7 +1126,7 @@ static void NetManager_CheckServer(void) {
             netmanager.nWarnings = 0;
         }
     } else {
-        isLost = nSilence > (int64)c.nTimeout * 1000 && nNow - netmanager.nLastPass < (int64)c.nTimeout * 500;
+        isLost = nSilence > (int64)c.nTimeOut * 1000 && nNow - netmanager.nLastPass < (int64)c.nTimeOut * 500;
     }
     bool isLeave = true;
     if (isLost) {
@@ -1161,7 +1146,7 @@ static void NetManager_CheckServer(void) {
 
 // Idle kick (server, every 10 s): the first player without input for longer than the limit.
 static void NetManager_KickIdle(void) {
-    int32 nLimit = netmanager.tConfig.nAutoKick;
+    int32 nLimit = netconfig.nAutoKick;
     if (nLimit < 1) return;
     if (nLimit < 30) nLimit = 30;
     int64 nNow = Timer_GetTime();
@@ -1204,7 +1189,7 @@ static void NetManager_PeriodicStep(void) {
         netmanager.nAnnounces = 0;
         if (netmanager.ptServer) {
             NetManager_KickIdle();
-            NetManager_CapBandwidths(netmanager.tConfig.nBandwidth);
+            NetManager_CapBandwidths(netconfig.nBandwidth);
             NetManager_RecoverStaleIds();
         }
     }
@@ -1281,13 +1266,12 @@ static void NetManager_CreateHandler(QTask* ptQTask, void*) {
     netmanager.nLastPing = 0;
     netmanager.nGameStart = -1;
     netmanager.nSelected = -1;
-    netmanager.tSession.nMapId = netmanager.tConfig.nMapId;
+    netmanager.tSession.nMapId = netmanager.nMapId;
     Network_ClearStatistics();
     NetManager_ResetCounters(NetManager_GetCounters(0));
     NetManager_ResetCounters(NetManager_GetCounters(1));
     NetManager_ResetClock();
     NetManager_ResetSpeedHackRing();
-    Network_SetPacketLoss(0);
 }
 
 static void NetManager_DeleteHandler(QTask*) {
@@ -1321,7 +1305,7 @@ static const NetManagerHandler netmanager_atHandlers[] = {
 };
 
 void NetManager_RegisterTaskType(void) {
-    NetManager_ResetConfig();
+    netmanager.nMapId = 0;
     netmanager.eType = QTaskType_New("NetManager", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
     QTask_LinkQTaskEventHandler(netmanager.eType, QTASK_EVENT_CREATE, NetManager_CreateHandler, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(netmanager.eType, QTASK_EVENT_RUN, NetManager_RunHandler, __FILE__, __LINE__);

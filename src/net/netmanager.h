@@ -13,6 +13,7 @@
 #pragma once
 
 #include "base/qtypes.h"
+#include "game/netconfig.h"
 #include "net/gamemsg.h"
 #include "net/network.h"
 #include "task/qtask.h"
@@ -21,29 +22,11 @@
 #define NETMANAGER_PASSWORD_TRIES 5      // wrong passwords an address may send per minute
 #define NETMANAGER_PASSWORD_WINDOW 60000
 
-// The network settings the session reads: the game's settings module owns them and fills these
-// values for this session (programs/zul2/startup.cpp); the command line's options win. Texts are
-// terminated.
-struct NetSessionConfig {
-    char zServerName[64];   // "svname"
-    char zServerPassword[64];  // "svpassword", empty for none
-    int32 nServerPort;      // "svport"
-    int32 nClientPort;      // "clport"
-    int32 nInterface;       // "svinterface"
-    int32 nMaxPlayers;      // "maxplayers"
-    int32 nTimeout;         // "timeout", seconds
-    int32 nIdleMax;         // "idlemax", ms
-    int32 nAutoKick;        // "autokick", seconds
-    int32 nBandwidth;       // "bandwidth"
-    int32 nChoke;           // "choke", kilobytes per second
-    int32 nFillPercent;     // "fillpercent"
-    int32 nObjTime, nWarmup, nSpecMode, nSpawnTimer, nSpawnCost, nSpawnSafeTimer, nBombRepos;
-    int32 nMapId;           // the map of the session
-    char zPlayerName[64];
-    char zPlayerPassword[64];
-};
-NetSessionConfig* NetManager_GetConfig(void);
-void NetManager_ResetConfig(void);
+// The network settings the session reads (server name and password, ports, player limits, time-outs,
+// bandwidth) are the settings module's one record, `netconfig` (game/netconfig.h), read where
+// they are used; the session keeps no copy. The command line's options win where it has them.
+// The map a server hosts: the command line's "Level" (0 when none).
+void NetManager_SetMapId(int32 nMapId);
 
 // The session record (NetSession), 204 bytes on the wire.
 struct NetSession {

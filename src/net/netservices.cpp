@@ -13,19 +13,19 @@
 #include "net/netmanager.h"
 
 static void NetServices_SetLocalPlayer(const char* zName, const char* zPassword) {
-    NetSessionConfig* c = NetManager_GetConfig();
+    NetConfig* c = &netconfig;
     if (zName && zName[0]) snprintf(c->zPlayerName, sizeof(c->zPlayerName), "%s", zName);
     if (zPassword) snprintf(c->zPlayerPassword, sizeof(c->zPlayerPassword), "%s", zPassword);
 }
 
-static const char* NetServices_GetLocalPassword(void) { return NetManager_GetConfig()->zPlayerPassword; }
+static const char* NetServices_GetLocalPassword(void) { return netconfig.zPlayerPassword; }
 static const char* NetServices_GetSessionVersion(void) { return NetManager_GetSession()->zVersion; }
 static const char* NetServices_GetLocalVersion(void) { return App_GetVersionString(); }
 static void NetServices_PushState(int32 nState) { NetManager_PushBuffering(nState); }
 
 // The port of the session: the command line's when given, else the setting.
 static int32 NetServices_GetPort(void) {
-    return AppContext_GetPort() > 0 ? AppContext_GetPort() : NetManager_GetConfig()->nServerPort;
+    return AppContext_GetPort() > 0 ? AppContext_GetPort() : netconfig.nServerPort;
 }
 
 static void NetServices_ClearGameStarted(void) { NetManager_SetGameStarted(0); }

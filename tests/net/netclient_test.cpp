@@ -108,7 +108,7 @@ TEST_F(Client, JoinsWithTheServersClockAndItsOwnPlayer) {
 // consecutive silent check leaves the game.
 TEST_F(Client, SilentServerWarnsThenLeavesOnTheSecondCheck) {
     Join();
-    NetManager_GetConfig()->nIdleMax = 10000;
+    netconfig.nIdleMax = 10000;
     for (int64 t = 0; t < 60000; t += 1000) {
         Network_ServerReceive(tServer.ptContext);
         NetManager_TouchSender(0);

@@ -175,8 +175,8 @@ TEST_F(Session, ForgedAndServerOnlyMessagesFromAClientAreDropped) {
 }
 
 TEST_F(Session, ConnectDecisions) {
-    NetSessionConfig* c = NetManager_GetConfig();
-    snprintf(c->zServerPassword, sizeof(c->zServerPassword), "secret-password");
+    NetConfig* c = &netconfig;
+    snprintf(c->zPassword, sizeof(c->zPassword), "secret-password");
     // The whole text counts: the first eight characters are not enough.
     EXPECT_EQ(Connect(tClients[0], "secret-p"), NETWORKCONNECTIONRESPONSE_PASSWORD);
     Network_Stop(tClients[0].ptContext), tClients[0] = FakeClient();
@@ -200,7 +200,7 @@ TEST_F(Session, ConnectDecisions) {
 }
 
 TEST_F(Session, PasswordTriesAreLimitedPerAddress) {
-    snprintf(NetManager_GetConfig()->zServerPassword, 64, "right");
+    snprintf(netconfig.zPassword, sizeof(netconfig.zPassword), "right");
     for (int i = 0; i < NETMANAGER_PASSWORD_TRIES; i++) {
         EXPECT_EQ(Connect(tClients[0], "wrong"), NETWORKCONNECTIONRESPONSE_PASSWORD);
         Network_Stop(tClients[0].ptContext), tClients[0] = FakeClient();
@@ -222,7 +222,7 @@ TEST_F(Session, AlreadySetUpAddressGetsItsIdAgain) {
 
 // Idle players go after max(autokick, 30) seconds without input, one per 10-second check.
 TEST_F(Session, IdlePlayersAreKickedAfterTheMinimumOfThirtySeconds) {
-    NetManager_GetConfig()->nAutoKick = 10;
+    netconfig.nAutoKick = 10;
     JoinTwo();
     auto RunFor = [&](int64 nMs) {
         for (int64 t = 0; t < nMs; t += 20) {
