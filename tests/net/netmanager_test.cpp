@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file.h"
+#include "game/netconfig.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "netengine.h"
@@ -240,6 +241,51 @@ TEST_F(Session, IdlePlayersAreKickedAfterTheMinimumOfThirtySeconds) {
     EXPECT_TRUE(Logged("mp/idling [1][Anna]"));
     RunFor(10000);
     EXPECT_EQ(NetManager_CountClients(), 0);
+}
+
+// The settings file is the session's own: what networkconfig.cfg says is what the server
+// publishes, whom it admits, how fast it may send and whom it drops.
+TEST_F(Session, SettingsFileSteersTheSession) {
+    ServerConfig_RegisterNatives();
+    ScratchFolder::Put("networkconfig.cfg",
+                       "lo svname(\"Harbour\");\nlo svpassword(\"sesame\");\nlo maxplayers 1\nlo specmode 2\n"
+                       "lo objtime 44\nlo warmup 12\nlo spawntimer 9\nlo spawncost 700\nlo spawnsafetimer 4\n"
+                       "lo bombrepostime 6\nlo autokick 40\nlo teamdamage 1\nlo autobalance 1\nlo forcefirstspec 1\n"
+                       "lo allowsniperrifles 0\nlo fillpercent 50\nlo choke 30\n");
+    NetConfig_Load("networkconfig.cfg");
+    NetManager_FillSessionInfo();
+    NetSession t;
+    uint8 aBytes[GAMEMSG_SESSION_SIZE];
+    NetSession_Write(NetManager_GetSession(), aBytes);
+    ASSERT_TRUE(NetSession_Read(&t, aBytes, sizeof(aBytes)));
+    EXPECT_STREQ(t.zName, "Harbour");
+    EXPECT_EQ(t.isPassword, 1);
+    EXPECT_EQ(t.nMaxPlayers, 1);
+    EXPECT_EQ(t.nSpecMode, 2);
+    EXPECT_EQ(t.nObjTime, 44);
+    EXPECT_EQ(t.nWarmup, 12);
+    EXPECT_EQ(t.nSpawnTimer, 9);
+    EXPECT_EQ(t.nSpawnCost, 700);
+    EXPECT_EQ(t.nSpawnSafeTime, 4);
+    EXPECT_EQ(t.nBombRepos, 6);
+    EXPECT_EQ(t.nAutoKick, 40);
+    EXPECT_EQ(t.nTeamDamage, 1);
+    EXPECT_EQ(t.nAutoBalance, 1);
+    EXPECT_EQ(t.nForceFirstSpec, 1);
+    EXPECT_EQ(t.isSniperRifles, 0);
+    EXPECT_FLOAT_EQ(NetManager_GetAllowedRate(), 15.0f);  // fillpercent / 100 of choke
+
+    EXPECT_EQ(Connect(tClients[0], "wrong"), NETWORKCONNECTIONRESPONSE_PASSWORD);
+    Network_Stop(tClients[0].ptContext), tClients[0] = FakeClient();
+    ASSERT_EQ(Connect(tClients[0], "sesame"), NETWORKCONNECTIONRESPONSE_SUCCESS);
+    tClients[0].Join("Anna");
+    Run(100);
+    EXPECT_EQ(Connect(tClients[1], "sesame"), NETWORKCONNECTIONRESPONSE_SERVERFULL);
+
+    // Changed while the session runs, the value counts at once: every packet is lost now.
+    Script_EvaluateInt("ploss(1000)");
+    EXPECT_EQ(Connect(tClients[2], "sesame"), NETWORKCONNECTIONRESPONSE_NONE);
+    ServerConfig_UnregisterNatives();
 }
 
 // Listeners under the network manager: each logs the messages it is raised with; the one tagged
