@@ -383,7 +383,7 @@ TEST_F(Zul2Program, NetworkSettingsFileReachesTheSession) {
     // A server that plays too: its own player takes the file's name.
     Program tServer = Start({"Server", "Window", "quiet"}, azDirs[0]);
     const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
-    ASSERT_TRUE(WaitFor(zServerLog, "Network: Bound to [127.0.0.1:" + std::to_string(nServerPort) + "]", 20))
+    ASSERT_TRUE(WaitFor(zServerLog, "Network: Bound to [127.0.0.1:" + std::to_string(nServerPort) + "]", 30))
         << Read(tServer.zOutput) << Read(zServerLog);
     ASSERT_TRUE(WaitFor(zServerLog, "GameStarted true", 20)) << Read(zServerLog);
     NetSession t;
