@@ -26,6 +26,7 @@
 #include "net/netpacket.h"
 #include "platform/sockets/tcp.h"
 #include "support/scratch_folder.h"
+#include "support/session_settings.h"
 #include "support/tcp_client.h"
 #include "platform/win32/win32_system.h"
 
@@ -389,20 +390,12 @@ TEST_F(Zul2Program, NetworkSettingsFileReachesTheSession) {
     NetSession t;
     ASSERT_TRUE(QuerySession(nServerPort, &t, 10)) << Read(zServerLog);
     EXPECT_STREQ(t.zName, "Harbour Test");
-    EXPECT_EQ(t.isPassword, 1);
-    EXPECT_EQ(t.nMaxPlayers, 5);
-    EXPECT_EQ(t.nSpecMode, 2);
-    EXPECT_EQ(t.nObjTime, 44);
-    EXPECT_EQ(t.nWarmup, 12);
-    EXPECT_EQ(t.nSpawnTimer, 9);
-    EXPECT_EQ(t.nSpawnCost, 700);
-    EXPECT_EQ(t.nSpawnSafeTime, 4);
-    EXPECT_EQ(t.nBombRepos, 6);
-    EXPECT_EQ(t.nAutoKick, 40);
-    EXPECT_EQ(t.nTeamDamage, 1);
-    EXPECT_EQ(t.nAutoBalance, 1);
-    EXPECT_EQ(t.nForceFirstSpec, 1);
-    EXPECT_EQ(t.isSniperRifles, 0);
+    EXPECT_EQ(SessionSettings(t), (std::map<std::string, int>{{"svpassword", 1}, {"maxplayers", 5}, {"specmode", 2},
+                                                              {"objtime", 44}, {"warmup", 12}, {"spawntimer", 9},
+                                                              {"spawncost", 700}, {"spawnsafetimer", 4},
+                                                              {"bombrepostime", 6}, {"autokick", 40},
+                                                              {"teamdamage", 1}, {"autobalance", 1},
+                                                              {"forcefirstspec", 1}, {"allowsniperrifles", 0}}));
 
     Program tClient = Start({"IP127.0.0.1", "Port" + std::to_string(nServerPort), "Window", "quiet"}, azDirs[1]);
     const std::string zClientLog = azDirs[1] + "/Multiplayer.log";

@@ -16,6 +16,7 @@
 #include "netsim.h"
 #include "script/script.h"
 #include "support/scratch_folder.h"
+#include "support/session_settings.h"
 #include "task/qtask.h"
 
 namespace {
@@ -259,20 +260,12 @@ TEST_F(Session, SettingsFileSteersTheSession) {
     NetSession_Write(NetManager_GetSession(), aBytes);
     ASSERT_TRUE(NetSession_Read(&t, aBytes, sizeof(aBytes)));
     EXPECT_STREQ(t.zName, "Harbour");
-    EXPECT_EQ(t.isPassword, 1);
-    EXPECT_EQ(t.nMaxPlayers, 1);
-    EXPECT_EQ(t.nSpecMode, 2);
-    EXPECT_EQ(t.nObjTime, 44);
-    EXPECT_EQ(t.nWarmup, 12);
-    EXPECT_EQ(t.nSpawnTimer, 9);
-    EXPECT_EQ(t.nSpawnCost, 700);
-    EXPECT_EQ(t.nSpawnSafeTime, 4);
-    EXPECT_EQ(t.nBombRepos, 6);
-    EXPECT_EQ(t.nAutoKick, 40);
-    EXPECT_EQ(t.nTeamDamage, 1);
-    EXPECT_EQ(t.nAutoBalance, 1);
-    EXPECT_EQ(t.nForceFirstSpec, 1);
-    EXPECT_EQ(t.isSniperRifles, 0);
+    EXPECT_EQ(SessionSettings(t), (std::map<std::string, int>{{"svpassword", 1}, {"maxplayers", 1}, {"specmode", 2},
+                                                              {"objtime", 44}, {"warmup", 12}, {"spawntimer", 9},
+                                                              {"spawncost", 700}, {"spawnsafetimer", 4},
+                                                              {"bombrepostime", 6}, {"autokick", 40},
+                                                              {"teamdamage", 1}, {"autobalance", 1},
+                                                              {"forcefirstspec", 1}, {"allowsniperrifles", 0}}));
     EXPECT_FLOAT_EQ(NetManager_GetAllowedRate(), 15.0f);  // fillpercent / 100 of choke
 
     EXPECT_EQ(Connect(tClients[0], "wrong"), NETWORKCONNECTIONRESPONSE_PASSWORD);
