@@ -9,6 +9,7 @@
 
 #include "app/neighbours.h"
 #include "base/file.h"
+#include "net/netflow.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "netengine.h"
@@ -152,6 +153,20 @@ TEST_F(Client, FoundSessionOfAnotherVersionFullOrClosedIsRefused) {
     EXPECT_EQ(Count("Incompatible versions."), 1);
     EXPECT_EQ(Count("Server full:(1+3/4)"), 1);
     EXPECT_EQ(NetManager_GetSessionMapId(), 3);
+}
+
+// A join given up before its session started (the flow's step "close the client socket"): the
+// search's socket, which became the client's, is closed and its port free for the next search.
+TEST_F(Client, GivenUpJoinClosesTheClientSocket) {
+    NetManager_ResetForSearch();
+    ASSERT_TRUE(NetManager_FindSession("127.0.0.1", NETWORK_SERVER_PORT, 5000));
+    ASSERT_TRUE(NetManager_GetContext());
+    EXPECT_EQ(NetManager_GetContext()->tBound.sin_port, htons_ws(NETWORK_CLIENT_PORT));
+    NetFlow_GetSteps()->pfCloseClientSocket();
+    EXPECT_FALSE(NetManager_GetContext());
+    EXPECT_FALSE(NetManager_IsSessionRunning());
+    ASSERT_TRUE(NetManager_FindSession("127.0.0.1", NETWORK_SERVER_PORT, 5000));
+    EXPECT_EQ(NetManager_GetContext()->tBound.sin_port, htons_ws(NETWORK_CLIENT_PORT));
 }
 
 }  // namespace
