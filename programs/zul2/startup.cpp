@@ -1,22 +1,18 @@
 // The game program's start-up table: every row of every engine hub, in the one order that every
 // module relies on (a derived type is created after its base, and a module may look up types and
-// events of modules registered before it), and the services of the subsystems above the shell.
-// Rows name their functions directly, so a missing or misspelt one fails at link time. A module
-// that is not built yet is a stub row here, under the name of its function, and a subsystem that
-// is not built yet has the shell's stand-in or an empty table below: the gap between this program
-// and the whole game is visible in this one file. A module that is built replaces its stub.
+// events of modules registered before it), and the service tables of the subsystems above the
+// shell. Only rows and tables live here: rows name their functions directly, so a missing or
+// misspelt one fails at link time, and a module that is not built yet is a stub row under the name
+// of its function, replaced when the module is built. A subsystem that is not built yet has its
+// stand-in in standins.cpp.
 #include "zul2/startup.h"
 
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/crash.h"
 #include "app/enumtype.h"
-#include "app/flow.h"
 #include "app/handletable.h"
 #include "app/infochannel.h"
 #include "app/input.h"
-#include "app/levelqtaskid.h"
 #include "app/serialize.h"
 #include "app/tagitem.h"
 #include "app/taskfiles.h"
@@ -24,8 +20,6 @@
 #include "app/telnet.h"
 #include "app/textgrid.h"
 #include "app/timer.h"
-#include "base/appcontext.h"
-#include "base/appmain.h"
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/qmath.h"
@@ -42,7 +36,6 @@
 #include "net/netmanager.h"
 #include "net/netservices.h"
 #include "render/d3d/d3dmodel.h"
-#include "render/d3d/direct3d.h"
 #include "render/display.h"
 #include "render/rendermode.h"
 #include "render/font.h"
@@ -56,13 +49,10 @@
 #include "game/aisettings.h"
 #include "game/ammotype.h"
 #include "game/animtrigger.h"
-#include "game/config.h"
 #include "game/humanplayerconfig.h"
-#include "game/language.h"
 #include "game/lodsettings.h"
 #include "game/magicobjconfig.h"
 #include "game/material.h"
-#include "game/netconfig.h"
 #include "game/physicsobjtype.h"
 #include "game/weapontype.h"
 #include "script/script.h"
@@ -75,6 +65,7 @@
 #include "render/fadeout.h"
 #include "render/hookpoint.h"
 #include "zul2/debugfont.h"
+#include "zul2/standins.h"
 
 /*
 ==============================================================================
@@ -247,21 +238,6 @@ static const EngineHubRow startup_atCoreTypes[] = {
     ENGINEHUB_ROW(AnimTrigger_RegisterNatives, AnimTrigger_FreeAll),
 };
 
-// The parameter types of the save-game statements, each with its Serialize and DeSerialize handlers.
-static void Startup_RegisterSerializeTypes(void) {
-    SerializeList_Register();
-    SerializeArray_Register();
-    SerializeStruct_Register();
-    SerializeQTaskRef_Register();
-}
-
-static void Startup_UnregisterSerializeTypes(void) {
-    SerializeQTaskRef_Unregister();
-    SerializeStruct_Unregister();
-    SerializeArray_Unregister();
-    SerializeList_Unregister();
-}
-
 static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(Engine_RegisterCoreTypes, Engine_UnregisterCoreTypes),
     ENGINEHUB_NOT_BUILT("Particle2D_RegisterTaskType"),
@@ -277,7 +253,11 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(TaskFiles_Init, TaskFiles_Exit),
     ENGINEHUB_ROW(HandleTable_Init, HandleTable_Exit),
     ENGINEHUB_ROW(Serialize_Init, Serialize_Exit),
-    {"SerializeParameterTypes", Startup_RegisterSerializeTypes, Startup_UnregisterSerializeTypes},
+    // The parameter types of the save-game statements, each with its Serialize and DeSerialize handlers.
+    ENGINEHUB_ROW(SerializeList_Register, SerializeList_Unregister),
+    ENGINEHUB_ROW(SerializeArray_Register, SerializeArray_Unregister),
+    ENGINEHUB_ROW(SerializeStruct_Register, SerializeStruct_Unregister),
+    ENGINEHUB_ROW(SerializeQTaskRef_Register, SerializeQTaskRef_Unregister),
     ENGINEHUB_ROW(EnumType_RegisterTypes, EnumType_UnregisterTypes),
     ENGINEHUB_ROW(InteriorPos_RegisterParameters, InteriorPos_UnregisterParameters),
     ENGINEHUB_ROW(MagicObjConfigContainer_RegisterTaskType, MagicObjConfigContainer_UnregisterTaskType),
@@ -411,155 +391,6 @@ void Engine_UnregisterAllTaskTypes(void) { EngineHub_Stop(&startup_tAllTaskTypes
 SUBSYSTEMS ABOVE THE SHELL
 ==============================================================================
 */
-// Game flow, options and game data: not built. The shell's stand-in does what the game's
-// registration hub does for the shell: the engine's hubs, the option "Level", the intro skipped
-// for a network start, the root type Flow and the multiplayer types; the map id is the option's.
-static int32 startup_nMissionId;
-
-// The screens (menus) and the options' display mode are not built either. Their stand-ins: the
-// game window's mode is 640 x 480 at 32 bits, the nearest the display lists, and one "Screen"
-// task drives each drawn frame as the screens do - swap (present and clear), nothing to draw,
-// render frame - so the window shows the clear colour.
-static uint16 startup_eScreenType = QTASK_TYPE_UNDEFINED;
-static uint16 startup_eDrawEvent;
-
-static void Startup_ScreenDraw(QTask* ptQTask) {
-    (void)ptQTask;
-    Display_SwapBuffers();
-    Display_RenderFrame();
-}
-
-// Registered when the Flow is made, so that a screen module linked in (tests link their own)
-// takes precedence.
-static void Startup_RegisterScreenStandIn(void) {
-    if (startup_eScreenType != QTASK_TYPE_UNDEFINED || QTaskType_Find("Screen") != QTASK_TYPE_UNDEFINED) return;
-    startup_eDrawEvent = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Draw");
-    startup_eScreenType = QTaskType_New("Screen", (int32)sizeof(QTask), QTask_GetBaseType(), 1, 0);
-    QTask_LinkQTaskEventHandlerNoContext(startup_eScreenType, startup_eDrawEvent, Startup_ScreenDraw, __FILE__,
-                                         __LINE__);
-}
-
-static void Startup_UnregisterScreenStandIn(void) {
-    if (startup_eScreenType == QTASK_TYPE_UNDEFINED) return;
-    QTaskType_Delete(startup_eScreenType);
-    QTask_DeleteEventNoContext(startup_eDrawEvent);
-    startup_eScreenType = QTASK_TYPE_UNDEFINED;
-}
-
-static void Startup_GameApplyDisplayMode(void) {
-    if (AppContext_IsDedicatedServer() || !AppContext_IsDisplayEnabled()) return;
-    if (Display_GetModeCount() == 0) {
-        DisplayAdapter atAdapters[4];
-        Display_EnumModes(atAdapters, 4);
-    }
-    DisplayMode tRequest{};
-    tRequest.nWidth = 640;
-    tRequest.nHeight = 480;
-    tRequest.nDepth = 32;
-    tRequest.nSetToOne = 1;
-    tRequest.nRenderMode = Direct3D_GetRenderMode();
-    Display_SetMode(&tRequest);
-}
-
-
-static void Startup_GameDisplayUnsetMode(void) { Display_UnsetMode(nullptr); }
-
-static void Startup_LevelOption(const char* zValue) {
-    startup_nMissionId = atoi(zValue);
-    AppContext_SetIntro(0);
-}
-
-// A client, a server and a dedicated server start without the intro.
-static void Startup_GameRegisterAllTaskTypes(void) {
-    Engine_RegisterAllTaskTypes();
-    AppMain_ParseOption("Level", Startup_LevelOption);
-    if (AppContext_GetPort() > 0 || AppContext_IsServer() || AppContext_IsDedicatedServer()) AppContext_SetIntro(0);
-    NetManager_RegisterTaskType();
-    NetManager_GetConfig()->nMapId = startup_nMissionId;
-    Flow_RegisterTaskType();
-    Config_RegisterNatives();
-    ServerConfig_RegisterNatives();
-}
-
-static void Startup_GameUnregisterAllTaskTypes(void) {
-    ServerConfig_UnregisterNatives();
-    Config_Shutdown();
-    Flow_UnregisterTaskType();
-    NetManager_UnregisterTaskType();
-    Startup_UnregisterScreenStandIn();
-    Engine_UnregisterAllTaskTypes();
-}
-
-static int32 Startup_GameGetMapId(void) { return startup_nMissionId; }
-
-// Of the game's share of the Flow's creation, the configuration scripts that need only the shell:
-// each runs under the Flow, an empty container stands in when it made nothing (once its type is
-// built), and what it made holds no level task id.
-static void Startup_RunConfigScript(QTask* ptFlow, const char* zFile) {
-    QTask* ptResult = Level_RunScript(zFile, ptFlow, 0);
-    if (!ptResult) {
-        uint16 eContainer = QTaskType_Find("MagicObjConfigContainer");
-        if (eContainer != QTASK_TYPE_UNDEFINED) ptResult = QTask_New(ptFlow, eContainer, nullptr, __FILE__, __LINE__);
-    }
-    if (ptResult) LevelQTaskID_ClearTask(ptResult);
-}
-
-// The options file is written when the Flow goes, as the game's share of its deletion.
-static void Startup_GameFlowDelete(QTask* ptFlow) {
-    (void)ptFlow;
-    Config_WriteConfigScript("LOCAL:config.qsc");
-}
-
-static void Startup_GameFormatText(char* zOut, int32 nSize, const char* zKey, const char* zText1, const char* zText2,
-                                   const char* zText3) {
-    Language_FormatString(zKey, zOut, nSize, zText1, zText2, zText3);
-}
-
-static void Startup_GameNetConfigSave(const char* zFile) { NetConfig_Save(zFile); }
-
-// The settings file fills the game's record, and the session takes its share of it.
-static void Startup_GameNetConfigLoad(const char* zFile) {
-    NetConfig_Load(zFile);
-    NetSessionConfig* ptSession = NetManager_GetConfig();
-    snprintf(ptSession->zServerName, sizeof(ptSession->zServerName), "%s", netconfig.zServerName);
-    snprintf(ptSession->zServerPassword, sizeof(ptSession->zServerPassword), "%s", netconfig.zPassword);
-    snprintf(ptSession->zPlayerName, sizeof(ptSession->zPlayerName), "%s", netconfig.zPlayerName);
-    snprintf(ptSession->zPlayerPassword, sizeof(ptSession->zPlayerPassword), "%s", netconfig.zPlayerPassword);
-    ptSession->nServerPort = netconfig.nServerPort;
-    ptSession->nClientPort = netconfig.nClientPort;
-    ptSession->nInterface = netconfig.nServerInterface;
-    ptSession->nMaxPlayers = netconfig.nMaxPlayers;
-    ptSession->nBandwidth = netconfig.nBandwidth;
-}
-
-static void Startup_GameFlowCreate(QTask* ptFlow) {
-    Startup_RegisterScreenStandIn();
-    Startup_GameApplyDisplayMode();
-    Startup_RunConfigScript(ptFlow, "magicobjconfig.qsc");
-    Startup_RunConfigScript(ptFlow, "editormagicobjconfig.qsc");
-}
-
-static constexpr AppGameServices startup_tGame = [] {
-    AppGameServices tGame{};
-    tGame.pfRegisterAllTaskTypes = Startup_GameRegisterAllTaskTypes;
-    tGame.pfUnregisterAllTaskTypes = Startup_GameUnregisterAllTaskTypes;
-    tGame.pfGetMapId = Startup_GameGetMapId;
-    tGame.pfFlowCreate = Startup_GameFlowCreate;
-    tGame.pfSetTickRate = SoundSys_SetTickRate;
-    tGame.pfApplyDisplayMode = Startup_GameApplyDisplayMode;
-    tGame.pfDisplayUnsetMode = Startup_GameDisplayUnsetMode;
-    tGame.pfExecuteConfigScript = Config_ExecuteConfigScript;
-    tGame.pfFlowDelete = Startup_GameFlowDelete;
-    tGame.pfSelectProfile = Config_SelectProfile;
-    tGame.pfFormatText = Startup_GameFormatText;
-    tGame.pfGetInputBindings = Config_GetInputBindings;
-    tGame.pfNetConfigLoad = Startup_GameNetConfigLoad;
-    tGame.pfNetConfigSave = Startup_GameNetConfigSave;
-    return tGame;
-}();
-
-// Menus, loading screen and status messages: not built; the shell does without them.
-static constexpr AppMenuServices startup_tMenu{};
-
-// Multiplayer: the network manager's services.
-const AppNeighbours Startup_tNeighbours = {&startup_tGame, &startup_tMenu, &NetManager_tServices};
+// The game flow and the menus are stand-ins until their modules arrive (standins.cpp); the
+// multiplayer services are the network manager's.
+const AppNeighbours Startup_tNeighbours = {&StandIns_tGame, &StandIns_tMenu, &NetManager_tServices};

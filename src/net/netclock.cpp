@@ -336,7 +336,7 @@ void NetManager_AddUpdatePass(int isChoked) {
     netclock.nChokedPasses += isChoked ? 1 : 0;
 }
 
-void TrafficControl(void) {
+void NetManager_TrafficControl(void) {
     float vErrors = Network_GetSendErrorPercent(50);
     if (vErrors > 0.0f) NetManager_Logf("Network: Error send percent: %.1f\n", (double)vErrors);
     bool isErrors = vErrors >= 1.0f;
@@ -356,9 +356,8 @@ void TrafficControl(void) {
 }
 
 float NetManager_GetAllowedRate(void) {
-    const NetSessionConfig* c = NetManager_GetConfig();
-    float vFill = (float)c->nFillPercent / 100.0f;
-    return (vFill < 0.01f ? 0.01f : vFill) * (float)c->nChoke;
+    float vFill = (float)netconfig.nFillPercent / 100.0f;
+    return (vFill < 0.01f ? 0.01f : vFill) * (float)netconfig.nChoke;
 }
 
 int NetManager_IsChoking(void) {

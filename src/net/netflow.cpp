@@ -229,7 +229,7 @@ void NetFlow_Game(Flow* ptFlow) {
         NetFlow_Log("Flow: Client did not receive any connect response from server");
         NetFlow_SetFailure("the server at %s:%d did not answer the connect request", AppContext_GetIP(),
                            AppContext_GetPort());
-    } else if (Call(ptNet->pfIsConnecting)) {
+    } else if (Call(ptNet->pfIsConnected)) {
         FlowRequest_PrintText("mp/load_initcontact");
         NetFlow_Log("Flow: Client connection success\n");
         FlowRequest_FreeLoadingScreen(ptFlow);

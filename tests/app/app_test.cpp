@@ -430,6 +430,35 @@ TEST_F(AppLifecycle, BuiltRowsStartAndStopAndStubsAreSkipped) {
     EXPECT_EQ(g_tTrace, (std::vector<std::string>{"+FakeRowStart", "-FakeRowStart"}));
 }
 
+// A prefix of nested hubs (a test's partial start-up) starts every row up to the named one, nested
+// or not, and its stop undoes exactly those rows in reverse; a full start afterwards is whole.
+static void NoRow() {}
+static const EngineHubRow g_atInnerRows[] = {
+    {"A", NoRow, NoRow}, ENGINEHUB_NOT_BUILT("B"), {"C", NoRow, NoRow}, {"D", NoRow, NoRow}};
+static const EngineHub g_tInnerHub = ENGINEHUB("Inner", g_atInnerRows);
+static void StartInner() { EngineHub_Start(&g_tInnerHub); }
+static void StopInner() { EngineHub_Stop(&g_tInnerHub); }
+
+TEST_F(AppLifecycle, PrefixStartsUpToARowAndStopsWhatStarted) {
+    static const EngineHubRow atOuterRows[] = {{"X", NoRow, NoRow}, {"Inner", StartInner, StopInner}, {"Y", NoRow, NoRow}};
+    static const EngineHub tOuter = ENGINEHUB("Outer", atOuterRows);
+    EngineHub_SetTrace(Trace);
+    EXPECT_EQ(EngineHub_StartPrefix(&tOuter, "C"), 1);
+    EngineHub_StopPrefix(&tOuter);
+    EXPECT_EQ(g_tTrace, (std::vector<std::string>{"+X", "+Inner", "+A", "+C", "-C", "-A", "-Inner", "-X"}));
+    g_tTrace.clear();
+    EngineHub_Start(&tOuter);
+    EngineHub_Stop(&tOuter);
+    EXPECT_EQ(g_tTrace, (std::vector<std::string>{"+X", "+Inner", "+A", "+C", "+D", "+Y", "-Y", "-D", "-C", "-A",
+                                                  "-Inner", "-X"}));
+    // A row that is not there: everything started, and the prefix's stop undoes it all.
+    g_tTrace.clear();
+    EXPECT_EQ(EngineHub_StartPrefix(&tOuter, "B"), 0);
+    EngineHub_StopPrefix(&tOuter);
+    EXPECT_EQ(g_tTrace.size(), 12u);
+    EXPECT_EQ(g_tTrace.back(), "-X");
+}
+
 TEST_F(AppLifecycle, FirstRequestFollowsTheCommandLine) {
     const struct {
         const char* zCmdLine;
