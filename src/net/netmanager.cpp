@@ -1309,10 +1309,12 @@ static const NetManagerHandler netmanager_atHandlers[] = {
 void NetManager_RegisterTaskType(void) {
     netmanager.nMapId = 0;
     netmanager.eType = QTaskType_New("NetManager", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
-    QTask_LinkQTaskEventHandler(netmanager.eType, QTASK_EVENT_CREATE, NetManager_CreateHandler, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(netmanager.eType, QTASK_EVENT_RUN, NetManager_RunHandler, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(netmanager.eType, QTASK_EVENT_DELETE, NetManager_DeleteHandler, __FILE__,
-                                         __LINE__);
+    static const QTaskHandlerRow atManager[] = {
+        {QTASK_EVENT_CREATE, NetManager_CreateHandler},
+        {QTASK_EVENT_RUN, NetManager_RunHandler},
+        {QTASK_EVENT_DELETE, NetManager_DeleteHandler},
+    };
+    QTASK_LINK_HANDLERS(netmanager.eType, atManager);
     netmanager.eClientType = QTaskType_New("NetworkClient", (int32)sizeof(NetworkClient), QTask_GetBaseType(), 0, 0);
     QTask_LinkQTaskEventHandler(netmanager.eClientType, QTASK_EVENT_CREATE, NetworkClient_Create, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(netmanager.eClientType, QTASK_EVENT_DELETE, NetworkClient_Delete, __FILE__,

@@ -710,11 +710,13 @@ void Convert_Init(void) {
     Convert_eQTaskTypeShadow = QTaskType_New("ConvertShadowDirect3D", nSize, Convert_eQTaskTypeConvert, 1, 0);
     Convert_eQTaskTypeBone = QTaskType_New("ConvertBoneDirect3D", nSize, Convert_eQTaskTypeConvert, 1, 0);
     Convert_eQTaskTypeLightmap = QTaskType_New("ConvertLightmapDirect3D", nSize, Convert_eQTaskTypeConvert, 1, 0);
-    QTask_LinkQTaskEventHandler(Convert_eQTaskTypeConvert, QTASK_EVENT_CREATE, Convert_CreateHandler, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(Convert_eQTaskTypeConvert, MeshConv_GetParseEvent(), Convert_ParseHandler,
-                                         __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(Convert_eQTaskTypeConvert, QTASK_EVENT_DELETE, Convert_DeleteHandler,
-                                         __FILE__, __LINE__);
+    // The parse event is the model converter's, made at its start, so the rows are built here.
+    const QTaskHandlerRow atConvert[] = {
+        {QTASK_EVENT_CREATE, Convert_CreateHandler},
+        {MeshConv_GetParseEvent(), Convert_ParseHandler},
+        {QTASK_EVENT_DELETE, Convert_DeleteHandler},
+    };
+    QTASK_LINK_HANDLERS(Convert_eQTaskTypeConvert, atConvert);
     Convert_Register("CreateModelRigidNotVirtual", Convert_CreateModelRigidNotVirtual, 1);
     Convert_Register("CreateModelBoneNotVirtual", Convert_CreateModelBoneNotVirtual, 1);
     Convert_Register("CreateVirtualModel", Convert_CreateVirtualModel, 2);
