@@ -9,7 +9,8 @@
 #include <string>
 
 #include "base/resource.h"
-#include "converter/mesh/meshconv.h"
+#include "converter/mesh/convert.h"
+#include "converter/mesh/output.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvmain.h"
 #include "fuzz_support.h"
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
         Convert_Parse(ptConvert);
         if (eType == CONVERT_TYPE_LIGHTMAP)
             for (InternalMaterial& tMaterial : ptConvert->atInternalMaterial) tMaterial.iDiffuseTexture = 0;
-        Convert_Output(ptConvert, "LOCAL:fuzzmodel.mex");
+        Output_WriteModel(ptConvert, "LOCAL:fuzzmodel.mex");
     } catch (const FuzzErrorExit&) {
         // Fatal errors (too many influences, a bone vertex without influences, 16-bit overflow)
         // end the conversion; the record is freed below all the same.

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     Script_Run(&tScript);
     ScriptControl_SetStepLimit(-1);
     std::string zAssembly;
-    ScriptCompiler_CompileText(pData, (int32)nSize, &zAssembly);
+    ScriptCompiler_CompileText(pData, (int32)nSize, &zAssembly, "fuzz.qsc");
     // The same text as one expression, the way options and level expressions are read.
     std::string zText((const char*)pData, nSize);
     char zValue[32];

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/mesh/meshconv.h"
+#include "converter/mesh/convert.h"
+#include "converter/mesh/output.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvmain.h"
 
@@ -78,7 +79,7 @@ static double TimeOutput(int32 eType, int32 nx, int32 ny, int32 nTile, int32* pn
     for (int32 nRun = 0; nRun < 3; nRun++) {
         Convert* ptConvert = MakeGround(eType, nx, ny, nTile);
         auto tStart = std::chrono::steady_clock::now();
-        int isWritten = Convert_Output(ptConvert, "LOCAL:ground.mex");
+        int isWritten = Output_WriteModel(ptConvert, "LOCAL:ground.mex");
         av.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count());
         *pnLightmaps = ptConvert->nLightmaps;
         Convert_Delete(ptConvert);

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/mesh/collision.h"
+#include "converter/mesh/spheretree.h"
 
 static const int kColumns = 250, kRows = 100;          // quads: 250 x 100 x 2 = 50,000 triangles
 static const int kPartRows[3][2] = {{0, 40}, {40, 80}, {80, 100}};

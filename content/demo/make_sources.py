@@ -3,8 +3,9 @@
 character table drawn with DejaVu Sans (from Debian's fonts-dejavu-core; its licence is in
 README.md beside this file) and a small texture picture.
 
-Usage: make_sources.py <folder>
+Usage: make_sources.py <folder>   (the folder is made when missing)
 """
+import os
 import sys
 from PIL import Image, ImageDraw, ImageFont
 
@@ -43,5 +44,6 @@ def texture(path):
 
 if __name__ == '__main__':
     folder = sys.argv[1] if len(sys.argv) > 1 else '.'
+    os.makedirs(folder, exist_ok=True)
     glyph_sheet(folder + '/glyphs.tga')
     texture(folder + '/stone_scale2.tga')

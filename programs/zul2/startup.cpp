@@ -1,14 +1,12 @@
 // The game program's start-up table: every row of every engine hub, in the one order that every
 // module relies on (a derived type is created after its base, and a module may look up types and
-// events of modules registered before it), and the services of the subsystems above the shell.
-// Rows name their functions directly, so a missing or misspelt one fails at link time. A module
-// that is not built yet is a stub row here, under the name of its function, and a subsystem that
-// is not built yet has the shell's stand-in or an empty table below: the gap between this program
-// and the whole game is visible in this one file. A module that is built replaces its stub.
+// events of modules registered before it), and the service tables of the subsystems above the
+// shell. Only rows and tables live here: rows name their functions directly, so a missing or
+// misspelt one fails at link time, and a module that is not built yet is a stub row under the name
+// of its function, replaced when the module is built. A subsystem that is not built yet has its
+// stand-in in standins.cpp.
 #include "zul2/startup.h"
 
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/crash.h"
 #include "app/enumtype.h"
@@ -16,7 +14,6 @@
 #include "app/handletable.h"
 #include "app/infochannel.h"
 #include "app/input.h"
-#include "app/levelqtaskid.h"
 #include "app/serialize.h"
 #include "app/tagitem.h"
 #include "app/taskfiles.h"
@@ -24,8 +21,6 @@
 #include "app/telnet.h"
 #include "app/textgrid.h"
 #include "app/timer.h"
-#include "base/appcontext.h"
-#include "base/appmain.h"
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/qmath.h"
@@ -42,21 +37,33 @@
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/netservices.h"
-#include "render/d3d/direct3d.h"
+#include "render/d3d/d3dmodel.h"
 #include "render/display.h"
 #include "render/rendermode.h"
 #include "render/font.h"
+#include "render/meshmethods.h"
+#include "render/mipmapcontrol.h"
+#include "render/mtp.h"
+#include "render/objecttransform.h"
 #include "render/texture.h"
 #include "render/renderqueue.h"
 #include "render/transcontext.h"
+#include "game/aisettings.h"
 #include "game/config.h"
 #include "game/game.h"
 #include "game/gamehub.h"
 #include "game/gameneighbours.h"
 #include "game/gameservices.h"
 #include "game/missionlist.h"
-#include "game/language.h"
 #include "game/netconfig.h"
+#include "game/ammotype.h"
+#include "game/animtrigger.h"
+#include "game/humanplayerconfig.h"
+#include "game/lodsettings.h"
+#include "game/magicobjconfig.h"
+#include "game/material.h"
+#include "game/physicsobjtype.h"
+#include "game/weapontype.h"
 #include "script/script.h"
 #include "sound/sounddefs.h"
 #include "sound/sounddevice.h"
@@ -65,7 +72,9 @@
 #include "task/qtask.h"
 #include "render/qvertex.h"
 #include "render/fadeout.h"
+#include "render/hookpoint.h"
 #include "zul2/debugfont.h"
+#include "zul2/standins.h"
 
 /*
 ==============================================================================
@@ -86,6 +95,7 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_ROW(File_Init, nullptr),
     ENGINEHUB_ROW(RenderMode_Init, nullptr),
     ENGINEHUB_ROW(Display_Open, nullptr),
+    ENGINEHUB_ROW(HookPoint_Load, nullptr),
     ENGINEHUB_ROW(Resource_Init, nullptr),
     ENGINEHUB_ROW(Palette_Register, nullptr),
     ENGINEHUB_ROW(Texture_Register, nullptr),
@@ -131,6 +141,7 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_ROW(Texture_Unregister, nullptr),
     ENGINEHUB_ROW(Palette_Unregister, nullptr),
     ENGINEHUB_ROW(Resource_Exit, nullptr),
+    ENGINEHUB_ROW(HookPoint_Unload, nullptr),
     ENGINEHUB_ROW(Display_Close, nullptr),
     ENGINEHUB_NOT_BUILT("RenderQueue_FreeBuffer"),
     ENGINEHUB_ROW(OutputChannel_Exit, nullptr),
@@ -165,7 +176,7 @@ static const EngineHubRow startup_atWorldCore[] = {
     ENGINEHUB_ROW(World_InitTaskList, World_FreeTaskList),
     ENGINEHUB_ROW(DynCubeObj_RegisterTaskType, DynCubeObj_UnregisterTaskType),
     ENGINEHUB_ROW(Lightsource_Register, Lightsource_Unregister),
-    ENGINEHUB_NOT_BUILT("ObjectTransform_ResetFrame"),
+    {"ObjectTransform_ResetFrame", ObjectTransform_RegisterFrameCallback, ObjectTransform_UnregisterFrameCallback},
     ENGINEHUB_ROW(World_InitObjectLinks, nullptr),
     ENGINEHUB_ROW(World_DefineCollisionEvents, World_DeleteCollisionEvents),
 };
@@ -176,9 +187,9 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(CameraCube_Init, CameraCube_Shutdown),
     ENGINEHUB_NOT_BUILT("Hazinglayers_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("BspTree_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MTP_Init"),
+    ENGINEHUB_ROW(MTP_Init, MTP_Exit),
     ENGINEHUB_ROW(PointlightDynCubeObj_RegisterTaskTypes, PointlightDynCubeObj_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("MTP_DeclareVirModel"),
+    {"MTP_DeclareVirModel", MTP_DeclareSky, nullptr},  // the model "Sky", its slot kept
     ENGINEHUB_NOT_BUILT("Sprite3D_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MagicObj_Init"),
     {"Attach", EngineHub_NewAttachEvents, EngineHub_DeleteAttachEvents},
@@ -197,13 +208,13 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_NOT_BUILT("PolyListDynCubeObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SplineObjSegment_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Shadow_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MeshMethods_Register"),
+    ENGINEHUB_ROW(MeshMethods_Register, MeshMethods_Unregister),
     ENGINEHUB_NOT_BUILT("Sector_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("MagicObjContainer_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Rain_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SkyDome_DeviceCallbacks"),
     ENGINEHUB_NOT_BUILT("Lightmap_Init"),
-    ENGINEHUB_NOT_BUILT("Direct3DRender_Register"),
+    ENGINEHUB_ROW(Direct3DRender_Register, Direct3DRender_Unregister),
     ENGINEHUB_NOT_BUILT("WaterRender_Init"),
     ENGINEHUB_NOT_BUILT("TerrainRender_Init"),
     ENGINEHUB_NOT_BUILT("ForestRender_Init"),
@@ -233,23 +244,8 @@ static const EngineHubRow startup_atSystemTaskTypes[] = {
 static const EngineHubRow startup_atCoreTypes[] = {
     ENGINEHUB_ROW(Engine_RegisterSystemTaskTypes, Engine_UnregisterSystemTaskTypes),
     {"Deactivate", EngineHub_NewStateEvents, EngineHub_DeleteStateEvents},
-    ENGINEHUB_NOT_BUILT("AnimTrigger_RegisterNatives"),
+    ENGINEHUB_ROW(AnimTrigger_RegisterNatives, AnimTrigger_FreeAll),
 };
-
-// The parameter types of the save-game statements, each with its Serialize and DeSerialize handlers.
-static void Startup_RegisterSerializeTypes(void) {
-    SerializeList_Register();
-    SerializeArray_Register();
-    SerializeStruct_Register();
-    SerializeQTaskRef_Register();
-}
-
-static void Startup_UnregisterSerializeTypes(void) {
-    SerializeQTaskRef_Unregister();
-    SerializeStruct_Unregister();
-    SerializeArray_Unregister();
-    SerializeList_Unregister();
-}
 
 static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(Engine_RegisterCoreTypes, Engine_UnregisterCoreTypes),
@@ -266,14 +262,18 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(TaskFiles_Init, TaskFiles_Exit),
     ENGINEHUB_ROW(HandleTable_Init, HandleTable_Exit),
     ENGINEHUB_ROW(Serialize_Init, Serialize_Exit),
-    {"SerializeParameterTypes", Startup_RegisterSerializeTypes, Startup_UnregisterSerializeTypes},
+    // The parameter types of the save-game statements, each with its Serialize and DeSerialize handlers.
+    ENGINEHUB_ROW(SerializeList_Register, SerializeList_Unregister),
+    ENGINEHUB_ROW(SerializeArray_Register, SerializeArray_Unregister),
+    ENGINEHUB_ROW(SerializeStruct_Register, SerializeStruct_Unregister),
+    ENGINEHUB_ROW(SerializeQTaskRef_Register, SerializeQTaskRef_Unregister),
     ENGINEHUB_ROW(EnumType_RegisterTypes, EnumType_UnregisterTypes),
     ENGINEHUB_ROW(InteriorPos_RegisterParameters, InteriorPos_UnregisterParameters),
-    ENGINEHUB_NOT_BUILT("MagicObjConfigContainer_RegisterTaskType"),
+    ENGINEHUB_ROW(MagicObjConfigContainer_RegisterTaskType, MagicObjConfigContainer_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("MagicObjConfig_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("LevelScript_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SkyTask_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("PhysicsObjType_RegisterNatives"),
+    ENGINEHUB_ROW(PhysicsObjType_RegisterNatives, PhysicsObjType_UnregisterNatives),
     ENGINEHUB_NOT_BUILT("PhysicsObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("PhysicsMagicObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("EditorRigidObj_RegisterTaskType"),
@@ -292,7 +292,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("Terrain_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("Water_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("EditHazinglayer_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("LODSettings_RegisterTaskTypes"),
+    ENGINEHUB_ROW(LODSettings_RegisterTaskTypes, LODSettings_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("EditRigidObjAttachedToBone_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("CutScene_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AnimScaleTask_RegisterTaskType"),
@@ -311,7 +311,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("NoiseQTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MoveRigidObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SmoothQTask_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MipMapControl_RegisterTaskType"),
+    ENGINEHUB_ROW(MipMapControl_RegisterTaskType, MipMapControl_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ScreenGrab_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("FlatSky_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("FlatSkyKeyframe_RegisterTaskType"),
@@ -386,7 +386,7 @@ static const EngineHubRow startup_atGameScreens[] = {
 };
 static const EngineHubRow startup_atGameGame[] = {
     ENGINEHUB_NOT_BUILT("AIDetection_Register"),
-    ENGINEHUB_NOT_BUILT("Material_RegisterNatives"),
+    ENGINEHUB_ROW(Material_RegisterNatives, Material_UnregisterNatives),
     ENGINEHUB_NOT_BUILT("LevelFlow_RegisterTaskType"),
     {"Config_RegisterNatives", Startup_ConfigRegisterNatives, Config_Shutdown},
     ENGINEHUB_NOT_BUILT("GfxOptions_RegisterNatives"),
@@ -426,8 +426,8 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_NOT_BUILT("Explosion_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("FlashBang_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("BulletHole_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AmmoType_RegisterTaskTypes"),
-    ENGINEHUB_NOT_BUILT("WeaponType_RegisterTaskTypes"),
+    ENGINEHUB_ROW(AmmoType_RegisterTaskTypes, AmmoType_UnregisterTaskTypes),
+    ENGINEHUB_ROW(WeaponType_RegisterTaskTypes, WeaponType_UnregisterTaskTypes),
     {"WeaponTypeParameters", GameHub_NewWeaponTypeParameters, GameHub_DeleteWeaponTypeParameters},
     ENGINEHUB_NOT_BUILT("MuzzleFlash_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("FireType_RegisterTaskType"),
@@ -487,7 +487,7 @@ static const EngineHubRow startup_atGameHumans[] = {
     ENGINEHUB_NOT_BUILT("HumanView_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Blood_LoadResources"),
     ENGINEHUB_NOT_BUILT("Human_RegisterTaskTypes"),
-    ENGINEHUB_NOT_BUILT("HumanPlayerConfig_RegisterTaskTypes"),
+    ENGINEHUB_ROW(HumanPlayerConfig_RegisterTaskTypes, HumanPlayerConfig_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("HumanPlayer_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("HumanPlayerInput_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("HumanRemote_RegisterTaskType"),
@@ -498,7 +498,7 @@ static const EngineHubRow startup_atGameAI[] = {
     ENGINEHUB_NOT_BUILT("PatrolPathCommand_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AISquad_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("HumanAI_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("HumanAIConfig_RegisterTaskTypes"),
+    ENGINEHUB_ROW(HumanAIConfig_RegisterTaskTypes, HumanAIConfig_UnregisterTaskTypes),
 };
 static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("AmbientArea_RegisterTaskType"),
@@ -596,16 +596,15 @@ static const EngineHub startup_tGameWeapons = ENGINEHUB("Game_RegisterAllTaskTyp
 static const EngineHub startup_tGameHumans = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameHumans);
 static const EngineHub startup_tGameAI = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameAI);
 static const EngineHub startup_tGameObjects = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameObjects);
-static const GameHub startup_tGameHub = {{&startup_tGameEngine, &startup_tGameScreens, &startup_tGameGame,
+const GameHub Startup_tGameHub = {{&startup_tGameEngine, &startup_tGameScreens, &startup_tGameGame,
                                           &startup_tGameNetwork, &startup_tGameWeapons, &startup_tGameHumans,
                                           &startup_tGameAI, &startup_tGameObjects}};
 
 // What the game task calls in the subsystems above it and in those not built yet: the network
-// manager's map, busy state and log; every other slot stays empty until its module exists.
-static int32 Startup_GameGetFirstMapId(void) { return NetManager_GetConfig()->nMapId; }
-static constexpr GameNeighbours startup_tGameNeighbours = [] {
+// manager's busy state and log; every other slot stays empty until its module exists (the map
+// list among them: a server without "Level" has no map).
+constexpr GameNeighbours Startup_tGameNeighbours = [] {
     GameNeighbours t{};
-    t.pfGetFirstMapId = Startup_GameGetFirstMapId;
     t.pfPushNetState = NetManager_PushBuffering;
     t.pfPopNetState = NetManager_PopBuffering;
     t.pfNetLog = NetManager_Log;
@@ -651,142 +650,6 @@ void Engine_UnregisterAllTaskTypes(void) { EngineHub_Stop(&startup_tAllTaskTypes
 SUBSYSTEMS ABOVE THE SHELL
 ==============================================================================
 */
-// The screens (menus) and the options' display mode are not built either. Their stand-ins: the
-// game window's mode is 640 x 480 at 32 bits, the nearest the display lists, and one "Screen"
-// task drives each drawn frame as the screens do - swap (present and clear), nothing to draw,
-// render frame - so the window shows the clear colour.
-static uint16 startup_eScreenType = QTASK_TYPE_UNDEFINED;
-static uint16 startup_eDrawEvent;
-
-static void Startup_ScreenDraw(QTask* ptQTask) {
-    (void)ptQTask;
-    Display_SwapBuffers();
-    Display_RenderFrame();
-}
-
-// Registered when the Flow is made, so that a screen module linked in (tests link their own)
-// takes precedence.
-static void Startup_RegisterScreenStandIn(void) {
-    if (startup_eScreenType != QTASK_TYPE_UNDEFINED || QTaskType_Find("Screen") != QTASK_TYPE_UNDEFINED) return;
-    startup_eDrawEvent = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Draw");
-    startup_eScreenType = QTaskType_New("Screen", (int32)sizeof(QTask), QTask_GetBaseType(), 1, 0);
-    QTask_LinkQTaskEventHandlerNoContext(startup_eScreenType, startup_eDrawEvent, Startup_ScreenDraw, __FILE__,
-                                         __LINE__);
-}
-
-static void Startup_UnregisterScreenStandIn(void) {
-    if (startup_eScreenType == QTASK_TYPE_UNDEFINED) return;
-    QTaskType_Delete(startup_eScreenType);
-    QTask_DeleteEventNoContext(startup_eDrawEvent);
-    startup_eScreenType = QTASK_TYPE_UNDEFINED;
-}
-
-static void Startup_GameApplyDisplayMode(void) {
-    if (AppContext_IsDedicatedServer() || !AppContext_IsDisplayEnabled()) return;
-    if (Display_GetModeCount() == 0) {
-        DisplayAdapter atAdapters[4];
-        Display_EnumModes(atAdapters, 4);
-    }
-    DisplayMode tRequest{};
-    tRequest.nWidth = 640;
-    tRequest.nHeight = 480;
-    tRequest.nDepth = 32;
-    tRequest.nSetToOne = 1;
-    tRequest.nRenderMode = Direct3D_GetRenderMode();
-    Display_SetMode(&tRequest);
-}
-
-
-static void Startup_GameDisplayUnsetMode(void) { Display_UnsetMode(nullptr); }
-
-// The game's registration hub over the rows above, with the game's slots handed in first.
-static void Startup_GameRegisterAllTaskTypes(void) {
-    Game_SetNeighbours(&startup_tGameNeighbours);
-    Game_SetRegistrationHub(&startup_tGameHub);
-    Game_RegisterAllTaskTypes();
-    NetManager_GetConfig()->nMapId = Game_GetMission();
-}
-
-static void Startup_GameUnregisterAllTaskTypes(void) {
-    Startup_UnregisterScreenStandIn();
-    Game_UnregisterAllTaskTypes();
-}
-
-// Of the game's share of the Flow's creation, the configuration scripts that need only the shell:
-// each runs under the Flow, an empty container stands in when it made nothing (once its type is
-// built), and what it made holds no level task id.
-static void Startup_RunConfigScript(QTask* ptFlow, const char* zFile) {
-    QTask* ptResult = Level_RunScript(zFile, ptFlow, 0);
-    if (!ptResult) {
-        uint16 eContainer = QTaskType_Find("MagicObjConfigContainer");
-        if (eContainer != QTASK_TYPE_UNDEFINED) ptResult = QTask_New(ptFlow, eContainer, nullptr, __FILE__, __LINE__);
-    }
-    if (ptResult) LevelQTaskID_ClearTask(ptResult);
-}
-
-// The options file is written when the Flow goes, as the game's share of its deletion.
-static void Startup_GameFlowDelete(QTask* ptFlow) {
-    (void)ptFlow;
-    Config_WriteConfigScript("LOCAL:config.qsc");
-}
-
-static void Startup_GameFormatText(char* zOut, int32 nSize, const char* zKey, const char* zText1, const char* zText2,
-                                   const char* zText3) {
-    Language_FormatString(zKey, zOut, nSize, zText1, zText2, zText3);
-}
-
-static void Startup_GameNetConfigSave(const char* zFile) { NetConfig_Save(zFile); }
-
-// The settings file fills the game's record, and the session takes its share of it.
-static void Startup_GameNetConfigLoad(const char* zFile) {
-    NetConfig_Load(zFile);
-    NetSessionConfig* ptSession = NetManager_GetConfig();
-    snprintf(ptSession->zServerName, sizeof(ptSession->zServerName), "%s", netconfig.zServerName);
-    snprintf(ptSession->zServerPassword, sizeof(ptSession->zServerPassword), "%s", netconfig.zPassword);
-    snprintf(ptSession->zPlayerName, sizeof(ptSession->zPlayerName), "%s", netconfig.zPlayerName);
-    snprintf(ptSession->zPlayerPassword, sizeof(ptSession->zPlayerPassword), "%s", netconfig.zPlayerPassword);
-    ptSession->nServerPort = netconfig.nServerPort;
-    ptSession->nClientPort = netconfig.nClientPort;
-    ptSession->nInterface = netconfig.nServerInterface;
-    ptSession->nMaxPlayers = netconfig.nMaxPlayers;
-    ptSession->nBandwidth = netconfig.nBandwidth;
-}
-
-static void Startup_GameFlowCreate(QTask* ptFlow) {
-    Startup_RegisterScreenStandIn();
-    Startup_GameApplyDisplayMode();
-    Startup_RunConfigScript(ptFlow, "magicobjconfig.qsc");
-    Startup_RunConfigScript(ptFlow, "editormagicobjconfig.qsc");
-}
-
-static constexpr AppGameServices startup_tGame = [] {
-    AppGameServices tGame{};
-    tGame.pfRegisterAllTaskTypes = Startup_GameRegisterAllTaskTypes;
-    tGame.pfUnregisterAllTaskTypes = Startup_GameUnregisterAllTaskTypes;
-    tGame.pfGetMapId = Game_GetMission;
-    tGame.pfSetMapId = Game_SetMission;
-    tGame.pfNewGame = Game_NewForFlow;
-    tGame.pfGetGame = Game_GetGameTask;
-    tGame.pfIsPaused = Game_IsPaused;
-    tGame.pfRestartLevel = Game_RestartLevel;
-    tGame.pfLoadFonts = Game_LoadFontsForFlow;
-    tGame.pfUnloadFonts = Game_UnloadFonts;
-    tGame.pfFlowCreate = Startup_GameFlowCreate;
-    tGame.pfSetTickRate = SoundSys_SetTickRate;
-    tGame.pfApplyDisplayMode = Startup_GameApplyDisplayMode;
-    tGame.pfDisplayUnsetMode = Startup_GameDisplayUnsetMode;
-    tGame.pfExecuteConfigScript = Config_ExecuteConfigScript;
-    tGame.pfFlowDelete = Startup_GameFlowDelete;
-    tGame.pfSelectProfile = Config_SelectProfile;
-    tGame.pfFormatText = Startup_GameFormatText;
-    tGame.pfGetInputBindings = Config_GetInputBindings;
-    tGame.pfNetConfigLoad = Startup_GameNetConfigLoad;
-    tGame.pfNetConfigSave = Startup_GameNetConfigSave;
-    return tGame;
-}();
-
-// Menus, loading screen and status messages: not built; the shell does without them.
-static constexpr AppMenuServices startup_tMenu{};
-
-// Multiplayer: the network manager's services.
-const AppNeighbours Startup_tNeighbours = {&startup_tGame, &startup_tMenu, &NetManager_tServices};
+// The game flow and the menus are stand-ins until their modules arrive (standins.cpp); the
+// multiplayer services are the network manager's.
+const AppNeighbours Startup_tNeighbours = {&StandIns_tGame, &StandIns_tMenu, &NetManager_tServices};

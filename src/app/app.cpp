@@ -48,6 +48,9 @@ static struct {
     char zSaveGameCmdLine[32];
     int32 nPendingSlot = -1;
     int32 nPendingProfile = -1;
+    int isOptionRefused;  // a value on the command line was refused (App_ReadOptions)
+    char zFailure[256];   // App_SetFailure
+    int nFailureExitCode;  // 1 once App_EndWithFailure said a reason
 } app;
 
 int App_IsRunning(void) { return app.isRunning; }
@@ -64,6 +67,17 @@ void App_Sleep(uint32 nMilliseconds) {
         Sleep(nMilliseconds);
 }
 void App_SetSleepFunction(AppSleepFunction pfSleep) { app_pfSleep = pfSleep; }
+
+void App_SetFailure(const char* zReason) { snprintf(app.zFailure, sizeof(app.zFailure), "%s", zReason ? zReason : ""); }
+
+void App_EndWithFailure(void) {
+    if (!app.zFailure[0]) return;
+    // Scripts and service managers see the exit code; a person reads the line.
+    fprintf(stderr, "zul2: %s\n", app.zFailure);
+    fflush(stderr);
+    app.zFailure[0] = 0;
+    app.nFailureExitCode = 1;
+}
 
 DWORD App_GetWindowStyle(int isFullscreen) {
     if (isFullscreen) return WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU;
@@ -97,7 +111,25 @@ void App_OptionServer(const char* zValue) {
     (void)zValue;
     AppContext_SetServer(1);
 }
-void App_OptionPort(const char* zValue) { AppContext_SetPort(atoi(zValue)); }
+// A port is a number from 1 to 65535. Anything else is refused by its word: letters used to mean
+// the default port silently, and a long number wrapped into some other port.
+void App_OptionPort(const char* zValue) {
+    int32 nPort = 0;
+    int isValid = zValue[0] != 0;
+    for (const char* pc = zValue; *pc && isValid; pc++) {
+        isValid = *pc >= '0' && *pc <= '9';
+        nPort = nPort * 10 + (*pc - '0');
+        if (nPort > 65535) isValid = 0;
+    }
+    if (isValid && nPort >= 1) {
+        AppContext_SetPort(nPort);
+        return;
+    }
+    char zText[160];
+    snprintf(zText, sizeof(zText), "Option \"Port%.64s\" refused: a port is a number from 1 to 65535.", zValue);
+    MessageBoxA(nullptr, zText, "Error", MB_OK | MB_ICONERROR);
+    app.isOptionRefused = 1;
+}
 void App_OptionIP(const char* zValue) { AppContext_SetIP(zValue); }
 void App_OptionPlayer(const char* zValue) { AppContext_SetPlayerName(zValue); }
 void App_OptionPassword(const char* zValue) { AppContext_SetPassword(zValue); }
@@ -108,7 +140,8 @@ static void App_OptionQuiet(const char* zValue) {
     Win32_SetQuietMessageBoxes(1);
 }
 
-void App_ReadOptions(void) {
+int App_ReadOptions(void) {
+    app.isOptionRefused = 0;
     AppContext_SetConfigFile("filesys.cfg");
     AppContext_SetAppName(APP_CLASS_NAME);
     AppContext_SetActive(1);
@@ -139,6 +172,7 @@ void App_ReadOptions(void) {
         {"Zbias", App_OptionZbias},
     };
     for (const auto& tOption : atOptions) AppMain_ParseOption(tOption.zName, tOption.pfHandler);
+    return !app.isOptionRefused;
 }
 
 /*
@@ -380,7 +414,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* zCmdLine, 
     RegisterClassA(&tClass);
 
     AppContext_SetInstance(hInstance);
-    App_ReadOptions();
+    int isOptionsValid = App_ReadOptions();
 
     int nExitCode = 0;
     auto Finish = [&](int nCode) {
@@ -391,6 +425,8 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* zCmdLine, 
         }
         return nCode;
     };
+    // The refusal was shown: starting on a value the user did not give would hide it.
+    if (!isOptionsValid) return Finish(1);
     if (!isDedicated && App_GetDirectXVersion() < 0x801) {
         char zText[128];
         snprintf(zText, sizeof(zText), "This application requires DirectX version %d.%d or greater to run.", 8, 1);
@@ -447,5 +483,5 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* zCmdLine, 
     ShowCursor(1);
     App_Shutdown();
     SetForegroundWindow(hForeground);
-    return Finish(nExitCode);
+    return Finish(nExitCode != 0 ? nExitCode : app.nFailureExitCode);
 }

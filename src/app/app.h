@@ -73,6 +73,13 @@ int32 App_GetPendingProfile(void);
 // The first flow request of App_Init: the intro, joining the server of the command line, or the game.
 int32 App_GetFirstRequest(void);
 
+// A failure of the network game that leaves the program nothing to do when it has no menu to go
+// back to (a server that cannot open its port, a join that is refused): App_SetFailure keeps the
+// reason (null forgets it); App_EndWithFailure, called where the program then ends, says it on
+// stderr ("zul2: <reason>") and makes the exit code 1. Nothing happens without a reason.
+void App_SetFailure(const char* zReason);
+void App_EndWithFailure(void);
+
 // The two window styles handed to the display layer for its mode changes.
 DWORD App_GetWindowStyle(int isFullscreen);
 
@@ -94,5 +101,6 @@ void App_OptionIP(const char* zValue);
 void App_OptionPlayer(const char* zValue);
 void App_OptionPassword(const char* zValue);
 void App_OptionZbias(const char* zValue);
-// Sets the application context's defaults and parses the options above (WinMain steps 5 and 6).
-void App_ReadOptions(void);
+// Sets the application context's defaults and parses the options above (WinMain steps 5 and 6);
+// 0 when a value was refused (its message shown), else 1.
+int App_ReadOptions(void);

@@ -5,6 +5,9 @@
 #include "app/enginehub.h"
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/appcontext.h"
 #include "base/error.h"
@@ -26,17 +29,41 @@ static void EngineHub_Trace(char cSign, const char* zName) {
     enginehub_pfTrace(zEvent);
 }
 
+// A partial start (EngineHub_StartPrefix): the row it ends with, whether that row has started, and
+// for every registration hub it entered the number of rows it went through; the prefix's stop
+// undoes only those.
+static struct {
+    const char* zLast;
+    bool isReached;
+    bool isStopping;
+    std::vector<std::pair<const EngineHub*, int32>> tEntered;
+} enginehub_tPrefix;
+
+static const EngineHubRow* EngineHub_StartRow(const EngineHubRow* ptRow) {
+    if (!ptRow->pfStart) return nullptr;
+    EngineHub_Trace('+', ptRow->zName);
+    ptRow->pfStart();
+    return ptRow;
+}
+
 void EngineHub_Start(const EngineHub* ptHub) {
-    for (int32 i = 0; i < ptHub->nRows; i++) {
-        const EngineHubRow* ptRow = &ptHub->ptRows[i];
-        if (!ptRow->pfStart) continue;
-        EngineHub_Trace('+', ptRow->zName);
-        ptRow->pfStart();
+    int32 i = 0;
+    while (i < ptHub->nRows && !enginehub_tPrefix.isReached) {
+        const EngineHubRow* ptRow = EngineHub_StartRow(&ptHub->ptRows[i++]);
+        if (ptRow && enginehub_tPrefix.zLast && strcmp(ptRow->zName, enginehub_tPrefix.zLast) == 0)
+            enginehub_tPrefix.isReached = true;
     }
+    if (enginehub_tPrefix.zLast) enginehub_tPrefix.tEntered.emplace_back(ptHub, i);
 }
 
 void EngineHub_Stop(const EngineHub* ptHub) {
-    for (int32 i = ptHub->nRows - 1; i >= 0; i--) {
+    int32 nRows = ptHub->nRows;
+    if (enginehub_tPrefix.isStopping) {
+        nRows = 0;  // a hub the prefix never entered has nothing to undo
+        for (const auto& t : enginehub_tPrefix.tEntered)
+            if (t.first == ptHub) nRows = t.second;
+    }
+    for (int32 i = nRows - 1; i >= 0; i--) {
         const EngineHubRow* ptRow = &ptHub->ptRows[i];
         if (!ptRow->pfStart) continue;
         if (ptRow->pfStop) ptRow->pfStop();
@@ -44,7 +71,29 @@ void EngineHub_Stop(const EngineHub* ptHub) {
     }
 }
 
-void EngineHub_Run(const EngineHub* ptHub) { EngineHub_Start(ptHub); }
+// Whole, whatever prefix is under way: the systems' start and stop lists are not mirrors of each
+// other, so neither can be cut.
+void EngineHub_Run(const EngineHub* ptHub) {
+    for (int32 i = 0; i < ptHub->nRows; i++) EngineHub_StartRow(&ptHub->ptRows[i]);
+}
+
+int EngineHub_StartPrefix(const EngineHub* ptHub, const char* zLast) {
+    enginehub_tPrefix.tEntered.clear();
+    enginehub_tPrefix.zLast = zLast;
+    enginehub_tPrefix.isReached = false;
+    EngineHub_Start(ptHub);
+    int isReached = enginehub_tPrefix.isReached;
+    enginehub_tPrefix.zLast = nullptr;
+    enginehub_tPrefix.isReached = false;
+    return isReached;
+}
+
+void EngineHub_StopPrefix(const EngineHub* ptHub) {
+    enginehub_tPrefix.isStopping = true;
+    EngineHub_Stop(ptHub);
+    enginehub_tPrefix.isStopping = false;
+    enginehub_tPrefix.tEntered.clear();
+}
 
 int32 EngineHub_EnumerateNotBuilt(const EngineHub* const* pptHubs, int32 nHubs, EngineHubRowCallback pfCallback,
                                   void* pxUser) {

@@ -38,6 +38,15 @@ void EngineHub_Stop(const EngineHub* ptHub);
 // Runs the rows in table order as a sequence of its own (the systems' start and stop lists,
 // which are not mirrors of each other).
 void EngineHub_Run(const EngineHub* ptHub);
+// A prefix of the start (tests that need part of the program): starts the hub as EngineHub_Start
+// does, up to and including the row named zLast wherever it lies in the registration hubs the
+// rows start; every later row of every hub is left out. The systems' lists (EngineHub_Run) run
+// whole, so zLast names a row of a registration hub. 1 when that row started; 0 when no started
+// row has the name (then everything ran).
+int EngineHub_StartPrefix(const EngineHub* ptHub, const char* zLast);
+// Undoes the last EngineHub_StartPrefix of the hub: in each hub only the rows it went through, in
+// reverse, as EngineHub_Stop does.
+void EngineHub_StopPrefix(const EngineHub* ptHub);
 // Calls pfCallback(hub name, row name) for every row without a start function in the nHubs
 // hubs; returns their count (pfCallback may be null).
 typedef void (*EngineHubRowCallback)(const char* zHub, const char* zRow, void* pxUser);

@@ -90,9 +90,13 @@ void FlowRequest_MainMenu(Flow* ptFlow, int32 eRequest) {
     // A program started straight into a network game from its command line has no menu to go
     // back to: leaving the game ends it.
     if (App_GetNetworkMode() != 0 && !AppContext_IsIntro()) {
+        // When a failure brought it here, the program ends because of it.
+        App_EndWithFailure();
         ptFlow->eRequest = FLOW_EVENT_QUIT;
         return;
     }
+    // Back at the menu, which shows what went wrong: the program goes on.
+    App_SetFailure(nullptr);
     const AppMenuServices* ptMenu = Menu();
     if (!ptMenu->pfLoadMenuManager) {
         App_NotBuilt("the main menu");

@@ -2,8 +2,8 @@
 // multiplayer) that the shell itself calls: start-up, the Flow and its requests. Those modules
 // live in folders that this one may not call, so each provides its own const table of these
 // records, and the program that links them hands the shell one AppNeighbours over the tables
-// (programs/zul2/startup.cpp, where a subsystem not built yet has the shell's stand-in or an empty
-// table). An empty slot means the service is not there: the shell then does without it and says
+// (programs/zul2/startup.cpp; a subsystem not built yet has a stand-in in programs/zul2/standins.cpp
+// or an empty table). An empty slot means the service is not there: the shell then does without it and says
 // so once, instead of pretending that it ran.
 #pragma once
 

@@ -346,3 +346,9 @@ RGXContainer* RGX_CreateFromMemory(const void* pxImage, int32 nSize) {
     if (isOldError) rgx_isError = 1;
     return ptContainer;
 }
+
+const void* RGX_FindSiblingChunk(const void* pxChunk, uint32 nId) {
+    for (; pxChunk; pxChunk = RGX_GetNextChunk(pxChunk))
+        if (RGX_GetChunkId(pxChunk) == nId) return pxChunk;
+    return nullptr;
+}

@@ -88,3 +88,8 @@ uint32 RGX_Layout(RGXContainer* ptContainer);
 // A builder tree over an image of nSize bytes (chunks point into it); null when it does not
 // begin with "RGXF". A damaged image is the fatal RGX_Error.
 RGXContainer* RGX_CreateFromMemory(const void* pxImage, int32 nSize);
+
+// Starting with pxChunk, the first chunk of its sibling chain whose id is nId; null after the
+// chunk whose next offset is 0, or for a null start. (The chain lies in an image checked by
+// RGX_CheckImage.)
+const void* RGX_FindSiblingChunk(const void* pxChunk, uint32 nId);

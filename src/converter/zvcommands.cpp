@@ -11,7 +11,9 @@
 #include "converter/image/zvpicture.h"
 #include "converter/mesh/anim.h"
 #include "converter/mesh/bones.h"
+#include "converter/mesh/convert.h"
 #include "converter/mesh/meshconv.h"
+#include "converter/mesh/output.h"
 #include "converter/mesh/package.h"
 #include "converter/patch/patchmaker.h"
 #include "converter/resource/makeresource.h"
@@ -62,7 +64,7 @@ CONVERTER MODULES
 ==============================================================================
 */
 
-// A converter module: registers its commands, options and variables, and ends.
+// A converter module: registers its commands, options and variables, and ends (null: nothing to end).
 struct ZarvelModule {
     void (*pfRegister)(void);
     void (*pfExit)(void);
@@ -85,6 +87,8 @@ static const ZarvelModule Zarvel_atModule[] = {
     {Dreamcast_RegisterOptions, Dreamcast_Exit},
     {Bones_RegisterCommands, Bones_Exit},
     {MeshConv_Init, MeshConv_Exit},
+    {Convert_Init, Convert_Exit},
+    {Output_Init, nullptr},
     {AnimConv_RegisterCommands, AnimConv_Exit},
     {Package_RegisterCommands, Package_Exit},
 };
@@ -182,5 +186,6 @@ void ZvCommands_Register(void) {
 }
 
 void ZvCommands_Exit(void) {
-    for (int32 i = ZARVEL_MODULE_COUNT - 1; i >= 0; i--) Zarvel_atModule[i].pfExit();
+    for (int32 i = ZARVEL_MODULE_COUNT - 1; i >= 0; i--)
+        if (Zarvel_atModule[i].pfExit) Zarvel_atModule[i].pfExit();
 }

@@ -46,16 +46,6 @@ void ZvFile_PutHeader(uint8* pnOut, int32 nVersion) {
     for (int i = 0; i < 4; i++) pnOut[4 + i] = (uint8)(nValue >> (8 * i));
 }
 
-void ZvFile_Put16(std::vector<uint8>* ptOut, uint32 nValue) {
-    ptOut->push_back((uint8)nValue);
-    ptOut->push_back((uint8)(nValue >> 8));
-}
-
-void ZvFile_Put32(std::vector<uint8>* ptOut, uint32 nValue) {
-    ZvFile_Put16(ptOut, nValue & 0xFFFF);
-    ZvFile_Put16(ptOut, nValue >> 16);
-}
-
 int32 ZvFile_GetHeaderVersion(const void* pxData, int32 nSize) {
     if (!pxData || nSize < ZVFILE_HEADER_SIZE) return 0;
     const uint8* pnData = static_cast<const uint8*>(pxData);

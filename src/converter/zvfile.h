@@ -4,7 +4,6 @@
 // carries, and the writing of a target through a temporary file.
 #pragma once
 
-#include <vector>
 
 #include "base/qtypes.h"
 
@@ -48,10 +47,6 @@ struct ZvTarget {
 void ZvFile_PutHeader(uint8* pnOut, int32 nVersion);
 // The version of data that begins with the header; 0 when it does not (or is shorter than it).
 int32 ZvFile_GetHeaderVersion(const void* pxData, int32 nSize);
-
-// Appends a 16-bit or 32-bit value, little-endian, to a file being assembled in memory.
-void ZvFile_Put16(std::vector<uint8>* ptOut, uint32 nValue);
-void ZvFile_Put32(std::vector<uint8>* ptOut, uint32 nValue);
 
 // ---- path variables and rules
 // The path variables InputPath, OutputPath and TempPath (ZVFILE_PATH_SIZE bytes each).

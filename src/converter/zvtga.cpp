@@ -18,6 +18,7 @@
 #include "converter/zvfile.h"
 #include "converter/zvgfximage.h"
 #include "converter/zvreport.h"
+#include "converter/zvwriter.h"
 #include "script/script.h"
 
 #define TGA_MAX_PATTERN 260
@@ -136,23 +137,18 @@ WRITER
 ==============================================================================
 */
 
-static void TGA_PutWord(std::vector<uint8>* ptOut, uint32 nValue) {
-    ptOut->push_back((uint8)nValue);
-    ptOut->push_back((uint8)(nValue >> 8));
-}
-
 static void TGA_PutHeader(std::vector<uint8>* ptOut, int32 nCoMapType, int32 nImgType, int32 nLength, int32 nCoSize,
                           int32 nWidth, int32 nHeight, int32 nPixelSize) {
     ptOut->push_back(0);  // no ID field
     ptOut->push_back((uint8)nCoMapType);
     ptOut->push_back((uint8)nImgType);
-    TGA_PutWord(ptOut, 0);  // first colour map entry
-    TGA_PutWord(ptOut, (uint32)nLength);
+    ZvWriter_Put16(ptOut, 0);  // first colour map entry
+    ZvWriter_Put16(ptOut, (uint32)nLength);
     ptOut->push_back((uint8)nCoSize);
-    TGA_PutWord(ptOut, 0);  // x origin
-    TGA_PutWord(ptOut, 0);  // y origin
-    TGA_PutWord(ptOut, (uint32)nWidth);
-    TGA_PutWord(ptOut, (uint32)nHeight);
+    ZvWriter_Put16(ptOut, 0);  // x origin
+    ZvWriter_Put16(ptOut, 0);  // y origin
+    ZvWriter_Put16(ptOut, (uint32)nWidth);
+    ZvWriter_Put16(ptOut, (uint32)nHeight);
     ptOut->push_back((uint8)nPixelSize);
     ptOut->push_back(0);  // descriptor: bottom-up rows, no interleave
 }

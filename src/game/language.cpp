@@ -81,16 +81,16 @@ void Language_FormatString(const char* zKey, char* zOutput, int32 nSize, const c
     char zText[LANGUAGE_TEXT_SIZE];
     snprintf(zText, sizeof(zText), "%s", Language_GetText(zKey));
     int32 nUsed = 0;
+    // Only "/1" and "/2" are places to fill. Any other '/' is text: a key that has no text shows
+    // itself, and keys hold slashes ("mp/load_access_password" lost its "/l" otherwise).
     for (const char* pc = zText; *pc; pc++) {
-        if (*pc != '/') {
-            char zOne[2] = {*pc, 0};
-            Language_Append(zOutput, nSize, &nUsed, zOne);
+        if (pc[0] == '/' && (pc[1] == '1' || pc[1] == '2')) {
+            Language_Append(zOutput, nSize, &nUsed, pc[1] == '1' ? zFirst : zSecond);
+            pc++;
             continue;
         }
-        if (pc[1] == '1') Language_Append(zOutput, nSize, &nUsed, zFirst);
-        if (pc[1] == '2') Language_Append(zOutput, nSize, &nUsed, zSecond);
-        if (!pc[1]) break;
-        pc++;
+        char zOne[2] = {*pc, 0};
+        Language_Append(zOutput, nSize, &nUsed, zOne);
     }
     if (zThird) {
         Language_Append(zOutput, nSize, &nUsed, " [");

@@ -19,7 +19,9 @@
 #include "platform/hostfs/hostfs.h"
 #include "script/script.h"
 
-NetConfig netconfig;
+static NetConfig NetConfig_Defaults(void);
+// The defaults from the start: the multiplayer code reads the record before any file was loaded.
+NetConfig netconfig = NetConfig_Defaults();
 static NetConfigServices netconfig_tServices;
 static char netconfig_zResult[NETCONFIG_RESULT_SIZE];
 
@@ -38,9 +40,8 @@ static void NetConfig_SetResultText(const char* zText) {
     if (netconfig_tServices.pfSetResultText) netconfig_tServices.pfSetResultText(zText);
 }
 
-void NetConfig_SetDefaults(void) {
-    NetConfig& n = netconfig;
-    n = NetConfig{};
+static NetConfig NetConfig_Defaults(void) {
+    NetConfig n{};
     snprintf(n.zServerName, sizeof(n.zServerName), "ZUL2 Server");
     n.nServerPort = 26001;
     n.nClientPort = 26015;
@@ -76,7 +77,10 @@ void NetConfig_SetDefaults(void) {
     n.nChoke = 12;
     snprintf(n.zPlayerName, sizeof(n.zPlayerName), "Holst");
     n.nBandwidth = 400;
+    return n;
 }
+
+void NetConfig_SetDefaults(void) { netconfig = NetConfig_Defaults(); }
 
 /*
 ==============================================================================

@@ -3,7 +3,8 @@
 // defaults and then read from "networkconfig.cfg", a file of console command lines, and written
 // back commented with every setting's value. Each setting is read and changed through a console
 // command and ServerConfig_/ClientConfig_ natives; those that steer a server refuse callers that
-// may not administer this machine.
+// may not administer this machine. The record is the one home of these values: the multiplayer
+// session reads its fields where it uses them and keeps no copy.
 #pragma once
 
 #include "base/qtypes.h"
@@ -25,7 +26,7 @@ struct NetConfig {
     char zPlayerPassword[NETCONFIG_TEXT_SIZE];
     int32 nBandwidth;
 };
-extern NetConfig netconfig;
+extern NetConfig netconfig;  // holds the defaults until a file is loaded
 
 // What the settings need of the multiplayer code; each slot may be empty. Without a line parser
 // the settings module reads "lo <command> <value>" and "lo <expression>" lines itself.

@@ -249,6 +249,19 @@ void NetManager_HandleStats(const GMStats* ptStats, int32 nSenderId) {
     }
 }
 
+// The own player is at the socket's own address (a client files its id under the server's address,
+// where it sends). A client knows the address of the server alone: the other players reach it
+// through the server, so their address is not known here ("[NO ITEM]" said nothing about them).
+static void NetManager_GetPlayerAddressText(NetworkContext* ptContext, int32 nId, int32 nSize, char* zBuffer) {
+    if (ptContext && nId == NetManager_GetLocalId()) {
+        Network_FormatAddress(&ptContext->tBound, nSize, zBuffer);
+    } else if (Network_GetAddressOfId(ptContext, nId)) {
+        Network_GetAddressText(ptContext, nId, nSize, zBuffer);
+    } else {
+        snprintf(zBuffer, (size_t)nSize, "via server");
+    }
+}
+
 void NetManager_LogPlayers(void) {
     if (!NetManager_GetClient()) return;
     NetManager_Log("\n");
@@ -257,7 +270,7 @@ void NetManager_LogPlayers(void) {
     NetworkContext* ptContext = NetManager_GetContext();
     for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p)) {
         char zAddress[32];
-        Network_GetAddressText(ptContext, p->nNetworkId, sizeof(zAddress), zAddress);
+        NetManager_GetPlayerAddressText(ptContext, p->nNetworkId, sizeof(zAddress), zAddress);
         NetManager_Logf("[%d]%c%s[%s]\n", p->nNetworkId, ' ', p->zName, zAddress);
         NetManager_Logf("   [%03d][%2.1f][%d]m [%d]msIdle gout[%d] gin[%d] b[%d]\n", p->tStats.nPing,
                         (double)p->tStats.vLoss, (int32)((nNow - p->nCreated) / 60000), (int32)(nNow - p->nLastHeard),
@@ -323,7 +336,7 @@ void NetManager_AddUpdatePass(int isChoked) {
     netclock.nChokedPasses += isChoked ? 1 : 0;
 }
 
-void TrafficControl(void) {
+void NetManager_TrafficControl(void) {
     float vErrors = Network_GetSendErrorPercent(50);
     if (vErrors > 0.0f) NetManager_Logf("Network: Error send percent: %.1f\n", (double)vErrors);
     bool isErrors = vErrors >= 1.0f;
@@ -343,9 +356,8 @@ void TrafficControl(void) {
 }
 
 float NetManager_GetAllowedRate(void) {
-    const NetSessionConfig* c = NetManager_GetConfig();
-    float vFill = (float)c->nFillPercent / 100.0f;
-    return (vFill < 0.01f ? 0.01f : vFill) * (float)c->nChoke;
+    float vFill = (float)netconfig.nFillPercent / 100.0f;
+    return (vFill < 0.01f ? 0.01f : vFill) * (float)netconfig.nChoke;
 }
 
 int NetManager_IsChoking(void) {

@@ -5,6 +5,7 @@
 // shown on the loading screen for five seconds and lead back to the menu.
 #include "net/netflow.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "app/app.h"
@@ -22,6 +23,7 @@ static R Call(R (*pfSlot)(A...), B... tArgs) {
 #define NETFLOW_FAILURE_WAIT_MS 5000
 
 static const NetFlowSteps* netflow_ptSteps;
+static void NetFlow_SetFailure(const char* zFormat, ...) __attribute__((format(printf, 1, 2)));
 
 void NetFlow_SetSteps(const NetFlowSteps* ptSteps) { netflow_ptSteps = ptSteps; }
 const NetFlowSteps* NetFlow_GetSteps(void) { return netflow_ptSteps ? netflow_ptSteps : &NetFlow_tSteps; }
@@ -50,9 +52,21 @@ void NetFlow_Join(Flow* ptFlow) {
     }
     NetFlow_Log("Flow: Could not find game at given socket, exiting to menu..");
     FlowRequest_PrintText("mp/load_game_not_found");
+    NetFlow_SetFailure("no game answered at %s:%d", AppContext_GetIP(), AppContext_GetPort());
     FlowRequest_FailToMenu(ptFlow);
 }
 
+
+// The reason a failed join or host ends the program with when it has no menu to go back to (the
+// screen's texts are the language's; this line is for the shell that started the program).
+static void NetFlow_SetFailure(const char* zFormat, ...) {
+    char zReason[NETFLOW_MESSAGE_SIZE];
+    va_list tArgs;
+    va_start(tArgs, zFormat);
+    vsnprintf(zReason, sizeof(zReason), zFormat, tArgs);
+    va_end(tArgs);
+    App_SetFailure(zReason);
+}
 
 void NetFlow_FormatRefusal(int32 nReason, char* zOut, int32 nSize) {
     static const char* const azKeys[] = {"mp/load_access_unknown", "mp/load_access_password",
@@ -98,6 +112,8 @@ void NetFlow_Game(Flow* ptFlow) {
                 FlowRequest_PrintText("mp/load_game_not_joinable_full");
             else
                 Call(Menu()->pfPrintLoading, "Unforseen error path, exiting");
+            NetFlow_SetFailure("the game at %s:%d cannot be joined (%s)", AppContext_GetIP(), AppContext_GetPort(),
+                               isOtherVersion ? "another version" : isClosed ? "a password is needed" : "full");
             Call(ptNet->pfCloseClientSocket);
             NetFlow_Log("Game socket closed\n");
             App_Sleep(NETFLOW_FAILURE_WAIT_MS);
@@ -120,6 +136,11 @@ void NetFlow_Game(Flow* ptFlow) {
         if (!ptNet->pfIsInterfaceRunning()) {
             NetFlow_Log("Could not connect, aborting...\n");
             FlowRequest_PrintText("mp/load_connect_failed");
+            if (isHost)
+                NetFlow_SetFailure("the server could not open port %d (Multiplayer.log says why)",
+                                   (int)Call(ptNet->pfGetPort));
+            else
+                NetFlow_SetFailure("the client could not open its network socket (Multiplayer.log says why)");
             App_Sleep(NETFLOW_FAILURE_WAIT_MS);
             FlowRequest_FreeLoadingScreen(ptFlow);
             Call(Menu()->pfFreeStatusMessages);
@@ -189,6 +210,7 @@ void NetFlow_Game(Flow* ptFlow) {
         FlowRequest_PrintText("mp/load_server_map_wait");
         if (!Call(ptNet->pfWaitUntilState, 2, 0.15f, 50)) {
             FlowRequest_PrintText("mp/load_server_map_failed");
+            NetFlow_SetFailure("the server did not finish loading the next map");
             App_Sleep(NETFLOW_FAILURE_WAIT_MS);
             FlowRequest_FreeLoadingScreen(ptFlow);
             Call(ptNet->pfLeaveGame);
@@ -205,7 +227,9 @@ void NetFlow_Game(Flow* ptFlow) {
     if (!Call(ptNet->pfClientConnect, 50, 4500)) {
         FlowRequest_PrintText("mp/load_lostcontact");
         NetFlow_Log("Flow: Client did not receive any connect response from server");
-    } else if (Call(ptNet->pfIsConnecting)) {
+        NetFlow_SetFailure("the server at %s:%d did not answer the connect request", AppContext_GetIP(),
+                           AppContext_GetPort());
+    } else if (Call(ptNet->pfIsConnected)) {
         FlowRequest_PrintText("mp/load_initcontact");
         NetFlow_Log("Flow: Client connection success\n");
         FlowRequest_FreeLoadingScreen(ptFlow);
@@ -215,6 +239,11 @@ void NetFlow_Game(Flow* ptFlow) {
         NetFlow_FormatRefusal(Call(ptNet->pfGetRefusalReason), zRefusal, sizeof(zRefusal));
         NetFlow_Log(zRefusal);
         Call(Menu()->pfPrintLoading, (const char*)zRefusal);
+        static const char* const azReasons[] = {"for no reason given", "wrong password", "banned", "server full",
+                                                "another map", "no player id left", "address already in use"};
+        int32 nReason = Call(ptNet->pfGetRefusalReason);
+        NetFlow_SetFailure("the server at %s:%d refused to let the player join: %s", AppContext_GetIP(),
+                           AppContext_GetPort(), (nReason >= 1 && nReason <= 6) ? azReasons[nReason] : azReasons[0]);
         FlowRequest_FailToMenu(ptFlow);
         Call(ptNet->pfResetSession);
     }

@@ -48,9 +48,9 @@ struct NetFlowSteps {
     void (*pfCreateConsoledTask)(void);
     int (*pfWaitUntilState)(int32 nState, float vPollSeconds, int32 nTimeoutSeconds);
     int (*pfClientConnect)(int32 nTries, int32 nMilliseconds);
-    int (*pfIsConnecting)(void);
+    int (*pfIsConnected)(void);  // the connect request was accepted
     int32 (*pfGetRefusalReason)(void);
-    void (*pfCloseClientSocket)(void);
+    void (*pfCloseClientSocket)(void);  // a join given up before its session started
     void (*pfResetSession)(void);
     void (*pfLeaveGame)(void);
     void (*pfQuit)(void);

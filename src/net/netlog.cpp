@@ -2,8 +2,10 @@
 // before (or after) that goes to standard output only.
 #include "net/netlog.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "base/file.h"
 #include "platform/win32/win32.h"
@@ -30,11 +32,31 @@ void NetLog_SetSink(NetLogSink pfSink) { netlog_pfSink = pfSink; }
 void NetLog_SetForwarder(NetLogSink pfForward) { netlog_pfForward = pfForward; }
 void NetLog_SetQuiet(int isQuiet) { netlog_isQuiet = isQuiet; }
 
-void NetManager_Log(const char* zText) {
+// The text as the log shows it: each of its lines behind the time stamp, and a line end after the
+// last, so that a text given without one ("Network_RunClient: Unknown network state") does not run
+// into the next. Line breaks that open the text (the socket error lines) come before the stamp.
+static void NetLog_StampLines(const char* zText, char* zLine, size_t nSize) {
     SYSTEMTIME tNow;
     GetLocalTime(&tNow);
-    char zLine[1024];
-    snprintf(zLine, sizeof(zLine), "[%02d:%02d:%02d] %s", tNow.wHour, tNow.wMinute, tNow.wSecond, zText);
+    char zStamp[32];
+    snprintf(zStamp, sizeof(zStamp), "[%02d:%02d:%02d] ", tNow.wHour, tNow.wMinute, tNow.wSecond);
+    size_t nUsed = 0;
+    zLine[0] = 0;
+    for (const char* pc = zText; *pc && nUsed + 1 < nSize;) {
+        const char* pcEnd = strchr(pc, '\n');
+        size_t nLength = pcEnd ? (size_t)(pcEnd - pc) : strlen(pc);
+        int n = nLength ? snprintf(zLine + nUsed, nSize - nUsed, "%s%.*s\n", zStamp, (int)nLength, pc)
+                        : snprintf(zLine + nUsed, nSize - nUsed, "\n");
+        nUsed = n < 0 ? nSize : std::min(nUsed + (size_t)n, nSize - 1);
+        pc += nLength + (pcEnd ? 1 : 0);
+    }
+    // A cut line still ends the line.
+    if (nUsed > 0 && zLine[nUsed - 1] != '\n') zLine[nUsed - 1] = '\n';
+}
+
+void NetManager_Log(const char* zText) {
+    char zLine[1024 + 64];
+    NetLog_StampLines(zText, zLine, sizeof(zLine));
     if (!netlog_isQuiet) fputs(zLine, stdout);
     if (netlog_ptFile) {
         File_Printf(netlog_ptFile, "%s", zLine);

@@ -34,7 +34,7 @@ struct NetPasswordTries {
 static struct {
     uint16 eType, eClientType;
     QTask* ptTask;
-    NetSessionConfig tConfig;
+    int32 nMapId;  // the map a server hosts
     NetworkContext* ptServer;
     NetworkContext* ptClient;
     NetSession tSession;
@@ -74,24 +74,7 @@ static NetworkHooks NetManager_Hooks(int isServer);
 CONFIGURATION AND THE SESSION RECORD
 ==============================================================================
 */
-NetSessionConfig* NetManager_GetConfig(void) { return &netmanager.tConfig; }
-
-void NetManager_ResetConfig(void) {
-    NetSessionConfig& c = netmanager.tConfig;
-    memset(&c, 0, sizeof(c));
-    snprintf(c.zServerName, sizeof(c.zServerName), "ZUL2 Server");
-    c.nServerPort = NETWORK_SERVER_PORT;
-    c.nClientPort = NETWORK_CLIENT_PORT;
-    c.nMaxPlayers = 16;
-    c.nTimeout = 30;
-    c.nIdleMax = 10000;
-    c.nBandwidth = 500;
-    c.nChoke = 50;
-    c.nFillPercent = 80;
-    c.nObjTime = 300;
-    c.nWarmup = 30;
-    snprintf(c.zPlayerName, sizeof(c.zPlayerName), "Player");
-}
+void NetManager_SetMapId(int32 nMapId) { netmanager.nMapId = nMapId; }
 
 static void PutI32(uint8* p, int32 n) { GameMsg_PutU32(p, (uint32)n); }
 static int32 GetI32(const uint8* p) { return (int32)GameMsg_GetU32(p); }
@@ -146,18 +129,20 @@ static const char* NetManager_Version(void) { return App_GetVersionString(); }
 
 void NetManager_FillSessionInfo(void) {
     NetSession& t = netmanager.tSession;
-    const NetSessionConfig& c = netmanager.tConfig;
-    snprintf(t.zName, sizeof(t.zName), "%s", c.zServerName);
+    const NetConfig& c = netconfig;
+    snprintf(t.zName, sizeof(t.zName), "%.63s", c.zServerName);
     snprintf(t.zVersion, sizeof(t.zVersion), "%s", NetManager_Version());
-    t.nMapId = c.nMapId;
-    t.isPassword = c.zServerPassword[0] ? 1 : 0;
+    t.nMapId = netmanager.nMapId;
+    t.isPassword = c.zPassword[0] ? 1 : 0;
     t.nPlayers = (uint8)NetManager_CountClients();
     t.nMaxPlayers = (uint8)c.nMaxPlayers;
     t.nLoading = (uint8)(netmanager.ptServer ? netmanager.ptServer->tLoad.size() : 0);
     if (!netmanager.isGameStarted) t.nObjectives = 255;
-    t.nObjTime = c.nObjTime, t.nWarmup = c.nWarmup, t.nSpecMode = c.nSpecMode, t.nAutoKick = c.nAutoKick;
+    t.nObjTime = c.nObjectiveTime, t.nWarmup = c.nWarmup, t.nSpecMode = c.eSpectateMode, t.nAutoKick = c.nAutoKick;
     t.nSpawnTimer = c.nSpawnTimer, t.nSpawnCost = c.nSpawnCost, t.nSpawnSafeTime = c.nSpawnSafeTimer;
-    t.nBombRepos = c.nBombRepos;
+    t.nBombRepos = c.nBombReposTime;
+    t.nTeamDamage = (uint8)c.isTeamDamage, t.nAutoBalance = (uint8)c.isAutoBalance;
+    t.nForceFirstSpec = (uint8)c.isForceFirstSpec, t.isSniperRifles = (uint8)c.isAllowSniperRifles;
     t.nAlwaysOne = 1;
     t.nServerTime = (int32)Timer_GetTime();
     NetSession_Write(&t, netmanager.aSessionBytes);
@@ -339,7 +324,7 @@ void NetManager_PopBuffering(void) {
 int NetManager_IsBufferingEmpty(void) { return netmanager.nBufferTop < 0; }
 void NetManager_SetInterrupt(int isInterrupt) { netmanager.isInterrupt = isInterrupt; }
 
-void ClearBuffer(void) {
+void NetManager_ClearBuffer(void) {
     if (!netmanager.tBuffer.empty())
         NetManager_Logf("ClearBuffer: Deleted %d packet(s) in receive buffer\n", (int32)netmanager.tBuffer.size());
     netmanager.tBuffer.clear();
@@ -393,7 +378,9 @@ void NetManager_DispatchMessage(const NetworkEvent* ptEvent, int isGuaranteed) {
     GameMsg_PutU32(tMessage.data(), (uint32)nSender);  // the sender is who the transport says it is
     NetManager_CountMessage(NetManager_GetCounters(0), nCode, nLength + 52);
     NetworkClient* ptClient = NetManager_FindClientById(nSender);
-    if (!ptClient && nSender != 0) NetManager_Logf("Received [%s] from unknown source[%d]\n", zCode, nSender);
+    // A joining player's own CRPL is what makes its record: that one is expected, not unknown.
+    if (!ptClient && nSender != 0 && nCode != GAMEMSG_CODE('C', 'R', 'P', 'L'))
+        NetManager_Logf("Received [%s] from unknown source[%d]\n", zCode, nSender);
     if (!isGuaranteed) {
         int32 nSequence = (int32)GameMsg_GetU32(tMessage.data() + 4);
         int32* pnLast = ptClient ? &ptClient->nLastSequence : nSender == 0 ? &netmanager.nServerSequence : nullptr;
@@ -434,7 +421,7 @@ static bool NetManager_IsAddressInUse(const SOCKADDR_IN* ptAddress) {
 
 // Whole-text comparison, and at most NETMANAGER_PASSWORD_TRIES wrong ones per address and minute.
 static bool NetManager_IsPasswordCorrect(const SOCKADDR_IN* ptAddress, const char* zGiven) {
-    const char* zPassword = netmanager.tConfig.zServerPassword;
+    const char* zPassword = netconfig.zPassword;
     if (!zPassword[0]) return true;
     int64 nNow = Timer_GetTime();
     NetPasswordTries* ptTries = nullptr;
@@ -478,7 +465,7 @@ static int32 NetManager_DecideConnect(const NetworkEvent* ptEvent) {
         return NETWORKCONNECTIONRESPONSE_ALREADY_UP;
     } else if (NetManager_IsAddressInUse(&ptEvent->tSender)) {
         eResult = NETWORKCONNECTIONRESPONSE_SOCKETBUSY, zKey = "mp/access_IN_USE";
-    } else if (NetManager_CountClients() >= netmanager.tConfig.nMaxPlayers) {
+    } else if (NetManager_CountClients() >= netconfig.nMaxPlayers) {
         eResult = NETWORKCONNECTIONRESPONSE_SERVERFULL, zKey = "mp/access_full";
     } else if (nMapId != netmanager.tSession.nMapId) {
         NetManager_Logf("IsClientMapCorrect: Client %d Server %d\n", nMapId, netmanager.tSession.nMapId);
@@ -523,8 +510,8 @@ static void NetManager_ClientConnected(const NetworkEvent* ptEvent) {
     GMCreatePlayer t{};
     t.nNetworkId = netmanager.nLocalId, t.nTeam = -1, t.nWeaponInHand = -1;
     for (int i = 0; i < 13; i++) t.anWeapons[i] = -1;
-    t.vFovTangent = 1.0f, t.isDead = 1, t.nBandwidth = netmanager.tConfig.nBandwidth;
-    snprintf(t.zName, sizeof(t.zName), "%s", netmanager.tConfig.zPlayerName);
+    t.vFovTangent = 1.0f, t.isDead = 1, t.nBandwidth = netconfig.nBandwidth;
+    snprintf(t.zName, sizeof(t.zName), "%s", netconfig.zPlayerName);
     snprintf(t.zModel, sizeof(t.zModel), "urban%d_1", 0);
     NetworkClient* ptOwn = NetManager_CreateClient(&t);
     if (!ptOwn) {
@@ -710,8 +697,8 @@ static void NetManager_DestroyPlayerHandler(QTask*, void* pxContext) {
     if (netmanager.ptServer) {
         for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p))
             if (p->nNetworkId != 0) NetManager_SendDestroy(t.nNetworkId, t.eReason, p->nNetworkId);
-        NetManager_RunNetwork("DestroyPlayerHandler");
-        NetManager_RunNetwork("DestroyPlayerHandler");
+        NetManager_RunNetwork();
+        NetManager_RunNetwork();
     }
     NetworkClient* ptClient = NetManager_FindClientById(t.nNetworkId);
     if (!ptClient) {
@@ -800,6 +787,12 @@ int32 NetManager_GetLocalId(void) { return netmanager.nLocalId; }
 int NetManager_IsServer(void) { return netmanager.ptServer != nullptr; }
 int NetManager_IsConnected(void) { return netmanager.ptClient && netmanager.ptClient->eState == NETWORKSTATE_CONNECTED; }
 int NetManager_IsSessionRunning(void) { return netmanager.isSessionRunning; }
+
+// A client, a server and a dedicated server play in network mode 1. The mode is the game flow's;
+// until that module exists it follows from the command line, and the shell asks it here too.
+int32 NetManager_GetNetworkMode(void) {
+    return (AppContext_GetPort() > 0 || AppContext_IsServer() || AppContext_IsDedicatedServer()) ? 1 : 0;
+}
 void NetManager_SetLoading(int isLoading) { netmanager.isLoading = isLoading; }
 int NetManager_IsLoading(void) { return netmanager.isLoading; }
 void NetManager_RequestLeave(void) { netmanager.isLeaveRequested = 1; }
@@ -812,7 +805,7 @@ void NetManager_SetGameStarted(int isStarted) {
     netmanager.isGameStarted = isStarted;
     if (isStarted) netmanager.nGameStart = Timer_GetTime();
     if (isStarted && netmanager.ptServer) {
-        NetManager_SetLocalBandwidth(netmanager.tConfig.nBandwidth);
+        NetManager_SetLocalBandwidth(netconfig.nBandwidth);
         NetManager_Log("GameStarted true\n");
     } else if (!isStarted) {
         netmanager.nGameStart = -1;
@@ -829,7 +822,7 @@ void NetManager_StartServerInterface(int32 nPort) {
     int32 nInterfaces = Network_GetInterfaceCount();
     int32 nChosen = 0;
     if (nInterfaces >= 2) {
-        nChosen = netmanager.tConfig.nInterface;
+        nChosen = netconfig.nServerInterface;
         NetManager_Logf("Server: Reading interface from config: [%d]\n", nChosen);
         if (nChosen < 0 || nChosen >= nInterfaces) {
             NetManager_Log("Server: Config'd interface not found. Using last interface in list\n");
@@ -882,7 +875,7 @@ int NetManager_FindSession(const char* zAddress, int32 nPort, int32 nTimeoutMs) 
     for (int32 i = 0; i < Network_GetInterfaceCount() && netmanager.nSelected < 0; i++) {
         NetworkHooks tHooks = NetManager_Hooks(0);
         NetworkContext* ptSearch =
-            Network_FindServer(Network_GetInterface(i), &tHooks, nAddress, nPort, netmanager.tConfig.nClientPort);
+            Network_FindServer(Network_GetInterface(i), &tHooks, nAddress, nPort, netconfig.nClientPort);
         if (!ptSearch) continue;
         NetManager_Logf("Trying local network interface [%d]: %s...\n", i, Network_GetInterface(i)->zText);
         int64 nStart = Timer_GetTime();
@@ -944,13 +937,13 @@ void NetManager_StartClientInterface(void) {
     netmanager.nSessionStart = Timer_GetTime();
 }
 
-int ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs) {
+int NetManager_ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs) {
     NetworkContext* ptClient = netmanager.ptClient;
     if (!ptClient) return 0;
     int64 nStart = Timer_GetTime();
     for (int32 n = 1; ptClient->eState == NETWORKSTATE_CONNECTING && Timer_GetTime() - nStart < nTimeoutSeconds * 1000; n++) {
         NetManager_Logf("ClientConnect: Sending connect request # %d...\n", n);
-        Network_PostLoadServerContact(ptClient, NetManager_GetSessionMapId(), netmanager.tConfig.zPlayerPassword);
+        Network_PostLoadServerContact(ptClient, NetManager_GetSessionMapId(), netconfig.zPlayerPassword);
         if (ptClient->eState != NETWORKSTATE_CONNECTING) {
             NetManager_Log("ClientConnect: Got connect response\n");
             break;
@@ -965,12 +958,12 @@ int ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs) {
 void NetManager_BlockRunNetwork(float vSeconds, float vSleepSeconds) {
     int64 nEnd = Timer_GetTime() + (int64)(vSeconds * 1000.0f);
     while (Timer_GetTime() < nEnd) {
-        NetManager_RunNetwork("BlockRunNetwork");
+        NetManager_RunNetwork();
         App_Sleep((uint32)(vSleepSeconds * 1000.0f));
     }
 }
 
-int WaitUntilState(int32 nWanted, float vBlockSeconds, float vSleepSeconds, int32 nTimeoutSeconds) {
+int NetManager_WaitUntilState(int32 nWanted, float vBlockSeconds, float vSleepSeconds, int32 nTimeoutSeconds) {
     while (netmanager.isLoading != nWanted && Timer_GetTime() - netmanager.nLastReceived < nTimeoutSeconds * 1000) {
         int64 nBefore = netmanager.nLastReceived;
         NetManager_BlockRunNetwork(vBlockSeconds, vSleepSeconds);
@@ -987,7 +980,7 @@ void NetManager_CreateLocalPlayer(void) {
     t.nNetworkId = 0, t.nTeam = NetManager_ChooseTeam(-1), t.nWeaponInHand = -1;
     for (int i = 0; i < 13; i++) t.anWeapons[i] = -1;
     t.vFovTangent = 1.0f;
-    snprintf(t.zName, sizeof(t.zName), "%s", netmanager.tConfig.zPlayerName);
+    snprintf(t.zName, sizeof(t.zName), "%s", netconfig.zPlayerName);
     snprintf(t.zModel, sizeof(t.zModel), "urban%d_1", t.nTeam);
     NetManager_CreateClient(&t);
     NetManager_SetLocalBandwidth(0);
@@ -1002,10 +995,10 @@ void NetManager_KickPlayer(int32 nId, int32 eReason) {
     GameMsg_Encode(t, GAMEMSG_CODE('D', 'E', 'P', 'L'), a, sizeof(a));
     // Sent from the server to itself: its handler passes it on and removes the player everywhere.
     NetManager_SendBody(a, sizeof(a), 0, 0);
-    NetManager_RunNetwork("KickPlayer");
+    NetManager_RunNetwork();
 }
 
-void LeaveGame(void) {
+void NetManager_LeaveGame(void) {
     if (!NetManager_Context()) {
         NetManager_Log("LeaveGame: No net running, no player to destroy\n");
         return;
@@ -1030,11 +1023,19 @@ void LeaveGame(void) {
         NetManager_Log(isGone ? "LeaveGame: Server responded to client destroy message\n"
                               : "LeaveGame: Server did not respond to client destroy message, quitting anyway\n");
     }
-    ClearBuffer();
+    NetManager_ClearBuffer();
 }
 
 static void NetManager_DeleteClients(void) {
     while (NetworkClient* p = NetManager_GetClient()) QTask_Delete(&p->tQTask);
+}
+
+// A join given up before its session started: the search's socket, which became the client's, is
+// closed; nothing else of the session exists yet.
+void NetManager_CloseClientSocket(void) {
+    if (netmanager.ptClient) Network_Stop(netmanager.ptClient);
+    netmanager.ptClient = nullptr;
+    netmanager.isSessionRunning = netmanager.ptServer != nullptr;
 }
 
 void NetManager_ResetSession(void) {
@@ -1049,7 +1050,7 @@ void NetManager_ResetSession(void) {
     netmanager.nWarnings = 0;
     netmanager.tPairSequences.clear();
     netmanager.isLoading = 0;
-    ClearBuffer();
+    NetManager_ClearBuffer();
     NetManager_ResetCounters(NetManager_GetCounters(0));
     NetManager_ResetCounters(NetManager_GetCounters(1));
     NetManager_ResetClock();
@@ -1064,7 +1065,7 @@ int32 NetManager_Quit(void) {
     }
     if (!NetManager_IsBufferingEmpty()) NetManager_Log("NetManager_Quit: Buffer state not empty\n");
     NetManager_ResetSession();
-    int32 eRequest = (App_GetNetworkMode() == 1 && !AppContext_IsIntro()) ? FLOW_EVENT_QUIT
+    int32 eRequest = (NetManager_GetNetworkMode() == 1 && !AppContext_IsIntro()) ? FLOW_EVENT_QUIT
                      : isServer                                           ? FLOW_EVENT_GAME_MENU
                                                                           : FLOW_EVENT_MULTIPLAYER_MENU;
     Flow_SetRequest(eRequest);
@@ -1076,8 +1077,7 @@ int32 NetManager_Quit(void) {
 PASSES
 ==============================================================================
 */
-void NetManager_RunNetwork(const char* zLabel) {
-    (void)zLabel;
+void NetManager_RunNetwork(void) {
     int64 nNow = Timer_GetTime();
     if (netmanager.nLastPass >= 0 && nNow - netmanager.nLastPass < 1) return;
     int64 nLimit = NetManager_IsBuffering() ? 1000 : 200;
@@ -1098,10 +1098,10 @@ void NetManager_RunNetwork(const char* zLabel) {
 }
 
 void NetManager_RunNetworkInterrupt(void) {
-    if (App_GetNetworkMode() != 1 || !NetManager_Context() || NetManager_IsBuffering()) return;
+    if (NetManager_GetNetworkMode() != 1 || !NetManager_Context() || NetManager_IsBuffering()) return;
     NetManager_PushBuffering(1);
     netmanager.isInterrupt = 1;
-    NetManager_RunNetwork("Interrupt");
+    NetManager_RunNetwork();
     netmanager.isInterrupt = 0;
     NetManager_PopBuffering();
 }
@@ -1111,7 +1111,7 @@ static void NetManager_Show(const char* zKey, int32 nValue) { NetManager_Logf("%
 // Lost-server detection (client).
 static void NetManager_CheckServer(void) {
     int64 nNow = Timer_GetTime();
-    const NetSessionConfig& c = netmanager.tConfig;
+    const NetConfig& c = netconfig;
     NetworkContext* ptClient = netmanager.ptClient;
     if (ptClient->nQuitsReceived == 1) NetManager_Show("mp/QUIT_SIGNAL", 1);
     bool isLost = false;
@@ -1128,7 +1128,7 @@ static void NetManager_CheckServer(void) {
             netmanager.nWarnings = 0;
         }
     } else {
-        isLost = nSilence > (int64)c.nTimeout * 1000 && nNow - netmanager.nLastPass < (int64)c.nTimeout * 500;
+        isLost = nSilence > (int64)c.nTimeOut * 1000 && nNow - netmanager.nLastPass < (int64)c.nTimeOut * 500;
     }
     bool isLeave = true;
     if (isLost) {
@@ -1142,13 +1142,13 @@ static void NetManager_CheckServer(void) {
         isLeave = false;
     }
     if (!isLeave) return;
-    LeaveGame();
+    NetManager_LeaveGame();
     NetManager_Quit();
 }
 
 // Idle kick (server, every 10 s): the first player without input for longer than the limit.
 static void NetManager_KickIdle(void) {
-    int32 nLimit = netmanager.tConfig.nAutoKick;
+    int32 nLimit = netconfig.nAutoKick;
     if (nLimit < 1) return;
     if (nLimit < 30) nLimit = 30;
     int64 nNow = Timer_GetTime();
@@ -1179,7 +1179,7 @@ static void NetManager_PeriodicStep(void) {
     if (netmanager.isLeaveRequested && !NetManager_Context()) netmanager.isLeaveRequested = 0;
     if (netmanager.isLeaveRequested) {
         netmanager.isLeaveRequested = 0;
-        LeaveGame();
+        NetManager_LeaveGame();
         NetManager_Quit();
         return;
     }
@@ -1191,7 +1191,7 @@ static void NetManager_PeriodicStep(void) {
         netmanager.nAnnounces = 0;
         if (netmanager.ptServer) {
             NetManager_KickIdle();
-            NetManager_CapBandwidths(netmanager.tConfig.nBandwidth);
+            NetManager_CapBandwidths(netconfig.nBandwidth);
             NetManager_RecoverStaleIds();
         }
     }
@@ -1202,7 +1202,7 @@ static void NetManager_PeriodicStep(void) {
     if (nNow - netmanager.n25s > 25000) {
         netmanager.n25s = nNow;
         Network_PrintStatistics(NetManager_Log);
-        if (netmanager.nGameStart >= 0 && nNow - netmanager.nGameStart > 20000) TrafficControl();
+        if (netmanager.nGameStart >= 0 && nNow - netmanager.nGameStart > 20000) NetManager_TrafficControl();
         Network_ClearStatistics();
     }
     QTask* ptTask = netmanager.ptTask;
@@ -1236,20 +1236,20 @@ static void NetManager_PeriodicStep(void) {
 }
 
 static void NetManager_RunHandler(QTask*) {
-    if (App_GetNetworkMode() != 1) return;
+    if (NetManager_GetNetworkMode() != 1) return;
     NetManager_RunPass();
 }
 
 void NetManager_RunPass(void) {
     netmanager.isInterrupt = 0;
-    NetManager_RunNetwork("RunHandler I");
+    NetManager_RunNetwork();
     if (NetManager_IsBuffering()) return;
     int64 nNow = Timer_GetTime();
     if (netmanager.nLastPeriodic < 0 || nNow - netmanager.nLastPeriodic >= 16) {
         netmanager.nLastPeriodic = nNow;
         NetManager_PeriodicStep();
         netmanager.isInterrupt = 0;
-        NetManager_RunNetwork("RunHandler II");
+        NetManager_RunNetwork();
     }
 }
 
@@ -1268,19 +1268,18 @@ static void NetManager_CreateHandler(QTask* ptQTask, void*) {
     netmanager.nLastPing = 0;
     netmanager.nGameStart = -1;
     netmanager.nSelected = -1;
-    netmanager.tSession.nMapId = netmanager.tConfig.nMapId;
+    netmanager.tSession.nMapId = netmanager.nMapId;
     Network_ClearStatistics();
     NetManager_ResetCounters(NetManager_GetCounters(0));
     NetManager_ResetCounters(NetManager_GetCounters(1));
     NetManager_ResetClock();
     NetManager_ResetSpeedHackRing();
-    Network_SetPacketLoss(0);
 }
 
 static void NetManager_DeleteHandler(QTask*) {
     NetManager_ResetSession();
     Network_CloseSockLib();
-    ClearBuffer();
+    NetManager_ClearBuffer();
     netmanager.ptTask = nullptr;
 }
 
@@ -1308,12 +1307,14 @@ static const NetManagerHandler netmanager_atHandlers[] = {
 };
 
 void NetManager_RegisterTaskType(void) {
-    NetManager_ResetConfig();
+    netmanager.nMapId = 0;
     netmanager.eType = QTaskType_New("NetManager", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
-    QTask_LinkQTaskEventHandler(netmanager.eType, QTASK_EVENT_CREATE, NetManager_CreateHandler, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(netmanager.eType, QTASK_EVENT_RUN, NetManager_RunHandler, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(netmanager.eType, QTASK_EVENT_DELETE, NetManager_DeleteHandler, __FILE__,
-                                         __LINE__);
+    static const QTaskHandlerRow atManager[] = {
+        {QTASK_EVENT_CREATE, NetManager_CreateHandler},
+        {QTASK_EVENT_RUN, NetManager_RunHandler},
+        {QTASK_EVENT_DELETE, NetManager_DeleteHandler},
+    };
+    QTASK_LINK_HANDLERS(netmanager.eType, atManager);
     netmanager.eClientType = QTaskType_New("NetworkClient", (int32)sizeof(NetworkClient), QTask_GetBaseType(), 0, 0);
     QTask_LinkQTaskEventHandler(netmanager.eClientType, QTASK_EVENT_CREATE, NetworkClient_Create, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(netmanager.eClientType, QTASK_EVENT_DELETE, NetworkClient_Delete, __FILE__,

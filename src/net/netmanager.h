@@ -7,12 +7,13 @@
 //
 // Life cycle: the task type is registered at start-up (NetManager_RegisterTaskType); the Flow
 // creates the task; hosting (NetManager_StartServerInterface) or joining (NetManager_FindSession ..
-// ClientConnect) starts a session, NetManager_Quit ends it; the task lives until the Flow goes.
+// NetManager_ClientConnect) starts a session, NetManager_Quit ends it; the task lives until the Flow goes.
 // Every received message has its sender id taken from the transport's connection record, never
 // from the bytes, and is checked (size, counts, texts, allowed sender) before any handler sees it.
 #pragma once
 
 #include "base/qtypes.h"
+#include "game/netconfig.h"
 #include "net/gamemsg.h"
 #include "net/network.h"
 #include "task/qtask.h"
@@ -21,29 +22,12 @@
 #define NETMANAGER_PASSWORD_TRIES 5      // wrong passwords an address may send per minute
 #define NETMANAGER_PASSWORD_WINDOW 60000
 
-// The network settings the session reads: the game's settings module owns them and fills these
-// values for this session (programs/zul2/startup.cpp); the command line's options win. Texts are
-// terminated.
-struct NetSessionConfig {
-    char zServerName[64];   // "svname"
-    char zServerPassword[64];  // "svpassword", empty for none
-    int32 nServerPort;      // "svport"
-    int32 nClientPort;      // "clport"
-    int32 nInterface;       // "svinterface"
-    int32 nMaxPlayers;      // "maxplayers"
-    int32 nTimeout;         // "timeout", seconds
-    int32 nIdleMax;         // "idlemax", ms
-    int32 nAutoKick;        // "autokick", seconds
-    int32 nBandwidth;       // "bandwidth"
-    int32 nChoke;           // "choke", kilobytes per second
-    int32 nFillPercent;     // "fillpercent"
-    int32 nObjTime, nWarmup, nSpecMode, nSpawnTimer, nSpawnCost, nSpawnSafeTimer, nBombRepos;
-    int32 nMapId;           // the map of the session
-    char zPlayerName[64];
-    char zPlayerPassword[64];
-};
-NetSessionConfig* NetManager_GetConfig(void);
-void NetManager_ResetConfig(void);
+// The network settings the session reads (server name and password, ports, player limits, time-outs,
+// bandwidth) are the settings module's one record, `netconfig` (game/netconfig.h), read where
+// they are used; the session keeps no copy. The command line's options win where it has them.
+
+// The map a server hosts: the command line's "Level" (0 when none).
+void NetManager_SetMapId(int32 nMapId);
 
 // The session record (NetSession), 204 bytes on the wire.
 struct NetSession {
@@ -137,7 +121,7 @@ void NetManager_PushBuffering(int32 nValue);
 void NetManager_PopBuffering(void);
 int NetManager_IsBufferingEmpty(void);
 void NetManager_DrainReceiveBuffer(void);
-void ClearBuffer(void);
+void NetManager_ClearBuffer(void);
 void NetManager_SetInterrupt(int isInterrupt);
 
 // ---- session
@@ -147,6 +131,8 @@ NetworkContext* NetManager_GetContext(void);
 NetSession* NetManager_GetSession(void);
 int NetManager_IsConnected(void);
 int NetManager_IsSessionRunning(void);
+// 1 in a multiplayer game, else 0 (the shell reads it through its network services).
+int32 NetManager_GetNetworkMode(void);
 void NetManager_StartServerInterface(int32 nPort);
 void NetManager_InitServerSession(void);
 void NetManager_FillSessionInfo(void);
@@ -158,17 +144,18 @@ int NetManager_HasServerRoom(void);
 int NetManager_IsSessionOpen(void);
 int32 NetManager_GetSessionMapId(void);
 void NetManager_StartClientInterface(void);
-int ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs);
-int WaitUntilState(int32 nWanted, float vBlockSeconds, float vSleepSeconds, int32 nTimeoutSeconds);
+int NetManager_ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs);
+int NetManager_WaitUntilState(int32 nWanted, float vBlockSeconds, float vSleepSeconds, int32 nTimeoutSeconds);
 void NetManager_BlockRunNetwork(float vSeconds, float vSleepSeconds);
-void NetManager_RunNetwork(const char* zLabel);
+void NetManager_RunNetwork(void);
 void NetManager_RunNetworkInterrupt(void);
 // The work of the Run handler in a multiplayer game: a network pass, the periodic step when due.
 void NetManager_RunPass(void);
 void NetManager_CreateLocalPlayer(void);
-void LeaveGame(void);
+void NetManager_LeaveGame(void);
 int32 NetManager_Quit(void);
 void NetManager_ResetSession(void);
+void NetManager_CloseClientSocket(void);
 void NetManager_RequestLeave(void);
 void NetManager_SetGameStarted(int isStarted);
 int NetManager_IsGameStarted(void);
@@ -215,7 +202,7 @@ int32 NetManager_GetLocalBandwidth(void);
 void NetManager_ChangeLocalBandwidth(int32 nPercent);
 void NetManager_ReduceBandwidths(float vFactor, int32 nMin, int32 nMax);
 void NetManager_CapBandwidths(int32 nMax);
-void TrafficControl(void);
+void NetManager_TrafficControl(void);
 float NetManager_GetAllowedRate(void);
 int NetManager_IsChoking(void);
 void NetManager_AddUpdatePass(int isChoked);  // the network server's count of update passes

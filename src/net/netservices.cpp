@@ -12,43 +12,37 @@
 #include "net/netlog.h"
 #include "net/netmanager.h"
 
-// A client, a server and a dedicated server play in network mode 1 (the game flow's game mode,
-// read here until that module exists).
-static int32 NetServices_GetNetworkMode(void) {
-    return (AppContext_GetPort() > 0 || AppContext_IsServer() || AppContext_IsDedicatedServer()) ? 1 : 0;
-}
-
 static void NetServices_SetLocalPlayer(const char* zName, const char* zPassword) {
-    NetSessionConfig* c = NetManager_GetConfig();
+    NetConfig* c = &netconfig;
     if (zName && zName[0]) snprintf(c->zPlayerName, sizeof(c->zPlayerName), "%s", zName);
     if (zPassword) snprintf(c->zPlayerPassword, sizeof(c->zPlayerPassword), "%s", zPassword);
 }
 
-static const char* NetServices_GetLocalPassword(void) { return NetManager_GetConfig()->zPlayerPassword; }
+static const char* NetServices_GetLocalPassword(void) { return netconfig.zPlayerPassword; }
 static const char* NetServices_GetSessionVersion(void) { return NetManager_GetSession()->zVersion; }
 static const char* NetServices_GetLocalVersion(void) { return App_GetVersionString(); }
 static void NetServices_PushState(int32 nState) { NetManager_PushBuffering(nState); }
 
 // The port of the session: the command line's when given, else the setting.
 static int32 NetServices_GetPort(void) {
-    return AppContext_GetPort() > 0 ? AppContext_GetPort() : NetManager_GetConfig()->nServerPort;
+    return AppContext_GetPort() > 0 ? AppContext_GetPort() : netconfig.nServerPort;
 }
 
 static void NetServices_ClearGameStarted(void) { NetManager_SetGameStarted(0); }
 static int NetServices_WaitUntilState(int32 nState, float vSleepSeconds, int32 nTimeoutSeconds) {
-    return WaitUntilState(nState, 2.0f, vSleepSeconds, nTimeoutSeconds);
+    return NetManager_WaitUntilState(nState, 2.0f, vSleepSeconds, nTimeoutSeconds);
 }
 static void NetServices_Quit(void) { NetManager_Quit(); }
 
 // Constant-initialised: the program's start-up table points at them before any code runs.
 constexpr AppNetServices NetManager_tServices = [] {
     AppNetServices t{};
-    t.pfGetNetworkMode = NetServices_GetNetworkMode;
+    t.pfGetNetworkMode = NetManager_GetNetworkMode;
     t.pfLog = NetManager_Log;
     t.pfPushState = NetServices_PushState;
     t.pfClearGameStarted = NetServices_ClearGameStarted;
     t.pfSetGameStarted = NetManager_SetGameStarted;
-    t.pfLeaveGame = LeaveGame;
+    t.pfLeaveGame = NetManager_LeaveGame;
     t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
     t.pfJoin = NetFlow_Join;
     t.pfGame = NetFlow_Game;
@@ -85,12 +79,12 @@ constexpr NetFlowSteps NetFlow_tSteps = [] {
     t.pfSetGameStarted = NetManager_SetGameStarted;
     t.pfTouchAllClients = NetManager_TouchAllClients;
     t.pfWaitUntilState = NetServices_WaitUntilState;
-    t.pfClientConnect = ClientConnect;
-    t.pfIsConnecting = NetManager_IsConnected;
+    t.pfClientConnect = NetManager_ClientConnect;
+    t.pfIsConnected = NetManager_IsConnected;
     t.pfGetRefusalReason = Network_GetLastConnectResult;
-    t.pfCloseClientSocket = NetManager_ResetSession;
+    t.pfCloseClientSocket = NetManager_CloseClientSocket;
     t.pfResetSession = NetManager_ResetSession;
-    t.pfLeaveGame = LeaveGame;
+    t.pfLeaveGame = NetManager_LeaveGame;
     t.pfQuit = NetServices_Quit;
     return t;
 }();

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/random.h"
 #include "app/timer.h"
+#include "game/netconfig.h"
 #include "net/netlog.h"
 
 #define NETWORK_RING 200
@@ -29,7 +30,6 @@ static uint8 network_anQueryLead[2], network_nConsoleLead;
 static NetworkStatistics network_tStats;
 static NetworkRingRecord network_atSent[NETWORK_RING], network_atReceived[NETWORK_RING];
 static int32 network_nSentIndex, network_nReceivedIndex;
-static int32 network_nPacketLoss;
 static RandomState network_tRandom;  // the loss simulation's and the QUIT reply's own sequence
 static int network_isRandomSeeded;
 static int32 network_nLastConnectResult = NETWORKCONNECTIONRESPONSE_NONE;
@@ -232,9 +232,6 @@ void Network_PrintStatistics(NetworkPrintFunc pfPrint) {
     pfPrint(zLine);
 }
 
-void Network_SetPacketLoss(int32 nPerMille) { network_nPacketLoss = nPerMille; }
-int32 Network_GetPacketLoss(void) { return network_nPacketLoss; }
-
 void Network_ResetRandom(void) { network_isRandomSeeded = 0; }
 
 int32 Network_Random(void) {
@@ -245,11 +242,13 @@ int32 Network_Random(void) {
     return (int32)Random_Next(&network_tRandom);
 }
 
+// The "ploss" setting, read at each packet: the console changes it while a session runs.
 static bool Network_SimulateLoss(void) {
-    if (network_nPacketLoss <= 0) return false;
-    if (network_nPacketLoss >= 1000) return true;
+    int32 nPerMille = netconfig.nPacketLoss;
+    if (nPerMille <= 0) return false;
+    if (nPerMille >= 1000) return true;
     int64 nValue = Network_Random();
-    return (nValue < 0 ? -nValue : nValue) % 1000 < network_nPacketLoss;
+    return (nValue < 0 ? -nValue : nValue) % 1000 < nPerMille;
 }
 
 /*

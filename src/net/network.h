@@ -223,9 +223,8 @@ typedef void (*NetworkHookFunc)(const uint8* pData, int32 nLength, const SOCKADD
 void Network_SetQueryHook(NetworkHookFunc pfHook, uint8 nLead1, uint8 nLead2);
 void Network_SetConsoleHook(NetworkHookFunc pfHook, uint8 nLead);
 
-// ---- loss simulation: per mille of outgoing packets dropped ("ploss"), and its generator.
-void Network_SetPacketLoss(int32 nPerMille);
-int32 Network_GetPacketLoss(void);
+// ---- loss simulation: the "ploss" setting (netconfig.nPacketLoss), per mille of outgoing packets
+// dropped, and its generator.
 int32 Network_Random(void);
 void Network_ResetRandom(void);
 

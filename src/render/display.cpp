@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "platform/window/window.h"
 #include "render/d3d/direct3d.h"
+#include "render/hookpoint.h"
 #include "render/offscreen.h"
 #include "render/rendermode.h"
 #include "render/renderqueue.h"
@@ -254,6 +255,8 @@ void Display_SwapBuffers(void) {
 
 void Display_RenderFrame(void) {
     RenderQueue_Flush();
+    // The 2-D pass ends with the flush: a hook library draws over it now.
+    HookPoint_End2DPass();
     Display_RunChain(DISPLAY_CHAIN_FRAMEEND);
 }
 

@@ -7,7 +7,7 @@
 //
 // Frame order, once per drawn frame: a pending mode change (Display_SetMode), Display_SwapBuffers
 // (present the previous frame, clear, empty the node buffer, frame-start callbacks), the draw pass,
-// Display_RenderFrame (flush, frame-end callbacks). A frame is thus presented at the next one's start.
+// Display_RenderFrame (flush, the hook library's end of the 2-D pass, frame-end callbacks). A frame is thus presented at the next one's start.
 #pragma once
 
 #include "base/qtypes.h"

@@ -288,7 +288,7 @@ DRIVER
 ==============================================================================
 */
 
-int32 ScriptCompiler_CompileText(const void* pxSource, int32 nSize, std::string* ptOut) {
+int32 ScriptCompiler_CompileText(const void* pxSource, int32 nSize, std::string* ptOut, const char* zName) {
     ScriptCompiler_nErrors = 0;
     ScriptCompiler_nNextLabel = 1;
     ScriptCompiler_BuildTables();
@@ -316,6 +316,7 @@ int32 ScriptCompiler_CompileText(const void* pxSource, int32 nSize, std::string*
     // A line too long to read ("Token too big") ends the text early: the script is not all
     // there, so the compilation fails like a statement that does not parse.
     if (isFailed || tStream.isEnded) ScriptCompiler_nErrors++;
+    if (!isFailed) Script_WarnEarlyEnd(&tContext, zName);
     ScriptCompiler_WriteInstruction(ptOut, QVM_OP_BRK);
 
     while (Node* ptNode = List_RemoveHead(&tStatementList)) {
@@ -335,7 +336,7 @@ int32 ScriptCompiler_Compile(const char* zQASName, Script* ptScript) {
         return ScriptCompiler_nErrors;
     }
     std::string zText;
-    int32 nErrors = ScriptCompiler_CompileText(ptScript->pxData, ptScript->nSize, &zText);
+    int32 nErrors = ScriptCompiler_CompileText(ptScript->pxData, ptScript->nSize, &zText, ptScript->zName);
     // The device writes the text as one block: 1 when all of it was written. A full disk may
     // show only when the buffered text goes out, at the flush or the close: a text cut there
     // would assemble into a program that silently lacks its end.

@@ -14,8 +14,8 @@
 
 // Compiles a script's source into the assembly text file zQASName; returns the number of errors.
 int32 ScriptCompiler_Compile(const char* zQASName, Script* ptScript);
-// The same into a text in memory (appended to *ptOut).
-int32 ScriptCompiler_CompileText(const void* pxSource, int32 nSize, std::string* ptOut);
+// The same into a text in memory (appended to *ptOut); zName names the source in warnings.
+int32 ScriptCompiler_CompileText(const void* pxSource, int32 nSize, std::string* ptOut, const char* zName);
 // The code of one block / one expression tree.
 void ScriptCompiler_WriteStatement(std::string* ptOut, ScriptControlBlock* ptScriptControlBlock);
 void ScriptCompiler_WriteExpression(std::string* ptOut, Expression* ptExpression);

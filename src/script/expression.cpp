@@ -575,6 +575,7 @@ static ScriptSymbol* Expression_EvaluateAssignment(Expression* ptExpression) {
         Script_Warning("Syntax error in assignment, line %d", (int)ptExpression->nLine);
         return nullptr;
     }
+    int isErrorBefore = Script_GetErrorFlag();
     if (!Expression_EvaluateAndStore(ptExpression->ptRight, ptSymbol,
                                      ptTarget->uValue.tExpressionSymbolContext.ptScriptSymbolReference)) {
         // The variable went away while its value was evaluated: it is reported as unknown now,
@@ -582,6 +583,9 @@ static ScriptSymbol* Expression_EvaluateAssignment(Expression* ptExpression) {
         Expression_GetSymbol(ptTarget);
         return nullptr;
     }
+    // A value that failed (an unknown name) was reported once: the assignment's own value would
+    // evaluate it, and report it, a second time.
+    if (!isErrorBefore && Script_GetErrorFlag()) return nullptr;
     return ptSymbol;
 }
 

@@ -18,6 +18,10 @@ void ScriptQVM_SetErrorCallback(ScriptCallback pfCallback, void* pxContext);
 void ScriptQVM_SetMessageCallback(ScriptCallback pfCallback, void* pxContext);
 void ScriptQVM_SetDebugCallback(ScriptCallback pfCallback, void* pxContext);
 
+// After a parse whose last Token_Next gave 0 between statements: a warning naming the file, the
+// line and the character when that character, not the end of the source, ended the text.
+void Script_WarnEarlyEnd(ParseContext* ptContext, const char* zName);
+
 // Sources and program images come from the resource manager, which serves one block per name; a
 // count per block keeps it loaded while any script still uses it (scriptload.cpp). Acquire gives
 // null when the name is unknown.

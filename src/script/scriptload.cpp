@@ -160,6 +160,17 @@ Script* Script_Load(const char* zName) {
     return Script_LoadCompiled(zProgram);
 }
 
+void Script_WarnEarlyEnd(ParseContext* ptContext, const char* zName) {
+    char zCharacter[16];
+    int32 nLine = Token_GetStopLine(ptContext, zCharacter, sizeof(zCharacter));
+    if (nLine == 0) return;
+    // A character no token starts with still ends the text, as it always has; the warning says
+    // why the rest of the file did nothing. It is not a failure of what ran before it.
+    Script_Warning("Script file %s ends early in line %d at the character %s: the rest is skipped.", zName, (int)nLine,
+                   zCharacter);
+    Script_ClearErrorFlag();
+}
+
 // The interpreter: one top-level statement at a time is read, run and freed.
 static void Script_Interpret(Script* ptScript) {
     InputStream tStream;
@@ -186,6 +197,8 @@ static void Script_Interpret(Script* ptScript) {
             Script_Warning("An error occured in script file: %s", ptScript->zName);
         }
         Script_ClearErrorFlag();
+    } else {
+        Script_WarnEarlyEnd(&tContext, ptScript->zName);
     }
     Token_Exit(&tContext);
     InputStream_Free(&tStream);

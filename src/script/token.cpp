@@ -153,3 +153,32 @@ int Token_Next(ParseContext* ptParseContext, Token* ptToken) {
     }
     return 1;
 }
+
+// Blank space, line ends, zero bytes and the DOS end-of-file mark: what may follow the mark.
+static int Token_IsTrailer(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0' || c == 0x1A; }
+
+int32 Token_GetStopLine(ParseContext* ptParseContext, char* zCharacter, size_t nSize) {
+    const InputStream* ptStream = ptParseContext->ptInputStream;
+    const char* pc = ptStream->zCurrent;
+    // A line too long to read was reported where it was found.
+    if (ptStream->isEnded || !*pc) return 0;
+    if (*pc == 0x1A) {
+        // An editor of old wrote the mark after the last line; only the mark and blank space are left.
+        int isTrailer = 1;
+        for (const char* pcRest = pc; *pcRest && isTrailer; pcRest++) isTrailer = Token_IsTrailer(*pcRest);
+        for (int32 i = ptStream->nPosition; i < ptStream->nSize && isTrailer; i++) isTrailer = Token_IsTrailer(ptStream->pxData[i]);
+        if (isTrailer) return 0;
+    }
+    uint8 nByte = (uint8)*pc;
+    if (nByte < 0x20 || nByte == 0x7F) {
+        snprintf(zCharacter, nSize, "0x%02X", (unsigned)nByte);
+    } else if (nByte < 0x80) {
+        snprintf(zCharacter, nSize, "'%c'", (char)nByte);
+    } else {
+        // The stream holds UTF-8: quote the whole sequence, its continuation bytes as far as they go.
+        int32 nLength = 1;
+        while (nLength < 4 && ((uint8)pc[nLength] & 0xC0) == 0x80) nLength++;
+        snprintf(zCharacter, nSize, "'%.*s'", (int)nLength, pc);
+    }
+    return ptStream->nLineOfBuffer + 1;
+}

@@ -81,3 +81,7 @@ int Token_IsInteger(const Token* ptToken);
 // The line being read (from 1), and its text after comment removal.
 int32 Token_GetLine(ParseContext* ptParseContext);
 const char* Token_GetLineText(ParseContext* ptParseContext);
+// After Token_Next gave 0 outside a statement: 0 when the text is used up (or only a DOS
+// end-of-file mark 0x1A and blank space are left); otherwise the line (from 1) of the character
+// that ended the text, written into zCharacter ("'@'", "0x01", or the UTF-8 character quoted).
+int32 Token_GetStopLine(ParseContext* ptParseContext, char* zCharacter, size_t nSize);

@@ -51,8 +51,7 @@ TEST(AppOptions, CommandLineSetsTheContext) {
     EXPECT_STREQ(AppContext_GetIP(), "10.0.0.1");
     EXPECT_TRUE(AppContext_IsClient());
 
-    ReadCommandLine("Port ip1234567890123456789");
-    EXPECT_EQ(AppContext_GetPort(), 0);  // no digits
+    ReadCommandLine("ip1234567890123456789");
     EXPECT_STREQ(AppContext_GetIP(), "123456789012345");
     EXPECT_FALSE(AppContext_IsClient());
 
@@ -121,6 +120,34 @@ TEST(AppErrorBox, DefaultHandlersShowWindowBoxesWithTheCursorShown) {
     }
     Error_ClearHandlers();
     Error_SetMessageBoxHandler(nullptr);
+    Win32_SetMessageBoxHook(nullptr);
+}
+
+// A port that is no number from 1 to 65535 is refused with a message naming the word, never
+// turned into another port.
+TEST(AppOptions, PortOutOfRangeOrNotANumberIsRefusedByItsWord) {
+    const struct {
+        const char* zCmdLine;
+        int32 nPort;  // -1: refused
+    } atCase[] = {{"Port1", 1},  {"Port65535", 65535},      {"Port026001", 26001}, {"Port65536", -1},
+                  {"Port0", -1}, {"Port99999999999", -1}, {"PortABC", -1},       {"Port12x", -1},
+                  {"Port", -1},  {"Port-5", -1}};
+    Win32_SetMessageBoxHook(RecordWindowBox);
+    for (const auto& t : atCase) {
+        SCOPED_TRACE(t.zCmdLine);
+        g_tWindowBoxes.clear();
+        AppContext_SetCmdLine(t.zCmdLine);
+        EXPECT_EQ(App_ReadOptions(), t.nPort > 0 ? 1 : 0);
+        EXPECT_EQ(AppContext_GetPort(), t.nPort);
+        if (t.nPort > 0) {
+            EXPECT_TRUE(g_tWindowBoxes.empty());
+            continue;
+        }
+        ASSERT_EQ(g_tWindowBoxes.size(), 1u);
+        EXPECT_EQ(g_tWindowBoxes[0].zText,
+                  std::string("Option \"") + t.zCmdLine + "\" refused: a port is a number from 1 to 65535.");
+        EXPECT_EQ(g_tWindowBoxes[0].zCaption, "Error");
+    }
     Win32_SetMessageBoxHook(nullptr);
 }
 
@@ -412,6 +439,35 @@ TEST_F(AppLifecycle, BuiltRowsStartAndStopAndStubsAreSkipped) {
     EXPECT_EQ(g_nRowStarts, 1);
     EXPECT_EQ(g_nRowStops, 1);
     EXPECT_EQ(g_tTrace, (std::vector<std::string>{"+FakeRowStart", "-FakeRowStart"}));
+}
+
+// A prefix of nested hubs (a test's partial start-up) starts every row up to the named one, nested
+// or not, and its stop undoes exactly those rows in reverse; a full start afterwards is whole.
+static void NoRow() {}
+static const EngineHubRow g_atInnerRows[] = {
+    {"A", NoRow, NoRow}, ENGINEHUB_NOT_BUILT("B"), {"C", NoRow, NoRow}, {"D", NoRow, NoRow}};
+static const EngineHub g_tInnerHub = ENGINEHUB("Inner", g_atInnerRows);
+static void StartInner() { EngineHub_Start(&g_tInnerHub); }
+static void StopInner() { EngineHub_Stop(&g_tInnerHub); }
+
+TEST_F(AppLifecycle, PrefixStartsUpToARowAndStopsWhatStarted) {
+    static const EngineHubRow atOuterRows[] = {{"X", NoRow, NoRow}, {"Inner", StartInner, StopInner}, {"Y", NoRow, NoRow}};
+    static const EngineHub tOuter = ENGINEHUB("Outer", atOuterRows);
+    EngineHub_SetTrace(Trace);
+    EXPECT_EQ(EngineHub_StartPrefix(&tOuter, "C"), 1);
+    EngineHub_StopPrefix(&tOuter);
+    EXPECT_EQ(g_tTrace, (std::vector<std::string>{"+X", "+Inner", "+A", "+C", "-C", "-A", "-Inner", "-X"}));
+    g_tTrace.clear();
+    EngineHub_Start(&tOuter);
+    EngineHub_Stop(&tOuter);
+    EXPECT_EQ(g_tTrace, (std::vector<std::string>{"+X", "+Inner", "+A", "+C", "+D", "+Y", "-Y", "-D", "-C", "-A",
+                                                  "-Inner", "-X"}));
+    // A row that is not there: everything started, and the prefix's stop undoes it all.
+    g_tTrace.clear();
+    EXPECT_EQ(EngineHub_StartPrefix(&tOuter, "B"), 0);
+    EngineHub_StopPrefix(&tOuter);
+    EXPECT_EQ(g_tTrace.size(), 12u);
+    EXPECT_EQ(g_tTrace.back(), "-X");
 }
 
 TEST_F(AppLifecycle, FirstRequestFollowsTheCommandLine) {

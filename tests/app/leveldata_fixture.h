@@ -1,6 +1,7 @@
 // Test support for the level data modules (parameters, object files, save games, tag items): the
-// engine's modules started in a scratch folder, and a small fake object type "Door" with a field
-// of most parameter types and a serialize list of every serialize value type.
+// engine's modules started by a prefix of the game's own hubs in a scratch folder, and a small
+// fake object type "Door" with a field of most parameter types and a serialize list of every
+// serialize value type.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "script/script.h"
 #include "support/error_capture.h"
 #include "support/scratch_folder.h"
+#include "support/startup_prefix.h"
 #include "task/delayedrun.h"
 #include "task/qtask.h"
 
@@ -70,24 +72,13 @@ protected:
 
     void SetUp() override {
         LevelLog().clear();
-        // Scripts are read as source here; a program started by an earlier test leaves compiled,
-        // program-only scripts switched on.
+        // The game's start-up up to the delayed-run queue: files, resources, scripts, tasks, the
+        // parameter, task-file, handle, serialize, enumeration and tag-item modules.
+        ASSERT_TRUE(StartupPrefix::Start("DelayedRun_Init"));
+        tCapture.Install();  // the start-up installs the program's own handlers
+        // Scripts are read as source here; the program's defaults switch compiled scripts on.
         AppContext_SetUseCompiledScripts(0);
         AppContext_SetQVMOnly(0);
-        File_Init();
-        Resource_Init();
-        Script_Init();
-        QTask_Init();
-        TaskParams_Init();
-        TaskFiles_Init();
-        Serialize_Init();
-        SerializeList_Register();
-        SerializeArray_Register();
-        SerializeStruct_Register();
-        SerializeQTaskRef_Register();
-        EnumType_RegisterTypes();
-        TagItem_RegisterTaskTypes();
-        DelayedRun_Init();
         RegisterDoor();
     }
     void TearDown() override {
@@ -100,20 +91,7 @@ protected:
         ParamList_Free(NoteList());
         ParamList_Free(DoorSaveList());
         ParamList_Free(DoorList());
-        DelayedRun_Exit();
-        TagItem_UnregisterTaskTypes();
-        EnumType_UnregisterTypes();
-        SerializeQTaskRef_Unregister();
-        SerializeStruct_Unregister();
-        SerializeArray_Unregister();
-        SerializeList_Unregister();
-        Serialize_Exit();
-        TaskFiles_Exit();
-        TaskParams_Exit();
-        QTask_Exit();
-        Script_Exit();
-        Resource_Exit();
-        File_Exit();
+        StartupPrefix::Stop();
     }
 
     static Door* AsDoor(QTask* p) { return reinterpret_cast<Door*>(p); }

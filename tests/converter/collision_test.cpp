@@ -7,6 +7,7 @@
 #include <set>
 
 #include "converter/mesh/collision.h"
+#include "converter/mesh/spheretree.h"
 #include "converter_tools.h"
 #include "model_reader.h"
 

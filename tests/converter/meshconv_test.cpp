@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "base/rgx.h"
+#include "converter/mesh/bones.h"
+#include "converter/mesh/convert.h"
 #include "converter/mesh/meshconv.h"
+#include "task/qtask.h"
 #include "converter_fixture.h"
 #include "model_reader.h"
 
@@ -433,7 +436,7 @@ TEST_F(MeshConvTest, ModelTaskTypesDeriveFromConvertAndShareItsHandlers) {
     EXPECT_EQ(QTaskType_GetBase(eConvert), QTASK_TYPE_UNDEFINED);
     EXPECT_EQ(std::string(QTask_GetEventNameNoContext(MeshConv_GetParseEvent())), "Parse");
     EXPECT_EQ(std::string(QTask_GetEventNameNoContext(MeshConv_GetOutputEvent())), "Output");
-    EXPECT_EQ(std::string(QTask_GetEventName(Output_GetEnumerateTasksEvent())), "EnumerateTasks");
+    EXPECT_EQ(std::string(QTask_GetEventName(Convert_GetEnumerateTasksEvent())), "EnumerateTasks");
     // The base reads and frees the record; only the derived types write a file.
     EXPECT_EQ(QTask_GetQTaskEventHandlerNoContext(eConvert, MeshConv_GetOutputEvent()), nullptr);
     const char* const azDerived[] = {"ConvertRigidDirect3D", "ConvertShadowDirect3D", "ConvertBoneDirect3D",
@@ -472,7 +475,7 @@ TEST_F(MeshConvTest, EachModelCommandRunsOneTaskOfItsTypeThroughParseAndOutput) 
         const std::vector<std::pair<uint16, std::string>> atExpected = {{QTASK_EVENT_CREATE, tCase.zType},
                                                                          {MeshConv_GetParseEvent(), tCase.zType},
                                                                          {MeshConv_GetOutputEvent(), tCase.zType},
-                                                                         {Output_GetEnumerateTasksEvent(), tCase.zType},
+                                                                         {Convert_GetEnumerateTasksEvent(), tCase.zType},
                                                                          {QTASK_EVENT_DELETE, tCase.zType}};
         EXPECT_EQ(tTrace.atSent, atExpected) << tCase.zKind;
         EXPECT_EQ(QTask_GetNumberOfQTasks(), 0) << tCase.zKind;
@@ -488,7 +491,7 @@ TEST_F(MeshConvTest, ModelTaskHandsItselfToEnumerateTasks) {
     EXPECT_EQ(std::string(ptConvert->zName), "enum");
     EXPECT_EQ(ptConvert->atInternalFace.size(), (size_t)CONVERT_MAX_FACES);
     std::vector<QTask*> aptTasks;
-    QTask_TriggerQTaskEvent(&ptConvert->tQTask, Output_GetEnumerateTasksEvent(), &aptTasks);
+    QTask_TriggerQTaskEvent(&ptConvert->tQTask, Convert_GetEnumerateTasksEvent(), &aptTasks);
     EXPECT_EQ(aptTasks, std::vector<QTask*>{&ptConvert->tQTask});
     EXPECT_EQ(QTask_GetNumberOfQTasks(), 1);
     Convert_Delete(ptConvert);

@@ -63,6 +63,12 @@ TEST_F(ZvCommandLineTest, UnknownOptionsAreSkippedWithAWarning) {
     EXPECT_EQ(Zarvel_nVerbosity, 2);
 }
 
+TEST_F(ZvCommandLineTest, ValueThatIsNoExpressionIsReportedAndCountedOnce) {
+    ParseCommandLine({"-Verbosity=abc", "-noexec"});
+    EXPECT_EQ(JoinedErrors(), "Unknown identifier 'abc' in expression, line 1\n");
+    EXPECT_EQ(zvGetNumberOfErrors(), 1);
+}
+
 TEST_F(ZvCommandLineTest, PlainArgumentsJoinIntoOneScriptNameAndMissingScriptIsCounted) {
     ParseCommandLine({"a", "b.qsc"});
     ASSERT_EQ(Errors().size(), 1u);

@@ -76,4 +76,11 @@ TEST_F(ZvMainTest, ScriptThatLoadsItselfStopsWithAnErrorInsteadOfOverflowing) {
     EXPECT_EQ(Messages(), "3\r\n");
 }
 
+TEST_F(ZvMainTest, StrayCharacterInAScriptIsCountedLikeAnyScriptWarning) {
+    RunScript("zvTest(1);\n# zvTest(2);\n");
+    EXPECT_EQ(Messages(), "1\r\n");
+    EXPECT_EQ(JoinedErrors(), "Script file LOCAL:run.qsc ends early in line 2 at the character '#': the rest is skipped.\n");
+    EXPECT_EQ(zvGetNumberOfErrors(), 1);
+}
+
 }  // namespace

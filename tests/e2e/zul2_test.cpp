@@ -2,9 +2,13 @@
 // stop, and a window program that refuses a second interactive copy.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,14 +16,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net/netmanager.h"
+#include "net/netpacket.h"
 #include "platform/sockets/tcp.h"
 #include "support/mission_folder.h"
 #include "support/scratch_folder.h"
+#include "support/session_settings.h"
 #include "support/tcp_client.h"
 #include "platform/win32/win32_system.h"
 
@@ -335,6 +343,141 @@ TEST_F(Zul2Program, DedicatedServerAndTwoClientsJoinSeeEachOtherAndLeave) {
     EXPECT_NE(Read(zBertLog).find("mp/lost [2]"), std::string::npos) << Read(zBertLog);
 }
 
+// A UDP port on 127.0.0.1 that nothing uses now, as the system hands one out.
+int FreeUdpPort() {
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in t{};
+    t.sin_family = AF_INET;
+    t.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t nSize = sizeof(t);
+    int nPort = -1;
+    if (bind(s, (sockaddr*)&t, sizeof(t)) == 0 && getsockname(s, (sockaddr*)&t, &nSize) == 0) nPort = ntohs(t.sin_port);
+    close(s);
+    return nPort;
+}
+
+// Asks the server on 127.0.0.1 at nPort for its session record as a searching client does, again
+// and again for at most nSeconds; false when no record came.
+bool QuerySession(int nPort, NetSession* ptSession, int nSeconds) {
+    struct Answer {
+        NetSession* ptSession;
+        bool isFound;
+    } tAnswer{ptSession, false};
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in tServer{};
+    tServer.sin_family = AF_INET;
+    tServer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    tServer.sin_port = htons((uint16_t)nPort);
+    uint8 aRequest[NETWORKPACKET_OVERHEAD];
+    int32 nRequest =
+        NetworkPacket_Write(aRequest, sizeof(aRequest), NETWORKPACKET_TYPE_SERVERINFOREQUEST, 0, 0, nullptr, 0);
+    auto ptAsm = std::make_unique<NetworkReassembler>();
+    NetworkReassembler_Reset(ptAsm.get());
+    for (int i = 0; i < nSeconds * 4 && !tAnswer.isFound; i++) {
+        sendto(s, aRequest, (size_t)nRequest, 0, (sockaddr*)&tServer, sizeof(tServer));
+        pollfd tPoll{s, POLLIN, 0};
+        if (poll(&tPoll, 1, 250) <= 0) continue;
+        uint8 aDatagram[2048];
+        ssize_t nRead = recv(s, aDatagram, sizeof(aDatagram), 0);
+        if (nRead <= 0) continue;
+        NetworkReassembler_Feed(ptAsm.get(), 1, aDatagram, (int32)nRead, [](void* pxUser, const NetworkPacket* pt) {
+            Answer* p = (Answer*)pxUser;
+            // The record behind its 16-bit length.
+            if (pt->eKind == NETWORKPACKET_TYPE_SERVERINFO && pt->nLength == 2 + GAMEMSG_SESSION_SIZE)
+                p->isFound = NetSession_Read(p->ptSession, pt->pPayload + 2, GAMEMSG_SESSION_SIZE);
+        }, &tAnswer);
+    }
+    close(s);
+    return tAnswer.isFound;
+}
+
+// Every network setting of the file at a value of its own, as lines the settings file takes (and
+// the program writes back). The server interface stays at 0: any other takes a server off the
+// loopback address, the only one tests may use; the player password has a native and no command.
+std::vector<std::string> SettingLines(int nServerPort, int nClientPort, int nBandwidth, int nPacketLoss) {
+    return {"lo svname(\"Harbour Test\");", "lo svpassword(\"sesame\");", "lo rconpass(\"keeper\");",
+            "lo svport " + std::to_string(nServerPort), "lo svinterface 0", "lo clport " + std::to_string(nClientPort),
+            "lo maxplayers 5", "lo specmode 2", "lo teamdamage 1", "lo autobalance 1", "lo warmup 12", "lo public 0",
+            "lo moneystart 1100", "lo moneycap 16000", "lo moneykill 900", "lo moneyteamkill -3000",
+            "lo moneyplayerobjwin 1111", "lo moneyteamobjwin 2222", "lo moneyteamobjlost 1333",
+            "lo moneymissionwin 1444", "lo moneymissionlost 555", "lo maprounds 7", "lo maptime 25",
+            "lo mapteamscore 4", "lo objtime 44", "lo bombtime 66", "lo spawncost 700", "lo spawntimer 9",
+            "lo spawnsafetimer 4", "lo allowsniperrifles 0", "lo smooth 80",
+            "lo bandwidth " + std::to_string(nBandwidth), "lo choke 30", "lo fillpercent 50", "lo timeout 3",
+            "lo autokick 40", "lo ploss " + std::to_string(nPacketLoss), "lo playername(\"Wren\");",
+            "lo bombrepostime 6", "lo forcefirstspec 1", "lo pingmax 350", "lo plossmax 120", "lo idlemax 4000",
+            "lo goutmax 40"};
+}
+
+void WriteSettings(const std::string& zDir, const std::vector<std::string>& azLines) {
+    std::ofstream tFile(zDir + "/networkconfig.cfg", std::ios::binary);
+    for (const std::string& z : azLines) tFile << z << "\r\n";
+    tFile << "lo ClientConfig_SetPlayerPassword(\"sesame\");\r\n";
+}
+
+// networkconfig.cfg steers the session of the program that reads it: a server listens on its
+// port, publishes its rules, names its own player, admits a client that gives the password and
+// caps the client's bandwidth at its own; the client searches from its port, asks for its
+// bandwidth and gives up on a vanished server after its time-out. With every packet lost a
+// dedicated server answers nothing; at its end it writes every setting back as it was read.
+TEST_F(Zul2Program, NetworkSettingsFileReachesTheSession) {
+    const int nServerPort = FreeUdpPort(), nClientPort = FreeUdpPort();
+    ASSERT_GT(nServerPort, 0);
+    ASSERT_GT(nClientPort, 0);
+    std::string azDirs[3];
+    for (int i = 0; i < 3; i++) {
+        azDirs[i] = zDir + "/host" + std::to_string(i);
+        ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
+        PutMission(azDirs[i]);
+    }
+    // One packet in a thousand lost: the setting is read, the session copes.
+    WriteSettings(azDirs[0], SettingLines(nServerPort, nClientPort, 150, 1));
+    WriteSettings(azDirs[1], SettingLines(nServerPort, nClientPort, 600, 1));
+
+    // A server that plays too: its own player takes the file's name.
+    Program tServer = Start({"Server", "Level1", "Window", "quiet"}, azDirs[0]);
+    const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
+    ASSERT_TRUE(WaitFor(zServerLog, "Network: Bound to [127.0.0.1:" + std::to_string(nServerPort) + "]", 30))
+        << Read(tServer.zOutput) << Read(zServerLog);
+    ASSERT_TRUE(WaitFor(zServerLog, "GameStarted true", 20)) << Read(zServerLog);
+    NetSession t;
+    ASSERT_TRUE(QuerySession(nServerPort, &t, 10)) << Read(zServerLog);
+    EXPECT_STREQ(t.zName, "Harbour Test");
+    EXPECT_EQ(SessionSettings(t), (std::map<std::string, int>{{"svpassword", 1}, {"maxplayers", 5}, {"specmode", 2},
+                                                              {"objtime", 44}, {"warmup", 12}, {"spawntimer", 9},
+                                                              {"spawncost", 700}, {"spawnsafetimer", 4},
+                                                              {"bombrepostime", 6}, {"autokick", 40},
+                                                              {"teamdamage", 1}, {"autobalance", 1},
+                                                              {"forcefirstspec", 1}, {"allowsniperrifles", 0}}));
+
+    Program tClient = Start({"IP127.0.0.1", "Port" + std::to_string(nServerPort), "Window", "quiet"}, azDirs[1]);
+    const std::string zClientLog = azDirs[1] + "/Multiplayer.log";
+    EXPECT_TRUE(WaitFor(zServerLog, "Server info sent to 127.0.0.1:" + std::to_string(nClientPort) + "\n", 30))
+        << Read(zServerLog);
+    // Admitted with the player password of its file (its name is the command line's), it meets the
+    // server's player.
+    EXPECT_TRUE(WaitFor(zServerLog, "Client[1][MR_NOT_NAMED] created locally", 30)) << Read(zServerLog);
+    EXPECT_TRUE(WaitFor(zClientLog, "Client[0][Wren] created locally", 30)) << Read(zClientLog);
+    EXPECT_TRUE(WaitFor(zServerLog, "Capping bandwidth for [1] from 600 to 150", 30)) << Read(zServerLog);
+    // Gone without a word: after 3 s of silence (not the default 90) the client leaves and ends.
+    kill(tServer.nPid, SIGKILL);
+    Wait(tServer, 20);
+    EXPECT_EQ(Wait(tClient, 20), 0) << Read(zClientLog);
+    EXPECT_NE(Read(zClientLog).find("mp/NO_INCOMING_DATA ["), std::string::npos) << Read(zClientLog);
+
+    const std::vector<std::string> azLost = SettingLines(nServerPort, nClientPort, 150, 1000);
+    WriteSettings(azDirs[2], azLost);
+    Program tSilent = Start({"ServerDedicated", "Level1"}, azDirs[2]);
+    const std::string zSilentLog = azDirs[2] + "/Multiplayer.log";
+    ASSERT_TRUE(WaitFor(zSilentLog, "GameStarted true", 20)) << Read(zSilentLog);
+    EXPECT_FALSE(QuerySession(nServerPort, &t, 2));
+    EXPECT_NE(Read(zSilentLog).find("Server info sent to 127.0.0.1:"), std::string::npos) << Read(zSilentLog);
+    kill(tSilent.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tSilent, 20), 0) << Read(tSilent.zOutput);
+    std::string zWritten = Read(azDirs[2] + "/networkconfig.cfg");
+    for (const std::string& z : azLost) EXPECT_NE(zWritten.find(z + "\r\n"), std::string::npos) << z << "\n" << zWritten;
+}
+
 }  // namespace
 
 // The options are the players' profiles and progress: a save that cannot be completed, or a copy
@@ -370,4 +513,80 @@ TEST_F(Zul2Program, OptionsSurviveAFailedSaveAndAKilledProgram) {
     Run(SIGKILL);
     Run(SIGTERM);
     EXPECT_EQ(Read(zDir + "/config.qsc"), zSaved);
+}
+
+namespace {
+
+// A UDP socket on 127.0.0.1 at a port the system picks (bound to port 0); -1 on failure.
+int BindUdpLoopback(int* pnPort) {
+    int nSocket = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in tAddress{};
+    tAddress.sin_family = AF_INET;
+    tAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t nLength = sizeof(tAddress);
+    if (nSocket < 0 || bind(nSocket, (sockaddr*)&tAddress, sizeof(tAddress)) != 0 ||
+        getsockname(nSocket, (sockaddr*)&tAddress, &nLength) != 0) {
+        if (nSocket >= 0) close(nSocket);
+        return -1;
+    }
+    *pnPort = ntohs(tAddress.sin_port);
+    return nSocket;
+}
+
+}  // namespace
+
+// A bad Port value ends the program at once with a message that names the word.
+TEST_F(Zul2Program, PortThatIsNoPortNumberIsRefusedByItsWord) {
+    for (const char* zWord : {"Port99999999999", "PortABC", "Port0"}) {
+        SCOPED_TRACE(zWord);
+        Program tServer = Start({"ServerDedicated", zWord}, zDir);
+        EXPECT_EQ(Wait(tServer, 20), 1);
+        EXPECT_NE(Read(tServer.zOutput).find(std::string("Option \"") + zWord + "\" refused"), std::string::npos)
+            << Read(tServer.zOutput);
+    }
+}
+
+// A closed SSH session (SIGHUP) shuts a dedicated server down in order, as SIGTERM does.
+TEST_F(Zul2Program, DedicatedServerStopsInOrderOnSighup) {
+    PutMission(zDir);
+    Program tServer = Start({"ServerDedicated", "Port" + std::to_string(FreeUdpPort()), "Level1"}, zDir);
+    ASSERT_TRUE(WaitFor(zDir + "/Multiplayer.log", "Network: Bound to", 20)) << Read(tServer.zOutput);
+    kill(tServer.nPid, SIGHUP);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    EXPECT_EQ(access((zDir + "/warninglog.txt").c_str(), F_OK), 0) << Read(tServer.zOutput);
+}
+
+// Where a failure of the network game ends the program (a server whose port is taken, a client
+// started from the command line that the server refuses), the reason is on stderr and the exit
+// code is 1, for the scripts and service managers that started it.
+TEST_F(Zul2Program, ServerOnATakenPortAndARefusedClientEndWithTheirReason) {
+    int nTakenPort = 0;
+    int nTaken = BindUdpLoopback(&nTakenPort);
+    ASSERT_GE(nTaken, 0);
+    const std::string zTaken = std::to_string(nTakenPort);
+    Program tBlocked = Start({"ServerDedicated", "Port" + zTaken}, zDir);
+    EXPECT_EQ(Wait(tBlocked, 30), 1) << Read(tBlocked.zOutput);
+    close(nTaken);
+    EXPECT_NE(Read(tBlocked.zOutput).find("zul2: the server could not open port " + zTaken), std::string::npos)
+        << Read(tBlocked.zOutput);
+
+    std::string azDirs[2];
+    for (int i = 0; i < 2; i++) {
+        azDirs[i] = zDir + "/host" + std::to_string(i);
+        ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
+    }
+    std::ofstream(azDirs[0] + "/networkconfig.cfg") << "lo svpassword(\"Sesame\");\n";
+    PutMission(azDirs[0]);
+    PutMission(azDirs[1]);  // a client loads the server's map before the server rules on it
+    const std::string zPort = std::to_string(FreeUdpPort());
+    Program tServer = Start({"ServerDedicated", "Port" + zPort, "Level1"}, azDirs[0]);
+    ASSERT_TRUE(WaitFor(azDirs[0] + "/Multiplayer.log", "Network: Bound to", 20)) << Read(tServer.zOutput);
+    Program tClient = Start({"IP127.0.0.1", "Port" + zPort, "PlayerAnna", "Passwordwrong", "Window", "quiet"}, azDirs[1]);
+    EXPECT_EQ(Wait(tClient, 60), 1) << Read(tClient.zOutput);
+    EXPECT_NE(Read(tClient.zOutput).find("zul2: the server at 127.0.0.1:" + zPort +
+                                         " refused to let the player join: wrong password"),
+              std::string::npos)
+        << Read(tClient.zOutput);
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
 }

@@ -29,7 +29,6 @@
 #include "game/language.h"
 #include "game/gameneighbours.h"
 #include "game/missionlist.h"
-#include "net/netmanager.h"
 #include "script/symbol.h"
 #include "support/scratch_folder.h"
 #include "task/qtask.h"
@@ -255,7 +254,9 @@ TEST_F(GameLevel, MultiplayerWithoutMissionTakesTheFirstMapOfTheList) {
     StartProgram("Window", &tScreen.tNeighbours);
     Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
     Game_SetMission(0);
-    NetManager_GetConfig()->nMapId = 4;  // the first map of the network settings
+    GameNeighbours tSlots = *Game_GetNeighbours();
+    tSlots.pfGetFirstMapId = [] { return (int32)4; };  // the first map of the network settings
+    Game_SetNeighbours(&tSlots);
     ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
     EXPECT_EQ(Game_GetMission(), 4);
     EXPECT_NE(ScratchFolder::Get("Multiplayer.log").find("Launching map [4] found in configuration."), std::string::npos);

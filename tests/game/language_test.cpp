@@ -32,7 +32,7 @@ TEST_F(LanguageTest, MissingKeyShowsItselfOnceAndTheSamePointer) {
     EXPECT_EQ(Language_GetText("NoSuchKey"), z);
 }
 
-TEST_F(LanguageTest, FormatReplacesSlashSequencesWithinTheBuffer) {
+TEST_F(LanguageTest, FormatReplacesOnlySlashOneAndTwoWithinTheBuffer) {
     AddText("LOCAL:ENGLISH/Killed", "Player /1 killed /2");
     AddText("LOCAL:ENGLISH/Half", "50/50");
     char zOut[64];
@@ -40,8 +40,15 @@ TEST_F(LanguageTest, FormatReplacesSlashSequencesWithinTheBuffer) {
     EXPECT_STREQ(zOut, "Player A killed B");
     Language_FormatString("Killed", zOut, sizeof(zOut), "A", "B", "x");
     EXPECT_STREQ(zOut, "Player A killed B [x]");
+    // Only "/1" and "/2" are replaced; any other slash is text, also in a key shown for its
+    // missing text.
     Language_FormatString("Half", zOut, sizeof(zOut), nullptr, nullptr, nullptr);
-    EXPECT_STREQ(zOut, "500");
+    EXPECT_STREQ(zOut, "50/50");
+    Language_FormatString("mp/load_access_password", zOut, sizeof(zOut), nullptr, nullptr, "1");
+    EXPECT_STREQ(zOut, "mp/load_access_password [1]");
+    AddText("LOCAL:ENGLISH/Tail", "a/");
+    Language_FormatString("Tail", zOut, sizeof(zOut), "A", "B", nullptr);
+    EXPECT_STREQ(zOut, "a/");
     // A long network name is cut at the buffer's end, never written past it.
     char azSmall[12 + 4];
     memset(azSmall, '#', sizeof(azSmall));

@@ -9,6 +9,7 @@
 
 #include "app/neighbours.h"
 #include "base/file.h"
+#include "net/netflow.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "netengine.h"
@@ -58,7 +59,7 @@ protected:
             Network_StartServer(nullptr, NETWORK_SERVER_PORT, tServer.aSession, GAMEMSG_SESSION_SIZE, &tHooks);
         tSim.pfOnSleep = [](void* p) {
             Network_ServerReceive(((Client*)p)->tServer.ptContext);
-            NetManager_RunNetwork("test");
+            NetManager_RunNetwork();
         };
         tSim.pxOnSleep = this;
     }
@@ -73,7 +74,7 @@ protected:
         ASSERT_TRUE(NetManager_HasServerRoom());
         NetManager_InitClockSync();
         NetManager_StartClientInterface();
-        ASSERT_TRUE(ClientConnect(50, 4500));
+        ASSERT_TRUE(NetManager_ClientConnect(50, 4500));
         ASSERT_EQ(NetManager_GetLocalId(), 1);
         NetManager_SetGameStarted(1);
     }
@@ -108,7 +109,7 @@ TEST_F(Client, JoinsWithTheServersClockAndItsOwnPlayer) {
 // consecutive silent check leaves the game.
 TEST_F(Client, SilentServerWarnsThenLeavesOnTheSecondCheck) {
     Join();
-    NetManager_GetConfig()->nIdleMax = 10000;
+    netconfig.nIdleMax = 10000;
     for (int64 t = 0; t < 60000; t += 1000) {
         Network_ServerReceive(tServer.ptContext);
         NetManager_TouchSender(0);
@@ -136,6 +137,27 @@ TEST_F(Client, SecondQuitFromTheServerEndsTheSession) {
     EXPECT_EQ(NetManager_GetLocalId(), -1);
 }
 
+// A client knows only the server's address: the player list shows its own player's bound address
+// and the others as reached through the server.
+TEST_F(Client, PlayerListShowsTheOwnAddressAndOthersThroughTheServer) {
+    Join();
+    GMCreatePlayer t{};
+    t.nNetworkId = 2, t.nTeam = 0, t.nBandwidth = 500;
+    snprintf(t.zName, sizeof(t.zName), "Alice");
+    std::vector<uint8> tMessage(GAMEMSG_HEAD + 224);
+    GameMsg_Encode(t, GAMEMSG_CODE('C', 'R', 'P', 'L'), tMessage.data() + GAMEMSG_HEAD, 224);
+    Network_AddPacketToQueue(tServer.ptContext, (int32)tMessage.size(), 1, 0, tMessage.data());
+    Network_HandleSendQueues(tServer.ptContext);
+    RunClient(200);
+    ASSERT_TRUE(NetManager_FindClientById(2));
+    g_tLines.clear();
+    NetManager_LogPlayers();
+    EXPECT_EQ(Count("[2] Alice[via server]\n"), 1);
+    EXPECT_EQ(Count("[NO ITEM]"), 0);
+    std::string zOwn = "[1] " + std::string(NetManager_FindClientById(1)->zName) + "[0.0.0.0:";
+    EXPECT_EQ(Count(zOwn), 1) << ::testing::PrintToString(g_tLines);
+}
+
 // The checks on a found session: another version, no room (players and loading hosts at the
 // maximum), a join password.
 TEST_F(Client, FoundSessionOfAnotherVersionFullOrClosedIsRefused) {
@@ -152,6 +174,20 @@ TEST_F(Client, FoundSessionOfAnotherVersionFullOrClosedIsRefused) {
     EXPECT_EQ(Count("Incompatible versions."), 1);
     EXPECT_EQ(Count("Server full:(1+3/4)"), 1);
     EXPECT_EQ(NetManager_GetSessionMapId(), 3);
+}
+
+// A join given up before its session started (the flow's step "close the client socket"): the
+// search's socket, which became the client's, is closed and its port free for the next search.
+TEST_F(Client, GivenUpJoinClosesTheClientSocket) {
+    NetManager_ResetForSearch();
+    ASSERT_TRUE(NetManager_FindSession("127.0.0.1", NETWORK_SERVER_PORT, 5000));
+    ASSERT_TRUE(NetManager_GetContext());
+    EXPECT_EQ(NetManager_GetContext()->tBound.sin_port, htons_ws(NETWORK_CLIENT_PORT));
+    NetFlow_GetSteps()->pfCloseClientSocket();
+    EXPECT_FALSE(NetManager_GetContext());
+    EXPECT_FALSE(NetManager_IsSessionRunning());
+    ASSERT_TRUE(NetManager_FindSession("127.0.0.1", NETWORK_SERVER_PORT, 5000));
+    EXPECT_EQ(NetManager_GetContext()->tBound.sin_port, htons_ws(NETWORK_CLIENT_PORT));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Test support: the engine parts a network manager stands on (files, scripts, tasks), its task
-// types and one manager task, with the multiplayer log going to the test's sink instead of the
+// Test support: the engine parts a network manager stands on (files, scripts, tasks), the
+// default network settings, its task types and one manager task, with the multiplayer log going to the test's sink instead of the
 // screen. Start in SetUp, Stop in TearDown.
 #pragma once
 
@@ -14,11 +14,12 @@ struct NetEngine {
     static QTask* Start(NetLogSink pfSink, int32 nMapId) {
         NetLog_SetQuiet(1);
         NetLog_SetSink(pfSink);
+        NetConfig_SetDefaults();  // a test's settings do not reach the next
         File_Init();
         Script_Init();
         QTask_Init();
         NetManager_RegisterTaskType();
-        NetManager_GetConfig()->nMapId = nMapId;
+        NetManager_SetMapId(nMapId);
         return QTask_New(nullptr, NetManager_GetTaskType(), nullptr, __FILE__, __LINE__);
     }
     static void Stop(void) {

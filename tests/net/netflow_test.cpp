@@ -24,7 +24,7 @@ namespace {
 using namespace flowfakes;
 
 int g_isInterfaceRunning, g_isInterfaceStarts, g_isSessionSelected, g_isFound, g_isVersionOk, g_isAnswered,
-    g_isConnecting, g_nRefusal;
+    g_isConnected, g_nRefusal;
 
 // The session's steps with fakes that record what the sequence asked of them.
 class NetFlowTest : public FlowRequestFixture {
@@ -37,7 +37,7 @@ protected:
         g_isFound = 0;
         g_isVersionOk = 1;
         g_isAnswered = 1;
-        g_isConnecting = 1;
+        g_isConnected = 1;
         g_nRefusal = 0;
         tNet.pfLog = tShell.pfLog;
         tNet.pfPushState = tShell.pfPushState;
@@ -72,7 +72,7 @@ protected:
             Log("ClientConnect " + std::to_string(nTries) + " " + std::to_string(nMs));
             return g_isAnswered;
         };
-        tNet.pfIsConnecting = [] { return g_isConnecting; };
+        tNet.pfIsConnected = [] { return g_isConnected; };
         tNet.pfGetRefusalReason = [] { return (int32)g_nRefusal; };
         tNet.pfResetSession = [] { Log("ResetSession"); };
         tNet.pfCloseClientSocket = [] { Log("CloseClientSocket"); };
@@ -119,7 +119,7 @@ TEST_F(NetFlowTest, JoinedClientConnects) {
 
 TEST_F(NetFlowTest, RefusedClientShowsTheReasonAndGoesBackToTheMenu) {
     g_isFound = 1;
-    g_isConnecting = 0;
+    g_isConnected = 0;
     g_nRefusal = 8;
     Start("port26001 ip127.0.0.1");
     Frames(2);

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "base/file.h"
+#include "game/netconfig.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "netengine.h"
 #include "netsim.h"
 #include "script/script.h"
 #include "support/scratch_folder.h"
+#include "support/session_settings.h"
 #include "task/qtask.h"
 
 namespace {
@@ -83,7 +85,7 @@ protected:
         NetManager_StartServerInterface(NETWORK_SERVER_PORT);
         ASSERT_EQ(NetManager_GetLocalId(), 0);
         NetManager_SetGameStarted(1);
-        tSim.pfOnSleep = [](void*) { NetManager_RunNetwork("test"); };
+        tSim.pfOnSleep = [](void*) { NetManager_RunNetwork(); };
     }
     void TearDown() override {
         for (FakeClient& c : tClients) Network_Stop(c.ptContext);
@@ -102,7 +104,7 @@ protected:
     }
     void Run(int64 nMs) {
         for (int64 t = 0; t < nMs; t += 5) {
-            NetManager_RunNetwork("test");
+            NetManager_RunNetwork();
             for (FakeClient& c : tClients)
                 if (c.ptContext && c.ptContext->eState == NETWORKSTATE_CONNECTED) Network_RunClient(c.ptContext);
             tSim.nNow += 5;
@@ -129,6 +131,8 @@ TEST_F(Session, PlayersJoinAndSeeEachOther) {
     EXPECT_EQ(tClients[0].Count("CRPL"), 1);  // Bert's; its own team it learns from SETT
     EXPECT_EQ(tClients[1].Count("CRPL"), 1);  // Anna's
     EXPECT_TRUE(Logged("Client[2][Bert] created locally"));
+    // A joiner's own CRPL makes its record: nothing about it is unknown.
+    EXPECT_FALSE(Logged("from unknown source"));
     // The fair choice puts the second player on the other team.
     EXPECT_NE(NetManager_FindClientById(1)->nTeam, NetManager_FindClientById(2)->nTeam);
 }
@@ -175,8 +179,8 @@ TEST_F(Session, ForgedAndServerOnlyMessagesFromAClientAreDropped) {
 }
 
 TEST_F(Session, ConnectDecisions) {
-    NetSessionConfig* c = NetManager_GetConfig();
-    snprintf(c->zServerPassword, sizeof(c->zServerPassword), "secret-password");
+    NetConfig* c = &netconfig;
+    snprintf(c->zPassword, sizeof(c->zPassword), "secret-password");
     // The whole text counts: the first eight characters are not enough.
     EXPECT_EQ(Connect(tClients[0], "secret-p"), NETWORKCONNECTIONRESPONSE_PASSWORD);
     Network_Stop(tClients[0].ptContext), tClients[0] = FakeClient();
@@ -200,7 +204,7 @@ TEST_F(Session, ConnectDecisions) {
 }
 
 TEST_F(Session, PasswordTriesAreLimitedPerAddress) {
-    snprintf(NetManager_GetConfig()->zServerPassword, 64, "right");
+    snprintf(netconfig.zPassword, sizeof(netconfig.zPassword), "right");
     for (int i = 0; i < NETMANAGER_PASSWORD_TRIES; i++) {
         EXPECT_EQ(Connect(tClients[0], "wrong"), NETWORKCONNECTIONRESPONSE_PASSWORD);
         Network_Stop(tClients[0].ptContext), tClients[0] = FakeClient();
@@ -222,7 +226,7 @@ TEST_F(Session, AlreadySetUpAddressGetsItsIdAgain) {
 
 // Idle players go after max(autokick, 30) seconds without input, one per 10-second check.
 TEST_F(Session, IdlePlayersAreKickedAfterTheMinimumOfThirtySeconds) {
-    NetManager_GetConfig()->nAutoKick = 10;
+    netconfig.nAutoKick = 10;
     JoinTwo();
     auto RunFor = [&](int64 nMs) {
         for (int64 t = 0; t < nMs; t += 20) {
@@ -240,6 +244,43 @@ TEST_F(Session, IdlePlayersAreKickedAfterTheMinimumOfThirtySeconds) {
     EXPECT_TRUE(Logged("mp/idling [1][Anna]"));
     RunFor(10000);
     EXPECT_EQ(NetManager_CountClients(), 0);
+}
+
+// The settings file is the session's own: what networkconfig.cfg says is what the server
+// publishes, whom it admits, how fast it may send and whom it drops.
+TEST_F(Session, SettingsFileSteersTheSession) {
+    ServerConfig_RegisterNatives();
+    ScratchFolder::Put("networkconfig.cfg",
+                       "lo svname(\"Harbour\");\nlo svpassword(\"sesame\");\nlo maxplayers 1\nlo specmode 2\n"
+                       "lo objtime 44\nlo warmup 12\nlo spawntimer 9\nlo spawncost 700\nlo spawnsafetimer 4\n"
+                       "lo bombrepostime 6\nlo autokick 40\nlo teamdamage 1\nlo autobalance 1\nlo forcefirstspec 1\n"
+                       "lo allowsniperrifles 0\nlo fillpercent 50\nlo choke 30\n");
+    NetConfig_Load("networkconfig.cfg");
+    NetManager_FillSessionInfo();
+    NetSession t;
+    uint8 aBytes[GAMEMSG_SESSION_SIZE];
+    NetSession_Write(NetManager_GetSession(), aBytes);
+    ASSERT_TRUE(NetSession_Read(&t, aBytes, sizeof(aBytes)));
+    EXPECT_STREQ(t.zName, "Harbour");
+    EXPECT_EQ(SessionSettings(t), (std::map<std::string, int>{{"svpassword", 1}, {"maxplayers", 1}, {"specmode", 2},
+                                                              {"objtime", 44}, {"warmup", 12}, {"spawntimer", 9},
+                                                              {"spawncost", 700}, {"spawnsafetimer", 4},
+                                                              {"bombrepostime", 6}, {"autokick", 40},
+                                                              {"teamdamage", 1}, {"autobalance", 1},
+                                                              {"forcefirstspec", 1}, {"allowsniperrifles", 0}}));
+    EXPECT_FLOAT_EQ(NetManager_GetAllowedRate(), 15.0f);  // fillpercent / 100 of choke
+
+    EXPECT_EQ(Connect(tClients[0], "wrong"), NETWORKCONNECTIONRESPONSE_PASSWORD);
+    Network_Stop(tClients[0].ptContext), tClients[0] = FakeClient();
+    ASSERT_EQ(Connect(tClients[0], "sesame"), NETWORKCONNECTIONRESPONSE_SUCCESS);
+    tClients[0].Join("Anna");
+    Run(100);
+    EXPECT_EQ(Connect(tClients[1], "sesame"), NETWORKCONNECTIONRESPONSE_SERVERFULL);
+
+    // Changed while the session runs, the value counts at once: every packet is lost now.
+    Script_EvaluateInt("ploss(1000)");
+    EXPECT_EQ(Connect(tClients[2], "sesame"), NETWORKCONNECTIONRESPONSE_NONE);
+    ServerConfig_UnregisterNatives();
 }
 
 // Listeners under the network manager: each logs the messages it is raised with; the one tagged
@@ -381,7 +422,7 @@ TEST_F(Session, TrafficControlReducesOnChokeAndOnSendErrors) {
     NetManager_FindClientById(2)->nBandwidth = 120;
     for (int i = 0; i < 100; i++) NetManager_AddUpdatePass(i < 21);
     Network_ClearStatistics();
-    TrafficControl();
+    NetManager_TrafficControl();
     EXPECT_TRUE(Logged("TrafficControl: > 20/100 choke. Reducing traffic"));
     EXPECT_EQ(NetManager_FindClientById(1)->nBandwidth, 500);
     EXPECT_EQ(NetManager_FindClientById(2)->nBandwidth, 108);
@@ -389,7 +430,7 @@ TEST_F(Session, TrafficControlReducesOnChokeAndOnSendErrors) {
     // The pass counts start again; now the sends fail 2 times in 100.
     NetworkStatistics* ptStats = Network_GetStatistics();
     ptStats->nSendOk = 98, ptStats->nSendFailed = 2;
-    TrafficControl();
+    NetManager_TrafficControl();
     EXPECT_TRUE(Logged("Network: Error send percent: 2.0"));
     EXPECT_TRUE(Logged("TrafficControl: Changed net usage."));
     EXPECT_EQ(NetManager_FindClientById(1)->nBandwidth, 450);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/netconfig.h"
 #include "net/netlog.h"
 #include "netsim.h"
 
@@ -60,7 +61,7 @@ protected:
     void SetUp() override {
         NetLog_SetQuiet(1);
         Network_ClearStatistics();
-        Network_SetPacketLoss(0);
+        netconfig.nPacketLoss = 0;
         Network_FreeBanList();
         aInfo[81] = 0;   // players
         aInfo[82] = 16;  // maximum
@@ -273,11 +274,11 @@ TEST_F(Transport, ServerInfoIsAnsweredAndTheHostWaitsInTheLoadQueue) {
 
 TEST_F(Transport, FullLossDropsAllButPacketsToTheOwnAddress) {
     Connect(tClients[0]);
-    Network_SetPacketLoss(1000);
+    netconfig.nPacketLoss = 1000;
     NetworkStatistics tBefore = *Network_GetStatistics();
     Network_AddPacketToQueue(tClients[0].ptContext, 3, 0, 1, (const uint8*)"abc");
     Network_AddPacketToQueue(tServer.ptContext, 3, 0, 1, (const uint8*)"own");
-    Network_SetPacketLoss(0);
+    netconfig.nPacketLoss = 0;
     EXPECT_EQ(Network_GetStatistics()->nLost - tBefore.nLost, 1);
     Run(20);
     ASSERT_EQ(tServer.tPlain.size(), 1u);

@@ -19,7 +19,7 @@ std::string ReadFixture(const std::string& zName) {
 
 std::string Compile(const std::string& zSource, int32* pnErrors = nullptr) {
     std::string zText;
-    int32 nErrors = ScriptCompiler_CompileText(zSource.data(), (int32)zSource.size(), &zText);
+    int32 nErrors = ScriptCompiler_CompileText(zSource.data(), (int32)zSource.size(), &zText, "test.qsc");
     if (pnErrors) *pnErrors = nErrors;
     return zText;
 }

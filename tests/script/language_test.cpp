@@ -37,7 +37,6 @@ TEST_F(ScriptTest, LexicalRules) {
         {"Print(\"a\"\n\"b\");", "ab"},
         {"PrintInt(1);\rPrintInt(2);\r\n\r\nPrintInt(3)", "1;2;3;"},
         {"PrintInt(1);\tPrintInt(2)", "1;2;"},
-        {"PrintInt(1); # PrintInt(2);", "1;"},  // a stray character ends the text
         {"PrintInt(2 - 1);", "1;"},
         {"PrintInt(-1);", "-1;"},
         {"n = 5; PrintInt(n<=5); PrintInt(n<5);", "1;0;"},
@@ -51,6 +50,11 @@ TEST_F(ScriptTest, LexicalRules) {
         EXPECT_EQ(FirstError(), "");
         aErrors.clear();
     }
+    // A stray character ends the text, and says so.
+    zOutput.clear();
+    Run("PrintInt(1); # PrintInt(2);");
+    EXPECT_EQ(zOutput, "1;");
+    EXPECT_EQ(FirstError(), "Script file test.qsc ends early in line 1 at the character '#': the rest is skipped.");
 }
 
 TEST_F(ScriptTest, ThreeEmptyLinesMakeTheStatementLineFour) {
@@ -463,7 +467,7 @@ TEST_F(ScriptTest, EveryPathFreesWhatItAllocated) {
     for (const char* z : azScript) {
         Run(z);
         std::string zAssembly;
-        ScriptCompiler_CompileText(z, (int32)strlen(z), &zAssembly);
+        ScriptCompiler_CompileText(z, (int32)strlen(z), &zAssembly, "test.qsc");
         EXPECT_EQ(Mem_GetLiveBlockCount(), nBefore) << z;
     }
     EXPECT_EQ(Mem_GetLiveBlockCount(), nBefore);

@@ -191,6 +191,40 @@ TEST_F(LoadTest, AssemblyFailureInterpretsTheSourceAndCompileFailureGivesNull) {
     EXPECT_EQ(LoadedFiles(), 0);
 }
 
+TEST_F(LoadTest, CharacterNoTokenStartsWithEndsTheTextWithAWarningNamingIt) {
+    const std::string zStart = "Script file LOCAL:scripts/a.qsc ends early in line ";
+    struct {
+        const char* zText;
+        std::string zWarning;  // "" when the text ends silently
+    } atCase[] = {
+        {"n = 1;\n@ n = 2;", zStart + "2 at the character '@': the rest is skipped."},
+        {"n = 1; \x01 n = 2;", zStart + "1 at the character 0x01: the rest is skipped."},
+        // A code-page byte: the reader sees the character it stands for.
+        {"n = 1;\n\n\x80 n = 2;", zStart + "3 at the character '\xE2\x82\xAC': the rest is skipped."},
+        {"n = 1;\r\n\x1A n = 2;", zStart + "2 at the character 0x1A: the rest is skipped."},
+        // A DOS end-of-file mark after the last line is no character of the text.
+        {"n = 1;\x1A", ""},
+        {"n = 1;\r\n\x1A\r\n\x1A", ""},
+    };
+    for (int isCompiled : {0, 1}) {
+        AppContext_SetUseCompiledScripts(isCompiled);
+        for (const auto& tCase : atCase) {
+            SCOPED_TRACE(testing::PrintToString(tCase.zText) + (isCompiled ? " compiled" : " interpreted"));
+            fs::remove("scripts/a.qvm");
+            Put("scripts/a.qsc", tCase.zText);
+            aErrors.clear();
+            n = 0;
+            bool isRunCompiled = !isCompiled;
+            ASSERT_TRUE(LoadAndRun("LOCAL:scripts/a.qsc", &isRunCompiled));
+            EXPECT_EQ(isRunCompiled, isCompiled != 0);
+            EXPECT_EQ(n, 1);
+            std::vector<std::string> aExpected;
+            if (!tCase.zWarning.empty()) aExpected.push_back(tCase.zWarning);
+            EXPECT_EQ(aErrors, aExpected);
+        }
+    }
+}
+
 TEST_F(LoadTest, AssemblyTextCutByAFullDiskFailsTheCompileAndLeavesNothing) {
     // The text fits the write buffer, so the disk refuses it only when it is flushed.
     Put("scripts/a.qsc", "n = 1; n = n + 2;");

@@ -1,7 +1,7 @@
-// Test support for sound: the engine started as the game's hubs start it (files, resources,
-// scripts, tasks, the parameter and task-file modules, the sound device on OpenAL Soft's
-// wave-file output, the sound system and its types), in a scratch folder, with samples made up by
-// the tests as RGSF data.
+// Test support for sound: the engine started by a prefix of the game's own hubs (files, resources,
+// scripts, tasks, the sound device on OpenAL Soft's wave-file output, the sound system and its
+// types, the parameter and task-file modules; for the editor also the editing types and the sound
+// manager), in a scratch folder, with samples made up by the tests as RGSF data.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "sound/soundsys.h"
 #include "support/error_capture.h"
 #include "support/scratch_folder.h"
+#include "support/startup_prefix.h"
 #include "support/wave_capture.h"
 #include "task/qtask.h"
 
@@ -42,29 +43,16 @@ protected:
     static void TearDownTestSuite() { WaveCapture_Cleanup(); }
 
     void SetUp() override {
-        Mem_Init();
-        File_Init();
-        Resource_Init();
-        Script_Init();
-        QTask_Init();
-        // The parameter and task-file modules start before the sound types, as in the game.
-        TaskParams_Init();
-        TaskFiles_Init();
-        SoundDevice_Init();
+        // The game's start-up up to the delayed-run queue: files, resources, scripts, tasks, the
+        // sound device and system with its types, the parameter and task-file modules; for the
+        // editor's tests on to the sound manager, past the editing types.
+        ASSERT_TRUE(StartupPrefix::Start(isEditor ? "SoundManager_RegisterTaskType" : "DelayedRun_Init"));
+        tCapture.Install();  // the start-up installs the program's own handlers
+        AppContext_SetUseCompiledScripts(0);  // scripts are read as source unless a test says otherwise
         ASSERT_TRUE(SoundDevice_IsOpen());
-        SoundSys_Init();
         // The object events the engine's hubs make before the sound types (owners answer them).
-        eAttach = QTask_NewQTaskEvent(0, "Attach");
-        eUpdateAttachment = QTask_NewQTaskEventNoContext(0, "UpdateAttachment");
-        SoundDef_RegisterTaskTypes();
-        if (isEditor) {
-            SoundSysEdit_RegisterTaskType();
-            SoundDefGroupEdit_RegisterTaskType();
-            SoundDefGraphEdit_RegisterTaskType();
-            SoundDefSoundEdit_RegisterTaskType();
-            SoundDefTriggerOnceEdit_RegisterTaskType();
-            SoundManager_RegisterTaskType();
-        }
+        eAttach = SoundSys_FindEvent("Attach", 1);
+        eUpdateAttachment = SoundSys_FindEvent("UpdateAttachment", 0);
         SoundSys_SetTickRate(30);
         ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
     }
@@ -73,26 +61,7 @@ protected:
         LevelQTaskID_Exit();  // the references go before the tasks
         QTask_Delete(ptRoot);
         SoundSys_StopAll();
-        if (isEditor) {
-            SoundManager_UnregisterTaskType();
-            SoundDefTriggerOnceEdit_UnregisterTaskType();
-            SoundDefSoundEdit_UnregisterTaskType();
-            SoundDefGraphEdit_UnregisterTaskType();
-            SoundDefGroupEdit_UnregisterTaskType();
-            SoundSysEdit_UnregisterTaskType();
-        }
-        SoundDef_UnregisterTaskTypes();
-        QTask_DeleteEventNoContext(eUpdateAttachment);
-        QTask_DeleteEvent(eAttach);
-        SoundSys_Exit();
-        SoundDevice_Exit();
-        TaskFiles_Exit();
-        TaskParams_Exit();
-        QTask_Exit();
-        Script_Exit();
-        Resource_Exit();
-        File_Exit();
-        Mem_Exit();
+        StartupPrefix::Stop();
     }
 
     // A sample in memory under "LOCAL:sounds/<name>.wav", loaded as a bank entry is.

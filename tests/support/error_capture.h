@@ -14,7 +14,12 @@ struct ErrorExit {
 
 class ErrorCapture {
 public:
-    ErrorCapture() {
+    ErrorCapture() { Install(); }
+    ~ErrorCapture() { Error_ClearHandlers(); }
+
+    // Installs the capture again (after something installed handlers of its own, such as the
+    // program's start-up) and forgets what was captured.
+    void Install() {
         Error_ClearHandlers();
         Error_SetFatalHandler(&ErrorCapture::OnFatal);
         Error_SetWarningHandler(&ErrorCapture::OnWarning);
@@ -27,7 +32,6 @@ public:
         Messages().clear();
         Debug().clear();
     }
-    ~ErrorCapture() { Error_ClearHandlers(); }
 
     static std::vector<std::string>& Fatal() { static std::vector<std::string> v; return v; }
     static std::vector<std::string>& Warnings() { static std::vector<std::string> v; return v; }

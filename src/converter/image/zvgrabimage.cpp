@@ -18,6 +18,7 @@
 #include "converter/zvgfximage.h"
 #include "converter/zvreport.h"
 #include "converter/zvsettings.h"
+#include "converter/zvwriter.h"
 #include "script/script.h"
 
 #define GRABIMAGE_HEADER_SIZE 52
@@ -180,16 +181,6 @@ SPRITE FILE WRITER
 ==============================================================================
 */
 
-static void GrabImage_Put16(std::vector<uint8>* ptOut, uint32 nValue) {
-    ptOut->push_back((uint8)nValue);
-    ptOut->push_back((uint8)(nValue >> 8));
-}
-
-static void GrabImage_Put32(std::vector<uint8>* ptOut, uint32 nValue) {
-    GrabImage_Put16(ptOut, nValue & 0xFFFF);
-    GrabImage_Put16(ptOut, nValue >> 16);
-}
-
 static void GrabImage_PutHeader(std::vector<uint8>* ptOut, int32 nVersion) {
     uint8 anHeader[ZVFILE_HEADER_SIZE];
     ZvFile_PutHeader(anHeader, nVersion);
@@ -256,33 +247,33 @@ int GrabImage_CreateAnim(GrabImageRecord* ptRecords, const GrabAnimProperties* p
 
     std::vector<uint8> tOut;
     GrabImage_PutHeader(&tOut, ZVFILE_VERSION_PICTURE);
-    GrabImage_Put32(&tOut, 0);
-    GrabImage_Put32(&tOut, 0);
-    GrabImage_Put16(&tOut, 0);
-    GrabImage_Put16(&tOut, (uint32)ptProps->nScaleFactor);
-    GrabImage_Put32(&tOut, 0);
-    GrabImage_Put32(&tOut, nPaletteOffset);
-    GrabImage_Put32(&tOut, nTableOffset);
-    GrabImage_Put32(&tOut, (uint32)nFrames);
-    GrabImage_Put32(&tOut, 0);
-    GrabImage_Put32(&tOut, (uint32)nMaxWidth);
-    GrabImage_Put32(&tOut, (uint32)nMaxHeight);
-    GrabImage_Put32(&tOut, (uint32)nGraphicType);
+    ZvWriter_Put32(&tOut, 0);
+    ZvWriter_Put32(&tOut, 0);
+    ZvWriter_Put16(&tOut, 0);
+    ZvWriter_Put16(&tOut, (uint32)ptProps->nScaleFactor);
+    ZvWriter_Put32(&tOut, 0);
+    ZvWriter_Put32(&tOut, nPaletteOffset);
+    ZvWriter_Put32(&tOut, nTableOffset);
+    ZvWriter_Put32(&tOut, (uint32)nFrames);
+    ZvWriter_Put32(&tOut, 0);
+    ZvWriter_Put32(&tOut, (uint32)nMaxWidth);
+    ZvWriter_Put32(&tOut, (uint32)nMaxHeight);
+    ZvWriter_Put32(&tOut, (uint32)nGraphicType);
     uint32 nOffset = nDataOffset;
     for (int32 nFrame = 0; nFrame < nFrames; nFrame++) {
         const GrabImageRecord& tRecord = ptRecords[anStored[nFrame]];
         const ConvTexture& tTexture = tRecord.tConvTexture;
-        GrabImage_Put32(&tOut, nOffset);
-        GrabImage_Put32(&tOut, (uint32)tTexture.nGraphicType);
-        GrabImage_Put16(&tOut, (uint32)tTexture.nPitch);
-        GrabImage_Put16(&tOut, (uint32)tTexture.nUsedWidth);
-        GrabImage_Put16(&tOut, (uint32)tTexture.nUsedHeight);
-        GrabImage_Put16(&tOut, (uint32)tRecord.nFrameValue);
+        ZvWriter_Put32(&tOut, nOffset);
+        ZvWriter_Put32(&tOut, (uint32)tTexture.nGraphicType);
+        ZvWriter_Put16(&tOut, (uint32)tTexture.nPitch);
+        ZvWriter_Put16(&tOut, (uint32)tTexture.nUsedWidth);
+        ZvWriter_Put16(&tOut, (uint32)tTexture.nUsedHeight);
+        ZvWriter_Put16(&tOut, (uint32)tRecord.nFrameValue);
         tOut.insert(tOut.end(), 12, 0);
         uint32 nFlags = 0;
         if (ptProps->isSwap && nFrame == 0) nFlags |= GRABIMAGE_FLAG_SWAP_FIRST;
         if (ptProps->isSwap && nFrame == nFrames - 1) nFlags |= GRABIMAGE_FLAG_SWAP_LAST;
-        GrabImage_Put32(&tOut, nFlags);
+        ZvWriter_Put32(&tOut, nFlags);
         nOffset += (uint32)tTexture.nDataSize;
     }
     for (int32 i : anStored) {
@@ -290,16 +281,16 @@ int GrabImage_CreateAnim(GrabImageRecord* ptRecords, const GrabAnimProperties* p
         if (tTexture.nDataSize > 0) tOut.insert(tOut.end(), tTexture.pxData, tTexture.pxData + tTexture.nDataSize);
     }
     GrabImage_PutHeader(&tOut, ZVFILE_VERSION_ANIMTABLE);
-    GrabImage_Put32(&tOut, ptProps->isPositions ? (uint32)ptProps->nImageWidth : 0);
-    GrabImage_Put32(&tOut, ptProps->isPositions ? (uint32)ptProps->nImageHeight : 0);
-    GrabImage_Put32(&tOut, (uint32)ptProps->nWidth);
-    GrabImage_Put32(&tOut, (uint32)ptProps->nHeight);
+    ZvWriter_Put32(&tOut, ptProps->isPositions ? (uint32)ptProps->nImageWidth : 0);
+    ZvWriter_Put32(&tOut, ptProps->isPositions ? (uint32)ptProps->nImageHeight : 0);
+    ZvWriter_Put32(&tOut, (uint32)ptProps->nWidth);
+    ZvWriter_Put32(&tOut, (uint32)ptProps->nHeight);
     for (int32 i = 0; i < nArraySize; i++) {
-        GrabImage_Put32(&tOut, 0);
-        GrabImage_Put32(&tOut, ptProps->isPositions ? (uint32)ptRecords[i].tSourceRect.nLeft : 0);
-        GrabImage_Put32(&tOut, ptProps->isPositions ? (uint32)ptRecords[i].tSourceRect.nTop : 0);
-        GrabImage_Put16(&tOut, (uint32)ptRecords[i].nUniqueFrame + 1);
-        GrabImage_Put16(&tOut, 0);
+        ZvWriter_Put32(&tOut, 0);
+        ZvWriter_Put32(&tOut, ptProps->isPositions ? (uint32)ptRecords[i].tSourceRect.nLeft : 0);
+        ZvWriter_Put32(&tOut, ptProps->isPositions ? (uint32)ptRecords[i].tSourceRect.nTop : 0);
+        ZvWriter_Put16(&tOut, (uint32)ptRecords[i].nUniqueFrame + 1);
+        ZvWriter_Put16(&tOut, 0);
     }
     if (isPalette)
         WriteROMPalette(&tOut, ptRecords[0].ptImage, Zarvel_nConversionMode, Zarvel_nTransparency,

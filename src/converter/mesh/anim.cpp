@@ -18,6 +18,7 @@
 #include "converter/zvargs.h"
 #include "converter/zvfile.h"
 #include "converter/zvreport.h"
+#include "converter/zvwriter.h"
 #include "script/script.h"
 
 // Ids named from the most significant byte, so the file holds the characters reversed.
@@ -134,7 +135,7 @@ static float AnimConv_Float(ScriptArgList* ptArgList, int32 nArg) { return (floa
 // Appends nCount float arguments from nArg, multiplied by vScale.
 static void AnimConv_PutFloats(std::vector<uint8>* ptData, ScriptArgList* ptArgList, int32 nArg, int32 nCount,
                                float vScale) {
-    for (int32 i = 0; i < nCount; i++) MeshConv_PutF32(ptData, AnimConv_Float(ptArgList, nArg + i) * vScale);
+    for (int32 i = 0; i < nCount; i++) ZvWriter_PutF32(ptData, AnimConv_Float(ptArgList, nArg + i) * vScale);
 }
 
 // Appends three arguments from nArg as a position multiplied by the conversion scale.
@@ -215,7 +216,7 @@ static ScriptValue* AnimConv_RotationKeyFrameData(ScriptValue* ptResult, void*, 
     std::vector<uint8> axData;
     for (int32 g = 0; g < 3; g++) {
         AnimConv_PutFloats(&axData, ptArgList, 3 + 4 * g, 4, 1.0f);
-        ZvFile_Put32(&axData, 0);
+        ZvWriter_Put32(&axData, 0);
     }
     AnimConv_AddKeyEvent("RotationKeyFrameData", ptArgList, ANIMEVENT_ROTATION, &axData);
     return AnimConv_Done(ptResult);
@@ -242,8 +243,8 @@ static int AnimConv_AddPlacedEvent(const char* zCommand, ScriptArgList* ptArgLis
     }
     if (!AnimConv_GetBone(zCommand, nBone, 1, &nIndex) || !AnimConv_GetTicks(zCommand, nTime, &nTicks)) return 0;
     std::vector<uint8> axData;
-    ZvFile_Put32(&axData, (uint32)nIndex);
-    if (nType == ANIMEVENT_TRIGGER) ZvFile_Put32(&axData, (uint32)nValue);  // 16-bit value, 16 bits of 0
+    ZvWriter_Put32(&axData, (uint32)nIndex);
+    if (nType == ANIMEVENT_TRIGGER) ZvWriter_Put32(&axData, (uint32)nValue);  // 16-bit value, 16 bits of 0
     axData.insert(axData.end(), ptData->begin(), ptData->end());
     // The game moves the nArg-th attached object of a link.
     return AnimConv_AddEvent(nType, nType == ANIMEVENT_LINK ? (uint8)nValue : 0, nTicks, &axData);
@@ -262,8 +263,8 @@ static ScriptValue* AnimConv_LinkEvent(ScriptValue* ptResult, void*, ScriptArgLi
     // The game reads the matrix column by column; the description gives it row by row.
     std::vector<uint8> axData;
     for (int32 nColumn = 0; nColumn < 3; nColumn++)
-        for (int32 nRow = 0; nRow < 3; nRow++) MeshConv_PutF32(&axData, AnimConv_Float(ptArgList, 3 + 3 * nRow + nColumn));
-    ZvFile_Put32(&axData, 0);  // the product count of a matrix just built
+        for (int32 nRow = 0; nRow < 3; nRow++) ZvWriter_PutF32(&axData, AnimConv_Float(ptArgList, 3 + 3 * nRow + nColumn));
+    ZvWriter_Put32(&axData, 0);  // the product count of a matrix just built
     AnimConv_PutPosition(&axData, ptArgList, 12);
     AnimConv_AddPlacedEvent("LinkEvent", ptArgList, ANIMEVENT_LINK, aiArg, 255, "Attached object", &axData);
     return AnimConv_Done(ptResult);
@@ -273,7 +274,7 @@ static ScriptValue* AnimConv_AttachObjectKeyFrame(ScriptValue* ptResult, void*, 
     std::vector<uint8> axData;
     AnimConv_PutPosition(&axData, ptArgList, 7);
     AnimConv_PutFloats(&axData, ptArgList, 3, 4, 1.0f);
-    ZvFile_Put32(&axData, 0);
+    ZvWriter_Put32(&axData, 0);
     if (!AnimConv_Current("AttachObjectKeyFrame")) return AnimConv_Done(ptResult);
     int32 nID = Script_GetIntArg(ptArgList, 0), nTime = Script_GetIntArg(ptArgList, 2), nTicks = 0;
     if (nID < 0 || nID >= ANIMCONV_MAX_ATTACH) {
@@ -407,11 +408,11 @@ void AnimConv_Serialize(Anim* ptAnim) {
     axBlock.reserve(ptAnim->nEventDataSize);
     for (const AnimEvent& tEvent : atEvents) {
         QASSERT(tEvent.axData.size() + ANIMCONV_EVENT_HEADER_SIZE == 4u * tEvent.nSize);
-        axBlock.push_back(tEvent.nType);
-        axBlock.push_back(tEvent.nArg);
-        ZvFile_Put16(&axBlock, tEvent.nSize);
-        ZvFile_Put32(&axBlock, (uint32)tEvent.nTime);
-        ZvFile_Put32(&axBlock, tEvent.nNext);
+        ZvWriter_Put8(&axBlock, tEvent.nType);
+        ZvWriter_Put8(&axBlock, tEvent.nArg);
+        ZvWriter_Put16(&axBlock, tEvent.nSize);
+        ZvWriter_Put32(&axBlock, (uint32)tEvent.nTime);
+        ZvWriter_Put32(&axBlock, tEvent.nNext);
         axBlock.insert(axBlock.end(), tEvent.axData.begin(), tEvent.axData.end());
     }
     QASSERT(axBlock.size() == ptAnim->nEventDataSize);
@@ -421,28 +422,28 @@ void AnimConv_Serialize(Anim* ptAnim) {
 int AnimConv_WriteAnimation(const char* zPath) {
     Anim* ptAnim = AnimConv_ptAnim;
     std::vector<uint8> axHeader, axHier, axAttach;
-    for (uint32 nWord : ptAnim->anHeader) ZvFile_Put32(&axHeader, nWord);
+    for (uint32 nWord : ptAnim->anHeader) ZvWriter_Put32(&axHeader, nWord);
     axHeader.insert(axHeader.end(), ptAnim->zName, ptAnim->zName + strlen(ptAnim->zName) + 1);
     axHier.assign(ptAnim->tHierarchy.aHierData, ptAnim->tHierarchy.aHierData + ptAnim->tHierarchy.nHierDataSize);
     AnimConv_Serialize(ptAnim);
     for (int32 i = 0; i < ptAnim->nAttachObjects; i++) {
         const AnimAttachment* ptAttach = &ptAnim->atAttachObject[i];
         axAttach.insert(axAttach.end(), ptAttach->zName, ptAttach->zName + ANIMCONV_ATTACH_NAME_SIZE);
-        for (float v : ptAttach->tPosition) MeshConv_PutF32(&axAttach, v);
+        for (float v : ptAttach->tPosition) ZvWriter_PutF32(&axAttach, v);
         // The game reads the record as a magic point, whose matrix is stored column by column.
         for (int32 nColumn = 0; nColumn < 3; nColumn++)
-            for (int32 nRow = 0; nRow < 3; nRow++) MeshConv_PutF32(&axAttach, ptAttach->tMatrix[3 * nRow + nColumn]);
-        ZvFile_Put32(&axAttach, 0);
-        ZvFile_Put32(&axAttach, (uint32)ptAttach->nBone);
-        ZvFile_Put32(&axAttach, ptAttach->nID);
-        ZvFile_Put32(&axAttach, ptAttach->nFirstEvent);
+            for (int32 nRow = 0; nRow < 3; nRow++) ZvWriter_PutF32(&axAttach, ptAttach->tMatrix[3 * nRow + nColumn]);
+        ZvWriter_Put32(&axAttach, 0);
+        ZvWriter_Put32(&axAttach, (uint32)ptAttach->nBone);
+        ZvWriter_Put32(&axAttach, ptAttach->nID);
+        ZvWriter_Put32(&axAttach, ptAttach->nFirstEvent);
     }
 
     RGXContainer* ptContainer = RGX_CreateContainer(RGX_ID_RGXF, ANIMCONV_ID("ANIM"));
-    MeshConv_AddChunk(ptContainer, ANIMCONV_ID("ANHD"), &axHeader);
-    MeshConv_AddChunk(ptContainer, ANIMCONV_ID("HIER"), &axHier);
-    MeshConv_AddChunk(ptContainer, ANIMCONV_ID("EVNT"), &ptAnim->pxEventData);
-    if (ptAnim->nAttachObjects > 0) MeshConv_AddChunk(ptContainer, ANIMCONV_ID("ATTA"), &axAttach);
+    ZvWriter_AddChunk(ptContainer, ANIMCONV_ID("ANHD"), &axHeader, 4);
+    ZvWriter_AddChunk(ptContainer, ANIMCONV_ID("HIER"), &axHier, 4);
+    ZvWriter_AddChunk(ptContainer, ANIMCONV_ID("EVNT"), &ptAnim->pxEventData, 4);
+    if (ptAnim->nAttachObjects > 0) ZvWriter_AddChunk(ptContainer, ANIMCONV_ID("ATTA"), &axAttach, 4);
     ZvTarget tTarget;
     int isWritten = 0;
     File* ptFile = ZvFile_OpenTarget(&tTarget, zPath);

@@ -1,4 +1,6 @@
-// The bone hierarchy of the model or animation being described, and the conversion scale.
+// The bone hierarchy of the model or animation being described (Bone, BuildHierarchy), and the
+// conversion scale (SetScale). The stored order is fixed once by BuildHierarchy; every bone id
+// written to a file is a position in that order.
 #include "converter/mesh/bones.h"
 
 #include <cstdio>

@@ -1,10 +1,15 @@
 // The collision meshes of a model: for each of the two collision classes its vertices, faces,
 // materials and a sphere tree over its faces, which the game walks for its hit tests.
+#include "converter/mesh/collision.h"
+
 #include <cmath>
 #include <cstring>
 
 #include "base/rgx.h"
-#include "converter/mesh/collision.h"
+#include "converter/mesh/meshconv.h"
+#include "converter/mesh/spheretree.h"
+#include "converter/zvwriter.h"
+#include "task/qtask.h"
 
 #define COLLISION_CLASSES 2
 #define COLLISION_MESH_RECORD_SIZE 32
@@ -66,11 +71,6 @@ struct CollisionMesh {
     std::vector<CollisionMaterial> atMaterial;
 };
 
-static std::vector<uint8>* Collision_NewBlock(std::deque<std::vector<uint8>>* ptBlocks) {
-    ptBlocks->emplace_back();
-    return &ptBlocks->back();
-}
-
 // The collision vertex of a corner: with lightmap coordinates in a lightmap model, else with the
 // bone of its first influence (its position then relative to that bone).
 static int32 Collision_AddVertex(CollisionMesh* ptMesh, const Convert* ptTask, const InternalFace* ptFace, int32 c) {
@@ -88,13 +88,13 @@ static int32 Collision_AddVertex(CollisionMesh* ptMesh, const Convert* ptTask, c
     int32 iVertex = ptMesh->tVertexIndex.FindOrAdd(avKey, ptTask->eType == CONVERT_TYPE_LIGHTMAP ? 5 : 3, nExtra,
                                                    ptMesh->nVertices);
     if (iVertex == ptMesh->nVertices) {
-        for (int32 k = 0; k < 3; k++) MeshConv_PutF32(ptMesh->ptVertices, avKey[k]);
+        for (int32 k = 0; k < 3; k++) ZvWriter_PutF32(ptMesh->ptVertices, avKey[k]);
         if (ptTask->eType == CONVERT_TYPE_LIGHTMAP) {
-            MeshConv_PutF32(ptMesh->ptVertices, avKey[3]);
-            MeshConv_PutF32(ptMesh->ptVertices, avKey[4]);
+            ZvWriter_PutF32(ptMesh->ptVertices, avKey[3]);
+            ZvWriter_PutF32(ptMesh->ptVertices, avKey[4]);
         } else {
-            ZvFile_Put32(ptMesh->ptVertices, (uint32)nExtra);
-            ZvFile_Put32(ptMesh->ptVertices, 0);
+            ZvWriter_Put32(ptMesh->ptVertices, (uint32)nExtra);
+            ZvWriter_Put32(ptMesh->ptVertices, 0);
         }
         ptMesh->atVertex.insert(ptMesh->atVertex.end(), avKey, avKey + 3);
         ptMesh->nVertices++;
@@ -112,12 +112,12 @@ static int32 Collision_AddMaterial(CollisionMesh* ptMesh, const InternalMaterial
             return (int32)i;
     }
     ptMesh->atMaterial.push_back(tMaterial);
-    MeshConv_PutF32(ptMesh->ptMaterials, tMaterial.vTransparency);
-    ZvFile_Put16(ptMesh->ptMaterials, MeshConv_CheckU16(tMaterial.nPortal));
-    ZvFile_Put16(ptMesh->ptMaterials, MeshConv_CheckU16(tMaterial.iDiffuseTexture));
-    ZvFile_Put32(ptMesh->ptMaterials, 0);
-    ZvFile_Put16(ptMesh->ptMaterials, MeshConv_CheckU16(tMaterial.nSurfaceNumber));
-    ZvFile_Put16(ptMesh->ptMaterials, 0);
+    ZvWriter_PutF32(ptMesh->ptMaterials, tMaterial.vTransparency);
+    ZvWriter_Put16(ptMesh->ptMaterials, MeshConv_CheckU16(tMaterial.nPortal));
+    ZvWriter_Put16(ptMesh->ptMaterials, MeshConv_CheckU16(tMaterial.iDiffuseTexture));
+    ZvWriter_Put32(ptMesh->ptMaterials, 0);
+    ZvWriter_Put16(ptMesh->ptMaterials, MeshConv_CheckU16(tMaterial.nSurfaceNumber));
+    ZvWriter_Put16(ptMesh->ptMaterials, 0);
     return ptMesh->nMaterials++;
 }
 
@@ -136,12 +136,12 @@ static void Collision_WriteSpheres(CollisionMesh* ptMesh, const char* zModel) {
     for (size_t n = 0; n < atPool.size(); n++) {
         size_t i = n == 0 ? iRoot : n - 1;
         const SphereNode& tNode = atPool[i];
-        for (float v : tNode.tSphere.tCentre) MeshConv_PutF32(ptMesh->ptSpheres, v);
-        MeshConv_PutF32(ptMesh->ptSpheres, tNode.tSphere.vRadius);
-        ZvFile_Put16(ptMesh->ptSpheres, tNode.iFace >= 0 ? MeshConv_CheckU16(tNode.iFace) : COLLISION_NONE);
-        ZvFile_Put16(ptMesh->ptSpheres, tNode.iFace >= 0 ? 1 : 0);
-        ZvFile_Put16(ptMesh->ptSpheres, tNode.iChildA >= 0 ? MeshConv_CheckU16(tNode.iChildA + 1) : 0);
-        ZvFile_Put16(ptMesh->ptSpheres, aiSibling[i] >= 0 ? MeshConv_CheckU16(aiSibling[i] + 1) : 0);
+        for (float v : tNode.tSphere.tCentre) ZvWriter_PutF32(ptMesh->ptSpheres, v);
+        ZvWriter_PutF32(ptMesh->ptSpheres, tNode.tSphere.vRadius);
+        ZvWriter_Put16(ptMesh->ptSpheres, tNode.iFace >= 0 ? MeshConv_CheckU16(tNode.iFace) : COLLISION_NONE);
+        ZvWriter_Put16(ptMesh->ptSpheres, tNode.iFace >= 0 ? 1 : 0);
+        ZvWriter_Put16(ptMesh->ptSpheres, tNode.iChildA >= 0 ? MeshConv_CheckU16(tNode.iChildA + 1) : 0);
+        ZvWriter_Put16(ptMesh->ptSpheres, aiSibling[i] >= 0 ? MeshConv_CheckU16(aiSibling[i] + 1) : 0);
     }
     ptMesh->nSpheres = (int32)atPool.size();
     Output_tTempSpherePool.clear();
@@ -153,15 +153,15 @@ void Collision_Write(RGXContainer* ptContainer, Convert* ptConvert, std::deque<s
     if (MeshConv_GetState()->nLODLevel != 0) return;
     std::vector<QTask*> aptTasks;
     aptTasks.reserve(100);
-    QTask_TriggerQTaskEvent(&ptConvert->tQTask, Output_GetEnumerateTasksEvent(), &aptTasks);
+    QTask_TriggerQTaskEvent(&ptConvert->tQTask, Convert_GetEnumerateTasksEvent(), &aptTasks);
 
     CollisionMesh atMesh[COLLISION_CLASSES];
     for (int32 nClass = 0; nClass < COLLISION_CLASSES; nClass++) {
         CollisionMesh* ptMesh = &atMesh[nClass];
-        ptMesh->ptVertices = Collision_NewBlock(ptBlocks);
-        ptMesh->ptFaces = Collision_NewBlock(ptBlocks);
-        ptMesh->ptMaterials = Collision_NewBlock(ptBlocks);
-        ptMesh->ptSpheres = Collision_NewBlock(ptBlocks);
+        ptMesh->ptVertices = ZvWriter_NewBlock(ptBlocks);
+        ptMesh->ptFaces = ZvWriter_NewBlock(ptBlocks);
+        ptMesh->ptMaterials = ZvWriter_NewBlock(ptBlocks);
+        ptMesh->ptSpheres = ZvWriter_NewBlock(ptBlocks);
         for (QTask* ptQTask : aptTasks) {
             const Convert* ptTask = reinterpret_cast<const Convert*>(ptQTask);
             for (int32 iFace : ptTask->tInternalFaceList) {
@@ -170,14 +170,14 @@ void Collision_Write(RGXContainer* ptContainer, Convert* ptConvert, std::deque<s
                 int32 aiCorner[3];
                 for (int32 c = 0; c < 3; c++) {
                     aiCorner[c] = Collision_AddVertex(ptMesh, ptTask, ptFace, c);
-                    ZvFile_Put16(ptMesh->ptFaces, MeshConv_CheckU16(aiCorner[c]));
+                    ZvWriter_Put16(ptMesh->ptFaces, MeshConv_CheckU16(aiCorner[c]));
                     const float* tPos = &ptMesh->atVertex[3 * (size_t)aiCorner[c]];
                     ptMesh->atCorner.insert(ptMesh->atCorner.end(), tPos, tPos + 3);
                 }
                 int32 iMaterial = Collision_AddMaterial(ptMesh, &ptTask->atInternalMaterial[(size_t)ptFace->iMaterial]);
-                ZvFile_Put16(ptMesh->ptFaces, MeshConv_CheckU16(iMaterial));
-                ZvFile_Put16(ptMesh->ptFaces, MeshConv_CheckU16(ptFace->iLightmapPage));
-                ZvFile_Put16(ptMesh->ptFaces, 0);
+                ZvWriter_Put16(ptMesh->ptFaces, MeshConv_CheckU16(iMaterial));
+                ZvWriter_Put16(ptMesh->ptFaces, MeshConv_CheckU16(ptFace->iLightmapPage));
+                ZvWriter_Put16(ptMesh->ptFaces, 0);
                 ptMesh->nFaces++;
             }
         }
@@ -185,18 +185,18 @@ void Collision_Write(RGXContainer* ptContainer, Convert* ptConvert, std::deque<s
     }
 
     // The two mesh records; the game fills their last 16 bytes with its table positions.
-    std::vector<uint8>* ptRecords = Collision_NewBlock(ptBlocks);
+    std::vector<uint8>* ptRecords = ZvWriter_NewBlock(ptBlocks);
     for (const CollisionMesh& tMesh : atMesh) {
         for (int32 n : {tMesh.nFaces, tMesh.nVertices, tMesh.nMaterials, tMesh.nSpheres})
-            ZvFile_Put32(ptRecords, (uint32)n);
-        for (int32 k = 0; k < 4; k++) ZvFile_Put32(ptRecords, 0);
+            ZvWriter_Put32(ptRecords, (uint32)n);
+        for (int32 k = 0; k < 4; k++) ZvWriter_Put32(ptRecords, 0);
     }
-    MeshConv_AddChunk(ptContainer, RGX_ID('H', 'S', 'M', 'C'), ptRecords);
+    ZvWriter_AddChunk(ptContainer, RGX_ID('H', 'S', 'M', 'C'), ptRecords, 4);
     for (CollisionMesh& tMesh : atMesh) {
-        MeshConv_AddChunk(ptContainer, RGX_ID('X', 'T', 'V', 'C'), tMesh.ptVertices);
-        MeshConv_AddChunk(ptContainer, RGX_ID('E', 'C', 'F', 'C'), tMesh.ptFaces);
-        MeshConv_AddChunk(ptContainer, RGX_ID('T', 'A', 'M', 'C'), tMesh.ptMaterials);
-        MeshConv_AddChunk(ptContainer, RGX_ID('H', 'P', 'S', 'C'), tMesh.ptSpheres);
+        ZvWriter_AddChunk(ptContainer, RGX_ID('X', 'T', 'V', 'C'), tMesh.ptVertices, 4);
+        ZvWriter_AddChunk(ptContainer, RGX_ID('E', 'C', 'F', 'C'), tMesh.ptFaces, 4);
+        ZvWriter_AddChunk(ptContainer, RGX_ID('T', 'A', 'M', 'C'), tMesh.ptMaterials, 4);
+        ZvWriter_AddChunk(ptContainer, RGX_ID('H', 'P', 'S', 'C'), tMesh.ptSpheres, 4);
         ptStats->nFaces += tMesh.nFaces;
         ptStats->nVertices += tMesh.nVertices;
         ptStats->nBytes += COLLISION_VERTEX_SIZE * tMesh.nVertices + COLLISION_MESH_RECORD_SIZE +

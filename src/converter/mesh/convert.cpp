@@ -1,6 +1,8 @@
 // The model record and the description functions that fill it. Every call of a description
 // script checks its arguments; a bad line is reported with its line number and changes nothing,
 // so one run lists every fault of a description and the model is written from what was accepted.
+#include "converter/mesh/convert.h"
+
 #include <strings.h>
 
 #include <cmath>
@@ -12,9 +14,9 @@
 #include "base/error.h"
 #include "base/resource.h"
 #include "converter/mesh/meshconv.h"
+#include "converter/mesh/textureref.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvgfximage.h"
-#include "converter/zvfile.h"
 #include "converter/zvreport.h"
 #include "script/script.h"
 
@@ -27,6 +29,7 @@ RECORD
 static uint16 Convert_eQTaskTypeConvert = QTASK_TYPE_UNDEFINED;
 static uint16 Convert_eQTaskTypeRigid = QTASK_TYPE_UNDEFINED, Convert_eQTaskTypeShadow = QTASK_TYPE_UNDEFINED;
 static uint16 Convert_eQTaskTypeBone = QTASK_TYPE_UNDEFINED, Convert_eQTaskTypeLightmap = QTASK_TYPE_UNDEFINED;
+static uint16 Convert_eEnumerateTasksEvent = QTASK_TYPE_UNDEFINED;
 
 uint16 Convert_GetQTaskTypeConvert(void) { return Convert_eQTaskTypeConvert; }
 uint16 Convert_GetQTaskTypeLightmap(void) { return Convert_eQTaskTypeLightmap; }
@@ -81,13 +84,12 @@ static void Convert_ParseHandler(QTask* ptQTask) {
     zvExecuteScript(reinterpret_cast<Convert*>(ptQTask)->zSourceFile);
 }
 
-// Output of every derived type: the file "<temp>/<name>.mex"; what is written follows the type.
-static void Convert_OutputHandler(QTask* ptQTask) {
-    Convert* ptConvert = reinterpret_cast<Convert*>(ptQTask);
-    char zTarget[ZVFILE_PATH_SIZE];
-    snprintf(zTarget, sizeof(zTarget), "%s.mex", ptConvert->zName);
-    if (ZvFile_MakeTempPath(zTarget)) Convert_Output(ptConvert, zTarget);
+// The writers that gather faces from several tasks ask the model task which tasks contribute.
+static void Convert_EnumerateTasksHandler(QTask* ptQTask, void* pxContext) {
+    static_cast<std::vector<QTask*>*>(pxContext)->push_back(ptQTask);
 }
+
+uint16 Convert_GetEnumerateTasksEvent(void) { return Convert_eEnumerateTasksEvent; }
 
 Convert* Convert_New(int32 eType, const char* zName, const char* zSourceFile) {
     ConvertContext tContext;
@@ -708,15 +710,13 @@ void Convert_Init(void) {
     Convert_eQTaskTypeShadow = QTaskType_New("ConvertShadowDirect3D", nSize, Convert_eQTaskTypeConvert, 1, 0);
     Convert_eQTaskTypeBone = QTaskType_New("ConvertBoneDirect3D", nSize, Convert_eQTaskTypeConvert, 1, 0);
     Convert_eQTaskTypeLightmap = QTaskType_New("ConvertLightmapDirect3D", nSize, Convert_eQTaskTypeConvert, 1, 0);
-    QTask_LinkQTaskEventHandler(Convert_eQTaskTypeConvert, QTASK_EVENT_CREATE, Convert_CreateHandler, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(Convert_eQTaskTypeConvert, MeshConv_GetParseEvent(), Convert_ParseHandler,
-                                         __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(Convert_eQTaskTypeConvert, QTASK_EVENT_DELETE, Convert_DeleteHandler,
-                                         __FILE__, __LINE__);
-    for (uint16 eQTaskType : {Convert_eQTaskTypeRigid, Convert_eQTaskTypeShadow, Convert_eQTaskTypeBone,
-                              Convert_eQTaskTypeLightmap})
-        QTask_LinkQTaskEventHandlerNoContext(eQTaskType, MeshConv_GetOutputEvent(), Convert_OutputHandler, __FILE__,
-                                             __LINE__);
+    // The parse event is the model converter's, made at its start, so the rows are built here.
+    const QTaskHandlerRow atConvert[] = {
+        {QTASK_EVENT_CREATE, Convert_CreateHandler},
+        {MeshConv_GetParseEvent(), Convert_ParseHandler},
+        {QTASK_EVENT_DELETE, Convert_DeleteHandler},
+    };
+    QTASK_LINK_HANDLERS(Convert_eQTaskTypeConvert, atConvert);
     Convert_Register("CreateModelRigidNotVirtual", Convert_CreateModelRigidNotVirtual, 1);
     Convert_Register("CreateModelBoneNotVirtual", Convert_CreateModelBoneNotVirtual, 1);
     Convert_Register("CreateVirtualModel", Convert_CreateVirtualModel, 2);
@@ -746,9 +746,14 @@ void Convert_Init(void) {
     Convert_Register("MorphChannel", Convert_MorphChannel, 2);
     Convert_Register("MorphVertex", Convert_MorphVertex, 5);
     Convert_Register("Glow", Convert_Glow, 7);
+    Convert_eEnumerateTasksEvent = QTask_NewQTaskEvent(QTASK_TYPE_UNDEFINED, "EnumerateTasks");
+    QTask_LinkQTaskEventHandler(Convert_eQTaskTypeConvert, Convert_eEnumerateTasksEvent, Convert_EnumerateTasksHandler,
+                                __FILE__, __LINE__);
 }
 
 void Convert_Exit(void) {
+    QTask_DeleteEvent(Convert_eEnumerateTasksEvent);
+    Convert_eEnumerateTasksEvent = QTASK_TYPE_UNDEFINED;
     for (uint16* peQTaskType : {&Convert_eQTaskTypeLightmap, &Convert_eQTaskTypeBone, &Convert_eQTaskTypeShadow,
                                 &Convert_eQTaskTypeRigid, &Convert_eQTaskTypeConvert}) {
         QTaskType_Delete(*peQTaskType);

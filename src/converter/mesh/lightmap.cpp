@@ -1,9 +1,6 @@
 // Lightmap models: charts, their rotation and size, the packing onto pages, and the render mesh
-// of groups by texture, page and material values. Called by the model writer for the task type
-// "ConvertLightmapDirect3D". Each search gives the result of the plain search it replaces: charts
-// are closed sets (a flood reaches the same faces in any order), positions are tried in the same
-// shell order with runs of blocked positions stepped over, and the vertex cache's next face is the
-// first of the fewest misses, found among the faces that touch the cache.
+// of groups by texture, page and material values, for the model writer of "ConvertLightmapDirect3D".
+// Invariant: each search gives the result of the plain search it replaces (lightmap.h).
 #include "converter/mesh/lightmap.h"
 
 #include <algorithm>
@@ -13,9 +10,16 @@
 
 #include "base/error.h"
 #include "base/rgx.h"
+#include "converter/mesh/meshconv.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvreport.h"
+#include "converter/zvwriter.h"
 #include "task/qtask.h"
+
+// How the searches keep to the plain ones: charts are closed sets (a flood reaches the same faces
+// in any order), positions are tried in the same shell order with runs of blocked positions
+// stepped over, and the vertex cache's next face is the first of the fewest misses, found among
+// the faces that touch the cache.
 
 #define LIGHTMAP_PI 3.14159265358979f
 #define LIGHTMAP_ROTATIONS 32
@@ -616,7 +620,7 @@ static void Lightmap_PlaceFaces(Lightmap* ptLightmap, const std::vector<Internal
 void Lightmap_Write(RGXContainer* ptContainer, Convert* ptConvert, std::deque<std::vector<uint8>>* ptBlocks,
                     RenderMeshStats* ptStats) {
     std::vector<QTask*> aptTasks;
-    QTask_TriggerQTaskEvent(&ptConvert->tQTask, Output_GetEnumerateTasksEvent(), &aptTasks);
+    QTask_TriggerQTaskEvent(&ptConvert->tQTask, Convert_GetEnumerateTasksEvent(), &aptTasks);
     std::vector<Convert*> aptConvert;
     for (QTask* ptQTask : aptTasks) aptConvert.push_back(reinterpret_cast<Convert*>(ptQTask));
 
@@ -695,17 +699,17 @@ void Lightmap_Write(RGXContainer* ptContainer, Convert* ptConvert, std::deque<st
         }
         int32 nGroupFaces = (int32)(aiIndex.size() / 3), nGroupVertices = (int32)(tIndex.avVertex.size() / 7);
         VertexCache_Optimise(aiIndex.data(), nGroupFaces, iFirstVertex, nGroupVertices);
-        for (int32 i : aiIndex) ZvFile_Put16(&tFaces, (uint32)i);
+        for (int32 i : aiIndex) ZvWriter_Put16(&tFaces, (uint32)i);
         float tCentre[3] = {0, 0, 0};
         for (int32 v = 0; v < nGroupVertices; v++) {
             const float* a = &tIndex.avVertex[7 * (size_t)v];
             for (int32 k = 0; k < 3; k++) tCentre[k] += a[k] / (float)nGroupVertices;
-            for (int32 k = 0; k < 7; k++) MeshConv_PutF32(&tVertices, a[k]);
+            for (int32 k = 0; k < 7; k++) ZvWriter_PutF32(&tVertices, a[k]);
         }
         tGroups.insert(tGroups.end(), tGroup.anBytes, tGroup.anBytes + 4);
-        for (float v : tCentre) MeshConv_PutF32(&tGroups, v);
+        for (float v : tCentre) ZvWriter_PutF32(&tGroups, v);
         for (int32 n : {3 * iFirstFace, nGroupFaces, iFirstVertex, nGroupVertices, tGroup.iTexture, tGroup.iPage})
-            ZvFile_Put16(&tGroups, MeshConv_CheckU16(n));
+            ZvWriter_Put16(&tGroups, MeshConv_CheckU16(n));
         nFaces += nGroupFaces;
         nVertices += nGroupVertices;
     }
@@ -725,15 +729,15 @@ void Lightmap_Write(RGXContainer* ptContainer, Convert* ptConvert, std::deque<st
     zvMessage(ZARVEL_LEVEL_PROGRESS, "    Avg. chunk:                % 9.2f\n", nGroups ? (double)(nFaces / nGroups) : 0.0);
 
     std::vector<uint8> tHeader, tPages;
-    for (int32 n : {4, nPages, nFaces, nGroups, nVertices, 0, 0, 0, 0, 0, 0}) ZvFile_Put32(&tHeader, (uint32)n);
+    for (int32 n : {4, nPages, nFaces, nGroups, nVertices, 0, 0, 0, 0, 0, 0}) ZvWriter_Put32(&tHeader, (uint32)n);
     for (const LightmapPage& tPage : atPage) {
-        ZvFile_Put16(&tPages, (uint32)tPage.nUsedWidth);
-        ZvFile_Put16(&tPages, (uint32)tPage.nUsedHeight);
-        ZvFile_Put32(&tPages, 0);
+        ZvWriter_Put16(&tPages, (uint32)tPage.nUsedWidth);
+        ZvWriter_Put16(&tPages, (uint32)tPage.nUsedHeight);
+        ZvWriter_Put32(&tPages, 0);
     }
     RenderMesh_AddChunks(ptContainer, ptBlocks, &tHeader, &tFaces, &tGroups, &tVertices);
     ptBlocks->push_back(std::move(tPages));
-    MeshConv_AddChunk(ptContainer, RGX_ID('P', 'M', 'T', 'L'), &ptBlocks->back());
+    ZvWriter_AddChunk(ptContainer, RGX_ID('P', 'M', 'T', 'L'), &ptBlocks->back(), 4);
     ptStats->nFaces = nFaces;
     ptStats->nVertices = nVertices;
     ptStats->nBytes = 28 * nVertices + 28 * nGroups + 44 + 6 * nFaces + 8 * nPages;

@@ -13,7 +13,9 @@
 #include <deque>
 #include <vector>
 
-#include "converter/mesh/meshconv.h"
+#include "base/qtypes.h"
+#include "converter/mesh/convert.h"
+#include "converter/mesh/rendermesh.h"
 
 #define LIGHTMAP_PAGE_SIZE 1024
 #define LIGHTMAP_MAX_SIZE 256

@@ -10,12 +10,12 @@
 
 #include "base/error.h"
 #include "base/resource.h"
-#include "converter/mesh/package.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvargs.h"
 #include "converter/zvfile.h"
 #include "converter/zvreport.h"
 #include "script/script.h"
+#include "task/qtask.h"
 
 static MeshConvState MeshConv_tState;
 static uint16 MeshConv_eParseQTaskEvent = QTASK_TYPE_UNDEFINED, MeshConv_eOutputQTaskEvent = QTASK_TYPE_UNDEFINED;
@@ -132,30 +132,6 @@ MeshConvModel* MeshConv_NewVirModel(const char* zVirName, const char* zModelName
     return &MeshConv_ptActiveVirModelList->back();
 }
 
-int32 TextureRef_GetIndex(std::vector<TextureRef>* ptList, const char* zName) {
-    if (!strcasecmp(zName, "none")) return -1;
-    for (size_t i = 0; i < ptList->size(); i++)
-        if (!strcasecmp((*ptList)[i].zName.c_str(), zName)) return (int32)i;
-    ptList->push_back(TextureRef{zName, zName, ""});
-    return (int32)ptList->size() - 1;
-}
-
-TextureRef* TextureRef_Find(std::vector<TextureRef>* ptList, const char* zName) {
-    for (TextureRef& tRef : *ptList)
-        if (!strcasecmp(tRef.zName.c_str(), zName)) return &tRef;
-    return nullptr;
-}
-
-void TextureRef_Redefine(MeshConvModel* ptVirModel, const char* zName, const char* zTexture, const char* zPalette) {
-    TextureRef* ptRef = TextureRef_Find(&ptVirModel->tListPersonalTex, zName);
-    if (!ptRef) {
-        Error_Message("Texture \"%s\" you are trying to redefine was not found in model!", zName);
-        return;
-    }
-    ptRef->zTexture = zTexture;
-    ptRef->zPalette = zPalette;
-}
-
 static int MeshConv_HasName(MeshConvNameList* ptList, const char* zName) {
     for (const std::string& zEntry : *ptList)
         if (!strcasecmp(zEntry.c_str(), zName)) return 1;
@@ -238,7 +214,6 @@ static int MeshConv_ReadListNames(FILE* ptFile, char* zLine, const char* zPath, 
 }
 
 int MeshConv_ReadListFile(const char* zPath) {
-    Package_ForgetCommon();
     MeshConv_SelectStaticLists();
     FILE* ptFile = fopen(zPath, "rb");
     if (!ptFile) {
@@ -351,8 +326,8 @@ static int MeshConv_RecordModel(const char* zName) {
 
 void MeshConv_ConvertModel(const char* zName) {
     if (!MeshConv_RecordModel(zName)) return;
-    if (MeshConv_tState.eConvertQTaskType != Convert_GetQTaskType(CONVERT_TYPE_SHADOW))
-        MeshConv_tState.ptCurrentModel = MeshConv_NewModel(zName);
+    // Shadow volumes come through MeshConv_ConvertShadowVolume: every model here gets its record.
+    MeshConv_tState.ptCurrentModel = MeshConv_NewModel(zName);
     MeshConv_RunConversion(zName);
 }
 
@@ -587,13 +562,8 @@ static ScriptValue* MeshConv_DefineVirTex(ScriptValue* ptResult, void*, ScriptAr
         zvMessage(ZARVEL_LEVEL_PROGRESS, "Warning: Trying to define virtual texture without a virtual model");
         return ScriptValue_SetInt(ptResult, 0);
     }
-    TextureRef_Redefine(MeshConv_tState.ptCurrentVirModel, zTexture, zNewTexture, zNewPalette);
+    TextureRef_Redefine(&MeshConv_tState.ptCurrentVirModel->tListPersonalTex, zTexture, zNewTexture, zNewPalette);
     return ScriptValue_SetInt(ptResult, 0);
-}
-
-static void MeshConv_LoadCommon(const char* zName) {
-    std::string zPath = std::string(zName) + ".dat";
-    MeshConv_ReadListFile(zPath.c_str());
 }
 
 // A command whose one argument is a name that must fit 255 characters; a longer one is refused.
@@ -608,7 +578,7 @@ static ScriptValue* MeshConv_NameCommand(ScriptValue* ptResult, void* pxContext,
     return ScriptValue_SetInt(ptResult, 0);
 }
 
-static void MeshConv_RegisterName(const char* zCommand, void (*pfCommand)(const char*)) {
+void MeshConv_RegisterName(const char* zCommand, void (*pfCommand)(const char*)) {
     Script_RegisterFunction(zCommand, MeshConv_NameCommand, reinterpret_cast<void*>(pfCommand), 1);
 }
 
@@ -621,8 +591,6 @@ void MeshConv_Init(void) {
     QTask_Init();
     MeshConv_eParseQTaskEvent = QTask_NewQTaskEventNoContext(QTASK_TYPE_UNDEFINED, "Parse");
     MeshConv_eOutputQTaskEvent = QTask_NewQTaskEventNoContext(QTASK_TYPE_UNDEFINED, "Output");
-    Convert_Init();
-    Output_Init();
     Script_RegisterFunction("CheckTextureAlpha", MeshConv_IntSetting, &MeshConv_tState.isCheckTextureAlpha, 1);
     MeshConv_RegisterName("SetModelDirectory", MeshConv_SetModelDirectory);
     MeshConv_RegisterName("SetTextureDirectory", MeshConv_SetTextureDirectory);
@@ -637,7 +605,6 @@ void MeshConv_Init(void) {
     Script_RegisterFunction("UseEmptyCommon", MeshConv_Ignore, nullptr, 0);
     Script_RegisterFunction("DefineVirTex", MeshConv_DefineVirTex, nullptr, 3);
     Script_RegisterFunction("BuildDynamic", MeshConv_Ignore, nullptr, 2);
-    MeshConv_RegisterName("LoadCommon", MeshConv_LoadCommon);
     MeshConv_RegisterName("StartTexScript", MeshConv_StartTexScript);
     Script_RegisterFunction("EndTexScript", MeshConv_EndTexScriptCommand, nullptr, 0);
 
@@ -651,7 +618,7 @@ void MeshConv_Init(void) {
     ptState->azConvertedModel.clear();
     ptState->iLevel = 0;
     memset(ptState->atLevel, 0, sizeof(ptState->atLevel));
-    ptState->eConvertQTaskType = CONVERT_TYPE_UNDEFINED;
+    ptState->eConvertQTaskType = QTASK_TYPE_UNDEFINED;
     ptState->vLightmapResolution = 0.5f;
     ptState->vLightmapResolutionDivider = 2.0f;
     ptState->eTargetPlatform = -1;
@@ -678,8 +645,6 @@ void MeshConv_Exit(void) {
     }
     MeshConv_tListStaticVirTex.clear();
     MeshConv_tListDynaVirTex.clear();
-    Output_Exit();
-    Convert_Exit();
     QTask_DeleteEventNoContext(MeshConv_eOutputQTaskEvent);
     QTask_DeleteEventNoContext(MeshConv_eParseQTaskEvent);
     MeshConv_eParseQTaskEvent = MeshConv_eOutputQTaskEvent = QTASK_TYPE_UNDEFINED;

@@ -21,6 +21,7 @@
 #include "converter/zvargs.h"
 #include "converter/zvfile.h"
 #include "converter/zvreport.h"
+#include "converter/zvwriter.h"
 #include "script/script.h"
 
 // The MODS names of the common package written in this run; a model instance of a common model
@@ -29,7 +30,8 @@
 static MeshConvNameList Package_tCommonMods;
 static int Package_isCommonModsKnown;
 
-void Package_ForgetCommon(void) {
+// The common package written in this run is no longer the common set (a list file replaced it).
+static void Package_ForgetCommon(void) {
     Package_tCommonMods.clear();
     Package_isCommonModsKnown = 0;
 }
@@ -67,7 +69,7 @@ struct PackageBuild {
 };
 
 static void Package_PadTo4(std::vector<uint8>* ptData) {
-    while (ptData->size() % 4) ptData->push_back(0);
+    while (ptData->size() % 4) ZvWriter_Put8(ptData, 0);
 }
 
 static void Package_PutNames(std::vector<uint8>* ptData, const MeshConvNameList* ptNames) {
@@ -96,7 +98,7 @@ static std::vector<uint8>* Package_NewBlock(PackageBuild* ptBuild) {
 static void MeshConv_WriteNameListChunk(const MeshConvNameList* ptNames, const char* zId, PackageBuild* ptBuild,
                                  size_t nLimit) {
     std::vector<uint8>* ptData = Package_NewBlock(ptBuild);
-    ZvFile_Put32(ptData, (uint32)ptNames->size());
+    ZvWriter_Put32(ptData, (uint32)ptNames->size());
     Package_PutNames(ptData, ptNames);
     Package_PadTo4(ptData);
     Package_AddChunk(ptBuild, zId, nLimit);
@@ -153,10 +155,10 @@ static void OutputVirModels_Write(PackageBuild* ptBuild, const std::vector<Textu
     MeshConv_WriteNameListChunk(ptListed, "MODS", ptBuild, PACKAGE_MAX_MODEL_TABLE);
 
     std::vector<uint8>* ptNames = Package_NewBlock(ptBuild);
-    ZvFile_Put32(ptNames, (uint32)ptVirModels->size());
+    ZvWriter_Put32(ptNames, (uint32)ptVirModels->size());
     uint32 nSum = 0;
     for (const MeshConvModel& tVir : *ptVirModels) {
-        ZvFile_Put32(ptNames, 4 * nSum);
+        ZvWriter_Put32(ptNames, 4 * nSum);
         nSum += (uint32)tVir.tListPersonalTex.size() + 1;
     }
     for (const MeshConvModel& tVir : *ptVirModels)
@@ -166,9 +168,9 @@ static void OutputVirModels_Write(PackageBuild* ptBuild, const std::vector<Textu
 
     std::vector<uint8>* ptInstances = Package_NewBlock(ptBuild);
     for (const MeshConvModel& tVir : *ptVirModels) {
-        ZvFile_Put32(ptInstances, Package_InstanceModel(&tVir, ptListed));
-        ZvFile_Put32(ptInstances, (uint32)tVir.tListPersonalTex.size());
-        for (const TextureRef& tRef : tVir.tListPersonalTex) ZvFile_Put32(ptInstances, (uint32)Package_FindTriple(ptVirTex, &tRef));
+        ZvWriter_Put32(ptInstances, Package_InstanceModel(&tVir, ptListed));
+        ZvWriter_Put32(ptInstances, (uint32)tVir.tListPersonalTex.size());
+        for (const TextureRef& tRef : tVir.tListPersonalTex) ZvWriter_Put32(ptInstances, (uint32)Package_FindTriple(ptVirTex, &tRef));
     }
     Package_AddChunk(ptBuild, "INST", PACKAGE_MAX_MODEL_TABLE);
 }
@@ -210,10 +212,10 @@ static void OutputGtt_WriteGtt(PackageBuild* ptBuild, const std::vector<TextureR
     MeshConv_WriteNameListChunk(ptTextures, "TEXF", ptBuild, PACKAGE_MAX_TEXTURE_TABLE);
     MeshConv_WriteNameListChunk(ptPalettes, "PALF", ptBuild, PACKAGE_MAX_TEXTURE_TABLE);
     std::vector<uint8>* ptTable = Package_NewBlock(ptBuild);
-    ZvFile_Put32(ptTable, (uint32)ptVirTex->size());
+    ZvWriter_Put32(ptTable, (uint32)ptVirTex->size());
     for (const TextureRef& tRef : *ptVirTex) {
-        ZvFile_Put32(ptTable, Package_TableIndex(ptTextures, MeshConv_GetStaticTextures(), tRef.zTexture.c_str()));
-        ZvFile_Put32(ptTable, tRef.zPalette.empty()
+        ZvWriter_Put32(ptTable, Package_TableIndex(ptTextures, MeshConv_GetStaticTextures(), tRef.zTexture.c_str()));
+        ZvWriter_Put32(ptTable, tRef.zPalette.empty()
                                      ? 0xFFFFFFFFu
                                      : Package_TableIndex(ptPalettes, MeshConv_GetStaticPalettes(), tRef.zPalette.c_str()));
     }
@@ -349,9 +351,18 @@ static void MeshConv_BuildStatic(const char* zName) {
     zvSetOutputPath(zOutput.c_str());
 }
 
+// LoadCommon: the list file "<name>.dat" becomes the common set, in place of any common package
+// written before in this run.
+static void Package_LoadCommon(const char* zName) {
+    Package_ForgetCommon();
+    std::string zPath = std::string(zName) + ".dat";
+    MeshConv_ReadListFile(zPath.c_str());
+}
+
 void Package_RegisterCommands(void) {
     Package_ForgetCommon();
     Zarvel_RegisterNameCommand("BuildStatic", MeshConv_BuildStatic);
+    MeshConv_RegisterName("LoadCommon", Package_LoadCommon);
 }
 
 void Package_Exit(void) {

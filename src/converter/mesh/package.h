@@ -17,8 +17,7 @@
 // Writes the package file zPath and the resource script "<temp>/<zName>.asc", then releases the
 // virtual models (and, after the first package, makes the dynamic lists active).
 void MeshConv_WritePackage(const char* zPath, const char* zName);
-// The common package written in this run is no longer the common set (a list file replaced it).
-void Package_ForgetCommon(void);
 
+// BuildStatic and LoadCommon.
 void Package_RegisterCommands(void);
 void Package_Exit(void);

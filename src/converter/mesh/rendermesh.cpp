@@ -2,6 +2,8 @@
 // shared corners, equal corners merged into shared vertices, and skinned vertices split into one
 // output vertex per bone influence. Equal vertices and faces that share a corner are found
 // through hash tables, so the work grows with the size of the model and not with its square.
+#include "converter/mesh/rendermesh.h"
+
 #include <array>
 #include <cstring>
 #include <unordered_map>
@@ -10,6 +12,7 @@
 #include "base/rgx.h"
 #include "converter/mesh/meshconv.h"
 #include "converter/zarvelapi.h"
+#include "converter/zvwriter.h"
 
 #define RENDERMESH_KEY_WORDS 11
 
@@ -102,10 +105,10 @@ static int32 RenderMesh_WriteGroups(Convert* ptConvert, const std::vector<int32>
             nFaces++;
         }
         if (iFirst < 0) continue;
-        ptOut->push_back(RenderMesh_MaterialFlags(ptMaterial));
-        ptOut->push_back(RenderMesh_Byte(ptMaterial->vShininess));
-        ptOut->push_back(RenderMesh_Byte(ptMaterial->vFactorD));
-        ptOut->push_back(RenderMesh_Byte(ptMaterial->vTransparency));
+        ZvWriter_Put8(ptOut, RenderMesh_MaterialFlags(ptMaterial));
+        ZvWriter_Put8(ptOut, RenderMesh_Byte(ptMaterial->vShininess));
+        ZvWriter_Put8(ptOut, RenderMesh_Byte(ptMaterial->vFactorD));
+        ZvWriter_Put8(ptOut, RenderMesh_Byte(ptMaterial->vTransparency));
         float tCentre[3] = {0, 0, 0};
         if (!isBone && ptMaterial->nVertices > 0) {
             for (int32 v = 0; v < ptMaterial->nVertices; v++) {
@@ -117,16 +120,16 @@ static int32 RenderMesh_WriteGroups(Convert* ptConvert, const std::vector<int32>
                 }
             }
         }
-        for (float v : tCentre) MeshConv_PutF32(ptOut, v);
-        ZvFile_Put16(ptOut, MeshConv_CheckU16(3 * iFirst));
-        ZvFile_Put16(ptOut, MeshConv_CheckU16(nFaces));
-        ZvFile_Put16(ptOut, MeshConv_CheckU16(ptMaterial->iFirstVertex));
-        ZvFile_Put16(ptOut, MeshConv_CheckU16(ptMaterial->nVertices));
-        ZvFile_Put16(ptOut, MeshConv_CheckU16(ptMaterial->iDiffuseTexture));
-        ZvFile_Put16(ptOut, MeshConv_CheckU16(ptMaterial->iBumpTexture));
-        ZvFile_Put16(ptOut, MeshConv_CheckU16(ptMaterial->iReflectionTexture));
-        ptOut->push_back(RenderMesh_Byte(ptMaterial->vReflectionAmount));
-        ptOut->push_back(RenderMesh_Byte(ptMaterial->vBumpAmount));
+        for (float v : tCentre) ZvWriter_PutF32(ptOut, v);
+        ZvWriter_Put16(ptOut, MeshConv_CheckU16(3 * iFirst));
+        ZvWriter_Put16(ptOut, MeshConv_CheckU16(nFaces));
+        ZvWriter_Put16(ptOut, MeshConv_CheckU16(ptMaterial->iFirstVertex));
+        ZvWriter_Put16(ptOut, MeshConv_CheckU16(ptMaterial->nVertices));
+        ZvWriter_Put16(ptOut, MeshConv_CheckU16(ptMaterial->iDiffuseTexture));
+        ZvWriter_Put16(ptOut, MeshConv_CheckU16(ptMaterial->iBumpTexture));
+        ZvWriter_Put16(ptOut, MeshConv_CheckU16(ptMaterial->iReflectionTexture));
+        ZvWriter_Put8(ptOut, RenderMesh_Byte(ptMaterial->vReflectionAmount));
+        ZvWriter_Put8(ptOut, RenderMesh_Byte(ptMaterial->vBumpAmount));
         nGroups++;
     }
     return nGroups;
@@ -140,7 +143,7 @@ void RenderMesh_AddChunks(RGXContainer* ptContainer, std::deque<std::vector<uint
     std::vector<uint8>* aptData[4] = {ptHeader, ptFaces, ptGroups, ptVertices};
     for (int32 i = 0; i < 4; i++) {
         ptBlocks->push_back(std::move(*aptData[i]));
-        MeshConv_AddChunk(ptContainer, anId[i], &ptBlocks->back());
+        ZvWriter_AddChunk(ptContainer, anId[i], &ptBlocks->back(), 4);
     }
 }
 
@@ -205,17 +208,17 @@ void RenderMesh_WriteRigid(RGXContainer* ptContainer, Convert* ptConvert, std::d
                 const float* tNormal = ptConvert->atInternalNormal[(size_t)ptFace->aiNormal[c]].tNormal;
                 auto tFound = tBlock.emplace(RenderMesh_CornerKey(ptConvert, ptFace, c), nBlock);
                 if (tFound.second) {
-                    for (float v : ptVertex->tPosition) MeshConv_PutF32(&tVertices, v);
-                    for (int32 k = 0; k < 3; k++) MeshConv_PutF32(&tVertices, tNormal[k]);
-                    MeshConv_PutF32(&tVertices, ptFace->atUV[c][0]);
-                    MeshConv_PutF32(&tVertices, ptFace->atUV[c][1]);
+                    for (float v : ptVertex->tPosition) ZvWriter_PutF32(&tVertices, v);
+                    for (int32 k = 0; k < 3; k++) ZvWriter_PutF32(&tVertices, tNormal[k]);
+                    ZvWriter_PutF32(&tVertices, ptFace->atUV[c][0]);
+                    ZvWriter_PutF32(&tVertices, ptFace->atUV[c][1]);
                     nBlock++;
                 }
                 aiIndex[c] = RenderMesh_CheckIndex(nVertices + tFound.first->second);
                 RenderMesh_AddOutputVertex(ptVertex, aiIndex[c]);
             }
             if (aiIndex[0] != aiIndex[1] && aiIndex[1] != aiIndex[2] && aiIndex[0] != aiIndex[2]) {
-                for (int32 i : aiIndex) ZvFile_Put16(&tFaces, (uint32)i);
+                for (int32 i : aiIndex) ZvWriter_Put16(&tFaces, (uint32)i);
                 aiFaceMaterial.push_back(iMaterial);
             }
             iPrevious = iBest;
@@ -228,7 +231,7 @@ void RenderMesh_WriteRigid(RGXContainer* ptContainer, Convert* ptConvert, std::d
     int32 nGroups = RenderMesh_WriteGroups(ptConvert, aiFaceMaterial, 0, tVertices, 32, &tGroups);
     int32 nFaces = (int32)aiFaceMaterial.size();
     std::vector<uint8> tHeader;
-    for (int32 n : {4, nFaces, nGroups, nVertices, 0, 0, 0, 0, 0}) ZvFile_Put32(&tHeader, (uint32)n);
+    for (int32 n : {4, nFaces, nGroups, nVertices, 0, 0, 0, 0, 0}) ZvWriter_Put32(&tHeader, (uint32)n);
     RenderMesh_AddChunks(ptContainer, ptBlocks, &tHeader, &tFaces, &tGroups, &tVertices);
     ptStats->nFaces = nFaces;
     ptStats->nVertices = nVertices;
@@ -276,13 +279,13 @@ void RenderMesh_WriteBone(RGXContainer* ptContainer, Convert* ptConvert, std::de
                                                  nBlock);
                     int32 iInBlock = tFound.first->second;
                     if (tFound.second) {
-                        for (float v : ptVertex->atInfluencePosition[nLevel]) MeshConv_PutF32(&tVertices, v);
-                        for (int32 k = 0; k < 3; k++) MeshConv_PutF32(&tVertices, tNormal[k]);
-                        MeshConv_PutF32(&tVertices, ptFace->atUV[c][0]);
-                        MeshConv_PutF32(&tVertices, ptFace->atUV[c][1]);
-                        MeshConv_PutF32(&tVertices, vWeight);
-                        ZvFile_Put16(&tVertices, MeshConv_CheckU16(iPrimary == -1 ? nBlock : iPrimary));
-                        ZvFile_Put16(&tVertices, MeshConv_CheckU16(iBone));
+                        for (float v : ptVertex->atInfluencePosition[nLevel]) ZvWriter_PutF32(&tVertices, v);
+                        for (int32 k = 0; k < 3; k++) ZvWriter_PutF32(&tVertices, tNormal[k]);
+                        ZvWriter_PutF32(&tVertices, ptFace->atUV[c][0]);
+                        ZvWriter_PutF32(&tVertices, ptFace->atUV[c][1]);
+                        ZvWriter_PutF32(&tVertices, vWeight);
+                        ZvWriter_Put16(&tVertices, MeshConv_CheckU16(iPrimary == -1 ? nBlock : iPrimary));
+                        ZvWriter_Put16(&tVertices, MeshConv_CheckU16(iBone));
                         nBlock++;
                     }
                     if (nLevel == 0) {
@@ -299,7 +302,7 @@ void RenderMesh_WriteBone(RGXContainer* ptContainer, Convert* ptConvert, std::de
                     }
                 }
                 if (nLevel == 0 && aiIndex[0] != aiIndex[1] && aiIndex[1] != aiIndex[2] && aiIndex[0] != aiIndex[2]) {
-                    for (int32 i : aiIndex) ZvFile_Put16(&tFaces, (uint32)i);
+                    for (int32 i : aiIndex) ZvWriter_Put16(&tFaces, (uint32)i);
                     aiFaceMaterial.push_back(iMaterial);
                 }
             }
@@ -317,9 +320,62 @@ void RenderMesh_WriteBone(RGXContainer* ptContainer, Convert* ptConvert, std::de
     int32 nGroups = RenderMesh_WriteGroups(ptConvert, aiFaceMaterial, 1, tVertices, 40, &tGroups);
     int32 nFaces = (int32)aiFaceMaterial.size();
     std::vector<uint8> tHeader;
-    for (int32 n : {4, nFaces, nGroups, nSecondary, nPrimary, nTotal, 0, 0, 0, 0}) ZvFile_Put32(&tHeader, (uint32)n);
+    for (int32 n : {4, nFaces, nGroups, nSecondary, nPrimary, nTotal, 0, 0, 0, 0}) ZvWriter_Put32(&tHeader, (uint32)n);
     RenderMesh_AddChunks(ptContainer, ptBlocks, &tHeader, &tFaces, &tGroups, &tVertices);
     ptStats->nFaces = nFaces;
     ptStats->nVertices = nPrimary;
     ptStats->nBytes = 40 * nPrimary + 40 + 32 * nGroups + 6 * nFaces;
+}
+
+/*
+==============================================================================
+FACE GROUPS
+==============================================================================
+*/
+
+static int RenderMesh_SharesEdge(const InternalFace* a, const InternalFace* b) {
+    for (int32 i = 0; i < 3; i++) {
+        int32 v0 = b->aiVertex[i], v1 = b->aiVertex[(i + 1) % 3];
+        for (int32 j = 0; j < 3; j++) {
+            int32 w0 = a->aiVertex[j], w1 = a->aiVertex[(j + 1) % 3];
+            if ((w0 == v0 && w1 == v1) || (w0 == v1 && w1 == v0)) return 1;
+        }
+    }
+    return 0;
+}
+
+// Connected groups of visible faces of one material. The walk is depth-first in face list order,
+// kept on an explicit stack so a large model cannot exhaust the call stack.
+int32 RenderMesh_FaceGroups(Convert* ptConvert) {
+    std::vector<InternalFace*> aptFaces;
+    for (int32 iFace : ptConvert->tInternalFaceList) aptFaces.push_back(&ptConvert->atInternalFace[(size_t)iFace]);
+    // Faces by vertex, so that neighbours are found without a walk over every face.
+    std::vector<std::vector<int32>> aiByVertex(ptConvert->atInternalVertex.size());
+    for (size_t i = 0; i < aptFaces.size(); i++)
+        for (int32 c = 0; c < 3; c++) {
+            std::vector<int32>& aiList = aiByVertex[(size_t)aptFaces[i]->aiVertex[c]];
+            if (aiList.empty() || aiList.back() != (int32)i) aiList.push_back((int32)i);
+        }
+    int32 nGroups = 0;
+    std::vector<int32> aiStack;
+    for (size_t i = 0; i < aptFaces.size(); i++) {
+        if (!aptFaces[i]->isVisible || aptFaces[i]->iFaceGroup != -1) continue;
+        aptFaces[i]->iFaceGroup = nGroups;
+        aiStack.assign(1, (int32)i);
+        while (!aiStack.empty()) {
+            InternalFace* ptFace = aptFaces[(size_t)aiStack.back()];
+            aiStack.pop_back();
+            for (int32 c = 0; c < 3; c++)
+                for (int32 k : aiByVertex[(size_t)ptFace->aiVertex[c]]) {
+                    InternalFace* ptOther = aptFaces[(size_t)k];
+                    if (!ptOther->isVisible || ptOther->iFaceGroup != -1 || ptOther->iMaterial != ptFace->iMaterial ||
+                        !RenderMesh_SharesEdge(ptOther, ptFace))
+                        continue;
+                    ptOther->iFaceGroup = nGroups;
+                    aiStack.push_back(k);
+                }
+        }
+        nGroups++;
+    }
+    return nGroups;
 }

@@ -1,13 +1,17 @@
 // Shadow-volume models: closed low-detail meshes, one per connected face group, each moving with
 // one bone. For every face the file holds its plane normal and the edges of its mesh that can lie
 // on a silhouette (between faces that are not coplanar), so that the game only tests those.
+#include "converter/mesh/shadow.h"
+
 #include <cmath>
 #include <cstring>
 
 #include "base/rgx.h"
 #include "converter/mesh/collision.h"
+#include "converter/mesh/rendermesh.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvreport.h"
+#include "converter/zvwriter.h"
 
 // The edge mask of a face has one bit per edge of its mesh.
 #define SHADOW_MAX_EDGES 32
@@ -123,12 +127,9 @@ static void Shadow_Write(RGXContainer* ptContainer, Convert* ptConvert, int32 nM
         const InternalFace* ptFace = &ptConvert->atInternalFace[(size_t)iFace];
         if (ptFace->isVisible && ptFace->iFaceGroup >= 0) atMesh[(size_t)ptFace->iFaceGroup].aptFace.push_back(ptFace);
     }
-    ptBlocks->emplace_back();
-    std::vector<uint8>* ptVertices = &ptBlocks->back();
-    ptBlocks->emplace_back();
-    std::vector<uint8>* ptFaces = &ptBlocks->back();
-    ptBlocks->emplace_back();
-    std::vector<uint8>* ptEdges = &ptBlocks->back();
+    std::vector<uint8>* ptVertices = ZvWriter_NewBlock(ptBlocks);
+    std::vector<uint8>* ptFaces = ZvWriter_NewBlock(ptBlocks);
+    std::vector<uint8>* ptEdges = ZvWriter_NewBlock(ptBlocks);
     int32 nFaces = 0, nVertices = 0, nEdges = 0;
     for (ShadowMesh& tMesh : atMesh) {
         tMesh.iBone = Shadow_VoteBone(ptConvert, &tMesh);
@@ -151,22 +152,22 @@ static void Shadow_Write(RGXContainer* ptContainer, Convert* ptConvert, int32 nM
                 if (Shadow_IsSilhouetteEdge(&tMesh, tEdgeFaces, a, b))
                     nMask |= 1u << (Shadow_AddEdge(&tMesh, &tEdgeIndex, a, b) % SHADOW_MAX_EDGES);
             }
-            for (int32 i : tFace.aiVertex) ZvFile_Put32(ptFaces, (uint32)i);
-            ZvFile_Put32(ptFaces, nMask);
-            for (float v : tFace.tNormal) MeshConv_PutF32(ptFaces, v);
+            for (int32 i : tFace.aiVertex) ZvWriter_Put32(ptFaces, (uint32)i);
+            ZvWriter_Put32(ptFaces, nMask);
+            for (float v : tFace.tNormal) ZvWriter_PutF32(ptFaces, v);
         }
-        for (float v : tMesh.atVertex) MeshConv_PutF32(ptVertices, v);
-        for (int32 i : tMesh.aiEdge) ZvFile_Put32(ptEdges, (uint32)i);
+        for (float v : tMesh.atVertex) ZvWriter_PutF32(ptVertices, v);
+        for (int32 i : tMesh.aiEdge) ZvWriter_Put32(ptEdges, (uint32)i);
         int32 nMeshVertices = (int32)(tMesh.atVertex.size() / 3), nMeshEdges = (int32)(tMesh.aiEdge.size() / 2);
         for (int32 n : {nFaces, nVertices, nEdges, (int32)tMesh.atFace.size(), nMeshVertices, nMeshEdges, tMesh.iBone})
-            ZvFile_Put32(ptTable, (uint32)n);
+            ZvWriter_Put32(ptTable, (uint32)n);
         nFaces += (int32)tMesh.atFace.size();
         nVertices += nMeshVertices;
         nEdges += nMeshEdges;
     }
     for (auto tChunk : {std::make_pair(RGX_ID('X', 'T', 'V', 'S'), ptVertices),
                         std::make_pair(RGX_ID('C', 'A', 'F', 'S'), ptFaces), std::make_pair(RGX_ID('E', 'G', 'D', 'E'), ptEdges)})
-        MeshConv_AddChunk(ptContainer, tChunk.first, tChunk.second);
+        ZvWriter_AddChunk(ptContainer, tChunk.first, tChunk.second, 4);
     zvMessage(ZARVEL_LEVEL_PROGRESS, "    Shadowvolume Stats:\n");
     zvMessage(ZARVEL_LEVEL_PROGRESS, "      Number of vertices:   %6d\n", nVertices);
     zvMessage(ZARVEL_LEVEL_PROGRESS, "      Number of faces:      %6d\n", nFaces);
@@ -177,12 +178,11 @@ int Shadow_Output(Convert* ptConvert, const char* zTarget) {
     zvMessage(ZARVEL_LEVEL_PROGRESS, "  Processing\n");
     std::deque<std::vector<uint8>> tBlocks;
     RGXContainer* ptContainer = RGX_CreateContainer(RGX_ID_RGXF, RGX_ID('O', 'C', 'E', 'M'));
-    int32 nMeshes = MeshOut_FaceGroups(ptConvert);
-    tBlocks.emplace_back();
-    std::vector<uint8>* ptTable = &tBlocks.back();
+    int32 nMeshes = RenderMesh_FaceGroups(ptConvert);
+    std::vector<uint8>* ptTable = ZvWriter_NewBlock(&tBlocks);
     RGXChunk* ptChunk = RGX_CreateChunk(RGX_ID('S', 'E', 'M', 'S'));
     RGX_AddChunk(ptContainer, ptChunk);
     Shadow_Write(ptContainer, ptConvert, nMeshes, ptTable, &tBlocks);
     RGX_SetChunkData(ptChunk, ptTable->empty() ? nullptr : ptTable->data(), (uint32)ptTable->size(), 4);
-    return MeshOut_WriteContainer(ptContainer, zTarget);
+    return ZvWriter_WriteContainer(ptContainer, zTarget);
 }

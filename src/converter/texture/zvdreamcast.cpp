@@ -17,6 +17,7 @@
 #include "converter/zvgfximage.h"
 #include "converter/zvreport.h"
 #include "converter/zvsettings.h"
+#include "converter/zvwriter.h"
 #include "platform/vq/vq.h"
 #include "script/script.h"
 
@@ -110,10 +111,10 @@ static void Dreamcast_WriteDebugDump(const ConvTexture* ptTexture, bool isARGB15
     std::vector<uint8> anFile = {'P', 'V', 'R', 'T'};
     uint32 nKind = isVQ ? (isMipMap ? 0x400 : 0x300) : (isMipMap ? 0x200 : 0x100);
     // The size field as the reading side takes it: the bytes from offset 8 to the end.
-    ZvFile_Put32(&anFile, (uint32)ptTexture->nDataSize + 8);
-    ZvFile_Put32(&anFile, (isARGB1555 ? 0u : 2u) | nKind);
-    ZvFile_Put16(&anFile, (uint32)ptTexture->nWidth);
-    ZvFile_Put16(&anFile, (uint32)ptTexture->nHeight);
+    ZvWriter_Put32(&anFile, (uint32)ptTexture->nDataSize + 8);
+    ZvWriter_Put32(&anFile, (isARGB1555 ? 0u : 2u) | nKind);
+    ZvWriter_Put16(&anFile, (uint32)ptTexture->nWidth);
+    ZvWriter_Put16(&anFile, (uint32)ptTexture->nHeight);
     anFile.insert(anFile.end(), ptTexture->pxData, ptTexture->pxData + ptTexture->nDataSize);
     ZvFile_WriteTarget(zName, anFile.data(), (int32)anFile.size(), "MakeTexture");
 }

@@ -19,6 +19,7 @@
 #include "converter/zvgfximage.h"
 #include "converter/zvreport.h"
 #include "converter/zvsettings.h"
+#include "converter/zvwriter.h"
 #include "script/script.h"
 
 #define FONT_DEFAULT_TABLE "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890.,()_-*!?/\\:"
@@ -253,27 +254,27 @@ static void Font_WriteFile(const GfxImage* ptImage, const FontGlyphs& tGlyphs, i
     uint32 nGlyphData = (uint32)n * FONT_ENTRY_SIZE + FONT_HEADER_SIZE + FONT_ENTRY_SIZE;
     std::vector<uint8> anFile(ZVFILE_HEADER_SIZE);
     ZvFile_PutHeader(anFile.data(), ZVFILE_VERSION_FONT);
-    ZvFile_Put32(&anFile, 0);
-    ZvFile_Put32(&anFile, isPalette ? nGlyphData + nDataSize : 0);
-    ZvFile_Put32(&anFile, (uint32)n);
-    ZvFile_Put32(&anFile, nGlyphData);
-    ZvFile_Put16(&anFile, (uint32)Font_nFontType);
-    ZvFile_Put16(&anFile, (uint32)Font_nFontWhiteSpace);
-    ZvFile_Put16(&anFile, (uint32)tGlyphs.nLineHeight);
-    ZvFile_Put16(&anFile, (uint32)tGlyphs.nValue30);
-    ZvFile_Put16(&anFile, (uint32)tGlyphs.nSpacingValue);
-    ZvFile_Put16(&anFile, (uint32)nLastType);
+    ZvWriter_Put32(&anFile, 0);
+    ZvWriter_Put32(&anFile, isPalette ? nGlyphData + nDataSize : 0);
+    ZvWriter_Put32(&anFile, (uint32)n);
+    ZvWriter_Put32(&anFile, nGlyphData);
+    ZvWriter_Put16(&anFile, (uint32)Font_nFontType);
+    ZvWriter_Put16(&anFile, (uint32)Font_nFontWhiteSpace);
+    ZvWriter_Put16(&anFile, (uint32)tGlyphs.nLineHeight);
+    ZvWriter_Put16(&anFile, (uint32)tGlyphs.nValue30);
+    ZvWriter_Put16(&anFile, (uint32)tGlyphs.nSpacingValue);
+    ZvWriter_Put16(&anFile, (uint32)nLastType);
     anFile.insert(anFile.end(), tGlyphs.pnTable, tGlyphs.pnTable + 256);
     for (int32 k = 0; k <= n; k++) {
         const FontEntry& t = tGlyphs.ptEntry[k];
-        ZvFile_Put32(&anFile, t.nDataOffset);
-        ZvFile_Put32(&anFile, t.nGraphicType);
-        ZvFile_Put16(&anFile, t.nPitch);
-        ZvFile_Put16(&anFile, t.nWidth);
-        ZvFile_Put16(&anFile, t.nHeight);
-        ZvFile_Put16(&anFile, (uint16)t.nXOffset);
-        ZvFile_Put16(&anFile, (uint16)t.nYOffset);
-        ZvFile_Put16(&anFile, t.nAdvance);
+        ZvWriter_Put32(&anFile, t.nDataOffset);
+        ZvWriter_Put32(&anFile, t.nGraphicType);
+        ZvWriter_Put16(&anFile, t.nPitch);
+        ZvWriter_Put16(&anFile, t.nWidth);
+        ZvWriter_Put16(&anFile, t.nHeight);
+        ZvWriter_Put16(&anFile, (uint16)t.nXOffset);
+        ZvWriter_Put16(&anFile, (uint16)t.nYOffset);
+        ZvWriter_Put16(&anFile, t.nAdvance);
     }
     for (int32 k = 0; k < n; k++) {
         const ConvTexture& t = tGlyphs.ptGrab[k].tConvTexture;

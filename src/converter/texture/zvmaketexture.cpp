@@ -16,6 +16,7 @@
 #include "converter/zvgfximage.h"
 #include "converter/zvreport.h"
 #include "converter/zvsettings.h"
+#include "converter/zvwriter.h"
 #include "script/script.h"
 
 static bool Texture_IsPowerOfTwo(int32 n) { return n > 0 && (n & (n - 1)) == 0; }
@@ -50,15 +51,15 @@ static bool Texture_Assemble(std::vector<uint8>* ptOut, const GfxImage* ptImage,
     uint8 anHeader[ZVFILE_HEADER_SIZE];
     ZvFile_PutHeader(anHeader, ZVFILE_VERSION_TEXTURE);
     ptOut->assign(anHeader, anHeader + ZVFILE_HEADER_SIZE);
-    ZvFile_Put32(ptOut, (uint32)ptTexture->nGraphicType | (isMipMap ? TEXTURE_FLAG_MIPMAPS : 0));
-    ZvFile_Put32(ptOut, (uint32)ptAttribute->nFlags);
-    ZvFile_Put32(ptOut, isPalette ? (uint32)(TEXTURE_HEADER_SIZE + ptTexture->nDataSize) : 0);
-    ZvFile_Put16(ptOut, (uint32)ptAttribute->nScaleFactor);
-    ZvFile_Put16(ptOut, (uint32)ptImage->nWidth);
-    ZvFile_Put16(ptOut, (uint32)ptImage->nHeight);
-    ZvFile_Put16(ptOut, (uint32)ptTexture->nWidth);
-    ZvFile_Put16(ptOut, (uint32)ptTexture->nHeight);
-    ZvFile_Put16(ptOut, ptTexture->nWidth > 0 ? (uint32)(ptTexture->nPitch / ptTexture->nWidth) : 0);
+    ZvWriter_Put32(ptOut, (uint32)ptTexture->nGraphicType | (isMipMap ? TEXTURE_FLAG_MIPMAPS : 0));
+    ZvWriter_Put32(ptOut, (uint32)ptAttribute->nFlags);
+    ZvWriter_Put32(ptOut, isPalette ? (uint32)(TEXTURE_HEADER_SIZE + ptTexture->nDataSize) : 0);
+    ZvWriter_Put16(ptOut, (uint32)ptAttribute->nScaleFactor);
+    ZvWriter_Put16(ptOut, (uint32)ptImage->nWidth);
+    ZvWriter_Put16(ptOut, (uint32)ptImage->nHeight);
+    ZvWriter_Put16(ptOut, (uint32)ptTexture->nWidth);
+    ZvWriter_Put16(ptOut, (uint32)ptTexture->nHeight);
+    ZvWriter_Put16(ptOut, ptTexture->nWidth > 0 ? (uint32)(ptTexture->nPitch / ptTexture->nWidth) : 0);
     ptOut->insert(ptOut->end(), ptTexture->pxData, ptTexture->pxData + ptTexture->nDataSize);
     if (isMipMap) Texture_PutMipMaps(ptOut, ptTexture->pxData, ptTexture->nWidth, ptTexture->nHeight);
     if (isPalette)

@@ -20,6 +20,7 @@
 #include "converter/zvreport.h"
 #include "converter/zvsettings.h"
 #include "converter/zvtga.h"
+#include "converter/zvwriter.h"
 
 // An id named by its characters from the most significant byte.
 #define PACKEDANIM_ID(a, b, c, d) RGX_ID(d, c, b, a)
@@ -148,20 +149,6 @@ THE FONT CONTAINER
 ==============================================================================
 */
 
-static void PackedAnim_PutFloat(std::vector<uint8>* ptOut, float v) {
-    uint32 n;
-    memcpy(&n, &v, 4);
-    ZvFile_Put32(ptOut, n);
-}
-
-// A chunk of its own copy of the data (the blocks live until the container is written).
-static void PackedAnim_AddChunk(RGXContainer* ptContainer, uint32 nId, const std::vector<uint8>& anData,
-                                uint32 nAlignment) {
-    RGXChunk* ptChunk = RGX_CreateChunk(nId);
-    RGX_SetChunkData(ptChunk, anData.data(), (uint32)anData.size(), nAlignment);
-    RGX_AddChunk(ptContainer, ptChunk);
-}
-
 // Packs every glyph at the factor; the frames of glyphs that found no room keep nTexture -1.
 static void PackedAnim_Pack(PackedAnim* ptAnim, const FontGlyphs& tGlyphs, float vFactor,
                             std::vector<PackedAnimFrame>* patFrame) {
@@ -212,7 +199,7 @@ void PackedAnim_WriteFont(const GfxImage*, FontGlyphs* ptGlyphs, const char* zTa
     const uint32 anHeaderValues[6] = {(uint32)Font_nFontType, (uint32)tGlyphs.nGlyphs, (uint32)tGlyphs.nLineHeight,
                                       (uint32)Font_nFontWhiteSpace, (uint32)tGlyphs.nSpacingValue,
                                       (uint32)tGlyphs.nValue30};
-    for (uint32 n : anHeaderValues) ZvFile_Put32(&anHeader, n);
+    for (uint32 n : anHeaderValues) ZvWriter_Put32(&anHeader, n);
     for (int32 k = 0; k < tGlyphs.nGlyphs; k++) {
         const PackedAnimFrame& f = atFrame[(size_t)k];
         if (f.nTexture < 0) {
@@ -221,21 +208,21 @@ void PackedAnim_WriteFont(const GfxImage*, FontGlyphs* ptGlyphs, const char* zTa
         }
         const PackedAnimTexture& t = *ptAnim->atTexture[(size_t)f.nTexture];
         const FontEntry& e = tGlyphs.ptEntry[k + 1];
-        ZvFile_Put32(&anFrames, 0);
-        PackedAnim_PutFloat(&anFrames, (float)f.nLeft / (float)t.nWidth);
-        PackedAnim_PutFloat(&anFrames, (float)f.nTop / (float)t.nHeight);
-        PackedAnim_PutFloat(&anFrames, (float)f.nRight / (float)t.nWidth);
-        PackedAnim_PutFloat(&anFrames, (float)f.nBottom / (float)t.nHeight);
+        ZvWriter_Put32(&anFrames, 0);
+        ZvWriter_PutF32(&anFrames, (float)f.nLeft / (float)t.nWidth);
+        ZvWriter_PutF32(&anFrames, (float)f.nTop / (float)t.nHeight);
+        ZvWriter_PutF32(&anFrames, (float)f.nRight / (float)t.nWidth);
+        ZvWriter_PutF32(&anFrames, (float)f.nBottom / (float)t.nHeight);
         const uint32 an16[10] = {(uint32)f.nTexture, (uint32)(f.nRight - f.nLeft), (uint32)(f.nBottom - f.nTop),
                                  e.nAdvance, e.nHeight, 0, 0, (uint16)e.nXOffset, (uint16)e.nYOffset, 0};
-        for (uint32 n : an16) ZvFile_Put16(&anFrames, n);
+        for (uint32 n : an16) ZvWriter_Put16(&anFrames, n);
     }
-    for (int32 c = 0; c < 256; c++) ZvFile_Put16(&anTran, tGlyphs.pnTable[c]);
+    for (int32 c = 0; c < 256; c++) ZvWriter_Put16(&anTran, tGlyphs.pnTable[c]);
 
     RGXContainer* ptContainer = RGX_CreateContainer(RGX_ID_RGXF, PACKEDANIM_ID_FONT);
-    PackedAnim_AddChunk(ptContainer, PACKEDANIM_ID_FNTH, anHeader, 4);
-    PackedAnim_AddChunk(ptContainer, PACKEDANIM_ID_ANMF, anFrames, 4);
-    PackedAnim_AddChunk(ptContainer, PACKEDANIM_ID_TRAN, anTran, 2);
+    ZvWriter_AddChunk(ptContainer, PACKEDANIM_ID_FNTH, &anHeader, 4);
+    ZvWriter_AddChunk(ptContainer, PACKEDANIM_ID_ANMF, &anFrames, 4);
+    ZvWriter_AddChunk(ptContainer, PACKEDANIM_ID_TRAN, &anTran, 2);
     std::vector<std::vector<uint8>> aanTexture;
     aanTexture.reserve(ptAnim->atTexture.size() * 2);
     for (auto& pt : ptAnim->atTexture) {
@@ -247,16 +234,16 @@ void PackedAnim_WriteFont(const GfxImage*, FontGlyphs* ptGlyphs, const char* zTa
         if (!GrabImage(&tGrab) || !tGrab.tConvTexture.pxData) continue;
         const ConvTexture& c = tGrab.tConvTexture;
         std::vector<uint8> anTexh;
-        ZvFile_Put32(&anTexh, (uint32)c.nGraphicType);
-        ZvFile_Put32(&anTexh, 0);
-        ZvFile_Put32(&anTexh, 0);
+        ZvWriter_Put32(&anTexh, (uint32)c.nGraphicType);
+        ZvWriter_Put32(&anTexh, 0);
+        ZvWriter_Put32(&anTexh, 0);
         const uint32 an16[6] = {0, (uint32)c.nUsedWidth, (uint32)c.nUsedHeight, (uint32)c.nWidth, (uint32)c.nHeight,
                                 (uint32)(c.nPitch / c.nWidth * 8)};
-        for (uint32 n : an16) ZvFile_Put16(&anTexh, n);
+        for (uint32 n : an16) ZvWriter_Put16(&anTexh, n);
         aanTexture.push_back(anTexh);
-        PackedAnim_AddChunk(ptContainer, PACKEDANIM_ID_TEXH, aanTexture.back(), 4);
+        ZvWriter_AddChunk(ptContainer, PACKEDANIM_ID_TEXH, &aanTexture.back(), 4);
         aanTexture.emplace_back(c.pxData, c.pxData + c.nDataSize);
-        PackedAnim_AddChunk(ptContainer, PACKEDANIM_ID_BODY, aanTexture.back(), 4);
+        ZvWriter_AddChunk(ptContainer, PACKEDANIM_ID_BODY, &aanTexture.back(), 4);
         Mem_Free(tGrab.tConvTexture.pxData);
     }
     zvMessage(ZARVEL_LEVEL_PROGRESS, "Writing font file: '%s' ...", zTarget);

@@ -144,6 +144,7 @@ enum D3DRENDERSTATETYPE : uint32_t {
     D3DRS_FOGSTART = 36,
     D3DRS_FOGEND = 37,
     D3DRS_FOGDENSITY = 38,
+    D3DRS_EDGEANTIALIAS = 40,
     D3DRS_ZBIAS = 47,
     D3DRS_STENCILENABLE = 52,
     D3DRS_STENCILFAIL = 53,
@@ -167,6 +168,7 @@ enum D3DRENDERSTATETYPE : uint32_t {
     D3DRS_CLIPPLANEENABLE = 152,
     D3DRS_POINTSIZE = 154,
     D3DRS_MULTISAMPLEANTIALIAS = 161,
+    D3DRS_INDEXEDVERTEXBLENDENABLE = 167,
     D3DRS_COLORWRITEENABLE = 168,
     D3DRS_BLENDOP = 171,
 };
@@ -293,6 +295,7 @@ enum D3DTEXTURETRANSFORMFLAGS : uint32_t {
 
 enum D3DLIGHTTYPE : uint32_t { D3DLIGHT_POINT = 1, D3DLIGHT_SPOT = 2, D3DLIGHT_DIRECTIONAL = 3 };
 enum D3DCUBEMAP_FACES : uint32_t { D3DCUBEMAP_FACE_POSITIVE_X = 0 };
+enum D3DSTATEBLOCKTYPE : uint32_t { D3DSBT_ALL = 1, D3DSBT_PIXELSTATE = 2, D3DSBT_VERTEXSTATE = 3 };
 
 // Fixed-function vertex formats (a vertex shader handle below 0x10000 is such a format).
 #define D3DFVF_XYZ 0x002u
@@ -567,6 +570,19 @@ struct IDirect3DDevice8 : IUnknown8 {
     virtual HRESULT GetStreamSource(UINT nStream, IDirect3DVertexBuffer8** pptBuffer, UINT* pnStride) = 0;
     virtual HRESULT SetIndices(IDirect3DIndexBuffer8* ptBuffer, UINT nBaseVertex) = 0;
     virtual HRESULT GetIndices(IDirect3DIndexBuffer8** pptBuffer, UINT* pnBaseVertex) = 0;
+    // State blocks. CreateStateBlock(D3DSBT_ALL) makes a block of the whole state, captured at
+    // once (the other types are refused). Between BeginStateBlock and EndStateBlock the render
+    // states, texture stage states and textures that are set go into a new block instead of the
+    // device; other calls apply as usual. CaptureStateBlock takes the device's current values of
+    // what a block holds, ApplyStateBlock sets them again. A reset forgets every block, and a
+    // handle is never given twice (not even by another device): a forgotten or foreign handle
+    // answers D3DERR_INVALIDCALL, which tells a caller to make its blocks anew.
+    virtual HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE eType, DWORD* pnHandle) = 0;
+    virtual HRESULT BeginStateBlock() = 0;
+    virtual HRESULT EndStateBlock(DWORD* pnHandle) = 0;
+    virtual HRESULT ApplyStateBlock(DWORD nHandle) = 0;
+    virtual HRESULT CaptureStateBlock(DWORD nHandle) = 0;
+    virtual HRESULT DeleteStateBlock(DWORD nHandle) = 0;
 };
 
 struct IDirect3D8 : IUnknown8 {

@@ -374,6 +374,20 @@ void D3D8Device::ForgetResource(const void* pxResource) {
     for (DWORD i = 0; i < D3D8_STREAMS; i++)
         if (static_cast<const IDirect3DVertexBuffer8*>(s.aptStream[i]) == pxResource) s.aptStream[i] = nullptr;
     if (s.ptIndices && static_cast<const IDirect3DIndexBuffer8*>(s.ptIndices) == pxResource) s.ptIndices = nullptr;
+    // A block that still names the resource would bind it again after it is gone.
+    auto forgetIn = [pxResource](StateBlock& tBlock) {
+        for (DWORD i = 0; i < D3D8_STAGES; i++)
+            if (tBlock.tState.aptTexture[i] == pxResource) tBlock.tState.aptTexture[i] = nullptr;
+        for (DWORD i = 0; i < D3D8_STREAMS; i++)
+            if (static_cast<const IDirect3DVertexBuffer8*>(tBlock.tState.aptStream[i]) == pxResource)
+                tBlock.tState.aptStream[i] = nullptr;
+        if (tBlock.tState.ptIndices && static_cast<const IDirect3DIndexBuffer8*>(tBlock.tState.ptIndices) == pxResource)
+            tBlock.tState.ptIndices = nullptr;
+        for (auto& tValue : tBlock.atTexture)
+            if (tValue.second == pxResource) tValue.second = nullptr;
+    };
+    for (auto& tEntry : tBlocks) forgetIn(tEntry.second);
+    if (ptRecordingBlock) forgetIn(*ptRecordingBlock);
 }
 
 UINT D3D8Device::VertexCount(D3DPRIMITIVETYPE eType, UINT nCount) {
@@ -428,7 +442,10 @@ HRESULT D3D8Device::Reset(D3DPRESENT_PARAMETERS* ptParams) {
         if (tParams.BackBufferHeight == 0) tParams.BackBufferHeight = tOld.BackBufferHeight;
         hResult = OnReset();
         if (hResult == D3D_OK) {
-            // A reset sets every state back to its default, as the platform's does.
+            // A reset sets every state back to its default, as the platform's does, and
+            // forgets the state blocks, which its callers make again.
+            tBlocks.clear();
+            ptRecordingBlock.reset();
             SetDefaults();
             OnDefaults();
             OnViewport();
@@ -663,6 +680,12 @@ HRESULT D3D8Device::GetClipStatus(D3DCLIPSTATUS8* ptStatus) {
 HRESULT D3D8Device::SetRenderState(D3DRENDERSTATETYPE eState, DWORD nValue) {
     Record(Call(D3D8OP_SETRENDERSTATE, eState, nValue));
     if (eState >= D3D8_RENDERSTATES) return D3DERR_INVALIDCALL;
+    if (ptRecordingBlock) {
+        for (auto& tValue : ptRecordingBlock->atRender)
+            if (tValue.first == eState) return tValue.second = nValue, D3D_OK;
+        ptRecordingBlock->atRender.push_back({eState, nValue});
+        return D3D_OK;
+    }
     s.anRender[eState] = nValue;
     OnRenderState(eState, nValue);
     return D3D_OK;
@@ -677,6 +700,12 @@ HRESULT D3D8Device::GetRenderState(D3DRENDERSTATETYPE eState, DWORD* pnValue) {
 HRESULT D3D8Device::SetTexture(DWORD nStage, IDirect3DBaseTexture8* ptTexture) {
     Record(Call(D3D8OP_SETTEXTURE, nStage, 0, 0, 0, 0, ptTexture));
     if (nStage >= D3D8_STAGES) return D3DERR_INVALIDCALL;
+    if (ptRecordingBlock) {
+        for (auto& tValue : ptRecordingBlock->atTexture)
+            if (tValue.first == nStage) return tValue.second = ptTexture, D3D_OK;
+        ptRecordingBlock->atTexture.push_back({nStage, ptTexture});
+        return D3D_OK;
+    }
     s.aptTexture[nStage] = ptTexture;
     isStageDirty = true;
     return D3D_OK;
@@ -692,6 +721,12 @@ HRESULT D3D8Device::GetTexture(DWORD nStage, IDirect3DBaseTexture8** pptTexture)
 HRESULT D3D8Device::SetTextureStageState(DWORD nStage, D3DTEXTURESTAGESTATETYPE eState, DWORD nValue) {
     Record(Call(D3D8OP_SETSTAGESTATE, nStage, eState, nValue));
     if (nStage >= D3D8_STAGES || eState >= D3D8_STAGESTATES) return D3DERR_INVALIDCALL;
+    if (ptRecordingBlock) {
+        for (StateBlock::StageValue& tValue : ptRecordingBlock->atStage)
+            if (tValue.nStage == nStage && tValue.nState == eState) return tValue.nValue = nValue, D3D_OK;
+        ptRecordingBlock->atStage.push_back({nStage, (DWORD)eState, nValue});
+        return D3D_OK;
+    }
     s.aanStage[nStage][eState] = nValue;
     isStageDirty = true;
     return D3D_OK;
@@ -828,6 +863,116 @@ HRESULT D3D8Device::GetIndices(IDirect3DIndexBuffer8** pptBuffer, UINT* pnBaseVe
     if (*pptBuffer) (*pptBuffer)->AddRef();
     *pnBaseVertex = s.nBaseVertex;
     return D3D_OK;
+}
+
+/*
+==============================================================================
+STATE BLOCKS
+==============================================================================
+*/
+// Handles count up across every device, so that a block of one device is never taken for one of
+// another made later at the same address.
+static DWORD g_nNextBlock = 1;
+
+StateBlock* D3D8Device::FindBlock(DWORD nHandle) {
+    auto itBlock = tBlocks.find(nHandle);
+    return itBlock == tBlocks.end() ? nullptr : &itBlock->second;
+}
+
+HRESULT D3D8Device::CreateStateBlock(D3DSTATEBLOCKTYPE eType, DWORD* pnHandle) {
+    bool isRefused = !pnHandle || eType != D3DSBT_ALL || ptRecordingBlock || isLost;
+    DWORD nHandle = isRefused ? 0 : g_nNextBlock++;
+    Record(Call(D3D8OP_STATEBLOCK, D3D8SB_CREATE, nHandle, isRefused));
+    if (isRefused) return D3DERR_INVALIDCALL;
+    StateBlock& tBlock = tBlocks[nHandle];
+    tBlock.isAll = true;
+    tBlock.tState = s;
+    *pnHandle = nHandle;
+    return D3D_OK;
+}
+
+HRESULT D3D8Device::BeginStateBlock() {
+    bool isRefused = ptRecordingBlock != nullptr || isLost;
+    Record(Call(D3D8OP_STATEBLOCK, D3D8SB_BEGIN, 0, isRefused));
+    if (isRefused) return D3DERR_INVALIDCALL;
+    ptRecordingBlock.reset(new StateBlock());
+    return D3D_OK;
+}
+
+HRESULT D3D8Device::EndStateBlock(DWORD* pnHandle) {
+    bool isRefused = !pnHandle || !ptRecordingBlock;
+    DWORD nHandle = isRefused ? 0 : g_nNextBlock++;
+    Record(Call(D3D8OP_STATEBLOCK, D3D8SB_END, nHandle, isRefused));
+    if (isRefused) return D3DERR_INVALIDCALL;
+    tBlocks[nHandle] = std::move(*ptRecordingBlock);
+    ptRecordingBlock.reset();
+    *pnHandle = nHandle;
+    return D3D_OK;
+}
+
+HRESULT D3D8Device::ApplyStateBlock(DWORD nHandle) {
+    StateBlock* ptBlock = ptRecordingBlock ? nullptr : FindBlock(nHandle);
+    Record(Call(D3D8OP_STATEBLOCK, D3D8SB_APPLY, nHandle, ptBlock == nullptr));
+    if (!ptBlock) return D3DERR_INVALIDCALL;
+    if (ptBlock->isAll) {
+        DeviceState tCopy = ptBlock->tState;  // the Set* calls may not touch the block meanwhile
+        ApplyWholeState(tCopy);
+        return D3D_OK;
+    }
+    StateBlock tCopy = *ptBlock;
+    for (const auto& tValue : tCopy.atRender) SetRenderState((D3DRENDERSTATETYPE)tValue.first, tValue.second);
+    for (const StateBlock::StageValue& tValue : tCopy.atStage)
+        SetTextureStageState(tValue.nStage, (D3DTEXTURESTAGESTATETYPE)tValue.nState, tValue.nValue);
+    for (const auto& tValue : tCopy.atTexture) SetTexture(tValue.first, tValue.second);
+    return D3D_OK;
+}
+
+HRESULT D3D8Device::CaptureStateBlock(DWORD nHandle) {
+    StateBlock* ptBlock = ptRecordingBlock ? nullptr : FindBlock(nHandle);
+    Record(Call(D3D8OP_STATEBLOCK, D3D8SB_CAPTURE, nHandle, ptBlock == nullptr));
+    if (!ptBlock) return D3DERR_INVALIDCALL;
+    if (ptBlock->isAll) {
+        ptBlock->tState = s;
+        return D3D_OK;
+    }
+    for (auto& tValue : ptBlock->atRender) tValue.second = s.anRender[tValue.first];
+    for (StateBlock::StageValue& tValue : ptBlock->atStage) tValue.nValue = s.aanStage[tValue.nStage][tValue.nState];
+    for (auto& tValue : ptBlock->atTexture) tValue.second = s.aptTexture[tValue.first];
+    return D3D_OK;
+}
+
+HRESULT D3D8Device::DeleteStateBlock(DWORD nHandle) {
+    bool isKnown = tBlocks.erase(nHandle) > 0;
+    Record(Call(D3D8OP_STATEBLOCK, D3D8SB_DELETE, nHandle, !isKnown));
+    return isKnown ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+void D3D8Device::ApplyWholeState(const DeviceState& t) {
+    for (DWORD i = 0; i < D3D8_RENDERSTATES; i++)
+        if (t.anRender[i] != s.anRender[i]) SetRenderState((D3DRENDERSTATETYPE)i, t.anRender[i]);
+    for (DWORD nStage = 0; nStage < D3D8_STAGES; nStage++) {
+        for (DWORD i = 0; i < D3D8_STAGESTATES; i++)
+            if (t.aanStage[nStage][i] != s.aanStage[nStage][i])
+                SetTextureStageState(nStage, (D3DTEXTURESTAGESTATETYPE)i, t.aanStage[nStage][i]);
+        if (t.aptTexture[nStage] != s.aptTexture[nStage]) SetTexture(nStage, t.aptTexture[nStage]);
+        D3DTRANSFORMSTATETYPE eTexture = (D3DTRANSFORMSTATETYPE)(D3DTS_TEXTURE0 + nStage);
+        if (memcmp(&t.atTexture[nStage], &s.atTexture[nStage], sizeof(D3DMATRIX)) != 0)
+            SetTransform(eTexture, &t.atTexture[nStage]);
+    }
+    for (UINT i = 0; i < D3D8_STREAMS; i++)
+        if (t.aptStream[i] != s.aptStream[i] || t.anStride[i] != s.anStride[i])
+            SetStreamSource(i, t.aptStream[i], t.anStride[i]);
+    if (t.ptIndices != s.ptIndices || t.nBaseVertex != s.nBaseVertex) SetIndices(t.ptIndices, t.nBaseVertex);
+    if (t.nVertexShader != s.nVertexShader) SetVertexShader(t.nVertexShader);
+    if (memcmp(&t.tWorld, &s.tWorld, sizeof(D3DMATRIX)) != 0) SetTransform(D3DTS_WORLD, &t.tWorld);
+    if (memcmp(&t.tView, &s.tView, sizeof(D3DMATRIX)) != 0) SetTransform(D3DTS_VIEW, &t.tView);
+    if (memcmp(&t.tProjection, &s.tProjection, sizeof(D3DMATRIX)) != 0) SetTransform(D3DTS_PROJECTION, &t.tProjection);
+    if (memcmp(&t.tViewport, &s.tViewport, sizeof(D3DVIEWPORT8)) != 0) SetViewport(&t.tViewport);
+    if (memcmp(&t.tMaterial, &s.tMaterial, sizeof(D3DMATERIAL8)) != 0) SetMaterial(&t.tMaterial);
+    for (DWORD i = 0; i < D3D8_LIGHTS; i++) {
+        if (memcmp(&t.atLight[i], &s.atLight[i], sizeof(D3DLIGHT8)) != 0) SetLight(i, &t.atLight[i]);
+        if (t.aisLightOn[i] != s.aisLightOn[i]) LightEnable(i, t.aisLightOn[i]);
+    }
 }
 
 }  // namespace d3d8

@@ -4,6 +4,7 @@
 // turn the state into pixels. The null backend is this class with no hooks overridden.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -117,6 +118,18 @@ struct DeviceState {
     D3DCLIPSTATUS8 tClipStatus;
 };
 
+// A state block: the whole state (D3DSBT_ALL), or what was set while it was recorded.
+struct StateBlock {
+    bool isAll = false;
+    DeviceState tState{};
+    std::vector<std::pair<DWORD, DWORD>> atRender;  // state, value
+    struct StageValue {
+        DWORD nStage, nState, nValue;
+    };
+    std::vector<StageValue> atStage;
+    std::vector<std::pair<DWORD, IDirect3DBaseTexture8*>> atTexture;  // stage, texture
+};
+
 class D3D8Device : public IDirect3DDevice8 {
 public:
     D3D8Device(IDirect3D8* ptD3D, const D3DPRESENT_PARAMETERS& tParams, const D3DCAPS8& tCaps, bool isNull);
@@ -203,6 +216,12 @@ public:
     HRESULT GetStreamSource(UINT nStream, IDirect3DVertexBuffer8** pptBuffer, UINT* pnStride) override;
     HRESULT SetIndices(IDirect3DIndexBuffer8* ptBuffer, UINT nBaseVertex) override;
     HRESULT GetIndices(IDirect3DIndexBuffer8** pptBuffer, UINT* pnBaseVertex) override;
+    HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE eType, DWORD* pnHandle) override;
+    HRESULT BeginStateBlock() override;
+    HRESULT EndStateBlock(DWORD* pnHandle) override;
+    HRESULT ApplyStateBlock(DWORD nHandle) override;
+    HRESULT CaptureStateBlock(DWORD nHandle) override;
+    HRESULT DeleteStateBlock(DWORD nHandle) override;
 
 protected:
     IDirect3D8* ptD3D;
@@ -218,7 +237,12 @@ protected:
     unsigned nRefs = 1;
     int nDefaultPool = 0;      // live default-pool resources: a reset is refused while any lives
     std::shared_ptr<DeviceLink> ptLink;
+    std::map<DWORD, StateBlock> tBlocks;
+    std::unique_ptr<StateBlock> ptRecordingBlock;  // between BeginStateBlock and EndStateBlock
     void SetDefaults();
+    // Sets, through the Set* methods, every value of t that differs from the device's.
+    void ApplyWholeState(const DeviceState& t);
+    StateBlock* FindBlock(DWORD nHandle);
     // The number of vertices nCount primitives of eType use.
     static UINT VertexCount(D3DPRIMITIVETYPE eType, UINT nCount);
 };

@@ -44,6 +44,17 @@ enum D3D8Op : uint32_t {
     D3D8OP_DISCARDRESOURCES,
     D3D8OP_GETFRONTBUFFER,
     D3D8OP_SETRENDERTARGET,
+    D3D8OP_STATEBLOCK,       // a = D3D8StateBlockCall, b = handle, c = 1 when refused
+};
+
+// The state block calls in the record.
+enum D3D8StateBlockCall : uint32_t {
+    D3D8SB_CREATE = 1,
+    D3D8SB_BEGIN,
+    D3D8SB_END,
+    D3D8SB_APPLY,
+    D3D8SB_CAPTURE,
+    D3D8SB_DELETE,
 };
 
 struct D3D8Call {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -76,9 +77,8 @@ std::vector<std::string> Process_SplitCommandLine(const char* zCommandLine) {
     return tWords;
 }
 
-bool Process_Run(const char* zCommandLine, int* pnExitCode) {
-    std::vector<std::string> tWords = Process_SplitCommandLine(zCommandLine);
-    if (tWords.empty() || tWords[0].empty()) return false;
+// Starts the words as a program with only the standard streams inherited; 0 on failure.
+static pid_t process_Spawn(std::vector<std::string>& tWords, bool isSearched) {
     std::vector<char*> tArgv;
     for (std::string& zWord : tWords) tArgv.push_back(&zWord[0]);
     tArgv.push_back(nullptr);
@@ -95,17 +95,68 @@ bool Process_Run(const char* zCommandLine, int* pnExitCode) {
     // them first, or a log in a file or pipe shows the child's lines before ours.
     fflush(nullptr);
     pid_t nPid = 0;
-    int nResult = posix_spawnp(&nPid, tArgv[0], &tActions, nullptr, tArgv.data(), environ);
+    int nResult = isSearched ? posix_spawnp(&nPid, tArgv[0], &tActions, nullptr, tArgv.data(), environ)
+                             : posix_spawn(&nPid, tArgv[0], &tActions, nullptr, tArgv.data(), environ);
     posix_spawn_file_actions_destroy(&tActions);
     // glibc reports a program that cannot be found or executed here, not as a child's exit.
-    if (nResult != 0) return false;
+    return nResult == 0 ? nPid : 0;
+}
 
+static int process_ExitCode(int nStatus) { return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus); }
+
+bool Process_Run(const char* zCommandLine, int* pnExitCode) {
+    std::vector<std::string> tWords = Process_SplitCommandLine(zCommandLine);
+    if (tWords.empty() || tWords[0].empty()) return false;
+    pid_t nPid = process_Spawn(tWords, true);
+    if (nPid == 0) return false;
     int nStatus = 0;
     while (waitpid(nPid, &nStatus, 0) < 0) {
         if (errno != EINTR) return false;
     }
-    if (pnExitCode) *pnExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+    if (pnExitCode) *pnExitCode = process_ExitCode(nStatus);
     return true;
+}
+
+ProcessHandle Process_Start(const char* zCommandLine) {
+    std::vector<std::string> tWords = Process_SplitCommandLine(zCommandLine);
+    if (tWords.empty() || tWords[0].empty()) return 0;
+    if (tWords[0].find('/') == std::string::npos) {
+        // The program's own folder and the working folder come before PATH.
+        for (const std::string& zFolder : {Process_GetProgramFolder(), std::string("./")}) {
+            std::string zPath = zFolder + tWords[0];
+            if (zFolder.empty() || access(zPath.c_str(), X_OK) != 0) continue;
+            std::vector<std::string> tFound = tWords;
+            tFound[0] = zPath;
+            return process_Spawn(tFound, false);
+        }
+    }
+    return process_Spawn(tWords, true);
+}
+
+int Process_Wait(ProcessHandle hProcess, int nMilliseconds, int* pnExitCode) {
+    if (hProcess <= 0) return -1;
+    // Short sleeps between looks: a bounded wait must come back to its caller in time.
+    for (int nWaited = 0;; nWaited += 10) {
+        int nStatus = 0;
+        pid_t nDone = waitpid(hProcess, &nStatus, WNOHANG);
+        if (nDone == hProcess) {
+            if (pnExitCode) *pnExitCode = process_ExitCode(nStatus);
+            return 1;
+        }
+        if (nDone < 0 && errno != EINTR) return -1;
+        if (nMilliseconds >= 0 && nWaited >= nMilliseconds) return 0;
+        usleep(10000);
+    }
+}
+
+void Process_Terminate(ProcessHandle hProcess) {
+    if (hProcess > 0) kill(hProcess, SIGTERM);
+}
+
+std::string Process_GetLibraryPathOf(const void* pxAddress) {
+    Dl_info tInfo;
+    if (!pxAddress || !dladdr(pxAddress, &tInfo) || !tInfo.dli_fname) return std::string();
+    return tInfo.dli_fname;
 }
 
 ProcessLibrary Process_LoadLibrary(const char* zPath) { return dlopen(zPath, RTLD_NOW | RTLD_LOCAL); }

@@ -20,6 +20,20 @@ std::vector<std::string> Process_SplitCommandLine(const char* zCommandLine);
 // (when given) gets the exit code, or 128 + the signal number when a signal ended it.
 bool Process_Run(const char* zCommandLine, int* pnExitCode);
 
+// A program started without waiting for it (its process id; 0 for none).
+typedef int ProcessHandle;
+// Starts the command line as a new program, with no shell and only the standard streams
+// inherited, and returns at once. A program named without a folder is looked for where the
+// platform's process start looks: the folder of the running program, the working folder, then
+// PATH. Returns 0 when the command line is empty or the program cannot be started.
+ProcessHandle Process_Start(const char* zCommandLine);
+// Waits up to nMilliseconds (negative: without limit) for the program to end. Returns 1 when it
+// has ended (*pnExitCode, when given, as Process_Run gives it; the handle is then spent), 0 when
+// it still runs, -1 for a handle that is not a running child.
+int Process_Wait(ProcessHandle hProcess, int nMilliseconds, int* pnExitCode);
+// Asks the program to end (SIGTERM), as a close request does.
+void Process_Terminate(ProcessHandle hProcess);
+
 // A loaded shared library; null when it cannot be loaded (Process_GetLibraryError tells why).
 typedef void* ProcessLibrary;
 ProcessLibrary Process_LoadLibrary(const char* zPath);
@@ -29,6 +43,8 @@ void* Process_GetProcAddress(ProcessLibrary hLibrary, const char* zName);
 void Process_FreeLibrary(ProcessLibrary hLibrary);
 // The text of the last load failure.
 const char* Process_GetLibraryError(void);
+// The path of the shared library (or program) whose code holds pxAddress; "" when unknown.
+std::string Process_GetLibraryPathOf(const void* pxAddress);
 // The folder of the running program, ending in "/" ("" when unknown).
 std::string Process_GetProgramFolder(void);
 // The id of this process, for names that must not meet those of another run at the same time.

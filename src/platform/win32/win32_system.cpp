@@ -128,6 +128,33 @@ DWORD GetModuleFileNameA(void* hModule, char* zFileName, DWORD nSize) {
 
 BOOL SetCurrentDirectoryA(const char* zPathName) { return zPathName && chdir(zPathName) == 0; }
 
+// The platform's rule for a text handed out into a caller's buffer.
+static DWORD Win32_CopyOut(const char* zText, char* zBuffer, DWORD nSize) {
+    size_t nLength = strlen(zText);
+    if (!zBuffer || nLength + 1 > nSize) return (DWORD)(nLength + 1);
+    memcpy(zBuffer, zText, nLength + 1);
+    return (DWORD)nLength;
+}
+
+DWORD GetCurrentDirectoryA(DWORD nSize, char* zBuffer) {
+    std::string zFolder(256, '\0');
+    while (!getcwd(&zFolder[0], zFolder.size())) {
+        if (errno != ERANGE || zFolder.size() > (1u << 20)) return 0;
+        zFolder.resize(zFolder.size() * 2);
+    }
+    return Win32_CopyOut(zFolder.c_str(), zBuffer, nSize);
+}
+
+DWORD GetEnvironmentVariableA(const char* zName, char* zBuffer, DWORD nSize) {
+    const char* zValue = zName ? getenv(zName) : nullptr;
+    return zValue ? Win32_CopyOut(zValue, zBuffer, nSize) : 0;
+}
+
+BOOL SetEnvironmentVariableA(const char* zName, const char* zValue) {
+    if (!zName || !zName[0] || strchr(zName, '=')) return 0;
+    return (zValue ? setenv(zName, zValue, 1) : unsetenv(zName)) == 0;
+}
+
 void Win32_SetFileVersion(const char* zFileVersion) { g_zFileVersion = zFileVersion ? zFileVersion : ""; }
 const char* Win32_GetFileVersion(void) { return g_zFileVersion.c_str(); }
 
@@ -138,6 +165,9 @@ void Win32_InstallCloseSignals(void) {
     sigemptyset(&tAction.sa_mask);
     sigaction(SIGINT, &tAction, nullptr);
     sigaction(SIGTERM, &tAction, nullptr);
+    // A closed terminal or SSH session: a server started from it shuts down in order, as on SIGTERM,
+    // instead of dying with its files half done.
+    sigaction(SIGHUP, &tAction, nullptr);
 }
 
 int Win32_TakeCloseSignal(void) {

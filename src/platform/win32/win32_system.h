@@ -38,13 +38,22 @@ DWORD GetCurrentProcessId(void);
 DWORD GetModuleFileNameA(void* hModule, char* zFileName, DWORD nSize);
 // Changes the working folder; 0 on failure.
 BOOL SetCurrentDirectoryA(const char* zPathName);
+// Writes the working folder with its terminating zero into zBuffer (nSize bytes) and returns its
+// length; returns the size needed (zero included) when it does not fit, 0 on failure.
+DWORD GetCurrentDirectoryA(DWORD nSize, char* zBuffer);
+
+// The process environment. GetEnvironmentVariableA writes the value as GetCurrentDirectoryA
+// writes the folder, and returns 0 when the variable is not set. SetEnvironmentVariableA sets
+// the value, or removes the variable when zValue is null; programs started afterwards inherit it.
+DWORD GetEnvironmentVariableA(const char* zName, char* zBuffer, DWORD nSize);
+BOOL SetEnvironmentVariableA(const char* zName, const char* zValue);
 
 // The program's version block: the "FileVersion" text ("1, 0, 0, 0"), set by the program's main
 // from its build; empty when the program has none.
 void Win32_SetFileVersion(const char* zFileVersion);
 const char* Win32_GetFileVersion(void);
 
-// Installs handlers of SIGINT and SIGTERM that ask the program's window to close (the message
+// Installs handlers of SIGINT, SIGTERM and SIGHUP that ask the program's window to close (the message
 // pump delivers WM_DESTROY to it, as for a window close). Safe to call more than once.
 void Win32_InstallCloseSignals(void);
 // Takes a pending close request from a signal: non-zero once per received signal burst.

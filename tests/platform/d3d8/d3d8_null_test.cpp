@@ -205,3 +205,68 @@ TEST_F(NullDevice, ReleasedTextureIsUnboundAndLevelsHalve) {
     ptDevice->GetTexture(3, &ptBound);
     EXPECT_EQ(ptBound, nullptr);
 }
+
+TEST_F(NullDevice, StateBlockOfAllStatesPutsTheCapturedStateBack) {
+    IDirect3DTexture8* ptTexture = nullptr;
+    ASSERT_EQ(ptDevice->CreateTexture(8, 8, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &ptTexture), D3D_OK);
+    ptDevice->SetTexture(0, ptTexture);
+    ptDevice->SetRenderState(D3DRS_ZENABLE, 1);
+    ptDevice->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    DWORD nSaved = 0;
+    ASSERT_EQ(ptDevice->CreateStateBlock(D3DSBT_ALL, &nSaved), D3D_OK);
+    ptDevice->SetTexture(0, nullptr);
+    ptDevice->SetRenderState(D3DRS_ZENABLE, 0);
+    ptDevice->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    ASSERT_EQ(ptDevice->ApplyStateBlock(nSaved), D3D_OK);
+    DWORD nValue = 0;
+    ptDevice->GetRenderState(D3DRS_ZENABLE, &nValue);
+    EXPECT_EQ(nValue, 1u);
+    ptDevice->GetTextureStageState(0, D3DTSS_MINFILTER, &nValue);
+    EXPECT_EQ(nValue, (DWORD)D3DTEXF_POINT);
+    IDirect3DBaseTexture8* ptBound = nullptr;
+    ptDevice->GetTexture(0, &ptBound);
+    EXPECT_EQ(ptBound, ptTexture);
+    if (ptBound) ptBound->Release();
+    // Capturing takes the state of now; a released texture is not bound again.
+    ptDevice->SetRenderState(D3DRS_ZENABLE, 0);
+    ASSERT_EQ(ptDevice->CaptureStateBlock(nSaved), D3D_OK);
+    ptTexture->Release();
+    ptDevice->SetRenderState(D3DRS_ZENABLE, 1);
+    ASSERT_EQ(ptDevice->ApplyStateBlock(nSaved), D3D_OK);
+    ptDevice->GetRenderState(D3DRS_ZENABLE, &nValue);
+    EXPECT_EQ(nValue, 0u);
+    ptDevice->GetTexture(0, &ptBound);
+    EXPECT_EQ(ptBound, nullptr);
+    EXPECT_EQ(ptDevice->DeleteStateBlock(nSaved), D3D_OK);
+    EXPECT_EQ(ptDevice->ApplyStateBlock(nSaved), D3DERR_INVALIDCALL);
+    EXPECT_EQ(ptDevice->CreateStateBlock(D3DSBT_PIXELSTATE, &nSaved), D3DERR_INVALIDCALL);
+}
+
+TEST_F(NullDevice, RecordedStateBlockHoldsOnlyWhatWasSetAndLeavesTheDevice) {
+    ASSERT_EQ(ptDevice->BeginStateBlock(), D3D_OK);
+    ptDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    ptDevice->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    DWORD nBlock = 0;
+    ASSERT_EQ(ptDevice->EndStateBlock(&nBlock), D3D_OK);
+    DWORD nValue = 7;
+    ptDevice->GetRenderState(D3DRS_ALPHABLENDENABLE, &nValue);
+    EXPECT_EQ(nValue, 0u);  // recording does not change the device
+    ptDevice->SetRenderState(D3DRS_ZENABLE, 1);
+    ASSERT_EQ(ptDevice->ApplyStateBlock(nBlock), D3D_OK);
+    ptDevice->GetRenderState(D3DRS_ALPHABLENDENABLE, &nValue);
+    EXPECT_EQ(nValue, 1u);
+    ptDevice->GetTextureStageState(0, D3DTSS_MAGFILTER, &nValue);
+    EXPECT_EQ(nValue, (DWORD)D3DTEXF_POINT);
+    ptDevice->GetRenderState(D3DRS_ZENABLE, &nValue);
+    EXPECT_EQ(nValue, 1u);  // not in the block
+}
+
+TEST_F(NullDevice, ResetForgetsStateBlocksAndHandlesAreNeverReused) {
+    DWORD nFirst = 0, nSecond = 0;
+    ASSERT_EQ(ptDevice->CreateStateBlock(D3DSBT_ALL, &nFirst), D3D_OK);
+    ASSERT_EQ(ptDevice->Reset(&tParams), D3D_OK);
+    EXPECT_EQ(ptDevice->CaptureStateBlock(nFirst), D3DERR_INVALIDCALL);
+    ASSERT_EQ(ptDevice->CreateStateBlock(D3DSBT_ALL, &nSecond), D3D_OK);
+    EXPECT_NE(nSecond, nFirst);
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_STATEBLOCK), 3);
+}

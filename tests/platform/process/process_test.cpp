@@ -78,4 +78,37 @@ TEST_F(ProcessRunTest, MissingProgramOrEmptyLineIsNotStarted) {
     EXPECT_FALSE(Process_Run(nullptr, nullptr));
 }
 
+TEST_F(ProcessRunTest, StartedProgramIsFoundInTheWorkingFolderAndWaitedForInSteps) {
+    {
+        std::ofstream tScript("ZUL.bin");
+        tScript << "#!/bin/sh\nwhile [ ! -f go ]; do sleep 0.01; done\nexit 5\n";
+    }
+    std::filesystem::permissions("ZUL.bin", std::filesystem::perms::owner_all);
+    ProcessHandle hProcess = Process_Start("ZUL.bin");
+    ASSERT_NE(hProcess, 0);
+    int nExitCode = -1;
+    EXPECT_EQ(Process_Wait(hProcess, 0, &nExitCode), 0);  // still running
+    std::ofstream("go").close();
+    EXPECT_EQ(Process_Wait(hProcess, -1, &nExitCode), 1);
+    EXPECT_EQ(nExitCode, 5);
+    EXPECT_EQ(Process_Wait(hProcess, 0, &nExitCode), -1);  // spent
+    EXPECT_EQ(Process_Start("no-such-program-here"), 0);
+    EXPECT_EQ(Process_Start(""), 0);
+}
+
+TEST_F(ProcessRunTest, TerminatedProgramEndsWithTheSignal) {
+    ProcessHandle hProcess = Process_Start("sleep 30");
+    ASSERT_NE(hProcess, 0);
+    Process_Terminate(hProcess);
+    int nExitCode = -1;
+    EXPECT_EQ(Process_Wait(hProcess, -1, &nExitCode), 1);
+    EXPECT_EQ(nExitCode, 128 + 15);
+}
+
+TEST(ProcessLibraryTest, PathOfCodeNamesTheProgramThatHoldsIt) {
+    std::string zPath = Process_GetLibraryPathOf((const void*)&Process_GetLibraryPathOf);
+    EXPECT_NE(zPath.find("platform_process_tests"), std::string::npos) << zPath;
+    EXPECT_EQ(Process_GetLibraryPathOf(nullptr), "");
+}
+
 }  // namespace

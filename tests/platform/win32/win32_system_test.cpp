@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 TEST(Win32System, SecondHolderOfAMutexSeesAlreadyExists) {
@@ -67,4 +68,20 @@ TEST(Win32System, CounterAndVersionBlock) {
     Win32_SetFileVersion("1, 0, 0, 0");
     EXPECT_STREQ(Win32_GetFileVersion(), "1, 0, 0, 0");
     EXPECT_EQ(Win32_GetDirectXVersion(), 0x801);
+}
+
+TEST(Win32System, EnvironmentAndWorkingFolderFollowTheBufferRule) {
+    ASSERT_TRUE(SetEnvironmentVariableA("ZUL_TEST_VARIABLE", "abc"));
+    char zBuffer[8];
+    EXPECT_EQ(GetEnvironmentVariableA("ZUL_TEST_VARIABLE", zBuffer, sizeof(zBuffer)), 3u);
+    EXPECT_STREQ(zBuffer, "abc");
+    EXPECT_EQ(GetEnvironmentVariableA("ZUL_TEST_VARIABLE", zBuffer, 3), 4u);  // the size needed
+    ASSERT_TRUE(SetEnvironmentVariableA("ZUL_TEST_VARIABLE", nullptr));
+    EXPECT_EQ(GetEnvironmentVariableA("ZUL_TEST_VARIABLE", zBuffer, sizeof(zBuffer)), 0u);
+    EXPECT_FALSE(SetEnvironmentVariableA("A=B", "c"));
+    char zFolder[4096];
+    DWORD nLength = GetCurrentDirectoryA(sizeof(zFolder), zFolder);
+    ASSERT_GT(nLength, 0u);
+    EXPECT_EQ(nLength, strlen(zFolder));
+    EXPECT_EQ(GetCurrentDirectoryA(1, zFolder), nLength + 1);
 }

@@ -76,15 +76,19 @@ TEST_F(HeadlessWindowTest, CloseSignalBecomesDestroyOfTheWindow) {
     DestroyWindow(hWnd);
 }
 
-TEST_F(HeadlessWindowTest, SigtermIsDeliveredAsClose) {
+// SIGHUP too: a server started from an SSH session that closes ends in order.
+TEST_F(HeadlessWindowTest, SigtermSigintAndSighupAreDeliveredAsClose) {
     Win32_InstallCloseSignals();
-    HWND hWnd = CreateWindowExA(0, "TestClass", "t", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    raise(SIGTERM);
-    MSG tMsg;
-    ASSERT_TRUE(PeekMessageA(&tMsg, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_EQ(tMsg.message, WM_DESTROY);
-    DestroyWindow(hWnd);
-    signal(SIGTERM, SIG_DFL);
+    for (int nSignal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(nSignal);
+        HWND hWnd = CreateWindowExA(0, "TestClass", "t", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+        raise(nSignal);
+        MSG tMsg;
+        ASSERT_TRUE(PeekMessageA(&tMsg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(tMsg.message, WM_DESTROY);
+        DestroyWindow(hWnd);
+    }
+    for (int nSignal : {SIGTERM, SIGINT, SIGHUP}) signal(nSignal, SIG_DFL);
 }
 
 TEST_F(HeadlessWindowTest, MessageBoxWithoutADisplayGoesToStderr) {

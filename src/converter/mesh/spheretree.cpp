@@ -1,13 +1,8 @@
-// Sphere primitives, the greedy sphere tree and the header spheres of a model.
-//
-// The plain scheme scans every node twice per merge and walks the whole new subtree to tighten
-// it, which takes minutes for a model of 20,000 faces. The fast builder makes the same choices:
-// the smallest node comes from a heap ordered by radius and pool position; its partner from a
-// grid over the node centres, searched ring by ring until no unvisited node can reach the best
-// score so far; the tightening skips a child whose sphere cannot reach the largest distance found
-// so far. Scores are computed by the very formula of the plain scheme, so ties break alike. Where
-// the bounds could not be trusted (values near the ends of the float range, scores that may not be
-// finite) a step falls back to the plain scan.
+// Sphere primitives, the greedy sphere tree and the header spheres of a model, for the model and
+// collision writers. Invariant: the fast builder chooses exactly as the plain scheme, down to the
+// ties, since those choices decide the bytes of the file.
+#include "converter/mesh/spheretree.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,7 +10,6 @@
 #include <queue>
 
 #include "base/error.h"
-#include "converter/mesh/collision.h"
 
 /*
 ==============================================================================
@@ -188,6 +182,15 @@ void SphereTree_BuildReference(std::vector<SphereNode>* ptPool, const std::vecto
 THE FAST BUILDER
 ==============================================================================
 */
+
+// The plain scheme scans every node twice per merge and walks the whole new subtree to tighten
+// it, which takes minutes for a model of 20,000 faces. The fast builder makes the same choices:
+// the smallest node comes from a heap ordered by radius and pool position; its partner from a
+// grid over the node centres, searched ring by ring until no unvisited node can reach the best
+// score so far; the tightening skips a child whose sphere cannot reach the largest distance found
+// so far. Scores are computed by the very formula of the plain scheme, so ties break alike. Where
+// the bounds could not be trusted (values near the ends of the float range, scores that may not be
+// finite) a step falls back to the plain scan.
 
 static inline int SphereTree_IsFinite(const Sphere* ptSphere) {
     return std::isfinite(ptSphere->tCentre[0]) && std::isfinite(ptSphere->tCentre[1]) &&

@@ -1,0 +1,139 @@
+// Model loading benchmark. Prints the figure next to its reference from the same run and their
+// ratio (ours / reference: within 2 is the aim):
+//  - a package of 200 generated cylinders of about 2,000 triangles each (converted by zarvel in a
+//    scratch folder when the benchmark starts) loaded by MTP_LoadFile and put into static vertex
+//    buffers and index buffers on the null device (InitModels), then freed;
+//  - the floor: the package's files read whole and their bytes copied once into a vertex buffer.
+// Each figure is the best of several rounds.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/file.h"
+#include "base/resource.h"
+#include "render/d3d/d3dmodel.h"
+#include "render/meshmethods.h"
+#include "render/mtp.h"
+#include "render/texture.h"
+#include "render/transcontext.h"
+#include "script/script.h"
+#include "task/qtask.h"
+#include "../../tests/support/null_display.h"
+
+using Clock = std::chrono::steady_clock;
+
+template <typename F>
+static double BestSeconds(int nRounds, F&& pfRun) {
+    double vBest = 1e300;
+    for (int i = 0; i < nRounds; i++) {
+        auto tStart = Clock::now();
+        pfRun();
+        double v = std::chrono::duration<double>(Clock::now() - tStart).count();
+        if (v < vBest) vBest = v;
+    }
+    return vBest;
+}
+
+#define BENCH_MODELS 200
+
+static bool Bench_MakePackage(void) {
+    std::string zScript = "SetTargetPlatform(\"PC\");\nSetModelDirectory(\"models\");\nSetTextureDirectory(\"textures\");\n";
+    for (int i = 0; i < BENCH_MODELS; i++) {
+        char zName[16];
+        snprintf(zName, sizeof(zName), "m%03d", i);
+        // 500 segments: 1,000 side triangles and 1,000 in the two caps.
+        std::string zCommand = std::string("python3 ") + ZUL_MODELGEN + " " + zName + ".mef cyl:0.5,2,500@0," +
+                               std::to_string(i) + ",0:metal";
+        if (system(zCommand.c_str()) != 0) return false;
+        zScript += std::string("CreateCompleteModelRigid(\"") + zName + "\");\n";
+    }
+    zScript += "BuildStatic(\"bench\");\n";
+    FILE* pt = fopen("bench.qsc", "wb");
+    if (!pt) return false;
+    fwrite(zScript.data(), 1, zScript.size(), pt);
+    fclose(pt);
+    return system((std::string(ZUL_ZARVEL) + " -Verbosity=0 -TempPath=out/ bench.qsc >zarvel.log 2>&1").c_str()) == 0;
+}
+
+static std::vector<char> Bench_Read(const char* zPath) {
+    std::vector<char> an;
+    FILE* pt = fopen(zPath, "rb");
+    if (!pt) return an;
+    fseek(pt, 0, SEEK_END);
+    an.resize((size_t)ftell(pt));
+    fseek(pt, 0, SEEK_SET);
+    if (fread(an.data(), 1, an.size(), pt) != an.size()) an.clear();
+    fclose(pt);
+    return an;
+}
+
+int main(void) {
+    char zTemplate[] = "/tmp/zulmodelbench.XXXXXX";
+    if (!mkdtemp(zTemplate) || chdir(zTemplate) != 0) return 1;
+    printf("Making %d models with the converter ...\n", BENCH_MODELS);
+    if (!Bench_MakePackage()) {
+        printf("the converter failed (see %s/zarvel.log)\n", zTemplate);
+        return 1;
+    }
+    File_Init();
+    Resource_Init();
+    NullDisplay_Open();
+    TransContext_Init();
+    NullDisplay_SetMode(640, 480);
+    D3D8_SetRecording(0);
+    Palette_Register();
+    Texture_Register();
+    Script_Init();
+    QTask_Init();
+    MTP_Init();
+    MeshMethods_Register();
+    Direct3DRender_Register();
+    MTP_SetBaseDirectory("LOCAL:");
+
+    uint32 nTriangles = 0, nVertices = 0;
+    double vOurs = BestSeconds(5, [&] {
+        MTPFile* ptFile = MTP_LoadFile("bench");
+        RenderMode_CallMethod(RenderMode_GetCurrent(), MTP_GetInitModelsMethod(), nullptr);
+        nTriangles = nVertices = 0;
+        for (MTPMesh* ptMesh : ptFile->atMesh) {
+            nTriangles += ptMesh->ptHeader->tFile.nFaces;
+            nVertices += ptMesh->ptHeader->tFile.nVertices;
+        }
+        MTP_FreeFile(ptFile);
+        RenderMode_CallMethod(RenderMode_GetCurrent(), MTP_GetDeinitModelsMethod(), nullptr);
+        Resource_DeleteAll();
+    });
+
+    IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
+    double vFloor = BestSeconds(5, [&] {
+        std::vector<char> anPackage = Bench_Read("bench.mtp"), anModels = Bench_Read("models/bench.res");
+        IDirect3DVertexBuffer8* ptBuffer = nullptr;
+        UINT nBytes = (UINT)(anPackage.size() + anModels.size());
+        ptDevice->CreateVertexBuffer(nBytes, D3DUSAGE_WRITEONLY, D3DFVF_XYZ, D3DPOOL_DEFAULT, &ptBuffer);
+        BYTE* pn = nullptr;
+        ptBuffer->Lock(0, nBytes, &pn, 0);
+        memcpy(pn, anPackage.data(), anPackage.size());
+        memcpy(pn + anPackage.size(), anModels.data(), anModels.size());
+        ptBuffer->Unlock();
+        ptBuffer->Release();
+    });
+    printf("Package of %d models, %u triangles, %u vertices:\n", BENCH_MODELS, nTriangles, nVertices);
+    printf("  load into buffers (MTP_LoadFile, InitModels): %8.2f ms\n", vOurs * 1e3);
+    printf("  floor (read the files, copy once):             %8.2f ms\n", vFloor * 1e3);
+    printf("  ratio: %.2f\n", vOurs / vFloor);
+
+    Direct3DRender_Unregister();
+    MTP_Exit();
+    MeshMethods_Unregister();
+    QTask_Exit();
+    Script_Exit();
+    std::error_code tError;
+    std::filesystem::remove_all(zTemplate, tError);
+    return 0;
+}

@@ -1,0 +1,175 @@
+// Game data tables: the records that data scripts define once at start-up and that humans,
+// weapons, AI and physics read every tick - ammunition and weapon types, materials, animation
+// triggers, physics object types, level-of-detail settings, the player's and the soldiers'
+// settings and the magic object limits. Each table is its own module (ammotype.h, weapontype.h,
+// material.h, animtrigger.h, physicsobjtype.h, lodsettings.h, humanplayerconfig.h, aisettings.h,
+// magicobjconfig.h); this one holds what they share.
+//
+// Life cycle. The registration hubs register each module's task types, events and natives; the
+// Flow's creation then runs the scripts in one fixed order (GameData_FlowCreate), and the Flow's
+// deletion frees the physics object types (GameData_FlowDelete). A mission's own settings are
+// applied by the mission load (GameData_ApplyMission) and taken back when it ends
+// (GameData_EndMission).
+//
+// The subsystems that consume the tables (models, animations, humans, soldiers, the magic object
+// table) are reached through GameDataServices; an empty slot skips its step.
+#pragma once
+
+#include <cstddef>
+
+#include "base/qtypes.h"
+#include "task/qtask.h"
+
+struct FileDirEntry;
+struct HumanPlayerConfigItem;
+
+// A model's level-of-detail record in the renderer's virtual-model registry.
+struct GameModelLOD {
+    int32 isOwnSettings;      // 1 while a ModelLODSettings task holds its distances
+    float avSwitch[4];        // distances to detail levels 2 to 5, world units
+    float vCutoff;            // world units
+    int32 nLevels;            // detail levels of the model
+};
+
+struct GameDataServices {
+    // The registry's record of a model, loading the model when needed; null when there is none.
+    GameModelLOD* (*pfFindModelLOD)(const char* zModel);
+    // The vertex positions of a model (x, y, z each) and their count; 0 when the model is unknown.
+    int (*pfGetModelVertices)(const char* zModel, const float** ppvXYZ, int32* pnCount);
+    // The magic object type table: its current count and the name of an entry ("" when unused).
+    int32 (*pfGetMagicObjTypeCount)(void);
+    const char* (*pfGetMagicObjTypeName)(int32 nIndex);
+    // The player module converts and applies the player's values.
+    void (*pfHumanPlayerSetConfig)(const HumanPlayerConfigItem* ptItem);
+    // The soldiers' tables of one soldier type get its 17 damage multipliers.
+    void (*pfHumanSoldierSetDamageTable)(int32 eSoldierType, const float* avMultipliers);
+    // An animation of the skeleton by name: its length in 1/4800 s, 0 when absent; *ppxAnim the record.
+    int32 (*pfFindAnimation)(void* pxSkeleton, const char* zName, void** ppxAnim);
+    // The skeleton of a loaded model, null when the model is not there.
+    void* (*pfFindModelSkeleton)(const char* zModel);
+    // A weapon type's table of human animations (a WeaponTypeAnim task): bound to a skeleton, asked
+    // whether it is bound to one, its entry n (null when none; *pnLength its length in 1/4800 s)
+    // and the index of an animation name (0 when absent).
+    void (*pfWeaponAnimBind)(QTask* ptTable, void* pxSkeleton);
+    int (*pfWeaponAnimIsBoundTo)(QTask* ptTable, void* pxSkeleton);
+    void* (*pfWeaponAnimEntry)(QTask* ptTable, int32 nEntry, int32* pnLength);
+    int32 (*pfWeaponAnimFindIndex)(QTask* ptTable, const char* zName);
+};
+
+// The services (null: every slot empty). The record must live while the game runs.
+void GameData_SetServices(const GameDataServices* ptServices);
+const GameDataServices* GameData_GetServices(void);
+
+// One handler row of a task type: a handler with context or one without (the other null).
+struct GameDataHandler {
+    uint16 eEvent;
+    QTaskEventHandler pfHandler;
+    QTaskEventHandlerNoContext pfNoContext;
+};
+// The handlers of events that a type answers by doing nothing (the container's "Save" button,
+// a Run or Create of a type without state).
+void GameData_Ignore(QTask* ptQTask, void* pxContext);
+void GameData_IgnoreNoContext(QTask* ptQTask);
+// A container of the type under the parent with the script's tasks below it (a missing script
+// leaves it empty).
+QTask* GameData_NewContainer(QTask* ptParent, uint16 eContainerType, const char* zFile);
+
+// Links every row of the table to the type.
+void GameData_LinkHandlers(uint16 eQTaskType, const GameDataHandler* atRows, int32 nRows);
+#define GAMEDATA_LINK(eType, atRows) GameData_LinkHandlers((eType), (atRows), (int32)Q_ARRAYSIZE(atRows))
+
+// One parameter of a type's list: label, type, field offset, flags, editor range (none when both
+// are 0) and extra data (a choice list, for example).
+struct GameDataField {
+    const char* zLabel;
+    int32 (*pfType)(void);
+    int32 nOffset;
+    uint8 bFlags;
+    double vLowest, vHighest;
+    void* pxExtra;
+};
+#define GAMEDATA_FIELD(zLabel, Type, Record, field) \
+    {zLabel, ParamType_##Type, (int32)offsetof(Record, field), 7, 0.0, 0.0, nullptr}
+#define GAMEDATA_RANGE(zLabel, Type, Record, field, vLow, vHigh) \
+    {zLabel, ParamType_##Type, (int32)offsetof(Record, field), 7, (vLow), (vHigh), nullptr}
+// A new list of the fields in order; room for nMore more entries.
+struct ParamList* GameData_NewList(const GameDataField* atFields, int32 nFields, int32 nMore);
+// Appends the fields to a list with room for them.
+void GameData_AddFields(struct ParamList* ptList, const GameDataField* atFields, int32 nFields);
+#define GAMEDATA_LIST(atFields, nMore) GameData_NewList((atFields), (int32)Q_ARRAYSIZE(atFields), (nMore))
+// The "GetParameterList" answer of a list (asked with a null task too).
+void GameData_AnswerList(struct ParamList* ptList, void* pxContext);
+
+// The id constant of a type record (weapon or ammunition): the previous one is unregistered, and
+// an id other than zUndefined is registered with the record's index and remembered.
+struct GameDataId {
+    char zId[32];          // the constant's name as set
+    char zRegistered[32];  // the name registered
+    int32 nIndex;          // creation order; the constant's value
+    int32 isRegistered;
+};
+void GameData_UpdateId(GameDataId* ptId, const char* zUndefined);
+void GameData_RemoveId(GameDataId* ptId);
+
+// The request of a look-up by id among a container's children ("GetAmmoTypeFromID",
+// "WeaponType-Get"): a type answers when the result is still empty and its index is the id (or,
+// with a model name and id -1, when its model is that name).
+struct GameDataIdRequest {
+    int32 nId;
+    QTask* ptResult;
+    const char* zModel;
+};
+// A cache of look-ups by id: entries 0 to nSize - 1, each with a flag that it holds an answer
+// (a null answer included). Ids outside the cache are never stored.
+struct GameDataCache {
+    int32 nSize;
+    QTask** aptEntry;
+    uint8* aisCached;
+};
+#define GAMEDATA_CACHE(name, size)          \
+    static QTask* name##_apt[size];          \
+    static uint8 name##_ais[size];           \
+    static GameDataCache name = {size, name##_apt, name##_ais}
+void GameData_ClearCache(GameDataCache* ptCache);
+// Forgets the answer of one id; ids outside the cache are ignored.
+void GameData_ForgetId(GameDataCache* ptCache, int32 nId);
+// The cached answer for an id, else asks every child of the container with eEvent and caches
+// what it gets; null for ids outside the cache or without a container.
+QTask* GameData_FindById(GameDataCache* ptCache, int32 nId, QTask* ptContainer, uint16 eEvent);
+// The answering side: fills the request when it is still open and the index is its id.
+void GameData_AnswerId(GameDataIdRequest* ptRequest, QTask* ptQTask, int32 nIndex);
+
+// A task type's handler of an event, for calls without a task of its own; null when the number is
+// not a type in use or the type has none.
+QTaskEventHandler GameData_TypeHandler(int32 eType, uint16 eEvent);
+
+// A script-defined record's block of its type's own values: "ParseEffectParameters",
+// "ParseAnimTriggerParameters" and "ParsePhysicsObjType" get the block, the native's arguments,
+// the first argument of the type, and say how many they read.
+struct GameDataParseRequest {
+    void* pxBlock;
+    struct ScriptArgList* ptArgs;
+    int32 nIndex;
+    int32 nConsumed;
+};
+// When the type (in use) handles eSizeEvent, a zeroed block of the size it reports, filled by its
+// eParseEvent from argument *pnIndex on; returns the block (null without the handler) and moves
+// *pnIndex past the arguments the type read.
+void* GameData_ParseTypeBlock(int32 eType, uint16 eSizeEvent, uint16 eParseEvent, struct ScriptArgList* ptArgs,
+                              int32* pnIndex);
+
+// Loads, runs and frees a script; a script that cannot be loaded is fatal with the message
+// zFormat formed with its name.
+void GameData_RunScriptOrFail(const char* zFile, const char* zFormat);
+// Calls pfScript for every script of the folder and of its subfolders, in listing order.
+void GameData_ListScripts(const char* zPath, void (*pfScript)(const char* zFile));
+
+// The Flow's share of the game data: ammunition, weapons, materials, the magic object containers,
+// animation triggers, physics object types, AI settings, player settings and the game-wide
+// level-of-detail settings, in that order, under the Flow.
+void GameData_FlowCreate(QTask* ptFlow);
+void GameData_FlowDelete(QTask* ptFlow);
+// The mission's own settings over the game-wide ones (called by the level load once the level's
+// object file is in, with the level's difficulty index), and the game-wide ones back at its end.
+void GameData_ApplyMission(int32 eDifficulty);
+void GameData_EndMission(void);
