@@ -5,7 +5,7 @@
 #include "game/gamehub.h"
 
 #include "base/error.h"
-#include "game/gameneighbours.h"
+#include "render/mtp.h"
 #include "script/script.h"
 #include "task/qtask.h"
 
@@ -52,8 +52,8 @@ void Game_RegisterAllTaskTypes(void) {
     for (const EngineHub* ptBlock : gamehub.ptHub->aptBlocks)
         if (ptBlock) EngineHub_Start(ptBlock);
     Script_RegisterIntFunction("SaveGameInfo", SaveGame_NativeInfo, nullptr, -1);
-    const GameNeighbours* ptSlots = Game_GetNeighbours();
-    if (ptSlots->pfRememberVirtualModels) ptSlots->pfRememberVirtualModels();
+    // The models declared so far are the program's: every level load drops those declared after.
+    MTP_MarkVirModels();
 }
 
 void Game_UnregisterAllTaskTypes(void) {

@@ -18,7 +18,12 @@
 #include "game/game.h"
 #include "game/gameneighbours.h"
 #include "game/gameservices.h"
+#include "game/lodsettings.h"
+#include "game/material.h"
 #include "game/missionlist.h"
+#include "game/weapontype.h"
+#include "render/mtp.h"
+#include "render/rendermode.h"
 #include "game/carryover.h"
 #include "sound/sounddevice.h"
 #include "sound/soundsys.h"
@@ -60,18 +65,15 @@ static void Game_ForSoundFolder(const char* zFolder, int isLanguage, FileDirCall
 static void Game_MTPDirectory(const char* zFolder) {
     char zDirectory[GAME_PATH_SIZE];
     snprintf(zDirectory, sizeof(zDirectory), "LOCAL:%s/", zFolder);
-    Call(Slots()->pfSetMTPDirectory, (const char*)zDirectory);
+    MTP_SetBaseDirectory(zDirectory);
 }
 
-// An MTP file through the renderer's slot; a filled slot that answers null refuses the level.
-static void* Game_LoadMTP(Game* ptGame, const char* zName) {
-    if (!Slots()->pfLoadMTP) return nullptr;
-    void* ptMTP = Slots()->pfLoadMTP(zName);
-    if (!ptMTP) {
-        Error_Warning("Game: the resource archive \"%s\" could not be loaded", zName);
-        ptGame->isLoadRefused = 1;
-    }
-    return ptMTP;
+// A resource archive: one that cannot be read ends the program with the resource loader's text.
+static void* Game_LoadMTP(const char* zName) { return MTP_LoadFile(zName); }
+
+// The render mode's model method (InitModels, DeinitModels) with 0, when the mode has it.
+static void Game_CallModelsMethod(int32 nMethod) {
+    if (nMethod >= 0 && RenderMode_GetLiveMethod(nMethod)) RenderMode_CallLive(nMethod, nullptr);
 }
 
 /*
@@ -86,7 +88,7 @@ static void Game_LoadWorld(Game* ptGame, void* ptLoadingScreen) {
     snprintf(zAlias, sizeof(zAlias), "LOCAL:%s/", ptMission->zMissionFolder);
     File_RegisterAlias("MISSION:", zAlias);
     ptGame->isAliasRegistered = 1;
-    Call(Slots()->pfSetMTPDirectory, "LOCAL:common/");
+    MTP_SetBaseDirectory("LOCAL:common/");
     ptGame->isLevelComplete = 0;
 
     Game_ScreenText(ptLoadingScreen, "Initiating camera...");
@@ -101,34 +103,29 @@ static void Game_LoadWorld(Game* ptGame, void* ptLoadingScreen) {
     ptGame->nClearedWord = 0;
 
     Game_ScreenText(ptLoadingScreen, "Registering game materials...");
-    for (int32 i = 0; i < WORLD_MAX_MATERIALS; i++)
-        ptGame->ptWorld->apQMaterial[i] = Call(Slots()->pfGetMaterial, i);
+    Material_FillWorldTable(ptGame->ptWorld);
     World_ptCurrentWorld = ptGame->ptWorld;
 
     Game_ScreenText(ptLoadingScreen, "Initiating LOD Virtual Model System...");
-    Call(Slots()->pfDropLevelVirtualModels);
+    MTP_ReleaseLevelVirModels();
 }
 
 static void Game_LoadArchives(Game* ptGame, void* ptLoadingScreen) {
     const Mission* ptMission = ptGame->ptMission;
     Game_Step(ptLoadingScreen, "Loading COMMON...", "Loading common resource archive...");
-    ptGame->ptCommonMTP = Game_LoadMTP(ptGame, "common");
-    if (ptGame->isLoadRefused) return;
+    ptGame->ptCommonMTP = Game_LoadMTP("common");
     Game_Step(ptLoadingScreen, "Loading new...", "Loading new resource archive...");
-    ptGame->ptNewMTP = Game_LoadMTP(ptGame, "new");
-    if (ptGame->isLoadRefused) return;
+    ptGame->ptNewMTP = Game_LoadMTP("new");
     Game_Advance(ptLoadingScreen);
     Game_Step(ptLoadingScreen, "Loading LOCATION...", "Loading location resources...");
     Game_MTPDirectory(ptMission->zLocationFolder);
-    ptGame->ptLocationMTP = Game_LoadMTP(ptGame, ptMission->zLocationMTP);
-    if (ptGame->isLoadRefused) return;
+    ptGame->ptLocationMTP = Game_LoadMTP(ptMission->zLocationMTP);
     Game_Advance(ptLoadingScreen);
     Game_Step(ptLoadingScreen, "Loading LEVEL MTP...", "Loading level resources...");
     Game_MTPDirectory(ptMission->zLevelFolder);
-    Game_ptLevelMTP = Game_LoadMTP(ptGame, ptMission->zLevelMTP);
-    if (ptGame->isLoadRefused) return;
+    Game_ptLevelMTP = Game_LoadMTP(ptMission->zLevelMTP);
     Game_Advance(ptLoadingScreen);
-    Call(Slots()->pfInitModels);
+    Game_CallModelsMethod(MTP_GetInitModelsMethod());
 }
 
 static void Game_LoadSamples(Game* ptGame, void* ptLoadingScreen) {
@@ -191,7 +188,7 @@ static void Game_LoadObjects(Game* ptGame, void* ptLoadingScreen) {
     Game_Step(ptLoadingScreen, "Starting level task...", "Starting level task...");
     ptGame->ptLevelTask = QTask_New(ptTask, Level_GetLevelType(), nullptr, __FILE__, __LINE__);
     ptGame->ptLevelTaskRef = QTaskRef_New(ptGame->ptLevelTask, __FILE__, __LINE__);
-    Call(Slots()->pfBindWeaponAnimations);
+    WeaponType_BindAnimations();
     Game_Advance(ptLoadingScreen);
 
     Game_LoadSoundDefinitions(ptGame, ptLoadingScreen);
@@ -206,7 +203,7 @@ static void Game_LoadObjects(Game* ptGame, void* ptLoadingScreen) {
     Call(Slots()->pfSetAnimStepPerTick, (int32)GAME_ANIM_STEP);
 
     Game_Step(ptLoadingScreen, "Updating lod settings...", "Updating LOD settings...");
-    Call(Slots()->pfApplyLODSettings);
+    LOD_ApplyAll();
     Call(Slots()->pfSetCutSceneContext, ptTask, (int32)GAME_TICK_RATE);
     Call(Slots()->pfBuildWeaponAnimTables);
 
@@ -265,7 +262,6 @@ void Game_LoadLevel(Game* ptGame, void* ptLoadingScreen) {
 
     Game_LoadWorld(ptGame, ptLoadingScreen);
     Game_LoadArchives(ptGame, ptLoadingScreen);
-    if (ptGame->isLoadRefused) return;
     Game_LoadSamples(ptGame, ptLoadingScreen);
     Game_LoadSpritesAndTextures(ptGame, ptLoadingScreen);
 
@@ -324,7 +320,7 @@ static void Game_FreeSamples(Game* ptGame) {
 }
 
 static void Game_FreeMTP(void** pptMTP) {
-    if (*pptMTP) Call(Slots()->pfFreeMTP, *pptMTP);
+    if (*pptMTP) MTP_FreeFile((MTPFile*)*pptMTP);
     *pptMTP = nullptr;
 }
 
@@ -374,7 +370,7 @@ void Game_UnloadLevel(Game* ptGame) {
     if (ptGame->isComputerMenuLoaded) Call(Slots()->pfFreeComputerMenu);
     ptGame->isComputerMenuLoaded = 0;
     Call(Slots()->pfFreeStatusMessages);
-    Call(Slots()->pfDeinitModels);
+    Game_CallModelsMethod(MTP_GetDeinitModelsMethod());
     // Fonts are unloaded at the end of a load; a load that stopped before that still holds them.
     if (ptGame->isFontsLoaded) Game_UnloadFonts();
     ptGame->isFontsLoaded = 0;

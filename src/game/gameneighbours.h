@@ -1,7 +1,6 @@
 // What the game task calls in the subsystems built on top of it (humans, weapons, level objects,
 // menus, multiplayer) and in the parts of lower subsystems that are not built yet (the renderer's
-// MTP files, virtual models, camera choice and effect textures, materials, lightmaps, level of
-// detail, cut scenes, save games): one table of slots, filled by the program at start-up
+// camera choice and effect textures, lightmaps, cut scenes, save games): one table of slots, filled by the program at start-up
 // (programs/zul2/startup.cpp) and by tests with fakes. An empty slot skips its step of the level
 // load or unload; the first level load names every empty slot once on stderr, so the gap between
 // this program and the whole game is visible in one line and in this one table.
@@ -17,32 +16,20 @@ struct GameNeighbours {
     void (*pfPushNetState)(int32 nState);  // the network manager's busy-state stack
     void (*pfPopNetState)(void);
     void (*pfNetLog)(const char* zText);   // the multiplayer log
-    // ---- renderer: MTP files and virtual models -------------------------------------------------
-    void (*pfSetMTPDirectory)(const char* zDirectory);
-    void* (*pfLoadMTP)(const char* zName);  // null when refused
-    void (*pfFreeMTP)(void* ptMTP);
-    void (*pfRememberVirtualModels)(void);  // the models declared so far survive level loads
-    void (*pfDropLevelVirtualModels)(void); // back to the remembered count
-    void (*pfInitModels)(void);             // the render mode's "InitModels" with 0
-    void (*pfDeinitModels)(void);           // the render mode's "DeinitModels" with 0
     // ---- renderer: camera choice and effect textures -----------------------------------------
     void (*pfResetCameraChoice)(void);
     void (*pfLoadEffectTextures)(void);
     void (*pfFreeEffectTextures)(void);
     void (*pfLoadLensFlareTextures)(const char* zBaseName);
     void (*pfFreeLensFlareTextures)(void);
-    // ---- scene, materials and level data ------------------------------------------------------
-    void* (*pfGetMaterial)(int32 nIndex);   // the game material records, 0 to 63
+    // ---- scene and level data ------------------------------------------------------------------
     void (*pfSetAnimStepPerTick)(int32 nStep);
-    float (*pfGetPenetrationPower)(const void* ptMaterial);  // a material's power against explosions
     uint16 (*pfGetTimedActivationType)(void);  // "GenericTBA": exempt from explosion occlusion
     void (*pfLoadLightmaps)(void);
     void (*pfFreeLightmaps)(void);
-    void (*pfApplyLODSettings)(void);
     void (*pfSetCutSceneContext)(QTask* ptGame, int32 nTickRate);
     // ---- weapons and humans ------------------------------------------------------------------
     void (*pfInitWeaponHandlers)(int32 eGameMode);
-    void (*pfBindWeaponAnimations)(void);
     void (*pfBuildWeaponAnimTables)(void);
     uint16 (*pfGetHumanUpdateAfterCarryoverEvent)(void);  // named event, QTASK_MAX_EVENTS for none
     uint16 (*pfGetHumanType)(void);        // "Human"

@@ -14,6 +14,7 @@
 #include "base/qmath.h"
 #include "game/game.h"
 #include "game/gameneighbours.h"
+#include "game/material.h"
 #include "render/font.h"
 #include "task/qtask.h"
 #include "task/qtasklist.h"
@@ -202,7 +203,6 @@ int Game_TestActivateCandidate(const Vector3d* ptPoint, GameActivateSearch* ptSe
 // The share of an explosion's budget left after the obstacles between origin and target.
 static double Game_OcclusionFactor(const GameEffect* ptEffect, const Vector3d* ptTarget) {
     World* ptWorld = Game_GetWorld();
-    const GameNeighbours* ptSlots = Game_GetNeighbours();
     if (!ptWorld) return 1.0;
     const double vBudget = ptEffect->vInnerRadius / 4096.0;
     double vLeft = vBudget;
@@ -221,7 +221,7 @@ static double Game_OcclusionFactor(const GameEffect* ptEffect, const Vector3d* p
         if (!tResult.isHit) break;
         const void* ptMaterial = tResult.ptFrontMaterial ? tResult.ptFrontMaterial : tResult.ptBackMaterial;
         if (!ptMaterial) break;
-        vLeft -= ptSlots->pfGetPenetrationPower ? ptSlots->pfGetPenetrationPower(ptMaterial) : 0.0f;
+        vLeft -= static_cast<const GameMaterial*>(ptMaterial)->vPenetrationPower;
         if (vLeft <= 0.0) return 0.0;
         tFrom = {tResult.tHitPoint.vX + tStep.vX, tResult.tHitPoint.vY + tStep.vY, tResult.tHitPoint.vZ + tStep.vZ};
         if (nHits == GAMESERVICES_MAX_TRACE_HITS - 1) return 0.0;

@@ -19,6 +19,7 @@
 #include "game/game.h"
 #include "game/gameneighbours.h"
 #include "game/language.h"
+#include "game/lodsettings.h"
 #include "render/display.h"
 #include "render/font.h"
 #include "sound/sounddefs.h"
@@ -103,7 +104,7 @@ void Game_RestartLevel(void) {
     Game_Advance(ptScreen);
     Game_PumpNetworkWhileLoading("Updating LOD settings...");
     Game_ScreenText(ptScreen, "Updating LOD settings...");
-    Call(ptSlots->pfApplyLODSettings);
+    LOD_ApplyAll();
     Game_PumpNetworkWhileLoading("Loading level objects...");
     Game_ScreenText(ptScreen, "Loading level objects...");
     Level_LoadObjects("MISSION:", GAME_TICK_RATE);
