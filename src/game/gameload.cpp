@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/flow.h"
+#include "app/input.h"
 #include "app/levelqtaskid.h"
 #include "app/neighbours.h"
 #include "app/taskfiles.h"
@@ -74,6 +75,20 @@ static void* Game_LoadMTP(const char* zName) { return MTP_LoadFile(zName); }
 // The render mode's model method (InitModels, DeinitModels) with 0, when the mode has it.
 static void Game_CallModelsMethod(int32 nMethod) {
     if (nMethod >= 0 && RenderMode_GetLiveMethod(nMethod)) RenderMode_CallLive(nMethod, nullptr);
+}
+
+// The profile's input port again, steered by the DirectInput mouse unless the program reads its
+// input from window messages; a program without input devices (a dedicated server) keeps its own.
+static void Game_SetupMouseInput(void) {
+    if (!Keyboard_IsAvailable()) return;
+    int32 nCount = 0;
+    int isMouse = 0;
+    const InputMapping* ptBindings = Config_GetInputBindings(&nCount, &isMouse);
+    const int32 eAxis = AppContext_IsWinInput() ? INPUT_AXIS_NONE : INPUT_AXIS_MOUSE;
+    const float vStep = 0.036666665f;  // float bits 0x3D162FC9
+    InputPort_Setup(nCount, 0, ptBindings, eAxis, 0.1f, vStep, vStep, 0.1f, vStep, vStep, 0.1f, vStep, vStep, 0.1f,
+                    vStep, vStep);
+    InputPort_Get(0)->isInUse = 1;
 }
 
 /*
@@ -201,6 +216,7 @@ static void Game_LoadObjects(Game* ptGame, void* ptLoadingScreen) {
 
     ptGame->ptLevelExtraTask = nullptr;
     Call(Slots()->pfSetAnimStepPerTick, (int32)GAME_ANIM_STEP);
+    Game_SetupMouseInput();
 
     Game_Step(ptLoadingScreen, "Updating lod settings...", "Updating LOD settings...");
     LOD_ApplyAll();
