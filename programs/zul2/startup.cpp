@@ -362,6 +362,10 @@ static const EngineHubRow startup_atShutdown[] = {
 GAME REGISTRATION HUB
 ==============================================================================
 */
+// Every registration function of the game in its one order, the engine's hub first, cut into the
+// blocks whose removal the game's hub reorders (game/gamehub.h); the hub's own steps stand between
+// the rows they follow (the weapon parameter types after the weapon types, the vehicles' physics
+// handlers after their types).
 // The options store's registration answers a count nobody reads.
 static void Startup_ConfigRegisterNatives(void) { Config_RegisterNatives(); }
 
@@ -597,8 +601,8 @@ static const EngineHub startup_tGameHumans = ENGINEHUB("Game_RegisterAllTaskType
 static const EngineHub startup_tGameAI = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameAI);
 static const EngineHub startup_tGameObjects = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameObjects);
 const GameHub Startup_tGameHub = {{&startup_tGameEngine, &startup_tGameScreens, &startup_tGameGame,
-                                          &startup_tGameNetwork, &startup_tGameWeapons, &startup_tGameHumans,
-                                          &startup_tGameAI, &startup_tGameObjects}};
+                                   &startup_tGameNetwork, &startup_tGameWeapons, &startup_tGameHumans,
+                                   &startup_tGameAI, &startup_tGameObjects}};
 
 // What the game task calls in the subsystems above it and in those not built yet: the network
 // manager's busy state and log; every other slot stays empty until its module exists (the map

@@ -179,6 +179,16 @@ TEST_F(Zul2Program, CloseDuringStartEndsTheProgram) {
     EXPECT_EQ(Wait(tProgram, 20), 0) << Read(tProgram.zOutput);
 }
 
+// A TCP connection to 127.0.0.1:nPort once a program listens there (at most 10 s); -1 when none.
+int ConnectWhenListening(uint16_t nPort) {
+    int n = -1;
+    for (int i = 0; i < 200 && n < 0; i++) {
+        n = Tcp_ConnectLoopback(nPort);
+        if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return n;
+}
+
 std::string ReadUntil(int nSocket, const std::string& zEnd) { return TcpClient_ReadUntil(nSocket, zEnd); }
 
 void Send(int nSocket, const std::string& z) { ASSERT_TRUE(TcpClient_Send(nSocket, z)); }
@@ -200,11 +210,7 @@ TEST_F(Zul2Program, TelnetAdministrationOfADedicatedServer) {
     PutMission(zDir);
     Program tServer = Start({"ServerDedicated", GamePortOption(1), "Level1"}, zDir);
     ASSERT_GT(tServer.nPid, 0);
-    int n = -1;
-    for (int i = 0; i < 200 && n < 0; i++) {
-        n = Tcp_ConnectLoopback(nPort);
-        if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    int n = ConnectWhenListening(nPort);
     ASSERT_GE(n, 0) << Read(tServer.zOutput);
     EXPECT_EQ(ReadUntil(n, "username:"), "ZUL2 TELNET SERVER\r\nusername:");
     const std::string zWillEcho = {'\xff', '\xfb', '\x01'}, zDontEcho = {'\xff', '\xfe', '\x01'};
@@ -270,11 +276,7 @@ TEST_F(Zul2Program, LevelOptionLoadsTheMissionAndQuitsCleanly) {
     PutMission(zDir, "Task_New(-1, \"TelnetDaemon\", \"\");\n");
     Program tGame = Start({"Level1", "Window", "quiet"}, zDir);
     ASSERT_GT(tGame.nPid, 0);
-    int n = -1;
-    for (int i = 0; i < 200 && n < 0; i++) {
-        n = Tcp_ConnectLoopback(nPort);
-        if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    int n = ConnectWhenListening(nPort);
     ASSERT_GE(n, 0) << Read(tGame.zOutput);
     EXPECT_EQ(TcpClient_ReadUntil(n, "username:"), "ZUL2 TELNET SERVER\r\nusername:");
     Tcp_Close(n);
