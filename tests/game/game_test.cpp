@@ -29,6 +29,8 @@
 #include "game/language.h"
 #include "game/gameneighbours.h"
 #include "game/missionlist.h"
+#include "render/mtp.h"
+#include "script/script.h"
 #include "script/symbol.h"
 #include "support/scratch_folder.h"
 #include "task/qtask.h"
@@ -400,6 +402,58 @@ TEST_F(GameLevel, CarryOverFollowsThePlayer) {
     EXPECT_EQ(g_tCalls, (std::vector<std::string>{std::string("write ") + zFile + " 2", std::string("read ") + zFile}));
     QTask_Delete(ptPlayer);
     QTaskType_Delete(g_eTestPlayer);
+    App_Shutdown();
+}
+
+// Models declared while the program registers survive every level load; a level's go with it.
+TEST_F(GameLevel, RegisteredVirtualModelsSurviveLevelLoads) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Window", &tScreen.tNeighbours);
+    const int32 nPermanent = MTP_GetVirModelCount();  // the sky among them
+    EXPECT_GE(nPermanent, 1);
+    EXPECT_NE(MTP_GetSkyVirModel(), nullptr);
+    MTP_DeclareVirModel("LevelModel");  // as a level's package would
+    EXPECT_EQ(MTP_GetVirModelCount(), nPermanent + 1);
+    Game_SetMission(1);
+    ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
+    EXPECT_EQ(MTP_GetVirModelCount(), nPermanent);
+    EXPECT_NE(MTP_GetSkyVirModel(), nullptr);
+    QTask_Delete(Game_GetGameTask());
+    App_Shutdown();
+}
+
+// The game's constants and natives as scripts see them; the pause and the music keep their rules.
+TEST_F(GameLevel, ConstantsNativesPauseAndMusic) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    EXPECT_EQ(Script_EvaluateInt("GAME_FREQUENCY"), 30);
+    EXPECT_EQ(Script_EvaluateInt("GAME_GAMEMODE_MULTIPLAYER"), 1);
+    EXPECT_EQ(Script_EvaluateFloat("WORLD_METER"), 4096.0);
+    const double vPi = Script_EvaluateFloat("MATH_PI");
+    uint64_t nBits = 0;
+    memcpy(&nBits, &vPi, sizeof(nBits));
+    EXPECT_EQ(nBits, 0x400921FB54442D1Bull);
+    EXPECT_EQ(Script_EvaluateInt("Game_SetMission(7)"), 1);
+    EXPECT_EQ(Game_GetMission(), 7);
+    Game_SetMission(1);
+    Game_SetPaused(1);
+    EXPECT_TRUE(Game_IsPaused());
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    Game_SetPaused(0);  // ignored in multiplayer
+    EXPECT_TRUE(Game_IsPaused());
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    Game_SetPaused(0);
+    EXPECT_FALSE(Game_IsPaused());
+    AppContext_SetDedicatedServer(1);
+    Script_EvaluateInt("Game_EnableMusic()");
+    EXPECT_EQ(Game_isMusicEnabled, 0);  // a dedicated server plays no music
+    AppContext_SetDedicatedServer(0);
+    Script_EvaluateInt("Game_EnableMusic()");
+    EXPECT_EQ(Game_isMusicEnabled, 1);
+    Script_EvaluateInt("Game_DisableMusic()");
+    EXPECT_EQ(Game_isMusicEnabled, 0);
     App_Shutdown();
 }
 
