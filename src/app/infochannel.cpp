@@ -1,4 +1,8 @@
+// The output channels the engine creates at start-up beside "Default" (render, sound and network
+// information), each with its ID kept here: -1 while the channel does not exist.
 #include "app/infochannel.h"
+
+#include <cstdarg>
 
 #include "app/console.h"
 #include "app/debugconsole.h"
@@ -32,6 +36,23 @@ void OutputChannel_Exit(void) {
 }
 
 int32 RenderInfo_GetInfoId(void) { return infochannel.nRenderInfo; }
+
+void RenderInfo_Printf(const char* zFormat, ...) {
+    if (infochannel.nRenderInfo == -1) return;
+    va_list tArgs;
+    va_start(tArgs, zFormat);
+    DebugConsole_Push(infochannel.nRenderInfo);
+    DebugConsole_VPrintf(zFormat, tArgs);
+    DebugConsole_Pop();
+    va_end(tArgs);
+}
+
+void RenderInfo_Clear(void) {
+    if (infochannel.nRenderInfo == -1) return;
+    DebugConsole_Push(infochannel.nRenderInfo);
+    DebugConsole_Clear(infochannel.nRenderInfo, 0);
+    DebugConsole_Pop();
+}
 int32 RenderInfo_GetLogId(void) { return infochannel.nRenderInfoLog; }
 
 void SoundInfo_Init(void) {

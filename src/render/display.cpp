@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/infochannel.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
 #include "base/error.h"
@@ -255,6 +256,8 @@ void Display_SwapBuffers(void) {
 void Display_RenderFrame(void) {
     RenderQueue_Flush();
     Display_RunChain(DISPLAY_CHAIN_FRAMEEND);
+    // "RenderInfo" holds one frame's figures: the next frame starts it afresh.
+    RenderInfo_Clear();
 }
 
 void Display_Swap(void) {
