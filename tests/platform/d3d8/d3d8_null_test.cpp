@@ -10,6 +10,7 @@ class NullDevice : public ::testing::Test {
 protected:
     void SetUp() override {
         D3D8_SetBackend("null");
+        D3D8_SetRecording(1);
         D3D8Null_Configure(D3D8Null_DefaultConfig());
         D3D8Null_FailResets(0);
         D3D8Null_FailBufferCreations(0);
@@ -25,6 +26,8 @@ protected:
         if (ptDevice) ptDevice->Release();
         if (ptD3D) ptD3D->Release();
         D3D8_SetBackend(nullptr);
+        D3D8_SetRecording(0);
+        D3D8_ClearCalls();
         D3D8Null_Configure(D3D8Null_DefaultConfig());
     }
     IDirect3D8* ptD3D = nullptr;
@@ -93,6 +96,19 @@ TEST_F(NullDevice, ScenesRecordTheirDrawCalls) {
         EXPECT_EQ(D3D8_CountCalls(D3D8OP_PRESENT), 1);
         EXPECT_EQ(D3D8_GetCalls().front().eOp, D3D8OP_CLEAR);
     }
+}
+
+// A device nobody reads the record of (a dedicated server, a long fuzz run) keeps none: only a test
+// that asks for the record gets one.
+TEST_F(NullDevice, RecordsOnlyWhenAsked) {
+    const scenes::Scene& tScene = scenes::All().front();
+    D3D8_SetRecording(0);
+    D3D8_ClearCalls();
+    scenes::Run(ptDevice, tScene);
+    EXPECT_TRUE(D3D8_GetCalls().empty());
+    D3D8_SetRecording(1);
+    scenes::Run(ptDevice, tScene);
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_PRESENT), 1);
 }
 
 TEST_F(NullDevice, KeepsStateAndRecordsTransformsAndBindings) {
