@@ -35,7 +35,11 @@ void NetManager_Log(const char* zText) {
     GetLocalTime(&tNow);
     char zLine[1024];
     snprintf(zLine, sizeof(zLine), "[%02d:%02d:%02d] %s", tNow.wHour, tNow.wMinute, tNow.wSecond, zText);
-    if (!netlog_isQuiet) fputs(zLine, stdout);
+    // Line by line: a program killed later keeps every line it wrote (stdout to a file is buffered).
+    if (!netlog_isQuiet) {
+        fputs(zLine, stdout);
+        fflush(stdout);
+    }
     if (netlog_ptFile) {
         File_Printf(netlog_ptFile, "%s", zLine);
         File_SyncWithFlags(netlog_ptFile, 2);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/sockets/tcp.h"
+#include "support/free_port.h"
 #include "support/scratch_folder.h"
 #include "support/tcp_client.h"
 #include "platform/win32/win32_system.h"
@@ -32,7 +33,7 @@ struct Program {
 // Starts zul2 with the words as its arguments, in zDir, with SDL's offscreen video driver and a
 // runtime folder of its own (so that the single-instance lock is the test's alone). With
 // nFileSizeLimit no file of the program grows beyond that many bytes: a write past it fails as
-// on a full disk.
+// on a full disk (and only standard error is kept in the output).
 Program Start(const std::vector<std::string>& tWords, const std::string& zDir, rlim_t nFileSizeLimit = RLIM_INFINITY) {
     static int s_nStarted;
     Program tProgram;
@@ -56,6 +57,11 @@ Program Start(const std::vector<std::string>& tWords, const std::string& zDir, r
             tLimit.rlim_cur = nFileSizeLimit;
             signal(SIGXFSZ, SIG_IGN);  // kept across exec: the write fails instead of ending the program
             if (setrlimit(RLIMIT_FSIZE, &tLimit) != 0) _exit(127);
+            // The log lines on standard output (written as they come) would fill the output file to
+            // the limit before the messages on standard error: only those are kept.
+            int nNull = open("/dev/null", O_WRONLY);
+            if (nNull < 0 || dup2(nNull, 1) < 0) _exit(127);
+            close(nNull);
         }
         std::vector<char*> tArgs{const_cast<char*>(ZUL2_PROGRAM)};
         for (const std::string& z : tWords) tArgs.push_back(const_cast<char*>(z.c_str()));
@@ -79,9 +85,9 @@ int Wait(const Program& tProgram, int nSeconds) {
     return -1;
 }
 
-// A game port of its own for each dedicated server a test starts, so that tests running side by side
-// do not share the server's UDP port.
-std::string GamePortOption(int nServer) { return "Port" + std::to_string(30000 + (getpid() % 600) * 3 + nServer); }
+// A free game port for each dedicated server a test starts, asked of the system, so that tests
+// running side by side (or two runs on one machine) do not share the server's UDP port.
+std::string GamePortOption(void) { return "Port" + std::to_string(FreePort_Take()); }
 
 std::string Read(const std::string& zPath) {
     std::ifstream tFile(zPath);
@@ -105,7 +111,7 @@ protected:
 };
 
 TEST_F(Zul2Program, DedicatedServerTicksUntilSigtermAndStopsInOrder) {
-    Program tServer = Start({"ServerDedicated", GamePortOption(0)}, zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption()}, zDir);
     ASSERT_GT(tServer.nPid, 0);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     int nStatus = 0;
@@ -178,7 +184,7 @@ TEST_F(Zul2Program, TelnetAdministrationOfADedicatedServer) {
     std::string zCompile = "cd " + zDir + " && " ZARVEL_PROGRAM " build.qsc > compile.txt 2>&1";
     ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zDir + "/compile.txt");
 
-    Program tServer = Start({"ServerDedicated", GamePortOption(1)}, zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption()}, zDir);
     ASSERT_GT(tServer.nPid, 0);
     int n = -1;
     for (int i = 0; i < 200 && n < 0; i++) {
@@ -224,7 +230,7 @@ TEST_F(Zul2Program, SoundStartsInTheWindowProgramOnly) {
     std::string zWave = zDir + "/out.wav";
     std::ofstream(zConf) << "drivers = wave\n[wave]\nfile = " << zWave << "\n";
     setenv("ALSOFT_CONF", zConf.c_str(), 1);
-    Program tServer = Start({"ServerDedicated", GamePortOption(2)}, zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption()}, zDir);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
@@ -249,7 +255,7 @@ bool WaitFor(const std::string& zPath, const std::string& zText, int nSeconds) {
 // A dedicated server and two clients on 127.0.0.1: both join and see each other; one leaves and
 // the other sees it go; the server stops and the remaining client leaves by itself.
 TEST_F(Zul2Program, DedicatedServerAndTwoClientsJoinSeeEachOtherAndLeave) {
-    const std::string zPort = "Port" + std::to_string(27000 + getpid() % 2000);
+    const std::string zPort = GamePortOption();
     std::string azDirs[3];
     for (int i = 0; i < 3; i++) {
         azDirs[i] = zDir + "/host" + std::to_string(i);
@@ -283,6 +289,18 @@ TEST_F(Zul2Program, DedicatedServerAndTwoClientsJoinSeeEachOtherAndLeave) {
     EXPECT_NE(Read(zBertLog).find("mp/lost [2]"), std::string::npos) << Read(zBertLog);
 }
 
+// A client asked to stop while it waits for a server that does not answer (the server-info
+// retries of joining) ends at once and in order; its log lines reach standard output as they are
+// written, not when the program ends.
+TEST_F(Zul2Program, ClientWaitingForAServerStopsOnSigterm) {
+    Program tClient = Start({"IP127.0.0.1", GamePortOption(), "PlayerAnna", "Window", "quiet"}, zDir);
+    ASSERT_TRUE(WaitFor(tClient.zOutput, "for server info...", 30)) << Read(tClient.zOutput);
+    kill(tClient.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tClient, 5), 0) << Read(tClient.zOutput);
+    EXPECT_NE(Read(tClient.zOutput).find("Client got no response from server"), std::string::npos)
+        << Read(tClient.zOutput);
+}
+
 }  // namespace
 
 // The options are the players' profiles and progress: a save that cannot be completed, or a copy
@@ -292,7 +310,7 @@ TEST_F(Zul2Program, OptionsSurviveAFailedSaveAndAKilledProgram) {
         << "GOVersion(5);\r\nBreakScript();\r\nGOStart(0);\r\nGOPlayer(\"Keeper\");\r\nGOActiveMission(2, 6);\r\n"
            "GOComplete();\r\n";
     auto Run = [&](int nSignal, rlim_t nFileSizeLimit = RLIM_INFINITY) {
-        Program tServer = Start({"ServerDedicated"}, zDir, nFileSizeLimit);
+        Program tServer = Start({"ServerDedicated", GamePortOption()}, zDir, nFileSizeLimit);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         kill(tServer.nPid, nSignal);
         Wait(tServer, 20);
