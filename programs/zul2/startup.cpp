@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "app/crash.h"
+#include "app/debugconsole.h"
 #include "app/enumtype.h"
 #include "app/flow.h"
 #include "app/handletable.h"
@@ -39,6 +40,7 @@
 #include "world/worldservices.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
+#include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/netservices.h"
 #include "render/d3d/direct3d.h"
@@ -456,9 +458,19 @@ static void Startup_GameRegisterAllTaskTypes(void) {
     Flow_RegisterTaskType();
     Config_RegisterNatives();
     ServerConfig_RegisterNatives();
+    // The remote administrator's console: the settings' commands ("?" lists them), and logins
+    // and refusals in the server's log.
+    DebugConsole_Push(Telnet_GetConsoleId());
+    ServerConfig_AddConsoleCommands();
+    DebugConsole_Pop();
+    Telnet_SetServerLog(NetManager_Log);
 }
 
 static void Startup_GameUnregisterAllTaskTypes(void) {
+    Telnet_SetServerLog(nullptr);
+    DebugConsole_Push(Telnet_GetConsoleId());
+    ServerConfig_RemoveConsoleCommands();
+    DebugConsole_Pop();
     ServerConfig_UnregisterNatives();
     Config_Shutdown();
     Flow_UnregisterTaskType();
@@ -514,6 +526,11 @@ static void Startup_GameFlowCreate(QTask* ptFlow) {
     Startup_GameApplyDisplayMode();
     Startup_RunConfigScript(ptFlow, "magicobjconfig.qsc");
     Startup_RunConfigScript(ptFlow, "editormagicobjconfig.qsc");
+    // A telnet account set up for a server whose configuration starts no TelnetDaemon (none
+    // there, or not compiled): say why nobody can log in.
+    if (AppContext_IsDedicatedServer() && !Telnet_IsRunning() && File_Exists("LOCAL:telnetd.cfg"))
+        NetManager_Log(
+            "Telnet: not listening: the configuration (magicobjconfig.qsc, compiled) creates no TelnetDaemon\n");
 }
 
 static constexpr AppGameServices startup_tGame = [] {

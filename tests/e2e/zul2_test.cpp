@@ -111,6 +111,8 @@ protected:
 };
 
 TEST_F(Zul2Program, DedicatedServerTicksUntilSigtermAndStopsInOrder) {
+    // A telnet account, but no configuration that starts the telnet server: the log says so.
+    std::ofstream(zDir + "/telnetd.cfg") << "user Admin\npassword Sesame\n";
     Program tServer = Start({"ServerDedicated", GamePortOption()}, zDir);
     ASSERT_GT(tServer.nPid, 0);
     std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -125,6 +127,8 @@ TEST_F(Zul2Program, DedicatedServerTicksUntilSigtermAndStopsInOrder) {
     EXPECT_EQ(access((zDir + "/warninglog.txt").c_str(), F_OK), 0) << zOutput;
     // A dedicated server takes no single-instance lock.
     EXPECT_NE(access((zDir + "/TervolmGameMUTEX.lock").c_str(), F_OK), 0);
+    EXPECT_NE(Read(zDir + "/Multiplayer.log").find("] Telnet: not listening: the configuration"), std::string::npos)
+        << Read(zDir + "/Multiplayer.log");
 }
 
 TEST_F(Zul2Program, SecondInteractiveCopyIsRefused) {
@@ -201,26 +205,45 @@ TEST_F(Zul2Program, TelnetAdministrationOfADedicatedServer) {
     EXPECT_EQ(ReadUntil(n, "password:"), "password:");
     Send(n, "Sesame\r\n");
     EXPECT_EQ(ReadUntil(n, ">"), "Welcome, admin\r\n>");
+    // "?" lists the commands there are, the network settings' among them, and they run.
     Send(n, "?\r\n");
     std::string zHelp = ReadUntil(n, ">");
-    EXPECT_NE(zHelp.find("\r\nAvailable commands:\r\nquit\r\n"), std::string::npos) << zHelp;
+    EXPECT_NE(zHelp.find("\r\nAvailable commands:\r\nsvname\r\n"), std::string::npos) << zHelp;
+    for (const char* zName : {"\r\nsvport\r\n", "\r\nmaxplayers\r\n", "\r\nquit\r\n"})
+        EXPECT_NE(zHelp.find(zName), std::string::npos) << zName << zHelp;
+    Send(n, "maxplayers 8\r\n");
+    EXPECT_EQ(ReadUntil(n, ">"), "Value = 8\r\n>");
     Send(n, "nope 1\r\n");
     EXPECT_EQ(ReadUntil(n, ">"), "Unknown command: 'nope'\r\n>");
     Send(n, "quit\r\n");
     EXPECT_EQ(ReadUntil(n, "Bye.\r\n"), "Bye.\r\n");
     Tcp_Close(n);
 
-    // A wrong login, then a client left at the password prompt while the server stops.
+    // A wrong login closes the connection.
     n = Tcp_ConnectLoopback(nPort);
     ASSERT_GE(n, 0);
     ReadUntil(n, "username:");
     Send(n, "admin\r\nwrong\r\n");
-    EXPECT_EQ(ReadUntil(n, "username:"), "password:Unknown user/password\r\nusername:");
+    EXPECT_EQ(ReadUntil(n, "username:"), "password:Unknown user/password\r\n");
+    Tcp_Close(n);
+    // A client left at the password prompt while the server stops (it waits first: its address
+    // failed a moment ago).
+    n = Tcp_ConnectLoopback(nPort);
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(ReadUntil(n, "username:"), "ZUL2 TELNET SERVER\r\nusername:");
+    Send(n, "admin\r\n");
+    ReadUntil(n, "password:");
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
     char c;
     EXPECT_EQ(Tcp_Receive(n, &c, 1, 2000), 0);
     Tcp_Close(n);
+    // The server's log has the login and the failed one with the address, and no password.
+    std::string zLog = Read(zDir + "/Multiplayer.log");
+    EXPECT_NE(zLog.find("] Telnet: Admin logged in from 127.0.0.1\n"), std::string::npos) << zLog;
+    EXPECT_NE(zLog.find("] Telnet: failed login from 127.0.0.1\n"), std::string::npos) << zLog;
+    EXPECT_EQ(zLog.find("Sesame"), std::string::npos) << zLog;
+    EXPECT_EQ(zLog.find("wrong"), std::string::npos) << zLog;
 }
 
 // The window program starts the sound device (here on OpenAL Soft's wave-file output); a dedicated
