@@ -457,7 +457,10 @@ static void Telnet_CommandCycle(TelnetServer* ptServer) {
 static void Telnet_ServerThread(TelnetServer* ptServer) {
     char zHostName[1024];
     uint8 anAddress[4];
-    if (!Tcp_GetHostAddress(zHostName, sizeof(zHostName), anAddress)) return;
+    if (!Tcp_GetHostAddress(zHostName, sizeof(zHostName), anAddress)) {
+        Telnet_ServerLog("Telnet: not listening: the host has no IPv4 address\n");
+        return;
+    }
     ptServer->nListener = Tcp_Listen((uint16)ptServer->nPort, 5);
     if (ptServer->nListener < 0) {
         Telnet_ServerLog("Telnet: not listening: port %d cannot be used\n", (int)ptServer->nPort);
