@@ -5,15 +5,19 @@
 
 #include <cstdlib>
 
+#include "app/debugconsole.h"
 #include "app/enginehub.h"
 #include "app/flow.h"
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
+#include "app/telnet.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
+#include "base/file.h"
 #include "game/config.h"
 #include "game/language.h"
 #include "game/netconfig.h"
+#include "net/netlog.h"
 #include "net/netmanager.h"
 #include "render/d3d/direct3d.h"
 #include "render/display.h"
@@ -88,9 +92,19 @@ static void StandIns_GameRegisterAllTaskTypes(void) {
     Flow_RegisterTaskType();
     Config_RegisterNatives();
     ServerConfig_RegisterNatives();
+    // The remote administrator's console: the settings' commands ("?" lists them), and logins
+    // and refusals in the server's log.
+    DebugConsole_Push(Telnet_GetConsoleId());
+    ServerConfig_AddConsoleCommands();
+    DebugConsole_Pop();
+    Telnet_SetServerLog(NetManager_Log);
 }
 
 static void StandIns_GameUnregisterAllTaskTypes(void) {
+    Telnet_SetServerLog(nullptr);
+    DebugConsole_Push(Telnet_GetConsoleId());
+    ServerConfig_RemoveConsoleCommands();
+    DebugConsole_Pop();
     ServerConfig_UnregisterNatives();
     Config_Shutdown();
     Flow_UnregisterTaskType();
@@ -131,6 +145,11 @@ static void StandIns_GameFlowCreate(QTask* ptFlow) {
     StandIns_GameApplyDisplayMode();
     StandIns_RunConfigScript(ptFlow, "magicobjconfig.qsc");
     StandIns_RunConfigScript(ptFlow, "editormagicobjconfig.qsc");
+    // A telnet account set up for a server whose configuration starts no TelnetDaemon (none
+    // there, or not compiled): say why nobody can log in.
+    if (AppContext_IsDedicatedServer() && !Telnet_IsRunning() && File_Exists("LOCAL:telnetd.cfg"))
+        NetManager_Log(
+            "Telnet: not listening: the configuration (magicobjconfig.qsc, compiled) creates no TelnetDaemon\n");
 }
 
 constexpr AppGameServices StandIns_tGame = [] {
