@@ -177,6 +177,16 @@ TEST_F(HumanAnimTest, SetNumbersChooseTheSetAndPlayBackwards) {
     EXPECT_EQ(ptHuman->tState.nFullBodyAnimIndex, 1);
 }
 
+TEST_F(HumanAnimTest, WeaponPointWithoutAPointIsOneMetreUp) {
+    ptHuman->tModel.tObj.tPosition = Vector3d{10.0, 20.0, 30.0};
+    Vector3d tPosition;
+    Matrix3 tOrientation;
+    HumanAnim_GetWeaponPoint(H(ptHuman), &tPosition, &tOrientation);
+    EXPECT_EQ(tPosition.vX, 10.0);
+    EXPECT_EQ(tPosition.vZ, 30.0 + 4096.0);
+    EXPECT_EQ(tOrientation.avM[0], 1.0f);
+}
+
 TEST_F(HumanAnimTest, FourthSkeletonIsFatalAndReleasedSlotsAreReused) {
     FakeHuman* ptSecond = NewHuman(kHumanBones + 1);
     FakeHuman* ptSame = NewHuman(kHumanBones + 1);

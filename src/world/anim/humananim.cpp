@@ -193,15 +193,26 @@ static AnimHeader* HumanAnim_AnimOfIndex(QTask* ptHuman, int32 nIndex, int32* pn
 
 static int HumanAnim_IsBackward(int32 nSet) { return nSet == HUMANANIM_SET_BACKWARD_A || nSet == HUMANANIM_SET_BACKWARD_B; }
 
-void HumanAnim_PlayFullBodyByIndex(QTask* ptHuman, int32 nIndex, int32 nStartTime, float vBlendSeconds) {
+// Plays the human's animation number on one channel; the backward sets start that far from the
+// end and run backwards (they need their header for its last frame: without one nothing plays).
+static void HumanAnim_PlayByIndex(QTask* ptHuman, int32 nIndex, int32 nStartTime, float vBlendSeconds, int isUpper) {
     HumanAnimState* ptState = HumanAnim_State(ptHuman);
     int32 nSet = -1;
     AnimHeader* ptAnim = HumanAnim_AnimOfIndex(ptHuman, nIndex, &nSet);
-    // A backward set needs its header for its last frame; without one nothing is played.
     int isBackward = HumanAnim_IsBackward(nSet) && ptAnim;
-    HumanAnim_PlayFullBody(ptHuman, ptAnim, isBackward ? ptAnim->nLastFrame - nStartTime : nStartTime, vBlendSeconds);
-    if (isBackward) ptState->ptFullBody->nSpeed = -ANIMCONTROLLER_DEFAULT_SPEED;
-    ptState->nFullBodyAnimIndex = nIndex;
+    if (isBackward) nStartTime = ptAnim->nLastFrame - nStartTime;
+    if (isUpper) {
+        HumanAnim_PlayUpperBody(ptHuman, ptAnim, nStartTime, vBlendSeconds);
+        ptState->nUpperBodyAnimIndex = nIndex;
+    } else {
+        HumanAnim_PlayFullBody(ptHuman, ptAnim, nStartTime, vBlendSeconds);
+        ptState->nFullBodyAnimIndex = nIndex;
+    }
+    if (isBackward) (isUpper ? ptState->ptUpperBody : ptState->ptFullBody)->nSpeed = -ANIMCONTROLLER_DEFAULT_SPEED;
+}
+
+void HumanAnim_PlayFullBodyByIndex(QTask* ptHuman, int32 nIndex, int32 nStartTime, float vBlendSeconds) {
+    HumanAnim_PlayByIndex(ptHuman, nIndex, nStartTime, vBlendSeconds, 0);
 }
 
 void HumanAnim_PlayFullBodyFromEnd(QTask* ptHuman, int32 nIndex, float vBlendSeconds) {
@@ -213,13 +224,7 @@ void HumanAnim_PlayFullBodyFromEnd(QTask* ptHuman, int32 nIndex, float vBlendSec
 }
 
 void HumanAnim_PlayUpperBodyByIndex(QTask* ptHuman, int32 nIndex, int32 nStartTime, float vBlendSeconds) {
-    HumanAnimState* ptState = HumanAnim_State(ptHuman);
-    int32 nSet = -1;
-    AnimHeader* ptAnim = HumanAnim_AnimOfIndex(ptHuman, nIndex, &nSet);
-    int isBackward = HumanAnim_IsBackward(nSet) && ptAnim;
-    HumanAnim_PlayUpperBody(ptHuman, ptAnim, isBackward ? ptAnim->nLastFrame - nStartTime : nStartTime, vBlendSeconds);
-    if (isBackward) ptState->ptUpperBody->nSpeed = -ANIMCONTROLLER_DEFAULT_SPEED;
-    ptState->nUpperBodyAnimIndex = nIndex;
+    HumanAnim_PlayByIndex(ptHuman, nIndex, nStartTime, vBlendSeconds, 1);
 }
 
 void HumanAnim_PlayUpperBodyByName(QTask* ptHuman, const char* zAnimName, int32 nStartTime, float vBlendSeconds) {
