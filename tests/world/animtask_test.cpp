@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/levelqtaskid.h"
+#include "app/serialize.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "base/file.h"
@@ -61,6 +62,8 @@ protected:
         QTask_Init();
         TaskParams_Init();
         TaskFiles_Init();
+        Serialize_Init();
+        SerializeArray_Register();
         AnimTask_RegisterTaskType();
         AnimTask_RegisterHandlers();
         eTarget = QTaskType_New("FakeAnimTarget", (int32)sizeof(FakeTarget), QTask_GetBaseType(), 0, 0);
@@ -72,6 +75,8 @@ protected:
         for (QTask* p : aptTasks) QTask_Delete(p);
         QTaskType_Delete(eTarget);
         AnimTask_UnregisterTaskType();
+        SerializeArray_Unregister();
+        Serialize_Exit();
         TaskFiles_Exit();
         TaskParams_Exit();
         QTask_Exit();
@@ -187,6 +192,31 @@ TEST_F(AnimTaskTest, SnapshotsCarryChannelsAndTick) {
     EXPECT_EQ(ptTask->tData.avChannel[ANIMTASK_WAIT_CHANNEL], 1.0f);
     AnimTask_SetTick(ptTask, 2);
     EXPECT_EQ(ptTask->tData.avChannel[0], 5.0f);
+}
+
+TEST_F(AnimTaskTest, ScriptVariablesSeeTheTaskAndGoWithIt) {
+    AnimTask* ptTask = NewTask(kExample, 0);
+    LevelQTaskID_Set(7, &ptTask->tQTask);
+    QTask_TriggerQTaskEventNoContext(&ptTask->tQTask, TaskFiles_GetRegisterLevelScriptSymbolsEvent());
+    AnimTask_SetTick(ptTask, 4);
+    EXPECT_EQ(Script_EvaluateInt("AnimTask_7.nTick"), 4);
+    EXPECT_EQ(Script_EvaluateInt("AnimTask_7.isRun"), 1);
+    Script_EvaluateInt("AnimTask_7.isRun = 0");
+    QTask_TriggerQTaskEventNoContext(&ptTask->tQTask, QTASK_EVENT_RUN);
+    EXPECT_EQ(ptTask->nTick, 4);  // stopped by the script
+    aptTasks.pop_back();
+    QTask_Delete(&ptTask->tQTask);
+    EXPECT_EQ(Script_EvaluateInt("AnimTask_7.nTick"), 0);  // the variable went with the task
+}
+
+TEST_F(AnimTaskTest, SaveListHoldsTickAndChannels) {
+    AnimTask* ptTask = NewTask(kExample, 0);
+    ParamList* ptList = Serialize_GetList(&ptTask->tQTask);
+    ASSERT_NE(ptList, nullptr);
+    ASSERT_EQ(ptList->nCount, 2);
+    EXPECT_STREQ(ptList->ptEntries[0].zLabel, "nTick");
+    EXPECT_STREQ(ptList->ptEntries[1].zLabel, "avChannel");
+    EXPECT_EQ((intptr_t)ptList->ptEntries[1].pxExtra, 136);
 }
 
 TEST_F(AnimTaskTest, SixtyFifthTaskIsFatal) {

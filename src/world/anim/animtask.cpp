@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/levelqtaskid.h"
+#include "app/serialize.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "base/error.h"
@@ -26,8 +27,9 @@ static struct {
     uint16 eRigidType;  // the type given an empty "RedrawAnimData", when it exists
     int32 eAnimData;
     ParamList* ptList;
+    ParamList* ptSaveList;  // what a save game keeps: the tick and the channels
     QTaskList* ptTasks;
-} animtask = {QTASK_TYPE_UNDEFINED, 0, 0, 0, 0, 0, 0, 0, QTASK_TYPE_UNDEFINED, PARAMTYPE_NONE, nullptr, nullptr};
+} animtask = {QTASK_TYPE_UNDEFINED, 0, 0, 0, 0, 0, 0, 0, QTASK_TYPE_UNDEFINED, PARAMTYPE_NONE, nullptr, nullptr, nullptr};
 
 uint16 AnimTask_GetType(void) { return animtask.eType; }
 uint16 AnimTask_GetUpdateAnimDataEvent(void) { return animtask.eUpdateAnimData; }
@@ -330,6 +332,7 @@ static void AnimTask_DeleteHandler(QTask* ptQTask) {
 }
 
 static void AnimTask_GetParameterListHandler(QTask*, void* pxContext) { *(ParamList**)pxContext = animtask.ptList; }
+static void AnimTask_GetSaveListHandler(QTask*, void* pxContext) { *(ParamList**)pxContext = animtask.ptSaveList; }
 
 static void AnimTask_UpdateInternalDataHandler(QTask* ptQTask, void* pxContext) {
     AnimTask* ptAnimTask = (AnimTask*)ptQTask;
@@ -441,6 +444,7 @@ void AnimTask_RegisterHandlers(void) {
         {animtask.eRestoreKeyframe, AnimTask_RestoreKeyframeHandler},
         {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), AnimTask_RegisterSymbolsHandler},
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), AnimTask_RemoveSymbolsHandler},
+        {Serialize_GetSerializeParameterListEvent(), AnimTask_GetSaveListHandler},
     };
     QTASK_LINK_HANDLERS(animtask.eType, atHandlers);
     // Rigid objects accept the redraw event without doing anything.
@@ -459,6 +463,11 @@ void AnimTask_RegisterHandlers(void) {
                   (int32)offsetof(AnimTask, isCopyOrientation), 7, nullptr);
     ParamList_Add(ptList, animtask.eAnimData, "AnimData", (int32)offsetof(AnimTask, tData), 7, nullptr);
     animtask.ptList = ptList;
+    // A save game reads them back through the base type's DeSerialize.
+    animtask.ptSaveList = ParamList_New(2);
+    ParamList_Add(animtask.ptSaveList, ParamType_Int32(), "nTick", (int32)offsetof(AnimTask, nTick), 7, nullptr);
+    ParamList_Add(animtask.ptSaveList, ParamType_SerializeArray(), "avChannel", (int32)offsetof(AnimTask, tData.avChannel), 7,
+                  (void*)(intptr_t)sizeof(float[ANIMTASK_CHANNELS]));
     animtask.ptTasks = QTaskList_New(ANIMTASK_MAX_TASKS);
 }
 
@@ -468,7 +477,8 @@ void AnimTask_UnregisterTaskType(void) {
     QTaskType_Delete(animtask.eType);
     animtask.eType = QTASK_TYPE_UNDEFINED;
     ParamList_Free(animtask.ptList);
-    animtask.ptList = nullptr;
+    ParamList_Free(animtask.ptSaveList);
+    animtask.ptList = animtask.ptSaveList = nullptr;
     ParamType_Delete(animtask.eAnimData);
     animtask.eAnimData = PARAMTYPE_NONE;
     QTask_DeleteEvent(animtask.eReadChannels);
