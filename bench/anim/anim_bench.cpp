@@ -89,7 +89,7 @@ int main() {
     AnimBlender_RegisterTaskType();
     static const AnimModelServices tModel = {GetPose, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     static const HumanAnimServices tHuman = {GetState, GetSkeleton, nullptr, nullptr};
-    AnimModel_SetServices(&tModel);
+    AnimController_SetModelServices(&tModel);
     HumanAnim_SetServices(&tHuman);
     uint16 eHuman = QTaskType_New("BenchHuman", (int32)sizeof(BenchHuman), QTask_GetBaseType(), 0, 0);
 

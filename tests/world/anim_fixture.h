@@ -82,11 +82,11 @@ protected:
         tServices.pfGetBonePosition = AnimTest_GetBonePosition;
         tServices.pfGetBoneMatrix = AnimTest_GetBoneMatrix;
         tServices.pfFireTrigger = AnimTest_Fire;
-        AnimModel_SetServices(&tServices);
+        AnimController_SetModelServices(&tServices);
     }
     void TearDown() override {
         for (const std::string& z : ErrorCapture::Fatal()) fprintf(stderr, "fatal: %s\n", z.c_str());
-        AnimModel_SetServices(nullptr);
+        AnimController_SetModelServices(nullptr);
         for (QTask* ptTask : aptModels) QTask_Delete(ptTask);
         QTaskType_Delete(eModel);
         AnimBlender_UnregisterTaskType();

@@ -145,9 +145,9 @@ static void AnimBlender_CreateHandler(QTask* ptQTask, void* pxContext) {
     ptAnimator->nFlags = 0;
     ptAnimator->pxBoneMask = AnimController_GetDefaultMask();
     QTask* ptModel = ptCreate ? ptCreate->ptModel : nullptr;
-    Animator_SetModelOutput(ptAnimator, ptModel);
+    AnimController_SetModelOutput(ptAnimator, ptModel);
     AnimPose tPose{nullptr, 0, nullptr, nullptr};
-    const AnimModelServices* ptServices = AnimModel_GetServices();
+    const AnimModelServices* ptServices = AnimController_GetModelServices();
     if (ptServices && ptServices->pfGetPose && ptModel) ptServices->pfGetPose(ptModel, &tPose);
     ptAnimator->nBones = tPose.nBones > ANIMRES_MAX_BONES ? ANIMRES_MAX_BONES : tPose.nBones;
     ptAnimator->isRegistered = 1;
@@ -204,8 +204,8 @@ AnimBlender* AnimBlender_New(QTask* ptModel, Animator* ptSource, Animator* ptTar
 }
 
 void AnimBlender_RegisterTaskType(void) {
-    animblender.eUpdateAttachment = Anim_FindEvent("UpdateAttachment", 0);
-    animblender.eMagicObjEnter = Anim_FindEvent("MagicObjEnter", 1);
+    animblender.eUpdateAttachment = AnimController_FindEvent("UpdateAttachment", 0);
+    animblender.eMagicObjEnter = AnimController_FindEvent("MagicObjEnter", 1);
     animblender.eType = QTaskType_New("AnimBlender", (int32)sizeof(AnimBlender), QTask_GetBaseType(), 0, 0);
     const QTaskHandlerRow atHandlers[] = {
         {QTASK_EVENT_CREATE, AnimBlender_CreateHandler},

@@ -1,8 +1,7 @@
 // Animation controllers: the time of one animation on a bone model, the walk of its event stream
-// and the interpolated pose. Used by the human animation, the bone objects and, through its
-// published time, the attached magic objects. Invariant: while an animation is set, every bone of
-// it below nBones has a key (the reader refuses streams without keys at time 0, and a start always
-// walks over time 0), and ptNextEvent lies within the stream.
+// and the interpolated pose, for the human animation, bone objects and attached magic objects.
+// Invariant: while an animation is set, ptNextEvent lies within its stream and every bone has a key
+// (the reader refuses streams without keys at time 0, and a start always walks over time 0).
 #include "world/anim/animcontroller.h"
 
 #include <cstring>
@@ -25,8 +24,8 @@ static struct {
     const AnimModelServices* ptServices;
 } animcontroller = {QTASK_TYPE_UNDEFINED, QTASK_MAX_EVENTS, 0, QTASK_MAX_EVENTS, QTASK_MAX_EVENTS, {}, nullptr};
 
-void AnimModel_SetServices(const AnimModelServices* ptServices) { animcontroller.ptServices = ptServices; }
-const AnimModelServices* AnimModel_GetServices(void) { return animcontroller.ptServices; }
+void AnimController_SetModelServices(const AnimModelServices* ptServices) { animcontroller.ptServices = ptServices; }
+const AnimModelServices* AnimController_GetModelServices(void) { return animcontroller.ptServices; }
 
 uint16 AnimController_GetType(void) { return animcontroller.eType; }
 uint16 AnimController_GetInterpolateEvent(void) { return animcontroller.eInterpolate; }
@@ -42,13 +41,13 @@ static void AnimEvent_Search(const QTaskEventInfo* ptInfo, void* pxUser) {
     if (ptSearch->eFound != QTASK_MAX_EVENTS || strcmp(ptInfo->zName, ptSearch->zName) != 0) return;
     if ((QTask_IsQTaskEventContext(ptInfo->eQTaskEvent) != 0) == (ptSearch->isContext != 0)) ptSearch->eFound = ptInfo->eQTaskEvent;
 }
-uint16 Anim_FindEvent(const char* zName, int isContext) {
+uint16 AnimController_FindEvent(const char* zName, int isContext) {
     AnimEventSearch tSearch{zName, isContext, QTASK_MAX_EVENTS};
     QTask_EnumerateQTaskEvents(AnimEvent_Search, &tSearch);
     return tSearch.eFound;
 }
 
-void Animator_SetModelOutput(Animator* ptAnimator, QTask* ptModel) {
+void AnimController_SetModelOutput(Animator* ptAnimator, QTask* ptModel) {
     AnimPose tPose{nullptr, 0, &ptAnimator->vOwnRoot, &ptAnimator->isOwnPoseChanged};
     if (animcontroller.ptServices && animcontroller.ptServices->pfGetPose && ptModel)
         animcontroller.ptServices->pfGetPose(ptModel, &tPose);
@@ -331,7 +330,7 @@ static void AnimController_CreateHandler(QTask* ptQTask, void* pxContext) {
     memset(ptController->aptBoneKey, 0, sizeof(AnimEvent*) * (size_t)nKeys);
     ptAnimator->nFlags = ANIMCONTROLLER_AUTORUN | ANIMCONTROLLER_STOPPED;
     ptAnimator->pxBoneMask = animcontroller.axDefaultMask;
-    Animator_SetModelOutput(ptAnimator, ptCreate ? ptCreate->ptModel : nullptr);
+    AnimController_SetModelOutput(ptAnimator, ptCreate ? ptCreate->ptModel : nullptr);
     ptAnimator->isRegistered = 1;
     ptController->nSpeed = ANIMCONTROLLER_DEFAULT_SPEED;
 }
@@ -389,12 +388,12 @@ AnimController* AnimController_New(QTask* ptParent, QTask* ptModel, const uint8*
 
 void AnimController_RegisterTaskType(void) {
     memset(animcontroller.axDefaultMask, 1, sizeof(animcontroller.axDefaultMask));
-    animcontroller.eInterpolate = Anim_FindEvent("Interpolate", 0);
+    animcontroller.eInterpolate = AnimController_FindEvent("Interpolate", 0);
     animcontroller.isOwnInterpolate = animcontroller.eInterpolate == QTASK_MAX_EVENTS;
     if (animcontroller.isOwnInterpolate)
         animcontroller.eInterpolate = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Interpolate");
-    animcontroller.eUpdateAttachment = Anim_FindEvent("UpdateAttachment", 0);
-    animcontroller.eMagicObjEnter = Anim_FindEvent("MagicObjEnter", 1);
+    animcontroller.eUpdateAttachment = AnimController_FindEvent("UpdateAttachment", 0);
+    animcontroller.eMagicObjEnter = AnimController_FindEvent("MagicObjEnter", 1);
     animcontroller.eType = QTaskType_New("AnimController", (int32)sizeof(AnimController), QTask_GetBaseType(), 0, 0);
     const QTaskHandlerRow atHandlers[] = {
         {QTASK_EVENT_CREATE, AnimController_CreateHandler},

@@ -69,8 +69,8 @@ struct AnimModelServices {
     // Fires an animation trigger at a world position.
     void (*pfFireTrigger)(uint16 nTriggerKey, QTask* ptObject, const Vector3d* ptPosition);
 };
-void AnimModel_SetServices(const AnimModelServices* ptServices);
-const AnimModelServices* AnimModel_GetServices(void);
+void AnimController_SetModelServices(const AnimModelServices* ptServices);
+const AnimModelServices* AnimController_GetModelServices(void);
 
 // The part controllers and blenders share, so that a blender redirects either kind of input.
 struct Animator {
@@ -137,6 +137,6 @@ const char* AnimController_GetAnimName(const AnimController* ptController);
 void AnimController_WritePose(AnimController* ptController);
 
 // An event by name among those defined (with or without context), QTASK_MAX_EVENTS when none.
-uint16 Anim_FindEvent(const char* zName, int isContext);
+uint16 AnimController_FindEvent(const char* zName, int isContext);
 // Points an animator's output at the model's pose (its own fields when the model has none).
-void Animator_SetModelOutput(Animator* ptAnimator, QTask* ptModel);
+void AnimController_SetModelOutput(Animator* ptAnimator, QTask* ptModel);

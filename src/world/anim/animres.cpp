@@ -190,8 +190,7 @@ static int AnimRes_ReadEvents(AnimHeader* ptHeader, const AnimChunk& tChunk, cha
     return 1;
 }
 
-static int AnimRes_ReadAttachObjects(AnimHeader* ptHeader, const AnimChunk& tEvents, const void* pxContainer,
-                                     char* zError, int32 nErrorSize) {
+static int AnimRes_ReadAttachObjects(AnimHeader* ptHeader, const void* pxContainer, char* zError, int32 nErrorSize) {
     int32 nAttach = ptHeader->nAttachObjects;
     if (nAttach == 0) return 1;
     AnimChunk tChunk;
@@ -205,7 +204,6 @@ static int AnimRes_ReadAttachObjects(AnimHeader* ptHeader, const AnimChunk& tEve
         tIndexOfWord[nWord] = i;
         nWord += ptHeader->atEvents[(size_t)i].nWords;
     }
-    (void)tEvents;
     ptHeader->atAttach.resize((size_t)nAttach);
     for (int32 i = 0; i < nAttach; i++) {
         const uint8* p = tChunk.pxData + (size_t)i * ANIMRES_ATTACH_SIZE;
@@ -255,7 +253,7 @@ static int AnimRes_ReadInto(AnimHeader* ptHeader, const void* pxImage, int32 nSi
     if (!AnimRes_FindChunk(pxImage, ANIMRES_ID('E', 'V', 'N', 'T'), &tEvents))
         return AnimRes_Fail(zError, nErrorSize, "no event stream");
     if (!AnimRes_ReadEvents(ptHeader, tEvents, zError, nErrorSize)) return 0;
-    return AnimRes_ReadAttachObjects(ptHeader, tEvents, pxImage, zError, nErrorSize);
+    return AnimRes_ReadAttachObjects(ptHeader, pxImage, zError, nErrorSize);
 }
 
 AnimHeader* AnimRes_ReadImage(const void* pxImage, int32 nSize, char* zError, int32 nErrorSize) {

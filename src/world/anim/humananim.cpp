@@ -260,7 +260,7 @@ int HumanAnim_IsBlendDone(QTask* ptHuman) {
 
 void HumanAnim_GetWeaponPoint(QTask* ptHuman, Vector3d* ptPosition, Matrix3* ptOrientation) {
     HumanAnimState* ptState = HumanAnim_State(ptHuman);
-    const AnimModelServices* ptServices = AnimModel_GetServices();
+    const AnimModelServices* ptServices = AnimController_GetModelServices();
     if (ptServices && ptServices->pfUpdatePose) ptServices->pfUpdatePose(ptHuman);
     AnimController* ptShown = ptState->ptUpperBody ? ptState->ptUpperBody : ptState->ptFullBody;
     uint16 eWeaponPoint = QTaskType_Find("WeaponMagicObj");
