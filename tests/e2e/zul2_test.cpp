@@ -367,7 +367,7 @@ std::vector<std::string> SettingLines(int nServerPort, int nClientPort, int nBan
             "lo moneymissionwin 1444", "lo moneymissionlost 555", "lo maprounds 7", "lo maptime 25",
             "lo mapteamscore 4", "lo objtime 44", "lo bombtime 66", "lo spawncost 700", "lo spawntimer 9",
             "lo spawnsafetimer 4", "lo allowsniperrifles 0", "lo smooth 80",
-            "lo bandwidth " + std::to_string(nBandwidth), "lo choke 30", "lo fillpercent 50", "lo timeout 3",
+            "lo bandwidth " + std::to_string(nBandwidth), "lo choke 30", "lo fillpercent 50", "lo timeout 10",
             "lo autokick 40", "lo ploss " + std::to_string(nPacketLoss), "lo playername(\"Wren\");",
             "lo bombrepostime 6", "lo forcefirstspec 1", "lo pingmax 350", "lo plossmax 120", "lo idlemax 4000",
             "lo goutmax 40"};
@@ -422,10 +422,11 @@ TEST_F(Zul2Program, NetworkSettingsFileReachesTheSession) {
     EXPECT_TRUE(WaitFor(zServerLog, "Client[1][MR_NOT_NAMED] created locally", 30)) << Read(zServerLog);
     EXPECT_TRUE(WaitFor(zClientLog, "Client[0][Wren] created locally", 30)) << Read(zClientLog);
     EXPECT_TRUE(WaitFor(zServerLog, "Capping bandwidth for [1] from 600 to 150", 30)) << Read(zServerLog);
-    // Gone without a word: after 3 s of silence (not the default 90) the client leaves and ends.
+    // Gone without a word: after 10 s of silence (not the default 90) the client leaves and ends.
+    // (Not less: a loaded machine running the suite side by side can stall a program for seconds.)
     kill(tServer.nPid, SIGKILL);
     Wait(tServer, 20);
-    EXPECT_EQ(Wait(tClient, 20), 0) << Read(zClientLog);
+    EXPECT_EQ(Wait(tClient, 40), 0) << Read(zClientLog);
     EXPECT_NE(Read(zClientLog).find("mp/NO_INCOMING_DATA ["), std::string::npos) << Read(zClientLog);
 
     const std::vector<std::string> azLost = SettingLines(nServerPort, nClientPort, 150, 1000);
