@@ -668,13 +668,15 @@ static void TelnetDaemon_GetParameterList(QTask* ptQTask, void* pxContext) {
 void TelnetDaemon_RegisterTaskType(void) {
     telnet_eDaemonType = QTaskType_New("TelnetDaemon", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
     telnet_ptDaemonList = ParamList_New(0);
-    QTask_LinkQTaskEventHandler(telnet_eDaemonType, QTASK_EVENT_CREATE, TelnetDaemon_Create, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(telnet_eDaemonType, QTASK_EVENT_DELETE, TelnetDaemon_Delete, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(telnet_eDaemonType, QTASK_EVENT_RUN, TelnetDaemon_Run, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(telnet_eDaemonType, TaskParams_GetUpdateInternalDataEvent(),
-                                TelnetDaemon_UpdateInternalData, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(telnet_eDaemonType, TaskParams_GetParameterListEvent(), TelnetDaemon_GetParameterList,
-                                __FILE__, __LINE__);
+    // The parameter events are the parameter module's, made at its start, so the rows are built here.
+    const QTaskHandlerRow atDaemon[] = {
+        {QTASK_EVENT_CREATE, TelnetDaemon_Create},
+        {QTASK_EVENT_DELETE, TelnetDaemon_Delete},
+        {QTASK_EVENT_RUN, TelnetDaemon_Run},
+        {TaskParams_GetUpdateInternalDataEvent(), TelnetDaemon_UpdateInternalData},
+        {TaskParams_GetParameterListEvent(), TelnetDaemon_GetParameterList},
+    };
+    QTASK_LINK_HANDLERS(telnet_eDaemonType, atDaemon);
     TaskFiles_LinkAllowSaveAll(telnet_eDaemonType);
 }
 
