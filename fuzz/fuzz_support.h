@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,10 @@ inline void FuzzInstallErrorHandlers(void) {
     Error_ClearHandlers();
     Error_SetExitHandler(FuzzThrowOnExit);
 }
+
+// A print callback that prints nothing (the converter's messages and errors): a long run measures
+// the readers, not the terminal.
+inline void FuzzQuiet(const char*, va_list) {}
 
 // Largest input a target looks at; bigger ones say nothing new and only slow the run.
 #define FUZZ_MAXINPUT (1u << 20)

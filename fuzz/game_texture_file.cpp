@@ -8,6 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
     if (!FuzzAccept(nSize) || nSize < 2) return 0;
+    RenderFuzz_Start();
+    int32 nBlocks = Mem_GetLiveBlockCount();
     // Records outside the run: a refusal that ends the "program" midway still frees what was made.
     Texture tTexture{};
     Palette tPalette{};
@@ -31,5 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
         Texture_LoadImageFile(&tImage, "fuzz.png", nullptr, pnData + 1, (int32)nSize - 1, nFlags);
     });
     Texture_Free(&tImage);
+    RenderFuzz_CheckNothingLeft(nBlocks);
     return 0;
 }

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "base/appcontext.h"
 #include "base/file.h"
+#include "base/mem.h"
 #include "base/resource.h"
 #include "fuzz_support.h"
 #include "platform/d3d8/d3d8_null.h"
@@ -39,6 +42,18 @@ inline void RenderFuzz_Start(void) {
     static OffscreenFrame tFrame;
     OffscreenBuffer_AllocFrame(&tFrame, 64, 32);
     OffscreenBuffer_SetTarget(&tFrame);
+    // The display put its error box in: quiet again, so that a long run measures the readers, not
+    // the printing of their refusals.
+    FuzzInstallErrorHandlers();
+}
+
+// Blocks still allocated after an input that were not before it end the run: a reader that
+// refuses a file gives back everything it made (a long run then measures the readers, not a leak).
+inline void RenderFuzz_CheckNothingLeft(int32 nBlocksBefore) {
+    if (Mem_GetLiveBlockCount() != nBlocksBefore) {
+        fprintf(stderr, "%d memory blocks left after the input\n", (int)(Mem_GetLiveBlockCount() - nBlocksBefore));
+        abort();
+    }
 }
 
 // The input after its first byte, registered under zName while pfRun runs; damaged input that

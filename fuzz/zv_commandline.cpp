@@ -15,14 +15,12 @@
 #include "fuzz_support.h"
 #include "script/script.h"
 
-static void Quiet(const char*, va_list) {}
-
 static void Setup(void) {
     Zarvel_Init();
     for (const char* zName : {"Exec", "LoadScript", "MakeTGA", "MakeTGARecursive", "CompileScript", "CompileScriptsRecursive"})
         Script_UnregisterSymbol(zName);
-    zvSetMessageCallback(Quiet);
-    zvSetErrorCallback(Quiet);
+    zvSetMessageCallback(FuzzQuiet);
+    zvSetErrorCallback(FuzzQuiet);
 }
 
 FUZZ_INITIALIZE_IN_SCRATCH_FOLDER("/tmp/zulfuzzargs.XXXXXX", Setup)

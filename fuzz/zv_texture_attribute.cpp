@@ -14,6 +14,8 @@
 
 static void Setup(void) {
     Zarvel_Init();
+    zvSetMessageCallback(FuzzQuiet);
+    zvSetErrorCallback(FuzzQuiet);
 }
 
 FUZZ_INITIALIZE_IN_SCRATCH_FOLDER("/tmp/zulfuzzname.XXXXXX", Setup)

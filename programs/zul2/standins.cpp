@@ -6,16 +6,20 @@
 
 #include "zul2/startup.h"
 
+#include "app/debugconsole.h"
 #include "app/enginehub.h"
 #include "app/flow.h"
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
+#include "app/telnet.h"
 #include "base/appcontext.h"
+#include "base/file.h"
 #include "game/config.h"
 #include "game/game.h"
 #include "game/gamehub.h"
 #include "game/language.h"
 #include "game/netconfig.h"
+#include "net/netlog.h"
 #include "net/netmanager.h"
 #include "render/d3d/direct3d.h"
 #include "render/display.h"
@@ -77,9 +81,19 @@ static void StandIns_GameRegisterAllTaskTypes(void) {
     Game_SetRegistrationHub(&Startup_tGameHub);
     Game_RegisterAllTaskTypes();
     NetManager_SetMapId(Game_GetMission());
+    // The remote administrator's console: the settings' commands ("?" lists them), and logins
+    // and refusals in the server's log.
+    DebugConsole_Push(Telnet_GetConsoleId());
+    ServerConfig_AddConsoleCommands();
+    DebugConsole_Pop();
+    Telnet_SetServerLog(NetManager_Log);
 }
 
 static void StandIns_GameUnregisterAllTaskTypes(void) {
+    Telnet_SetServerLog(nullptr);
+    DebugConsole_Push(Telnet_GetConsoleId());
+    ServerConfig_RemoveConsoleCommands();
+    DebugConsole_Pop();
     StandIns_UnregisterScreenStandIn();
     Game_UnregisterAllTaskTypes();
 }
@@ -114,6 +128,11 @@ static void StandIns_GameFlowCreate(QTask* ptFlow) {
     StandIns_GameApplyDisplayMode();
     StandIns_RunConfigScript(ptFlow, "magicobjconfig.qsc");
     StandIns_RunConfigScript(ptFlow, "editormagicobjconfig.qsc");
+    // A telnet account set up for a server whose configuration starts no TelnetDaemon (none
+    // there, or not compiled): say why nobody can log in.
+    if (AppContext_IsDedicatedServer() && !Telnet_IsRunning() && File_Exists("LOCAL:telnetd.cfg"))
+        NetManager_Log(
+            "Telnet: not listening: the configuration (magicobjconfig.qsc, compiled) creates no TelnetDaemon\n");
 }
 
 constexpr AppGameServices StandIns_tGame = [] {

@@ -25,6 +25,10 @@
 #include "base/mem.h"
 #include "base/qmath.h"
 #include "render/lightsource.h"
+#include "world/anim/animblender.h"
+#include "world/anim/animcontroller.h"
+#include "world/anim/animres.h"
+#include "world/anim/animtask.h"
 #include "world/cameracube.h"
 #include "world/interiorpos.h"
 #include "world/pointlight.h"
@@ -193,7 +197,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_NOT_BUILT("Sprite3D_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MagicObj_Init"),
     {"Attach", EngineHub_NewAttachEvents, EngineHub_DeleteAttachEvents},
-    ENGINEHUB_NOT_BUILT("AnimRes_Init"),
+    ENGINEHUB_ROW(AnimRes_Init, AnimRes_Exit),
     ENGINEHUB_NOT_BUILT("ShadowVolume_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("ModelObj_RegisterTaskType"),
     {"DrawEnvmap", EngineHub_NewEnvmapEvents, EngineHub_DeleteEnvmapEvents},
@@ -203,8 +207,8 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_NOT_BUILT("BoneDynCubeObj_GetClosestVertex"),
     ENGINEHUB_NOT_BUILT("MagicObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("BoneMagicObj_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AnimController_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AnimBlender_RegisterTaskType"),
+    ENGINEHUB_ROW(AnimController_RegisterTaskType, AnimController_UnregisterTaskType),
+    ENGINEHUB_ROW(AnimBlender_RegisterTaskType, AnimBlender_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("PolyListDynCubeObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SplineObjSegment_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Shadow_RegisterTaskType"),
@@ -280,11 +284,11 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("DiscardTerrain_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("DiscardTerrainArea_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("CubeModifier_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AnimTask_RegisterTaskType"),
+    ENGINEHUB_ROW(AnimTask_RegisterTaskType, AnimTask_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("BspTreeEdit_RegisterTaskType"),
     ENGINEHUB_ROW(TagItem_RegisterTaskTypes, TagItem_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("SplineObj_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AnimTask_RegisterHandlers"),
+    ENGINEHUB_ROW(AnimTask_RegisterHandlers, nullptr),
     ENGINEHUB_NOT_BUILT("EditRigidObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("EditBoneObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("DiscardTask_RegisterTaskType"),

@@ -16,6 +16,7 @@
 #include "base/list.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
+#include "platform/win32/win32_system.h"
 #include "script/script.h"
 #include "task/qtask.h"
 
@@ -59,12 +60,25 @@ const char* App_GetVersionString(void) { return app.zVersion; }
 int32 App_GetPendingSaveSlot(void) { return app.nPendingSlot; }
 int32 App_GetPendingProfile(void) { return app.nPendingProfile; }
 
+int App_IsStopRequested(void) { return Win32_IsCloseRequested(); }
+
+// The longest piece of a sleep: a stop request ends a long wait within it.
+#define APP_SLEEP_SLICE_MS 50
+
 static AppSleepFunction app_pfSleep;
 void App_Sleep(uint32 nMilliseconds) {
-    if (app_pfSleep)
+    // Once the program is asked to stop, nothing waits: the main cycle takes the request next.
+    if (App_IsStopRequested()) return;
+    if (app_pfSleep) {
         app_pfSleep(nMilliseconds);
-    else
-        Sleep(nMilliseconds);
+        return;
+    }
+    if (nMilliseconds == 0) Sleep(0);
+    for (uint32 nLeft = nMilliseconds; nLeft > 0 && !App_IsStopRequested();) {
+        uint32 nSlice = nLeft < APP_SLEEP_SLICE_MS ? nLeft : APP_SLEEP_SLICE_MS;
+        Sleep(nSlice);
+        nLeft -= nSlice;
+    }
 }
 void App_SetSleepFunction(AppSleepFunction pfSleep) { app_pfSleep = pfSleep; }
 

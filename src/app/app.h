@@ -83,8 +83,12 @@ void App_EndWithFailure(void);
 // The two window styles handed to the display layer for its mode changes.
 DWORD App_GetWindowStyle(int isFullscreen);
 
-// Sleeps (Sleep(0) yields); used by the main cycle and the Flow. Tests replace the sleep with
-// their own (null restores it) so that waits run in virtual time.
+// Non-zero while a stop (SIGTERM, Ctrl+C) waits for the main cycle to take it: long waits inside a
+// frame (joining a server) check it and give up.
+int App_IsStopRequested(void);
+// Sleeps (Sleep(0) yields); used by the main cycle and the Flow. A stop request ends the sleep at
+// once (none starts while one waits). Tests replace the sleep with their own (null restores it) so
+// that waits run in virtual time.
 void App_Sleep(uint32 nMilliseconds);
 typedef void (*AppSleepFunction)(uint32 nMilliseconds);
 void App_SetSleepFunction(AppSleepFunction pfSleep);

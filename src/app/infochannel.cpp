@@ -4,6 +4,8 @@
 // is gone or was never made, so each end is safe whether or not its start ran.
 #include "app/infochannel.h"
 
+#include <cstdarg>
+
 #include "app/console.h"
 #include "app/debugconsole.h"
 
@@ -36,6 +38,23 @@ void OutputChannel_Exit(void) {
 }
 
 int32 RenderInfo_GetInfoId(void) { return infochannel.nRenderInfo; }
+
+void RenderInfo_Printf(const char* zFormat, ...) {
+    if (infochannel.nRenderInfo == -1) return;
+    va_list tArgs;
+    va_start(tArgs, zFormat);
+    DebugConsole_Push(infochannel.nRenderInfo);
+    DebugConsole_VPrintf(zFormat, tArgs);
+    DebugConsole_Pop();
+    va_end(tArgs);
+}
+
+void RenderInfo_Clear(void) {
+    if (infochannel.nRenderInfo == -1) return;
+    DebugConsole_Push(infochannel.nRenderInfo);
+    DebugConsole_Clear(infochannel.nRenderInfo, 0);
+    DebugConsole_Pop();
+}
 int32 RenderInfo_GetLogId(void) { return infochannel.nRenderInfoLog; }
 
 void SoundInfo_Init(void) {

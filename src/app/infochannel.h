@@ -11,6 +11,9 @@ void OutputChannel_Init(void);
 void OutputChannel_Exit(void);
 
 int32 RenderInfo_GetInfoId(void);
+// Prints into "RenderInfo", and empties it (each frame's end); nothing while it does not exist.
+void RenderInfo_Printf(const char* zFormat, ...) __attribute__((format(printf, 1, 2)));
+void RenderInfo_Clear(void);
 int32 RenderInfo_GetLogId(void);
 
 void SoundInfo_Init(void);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/debugconsole.h"
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "base/error.h"
@@ -247,9 +248,11 @@ QTask* Serialize_FindTask(ScriptArgList* ptArgList, int32* pnIndex) {
     *pnIndex += 2;
     QTask* ptAnchor = LevelQTaskID_GetTask(nId);
     if (ptAnchor && strcmp(QTaskType_GetName(QTask_GetType(ptAnchor)), zType) == 0) return ptAnchor;
+    // On the active console, where an operator at the console or over telnet sees it.
     if (!serialize.isValidating)
-        Error_Debug("Failed to de-serialize task (or child of task) id %d (%s), task does not exist or has changed.\n",
-                    nId, zType);
+        DebugConsole_Printf(
+            "Failed to de-serialize task (or child of task) id %d (%s), task does not exist or has changed.\n", nId,
+            zType);
     return nullptr;
 }
 

@@ -468,16 +468,11 @@ int TaskFiles_CommitTemp(File* ptFile, const char* zTemp, const char* zFile, int
     return TempFile_Commit(ptFile, zTemp, zFile, isComplete);
 }
 
-// TaskFiles_WriteWhole that leaves the temporary name it used (or tried last) in zTemp.
-static int TaskFiles_WriteWholeVia(char* zTemp, const char* zFile, const void* pxData, int32 nSize) {
+int TaskFiles_WriteWhole(const char* zFile, const void* pxData, int32 nSize) {
+    char zTemp[TEMPFILE_NAME_SIZE];
     File* ptFile = TaskFiles_OpenTemp(zFile, zTemp);
     if (!ptFile) return 0;
     return TaskFiles_CommitTemp(ptFile, zTemp, zFile, TaskFiles_Write(ptFile, pxData, nSize));
-}
-
-int TaskFiles_WriteWhole(const char* zFile, const void* pxData, int32 nSize) {
-    char zTemp[TEMPFILE_NAME_SIZE];
-    return TaskFiles_WriteWholeVia(zTemp, zFile, pxData, nSize);
 }
 
 int ObjectFile_Save(const char* zFile, QTask* ptRoot, int isSingle, int isAssignIds) {
@@ -490,10 +485,19 @@ int ObjectFile_Save(const char* zFile, QTask* ptRoot, int isSingle, int isAssign
                  "A task's line is longer than %d bytes\nObject file '%s' not saved.", TASKFILES_LINE_SIZE, zFile);
         return 0;
     }
+    // A complete file that cannot take the target's place (a folder there, say) is kept beside it
+    // under its temporary name: the new objects are not lost, and the message says where they are.
     char zTemp[TEMPFILE_NAME_SIZE];
-    int isWritten = TaskFiles_WriteWholeVia(zTemp, zFile, pcText, nSize);
+    File* ptFile = TaskFiles_OpenTemp(zFile, zTemp);
+    int eWritten = ptFile ? TempFile_CommitOrKeep(ptFile, zTemp, zFile, TaskFiles_Write(ptFile, pcText, nSize))
+                          : TEMPFILE_FAILED;
     Mem_Free(pcText);
-    if (!isWritten) {
+    if (eWritten == TEMPFILE_KEPT) {
+        snprintf(taskfiles.zSaveError, sizeof(taskfiles.zSaveError), "Failed to write to file '%s'\nSaved to backup file: '%s'",
+                 zFile, zTemp);
+        return 0;
+    }
+    if (eWritten != TEMPFILE_REPLACED) {
         // The message names the temporary file tried: its name less the suffix the text adds.
         size_t nLength = strlen(zTemp), nSuffix = strlen(TASKFILES_TEMP_SUFFIX);
         std::string zTempBase = nLength >= nSuffix ? std::string(zTemp, nLength - nSuffix) : std::string(zFile);

@@ -52,6 +52,8 @@ struct TelnetServer {
     int32 nIdleTimeoutMs;
     char zUser[TELNET_ACCOUNT_SIZE];
     char zPassword[TELNET_ACCOUNT_SIZE];
+    // Lines for the server's log (logins, failures), kept until the main thread passes them on.
+    std::string zServerLog;
     // Addresses whose login failed lately, and when.
     struct {
         uint32 nAddress;
@@ -62,6 +64,7 @@ struct TelnetServer {
 
 static TelnetServer telnet_tServer;
 static int32 telnet_nConsoleId = -1;
+static TelnetLogSink telnet_pfServerLog;
 static uint16 telnet_eDaemonType;
 static ParamList* telnet_ptDaemonList;
 
@@ -105,6 +108,42 @@ static void Telnet_Log(const char* zText, int32 nLength) {
     memcpy(ptServer->zLog + ptServer->nLogPosition, zText, (size_t)nLength);
     ptServer->nLogPosition += nLength;
     ptServer->zLog[ptServer->nLogPosition] = 0;
+}
+
+void Telnet_SetServerLog(TelnetLogSink pfLog) { telnet_pfServerLog = pfLog; }
+
+// A line for the server's log, from either thread; the main thread writes it (Telnet_Poll).
+static void Telnet_ServerLog(const char* zFormat, ...) __attribute__((format(printf, 1, 2)));
+static void Telnet_ServerLog(const char* zFormat, ...) {
+    char zLine[512];
+    va_list tArgs;
+    va_start(tArgs, zFormat);
+    vsnprintf(zLine, sizeof(zLine), zFormat, tArgs);
+    va_end(tArgs);
+    std::lock_guard<std::mutex> tLock(telnet_tServer.tMutex);
+    // Bounded like the channel's log: lines beyond it are dropped until the next poll.
+    if (telnet_tServer.zServerLog.size() + strlen(zLine) < TELNET_BUFFER_SIZE) telnet_tServer.zServerLog += zLine;
+}
+
+// Hands the collected lines to the server's log, one call a line; the caller holds the mutex.
+static void Telnet_FlushServerLog(TelnetServer* ptServer) {
+    std::string zLines;
+    zLines.swap(ptServer->zServerLog);
+    if (!telnet_pfServerLog) return;
+    for (size_t nStart = 0; nStart < zLines.size();) {
+        size_t nEnd = zLines.find('\n', nStart);
+        nEnd = nEnd == std::string::npos ? zLines.size() : nEnd + 1;
+        telnet_pfServerLog(zLines.substr(nStart, nEnd - nStart).c_str());
+        nStart = nEnd;
+    }
+}
+
+// An IPv4 address in host order as text.
+static std::string Telnet_AddressText(uint32 nAddress) {
+    char zText[16];
+    snprintf(zText, sizeof(zText), "%u.%u.%u.%u", nAddress >> 24, nAddress >> 16 & 0xFF, nAddress >> 8 & 0xFF,
+             nAddress & 0xFF);
+    return zText;
 }
 
 void Telnet_Print(const char* zFormat, ...) {
@@ -361,27 +400,31 @@ static void Telnet_NoteFailure(TelnetServer* ptServer, uint32 nAddress) {
     ptOldest->nTimeMs = Telnet_NowMs();
 }
 
-// The login: up to three tries; 1 when the account matched.
+// The login: one try, and a wrong one closes the connection (a second try would only help
+// someone guessing). Logins and failures go to the server's log with the address, never with the
+// password; 1 when the account matched.
 static int Telnet_Login(TelnetServer* ptServer, uint32 nAddress) {
     char zUser[TELNET_ACCOUNT_SIZE];
     char zPassword[TELNET_ACCOUNT_SIZE];
-    for (int nTry = 0; nTry < TELNET_LOGIN_ATTEMPTS; nTry++) {
-        if (!Telnet_ReadLine(&ptServer->tLink, "username:", zUser, sizeof(zUser), 0) ||
-            !Telnet_ReadLine(&ptServer->tLink, "password:", zPassword, sizeof(zPassword), 1))
-            return 0;
-        if (ptServer->zUser[0] && ptServer->zPassword[0] && strcasecmp(zUser, ptServer->zUser) == 0 &&
-            strcasecmp(zPassword, ptServer->zPassword) == 0) {
-            memset(zPassword, 0, sizeof(zPassword));
-            Telnet_SendString(ptServer, "Welcome, ");
-            Telnet_SendString(ptServer, zUser);
-            Telnet_SendString(ptServer, "\r\n");
-            return 1;
-        }
-        Telnet_NoteFailure(ptServer, nAddress);
-        if (Telnet_SendString(ptServer, "Unknown user/password\r\n") != 0) return 0;
-    }
+    if (!Telnet_ReadLine(&ptServer->tLink, "username:", zUser, sizeof(zUser), 0) ||
+        !Telnet_ReadLine(&ptServer->tLink, "password:", zPassword, sizeof(zPassword), 1))
+        return 0;
+    int isMatched = ptServer->zUser[0] && ptServer->zPassword[0] && strcasecmp(zUser, ptServer->zUser) == 0 &&
+                    strcasecmp(zPassword, ptServer->zPassword) == 0;
     memset(zPassword, 0, sizeof(zPassword));
-    return 0;
+    std::string zAddress = Telnet_AddressText(nAddress);
+    if (!isMatched) {
+        // The user name is not logged either: it may be a password typed one line early.
+        Telnet_ServerLog("Telnet: failed login from %s\n", zAddress.c_str());
+        Telnet_NoteFailure(ptServer, nAddress);
+        Telnet_SendString(ptServer, "Unknown user/password\r\n");
+        return 0;
+    }
+    Telnet_ServerLog("Telnet: %s logged in from %s\n", ptServer->zUser, zAddress.c_str());
+    Telnet_SendString(ptServer, "Welcome, ");
+    Telnet_SendString(ptServer, zUser);
+    Telnet_SendString(ptServer, "\r\n");
+    return 1;
 }
 
 // The command cycle of a logged-in client, until it quits or the connection ends.
@@ -418,9 +461,15 @@ static void Telnet_CommandCycle(TelnetServer* ptServer) {
 static void Telnet_ServerThread(TelnetServer* ptServer) {
     char zHostName[1024];
     uint8 anAddress[4];
-    if (!Tcp_GetHostAddress(zHostName, sizeof(zHostName), anAddress)) return;
+    if (!Tcp_GetHostAddress(zHostName, sizeof(zHostName), anAddress)) {
+        Telnet_ServerLog("Telnet: not listening: the host has no IPv4 address\n");
+        return;
+    }
     ptServer->nListener = Tcp_Listen((uint16)ptServer->nPort, 5);
-    if (ptServer->nListener < 0) return;
+    if (ptServer->nListener < 0) {
+        Telnet_ServerLog("Telnet: not listening: port %d cannot be used\n", (int)ptServer->nPort);
+        return;
+    }
     ptServer->nListeningPort = Tcp_GetPort(ptServer->nListener);
     char zAddress[64];
     snprintf(zAddress, sizeof(zAddress), "%d.%d.%d.%d:%d", anAddress[0], anAddress[1], anAddress[2], anAddress[3],
@@ -502,10 +551,12 @@ void Telnet_Start(void) {
     ptServer->isQuit = 0;
     ptServer->isStop = 0;
     ptServer->nListeningPort = 0;
+    ptServer->zServerLog.clear();
     memset(ptServer->atFailed, 0, sizeof(ptServer->atFailed));
     Telnet_ReadSettings(ptServer);
     if (!ptServer->zUser[0] || !ptServer->zPassword[0]) {
         Telnet_Print("No user and password in telnetd.cfg: remote administration is off.\n");
+        if (telnet_pfServerLog) telnet_pfServerLog("Telnet: not listening: no user and password in telnetd.cfg\n");
     } else {
         ptServer->tListener = std::thread(Telnet_ServerThread, ptServer);
     }
@@ -517,6 +568,10 @@ void Telnet_Stop(void) {
     if (!ptServer->isRunning) return;
     ptServer->isStop = 1;
     if (ptServer->tListener.joinable()) ptServer->tListener.join();
+    {
+        std::lock_guard<std::mutex> tLock(ptServer->tMutex);
+        Telnet_FlushServerLog(ptServer);
+    }
     memset(ptServer->zPassword, 0, sizeof(ptServer->zPassword));
     ptServer->nListeningPort = 0;
     ptServer->isRunning = 0;
@@ -544,6 +599,7 @@ void Telnet_Poll(void) {
     TelnetServer* ptServer = &telnet_tServer;
     std::unique_lock<std::mutex> tLock(ptServer->tMutex, std::try_to_lock);
     if (!tLock.owns_lock()) return;
+    Telnet_FlushServerLog(ptServer);
     DebugConsole_Push(telnet_nConsoleId);
     if (ptServer->nLogPosition > 0) {
         DebugConsole_Print(ptServer->zLog);  // as "%s", but not cut at the formatter's 1023 characters
@@ -612,13 +668,15 @@ static void TelnetDaemon_GetParameterList(QTask* ptQTask, void* pxContext) {
 void TelnetDaemon_RegisterTaskType(void) {
     telnet_eDaemonType = QTaskType_New("TelnetDaemon", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
     telnet_ptDaemonList = ParamList_New(0);
-    QTask_LinkQTaskEventHandler(telnet_eDaemonType, QTASK_EVENT_CREATE, TelnetDaemon_Create, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(telnet_eDaemonType, QTASK_EVENT_DELETE, TelnetDaemon_Delete, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(telnet_eDaemonType, QTASK_EVENT_RUN, TelnetDaemon_Run, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(telnet_eDaemonType, TaskParams_GetUpdateInternalDataEvent(),
-                                TelnetDaemon_UpdateInternalData, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(telnet_eDaemonType, TaskParams_GetParameterListEvent(), TelnetDaemon_GetParameterList,
-                                __FILE__, __LINE__);
+    // The parameter events are the parameter module's, made at its start, so the rows are built here.
+    const QTaskHandlerRow atDaemon[] = {
+        {QTASK_EVENT_CREATE, TelnetDaemon_Create},
+        {QTASK_EVENT_DELETE, TelnetDaemon_Delete},
+        {QTASK_EVENT_RUN, TelnetDaemon_Run},
+        {TaskParams_GetUpdateInternalDataEvent(), TelnetDaemon_UpdateInternalData},
+        {TaskParams_GetParameterListEvent(), TelnetDaemon_GetParameterList},
+    };
+    QTASK_LINK_HANDLERS(telnet_eDaemonType, atDaemon);
     TaskFiles_LinkAllowSaveAll(telnet_eDaemonType);
 }
 

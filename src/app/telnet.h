@@ -1,8 +1,8 @@
 // The telnet administration server: a listener thread accepts one client at a time over TCP,
 // negotiates the telnet protocol (refusing every option: the client echoes itself), checks the
-// login and reads command lines; the main thread runs each line as a console command in the
-// "telnetd" channel (Telnet_Poll, every tick of a TelnetDaemon task) and the listener sends the
-// captured output back. The protocol is plain text: passwords and commands cross the network
+// login (one try: a wrong one closes the connection) and reads command lines; the main thread
+// runs each line as a console command in the "telnetd" channel (Telnet_Poll, every tick of a
+// TelnetDaemon task) and the listener sends the captured output back. The protocol is plain text: passwords and commands cross the network
 // unencrypted, as telnet does.
 //
 // The account and the port are the server's settings, read from "LOCAL:telnetd.cfg" when the
@@ -24,7 +24,6 @@
 
 #define TELNET_BUFFER_SIZE 8192
 #define TELNET_LINE_LIMIT 8128        // a line ends when this many characters are collected
-#define TELNET_LOGIN_ATTEMPTS 3       // wrong logins before the connection is closed
 #define TELNET_LOGIN_DELAY_MS 3000    // a connection from an address whose login failed waits this long
 #define TELNET_TERMINAL_NAME_MAX 64   // characters of a terminal name kept
 
@@ -44,6 +43,11 @@ int32 Telnet_GetListeningPort(void);
 void Telnet_Poll(void);
 // A log line of the listener thread, collected for the "telnetd" channel.
 void Telnet_Print(const char* zFormat, ...) __attribute__((format(printf, 1, 2)));
+// The server's log (the program's multiplayer log), which gets a line for each login, failed login
+// and a server that does not listen, with the client's address and never a password; null: none.
+// Lines of the listener thread are written by the main thread (Telnet_Poll, Telnet_Stop).
+typedef void (*TelnetLogSink)(const char* zLine);
+void Telnet_SetServerLog(TelnetLogSink pfLog);
 
 void TelnetDaemon_RegisterTaskType(void);
 void TelnetDaemon_UnregisterTaskType(void);

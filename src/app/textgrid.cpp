@@ -60,8 +60,11 @@ TextGrid* TextGrid_NewFromMap(const TextGridCharMap* ptMap, Font* ptFont) {
     if (textgrid_ptFonts && ptFont) textgrid_ptFonts->pfSetFixedPitch(ptFont);
     TextGrid* ptGrid = TextGrid_New(ptMap->nRows, ptMap->nColumns, ptFont);
     for (int32 nRow = 0; nRow < ptGrid->nRows; nRow++) {
-        for (int32 nColumn = 0; nColumn < ptGrid->nColumns; nColumn++)
-            TextGrid_SetCell(ptGrid, nColumn, nRow, ptMap->pnCells[((size_t)nRow * ptMap->nColumns + nColumn) * 16]);
+        for (int32 nColumn = 0; nColumn < ptGrid->nColumns; nColumn++) {
+            // The whole 16-bit number: a converted picture stores up to 1,024 tiles.
+            const uint8* pnCell = ptMap->pnCells + ((size_t)nRow * ptMap->nColumns + nColumn) * 16;
+            TextGrid_SetCell(ptGrid, nColumn, nRow, (uint16)(pnCell[0] | pnCell[1] << 8));
+        }
         TextGrid_UpdateRowWidth(ptGrid, nRow);
     }
     return ptGrid;

@@ -47,7 +47,8 @@ struct TextGrid {
     uint16* anCell;      // nRows x nColumns, row by row
 };
 
-// A font's character map: rows, columns and one 16-byte entry per cell, the glyph code first.
+// A font's character map: rows, columns and one 16-byte entry per cell whose first two bytes are
+// the cell's glyph number (little-endian).
 struct TextGridCharMap {
     int32 nRows;
     int32 nColumns;

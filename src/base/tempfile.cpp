@@ -59,14 +59,16 @@ static bool TempFile_LocalHostPath(char* zOut, size_t nOutSize, const char* zFil
     return zOut[0] != 0;
 }
 
-int TempFile_Commit(File* ptFile, const char* zTemp, const char* zTarget, int isComplete) {
+// TempFile_Commit, and with isKeep a complete file that could not take the target's place stays.
+static int TempFile_Finish(File* ptFile, const char* zTemp, const char* zTarget, int isComplete, bool isKeep) {
     // Writes are buffered: a full disk may only show when the data is flushed.
     if (File_SyncWithFlags(ptFile, FILE_SYNC_FLUSH) != 0) isComplete = 0;
     if (File_Delete(ptFile) != 0) isComplete = 0;
     char zHostTemp[FILE_MAXPATH * 2], zHostTarget[FILE_MAXPATH * 2];
     if (isComplete && TempFile_LocalHostPath(zHostTemp, sizeof(zHostTemp), zTemp) &&
         TempFile_LocalHostPath(zHostTarget, sizeof(zHostTarget), zTarget)) {
-        if (HostFs_Rename(zHostTemp, zHostTarget)) return 1;
+        if (HostFs_Rename(zHostTemp, zHostTarget)) return TEMPFILE_REPLACED;
+        if (isKeep) return TEMPFILE_KEPT;
         isComplete = 0;
     } else if (isComplete) {
         // A device without renaming (RAM:): the complete copy is written over the target.
@@ -74,10 +76,20 @@ int TempFile_Commit(File* ptFile, const char* zTemp, const char* zTarget, int is
         int32 nSize = 0;
         void* pxData = File_Load(zTemp, &nSize);
         File* ptCopy = pxData ? File_New(zTarget, "w") : nullptr;
+        bool isLoaded = pxData != nullptr;
         isComplete = ptCopy && (nSize == 0 || File_Write(ptCopy, pxData, nSize) > 0);
         if (ptCopy) File_Delete(ptCopy);
         File_Free(pxData);
+        if (!isComplete && isLoaded && isKeep) return TEMPFILE_KEPT;
     }
     File_Remove(zTemp);
-    return isComplete;
+    return isComplete ? TEMPFILE_REPLACED : TEMPFILE_FAILED;
+}
+
+int TempFile_Commit(File* ptFile, const char* zTemp, const char* zTarget, int isComplete) {
+    return TempFile_Finish(ptFile, zTemp, zTarget, isComplete, false);
+}
+
+int TempFile_CommitOrKeep(File* ptFile, const char* zTemp, const char* zTarget, int isComplete) {
+    return TempFile_Finish(ptFile, zTemp, zTarget, isComplete, true);
 }

@@ -24,3 +24,11 @@ File* TempFile_Open(char* zOut, int32 nOutSize, const char* zTarget, const char*
 // it was. On "LOCAL:" it is renamed; a device without renaming (RAM:) gets the complete copy
 // written over the target. 1 when zTarget was replaced.
 int TempFile_Commit(File* ptFile, const char* zTemp, const char* zTarget, int isComplete);
+
+// What TempFile_CommitOrKeep did.
+#define TEMPFILE_FAILED 0    // nothing complete was written: the temporary file is gone
+#define TEMPFILE_REPLACED 1  // the target holds the new contents
+#define TEMPFILE_KEPT 2      // complete, but the target could not be replaced: zTemp keeps them
+// TempFile_Commit for a save whose contents must not be lost: a complete file that cannot take
+// zTarget's place (a folder there, a device that will not write it) stays under zTemp.
+int TempFile_CommitOrKeep(File* ptFile, const char* zTemp, const char* zTarget, int isComplete);

@@ -5,11 +5,15 @@
 #include "game/netconfig.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "app/console.h"
+#include "app/debugconsole.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "base/error.h"
@@ -347,6 +351,53 @@ void ServerConfig_UnregisterNatives(void) {
         if (t.zGetNative) Script_UnregisterSymbol(t.zGetNative);
     }
     for (const NetConfigListNative& t : netconfig_atListNatives) Script_UnregisterSymbol(t.zName);
+}
+
+/*
+==============================================================================
+CONSOLE COMMANDS
+==============================================================================
+*/
+// A setting's command typed at a console: without a value it shows the setting, with one it sets
+// it, and the result text is printed. The value goes to the command as a number or as a quoted
+// text, never as script source: a console line cannot make the call run anything else.
+static void NetConfig_ConsoleCommand(int32 nArgs, char** azArgs, void* pxSetting) {
+    const NetConfigSetting* pt = (const NetConfigSetting*)pxSetting;
+    std::string zCall = std::string(pt->zCommand) + "(";
+    if (nArgs > 1 && pt->eKind == NETCONFIG_STRING) {
+        std::string zValue = azArgs[1];
+        for (int32 i = 2; i < nArgs; i++) zValue += std::string(" ") + azArgs[i];
+        char zQuoted[NETCONFIG_TEXT_SIZE * 2 + 8];
+        TaskParams_WriteString(zQuoted, (int32)sizeof(zQuoted), zValue.substr(0, NETCONFIG_TEXT_SIZE - 1).c_str(), 1);
+        zCall += zQuoted;
+    } else if (nArgs > 1) {
+        char* pcEnd = nullptr;
+        errno = 0;
+        long nValue = strtol(azArgs[1], &pcEnd, 10);
+        if (nArgs > 2 || pcEnd == azArgs[1] || *pcEnd || errno || nValue < INT32_MIN || nValue > INT32_MAX) {
+            DebugConsole_Printf("Usage: %s [number]\n", pt->zCommand);
+            return;
+        }
+        zCall += std::to_string(nValue);
+    }
+    zCall += ")";
+    Script_PushWarningLevel(SCRIPT_WARNINGLEVEL_NO_WARNINGS);
+    Script_EvaluateInt(zCall.c_str());
+    Script_PopWarningLevel();
+    DebugConsole_Printf("%s\n", ServerConfig_GetResultText());
+}
+
+void ServerConfig_AddConsoleCommands(void) {
+    for (const NetConfigSetting& t : netconfig_atSettings)
+        if (t.zCommand)
+            Console_AddCommand(t.zCommand, t.eKind == NETCONFIG_STRING ? "[text]" : "[number]",
+                               "Shows the network setting, or sets it to the value given.", NetConfig_ConsoleCommand,
+                               (void*)&t);
+}
+
+void ServerConfig_RemoveConsoleCommands(void) {
+    for (const NetConfigSetting& t : netconfig_atSettings)
+        if (t.zCommand) Console_RemoveCommand(t.zCommand);
 }
 
 /*

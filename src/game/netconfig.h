@@ -53,5 +53,9 @@ int NetConfig_Save(const char* zFile);
 
 void ServerConfig_RegisterNatives(void);
 void ServerConfig_UnregisterNatives(void);
+// The settings' console commands ("svport", "maxplayers" ...) in the active channel's list, for an
+// administrator at that console (the telnet server's); and their removal.
+void ServerConfig_AddConsoleCommands(void);
+void ServerConfig_RemoveConsoleCommands(void);
 // The result text of the last command (at most 39 characters).
 const char* ServerConfig_GetResultText(void);

@@ -57,7 +57,11 @@ static void NetLog_StampLines(const char* zText, char* zLine, size_t nSize) {
 void NetManager_Log(const char* zText) {
     char zLine[1024 + 64];
     NetLog_StampLines(zText, zLine, sizeof(zLine));
-    if (!netlog_isQuiet) fputs(zLine, stdout);
+    // Line by line: a program killed later keeps every line it wrote (stdout to a file is buffered).
+    if (!netlog_isQuiet) {
+        fputs(zLine, stdout);
+        fflush(stdout);
+    }
     if (netlog_ptFile) {
         File_Printf(netlog_ptFile, "%s", zLine);
         File_SyncWithFlags(netlog_ptFile, 2);

@@ -879,7 +879,7 @@ int NetManager_FindSession(const char* zAddress, int32 nPort, int32 nTimeoutMs) 
         if (!ptSearch) continue;
         NetManager_Logf("Trying local network interface [%d]: %s...\n", i, Network_GetInterface(i)->zText);
         int64 nStart = Timer_GetTime();
-        while (Timer_GetTime() - nStart < nTimeoutMs && netmanager.tFound.empty()) {
+        while (Timer_GetTime() - nStart < nTimeoutMs && netmanager.tFound.empty() && !App_IsStopRequested()) {
             Network_SendServerInfoRequest(ptSearch);
             App_Sleep(100);
             for (int32 k = 0; k < 30 && netmanager.tFound.empty(); k++) {
@@ -941,7 +941,9 @@ int NetManager_ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs) {
     NetworkContext* ptClient = netmanager.ptClient;
     if (!ptClient) return 0;
     int64 nStart = Timer_GetTime();
-    for (int32 n = 1; ptClient->eState == NETWORKSTATE_CONNECTING && Timer_GetTime() - nStart < nTimeoutSeconds * 1000; n++) {
+    for (int32 n = 1; ptClient->eState == NETWORKSTATE_CONNECTING && Timer_GetTime() - nStart < nTimeoutSeconds * 1000 &&
+                      !App_IsStopRequested();
+         n++) {
         NetManager_Logf("ClientConnect: Sending connect request # %d...\n", n);
         Network_PostLoadServerContact(ptClient, NetManager_GetSessionMapId(), netconfig.zPlayerPassword);
         if (ptClient->eState != NETWORKSTATE_CONNECTING) {
@@ -957,14 +959,15 @@ int NetManager_ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs) {
 
 void NetManager_BlockRunNetwork(float vSeconds, float vSleepSeconds) {
     int64 nEnd = Timer_GetTime() + (int64)(vSeconds * 1000.0f);
-    while (Timer_GetTime() < nEnd) {
+    while (Timer_GetTime() < nEnd && !App_IsStopRequested()) {
         NetManager_RunNetwork();
         App_Sleep((uint32)(vSleepSeconds * 1000.0f));
     }
 }
 
 int NetManager_WaitUntilState(int32 nWanted, float vBlockSeconds, float vSleepSeconds, int32 nTimeoutSeconds) {
-    while (netmanager.isLoading != nWanted && Timer_GetTime() - netmanager.nLastReceived < nTimeoutSeconds * 1000) {
+    while (netmanager.isLoading != nWanted && Timer_GetTime() - netmanager.nLastReceived < nTimeoutSeconds * 1000 &&
+           !App_IsStopRequested()) {
         int64 nBefore = netmanager.nLastReceived;
         NetManager_BlockRunNetwork(vBlockSeconds, vSleepSeconds);
         if (netmanager.nLastReceived == nBefore)

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/infochannel.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
 #include "base/error.h"
@@ -258,6 +259,8 @@ void Display_RenderFrame(void) {
     // The 2-D pass ends with the flush: a hook library draws over it now.
     HookPoint_End2DPass();
     Display_RunChain(DISPLAY_CHAIN_FRAMEEND);
+    // "RenderInfo" holds one frame's figures: the next frame starts it afresh.
+    RenderInfo_Clear();
 }
 
 void Display_Swap(void) {

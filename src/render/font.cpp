@@ -170,6 +170,14 @@ static const uint8* Font_SpritePixels(const uint8* pnData, int32 nSize, uint32 n
     return pnData + nOffset;
 }
 
+// The char map of a tiled picture is the table the converter writes behind the frames: an engine
+// header ("VARK", version 6), the source picture's width and height, the entries across (columns)
+// and down (rows), then one 16-byte entry a tile, row by row from the top left: 0, the tile's left
+// and top in the picture, and at +12 the 16-bit number of the frame shown there, counted from 1.
+#define FONT_CHARMAP_HEADER 24
+#define FONT_CHARMAP_ENTRY 16
+#define FONT_CHARMAP_FRAME 12
+
 static void Font_LoadSprite(Font* ptFont, const char* zName, const uint8* pnData, int32 nSize, uint32 nVersion) {
     if (nSize < FONT_SPRITE_HEADER) Font_InvalidSprite(zName);
     uint32 nPassThrough = Font_Get16(pnData + 0x12);
@@ -189,10 +197,10 @@ static void Font_LoadSprite(Font* ptFont, const char* zName, const uint8* pnData
     }
     if (nPaletteOffset) Font_SpritePixels(pnData, nSize, nPaletteOffset, 16 + PALETTE_ENTRIES * 4, zName);
     if (nMapOffset) {
-        const uint8* pnMap = Font_SpritePixels(pnData, nSize, nMapOffset, 8, zName);
-        int64 nRows = Font_Get32(pnMap), nColumns = Font_Get32(pnMap + 4);
+        const uint8* pnMap = Font_SpritePixels(pnData, nSize, nMapOffset, FONT_CHARMAP_HEADER, zName);
+        int64 nColumns = Font_Get32(pnMap + 16), nRows = Font_Get32(pnMap + 20);
         if (nRows <= 0 || nColumns <= 0 || nRows > 0xFFFF || nColumns > 0xFFFF) Font_InvalidSprite(zName);
-        Font_SpritePixels(pnData, nSize, nMapOffset + 8, nRows * nColumns * 16, zName);
+        Font_SpritePixels(pnData, nSize, nMapOffset + FONT_CHARMAP_HEADER, nRows * nColumns * FONT_CHARMAP_ENTRY, zName);
     }
     Font_Allocate(ptFont, (int32)nFrames, (int32)nFrames, (int32)Font_Get32(pnData + 0x28),
                   (int32)Font_Get32(pnData + 0x2C), 0, nFrames == 1 ? FONT_FLAG_FIXEDWIDTH : 0);
@@ -233,13 +241,10 @@ static void Font_LoadSprite(Font* ptFont, const char* zName, const uint8* pnData
         Font_WholePage(g);
     }
     if (nMapOffset) {
-        // The char map: rows, columns, then a 16-byte cell each, glyph number first.
-        const uint8* pnMap = Font_SpritePixels(pnData, nSize, nMapOffset, 8, zName);
-        TextGridCharMap tMap = {(int32)Font_Get32(pnMap), (int32)Font_Get32(pnMap + 4), pnMap + 8};
-        // Every cell the grid reads must be in the file; a grid holds at most 65535 rows and columns.
-        if (tMap.nRows < 0 || tMap.nColumns < 0 || tMap.nRows > 0xFFFF || tMap.nColumns > 0xFFFF)
-            Font_InvalidSprite(zName);
-        Font_SpritePixels(pnData, nSize, nMapOffset, 8 + (int64)tMap.nRows * tMap.nColumns * 16, zName);
+        // The grid reads each entry's frame number as its cell (checked above to lie in the file).
+        const uint8* pnMap = pnData + nMapOffset;
+        TextGridCharMap tMap = {(int32)Font_Get32(pnMap + 20), (int32)Font_Get32(pnMap + 16),
+                                pnMap + FONT_CHARMAP_HEADER + FONT_CHARMAP_FRAME};
         ptFont->ptCharMap = TextGrid_NewFromMap(&tMap, ptFont);
     }
 }

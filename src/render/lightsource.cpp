@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "base/appcontext.h"
 #include "base/error.h"
 #include "render/display.h"
 #include "render/rendermode.h"
@@ -54,6 +55,10 @@ void Lightsource_Unregister(void) {
 
 int32 Lightsource_GetRemoveMethod(void) { return lightsource_nRemoveMethod; }
 
+// A dedicated server opens its display on the null device: that is no display to light. (A lost
+// device is still a display: a light added before it keeps its pool record until removed.)
+static bool Lightsource_HasDisplay(void) { return Display_IsOpen() && !AppContext_IsDedicatedServer(); }
+
 // A method the current mode leaves empty is skipped.
 static void Lightsource_Call(int32 nMethod, uint32 nKind, void* pxData, int32 nIndex) {
     if (nMethod < 0) return;
@@ -63,7 +68,7 @@ static void Lightsource_Call(int32 nMethod, uint32 nKind, void* pxData, int32 nI
 
 Lightsource* Lightsource_AddDynamic(const Vector3* ptDirection, const Vector3* ptDiffuse, const Vector3* ptSecond,
                                     uint8 bFlag1, uint8 bFlag2) {
-    if (!Display_IsOpen()) return nullptr;
+    if (!Lightsource_HasDisplay()) return nullptr;
     for (int32 i = 0; i < LIGHTSOURCE_DYNAMIC_POOL; i++) {
         if (lightsource_abUsed[i]) continue;
         lightsource_abUsed[i] = 1;
@@ -80,19 +85,19 @@ Lightsource* Lightsource_AddDynamic(const Vector3* ptDirection, const Vector3* p
 }
 
 void Lightsource_UpdateDynamic(Lightsource* ptLight) {
-    if (!Display_IsOpen() || !ptLight) return;
+    if (!Lightsource_HasDisplay() || !ptLight) return;
     Lightsource_Call(lightsource_nAddMethod, LIGHTSOURCE_TYPE_DYNAMIC << 16, ptLight, (int32)(ptLight - lightsource_atPool));
 }
 
 void Lightsource_RemoveDynamic(Lightsource* ptLight) {
-    if (!Display_IsOpen() || !ptLight) return;
+    if (!Lightsource_HasDisplay() || !ptLight) return;
     int32 i = (int32)(ptLight - lightsource_atPool);
     Lightsource_Call(lightsource_nRemoveMethod, LIGHTSOURCE_TYPE_DYNAMIC << 16, ptLight, i);
     lightsource_abUsed[i] = 0;
 }
 
 void Lightsource_AddGlobal(const float* avColour) {
-    if (!Display_IsOpen()) return;
+    if (!Lightsource_HasDisplay()) return;
     Lightsource_Call(lightsource_nAddMethod, LIGHTSOURCE_TYPE_GLOBAL << 16, const_cast<float*>(avColour), 0);
 }
 

@@ -171,6 +171,8 @@ void World_Render(World* ptWorld, int32 isDraw, CameraSectorRecord* ptRecord) {
     Lightsource_BeginFrame();
     if (ptServices->pfResetHazingFrame) ptServices->pfResetHazingFrame();
     const TransContext* ptView = TransContext_IsActive() ? TransContext_GetActive() : nullptr;
+    // A view that hides the world (isWorldVisible 0) draws none of it, as if there were no view.
+    if (ptView && !ptView->isWorldVisible) ptView = nullptr;
     if (ptView) {
         cameracube_tCamera = ptView->tPosition;
         if (isDraw) {

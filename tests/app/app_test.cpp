@@ -46,9 +46,9 @@ TEST(AppOptions, CommandLineSetsTheContext) {
     EXPECT_STREQ(AppContext_GetPlayerName(), "John Smith");
     EXPECT_STREQ(AppContext_GetPassword(), "secret");
 
-    ReadCommandLine("port26001 ip10.0.0.1");
+    ReadCommandLine("port26001 ip127.0.0.2");
     EXPECT_EQ(AppContext_GetPort(), 26001);
-    EXPECT_STREQ(AppContext_GetIP(), "10.0.0.1");
+    EXPECT_STREQ(AppContext_GetIP(), "127.0.0.2");
     EXPECT_TRUE(AppContext_IsClient());
 
     ReadCommandLine("ip1234567890123456789");
@@ -478,7 +478,7 @@ TEST_F(AppLifecycle, FirstRequestFollowsTheCommandLine) {
     } atCases[] = {
         {"", FLOW_EVENT_INTRO, 0},
         {"Level5", FLOW_EVENT_GAME, 0},
-        {"port26001 IP10.0.0.1", FLOW_EVENT_JOIN, 1},
+        {"port26001 IP127.0.0.2", FLOW_EVENT_JOIN, 1},
         {"Server", FLOW_EVENT_GAME, 1},
         {"ServerDedicated", FLOW_EVENT_GAME, 1},
         {"Editor", FLOW_EVENT_INTRO, 0},

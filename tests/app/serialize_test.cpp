@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "app/debugconsole.h"
 #include "app/leveldata_fixture.h"
 
 // A small saved part of a door: one value, written relative to the door (it has no id), and
@@ -121,14 +122,19 @@ TEST_F(SaveGameTest, GoneReferencesAndEmptyListsReadBackEmpty) {
     EXPECT_EQ(Notes(ptDoor), "");
 }
 
+// The statement is reported on the active console, where an operator at the console or over
+// telnet sees it.
 TEST_F(SaveGameTest, AStatementForAnotherTypeChangesNothing) {
+    // The start-up prefix made the output channels and with them the debug consoles.
+    std::string zConsole;
+    DebugConsole_SetHook([](const char* zText, void* px) { *static_cast<std::string*>(px) += zText; }, &zConsole);
     QTask* ptRoot = NewRoot(Level_GetLevelType());
     Door* ptDoor = AsDoor(NewDoor(ptRoot, 12));
     ScratchFolder::Put("save.qsc", "DefineTaskState(12, \"Knob\", 0, 12, 5);\n");
     ASSERT_TRUE(Serialize_DeSerialize("save.qsc", ptRoot));
     EXPECT_EQ(ptDoor->nCount, 0);
-    EXPECT_TRUE(Contains(ErrorCapture::Debug(),
-                         "Failed to de-serialize task (or child of task) id 12 (Knob), task does not exist or has changed."));
+    DebugConsole_ClearHook();
+    EXPECT_EQ(zConsole, "Failed to de-serialize task (or child of task) id 12 (Knob), task does not exist or has changed.\n");
 }
 
 TEST_F(SaveGameTest, AMissingLastStepIsCreatedWhenTheTypeAllows) {

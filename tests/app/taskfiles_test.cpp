@@ -138,6 +138,24 @@ TEST_F(ObjectFileTest, ASaveThatCannotBeWrittenKeepsTheOldFile) {
     EXPECT_EQ(ScratchFolder::Names("save"), std::vector<std::string>{"old.qsc"});
 }
 
+// A folder where the file should be: the complete new contents stay in a file of their own beside
+// the target (not at the device's root), and the message names both.
+TEST_F(ObjectFileTest, ASaveThatCannotReplaceItsTargetKeepsTheNewContentsBesideIt) {
+    QTask* ptRoot = NewRoot(Level_GetLevelType());
+    NewDoor(ptRoot);
+    std::filesystem::create_directories("save/objects.qsc");
+    ASSERT_TRUE(ObjectFile_Save("save/copy.qsc", ptRoot, 0, 0));
+    EXPECT_FALSE(ObjectFile_Save("save/objects.qsc", ptRoot, 0, 0));
+    std::string zError = ObjectFile_GetLastError();
+    const std::string zStart = "Failed to write to file 'save/objects.qsc'\nSaved to backup file: '";
+    ASSERT_EQ(zError.rfind(zStart, 0), 0u) << zError;
+    ASSERT_EQ(zError.back(), '\'');
+    std::string zBackup = zError.substr(zStart.size(), zError.size() - zStart.size() - 1);
+    EXPECT_EQ(zBackup.rfind("save/objects.qsc.", 0), 0u) << zBackup;
+    EXPECT_EQ(ScratchFolder::Get(zBackup), ScratchFolder::Get("save/copy.qsc"));
+    EXPECT_TRUE(std::filesystem::is_directory("save/objects.qsc"));
+}
+
 // Writers saving one file at once, in one program or in two, and a temporary file an old
 // version left under the fixed name: every save succeeds, the file holds one whole version, and
 // no temporary file of theirs is left.

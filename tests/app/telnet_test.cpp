@@ -131,15 +131,24 @@ TEST_F(TelnetTest, OutputLineFeedsGoOutAsCarriageReturnLineFeed) {
 }
 
 // A live server on 127.0.0.1: a client socket and a poller thread standing in for the game's tick.
+// What the server's log received.
+static std::string& ServerLog() {
+    static std::string z;
+    return z;
+}
+
 class TelnetSession : public TelnetTest {
 protected:
     void SetUp() override {
         TelnetTest::SetUp();
+        ServerLog().clear();
+        Telnet_SetServerLog([](const char* zLine) { ServerLog() += zLine; });
         std::ofstream("telnetd.cfg") << "# test account\nport 0\nuser Admin\npassword Sesame\ntimeout 2\n";
     }
     void TearDown() override {
         StopPolling();
         TelnetTest::TearDown();
+        Telnet_SetServerLog(nullptr);
     }
     void StartServer() {
         Telnet_Start();
@@ -202,17 +211,16 @@ TEST_F(TelnetSession, LoginCommandsAndQuit) {
     EXPECT_EQ(zLog.find("Sesame"), std::string::npos);
 }
 
-TEST_F(TelnetSession, WrongLoginsCloseAndSlowTheNextConnection) {
+// One wrong login closes the connection (a second try only helps someone guessing), and the
+// next connection from that address waits.
+TEST_F(TelnetSession, AWrongLoginClosesAndSlowsTheNextConnection) {
     StartServer();
     int n = Connect();
     ReadUntil(n, "username:");
-    for (int i = 0; i < TELNET_LOGIN_ATTEMPTS; i++) {
-        Send(n, "admin\r\n");
-        ReadUntil(n, "password:");
-        Send(n, "wrong\r\n");
-        EXPECT_EQ(ReadUntil(n, i + 1 < TELNET_LOGIN_ATTEMPTS ? "username:" : "\r\n"),
-                  i + 1 < TELNET_LOGIN_ATTEMPTS ? "Unknown user/password\r\nusername:" : "Unknown user/password\r\n");
-    }
+    Send(n, "admin\r\n");
+    ReadUntil(n, "password:");
+    Send(n, "wrong\r\n");
+    EXPECT_EQ(ReadUntil(n, "\r\n"), "Unknown user/password\r\n");
     char c;
     EXPECT_EQ(Tcp_Receive(n, &c, 1, 2000), 0);
     Tcp_Close(n);
@@ -221,6 +229,26 @@ TEST_F(TelnetSession, WrongLoginsCloseAndSlowTheNextConnection) {
     EXPECT_EQ(ReadUntil(n, "username:"), "ZUL2 TELNET SERVER\r\nusername:");
     EXPECT_GE(std::chrono::steady_clock::now() - tStart, std::chrono::milliseconds(TELNET_LOGIN_DELAY_MS - 200));
     Tcp_Close(n);
+}
+
+// The server's log gets every login and failed login with the client's address, never a password.
+TEST_F(TelnetSession, LoginsAndFailuresGoToTheServersLogWithoutThePassword) {
+    StartServer();
+    int n = Connect();
+    ReadUntil(n, "username:");
+    Send(n, "sesame\r\nSesame\r\n");  // the password typed as the user name too
+    EXPECT_EQ(ReadUntil(n, "\r\n"), "password:Unknown user/password\r\n");
+    Tcp_Close(n);
+    n = Connect();
+    ReadUntil(n, "username:");
+    Send(n, "admin\r\nSesame\r\n");
+    EXPECT_EQ(ReadUntil(n, ">"), "password:Welcome, admin\r\n>");
+    Send(n, "quit\r\n");
+    ReadUntil(n, "Bye.\r\n");
+    Tcp_Close(n);
+    StopPolling();
+    Telnet_Stop();
+    EXPECT_EQ(ServerLog(), "Telnet: failed login from 127.0.0.1\nTelnet: Admin logged in from 127.0.0.1\n");
 }
 
 TEST_F(TelnetSession, DroppedIdleAndStoppedClients) {
@@ -256,10 +284,14 @@ TEST_F(TelnetSession, DroppedIdleAndStoppedClients) {
 
 TEST_F(TelnetTest, NoAccountNoListener) {
     ScopedWorkFolder tFolder;
+    ServerLog().clear();
+    Telnet_SetServerLog([](const char* zLine) { ServerLog() += zLine; });
     Telnet_Start();
     EXPECT_TRUE(Telnet_IsRunning());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(Telnet_GetListeningPort(), 0);
     EXPECT_NE(Log().find("No user and password in telnetd.cfg"), std::string::npos);
     Telnet_Stop();
+    Telnet_SetServerLog(nullptr);
+    EXPECT_EQ(ServerLog(), "Telnet: not listening: no user and password in telnetd.cfg\n");
 }

@@ -104,11 +104,13 @@ TEST_F(TextGridTest, GridFromACharacterMapIsFixedPitch) {
     uint8 anCells[2 * 3 * 16] = {};
     anCells[0] = 7;
     anCells[5 * 16] = 9;
+    anCells[3 * 16] = 0x23, anCells[3 * 16 + 1] = 0x01;  // glyph 291 of a picture of many tiles
     TextGridCharMap tMap = {2, 3, anCells};
     TextGrid* pt = TextGrid_NewFromMap(&tMap, &tProportional);
     EXPECT_EQ(pt->eMode, TEXTGRID_FIXED);
     EXPECT_EQ(TextGrid_GetCell(pt, 0, 0), 7);
     EXPECT_EQ(TextGrid_GetCell(pt, 2, 1), 9);
+    EXPECT_EQ(TextGrid_GetCell(pt, 0, 1), 0x123);
     EXPECT_EQ(pt->anRowWidth[1], 24);
     TextGrid_Free(pt);
 }

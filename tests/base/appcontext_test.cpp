@@ -154,8 +154,8 @@ TEST(AppContext, ClientNeedsAPortAndAnAddress) {
         bool isClient;
     };
     const Case atCases[] = {
-        {26001, "10.0.0.1", true}, {1, "a", true},  {0, "10.0.0.1", false},
-        {-1, "10.0.0.1", false},   {26001, "", false},
+        {26001, "127.0.0.2", true}, {1, "a", true},  {0, "127.0.0.2", false},
+        {-1, "127.0.0.2", false},   {26001, "", false},
     };
     for (const Case& tCase : atCases) {
         AppContext_SetPort(tCase.nPort);

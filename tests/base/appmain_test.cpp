@@ -131,7 +131,7 @@ TEST(AppMain, GameOptionsFillTheContext) {
     EXPECT_TRUE(AppContext_IsClient());
 
     // No digits give port 0, and port 0 is no client even with an address.
-    ParseGameOptions("zul2.exe IP10.0.0.1 Port");
+    ParseGameOptions("zul2.exe IP127.0.0.2 Port");
     EXPECT_EQ(AppContext_GetPort(), 0);
     EXPECT_FALSE(AppContext_IsClient());
 

@@ -145,19 +145,19 @@ TEST_F(MakeResourceTest, ExtractRefusesNamesThatLeaveTheOutputFolder) {
 
 TEST_F(MakeResourceTest, AlignmentsDebugContainersAndApostrophes) {
     Put("a.txt", "alpha");
-    RunScript("Verbosity = 1;\n"
+    RunScript("\xEF\xBB\xBFVerbosity = 1;\n"  // a UTF-8 script
         "BeginResource(\"pack.res\");\n"
         "AddResource(\"a.txt\", \"three\", 3);\n"
         "AddResource(\"a.txt\", \"zero\", 0);\n"
         "AddResource(\"a.txt\", \"big\", 32);\n"
-        "AddStringResource(\"quote\", \"it\\x92s\");\n"
+        "AddStringResource(\"quote\", \"it\xE2\x80\x99s\");\n"
         "IncludeResourceDebug = ON;\n"
         "EndResource();\n"
         "ReplaceApostrophes = OFF;\n"
         "DefaultAlignment = 8;\n"
         "BeginResource(\"pack2.res\");\n"
         "AddResource(\"a.txt\", \"three\", 3);\n"
-        "AddStringResource(\"quote\", \"it\\x92s\");\n"
+        "AddStringResource(\"quote\", \"it\xE2\x80\x99s\");\n"
         "StripResourceDebug = ON;\n"
         "EndResource();\n"
         "DumpResource(\"pack.res\");\n"
@@ -178,9 +178,30 @@ TEST_F(MakeResourceTest, AlignmentsDebugContainersAndApostrophes) {
                   std::to_string(Get("pack2.res").size()) +
                   "\n{\n"
                   "  File: 'three', alignment: 8, size: 5\n"
-                  "  String: quote = \"it\x92s\"\n"
+                  "  String: quote = \"it\xE2\x80\x99s\"\n"
                   "}\nTotal files: 2\n");
     EXPECT_EQ(Get("pack2.res").find("DBUG"), std::string::npos);
+}
+
+// Texts are UTF-8: only the typographic apostrophe U+2019 becomes "'", whether the script was
+// written in UTF-8 or in the code page (whose 0x92 the reader turns into U+2019); a byte 0x92
+// inside another character (Cyrillic "\xD0\x92") is left whole.
+TEST_F(MakeResourceTest, ApostrophesAreReplacedAndOtherCharactersStayWhole) {
+    const struct {
+        const char* zEncoding;  // the script file's start: a UTF-8 byte order mark or nothing (code page)
+        std::string zText, zStored;
+    } atCases[] = {
+        {"\xEF\xBB\xBF", "it\xE2\x80\x99s", "it's"},
+        {"\xEF\xBB\xBF", "\xD0\x92\xD0\xB0\xD1\x81\xD1\x8F \xE2\x80\x99\xE2\x80\x99", "\xD0\x92\xD0\xB0\xD1\x81\xD1\x8F ''"},
+        {"", "it\x92s", "it's"},
+        {"\xEF\xBB\xBF", "\xE2\x80\x98quoted\xE2\x80\x9D \xE2\x80\x9A", "\xE2\x80\x98quoted\xE2\x80\x9D \xE2\x80\x9A"},
+    };
+    for (const auto& c : atCases) {
+        RunScript(std::string(c.zEncoding) + "BeginResource(\"pack.res\");\nAddStringResource(\"S:t\", \"" + c.zText + "\");\nEndResource();\n");
+        ASSERT_EQ(zvGetNumberOfErrors(), 0) << JoinedErrors();
+        std::string zPack = Get("pack.res");
+        EXPECT_NE(zPack.find(c.zStored + std::string(1, '\0')), std::string::npos) << c.zText;
+    }
 }
 
 TEST_F(MakeResourceTest, RefusalsAreReportedAndEndCallbacksStillRun) {

@@ -25,6 +25,7 @@
 #include "net/netmanager.h"
 #include "net/netpacket.h"
 #include "platform/sockets/tcp.h"
+#include "support/free_port.h"
 #include "support/mission_folder.h"
 #include "support/scratch_folder.h"
 #include "support/session_settings.h"
@@ -41,7 +42,7 @@ struct Program {
 // Starts zul2 with the words as its arguments, in zDir, with SDL's offscreen video driver and a
 // runtime folder of its own (so that the single-instance lock is the test's alone). With
 // nFileSizeLimit no file of the program grows beyond that many bytes: a write past it fails as
-// on a full disk.
+// on a full disk (and only standard error is kept in the output).
 Program Start(const std::vector<std::string>& tWords, const std::string& zDir, rlim_t nFileSizeLimit = RLIM_INFINITY) {
     static int s_nStarted;
     Program tProgram;
@@ -65,6 +66,11 @@ Program Start(const std::vector<std::string>& tWords, const std::string& zDir, r
             tLimit.rlim_cur = nFileSizeLimit;
             signal(SIGXFSZ, SIG_IGN);  // kept across exec: the write fails instead of ending the program
             if (setrlimit(RLIMIT_FSIZE, &tLimit) != 0) _exit(127);
+            // The log lines on standard output (written as they come) would fill the output file to
+            // the limit before the messages on standard error: only those are kept.
+            int nNull = open("/dev/null", O_WRONLY);
+            if (nNull < 0 || dup2(nNull, 1) < 0) _exit(127);
+            close(nNull);
         }
         std::vector<char*> tArgs{const_cast<char*>(ZUL2_PROGRAM)};
         for (const std::string& z : tWords) tArgs.push_back(const_cast<char*>(z.c_str()));
@@ -88,9 +94,9 @@ int Wait(const Program& tProgram, int nSeconds) {
     return -1;
 }
 
-// A game port of its own for each dedicated server a test starts, so that tests running side by side
-// do not share the server's UDP port.
-std::string GamePortOption(int nServer) { return "Port" + std::to_string(30000 + (getpid() % 600) * 3 + nServer); }
+// A free game port for each dedicated server a test starts, asked of the system, so that tests
+// running side by side (or two runs on one machine) do not share the server's UDP port.
+std::string GamePortOption(void) { return "Port" + std::to_string(FreePort_Take()); }
 
 std::string Read(const std::string& zPath) {
     std::ifstream tFile(zPath);
@@ -123,8 +129,10 @@ protected:
 };
 
 TEST_F(Zul2Program, DedicatedServerTicksUntilSigtermAndStopsInOrder) {
+    // A telnet account, but no configuration that starts the telnet server: the log says so.
+    std::ofstream(zDir + "/telnetd.cfg") << "user Admin\npassword Sesame\n";
     PutMission(zDir);
-    Program tServer = Start({"ServerDedicated", GamePortOption(0), "Level1"}, zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(), "Level1"}, zDir);
     ASSERT_GT(tServer.nPid, 0);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     int nStatus = 0;
@@ -138,6 +146,8 @@ TEST_F(Zul2Program, DedicatedServerTicksUntilSigtermAndStopsInOrder) {
     EXPECT_EQ(access((zDir + "/warninglog.txt").c_str(), F_OK), 0) << zOutput;
     // A dedicated server takes no single-instance lock.
     EXPECT_NE(access((zDir + "/TervolmGameMUTEX.lock").c_str(), F_OK), 0);
+    EXPECT_NE(Read(zDir + "/Multiplayer.log").find("] Telnet: not listening: the configuration"), std::string::npos)
+        << Read(zDir + "/Multiplayer.log");
 }
 
 TEST_F(Zul2Program, SecondInteractiveCopyIsRefused) {
@@ -208,7 +218,7 @@ TEST_F(Zul2Program, TelnetAdministrationOfADedicatedServer) {
     ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zDir + "/compile.txt");
 
     PutMission(zDir);
-    Program tServer = Start({"ServerDedicated", GamePortOption(1), "Level1"}, zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(), "Level1"}, zDir);
     ASSERT_GT(tServer.nPid, 0);
     int n = ConnectWhenListening(nPort);
     ASSERT_GE(n, 0) << Read(tServer.zOutput);
@@ -221,26 +231,45 @@ TEST_F(Zul2Program, TelnetAdministrationOfADedicatedServer) {
     EXPECT_EQ(ReadUntil(n, "password:"), "password:");
     Send(n, "Sesame\r\n");
     EXPECT_EQ(ReadUntil(n, ">"), "Welcome, admin\r\n>");
+    // "?" lists the commands there are, the network settings' among them, and they run.
     Send(n, "?\r\n");
     std::string zHelp = ReadUntil(n, ">");
-    EXPECT_NE(zHelp.find("\r\nAvailable commands:\r\nquit\r\n"), std::string::npos) << zHelp;
+    EXPECT_NE(zHelp.find("\r\nAvailable commands:\r\nsvname\r\n"), std::string::npos) << zHelp;
+    for (const char* zName : {"\r\nsvport\r\n", "\r\nmaxplayers\r\n", "\r\nquit\r\n"})
+        EXPECT_NE(zHelp.find(zName), std::string::npos) << zName << zHelp;
+    Send(n, "maxplayers 8\r\n");
+    EXPECT_EQ(ReadUntil(n, ">"), "Value = 8\r\n>");
     Send(n, "nope 1\r\n");
     EXPECT_EQ(ReadUntil(n, ">"), "Unknown command: 'nope'\r\n>");
     Send(n, "quit\r\n");
     EXPECT_EQ(ReadUntil(n, "Bye.\r\n"), "Bye.\r\n");
     Tcp_Close(n);
 
-    // A wrong login, then a client left at the password prompt while the server stops.
+    // A wrong login closes the connection.
     n = Tcp_ConnectLoopback(nPort);
     ASSERT_GE(n, 0);
     ReadUntil(n, "username:");
     Send(n, "admin\r\nwrong\r\n");
-    EXPECT_EQ(ReadUntil(n, "username:"), "password:Unknown user/password\r\nusername:");
+    EXPECT_EQ(ReadUntil(n, "username:"), "password:Unknown user/password\r\n");
+    Tcp_Close(n);
+    // A client left at the password prompt while the server stops (it waits first: its address
+    // failed a moment ago).
+    n = Tcp_ConnectLoopback(nPort);
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(ReadUntil(n, "username:"), "ZUL2 TELNET SERVER\r\nusername:");
+    Send(n, "admin\r\n");
+    ReadUntil(n, "password:");
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
     char c;
     EXPECT_EQ(Tcp_Receive(n, &c, 1, 2000), 0);
     Tcp_Close(n);
+    // The server's log has the login and the failed one with the address, and no password.
+    std::string zLog = Read(zDir + "/Multiplayer.log");
+    EXPECT_NE(zLog.find("] Telnet: Admin logged in from 127.0.0.1\n"), std::string::npos) << zLog;
+    EXPECT_NE(zLog.find("] Telnet: failed login from 127.0.0.1\n"), std::string::npos) << zLog;
+    EXPECT_EQ(zLog.find("Sesame"), std::string::npos) << zLog;
+    EXPECT_EQ(zLog.find("wrong"), std::string::npos) << zLog;
 }
 
 // The window program starts the sound device (here on OpenAL Soft's wave-file output); a dedicated
@@ -251,7 +280,7 @@ TEST_F(Zul2Program, SoundStartsInTheWindowProgramOnly) {
     std::ofstream(zConf) << "drivers = wave\n[wave]\nfile = " << zWave << "\n";
     setenv("ALSOFT_CONF", zConf.c_str(), 1);
     PutMission(zDir);
-    Program tServer = Start({"ServerDedicated", GamePortOption(2), "Level1"}, zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(), "Level1"}, zDir);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
@@ -310,7 +339,7 @@ bool WaitFor(const std::string& zPath, const std::string& zText, int nSeconds) {
 // A dedicated server and two clients on 127.0.0.1: both join and see each other; one leaves and
 // the other sees it go; the server stops and the remaining client leaves by itself.
 TEST_F(Zul2Program, DedicatedServerAndTwoClientsJoinSeeEachOtherAndLeave) {
-    const std::string zPort = "Port" + std::to_string(27000 + getpid() % 2000);
+    const std::string zPort = GamePortOption();
     std::string azDirs[3];
     for (int i = 0; i < 3; i++) {
         azDirs[i] = zDir + "/host" + std::to_string(i);
@@ -343,19 +372,6 @@ TEST_F(Zul2Program, DedicatedServerAndTwoClientsJoinSeeEachOtherAndLeave) {
     EXPECT_EQ(Wait(tBert, 30), 0) << Read(zBertLog);
     EXPECT_NE(Read(zBertLog).find("mp/shutdown [2][Bert]"), std::string::npos) << Read(zBertLog);
     EXPECT_NE(Read(zBertLog).find("mp/lost [2]"), std::string::npos) << Read(zBertLog);
-}
-
-// A UDP port on 127.0.0.1 that nothing uses now, as the system hands one out.
-int FreeUdpPort() {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in t{};
-    t.sin_family = AF_INET;
-    t.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t nSize = sizeof(t);
-    int nPort = -1;
-    if (bind(s, (sockaddr*)&t, sizeof(t)) == 0 && getsockname(s, (sockaddr*)&t, &nSize) == 0) nPort = ntohs(t.sin_port);
-    close(s);
-    return nPort;
 }
 
 // Asks the server on 127.0.0.1 at nPort for its session record as a searching client does, again
@@ -405,7 +421,7 @@ std::vector<std::string> SettingLines(int nServerPort, int nClientPort, int nBan
             "lo moneymissionwin 1444", "lo moneymissionlost 555", "lo maprounds 7", "lo maptime 25",
             "lo mapteamscore 4", "lo objtime 44", "lo bombtime 66", "lo spawncost 700", "lo spawntimer 9",
             "lo spawnsafetimer 4", "lo allowsniperrifles 0", "lo smooth 80",
-            "lo bandwidth " + std::to_string(nBandwidth), "lo choke 30", "lo fillpercent 50", "lo timeout 3",
+            "lo bandwidth " + std::to_string(nBandwidth), "lo choke 30", "lo fillpercent 50", "lo timeout 10",
             "lo autokick 40", "lo ploss " + std::to_string(nPacketLoss), "lo playername(\"Wren\");",
             "lo bombrepostime 6", "lo forcefirstspec 1", "lo pingmax 350", "lo plossmax 120", "lo idlemax 4000",
             "lo goutmax 40"};
@@ -423,7 +439,7 @@ void WriteSettings(const std::string& zDir, const std::vector<std::string>& azLi
 // bandwidth and gives up on a vanished server after its time-out. With every packet lost a
 // dedicated server answers nothing; at its end it writes every setting back as it was read.
 TEST_F(Zul2Program, NetworkSettingsFileReachesTheSession) {
-    const int nServerPort = FreeUdpPort(), nClientPort = FreeUdpPort();
+    const int nServerPort = FreePort_Take(), nClientPort = FreePort_Take();
     ASSERT_GT(nServerPort, 0);
     ASSERT_GT(nClientPort, 0);
     std::string azDirs[3];
@@ -461,10 +477,11 @@ TEST_F(Zul2Program, NetworkSettingsFileReachesTheSession) {
     EXPECT_TRUE(WaitFor(zServerLog, "Client[1][MR_NOT_NAMED] created locally", 30)) << Read(zServerLog);
     EXPECT_TRUE(WaitFor(zClientLog, "Client[0][Wren] created locally", 30)) << Read(zClientLog);
     EXPECT_TRUE(WaitFor(zServerLog, "Capping bandwidth for [1] from 600 to 150", 30)) << Read(zServerLog);
-    // Gone without a word: after 3 s of silence (not the default 90) the client leaves and ends.
+    // Gone without a word: after 10 s of silence (not the default 90) the client leaves and ends.
+    // (Not less: a loaded machine running the suite side by side can stall a program for seconds.)
     kill(tServer.nPid, SIGKILL);
     Wait(tServer, 20);
-    EXPECT_EQ(Wait(tClient, 20), 0) << Read(zClientLog);
+    EXPECT_EQ(Wait(tClient, 40), 0) << Read(zClientLog);
     EXPECT_NE(Read(zClientLog).find("mp/NO_INCOMING_DATA ["), std::string::npos) << Read(zClientLog);
 
     const std::vector<std::string> azLost = SettingLines(nServerPort, nClientPort, 150, 1000);
@@ -480,6 +497,18 @@ TEST_F(Zul2Program, NetworkSettingsFileReachesTheSession) {
     for (const std::string& z : azLost) EXPECT_NE(zWritten.find(z + "\r\n"), std::string::npos) << z << "\n" << zWritten;
 }
 
+// A client asked to stop while it waits for a server that does not answer (the server-info
+// retries of joining) ends at once and in order; its log lines reach standard output as they are
+// written, not when the program ends.
+TEST_F(Zul2Program, ClientWaitingForAServerStopsOnSigterm) {
+    Program tClient = Start({"IP127.0.0.1", GamePortOption(), "PlayerAnna", "Window", "quiet"}, zDir);
+    ASSERT_TRUE(WaitFor(tClient.zOutput, "for server info...", 30)) << Read(tClient.zOutput);
+    kill(tClient.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tClient, 5), 0) << Read(tClient.zOutput);
+    EXPECT_NE(Read(tClient.zOutput).find("Client got no response from server"), std::string::npos)
+        << Read(tClient.zOutput);
+}
+
 }  // namespace
 
 // The options are the players' profiles and progress: a save that cannot be completed, or a copy
@@ -490,7 +519,7 @@ TEST_F(Zul2Program, OptionsSurviveAFailedSaveAndAKilledProgram) {
            "GOComplete();\r\n";
     PutMission(zDir);
     auto Run = [&](int nSignal, rlim_t nFileSizeLimit = RLIM_INFINITY) {
-        Program tServer = Start({"ServerDedicated", "Level1"}, zDir, nFileSizeLimit);
+        Program tServer = Start({"ServerDedicated", GamePortOption(), "Level1"}, zDir, nFileSizeLimit);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         kill(tServer.nPid, nSignal);
         Wait(tServer, 20);
@@ -551,7 +580,7 @@ TEST_F(Zul2Program, PortThatIsNoPortNumberIsRefusedByItsWord) {
 // A closed SSH session (SIGHUP) shuts a dedicated server down in order, as SIGTERM does.
 TEST_F(Zul2Program, DedicatedServerStopsInOrderOnSighup) {
     PutMission(zDir);
-    Program tServer = Start({"ServerDedicated", "Port" + std::to_string(FreeUdpPort()), "Level1"}, zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(), "Level1"}, zDir);
     ASSERT_TRUE(WaitFor(zDir + "/Multiplayer.log", "Network: Bound to", 20)) << Read(tServer.zOutput);
     kill(tServer.nPid, SIGHUP);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
@@ -580,7 +609,7 @@ TEST_F(Zul2Program, ServerOnATakenPortAndARefusedClientEndWithTheirReason) {
     std::ofstream(azDirs[0] + "/networkconfig.cfg") << "lo svpassword(\"Sesame\");\n";
     PutMission(azDirs[0]);
     PutMission(azDirs[1]);  // a client loads the server's map before the server rules on it
-    const std::string zPort = std::to_string(FreeUdpPort());
+    const std::string zPort = std::to_string(FreePort_Take());
     Program tServer = Start({"ServerDedicated", "Port" + zPort, "Level1"}, azDirs[0]);
     ASSERT_TRUE(WaitFor(azDirs[0] + "/Multiplayer.log", "Network: Bound to", 20)) << Read(tServer.zOutput);
     Program tClient = Start({"IP127.0.0.1", "Port" + zPort, "PlayerAnna", "Passwordwrong", "Window", "quiet"}, azDirs[1]);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/console.h"
+#include "app/debugconsole.h"
 #include "game/netconfig.h"
 #include "game_fixture.h"
 #include "support/file_size_limit.h"
@@ -138,4 +140,39 @@ TEST_F(NetConfigTest, CommandsKeepTheirLimitsAndRefuseCallersAsTheRulesSay) {
     Script_EvaluateInt("allowsniperrifles(0)");
     EXPECT_STREQ(ServerConfig_GetResultText(), "Local only");
     EXPECT_EQ(netconfig.isAllowSniperRifles, 1);
+}
+
+// The settings' commands at a console (the telnet administrator's): "?" lists them, a command
+// without a value shows the setting, with one sets it; a value is a number or a text, never
+// script source.
+TEST_F(NetConfigTest, ConsoleCommandsShowAndSetTheSettings) {
+    DebugConsole_Init();
+    Console_Init();
+    Console_SetEcho(0);
+    ServerConfig_AddConsoleCommands();
+    std::string zOut;
+    DebugConsole_SetHook([](const char* zText, void* px) { *static_cast<std::string*>(px) += zText; }, &zOut);
+    auto Run = [&](const char* zLine) {
+        zOut.clear();
+        Console_Execute(zLine);
+        return zOut;
+    };
+    std::string zHelp = Run("?");
+    for (const char* zName : {"\nsvname\n", "\nsvport\n", "\nmaxplayers\n", "\nbandwidth\n", "\nplayername\n"})
+        EXPECT_NE(zHelp.find(zName), std::string::npos) << zName << zHelp;
+    EXPECT_EQ(Run("maxplayers"), "Value = 16\n");
+    EXPECT_EQ(Run("maxplayers 8"), "Value = 8\n");
+    EXPECT_EQ(netconfig.nMaxPlayers, 8);
+    EXPECT_EQ(Run("svname \"Night Owls\" 2"), "Night Owls 2\n");
+    EXPECT_STREQ(netconfig.zServerName, "Night Owls 2");
+    EXPECT_EQ(Run("svname a\");maxplayers(3"), "a\");maxplayers(3\n");
+    EXPECT_EQ(netconfig.nMaxPlayers, 8);
+    EXPECT_EQ(Run("maxplayers 3);svport(1"), "Usage: maxplayers [number]\n");
+    EXPECT_EQ(Run("svport 99999999999"), "Usage: svport [number]\n");
+    EXPECT_EQ(netconfig.nMaxPlayers, 8);
+    EXPECT_EQ(netconfig.nServerPort, 26001);
+    DebugConsole_ClearHook();
+    ServerConfig_RemoveConsoleCommands();
+    Console_FreeLists();
+    DebugConsole_Exit();
 }

@@ -319,9 +319,12 @@ protected:
         ptProfile->vCrossHairThickness = 1.0f;
         ptProfile->avCrossHairColour[0] = ptProfile->avCrossHairColour[1] = ptProfile->avCrossHairColour[2] = 1.0f;
         ptProfile->vCrossHairAlpha = 1.0f;
+        D3D8_SetRecording(1);  // the strips are read from the null device's record
         D3D8_ClearCalls();
     }
     void TearDown() override {
+        D3D8_SetRecording(0);
+        D3D8_ClearCalls();
         WeaponType_UnloadAllSprites();
         FontCache_Exit();
         TextGrid_SetFontServices(nullptr);

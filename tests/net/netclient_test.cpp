@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "app/neighbours.h"
 #include "base/file.h"
 #include "net/netflow.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
+#include "platform/win32/win32_system.h"
 #include "netengine.h"
 #include "netsim.h"
 #include "script/script.h"
@@ -107,6 +109,22 @@ TEST_F(Client, JoinsWithTheServersClockAndItsOwnPlayer) {
 
 // With idlemax 10 s, a game running for a minute: silence gives one warning, then a second
 // consecutive silent check leaves the game.
+// A stop (SIGTERM, Ctrl+C) asked for while joining ends the waits of the connect sequence at
+// once: the server-info retries for an address that does not answer, and the wait for the server's
+// loading state; nothing sleeps while the request waits for the main cycle.
+TEST_F(Client, AStopRequestEndsTheWaitsOfJoining) {
+    Win32_RequestClose();
+    int64 nBefore = tSim.nNow;
+    EXPECT_FALSE(NetManager_FindSession("127.0.0.1", NETWORK_SERVER_PORT + 7, 25000));
+    EXPECT_FALSE(NetManager_WaitUntilState(2, 2.0f, 0.15f, 50));
+    App_Sleep(5000);
+    EXPECT_EQ(tSim.nNow, nBefore);
+    EXPECT_TRUE(Win32_TakeCloseSignal());
+    // Without the request the same search takes its time and gives up.
+    EXPECT_FALSE(NetManager_FindSession("127.0.0.1", NETWORK_SERVER_PORT + 7, 4000));
+    EXPECT_GE(tSim.nNow - nBefore, 4000);
+}
+
 TEST_F(Client, SilentServerWarnsThenLeavesOnTheSecondCheck) {
     Join();
     netconfig.nIdleMax = 10000;

@@ -1,5 +1,9 @@
 // The display on the null backend: modes, the nearest mode, the callback chains, the error box.
+#include <string>
 #include <vector>
+
+#include "app/debugconsole.h"
+#include "app/infochannel.h"
 
 #include "platform/window/window.h"
 #include "render_fixture.h"
@@ -134,6 +138,26 @@ TEST_F(DisplayTest, AFrameFlushesTheQueueAndCountsItself) {
     ASSERT_NE(ptClear, nullptr);
     EXPECT_EQ(ptClear->b, 0x000A142Cu);  // 300 taken as a byte; alpha 0
     EXPECT_EQ(ptClear->a, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
+}
+
+// Each swap prints its present time on "RenderInfo"; the end of the frame empties the channel.
+TEST_F(DisplayTest, SwapPrintsThePresentTimeAndTheFrameEndClearsIt) {
+    OutputChannel_Init();
+    Open();
+    SetMode(640, 480);
+    auto FirstLine = [] {
+        DebugConsoleLine* pt = DebugConsole_GetLine(RenderInfo_GetInfoId(), 0, 0);
+        return pt && pt->tText.pzData ? std::string(pt->tText.pzData, (size_t)pt->tText.nLength) : std::string();
+    };
+    Display_SwapBuffers();
+    std::string zLine = FirstLine();
+    EXPECT_EQ(zLine.rfind("Present time ", 0), 0u) << zLine;
+    EXPECT_TRUE(zLine.size() > 3 && zLine.compare(zLine.size() - 3, 3, " ms") == 0) << zLine;
+    Display_RenderFrame();
+    EXPECT_EQ(FirstLine(), "");
+    Display_SwapBuffers();
+    EXPECT_EQ(FirstLine().rfind("Present time ", 0), 0u);
+    OutputChannel_Exit();
 }
 
 TEST_F(DisplayTest, ADedicatedServerTakesTheNullDeviceAndListsNothing) {

@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/file.h"
 #include "base/resource.h"
 #include "render/font.h"
 #include "render/texture.h"
+#include "render/tga.h"
 #include "render_fixture.h"
 #include "app/textgrid.h"
 #include "support/scratch_folder.h"
@@ -57,6 +59,21 @@ protected:
         if (system(zMake.c_str()) != 0) return ScratchFolder::Get("make.log");
         return Convert("ConversionMode = ARGB8888;\nFontSpacing = 1;\nMakeFont(\"glyphs.tga\", \"demo.fnt\");\n",
                        "-PackFonts=ON");
+    }
+    // "pic.spr": an 8 x 8 picture cut by the converter into 4 x 4 tiles, red and blue over red and
+    // green, so that three tiles are stored and the bottom-left one repeats the first.
+    static std::string MakePicture(void) {
+        std::vector<uint8> an(8 * 8 * 4);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                uint8* p = &an[(size_t)(y * 8 + x) * 4];
+                int nTile = (y / 4) * 2 + x / 4;  // 0 red, 1 blue, 2 red, 3 green
+                p[0] = nTile == 1 ? 0xFF : 0, p[1] = nTile == 3 ? 0xFF : 0, p[2] = nTile % 2 == 0 ? 0xFF : 0;
+                p[3] = 0xFF;
+            }
+        TGA_Write("LOCAL:pic.tga", 8, an.data(), 8);
+        return Convert("Dither = 0;\nTransparency = 0;\nEqualTileCheck = 1;\nSetTileSize(4, 4);\n"
+                       "MakePicture(\"pic.tga\", \"pic.spr\");\n");
     }
     const char* zBackend = "null";
     ScratchFolder tFolder;

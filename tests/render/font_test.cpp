@@ -130,6 +130,27 @@ TEST_F(RenderFontTest, DamagedFontFilesEndTheProgramAndMissingOnesGiveNone) {
     EXPECT_EQ(Font_Load("missing.fnt"), nullptr);
 }
 
+// A picture the converter cuts into tiles loads in the game as a tiled picture: a glyph a stored
+// tile, and a char map of the tiles across and down naming each tile's glyph.
+TEST_F(RenderFontTest, ConvertersPictureLoadsAsATiledPicture) {
+    ASSERT_EQ(MakePicture(), "");
+    SetMode(640, 480);
+    Font* ptFont = nullptr;
+    EXPECT_EQ(FatalOf([&] { ptFont = Font_Load("pic.spr"); }), "");
+    ASSERT_NE(ptFont, nullptr);
+    EXPECT_EQ(ptFont->nGlyphs, 3);
+    ASSERT_NE(ptFont->ptCharMap, nullptr);
+    ASSERT_EQ(ptFont->ptCharMap->nColumns, 2);
+    ASSERT_EQ(ptFont->ptCharMap->nRows, 2);
+    const uint16 anExpected[2][2] = {{1, 2}, {1, 3}};
+    for (int32 nRow = 0; nRow < 2; nRow++)
+        for (int32 nColumn = 0; nColumn < 2; nColumn++)
+            EXPECT_EQ(TextGrid_GetCell(ptFont->ptCharMap, nColumn, nRow), anExpected[nRow][nColumn]) << nColumn << nRow;
+    EXPECT_EQ(Font_GetGlyph(ptFont, 3)->nWidth, 4);
+    EXPECT_TRUE(Font_IsFixedWidth(ptFont));
+    Font_Free(ptFont);
+}
+
 TEST_F(RenderFontTest, ImageFontIsOneGlyphWithACharMap) {
     std::vector<uint8> an(4 * 2 * 4, 0xFF);
     TGA_Write("LOCAL:pic.tga", 4, an.data(), 2);

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "render_fixture.h"
+
 namespace {
 
 const Vector3 kWhite = {1, 1, 1};
@@ -77,6 +79,23 @@ TEST(Lightsource, DynamicLightsNeedADisplay) {
     Vector3 d = {0, 0, 1};
     EXPECT_EQ(Lightsource_AddDynamic(&d, &kWhite, &kWhite, 0, 0), nullptr);
     Lightsource_RemoveDynamic(nullptr);
+}
+
+// A dedicated server opens its display on the null device; to the lights that is no display.
+class LightsourceOnADisplay : public RenderTest {};
+
+TEST_F(LightsourceOnADisplay, ADedicatedServerHasNoDynamicLights) {
+    Open();
+    SetMode(640, 480);
+    Lightsource_Register();
+    Vector3 d = {0, 0, 1};
+    AppContext_SetDedicatedServer(1);
+    EXPECT_EQ(Lightsource_AddDynamic(&d, &kWhite, &kWhite, 0, 0), nullptr);
+    AppContext_SetDedicatedServer(0);
+    Lightsource* ptLight = Lightsource_AddDynamic(&d, &kWhite, &kWhite, 0, 0);
+    EXPECT_NE(ptLight, nullptr);
+    Lightsource_RemoveDynamic(ptLight);
+    Lightsource_Unregister();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "app/app.h"
@@ -41,6 +42,8 @@ protected:
             tCapture.reset();
             tCapture.reset(new ErrorCapture);
         }
+        // The null device is these tests' recorder.
+        D3D8_SetRecording(strcmp(zBackend, "null") == 0);
         D3D8_ClearCalls();
     }
     // Lists the modes and sets the one nearest to the size.
@@ -66,6 +69,8 @@ protected:
             RenderQueue_FreeBuffer();
         }
         D3D8_SetBackend(nullptr);
+        D3D8_SetRecording(0);
+        D3D8_ClearCalls();
         D3D8Null_Configure(D3D8Null_DefaultConfig());
         D3D8Null_FailResets(0);
         D3D8Null_FailBufferCreations(0);

@@ -70,8 +70,11 @@ protected:
         }
         z += std::string(32, '\x7F');
         z[0x1C] = (char)(nMap & 0xFF), z[0x1D] = (char)(nMap >> 8);
-        Put32(&z, (uint32)nMapRows), Put32(&z, 2);
-        for (int nCell : {1, 2, 2, 0}) z += std::string(1, (char)nCell) + std::string(15, '\0');
+        // The converter's table: header, picture size, across, down, then (0, left, top, frame, 0).
+        z += "VARK";
+        Put32(&z, 6), Put32(&z, 4), Put32(&z, 4), Put32(&z, 2), Put32(&z, (uint32)nMapRows);
+        int anCell[] = {1, 2, 2, 0};
+        for (int i = 0; i < 4; i++) Put32(&z, 0), Put32(&z, 2 * (i % 2)), Put32(&z, 2 * (i / 2)), Put32(&z, (uint32)anCell[i]);
         return z;
     }
 };
@@ -255,6 +258,22 @@ TEST_F(Screen2DTest, ScreenImageStretchesItsTilesAndSkipsEmptyCells) {
     // A char map that promises more cells than the file holds is refused.
     ScratchFolder::Put("short.spr", TiledPicture(3));
     EXPECT_EQ(FatalOf([] { ScreenImage_Load("short.spr"); }), "Fatal error:\n\nInvalid sprite file: short.spr");
+}
+
+// A picture converted into tiles by the converter is shown as a screen image: every tile drawn,
+// each at its place.
+TEST_F(Screen2DTest, ConvertedPictureIsAScreenImageOfItsTiles) {
+    ASSERT_EQ(MakePicture(), "");
+    ScreenImage* ptImage = nullptr;
+    EXPECT_EQ(FatalOf([&] { ptImage = ScreenImage_Load("pic.spr"); }), "");
+    ASSERT_NE(ptImage, nullptr);
+    ScreenImage_DrawStretched(ptImage, 0, 0, 640, 480, -1);
+    ASSERT_EQ(g_atStrips.size(), 4u);
+    ExpectVertex(g_atStrips[3].atVertex[0], 320, 240, "bottom-right tile");
+    // The bottom-left tile repeats the top-left one: the same glyph, the same page.
+    EXPECT_EQ(g_atStrips[2].ptTexture, g_atStrips[0].ptTexture);
+    EXPECT_NE(g_atStrips[1].ptTexture, g_atStrips[0].ptTexture);
+    ScreenImage_Free(ptImage);
 }
 
 TEST_F(Screen2DTest, ListsQueueUntilTheFlushAndBelowZeroDrawsAtOnce) {

@@ -1,4 +1,4 @@
-// Shared by the text hook's tests: a null device (recording every call) of a given back-buffer
+// Shared by the text hook's tests: a null device (its calls recorded) of a given back-buffer
 // size, and the glyph fixtures made at build time.
 #pragma once
 
@@ -15,6 +15,7 @@ class NullDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         D3D8_SetBackend("null");
+        D3D8_SetRecording(1);  // these tests read the null device's record
         ptD3D = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(ptD3D, nullptr);
         ptDevice = NewDevice(800, 600);
@@ -24,6 +25,8 @@ protected:
     void TearDown() override {
         if (ptDevice) ptDevice->Release();
         if (ptD3D) ptD3D->Release();
+        D3D8_SetRecording(0);
+        D3D8_ClearCalls();
         D3D8_SetBackend(nullptr);
     }
     IDirect3DDevice8* NewDevice(UINT nWidth, UINT nHeight) {

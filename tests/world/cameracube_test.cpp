@@ -34,6 +34,7 @@ protected:
         t.tPosition = {1000, 1000, 1000};
         t.vTanX = 1.0f;
         t.vTanY = 0.75f;
+        t.isWorldVisible = 1;
         TransContext_SetActive(&t);
         World_isOverlayView = 0;
     }
@@ -95,6 +96,26 @@ TEST_F(CameraCubeTest, NoDrawFlagDrawsNothingAndReturnsTheEntries) {
     World_Render(ptWorld, 0, nullptr);
     EXPECT_EQ(WorldJoinLog(), "");
     EXPECT_EQ(WorldEventQueue_GetFreeCount(), WORLDEVENTQUEUE_POOL_SIZE);
+    World_RemoveAlwaysDrawn(&w->tObj, ptWorld);
+    QTask_Delete(T(w));
+}
+
+// A view whose context hides the world (isWorldVisible 0) enters nothing, the always-drawn
+// objects included, and takes nothing from the pool.
+TEST_F(CameraCubeTest, AViewThatHidesTheWorldDrawsNoneOfIt) {
+    Add("A", {1e6, 5000, 5000}, 5);
+    FakeObj* w = New(nullptr, "W", {0, 0, 0}, 1);
+    World_AddAlwaysDrawn(ptWorld, &w->tObj);
+    TransContext tHidden = *TransContext_GetActive();
+    TransContext_SetWorldVisible(0, &tHidden);
+    TransContext_SetActive(&tHidden);
+    World_Render(ptWorld, 1, nullptr);
+    EXPECT_EQ(WorldJoinLog(), "");
+    EXPECT_EQ(WorldEventQueue_GetFreeCount(), WORLDEVENTQUEUE_POOL_SIZE);
+    TransContext_SetWorldVisible(1, &tHidden);
+    TransContext_SetActive(&tHidden);
+    World_Render(ptWorld, 1, nullptr);
+    EXPECT_EQ(WorldJoinLog(), "A W");
     World_RemoveAlwaysDrawn(&w->tObj, ptWorld);
     QTask_Delete(T(w));
 }
@@ -202,6 +223,7 @@ TEST_F(CameraCubeTest, FullestTreeFitsTheWalkStack) {
     t.tPosition = {vTop - 100, vTop - 100, vTop - 100};
     t.vTanX = 2.0f;
     t.vTanY = 2.0f;
+    t.isWorldVisible = 1;
     TransContext_SetActive(&t);
     World_Render(ptWorld, 1, nullptr);
     EXPECT_GE(WorldLog().size(), 8u);

@@ -196,6 +196,22 @@ static ScriptValue* MakeResource_AddResourceCommand(ScriptValue* ptResult, void*
     return ScriptValue_SetInt(ptResult, 0);
 }
 
+// The typographic apostrophe U+2019 (E2 80 99 in UTF-8) becomes "'" in place. Texts are UTF-8 by
+// now (the script reader turned a code-page 0x92 into U+2019), so a byte 0x92 alone is part of
+// another character (Cyrillic "\xD0\x92") and stays.
+static void MakeResource_ReplaceApostrophes(char* zText) {
+    char* pcOut = zText;
+    for (const char* pc = zText; *pc;) {
+        if ((uint8)pc[0] == 0xE2 && (uint8)pc[1] == 0x80 && (uint8)pc[2] == 0x99) {
+            *pcOut++ = '\'';
+            pc += 3;
+        } else {
+            *pcOut++ = *pc++;
+        }
+    }
+    *pcOut = 0;
+}
+
 static ScriptValue* MakeResource_AddStringResourceCommand(ScriptValue* ptResult, void*, ScriptArgList* ptArgList) {
     char zName[ZARVEL_NAME_SIZE], zText[MAKERESOURCE_NAME_SIZE];
     Zarvel_GetNameArg(ptArgList, 0, zName, sizeof(zName));
@@ -203,9 +219,7 @@ static ScriptValue* MakeResource_AddStringResourceCommand(ScriptValue* ptResult,
     if (!MakeResource_isDefining) {
         zvError("No resource to add: \"%s\"", zName);
     } else if (MakeResource_CheckLengths(zText, zName)) {
-        if (MakeResource_nReplaceApostrophes)
-            for (char* p = zText; *p; p++)
-                if ((uint8)*p == 0x92) *p = '\'';
+        if (MakeResource_nReplaceApostrophes) MakeResource_ReplaceApostrophes(zText);
         MakeResource_AppendEntry(MAKERESOURCE_KIND_STRING, zText, zName, 0);
     }
     return ScriptValue_SetInt(ptResult, 0);

@@ -132,7 +132,7 @@ public:
         tCall.d = tParams.BackBufferFormat;
         tCall.e = (uint32_t)hResult;
         tCall.p = *pptDevice;
-        RecordCall(tCall, !isGl);
+        RecordCall(tCall);
         return hResult;
     }
 

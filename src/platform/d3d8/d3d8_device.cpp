@@ -14,15 +14,17 @@ CALL RECORD
 ==============================================================================
 */
 static std::vector<D3D8Call> g_atCalls;
-static int g_nRecording = -1;  // -1: null devices record, gl devices do not
+// Off until a test asks: a device drawn on for long (a dedicated server, a client on the null
+// device, a fuzz run) would otherwise grow the record without bound.
+static bool g_isRecording = false;
 
-void RecordCall(const D3D8Call& tCall, bool isNull) {
-    if (g_nRecording < 0 ? isNull : g_nRecording != 0) g_atCalls.push_back(tCall);
+void RecordCall(const D3D8Call& tCall) {
+    if (g_isRecording) g_atCalls.push_back(tCall);
 }
 
-void D3D8Device::Record(const D3D8Call& tCall) { RecordCall(tCall, isNull); }
+void D3D8Device::Record(const D3D8Call& tCall) { RecordCall(tCall); }
 
-bool D3D8Device::IsRecording() const { return g_nRecording < 0 ? isNull : g_nRecording != 0; }
+bool D3D8Device::IsRecording() const { return g_isRecording; }
 
 static D3D8Call Call(D3D8Op eOp, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0, uint32_t e = 0,
                      const void* p = nullptr) {
@@ -83,7 +85,7 @@ UINT D3D8_GetFVFStride(DWORD nFVF) {
 
 const std::vector<D3D8Call>& D3D8_GetCalls(void) { return d3d8::g_atCalls; }
 void D3D8_ClearCalls(void) { d3d8::g_atCalls.clear(); }
-void D3D8_SetRecording(int isOn) { d3d8::g_nRecording = isOn ? 1 : 0; }
+void D3D8_SetRecording(int isOn) { d3d8::g_isRecording = isOn != 0; }
 int D3D8_CountCalls(D3D8Op eOp) {
     int n = 0;
     for (const D3D8Call& tCall : d3d8::g_atCalls) n += tCall.eOp == eOp;

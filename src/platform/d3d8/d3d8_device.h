@@ -247,8 +247,8 @@ protected:
     static UINT VertexCount(D3DPRIMITIVETYPE eType, UINT nCount);
 };
 
-// Appends to the call record when recording is on for a device of that backend.
-void RecordCall(const D3D8Call& tCall, bool isNull);
+// Appends to the call record when recording is on.
+void RecordCall(const D3D8Call& tCall);
 // A Direct3D object listing the one adapter.
 IDirect3D8* NewDirect3D(const D3D8NullConfig& tAdapter, bool isGl);
 

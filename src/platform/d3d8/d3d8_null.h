@@ -1,6 +1,7 @@
 // The null backend of the Direct3D-8-shaped layer, and the call record that every device keeps.
 // The null backend draws nothing: it lists one adapter with the configured display modes and
-// caps, keeps the full device state (read back through the Get* methods) and records every call.
+// caps, keeps the full device state (read back through the Get* methods) and records every call
+// while a test asks for the record.
 // Tests and the dedicated server use it; tests also inject the failures that a real device shows
 // (a lost device, a failing reset, a failing buffer or device creation).
 #pragma once
@@ -91,8 +92,8 @@ void D3D8Null_FailResets(int n);
 // The next n vertex or index buffer creations fail (D3DERR_OUTOFVIDEOMEMORY).
 void D3D8Null_FailBufferCreations(int n);
 
-// The call record of every device (both backends). Recording is on for null devices and off for gl
-// devices until switched.
+// The call record of every device (both backends). Recording is off until a test switches it on:
+// a device drawn on for long (a dedicated server, a fuzz run) would grow the record without bound.
 const std::vector<D3D8Call>& D3D8_GetCalls(void);
 void D3D8_ClearCalls(void);
 void D3D8_SetRecording(int isOn);

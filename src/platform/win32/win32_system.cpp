@@ -178,4 +178,6 @@ int Win32_TakeCloseSignal(void) {
 
 void Win32_RequestClose(void) { g_isCloseRequested = 1; }
 
+int Win32_IsCloseRequested(void) { return g_isCloseRequested != 0; }
+
 int Win32_GetDirectXVersion(void) { return 0x801; }

@@ -60,6 +60,8 @@ void Win32_InstallCloseSignals(void);
 int Win32_TakeCloseSignal(void);
 // Raises a close request as a signal would (for tests).
 void Win32_RequestClose(void);
+// Non-zero while a close request from a signal waits to be taken (looking does not take it).
+int Win32_IsCloseRequested(void);
 
 // The DirectX version our own display layer provides: 8.1 (0x801).
 int Win32_GetDirectXVersion(void);

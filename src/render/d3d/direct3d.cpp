@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/infochannel.h"
 #include "app/sysprobe.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
@@ -509,8 +510,8 @@ int32 Direct3D_DisplaySwapBuffers(void* pxArgument) {
         d3d.ptDevice->EndScene();
         hPresent = d3d.ptDevice->Present(nullptr, nullptr, nullptr, nullptr);
     }
-    // "Present time %d ms\n" belongs on the "RenderInfo" console, which is not built yet.
     int64 nNow = Timer_GetTime();
+    RenderInfo_Printf("Present time %d ms\n", (int)(nNow - d3d.nLastPresent));
     d3d.nLastPresent = nNow;
     if (d3d.ptDevice) {
         if (hPresent == D3DERR_DEVICELOST) {

@@ -10,6 +10,7 @@ class NullDevice : public ::testing::Test {
 protected:
     void SetUp() override {
         D3D8_SetBackend("null");
+        if (isRecorded) D3D8_SetRecording(1);
         D3D8Null_Configure(D3D8Null_DefaultConfig());
         D3D8Null_FailResets(0);
         D3D8Null_FailBufferCreations(0);
@@ -25,12 +26,34 @@ protected:
         if (ptDevice) ptDevice->Release();
         if (ptD3D) ptD3D->Release();
         D3D8_SetBackend(nullptr);
+        D3D8_SetRecording(0);
+        D3D8_ClearCalls();
         D3D8Null_Configure(D3D8Null_DefaultConfig());
     }
+    bool isRecorded = true;  // the tests read the record: they ask for it
     IDirect3D8* ptD3D = nullptr;
     IDirect3DDevice8* ptDevice = nullptr;
     D3DPRESENT_PARAMETERS tParams{};
 };
+
+// A device nobody asked the record of (a dedicated server, a long fuzz run) keeps none; a test that
+// asks gets every call. First in the file: the state of a program that never asked.
+class NullDeviceNotAsked : public NullDevice {
+protected:
+    void SetUp() override {
+        isRecorded = false;
+        NullDevice::SetUp();
+    }
+};
+
+TEST_F(NullDeviceNotAsked, RecordsOnlyWhenAsked) {
+    const scenes::Scene& tScene = scenes::All().front();
+    scenes::Run(ptDevice, tScene);
+    EXPECT_TRUE(D3D8_GetCalls().empty());
+    D3D8_SetRecording(1);
+    scenes::Run(ptDevice, tScene);
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_PRESENT), 1);
+}
 
 TEST(NullDirect3D, ListsOneAdapterWithTheConfiguredModes) {
     D3D8_SetBackend("null");
