@@ -26,6 +26,7 @@
 #include "game/carryover.h"
 #include "game/config.h"
 #include "game/gamehub.h"
+#include "game/gameservices.h"
 #include "game/language.h"
 #include "game/gameneighbours.h"
 #include "game/missionlist.h"
@@ -454,6 +455,49 @@ TEST_F(GameLevel, ConstantsNativesPauseAndMusic) {
     EXPECT_EQ(Game_isMusicEnabled, 1);
     Script_EvaluateInt("Game_DisableMusic()");
     EXPECT_EQ(Game_isMusicEnabled, 0);
+    App_Shutdown();
+}
+
+// The end of a multiplayer map: the options and the network settings are saved, a new game is
+// asked for and this one goes.
+TEST_F(GameLevel, MultiplayerMapEndSavesTheSettingsAndAsksForTheNextGame) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Window", &tScreen.tNeighbours);
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    Game_SetMission(1);
+    QTask* ptGame = Game_New(Flow_GetFlow(), nullptr);
+    ASSERT_NE(ptGame, nullptr);
+    std::remove("config.qsc");
+    std::remove("networkconfig.cfg");
+    Game_SetLevelComplete(1);
+    QTask_TriggerQTaskEventNoContext(ptGame, QTASK_EVENT_RUN);
+    EXPECT_EQ(Game_GetGameTask(), nullptr);
+    EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_GAME);
+    EXPECT_FALSE(ScratchFolder::Get("config.qsc").empty());
+    EXPECT_FALSE(ScratchFolder::Get("networkconfig.cfg").empty());
+    EXPECT_NE(ScratchFolder::Get("Multiplayer.log").find("GAME_MPCHANGEMAP"), std::string::npos);
+    Flow_SetRequest(0);
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    App_Shutdown();
+}
+
+// The player's view: the listener under the game, every level starting the same random sequence,
+// and all of it gone again when the view is freed.
+TEST_F(GameLevel, PlayerViewSeedsTheRandomNumbersAndMakesTheListener) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    const int32 nTasks = QTask_GetNumberOfQTasks();
+    Game_InitPlayerView();
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), nTasks + 1);  // the listener
+    const uint32 nFirst = Game_Random();
+    Game_Random();
+    Game_InitPlayerView();
+    EXPECT_EQ(Game_Random(), nFirst);
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), nTasks + 1);  // one listener, not two
+    Game_FreePlayerView();
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), nTasks);
     App_Shutdown();
 }
 
