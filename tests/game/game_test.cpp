@@ -30,6 +30,7 @@
 #include "game/language.h"
 #include "game/gameneighbours.h"
 #include "game/missionlist.h"
+#include "net/netmanager.h"
 #include "render/mtp.h"
 #include "script/script.h"
 #include "script/symbol.h"
@@ -498,6 +499,50 @@ TEST_F(GameLevel, PlayerViewSeedsTheRandomNumbersAndMakesTheListener) {
     EXPECT_EQ(QTask_GetNumberOfQTasks(), nTasks + 1);  // one listener, not two
     Game_FreePlayerView();
     EXPECT_EQ(QTask_GetNumberOfQTasks(), nTasks);
+    App_Shutdown();
+}
+
+// Multiplayer carry-over: the clients with a human are numbered in child order by the writer and the
+// reader alike, so a client without a human (a spectator) shifts no one's file.
+QTask* g_apHumans[3];
+TEST_F(GameLevel, MultiplayerCarryOverNumbersTheClientsWithAHumanAlike) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Window", &tScreen.tNeighbours);
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    Game_SetMission(1);
+    ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
+    g_eTestPlayer = QTaskType_New("TestHuman", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    QTask* apClients[3];
+    for (int i = 0; i < 3; i++) {
+        GMCreatePlayer tCreate{};
+        tCreate.nNetworkId = i + 1;
+        apClients[i] = QTask_New(Flow_GetNetManager(), NetworkClient_GetTaskType(), &tCreate, __FILE__, __LINE__);
+        g_apHumans[i] = i == 1 ? nullptr : QTask_New(Game_ptGame->ptLevelTask, g_eTestPlayer, nullptr, __FILE__, __LINE__);
+    }
+    GameNeighbours tSlots = *Game_GetNeighbours();
+    tSlots.pfGetHumanType = [] { return g_eTestPlayer; };
+    tSlots.pfGetClientHuman = [](QTask* ptClient) {
+        return g_apHumans[reinterpret_cast<NetworkClient*>(ptClient)->nNetworkId - 1];
+    };
+    tSlots.pfWriteCarryOver = [](const char* zFile, QTask* ptHuman, int32) {
+        g_tCalls.push_back(std::string("write ") + zFile + (ptHuman == g_apHumans[2] ? " third" : " first"));
+        return 1;
+    };
+    tSlots.pfReadCarryOver = [](const char* zFile, QTask* ptHuman) {
+        g_tCalls.push_back(std::string("read ") + zFile + (ptHuman == g_apHumans[2] ? " third" : " first"));
+        return 1;
+    };
+    Game_SetNeighbours(&tSlots);
+    g_tCalls.clear();
+    CarryOver_SaveAllPlayers(1);
+    CarryOver_LoadAllPlayers(1);
+    EXPECT_EQ(g_tCalls, (std::vector<std::string>{
+                            "write savegames/missions/comp0100.qsc first", "write savegames/missions/comp0101.qsc third",
+                            "read savegames/missions/comp0100.qsc first", "read savegames/missions/comp0101.qsc third"}));
+    for (QTask* ptClient : apClients) QTask_Delete(ptClient);
+    QTask_Delete(Game_GetGameTask());
+    QTaskType_Delete(g_eTestPlayer);
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
     App_Shutdown();
 }
 
