@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -319,12 +320,26 @@ TEST_F(Zul2Program, LevelOptionLoadsTheMissionAndQuitsCleanly) {
     EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
 }
 
-// A level started for a mission that no script defines ends the program with the reason.
-TEST_F(Zul2Program, UnknownMissionEndsTheProgramWithItsId) {
-    PutMission(zDir);
-    Program tGame = Start({"Level7", "Window", "quiet"}, zDir);
-    EXPECT_NE(Wait(tGame, 20), 0);
-    EXPECT_NE(Read(tGame.zOutput).find("The mission ID 7 does not exist."), std::string::npos) << Read(tGame.zOutput);
+// The level's fatal errors end the program with their reason: a mission that no script defines, a
+// server without a map, a sprite pack that cannot be read.
+TEST_F(Zul2Program, LevelThatCannotStartEndsTheProgramWithItsReason) {
+    const struct {
+        std::vector<std::string> tWords;
+        bool isSpritePack;
+        const char* zReason;
+    } atCases[] = {
+        {{"Level7", "Window", "quiet"}, true, "The mission ID 7 does not exist."},
+        {{"ServerDedicated", GamePortOption()}, true, "No map found on command line and no map found in config file."},
+        {{"Level1", "Window", "quiet"}, false, "Failed to load resource: 'LOCAL:common/sprites/sprites.res'"},
+    };
+    for (const auto& t : atCases) {
+        SCOPED_TRACE(t.zReason);
+        PutMission(zDir);
+        if (!t.isSpritePack) std::remove((zDir + "/common/sprites/sprites.res").c_str());
+        Program tGame = Start(t.tWords, zDir);
+        EXPECT_EQ(Wait(tGame, 20), 1);
+        EXPECT_NE(Read(tGame.zOutput).find(t.zReason), std::string::npos) << Read(tGame.zOutput);
+    }
 }
 
 // Waits until the file holds the text (at most nSeconds).

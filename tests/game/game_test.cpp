@@ -456,6 +456,10 @@ TEST_F(GameLevel, ConstantsNativesPauseAndMusic) {
     EXPECT_EQ(Game_isMusicEnabled, 1);
     Script_EvaluateInt("Game_DisableMusic()");
     EXPECT_EQ(Game_isMusicEnabled, 0);
+    // A point with no surface within 400 metres above or below keeps its height.
+    Vector3d tPoint = {4096.0, 8192.0, 12345.0};
+    Game_GetGroundHeight(nullptr, &tPoint);
+    EXPECT_EQ(tPoint.vZ, 12345.0);
     App_Shutdown();
 }
 
