@@ -33,7 +33,7 @@ int32 Game_eGameMode;
 int32 Game_nMission;
 int32 Game_nLoadSlot = -1;
 uint8 Game_isMusicEnabled;
-void* Game_ptLevelMTP;
+MTPFile* Game_ptLevelMTP;
 
 static struct {
     uint16 eTaskType = QTASK_TYPE_UNDEFINED;

@@ -17,6 +17,7 @@
 #include "task/qtask.h"
 
 struct Mission;
+struct MTPFile;
 struct World;
 struct Resource;
 
@@ -28,9 +29,9 @@ struct Game {
     int32 isLevelComplete;
     Mission* ptMission;
     World* ptWorld;
-    void* ptCommonMTP;
-    void* ptNewMTP;
-    void* ptLocationMTP;
+    MTPFile* ptCommonMTP;
+    MTPFile* ptNewMTP;
+    MTPFile* ptLocationMTP;
     uint32 anRandom[3];   // the game's random generator
     uint32 anRandom2[3];  // the mission computer's drawing
     QTask* ptGameScreen;
@@ -48,13 +49,12 @@ struct Game {
     SoundHandle tMusic;
     int32 nLoadStartTime;
     int32 isSkipScore;
-    // What this load took, so that a load that stops half-way unloads exactly that.
     // The task system deletes a task's children before its Delete handler runs: the level task
     // is held by a reference, which reads null once it is gone.
     QTaskRef* ptLevelTaskRef;
     QTaskRef* ptDebugConsoleRef;
     QTaskRef* ptGameScreenRef;  // under the Flow's Screen, which may go first at shutdown
-    uint8 isPaused3D;
+    // What this load took, so that a load that stops half-way unloads exactly that.
     uint8 isLoadRefused;  // a step refused: the level is unloaded again
     uint8 isTimePaused;
     uint8 isAliasRegistered;
@@ -69,7 +69,7 @@ extern int32 Game_eGameMode;
 extern int32 Game_nMission;
 extern int32 Game_nLoadSlot;  // -1: none
 extern uint8 Game_isMusicEnabled;
-extern void* Game_ptLevelMTP;
+extern MTPFile* Game_ptLevelMTP;
 
 // Registers the option "Level", the game mode, the type "Game" with its handlers, the constants
 // and natives; Game_UnregisterTaskType undoes it.

@@ -70,7 +70,7 @@ static void Game_MTPDirectory(const char* zFolder) {
 }
 
 // A resource archive: one that cannot be read ends the program with the resource loader's text.
-static void* Game_LoadMTP(const char* zName) { return MTP_LoadFile(zName); }
+static MTPFile* Game_LoadMTP(const char* zName) { return MTP_LoadFile(zName); }
 
 // The render mode's model method (InitModels, DeinitModels) with 0, when the mode has it.
 static void Game_CallModelsMethod(int32 nMethod) {
@@ -251,7 +251,6 @@ static void Game_LoadObjects(Game* ptGame, void* ptLoadingScreen) {
 }
 
 void Game_LoadLevel(Game* ptGame, void* ptLoadingScreen) {
-    QTask* ptTask = &ptGame->tQTask;
     ptGame->isSkipScore = 0;
     Game_ScreenText(ptLoadingScreen, "Setting 3D Sound provider...");
     SoundDevice_Select3DProvider(Config_GetActiveProfile()->n3DProvider);
@@ -311,7 +310,6 @@ void Game_LoadLevel(Game* ptGame, void* ptLoadingScreen) {
     Flow_ResumeTime();
     ptGame->isTimePaused = 0;
     Game_ScreenText(ptLoadingScreen, "Game has been created...");
-    (void)ptTask;
 }
 
 /*
@@ -335,8 +333,8 @@ static void Game_FreeSamples(Game* ptGame) {
     ptGame->isMissionSoundsLoaded = ptGame->isLocationSoundsLoaded = ptGame->isCommonSoundsLoaded = 0;
 }
 
-static void Game_FreeMTP(void** pptMTP) {
-    if (*pptMTP) MTP_FreeFile((MTPFile*)*pptMTP);
+static void Game_FreeMTP(MTPFile** pptMTP) {
+    if (*pptMTP) MTP_FreeFile(*pptMTP);
     *pptMTP = nullptr;
 }
 
