@@ -17,7 +17,7 @@ static struct {
 
 void Game_SetRegistrationHub(const GameHub* ptHub) { gamehub.ptHub = ptHub; }
 
-void SaveGame_BindHeader(SaveGameHeader* ptHeader) { gamehub.ptHeader = ptHeader; }
+void GameHub_BindSaveGameHeader(SaveGameHeader* ptHeader) { gamehub.ptHeader = ptHeader; }
 
 // SaveGameInfo(version, mission, time): a header with a version above 62 is valid. The statement
 // with fewer arguments marks the header invalid. Returns 0.

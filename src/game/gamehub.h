@@ -42,7 +42,7 @@ struct SaveGameHeader {
     int32 isValid;
 };
 // Binds the header that the next SaveGameInfo statements write (null: none).
-void SaveGame_BindHeader(SaveGameHeader* ptHeader);
+void GameHub_BindSaveGameHeader(SaveGameHeader* ptHeader);
 
 // The hub's own step after the weapon types: the parent type of the weapon parameter types.
 void GameHub_NewWeaponTypeParameters(void);

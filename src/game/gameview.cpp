@@ -12,6 +12,7 @@
 #include "app/taskfiles.h"
 #include "base/error.h"
 #include "base/file.h"
+#include "base/pattern.h"
 #include "base/qreference.h"
 #include "base/resource.h"
 #include "game/carryover.h"
@@ -197,14 +198,21 @@ const char* Sound_GetLanguageFolder(const char* zFolder) {
     return gameview.zLanguageFolder;
 }
 
+// A font of the folder: any entry but a folder or a pack (the font packs lie in the same folder,
+// and the one not chosen for this screen is listed as a file).
+static int Game_IsFontEntry(const FileDirEntry* ptEntry) {
+    int32 nEnd = 0;
+    return !ptEntry->isDirectory && !Pattern_MatchWildcard(&nEnd, nullptr, "*.res", ptEntry->zFilename, 1);
+}
+
 static void Game_TakeFont(const FileDirEntry* ptEntry, void* pxContext) {
     (void)pxContext;
-    if (!ptEntry->isDirectory) FontCache_Get(ptEntry->zFilename);
+    if (Game_IsFontEntry(ptEntry)) FontCache_Get(ptEntry->zFilename);
 }
 
 static void Game_DropFont(const FileDirEntry* ptEntry, void* pxContext) {
     (void)pxContext;
-    if (!ptEntry->isDirectory) FontCache_ReleaseByName(ptEntry->zFilename);
+    if (Game_IsFontEntry(ptEntry)) FontCache_ReleaseByName(ptEntry->zFilename);
 }
 
 // A pack that is absent is no error (the folder's own fonts are taken); one that exists and

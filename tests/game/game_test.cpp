@@ -550,6 +550,24 @@ TEST_F(GameLevel, MultiplayerCarryOverNumbersTheClientsWithAHumanAlike) {
     App_Shutdown();
 }
 
+// The font pack of the screen's width is read for the load and let go at its end; the other packs
+// in the same folder are no fonts.
+TEST_F(GameLevel, FontPackOfTheScreenWidthIsReadAndLetGo) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    std::filesystem::create_directories("common/fonts");
+    for (const char* zPack : {"fonts_lo.res", "fonts_med.res", "fonts_hi.res"})
+        ScratchFolder::Put(std::string("common/fonts/") + zPack, MissionFolder_EmptyPack());
+    StartProgram("Window", &tScreen.tNeighbours);
+    const int32 nResources = CountResources();
+    Game_SetMission(1);
+    ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
+    // Read once for the sprites and once for the fonts.
+    EXPECT_EQ(std::count(g_tTrace.begin(), g_tTrace.end(), "pump:Resource_Load..."), 2);
+    QTask_Delete(Game_GetGameTask());
+    EXPECT_EQ(CountResources(), nResources);
+    App_Shutdown();
+}
+
 TEST(GameNames, FontNamesAndTheLanguageFolder) {
     char zName[64];
     LoadingScreen_MakeFontName("big", zName, sizeof(zName));
