@@ -381,7 +381,7 @@ static const NetworkCommandEntry netadmin_atCommands[] = {
     {"monitor", "NetManager_Monitor", "", "Receive the server's log (after rcon).", NetAdmin_Monitor, FP},
     {"finger", nullptr, "", "List the players with their connection state.", NetAdmin_Finger, FP},
     {"suicide", nullptr, "", "Kill your own player.", NetAdmin_Suicide, FP},
-    {"announce", nullptr, "[message]", "Show a message to every player (server console only).", NetAdmin_Announce, 0},
+    {"announce", nullptr, "[message]", "Show a message to every player (server console only).", NetAdmin_Announce, FP},  // refuses remote callers itself
 };
 #undef FP
 
