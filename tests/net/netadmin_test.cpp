@@ -170,7 +170,7 @@ TEST_F(Admin, ForgedRequesterIsStillTheSendingPlayer) {
 // A player's request reaches only the commands players may ask the server for.
 TEST_F(Admin, PlayersReachOnlyTheAllowList) {
     JoinPlayers(1);
-    const char* azRefused[] = {"NetManager_SetBandwidthFromRemote(5)", "announce(hi)", "rbandwidth(1,5)",
+    const char* azRefused[] = {"NetManager_SetBandwidthFromRemote(5)", "breduce(5)", "rbandwidth(1,5)",
                                "NetManager_RequestTeamChange(1)", "ServerConfig_SetPort(1)", "kick(finger())"};
     for (const char* z : azRefused) {
         tPlayers[0].Eval(z);
