@@ -162,7 +162,7 @@ int32 TeamManager_GetForcedTeam(void) { return teammanager_eForcedTeam; }
 
 // On a client, from the server's rebalancing: the team the local player is to change to.
 static double TeamManager_RequestCB(int32 nArgs, char** azArgs) {
-    if (!NetManager_GetNetworkMode() || nArgs != 2) return 0.0;
+    if (!NetManager_IsSessionRunning() || nArgs != 2) return 0.0;
     int32 eTeam = atoi(azArgs[1]);
     if (!TeamManager_IsValidTeam(eTeam)) return 0.0;
     NetManager_Logf("NetManager_RequestTeamChangedCB: Called with valid arg=%d\n", eTeam);
