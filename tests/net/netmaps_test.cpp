@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/neighbours.h"
 #include "net/mapcontrol.h"
 #include "net/netadmin.h"
 #include "net/netmaps.h"
@@ -37,10 +38,18 @@ const NetMapServices g_tServices = [] {
     return t;
 }();
 
+// No language loaded: the texts show their keys.
+const AppGameServices g_tNoGame{};
+const AppMenuServices g_tNoMenu{};
+const AppNetServices g_tNoNet{};
+const AppNeighbours g_tNeighbours{&g_tNoGame, &g_tNoMenu, &g_tNoNet};
+
 class Maps : public ServerTest {
 protected:
     void SetUp() override {
+        App_SetNeighbours(&g_tNeighbours);
         ServerTest::SetUp();
+        NetManager_ClearRotation();  // a server started for a map would have it first
         g_tLevels.clear();
         g_nRestarts = 0;
         NetManager_SetMapServices(&g_tServices);
