@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "app/console.h"
+#include "app/debugconsole.h"
 #include "net/netadmin.h"
 #include "net/netcommand.h"
 #include "netserver.h"
@@ -273,6 +275,31 @@ TEST_F(Admin, TeamValuesOutsideTheTeamsDoNotStopTheServer) {
     Run(100);
     EXPECT_EQ(NetManager_FindClientById(1)->nTeam, nTeam);
     EXPECT_TRUE(ServerLogged("Unknown team, teamID=9, player name=Odd"));
+}
+
+// A console channel (telnet's is one) lists the commands with "?" and runs "sv" lines as the
+// server, the output coming back into the channel.
+TEST_F(Admin, ConsoleChannelListsAndRunsTheCommands) {
+    JoinPlayers(1);
+    DebugConsole_Init();
+    int32 nChannel = DebugConsole_Alloc("telnetd", 0);
+    DebugConsole_Push(nChannel);
+    std::string zOut;
+    DebugConsole_SetHook([](const char* z, void* p) { *(std::string*)p += z; }, &zOut);
+    Console_Execute("?");
+    for (const char* z : {"\nsv\n", "\nlo\n", "\nkick\n", "\nvotekick\n", "\nban\n", "\ngotomap\n", "\nfinger\n"})
+        EXPECT_NE(zOut.find(z), std::string::npos) << z << zOut;
+    zOut.clear();
+    Console_Execute("? kick");
+    EXPECT_NE(zOut.find("kick [network id]"), std::string::npos) << zOut;
+    zOut.clear();
+    Console_Execute("sv finger");
+    EXPECT_NE(zOut.find("[1]   P1-drec"), std::string::npos) << zOut;
+    EXPECT_NE(zOut.find("Player status\n"), std::string::npos) << zOut;
+    DebugConsole_ClearHook();
+    DebugConsole_Pop();
+    DebugConsole_DeAlloc(nChannel);
+    DebugConsole_Exit();
 }
 
 }  // namespace
