@@ -65,11 +65,13 @@ struct TestPlayer {
             for (int32 i = 0; i < l.nCount; i++) t.push_back(l.atLines[i].zText);
         return t;
     }
-    void Send(const uint8* pBody, int32 nLength, int32 nClaimedId = -2) {
+    // Sends a body as this player, claiming the sender id given (its own unless a test lies).
+    void Send(const uint8* pBody, int32 nLength, int32 nClaimedId = -2, int isNonGuaranteed = 0, int32 nSequence = 0) {
         std::vector<uint8> t((size_t)nLength + GAMEMSG_HEAD);
         GameMsg_PutU32(t.data(), (uint32)(nClaimedId == -2 ? nId : nClaimedId));
+        GameMsg_PutU32(t.data() + 4, (uint32)nSequence);
         memcpy(t.data() + GAMEMSG_HEAD, pBody, (size_t)nLength);
-        Network_AddPacketToQueue(ptContext, (int32)t.size(), 0, 0, t.data());
+        Network_AddPacketToQueue(ptContext, (int32)t.size(), 0, isNonGuaranteed, t.data());
         Network_HandleSendQueues(ptContext);
     }
     void Join(const char* zName, int32 nTeam = -1) {
