@@ -17,7 +17,7 @@
 #include "net/network.h"
 
 struct NetAdminTries {
-    int32 nId;
+    uint32 nAddress;
     int64 nWindowStart;
     int32 nCount;
 };
@@ -127,14 +127,16 @@ void NetManager_RunVoteCount(void) {
 COMMANDS
 ==============================================================================
 */
-// A wrong password counts against the player; past the limit nothing is compared for a minute.
+// A wrong password counts against the player's address (a new connection starts no new count);
+// past the limit nothing is compared for a minute.
 static bool NetAdmin_IsRconPassword(int32 nId, const char* zGiven) {
     int64 nNow = Timer_GetTime();
+    uint32 nAddress = Network_GetIpOfId(NetManager_GetContext(), nId);
     NetAdminTries* pt = nullptr;
     for (NetAdminTries& t : netadmin.tTries)
-        if (t.nId == nId) pt = &t;
+        if (t.nAddress == nAddress) pt = &t;
     if (!pt) {
-        netadmin.tTries.push_back(NetAdminTries{nId, nNow, 0});
+        netadmin.tTries.push_back(NetAdminTries{nAddress, nNow, 0});
         pt = &netadmin.tTries.back();
     }
     if (nNow - pt->nWindowStart >= 60000) pt->nWindowStart = nNow, pt->nCount = 0;

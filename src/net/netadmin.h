@@ -3,12 +3,12 @@
 // map votes with their counts, bans, monitoring of the server's log, player status ("finger"),
 // vote display, suicide and announcements. Each is a console command and a script native of the
 // same meaning (netcommand.h); each refusal sets a result text or writes a log line, none stops
-// the server. The "rcon" password is compared whole, with a few wrong tries per player a minute.
+// the server. The "rcon" password is compared whole, with a few wrong tries per address a minute.
 #pragma once
 
 #include "base/qtypes.h"
 
-#define NETADMIN_RCON_TRIES 5  // wrong "rcon" passwords a player may give per minute
+#define NETADMIN_RCON_TRIES 5  // wrong "rcon" passwords an address may give per minute
 #define NETADMIN_VOTE_SLOTS 32
 #define NETADMIN_VOTE_INTERVAL 6000  // ms between vote counts on the server
 
