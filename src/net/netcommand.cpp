@@ -174,8 +174,11 @@ double NetworkCommand_Evaluate(const char* zText, int32 nCaller) {
         return 0.0;
     }
     const NetworkCommandEntry* ptEntry = NetworkCommand_Find(tCall.zName);
-    int32 eDirection = NetManager_IsServer() ? NETWORKCOMMAND_FROM_PLAYERS : NETWORKCOMMAND_FROM_SERVER;
-    bool isSetting = !ptEntry && eDirection == NETWORKCOMMAND_FROM_PLAYERS && NetConfig_IsCommand(tCall.zName);
+    // The server asking itself (its own player on a listen server) may also run what it asks of clients.
+    int32 eDirection = !NetManager_IsServer() ? NETWORKCOMMAND_FROM_SERVER
+                       : nCaller == 0         ? NETWORKCOMMAND_FROM_PLAYERS | NETWORKCOMMAND_FROM_SERVER
+                                              : NETWORKCOMMAND_FROM_PLAYERS;
+    bool isSetting = !ptEntry && (eDirection & NETWORKCOMMAND_FROM_PLAYERS) && NetConfig_IsCommand(tCall.zName);
     if (nCaller != -1 && !isSetting && !(ptEntry && (ptEntry->eAllow & eDirection))) {
         NetManager_Logf("NetworkCommand: '%s' may not be evaluated for [%d]\n", tCall.zName, nCaller);
         NetworkCommand_SetResultText("Not allowed remotely");
