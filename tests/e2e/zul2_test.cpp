@@ -424,6 +424,100 @@ bool QuerySession(int nPort, NetSession* ptSession, int nSeconds) {
     return tAnswer.isFound;
 }
 
+// A remote console tool on 127.0.0.1: '/' lines to the server's game port, and the console packets
+// that come back.
+struct ConsoleTool {
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in tServer{};
+    explicit ConsoleTool(int nPort) {
+        sockaddr_in t{};
+        t.sin_family = AF_INET;
+        t.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(s, (sockaddr*)&t, sizeof(t));
+        tServer.sin_family = AF_INET;
+        tServer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        tServer.sin_port = htons((uint16_t)nPort);
+    }
+    ~ConsoleTool() { close(s); }
+    // Sends the line and collects the answers until one holds zLast (at most nSeconds).
+    std::vector<std::string> Say(const std::string& zLine, const std::string& zLast, int nSeconds = 10) {
+        std::string z = "/" + zLine + "\n";
+        sendto(s, z.data(), z.size(), 0, (sockaddr*)&tServer, sizeof(tServer));
+        std::vector<std::string> t;
+        auto ptAsm = std::make_unique<NetworkReassembler>();
+        NetworkReassembler_Reset(ptAsm.get());
+        auto Has = [&] {
+            for (const std::string& a : t)
+                if (a.find(zLast) != std::string::npos) return true;
+            return false;
+        };
+        for (int i = 0; i < nSeconds * 10 && !Has(); i++) {
+            pollfd tPoll{s, POLLIN, 0};
+            if (poll(&tPoll, 1, 100) <= 0) continue;
+            uint8 a[4096];
+            ssize_t n = recv(s, a, sizeof(a), 0);
+            if (n <= 0) continue;
+            NetworkReassembler_Feed(ptAsm.get(), 1, a, (int32)n, [](void* pxUser, const NetworkPacket* pt) {
+                if (pt->eKind == NETWORKPACKET_TYPE_CONSOLE && pt->nLength >= 4)
+                    ((std::vector<std::string>*)pxUser)->emplace_back((const char*)pt->pPayload + 4, pt->nLength - 4);
+            }, &t);
+        }
+        return t;
+    }
+};
+
+std::string Joined(const std::vector<std::string>& t) {
+    std::string z;
+    for (const std::string& s : t) z += s + "|";
+    return z;
+}
+
+// An administrator runs a dedicated server with two players from the remote console: logs in with
+// the console password (a wrong one is refused), lists the players, bans and kicks one, who then
+// cannot come back from that address; the other plays on.
+TEST_F(Zul2Program, AdministratorRunsADedicatedServerFromTheRemoteConsole) {
+    const int nPort = FreePort_Take();
+    ASSERT_GT(nPort, 0);
+    const std::string zPort = "Port" + std::to_string(nPort);
+    std::string azDirs[4];
+    for (int i = 0; i < 4; i++) {
+        azDirs[i] = zDir + "/host" + std::to_string(i);
+        ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
+        PutMission(azDirs[i]);
+    }
+    std::ofstream(azDirs[0] + "/networkconfig.cfg", std::ios::binary) << "lo rconpass(\"keeper\");\r\n";
+    Program tServer = Start({"ServerDedicated", zPort, "Level1"}, azDirs[0]);
+    const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
+    ASSERT_TRUE(WaitFor(zServerLog, "Consoled created", 30)) << Read(tServer.zOutput) << Read(zServerLog);
+    Program tAnna = Start({"IP127.0.0.1", zPort, "PlayerAnna", "Window", "quiet"}, azDirs[1]);
+    ASSERT_TRUE(WaitFor(zServerLog, "Client[1][Anna] created locally", 30)) << Read(zServerLog);
+    Program tBert = Start({"IP127.0.0.1", zPort, "PlayerBert", "Window", "quiet"}, azDirs[2]);
+    const std::string zBertLog = azDirs[2] + "/Multiplayer.log";
+    ASSERT_TRUE(WaitFor(zServerLog, "Client[2][Bert] created locally", 30)) << Read(zServerLog);
+
+    ConsoleTool tConsole(nPort);
+    EXPECT_EQ(Joined(tConsole.Say("keep", "password")), "Please enter password + <enter>|");
+    EXPECT_EQ(Joined(tConsole.Say("keeper", "Access granted")).rfind("Access granted to ZUL2 server (v.", 0), 0u);
+    std::string zFinger = Joined(tConsole.Say("sv finger", "Player status"));
+    EXPECT_NE(zFinger.find("[1]   Anna-drec"), std::string::npos) << zFinger;
+    EXPECT_NE(zFinger.find("[2]    127.0.0.1:"), std::string::npos) << zFinger;
+    EXPECT_EQ(Joined(tConsole.Say("sv ban 2", "Ban:")), "Ban: [0][SERVER] bans [2][Bert]|");
+    EXPECT_EQ(Joined(tConsole.Say("sv kick 2", "KICKS")), "[0][SERVER] KICKS [2][Bert]\n|");
+    EXPECT_TRUE(WaitFor(zBertLog, "mp/kicked [2][Bert]", 20)) << Read(zBertLog);
+    EXPECT_EQ(Wait(tBert, 30), 0) << Read(zBertLog);
+
+    // Banned: the address is refused, whoever asks from it.
+    Program tAgain = Start({"IP127.0.0.1", zPort, "PlayerBert", "Window", "quiet"}, azDirs[3]);
+    EXPECT_EQ(Wait(tAgain, 60), 1) << Read(tAgain.zOutput);
+    EXPECT_NE(Read(tAgain.zOutput).find("refused to let the player join: banned"), std::string::npos)
+        << Read(tAgain.zOutput);
+    EXPECT_EQ(Joined(tConsole.Say("sv listban", "banned")), "[0]  127.0.0.1\n|1 address(es) banned|");
+
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    EXPECT_EQ(Wait(tAnna, 30), 0) << Read(azDirs[1] + "/Multiplayer.log");
+}
+
 // Every network setting of the file at a value of its own, as lines the settings file takes (and
 // the program writes back). The server interface stays at 0: any other takes a server off the
 // loopback address, the only one tests may use; the player password has a native and no command.
