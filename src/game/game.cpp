@@ -45,11 +45,6 @@ static struct {
 // DirectInput key codes of the debug keys.
 enum { GAME_KEY_LCONTROL = 0x1D, GAME_KEY_LSHIFT = 0x2A, GAME_KEY_F12 = 0x58 };
 
-template <typename R, typename... A, typename... B>
-static R Call(R (*pfSlot)(A...), B... tArgs) {
-    return pfSlot ? pfSlot(tArgs...) : R();
-}
-
 /*
 ==============================================================================
 SLOTS, TRACE AND STATUS LINES
@@ -127,13 +122,13 @@ void Game_ScreenText(void* ptLoadingScreen, const char* zText) {
     Game_Trace("text", zText);
     if (Game_eGameMode != GAME_GAMEMODE_MULTIPLAYER) return;
     const AppMenuServices* ptMenu = App_GetNeighbours()->ptMenu;
-    Call(ptMenu->pfPrintLoading, zText);
-    for (int i = 0; i < 3; i++) Call(Game_GetNeighbours()->pfRedrawLoadingScreen, ptLoadingScreen);
+    Game_CallSlot(ptMenu->pfPrintLoading, zText);
+    for (int i = 0; i < 3; i++) Game_CallSlot(Game_GetNeighbours()->pfRedrawLoadingScreen, ptLoadingScreen);
 }
 
 void Game_Advance(void* ptLoadingScreen) {
     Game_Trace("advance", nullptr);
-    Call(Game_GetNeighbours()->pfAdvanceLoadingScreen, ptLoadingScreen);
+    Game_CallSlot(Game_GetNeighbours()->pfAdvanceLoadingScreen, ptLoadingScreen);
 }
 
 int32 Game_GetFlowTime(void) {
@@ -197,7 +192,7 @@ static void Game_CheckDebugKeys(Game* ptGame) {
 static void Game_EndSinglePlayerMission(Game* ptGame) {
     if (!ptGame->isSkipScore) {
         QTask* ptPlayer = Game_GetLevelPlayer(Game_GetHumanType());
-        if (ptPlayer) Call(Game_GetNeighbours()->pfTakeBestScore, ptPlayer);
+        if (ptPlayer) Game_CallSlot(Game_GetNeighbours()->pfTakeBestScore, ptPlayer);
     }
     ptGame->isSkipScore = 0;
     MissionListItem* ptItem = Mission_FindListItem(Game_nMission);
@@ -213,9 +208,9 @@ static void Game_EndSinglePlayerMission(Game* ptGame) {
     CarryOver_SavePlayer(Game_nMission);
     Flow_SetRequest(FLOW_EVENT_GAME);
     const AppMenuServices* ptMenu = App_GetNeighbours()->ptMenu;
-    void* ptScreen = Call(ptMenu->pfShowLoadingScreen, (int32)1, Game_nMission, (int32)1);
+    void* ptScreen = Game_CallSlot(ptMenu->pfShowLoadingScreen, (int32)1, Game_nMission, (int32)1);
     QTask_Delete(&ptGame->tQTask);
-    if (ptScreen) Call(ptMenu->pfFreeLoadingScreen, ptScreen);
+    if (ptScreen) Game_CallSlot(ptMenu->pfFreeLoadingScreen, ptScreen);
 }
 
 static void Game_RunHandler(QTask* ptQTask) {
@@ -223,10 +218,10 @@ static void Game_RunHandler(QTask* ptQTask) {
     Game_CheckDebugKeys(ptGame);
     if (ptGame->isLevelComplete == 1) {
         if (Game_eGameMode == GAME_GAMEMODE_MULTIPLAYER) {
-            Call(Game_GetNeighbours()->pfPushNetState, (int32)1);
+            Game_CallSlot(Game_GetNeighbours()->pfPushNetState, (int32)1);
             CarryOver_SaveAllPlayers(Game_nMission);
             Game_MPChangeMap(ptQTask);
-            Call(Game_GetNeighbours()->pfPopNetState);
+            Game_CallSlot(Game_GetNeighbours()->pfPopNetState);
         } else {
             Game_EndSinglePlayerMission(ptGame);
         }
@@ -245,10 +240,10 @@ void Game_MPChangeMap(QTask* ptQTask) {
     const GameNeighbours* ptSlots = Game_GetNeighbours();
     const AppMenuServices* ptMenu = App_GetNeighbours()->ptMenu;
     ptGame->nLoadStartTime = Game_GetFlowTime();
-    Call(ptSlots->pfNetLog, "GAME_MPCHANGEMAP\n");
+    Game_CallSlot(ptSlots->pfNetLog, "GAME_MPCHANGEMAP\n");
     Game_PumpNetworkWhileLoading("Game_MPChangeMap...");
-    void* ptScreen = Call(ptMenu->pfShowLoadingScreen, (int32)1, Game_nMission, (int32)1);
-    Call(ptMenu->pfSetLoadingTextColour, 128.0f, 128.0f, 128.0f);
+    void* ptScreen = Game_CallSlot(ptMenu->pfShowLoadingScreen, (int32)1, Game_nMission, (int32)1);
+    Game_CallSlot(ptMenu->pfSetLoadingTextColour, 128.0f, 128.0f, 128.0f);
     Game_PumpNetworkWhileLoading("Saving config...");
     Game_ScreenText(ptScreen, "Saving config...");
     Config_WriteConfigScript("LOCAL:config.qsc");
@@ -259,7 +254,7 @@ void Game_MPChangeMap(QTask* ptQTask) {
     Game_PumpNetworkWhileLoading("Deleting game...\n");
     Game_ScreenText(ptScreen, "Deleting game...");
     QTask_Delete(ptQTask);
-    if (ptScreen) Call(ptMenu->pfFreeLoadingScreen, ptScreen);
+    if (ptScreen) Game_CallSlot(ptMenu->pfFreeLoadingScreen, ptScreen);
 }
 
 QTask* Game_New(QTask* ptParent, void* ptLoadingScreen) {
@@ -299,12 +294,12 @@ static ScriptValue* Game_NativeUpdateVolume(ScriptValue* ptResult, void*, Script
 }
 static ScriptValue* Game_NativeDisablePlayerInput(ScriptValue* ptResult, void*, ScriptArgList*) {
     for (int32 i = 0; i < GAME_PLAYERS; i++)
-        if (QTask* ptPlayer = Game_GetPlayer(i)) Call(Game_GetNeighbours()->pfSetPlayerInputDisabled, ptPlayer, 1);
+        if (QTask* ptPlayer = Game_GetPlayer(i)) Game_CallSlot(Game_GetNeighbours()->pfSetPlayerInputDisabled, ptPlayer, 1);
     return ScriptValue_SetInt(ptResult, 1);
 }
 static ScriptValue* Game_NativeEnablePlayerInput(ScriptValue* ptResult, void*, ScriptArgList*) {
     for (int32 i = 0; i < GAME_PLAYERS; i++)
-        if (QTask* ptPlayer = Game_GetPlayer(i)) Call(Game_GetNeighbours()->pfSetPlayerInputDisabled, ptPlayer, 0);
+        if (QTask* ptPlayer = Game_GetPlayer(i)) Game_CallSlot(Game_GetNeighbours()->pfSetPlayerInputDisabled, ptPlayer, 0);
     return ScriptValue_SetInt(ptResult, 1);
 }
 static ScriptValue* Game_NativeSetMusicVolume(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {

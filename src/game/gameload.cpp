@@ -38,12 +38,6 @@
 
 static const GameNeighbours* Slots(void) { return Game_GetNeighbours(); }
 
-// Calls a slot when it is filled; an empty slot gives a zero result.
-template <typename R, typename... A, typename... B>
-static R Call(R (*pfSlot)(A...), B... tArgs) {
-    return pfSlot ? pfSlot(tArgs...) : R();
-}
-
 static int Game_IsDedicated(void) { return AppContext_IsDedicatedServer(); }
 
 // A step: its pump (when it has a label) and its screen text (when it has one).
@@ -107,11 +101,11 @@ static void Game_LoadWorld(Game* ptGame, void* ptLoadingScreen) {
     ptGame->isLevelComplete = 0;
 
     Game_ScreenText(ptLoadingScreen, "Initiating camera...");
-    Call(Slots()->pfResetCameraChoice);
+    Game_CallSlot(Slots()->pfResetCameraChoice);
     Config_ApplyDetailSettings();
 
     Game_ScreenText(ptLoadingScreen, "Initiating weapon handlers...");
-    Call(Slots()->pfInitWeaponHandlers, Game_eGameMode);
+    Game_CallSlot(Slots()->pfInitWeaponHandlers, Game_eGameMode);
 
     Game_ScreenText(ptLoadingScreen, "Creating new world...");
     ptGame->ptWorld = World_Create(GAME_WORLD_NODES);
@@ -172,9 +166,9 @@ static void Game_LoadSpritesAndTextures(Game* ptGame, void* ptLoadingScreen) {
     Game_Step(ptLoadingScreen, "Loading game texture resource...", "Loading game texture resources...");
     ptGame->ptTextureResource = Resource_Load(GAME_TEXTURES, nullptr);
     Game_Step(ptLoadingScreen, "Loading effect textures...", "Loading effect textures...");
-    Call(Slots()->pfLoadEffectTextures);
+    Game_CallSlot(Slots()->pfLoadEffectTextures);
     Game_Step(ptLoadingScreen, "Loading lensflare textures...", "Loading lensflare textures...");
-    Call(Slots()->pfLoadLensFlareTextures, "LOCAL:common/textures/lens0");
+    Game_CallSlot(Slots()->pfLoadLensFlareTextures, "LOCAL:common/textures/lens0");
     ptGame->isEffectsLoaded = 1;
     Game_Step(ptLoadingScreen, "Loading game textures...", "Loading game textures...");
     GameTexture_LoadAll();
@@ -209,19 +203,19 @@ static void Game_LoadObjects(Game* ptGame, void* ptLoadingScreen) {
     Game_LoadSoundDefinitions(ptGame, ptLoadingScreen);
 
     Game_ScreenText(ptLoadingScreen, "Lightmaps...");
-    Call(Slots()->pfLoadLightmaps);
+    Game_CallSlot(Slots()->pfLoadLightmaps);
     ptGame->isLightmapsLoaded = 1;
     // A level without a heightmap pack has no heightmap terrain: the step is skipped.
     if (Resource_IsLoaded(GAME_HEIGHTMAPS) || File_Exists(GAME_HEIGHTMAPS)) Resource_Load(GAME_HEIGHTMAPS, nullptr);
 
     ptGame->ptLevelExtraTask = nullptr;
-    Call(Slots()->pfSetAnimStepPerTick, (int32)GAME_ANIM_STEP);
+    Game_CallSlot(Slots()->pfSetAnimStepPerTick, (int32)GAME_ANIM_STEP);
     Game_SetupMouseInput();
 
     Game_Step(ptLoadingScreen, "Updating lod settings...", "Updating LOD settings...");
     LOD_ApplyAll();
-    Call(Slots()->pfSetCutSceneContext, ptTask, (int32)GAME_TICK_RATE);
-    Call(Slots()->pfBuildWeaponAnimTables);
+    Game_CallSlot(Slots()->pfSetCutSceneContext, ptTask, (int32)GAME_TICK_RATE);
+    Game_CallSlot(Slots()->pfBuildWeaponAnimTables);
 
     Game_Step(ptLoadingScreen, "Loading objects...", "Loading objects...");
     Level_LoadObjects("MISSION:", GAME_TICK_RATE);
@@ -245,7 +239,7 @@ static void Game_LoadObjects(Game* ptGame, void* ptLoadingScreen) {
         ptGame->tMusic.nKey = 0;
     }
     Game_Step(ptLoadingScreen, "Loading debugconsole task...", "Loading debugconsole task...");
-    QTask* ptConsole = Call(Slots()->pfLoadDebugConsole, Flow_GetScreen());
+    QTask* ptConsole = Game_CallSlot(Slots()->pfLoadDebugConsole, Flow_GetScreen());
     if (ptConsole) ptGame->ptDebugConsoleRef = QTaskRef_New(ptConsole, __FILE__, __LINE__);
     Game_FreeScoreScreen();
 }
@@ -263,13 +257,13 @@ void Game_LoadLevel(Game* ptGame, void* ptLoadingScreen) {
         ptGame->nLoadStartTime = Game_GetFlowTime();
         Game_ScreenText(ptLoadingScreen, "Finding mission...");
         if (Game_nMission == 0) {
-            int32 nFirst = Call(Slots()->pfGetFirstMapId);
+            int32 nFirst = Game_CallSlot(Slots()->pfGetFirstMapId);
             if (nFirst == -1 || nFirst == 0)
                 Error_FatalExit("No map found on command line and no map found in config file.");
             Game_nMission = nFirst;
             char zLine[96];
             snprintf(zLine, sizeof(zLine), "Launching map [%d] found in configuration.\n", nFirst);
-            Call(Slots()->pfNetLog, (const char*)zLine);
+            Game_CallSlot(Slots()->pfNetLog, (const char*)zLine);
         }
     }
     ptGame->ptMission = Mission_Find(Game_nMission);
@@ -284,12 +278,12 @@ void Game_LoadLevel(Game* ptGame, void* ptLoadingScreen) {
     Game_LoadFonts(nullptr);
     ptGame->isFontsLoaded = 1;
     Game_Step(ptLoadingScreen, "Loading computer menu resource...", "Loading computer menu resource...");
-    Call(Slots()->pfLoadComputerMenu);
+    Game_CallSlot(Slots()->pfLoadComputerMenu);
     ptGame->isComputerMenuLoaded = 1;
     Game_Advance(ptLoadingScreen);
     Game_Advance(ptLoadingScreen);
     Game_Step(ptLoadingScreen, "Starting game screen task...", "Starting game screen task...");
-    ptGame->ptGameScreen = Call(Slots()->pfNewGameScreen, Flow_GetScreen());
+    ptGame->ptGameScreen = Game_CallSlot(Slots()->pfNewGameScreen, Flow_GetScreen());
     if (ptGame->ptGameScreen) ptGame->ptGameScreenRef = QTaskRef_New(ptGame->ptGameScreen, __FILE__, __LINE__);
 
     Game_LoadObjects(ptGame, ptLoadingScreen);
@@ -297,7 +291,7 @@ void Game_LoadLevel(Game* ptGame, void* ptLoadingScreen) {
 
     if (Game_nLoadSlot >= 0) {
         Game_ScreenText(ptLoadingScreen, "Loading savegame...");
-        Call(Slots()->pfLoadGame, Game_nLoadSlot);
+        Game_CallSlot(Slots()->pfLoadGame, Game_nLoadSlot);
         Game_nLoadSlot = -1;
     }
     Game_ScreenText(ptLoadingScreen, "Unloading Font Resource...");
@@ -305,7 +299,7 @@ void Game_LoadLevel(Game* ptGame, void* ptLoadingScreen) {
     ptGame->isFontsLoaded = 0;
     if (Game_eGameMode == GAME_GAMEMODE_SINGLEPLAYER) {
         QTask* ptPlayer = Game_GetLevelPlayer(Game_GetHumanType());
-        if (ptPlayer) Call(Slots()->pfTakeBestScore, ptPlayer);
+        if (ptPlayer) Game_CallSlot(Slots()->pfTakeBestScore, ptPlayer);
     }
     Flow_ResumeTime();
     ptGame->isTimePaused = 0;
@@ -342,7 +336,7 @@ void Game_UnloadLevel(Game* ptGame) {
     const int isMultiplayer = Game_eGameMode == GAME_GAMEMODE_MULTIPLAYER;
     if (isMultiplayer) {
         ptGame->nLoadStartTime = Game_GetFlowTime();
-        Call(Slots()->pfPushNetState, (int32)1);
+        Game_CallSlot(Slots()->pfPushNetState, (int32)1);
     }
     Game_PumpNetworkWhileLoading("Deleting debugconsole...");
     if (ptGame->ptDebugConsoleRef) QTaskRef_DeleteTask(&ptGame->ptDebugConsoleRef);
@@ -359,20 +353,20 @@ void Game_UnloadLevel(Game* ptGame) {
     ptGame->ptLevelExtraTask = nullptr;
     Resource_Unload(GAME_HEIGHTMAPS);
     Game_PumpNetworkWhileLoading("Freeing lightmaps...");
-    if (ptGame->isLightmapsLoaded) Call(Slots()->pfFreeLightmaps);
+    if (ptGame->isLightmapsLoaded) Game_CallSlot(Slots()->pfFreeLightmaps);
     ptGame->isLightmapsLoaded = 0;
     Game_PumpNetworkWhileLoading("Deleting game screen...");
     if (ptGame->ptGameScreenRef) QTaskRef_DeleteTask(&ptGame->ptGameScreenRef);
     ptGame->ptGameScreen = nullptr;
     Game_PumpNetworkWhileLoading("Freeing lense flare resouce...");
-    if (ptGame->isEffectsLoaded) Call(Slots()->pfFreeLensFlareTextures);
+    if (ptGame->isEffectsLoaded) Game_CallSlot(Slots()->pfFreeLensFlareTextures);
     Game_PumpNetworkWhileLoading("Freeing game sprites...");
     if (ptGame->isSpritesLoaded) GameSprite_FreeAll();
     ptGame->isSpritesLoaded = 0;
     if (ptGame->ptSpriteResource) Resource_UnloadByPointer(ptGame->ptSpriteResource);
     ptGame->ptSpriteResource = nullptr;
     Game_PumpNetworkWhileLoading("Freeing effect textures...");
-    if (ptGame->isEffectsLoaded) Call(Slots()->pfFreeEffectTextures);
+    if (ptGame->isEffectsLoaded) Game_CallSlot(Slots()->pfFreeEffectTextures);
     ptGame->isEffectsLoaded = 0;
     Game_PumpNetworkWhileLoading("Freeing game textures...");
     if (ptGame->isTexturesLoaded) GameTexture_FreeAll();
@@ -381,9 +375,9 @@ void Game_UnloadLevel(Game* ptGame) {
     if (ptGame->ptTextureResource) Resource_UnloadByPointer(ptGame->ptTextureResource);
     ptGame->ptTextureResource = nullptr;
     Game_PumpNetworkWhileLoading("Freeing computer menu resources...");
-    if (ptGame->isComputerMenuLoaded) Call(Slots()->pfFreeComputerMenu);
+    if (ptGame->isComputerMenuLoaded) Game_CallSlot(Slots()->pfFreeComputerMenu);
     ptGame->isComputerMenuLoaded = 0;
-    Call(Slots()->pfFreeStatusMessages);
+    Game_CallSlot(Slots()->pfFreeStatusMessages);
     Game_CallModelsMethod(MTP_GetDeinitModelsMethod());
     // Fonts are unloaded at the end of a load; a load that stopped before that still holds them.
     if (ptGame->isFontsLoaded) Game_UnloadFonts();
@@ -408,5 +402,5 @@ void Game_UnloadLevel(Game* ptGame) {
     if (ptGame->isTimePaused) Flow_ResumeTime();
     ptGame->isTimePaused = 0;
     Game_ptGame = nullptr;
-    if (isMultiplayer) Call(Slots()->pfPopNetState);
+    if (isMultiplayer) Game_CallSlot(Slots()->pfPopNetState);
 }

@@ -69,5 +69,11 @@ struct GameNeighbours {
 void Game_SetNeighbours(const GameNeighbours* ptNeighbours);
 // Never null: an empty table until one is handed in.
 const GameNeighbours* Game_GetNeighbours(void);
+// Calls a slot when it is filled; an empty slot skips its step and gives a zero result.
+template <typename R, typename... A, typename... B>
+inline R Game_CallSlot(R (*pfSlot)(A...), B... tArgs) {
+    return pfSlot ? pfSlot(tArgs...) : R();
+}
+
 // Calls pfCallback with the name of every empty slot, in table order; returns their count.
 int32 Game_EnumerateEmptySlots(void (*pfCallback)(const char* zSlot, void* pxUser), void* pxUser);

@@ -40,11 +40,6 @@ static const double gameview_avOrigin[3] = {0.0, 0.0, 0.0};
 static const float gameview_avIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 static const int32 gameview_nNoZone = 0;
 
-template <typename R, typename... A, typename... B>
-static R Call(R (*pfSlot)(A...), B... tArgs) {
-    return pfSlot ? pfSlot(tArgs...) : R();
-}
-
 static int32 Game_GetScreenWidth(void) {
     const DisplayMode* ptMode = Display_GetMode();
     return ptMode ? ptMode->nWidth : 0;
@@ -80,23 +75,23 @@ void Game_RestartLevel(void) {
         CarryOver_SaveAllPlayers(Game_nMission);
     } else if (Game_nLoadSlot >= 0) {
         // A pending save slot replaces the reload of the objects.
-        Call(ptSlots->pfLoadGame, Game_nLoadSlot);
+        Game_CallSlot(ptSlots->pfLoadGame, Game_nLoadSlot);
         Game_nLoadSlot = -1;
         Flow_ResumeTime();
         return;
     }
-    void* ptScreen = Call(ptMenu->pfShowLoadingScreen, (int32)5, Game_nMission, (int32)1);
-    Call(ptMenu->pfSetLoadingTextColour, 128.0f, 128.0f, 128.0f);
+    void* ptScreen = Game_CallSlot(ptMenu->pfShowLoadingScreen, (int32)5, Game_nMission, (int32)1);
+    Game_CallSlot(ptMenu->pfSetLoadingTextColour, 128.0f, 128.0f, 128.0f);
     Game_PumpNetworkWhileLoading("Clearing sounds...");
     Game_ScreenText(ptScreen, "Clearing sounds...");
     SoundSys_StopAll();
     Game_Advance(ptScreen);
     Game_PumpNetworkWhileLoading("Removing status messages...");
     Game_ScreenText(ptScreen, "Removing status messages...");
-    Call(ptSlots->pfRemoveStatusMessages);
+    Game_CallSlot(ptSlots->pfRemoveStatusMessages);
     Game_PumpNetworkWhileLoading("Clearing computer log...");
     Game_ScreenText(ptScreen, "Clearing computer log...");
-    Call(ptSlots->pfClearComputerLog);
+    Game_CallSlot(ptSlots->pfClearComputerLog);
     Game_Advance(ptScreen);
     Game_PumpNetworkWhileLoading("Freeing objects...");
     Game_ScreenText(ptScreen, "Freeing objects...");
@@ -116,7 +111,7 @@ void Game_RestartLevel(void) {
     Game_Advance(ptScreen);
     Game_Advance(ptScreen);
     Game_ScreenText(ptScreen, "Deleting loading picture...");
-    if (ptScreen) Call(ptMenu->pfFreeLoadingScreen, ptScreen);
+    if (ptScreen) Game_CallSlot(ptMenu->pfFreeLoadingScreen, ptScreen);
     Flow_ResumeTime();
 }
 
@@ -140,13 +135,13 @@ void Game_InitPlayerView(void) {
     if (ptPlayer) ptGame->aptPlayerRef[0] = QTaskRef_New(ptPlayer, __FILE__, __LINE__);
     Game_ReleaseRef(&ptGame->ptSpareRef);
     ptGame->ptSpareRef = QTaskRef_New(nullptr, __FILE__, __LINE__);
-    QTask* ptCamera = Call(ptSlots->pfNewPlayerCamera, &ptGame->tQTask, ptPlayer);
+    QTask* ptCamera = Game_CallSlot(ptSlots->pfNewPlayerCamera, &ptGame->tQTask, ptPlayer);
     Game_DeleteRefTask(&ptGame->ptCameraRef);
     if (ptCamera) ptGame->ptCameraRef = QTaskRef_New(ptCamera, __FILE__, __LINE__);
     const double* pvPosition = gameview_avOrigin;
     const float* pvOrientation = gameview_avIdentity;
     const int32* pnZone = &gameview_nNoZone;
-    Call(ptSlots->pfGetListenerSources, &pvPosition, &pvOrientation, &pnZone);
+    Game_CallSlot(ptSlots->pfGetListenerSources, &pvPosition, &pvOrientation, &pnZone);
     Game_DeleteRefTask(&ptGame->ptMicrophoneRef);
     QTask* ptMicrophone = SoundSysMicrophone_Create(&ptGame->tQTask, pvPosition, pvOrientation, pnZone);
     if (ptMicrophone) ptGame->ptMicrophoneRef = QTaskRef_New(ptMicrophone, __FILE__, __LINE__);
@@ -156,7 +151,7 @@ void Game_InitPlayerView(void) {
 void Game_FreePlayerView(void) {
     Game* ptGame = Game_ptGame;
     if (!ptGame) return;
-    Call(Game_GetNeighbours()->pfRemoveStatusMessages);
+    Game_CallSlot(Game_GetNeighbours()->pfRemoveStatusMessages);
     Game_DeleteRefTask(&ptGame->ptSpareRef);
     Game_DeleteRefTask(&ptGame->ptCameraRef);
     Game_DeleteRefTask(&ptGame->ptMicrophoneRef);
@@ -172,7 +167,7 @@ void Game_ShowMissionScoreScreen(void) {
     if (!ptPlayer) return;
     char zFont[FILE_MAXPATH];
     LoadingScreen_MakeFontName("big", zFont, sizeof(zFont));
-    QTask* ptScreen = Call(Game_GetNeighbours()->pfNewScoreScreen, ptPlayer, (const char*)zFont);
+    QTask* ptScreen = Game_CallSlot(Game_GetNeighbours()->pfNewScoreScreen, ptPlayer, (const char*)zFont);
     if (ptScreen) gameview.ptScoreScreen = QTaskRef_New(ptScreen, __FILE__, __LINE__);
 }
 
