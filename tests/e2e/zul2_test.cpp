@@ -202,17 +202,25 @@ int ConnectWhenListening(uint16_t nPort) {
 
 std::string ReadUntil(int nSocket, const std::string& zEnd) { return TcpClient_ReadUntil(nSocket, zEnd); }
 
+// "telnetd.cfg" in zDir: a free TCP port of 127.0.0.1 that the system picked, the account
+// Admin / Sesame. The port, 0 when none could be found.
+uint16_t PutTelnetSettings(const std::string& zDir) {
+    int nProbe = Tcp_Listen(0, 1);
+    if (nProbe < 0) return 0;
+    uint16_t nPort = Tcp_GetPort(nProbe);
+    Tcp_Close(nProbe);
+    std::ofstream(zDir + "/telnetd.cfg") << "port " << nPort << "\nuser Admin\npassword Sesame\n";
+    return nPort;
+}
+
 void Send(int nSocket, const std::string& z) { ASSERT_TRUE(TcpClient_Send(nSocket, z)); }
 
 // An administrator logs in to a running dedicated server over telnet: the server's configuration
 // script (compiled with the converter) creates its TelnetDaemon task, "telnetd.cfg" sets the port
 // and the account. The server then stops in order with a client still connected.
 TEST_F(Zul2Program, TelnetAdministrationOfADedicatedServer) {
-    int nProbe = Tcp_Listen(0, 1);
-    ASSERT_GE(nProbe, 0);
-    uint16_t nPort = Tcp_GetPort(nProbe);
-    Tcp_Close(nProbe);
-    std::ofstream(zDir + "/telnetd.cfg") << "port " << nPort << "\nuser Admin\npassword Sesame\n";
+    const uint16_t nPort = PutTelnetSettings(zDir);
+    ASSERT_GT(nPort, 0);
     std::ofstream(zDir + "/magicobjconfig.qsc") << "Task_New(-1, \"TelnetDaemon\", \"\");\n";
     std::ofstream(zDir + "/build.qsc") << "CompileScript(\"magicobjconfig.qsc\");\n";
     std::string zCompile = "cd " + zDir + " && " ZARVEL_PROGRAM " build.qsc > compile.txt 2>&1";
@@ -298,11 +306,8 @@ TEST_F(Zul2Program, SoundStartsInTheWindowProgramOnly) {
 // object file's telnet daemon answers, so the level's objects ran), the steps not built yet are
 // named once, and SIGTERM unloads the level and ends the program in order with nothing left over.
 TEST_F(Zul2Program, LevelOptionLoadsTheMissionAndQuitsCleanly) {
-    int nProbe = Tcp_Listen(0, 1);
-    ASSERT_GE(nProbe, 0);
-    uint16_t nPort = Tcp_GetPort(nProbe);
-    Tcp_Close(nProbe);
-    std::ofstream(zDir + "/telnetd.cfg") << "port " << nPort << "\nuser Admin\npassword Sesame\n";
+    const uint16_t nPort = PutTelnetSettings(zDir);
+    ASSERT_GT(nPort, 0);
     PutMission(zDir, "Task_New(-1, \"TelnetDaemon\", \"\");\n");
     Program tGame = Start({"Level1", "Window", "quiet"}, zDir);
     ASSERT_GT(tGame.nPid, 0);
