@@ -407,7 +407,7 @@ std::string Joined(const std::vector<std::string>& t) {
 // the console password (a wrong one is refused), lists the players, bans and kicks one, who then
 // cannot come back from that address; the other plays on.
 TEST_F(Zul2Program, AdministratorRunsADedicatedServerFromTheRemoteConsole) {
-    const int nPort = FreeUdpPort();
+    const int nPort = FreePort_Take();
     ASSERT_GT(nPort, 0);
     const std::string zPort = "Port" + std::to_string(nPort);
     std::string azDirs[4];
