@@ -18,7 +18,7 @@ Heights (world units, 4096 per metre):
   hills           smooth hills: 40 m * sin(j / 37) * cos(i / 53) + 8 m * sin((j + 2i) / 11)
   diagonal        the cells split evenly: 0 at (even, even) and (odd, odd), 10 elsewhere
 Materials: zero; mod:N, the byte (j + 2*i) % N; corner:N, 1 where both j and i are multiples of N,
-else 0.
+else 0; blocks:N, a checkerboard of 0 and 1 in squares of N samples.
 Light: white, or ramp: red j % 256, green i % 256, blue (j + i) % 256, alpha 255.
 """
 import argparse
@@ -58,6 +58,9 @@ def material_at(kind, j, i):
         return 0
     if kind.startswith("mod:"):
         return (j + 2 * i) % int(kind[4:])
+    if kind.startswith("blocks:"):
+        n = int(kind[7:])
+        return (j // n + i // n) % 2
     if kind.startswith("corner:"):
         n = int(kind[7:])
         return 1 if j % n == 0 and i % n == 0 else 0

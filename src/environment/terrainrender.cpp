@@ -523,6 +523,8 @@ int32 TerrainRender_BuildFrame(const TerrainDrawRecord* ptRecord, TerrainBatchDr
     R.tMesh.pnTriangles = R.anTriangle;
     R.tMesh.nTriangles = R.nTriangles;
     for (int32 j = 0; j < TERRAIN_MAX_MATERIALS; j++) R.tMesh.apvWeights[j] = R.aavWeight[j];
+    R.tMesh.ptEdges = R.atEdge;
+    R.tMesh.nEdges = R.nEdges;
     return R.tStats.nBatchesDrawn;
 }
 

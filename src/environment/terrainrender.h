@@ -76,11 +76,13 @@ struct TerrainRenderStats {
 
 // The mesh of the last frame, for tests and the device side.
 struct TerrainMesh {
-    TerrainVertex* ptVertices;
+    TerrainVertex* ptVertices;  // writable, for the vertex writer's tests
     int32 nVertices;
     const uint16* pnTriangles;  // every emitted triangle once (3 indices each), fillers included
     int32 nTriangles;
     float* apvWeights[TERRAIN_MAX_MATERIALS];  // per material ID, one per vertex
+    const TerrainEdge* ptEdges;
+    int32 nEdges;
 };
 
 // Draws one batch (the device side); null while no device draws.
