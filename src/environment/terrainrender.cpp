@@ -12,6 +12,8 @@
 
 #include "base/error.h"
 #include "environment/terrainmap.h"
+#include "environment/terrainshaders.h"
+#include "render/d3d/d3dstate.h"
 #include "render/rendermode.h"
 
 // Every triangle of a frame: at most two per leaf and one filler per split edge.
@@ -480,8 +482,15 @@ static void TerrainRender_SetPlanes(const TerrainDrawRecord* pt) {
     R.atPlane[3] = plane(f, sy, u);
 }
 
+// The pools, once; the mesh record points into them from the start, so the device side can read
+// the vertices of a batch drawn while the frame is still being built.
 static void TerrainRender_Alloc(void) {
-    if (!terrainrender_pt) terrainrender_pt = new std::remove_reference<decltype(R)>::type();
+    if (terrainrender_pt) return;
+    terrainrender_pt = new std::remove_reference<decltype(R)>::type();
+    R.tMesh.ptVertices = R.atVertex;
+    R.tMesh.pnTriangles = R.anTriangle;
+    R.tMesh.ptEdges = R.atEdge;
+    for (int32 j = 0; j < TERRAIN_MAX_MATERIALS; j++) R.tMesh.apvWeights[j] = R.aavWeight[j];
 }
 
 int32 TerrainRender_BuildFrame(const TerrainDrawRecord* ptRecord, TerrainBatchDrawer pfDrawer) {
@@ -518,12 +527,8 @@ int32 TerrainRender_BuildFrame(const TerrainDrawRecord* ptRecord, TerrainBatchDr
             if (R.atBatch[k].isOpen && R.atBatch[k].nPass == nPass) TerrainRender_DrawBatch(k);
     R.tStats.nVertices = R.nVertices;
     R.tStats.nEdges = R.nEdges;
-    R.tMesh.ptVertices = R.atVertex;
     R.tMesh.nVertices = R.nVertices;
-    R.tMesh.pnTriangles = R.anTriangle;
     R.tMesh.nTriangles = R.nTriangles;
-    for (int32 j = 0; j < TERRAIN_MAX_MATERIALS; j++) R.tMesh.apvWeights[j] = R.aavWeight[j];
-    R.tMesh.ptEdges = R.atEdge;
     R.tMesh.nEdges = R.nEdges;
     return R.tStats.nBatchesDrawn;
 }
@@ -586,14 +591,38 @@ void Terrain_EnterHandler(QTask* ptQTask, void* pxContext) {
         t.aptMaterial[ptMaterial->nID] = ptMaterial;
         t.abMaterialOrder[t.nMaterials++] = (uint8)ptMaterial->nID;
     }
+    t.vFogDensity = 0.0f;
+    TerrainRender_MakeClip(&t, (float)TERRAIN_METRE, 10000.0f * (float)TERRAIN_METRE);
     Terrain_tMaps.ptTerrain = ptTerrain;
     if (Terrain_tMaps.isPyramidOutdated) Terrain_BuildPyramids(ptTerrain);
     if (terrainrender_tCamera.nMethod >= 0 && RenderMode_GetLiveMethod(terrainrender_tCamera.nMethod))
         RenderMode_CallLive(terrainrender_tCamera.nMethod, &t);
 }
 
+void TerrainRender_MakeClip(TerrainDrawRecord* pt, float vNear, float vFar) {
+    // (p - camera) in view space (right, up, forward), then a perspective of the record's angles
+    // with depth 0 at vNear and 1 at vFar; row vectors, as the device takes them.
+    const Vector3 *r = &pt->tRight, *u = &pt->tUp, *f = &pt->tForward;
+    float sx = 1.0f / pt->vTanHalfX, sy = 1.0f / pt->vTanHalfY, q = vFar / (vFar - vNear);
+    const float aavView[3][3] = {{r->vX, u->vX, f->vX}, {r->vY, u->vY, f->vY}, {r->vZ, u->vZ, f->vZ}};
+    for (int32 i = 0; i < 3; i++) {
+        pt->aavClip[i][0] = aavView[i][0] * sx;
+        pt->aavClip[i][1] = aavView[i][1] * sy;
+        pt->aavClip[i][2] = aavView[i][2] * q;
+        pt->aavClip[i][3] = aavView[i][2];
+    }
+    const Vector3& c = pt->tCamera;
+    for (int32 k = 0; k < 4; k++)
+        pt->aavClip[3][k] = -(c.vX * pt->aavClip[0][k] + c.vY * pt->aavClip[1][k] + c.vZ * pt->aavClip[2][k]);
+    pt->aavClip[3][2] -= vNear * q;
+}
+
 int32 TerrainRender_Draw(void* pxRecord) {
-    TerrainRender_BuildFrame(static_cast<const TerrainDrawRecord*>(pxRecord), nullptr);
+    const TerrainDrawRecord* ptRecord = static_cast<const TerrainDrawRecord*>(pxRecord);
+    if (!TerrainShaders_Exist()) return 0;
+    TerrainRender_BeginDeviceFrame(ptRecord);
+    TerrainRender_BuildFrame(ptRecord, TerrainRender_DrawBatchOnDevice);
+    TerrainRender_EndDeviceFrame();
     return 0;
 }
 
@@ -601,9 +630,19 @@ void TerrainRender_Init(void) {
     TerrainRender_Alloc();
     terrainrender_tCamera.nMethod = RenderMode_CreateMethod("DrawTerrain");
     RenderMode_SetMethodAll(terrainrender_tCamera.nMethod, TerrainRender_Draw);
+    // Default-pool buffers go with a lost device and come back after the reset.
+    Direct3D_AddCreatedCallback(TerrainShaders_Create);
+    Direct3D_AddResetCallback(TerrainShaders_Create);
+    Direct3D_AddLostCallback(TerrainShaders_Release);
+    Direct3D_AddReleasedCallback(TerrainShaders_Release);
 }
 
 void TerrainRender_Shutdown(void) {
+    Direct3D_RemoveCreatedCallback(TerrainShaders_Create);
+    Direct3D_RemoveResetCallback(TerrainShaders_Create);
+    Direct3D_RemoveLostCallback(TerrainShaders_Release);
+    Direct3D_RemoveReleasedCallback(TerrainShaders_Release);
+    TerrainShaders_Release();
     if (terrainrender_tCamera.nMethod >= 0) RenderMode_FreeMethod(terrainrender_tCamera.nMethod);
     terrainrender_tCamera.nMethod = -1;
     delete terrainrender_pt;

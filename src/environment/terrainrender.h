@@ -61,6 +61,9 @@ struct TerrainDrawRecord {
     float vQuality;                    // q
     float vAdaption;
     float vFogDensity;                 // per world unit
+    uint8 isFog;                       // the fog switch
+    uint32 nFogColour;                 // 0xAARRGGBB
+    float aavClip[4][4];               // terrain-relative positions to clip space (row vectors)
     uint8 isLightmapOutdated;
     int32 nMaterials;
     uint8 abMaterialOrder[TERRAIN_MAX_MATERIALS];  // IDs in child order
@@ -88,6 +91,9 @@ struct TerrainMesh {
 // Draws one batch (the device side); null while no device draws.
 typedef void (*TerrainBatchDrawer)(const TerrainBatch* ptBatch, const uint16* pnIndices, const TerrainDrawRecord* ptRecord);
 
+// Fills the record's terrain-to-clip transform from its camera and angles (depth 0 at vNear, 1 at
+// vFar, world units).
+void TerrainRender_MakeClip(TerrainDrawRecord* ptRecord, float vNear, float vFar);
 // The quality factor of a terrain's "Detail" d at the player's setting g and the view's zoom.
 float TerrainRender_Quality(float vDetail, float vPlayerDetail, float vZoom);
 // Builds the frame's mesh and batches for the current terrain and hands each batch to the
