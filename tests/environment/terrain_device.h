@@ -3,6 +3,8 @@
 // colours, and a draw record of a camera looking straight down.
 #pragma once
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "environment/terrainrender.h"
