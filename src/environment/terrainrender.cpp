@@ -15,6 +15,7 @@
 #include "environment/terrainshaders.h"
 #include "render/d3d/d3dstate.h"
 #include "render/rendermode.h"
+#include "render/transcontext.h"
 
 // Every triangle of a frame: at most two per leaf and one filler per split edge.
 #define TERRAINRENDER_MAX_TRIANGLES (2 * TERRAINRENDER_MAX_EDGES)
@@ -42,10 +43,6 @@ static struct {
     const TerrainDrawRecord* ptRecord;
     // The finest grid: first sample of the base map and the cell size, relative to the terrain.
     double vGridX, vGridY, vCellX, vCellY;
-    int32 nMethod;
-    Vector3d tCameraPos;
-    Vector3 tRight, tUp, tForward;
-    float vZoom;
     Vector3 atPlane[4];  // the frustum's side planes through the camera (normals point inward)
 } *terrainrender_pt;
 
@@ -572,15 +569,30 @@ void Terrain_EnterHandler(QTask* ptQTask, void* pxContext) {
     if (Terrain_tMaps.nCount == 0) return;
     TerrainDrawRecord t = {};
     t.ptTerrain = ptTerrain;
-    const Vector3d& p = terrainrender_tCamera.tPosition;
-    t.tCamera = {(float)(p.vX - ptTerrain->tPosition.vX), (float)(p.vY - ptTerrain->tPosition.vY),
-                 (float)(p.vZ - ptTerrain->tPosition.vZ)};
+    // The view's camera when one is active (its axes are right, down, forward), else the one set
+    // here.
+    Vector3d p = terrainrender_tCamera.tPosition;
     t.tRight = terrainrender_tCamera.tRight;
     t.tUp = terrainrender_tCamera.tUp;
     t.tForward = terrainrender_tCamera.tForward;
     float vZoom = terrainrender_tCamera.vZoom > 0.0f ? terrainrender_tCamera.vZoom : 1.0f;
     t.vTanHalfX = 1.0f / vZoom;
     t.vTanHalfY = 0.75f / vZoom;
+    float vNear = (float)TERRAIN_METRE, vFar = 10000.0f * (float)TERRAIN_METRE;
+    if (const TransContext* ptView = TransContext_IsActive() ? TransContext_GetActive() : nullptr) {
+        const float* a = ptView->afAxes;
+        p = ptView->tPosition;
+        t.tRight = {a[0], a[1], a[2]};
+        t.tUp = {-a[3], -a[4], -a[5]};
+        t.tForward = {a[6], a[7], a[8]};
+        t.vTanHalfX = ptView->vTanX;
+        t.vTanHalfY = ptView->vTanY;
+        int32 nLayer = ptView->nLayer == 0 ? 0 : 1;
+        if (TransContext_GetWorldFar(nLayer) > TransContext_GetWorldNear(nLayer) && TransContext_GetWorldNear(nLayer) > 0.0f)
+            vNear = TransContext_GetWorldNear(nLayer), vFar = TransContext_GetWorldFar(nLayer);
+    }
+    t.tCamera = {(float)(p.vX - ptTerrain->tPosition.vX), (float)(p.vY - ptTerrain->tPosition.vY),
+                 (float)(p.vZ - ptTerrain->tPosition.vZ)};
     t.vQuality = TerrainRender_Quality(ptTerrain->vDetail, Terrain_GetPlayerDetail(), vZoom);
     t.vAdaption = ptTerrain->vAdaption;
     t.isLightmapOutdated = ptTerrain->isLightmapOutdated;
@@ -591,8 +603,15 @@ void Terrain_EnterHandler(QTask* ptQTask, void* pxContext) {
         t.aptMaterial[ptMaterial->nID] = ptMaterial;
         t.abMaterialOrder[t.nMaterials++] = (uint8)ptMaterial->nID;
     }
-    t.vFogDensity = 0.0f;
-    TerrainRender_MakeClip(&t, (float)TERRAIN_METRE, 10000.0f * (float)TERRAIN_METRE);
+    // Fog comes from the render state the global light sets; the vertex fog factor needs its density.
+    float avFog[3];
+    Render_GetFogColour(&avFog[0], &avFog[1], &avFog[2]);
+    float vFogDistance = Render_GetFogDistance();
+    t.isFog = vFogDistance > 0.0f;
+    t.vFogDensity = t.isFog ? 1.0f / (vFogDistance * (float)TERRAIN_METRE) : 0.0f;
+    t.nFogColour = 0xFF000000u | ((uint32)(avFog[0] * 255.0f) << 16) | ((uint32)(avFog[1] * 255.0f) << 8) |
+                   (uint32)(avFog[2] * 255.0f);
+    TerrainRender_MakeClip(&t, vNear, vFar);
     Terrain_tMaps.ptTerrain = ptTerrain;
     if (Terrain_tMaps.isPyramidOutdated) Terrain_BuildPyramids(ptTerrain);
     if (terrainrender_tCamera.nMethod >= 0 && RenderMode_GetLiveMethod(terrainrender_tCamera.nMethod))
