@@ -170,6 +170,14 @@ static const TerrainMap* Terrain_SampleMap(double px, double py, const TerrainMa
     return nullptr;
 }
 
+// Plain bilinear interpolation of the cell's four samples, at(row, column) giving each.
+template <typename Sample>
+static double Terrain_Bilinear(const TerrainCell* c, Sample at) {
+    double a = at(c->i0, c->j0) + (at(c->i0, c->j1) - at(c->i0, c->j0)) * c->fx;
+    double b = at(c->i1, c->j0) + (at(c->i1, c->j1) - at(c->i1, c->j0)) * c->fx;
+    return a + (b - a) * c->fy;
+}
+
 float Terrain_SampleHeightBilinear(double px, double py, const TerrainMap* ptBefore) {
     TerrainGrid g;
     const TerrainMap* ptMap = Terrain_SampleMap(px, py, ptBefore, 1, &g);
@@ -178,9 +186,7 @@ float Terrain_SampleHeightBilinear(double px, double py, const TerrainMap* ptBef
     Terrain_GetCell(&g, px, py, &c);
     const float* pv = ptMap->pvHeights;
     int32 w = g.nWidth;
-    double a = pv[c.i0 * w + c.j0] + (pv[c.i0 * w + c.j1] - pv[c.i0 * w + c.j0]) * c.fx;
-    double b = pv[c.i1 * w + c.j0] + (pv[c.i1 * w + c.j1] - pv[c.i1 * w + c.j0]) * c.fx;
-    return (float)(a + (b - a) * c.fy);
+    return (float)Terrain_Bilinear(&c, [&](int32 i, int32 j) { return (double)pv[i * w + j]; });
 }
 
 // One Catmull-Rom segment through p0..p3 at t.
@@ -232,10 +238,8 @@ void Terrain_SampleLight(float* pvRGB, double px, double py, const TerrainMap* p
     int32 w = g.nWidth;
     for (int32 nChannel = 0; nChannel < 3; nChannel++) {
         int32 s = 16 - 8 * nChannel;
-        auto at = [&](int32 i, int32 j) { return (double)((pn[i * w + j] >> s) & 0xFF) / 255.0; };
-        double a = at(c.i0, c.j0) + (at(c.i0, c.j1) - at(c.i0, c.j0)) * c.fx;
-        double b = at(c.i1, c.j0) + (at(c.i1, c.j1) - at(c.i1, c.j0)) * c.fx;
-        pvRGB[nChannel] = (float)(a + (b - a) * c.fy);
+        pvRGB[nChannel] =
+            (float)Terrain_Bilinear(&c, [&](int32 i, int32 j) { return (double)((pn[i * w + j] >> s) & 0xFF) / 255.0; });
     }
 }
 

@@ -11,6 +11,7 @@
 #include "environment/terrainshaders.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_null.h"
+#include "platform/d3d8/d3d8_scenes.h"
 #include "platform/window/window.h"
 #include "terrain_fixture.h"
 
@@ -18,7 +19,7 @@ inline LRESULT TerrainDevice_QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 class TerrainDeviceTest : public TerrainTest {
 protected:
-    static constexpr UINT kSize = 64;
+    static constexpr UINT kSize = scenes::kSize;
     // Opens a device of the backend; false when the gl backend has no window or no OpenGL here.
     bool OpenDevice(const char* zBackend) {
         D3D8_SetBackend(zBackend);
@@ -37,15 +38,7 @@ protected:
             D3D8Null_Configure(D3D8Null_DefaultConfig());
         }
         ptD3D = Direct3DCreate8(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS tParams{};
-        tParams.BackBufferWidth = tParams.BackBufferHeight = kSize;
-        tParams.BackBufferFormat = D3DFMT_X8R8G8B8;
-        tParams.BackBufferCount = 1;
-        tParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        tParams.hDeviceWindow = hWnd;
-        tParams.Windowed = 1;
-        tParams.EnableAutoDepthStencil = 1;
-        tParams.AutoDepthStencilFormat = D3DFMT_D24S8;
+        D3DPRESENT_PARAMETERS tParams = scenes::Params(hWnd);
         if (!ptD3D || ptD3D->CreateDevice(0, D3DDEVTYPE_HAL, hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &tParams,
                                           &ptDevice) != D3D_OK)
             return false;

@@ -81,14 +81,7 @@ TEST_F(TerrainShadersTest, WeightStreamsAreDiscardedOnceAFrame) {
 
 TEST_F(TerrainShadersTest, BuffersGoWithALostDeviceAndComeBackAfterTheReset) {
     EXPECT_TRUE(TerrainShaders_Exist());
-    D3DPRESENT_PARAMETERS tParams{};
-    tParams.BackBufferWidth = tParams.BackBufferHeight = kSize;
-    tParams.BackBufferFormat = D3DFMT_X8R8G8B8;
-    tParams.BackBufferCount = 1;
-    tParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    tParams.Windowed = 1;
-    tParams.EnableAutoDepthStencil = 1;
-    tParams.AutoDepthStencilFormat = D3DFMT_D24S8;
+    D3DPRESENT_PARAMETERS tParams = scenes::Params(nullptr);
     // The platform refuses a reset while default-pool buffers live.
     EXPECT_NE(ptDevice->Reset(&tParams), D3D_OK);
     TerrainShaders_Release();

@@ -456,6 +456,21 @@ private:
     void ApplyLights(bool isRhw, DWORD nFVF);
     void ApplyStages(DWORD nFVF);
     void BindTexture(Texture* ptTexture);
+    // The stages when they changed, and the textures of stages 0 and 1 whose pixels changed.
+    void ApplyStagesAndTextures(DWORD nFVF) {
+        if (isStageDirty) {
+            ApplyStages(nFVF);
+            isStageDirty = false;
+        }
+        for (DWORD i = 0; i < 2; i++) {
+            Texture* ptTexture = static_cast<Texture*>(s.aptTexture[i]);
+            if (ptTexture && ptTexture->isDirty) {
+                gl.ActiveTexture(GL_TEXTURE0 + i);
+                BindTexture(ptTexture);
+                gl.ActiveTexture(GL_TEXTURE0);
+            }
+        }
+    }
     bool OnCreateShader(VertexShaderRecord* ptShader) override;
     void OnDeleteShader(VertexShaderRecord* ptShader) override;
     void DrawWithShader(D3DPRIMITIVETYPE eType, UINT nStartVertex, UINT nCount, const void* pIndices,
@@ -507,18 +522,7 @@ void GlDevice::DrawWithShader(D3DPRIMITIVETYPE eType, UINT nStartVertex, UINT nC
     VertexShaderRecord* ptShader = FindShader(s.nVertexShader);
     if (!ptShader || !ptShader->nProgram) return;
     ApplyTransforms(false);
-    if (isStageDirty) {
-        ApplyStages(0);
-        isStageDirty = false;
-    }
-    for (DWORD i = 0; i < 2; i++) {
-        Texture* ptTexture = static_cast<Texture*>(s.aptTexture[i]);
-        if (ptTexture && ptTexture->isDirty) {
-            gl.ActiveTexture(GL_TEXTURE0 + i);
-            BindTexture(ptTexture);
-            gl.ActiveTexture(GL_TEXTURE0);
-        }
-    }
+    ApplyStagesAndTextures(0);
     const DWORD* r = s.anRender;
     float avFog[4];
     ColourOf(r[D3DRS_FOGCOLOR], avFog);
@@ -848,18 +852,7 @@ void GlDevice::OnDraw(D3DPRIMITIVETYPE eType, UINT nStartVertex, UINT nVertices,
         ApplyLights(isRhw, nFVF);
         isLightDirty = false;
     }
-    if (isStageDirty) {
-        ApplyStages(nFVF);
-        isStageDirty = false;
-    }
-    for (DWORD i = 0; i < 2; i++) {
-        Texture* ptTexture = static_cast<Texture*>(s.aptTexture[i]);
-        if (ptTexture && ptTexture->isDirty) {
-            gl.ActiveTexture(GL_TEXTURE0 + i);
-            BindTexture(ptTexture);
-            gl.ActiveTexture(GL_TEXTURE0);
-        }
-    }
+    ApplyStagesAndTextures(nFVF);
 
     // The attributes in the order of the vertex format.
     const BYTE* pn = pnBase;
