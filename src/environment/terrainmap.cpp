@@ -99,6 +99,18 @@ void TerrainMap_FreeBuffers(TerrainMap* ptMap) {
     ptMap->isLightTexture = 0;
 }
 
+#define TERRAIN_PACK "MISSION:heightmaps/heightmaps.res"
+
+int Terrain_LoadHeightmapPack(void) {
+    if (!Resource_Exists(TERRAIN_PACK)) return 0;
+    Resource_Load(TERRAIN_PACK, nullptr);
+    return 1;
+}
+
+void Terrain_UnloadHeightmapPack(void) {
+    if (Resource_IsLoaded(TERRAIN_PACK)) Resource_Unload(TERRAIN_PACK);
+}
+
 /*
 ==============================================================================
 MIN/MAX PYRAMID

@@ -30,3 +30,9 @@ void Terrain_BuildPyramids(Terrain* ptTerrain);
 void Terrain_BuildCoverage(Terrain* ptTerrain);
 void TerrainMap_FreeCoverage(TerrainMap* ptMap);
 
+
+// The level's pack of heightmap files, "MISSION:heightmaps/heightmaps.res": loaded (when present)
+// by the level-load sequence before the level's objects, so that a map finds its files in it by
+// their bare names; unloaded with the level. Loading returns 1 when the pack was there.
+int Terrain_LoadHeightmapPack(void);
+void Terrain_UnloadHeightmapPack(void);

@@ -144,6 +144,43 @@ TEST_F(TerrainQueryTest, HeightsFileOfAnotherSizeLeavesTheMapFlatButTheOthersLoa
     EXPECT_EQ(p->pbMaterials[3 * 8 + 5], ModMaterial(5, 3, 3));
 }
 
+// A level's pack holds the files under their bare names: a map whose files are not in the folder
+// finds them there.
+TEST_F(TerrainQueryTest, MapsFindTheirFilesInTheLevelsPack) {
+    auto bytes = [](const std::string& zName) {
+        std::string z = ScratchFolder::Get(std::string(ZUL_HEIGHTMAPS) + "/" + zName);
+        EXPECT_FALSE(z.empty()) << zName;
+        return z;
+    };
+    auto word = [](std::string& t, uint32_t n) {
+        for (int b = 0; b < 4; b++) t += (char)(uint8_t)(n >> (8 * b));
+    };
+    // A "RESOURCE" pack: the header, then per entry a word, the size, the name's length, the name
+    // and the data, entries and data on 32-byte steps.
+    std::string zPack = "RESOURCE";
+    word(zPack, 3);
+    zPack.append(20, '\0');
+    for (const char* zExt : {".thm", ".tmm", ".tlm"}) {
+        std::string zData = bytes(std::string("heightmap001") + zExt), zName = std::string("heightmap004") + zExt;
+        word(zPack, 0), word(zPack, (uint32_t)zData.size()), word(zPack, (uint32_t)zName.size());
+        zPack += zName;
+        zPack.append((32 - zPack.size() % 32) % 32, '\0');
+        zPack += zData;
+        zPack.append((32 - zPack.size() % 32) % 32, '\0');
+    }
+    std::filesystem::create_directory("level");
+    std::filesystem::create_directory("level/heightmaps");
+    ScratchFolder::Put("level/heightmaps/heightmaps.res", zPack);
+    File_RegisterAlias("MISSION:", "LOCAL:level/");
+    ASSERT_TRUE(Terrain_LoadHeightmapPack());
+    ASSERT_NE(Load(TerrainLevel(0, 0, 0, 40, MapLine(4, 8, 8, 0, 0, 40, 40))), nullptr);
+    EXPECT_TRUE(Map(0)->isHeightsFromFile && Map(0)->isMaterialsFromFile && Map(0)->isLightFromFile);
+    EXPECT_EQ(Map(0)->pvHeights[3 * 8 + 5], (float)Ramp(5, 3));
+    Terrain_UnloadHeightmapPack();
+    EXPECT_FALSE(Resource_IsLoaded("MISSION:heightmaps/heightmaps.res"));
+    File_RegisterAlias("MISSION:", "LOCAL:");
+}
+
 TEST_F(TerrainQueryTest, ProbesHitTheGroundInsideTheirRangeAndNotOverADiscardBox) {
     Terrain* ptTerrain = LoadTwoMaps();
     ASSERT_NE(ptTerrain, nullptr);
