@@ -139,3 +139,36 @@ TEST_F(TerrainGlTest, TheSevenShaderTextsAssembleAndDraw) {
     ptWeights->Release();
     ptVertices->Release();
 }
+
+// The 1024 x 1024 hills seen from above along a path: the terrain covers the whole picture, so a
+// pixel left at the clear colour would be a gap between triangles (or a patch culled wrongly).
+class TerrainGlHillsTest : public TerrainDeviceTest {
+protected:
+    void SetUp() override {
+        TerrainTest::SetUp();
+        if (!OpenDevice("gl")) GTEST_SKIP() << "no OpenGL in an offscreen window";
+        ptTerrain = Load(TerrainLevel(0, 0, 0, 4096, MapLine(7, 1024, 1024, 0, 0, 4096, 4096) + ",\n  " +
+                                                        MaterialLine(0, 0, "", 16) + ",\n  " +
+                                                        MaterialLine(1, 1, "", 40)));
+        ASSERT_NE(ptTerrain, nullptr);
+        ptTerrain->isLightmapOutdated = 0;
+    }
+    Terrain* ptTerrain = nullptr;
+};
+
+TEST_F(TerrainGlHillsTest, AlongAPathEveryPixelIsGround) {
+    const double atPath[][3] = {{-1500, -1500, 200}, {-300, 400, 120}, {0, 0, 90}, {900, -700, 150}};
+    for (const auto& p : atPath) {
+        TerrainDrawRecord t = LookDown(ptTerrain, p[2]);
+        double vGround = 0;
+        Terrain_GetHeightAt(&vGround, p[0] * 4096.0, p[1] * 4096.0);
+        t.tCamera = {(float)(p[0] * 4096.0), (float)(p[1] * 4096.0), (float)(vGround + p[2] * 4096.0)};
+        t.vTanHalfX = t.vTanHalfY = 0.8f;
+        TerrainRender_MakeClip(&t, 4096.0f, (float)(p[2] * 4096.0 * 8));
+        DrawFrame(&t);
+        std::vector<uint32_t> an = ReadFront();
+        int nClear = 0;
+        for (uint32_t n : an) nClear += n == 0;
+        EXPECT_EQ(nClear, 0) << p[0] << "," << p[1] << ": " << TerrainRender_GetStats()->nTriangles << " triangles";
+    }
+}
