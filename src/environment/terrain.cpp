@@ -25,16 +25,16 @@ static struct {
     QTaskList* ptTerrains;
     QTask* aptMapIds[TERRAIN_MAX_MAPS];
     QTask* aptMaterialIds[TERRAIN_MAX_MATERIALS];
-    float vPlayerDetail;
+    float (*pfPlayerDetail)(void);
 } terrain = {QTASK_TYPE_UNDEFINED, QTASK_TYPE_UNDEFINED, QTASK_TYPE_UNDEFINED, nullptr, nullptr, nullptr, nullptr,
-             {}, {}, 0.5f};
+             {}, {}, nullptr};
 
 uint16 Terrain_GetType(void) { return terrain.eTerrain; }
 uint16 TerrainMap_GetType(void) { return terrain.eMap; }
 uint16 TerrainMaterial_GetType(void) { return terrain.eMaterial; }
 QTaskList* Terrain_GetTerrainList(void) { return terrain.ptTerrains; }
-void Terrain_SetPlayerDetail(float vDetail) { terrain.vPlayerDetail = vDetail; }
-float Terrain_GetPlayerDetail(void) { return terrain.vPlayerDetail; }
+void Terrain_SetPlayerDetailSource(float (*pfDetail)(void)) { terrain.pfPlayerDetail = pfDetail; }
+float Terrain_GetPlayerDetail(void) { return terrain.pfPlayerDetail ? terrain.pfPlayerDetail() : 0.5f; }
 
 TerrainMaterial* Terrain_FindMaterial(Terrain* ptTerrain, int32 nID) {
     if (!ptTerrain) return nullptr;

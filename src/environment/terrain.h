@@ -141,6 +141,7 @@ QTaskList* Terrain_GetTerrainList(void);
 TerrainMaterial* Terrain_FindMaterial(Terrain* ptTerrain, int32 nID);
 // True when the point (world x, y) lies inside one of the terrain's discard rectangles.
 int Terrain_IsDiscarded(const Terrain* ptTerrain, double vX, double vY);
-// The player's terrain detail setting (0 ... 1; 0.5 until set), read by the renderer.
-void Terrain_SetPlayerDetail(float vDetail);
+// The player's terrain detail setting (0 ... 1) lives with the options: the program names the
+// function that reads it. Without one the renderer takes 0.5.
+void Terrain_SetPlayerDetailSource(float (*pfDetail)(void));
 float Terrain_GetPlayerDetail(void);

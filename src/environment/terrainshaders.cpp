@@ -44,10 +44,18 @@ void TerrainRender_SetWireframe(int isOn) { terrainshaders.isWireframe = isOn; }
 
 void TerrainShaders_Create(void) { TerrainShaders_CreateOn(Direct3D_GetDevice()); }
 
+// A mixed device without hardware vertex shaders runs the terrain's in software: its buffers and
+// shaders are made, and its frames drawn, with software vertex processing on.
+static int TerrainShaders_IsSoftware(IDirect3DDevice8* ptDevice) {
+    return ptDevice == Direct3D_GetDevice() && Direct3D_IsMixedProcessing() && !Direct3D_IsVertexShaders();
+}
+
 void TerrainShaders_CreateOn(IDirect3DDevice8* ptDevice) {
     if (!ptDevice || TerrainShaders_Exist()) return;
     terrainshaders.ptDevice = ptDevice;
-    const DWORD nUsage = D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC;
+    int isSoftware = TerrainShaders_IsSoftware(ptDevice);
+    const DWORD nUsage = D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC | (isSoftware ? D3DUSAGE_SOFTWAREPROCESSING : 0);
+    if (isSoftware) ptDevice->SetRenderState(D3DRS_SOFTWAREVERTEXPROCESSING, 1);
     if (ptDevice->CreateVertexBuffer(TERRAINSHADERS_VB_BYTES, nUsage, 0, D3DPOOL_DEFAULT, &terrainshaders.ptVertices) !=
             D3D_OK ||
         ptDevice->CreateIndexBuffer(TERRAINSHADERS_IB_BYTES, nUsage, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
@@ -73,6 +81,7 @@ void TerrainShaders_CreateOn(IDirect3DDevice8* ptDevice) {
         if (!nHandle) Error_Fatal("Failed to create vertex shader");
         terrainshaders.anShader[n] = nHandle;
     }
+    if (isSoftware) ptDevice->SetRenderState(D3DRS_SOFTWAREVERTEXPROCESSING, 0);
 }
 
 void TerrainAlphaStreams_Release(void) {
@@ -87,9 +96,11 @@ void TerrainAlphaStreams_Create(int32 nCount) {
     TerrainAlphaStreams_Release();
     if (!terrainshaders.ptDevice || !TerrainShaders_Exist()) return;
     if (nCount > TERRAIN_MAX_MATERIALS) nCount = TERRAIN_MAX_MATERIALS;
+    DWORD nUsage = D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC |
+                   (TerrainShaders_IsSoftware(terrainshaders.ptDevice) ? D3DUSAGE_SOFTWAREPROCESSING : 0);
     for (int32 j = 0; j < nCount; j++)
-        if (terrainshaders.ptDevice->CreateVertexBuffer(TERRAINSHADERS_WEIGHT_BYTES, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC,
-                                                        0, D3DPOOL_DEFAULT, &terrainshaders.aptWeights[j]) != D3D_OK)
+        if (terrainshaders.ptDevice->CreateVertexBuffer(TERRAINSHADERS_WEIGHT_BYTES, nUsage, 0, D3DPOOL_DEFAULT,
+                                                        &terrainshaders.aptWeights[j]) != D3D_OK)
             break;
     terrainshaders.nWeights = nCount;
 }
@@ -200,10 +211,14 @@ void TerrainRender_BeginDeviceFrame(const TerrainDrawRecord* ptRecord) {
     d->SetVertexShaderConstant(14, ptRecord->aavClip[3], 1);
     d->SetStreamSource(0, terrainshaders.ptVertices, TERRAINSHADERS_VERTEX_BYTES);
     d->SetIndices(terrainshaders.ptIndices, 0);
+    if (TerrainShaders_IsSoftware(d)) d->SetRenderState(D3DRS_SOFTWAREVERTEXPROCESSING, 1);
 }
 
 void TerrainRender_EndDeviceFrame(void) {
-    if (terrainshaders.ptDevice && TerrainShaders_Exist()) terrainshaders.ptDevice->SetStreamSource(1, nullptr, 0);
+    IDirect3DDevice8* d = terrainshaders.ptDevice;
+    if (!d || !TerrainShaders_Exist()) return;
+    d->SetStreamSource(1, nullptr, 0);
+    if (TerrainShaders_IsSoftware(d)) d->SetRenderState(D3DRS_SOFTWAREVERTEXPROCESSING, 0);
 }
 
 /*
