@@ -96,3 +96,36 @@ TEST_F(TerrainShadersTest, BuffersGoWithALostDeviceAndComeBackAfterTheReset) {
     DrawFrame(&t);
     EXPECT_GT(D3D8_CountCalls(D3D8OP_DRAWINDEXED), 0);
 }
+
+// A batch of one vertex (100 ... 100) draws a range of one vertex and uploads four bytes of
+// weights; the light-map pass of the same batch needs no material.
+TEST_F(TerrainShadersTest, ABatchOfOneVertexUploadsOneWeight) {
+    TerrainDrawRecord t = LookDown(ptTerrain, 300);
+    t.vTanHalfX = t.vTanHalfY = 4.0f;
+    DrawFrame(&t);
+    ASSERT_GT(TerrainRender_GetMesh()->nVertices, 100);
+    TerrainRender_BeginDeviceFrame(&t);
+    D3D8_ClearCalls();
+    const uint16 an[3] = {100, 100, 100};
+    TerrainBatch tBatch = {0, 3, 1, 0, 0, 100, 100, 1};
+    TerrainRender_DrawBatchOnDevice(&tBatch, an, &t);
+    bool isWeightLock = false;
+    for (const D3D8Call& c : D3D8_GetCalls()) {
+        if (c.eOp == D3D8OP_LOCKVB && c.a == 400 && c.b == 4) isWeightLock = c.c == D3DLOCK_DISCARD;
+        if (c.eOp == D3D8OP_DRAWINDEXED) {
+            EXPECT_EQ(c.b, 100u);  // lowest vertex
+            EXPECT_EQ(c.c, 1u);    // one vertex
+            EXPECT_EQ(c.e, 1u);    // one triangle
+        }
+    }
+    EXPECT_TRUE(isWeightLock);
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWINDEXED), 1);
+    // A layer batch of a material the record does not have is dropped.
+    TerrainBatch tStray = {0, 3, 2, 7, 0, 100, 100, 1};
+    TerrainRender_DrawBatchOnDevice(&tStray, an, &t);
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWINDEXED), 1);
+    TerrainBatch tLight = {0, 3, 3, 0, 0, 100, 100, 1};
+    TerrainRender_DrawBatchOnDevice(&tLight, an, &t);
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWINDEXED), 2);
+    TerrainRender_EndDeviceFrame();
+}
