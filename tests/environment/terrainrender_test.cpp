@@ -215,3 +215,33 @@ TEST_F(TerrainRenderTest, AFrameAtThePoolsCapacityStaysWholeAndBounded) {
     // More than 50 batches' worth of indices: the fullest batches were drawn early.
     EXPECT_GT(s->nBatchesDrawn, 0);
 }
+
+// Where a finer map covers the base map the patches go over to it: the mesh there has vertices
+// between the base map's samples, and still no gap.
+TEST_F(TerrainRenderTest, PatchesCoveredByAFinerMapAreDrawnFromIt) {
+    Terrain* ptTerrain = Load(TerrainLevel(0, 0, 0, 160,
+                                           MapLine(0, 16, 16, 0, 0, 160, 160) + ",\n  " +
+                                               MapLine(1, 8, 8, 20, 20, 40, 40) + ",\n  " + MaterialLine(0, 0, "", 10)));
+    ASSERT_NE(ptTerrain, nullptr);
+    ASSERT_EQ(Map(0)->nGridShift, 1);  // base cells of 10 m, fine cells of 5 m: two finest cells a base cell
+    TerrainDrawRecord t = LookDown(ptTerrain, 20, 20, 30, 0.05f);
+    t.vTanHalfX = t.vTanHalfY = 100.0f;
+    TerrainRender_BuildFrame(&t, nullptr);
+    const TerrainMesh* m = TerrainRender_GetMesh();
+    int nFine = 0;
+    const TerrainMap* f = Map(1);
+    for (int32 v = 0; v < m->nVertices; v++) {
+        const TerrainVertex& p = m->ptVertices[v];
+        if (!(p.nGridX & 1) && !(p.nGridY & 1)) continue;
+        nFine++;
+        // Their heights are the fine map's ramp at its own samples.
+        int j = (p.nGridX - f->nGridOffsetX) >> f->nGridShift, i = (p.nGridY - f->nGridOffsetY) >> f->nGridShift;
+        if (j >= 0 && j < 8 && i >= 0 && i < 8) {
+            EXPECT_EQ(p.vTrueZ, (float)Ramp(j, i)) << j << "," << i;
+        }
+    }
+    EXPECT_GT(nFine, 0);
+    GapReport r = CheckGaps(m, 16 << Map(0)->nGridShift);
+    EXPECT_EQ(r.nOpen, 0);
+    EXPECT_EQ(r.nOverShared, 0);
+}
