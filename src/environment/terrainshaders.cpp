@@ -116,6 +116,8 @@ void TerrainShaders_Release(void) {
     if (terrainshaders.ptIndices) terrainshaders.ptIndices->Release();
     terrainshaders.ptVertices = nullptr;
     terrainshaders.ptIndices = nullptr;
+    // The device may be going (the released chain): nothing here touches it again.
+    terrainshaders.ptDevice = nullptr;
 }
 
 /*
