@@ -37,6 +37,8 @@
 #include "world/worldservices.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
+#include "environment/terrain.h"
+#include "environment/terrainrender.h"
 #include "net/netmanager.h"
 #include "net/netservices.h"
 #include "render/d3d/d3dmodel.h"
@@ -211,7 +213,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_NOT_BUILT("Lightmap_Init"),
     ENGINEHUB_ROW(Direct3DRender_Register, Direct3DRender_Unregister),
     ENGINEHUB_NOT_BUILT("WaterRender_Init"),
-    ENGINEHUB_NOT_BUILT("TerrainRender_Init"),
+    ENGINEHUB_ROW(TerrainRender_Init, TerrainRender_Shutdown),
     ENGINEHUB_NOT_BUILT("ForestRender_Init"),
 };
 
@@ -284,7 +286,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("EditBoneObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("DiscardTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("TextureModifier_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Terrain_RegisterTaskTypes"),
+    ENGINEHUB_ROW(Terrain_RegisterTaskTypes, Terrain_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("Water_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("EditHazinglayer_RegisterTaskType"),
     ENGINEHUB_ROW(LODSettings_RegisterTaskTypes, LODSettings_UnregisterTaskTypes),
