@@ -258,7 +258,13 @@ static void D3DStrip_InitConvert(D3DStripConvert* k, uint32 nFlags, float vScale
     k->vNear = ptLayer->vNear, k->vFar = ptLayer->vFar;
     k->isCamera = TransContext_IsActive() != 0;
     k->vDepthScale = k->isCamera ? (1.0f - 0.06f) * TransContext_GetActive()->afProjection[10] : 0.0f;
-    k->vFlatRhw = k->vFar > k->vNear ? 1.0f / ((k->vFar - k->vNear) * 0.5f) : 1.0f;
+    // The flat reciprocal w changes only with the layer: kept from strip to strip.
+    static float s_vNear = -1.0f, s_vFar = -1.0f, s_vFlatRhw = 1.0f;
+    if (k->vNear != s_vNear || k->vFar != s_vFar) {
+        s_vNear = k->vNear, s_vFar = k->vFar;
+        s_vFlatRhw = k->vFar > k->vNear ? 1.0f / ((k->vFar - k->vNear) * 0.5f) : 1.0f;
+    }
+    k->vFlatRhw = s_vFlatRhw;
 }
 
 static inline void D3DStrip_ConvertInto(D3DStripVertex* d, const QVertex& t, const D3DStripConvert& k) {
@@ -309,8 +315,12 @@ static void D3DStrip_AddPiece(int32 nMode, const QVertex* at, int32 nVertices, v
     const D3DStripTarget* ptTarget = static_cast<const D3DStripTarget*>(pxTarget);
     uint32 nFlags = ptTarget->ptStrip->nFlags;
     if (ptTarget->isNow) {
-        if ((int32)d3dstrip_atNow.size() < nVertices) d3dstrip_atNow.resize((size_t)nVertices);
-        D3DStripVertex* ptVertex = d3dstrip_atNow.data();
+        D3DStripVertex atSmall[4];
+        D3DStripVertex* ptVertex = atSmall;
+        if (nVertices > 4) {
+            if ((int32)d3dstrip_atNow.size() < nVertices) d3dstrip_atNow.resize((size_t)nVertices);
+            ptVertex = d3dstrip_atNow.data();
+        }
         for (int32 i = 0; i < nVertices; i++) D3DStrip_ConvertInto(&ptVertex[i], at[i], ptTarget->tConvert);
         D3DStrip_DrawVertices(nMode, ptTarget->ptTexture, nFlags, ptVertex, nVertices);
         if (!QVertex_IsBatchOpen()) D3DStrip_FlushBatch();
@@ -493,6 +503,13 @@ static void D3DStrip_FlushBatch(void) {
     d3dstrip.nBatchVertices = d3dstrip.nBatchIndices = 0;
     if (nIndices == 0 || !Direct3D_GetDevice()) return;
     D3DStrip_SetStates(d3dstrip.nBatchFlags, d3dstrip.ptBatchTexture);
+    if (nVertices == 4 && nIndices == 6 && d3dstrip.anBatchIndex[4] == 3) {
+        // One rectangle alone (a sprite of its own texture) needs no indices: its corners in order
+        // are a strip of the same two triangles.
+        Direct3D_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, d3dstrip.atBatchVertex.data(), sizeof(D3DStripVertex));
+        D3DStrip_EndStencil(d3dstrip.nBatchFlags);
+        return;
+    }
     Direct3D_DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, (UINT)nVertices, (UINT)(nIndices / 3),
                                     d3dstrip.anBatchIndex.data(), D3DFMT_INDEX16, d3dstrip.atBatchVertex.data(),
                                     sizeof(D3DStripVertex));
