@@ -181,6 +181,12 @@ protected:
         RenderTest::TearDown();
     }
     static int Draws(D3D8Op eOp) { return D3D8_CountCalls(eOp); }
+    static int CountPrimitives(D3DPRIMITIVETYPE eType) {
+        int n = 0;
+        for (const D3D8Call& c : D3D8_GetCalls())
+            if ((c.eOp == D3D8OP_DRAWUP || c.eOp == D3D8OP_DRAWINDEXEDUP) && c.a == (uint32)eType) n++;
+        return n;
+    }
     RenderView tView;
 };
 
@@ -222,19 +228,21 @@ TEST_F(StripDeviceTest, FilledStripsOfOneKindShareOneDraw) {
     Draw2D_Rect(30, 10, 10, 10, 128, 128, 128, 0, 0);
     Draw2D_Rect(50, 10, 10, 10, 128, 128, 128, 0x8, 0);
     RenderQueue_Flush();
-    EXPECT_EQ(Draws(D3D8OP_DRAWINDEXEDUP), 3);
-    EXPECT_EQ(Draws(D3D8OP_DRAWUP), 1);
+    EXPECT_EQ(Draws(D3D8OP_DRAWINDEXEDUP) + Draws(D3D8OP_DRAWUP), 4);
+    EXPECT_EQ(CountPrimitives(D3DPT_LINESTRIP), 1);
 }
 
 // A batch of immediate strips stays open until its end; without one each is drawn at once.
 TEST_F(StripDeviceTest, ImmediateStripsDrawAtOnceUnlessABatchIsOpen) {
+    // A rectangle alone needs no indices: its corners are a strip of the same two triangles.
     Draw2D_Rect(10, 10, 10, 10, 128, 128, 128, 0, -1);
-    EXPECT_EQ(Draws(D3D8OP_DRAWINDEXEDUP), 1);
+    EXPECT_EQ(Draws(D3D8OP_DRAWUP), 1);
+    EXPECT_EQ(CountPrimitives(D3DPT_TRIANGLESTRIP), 1);
     QVertex_BeginBatch();
     for (int i = 0; i < 5; i++) Draw2D_Rect(10.0f + 20 * i, 10, 10, 10, 128, 128, 128, 0, -1);
-    EXPECT_EQ(Draws(D3D8OP_DRAWINDEXEDUP), 1);
+    EXPECT_EQ(Draws(D3D8OP_DRAWINDEXEDUP), 0);
     QVertex_EndBatch();
-    EXPECT_EQ(Draws(D3D8OP_DRAWINDEXEDUP), 2);
+    EXPECT_EQ(Draws(D3D8OP_DRAWINDEXEDUP), 1);
     EXPECT_EQ(D3D8_GetCalls().back().e, 10u);
 }
 

@@ -107,11 +107,11 @@ TEST_F(Draw2DTest, LinesByThicknessAndLength) {
     Draw2D_Line(10, 10, 0, 20, 10, 0, 128, 128, 128, 128, 128, 128, 1.0f, 1.0f, 0, -1);
     EXPECT_EQ(CountDraws(D3DPT_LINESTRIP, 1), 1);
     Draw2D_Line(10, 10, 0, 20, 10, 0, 128, 128, 128, 128, 128, 128, 1.0f, 1.001f, 0, -1);
-    EXPECT_EQ(CountDraws(D3DPT_TRIANGLELIST, 2), 1);
+    EXPECT_EQ(CountDraws(D3DPT_TRIANGLESTRIP, 2), 1);
     D3D8_ClearCalls();
     // A zero-length line still shows as a square of its thickness.
     Draw2D_Line(10, 10, 0, 10, 10, 0, 128, 128, 128, 128, 128, 128, 1.0f, 2.0f, 0, -1);
-    EXPECT_EQ(CountDraws(D3DPT_TRIANGLELIST, 2), 1);
+    EXPECT_EQ(CountDraws(D3DPT_TRIANGLESTRIP, 2), 1);
     D3D8_ClearCalls();
     const float avPoints[6] = {0, 0, 10, 0, 10, 10};
     Draw2D_Polyline(1, avPoints, 5, 5, 0, 128, 0, 0, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0, -1);

@@ -261,7 +261,7 @@ TEST_F(Screen2DTest, ListsQueueUntilTheFlushAndBelowZeroDrawsAtOnce) {
     UseDevice();
     D3D8_ClearCalls();
     Draw2D_Rect(10, 10, 5, 5, 128, 0, 0, 0, -1);
-    EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWINDEXEDUP), 1);
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWUP), 1);
     RenderView tView;
     RenderView_Init(&tView, 4);
     RenderViewRect tRect = {0, 0, 640, 480};
@@ -271,10 +271,9 @@ TEST_F(Screen2DTest, ListsQueueUntilTheFlushAndBelowZeroDrawsAtOnce) {
     Draw2D_Rect(10, 10, 5, 5, 128, 0, 0, 0, 3);
     Draw2D_Line(0, 0, 0, 5, 5, 0, 128, 0, 0, 128, 0, 0, 1, 1, 0, 0);
     Draw2D_Rect(700, 10, 5, 5, 128, 0, 0, 0, 3);  // off the view: dropped
-    EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWUP) + D3D8_CountCalls(D3D8OP_DRAWINDEXEDUP), 0);
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWUP), 0);
     RenderQueue_Flush();
-    EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWINDEXEDUP), 1);  // the rectangle
-    EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWUP), 1);         // the line
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWUP), 2);
     RenderView_Free(&tView);
 }
 
