@@ -6,23 +6,11 @@
 #include "font_fixture.h"
 #include "render/draw3d.h"
 #include "render/qspriteex.h"
+#include "strip_recorder.h"
 
 namespace {
 
-struct Strip {
-    int32 nMode;
-    uint32 nFlags;
-    int32 nList;
-    std::vector<QVertex> atVertex;
-};
-std::vector<Strip> g_atStrips;
-
-int32 RecordStrip(void* pxStrip) {
-    const QVertexStrip* pt = static_cast<const QVertexStrip*>(pxStrip);
-    g_atStrips.push_back({pt->nMode, pt->nFlags, pt->nList,
-                          std::vector<QVertex>(pt->ptVertices, pt->ptVertices + pt->nVertices)});
-    return 1;
-}
+std::vector<RecordedStrip>& g_atStrips = RecordedStrips();
 
 // The Direct3D mode at 640 x 480 whose "QVertex:RegisterStrip" records each strip, and a camera
 // at the origin looking along +y (x right, z up) with a scale of 320 pixels.
@@ -31,10 +19,7 @@ protected:
     void SetUp() override {
         RenderFontTest::SetUp();
         SetMode(640, 480);
-        g_atStrips.clear();
-        RenderMode_SetMethod(Direct3D_GetRenderMode(), QVertex_GetRegisterStripMethod(), RecordStrip);
-        RenderMode_Deselect();
-        RenderMode_Select(Direct3D_GetRenderMode());
+        StripRecorder_Install(Direct3D_GetRenderMode());
         TransContext tContext{};
         const float afAxes[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};
         std::copy(afAxes, afAxes + 9, tContext.afAxes);

@@ -10,6 +10,7 @@
 #include "base/file.h"
 #include "base/resource.h"
 #include "render/render_fixture.h"
+#include "render/strip_recorder.h"
 #include "render/texture.h"
 #include "support/scratch_folder.h"
 #include "world/lensflare.h"
@@ -17,20 +18,7 @@
 
 namespace {
 
-struct Strip {
-    uint32 nFlags;
-    int32 nList;
-    std::vector<QVertex> atVertex;
-    const Texture* ptTexture;
-};
-std::vector<Strip> g_atStrips;
-
-int32 RecordStrip(void* pxStrip) {
-    const QVertexStrip* pt = static_cast<const QVertexStrip*>(pxStrip);
-    g_atStrips.push_back({pt->nFlags, pt->nList, std::vector<QVertex>(pt->ptVertices, pt->ptVertices + pt->nVertices),
-                          QVertex_GetStripTexture()});
-    return 1;
-}
+std::vector<RecordedStrip>& g_atStrips = RecordedStrips();
 
 void Put16(std::string* z, uint32 n) {
     z->push_back((char)(n & 0xFF));
@@ -71,10 +59,7 @@ protected:
         Lensflare_RegisterTaskTypes();
         ptWorld = World_Create(64);
         World_ptCurrentWorld = ptWorld;
-        g_atStrips.clear();
-        RenderMode_SetMethod(Direct3D_GetRenderMode(), QVertex_GetRegisterStripMethod(), RecordStrip);
-        RenderMode_Deselect();
-        RenderMode_Select(Direct3D_GetRenderMode());
+        StripRecorder_Install(Direct3D_GetRenderMode());
         RenderView_Init(&tView, 1);
         RenderViewRect tRect = {0, 0, 640, 480};
         RenderView_SetViewport(&tView, &tRect);
@@ -155,7 +140,7 @@ TEST_F(LensflareTest, ALightStraightAheadPutsEveryItemOnIt) {
     AddItem(0.5f, 5, true);  // no texture: skipped
     Draw();
     ASSERT_EQ(g_atStrips.size(), 8u);
-    for (const Strip& s : g_atStrips) {
+    for (const RecordedStrip& s : g_atStrips) {
         EXPECT_EQ(s.atVertex[0].x, 320.0f);
         EXPECT_EQ(s.atVertex[0].y, 240.0f);
         EXPECT_EQ(s.nFlags, LENSFLARE_ITEM_FLAGS);

@@ -7,21 +7,14 @@
 #include "render/font.h"
 #include "render/qvertex.h"
 #include "render/rendermode.h"
+#include "render/strip_recorder.h"
 #include "render/transcontext.h"
 #include "world/sprite3d.h"
 #include "world_fixture.h"
 
 namespace {
 
-std::vector<QVertexStrip> g_atStrips;
-std::vector<std::vector<QVertex>> g_atVertices;
-
-int32 RecordStrip(void* pxStrip) {
-    const QVertexStrip* pt = static_cast<const QVertexStrip*>(pxStrip);
-    g_atStrips.push_back(*pt);
-    g_atVertices.emplace_back(pt->ptVertices, pt->ptVertices + pt->nVertices);
-    return 1;
-}
+std::vector<RecordedStrip>& g_atStrips = RecordedStrips();
 
 // A render mode of its own that records strips, a sprite set of one glyph and a camera at the
 // origin looking along +y with a scale of 320 pixels.
@@ -29,13 +22,10 @@ class Sprite3DTest : public WorldTaskTest {
 protected:
     void SetUp() override {
         WorldTaskTest::SetUp();
-        g_atStrips.clear();
-        g_atVertices.clear();
         RenderMode_Reset();
         nMode = RenderMode_Create("Record");
         QVertex_RegisterMethods();
-        RenderMode_SetMethod(nMode, QVertex_GetRegisterStripMethod(), RecordStrip);
-        RenderMode_Select(nMode);
+        StripRecorder_Install(nMode);
         atGlyph[0].nWidth = atGlyph[0].nHeight = 8;
         atGlyph[0].vRightU = atGlyph[0].vBottomV = 1.0f;
         tFont.atGlyph = atGlyph;
@@ -68,7 +58,7 @@ TEST_F(Sprite3DTest, ABillboardIsAQuadScaledByItsDepth) {
     EXPECT_EQ(p->nGlyph, 0);
     QTask_TriggerQTaskEvent(&p->tObj.tQObj.tQTask, QTASK_EVENT_ENTER, nullptr);
     ASSERT_EQ(g_atStrips.size(), 1u);
-    const std::vector<QVertex>& at = g_atVertices[0];
+    const std::vector<QVertex>& at = g_atStrips[0].atVertex;
     ASSERT_EQ(at.size(), 4u);
     EXPECT_FLOAT_EQ(at[0].x, 320.0f - 20.0f);  // 320 x 512 / 8192
     EXPECT_FLOAT_EQ(at[0].y, 240.0f - 10.0f);

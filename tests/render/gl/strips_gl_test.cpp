@@ -61,14 +61,7 @@ TEST_F(StripsGlTest, TestCardMatchesItsReferencePicture) {
     Display_Snapshot(anShot.data());
     RenderView_Free(&tView);
 
-    PngImage tImage;
-    tImage.nWidth = nWidth;
-    tImage.nHeight = nHeight;
-    for (int y = 0; y < nHeight; y++)
-        for (int x = 0; x < nWidth; x++) {
-            const uint8* pn = &anShot[((size_t)y * 640 + x) * 3];
-            tImage.anRgb.insert(tImage.anRgb.end(), {pn[2], pn[1], pn[0]});
-        }
+    PngImage tImage = Png_FromSnapshot(anShot, 640, nWidth, nHeight);
     auto Rgb = [&](int x, int y) {
         const uint8* pn = &tImage.anRgb[((size_t)y * nWidth + x) * 3];
         return std::vector<int>{pn[0], pn[1], pn[2]};
