@@ -64,7 +64,7 @@ TEST_F(Draw3DTest, LinesAreCutAtTheNearDepth) {
         Draw3D_Line(&c.a, &c.b, &tRed, 1.0f, &tBlue, 1.0f);
         ASSERT_EQ(g_atStrips.size(), c.nStrips);
         if (!c.nStrips) continue;
-        const Strip& s = g_atStrips[0];
+        const RecordedStrip& s = g_atStrips[0];
         EXPECT_EQ(s.nMode, 1);
         EXPECT_EQ(s.nList, 0);
         ASSERT_EQ(s.atVertex.size(), 2u);

@@ -238,59 +238,66 @@ static inline uint32 D3DStrip_Byte(float v) {
     return (uint32)(v * 255.0f);
 }
 
-// What the conversion of one strip's vertices needs, worked out once a strip.
+// What the conversion of one strip's vertices needs, worked out once a strip; the camera's part
+// only when a vertex has a depth (screen drawing mostly has none).
 struct D3DStripConvert {
     float vAlpha;  // below 0: each vertex's own
     bool isAlpha;  // the colour carries the alpha, else 255
     float vScaleU, vScaleV;
+    float vFlatRhw;
     // The world's depth layer: a strip with a depth in front of an active camera lands in the depth
     // buffer where a world point at that distance would; everything else halfway.
-    bool isCamera;
+    int32 nCamera;  // -1 not looked at yet, 0 none active, 1 active
     float vNear, vFar, vDepthScale;
-    float vFlatRhw;
 };
 
 static void D3DStrip_InitConvert(D3DStripConvert* k, uint32 nFlags, float vScaleU, float vScaleV) {
     k->vAlpha = nFlags & QVERTEX_HALFALPHA ? 0.5f : nFlags & QVERTEX_QUARTERALPHA ? 0.25f : -1.0f;
     k->isAlpha = D3DStrip_CarriesAlpha(nFlags);
     k->vScaleU = vScaleU, k->vScaleV = vScaleV;
-    const TransContextLayer* ptLayer = TransContext_GetLayer(1);
-    k->vNear = ptLayer->vNear, k->vFar = ptLayer->vFar;
-    k->isCamera = TransContext_IsActive() != 0;
-    k->vDepthScale = k->isCamera ? (1.0f - 0.06f) * TransContext_GetActive()->afProjection[10] : 0.0f;
+    k->nCamera = -1;
     // The flat reciprocal w changes only with the layer: kept from strip to strip.
+    const TransContextLayer* ptLayer = TransContext_GetLayer(1);
     static float s_vNear = -1.0f, s_vFar = -1.0f, s_vFlatRhw = 1.0f;
-    if (k->vNear != s_vNear || k->vFar != s_vFar) {
-        s_vNear = k->vNear, s_vFar = k->vFar;
-        s_vFlatRhw = k->vFar > k->vNear ? 1.0f / ((k->vFar - k->vNear) * 0.5f) : 1.0f;
+    if (ptLayer->vNear != s_vNear || ptLayer->vFar != s_vFar) {
+        s_vNear = ptLayer->vNear, s_vFar = ptLayer->vFar;
+        s_vFlatRhw = s_vFar > s_vNear ? 1.0f / ((s_vFar - s_vNear) * 0.5f) : 1.0f;
     }
     k->vFlatRhw = s_vFlatRhw;
 }
 
-static inline void D3DStrip_ConvertInto(D3DStripVertex* d, const QVertex& t, const D3DStripConvert& k) {
+static void D3DStrip_InitCamera(D3DStripConvert* k) {
+    const TransContextLayer* ptLayer = TransContext_GetLayer(1);
+    k->vNear = ptLayer->vNear, k->vFar = ptLayer->vFar;
+    k->nCamera = TransContext_IsActive() != 0;
+    k->vDepthScale = k->nCamera ? (1.0f - 0.06f) * TransContext_GetActive()->afProjection[10] : 0.0f;
+}
+
+static inline void D3DStrip_ConvertInto(D3DStripVertex* d, const QVertex& t, D3DStripConvert* k) {
     d->x = t.x - 0.5f;
     d->y = t.y - 0.5f;
-    if (t.z > 0.0f && k.isCamera) {
+    if (t.z > 0.0f && k->nCamera < 0) D3DStrip_InitCamera(k);
+    if (t.z > 0.0f && k->nCamera > 0) {
         float w = t.z * TRANSCONTEXT_RENDER_SCALE;
-        if (w < k.vNear * 1.01f) w = k.vNear * 1.01f;
-        if (w > k.vFar) w = k.vFar;
+        if (w < k->vNear * 1.01f) w = k->vNear * 1.01f;
+        if (w > k->vFar) w = k->vFar;
         d->rhw = 1.0f / w;
-        d->z = (1.0f - k.vNear / w) * k.vDepthScale + 0.06f;
+        d->z = (1.0f - k->vNear / w) * k->vDepthScale + 0.06f;
     } else {
         d->z = 0.5f;
-        d->rhw = k.vFlatRhw;
+        d->rhw = k->vFlatRhw;
     }
-    uint32 nAlpha = k.isAlpha ? D3DStrip_Byte(k.vAlpha < 0.0f ? t.w : k.vAlpha) : 255u;
+    uint32 nAlpha = k->isAlpha ? D3DStrip_Byte(k->vAlpha < 0.0f ? t.w : k->vAlpha) : 255u;
     d->nColour = nAlpha << 24 | D3DStrip_Byte(t.r) << 16 | D3DStrip_Byte(t.g) << 8 | D3DStrip_Byte(t.b);
-    d->u = t.u * k.vScaleU;
-    d->v = t.v * k.vScaleV;
+    d->u = t.u * k->vScaleU;
+    d->v = t.v * k->vScaleV;
 }
 
 D3DStripVertex Direct3DStrip_ConvertVertex(const QVertex* ptVertex, uint32 nFlags, float vScaleU, float vScaleV) {
     D3DStripConvert k;
     D3DStrip_InitConvert(&k, nFlags, vScaleU, vScaleV);
     D3DStripVertex d;
-    D3DStrip_ConvertInto(&d, *ptVertex, k);
+    D3DStrip_ConvertInto(&d, *ptVertex, &k);
     return d;
 }
 
@@ -312,7 +319,7 @@ static void D3DStrip_FlushBatch(void);
 // One piece (the strip itself, or a triangle or segment of it) is drawn at once, or becomes a node
 // queued at the head of its list.
 static void D3DStrip_AddPiece(int32 nMode, const QVertex* at, int32 nVertices, void* pxTarget) {
-    const D3DStripTarget* ptTarget = static_cast<const D3DStripTarget*>(pxTarget);
+    D3DStripTarget* ptTarget = static_cast<D3DStripTarget*>(pxTarget);
     uint32 nFlags = ptTarget->ptStrip->nFlags;
     if (ptTarget->isNow) {
         D3DStripVertex atSmall[4];
@@ -321,7 +328,7 @@ static void D3DStrip_AddPiece(int32 nMode, const QVertex* at, int32 nVertices, v
             if ((int32)d3dstrip_atNow.size() < nVertices) d3dstrip_atNow.resize((size_t)nVertices);
             ptVertex = d3dstrip_atNow.data();
         }
-        for (int32 i = 0; i < nVertices; i++) D3DStrip_ConvertInto(&ptVertex[i], at[i], ptTarget->tConvert);
+        for (int32 i = 0; i < nVertices; i++) D3DStrip_ConvertInto(&ptVertex[i], at[i], &ptTarget->tConvert);
         D3DStrip_DrawVertices(nMode, ptTarget->ptTexture, nFlags, ptVertex, nVertices);
         if (!QVertex_IsBatchOpen()) D3DStrip_FlushBatch();
         return;
@@ -338,7 +345,7 @@ static void D3DStrip_AddPiece(int32 nMode, const QVertex* at, int32 nVertices, v
     ptNode->nFirstAlpha = (uint8)D3DStrip_Byte(at[0].w);
     ptNode->nVertices = nVertices;
     ptNode->nMode = nMode;
-    for (int32 i = 0; i < nVertices; i++) D3DStrip_ConvertInto(&ptNode->atVertex[i], at[i], ptTarget->tConvert);
+    for (int32 i = 0; i < nVertices; i++) D3DStrip_ConvertInto(&ptNode->atVertex[i], at[i], &ptTarget->tConvert);
     RenderQueue_AddNode(ptTarget->ptStrip->nList, &ptNode->tNode);
 }
 
