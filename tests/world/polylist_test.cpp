@@ -19,7 +19,6 @@ protected:
     void SetUp() override {
         Open();
         SetMode(640, 480);
-        Direct3D_CreateDynamicVertexBuffers();
         Script_Init();
         QTask_Init();
         QObj_RegisterTaskType();
@@ -50,7 +49,6 @@ protected:
         QTask_Exit();
         Script_Exit();
         World_SetServices(nullptr);
-        Direct3D_ReleaseDynamicVertexBuffers();
         RenderTest::TearDown();
     }
     // n triangles, textured where the pattern says so.
