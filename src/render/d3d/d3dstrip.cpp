@@ -147,22 +147,13 @@ static void D3DStrip_ClipSegment(const D3DStripClipper& k, int32 nMode, D3DStrip
     k.pfSink(nMode, atOut, 2, k.pxUser);
 }
 
-void Direct3DStrip_Clip(const QVertexStrip* ptStrip, const float* avClip, D3DStripPieceSink pfSink, void* pxUser) {
+// A strip that crosses the clip rectangle, piece by piece.
+__attribute__((noinline)) static void D3DStrip_ClipPieces(const QVertexStrip* ptStrip, const float* avClip,
+                                                          D3DStripPieceSink pfSink, void* pxUser) {
     int32 n = ptStrip->nVertices;
     const QVertex* at = ptStrip->ptVertices;
-    if (n < 2) return;
-    uint32 nAny = 0, nAll = 0xF;
     bool isPerspective = true;
-    for (int32 i = 0; i < n; i++) {
-        uint32 nCode = D3DStrip_Outcode(at[i].x, at[i].y, avClip);
-        nAny |= nCode, nAll &= nCode;
-        isPerspective = isPerspective && at[i].z > 0.0f;
-    }
-    if (nAny == 0) {
-        pfSink(ptStrip->nMode, at, n, pxUser);
-        return;
-    }
-    if (nAll) return;  // wholly beyond one edge
+    for (int32 i = 0; i < n; i++) isPerspective = isPerspective && at[i].z > 0.0f;
     D3DStripClipper k = {avClip, pfSink, pxUser};
     if (ptStrip->nMode != 0) {
         for (int32 i = 1; i < n; i++) {
@@ -206,6 +197,21 @@ void Direct3DStrip_Clip(const QVertexStrip* ptStrip, const float* avClip, D3DStr
     }
 }
 
+void Direct3DStrip_Clip(const QVertexStrip* ptStrip, const float* avClip, D3DStripPieceSink pfSink, void* pxUser) {
+    int32 n = ptStrip->nVertices;
+    const QVertex* at = ptStrip->ptVertices;
+    if (n < 2) return;
+    uint32 nAny = 0, nAll = 0xF;
+    for (int32 i = 0; i < n; i++) {
+        uint32 nCode = D3DStrip_Outcode(at[i].x, at[i].y, avClip);
+        nAny |= nCode, nAll &= nCode;
+    }
+    if (nAny == 0)
+        pfSink(ptStrip->nMode, at, n, pxUser);
+    else if (!nAll)  // not wholly beyond one edge
+        D3DStrip_ClipPieces(ptStrip, avClip, pfSink, pxUser);
+}
+
 /*
 ==============================================================================
 REGISTRATION
@@ -234,8 +240,8 @@ static bool D3DStrip_CarriesAlpha(uint32 nFlags) {
 // 0..1 to a byte, truncated; out-of-range values are held to the ends (NaN gives 0) so that a
 // colour never spills into its neighbour.
 static inline uint32 D3DStrip_Byte(float v) {
-    v = !(v > 0.0f) ? 0.0f : v > 1.0f ? 1.0f : v;
-    return (uint32)(v * 255.0f);
+    v = std::min(std::max(0.0f, v), 1.0f);  // max(0, NaN) is 0
+    return (uint32)(int32)(v * 255.0f);
 }
 
 // What the conversion of one strip's vertices needs, worked out once a strip; the camera's part
@@ -266,14 +272,15 @@ static void D3DStrip_InitConvert(D3DStripConvert* k, uint32 nFlags, float vScale
     k->vFlatRhw = s_vFlatRhw;
 }
 
-static void D3DStrip_InitCamera(D3DStripConvert* k) {
+__attribute__((noinline, cold)) static void D3DStrip_InitCamera(D3DStripConvert* k) {
     const TransContextLayer* ptLayer = TransContext_GetLayer(1);
     k->vNear = ptLayer->vNear, k->vFar = ptLayer->vFar;
     k->nCamera = TransContext_IsActive() != 0;
     k->vDepthScale = k->nCamera ? (1.0f - 0.06f) * TransContext_GetActive()->afProjection[10] : 0.0f;
 }
 
-static inline void D3DStrip_ConvertInto(D3DStripVertex* d, const QVertex& t, D3DStripConvert* k) {
+__attribute__((always_inline)) static inline void D3DStrip_ConvertInto(D3DStripVertex* d, const QVertex& t,
+                                                                    D3DStripConvert* k) {
     d->x = t.x - 0.5f;
     d->y = t.y - 0.5f;
     if (t.z > 0.0f && k->nCamera < 0) D3DStrip_InitCamera(k);
