@@ -321,6 +321,8 @@ static std::vector<D3DStripVertex> d3dstrip_atNow;
 
 static void D3DStrip_DrawVertices(int32 nMode, const Texture* ptTexture, uint32 nFlags, const D3DStripVertex* a,
                                   int32 n);
+static inline void D3DStrip_PutRectangle(const Texture* ptTexture, uint32 nFlags, const D3DStripVertex& a0,
+                                         const D3DStripVertex& a1);
 static void D3DStrip_FlushBatch(void);
 
 // One piece (the strip itself, or a triangle or segment of it) is drawn at once, or becomes a node
@@ -336,7 +338,10 @@ static void D3DStrip_AddPiece(int32 nMode, const QVertex* at, int32 nVertices, v
             ptVertex = d3dstrip_atNow.data();
         }
         for (int32 i = 0; i < nVertices; i++) D3DStrip_ConvertInto(&ptVertex[i], at[i], &ptTarget->tConvert);
-        D3DStrip_DrawVertices(nMode, ptTarget->ptTexture, nFlags, ptVertex, nVertices);
+        if (nMode == 0 && nVertices == 2)
+            D3DStrip_PutRectangle(ptTarget->ptTexture, nFlags, ptVertex[0], ptVertex[1]);
+        else
+            D3DStrip_DrawVertices(nMode, ptTarget->ptTexture, nFlags, ptVertex, nVertices);
         if (!QVertex_IsBatchOpen()) D3DStrip_FlushBatch();
         return;
     }
@@ -369,7 +374,13 @@ int32 Direct3DStrip_Register(void* pxStrip) {
                          tTarget.ptTexture ? tTarget.ptTexture->vScaleV : 1.0f);
     float avClip[4];
     D3DStrip_GetClip(avClip);
-    Direct3DStrip_Clip(ptStrip, avClip, D3DStrip_AddPiece, &tTarget);
+    // Most 2-D drawing is rectangles inside the view (glyphs among them): no clipping to look at.
+    const QVertex* at = ptStrip->ptVertices;
+    if (ptStrip->nVertices == 2 &&
+        !(D3DStrip_Outcode(at[0].x, at[0].y, avClip) | D3DStrip_Outcode(at[1].x, at[1].y, avClip)))
+        D3DStrip_AddPiece(ptStrip->nMode, at, 2, &tTarget);
+    else
+        Direct3DStrip_Clip(ptStrip, avClip, D3DStrip_AddPiece, &tTarget);
     return 1;
 }
 
@@ -533,8 +544,9 @@ static void D3DStrip_FlushBatch(void) {
 // Room for n more vertices and m more indices in a batch of this texture and flags, written in
 // place; the pending batch is drawn first when it differs or is full. The first new vertex's
 // number.
-static int32 D3DStrip_Reserve(const Texture* ptTexture, uint32 nFlags, int32 nVertices, int32 nIndices,
-                              D3DStripVertex** pptVertex, uint16** ppnIndex) {
+__attribute__((always_inline)) static inline int32 D3DStrip_Reserve(const Texture* ptTexture, uint32 nFlags,
+                                                                     int32 nVertices, int32 nIndices,
+                                                                     D3DStripVertex** pptVertex, uint16** ppnIndex) {
     if (d3dstrip.isBatch && (d3dstrip.ptBatchTexture != ptTexture || d3dstrip.nBatchFlags != nFlags ||
                              d3dstrip.nBatchVertices + nVertices > D3DSTRIP_BATCH_VERTICES ||
                              d3dstrip.nBatchIndices + nIndices > D3DSTRIP_BATCH_INDICES))
@@ -559,6 +571,22 @@ static void D3DStrip_StripIndices(uint16* pn, int32 nBase, int32 n) {
     }
 }
 
+// A rectangle by two corners into the batch: the first three corners take the first corner's
+// colour and depth.
+__attribute__((always_inline)) static inline void D3DStrip_PutRectangle(const Texture* ptTexture, uint32 nFlags,
+                                                                        const D3DStripVertex& a0,
+                                                                        const D3DStripVertex& a1) {
+    D3DStripVertex* d;
+    uint16* pn;
+    int32 nBase = D3DStrip_Reserve(ptTexture, nFlags, 4, 6, &d, &pn);
+    d[0] = a0;
+    d[1] = {a1.x, a0.y, a0.z, a0.rhw, a0.nColour, a1.u, a0.v};
+    d[2] = {a0.x, a1.y, a0.z, a0.rhw, a0.nColour, a0.u, a1.v};
+    d[3] = a1;
+    pn[0] = (uint16)nBase, pn[1] = (uint16)(nBase + 1), pn[2] = (uint16)(nBase + 2);
+    pn[3] = (uint16)(nBase + 1), pn[4] = (uint16)(nBase + 3), pn[5] = (uint16)(nBase + 2);
+}
+
 // Device vertices of one strip: a line strip is drawn at once, a filled one joins the batch.
 static void D3DStrip_DrawVertices(int32 nMode, const Texture* ptTexture, uint32 nFlags, const D3DStripVertex* a,
                                   int32 n) {
@@ -573,14 +601,7 @@ static void D3DStrip_DrawVertices(int32 nMode, const Texture* ptTexture, uint32 
         return;
     }
     if (n == 2) {
-        // The corners of the rectangle: the first three take the first corner's colour and depth.
-        int32 nBase = D3DStrip_Reserve(ptTexture, nFlags, 4, 6, &d, &pn);
-        d[0] = a[0];
-        d[1] = {a[1].x, a[0].y, a[0].z, a[0].rhw, a[0].nColour, a[1].u, a[0].v};
-        d[2] = {a[0].x, a[1].y, a[0].z, a[0].rhw, a[0].nColour, a[0].u, a[1].v};
-        d[3] = a[1];
-        pn[0] = (uint16)nBase, pn[1] = (uint16)(nBase + 1), pn[2] = (uint16)(nBase + 2);
-        pn[3] = (uint16)(nBase + 1), pn[4] = (uint16)(nBase + 3), pn[5] = (uint16)(nBase + 2);
+        D3DStrip_PutRectangle(ptTexture, nFlags, a[0], a[1]);
         return;
     }
     // A strip longer than one batch holds goes in pieces that each start at an even triangle, so
