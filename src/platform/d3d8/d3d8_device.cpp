@@ -792,22 +792,23 @@ HRESULT D3D8Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE eType, UINT nMinInde
         return D3DERR_INVALIDCALL;
     // Each index within the vertices given (one loop per index size: batches of screen strips
     // bring thousands a frame).
-    uint64_t nEnd = (uint64_t)nMinIndex + nVertices;
-    bool isInRange = true;
+    uint32_t nLowest = 0xFFFFFFFFu, nHighest = 0;
     if (eIndexFormat == D3DFMT_INDEX32) {
         for (UINT i = 0; i < nIndices; i++) {
             uint32_t nIndex;
             memcpy(&nIndex, (const BYTE*)pIndices + (size_t)i * 4, 4);
-            isInRange &= nIndex >= nMinIndex && nIndex < nEnd;
+            nLowest = nIndex < nLowest ? nIndex : nLowest;
+            nHighest = nIndex > nHighest ? nIndex : nHighest;
         }
     } else {
         for (UINT i = 0; i < nIndices; i++) {
             uint16_t nIndex;
             memcpy(&nIndex, (const BYTE*)pIndices + (size_t)i * 2, 2);
-            isInRange &= nIndex >= nMinIndex && nIndex < nEnd;
+            nLowest = nIndex < nLowest ? nIndex : nLowest;
+            nHighest = nIndex > nHighest ? nIndex : nHighest;
         }
     }
-    if (!isInRange) return D3DERR_INVALIDCALL;
+    if (nLowest < nMinIndex || nHighest >= (uint64_t)nMinIndex + nVertices) return D3DERR_INVALIDCALL;
     s.aptStream[0] = nullptr;
     s.anStride[0] = 0;
     s.ptIndices = nullptr;
