@@ -1,9 +1,7 @@
-// The Direct3D mode's vertex strips, called by every 2-D drawing function through the live method
-// table. Strips that cross the view's clip rectangle are cut into triangles (or segments) and
-// clipped with perspective-correct attributes; queued strips live in the frame's render-node
-// buffer. Filled strips of one texture and flags gather in one vertex and index batch that is drawn
-// when the texture or flags change, on the closing null call, or at the end of an immediate strip
-// (unless a batch of immediate strips is open, as for a text line).
+// The Direct3D mode's vertex strips, called by every 2-D drawing function. Strips crossing the
+// view's clip rectangle are cut into triangles or segments with perspective-correct attributes.
+// Filled strips of one texture and flags gather in one indexed batch, drawn when they change, on
+// the closing null call, or after an immediate strip unless a batch is open (a text line).
 #include "render/d3d/d3dstrip.h"
 
 #include <algorithm>
