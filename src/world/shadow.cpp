@@ -111,6 +111,7 @@ Shadow* Shadow_Create(QTask* ptParent, const Vector3d* ptPosition, const int32* 
     Matrix3 tIdentity;
     Matrix3_Identity(&tIdentity);
     tIdentity.nCount = 0;
+    // The blend setting 2 travels in the first creator word, which the drawing does not read.
     p->ptPolyList = PolyListDynCubeObj_Create(nullptr, p->ptWorld, ptPosition, &tIdentity, p->atPolygon, 2,
                                               POLYLIST_DOUBLE, 0, 0, 0, 2, 0);
     return p;
