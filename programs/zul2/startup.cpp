@@ -30,8 +30,12 @@
 #include "world/anim/animtask.h"
 #include "world/cameracube.h"
 #include "world/interiorpos.h"
+#include "world/lensflare.h"
 #include "world/pointlight.h"
+#include "world/polylist.h"
 #include "world/qobj.h"
+#include "world/shadow.h"
+#include "world/sprite3d.h"
 #include "world/worldevent.h"
 #include "world/worldquery.h"
 #include "world/worldservices.h"
@@ -187,7 +191,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(MTP_Init, MTP_Exit),
     ENGINEHUB_ROW(PointlightDynCubeObj_RegisterTaskTypes, PointlightDynCubeObj_UnregisterTaskTypes),
     {"MTP_DeclareVirModel", MTP_DeclareSky, nullptr},  // the model "Sky", its slot kept
-    ENGINEHUB_NOT_BUILT("Sprite3D_RegisterTaskType"),
+    ENGINEHUB_ROW(Sprite3D_RegisterTaskType, Sprite3D_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("MagicObj_Init"),
     {"Attach", EngineHub_NewAttachEvents, EngineHub_DeleteAttachEvents},
     ENGINEHUB_ROW(AnimRes_Init, AnimRes_Exit),
@@ -202,9 +206,9 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_NOT_BUILT("BoneMagicObj_RegisterTaskType"),
     ENGINEHUB_ROW(AnimController_RegisterTaskType, AnimController_UnregisterTaskType),
     ENGINEHUB_ROW(AnimBlender_RegisterTaskType, AnimBlender_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("PolyListDynCubeObj_RegisterTaskType"),
+    ENGINEHUB_ROW(PolyListDynCubeObj_RegisterTaskType, PolyListDynCubeObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("SplineObjSegment_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Shadow_RegisterTaskType"),
+    ENGINEHUB_ROW(Shadow_RegisterTaskType, Shadow_UnregisterTaskType),
     ENGINEHUB_ROW(MeshMethods_Register, MeshMethods_Unregister),
     ENGINEHUB_NOT_BUILT("Sector_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("MagicObjContainer_RegisterTaskType"),
@@ -302,7 +306,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("GlobalLight_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Dirlight_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("LightmapInfo_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Lensflare_RegisterTaskTypes"),
+    ENGINEHUB_ROW(Lensflare_RegisterTaskTypes, Lensflare_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("Container_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Origo_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("NoiseQTask_RegisterTaskType"),

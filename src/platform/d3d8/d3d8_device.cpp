@@ -799,12 +799,25 @@ HRESULT D3D8Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE eType, UINT nMinInde
     if (!nIndices || !pIndices || !pVertices || !nStride ||
         (eIndexFormat != D3DFMT_INDEX16 && eIndexFormat != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
-    UINT nIndexBytes = eIndexFormat == D3DFMT_INDEX32 ? 4 : 2;
-    for (UINT i = 0; i < nIndices; i++) {
-        uint32_t nIndex = 0;
-        memcpy(&nIndex, (const BYTE*)pIndices + (size_t)i * nIndexBytes, nIndexBytes);
-        if (nIndex < nMinIndex || nIndex >= (uint64_t)nMinIndex + nVertices) return D3DERR_INVALIDCALL;
+    // Each index within the vertices given (one loop per index size: batches of screen strips
+    // bring thousands a frame).
+    uint32_t nLowest = 0xFFFFFFFFu, nHighest = 0;
+    if (eIndexFormat == D3DFMT_INDEX32) {
+        for (UINT i = 0; i < nIndices; i++) {
+            uint32_t nIndex;
+            memcpy(&nIndex, (const BYTE*)pIndices + (size_t)i * 4, 4);
+            nLowest = nIndex < nLowest ? nIndex : nLowest;
+            nHighest = nIndex > nHighest ? nIndex : nHighest;
+        }
+    } else {
+        for (UINT i = 0; i < nIndices; i++) {
+            uint16_t nIndex;
+            memcpy(&nIndex, (const BYTE*)pIndices + (size_t)i * 2, 2);
+            nLowest = nIndex < nLowest ? nIndex : nLowest;
+            nHighest = nIndex > nHighest ? nIndex : nHighest;
+        }
     }
+    if (nLowest < nMinIndex || nHighest >= (uint64_t)nMinIndex + nVertices) return D3DERR_INVALIDCALL;
     s.aptStream[0] = nullptr;
     s.anStride[0] = 0;
     s.ptIndices = nullptr;
