@@ -36,6 +36,7 @@ protected:
             if (!hWnd) return false;
         } else {
             D3D8Null_Configure(D3D8Null_DefaultConfig());
+            D3D8_SetRecording(1);  // the null device is these tests' recorder
         }
         ptD3D = Direct3DCreate8(D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS tParams = scenes::Params(hWnd);
@@ -52,6 +53,8 @@ protected:
         if (ptD3D) ptD3D->Release();
         if (hWnd) DestroyWindow(hWnd);
         if (isGl) UnregisterClassA("TerrainGlTest", nullptr);
+        D3D8_SetRecording(0);
+        D3D8_ClearCalls();
         D3D8_SetBackend(nullptr);
         TerrainTest::TearDown();
     }
