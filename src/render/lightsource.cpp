@@ -52,6 +52,7 @@ void Lightsource_Unregister(void) {
     lightsource_nAddMethod = lightsource_nRemoveMethod = -1;
 }
 
+int32 Lightsource_GetAddMethod(void) { return lightsource_nAddMethod; }
 int32 Lightsource_GetRemoveMethod(void) { return lightsource_nRemoveMethod; }
 
 // A method the current mode leaves empty is skipped.
