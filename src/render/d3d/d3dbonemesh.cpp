@@ -411,7 +411,7 @@ int32 Direct3DRender_DrawBoneMesh(void* pxRequest) {
     D3DMeshDraw_BuildFrame(ptObject, 1, &tFrame);
     int32 nLevel = 0;
     if (!isFirstPerson) {
-        nLevel = MeshDraw_SelectLod(ptModel, tFrame.vDepth, ptFirst->tFile.vRadius, 1.0f, 0);
+        nLevel = MeshDraw_SelectLod(ptModel, tFrame.vDepth, D3DMeshDraw_Radius(ptObject, ptFirst), 1.0f, 0);
         // The raising comes before the test for -1: a model past its cut-off is drawn raised.
         nLevel = Direct3DRender_RaiseBoneLevel(nLevel, ptModel->nLod);
         if (nLevel < 0) return 0;
@@ -424,7 +424,7 @@ int32 Direct3DRender_DrawBoneMesh(void* pxRequest) {
     }
     D3DMeshDraw_SetWorld(&tFrame);
     const D3DModelData* ptData = Direct3DRender_GetModelData(ptInstance->ptMesh->ptHeader);
-    Direct3DRender_SetObjectFog(&ptObject->tPosition, ptInstance->ptMesh->ptHeader->tFile.vRadius);
+    Direct3DRender_SetObjectFog(&ptObject->tPosition, D3DMeshDraw_Radius(ptObject, ptInstance->ptMesh->ptHeader));
     if (ptData && ptData->ptBone && !ptData->ptHeader->tFile.atRecord.empty()) {
         int32 nBase = nLevel > 0 ? Direct3DRender_SkinBoneMeshFast(ptData, ptModel->zName, ptObject, nLevel)
                                  : Direct3DRender_SkinBoneMesh(ptData, Direct3DRender_MorphBoneMesh(ptData, ptObject),

@@ -161,6 +161,18 @@ void Direct3DRender_SetMeshFog(const MeshHeader* ptHeader, const Vector3d* ptPos
     Direct3DRender_SetObjectFog(ptPosition, ptHeader->tFile.vRadius);
 }
 
+// An object's fog over its scaled mesh radius.
+static void D3DMeshDraw_SetFog(const MeshDrawObject* ptObject, const MeshHeader* ptHeader) {
+    Direct3DRender_SetObjectFog(&ptObject->tPosition, D3DMeshDraw_Radius(ptObject, ptHeader));
+}
+
+float D3DMeshDraw_Radius(const MeshDrawObject* ptObject, const MeshHeader* ptHeader) {
+    float vScale = 0.0f;
+    for (int32 k = 0; k < 3; k++)
+        if (fabsf(ptObject->tScale[k]) > vScale) vScale = fabsf(ptObject->tScale[k]);
+    return ptHeader->tFile.vRadius * vScale;
+}
+
 // The sphere of the object's mesh in view space (world units: right, down, forward).
 static void D3DMeshDraw_ViewSphere(const MeshDrawObject* ptObject, const MeshHeader* ptHeader, float* tCentre, float* pvRadius) {
     const TransContext* ptContext = TransContext_GetActive();
@@ -572,7 +584,7 @@ static void D3DMeshDraw_Rigid(MeshDrawRequest* q, MTPVirModelInstance* ptInstanc
     Direct3D_ApplyStateSetter(D3DGROUP_RENDERSTATE, p->nLit, nullptr);
     D3DMeshDraw_Clipping(isInside);
     D3DMeshDraw_BindSource(ptData);
-    Direct3DRender_SetMeshFog(ptData->ptHeader, &q->ptObject->tPosition);
+    D3DMeshDraw_SetFog(q->ptObject, ptData->ptHeader);
     for (const ModelFileRecord& r : ptData->ptHeader->tFile.atRecord) {
         if ((r.nFlags & MESHDRAW_RECORD_TRANSPARENT) && q->isSorted)
             D3DMeshDraw_AddSorted(Direct3DRender_DrawSortedRigidRecord, q->ptObject, ptInstance, ptData, &r, ptFrame, nullptr);
@@ -590,7 +602,7 @@ static void D3DMeshDraw_Lightmap(MeshDrawRequest* q, MTPVirModelInstance* ptInst
     Direct3D_ApplyStateSetter(D3DGROUP_RENDERSTATE, isLightmaps ? p->nUnlit : p->nLit, nullptr);
     D3DMeshDraw_Clipping(isInside);
     D3DMeshDraw_BindSource(ptData);
-    Direct3DRender_SetMeshFog(ptData->ptHeader, &q->ptObject->tPosition);
+    D3DMeshDraw_SetFog(q->ptObject, ptData->ptHeader);
     for (const ModelFileRecord& r : ptData->ptHeader->tFile.atRecord) {
         int isNoTexture = r.nMaterial == MESHDRAW_NO_MATERIAL;
         if (isLightmaps && isNoTexture) continue;
@@ -634,7 +646,7 @@ int32 Direct3DRender_DrawRigidMesh(void* pxRequest) {
     D3DMeshDraw_BuildFrame(ptObject, 1, &tFrame);
     int32 nLevel = 0;
     if (!isFirstPerson)
-        nLevel = MeshDraw_SelectLod(ptModel, tFrame.vDepth, ptFirst->tFile.vRadius, 1.0f, 0);
+        nLevel = MeshDraw_SelectLod(ptModel, tFrame.vDepth, D3DMeshDraw_Radius(ptObject, ptFirst), 1.0f, 0);
     if (nLevel < 0 || nLevel >= ptModel->nLod) return 0;
     MTPVirModelInstance* ptInstance = ptModel->aptLod[nLevel];
     if (!ptInstance || !ptInstance->ptMesh) return 0;

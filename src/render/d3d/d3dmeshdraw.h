@@ -138,6 +138,8 @@ void D3DMeshDraw_BuildFrame(const MeshDrawObject* ptObject, int isRotated, MeshD
 void D3DMeshDraw_SetWorld(const MeshDrawFrame* ptFrame);
 // The sort key of a record of the object (world units).
 uint32 D3DMeshDraw_RecordKey(const MeshDrawFrame* ptFrame, const ModelFileRecord* ptRecord);
+// The bounding radius of a header's mesh under the object's largest scale (world units).
+float D3DMeshDraw_Radius(const MeshDrawObject* ptObject, const MeshHeader* ptHeader);
 // The device texture of an instance's material; null for none.
 IDirect3DBaseTexture8* D3DMeshDraw_MaterialTexture(const MTPVirModelInstance* ptInstance, uint32 nMaterial);
 // The view-space sphere test of the object; 0 when it is not drawn, else 1 with pisInside set.

@@ -160,7 +160,7 @@ int32 Direct3DRender_DrawSplineMesh(void* pxRequest) {
     int32 isFirstPerson = !ptObject->isVertexQuery;
     MeshDrawFrame tFrame;
     D3DMeshDraw_BuildFrame(ptObject, 0, &tFrame);
-    int32 nLevel = isFirstPerson ? 0 : MeshDraw_SelectLod(ptModel, tFrame.vDepth, ptFirst->tFile.vRadius, 1.0f, 1);
+    int32 nLevel = isFirstPerson ? 0 : MeshDraw_SelectLod(ptModel, tFrame.vDepth, D3DMeshDraw_Radius(ptObject, ptFirst), 1.0f, 1);
     if (nLevel < 0 || nLevel >= ptModel->nLod || !ptModel->aptLod[nLevel] || !ptModel->aptLod[nLevel]->ptMesh) return 0;
     MTPVirModelInstance* ptInstance = ptModel->aptLod[nLevel];
     const D3DModelData* ptData = Direct3DRender_GetModelData(ptInstance->ptMesh->ptHeader);
