@@ -171,6 +171,27 @@ static void BoneMesh_CheckSize(const D3DModelData* ptData, const char* zSlot) {
     if (n > BONEMESH_MAX_VERTICES) Error_FatalExit("Bone model too large. Model %s has %d vertices.", zSlot, (int)n);
 }
 
+// Each bone of the mesh as R and T - R x rest, built once per call, so that a vertex's place under
+// bone b is R x p + (T - R x rest); sized from the mesh (a bone the pose lacks stays at rest).
+static const float* BoneMesh_BuildBoneMatrices(const BoneMeshData* ptBone, const MeshDrawObject* ptObject) {
+    size_t nBones = ptBone->avBonePosition.size() / 3;
+    std::vector<float>& av = bonemesh.avBoneMatrix;
+    av.resize(12 * (nBones + 1));
+    for (size_t b = 0; b < nBones; b++) {
+        const float* R;
+        float tT[3], tTurned[3];
+        const float* tRest = &ptBone->avBonePosition[3 * b];
+        Pose(ptObject, (uint32)b, tRest, &R, tT);
+        Turn(R, tRest, tTurned);
+        memcpy(&av[12 * b], R, 36);
+        for (int32 k = 0; k < 3; k++) av[12 * b + 9 + (size_t)k] = tT[k] - tTurned[k];
+    }
+    // The last entry: identity, for bone numbers beyond the mesh's bones.
+    memcpy(&av[12 * nBones], bonemesh_atIdentity, 36);
+    av[12 * nBones + 9] = av[12 * nBones + 10] = av[12 * nBones + 11] = 0.0f;
+    return av.data();
+}
+
 int32 Direct3DRender_SkinBoneMesh(const D3DModelData* ptData, const D3DSkinVertex* atVertex, const char* zSlot,
                                   const MeshDrawObject* ptObject, int32 nLevel) {
     BoneMesh_CheckSize(ptData, zSlot);
@@ -181,36 +202,41 @@ int32 Direct3DRender_SkinBoneMesh(const D3DModelData* ptData, const D3DSkinVerte
     int32 nBase = 0;
     Direct3D_LockDynamicVertexBuffer(ptRing, n, &pnData, &nBase);
     if (!pnData) return -1;
-    size_t nBones = ptBone->avBonePosition.size() / 3;
+    uint32 nBones = (uint32)(ptBone->avBonePosition.size() / 3);
+    const float* avMatrix = BoneMesh_BuildBoneMatrices(ptBone, ptObject);
+    const uint8* anExtra = ptBone->anInfluenceCount.data();
+    const uint32* anColour = ptObject->anVertexColour.data();
+    size_t nColours = ptObject->anVertexColour.size();
+    size_t nStride = nLevel == 0 ? sizeof(Skinned36) : 32;
     for (int32 v = 0; v < n; v++) {
         const D3DSkinVertex& s = atVertex[v];
-        float tPosition[3] = {0, 0, 0}, tNormal[3], tT[3];
-        const float* R;
-        int32 nExtra = nLevel == 0 ? ptBone->anInfluenceCount[(size_t)v] : 0;
-        float avWeight[4];
-        Direct3DRender_SkinWeights(&s, nExtra, avWeight);
+        const float* p = s.tPosition;
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        int32 nExtra = nLevel == 0 ? anExtra[v] : 0;
+        float vRest = 1.0f;
         for (int32 i = 0; i <= nExtra; i++) {
+            // All but the last used slot weigh their byte / 255; the last weighs what is left.
+            float w = i < nExtra ? s.anWeight[i] * (1.0f / 255.0f) : vRest;
+            vRest -= w;
             uint32 b = s.anBone[i];
-            const float* tRest = b < nBones ? &ptBone->avBonePosition[3 * (size_t)b] : bonemesh_atZero;
-            Pose(ptObject, b, tRest, &R, tT);
-            float d[3] = {s.tPosition[0] - tRest[0], s.tPosition[1] - tRest[1], s.tPosition[2] - tRest[2]}, t[3];
-            Turn(R, d, t);
-            for (int32 k = 0; k < 3; k++) tPosition[k] += avWeight[i] * (t[k] + tT[k]);
+            const float* m = avMatrix + 12 * (size_t)(b < nBones ? b : nBones);
+            x += w * (m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[9]);
+            y += w * (m[3] * p[0] + m[4] * p[1] + m[5] * p[2] + m[10]);
+            z += w * (m[6] * p[0] + m[7] * p[1] + m[8] * p[2] + m[11]);
         }
-        uint32 b0 = s.anBone[0];
-        Pose(ptObject, b0, b0 < nBones ? &ptBone->avBonePosition[3 * (size_t)b0] : bonemesh_atZero, &R, tT);
-        Turn(R, s.tNormal, tNormal);
+        const float* m = avMatrix + 12 * (size_t)(s.anBone[0] < nBones ? s.anBone[0] : nBones);
+        const float* q = s.tNormal;
+        float av[9] = {x, y, z, m[0] * q[0] + m[1] * q[1] + m[2] * q[2], m[3] * q[0] + m[4] * q[1] + m[5] * q[2],
+                       m[6] * q[0] + m[7] * q[1] + m[8] * q[2], 0.0f, s.tUV[0], s.tUV[1]};
+        BYTE* pnOut = pnData + (size_t)v * nStride;
         if (nLevel == 0) {
-            Skinned36 tOut;
-            memcpy(tOut.tPosition, tPosition, 12);
-            memcpy(tOut.tNormal, tNormal, 12);
             // The colour array belongs to the current model: a vertex beyond it is drawn white.
-            tOut.nColour = (size_t)v < ptObject->anVertexColour.size() ? ptObject->anVertexColour[(size_t)v] : 0xFFFFFFFFu;
-            memcpy(tOut.tUV, s.tUV, 8);
-            memcpy(pnData + (size_t)v * sizeof(Skinned36), &tOut, sizeof(tOut));
+            uint32 nColour = (size_t)v < nColours ? anColour[v] : 0xFFFFFFFFu;
+            memcpy(&av[6], &nColour, 4);
+            memcpy(pnOut, av, 36);
         } else {
-            float av[8] = {tPosition[0], tPosition[1], tPosition[2], tNormal[0], tNormal[1], tNormal[2], s.tUV[0], s.tUV[1]};
-            memcpy(pnData + (size_t)v * 32, av, 32);
+            memcpy(pnOut, av, 24);
+            memcpy(pnOut + 24, &av[7], 8);
         }
     }
     ptRing->ptBuffer->Unlock();
@@ -224,18 +250,7 @@ int32 Direct3DRender_SkinBoneMeshFast(const D3DModelData* ptData, const char* zS
     const BoneMeshData* ptBone = ptData->ptBone;
     int32 n = (int32)ptBone->atSkinVertices.size();
     size_t nBones = ptBone->avBonePosition.size() / 3;
-    // One matrix per bone of the mesh, sized from the mesh: R and T - R x rest.
-    std::vector<float>& av = bonemesh.avBoneMatrix;
-    av.resize(12 * nBones);
-    for (size_t b = 0; b < nBones; b++) {
-        const float* R;
-        float tT[3], tTurned[3];
-        const float* tRest = &ptBone->avBonePosition[3 * b];
-        Pose(ptObject, (uint32)b, tRest, &R, tT);
-        Turn(R, tRest, tTurned);
-        memcpy(&av[12 * b], R, 36);
-        for (int32 k = 0; k < 3; k++) av[12 * b + 9 + (size_t)k] = tT[k] - tTurned[k];
-    }
+    const float* av = BoneMesh_BuildBoneMatrices(ptBone, ptObject);
     D3DRingBuffer* ptRing = Direct3D_GetRingBuffer(BONEMESH_RING_OTHER);
     BYTE* pnData = nullptr;
     int32 nBase = 0;
@@ -246,12 +261,8 @@ int32 Direct3DRender_SkinBoneMeshFast(const D3DModelData* ptData, const char* zS
     for (int32 v = n - 1; v >= 0; v--) {
         const D3DSkinVertex& s = atIn[v];
         uint32 b = s.anBone[0];
-        const float* m = b < nBones ? &av[12 * (size_t)b] : nullptr;
+        const float* m = &av[12 * (b < nBones ? (size_t)b : nBones)];
         float* o = pvOut + 8 * (size_t)v;
-        if (!m) {
-            memcpy(o, s.tPosition, 32);
-            continue;
-        }
         const float* p = s.tPosition;
         const float* q = s.tNormal;
         o[0] = m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[9];
