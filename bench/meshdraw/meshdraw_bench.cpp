@@ -27,20 +27,9 @@
 #include "script/script.h"
 #include "task/qtask.h"
 #include "../../tests/support/null_display.h"
+#include "../bench_process.h"
 
-using Clock = std::chrono::steady_clock;
 
-template <typename F>
-static double BestSeconds(int nRounds, F&& pfRun) {
-    double vBest = 1e300;
-    for (int i = 0; i < nRounds; i++) {
-        auto tStart = Clock::now();
-        pfRun();
-        double v = std::chrono::duration<double>(Clock::now() - tStart).count();
-        if (v < vBest) vBest = v;
-    }
-    return vBest;
-}
 
 #define BENCH_SKINNED 32
 #define BENCH_VERTICES 4000
@@ -54,17 +43,7 @@ struct Skinned36 {
 };
 
 int main(void) {
-    NullDisplay_Open();
-    TransContext_Init();
-    NullDisplay_SetMode(640, 480);
-    D3D8_SetRecording(0);
-    Palette_Register();
-    Texture_Register();
-    Script_Init();
-    QTask_Init();
-    MTP_Init();
-    MeshMethods_Register();
-    Direct3DRender_Register();
+    NullDisplay_OpenModels();
     RenderView tView;
     RenderView_Init(&tView, 2);
     RenderViewRect tRect{0, 0, 640, 480};

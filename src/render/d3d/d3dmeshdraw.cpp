@@ -471,35 +471,30 @@ static void D3DMeshDraw_WriteSortedRecord(const SortedRecordEntry* e, void* pxSt
     }
 }
 
-void Direct3DRender_DrawSortedRigidRecord(void* pxEntry) {
+// A sorted rigid or lightmap record into its batch: the entry's texture animations applied, the
+// batch state compared with the previous record's, the vertices written.
+static void D3DMeshDraw_DrawSortedRecord(void* pxEntry, DynGeometryBatch** pptBatch, int isLightmap) {
     if (!pxEntry) {
-        D3DMeshDraw_FlushSorted(&meshdraw.ptSortedBatch);
-        return;
-    }
-    SortedRecordEntry* e = static_cast<SortedRecordEntry*>(pxEntry);
-    MeshDraw_LoadTextureAnimState(e->ptInstance, reinterpret_cast<const int32*>(e + 1));
-    MeshDraw_ApplyTextureAnims(e->ptInstance);
-    void* pxState = D3DMeshDraw_NextBatchState(e->ptInstance, e->ptRecord, !e->isVertexQuery, nullptr, &meshdraw.ptSortedBatch);
-    D3DMeshDraw_WriteSortedRecord(e, pxState, D3DMeshDraw_RigidBatchStart, D3DMeshDraw_RigidBatchEnd, &meshdraw.ptSortedBatch);
-    D3DMeshDraw_SwapBatchStates();
-    MeshDraw_RestoreTextureAnims(e->ptInstance);
-}
-
-void Direct3DRender_DrawSortedLightmapRecord(void* pxEntry) {
-    if (!pxEntry) {
-        D3DMeshDraw_FlushSorted(&meshdraw.ptLightmapBatch);
+        D3DMeshDraw_FlushSorted(pptBatch);
         return;
     }
     SortedRecordEntry* e = static_cast<SortedRecordEntry*>(pxEntry);
     MeshDraw_LoadTextureAnimState(e->ptInstance, reinterpret_cast<const int32*>(e + 1));
     MeshDraw_ApplyTextureAnims(e->ptInstance);
     IDirect3DBaseTexture8* ptLightmap = nullptr;
-    if (e->ptLightmaps && e->ptRecord->nReflection < e->ptLightmaps->size()) ptLightmap = (*e->ptLightmaps)[e->ptRecord->nReflection];
-    void* pxState = D3DMeshDraw_NextBatchState(e->ptInstance, e->ptRecord, !e->isVertexQuery, ptLightmap, &meshdraw.ptLightmapBatch);
-    D3DMeshDraw_WriteSortedRecord(e, pxState, D3DMeshDraw_LightmapBatchStart, D3DMeshDraw_LightmapBatchEnd,
-                                  &meshdraw.ptLightmapBatch);
+    if (isLightmap && e->ptLightmaps && e->ptRecord->nReflection < e->ptLightmaps->size())
+        ptLightmap = (*e->ptLightmaps)[e->ptRecord->nReflection];
+    void* pxState = D3DMeshDraw_NextBatchState(e->ptInstance, e->ptRecord, !e->isVertexQuery, ptLightmap, pptBatch);
+    D3DMeshDraw_WriteSortedRecord(e, pxState, isLightmap ? D3DMeshDraw_LightmapBatchStart : D3DMeshDraw_RigidBatchStart,
+                                  isLightmap ? D3DMeshDraw_LightmapBatchEnd : D3DMeshDraw_RigidBatchEnd, pptBatch);
     D3DMeshDraw_SwapBatchStates();
     MeshDraw_RestoreTextureAnims(e->ptInstance);
+}
+
+void Direct3DRender_DrawSortedRigidRecord(void* pxEntry) { D3DMeshDraw_DrawSortedRecord(pxEntry, &meshdraw.ptSortedBatch, 0); }
+
+void Direct3DRender_DrawSortedLightmapRecord(void* pxEntry) {
+    D3DMeshDraw_DrawSortedRecord(pxEntry, &meshdraw.ptLightmapBatch, 1);
 }
 
 static void D3DMeshDraw_AddSorted(SortRenderDrawFunc pfDraw, const MeshDrawObject* ptObject, MTPVirModelInstance* ptInstance,

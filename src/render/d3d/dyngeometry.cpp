@@ -98,15 +98,9 @@ static IDirect3DVertexBuffer8* DynGeometry_NewVertexBuffer(Pool* ptPool) {
     }
 }
 
-static void DynGeometry_LockVertex(DynGeometryBatch* b) {
-    DWORD nFlags = b->isDiscardNext ? D3DLOCK_DISCARD : D3DLOCK_NOOVERWRITE;
-    b->pxWrite = nullptr;
-    if (b->ptBuffer && FAILED(b->ptBuffer->Lock(0, 0, &b->pxWrite, nFlags))) b->pxWrite = nullptr;
-    b->isDiscardNext = 0;
-    b->nPending = 0;
-}
-
-static void DynGeometry_LockIndex(DynGeometryIndexRecord* r) {
+// Locks a vertex or index buffer record whole: discarding when asked, else without overwriting.
+template <typename R>
+static void DynGeometry_Lock(R* r) {
     DWORD nFlags = r->isDiscardNext ? D3DLOCK_DISCARD : D3DLOCK_NOOVERWRITE;
     r->pxWrite = nullptr;
     if (r->ptBuffer && FAILED(r->ptBuffer->Lock(0, 0, &r->pxWrite, nFlags))) r->pxWrite = nullptr;
@@ -114,43 +108,43 @@ static void DynGeometry_LockIndex(DynGeometryIndexRecord* r) {
     r->nPending = 0;
 }
 
-static DynGeometryBatch* DynGeometry_AcquireVertex(int32 nPool, DynGeometryCallback pfOwner) {
-    Pool* ptPool = &dyngeometry.atPool[nPool];
-    for (DynGeometryBatch* b : ptPool->aptVertex)
-        if (b->pfOwner == pfOwner) return b;
-    DynGeometryBatch* ptFree = nullptr;
-    for (auto it = ptPool->aptVertex.rbegin(); it != ptPool->aptVertex.rend() && !ptFree; ++it)
+// The record the owner already holds (its batch stays open), else the last free one of the pool,
+// else a new one made by pfMake; locked and given to the owner.
+template <typename R, typename F>
+static R* DynGeometry_Acquire(std::vector<R*>* papt, DynGeometryCallback pfOwner, F&& pfMake) {
+    for (R* r : *papt)
+        if (r->pfOwner == pfOwner) return r;
+    R* ptFree = nullptr;
+    for (auto it = papt->rbegin(); it != papt->rend() && !ptFree; ++it)
         if (!(*it)->pfOwner && (*it)->ptBuffer) ptFree = *it;
     if (!ptFree) {
-        ptFree = new DynGeometryBatch{};
-        ptFree->nPool = nPool;
-        ptFree->ptBuffer = DynGeometry_NewVertexBuffer(ptPool);
+        ptFree = pfMake();
         ptFree->isDiscardNext = 1;
-        ptPool->aptVertex.push_back(ptFree);
+        papt->push_back(ptFree);
     }
-    DynGeometry_LockVertex(ptFree);
+    DynGeometry_Lock(ptFree);
     ptFree->pfOwner = pfOwner;
     return ptFree;
 }
 
+static DynGeometryBatch* DynGeometry_AcquireVertex(int32 nPool, DynGeometryCallback pfOwner) {
+    Pool* ptPool = &dyngeometry.atPool[nPool];
+    return DynGeometry_Acquire(&ptPool->aptVertex, pfOwner, [&] {
+        DynGeometryBatch* b = new DynGeometryBatch{};
+        b->nPool = nPool;
+        b->ptBuffer = DynGeometry_NewVertexBuffer(ptPool);
+        return b;
+    });
+}
+
 static DynGeometryIndexRecord* DynGeometry_AcquireIndex(int32 nPool, DynGeometryCallback pfOwner) {
     Pool* ptPool = &dyngeometry.atPool[nPool];
-    for (DynGeometryIndexRecord* r : ptPool->aptIndex)
-        if (r->pfOwner == pfOwner) return r;
-    DynGeometryIndexRecord* ptFree = nullptr;
-    for (auto it = ptPool->aptIndex.rbegin(); it != ptPool->aptIndex.rend() && !ptFree; ++it)
-        if (!(*it)->pfOwner && (*it)->ptBuffer) ptFree = *it;
-    if (!ptFree) {
-        ptFree = new DynGeometryIndexRecord{};
-        ptFree->nPool = nPool;
-        if (FAILED(DynGeometry_CreateIndex(ptPool, &ptFree->ptBuffer)))
-            Error_FatalExit("Dynamic Geometry: Can not create vertex buffer");
-        ptFree->isDiscardNext = 1;
-        ptPool->aptIndex.push_back(ptFree);
-    }
-    DynGeometry_LockIndex(ptFree);
-    ptFree->pfOwner = pfOwner;
-    return ptFree;
+    return DynGeometry_Acquire(&ptPool->aptIndex, pfOwner, [&] {
+        DynGeometryIndexRecord* r = new DynGeometryIndexRecord{};
+        r->nPool = nPool;
+        if (FAILED(DynGeometry_CreateIndex(ptPool, &r->ptBuffer))) Error_FatalExit("Dynamic Geometry: Can not create vertex buffer");
+        return r;
+    });
 }
 
 /*
@@ -215,8 +209,8 @@ void DynGeometry_Reserve(DynGeometryRequest* q, int32 nTriangles, DynGeometryCal
         b->pfAfterDraw = r->pfAfterDraw = q->pfAfterDraw;
         b->ptIndexRecord = r;
         b->isDiscardNext = r->isDiscardNext = 1;
-        DynGeometry_LockVertex(b);
-        DynGeometry_LockIndex(r);
+        DynGeometry_Lock(b);
+        DynGeometry_Lock(r);
     }
     int32 nBase = b->nCommitted + b->nPending;
     if (q->pxIndices && r->pxWrite) {
