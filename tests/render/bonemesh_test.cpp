@@ -265,3 +265,16 @@ TEST_F(MeshDrawTest, SplineSegmentIsBentIntoTheDynamicBufferAndDrawn) {
     ASSERT_EQ(atDraws.size(), tFile.atRecord.size());
     EXPECT_EQ(atDraws[0].c, tFile.atRecord[0].nPrimitives);
 }
+
+TEST_F(BoneMeshTest, VertexOfABoneThePoseLacksStaysAtRest) {
+    tLamp.nBones = 1;  // a pose of the root alone: the shade's vertices are not read past it
+    MeshDrawRequest q = Request(&tLamp);
+    ASSERT_EQ(CallMethod(MeshMethods_GetIds()->nDrawBoneMesh, &q), 1);
+    const std::vector<uint16>& anShade = [&]() -> const std::vector<uint16>& {
+        Direct3DRender_BuildBoneVertexLists(tLamp.ptModel);
+        return tLamp.ptModel->atBoneVertexList[1];
+    }();
+    ASSERT_FALSE(anShade.empty());
+    const float* p = ptData->ptBone->atSkinVertices[anShade[0]].tPosition;
+    EXPECT_EQ(Skinned(anShade[0]), (std::vector<float>{p[0], p[1], p[2]}));
+}

@@ -183,6 +183,38 @@ TEST_F(MeshDrawTest, TransparentRecordsAreSortedBackToFrontIntoOneBatch) {
     EXPECT_EQ(ptList->nCount, 0);
 }
 
+TEST_F(MeshDrawTest, LightmapMeshDrawsItsLightmapsThroughTheSecondStage) {
+    MeshDrawObject tRoom = Object("room", 0, -1, 6);
+    tRoom.tScale[0] = tRoom.tScale[1] = tRoom.tScale[2] = 1.0f;  // the room is made in world units
+    const ModelFileMesh& tFile = MTP_FindModelResource("room")->ptHeader->tFile;
+    ASSERT_EQ(tFile.eType, MODELFILE_MESH_LIGHTMAP);
+    MeshDrawRequest q = Request(&tRoom);
+    // Without lightmaps: lit, the texture modulated by the light; stage 1 off.
+    ASSERT_EQ(CallMethod(MeshMethods_GetIds()->nDrawRigidMesh, &q), 1);
+    std::vector<size_t> an = DrawIndices();
+    ASSERT_EQ(an.size(), tFile.atRecord.size());
+    EXPECT_EQ(StateBefore(D3DRS_LIGHTING, an[0]), 1u);
+    EXPECT_EQ(StageBefore(1, D3DTSS_COLOROP, an[0]), (uint32)D3DTOP_DISABLE);
+    // With lightmaps: unlit, stage 1 doubles the texture by the record's lightmap.
+    IDirect3DTexture8* ptLightmap = nullptr;
+    ASSERT_EQ(Direct3D_GetDevice()->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &ptLightmap), D3D_OK);
+    tRoom.aptLightmap[0].assign(tFile.anLightmapSize.size() / 2, ptLightmap);
+    D3D8_ClearCalls();
+    CallMethod(MeshMethods_GetIds()->nDrawRigidMesh, &q);
+    an = DrawIndices();
+    ASSERT_EQ(an.size(), tFile.atRecord.size());
+    EXPECT_EQ(StateBefore(D3DRS_LIGHTING, an[0]), 0u);
+    EXPECT_EQ(StageBefore(1, D3DTSS_COLOROP, an[0]), (uint32)D3DTOP_MODULATE2X);
+    bool isBound = false;
+    for (size_t i = 0; i < an[0]; i++) {
+        const D3D8Call& c = D3D8_GetCalls()[i];
+        if (c.eOp == D3D8OP_SETTEXTURE && c.a == 1) isBound = c.p == ptLightmap;
+    }
+    EXPECT_TRUE(isBound);
+    Direct3D_SetTexture(nullptr, 1);
+    ptLightmap->Release();
+}
+
 /*
 ==============================================================================
 SORTED DRAWING
