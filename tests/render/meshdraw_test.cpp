@@ -355,3 +355,68 @@ TEST_F(MeshDrawTest, GlowsNearTheCameraStayAndFarOnesArePulledCloser) {
     EXPECT_EQ(at[0].e, 2u);
     EXPECT_EQ(StateBefore(D3DRS_ZWRITEENABLE, D3D8_GetCalls().size()), 0u);
 }
+
+TEST_F(MeshDrawTest, RefusedBuffersHalveThePoolUntilItIsTooSmall) {
+    struct Case {
+        int nFailures;
+        uint32 nCapacity;
+        const char* zFatal;
+    } atCases[] = {
+        {1, 500, ""},
+        {3, 0, "Dynamic Geometry: Can not create vertex buffer"},
+    };
+    for (const Case& c : atCases) {
+        SCOPED_TRACE(c.nFailures);
+        DynGeometry_Exit();
+        Display_RegisterDeviceCallbacks();
+        D3D8Null_FailBufferCreations(c.nFailures);
+        DynGeometryRequest q{};
+        q.nVertexPool = 1;
+        q.nIndexPool = DYNGEOMETRY_INDEX_POOL;
+        q.nVertices = 4;
+        std::string zFatal = FatalOf([&] { DynGeometry_Reserve(&q, 0, Owner); });
+        D3D8Null_FailBufferCreations(0);
+        EXPECT_EQ(FatalText(zFatal), c.zFatal);
+        if (*c.zFatal) continue;
+        DynGeometryPoolDesc tDesc{};
+        DynGeometry_GetPoolDesc(1, &tDesc);
+        EXPECT_EQ(tDesc.nCapacity, c.nCapacity);
+        DynGeometry_Flush(&q.ptBatch, nullptr);
+    }
+    // A reservation larger than an empty buffer is refused before anything is written.
+    DynGeometryRequest q{};
+    q.nVertexPool = 1;
+    q.nIndexPool = DYNGEOMETRY_INDEX_POOL;
+    q.nVertices = 1001;
+    EXPECT_NE(FatalOf([&] { DynGeometry_Reserve(&q, 0, Owner); }), "");
+}
+
+TEST_F(MeshDrawTest, LostDeviceReleasesTheBuffersAndTheResetMakesThemAgainToDiscard) {
+    DynGeometryRequest q{};
+    q.nVertexPool = 0;
+    q.nIndexPool = DYNGEOMETRY_INDEX_POOL;
+    q.nVertices = 4;
+    DynGeometry_Reserve(&q, 0, Owner);
+    DynGeometryBatch* ptBatch = q.ptBatch;
+    DynGeometry_Flush(&ptBatch, nullptr);
+    Direct3D_RunCallbacks(D3DCHAIN_LOST);
+    EXPECT_EQ(q.ptBatch->ptBuffer, nullptr);
+    Direct3D_RunCallbacks(D3DCHAIN_RESET);
+    EXPECT_NE(q.ptBatch->ptBuffer, nullptr);
+    D3D8_ClearCalls();
+    DynGeometry_Reserve(&q, 0, Owner);
+    std::vector<D3D8Call> atLocks = Calls(D3D8OP_LOCKVB);
+    ASSERT_FALSE(atLocks.empty());
+    EXPECT_TRUE(atLocks[0].c & D3DLOCK_DISCARD);
+    ptBatch = q.ptBatch;
+    DynGeometry_Flush(&ptBatch, nullptr);
+    // A new frame discards again on the first lock.
+    D3D8_ClearCalls();
+    Display_SwapBuffers();
+    DynGeometry_Reserve(&q, 0, Owner);
+    atLocks = Calls(D3D8OP_LOCKVB);
+    ASSERT_FALSE(atLocks.empty());
+    EXPECT_TRUE(atLocks.back().c & D3DLOCK_DISCARD);
+    ptBatch = q.ptBatch;
+    DynGeometry_Flush(&ptBatch, nullptr);
+}
