@@ -215,6 +215,38 @@ TEST_F(MeshDrawTest, LightmapMeshDrawsItsLightmapsThroughTheSecondStage) {
     ptLightmap->Release();
 }
 
+TEST_F(MeshDrawTest, GlowPointsOfAMeshAreSortedQuadsExceptInPassTwo) {
+    ModelFileBlob& tGlow = MTP_FindModelResource("box1")->ptHeader->tFile.tGlow;
+    // One glow at the box's top: position, size 200, colour (1, 0.5, 0), a last word.
+    const float av[8] = {0, 1, 0, 200, 1, 0.5f, 0, 0};
+    tGlow.isPresent = 1;
+    tGlow.anData.assign((const uint8*)av, (const uint8*)av + sizeof(av));
+    MeshDrawObject tBox = Object("box1", 0, -0.5, 3);
+    for (int32 nPass : {0, 2}) {
+        SCOPED_TRACE(nPass);
+        D3D8_ClearCalls();
+        SortRender_SetList(ptList);
+        MeshDrawRequest q = Request(&tBox);
+        q.nPass = nPass;
+        CallMethod(MeshMethods_GetIds()->nDrawRigidMesh, &q);
+        int32 nEntries = ptList->nCount;
+        size_t nImmediate = DrawIndices().size();
+        SortRender_Flush(ptList);
+        std::vector<size_t> an = DrawIndices();
+        EXPECT_EQ(nEntries, nPass == 2 ? 0 : 1);
+        ASSERT_EQ(an.size(), nImmediate + (nPass == 2 ? 0 : 1));
+        if (nPass == 2) continue;
+        const D3D8Call& tQuad = D3D8_GetCalls()[an.back()];
+        EXPECT_EQ(tQuad.c, 4u);
+        EXPECT_EQ(tQuad.e, 2u);
+        uint32 nShader = 0;
+        for (size_t i = 0; i < an.back(); i++)
+            if (D3D8_GetCalls()[i].eOp == D3D8OP_SETVERTEXSHADER) nShader = D3D8_GetCalls()[i].a;
+        EXPECT_EQ(nShader, (uint32)(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1));
+    }
+    tGlow = ModelFileBlob{};
+}
+
 /*
 ==============================================================================
 SORTED DRAWING

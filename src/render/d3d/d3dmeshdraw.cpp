@@ -531,7 +531,7 @@ void D3DMeshDraw_QueueGlows(const MeshHeader* ptHeader, const MeshDrawFrame* ptF
     if (!tGlow.isPresent) return;
     const TransContext* ptContext = TransContext_GetActive();
     const float* tView = &ptContext->afAxes[6];
-    // 32-byte records: position, a word, then the size and colour words.
+    // 32-byte records: position, the size word, the three colour words, a last word not read.
     for (size_t i = 0; i + 32 <= tGlow.anData.size(); i += 32) {
         float av[8];
         memcpy(av, &tGlow.anData[i], 32);
@@ -546,8 +546,8 @@ void D3DMeshDraw_QueueGlows(const MeshHeader* ptHeader, const MeshDrawFrame* ptF
         tOut.x = tTurned[0] + ptFrame->tTranslation[0];
         tOut.y = tTurned[1] + ptFrame->tTranslation[1];
         tOut.z = tTurned[2] + ptFrame->tTranslation[2];
-        tOut.vSize = av[4];
-        tOut.r = av[5], tOut.g = av[6], tOut.b = av[7];
+        tOut.vSize = av[3];
+        tOut.r = av[4], tOut.g = av[5], tOut.b = av[6];
         float vDepth = (tOut.x * tView[0] + tOut.y * tView[1] + tOut.z * tView[2]) * TRANSCONTEXT_RENDER_SCALE_INVERSE;
         void* pxData = SortRender_Add(D3DMeshDraw_DrawSortedGlow, (int32)sizeof(tOut), SortRender_FloatKey(vDepth));
         if (pxData) memcpy(pxData, &tOut, sizeof(tOut));
@@ -619,7 +619,8 @@ static void D3DMeshDraw_Lightmap(MeshDrawRequest* q, MTPVirModelInstance* ptInst
         if (isLightmaps) Direct3D_SetTexture(r.nReflection < aptLightmap.size() ? aptLightmap[r.nReflection] : nullptr, 1);
         D3DMeshDraw_BlendByFlags(isLightmaps ? r.nFlags : (r.nFlags & ~MESHDRAW_RECORD_ADDITIVE));
         Direct3D_DrawIndexedPrimitive(D3DPT_TRIANGLELIST, r.nFirstVertex, r.nVertices, r.nFirstIndex, r.nPrimitives);
-        if (isAdditive) D3DMeshDraw_RestoreRecord(0, 0, r.nFlags);
+        // Lighting off and the texture alone are the lightmap presets' own values: only the fog comes back.
+        if (isAdditive) State(D3DRS_FOGENABLE, (DWORD)D3DMeshDraw_GetFogSwitch());
     }
 }
 
