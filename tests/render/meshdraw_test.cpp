@@ -132,6 +132,17 @@ TEST_F(MeshDrawTest, SectorsAndTheFrustumDecideVisibility) {
     EXPECT_EQ(RenderQueue_GetCurrentView()->tClipNode.vRight, 640.0f);
 }
 
+TEST_F(MeshDrawTest, MeshWithoutBuffersYetIsNotDrawn) {
+    MTP_LoadFile("level");  // its barrel waits for InitModels
+    MeshDrawObject tBarrel = Object("barrel", 0, -0.5, 3);
+    MeshDrawRequest q = Request(&tBarrel);
+    CallMethod(MeshMethods_GetIds()->nDrawRigidMesh, &q);
+    EXPECT_TRUE(DrawIndices().empty());
+    CallMethod(MTP_GetInitModelsMethod());
+    CallMethod(MeshMethods_GetIds()->nDrawRigidMesh, &q);
+    EXPECT_FALSE(DrawIndices().empty());
+}
+
 TEST_F(MeshDrawTest, ObjectWithoutModelDrawsMissingExceptInPassTwo) {
     MeshDrawObject tNone = Object(nullptr, 0, -0.5, 3);
     MeshDrawRequest q = Request(&tNone);

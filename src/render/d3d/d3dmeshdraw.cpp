@@ -1,8 +1,7 @@
-// Rigid and lightmapped mesh drawing in the "Direct3D" mode, and the pieces every mesh drawing of
-// the mode shares: records drawn with their material, sorted transparent records batched in the
-// dynamic geometry, per-object fog, lights, the transparency query and the hit tinting. Runs on the
-// main thread inside a frame's draw; invariant: every record and index read is checked against the
-// mesh it belongs to.
+// Rigid and lightmapped mesh drawing in the "Direct3D" mode and what every mesh drawing of the mode
+// shares: records drawn with their material, sorted transparent records batched in the dynamic
+// geometry, per-object fog, lights, transparency and hit tinting. Main thread, inside a frame's
+// draw; invariant: every record and index read is checked against the mesh it belongs to.
 #include "render/d3d/d3dmeshdraw.h"
 
 #include <cmath>
@@ -564,12 +563,14 @@ static void D3DMeshDraw_Clipping(int32 isInside) {
     Direct3D_ApplyStateSetter(D3DGROUP_CLIPPING, isInside ? Direct3D_GetClipOffSetter() : Direct3D_GetClipOnSetter(), nullptr);
 }
 
-static void D3DMeshDraw_BindSource(const D3DModelData* ptData) {
+// False when the mesh has no buffers on the device yet (before InitModels, or refused): not drawn.
+static bool D3DMeshDraw_BindSource(const D3DModelData* ptData) {
     const VertexSource* s = ptData->ptSource;
-    if (!s->ptStaticBuffer || !s->ptStaticBuffer->ptVB) return;
+    if (!s->ptStaticBuffer || !s->ptStaticBuffer->ptVB || !ptData->ptIndexBuffer) return false;
     Direct3D_SetStreamSource(0, s->ptStaticBuffer->ptVB, (UINT)s->ptStaticBuffer->nStride);
     Direct3D_SetIndices(ptData->ptIndexBuffer, s->nBaseVertex);
     Direct3D_SetVertexShader(s->ptStaticBuffer->tDesc.FVF);
+    return true;
 }
 
 static void D3DMeshDraw_Rigid(MeshDrawRequest* q, MTPVirModelInstance* ptInstance, const D3DModelData* ptData,
@@ -578,7 +579,7 @@ static void D3DMeshDraw_Rigid(MeshDrawRequest* q, MTPVirModelInstance* ptInstanc
     Direct3D_ApplyStateSetter(D3DGROUP_TEXTURESTAGE, p->nTexReflect, nullptr);
     Direct3D_ApplyStateSetter(D3DGROUP_RENDERSTATE, p->nLit, nullptr);
     D3DMeshDraw_Clipping(isInside);
-    D3DMeshDraw_BindSource(ptData);
+    if (!D3DMeshDraw_BindSource(ptData)) return;
     D3DMeshDraw_SetFog(q->ptObject, ptData->ptHeader);
     for (const ModelFileRecord& r : ptData->ptHeader->tFile.atRecord) {
         if ((r.nFlags & MESHDRAW_RECORD_TRANSPARENT) && q->isSorted)
@@ -596,7 +597,7 @@ static void D3DMeshDraw_Lightmap(MeshDrawRequest* q, MTPVirModelInstance* ptInst
     Direct3D_ApplyStateSetter(D3DGROUP_TEXTURESTAGE, isLightmaps ? p->nTexLightmap : p->nTexReflect, nullptr);
     Direct3D_ApplyStateSetter(D3DGROUP_RENDERSTATE, isLightmaps ? p->nUnlit : p->nLit, nullptr);
     D3DMeshDraw_Clipping(isInside);
-    D3DMeshDraw_BindSource(ptData);
+    if (!D3DMeshDraw_BindSource(ptData)) return;
     D3DMeshDraw_SetFog(q->ptObject, ptData->ptHeader);
     for (const ModelFileRecord& r : ptData->ptHeader->tFile.atRecord) {
         int isNoTexture = r.nMaterial == MESHDRAW_NO_MATERIAL;
