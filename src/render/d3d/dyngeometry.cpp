@@ -130,9 +130,10 @@ static R* DynGeometry_Acquire(std::vector<R*>* papt, DynGeometryCallback pfOwner
 static DynGeometryBatch* DynGeometry_AcquireVertex(int32 nPool, DynGeometryCallback pfOwner) {
     Pool* ptPool = &dyngeometry.atPool[nPool];
     return DynGeometry_Acquire(&ptPool->aptVertex, pfOwner, [&] {
+        IDirect3DVertexBuffer8* ptBuffer = DynGeometry_NewVertexBuffer(ptPool);  // may end the program
         DynGeometryBatch* b = new DynGeometryBatch{};
         b->nPool = nPool;
-        b->ptBuffer = DynGeometry_NewVertexBuffer(ptPool);
+        b->ptBuffer = ptBuffer;
         return b;
     });
 }
@@ -140,9 +141,11 @@ static DynGeometryBatch* DynGeometry_AcquireVertex(int32 nPool, DynGeometryCallb
 static DynGeometryIndexRecord* DynGeometry_AcquireIndex(int32 nPool, DynGeometryCallback pfOwner) {
     Pool* ptPool = &dyngeometry.atPool[nPool];
     return DynGeometry_Acquire(&ptPool->aptIndex, pfOwner, [&] {
+        IDirect3DIndexBuffer8* ptBuffer = nullptr;
+        if (FAILED(DynGeometry_CreateIndex(ptPool, &ptBuffer))) Error_FatalExit("Dynamic Geometry: Can not create vertex buffer");
         DynGeometryIndexRecord* r = new DynGeometryIndexRecord{};
         r->nPool = nPool;
-        if (FAILED(DynGeometry_CreateIndex(ptPool, &r->ptBuffer))) Error_FatalExit("Dynamic Geometry: Can not create vertex buffer");
+        r->ptBuffer = ptBuffer;
         return r;
     });
 }
