@@ -46,6 +46,7 @@
 #include "net/netmanager.h"
 #include "net/netservices.h"
 #include "render/d3d/d3dmodel.h"
+#include "render/d3d/dyngeometry.h"
 #include "render/display.h"
 #include "render/rendermode.h"
 #include "render/font.h"
@@ -55,6 +56,7 @@
 #include "render/objecttransform.h"
 #include "render/texture.h"
 #include "render/renderqueue.h"
+#include "render/sortrender.h"
 #include "render/transcontext.h"
 #include "game/aisettings.h"
 #include "game/ammotype.h"
@@ -115,15 +117,15 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_ROW(TransContext_Init, nullptr),
     ENGINEHUB_NOT_BUILT("KeyQueue_Init"),
     ENGINEHUB_ROW(Timer_Init, nullptr),
-    ENGINEHUB_NOT_BUILT("SortRender_Register"),
-    ENGINEHUB_NOT_BUILT("Display_RegisterDeviceCallbacks"),
+    ENGINEHUB_ROW(SortRender_Register, nullptr),
+    ENGINEHUB_ROW(Display_RegisterDeviceCallbacks, nullptr),
 };
 
 // Not the mirror of the start: the warning log is written while the file layer still exists
 // (its text goes out through it), and only then are the files closed.
 static const EngineHubRow startup_atShutdownSystems[] = {
-    ENGINEHUB_NOT_BUILT("DynGeometry_Exit"),
-    ENGINEHUB_NOT_BUILT("SortRender_Unregister"),
+    ENGINEHUB_ROW(DynGeometry_Exit, nullptr),
+    ENGINEHUB_ROW(SortRender_Unregister, nullptr),
     ENGINEHUB_ROW(Timer_Init, nullptr),
     ENGINEHUB_ROW(TransContext_Exit, nullptr),
     ENGINEHUB_ROW(Joystick_Shutdown, nullptr),
@@ -144,7 +146,7 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_ROW(Resource_Exit, nullptr),
     ENGINEHUB_ROW(HookPoint_Unload, nullptr),
     ENGINEHUB_ROW(Display_Close, nullptr),
-    ENGINEHUB_NOT_BUILT("RenderQueue_FreeBuffer"),
+    ENGINEHUB_ROW(RenderQueue_FreeBuffer, nullptr),
     ENGINEHUB_ROW(OutputChannel_Exit, nullptr),
     ENGINEHUB_ROW(RenderQueue_Exit, nullptr),
     ENGINEHUB_ROW(WarningLog_Write, nullptr),
