@@ -80,6 +80,7 @@ protected:
     void SetUp() override {
         D3D8_SetBackend("null");
         D3D8Null_Configure(D3D8Null_DefaultConfig());
+        D3D8_SetRecording(1);  // the record shows the constants set
         ptD3D = Direct3DCreate8(D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS tParams = scenes::Params(nullptr);
         ASSERT_EQ(ptD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &tParams,
@@ -90,6 +91,8 @@ protected:
     void TearDown() override {
         if (ptDevice) ptDevice->Release();
         if (ptD3D) ptD3D->Release();
+        D3D8_SetRecording(0);
+        D3D8_ClearCalls();
         D3D8_SetBackend(nullptr);
     }
     IDirect3D8* ptD3D = nullptr;
@@ -121,6 +124,7 @@ TEST_F(NullShaders, CapsReportVs11AndTheDeviceKeepsShadersAndConstants) {
     float avBack[8] = {};
     EXPECT_EQ(ptDevice->GetVertexShaderConstant(11, avBack, 2), D3D_OK);
     EXPECT_EQ(std::vector<float>(avBack, avBack + 8), std::vector<float>(av, av + 8));
+    ASSERT_FALSE(D3D8_GetCalls().empty());
     const D3D8Call& tCall = D3D8_GetCalls().back();
     EXPECT_EQ(tCall.eOp, D3D8OP_SETVSCONSTANT);
     EXPECT_EQ(tCall.a, 11u);
