@@ -1,6 +1,7 @@
-// Timing whole programs for the benchmarks that compare a converter run with an outside tool:
-// the program runs to its end with its output discarded, timed from outside (wall clock and the
-// CPU time the process used), and runs are summed up by their median.
+// Timing for the benchmarks: whole programs that compare a converter run with an outside tool (the
+// program runs to its end with its output discarded, timed from outside (wall clock and the CPU time
+// the process used), and runs are summed up by their median), and the best of several rounds of a
+// piece of code inside the benchmark.
 #pragma once
 
 #include <fcntl.h>
@@ -15,6 +16,19 @@
 #include <vector>
 
 extern char** environ;
+
+// The shortest of nRounds runs of pfRun, in seconds.
+template <typename F>
+inline double BestSeconds(int nRounds, F&& pfRun) {
+    double vBest = 1e300;
+    for (int i = 0; i < nRounds; i++) {
+        auto tStart = std::chrono::steady_clock::now();
+        pfRun();
+        double v = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+        if (v < vBest) vBest = v;
+    }
+    return vBest;
+}
 
 struct RunTime {
     double vWallMs;

@@ -31,17 +31,24 @@
 #include "world/anim/animtask.h"
 #include "world/cameracube.h"
 #include "world/interiorpos.h"
+#include "world/lensflare.h"
 #include "world/pointlight.h"
+#include "world/polylist.h"
 #include "world/qobj.h"
+#include "world/shadow.h"
+#include "world/sprite3d.h"
 #include "world/worldevent.h"
 #include "world/worldquery.h"
 #include "world/worldservices.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
+#include "environment/terrain.h"
+#include "environment/terrainrender.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/netservices.h"
 #include "render/d3d/d3dmodel.h"
+#include "render/d3d/dyngeometry.h"
 #include "render/display.h"
 #include "render/rendermode.h"
 #include "render/font.h"
@@ -51,6 +58,7 @@
 #include "render/objecttransform.h"
 #include "render/texture.h"
 #include "render/renderqueue.h"
+#include "render/sortrender.h"
 #include "render/transcontext.h"
 #include "game/aisettings.h"
 #include "game/config.h"
@@ -118,15 +126,15 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_ROW(TransContext_Init, nullptr),
     ENGINEHUB_NOT_BUILT("KeyQueue_Init"),
     ENGINEHUB_ROW(Timer_Init, nullptr),
-    ENGINEHUB_NOT_BUILT("SortRender_Register"),
-    ENGINEHUB_NOT_BUILT("Display_RegisterDeviceCallbacks"),
+    ENGINEHUB_ROW(SortRender_Register, nullptr),
+    ENGINEHUB_ROW(Display_RegisterDeviceCallbacks, nullptr),
 };
 
 // Not the mirror of the start: the warning log is written while the file layer still exists
 // (its text goes out through it), and only then are the files closed.
 static const EngineHubRow startup_atShutdownSystems[] = {
-    ENGINEHUB_NOT_BUILT("DynGeometry_Exit"),
-    ENGINEHUB_NOT_BUILT("SortRender_Unregister"),
+    ENGINEHUB_ROW(DynGeometry_Exit, nullptr),
+    ENGINEHUB_ROW(SortRender_Unregister, nullptr),
     ENGINEHUB_ROW(Timer_Init, nullptr),
     ENGINEHUB_ROW(TransContext_Exit, nullptr),
     ENGINEHUB_ROW(Joystick_Shutdown, nullptr),
@@ -147,7 +155,7 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_ROW(Resource_Exit, nullptr),
     ENGINEHUB_ROW(HookPoint_Unload, nullptr),
     ENGINEHUB_ROW(Display_Close, nullptr),
-    ENGINEHUB_NOT_BUILT("RenderQueue_FreeBuffer"),
+    ENGINEHUB_ROW(RenderQueue_FreeBuffer, nullptr),
     ENGINEHUB_ROW(OutputChannel_Exit, nullptr),
     ENGINEHUB_ROW(RenderQueue_Exit, nullptr),
     ENGINEHUB_ROW(WarningLog_Write, nullptr),
@@ -194,7 +202,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(MTP_Init, MTP_Exit),
     ENGINEHUB_ROW(PointlightDynCubeObj_RegisterTaskTypes, PointlightDynCubeObj_UnregisterTaskTypes),
     {"MTP_DeclareVirModel", MTP_DeclareSky, nullptr},  // the model "Sky", its slot kept
-    ENGINEHUB_NOT_BUILT("Sprite3D_RegisterTaskType"),
+    ENGINEHUB_ROW(Sprite3D_RegisterTaskType, Sprite3D_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("MagicObj_Init"),
     {"Attach", EngineHub_NewAttachEvents, EngineHub_DeleteAttachEvents},
     ENGINEHUB_ROW(AnimRes_Init, AnimRes_Exit),
@@ -209,9 +217,9 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_NOT_BUILT("BoneMagicObj_RegisterTaskType"),
     ENGINEHUB_ROW(AnimController_RegisterTaskType, AnimController_UnregisterTaskType),
     ENGINEHUB_ROW(AnimBlender_RegisterTaskType, AnimBlender_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("PolyListDynCubeObj_RegisterTaskType"),
+    ENGINEHUB_ROW(PolyListDynCubeObj_RegisterTaskType, PolyListDynCubeObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("SplineObjSegment_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Shadow_RegisterTaskType"),
+    ENGINEHUB_ROW(Shadow_RegisterTaskType, Shadow_UnregisterTaskType),
     ENGINEHUB_ROW(MeshMethods_Register, MeshMethods_Unregister),
     ENGINEHUB_NOT_BUILT("Sector_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("MagicObjContainer_RegisterTaskType"),
@@ -220,7 +228,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_NOT_BUILT("Lightmap_Init"),
     ENGINEHUB_ROW(Direct3DRender_Register, Direct3DRender_Unregister),
     ENGINEHUB_NOT_BUILT("WaterRender_Init"),
-    ENGINEHUB_NOT_BUILT("TerrainRender_Init"),
+    ENGINEHUB_ROW(TerrainRender_Init, TerrainRender_Shutdown),
     ENGINEHUB_NOT_BUILT("ForestRender_Init"),
 };
 
@@ -293,7 +301,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("EditBoneObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("DiscardTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("TextureModifier_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Terrain_RegisterTaskTypes"),
+    ENGINEHUB_ROW(Terrain_RegisterTaskTypes, Terrain_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("Water_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("EditHazinglayer_RegisterTaskType"),
     ENGINEHUB_ROW(LODSettings_RegisterTaskTypes, LODSettings_UnregisterTaskTypes),
@@ -309,7 +317,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("GlobalLight_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Dirlight_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("LightmapInfo_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Lensflare_RegisterTaskTypes"),
+    ENGINEHUB_ROW(Lensflare_RegisterTaskTypes, Lensflare_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("Container_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Origo_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("NoiseQTask_RegisterTaskType"),

@@ -21,6 +21,7 @@
 #include "render/display.h"
 #include "render/rendermode.h"
 #include "render/draw2d.h"
+#include "render/qvertex.h"
 
 // Ids are 32-bit values named from their most significant byte: "FONT" is stored as "TNOF".
 #define FONT_ID(a, b, c, d) RGX_ID(d, c, b, a)
@@ -582,6 +583,7 @@ static void Font_ServiceDrawGlyph(int32 nGlyph, const Font* ptFont, float vX, fl
 static const TextGridFontServices font_tServices = {
     Font_ServiceFindGlyph, Font_ServiceGlyphWidth, Font_ServiceMetrics, Font_ServiceIsFixed,
     Font_ServiceSetFixed,  Font_ServiceDrawGlyph,  nullptr,
+    QVertex_BeginBatch,    QVertex_EndBatch,
 };
 
 void Font_InstallTextGridServices(void) { TextGrid_SetFontServices(&font_tServices); }
