@@ -68,8 +68,6 @@ int32 Game_EnumerateEmptySlots(void (*pfCallback)(const char* zSlot, void* pxUse
         {"net state", t->pfPushNetState != nullptr},
         {"net log", t->pfNetLog != nullptr},
         {"camera", t->pfResetCameraChoice != nullptr},
-        {"effects", t->pfLoadEffectTextures != nullptr},
-        {"flares", t->pfLoadLensFlareTextures != nullptr},
         {"animation", t->pfSetAnimStepPerTick != nullptr},
         {"lightmaps", t->pfLoadLightmaps != nullptr},
         {"cut scenes", t->pfSetCutSceneContext != nullptr},

@@ -23,11 +23,13 @@
 #include "game/material.h"
 #include "game/missionlist.h"
 #include "game/weapontype.h"
+#include "render/d3d/d3dmodel.h"
 #include "render/mtp.h"
 #include "render/rendermode.h"
 #include "game/carryover.h"
 #include "sound/sounddevice.h"
 #include "sound/soundsys.h"
+#include "world/lensflare.h"
 #include "world/world.h"
 
 // Paths built from a mission folder (itself up to 255 characters) and a device and file name.
@@ -166,9 +168,9 @@ static void Game_LoadSpritesAndTextures(Game* ptGame, void* ptLoadingScreen) {
     Game_Step(ptLoadingScreen, "Loading game texture resource...", "Loading game texture resources...");
     ptGame->ptTextureResource = Resource_Load(GAME_TEXTURES, nullptr);
     Game_Step(ptLoadingScreen, "Loading effect textures...", "Loading effect textures...");
-    Game_CallSlot(Slots()->pfLoadEffectTextures);
+    Direct3DRender_LoadEffectTextures();
     Game_Step(ptLoadingScreen, "Loading lensflare textures...", "Loading lensflare textures...");
-    Game_CallSlot(Slots()->pfLoadLensFlareTextures, "LOCAL:common/textures/lens0");
+    Lensflare_LoadTextures("LOCAL:common/textures/lens0");
     ptGame->isEffectsLoaded = 1;
     Game_Step(ptLoadingScreen, "Loading game textures...", "Loading game textures...");
     GameTexture_LoadAll();
@@ -359,14 +361,14 @@ void Game_UnloadLevel(Game* ptGame) {
     if (ptGame->ptGameScreenRef) QTaskRef_DeleteTask(&ptGame->ptGameScreenRef);
     ptGame->ptGameScreen = nullptr;
     Game_PumpNetworkWhileLoading("Freeing lense flare resouce...");
-    if (ptGame->isEffectsLoaded) Game_CallSlot(Slots()->pfFreeLensFlareTextures);
+    if (ptGame->isEffectsLoaded) Lensflare_FreeTextures();
     Game_PumpNetworkWhileLoading("Freeing game sprites...");
     if (ptGame->isSpritesLoaded) GameSprite_FreeAll();
     ptGame->isSpritesLoaded = 0;
     if (ptGame->ptSpriteResource) Resource_UnloadByPointer(ptGame->ptSpriteResource);
     ptGame->ptSpriteResource = nullptr;
     Game_PumpNetworkWhileLoading("Freeing effect textures...");
-    if (ptGame->isEffectsLoaded) Game_CallSlot(Slots()->pfFreeEffectTextures);
+    if (ptGame->isEffectsLoaded) Direct3DRender_FreeEffectTextures();
     ptGame->isEffectsLoaded = 0;
     Game_PumpNetworkWhileLoading("Freeing game textures...");
     if (ptGame->isTexturesLoaded) GameTexture_FreeAll();
