@@ -1,5 +1,5 @@
-// Stand-ins for the game flow, the options' display mode, the screens and the menus until their
-// modules arrive (see standins.h); each does for the shell what the missing module does, and no
+// Stand-ins for the game flow and the options' display mode until their modules arrive (see
+// standins.h); each does for the shell what the missing module does, and no
 // more. Removing one is part of building its module: the start-up table then names the module.
 #include "zul2/standins.h"
 
@@ -14,6 +14,7 @@
 #include "game/config.h"
 #include "game/language.h"
 #include "game/netconfig.h"
+#include "menus/menus.h"
 #include "net/netmanager.h"
 #include "render/d3d/direct3d.h"
 #include "render/display.h"
@@ -25,36 +26,8 @@
 // for a network start, the root type Flow and the multiplayer types; the map id is the option's.
 static int32 standins_nMissionId;
 
-// The screens (menus) and the options' display mode are not built either. Their stand-ins: the
-// game window's mode is 640 x 480 at 32 bits, the nearest the display lists, and one "Screen"
-// task drives each drawn frame as the screens do - swap (present and clear), nothing to draw,
-// render frame - so the window shows the clear colour.
-static uint16 standins_eScreenType = QTASK_TYPE_UNDEFINED;
-static uint16 standins_eDrawEvent;
-
-static void StandIns_ScreenDraw(QTask* ptQTask) {
-    (void)ptQTask;
-    Display_SwapBuffers();
-    Display_RenderFrame();
-}
-
-// Registered when the Flow is made, so that a screen module linked in (tests link their own)
-// takes precedence.
-static void StandIns_RegisterScreenStandIn(void) {
-    if (standins_eScreenType != QTASK_TYPE_UNDEFINED || QTaskType_Find("Screen") != QTASK_TYPE_UNDEFINED) return;
-    standins_eDrawEvent = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Draw");
-    standins_eScreenType = QTaskType_New("Screen", (int32)sizeof(QTask), QTask_GetBaseType(), 1, 0);
-    QTask_LinkQTaskEventHandlerNoContext(standins_eScreenType, standins_eDrawEvent, StandIns_ScreenDraw, __FILE__,
-                                         __LINE__);
-}
-
-static void StandIns_UnregisterScreenStandIn(void) {
-    if (standins_eScreenType == QTASK_TYPE_UNDEFINED) return;
-    QTaskType_Delete(standins_eScreenType);
-    QTask_DeleteEventNoContext(standins_eDrawEvent);
-    standins_eScreenType = QTASK_TYPE_UNDEFINED;
-}
-
+// The options' display mode is not built either. Its stand-in: the game window's mode is 640 x
+// 480 at 32 bits, the nearest the display lists.
 static void StandIns_GameApplyDisplayMode(void) {
     if (AppContext_IsDedicatedServer() || !AppContext_IsDisplayEnabled()) return;
     if (Display_GetModeCount() == 0) {
@@ -86,6 +59,7 @@ static void StandIns_GameRegisterAllTaskTypes(void) {
     NetManager_RegisterTaskType();
     NetManager_SetMapId(standins_nMissionId);
     Flow_RegisterTaskType();
+    Menus_RegisterTaskTypes();
     Config_RegisterNatives();
     ServerConfig_RegisterNatives();
 }
@@ -93,9 +67,9 @@ static void StandIns_GameRegisterAllTaskTypes(void) {
 static void StandIns_GameUnregisterAllTaskTypes(void) {
     ServerConfig_UnregisterNatives();
     Config_Shutdown();
+    Menus_UnregisterTaskTypes();
     Flow_UnregisterTaskType();
     NetManager_UnregisterTaskType();
-    StandIns_UnregisterScreenStandIn();
     Engine_UnregisterAllTaskTypes();
 }
 
@@ -127,7 +101,6 @@ static void StandIns_GameFormatText(char* zOut, int32 nSize, const char* zKey, c
 static void StandIns_GameNetConfigSave(const char* zFile) { NetConfig_Save(zFile); }
 
 static void StandIns_GameFlowCreate(QTask* ptFlow) {
-    StandIns_RegisterScreenStandIn();
     StandIns_GameApplyDisplayMode();
     StandIns_RunConfigScript(ptFlow, "magicobjconfig.qsc");
     StandIns_RunConfigScript(ptFlow, "editormagicobjconfig.qsc");
@@ -152,5 +125,3 @@ constexpr AppGameServices StandIns_tGame = [] {
     return tGame;
 }();
 
-// Menus, loading screen and status messages: not built; the shell does without them.
-constexpr AppMenuServices StandIns_tMenu{};

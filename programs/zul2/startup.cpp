@@ -64,6 +64,9 @@
 #include "render/qvertex.h"
 #include "render/fadeout.h"
 #include "render/hookpoint.h"
+#include "menus/menuitem.h"
+#include "menus/menus.h"
+#include "menus/screen.h"
 #include "zul2/debugfont.h"
 #include "zul2/standins.h"
 
@@ -221,7 +224,7 @@ static const EngineHubRow startup_atSystemTaskTypes[] = {
     ENGINEHUB_ROW(SoundDefSound_RegisterTaskType, SoundDefSound_UnregisterTaskType),
     ENGINEHUB_ROW(SoundDefGraph_RegisterTaskType, SoundDefGraph_UnregisterTaskType),
     ENGINEHUB_ROW(SoundDefTriggerOnce_RegisterTaskType, SoundDefTriggerOnce_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Screen_RegisterTaskType"),
+    ENGINEHUB_ROW(Screen_RegisterTaskType, Screen_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ViewportQTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("FreeCamera_RegisterTaskType"),
     ENGINEHUB_ROW(DebugFont_AddResource, DebugFont_RemoveResource),
@@ -245,8 +248,8 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     {"GetInput", EngineHub_NewGetInputEvent, EngineHub_DeleteGetInputEvent},
     ENGINEHUB_ROW(InputPort_RegisterTaskType, InputPort_UnregisterTaskType),
     ENGINEHUB_ROW(Sync_RegisterTaskType, Sync_Unregister),
-    ENGINEHUB_NOT_BUILT("MenuItem_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MenuItemTask_RegisterTaskType"),
+    ENGINEHUB_ROW(MenuItem_RegisterTaskType, MenuItem_UnregisterTaskType),
+    ENGINEHUB_ROW(MenuItemTask_RegisterTaskType, MenuItemTask_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("PushButton_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SimBoneDynCubeObj"),
     ENGINEHUB_ROW(TaskParams_Init, TaskParams_Exit),
@@ -391,6 +394,6 @@ void Engine_UnregisterAllTaskTypes(void) { EngineHub_Stop(&startup_tAllTaskTypes
 SUBSYSTEMS ABOVE THE SHELL
 ==============================================================================
 */
-// The game flow and the menus are stand-ins until their modules arrive (standins.cpp); the
-// multiplayer services are the network manager's.
-const AppNeighbours Startup_tNeighbours = {&StandIns_tGame, &StandIns_tMenu, &NetManager_tServices};
+// The game flow is a stand-in until its module arrives (standins.cpp); the menus' services are
+// the menus' own and the multiplayer services the network manager's.
+const AppNeighbours Startup_tNeighbours = {&StandIns_tGame, &Menus_tServices, &NetManager_tServices};

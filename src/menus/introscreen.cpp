@@ -1,0 +1,198 @@
+// The intro task: one item after another (a picture faded in over 30 ticks, shown, faded out over
+// 30; or a video played to its completion event), skipped by Escape or by minimising the window,
+// then the flow request to go on and the task's own deletion.
+#include "menus/introscreen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/flow.h"
+#include "app/input.h"
+#include "base/appcontext.h"
+#include "base/error.h"
+#include "base/resource.h"
+#include "game/language.h"
+#include "menus/screen.h"
+#include "menus/video.h"
+#include "platform/window/window.h"
+#include "render/d3d/direct3d.h"
+#include "render/display.h"
+#include "render/screentext.h"
+
+#define INTROSCREEN_DIK_ESCAPE 0x01
+#define INTROSCREEN_FADE_TICKS 30
+#define INTROSCREEN_FLOW_MAINMENU 3
+#define INTROSCREEN_FLOW_EXIT 11
+
+static const char* const introscreen_azStart[] = {"veltmoor.jpg", "tervolm.jpg"};
+static const char* const introscreen_azEnd[] = {"congratulations.jpg"};
+static const char* const introscreen_azClosing[] = {"splashscreen_end.jpg"};
+
+static struct {
+    uint16 eType = QTASK_TYPE_UNDEFINED;
+    IntroScreen* ptCurrent;
+} intro;
+
+int32 IntroScreen_Brightness(int32 n, int32 D) {
+    if (n < INTROSCREEN_FADE_TICKS) return n * 128 / INTROSCREEN_FADE_TICKS;
+    if (n < D) return 128;
+    return (D - n + INTROSCREEN_FADE_TICKS) * 128 / INTROSCREEN_FADE_TICKS;
+}
+
+static int32 IntroScreen_DisplayTicks(const IntroScreen* ptIntro) {
+    return ptIntro->eMode == INTROSCREEN_START ? 90 : 1230;
+}
+
+static int IntroScreen_WinProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam) {
+    return IntroScreen_WinProcCallback((void*)hWnd, nMessage, (uintptr_t)wParam, (intptr_t)lParam);
+}
+
+// The activation message with a non-zero high word of wParam: the window was minimised.
+int IntroScreen_WinProcCallback(void* hWindow, uint32 nMessage, uintptr_t wParam, intptr_t lParam) {
+    (void)hWindow;
+    (void)lParam;
+    if (nMessage == WM_ACTIVATE && ((wParam >> 16) & 0xFFFF) != 0 && intro.ptCurrent) intro.ptCurrent->isSkipped = 1;
+    return 1;
+}
+
+static void IntroScreen_Create(QTask* ptQTask, void* pxContext) {
+    IntroScreen* ptIntro = reinterpret_cast<IntroScreen*>(ptQTask);
+    const IntroScreenContext* ptContext = static_cast<const IntroScreenContext*>(pxContext);
+    ptIntro->nItems = ptContext ? ptContext->nItems : 0;
+    ptIntro->apzItems = ptContext ? ptContext->apzItems : nullptr;
+    ptIntro->eMode = ptContext ? ptContext->eMode : INTROSCREEN_START;
+    ptIntro->nNextItem = ptIntro->nFade = ptIntro->nTicksShown = ptIntro->isSkipped = 0;
+    ptIntro->isVideoPlaying = 0;
+    ptIntro->ptPicture = nullptr;
+    intro.ptCurrent = ptIntro;
+    if (ptIntro->eMode != INTROSCREEN_END_OF_GAME && AppContext_IsDisplayEnabled() && !AppContext_IsDedicatedServer()) {
+        DisplayMode tMode{};
+        tMode.nWidth = 640;
+        tMode.nHeight = 480;
+        tMode.nDepth = 16;
+        tMode.nSetToOne = 1;
+        tMode.nRenderMode = Direct3D_GetRenderMode();
+        if (Display_GetModeCount() == 0) {
+            DisplayAdapter atAdapters[4];
+            Display_EnumModes(atAdapters, 4);
+        }
+        Display_SetMode(&tMode);
+    }
+    RenderView_Init(&ptIntro->tView, 1);
+    RenderViewRect tRect = {0.0f, 0.0f, (float)Display_GetMode()->nWidth, (float)Display_GetMode()->nHeight};
+    RenderView_SetViewport(&ptIntro->tView, &tRect);
+    App_AddWinProcCallback(IntroScreen_WinProc);
+}
+
+static void IntroScreen_StopVideo(IntroScreen* ptIntro) {
+    if (!ptIntro->isVideoPlaying) return;
+    Video_Stop();
+    ptIntro->isVideoPlaying = 0;
+}
+
+static void IntroScreen_Delete(QTask* ptQTask) {
+    IntroScreen* ptIntro = reinterpret_cast<IntroScreen*>(ptQTask);
+    RenderView_Free(&ptIntro->tView);
+    if (ptIntro->ptPicture) ScreenImage_Free(ptIntro->ptPicture);
+    ptIntro->ptPicture = nullptr;
+    IntroScreen_StopVideo(ptIntro);
+    App_RemoveWinProcCallback(IntroScreen_WinProc);
+    if (intro.ptCurrent == ptIntro) intro.ptCurrent = nullptr;
+}
+
+// The next item: from the language's folder when it has one, else from the common folder.
+static void IntroScreen_ShowNext(IntroScreen* ptIntro) {
+    const char* zItem = ptIntro->apzItems[ptIntro->nNextItem];
+    char zPath[512];
+    snprintf(zPath, sizeof(zPath), "%s%s/%s", "LOCAL:screens/intro/", Config_GetLanguageFolderName(Config_GetLanguage()),
+             zItem);
+    if (!Resource_Exists(zPath)) snprintf(zPath, sizeof(zPath), "%s%s", "LOCAL:screens/intro/", zItem);
+    if (strstr(zPath, ".avi")) {
+        ptIntro->isVideoPlaying = Video_Open(zPath);
+        // A video that did not start is finished at the next tick; its graph goes now.
+        if (!ptIntro->isVideoPlaying) Video_Stop();
+    } else {
+        ptIntro->ptPicture = Resource_Exists(zPath) ? ScreenImage_Load(zPath) : nullptr;
+        ptIntro->nFade = 0;
+        ptIntro->nTicksShown = 0;
+        if (ptIntro->ptPicture) ptIntro->ptPicture->vRed = ptIntro->ptPicture->vGreen = ptIntro->ptPicture->vBlue = 0.0f;
+    }
+    ptIntro->nNextItem++;
+}
+
+static void IntroScreen_Run(QTask* ptQTask) {
+    IntroScreen* ptIntro = reinterpret_cast<IntroScreen*>(ptQTask);
+    int isFinished;
+    if (ptIntro->isVideoPlaying) {
+        Video_Poll();
+        isFinished = !Video_IsActive();
+    } else if (ptIntro->ptPicture) {
+        int32 nBrightness = IntroScreen_Brightness(ptIntro->nTicksShown, IntroScreen_DisplayTicks(ptIntro));
+        isFinished = nBrightness < 0;
+        if (!isFinished) {
+            ptIntro->nFade = nBrightness;
+            ScreenImage* ptPicture = ptIntro->ptPicture;
+            ptPicture->vRed = ptPicture->vGreen = ptPicture->vBlue = (float)nBrightness;
+        }
+        ptIntro->nTicksShown++;
+    } else {
+        isFinished = 1;
+    }
+    const uint8* pnKeys = Keyboard_GetState();
+    int isEscape = pnKeys && (pnKeys[INTROSCREEN_DIK_ESCAPE] & 0x80);
+    if (!isEscape && !ptIntro->isSkipped) {
+        if (!isFinished) return;
+        if (ptIntro->ptPicture) ScreenImage_Free(ptIntro->ptPicture);
+        ptIntro->ptPicture = nullptr;
+        IntroScreen_StopVideo(ptIntro);
+        // The next item is shown from the next tick on; one that failed to load is finished then.
+        if (ptIntro->nNextItem < ptIntro->nItems) {
+            IntroScreen_ShowNext(ptIntro);
+            return;
+        }
+    }
+    Flow_SetRequest(ptIntro->eMode == INTROSCREEN_CLOSING ? INTROSCREEN_FLOW_EXIT : INTROSCREEN_FLOW_MAINMENU);
+    QTask_Delete(ptQTask);
+}
+
+static void IntroScreen_Draw(QTask* ptQTask, void* pxContext) {
+    (void)pxContext;
+    IntroScreen* ptIntro = reinterpret_cast<IntroScreen*>(ptQTask);
+    RenderView* ptView = &ptIntro->tView;
+    RenderViewRect tRect = {0.0f, 0.0f, (float)Display_GetMode()->nWidth, (float)Display_GetMode()->nHeight};
+    RenderView_SetViewport(ptView, &tRect);
+    RenderQueue_InitLists(ptView->ptLists, ptView->nLists);
+    RenderView_Queue(ptView, 1);
+    if (ptIntro->ptPicture)
+        ScreenImage_DrawStretched(ptIntro->ptPicture, 0.0f, 0.0f, tRect.vWidth, tRect.vHeight, 0);
+}
+
+void IntroScreen_RegisterTaskType(void) {
+    intro.eType = QTaskType_New("IntroScreen", (int32)sizeof(IntroScreen), QTask_GetBaseType(), 0, 0);
+    const QTaskHandlerRow atHandlers[] = {
+        {QTASK_EVENT_CREATE, IntroScreen_Create},
+        {QTASK_EVENT_RUN, IntroScreen_Run},
+        {QTASK_EVENT_DELETE, IntroScreen_Delete},
+        {Screen_GetDrawEvent(), IntroScreen_Draw},
+    };
+    QTASK_LINK_HANDLERS(intro.eType, atHandlers);
+}
+
+void IntroScreen_UnregisterTaskType(void) {
+    QTaskType_Delete(intro.eType);
+    intro.eType = QTASK_TYPE_UNDEFINED;
+}
+
+uint16 IntroScreen_GetTaskType(void) { return intro.eType; }
+
+IntroScreen* IntroScreen_New(int32 eMode, QTask* ptParent) {
+    IntroScreenContext tContext{};
+    switch (eMode) {
+        case INTROSCREEN_START: tContext = {2, introscreen_azStart, eMode}; break;
+        case INTROSCREEN_END_OF_GAME: tContext = {1, introscreen_azEnd, eMode}; break;
+        case INTROSCREEN_CLOSING: tContext = {1, introscreen_azClosing, eMode}; break;
+        default: Error_FatalExit("Invalid introscreen mode");
+    }
+    return reinterpret_cast<IntroScreen*>(QTask_New(ptParent, intro.eType, &tContext, __FILE__, __LINE__));
+}
