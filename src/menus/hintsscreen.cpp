@@ -72,7 +72,10 @@ HintsScreen* HintsScreen_Get(void) { return hints.ptCurrent; }
 
 HintsScreen* HintsScreen_New(const char* zFontName, QTask* ptParent, float vX, float vY, int32 nLevel) {
     Font* ptFont = FontCache_Get(zFontName);
-    if (!ptFont) return nullptr;
+    if (!ptFont) {
+        FontCache_ReleaseByName(zFontName);  // the cache counted the miss
+        return nullptr;
+    }
     char zKey[64];
     snprintf(zKey, sizeof(zKey), "level%dtips/heading", nLevel);
     const char* zHeading = Language_GetString(zKey, Config_GetLanguage(), 0);

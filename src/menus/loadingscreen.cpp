@@ -86,6 +86,7 @@ LoadingScreen* LoadingScreen_Show(int32 nStepsTotal, int32 nMissionId, int32 isW
             zUpper[i] = 0;
             LoadingScreen_FontName("big", zFont, sizeof(zFont));
             ptScreen->ptBigFont = FontCache_Get(zFont);
+            if (!ptScreen->ptBigFont) FontCache_ReleaseByName(zFont);  // the cache counted the miss
             if (ptScreen->ptBigFont) {
                 ptScreen->ptTitleText = ScreenText_Create(ptScreen->ptBigFont, 0.5f * (float)nW, 0.2f * (float)nH, zUpper);
                 ptScreen->ptTitleText->nFlags |= 0x80;
@@ -94,6 +95,7 @@ LoadingScreen* LoadingScreen_Show(int32 nStepsTotal, int32 nMissionId, int32 isW
     }
     LoadingScreen_FontName("small", zFont, sizeof(zFont));
     ptScreen->ptSmallFont = FontCache_Get(zFont);
+    if (!ptScreen->ptSmallFont) FontCache_ReleaseByName(zFont);  // the cache counted the miss
     if (ptScreen->ptSmallFont) {
         ptScreen->ptStatusText = ScreenText_Create(ptScreen->ptSmallFont, 20.0f, 0.92f * (float)nH, "");
         ScreenText_SetColour(ptScreen->ptStatusText, 128.0f, 128.0f, 128.0f);

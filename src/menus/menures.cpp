@@ -75,7 +75,10 @@ static void MenuRes_AddFile(const FileDirEntry* ptEntry, void* pxContext) {
     } else if (strcasecmp(zKind, "FNT") == 0) {
         if (ptManager->nFonts >= MENUMANAGER_FONTS) return MenuManager_NoteFull("16 fonts of a menu set");
         Font* ptFont = FontCache_Get(zPath);
-        if (!ptFont) return;
+        if (!ptFont) {
+            FontCache_ReleaseByName(zPath);  // the cache counted the miss
+            return;
+        }
         MenuFontEntry* ptSlot = &ptManager->atFonts[ptManager->nFonts++];
         snprintf(ptSlot->zName, sizeof(ptSlot->zName), "%s", zName);
         ptSlot->ptFont = ptFont;
