@@ -16,7 +16,6 @@
 #include "menus/screen.h"
 #include "menus/video.h"
 #include "platform/window/window.h"
-#include "render/d3d/direct3d.h"
 #include "render/display.h"
 #include "render/screentext.h"
 
@@ -66,19 +65,7 @@ static void IntroScreen_Create(QTask* ptQTask, void* pxContext) {
     ptIntro->isVideoPlaying = 0;
     ptIntro->ptPicture = nullptr;
     intro.ptCurrent = ptIntro;
-    if (ptIntro->eMode != INTROSCREEN_END_OF_GAME && AppContext_IsDisplayEnabled() && !AppContext_IsDedicatedServer()) {
-        DisplayMode tMode{};
-        tMode.nWidth = 640;
-        tMode.nHeight = 480;
-        tMode.nDepth = 16;
-        tMode.nSetToOne = 1;
-        tMode.nRenderMode = Direct3D_GetRenderMode();
-        if (Display_GetModeCount() == 0) {
-            DisplayAdapter atAdapters[4];
-            Display_EnumModes(atAdapters, 4);
-        }
-        Display_SetMode(&tMode);
-    }
+    if (ptIntro->eMode != INTROSCREEN_END_OF_GAME) Screen_SetMenuDisplayMode(0);
     RenderView_Init(&ptIntro->tView, 1);
     RenderViewRect tRect = {0.0f, 0.0f, (float)Display_GetMode()->nWidth, (float)Display_GetMode()->nHeight};
     RenderView_SetViewport(&ptIntro->tView, &tRect);

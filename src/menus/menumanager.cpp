@@ -23,7 +23,6 @@
 #include "menus/menuscreen.h"
 #include "menus/menuwindow.h"
 #include "menus/screen.h"
-#include "render/d3d/direct3d.h"
 #include "render/display.h"
 #include "script/script.h"
 #include "sound/sounddevice.h"
@@ -592,24 +591,16 @@ OPERATIONS FOR OTHER MODULES
 */
 MenuManager* MenuManager_Load(QTask* ptParent, const char* zScript, int isOwnDisplay, int isOpenNow,
                               int isIdleTimeout) {
-    if (isOwnDisplay && AppContext_IsDisplayEnabled() && !AppContext_IsDedicatedServer()) {
-        DisplayMode tMode{};
-        tMode.nWidth = 640;
-        tMode.nHeight = 480;
-        tMode.nDepth = 16;
-        tMode.nSetToOne = 1;
-        tMode.nRenderMode = Direct3D_GetRenderMode();
-        Screen_RequestDisplayMode(&tMode, 0);
-        if (Display_GetModeCount() == 0) {
-            DisplayAdapter atAdapters[4];
-            Display_EnumModes(atAdapters, 4);
-        }
-        Display_SetMode(&tMode);
+    if (isOwnDisplay) {
+        Screen_SetMenuDisplayMode(1);
         Config_ApplyDetailSettings();
     }
     QTask* ptFirst = Level_RunScript(zScript, ptParent, 0);
-    if (!ptFirst && (Level_GetLastError()[0] || !Script_Exists(zScript)))
+    if (!ptFirst && (Level_GetLastError()[0] || !Script_Exists(zScript))) {
+        // Why, for whoever wrote the script; the fatal text itself names only the script.
+        if (Level_GetLastError()[0]) fprintf(stderr, "%s\n", Level_GetLastError());
         Error_FatalExit("Failed to load menumanager: '%s'", zScript);
+    }
     QTask* ptQTask = QTask_GetFirstChildOfType(ptParent, menumanager.eType);
     if (!ptQTask) Error_FatalExit("Failed to load menumanager: '%s'", zScript);
     MenuManager* ptManager = MenuManager_Of(ptQTask);

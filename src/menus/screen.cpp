@@ -9,6 +9,7 @@
 
 #include "base/appcontext.h"
 #include "base/error.h"
+#include "render/d3d/direct3d.h"
 #include "render/display.h"
 
 #define SCREEN_EVENT_UNDEFINED 512
@@ -99,6 +100,22 @@ int32 Screen_RequestDisplayMode(const DisplayMode* ptMode, uint8 nFlag) {
 }
 
 int Screen_IsDisplayModePending(void) { return screen.isDisplayModePending; }
+
+void Screen_SetMenuDisplayMode(int isRecord) {
+    if (!AppContext_IsDisplayEnabled() || AppContext_IsDedicatedServer()) return;
+    DisplayMode tMode{};
+    tMode.nWidth = 640;
+    tMode.nHeight = 480;
+    tMode.nDepth = 16;
+    tMode.nSetToOne = 1;
+    tMode.nRenderMode = Direct3D_GetRenderMode();
+    if (isRecord) Screen_RequestDisplayMode(&tMode, 0);
+    if (Display_GetModeCount() == 0) {
+        DisplayAdapter atAdapters[4];
+        Display_EnumModes(atAdapters, 4);
+    }
+    Display_SetMode(&tMode);
+}
 
 void Screen_SortManualRedraw(void) {
     screen.anOrder.resize(screen.atRedraw.size());

@@ -176,6 +176,11 @@ static void Font_LoadSprite(Font* ptFont, const char* zName, const uint8* pnData
     uint32 nPaletteOffset = Font_Get32(pnData + 0x18), nMapOffset = Font_Get32(pnData + 0x1C);
     uint32 nFrames = Font_Get32(pnData + 0x20);
     int32 nFormat = (int32)Font_Get32(pnData + 0x30);
+    // The converter's sprite animations (MakeSprite, NewAnim) put their animation table there, an
+    // engine file of its own (version 6): no char map, nothing a sprite set draws from.
+    if (nMapOffset && nMapOffset <= (uint32)nSize && (uint32)nSize - nMapOffset >= 8 &&
+        memcmp(pnData + nMapOffset, "VARK", 4) == 0 && Font_Get32(pnData + nMapOffset + 4) == 6)
+        nMapOffset = 0;
     uint32 nRecord = nVersion == 7 ? 40 : 32;
     if (nFrames >= 0xFFFF || nFrames > ((uint32)nSize - FONT_SPRITE_HEADER) / nRecord) Font_InvalidSprite(zName);
     // Everything the frames point at is checked before anything is made, so a refusal leaves nothing.

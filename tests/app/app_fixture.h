@@ -1,5 +1,5 @@
 // Test support of the shell: the program's start-up runs in a fresh working folder of its own
-// (it writes warninglog.txt and other files there), removed afterwards, over the game program's
+// (it writes warninglog.txt and other files there) that holds the game's content, removed afterwards, over the game program's
 // start-up table or a table of fakes built on it.
 #pragma once
 
@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ public:
         EXPECT_TRUE(mkdtemp(zTemplate));
         zDir = zTemplate;
         EXPECT_EQ(chdir(zDir.c_str()), 0);
+        LinkGameContent();
     }
     ~ScopedWorkFolder() {
         EXPECT_EQ(chdir(zCwd), 0);
@@ -30,6 +32,24 @@ public:
     }
 
 private:
+    // The program runs in a folder that holds the game's content: our own menu set and intro,
+    // made at build time. Linked, not copied, except the menu script and its compiled form: the
+    // script system may write a compiled form beside its source.
+    static void LinkGameContent() {
+        namespace fs = std::filesystem;
+        const fs::path tContent = ZUL_GAME_CONTENT;
+        std::error_code tError;
+        fs::create_directory("menusystem", tError);
+        for (const char* zScript : {"menusystem/mainmenu.qsc", "menusystem/mainmenu.qvm"}) {
+            fs::copy_file(tContent / zScript, zScript, tError);
+            EXPECT_FALSE(tError) << zScript << ": " << tError.message();
+        }
+        fs::create_directory_symlink(tContent / "menusystem/main", "menusystem/main", tError);
+        fs::create_symlink(tContent / "menusystem/missionsprites.res", "menusystem/missionsprites.res", tError);
+        fs::create_directory_symlink(tContent / "language", "language", tError);
+        fs::create_directory_symlink(tContent / "screens", "screens", tError);
+        EXPECT_FALSE(tError) << tError.message();
+    }
     char zCwd[PATH_MAX];
     std::string zDir;
 };

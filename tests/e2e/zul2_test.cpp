@@ -104,6 +104,8 @@ protected:
         char zTemplate[] = "/tmp/zul2e2eXXXXXX";
         ASSERT_TRUE(mkdtemp(zTemplate));
         zDir = zTemplate;
+        // The program runs in a folder that holds the game's content: our own menu set and intro.
+        ASSERT_EQ(system(("cp -r " ZUL_GAME_CONTENT "/. " + zDir).c_str()), 0);
     }
     void TearDown() override {
         std::string zRemove = "rm -rf " + zDir;
