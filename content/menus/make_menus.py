@@ -3,10 +3,10 @@
 
 Pictures (Targa, drawn here): the cursor "pointer.tga", the eight pieces of the button frame
 "button_1.tga" .. "button_8.tga" (corners and edges, clockwise from the top-left); the main
-screen's background and the intro's two logo pictures as JPEG files. The converter script
+screen's background, the intro's two logo pictures and the loading screen's picture as JPEG files. The converter script
 "menus.qsc" turns the Targa files into sprite files in the menu folder and
-makes the packs every menu set loads: the main pack, the mission sprites and the two text packs of
-each of the six language folders; it compiles the main menu's script (copied there first), as
+makes the packs every menu set loads: the main pack, the mission sprites, the loading screen's pack
+and the two text packs of each of the six language folders; it compiles the main menu's script (copied there first), as
 the game reads compiled scripts only.
 
 Usage: make_menus.py <folder>   (writes the pictures and menus.qsc there; the converter then
@@ -80,6 +80,7 @@ def script(path):
 
     lines += pack('game/menusystem/main/menu.res', 'MENU', 'main menu')
     lines += pack('game/menusystem/missionsprites.res', 'MISSIONSPRITES', 'none')
+    lines += pack('game/menusystem/loadingscreen.res', 'LOADINGSCREEN', 'none')
     for language in LANGUAGES:
         lines += pack('game/language/%s/menusystem.res' % language, language.upper() + '_MENUS', language)
         lines += pack('game/language/%s/missions.res' % language, language.upper() + '_MISSIONS', language)
@@ -92,13 +93,14 @@ def script(path):
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
-    for sub in ['game/menusystem/main', 'game/screens/intro'] + ['game/language/' + l for l in LANGUAGES]:
+    for sub in ['game/menusystem/main', 'game/screens/intro', 'game/common/fonts'] + ['game/language/' + l for l in LANGUAGES]:
         os.makedirs(os.path.join(folder, sub), exist_ok=True)
     background(os.path.join(folder, 'game/menusystem/main/background.jpg'))
     pointer(os.path.join(folder, 'pointer.tga'))
     button_pieces(folder)
     logo(os.path.join(folder, 'game/screens/intro/veltmoor.jpg'), (180, 40, 40))
     logo(os.path.join(folder, 'game/screens/intro/tervolm.jpg'), (40, 140, 60))
+    logo(os.path.join(folder, 'game/menusystem/loading.jpg'), (60, 60, 70))
     script(os.path.join(folder, 'menus.qsc'))
 
 

@@ -45,7 +45,9 @@ private:
             EXPECT_FALSE(tError) << zScript << ": " << tError.message();
         }
         fs::create_directory_symlink(tContent / "menusystem/main", "menusystem/main", tError);
-        fs::create_symlink(tContent / "menusystem/missionsprites.res", "menusystem/missionsprites.res", tError);
+        for (const char* zFile : {"menusystem/missionsprites.res", "menusystem/loadingscreen.res", "menusystem/loading.jpg"})
+            fs::create_symlink(tContent / zFile, zFile, tError);
+        fs::create_directory_symlink(tContent / "common", "common", tError);
         fs::create_directory_symlink(tContent / "language", "language", tError);
         fs::create_directory_symlink(tContent / "screens", "screens", tError);
         EXPECT_FALSE(tError) << tError.message();
