@@ -21,6 +21,7 @@
 #include "menus/menuscreen.h"
 #include "menus/menuwindow.h"
 #include "menus/screen.h"
+#include "render/display.h"
 #include "platform/d3d8/d3d8_null.h"
 #include "support/error_capture.h"
 #include "support/image_files.h"
@@ -145,8 +146,11 @@ protected:
     static void Tick(MenuManager* ptManager) {
         QTask_TriggerOptionalQTaskEventNoContext(&ptManager->tQTask, QTASK_EVENT_RUN);
     }
+    // One drawn frame as the screen's pass makes it: begin, the manager's "Draw", render.
     static void Frame(MenuManager* ptManager) {
+        Display_SwapBuffers();
         QTask_TriggerOptionalQTaskEvent(&ptManager->tQTask, Screen_GetDrawEvent(), nullptr);
+        Display_RenderFrame();
     }
     // Ticks, each followed by a frame, until the state is reached; the number of ticks taken.
     static int RunUntil(MenuManager* ptManager, int32 eState, int nMax = 200) {
