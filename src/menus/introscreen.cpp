@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/app.h"
 #include "app/flow.h"
@@ -28,10 +29,65 @@ static const char* const introscreen_azStart[] = {"veltmoor.jpg", "tervolm.jpg"}
 static const char* const introscreen_azEnd[] = {"congratulations.jpg"};
 static const char* const introscreen_azClosing[] = {"splashscreen_end.jpg"};
 
+// The video's picture as the screen draws it: the decoder's frame made a picture of its own
+// (a BMP in memory of the next powers of two, which textures need), remade for each new frame.
+#define INTROSCREEN_VIDEO_PICTURE "LOCAL:introvideoframe.bmp"
+
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
     IntroScreen* ptCurrent;
+    ScreenImage* ptVideoPicture;
+    std::vector<uint8> anVideoBmp;
+    uint32 nVideoSerial;
 } intro;
+
+static void IntroScreen_FreeVideoPicture(void) {
+    if (!intro.ptVideoPicture) return;
+    ScreenImage_Free(intro.ptVideoPicture);
+    intro.ptVideoPicture = nullptr;
+    Resource_UnloadROM(INTROSCREEN_VIDEO_PICTURE);
+}
+
+static int32 IntroScreen_PowerOfTwo(int32 n) {
+    int32 p = 1;
+    while (p < n && p < 4096) p <<= 1;
+    return p;
+}
+
+static void IntroScreen_Put(std::vector<uint8>* pan, uint32 n, int nBytes) {
+    for (int i = 0; i < nBytes; i++) pan->push_back((uint8)(n >> (8 * i)));
+}
+
+// The frame scaled (nearest pixel) into a 24-bit BMP of powers of two, rows from the bottom.
+static void IntroScreen_MakeVideoPicture(const DShowFrame* ptFrame) {
+    IntroScreen_FreeVideoPicture();
+    int32 w = IntroScreen_PowerOfTwo(ptFrame->nWidth), h = IntroScreen_PowerOfTwo(ptFrame->nHeight);
+    int32 nRow = (w * 3 + 3) & ~3;
+    std::vector<uint8>& an = intro.anVideoBmp;
+    an.clear();
+    an.push_back('B');
+    an.push_back('M');
+    IntroScreen_Put(&an, (uint32)(54 + nRow * h), 4);
+    IntroScreen_Put(&an, 0, 4);
+    IntroScreen_Put(&an, 54, 4);
+    IntroScreen_Put(&an, 40, 4);
+    IntroScreen_Put(&an, (uint32)w, 4);
+    IntroScreen_Put(&an, (uint32)h, 4);
+    IntroScreen_Put(&an, 1, 2);
+    IntroScreen_Put(&an, 24, 2);
+    for (int i = 0; i < 6; i++) IntroScreen_Put(&an, 0, 4);
+    for (int32 y = h - 1; y >= 0; y--) {
+        const uint8* pnRow = ptFrame->pnPixels + (size_t)(y * ptFrame->nHeight / h) * ptFrame->nPitch;
+        for (int32 x = 0; x < w; x++) {
+            const uint8* pn = pnRow + (size_t)(x * ptFrame->nWidth / w) * 4;
+            an.insert(an.end(), {pn[0], pn[1], pn[2]});
+        }
+        an.insert(an.end(), (size_t)(nRow - w * 3), 0);
+    }
+    Resource_AddROM(INTROSCREEN_VIDEO_PICTURE, (int32)an.size(), an.data());
+    intro.ptVideoPicture = ScreenImage_Load(INTROSCREEN_VIDEO_PICTURE);
+    intro.nVideoSerial = ptFrame->nSerial;
+}
 
 int32 IntroScreen_Brightness(int32 n, int32 D) {
     if (n < INTROSCREEN_FADE_TICKS) return n * 128 / INTROSCREEN_FADE_TICKS;
@@ -73,6 +129,7 @@ static void IntroScreen_Create(QTask* ptQTask, void* pxContext) {
 }
 
 static void IntroScreen_StopVideo(IntroScreen* ptIntro) {
+    IntroScreen_FreeVideoPicture();
     if (!ptIntro->isVideoPlaying) return;
     Video_Stop();
     ptIntro->isVideoPlaying = 0;
@@ -153,6 +210,13 @@ static void IntroScreen_Draw(QTask* ptQTask, void* pxContext) {
     RenderView_Queue(ptView, 1);
     if (ptIntro->ptPicture)
         ScreenImage_DrawStretched(ptIntro->ptPicture, 0.0f, 0.0f, tRect.vWidth, tRect.vHeight, 0);
+    if (ptIntro->isVideoPlaying) {
+        const DShowFrame* ptFrame = Video_GetFrame();
+        if (ptFrame && (!intro.ptVideoPicture || ptFrame->nSerial != intro.nVideoSerial))
+            IntroScreen_MakeVideoPicture(ptFrame);
+        if (intro.ptVideoPicture)
+            ScreenImage_DrawStretched(intro.ptVideoPicture, 0.0f, 0.0f, tRect.vWidth, tRect.vHeight, 0);
+    }
 }
 
 void IntroScreen_RegisterTaskType(void) {
@@ -172,6 +236,7 @@ void IntroScreen_UnregisterTaskType(void) {
 }
 
 uint16 IntroScreen_GetTaskType(void) { return intro.eType; }
+ScreenImage* IntroScreen_GetVideoPicture(void) { return intro.ptVideoPicture; }
 
 IntroScreen* IntroScreen_New(int32 eMode, QTask* ptParent) {
     IntroScreenContext tContext{};

@@ -41,3 +41,5 @@ IntroScreen* IntroScreen_New(int32 eMode, QTask* ptParent);
 // The brightness of a picture n ticks after it was loaded, D its display time (negative: done).
 int32 IntroScreen_Brightness(int32 nTicks, int32 nDisplayTicks);
 int IntroScreen_WinProcCallback(void* hWindow, uint32 nMessage, uintptr_t wParam, intptr_t lParam);
+// The picture of the video's current frame as drawn last, or null (tests read its size).
+ScreenImage* IntroScreen_GetVideoPicture(void);

@@ -4,8 +4,10 @@
 #include "menus/video.h"
 
 #include <cstdio>
+#include <strings.h>
 
 #include "base/appcontext.h"
+#include "base/devstd.h"
 #include "platform/window/window.h"
 #include "render/display.h"
 
@@ -23,8 +25,14 @@ HRESULT Video_CreateGraph(void) {
 HRESULT Video_Play(const char* zPath) {
     video.isVideoActive = 0;
     snprintf(video.zPath, sizeof(video.zPath), "%s", zPath);
+    // The graph reads host files: "LOCAL:" names one below the working folder, in any letter case.
+    char zHost[512];
+    if (strncasecmp(zPath, "LOCAL:", 6) == 0)
+        DevStd_HostPath(zHost, (int32)sizeof(zHost), zPath + 6);
+    else
+        snprintf(zHost, sizeof(zHost), "%s", zPath);
     DShowGraph* g = video.ptGraph;
-    HRESULT h = DShow_RenderFile(g, video.zPath);
+    HRESULT h = DShow_RenderFile(g, zHost);
     void* hWindow = (void*)AppContext_GetWindow();
     if (h == DSHOW_S_OK) h = DShow_PutOwner(g, hWindow);
     if (h == DSHOW_S_OK) h = DShow_PutWindowStyle(g, DSHOW_WS_CHILD_CLIPSIBLINGS);

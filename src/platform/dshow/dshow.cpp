@@ -1,6 +1,6 @@
-// The intro video's filter graph in our shape, with the null backend: every graph can be made and
-// placed, but rendering a file fails, so the intro counts its video as finished. A real backend is
-// plugged in by the program (DShow_SetBackend) and polled on the main thread once a tick.
+// The intro video's filter graph in our shape, and its null backend: every graph can be made and
+// placed, but rendering a file fails, so the intro counts its video as finished. Graphs use the
+// libav backend unless another is set (DShow_SetBackend); all is polled on the main thread.
 #include "platform/dshow/dshow.h"
 
 #include <ctime>
@@ -16,7 +16,7 @@ static void DShowNull_Release(DShowGraph*) {}
 static const DShowBackend dshow_tNull = {"null",          DShowNull_RenderFile, DShowNull_Run,    DShowNull_Stop,
                                          DShowNull_Poll,  DShowNull_GetFrame,   DShowNull_Release};
 
-static const DShowBackend* dshow_ptBackend = &dshow_tNull;
+static const DShowBackend* dshow_ptBackend = DShow_GetAvBackend();
 static uint64_t (*dshow_pfNowMs)(void);
 
 static uint64_t DShow_NowMs(void) {

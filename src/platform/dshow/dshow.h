@@ -2,8 +2,8 @@
 // (CoCreateInstance of the filter graph and its interfaces), renders a file, is placed over the
 // game window, runs, is polled for its completion event and is stopped and released. Backends:
 // "null" (the default, and the tests' one) whose RenderFile fails, so the intro's item ends on
-// the next tick; a real backend that decodes AVI files into frames is registered by the program
-// when it is built (DShow_SetBackend).
+// the next tick; and "av" (the default), which decodes AVI files with libavformat and
+// libavcodec into B,G,R,A pictures that the intro draws.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,8 @@ struct DShowBackend {
 
 // The backend that graphs made from now on use; null: the null backend.
 void DShow_SetBackend(const DShowBackend* ptBackend);
+// The libav backend.
+const DShowBackend* DShow_GetAvBackend(void);
 const DShowBackend* DShow_GetBackend(void);
 
 // CoCreateInstance(CLSID_FilterGraph) and the queries for the control, window and event interfaces.
