@@ -15,8 +15,8 @@
 #include "game/language.h"
 #include "game/netconfig.h"
 #include "menus/menus.h"
+#include "menus/screen.h"
 #include "net/netmanager.h"
-#include "render/d3d/direct3d.h"
 #include "render/display.h"
 #include "sound/soundsys.h"
 #include "task/qtask.h"
@@ -28,21 +28,7 @@ static int32 standins_nMissionId;
 
 // The options' display mode is not built either. Its stand-in: the game window's mode is 640 x
 // 480 at 32 bits, the nearest the display lists.
-static void StandIns_GameApplyDisplayMode(void) {
-    if (AppContext_IsDedicatedServer() || !AppContext_IsDisplayEnabled()) return;
-    if (Display_GetModeCount() == 0) {
-        DisplayAdapter atAdapters[4];
-        Display_EnumModes(atAdapters, 4);
-    }
-    DisplayMode tRequest{};
-    tRequest.nWidth = 640;
-    tRequest.nHeight = 480;
-    tRequest.nDepth = 32;
-    tRequest.nSetToOne = 1;
-    tRequest.nRenderMode = Direct3D_GetRenderMode();
-    Display_SetMode(&tRequest);
-}
-
+static void StandIns_GameApplyDisplayMode(void) { Screen_SetMenuDisplayMode(32, 0); }
 
 static void StandIns_GameDisplayUnsetMode(void) { Display_UnsetMode(nullptr); }
 

@@ -121,7 +121,7 @@ static void IntroScreen_Create(QTask* ptQTask, void* pxContext) {
     ptIntro->isVideoPlaying = 0;
     ptIntro->ptPicture = nullptr;
     intro.ptCurrent = ptIntro;
-    if (ptIntro->eMode != INTROSCREEN_END_OF_GAME) Screen_SetMenuDisplayMode(0);
+    if (ptIntro->eMode != INTROSCREEN_END_OF_GAME) Screen_SetMenuDisplayMode(16, 0);
     RenderView_Init(&ptIntro->tView, 1);
     RenderViewRect tRect = {0.0f, 0.0f, (float)Display_GetMode()->nWidth, (float)Display_GetMode()->nHeight};
     RenderView_SetViewport(&ptIntro->tView, &tRect);

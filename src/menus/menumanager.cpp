@@ -592,7 +592,7 @@ OPERATIONS FOR OTHER MODULES
 MenuManager* MenuManager_Load(QTask* ptParent, const char* zScript, int isOwnDisplay, int isOpenNow,
                               int isIdleTimeout) {
     if (isOwnDisplay) {
-        Screen_SetMenuDisplayMode(1);
+        Screen_SetMenuDisplayMode(16, 1);
         Config_ApplyDetailSettings();
     }
     QTask* ptFirst = Level_RunScript(zScript, ptParent, 0);

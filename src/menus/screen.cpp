@@ -101,12 +101,12 @@ int32 Screen_RequestDisplayMode(const DisplayMode* ptMode, uint8 nFlag) {
 
 int Screen_IsDisplayModePending(void) { return screen.isDisplayModePending; }
 
-void Screen_SetMenuDisplayMode(int isRecord) {
+void Screen_SetMenuDisplayMode(int32 nDepth, int isRecord) {
     if (!AppContext_IsDisplayEnabled() || AppContext_IsDedicatedServer()) return;
     DisplayMode tMode{};
     tMode.nWidth = 640;
     tMode.nHeight = 480;
-    tMode.nDepth = 16;
+    tMode.nDepth = nDepth;
     tMode.nSetToOne = 1;
     tMode.nRenderMode = Direct3D_GetRenderMode();
     if (isRecord) Screen_RequestDisplayMode(&tMode, 0);

@@ -22,10 +22,10 @@ QTask* Screen_New(QTask* ptParent);
 // one is pending already.
 int32 Screen_RequestDisplayMode(const DisplayMode* ptMode, uint8 nFlag);
 int Screen_IsDisplayModePending(void);
-// The menus' own display mode, 640 x 480 at 16 bits on the current render mode, set at once (the
-// nearest mode the display lists); with isRecord also recorded as the pending change when none
-// is pending. Nothing without a display.
-void Screen_SetMenuDisplayMode(int isRecord);
+// A display mode of 640 x 480 at nDepth bits on the current render mode, set at once (the nearest
+// mode the display lists); with isRecord also recorded as the pending change when none is pending.
+// Nothing without a display. The menus and the intro use 16 bits.
+void Screen_SetMenuDisplayMode(int32 nDepth, int isRecord);
 
 // The manual redraw list: tasks whose "Draw" handler the screen calls after its children, sorted
 // by key. A task may be in it more than once; removing a task not in it is fatal.
