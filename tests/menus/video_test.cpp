@@ -96,11 +96,13 @@ TEST_F(VideoTest, IntroDrawsTheFramesAndEndsAtTheCompletionEvent) {
     ScreenImage* ptPicture = IntroScreen_GetVideoPicture();
     ASSERT_NE(ptPicture, nullptr);
     EXPECT_EQ(TextGrid_GetMaxRowWidth(ptPicture->ptGrid), 32);
-    for (g_nNowMs = 100; g_nNowMs <= 1000; g_nNowMs += 100) {
+    for (g_nNowMs = 100; g_nNowMs < 1000; g_nNowMs += 100) {
         tick();
         frame();
+        ASSERT_TRUE(ptIntro->isVideoPlaying) << g_nNowMs;
     }
-    tick();  // finished: nothing follows in the closing sequence
+    g_nNowMs = 1000;
+    tick();  // the completion event: the item is finished, and nothing follows in the closing sequence
     EXPECT_EQ(QTask_GetFirstChildOfType(Flow_GetScreen(), IntroScreen_GetTaskType()), nullptr);
     EXPECT_EQ(Flow_GetRequest(), 11);
     EXPECT_EQ(IntroScreen_GetVideoPicture(), nullptr);
