@@ -295,3 +295,12 @@ TEST_F(MenusTest, CursorFollowsTheMouseIntoMenuCoordinates) {
     // The frame under the mouse takes the highlight when the mouse enters it.
     EXPECT_EQ(ptManager->ptActiveItem, ptManager->aptItems[1]);
 }
+
+// A menu set with more pictures than the table holds keeps the first 32 and leaves the rest out.
+TEST_F(MenusTest, MorePicturesThanTheTableHoldsAreLeftOut) {
+    std::string zPicture = Jpeg(8, 8, 50);
+    for (int i = 0; i < MENUMANAGER_PICTURES + 3; i++)
+        ScratchFolder::Put("menusystem/main/picture" + std::to_string(i) + ".jpg", zPicture);
+    MenuManager* ptManager = LoadMenu(NewRoot(), 0, 1, 0);
+    EXPECT_EQ(ptManager->nPictures, MENUMANAGER_PICTURES);
+}
