@@ -307,6 +307,16 @@ static void MenuManager_Create(QTask* ptQTask, void* pxContext) {
     for (const auto& tNative : menumanager_atNatives)
         Script_RegisterIntFunction(tNative.zName, tNative.pfNative, ptManager, tNative.nArguments);
     for (const auto& tConstant : menumanager_atConstants) Script_RegisterIntConstant(tConstant.zName, tConstant.nValue);
+    // The menus' own input port: the profile's bindings with quicker axes than the game's.
+    if (Keyboard_IsAvailable()) {
+        int32 nCount = 0;
+        int isMouse = 0;
+        const InputMapping* ptBindings = Config_GetInputBindings(&nCount, &isMouse);
+        const float v = 1.0f / 300.0f;
+        InputPort_Setup(ptBindings ? nCount : 0, 0, ptBindings, isMouse ? INPUT_AXIS_MOUSE : INPUT_AXIS_NONE, 0.05f, v, v,
+                        0.25f, v, v, 0.05f, v, v, 0.25f, v, v);
+        InputPort_Get(0)->isInUse = 1;
+    }
     KeyQueue_Clear();
     KeyQueue_Install();
     ptManager->isKeyHookInstalled = 1;
