@@ -1,7 +1,7 @@
-// The game flow's services for the shell, with stand-ins for the options' display mode, the
-// configuration scripts, the screens and the menus until their modules arrive (see standins.h);
-// each stand-in does for the shell what the missing module does, and no more. Removing one is part
-// of building its module: the start-up table then names the module.
+// The game flow's services for the shell, with stand-ins for the options' display mode and the
+// configuration scripts until their modules arrive (see standins.h); each stand-in does for the
+// shell what the missing module does, and no more. Removing one is part of building its module:
+// the start-up table then names the module.
 #include "zul2/standins.h"
 
 #include "zul2/startup.h"
@@ -19,58 +19,16 @@
 #include "game/gamehub.h"
 #include "game/language.h"
 #include "game/netconfig.h"
+#include "menus/screen.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
-#include "render/d3d/direct3d.h"
 #include "render/display.h"
 #include "sound/soundsys.h"
 #include "task/qtask.h"
 
-// The screens (menus) and the options' display mode are not built yet. Their stand-ins: the
-// game window's mode is 640 x 480 at 32 bits, the nearest the display lists, and one "Screen"
-// task drives each drawn frame as the screens do - swap (present and clear), nothing to draw,
-// render frame - so the window shows the clear colour.
-static uint16 standins_eScreenType = QTASK_TYPE_UNDEFINED;
-static uint16 standins_eDrawEvent;
-
-static void StandIns_ScreenDraw(QTask* ptQTask) {
-    (void)ptQTask;
-    Display_SwapBuffers();
-    Display_RenderFrame();
-}
-
-// Registered when the Flow is made, so that a screen module linked in (tests link their own)
-// takes precedence.
-static void StandIns_RegisterScreenStandIn(void) {
-    if (standins_eScreenType != QTASK_TYPE_UNDEFINED || QTaskType_Find("Screen") != QTASK_TYPE_UNDEFINED) return;
-    standins_eDrawEvent = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Draw");
-    standins_eScreenType = QTaskType_New("Screen", (int32)sizeof(QTask), QTask_GetBaseType(), 1, 0);
-    QTask_LinkQTaskEventHandlerNoContext(standins_eScreenType, standins_eDrawEvent, StandIns_ScreenDraw, __FILE__,
-                                         __LINE__);
-}
-
-static void StandIns_UnregisterScreenStandIn(void) {
-    if (standins_eScreenType == QTASK_TYPE_UNDEFINED) return;
-    QTaskType_Delete(standins_eScreenType);
-    QTask_DeleteEventNoContext(standins_eDrawEvent);
-    standins_eScreenType = QTASK_TYPE_UNDEFINED;
-}
-
-static void StandIns_GameApplyDisplayMode(void) {
-    if (AppContext_IsDedicatedServer() || !AppContext_IsDisplayEnabled()) return;
-    if (Display_GetModeCount() == 0) {
-        DisplayAdapter atAdapters[4];
-        Display_EnumModes(atAdapters, 4);
-    }
-    DisplayMode tRequest{};
-    tRequest.nWidth = 640;
-    tRequest.nHeight = 480;
-    tRequest.nDepth = 32;
-    tRequest.nSetToOne = 1;
-    tRequest.nRenderMode = Direct3D_GetRenderMode();
-    Display_SetMode(&tRequest);
-}
-
+// The options' display mode is not built yet. Its stand-in: the game window's mode is 640 x 480
+// at 32 bits, the nearest the display lists.
+static void StandIns_GameApplyDisplayMode(void) { Screen_SetMenuDisplayMode(32, 0); }
 
 static void StandIns_GameDisplayUnsetMode(void) { Display_UnsetMode(nullptr); }
 
@@ -94,7 +52,6 @@ static void StandIns_GameUnregisterAllTaskTypes(void) {
     DebugConsole_Push(Telnet_GetConsoleId());
     ServerConfig_RemoveConsoleCommands();
     DebugConsole_Pop();
-    StandIns_UnregisterScreenStandIn();
     Game_UnregisterAllTaskTypes();
 }
 
@@ -124,7 +81,6 @@ static void StandIns_GameFormatText(char* zOut, int32 nSize, const char* zKey, c
 static void StandIns_GameNetConfigSave(const char* zFile) { NetConfig_Save(zFile); }
 
 static void StandIns_GameFlowCreate(QTask* ptFlow) {
-    StandIns_RegisterScreenStandIn();
     StandIns_GameApplyDisplayMode();
     StandIns_RunConfigScript(ptFlow, "magicobjconfig.qsc");
     StandIns_RunConfigScript(ptFlow, "editormagicobjconfig.qsc");
@@ -161,5 +117,3 @@ constexpr AppGameServices StandIns_tGame = [] {
     return tGame;
 }();
 
-// Menus, loading screen and status messages: not built; the shell does without them.
-constexpr AppMenuServices StandIns_tMenu{};

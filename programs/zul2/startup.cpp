@@ -85,6 +85,16 @@
 #include "render/qvertex.h"
 #include "render/fadeout.h"
 #include "render/hookpoint.h"
+#include "menus/menuitem.h"
+#include "menus/cursor.h"
+#include "menus/hintsscreen.h"
+#include "menus/introscreen.h"
+#include "menus/menumanager.h"
+#include "menus/menures.h"
+#include "menus/menus.h"
+#include "menus/menuscreen.h"
+#include "menus/menuwindow.h"
+#include "menus/screen.h"
 #include "zul2/debugfont.h"
 #include "zul2/standins.h"
 
@@ -242,7 +252,7 @@ static const EngineHubRow startup_atSystemTaskTypes[] = {
     ENGINEHUB_ROW(SoundDefSound_RegisterTaskType, SoundDefSound_UnregisterTaskType),
     ENGINEHUB_ROW(SoundDefGraph_RegisterTaskType, SoundDefGraph_UnregisterTaskType),
     ENGINEHUB_ROW(SoundDefTriggerOnce_RegisterTaskType, SoundDefTriggerOnce_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Screen_RegisterTaskType"),
+    ENGINEHUB_ROW(Screen_RegisterTaskType, Screen_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ViewportQTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("FreeCamera_RegisterTaskType"),
     ENGINEHUB_ROW(DebugFont_AddResource, DebugFont_RemoveResource),
@@ -266,8 +276,8 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     {"GetInput", EngineHub_NewGetInputEvent, EngineHub_DeleteGetInputEvent},
     ENGINEHUB_ROW(InputPort_RegisterTaskType, InputPort_UnregisterTaskType),
     ENGINEHUB_ROW(Sync_RegisterTaskType, Sync_Unregister),
-    ENGINEHUB_NOT_BUILT("MenuItem_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MenuItemTask_RegisterTaskType"),
+    ENGINEHUB_ROW(MenuItem_RegisterTaskType, MenuItem_UnregisterTaskType),
+    ENGINEHUB_ROW(MenuItemTask_RegisterTaskType, MenuItemTask_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("PushButton_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SimBoneDynCubeObj"),
     ENGINEHUB_ROW(TaskParams_Init, TaskParams_Exit),
@@ -391,14 +401,14 @@ static const EngineHubRow startup_atGameScreens[] = {
     ENGINEHUB_NOT_BUILT("MissionTimer_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("Tracerbullet_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MissionScoreScreen_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("IntroScreen_RegisterTaskType"),
+    ENGINEHUB_ROW(IntroScreen_RegisterTaskType, IntroScreen_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ActionMenuScreen_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("TextScroller_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("StatusScreen_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("StatusMessageScreen_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("StatusMessage_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("GameScreen_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("HintsScreen_RegisterTaskType"),
+    ENGINEHUB_ROW(HintsScreen_RegisterTaskType, HintsScreen_UnregisterTaskType),
 };
 static const EngineHubRow startup_atGameGame[] = {
     ENGINEHUB_NOT_BUILT("AIDetection_Register"),
@@ -578,13 +588,13 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("CarDoor_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("CarAI_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ConditionalSound_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MenuManager_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Cursor_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MenuWindow_RegisterTaskType"),
+    ENGINEHUB_ROW(MenuManager_RegisterTaskType, MenuManager_UnregisterTaskType),
+    ENGINEHUB_ROW(Cursor_RegisterTaskType, Cursor_UnregisterTaskType),
+    ENGINEHUB_ROW(MenuWindow_RegisterTaskType, MenuWindow_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ControlsMenu_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ModelViewBox_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MenuFrame_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MenuScreen_RegisterTaskType"),
+    ENGINEHUB_ROW(MenuFrame_RegisterTaskType, MenuFrame_UnregisterTaskType),
+    ENGINEHUB_ROW(MenuScreen_RegisterTaskType, MenuScreen_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("MenuButton_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MenuText_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("SlideBar_RegisterTaskType"),
@@ -596,9 +606,9 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("PictureBox_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("TextBox_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("TypeWriterBox_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("DialogWindow_RegisterTaskType"),
+    ENGINEHUB_ROW(DialogWindow_RegisterTaskType, DialogWindow_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("BackgroundFX_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MenuLoader_RegisterTaskType"),
+    ENGINEHUB_ROW(MenuLoader_RegisterTaskType, MenuLoader_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ColumnView_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ColumnViewColumn_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MenuStatsScreen_RegisterTaskType"),
@@ -666,6 +676,6 @@ void Engine_UnregisterAllTaskTypes(void) { EngineHub_Stop(&startup_tAllTaskTypes
 SUBSYSTEMS ABOVE THE SHELL
 ==============================================================================
 */
-// The game flow and the menus are stand-ins until their modules arrive (standins.cpp); the
-// multiplayer services are the network manager's.
-const AppNeighbours Startup_tNeighbours = {&StandIns_tGame, &StandIns_tMenu, &NetManager_tServices};
+// The game flow is a stand-in until its module arrives (standins.cpp); the menus' services are
+// the menus' own and the multiplayer services the network manager's.
+const AppNeighbours Startup_tNeighbours = {&StandIns_tGame, &Menus_tServices, &NetManager_tServices};

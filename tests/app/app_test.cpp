@@ -22,6 +22,7 @@
 #include "app_fixture.h"
 #include "support/error_capture.h"
 #include "task/qtask.h"
+#include "menus/screen.h"
 
 
 TEST(AppOptions, CommandLineSetsTheContext) {
@@ -585,21 +586,19 @@ struct NeighboursWithModule {
     AppNeighbours tNeighbours = {&tGame, Startup_tNeighbours.ptMenu, Startup_tNeighbours.ptNet};
 };
 
-// A screen module linked in: the Flow creates its task and sends it Run and Draw.
+// A module drawing under the program's screen: the Flow creates the Screen task and sends it Run
+// and Draw, which the screen passes on to its children, this probe among them.
 static uint16 g_eScreenType, g_eDrawEvent;
 static int g_nScreenRuns, g_nScreenDraws;
 static void ScreenRegister() {
-    g_eDrawEvent = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Draw");
-    g_eScreenType = QTaskType_New("Screen", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    g_eDrawEvent = Screen_GetDrawEvent();
+    g_eScreenType = QTaskType_New("ScreenProbe", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
     QTask_LinkQTaskEventHandlerNoContext(g_eScreenType, QTASK_EVENT_RUN, [](QTask*) { g_nScreenRuns++; }, __FILE__,
                                          __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(g_eScreenType, g_eDrawEvent, [](QTask*) { g_nScreenDraws++; }, __FILE__,
-                                         __LINE__);
+    QTask_LinkQTaskEventHandler(g_eScreenType, g_eDrawEvent, [](QTask*, void*) { g_nScreenDraws++; }, __FILE__,
+                                __LINE__);
 }
-static void ScreenUnregister() {
-    QTaskType_Delete(g_eScreenType);
-    QTask_DeleteEventNoContext(g_eDrawEvent);
-}
+static void ScreenUnregister() { QTaskType_Delete(g_eScreenType); }
 
 TEST_F(AppLifecycle, LinkedScreenTicksAndDrawsThirtyTimesASecond) {
     NeighboursWithModule tLinked(ScreenRegister, ScreenUnregister);
@@ -607,6 +606,7 @@ TEST_F(AppLifecycle, LinkedScreenTicksAndDrawsThirtyTimesASecond) {
     CompileMissions(MissionFolder_Write({{1, ""}}));
     Start("Level1", &tLinked.tNeighbours);
     ASSERT_NE(Flow_GetScreen(), nullptr);
+    QTask_New(Flow_GetScreen(), g_eScreenType, nullptr, __FILE__, __LINE__);
     Frames(1000);
     EXPECT_GE(g_nScreenRuns, 29);
     EXPECT_LE(g_nScreenRuns, 31);
@@ -618,34 +618,30 @@ TEST_F(AppLifecycle, LinkedScreenTicksAndDrawsThirtyTimesASecond) {
     App_Shutdown();
 }
 
-// A Screen linked in, and the program's NetManager with its Run handler replaced, whose handlers
-// delete the whole tree, the Flow included, at one chosen point of a pass: the pass must end
-// without touching the freed Flow.
+// A probe under the program's Screen, and the program's NetManager with its Run handler replaced,
+// whose handlers delete the whole tree, the Flow included, at one chosen point of a pass: the pass
+// must end without touching the freed Flow.
 enum FlowKillPoint { KILL_NONE, KILL_NETMANAGER_RUN, KILL_TICK_WALK, KILL_DRAW_WALK, KILL_INTERPOLATION };
 static FlowKillPoint g_eKillPoint;
-static uint16 g_eKillerScreen, g_eKillerNet, g_eKillerDraw;
+static uint16 g_eKillerScreen, g_eKillerNet;
 static void KillFlowAt(FlowKillPoint ePoint) {
     if (g_eKillPoint == ePoint) QTask_Delete(Flow_GetFlow());
 }
 static void KillerRegister() {
-    g_eKillerDraw = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Draw");
-    g_eKillerScreen = QTaskType_New("Screen", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    g_eKillerScreen = QTaskType_New("ScreenKiller", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
     g_eKillerNet = QTaskType_FindOrFail("NetManager");
     QTask_LinkQTaskEventHandlerNoContext(g_eKillerNet, QTASK_EVENT_RUN, [](QTask*) { KillFlowAt(KILL_NETMANAGER_RUN); },
                                          __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(g_eKillerScreen, QTASK_EVENT_RUN, [](QTask*) { KillFlowAt(KILL_TICK_WALK); },
                                          __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(g_eKillerScreen, g_eKillerDraw,
-                                         [](QTask*) {
-                                             Flow_SetExtraFrames(1);  // the next frame pass interpolates
-                                             KillFlowAt(KILL_DRAW_WALK);
-                                         },
-                                         __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(g_eKillerScreen, Screen_GetDrawEvent(),
+                                [](QTask*, void*) {
+                                    Flow_SetExtraFrames(1);  // the next frame pass interpolates
+                                    KillFlowAt(KILL_DRAW_WALK);
+                                },
+                                __FILE__, __LINE__);
 }
-static void KillerUnregister() {
-    QTaskType_Delete(g_eKillerScreen);
-    QTask_DeleteEventNoContext(g_eKillerDraw);
-}
+static void KillerUnregister() { QTaskType_Delete(g_eKillerScreen); }
 
 static int UntimedAlways(int* pisVideoPlaying) {
     *pisVideoPlaying = 0;
@@ -666,8 +662,8 @@ TEST_F(AppLifecycle, AHandlerThatDeletesTheFlowEndsThePassWithoutTouchingIt) {
         g_eKillPoint = KILL_NONE;
         tLinked.tGame.pfIsUntimed = t.isUntimed ? UntimedAlways : nullptr;
         Start("Level1", &tLinked.tNeighbours);
-        QTask* ptScreen = Flow_GetScreen();
-        ASSERT_NE(ptScreen, nullptr);
+        ASSERT_NE(Flow_GetScreen(), nullptr);
+        QTask* ptScreen = QTask_New(Flow_GetScreen(), g_eKillerScreen, nullptr, __FILE__, __LINE__);
         QTask_LinkQTaskEventHandlerNoContext(g_eKillerScreen, Flow_GetDrawInterpolateEvent(),
                                              [](QTask*) { KillFlowAt(KILL_INTERPOLATION); }, __FILE__, __LINE__);
         Flow_AddDrawInterpolate(ptScreen);

@@ -115,12 +115,18 @@ void PutMission(const std::string& zDir, const std::string& zObjects = "") {
     ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zDir + "/compilemission.txt");
 }
 
+// The program runs in a folder that holds the game's content: our own menu set and intro.
+void CopyGameContent(const std::string& zFolder) {
+    ASSERT_EQ(system(("cp -r " ZUL_GAME_CONTENT "/. " + zFolder).c_str()), 0);
+}
+
 class Zul2Program : public ::testing::Test {
 protected:
     void SetUp() override {
         char zTemplate[] = "/tmp/zul2e2eXXXXXX";
         ASSERT_TRUE(mkdtemp(zTemplate));
         zDir = zTemplate;
+        CopyGameContent(zDir);
     }
     void TearDown() override {
         std::string zRemove = "rm -rf " + zDir;
@@ -364,6 +370,7 @@ TEST_F(Zul2Program, DedicatedServerAndTwoClientsJoinSeeEachOtherAndLeave) {
     for (int i = 0; i < 3; i++) {
         azDirs[i] = zDir + "/host" + std::to_string(i);
         ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
+        CopyGameContent(azDirs[i]);
         PutMission(azDirs[i]);
     }
     Program tServer = Start({"ServerDedicated", zPort, "Level1"}, azDirs[0]);
@@ -488,6 +495,7 @@ TEST_F(Zul2Program, AdministratorRunsADedicatedServerFromTheRemoteConsole) {
     for (int i = 0; i < 4; i++) {
         azDirs[i] = zDir + "/host" + std::to_string(i);
         ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
+        CopyGameContent(azDirs[i]);
         PutMission(azDirs[i]);
     }
     std::ofstream(azDirs[0] + "/networkconfig.cfg", std::ios::binary) << "lo rconpass(\"keeper\");\r\n";
@@ -560,6 +568,7 @@ TEST_F(Zul2Program, NetworkSettingsFileReachesTheSession) {
     for (int i = 0; i < 3; i++) {
         azDirs[i] = zDir + "/host" + std::to_string(i);
         ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
+        CopyGameContent(azDirs[i]);
         PutMission(azDirs[i]);
     }
     // One packet in a thousand lost: the setting is read, the session copes.
@@ -719,6 +728,7 @@ TEST_F(Zul2Program, ServerOnATakenPortAndARefusedClientEndWithTheirReason) {
     for (int i = 0; i < 2; i++) {
         azDirs[i] = zDir + "/host" + std::to_string(i);
         ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
+        CopyGameContent(azDirs[i]);
     }
     std::ofstream(azDirs[0] + "/networkconfig.cfg") << "lo svpassword(\"Sesame\");\n";
     PutMission(azDirs[0]);

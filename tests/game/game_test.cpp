@@ -286,7 +286,9 @@ TEST_F(GameLevel, CompletedMissionsFollowTheCampaignToItsEnd) {
     // The last mission of the list ends the campaign and writes no options.
     std::remove("config.qsc");
     Game_SetLevelComplete(1);
-    Frames(100);
+    // The credits are an intro of their own, which ends in the main menu: the state is looked at
+    // in the pass that takes the request.
+    for (int i = 0; i < 100 && Flow_GetState() != FLOW_EVENT_CREDITS; i++) Frames(1);
     EXPECT_EQ(Game_GetGameTask(), nullptr);
     EXPECT_EQ(Flow_GetState(), FLOW_EVENT_CREDITS);
     EXPECT_TRUE(ScratchFolder::Get("config.qsc").empty());
