@@ -7,9 +7,12 @@
 
 #include "base/mempool.h"
 #include "base/qreference.h"
+#include "render/d3d/d3dmeshdraw.h"
+#include "render/d3d/d3dmodel.h"
 #include "render/d3d/d3dstate.h"
 #include "render/d3d/direct3d.h"
 #include "render/rendermode.h"
+#include "render/sortrender.h"
 #include "render/texture.h"
 #include "render/transcontext.h"
 #include "world/world.h"
@@ -27,16 +30,28 @@ OBJECT
 ==============================================================================
 */
 
-void PolyListDynCubeObj_SortedDraw(void* pxObject) {
+// The sorted drawing's call: its data block holds the object; the null call between functions has
+// nothing to finish.
+void PolyListDynCubeObj_SortedDraw(void* pxData) {
+    if (!pxData) return;
     if (polylist.nMethod < 0 || RenderMode_GetCurrent() < 0 || !RenderMode_GetLiveMethod(polylist.nMethod)) return;
-    RenderMode_CallLive(polylist.nMethod, pxObject);
+    PolyListDynCubeObj* p;
+    memcpy(&p, pxData, sizeof(p));
+    RenderMode_CallLive(polylist.nMethod, p);
 }
 
-// Sorted drawing is not there yet: a polygon list is drawn as the visit enters it.
+// Polygon lists are transparent: the visit puts them into the viewport's sorted drawing by their
+// depth along the view, to be drawn back to front with the other transparent things.
 void PolyListDynCubeObj_EnterHandler(QTask* ptQTask, void*) {
     PolyListDynCubeObj* p = reinterpret_cast<PolyListDynCubeObj*>(ptQTask);
     if (p->nPolygons == 0) return;
-    PolyListDynCubeObj_SortedDraw(p);
+    const TransContext* ptContext = TransContext_GetActive();
+    const Vector3d& tPos = p->tObj.tQObj.tPosition;
+    const float* tView = &ptContext->afAxes[6];
+    float vDepth = (float)((tPos.vX - ptContext->tPosition.vX) * tView[0] + (tPos.vY - ptContext->tPosition.vY) * tView[1] +
+                           (tPos.vZ - ptContext->tPosition.vZ) * tView[2]);
+    void* pxData = SortRender_Add(PolyListDynCubeObj_SortedDraw, (int32)sizeof(p), SortRender_FloatKey(vDepth));
+    if (pxData) memcpy(pxData, &p, sizeof(p));
 }
 
 static void PolyListDynCubeObj_DeleteHandler(QTask* ptQTask) {
@@ -127,13 +142,6 @@ static void PolyList_SetRenderStates(void*) {
     tMaterial.Ambient = {1, 1, 1, 0};
     d->SetMaterial(&tMaterial);
     d->SetRenderState(D3DRS_CLIPPING, 1);
-    float vRed, vGreen, vBlue;
-    Render_GetFogColour(&vRed, &vGreen, &vBlue);
-    d->SetRenderState(D3DRS_FOGCOLOR, PolyList_Byte(vRed) << 16 | PolyList_Byte(vGreen) << 8 | PolyList_Byte(vBlue));
-    d->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
-    d->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
-    // The viewport's fog switch is not there yet: no fog.
-    d->SetRenderState(D3DRS_FOGENABLE, 0);
     d->SetRenderState(D3DRS_SPECULARENABLE, 0);
     d->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
     d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -164,6 +172,31 @@ static void PolyList_DrawBatch(const PolyListDynCubeObj* p, const Texture* ptTex
     Direct3D_DrawPrimitive(D3DPT_TRIANGLELIST, (UINT)nStart, (UINT)nTriangles);
 }
 
+// The fog, set at every draw rather than with the state setters (which run again only after other
+// drawing): its switch and settings change from viewport to viewport. Its range lies over a sphere
+// round the first corner, as large as a decal or a flock may be, unless the owner knows its own
+// bounds better.
+static void PolyList_SetFog(const PolyListDynCubeObj* p) {
+    IDirect3DDevice8* d = Direct3D_GetDevice();
+    float vRed, vGreen, vBlue, vDensity;
+    int isFog;
+    Render_GetFogColour(&vRed, &vGreen, &vBlue);
+    Direct3DRender_GetFog(&vDensity, &isFog);
+    DWORD nDensity;
+    memcpy(&nDensity, &vDensity, 4);
+    d->SetRenderState(D3DRS_FOGCOLOR, PolyList_Byte(vRed) << 16 | PolyList_Byte(vGreen) << 8 | PolyList_Byte(vBlue));
+    d->SetRenderState(D3DRS_FOGDENSITY, nDensity);
+    d->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+    d->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    d->SetRenderState(D3DRS_FOGENABLE, (DWORD)isFog);
+    const Vector3d& tPos = p->tObj.tQObj.tPosition;
+    const float* pvCorner = p->ptPolygons[0].apvVertex[0];
+    QObjBoundingSphere tSphere = {{tPos.vX + pvCorner[0], tPos.vY + pvCorner[1], tPos.vZ + pvCorner[2]}, 4096.0f};
+    QTask* ptOwner = p->ptOwner ? static_cast<QTask*>(QReference_GetObjectOrNull(p->ptOwner)) : nullptr;
+    if (ptOwner) QTask_TriggerOptionalQTaskEvent(ptOwner, QObj_GetBoundingSphereEvent(), &tSphere);
+    Direct3DRender_SetObjectFog(&tSphere.tCentre, tSphere.vRadius);
+}
+
 struct PolyListVertex {
     float x, y, z;
     uint32 nColour;
@@ -185,11 +218,12 @@ int32 PolyListDynCubeObj_Draw(void* pxObject) {
             avScale[c] = avAmbient[c] <= 1.0f ? 0.0f : 1.0f - avAmbient[c];
         }
     }
-    // 2.-5. States.
+    // 2.-5. States and fog.
     Direct3D_ApplyStateSetter(D3DGROUP_TEXTURESTAGE, polylist.anSetter[D3DGROUP_TEXTURESTAGE], pxObject);
     Direct3D_ApplyStateSetter(D3DGROUP_BLEND, polylist.anSetter[D3DGROUP_BLEND], pxObject);
     Direct3D_ApplyStateSetter(D3DGROUP_RENDERSTATE, polylist.anSetter[D3DGROUP_RENDERSTATE], pxObject);
     d->SetRenderState(D3DRS_CULLMODE, p->isCull ? D3DCULL_CCW : D3DCULL_NONE);
+    PolyList_SetFog(p);
     d->SetRenderState(D3DRS_LIGHTING, 0);
     // 6. The world matrix, camera-relative in render units.
     const TransContext* ptContext = TransContext_GetActive();

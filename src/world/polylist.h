@@ -1,8 +1,9 @@
 // Polygon lists: a DynCubeObj that draws a small set of textured, coloured triangles its creator
 // owns (decals, aiming dots, muzzle flashes, bird flocks, blob shadows). The render visit's Enter
-// hands it to the render method "PolyListDynCubeObjPrimitive", whose Direct3D implementation
-// writes the triangles into the dynamic vertex ring in batches of at most 63, one batch per run of
-// triangles of one texture. Vertices are relative to the object's position and orientation.
+// puts it into the viewport's sorted drawing by its depth; drawn back to front, it reaches the
+// render method "PolyListDynCubeObjPrimitive", whose Direct3D implementation writes the triangles
+// into the dynamic vertex ring in batches of at most 63, one batch per run of triangles of one
+// texture. Vertices are relative to the object's position and orientation.
 #pragma once
 
 #include "base/matrix3.h"
@@ -60,9 +61,10 @@ void PolyListDynCubeObj_SetPosition(PolyListDynCubeObj* ptObject, const Vector3d
 const Vector3d* PolyListDynCubeObj_GetPosition(const PolyListDynCubeObj* ptObject);
 void PolyListDynCubeObj_SetOrientation(PolyListDynCubeObj* ptObject, const Matrix3* ptOrientation);
 void PolyListDynCubeObj_SetUserWord(PolyListDynCubeObj* ptObject, int32 nWord);
-// The Enter handler, and the drawing it leads to through the current mode's method.
+// The Enter handler (an entry in the current sorted-drawing list; none without a list), and the
+// sorted drawing's call (a data block holding the object) that runs the current mode's method.
 void PolyListDynCubeObj_EnterHandler(QTask* ptQTask, void* pxContext);
-void PolyListDynCubeObj_SortedDraw(void* pxObject);
+void PolyListDynCubeObj_SortedDraw(void* pxData);
 // "PolyListDynCubeObjPrimitive" of the Direct3D mode.
 int32 PolyListDynCubeObj_Draw(void* pxObject);
 // The packed colour of a corner: alpha and each channel (scale x colour + offset) x 255, held to

@@ -1,12 +1,14 @@
 // The Direct3D mode's screen strips on the null device: the clipper's cases (edges that take in one
 // more pixel, texture kept across a cut, perspective-correct attributes, triangle strips and line
 // strips cut piece by piece), the flags as device states and vertex alpha, depth from the active
-// camera, and the batching of filled strips into one indexed draw.
+// camera, the batching of filled strips into one indexed draw, and strips that test depth drawn
+// among the other sorted things, farthest first.
 #include <cmath>
 #include <vector>
 
 #include "render/d3d/d3dstrip.h"
 #include "render/draw2d.h"
+#include "render/sortrender.h"
 #include "render_fixture.h"
 
 namespace {
@@ -266,6 +268,49 @@ TEST_F(StripDeviceTest, StencilledStripsPassEverythingAgainAfterTheirDraw) {
         EXPECT_EQ(nFunc, (DWORD)D3DCMP_ALWAYS);
         EXPECT_EQ(nOn, 1u);
     }
+}
+
+// Another sorted thing: it notes how many draws the device had seen when it was called.
+std::vector<std::pair<int, size_t>>& SortedCalls() {
+    static std::vector<std::pair<int, size_t>> v;
+    return v;
+}
+void DrawOtherSorted(void* pxData) {
+    if (pxData) SortedCalls().push_back({*static_cast<int*>(pxData), (size_t)D3D8_CountCalls(D3D8OP_DRAWINDEXEDUP)});
+}
+
+// A strip that tests depth goes into the sorted list by its first vertex's depth, whatever list it
+// names, and is drawn between the farther and the nearer of the other sorted things; one marked
+// never to be sorted, or one without a depth flag, is queued as before.
+TEST_F(StripDeviceTest, DepthTestingStripsAreDrawnAmongTheSortedThingsByDepth) {
+    SortRender_Register();
+    SortRenderList* ptList = SortRender_CreateList(16);
+    SortedCalls().clear();
+    SortRender_SetList(ptList);
+    for (int n : {1, 5}) *static_cast<int*>(SortRender_Add(DrawOtherSorted, sizeof(int), SortRender_FloatKey(n * 1000.0f))) = n;
+    for (int32 nList : {0, -1}) {
+        QVertex at[3] = {At(10, 10, 0, 0, 3000), At(50, 10, 0, 0, 3000), At(10, 50, 0, 0, 3000)};
+        QVertexStrip tStrip = {0, 0x40000, nList, 3, at};
+        QVertex_RegisterStrip(&tStrip);
+    }
+    QVertex atUnsorted[2] = {At(10, 10, 0, 0, 3000), At(50, 50, 0, 0, 3000)};
+    QVertexStrip tUnsorted = {0, 0x40000 | 0x40000000u, 0, 2, atUnsorted};
+    QVertex_RegisterStrip(&tUnsorted);
+    QVertexStrip tFlat = {0, 0, 0, 2, atUnsorted};
+    QVertex_RegisterStrip(&tFlat);
+    EXPECT_EQ(ptList->nCount, 4);
+    EXPECT_EQ(Draws(D3D8OP_DRAWINDEXEDUP) + Draws(D3D8OP_DRAWUP), 0);
+    SortRender_Flush(ptList);
+    // The far thing before any draw, both strips in one draw, the near thing after it.
+    EXPECT_EQ(SortedCalls(), (std::vector<std::pair<int, size_t>>{{5, 0}, {1, 1}}));
+    ASSERT_EQ(Draws(D3D8OP_DRAWINDEXEDUP), 1);
+    EXPECT_EQ(D3D8_GetCalls().back().e, 2u);
+    // The two queued rectangles wait for the render queue (each alone in its batch).
+    EXPECT_EQ(Draws(D3D8OP_DRAWUP), 0);
+    RenderQueue_Flush();
+    EXPECT_EQ(Draws(D3D8OP_DRAWUP), 2);
+    SortRender_FreeList(ptList);
+    SortRender_Unregister();
 }
 
 // A strip of more vertices than a batch holds is drawn whole, in pieces.

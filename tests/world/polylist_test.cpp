@@ -1,11 +1,16 @@
-// Polygon lists and blob shadows on the null device: batches of at most 63 triangles of one
-// texture, the colour transform of the tint (held to a byte), blending and the doubled texture
-// colour; the shadow's strength, its square across the ground and its growth.
+// Polygon lists and blob shadows on the null device: drawn through the sorted drawing farthest
+// first, batches of at most 63 triangles of one texture, the colour transform of the tint (held to
+// a byte), blending and the doubled texture colour, the fog; the shadow's strength, its square
+// across the ground and its growth.
 #include <cmath>
 #include <vector>
 
+#include "render/d3d/d3dmeshdraw.h"
+#include "render/d3d/d3dmodel.h"
 #include "render/render_fixture.h"
+#include "render/sortrender.h"
 #include "render/texture.h"
+#include "render/transcontext.h"
 #include "script/script.h"
 #include "world/polylist.h"
 #include "world/shadow.h"
@@ -32,6 +37,12 @@ protected:
         ptWorld = World_Create(64);
         World_ptCurrentWorld = ptWorld;
         Matrix3_Identity(&tIdentity);
+        // A camera at the origin looking along +z; the viewport's sorted drawing.
+        Vector3d tOrigin{0, 0, 0};
+        TransContext_Build(&tContext, &tIdentity, &tOrigin, 1.0f);
+        TransContext_SetActive(&tContext);
+        SortRender_Register();
+        ptList = SortRender_CreateList(64);
         IDirect3DTexture8* ptDevice = nullptr;
         ASSERT_EQ(Direct3D_GetDevice()->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &ptDevice), D3D_OK);
         tTexture.ptDeviceTexture = ptDevice;
@@ -39,6 +50,10 @@ protected:
     }
     void TearDown() override {
         if (tTexture.ptDeviceTexture) static_cast<IDirect3DTexture8*>(tTexture.ptDeviceTexture)->Release();
+        SortRender_FreeList(ptList);
+        SortRender_Unregister();
+        TransContext_ClearActive();
+        Direct3DRender_SetFog(0, 0, 0, 0, 0);
         World_ptCurrentWorld = nullptr;
         World_Delete(ptWorld);
         Shadow_UnregisterTaskType();
@@ -64,10 +79,17 @@ protected:
         }
         return at;
     }
-    PolyListDynCubeObj* Create(std::vector<PolyListPolygon>* pat, uint32 nFlags = 0) {
-        const Vector3d tAt = {0, 4096, 0};
+    PolyListDynCubeObj* Create(std::vector<PolyListPolygon>* pat, uint32 nFlags = 0, double z = 4096) {
+        const Vector3d tAt = {0, 4096, z};
         return PolyListDynCubeObj_Create(nullptr, ptWorld, &tAt, &tIdentity, pat->data(), (int32)pat->size(), nFlags,
                                          0, 0, 0, 0, 0);
+    }
+    // The event sent as the render visit sends it within a viewport's frame: into the sorted
+    // drawing, which is drawn when the frame flushes it.
+    void Enter(QTask* ptQTask, uint16 eEvent = QTASK_EVENT_ENTER) {
+        SortRender_SetList(ptList);
+        QTask_TriggerQTaskEvent(ptQTask, eEvent, nullptr);
+        SortRender_Flush(ptList);
     }
     static std::vector<uint32> DrawCounts(void) {
         std::vector<uint32> an;
@@ -81,6 +103,8 @@ protected:
         return n;
     }
     World* ptWorld = nullptr;
+    TransContext tContext{};
+    SortRenderList* ptList = nullptr;
     uint16 eMagicObjEnter = 0;
     Matrix3 tIdentity;
     Texture tTexture = {};
@@ -104,10 +128,56 @@ TEST_F(PolyListTest, TrianglesAreDrawnInBatchesOfOneTexture) {
         std::vector<PolyListPolygon> at = Triangles(c.n, c.pfTextured);
         PolyListDynCubeObj* p = Create(&at);
         D3D8_ClearCalls();
-        QTask_TriggerQTaskEvent(&p->tObj.tQObj.tQTask, QTASK_EVENT_ENTER, nullptr);
+        Enter(&p->tObj.tQObj.tQTask);
         EXPECT_EQ(DrawCounts(), c.anDraws);
         QTask_Delete(&p->tObj.tQObj.tQTask);
     }
+}
+
+// Entered nearest first, drawn farthest first when the frame's sorted drawing is flushed; nothing
+// at once, and nothing without a list to go into.
+TEST_F(PolyListTest, PolygonListsGoThroughTheSortedDrawingFarthestFirst) {
+    std::vector<PolyListPolygon> atNear = Triangles(3, [](int) { return false; });
+    std::vector<PolyListPolygon> atFar = Triangles(5, [](int) { return false; });
+    PolyListDynCubeObj* ptNear = Create(&atNear, 0, 2 * 4096.0);
+    PolyListDynCubeObj* ptFar = Create(&atFar, 0, 6 * 4096.0);
+    SortRender_SetList(ptList);
+    QTask_TriggerQTaskEvent(&ptNear->tObj.tQObj.tQTask, QTASK_EVENT_ENTER, nullptr);
+    QTask_TriggerQTaskEvent(&ptFar->tObj.tQObj.tQTask, QTASK_EVENT_ENTER, nullptr);
+    EXPECT_TRUE(DrawCounts().empty());
+    ASSERT_EQ(ptList->nCount, 2);
+    EXPECT_EQ(ptList->atEntry[0].nKey, SortRender_FloatKey(2 * 4096.0f));
+    SortRender_Flush(ptList);
+    EXPECT_EQ(DrawCounts(), (std::vector<uint32>{5, 3}));
+    D3D8_ClearCalls();
+    QTask_TriggerQTaskEvent(&ptNear->tObj.tQObj.tQTask, QTASK_EVENT_ENTER, nullptr);
+    EXPECT_TRUE(DrawCounts().empty());
+    QTask_Delete(&ptNear->tObj.tQObj.tQTask);
+    QTask_Delete(&ptFar->tObj.tQObj.tQTask);
+}
+
+// The fog follows the driver's fog switch and density; its range is set over the sphere round the
+// first corner, 4096 units across.
+TEST_F(PolyListTest, FogFollowsTheSwitchOverTheSphereRoundTheFirstCorner) {
+    std::vector<PolyListPolygon> at = Triangles(1, [](int) { return false; });
+    PolyListDynCubeObj* p = Create(&at, 0, 8 * 4096.0);
+    Enter(&p->tObj.tQObj.tQTask);
+    EXPECT_EQ(State(D3DRS_FOGENABLE), 0u);
+    Direct3DRender_SetFog(0.5f, 0.5f, 0.5f, 0.15f, 1);
+    Enter(&p->tObj.tQObj.tQTask);
+    EXPECT_EQ(State(D3DRS_FOGENABLE), 1u);
+    float vDensity, vStart, vEnd, vWantStart, vWantEnd;
+    DWORD n = State(D3DRS_FOGDENSITY);
+    memcpy(&vDensity, &n, 4);
+    EXPECT_EQ(vDensity, 0.15f);
+    n = State(D3DRS_FOGSTART);
+    memcpy(&vStart, &n, 4);
+    n = State(D3DRS_FOGEND);
+    memcpy(&vEnd, &n, 4);
+    Direct3DRender_FogRange(8 * 4096.0f - 4096.0f, 8 * 4096.0f + 4096.0f, 0.15f, &vWantStart, &vWantEnd);
+    EXPECT_FLOAT_EQ(vStart, vWantStart);
+    EXPECT_FLOAT_EQ(vEnd, vWantEnd);
+    QTask_Delete(&p->tObj.tQObj.tQTask);
 }
 
 TEST_F(PolyListTest, FlagsChooseTheBlendAndTheDoubledTexture) {
@@ -124,7 +194,7 @@ TEST_F(PolyListTest, FlagsChooseTheBlendAndTheDoubledTexture) {
     for (const Case& c : atCases) {
         SCOPED_TRACE(c.nFlags);
         PolyListDynCubeObj* p = Create(&at, c.nFlags);
-        QTask_TriggerQTaskEvent(&p->tObj.tQObj.tQTask, QTASK_EVENT_ENTER, nullptr);
+        Enter(&p->tObj.tQObj.tQTask);
         EXPECT_EQ(State(D3DRS_SRCBLEND), c.nSource);
         EXPECT_EQ(State(D3DRS_DESTBLEND), c.nDestination);
         EXPECT_EQ(State(D3DRS_ALPHABLENDENABLE), 1u);
@@ -158,7 +228,7 @@ TEST_F(PolyListTest, TheTintIsHeldToItsByte) {
     std::vector<PolyListPolygon> at = Triangles(1, [](int) { return false; });
     PolyListDynCubeObj* p = Create(&at);
     p->isTint = 1;
-    QTask_TriggerQTaskEvent(&p->tObj.tQObj.tQTask, QTASK_EVENT_ENTER, nullptr);
+    Enter(&p->tObj.tQObj.tQTask);
     EXPECT_EQ(DrawCounts().size(), 1u);
     QTask_Delete(&p->tObj.tQObj.tQTask);
 }
@@ -169,7 +239,7 @@ TEST_F(PolyListTest, AnAlwaysDrawnListLeavesTheWorldsListWhenDeleted) {
     PolyListDynCubeObj* p =
         PolyListDynCubeObj_Create(nullptr, ptWorld, &tAt, &tIdentity, at.data(), 1, 0, 1, 0, 1, 0, 0);
     EXPECT_EQ(ptWorld->ptAlwaysDrawnObjects, &p->tObj);
-    QTask_TriggerQTaskEvent(&p->tObj.tQObj.tQTask, QTASK_EVENT_ENTER, nullptr);
+    Enter(&p->tObj.tQObj.tQTask);
     EXPECT_EQ(State(D3DRS_CULLMODE), (DWORD)D3DCULL_CCW);
     QTask_Delete(&p->tObj.tQObj.tQTask);
     EXPECT_EQ(ptWorld->ptAlwaysDrawnObjects, nullptr);
@@ -193,13 +263,13 @@ TEST_F(PolyListTest, ShadowStrengthFollowsTheHeight) {
     for (const Case& c : atCases) {
         h.vHeight = c.vHeight;
         D3D8_ClearCalls();
-        QTask_TriggerQTaskEvent(&p->tQTask, eMagicObjEnter, nullptr);
+        Enter(&p->tQTask, eMagicObjEnter);
         EXPECT_NEAR(p->avColour[0], 0.9f * c.vStrength, 1e-6f) << c.vHeight;
         EXPECT_EQ(DrawCounts(), std::vector<uint32>{2});
     }
     Shadow_SetGrey(p, 0.5f);
     h.vHeight = 0;
-    QTask_TriggerQTaskEvent(&p->tQTask, eMagicObjEnter, nullptr);
+    Enter(&p->tQTask, eMagicObjEnter);
     EXPECT_NEAR(p->avColour[2], 0.4f, 1e-6f);
     // The square lies across the ground direction, 10 units off the ground, at the human.
     for (const auto& av : p->aavCorner) {
@@ -212,7 +282,7 @@ TEST_F(PolyListTest, ShadowStrengthFollowsTheHeight) {
     p->vHalfSize = 10;
     h.nEnable2 = 0;
     D3D8_ClearCalls();
-    QTask_TriggerQTaskEvent(&p->tQTask, eMagicObjEnter, nullptr);
+    Enter(&p->tQTask, eMagicObjEnter);
     EXPECT_TRUE(DrawCounts().empty());
     EXPECT_EQ(p->aavCorner[0][0], vCorner);
     QTask_Delete(&p->tQTask);

@@ -14,6 +14,7 @@
 #include "render/qvertex.h"
 #include "render/renderqueue.h"
 #include "render/rendermode.h"
+#include "render/sortrender.h"
 #include "render/texture.h"
 #include "render/transcontext.h"
 
@@ -311,6 +312,7 @@ struct D3DStripTarget {
     const Texture* ptTexture;
     const Palette* ptPalette;
     bool isNow;
+    bool isSorted;  // into the sorted-drawing list, by vertex 0's depth
     D3DStripConvert tConvert;
 };
 
@@ -323,12 +325,16 @@ static inline void D3DStrip_PutRectangle(const Texture* ptTexture, uint32 nFlags
                                          const D3DStripVertex& a1);
 static void D3DStrip_FlushBatch(void);
 
+// The draw function of sorted strips: a node joins the batch; the null call when the sorted drawing
+// moves on to another function (or ends) draws the batch.
+static void D3DStrip_DrawSorted(void* pxNode) { Direct3DStrip_Draw(pxNode); }
+
 // One piece (the strip itself, or a triangle or segment of it) is drawn at once, or becomes a node
-// queued at the head of its list.
+// queued at the head of its list or placed in the sorted-drawing list.
 static void D3DStrip_AddPiece(int32 nMode, const QVertex* at, int32 nVertices, void* pxTarget) {
     D3DStripTarget* ptTarget = static_cast<D3DStripTarget*>(pxTarget);
     uint32 nFlags = ptTarget->ptStrip->nFlags;
-    if (ptTarget->isNow) {
+    if (ptTarget->isNow && !ptTarget->isSorted) {
         D3DStripVertex atSmall[4];
         D3DStripVertex* ptVertex = atSmall;
         if (nVertices > 4) {
@@ -344,9 +350,16 @@ static void D3DStrip_AddPiece(int32 nMode, const QVertex* at, int32 nVertices, v
         return;
     }
     size_t nSize = D3DStrip_NodeSize(nVertices);
-    if (nSize > (size_t)RENDERQUEUE_BUFFER_SIZE) return;
-    D3DStripNode* ptNode = static_cast<D3DStripNode*>(RenderQueue_Alloc((int32)nSize));
-    if (!ptNode) return;  // the frame's buffer is full: the strip is dropped
+    D3DStripNode* ptNode;
+    if (ptTarget->isSorted) {
+        if (nSize > (size_t)SORTRENDER_DATA_SIZE) return;
+        ptNode = static_cast<D3DStripNode*>(
+            SortRender_Add(D3DStrip_DrawSorted, (int32)nSize, SortRender_FloatKey(at[0].z)));
+    } else {
+        if (nSize > (size_t)RENDERQUEUE_BUFFER_SIZE) return;
+        ptNode = static_cast<D3DStripNode*>(RenderQueue_Alloc((int32)nSize));
+    }
+    if (!ptNode) return;  // the frame's buffer (or the sorted list) is full: the strip is dropped
     ptNode->tNode.ptNext = nullptr;
     ptNode->tNode.nMethod = QVertex_GetDrawStripMethod();
     ptNode->ptTexture = ptTarget->ptTexture;
@@ -356,7 +369,7 @@ static void D3DStrip_AddPiece(int32 nMode, const QVertex* at, int32 nVertices, v
     ptNode->nVertices = nVertices;
     ptNode->nMode = nMode;
     for (int32 i = 0; i < nVertices; i++) D3DStrip_ConvertInto(&ptNode->atVertex[i], at[i], &ptTarget->tConvert);
-    RenderQueue_AddNode(ptTarget->ptStrip->nList, &ptNode->tNode);
+    if (!ptTarget->isSorted) RenderQueue_AddNode(ptTarget->ptStrip->nList, &ptNode->tNode);
 }
 
 int32 Direct3DStrip_Register(void* pxStrip) {
@@ -368,6 +381,10 @@ int32 Direct3DStrip_Register(void* pxStrip) {
     tTarget.ptTexture = QVertex_GetStripTexture();
     tTarget.ptPalette = QVertex_GetStripPalette();
     tTarget.isNow = ptStrip->nList < 0 || !ptView->ptLists || ptStrip->nList >= ptView->nLists;
+    // Strips that test depth lie among the world's transparent things: they are drawn with them,
+    // farthest first, whatever list they name.
+    tTarget.isSorted = (ptStrip->nFlags & (QVERTEX_DEPTHWRITE | QVERTEX_DEPTHTEST)) && SortRender_IsActive() &&
+                       !(ptStrip->nFlags & QVERTEX_UNSORTED);
     D3DStrip_InitConvert(&tTarget.tConvert, ptStrip->nFlags, tTarget.ptTexture ? tTarget.ptTexture->vScaleU : 1.0f,
                          tTarget.ptTexture ? tTarget.ptTexture->vScaleV : 1.0f);
     float avClip[4];

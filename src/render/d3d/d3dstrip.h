@@ -1,8 +1,9 @@
 // Vertex strips in the Direct3D mode: "QVertex:RegisterStrip" clips a strip to the current view
 // (perspective-correct), converts it into device vertices (pre-transformed, pixel centres half a
 // pixel back, depth from the active transformation context, A8R8G8B8 colour) and draws it at once
-// or queues it; "QVertex:DrawStrip" gathers consecutive filled strips of one texture and flags into
-// one indexed draw and draws line strips one by one.
+// or queues it (a strip that tests depth goes into the sorted drawing while it is active, keyed by
+// its first vertex's depth); "QVertex:DrawStrip" gathers consecutive filled strips of one texture
+// and flags into one indexed draw and draws line strips one by one.
 #pragma once
 
 #include "base/qtypes.h"
