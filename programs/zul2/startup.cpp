@@ -32,6 +32,7 @@
 #include "world/interiorpos.h"
 #include "world/pointlight.h"
 #include "world/qobj.h"
+#include "world/shadowvolume.h"
 #include "world/worldevent.h"
 #include "world/worldquery.h"
 #include "world/worldservices.h"
@@ -155,10 +156,11 @@ REGISTRATION HUBS
 ==============================================================================
 */
 // What the world calls in the subsystems built on top of it; the slots of those not built yet
-// stay empty (occlusion and hazing layers, shadow volumes, the tiled terrain, model objects).
+// stay empty (occlusion and hazing layers, the tiled terrain, model objects).
 static const WorldServices startup_tWorldServices = [] {
     WorldServices t{};
     t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
+    t.pfShadowVolumeFlush = ShadowVolume_Flush;
     return t;
 }();
 static void Startup_SetWorldServices(void) { World_SetServices(&startup_tWorldServices); }
@@ -189,7 +191,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_NOT_BUILT("MagicObj_Init"),
     {"Attach", EngineHub_NewAttachEvents, EngineHub_DeleteAttachEvents},
     ENGINEHUB_ROW(AnimRes_Init, AnimRes_Exit),
-    ENGINEHUB_NOT_BUILT("ShadowVolume_RegisterTaskTypes"),
+    ENGINEHUB_ROW(ShadowVolume_RegisterTaskTypes, ShadowVolume_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("ModelObj_RegisterTaskType"),
     {"DrawEnvmap", EngineHub_NewEnvmapEvents, EngineHub_DeleteEnvmapEvents},
     ENGINEHUB_NOT_BUILT("Envmap_EnumerateChildren"),
