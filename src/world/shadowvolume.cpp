@@ -51,7 +51,7 @@ float ShadowVolume_GetExtrusionLength(const Vector3d* ptPoint, World* ptWorld, f
     Vector3d tEnd{ptPoint->vX - D->vX * vWanted, ptPoint->vY - D->vY * vWanted, ptPoint->vZ - D->vZ * vWanted};
     TraceResult tResult{};
     World_TraceLines(ptWorld, ptPoint, &tEnd, &tResult, 1, WORLD_NO_FILTER_EVENT, nullptr, 0x98000000u);
-    if (!tResult.ptHitTask) return vWanted;
+    if (!tResult.isHit) return vWanted;
     double dx = tResult.tHitPoint.vX - ptPoint->vX, dy = tResult.tHitPoint.vY - ptPoint->vY,
            dz = tResult.tHitPoint.vZ - ptPoint->vZ;
     float vDistance = (float)sqrt(dx * dx + dy * dy + dz * dz);
