@@ -33,6 +33,7 @@
 #include "world/pointlight.h"
 #include "world/qobj.h"
 #include "world/shadowvolume.h"
+#include "world/viewport.h"
 #include "world/worldevent.h"
 #include "world/worldquery.h"
 #include "world/worldservices.h"
@@ -228,7 +229,7 @@ static const EngineHubRow startup_atSystemTaskTypes[] = {
     ENGINEHUB_ROW(SoundDefGraph_RegisterTaskType, SoundDefGraph_UnregisterTaskType),
     ENGINEHUB_ROW(SoundDefTriggerOnce_RegisterTaskType, SoundDefTriggerOnce_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Screen_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ViewportQTask_RegisterTaskType"),
+    ENGINEHUB_ROW(ViewportQTask_RegisterTaskType, ViewportQTask_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("FreeCamera_RegisterTaskType"),
     ENGINEHUB_ROW(DebugFont_AddResource, DebugFont_RemoveResource),
     ENGINEHUB_ROW(FadeOut_RegisterTaskTypes, FadeOut_UnregisterTaskTypes),

@@ -27,6 +27,7 @@ static float shadowvolume_vIntensity = 0.5f;
 static int32 shadowvolume_isLayerQueued;
 static DynCubeObj* shadowvolume_ptLayer;  // the one ShadowLayer record, never in the octree
 static ShadowVolumeBoneFrame shadowvolume_pfBoneFrame;
+static int32 shadowvolume_eAttach = -1;  // the engine hub's "Attach", found by name
 
 uint16 ShadowVolume_GetType(void) { return shadowvolume_eType; }
 uint16 ShadowVolume_GetInfoEvent(void) { return shadowvolume_eInfo; }
@@ -117,7 +118,7 @@ static void ShadowVolume_CreateHandler(QTask* ptQTask, void* pxContext) {
     ptVolume->tRelativePos = ptCreate->tRelativePos;
     ptVolume->tOrientation = ptCreate->tStartOrientation;
     ptVolume->tAttach = AttachmentRecord{-1, 0, nullptr, nullptr, nullptr, nullptr, 0};
-    QTask_TriggerParentEvent(ptQTask, Attachment_GetAttachEvent(), &ptVolume->tAttach);
+    if (shadowvolume_eAttach >= 0) QTask_TriggerParentEvent(ptQTask, (uint16)shadowvolume_eAttach, &ptVolume->tAttach);
     MTPShadowVolume* ptResource = ptCreate->zResource ? MTP_FindShadowVolume(ptCreate->zResource) : nullptr;
     if (!ptResource) return;
     int32 nList = ptCreate->ptOwner ? reinterpret_cast<DynCubeObj*>(ptCreate->ptOwner)->nRenderList - 1 : -1;
@@ -199,13 +200,18 @@ void ShadowVolume_RegisterTaskTypes(void) {
     shadowvolume_eType = QTaskType_New("ShadowVolume", (int32)sizeof(ShadowVolume), DynCubeObj_GetType(), 0, 0);
     const QTaskHandlerRow atVolume[] = {
         {QTASK_EVENT_CREATE, ShadowVolume_CreateHandler},
-        {Attachment_GetUpdateEvent(), ShadowVolume_UpdateAttachmentHandler},
         {QTASK_EVENT_DELETE, ShadowVolume_DeleteHandler},
         {QTASK_EVENT_ENTER, ShadowVolume_EnterHandler},
         {DynCubeObj_GetRegisterEvent(), ShadowVolume_RegisterHandler},
         {DynCubeObj_GetRemoveEvent(), ShadowVolume_RemoveHandler},
     };
     QTASK_LINK_HANDLERS(shadowvolume_eType, atVolume);
+    // The attachment events are the engine hub's, found by name.
+    shadowvolume_eAttach = QTask_FindEvent("Attach", 1);
+    int32 eUpdate = QTask_FindEvent("UpdateAttachment", 0);
+    if (eUpdate >= 0)
+        QTask_LinkQTaskEventHandlerNoContext(shadowvolume_eType, (uint16)eUpdate, ShadowVolume_UpdateAttachmentHandler,
+                                             __FILE__, __LINE__);
     // The layer is never in the octree: its type answers neither register nor remove.
     shadowlayer_eType = QTaskType_New("ShadowLayer", (int32)sizeof(DynCubeObj), DynCubeObj_GetType(), 0, 0);
     const QTaskEventHandler pfNone = nullptr;

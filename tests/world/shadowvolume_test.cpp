@@ -2,17 +2,10 @@
 // the shadow layer queued only by a drawn volume, and a volume placed after its parent.
 #include "world/shadowvolume.h"
 
-#include "render/d3d/d3dmodel.h"
 #include "render/d3d/d3dshadow.h"
-#include "render/meshmethods.h"
 #include "render/mtp.h"
-#include "render/render_fixture.h"
 #include "render/shadow_fixture.h"
-#include "script/script.h"
-#include "world/cameracube.h"
-#include "world/world.h"
-#include "world/worldevent.h"
-#include "world/worldquery.h"
+#include "scene_fixture.h"
 
 namespace {
 
@@ -52,23 +45,11 @@ void AttachToParent(QTask* ptQTask, void* pxContext) {
 
 }  // namespace
 
-class ShadowVolumeTest : public RenderTest {
+class ShadowVolumeTest : public SceneTest {
 protected:
     void SetUp() override {
-        Open();
-        SetMode(640, 480);
-        Script_Init();
-        QTask_Init();
-        QObj_RegisterTaskType();
-        DynCubeObj_RegisterTaskType();
-        WorldEventQueue_InitPool();
-        Attachment_DefineEvents();
-        CameraCube_Init();
-        World_DefineCollisionEvents();
-        MeshMethods_Register();
-        Direct3DRender_Register();
+        OpenScene();
         ShadowVolume_RegisterTaskTypes();
-        ptWorld = World_Create(256);
         eFloor = QTaskType_New("FakeFloor", (int32)sizeof(FakeFloor), DynCubeObj_GetType(), 0, 0);
         QTaskType_SetGroup(eFloor, 0x08000000);
         QTask_LinkQTaskEventHandler(eFloor, QTASK_EVENT_TRACELINES, TraceFloor, __FILE__, __LINE__);
@@ -97,17 +78,8 @@ protected:
         RenderView_Free(&tView);
         QTaskType_Delete(eParent);
         QTaskType_Delete(eFloor);
-        World_Delete(ptWorld);
         ShadowVolume_UnregisterTaskTypes();
-        Direct3DRender_Unregister();
-        MeshMethods_Unregister();
-        World_DeleteCollisionEvents();
-        CameraCube_Shutdown();
-        Attachment_DeleteEvents();
-        DynCubeObj_UnregisterTaskType();
-        QObj_UnregisterTaskType();
-        QTask_Exit();
-        Script_Exit();
+        CloseScene();
         RenderTest::TearDown();
     }
     FakeParent* NewParent(const Vector3d& tAt) {
@@ -135,7 +107,6 @@ protected:
         v->tInfo.isCasting = 1;  // no GetShadowInfoEvent handler above it
         return v;
     }
-    World* ptWorld = nullptr;
     uint16 eFloor = QTASK_TYPE_UNDEFINED, eParent = QTASK_TYPE_UNDEFINED;
     Vector3 tLight{0, 1, 0};  // the sun overhead
     RenderView tView;
