@@ -41,6 +41,7 @@
 #include "base/warninglog.h"
 #include "net/netmanager.h"
 #include "net/netservices.h"
+#include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
 #include "render/display.h"
 #include "render/rendermode.h"
@@ -236,7 +237,7 @@ static const EngineHubRow startup_atSystemTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("ParticleSystemDynCubeObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SpriteParticleSystemDynCubeObj"),
     ENGINEHUB_NOT_BUILT("FlashTask_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("CameraFilter_RegisterTaskTypes"),
+    ENGINEHUB_ROW(CameraFilter_RegisterTaskTypes, CameraFilter_UnregisterTaskTypes),
 };
 
 static const EngineHubRow startup_atCoreTypes[] = {
