@@ -25,7 +25,9 @@ static uint16 shadowvolume_eInfo = QTASK_TYPE_UNDEFINED;
 static int32 shadowvolume_isEnabled;
 static float shadowvolume_vIntensity = 0.5f;
 static int32 shadowvolume_isLayerQueued;
-static DynCubeObj* shadowvolume_ptLayer;  // the one ShadowLayer record, never in the octree
+// The one ShadowLayer record: a static record of its type, never in the octree nor in the task tree.
+static DynCubeObj shadowvolume_tLayer;
+static DynCubeObj* shadowvolume_ptLayer;
 static ShadowVolumeBoneFrame shadowvolume_pfBoneFrame;
 static int32 shadowvolume_eAttach = -1;  // the engine hub's "Attach", found by name
 
@@ -226,14 +228,17 @@ void ShadowVolume_RegisterTaskTypes(void) {
     Display_AddFrameEndCallback(ShadowVolume_FrameEnd);
     D3DShadow_Register();
     Script_RegisterIntConstant("TASKTYPE_SHADOWVOLUME", shadowvolume_eType);
-    shadowvolume_ptLayer = reinterpret_cast<DynCubeObj*>(QTask_New(nullptr, shadowlayer_eType, nullptr, __FILE__, __LINE__));
+    shadowvolume_tLayer = DynCubeObj{};
+    shadowvolume_ptLayer = &shadowvolume_tLayer;
+    shadowvolume_ptLayer->tQObj.tQTask.eQTaskType = shadowlayer_eType;
+    List_Init(&shadowvolume_ptLayer->tQObj.tQTask.tQTaskChildren);
+    List_Init(&shadowvolume_ptLayer->tQObj.tQTask.tQTaskRefList);
     DynCubeObj_ResetWorldLinks(shadowvolume_ptLayer);
     shadowvolume_ptLayer->nRenderList = SHADOWLAYER_RENDER_LIST;
     shadowvolume_isLayerQueued = 0;
 }
 
 void ShadowVolume_UnregisterTaskTypes(void) {
-    if (shadowvolume_ptLayer) QTask_Delete(&shadowvolume_ptLayer->tQObj.tQTask);
     shadowvolume_ptLayer = nullptr;
     Script_UnregisterSymbol("TASKTYPE_SHADOWVOLUME");
     D3DShadow_Unregister();

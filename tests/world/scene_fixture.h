@@ -3,9 +3,12 @@
 // world; the event "Draw" of the draw tree exists before the drawing types register.
 #pragma once
 
+#include "base/file.h"
+#include "base/resource.h"
 #include "render/d3d/d3dmodel.h"
 #include "render/meshmethods.h"
 #include "render/render_fixture.h"
+#include "render/texture.h"
 #include "script/script.h"
 #include "task/qtask.h"
 #include "world/cameracube.h"
@@ -16,8 +19,18 @@
 
 class SceneTest : public RenderTest {
 protected:
-    void OpenScene(const char* zBackend = "null") {
+    // With isFiles the file system, resources, palettes and textures too (for model packages).
+    void OpenScene(const char* zBackend = "null", bool isFiles = false) {
+        isSceneFiles = isFiles;
+        if (isFiles) {
+            File_Init();
+            Resource_Init();
+        }
         Open(zBackend);
+        if (isFiles) {
+            Palette_Register();
+            Texture_Register();
+        }
         SetMode(640, 480);
         Script_Init();
         QTask_Init();
@@ -47,8 +60,20 @@ protected:
         QObj_UnregisterTaskType();
         QTask_Exit();
         Script_Exit();
+        if (isSceneFiles) {
+            Texture_Unregister();
+            Palette_Unregister();
+        }
+    }
+    // After RenderTest::TearDown.
+    void CloseSceneFiles() {
+        if (!isSceneFiles) return;
+        isSceneFiles = false;
+        Resource_Exit();
+        File_Exit();
     }
     World* ptWorld = nullptr;
     uint16 eDraw = 0;
     bool isSceneOpen = false;
+    bool isSceneFiles = false;
 };
