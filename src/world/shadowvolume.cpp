@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "render/d3d/d3dshadow.h"
+#include "render/d3d/shadowmask.h"
 #include "render/display.h"
 #include "render/draw2d.h"
 #include "render/meshmethods.h"
@@ -22,8 +23,6 @@
 static uint16 shadowvolume_eType = QTASK_TYPE_UNDEFINED;
 static uint16 shadowlayer_eType = QTASK_TYPE_UNDEFINED;
 static uint16 shadowvolume_eInfo = QTASK_TYPE_UNDEFINED;
-static int32 shadowvolume_isEnabled;
-static float shadowvolume_vIntensity = 0.5f;
 static int32 shadowvolume_isLayerQueued;
 // The one ShadowLayer record: a static record of its type, never in the octree nor in the task tree.
 static DynCubeObj shadowvolume_tLayer;
@@ -33,8 +32,8 @@ static int32 shadowvolume_eAttach = -1;  // the engine hub's "Attach", found by 
 
 uint16 ShadowVolume_GetType(void) { return shadowvolume_eType; }
 uint16 ShadowVolume_GetInfoEvent(void) { return shadowvolume_eInfo; }
-int32 ShadowVolume_IsEnabled(void) { return shadowvolume_isEnabled; }
-float ShadowVolume_GetIntensity(void) { return shadowvolume_vIntensity; }
+int32 ShadowVolume_IsEnabled(void) { return D3DShadow_IsEnabled(); }
+float ShadowVolume_GetIntensity(void) { return D3DShadow_GetIntensity(); }
 int32 ShadowVolume_IsSupported(void) { return D3DShadow_IsSupported(); }
 int32 ShadowVolume_IsLayerQueued(void) { return shadowvolume_isLayerQueued; }
 void ShadowVolume_SetLight(const Vector3* ptDirection) { D3DShadow_SetLight(ptDirection); }
@@ -42,8 +41,7 @@ void ShadowVolume_SetBoneFrameSource(ShadowVolumeBoneFrame pfFrame) { shadowvolu
 void ShadowVolume_Flush(void) { D3DShadow_Flush(); }
 
 void ShadowVolume_SetEnabled(int32 isWanted, float vIntensity) {
-    shadowvolume_vIntensity = vIntensity;
-    shadowvolume_isEnabled = isWanted && D3DShadow_IsSupported();
+    D3DShadow_SetEnabled(isWanted && D3DShadow_IsSupported(), vIntensity);
 }
 
 float ShadowVolume_GetExtrusionLength(const Vector3d* ptPoint, World* ptWorld, float vWanted) {
@@ -67,7 +65,7 @@ PLACEMENT
 ==============================================================================
 */
 void ShadowVolume_Place(ShadowVolume* ptVolume, int32 isAdd) {
-    if (!shadowvolume_isEnabled || !ptVolume->ptResource) return;
+    if (!D3DShadow_IsEnabled() || !ptVolume->ptResource) return;
     ShadowInfo* ptInfo = &ptVolume->tInfo;
     ptInfo->ptBoneModel = nullptr;
     ptInfo->isCasting = 0;
@@ -155,7 +153,7 @@ static void ShadowVolume_BuildParts(ShadowVolume* ptVolume, const D3DShadowFrame
 
 static void ShadowVolume_EnterHandler(QTask* ptQTask, void*) {
     ShadowVolume* ptVolume = ShadowVolume_Of(ptQTask);
-    if (!shadowvolume_isEnabled || !ptVolume->tInfo.isCasting || !ptVolume->ptResource) return;
+    if (!D3DShadow_IsEnabled() || !ptVolume->tInfo.isCasting || !ptVolume->ptResource) return;
     const TransContext* ptCamera = TransContext_GetActive();
     if (!ptCamera) return;
     const Vector3d& p = ptVolume->tObj.tQObj.tPosition;
@@ -175,12 +173,14 @@ static void ShadowVolume_EnterHandler(QTask* ptQTask, void*) {
     ShadowVolume_BuildParts(ptVolume, &tFrame);
 }
 
-// Every pixel whose stencil is above 0 is multiplied by 1 - intensity.
+// The queued shadow masks clear the stencil on lit static faces; then every pixel whose stencil is
+// above 0 is multiplied by 1 - intensity.
 static void ShadowLayer_EnterHandler(QTask*, void*) {
-    if (!shadowvolume_isEnabled) return;
+    if (!D3DShadow_IsEnabled()) return;
+    ShadowMask_DrawQueued();
     const RenderView* ptView = RenderQueue_GetCurrentView();
     if (!ptView) return;
-    float vGrey = (1.0f - shadowvolume_vIntensity) * 128.0f;
+    float vGrey = (1.0f - D3DShadow_GetIntensity()) * 128.0f;
     const RenderViewClip& c = ptView->tClipNode;
     Draw2D_Rect(c.vX, c.vY, c.vWidth, c.vHeight, vGrey, vGrey, vGrey, QVERTEX_MULTIPLY | QVERTEX_STENCIL, -1);
 }
@@ -190,8 +190,7 @@ static void ShadowVolume_FrameStart(void) {
     shadowvolume_isLayerQueued = 0;
 }
 
-// The shadow masks of static models are not kept yet: the frame's list has nothing to empty.
-static void ShadowVolume_FrameEnd(void) {}
+static void ShadowVolume_FrameEnd(void) { ShadowMask_ClearQueue(); }
 
 /*
 ==============================================================================
@@ -248,6 +247,4 @@ void ShadowVolume_UnregisterTaskTypes(void) {
     QTaskType_Delete(shadowlayer_eType);
     QTaskType_Delete(shadowvolume_eType);
     shadowvolume_eType = shadowlayer_eType = shadowvolume_eInfo = QTASK_TYPE_UNDEFINED;
-    shadowvolume_isEnabled = 0;
-    shadowvolume_vIntensity = 0.5f;
 }

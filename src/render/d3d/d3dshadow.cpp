@@ -21,6 +21,8 @@ static float* d3dshadow_pvVertex;  // locked vertex data, null while unlocked
 static uint16* d3dshadow_pnIndex;  // locked index data
 static int32 d3dshadow_nVertices, d3dshadow_nIndices;
 static const Vector3* d3dshadow_ptLight;
+static int32 d3dshadow_isEnabled;
+static float d3dshadow_vIntensity = 0.5f;
 
 // Per-part scratch: two silhouette neighbours and a visited mark per vertex, the side of each face.
 static std::vector<int32> d3dshadow_anNeighbour;
@@ -85,6 +87,8 @@ void D3DShadow_Unregister(void) {
     Direct3D_RemoveLostCallback(D3DShadow_ReleaseBuffers);
     D3DShadow_ReleaseBuffers();
     d3dshadow_ptLight = nullptr;
+    d3dshadow_isEnabled = 0;
+    d3dshadow_vIntensity = 0.5f;
 }
 
 int32 D3DShadow_IsSupported(void) {
@@ -100,6 +104,12 @@ int32 D3DShadow_IsSupported(void) {
 }
 
 void D3DShadow_SetLight(const Vector3* ptDirection) { d3dshadow_ptLight = ptDirection; }
+void D3DShadow_SetEnabled(int32 isOn, float vIntensity) {
+    d3dshadow_isEnabled = isOn;
+    d3dshadow_vIntensity = vIntensity;
+}
+int32 D3DShadow_IsEnabled(void) { return d3dshadow_isEnabled; }
+float D3DShadow_GetIntensity(void) { return d3dshadow_vIntensity; }
 const Vector3* D3DShadow_GetLight(void) { return d3dshadow_ptLight; }
 int32 D3DShadow_GetVertexCount(void) { return d3dshadow_nVertices; }
 int32 D3DShadow_GetIndexCount(void) { return d3dshadow_nIndices; }

@@ -34,6 +34,10 @@ void D3DShadow_Unregister(void);
 // Whether the device can draw stencil shadows: the four stencil operations and a depth-stencil
 // format of 24 depth bits and 8 or 4 stencil bits.
 int32 D3DShadow_IsSupported(void);
+// Shadows on (wanted and supported) and their intensity.
+void D3DShadow_SetEnabled(int32 isOn, float vIntensity);
+int32 D3DShadow_IsEnabled(void);
+float D3DShadow_GetIntensity(void);
 // The shadow light's direction D (towards the light), or null when there is none.
 void D3DShadow_SetLight(const Vector3* ptDirection);
 const Vector3* D3DShadow_GetLight(void);
