@@ -245,7 +245,7 @@ static void HandiCamFilter_RunHandler(QTask* ptQTask) {
 
 static void HandiCamFilter_DeleteHandler(QTask* ptQTask) {
     HandiCamFilter* f = reinterpret_cast<HandiCamFilter*>(ptQTask);
-    if (f->isSprites) Font_Free(&f->tSprites);
+    if (f->isSprites) Font_Release(&f->tSprites);  // the record is the task's own
     f->isSprites = 0;
     if (f->ptFont) FontCache_Release(f->ptFont);
     f->ptFont = nullptr;

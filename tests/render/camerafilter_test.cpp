@@ -4,6 +4,7 @@
 #include "render/camerafilter.h"
 
 #include "font_fixture.h"
+#include "app/timer.h"
 #include "render/screentext.h"
 #include "script/script.h"
 #include "task/qtask.h"
@@ -167,4 +168,32 @@ TEST_F(CameraFilterTest, AFontHeldByAFilterSurvivesADisplayModeChange) {
     CameraFilter_Draw(&f->tQTask);
     EXPECT_GT(RenderQueue_GetUsed(), nUsed) << "the caption's glyphs are queued";
     CameraFilter_SetBandText("", 0.9f, 0.2f, -50.0f, 0.0f);
+}
+
+static int64 camerafilter_nNow;
+static int64 CameraFilter_TestClock(void) { return camerafilter_nNow; }
+
+TEST_F(CameraFilterTest, TheHandHeldCameraRunsItsTimeCodeAndBlinksItsBatteryFromItsOwnSprites) {
+    ASSERT_EQ(MakePicture(), "");
+    Timer_SetClock(CameraFilter_TestClock);
+    camerafilter_nNow = 5000;
+    CameraFilter_SetHandiCamSprite("pic.spr", 4, 2);
+    HandiCamFilter* f = CameraFilter_CreateHandiCam(nullptr, 1, 1, 1, 1000.0f);
+    ASSERT_EQ(f->isSprites, 1);
+    float vStart = CameraFilter_GetTimeCode();
+    camerafilter_nNow += 1000;
+    QTask_TriggerQTaskEventNoContext(&f->tQTask, QTASK_EVENT_RUN);
+    EXPECT_FLOAT_EQ(CameraFilter_GetTimeCode(), vStart + 24.0f);  // 24 frames a second
+    EXPECT_FLOAT_EQ(f->vBlink, 1.0f);
+    camerafilter_nNow += 600;
+    QTask_TriggerQTaskEventNoContext(&f->tQTask, QTASK_EVENT_RUN);
+    EXPECT_EQ(f->vBlink, 0.0f) << "back to 0 past 1.5 s";
+    D3D8_ClearCalls();
+    int32 nUsed = RenderQueue_GetUsed();
+    CameraFilter_Draw(&f->tQTask);
+    EXPECT_GT(Drawn(D3DPT_LINELIST), 240u) << "scan lines and the corner brackets";
+    EXPECT_GT(RenderQueue_GetUsed(), nUsed) << "the battery symbol is queued";
+    QTask_Delete(&f->tQTask);  // frees the sprite set held in the task
+    CameraFilter_SetHandiCamSprite("", 0, 0);
+    Timer_SetClock(nullptr);
 }
