@@ -4,6 +4,7 @@
 // d3d/d3dcamerafilter.cpp.
 #include "render/camerafilter.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@ static struct {
     uint16 eLine = QTASK_TYPE_UNDEFINED, eWideScreen = QTASK_TYPE_UNDEFINED, eBand = QTASK_TYPE_UNDEFINED,
            eHandiCam = QTASK_TYPE_UNDEFINED;
     CameraFilterMethods tMethods{-1, -1, -1, -1, -1, -1, -1};
+    int32 eDraw = -1;  // the draw tree's event once linked
     uint32 a, b, c;  // the noise generator
     float vTimeCode;
     int32 nBandCamera = 1;
@@ -261,6 +263,29 @@ void CameraFilter_Draw(QTask* ptFilter) {
     else if (e == camerafilter.eHandiCam) HandiCamFilter_DrawHandler(ptFilter);
 }
 
+struct CameraFilterHandlers {
+    uint16 eType;
+    QTaskEventHandlerNoContext pfDraw, pfRun, pfDelete;
+};
+
+static std::array<CameraFilterHandlers, 4> CameraFilter_Handlers(void) {
+    return {{{camerafilter.eLine, LineFilter_DrawHandler, Filter_NoRun, Filter_NoRun},
+             {camerafilter.eWideScreen, WideScreenFilter_DrawHandler, Filter_NoRun, nullptr},
+             {camerafilter.eBand, BandFilter_DrawHandler, BandFilter_RunHandler, BandFilter_DeleteHandler},
+             {camerafilter.eHandiCam, HandiCamFilter_DrawHandler, HandiCamFilter_RunHandler, HandiCamFilter_DeleteHandler}}};
+}
+
+// The draw tree's event belongs to the screens, which may register after the filters: it is looked
+// for at registration and again at each creation until found. Until then a filter draws only when
+// called (CameraFilter_Draw).
+static void CameraFilter_LinkDrawEvent(void) {
+    if (camerafilter.eDraw >= 0) return;
+    camerafilter.eDraw = QTask_FindEvent("Draw", 0);
+    if (camerafilter.eDraw < 0) return;
+    for (const CameraFilterHandlers& t : CameraFilter_Handlers())
+        QTask_LinkQTaskEventHandlerNoContext(t.eType, (uint16)camerafilter.eDraw, t.pfDraw, __FILE__, __LINE__);
+}
+
 /*
 ==============================================================================
 CREATION
@@ -268,6 +293,7 @@ CREATION
 */
 template <typename T>
 static T* CameraFilter_New(QTask* ptParent, uint16 eType) {
+    CameraFilter_LinkDrawEvent();
     return reinterpret_cast<T*>(QTask_New(ptParent, eType, nullptr, __FILE__, __LINE__));
 }
 
@@ -347,21 +373,12 @@ void CameraFilter_RegisterTaskTypes(void) {
     camerafilter.eWideScreen = QTaskType_New("WideScreenFilter", (int32)sizeof(WideScreenFilter), eBase, 0, 0);
     camerafilter.eBand = QTaskType_New("BandFilter", (int32)sizeof(BandFilter), eBase, 0, 0);
     camerafilter.eHandiCam = QTaskType_New("HandiCamFilter", (int32)sizeof(HandiCamFilter), eBase, 0, 0);
-    int32 eDraw = QTask_FindEvent("Draw", 0);
-    const uint16 eDrawEvent = eDraw >= 0 ? (uint16)eDraw : (uint16)QTASK_EVENT_RUN;
-    const struct {
-        uint16 eType;
-        QTaskEventHandlerNoContext pfDraw, pfRun, pfDelete;
-    } atTypes[] = {{camerafilter.eLine, LineFilter_DrawHandler, Filter_NoRun, Filter_NoRun},
-                   {camerafilter.eWideScreen, WideScreenFilter_DrawHandler, Filter_NoRun, nullptr},
-                   {camerafilter.eBand, BandFilter_DrawHandler, BandFilter_RunHandler, BandFilter_DeleteHandler},
-                   {camerafilter.eHandiCam, HandiCamFilter_DrawHandler, HandiCamFilter_RunHandler, HandiCamFilter_DeleteHandler}};
-    for (const auto& t : atTypes) {
-        // Without the draw tree's event a filter draws only when called (CameraFilter_Draw).
-        if (eDraw >= 0) QTask_LinkQTaskEventHandlerNoContext(t.eType, eDrawEvent, t.pfDraw, __FILE__, __LINE__);
+    for (const CameraFilterHandlers& t : CameraFilter_Handlers()) {
         QTask_LinkQTaskEventHandlerNoContext(t.eType, QTASK_EVENT_RUN, t.pfRun, __FILE__, __LINE__);
         if (t.pfDelete) QTask_LinkQTaskEventHandlerNoContext(t.eType, QTASK_EVENT_DELETE, t.pfDelete, __FILE__, __LINE__);
     }
+    camerafilter.eDraw = -1;
+    CameraFilter_LinkDrawEvent();
     CameraFilterMethods* m = &camerafilter.tMethods;
     m->nLine = RenderMode_CreateMethod("LineFilter");
     m->nWideScreen = RenderMode_CreateMethod("WideScreenFilter");
@@ -384,6 +401,7 @@ void CameraFilter_RegisterTaskTypes(void) {
 }
 
 void CameraFilter_UnregisterTaskTypes(void) {
+    camerafilter.eDraw = -1;
     CameraFilterMethods* m = &camerafilter.tMethods;
     for (int32* pn : {&m->nLine, &m->nWideScreen, &m->nBand, &m->nHandiCam, &m->nDrawLine, &m->nDrawBand, &m->nDrawHandiCam}) {
         if (*pn >= 0) RenderMode_FreeMethod(*pn);

@@ -144,13 +144,21 @@ static void ViewportQTask_FrameStart(void) { viewport.nFrame = 0; }
 REGISTRATION AND ACCESS
 ==============================================================================
 */
+// The draw tree's event belongs to the screens, which may register after the viewport type: it is
+// looked for at registration and again at each creation until found.
+static void Viewport_LinkDrawEvent(void) {
+    if (viewport.eDraw >= 0) return;
+    viewport.eDraw = QTask_FindEvent("Draw", 0);
+    if (viewport.eDraw >= 0)
+        QTask_LinkQTaskEventHandlerNoContext(viewport.eType, (uint16)viewport.eDraw, ViewportQTask_Draw, __FILE__, __LINE__);
+}
+
 void ViewportQTask_RegisterTaskType(void) {
     viewport.eType = QTaskType_New("ViewportQTask", (int32)sizeof(ViewportQTask), QTask_GetBaseType(), 0, 0);
     QTask_LinkQTaskEventHandlerNoContext(viewport.eType, QTASK_EVENT_RUN, ViewportQTask_RunHandler, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(viewport.eType, QTASK_EVENT_DELETE, ViewportQTask_DeleteHandler, __FILE__, __LINE__);
-    viewport.eDraw = QTask_FindEvent("Draw", 0);
-    if (viewport.eDraw >= 0)
-        QTask_LinkQTaskEventHandlerNoContext(viewport.eType, (uint16)viewport.eDraw, ViewportQTask_Draw, __FILE__, __LINE__);
+    viewport.eDraw = -1;
+    Viewport_LinkDrawEvent();
     Display_AddFrameStartCallback(ViewportQTask_FrameStart);
     // Nothing adds tasks to the first-person list yet; it is kept for those that will.
     viewport.eFirstPerson = QTask_FindEvent("FirstPerson", 1);
@@ -173,6 +181,7 @@ uint16 ViewportQTask_GetType(void) { return viewport.eType; }
 
 ViewportQTask* Viewport_Create(QTask* ptParent, float vX0, float vY0, float vX1, float vY1, World* ptWorld,
                                CameraChoice* ptCamera, const int32* anReserved, float vFovFactor) {
+    Viewport_LinkDrawEvent();
     ViewportQTask* v = Viewport_Of(QTask_New(ptParent, viewport.eType, nullptr, __FILE__, __LINE__));
     v->vX0 = vX0, v->vY0 = vY0, v->vX1 = vX1, v->vY1 = vY1;
     v->ptWorld = ptWorld;

@@ -197,3 +197,14 @@ TEST_F(CameraFilterTest, TheHandHeldCameraRunsItsTimeCodeAndBlinksItsBatteryFrom
     CameraFilter_SetHandiCamSprite("", 0, 0);
     Timer_SetClock(nullptr);
 }
+
+TEST_F(CameraFilterTest, FiltersMadeAfterTheDrawTreeAppearsAnswerItsDrawEvent) {
+    uint16 eDraw = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Draw");  // the screens come later
+    LineFilter* f = Keep(CameraFilter_CreateLine(nullptr, 1, 1, 1, 2000.0f));
+    D3D8_ClearCalls();
+    QTask_TriggerQTaskEventNoContext(&f->tQTask, eDraw);
+    EXPECT_EQ(Drawn(D3DPT_LINELIST), 240u);
+    QTask_Delete(&f->tQTask);
+    aptTasks.clear();
+    QTask_DeleteEventNoContext(eDraw);
+}
