@@ -37,6 +37,8 @@
 #include "world/qobj.h"
 #include "world/shadow.h"
 #include "world/sprite3d.h"
+#include "world/shadowvolume.h"
+#include "world/viewport.h"
 #include "world/worldevent.h"
 #include "world/worldquery.h"
 #include "world/worldservices.h"
@@ -47,6 +49,7 @@
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/netservices.h"
+#include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
 #include "render/d3d/dyngeometry.h"
 #include "render/display.h"
@@ -182,10 +185,11 @@ REGISTRATION HUBS
 ==============================================================================
 */
 // What the world calls in the subsystems built on top of it; the slots of those not built yet
-// stay empty (occlusion and hazing layers, shadow volumes, the tiled terrain, model objects).
+// stay empty (occlusion and hazing layers, the tiled terrain, model objects).
 static const WorldServices startup_tWorldServices = [] {
     WorldServices t{};
     t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
+    t.pfShadowVolumeFlush = ShadowVolume_Flush;
     return t;
 }();
 static void Startup_SetWorldServices(void) { World_SetServices(&startup_tWorldServices); }
@@ -216,7 +220,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_NOT_BUILT("MagicObj_Init"),
     {"Attach", EngineHub_NewAttachEvents, EngineHub_DeleteAttachEvents},
     ENGINEHUB_ROW(AnimRes_Init, AnimRes_Exit),
-    ENGINEHUB_NOT_BUILT("ShadowVolume_RegisterTaskTypes"),
+    ENGINEHUB_ROW(ShadowVolume_RegisterTaskTypes, ShadowVolume_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("ModelObj_RegisterTaskType"),
     {"DrawEnvmap", EngineHub_NewEnvmapEvents, EngineHub_DeleteEnvmapEvents},
     ENGINEHUB_NOT_BUILT("Envmap_EnumerateChildren"),
@@ -253,14 +257,14 @@ static const EngineHubRow startup_atSystemTaskTypes[] = {
     ENGINEHUB_ROW(SoundDefGraph_RegisterTaskType, SoundDefGraph_UnregisterTaskType),
     ENGINEHUB_ROW(SoundDefTriggerOnce_RegisterTaskType, SoundDefTriggerOnce_UnregisterTaskType),
     ENGINEHUB_ROW(Screen_RegisterTaskType, Screen_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ViewportQTask_RegisterTaskType"),
+    ENGINEHUB_ROW(ViewportQTask_RegisterTaskType, ViewportQTask_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("FreeCamera_RegisterTaskType"),
     ENGINEHUB_ROW(DebugFont_AddResource, DebugFont_RemoveResource),
     ENGINEHUB_ROW(FadeOut_RegisterTaskTypes, FadeOut_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("ParticleSystemDynCubeObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SpriteParticleSystemDynCubeObj"),
     ENGINEHUB_NOT_BUILT("FlashTask_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("CameraFilter_RegisterTaskTypes"),
+    ENGINEHUB_ROW(CameraFilter_RegisterTaskTypes, CameraFilter_UnregisterTaskTypes),
 };
 
 static const EngineHubRow startup_atCoreTypes[] = {

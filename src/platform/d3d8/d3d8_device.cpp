@@ -767,14 +767,21 @@ HRESULT D3D8Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE eType, UINT nMinIndex,
     // Every index must name a vertex inside the stream: a bad index would read outside its memory.
     const BYTE* pnIndex = ptIndices->anData.data() + (size_t)nStartIndex * nIndexBytes;
     uint64_t nStreamVertices = ptStream->anData.size() / s.anStride[0];
-    uint64_t nLast = 0;
+    // The largest index decides; read with a fixed width so that the loop stays a plain scan.
+    uint32_t nHighest = 0;
     for (UINT i = 0; i < nIndices; i++) {
         uint32_t nIndex = 0;
-        memcpy(&nIndex, pnIndex + (size_t)i * nIndexBytes, nIndexBytes);
-        if ((uint64_t)s.nBaseVertex + nIndex >= nStreamVertices) return D3DERR_INVALIDCALL;
-        if ((uint64_t)s.nBaseVertex + nIndex > nLast) nLast = (uint64_t)s.nBaseVertex + nIndex;
+        if (nIndexBytes == 2) {
+            uint16_t n16;
+            memcpy(&n16, pnIndex + (size_t)i * 2, 2);
+            nIndex = n16;
+        } else {
+            memcpy(&nIndex, pnIndex + (size_t)i * 4, 4);
+        }
+        nHighest = nIndex > nHighest ? nIndex : nHighest;
     }
-    if (!ShaderStreamsHold(nLast)) return D3DERR_INVALIDCALL;
+    if ((uint64_t)s.nBaseVertex + nHighest >= nStreamVertices) return D3DERR_INVALIDCALL;
+    if (!ShaderStreamsHold((uint64_t)s.nBaseVertex + nHighest)) return D3DERR_INVALIDCALL;
     if (!isLost)
         OnDraw(eType, nMinIndex, nVertices, nCount, pnIndex, ptIndices->eFormat, nullptr, 0);
     return D3D_OK;
