@@ -115,12 +115,20 @@ void PutMission(const std::string& zDir, const std::string& zObjects = "") {
     ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zDir + "/compilemission.txt");
 }
 
+// The game data that every start of the program loads, compiled by the converter, in zDir.
+void PutGameData(const std::string& zDir) {
+    std::ofstream(zDir + "/builddata.qsc") << MissionFolder_BuildScript({MissionFolder_WriteGameData(zDir)});
+    std::string zCompile = "cd " + zDir + " && " ZARVEL_PROGRAM " builddata.qsc > compiledata.txt 2>&1";
+    ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zDir + "/compiledata.txt");
+}
+
 class Zul2Program : public ::testing::Test {
 protected:
     void SetUp() override {
         char zTemplate[] = "/tmp/zul2e2eXXXXXX";
         ASSERT_TRUE(mkdtemp(zTemplate));
         zDir = zTemplate;
+        PutGameData(zDir);
     }
     void TearDown() override {
         std::string zRemove = "rm -rf " + zDir;

@@ -20,6 +20,8 @@ TEST(Zul2Window, AScreenshotUnderXvfbShowsTheClearedFrame) {
     ASSERT_TRUE(mkdtemp(zTemplate));
     std::string zDir = zTemplate;
     std::string zShot = zDir + "/shot.png";
+    // The game data the program loads at start-up, as the build makes it for scripts/run.sh.
+    ASSERT_EQ(system(("cp -r " ZUL2_GAME_DATA "/material " ZUL2_GAME_DATA "/weapons " + zDir).c_str()), 0);
     // Mesa's llvmpipe can deadlock its rasteriser threads when the display closes on a loaded
     // machine; with none (LP_NUM_THREADS=0) it draws on the caller's thread.
     std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0 XDG_RUNTIME_DIR=" + zDir +
