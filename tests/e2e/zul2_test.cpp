@@ -106,14 +106,15 @@ std::string Read(const std::string& zPath) {
     return tText.str();
 }
 
-// A small mission 1 in zDir, its scripts compiled by the converter: a server needs a map to serve,
-// and its clients load the same one.
-void PutMission(const std::string& zDir, const std::string& zObjects = "") {
-    std::vector<std::string> tScripts = MissionFolder_Write({{1, zObjects}}, true, zDir);
+// Small missions in zDir (PutMission: mission 1 alone), their scripts compiled by the converter: a
+// server needs a map to serve, and its clients load the same one.
+void PutMissions(const std::string& zDir, const std::vector<MissionFolderEntry>& tMissions) {
+    std::vector<std::string> tScripts = MissionFolder_Write(tMissions, true, zDir);
     std::ofstream(zDir + "/buildmission.qsc") << MissionFolder_BuildScript(tScripts);
     std::string zCompile = "cd " + zDir + " && " ZARVEL_PROGRAM " buildmission.qsc > compilemission.txt 2>&1";
     ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zDir + "/compilemission.txt");
 }
+void PutMission(const std::string& zDir, const std::string& zObjects = "") { PutMissions(zDir, {{1, zObjects}}); }
 
 // The game data that every start of the program loads, compiled by the converter, in zDir.
 void PutGameData(const std::string& zDir) {
@@ -529,6 +530,60 @@ TEST_F(Zul2Program, AdministratorRunsADedicatedServerFromTheRemoteConsole) {
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
     EXPECT_EQ(Wait(tAnna, 30), 0) << Read(azDirs[1] + "/Multiplayer.log");
+}
+
+// A map change on a dedicated server with two players: the administrator adds a map to the
+// rotation (a map that is not a multiplayer map is refused) and orders the change; the server
+// loads the new level and both clients follow it and play on.
+TEST_F(Zul2Program, MapChangeOnADedicatedServerTakesBothClientsAlong) {
+    const int nPort = FreePort_Take();
+    ASSERT_GT(nPort, 0);
+    const std::string zPort = "Port" + std::to_string(nPort);
+    std::string azDirs[3];
+    for (int i = 0; i < 3; i++) {
+        azDirs[i] = zDir + "/host" + std::to_string(i);
+        ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
+        PutMissions(azDirs[i], {{1, ""}, {2, "", "MULT"}, {3, "", "MULT"}});
+    }
+    std::ofstream(azDirs[0] + "/networkconfig.cfg", std::ios::binary) << "lo rconpass(\"keeper\");\r\n";
+    Program tServer = Start({"ServerDedicated", zPort, "Level2"}, azDirs[0]);
+    const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
+    ASSERT_TRUE(WaitFor(zServerLog, "Consoled created", 30)) << Read(tServer.zOutput) << Read(zServerLog);
+    Program tAnna = Start({"IP127.0.0.1", zPort, "PlayerAnna", "Window", "quiet"}, azDirs[1]);
+    ASSERT_TRUE(WaitFor(zServerLog, "Client[1][Anna] created locally", 30)) << Read(zServerLog);
+    Program tBert = Start({"IP127.0.0.1", zPort, "PlayerBert", "Window", "quiet"}, azDirs[2]);
+    ASSERT_TRUE(WaitFor(zServerLog, "Client[2][Bert] created locally", 30)) << Read(zServerLog);
+    NetSession tSession;
+    ASSERT_TRUE(QuerySession(nPort, &tSession, 10));
+    EXPECT_EQ(tSession.nMapId, 2);
+
+    ConsoleTool tConsole(nPort);
+    EXPECT_EQ(Joined(tConsole.Say("keeper", "Access granted")).rfind("Access granted to ZUL2 server (v.", 0), 0u);
+    EXPECT_EQ(Joined(tConsole.Say("lo activatemap 1", "activatemap")),
+              "activatemap(1):Map already active or does not exist|");
+    EXPECT_EQ(Joined(tConsole.Say("lo activatemap 3", "activatemap")), "activatemap(3):Map added to list|");
+    tConsole.Say("sv gotomap 3", "gotomap", 2);
+    ASSERT_TRUE(WaitFor(zServerLog, "GAME_MPCHANGEMAP", 30)) << Read(zServerLog);
+    for (int i = 1; i < 3; i++) {
+        const std::string zLog = azDirs[i] + "/Multiplayer.log";
+        EXPECT_TRUE(WaitFor(zLog, "GAME_MPCHANGEMAP", 30)) << Read(zLog);
+        EXPECT_TRUE(WaitFor(zLog, "Server finished loading map", 60)) << Read(zLog);
+    }
+    ASSERT_TRUE(QuerySession(nPort, &tSession, 10));
+    EXPECT_EQ(tSession.nMapId, 3);
+    // Both still play: the server lists them after the change.
+    std::string zFinger = Joined(tConsole.Say("sv finger", "Player status"));
+    EXPECT_NE(zFinger.find("Anna"), std::string::npos) << zFinger;
+    EXPECT_NE(zFinger.find("Bert"), std::string::npos) << zFinger;
+
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    EXPECT_EQ(Wait(tAnna, 30), 0) << Read(azDirs[1] + "/Multiplayer.log");
+    EXPECT_EQ(Wait(tBert, 30), 0) << Read(azDirs[2] + "/Multiplayer.log");
+    // The rotation the server writes back holds the map it played and the one added, not map 1.
+    std::string zSettings = Read(azDirs[0] + "/networkconfig.cfg");
+    EXPECT_NE(zSettings.find("lo activatemap 3\r\n"), std::string::npos) << zSettings;
+    EXPECT_EQ(zSettings.find("lo activatemap 1\r\n"), std::string::npos) << zSettings;
 }
 
 // Every network setting of the file at a value of its own, as lines the settings file takes (and
