@@ -1,7 +1,7 @@
 // The game flow's services for the shell, with stand-ins for the options' display mode, the
-// screens and the menus until their modules arrive (see standins.h); each stand-in does for the
-// shell what the missing module does, and no more. Removing one is part of building its module:
-// the start-up table then names the module.
+// screens, the menus and the AI's soldier-type constants until their modules arrive (standins.h);
+// each stand-in does for the shell what the missing module does, and no more. Removing one is part
+// of building its module: the start-up table then names the module.
 #include "zul2/standins.h"
 
 #include "zul2/startup.h"

@@ -1,7 +1,7 @@
 // The game flow's services for the shell (AppGameServices: the game module's registration hub and
 // Game task, the game data the Flow loads, the options and settings files, localized text) with
 // stand-ins for what the game program does not have yet: the display mode, the "Screen" task that
-// draws each frame, and the menus' services (none yet). Each stand-in goes when the
+// draws each frame, the AI's soldier-type constants, and the menus' services (none yet). Each stand-in goes when the
 // module it stands in for arrives; the start-up table (startup.cpp) names these tables.
 #pragma once
 
