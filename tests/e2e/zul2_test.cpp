@@ -131,6 +131,16 @@ protected:
         zDir = zTemplate;
         PutGameData(zDir);
     }
+    // nHosts folders "host<i>" in zDir, one for each program a test starts, each with the missions.
+    std::vector<std::string> HostFolders(int nHosts, const std::vector<MissionFolderEntry>& tMissions = {{1, ""}}) {
+        std::vector<std::string> azDirs;
+        for (int i = 0; i < nHosts; i++) {
+            azDirs.push_back(zDir + "/host" + std::to_string(i));
+            EXPECT_EQ(mkdir(azDirs.back().c_str(), 0700), 0);
+            PutMissions(azDirs.back(), tMissions);
+        }
+        return azDirs;
+    }
     void TearDown() override {
         std::string zRemove = "rm -rf " + zDir;
         EXPECT_EQ(system(zRemove.c_str()), 0);
@@ -369,12 +379,7 @@ bool WaitFor(const std::string& zPath, const std::string& zText, int nSeconds) {
 // the other sees it go; the server stops and the remaining client leaves by itself.
 TEST_F(Zul2Program, DedicatedServerAndTwoClientsJoinSeeEachOtherAndLeave) {
     const std::string zPort = GamePortOption();
-    std::string azDirs[3];
-    for (int i = 0; i < 3; i++) {
-        azDirs[i] = zDir + "/host" + std::to_string(i);
-        ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
-        PutMission(azDirs[i]);
-    }
+    const std::vector<std::string> azDirs = HostFolders(3);
     Program tServer = Start({"ServerDedicated", zPort, "Level1"}, azDirs[0]);
     const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
     ASSERT_TRUE(WaitFor(zServerLog, "Network: Bound to", 20)) << Read(tServer.zOutput);
@@ -493,12 +498,7 @@ TEST_F(Zul2Program, AdministratorRunsADedicatedServerFromTheRemoteConsole) {
     const int nPort = FreePort_Take();
     ASSERT_GT(nPort, 0);
     const std::string zPort = "Port" + std::to_string(nPort);
-    std::string azDirs[4];
-    for (int i = 0; i < 4; i++) {
-        azDirs[i] = zDir + "/host" + std::to_string(i);
-        ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
-        PutMission(azDirs[i]);
-    }
+    const std::vector<std::string> azDirs = HostFolders(4);
     std::ofstream(azDirs[0] + "/networkconfig.cfg", std::ios::binary) << "lo rconpass(\"keeper\");\r\n";
     Program tServer = Start({"ServerDedicated", zPort, "Level1"}, azDirs[0]);
     const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
@@ -539,12 +539,7 @@ TEST_F(Zul2Program, MapChangeOnADedicatedServerTakesBothClientsAlong) {
     const int nPort = FreePort_Take();
     ASSERT_GT(nPort, 0);
     const std::string zPort = "Port" + std::to_string(nPort);
-    std::string azDirs[3];
-    for (int i = 0; i < 3; i++) {
-        azDirs[i] = zDir + "/host" + std::to_string(i);
-        ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
-        PutMissions(azDirs[i], {{1, ""}, {2, "", "MULT"}, {3, "", "MULT"}});
-    }
+    const std::vector<std::string> azDirs = HostFolders(3, {{1, ""}, {2, "", "MULT"}, {3, "", "MULT"}});
     std::ofstream(azDirs[0] + "/networkconfig.cfg", std::ios::binary) << "lo rconpass(\"keeper\");\r\n";
     Program tServer = Start({"ServerDedicated", zPort, "Level2"}, azDirs[0]);
     const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
@@ -619,12 +614,7 @@ TEST_F(Zul2Program, NetworkSettingsFileReachesTheSession) {
     const int nServerPort = FreePort_Take(), nClientPort = FreePort_Take();
     ASSERT_GT(nServerPort, 0);
     ASSERT_GT(nClientPort, 0);
-    std::string azDirs[3];
-    for (int i = 0; i < 3; i++) {
-        azDirs[i] = zDir + "/host" + std::to_string(i);
-        ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
-        PutMission(azDirs[i]);
-    }
+    const std::vector<std::string> azDirs = HostFolders(3);
     // One packet in a thousand lost: the setting is read, the session copes.
     WriteSettings(azDirs[0], SettingLines(nServerPort, nClientPort, 150, 1));
     WriteSettings(azDirs[1], SettingLines(nServerPort, nClientPort, 600, 1));
