@@ -491,6 +491,23 @@ std::string Joined(const std::vector<std::string>& t) {
     return z;
 }
 
+// A dedicated server in azDirs[0] with the console password "keeper", for the map zLevel, and the
+// players Anna and Bert (azDirs[1] and [2]) joined to it.
+struct AdministeredSession {
+    Program tServer, tAnna, tBert;
+};
+void StartAdministeredSession(const std::vector<std::string>& azDirs, const std::string& zPort,
+                              const std::string& zLevel, AdministeredSession* pt) {
+    std::ofstream(azDirs[0] + "/networkconfig.cfg", std::ios::binary) << "lo rconpass(\"keeper\");\r\n";
+    pt->tServer = Start({"ServerDedicated", zPort, zLevel}, azDirs[0]);
+    const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
+    ASSERT_TRUE(WaitFor(zServerLog, "Consoled created", 30)) << Read(pt->tServer.zOutput) << Read(zServerLog);
+    pt->tAnna = Start({"IP127.0.0.1", zPort, "PlayerAnna", "Window", "quiet"}, azDirs[1]);
+    ASSERT_TRUE(WaitFor(zServerLog, "Client[1][Anna] created locally", 30)) << Read(zServerLog);
+    pt->tBert = Start({"IP127.0.0.1", zPort, "PlayerBert", "Window", "quiet"}, azDirs[2]);
+    ASSERT_TRUE(WaitFor(zServerLog, "Client[2][Bert] created locally", 30)) << Read(zServerLog);
+}
+
 // An administrator runs a dedicated server with two players from the remote console: logs in with
 // the console password (a wrong one is refused), lists the players, bans and kicks one, who then
 // cannot come back from that address; the other plays on.
@@ -499,15 +516,12 @@ TEST_F(Zul2Program, AdministratorRunsADedicatedServerFromTheRemoteConsole) {
     ASSERT_GT(nPort, 0);
     const std::string zPort = "Port" + std::to_string(nPort);
     const std::vector<std::string> azDirs = HostFolders(4);
-    std::ofstream(azDirs[0] + "/networkconfig.cfg", std::ios::binary) << "lo rconpass(\"keeper\");\r\n";
-    Program tServer = Start({"ServerDedicated", zPort, "Level1"}, azDirs[0]);
+    AdministeredSession t;
+    StartAdministeredSession(azDirs, zPort, "Level1", &t);
+    if (HasFatalFailure()) return;
+    Program &tServer = t.tServer, &tAnna = t.tAnna, &tBert = t.tBert;
     const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
-    ASSERT_TRUE(WaitFor(zServerLog, "Consoled created", 30)) << Read(tServer.zOutput) << Read(zServerLog);
-    Program tAnna = Start({"IP127.0.0.1", zPort, "PlayerAnna", "Window", "quiet"}, azDirs[1]);
-    ASSERT_TRUE(WaitFor(zServerLog, "Client[1][Anna] created locally", 30)) << Read(zServerLog);
-    Program tBert = Start({"IP127.0.0.1", zPort, "PlayerBert", "Window", "quiet"}, azDirs[2]);
     const std::string zBertLog = azDirs[2] + "/Multiplayer.log";
-    ASSERT_TRUE(WaitFor(zServerLog, "Client[2][Bert] created locally", 30)) << Read(zServerLog);
 
     ConsoleTool tConsole(nPort);
     EXPECT_EQ(Joined(tConsole.Say("keep", "password")), "Please enter password + <enter>|");
@@ -540,14 +554,11 @@ TEST_F(Zul2Program, MapChangeOnADedicatedServerTakesBothClientsAlong) {
     ASSERT_GT(nPort, 0);
     const std::string zPort = "Port" + std::to_string(nPort);
     const std::vector<std::string> azDirs = HostFolders(3, {{1, ""}, {2, "", "MULT"}, {3, "", "MULT"}});
-    std::ofstream(azDirs[0] + "/networkconfig.cfg", std::ios::binary) << "lo rconpass(\"keeper\");\r\n";
-    Program tServer = Start({"ServerDedicated", zPort, "Level2"}, azDirs[0]);
+    AdministeredSession t;
+    StartAdministeredSession(azDirs, zPort, "Level2", &t);
+    if (HasFatalFailure()) return;
+    Program &tServer = t.tServer, &tAnna = t.tAnna, &tBert = t.tBert;
     const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
-    ASSERT_TRUE(WaitFor(zServerLog, "Consoled created", 30)) << Read(tServer.zOutput) << Read(zServerLog);
-    Program tAnna = Start({"IP127.0.0.1", zPort, "PlayerAnna", "Window", "quiet"}, azDirs[1]);
-    ASSERT_TRUE(WaitFor(zServerLog, "Client[1][Anna] created locally", 30)) << Read(zServerLog);
-    Program tBert = Start({"IP127.0.0.1", zPort, "PlayerBert", "Window", "quiet"}, azDirs[2]);
-    ASSERT_TRUE(WaitFor(zServerLog, "Client[2][Bert] created locally", 30)) << Read(zServerLog);
     NetSession tSession;
     ASSERT_TRUE(QuerySession(nPort, &tSession, 10));
     EXPECT_EQ(tSession.nMapId, 2);
