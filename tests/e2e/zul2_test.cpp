@@ -755,7 +755,8 @@ Program StartListService(const std::string& zDir, int nPort) {
     return tProgram;
 }
 
-// Host names the list service's servers answer with, searched again until one is found (bounded).
+// What the list service's servers answer ("host name|hostport|maxplayers|dedicated|password|game
+// mode"), searched again until one is found (bounded).
 std::vector<std::string> FindServers(const std::string& zMaster, int nSeconds) {
     std::vector<std::string> tNames;
     ServerList* ptList = ServerList_New(10, "zarivazazi2v", "zarivazazi2v", "Zr2Kx9", nullptr, nullptr);
@@ -769,7 +770,11 @@ std::vector<std::string> FindServers(const std::string& zMaster, int nSeconds) {
         }
         for (int i = 0; i < ServerList_Count(ptList); i++) {
             const ServerListServer* pt = ServerList_Get(ptList, i);
-            if (pt->nPing < SERVERLIST_NO_PING) tNames.push_back(Server_GetStringValue(pt, "hostname", "-"));
+            if (pt->nPing >= SERVERLIST_NO_PING) continue;
+            std::string z;
+            for (const char* zKey : {"hostname", "hostport", "maxplayers", "dedicated", "password", "gamemode"})
+                z += std::string(z.empty() ? "" : "|") + Server_GetStringValue(pt, zKey, "-");
+            tNames.push_back(z);
         }
         if (tNames.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     }
@@ -798,7 +803,8 @@ TEST_F(Zul2Program, PublicServerIsFoundThroughTheListService) {
     ASSERT_TRUE(WaitFor(zLog, "Gamespy (public mode) link created", 30)) << Read(tServer.zOutput) << Read(zLog);
     const std::string zServer = "127.0.0.1:" + std::to_string(nServerPort);
     EXPECT_TRUE(WaitFor(tService.zOutput, "registered " + zServer, 20)) << Read(tService.zOutput);
-    EXPECT_EQ(FindServers(zMaster, 20), (std::vector<std::string>{"Harbour Test"})) << Read(zLog);
+    const std::string zAnswer = "Harbour Test|" + std::to_string(nServerPort) + "|5|1|1|openplaying";
+    EXPECT_EQ(FindServers(zMaster, 20), (std::vector<std::string>{zAnswer})) << Read(zLog);
 
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
