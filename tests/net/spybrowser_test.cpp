@@ -3,6 +3,7 @@
 // a player types.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -130,6 +131,31 @@ TEST_F(SpyBrowserTest, ServerWithoutPlayerSlotsDisappearsAtTheNextFilterPass) {
     std::vector<Row> t = Fill();
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0][2].substr(0, 5), "Bravo");
+}
+
+// The LAN search asks the game ports 26001-26011 at the setting's address (127.0.0.1 here): a server
+// on one of them is listed, one elsewhere is not.
+TEST_F(SpyBrowserTest, LanSearchFindsAServerOnTheGamePorts) {
+    std::unique_ptr<ListReporter> ptLan;
+    for (uint16_t n = SPYBROWSER_FIRST_PORT; n <= SPYBROWSER_LAST_PORT && !ptLan; n++) {
+        ptLan.reset(new ListReporter(Values("Lan", App_GetVersionString(), "2", "8"), n));
+        if (!ptLan->isBound) ptLan.reset();
+    }
+    if (!ptLan) GTEST_SKIP() << "every game port from 26001 to 26011 is taken on this machine";
+    snprintf(netconfig.zLanAddress, sizeof(netconfig.zLanAddress), "127.0.0.1");
+    ASSERT_EQ(SpyBrowser_SearchLanSessions(), 0);
+    for (int i = 0; i < 3000 && SpyBrowser_GetSearchState() != SPYBROWSER_IDLE; i++) {
+        ptLan->Pump();
+        for (auto& p : tServers) p->Pump();
+        SpyBrowser_Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(SpyBrowser_GetSearchState(), SPYBROWSER_IDLE);
+    // (A game of another test on one of the ports may answer too: only ours is looked for.)
+    std::vector<std::string> tFound;
+    for (const Row& r : Fill()) tFound.push_back(r[2] + " " + r[6]);
+    EXPECT_NE(std::find(tFound.begin(), tFound.end(), "Lan 2/8"), tFound.end());
+    for (const std::string& z : tFound) EXPECT_EQ(z.find("Alpha"), std::string::npos) << "not on a searched port";
 }
 
 TEST_F(SpyBrowserTest, UnknownSortMethodIsFatal) {

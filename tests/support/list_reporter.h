@@ -12,10 +12,11 @@
 #include "support/free_port.h"
 
 struct ListReporter {
-    explicit ListReporter(std::vector<std::pair<std::string, std::string>> tPairs) : tPairs(std::move(tPairs)) {
+    explicit ListReporter(std::vector<std::pair<std::string, std::string>> tPairs, uint16_t nGivenPort = 0)
+        : tPairs(std::move(tPairs)) {
         WSADATA tData;
         WSAStartup(MAKEWORD_WS(1, 1), &tData);
-        nPort = FreePort_Take();
+        nPort = nGivenPort ? nGivenPort : FreePort_Take();
         hSocket = ws::socket(AF_INET_WS, SOCK_DGRAM_WS, IPPROTO_UDP_WS);
         SOCKADDR_IN t{};
         t.sin_family = AF_INET_WS;
