@@ -63,6 +63,7 @@
 #include "game/aisettings.h"
 #include "game/config.h"
 #include "game/game.h"
+#include "game/savegame.h"
 #include "game/gamehub.h"
 #include "game/gameneighbours.h"
 #include "game/gameservices.h"
@@ -617,13 +618,14 @@ const GameHub Startup_tGameHub = {{&startup_tGameEngine, &startup_tGameScreens, 
                                    &startup_tGameAI, &startup_tGameObjects}};
 
 // What the game task calls in the subsystems above it and in those not built yet: the network
-// manager's busy state and log; every other slot stays empty until its module exists (the map
+// manager's busy state and log, the save games; every other slot stays empty until its module exists (the map
 // list among them: a server without "Level" has no map).
 constexpr GameNeighbours Startup_tGameNeighbours = [] {
     GameNeighbours t{};
     t.pfPushNetState = NetManager_PushBuffering;
     t.pfPopNetState = NetManager_PopBuffering;
     t.pfNetLog = NetManager_Log;
+    t.pfLoadGame = [](int32 nSlot) { Game_LoadGame(nSlot); };
     return t;
 }();
 

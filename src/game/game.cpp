@@ -21,6 +21,7 @@
 #include "game/carryover.h"
 #include "game/config.h"
 #include "game/gameneighbours.h"
+#include "game/savegame.h"
 #include "game/gameservices.h"
 #include "game/missionlist.h"
 #include "game/netconfig.h"
@@ -388,9 +389,11 @@ void Game_RegisterTaskType(void) {
     Script_RegisterDoubleVariable("WORLD_METER", &game_vWorldMeter);
     Script_RegisterDoubleVariable("MATH_PI", &game_vPi);
     for (const auto& t : game_atNatives) Script_RegisterIntFunction(t.zName, t.pfNative, nullptr, t.nArguments);
+    SaveGame_RegisterNatives();
 }
 
 void Game_UnregisterTaskType(void) {
+    SaveGame_UnregisterNatives();
     for (const auto& t : game_atNatives) Script_UnregisterSymbol(t.zName);
     Script_UnregisterSymbol("MATH_PI");
     Script_UnregisterSymbol("WORLD_METER");
