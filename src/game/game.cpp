@@ -164,6 +164,8 @@ HANDLERS
 static void Game_CreateHandler(QTask* ptQTask, void* pxContext) {
     Game* ptGame = reinterpret_cast<Game*>(ptQTask);
     Game_ptGame = ptGame;
+    // A save named on the command line is loaded once the first level is up.
+    if (Game_nLoadSlot < 0) Game_nLoadSlot = App_TakePendingSaveSlot();
     Game_SayEmptySlots();
     Game_LoadLevel(ptGame, pxContext);
 }

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/app.h"
 #include "app/app_fixture.h"
@@ -162,6 +166,34 @@ TEST_F(SaveGameLevel, FailedSaveKeepsTheLastSave) {
     EXPECT_EQ(Read(SlotFile(5)), zBefore);
     EXPECT_FALSE(std::filesystem::exists(SlotFile(4)));
     EXPECT_EQ(Game_LoadGame(5), 1);
+    EXPECT_EQ(Value(ptKnob), 5);
+}
+
+// A program killed in the middle of writing a save leaves the slot's last save, which still loads.
+TEST_F(SaveGameLevel, SaveSurvivesAProgramKilledMidSave) {
+    Value(ptKnob) = 5;
+    Game_SaveGame(0);
+    g_eBroken = QTaskType_New("TestKilled", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    QTask_LinkQTaskEventHandler(g_eBroken, Serialize_GetSerializeEvent(),
+                                [](QTask*, void* px) {
+                                    File_Printf(((SerializeWriter*)px)->ptFile, "DefineTaskState(1, \"Test");
+                                    File_SyncWithFlags(((SerializeWriter*)px)->ptFile, FILE_SYNC_FLUSH);
+                                    raise(SIGKILL);
+                                },
+                                __FILE__, __LINE__);
+    QTask* ptKiller = QTask_New(Game_ptGame->ptLevelTask, g_eBroken, nullptr, __FILE__, __LINE__);
+    Value(ptKnob) = 7;
+    pid_t nChild = fork();
+    ASSERT_GE(nChild, 0);
+    if (nChild == 0) {
+        Game_SaveGame(0);
+        _exit(0);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(nChild, &nStatus, 0), nChild);
+    ASSERT_TRUE(WIFSIGNALED(nStatus));
+    QTask_Delete(ptKiller);
+    EXPECT_EQ(Game_LoadGame(0), 1);
     EXPECT_EQ(Value(ptKnob), 5);
 }
 
