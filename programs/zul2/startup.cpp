@@ -64,6 +64,7 @@
 #include "game/config.h"
 #include "game/game.h"
 #include "game/savegame.h"
+#include "game/screengrab.h"
 #include "game/gamehub.h"
 #include "game/gameneighbours.h"
 #include "game/gameservices.h"
@@ -325,7 +326,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("MoveRigidObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SmoothQTask_RegisterTaskType"),
     ENGINEHUB_ROW(MipMapControl_RegisterTaskType, MipMapControl_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ScreenGrab_RegisterTaskType"),
+    ENGINEHUB_ROW(ScreenGrab_RegisterTaskType, ScreenGrab_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("FlatSky_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("FlatSkyKeyframe_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("FlatWater_RegisterTaskType"),
