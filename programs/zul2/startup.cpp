@@ -14,6 +14,7 @@
 #include "app/handletable.h"
 #include "app/infochannel.h"
 #include "app/input.h"
+#include "app/scriptdebug.h"
 #include "app/serialize.h"
 #include "app/tagitem.h"
 #include "app/taskfiles.h"
@@ -355,7 +356,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("DebugConsoleWindow_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("BreakPoint_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("RotateAttachment_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ScriptDebug_RegisterCommands"),
+    ENGINEHUB_ROW(ScriptDebug_RegisterCommands, ScriptDebug_UnregisterCommands),
     ENGINEHUB_ROW(TelnetDaemon_RegisterTaskType, TelnetDaemon_UnregisterTaskType),
 };
 
