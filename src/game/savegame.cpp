@@ -68,6 +68,10 @@ int SaveGame_WriteFile(SaveGameHeader* ptHeader, const char* zFile, QTask* ptQTa
         isComplete = pxProgram && TaskFiles_WriteWhole(zProgram, pxProgram, nSize);
         if (pxProgram) File_Free(pxProgram);
     }
+    // Nothing of the temporary compile stays beside the slots, not even the assembly text a
+    // failed compile leaves.
+    File_Remove(zTempProgram);
+    Script_ChangeExtension(zTempProgram, sizeof(zTempProgram), zTemp, ".qas");
     File_Remove(zTempProgram);
     return TempFile_Commit(ptFile, zTemp, zFile, isComplete);
 }

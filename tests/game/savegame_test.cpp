@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,10 @@ TEST_F(SaveGameLevel, FailedSaveKeepsTheLastSave) {
     EXPECT_EQ(g_tCalls, (std::vector<std::string>{"Saving complete", "Saving failed", "Saving failed", "Saving failed"}));
     EXPECT_EQ(Read(SlotFile(5)), zBefore);
     EXPECT_FALSE(std::filesystem::exists(SlotFile(4)));
+    std::vector<std::string> tFiles;
+    for (auto& t : std::filesystem::directory_iterator("savegames")) tFiles.push_back(t.path().filename().string());
+    std::sort(tFiles.begin(), tFiles.end());
+    EXPECT_EQ(tFiles, (std::vector<std::string>{ProgramFile(5).substr(10), SlotFile(5).substr(10)}));
     EXPECT_EQ(Game_LoadGame(5), 1);
     EXPECT_EQ(Value(ptKnob), 5);
 }
