@@ -14,6 +14,7 @@
 #include "app/handletable.h"
 #include "app/infochannel.h"
 #include "app/input.h"
+#include "app/scriptdebug.h"
 #include "app/serialize.h"
 #include "app/tagitem.h"
 #include "app/taskfiles.h"
@@ -67,6 +68,8 @@
 #include "game/aisettings.h"
 #include "game/config.h"
 #include "game/game.h"
+#include "game/savegame.h"
+#include "game/screengrab.h"
 #include "game/gamehub.h"
 #include "game/gameneighbours.h"
 #include "game/gameservices.h"
@@ -339,7 +342,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("MoveRigidObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SmoothQTask_RegisterTaskType"),
     ENGINEHUB_ROW(MipMapControl_RegisterTaskType, MipMapControl_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ScreenGrab_RegisterTaskType"),
+    ENGINEHUB_ROW(ScreenGrab_RegisterTaskType, ScreenGrab_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("FlatSky_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("FlatSkyKeyframe_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("FlatWater_RegisterTaskType"),
@@ -368,7 +371,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("DebugConsoleWindow_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("BreakPoint_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("RotateAttachment_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ScriptDebug_RegisterCommands"),
+    ENGINEHUB_ROW(ScriptDebug_RegisterCommands, ScriptDebug_UnregisterCommands),
     ENGINEHUB_ROW(TelnetDaemon_RegisterTaskType, TelnetDaemon_UnregisterTaskType),
 };
 
@@ -632,13 +635,14 @@ const GameHub Startup_tGameHub = {{&startup_tGameEngine, &startup_tGameScreens, 
                                    &startup_tGameAI, &startup_tGameObjects}};
 
 // What the game task calls in the subsystems above it and in those not built yet: the network
-// manager's busy state and log; every other slot stays empty until its module exists (the map
+// manager's busy state and log, the save games; every other slot stays empty until its module exists (the map
 // list among them: a server without "Level" has no map).
 constexpr GameNeighbours Startup_tGameNeighbours = [] {
     GameNeighbours t{};
     t.pfPushNetState = NetManager_PushBuffering;
     t.pfPopNetState = NetManager_PopBuffering;
     t.pfNetLog = NetManager_Log;
+    t.pfLoadGame = [](int32 nSlot) { Game_LoadGame(nSlot); };
     return t;
 }();
 

@@ -58,6 +58,11 @@ int App_IsRunning(void) { return app.isRunning; }
 void App_SetRunning(int isRunning) { app.isRunning = isRunning; }
 const char* App_GetVersionString(void) { return app.zVersion; }
 int32 App_GetPendingSaveSlot(void) { return app.nPendingSlot; }
+int32 App_TakePendingSaveSlot(void) {
+    int32 nSlot = app.nPendingSlot;
+    app.nPendingSlot = -1;
+    return nSlot;
+}
 int32 App_GetPendingProfile(void) { return app.nPendingProfile; }
 
 int App_IsStopRequested(void) { return Win32_IsCloseRequested(); }

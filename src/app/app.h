@@ -68,6 +68,8 @@ void App_LoadSaveGameFromCommandLine(void);
 int App_ReadSaveGameName(const char* zCmdLine, int32* pnProfile, int32* pnMission, int32* pnSlot);
 // The save slot to load, -1 when none was given (read by the game).
 int32 App_GetPendingSaveSlot(void);
+// The same, given once: the first game loads it, later ones do not.
+int32 App_TakePendingSaveSlot(void);
 int32 App_GetPendingProfile(void);
 
 // The first flow request of App_Init: the intro, joining the server of the command line, or the game.

@@ -173,7 +173,7 @@ static int Serialize_WriteStatements(QTask* ptQTask, File* ptFile) {
     return !tWriter.isFailed;
 }
 
-void Serialize_WriteFile(QTask* ptQTask, File* ptFile) { Serialize_WriteStatements(ptQTask, ptFile); }
+int Serialize_WriteFile(QTask* ptQTask, File* ptFile) { return Serialize_WriteStatements(ptQTask, ptFile); }
 
 void Serialize_Serialize(const char* zFile, QTask* ptQTask) {
     char zTemp[TEMPFILE_NAME_SIZE];
@@ -385,27 +385,34 @@ void Serialize_SendEvent(QTask* ptQTask, uint16 eQTaskEvent, void* pxContext) {
     QTask_TriggerOptionalQTaskEvent(ptQTask, eQTaskEvent, pxContext);
 }
 
-int Serialize_DeSerialize(const char* zFile, QTask* ptQTask) {
-    Script* ptScript = Script_Load(zFile);
-    if (!ptScript) Error_FatalExit("Serialize_DeSerialize() : File not found: '%s'", zFile);
+int Serialize_CheckScript(Script* ptScript) {
     serialize.isFailed = 0;
     serialize.zError[0] = 0;
     serialize.isValidating = 1;
     Script_Run(ptScript);
     serialize.isValidating = 0;
     int isFailed = serialize.isFailed;
-    if (!isFailed) {
-        Script_Run(ptScript);
-        Serialize_SendEvent(ptQTask, serialize.eDeSerializeDone, nullptr);
-    }
-    Script_Free(ptScript);
     serialize.isFailed = 0;
     if (isFailed) {
         char zReason[256];
         snprintf(zReason, sizeof(zReason), "%.255s", serialize.zError);
-        snprintf(serialize.zError, sizeof(serialize.zError), "Damaged save '%s': %s", zFile, zReason);
+        snprintf(serialize.zError, sizeof(serialize.zError), "Damaged save '%s': %s", ptScript->zName, zReason);
     }
     return !isFailed;
+}
+
+void Serialize_RunScript(Script* ptScript, QTask* ptQTask) {
+    Script_Run(ptScript);
+    Serialize_SendEvent(ptQTask, serialize.eDeSerializeDone, nullptr);
+}
+
+int Serialize_DeSerialize(const char* zFile, QTask* ptQTask) {
+    Script* ptScript = Script_Load(zFile);
+    if (!ptScript) Error_FatalExit("Serialize_DeSerialize() : File not found: '%s'", zFile);
+    int isFit = Serialize_CheckScript(ptScript);
+    if (isFit) Serialize_RunScript(ptScript, ptQTask);
+    Script_Free(ptScript);
+    return isFit;
 }
 
 /*

@@ -19,6 +19,7 @@
 #include "task/qtask.h"
 
 struct File;
+struct Script;
 
 // Bytes of the statement buffer of a whole save.
 #define SERIALIZE_BUFFER_SIZE 16384
@@ -73,8 +74,8 @@ uint16 Serialize_GetDeSerializeDoneEvent(void);          // context null
 uint16 Serialize_GetSerializeInfoEvent(void);            // context SerializeTypeInfo*, null task
 
 // ---- writing ------------------------------------------------------------------------------------
-// The statements of the task's subtree to an open file.
-void Serialize_WriteFile(QTask* ptQTask, File* ptFile);
+// The statements of the task's subtree to an open file; 0 when a write failed.
+int Serialize_WriteFile(QTask* ptQTask, File* ptFile);
 // The same into a new file (written beside it and renamed over it once complete); fatal
 // "Serialize_Serialize() : Couldn't save file: '%s'" when it cannot be written.
 void Serialize_Serialize(const char* zFile, QTask* ptQTask);
@@ -95,6 +96,11 @@ ParamList* Serialize_GetList(QTask* ptQTask);
 // the reason in Serialize_GetLastError) when its statements do not fit the tree, else 1.
 int Serialize_DeSerialize(const char* zFile, QTask* ptQTask);
 const char* Serialize_GetLastError(void);
+// The two halves of it over a loaded script: the checking pass (1 when every statement fits the
+// tree, else 0 with the reason in Serialize_GetLastError; nothing is changed), then the run that
+// stores the values and sends "DeSerializeDone" to the subtree of ptQTask.
+int Serialize_CheckScript(Script* ptScript);
+void Serialize_RunScript(Script* ptScript, QTask* ptQTask);
 // Sends a context event to every task of the subtree, children before their parent.
 void Serialize_SendEvent(QTask* ptQTask, uint16 eQTaskEvent, void* pxContext);
 // The base "DeSerialize" handler: the task's serialize list from the statement's arguments.

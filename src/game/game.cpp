@@ -21,6 +21,7 @@
 #include "game/carryover.h"
 #include "game/config.h"
 #include "game/gameneighbours.h"
+#include "game/savegame.h"
 #include "game/gameservices.h"
 #include "game/missionlist.h"
 #include "game/netconfig.h"
@@ -163,6 +164,8 @@ HANDLERS
 static void Game_CreateHandler(QTask* ptQTask, void* pxContext) {
     Game* ptGame = reinterpret_cast<Game*>(ptQTask);
     Game_ptGame = ptGame;
+    // A save named on the command line is loaded once the first level is up.
+    if (Game_nLoadSlot < 0) Game_nLoadSlot = App_TakePendingSaveSlot();
     Game_SayEmptySlots();
     Game_LoadLevel(ptGame, pxContext);
 }
@@ -396,9 +399,11 @@ void Game_RegisterTaskType(void) {
     Script_RegisterDoubleVariable("WORLD_METER", &game_vWorldMeter);
     Script_RegisterDoubleVariable("MATH_PI", &game_vPi);
     for (const auto& t : game_atNatives) Script_RegisterIntFunction(t.zName, t.pfNative, nullptr, t.nArguments);
+    SaveGame_RegisterNatives();
 }
 
 void Game_UnregisterTaskType(void) {
+    SaveGame_UnregisterNatives();
     for (const auto& t : game_atNatives) Script_UnregisterSymbol(t.zName);
     Script_UnregisterSymbol("MATH_PI");
     Script_UnregisterSymbol("WORLD_METER");

@@ -48,9 +48,18 @@ struct GameNeighbours {
     QTask* (*pfNewScoreScreen)(QTask* ptPlayer, const char* zFont);  // mode 2, the player's record
     void (*pfRemoveStatusMessages)(void);  // every status-message slot in use
     void (*pfClearComputerLog)(void);
+    void (*pfShowStatusMessage)(const char* zText);  // on the status message screen, sent once
+    void (*pfAddScrollListBoxLine)(int32 nKey, const char* zText, int isLanguageKey);  // the box being built
     // ---- shell and save games ------------------------------------------------------------------
     QTask* (*pfLoadDebugConsole)(QTask* ptScreen);
     void (*pfLoadGame)(int32 nSlot);
+    int32 (*pfGetMissionTime)(QTask* ptPlayer);  // the player's mission-time counter, 30 Hz ticks
+    // What a loaded save brings back is cleared first: each one of these (save games).
+    void (*pfFlushDeletedMissiles)(void);
+    void (*pfRemoveBulletHoles)(void);
+    void (*pfDeleteMines)(void);
+    void (*pfDeleteGunshotEffect)(void);
+    void (*pfDeletePickups)(void);
     // Carry-over scripts: writes the weapon-handler subtree of ptHuman to zFile (header version
     // 63, mission, time 0, valid, carry-over mode on); 1 when written.
     int (*pfWriteCarryOver)(const char* zFile, QTask* ptHuman, int32 nMission);

@@ -117,6 +117,9 @@ Expression* Script_ParseExpression(const char* zText);
 int32 Script_EvaluateInt(const char* zText);
 double Script_EvaluateFloat(const char* zText);
 char* Script_EvaluateString(char* zBuffer, int32 nSize, const char* zText);
+// The same as a double with script warnings off; *pvResult is stored only when the text parses
+// (then 1, else 0).
+int Script_EvaluateReal(const char* zText, double* pvResult);
 
 // ---- registration ---------------------------------------------------------------------------
 void Script_RegisterIntVariable(const char* zName, int32* pnAddress);

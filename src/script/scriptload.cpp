@@ -306,6 +306,16 @@ double Script_EvaluateFloat(const char* zText) {
     return vValue;
 }
 
+int Script_EvaluateReal(const char* zText, double* pvResult) {
+    Script_PushWarningLevel(SCRIPT_WARNINGLEVEL_NO_WARNINGS);
+    Expression* ptExpression = Script_ParseExpression(zText);
+    if (ptExpression) *pvResult = Expression_EvaluateFloat(ptExpression);
+    Expression_Free(ptExpression);
+    Script_ClearErrorFlag();
+    Script_PopWarningLevel();
+    return ptExpression != nullptr;
+}
+
 char* Script_EvaluateString(char* zBuffer, int32 nSize, const char* zText) {
     Expression* ptExpression = Script_ParseExpression(zText);
     if (ptExpression) Expression_EvaluateString(ptExpression, zBuffer, nSize);

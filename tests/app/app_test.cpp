@@ -186,6 +186,9 @@ TEST_F(SaveGameCommandLine, SaveFileStartsItsMissionFromTheProgramFolder) {
         ASSERT_TRUE(getcwd(zNow, sizeof(zNow)));
         EXPECT_STREQ(zNow, zProgram);
     }
+    // The game takes the slot once.
+    EXPECT_EQ(App_TakePendingSaveSlot(), 4);
+    EXPECT_EQ(App_TakePendingSaveSlot(), -1);
 }
 
 /*
