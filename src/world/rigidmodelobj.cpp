@@ -11,6 +11,7 @@
 #include "render/lightsource.h"
 #include "render/meshmethods.h"
 #include "render/rendermode.h"
+#include "world/anim/animcontroller.h"
 #include "world/rigidcollision.h"
 #include "world/world.h"
 
@@ -193,6 +194,10 @@ void RigidDynCubeObj_UnregisterTaskType(void) {
 
 void RigidDynCubeObj_RegisterRender(void) {
     RigidDynCubeObj_RegisterTaskType();
+    // The camera cubes' question, when they are there.
+    uint16 eClosest = AnimController_FindEvent("GetClosestVertex", 1);
+    if (eClosest != QTASK_MAX_EVENTS)
+        QTask_LinkQTaskEventHandler(rigidobj.eType, eClosest, RigidDynCubeObj_GetClosestVertex, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandler(rigidobj.eType, QObj_GetBoundingSphereEvent(), RigidDynCubeObj_GetBoundingSphereHandler,
                                 __FILE__, __LINE__);
 }

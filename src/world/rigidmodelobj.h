@@ -55,3 +55,23 @@ void RigidDynCubeObj_VisitAttachments(RigidDynCubeObj* ptObject);
 
 void RigidDynCubeObj_CreateHandler(QTask* ptQTask, void* pxContext);
 void RigidDynCubeObj_Draw(QTask* ptQTask, void* pxContext);
+// GetClosestVertex: lowers the record's nearest view depth to the nearest visible part of the model.
+void RigidDynCubeObj_GetClosestVertex(QTask* ptQTask, void* pxContext);
+
+// The context of GetClosestVertex: two words, then the nearest view depth found so far.
+struct RigidClosestVertexRecord {
+    int32 anUnused[2];
+    float vNearest;
+};
+
+// One vertex of the closest-depth clipping: view position, screen position, 1 / z and outcode
+// (16 before the near plane; 1 left, 2 above, 4 right, 8 below the view rectangle).
+struct ClosestVertex {
+    float tView[3];
+    float vSx, vSy, vInvZ;
+    uint32 nOutcode;
+};
+// The triangle clipped to the near plane and the current view rectangle; what is left of it lowers
+// *pvNearest to its nearest depth.
+void ClosestVertex_ClipTriangle(const ClosestVertex* ptA, const ClosestVertex* ptB, const ClosestVertex* ptC,
+                                float* pvNearest, float vNear);

@@ -203,3 +203,43 @@ TEST_F(ModelObjTest, BspListsOffsetTheIndicesOfEachObject) {
     for (int32 v = 8; v < 16; v++) EXPECT_NEAR(std::fabs(atVertices[(size_t)v].vX - 5 * M_UNITS), 102.4, 0.01);
     for (const Vector3& n : atNormals) EXPECT_NEAR(Vector3_Length(&n), 1.0f, 1e-5f);
 }
+
+TEST_F(ModelObjTest, ClosestDepthIsTheVisiblePartClippedAtTheEdgeAndNearPlane) {
+    // A wall turned edge-on left of the view, from behind the camera to 3 m ahead: its face at
+    // x = -2.75 m enters the view (x >= -z) at z = 2.75 m; its nearest corner in view is at 3 m.
+    RigidDynCubeObj* ptWall = Rigid("wall", -3, 0, 1, 90);
+    struct Case {
+        const char* zName;
+        int32 isVertexQuery;
+        float vBefore, vAfter;
+    } atCases[] = {
+        {"clipped", 1, 1e9f, 2.75f * 4096.0f},
+        {"nearer already", 1, 1000.0f, 1000.0f},
+        {"the player's own model", 0, 1e9f, 1e9f},
+    };
+    for (const Case& c : atCases) {
+        SCOPED_TRACE(c.zName);
+        ptWall->tModelObj.isVertexQuery = c.isVertexQuery;
+        RigidClosestVertexRecord tRecord{{0, 0}, c.vBefore};
+        RigidDynCubeObj_GetClosestVertex(T(ptWall), &tRecord);
+        EXPECT_NEAR(tRecord.vNearest, c.vAfter, 1.0f);
+    }
+    // One triangle across the left edge and the near plane: only its visible part counts.
+    ClosestVertex atV[3] = {};
+    const float avView[3][3] = {{-3 * 4096.0f, 0, -1 * 4096.0f}, {-3 * 4096.0f, 0, 5 * 4096.0f}, {-1 * 4096.0f, 0, 5 * 4096.0f}};
+    const TransContext* t = TransContext_GetActive();
+    for (int i = 0; i < 3; i++) {
+        memcpy(atV[i].tView, avView[i], sizeof(avView[i]));
+        atV[i].nOutcode = avView[i][2] < 1.0f ? 16 : 0;
+        if (!atV[i].nOutcode) {
+            atV[i].vSx = avView[i][0] / avView[i][2] * t->vScaleX + t->vCentreX;
+            atV[i].vSy = t->vCentreY;
+            atV[i].vInvZ = 1.0f / avView[i][2];
+            atV[i].nOutcode = atV[i].vSx < 0.0f ? 1 : 0;
+        }
+    }
+    float vNearest = 1e9f;
+    ClosestVertex_ClipTriangle(&atV[0], &atV[1], &atV[2], &vNearest, 1.0f);
+    // The edge (-1, 5) to (-3, -1) m (x = -1 - 2s, z = 5 - 6s) meets x = -z at s = 1/2: z = 2 m.
+    EXPECT_NEAR(vNearest, 2 * 4096.0f, 1.0f);
+}
