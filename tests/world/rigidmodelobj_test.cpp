@@ -243,3 +243,36 @@ TEST_F(ModelObjTest, ClosestDepthIsTheVisiblePartClippedAtTheEdgeAndNearPlane) {
     // The edge (-1, 5) to (-3, -1) m (x = -1 - 2s, z = 5 - 6s) meets x = -z at s = 1/2: z = 2 m.
     EXPECT_NEAR(vNearest, 2 * 4096.0f, 1.0f);
 }
+
+// A sphere tree whose links loop (the loader refuses such files; the walk must end anyway) and a
+// leaf naming polygons past the set: every visit ends, and no polygon past the set is named.
+TEST(RigidCollisionWalk, LoopingLinksAndLeavesPastTheSetEnd) {
+    auto Node = [](std::vector<uint8>* pn, float r, uint16 nFirst, uint16 nCount, uint16 nChild, uint16 nSibling) {
+        float av[4] = {0, 0, 0, r};
+        uint16 an[4] = {nFirst, nCount, nChild, nSibling};
+        for (float v : av) {
+            uint8 ab[4];
+            memcpy(ab, &v, 4);
+            pn->insert(pn->end(), ab, ab + 4);
+        }
+        for (uint16 n : an) pn->insert(pn->end(), {(uint8)(n & 0xff), (uint8)(n >> 8)});
+    };
+    std::vector<uint8> anSpheres;
+    Node(&anSpheres, 100, 0, 0, 1, 0);    // root, child 1
+    Node(&anSpheres, 100, 0, 0, 2, 1);    // its own sibling
+    Node(&anSpheres, 100, 3, 500, 0, 1);  // a leaf past the set, sibling back up
+    CollisionSetView tSet{};
+    tSet.pnSpheres = anSpheres.data();
+    tSet.nSpheres = 3;
+    tSet.nPolygons = 5;
+    Vector3 s{-10, 0, 0}, d{20, 0, 0};
+    CollisionBox tBox;
+    Vector3 e{10, 0, 0};
+    CollisionBox_Span(&tBox, &s, &e, 1.0f);
+    std::vector<uint32> anSeen;
+    RigidCollision_WalkSpheres(&tSet, &s, &d, &tBox, [](void* px, uint32 n) { static_cast<std::vector<uint32>*>(px)->push_back(n); },
+                               &anSeen);
+    ASSERT_FALSE(anSeen.empty());
+    EXPECT_LE(anSeen.size(), 2u * 3u);
+    for (uint32 n : anSeen) EXPECT_LT(n, 5u);
+}
