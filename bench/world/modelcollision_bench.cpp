@@ -65,12 +65,9 @@ static double Bench_BruteForce(const RigidDynCubeObj* ptObject, const Vector3d& 
     CollisionBox_Span(&tBox, &s, &e, RIGIDCOLLISION_TIE_DISTANCE);
     double vBest = -1;
     for (uint32 p = 0; p < tSet.nPolygons; p++) {
-        uint16 anCorner[3], nMaterial;
-        RigidCollision_GetPolygon(&tSet, p, anCorner, &nMaterial);
+        uint16 nMaterial;
         Vector3 A, B, C;
-        RigidCollision_GetVertex(&tSet, anCorner[0], &A);
-        RigidCollision_GetVertex(&tSet, anCorner[1], &B);
-        RigidCollision_GetVertex(&tSet, anCorner[2], &C);
+        RigidCollision_GetTriangle(&tSet, p, &A, &B, &C, &nMaterial);
         PolygonHit tHit;
         if (!RigidCollision_TestPolygon(&A, &B, &C, &s, &d, &tBox, &tHit)) continue;
         double v = tHit.t * Vector3_Length(&d);

@@ -309,6 +309,16 @@ static void BoneObj_Skin(BoneDynCubeObj* ptObject, const CollisionSetView* ptSet
     }
 }
 
+// Polygon p of the set against the segment, with the skinned vertices.
+static int BoneObj_TestPolygon(const CollisionSetView* ptSet, uint32 p, const Vector3* s, const Vector3* d,
+                               const CollisionBox* ptBox, PolygonHit* ptHit, uint16* pnMaterial) {
+    uint16 anCorner[3], nMaterial;
+    RigidCollision_GetPolygon(ptSet, p, anCorner, &nMaterial);
+    if (pnMaterial) *pnMaterial = nMaterial;
+    return RigidCollision_TestPolygon(&boneobj.atSkinned[anCorner[0]], &boneobj.atSkinned[anCorner[1]],
+                                      &boneobj.atSkinned[anCorner[2]], s, d, ptBox, ptHit);
+}
+
 static int BoneObj_GetSet(BoneDynCubeObj* ptObject, int32 k, CollisionSetView* ptSet) {
     if (!ptObject->tModelObj.ptModel) return 0;
     return RigidCollision_GetSet(ModelObj_GetFirstHeader(ptObject->tModelObj.ptModel), k, ptSet) && ptSet->nPolygons;
@@ -346,12 +356,8 @@ static void BoneDynCubeObj_TraceLinesHandler(QTask* ptQTask, void* pxContext) {
         PolygonHit tBest{};
         uint32 nBestPolygon = 0;
         for (uint32 p = 0; p < tSet.nPolygons; p++) {
-            uint16 anCorner[3], nMaterial;
-            RigidCollision_GetPolygon(&tSet, p, anCorner, &nMaterial);
             PolygonHit tHit;
-            if (!RigidCollision_TestPolygon(&boneobj.atSkinned[anCorner[0]], &boneobj.atSkinned[anCorner[1]],
-                                            &boneobj.atSkinned[anCorner[2]], &s, &d, &tBox, &tHit))
-                continue;
+            if (!BoneObj_TestPolygon(&tSet, p, &s, &d, &tBox, &tHit, nullptr)) continue;
             float vDelta = tHit.t * vLength;
             if (!RigidCollision_Choose(hasHit, vBest, isBestFront, vDelta, tHit.isFront, &isTie)) continue;
             hasHit = hasOwn = 1;
@@ -404,12 +410,9 @@ static void BoneDynCubeObj_LineOfSightHandler(QTask* ptQTask, void* pxContext) {
     CollisionBox_Span(&tBox, &s, &e, RIGIDCOLLISION_TIE_DISTANCE);
     void* const* apSlots = q->ptWorld ? q->ptWorld->apQMaterial : (World_ptCurrentWorld ? World_ptCurrentWorld->apQMaterial : nullptr);
     for (uint32 p = 0; p < tSet.nPolygons; p++) {
-        uint16 anCorner[3], nMaterial;
-        RigidCollision_GetPolygon(&tSet, p, anCorner, &nMaterial);
+        uint16 nMaterial;
         PolygonHit tHit;
-        if (!RigidCollision_TestPolygon(&boneobj.atSkinned[anCorner[0]], &boneobj.atSkinned[anCorner[1]],
-                                        &boneobj.atSkinned[anCorner[2]], &s, &d, &tBox, &tHit))
-            continue;
+        if (!BoneObj_TestPolygon(&tSet, p, &s, &d, &tBox, &tHit, &nMaterial)) continue;
         q->isBlocked = 1;
         uint16 nId = RigidCollision_GetWorldMaterial(&tSet, nMaterial);
         void* ptMaterial = nId == RIGIDCOLLISION_NO_MATERIAL ? nullptr : RigidCollision_WorldMaterial(apSlots, nId);

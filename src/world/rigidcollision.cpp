@@ -56,6 +56,14 @@ void RigidCollision_GetPolygon(const CollisionSetView* ptSet, uint32 i, uint16* 
     *pnMaterial = RigidCollision_Le16(pn + 6);
 }
 
+void RigidCollision_GetTriangle(const CollisionSetView* ptSet, uint32 i, Vector3* A, Vector3* B, Vector3* C, uint16* pnMaterial) {
+    uint16 anCorner[3];
+    RigidCollision_GetPolygon(ptSet, i, anCorner, pnMaterial);
+    RigidCollision_GetVertex(ptSet, anCorner[0], A);
+    RigidCollision_GetVertex(ptSet, anCorner[1], B);
+    RigidCollision_GetVertex(ptSet, anCorner[2], C);
+}
+
 int16 RigidCollision_GetSurfaceClass(const CollisionSetView* ptSet, uint16 nMaterial) {
     if (nMaterial >= ptSet->nMaterials) return -1;
     return (int16)RigidCollision_Le16(ptSet->pnMaterials + 16 * (size_t)nMaterial + 4);
@@ -218,14 +226,11 @@ struct TraceWork {
 
 void Trace_Polygon(void* pxUser, uint32 nPolygon) {
     TraceWork* w = static_cast<TraceWork*>(pxUser);
-    uint16 anCorner[3], nMaterial;
-    RigidCollision_GetPolygon(w->ptSet, nPolygon, anCorner, &nMaterial);
+    uint16 nMaterial;
+    Vector3 A, B, C;
+    RigidCollision_GetTriangle(w->ptSet, nPolygon, &A, &B, &C, &nMaterial);
     int16 nClass = RigidCollision_GetSurfaceClass(w->ptSet, nMaterial);
     if (nClass != -1 && !w->ptQuery->isSpecialSurfaces) return;
-    Vector3 A, B, C;
-    RigidCollision_GetVertex(w->ptSet, anCorner[0], &A);
-    RigidCollision_GetVertex(w->ptSet, anCorner[1], &B);
-    RigidCollision_GetVertex(w->ptSet, anCorner[2], &C);
     PolygonHit tHit;
     if (!RigidCollision_TestPolygon(&A, &B, &C, &w->s, &w->d, &w->tBox, &tHit)) return;
     if (nClass != -1 && !tHit.isFront) return;
@@ -371,13 +376,10 @@ struct SightWork {
 void Sight_Polygon(void* pxUser, uint32 nPolygon) {
     SightWork* w = static_cast<SightWork*>(pxUser);
     if (w->isDone) return;
-    uint16 anCorner[3], nMaterial;
-    RigidCollision_GetPolygon(w->ptSet, nPolygon, anCorner, &nMaterial);
-    if (RigidCollision_GetSurfaceClass(w->ptSet, nMaterial) != -1) return;
+    uint16 nMaterial;
     Vector3 A, B, C;
-    RigidCollision_GetVertex(w->ptSet, anCorner[0], &A);
-    RigidCollision_GetVertex(w->ptSet, anCorner[1], &B);
-    RigidCollision_GetVertex(w->ptSet, anCorner[2], &C);
+    RigidCollision_GetTriangle(w->ptSet, nPolygon, &A, &B, &C, &nMaterial);
+    if (RigidCollision_GetSurfaceClass(w->ptSet, nMaterial) != -1) return;
     PolygonHit tHit;
     if (!RigidCollision_TestPolygon(&A, &B, &C, &w->s, &w->d, &w->tBox, &tHit)) return;
     LineOfSightQuery* q = w->ptQuery;

@@ -28,6 +28,8 @@ struct CollisionSetView {
 int RigidCollision_GetSet(const MeshHeader* ptHeader, int32 k, CollisionSetView* ptSet);
 void RigidCollision_GetVertex(const CollisionSetView* ptSet, uint32 i, Vector3* ptOut);
 void RigidCollision_GetPolygon(const CollisionSetView* ptSet, uint32 i, uint16* anCorner, uint16* pnMaterial);
+// The corners of polygon i and its material index.
+void RigidCollision_GetTriangle(const CollisionSetView* ptSet, uint32 i, Vector3* A, Vector3* B, Vector3* C, uint16* pnMaterial);
 int16 RigidCollision_GetSurfaceClass(const CollisionSetView* ptSet, uint16 nMaterial);
 uint16 RigidCollision_GetWorldMaterial(const CollisionSetView* ptSet, uint16 nMaterial);
 
