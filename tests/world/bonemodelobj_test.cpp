@@ -185,3 +185,31 @@ TEST_F(BoneObjTest, AnimatorsReachThePoseAndThePoseReachesTheDraw) {
     ptServices->pfGetBoneMatrix(1, T(ptArm), &m);
     EXPECT_NEAR(m.avM[3], 1.0f, 1e-5f);
 }
+
+TEST_F(BoneObjTest, LineOfSightAndCameraTarget) {
+    BoneDynCubeObj* ptArm = Arm(0, 0, 10);
+    struct Case {
+        const char* zName;
+        Vector3d tFrom, tTo;
+        int isBlocked;
+        float vTransmission;
+    } atCases[] = {
+        {"through the root box", {0.05, 0.03, 9}, {0.05, 0.03, 11}, 1, 0.0f},
+        {"beside it", {0.05, 0.6, 9}, {0.05, 0.6, 11}, 0, 1.0f},
+    };
+    for (const Case& c : atCases) {
+        SCOPED_TRACE(c.zName);
+        Vector3d S = At(c.tFrom.vX, c.tFrom.vY, c.tFrom.vZ), E = At(c.tTo.vX, c.tTo.vY, c.tTo.vZ);
+        LineOfSightQuery q{&S, &E, WORLD_NO_FILTER_EVENT, nullptr, ptWorld, 0, nullptr, 1.0f, 1.0f};
+        QTask_TriggerQTaskEvent(T(ptArm), QTASK_EVENT_LINEOFSIGHT, &q);
+        EXPECT_EQ(q.isBlocked, c.isBlocked);
+        EXPECT_FLOAT_EQ(q.vTransmission, c.vTransmission);
+    }
+    char zName[CAMERATARGET_NAME_SIZE] = {};
+    CameraTargetRecord tTarget{};
+    tTarget.zName = zName;
+    QTask_TriggerQTaskEvent(T(ptArm), QTASK_EVENT_GETCAMERATARGET, &tTarget);
+    EXPECT_STREQ(zName, "Bone Object");
+    EXPECT_FLOAT_EQ(tTarget.vRadius, ptArm->vModelRadius);
+    EXPECT_EQ(tTarget.tPosition.vZ, 10 * M_UNITS);
+}
