@@ -25,7 +25,7 @@
 #include "world/world.h"
 #include "world/worldevent.h"
 #include "world/worldquery.h"
-#include "../../tests/support/null_display.h"
+#include "../bench_models.h"
 #include "../bench_process.h"
 
 #define BENCH_MODELS 4
@@ -43,11 +43,7 @@ static bool Bench_MakePackage(void) {
         zScript += "CreateCompleteModelRigid(\"" + zName + "\");\n";
     }
     zScript += "BuildStatic(\"bench\");\n";
-    FILE* pt = fopen("bench.qsc", "wb");
-    if (!pt) return false;
-    fwrite(zScript.data(), 1, zScript.size(), pt);
-    fclose(pt);
-    return system(ZUL_ZARVEL " -Verbosity=0 -TempPath=out/ bench.qsc >zarvel.log 2>&1") == 0;
+    return BenchModels_Convert(zScript);
 }
 
 // The nearest hit distance of one segment against every triangle of one object, or -1.
@@ -78,16 +74,7 @@ static double Bench_BruteForce(const RigidDynCubeObj* ptObject, const Vector3d& 
 
 int main(void) {
     char zTemplate[] = "/tmp/zulcollisionbench.XXXXXX";
-    if (!mkdtemp(zTemplate) || chdir(zTemplate) != 0) return 1;
-    printf("Making %d models of 5,000 triangles with the converter ...\n", BENCH_MODELS);
-    if (!Bench_MakePackage()) {
-        printf("the converter failed (see %s/zarvel.log)\n", zTemplate);
-        return 1;
-    }
-    File_Init();
-    Resource_Init();
-    NullDisplay_OpenModels();
-    MTP_SetBaseDirectory("LOCAL:");
+    if (!BenchModels_Open(zTemplate, Bench_MakePackage, "4 models of 5,000 triangles")) return 1;
     MTPFile* ptFile = MTP_LoadFile("bench");
     RenderMode_CallMethod(RenderMode_GetCurrent(), MTP_GetInitModelsMethod(), nullptr);
 
