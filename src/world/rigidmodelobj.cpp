@@ -18,6 +18,7 @@
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
     uint16 eRenderStart = 0;
+    uint16 eEnumerateEnvmap = QTASK_MAX_EVENTS;
 } rigidobj;
 
 uint16 RigidDynCubeObj_GetType(void) { return rigidobj.eType; }
@@ -139,6 +140,39 @@ static void RigidDynCubeObj_GetBoundingSphereHandler(QTask* ptQTask, void* pxCon
     ptSphere->vRadius = H->tFile.vRadius;
 }
 
+// DrawRigidMesh for the object with the lights that touch it now.
+static void RigidDynCubeObj_CallDraw(RigidDynCubeObj* ptObject, int32 nPass, int32 isSorted) {
+    int32 nMode = RenderMode_GetCurrent();
+    if (nMode < 0) return;
+    MeshDrawRequest tRequest{};
+    tRequest.ptObject = ModelObj_GetDrawObject(&ptObject->tModelObj);
+    tRequest.pnLights = Lightsource_Snapshot(&tRequest.nLights);
+    tRequest.nPass = nPass;
+    tRequest.isSorted = isSorted;
+    tRequest.isVisibilityKnown = 1;
+    RenderMode_CallMethod(nMode, MeshMethods_GetIds()->nDrawRigidMesh, &tRequest);
+}
+
+void RigidDynCubeObj_DrawEnvmapHandler(QTask* ptQTask, void* pxContext) {
+    (void)pxContext;
+    RigidDynCubeObj_CallDraw(reinterpret_cast<RigidDynCubeObj*>(ptQTask), 2, 0);
+}
+
+void RigidDynCubeObj_EnumerateEnvmapHandler(QTask* ptQTask, void* pxContext) {
+    RigidDynCubeObj* ptObject = reinterpret_cast<RigidDynCubeObj*>(ptQTask);
+    RigidEnvmapEnumeration* ptRecord = static_cast<RigidEnvmapEnumeration*>(pxContext);
+    if (!(ptRecord->nFlags & 4)) return;
+    if (ptRecord->ptEntries) {
+        RigidEnvmapEntry* ptEntry = static_cast<RigidEnvmapEntry*>(QObjectVector_Add(ptRecord->ptEntries));
+        ptEntry->ptObject = ptQTask;
+        ptEntry->nKind = RigidDynCubeObj_CallRenderMethod(ptObject) ? 3 : 2;
+    }
+    uint16 eEvent = rigidobj.eEnumerateEnvmap;
+    if (ptObject->tModelObj.ptMagicObjContainer)
+        QTask_TriggerOptionalEventOnEachChild(ptObject->tModelObj.ptMagicObjContainer, eEvent, pxContext);
+    QTask_TriggerOptionalEventOnEachChild(ptQTask, eEvent, pxContext);
+}
+
 void RigidDynCubeObj_Draw(QTask* ptQTask, void* pxContext) {
     RigidDynCubeObj* ptObject = reinterpret_cast<RigidDynCubeObj*>(ptQTask);
     ModelObj* m = &ptObject->tModelObj;
@@ -146,15 +180,7 @@ void RigidDynCubeObj_Draw(QTask* ptQTask, void* pxContext) {
     // An owner that was drawn vouches for its magic objects.
     int isCulled = pnVisible && *pnVisible ? 0 : ModelObj_IsCulled(m, nullptr);
     if (isCulled) return;
-    int32 nMode = RenderMode_GetCurrent();
-    if (nMode < 0) return;
-    MeshDrawRequest tRequest{};
-    tRequest.ptObject = ModelObj_GetDrawObject(m);
-    tRequest.pnLights = Lightsource_Snapshot(&tRequest.nLights);
-    tRequest.nPass = 0;
-    tRequest.isSorted = 1;
-    tRequest.isVisibilityKnown = 1;
-    RenderMode_CallMethod(nMode, MeshMethods_GetIds()->nDrawRigidMesh, &tRequest);
+    RigidDynCubeObj_CallDraw(ptObject, 0, 1);
 }
 
 /*
@@ -200,6 +226,14 @@ void RigidDynCubeObj_RegisterRender(void) {
         QTask_LinkQTaskEventHandler(rigidobj.eType, eClosest, RigidDynCubeObj_GetClosestVertex, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandler(rigidobj.eType, QObj_GetBoundingSphereEvent(), RigidDynCubeObj_GetBoundingSphereHandler,
                                 __FILE__, __LINE__);
+    // The environment-map capture's events, when the engine made them.
+    uint16 eDraw = AnimController_FindEvent("DrawEnvmap", 1);
+    if (eDraw != QTASK_MAX_EVENTS)
+        QTask_LinkQTaskEventHandler(rigidobj.eType, eDraw, RigidDynCubeObj_DrawEnvmapHandler, __FILE__, __LINE__);
+    rigidobj.eEnumerateEnvmap = AnimController_FindEvent("EnumerateEnvmap", 1);
+    if (rigidobj.eEnumerateEnvmap != QTASK_MAX_EVENTS)
+        QTask_LinkQTaskEventHandler(rigidobj.eType, rigidobj.eEnumerateEnvmap, RigidDynCubeObj_EnumerateEnvmapHandler,
+                                    __FILE__, __LINE__);
 }
 
 void RigidDynCubeObj_UnregisterRender(void) { RigidDynCubeObj_UnregisterTaskType(); }

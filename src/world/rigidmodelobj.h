@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/matrix3.h"
+#include "base/objectvector.h"
 #include "base/qtypes.h"
 #include "base/vector3.h"
 #include "world/modelobj.h"
@@ -55,6 +56,21 @@ void RigidDynCubeObj_VisitAttachments(RigidDynCubeObj* ptObject);
 
 void RigidDynCubeObj_CreateHandler(QTask* ptQTask, void* pxContext);
 void RigidDynCubeObj_Draw(QTask* ptQTask, void* pxContext);
+// The context of EnumerateEnvmap: the vector of entries {object, kind} an environment-map capture
+// collects (kind 3: with transparent parts, else 2), a word, and the flags (bit 2 asks for rigid
+// objects).
+struct RigidEnvmapEntry {
+    QTask* ptObject;
+    int32 nKind;
+};
+struct RigidEnvmapEnumeration {
+    QObjectVector* ptEntries;
+    int32 nWord;
+    uint32 nFlags;
+};
+void RigidDynCubeObj_DrawEnvmapHandler(QTask* ptQTask, void* pxContext);
+void RigidDynCubeObj_EnumerateEnvmapHandler(QTask* ptQTask, void* pxContext);
+
 // GetClosestVertex: lowers the record's nearest view depth to the nearest visible part of the model.
 void RigidDynCubeObj_GetClosestVertex(QTask* ptQTask, void* pxContext);
 

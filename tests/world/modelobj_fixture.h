@@ -35,6 +35,9 @@ protected:
         Attachment_DefineEvents();
         World_DefineCollisionEvents();
         WorldEventQueue_InitPool();
+        // The environment-map events, which the engine hub makes before the model types.
+        eDrawEnvmap = QTask_NewQTaskEvent(QTask_GetBaseType(), "DrawEnvmap");
+        eEnumerateEnvmap = QTask_NewQTaskEvent(QTask_GetBaseType(), "EnumerateEnvmap");
         ModelObj_RegisterTaskType();
         RigidDynCubeObj_RegisterRender();
         BoneDynCubeObj_RegisterTaskType();
@@ -53,6 +56,8 @@ protected:
             BoneDynCubeObj_UnregisterTaskType();
             RigidDynCubeObj_UnregisterRender();
             ModelObj_UnregisterTaskType();
+            QTask_DeleteEvent(eEnumerateEnvmap);
+            QTask_DeleteEvent(eDrawEnvmap);
             World_DeleteCollisionEvents();
             Attachment_DeleteEvents();
             DynCubeObj_UnregisterTaskType();
@@ -81,6 +86,7 @@ protected:
     static QTask* T(void* p) { return static_cast<QTask*>(p); }
 
     World* ptWorld = nullptr;
+    uint16 eDrawEnvmap = 0, eEnumerateEnvmap = 0;
     QTask* ptRoot = nullptr;
     float avPane[4] = {0.5f, 0, 0, 1};
     float avWall[4] = {0.0f, 0, 0, 1};

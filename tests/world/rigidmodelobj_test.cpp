@@ -276,3 +276,22 @@ TEST(RigidCollisionWalk, LoopingLinksAndLeavesPastTheSetEnd) {
     EXPECT_LE(anSeen.size(), 2u * 3u);
     for (uint32 n : anSeen) EXPECT_LT(n, 5u);
 }
+
+TEST_F(ModelObjTest, EnvironmentMapPassDrawsWithoutTheViewTestAndEnumerationListsObjects) {
+    RigidDynCubeObj* ptBehind = Rigid("wall", 0, 0, -20);
+    RigidDynCubeObj* ptChild = Rigid("pane", 0, 0, -20, 0, T(ptBehind));
+    QTask_TriggerQTaskEvent(T(ptBehind), eDrawEnvmap, nullptr);
+    EXPECT_GT(D3D8_CountCalls(D3D8OP_DRAWINDEXED), 0);
+    QObjectVector* ptEntries = QObjectVector_New((int32)sizeof(RigidEnvmapEntry), 8, 4, 4, 1);
+    RigidEnvmapEnumeration tRecord{ptEntries, 0, 0};
+    QTask_TriggerQTaskEvent(T(ptBehind), eEnumerateEnvmap, &tRecord);
+    EXPECT_EQ(QObjectVector_GetSize(ptEntries), 0);
+    tRecord.nFlags = 4;
+    QTask_TriggerQTaskEvent(T(ptBehind), eEnumerateEnvmap, &tRecord);
+    ASSERT_EQ(QObjectVector_GetSize(ptEntries), 2);
+    const RigidEnvmapEntry* ptEntry = static_cast<const RigidEnvmapEntry*>(QObjectVector_GetElement(ptEntries, 0));
+    EXPECT_EQ(ptEntry->ptObject, T(ptBehind));
+    EXPECT_EQ(ptEntry->nKind, 2);
+    EXPECT_EQ(static_cast<const RigidEnvmapEntry*>(QObjectVector_GetElement(ptEntries, 1))->ptObject, T(ptChild));
+    QObjectVector_Delete(ptEntries);
+}
