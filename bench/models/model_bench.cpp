@@ -24,7 +24,7 @@
 #include "render/transcontext.h"
 #include "script/script.h"
 #include "task/qtask.h"
-#include "../../tests/support/null_display.h"
+#include "../bench_models.h"
 #include "../bench_process.h"
 
 
@@ -43,11 +43,7 @@ static bool Bench_MakePackage(void) {
         zScript += std::string("CreateCompleteModelRigid(\"") + zName + "\");\n";
     }
     zScript += "BuildStatic(\"bench\");\n";
-    FILE* pt = fopen("bench.qsc", "wb");
-    if (!pt) return false;
-    fwrite(zScript.data(), 1, zScript.size(), pt);
-    fclose(pt);
-    return system((std::string(ZUL_ZARVEL) + " -Verbosity=0 -TempPath=out/ bench.qsc >zarvel.log 2>&1").c_str()) == 0;
+    return BenchModels_Convert(zScript);
 }
 
 static std::vector<char> Bench_Read(const char* zPath) {
@@ -64,16 +60,7 @@ static std::vector<char> Bench_Read(const char* zPath) {
 
 int main(void) {
     char zTemplate[] = "/tmp/zulmodelbench.XXXXXX";
-    if (!mkdtemp(zTemplate) || chdir(zTemplate) != 0) return 1;
-    printf("Making %d models with the converter ...\n", BENCH_MODELS);
-    if (!Bench_MakePackage()) {
-        printf("the converter failed (see %s/zarvel.log)\n", zTemplate);
-        return 1;
-    }
-    File_Init();
-    Resource_Init();
-    NullDisplay_OpenModels();
-    MTP_SetBaseDirectory("LOCAL:");
+    if (!BenchModels_Open(zTemplate, Bench_MakePackage, "200 models")) return 1;
 
     uint32 nTriangles = 0, nVertices = 0;
     double vOurs = BestSeconds(5, [&] {

@@ -2,7 +2,7 @@
 """Writes model description scripts (".mef") of boxes and cylinders, so that models can be made
 without a modelling tool.
 
-    modelgen.py OUT.mef [--bones] [--closed] [--scale S] PART [PART ...]
+    modelgen.py OUT.mef [--bones] [--closed] [--clockwise] [--scale S] PART [PART ...]
 
 A PART is  box:SX,SY,SZ@X,Y,Z:MATERIAL[:TEXTURE]  or  cyl:RADIUS,HEIGHT,SEGMENTS@X,Y,Z:MATERIAL[:TEXTURE]
 (position of the part's centre). Every part gets its material (parts may share one by name) with
@@ -12,7 +12,9 @@ part a bone under it, placed at its centre; each vertex follows its part's bone 
 given relative to it, which makes a bone model (CreateCompleteModelBone). With --closed the sides
 of a part share their corners, so that every part is a closed mesh: the form a shadow-volume model
 (CreateShadowVolume) needs; keep its cylinders at 10 segments or fewer, as the game's shadows take
-at most 32 corners and 32 possible silhouette edges per part.
+at most 32 corners and 32 possible silhouette edges per part. With --clockwise every face lists its
+corners clockwise seen from outside (the default is counter-clockwise): the order in which the
+collision test of the game takes the outside of a face as its front.
 """
 import math
 import os
@@ -31,8 +33,9 @@ def write_texture(path):
 
 
 class Description:
-    def __init__(self, closed=False, folder="."):
+    def __init__(self, closed=False, folder=".", clockwise=False):
         self.closed = closed
+        self.clockwise = clockwise
         self.shared = {}  # corner text -> vertex index, within the part being written
         self.folder = folder
         self.lines = []
@@ -68,6 +71,8 @@ class Description:
         return self.normals - 1
 
     def face(self, corners, normals, material, uvs):
+        if self.clockwise:
+            corners, normals, uvs = (tuple(v[i] for i in (0, 2, 1)) for v in (corners, normals, uvs))
         self.lines.append("Face(%d, %d,%d,%d, %d,%d,%d, %d);" % ((self.faces,) + tuple(corners) + tuple(normals) + (material,)))
         self.lines.append("UV(%d, %s);" % (self.faces, ", ".join("%g,%g" % uv for uv in uvs)))
         self.faces += 1
@@ -165,6 +170,7 @@ def main(argv):
     out = args.pop(0)
     bones = False
     closed = False
+    clockwise = False
     scale = None
     parts = []
     while args:
@@ -173,6 +179,8 @@ def main(argv):
             bones = True
         elif arg == "--closed":
             closed = True
+        elif arg == "--clockwise":
+            clockwise = True
         elif arg == "--scale":
             scale = float(args.pop(0))
         else:
@@ -180,7 +188,7 @@ def main(argv):
     if not parts:
         print("no parts given", file=sys.stderr)
         return 2
-    desc = Description(closed, os.path.dirname(out) or ".")
+    desc = Description(closed, os.path.dirname(out) or ".", clockwise)
     desc.lines.append("// Made by modelgen.py")
     if scale is not None:
         desc.lines.append("SetScale(%g);" % scale)

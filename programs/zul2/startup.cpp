@@ -7,6 +7,7 @@
 // stand-in in standins.cpp.
 #include "zul2/startup.h"
 
+#include <cstddef>
 
 #include "app/crash.h"
 #include "app/enumtype.h"
@@ -30,12 +31,15 @@
 #include "world/anim/animcontroller.h"
 #include "world/anim/animres.h"
 #include "world/anim/animtask.h"
+#include "world/bonemodelobj.h"
 #include "world/cameracube.h"
 #include "world/interiorpos.h"
 #include "world/lensflare.h"
+#include "world/modelobj.h"
 #include "world/pointlight.h"
 #include "world/polylist.h"
 #include "world/qobj.h"
+#include "world/rigidmodelobj.h"
 #include "world/shadow.h"
 #include "world/sprite3d.h"
 #include "world/shadowvolume.h"
@@ -189,13 +193,27 @@ REGISTRATION HUBS
 ==============================================================================
 */
 // What the world calls in the subsystems built on top of it; the slots of those not built yet
-// stay empty (occlusion and hazing layers, the tiled terrain, model objects).
+// stay empty (occlusion and hazing layers, the tiled terrain).
 static const WorldServices startup_tWorldServices = [] {
     WorldServices t{};
     t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
     t.pfShadowVolumeFlush = ShadowVolume_Flush;
+    t.pfGetModelObjType = ModelObj_GetType;
+    t.pfVisitAttachments = ModelObj_VisitAttachments;
+    t.nOrientationOffset = (int32)offsetof(ModelObj, tOrientation);
+    t.nRelativeOrientationOffset = (int32)offsetof(ModelObj, tRelativeOrientation);
+    t.nRelativePosOffset = (int32)offsetof(ModelObj, tRelativePos);
     return t;
 }();
+// The bone model type and the animators' services of it.
+static void Startup_RegisterBoneObj(void) {
+    BoneDynCubeObj_RegisterTaskType();
+    AnimController_SetModelServices(BoneDynCubeObj_GetAnimServices());
+}
+static void Startup_UnregisterBoneObj(void) {
+    AnimController_SetModelServices(nullptr);
+    BoneDynCubeObj_UnregisterTaskType();
+}
 static void Startup_SetWorldServices(void) { World_SetServices(&startup_tWorldServices); }
 static void Startup_ClearWorldServices(void) { World_SetServices(nullptr); }
 
@@ -225,12 +243,12 @@ static const EngineHubRow startup_atRenderTypes[] = {
     {"Attach", EngineHub_NewAttachEvents, EngineHub_DeleteAttachEvents},
     ENGINEHUB_ROW(AnimRes_Init, AnimRes_Exit),
     ENGINEHUB_ROW(ShadowVolume_RegisterTaskTypes, ShadowVolume_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("ModelObj_RegisterTaskType"),
+    ENGINEHUB_ROW(ModelObj_RegisterTaskType, ModelObj_UnregisterTaskType),
     {"DrawEnvmap", EngineHub_NewEnvmapEvents, EngineHub_DeleteEnvmapEvents},
     ENGINEHUB_NOT_BUILT("Envmap_EnumerateChildren"),
-    ENGINEHUB_NOT_BUILT("RigidDynCubeObj_RegisterRender"),
-    ENGINEHUB_NOT_BUILT("BoneDynCubeObj_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("BoneDynCubeObj_GetClosestVertex"),
+    ENGINEHUB_ROW(RigidDynCubeObj_RegisterRender, RigidDynCubeObj_UnregisterRender),
+    {"BoneDynCubeObj_RegisterTaskType", Startup_RegisterBoneObj, Startup_UnregisterBoneObj},
+    {"BoneDynCubeObj_GetClosestVertex", BoneDynCubeObj_LinkClosestVertex, nullptr},
     ENGINEHUB_NOT_BUILT("MagicObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("BoneMagicObj_RegisterTaskType"),
     ENGINEHUB_ROW(AnimController_RegisterTaskType, AnimController_UnregisterTaskType),
