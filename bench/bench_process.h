@@ -1,6 +1,7 @@
 // Timing for the benchmarks: whole programs run to their end with their output discarded, timed
-// from outside (wall clock and the CPU time the process used), and figures of two sides measured
-// in turn (A B A B ...) summed up as ours / reference with the minimum, median and maximum.
+// from outside (wall clock and the CPU time the process used), the best of several rounds of a
+// piece of code, and figures of two sides measured in turn (A B A B ...) summed up as ours /
+// reference with the minimum, median and maximum.
 #pragma once
 
 #include <fcntl.h>
@@ -18,6 +19,19 @@
 #include <vector>
 
 extern char** environ;
+
+// The shortest of nRounds runs of pfRun, in seconds.
+template <typename F>
+inline double BestSeconds(int nRounds, F&& pfRun) {
+    double vBest = 1e300;
+    for (int i = 0; i < nRounds; i++) {
+        auto tStart = std::chrono::steady_clock::now();
+        pfRun();
+        double v = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+        if (v < vBest) vBest = v;
+    }
+    return vBest;
+}
 
 struct RunTime {
     double vWallMs;

@@ -25,20 +25,9 @@
 #include "script/script.h"
 #include "task/qtask.h"
 #include "../../tests/support/null_display.h"
+#include "../bench_process.h"
 
-using Clock = std::chrono::steady_clock;
 
-template <typename F>
-static double BestSeconds(int nRounds, F&& pfRun) {
-    double vBest = 1e300;
-    for (int i = 0; i < nRounds; i++) {
-        auto tStart = Clock::now();
-        pfRun();
-        double v = std::chrono::duration<double>(Clock::now() - tStart).count();
-        if (v < vBest) vBest = v;
-    }
-    return vBest;
-}
 
 #define BENCH_MODELS 200
 
@@ -83,17 +72,7 @@ int main(void) {
     }
     File_Init();
     Resource_Init();
-    NullDisplay_Open();
-    TransContext_Init();
-    NullDisplay_SetMode(640, 480);
-    D3D8_SetRecording(0);
-    Palette_Register();
-    Texture_Register();
-    Script_Init();
-    QTask_Init();
-    MTP_Init();
-    MeshMethods_Register();
-    Direct3DRender_Register();
+    NullDisplay_OpenModels();
     MTP_SetBaseDirectory("LOCAL:");
 
     uint32 nTriangles = 0, nVertices = 0;

@@ -27,20 +27,9 @@
 #include "render/renderqueue.h"
 #include "render/transcontext.h"
 #include "../../tests/support/null_display.h"
+#include "../bench_process.h"
 
-using Clock = std::chrono::steady_clock;
 
-template <typename F>
-static double BestSeconds(int nRounds, F&& pfRun) {
-    double vBest = 1e300;
-    for (int i = 0; i < nRounds; i++) {
-        auto tStart = Clock::now();
-        pfRun();
-        double v = std::chrono::duration<double>(Clock::now() - tStart).count();
-        if (v < vBest) vBest = v;
-    }
-    return vBest;
-}
 
 /*
 ==============================================================================

@@ -6,7 +6,9 @@
 //  - the alpha-weighted mip chain of a 1024 x 1024 picture (ten halvings in place), in ms,
 //    against a plain in-process chain of the same alpha-weighted 2 x 2 box (integer sums into a
 //    buffer per level), both in the same process, in turn, results checked to agree within 1.
-//  - the same HUD queued in render list 0 of a view and drawn by the flush, in ns per glyph.
+//  - the same HUD queued in render list 0 of a view and drawn by the flush, in ns per glyph;
+//  - both for a sprite set (a texture per glyph, so every glyph is a draw) and for the game's
+//    debug font (glyphs on shared pages, so the glyphs of a line are one draw).
 // The HUD figures are the best of several rounds; the mip chains are paired rounds in turn.
 #include <unistd.h>
 
@@ -14,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,19 +66,15 @@ static std::vector<uint8> Bench_SpriteFont(void) {
     return an;
 }
 
-static void Bench_Hud(void) {
-    File_Init();
-    Resource_Init();
-    NullDisplay_Open();
-    Palette_Register();
-    Texture_Register();
-    Font_InstallTextGridServices();
-    NullDisplay_SetMode(640, 480);
-    D3D8_SetRecording(0);
+struct BenchVertex {
+    float x, y, z, rhw;
+    uint32 nColour;
+    float u, v;
+};
 
-    std::vector<uint8> anFont = Bench_SpriteFont();
-    Resource_AddROM("bench.spr", (int32)anFont.size(), anFont.data());
-    Font* ptFont = Font_Load("bench.spr");
+// The HUD of one font: immediate and queued through the text grid, against ready-made quads of
+// the font's first page sent straight to the device, all in the same run.
+static void Bench_HudOf(Font* ptFont, const char* zWhat) {
     const int nRows = 30, nColumns = 100;
     TextGrid* ptGrid = TextGrid_New(nRows, nColumns, ptFont);
     for (int r = 0; r < nRows; r++)
@@ -85,11 +85,6 @@ static void Bench_Hud(void) {
     double vBest = 1e30, vBestReference = 1e30;
     IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
     IDirect3DBaseTexture8* ptTexture = (IDirect3DBaseTexture8*)(IDirect3DTexture8*)ptFont->atPage[0].ptDeviceTexture;
-    struct Vertex {
-        float x, y, z, rhw;
-        uint32 nColour;
-        float u, v;
-    };
     for (int nRound = 0; nRound < 5; nRound++) {
         auto tStart = Clock::now();
         // Rows 17 down to 29 run off the bottom, columns past 70 off the right edge.
@@ -101,20 +96,26 @@ static void Bench_Hud(void) {
         for (int f = 0; f < nFrames; f++) {
             for (int i = 0; i < nGlyphs; i++) {
                 float x = 4.0f + (float)(i % nColumns) * 9, y = 4.0f + (float)(i / nColumns) * 12;
-                Vertex at[4] = {{x, y, 0, 1, ~0u, 0, 0},
-                                {x + 8, y, 0, 1, ~0u, 1, 0},
-                                {x, y + 12, 0, 1, ~0u, 0, 1},
-                                {x + 8, y + 12, 0, 1, ~0u, 1, 1}};
+                BenchVertex at[4] = {{x, y, 0, 1, ~0u, 0, 0},
+                                     {x + 8, y, 0, 1, ~0u, 1, 0},
+                                     {x, y + 12, 0, 1, ~0u, 0, 1},
+                                     {x + 8, y + 12, 0, 1, ~0u, 1, 1}};
                 ptDevice->SetTexture(0, ptTexture);
-                ptDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, at, sizeof(Vertex));
+                ptDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, at, sizeof(BenchVertex));
             }
         }
         vNs = std::chrono::duration<double, std::nano>(Clock::now() - tStart).count() / ((double)nFrames * nGlyphs);
         vBestReference = std::min(vBestReference, vNs);
     }
-    printf("HUD of %d glyph cells through the text grid (null device): %.1f ns per glyph; quads straight to the "
-           "device: %.1f ns per glyph; ratio %.2f\n",
-           nGlyphs, vBest, vBestReference, vBest / vBestReference);
+    // Draw calls of one frame of the HUD.
+    D3D8_SetRecording(1);
+    D3D8_ClearCalls();
+    TextGrid_Draw(ptGrid, 4.0f, 4.0f, 128, 128, 128, 1.0f, 0.0f, 0, 1.0f);
+    int nDraws = D3D8_CountCalls(D3D8OP_DRAWINDEXEDUP) + D3D8_CountCalls(D3D8OP_DRAWUP);
+    D3D8_SetRecording(0);
+    printf("HUD of %d glyph cells in %s through the text grid (null device): %.1f ns per glyph, %d draws a "
+           "frame; quads straight to the device: %.1f ns per glyph; ratio %.2f\n",
+           nGlyphs, zWhat, vBest, nDraws, vBestReference, vBest / vBestReference);
     // The same HUD queued in render list 0 of a full-screen view and drawn by the frame's flush, as
     // the HUD and menus draw: consecutive glyphs of one page share their device states.
     RenderView tView;
@@ -134,9 +135,36 @@ static void Bench_Hud(void) {
         vBestQueued = std::min(vBestQueued, vNs);
     }
     RenderView_Free(&tView);
+    RenderQueue_ResetViews();
     printf("The same HUD queued in a render list and flushed: %.1f ns per glyph; ratio to the straight quads %.2f\n",
            vBestQueued, vBestQueued / vBestReference);
     TextGrid_Free(ptGrid);
+}
+
+static void Bench_Hud(void) {
+    File_Init();
+    Resource_Init();
+    NullDisplay_Open();
+    Palette_Register();
+    Texture_Register();
+    Font_InstallTextGridServices();
+    NullDisplay_SetMode(640, 480);
+    D3D8_SetRecording(0);
+
+    // A sprite set keeps every frame in a texture of its own: each glyph is a draw of its own.
+    std::vector<uint8> anFont = Bench_SpriteFont();
+    Resource_AddROM("bench.spr", (int32)anFont.size(), anFont.data());
+    Font* ptFont = Font_Load("bench.spr");
+    Bench_HudOf(ptFont, "a sprite set (a texture per glyph)");
+    Font_Free(ptFont);
+    // The game's debug font keeps its glyphs on shared pages: a line of one page is one draw.
+    std::ifstream tFile(ZUL_DEBUG_FONT, std::ios::binary);
+    std::vector<uint8> anDebug((std::istreambuf_iterator<char>(tFile)), std::istreambuf_iterator<char>());
+    if (anDebug.empty()) return;
+    Resource_AddROM("debug.fnt", (int32)anDebug.size(), anDebug.data());
+    ptFont = Font_Load("debug.fnt");
+    if (!ptFont) return;
+    Bench_HudOf(ptFont, "the debug font (shared pages)");
     Font_Free(ptFont);
 }
 

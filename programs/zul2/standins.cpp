@@ -1,9 +1,10 @@
-// Stand-ins for the game flow, the options' display mode, the screens and the menus until their
-// modules arrive (see standins.h); each does for the shell what the missing module does, and no
-// more. Removing one is part of building its module: the start-up table then names the module.
+// The game flow's services for the shell, with stand-ins for the options' display mode and the
+// configuration scripts until their modules arrive (see standins.h); each stand-in does for the
+// shell what the missing module does, and no more. Removing one is part of building its module:
+// the start-up table then names the module.
 #include "zul2/standins.h"
 
-#include <cstdlib>
+#include "zul2/startup.h"
 
 #include "app/debugconsole.h"
 #include "app/enginehub.h"
@@ -12,86 +13,32 @@
 #include "app/taskfiles.h"
 #include "app/telnet.h"
 #include "base/appcontext.h"
-#include "base/appmain.h"
 #include "base/file.h"
 #include "game/config.h"
+#include "game/game.h"
+#include "game/gamehub.h"
 #include "game/language.h"
 #include "game/netconfig.h"
+#include "menus/screen.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
-#include "render/d3d/direct3d.h"
 #include "render/display.h"
 #include "sound/soundsys.h"
 #include "task/qtask.h"
 
-// Game flow, options and game data: not built. The shell's stand-in does what the game's
-// registration hub does for the shell: the engine's hubs, the option "Level", the intro skipped
-// for a network start, the root type Flow and the multiplayer types; the map id is the option's.
-static int32 standins_nMissionId;
-
-// The screens (menus) and the options' display mode are not built either. Their stand-ins: the
-// game window's mode is 640 x 480 at 32 bits, the nearest the display lists, and one "Screen"
-// task drives each drawn frame as the screens do - swap (present and clear), nothing to draw,
-// render frame - so the window shows the clear colour.
-static uint16 standins_eScreenType = QTASK_TYPE_UNDEFINED;
-static uint16 standins_eDrawEvent;
-
-static void StandIns_ScreenDraw(QTask* ptQTask) {
-    (void)ptQTask;
-    Display_SwapBuffers();
-    Display_RenderFrame();
-}
-
-// Registered when the Flow is made, so that a screen module linked in (tests link their own)
-// takes precedence.
-static void StandIns_RegisterScreenStandIn(void) {
-    if (standins_eScreenType != QTASK_TYPE_UNDEFINED || QTaskType_Find("Screen") != QTASK_TYPE_UNDEFINED) return;
-    standins_eDrawEvent = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Draw");
-    standins_eScreenType = QTaskType_New("Screen", (int32)sizeof(QTask), QTask_GetBaseType(), 1, 0);
-    QTask_LinkQTaskEventHandlerNoContext(standins_eScreenType, standins_eDrawEvent, StandIns_ScreenDraw, __FILE__,
-                                         __LINE__);
-}
-
-static void StandIns_UnregisterScreenStandIn(void) {
-    if (standins_eScreenType == QTASK_TYPE_UNDEFINED) return;
-    QTaskType_Delete(standins_eScreenType);
-    QTask_DeleteEventNoContext(standins_eDrawEvent);
-    standins_eScreenType = QTASK_TYPE_UNDEFINED;
-}
-
-static void StandIns_GameApplyDisplayMode(void) {
-    if (AppContext_IsDedicatedServer() || !AppContext_IsDisplayEnabled()) return;
-    if (Display_GetModeCount() == 0) {
-        DisplayAdapter atAdapters[4];
-        Display_EnumModes(atAdapters, 4);
-    }
-    DisplayMode tRequest{};
-    tRequest.nWidth = 640;
-    tRequest.nHeight = 480;
-    tRequest.nDepth = 32;
-    tRequest.nSetToOne = 1;
-    tRequest.nRenderMode = Direct3D_GetRenderMode();
-    Display_SetMode(&tRequest);
-}
-
+// The options' display mode is not built yet. Its stand-in: the game window's mode is 640 x 480
+// at 32 bits, the nearest the display lists.
+static void StandIns_GameApplyDisplayMode(void) { Screen_SetMenuDisplayMode(32, 0); }
 
 static void StandIns_GameDisplayUnsetMode(void) { Display_UnsetMode(nullptr); }
 
-static void StandIns_LevelOption(const char* zValue) {
-    standins_nMissionId = atoi(zValue);
-    AppContext_SetIntro(0);
-}
-
-// A client, a server and a dedicated server start without the intro.
+// The game's registration hub (the game module) over the program's rows, with the game's slots
+// handed in first; the server hosts the map of the option "Level" it read.
 static void StandIns_GameRegisterAllTaskTypes(void) {
-    Engine_RegisterAllTaskTypes();
-    AppMain_ParseOption("Level", StandIns_LevelOption);
-    if (AppContext_GetPort() > 0 || AppContext_IsServer() || AppContext_IsDedicatedServer()) AppContext_SetIntro(0);
-    NetManager_RegisterTaskType();
-    NetManager_SetMapId(standins_nMissionId);
-    Flow_RegisterTaskType();
-    Config_RegisterNatives();
-    ServerConfig_RegisterNatives();
+    Game_SetNeighbours(&Startup_tGameNeighbours);
+    Game_SetRegistrationHub(&Startup_tGameHub);
+    Game_RegisterAllTaskTypes();
+    NetManager_SetMapId(Game_GetMission());
     // The remote administrator's console: the settings' commands ("?" lists them), and logins
     // and refusals in the server's log.
     DebugConsole_Push(Telnet_GetConsoleId());
@@ -105,15 +52,8 @@ static void StandIns_GameUnregisterAllTaskTypes(void) {
     DebugConsole_Push(Telnet_GetConsoleId());
     ServerConfig_RemoveConsoleCommands();
     DebugConsole_Pop();
-    ServerConfig_UnregisterNatives();
-    Config_Shutdown();
-    Flow_UnregisterTaskType();
-    NetManager_UnregisterTaskType();
-    StandIns_UnregisterScreenStandIn();
-    Engine_UnregisterAllTaskTypes();
+    Game_UnregisterAllTaskTypes();
 }
-
-static int32 StandIns_GameGetMapId(void) { return standins_nMissionId; }
 
 // Of the game's share of the Flow's creation, the configuration scripts that need only the shell:
 // each runs under the Flow, an empty container stands in when it made nothing (once its type is
@@ -141,7 +81,6 @@ static void StandIns_GameFormatText(char* zOut, int32 nSize, const char* zKey, c
 static void StandIns_GameNetConfigSave(const char* zFile) { NetConfig_Save(zFile); }
 
 static void StandIns_GameFlowCreate(QTask* ptFlow) {
-    StandIns_RegisterScreenStandIn();
     StandIns_GameApplyDisplayMode();
     StandIns_RunConfigScript(ptFlow, "magicobjconfig.qsc");
     StandIns_RunConfigScript(ptFlow, "editormagicobjconfig.qsc");
@@ -156,7 +95,14 @@ constexpr AppGameServices StandIns_tGame = [] {
     AppGameServices tGame{};
     tGame.pfRegisterAllTaskTypes = StandIns_GameRegisterAllTaskTypes;
     tGame.pfUnregisterAllTaskTypes = StandIns_GameUnregisterAllTaskTypes;
-    tGame.pfGetMapId = StandIns_GameGetMapId;
+    tGame.pfGetMapId = Game_GetMission;
+    tGame.pfSetMapId = Game_SetMission;
+    tGame.pfNewGame = Game_NewForFlow;
+    tGame.pfGetGame = Game_GetGameTask;
+    tGame.pfIsPaused = Game_IsPaused;
+    tGame.pfRestartLevel = Game_RestartLevel;
+    tGame.pfLoadFonts = Game_LoadFontsForFlow;
+    tGame.pfUnloadFonts = Game_UnloadFonts;
     tGame.pfFlowCreate = StandIns_GameFlowCreate;
     tGame.pfSetTickRate = SoundSys_SetTickRate;
     tGame.pfApplyDisplayMode = StandIns_GameApplyDisplayMode;
@@ -171,5 +117,3 @@ constexpr AppGameServices StandIns_tGame = [] {
     return tGame;
 }();
 
-// Menus, loading screen and status messages: not built; the shell does without them.
-constexpr AppMenuServices StandIns_tMenu{};

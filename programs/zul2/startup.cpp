@@ -10,6 +10,7 @@
 
 #include "app/crash.h"
 #include "app/enumtype.h"
+#include "app/flow.h"
 #include "app/handletable.h"
 #include "app/infochannel.h"
 #include "app/input.h"
@@ -30,16 +31,27 @@
 #include "world/anim/animtask.h"
 #include "world/cameracube.h"
 #include "world/interiorpos.h"
+#include "world/lensflare.h"
 #include "world/pointlight.h"
+#include "world/polylist.h"
 #include "world/qobj.h"
+#include "world/shadow.h"
+#include "world/sprite3d.h"
+#include "world/shadowvolume.h"
+#include "world/viewport.h"
 #include "world/worldevent.h"
 #include "world/worldquery.h"
 #include "world/worldservices.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
+#include "environment/terrain.h"
+#include "environment/terrainrender.h"
+#include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/netservices.h"
+#include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
+#include "render/d3d/dyngeometry.h"
 #include "render/display.h"
 #include "render/rendermode.h"
 #include "render/font.h"
@@ -49,8 +61,16 @@
 #include "render/objecttransform.h"
 #include "render/texture.h"
 #include "render/renderqueue.h"
+#include "render/sortrender.h"
 #include "render/transcontext.h"
 #include "game/aisettings.h"
+#include "game/config.h"
+#include "game/game.h"
+#include "game/gamehub.h"
+#include "game/gameneighbours.h"
+#include "game/gameservices.h"
+#include "game/missionlist.h"
+#include "game/netconfig.h"
 #include "game/ammotype.h"
 #include "game/animtrigger.h"
 #include "game/humanplayerconfig.h"
@@ -68,6 +88,16 @@
 #include "render/qvertex.h"
 #include "render/fadeout.h"
 #include "render/hookpoint.h"
+#include "menus/menuitem.h"
+#include "menus/cursor.h"
+#include "menus/hintsscreen.h"
+#include "menus/introscreen.h"
+#include "menus/menumanager.h"
+#include "menus/menures.h"
+#include "menus/menus.h"
+#include "menus/menuscreen.h"
+#include "menus/menuwindow.h"
+#include "menus/screen.h"
 #include "zul2/debugfont.h"
 #include "zul2/standins.h"
 
@@ -109,15 +139,15 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_ROW(TransContext_Init, nullptr),
     ENGINEHUB_NOT_BUILT("KeyQueue_Init"),
     ENGINEHUB_ROW(Timer_Init, nullptr),
-    ENGINEHUB_NOT_BUILT("SortRender_Register"),
-    ENGINEHUB_NOT_BUILT("Display_RegisterDeviceCallbacks"),
+    ENGINEHUB_ROW(SortRender_Register, nullptr),
+    ENGINEHUB_ROW(Display_RegisterDeviceCallbacks, nullptr),
 };
 
 // Not the mirror of the start: the warning log is written while the file layer still exists
 // (its text goes out through it), and only then are the files closed.
 static const EngineHubRow startup_atShutdownSystems[] = {
-    ENGINEHUB_NOT_BUILT("DynGeometry_Exit"),
-    ENGINEHUB_NOT_BUILT("SortRender_Unregister"),
+    ENGINEHUB_ROW(DynGeometry_Exit, nullptr),
+    ENGINEHUB_ROW(SortRender_Unregister, nullptr),
     ENGINEHUB_ROW(Timer_Init, nullptr),
     ENGINEHUB_ROW(TransContext_Exit, nullptr),
     ENGINEHUB_ROW(Joystick_Shutdown, nullptr),
@@ -138,7 +168,7 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_ROW(Resource_Exit, nullptr),
     ENGINEHUB_ROW(HookPoint_Unload, nullptr),
     ENGINEHUB_ROW(Display_Close, nullptr),
-    ENGINEHUB_NOT_BUILT("RenderQueue_FreeBuffer"),
+    ENGINEHUB_ROW(RenderQueue_FreeBuffer, nullptr),
     ENGINEHUB_ROW(OutputChannel_Exit, nullptr),
     ENGINEHUB_ROW(RenderQueue_Exit, nullptr),
     ENGINEHUB_ROW(WarningLog_Write, nullptr),
@@ -155,10 +185,11 @@ REGISTRATION HUBS
 ==============================================================================
 */
 // What the world calls in the subsystems built on top of it; the slots of those not built yet
-// stay empty (occlusion and hazing layers, shadow volumes, the tiled terrain, model objects).
+// stay empty (occlusion and hazing layers, the tiled terrain, model objects).
 static const WorldServices startup_tWorldServices = [] {
     WorldServices t{};
     t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
+    t.pfShadowVolumeFlush = ShadowVolume_Flush;
     return t;
 }();
 static void Startup_SetWorldServices(void) { World_SetServices(&startup_tWorldServices); }
@@ -185,11 +216,11 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(MTP_Init, MTP_Exit),
     ENGINEHUB_ROW(PointlightDynCubeObj_RegisterTaskTypes, PointlightDynCubeObj_UnregisterTaskTypes),
     {"MTP_DeclareVirModel", MTP_DeclareSky, nullptr},  // the model "Sky", its slot kept
-    ENGINEHUB_NOT_BUILT("Sprite3D_RegisterTaskType"),
+    ENGINEHUB_ROW(Sprite3D_RegisterTaskType, Sprite3D_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("MagicObj_Init"),
     {"Attach", EngineHub_NewAttachEvents, EngineHub_DeleteAttachEvents},
     ENGINEHUB_ROW(AnimRes_Init, AnimRes_Exit),
-    ENGINEHUB_NOT_BUILT("ShadowVolume_RegisterTaskTypes"),
+    ENGINEHUB_ROW(ShadowVolume_RegisterTaskTypes, ShadowVolume_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("ModelObj_RegisterTaskType"),
     {"DrawEnvmap", EngineHub_NewEnvmapEvents, EngineHub_DeleteEnvmapEvents},
     ENGINEHUB_NOT_BUILT("Envmap_EnumerateChildren"),
@@ -200,9 +231,9 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_NOT_BUILT("BoneMagicObj_RegisterTaskType"),
     ENGINEHUB_ROW(AnimController_RegisterTaskType, AnimController_UnregisterTaskType),
     ENGINEHUB_ROW(AnimBlender_RegisterTaskType, AnimBlender_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("PolyListDynCubeObj_RegisterTaskType"),
+    ENGINEHUB_ROW(PolyListDynCubeObj_RegisterTaskType, PolyListDynCubeObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("SplineObjSegment_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Shadow_RegisterTaskType"),
+    ENGINEHUB_ROW(Shadow_RegisterTaskType, Shadow_UnregisterTaskType),
     ENGINEHUB_ROW(MeshMethods_Register, MeshMethods_Unregister),
     ENGINEHUB_NOT_BUILT("Sector_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("MagicObjContainer_RegisterTaskType"),
@@ -211,7 +242,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_NOT_BUILT("Lightmap_Init"),
     ENGINEHUB_ROW(Direct3DRender_Register, Direct3DRender_Unregister),
     ENGINEHUB_NOT_BUILT("WaterRender_Init"),
-    ENGINEHUB_NOT_BUILT("TerrainRender_Init"),
+    ENGINEHUB_ROW(TerrainRender_Init, TerrainRender_Shutdown),
     ENGINEHUB_NOT_BUILT("ForestRender_Init"),
 };
 
@@ -225,15 +256,15 @@ static const EngineHubRow startup_atSystemTaskTypes[] = {
     ENGINEHUB_ROW(SoundDefSound_RegisterTaskType, SoundDefSound_UnregisterTaskType),
     ENGINEHUB_ROW(SoundDefGraph_RegisterTaskType, SoundDefGraph_UnregisterTaskType),
     ENGINEHUB_ROW(SoundDefTriggerOnce_RegisterTaskType, SoundDefTriggerOnce_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Screen_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ViewportQTask_RegisterTaskType"),
+    ENGINEHUB_ROW(Screen_RegisterTaskType, Screen_UnregisterTaskType),
+    ENGINEHUB_ROW(ViewportQTask_RegisterTaskType, ViewportQTask_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("FreeCamera_RegisterTaskType"),
     ENGINEHUB_ROW(DebugFont_AddResource, DebugFont_RemoveResource),
     ENGINEHUB_ROW(FadeOut_RegisterTaskTypes, FadeOut_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("ParticleSystemDynCubeObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SpriteParticleSystemDynCubeObj"),
     ENGINEHUB_NOT_BUILT("FlashTask_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("CameraFilter_RegisterTaskTypes"),
+    ENGINEHUB_ROW(CameraFilter_RegisterTaskTypes, CameraFilter_UnregisterTaskTypes),
 };
 
 static const EngineHubRow startup_atCoreTypes[] = {
@@ -249,8 +280,8 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     {"GetInput", EngineHub_NewGetInputEvent, EngineHub_DeleteGetInputEvent},
     ENGINEHUB_ROW(InputPort_RegisterTaskType, InputPort_UnregisterTaskType),
     ENGINEHUB_ROW(Sync_RegisterTaskType, Sync_Unregister),
-    ENGINEHUB_NOT_BUILT("MenuItem_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MenuItemTask_RegisterTaskType"),
+    ENGINEHUB_ROW(MenuItem_RegisterTaskType, MenuItem_UnregisterTaskType),
+    ENGINEHUB_ROW(MenuItemTask_RegisterTaskType, MenuItemTask_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("PushButton_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SimBoneDynCubeObj"),
     ENGINEHUB_ROW(TaskParams_Init, TaskParams_Exit),
@@ -284,7 +315,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("EditBoneObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("DiscardTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("TextureModifier_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Terrain_RegisterTaskTypes"),
+    ENGINEHUB_ROW(Terrain_RegisterTaskTypes, Terrain_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("Water_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("EditHazinglayer_RegisterTaskType"),
     ENGINEHUB_ROW(LODSettings_RegisterTaskTypes, LODSettings_UnregisterTaskTypes),
@@ -300,7 +331,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("GlobalLight_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Dirlight_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("LightmapInfo_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Lensflare_RegisterTaskTypes"),
+    ENGINEHUB_ROW(Lensflare_RegisterTaskTypes, Lensflare_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("Container_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Origo_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("NoiseQTask_RegisterTaskType"),
@@ -338,12 +369,6 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("RotateAttachment_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ScriptDebug_RegisterCommands"),
     ENGINEHUB_ROW(TelnetDaemon_RegisterTaskType, TelnetDaemon_UnregisterTaskType),
-    // Rows of the game's own hub, here until that hub is built.
-    ENGINEHUB_ROW(AmmoType_RegisterTaskTypes, AmmoType_UnregisterTaskTypes),
-    ENGINEHUB_ROW(WeaponType_RegisterTaskTypes, WeaponType_UnregisterTaskTypes),
-    ENGINEHUB_ROW(Material_RegisterNatives, Material_UnregisterNatives),
-    ENGINEHUB_ROW(HumanPlayerConfig_RegisterTaskTypes, HumanPlayerConfig_UnregisterTaskTypes),
-    ENGINEHUB_ROW(HumanAIConfig_RegisterTaskTypes, HumanAIConfig_UnregisterTaskTypes),
 };
 
 // Startup rows that are not registration hubs of their own.
@@ -357,6 +382,264 @@ static const EngineHubRow startup_atShutdown[] = {
     ENGINEHUB_ROW(Script_Exit, nullptr),
     ENGINEHUB_ROW(Engine_ShutdownSystems, nullptr),
 };
+
+/*
+==============================================================================
+GAME REGISTRATION HUB
+==============================================================================
+*/
+// Every registration function of the game in its one order, the engine's hub first, cut into the
+// blocks whose removal the game's hub reorders (game/gamehub.h); the hub's own steps stand between
+// the rows they follow (the weapon parameter types after the weapon types, the vehicles' physics
+// handlers after their types).
+// The options store's registration answers a count nobody reads.
+static void Startup_ConfigRegisterNatives(void) { Config_RegisterNatives(); }
+
+static const EngineHubRow startup_atGameEngine[] = {
+    ENGINEHUB_ROW(Engine_RegisterAllTaskTypes, Engine_UnregisterAllTaskTypes),
+};
+static const EngineHubRow startup_atGameScreens[] = {
+    ENGINEHUB_NOT_BUILT("AIGraph_RegisterTaskType"),
+    ENGINEHUB_ROW(Mission_RegisterNatives, Mission_FreeAll),
+    ENGINEHUB_NOT_BUILT("MissionScoreSettings_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MissionTimer_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("Tracerbullet_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MissionScoreScreen_RegisterTaskType"),
+    ENGINEHUB_ROW(IntroScreen_RegisterTaskType, IntroScreen_UnregisterTaskType),
+    ENGINEHUB_NOT_BUILT("ActionMenuScreen_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("TextScroller_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("StatusScreen_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("StatusMessageScreen_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("StatusMessage_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GameScreen_RegisterTaskType"),
+    ENGINEHUB_ROW(HintsScreen_RegisterTaskType, HintsScreen_UnregisterTaskType),
+};
+static const EngineHubRow startup_atGameGame[] = {
+    ENGINEHUB_NOT_BUILT("AIDetection_Register"),
+    ENGINEHUB_ROW(Material_RegisterNatives, Material_UnregisterNatives),
+    ENGINEHUB_NOT_BUILT("LevelFlow_RegisterTaskType"),
+    {"Config_RegisterNatives", Startup_ConfigRegisterNatives, Config_Shutdown},
+    ENGINEHUB_NOT_BUILT("GfxOptions_RegisterNatives"),
+    ENGINEHUB_ROW(ServerConfig_RegisterNatives, ServerConfig_UnregisterNatives),
+    ENGINEHUB_ROW(Game_RegisterTaskType, Game_UnregisterTaskType),
+    ENGINEHUB_ROW(ObjectEvents_Register, ObjectEvents_Unregister),
+    ENGINEHUB_ROW(Flow_RegisterTaskType, Flow_UnregisterTaskType),
+    ENGINEHUB_NOT_BUILT("EditVariable_RegisterTaskType"),
+};
+static const EngineHubRow startup_atGameNetwork[] = {
+    ENGINEHUB_ROW(NetManager_RegisterTaskType, NetManager_UnregisterTaskType),
+    ENGINEHUB_NOT_BUILT("NetworkGameItem_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("NetworkCommand_Register"),
+    ENGINEHUB_NOT_BUILT("Netshop_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("RadioCom_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MapControl_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GameSpy_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ASE_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Consoled_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SpyBrowser_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Weapon_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("WeaponMagicObj_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("WeaponTypeAnim_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SlotSelector_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SlotCategory_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("TeamManager_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Server_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Client_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("NetMission_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SequenceCommand_RegisterTaskType"),
+};
+static const EngineHubRow startup_atGameWeapons[] = {
+    ENGINEHUB_NOT_BUILT("SubLevel_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ConditionalContainer_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HumanCamera_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ExplodeObject_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Explosion_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("FlashBang_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("BulletHole_RegisterTaskType"),
+    ENGINEHUB_ROW(AmmoType_RegisterTaskTypes, AmmoType_UnregisterTaskTypes),
+    ENGINEHUB_ROW(WeaponType_RegisterTaskTypes, WeaponType_UnregisterTaskTypes),
+    {"WeaponTypeParameters", GameHub_NewWeaponTypeParameters, GameHub_DeleteWeaponTypeParameters},
+    ENGINEHUB_NOT_BUILT("MuzzleFlash_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("FireType_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Zoom_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ZoomOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SniperOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AugSniperOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("G36SniperOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("G11SniperOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Psg1SniperOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("DragunovSniperOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("LaserDesignatorOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Gun_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GunShot_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("GunCasing_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ProjectileLauncher_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Grenade_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("ImpactGrenade_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("Bomb_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("C4Bomb_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("Mine_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ProximityMine_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("StationaryGun_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("BinocularOverlay_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Medipack_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AIStationaryGun_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AIStationaryGunHolder_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Knife_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("LaserDesignator_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("FireMode_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("LaserDot_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("LaserDotSwitch_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ThermoSight_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("OverlayHolder_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("PullPin_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AddAmmo_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AmmoPickup_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GunPickup_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GenericPickup_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Computer_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerTextItem_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerButtonItem_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerMenu_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerMap_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerObjectives_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerLog_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerHilight_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerObject_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("DefineComputerObjective_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("DefineComputerLimit_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerPlanMenu_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ComputerSaveMenu_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("ComputerPlan_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("DeathZone_RegisterTaskType"),
+};
+static const EngineHubRow startup_atGameHumans[] = {
+    ENGINEHUB_NOT_BUILT("HumanView_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Blood_LoadResources"),
+    ENGINEHUB_NOT_BUILT("Human_RegisterTaskTypes"),
+    ENGINEHUB_ROW(HumanPlayerConfig_RegisterTaskTypes, HumanPlayerConfig_UnregisterTaskTypes),
+    ENGINEHUB_NOT_BUILT("HumanPlayer_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HumanPlayerInput_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HumanRemote_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HumanSoldier_RegisterTaskType"),
+};
+static const EngineHubRow startup_atGameAI[] = {
+    ENGINEHUB_NOT_BUILT("PatrolPath_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("PatrolPathCommand_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AISquad_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HumanAI_RegisterTaskType"),
+    ENGINEHUB_ROW(HumanAIConfig_RegisterTaskTypes, HumanAIConfig_UnregisterTaskTypes),
+};
+static const EngineHubRow startup_atGameObjects[] = {
+    ENGINEHUB_NOT_BUILT("AmbientArea_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GlassContainer_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GlassShatter_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Glass_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("RadarDish_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Building_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GenericTBA_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Door_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Switch_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Drawer_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Terminal_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SCamera_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SCameraControl_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AlarmControl_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Ladder_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Fence_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Wire_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GenericPhysicsObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GenericPhysicsMagicObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Elevator_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Lift_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ElevatorFloorIndicator_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ExplodeMagicObj_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SimpointObjGenerator_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Generator_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Radio_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MineField_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AlarmLight_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("RotatingObject_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("PlaceExplosiveTBA_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SoundGenerator_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ConveyorBelt_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SpawnArea_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("SpawnPoint_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("GunShotEffect_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Smoke_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("EnvironmentSound_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("RainEffect_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MosquitoSwarm_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("BirdFlock_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Rudder_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Hatch_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Gear_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("CockpitShield_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Plane_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Heli_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Wheel_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Wheel_ParsePhysicsObjType"),
+    ENGINEHUB_NOT_BUILT("Car_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Car_ParsePhysicsObjType"),
+    ENGINEHUB_NOT_BUILT("Rotor_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Afterburner_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Train_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("Missile_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HitZone_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("RocketPod_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HeliDoor_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("HeliWheel_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("CarDoor_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("CarAI_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ConditionalSound_RegisterTaskType"),
+    ENGINEHUB_ROW(MenuManager_RegisterTaskType, MenuManager_UnregisterTaskType),
+    ENGINEHUB_ROW(Cursor_RegisterTaskType, Cursor_UnregisterTaskType),
+    ENGINEHUB_ROW(MenuWindow_RegisterTaskType, MenuWindow_UnregisterTaskType),
+    ENGINEHUB_NOT_BUILT("ControlsMenu_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ModelViewBox_RegisterTaskType"),
+    ENGINEHUB_ROW(MenuFrame_RegisterTaskType, MenuFrame_UnregisterTaskType),
+    ENGINEHUB_ROW(MenuScreen_RegisterTaskType, MenuScreen_UnregisterTaskType),
+    ENGINEHUB_NOT_BUILT("MenuButton_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MenuText_RegisterTaskTypes"),
+    ENGINEHUB_NOT_BUILT("SlideBar_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ListBox_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ToggleBox_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("InputBox_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("AsciiBox_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ScrollListBox_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("PictureBox_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("TextBox_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("TypeWriterBox_RegisterTaskType"),
+    ENGINEHUB_ROW(DialogWindow_RegisterTaskType, DialogWindow_UnregisterTaskType),
+    ENGINEHUB_NOT_BUILT("BackgroundFX_RegisterTaskType"),
+    ENGINEHUB_ROW(MenuLoader_RegisterTaskType, MenuLoader_UnregisterTaskType),
+    ENGINEHUB_NOT_BUILT("ColumnView_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("ColumnViewColumn_RegisterTaskType"),
+    ENGINEHUB_NOT_BUILT("MenuStatsScreen_RegisterTaskType"),
+};
+
+static const EngineHub startup_tGameEngine = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameEngine);
+static const EngineHub startup_tGameScreens = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameScreens);
+static const EngineHub startup_tGameGame = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameGame);
+static const EngineHub startup_tGameNetwork = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameNetwork);
+static const EngineHub startup_tGameWeapons = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameWeapons);
+static const EngineHub startup_tGameHumans = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameHumans);
+static const EngineHub startup_tGameAI = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameAI);
+static const EngineHub startup_tGameObjects = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameObjects);
+const GameHub Startup_tGameHub = {{&startup_tGameEngine, &startup_tGameScreens, &startup_tGameGame,
+                                   &startup_tGameNetwork, &startup_tGameWeapons, &startup_tGameHumans,
+                                   &startup_tGameAI, &startup_tGameObjects}};
+
+// What the game task calls in the subsystems above it and in those not built yet: the network
+// manager's busy state and log; every other slot stays empty until its module exists (the map
+// list among them: a server without "Level" has no map).
+constexpr GameNeighbours Startup_tGameNeighbours = [] {
+    GameNeighbours t{};
+    t.pfPushNetState = NetManager_PushBuffering;
+    t.pfPopNetState = NetManager_PopBuffering;
+    t.pfNetLog = NetManager_Log;
+    return t;
+}();
 
 static const EngineHub startup_tInitSystems = ENGINEHUB("Engine_InitSystems", startup_atInitSystems);
 static const EngineHub startup_tShutdownSystems = ENGINEHUB("Engine_ShutdownSystems", startup_atShutdownSystems);
@@ -372,7 +655,9 @@ static const EngineHub startup_tAllTaskTypes = ENGINEHUB("Engine_RegisterAllTask
 const EngineHub* const Startup_apHubs[STARTUP_HUBS] = {
     &startup_tInitSystems,     &startup_tShutdownSystems, &startup_tStartup,
     &startup_tShutdown,        &startup_tWorldCore,       &startup_tRenderTypes,
-    &startup_tSystemTaskTypes, &startup_tCoreTypes,       &startup_tAllTaskTypes,
+    &startup_tSystemTaskTypes, &startup_tCoreTypes,       &startup_tAllTaskTypes,    &startup_tGameEngine,
+    &startup_tGameScreens,     &startup_tGameGame,        &startup_tGameNetwork,     &startup_tGameWeapons,
+    &startup_tGameHumans,      &startup_tGameAI,          &startup_tGameObjects,
 };
 
 void Engine_InitSystems(void) { EngineHub_Run(&startup_tInitSystems); }
@@ -395,6 +680,6 @@ void Engine_UnregisterAllTaskTypes(void) { EngineHub_Stop(&startup_tAllTaskTypes
 SUBSYSTEMS ABOVE THE SHELL
 ==============================================================================
 */
-// The game flow and the menus are stand-ins until their modules arrive (standins.cpp); the
-// multiplayer services are the network manager's.
-const AppNeighbours Startup_tNeighbours = {&StandIns_tGame, &StandIns_tMenu, &NetManager_tServices};
+// The game flow is a stand-in until its module arrives (standins.cpp); the menus' services are
+// the menus' own and the multiplayer services the network manager's.
+const AppNeighbours Startup_tNeighbours = {&StandIns_tGame, &Menus_tServices, &NetManager_tServices};

@@ -5,10 +5,17 @@
 
 #include "app/enginehub.h"
 #include "app/neighbours.h"
+#include "game/gamehub.h"
+#include "game/gameneighbours.h"
 
 // Every hub of the program, for EngineHub_EnumerateNotBuilt.
-#define STARTUP_HUBS 9
+#define STARTUP_HUBS 17
 extern const EngineHub* const Startup_apHubs[STARTUP_HUBS];
 
 // The services of the game flow, menus and multiplayer (for App_SetNeighbours).
 extern const AppNeighbours Startup_tNeighbours;
+
+// The game's registration hub over its rows, and what the game task calls in the subsystems above
+// it (handed to the game by the game's registration, standins.cpp).
+extern const GameHub Startup_tGameHub;
+extern const GameNeighbours Startup_tGameNeighbours;

@@ -159,6 +159,7 @@ void TextGrid_Draw(const TextGrid* ptGrid, float vX, float vY, float vRed, float
         if (nFlags & TEXTGRID_ALIGN_CENTRE) vAt = vX - ptGrid->anRowWidth[nRow] / 2;
         if (nFlags & TEXTGRID_ALIGN_RIGHT) vAt = vX - ptGrid->anRowWidth[nRow];
         const uint16* anRow = ptGrid->anCell + (size_t)nRow * ptGrid->nColumns;
+        if (textgrid_ptFonts->pfBeginLine) textgrid_ptFonts->pfBeginLine();
         for (int32 nColumn = 0; nColumn < ptGrid->nColumns; nColumn++) {
             uint16 nCell = anRow[nColumn];
             if (nCell)
@@ -166,6 +167,7 @@ void TextGrid_Draw(const TextGrid* ptGrid, float vX, float vY, float vRed, float
                                               vAlpha, nList);
             vAt += ptGrid->eMode == TEXTGRID_FIXED ? tMetrics.nFixedAdvance : TextGrid_GlyphWidth(ptGrid, nCell, tMetrics);
         }
+        if (textgrid_ptFonts->pfEndLine) textgrid_ptFonts->pfEndLine();
         vY += tMetrics.nLineHeight;
     }
 }

@@ -25,6 +25,9 @@ struct TextGridFontServices {
                         float vScale, float vZ, int32 nFlags, float vAlpha, int32 nList);
     // Copies a rectangle of 16-bit pixels (nPitch bytes a row) to the screen at x, y.
     void (*pfBlit)(const uint16* pnPixels, int32 nPitch, int32 nX, int32 nY, int32 nWidth, int32 nHeight);
+    // Around the glyphs of one line (either may be empty): the glyphs in between may share one draw.
+    void (*pfBeginLine)(void);
+    void (*pfEndLine)(void);
 };
 void TextGrid_SetFontServices(const TextGridFontServices* ptServices);
 const TextGridFontServices* TextGrid_GetFontServices(void);

@@ -329,6 +329,12 @@ static const struct NetConfigListNative {
     {"ClientConfig_GetBandwidthFromList", NetConfig_NativeGetBandwidthFromList, 0},
 };
 
+int NetConfig_IsCommand(const char* zName) {
+    for (const NetConfigSetting& t : netconfig_atSettings)
+        if (t.zCommand && strcmp(t.zCommand, zName) == 0) return 1;
+    return 0;
+}
+
 void ServerConfig_RegisterNatives(void) {
     for (const NetConfigSetting& t : netconfig_atSettings) {
         void* px = (void*)&t;

@@ -51,6 +51,9 @@ void NetConfig_Load(const char* zFile);
 // 1 when written.
 int NetConfig_Save(const char* zFile);
 
+// Whether a name is the console command of a setting ("svname", "maxplayers", ...).
+int NetConfig_IsCommand(const char* zName);
+
 void ServerConfig_RegisterNatives(void);
 void ServerConfig_UnregisterNatives(void);
 // The settings' console commands ("svport", "maxplayers" ...) in the active channel's list, for an

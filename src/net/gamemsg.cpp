@@ -37,7 +37,7 @@ static const GameMessageInfo gamemsg_atTable[] = {
     {C('S', 'T', 'A', 'T'), "NetManager-GMStats", 0, 12, 72, B, -1},
     {C('P', 'I', 'N', 'G'), "NetManager-GMPing", 0, 8, 0, B, -1},
     {C('P', 'O', 'N', 'G'), "NetManager-GMPong", 0, 12, 0, B, -1},
-    {C('L', 'I', 'S', 'T'), "NetManager-GMList", 1, 48, 48, S, -1},
+    {C('L', 'I', 'S', 'T'), "NetManager-GMList", 1, 48, 48, B, -1},  // players ask for evaluations too
     {C('B', 'O', 'M', 'B'), "NetManager-GMBomb", 1, 136, 0, B, 8},
     {C('U', 'P', 'G', 'R'), "NetManager-GMGrenadeUpdate", 0, 56, 0, B, -1},
     // Owned by other modules: their records are checked there; here only that a head is present.
@@ -295,7 +295,12 @@ int32 GameMsg_Encode(const GMList& t, uint32 nCode, uint8* pOut, int32 nSize) {
     memset(pOut, 0, (size_t)nBody);
     GameMsg_PutU32(pOut, nCode);
     GameMsg_PutU32(pOut + 4, (uint32)t.nTime);
+    GameMsg_PutU32(pOut + 8, (uint32)t.nSender);
     GameMsg_PutU32(pOut + 12, (uint32)t.eKind);
+    GameMsg_PutU32(pOut + 16, (uint32)t.nRequester);
+    GameMsg_PutU32(pOut + 20, (uint32)t.nAnswerer);
+    pOut[24] = t.isRedirect;
+    memcpy(pOut + 26, t.aConsole, 16);
     GameMsg_PutU32(pOut + 44, (uint32)t.nCount);
     for (int32 i = 0; i < t.nCount; i++) {
         GMList::Line tLine = t.atLines[i];
@@ -311,7 +316,12 @@ bool GameMsg_Decode(GMList* pt, const uint8* pBody, int32 nLength) {
     int32 nCount = (int32)GameMsg_GetU32(pBody + 44);
     if (nCount < 0 || nCount > GMLIST_MAX || nLength != 48 + 48 * nCount) return false;
     pt->nTime = GameMsg_GetTime(pBody);
+    pt->nSender = (int32)GameMsg_GetU32(pBody + 8);
     pt->eKind = (int32)GameMsg_GetU32(pBody + 12);
+    pt->nRequester = (int32)GameMsg_GetU32(pBody + 16);
+    pt->nAnswerer = (int32)GameMsg_GetU32(pBody + 20);
+    pt->isRedirect = pBody[24];
+    memcpy(pt->aConsole, pBody + 26, 16);
     pt->nCount = nCount;
     bool isOk = true;
     for (int32 i = 0; i < nCount; i++) {

@@ -193,7 +193,12 @@ struct GMStats {  // STAT, 12 + 72 n
 
 #define GMLIST_MAX 100
 struct GMList {  // LIST, 48 + 48 n
-    int32 nTime, eKind, nCount;
+    int32 nTime, nSender, eKind;
+    int32 nRequester;  // evaluation request and answer: the requesting machine; buy request: the item
+    int32 nAnswerer;   // evaluation answer: the answering machine; account update: the new money
+    uint8 isRedirect;  // the answer goes on to a remote console
+    uint8 aConsole[16];  // that console's socket address as it stands on the wire
+    int32 nCount;
     struct Line {
         int32 nIndex;
         char zText[40];

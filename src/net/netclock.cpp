@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/timer.h"
+#include "net/netcommand.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 
@@ -271,7 +272,7 @@ void NetManager_LogPlayers(void) {
     for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p)) {
         char zAddress[32];
         NetManager_GetPlayerAddressText(ptContext, p->nNetworkId, sizeof(zAddress), zAddress);
-        NetManager_Logf("[%d]%c%s[%s]\n", p->nNetworkId, ' ', p->zName, zAddress);
+        NetManager_Logf("[%d]%c%s[%s]\n", p->nNetworkId, p->isRcon ? '*' : ' ', p->zName, zAddress);
         NetManager_Logf("   [%03d][%2.1f][%d]m [%d]msIdle gout[%d] gin[%d] b[%d]\n", p->tStats.nPing,
                         (double)p->tStats.vLoss, (int32)((nNow - p->nCreated) / 60000), (int32)(nNow - p->nLastHeard),
                         Network_CountQueuedTo(ptContext, p->nNetworkId),
@@ -290,7 +291,10 @@ static void NetManager_AskBandwidth(NetworkClient* p, int32 nValue) {
     p->nBandwidth = nValue;
     char z[64];
     snprintf(z, sizeof(z), "NetManager_SetBandwidthFromRemote(%d)", nValue);
-    if (netclock.pfRemoteEval) netclock.pfRemoteEval(p->nNetworkId, z);
+    if (netclock.pfRemoteEval)
+        netclock.pfRemoteEval(p->nNetworkId, z);
+    else
+        NetworkCommand_RemoteEval(z, NETWORKCOMMAND_TO_ID, p->nNetworkId);
 }
 
 void NetManager_SetLocalBandwidth(int32 nValue) {
@@ -362,4 +366,84 @@ float NetManager_GetAllowedRate(void) {
 
 int NetManager_IsChoking(void) {
     return NetManager_IsServer() && Network_GetSendRate(500) > NetManager_GetAllowedRate();
+}
+
+/*
+==============================================================================
+BANDWIDTH COMMANDS
+==============================================================================
+*/
+static double NetClock_SetBandwidthFromRemote(int32 nArgs, char** azArgs) {
+    if (!NetworkCommand_IsRemote() || !NetworkCommand_IsAuthorized()) {
+        NetworkCommand_SetResultText("RBw: Not remote or not auth.");
+        return 0.0;
+    }
+    if (NetManager_IsServer()) {
+        NetworkCommand_SetResultText("RBw: No effect on server");
+        return 0.0;
+    }
+    if (nArgs != 2) {
+        NetManager_Log("SetBandwidthFromRemoteCB: Invalid parameters\n");
+        return 0.0;
+    }
+    int32 b = atoi(azArgs[1]);
+    if (b < 0 || b > 1000) {
+        NetManager_Logf("SetBandwidthFromRemoteCB: Server requesting net usage set to bad value: %d\n", b);
+        return 0.0;
+    }
+    NetManager_Logf("SetBandwidthFromRemoteCB: Server requesting bandwidth change to %d\n", b);
+    NetManager_SetLocalBandwidth(b);
+    return 1.0;
+}
+
+static double NetClock_RemoteBandwidth(int32 nArgs, char** azArgs) {
+    if (!NetManager_IsServer() || NetworkCommand_IsRemote()) {
+        NetworkCommand_SetResultText("Locally on server only");
+        return 0.0;
+    }
+    if (nArgs != 3) {
+        NetManager_Log("NetManager_RemoteBandwidthCB called with bad parameters\n");
+        return 0.0;
+    }
+    int32 nId = atoi(azArgs[1]), b = atoi(azArgs[2]);
+    NetworkClient* p = NetManager_FindClientById(nId);
+    bool isGood = p && nId != NetManager_GetLocalId() && b >= 0 && b <= 1000;
+    NetManager_Logf(isGood ? "NetManager_RemoteBandwidthCB called with good params [%d]: b=%d\n"
+                           : "NetManager_RemoteBandwidthCB called with bad params [%d]: b=%d\n",
+                    nId, b);
+    if (isGood) NetManager_AskBandwidth(p, b);
+    return isGood ? 1.0 : 0.0;
+}
+
+static double NetClock_ReduceBandwidth(int32 nArgs, char** azArgs) {
+    if (!NetManager_IsServer() || NetworkCommand_IsRemote()) {
+        NetworkCommand_SetResultText("Locally on server only");
+        return 0.0;
+    }
+    int32 n = nArgs == 2 ? atoi(azArgs[1]) : 0;
+    float vFactor = (float)n * 0.1f;
+    if (vFactor <= 0.0f || vFactor >= 1.0f) {
+        NetManager_Logf("NetManager_ReduceBandwidthCB got invalid argument:%d\n", n);
+        return 0.0;
+    }
+    NetManager_Logf("NetManager_ReduceBandwidths by factor %f. min=200, max=700\n", (double)vFactor);
+    NetManager_ReduceBandwidths(vFactor, 200, 700);
+    return 1.0;
+}
+
+static const NetworkCommandEntry netclock_atCommands[] = {
+    {nullptr, "NetManager_SetBandwidthFromRemote", "[bandwidth]", "", NetClock_SetBandwidthFromRemote,
+     NETWORKCOMMAND_FROM_SERVER},
+    {"rbandwidth", nullptr, "[network id] [bandwidth]", "Ask a player to use a bandwidth (server console only).",
+     NetClock_RemoteBandwidth, 0},
+    {"breduce", nullptr, "[tenths]", "Scale every player's bandwidth by n/10 within 200..700 (server console only).",
+     NetClock_ReduceBandwidth, 0},
+};
+
+void NetManager_RegisterBandwidthCommands(void) {
+    NetworkCommand_AddCommands(netclock_atCommands, (int32)Q_ARRAYSIZE(netclock_atCommands));
+}
+
+void NetManager_UnregisterBandwidthCommands(void) {
+    NetworkCommand_RemoveCommands(netclock_atCommands, (int32)Q_ARRAYSIZE(netclock_atCommands));
 }

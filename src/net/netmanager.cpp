@@ -14,7 +14,13 @@
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/error.h"
+#include "net/consoled.h"
+#include "net/mapcontrol.h"
+#include "net/netadmin.h"
+#include "net/netcommand.h"
 #include "net/netlog.h"
+#include "net/netmaps.h"
+#include "net/teammanager.h"
 
 #define NETMANAGER_UNDEFINED_EVENT 512
 #define NETMANAGER_BUFFER_DEPTH 10
@@ -144,6 +150,9 @@ void NetManager_FillSessionInfo(void) {
     t.nTeamDamage = (uint8)c.isTeamDamage, t.nAutoBalance = (uint8)c.isAutoBalance;
     t.nForceFirstSpec = (uint8)c.isForceFirstSpec, t.isSniperRifles = (uint8)c.isAllowSniperRifles;
     t.nAlwaysOne = 1;
+    if (netmanager.isGameStarted && TeamManager_Find())
+        t.anScore[0] = (uint8)TeamManager_GetScore(0), t.anScore[1] = (uint8)TeamManager_GetScore(1);
+    if (MapControl_Find()) MapControl_ToSession(&t);
     t.nServerTime = (int32)Timer_GetTime();
     NetSession_Write(&t, netmanager.aSessionBytes);
 }
@@ -194,6 +203,9 @@ static void NetworkClient_Create(QTask* ptQTask, void* pxContext) {
     p->nLastStats = -100000;
     p->nLastSequence = -1;
     p->isMonitoring = 0;
+    p->isRcon = 0;
+    p->nVoteKick = p->nVoteMap = -1;
+    p->nMoney = netconfig.nMoneyStart;
     memset(&p->tStats, 0, sizeof(p->tStats));
     p->tStats.nNetworkId = p->nNetworkId;
     p->tStats.nBandwidth = p->nBandwidth;
@@ -630,14 +642,7 @@ static void NetManager_SendBody(const uint8* pBody, int32 nLength, int32 nDestin
     NetManager_SendMessage(netmanager.nLocalId, pBody, nLength, nDestination, isNonGuaranteed);
 }
 
-// The fair choice of a team for a joiner without a preference: the smaller side.
-static int32 NetManager_ChooseTeam(int32 nWanted) {
-    if (nWanted == 0 || nWanted == 1) return nWanted;
-    int32 anCount[2] = {0, 0};
-    for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p))
-        if (p->nTeam == 0 || p->nTeam == 1) anCount[p->nTeam]++;
-    return anCount[1] < anCount[0] ? 1 : 0;
-}
+static int32 NetManager_ChooseTeam(int32 nWanted) { return TeamManager_ChooseTeam(nWanted); }
 
 static void NetManager_CreatePlayerHandler(QTask*, void* pxContext) {
     const NetManagerGameMessage* ptMessage = (const NetManagerGameMessage*)pxContext;
@@ -696,6 +701,7 @@ static void NetManager_DestroyPlayerHandler(QTask*, void* pxContext) {
     GMDestroyPlayer t;
     if (!GameMsg_Decode(&t, Body(ptMessage), BodyLength(ptMessage))) return;
     if (netmanager.ptServer) {
+        NetManager_ClearVotesFor(t.nNetworkId);
         for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p))
             if (p->nNetworkId != 0) NetManager_SendDestroy(t.nNetworkId, t.eReason, p->nNetworkId);
         NetManager_RunNetwork();
@@ -717,6 +723,7 @@ static void NetManager_InitHandler(QTask*, void* pxContext) {
     GMInitGameSettings t;
     if (netmanager.ptServer || !GameMsg_Decode(&t, Body(ptMessage), BodyLength(ptMessage))) return;
     NetSession_Read(&netmanager.tSession, t.aSession, GAMEMSG_SESSION_SIZE);
+    MapControl_FromSession(&netmanager.tSession);
     NetManager_Log("Received initial game settings\n");
 }
 
@@ -726,6 +733,11 @@ static void NetManager_SettingsHandler(QTask*, void* pxContext) {
     if (!GameMsg_Decode(&t, Body(ptMessage), BodyLength(ptMessage))) return;
     NetworkClient* p = NetManager_FindClientById(t.nNetworkId);
     if (!p) return;
+    // A team from the network that is no team changes nothing.
+    if (!TeamManager_IsValidTeam(t.nTeam)) {
+        NetManager_Logf("Unknown team, teamID=%d, player name=%s\n", t.nTeam, p->zName);
+        return;
+    }
     p->nTeam = t.nTeam, p->nModel = t.nModel, p->nFace = t.nFace;
     snprintf(p->zName, sizeof(p->zName), "%s", t.zName);
 }
@@ -738,7 +750,9 @@ static void NetManager_TeamScoreHandler(QTask*, void* pxContext) {
     netmanager.tSession.anScore[1] = (uint8)t.anScore[1];
     netmanager.tSession.nRounds = (uint8)t.nRounds;
     netmanager.tSession.nRoundEnd = t.nRoundEnd;
-    netmanager.isLoading = t.isLoading;
+    MapControl_FromTeamScores(&t);
+    TeamManager_SetScore(0, t.anScore[0]);
+    TeamManager_SetScore(1, t.anScore[1]);
     netmanager.tSession.nWarmup = t.nWarmup;
     netmanager.tSession.nObjTime = t.nObjectiveTime;
 }
@@ -779,6 +793,14 @@ static void NetManager_StatsHandler(QTask*, void* pxContext) {
     delete pt;
 }
 
+// LIST: remote evaluation, text lists and account updates, from the sender the transport knows.
+static void NetManager_ListHandler(QTask*, void* pxContext) {
+    const NetManagerGameMessage* ptMessage = (const NetManagerGameMessage*)pxContext;
+    GMList* pt = new GMList;
+    if (GameMsg_Decode(pt, Body(ptMessage), BodyLength(ptMessage))) NetworkCommand_Dispatch(pt, ptMessage->nSenderId, 0);
+    delete pt;
+}
+
 /*
 ==============================================================================
 HOSTING, JOINING, LEAVING
@@ -816,6 +838,7 @@ void NetManager_SetGameStarted(int isStarted) {
 
 void NetManager_InitServerSession(void) {
     memset(&netmanager.tSession, 0, sizeof(netmanager.tSession));
+    if (NetManager_GetRotationCount() > 0) netmanager.nMapId = NetManager_GetRotationEntry(0);
     NetManager_FillSessionInfo();
 }
 
@@ -842,6 +865,7 @@ void NetManager_StartServerInterface(int32 nPort) {
         return;
     }
     netmanager.nLocalId = 0;
+    MapControl_SetLimitsFromConfig();
     memset(netmanager.aisIdUsed, 0, sizeof(netmanager.aisIdUsed));
     netmanager.isSessionRunning = 1;
     netmanager.nSessionStart = Timer_GetTime();
@@ -1043,6 +1067,7 @@ void NetManager_CloseClientSocket(void) {
 }
 
 void NetManager_ResetSession(void) {
+    if (QTask* ptConsoled = Consoled_Find()) QTask_Delete(ptConsoled);
     NetManager_DeleteClients();
     if (netmanager.ptClient) Network_Stop(netmanager.ptClient);
     if (netmanager.ptServer) Network_Stop(netmanager.ptServer);
@@ -1209,6 +1234,10 @@ static void NetManager_PeriodicStep(void) {
         if (netmanager.nGameStart >= 0 && nNow - netmanager.nGameStart > 20000) NetManager_TrafficControl();
         Network_ClearStatistics();
     }
+    if (netmanager.ptServer) {
+        NetManager_RunVoteCount();
+        MapControl_SendScoresIfDue();
+    }
     QTask* ptTask = netmanager.ptTask;
     QTask_TriggerOptionalEventOnEachChildNoContext(ptTask, QTASK_EVENT_RUN);
     if (netmanager.ptTask != ptTask) return;
@@ -1278,6 +1307,14 @@ static void NetManager_CreateHandler(QTask* ptQTask, void*) {
     NetManager_ResetCounters(NetManager_GetCounters(1));
     NetManager_ResetClock();
     NetManager_ResetSpeedHackRing();
+    MapControl_New(ptQTask);
+    // A server started for a map plays it first.
+    if ((AppContext_IsServer() || AppContext_IsDedicatedServer()) && netmanager.nMapId > 0 &&
+        NetManager_GetRotationEntry(0) != netmanager.nMapId) {
+        NetManager_RemoveFromRotation(netmanager.nMapId);
+        NetManager_PutFirstInRotation(netmanager.nMapId);
+    }
+    TeamManager_New(ptQTask);
 }
 
 static void NetManager_DeleteHandler(QTask*) {
@@ -1308,7 +1345,25 @@ static const NetManagerHandler netmanager_atHandlers[] = {
     {GAMEMSG_CODE('P', 'I', 'N', 'G'), NetManager_PingHandler},
     {GAMEMSG_CODE('P', 'O', 'N', 'G'), NetManager_PongHandler},
     {GAMEMSG_CODE('S', 'T', 'A', 'T'), NetManager_StatsHandler},
+    {GAMEMSG_CODE('L', 'I', 'S', 'T'), NetManager_ListHandler},
 };
+
+static int NetManager_IsClientMachine(void) { return netmanager.ptClient != nullptr; }
+static int NetManager_IsRconPlayer(int32 nId) {
+    NetworkClient* p = NetManager_FindClientById(nId);
+    return p && p->isRcon;
+}
+// What the settings need of the session: who asks, whether it may, and where results go.
+static const NetConfigServices netmanager_tConfigServices = [] {
+    NetConfigServices t{};
+    t.pfGetCaller = NetworkCommand_GetCaller;
+    t.pfIsClient = NetManager_IsClientMachine;
+    t.pfIsAuthenticated = NetManager_IsRconPlayer;
+    t.pfSetResultText = NetworkCommand_SetResultText;
+    t.pfSetLocalBandwidth = NetManager_SetLocalBandwidth;
+    t.pfWriteMapList = NetConfig_WriteMapList;
+    return t;
+}();
 
 void NetManager_RegisterTaskType(void) {
     netmanager.nMapId = 0;
@@ -1331,6 +1386,15 @@ void NetManager_RegisterTaskType(void) {
             if (t.nCode == ptInfo->nCode)
                 QTask_LinkQTaskEventHandler(netmanager.eType, netmanager.anEvents[i], t.pfHandler, __FILE__, __LINE__);
     }
+    MapControl_RegisterTaskType();
+    TeamManager_RegisterTaskType();
+    Consoled_RegisterTaskType();
+    NetworkCommand_Register();
+    NetAdmin_Register();
+    NetMaps_Register();
+    TeamManager_RegisterCommands();
+    NetManager_RegisterBandwidthCommands();
+    NetConfig_SetServices(&netmanager_tConfigServices);
     NetLog_Open();
     NetLog_SetForwarder(NetManager_ForwardLog);
 }
@@ -1338,6 +1402,15 @@ void NetManager_RegisterTaskType(void) {
 void NetManager_UnregisterTaskType(void) {
     NetLog_SetForwarder(nullptr);
     NetLog_Close();
+    NetConfig_SetServices(nullptr);
+    NetManager_UnregisterBandwidthCommands();
+    TeamManager_UnregisterCommands();
+    NetMaps_Unregister();
+    NetAdmin_Unregister();
+    NetworkCommand_Unregister();
+    Consoled_UnregisterTaskType();
+    TeamManager_UnregisterTaskType();
+    MapControl_UnregisterTaskType();
     for (int32 i = 0; i < NETMANAGER_OWN_CODES; i++) {
         NetManager_UnregisterGameMessage(GameMsg_Get(i)->nCode);
         QTask_DeleteEvent(netmanager.anEvents[i]);

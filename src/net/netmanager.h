@@ -69,6 +69,10 @@ struct NetworkClient {
     int64 nLastStats;   // last STAT sent to this player
     int32 nLastSequence;  // last non-guaranteed sequence received from it, -1
     uint8 isMonitoring;   // the player watches the server's log (server administration sets it)
+    uint8 isRcon;         // the player gave the remote-console password ("rcon")
+    int32 nVoteKick;      // the player this one votes to kick, -1 none
+    int32 nVoteMap;       // the map this one votes for, -1 none
+    int32 nMoney;         // the player's account (the server's record)
     NetPlayerStats tStats;
 };
 #define NETMANAGER_ANNOUNCES 30  // log lines forwarded to watching players per 10 s
@@ -211,5 +215,8 @@ void NetManager_AddUpdatePass(int isChoked);  // the network server's count of u
 // The remote evaluation behind the bandwidth requests (the remote console's; here a recorder).
 typedef void (*NetRemoteEvalFunc)(int32 nId, const char* zText);
 void NetManager_SetRemoteEval(NetRemoteEvalFunc pfEval);
+// The bandwidth natives and commands ("rbandwidth", "breduce"); at the manager's registration.
+void NetManager_RegisterBandwidthCommands(void);
+void NetManager_UnregisterBandwidthCommands(void);
 // The statistics record of this machine's own player, or of the manager when it has none.
 NetPlayerStats* NetManager_GetOwnStats(void);

@@ -1,7 +1,6 @@
 // The multiplayer services the shell calls (AppNetServices, one slot per flow request the session
 // carries out) and the steps of the session's connect-and-load sequence (NetFlowSteps), bound to
-// the network manager. Steps of subsystems not built yet (map control, team manager, votes,
-// server listing, remote console) stay empty slots.
+// the network manager. Steps of subsystems not built yet (server listing) stay empty slots.
 #include "net/netservices.h"
 
 #include <cstdio>
@@ -10,7 +9,11 @@
 #include "base/appcontext.h"
 #include "net/netflow.h"
 #include "net/netlog.h"
+#include "net/consoled.h"
+#include "net/mapcontrol.h"
+#include "net/netadmin.h"
 #include "net/netmanager.h"
+#include "net/teammanager.h"
 
 static void NetServices_SetLocalPlayer(const char* zName, const char* zPassword) {
     NetConfig* c = &netconfig;
@@ -29,9 +32,11 @@ static int32 NetServices_GetPort(void) {
 }
 
 static void NetServices_ClearGameStarted(void) { NetManager_SetGameStarted(0); }
+// The flow waits for state 2, "the server has loaded the map": its loading flag is down again.
 static int NetServices_WaitUntilState(int32 nState, float vSleepSeconds, int32 nTimeoutSeconds) {
-    return NetManager_WaitUntilState(nState, 2.0f, vSleepSeconds, nTimeoutSeconds);
+    return NetManager_WaitUntilState(nState == 2 ? 0 : nState, 2.0f, vSleepSeconds, nTimeoutSeconds);
 }
+static void NetServices_CreateConsoledTask(void) { NetManager_CreateConsoledTask(); }
 static void NetServices_Quit(void) { NetManager_Quit(); }
 
 // Constant-initialised: the program's start-up table points at them before any code runs.
@@ -75,7 +80,13 @@ constexpr NetFlowSteps NetFlow_tSteps = [] {
     t.pfResetForSearch = NetManager_ResetForSearch;
     t.pfFillSessionInfo = NetManager_FillSessionInfo;
     t.pfCreateLocalPlayer = NetManager_CreateLocalPlayer;
-    t.pfMapControlSetLoading = NetManager_SetLoading;
+    t.pfMapControlSetLoading = NetManager_SetLoading;  // the flow writes the log line itself
+    t.pfMapControlResetState = MapControl_ResetState;
+    t.pfMapControlStartRound = MapControl_StartRound;
+    t.pfTeamManagerReset = TeamManager_Reset;
+    t.pfSendTeamScores = NetManager_SendTeamScores;
+    t.pfResetVotes = NetManager_ResetVotes;
+    t.pfCreateConsoledTask = NetServices_CreateConsoledTask;
     t.pfClearGameStarted = NetServices_ClearGameStarted;
     t.pfSetGameStarted = NetManager_SetGameStarted;
     t.pfTouchAllClients = NetManager_TouchAllClients;

@@ -931,6 +931,16 @@ void Network_ListBans(void) {
     }
 }
 
+int32 Network_GetBanCount(void) { return (int32)network_tBans.size(); }
+
+const uint8* Network_GetBan(int32 nIndex) {
+    static uint8 s_aBytes[4];
+    if (nIndex < 0 || (size_t)nIndex >= network_tBans.size()) return nullptr;
+    uint32 n = network_tBans[(size_t)nIndex];
+    for (int i = 0; i < 4; i++) s_aBytes[i] = (uint8)(n >> (8 * i));
+    return s_aBytes;
+}
+
 void Network_FreeBanList(void) { network_tBans.clear(); }
 
 void Network_SetQueryHook(NetworkHookFunc pfHook, uint8 nLead1, uint8 nLead2) {

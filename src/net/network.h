@@ -219,6 +219,9 @@ int Network_AddToBannedList(const uint8 aAddress[4]);
 int Network_IsBanned(const uint8 aAddress[4]);
 int Network_Unban(int32 nIndex);
 void Network_ListBans(void);
+int32 Network_GetBanCount(void);
+// The four address bytes of a ban list entry (first byte first), null past the end.
+const uint8* Network_GetBan(int32 nIndex);
 void Network_FreeBanList(void);
 
 // ---- socket sharing (server): datagrams whose first byte is a lead byte go to the hook too.

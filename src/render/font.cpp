@@ -21,6 +21,7 @@
 #include "render/display.h"
 #include "render/rendermode.h"
 #include "render/draw2d.h"
+#include "render/qvertex.h"
 
 // Ids are 32-bit values named from their most significant byte: "FONT" is stored as "TNOF".
 #define FONT_ID(a, b, c, d) RGX_ID(d, c, b, a)
@@ -459,17 +460,26 @@ FONT CACHE
 struct FontCacheSlot {
     FontCacheEntry tEntry;
     bool isLoaded;
+    // A packed font read from a file of its own keeps that file loaded as a resource while the font
+    // lives; the cache loaded it, so the cache unloads it when it lets the font go (a font of a pack
+    // or one already loaded by someone else is not the cache's to unload).
+    bool isResourceKept;
 };
+
+// Lets the cached font go, and the file resource it kept.
+static void FontCache_ReleaseSlot(FontCacheSlot* ptSlot) {
+    Font_Release(ptSlot->tEntry.ptFont);
+    ptSlot->isLoaded = false;
+    if (ptSlot->isResourceKept) Resource_Unload(ptSlot->tEntry.zName);
+    ptSlot->isResourceKept = false;
+}
 static std::vector<std::unique_ptr<FontCacheSlot>>* fontcache_ptSlots;
 static uint32 fontcache_nGeneration;
 
 static void FontCache_ModeChange(void) {
     fontcache_nGeneration++;
-    for (auto& pt : *fontcache_ptSlots) {
-        if (!pt->isLoaded) continue;
-        Font_Release(pt->tEntry.ptFont);
-        pt->isLoaded = false;
-    }
+    for (auto& pt : *fontcache_ptSlots)
+        if (pt->isLoaded) FontCache_ReleaseSlot(pt.get());
 }
 
 void FontCache_Init(void) {
@@ -482,7 +492,7 @@ void FontCache_Exit(void) {
     if (!fontcache_ptSlots) return;
     Display_RemoveModeChangeCallback(FontCache_ModeChange);
     for (auto& pt : *fontcache_ptSlots) {
-        if (pt->isLoaded) Font_Release(pt->tEntry.ptFont);
+        if (pt->isLoaded) FontCache_ReleaseSlot(pt.get());
         if (pt->tEntry.ptFont) Mem_Free(pt->tEntry.ptFont);
     }
     delete fontcache_ptSlots;
@@ -510,11 +520,14 @@ Font* FontCache_Get(const char* zName) {
         memset(&ptSlot->tEntry, 0, sizeof(ptSlot->tEntry));
         snprintf(ptSlot->tEntry.zName, sizeof(ptSlot->tEntry.zName), "%s", zName);
         ptSlot->isLoaded = false;
+        ptSlot->isResourceKept = false;
     }
     ptSlot->tEntry.nRefCount++;
     if (!ptSlot->isLoaded && RenderMode_GetCurrent() != -1) {
         if (!ptSlot->tEntry.ptFont) ptSlot->tEntry.ptFont = (Font*)MEM_ALLOC((int32)sizeof(Font), 8);
+        const bool wasLoaded = Resource_IsLoaded(ptSlot->tEntry.zName);
         ptSlot->isLoaded = Font_LoadFile(ptSlot->tEntry.ptFont, ptSlot->tEntry.zName) != nullptr;
+        ptSlot->isResourceKept = ptSlot->isLoaded && !wasLoaded && Resource_IsLoaded(ptSlot->tEntry.zName);
     }
     return ptSlot->isLoaded ? ptSlot->tEntry.ptFont : nullptr;
 }
@@ -522,7 +535,7 @@ Font* FontCache_Get(const char* zName) {
 static int32 FontCache_Drop(FontCacheSlot* ptSlot) {
     if (!ptSlot) return 0;
     if (--ptSlot->tEntry.nRefCount > 0) return ptSlot->tEntry.nRefCount;
-    if (ptSlot->isLoaded) Font_Release(ptSlot->tEntry.ptFont);
+    if (ptSlot->isLoaded) FontCache_ReleaseSlot(ptSlot);
     if (ptSlot->tEntry.ptFont) Mem_Free(ptSlot->tEntry.ptFont);
     auto& v = *fontcache_ptSlots;
     v.erase(std::find_if(v.begin(), v.end(), [&](const std::unique_ptr<FontCacheSlot>& pt) { return pt.get() == ptSlot; }));
@@ -582,6 +595,7 @@ static void Font_ServiceDrawGlyph(int32 nGlyph, const Font* ptFont, float vX, fl
 static const TextGridFontServices font_tServices = {
     Font_ServiceFindGlyph, Font_ServiceGlyphWidth, Font_ServiceMetrics, Font_ServiceIsFixed,
     Font_ServiceSetFixed,  Font_ServiceDrawGlyph,  nullptr,
+    QVertex_BeginBatch,    QVertex_EndBatch,
 };
 
 void Font_InstallTextGridServices(void) { TextGrid_SetFontServices(&font_tServices); }

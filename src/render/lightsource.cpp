@@ -53,6 +53,7 @@ void Lightsource_Unregister(void) {
     lightsource_nAddMethod = lightsource_nRemoveMethod = -1;
 }
 
+int32 Lightsource_GetAddMethod(void) { return lightsource_nAddMethod; }
 int32 Lightsource_GetRemoveMethod(void) { return lightsource_nRemoveMethod; }
 
 // A dedicated server opens its display on the null device: that is no display to light. (A lost

@@ -40,6 +40,7 @@ struct LightContribution {
 
 void Lightsource_Register(void);
 void Lightsource_Unregister(void);
+int32 Lightsource_GetAddMethod(void);
 int32 Lightsource_GetRemoveMethod(void);
 Lightsource* Lightsource_AddDynamic(const Vector3* ptDirection, const Vector3* ptDiffuse, const Vector3* ptSecond,
                                     uint8 bFlag1, uint8 bFlag2);

@@ -11,6 +11,7 @@ static int32 qvertex_nRegisterStrip = -1;
 static int32 qvertex_nDrawStrip = -1;
 static const Texture* qvertex_ptTexture;
 static const Palette* qvertex_ptPalette;
+static int32 qvertex_nBatchDepth;
 
 void QVertex_RegisterMethods(void) {
     qvertex_nRegisterStrip = RenderMode_CreateMethod("QVertex:RegisterStrip");
@@ -25,6 +26,7 @@ void QVertex_UnregisterMethods(void) {
     qvertex_nRegisterStrip = qvertex_nDrawStrip = -1;
     qvertex_ptTexture = nullptr;
     qvertex_ptPalette = nullptr;
+    qvertex_nBatchDepth = 0;
 }
 
 int32 QVertex_GetRegisterStripMethod(void) { return qvertex_nRegisterStrip; }
@@ -39,3 +41,13 @@ void QVertex_RegisterStrip(QVertexStrip* ptStrip) {
     if (qvertex_nRegisterStrip < 0 || RenderMode_GetCurrent() < 0) return;
     RenderMode_CallLive(qvertex_nRegisterStrip, ptStrip);
 }
+
+void QVertex_BeginBatch(void) { qvertex_nBatchDepth++; }
+
+void QVertex_EndBatch(void) {
+    if (qvertex_nBatchDepth > 0) qvertex_nBatchDepth--;
+    if (qvertex_nBatchDepth > 0 || qvertex_nDrawStrip < 0 || RenderMode_GetCurrent() < 0) return;
+    RenderMode_CallLive(qvertex_nDrawStrip, nullptr);
+}
+
+int32 QVertex_IsBatchOpen(void) { return qvertex_nBatchDepth > 0; }

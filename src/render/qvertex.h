@@ -60,3 +60,10 @@ const Palette* QVertex_GetStripPalette(void);
 // Hands the strip to the current mode's "QVertex:RegisterStrip"; nothing without a current mode
 // or before the methods are registered.
 void QVertex_RegisterStrip(QVertexStrip* ptStrip);
+
+// A run of immediate strips that may share one draw (the glyphs of a text line): between Begin and
+// End a mode keeps immediate strips of equal texture and flags pending; End draws what is pending.
+// Pairs nest.
+void QVertex_BeginBatch(void);
+void QVertex_EndBatch(void);
+int32 QVertex_IsBatchOpen(void);

@@ -222,6 +222,8 @@ const char* QTask_GetEventName(uint16 eQTaskEvent);
 const char* QTask_GetEventNameNoContext(uint16 eQTaskEvent);
 int QTask_IsQTaskEventContext(uint16 eQTaskEvent);
 int QTask_IsQTaskEventDefined(uint16 eQTaskEvent);
+// The defined event of that name and form (with or without context); -1 when there is none.
+int32 QTask_FindEvent(const char* zName, int isContext);
 // Calls pfCallback for every defined event in id order (when not null); returns their number.
 int32 QTask_EnumerateQTaskEvents(QTaskEventEnumCallback pfCallback, void* pxUser);
 // Defined events now / at the peak.

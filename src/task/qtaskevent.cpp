@@ -138,6 +138,14 @@ int QTask_IsQTaskEventDefined(uint16 eQTaskEvent) {
     return QTaskEvent_IsInRange(eQTaskEvent) && QTask_atQTaskEventType[eQTaskEvent].isUsed;
 }
 
+int32 QTask_FindEvent(const char* zName, int isContext) {
+    for (uint16 e = 0; e < QTASK_MAX_EVENTS; e++) {
+        const QTaskEventType& t = QTask_atQTaskEventType[e];
+        if (t.isUsed && (t.isContext != 0) == (isContext != 0) && t.zName && !strcmp(t.zName, zName)) return e;
+    }
+    return -1;
+}
+
 int32 QTask_EnumerateQTaskEvents(QTaskEventEnumCallback pfCallback, void* pxUser) {
     int32 nDefined = 0;
     for (uint16 e = 0; e < QTASK_MAX_EVENTS; e++) {

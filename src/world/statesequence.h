@@ -4,7 +4,9 @@
 // Also the attachment events of the model objects.
 #pragma once
 
+#include "base/matrix3.h"
 #include "base/qtypes.h"
+#include "base/vector3.h"
 
 #define STATESEQUENCE_MAX_SEQUENCES 20
 
@@ -44,6 +46,18 @@ void StateSequence_Update(StateSequenceSet* ptSet, void* pxOwner);
 void StateSequence_DefineEvents(void);
 void StateSequence_DeleteEvents(void);
 uint16 StateSequence_GetStateEvent(void);
+
+// The context of Attach (one per attached object): the ancestor that handles it fills the
+// pointers; the attach index is -1 and the sub-index 0 when it is sent.
+struct AttachmentRecord {
+    int32 nAttachIndex;
+    int32 nSubIndex;
+    const Vector3d* ptParentPosition;     // non-null while attached
+    const Matrix3* ptParentOrientation;
+    const void* pxPointOffset;
+    const void* pxPointOrientation;
+    int32 nTrack;                         // the placement track word of an animation controller
+};
 
 void Attachment_DefineEvents(void);
 void Attachment_DeleteEvents(void);

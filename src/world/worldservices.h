@@ -37,6 +37,10 @@ struct WorldServices {
     // Continues from the shared walk for one point; returns the world's material slot 1 or 0.
     void* (*pfGetMaterialAtPoint)(TiledTerrainWalk* ptState, const Vector3d* ptPoint, int32 nLevelsWalked);
 
+    // ---- the environment's current light ------------------------------------------------------
+    // The global light's ambient colour (1 = normal, above 1 brightens); empty: (1, 1, 1).
+    void (*pfGetAmbientColour)(float* avColour);
+
     // ---- model objects and sector interiors (save-game restore) ------------------------------
     uint16 (*pfGetModelObjType)(void);
     uint16 (*pfGetSectorInteriorObjectType)(void);

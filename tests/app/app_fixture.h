@@ -1,5 +1,5 @@
 // Test support of the shell: the program's start-up runs in a fresh working folder of its own
-// (it writes warninglog.txt and other files there), removed afterwards, over the game program's
+// (it writes warninglog.txt and other files there) that holds the game's content, removed afterwards, over the game program's
 // start-up table or a table of fakes built on it.
 #pragma once
 
@@ -7,10 +7,16 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 #include "app/app.h"
+#include "base/file.h"
+#include "base/mem.h"
+#include "base/resource.h"
+#include "script/script.h"
+#include "support/mission_folder.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
 #include "zul2/startup.h"
@@ -23,6 +29,7 @@ public:
         EXPECT_TRUE(mkdtemp(zTemplate));
         zDir = zTemplate;
         EXPECT_EQ(chdir(zDir.c_str()), 0);
+        LinkGameContent();
     }
     ~ScopedWorkFolder() {
         EXPECT_EQ(chdir(zCwd), 0);
@@ -30,6 +37,30 @@ public:
     }
 
 private:
+    // The program runs in a folder that holds the game's content: our own menu set and intro,
+    // made at build time. Linked, not copied, except the menu script and its compiled form: the
+    // script system may write a compiled form beside its source.
+    static void LinkGameContent() {
+        namespace fs = std::filesystem;
+        const fs::path tContent = ZUL_GAME_CONTENT;
+        std::error_code tError;
+        fs::create_directory("menusystem", tError);
+        for (const char* zScript : {"menusystem/mainmenu.qsc", "menusystem/mainmenu.qvm"}) {
+            fs::copy_file(tContent / zScript, zScript, tError);
+            EXPECT_FALSE(tError) << zScript << ": " << tError.message();
+        }
+        fs::create_directory_symlink(tContent / "menusystem/main", "menusystem/main", tError);
+        for (const char* zFile : {"menusystem/missionsprites.res", "menusystem/loadingscreen.res", "menusystem/loading.jpg"})
+            fs::create_symlink(tContent / zFile, zFile, tError);
+        // "common" is the test's own: the tests write their level's packs there. Only the menus'
+        // fonts in it are links, file by file, so a test's own font packs stay in its folder.
+        fs::create_directories("common/fonts", tError);
+        for (const fs::directory_entry& tEntry : fs::directory_iterator(tContent / "common/fonts", tError))
+            fs::create_symlink(tEntry.path(), fs::path("common/fonts") / tEntry.path().filename(), tError);
+        fs::create_directory_symlink(tContent / "language", "language", tError);
+        fs::create_directory_symlink(tContent / "screens", "screens", tError);
+        EXPECT_FALSE(tError) << tError.message();
+    }
     char zCwd[PATH_MAX];
     std::string zDir;
 };
@@ -48,4 +79,18 @@ inline void StartProgram(const char* zCmdLine, const AppNeighbours* ptNeighbours
     App_SetNeighbours(ptNeighbours);
     ReadCommandLine(zCmdLine);
     App_SetRunning(App_Init());
+}
+
+// Compiles scripts of the working folder into their programs, as the converter would, with the
+// engine's files and scripts started for the while (the program runs compiled scripts only).
+inline void CompileMissions(const std::vector<std::string>& tScripts) {
+    Mem_Init();
+    File_Init();
+    Resource_Init();
+    Script_Init();
+    for (const std::string& zScript : tScripts) Script_Compile(("LOCAL:" + zScript).c_str());
+    Script_Exit();
+    Resource_Exit();
+    File_Exit();
+    Mem_Exit();
 }

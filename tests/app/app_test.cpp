@@ -22,6 +22,7 @@
 #include "app_fixture.h"
 #include "support/error_capture.h"
 #include "task/qtask.h"
+#include "menus/screen.h"
 
 
 TEST(AppOptions, CommandLineSetsTheContext) {
@@ -357,20 +358,31 @@ TEST_F(AppLifecycle, StartTicksAndStopsInOrder) {
             if (g_tTrace[i] == z) return (int)i;
         return -1;
     };
-    EXPECT_EQ(g_tTrace.at(0), "+Engine_RegisterCoreTypes");
-    EXPECT_EQ(g_tTrace.at(1), "+Engine_RegisterSystemTaskTypes");
-    EXPECT_EQ(g_tTrace.at(2), "+Engine_Startup");
-    EXPECT_EQ(g_tTrace.at(3), "+Engine_InitSystems");
-    EXPECT_EQ(g_tTrace.at(4), "+Error_InstallHandlers");
+    // The game's registration hub runs first; its first row is the engine's own hub.
+    EXPECT_EQ(g_tTrace.at(0), "+Engine_RegisterAllTaskTypes");
+    EXPECT_EQ(g_tTrace.at(1), "+Engine_RegisterCoreTypes");
+    EXPECT_EQ(g_tTrace.at(2), "+Engine_RegisterSystemTaskTypes");
+    EXPECT_EQ(g_tTrace.at(3), "+Engine_Startup");
+    EXPECT_EQ(g_tTrace.at(4), "+Engine_InitSystems");
+    EXPECT_EQ(g_tTrace.at(5), "+Error_InstallHandlers");
     EXPECT_LT(Find("+Mem_Init"), Find("+WarningLog_Open"));
     EXPECT_LT(Find("+Engine_InitSystems"), Find("+Script_Init"));
     EXPECT_LT(Find("+Script_Init"), Find("+QTask_Init"));
     EXPECT_LT(Find("+QTask_Init"), Find("+RenderTypes_RegisterTaskTypes"));
     EXPECT_LT(Find("+HandleTable_Init"), Find("+LevelInfo"));
-    // The registration hubs stop in the mirror order of their start.
+    // The engine's registration hubs stop in the mirror order of their start (the game's hub has
+    // an order of its own around them, tested with the game).
+    std::vector<std::string> tGameRows;
+    for (int32 i = 0; i < STARTUP_HUBS; i++)
+        if (strcmp(Startup_apHubs[i]->zName, "Game_RegisterAllTaskTypes") == 0)
+            for (int32 j = 0; j < Startup_apHubs[i]->nRows; j++) tGameRows.push_back(Startup_apHubs[i]->ptRows[j].zName);
+    auto IsGameRow = [&](const std::string& z) {
+        return std::find(tGameRows.begin(), tGameRows.end(), z) != tGameRows.end();
+    };
     std::vector<std::string> tStarted, tStopped;
     for (const std::string& z : g_tTrace) {
         if (z == "+Engine_ShutdownSystems" || z == "+QTask_Exit" || z == "+Script_Exit") break;
+        if (IsGameRow(z.substr(1))) continue;
         if (z[0] == '+') tStarted.push_back(z.substr(1));
         if (z[0] == '-') tStopped.insert(tStopped.begin(), z.substr(1));
     }
@@ -485,6 +497,7 @@ TEST_F(AppLifecycle, FirstRequestFollowsTheCommandLine) {
 }
 
 TEST_F(AppLifecycle, RequestsSwitchTheStateAtTheEndOfAPass) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
     Start("Level1");
     Frames(2);
     EXPECT_EQ(Flow_GetState(), FLOW_EVENT_GAME);
@@ -573,27 +586,27 @@ struct NeighboursWithModule {
     AppNeighbours tNeighbours = {&tGame, Startup_tNeighbours.ptMenu, Startup_tNeighbours.ptNet};
 };
 
-// A screen module linked in: the Flow creates its task and sends it Run and Draw.
+// A module drawing under the program's screen: the Flow creates the Screen task and sends it Run
+// and Draw, which the screen passes on to its children, this probe among them.
 static uint16 g_eScreenType, g_eDrawEvent;
 static int g_nScreenRuns, g_nScreenDraws;
 static void ScreenRegister() {
-    g_eDrawEvent = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Draw");
-    g_eScreenType = QTaskType_New("Screen", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    g_eDrawEvent = Screen_GetDrawEvent();
+    g_eScreenType = QTaskType_New("ScreenProbe", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
     QTask_LinkQTaskEventHandlerNoContext(g_eScreenType, QTASK_EVENT_RUN, [](QTask*) { g_nScreenRuns++; }, __FILE__,
                                          __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(g_eScreenType, g_eDrawEvent, [](QTask*) { g_nScreenDraws++; }, __FILE__,
-                                         __LINE__);
+    QTask_LinkQTaskEventHandler(g_eScreenType, g_eDrawEvent, [](QTask*, void*) { g_nScreenDraws++; }, __FILE__,
+                                __LINE__);
 }
-static void ScreenUnregister() {
-    QTaskType_Delete(g_eScreenType);
-    QTask_DeleteEventNoContext(g_eDrawEvent);
-}
+static void ScreenUnregister() { QTaskType_Delete(g_eScreenType); }
 
 TEST_F(AppLifecycle, LinkedScreenTicksAndDrawsThirtyTimesASecond) {
     NeighboursWithModule tLinked(ScreenRegister, ScreenUnregister);
     g_nScreenRuns = g_nScreenDraws = 0;
+    CompileMissions(MissionFolder_Write({{1, ""}}));
     Start("Level1", &tLinked.tNeighbours);
     ASSERT_NE(Flow_GetScreen(), nullptr);
+    QTask_New(Flow_GetScreen(), g_eScreenType, nullptr, __FILE__, __LINE__);
     Frames(1000);
     EXPECT_GE(g_nScreenRuns, 29);
     EXPECT_LE(g_nScreenRuns, 31);
@@ -605,34 +618,30 @@ TEST_F(AppLifecycle, LinkedScreenTicksAndDrawsThirtyTimesASecond) {
     App_Shutdown();
 }
 
-// A Screen linked in, and the program's NetManager with its Run handler replaced, whose handlers
-// delete the whole tree, the Flow included, at one chosen point of a pass: the pass must end
-// without touching the freed Flow.
+// A probe under the program's Screen, and the program's NetManager with its Run handler replaced,
+// whose handlers delete the whole tree, the Flow included, at one chosen point of a pass: the pass
+// must end without touching the freed Flow.
 enum FlowKillPoint { KILL_NONE, KILL_NETMANAGER_RUN, KILL_TICK_WALK, KILL_DRAW_WALK, KILL_INTERPOLATION };
 static FlowKillPoint g_eKillPoint;
-static uint16 g_eKillerScreen, g_eKillerNet, g_eKillerDraw;
+static uint16 g_eKillerScreen, g_eKillerNet;
 static void KillFlowAt(FlowKillPoint ePoint) {
     if (g_eKillPoint == ePoint) QTask_Delete(Flow_GetFlow());
 }
 static void KillerRegister() {
-    g_eKillerDraw = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Draw");
-    g_eKillerScreen = QTaskType_New("Screen", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    g_eKillerScreen = QTaskType_New("ScreenKiller", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
     g_eKillerNet = QTaskType_FindOrFail("NetManager");
     QTask_LinkQTaskEventHandlerNoContext(g_eKillerNet, QTASK_EVENT_RUN, [](QTask*) { KillFlowAt(KILL_NETMANAGER_RUN); },
                                          __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(g_eKillerScreen, QTASK_EVENT_RUN, [](QTask*) { KillFlowAt(KILL_TICK_WALK); },
                                          __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(g_eKillerScreen, g_eKillerDraw,
-                                         [](QTask*) {
-                                             Flow_SetExtraFrames(1);  // the next frame pass interpolates
-                                             KillFlowAt(KILL_DRAW_WALK);
-                                         },
-                                         __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(g_eKillerScreen, Screen_GetDrawEvent(),
+                                [](QTask*, void*) {
+                                    Flow_SetExtraFrames(1);  // the next frame pass interpolates
+                                    KillFlowAt(KILL_DRAW_WALK);
+                                },
+                                __FILE__, __LINE__);
 }
-static void KillerUnregister() {
-    QTaskType_Delete(g_eKillerScreen);
-    QTask_DeleteEventNoContext(g_eKillerDraw);
-}
+static void KillerUnregister() { QTaskType_Delete(g_eKillerScreen); }
 
 static int UntimedAlways(int* pisVideoPlaying) {
     *pisVideoPlaying = 0;
@@ -648,12 +657,13 @@ TEST_F(AppLifecycle, AHandlerThatDeletesTheFlowEndsThePassWithoutTouchingIt) {
         {KILL_NETMANAGER_RUN, false}, {KILL_TICK_WALK, false}, {KILL_DRAW_WALK, false},
         {KILL_INTERPOLATION, false},  {KILL_TICK_WALK, true},
     };
+    CompileMissions(MissionFolder_Write({{1, ""}}));
     for (const auto& t : atCases) {
         g_eKillPoint = KILL_NONE;
         tLinked.tGame.pfIsUntimed = t.isUntimed ? UntimedAlways : nullptr;
         Start("Level1", &tLinked.tNeighbours);
-        QTask* ptScreen = Flow_GetScreen();
-        ASSERT_NE(ptScreen, nullptr);
+        ASSERT_NE(Flow_GetScreen(), nullptr);
+        QTask* ptScreen = QTask_New(Flow_GetScreen(), g_eKillerScreen, nullptr, __FILE__, __LINE__);
         QTask_LinkQTaskEventHandlerNoContext(g_eKillerScreen, Flow_GetDrawInterpolateEvent(),
                                              [](QTask*) { KillFlowAt(KILL_INTERPOLATION); }, __FILE__, __LINE__);
         Flow_AddDrawInterpolate(ptScreen);

@@ -38,6 +38,8 @@ static const TextGridFontServices g_tFakeFont = {
     [](const uint16*, int32 nPitch, int32 nX, int32 nY, int32 nWidth, int32 nHeight) {
         g_atBlits.push_back({nPitch, nX, nY, nWidth, nHeight});
     },
+    nullptr,
+    nullptr,
 };
 
 class TextGridTest : public ::testing::Test {

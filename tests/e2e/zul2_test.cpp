@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "net/netpacket.h"
 #include "platform/sockets/tcp.h"
 #include "support/free_port.h"
+#include "support/mission_folder.h"
 #include "support/scratch_folder.h"
 #include "support/session_settings.h"
 #include "support/tcp_client.h"
@@ -104,12 +106,27 @@ std::string Read(const std::string& zPath) {
     return tText.str();
 }
 
+// A small mission 1 in zDir, its scripts compiled by the converter: a server needs a map to serve,
+// and its clients load the same one.
+void PutMission(const std::string& zDir, const std::string& zObjects = "") {
+    std::vector<std::string> tScripts = MissionFolder_Write({{1, zObjects}}, true, zDir);
+    std::ofstream(zDir + "/buildmission.qsc") << MissionFolder_BuildScript(tScripts);
+    std::string zCompile = "cd " + zDir + " && " ZARVEL_PROGRAM " buildmission.qsc > compilemission.txt 2>&1";
+    ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zDir + "/compilemission.txt");
+}
+
+// The program runs in a folder that holds the game's content: our own menu set and intro.
+void CopyGameContent(const std::string& zFolder) {
+    ASSERT_EQ(system(("cp -r " ZUL_GAME_CONTENT "/. " + zFolder).c_str()), 0);
+}
+
 class Zul2Program : public ::testing::Test {
 protected:
     void SetUp() override {
         char zTemplate[] = "/tmp/zul2e2eXXXXXX";
         ASSERT_TRUE(mkdtemp(zTemplate));
         zDir = zTemplate;
+        CopyGameContent(zDir);
     }
     void TearDown() override {
         std::string zRemove = "rm -rf " + zDir;
@@ -121,7 +138,8 @@ protected:
 TEST_F(Zul2Program, DedicatedServerTicksUntilSigtermAndStopsInOrder) {
     // A telnet account, but no configuration that starts the telnet server: the log says so.
     std::ofstream(zDir + "/telnetd.cfg") << "user Admin\npassword Sesame\n";
-    Program tServer = Start({"ServerDedicated", GamePortOption()}, zDir);
+    PutMission(zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(), "Level1"}, zDir);
     ASSERT_GT(tServer.nPid, 0);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     int nStatus = 0;
@@ -178,7 +196,28 @@ TEST_F(Zul2Program, CloseDuringStartEndsTheProgram) {
     EXPECT_EQ(Wait(tProgram, 20), 0) << Read(tProgram.zOutput);
 }
 
+// A TCP connection to 127.0.0.1:nPort once a program listens there (at most 10 s); -1 when none.
+int ConnectWhenListening(uint16_t nPort) {
+    int n = -1;
+    for (int i = 0; i < 200 && n < 0; i++) {
+        n = Tcp_ConnectLoopback(nPort);
+        if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return n;
+}
+
 std::string ReadUntil(int nSocket, const std::string& zEnd) { return TcpClient_ReadUntil(nSocket, zEnd); }
+
+// "telnetd.cfg" in zDir: a free TCP port of 127.0.0.1 that the system picked, the account
+// Admin / Sesame. The port, 0 when none could be found.
+uint16_t PutTelnetSettings(const std::string& zDir) {
+    int nProbe = Tcp_Listen(0, 1);
+    if (nProbe < 0) return 0;
+    uint16_t nPort = Tcp_GetPort(nProbe);
+    Tcp_Close(nProbe);
+    std::ofstream(zDir + "/telnetd.cfg") << "port " << nPort << "\nuser Admin\npassword Sesame\n";
+    return nPort;
+}
 
 void Send(int nSocket, const std::string& z) { ASSERT_TRUE(TcpClient_Send(nSocket, z)); }
 
@@ -186,23 +225,17 @@ void Send(int nSocket, const std::string& z) { ASSERT_TRUE(TcpClient_Send(nSocke
 // script (compiled with the converter) creates its TelnetDaemon task, "telnetd.cfg" sets the port
 // and the account. The server then stops in order with a client still connected.
 TEST_F(Zul2Program, TelnetAdministrationOfADedicatedServer) {
-    int nProbe = Tcp_Listen(0, 1);
-    ASSERT_GE(nProbe, 0);
-    uint16_t nPort = Tcp_GetPort(nProbe);
-    Tcp_Close(nProbe);
-    std::ofstream(zDir + "/telnetd.cfg") << "port " << nPort << "\nuser Admin\npassword Sesame\n";
+    const uint16_t nPort = PutTelnetSettings(zDir);
+    ASSERT_GT(nPort, 0);
     std::ofstream(zDir + "/magicobjconfig.qsc") << "Task_New(-1, \"TelnetDaemon\", \"\");\n";
     std::ofstream(zDir + "/build.qsc") << "CompileScript(\"magicobjconfig.qsc\");\n";
     std::string zCompile = "cd " + zDir + " && " ZARVEL_PROGRAM " build.qsc > compile.txt 2>&1";
     ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zDir + "/compile.txt");
 
-    Program tServer = Start({"ServerDedicated", GamePortOption()}, zDir);
+    PutMission(zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(), "Level1"}, zDir);
     ASSERT_GT(tServer.nPid, 0);
-    int n = -1;
-    for (int i = 0; i < 200 && n < 0; i++) {
-        n = Tcp_ConnectLoopback(nPort);
-        if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    int n = ConnectWhenListening(nPort);
     ASSERT_GE(n, 0) << Read(tServer.zOutput);
     EXPECT_EQ(ReadUntil(n, "username:"), "ZUL2 TELNET SERVER\r\nusername:");
     const std::string zWillEcho = {'\xff', '\xfb', '\x01'}, zDontEcho = {'\xff', '\xfe', '\x01'};
@@ -261,7 +294,8 @@ TEST_F(Zul2Program, SoundStartsInTheWindowProgramOnly) {
     std::string zWave = zDir + "/out.wav";
     std::ofstream(zConf) << "drivers = wave\n[wave]\nfile = " << zWave << "\n";
     setenv("ALSOFT_CONF", zConf.c_str(), 1);
-    Program tServer = Start({"ServerDedicated", GamePortOption()}, zDir);
+    PutMission(zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(), "Level1"}, zDir);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
@@ -272,6 +306,51 @@ TEST_F(Zul2Program, SoundStartsInTheWindowProgramOnly) {
     EXPECT_EQ(Wait(tWindow, 20), 0) << Read(tWindow.zOutput);
     unsetenv("ALSOFT_CONF");
     EXPECT_EQ(access(zWave.c_str(), F_OK), 0) << Read(tWindow.zOutput);
+}
+
+// "zul2 Level1" as a person starts it: the mission is found by its script, its level loads (the
+// object file's telnet daemon answers, so the level's objects ran), the steps not built yet are
+// named once, and SIGTERM unloads the level and ends the program in order with nothing left over.
+TEST_F(Zul2Program, LevelOptionLoadsTheMissionAndQuitsCleanly) {
+    const uint16_t nPort = PutTelnetSettings(zDir);
+    ASSERT_GT(nPort, 0);
+    PutMission(zDir, "Task_New(-1, \"TelnetDaemon\", \"\");\n");
+    Program tGame = Start({"Level1", "Window", "quiet"}, zDir);
+    ASSERT_GT(tGame.nPid, 0);
+    int n = ConnectWhenListening(nPort);
+    ASSERT_GE(n, 0) << Read(tGame.zOutput);
+    EXPECT_EQ(TcpClient_ReadUntil(n, "username:"), "ZUL2 TELNET SERVER\r\nusername:");
+    Tcp_Close(n);
+    kill(tGame.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tGame, 20), 0) << Read(tGame.zOutput);
+    std::string zOutput = Read(tGame.zOutput);
+    size_t nNotBuilt = zOutput.find("part of the level load (");
+    EXPECT_NE(nNotBuilt, std::string::npos) << zOutput;
+    EXPECT_EQ(zOutput.find("part of the level load", nNotBuilt + 1), std::string::npos) << zOutput;
+    EXPECT_EQ(zOutput.find("leak"), std::string::npos) << zOutput;
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+}
+
+// The level's fatal errors end the program with their reason: a mission that no script defines, a
+// server without a map, a sprite pack that cannot be read.
+TEST_F(Zul2Program, LevelThatCannotStartEndsTheProgramWithItsReason) {
+    const struct {
+        std::vector<std::string> tWords;
+        bool isSpritePack;
+        const char* zReason;
+    } atCases[] = {
+        {{"Level7", "Window", "quiet"}, true, "The mission ID 7 does not exist."},
+        {{"ServerDedicated", GamePortOption()}, true, "No map found on command line and no map found in config file."},
+        {{"Level1", "Window", "quiet"}, false, "Failed to load resource: 'LOCAL:common/sprites/sprites.res'"},
+    };
+    for (const auto& t : atCases) {
+        SCOPED_TRACE(t.zReason);
+        PutMission(zDir);
+        if (!t.isSpritePack) std::remove((zDir + "/common/sprites/sprites.res").c_str());
+        Program tGame = Start(t.tWords, zDir);
+        EXPECT_EQ(Wait(tGame, 20), 1);
+        EXPECT_NE(Read(tGame.zOutput).find(t.zReason), std::string::npos) << Read(tGame.zOutput);
+    }
 }
 
 // Waits until the file holds the text (at most nSeconds).
@@ -291,8 +370,10 @@ TEST_F(Zul2Program, DedicatedServerAndTwoClientsJoinSeeEachOtherAndLeave) {
     for (int i = 0; i < 3; i++) {
         azDirs[i] = zDir + "/host" + std::to_string(i);
         ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
+        CopyGameContent(azDirs[i]);
+        PutMission(azDirs[i]);
     }
-    Program tServer = Start({"ServerDedicated", zPort}, azDirs[0]);
+    Program tServer = Start({"ServerDedicated", zPort, "Level1"}, azDirs[0]);
     const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
     ASSERT_TRUE(WaitFor(zServerLog, "Network: Bound to", 20)) << Read(tServer.zOutput);
     Program tAnna = Start({"IP127.0.0.1", zPort, "PlayerAnna", "Window", "quiet"}, azDirs[1]);
@@ -355,6 +436,101 @@ bool QuerySession(int nPort, NetSession* ptSession, int nSeconds) {
     return tAnswer.isFound;
 }
 
+// A remote console tool on 127.0.0.1: '/' lines to the server's game port, and the console packets
+// that come back.
+struct ConsoleTool {
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in tServer{};
+    explicit ConsoleTool(int nPort) {
+        sockaddr_in t{};
+        t.sin_family = AF_INET;
+        t.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(s, (sockaddr*)&t, sizeof(t));
+        tServer.sin_family = AF_INET;
+        tServer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        tServer.sin_port = htons((uint16_t)nPort);
+    }
+    ~ConsoleTool() { close(s); }
+    // Sends the line and collects the answers until one holds zLast (at most nSeconds).
+    std::vector<std::string> Say(const std::string& zLine, const std::string& zLast, int nSeconds = 10) {
+        std::string z = "/" + zLine + "\n";
+        sendto(s, z.data(), z.size(), 0, (sockaddr*)&tServer, sizeof(tServer));
+        std::vector<std::string> t;
+        auto ptAsm = std::make_unique<NetworkReassembler>();
+        NetworkReassembler_Reset(ptAsm.get());
+        auto Has = [&] {
+            for (const std::string& a : t)
+                if (a.find(zLast) != std::string::npos) return true;
+            return false;
+        };
+        for (int i = 0; i < nSeconds * 10 && !Has(); i++) {
+            pollfd tPoll{s, POLLIN, 0};
+            if (poll(&tPoll, 1, 100) <= 0) continue;
+            uint8 a[4096];
+            ssize_t n = recv(s, a, sizeof(a), 0);
+            if (n <= 0) continue;
+            NetworkReassembler_Feed(ptAsm.get(), 1, a, (int32)n, [](void* pxUser, const NetworkPacket* pt) {
+                if (pt->eKind == NETWORKPACKET_TYPE_CONSOLE && pt->nLength >= 4)
+                    ((std::vector<std::string>*)pxUser)->emplace_back((const char*)pt->pPayload + 4, pt->nLength - 4);
+            }, &t);
+        }
+        return t;
+    }
+};
+
+std::string Joined(const std::vector<std::string>& t) {
+    std::string z;
+    for (const std::string& s : t) z += s + "|";
+    return z;
+}
+
+// An administrator runs a dedicated server with two players from the remote console: logs in with
+// the console password (a wrong one is refused), lists the players, bans and kicks one, who then
+// cannot come back from that address; the other plays on.
+TEST_F(Zul2Program, AdministratorRunsADedicatedServerFromTheRemoteConsole) {
+    const int nPort = FreePort_Take();
+    ASSERT_GT(nPort, 0);
+    const std::string zPort = "Port" + std::to_string(nPort);
+    std::string azDirs[4];
+    for (int i = 0; i < 4; i++) {
+        azDirs[i] = zDir + "/host" + std::to_string(i);
+        ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
+        CopyGameContent(azDirs[i]);
+        PutMission(azDirs[i]);
+    }
+    std::ofstream(azDirs[0] + "/networkconfig.cfg", std::ios::binary) << "lo rconpass(\"keeper\");\r\n";
+    Program tServer = Start({"ServerDedicated", zPort, "Level1"}, azDirs[0]);
+    const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
+    ASSERT_TRUE(WaitFor(zServerLog, "Consoled created", 30)) << Read(tServer.zOutput) << Read(zServerLog);
+    Program tAnna = Start({"IP127.0.0.1", zPort, "PlayerAnna", "Window", "quiet"}, azDirs[1]);
+    ASSERT_TRUE(WaitFor(zServerLog, "Client[1][Anna] created locally", 30)) << Read(zServerLog);
+    Program tBert = Start({"IP127.0.0.1", zPort, "PlayerBert", "Window", "quiet"}, azDirs[2]);
+    const std::string zBertLog = azDirs[2] + "/Multiplayer.log";
+    ASSERT_TRUE(WaitFor(zServerLog, "Client[2][Bert] created locally", 30)) << Read(zServerLog);
+
+    ConsoleTool tConsole(nPort);
+    EXPECT_EQ(Joined(tConsole.Say("keep", "password")), "Please enter password + <enter>|");
+    EXPECT_EQ(Joined(tConsole.Say("keeper", "Access granted")).rfind("Access granted to ZUL2 server (v.", 0), 0u);
+    std::string zFinger = Joined(tConsole.Say("sv finger", "Player status"));
+    EXPECT_NE(zFinger.find("[1]   Anna-drec"), std::string::npos) << zFinger;
+    EXPECT_NE(zFinger.find("[2]    127.0.0.1:"), std::string::npos) << zFinger;
+    EXPECT_EQ(Joined(tConsole.Say("sv ban 2", "Ban:")), "Ban: [0][SERVER] bans [2][Bert]|");
+    EXPECT_EQ(Joined(tConsole.Say("sv kick 2", "KICKS")), "[0][SERVER] KICKS [2][Bert]\n|");
+    EXPECT_TRUE(WaitFor(zBertLog, "mp/kicked [2][Bert]", 20)) << Read(zBertLog);
+    EXPECT_EQ(Wait(tBert, 30), 0) << Read(zBertLog);
+
+    // Banned: the address is refused, whoever asks from it.
+    Program tAgain = Start({"IP127.0.0.1", zPort, "PlayerBert", "Window", "quiet"}, azDirs[3]);
+    EXPECT_EQ(Wait(tAgain, 60), 1) << Read(tAgain.zOutput);
+    EXPECT_NE(Read(tAgain.zOutput).find("refused to let the player join: banned"), std::string::npos)
+        << Read(tAgain.zOutput);
+    EXPECT_EQ(Joined(tConsole.Say("sv listban", "banned")), "[0]  127.0.0.1\n|1 address(es) banned|");
+
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    EXPECT_EQ(Wait(tAnna, 30), 0) << Read(azDirs[1] + "/Multiplayer.log");
+}
+
 // Every network setting of the file at a value of its own, as lines the settings file takes (and
 // the program writes back). The server interface stays at 0: any other takes a server off the
 // loopback address, the only one tests may use; the player password has a native and no command.
@@ -392,13 +568,15 @@ TEST_F(Zul2Program, NetworkSettingsFileReachesTheSession) {
     for (int i = 0; i < 3; i++) {
         azDirs[i] = zDir + "/host" + std::to_string(i);
         ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
+        CopyGameContent(azDirs[i]);
+        PutMission(azDirs[i]);
     }
     // One packet in a thousand lost: the setting is read, the session copes.
     WriteSettings(azDirs[0], SettingLines(nServerPort, nClientPort, 150, 1));
     WriteSettings(azDirs[1], SettingLines(nServerPort, nClientPort, 600, 1));
 
     // A server that plays too: its own player takes the file's name.
-    Program tServer = Start({"Server", "Window", "quiet"}, azDirs[0]);
+    Program tServer = Start({"Server", "Level1", "Window", "quiet"}, azDirs[0]);
     const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
     ASSERT_TRUE(WaitFor(zServerLog, "Network: Bound to [127.0.0.1:" + std::to_string(nServerPort) + "]", 30))
         << Read(tServer.zOutput) << Read(zServerLog);
@@ -431,7 +609,7 @@ TEST_F(Zul2Program, NetworkSettingsFileReachesTheSession) {
 
     const std::vector<std::string> azLost = SettingLines(nServerPort, nClientPort, 150, 1000);
     WriteSettings(azDirs[2], azLost);
-    Program tSilent = Start({"ServerDedicated"}, azDirs[2]);
+    Program tSilent = Start({"ServerDedicated", "Level1"}, azDirs[2]);
     const std::string zSilentLog = azDirs[2] + "/Multiplayer.log";
     ASSERT_TRUE(WaitFor(zSilentLog, "GameStarted true", 20)) << Read(zSilentLog);
     EXPECT_FALSE(QuerySession(nServerPort, &t, 2));
@@ -462,8 +640,9 @@ TEST_F(Zul2Program, OptionsSurviveAFailedSaveAndAKilledProgram) {
     std::ofstream(zDir + "/config.qsc", std::ios::binary)
         << "GOVersion(5);\r\nBreakScript();\r\nGOStart(0);\r\nGOPlayer(\"Keeper\");\r\nGOActiveMission(2, 6);\r\n"
            "GOComplete();\r\n";
+    PutMission(zDir);
     auto Run = [&](int nSignal, rlim_t nFileSizeLimit = RLIM_INFINITY) {
-        Program tServer = Start({"ServerDedicated", GamePortOption()}, zDir, nFileSizeLimit);
+        Program tServer = Start({"ServerDedicated", GamePortOption(), "Level1"}, zDir, nFileSizeLimit);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         kill(tServer.nPid, nSignal);
         Wait(tServer, 20);
@@ -523,7 +702,8 @@ TEST_F(Zul2Program, PortThatIsNoPortNumberIsRefusedByItsWord) {
 
 // A closed SSH session (SIGHUP) shuts a dedicated server down in order, as SIGTERM does.
 TEST_F(Zul2Program, DedicatedServerStopsInOrderOnSighup) {
-    Program tServer = Start({"ServerDedicated", GamePortOption()}, zDir);
+    PutMission(zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(), "Level1"}, zDir);
     ASSERT_TRUE(WaitFor(zDir + "/Multiplayer.log", "Network: Bound to", 20)) << Read(tServer.zOutput);
     kill(tServer.nPid, SIGHUP);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
@@ -548,10 +728,13 @@ TEST_F(Zul2Program, ServerOnATakenPortAndARefusedClientEndWithTheirReason) {
     for (int i = 0; i < 2; i++) {
         azDirs[i] = zDir + "/host" + std::to_string(i);
         ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
+        CopyGameContent(azDirs[i]);
     }
     std::ofstream(azDirs[0] + "/networkconfig.cfg") << "lo svpassword(\"Sesame\");\n";
+    PutMission(azDirs[0]);
+    PutMission(azDirs[1]);  // a client loads the server's map before the server rules on it
     const std::string zPort = std::to_string(FreePort_Take());
-    Program tServer = Start({"ServerDedicated", "Port" + zPort}, azDirs[0]);
+    Program tServer = Start({"ServerDedicated", "Port" + zPort, "Level1"}, azDirs[0]);
     ASSERT_TRUE(WaitFor(azDirs[0] + "/Multiplayer.log", "Network: Bound to", 20)) << Read(tServer.zOutput);
     Program tClient = Start({"IP127.0.0.1", "Port" + zPort, "PlayerAnna", "Passwordwrong", "Window", "quiet"}, azDirs[1]);
     EXPECT_EQ(Wait(tClient, 60), 1) << Read(tClient.zOutput);

@@ -13,6 +13,7 @@
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "netengine.h"
+#include "netserver.h"
 #include "netsim.h"
 #include "script/script.h"
 #include "support/scratch_folder.h"
@@ -21,54 +22,11 @@
 
 namespace {
 
-#define CODE(s) GAMEMSG_CODE(s[0], s[1], s[2], s[3])
+#define CODE(s) NETCODE(s)
 
-std::vector<std::string>& Lines() {
-    static std::vector<std::string> t;
-    return t;
-}
-bool Logged(const std::string& z) {
-    for (const std::string& s : Lines())
-        if (s.find(z) != std::string::npos) return true;
-    return false;
-}
-
-// A client without a session above it: it records the game messages it gets.
-struct FakeClient {
-    NetworkContext* ptContext = nullptr;
-    int32 nId = -1;
-    std::vector<std::vector<uint8>> tMessages;  // bodies, from the code on
-
-    static int32 Callback(void* pxUser, int32 eCode, NetworkEvent* ptEvent) {
-        FakeClient* p = (FakeClient*)pxUser;
-        if (eCode == NETWORKMESSAGE_CLIENT_CONNECTED) p->nId = ptEvent->nSenderId;
-        if (eCode == NETWORKMESSAGE_DATA || eCode == NETWORKMESSAGE_GUARANTEEDDATA)
-            p->tMessages.emplace_back(ptEvent->pPayload + GAMEMSG_HEAD, ptEvent->pPayload + ptEvent->nLength);
-        return 0;
-    }
-    int32 Count(const char* zCode) const {
-        int32 n = 0;
-        for (auto& t : tMessages) n += GameMsg_GetCode(t.data()) == CODE(zCode);
-        return n;
-    }
-    // Sends a body as this client, claiming the sender id given (its own unless a test lies).
-    void Send(const uint8* pBody, int32 nLength, int32 nClaimedId, int isNonGuaranteed = 0, int32 nSequence = 0) {
-        std::vector<uint8> t((size_t)nLength + GAMEMSG_HEAD);
-        GameMsg_PutU32(t.data(), (uint32)nClaimedId);
-        GameMsg_PutU32(t.data() + 4, (uint32)nSequence);
-        memcpy(t.data() + GAMEMSG_HEAD, pBody, (size_t)nLength);
-        Network_AddPacketToQueue(ptContext, (int32)t.size(), 0, isNonGuaranteed, t.data());
-        Network_HandleSendQueues(ptContext);
-    }
-    void Join(const char* zName) {
-        GMCreatePlayer t{};
-        t.nNetworkId = nId, t.nTeam = -1, t.isJoining = 1, t.nBandwidth = 500;
-        snprintf(t.zName, sizeof(t.zName), "%s", zName);
-        uint8 a[224];
-        GameMsg_Encode(t, CODE("CRPL"), a, sizeof(a));
-        Send(a, sizeof(a), nId);
-    }
-};
+std::vector<std::string>& Lines() { return ServerLines(); }
+bool Logged(const std::string& z) { return ServerLogged(z); }
+using FakeClient = TestPlayer;
 
 class Session : public ::testing::Test {
 protected:

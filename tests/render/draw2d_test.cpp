@@ -18,13 +18,16 @@ protected:
         SetMode(640, 480);
         D3D8_ClearCalls();
     }
-    // The draw calls of one primitive type.
+    // The draw calls of one primitive type and count (indexed or not).
     static int CountDraws(D3DPRIMITIVETYPE eType, uint32 nCount) {
         int n = 0;
         for (const D3D8Call& c : D3D8_GetCalls())
-            if (c.eOp == D3D8OP_DRAWUP && c.a == (uint32)eType && c.c == nCount) n++;
+            if ((c.eOp == D3D8OP_DRAWUP && c.a == (uint32)eType && c.c == nCount) ||
+                (c.eOp == D3D8OP_DRAWINDEXEDUP && c.a == (uint32)eType && c.e == nCount))
+                n++;
         return n;
     }
+    static int CountAllDraws(void) { return D3D8_CountCalls(D3D8OP_DRAWUP) + D3D8_CountCalls(D3D8OP_DRAWINDEXEDUP); }
 };
 
 // Uncompressed here: opaque pixels that may be compressed become DXT1 (d3dtexture_test.cpp).
@@ -112,7 +115,7 @@ TEST_F(Draw2DTest, LinesByThicknessAndLength) {
     D3D8_ClearCalls();
     const float avPoints[6] = {0, 0, 10, 0, 10, 10};
     Draw2D_Polyline(1, avPoints, 5, 5, 0, 128, 0, 0, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0, -1);
-    EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWUP), 0);
+    EXPECT_EQ(CountAllDraws(), 0);
     Draw2D_Polyline(3, avPoints, 5, 5, 0, 128, 0, 0, 1.0f, 1.0f, 0.5f, 2.0f, 2.0f, 0, -1);
     EXPECT_EQ(CountDraws(D3DPT_LINESTRIP, 1), 2);
     EXPECT_EQ(Draw2D_ColourByte(128), 255);
@@ -129,14 +132,17 @@ TEST_F(Draw2DTest, ScreenTextDrawsEachGlyphAndClipsAtTheScreen) {
     TextGrid_PutString(ptGrid, 0, "HELLO", 0);
     EXPECT_EQ(TextGrid_GetMaxRowWidth(ptGrid), Font_GetTextWidth("HELLO", ptFont));
     D3D8_ClearCalls();
+    // The glyphs of the line share their page and flags: one draw of their ten triangles.
     TextGrid_Draw(ptGrid, 10, 10, 128, 128, 128, 1.0f, 0.0f, 0, 1.0f);
-    EXPECT_EQ(CountDraws(D3DPT_TRIANGLESTRIP, 2), 5);
-    // Off the right edge: nothing; across it: drawn.
+    EXPECT_EQ(CountAllDraws(), 1);
+    EXPECT_EQ(CountDraws(D3DPT_TRIANGLELIST, 10), 1);
+    // Off the right edge: nothing; across it: the first glyph, cut at the edge into triangles.
     D3D8_ClearCalls();
     TextGrid_Draw(ptGrid, 700, 10, 128, 128, 128, 1.0f, 0.0f, 0, 1.0f);
-    EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWUP), 0);
+    EXPECT_EQ(CountAllDraws(), 0);
     TextGrid_Draw(ptGrid, 636, 10, 128, 128, 128, 1.0f, 0.0f, 0, 1.0f);
-    EXPECT_EQ(CountDraws(D3DPT_TRIANGLESTRIP, 2), 1);
+    ASSERT_EQ(D3D8_CountCalls(D3D8OP_DRAWINDEXEDUP), 1);
+    EXPECT_GE(D3D8_GetCalls().back().e, 2u);
     // A text longer than the grid's 256 cells is cut at the last cell.
     TextGrid_PutString(ptGrid, 0, std::string(300, 'L').c_str(), 0);
     EXPECT_EQ(TextGrid_GetCell(ptGrid, 255, 0), Font_FindGlyph(ptFont, 'L'));

@@ -12,27 +12,13 @@
 #include "render/fadeout.h"
 #include "render/qvertex.h"
 #include "render/screentext.h"
+#include "strip_recorder.h"
 #include "script/script.h"
 
 namespace {
 
-struct Strip {
-    int32 nMode;
-    uint32 nFlags;
-    int32 nList;
-    std::vector<QVertex> atVertex;
-    const Texture* ptTexture;
-    const Palette* ptPalette;
-};
-std::vector<Strip> g_atStrips;
-
-int32 RecordStrip(void* pxStrip) {
-    const QVertexStrip* pt = static_cast<const QVertexStrip*>(pxStrip);
-    g_atStrips.push_back({pt->nMode, pt->nFlags, pt->nList,
-                          std::vector<QVertex>(pt->ptVertices, pt->ptVertices + pt->nVertices),
-                          QVertex_GetStripTexture(), QVertex_GetStripPalette()});
-    return 1;
-}
+using Strip = RecordedStrip;
+std::vector<Strip>& g_atStrips = RecordedStrips();
 
 // The Direct3D mode at 640 x 480 whose "QVertex:RegisterStrip" records each strip (or, with
 // UseDevice, draws through the null device).
@@ -41,14 +27,9 @@ protected:
     void SetUp() override {
         RenderFontTest::SetUp();
         SetMode(640, 480);
-        g_atStrips.clear();
-        SetRegister(RecordStrip);
+        SetRegister(StripRecorder_Record);
     }
-    static void SetRegister(RenderMethod pf) {
-        RenderMode_SetMethod(Direct3D_GetRenderMode(), QVertex_GetRegisterStripMethod(), pf);
-        RenderMode_Deselect();
-        RenderMode_Select(Direct3D_GetRenderMode());
-    }
+    static void SetRegister(RenderMethod pf) { StripRecorder_Install(Direct3D_GetRenderMode(), pf); }
     static void UseDevice() { SetRegister(Direct3DStrip_Register); }
     static void ExpectVertex(const QVertex& t, float x, float y, const char* zWhat) {
         EXPECT_FLOAT_EQ(t.x, x) << zWhat;

@@ -39,6 +39,20 @@ inline bool Png_Write(const std::string& zPath, const PngImage& tImage) {
     return png_image_write_to_file(&tPng, zPath.c_str(), 0, tImage.anRgb.data(), 0, nullptr) != 0;
 }
 
+// The top-left nWidth x nHeight corner of a snapshot (B,G,R rows from the top, nShotWidth pixels
+// a row) as an R,G,B picture.
+inline PngImage Png_FromSnapshot(const std::vector<unsigned char>& anShot, int nShotWidth, int nWidth, int nHeight) {
+    PngImage tImage;
+    tImage.nWidth = nWidth;
+    tImage.nHeight = nHeight;
+    for (int y = 0; y < nHeight; y++)
+        for (int x = 0; x < nWidth; x++) {
+            const unsigned char* pn = &anShot[((size_t)y * nShotWidth + x) * 3];
+            tImage.anRgb.insert(tImage.anRgb.end(), {pn[2], pn[1], pn[0]});
+        }
+    return tImage;
+}
+
 // The reference picture of a pixel test: written from the picture first when ZUL_WRITE_FIXTURES=1
 // (new references are made that way, then checked by eye); false when it cannot be read.
 inline bool Png_Reference(const std::string& zPath, const PngImage& tImage, PngImage* ptReference) {

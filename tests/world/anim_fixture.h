@@ -58,6 +58,23 @@ inline void AnimTest_Fire(uint16 nKey, QTask*, const Vector3d* ptPosition) {
     AnimTriggers().push_back(FiredTrigger{nKey, nTime, *ptPosition});
 }
 
+// Converts the description "<zName>.bef" of the current folder into "out/<zName>.iff"; the
+// converter's log on failure, else "".
+inline std::string AnimTest_Convert(const std::string& zName) {
+    ScratchFolder::Put("convert.qsc", "CreateAnim(\"" + zName + "\");\n");
+    std::string zCommand = std::string(ZUL_ZARVEL) + " -TempPath=out/ convert.qsc >zarvel.log 2>&1";
+    if (system(zCommand.c_str()) != 0) return ScratchFolder::Get("zarvel.log");
+    return File_Exists(("out/" + zName + ".iff").c_str()) ? "" : ScratchFolder::Get("zarvel.log");
+}
+// Writes an animation with animgen.py (arguments, then the parts) and converts it; the log of
+// whichever failed, else "".
+inline std::string AnimTest_Generate(const std::string& zName, const std::string& zArguments) {
+    std::string zCommand = "/usr/bin/python3 " + std::string(ZUL_SOURCE) + "/content/tools/animgen.py " + zName +
+                           ".bef " + zArguments + " >animgen.log 2>&1";
+    if (system(zCommand.c_str()) != 0) return ScratchFolder::Get("animgen.log");
+    return AnimTest_Convert(zName);
+}
+
 class AnimTest : public ::testing::Test {
 protected:
     ErrorCapture tCapture;
@@ -101,21 +118,10 @@ protected:
         File_Exit();
     }
 
-    // Writes an animation with animgen.py (arguments, then the parts) and converts it; the
-    // converter's log on failure, else "".
     static std::string Generate(const std::string& zName, const std::string& zArguments) {
-        std::string zCommand = "/usr/bin/python3 " + std::string(ZUL_SOURCE) + "/content/tools/animgen.py " + zName +
-                               ".bef " + zArguments + " >animgen.log 2>&1";
-        if (system(zCommand.c_str()) != 0) return ScratchFolder::Get("animgen.log");
-        return Convert(zName);
+        return AnimTest_Generate(zName, zArguments);
     }
-    // Converts the description "<zName>.bef" into "out/<zName>.iff".
-    static std::string Convert(const std::string& zName) {
-        ScratchFolder::Put("convert.qsc", "CreateAnim(\"" + zName + "\");\n");
-        std::string zCommand = std::string(ZUL_ZARVEL) + " -TempPath=out/ convert.qsc >zarvel.log 2>&1";
-        if (system(zCommand.c_str()) != 0) return ScratchFolder::Get("zarvel.log");
-        return File_Exists(("out/" + zName + ".iff").c_str()) ? "" : ScratchFolder::Get("zarvel.log");
-    }
+    static std::string Convert(const std::string& zName) { return AnimTest_Convert(zName); }
     // The skeleton of animgen's parts: the root with every other part as its child.
     std::vector<uint8> FlatHierarchy(int32 nParts) {
         std::vector<uint8> a((size_t)nParts, 0);

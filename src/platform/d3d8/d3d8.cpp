@@ -183,6 +183,9 @@ D3D8NullConfig D3D8Null_DefaultConfig(void) {
     tCaps.MaxSimultaneousTextures = 2;
     tCaps.MaxActiveLights = D3D8_LIGHTS;
     tCaps.MaxStreams = D3D8_STREAMS;
+    // vs.1.1 texts are translated (gl) or kept (null); c0 ... c95.
+    tCaps.VertexShaderVersion = D3DVS_VERSION(1, 1);
+    tCaps.MaxVertexShaderConst = D3D8_VS_CONSTANTS;
     tCaps.MaxPrimitiveCount = 0xFFFFF;
     tCaps.MaxVertexIndex = 0xFFFFFF;
     snprintf(tConfig.tIdentifier.Driver, sizeof(tConfig.tIdentifier.Driver), "null");

@@ -166,6 +166,7 @@ enum D3DRENDERSTATETYPE : uint32_t {
     D3DRS_AMBIENTMATERIALSOURCE = 147,
     D3DRS_VERTEXBLEND = 151,
     D3DRS_CLIPPLANEENABLE = 152,
+    D3DRS_SOFTWAREVERTEXPROCESSING = 153,
     D3DRS_POINTSIZE = 154,
     D3DRS_MULTISAMPLEANTIALIAS = 161,
     D3DRS_INDEXEDVERTEXBLENDENABLE = 167,
@@ -296,6 +297,20 @@ enum D3DTEXTURETRANSFORMFLAGS : uint32_t {
 enum D3DLIGHTTYPE : uint32_t { D3DLIGHT_POINT = 1, D3DLIGHT_SPOT = 2, D3DLIGHT_DIRECTIONAL = 3 };
 enum D3DCUBEMAP_FACES : uint32_t { D3DCUBEMAP_FACE_POSITIVE_X = 0 };
 enum D3DSTATEBLOCKTYPE : uint32_t { D3DSBT_ALL = 1, D3DSBT_PIXELSTATE = 2, D3DSBT_VERTEXSTATE = 3 };
+
+// Vertex shaders (vs.1.0 and vs.1.1). A shader handle is 0x10000 or above. The declaration maps
+// stream data to input registers: D3DVSD_STREAM(n), then one D3DVSD_REG(register, type) per
+// element in the order of the stream's bytes, ended by D3DVSD_END().
+#define D3DVSD_STREAM(n) (0x20000000u | (DWORD)(n))
+#define D3DVSD_REG(reg, type) (0x40000000u | ((DWORD)(type) << 16) | (DWORD)(reg))
+#define D3DVSD_END() 0xFFFFFFFFu
+#define D3DVSDT_FLOAT1 0u
+#define D3DVSDT_FLOAT2 1u
+#define D3DVSDT_FLOAT3 2u
+#define D3DVSDT_FLOAT4 3u
+#define D3DVSDT_D3DCOLOR 4u
+// Constant registers c0 ... c95 of vs.1.x.
+#define D3D8_VS_CONSTANTS 96
 
 // Fixed-function vertex formats (a vertex shader handle below 0x10000 is such a format).
 #define D3DFVF_XYZ 0x002u
@@ -557,15 +572,17 @@ struct IDirect3DDevice8 : IUnknown8 {
     virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE eType, UINT nMinIndex, UINT nVertices, UINT nCount,
                                            const void* pIndices, D3DFORMAT eIndexFormat, const void* pVertices,
                                            UINT nStride) = 0;
-    // A fixed-function vertex format (below 0x10000) or a shader handle. Shader handles come
-    // from the vertex-shader translation, which is not part of this layer yet: CreateVertexShader
-    // answers D3DERR_NOTAVAILABLE and the caps report no vertex-shader version.
+    // A fixed-function vertex format (below 0x10000) or a shader handle. CreateVertexShader takes a
+    // declaration and the tokens of an assembled vs.1.x shader (D3DXAssembleShader); a text it
+    // cannot run is refused with D3DERR_INVALIDCALL. The gl backend translates the tokens into
+    // GLSL 1.20 at creation; the null backend keeps them and records the constants set.
     virtual HRESULT CreateVertexShader(const DWORD* pnDeclaration, const DWORD* pnFunction, DWORD* pnHandle,
                                        DWORD nUsage) = 0;
     virtual HRESULT SetVertexShader(DWORD nHandle) = 0;
     virtual HRESULT GetVertexShader(DWORD* pnHandle) = 0;
     virtual HRESULT DeleteVertexShader(DWORD nHandle) = 0;
     virtual HRESULT SetVertexShaderConstant(DWORD nRegister, const void* pxData, DWORD nCount) = 0;
+    virtual HRESULT GetVertexShaderConstant(DWORD nRegister, void* pxData, DWORD nCount) = 0;
     virtual HRESULT SetStreamSource(UINT nStream, IDirect3DVertexBuffer8* ptBuffer, UINT nStride) = 0;
     virtual HRESULT GetStreamSource(UINT nStream, IDirect3DVertexBuffer8** pptBuffer, UINT* pnStride) = 0;
     virtual HRESULT SetIndices(IDirect3DIndexBuffer8* ptBuffer, UINT nBaseVertex) = 0;

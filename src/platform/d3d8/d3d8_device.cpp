@@ -91,6 +91,10 @@ int D3D8_CountCalls(D3D8Op eOp) {
     for (const D3D8Call& tCall : d3d8::g_atCalls) n += tCall.eOp == eOp;
     return n;
 }
+std::string D3D8_GetShaderGlsl(IDirect3DDevice8* ptDevice, DWORD nHandle) {
+    d3d8::VertexShaderRecord* ptShader = static_cast<d3d8::D3D8Device*>(ptDevice)->FindShader(nHandle);
+    return ptShader ? ptShader->zGlsl : std::string();
+}
 
 namespace d3d8 {
 
@@ -763,11 +767,21 @@ HRESULT D3D8Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE eType, UINT nMinIndex,
     // Every index must name a vertex inside the stream: a bad index would read outside its memory.
     const BYTE* pnIndex = ptIndices->anData.data() + (size_t)nStartIndex * nIndexBytes;
     uint64_t nStreamVertices = ptStream->anData.size() / s.anStride[0];
+    // The largest index decides; read with a fixed width so that the loop stays a plain scan.
+    uint32_t nHighest = 0;
     for (UINT i = 0; i < nIndices; i++) {
         uint32_t nIndex = 0;
-        memcpy(&nIndex, pnIndex + (size_t)i * nIndexBytes, nIndexBytes);
-        if ((uint64_t)s.nBaseVertex + nIndex >= nStreamVertices) return D3DERR_INVALIDCALL;
+        if (nIndexBytes == 2) {
+            uint16_t n16;
+            memcpy(&n16, pnIndex + (size_t)i * 2, 2);
+            nIndex = n16;
+        } else {
+            memcpy(&nIndex, pnIndex + (size_t)i * 4, 4);
+        }
+        nHighest = nIndex > nHighest ? nIndex : nHighest;
     }
+    if ((uint64_t)s.nBaseVertex + nHighest >= nStreamVertices) return D3DERR_INVALIDCALL;
+    if (!ShaderStreamsHold((uint64_t)s.nBaseVertex + nHighest)) return D3DERR_INVALIDCALL;
     if (!isLost)
         OnDraw(eType, nMinIndex, nVertices, nCount, pnIndex, ptIndices->eFormat, nullptr, 0);
     return D3D_OK;
@@ -792,12 +806,25 @@ HRESULT D3D8Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE eType, UINT nMinInde
     if (!nIndices || !pIndices || !pVertices || !nStride ||
         (eIndexFormat != D3DFMT_INDEX16 && eIndexFormat != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
-    UINT nIndexBytes = eIndexFormat == D3DFMT_INDEX32 ? 4 : 2;
-    for (UINT i = 0; i < nIndices; i++) {
-        uint32_t nIndex = 0;
-        memcpy(&nIndex, (const BYTE*)pIndices + (size_t)i * nIndexBytes, nIndexBytes);
-        if (nIndex < nMinIndex || nIndex >= (uint64_t)nMinIndex + nVertices) return D3DERR_INVALIDCALL;
+    // Each index within the vertices given (one loop per index size: batches of screen strips
+    // bring thousands a frame).
+    uint32_t nLowest = 0xFFFFFFFFu, nHighest = 0;
+    if (eIndexFormat == D3DFMT_INDEX32) {
+        for (UINT i = 0; i < nIndices; i++) {
+            uint32_t nIndex;
+            memcpy(&nIndex, (const BYTE*)pIndices + (size_t)i * 4, 4);
+            nLowest = nIndex < nLowest ? nIndex : nLowest;
+            nHighest = nIndex > nHighest ? nIndex : nHighest;
+        }
+    } else {
+        for (UINT i = 0; i < nIndices; i++) {
+            uint16_t nIndex;
+            memcpy(&nIndex, (const BYTE*)pIndices + (size_t)i * 2, 2);
+            nLowest = nIndex < nLowest ? nIndex : nLowest;
+            nHighest = nIndex > nHighest ? nIndex : nHighest;
+        }
     }
+    if (nLowest < nMinIndex || nHighest >= (uint64_t)nMinIndex + nVertices) return D3DERR_INVALIDCALL;
     s.aptStream[0] = nullptr;
     s.anStride[0] = 0;
     s.ptIndices = nullptr;
@@ -806,16 +833,43 @@ HRESULT D3D8Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE eType, UINT nMinInde
     return D3D_OK;
 }
 
+// Handles are never given twice, not even by another device.
+static DWORD g_nNextShader = 0x10000;
+
+VertexShaderRecord* D3D8Device::FindShader(DWORD nHandle) {
+    auto it = tShaders.find(nHandle);
+    return it == tShaders.end() ? nullptr : &it->second;
+}
+
 HRESULT D3D8Device::CreateVertexShader(const DWORD* pnDeclaration, const DWORD* pnFunction, DWORD* pnHandle,
                                        DWORD nUsage) {
-    (void)pnDeclaration, (void)pnFunction, (void)nUsage;
     if (pnHandle) *pnHandle = 0;
-    return D3DERR_NOTAVAILABLE;
+    VertexShaderRecord tShader;
+    std::string zError;
+    // The longest program: the version, 128 instructions of at most five tokens, the end.
+    size_t nTokens = 0;
+    if (pnFunction) {
+        nTokens = 1;
+        while (nTokens < 2 + 5 * D3D8_VS_MAX_INSTRUCTIONS && pnFunction[nTokens] != D3DSIO_END) nTokens++;
+        nTokens++;
+    }
+    bool isMade = pnHandle && Shader_ParseDeclaration(pnDeclaration, &tShader.atInputs) &&
+                  Shader_Translate(pnFunction, nTokens, tShader.atInputs, &tShader.zGlsl, &zError);
+    if (isMade) {
+        tShader.anFunction.assign(pnFunction, pnFunction + nTokens);
+        isMade = OnCreateShader(&tShader);
+    }
+    DWORD nHandle = isMade ? g_nNextShader++ : 0;
+    Record(Call(D3D8OP_CREATEVS, nHandle, nUsage));
+    if (!isMade) return D3DERR_INVALIDCALL;
+    tShaders[nHandle] = std::move(tShader);
+    *pnHandle = nHandle;
+    return D3D_OK;
 }
 
 HRESULT D3D8Device::SetVertexShader(DWORD nHandle) {
     Record(Call(D3D8OP_SETVERTEXSHADER, nHandle));
-    if (nHandle >= 0x10000) return D3DERR_INVALIDCALL;
+    if (nHandle >= 0x10000 && !FindShader(nHandle)) return D3DERR_INVALIDCALL;
     s.nVertexShader = nHandle;
     return D3D_OK;
 }
@@ -827,13 +881,43 @@ HRESULT D3D8Device::GetVertexShader(DWORD* pnHandle) {
 }
 
 HRESULT D3D8Device::DeleteVertexShader(DWORD nHandle) {
-    (void)nHandle;
-    return D3DERR_INVALIDCALL;
+    Record(Call(D3D8OP_DELETEVS, nHandle));
+    VertexShaderRecord* ptShader = FindShader(nHandle);
+    if (!ptShader) return D3DERR_INVALIDCALL;
+    OnDeleteShader(ptShader);
+    tShaders.erase(nHandle);
+    if (s.nVertexShader == nHandle) s.nVertexShader = 0;
+    return D3D_OK;
 }
 
 HRESULT D3D8Device::SetVertexShaderConstant(DWORD nRegister, const void* pxData, DWORD nCount) {
-    (void)nRegister, (void)pxData, (void)nCount;
-    return D3DERR_NOTAVAILABLE;
+    D3D8Call tCall = Call(D3D8OP_SETVSCONSTANT, nRegister, nCount);
+    bool isValid = pxData && nCount && (uint64_t)nRegister + nCount <= D3D8_VS_CONSTANTS;
+    if (isValid) {
+        memcpy(aavConstant[nRegister], pxData, (size_t)nCount * 16);
+        tCall.f = aavConstant[nRegister][0];
+        tCall.g = aavConstant[nRegister + nCount - 1][3];
+    }
+    Record(tCall);
+    return isValid ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT D3D8Device::GetVertexShaderConstant(DWORD nRegister, void* pxData, DWORD nCount) {
+    if (!pxData || !nCount || (uint64_t)nRegister + nCount > D3D8_VS_CONSTANTS) return D3DERR_INVALIDCALL;
+    memcpy(pxData, aavConstant[nRegister], (size_t)nCount * 16);
+    return D3D_OK;
+}
+
+bool D3D8Device::ShaderStreamsHold(uint64_t nLast) const {
+    auto it = tShaders.find(s.nVertexShader);
+    if (it == tShaders.end()) return true;
+    for (const ShaderInput& t : it->second.atInputs) {
+        const VertexBuffer* ptStream = s.aptStream[t.nStream];
+        UINT nStride = s.anStride[t.nStream];
+        if (!ptStream || !nStride) return false;
+        if (nLast * nStride + t.nOffset + Shader_TypeBytes(t.nType) > ptStream->anData.size()) return false;
+    }
+    return true;
 }
 
 HRESULT D3D8Device::SetStreamSource(UINT nStream, IDirect3DVertexBuffer8* ptBuffer, UINT nStride) {

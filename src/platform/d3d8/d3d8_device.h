@@ -10,6 +10,7 @@
 
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_null.h"
+#include "platform/d3d8/d3d8_shader.h"
 
 namespace d3d8 {
 
@@ -118,6 +119,15 @@ struct DeviceState {
     D3DCLIPSTATUS8 tClipStatus;
 };
 
+// A vertex shader: where its inputs come from, its tokens, its GLSL text and the backend's
+// program (0 for none).
+struct VertexShaderRecord {
+    std::vector<ShaderInput> atInputs;
+    std::vector<DWORD> anFunction;
+    std::string zGlsl;
+    unsigned nProgram = 0;
+};
+
 // A state block: the whole state (D3DSBT_ALL), or what was set while it was recorded.
 struct StateBlock {
     bool isAll = false;
@@ -154,6 +164,11 @@ public:
     virtual void OnResourceGone(Resource* ptResource) { (void)ptResource; }
     // Every state went back to its default (a reset).
     virtual void OnDefaults() {}
+    // A vertex shader was made (false refuses it) or is going.
+    virtual bool OnCreateShader(VertexShaderRecord* ptShader) { (void)ptShader; return true; }
+    virtual void OnDeleteShader(VertexShaderRecord* ptShader) { (void)ptShader; }
+    // The shader of a handle, or null.
+    VertexShaderRecord* FindShader(DWORD nHandle);
 
     // Resources call back here.
     void ForgetResource(const void* pxResource);
@@ -212,6 +227,7 @@ public:
     HRESULT GetVertexShader(DWORD* pnHandle) override;
     HRESULT DeleteVertexShader(DWORD nHandle) override;
     HRESULT SetVertexShaderConstant(DWORD nRegister, const void* pxData, DWORD nCount) override;
+    HRESULT GetVertexShaderConstant(DWORD nRegister, void* pxData, DWORD nCount) override;
     HRESULT SetStreamSource(UINT nStream, IDirect3DVertexBuffer8* ptBuffer, UINT nStride) override;
     HRESULT GetStreamSource(UINT nStream, IDirect3DVertexBuffer8** pptBuffer, UINT* pnStride) override;
     HRESULT SetIndices(IDirect3DIndexBuffer8* ptBuffer, UINT nBaseVertex) override;
@@ -238,6 +254,10 @@ protected:
     int nDefaultPool = 0;      // live default-pool resources: a reset is refused while any lives
     std::shared_ptr<DeviceLink> ptLink;
     std::map<DWORD, StateBlock> tBlocks;
+    std::map<DWORD, VertexShaderRecord> tShaders;
+    float aavConstant[D3D8_VS_CONSTANTS][4] = {};
+    // True when every input of the current shader lies inside its stream for vertices up to nLast.
+    bool ShaderStreamsHold(uint64_t nLast) const;
     std::unique_ptr<StateBlock> ptRecordingBlock;  // between BeginStateBlock and EndStateBlock
     void SetDefaults();
     // Sets, through the Set* methods, every value of t that differs from the device's.

@@ -48,6 +48,39 @@ struct GlCalls {
 };
 static GlCalls gl;
 
+// The GLSL calls of the vertex-shader translation: without them (a driver below 2.0) the device
+// refuses vertex shaders.
+struct GlShaderCalls {
+    PFNGLCREATESHADERPROC CreateShader;
+    PFNGLSHADERSOURCEPROC ShaderSource;
+    PFNGLCOMPILESHADERPROC CompileShader;
+    PFNGLGETSHADERIVPROC GetShaderiv;
+    PFNGLDELETESHADERPROC DeleteShader;
+    PFNGLCREATEPROGRAMPROC CreateProgram;
+    PFNGLATTACHSHADERPROC AttachShader;
+    PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation;
+    PFNGLLINKPROGRAMPROC LinkProgram;
+    PFNGLGETPROGRAMIVPROC GetProgramiv;
+    PFNGLDELETEPROGRAMPROC DeleteProgram;
+    PFNGLUSEPROGRAMPROC UseProgram;
+    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation;
+    PFNGLUNIFORM4FVPROC Uniform4fv;
+    PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer;
+    PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray;
+    PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray;
+};
+static GlShaderCalls glsl;
+
+static bool LoadGlShaderCalls(void) {
+#define GLLOAD(name) (glsl.name = (decltype(glsl.name))SDL_GL_GetProcAddress("gl" #name)) != nullptr
+    return GLLOAD(CreateShader) && GLLOAD(ShaderSource) && GLLOAD(CompileShader) && GLLOAD(GetShaderiv) &&
+           GLLOAD(DeleteShader) && GLLOAD(CreateProgram) && GLLOAD(AttachShader) && GLLOAD(BindAttribLocation) &&
+           GLLOAD(LinkProgram) && GLLOAD(GetProgramiv) && GLLOAD(DeleteProgram) && GLLOAD(UseProgram) &&
+           GLLOAD(GetUniformLocation) && GLLOAD(Uniform4fv) && GLLOAD(VertexAttribPointer) &&
+           GLLOAD(EnableVertexAttribArray) && GLLOAD(DisableVertexAttribArray);
+#undef GLLOAD
+}
+
 static bool LoadGlCalls(void) {
 #define GLLOAD(name) (gl.name = (decltype(gl.name))SDL_GL_GetProcAddress("gl" #name)) != nullptr
     return GLLOAD(GenFramebuffers) && GLLOAD(DeleteFramebuffers) && GLLOAD(BindFramebuffer) &&
@@ -182,6 +215,8 @@ public:
         if (ptContext) {
             SDL_GL_MakeCurrent(ptWindow, ptContext);
             glDeleteTextures(1, &nWhite);
+            for (auto& tEntry : tShaders)
+                if (tEntry.second.nProgram) glsl.DeleteProgram(tEntry.second.nProgram);
             DeleteTargets();
             SDL_GL_DeleteContext(ptContext);
         }
@@ -201,6 +236,7 @@ public:
         KeepDriverLoaded();
         isS3tc = HasS3tc();
         if (!LoadGlCalls() || !MakeTargets()) return false;
+        isShaders = LoadGlShaderCalls();
         glGenTextures(1, &nWhite);
         glBindTexture(GL_TEXTURE_2D, nWhite);
         const uint32_t nWhitePixel = 0xFFFFFFFFu;
@@ -420,7 +456,111 @@ private:
     void ApplyLights(bool isRhw, DWORD nFVF);
     void ApplyStages(DWORD nFVF);
     void BindTexture(Texture* ptTexture);
+    // The stages when they changed, and the textures of stages 0 and 1 whose pixels changed.
+    void ApplyStagesAndTextures(DWORD nFVF) {
+        if (isStageDirty) {
+            ApplyStages(nFVF);
+            isStageDirty = false;
+        }
+        for (DWORD i = 0; i < 2; i++) {
+            Texture* ptTexture = static_cast<Texture*>(s.aptTexture[i]);
+            if (ptTexture && ptTexture->isDirty) {
+                gl.ActiveTexture(GL_TEXTURE0 + i);
+                BindTexture(ptTexture);
+                gl.ActiveTexture(GL_TEXTURE0);
+            }
+        }
+    }
+    bool OnCreateShader(VertexShaderRecord* ptShader) override;
+    void OnDeleteShader(VertexShaderRecord* ptShader) override;
+    void DrawWithShader(D3DPRIMITIVETYPE eType, UINT nStartVertex, UINT nCount, const void* pIndices,
+                        D3DFORMAT eIndexFormat);
+    bool isShaders = false;  // the driver has the GLSL calls
 };
+
+// The translated text compiled and linked, input register n at attribute location n.
+bool GlDevice::OnCreateShader(VertexShaderRecord* ptShader) {
+    if (!isShaders) return false;
+    GLuint nShader = glsl.CreateShader(GL_VERTEX_SHADER);
+    const char* zText = ptShader->zGlsl.c_str();
+    glsl.ShaderSource(nShader, 1, &zText, nullptr);
+    glsl.CompileShader(nShader);
+    GLint nOk = 0;
+    glsl.GetShaderiv(nShader, GL_COMPILE_STATUS, &nOk);
+    if (!nOk) {
+        glsl.DeleteShader(nShader);
+        return false;
+    }
+    GLuint nProgram = glsl.CreateProgram();
+    glsl.AttachShader(nProgram, nShader);
+    for (const ShaderInput& t : ptShader->atInputs) {
+        char zName[8];
+        snprintf(zName, sizeof(zName), "v%u", (unsigned)t.nRegister);
+        glsl.BindAttribLocation(nProgram, t.nRegister, zName);
+    }
+    glsl.LinkProgram(nProgram);
+    glsl.DeleteShader(nShader);  // kept while attached
+    glsl.GetProgramiv(nProgram, GL_LINK_STATUS, &nOk);
+    if (!nOk) {
+        glsl.DeleteProgram(nProgram);
+        return false;
+    }
+    ptShader->nProgram = nProgram;
+    return true;
+}
+
+void GlDevice::OnDeleteShader(VertexShaderRecord* ptShader) {
+    if (ptShader->nProgram) glsl.DeleteProgram(ptShader->nProgram);
+    ptShader->nProgram = 0;
+}
+
+// A draw through a vertex shader: the streams feed the inputs as the declaration says, the
+// constants go up as the uniform array, and the fixed-function texture stages and fog shade the
+// pixels (the fog factor arrives as the coordinate of a linear fog over 0..1).
+void GlDevice::DrawWithShader(D3DPRIMITIVETYPE eType, UINT nStartVertex, UINT nCount, const void* pIndices,
+                              D3DFORMAT eIndexFormat) {
+    VertexShaderRecord* ptShader = FindShader(s.nVertexShader);
+    if (!ptShader || !ptShader->nProgram) return;
+    ApplyTransforms(false);
+    ApplyStagesAndTextures(0);
+    const DWORD* r = s.anRender;
+    float avFog[4];
+    ColourOf(r[D3DRS_FOGCOLOR], avFog);
+    SetGlSwitch(GL_FOG, r[D3DRS_FOGENABLE] != 0);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, 0.0f);
+    glFogf(GL_FOG_END, 1.0f);
+    glFogfv(GL_FOG_COLOR, avFog);
+    isLightDirty = true;  // the fixed-function fog comes back at the next such draw
+    glsl.UseProgram(ptShader->nProgram);
+    glsl.Uniform4fv(glsl.GetUniformLocation(ptShader->nProgram, "c"), D3D8_VS_CONSTANTS, &aavConstant[0][0]);
+    // The fixed-function arrays stay off while the shader reads its own.
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    for (DWORD i = 0; i < 2; i++) {
+        gl.ClientActiveTexture(GL_TEXTURE0 + i);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    gl.ClientActiveTexture(GL_TEXTURE0);
+    pxLastArrays = nullptr;
+    for (const ShaderInput& t : ptShader->atInputs) {
+        const VertexBuffer* ptStream = s.aptStream[t.nStream];
+        const BYTE* pn = ptStream->anData.data() + (pIndices ? (size_t)s.nBaseVertex * s.anStride[t.nStream] : 0) + t.nOffset;
+        GLint nSize = t.nType == D3DVSDT_D3DCOLOR ? GL_BGRA : (GLint)(t.nType + 1);
+        GLenum eType = t.nType == D3DVSDT_D3DCOLOR ? GL_UNSIGNED_BYTE : GL_FLOAT;
+        glsl.VertexAttribPointer(t.nRegister, nSize, eType, t.nType == D3DVSDT_D3DCOLOR, (GLsizei)s.anStride[t.nStream], pn);
+        glsl.EnableVertexAttribArray(t.nRegister);
+    }
+    GLsizei nIndices = (GLsizei)VertexCount(eType, nCount);
+    if (pIndices)
+        glDrawElements(GlPrimitive(eType), nIndices, eIndexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                       pIndices);
+    else
+        glDrawArrays(GlPrimitive(eType), (GLint)nStartVertex, nIndices);
+    for (const ShaderInput& t : ptShader->atInputs) glsl.DisableVertexAttribArray(t.nRegister);
+    glsl.UseProgram(0);
+}
 
 // Column-major GL takes the platform's row-vector matrices as they are laid out.
 void GlDevice::ApplyTransforms(bool isRhw) {
@@ -690,6 +830,10 @@ void GlDevice::ApplyStages(DWORD nFVF) {
 void GlDevice::OnDraw(D3DPRIMITIVETYPE eType, UINT nStartVertex, UINT nVertices, UINT nCount, const void* pIndices,
                       D3DFORMAT eIndexFormat, const void* pVertices, UINT nStride) {
     (void)nVertices;
+    if (s.nVertexShader >= 0x10000) {
+        if (!pVertices) DrawWithShader(eType, nStartVertex, nCount, pIndices, eIndexFormat);
+        return;
+    }
     DWORD nFVF = s.nVertexShader;
     bool isRhw = (nFVF & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
     const BYTE* pnBase = static_cast<const BYTE*>(pVertices);
@@ -708,18 +852,7 @@ void GlDevice::OnDraw(D3DPRIMITIVETYPE eType, UINT nStartVertex, UINT nVertices,
         ApplyLights(isRhw, nFVF);
         isLightDirty = false;
     }
-    if (isStageDirty) {
-        ApplyStages(nFVF);
-        isStageDirty = false;
-    }
-    for (DWORD i = 0; i < 2; i++) {
-        Texture* ptTexture = static_cast<Texture*>(s.aptTexture[i]);
-        if (ptTexture && ptTexture->isDirty) {
-            gl.ActiveTexture(GL_TEXTURE0 + i);
-            BindTexture(ptTexture);
-            gl.ActiveTexture(GL_TEXTURE0);
-        }
-    }
+    ApplyStagesAndTextures(nFVF);
 
     // The attributes in the order of the vertex format.
     const BYTE* pn = pnBase;

@@ -6,6 +6,7 @@
 // (a lost device, a failing reset, a failing buffer or device creation).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
@@ -46,6 +47,9 @@ enum D3D8Op : uint32_t {
     D3D8OP_GETFRONTBUFFER,
     D3D8OP_SETRENDERTARGET,
     D3D8OP_STATEBLOCK,       // a = D3D8StateBlockCall, b = handle, c = 1 when refused
+    D3D8OP_CREATEVS,         // a = handle (0 when refused), b = usage
+    D3D8OP_DELETEVS,         // a = handle
+    D3D8OP_SETVSCONSTANT,    // a = first register, b = count, f = the first value, g = the last value
 };
 
 // The state block calls in the record.
@@ -99,3 +103,6 @@ void D3D8_ClearCalls(void);
 void D3D8_SetRecording(int isOn);
 // Calls of one kind in the record.
 int D3D8_CountCalls(D3D8Op eOp);
+// The GLSL text the device made of a vertex shader handle (both backends translate, so tests of
+// the null backend see it too); empty for an unknown handle.
+std::string D3D8_GetShaderGlsl(IDirect3DDevice8* ptDevice, DWORD nHandle);

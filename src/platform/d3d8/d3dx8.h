@@ -67,5 +67,18 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* ptDestSurface, const PALETT
                                   const RECT* ptDestRect, const void* pSrcMemory, D3DFORMAT eSrcFormat,
                                   UINT nSrcPitch, const PALETTEENTRY* ptSrcPalette, const RECT* ptSrcRect,
                                   DWORD nFilter, D3DCOLOR nColourKey);
+// A block of bytes that a D3DX call hands out; Release frees it.
+struct ID3DXBuffer : IUnknown8 {
+    virtual void* GetBufferPointer() = 0;
+    virtual DWORD GetBufferSize() = 0;
+};
+
+// Assembles a vs.1.0 or vs.1.1 shader text (instructions one a line, "//" and ";" comments) into
+// the tokens CreateVertexShader takes. D3D_OK with the tokens in *ppCompiledShader, or
+// D3DXERR_INVALIDDATA with "(line): error: ..." texts in *ppCompilationErrors (each may be null).
+// ppConstants is never written (no constant definitions in these texts); nFlags is not read.
+HRESULT D3DXAssembleShader(const void* pSrcData, UINT nSrcDataLen, DWORD nFlags, ID3DXBuffer** ppConstants,
+                           ID3DXBuffer** ppCompiledShader, ID3DXBuffer** ppCompilationErrors);
+
 // Why the last image helper refused its input ("" when it did not).
 const char* D3DX8_GetImageError(void);

@@ -181,6 +181,15 @@ void TranslateSdlEvent(const SDL_Event& tEvent) {
         }
         return;
     }
+    if (tEvent.type == SDL_MOUSEMOTION) {
+        Win32Window* ptWindow = WindowOfSdl(tEvent.motion.windowID);
+        if (!ptWindow) return;
+        // Client coordinates in the two words of lParam, as the menus' cursor reads them.
+        LPARAM lParam = (LPARAM)(((uint32_t)(uint16_t)(int16_t)tEvent.motion.y << 16) |
+                                 (uint32_t)(uint16_t)(int16_t)tEvent.motion.x);
+        Post(ptWindow, WM_MOUSEMOVE, 0, lParam);
+        return;
+    }
     if (tEvent.type == SDL_MOUSEWHEEL) {
         Win32Window* ptWindow = WindowOfSdl(tEvent.wheel.windowID);
         if (!ptWindow || tEvent.wheel.y == 0) return;

@@ -61,6 +61,7 @@ struct MSG {
 #define WM_SYSKEYUP 0x0105u
 #define WM_SYSCOMMAND 0x0112u
 #define WM_CHAR 0x0102u
+#define WM_MOUSEMOVE 0x0200u
 #define WM_LBUTTONDOWN 0x0201u
 #define WM_LBUTTONUP 0x0202u
 #define WM_RBUTTONDOWN 0x0204u
@@ -141,7 +142,8 @@ LRESULT DefWindowProcA(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam);
 // WM_ACTIVATE; keys WM_KEYDOWN/WM_KEYUP, or WM_SYSKEYDOWN/WM_SYSKEYUP for Alt and keys pressed
 // with Alt held, with virtual-key codes and the key's scan code in lParam (bits 16-23, bit 24 for
 // an extended key; see Win32_ScanCodeOfSdl); typed text WM_CHAR (characters below 256); mouse
-// buttons WM_xBUTTONDOWN/UP and the wheel WM_MOUSEWHEEL (delta in the high word of wParam).
+// buttons WM_xBUTTONDOWN/UP, the pointer's moves WM_MOUSEMOVE (client x in the low and y in the
+// high word of lParam) and the wheel WM_MOUSEWHEEL (delta in the high word of wParam).
 BOOL PeekMessageA(MSG* ptMsg, HWND hWnd, UINT nFilterMin, UINT nFilterMax, UINT nRemove);
 // Takes the next message, waiting for one; returns 0 for WM_QUIT.
 BOOL GetMessageA(MSG* ptMsg, HWND hWnd, UINT nFilterMin, UINT nFilterMax);

@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "base/resource.h"
 #include "platform/d3d8/d3dx8.h"
+#include "render/d3d/d3dmeshdraw.h"
 #include "render/d3d/d3dstate.h"
 #include "render/d3d/direct3d.h"
 #include "render/meshmethods.h"
@@ -562,6 +563,11 @@ void Direct3DRender_SetFog(float vRed, float vGreen, float vBlue, float vDensity
     d3dmodel.isFog = isOn;
 }
 
+void Direct3DRender_GetFog(float* pvDensity, int* pisOn) {
+    *pvDensity = d3dmodel.vFogDensity;
+    *pisOn = d3dmodel.isFog;
+}
+
 static DWORD D3DModel_FogColour(void) {
     DWORD nColour = 0;
     for (int32 k = 0; k < 3; k++) {
@@ -694,6 +700,7 @@ void Direct3DRender_Register(void) {
     if (nMode >= 0)
         for (const auto& t : atMethods)
             if (t.nMethod >= 0) RenderMode_SetMethod(nMode, t.nMethod, t.pfMethod);
+    Direct3DMeshDraw_Register(nMode);
     for (StaticBatch& tBatch : d3dmodel.atBatch) tBatch = StaticBatch{};
     D3DModelPresets* p = &d3dmodel.tPresets;
     p->nOpaque = Direct3D_AddStateSetter(D3DGROUP_BLEND, D3DModel_PresetOpaque);
@@ -732,15 +739,7 @@ void Direct3DRender_Unregister(void) {
                    {D3DGROUP_TEXTURESTAGE, &p->nTexFacingRamp}, {D3DGROUP_RENDERSTATE, &p->nLit},
                    {D3DGROUP_RENDERSTATE, &p->nUnlit},     {D3DGROUP_RENDERSTATE, &p->nLitNoZWrite},
                    {D3DGROUP_RENDERSTATE, &p->nUnlitNoZWrite}, {D3DGROUP_RENDERSTATE, &p->nLitVertexColour}};
-    for (const auto& t : atSlots) {
-        D3DStateGroup* ptGroup = Direct3D_GetStateGroup(t.eGroup);
-        if (ptGroup && *t.pnId >= 0 && *t.pnId < ptGroup->nCount) {
-            ptGroup->apfSetter[*t.pnId] = nullptr;
-            if (ptGroup->nCurrent == *t.pnId) ptGroup->nCurrent = -1;
-            while (ptGroup->nCount > 0 && !ptGroup->apfSetter[ptGroup->nCount - 1]) ptGroup->nCount--;
-        }
-        *t.pnId = -1;
-    }
+    for (const auto& t : atSlots) Direct3D_RemoveStateSetter(t.eGroup, t.pnId);
     Direct3D_RemoveCallback(D3DCHAIN_RESET, D3DModel_OnReset);
     Direct3D_RemoveCallback(D3DCHAIN_LOST, D3DModel_OnLost);
     Direct3D_RemoveCallback(D3DCHAIN_CREATED, D3DModel_OnCreated);

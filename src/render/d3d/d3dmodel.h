@@ -108,3 +108,4 @@ void Direct3DRender_BuildBoneVertexLists(LODVirModel* ptSlot);
 
 // Fog of the presets: colour (0..1) and density per render unit; off by default.
 void Direct3DRender_SetFog(float vRed, float vGreen, float vBlue, float vDensity, int isOn);
+void Direct3DRender_GetFog(float* pvDensity, int* pisOn);

@@ -137,6 +137,16 @@ int32 Direct3D_AddStateSetter(D3DStateGroupId eGroup, D3DStateSetter pfSetter) {
     return ptGroup->nCount++;
 }
 
+void Direct3D_RemoveStateSetter(D3DStateGroupId eGroup, int32* pnSetter) {
+    D3DStateGroup* ptGroup = d3dstate_aptGroup[eGroup];
+    if (ptGroup && *pnSetter >= 0 && *pnSetter < ptGroup->nCount) {
+        ptGroup->apfSetter[*pnSetter] = nullptr;
+        if (ptGroup->nCurrent == *pnSetter) ptGroup->nCurrent = -1;
+        while (ptGroup->nCount > 0 && !ptGroup->apfSetter[ptGroup->nCount - 1]) ptGroup->nCount--;
+    }
+    *pnSetter = -1;
+}
+
 void Direct3D_ApplyStateSetter(D3DStateGroupId eGroup, int32 nSetter, void* pxArgument) {
     D3DStateGroup* ptGroup = d3dstate_aptGroup[eGroup];
     if (ptGroup->nCurrent == nSetter) return;

@@ -69,6 +69,8 @@ void Direct3D_FreeStateGroups(void);
 D3DStateGroup* Direct3D_GetStateGroup(D3DStateGroupId eGroup);
 // Appends a setter; its id. At most 16 per group (fatal beyond).
 int32 Direct3D_AddStateSetter(D3DStateGroupId eGroup, D3DStateSetter pfSetter);
+// Empties a setter's slot (the group keeps its others) and sets the id to -1.
+void Direct3D_RemoveStateSetter(D3DStateGroupId eGroup, int32* pnSetter);
 // Calls the setter unless it was the group's last.
 void Direct3D_ApplyStateSetter(D3DStateGroupId eGroup, int32 nSetter, void* pxArgument);
 // The clipping group's two setters.

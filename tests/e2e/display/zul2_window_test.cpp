@@ -1,11 +1,14 @@
-// The game program's window on a real X server (Xvfb with a white root window): its frame is
-// cleared through the display's gl backend, so a screenshot of the screen shows the 640 x 480
-// client area in the clear colour (black) and nothing else changed.
+// The game program's window on a real X server (Xvfb with a white root window), in a folder that
+// holds our own menu set: the program goes through the intro's two logos to the main menu, so a
+// screenshot shows the 640 x 480 client area with the menu's background, its frame and buttons,
+// and probe pixels find them where the menu set puts them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "support/png_file.h"
 
@@ -14,45 +17,64 @@ static bool HasCommand(const char* zName) {
     return system(zProbe.c_str()) == 0;
 }
 
-TEST(Zul2Window, AScreenshotUnderXvfbShowsTheClearedFrame) {
+static std::string ReadAll(const std::string& zPath) {
+    std::string zText;
+    if (FILE* ptFile = fopen(zPath.c_str(), "r")) {
+        char zLine[512];
+        while (fgets(zLine, sizeof(zLine), ptFile)) zText += zLine;
+        fclose(ptFile);
+    }
+    return zText;
+}
+
+TEST(Zul2Window, AScreenshotUnderXvfbShowsOurMainMenu) {
     if (!HasCommand("xvfb-run") || !HasCommand("import")) GTEST_SKIP() << "needs xvfb-run and ImageMagick's import";
     char zTemplate[] = "/tmp/zul2winXXXXXX";
     ASSERT_TRUE(mkdtemp(zTemplate));
     std::string zDir = zTemplate;
     std::string zShot = zDir + "/shot.png";
+    ASSERT_EQ(system(("cp -r " ZUL_GAME_CONTENT "/. " + zDir).c_str()), 0);
     // Mesa's llvmpipe can deadlock its rasteriser threads when the display closes on a loaded
-    // machine; with none (LP_NUM_THREADS=0) it draws on the caller's thread.
+    // machine; with none (LP_NUM_THREADS=0) it draws on the caller's thread. The shot is taken once
+    // the menu has faded in: the intro's two logos take about eight seconds at 30 ticks a second.
     std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0 XDG_RUNTIME_DIR=" + zDir +
-                           " timeout 60 xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh -c '" ZUL2_PROGRAM
+                           " timeout 90 xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh -c '" ZUL2_PROGRAM
                            " Window quiet >output.txt 2>&1 & P=$!; "
-                           // Started once its flow has been made (it then reports what is not built),
-                           // and a second more for the first frames, however slow the machine.
-                           "for i in $(seq 1 150); do grep -q \"not built yet\" output.txt && break; sleep 0.2; done; "
-                           "sleep 1; import -window root " +
+                           "sleep 12; import -window root " +
                            zShot + "; kill -TERM $P; wait $P' >/dev/null 2>&1";
-    ASSERT_EQ(system(zCommand.c_str()), 0) << zCommand;
+    ASSERT_EQ(system(zCommand.c_str()), 0) << zCommand << "\n" << ReadAll(zDir + "/output.txt");
+    std::string zOutput = ReadAll(zDir + "/output.txt");
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
     PngImage tShot;
     ASSERT_TRUE(Png_Read(zShot, &tShot));
-    int nBlack = 0, nLeft = tShot.nWidth, nRight = -1, nTop = tShot.nHeight, nBottom = -1;
+    // The client area: everything that is not the white root window.
+    int nLeft = tShot.nWidth, nRight = -1, nTop = tShot.nHeight, nBottom = -1;
     for (int y = 0; y < tShot.nHeight; y++)
         for (int x = 0; x < tShot.nWidth; x++) {
             const unsigned char* pn = &tShot.anRgb[(y * tShot.nWidth + x) * 3];
-            if (pn[0] || pn[1] || pn[2]) continue;
-            nBlack++;
+            if (pn[0] == 255 && pn[1] == 255 && pn[2] == 255) continue;
             nLeft = std::min(nLeft, x);
             nRight = std::max(nRight, x);
             nTop = std::min(nTop, y);
             nBottom = std::max(nBottom, y);
         }
-    EXPECT_EQ(nBlack, 640 * 480);
-    EXPECT_EQ(nRight - nLeft + 1, 640);
-    EXPECT_EQ(nBottom - nTop + 1, 480);
-    std::string zOutput;
-    if (FILE* ptFile = fopen((zDir + "/output.txt").c_str(), "r")) {
-        char zLine[512];
-        while (fgets(zLine, sizeof(zLine), ptFile)) zOutput += zLine;
-        fclose(ptFile);
-    }
-    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+    ASSERT_EQ(nRight - nLeft + 1, 640);
+    ASSERT_EQ(nBottom - nTop + 1, 480);
+    auto probe = [&](int x, int y) {
+        const unsigned char* pn = &tShot.anRgb[((nTop + y) * tShot.nWidth + nLeft + x) * 3];
+        return std::vector<int>{pn[0], pn[1], pn[2]};
+    };
+    // The background's blue outside the screen's frame (top-left corner of the picture).
+    std::vector<int> anBack = probe(20, 20);
+    EXPECT_GT(anBack[2], anBack[0] + 30) << anBack[0] << "," << anBack[1] << "," << anBack[2];
+    EXPECT_GT(anBack[2], 60);
+    // The button's light edge: the first button's top-left corner piece.
+    int nLight = 0;
+    for (int y = 140; y < 340; y++)
+        for (int x = 210; x < 430; x++) {
+            std::vector<int> an = probe(x, y);
+            if (an[0] > 150 && an[1] > 150 && an[2] > 150) nLight++;
+        }
+    EXPECT_GT(nLight, 200);  // three buttons' borders
     EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
 }

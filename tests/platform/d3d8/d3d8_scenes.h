@@ -3,6 +3,7 @@
 // the same calls are compared with the calls each scene makes.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,156 @@ inline void DxtBlocks(IDirect3DDevice8* ptDevice) {
     EndTextured(ptDevice, ptTexture);
 }
 
+
+// A 2 x 2 texture of one colour, managed.
+inline IDirect3DTexture8* SolidTexture(IDirect3DDevice8* ptDevice, D3DCOLOR nColour) {
+    IDirect3DTexture8* ptTexture = nullptr;
+    if (ptDevice->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &ptTexture) != D3D_OK) return nullptr;
+    D3DLOCKED_RECT tLocked{};
+    ptTexture->LockRect(0, &tLocked, nullptr, 0);
+    for (UINT y = 0; y < 2; y++)
+        for (UINT x = 0; x < 2; x++) ((D3DCOLOR*)((BYTE*)tLocked.pBits + y * tLocked.Pitch))[x] = nColour;
+    ptTexture->UnlockRect(0);
+    return ptTexture;
+}
+
+struct TexturedColour {
+    float x, y, z, rhw;
+    D3DCOLOR nColour;
+    float u, v;
+};
+
+inline void TexturedRect(IDirect3DDevice8* ptDevice, float x0, float y0, float x1, float y1, D3DCOLOR nColour) {
+    const TexturedColour at[4] = {{x0, y0, 0.5f, 1, nColour, 0, 0}, {x1, y0, 0.5f, 1, nColour, 1, 0},
+                                  {x0, y1, 0.5f, 1, nColour, 0, 1}, {x1, y1, 0.5f, 1, nColour, 1, 1}};
+    ptDevice->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    ptDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, at, sizeof(TexturedColour));
+}
+
+// Texture stages as the lightmapped meshes use them: stage 0 the texture (grey 0x80) times the
+// diffuse colour, stage 1 MODULATE2X with a second texture (left half: 0x80 doubles back to the
+// input; right half without the second stage).
+inline void StageModulate2x(IDirect3DDevice8* ptDevice) {
+    IDirect3DTexture8* ptBase = SolidTexture(ptDevice, 0xFFFF8000u);
+    IDirect3DTexture8* ptLight = SolidTexture(ptDevice, 0xFF808080u);
+    if (!ptBase || !ptLight) return;
+    ptDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    ptDevice->SetTexture(0, ptBase);
+    ptDevice->SetTexture(1, ptLight);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    ptDevice->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    ptDevice->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+    ptDevice->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    ptDevice->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    TexturedRect(ptDevice, 0, 0, 32, 64, 0xFFFFFFFFu);
+    ptDevice->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    TexturedRect(ptDevice, 32, 0, 64, 64, 0xFF808080u);
+    ptDevice->SetTexture(0, nullptr);
+    ptDevice->SetTexture(1, nullptr);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    ptBase->Release();
+    ptLight->Release();
+}
+
+// A reflection stage: current x alpha + texture x (1 - alpha) with the alpha of TEXTUREFACTOR
+// (0x40: a quarter of the red base, three quarters of the blue reflection).
+inline void StageBlendFactorAlpha(IDirect3DDevice8* ptDevice) {
+    IDirect3DTexture8* ptBase = SolidTexture(ptDevice, 0xFFFF0000u);
+    IDirect3DTexture8* ptReflection = SolidTexture(ptDevice, 0xFF0000FFu);
+    if (!ptBase || !ptReflection) return;
+    ptDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    ptDevice->SetRenderState(D3DRS_TEXTUREFACTOR, 0x40FFFFFFu);
+    ptDevice->SetTexture(0, ptBase);
+    ptDevice->SetTexture(1, ptReflection);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    ptDevice->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    ptDevice->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_BLENDFACTORALPHA);
+    ptDevice->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    ptDevice->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TEXTURE);
+    TexturedRect(ptDevice, 0, 0, 64, 64, 0xFFFFFFFFu);
+    ptDevice->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    ptDevice->SetTexture(0, nullptr);
+    ptDevice->SetTexture(1, nullptr);
+    ptBase->Release();
+    ptReflection->Release();
+}
+
+// Blend factors of the additive preset (source alpha, one): half-bright green added over grey.
+inline void AdditiveBlend(IDirect3DDevice8* ptDevice) {
+    ptDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    ptDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    ptDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    ptDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    Rect(ptDevice, 0, 0, 32, 64, 0x8000FF00u);
+    ptDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+    ptDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
+    Rect(ptDevice, 32, 0, 64, 64, 0xFF808080u);
+    ptDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+}
+
+// Linear vertex fog as the meshes set it per object: two white squares in view space at depths 2
+// (before the fog starts) and 6 (half way from 4 to 8), under a perspective projection.
+inline void LinearFog(IDirect3DDevice8* ptDevice) {
+    D3DMATRIX tProjection{};
+    tProjection.m[0][0] = tProjection.m[1][1] = 1.0f;
+    tProjection.m[2][2] = 1.0f;
+    tProjection.m[2][3] = 1.0f;
+    tProjection.m[3][2] = -0.1f;
+    D3DMATRIX tIdentity{};
+    for (int i = 0; i < 4; i++) tIdentity.m[i][i] = 1.0f;
+    ptDevice->SetTransform(D3DTS_PROJECTION, &tProjection);
+    ptDevice->SetTransform(D3DTS_VIEW, &tIdentity);
+    ptDevice->SetTransform(D3DTS_WORLD, &tIdentity);
+    ptDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    ptDevice->SetRenderState(D3DRS_LIGHTING, 0);
+    ptDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ptDevice->SetRenderState(D3DRS_FOGENABLE, 1);
+    ptDevice->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FFu);
+    ptDevice->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+    ptDevice->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    float vStart = 4.0f, vEnd = 8.0f;
+    DWORD nStart, nEnd;
+    memcpy(&nStart, &vStart, 4);
+    memcpy(&nEnd, &vEnd, 4);
+    ptDevice->SetRenderState(D3DRS_FOGSTART, nStart);
+    ptDevice->SetRenderState(D3DRS_FOGEND, nEnd);
+    ptDevice->SetVertexShader(kLitFVF);
+    for (float z : {2.0f, 6.0f}) {
+        float x0 = z == 2.0f ? -0.9f * z : 0.1f * z, x1 = x0 + 0.8f * z, y = 0.5f * z;
+        const Lit at[4] = {{x0, y, z, 0xFFFFFFFFu}, {x1, y, z, 0xFFFFFFFFu}, {x0, -y, z, 0xFFFFFFFFu}, {x1, -y, z, 0xFFFFFFFFu}};
+        ptDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, at, sizeof(Lit));
+    }
+    ptDevice->SetRenderState(D3DRS_FOGENABLE, 0);
+}
+
+// A world matrix (the pose matrices of skinning are applied the same way): a unit square scaled by
+// a half and moved to the upper right, next to the same square untransformed at the lower left.
+inline void WorldMatrix(IDirect3DDevice8* ptDevice) {
+    D3DMATRIX tIdentity{};
+    for (int i = 0; i < 4; i++) tIdentity.m[i][i] = 1.0f;
+    ptDevice->SetTransform(D3DTS_PROJECTION, &tIdentity);
+    ptDevice->SetTransform(D3DTS_VIEW, &tIdentity);
+    ptDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    ptDevice->SetRenderState(D3DRS_LIGHTING, 0);
+    ptDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ptDevice->SetVertexShader(kLitFVF);
+    const Lit at[4] = {{-0.9f, -0.9f, 0.5f, 0xFFFFFF00u}, {-0.1f, -0.9f, 0.5f, 0xFFFFFF00u},
+                       {-0.9f, -0.1f, 0.5f, 0xFFFFFF00u}, {-0.1f, -0.1f, 0.5f, 0xFFFFFF00u}};
+    ptDevice->SetTransform(D3DTS_WORLD, &tIdentity);
+    ptDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, at, sizeof(Lit));
+    D3DMATRIX tMoved = tIdentity;
+    tMoved.m[0][0] = tMoved.m[1][1] = 0.5f;
+    tMoved.m[3][0] = 1.0f;
+    tMoved.m[3][1] = 1.0f;
+    ptDevice->SetTransform(D3DTS_WORLD, &tMoved);
+    ptDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, at, sizeof(Lit));
+    ptDevice->SetTransform(D3DTS_WORLD, &tIdentity);
+}
+
 struct Probe {
     int x, y;
     unsigned char anRgb[3];
@@ -208,6 +359,16 @@ inline const std::vector<Scene>& All() {
         {"dxt_blocks", DxtBlocks, 0xFF000000u,
          {{16, 16, {255, 0, 0}}, {48, 16, {0, 255, 0}}, {16, 48, {0, 0, 255}}, {48, 48, {255, 255, 255}}},
          {{D3DPT_TRIANGLESTRIP, 2}}},
+        {"stage_modulate2x", StageModulate2x, 0xFF000000u, {{16, 32, {255, 129, 0}}, {48, 32, {128, 64, 0}}},
+         {{D3DPT_TRIANGLESTRIP, 2}, {D3DPT_TRIANGLESTRIP, 2}}},
+        {"stage_blend_factor_alpha", StageBlendFactorAlpha, 0xFF000000u, {{32, 32, {64, 0, 191}}},
+         {{D3DPT_TRIANGLESTRIP, 2}}},
+        {"additive_blend", AdditiveBlend, 0xFF808080u, {{16, 32, {128, 255, 128}}, {48, 32, {64, 64, 64}}},
+         {{D3DPT_TRIANGLESTRIP, 2}, {D3DPT_TRIANGLESTRIP, 2}}},
+        {"linear_fog", LinearFog, 0xFF000000u, {{16, 32, {255, 255, 255}}, {46, 32, {128, 128, 255}}, {2, 2, {0, 0, 0}}},
+         {{D3DPT_TRIANGLESTRIP, 2}, {D3DPT_TRIANGLESTRIP, 2}}},
+        {"world_matrix", WorldMatrix, 0xFF000000u, {{16, 48, {255, 255, 0}}, {56, 8, {255, 255, 0}}, {40, 24, {0, 0, 0}}},
+         {{D3DPT_TRIANGLESTRIP, 2}, {D3DPT_TRIANGLESTRIP, 2}}},
     };
     return atScenes;
 }

@@ -37,15 +37,7 @@ protected:
         std::vector<uint8> anShot(640 * 480 * 3);
         Display_Snapshot(anShot.data());
         TextGrid_Free(ptGrid);
-        PngImage tImage;
-        tImage.nWidth = nWidth;
-        tImage.nHeight = nHeight;
-        for (int y = 0; y < nHeight; y++)
-            for (int x = 0; x < nWidth; x++) {
-                const uint8* pn = &anShot[((size_t)y * 640 + x) * 3];
-                tImage.anRgb.insert(tImage.anRgb.end(), {pn[2], pn[1], pn[0]});
-            }
-        return tImage;
+        return Png_FromSnapshot(anShot, 640, nWidth, nHeight);
     }
     // The text in the cached font, the nWidth x 32 corner of its frame: lit, on the clear colour,
     // and within a few pixels of the reference picture.

@@ -162,3 +162,49 @@ TEST_F(GlDevice, AFullScreenDeviceTakenOutOfFullScreenIsLostUntilReset) {
     tParams.Windowed = 1;
     ASSERT_EQ(ptDevice->Reset(&tParams), D3D_OK);
 }
+
+// A vertex shader runs as the GLSL it was translated into: clip-space positions with +y up (the
+// platform's way), the colour register, and the fog register as the fog factor.
+TEST_F(GlDevice, AVertexShaderDrawsThroughItsTranslation) {
+    const char zText[] = "vs.1.1\nmov oPos, v0\nmov oD0, c4\nmov oFog, c5.x\n";
+    ID3DXBuffer* ptCode = nullptr;
+    ASSERT_EQ(D3DXAssembleShader(zText, sizeof(zText) - 1, 0, nullptr, &ptCode, nullptr), D3D_OK);
+    const DWORD anDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT4), D3DVSD_END()};
+    DWORD nShader = 0;
+    ASSERT_EQ(ptDevice->CreateVertexShader(anDeclaration, static_cast<const DWORD*>(ptCode->GetBufferPointer()),
+                                           &nShader, 0),
+              D3D_OK);
+    ptCode->Release();
+    // The upper half of the target: y from 0 to 1 in clip space.
+    const float av[4][4] = {{-1, 0, 0.5f, 1}, {1, 0, 0.5f, 1}, {-1, 1, 0.5f, 1}, {1, 1, 0.5f, 1}};
+    IDirect3DVertexBuffer8* ptBuffer = nullptr;
+    ASSERT_EQ(ptDevice->CreateVertexBuffer(sizeof(av), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &ptBuffer), D3D_OK);
+    BYTE* pn = nullptr;
+    ptBuffer->Lock(0, 0, &pn, 0);
+    memcpy(pn, av, sizeof(av));
+    ptBuffer->Unlock();
+    const float avColour[8] = {0, 0, 1, 1, 0.25f, 0, 0, 0};
+    ptDevice->SetVertexShaderConstant(4, avColour, 2);
+    ptDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    ptDevice->BeginScene();
+    ptDevice->SetRenderState(D3DRS_LIGHTING, 0);
+    ptDevice->SetRenderState(D3DRS_ZENABLE, 0);
+    ptDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ptDevice->SetRenderState(D3DRS_FOGENABLE, 1);
+    ptDevice->SetRenderState(D3DRS_FOGCOLOR, 0xFFFF0000u);
+    ptDevice->SetVertexShader(nShader);
+    ptDevice->SetStreamSource(0, ptBuffer, 16);
+    EXPECT_EQ(ptDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    ptDevice->EndScene();
+    ptDevice->Present(nullptr, nullptr, nullptr, nullptr);
+    PngImage tImage = ReadFront();
+    auto at = [&](int x, int y, int c) { return (int)tImage.anRgb[(size_t)(y * tImage.nWidth + x) * 3 + c]; };
+    // A quarter of the blue, three quarters of the red fog.
+    EXPECT_NEAR(at(32, 8, 0), 191, 2);
+    EXPECT_NEAR(at(32, 8, 1), 0, 2);
+    EXPECT_NEAR(at(32, 8, 2), 64, 2);
+    EXPECT_EQ(at(32, 56, 0) + at(32, 56, 1) + at(32, 56, 2), 0);  // the lower half stays clear
+    ptDevice->SetVertexShader(D3DFVF_XYZ);
+    ptDevice->DeleteVertexShader(nShader);
+    ptBuffer->Release();
+}

@@ -1,0 +1,211 @@
+// The level load of a generated mission through the whole program (start-up table, Flow, Game task)
+// on the null device: 4,000 objects in the object file, a sprite pack and a texture pack of 400
+// entries of 4 KB each, the four model packages with their packs. Compared, in the same run and in
+// turn (A B A B ...), with the floor: the same files read and parsed in one loop (each pack and
+// package read into the resource list and let go, the object file run under a plain task). Prints
+// the medians, their ratio, each step's share of the load and unload, and the allocations (malloc
+// calls) of one load and unload.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/flow.h"
+#include "app/levelqtaskid.h"
+#include "app/taskfiles.h"
+#include "base/appcontext.h"
+#include "base/appmain.h"
+#include "base/file.h"
+#include "base/mem.h"
+#include "base/resource.h"
+#include "game/game.h"
+#include "script/script.h"
+#include "support/mission_folder.h"
+#include "task/qtask.h"
+#include "zul2/startup.h"
+
+// Every malloc of the process, counted (the engine's allocator and the standard library's alike).
+static uint64_t g_nMallocs;
+extern "C" void* __libc_malloc(size_t nSize);
+extern "C" void* malloc(size_t nSize) {
+    g_nMallocs++;
+    return __libc_malloc(nSize);
+}
+
+using Clock = std::chrono::steady_clock;
+
+enum { BENCH_OBJECTS = 4000, BENCH_ENTRIES = 400, BENCH_ENTRY_SIZE = 4096 };
+
+// A "RESOURCE" pack of n entries (names under zPrefix), each entry and its data on a 32-byte step.
+static std::string MakePack(const std::string& zPrefix, int nEntries) {
+    auto Word = [](std::string& z, uint32_t n) {
+        for (int b = 0; b < 4; b++) z += (char)(uint8_t)(n >> (8 * b));
+    };
+    std::string z = "RESOURCE";
+    Word(z, (uint32_t)nEntries);
+    z.append(20, '\0');
+    for (int i = 0; i < nEntries; i++) {
+        std::string zName = zPrefix + std::to_string(i) + ".bin";
+        Word(z, 0);
+        Word(z, BENCH_ENTRY_SIZE);
+        Word(z, (uint32_t)zName.size());
+        z += zName;
+        z.append((32 - z.size() % 32) % 32, '\0');
+        z.append(BENCH_ENTRY_SIZE, (char)('a' + i % 26));
+        z.append((32 - z.size() % 32) % 32, '\0');
+    }
+    return z;
+}
+
+static std::vector<std::string> WriteMission(void) {
+    std::string zObjects;
+    for (int i = 0; i < BENCH_OBJECTS; i++) zObjects += "Task_New(-1, \"Static\", \"\");\n";
+    std::vector<std::string> tScripts = MissionFolder_Write({{1, zObjects}});
+    std::ofstream("common/sprites/sprites.res", std::ios::binary) << MakePack("SPRITE:s", BENCH_ENTRIES);
+    std::ofstream("common/textures/textures.res", std::ios::binary) << MakePack("TEXTURE:t", BENCH_ENTRIES);
+    return tScripts;
+}
+
+// The files the load reads, in its order, for the floor.
+static const char* const g_azPacks[] = {
+    "LOCAL:common/common.mtp",           "LOCAL:common/textures/common.res",     "LOCAL:common/models/common.res",
+    "LOCAL:common/new.mtp",              "LOCAL:common/textures/new.res",        "LOCAL:common/models/new.res",
+    "LOCAL:missions/m1/location.mtp",    "LOCAL:missions/m1/textures/location.res",
+    "LOCAL:missions/m1/models/location.res", "LOCAL:missions/m1/level.mtp",
+    "LOCAL:missions/m1/textures/level.res",  "LOCAL:missions/m1/models/level.res",
+    "LOCAL:common/sprites/sprites.res",  "LOCAL:common/textures/textures.res",
+};
+
+static double Floor(QTask* ptContainer) {
+    auto tStart = Clock::now();
+    for (const char* zPack : g_azPacks) {
+        Resource_Load(zPack, nullptr);
+        Resource_Unload(zPack);
+    }
+    LevelQTaskID_ClearAll();
+    const int32 nBefore = QTask_GetNumberOfQTasks();
+    Level_RunScript("LOCAL:missions/m1/objects.qsc", ptContainer, 0);
+    if (QTask_GetNumberOfQTasks() - nBefore < BENCH_OBJECTS) {
+        fprintf(stderr, "levelload_bench: the object file made %d objects\n", QTask_GetNumberOfQTasks() - nBefore);
+        exit(1);
+    }
+    QTask_DeleteChildren(ptContainer);
+    LevelQTaskID_ClearAll();
+    return std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
+}
+
+// Each step's time: from one trace line to the next, booked to the step of the last screen text
+// (the load) or pump label (the unload).
+static std::map<std::string, double> g_tStepMs;
+static std::string g_zStep;
+static Clock::time_point g_tLast;
+static void TraceStep(const char* zLine) {
+    Clock::time_point tNow = Clock::now();
+    if (!g_zStep.empty()) g_tStepMs[g_zStep] += std::chrono::duration<double, std::milli>(tNow - g_tLast).count();
+    g_tLast = tNow;
+    std::string z = zLine;
+    if (z.rfind("text:", 0) == 0 || z.rfind("pump:", 0) == 0) g_zStep = z.substr(5);
+}
+
+static double LoadAndUnload(void) {
+    auto tStart = Clock::now();
+    g_zStep.clear();
+    g_tLast = tStart;
+    QTask* ptGame = Game_New(Flow_GetFlow(), nullptr);
+    if (!ptGame || !QTask_GetFirstChild(Game_ptGame->ptLevelTask)) {
+        fprintf(stderr, "levelload_bench: the level did not load\n");
+        exit(1);
+    }
+    QTask_Delete(ptGame);
+    TraceStep("pump:end");
+    return std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
+}
+
+static double Median(std::vector<double> av) {
+    std::sort(av.begin(), av.end());
+    size_t n = av.size();
+    return n % 2 ? av[n / 2] : (av[n / 2 - 1] + av[n / 2]) / 2;
+}
+
+int main(int nArgs, char** azArgs) {
+    const int nRuns = nArgs > 1 ? std::max(1, atoi(azArgs[1])) : 21;
+    char zFolder[] = "/tmp/zullevelload.XXXXXX";
+    if (!mkdtemp(zFolder) || chdir(zFolder) != 0) {
+        perror("levelload_bench: working folder");
+        return 2;
+    }
+    setenv("ZUL_D3D8", "null", 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The game runs compiled scripts only: compile them first, with the engine started for that.
+    std::vector<std::string> tScripts = WriteMission();
+    Mem_Init();
+    File_Init();
+    Resource_Init();
+    Script_Init();
+    for (const std::string& z : tScripts) Script_Compile(("LOCAL:" + z).c_str());
+    Script_Exit();
+    Resource_Exit();
+    File_Exit();
+    Mem_Exit();
+
+    App_SetNeighbours(&Startup_tNeighbours);
+    AppContext_SetCmdLine("Window quiet");
+    AppContext_SetDedicatedServer(0);
+    AppMain_ParseOption("ServerDedicated", App_OptionServerDedicated);
+    App_ReadOptions();
+    App_SetRunning(App_Init());
+    App_Frame();  // the Flow takes its first request
+    Game_SetMission(1);
+    QTask* ptContainer = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+
+    Game_SetTrace(TraceStep);
+    LoadAndUnload();  // warm-up: the file layer's caches and the allocator's pools
+    Floor(ptContainer);
+    g_tStepMs.clear();
+    uint64_t nMallocs = g_nMallocs;
+    LoadAndUnload();
+    const uint64_t nLoadMallocs = g_nMallocs - nMallocs;
+    nMallocs = g_nMallocs;
+    Floor(ptContainer);
+    const uint64_t nFloorMallocs = g_nMallocs - nMallocs;
+    g_tStepMs.clear();
+
+    std::vector<double> avLoad, avFloor, avRatio;
+    for (int i = 0; i < nRuns; i++) {
+        double vFloor = Floor(ptContainer);
+        double vLoad = LoadAndUnload();
+        avLoad.push_back(vLoad);
+        avFloor.push_back(vFloor);
+        avRatio.push_back(vLoad / vFloor);
+    }
+    Game_SetTrace(nullptr);
+    QTask_Delete(ptContainer);
+    App_Shutdown();
+    std::string zCommand = std::string("rm -rf ") + zFolder;
+    if (system(zCommand.c_str()) != 0) fprintf(stderr, "levelload_bench: %s left behind\n", zFolder);
+
+    printf("level load + unload (%d objects, 2 packs of %d x %d bytes, 4 model packages): median %.2f ms\n",
+           BENCH_OBJECTS, BENCH_ENTRIES, BENCH_ENTRY_SIZE, Median(avLoad));
+    printf("floor (the same files read and parsed, the object file run):          median %.2f ms\n", Median(avFloor));
+    printf("ratio load / floor: median %.2f over %d runs\n", Median(avRatio), nRuns);
+    printf("allocations (malloc calls) of one load + unload: %llu; of the floor: %llu\n",
+           (unsigned long long)nLoadMallocs, (unsigned long long)nFloorMallocs);
+    double vTotal = 0;
+    for (const auto& t : g_tStepMs) vTotal += t.second;
+    std::vector<std::pair<double, std::string>> tSteps;
+    for (const auto& t : g_tStepMs) tSteps.push_back({t.second, t.first});
+    std::sort(tSteps.rbegin(), tSteps.rend());
+    printf("steps' shares of the load and unload:\n");
+    for (size_t i = 0; i < tSteps.size() && i < 8; i++)
+        printf("  %5.1f %%  %s\n", 100.0 * tSteps[i].first / vTotal, tSteps[i].second.c_str());
+    return 0;
+}

@@ -1,0 +1,108 @@
+#!/usr/bin/python3
+"""Writes the authoring pictures of our own small menu set and the converter script that packs them.
+
+Pictures (Targa, drawn here): the cursor "pointer.tga", the eight pieces of the button frame
+"button_1.tga" .. "button_8.tga" (corners and edges, clockwise from the top-left); the main
+screen's background, the intro's two logo pictures and the loading screen's picture as JPEG files. The converter script
+"menus.qsc" turns the Targa files into sprite files in the menu folder and
+makes the packs every menu set loads: the main pack, the mission sprites, the loading screen's pack
+and the two text packs of each of the six language folders; it compiles the main menu's script (copied there first), as
+the game reads compiled scripts only.
+
+Usage: make_menus.py <folder>   (writes the pictures and menus.qsc there; the converter then
+writes the game's files below <folder>/game)
+"""
+import os
+import sys
+from PIL import Image
+
+LANGUAGES = ['english', 'usa', 'german', 'french', 'spanish', 'italian']
+
+# The colours the whole-program test probes for (R, G, B).
+BACKGROUND_TOP = (16, 40, 96)
+BACKGROUND_BOTTOM = (8, 12, 40)
+BUTTON_EDGE = (200, 200, 220)
+
+
+def background(path):
+    # Textures are powers of two: the picture is 1024 by 512, of which the display shows the
+    # top-left 640 by 480.
+    width, height = 1024, 512
+    image = Image.new('RGB', (width, height))
+    pixels = image.load()
+    for y in range(height):
+        t = min(y, 479) / 479
+        colour = tuple(int(a + (b - a) * t) for a, b in zip(BACKGROUND_TOP, BACKGROUND_BOTTOM))
+        for x in range(width):
+            pixels[x, y] = colour
+    image.save(path, quality=95)
+
+
+def pointer(path):
+    image = Image.new('RGBA', (16, 16), (0, 0, 0, 0))
+    pixels = image.load()
+    for y in range(16):
+        for x in range(y // 2 + 1):
+            pixels[x, y] = (255, 255, 255, 255) if x in (0, y // 2) or y == 15 else (40, 40, 40, 255)
+    image.save(path)
+
+
+def button_pieces(folder):
+    # 8 by 8 corners, 8-pixel edges: a light border one pixel wide on the outer side.
+    size = 8
+    for piece in range(1, 9):
+        image = Image.new('RGBA', (size, size), (0, 0, 0, 0))
+        pixels = image.load()
+        for y in range(size):
+            for x in range(size):
+                top, bottom, left, right = y == 0, y == size - 1, x == 0, x == size - 1
+                edge = {1: top or left, 2: top, 3: top or right, 4: right, 5: bottom or right, 6: bottom,
+                        7: bottom or left, 8: left}[piece]
+                if edge:
+                    pixels[x, y] = BUTTON_EDGE + (255,)
+        image.save(os.path.join(folder, 'button_%d.tga' % piece))
+
+
+def logo(path, colour):
+    Image.new('RGB', (256, 256), colour).save(path, quality=95)
+
+
+def script(path):
+    lines = [
+        '// The converter script of our own menu set (written by make_menus.py).',
+        'MakeSprite("pointer.tga", "game/menusystem/main/pointer.spr");',
+    ]
+    lines += ['MakeSprite("button_%d.tga", "game/menusystem/main/button_%d.spr");' % (i, i) for i in range(1, 9)]
+
+    def pack(target, name, text):
+        return ['BeginResource("%s");' % target, 'AddStringResource("STRING:%s", "%s");' % (name, text),
+                'EndResource();']
+
+    lines += pack('game/menusystem/main/menu.res', 'MENU', 'main menu')
+    lines += pack('game/menusystem/missionsprites.res', 'MISSIONSPRITES', 'none')
+    lines += pack('game/menusystem/loadingscreen.res', 'LOADINGSCREEN', 'none')
+    for language in LANGUAGES:
+        lines += pack('game/language/%s/menusystem.res' % language, language.upper() + '_MENUS', language)
+        lines += pack('game/language/%s/missions.res' % language, language.upper() + '_MISSIONS', language)
+    # The game reads compiled scripts only: the main menu's script is compiled beside its source.
+    lines += ['CompileScript("game/menusystem/mainmenu.qsc");']
+    with open(path, 'w') as out:
+        out.write('\n'.join(lines) + '\n')
+
+
+def main():
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    for sub in ['game/menusystem/main', 'game/screens/intro', 'game/common/fonts'] + ['game/language/' + l for l in LANGUAGES]:
+        os.makedirs(os.path.join(folder, sub), exist_ok=True)
+    background(os.path.join(folder, 'game/menusystem/main/background.jpg'))
+    pointer(os.path.join(folder, 'pointer.tga'))
+    button_pieces(folder)
+    logo(os.path.join(folder, 'game/screens/intro/veltmoor.jpg'), (180, 40, 40))
+    logo(os.path.join(folder, 'game/screens/intro/tervolm.jpg'), (40, 140, 60))
+    logo(os.path.join(folder, 'game/menusystem/loading.jpg'), (60, 60, 70))
+    script(os.path.join(folder, 'menus.qsc'))
+
+
+if __name__ == '__main__':
+    main()

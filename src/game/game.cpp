@@ -1,0 +1,439 @@
+// The Game task: its registration (option "Level", game mode, constants and natives), the Create,
+// Run and Delete handlers around the level load of gameload.cpp, the network pump of long steps,
+// the multiplayer change of map and the accessors every game module reaches the level through.
+// Invariant: Game_ptGame is the one Game task between the first step of its Create handler and the
+// last step of its Delete handler, and null otherwise.
+#include "game/game.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/flow.h"
+#include "app/input.h"
+#include "app/levelqtaskid.h"
+#include "app/neighbours.h"
+#include "app/timer.h"
+#include "base/appcontext.h"
+#include "base/appmain.h"
+#include "base/error.h"
+#include "base/qreference.h"
+#include "game/carryover.h"
+#include "game/config.h"
+#include "game/gameneighbours.h"
+#include "game/gameservices.h"
+#include "game/missionlist.h"
+#include "game/netconfig.h"
+#include "script/script.h"
+#include "sound/sounddevice.h"
+#include "task/qtasklist.h"
+
+Game* Game_ptGame;
+int32 Game_eGameMode;
+int32 Game_nMission;
+int32 Game_nLoadSlot = -1;
+uint8 Game_isMusicEnabled;
+MTPFile* Game_ptLevelMTP;
+
+static struct {
+    uint16 eTaskType = QTASK_TYPE_UNDEFINED;
+    void (*pfTrace)(const char* zLine);
+    const GameNeighbours* ptNeighbours;
+    int isEmptySlotsSaid;
+} game;
+
+// DirectInput key codes of the debug keys.
+enum { GAME_KEY_LCONTROL = 0x1D, GAME_KEY_LSHIFT = 0x2A, GAME_KEY_F12 = 0x58 };
+
+/*
+==============================================================================
+SLOTS, TRACE AND STATUS LINES
+==============================================================================
+*/
+static const GameNeighbours game_tEmpty{};
+
+void Game_SetNeighbours(const GameNeighbours* ptNeighbours) {
+    game.ptNeighbours = ptNeighbours;
+    game.isEmptySlotsSaid = 0;
+}
+const GameNeighbours* Game_GetNeighbours(void) { return game.ptNeighbours ? game.ptNeighbours : &game_tEmpty; }
+
+int32 Game_EnumerateEmptySlots(void (*pfCallback)(const char* zSlot, void* pxUser), void* pxUser) {
+    const GameNeighbours* t = Game_GetNeighbours();
+    const struct {
+        const char* zName;
+        bool isFilled;
+    } atSlots[] = {
+        {"map list", t->pfGetFirstMapId != nullptr},
+        {"net state", t->pfPushNetState != nullptr},
+        {"net log", t->pfNetLog != nullptr},
+        {"camera", t->pfResetCameraChoice != nullptr},
+        {"animation", t->pfSetAnimStepPerTick != nullptr},
+        {"lightmaps", t->pfLoadLightmaps != nullptr},
+        {"cut scenes", t->pfSetCutSceneContext != nullptr},
+        {"weapons", t->pfInitWeaponHandlers != nullptr},
+        {"humans", t->pfGetHumanType != nullptr},
+        {"loading screen", t->pfAdvanceLoadingScreen != nullptr},
+        {"computer menu", t->pfLoadComputerMenu != nullptr},
+        {"game screen", t->pfNewGameScreen != nullptr},
+        {"status messages", t->pfFreeStatusMessages != nullptr},
+        {"scores", t->pfTakeBestScore != nullptr},
+        {"debug console", t->pfLoadDebugConsole != nullptr},
+        {"save games", t->pfLoadGame != nullptr},
+        {"carry-over", t->pfWriteCarryOver != nullptr},
+        {"player camera", t->pfNewPlayerCamera != nullptr},
+    };
+    int32 n = 0;
+    for (const auto& tSlot : atSlots) {
+        if (tSlot.isFilled) continue;
+        if (pfCallback) pfCallback(tSlot.zName, pxUser);
+        n++;
+    }
+    return n;
+}
+
+// The first level load says, once and in one short line, how many of its steps it skips; which
+// ones is Game_EnumerateEmptySlots' list (the line stays short: a program whose files are limited
+// in size must still have room for its own warnings).
+static void Game_SayEmptySlots(void) {
+    if (game.isEmptySlotsSaid) return;
+    game.isEmptySlotsSaid = 1;
+    int32 nEmpty = Game_EnumerateEmptySlots(nullptr, nullptr);
+    if (nEmpty == 0) return;
+    char zWhat[64];
+    snprintf(zWhat, sizeof(zWhat), "part of the level load (%d steps)", nEmpty);
+    App_NotBuilt(zWhat);
+}
+
+void Game_SetTrace(void (*pfTrace)(const char* zLine)) { game.pfTrace = pfTrace; }
+
+void Game_Trace(const char* zKind, const char* zText) {
+    if (!game.pfTrace) return;
+    char zLine[256];
+    snprintf(zLine, sizeof(zLine), "%s%s%s", zKind, zText ? ":" : "", zText ? zText : "");
+    game.pfTrace(zLine);
+}
+
+// In multiplayer a step's text goes to the loading screen, redrawn three times; in single player
+// the screen is redrawn only when its counter advances.
+void Game_ScreenText(void* ptLoadingScreen, const char* zText) {
+    Game_Trace("text", zText);
+    if (Game_eGameMode != GAME_GAMEMODE_MULTIPLAYER) return;
+    const AppMenuServices* ptMenu = App_GetNeighbours()->ptMenu;
+    Game_CallSlot(ptMenu->pfPrintLoading, zText);
+    for (int i = 0; i < 3; i++) Game_CallSlot(Game_GetNeighbours()->pfRedrawLoadingScreen, ptLoadingScreen);
+}
+
+void Game_Advance(void* ptLoadingScreen) {
+    Game_Trace("advance", nullptr);
+    Game_CallSlot(Game_GetNeighbours()->pfAdvanceLoadingScreen, ptLoadingScreen);
+}
+
+int32 Game_GetFlowTime(void) {
+    FlowClock* ptClock = Flow_GetClock();
+    return ptClock ? (int32)(Timer_GetTime() - ptClock->nStart) : 0;
+}
+
+/*
+==============================================================================
+NETWORK PUMP
+==============================================================================
+*/
+// The network manager runs once, through the task system's handler table, so that the connection
+// keeps being served while a long step blocks the tick cycle.
+void Game_PumpNetworkWhileLoading(const char* zLabel) {
+    Game_Trace("pump", zLabel);
+    if (Game_eGameMode != GAME_GAMEMODE_MULTIPLAYER || !Game_ptGame) return;
+    QTask* ptManager = Flow_GetNetManager();
+    if (!ptManager) return;
+    if (!AppContext_IsDedicatedServer()) {
+        uint16 eClient = QTaskType_Find("NetworkClient");
+        if (eClient == QTASK_TYPE_UNDEFINED || !QTask_GetFirstChildOfType(ptManager, eClient)) return;
+    }
+    Game_ptGame->nLoadStartTime = Game_GetFlowTime();
+    QTaskEventHandlerNoContext pfRun = QTask_GetQTaskEventHandlerNoContext(QTask_GetType(ptManager), QTASK_EVENT_RUN);
+    if (pfRun) pfRun(ptManager);
+}
+
+/*
+==============================================================================
+HANDLERS
+==============================================================================
+*/
+static void Game_CreateHandler(QTask* ptQTask, void* pxContext) {
+    Game* ptGame = reinterpret_cast<Game*>(ptQTask);
+    Game_ptGame = ptGame;
+    Game_SayEmptySlots();
+    Game_LoadLevel(ptGame, pxContext);
+}
+
+static void Game_DeleteHandler(QTask* ptQTask) {
+    Game* ptGame = reinterpret_cast<Game*>(ptQTask);
+    Game_FreePlayerView();
+    Game_UnloadLevel(ptGame);
+}
+
+// Debug keys of single player: Ctrl+Shift+F12, freshly pressed, ends the level without its score.
+static void Game_CheckDebugKeys(Game* ptGame) {
+    if (Game_eGameMode != GAME_GAMEMODE_SINGLEPLAYER) return;
+    const uint8* pbNow = Keyboard_GetState();
+    const uint8* pbBefore = Keyboard_GetPreviousState();
+    if (!pbNow || !pbBefore) return;
+    if ((pbNow[GAME_KEY_F12] & 0x80) && !(pbBefore[GAME_KEY_F12] & 0x80) && (pbNow[GAME_KEY_LCONTROL] & 0x80) &&
+        (pbNow[GAME_KEY_LSHIFT] & 0x80)) {
+        ptGame->isLevelComplete = 1;
+        ptGame->isSkipScore = 1;
+    }
+}
+
+// The end of a single-player mission: the next one of the ordered list, or the end of the campaign.
+static void Game_EndSinglePlayerMission(Game* ptGame) {
+    if (!ptGame->isSkipScore) {
+        QTask* ptPlayer = Game_GetLevelPlayer(Game_GetHumanType());
+        if (ptPlayer) Game_CallSlot(Game_GetNeighbours()->pfTakeBestScore, ptPlayer);
+    }
+    ptGame->isSkipScore = 0;
+    MissionListItem* ptItem = Mission_FindListItem(Game_nMission);
+    MissionListItem* ptNext = ptItem ? Mission_GetListItem(Mission_GetListIndex(ptItem) + 1) : nullptr;
+    if (!ptNext) {
+        Flow_SetRequest(FLOW_EVENT_CREDITS);
+        QTask_Delete(&ptGame->tQTask);
+        return;
+    }
+    Game_nMission = ptNext->nMissionID;
+    Config_UnlockMission(Game_nMission);
+    Config_WriteConfigScript("LOCAL:config.qsc");
+    CarryOver_SavePlayer(Game_nMission);
+    Flow_SetRequest(FLOW_EVENT_GAME);
+    const AppMenuServices* ptMenu = App_GetNeighbours()->ptMenu;
+    void* ptScreen = Game_CallSlot(ptMenu->pfShowLoadingScreen, (int32)1, Game_nMission, (int32)1);
+    QTask_Delete(&ptGame->tQTask);
+    if (ptScreen) Game_CallSlot(ptMenu->pfFreeLoadingScreen, ptScreen);
+}
+
+static void Game_RunHandler(QTask* ptQTask) {
+    Game* ptGame = reinterpret_cast<Game*>(ptQTask);
+    Game_CheckDebugKeys(ptGame);
+    if (ptGame->isLevelComplete == 1) {
+        if (Game_eGameMode == GAME_GAMEMODE_MULTIPLAYER) {
+            Game_CallSlot(Game_GetNeighbours()->pfPushNetState, (int32)1);
+            CarryOver_SaveAllPlayers(Game_nMission);
+            Game_MPChangeMap(ptQTask);
+            Game_CallSlot(Game_GetNeighbours()->pfPopNetState);
+        } else {
+            Game_EndSinglePlayerMission(ptGame);
+        }
+        return;
+    }
+    if (!ptGame->isPaused) QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, QTASK_EVENT_RUN);
+    if (Game_ptGame != ptGame) return;  // a child ended the game
+    if (Game_isMusicEnabled)
+        SoundSys_PlayHandle(&ptGame->tMusic);
+    else
+        ptGame->tMusic.nKey = 0;
+}
+
+void Game_MPChangeMap(QTask* ptQTask) {
+    Game* ptGame = reinterpret_cast<Game*>(ptQTask);
+    const GameNeighbours* ptSlots = Game_GetNeighbours();
+    const AppMenuServices* ptMenu = App_GetNeighbours()->ptMenu;
+    ptGame->nLoadStartTime = Game_GetFlowTime();
+    Game_CallSlot(ptSlots->pfNetLog, "GAME_MPCHANGEMAP\n");
+    Game_PumpNetworkWhileLoading("Game_MPChangeMap...");
+    void* ptScreen = Game_CallSlot(ptMenu->pfShowLoadingScreen, (int32)1, Game_nMission, (int32)1);
+    Game_CallSlot(ptMenu->pfSetLoadingTextColour, 128.0f, 128.0f, 128.0f);
+    Game_PumpNetworkWhileLoading("Saving config...");
+    Game_ScreenText(ptScreen, "Saving config...");
+    Config_WriteConfigScript("LOCAL:config.qsc");
+    Game_PumpNetworkWhileLoading("Saving network config...");
+    Game_ScreenText(ptScreen, "Saving network config...");
+    NetConfig_Save("networkconfig.cfg");
+    Flow_SetRequest(FLOW_EVENT_GAME);
+    Game_PumpNetworkWhileLoading("Deleting game...\n");
+    Game_ScreenText(ptScreen, "Deleting game...");
+    QTask_Delete(ptQTask);
+    if (ptScreen) Game_CallSlot(ptMenu->pfFreeLoadingScreen, ptScreen);
+}
+
+QTask* Game_New(QTask* ptParent, void* ptLoadingScreen) {
+    QTask* ptQTask = QTask_New(ptParent, game.eTaskType, ptLoadingScreen, __FILE__, __LINE__);
+    Game* ptGame = reinterpret_cast<Game*>(ptQTask);
+    if (ptGame && ptGame->isLoadRefused) {
+        // A level that a subsystem refused is not left half-built: everything it took goes again.
+        QTask_Delete(ptQTask);
+        Error_Warning("The mission %d could not be loaded.", Game_nMission);
+        Flow_SetRequest(FLOW_EVENT_MAINMENU);
+        return nullptr;
+    }
+    return &Game_ptGame->tQTask;
+}
+
+void Game_NewForFlow(void* ptLoadingScreen, QTask* ptParent) { Game_New(ptParent, ptLoadingScreen); }
+
+/*
+==============================================================================
+NATIVES
+==============================================================================
+*/
+static ScriptValue* Game_NativeSetGameMode(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
+    Game_eGameMode = Script_GetIntArg(ptArgs, 0);
+    return ScriptValue_SetInt(ptResult, 1);
+}
+static ScriptValue* Game_NativeGetGameMode(ScriptValue* ptResult, void*, ScriptArgList*) {
+    return ScriptValue_SetInt(ptResult, Game_eGameMode);
+}
+static ScriptValue* Game_NativeSetMission(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
+    Game_nMission = Script_GetIntArg(ptArgs, 0);
+    return ScriptValue_SetInt(ptResult, 1);
+}
+static ScriptValue* Game_NativeUpdateVolume(ScriptValue* ptResult, void*, ScriptArgList*) {
+    Game_ApplyProfileVolumes();
+    return ScriptValue_SetInt(ptResult, 1);
+}
+static ScriptValue* Game_NativeDisablePlayerInput(ScriptValue* ptResult, void*, ScriptArgList*) {
+    for (int32 i = 0; i < GAME_PLAYERS; i++)
+        if (QTask* ptPlayer = Game_GetPlayer(i)) Game_CallSlot(Game_GetNeighbours()->pfSetPlayerInputDisabled, ptPlayer, 1);
+    return ScriptValue_SetInt(ptResult, 1);
+}
+static ScriptValue* Game_NativeEnablePlayerInput(ScriptValue* ptResult, void*, ScriptArgList*) {
+    for (int32 i = 0; i < GAME_PLAYERS; i++)
+        if (QTask* ptPlayer = Game_GetPlayer(i)) Game_CallSlot(Game_GetNeighbours()->pfSetPlayerInputDisabled, ptPlayer, 0);
+    return ScriptValue_SetInt(ptResult, 1);
+}
+static ScriptValue* Game_NativeSetMusicVolume(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
+    float v = (float)Script_GetFloatArg(ptArgs, 0);
+    SoundDevice_SetMixerVolume(v, v);
+    return ScriptValue_SetInt(ptResult, 1);
+}
+static ScriptValue* Game_NativeSetSFXVolume(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
+    SoundDevice_SetVoiceVolume((float)Script_GetFloatArg(ptArgs, 0));
+    return ScriptValue_SetInt(ptResult, 1);
+}
+static ScriptValue* Game_NativeEnableMusic(ScriptValue* ptResult, void*, ScriptArgList*) {
+    if (!AppContext_IsDedicatedServer()) Game_isMusicEnabled = 1;
+    return ScriptValue_SetInt(ptResult, 1);
+}
+static ScriptValue* Game_NativeDisableMusic(ScriptValue* ptResult, void*, ScriptArgList*) {
+    Game_isMusicEnabled = 0;
+    return ScriptValue_SetInt(ptResult, 1);
+}
+// Nothing may go off during a cut scene: every live bomb, mine and grenade goes.
+static ScriptValue* Game_NativeCutsceneDelete(ScriptValue* ptResult, void*, ScriptArgList*) {
+    QTaskList* ptList = ObjectEvents_GetExplosivesList();
+    while (ptList && ptList->nCount > 0) {
+        QTask* ptQTask = ptList->aptQTask[ptList->nCount - 1];
+        int32 nBefore = ptList->nCount;
+        QTask_Delete(ptQTask);
+        // A task that does not leave the list by itself must not hold the loop.
+        if (ptList->nCount == nBefore) QTaskList_RemoveIfPresent(ptList, ptQTask);
+    }
+    return ScriptValue_SetInt(ptResult, 1);
+}
+
+static const struct {
+    const char* zName;
+    ScriptFunction pfNative;
+    int32 nArguments;
+} game_atNatives[] = {
+    {"Game_SetGameMode", Game_NativeSetGameMode, 1},
+    {"Game_GetGameMode", Game_NativeGetGameMode, 0},
+    {"Game_SetMission", Game_NativeSetMission, 1},
+    {"Game_UpdateVolume", Game_NativeUpdateVolume, 0},
+    {"Game_DisablePlayerInput", Game_NativeDisablePlayerInput, 0},
+    {"Game_EnablePlayerInput", Game_NativeEnablePlayerInput, 0},
+    {"Game_SetMusicVolume", Game_NativeSetMusicVolume, 1},
+    {"Game_SetSFXVolume", Game_NativeSetSFXVolume, 1},
+    {"Game_EnableMusic", Game_NativeEnableMusic, 0},
+    {"Game_DisableMusic", Game_NativeDisableMusic, 0},
+    {"Game_CutsceneDelete", Game_NativeCutsceneDelete, 1},
+};
+
+static const struct {
+    const char* zName;
+    int32 nValue;
+} game_atIntConstants[] = {
+    {"GAME_FREQUENCY", GAME_TICK_RATE},
+    {"GAME_GAMEMODE_SINGLEPLAYER", GAME_GAMEMODE_SINGLEPLAYER},
+    {"GAME_GAMEMODE_MULTIPLAYER", GAME_GAMEMODE_MULTIPLAYER},
+};
+
+// Float constants are read-only double variables of the module.
+static double game_vWorldMeter = 4096.0;
+static double game_vPi;
+
+static void Game_OptionLevel(const char* zValue) {
+    Game_nMission = atoi(zValue);
+    AppContext_SetIntro(0);
+}
+
+void Game_RegisterTaskType(void) {
+    AppMain_ParseOption("Level", Game_OptionLevel);
+    if (AppContext_GetPort() > 0 || AppContext_IsDedicatedServer() || AppContext_IsServer()) {
+        Game_eGameMode = GAME_GAMEMODE_MULTIPLAYER;
+        AppContext_SetIntro(0);
+    } else {
+        Game_eGameMode = GAME_GAMEMODE_SINGLEPLAYER;
+    }
+    game.eTaskType = QTaskType_New("Game", (int32)sizeof(Game), QTask_GetBaseType(), 1, 0);
+    const QTaskHandlerRow atHandlers[] = {
+        {QTASK_EVENT_CREATE, Game_CreateHandler},
+        {QTASK_EVENT_RUN, Game_RunHandler},
+        {QTASK_EVENT_DELETE, Game_DeleteHandler},
+    };
+    QTASK_LINK_HANDLERS(game.eTaskType, atHandlers);
+    for (const auto& t : game_atIntConstants) Script_RegisterIntConstant(t.zName, t.nValue);
+    // The bits 0x400921FB54442D1B: three units in the last place above the double nearest to pi.
+    const uint64 nPiBits = 0x400921FB54442D1Bull;
+    memcpy(&game_vPi, &nPiBits, sizeof(game_vPi));
+    Script_RegisterDoubleVariable("WORLD_METER", &game_vWorldMeter);
+    Script_RegisterDoubleVariable("MATH_PI", &game_vPi);
+    for (const auto& t : game_atNatives) Script_RegisterIntFunction(t.zName, t.pfNative, nullptr, t.nArguments);
+}
+
+void Game_UnregisterTaskType(void) {
+    for (const auto& t : game_atNatives) Script_UnregisterSymbol(t.zName);
+    Script_UnregisterSymbol("MATH_PI");
+    Script_UnregisterSymbol("WORLD_METER");
+    for (const auto& t : game_atIntConstants) Script_UnregisterSymbol(t.zName);
+    QTaskType_Delete(game.eTaskType);
+    game.eTaskType = QTASK_TYPE_UNDEFINED;
+}
+
+/*
+==============================================================================
+ACCESSORS
+==============================================================================
+*/
+uint16 Game_GetTaskType(void) { return game.eTaskType; }
+QTask* Game_GetGameTask(void) { return Game_ptGame ? &Game_ptGame->tQTask : nullptr; }
+
+QTask* Game_GetPlayer(int32 nSlot) {
+    if (!Game_ptGame || (uint32)nSlot >= GAME_PLAYERS || !Game_ptGame->aptPlayerRef[nSlot]) return nullptr;
+    return (QTask*)QReference_GetObjectOrNull(Game_ptGame->aptPlayerRef[nSlot]);
+}
+
+int Game_IsPaused(void) { return Game_ptGame && Game_ptGame->isPaused; }
+void Game_SetPaused(int isPaused) {
+    if (Game_ptGame && Game_eGameMode != GAME_GAMEMODE_MULTIPLAYER) Game_ptGame->isPaused = (uint8)(isPaused != 0);
+}
+int32 Game_GetGameMode(void) { return Game_eGameMode; }
+void Game_SetGameMode(int32 eMode) { Game_eGameMode = eMode; }
+int32 Game_GetMission(void) { return Game_nMission; }
+void Game_SetMission(int32 nMission) { Game_nMission = nMission; }
+int32 Game_IsLevelComplete(void) { return Game_ptGame ? Game_ptGame->isLevelComplete : 0; }
+void Game_SetLevelComplete(int32 isComplete) {
+    if (Game_ptGame) Game_ptGame->isLevelComplete = isComplete;
+}
+World* Game_GetWorld(void) { return Game_ptGame ? Game_ptGame->ptWorld : nullptr; }
+uint32* Game_GetRandomState(void) { return Game_ptGame ? Game_ptGame->anRandom : nullptr; }
+uint32* Game_GetRandomState2(void) { return Game_ptGame ? Game_ptGame->anRandom2 : nullptr; }
+
+uint16 Game_GetHumanType(void) {
+    return Game_GetNeighbours()->pfGetHumanType ? Game_GetNeighbours()->pfGetHumanType() : QTASK_TYPE_UNDEFINED;
+}
+
+QTask* Game_GetLevelPlayer(uint16 eBaseType) {
+    if (eBaseType == QTASK_TYPE_UNDEFINED) return nullptr;
+    QTask* ptQTask = LevelQTaskID_GetTask(0);
+    return ptQTask && QTask_IsQTaskTypeDerived(QTask_GetType(ptQTask), eBaseType) ? ptQTask : nullptr;
+}

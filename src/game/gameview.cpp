@@ -1,0 +1,240 @@
+// The operations of the Game task outside its load and unload: the level restart in place, the
+// player's view (camera and listener) at the start and end of a level, the mission score screen,
+// the in-game fonts chosen by screen width, the loading-screen font names and the language folder
+// of the sounds. The Flow, the level flow, the network manager and the loading screen call them.
+#include <cstdio>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/flow.h"
+#include "app/levelqtaskid.h"
+#include "app/neighbours.h"
+#include "app/taskfiles.h"
+#include "base/error.h"
+#include "base/file.h"
+#include "base/pattern.h"
+#include "base/qreference.h"
+#include "base/resource.h"
+#include "game/carryover.h"
+#include "game/config.h"
+#include "game/game.h"
+#include "game/gameneighbours.h"
+#include "game/language.h"
+#include "game/lodsettings.h"
+#include "render/display.h"
+#include "render/font.h"
+#include "sound/sounddefs.h"
+#include "sound/sounddevice.h"
+#include "sound/soundsys.h"
+
+#define GAME_FONT_FOLDER "LOCAL:common/fonts"
+
+static struct {
+    char zFontResource[FILE_MAXPATH];  // the pack Game_LoadFonts chose, empty when none
+    char zLanguageFolder[FILE_MAXPATH];
+    QTaskRef* ptScoreScreen;
+} gameview;
+
+// Where a listener without a viewport camera stands: the origin, facing along the axes.
+static const double gameview_avOrigin[3] = {0.0, 0.0, 0.0};
+static const float gameview_avIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+static const int32 gameview_nNoZone = 0;
+
+static int32 Game_GetScreenWidth(void) {
+    const DisplayMode* ptMode = Display_GetMode();
+    return ptMode ? ptMode->nWidth : 0;
+}
+
+static void Game_ReleaseRef(QTaskRef** pptRef) {
+    if (*pptRef) QReference_DeleteAndClear(pptRef, &QTask_tQTaskRefMemPool);
+}
+
+static void Game_DeleteRefTask(QTaskRef** pptRef) {
+    if (*pptRef) QTaskRef_DeleteTask(pptRef);
+}
+
+void Game_ApplyProfileVolumes(void) {
+    const ConfigProfile* ptProfile = Config_GetActiveProfile();
+    SoundDevice_SetMixerVolume(ptProfile->vMusicVolume, ptProfile->vMusicVolume);
+    SoundDevice_SetVoiceVolume(ptProfile->vEffectsVolume);
+}
+
+/*
+==============================================================================
+LEVEL RESTART
+==============================================================================
+*/
+void Game_RestartLevel(void) {
+    Game* ptGame = Game_ptGame;
+    if (!ptGame) return;
+    const GameNeighbours* ptSlots = Game_GetNeighbours();
+    const AppMenuServices* ptMenu = App_GetNeighbours()->ptMenu;
+    Flow_PauseTime();
+    if (Game_eGameMode == GAME_GAMEMODE_MULTIPLAYER) {
+        ptGame->nLoadStartTime = Game_GetFlowTime();
+        CarryOver_SaveAllPlayers(Game_nMission);
+    } else if (Game_nLoadSlot >= 0) {
+        // A pending save slot replaces the reload of the objects.
+        Game_CallSlot(ptSlots->pfLoadGame, Game_nLoadSlot);
+        Game_nLoadSlot = -1;
+        Flow_ResumeTime();
+        return;
+    }
+    void* ptScreen = Game_CallSlot(ptMenu->pfShowLoadingScreen, (int32)5, Game_nMission, (int32)1);
+    Game_CallSlot(ptMenu->pfSetLoadingTextColour, 128.0f, 128.0f, 128.0f);
+    Game_PumpNetworkWhileLoading("Clearing sounds...");
+    Game_ScreenText(ptScreen, "Clearing sounds...");
+    SoundSys_StopAll();
+    Game_Advance(ptScreen);
+    Game_PumpNetworkWhileLoading("Removing status messages...");
+    Game_ScreenText(ptScreen, "Removing status messages...");
+    Game_CallSlot(ptSlots->pfRemoveStatusMessages);
+    Game_PumpNetworkWhileLoading("Clearing computer log...");
+    Game_ScreenText(ptScreen, "Clearing computer log...");
+    Game_CallSlot(ptSlots->pfClearComputerLog);
+    Game_Advance(ptScreen);
+    Game_PumpNetworkWhileLoading("Freeing objects...");
+    Game_ScreenText(ptScreen, "Freeing objects...");
+    if (ptGame->ptLevelTask) QTask_DeleteChildren(ptGame->ptLevelTask);
+    LevelQTaskID_ClearAll();
+    Game_Advance(ptScreen);
+    Game_PumpNetworkWhileLoading("Updating LOD settings...");
+    Game_ScreenText(ptScreen, "Updating LOD settings...");
+    LOD_ApplyAll();
+    Game_PumpNetworkWhileLoading("Loading level objects...");
+    Game_ScreenText(ptScreen, "Loading level objects...");
+    Level_LoadObjects("MISSION:", GAME_TICK_RATE);
+    if (Game_eGameMode == GAME_GAMEMODE_SINGLEPLAYER) CarryOver_LoadPlayer(Game_nMission);
+    uint16 eAfter = ptSlots->pfGetHumanUpdateAfterCarryoverEvent ? ptSlots->pfGetHumanUpdateAfterCarryoverEvent()
+                                                                 : (uint16)QTASK_MAX_EVENTS;
+    if (eAfter < QTASK_MAX_EVENTS) QTask_TriggerEventRecursiveNoContext(&ptGame->tQTask, eAfter);
+    Game_Advance(ptScreen);
+    Game_Advance(ptScreen);
+    Game_ScreenText(ptScreen, "Deleting loading picture...");
+    if (ptScreen) Game_CallSlot(ptMenu->pfFreeLoadingScreen, ptScreen);
+    Flow_ResumeTime();
+}
+
+/*
+==============================================================================
+PLAYER VIEW AND SCORE SCREEN
+==============================================================================
+*/
+void Game_InitPlayerView(void) {
+    Game* ptGame = Game_ptGame;
+    if (!ptGame) return;
+    const GameNeighbours* ptSlots = Game_GetNeighbours();
+    // Every level starts the same random sequence.
+    const uint32 anSeed[3] = {0xD1EA0316u, 0xC672F756u, 0x5DBF1ACDu};
+    memcpy(ptGame->anRandom, anSeed, sizeof(anSeed));
+    memcpy(ptGame->anRandom2, anSeed, sizeof(anSeed));
+    ptGame->isPaused = 0;
+    for (int32 i = 0; i < GAME_PLAYERS; i++) Game_ReleaseRef(&ptGame->aptPlayerRef[i]);
+    memset(ptGame->anPlayerWords, 0, sizeof(ptGame->anPlayerWords));
+    QTask* ptPlayer = LevelQTaskID_GetTask(0);
+    if (ptPlayer) ptGame->aptPlayerRef[0] = QTaskRef_New(ptPlayer, __FILE__, __LINE__);
+    Game_ReleaseRef(&ptGame->ptSpareRef);
+    ptGame->ptSpareRef = QTaskRef_New(nullptr, __FILE__, __LINE__);
+    QTask* ptCamera = Game_CallSlot(ptSlots->pfNewPlayerCamera, &ptGame->tQTask, ptPlayer);
+    Game_DeleteRefTask(&ptGame->ptCameraRef);
+    if (ptCamera) ptGame->ptCameraRef = QTaskRef_New(ptCamera, __FILE__, __LINE__);
+    const double* pvPosition = gameview_avOrigin;
+    const float* pvOrientation = gameview_avIdentity;
+    const int32* pnZone = &gameview_nNoZone;
+    Game_CallSlot(ptSlots->pfGetListenerSources, &pvPosition, &pvOrientation, &pnZone);
+    Game_DeleteRefTask(&ptGame->ptMicrophoneRef);
+    QTask* ptMicrophone = SoundSysMicrophone_Create(&ptGame->tQTask, pvPosition, pvOrientation, pnZone);
+    if (ptMicrophone) ptGame->ptMicrophoneRef = QTaskRef_New(ptMicrophone, __FILE__, __LINE__);
+    Game_ApplyProfileVolumes();
+}
+
+void Game_FreePlayerView(void) {
+    Game* ptGame = Game_ptGame;
+    if (!ptGame) return;
+    Game_CallSlot(Game_GetNeighbours()->pfRemoveStatusMessages);
+    Game_DeleteRefTask(&ptGame->ptSpareRef);
+    Game_DeleteRefTask(&ptGame->ptCameraRef);
+    Game_DeleteRefTask(&ptGame->ptMicrophoneRef);
+    for (int32 i = 0; i < GAME_PLAYERS; i++) Game_ReleaseRef(&ptGame->aptPlayerRef[i]);
+}
+
+void Game_FreeScoreScreen(void) { Game_DeleteRefTask(&gameview.ptScoreScreen); }
+
+void Game_ShowMissionScoreScreen(void) {
+    Game_ReleaseRef(&gameview.ptScoreScreen);
+    if (Game_eGameMode != GAME_GAMEMODE_SINGLEPLAYER) return;
+    QTask* ptPlayer = Game_GetLevelPlayer(Game_GetHumanType());
+    if (!ptPlayer) return;
+    char zFont[FILE_MAXPATH];
+    LoadingScreen_MakeFontName("big", zFont, sizeof(zFont));
+    QTask* ptScreen = Game_CallSlot(Game_GetNeighbours()->pfNewScoreScreen, ptPlayer, (const char*)zFont);
+    if (ptScreen) gameview.ptScoreScreen = QTaskRef_New(ptScreen, __FILE__, __LINE__);
+}
+
+/*
+==============================================================================
+FONTS AND NAMES
+==============================================================================
+*/
+void LoadingScreen_MakeFontName(const char* zSuffix, char* zOut, int32 nSize) {
+    int32 nWidth = Game_GetScreenWidth();
+    const char* zResolution = nWidth >= 1280 ? "1280" : nWidth >= 1024 ? "1024" : nWidth >= 800 ? "800" : "640";
+    snprintf(zOut, (size_t)nSize, "common/fonts/loadfont%s%s.fnt", zSuffix, zResolution);
+}
+
+const char* Sound_GetLanguageFolder(const char* zFolder) {
+    char zProbe[FILE_MAXPATH];
+    const char* zLanguage = Config_GetLanguageFolderName(Config_GetLanguage());
+    snprintf(zProbe, sizeof(zProbe), "%s/%s/sounds.res", zFolder, zLanguage);
+    File* ptFile = zLanguage[0] ? File_New(zProbe, "r") : nullptr;
+    if (ptFile) File_Delete(ptFile);
+    snprintf(gameview.zLanguageFolder, sizeof(gameview.zLanguageFolder), "%s/%s", zFolder,
+             ptFile ? zLanguage : "ENGLISH");
+    return gameview.zLanguageFolder;
+}
+
+// A font of the folder: any entry but a folder or a pack (the font packs lie in the same folder,
+// and the one not chosen for this screen is listed as a file).
+static int Game_IsFontEntry(const FileDirEntry* ptEntry) {
+    int32 nEnd = 0;
+    return !ptEntry->isDirectory && !Pattern_MatchWildcard(&nEnd, nullptr, "*.res", ptEntry->zFilename, 1);
+}
+
+static void Game_TakeFont(const FileDirEntry* ptEntry, void* pxContext) {
+    (void)pxContext;
+    if (Game_IsFontEntry(ptEntry)) FontCache_Get(ptEntry->zFilename);
+}
+
+static void Game_DropFont(const FileDirEntry* ptEntry, void* pxContext) {
+    (void)pxContext;
+    if (Game_IsFontEntry(ptEntry)) FontCache_ReleaseByName(ptEntry->zFilename);
+}
+
+// A pack that is absent is no error (the folder's own fonts are taken); one that exists and
+// cannot be read ends the program.
+void Game_LoadFonts(const char* zName) {
+    if (!zName) {
+        int32 nWidth = Game_GetScreenWidth();
+        zName = nWidth <= 800    ? "LOCAL:common/fonts/fonts_lo.res"
+                : nWidth < 1280 ? "LOCAL:common/fonts/fonts_med.res"
+                                : "LOCAL:common/fonts/fonts_hi.res";
+    }
+    snprintf(gameview.zFontResource, sizeof(gameview.zFontResource), "%s", zName);
+    if (Resource_IsLoaded(zName)) {
+        Resource_Load(zName, nullptr);  // flags it as kept
+    } else if (File_Exists(zName)) {
+        Game_PumpNetworkWhileLoading("Resource_Load...");
+        Resource_Load(zName, nullptr);
+    } else {
+        gameview.zFontResource[0] = 0;
+    }
+    Resource_DirList(GAME_FONT_FOLDER, Game_TakeFont, nullptr);
+}
+
+void Game_UnloadFonts(void) {
+    Resource_DirList(GAME_FONT_FOLDER, Game_DropFont, nullptr);
+    if (gameview.zFontResource[0]) Resource_Unload(gameview.zFontResource);
+    gameview.zFontResource[0] = 0;
+}
+
+void Game_LoadFontsForFlow(void) { Game_LoadFonts(nullptr); }

@@ -1,0 +1,87 @@
+// The menus' share of the game's registration hub and the services the shell calls: the main
+// menu's manager (loaded below the Screen task, so that it draws inside the frame's pass), the
+// screen the flow opens, and the loading screen of the flow and the level load.
+#include "menus/menus.h"
+
+#include "app/flow.h"
+#include "menus/cursor.h"
+#include "menus/hintsscreen.h"
+#include "menus/introscreen.h"
+#include "menus/loadingscreen.h"
+#include "menus/menumanager.h"
+#include "menus/menures.h"
+#include "menus/menuscreen.h"
+#include "menus/menuwindow.h"
+
+void Menus_RegisterTaskTypes(void) {
+    MenuWindow_RegisterTaskType();
+    MenuManager_RegisterTaskType();
+    Cursor_RegisterTaskType();
+    MenuScreen_RegisterTaskType();
+    MenuFrame_RegisterTaskType();
+    DialogWindow_RegisterTaskType();
+    MenuLoader_RegisterTaskType();
+    HintsScreen_RegisterTaskType();
+    IntroScreen_RegisterTaskType();
+}
+
+void Menus_UnregisterTaskTypes(void) {
+    IntroScreen_UnregisterTaskType();
+    HintsScreen_UnregisterTaskType();
+    MenuLoader_UnregisterTaskType();
+    DialogWindow_UnregisterTaskType();
+    MenuFrame_UnregisterTaskType();
+    MenuScreen_UnregisterTaskType();
+    Cursor_UnregisterTaskType();
+    MenuManager_UnregisterTaskType();
+    MenuWindow_UnregisterTaskType();
+}
+
+/*
+==============================================================================
+SHELL SERVICES
+==============================================================================
+*/
+// The flow's loading screen: the one shown last, which the print and colour slots act on.
+static LoadingScreen* menus_ptLoadingScreen;
+
+static void* Menus_ShowLoadingScreen(int32 nSteps, int32 nMapId, int32 isMapText) {
+    menus_ptLoadingScreen = LoadingScreen_Show(nSteps, nMapId, isMapText);
+    return menus_ptLoadingScreen;
+}
+
+static void Menus_SetLoadingTextColour(float vRed, float vGreen, float vBlue) {
+    LoadingScreen_SetTextColour(menus_ptLoadingScreen, vRed, vGreen, vBlue);
+}
+
+static void Menus_PrintLoading(const char* zText) { LoadingScreen_Print(menus_ptLoadingScreen, zText); }
+
+static void Menus_FreeLoadingScreen(void* ptLoadingScreen) {
+    if (ptLoadingScreen == menus_ptLoadingScreen) menus_ptLoadingScreen = nullptr;
+    LoadingScreen_Free(static_cast<LoadingScreen*>(ptLoadingScreen));
+}
+
+static int Menus_HasMenuManager(void) { return MenuManager_Get() != nullptr; }
+
+// Every task that draws during play is below the Screen task: a manager loaded for the Flow goes
+// under the Flow's Screen, whose draw pass then reaches it inside the frame.
+static int Menus_LoadMainMenu(QTask* ptParent, const char* zScript) {
+    QTask* ptScreen = Flow_GetScreen();
+    if (ptScreen && ptParent == Flow_GetFlow()) ptParent = ptScreen;
+    return MenuManager_Load(ptParent, zScript, 1, 1, 1) != nullptr;
+}
+
+static void Menus_GotoScreen(int32 nScreen, int32 eState) { MenuManager_GotoScreen(nScreen, eState, 0); }
+
+constexpr AppMenuServices Menus_tServices = [] {
+    AppMenuServices t{};
+    t.pfShowLoadingScreen = Menus_ShowLoadingScreen;
+    t.pfSetLoadingTextColour = Menus_SetLoadingTextColour;
+    t.pfPrintLoading = Menus_PrintLoading;
+    t.pfFreeLoadingScreen = Menus_FreeLoadingScreen;
+    t.pfHasMenuManager = Menus_HasMenuManager;
+    t.pfLoadMenuManager = Menus_LoadMainMenu;
+    t.pfGotoScreen = Menus_GotoScreen;
+    t.pfSetMenuManagerGameFlag = MenuManager_SetGameFlag;
+    return t;
+}();

@@ -1,0 +1,590 @@
+// The Game task in the whole program: the program starts over its own start-up table in a fresh
+// folder with a generated mission, "Level<n>" loads it behind the loading screen, and the tests
+// read the load's steps, texts, pumps and advances from the game's trace, then the unload's.
+#include "game/game.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/app_fixture.h"
+#include "app/enginehub.h"
+#include "app/flow.h"
+#include "app/timer.h"
+#include "base/appcontext.h"
+#include "base/file.h"
+#include "base/mem.h"
+#include "base/qreference.h"
+#include "base/resource.h"
+#include "app/levelqtaskid.h"
+#include "game/carryover.h"
+#include "game/config.h"
+#include "game/gamehub.h"
+#include "game/gameservices.h"
+#include "game/language.h"
+#include "game/gameneighbours.h"
+#include "game/missionlist.h"
+#include "net/netmanager.h"
+#include "render/mtp.h"
+#include "script/script.h"
+#include "script/symbol.h"
+#include "support/scratch_folder.h"
+#include "task/qtask.h"
+#include "world/world.h"
+
+namespace {
+
+std::vector<std::string> g_tTrace;
+int64 g_nNow;
+
+// The load of a single-player level on a window program with every optional step's slot empty,
+// as the level-load order lists it: steps' screen texts, pumps before long steps, advances.
+const char* const g_azSinglePlayerLoad[] = {
+    "text:Setting 3D Sound provider...",
+    "text:Suspending timing...",
+    "text:Initiating camera...",
+    "text:Initiating weapon handlers...",
+    "text:Creating new world...",
+    "text:Registering game materials...",
+    "text:Initiating LOD Virtual Model System...",
+    "pump:Loading COMMON...",
+    "text:Loading common resource archive...",
+    "pump:Loading new...",
+    "text:Loading new resource archive...",
+    "advance",
+    "pump:Loading LOCATION...",
+    "text:Loading location resources...",
+    "advance",
+    "pump:Loading LEVEL MTP...",
+    "text:Loading level resources...",
+    "advance",
+    "pump:Loading common sounds...",
+    "text:Loading common sounds...",
+    "sounds:LOCAL:common/sounds",
+    "sounds:LOCAL:common/sounds/ENGLISH",
+    "pump:Loading location sounds...",
+    "text:Loading location sounds...",
+    "sounds:LOCAL:missions/m1/sounds",
+    "pump:Loading mission sounds...",
+    "text:Loading mission sounds...",
+    "sounds:MISSION:sounds",
+    "advance",
+    "pump:Loading game sprites...",
+    "text:Loading game sprites...",
+    "pump:Resource_Load...",
+    "advance",
+    "pump:Loading game texture resource...",
+    "text:Loading game texture resources...",
+    "pump:Loading effect textures...",
+    "text:Loading effect textures...",
+    "pump:Loading lensflare textures...",
+    "text:Loading lensflare textures...",
+    "pump:Loading game textures...",
+    "text:Loading game textures...",
+    "advance",
+    "pump:Loading fonts...",
+    "text:Loading fonts...",
+    "pump:Loading computer menu resource...",
+    "text:Loading computer menu resource...",
+    "advance",
+    "advance",
+    "pump:Starting game screen task...",
+    "text:Starting game screen task...",
+    "pump:Starting level task...",
+    "text:Starting level task...",
+    "advance",
+    "pump:Starting sound system...",
+    "text:Starting sound system...",
+    "pump:Generic game sounddefs...",
+    "text:Generic game sounddefs...",
+    "pump:Location specific sounddefs (LOCATION)...",
+    "text:Location specific sounddefs...",
+    "pump:Level specific sounddefs (MISSION)...",
+    "text:Level specific sounddefs...",
+    "text:Lightmaps...",
+    "pump:Updating lod settings...",
+    "text:Updating LOD settings...",
+    "pump:Loading objects...",
+    "text:Loading objects...",
+    "pump:Loading carry over...",
+    "text:Loading carry over...",
+    "advance",
+    "pump:Setting up music...",
+    "text:Setting up music...",
+    "pump:Loading debugconsole task...",
+    "text:Loading debugconsole task...",
+    "text:Unloading Font Resource...",
+    "text:Game has been created...",
+};
+
+// The unload: a pump before every long step, each sound folder freed as it was loaded (the
+// common folder with its language folder, the mission's without one).
+const char* const g_azUnload[] = {
+    "pump:Deleting debugconsole...",
+    "pump:Clearing play list...",
+    "pump:Freeing level objects...",
+    "pump:Freeing lightmaps...",
+    "pump:Deleting game screen...",
+    "pump:Freeing lense flare resouce...",
+    "pump:Freeing game sprites...",
+    "pump:Freeing effect textures...",
+    "pump:Freeing game textures...",
+    "pump:Flushing game textures...",
+    "pump:Freeing computer menu resources...",
+    "pump:Freeing level MTP...",
+    "pump:Freeing mission sounds...",
+    "free sounds:MISSION:sounds",
+    "pump:Freeing location sounds...",
+    "free sounds:LOCAL:missions/m1/sounds",
+    "pump:Freeing common sounds...",
+    "free sounds:LOCAL:common/sounds",
+    "free sounds:LOCAL:common/sounds/ENGLISH",
+    "pump:Freeing location MTP",
+    "pump:Freeing common/new MTP",
+    "pump:Freeing common",
+    "pump:Deleting world",
+};
+
+std::vector<std::string> g_tLoadingTexts;
+
+// The program's services with a loading screen of the test's: texts reach it only in multiplayer.
+struct WithLoadingScreen {
+    WithLoadingScreen() {
+        tMenu.pfPrintLoading = [](const char* zText) { g_tLoadingTexts.push_back(zText); };
+    }
+    AppMenuServices tMenu = *Startup_tNeighbours.ptMenu;
+    AppNeighbours tNeighbours = {Startup_tNeighbours.ptGame, &tMenu, Startup_tNeighbours.ptNet};
+};
+
+int32 CountResources() {
+    int32 n = 0;
+    Resource_Enumerate([](const ResourceInfo*, void* px) { ++*(int32*)px; }, &n);
+    return n;
+}
+
+class GameLevel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_nNow = 1000;
+        App_SetSleepFunction([](uint32 nMilliseconds) { g_nNow += nMilliseconds; });
+        Timer_SetClock([]() -> int64 { return g_nNow; });
+        g_tTrace.clear();
+        g_tLoadingTexts.clear();
+        Game_SetTrace([](const char* zLine) { g_tTrace.push_back(zLine); });
+    }
+    void TearDown() override {
+        Game_SetTrace(nullptr);
+        Timer_SetClock(nullptr);
+        App_SetSleepFunction(nullptr);
+        EngineHub_SetTrace(nullptr);
+        App_SetNeighbours(&Startup_tNeighbours);
+    }
+    void Frames(int nPasses) {
+        for (int i = 0; i < nPasses && App_IsRunning(); i++) {
+            App_Frame();
+            g_nNow++;
+        }
+    }
+    // The trace from its first line equal to zFirst up to and including zLast.
+    static std::vector<std::string> Span(const std::string& zFirst, const std::string& zLast) {
+        auto itFirst = std::find(g_tTrace.begin(), g_tTrace.end(), zFirst);
+        auto itLast = std::find(itFirst, g_tTrace.end(), zLast);
+        if (itLast == g_tTrace.end()) return {};
+        return std::vector<std::string>(itFirst, itLast + 1);
+    }
+    ScopedWorkFolder tFolder;
+    WithLoadingScreen tScreen;
+};
+
+TEST_F(GameLevel, SinglePlayerLevelLoadsAndUnloadsInItsOrder) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    const int32 nTasks = QTask_GetNumberOfQTasks();
+    const int32 nResources = CountResources();
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    EXPECT_EQ(Flow_GetState(), FLOW_EVENT_GAME);
+    EXPECT_EQ(Span(g_azSinglePlayerLoad[0], "text:Game has been created..."),
+              std::vector<std::string>(std::begin(g_azSinglePlayerLoad), std::end(g_azSinglePlayerLoad)));
+    EXPECT_TRUE(g_tLoadingTexts.empty());  // single player shows no step texts
+    EXPECT_NE(Game_GetWorld(), nullptr);
+    EXPECT_EQ(World_ptCurrentWorld, Game_GetWorld());
+    EXPECT_STREQ(Game_ptGame->ptMission->zMissionFolder, "missions/m1");
+    Frames(100);  // the level runs
+
+    g_tTrace.clear();
+    QTask_Delete(Game_GetGameTask());
+    EXPECT_EQ(g_tTrace, std::vector<std::string>(std::begin(g_azUnload), std::end(g_azUnload)));
+    // Nothing of the level is left: no task, no resource, no world.
+    EXPECT_EQ(Game_ptGame, nullptr);
+    EXPECT_EQ(World_ptCurrentWorld, nullptr);
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), nTasks);
+    EXPECT_EQ(CountResources(), nResources);
+    App_Shutdown();
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), 0);
+}
+
+TEST_F(GameLevel, DedicatedServerLoadsNoSoundsOrTexturesAndShowsEachStep) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    const int32 nTasks = QTask_GetNumberOfQTasks();
+    // The level of a dedicated server, started by hand under the running Flow.
+    AppContext_SetDedicatedServer(1);
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
+    for (const char* z : {"pump:Loading common sounds...", "pump:Loading game texture resource...",
+                          "pump:Setting up music...", "pump:Generic game sounddefs..."})
+        EXPECT_EQ(std::find(g_tTrace.begin(), g_tTrace.end(), z), g_tTrace.end()) << z;
+    for (const char* z : {"text:Finding mission...", "pump:Loading game sprites...", "pump:Loading objects..."})
+        EXPECT_NE(std::find(g_tTrace.begin(), g_tTrace.end(), z), g_tTrace.end()) << z;
+    // In multiplayer every step's text reaches the loading screen.
+    EXPECT_NE(std::find(g_tLoadingTexts.begin(), g_tLoadingTexts.end(), "Creating new world..."), g_tLoadingTexts.end());
+    EXPECT_EQ(g_tLoadingTexts.back(), "Game has been created...");
+    QTask_Delete(Game_GetGameTask());
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), nTasks);
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    AppContext_SetDedicatedServer(0);
+    App_Shutdown();
+}
+
+TEST_F(GameLevel, MultiplayerWithoutMissionTakesTheFirstMapOfTheList) {
+    CompileMissions(MissionFolder_Write({{1, ""}, {4, ""}}));
+    StartProgram("Window", &tScreen.tNeighbours);
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    Game_SetMission(0);
+    GameNeighbours tSlots = *Game_GetNeighbours();
+    tSlots.pfGetFirstMapId = [] { return (int32)4; };  // the first map of the network settings
+    Game_SetNeighbours(&tSlots);
+    ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
+    EXPECT_EQ(Game_GetMission(), 4);
+    EXPECT_NE(ScratchFolder::Get("Multiplayer.log").find("Launching map [4] found in configuration."), std::string::npos);
+    QTask_Delete(Game_GetGameTask());
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    App_Shutdown();
+}
+
+TEST_F(GameLevel, CompletedMissionsFollowTheCampaignToItsEnd) {
+    CompileMissions(MissionFolder_Write({{1, ""}, {2, ""}, {3, ""}}, false));
+    ScratchFolder::Put("missions/list.qsc", "DefineMissionListItem(1);\nDefineMissionListItem(2);\n");
+    CompileMissions({"missions/list.qsc"});
+    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    std::remove("config.qsc");
+    Game_SetLevelComplete(1);
+    Frames(100);  // the game's tick ends the mission: the next one is unlocked and loaded
+    EXPECT_EQ(Game_GetMission(), 2);
+    EXPECT_NE(ScratchFolder::Get("config.qsc").find("GOActiveMission"), std::string::npos);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    EXPECT_STREQ(Game_ptGame->ptMission->zMissionFolder, "missions/m2");
+    // The last mission of the list ends the campaign and writes no options.
+    std::remove("config.qsc");
+    Game_SetLevelComplete(1);
+    // The credits are an intro of their own, which ends in the main menu: the state is looked at
+    // in the pass that takes the request.
+    for (int i = 0; i < 100 && Flow_GetState() != FLOW_EVENT_CREDITS; i++) Frames(1);
+    EXPECT_EQ(Game_GetGameTask(), nullptr);
+    EXPECT_EQ(Flow_GetState(), FLOW_EVENT_CREDITS);
+    EXPECT_TRUE(ScratchFolder::Get("config.qsc").empty());
+    App_Shutdown();
+}
+
+TEST_F(GameLevel, RefusedObjectFileUnloadsWhatWasLoaded) {
+    CompileMissions(MissionFolder_Write({{1, "Task_New(-1, \"NoSuchType\", \"\");\n"}}));
+    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    const int32 nTasks = QTask_GetNumberOfQTasks();
+    const int32 nResources = CountResources();
+    Frames(1);
+    EXPECT_EQ(Game_GetGameTask(), nullptr);
+    EXPECT_EQ(World_ptCurrentWorld, nullptr);
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), nTasks);
+    EXPECT_EQ(CountResources(), nResources);
+    EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_MAINMENU);
+    App_Shutdown();
+}
+
+// The registration hub: the game's rows in their order around the engine's, its own steps, and the
+// removal in the mirror order with the network block after the game's own rows.
+TEST_F(GameLevel, RegistrationHubRunsItsRowsAndRemovesThemInItsOrder) {
+    static std::vector<std::string> s_tHub;
+    s_tHub.clear();
+    EngineHub_SetTrace([](const char* z) { s_tHub.push_back(z); });
+    StartProgram("Window", &tScreen.tNeighbours);
+    auto Index = [](const std::string& z) {
+        return std::find(s_tHub.begin(), s_tHub.end(), z) - s_tHub.begin();
+    };
+    EXPECT_EQ(s_tHub.front(), "+Engine_RegisterAllTaskTypes");
+    EXPECT_LT(Index("+Mission_RegisterNatives"), Index("+Game_RegisterTaskType"));
+    EXPECT_LT(Index("+Game_RegisterTaskType"), Index("+ObjectEvents_Register"));
+    EXPECT_LT(Index("+Flow_RegisterTaskType"), Index("+NetManager_RegisterTaskType"));
+    EXPECT_LT(Index("+NetManager_RegisterTaskType"), Index("+WeaponTypeParameters"));
+    EXPECT_TRUE(Symbol_Find("SaveGameInfo", nullptr));
+    EXPECT_NE(QTaskType_Find("Game"), QTASK_TYPE_UNDEFINED);
+    EXPECT_NE(QTaskType_Find("WeaponTypeParameters"), QTASK_TYPE_UNDEFINED);
+    App_Shutdown();
+    EXPECT_LT(Index("-WeaponTypeParameters"), Index("-Flow_RegisterTaskType"));
+    EXPECT_LT(Index("-Flow_RegisterTaskType"), Index("-Game_RegisterTaskType"));
+    EXPECT_LT(Index("-Game_RegisterTaskType"), Index("-NetManager_RegisterTaskType"));
+    EXPECT_LT(Index("-NetManager_RegisterTaskType"), Index("-Mission_RegisterNatives"));
+    EXPECT_LT(Index("-Mission_RegisterNatives"), Index("-Engine_RegisterAllTaskTypes"));
+}
+
+// Restart reloads the level's objects in place; a pending save slot is loaded instead.
+std::vector<std::string> g_tCalls;
+TEST_F(GameLevel, RestartReloadsObjectsOrLoadsThePendingSlot) {
+    CompileMissions(MissionFolder_Write({{1, "Task_New(-1, \"Static\", \"\");\n"}}));
+    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    QTask* ptLevel = Game_ptGame->ptLevelTask;
+    QTask* ptObject = QTask_GetFirstChild(ptLevel);
+    ASSERT_NE(ptObject, nullptr);
+    QTaskRef* ptOld = QTaskRef_New(ptObject, __FILE__, __LINE__);
+    Game_RestartLevel();
+    EXPECT_EQ(QReference_GetObjectOrNull(ptOld), nullptr);  // the old objects went
+    EXPECT_NE(QTask_GetFirstChild(ptLevel), nullptr);        // and the file made them again
+    QReference_DeleteAndClear(&ptOld, &QTask_tQTaskRefMemPool);
+
+    GameNeighbours tSlots = *Game_GetNeighbours();
+    tSlots.pfLoadGame = [](int32 nSlot) { g_tCalls.push_back("load " + std::to_string(nSlot)); };
+    Game_SetNeighbours(&tSlots);
+    g_tCalls.clear();
+    ptOld = QTaskRef_New(QTask_GetFirstChild(ptLevel), __FILE__, __LINE__);
+    Game_nLoadSlot = 2;
+    Game_RestartLevel();
+    EXPECT_EQ(g_tCalls, std::vector<std::string>{"load 2"});
+    EXPECT_EQ(Game_nLoadSlot, -1);
+    EXPECT_NE(QReference_GetObjectOrNull(ptOld), nullptr);  // nothing reloaded
+    QReference_DeleteAndClear(&ptOld, &QTask_tQTaskRefMemPool);
+    App_Shutdown();
+}
+
+// Single-player carry-over: written under the next mission for a living player, read into a player
+// that carries weapons over.
+uint16 g_eTestPlayer;
+bool g_isDead, g_isCarryOver;
+TEST_F(GameLevel, CarryOverFollowsThePlayer) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    g_eTestPlayer = QTaskType_New("TestPlayer", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    QTask* ptPlayer = QTask_New(Game_ptGame->ptLevelTask, g_eTestPlayer, nullptr, __FILE__, __LINE__);
+    LevelQTaskID_Set(0, ptPlayer);
+    GameNeighbours tSlots = *Game_GetNeighbours();
+    tSlots.pfGetHumanPlayerType = [] { return g_eTestPlayer; };
+    tSlots.pfIsHumanDead = [](QTask*) { return g_isDead ? 1 : 0; };
+    tSlots.pfIsWeaponsCarryOver = [](QTask*) { return g_isCarryOver ? 1 : 0; };
+    tSlots.pfWriteCarryOver = [](const char* zFile, QTask*, int32 nMission) {
+        g_tCalls.push_back(std::string("write ") + zFile + " " + std::to_string(nMission));
+        return 1;
+    };
+    tSlots.pfReadCarryOver = [](const char* zFile, QTask*) {
+        g_tCalls.push_back(std::string("read ") + zFile);
+        return 1;
+    };
+    Game_SetNeighbours(&tSlots);
+    g_tCalls.clear();
+    g_isDead = false;
+    g_isCarryOver = true;
+    CarryOver_SavePlayer(2);
+    CarryOver_LoadPlayer(2);
+    g_isDead = true;
+    g_isCarryOver = false;
+    CarryOver_SavePlayer(2);  // a dead player writes nothing
+    CarryOver_LoadPlayer(2);  // a player that does not carry weapons over reads nothing
+    // Profile, difficulty, the given mission.
+    char zFile[64];
+    snprintf(zFile, sizeof(zFile), "savegames/missions/co%02d%02d02.qsc", Config_GetActiveProfileIndex(),
+             Config_GetDifficulty());
+    EXPECT_EQ(g_tCalls, (std::vector<std::string>{std::string("write ") + zFile + " 2", std::string("read ") + zFile}));
+    QTask_Delete(ptPlayer);
+    QTaskType_Delete(g_eTestPlayer);
+    App_Shutdown();
+}
+
+// Models declared while the program registers survive every level load; a level's go with it.
+TEST_F(GameLevel, RegisteredVirtualModelsSurviveLevelLoads) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Window", &tScreen.tNeighbours);
+    const int32 nPermanent = MTP_GetVirModelCount();  // the sky among them
+    EXPECT_GE(nPermanent, 1);
+    EXPECT_NE(MTP_GetSkyVirModel(), nullptr);
+    MTP_DeclareVirModel("LevelModel");  // as a level's package would
+    EXPECT_EQ(MTP_GetVirModelCount(), nPermanent + 1);
+    Game_SetMission(1);
+    ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
+    EXPECT_EQ(MTP_GetVirModelCount(), nPermanent);
+    EXPECT_NE(MTP_GetSkyVirModel(), nullptr);
+    QTask_Delete(Game_GetGameTask());
+    App_Shutdown();
+}
+
+// The game's constants and natives as scripts see them; the pause and the music keep their rules.
+TEST_F(GameLevel, ConstantsNativesPauseAndMusic) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    EXPECT_EQ(Script_EvaluateInt("GAME_FREQUENCY"), 30);
+    EXPECT_EQ(Script_EvaluateInt("GAME_GAMEMODE_MULTIPLAYER"), 1);
+    EXPECT_EQ(Script_EvaluateFloat("WORLD_METER"), 4096.0);
+    const double vPi = Script_EvaluateFloat("MATH_PI");
+    uint64_t nBits = 0;
+    memcpy(&nBits, &vPi, sizeof(nBits));
+    EXPECT_EQ(nBits, 0x400921FB54442D1Bull);
+    EXPECT_EQ(Script_EvaluateInt("Game_SetMission(7)"), 1);
+    EXPECT_EQ(Game_GetMission(), 7);
+    Game_SetMission(1);
+    Game_SetPaused(1);
+    EXPECT_TRUE(Game_IsPaused());
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    Game_SetPaused(0);  // ignored in multiplayer
+    EXPECT_TRUE(Game_IsPaused());
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    Game_SetPaused(0);
+    EXPECT_FALSE(Game_IsPaused());
+    AppContext_SetDedicatedServer(1);
+    Script_EvaluateInt("Game_EnableMusic()");
+    EXPECT_EQ(Game_isMusicEnabled, 0);  // a dedicated server plays no music
+    AppContext_SetDedicatedServer(0);
+    Script_EvaluateInt("Game_EnableMusic()");
+    EXPECT_EQ(Game_isMusicEnabled, 1);
+    Script_EvaluateInt("Game_DisableMusic()");
+    EXPECT_EQ(Game_isMusicEnabled, 0);
+    // A point with no surface within 400 metres above or below keeps its height.
+    Vector3d tPoint = {4096.0, 8192.0, 12345.0};
+    Game_GetGroundHeight(nullptr, &tPoint);
+    EXPECT_EQ(tPoint.vZ, 12345.0);
+    App_Shutdown();
+}
+
+// The end of a multiplayer map: the options and the network settings are saved, a new game is
+// asked for and this one goes.
+TEST_F(GameLevel, MultiplayerMapEndSavesTheSettingsAndAsksForTheNextGame) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Window", &tScreen.tNeighbours);
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    Game_SetMission(1);
+    QTask* ptGame = Game_New(Flow_GetFlow(), nullptr);
+    ASSERT_NE(ptGame, nullptr);
+    std::remove("config.qsc");
+    std::remove("networkconfig.cfg");
+    Game_SetLevelComplete(1);
+    QTask_TriggerQTaskEventNoContext(ptGame, QTASK_EVENT_RUN);
+    EXPECT_EQ(Game_GetGameTask(), nullptr);
+    EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_GAME);
+    EXPECT_FALSE(ScratchFolder::Get("config.qsc").empty());
+    EXPECT_FALSE(ScratchFolder::Get("networkconfig.cfg").empty());
+    EXPECT_NE(ScratchFolder::Get("Multiplayer.log").find("GAME_MPCHANGEMAP"), std::string::npos);
+    Flow_SetRequest(0);
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    App_Shutdown();
+}
+
+// The player's view: the listener under the game, every level starting the same random sequence,
+// and all of it gone again when the view is freed.
+TEST_F(GameLevel, PlayerViewSeedsTheRandomNumbersAndMakesTheListener) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    const int32 nTasks = QTask_GetNumberOfQTasks();
+    Game_InitPlayerView();
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), nTasks + 1);  // the listener
+    const uint32 nFirst = Game_Random();
+    Game_Random();
+    Game_InitPlayerView();
+    EXPECT_EQ(Game_Random(), nFirst);
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), nTasks + 1);  // one listener, not two
+    Game_FreePlayerView();
+    EXPECT_EQ(QTask_GetNumberOfQTasks(), nTasks);
+    App_Shutdown();
+}
+
+// Multiplayer carry-over: the clients with a human are numbered in child order by the writer and the
+// reader alike, so a client without a human (a spectator) shifts no one's file.
+QTask* g_apHumans[3];
+TEST_F(GameLevel, MultiplayerCarryOverNumbersTheClientsWithAHumanAlike) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Window", &tScreen.tNeighbours);
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    Game_SetMission(1);
+    ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
+    g_eTestPlayer = QTaskType_New("TestHuman", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    QTask* apClients[3];
+    for (int i = 0; i < 3; i++) {
+        GMCreatePlayer tCreate{};
+        tCreate.nNetworkId = i + 1;
+        apClients[i] = QTask_New(Flow_GetNetManager(), NetworkClient_GetTaskType(), &tCreate, __FILE__, __LINE__);
+        g_apHumans[i] = i == 1 ? nullptr : QTask_New(Game_ptGame->ptLevelTask, g_eTestPlayer, nullptr, __FILE__, __LINE__);
+    }
+    GameNeighbours tSlots = *Game_GetNeighbours();
+    tSlots.pfGetHumanType = [] { return g_eTestPlayer; };
+    tSlots.pfGetClientHuman = [](QTask* ptClient) {
+        return g_apHumans[reinterpret_cast<NetworkClient*>(ptClient)->nNetworkId - 1];
+    };
+    tSlots.pfWriteCarryOver = [](const char* zFile, QTask* ptHuman, int32) {
+        g_tCalls.push_back(std::string("write ") + zFile + (ptHuman == g_apHumans[2] ? " third" : " first"));
+        return 1;
+    };
+    tSlots.pfReadCarryOver = [](const char* zFile, QTask* ptHuman) {
+        g_tCalls.push_back(std::string("read ") + zFile + (ptHuman == g_apHumans[2] ? " third" : " first"));
+        return 1;
+    };
+    Game_SetNeighbours(&tSlots);
+    g_tCalls.clear();
+    CarryOver_SaveAllPlayers(1);
+    CarryOver_LoadAllPlayers(1);
+    EXPECT_EQ(g_tCalls, (std::vector<std::string>{
+                            "write savegames/missions/comp0100.qsc first", "write savegames/missions/comp0101.qsc third",
+                            "read savegames/missions/comp0100.qsc first", "read savegames/missions/comp0101.qsc third"}));
+    for (QTask* ptClient : apClients) QTask_Delete(ptClient);
+    QTask_Delete(Game_GetGameTask());
+    QTaskType_Delete(g_eTestPlayer);
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    App_Shutdown();
+}
+
+// The font pack of the screen's width is read for the load and let go at its end; the other packs
+// in the same folder are no fonts.
+TEST_F(GameLevel, FontPackOfTheScreenWidthIsReadAndLetGo) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    std::filesystem::create_directories("common/fonts");
+    for (const char* zPack : {"fonts_lo.res", "fonts_med.res", "fonts_hi.res"})
+        ScratchFolder::Put(std::string("common/fonts/") + zPack, MissionFolder_EmptyPack());
+    StartProgram("Window", &tScreen.tNeighbours);
+    const int32 nResources = CountResources();
+    Game_SetMission(1);
+    ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
+    // Read once for the sprites and once for the fonts.
+    EXPECT_EQ(std::count(g_tTrace.begin(), g_tTrace.end(), "pump:Resource_Load..."), 2);
+    QTask_Delete(Game_GetGameTask());
+    EXPECT_EQ(CountResources(), nResources);
+    App_Shutdown();
+}
+
+TEST(GameNames, FontNamesAndTheLanguageFolder) {
+    char zName[64];
+    LoadingScreen_MakeFontName("big", zName, sizeof(zName));
+    EXPECT_STREQ(zName, "common/fonts/loadfontbig640.fnt");  // no display: the smallest
+    ScopedWorkFolder tFolder;
+    Mem_Init();
+    File_Init();
+    std::filesystem::create_directories("snd/ENGLISH");
+    // The profile's language has no "sounds.res" here: its speech falls back to ENGLISH.
+    EXPECT_STREQ(Sound_GetLanguageFolder("LOCAL:snd"), "LOCAL:snd/ENGLISH");
+    const char* zLanguage = Config_GetLanguageFolderName(Config_GetLanguage());
+    std::filesystem::create_directories(std::string("snd/") + zLanguage);
+    ScratchFolder::Put(std::string("snd/") + zLanguage + "/sounds.res", "x");
+    EXPECT_EQ(std::string(Sound_GetLanguageFolder("LOCAL:snd")), std::string("LOCAL:snd/") + zLanguage);
+    File_Exit();
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Remote evaluation on a client, as a server asks for it: only the commands the server may ask a
+// client for run (a changed bandwidth, a map change, a team change), anything else is refused;
+// a map change ordered by the server is followed once the server's loading flag is up.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/neighbours.h"
+#include "net/mapcontrol.h"
+#include "net/netcommand.h"
+#include "net/netmaps.h"
+#include "net/teammanager.h"
+#include "netengine.h"
+#include "netserver.h"
+#include "netsim.h"
+#include "zul2/startup.h"
+
+namespace {
+
+std::vector<int32> g_tLevels;
+const NetMapServices g_tServices = [] {
+    NetMapServices t{};
+    t.pfGetMission = [](int32 n, int32* pnId, const char** pzName, uint32* pnKind) {
+        if (n != 0) return 0;
+        *pnId = 5, *pzName = "Docks", *pnKind = NETMAPS_MULT_KIND;
+        return 1;
+    };
+    t.pfChangeLevel = [](int32 n) { g_tLevels.push_back(n); };
+    return t;
+}();
+
+// A bare server transport that keeps the bodies it receives.
+struct BareServer {
+    NetworkContext* ptContext = nullptr;
+    uint8 aSession[GAMEMSG_SESSION_SIZE];
+    std::vector<std::vector<uint8>> tReceived;
+    static int32 Callback(void* pxUser, int32 eCode, NetworkEvent* ptEvent) {
+        if (eCode == NETWORKMESSAGE_SERVER_CONNECTREQUEST) return NETWORKCONNECTIONRESPONSE_SUCCESS;
+        if (eCode == NETWORKMESSAGE_SERVER_SERVERINFOREQUEST) return 1;
+        if (eCode == NETWORKMESSAGE_DATA || eCode == NETWORKMESSAGE_GUARANTEEDDATA)
+            ((BareServer*)pxUser)->tReceived.emplace_back(ptEvent->pPayload + GAMEMSG_HEAD, ptEvent->pPayload + ptEvent->nLength);
+        return 0;
+    }
+    void Send(const uint8* pBody, int32 nLength) {
+        std::vector<uint8> t((size_t)nLength + GAMEMSG_HEAD);
+        memcpy(t.data() + GAMEMSG_HEAD, pBody, (size_t)nLength);
+        Network_AddPacketToQueue(ptContext, (int32)t.size(), 1, 0, t.data());
+        Network_HandleSendQueues(ptContext);
+    }
+    void Eval(const char* zExpression) {
+        GMList* pt = new GMList{};
+        pt->eKind = NETWORKCOMMAND_EVAL_REQUEST, pt->nCount = 1;
+        snprintf(pt->atLines[0].zText, sizeof(pt->atLines[0].zText), "%s", zExpression);
+        uint8 a[96];
+        GameMsg_Encode(*pt, NETCODE("LIST"), a, sizeof(a));
+        delete pt;
+        Send(a, sizeof(a));
+    }
+    std::string LastAnswer() const {
+        std::string z;
+        for (auto& a : tReceived) {
+            GMList* pt = new GMList;
+            if (GameMsg_GetCode(a.data()) == NETCODE("LIST") && GameMsg_Decode(pt, a.data(), (int32)a.size()) &&
+                pt->eKind == NETWORKCOMMAND_EVAL_ANSWER)
+                z = pt->atLines[0].zText;
+            delete pt;
+        }
+        return z;
+    }
+};
+
+class ClientEval : public ::testing::Test {
+protected:
+    ScratchFolder tFolder;
+    NetSim tSim;
+    BareServer tServer;
+
+    void SetUp() override {
+        ServerLines().clear();
+        g_tLevels.clear();
+        App_SetNeighbours(&Startup_tNeighbours);
+        Network_InitSockLib();
+        NetEngine::Start([](const char* z) { ServerLines().push_back(z); }, 3);
+        NetManager_SetMapServices(&g_tServices);
+        NetSession tSession{};
+        snprintf(tSession.zVersion, sizeof(tSession.zVersion), "%s", App_GetVersionString());
+        tSession.nMapId = 3, tSession.nMaxPlayers = 16;
+        NetSession_Write(&tSession, tServer.aSession);
+        NetworkHooks tHooks{};
+        tHooks.pfCallback = BareServer::Callback;
+        tHooks.pxUser = &tServer;
+        tServer.ptContext = Network_StartServer(nullptr, NETWORK_SERVER_PORT, tServer.aSession, GAMEMSG_SESSION_SIZE, &tHooks);
+        tSim.pfOnSleep = [](void* p) {
+            Network_ServerReceive(((ClientEval*)p)->tServer.ptContext);
+            NetManager_RunNetwork();
+        };
+        tSim.pxOnSleep = this;
+        NetManager_ResetForSearch();
+        ASSERT_TRUE(NetManager_FindSession("127.0.0.1", NETWORK_SERVER_PORT, 5000));
+        NetManager_InitClockSync();
+        NetManager_StartClientInterface();
+        ASSERT_TRUE(NetManager_ClientConnect(50, 4500));
+        ASSERT_EQ(NetManager_GetLocalId(), 1);
+    }
+    void TearDown() override {
+        NetManager_SetMapServices(nullptr);
+        NetEngine::Stop();
+        Network_Stop(tServer.ptContext);
+    }
+    void Run(int64 nMs) {
+        for (int64 t = 0; t < nMs; t += 5) {
+            Network_ServerReceive(tServer.ptContext);
+            NetManager_RunNetwork();
+            tSim.nNow += 5;
+        }
+    }
+};
+
+TEST_F(ClientEval, ServerReachesOnlyWhatItMayAskOfAClient) {
+    snprintf(netconfig.zServerName, sizeof(netconfig.zServerName), "Mine");
+    const char* azRefused[] = {"svname(Evil)", "finger", "kick(1)", "activatemap(5)", "breduce(5)"};
+    for (const char* z : azRefused) {
+        tServer.Eval(z);
+        Run(60);
+        EXPECT_EQ(tServer.LastAnswer(), "Not allowed remotely") << z;
+    }
+    EXPECT_STREQ(netconfig.zServerName, "Mine");
+    tServer.Eval("NetManager_SetBandwidthFromRemote(300)");
+    Run(60);
+    EXPECT_EQ(NetManager_GetLocalBandwidth(), 300);
+    tServer.Eval("NetManager_RequestTeamChange(1)");
+    Run(60);
+    EXPECT_EQ(TeamManager_GetForcedTeam(), 1);
+}
+
+// The server raises its loading flag (TSCR) before it asks: the client follows at once, and its
+// per-map random value takes the same step as the server's.
+TEST_F(ClientEval, ClientFollowsTheServersMapChange) {
+    GMTeamScore t{};
+    t.isLoading = 1;
+    uint8 a[48];
+    GameMsg_Encode(t, NETCODE("TSCR"), a, sizeof(a));
+    tServer.Send(a, sizeof(a));
+    tServer.Eval("NetManager_GotoMap(5)");
+    Run(200);
+    EXPECT_EQ(g_tLevels, std::vector<int32>{5});
+    EXPECT_EQ(NetManager_GetCurrentMap(), 5);
+    EXPECT_TRUE(MapControl_GetLoading());
+    EXPECT_EQ(tServer.LastAnswer(), "Restartmap received");
+    uint32 ra = 0xAC387CB3u, rb = 0xDA6E799Du, rc = 0x1C1C8ECBu;
+    rc ^= ra >> 7, rb ^= rc, ra += rb;
+    EXPECT_EQ(NetManager_GetRandomValue(), (int32)ra < 0 ? -(int32)ra : (int32)ra);
+}
+
+}  // namespace

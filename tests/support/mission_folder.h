@@ -1,0 +1,93 @@
+// Test support: a small generated mission in the current folder, as the game program finds it:
+// one mission script per mission folder below "missions", the campaign list in "missions/list.qsc",
+// each mission's (empty unless given) object file and its empty model packages, and the empty
+// common model packages, sprite and texture packs every level loads. The game runs compiled scripts only: MissionFolder_Scripts names what to compile
+// (with the converter's CompileScript, or in-process with MissionFolder_CompileInProcess).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+struct MissionFolderEntry {
+    int nId;
+    std::string zObjects;  // the object file's text
+};
+
+// "missions/m<id>" of a mission id.
+inline std::string MissionFolder_Of(int nId) { return "missions/m" + std::to_string(nId); }
+
+// An empty "RESOURCE" pack: the header, no entries.
+inline std::string MissionFolder_EmptyPack() {
+    std::string z = "RESOURCE";
+    z.append(24, '\0');
+    return z;
+}
+
+// An empty model package, as the converter's BuildStatic writes one with nothing converted: an IFF
+// form "MTP " of eight empty lists (big-endian sizes) and the empty "INST" chunk.
+inline std::string MissionFolder_EmptyPackage() {
+    auto Chunk = [](const char* zId, uint32_t nPayload) {
+        std::string z(zId, 4);
+        for (int i = 3; i >= 0; i--) z += (char)((nPayload >> (8 * i)) & 0xFF);
+        z.append(nPayload, '\0');
+        return z;
+    };
+    std::string zBody = "MTP ";
+    for (const char* zId : {"BANM", "SNDS", "SVOL", "MODS", "VNAM"}) zBody += Chunk(zId, 4);
+    zBody += Chunk("INST", 0);
+    for (const char* zId : {"TEXF", "PALF", "GTT "}) zBody += Chunk(zId, 4);
+    std::string zForm = "FORM";
+    for (int i = 3; i >= 0; i--) zForm += (char)((zBody.size() >> (8 * i)) & 0xFF);
+    return zForm + zBody;
+}
+
+// A model package and the empty texture and model packs it loads beside it.
+inline void MissionFolder_WritePackage(const std::string& zFolder, const std::string& zName) {
+    std::filesystem::create_directories(zFolder + "/textures");
+    std::filesystem::create_directories(zFolder + "/models");
+    std::ofstream(zFolder + "/" + zName + ".mtp", std::ios::binary) << MissionFolder_EmptyPackage();
+    std::ofstream(zFolder + "/textures/" + zName + ".res", std::ios::binary) << MissionFolder_EmptyPack();
+    std::ofstream(zFolder + "/models/" + zName + ".res", std::ios::binary) << MissionFolder_EmptyPack();
+}
+
+// Writes the missions (in the campaign's order, listed when isListed) and the common packs.
+// Paths are below zBase; the names returned are relative to it.
+inline std::vector<std::string> MissionFolder_Write(const std::vector<MissionFolderEntry>& tMissions,
+                                                    bool isListed = true, const std::string& zBase = ".") {
+    std::vector<std::string> tScripts;
+    std::string zList;
+    for (const MissionFolderEntry& t : tMissions) {
+        const std::string zFolder = MissionFolder_Of(t.nId);
+        std::filesystem::create_directories(zBase + "/" + zFolder);
+        std::ofstream(zBase + "/" + zFolder + "/mission.qsc")
+            << "DefineMission(" << t.nId << ", \"A\", \"B\", \"C\", \"D\", \"Mission" << t.nId << "\", \"Text\", \"M"
+            << t.nId << "\", \"" << zFolder << "\", \"" << zFolder << "\", \"" << zFolder
+            << "\", \"location\", \"level\", \"\");\n";
+        std::ofstream(zBase + "/" + zFolder + "/objects.qsc") << t.zObjects;
+        MissionFolder_WritePackage(zBase + "/" + zFolder, "location");
+        MissionFolder_WritePackage(zBase + "/" + zFolder, "level");
+        tScripts.push_back(zFolder + "/mission.qsc");
+        tScripts.push_back(zFolder + "/objects.qsc");
+        zList += "DefineMissionListItem(" + std::to_string(t.nId) + ");\n";
+    }
+    std::filesystem::create_directories(zBase + "/missions");
+    std::ofstream(zBase + "/missions/list.qsc") << (isListed ? zList : std::string());
+    tScripts.push_back("missions/list.qsc");
+    std::filesystem::create_directories(zBase + "/common/sprites");
+    std::filesystem::create_directories(zBase + "/common/textures");
+    std::ofstream(zBase + "/common/sprites/sprites.res", std::ios::binary) << MissionFolder_EmptyPack();
+    std::ofstream(zBase + "/common/textures/textures.res", std::ios::binary) << MissionFolder_EmptyPack();
+    MissionFolder_WritePackage(zBase + "/common", "common");
+    MissionFolder_WritePackage(zBase + "/common", "new");
+    return tScripts;
+}
+
+// The converter script that compiles them.
+inline std::string MissionFolder_BuildScript(const std::vector<std::string>& tScripts) {
+    std::string z;
+    for (const std::string& zScript : tScripts) z += "CompileScript(\"" + zScript + "\");\n";
+    return z;
+}
