@@ -1,5 +1,5 @@
 // The game flow's services for the shell, with stand-ins for the options' display mode and the
-// configuration scripts until their modules arrive (see standins.h); each stand-in does for the
+// AI's soldier-type constants until their modules arrive (standins.h); each stand-in does for the
 // shell what the missing module does, and no more. Removing one is part of building its module:
 // the start-up table then names the module.
 #include "zul2/standins.h"
@@ -9,13 +9,12 @@
 #include "app/debugconsole.h"
 #include "app/enginehub.h"
 #include "app/flow.h"
-#include "app/levelqtaskid.h"
-#include "app/taskfiles.h"
 #include "app/telnet.h"
 #include "base/appcontext.h"
 #include "base/file.h"
 #include "game/config.h"
 #include "game/game.h"
+#include "game/gamedata.h"
 #include "game/gamehub.h"
 #include "game/language.h"
 #include "game/netconfig.h"
@@ -23,6 +22,7 @@
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "render/display.h"
+#include "script/script.h"
 #include "sound/soundsys.h"
 #include "task/qtask.h"
 
@@ -32,12 +32,22 @@ static void StandIns_GameApplyDisplayMode(void) { Screen_SetMenuDisplayMode(32, 
 
 static void StandIns_GameDisplayUnsetMode(void) { Display_UnsetMode(nullptr); }
 
+// The AI module (not built) names its six soldier types by script constants, which the AI
+// settings file up at the Flow's creation: its stand-in registers them, 0 to 5 in their order.
+static const char* const standins_azSoldierTypes[] = {
+    "HUMANAI_TYPE_C1_NORMAL_SOLDIER", "HUMANAI_TYPE_C1_TOUGH_SOLDIER", "HUMANAI_TYPE_C2_NORMAL_SOLDIER",
+    "HUMANAI_TYPE_C2_TOUGH_SOLDIER",  "HUMANAI_TYPE_C3_NORMAL_SOLDIER", "HUMANAI_TYPE_C3_TOUGH_SOLDIER"};
+
 // The game's registration hub (the game module) over the program's rows, with the game's slots
-// handed in first; the server hosts the map of the option "Level" it read.
+// and the network manager's map services handed in first; the server hosts the map of the option
+// "Level" it read.
 static void StandIns_GameRegisterAllTaskTypes(void) {
     Game_SetNeighbours(&Startup_tGameNeighbours);
     Game_SetRegistrationHub(&Startup_tGameHub);
+    NetManager_SetMapServices(&Startup_tNetMapServices);
     Game_RegisterAllTaskTypes();
+    for (int32 i = 0; i < (int32)Q_ARRAYSIZE(standins_azSoldierTypes); i++)
+        Script_RegisterIntConstant(standins_azSoldierTypes[i], i);
     NetManager_SetMapId(Game_GetMission());
     // The remote administrator's console: the settings' commands ("?" lists them), and logins
     // and refusals in the server's log.
@@ -52,25 +62,16 @@ static void StandIns_GameUnregisterAllTaskTypes(void) {
     DebugConsole_Push(Telnet_GetConsoleId());
     ServerConfig_RemoveConsoleCommands();
     DebugConsole_Pop();
+    for (const char* zName : standins_azSoldierTypes) Script_UnregisterSymbol(zName);
     Game_UnregisterAllTaskTypes();
+    NetManager_SetMapServices(nullptr);
 }
 
-// Of the game's share of the Flow's creation, the configuration scripts that need only the shell:
-// each runs under the Flow, an empty container stands in when it made nothing (once its type is
-// built), and what it made holds no level task id.
-static void StandIns_RunConfigScript(QTask* ptFlow, const char* zFile) {
-    QTask* ptResult = Level_RunScript(zFile, ptFlow, 0);
-    if (!ptResult) {
-        uint16 eContainer = QTaskType_Find("MagicObjConfigContainer");
-        if (eContainer != QTASK_TYPE_UNDEFINED) ptResult = QTask_New(ptFlow, eContainer, nullptr, __FILE__, __LINE__);
-    }
-    if (ptResult) LevelQTaskID_ClearTask(ptResult);
-}
-
-// The options file is written when the Flow goes, as the game's share of its deletion.
+// The game's share of the Flow's deletion: the options file is written, then the physics object
+// types go.
 static void StandIns_GameFlowDelete(QTask* ptFlow) {
-    (void)ptFlow;
     Config_WriteConfigScript("LOCAL:config.qsc");
+    GameData_FlowDelete(ptFlow);
 }
 
 static void StandIns_GameFormatText(char* zOut, int32 nSize, const char* zKey, const char* zText1, const char* zText2,
@@ -80,10 +81,12 @@ static void StandIns_GameFormatText(char* zOut, int32 nSize, const char* zKey, c
 
 static void StandIns_GameNetConfigSave(const char* zFile) { NetConfig_Save(zFile); }
 
+// The game's share of the Flow's creation: the game data tables in their one order (a missing
+// material script or weapons pack ends the program there), with the screen and display-mode
+// stand-ins before them.
 static void StandIns_GameFlowCreate(QTask* ptFlow) {
     StandIns_GameApplyDisplayMode();
-    StandIns_RunConfigScript(ptFlow, "magicobjconfig.qsc");
-    StandIns_RunConfigScript(ptFlow, "editormagicobjconfig.qsc");
+    GameData_FlowCreate(ptFlow);
     // A telnet account set up for a server whose configuration starts no TelnetDaemon (none
     // there, or not compiled): say why nobody can log in.
     if (AppContext_IsDedicatedServer() && !Telnet_IsRunning() && File_Exists("LOCAL:telnetd.cfg"))

@@ -48,6 +48,7 @@
 #include "environment/terrainrender.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
+#include "net/netmaps.h"
 #include "net/netservices.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
@@ -638,6 +639,17 @@ constexpr GameNeighbours Startup_tGameNeighbours = [] {
     t.pfPushNetState = NetManager_PushBuffering;
     t.pfPopNetState = NetManager_PopBuffering;
     t.pfNetLog = NetManager_Log;
+    return t;
+}();
+
+// What map rotation and map changes need of the game: the multiplayer maps are the missions of
+// kind "MULT" of the mission list, and a change of map or a restart goes through the Game task.
+// The network mission and the loading screen are not built: their slots stay empty.
+constexpr NetMapServices Startup_tNetMapServices = [] {
+    NetMapServices t{};
+    t.pfGetMission = Mission_GetEntry;
+    t.pfChangeLevel = Game_ChangeLevel;
+    t.pfRestartLevel = Game_RestartLevel;
     return t;
 }();
 

@@ -7,6 +7,7 @@
 #include "app/neighbours.h"
 #include "game/gamehub.h"
 #include "game/gameneighbours.h"
+#include "net/netmaps.h"
 
 // Every hub of the program, for EngineHub_EnumerateNotBuilt.
 #define STARTUP_HUBS 17
@@ -19,3 +20,6 @@ extern const AppNeighbours Startup_tNeighbours;
 // it (handed to the game by the game's registration, standins.cpp).
 extern const GameHub Startup_tGameHub;
 extern const GameNeighbours Startup_tGameNeighbours;
+// What the network manager's map rotation and map changes call in the game (handed over with the
+// game's registration).
+extern const NetMapServices Startup_tNetMapServices;

@@ -255,6 +255,14 @@ void Game_MPChangeMap(QTask* ptQTask) {
     if (ptScreen) Game_CallSlot(ptMenu->pfFreeLoadingScreen, ptScreen);
 }
 
+// Not at once: the order comes in the middle of a network pass (a console command, a server's
+// evaluation), and the level's tasks may be running; the Run handler ends the level at the next
+// tick, when nothing of it is on the stack.
+void Game_ChangeLevel(int32 nMapId) {
+    Game_nMission = nMapId;
+    if (Game_ptGame) Game_ptGame->isLevelComplete = 1;
+}
+
 QTask* Game_New(QTask* ptParent, void* ptLoadingScreen) {
     QTask* ptQTask = QTask_New(ptParent, game.eTaskType, ptLoadingScreen, __FILE__, __LINE__);
     Game* ptGame = reinterpret_cast<Game*>(ptQTask);

@@ -90,6 +90,9 @@ void Game_PumpNetworkWhileLoading(const char* zLabel);
 // The multiplayer end of a map: saves the options and the network settings, asks the Flow for a
 // new game and deletes this one.
 void Game_MPChangeMap(QTask* ptGame);
+// A change of map that the network manager ordered: the map becomes the mission and the running
+// level ends at its next tick as a finished multiplayer level does, through Game_MPChangeMap.
+void Game_ChangeLevel(int32 nMapId);
 
 // Accessors.
 QTask* Game_GetPlayer(int32 nSlot);

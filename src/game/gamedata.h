@@ -169,7 +169,9 @@ void GameData_ListScripts(const char* zPath, void (*pfScript)(const char* zFile)
 // level-of-detail settings, in that order, under the Flow.
 void GameData_FlowCreate(QTask* ptFlow);
 void GameData_FlowDelete(QTask* ptFlow);
-// The mission's own settings over the game-wide ones (called by the level load once the level's
-// object file is in, with the level's difficulty index), and the game-wide ones back at its end.
+// The level's settings (called by the level load with the active profile's difficulty index,
+// before the level's objects load: the mission's LOD settings that the object file brings apply
+// themselves as each is made, over the game-wide ones), and the game-wide ones back when the
+// level's objects are gone.
 void GameData_ApplyMission(int32 eDifficulty);
 void GameData_EndMission(void);

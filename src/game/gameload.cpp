@@ -17,9 +17,9 @@
 #include "base/resource.h"
 #include "game/config.h"
 #include "game/game.h"
+#include "game/gamedata.h"
 #include "game/gameneighbours.h"
 #include "game/gameservices.h"
-#include "game/lodsettings.h"
 #include "game/material.h"
 #include "game/missionlist.h"
 #include "game/weapontype.h"
@@ -214,8 +214,10 @@ static void Game_LoadObjects(Game* ptGame, void* ptLoadingScreen) {
     Game_CallSlot(Slots()->pfSetAnimStepPerTick, (int32)GAME_ANIM_STEP);
     Game_SetupMouseInput();
 
+    // The game-wide and mission settings, and the profile's difficulty for the soldiers the
+    // objects bring: set before the objects load, as each soldier takes its values when made.
     Game_Step(ptLoadingScreen, "Updating lod settings...", "Updating LOD settings...");
-    LOD_ApplyAll();
+    GameData_ApplyMission(Config_GetDifficulty());
     Game_CallSlot(Slots()->pfSetCutSceneContext, ptTask, (int32)GAME_TICK_RATE);
     Game_CallSlot(Slots()->pfBuildWeaponAnimTables);
 
@@ -353,6 +355,7 @@ void Game_UnloadLevel(Game* ptGame) {
     LevelQTaskID_ClearAll();
     if (ptGame->ptLevelExtraTask) QTask_Delete(ptGame->ptLevelExtraTask);
     ptGame->ptLevelExtraTask = nullptr;
+    GameData_EndMission();
     Resource_Unload(GAME_HEIGHTMAPS);
     Game_PumpNetworkWhileLoading("Freeing lightmaps...");
     if (ptGame->isLightmapsLoaded) Game_CallSlot(Slots()->pfFreeLightmaps);

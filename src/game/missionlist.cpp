@@ -150,6 +150,19 @@ void Mission_ForEachWithCode(uint32 nCode, void (*pfFunction)(Mission* ptMission
     }
 }
 
+int Mission_GetEntry(int32 nPosition, int32* pnId, const char** pzName, uint32* pnCode) {
+    if (!missionlist.isStarted || nPosition < 0) return 0;
+    for (Node* ptNode = List_First(&missionlist.tMissions); ptNode; ptNode = List_Next(ptNode)) {
+        if (nPosition-- != 0) continue;
+        const Mission* ptMission = reinterpret_cast<const Mission*>(ptNode);
+        *pnId = ptMission->nMissionID;
+        *pzName = ptMission->zName;
+        *pnCode = ptMission->nCode;
+        return 1;
+    }
+    return 0;
+}
+
 MissionListItem* Mission_GetListItem(int32 n) {
     if (!missionlist.isStarted || n < 0) return nullptr;
     for (Node* ptNode = List_First(&missionlist.tItems); ptNode; ptNode = List_Next(ptNode))

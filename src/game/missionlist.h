@@ -48,6 +48,9 @@ void Mission_RegisterNatives(void);
 void Mission_FreeAll(void);
 
 Mission* Mission_Find(int32 nMissionID);
+// The mission at a position of the definition order (from 0): its id, name and code (the kind,
+// "MULT" for a multiplayer map); 0 past the end or below 0. The multiplayer maps are read so.
+int Mission_GetEntry(int32 nPosition, int32* pnId, const char** pzName, uint32* pnCode);
 int32 Mission_GetCount(void);
 // Calls pfFunction for every mission whose code is nCode, in definition order.
 void Mission_ForEachWithCode(uint32 nCode, void (*pfFunction)(Mission* ptMission, void* pxUser), void* pxUser);

@@ -73,14 +73,6 @@ inline void ReadCommandLine(const char* zCmdLine) {
     App_ReadOptions();
 }
 
-// Starts the system as WinMain does after the window exists, with the services the program (or
-// the test) hands in.
-inline void StartProgram(const char* zCmdLine, const AppNeighbours* ptNeighbours = &Startup_tNeighbours) {
-    App_SetNeighbours(ptNeighbours);
-    ReadCommandLine(zCmdLine);
-    App_SetRunning(App_Init());
-}
-
 // Compiles scripts of the working folder into their programs, as the converter would, with the
 // engine's files and scripts started for the while (the program runs compiled scripts only).
 inline void CompileMissions(const std::vector<std::string>& tScripts) {
@@ -93,4 +85,14 @@ inline void CompileMissions(const std::vector<std::string>& tScripts) {
     Resource_Exit();
     File_Exit();
     Mem_Exit();
+}
+
+// Starts the system as WinMain does after the window exists, with the services the program (or
+// the test) hands in. The game data that the Flow loads at its creation is put in the working
+// folder first, unless a mission folder brought it already.
+inline void StartProgram(const char* zCmdLine, const AppNeighbours* ptNeighbours = &Startup_tNeighbours) {
+    if (access("material/material.qvm", F_OK) != 0) CompileMissions({MissionFolder_WriteGameData()});
+    App_SetNeighbours(ptNeighbours);
+    ReadCommandLine(zCmdLine);
+    App_SetRunning(App_Init());
 }

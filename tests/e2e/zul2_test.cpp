@@ -106,13 +106,21 @@ std::string Read(const std::string& zPath) {
     return tText.str();
 }
 
-// A small mission 1 in zDir, its scripts compiled by the converter: a server needs a map to serve,
-// and its clients load the same one.
-void PutMission(const std::string& zDir, const std::string& zObjects = "") {
-    std::vector<std::string> tScripts = MissionFolder_Write({{1, zObjects}}, true, zDir);
+// Small missions in zDir (PutMission: mission 1 alone), their scripts compiled by the converter: a
+// server needs a map to serve, and its clients load the same one.
+void PutMissions(const std::string& zDir, const std::vector<MissionFolderEntry>& tMissions) {
+    std::vector<std::string> tScripts = MissionFolder_Write(tMissions, true, zDir);
     std::ofstream(zDir + "/buildmission.qsc") << MissionFolder_BuildScript(tScripts);
     std::string zCompile = "cd " + zDir + " && " ZARVEL_PROGRAM " buildmission.qsc > compilemission.txt 2>&1";
     ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zDir + "/compilemission.txt");
+}
+void PutMission(const std::string& zDir, const std::string& zObjects = "") { PutMissions(zDir, {{1, zObjects}}); }
+
+// The game data that every start of the program loads, compiled by the converter, in zDir.
+void PutGameData(const std::string& zDir) {
+    std::ofstream(zDir + "/builddata.qsc") << MissionFolder_BuildScript({MissionFolder_WriteGameData(zDir)});
+    std::string zCompile = "cd " + zDir + " && " ZARVEL_PROGRAM " builddata.qsc > compiledata.txt 2>&1";
+    ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zDir + "/compiledata.txt");
 }
 
 // The program runs in a folder that holds the game's content: our own menu set and intro.
@@ -127,6 +135,18 @@ protected:
         ASSERT_TRUE(mkdtemp(zTemplate));
         zDir = zTemplate;
         CopyGameContent(zDir);
+        PutGameData(zDir);
+    }
+    // nHosts folders "host<i>" in zDir, one for each program a test starts, each with the missions.
+    std::vector<std::string> HostFolders(int nHosts, const std::vector<MissionFolderEntry>& tMissions = {{1, ""}}) {
+        std::vector<std::string> azDirs;
+        for (int i = 0; i < nHosts; i++) {
+            azDirs.push_back(zDir + "/host" + std::to_string(i));
+            EXPECT_EQ(mkdir(azDirs.back().c_str(), 0700), 0);
+            CopyGameContent(azDirs.back());
+            PutMissions(azDirs.back(), tMissions);
+        }
+        return azDirs;
     }
     void TearDown() override {
         std::string zRemove = "rm -rf " + zDir;
@@ -366,13 +386,7 @@ bool WaitFor(const std::string& zPath, const std::string& zText, int nSeconds) {
 // the other sees it go; the server stops and the remaining client leaves by itself.
 TEST_F(Zul2Program, DedicatedServerAndTwoClientsJoinSeeEachOtherAndLeave) {
     const std::string zPort = GamePortOption();
-    std::string azDirs[3];
-    for (int i = 0; i < 3; i++) {
-        azDirs[i] = zDir + "/host" + std::to_string(i);
-        ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
-        CopyGameContent(azDirs[i]);
-        PutMission(azDirs[i]);
-    }
+    const std::vector<std::string> azDirs = HostFolders(3);
     Program tServer = Start({"ServerDedicated", zPort, "Level1"}, azDirs[0]);
     const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
     ASSERT_TRUE(WaitFor(zServerLog, "Network: Bound to", 20)) << Read(tServer.zOutput);
@@ -484,6 +498,23 @@ std::string Joined(const std::vector<std::string>& t) {
     return z;
 }
 
+// A dedicated server in azDirs[0] with the console password "keeper", for the map zLevel, and the
+// players Anna and Bert (azDirs[1] and [2]) joined to it.
+struct AdministeredSession {
+    Program tServer, tAnna, tBert;
+};
+void StartAdministeredSession(const std::vector<std::string>& azDirs, const std::string& zPort,
+                              const std::string& zLevel, AdministeredSession* pt) {
+    std::ofstream(azDirs[0] + "/networkconfig.cfg", std::ios::binary) << "lo rconpass(\"keeper\");\r\n";
+    pt->tServer = Start({"ServerDedicated", zPort, zLevel}, azDirs[0]);
+    const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
+    ASSERT_TRUE(WaitFor(zServerLog, "Consoled created", 30)) << Read(pt->tServer.zOutput) << Read(zServerLog);
+    pt->tAnna = Start({"IP127.0.0.1", zPort, "PlayerAnna", "Window", "quiet"}, azDirs[1]);
+    ASSERT_TRUE(WaitFor(zServerLog, "Client[1][Anna] created locally", 30)) << Read(zServerLog);
+    pt->tBert = Start({"IP127.0.0.1", zPort, "PlayerBert", "Window", "quiet"}, azDirs[2]);
+    ASSERT_TRUE(WaitFor(zServerLog, "Client[2][Bert] created locally", 30)) << Read(zServerLog);
+}
+
 // An administrator runs a dedicated server with two players from the remote console: logs in with
 // the console password (a wrong one is refused), lists the players, bans and kicks one, who then
 // cannot come back from that address; the other plays on.
@@ -491,22 +522,13 @@ TEST_F(Zul2Program, AdministratorRunsADedicatedServerFromTheRemoteConsole) {
     const int nPort = FreePort_Take();
     ASSERT_GT(nPort, 0);
     const std::string zPort = "Port" + std::to_string(nPort);
-    std::string azDirs[4];
-    for (int i = 0; i < 4; i++) {
-        azDirs[i] = zDir + "/host" + std::to_string(i);
-        ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
-        CopyGameContent(azDirs[i]);
-        PutMission(azDirs[i]);
-    }
-    std::ofstream(azDirs[0] + "/networkconfig.cfg", std::ios::binary) << "lo rconpass(\"keeper\");\r\n";
-    Program tServer = Start({"ServerDedicated", zPort, "Level1"}, azDirs[0]);
+    const std::vector<std::string> azDirs = HostFolders(4);
+    AdministeredSession t;
+    StartAdministeredSession(azDirs, zPort, "Level1", &t);
+    if (HasFatalFailure()) return;
+    Program &tServer = t.tServer, &tAnna = t.tAnna, &tBert = t.tBert;
     const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
-    ASSERT_TRUE(WaitFor(zServerLog, "Consoled created", 30)) << Read(tServer.zOutput) << Read(zServerLog);
-    Program tAnna = Start({"IP127.0.0.1", zPort, "PlayerAnna", "Window", "quiet"}, azDirs[1]);
-    ASSERT_TRUE(WaitFor(zServerLog, "Client[1][Anna] created locally", 30)) << Read(zServerLog);
-    Program tBert = Start({"IP127.0.0.1", zPort, "PlayerBert", "Window", "quiet"}, azDirs[2]);
     const std::string zBertLog = azDirs[2] + "/Multiplayer.log";
-    ASSERT_TRUE(WaitFor(zServerLog, "Client[2][Bert] created locally", 30)) << Read(zServerLog);
 
     ConsoleTool tConsole(nPort);
     EXPECT_EQ(Joined(tConsole.Say("keep", "password")), "Please enter password + <enter>|");
@@ -529,6 +551,52 @@ TEST_F(Zul2Program, AdministratorRunsADedicatedServerFromTheRemoteConsole) {
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
     EXPECT_EQ(Wait(tAnna, 30), 0) << Read(azDirs[1] + "/Multiplayer.log");
+}
+
+// A map change on a dedicated server with two players: the administrator adds a map to the
+// rotation (a map that is not a multiplayer map is refused) and orders the change; the server
+// loads the new level and both clients follow it and play on.
+TEST_F(Zul2Program, MapChangeOnADedicatedServerTakesBothClientsAlong) {
+    const int nPort = FreePort_Take();
+    ASSERT_GT(nPort, 0);
+    const std::string zPort = "Port" + std::to_string(nPort);
+    const std::vector<std::string> azDirs = HostFolders(3, {{1, ""}, {2, "", "MULT"}, {3, "", "MULT"}});
+    AdministeredSession t;
+    StartAdministeredSession(azDirs, zPort, "Level2", &t);
+    if (HasFatalFailure()) return;
+    Program &tServer = t.tServer, &tAnna = t.tAnna, &tBert = t.tBert;
+    const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
+    NetSession tSession;
+    ASSERT_TRUE(QuerySession(nPort, &tSession, 10));
+    EXPECT_EQ(tSession.nMapId, 2);
+
+    ConsoleTool tConsole(nPort);
+    EXPECT_EQ(Joined(tConsole.Say("keeper", "Access granted")).rfind("Access granted to ZUL2 server (v.", 0), 0u);
+    EXPECT_EQ(Joined(tConsole.Say("lo activatemap 1", "activatemap")),
+              "activatemap(1):Map already active or does not exist|");
+    EXPECT_EQ(Joined(tConsole.Say("lo activatemap 3", "activatemap")), "activatemap(3):Map added to list|");
+    tConsole.Say("sv gotomap 3", "gotomap", 2);
+    ASSERT_TRUE(WaitFor(zServerLog, "GAME_MPCHANGEMAP", 30)) << Read(zServerLog);
+    for (int i = 1; i < 3; i++) {
+        const std::string zLog = azDirs[i] + "/Multiplayer.log";
+        EXPECT_TRUE(WaitFor(zLog, "GAME_MPCHANGEMAP", 30)) << Read(zLog);
+        EXPECT_TRUE(WaitFor(zLog, "Server finished loading map", 60)) << Read(zLog);
+    }
+    ASSERT_TRUE(QuerySession(nPort, &tSession, 10));
+    EXPECT_EQ(tSession.nMapId, 3);
+    // Both still play: the server lists them after the change.
+    std::string zFinger = Joined(tConsole.Say("sv finger", "Player status"));
+    EXPECT_NE(zFinger.find("Anna"), std::string::npos) << zFinger;
+    EXPECT_NE(zFinger.find("Bert"), std::string::npos) << zFinger;
+
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    EXPECT_EQ(Wait(tAnna, 30), 0) << Read(azDirs[1] + "/Multiplayer.log");
+    EXPECT_EQ(Wait(tBert, 30), 0) << Read(azDirs[2] + "/Multiplayer.log");
+    // The rotation the server writes back holds the map it played and the one added, not map 1.
+    std::string zSettings = Read(azDirs[0] + "/networkconfig.cfg");
+    EXPECT_NE(zSettings.find("lo activatemap 3\r\n"), std::string::npos) << zSettings;
+    EXPECT_EQ(zSettings.find("lo activatemap 1\r\n"), std::string::npos) << zSettings;
 }
 
 // Every network setting of the file at a value of its own, as lines the settings file takes (and
@@ -564,13 +632,7 @@ TEST_F(Zul2Program, NetworkSettingsFileReachesTheSession) {
     const int nServerPort = FreePort_Take(), nClientPort = FreePort_Take();
     ASSERT_GT(nServerPort, 0);
     ASSERT_GT(nClientPort, 0);
-    std::string azDirs[3];
-    for (int i = 0; i < 3; i++) {
-        azDirs[i] = zDir + "/host" + std::to_string(i);
-        ASSERT_EQ(mkdir(azDirs[i].c_str(), 0700), 0);
-        CopyGameContent(azDirs[i]);
-        PutMission(azDirs[i]);
-    }
+    const std::vector<std::string> azDirs = HostFolders(3);
     // One packet in a thousand lost: the setting is read, the session copes.
     WriteSettings(azDirs[0], SettingLines(nServerPort, nClientPort, 150, 1));
     WriteSettings(azDirs[1], SettingLines(nServerPort, nClientPort, 600, 1));

@@ -25,7 +25,11 @@
 #include "app/levelqtaskid.h"
 #include "game/carryover.h"
 #include "game/config.h"
+#include "game/aisettings.h"
+#include "game/gamedata.h"
 #include "game/gamehub.h"
+#include "game/lodsettings.h"
+#include "game/material.h"
 #include "game/gameservices.h"
 #include "game/language.h"
 #include "game/gameneighbours.h"
@@ -333,6 +337,62 @@ TEST_F(GameLevel, RegistrationHubRunsItsRowsAndRemovesThemInItsOrder) {
     EXPECT_LT(Index("-Game_RegisterTaskType"), Index("-NetManager_RegisterTaskType"));
     EXPECT_LT(Index("-NetManager_RegisterTaskType"), Index("-Mission_RegisterNatives"));
     EXPECT_LT(Index("-Mission_RegisterNatives"), Index("-Engine_RegisterAllTaskTypes"));
+}
+
+// The model registry the level-of-detail settings write into: one model, "tree_1".
+GameModelLOD g_tTree;
+const GameDataServices g_tModelRegistry = [] {
+    GameDataServices t{};
+    t.pfFindModelLOD = [](const char* zModel) { return strcmp(zModel, "tree_1") == 0 ? &g_tTree : nullptr; };
+    return t;
+}();
+
+// The game data loads once, at the Flow's creation, every table in its order under the Flow; a
+// level's own detail settings and the profile's difficulty for the soldiers hold while the level
+// runs, and the game-wide ones are back once it is gone.
+TEST_F(GameLevel, GameDataLoadsAtStartAndTheLevelsSettingsHoldWhileItRuns) {
+    std::vector<std::string> tScripts =
+        MissionFolder_Write({{1, "Task_New(-1, \"LocalModelLODSettingsContainer\", \"\");\n"}});
+    std::filesystem::copy_file(ZUL_FIXTURES "/gamedata/lod.qsc", "lod.qsc");
+    std::filesystem::copy_file(ZUL_FIXTURES "/gamedata/mission/lod.qsc", "missions/m1/lod.qsc");
+    tScripts.insert(tScripts.end(), {"lod.qsc", "missions/m1/lod.qsc"});
+    CompileMissions(tScripts);
+    g_tTree = GameModelLOD{};
+    GameData_SetServices(&g_tModelRegistry);
+    StartProgram("Window", &tScreen.tNeighbours);
+
+    std::vector<std::string> tTables;
+    for (QTask* pt = QTask_GetFirstChild(Flow_GetFlow()); pt; pt = QTask_GetNextSibling(pt))
+        tTables.push_back(QTaskType_GetName(QTask_GetType(pt)));
+    const std::vector<std::string> tOrder = {"AmmoTypeContainer",          "WeaponTypeContainer",
+                                             "MagicObjConfigContainer",    "MagicObjConfigContainer",
+                                             "ModelLODSettingsContainer", "HumanAIConfig",
+                                             "HumanPlayerConfig"};
+    ASSERT_GE(tTables.size(), tOrder.size());
+    EXPECT_EQ(std::vector<std::string>(tTables.begin(), tTables.begin() + (ptrdiff_t)tOrder.size()), tOrder);
+    EXPECT_TRUE(Material_Get(0)->isDefined);
+    EXPECT_STREQ(Material_Get(0)->zName, "default");
+    EXPECT_TRUE(Resource_IsLoaded("LOCAL:weapons/weapons.res"));
+    EXPECT_EQ(LOD_GetGlobals()->vRadiusInfluence, 0.5f);
+    // The game-wide distances of the model, and no soldier values without a level.
+    ASSERT_EQ(g_tTree.isOwnSettings, 1);
+    const float vGameWide = g_tTree.avSwitch[0];
+    AISettingsValues tValues;
+    EXPECT_EQ(AISettings_ComputeValues(0, &tValues), 0);
+
+    Game_SetMission(1);
+    ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
+    EXPECT_NE(LOD_GetMissionContainer(), nullptr);
+    EXPECT_EQ(g_tTree.avSwitch[0], 5.0f * vGameWide);  // the mission's 50 m over the game's 10 m
+    EXPECT_EQ(AISettings_ComputeValues(0, &tValues), 1);
+
+    QTask_Delete(Game_GetGameTask());
+    EXPECT_EQ(LOD_GetMissionContainer(), nullptr);
+    EXPECT_EQ(g_tTree.avSwitch[0], vGameWide);
+    EXPECT_EQ(g_tTree.isOwnSettings, 1);
+    EXPECT_EQ(AISettings_ComputeValues(0, &tValues), 0);
+    App_Shutdown();
+    GameData_SetServices(nullptr);
 }
 
 // Restart reloads the level's objects in place; a pending save slot is loaded instead.

@@ -2,7 +2,9 @@
 // "LOCAL:missions" define the missions, the scripts directly in it order the campaign.
 #include "game/missionlist.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "game_fixture.h"
 
@@ -65,6 +67,21 @@ TEST_F(MissionListTest, ScriptsDefineMissionsAndTheListOrdersThem) {
     int nWithCode = 0;
     Mission_ForEachWithCode(0x41424344u, [](Mission*, void* px) { ++*(int*)px; }, &nWithCode);
     EXPECT_EQ(nWithCode, 2);
+    // Every mission by its position in the definition order, with its name and code.
+    std::vector<int32> anIds;
+    int32 nId = 0;
+    const char* zName = nullptr;
+    uint32 nCode = 0;
+    for (int32 i = 0; Mission_GetEntry(i, &nId, &zName, &nCode); i++) {
+        anIds.push_back(nId);
+        if (nId == 1) {
+            EXPECT_EQ(nCode, ptOne->nCode);
+        }
+        EXPECT_EQ(zName, Mission_Find(nId)->zName);
+    }
+    std::sort(anIds.begin(), anIds.end());
+    EXPECT_EQ(anIds, std::vector<int32>({1, 2, 3}));
+    EXPECT_EQ(Mission_GetEntry(-1, &nId, &zName, &nCode), 0);
 }
 
 TEST_F(MissionListTest, FatalErrorsNameTheirCause) {

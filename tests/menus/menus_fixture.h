@@ -23,6 +23,7 @@
 #include "menus/screen.h"
 #include "render/display.h"
 #include "platform/d3d8/d3d8_null.h"
+#include "support/mission_folder.h"
 #include "support/error_capture.h"
 #include "support/image_files.h"
 #include "support/null_display.h"
@@ -82,6 +83,7 @@ protected:
         Flow_RegisterTaskType();
         Menus_RegisterTaskTypes();
         WriteMenuPacks();
+        MissionFolder_WriteGameData();  // what the Flow's creation loads (read as source here)
     }
 
     void TearDown() override {

@@ -1,8 +1,10 @@
 // Test support: a small generated mission in the current folder, as the game program finds it:
 // one mission script per mission folder below "missions", the campaign list in "missions/list.qsc",
-// each mission's (empty unless given) object file and its empty model packages, and the empty
-// common model packages, sprite and texture packs every level loads. The game runs compiled scripts only: MissionFolder_Scripts names what to compile
-// (with the converter's CompileScript, or in-process with MissionFolder_CompileInProcess).
+// each mission's (empty unless given) object file and its empty model packages, the empty common
+// model packages, sprite and texture packs every level loads, and the game data the program loads
+// at start-up (one material, an empty weapons pack). The game runs compiled scripts only: the
+// names MissionFolder_Write returns are what to compile (with the converter's CompileScript, or
+// in-process).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,8 @@
 
 struct MissionFolderEntry {
     int nId;
-    std::string zObjects;  // the object file's text
+    std::string zObjects;       // the object file's text
+    std::string zKind = "ABCD";  // four characters: "MULT" makes a multiplayer map
 };
 
 // "missions/m<id>" of a mission id.
@@ -53,6 +56,20 @@ inline void MissionFolder_WritePackage(const std::string& zFolder, const std::st
     std::ofstream(zFolder + "/models/" + zName + ".res", std::ios::binary) << MissionFolder_EmptyPack();
 }
 
+// The game data the program cannot start without: a material script of one material (returned,
+// to compile) and an empty weapons pack.
+inline std::string MissionFolder_WriteGameData(const std::string& zBase = ".") {
+    std::filesystem::create_directories(zBase + "/material");
+    std::filesystem::create_directories(zBase + "/weapons");
+    std::string zSounds;
+    for (int i = 0; i < 30; i++) zSounds += "\"\", ";
+    std::ofstream(zBase + "/material/material.qsc")
+        << "SetActiveMaterial(0);\nDefineQMaterial(0.5, 0.5, 0.5, 1048576, 1048576, 1048576);\n"
+        << "DefineGameMaterial(\"default\", 1.0, 30.0, 0.1, 0, 10.0, " << zSounds << "TASKTYPE_NONE, TASKTYPE_NONE);\n";
+    std::ofstream(zBase + "/weapons/weapons.res", std::ios::binary) << MissionFolder_EmptyPack();
+    return "material/material.qsc";
+}
+
 // Writes the missions (in the campaign's order, listed when isListed) and the common packs.
 // Paths are below zBase; the names returned are relative to it.
 inline std::vector<std::string> MissionFolder_Write(const std::vector<MissionFolderEntry>& tMissions,
@@ -63,7 +80,8 @@ inline std::vector<std::string> MissionFolder_Write(const std::vector<MissionFol
         const std::string zFolder = MissionFolder_Of(t.nId);
         std::filesystem::create_directories(zBase + "/" + zFolder);
         std::ofstream(zBase + "/" + zFolder + "/mission.qsc")
-            << "DefineMission(" << t.nId << ", \"A\", \"B\", \"C\", \"D\", \"Mission" << t.nId << "\", \"Text\", \"M"
+            << "DefineMission(" << t.nId << ", \"" << t.zKind[0] << "\", \"" << t.zKind[1] << "\", \"" << t.zKind[2]
+            << "\", \"" << t.zKind[3] << "\", \"Mission" << t.nId << "\", \"Text\", \"M"
             << t.nId << "\", \"" << zFolder << "\", \"" << zFolder << "\", \"" << zFolder
             << "\", \"location\", \"level\", \"\");\n";
         std::ofstream(zBase + "/" + zFolder + "/objects.qsc") << t.zObjects;
@@ -82,6 +100,7 @@ inline std::vector<std::string> MissionFolder_Write(const std::vector<MissionFol
     std::ofstream(zBase + "/common/textures/textures.res", std::ios::binary) << MissionFolder_EmptyPack();
     MissionFolder_WritePackage(zBase + "/common", "common");
     MissionFolder_WritePackage(zBase + "/common", "new");
+    tScripts.push_back(MissionFolder_WriteGameData(zBase));
     return tScripts;
 }
 
