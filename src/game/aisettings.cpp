@@ -248,7 +248,9 @@ void HumanAIConfig_UnregisterTaskTypes(void) {
     ParamList_Free(aisettings.ptConfigList);
     aisettings.ptItemList = aisettings.ptConfigList = nullptr;
     QTaskType_Delete(aisettings.eItem);
+    aisettings.eItem = QTASK_TYPE_UNDEFINED;  // a later type may take the id
     QTaskType_Delete(aisettings.eConfig);
+    aisettings.eConfig = QTASK_TYPE_UNDEFINED;  // a later type may take the id
 }
 
 /*

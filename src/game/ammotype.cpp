@@ -175,7 +175,9 @@ void AmmoType_UnregisterTaskTypes(void) {
     QTask_DeleteEvent(ammotype.eCheckForDuplicate);
     QTask_DeleteEvent(ammotype.eGetFromId);
     QTaskType_Delete(ammotype.eContainer);
+    ammotype.eContainer = QTASK_TYPE_UNDEFINED;  // a later type may take the id
     QTaskType_Delete(ammotype.eType);
+    ammotype.eType = QTASK_TYPE_UNDEFINED;  // a later type may take the id
 }
 
 QTask* AmmoType_Load(QTask* ptParent, const char* zFile) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
@@ -167,6 +168,13 @@ THE FLOW'S SHARE
 ==============================================================================
 */
 void GameData_FlowCreate(QTask* ptFlow) {
+    // The tables' types come with the game's registration hub; a start-up without them (a test of
+    // another subsystem that makes a Flow) has no game data to load.
+    // (Looked up by name: a module's remembered id may be stale in a process that registered and
+    // removed the types before.)
+    for (const char* zType : {"AmmoTypeContainer", "WeaponTypeContainer", "MagicObjConfigContainer",
+                              "ModelLODSettingsContainer", "HumanAIConfig", "HumanPlayerConfig"})
+        if (QTaskType_Find(zType) == QTASK_TYPE_UNDEFINED) return;
     AmmoType_Load(ptFlow, "LOCAL:weapons/ammo.qsc");
     WeaponType_Load(ptFlow, "weapons/weapon.qsc");
     Material_Load("LOCAL:material/material.qsc");

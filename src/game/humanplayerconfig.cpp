@@ -124,7 +124,9 @@ void HumanPlayerConfig_UnregisterTaskTypes(void) {
     ParamList_Free(humanplayerconfig.ptConfigList);
     humanplayerconfig.ptItemList = humanplayerconfig.ptConfigList = nullptr;
     QTaskType_Delete(humanplayerconfig.eItem);
+    humanplayerconfig.eItem = QTASK_TYPE_UNDEFINED;  // a later type may take the id
     QTaskType_Delete(humanplayerconfig.eConfig);
+    humanplayerconfig.eConfig = QTASK_TYPE_UNDEFINED;  // a later type may take the id
 }
 
 QTask* HumanPlayerConfig_Load(QTask* ptParent, const char* zFile) {

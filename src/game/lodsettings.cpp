@@ -285,9 +285,13 @@ void LODSettings_UnregisterTaskTypes(void) {
     ParamList_Free(lod.ptSettingsList);
     lod.ptContainerList = lod.ptModelList = lod.ptSettingsList = nullptr;
     QTaskType_Delete(lod.eLocalContainer);
+    lod.eLocalContainer = QTASK_TYPE_UNDEFINED;  // a later type may take the id
     QTaskType_Delete(lod.eContainer);
+    lod.eContainer = QTASK_TYPE_UNDEFINED;  // a later type may take the id
     QTaskType_Delete(lod.eModel);
+    lod.eModel = QTASK_TYPE_UNDEFINED;  // a later type may take the id
     QTaskType_Delete(lod.eSettings);
+    lod.eSettings = QTASK_TYPE_UNDEFINED;  // a later type may take the id
 }
 
 QTask* LOD_NewGameContainer(QTask* ptParent) { return QTask_New(ptParent, lod.eContainer, nullptr, __FILE__, __LINE__); }

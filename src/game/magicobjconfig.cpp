@@ -84,6 +84,7 @@ void MagicObjConfigContainer_UnregisterTaskType(void) {
     ParamList_Free(magicobjconfig.ptList);
     magicobjconfig.ptList = nullptr;
     QTaskType_Delete(magicobjconfig.eType);
+    magicobjconfig.eType = QTASK_TYPE_UNDEFINED;  // a later type may take the id
 }
 
 QTask* MagicObjConfig_RunScript(QTask* ptParent, const char* zScript) {

@@ -47,6 +47,10 @@ static void NetConfig_SetResultText(const char* zText) {
 static NetConfig NetConfig_Defaults(void) {
     NetConfig n{};
     snprintf(n.zServerName, sizeof(n.zServerName), "ZUL2 Server");
+    // No list service is run for everyone: a server reports to one on its own machine until the
+    // administrator names another (port 27900 unless given).
+    snprintf(n.zMaster, sizeof(n.zMaster), "127.0.0.1:27900");
+    snprintf(n.zLanAddress, sizeof(n.zLanAddress), "255.255.255.255");
     n.nServerPort = 26001;
     n.nClientPort = 26015;
     n.nMaxPlayers = 16;
@@ -146,6 +150,8 @@ static const NetConfigSetting netconfig_atSettings[] = {
     {"autobalance", "ServerConfig_SetAutoBalance", "ServerConfig_GetAutoBalance", NC(isAutoBalance), NETCONFIG_FLAG, NETCONFIG_RULE_A, NETCONFIG_PLAIN},
     {"warmup", "ServerConfig_SetWarmup", "ServerConfig_GetWarmup", NC(nWarmup), NETCONFIG_INT, NETCONFIG_RULE_A, NETCONFIG_WARMUP},
     {"public", "ServerConfig_SetPublic", "ServerConfig_GetPublic", NC(isPublic), NETCONFIG_FLAG, NETCONFIG_RULE_A, NETCONFIG_PLAIN},
+    {"master", "ServerConfig_SetMaster", "ServerConfig_GetMaster", NC(zMaster), NETCONFIG_STRING, NETCONFIG_RULE_A, NETCONFIG_PLAIN},
+    {"lanaddress", "ClientConfig_SetLanAddress", "ClientConfig_GetLanAddress", NC(zLanAddress), NETCONFIG_STRING, NETCONFIG_RULE_A, NETCONFIG_PLAIN},
     {"moneystart", "ServerConfig_SetMoneyStart", "ServerConfig_GetMoneyStart", NC(nMoneyStart), NETCONFIG_INT, NETCONFIG_RULE_A, NETCONFIG_PLAIN},
     {"moneycap", "ServerConfig_SetMoneyCap", "ServerConfig_GetMoneyCap", NC(nMoneyCap), NETCONFIG_INT, NETCONFIG_RULE_A, NETCONFIG_PLAIN},
     {"moneykill", "ServerConfig_SetMoneyKill", "ServerConfig_GetMoneyKill", NC(nMoneyKill), NETCONFIG_INT, NETCONFIG_RULE_A, NETCONFIG_PLAIN},
@@ -511,6 +517,8 @@ static std::string NetConfig_Format(void) {
                              "svinterface", "/",
                              "/ Your client will use this local port. Configure any firewalls et.c. accordingly.",
                              "clport", "/", "maxplayers", "specmode", "teamdamage", "autobalance", "warmup", "public", "/",
+                             "/ The list service public servers report to and the server browser asks,",
+                             "/ and the address the browser's LAN search broadcasts to.", "master", "lanaddress", "/",
                              "/ Below are the maps currently in your active map cycle.",
                              "/ Enable a map with the command 'lo activatemap <mapID>'",
                              "/ where <mapID> is the identifaction number for the map.", "/ Some maps and their IDs:", "/",

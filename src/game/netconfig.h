@@ -25,6 +25,8 @@ struct NetConfig {
     char zPlayerName[NETCONFIG_TEXT_SIZE];
     char zPlayerPassword[NETCONFIG_TEXT_SIZE];
     int32 nBandwidth;
+    char zMaster[NETCONFIG_TEXT_SIZE];      // the list service public servers report to and browsers ask
+    char zLanAddress[NETCONFIG_TEXT_SIZE];  // where the browser's LAN search broadcasts
 };
 extern NetConfig netconfig;  // holds the defaults until a file is loaded
 

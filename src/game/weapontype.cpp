@@ -547,8 +547,11 @@ void WeaponType_UnregisterTaskTypes(void) {
         QTask_DeleteEvent(e);
     QTask_DeleteEventNoContext(weapontype.eFindChildren);
     QTaskType_Delete(weapontype.eParameterContainer);
+    weapontype.eParameterContainer = QTASK_TYPE_UNDEFINED;  // a later type may take the id
     QTaskType_Delete(weapontype.eContainer);
+    weapontype.eContainer = QTASK_TYPE_UNDEFINED;  // a later type may take the id
     QTaskType_Delete(weapontype.eType);
+    weapontype.eType = QTASK_TYPE_UNDEFINED;  // a later type may take the id
 }
 
 /*

@@ -15,11 +15,13 @@
 #include "base/appcontext.h"
 #include "base/error.h"
 #include "net/consoled.h"
+#include "net/gamespy.h"
 #include "net/mapcontrol.h"
 #include "net/netadmin.h"
 #include "net/netcommand.h"
 #include "net/netlog.h"
 #include "net/netmaps.h"
+#include "net/spybrowser.h"
 #include "net/teammanager.h"
 
 #define NETMANAGER_UNDEFINED_EVENT 512
@@ -1068,6 +1070,9 @@ void NetManager_CloseClientSocket(void) {
 
 void NetManager_ResetSession(void) {
     if (QTask* ptConsoled = Consoled_Find()) QTask_Delete(ptConsoled);
+    // The listing tasks say goodbye on the game socket: before it closes.
+    if (QTask* ptGameSpy = GameSpy_Find()) QTask_Delete(ptGameSpy);
+    if (QTask* ptASE = ASE_Find()) QTask_Delete(ptASE);
     NetManager_DeleteClients();
     if (netmanager.ptClient) Network_Stop(netmanager.ptClient);
     if (netmanager.ptServer) Network_Stop(netmanager.ptServer);
@@ -1269,6 +1274,7 @@ static void NetManager_PeriodicStep(void) {
 }
 
 static void NetManager_RunHandler(QTask*) {
+    SpyBrowser_Poll();  // the join menu searches outside a multiplayer game
     if (NetManager_GetNetworkMode() != 1) return;
     NetManager_RunPass();
 }
@@ -1315,9 +1321,11 @@ static void NetManager_CreateHandler(QTask* ptQTask, void*) {
         NetManager_PutFirstInRotation(netmanager.nMapId);
     }
     TeamManager_New(ptQTask);
+    SpyBrowser_Open();
 }
 
 static void NetManager_DeleteHandler(QTask*) {
+    SpyBrowser_Close();
     NetManager_ResetSession();
     Network_CloseSockLib();
     NetManager_ClearBuffer();
@@ -1389,6 +1397,8 @@ void NetManager_RegisterTaskType(void) {
     MapControl_RegisterTaskType();
     TeamManager_RegisterTaskType();
     Consoled_RegisterTaskType();
+    GameSpy_RegisterTaskType();
+    ASE_RegisterTaskType();
     NetworkCommand_Register();
     NetAdmin_Register();
     NetMaps_Register();
@@ -1408,6 +1418,8 @@ void NetManager_UnregisterTaskType(void) {
     NetMaps_Unregister();
     NetAdmin_Unregister();
     NetworkCommand_Unregister();
+    ASE_UnregisterTaskType();
+    GameSpy_UnregisterTaskType();
     Consoled_UnregisterTaskType();
     TeamManager_UnregisterTaskType();
     MapControl_UnregisterTaskType();

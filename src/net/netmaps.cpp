@@ -50,6 +50,16 @@ int NetManager_IsMultiplayerMap(int32 nMapId) {
     return 0;
 }
 
+const char* NetManager_GetMapName(int32 nMapId) {
+    if (!netmaps.ptServices || !netmaps.ptServices->pfGetMission) return nullptr;
+    int32 nId;
+    const char* zName;
+    uint32 nKind;
+    for (int32 i = 0; netmaps.ptServices->pfGetMission(i, &nId, &zName, &nKind); i++)
+        if (nId == nMapId) return zName;
+    return nullptr;
+}
+
 int32 NetManager_GetCurrentMap(void) { return NetManager_GetSession()->nMapId; }
 
 void NetManager_SetCurrentMap(int32 nMapId) {

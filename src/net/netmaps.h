@@ -27,6 +27,8 @@ void NetManager_SetMapServices(const NetMapServices* ptServices);  // null: none
 // ---- lists
 int NetManager_IsMultiplayerMap(int32 nMapId);
 int32 NetManager_GetCurrentMap(void);
+// The display name of a map of the mission list, null when the list has no such map.
+const char* NetManager_GetMapName(int32 nMapId);
 void NetManager_SetCurrentMap(int32 nMapId);
 // The rotation entry after the current map, the first when the current map is last or absent;
 // -1 with an empty rotation.

@@ -1,6 +1,6 @@
 // The multiplayer services the shell calls (AppNetServices, one slot per flow request the session
 // carries out) and the steps of the session's connect-and-load sequence (NetFlowSteps), bound to
-// the network manager. Steps of subsystems not built yet (server listing) stay empty slots.
+// the network manager.
 #include "net/netservices.h"
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "net/netflow.h"
 #include "net/netlog.h"
 #include "net/consoled.h"
+#include "net/gamespy.h"
 #include "net/mapcontrol.h"
 #include "net/netadmin.h"
 #include "net/netmanager.h"
@@ -27,7 +28,7 @@ static const char* NetServices_GetLocalVersion(void) { return App_GetVersionStri
 static void NetServices_PushState(int32 nState) { NetManager_PushBuffering(nState); }
 
 // The port of the session: the command line's when given, else the setting.
-static int32 NetServices_GetPort(void) {
+int32 NetManager_GetPort(void) {
     return AppContext_GetPort() > 0 ? AppContext_GetPort() : netconfig.nServerPort;
 }
 
@@ -37,6 +38,8 @@ static int NetServices_WaitUntilState(int32 nState, float vSleepSeconds, int32 n
     return NetManager_WaitUntilState(nState == 2 ? 0 : nState, 2.0f, vSleepSeconds, nTimeoutSeconds);
 }
 static void NetServices_CreateConsoledTask(void) { NetManager_CreateConsoledTask(); }
+static void NetServices_CreateGameSpyTask(void) { NetManager_CreateGameSpyTask(); }
+static void NetServices_CreateASETask(void) { NetManager_CreateASETask(); }
 static void NetServices_Quit(void) { NetManager_Quit(); }
 
 // Constant-initialised: the program's start-up table points at them before any code runs.
@@ -74,7 +77,7 @@ constexpr NetFlowSteps NetFlow_tSteps = [] {
     t.pfInitClockSync = NetManager_InitClockSync;
     t.pfPushState = NetServices_PushState;
     t.pfPopState = NetManager_PopBuffering;
-    t.pfGetPort = NetServices_GetPort;
+    t.pfGetPort = NetManager_GetPort;
     t.pfStartServerInterface = NetManager_StartServerInterface;
     t.pfStartClientInterface = NetManager_StartClientInterface;
     t.pfResetForSearch = NetManager_ResetForSearch;
@@ -87,6 +90,8 @@ constexpr NetFlowSteps NetFlow_tSteps = [] {
     t.pfSendTeamScores = NetManager_SendTeamScores;
     t.pfResetVotes = NetManager_ResetVotes;
     t.pfCreateConsoledTask = NetServices_CreateConsoledTask;
+    t.pfCreateGameSpyTask = NetServices_CreateGameSpyTask;
+    t.pfCreateASETask = NetServices_CreateASETask;
     t.pfClearGameStarted = NetServices_ClearGameStarted;
     t.pfSetGameStarted = NetManager_SetGameStarted;
     t.pfTouchAllClients = NetManager_TouchAllClients;

@@ -5,3 +5,7 @@
 #include "app/neighbours.h"
 
 extern const AppNetServices NetManager_tServices;
+
+// The port a server hosts on: the command line's (or the server browser's) when above 0, else the
+// setting "svport". The listing tasks report the same.
+int32 NetManager_GetPort(void);

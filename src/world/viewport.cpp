@@ -117,8 +117,14 @@ void ViewportQTask_Draw(QTask* ptQTask) {
     }
     for (ViewportPreDrawHook pfHook : viewport.apfHook)
         if (pfHook) pfHook(v->ptCamera);
+    // The world's transparent things (sorted strips, polygon lists, sorted meshes) go into this
+    // viewport's sort buffer and are drawn back to front once the world is in. Without the
+    // sorted-drawing method (a program or test that did not register it) there is no buffer to fill.
+    const bool isSorted = SortRender_GetMethod() >= 0 && v->ptSortList;
+    if (isSorted) SortRender_SetList(v->ptSortList);
     Viewport_FindCameraSector(v);
     if (v->ptWorld) World_Render(v->ptWorld, v->isDrawWorld, &v->tSector);
+    if (isSorted) SortRender_Flush(v->ptSortList);
     if (viewport.eDraw >= 0) QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, (uint16)viewport.eDraw);
     TransContext_Queue(&v->tContext);
     if (viewport.nFrame < VIEWPORT_MAX_FRAME)
@@ -133,6 +139,8 @@ static void ViewportQTask_DeleteHandler(QTask* ptQTask) {
     ViewportQTask* v = Viewport_Of(ptQTask);
     viewport.nCount--;
     RenderView_Free(&v->tView);
+    SortRender_FreeList(v->ptSortList);
+    v->ptSortList = nullptr;
     if ((uint32)v->nSortLayer < VIEWPORT_SORT_LAYERS) viewport.aisSortLayerUsed[v->nSortLayer] = 0;
     if (viewport.ptCurrent == v) viewport.ptCurrent = nullptr;
 }
@@ -202,6 +210,7 @@ ViewportQTask* Viewport_Create(QTask* ptParent, float vX0, float vY0, float vX1,
     viewport.aisSortLayerUsed[v->nSortLayer] = 1;
     viewport.nCount++;
     RenderView_Init(&v->tView, VIEWPORT_NODE_LISTS);
+    v->ptSortList = SortRender_CreateList(VIEWPORT_SORT_CAPACITY);
     return v;
 }
 

@@ -14,6 +14,7 @@
 #include "base/qtypes.h"
 #include "base/vector3.h"
 #include "render/renderqueue.h"
+#include "render/sortrender.h"
 #include "render/transcontext.h"
 #include "task/qtask.h"
 #include "world/cameracube.h"
@@ -24,6 +25,7 @@ struct World;
 #define VIEWPORT_MAX_FRAME 16
 #define VIEWPORT_SORT_LAYERS 8
 #define VIEWPORT_NODE_LISTS 256
+#define VIEWPORT_SORT_CAPACITY 17500  // entries of a viewport's sort buffer
 #define CAMERA_DEFAULT_NEAR 409.6f
 #define FIRSTPERSON_LIST_SIZE 256
 
@@ -57,6 +59,7 @@ struct ViewportQTask {
     CameraSectorRecord tSector;
     int32 anReserved[3];
     int32 nSortLayer;  // 0..7
+    SortRenderList* ptSortList;  // the viewport's own: its transparent things, drawn after its world
     int32 isFogEnabled;
     int32 isDrawWorld;
 };

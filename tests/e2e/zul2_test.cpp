@@ -25,6 +25,7 @@
 
 #include "net/netmanager.h"
 #include "net/netpacket.h"
+#include "platform/serverlist/serverlist.h"
 #include "platform/sockets/tcp.h"
 #include "support/free_port.h"
 #include "support/mission_folder.h"
@@ -806,4 +807,82 @@ TEST_F(Zul2Program, ServerOnATakenPortAndARefusedClientEndWithTheirReason) {
         << Read(tClient.zOutput);
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+}
+
+namespace {
+
+// The list service program, started as an administrator would, on 127.0.0.1.
+Program StartListService(const std::string& zDir, int nPort) {
+    Program tProgram;
+    tProgram.zOutput = zDir + "/listd.txt";
+    tProgram.nPid = fork();
+    if (tProgram.nPid == 0) {
+        int nFd = open(tProgram.zOutput.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        dup2(nFd, 1);
+        dup2(nFd, 2);
+        const std::string zPort = std::to_string(nPort);
+        execl(ZUL2_LISTD_PROGRAM, ZUL2_LISTD_PROGRAM, "-bind", "127.0.0.1", "-port", zPort.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    return tProgram;
+}
+
+// What the list service's servers answer ("host name|hostport|maxplayers|dedicated|password|game
+// mode"), searched again until one is found (bounded).
+std::vector<std::string> FindServers(const std::string& zMaster, int nSeconds) {
+    std::vector<std::string> tNames;
+    ServerList* ptList = ServerList_New(10, "zarivazazi2v", "zarivazazi2v", "Zr2Kx9", nullptr, nullptr);
+    if (!ptList) return tNames;
+    for (int nTry = 0; nTry < nSeconds && tNames.empty(); nTry++) {
+        ServerList_Clear(ptList);
+        if (ServerList_Update(ptList, zMaster.c_str()) != SERVERLIST_OK) break;
+        for (int i = 0; i < 500 && ServerList_State(ptList) != SERVERLIST_IDLE; i++) {
+            ServerList_Think(ptList);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (int i = 0; i < ServerList_Count(ptList); i++) {
+            const ServerListServer* pt = ServerList_Get(ptList, i);
+            if (pt->nPing >= SERVERLIST_NO_PING) continue;
+            std::string z;
+            for (const char* zKey : {"hostname", "hostport", "maxplayers", "dedicated", "password", "gamemode"})
+                z += std::string(z.empty() ? "" : "|") + Server_GetStringValue(pt, zKey, "-");
+            tNames.push_back(z);
+        }
+        if (tNames.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+    ServerList_Free(ptList);
+    return tNames;
+}
+
+}  // namespace
+
+// A public dedicated server reports to the list service that an administrator runs, a browser's
+// search through that service finds it by its name, and both programs end in order on SIGTERM (the
+// server saying goodbye to the service first).
+TEST_F(Zul2Program, PublicServerIsFoundThroughTheListService) {
+    const int nServicePort = FreePort_Take(), nServerPort = FreePort_Take(), nClientPort = FreePort_Take();
+    ASSERT_GT(nServicePort, 0);
+    Program tService = StartListService(zDir, nServicePort);
+    const std::string zMaster = "127.0.0.1:" + std::to_string(nServicePort);
+    ASSERT_TRUE(WaitFor(tService.zOutput, "zul2-listd listening", 20)) << Read(tService.zOutput);
+    PutMission(zDir);
+    std::vector<std::string> azLines = SettingLines(nServerPort, nClientPort, 150, 0);
+    azLines.push_back("lo public 1");
+    azLines.push_back("lo master(\"" + zMaster + "\");");
+    WriteSettings(zDir, azLines);
+    Program tServer = Start({"ServerDedicated", "Level1"}, zDir);
+    const std::string zLog = zDir + "/Multiplayer.log";
+    ASSERT_TRUE(WaitFor(zLog, "Gamespy (public mode) link created", 30)) << Read(tServer.zOutput) << Read(zLog);
+    const std::string zServer = "127.0.0.1:" + std::to_string(nServerPort);
+    EXPECT_TRUE(WaitFor(tService.zOutput, "registered " + zServer, 20)) << Read(tService.zOutput);
+    const std::string zAnswer = "Harbour Test|" + std::to_string(nServerPort) + "|5|1|1|openplaying";
+    EXPECT_EQ(FindServers(zMaster, 20), (std::vector<std::string>{zAnswer})) << Read(zLog);
+
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    EXPECT_TRUE(WaitFor(tService.zOutput, "exiting " + zServer, 10)) << Read(tService.zOutput);
+    EXPECT_NE(Read(zLog).find("Gamespy was shut down"), std::string::npos);
+    kill(tService.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tService, 5), 0);
+    EXPECT_NE(Read(tService.zOutput).find("zul2-listd stopped"), std::string::npos);
 }

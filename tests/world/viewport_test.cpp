@@ -17,6 +17,15 @@ std::vector<std::string>& Heard() {
 void ChildDraw(QTask*) { Heard().push_back("draw"); }
 void ObjectGetSector(QTask*, void*) { Heard().push_back("sector"); }
 void Hook(CameraChoice*) { Heard().push_back("hook"); }
+void SortedDraw(void* pxData) {
+    if (pxData) Heard().push_back("sorted");
+}
+// A transparent thing of the world: it puts itself into the current sort buffer.
+void ObjectAddsSorted(QTask*, void*) {
+    Heard().push_back("sector");
+    void* px = SortRender_Add(SortedDraw, 8, SortRender_FloatKey(1.0f));
+    Heard().push_back(px ? "added" : "dropped");
+}
 
 }  // namespace
 
@@ -126,6 +135,35 @@ TEST_F(ViewportTest, AViewportThatDrawsNoWorldDrawsOnlyItsChildrenAndAsksForNoSe
     aptTasks.clear();
     QTaskType_Delete(eObject);
     QTaskType_Delete(eChild);
+}
+
+// What the world puts into the sorted drawing while the viewport draws it is drawn from the
+// viewport's own sort buffer once the world is in, before the viewport's children; afterwards no
+// buffer is current, so nothing drawn outside a viewport lands in it.
+TEST_F(ViewportTest, TheWorldsSortedThingsAreDrawnFromTheViewportsBufferBeforeItsChildren) {
+    SortRender_Register();
+    uint16 eChild = QTaskType_New("FakeViewChild", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    QTask_LinkQTaskEventHandlerNoContext(eChild, eDraw, ChildDraw, __FILE__, __LINE__);
+    uint16 eObject = QTaskType_New("FakeGlassPane", (int32)sizeof(DynCubeObj), DynCubeObj_GetType(), 0, 0);
+    QTask_LinkQTaskEventHandler(eObject, CameraCube_GetSectorEvent(), ObjectAddsSorted, __FILE__, __LINE__);
+    DynCubeObj* ptObject = reinterpret_cast<DynCubeObj*>(QTask_New(nullptr, eObject, nullptr, __FILE__, __LINE__));
+    DynCubeObj_ResetWorldLinks(ptObject);
+    Vector3d tAt{0, 0, 0};
+    World_AddObject(ptWorld, ptObject, &tAt, 4096.0f, 1);
+    ViewportQTask* v = NewViewport();
+    QTask_New(&v->tQTask, eChild, nullptr, __FILE__, __LINE__);
+    ViewportQTask_Draw(&v->tQTask);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"sector", "added", "sorted", "draw"}));
+    EXPECT_FALSE(SortRender_IsActive());
+    EXPECT_EQ(SortRender_GetList(), nullptr);
+    EXPECT_EQ(v->ptSortList->nCount, 0);
+    World_RemoveObject(ptWorld, ptObject);
+    QTask_Delete(&ptObject->tQObj.tQTask);
+    QTask_Delete(&v->tQTask);
+    aptTasks.clear();
+    QTaskType_Delete(eObject);
+    QTaskType_Delete(eChild);
+    SortRender_Unregister();
 }
 
 TEST_F(ViewportTest, TheFrameListEmptiesAtFrameStartAndSortLayersAreReused) {
