@@ -1,17 +1,23 @@
 // Times the level object file of 10,000 objects with mixed parameter types (positions, colours,
 // rotations, reals, integers, switches, fixed and heap texts, a nested tag item on every tenth):
-// saving the tree, loading the file interpreted and compiled, each the best of several runs, and in
-// the same run Lua 5.4 loading the same objects written as a Lua table constructor, as data files
-// are commonly written for Lua engines. Figures are milliseconds per 1,000 objects.
+// saving the tree, loading the file interpreted and compiled, and in the same run Lua 5.4 loading
+// the same objects written as a Lua table constructor, as data files are commonly written for Lua
+// engines, both from source and from precompiled bytecode (lua_dump). Loads run in turn, many
+// times; ratios are taken pair by pair (min / median / max). Figures are ms per 1,000 objects.
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
+
+#include "../bench_process.h"
 
 #include "app/levelqtaskid.h"
 #include "app/tagitem.h"
@@ -28,7 +34,7 @@
 namespace fs = std::filesystem;
 
 #define BENCH_OBJECTS 10000
-#define BENCH_RUNS 5
+#define BENCH_RUNS 21
 
 struct BenchObj {
     QTask tQTask;
@@ -92,21 +98,17 @@ static double Bench_Ms(std::chrono::steady_clock::time_point tStart) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count();
 }
 
-// Best time of loading the object file below a fresh level; the level is deleted outside the clock.
+// One load of the object file below a fresh level; the level is deleted outside the clock.
 static double Bench_Load(int32* pnLoaded) {
-    double vBest = 1e30;
-    for (int32 nRun = 0; nRun < BENCH_RUNS; nRun++) {
-        QTask* ptLevel = QTask_New(nullptr, Level_GetLevelType(), nullptr, __FILE__, __LINE__);
-        LevelQTaskID_ClearAll();
-        auto tStart = std::chrono::steady_clock::now();
-        Level_RunScript("LOCAL:objects.qsc", ptLevel, 0);
-        double v = Bench_Ms(tStart);
-        *pnLoaded = 0;
-        for (QTask* p = QTask_GetFirstChild(ptLevel); p; p = QTask_GetNextSibling(p)) (*pnLoaded)++;
-        QTask_Delete(ptLevel);
-        if (v < vBest) vBest = v;
-    }
-    return vBest;
+    QTask* ptLevel = QTask_New(nullptr, Level_GetLevelType(), nullptr, __FILE__, __LINE__);
+    LevelQTaskID_ClearAll();
+    auto tStart = std::chrono::steady_clock::now();
+    Level_RunScript("LOCAL:objects.qsc", ptLevel, 0);
+    double v = Bench_Ms(tStart);
+    *pnLoaded = 0;
+    for (QTask* p = QTask_GetFirstChild(ptLevel); p; p = QTask_GetNextSibling(p)) (*pnLoaded)++;
+    QTask_Delete(ptLevel);
+    return v;
 }
 
 // The same objects as one Lua table constructor, numbers in the same text as the object file.
@@ -136,24 +138,35 @@ static void Bench_WriteLua(QTask* ptLevel, const char* zFile) {
     fclose(ptFile);
 }
 
+static int Bench_Writer(lua_State*, const void* pxData, size_t nSize, void* pxUser) {
+    ((std::string*)pxUser)->append((const char*)pxData, nSize);
+    return 0;
+}
+
+// One load of the Lua objects from a file (of source or of bytecode: Lua tells them apart), reading
+// included as for the object file, in a fresh state; the state is closed outside the clock.
 static double Bench_LoadLua(const char* zFile, int32* pnLoaded) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
-    double vBest = 1e30;
-    for (int32 nRun = 0; nRun < BENCH_RUNS; nRun++) {
-        lua_gc(L, LUA_GCCOLLECT, 0);
-        auto tStart = std::chrono::steady_clock::now();
-        if (luaL_dofile(L, zFile) != LUA_OK) {
-            fprintf(stderr, "lua: %s\n", lua_tostring(L, -1));
-            break;
-        }
-        double v = Bench_Ms(tStart);
-        *pnLoaded = (int32)luaL_len(L, -1);
-        lua_pop(L, 1);
-        if (v < vBest) vBest = v;
+    auto tStart = std::chrono::steady_clock::now();
+    if (luaL_loadfile(L, zFile) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK) {
+        fprintf(stderr, "lua: %s\n", lua_tostring(L, -1));
+        lua_close(L);
+        return -1.0;
     }
+    double v = Bench_Ms(tStart);
+    *pnLoaded = (int32)luaL_len(L, -1);
     lua_close(L);
-    return vBest;
+    return v;
+}
+
+// The Lua source's bytecode as lua_dump writes it (what luac writes), debug information kept.
+static std::string Bench_LuaBytecode(const std::string& zSource) {
+    std::string zCode;
+    lua_State* L = luaL_newstate();
+    if (luaL_loadbuffer(L, zSource.data(), zSource.size(), "objects") == LUA_OK) lua_dump(L, Bench_Writer, &zCode, 0);
+    lua_close(L);
+    return zCode;
 }
 
 int main() {
@@ -185,13 +198,34 @@ int main() {
     long nFileSize = (long)fs::file_size("objects.qsc");
     QTask_Delete(ptLevel);
 
-    int32 nInterpreted = 0, nCompiled = 0, nLua = 0;
-    double vInterpreted = Bench_Load(&nInterpreted);
+    std::string zLuaSource;
+    {
+        std::ifstream tFile("objects.lua", std::ios::binary);
+        std::stringstream tText;
+        tText << tFile.rdbuf();
+        zLuaSource = tText.str();
+    }
+    std::string zLuaCode = Bench_LuaBytecode(zLuaSource);
+    std::ofstream("objects.luac", std::ios::binary) << zLuaCode;
+    // The compiled object file as the game finds it: compiled once beforehand, as Lua's bytecode.
     AppContext_SetUseCompiledScripts(1);
-    Script_Free(Script_Load("LOCAL:objects.qsc"));  // compiles it once, outside the clock
-    double vCompiled = Bench_Load(&nCompiled);
+    Script_Free(Script_Load("LOCAL:objects.qsc"));
     AppContext_SetUseCompiledScripts(0);
-    double vLua = Bench_LoadLua("objects.lua", &nLua);
+    int32 nInterpreted = 0, nCompiled = 0, nLua = 0, nLuaCode = 0;
+    std::vector<double> avInterpreted, avCompiled, avLua, avLuaCode;
+    for (int32 nRun = 0; nRun < BENCH_RUNS + 1; nRun++) {
+        double vInterpreted = Bench_Load(&nInterpreted);
+        AppContext_SetUseCompiledScripts(1);
+        double vCompiled = Bench_Load(&nCompiled);
+        AppContext_SetUseCompiledScripts(0);
+        double vLua = Bench_LoadLua("objects.lua", &nLua);
+        double vLuaCode = Bench_LoadLua("objects.luac", &nLuaCode);
+        if (nRun == 0) continue;  // warm-up
+        avInterpreted.push_back(vInterpreted);
+        avCompiled.push_back(vCompiled);
+        avLua.push_back(vLua);
+        avLuaCode.push_back(vLuaCode);
+    }
     long nLuaSize = (long)fs::file_size("objects.lua");
 
     TagItem_UnregisterTaskTypes();
@@ -207,13 +241,18 @@ int main() {
     fs::remove_all(zTemplate);
 
     const double k = 1000.0 / BENCH_OBJECTS;
-    printf("level object file: %d objects, %ld bytes (Lua table: %ld bytes), best of %d runs\n", BENCH_OBJECTS, nFileSize,
-           nLuaSize, BENCH_RUNS);
-    printf("  save                  %8.3f ms per 1000 objects\n", vSave * k);
-    printf("  load, interpreted     %8.3f ms per 1000 objects (%d loaded)\n", vInterpreted * k, nInterpreted);
-    printf("  load, compiled (.qvm) %8.3f ms per 1000 objects (%d loaded)\n", vCompiled * k, nCompiled);
-    printf("  Lua 5.4 table load    %8.3f ms per 1000 objects (%d loaded)\n", vLua * k, nLua);
-    printf("  load / Lua: interpreted %.2fx, compiled %.2fx; save / compiled load %.2fx\n", vInterpreted / vLua,
-           vCompiled / vLua, vSave / vCompiled);
-    return nInterpreted == BENCH_OBJECTS && nCompiled == BENCH_OBJECTS && nLua == BENCH_OBJECTS ? 0 : 1;
+    printf("level object file: %d objects, %ld bytes (Lua table: %ld bytes, bytecode %zu bytes), %d interleaved runs\n",
+           BENCH_OBJECTS, nFileSize, nLuaSize, zLuaCode.size(), BENCH_RUNS);
+    printf("  save                  %8.3f ms per 1000 objects (best)\n", vSave * k);
+    printf("  load, interpreted     %8.3f ms per 1000 objects (%d loaded)\n", Median(avInterpreted) * k, nInterpreted);
+    printf("  load, compiled (.qvm) %8.3f ms per 1000 objects (%d loaded)\n", Median(avCompiled) * k, nCompiled);
+    printf("  Lua 5.4 source load   %8.3f ms per 1000 objects (%d loaded)\n", Median(avLua) * k, nLua);
+    printf("  Lua 5.4 bytecode load %8.3f ms per 1000 objects (%d loaded)\n", Median(avLuaCode) * k, nLuaCode);
+    PrintPair("interpreted / Lua source", avInterpreted, avLua, "ms");
+    PrintPair("compiled / Lua bytecode", avCompiled, avLuaCode, "ms");
+    PrintPair("compiled / Lua source", avCompiled, avLua, "ms");
+    return nInterpreted == BENCH_OBJECTS && nCompiled == BENCH_OBJECTS && nLua == BENCH_OBJECTS &&
+                   nLuaCode == BENCH_OBJECTS
+               ? 0
+               : 1;
 }

@@ -1,8 +1,8 @@
 // Times the model-building steps of the converter on a generated terrain of 50,000 triangles.
 // A model holds at most 20,000 faces, so the terrain is cut into three models of 20,000, 20,000
 // and 10,000 triangles, converted together by one zarvel run. The plain conversion is the same
-// models converted as a second level of detail, which carries no collision meshes; the collision
-// meshes cost the difference. Then the sphere-tree builder runs in the process over all 50,000
+// models converted as a second level of detail, which carries no collision meshes; the two run in
+// turn, many times, and the collision meshes cost the difference within each pair. Then the sphere-tree builder runs in the process over all 50,000
 // triangles at once, and beside the plain scheme (every step scans every node) on the 20,000
 // triangles of one model, where the two must build identical trees.
 #include <algorithm>
@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "../bench_process.h"
 #include "converter/mesh/spheretree.h"
 
 static const int kColumns = 250, kRows = 100;          // quads: 250 x 100 x 2 = 50,000 triangles
@@ -61,18 +64,12 @@ static std::vector<float> Corners(int nFirst, int nEnd) {
     return at;
 }
 
-// Median of three runs of a zarvel script in zFolder, in seconds; negative when zarvel failed.
-static double TimeZarvel(const std::string& zFolder, const std::string& zScript) {
-    Put(zFolder + "/run.qsc", zScript);
-    std::vector<double> av;
-    for (int nRun = 0; nRun < 3; nRun++) {
-        std::string zCommand = "cd " + zFolder + " && rm -rf out && " + ZARVEL_PROGRAM + " -TempPath=out/ run.qsc >/dev/null 2>&1";
-        auto tStart = std::chrono::steady_clock::now();
-        if (std::system(zCommand.c_str()) != 0) return -1.0;
-        av.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count());
-    }
-    std::sort(av.begin(), av.end());
-    return av[1];
+// One run of a zarvel script in the current folder, its output folder removed outside the clock;
+// the wall time in seconds, negative when zarvel failed.
+static double TimeZarvel(const char* zScript) {
+    std::filesystem::remove_all("out");
+    RunTime t = RunOnce({ZARVEL_PROGRAM, "-TempPath=out/", zScript});
+    return t.vWallMs < 0 ? -1.0 : t.vWallMs / 1000.0;
 }
 
 template <typename F> static double TimeOnce(F fWork) {
@@ -96,17 +93,28 @@ static int CollisionMeshes(const std::string& zFolder) {
         zCollision += "CreateModelRigidNotVirtual(\"" + zName + "\");\n";
         zPlain += "CreateCompleteModelRigid(\"" + zName + "_2\");\n";
     }
-    double vPlain = TimeZarvel(zFolder, zPlain), vCollision = TimeZarvel(zFolder, zCollision);
-    if (vPlain < 0 || vCollision < 0) {
-        fprintf(stderr, "modelconv_bench: zarvel failed\n");
-        return 1;
+    Put(zFolder + "/plain.qsc", zPlain);
+    Put(zFolder + "/collision.qsc", zCollision);
+    if (chdir(zFolder.c_str()) != 0) return 1;
+    const int nPairs = 9;
+    std::vector<double> avPlain, avCollision, avBuild;
+    for (int i = 0; i < nPairs + 1; i++) {
+        double vPlain = TimeZarvel("plain.qsc"), vCollision = TimeZarvel("collision.qsc");
+        if (vPlain < 0 || vCollision < 0) {
+            fprintf(stderr, "modelconv_bench: zarvel failed\n");
+            return 1;
+        }
+        if (i == 0) continue;  // warm-up
+        avPlain.push_back(vPlain);
+        avCollision.push_back(vCollision);
+        avBuild.push_back(std::max(0.0, vCollision - vPlain) / vPlain);
     }
-    double vBuild = std::max(0.0, vCollision - vPlain);
-    printf("Collision meshes, zarvel, 50000 triangles in 3 models (median of 3 runs):\n");
-    printf("  plain conversion (no collision meshes)    %7.3f s\n", vPlain);
-    printf("  conversion with collision meshes          %7.3f s\n", vCollision);
-    printf("  collision-mesh building (the difference)  %7.3f s = %.2f x the plain conversion (aim: at most 3 x)\n",
-           vBuild, vBuild / vPlain);
+    Spread tBuild = SpreadOf(avBuild);
+    printf("Collision meshes, zarvel, 50000 triangles in 3 models, %d pairs of whole processes in turn:\n", nPairs);
+    PrintPair("  with collision meshes / plain", avCollision, avPlain, "s");
+    printf("  collision-mesh building (the difference in each pair) / plain conversion: %.2f min %.2f median %.2f max "
+           "(aim: at most 3)\n",
+           tBuild.vMin, tBuild.vMedian, tBuild.vMax);
     return 0;
 }
 

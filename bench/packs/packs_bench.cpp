@@ -14,18 +14,14 @@
 
 #include <unistd.h>
 
+#include "../bench_process.h"
+
 // The wall time of a shell command in seconds, or a negative value when it failed.
 static double Time(const std::string& zCommand) {
     auto tStart = std::chrono::steady_clock::now();
     int nStatus = std::system((zCommand + " >/dev/null 2>&1").c_str());
     double v = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     return nStatus == 0 ? v : -1.0;
-}
-
-static double Median(std::vector<double> av) {
-    std::sort(av.begin(), av.end());
-    size_t n = av.size();
-    return n % 2 ? av[n / 2] : (av[n / 2 - 1] + av[n / 2]) / 2;
 }
 
 static void Put(const std::string& zPath, const std::string& zData) { std::ofstream(zPath, std::ios::binary) << zData; }
@@ -40,7 +36,8 @@ static std::string Bytes(size_t nSize, uint32_t nSeed) {
     return z;
 }
 
-// Runs both commands nRuns times in turn and prints their medians as MB/s of nBytes.
+// Runs both commands nRuns times in turn and prints their medians as MB/s of nBytes, then the
+// time ratio ours / reference pair by pair (lower is better).
 static void Compare(const char* zWhat, const std::string& zOurs, const char* zReference, const std::string& zTheirs,
                     double vBytes, int nRuns) {
     std::vector<double> avOurs, avTheirs;
@@ -55,9 +52,9 @@ static void Compare(const char* zWhat, const std::string& zOurs, const char* zRe
         avTheirs.push_back(vTheirs);
     }
     double vMB = vBytes / 1e6;
-    printf("%-34s zarvel %8.1f MB/s (%.3f s)   %-5s %8.1f MB/s (%.3f s)   ratio %.2f\n", zWhat,
-           vMB / Median(avOurs), Median(avOurs), zReference, vMB / Median(avTheirs), Median(avTheirs),
-           Median(avTheirs) / Median(avOurs));
+    printf("%-34s zarvel %8.1f MB/s (%.3f s)   %-5s %8.1f MB/s (%.3f s)\n", zWhat, vMB / Median(avOurs),
+           Median(avOurs), zReference, vMB / Median(avTheirs), Median(avTheirs));
+    PrintPair((std::string("  time, zarvel / ") + zReference).c_str(), avOurs, avTheirs, "s");
 }
 
 // A pack script over the files and a tar command over the same files.

@@ -2,9 +2,10 @@
 // sample images (two photograph-like: the rose photograph enlarged, a seeded plasma fractal;
 // two drawn: the logo and the wizard), each as PNG for pngquant and as Targa for the converter.
 // Each is reduced to 256 and 16 colours, with and without error diffusion, by zarvel running
-// ReduceColours and by pngquant, in turn (A B A B ...), each run timed from outside (wall and
-// CPU time of the whole process, reading and writing included). The PSNR of each result
-// against the picture is measured by ImageMagick's compare, the same tool for both.
+// ReduceColours and by pngquant at its default and its fastest speed, in turn (A B C A B C ...),
+// all on one processor, each run timed from outside (CPU time of the whole process, reading and
+// writing included). The PSNR of each result against the picture is measured by ImageMagick's
+// compare, the same tool for both.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -61,13 +62,19 @@ int main(int nArgs, char** azArgs) {
             return 1;
         }
     }
+    // pngquant would run a thread per core: the benchmark and every program it starts keep to one
+    // processor, so that both sides are single-threaded (and OpenMP is told so as well).
+    int nProcessor = PinToOneProcessor();
+    setenv("OMP_NUM_THREADS", "1", 1);
     bool isPngquant = RunOnce({"pngquant", "--version"}).vWallMs >= 0;
-    printf("Colour reduction of 512x512 pictures, median of %d runs of each whole process (reading and writing\n"
-           "included); CPU = user + system time of the process (pngquant runs on several threads).\n\n",
-           nRuns);
-    printf("%-8s %-10s %6s %-6s | %-9s %9s %9s %8s | %-9s %9s %9s %8s\n", "picture", "kind", "colours", "dither",
-           "converter", "wall ms", "CPU ms", "PSNR dB", "pngquant", "wall ms", "CPU ms", "PSNR dB");
-    std::vector<double> avWallRatio, avCpuRatio, avPsnrDiff;
+    printf("Colour reduction of 512x512 pictures, %d interleaved runs of each whole process (reading and\n"
+           "writing included), all on processor %d. Both read the same pixels (the Targa file is made from the\n"
+           "PNG file); pngquant at its default speed (4) and at its fastest (11). Times are CPU = user + system\n"
+           "ms, ratios ours / pngquant pair by pair (min / median / max); PSNR in dB by ImageMagick.\n\n",
+           nRuns, nProcessor);
+    printf("%-8s %6s %-6s | %8s %7s | %-25s %7s | %-25s %7s\n", "picture", "colours", "dither", "ours ms", "PSNR",
+           "ours/pngquant -s4", "PSNR", "ours/pngquant -s11", "PSNR");
+    std::vector<double> avRatio4, avRatio11, avPsnrDiff4, avPsnrDiff11;
     for (const Picture& tPicture : atPicture) {
         std::string zName = tPicture.zName;
         for (int nColours : {256, 16}) {
@@ -75,45 +82,54 @@ int main(int nArgs, char** azArgs) {
                 std::ofstream("reduce.qsc") << "Dither = " << isDither << ";\nReduceColours(\"" << zName
                                             << ".tga\", \"ours.tga\", " << nColours << ");\n";
                 std::vector<std::string> azOurs = {ZARVEL_PROGRAM, "-UpToDateCheck=0", "reduce.qsc"};
-                std::vector<std::string> azTheirs = {"pngquant", "--force", "--output", "theirs.png"};
-                if (!isDither) azTheirs.push_back("--nofs");
-                azTheirs.push_back(std::to_string(nColours));
-                azTheirs.push_back(zName + ".png");
-                std::vector<double> avOursWall, avOursCpu, avTheirsWall, avTheirsCpu;
+                std::vector<std::string> azTheirs[2];
+                const char* azSpeed[2] = {"4", "11"};
+                for (int k = 0; k < 2; k++) {
+                    azTheirs[k] = {"pngquant", "--force", "--speed", azSpeed[k], "--output",
+                                   std::string("theirs") + azSpeed[k] + ".png"};
+                    if (!isDither) azTheirs[k].push_back("--nofs");
+                    azTheirs[k].push_back(std::to_string(nColours));
+                    azTheirs[k].push_back(zName + ".png");
+                }
+                std::vector<double> avOurs, avTheirs[2];
                 for (int i = 0; i < nRuns + 1; i++) {
                     RunTime tOurs = RunOnce(azOurs);
-                    RunTime tTheirs = isPngquant ? RunOnce(azTheirs) : RunTime{0, 0};
+                    RunTime tTheirs4 = isPngquant ? RunOnce(azTheirs[0]) : RunTime{0, 0};
+                    RunTime tTheirs11 = isPngquant ? RunOnce(azTheirs[1]) : RunTime{0, 0};
                     if (tOurs.vWallMs < 0) {
                         fprintf(stderr, "palette_bench: %s failed on %s\n", ZARVEL_PROGRAM, tPicture.zName);
                         return 1;
                     }
                     if (i == 0) continue;  // warm-up
-                    avOursWall.push_back(tOurs.vWallMs);
-                    avOursCpu.push_back(tOurs.vCpuMs);
-                    avTheirsWall.push_back(tTheirs.vWallMs);
-                    avTheirsCpu.push_back(tTheirs.vCpuMs);
+                    avOurs.push_back(tOurs.vCpuMs);
+                    avTheirs[0].push_back(tTheirs4.vCpuMs);
+                    avTheirs[1].push_back(tTheirs11.vCpuMs);
                 }
                 double vOursPsnr = Psnr(zName + ".png", "ours.tga");
-                printf("%-8s %-10s %6d  %-6s | %-9s %9.1f %9.1f %8.2f |", tPicture.zName, tPicture.zKind, nColours,
-                       isDither ? "on" : "off", "", Median(avOursWall), Median(avOursCpu), vOursPsnr);
+                printf("%-8s %6d  %-6s | %8.1f %7.2f |", tPicture.zName, nColours, isDither ? "on" : "off",
+                       Median(avOurs), vOursPsnr);
                 if (!isPngquant) {
                     printf(" pngquant not installed (run bench/palette/setup.sh)\n");
                     continue;
                 }
-                double vTheirsPsnr = Psnr(zName + ".png", "theirs.png");
-                printf(" %-9s %9.1f %9.1f %8.2f\n", "", Median(avTheirsWall), Median(avTheirsCpu), vTheirsPsnr);
-                avWallRatio.push_back(Median(avOursWall) / Median(avTheirsWall));
-                avCpuRatio.push_back(Median(avOursCpu) / Median(avTheirsCpu));
-                avPsnrDiff.push_back(vOursPsnr - vTheirsPsnr);
+                for (int k = 0; k < 2; k++) {
+                    Spread t = SpreadOf(PairRatios(avOurs, avTheirs[k]));
+                    double vTheirsPsnr = Psnr(zName + ".png", std::string("theirs") + azSpeed[k] + ".png");
+                    printf(" %5.2f %5.2f %5.2f (%6.1f ms) %7.2f |", t.vMin, t.vMedian, t.vMax, Median(avTheirs[k]),
+                           vTheirsPsnr);
+                    (k ? avRatio11 : avRatio4).push_back(t.vMedian);
+                    (k ? avPsnrDiff11 : avPsnrDiff4).push_back(vOursPsnr - vTheirsPsnr);
+                }
+                printf("\n");
             }
         }
     }
-    if (!avWallRatio.empty()) {
-        printf("\nconverter / pngquant: wall time %.2f, CPU time %.2f (medians of the ratios); PSNR difference "
-               "median %+.2f dB (min %+.2f, max %+.2f)\n",
-               Median(avWallRatio), Median(avCpuRatio), Median(avPsnrDiff),
-               *std::min_element(avPsnrDiff.begin(), avPsnrDiff.end()),
-               *std::max_element(avPsnrDiff.begin(), avPsnrDiff.end()));
+    const char* azWhich[2] = {"default speed", "fastest speed"};
+    for (int k = 0; k < 2 && !avRatio4.empty(); k++) {
+        Spread tRatio = SpreadOf(k ? avRatio11 : avRatio4), tPsnr = SpreadOf(k ? avPsnrDiff11 : avPsnrDiff4);
+        printf("ours / pngquant at its %s: CPU time %.2f min %.2f median %.2f max over the cases; PSNR ours - "
+               "pngquant %+.2f min %+.2f median %+.2f max dB\n",
+               azWhich[k], tRatio.vMin, tRatio.vMedian, tRatio.vMax, tPsnr.vMin, tPsnr.vMedian, tPsnr.vMax);
     }
     std::string zCommand = std::string("rm -rf ") + zFolder;
     if (system(zCommand.c_str()) != 0) fprintf(stderr, "palette_bench: %s left behind\n", zFolder);

@@ -3,7 +3,8 @@
 //   the instances' Run, the listener's triggers and the voice update
 //   vs  the same 32 voices' OpenAL source updates made directly (position, velocity, gain,
 //   pitch, distances and the offset read back), with nothing else
-// Prints microseconds per tick for each and the ratio. OpenAL Soft mixes into its null output.
+// Rounds of each run in turn; prints microseconds per tick and the ratio pair by pair (min /
+// median / max). OpenAL Soft mixes into its null output.
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_process.h"
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/resource.h"
@@ -29,7 +31,8 @@ namespace {
 
 constexpr int kInstances = 200;
 constexpr int kVoices = 32;
-constexpr int kTicks = 3000;
+constexpr int kTicks = 1000;
+constexpr int kRounds = 11;
 
 // The owner of the benchmark's sounds: it moves each tick, so every voice changes.
 struct Owner {
@@ -159,13 +162,16 @@ int main() {
         fprintf(stderr, "sound_bench: no OpenAL device\n");
         return 1;
     }
-    double vDirect = DirectTick();
-    double vSystem = SoundSystemTick();
-    double vDirect2 = DirectTick();
-    double vFloor = (vDirect + vDirect2) / 2;
-    printf("sound tick, %d instances, %d playing 3-D voices: %8.2f us\n", kInstances, kVoices, vSystem);
-    printf("direct OpenAL updates of %d sources:              %8.2f us\n", kVoices, vFloor);
-    printf("ratio: %.2f (aim: within 1.5)\n", vSystem / vFloor);
+    std::vector<double> avSystem, avDirect;
+    for (int nRound = 0; nRound < kRounds; nRound++) {
+        avDirect.push_back(DirectTick());
+        avSystem.push_back(SoundSystemTick());
+    }
+    printf("sound tick, %d instances, %d playing 3-D voices: %8.2f us (median of %d rounds of %d ticks)\n", kInstances,
+           kVoices, Median(avSystem), kRounds, kTicks);
+    printf("direct OpenAL updates of %d sources:              %8.2f us\n", kVoices, Median(avDirect));
+    PrintPair("sound tick / direct OpenAL updates", avSystem, avDirect, "us");
+    printf("aim: at most 1\n");
     SoundDef_UnregisterTaskTypes();
     SoundSys_Exit();
     SoundDevice_Exit();

@@ -3,48 +3,12 @@
 // touches both alike. Each run is spawn to exit on the monotonic clock, output discarded. Prints
 // the median of each and the median of the pairwise ratios; start-up is what is measured, so
 // the work each process does is as small as its language allows.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
-// Runs the program to its end with the given arguments; the wall time in milliseconds, or a
-// negative value when it could not be started or did not exit with 0.
-static double RunOnce(const std::vector<std::string>& azArgs) {
-    std::vector<char*> apArgs;
-    for (const std::string& zArg : azArgs) apArgs.push_back(const_cast<char*>(zArg.c_str()));
-    apArgs.push_back(nullptr);
-    posix_spawn_file_actions_t tActions;
-    posix_spawn_file_actions_init(&tActions);
-    posix_spawn_file_actions_addopen(&tActions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&tActions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&tActions, 2, "/dev/null", O_WRONLY, 0);
-    auto tStart = std::chrono::steady_clock::now();
-    pid_t nPid;
-    int nError = posix_spawnp(&nPid, apArgs[0], &tActions, nullptr, apArgs.data(), environ);
-    posix_spawn_file_actions_destroy(&tActions);
-    if (nError != 0) return -1.0;
-    int nStatus = 0;
-    while (waitpid(nPid, &nStatus, 0) < 0) {
-    }
-    double vMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count();
-    return WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0 ? vMs : -1.0;
-}
-
-static double Median(std::vector<double> avValues) {
-    std::sort(avValues.begin(), avValues.end());
-    size_t n = avValues.size();
-    return n % 2 ? avValues[n / 2] : (avValues[n / 2 - 1] + avValues[n / 2]) / 2;
-}
+#include "../bench_process.h"
 
 int main(int nArgs, char** azArgs) {
     const int nRuns = nArgs > 1 ? std::max(1, atoi(azArgs[1])) : 41;
@@ -58,34 +22,38 @@ int main(int nArgs, char** azArgs) {
     const std::vector<std::string> azZarvel = {ZARVEL_PROGRAM, BENCH_STARTUP_SCRIPT};
     const std::vector<std::string> azLua = {"lua5.4", "-e", ""};
 
-    bool isLua = RunOnce(azLua) >= 0;
-    if (RunOnce(azZarvel) < 0) {
+    bool isLua = RunOnce(azLua).vWallMs >= 0;
+    if (RunOnce(azZarvel).vWallMs < 0) {
         fprintf(stderr, "startup_bench: %s %s failed\n", ZARVEL_PROGRAM, BENCH_STARTUP_SCRIPT);
         return 1;
     }
-    std::vector<double> avZarvel, avLua, avRatio;
+    std::vector<double> avZarvel, avLua, avZarvelCpu, avLuaCpu;
     for (int i = 0; i < nWarmup + nRuns; i++) {
-        double vZarvel = RunOnce(azZarvel);
-        double vLua = isLua ? RunOnce(azLua) : 0.0;
+        RunTime tZarvel = RunOnce(azZarvel);
+        RunTime tLua = isLua ? RunOnce(azLua) : RunTime{0.0, 0.0};
+        if (tZarvel.vWallMs < 0 || tLua.vWallMs < 0) {
+            fprintf(stderr, "startup_bench: a run failed\n");
+            return 1;
+        }
         if (i < nWarmup) continue;
-        avZarvel.push_back(vZarvel);
+        avZarvel.push_back(tZarvel.vWallMs);
+        avZarvelCpu.push_back(tZarvel.vCpuMs);
         if (!isLua) continue;
-        avLua.push_back(vLua);
-        avRatio.push_back(vZarvel / vLua);
+        avLua.push_back(tLua.vWallMs);
+        avLuaCpu.push_back(tLua.vCpuMs);
     }
     std::string zCommand = std::string("rm -rf ") + zFolder;
     if (system(zCommand.c_str()) != 0) fprintf(stderr, "startup_bench: %s left behind\n", zFolder);
 
-    auto tMinMax = std::minmax_element(avZarvel.begin(), avZarvel.end());
-    printf("zarvel, one-line script:  median %.2f ms (min %.2f, max %.2f) over %d runs\n", Median(avZarvel),
-           *tMinMax.first, *tMinMax.second, nRuns);
+    Spread tZarvel = SpreadOf(avZarvel);
+    printf("zarvel, one-line script: %.2f ms median (min %.2f, max %.2f) over %d runs\n", tZarvel.vMedian,
+           tZarvel.vMin, tZarvel.vMax, nRuns);
     if (!isLua) {
         printf("lua5.4 -e '': not measured (run bench/startup/setup.sh to install lua5.4)\n");
         return 0;
     }
-    tMinMax = std::minmax_element(avLua.begin(), avLua.end());
-    printf("lua5.4 -e '':             median %.2f ms (min %.2f, max %.2f) over %d runs\n", Median(avLua),
-           *tMinMax.first, *tMinMax.second, nRuns);
-    printf("ratio zarvel / lua5.4:    %.2f (median of the pairwise ratios; target: at most 3)\n", Median(avRatio));
+    PrintPair("start-up, wall: zarvel / lua5.4 -e ''", avZarvel, avLua, "ms");
+    PrintPair("start-up, CPU: zarvel / lua5.4 -e ''", avZarvelCpu, avLuaCpu, "ms");
+    printf("target: wall ratio at most 2\n");
     return 0;
 }

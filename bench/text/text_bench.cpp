@@ -4,12 +4,12 @@
 //    glyph lookup and the screen drawing onto the null device, in ns per glyph, against the same
 //    number of ready-made quads handed to the device's DrawPrimitiveUP directly;
 //  - the alpha-weighted mip chain of a 1024 x 1024 picture (ten halvings in place), in ms,
-//    against ImageMagick's `convert -filter box -resize 50%` of the same picture (one halving,
-//    a whole process timed from outside: reading and writing included).
+//    against a plain in-process chain of the same alpha-weighted 2 x 2 box (integer sums into a
+//    buffer per level), both in the same process, in turn, results checked to agree within 1.
 //  - the same HUD queued in render list 0 of a view and drawn by the flush, in ns per glyph;
 //  - both for a sprite set (a texture per glyph, so every glyph is a draw) and for the game's
 //    debug font (glyphs on shared pages, so the glyphs of a line are one draw).
-// Each figure is the best of several rounds (the process timing the median).
+// The HUD figures are the best of several rounds; the mip chains are paired rounds in turn.
 #include <unistd.h>
 
 #include <chrono>
@@ -168,6 +168,33 @@ static void Bench_Hud(void) {
     Font_Free(ptFont);
 }
 
+// The reference chain: each level the alpha-weighted average of 2 x 2 pixels in integers, into a
+// new buffer, as a mip chain is commonly written. The last level is left in *panOut.
+static void Bench_ReferenceChain(const std::vector<uint8>& anImage, int nSide, std::vector<uint8>* panOut) {
+    std::vector<uint8> anFrom = anImage, anTo;
+    for (int n = nSide; n > 1; n /= 2) {
+        int nHalf = n / 2;
+        anTo.assign((size_t)nHalf * nHalf * 4, 0);
+        for (int y = 0; y < nHalf; y++) {
+            for (int x = 0; x < nHalf; x++) {
+                const uint8* apn[4] = {&anFrom[((size_t)(2 * y) * n + 2 * x) * 4], &anFrom[((size_t)(2 * y) * n + 2 * x + 1) * 4],
+                                       &anFrom[((size_t)(2 * y + 1) * n + 2 * x) * 4],
+                                       &anFrom[((size_t)(2 * y + 1) * n + 2 * x + 1) * 4]};
+                uint32 nAlpha = 0, anSum[3] = {0, 0, 0};
+                for (const uint8* pn : apn) {
+                    nAlpha += pn[3];
+                    for (int c = 0; c < 3; c++) anSum[c] += pn[c] * (uint32)pn[3];
+                }
+                uint8* pnOut = &anTo[((size_t)y * nHalf + x) * 4];
+                for (int c = 0; c < 3; c++) pnOut[c] = nAlpha ? (uint8)((anSum[c] + nAlpha / 2) / nAlpha) : 0;
+                pnOut[3] = (uint8)((nAlpha + 2) / 4);
+            }
+        }
+        anFrom.swap(anTo);
+    }
+    *panOut = anFrom;
+}
+
 static void Bench_Mips(void) {
     const int nSide = 1024;
     std::vector<uint8> anImage((size_t)nSide * nSide * 4);
@@ -180,34 +207,27 @@ static void Bench_Mips(void) {
         anImage[i * 4 + 2] = (uint8)((x ^ y) & 255);
         anImage[i * 4 + 3] = (uint8)(255 - (x & 63));
     }
-    char zFolder[] = "/tmp/zultext.XXXXXX";
-    if (!mkdtemp(zFolder) || chdir(zFolder) != 0) return;
-    TGA_Write("LOCAL:mip.tga", nSide, anImage.data(), nSide);
-
-    double vBest = 1e30, vBestLevel = 1e30;
-    std::vector<uint8> anWork;
-    for (int nRound = 0; nRound < 5; nRound++) {
+    std::vector<uint8> anWork, anReference;
+    std::vector<double> avOurs, avReference;
+    const int nRounds = 21;
+    for (int nRound = 0; nRound < nRounds + 1; nRound++) {
         anWork = anImage;
         auto tStart = Clock::now();
-        Direct3DTexture_HalveWeighted(anWork.data(), nSide, nSide);
-        double vLevel = std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
-        for (int n = nSide / 2; n > 1; n /= 2) Direct3DTexture_HalveWeighted(anWork.data(), n, n);
-        double vChain = std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
-        vBest = std::min(vBest, vChain);
-        vBestLevel = std::min(vBestLevel, vLevel);
+        for (int n = nSide; n > 1; n /= 2) Direct3DTexture_HalveWeighted(anWork.data(), n, n);
+        double vOurs = std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
+        tStart = Clock::now();
+        Bench_ReferenceChain(anImage, nSide, &anReference);
+        double vReference = std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
+        if (nRound == 0) continue;  // warm-up
+        avOurs.push_back(vOurs);
+        avReference.push_back(vReference);
     }
-    std::vector<double> avMagick;
-    for (int nRound = 0; nRound < 5; nRound++) {
-        RunTime t = RunOnce({"convert", "mip.tga", "-filter", "box", "-resize", "50%", "half.tga"});
-        if (t.vWallMs < 0) break;
-        avMagick.push_back(t.vWallMs);
-    }
-    printf("mip levels of %dx%d (alpha-weighted, in place): first level %.2f ms, whole chain %.2f ms; ImageMagick "
-           "-filter box -resize 50%%: %s ms (whole process, median)\n",
-           nSide, nSide, vBestLevel, vBest, avMagick.empty() ? "n/a" : std::to_string(Median(avMagick)).c_str());
-    unlink("mip.tga");
-    unlink("half.tga");
-    if (chdir("/") == 0) rmdir(zFolder);
+    int nDiffer = 0;
+    for (int c = 0; c < 4; c++) nDiffer += std::abs((int)anWork[c] - (int)anReference[c]) > 1;
+    printf("mip chain of %dx%d (alpha-weighted 2x2, in place) against a plain integer chain, %d rounds in turn; last "
+           "level %s\n",
+           nSide, nSide, nRounds, nDiffer ? "DIFFERS" : "agrees within 1");
+    PrintPair("  mip chain, ours / plain reference", avOurs, avReference, "ms");
 }
 
 int main(void) {

@@ -1,4 +1,6 @@
-// World benchmark: moves and trace batches through the octree beside brute-force references.
+// World benchmark: moves and trace batches through the octree beside brute-force references. The
+// trace scene is populated (objects in clusters, every batch of sight lines among them, some
+// hits); its reference tests each object against the batch's bounding box before the segments.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -6,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "../bench_process.h"
 #include "script/script.h"
 #include "task/qtask.h"
 #include "render/transcontext.h"
@@ -51,6 +54,23 @@ void TraceSphere(QTask* ptQTask, void* pxContext) {
         r->ptHitTask = ptQTask;
         r->vDistance = t;
     }
+}
+
+// Spheres in clusters of nPerCluster within 25 m of each cluster centre.
+std::vector<Sphere*> AddClusters(World* ptWorld, uint16 eSphere, const std::vector<Vector3d>& aCentres, int nPerCluster,
+                                 float vRadius, std::mt19937& rng) {
+    std::uniform_real_distribution<double> around(-100000, 100000);
+    std::vector<Sphere*> ap;
+    for (const Vector3d& c : aCentres) {
+        for (int i = 0; i < nPerCluster; i++) {
+            Sphere* p = reinterpret_cast<Sphere*>(QTask_New(nullptr, eSphere, nullptr, __FILE__, __LINE__));
+            DynCubeObj_ResetWorldLinks(&p->tObj);
+            Vector3d v = {c.vX + around(rng), c.vY + around(rng), c.vZ + around(rng) * 0.2};
+            World_AddObject(ptWorld, &p->tObj, &v, vRadius, 1);
+            ap.push_back(p);
+        }
+    }
+    return ap;
 }
 
 // Spheres of one radius scattered over a level of 4 km square and 100 m high.
@@ -127,14 +147,19 @@ int main() {
 
     // ---- trace batches
     {
-        const int nObjects = 2000, nBatches = 200, nSegments = 128;
+        const int nClusters = 50, nPerCluster = 40, nBatches = 200, nSegments = 128, nRounds = 15;
         World* ptWorld = World_Create(3500);
-        std::vector<Sphere*> ap = AddSpheres(ptWorld, eSphere, nObjects, 4000.0f, rng);
-        // AI-like batches: 128 short sight lines (up to 50 m) around one place.
-        std::uniform_real_distribution<double> around(-200000, 200000);
+        std::vector<Vector3d> aCentres(nClusters);
+        for (Vector3d& c : aCentres) c = {xy(rng), xy(rng), z(rng)};
+        std::vector<Sphere*> ap = AddClusters(ptWorld, eSphere, aCentres, nPerCluster, 4000.0f, rng);
+        const int nObjects = (int)ap.size();
+        // AI-like batches: 128 sight lines of up to 50 m from one place inside a cluster.
+        std::uniform_real_distribution<double> around(-200000, 200000), inside(-60000, 60000);
+        std::uniform_int_distribution<int> which(0, nClusters - 1);
         std::vector<Vector3d> aS(nSegments * nBatches), aE(nSegments * nBatches);
         for (int b = 0; b < nBatches; b++) {
-            Vector3d c = {xy(rng), xy(rng), z(rng)};
+            const Vector3d& k = aCentres[which(rng)];
+            Vector3d c = {k.vX + inside(rng), k.vY + inside(rng), k.vZ};
             for (int s = 0; s < nSegments; s++) {
                 aS[b * nSegments + s] = {c.vX, c.vY, c.vZ + 7000};
                 aE[b * nSegments + s] = {c.vX + around(rng), c.vY + around(rng), c.vZ + around(rng) * 0.1};
@@ -142,32 +167,58 @@ int main() {
         }
         std::vector<TraceResult> aR(nSegments), aRef(nSegments);
         long nHits = 0, nRefHits = 0;
-        double t0 = Now();
-        for (int b = 0; b < nBatches; b++) {
-            World_TraceLines(ptWorld, &aS[b * nSegments], &aE[b * nSegments], aR.data(), nSegments, WORLD_NO_FILTER_EVENT,
-                             nullptr, 0x08000000);
-            for (const TraceResult& r : aR) nHits += r.isHit;
-        }
-        double tTree = Now() - t0;
-        t0 = Now();
-        for (int b = 0; b < nBatches; b++) {
-            for (int s = 0; s < nSegments; s++) aRef[s].isHit = 0;
-            for (Sphere* p : ap) {
-                for (int s = 0; s < nSegments; s++) {
-                    double t = HitSphere(aS[b * nSegments + s], aE[b * nSegments + s], p->tObj.tQObj.tPosition,
-                                         p->tObj.tQObj.vRadius);
-                    if (t < 0 || (aRef[s].isHit && aRef[s].vDistance <= t)) continue;
-                    aRef[s].isHit = 1;
-                    aRef[s].vDistance = t;
-                }
+        std::vector<double> avTree, avBounded;
+        for (int nRound = 0; nRound < nRounds + 1; nRound++) {
+            nHits = nRefHits = 0;
+            double t0 = Now();
+            for (int b = 0; b < nBatches; b++) {
+                World_TraceLines(ptWorld, &aS[b * nSegments], &aE[b * nSegments], aR.data(), nSegments,
+                                 WORLD_NO_FILTER_EVENT, nullptr, 0x08000000);
+                for (const TraceResult& r : aR) nHits += r.isHit;
             }
-            for (const TraceResult& r : aRef) nRefHits += r.isHit;
+            double tTree = Now() - t0;
+            // Reference: every object, but only those whose box meets the batch's box are tested
+            // against the segments.
+            t0 = Now();
+            for (int b = 0; b < nBatches; b++) {
+                const Vector3d* pS = &aS[b * nSegments];
+                const Vector3d* pE = &aE[b * nSegments];
+                double avLow[3] = {pS[0].vX, pS[0].vY, pS[0].vZ}, avHigh[3] = {pS[0].vX, pS[0].vY, pS[0].vZ};
+                for (int s = 0; s < nSegments; s++) {
+                    for (const Vector3d* v : {&pS[s], &pE[s]}) {
+                        const double av[3] = {v->vX, v->vY, v->vZ};
+                        for (int i = 0; i < 3; i++) {
+                            avLow[i] = std::min(avLow[i], av[i]);
+                            avHigh[i] = std::max(avHigh[i], av[i]);
+                        }
+                    }
+                }
+                for (int s = 0; s < nSegments; s++) aRef[s].isHit = 0;
+                for (Sphere* p : ap) {
+                    const Vector3d& c = p->tObj.tQObj.tPosition;
+                    double r = p->tObj.tQObj.vRadius;
+                    if (c.vX + r < avLow[0] || c.vX - r > avHigh[0] || c.vY + r < avLow[1] || c.vY - r > avHigh[1] ||
+                        c.vZ + r < avLow[2] || c.vZ - r > avHigh[2])
+                        continue;
+                    for (int s = 0; s < nSegments; s++) {
+                        double t = HitSphere(pS[s], pE[s], c, r);
+                        if (t < 0 || (aRef[s].isHit && aRef[s].vDistance <= t)) continue;
+                        aRef[s].isHit = 1;
+                        aRef[s].vDistance = t;
+                    }
+                }
+                for (const TraceResult& r : aRef) nRefHits += r.isHit;
+            }
+            double tBounded = Now() - t0;
+            if (nRound == 0) continue;  // warm-up
+            avTree.push_back(tTree * 1e6 / nBatches);
+            avBounded.push_back(tBounded * 1e6 / nBatches);
         }
-        double tBrute = Now() - t0;
-        printf("traces: %d batches of %d segments against %d objects: octree %.1f us/batch, brute force %.1f us/batch "
-               "(%.1fx faster); hits %ld (reference %ld)\n",
-               nBatches, nSegments, nObjects, tTree * 1e6 / nBatches, tBrute * 1e6 / nBatches, tBrute / tTree, nHits,
-               nRefHits);
+        printf("traces: %d batches of %d segments among %d objects in %d clusters; hits %ld of %d segments "
+               "(reference %ld); %d interleaved rounds\n",
+               nBatches, nSegments, nObjects, nClusters, nHits, nBatches * nSegments, nRefHits, nRounds);
+        PrintPair("  octree / bounded brute force", avTree, avBounded, "us/batch");
+        printf("  target: ratio at most 0.10\n");
         DeleteSpheres(ptWorld, ap);
     }
     // ---- render visit

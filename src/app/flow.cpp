@@ -29,7 +29,11 @@ static struct {
     int isPlayCredits;
     int isScreenshot;
     int32 nPublishedTicks;
+    int isDatagramWake;  // the last idle wait of a dedicated server ended on a datagram
 } flow;
+
+// The longest idle wait of a dedicated server in one frame pass.
+#define FLOW_IDLE_SLICE_MS 50
 
 #define FLOW_DRAW_INTERPOLATE_TASKS 255
 
@@ -110,9 +114,21 @@ public:
         }
         Flow_RunNetwork();
     }
-    // A dedicated server gives its time away in every frame pass, instead of spinning.
-    void IdleFrame() override {
-        if (AppContext_IsDedicatedServer()) App_Sleep(1);
+    // A dedicated server gives its time away in every frame pass, instead of spinning: it waits
+    // for a datagram (the network manager reads it in the next pass) or the next tick. Right after
+    // a datagram it sleeps a millisecond first, so that one nobody reads cannot make it spin.
+    void IdleFrame(int64 nWaitMs) override {
+        if (!AppContext_IsDedicatedServer() || App_IsStopRequested()) return;
+        // A stop request (a signal) ends the wait early; the slice bounds it all the same.
+        int32 nWait = (int32)(nWaitMs < FLOW_IDLE_SLICE_MS ? nWaitMs : FLOW_IDLE_SLICE_MS);
+        if (flow.isDatagramWake) {
+            App_Sleep(1);
+            nWait = nWait > 1 ? nWait - 1 : 0;
+        }
+        const AppNetServices* ptNet = App_GetNeighbours()->ptNet;
+        int nReady = ptNet->pfWaitForDatagram ? ptNet->pfWaitForDatagram(nWait) : -1;
+        if (nReady < 0) App_Sleep((uint32)nWait);
+        flow.isDatagramWake = nReady > 0;
     }
     bool IsGamePaused() override {
         const AppGameServices* ptN = App_GetNeighbours()->ptGame;

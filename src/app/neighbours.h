@@ -74,6 +74,8 @@ struct AppNetServices {
     void (*pfSetGameStarted)(int isStarted);
     void (*pfLeaveGame)(void);
     void (*pfRunNetworkInterrupt)(void);
+    // Waits up to nTimeoutMs for a datagram: 1 one came, 0 none, -1 nothing to wait on.
+    int (*pfWaitForDatagram)(int32 nTimeoutMs);
     void (*pfJoin)(Flow* ptFlow);  // request 10: find the server of the command line
     void (*pfGame)(Flow* ptFlow);  // request 4 in a multiplayer game: host or join, then load
 };

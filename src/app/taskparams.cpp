@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <strings.h>
 
@@ -329,8 +330,12 @@ ParamList* ParamList_AddExArray(int32 nCount, ParamList* ptList, int32 nOffset, 
 }
 
 ParamListEntry* ParamList_Find(ParamList* ptList, const char* zLabel) {
+    // The first letters are compared before the whole labels: most labels of a list differ there,
+    // and an object file looks up every parameter it sets.
+    int nFirst = tolower((unsigned char)zLabel[0]);
     for (int32 i = 0; i < ptList->nCount; i++) {
-        if (strcasecmp(ptList->ptEntries[i].zLabel, zLabel) == 0) return &ptList->ptEntries[i];
+        const char* zEntry = ptList->ptEntries[i].zLabel;
+        if (tolower((unsigned char)zEntry[0]) == nFirst && strcasecmp(zEntry, zLabel) == 0) return &ptList->ptEntries[i];
     }
     return nullptr;
 }

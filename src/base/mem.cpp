@@ -217,7 +217,9 @@ void* Mem_Alloc(int32 nSize, int32 nAlignment, const char* zFileName, int32 nLin
     if (isPeak) {
         // A new or repeated peak of the total: keep a picture of every record at this moment,
         // taken after the file and line records count this block too.
-        memcpy(mem_atPeak, mem_atStat, sizeof(mem_atStat));
+        // Only the records in use: copying the whole table at every new peak (each allocation of
+        // a growing program) was most of a short program's run.
+        memcpy(mem_atPeak, mem_atStat, sizeof(mem_atStat[0]) * (size_t)Mem_nActiveLogFileAllocation);
         mem_nPeak = Mem_nActiveLogFileAllocation;
     }
     ptBlock->zFileName = zFileName;

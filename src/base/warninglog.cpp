@@ -28,6 +28,7 @@ static Vector* warninglog_ptVector;         // the texts in order of first occur
 static int warninglog_isShowRepeated;
 static int warninglog_isQuiet;
 static FILE* warninglog_ptLogFile;  // the application's log file for debug text; null: none
+static int warninglog_isFlushDeferred;  // WarningLog_DeferLogFileFlush until WarningLog_Exit
 static ErrorMessageBoxHandler warninglog_pfMessageBox;  // the host's box; null: stderr
 
 void WarningLog_Open(void) {
@@ -159,7 +160,8 @@ int Error_DebugToLogFile(const char* zText) {
     if (!warninglog_ptLogFile) return 0;
     fputs(zText, warninglog_ptLogFile);
     fputc('\n', warninglog_ptLogFile);
-    fflush(warninglog_ptLogFile);
+    // Flushed line by line, so that the text before a crash is in the file.
+    if (!warninglog_isFlushDeferred) fflush(warninglog_ptLogFile);
     return 0;
 }
 
@@ -198,7 +200,10 @@ void WarningLog_Init(void) {
     }
 }
 
+void WarningLog_DeferLogFileFlush(void) { warninglog_isFlushDeferred = 1; }
+
 void WarningLog_Exit(void) {
+    warninglog_isFlushDeferred = 0;
     if (warninglog_ptLogFile) {
         fclose(warninglog_ptLogFile);
         warninglog_ptLogFile = nullptr;

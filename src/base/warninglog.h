@@ -31,7 +31,8 @@ int Error_MessageBox(const char* zText);
 // owns a window; the handler slots do not clear it. Null: boxes go to stderr.
 typedef int (*ErrorMessageBoxHandler)(const char* zText, const char* zCaption);
 void Error_SetMessageBoxHandler(ErrorMessageBoxHandler pfHandler);
-// Writes the text and "\n" to the application's log file when it is open, and flushes it.
+// Writes the text and "\n" to the application's log file when it is open, and flushes it (unless
+// WarningLog_DeferLogFileFlush was called).
 int Error_DebugToLogFile(const char* zText);
 // Stops in the debugger when the application context asks for it, then ends the process with code 1.
 void Error_DefaultExit(void);
@@ -42,6 +43,10 @@ void Error_InstallHandlers(void);
 void WarningLog_Init(void);
 // Closes the log file and ends the error module.
 void WarningLog_Exit(void);
+// Debug text written to the log file from now on is no longer flushed line by line but reaches
+// the file in large writes, the rest when WarningLog_Exit closes it: for the reports a program
+// writes as it ends.
+void WarningLog_DeferLogFileFlush(void);
 
 // A soft assertion (checking flavour only): a failed expression is formatted like a hard
 // assertion, goes to the warning log and is shown once, and the program goes on.

@@ -176,6 +176,8 @@ void Zarvel_Init(void) {
 }
 
 void Zarvel_ExitModules(void) {
+    // The modules' end reports (events never used, the memory tables) go out in a few writes.
+    WarningLog_DeferLogFileFlush();
     ZvCommands_Exit();
     Resource_Exit();
     Script_Exit();

@@ -270,6 +270,7 @@ static NetworkContext* NetManager_Context(void) {
     return netmanager.ptServer ? netmanager.ptServer : netmanager.ptClient;
 }
 NetworkContext* NetManager_GetContext(void) { return NetManager_Context(); }
+int NetManager_WaitForDatagram(int32 nTimeoutMs) { return Network_WaitForDatagram(NetManager_Context(), nTimeoutMs); }
 
 void NetManager_SendMessage(int32 nSenderId, const uint8* pBody, int32 nBodyLength, int32 nDestination,
                             int isNonGuaranteed) {

@@ -153,6 +153,8 @@ int NetManager_WaitUntilState(int32 nWanted, float vBlockSeconds, float vSleepSe
 void NetManager_BlockRunNetwork(float vSeconds, float vSleepSeconds);
 void NetManager_RunNetwork(void);
 void NetManager_RunNetworkInterrupt(void);
+// Waits up to nTimeoutMs for a datagram of the session (see Network_WaitForDatagram).
+int NetManager_WaitForDatagram(int32 nTimeoutMs);
 // The work of the Run handler in a multiplayer game: a network pass, the periodic step when due.
 void NetManager_RunPass(void);
 void NetManager_CreateLocalPlayer(void);

@@ -52,6 +52,7 @@ constexpr AppNetServices NetManager_tServices = [] {
     t.pfSetGameStarted = NetManager_SetGameStarted;
     t.pfLeaveGame = NetManager_LeaveGame;
     t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
+    t.pfWaitForDatagram = NetManager_WaitForDatagram;
     t.pfJoin = NetFlow_Join;
     t.pfGame = NetFlow_Game;
     return t;

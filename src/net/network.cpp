@@ -1043,6 +1043,13 @@ static void Network_FreeContext(NetworkContext* ptContext) {
 }
 
 
+int Network_WaitForDatagram(NetworkContext* ptContext, int32 nTimeoutMs) {
+    // A replaced socket layer has no descriptor the system could wait on.
+    if (!ptContext || ptContext->hSocket == INVALID_SOCKET || network_ptOps) return -1;
+    int nReady = Sock_PollRead(ptContext->hSocket, nTimeoutMs);
+    return nReady == SOCKET_ERROR ? -1 : nReady;
+}
+
 static SOCKADDR_IN Network_MakeAddress(uint32 nAddress, int32 nPort) {
     SOCKADDR_IN t;
     memset(&t, 0, sizeof(t));

@@ -171,6 +171,9 @@ NetworkContext* Network_FindServer(const NetworkInterface* ptInterface, const Ne
 // Turns the socket of the search into a client context (the search context is freed).
 NetworkContext* Network_StartClient(NetworkContext* ptSearch, const NetworkHooks* ptHooks);
 void Network_Stop(NetworkContext* ptContext);
+// Waits up to nTimeoutMs for a datagram on the context's socket: 1 one is waiting, 0 none came,
+// -1 no wait was possible (no socket, the tests' socket layer, an error).
+int Network_WaitForDatagram(NetworkContext* ptContext, int32 nTimeoutMs);
 
 // ---- passes
 int32 Network_ServerReceive(NetworkContext* ptContext);

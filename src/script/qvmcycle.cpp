@@ -85,7 +85,19 @@ static int QVM_DecodeCallBeforeBranch(QVM* ptQVM, uint32 nCall) {
 void QVMOps_Predecode(QVM* ptQVM) {
     const uint8* anCode = ptQVM->anInstruction;
     const uint32 nSize = (uint32)ptQVM->nProgamSize;
+    // The opcodes that can start a sequence or carry an operand: at any other offset (most of them
+    // are operand bytes) the kind is the opcode itself, found without looking further.
+    static_assert(QVM_OPCODE_MAX <= 64, "the opcodes fit the mask");
+    uint64 nStarters = 0;
+    for (uint8 e = 0; e < QVM_OPCODE_MAX; e++) {
+        if (QVM_IsOperandPush(e) || QVM_IsBinaryOperator(e) || e == QVM_OP_ASSIGN || (e >= QVM_OP_PUSHSI && e <= QVM_OP_PUSHSIW))
+            nStarters |= 1ull << e;
+    }
     for (uint32 nPC = 0; nPC < nSize; nPC++) {
+        if (anCode[nPC] >= QVM_OPCODE_MAX || !((nStarters >> anCode[nPC]) & 1)) {
+            ptQVM->anDispatch[nPC] = anCode[nPC] < QVM_OPCODE_MAX ? anCode[nPC] : QVM_DISPATCH_ILLEGAL;
+            continue;
+        }
         // The opcodes of up to six instructions from here, as far as they lie inside the code.
         uint8 ae[6];
         int32 n = 0;

@@ -20,12 +20,17 @@ static const char* const Script_zCompileComment = "Hello, world!";
 // lose its text when the other copy is freed.
 static std::unordered_map<void*, int32> Script_aDataUsers;
 
-void* Script_AcquireData(const char* zName, int32* pnSize) {
-    *pnSize = 0;
-    if (!Resource_Exists(zName)) return nullptr;
+// The data of a script that is known to exist, counted as a user.
+static void* Script_LoadData(const char* zName, int32* pnSize) {
     void* pxData = Resource_Load(zName, pnSize);
     if (pxData) Script_aDataUsers[pxData]++;
     return pxData;
+}
+
+void* Script_AcquireData(const char* zName, int32* pnSize) {
+    *pnSize = 0;
+    if (!Resource_Exists(zName)) return nullptr;
+    return Script_LoadData(zName, pnSize);
 }
 
 void Script_ReleaseData(void* pxData) {
@@ -114,7 +119,8 @@ Script* Script_Load(const char* zName) {
 
     void* pxData = nullptr;
     int32 nSize = 0;
-    if (!ptQVM && isSource) pxData = Script_AcquireData(zName, &nSize);
+    // The source was found above: asking again would open the file once more.
+    if (!ptQVM && isSource) pxData = Script_LoadData(zName, &nSize);
     if (!ptQVM && !pxData) return nullptr;
     Script_EnableBreak(0);
 

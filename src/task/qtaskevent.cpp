@@ -1,4 +1,4 @@
-// Task events and the handler table: the event registry, the [event][type] table of handlers with
+// Task events and the handler table: the event registry, the [type][event] table of handlers with
 // its inheritance rule, every way of sending an event (one task, a type, the parent, each child,
 // a whole subtree) and the protected-iteration stack that lets those walks survive deletions.
 // Inheritance is resolved when handlers are linked and types created, never when an event is
@@ -11,9 +11,10 @@
 #include "task/qtaskprivate.h"
 
 QTaskEventType QTask_atQTaskEventType[QTASK_MAX_EVENTS];
-QTaskHandlerAny QTask_apfHandler[QTASK_MAX_EVENTS][QTASK_MAX_QTASK_TYPES];
+// By type first: a new type fills one row of its own instead of touching every page of the table.
+QTaskHandlerAny QTask_apfHandler[QTASK_MAX_QTASK_TYPES][QTASK_MAX_EVENTS];
 // Set where the type linked the handler itself, clear where it came from its base.
-static uint8 QTask_aisOwnHandler[QTASK_MAX_EVENTS][QTASK_MAX_QTASK_TYPES];
+static uint8 QTask_aisOwnHandler[QTASK_MAX_QTASK_TYPES][QTASK_MAX_EVENTS];
 
 static int32 QTask_nQTaskEventType;
 static int32 QTask_nMaxQTaskEventType;
@@ -28,10 +29,17 @@ static int QTask_isTypeTreeListed;
 static QTask* QTask_aptProtectedQTask[QTASK_PROTECTED_STACK_SIZE];
 static int32 QTask_nProtectedQTaskStackOffset;
 
+// The tables start zeroed in static storage: the first reset of the process has nothing to clear,
+// and skipping it spares the start of a program touching every page of the handler table.
+static int QTask_isTablesUsed;
+
 void QTaskEvent_Reset(void) {
-    memset(QTask_atQTaskEventType, 0, sizeof(QTask_atQTaskEventType));
-    memset(QTask_apfHandler, 0, sizeof(QTask_apfHandler));
-    memset(QTask_aisOwnHandler, 0, sizeof(QTask_aisOwnHandler));
+    if (QTask_isTablesUsed) {
+        memset(QTask_atQTaskEventType, 0, sizeof(QTask_atQTaskEventType));
+        memset(QTask_apfHandler, 0, sizeof(QTask_apfHandler));
+        memset(QTask_aisOwnHandler, 0, sizeof(QTask_aisOwnHandler));
+    }
+    QTask_isTablesUsed = 1;
     QTask_nQTaskEventType = QTask_nMaxQTaskEventType = 0;
     QTask_nHandlers = 0;
     QTask_anLinkDepth[0] = QTask_anLinkDepth[1] = 0;
@@ -167,9 +175,9 @@ HANDLER TABLE
 
 void QTaskEvent_InheritColumn(uint16 eQTaskType, uint16 eBaseQTaskType) {
     for (int32 e = 0; e < QTASK_MAX_EVENTS; e++) {
-        QTask_apfHandler[e][eQTaskType] =
-            eBaseQTaskType != QTASK_TYPE_UNDEFINED ? QTask_apfHandler[e][eBaseQTaskType] : nullptr;
-        QTask_aisOwnHandler[e][eQTaskType] = 0;
+        QTask_apfHandler[eQTaskType][e] =
+            eBaseQTaskType != QTASK_TYPE_UNDEFINED ? QTask_apfHandler[eBaseQTaskType][e] : nullptr;
+        QTask_aisOwnHandler[eQTaskType][e] = 0;
     }
 }
 
@@ -190,12 +198,12 @@ static void QTask_Link(uint16 eQTaskType, uint16 eQTaskEvent, QTaskHandlerAny pf
     (void)nLine;
     int32 nDepth = ++QTask_anLinkDepth[isContext];
     if (nDepth == 1) QTask_nHandlers++;
-    QTask_apfHandler[eQTaskEvent][eQTaskType] = pfHandler;
-    QTask_aisOwnHandler[eQTaskEvent][eQTaskType] = nDepth == 1;
+    QTask_apfHandler[eQTaskType][eQTaskEvent] = pfHandler;
+    QTask_aisOwnHandler[eQTaskType][eQTaskEvent] = nDepth == 1;
     for (uint16 e = 0; e < QTASK_MAX_QTASK_TYPES; e++) {
         const QTaskType* ptType = &QTask_atQTaskType[e];
         if (ptType->isUsed && ptType->eBaseQTaskType == eQTaskType && e != eQTaskType &&
-            !QTask_aisOwnHandler[eQTaskEvent][e])
+            !QTask_aisOwnHandler[e][eQTaskEvent])
             QTask_Link(e, eQTaskEvent, pfHandler, isContext, zFile, nLine);
     }
     // The properties depend only on the final table, so one update after the whole flow will do.
@@ -228,13 +236,13 @@ void QTask_LinkHandlers(uint16 eQTaskType, const QTaskHandlerRow* ptRows, int32 
 QTaskEventHandler QTask_GetQTaskEventHandler(uint16 eQTaskType, uint16 eQTaskEvent) {
     QCHECK(QTaskType_IsInRange(eQTaskType) && QTaskEvent_IsInRange(eQTaskEvent),
            "QTask_GetQTaskEventHandler: type %d or event %d out of range", (int)eQTaskType, (int)eQTaskEvent);
-    return (QTaskEventHandler)QTask_apfHandler[eQTaskEvent][eQTaskType];
+    return (QTaskEventHandler)QTask_apfHandler[eQTaskType][eQTaskEvent];
 }
 
 QTaskEventHandlerNoContext QTask_GetQTaskEventHandlerNoContext(uint16 eQTaskType, uint16 eQTaskEvent) {
     QCHECK(QTaskType_IsInRange(eQTaskType) && QTaskEvent_IsInRange(eQTaskEvent),
            "QTask_GetQTaskEventHandler: type %d or event %d out of range", (int)eQTaskType, (int)eQTaskEvent);
-    return (QTaskEventHandlerNoContext)QTask_apfHandler[eQTaskEvent][eQTaskType];
+    return (QTaskEventHandlerNoContext)QTask_apfHandler[eQTaskType][eQTaskEvent];
 }
 
 int32 QTask_GetNumberOfHandlers(void) { return QTask_nHandlers; }
@@ -346,7 +354,7 @@ static inline void QTask_SendTo(QTask* ptQTask, uint16 eQTaskType, uint16 eQTask
                                 QTaskMissing eMissing) {
 #if Q_CHECKING
     QTask_CheckTrigger(eQTaskEvent, isContext);
-    QTaskHandlerAny pfHandler = QTask_apfHandler[eQTaskEvent][eQTaskType];
+    QTaskHandlerAny pfHandler = QTask_apfHandler[eQTaskType][eQTaskEvent];
     QTask_atQTaskEventType[eQTaskEvent].isTriggered = 1;
     if (!pfHandler) {
         QTask_ReportMissing(eQTaskType, eQTaskEvent, eMissing);
@@ -355,7 +363,7 @@ static inline void QTask_SendTo(QTask* ptQTask, uint16 eQTaskType, uint16 eQTask
     if (pxContext) QTask_atQTaskEventType[eQTaskEvent].isContextUsed = 1;
     if (QTask_pfTrace) QTask_pfTrace(ptQTask, eQTaskEvent, QTask_pxTraceUser);
 #else
-    QTaskHandlerAny pfHandler = QTask_apfHandler[eQTaskEvent][eQTaskType];
+    QTaskHandlerAny pfHandler = QTask_apfHandler[eQTaskType][eQTaskEvent];
     if (!pfHandler) {
         if (eMissing != QTASK_MISSING_SKIP) QTask_ReportMissing(eQTaskType, eQTaskEvent, eMissing);
         return;
@@ -420,7 +428,7 @@ void QTaskType_TriggerEventNoContext(QTask* ptQTask, uint16 eQTaskType, uint16 e
 // A type's handler called directly with a null task: no flags, no trace.
 template <bool isContext>
 static void QTaskType_CallIfAny(uint16 eQTaskType, uint16 eQTaskEvent, void* pxContext) {
-    QTaskHandlerAny pfHandler = QTask_apfHandler[eQTaskEvent][eQTaskType];
+    QTaskHandlerAny pfHandler = QTask_apfHandler[eQTaskType][eQTaskEvent];
     if (pfHandler) QTask_Call<isContext>(pfHandler, nullptr, pxContext);
 }
 
@@ -484,7 +492,7 @@ static void QTask_SendToParent(QTask* ptQTask, uint16 eQTaskEvent, void* pxConte
     QASSERT(ptQTask);
     QTask_CheckEventRange(eQTaskEvent);
     for (QTask* ptParent = ptQTask->ptParent; ptParent; ptParent = ptParent->ptParent) {
-        if (QTask_apfHandler[eQTaskEvent][ptParent->eQTaskType]) {
+        if (QTask_apfHandler[ptParent->eQTaskType][eQTaskEvent]) {
             QTask_Send<isContext>(ptParent, eQTaskEvent, pxContext, QTASK_MISSING_SKIP);
             return;
         }

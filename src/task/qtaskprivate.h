@@ -35,7 +35,7 @@ typedef void (*QTaskHandlerAny)(void);
 
 extern QTaskType QTask_atQTaskType[QTASK_MAX_QTASK_TYPES];
 extern QTaskEventType QTask_atQTaskEventType[QTASK_MAX_EVENTS];
-extern QTaskHandlerAny QTask_apfHandler[QTASK_MAX_EVENTS][QTASK_MAX_QTASK_TYPES];
+extern QTaskHandlerAny QTask_apfHandler[QTASK_MAX_QTASK_TYPES][QTASK_MAX_EVENTS];
 extern uint16 QTask_eQTaskNotDeallocated;
 
 // qtaskevent.cpp: clears the event and handler tables and the protected stack.

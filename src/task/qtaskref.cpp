@@ -132,7 +132,7 @@ uint16 QTask_GetPropertiesStaticFn(uint16 eQTaskType) {
     uint16 bProperties = 0;
     for (int32 nBit = 0; nBit < QTASK_PROPERTY_BITS; nBit++) {
         uint16 eQTaskEvent = QTask_aePropertyBitAllocated[nBit];
-        if (eQTaskEvent != QTASK_NO_EVENT && QTask_apfHandler[eQTaskEvent][eQTaskType]) bProperties |= 1u << nBit;
+        if (eQTaskEvent != QTASK_NO_EVENT && QTask_apfHandler[eQTaskType][eQTaskEvent]) bProperties |= 1u << nBit;
     }
     return (uint16)(bProperties | (1u << QTASK_PROPERTY_ALWAYS));
 }

@@ -34,7 +34,13 @@ public:
         zLog += 'D';
         g_nVirtualNow += nDrawCost;
     }
-    void IdleFrame() override {}
+    // A program that waits while it is idle: the wait takes the virtual time it was given.
+    bool isWaitingWhenIdle = false;
+    int nIdleFrames = 0;
+    void IdleFrame(int64 nWaitMs) override {
+        nIdleFrames++;
+        if (isWaitingWhenIdle) g_nVirtualNow += nWaitMs;
+    }
     bool IsGamePaused() override { return isPaused; }
 };
 
@@ -67,6 +73,21 @@ TEST_F(FlowClockTest, ThirtyTicksPerSecondWithFramesBetween) {
     EXPECT_EQ(tWork.nDraws, 30);  // one frame after every tick; no extra frames were asked for
     EXPECT_EQ(tWork.zLog.substr(0, 6), "TDTDTD");
     EXPECT_EQ(tClock.nPause, 0);  // ticks that take no time leave nothing to pause
+}
+
+TEST_F(FlowClockTest, IdleProgramWakesOnlyForItsTicks) {
+    // A program that never draws, waiting in each frame pass as long as it is told to: one second
+    // of virtual time takes a tick and an idle frame pass per tick, not a pass per millisecond.
+    tWork.isCanDraw = false;
+    tWork.isWaitingWhenIdle = true;
+    int nPasses = 0;
+    while (g_nVirtualNow < 2000) {
+        FlowClock_TimedPass(&tClock, &tWork, &isFirstPass);
+        nPasses++;
+    }
+    EXPECT_EQ(tWork.nTicks, 30);
+    EXPECT_LE(nPasses, 61);
+    EXPECT_LE(tWork.nIdleFrames, 31);
 }
 
 TEST_F(FlowClockTest, DueTimeTruncatesTheThirds) {

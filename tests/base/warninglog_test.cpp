@@ -195,6 +195,31 @@ TEST_F(WarningLogTest, DefaultHandlersShowBoxesAndWriteDebugTextToTheLogFile) {
     Error_ClearHandlers();
 }
 
+TEST_F(WarningLogTest, DebugTextIsOnDiskLineByLineUntilTheEndReportsAreDeferred) {
+#if Q_CHECKING
+    AppContext_SetLogFile("zarvel.log");
+    WarningLog_Init();
+    Error_EnableDebug(1);
+    Error_Debug("line %d", 1);
+    EXPECT_EQ(Disk("zarvel.log"), "line 1\n");  // a crash now would keep it
+    WarningLog_DeferLogFileFlush();
+    for (int i = 2; i <= 100; i++) Error_Debug("line %d", i);
+    WarningLog_Exit();
+    std::string zExpected;
+    for (int i = 1; i <= 100; i++) zExpected += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(Disk("zarvel.log"), zExpected);
+    // The next start flushes line by line again.
+    WarningLog_Init();
+    Error_EnableDebug(1);
+    Error_Debug("again");
+    EXPECT_EQ(Disk("zarvel.log"), "again\n");
+    WarningLog_Exit();
+    Error_ClearHandlers();
+#else
+    GTEST_SKIP() << "the game flavour writes no debug text";
+#endif
+}
+
 TEST_F(WarningLogTest, ReportsInTheLogFileHaveOneLineATextWithoutBlankLinesBetween) {
 #if Q_CHECKING
     AppContext_SetLogFile("zarvel.log");

@@ -130,6 +130,9 @@ void TranslateSdlEvent(const SDL_Event& tEvent) {
                 Post(ptWindow, WM_ACTIVATE, WA_INACTIVE, 0);
                 Post(ptWindow, WM_ACTIVATEAPP, 0, 0);
                 break;
+            // A window minimised while it keeps the focus (some window managers do that) is
+            // inactive all the same: the minimised flag rides in the high word, as on Windows.
+            case SDL_WINDOWEVENT_MINIMIZED: Post(ptWindow, WM_ACTIVATE, (WPARAM)WA_INACTIVE | (1u << 16), 0); break;
             default: break;
         }
         return;

@@ -92,12 +92,16 @@ TEST_F(SdlWindowTest, AltF4ArrivesAsSystemKeys) {
 TEST_F(SdlWindowTest, CloseAndFocusBecomeWindowMessages) {
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
     PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
     Drain();
     std::vector<std::pair<UINT, WPARAM>> tGot;
     for (const MSG& t : g_tSeen) tGot.push_back({t.message, t.wParam});
-    std::vector<std::pair<UINT, WPARAM>> tExpected{{WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATEAPP, 0},
-                                                   {WM_ACTIVATEAPP, 1},        {WM_ACTIVATE, WA_ACTIVE},
+    std::vector<std::pair<UINT, WPARAM>> tExpected{{WM_ACTIVATE, WA_INACTIVE},
+                                                   {WM_ACTIVATEAPP, 0},
+                                                   {WM_ACTIVATEAPP, 1},
+                                                   {WM_ACTIVATE, WA_ACTIVE},
+                                                   {WM_ACTIVATE, (WPARAM)WA_INACTIVE | (1u << 16)},
                                                    {WM_DESTROY, 0}};
     EXPECT_EQ(tGot, tExpected);
 }
