@@ -97,6 +97,7 @@
 #include "menus/menures.h"
 #include "menus/menus.h"
 #include "menus/menuscreen.h"
+#include "menus/menutext.h"
 #include "menus/menuwindow.h"
 #include "menus/screen.h"
 #include "zul2/debugfont.h"
@@ -600,8 +601,8 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("ModelViewBox_RegisterTaskType"),
     ENGINEHUB_ROW(MenuFrame_RegisterTaskType, MenuFrame_UnregisterTaskType),
     ENGINEHUB_ROW(MenuScreen_RegisterTaskType, MenuScreen_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("MenuButton_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MenuText_RegisterTaskTypes"),
+    ENGINEHUB_ROW(MenuButton_RegisterTaskType, MenuButton_UnregisterTaskType),
+    ENGINEHUB_ROW(MenuText_RegisterTaskTypes, MenuText_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("SlideBar_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ListBox_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ToggleBox_RegisterTaskType"),

@@ -11,6 +11,7 @@
 #include "menus/menumanager.h"
 #include "menus/menures.h"
 #include "menus/menuscreen.h"
+#include "menus/menutext.h"
 #include "menus/menuwindow.h"
 
 void Menus_RegisterTaskTypes(void) {
@@ -20,6 +21,8 @@ void Menus_RegisterTaskTypes(void) {
     MenuScreen_RegisterTaskType();
     MenuFrame_RegisterTaskType();
     DialogWindow_RegisterTaskType();
+    MenuButton_RegisterTaskType();
+    MenuText_RegisterTaskTypes();
     MenuLoader_RegisterTaskType();
     HintsScreen_RegisterTaskType();
     IntroScreen_RegisterTaskType();
@@ -29,6 +32,8 @@ void Menus_UnregisterTaskTypes(void) {
     IntroScreen_UnregisterTaskType();
     HintsScreen_UnregisterTaskType();
     MenuLoader_UnregisterTaskType();
+    MenuText_UnregisterTaskTypes();
+    MenuButton_UnregisterTaskType();
     DialogWindow_UnregisterTaskType();
     MenuFrame_UnregisterTaskType();
     MenuScreen_UnregisterTaskType();
