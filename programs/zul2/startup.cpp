@@ -92,6 +92,7 @@
 #include "menus/menuitem.h"
 #include "menus/cursor.h"
 #include "menus/hintsscreen.h"
+#include "menus/inputbox.h"
 #include "menus/introscreen.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"
@@ -606,7 +607,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("SlideBar_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ListBox_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ToggleBox_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("InputBox_RegisterTaskType"),
+    ENGINEHUB_ROW(InputBox_RegisterTaskType, InputBox_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AsciiBox_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ScrollListBox_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("PictureBox_RegisterTaskType"),

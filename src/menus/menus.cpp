@@ -6,6 +6,7 @@
 #include "app/flow.h"
 #include "menus/cursor.h"
 #include "menus/hintsscreen.h"
+#include "menus/inputbox.h"
 #include "menus/introscreen.h"
 #include "menus/loadingscreen.h"
 #include "menus/menumanager.h"
@@ -23,6 +24,7 @@ void Menus_RegisterTaskTypes(void) {
     DialogWindow_RegisterTaskType();
     MenuButton_RegisterTaskType();
     MenuText_RegisterTaskTypes();
+    InputBox_RegisterTaskType();
     MenuLoader_RegisterTaskType();
     HintsScreen_RegisterTaskType();
     IntroScreen_RegisterTaskType();
@@ -32,6 +34,7 @@ void Menus_UnregisterTaskTypes(void) {
     IntroScreen_UnregisterTaskType();
     HintsScreen_UnregisterTaskType();
     MenuLoader_UnregisterTaskType();
+    InputBox_UnregisterTaskType();
     MenuText_UnregisterTaskTypes();
     MenuButton_UnregisterTaskType();
     DialogWindow_UnregisterTaskType();

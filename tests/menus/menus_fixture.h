@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,12 @@ protected:
             ScratchFolder::Put(std::string("language/") + zLanguage + "/menusystem.res", "texts");
             ScratchFolder::Put(std::string("language/") + zLanguage + "/missions.res", "missions");
         }
+    }
+
+    // The built-in debug font as the menu set's "font1.fnt" (8-pixel cells, 16-pixel lines).
+    static void PutMenuFont() {
+        std::ifstream tFont(ZUL_DEBUG_FONT, std::ios::binary);
+        ScratchFolder::Put("menusystem/main/font1.fnt", std::string(std::istreambuf_iterator<char>(tFont), {}));
     }
 
     static std::string Jpeg(int nWidth, int nHeight, unsigned char nGrey) {

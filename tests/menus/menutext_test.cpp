@@ -4,8 +4,6 @@
 // button taking its sprite's size. The keys come as window messages (the option "WinInput").
 #include "menus_fixture.h"
 
-#include <fstream>
-
 #include "app/textgrid.h"
 #include "menus/menutext.h"
 #include "script/script.h"
@@ -56,8 +54,7 @@ protected:
         Keyboard_Init();  // again, now reading window messages
         if (!Keyboard_IsAvailable()) GTEST_SKIP() << "no keyboard device";
         Keyboard_Poll();
-        std::ifstream tFont(ZUL_DEBUG_FONT, std::ios::binary);
-        ScratchFolder::Put("menusystem/main/font1.fnt", std::string(std::istreambuf_iterator<char>(tFont), {}));
+        PutMenuFont();
         Script_RegisterIntFunction("Test_Click", Test_Click, nullptr, 1);
         Script_RegisterIntFunction("Test_Collect", Test_Collect, nullptr, 1);
         g_anClicks.clear();
