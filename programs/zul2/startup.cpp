@@ -100,6 +100,7 @@
 #include "menus/menuscreen.h"
 #include "menus/menutext.h"
 #include "menus/menuwindow.h"
+#include "menus/togglebox.h"
 #include "menus/screen.h"
 #include "zul2/debugfont.h"
 #include "zul2/standins.h"
@@ -606,7 +607,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(MenuText_RegisterTaskTypes, MenuText_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("SlideBar_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ListBox_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ToggleBox_RegisterTaskType"),
+    ENGINEHUB_ROW(ToggleBox_RegisterTaskType, ToggleBox_UnregisterTaskType),
     ENGINEHUB_ROW(InputBox_RegisterTaskType, InputBox_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AsciiBox_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ScrollListBox_RegisterTaskType"),

@@ -14,6 +14,7 @@
 #include "menus/menuscreen.h"
 #include "menus/menutext.h"
 #include "menus/menuwindow.h"
+#include "menus/togglebox.h"
 
 void Menus_RegisterTaskTypes(void) {
     MenuWindow_RegisterTaskType();
@@ -25,6 +26,7 @@ void Menus_RegisterTaskTypes(void) {
     MenuButton_RegisterTaskType();
     MenuText_RegisterTaskTypes();
     InputBox_RegisterTaskType();
+    ToggleBox_RegisterTaskType();
     MenuLoader_RegisterTaskType();
     HintsScreen_RegisterTaskType();
     IntroScreen_RegisterTaskType();
@@ -34,6 +36,7 @@ void Menus_UnregisterTaskTypes(void) {
     IntroScreen_UnregisterTaskType();
     HintsScreen_UnregisterTaskType();
     MenuLoader_UnregisterTaskType();
+    ToggleBox_UnregisterTaskType();
     InputBox_UnregisterTaskType();
     MenuText_UnregisterTaskTypes();
     MenuButton_UnregisterTaskType();
