@@ -14,6 +14,7 @@
 #include "app/textgrid.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"
+#include "menus/menutext.h"
 #include "menus/screen.h"
 #include "render/draw2d.h"
 #include "render/font.h"
@@ -203,17 +204,11 @@ static void InputBox_Run(QTask* ptQTask) {
     MenuWindow_Run(ptQTask);
 }
 
-static float InputBox_FadeAlpha(const MenuWindow* w) {
-    int32 nLevel = w->ptManager ? w->ptManager->nFadeLevel : MENUMANAGER_FADE_FULL;
-    float a = (float)(nLevel - 8) * 0.125f;
-    return a < 0.0f ? 0.0f : a;
-}
-
 static void InputBox_Draw(QTask* ptQTask, void* pxContext) {
     InputBox* ptBox = InputBox_Of(ptQTask);
     MenuWindow* w = &ptBox->tWindow;
     MenuWindow_Draw(ptQTask, pxContext);
-    float a = InputBox_FadeAlpha(w);
+    float a = MenuText_FadeAlpha(w);
     float x = (float)MenuWindow_ToScreenX(w->nX) + 2.0f, y = (float)MenuWindow_ToScreenY(w->nY) + 2.0f;
     if (ptBox->ptText) {
         char zShown[INPUTBOX_DATA];

@@ -38,8 +38,7 @@ static const char* const menutext_azColourNames[] = {"TEXT_BLACK", "TEXT_WHITE",
 
 static MenuText* MenuText_Of(QTask* ptQTask) { return reinterpret_cast<MenuText*>(ptQTask); }
 
-// Texts appear only in the second half of a fade.
-static float MenuText_FadeAlpha(const MenuWindow* ptWindow) {
+float MenuText_FadeAlpha(const MenuWindow* ptWindow) {
     int32 nLevel = ptWindow->ptManager ? ptWindow->ptManager->nFadeLevel : MENUMANAGER_FADE_FULL;
     float a = (float)(nLevel - 8) * 0.125f;
     return a < 0.0f ? 0.0f : a;

@@ -55,6 +55,10 @@ uint16 MenuText_GetTaskType(void);
 uint16 MenuTextSelection_GetTaskType(void);
 uint16 MenuButton_GetTaskType(void);
 
+// The alpha of the menus' texts and value widgets at the manager's fade level: they appear only in
+// the second half of a fade (full level without a manager).
+float MenuText_FadeAlpha(const MenuWindow* ptWindow);
+
 // Sets the text and value of the MenuText whose collect expression is being evaluated, and its
 // size; nothing when none is.
 void MenuText_SetCurrentText(const char* zText, int32 nValue);

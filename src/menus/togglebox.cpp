@@ -11,6 +11,7 @@
 #include "game/language.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"
+#include "menus/menutext.h"
 #include "menus/screen.h"
 #include "render/draw2d.h"
 #include "render/font.h"
@@ -157,9 +158,7 @@ static void ToggleBox_Draw(QTask* ptQTask, void* pxContext) {
     ToggleBox* ptBox = ToggleBox_Of(ptQTask);
     MenuWindow* w = &ptBox->tWindow;
     MenuWindow_Draw(ptQTask, pxContext);
-    int32 nLevel = w->ptManager ? w->ptManager->nFadeLevel : MENUMANAGER_FADE_FULL;
-    float a = (float)(nLevel - 8) * 0.125f;
-    if (a < 0.0f) a = 0.0f;
+    float a = MenuText_FadeAlpha(w);
     float x = (float)MenuWindow_ToScreenX(w->nX), y = (float)MenuWindow_ToScreenY(w->nY);
     float fw = (float)w->nWidth, fh = (float)w->nHeight;
     ToggleBox_DrawWord(ptBox->ptYesText, x + fw * 0.25f, y + fh * 0.5f, a);

@@ -48,12 +48,7 @@ class MenuTextTest : public MenusTest {
 protected:
     void SetUp() override {
         MenusTest::SetUp();
-        AppContext_SetCmdLine("quiet WinInput");
-        App_ReadOptions();
-        Keyboard_Shutdown();
-        Keyboard_Init();  // again, now reading window messages
-        if (!Keyboard_IsAvailable()) GTEST_SKIP() << "no keyboard device";
-        Keyboard_Poll();
+        if (!UseWindowKeys()) GTEST_SKIP() << "no keyboard device";
         PutMenuFont();
         Script_RegisterIntFunction("Test_Click", Test_Click, nullptr, 1);
         Script_RegisterIntFunction("Test_Collect", Test_Collect, nullptr, 1);
