@@ -99,12 +99,15 @@
 #include "menus/menuitem.h"
 #include "menus/cursor.h"
 #include "menus/hintsscreen.h"
+#include "menus/inputbox.h"
 #include "menus/introscreen.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"
 #include "menus/menus.h"
 #include "menus/menuscreen.h"
+#include "menus/menutext.h"
 #include "menus/menuwindow.h"
+#include "menus/togglebox.h"
 #include "menus/screen.h"
 #include "zul2/debugfont.h"
 #include "zul2/standins.h"
@@ -621,12 +624,12 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("ModelViewBox_RegisterTaskType"),
     ENGINEHUB_ROW(MenuFrame_RegisterTaskType, MenuFrame_UnregisterTaskType),
     ENGINEHUB_ROW(MenuScreen_RegisterTaskType, MenuScreen_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("MenuButton_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MenuText_RegisterTaskTypes"),
+    ENGINEHUB_ROW(MenuButton_RegisterTaskType, MenuButton_UnregisterTaskType),
+    ENGINEHUB_ROW(MenuText_RegisterTaskTypes, MenuText_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("SlideBar_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ListBox_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ToggleBox_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("InputBox_RegisterTaskType"),
+    ENGINEHUB_ROW(ToggleBox_RegisterTaskType, ToggleBox_UnregisterTaskType),
+    ENGINEHUB_ROW(InputBox_RegisterTaskType, InputBox_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AsciiBox_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ScrollListBox_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("PictureBox_RegisterTaskType"),

@@ -6,12 +6,15 @@
 #include "app/flow.h"
 #include "menus/cursor.h"
 #include "menus/hintsscreen.h"
+#include "menus/inputbox.h"
 #include "menus/introscreen.h"
 #include "menus/loadingscreen.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"
 #include "menus/menuscreen.h"
+#include "menus/menutext.h"
 #include "menus/menuwindow.h"
+#include "menus/togglebox.h"
 
 void Menus_RegisterTaskTypes(void) {
     MenuWindow_RegisterTaskType();
@@ -20,6 +23,10 @@ void Menus_RegisterTaskTypes(void) {
     MenuScreen_RegisterTaskType();
     MenuFrame_RegisterTaskType();
     DialogWindow_RegisterTaskType();
+    MenuButton_RegisterTaskType();
+    MenuText_RegisterTaskTypes();
+    InputBox_RegisterTaskType();
+    ToggleBox_RegisterTaskType();
     MenuLoader_RegisterTaskType();
     HintsScreen_RegisterTaskType();
     IntroScreen_RegisterTaskType();
@@ -29,6 +36,10 @@ void Menus_UnregisterTaskTypes(void) {
     IntroScreen_UnregisterTaskType();
     HintsScreen_UnregisterTaskType();
     MenuLoader_UnregisterTaskType();
+    ToggleBox_UnregisterTaskType();
+    InputBox_UnregisterTaskType();
+    MenuText_UnregisterTaskTypes();
+    MenuButton_UnregisterTaskType();
     DialogWindow_UnregisterTaskType();
     MenuFrame_UnregisterTaskType();
     MenuScreen_UnregisterTaskType();

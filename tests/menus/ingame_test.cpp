@@ -11,12 +11,7 @@ class InGameMenuTest : public MenusTest {
 protected:
     void SetUp() override {
         MenusTest::SetUp();
-        AppContext_SetCmdLine("quiet WinInput");
-        App_ReadOptions();
-        Keyboard_Shutdown();
-        Keyboard_Init();  // again, now reading window messages
-        if (!Keyboard_IsAvailable()) GTEST_SKIP() << "no keyboard device";
-        Keyboard_Poll();
+        if (!UseWindowKeys()) GTEST_SKIP() << "no keyboard device";
     }
     void TearDown() override {
         AppContext_SetWinInput(0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "app/levelqtaskid.h"
 #include "app/neighbours.h"
 #include "base/appcontext.h"
+#include "game/aisettings.h"
 #include "menus/menumanager.h"
 #include "menus/menus.h"
 #include "menus/menuscreen.h"
@@ -81,6 +83,7 @@ protected:
         App_SetRunning(1);  // the window procedure's callbacks (key queue, cursor) take messages
         NullDisplay_SetMode(640, 480);
         Flow_RegisterTaskType();
+        HumanAIConfig_RegisterTaskTypes();  // the Flow's creation loads the AI settings into one
         Menus_RegisterTaskTypes();
         WriteMenuPacks();
         MissionFolder_WriteGameData();  // what the Flow's creation loads (read as source here)
@@ -92,6 +95,7 @@ protected:
         LevelQTaskID_Exit();  // the references go before the tasks
         for (QTask* ptRoot : aptRoots) QTask_Delete(ptRoot);
         Menus_UnregisterTaskTypes();
+        HumanAIConfig_UnregisterTaskTypes();
         Flow_UnregisterTaskType();
         StartupPrefix::Stop();
         App_SetNeighbours(&Startup_tNeighbours);
@@ -117,6 +121,24 @@ protected:
             ScratchFolder::Put(std::string("language/") + zLanguage + "/menusystem.res", "texts");
             ScratchFolder::Put(std::string("language/") + zLanguage + "/missions.res", "missions");
         }
+    }
+
+    // The keyboard read again from window messages (the option "WinInput"); false without a
+    // keyboard device. The test's TearDown calls AppContext_SetWinInput(0).
+    static bool UseWindowKeys() {
+        AppContext_SetCmdLine("quiet WinInput");
+        App_ReadOptions();
+        Keyboard_Shutdown();
+        Keyboard_Init();
+        if (!Keyboard_IsAvailable()) return false;
+        Keyboard_Poll();
+        return true;
+    }
+
+    // The built-in debug font as the menu set's "font1.fnt" (8-pixel cells, 16-pixel lines).
+    static void PutMenuFont() {
+        std::ifstream tFont(ZUL_DEBUG_FONT, std::ios::binary);
+        ScratchFolder::Put("menusystem/main/font1.fnt", std::string(std::istreambuf_iterator<char>(tFont), {}));
     }
 
     static std::string Jpeg(int nWidth, int nHeight, unsigned char nGrey) {

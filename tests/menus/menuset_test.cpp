@@ -1,9 +1,12 @@
 // Our own menu set, as the build makes it for the game: the script compiles and loads with its
-// sprites, picture and packs, opens on its main screen, and the keys move the highlight.
+// sprites, picture and packs, opens on its main screen with a label inside each button, and the
+// keys move the highlight (the highlighted button's label is lit).
 #include "menus_fixture.h"
 
 #include "menus/cursor.h"
 #include "menus/menures.h"
+#include "app/textgrid.h"
+#include "menus/menutext.h"
 
 TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {
     std::filesystem::copy(ZUL_GAME_CONTENT, ".", std::filesystem::copy_options::recursive |
@@ -25,9 +28,32 @@ TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {
     EXPECT_EQ(Flow_GetTickRate(), 60);
     ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
     EXPECT_EQ(ptManager->nItems, 3);
+    const char* const azLabels[] = {"New Game", "Options", "Quit"};
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(azLabels[i]);
+        MenuWindow* ptButton = ptManager->aptItems[i];
+        QTask* ptChild = QTask_GetFirstChild(&ptButton->tQTask);
+        ASSERT_NE(ptChild, nullptr);
+        ASSERT_EQ(QTask_GetType(ptChild), MenuText_GetTaskType());
+        MenuText* ptLabel = reinterpret_cast<MenuText*>(ptChild);
+        ASSERT_NE(ptLabel->ptText, nullptr);
+        MenuWindow* w = &ptLabel->tWindow;
+        EXPECT_EQ(w->nWidth, (int)strlen(azLabels[i]) * 8);  // the debug font's 8-pixel cells
+        // Centred inside its button.
+        EXPECT_NEAR(w->nX + w->nWidth / 2, ptButton->nX + ptButton->nWidth / 2, 1);
+        EXPECT_NEAR(w->nY + w->nHeight / 2, ptButton->nY + ptButton->nHeight / 2, 1);
+    }
     PushKey(VK_DOWN);
     Tick(ptManager);
     EXPECT_EQ(ptManager->nActiveIndex, 1);
+    Tick(ptManager);
+    Frame(ptManager);
+    MenuText* ptOptions = reinterpret_cast<MenuText*>(QTask_GetFirstChild(&ptManager->aptItems[1]->tQTask));
+    MenuText* ptQuit = reinterpret_cast<MenuText*>(QTask_GetFirstChild(&ptManager->aptItems[2]->tQTask));
+    EXPECT_FLOAT_EQ(ptOptions->ptText->vBlue, 128.0f);
+    EXPECT_FLOAT_EQ(ptOptions->ptText->vRed, 115.2f);  // the highlight colour
+    EXPECT_FLOAT_EQ(ptQuit->ptText->vRed, 128.0f);     // white
+    EXPECT_FLOAT_EQ(ptQuit->ptText->vAlpha, 1.0f);     // not dimmed although it takes no clicks
     // Escape leaves the program from the main screen.
     PushKey(VK_ESCAPE, true);
     Tick(ptManager);

@@ -1,7 +1,7 @@
 // The game program's window on a real X server (Xvfb with a white root window), in a folder that
 // holds our own menu set: the program goes through the intro's two logos to the main menu, so a
 // screenshot shows the 640 x 480 client area with the menu's background, its frame and buttons,
-// and probe pixels find them where the menu set puts them.
+// and probe pixels find them (and the buttons' labels) where the menu set puts them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -76,5 +76,16 @@ TEST(Zul2Window, AScreenshotUnderXvfbShowsOurMainMenu) {
             if (an[0] > 150 && an[1] > 150 && an[2] > 150) nLight++;
         }
     EXPECT_GT(nLight, 200);  // three buttons' borders
+    // Each button's label: light glyph pixels inside the border (buttons at y 160, 220 and 280,
+    // 40 high, from x 220 to 420; the borders are 8-pixel pieces).
+    for (int nTop = 160; nTop <= 280; nTop += 60) {
+        int nInk = 0;
+        for (int y = nTop + 8; y < nTop + 32; y++)
+            for (int x = 228; x < 412; x++) {
+                std::vector<int> an = probe(x, y);
+                if (an[0] > 150 && an[1] > 150 && an[2] > 150) nInk++;
+            }
+        EXPECT_GT(nInk, 30) << "no label in the button at y " << nTop;
+    }
     EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
 }
