@@ -64,3 +64,31 @@ int SplineObj_EvaluateChain(const SplineObjSegmentCurve* const* aptCurves, int32
     }
     return 0;
 }
+
+void SplineObj_TurnWaypoints(Vector3d* atPositions, Matrix3* atOrientations, int32 nWaypoints, float vDelta) {
+    if (nWaypoints <= 0) return;
+    float c = std::cos(vDelta), s = std::sin(vDelta);
+    const Vector3d tFirst = atPositions[0];
+    Matrix3 tRz = {{c, -s, 0, s, c, 0, 0, 0, 1}, 0};
+    for (int32 i = 0; i < nWaypoints; i++) {
+        float dx = (float)(atPositions[i].vX - tFirst.vX), dy = (float)(atPositions[i].vY - tFirst.vY);
+        atPositions[i].vX = tFirst.vX + (c * dx - s * dy);
+        atPositions[i].vY = tFirst.vY + (s * dx + c * dy);
+        Matrix3 m = atOrientations[i];
+        for (int r = 0; r < 3; r++)
+            for (int k = 0; k < 3; k++)
+                atOrientations[i].avM[r * 3 + k] =
+                    m.avM[r * 3] * tRz.avM[k] + m.avM[r * 3 + 1] * tRz.avM[3 + k] + m.avM[r * 3 + 2] * tRz.avM[6 + k];
+        atOrientations[i].nCount = m.nCount + 1;
+        if (atOrientations[i].nCount > 1000) Matrix3_Orthonormalize(&atOrientations[i]);
+    }
+}
+
+void SplineObj_PlaceAfter(const Vector3d* pvPrevious, const Matrix3* ptPrevious, float vStep, Vector3d* pvOut) {
+    float t[3] = {ptPrevious->avM[0], ptPrevious->avM[3], ptPrevious->avM[6]};
+    float l = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+    if (l > 0.0f) t[0] /= l, t[1] /= l, t[2] /= l;
+    pvOut->vX = pvPrevious->vX + t[0] * vStep;
+    pvOut->vY = pvPrevious->vY + t[1] * vStep;
+    pvOut->vZ = pvPrevious->vZ + t[2] * vStep;
+}

@@ -15,3 +15,12 @@ float SplineObj_WrapDistance(float vDistance, float vTotalLength);
 // orientation. Returns 0 when the walk runs off the last waypoint.
 int SplineObj_EvaluateChain(const SplineObjSegmentCurve* const* aptCurves, int32 nCurves, const Vector3d* pvFirst,
                             const Matrix3* ptFirstOrientation, float vDistance, Vector3d* pvOut, Matrix3* ptOrientation);
+
+// Turns nWaypoints waypoints by vDelta about the vertical axis through the first one (positions in
+// single precision, as the editor handle turns them); each frame becomes M * Rz(vDelta) with its
+// product count + 1, orthonormalised and reset once the count passes 1000.
+void SplineObj_TurnWaypoints(Vector3d* atPositions, Matrix3* atOrientations, int32 nWaypoints, float vDelta);
+// Where a waypoint added after P lands: one step along P's first frame column (the segment model's
+// length, or SPLINEOBJ_DEFAULT_STEP without a segment).
+#define SPLINEOBJ_DEFAULT_STEP 141314.9f
+void SplineObj_PlaceAfter(const Vector3d* pvPrevious, const Matrix3* ptPrevious, float vStep, Vector3d* pvOut);

@@ -144,3 +144,38 @@ TEST(SplineObjPath, ZeroLengthSplinesAndSegments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SplineObjEdit, TwoQuarterTurnsAreOneHalfTurnAndCountUp) {
+    Vector3d a[2] = {{10, 10, 3}, {20, 10, 5}}, b[2] = {{10, 10, 3}, {20, 10, 5}};
+    Matrix3 ma[2] = {Identity(), Identity()}, mb[2] = {Identity(), Identity()};
+    SplineObj_TurnWaypoints(a, ma, 2, 1.5707964f);
+    SplineObj_TurnWaypoints(a, ma, 2, 1.5707964f);
+    SplineObj_TurnWaypoints(b, mb, 2, 3.1415927f);
+    EXPECT_NEAR(0.0, a[1].vX, 1e-4);  // 10 along +x turned half round about (10, 10)
+    EXPECT_NEAR(10.0, a[1].vY, 1e-4);
+    EXPECT_EQ(5.0, a[1].vZ);
+    EXPECT_NEAR(b[1].vX, a[1].vX, 1e-4);
+    EXPECT_NEAR(b[1].vY, a[1].vY, 1e-4);
+    for (int k = 0; k < 9; k++) EXPECT_NEAR(mb[1].avM[k], ma[1].avM[k], 1e-5) << k;
+    EXPECT_EQ(2, ma[1].nCount);
+    EXPECT_EQ(1, mb[1].nCount);
+    // Past 1000 the frame is orthonormalised and its count starts again.
+    ma[0].nCount = 1000;
+    SplineObj_TurnWaypoints(a, ma, 1, 0.1f);
+    EXPECT_EQ(0, ma[0].nCount);
+}
+
+TEST(SplineObjEdit, NewWaypointLandsOneModelLengthAhead) {
+    Vector3d p = {100, 0, 0}, q;
+    Matrix3 m = Identity();
+    Math_MatrixRotationZ(&m, 1.5707964f);  // first column +y
+    SplineObj_PlaceAfter(&p, &m, 4096.0f, &q);
+    EXPECT_NEAR(100.0, q.vX, 1e-3);
+    EXPECT_NEAR(4096.0, q.vY, 1e-3);
+    SplineObj_PlaceAfter(&p, &m, SPLINEOBJ_DEFAULT_STEP, &q);
+    EXPECT_NEAR(141314.9, q.vY, 0.05);
+}
+
+}  // namespace
