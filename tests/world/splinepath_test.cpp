@@ -60,6 +60,10 @@ protected:
         QTask_TriggerQTaskEvent(pt, TaskParams_GetUpdateInternalDataEvent(), nullptr);
         return g;
     }
+    // Three nodes ten metres apart along +x, all at 36 km/h.
+    void AddStraightPath() {
+        for (int i = 0; i < 3; i++) AddNode(i * 10 * 4096.0, 0, 36.0f);
+    }
     static void Run(SplinePathGuideQTask* g) { QTask_TriggerQTaskEventNoContext(&g->tQTask, QTASK_EVENT_RUN); }
 };
 
@@ -93,9 +97,7 @@ TEST_F(SplinePathTest, NodeTimesUseTheMeanSpeed) {
 }
 
 TEST_F(SplinePathTest, NonLoopingGuideStopsOnTheLastNode) {
-    AddNode(0, 0, 36.0f);
-    AddNode(10 * METRE, 0, 36.0f);
-    AddNode(20 * METRE, 0, 36.0f);
+    AddStraightPath();
     SplinePathGuideQTask* g = NewGuide(0, 0.0f);
     // 36 km/h is 4096000 / 108000 * 36 = 1365.33 units a tick: 20 m take 60 ticks.
     for (int i = 0; i < 59; i++) Run(g);
@@ -111,9 +113,7 @@ TEST_F(SplinePathTest, NonLoopingGuideStopsOnTheLastNode) {
 }
 
 TEST_F(SplinePathTest, LoopingGuideJumpsBackToTheFirstNode) {
-    AddNode(0, 0, 36.0f);
-    AddNode(10 * METRE, 0, 36.0f);
-    AddNode(20 * METRE, 0, 36.0f);
+    AddStraightPath();
     SplinePathGuideQTask* g = NewGuide(1, 0.0f);
     for (int i = 0; i < 61; i++) Run(g);
     EXPECT_TRUE(g->nFlags & SPLINEPATHGUIDE_RUNNING);
@@ -123,9 +123,7 @@ TEST_F(SplinePathTest, LoopingGuideJumpsBackToTheFirstNode) {
 }
 
 TEST_F(SplinePathTest, StartHalfWayIsTheEndOfTheFirstOfTwoEqualSegments) {
-    AddNode(0, 0, 36.0f);
-    AddNode(10 * METRE, 0, 36.0f);
-    AddNode(20 * METRE, 0, 36.0f);
+    AddStraightPath();
     SplinePathGuideQTask* g = NewGuide(0, 0.5f);
     EXPECT_EQ(0, g->nCurrentSegment);
     EXPECT_NEAR(1.0f, g->vT, 1e-5);
@@ -153,9 +151,7 @@ TEST_F(SplinePathTest, ZeroLengthSegmentIsCrossedWithoutDivisionByZero) {
 }
 
 TEST_F(SplinePathTest, ObjectIdsOutsideTheLevelRangeAreRefused) {
-    AddNode(0, 0, 36.0f);
-    AddNode(10 * METRE, 0, 36.0f);
-    AddNode(20 * METRE, 0, 36.0f);
+    AddStraightPath();
     struct Case {
         int32 nId, nKept;
         bool isWarned;
