@@ -92,3 +92,96 @@ void SplineObj_PlaceAfter(const Vector3d* pvPrevious, const Matrix3* ptPrevious,
     pvOut->vY = pvPrevious->vY + t[1] * vStep;
     pvOut->vZ = pvPrevious->vZ + t[2] * vStep;
 }
+
+// One sub-segment of the chain in world space.
+struct SplineObjSub {
+    const SplineObjSegmentCurve* ptCurve;
+    int32 k;
+    Vector3d a, b;
+};
+
+static SplineObjSub SplineObj_Sub(const SplineObjSegmentCurve* c, int32 k) {
+    SplineObjSub s{c, k, {}, {}};
+    s.a = {c->tPosition.vX + c->aSamples[k].vX, c->tPosition.vY + c->aSamples[k].vY, c->tPosition.vZ + c->aSamples[k].vZ};
+    s.b = {c->tPosition.vX + c->aSamples[k + 1].vX, c->tPosition.vY + c->aSamples[k + 1].vY,
+           c->tPosition.vZ + c->aSamples[k + 1].vZ};
+    return s;
+}
+
+static double SplineObj_Distance(const Vector3d& p, const Vector3d& q) {
+    return std::sqrt((p.vX - q.vX) * (p.vX - q.vX) + (p.vY - q.vY) * (p.vY - q.vY) + (p.vZ - q.vZ) * (p.vZ - q.vZ));
+}
+
+int SplineObj_EvaluateChainExtra(const SplineObjSegmentCurve* const* aptCurves, int32 nCurves, const Vector3d* pvFirst,
+                                 const Matrix3* ptFirstOrientation, float vDistance, int32 nExtra,
+                                 const float* avSpacings, Vector3d* atPositions, Matrix3* atOrientations) {
+    if (!SplineObj_EvaluateChain(aptCurves, nCurves, pvFirst, ptFirstOrientation, vDistance, &atPositions[0],
+                                 atOrientations))
+        return 0;
+    // The sub-segments of non-zero length in path order, and the one holding the main point.
+    int32 nSubs = 0;
+    for (int32 i = 0; i < nCurves; i++)
+        for (int32 k = 0; k < aptCurves[i]->nAreas; k++) nSubs += aptCurves[i]->aSubLengths[k] > 0.0f;
+    if (nSubs == 0) {
+        for (int32 j = 1; j <= nExtra; j++) {
+            atPositions[j] = atPositions[0];
+            if (atOrientations) atOrientations[j] = atOrientations[0];
+        }
+        return 1;
+    }
+    SplineObjSub* atSubs = new SplineObjSub[nSubs];
+    int32 n = 0, iCurrent = 0;
+    float vTotal = 0.0f;
+    for (int32 i = 0; i < nCurves; i++) vTotal += aptCurves[i]->vLength;
+    float d = SplineObj_WrapDistance(vDistance, vTotal), vStart = 0.0f;
+    for (int32 i = 0; i < nCurves; i++)
+        for (int32 k = 0; k < aptCurves[i]->nAreas; k++) {
+            float l = aptCurves[i]->aSubLengths[k];
+            if (!(l > 0.0f)) continue;
+            if (d >= vStart) iCurrent = n;
+            vStart += l;
+            atSubs[n++] = SplineObj_Sub(aptCurves[i], k);
+        }
+    for (int32 j = 1; j <= nExtra; j++) {
+        const Vector3d p = atPositions[j - 1];
+        double s = std::fabs((double)avSpacings[j - 1]);
+        int isForward = avSpacings[j - 1] >= 0.0f;
+        int isFound = 0;
+        for (int32 i = iCurrent; i >= 0 && i < nSubs; i += isForward ? 1 : -1) {
+            // Walking forwards the far end is b, backwards a; the point is where the sphere of
+            // radius s about p leaves the sub-segment towards that end.
+            const Vector3d& tNear = isForward ? atSubs[i].a : atSubs[i].b;
+            const Vector3d& tFar = isForward ? atSubs[i].b : atSubs[i].a;
+            if (SplineObj_Distance(p, tFar) < s) continue;
+            double e[3] = {tFar.vX - tNear.vX, tFar.vY - tNear.vY, tFar.vZ - tNear.vZ};
+            double w[3] = {tNear.vX - p.vX, tNear.vY - p.vY, tNear.vZ - p.vZ};
+            double qa = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+            double qb = 2 * (e[0] * w[0] + e[1] * w[1] + e[2] * w[2]);
+            double qc = w[0] * w[0] + w[1] * w[1] + w[2] * w[2] - s * s;
+            double vDisc = qb * qb - 4 * qa * qc;
+            double t = (-qb + std::sqrt(vDisc > 0.0 ? vDisc : 0.0)) / (2 * qa);  // the far root
+            if (t < 0.0) t = 0.0;
+            if (t > 1.0) t = 1.0;
+            double u = isForward ? t : 1.0 - t;  // from a towards b
+            const SplineObjSub& tSub = atSubs[i];
+            atPositions[j] = {tSub.a.vX + (tSub.b.vX - tSub.a.vX) * u, tSub.a.vY + (tSub.b.vY - tSub.a.vY) * u,
+                              tSub.a.vZ + (tSub.b.vZ - tSub.a.vZ) * u};
+            if (atOrientations)
+                SplineObj_SlerpFrames(&tSub.ptCurve->aSampleOrientations[tSub.k],
+                                      &tSub.ptCurve->aSampleOrientations[tSub.k + 1], (float)u, &atOrientations[j]);
+            iCurrent = i;
+            isFound = 1;
+            break;
+        }
+        if (!isFound) {
+            // Past the end (or the start): that end's sample and frame.
+            const SplineObjSub& tEnd = atSubs[isForward ? nSubs - 1 : 0];
+            int32 k = isForward ? tEnd.k + 1 : tEnd.k;
+            atPositions[j] = isForward ? tEnd.b : tEnd.a;
+            if (atOrientations) atOrientations[j] = tEnd.ptCurve->aSampleOrientations[k];
+            iCurrent = isForward ? nSubs - 1 : 0;
+        }
+    }
+    delete[] atSubs;
+    return 1;
+}

@@ -24,3 +24,12 @@ void SplineObj_TurnWaypoints(Vector3d* atPositions, Matrix3* atOrientations, int
 // length, or SPLINEOBJ_DEFAULT_STEP without a segment).
 #define SPLINEOBJ_DEFAULT_STEP 141314.9f
 void SplineObj_PlaceAfter(const Vector3d* pvPrevious, const Matrix3* ptPrevious, float vStep, Vector3d* pvOut);
+
+// Extra points after the main point at vDistance: point j (1..nExtra) lies at the straight-line
+// distance |avSpacings[j-1]| from point j-1, further along the spline for a spacing of 0 or more
+// and back along it for a negative one; running past either end clamps to that end's sample and
+// frame. atPositions and atOrientations (or null) hold nExtra + 1 entries. Returns 0 as
+// SplineObj_EvaluateChain does.
+int SplineObj_EvaluateChainExtra(const SplineObjSegmentCurve* const* aptCurves, int32 nCurves, const Vector3d* pvFirst,
+                                 const Matrix3* ptFirstOrientation, float vDistance, int32 nExtra,
+                                 const float* avSpacings, Vector3d* atPositions, Matrix3* atOrientations);

@@ -179,3 +179,41 @@ TEST(SplineObjEdit, NewWaypointLandsOneModelLengthAhead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two straight segments, (0,0,0) -> (100,0,0) -> (100,100,0), and the main point at 80.
+TEST(SplineObjPath, ExtraPointsAtStraightLineSpacings) {
+    SplineObjSegmentCurve a = Curve({0, 0, 0}, {100, 0, 0}, 1, 0, 1);
+    SplineObjSegmentCurve b = Curve({100, 0, 0}, {100, 100, 0}, 1, 0, 1);
+    const SplineObjSegmentCurve* apt[] = {&a, &b};
+    Vector3d first = {0, 0, 0};
+    Matrix3 m = Identity();
+    struct Case {
+        float vSpacing;
+        double vX, vY;
+    } atCases[] = {
+        {10.0f, 90.0, 0.0},      // within the first segment
+        {-30.0f, 50.0, 0.0},     // backwards
+        {50.0f, 100.0, 40.0},    // round the corner: 20^2 + y^2 = 50^2, y = sqrt(2100)
+        {1000.0f, 100.0, 100.0}, // past the end: the last sample
+        {-1000.0f, 0.0, 0.0},    // before the start: the first sample
+    };
+    atCases[2].vY = std::sqrt(2100.0);
+    for (const Case& c : atCases) {
+        Vector3d at[2];
+        Matrix3 ao[2];
+        ASSERT_TRUE(SplineObj_EvaluateChainExtra(apt, 2, &first, &m, 80.0f, 1, &c.vSpacing, at, ao));
+        EXPECT_NEAR(80.0, at[0].vX, 1e-3);
+        EXPECT_NEAR(c.vX, at[1].vX, 1e-3) << c.vSpacing;
+        EXPECT_NEAR(c.vY, at[1].vY, 1e-3) << c.vSpacing;
+    }
+    // Chained spacings each measured from the previous point.
+    const float av[3] = {10.0f, 10.0f, 10.0f};
+    Vector3d at[4];
+    ASSERT_TRUE(SplineObj_EvaluateChainExtra(apt, 2, &first, &m, 70.0f, 3, av, at, nullptr));
+    EXPECT_NEAR(100.0, at[3].vX, 1e-3);
+    EXPECT_NEAR(0.0, at[3].vY, 1e-3);
+}
+
+}  // namespace
