@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/timer.h"
 #include "base/error.h"
 
 static SplineLogSink Spline_pfLogSink = nullptr;
@@ -99,6 +100,10 @@ void Spline_Read(const MotionSpline* ptSpline, int32 nTick, int32 eReadType, dou
         case SPLINE_READ_EXTRAPOLATE_BEFORE: Spline_ExtrapolateBefore(ptSpline, nTick, pvPosition, pvVelocity); return;
         default: Error_FatalExit("Unknow spline read type used");
     }
+}
+
+void Spline_ReadNow(const MotionSpline* ptSpline, int32 eReadType, double* pvPosition, double* pvVelocity) {
+    Spline_Read(ptSpline, (int32)Timer_GetTime(), eReadType, pvPosition, pvVelocity);
 }
 
 void Spline_Restart(int32 eReadType, MotionSpline* ptSpline, int32 nTick, const double* vEnd, const double* vEndTangent,

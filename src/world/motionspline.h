@@ -31,6 +31,8 @@ void Spline_Restart(int32 eReadType, MotionSpline* ptSpline, int32 nTick, const 
                     int32 nDuration);
 void Spline_GetPosition(const MotionSpline* ptSpline, int32 nTick, double* pvPosition, double* pvVelocity);
 void Spline_Read(const MotionSpline* ptSpline, int32 nTick, int32 eReadType, double* pvPosition, double* pvVelocity);
+// Spline_Read at the engine clock in milliseconds (Timer_GetTime), the network users' tick unit.
+void Spline_ReadNow(const MotionSpline* ptSpline, int32 eReadType, double* pvPosition, double* pvVelocity);
 void Spline_EvaluateCubic(const MotionSpline* ptSpline, int32 nTick, double* pvPosition, double* pvVelocity);
 void Spline_ExtrapolateBefore(const MotionSpline* ptSpline, int32 nTick, double* pvPosition, double* pvVelocity);
 // Extrapolates at most five durations past the start (four past the end).

@@ -76,6 +76,7 @@ TEST_F(MotionSplineTest, ExtrapolationBeforeAndCappedAfter) {
 TEST_F(MotionSplineTest, SlowVelocityIsZero) {
     MotionSpline t;
     double p[3] = {5, 5, 5}, zero[3] = {0, 0, 0}, slow[3] = {0.3, 0.4, 0.0};  // length 0.5
+    double q0[3], v0[3];
     Spline_Initialize(&t, p, zero, p, zero, 30, 0);
     for (int32 nTick : {-10, 0, 15, 30, 500}) {
         double q[3], v[3];
@@ -84,6 +85,9 @@ TEST_F(MotionSplineTest, SlowVelocityIsZero) {
         EXPECT_EQ(0.0, v[1]);
         EXPECT_NEAR(5.0, q[0], 1e-9);
     }
+    Spline_ReadNow(&t, SPLINE_READ_AUTOMATIC, q0, v0);  // whatever the clock says: still at rest
+    EXPECT_NEAR(5.0, q0[2], 1e-9);
+    EXPECT_EQ(0.0, v0[2]);
     Spline_Initialize(&t, p, slow, p, slow, 30, 0);
     double v[3];
     Spline_GetVelocity(&t, 0.0, v);
