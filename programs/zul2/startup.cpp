@@ -41,6 +41,7 @@
 #include "world/qobj.h"
 #include "world/rigidmodelobj.h"
 #include "world/shadow.h"
+#include "world/splinepath.h"
 #include "world/sprite3d.h"
 #include "world/shadowvolume.h"
 #include "world/viewport.h"
@@ -382,8 +383,8 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("AnimSound_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("TerrainLightMap_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Simpoint_RegisterTaskTypes"),
-    ENGINEHUB_NOT_BUILT("SplinePathDynCubeObj_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SplinePathGuideQTask_RegisterTaskType"),
+    ENGINEHUB_ROW(SplinePathDynCubeObj_RegisterTaskType, SplinePathDynCubeObj_UnregisterTaskType),
+    ENGINEHUB_ROW(SplinePathGuideQTask_RegisterTaskType, SplinePathGuideQTask_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("HeightMap_RegisterTaskType"),
     {"LevelInfo", EngineHub_NewLevelInfoType, EngineHub_DeleteLevelInfoType},
     ENGINEHUB_NOT_BUILT("GFXCapsViewer_RegisterTaskType"),

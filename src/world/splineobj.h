@@ -1,0 +1,35 @@
+// Spline objects as paths: a distance along the chain of a spline's segment curves becomes a world
+// position and frame. The main point treats the spline as closed: distances wrap into [0, L).
+#pragma once
+
+#include "base/matrix3.h"
+#include "base/qtypes.h"
+#include "base/vector3.h"
+#include "world/splineobjsegment.h"
+
+// The distance wrapped into [0, vTotalLength) in constant time, whatever its size; 0 for a spline
+// of length 0.
+float SplineObj_WrapDistance(float vDistance, float vTotalLength);
+// Position (and orientation, when ptOrientation is given) at vDistance along the curves of the
+// waypoints 2..n in order. No curves or a total length of 0: the first waypoint's position and
+// orientation. Returns 0 when the walk runs off the last waypoint.
+int SplineObj_EvaluateChain(const SplineObjSegmentCurve* const* aptCurves, int32 nCurves, const Vector3d* pvFirst,
+                            const Matrix3* ptFirstOrientation, float vDistance, Vector3d* pvOut, Matrix3* ptOrientation);
+
+// Turns nWaypoints waypoints by vDelta about the vertical axis through the first one (positions in
+// single precision, as the editor handle turns them); each frame becomes M * Rz(vDelta) with its
+// product count + 1, orthonormalised and reset once the count passes 1000.
+void SplineObj_TurnWaypoints(Vector3d* atPositions, Matrix3* atOrientations, int32 nWaypoints, float vDelta);
+// Where a waypoint added after P lands: one step along P's first frame column (the segment model's
+// length, or SPLINEOBJ_DEFAULT_STEP without a segment).
+#define SPLINEOBJ_DEFAULT_STEP 141314.9f
+void SplineObj_PlaceAfter(const Vector3d* pvPrevious, const Matrix3* ptPrevious, float vStep, Vector3d* pvOut);
+
+// Extra points after the main point at vDistance: point j (1..nExtra) lies at the straight-line
+// distance |avSpacings[j-1]| from point j-1, further along the spline for a spacing of 0 or more
+// and back along it for a negative one; running past either end clamps to that end's sample and
+// frame. atPositions and atOrientations (or null) hold nExtra + 1 entries. Returns 0 as
+// SplineObj_EvaluateChain does.
+int SplineObj_EvaluateChainExtra(const SplineObjSegmentCurve* const* aptCurves, int32 nCurves, const Vector3d* pvFirst,
+                                 const Matrix3* ptFirstOrientation, float vDistance, int32 nExtra,
+                                 const float* avSpacings, Vector3d* atPositions, Matrix3* atOrientations);
