@@ -9,6 +9,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+# Mesa's software rasteriser draws on the caller's thread: LeakSanitizer's stop-the-world at a test's
+# exit can crash on llvmpipe's worker threads (the pictures are the same either way).
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 for preset in default asan; do
   echo "== preset $preset"
   cmake --preset "$preset" >/dev/null
