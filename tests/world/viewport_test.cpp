@@ -52,8 +52,31 @@ protected:
         aptTasks.push_back(&v->tQTask);
         return v;
     }
+    // A world object at the origin whose camera-sector handler is pfGetSector, and a child of the
+    // viewport that hears the draw; RemoveScene takes both types and the object away again.
+    DynCubeObj* PutScene(ViewportQTask* v, QTaskEventHandler pfGetSector) {
+        eChild = QTaskType_New("FakeViewChild", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+        QTask_LinkQTaskEventHandlerNoContext(eChild, eDraw, ChildDraw, __FILE__, __LINE__);
+        eObject = QTaskType_New("FakeSceneObject", (int32)sizeof(DynCubeObj), DynCubeObj_GetType(), 0, 0);
+        QTask_LinkQTaskEventHandler(eObject, CameraCube_GetSectorEvent(), pfGetSector, __FILE__, __LINE__);
+        DynCubeObj* ptObject = reinterpret_cast<DynCubeObj*>(QTask_New(nullptr, eObject, nullptr, __FILE__, __LINE__));
+        DynCubeObj_ResetWorldLinks(ptObject);
+        Vector3d tAt{0, 0, 0};
+        World_AddObject(ptWorld, ptObject, &tAt, 4096.0f, 1);
+        QTask_New(&v->tQTask, eChild, nullptr, __FILE__, __LINE__);
+        return ptObject;
+    }
+    void RemoveScene(ViewportQTask* v, DynCubeObj* ptObject) {
+        World_RemoveObject(ptWorld, ptObject);
+        QTask_Delete(&ptObject->tQObj.tQTask);
+        QTask_Delete(&v->tQTask);
+        aptTasks.clear();
+        QTaskType_Delete(eObject);
+        QTaskType_Delete(eChild);
+    }
     CameraChoice tCamera{};
     std::vector<QTask*> aptTasks;
+    uint16 eChild = 0, eObject = 0;
 };
 
 TEST_F(ViewportTest, AVerticalFactorOfAHalfDrawsIntoRows120To359) {
@@ -113,28 +136,15 @@ TEST_F(ViewportTest, FifteenPreDrawHooksRunInOrderAndTheSixteenthIsRefused) {
 }
 
 TEST_F(ViewportTest, AViewportThatDrawsNoWorldDrawsOnlyItsChildrenAndAsksForNoSector) {
-    uint16 eChild = QTaskType_New("FakeViewChild", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
-    QTask_LinkQTaskEventHandlerNoContext(eChild, eDraw, ChildDraw, __FILE__, __LINE__);
-    uint16 eObject = QTaskType_New("FakeSectorHolder", (int32)sizeof(DynCubeObj), DynCubeObj_GetType(), 0, 0);
-    QTask_LinkQTaskEventHandler(eObject, CameraCube_GetSectorEvent(), ObjectGetSector, __FILE__, __LINE__);
-    DynCubeObj* ptObject = reinterpret_cast<DynCubeObj*>(QTask_New(nullptr, eObject, nullptr, __FILE__, __LINE__));
-    DynCubeObj_ResetWorldLinks(ptObject);
-    Vector3d tAt{0, 0, 0};
-    World_AddObject(ptWorld, ptObject, &tAt, 4096.0f, 1);
     ViewportQTask* v = NewViewport();
-    QTask_New(&v->tQTask, eChild, nullptr, __FILE__, __LINE__);
+    DynCubeObj* ptObject = PutScene(v, ObjectGetSector);
     ViewportQTask_Draw(&v->tQTask);
     EXPECT_EQ(Heard(), (std::vector<std::string>{"sector", "draw"}));
     Heard().clear();
     Viewport_SetDrawWorld(v, 0);
     ViewportQTask_Draw(&v->tQTask);
     EXPECT_EQ(Heard(), (std::vector<std::string>{"draw"}));
-    World_RemoveObject(ptWorld, ptObject);
-    QTask_Delete(&ptObject->tQObj.tQTask);
-    QTask_Delete(&v->tQTask);
-    aptTasks.clear();
-    QTaskType_Delete(eObject);
-    QTaskType_Delete(eChild);
+    RemoveScene(v, ptObject);
 }
 
 // What the world puts into the sorted drawing while the viewport draws it is drawn from the
@@ -142,27 +152,14 @@ TEST_F(ViewportTest, AViewportThatDrawsNoWorldDrawsOnlyItsChildrenAndAsksForNoSe
 // buffer is current, so nothing drawn outside a viewport lands in it.
 TEST_F(ViewportTest, TheWorldsSortedThingsAreDrawnFromTheViewportsBufferBeforeItsChildren) {
     SortRender_Register();
-    uint16 eChild = QTaskType_New("FakeViewChild", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
-    QTask_LinkQTaskEventHandlerNoContext(eChild, eDraw, ChildDraw, __FILE__, __LINE__);
-    uint16 eObject = QTaskType_New("FakeGlassPane", (int32)sizeof(DynCubeObj), DynCubeObj_GetType(), 0, 0);
-    QTask_LinkQTaskEventHandler(eObject, CameraCube_GetSectorEvent(), ObjectAddsSorted, __FILE__, __LINE__);
-    DynCubeObj* ptObject = reinterpret_cast<DynCubeObj*>(QTask_New(nullptr, eObject, nullptr, __FILE__, __LINE__));
-    DynCubeObj_ResetWorldLinks(ptObject);
-    Vector3d tAt{0, 0, 0};
-    World_AddObject(ptWorld, ptObject, &tAt, 4096.0f, 1);
     ViewportQTask* v = NewViewport();
-    QTask_New(&v->tQTask, eChild, nullptr, __FILE__, __LINE__);
+    DynCubeObj* ptObject = PutScene(v, ObjectAddsSorted);
     ViewportQTask_Draw(&v->tQTask);
     EXPECT_EQ(Heard(), (std::vector<std::string>{"sector", "added", "sorted", "draw"}));
     EXPECT_FALSE(SortRender_IsActive());
     EXPECT_EQ(SortRender_GetList(), nullptr);
     EXPECT_EQ(v->ptSortList->nCount, 0);
-    World_RemoveObject(ptWorld, ptObject);
-    QTask_Delete(&ptObject->tQObj.tQTask);
-    QTask_Delete(&v->tQTask);
-    aptTasks.clear();
-    QTaskType_Delete(eObject);
-    QTaskType_Delete(eChild);
+    RemoveScene(v, ptObject);
     SortRender_Unregister();
 }
 
