@@ -50,7 +50,13 @@
 #include "world/worldservices.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
+#include "environment/dirlight.h"
+#include "environment/globallight.h"
+#include "environment/hazinglayers.h"
+#include "environment/rain.h"
+#include "environment/sky.h"
 #include "environment/terrain.h"
+#include "environment/wind.h"
 #include "environment/terrainrender.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
@@ -202,6 +208,8 @@ static const WorldServices startup_tWorldServices = [] {
     WorldServices t{};
     t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
     t.pfShadowVolumeFlush = ShadowVolume_Flush;
+    t.pfResetHazingFrame = Hazinglayers_ResetFrame;
+    t.pfGetAmbientColour = GlobalLight_GetAmbientColour;
     t.pfGetModelObjType = ModelObj_GetType;
     t.pfVisitAttachments = ModelObj_VisitAttachments;
     t.nOrientationOffset = (int32)offsetof(ModelObj, tOrientation);
@@ -237,7 +245,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(World_RegisterCoreTypes, World_UnregisterCoreTypes),
     ENGINEHUB_NOT_BUILT("Occlusion_Init"),
     ENGINEHUB_ROW(CameraCube_Init, CameraCube_Shutdown),
-    ENGINEHUB_NOT_BUILT("Hazinglayers_RegisterTaskType"),
+    ENGINEHUB_ROW(Hazinglayers_RegisterTaskType, Hazinglayers_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("BspTree_RegisterTaskType"),
     ENGINEHUB_ROW(MTP_Init, MTP_Exit),
     ENGINEHUB_ROW(PointlightDynCubeObj_RegisterTaskTypes, PointlightDynCubeObj_UnregisterTaskTypes),
@@ -263,8 +271,8 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(MeshMethods_Register, MeshMethods_Unregister),
     ENGINEHUB_NOT_BUILT("Sector_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("MagicObjContainer_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Rain_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SkyDome_DeviceCallbacks"),
+    ENGINEHUB_ROW(Rain_RegisterTaskType, Rain_UnregisterTaskType),
+    ENGINEHUB_ROW(SkyDome_DeviceCallbacks, SkyDome_RemoveDeviceCallbacks),
     ENGINEHUB_NOT_BUILT("Lightmap_Init"),
     ENGINEHUB_ROW(Direct3DRender_Register, Direct3DRender_Unregister),
     ENGINEHUB_NOT_BUILT("WaterRender_Init"),
@@ -324,7 +332,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(MagicObjConfigContainer_RegisterTaskType, MagicObjConfigContainer_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("MagicObjConfig_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("LevelScript_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SkyTask_RegisterTaskType"),
+    ENGINEHUB_ROW(SkyTask_RegisterTaskType, SkyTask_UnregisterTaskType),
     ENGINEHUB_ROW(PhysicsObjType_RegisterNatives, PhysicsObjType_UnregisterNatives),
     ENGINEHUB_NOT_BUILT("PhysicsObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("PhysicsMagicObj_RegisterTaskType"),
@@ -343,7 +351,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("TextureModifier_RegisterTaskType"),
     ENGINEHUB_ROW(Terrain_RegisterTaskTypes, Terrain_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("Water_RegisterTaskTypes"),
-    ENGINEHUB_NOT_BUILT("EditHazinglayer_RegisterTaskType"),
+    ENGINEHUB_ROW(EditHazinglayer_RegisterTaskType, EditHazinglayer_UnregisterTaskType),
     ENGINEHUB_ROW(LODSettings_RegisterTaskTypes, LODSettings_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("EditRigidObjAttachedToBone_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("CutScene_RegisterTaskType"),
@@ -354,8 +362,8 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("AnimCam_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AreaActivate_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Vehicle_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("GlobalLight_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Dirlight_RegisterTaskType"),
+    ENGINEHUB_ROW(GlobalLight_RegisterTaskType, GlobalLight_UnregisterTaskType),
+    ENGINEHUB_ROW(Dirlight_RegisterTaskType, Dirlight_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("LightmapInfo_RegisterTaskType"),
     ENGINEHUB_ROW(Lensflare_RegisterTaskTypes, Lensflare_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("Container_RegisterTaskType"),
@@ -365,12 +373,12 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("SmoothQTask_RegisterTaskType"),
     ENGINEHUB_ROW(MipMapControl_RegisterTaskType, MipMapControl_UnregisterTaskType),
     ENGINEHUB_ROW(ScreenGrab_RegisterTaskType, ScreenGrab_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("FlatSky_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("FlatSkyKeyframe_RegisterTaskType"),
+    ENGINEHUB_ROW(FlatSky_RegisterTaskType, FlatSky_UnregisterTaskType),
+    ENGINEHUB_ROW(FlatSkyKeyframe_RegisterTaskType, FlatSkyKeyframe_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("FlatWater_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Forest_RegisterTaskType"),
     ENGINEHUB_ROW(DelayedRun_Init, DelayedRun_Exit),
-    ENGINEHUB_NOT_BUILT("Wind_RegisterTaskType"),
+    ENGINEHUB_ROW(Wind_RegisterTaskType, Wind_UnregisterTaskType),
     ENGINEHUB_ROW(SoundSysEdit_RegisterTaskType, SoundSysEdit_UnregisterTaskType),
     ENGINEHUB_ROW(SoundDefGroupEdit_RegisterTaskType, SoundDefGroupEdit_UnregisterTaskType),
     ENGINEHUB_ROW(SoundDefGraphEdit_RegisterTaskType, SoundDefGraphEdit_UnregisterTaskType),

@@ -231,6 +231,11 @@ void Viewport_SetFog(ViewportQTask* v, int32 isOn) { v->isFogEnabled = isOn; }
 int32 Viewport_GetFog(const ViewportQTask* v) { return v->isFogEnabled; }
 int32 Viewport_GetCount(void) { return viewport.nCount; }
 
+void Viewport_RemovePreDrawHook(ViewportPreDrawHook pfHook) {
+    for (ViewportPreDrawHook& pf : viewport.apfHook)
+        if (pf == pfHook) pf = nullptr;
+}
+
 int32 Viewport_AddPreDrawHook(ViewportPreDrawHook pfHook) {
     for (ViewportPreDrawHook& pf : viewport.apfHook)
         if (!pf) {

@@ -93,6 +93,8 @@ int32 Viewport_GetFog(const ViewportQTask* ptViewport);
 int32 Viewport_GetCurrentSortLayer(void);
 // 1 when added; 0 when all 15 slots are used.
 int32 Viewport_AddPreDrawHook(ViewportPreDrawHook pfHook);
+// Frees the hook's slot (a module that unregisters leaves no hook behind).
+void Viewport_RemovePreDrawHook(ViewportPreDrawHook pfHook);
 // The number of viewports that exist.
 int32 Viewport_GetCount(void);
 

@@ -1,0 +1,508 @@
+// The sky dome and the flat sky task types. The dome's geometry is fixed; only its colours change
+// (with the flat sky's parameters or its keyframes), so a colour change refills the vertex buffer
+// and nothing else. A dome made without a display keeps its colours and has no buffers.
+#include "environment/sky.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "app/taskfiles.h"
+#include "app/taskparams.h"
+#include "base/appcontext.h"
+#include "base/file.h"
+#include "base/mem.h"
+#include "base/resource.h"
+#include "environment/timekeys.h"
+#include "platform/d3d8/d3d8.h"
+#include "render/d3d/d3dstate.h"
+#include "render/d3d/direct3d.h"
+#include "render/display.h"
+#include "task/qtasklist.h"
+#include "world/world.h"
+
+#define SKY_PI 3.14159265358979f
+
+static struct {
+    uint16 eSky, eLayer, eKey, eTask;
+    ParamList *ptSkyList, *ptLayerList, *ptKeyList, *ptTaskList;
+    QTaskList* ptSkies;
+    SkyDome* ptCurrentDome;
+    Vector3 tSun;
+    int isSun;
+} sky = {QTASK_TYPE_UNDEFINED, QTASK_TYPE_UNDEFINED, QTASK_TYPE_UNDEFINED, QTASK_TYPE_UNDEFINED, nullptr, nullptr,
+         nullptr, nullptr, nullptr, nullptr, {0, 0, 0}, 0};
+
+uint16 FlatSky_GetType(void) { return sky.eSky; }
+uint16 FlatSkyLayer_GetType(void) { return sky.eLayer; }
+uint16 FlatSkyKeyframe_GetType(void) { return sky.eKey; }
+uint16 SkyTask_GetType(void) { return sky.eTask; }
+
+static int Sky_HasDisplay(void) { return Display_IsOpen() && !AppContext_IsDedicatedServer(); }
+
+void SkyDome_SetSunDirection(const Vector3* ptDirection) {
+    sky.isSun = ptDirection != nullptr;
+    if (ptDirection) sky.tSun = *ptDirection;
+}
+
+/*
+==============================================================================
+SKY DOME
+==============================================================================
+*/
+
+static float SkyDome_Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+static uint32 SkyDome_Pack(const float* av) {
+    uint32 n = 0;
+    for (int c = 0; c < 3; c++) n = (n << 8) | (uint32)(int32)(SkyDome_Clamp01(av[c]) * 255.0f);
+    return n;
+}
+
+void SkyDome_BuildVertices(const SkyDome* d, SkyDomeVertex* at) {
+    const float vBand = d->vBandAngle;
+    at[0] = {0.0f, 0.0f, SKYDOME_RADIUS, SkyDome_Pack(d->aavColour[0])};
+    for (int k = 1; k <= 15; k++) {
+        float e = SKY_PI / 2 - (float)k * SKY_PI / 30;
+        const float(*A)[3];
+        float m;
+        if (e >= vBand) {
+            A = &d->aavColour[0];
+            m = 1.0f - (e - vBand) / (SKY_PI / 2 - vBand);
+        } else {
+            A = &d->aavColour[2];
+            float vD = e >= vBand / 2 ? e / (vBand / 2) - 1.0f : 0.0f;
+            m = 1.0f - vD;
+        }
+        for (int j = 0; j < 20; j++) {
+            float a = (float)j * SKY_PI / 10, h = std::fabs(1.0f - (float)j * 0.1f);
+            float av[3];
+            for (int c = 0; c < 3; c++) {
+                float vUpper = A[0][c] + (A[1][c] - A[0][c]) * h, vLower = A[2][c] + (A[3][c] - A[2][c]) * h;
+                av[c] = vUpper + (vLower - vUpper) * m;
+            }
+            at[1 + (k - 1) * 20 + j] = {std::cos(a) * std::cos(e) * SKYDOME_RADIUS,
+                                        std::sin(a) * std::cos(e) * SKYDOME_RADIUS, std::sin(e) * SKYDOME_RADIUS,
+                                        SkyDome_Pack(av)};
+        }
+    }
+    for (int j = 0; j < 20; j++) {
+        at[301 + j] = at[281 + j];
+        at[301 + j].z = -4000.0f;
+    }
+}
+
+void SkyDome_BuildIndices(uint16* an) {
+    int n = 0;
+    an[n++] = 0, an[n++] = 20, an[n++] = 1;
+    for (int j = 1; j < 20; j++) an[n++] = 0, an[n++] = (uint16)j, an[n++] = (uint16)(j + 1);
+    // Band k joins ring k to the ring below (ring 16 is the skirt).
+    for (int k = 1; k <= 15; k++) {
+        int nUpper = 1 + (k - 1) * 20, nLower = nUpper + 20;
+        for (int j = 0; j < 20; j++) {
+            int j2 = (j + 1) % 20;
+            an[n++] = (uint16)(nUpper + j), an[n++] = (uint16)(nLower + j), an[n++] = (uint16)(nLower + j2);
+            an[n++] = (uint16)(nUpper + j), an[n++] = (uint16)(nLower + j2), an[n++] = (uint16)(nUpper + j2);
+        }
+    }
+}
+
+static void SkyDome_Fill(SkyDome* d) {
+    BYTE* pb = nullptr;
+    if (d->ptVertices && d->ptVertices->Lock(0, 0, &pb, 0) == D3D_OK) {
+        SkyDomeVertex at[SKYDOME_VERTICES];
+        SkyDome_BuildVertices(d, at);
+        for (int i = 0; i < SKYDOME_VERTICES; i++) {
+            memcpy(pb + i * SKYDOME_VERTEX_BYTES, &at[i].x, 12);
+            memcpy(pb + i * SKYDOME_VERTEX_BYTES + 12, &at[i].nColour, 4);
+        }
+        d->ptVertices->Unlock();
+    }
+    if (d->ptIndices && d->ptIndices->Lock(0, 0, &pb, 0) == D3D_OK) {
+        uint16 an[SKYDOME_TRIANGLES * 3];
+        SkyDome_BuildIndices(an);
+        memcpy(pb, an, sizeof(an));
+        d->ptIndices->Unlock();
+    }
+}
+
+int SkyDome_CreateOn(SkyDome* d, IDirect3DDevice8* ptDevice) {
+    if (!ptDevice) return 0;
+    if (d->ptVertices && d->ptIndices) return 1;
+    const DWORD nUsage = D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC;
+    if (ptDevice->CreateVertexBuffer(SKYDOME_VERTICES * SKYDOME_VERTEX_BYTES, nUsage, D3DFVF_XYZ | D3DFVF_DIFFUSE,
+                                     D3DPOOL_DEFAULT, &d->ptVertices) != D3D_OK ||
+        ptDevice->CreateIndexBuffer(SKYDOME_TRIANGLES * 3 * 2, nUsage, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &d->ptIndices) !=
+            D3D_OK) {
+        SkyDome_Release(d);  // drawn again after the next reset
+        return 0;
+    }
+    SkyDome_Fill(d);
+    return 1;
+}
+
+void SkyDome_Release(SkyDome* d) {
+    if (d->ptVertices) d->ptVertices->Release();
+    if (d->ptIndices) d->ptIndices->Release();
+    d->ptVertices = nullptr;
+    d->ptIndices = nullptr;
+}
+
+SkyDome* SkyDome_New(void) {
+    SkyDome* d = static_cast<SkyDome*>(MEM_ALLOC((int32)sizeof(SkyDome), 8));
+    memset(d, 0, sizeof(*d));
+    for (auto& av : d->aavColour) av[0] = av[1] = av[2] = 1.0f;
+    d->vBandAngle = SKY_PI / 8;
+    if (Sky_HasDisplay()) SkyDome_CreateOn(d, Direct3D_GetDevice());
+    sky.ptCurrentDome = d;
+    return d;
+}
+
+void SkyDome_Delete(SkyDome* d) {
+    if (!d) return;
+    SkyDome_Release(d);
+    if (sky.ptCurrentDome == d) sky.ptCurrentDome = nullptr;
+    Mem_Free(d);
+}
+
+void SkyDome_SetColours(SkyDome* d, const float* avTop, const float* avMiddle1, const float* avMiddle2,
+                        const float* avBottom1, const float* avBottom2) {
+    const float* aav[6] = {avTop, avTop, avMiddle1, avMiddle2, avBottom1, avBottom2};
+    for (int i = 0; i < 6; i++) memcpy(d->aavColour[i], aav[i], sizeof(d->aavColour[i]));
+    SkyDome_Fill(d);
+}
+
+void SkyDome_DrawOn(SkyDome* d, IDirect3DDevice8* ptDevice) {
+    if (!d || !ptDevice || !d->ptVertices || !d->ptIndices) return;
+    float vTurn = sky.isSun ? std::atan2(sky.tSun.vX, sky.tSun.vY) + SKY_PI / 2 : 0.0f;
+    const struct {
+        D3DRENDERSTATETYPE e;
+        DWORD n;
+    } atStates[] = {
+        {D3DRS_ALPHABLENDENABLE, 0}, {D3DRS_FOGENABLE, 0},      {D3DRS_ZENABLE, 0},        {D3DRS_ZWRITEENABLE, 0},
+        {D3DRS_SPECULARENABLE, 0},   {D3DRS_LIGHTING, 0},       {D3DRS_CULLMODE, D3DCULL_CCW}, {D3DRS_DITHERENABLE, 1},
+        {D3DRS_ALPHATESTENABLE, 0},  {D3DRS_COLORVERTEX, 1},
+    };
+    for (const auto& s : atStates) ptDevice->SetRenderState(s.e, s.n);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    ptDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    ptDevice->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    ptDevice->SetTexture(0, nullptr);
+    const float c = std::cos(vTurn) * SKY_SCALE, s = std::sin(vTurn) * SKY_SCALE;
+    D3DMATRIX tWorld;
+    memset(&tWorld, 0, sizeof(tWorld));
+    tWorld.m[0][0] = c, tWorld.m[0][1] = -s;
+    tWorld.m[1][0] = s, tWorld.m[1][1] = c;
+    tWorld.m[2][2] = SKY_SCALE;
+    tWorld.m[3][3] = 1.0f;
+    ptDevice->SetTransform(D3DTS_WORLD, &tWorld);
+    ptDevice->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    ptDevice->SetStreamSource(0, d->ptVertices, SKYDOME_VERTEX_BYTES);
+    ptDevice->SetIndices(d->ptIndices, 0);
+    ptDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, SKYDOME_VERTICES, 0, SKYDOME_TRIANGLES);
+    ptDevice->SetStreamSource(0, nullptr, 0);
+    ptDevice->SetIndices(nullptr, 0);
+}
+
+void SkyDome_Draw(SkyDome* d) { SkyDome_DrawOn(d, Direct3D_GetDevice()); }
+
+static void SkyDome_OnLost(void) {
+    if (sky.ptCurrentDome) SkyDome_Release(sky.ptCurrentDome);
+}
+static void SkyDome_OnReset(void) {
+    if (sky.ptCurrentDome && Sky_HasDisplay()) SkyDome_CreateOn(sky.ptCurrentDome, Direct3D_GetDevice());
+}
+
+void SkyDome_DeviceCallbacks(void) {
+    Direct3D_AddLostCallback(SkyDome_OnLost);
+    Direct3D_AddResetCallback(SkyDome_OnReset);
+}
+void SkyDome_RemoveDeviceCallbacks(void) {
+    Direct3D_RemoveLostCallback(SkyDome_OnLost);
+    Direct3D_RemoveResetCallback(SkyDome_OnReset);
+}
+
+/*
+==============================================================================
+FLAT SKY
+==============================================================================
+*/
+
+static void FlatSky_ApplyColours(FlatSky* p) {
+    if (p->ptDome) SkyDome_SetColours(p->ptDome, p->avTop, p->avMiddle1, p->avMiddle2, p->avBottom1, p->avBottom2);
+}
+
+void FlatSky_SetTime(FlatSky* p, float vTime) {
+    p->vCurrentTime = vTime;
+    TimeKeys k = TimeKeys_Find(&p->tObj.tQObj.tQTask, sky.eKey, (int32)offsetof(FlatSkyKeyframe, vTime), vTime);
+    if (!k.ptBefore) return;
+    const FlatSkyKeyframe* a = reinterpret_cast<const FlatSkyKeyframe*>(k.ptBefore);
+    const FlatSkyKeyframe* b = k.ptAfter ? reinterpret_cast<const FlatSkyKeyframe*>(k.ptAfter) : a;
+    TimeKeys_Lerp(p->avTop, a->avTop, b->avTop, k.vBlend, 3);
+    TimeKeys_Lerp(p->avMiddle2, a->avMiddle2, b->avMiddle2, k.vBlend, 3);
+    TimeKeys_Lerp(p->avMiddle1, a->avMiddle1, b->avMiddle1, k.vBlend, 3);
+    TimeKeys_Lerp(p->avBottom2, a->avBottom2, b->avBottom2, k.vBlend, 3);
+    TimeKeys_Lerp(p->avBottom1, a->avBottom1, b->avBottom1, k.vBlend, 3);
+    FlatSky_ApplyColours(p);
+}
+
+void FlatSky_SetTimeAll(float vTime) {
+    if (!sky.ptSkies) return;
+    for (int32 i = 0; i < sky.ptSkies->nCount; i++) FlatSky_SetTime(reinterpret_cast<FlatSky*>(sky.ptSkies->aptQTask[i]), vTime);
+}
+
+static void FlatSky_CreateHandler(QTask* ptQTask, void*) {
+    FlatSky* p = reinterpret_cast<FlatSky*>(ptQTask);
+    p->ptWorld = World_ptCurrentWorld;
+    if (p->ptWorld) World_AddAlwaysDrawn(p->ptWorld, &p->tObj);
+    p->ptDome = SkyDome_New();
+    p->vZPos = 5.0f;
+    p->vDistance = 100.0f;
+    p->vFogAmount = 0.5f;
+    p->avFogColour[0] = p->avFogColour[1] = p->avFogColour[2] = 0.0f;
+    p->vDomeAngle = 15.0f;
+    const float avBlue[3] = {0.19f, 0.3f, 0.43f};
+    for (float* av : {p->avTop, p->avMiddle2, p->avMiddle1, p->avBottom2, p->avBottom1}) memcpy(av, avBlue, sizeof(avBlue));
+    p->isSnapColours = 0;
+    p->vCurrentTime = 0.0f;
+    QTaskList_Add(sky.ptSkies, ptQTask);
+}
+
+static void FlatSky_DeleteHandler(QTask* ptQTask) {
+    FlatSky* p = reinterpret_cast<FlatSky*>(ptQTask);
+    QTaskList_RemoveIfPresent(sky.ptSkies, ptQTask);
+    SkyDome_Delete(p->ptDome);
+    p->ptDome = nullptr;
+    if (p->ptWorld) World_RemoveAlwaysDrawn(&p->tObj, p->ptWorld);
+}
+
+static void FlatSky_UpdateInternalDataHandler(QTask* ptQTask, void*) {
+    FlatSky* p = reinterpret_cast<FlatSky*>(ptQTask);
+    Display_SetClearColour((int32)(p->avFogColour[0] * 255.0f), (int32)(p->avFogColour[1] * 255.0f),
+                           (int32)(p->avFogColour[2] * 255.0f));
+    if (p->isSnapColours) {
+        memcpy(p->avBottom2, p->avBottom1, sizeof(p->avBottom2));
+        memcpy(p->avMiddle2, p->avMiddle1, sizeof(p->avMiddle2));
+    }
+    if (p->ptDome) p->ptDome->vBandAngle = p->vDomeAngle * SKY_PI / 180.0f;
+    FlatSky_ApplyColours(p);
+}
+
+// The frame's draw: the dome. The cloud layers' strip is not drawn yet (no layer shows).
+static void FlatSky_EnterHandler(QTask* ptQTask, void*) {
+    FlatSky* p = reinterpret_cast<FlatSky*>(ptQTask);
+    if (Sky_HasDisplay()) SkyDome_Draw(p->ptDome);
+}
+
+static void FlatSky_RunHandler(QTask* ptQTask) {
+    for (QTask* c = QTask_GetFirstChildOfType(ptQTask, sky.eLayer); c; c = QTask_GetNextSiblingOfType(c, sky.eLayer))
+        QTask_TriggerOptionalQTaskEventNoContext(c, QTASK_EVENT_RUN);
+}
+
+static void FlatSky_NoRegister(QTask*, void*) {}
+
+/*
+==============================================================================
+LAYERS, KEYFRAMES AND THE PLACEHOLDER
+==============================================================================
+*/
+
+static void FlatSkyLayer_CreateHandler(QTask* ptQTask, void*) {
+    FlatSkyLayer* p = reinterpret_cast<FlatSkyLayer*>(ptQTask);
+    p->isLoaded = 0;
+    p->zLoadedName[0] = p->zTextureName[0] = '\0';
+    p->vScale = 0.0001f;
+    p->vSpeedX = p->vSpeedY = p->vOffsetX = p->vOffsetY = 0.0f;
+    p->vAlpha = 1.0f;
+    p->avColour[0] = p->avColour[1] = p->avColour[2] = 1.0f;
+}
+
+static void FlatSkyLayer_DeleteHandler(QTask* ptQTask) {
+    FlatSkyLayer* p = reinterpret_cast<FlatSkyLayer*>(ptQTask);
+    if (p->isLoaded && !AppContext_IsDedicatedServer()) Texture_Free(&p->tTexture);
+    p->isLoaded = 0;
+}
+
+// Into 0 .. 1 (a speed of any size wraps in one step).
+static float FlatSkyLayer_Wrap(float v) { return v - std::floor(v); }
+
+static void FlatSkyLayer_RunHandler(QTask* ptQTask) {
+    FlatSkyLayer* p = reinterpret_cast<FlatSkyLayer*>(ptQTask);
+    p->vOffsetX = FlatSkyLayer_Wrap(p->vOffsetX + p->vSpeedX);
+    p->vOffsetY = FlatSkyLayer_Wrap(p->vOffsetY + p->vSpeedY);
+}
+
+static void FlatSkyLayer_UpdateInternalDataHandler(QTask* ptQTask, void*) {
+    FlatSkyLayer* p = reinterpret_cast<FlatSkyLayer*>(ptQTask);
+    for (float& v : p->avColour) v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    const char* zLast = p->zTextureName;
+    for (const char* s = p->zTextureName; *s; s++)
+        if (*s == '/' || *s == '\\') zLast = s + 1;
+    // At most 255 characters: a longer name is cut, never written past the field.
+    char zName[FLATSKY_NAME_SIZE * 2];
+    snprintf(zName, sizeof(zName), "%s%s", "MISSION:textures/", zLast);
+    if (p->zTextureName[0] == '\0') zName[0] = '\0';  // no name stays no name
+    zName[FLATSKY_NAME_SIZE - 1] = '\0';
+    memcpy(p->zTextureName, zName, FLATSKY_NAME_SIZE);
+    if (p->zTextureName[0] && strcmp(p->zTextureName, p->zLoadedName) != 0) {
+        if (strstr(p->zTextureName, "File not found") ||
+            (!Resource_Exists(p->zTextureName) && !File_Exists(p->zTextureName))) {
+            snprintf(p->zTextureName, sizeof(p->zTextureName), "File not found");
+        } else {
+            if (p->isLoaded) Texture_Free(&p->tTexture);
+            p->isLoaded = 0;
+            if (!AppContext_IsDedicatedServer() && Texture_Load(p->zTextureName, &p->tTexture, nullptr)) p->isLoaded = 1;
+            else snprintf(p->zTextureName, sizeof(p->zTextureName), "File not found");
+        }
+    }
+    memcpy(p->zLoadedName, p->zTextureName, sizeof(p->zLoadedName));
+}
+
+static void FlatSkyKeyframe_CreateHandler(QTask* ptQTask, void*) {
+    FlatSkyKeyframe* p = reinterpret_cast<FlatSkyKeyframe*>(ptQTask);
+    for (float* av : {p->avTop, p->avMiddle2, p->avMiddle1, p->avBottom2, p->avBottom1}) av[0] = av[1] = av[2] = 1.0f;
+    p->vTime = 0.0f;
+}
+static void FlatSkyKeyframe_Nothing(QTask*) {}
+static void FlatSkyKeyframe_NothingContext(QTask*, void*) {}
+
+static void SkyTask_CreateHandler(QTask* ptQTask, void*) {
+    SkyTask* p = reinterpret_cast<SkyTask*>(ptQTask);
+    p->vGammaRotation = p->vZDisplacement = 0.0f;
+    if (World_ptCurrentWorld) World_AddAlwaysDrawn(World_ptCurrentWorld, &p->tObj);
+}
+static void SkyTask_DeleteHandler(QTask* ptQTask) {
+    if (World_ptCurrentWorld) World_RemoveAlwaysDrawn(&reinterpret_cast<SkyTask*>(ptQTask)->tObj, World_ptCurrentWorld);
+}
+
+/*
+==============================================================================
+REGISTRATION
+==============================================================================
+*/
+
+#define SKY_FILE 7
+
+static void FlatSky_GetParameterListHandler(QTask*, void* px) { *static_cast<ParamList**>(px) = sky.ptSkyList; }
+static void FlatSkyLayer_GetParameterListHandler(QTask*, void* px) { *static_cast<ParamList**>(px) = sky.ptLayerList; }
+static void FlatSkyKeyframe_GetParameterListHandler(QTask*, void* px) { *static_cast<ParamList**>(px) = sky.ptKeyList; }
+static void SkyTask_GetParameterListHandler(QTask*, void* px) { *static_cast<ParamList**>(px) = sky.ptTaskList; }
+
+// The five dome colours in the order of the parameter lists.
+static void Sky_AddDomeColours(ParamList* l, int32 nTop, int32 nMiddle1, int32 nMiddle2, int32 nBottom1, int32 nBottom2) {
+    int32 eRGB = ParamType_RGB();
+    ParamList_Add(l, eRGB, "SkyDome Top Colour", nTop, SKY_FILE, nullptr);
+    ParamList_Add(l, eRGB, "SkyDome Middle Colour 1", nMiddle1, SKY_FILE, nullptr);
+    ParamList_Add(l, eRGB, "SkyDome Middle Colour 2", nMiddle2, SKY_FILE, nullptr);
+    ParamList_Add(l, eRGB, "SkyDome Bottom Colour 1", nBottom1, SKY_FILE, nullptr);
+    ParamList_Add(l, eRGB, "SkyDome Bottom Colour 2", nBottom2, SKY_FILE, nullptr);
+}
+
+void FlatSky_RegisterTaskType(void) {
+    sky.eSky = QTaskType_New("FlatSky", (int32)sizeof(FlatSky), DynCubeObj_GetType(), 0, 0);
+    sky.eLayer = QTaskType_New("FlatSkyLayer", (int32)sizeof(FlatSkyLayer), QTask_GetBaseType(), 0, 0);
+    const uint16 eParams = TaskParams_GetParameterListEvent(), eUpdate = TaskParams_GetUpdateInternalDataEvent();
+    const QTaskHandlerRow atSky[] = {
+        {QTASK_EVENT_CREATE, FlatSky_CreateHandler},
+        {QTASK_EVENT_DELETE, FlatSky_DeleteHandler},
+        {QTASK_EVENT_ENTER, FlatSky_EnterHandler},
+        {QTASK_EVENT_RUN, FlatSky_RunHandler},
+        {eParams, FlatSky_GetParameterListHandler},
+        {eUpdate, FlatSky_UpdateInternalDataHandler},
+        {DynCubeObj_GetRegisterEvent(), FlatSky_NoRegister},  // never in the octree
+        {DynCubeObj_GetRemoveEvent(), FlatSky_NoRegister},
+    };
+    QTASK_LINK_HANDLERS(sky.eSky, atSky);
+    const QTaskHandlerRow atLayer[] = {
+        {QTASK_EVENT_CREATE, FlatSkyLayer_CreateHandler},
+        {QTASK_EVENT_DELETE, FlatSkyLayer_DeleteHandler},
+        {eParams, FlatSkyLayer_GetParameterListHandler},
+        {eUpdate, FlatSkyLayer_UpdateInternalDataHandler},
+        {QTASK_EVENT_RUN, FlatSkyLayer_RunHandler},
+    };
+    QTASK_LINK_HANDLERS(sky.eLayer, atLayer);
+    TaskFiles_LinkAllowSaveAll(sky.eSky);
+    int32 eReal = ParamType_Real32();
+    ParamList* l = ParamList_New(11);
+    ParamList_AddEx(l, (int32)offsetof(FlatSky, vFogAmount), eReal, "Fog Amount", SKY_FILE, 0.0, 1.0);
+    ParamList_Add(l, eReal, "Z Pos", (int32)offsetof(FlatSky, vZPos), SKY_FILE, nullptr);
+    ParamList_Add(l, eReal, "Distance", (int32)offsetof(FlatSky, vDistance), SKY_FILE, nullptr);
+    ParamList_Add(l, ParamType_RGB(), "Fog Color", (int32)offsetof(FlatSky, avFogColour), SKY_FILE, nullptr);
+    ParamList_Add(l, ParamType_Bool8(), "SkyDome Snap Colours", (int32)offsetof(FlatSky, isSnapColours), SKY_FILE, nullptr);
+    ParamList_AddEx(l, (int32)offsetof(FlatSky, vDomeAngle), ParamType_Degrees(), "SkyDome Angle", SKY_FILE, 0.0, 90.0);
+    Sky_AddDomeColours(l, (int32)offsetof(FlatSky, avTop), (int32)offsetof(FlatSky, avMiddle1),
+                       (int32)offsetof(FlatSky, avMiddle2), (int32)offsetof(FlatSky, avBottom1),
+                       (int32)offsetof(FlatSky, avBottom2));
+    sky.ptSkyList = l;
+    l = ParamList_New(6);
+    ParamList_Add(l, ParamType_String256(), "Texture File Name", (int32)offsetof(FlatSkyLayer, zTextureName), SKY_FILE,
+                  nullptr);
+    ParamList_Add(l, eReal, "Scale", (int32)offsetof(FlatSkyLayer, vScale), SKY_FILE, nullptr);
+    ParamList_AddEx(l, (int32)offsetof(FlatSkyLayer, vSpeedX), eReal, "X Speed", SKY_FILE, -1.0, 1.0);
+    ParamList_AddEx(l, (int32)offsetof(FlatSkyLayer, vSpeedY), eReal, "Y Speed", SKY_FILE, -1.0, 1.0);
+    ParamList_AddEx(l, (int32)offsetof(FlatSkyLayer, vAlpha), eReal, "Alpha", SKY_FILE, 0.0, 1.0);
+    sky.ptLayerList = ParamList_Add(l, ParamType_RGB(), "Color", (int32)offsetof(FlatSkyLayer, avColour), SKY_FILE, nullptr);
+    sky.ptSkies = QTaskList_New(64);
+}
+
+void FlatSky_UnregisterTaskType(void) {
+    QTaskList_Free(sky.ptSkies);
+    sky.ptSkies = nullptr;
+    ParamList_Free(sky.ptSkyList);
+    ParamList_Free(sky.ptLayerList);
+    sky.ptSkyList = sky.ptLayerList = nullptr;
+    QTaskType_Delete(sky.eLayer);
+    QTaskType_Delete(sky.eSky);
+    sky.eSky = sky.eLayer = QTASK_TYPE_UNDEFINED;
+}
+
+void FlatSkyKeyframe_RegisterTaskType(void) {
+    sky.eKey = QTaskType_New("FlatSkyKeyframe", (int32)sizeof(FlatSkyKeyframe), QTask_GetBaseType(), 0, 0);
+    const QTaskHandlerRow at[] = {
+        {QTASK_EVENT_CREATE, FlatSkyKeyframe_CreateHandler},
+        {QTASK_EVENT_DELETE, FlatSkyKeyframe_Nothing},
+        {QTASK_EVENT_RUN, FlatSkyKeyframe_Nothing},
+        {TaskParams_GetUpdateInternalDataEvent(), FlatSkyKeyframe_NothingContext},
+        {TaskParams_GetParameterListEvent(), FlatSkyKeyframe_GetParameterListHandler},
+    };
+    QTASK_LINK_HANDLERS(sky.eKey, at);
+    TaskFiles_LinkAllowSaveAll(sky.eKey);
+    ParamList* l = ParamList_New(6);
+    Sky_AddDomeColours(l, (int32)offsetof(FlatSkyKeyframe, avTop), (int32)offsetof(FlatSkyKeyframe, avMiddle1),
+                       (int32)offsetof(FlatSkyKeyframe, avMiddle2), (int32)offsetof(FlatSkyKeyframe, avBottom1),
+                       (int32)offsetof(FlatSkyKeyframe, avBottom2));
+    sky.ptKeyList = ParamList_Add(l, ParamType_Real32(), "Time", (int32)offsetof(FlatSkyKeyframe, vTime), SKY_FILE, nullptr);
+}
+
+void FlatSkyKeyframe_UnregisterTaskType(void) {
+    ParamList_Free(sky.ptKeyList);
+    sky.ptKeyList = nullptr;
+    QTaskType_Delete(sky.eKey);
+    sky.eKey = QTASK_TYPE_UNDEFINED;
+}
+
+void SkyTask_RegisterTaskType(void) {
+    sky.eTask = QTaskType_New("SkyTask", (int32)sizeof(SkyTask), DynCubeObj_GetType(), 0, 0);
+    const QTaskHandlerRow at[] = {
+        {QTASK_EVENT_CREATE, SkyTask_CreateHandler},
+        {QTASK_EVENT_DELETE, SkyTask_DeleteHandler},
+        {QTASK_EVENT_ENTER, FlatSkyKeyframe_NothingContext},
+        {TaskParams_GetUpdateInternalDataEvent(), FlatSkyKeyframe_NothingContext},
+        {TaskParams_GetParameterListEvent(), SkyTask_GetParameterListHandler},
+    };
+    QTASK_LINK_HANDLERS(sky.eTask, at);
+    ParamList* l = ParamList_New(2);
+    ParamList_Add(l, ParamType_Real32(), "Z Displacement", (int32)offsetof(SkyTask, vZDisplacement), SKY_FILE, nullptr);
+    sky.ptTaskList = ParamList_Add(l, ParamType_Angle(), "Gamma Rotation", (int32)offsetof(SkyTask, vGammaRotation),
+                                   SKY_FILE, nullptr);
+}
+
+void SkyTask_UnregisterTaskType(void) {
+    ParamList_Free(sky.ptTaskList);
+    sky.ptTaskList = nullptr;
+    QTaskType_Delete(sky.eTask);
+    sky.eTask = QTASK_TYPE_UNDEFINED;
+}

@@ -1,0 +1,221 @@
+// The sky dome drawn on the gl backend through a day: a flat sky with four keyframes (night,
+// dawn, noon, dusk) is moved to four times of day by the global light's pre-draw hook and drawn
+// by a camera at the dome's centre looking 50 degrees up. Each picture is compared, pixel by
+// pixel, with the reference picture computed from the keyframes and the dome's colour rule at
+// every pixel's direction. The dome turned towards a sun is compared the same way.
+#include <cmath>
+#include <string>
+
+#include "environment/globallight.h"
+#include "environment/sky.h"
+#include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8_null.h"
+#include "platform/window/window.h"
+#include "sky_fixture.h"
+#include "support/png_file.h"
+#include "world/viewport.h"
+
+namespace {
+
+constexpr int kSize = 64;
+constexpr double kPi = 3.14159265358979;
+constexpr double kPitch = 50.0 * kPi / 180;
+
+LRESULT QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+struct Colours {
+    float aav[5][3];  // top, middle 1, middle 2, bottom 1, bottom 2
+};
+
+// Night, dawn, noon, dusk.
+const float kTimes[4] = {0.0f, 6.0f, 12.0f, 18.0f};
+const Colours kKeys[4] = {
+    {{{0.02f, 0.02f, 0.10f}, {0.05f, 0.05f, 0.20f}, {0.08f, 0.06f, 0.25f}, {0.10f, 0.10f, 0.30f}, {0.12f, 0.08f, 0.35f}}},
+    {{{0.20f, 0.30f, 0.60f}, {0.90f, 0.50f, 0.20f}, {0.60f, 0.40f, 0.50f}, {1.00f, 0.60f, 0.10f}, {0.70f, 0.50f, 0.40f}}},
+    {{{0.10f, 0.30f, 0.80f}, {0.40f, 0.60f, 0.90f}, {0.45f, 0.65f, 0.92f}, {0.75f, 0.85f, 0.95f}, {0.80f, 0.88f, 0.97f}}},
+    {{{0.15f, 0.10f, 0.40f}, {0.80f, 0.30f, 0.40f}, {0.50f, 0.20f, 0.50f}, {0.95f, 0.45f, 0.20f}, {0.60f, 0.30f, 0.45f}}},
+};
+
+class SkyGlTest : public SkyTest {
+protected:
+    HWND hWnd = nullptr;
+    IDirect3D8* ptD3D = nullptr;
+    IDirect3DDevice8* ptDevice = nullptr;
+    FlatSky* ptSky = nullptr;
+
+    void SetUp() override {
+        SkyTest::SetUp();
+        Use(FlatSky_RegisterTaskType, FlatSky_UnregisterTaskType);
+        Use(FlatSkyKeyframe_RegisterTaskType, FlatSkyKeyframe_UnregisterTaskType);
+        Use(GlobalLight_RegisterTaskType, GlobalLight_UnregisterTaskType);
+        D3D8_SetBackend("gl");
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        Win32_SetOpenGLWindows(1);
+        WNDCLASSA tClass{};
+        tClass.lpfnWndProc = QuietProc;
+        tClass.lpszClassName = "SkyGlTest";
+        RegisterClassA(&tClass);
+        hWnd = CreateWindowExA(0, "SkyGlTest", "sky", WS_CAPTION, 0, 0, kSize, kSize, nullptr, nullptr, nullptr, nullptr);
+        if (!hWnd) GTEST_SKIP() << "no window of SDL's offscreen driver";
+        ptD3D = Direct3DCreate8(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS t{};
+        t.BackBufferWidth = t.BackBufferHeight = kSize;
+        t.BackBufferFormat = D3DFMT_X8R8G8B8;
+        t.BackBufferCount = 1;
+        t.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        t.hDeviceWindow = hWnd;
+        t.Windowed = 1;
+        t.EnableAutoDepthStencil = 1;
+        t.AutoDepthStencilFormat = D3DFMT_D24S8;
+        if (!ptD3D || ptD3D->CreateDevice(0, D3DDEVTYPE_HAL, hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &t, &ptDevice) != D3D_OK)
+            GTEST_SKIP() << "no OpenGL in an offscreen window";
+        ptSky = New<FlatSky>(FlatSky_GetType());
+        ptSky->vDomeAngle = 30.0f;
+        Update(ptSky);
+        ASSERT_TRUE(SkyDome_CreateOn(ptSky->ptDome, ptDevice));
+        for (int k = 0; k < 4; k++) {
+            auto* p = New<FlatSkyKeyframe>(FlatSkyKeyframe_GetType(), &ptSky->tObj.tQObj.tQTask);
+            p->vTime = kTimes[k];
+            float* aav[5] = {p->avTop, p->avMiddle1, p->avMiddle2, p->avBottom1, p->avBottom2};
+            for (int i = 0; i < 5; i++) memcpy(aav[i], kKeys[k].aav[i], sizeof(float) * 3);
+        }
+        New<GlobalLight>(GlobalLight_GetType());
+    }
+    void TearDown() override {
+        SkyDome_SetSunDirection(nullptr);
+        if (ptSky) SkyDome_Release(ptSky->ptDome);
+        if (ptDevice) ptDevice->Release();
+        if (ptD3D) ptD3D->Release();
+        if (hWnd) DestroyWindow(hWnd);
+        UnregisterClassA("SkyGlTest", nullptr);
+        D3D8_SetBackend(nullptr);
+        SkyTest::TearDown();
+    }
+
+    // The camera's axes in world coordinates: looking at azimuth 0, pitched up.
+    static void Axes(double* r, double* u, double* f) {
+        const double ar[3] = {0, -1, 0}, au[3] = {-std::sin(kPitch), 0, std::cos(kPitch)},
+                     af[3] = {std::cos(kPitch), 0, std::sin(kPitch)};
+        for (int i = 0; i < 3; i++) r[i] = ar[i], u[i] = au[i], f[i] = af[i];
+    }
+    void DrawFrame() {
+        double r[3], u[3], f[3];
+        Axes(r, u, f);
+        D3DMATRIX tView{}, tProjection{};
+        for (int i = 0; i < 3; i++) tView.m[i][0] = (float)r[i], tView.m[i][1] = (float)u[i], tView.m[i][2] = (float)f[i];
+        tView.m[3][3] = 1.0f;
+        const float vNear = 0.1f, vFar = 100.0f;
+        tProjection.m[0][0] = tProjection.m[1][1] = 1.0f;  // 90 degrees across and down
+        tProjection.m[2][2] = vFar / (vFar - vNear);
+        tProjection.m[2][3] = 1.0f;
+        tProjection.m[3][2] = -vNear * vFar / (vFar - vNear);
+        ptDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        ptDevice->BeginScene();
+        ptDevice->SetTransform(D3DTS_VIEW, &tView);
+        ptDevice->SetTransform(D3DTS_PROJECTION, &tProjection);
+        SkyDome_DrawOn(ptSky->ptDome, ptDevice);
+        ptDevice->EndScene();
+        ptDevice->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    PngImage ReadFront() {
+        PngImage t;
+        t.nWidth = t.nHeight = kSize;
+        t.anRgb.resize(kSize * kSize * 3);
+        IDirect3DSurface8* ptSurface = nullptr;
+        EXPECT_EQ(ptDevice->CreateImageSurface(kSize, kSize, D3DFMT_A8R8G8B8, &ptSurface), D3D_OK);
+        EXPECT_EQ(ptDevice->GetFrontBuffer(ptSurface), D3D_OK);
+        D3DLOCKED_RECT tLocked{};
+        ptSurface->LockRect(&tLocked, nullptr, 0);
+        for (int y = 0; y < kSize; y++)
+            for (int x = 0; x < kSize; x++) {
+                uint32_t n;
+                memcpy(&n, (const BYTE*)tLocked.pBits + y * tLocked.Pitch + x * 4, 4);
+                for (int c = 0; c < 3; c++) t.anRgb[(y * kSize + x) * 3 + c] = (unsigned char)(n >> (16 - 8 * c));
+            }
+        ptSurface->UnlockRect();
+        ptSurface->Release();
+        return t;
+    }
+    // The reference picture: the dome's colour rule at every pixel's direction (turned by the
+    // sun's angle), with the five colours of the keyframes at the time.
+    static PngImage Reference(const Colours& k, double vBand, double vTurn) {
+        PngImage t;
+        t.nWidth = t.nHeight = kSize;
+        t.anRgb.resize(kSize * kSize * 3);
+        const float* c[6] = {k.aav[0], k.aav[0], k.aav[1], k.aav[2], k.aav[3], k.aav[4]};
+        double r[3], u[3], f[3];
+        Axes(r, u, f);
+        for (int py = 0; py < kSize; py++)
+            for (int px = 0; px < kSize; px++) {
+                double x = (px + 0.5) / 32 - 1, y = 1 - (py + 0.5) / 32, d[3];
+                for (int i = 0; i < 3; i++) d[i] = r[i] * x + u[i] * y + f[i];
+                double e = std::atan2(d[2], std::hypot(d[0], d[1]));
+                double a = std::atan2(d[1], d[0]) + vTurn;
+                a = std::fmod(std::fmod(a, 2 * kPi) + 2 * kPi, 2 * kPi);
+                double h = std::fabs(1 - a / kPi), m;
+                const float* const* A;
+                if (e >= vBand) A = &c[0], m = 1 - (e - vBand) / (kPi / 2 - vBand);
+                else A = &c[2], m = 1 - (e >= vBand / 2 ? e / (vBand / 2) - 1 : 0);
+                for (int i = 0; i < 3; i++) {
+                    double vUp = A[0][i] + (A[1][i] - A[0][i]) * h, vDown = A[2][i] + (A[3][i] - A[2][i]) * h;
+                    t.anRgb[(py * kSize + px) * 3 + i] = (unsigned char)(255 * (vUp + (vDown - vUp) * m));
+                }
+            }
+        return t;
+    }
+    // The largest channel difference and where it is.
+    static int Compare(const PngImage& a, const PngImage& b, int* pnAt) {
+        int nMax = 0;
+        for (size_t i = 0; i < a.anRgb.size(); i++) {
+            int n = std::abs((int)a.anRgb[i] - (int)b.anRgb[i]);
+            if (n > nMax) nMax = n, *pnAt = (int)(i / 3);
+        }
+        return nMax;
+    }
+    void ExpectPicture(const std::string& zName, const Colours& k, double vTurn) {
+        PngImage tGot = ReadFront(), tWant = Reference(k, 30.0 * kPi / 180, vTurn);
+        Png_Write(zName + ".png", tGot);
+        Png_Write(zName + "_reference.png", tWant);
+        int nAt = 0;
+        // Gouraud shading across 6 x 18 degree patches (the colour is bilinear in azimuth and
+        // elevation, the shading linear) and 8-bit colours stay within a few steps.
+        EXPECT_LE(Compare(tGot, tWant, &nAt), 10) << zName << " at pixel " << nAt % kSize << "," << nAt / kSize;
+    }
+};
+
+Colours Blend(const Colours& a, const Colours& b, float f) {
+    Colours t;
+    for (int i = 0; i < 5; i++)
+        for (int c = 0; c < 3; c++) t.aav[i][c] = a.aav[i][c] + (b.aav[i][c] - a.aav[i][c]) * f;
+    return t;
+}
+
+TEST_F(SkyGlTest, TimeSweepMatchesTheKeyframesAtFourTimes) {
+    const struct {
+        const char* zName;
+        float t;
+        Colours tExpected;
+    } at[] = {
+        {"sky_0300_between", 3.0f, Blend(kKeys[0], kKeys[1], 0.5f)},
+        {"sky_0600_exact", 6.0f, kKeys[1]},
+        {"sky_1200_exact", 12.0f, kKeys[2]},
+        {"sky_2200_after", 22.0f, kKeys[3]},
+    };
+    for (const auto& c : at) {
+        CameraChoice tCamera{};
+        tCamera.vTimeOfDay = c.t;
+        GlobalLight_PreDraw(&tCamera);
+        DrawFrame();
+        ExpectPicture(c.zName, c.tExpected, 0.0);
+    }
+}
+
+TEST_F(SkyGlTest, DomeTurnsTowardsTheSun) {
+    FlatSky_SetTimeAll(6.0f);
+    const Vector3 tSun = {1.0f, 1.0f, 0.5f};
+    SkyDome_SetSunDirection(&tSun);
+    DrawFrame();
+    ExpectPicture("sky_sun_turned", kKeys[1], std::atan2(1.0, 1.0) + kPi / 2);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// Test support for the sky, light and weather modules: the engine's file, script, task and
+// parameter modules, the object base types, a world made current, and a root task whose subtree
+// the test builds. The module's own types are registered by the test (Register/Unregister pairs
+// given to Use), in order, and unregistered in reverse.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "app/taskfiles.h"
+#include "app/taskparams.h"
+#include "base/file.h"
+#include "base/resource.h"
+#include "render/transcontext.h"
+#include "script/script.h"
+#include "support/error_capture.h"
+#include "task/qtask.h"
+#include "world/qobj.h"
+#include "world/world.h"
+#include "world/worldevent.h"
+#include "world/worldquery.h"
+
+class SkyTest : public ::testing::Test {
+protected:
+    ErrorCapture tCapture;
+    World* ptWorld = nullptr;
+    QTask* ptRoot = nullptr;
+    std::vector<std::pair<void (*)(void), void (*)(void)>> atTypes;
+
+    void SetUp() override {
+        File_Init();
+        Resource_Init();
+        Script_Init();
+        QTask_Init();
+        TaskParams_Init();
+        TaskFiles_Init();
+        QObj_RegisterTaskType();
+        DynCubeObj_RegisterTaskType();
+        WorldEventQueue_InitPool();
+        World_DefineCollisionEvents();
+        ptWorld = World_Create(256);
+        World_ptCurrentWorld = ptWorld;
+        ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+    }
+    void TearDown() override {
+        QTask_Delete(ptRoot);
+        for (auto it = atTypes.rbegin(); it != atTypes.rend(); ++it) it->second();
+        World_ptCurrentWorld = nullptr;
+        World_Delete(ptWorld);
+        TransContext_ClearActive();
+        World_DeleteCollisionEvents();
+        DynCubeObj_UnregisterTaskType();
+        QObj_UnregisterTaskType();
+        TaskFiles_Exit();
+        TaskParams_Exit();
+        QTask_Exit();
+        Script_Exit();
+        Resource_Exit();
+        File_Exit();
+    }
+    void Use(void (*pfRegister)(void), void (*pfUnregister)(void)) {
+        pfRegister();
+        atTypes.push_back({pfRegister, pfUnregister});
+    }
+    template <class T>
+    T* New(uint16 eType, QTask* ptParent = nullptr) {
+        return reinterpret_cast<T*>(QTask_New(ptParent ? ptParent : ptRoot, eType, nullptr, __FILE__, __LINE__));
+    }
+    static void Update(void* pxTask) {
+        QTask_TriggerQTaskEvent(static_cast<QTask*>(pxTask), TaskParams_GetUpdateInternalDataEvent(), nullptr);
+    }
+    // A camera at a position looking along +x (right, down, forward axes) made active.
+    static void SetCamera(double x, double y, double z, float vTanX) {
+        TransContext t{};
+        const float af[9] = {0, -1, 0, 0, 0, -1, 1, 0, 0};
+        for (int i = 0; i < 9; i++) t.afAxes[i] = af[i];
+        t.tPosition = {x, y, z};
+        t.vTanX = t.vTanY = vTanX;
+        t.vScaleX = t.vScaleY = 320.0f / vTanX;
+        t.vCentreX = 320.0f, t.vCentreY = 240.0f;
+        t.isWorldVisible = 1;
+        TransContext_SetActive(&t);
+    }
+};
