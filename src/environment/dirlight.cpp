@@ -92,6 +92,7 @@ void Dirlight_Apply(Dirlight* p) {
     if (p->vEarliest != p->vLatest)
         k = TimeKeys_Find(&p->tObj.tQObj.tQTask, dirlight.eKey, (int32)offsetof(DirlightKeyframe, vAppliedTime),
                           p->vCurrentTime);
+    if (!k.ptBefore) k = {ptFirst, nullptr, 0.0f};  // a time that compares with nothing (NaN)
     const DirlightKeyframe* a = reinterpret_cast<const DirlightKeyframe*>(k.ptBefore);
     const DirlightKeyframe* b = k.ptAfter ? reinterpret_cast<const DirlightKeyframe*>(k.ptAfter) : a;
     TimeKeys_Lerp(&p->tFront.vX, a->avFront, b->avFront, k.vBlend, 3);
@@ -205,23 +206,28 @@ static void Dirlight_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     }
 }
 
-// The sprite: a screen square of the light's size centred where its direction meets the sky.
-static void Dirlight_EnterHandler(QTask* ptQTask, void*) {
-    Dirlight* p = reinterpret_cast<Dirlight*>(ptQTask);
-    if (!p->isLoaded || !TransContext_IsActive()) return;
-    const TransContext* c = TransContext_GetActive();
+int Dirlight_BuildSprite(const Dirlight* p, const TransContext* c, QVertex* at) {
     Vector3d tAt = {c->tPosition.vX + p->tDirection.vX * DIRLIGHT_SPRITE_DISTANCE,
                     c->tPosition.vY + p->tDirection.vY * DIRLIGHT_SPRITE_DISTANCE,
                     c->tPosition.vZ + p->tDirection.vZ * DIRLIGHT_SPRITE_DISTANCE};
     float sx = 0.0f, sy = 0.0f, vDepth = 0.0f;
-    if (!TransContext_ProjectPoint(&tAt, &sx, &sy, c, &vDepth)) return;
+    if (!TransContext_ProjectPoint(&tAt, &sx, &sy, c, &vDepth)) return 0;
     float h = p->vSize * 0.5f;
     Vector3 t = p->isColoured ? p->tFront : Vector3{1.0f, 1.0f, 1.0f};
     const float z = (float)DIRLIGHT_SPRITE_DISTANCE;
-    QVertex at[4] = {{sx - h, sy - h, z, 0.0f, 0.0f, 1.0f, t.vX, t.vY, t.vZ},
-                     {sx + h, sy - h, z, 1.0f, 0.0f, 1.0f, t.vX, t.vY, t.vZ},
-                     {sx - h, sy + h, z, 0.0f, 1.0f, 1.0f, t.vX, t.vY, t.vZ},
-                     {sx + h, sy + h, z, 1.0f, 1.0f, 1.0f, t.vX, t.vY, t.vZ}};
+    at[0] = {sx - h, sy - h, z, 0.0f, 0.0f, 1.0f, t.vX, t.vY, t.vZ};
+    at[1] = {sx + h, sy - h, z, 1.0f, 0.0f, 1.0f, t.vX, t.vY, t.vZ};
+    at[2] = {sx - h, sy + h, z, 0.0f, 1.0f, 1.0f, t.vX, t.vY, t.vZ};
+    at[3] = {sx + h, sy + h, z, 1.0f, 1.0f, 1.0f, t.vX, t.vY, t.vZ};
+    return 1;
+}
+
+// The sprite (only with a loaded texture): drawn at once, behind everything but the sky.
+static void Dirlight_EnterHandler(QTask* ptQTask, void*) {
+    Dirlight* p = reinterpret_cast<Dirlight*>(ptQTask);
+    if (!p->isLoaded || !TransContext_IsActive()) return;
+    QVertex at[4];
+    if (!Dirlight_BuildSprite(p, TransContext_GetActive(), at)) return;
     QVertex_SetStripTexture(&p->tTexture);
     QVertex_SetStripPalette(nullptr);
     QVertexStrip tStrip = {0, QVERTEX_ALPHA | QVERTEX_LINEAR, -1, 4, at};

@@ -11,6 +11,8 @@
 #include "world/qobj.h"
 
 struct CameraChoice;
+struct QVertex;
+struct TransContext;
 struct Lightsource;
 struct World;
 
@@ -60,6 +62,9 @@ void Dirlight_SetTime(float vTime);
 void Dirlight_Apply(Dirlight* ptLight);
 // The pre-draw hook: the camera's time applied and the lights handed to the renderer.
 void Dirlight_PreDraw(CameraChoice* ptCamera);
+// The sun sprite's screen quad (size x size pixels round the point where the light's direction
+// meets the sky 100 km away; white, or the front colour when coloured); 0 when it is behind.
+int Dirlight_BuildSprite(const Dirlight* ptLight, const TransContext* ptCamera, QVertex* atOut);
 // The unit direction from a to b at share f along the great circle (opposite directions turn
 // about an axis perpendicular to a).
 void Dirlight_Slerp(Vector3* ptOut, const Vector3* a, const Vector3* b, float f);

@@ -81,6 +81,7 @@ void GlobalLight_Apply(GlobalLight* p) {
     }
     TimeKeys k = TimeKeys_Find(&p->tQTask, globallight.eKey, (int32)offsetof(GlobalLightKeyframe, vAppliedTime),
                                p->vCurrentTime);
+    if (!k.ptBefore) k.ptBefore = ptFirst;  // a time that compares with nothing (NaN)
     GlobalLight_Copy(p, reinterpret_cast<GlobalLightKeyframe*>(k.ptBefore),
                      reinterpret_cast<GlobalLightKeyframe*>(k.ptAfter), k.vBlend);
 }

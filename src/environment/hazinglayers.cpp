@@ -80,7 +80,8 @@ FOG
 ==============================================================================
 */
 
-static float Hazinglayers_Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+// NaN (a slab of no thickness gives 0 x infinity) counts as 0.
+static float Hazinglayers_Clamp01(float v) { return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 void Hazinglayers_AccumulateFog(const Vector3d* ptEye, const Vector3d* ptPoint, Hazinglayers* const* aptLayers,
                                 int32 nCount, float* pvAmount, float* avColour) {

@@ -19,6 +19,9 @@
 #include "render/d3d/d3dstate.h"
 #include "render/d3d/direct3d.h"
 #include "render/display.h"
+#include "render/qvertex.h"
+#include "render/renderqueue.h"
+#include "render/transcontext.h"
 #include "task/qtasklist.h"
 #include "world/world.h"
 
@@ -291,10 +294,90 @@ static void FlatSky_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     FlatSky_ApplyColours(p);
 }
 
-// The frame's draw: the dome. The cloud layers' strip is not drawn yet (no layer shows).
+int FlatSky_BuildStrip(const FlatSky* p, const TransContext* c, const RenderViewClip* v, float* avScreen) {
+    const float d = p->vDistance * 4096.0f, z = p->vZPos * 4096.0f;
+    const float* ax = c->afAxes;
+    // The camera's horizontal frame; straight up or down looks along +x.
+    float fx = ax[6], fy = ax[7], l = std::sqrt(fx * fx + fy * fy);
+    if (l > 0.0f) fx /= l, fy /= l;
+    else fx = 1.0f, fy = 0.0f;
+    float as[2][2];
+    for (int k = 0; k < 2; k++) {
+        float sgn = k ? -1.0f : 1.0f;
+        // P = d f +- d right + z up, right = (-f.y, f.x, 0).
+        float P[3] = {d * fx - sgn * d * fy, d * fy + sgn * d * fx, z};
+        float X = P[0] * ax[0] + P[1] * ax[1] + P[2] * ax[2], Y = P[0] * ax[3] + P[1] * ax[4] + P[2] * ax[5];
+        float Z = P[0] * ax[6] + P[1] * ax[7] + P[2] * ax[8];
+        if (!(Z >= 409.6f)) return 0;
+        as[k][0] = c->vCentreX + c->vScaleX * X / Z;
+        as[k][1] = c->vCentreY + c->vScaleY * Y / Z;
+    }
+    float mx = (as[0][0] + as[1][0]) * 0.5f, my = (as[0][1] + as[1][1]) * 0.5f;
+    float ex = as[1][0] - as[0][0], ey = as[1][1] - as[0][1], el = std::sqrt(ex * ex + ey * ey);
+    if (!(el > 0.0f)) return 0;
+    ex /= el, ey /= el;
+    const float px = ey, py = -ex;
+    float aLow = 100000.0f, aHigh = -100000.0f, bHigh = -1.0f;
+    const float aavCorner[4][2] = {{v->vLeft, v->vTop}, {v->vRight, v->vTop}, {v->vLeft, v->vBottom}, {v->vRight, v->vBottom}};
+    for (const auto& k : aavCorner) {
+        float a = (k[0] - mx) * ex + (k[1] - my) * ey, b = (k[0] - mx) * px + (k[1] - my) * py;
+        a = a < -100000.0f ? -100000.0f : (a > 100000.0f ? 100000.0f : a);
+        aLow = a < aLow ? a : aLow;
+        aHigh = a > aHigh ? a : aHigh;
+        bHigh = b > bHigh ? b : bHigh;
+    }
+    if (bHigh < 0.0f) return 0;  // the whole view lies on the ground side of the far edge
+    for (int k = 0; k <= 12; k++) {
+        float b = (float)k * bHigh * 1.001f / 12.0f;
+        float* pv = &avScreen[k * 4];
+        pv[0] = mx + px * b + ex * aLow * 1.001f, pv[1] = my + py * b + ey * aLow * 1.001f;
+        pv[2] = mx + px * b + ex * aHigh * 1.001f, pv[3] = my + py * b + ey * aHigh * 1.001f;
+    }
+    return 1;
+}
+
+void FlatSky_BuildLayer(const FlatSky* p, const FlatSkyLayer* l, const TransContext* c, const float* avScreen,
+                        QVertex* atOut) {
+    const float d = p->vDistance * 4096.0f, z = p->vZPos * 4096.0f;
+    const float n = d - (d - 409.6f) * p->vFogAmount;
+    const float* ax = c->afAxes;
+    for (int i = 0; i < FLATSKY_STRIP_VERTICES; i++) {
+        float x = avScreen[i * 2], y = avScreen[i * 2 + 1];
+        float X = (x - c->vCentreX) / c->vScaleX, Y = (y - c->vCentreY) / c->vScaleY;
+        float w[3];
+        for (int k = 0; k < 3; k++) w[k] = X * ax[k] + Y * ax[3 + k] + ax[6 + k];
+        // The view ray's depth is 1, so its scale to the plane is the hit's view depth.
+        float vDist = w[2] > 1e-6f ? z / w[2] : 1e30f;
+        float u = w[0] * vDist * l->vScale + l->vOffsetX, vv = w[1] * vDist * l->vScale + l->vOffsetY;
+        float f = 1.0f;
+        if (!(vDist < n) && !(p->vFogAmount < 0.01f)) {
+            f = (n - n * d / vDist) / (n - d);
+            f = f < 0.0f ? 0.0f : (f > 0.999f ? 0.999f : f);
+        }
+        atOut[i] = {x, y, 16.0f * vDist, u, vv, l->vAlpha * f, l->avColour[0], l->avColour[1], l->avColour[2]};
+    }
+}
+
+// The frame's draw: the dome, then each cloud layer as one strip over the part of the view above
+// the cloud plane's far edge.
 static void FlatSky_EnterHandler(QTask* ptQTask, void*) {
     FlatSky* p = reinterpret_cast<FlatSky*>(ptQTask);
-    if (Sky_HasDisplay()) SkyDome_Draw(p->ptDome);
+    if (!Sky_HasDisplay()) return;
+    SkyDome_Draw(p->ptDome);
+    if (!TransContext_IsActive()) return;
+    const TransContext* c = TransContext_GetActive();
+    float avScreen[FLATSKY_STRIP_VERTICES * 2];
+    if (!FlatSky_BuildStrip(p, c, &RenderQueue_GetCurrentView()->tClipNode, avScreen)) return;
+    for (QTask* q = QTask_GetFirstChildOfType(ptQTask, sky.eLayer); q; q = QTask_GetNextSiblingOfType(q, sky.eLayer)) {
+        const FlatSkyLayer* l = reinterpret_cast<const FlatSkyLayer*>(q);
+        QVertex at[FLATSKY_STRIP_VERTICES];
+        FlatSky_BuildLayer(p, l, c, avScreen, at);
+        QVertex_SetStripTexture(l->isLoaded ? &l->tTexture : nullptr);
+        QVertex_SetStripPalette(nullptr);
+        QVertexStrip tStrip = {0, QVERTEX_ALPHA | QVERTEX_VERTEXALPHA | QVERTEX_WRAP | QVERTEX_LINEAR, -1,
+                               FLATSKY_STRIP_VERTICES, at};
+        QVertex_RegisterStrip(&tStrip);
+    }
 }
 
 static void FlatSky_RunHandler(QTask* ptQTask) {
@@ -416,6 +499,10 @@ void FlatSky_RegisterTaskType(void) {
         {DynCubeObj_GetRemoveEvent(), FlatSky_NoRegister},
     };
     QTASK_LINK_HANDLERS(sky.eSky, atSky);
+    // An environment map draws the sky as a frame does (the event exists once the engine hub made it).
+    int32 eDrawEnvmap = QTask_FindEvent("DrawEnvmap", 1);
+    if (eDrawEnvmap >= 0)
+        QTask_LinkQTaskEventHandler(sky.eSky, (uint16)eDrawEnvmap, FlatSky_EnterHandler, __FILE__, __LINE__);
     const QTaskHandlerRow atLayer[] = {
         {QTASK_EVENT_CREATE, FlatSkyLayer_CreateHandler},
         {QTASK_EVENT_DELETE, FlatSkyLayer_DeleteHandler},

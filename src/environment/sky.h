@@ -1,7 +1,8 @@
 // The sky of an outdoor level: a colour-gradient dome around the camera and a flat cloud plane of
 // scrolling texture layers. A `FlatSky` task (always drawn, never in the octree) owns one dome;
 // its `FlatSkyKeyframe` children give the dome's five colours by time of day, and the global light
-// moves every flat sky to the current time before each view. `SkyTask` is a placeholder of the
+// moves every flat sky to the current time before each view. The cloud layers scroll each tick and
+// are drawn as one strip each, fading into the fog towards the plane's far edge. `SkyTask` is a placeholder of the
 // same world list with two values that nothing reads.
 //
 // The dome is 321 vertices (zenith, 15 rings of 20 at 6 degree steps, a skirt below the horizon)
@@ -16,6 +17,9 @@
 #include "world/qobj.h"
 
 struct IDirect3DDevice8;
+struct QVertex;
+struct RenderViewClip;
+struct TransContext;
 struct IDirect3DVertexBuffer8;
 struct IDirect3DIndexBuffer8;
 struct World;
@@ -26,6 +30,7 @@ struct World;
 #define SKYDOME_RADIUS 8000.0f
 #define SKY_SCALE 0.001f  // the renderer's sky scale
 #define FLATSKY_NAME_SIZE 256
+#define FLATSKY_STRIP_VERTICES 26  // 13 rows of 2
 
 struct SkyDome {
     float aavColour[6][3];  // c0, c1 zenith; c2, c3 at the band angle; c4, c5 the horizon
@@ -114,3 +119,11 @@ uint16 SkyTask_GetType(void);
 // Interpolates the keyframes at the time into the five colours and hands them to the dome.
 void FlatSky_SetTime(FlatSky* ptSky, float vTime);
 void FlatSky_SetTimeAll(float vTime);
+// The cloud layers' strip: 26 screen points (x, y) over the part of the view above the far edge of
+// the cloud plane; 0 when no layer shows (the edge behind the camera or the view below it).
+int FlatSky_BuildStrip(const FlatSky* ptSky, const TransContext* ptCamera, const RenderViewClip* ptView,
+                       float* avScreen);
+// One layer's vertices on the strip: texture coordinates where each point's ray meets the cloud
+// plane, depth 16 x the hit's distance, alpha faded into the fog beyond the near limit.
+void FlatSky_BuildLayer(const FlatSky* ptSky, const FlatSkyLayer* ptLayer, const TransContext* ptCamera,
+                        const float* avScreen, QVertex* atOut);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "environment/sky.h"
+#include "render/qvertex.h"
 #include "sky_fixture.h"
 #include "world/viewport.h"
 
@@ -98,6 +99,28 @@ TEST_F(DirlightTest, SunAndMoonStayOppositeThroughTheDay) {
     QTask_Delete(&ptMoon->tObj.tQObj.tQTask);
     EXPECT_EQ(Dirlight_GetCount(), 1);
     EXPECT_EQ(Dirlight_GetLight(0), ptSun);
+}
+
+TEST_F(DirlightTest, SunSpriteSitsWhereItsDirectionMeetsTheSky) {
+    auto* p = New<Dirlight>(Dirlight_GetType());
+    DirlightKeyframe* k = Key(p, 0.0f, 0.3f, 0.0f, 0.5f);  // raised 0.3 rad over +x, the view axis
+    At(0.0f);
+    SetCamera(1.0e6, 2.0e6, 4096.0, 1.0f);  // looking along +x, 320 pixels per unit of tangent
+    QVertex at[4];
+    ASSERT_TRUE(Dirlight_BuildSprite(p, TransContext_GetActive(), at));
+    float vUp = p->tDirection.vZ / p->tDirection.vX;
+    EXPECT_NEAR((at[0].x + at[3].x) * 0.5f, 320.0f, 0.05f);
+    EXPECT_NEAR((at[0].y + at[3].y) * 0.5f, 240.0f - 320.0f * vUp, 0.05f);
+    EXPECT_FLOAT_EQ(at[3].x - at[0].x, 32.0f);  // "Sun/Moon Size" pixels
+    EXPECT_EQ(at[0].r, 1.0f);                   // white unless coloured
+    p->isColoured = 1;
+    ASSERT_TRUE(Dirlight_BuildSprite(p, TransContext_GetActive(), at));
+    EXPECT_FLOAT_EQ(at[0].r, 0.5f);
+    // A light behind the camera draws nothing.
+    QTask_Delete(&k->tQTask);
+    Key(p, 0.0f, 0.3f, kPi, 0.5f);
+    At(0.0f);
+    EXPECT_FALSE(Dirlight_BuildSprite(p, TransContext_GetActive(), at));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "environment/globallight.h"
 #include "render/display.h"
+#include "render/qvertex.h"
+#include "render/renderqueue.h"
 #include "render/texture.h"
 #include "sky_fixture.h"
 #include "world/viewport.h"
@@ -152,6 +154,42 @@ TEST_F(FlatSkyTest, LayerOffsetsScrollAndWrap) {
     Update(l);
     EXPECT_STREQ(l->zTextureName, "File not found");
     EXPECT_EQ(l->isLoaded, 0);
+}
+
+// A level camera looking along +x on a 640 x 480 view: the far edge of the cloud plane (5 m up,
+// 100 m away) crosses the screen at row 240 - 320 x 5 / 100 = 224; the strip covers the view above.
+TEST_F(FlatSkyTest, CloudLayersCoverTheViewAboveTheFarEdgeAndFadeIntoTheFog) {
+    auto* p = New<FlatSky>(FlatSky_GetType());
+    auto* l = New<FlatSkyLayer>(FlatSkyLayer_GetType(), &p->tObj.tQObj.tQTask);
+    l->vAlpha = 0.7f;
+    SetCamera(0, 0, 0, 1.0f);
+    RenderViewClip tView{};
+    tView.vRight = 640, tView.vBottom = 480;
+    float av[FLATSKY_STRIP_VERTICES * 2];
+    ASSERT_TRUE(FlatSky_BuildStrip(p, TransContext_GetActive(), &tView, av));
+    EXPECT_NEAR(av[1], 224.0f, 1e-3);                   // row 0 on the far edge
+    EXPECT_NEAR(av[0], 320.0f - 320.0f * 1.001f, 1e-2);  // its two ends just beyond the view's sides
+    EXPECT_NEAR(av[2], 320.0f + 320.0f * 1.001f, 1e-2);
+    EXPECT_NEAR(av[12 * 4 + 1], 224.0f - 224.0f * 1.001f, 1e-2);  // row 12 just above the top
+    QVertex at[FLATSKY_STRIP_VERTICES];
+    p->vFogAmount = 0.0f;  // below 0.01: every vertex at the layer's own alpha
+    FlatSky_BuildLayer(p, l, TransContext_GetActive(), av, at);
+    for (const QVertex& t : at) EXPECT_FLOAT_EQ(t.w, 0.7f);
+    EXPECT_NEAR(at[0].z, 16.0f * 409600.0f, 16.0f * 409600.0f * 1e-3);  // depth 16 x 100 m
+    p->vFogAmount = 0.5f;
+    FlatSky_BuildLayer(p, l, TransContext_GetActive(), av, at);
+    EXPECT_NEAR(at[0].w, 0.0f, 1e-3);    // the far edge lies in the fog
+    EXPECT_FLOAT_EQ(at[25].w, 0.7f);     // overhead is nearer than the near limit
+    EXPECT_GT(at[12].w, at[0].w);
+    float u = at[25].u;
+    l->vOffsetX = 0.25f;
+    FlatSky_BuildLayer(p, l, TransContext_GetActive(), av, at);
+    EXPECT_FLOAT_EQ(at[25].u, u + 0.25f);
+    // Looking straight down at the ground nothing of the plane shows.
+    TransContext t = *TransContext_GetActive();
+    const float afDown[9] = {0, -1, 0, -1, 0, 0, 0, 0, -1};
+    memcpy(t.afAxes, afDown, sizeof(afDown));
+    EXPECT_FALSE(FlatSky_BuildStrip(p, &t, &tView, av));
 }
 
 // ---- the global light -------------------------------------------------------------------------
