@@ -8,48 +8,17 @@
 
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_null.h"
+#include "rain_ground.h"
 #include "render/renderqueue.h"
-#include "render/sortrender.h"
-#include "sky_fixture.h"
-#include "task/qtasklist.h"
-#include "world/worldquery.h"
 
 namespace {
 
-// The test's ground: flat at z = 0, and a roof at 8 m over x and y in [0, 5 cells).
-constexpr double kRoof = 8 * 4096.0;
-constexpr double kRoofEnd = 5 * RAIN_CELL;
-uint16 eGround = QTASK_TYPE_UNDEFINED;
-
-bool UnderRoof(double x, double y) { return x >= 0 && x < kRoofEnd && y >= 0 && y < kRoofEnd; }
-
-void Ground_GetNextZ(QTask* ptQTask, void* pxContext) {
-    TraceQuery* q = static_cast<TraceQuery*>(pxContext);
-    for (int32 s = 0; s < q->nSegments; s++) {
-        const Vector3d &a = q->patStarts[s], &b = q->patEnds[s];
-        double g = UnderRoof(a.vX, a.vY) && a.vZ > kRoof ? kRoof : 0.0;
-        if (g > a.vZ || g < b.vZ) continue;
-        TraceResult* r = &q->patResults[s];
-        r->ptHitTask = ptQTask;
-        r->tHitPoint = {a.vX, a.vY, g};
-        r->isHit = 1;
-    }
-}
-
-class RainTest : public SkyTest {
+class RainTest : public RainGroundTest {
 protected:
-    QTaskList* ptOutOfTree = nullptr;
     IDirect3D8* ptD3D = nullptr;
     IDirect3DDevice8* ptDevice = nullptr;
-    SortRenderList* ptSorted = nullptr;
     void SetUp() override {
-        SkyTest::SetUp();
-        Use(Rain_RegisterTaskType, Rain_UnregisterTaskType);
-        eGround = QTaskType_New("TestGround", (int32)sizeof(DynCubeObj), DynCubeObj_GetType(), 0, 0);
-        QTask_LinkQTaskEventHandler(eGround, QTASK_EVENT_GETNEXTZ, Ground_GetNextZ, __FILE__, __LINE__);
-        ptOutOfTree = QTaskList_New(4);
-        ptWorld->ptOutOfTreeObjects = ptOutOfTree;
-        QTaskList_Add(ptOutOfTree, QTask_New(ptRoot, eGround, nullptr, __FILE__, __LINE__));
+        RainGroundTest::SetUp();
         D3D8_SetBackend("null");
         D3D8Null_Configure(D3D8Null_DefaultConfig());
         D3D8_SetRecording(1);
@@ -59,24 +28,17 @@ protected:
         t.SwapEffect = D3DSWAPEFFECT_DISCARD, t.Windowed = 1;
         ASSERT_EQ(ptD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &t, &ptDevice),
                   D3D_OK);
-        ptSorted = SortRender_CreateList(1024);
-        SortRender_SetList(ptSorted);
         RenderViewClip& c = RenderQueue_GetCurrentView()->tClipNode;
         c.vLeft = 0, c.vTop = 0, c.vRight = 640, c.vBottom = 480;
     }
     void TearDown() override {
-        SortRender_SetList(nullptr);
-        SortRender_FreeList(ptSorted);
-        if (Rain* p = Rain_GetCurrent()) Rain_Delete(p, ptWorld);
-        ptWorld->ptOutOfTreeObjects = nullptr;
-        QTaskList_Free(ptOutOfTree);
+        if (Rain* p = Rain_GetCurrent()) Rain_Delete(p, ptWorld);  // its buffer is the device's
         if (ptDevice) ptDevice->Release();
         if (ptD3D) ptD3D->Release();
         D3D8_SetRecording(0);
         D3D8_ClearCalls();
         D3D8_SetBackend(nullptr);
-        SkyTest::TearDown();
-        QTaskType_Delete(eGround);
+        RainGroundTest::TearDown();
     }
     // A camera 1.7 m above the ground at (x, y), level, looking along +x.
     static void Look(double x, double y) {

@@ -8,20 +8,15 @@
 
 #include "environment/globallight.h"
 #include "environment/sky.h"
-#include "platform/d3d8/d3d8.h"
-#include "platform/d3d8/d3d8_null.h"
-#include "platform/window/window.h"
+#include "gl_window.h"
 #include "sky_fixture.h"
-#include "support/png_file.h"
 #include "world/viewport.h"
 
 namespace {
 
-constexpr int kSize = 64;
+constexpr int kSize = GlWindow::kSize;
 constexpr double kPi = 3.14159265358979;
 constexpr double kPitch = 50.0 * kPi / 180;
-
-LRESULT QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 struct Colours {
     float aav[5][3];  // top, middle 1, middle 2, bottom 1, bottom 2
@@ -38,9 +33,7 @@ const Colours kKeys[4] = {
 
 class SkyGlTest : public SkyTest {
 protected:
-    HWND hWnd = nullptr;
-    IDirect3D8* ptD3D = nullptr;
-    IDirect3DDevice8* ptDevice = nullptr;
+    GlWindow tWindow;
     FlatSky* ptSky = nullptr;
 
     void SetUp() override {
@@ -48,31 +41,11 @@ protected:
         Use(FlatSky_RegisterTaskType, FlatSky_UnregisterTaskType);
         Use(FlatSkyKeyframe_RegisterTaskType, FlatSkyKeyframe_UnregisterTaskType);
         Use(GlobalLight_RegisterTaskType, GlobalLight_UnregisterTaskType);
-        D3D8_SetBackend("gl");
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        Win32_SetOpenGLWindows(1);
-        WNDCLASSA tClass{};
-        tClass.lpfnWndProc = QuietProc;
-        tClass.lpszClassName = "SkyGlTest";
-        RegisterClassA(&tClass);
-        hWnd = CreateWindowExA(0, "SkyGlTest", "sky", WS_CAPTION, 0, 0, kSize, kSize, nullptr, nullptr, nullptr, nullptr);
-        if (!hWnd) GTEST_SKIP() << "no window of SDL's offscreen driver";
-        ptD3D = Direct3DCreate8(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS t{};
-        t.BackBufferWidth = t.BackBufferHeight = kSize;
-        t.BackBufferFormat = D3DFMT_X8R8G8B8;
-        t.BackBufferCount = 1;
-        t.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        t.hDeviceWindow = hWnd;
-        t.Windowed = 1;
-        t.EnableAutoDepthStencil = 1;
-        t.AutoDepthStencilFormat = D3DFMT_D24S8;
-        if (!ptD3D || ptD3D->CreateDevice(0, D3DDEVTYPE_HAL, hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &t, &ptDevice) != D3D_OK)
-            GTEST_SKIP() << "no OpenGL in an offscreen window";
+        if (!tWindow.Open("SkyGlTest")) GTEST_SKIP() << "no OpenGL in a window of SDL's offscreen driver";
         ptSky = New<FlatSky>(FlatSky_GetType());
         ptSky->vDomeAngle = 30.0f;
         Update(ptSky);
-        ASSERT_TRUE(SkyDome_CreateOn(ptSky->ptDome, ptDevice));
+        ASSERT_TRUE(SkyDome_CreateOn(ptSky->ptDome, tWindow.ptDevice));
         for (int k = 0; k < 4; k++) {
             auto* p = New<FlatSkyKeyframe>(FlatSkyKeyframe_GetType(), &ptSky->tObj.tQObj.tQTask);
             p->vTime = kTimes[k];
@@ -84,11 +57,7 @@ protected:
     void TearDown() override {
         SkyDome_SetSunDirection(nullptr);
         if (ptSky) SkyDome_Release(ptSky->ptDome);
-        if (ptDevice) ptDevice->Release();
-        if (ptD3D) ptD3D->Release();
-        if (hWnd) DestroyWindow(hWnd);
-        UnregisterClassA("SkyGlTest", nullptr);
-        D3D8_SetBackend(nullptr);
+        tWindow.Close();
         SkyTest::TearDown();
     }
 
@@ -101,40 +70,9 @@ protected:
     void DrawFrame() {
         double r[3], u[3], f[3];
         Axes(r, u, f);
-        D3DMATRIX tView{}, tProjection{};
-        for (int i = 0; i < 3; i++) tView.m[i][0] = (float)r[i], tView.m[i][1] = (float)u[i], tView.m[i][2] = (float)f[i];
-        tView.m[3][3] = 1.0f;
-        const float vNear = 0.1f, vFar = 100.0f;
-        tProjection.m[0][0] = tProjection.m[1][1] = 1.0f;  // 90 degrees across and down
-        tProjection.m[2][2] = vFar / (vFar - vNear);
-        tProjection.m[2][3] = 1.0f;
-        tProjection.m[3][2] = -vNear * vFar / (vFar - vNear);
-        ptDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-        ptDevice->BeginScene();
-        ptDevice->SetTransform(D3DTS_VIEW, &tView);
-        ptDevice->SetTransform(D3DTS_PROJECTION, &tProjection);
-        SkyDome_DrawOn(ptSky->ptDome, ptDevice);
-        ptDevice->EndScene();
-        ptDevice->Present(nullptr, nullptr, nullptr, nullptr);
-    }
-    PngImage ReadFront() {
-        PngImage t;
-        t.nWidth = t.nHeight = kSize;
-        t.anRgb.resize(kSize * kSize * 3);
-        IDirect3DSurface8* ptSurface = nullptr;
-        EXPECT_EQ(ptDevice->CreateImageSurface(kSize, kSize, D3DFMT_A8R8G8B8, &ptSurface), D3D_OK);
-        EXPECT_EQ(ptDevice->GetFrontBuffer(ptSurface), D3D_OK);
-        D3DLOCKED_RECT tLocked{};
-        ptSurface->LockRect(&tLocked, nullptr, 0);
-        for (int y = 0; y < kSize; y++)
-            for (int x = 0; x < kSize; x++) {
-                uint32_t n;
-                memcpy(&n, (const BYTE*)tLocked.pBits + y * tLocked.Pitch + x * 4, 4);
-                for (int c = 0; c < 3; c++) t.anRgb[(y * kSize + x) * 3 + c] = (unsigned char)(n >> (16 - 8 * c));
-            }
-        ptSurface->UnlockRect();
-        ptSurface->Release();
-        return t;
+        tWindow.BeginFrame(r, u, f, 100.0f);
+        SkyDome_DrawOn(ptSky->ptDome, tWindow.ptDevice);
+        tWindow.EndFrame();
     }
     // The reference picture: the dome's colour rule at every pixel's direction (turned by the
     // sun's angle), with the five colours of the keyframes at the time.
@@ -173,7 +111,7 @@ protected:
         return nMax;
     }
     void ExpectPicture(const std::string& zName, const Colours& k, double vTurn) {
-        PngImage tGot = ReadFront(), tWant = Reference(k, 30.0 * kPi / 180, vTurn);
+        PngImage tGot = tWindow.ReadFront(), tWant = Reference(k, 30.0 * kPi / 180, vTurn);
         Png_Write(zName + ".png", tGot);
         Png_Write(zName + "_reference.png", tWant);
         int nAt = 0;
