@@ -185,6 +185,13 @@ TEST_F(FlatSkyTest, CloudLayersCoverTheViewAboveTheFarEdgeAndFadeIntoTheFog) {
     l->vOffsetX = 0.25f;
     FlatSky_BuildLayer(p, l, TransContext_GetActive(), av, at);
     EXPECT_FLOAT_EQ(at[25].u, u + 0.25f);
+    // The far edge must lie at least 0.1 m in front of the camera: exactly 0.1 m draws, less does not.
+    // (A plane 1 mm up, so that the edge stays inside the view.)
+    p->vDistance = 0.1f, p->vZPos = 0.001f;
+    EXPECT_TRUE(FlatSky_BuildStrip(p, TransContext_GetActive(), &tView, av));
+    p->vDistance = 0.099f;
+    EXPECT_FALSE(FlatSky_BuildStrip(p, TransContext_GetActive(), &tView, av));
+    p->vDistance = 100.0f, p->vZPos = 5.0f;
     // Looking straight down at the ground nothing of the plane shows.
     TransContext t = *TransContext_GetActive();
     const float afDown[9] = {0, -1, 0, -1, 0, 0, 0, 0, -1};
