@@ -109,7 +109,8 @@ static QTask* DebugConsoleWindow_Descend(QTask* ptQTask, int isFirst) {
 
 // The next (isNext) or previous leaf of a window; the window itself at the ends of the tree.
 static QTask* DebugConsoleWindow_Step(QTask* ptQTask, int isNext) {
-    for (QTask* ptChild = ptQTask; DebugConsoleWindow_Is(QTask_GetParent(ptChild)); ptChild = QTask_GetParent(ptChild)) {
+    for (QTask* ptChild = ptQTask; DebugConsoleWindow_Is(QTask_GetParent(ptChild));
+         ptChild = QTask_GetParent(ptChild)) {
         QTask *ptFirst, *ptSecond;
         if (!DebugConsoleWindow_Halves(QTask_GetParent(ptChild), &ptFirst, &ptSecond)) continue;
         if (isNext && ptChild == ptFirst) return DebugConsoleWindow_Descend(ptSecond, 1);
@@ -597,7 +598,8 @@ static void DebugConsoleWindow_Draw(QTask* ptQTask, void* pxContext) {
         ptCursor->nY = ptLayout->nY;
         ptCursor->nWidth = ptLayout->nWidth;
         ptCursor->nHeight = ptLayout->nHeight;
-        ptCursor->isVisible = ptWindow->isCommandLine && Timer_GetTime() - ptWindow->nLastKeyTime < DEBUGCONSOLE_CURSOR_MS;
+        ptCursor->isVisible =
+            ptWindow->isCommandLine && Timer_GetTime() - ptWindow->nLastKeyTime < DEBUGCONSOLE_CURSOR_MS;
         ptCursor->nColumn = ptLayout->nX + ptWindow->nCursor;
         ptCursor->nRow = ptLayout->nY + n;
     }
@@ -643,8 +645,9 @@ static void DebugConsoleTask_BuildGrid(DebugConsoleTask* ptConsole) {
     // A screen text holds 256 cells: a wider grid would be cut anyway.
     if (nColumns > 256) nColumns = 256;
     if (nRows <= 0 || nColumns <= 0) return;
-    ptConsole->aptRowText = static_cast<ScreenText**>(MEM_ALLOC((int32)sizeof(ScreenText*) * nRows, 1));
-    ptConsole->apzRowBuffer = static_cast<char**>(MEM_ALLOC((int32)sizeof(char*) * nRows, 1));
+    const int32 nAlign = (int32)alignof(void*);
+    ptConsole->aptRowText = static_cast<ScreenText**>(MEM_ALLOC((int32)sizeof(ScreenText*) * nRows, nAlign));
+    ptConsole->apzRowBuffer = static_cast<char**>(MEM_ALLOC((int32)sizeof(char*) * nRows, nAlign));
     for (int32 i = 0; i < nRows; i++) {
         ptConsole->aptRowText[i] = ScreenText_Create(ptConsole->ptFont, 0.0f, (float)(i * nLineHeight), "");
         ptConsole->apzRowBuffer[i] = static_cast<char*>(MEM_ALLOC(nColumns + 1, 1));
@@ -698,7 +701,8 @@ static void DebugConsoleTask_Delete(QTask* ptQTask) {
     RenderView_Free(&ptConsole->tView);
     if (DebugConsole_Exists(ptConsole->nConsoleId)) DebugConsole_DeAlloc(ptConsole->nConsoleId);
     QReference_DeleteAndClear(&ptConsole->ptActiveWindow, &QTask_tQTaskRefMemPool);
-    if (DebugConsoleTask_Get() == ptConsole) QReference_DeleteAndClear(&debugconsoletask.ptConsole, &QTask_tQTaskRefMemPool);
+    if (DebugConsoleTask_Get() == ptConsole)
+        QReference_DeleteAndClear(&debugconsoletask.ptConsole, &QTask_tQTaskRefMemPool);
     if (ptConsole->nKeyFocus) KeyFocus_Pop(ptConsole->nKeyFocus);
     ptConsole->nKeyFocus = 0;
     for (char*& z : ptConsole->azHistory) {
@@ -821,7 +825,8 @@ void DebugConsoleTask_Draw(void) {
     tLayout.ptActive = DebugConsoleTask_GetActiveWindow();
     tLayout.ptCursor = &tCursor;
     QTask_TriggerQTaskEvent(ptRoot, debugconsoletask.eDrawEvent, &tLayout);
-    for (int32 i = 0; i < ptConsole->nRows; i++) ScreenText_SetString(ptConsole->aptRowText[i], ptConsole->apzRowBuffer[i]);
+    for (int32 i = 0; i < ptConsole->nRows; i++)
+        ScreenText_SetString(ptConsole->aptRowText[i], ptConsole->apzRowBuffer[i]);
     RenderQueue_InitLists(ptConsole->tView.ptLists, ptConsole->tView.nLists);
     RenderView_Queue(&ptConsole->tView, 1);
     float vBlank = (float)DebugConsoleTask_BlankWidth(ptConsole->ptFont);
@@ -831,7 +836,8 @@ void DebugConsoleTask_Draw(void) {
     if (tCursor.isVisible) {
         const float* av = ptConsole->avCursor;
         Draw2D_Rect((float)tCursor.nColumn * vBlank, (float)tCursor.nRow * vLine, 2.0f, vLine + 1.0f,
-                    DebugConsoleTask_Colour(av[0]), DebugConsoleTask_Colour(av[1]), DebugConsoleTask_Colour(av[2]), 0, 0);
+                    DebugConsoleTask_Colour(av[0]), DebugConsoleTask_Colour(av[1]), DebugConsoleTask_Colour(av[2]), 0,
+                    0);
     }
     for (int32 i = 0; i < ptConsole->nRows; i++) {
         ScreenText* ptText = ptConsole->aptRowText[i];
@@ -903,7 +909,8 @@ void DebugConsoleTask_Init(void) {
     ParamList_Add(pt, ParamType_PushButton(), "Save", (int32)offsetof(DebugConsoleTask, isSave), 6, nullptr);
     ParamList_Add(pt, ParamType_String256(), "Font name", (int32)offsetof(DebugConsoleTask, zFontName), 7, nullptr);
     ParamList_Add(pt, ParamType_RGB(), "Font colour", (int32)offsetof(DebugConsoleTask, avFont), 7, nullptr);
-    ParamList_Add(pt, ParamType_RGB(), "Background colour", (int32)offsetof(DebugConsoleTask, avBackground), 7, nullptr);
+    ParamList_Add(pt, ParamType_RGB(), "Background colour", (int32)offsetof(DebugConsoleTask, avBackground), 7,
+                  nullptr);
     ParamList_Add(pt, ParamType_RGB(), "Cursor colour", (int32)offsetof(DebugConsoleTask, avCursor), 7, nullptr);
     ParamList_AddEx(pt, (int32)offsetof(DebugConsoleTask, vBackgroundAlpha), ParamType_Real32(), "Background alpha", 7,
                     0.0, 1.0);

@@ -112,7 +112,8 @@ TEST_F(DebugConsoleTaskTest, WindowCommandsBuildTheTreeAndReportInTheChannel) {
     EXPECT_EQ(a[1], "");
     EXPECT_EQ(a[2], "ID   Channel");
     char zFirst[80];
-    snprintf(zFirst, sizeof(zFirst), "%-4d %s", DebugConsole_FirstId(), DebugConsole_Find(DebugConsole_FirstId())->zName);
+    int32 nFirst = DebugConsole_FirstId();
+    snprintf(zFirst, sizeof(zFirst), "%-4d %s", nFirst, DebugConsole_Find(nFirst)->zName);
     EXPECT_EQ(a[3], zFirst);
 
     // A vertical split: the first half becomes active at the next tick, "grow" moves the split.
