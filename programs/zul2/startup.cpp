@@ -48,6 +48,7 @@
 #include "world/worldevent.h"
 #include "world/worldquery.h"
 #include "world/worldservices.h"
+#include "world/editorrigidobj.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
 #include "environment/dirlight.h"
@@ -64,6 +65,7 @@
 #include "net/netservices.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
+#include "render/debugconsoletask.h"
 #include "render/d3d/dyngeometry.h"
 #include "render/display.h"
 #include "render/rendermode.h"
@@ -336,7 +338,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(PhysicsObjType_RegisterNatives, PhysicsObjType_UnregisterNatives),
     ENGINEHUB_NOT_BUILT("PhysicsObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("PhysicsMagicObj_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("EditorRigidObj_RegisterTaskType"),
+    ENGINEHUB_ROW(EditorRigidObj_RegisterTaskType, EditorRigidObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("DiscardTerrain_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("DiscardTerrainArea_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("CubeModifier_RegisterTaskType"),
@@ -397,8 +399,8 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     {"LevelInfo", EngineHub_NewLevelInfoType, EngineHub_DeleteLevelInfoType},
     ENGINEHUB_NOT_BUILT("GFXCapsViewer_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("OLELoader_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("DebugConsoleTask_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("DebugConsoleWindow_RegisterTaskType"),
+    ENGINEHUB_ROW(DebugConsoleTask_Init, DebugConsoleTask_Exit),
+    ENGINEHUB_ROW(DebugConsoleWindow_RegisterTaskType, DebugConsoleWindow_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("BreakPoint_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("RotateAttachment_RegisterTaskType"),
     ENGINEHUB_ROW(ScriptDebug_RegisterCommands, ScriptDebug_UnregisterCommands),
@@ -665,14 +667,15 @@ const GameHub Startup_tGameHub = {{&startup_tGameEngine, &startup_tGameScreens, 
                                    &startup_tGameAI, &startup_tGameObjects}};
 
 // What the game task calls in the subsystems above it and in those not built yet: the network
-// manager's busy state and log, the save games; every other slot stays empty until its module exists (the map
-// list among them: a server without "Level" has no map).
+// manager's busy state and log, the save games, the debug console; every other slot stays empty
+// until its module exists (the map list among them: a server without "Level" has no map).
 constexpr GameNeighbours Startup_tGameNeighbours = [] {
     GameNeighbours t{};
     t.pfPushNetState = NetManager_PushBuffering;
     t.pfPopNetState = NetManager_PopBuffering;
     t.pfNetLog = NetManager_Log;
     t.pfLoadGame = [](int32 nSlot) { Game_LoadGame(nSlot); };
+    t.pfLoadDebugConsole = DebugConsoleTask_Load;
     return t;
 }();
 
