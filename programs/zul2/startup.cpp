@@ -50,6 +50,7 @@
 #include "world/worldservices.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
+#include "environment/bsptree.h"
 #include "environment/terrain.h"
 #include "environment/terrainrender.h"
 #include "net/netlog.h"
@@ -238,7 +239,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_NOT_BUILT("Occlusion_Init"),
     ENGINEHUB_ROW(CameraCube_Init, CameraCube_Shutdown),
     ENGINEHUB_NOT_BUILT("Hazinglayers_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("BspTree_RegisterTaskType"),
+    ENGINEHUB_ROW(BspTree_RegisterTaskType, BspTree_UnregisterTaskType),
     ENGINEHUB_ROW(MTP_Init, MTP_Exit),
     ENGINEHUB_ROW(PointlightDynCubeObj_RegisterTaskTypes, PointlightDynCubeObj_UnregisterTaskTypes),
     {"MTP_DeclareVirModel", MTP_DeclareSky, nullptr},  // the model "Sky", its slot kept
