@@ -19,6 +19,7 @@ static struct {
     ForestPlane* atPlanes = nullptr;
     int32 nPlanes = 0;
     uint32 nFrame = 0xFFFFFFFFu;
+    uint32 nCamera = 0xFFFFFFFFu;
     int isBuilt = 0;
 } forestcull;
 
@@ -56,8 +57,11 @@ void Forest_BuildFrustum(Forest* ptForest, int32 nMode) {
     forestcull.nPlanes = FOREST_PLANES;
     float tx = c->vTanX, ty = c->vTanY;
     float cx = 1.0f / sqrtf(tx * tx + 1.0f), cy = 1.0f / sqrtf(ty * ty + 1.0f);
-    uint32 nFrame = Display_GetFrameCount();
-    if (!forestcull.isBuilt || nFrame != forestcull.nFrame || nMode != FORESTMODE_VIEW) {
+    // Shared by every forest of a view: rebuilt once a frame, and whenever another camera became
+    // active within the frame (a second view), so that no view is culled with another's planes.
+    uint32 nFrame = Display_GetFrameCount(), nCamera = TransContext_GetChangeCount();
+    if (!forestcull.isBuilt || nFrame != forestcull.nFrame || nCamera != forestcull.nCamera ||
+        nMode != FORESTMODE_VIEW) {
         static const float tOrigin[3] = {0.0f, 0.0f, 0.0f};
         const float atNormal[4][3] = {
             {-cx, 0.0f, -tx * cx}, {0.0f, cy, -ty * cy}, {cx, 0.0f, -tx * cx}, {0.0f, -cy, -ty * cy}};
@@ -66,6 +70,7 @@ void Forest_BuildFrustum(Forest* ptForest, int32 nMode) {
         const float tBack[3] = {0.0f, 0.0f, -1.0f};
         Forest_SetPlane(c, &forestcull.atPlanes[4], tNear, tBack);
         forestcull.nFrame = nFrame;
+        forestcull.nCamera = nCamera;
         forestcull.isBuilt = 1;
     }
     if (nMode == FORESTMODE_LIGHTMAP) {
@@ -81,16 +86,18 @@ void Forest_BuildFrustum(Forest* ptForest, int32 nMode) {
     Forest_SetPlane(c, &forestcull.atPlanes[6], tCut, tLeft);
 }
 
-// Corners of the box outside one plane.
+// How many of the box's corners lie outside one plane: 8, none, or some (4 stands for some). The
+// corner farthest along the normal and the one farthest against it decide, as the eight would.
 static int32 Forest_CornersOutside(const ForestPlane* p, const float* avMin, const float* avMax) {
-    int32 n = 0;
-    for (int32 i = 0; i < 8; i++) {
-        float x = (i & 1) ? avMax[0] : avMin[0], y = (i & 2) ? avMax[1] : avMin[1], z = (i & 4) ? avMax[2] : avMin[2];
-        float d = (x - p->tPoint[0]) * p->tNormal[0] + (y - p->tPoint[1]) * p->tNormal[1] +
-                  (z - p->tPoint[2]) * p->tNormal[2];
-        if (d > 0.0f) n++;
+    float vFar = 0.0f, vNear = 0.0f;
+    for (int32 a = 0; a < 3; a++) {
+        float n = p->tNormal[a];
+        float lo = (avMin[a] - p->tPoint[a]) * n, hi = (avMax[a] - p->tPoint[a]) * n;
+        vFar += lo > hi ? lo : hi;
+        vNear += lo > hi ? hi : lo;
     }
-    return n;
+    if (vNear > 0.0f) return 8;
+    return vFar > 0.0f ? 4 : 0;
 }
 
 int Forest_TestBoxFrustum(const Forest* ptForest, const float* avMin, const float* avMax, ForestNode* ptNode,

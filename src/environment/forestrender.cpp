@@ -452,22 +452,36 @@ void Reserve(DynGeometryRequest* q, int32 nTriangles, DynGeometryBatch** pptBatc
     *pptBatch = q->ptBatch;
 }
 
-void DrawLitPart(const ModelEntry* e, int32 nLevel, int32 nPart, const TreeSetup* T, uint32 nColour) {
+// Reserves one part's vertices and triangles in the lit or the flat batch and turns its vertices
+// into the scratch array; the request's write pointer is null when nothing is to be written.
+bool ReservePart(const ModelEntry* e, int32 nLevel, int32 nPart, const TreeSetup* T, bool isLit,
+                 DynGeometryRequest* q) {
     const LevelData* L = &e->atLevel[nLevel];
     const ModelFileMesh& m = L->ptHeader->tFile;
     const ModelFileRecord& r = m.atRecord[(size_t)nPart];
-    if (!L->abValid[(size_t)nPart] || !r.nPrimitives || !FitsPools(FORESTRENDER_LIT_POOL, r.nVertices, r.nPrimitives))
-        return;
-    DynGeometryRequest q{};
-    q.nVertexPool = FORESTRENDER_LIT_POOL;
-    q.nIndexPool = DYNGEOMETRY_INDEX_POOL;
-    q.nVertices = (int32)r.nVertices;
-    q.nObjects = 1;
-    q.pxIndices = L->aanIndex[(size_t)nPart].data();
+    int32 nPool = isLit ? FORESTRENDER_LIT_POOL : FORESTRENDER_FLAT_POOL;
+    if (!L->abValid[(size_t)nPart] || !r.nPrimitives || !FitsPools(nPool, r.nVertices, r.nPrimitives)) return false;
+    *q = DynGeometryRequest{};
+    q->nVertexPool = nPool;
+    q->nIndexPool = DYNGEOMETRY_INDEX_POOL;
+    q->nVertices = (int32)r.nVertices;
+    q->nObjects = 1;
+    q->pxIndices = L->aanIndex[(size_t)nPart].data();
     BatchState tWanted{PartTexture(e->ptModel, nLevel, r.nMaterial), forestrender.nMode, 0, nullptr};
-    Reserve(&q, r.nPrimitives, &forestrender.ptLit, &forestrender.tLit, tWanted, LitBatchSetup);
-    if (!q.pxWrite) return;
+    if (isLit)
+        Reserve(q, r.nPrimitives, &forestrender.ptLit, &forestrender.tLit, tWanted, LitBatchSetup);
+    else
+        Reserve(q, r.nPrimitives, &forestrender.ptFlat, &forestrender.tFlat, tWanted, FlatBatchSetup);
+    if (!q->pxWrite) return false;
     TransformPart(m, r, L, nPart, T);
+    return true;
+}
+
+void DrawLitPart(const ModelEntry* e, int32 nLevel, int32 nPart, const TreeSetup* T, uint32 nColour) {
+    DynGeometryRequest q;
+    if (!ReservePart(e, nLevel, nPart, T, true, &q)) return;
+    const ModelFileMesh& m = e->atLevel[nLevel].ptHeader->tFile;
+    const ModelFileRecord& r = m.atRecord[(size_t)nPart];
     LitVertex* out = reinterpret_cast<LitVertex*>(q.pxWrite) + q.nBaseVertex;
     const float* M = T->tMatrix;
     for (uint32 i = 0; i < r.nVertices; i++) {
@@ -498,22 +512,10 @@ void WriteFlat(BYTE* pxWrite, int32 nBase, const ModelFileMesh& m, const ModelFi
 }
 
 void DrawFlatPart(const ModelEntry* e, int32 nLevel, int32 nPart, const TreeSetup* T, uint32 nColour) {
-    const LevelData* L = &e->atLevel[nLevel];
-    const ModelFileMesh& m = L->ptHeader->tFile;
-    const ModelFileRecord& r = m.atRecord[(size_t)nPart];
-    if (!L->abValid[(size_t)nPart] || !r.nPrimitives || !FitsPools(FORESTRENDER_FLAT_POOL, r.nVertices, r.nPrimitives))
-        return;
-    DynGeometryRequest q{};
-    q.nVertexPool = FORESTRENDER_FLAT_POOL;
-    q.nIndexPool = DYNGEOMETRY_INDEX_POOL;
-    q.nVertices = (int32)r.nVertices;
-    q.nObjects = 1;
-    q.pxIndices = L->aanIndex[(size_t)nPart].data();
-    BatchState tWanted{PartTexture(e->ptModel, nLevel, r.nMaterial), forestrender.nMode, 0, nullptr};
-    Reserve(&q, r.nPrimitives, &forestrender.ptFlat, &forestrender.tFlat, tWanted, FlatBatchSetup);
-    if (!q.pxWrite) return;
-    TransformPart(m, r, L, nPart, T);
-    WriteFlat(q.pxWrite, q.nBaseVertex, m, r, nColour);
+    DynGeometryRequest q;
+    if (!ReservePart(e, nLevel, nPart, T, false, &q)) return;
+    const ModelFileMesh& m = e->atLevel[nLevel].ptHeader->tFile;
+    WriteFlat(q.pxWrite, q.nBaseVertex, m, m.atRecord[(size_t)nPart], nColour);
 }
 
 // The leaves of one level, their triangles sorted back to front.
