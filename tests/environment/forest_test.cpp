@@ -17,6 +17,7 @@
 #include "environment/forestfile.h"
 #include "environment/forestrender.h"
 #include "world/cameracube.h"
+#include "support/scratch_folder.h"
 #include "world/modelobj_fixture.h"
 
 namespace {
@@ -112,6 +113,37 @@ TEST(ForestFile, CountsFollowTheWholeRecordsThere) {
             for (int32 i = 0; i < n; i++) ExpectSameTree(at[(size_t)i], back[(size_t)i], c.eExpected == FORESTFILE_CURRENT);
     }
     EXPECT_EQ(ForestFile_GetOldBannerLength(), 209);
+}
+
+TEST(ForestFile, GeneratedFilesOfBothVersionsReadAndRoundTrip) {
+    ScratchFolder tFolder;
+    for (const char* zOld : {"", " --old"}) {
+        std::string zCommand = std::string("python3 '") + ZUL_SOURCE + "/content/tools/forestgen.py' gen.dat --trees 50 --area 40 --seed 3 --scale 0.5,2 --light 204060" + zOld;
+        ASSERT_EQ(0, system(zCommand.c_str())) << zCommand;
+        std::vector<uint8> an = Slurp("gen.dat");
+        std::vector<ForestTree> at(60, Tree(0, 0, 0));
+        int32 n = 60;
+        ForestFileResult e = ForestFile_Parse(an.data(), (int64)an.size(), at.data(), &n);
+        EXPECT_EQ(e, zOld[0] ? FORESTFILE_OLD : FORESTFILE_CURRENT);
+        ASSERT_EQ(n, 50);
+        for (int32 i = 0; i < n; i++) {
+            const ForestTree& t = at[(size_t)i];
+            EXPECT_LE(fabsf(t.tPosition.vX), 20.0f * 4096.0f);
+            EXPECT_LE(fabsf(t.tPosition.vY), 20.0f * 4096.0f);
+            EXPECT_TRUE(t.vScale.vX >= 0.5f && t.vScale.vX <= 2.0f && t.vScale.vX == t.vScale.vZ);
+            EXPECT_NEAR(t.tOrientation.avM[8], 1.0f, 1e-5f);  // turned about the vertical only
+            if (!zOld[0]) {
+                EXPECT_EQ(t.nLightColour, 0x204060u);
+            }
+        }
+        // Written again as the current version and read back: the same trees.
+        std::vector<uint8> anAgain = ForestFile_Build(at.data(), n);
+        std::vector<ForestTree> back((size_t)n);
+        int32 m = n;
+        EXPECT_EQ(ForestFile_Parse(anAgain.data(), (int64)anAgain.size(), back.data(), &m), FORESTFILE_CURRENT);
+        ASSERT_EQ(m, n);
+        for (int32 i = 0; i < n; i++) ExpectSameTree(at[(size_t)i], back[(size_t)i], !zOld[0]);
+    }
 }
 
 /*
