@@ -51,6 +51,8 @@
 #include "base/resource.h"
 #include "base/warninglog.h"
 #include "environment/bsptree.h"
+#include "environment/forest.h"
+#include "environment/forestrender.h"
 #include "environment/terrain.h"
 #include "environment/terrainrender.h"
 #include "net/netlog.h"
@@ -270,7 +272,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(Direct3DRender_Register, Direct3DRender_Unregister),
     ENGINEHUB_NOT_BUILT("WaterRender_Init"),
     ENGINEHUB_ROW(TerrainRender_Init, TerrainRender_Shutdown),
-    ENGINEHUB_NOT_BUILT("ForestRender_Init"),
+    ENGINEHUB_ROW(ForestRender_Init, ForestRender_Shutdown),
 };
 
 static const EngineHubRow startup_atSystemTaskTypes[] = {
@@ -369,7 +371,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("FlatSky_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("FlatSkyKeyframe_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("FlatWater_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Forest_RegisterTaskType"),
+    ENGINEHUB_ROW(Forest_RegisterTaskType, Forest_UnregisterTaskType),
     ENGINEHUB_ROW(DelayedRun_Init, DelayedRun_Exit),
     ENGINEHUB_NOT_BUILT("Wind_RegisterTaskType"),
     ENGINEHUB_ROW(SoundSysEdit_RegisterTaskType, SoundSysEdit_UnregisterTaskType),
