@@ -51,7 +51,10 @@
 #include "world/editorrigidobj.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
+#include "environment/bsptree.h"
 #include "environment/dirlight.h"
+#include "environment/forest.h"
+#include "environment/forestrender.h"
 #include "environment/globallight.h"
 #include "environment/hazinglayers.h"
 #include "environment/rain.h"
@@ -248,7 +251,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_NOT_BUILT("Occlusion_Init"),
     ENGINEHUB_ROW(CameraCube_Init, CameraCube_Shutdown),
     ENGINEHUB_ROW(Hazinglayers_RegisterTaskType, Hazinglayers_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("BspTree_RegisterTaskType"),
+    ENGINEHUB_ROW(BspTree_RegisterTaskType, BspTree_UnregisterTaskType),
     ENGINEHUB_ROW(MTP_Init, MTP_Exit),
     ENGINEHUB_ROW(PointlightDynCubeObj_RegisterTaskTypes, PointlightDynCubeObj_UnregisterTaskTypes),
     {"MTP_DeclareVirModel", MTP_DeclareSky, nullptr},  // the model "Sky", its slot kept
@@ -279,7 +282,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(Direct3DRender_Register, Direct3DRender_Unregister),
     ENGINEHUB_NOT_BUILT("WaterRender_Init"),
     ENGINEHUB_ROW(TerrainRender_Init, TerrainRender_Shutdown),
-    ENGINEHUB_NOT_BUILT("ForestRender_Init"),
+    ENGINEHUB_ROW(ForestRender_Init, ForestRender_Shutdown),
 };
 
 static const EngineHubRow startup_atSystemTaskTypes[] = {
@@ -378,7 +381,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(FlatSky_RegisterTaskType, FlatSky_UnregisterTaskType),
     ENGINEHUB_ROW(FlatSkyKeyframe_RegisterTaskType, FlatSkyKeyframe_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("FlatWater_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Forest_RegisterTaskType"),
+    ENGINEHUB_ROW(Forest_RegisterTaskType, Forest_UnregisterTaskType),
     ENGINEHUB_ROW(DelayedRun_Init, DelayedRun_Exit),
     ENGINEHUB_ROW(Wind_RegisterTaskType, Wind_UnregisterTaskType),
     ENGINEHUB_ROW(SoundSysEdit_RegisterTaskType, SoundSysEdit_UnregisterTaskType),

@@ -163,7 +163,9 @@ void Game_GetGroundHeight(QTask* ptIgnore, Vector3d* ptPosition) {
     const double avLengths[2] = {-GAMESERVICES_GROUND_PROBE, GAMESERVICES_GROUND_PROBE};
     for (double vLength : avLengths) {
         TraceResult tResult{};
-        World_ProbeNextZ(ptWorld, ptPosition, &vLength, &tResult, 1, eFilter, ptIgnore, 0xFFFFFFFFu);
+        // The filter's answer byte is reset before each probe: an object's "no" is for that probe.
+        WorldFilterRecord tFilter{1, ptIgnore};
+        World_ProbeNextZ(ptWorld, ptPosition, &vLength, &tResult, 1, eFilter, &tFilter, 0xFFFFFFFFu);
         if (tResult.isHit) {
             ptPosition->vZ = tResult.tHitPoint.vZ;
             return;

@@ -230,6 +230,13 @@ void RigidDynCubeObj_RegisterRender(void) {
     uint16 eDraw = AnimController_FindEvent("DrawEnvmap", 1);
     if (eDraw != QTASK_MAX_EVENTS)
         QTask_LinkQTaskEventHandler(rigidobj.eType, eDraw, RigidDynCubeObj_DrawEnvmapHandler, __FILE__, __LINE__);
+    // The BSP tree's generation events, when the BSP module made them.
+    uint16 eBspSize = AnimController_FindEvent("BspGenerationSize", 1);
+    uint16 eBspList = AnimController_FindEvent("BspGenerationList", 1);
+    if (eBspSize != QTASK_MAX_EVENTS && eBspList != QTASK_MAX_EVENTS) {
+        QTask_LinkQTaskEventHandler(rigidobj.eType, eBspSize, RigidDynCubeObj_BspGenerationSizeHandler, __FILE__, __LINE__);
+        QTask_LinkQTaskEventHandler(rigidobj.eType, eBspList, RigidDynCubeObj_BspGenerationListHandler, __FILE__, __LINE__);
+    }
     rigidobj.eEnumerateEnvmap = AnimController_FindEvent("EnumerateEnvmap", 1);
     if (rigidobj.eEnumerateEnvmap != QTASK_MAX_EVENTS)
         QTask_LinkQTaskEventHandler(rigidobj.eType, rigidobj.eEnumerateEnvmap, RigidDynCubeObj_EnumerateEnvmapHandler,

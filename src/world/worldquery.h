@@ -124,6 +124,13 @@ extern WorldQueryStats World_tQueryStats;
 void World_DefineCollisionEvents(void);
 void World_DeleteCollisionEvents(void);
 
+// The context of the collision filter events ("GetNextZEvaluate" and the others): the answer byte
+// first (0: no collision), then the task that asks. A handler sets the byte either way.
+struct WorldFilterRecord {
+    uint8 bResult;
+    QTask* ptAsking;
+};
+
 // True when the handler may answer: no filter, or the filter left a non-zero first byte.
 int World_PassesFilter(QTask* ptQTask, uint16 eFilterEvent, void* pxFilterContext);
 

@@ -76,6 +76,9 @@ const D3DModelPresets* Direct3DRender_GetPresets(void);
 // The render methods of the mode.
 int32 Direct3DRender_LoadModel(void* pxRequest);
 int32 Direct3DRender_UnloadModel(void* pxRequest);
+// Told of every mesh the mode unloads, before its data goes (the forest renderer's model table).
+typedef void (*D3DModelUnloadHook)(const MeshHeader* ptHeader);
+void Direct3DRender_SetUnloadHook(D3DModelUnloadHook pfHook);
 int32 Direct3DRender_InitModels(void* pxArgument);
 int32 Direct3DRender_DeinitModels(void* pxArgument);
 int32 Direct3DRender_CopyUV(void* pxRequest);
