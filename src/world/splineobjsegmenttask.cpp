@@ -550,27 +550,9 @@ void SplineObjSegment_BspListHandler(QTask* ptQTask, void* pxContext) {
     if (!Segment_BspSet(s, &tSet)) return;
     int32 nBent = 0;
     const float* av = SplineObjSegment_BendMesh(s, 0, 0, &nBent);
-    auto Corner = [&](uint16 k) {
-        return k < (uint32)nBent ? Vector3{av[3 * (size_t)k], av[3 * (size_t)k + 1], av[3 * (size_t)k + 2]} : Vector3{0, 0, 0};
-    };
-    for (uint32 p = 0; p < tSet.nPolygons; p++) {
-        uint16 anCorner[3], nMaterial;
-        RigidCollision_GetPolygon(&tSet, p, anCorner, &nMaterial);
-        Vector3 A = Corner(anCorner[0]), B = Corner(anCorner[1]), C = Corner(anCorner[2]);
-        Vector3 e1{B.vX - A.vX, B.vY - A.vY, B.vZ - A.vZ}, e2{C.vX - A.vX, C.vY - A.vY, C.vZ - A.vZ}, n;
-        Vector3_Cross(&n, &e2, &e1);
-        if (!Vector3_IsZero(&n)) Vector3_Normalize(&n);
-        int32 j = ptList->nIndices / 3;
-        ptList->ptNormals[j] = n;
-        uint16 nId = RigidCollision_GetWorldMaterial(&tSet, nMaterial);
-        ptList->pbFlags[j] = nId == RIGIDCOLLISION_NO_MATERIAL ? 1 : (uint8)(nId & 0xff);
-        for (int k = 0; k < 3; k++) ptList->pnIndices[ptList->nIndices + k] = anCorner[k] + ptList->nVertices;
-        ptList->nIndices += 3;
-    }
-    const Vector3d& o = s->tRigid.tModelObj.tDynCubeObj.tQObj.tPosition;
-    for (int32 v = 0; v < nBent; v++)
-        ptList->pvVertices[ptList->nVertices++] =
-            Vector3d{o.vX + av[3 * (size_t)v], o.vY + av[3 * (size_t)v + 1], o.vZ + av[3 * (size_t)v + 2]};
+    std::vector<Vector3> atPlaced((size_t)nBent);
+    for (int32 v = 0; v < nBent; v++) atPlaced[(size_t)v] = Vector3{av[3 * (size_t)v], av[3 * (size_t)v + 1], av[3 * (size_t)v + 2]};
+    RigidCollision_AppendBspList(&tSet, atPlaced.data(), (uint32)nBent, &s->tRigid.tModelObj.tDynCubeObj.tQObj.tPosition, ptList);
 }
 
 /*
