@@ -439,8 +439,10 @@ PATH QUERIES
 ==============================================================================
 */
 
-// The spline under a level task id; ids outside the level files' range 0..4095 are refused.
+// The spline under a level task id; -1 is "none", other ids outside the level files' range 0..4095
+// are refused with a message.
 static SplineObj* Spline_Find(int32 nSplineId) {
+    if (nSplineId == -1) return nullptr;
     if (nSplineId < 0 || nSplineId >= LEVELQTASKID_MAX) {
         Error_Warning("SplineObj: %d is not a level task id (0 to %d)", nSplineId, LEVELQTASKID_MAX - 1);
         return nullptr;
