@@ -306,3 +306,38 @@ TEST_F(SplineObjTaskTest, GammaAndPositionHandlesMoveTheWholeSpline) {
     EXPECT_NEAR(a->vPosition.vZ, 4096.0, 1e-3);
     EXPECT_NEAR(b->ptSegment->tRigid.tModelObj.tDynCubeObj.tQObj.tPosition.vZ, 4096.0, 1e-3);
 }
+
+// The editing rules: a snapped waypoint is pulled to one model length from its predecessor, an
+// automatic frame follows the neighbours, and an aligned run is evened out on the line from its
+// first to its last waypoint with every frame along that line.
+TEST_F(SplineObjTaskTest, SnapAutomaticOrientationAndAlignment) {
+    ptSpline->isSnapLength = 1;
+    ptSpline->isAutoOrientation = 1;
+    SplineObjWaypoint* a = Add(0, 0, 0);
+    SplineObjWaypoint* b = Add(10, 10, 0);
+    Update(T(b));
+    const double h = 4 * M / std::sqrt(2.0);
+    EXPECT_AT(h, h, 0.0, b->vPosition, 1.0);
+    const float r = 1.0f / std::sqrt(2.0f);
+    EXPECT_NEAR(b->tOrientation.avM[0], r, 1e-5f);
+    EXPECT_NEAR(b->tOrientation.avM[3], r, 1e-5f);
+    EXPECT_NEAR(b->tOrientation.avM[1], r, 1e-5f);   // (d.y, -d.x, 0) normalised
+    EXPECT_NEAR(b->tOrientation.avM[4], -r, 1e-5f);
+    ptSpline->isSnapLength = ptSpline->isAutoOrientation = 0;
+    QTask_Delete(T(b));
+    QTask_Delete(T(a));
+
+    SplineObjWaypoint* w[4] = {Add(0, 0, 0), Add(10, 3, 0), Add(20, 0, 5), Add(30, 0, 0)};
+    w[1]->isAlign = w[2]->isAlign = 1;
+    Update(T(w[1]));
+    EXPECT_AT(10 * M, 0.0, 2.5 * M, w[1]->vPosition, 1e-3);
+    EXPECT_AT(20 * M, 0.0, 5 * M, w[2]->vPosition, 1e-3);
+    EXPECT_TRUE(w[1]->isStraight);
+    const float l = std::sqrt(20.0f * 20.0f + 5.0f * 5.0f);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_NEAR(w[i]->tOrientation.avM[0], 20.0f / l, 1e-5f) << i;
+        EXPECT_NEAR(w[i]->tOrientation.avM[6], 5.0f / l, 1e-5f) << i;
+    }
+    // The segment after the run starts from the run's last waypoint as it is now.
+    EXPECT_NEAR(w[3]->ptSegment->tCurve.tPosition.vZ, 2.5 * M, 1.0);
+}
