@@ -41,6 +41,8 @@
 #include "world/qobj.h"
 #include "world/rigidmodelobj.h"
 #include "world/shadow.h"
+#include "world/motionspline.h"
+#include "world/splineobj.h"
 #include "world/splinepath.h"
 #include "world/sprite3d.h"
 #include "world/shadowvolume.h"
@@ -151,6 +153,7 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_ROW(Font_InstallTextGridServices, nullptr),
     ENGINEHUB_ROW(Network_InitSockLib, nullptr),
     ENGINEHUB_ROW(Telnet_Init, nullptr),
+    {"Spline_SetLogSink", [] { Spline_SetLogSink(NetManager_Log); }, [] { Spline_SetLogSink(nullptr); }},
     ENGINEHUB_ROW(SoundDevice_Init, nullptr),
     ENGINEHUB_NOT_BUILT("Telnet_OpenChannel"),
     ENGINEHUB_ROW(QVertex_RegisterMethods, nullptr),
@@ -271,7 +274,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(AnimController_RegisterTaskType, AnimController_UnregisterTaskType),
     ENGINEHUB_ROW(AnimBlender_RegisterTaskType, AnimBlender_UnregisterTaskType),
     ENGINEHUB_ROW(PolyListDynCubeObj_RegisterTaskType, PolyListDynCubeObj_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("SplineObjSegment_RegisterTaskType"),
+    ENGINEHUB_ROW(SplineObjSegment_RegisterTaskType, SplineObjSegment_UnregisterTaskType),
     ENGINEHUB_ROW(Shadow_RegisterTaskType, Shadow_UnregisterTaskType),
     ENGINEHUB_ROW(MeshMethods_Register, MeshMethods_Unregister),
     ENGINEHUB_NOT_BUILT("Sector_RegisterTaskTypes"),
@@ -348,7 +351,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(AnimTask_RegisterTaskType, AnimTask_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("BspTreeEdit_RegisterTaskType"),
     ENGINEHUB_ROW(TagItem_RegisterTaskTypes, TagItem_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("SplineObj_RegisterTaskType"),
+    ENGINEHUB_ROW(SplineObj_RegisterTaskType, SplineObj_UnregisterTaskType),
     ENGINEHUB_ROW(AnimTask_RegisterHandlers, nullptr),
     ENGINEHUB_NOT_BUILT("EditRigidObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("EditBoneObj_RegisterTaskType"),

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "world/rigidmodelobj.h"
 #include "world/worldquery.h"
@@ -457,37 +458,39 @@ void RigidDynCubeObj_BspGenerationSizeHandler(QTask* ptQTask, void* pxContext) {
     ptSize->nIndices += 3 * (int32)tSet.nPolygons;
 }
 
+void RigidCollision_AppendBspList(const CollisionSetView* ptSet, const Vector3* atPlaced, uint32 nPlaced,
+                                  const Vector3d* ptOrigin, BspGenerationList* ptList) {
+    auto Corner = [&](uint16 k) { return k < nPlaced ? atPlaced[k] : Vector3{0, 0, 0}; };
+    for (uint32 p = 0; p < ptSet->nPolygons; p++) {
+        uint16 anCorner[3], nMaterial;
+        RigidCollision_GetPolygon(ptSet, p, anCorner, &nMaterial);
+        Vector3 a = Corner(anCorner[0]), b = Corner(anCorner[1]), c = Corner(anCorner[2]);
+        Vector3 e1{b.vX - a.vX, b.vY - a.vY, b.vZ - a.vZ}, e2{c.vX - a.vX, c.vY - a.vY, c.vZ - a.vZ}, n;
+        Vector3_Cross(&n, &e2, &e1);
+        if (!Vector3_IsZero(&n)) Vector3_Normalize(&n);
+        int32 j = ptList->nIndices / 3;
+        ptList->ptNormals[j] = n;
+        uint16 nId = RigidCollision_GetWorldMaterial(ptSet, nMaterial);
+        ptList->pbFlags[j] = nId == RIGIDCOLLISION_NO_MATERIAL ? 1 : (uint8)(nId & 0xff);
+        for (int k = 0; k < 3; k++) ptList->pnIndices[ptList->nIndices + k] = anCorner[k] + ptList->nVertices;
+        ptList->nIndices += 3;
+    }
+    for (uint32 v = 0; v < nPlaced; v++)
+        ptList->pvVertices[ptList->nVertices++] =
+            Vector3d{ptOrigin->vX + atPlaced[v].vX, ptOrigin->vY + atPlaced[v].vY, ptOrigin->vZ + atPlaced[v].vZ};
+}
+
 void RigidDynCubeObj_BspGenerationListHandler(QTask* ptQTask, void* pxContext) {
     RigidDynCubeObj* ptObject = reinterpret_cast<RigidDynCubeObj*>(ptQTask);
     BspGenerationList* ptList = static_cast<BspGenerationList*>(pxContext);
     CollisionSetView tSet;
     if (!RigidCollision_ObjectSet(ptObject, 0, &tSet)) return;
     const ModelObj* m = &ptObject->tModelObj;
-    const Vector3d* o = &m->tDynCubeObj.tQObj.tPosition;
-    for (uint32 p = 0; p < tSet.nPolygons; p++) {
-        uint16 anCorner[3], nMaterial;
-        RigidCollision_GetPolygon(&tSet, p, anCorner, &nMaterial);
-        Vector3 A, B, C, a, b, c;
-        RigidCollision_GetVertex(&tSet, anCorner[0], &A);
-        RigidCollision_GetVertex(&tSet, anCorner[1], &B);
-        RigidCollision_GetVertex(&tSet, anCorner[2], &C);
-        ModelObj_MulVector(&a, &m->tOrientation, &A);
-        ModelObj_MulVector(&b, &m->tOrientation, &B);
-        ModelObj_MulVector(&c, &m->tOrientation, &C);
-        Vector3 e1{b.vX - a.vX, b.vY - a.vY, b.vZ - a.vZ}, e2{c.vX - a.vX, c.vY - a.vY, c.vZ - a.vZ}, n;
-        Vector3_Cross(&n, &e2, &e1);
-        if (!Vector3_IsZero(&n)) Vector3_Normalize(&n);
-        int32 j = ptList->nIndices / 3;
-        ptList->ptNormals[j] = n;
-        uint16 nId = RigidCollision_GetWorldMaterial(&tSet, nMaterial);
-        ptList->pbFlags[j] = nId == RIGIDCOLLISION_NO_MATERIAL ? 1 : (uint8)(nId & 0xff);
-        for (int k = 0; k < 3; k++) ptList->pnIndices[ptList->nIndices + k] = anCorner[k] + ptList->nVertices;
-        ptList->nIndices += 3;
-    }
+    std::vector<Vector3> atPlaced(tSet.nVertices);
     for (uint32 v = 0; v < tSet.nVertices; v++) {
-        Vector3 V, w;
+        Vector3 V;
         RigidCollision_GetVertex(&tSet, v, &V);
-        ModelObj_MulVector(&w, &m->tOrientation, &V);
-        ptList->pvVertices[ptList->nVertices++] = Vector3d{o->vX + w.vX, o->vY + w.vY, o->vZ + w.vZ};
+        ModelObj_MulVector(&atPlaced[v], &m->tOrientation, &V);
     }
+    RigidCollision_AppendBspList(&tSet, atPlaced.data(), tSet.nVertices, &m->tDynCubeObj.tQObj.tPosition, ptList);
 }

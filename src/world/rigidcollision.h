@@ -75,6 +75,12 @@ struct BspGenerationList {
     int32 nVertices, nIndices;
 };
 
+// Appends a set's polygons (normal, flag byte, three indices past the vertices already listed) and
+// its vertices placed at ptOrigin + atPlaced[i] (the set's vertices turned or bent; a corner past
+// nPlaced counts as the origin).
+void RigidCollision_AppendBspList(const CollisionSetView* ptSet, const Vector3* atPlaced, uint32 nPlaced,
+                                  const Vector3d* ptOrigin, BspGenerationList* ptList);
+
 // Handlers of RigidDynCubeObj.
 void RigidDynCubeObj_TraceLinesHandler(QTask* ptQTask, void* pxContext);
 void RigidDynCubeObj_LineOfSightHandler(QTask* ptQTask, void* pxContext);

@@ -33,3 +33,60 @@ void SplineObj_PlaceAfter(const Vector3d* pvPrevious, const Matrix3* ptPrevious,
 int SplineObj_EvaluateChainExtra(const SplineObjSegmentCurve* const* aptCurves, int32 nCurves, const Vector3d* pvFirst,
                                  const Matrix3* ptFirstOrientation, float vDistance, int32 nExtra,
                                  const float* avSpacings, Vector3d* atPositions, Matrix3* atOrientations);
+
+/*
+==============================================================================
+THE SPLINE OBJECT AND ITS WAYPOINTS
+==============================================================================
+*/
+// A SplineObj holds a spline's settings; its SplineObjWaypoint children, in child order, are the
+// waypoints, and each waypoint after the first owns the SplineObjSegment from its predecessor to
+// itself. The path queries name the spline by its level task id (0 to 4095, the range the level
+// files use); any other id holds no spline.
+
+#define SPLINEOBJ_NAME_SIZE 16
+
+struct SplineObj {
+    QTask tQTask;
+    int32 nCollisionLod;
+    int32 nMatricesPerSegment;
+    float vTotalLength;
+    Vector3 vPosition;
+    Vector3 vPreviousPosition;
+    float vGamma;
+    float vPreviousGamma;
+    uint8 isSnapLength, isDisplayWaypoints, isLinearSegments, isAutoOrientation;
+};
+
+struct SplineObjWaypoint {
+    RigidDynCubeObj tRigid;
+    SplineObjSegment* ptSegment;  // from the previous waypoint to this one; null on the first
+    Vector3d vPosition;
+    Matrix3 tOrientation;  // first column: the curve's direction here
+    Vector3d vCarrierPosition;
+    Matrix3 tCarrierOrientation;
+    char zWaypointModel[SPLINEOBJ_NAME_SIZE];  // a leading "*": not found, not looked up again
+    char zSegmentModel[SPLINEOBJ_NAME_SIZE];
+    int32 nNumAreas;
+    World* ptWorld;
+    uint8 isRegistered, isAlign, isStraight, isFlip, isAutoOrientation;
+};
+
+// Registers both types; unregistering deletes both.
+void SplineObj_RegisterTaskType(void);
+void SplineObj_UnregisterTaskType(void);
+uint16 SplineObj_GetType(void);
+uint16 SplineObjWaypoint_GetType(void);
+
+// The point at vDistance along the spline nSplineId (and nExtra further points, each at the
+// straight-line distance |pvSpacings[j]| from the one before, backwards for a negative spacing);
+// pvOffset (in the path frame, with ptOrientations only) is turned by each point's frame and added.
+void SplineObj_Evaluate(int32 nSplineId, Matrix3* ptOrientations, Vector3d* pvPositions, uint8* pisValid, float vDistance,
+                        int32 nExtra, const float* pvSpacings, const Vector3* pvOffset);
+float SplineObj_GetTotalLength(int32 nSplineId);
+int32 SplineObj_GetWaypointCount(int32 nSplineId);
+// The path length from the first waypoint to waypoint n (counted from 0).
+float SplineObj_GetLength(int32 nSplineId, int32 n);
+// Waypoint n's position; nothing for an id without a spline or n out of range.
+void SplineObj_GetWaypointPosition(int32 nSplineId, int32 n, Vector3d* pvOut);
+int32 SplineObj_IsLinear(int32 nSplineId);

@@ -126,7 +126,7 @@ void SplineObjSegment_BendPoint(const SplineObjSegmentCurve* p, const Vector3* v
     float vOrigin = p->vModelMinX;
     if (p->isFlip) k = -k, vOrigin = p->vModelMaxX;
     float g = k * (v->vX - vOrigin);
-    int32 h = (int32)g;  // truncation, as the floating-point unit converts
+    int32 h = Q_TruncToInt(g);
     if (h >= n) h = n - 1;
     if (h < 0) h = 0;
     float f = g - h;

@@ -11,7 +11,9 @@
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/serialize.h"
 #include "base/error.h"
+#include "world/anim/animcontroller.h"
 #include "task/qtasklist.h"
 #include "world/world.h"
 
@@ -25,6 +27,7 @@ static struct {
     ParamList* ptPathList = nullptr;
     ParamList* ptNodeList = nullptr;
     ParamList* ptGuideList = nullptr;
+    ParamList* ptGuideSerializeList = nullptr;
     QTaskList* ptGuides = nullptr;
     SplinePathGuideQTask* ptCurrentGuide = nullptr;  // published while a guide runs its children
 } splinepath;
@@ -441,6 +444,21 @@ static void SplinePathGuide_UpdateInternalData(QTask* ptQTask, void*) {
     SplinePathGuide_Apply(reinterpret_cast<SplinePathGuideQTask*>(ptQTask));
 }
 static void SplinePathGuide_GetParameterList(QTask*, void* pxContext) { *(ParamList**)pxContext = splinepath.ptGuideList; }
+static void SplinePathGuide_GetSerializeParameterList(QTask*, void* pxContext) {
+    *(ParamList**)pxContext = splinepath.ptGuideSerializeList;
+}
+
+// A saved guide: its values as written, the ids held to the level's range and the parameter to
+// its segment (a segment that is not on the path is refused by Run).
+static void SplinePathGuide_DeSerialize(QTask* ptQTask, void* pxContext) {
+    Serialize_ReadTask(ptQTask, pxContext);
+    SplinePathGuideQTask* g = reinterpret_cast<SplinePathGuideQTask*>(ptQTask);
+    g->nPathID = SplinePathGuide_CheckId(g->nPathID, "path id");
+    g->nObjectID = SplinePathGuide_CheckId(g->nObjectID, "object id");
+    if (!(g->vT >= 0.0f)) g->vT = 0.0f;
+    if (g->vT > 1.0f) g->vT = 1.0f;
+    g->vPosition = g->nCurrentSegment + (double)g->vT;
+}
 
 void SplinePathGuideQTask_RegisterTaskType(void) {
     splinepath.eGuide = QTaskType_New("SplinePathGuideQTask", (int32)sizeof(SplinePathGuideQTask), QTask_GetBaseType(), 0, 0);
@@ -463,11 +481,25 @@ void SplinePathGuideQTask_RegisterTaskType(void) {
         {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
     };
     QTASK_LINK_HANDLERS(splinepath.eGuide, atGuide);
+    // The save games' events, when the serialization is there (the base type writes the subtree).
+    l = splinepath.ptGuideSerializeList = ParamList_New(5);
+    ParamList_Add(l, ParamType_Int32(), "PathID", (int32)offsetof(SplinePathGuideQTask, nPathID), 7, nullptr);
+    ParamList_Add(l, ParamType_Int32(), "ObjectID", (int32)offsetof(SplinePathGuideQTask, nObjectID), 7, nullptr);
+    ParamList_Add(l, ParamType_Int32(), "CurrentSegment", (int32)offsetof(SplinePathGuideQTask, nCurrentSegment), 7, nullptr);
+    ParamList_Add(l, ParamType_Int32(), "Flags", (int32)offsetof(SplinePathGuideQTask, nFlags), 7, nullptr);
+    ParamList_Add(l, ParamType_Real32(), "T", (int32)offsetof(SplinePathGuideQTask, vT), 7, nullptr);
+    uint16 eList = AnimController_FindEvent("GetSerializeParameterList", 1);
+    uint16 eRead = AnimController_FindEvent("DeSerialize", 1);
+    if (eList != QTASK_MAX_EVENTS)
+        QTask_LinkQTaskEventHandler(splinepath.eGuide, eList, SplinePathGuide_GetSerializeParameterList, __FILE__, __LINE__);
+    if (eRead != QTASK_MAX_EVENTS)
+        QTask_LinkQTaskEventHandler(splinepath.eGuide, eRead, SplinePathGuide_DeSerialize, __FILE__, __LINE__);
 }
 
 void SplinePathGuideQTask_UnregisterTaskType(void) {
     ParamList_Free(splinepath.ptGuideList);
-    splinepath.ptGuideList = nullptr;
+    ParamList_Free(splinepath.ptGuideSerializeList);
+    splinepath.ptGuideList = splinepath.ptGuideSerializeList = nullptr;
     QTask_DeleteEvent(splinepath.eChangedPosition);
     QTask_DeleteEventNoContext(splinepath.eConnectObject);
     QTaskList_Free(splinepath.ptGuides);

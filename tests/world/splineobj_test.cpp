@@ -2,6 +2,7 @@
 // straight segment's shear, waypoints on one spot and models of zero length, sample counts held to
 // the table, and distances wrapped onto the closed spline however large they are.
 #include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,44 @@ TEST(SplineObjPath, ExtraPointsAtStraightLineSpacings) {
     ASSERT_TRUE(SplineObj_EvaluateChainExtra(apt, 2, &first, &m, 70.0f, 3, av, at, nullptr));
     EXPECT_NEAR(100.0, at[3].vX, 1e-3);
     EXPECT_NEAR(0.0, at[3].vY, 1e-3);
+}
+
+// A collision set larger than the bend buffer's first size is bent whole: the buffer grows, and
+// the last vertex (the model's far end) lands on the last sample.
+TEST(SplineObjSegment, CollisionSetsLargerThanTheBendBufferAreBentWhole) {
+    const uint32 nVertices = SPLINEOBJSEGMENT_BEND_VERTICES + 5000;
+    MeshHeader tHeader{};
+    tHeader.tFile.eType = MODELFILE_MESH_RIGID;
+    tHeader.tFile.isCollision = 1;
+    ModelFileCollision& c = tHeader.tFile.atCollision[0];
+    c.nVertices = nVertices;
+    c.tVertices.anData.assign(20 * (size_t)nVertices, 0);
+    for (uint32 i = 0; i < nVertices; i++) {
+        float x = (float)i;
+        uint32 nBits;
+        memcpy(&nBits, &x, 4);
+        for (int k = 0; k < 4; k++) c.tVertices.anData[20 * (size_t)i + k] = (uint8)(nBits >> (8 * k));
+    }
+    MTPMesh tMesh{&tHeader, 0, {}};
+    MTPVirModelInstance tInstance{};
+    tInstance.ptMesh = &tMesh;
+    LODVirModel tModel{};
+    tModel.aptLod[0] = &tInstance;
+    tModel.nLod = 1;
+    SplineObjSegment* s = new SplineObjSegment{};
+    s->tRigid.tModelObj.ptModel = &tModel;
+    s->tCurve = Curve({0, 0, 0}, {100, 0, 0}, 0, 0, 5, 0.0f, (float)(nVertices - 1));
+    for (int nCall = 0; nCall < 2; nCall++) {
+        int32 n = 0;
+        const float* av = SplineObjSegment_BendMesh(s, 0, 0, &n);
+        ASSERT_EQ((int32)nVertices, n);
+        EXPECT_NEAR(-50.0f, av[0], 1e-3);
+        EXPECT_NEAR(50.0f, av[3 * (size_t)(n - 1)], 1e-3);
+    }
+    int32 n = -1;
+    EXPECT_EQ(nullptr, SplineObjSegment_BendMesh(s, 1, 0, &n));  // no such level
+    EXPECT_EQ(0, n);
+    delete s;
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // Spline paths and guides: node times from the mean speed, node orientations along the tangents, a
 // guide that stops on the last node or loops, a start half-way along, zero-length segments crossed
-// without a division by zero, and guided-object ids held to the level's range.
+// without a division by zero, guided-object ids held to the level's range, and a guide's state
+// through a save game.
 #include <cmath>
+#include <fstream>
 
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/serialize.h"
 #include "base/file.h"
+#include "base/resource.h"
+#include "support/scratch_folder.h"
 #include "world/splinepath.h"
 #include "world_fixture.h"
 
@@ -14,13 +19,16 @@ namespace {
 
 class SplinePathTest : public WorldTaskTest {
 protected:
+    ScratchFolder tFolder;
     SplinePathDynCubeObj* ptPath = nullptr;
     FakeObj* ptObject = nullptr;
     void SetUp() override {
         File_Init();
+        Resource_Init();
         WorldTaskTest::SetUp();
         TaskParams_Init();
         TaskFiles_Init();
+        Serialize_Init();
         SplinePathDynCubeObj_RegisterTaskType();
         SplinePathGuideQTask_RegisterTaskType();
         World_ptCurrentWorld = ptWorld;
@@ -36,9 +44,11 @@ protected:
         World_ptCurrentWorld = nullptr;
         SplinePathGuideQTask_UnregisterTaskType();
         SplinePathDynCubeObj_UnregisterTaskType();
+        Serialize_Exit();
         TaskFiles_Exit();
         TaskParams_Exit();
         WorldTaskTest::TearDown();
+        Resource_Exit();
         File_Exit();
     }
     SplinePathNodeQTask* AddNode(double vX, double vY, float vKmh) {
@@ -174,3 +184,38 @@ TEST_F(SplinePathTest, ObjectIdsOutsideTheLevelRangeAreRefused) {
 }
 
 }  // namespace
+
+// A saved guide comes back at its segment and parameter, running or not; a save that names ids
+// outside the level's range or a parameter outside 0..1 loads them held to what the guide can use.
+TEST_F(SplinePathTest, GuideStateRoundTripsThroughASave) {
+    AddStraightPath();
+    SplinePathGuideQTask* g = NewGuide(0, 0.0f);
+    LevelQTaskID_Set(2, &g->tQTask);
+    for (int i = 0; i < 40; i++) Run(g);
+    int32 nSegment = g->nCurrentSegment;
+    float vT = g->vT;
+    ASSERT_GT(nSegment + vT, 0.0f);
+    Serialize_Serialize("guide.qsc", &g->tQTask);
+    g->nCurrentSegment = 0;
+    g->vT = 0.0f;
+    g->nFlags = 0;
+    ASSERT_TRUE(Serialize_DeSerialize("guide.qsc", &g->tQTask)) << Serialize_GetLastError();
+    EXPECT_EQ(g->nCurrentSegment, nSegment);
+    EXPECT_FLOAT_EQ(g->vT, vT);
+    EXPECT_DOUBLE_EQ(g->vPosition, nSegment + (double)vT);
+    EXPECT_EQ(g->nFlags & SPLINEPATHGUIDE_RUNNING, (uint32)SPLINEPATHGUIDE_RUNNING);
+    EXPECT_EQ(g->nPathID, 1);
+    // A hand-edited save.
+    {
+        std::ofstream tOut("edited.qsc");
+        tOut << "DefineTaskState(2, \"SplinePathGuideQTask\", 0, 2, 5000, -7, 1, 0, 3.5);\n";
+    }
+    ASSERT_TRUE(Serialize_DeSerialize("edited.qsc", &g->tQTask)) << Serialize_GetLastError();
+    EXPECT_EQ(g->nPathID, -1);
+    EXPECT_EQ(g->nObjectID, -1);
+    EXPECT_EQ(g->vT, 1.0f);
+    EXPECT_DOUBLE_EQ(g->vPosition, 2.0);
+    Run(g);  // no path: nothing moves
+    EXPECT_EQ(g->nCurrentSegment, 1);
+    QTask_Delete(&g->tQTask);
+}
