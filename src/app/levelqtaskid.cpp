@@ -203,6 +203,17 @@ const TaskNameEntry* TaskName_Find(QTask* ptQTask) {
     return nullptr;
 }
 
+void TaskName_Set(QTask* ptQTask, const char* zName) {
+    TaskNameEntry* ptEntry = const_cast<TaskNameEntry*>(TaskName_Find(ptQTask));
+    if (!ptEntry) {
+        ptEntry = static_cast<TaskNameEntry*>(MEM_ALLOC((int32)sizeof(TaskNameEntry), 8));
+        memset(ptEntry, 0, sizeof(*ptEntry));
+        ptEntry->ptQTaskRef = QTaskRef_New(ptQTask, __FILE__, __LINE__);
+        List_AddTail(&levelqtaskid.atNames[(uintptr_t)ptQTask % TASKNAME_BUCKETS], &ptEntry->tNode);
+    }
+    snprintf(ptEntry->zName, sizeof(ptEntry->zName), "%s", zName);
+}
+
 /*
 ==============================================================================
 CONTAINERS AND THE CURRENT LEVEL
