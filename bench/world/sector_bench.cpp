@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/infochannel.h"
 #include "platform/d3d8/d3d8.h"
 #include "render/objecttransform.h"
 #include "render/renderqueue.h"
@@ -114,6 +115,7 @@ static void Bench_DrawEveryRoom(QTask*, void*) {
 struct BenchSweep {
     double vSeconds;
     double vRooms, vProps, vDraws;
+    int nInside;  // frames whose camera was found in a room
 };
 
 static BenchSweep Bench_Sweep(World* ptWorld, int isCount) {
@@ -136,6 +138,7 @@ static BenchSweep Bench_Sweep(World* ptWorld, int isCount) {
         CameraSectorRecord tRecord{};
         tRecord.ptCameraPosition = &tCamera;
         World_QueryPoint(ptWorld, CameraCube_GetSectorEvent(), &tRecord, &tCamera, 0xFFFFFFFFu);
+        t.nInside += tRecord.ptSector != nullptr;
         ObjectTransform_ResetFrame();
         if (isCount) D3D8_ClearCalls();
         World_Render(ptWorld, 1, &tRecord);
@@ -160,6 +163,7 @@ int main(void) {
     RenderView_SetViewport(&tView, &tRect);
     RenderView_Queue(&tView, 0);
 
+    OutputChannel_Init();
     QObj_RegisterTaskType();
     DynCubeObj_RegisterTaskType();
     Attachment_DefineEvents();
@@ -197,7 +201,7 @@ int main(void) {
     for (QTask* q = QTask_GetFirstChild(bench_ptBuilding->ptInteriorContainer); q; q = QTask_GetNextSibling(q)) nRooms++;
 
     QTaskEventHandler pfVisit = QTask_GetQTaskEventHandler(SectorObject_GetType(), QTASK_EVENT_ENTER);
-    BenchSweep tOurs{1e300, 0, 0, 0}, tEvery{1e300, 0, 0, 0};
+    BenchSweep tOurs{1e300, 0, 0, 0, 0}, tEvery{1e300, 0, 0, 0, 0};
     for (int nRound = 0; nRound < 5; nRound++) {
         QTask_LinkQTaskEventHandler(SectorObject_GetType(), QTASK_EVENT_ENTER, pfVisit, __FILE__, __LINE__);
         BenchSweep t = Bench_Sweep(ptWorld, 0);
@@ -212,8 +216,9 @@ int main(void) {
     BenchSweep c2 = Bench_Sweep(ptWorld, 1);
     QTask_LinkQTaskEventHandler(SectorObject_GetType(), QTASK_EVENT_ENTER, pfVisit, __FILE__, __LINE__);
 
-    printf("%d rooms, %d portal polygons, %d props; %d frames of a camera walking and turning through the first row:\n",
-           nRooms, bench_nDoors, Sector_GetMemberCount(), BENCH_FRAMES);
+    printf("%d rooms, %d portal polygons, %d props; %d frames of a camera walking and turning through the first row "
+           "(in a room in %d):\n",
+           nRooms, bench_nDoors, Sector_GetMemberCount(), BENCH_FRAMES, c1.nInside);
     printf("  with portals:     %8.1f us a frame; %5.1f rooms, %6.1f props entered, %7.1f draw calls a frame\n",
            tOurs.vSeconds * 1e6, c1.vRooms, c1.vProps, c1.vDraws);
     printf("  every room drawn: %8.1f us a frame; %5.1f rooms, %6.1f props entered, %7.1f draw calls a frame\n",
@@ -231,6 +236,7 @@ int main(void) {
     ModelObj_UnregisterTaskType();
     CameraCube_Shutdown();
     RenderView_Free(&tView);
+    OutputChannel_Exit();
     MTP_FreeFile(ptFile);
     std::error_code tError;
     std::filesystem::remove_all(zTemplate, tError);

@@ -171,7 +171,9 @@ NAMES
 
 char* Task_GetName(QTask* ptQTask, char* pcBuffer) {
     uint16 eType = QTask_GetType(ptQTask);
-    if (QTask_GetQTaskEventHandler(eType, levelqtaskid.eGetUniqueQTaskName)) {
+    // Before the task files made the event its id is 0, the id of Create: never sent then.
+    if (levelqtaskid.eGetUniqueQTaskName != QTASK_EVENT_CREATE &&
+        QTask_GetQTaskEventHandler(eType, levelqtaskid.eGetUniqueQTaskName)) {
         char zName[TASKNAME_SIZE];
         memset(zName, 0, sizeof(zName));
         QTask_TriggerQTaskEvent(ptQTask, levelqtaskid.eGetUniqueQTaskName, zName);

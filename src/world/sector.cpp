@@ -40,6 +40,12 @@ struct SectorVisit {
     int32 nFlags;
 };
 
+// A portal of the current building or one of its rooms, by its id: where a portal of that id leads.
+struct SectorDoor {
+    Sector* ptObject;
+    int32 nLod;
+};
+
 static struct {
     uint16 eSector = QTASK_TYPE_UNDEFINED, eSectorObject = QTASK_TYPE_UNDEFINED, eInterior = QTASK_TYPE_UNDEFINED;
     uint16 eRegisterInterior = QTASK_MAX_EVENTS, eRemoveInterior = QTASK_MAX_EVENTS;
@@ -47,6 +53,7 @@ static struct {
     QObjectVector* ptMembers = nullptr;  // SectorMembership, grown as needed
     std::vector<SectorVisit> atVisits;   // the visit list of the current building
     std::vector<Sector*> aptPath;        // the rooms on the current portal path
+    std::vector<SectorDoor> aatDoors[SECTOR_PORTALS];  // the current building's portals by id
     uint32 nVisitCounter = 0;
     SectorObject* ptCurrent = nullptr;
     SectorStats tStats{};
@@ -316,19 +323,6 @@ static int Sector_IsOnPath(Sector* ptObject) {
 
 static void Sector_VisitThroughRect(Sector* ptObject, const float* avRect, int32 nLod);
 
-// Every portal of ptTarget with the id nId leads into it from the current path.
-static void Sector_VisitMatching(Sector* ptTarget, int32 nId, const float* avRect) {
-    if (Sector_IsOnPath(ptTarget)) return;
-    int32 nLod = ModelObj_SelectLod(M(ptTarget));
-    if (nLod < 0) return;
-    const ModelFileMesh* ptMesh = Sector_Mesh(ptTarget, nLod);
-    int32 nPortals = SectorPortal_Count(ptMesh);
-    for (int32 j = 0; j < nPortals; j++) {
-        SectorPortal tPortal;
-        if (SectorPortal_Get(ptMesh, j, &tPortal) && tPortal.nPortalId == nId) Sector_VisitThroughRect(ptTarget, avRect, nLod);
-    }
-}
-
 static void Sector_VisitThroughRect(Sector* ptObject, const float* avRect, int32 nLod) {
     sector.tStats.nVisited++;
     SectorRect* ptRect = static_cast<SectorRect*>(QObjectVector_Add(ptObject->ptClipRects));
@@ -347,17 +341,16 @@ static void Sector_VisitThroughRect(Sector* ptObject, const float* avRect, int32
     sector.aptPath.push_back(ptObject);
     const ModelFileMesh* ptMesh = Sector_Mesh(ptObject, nLod);
     int32 nPortals = SectorPortal_Count(ptMesh);
-    SectorObject* ptBuilding = sector.ptCurrent;
     for (int32 i = 0; i < nPortals; i++) {
         float avPortal[4];
         SectorPortal tPortal;
         if (!SectorPortal_Get(ptMesh, i, &tPortal) || !SectorObject_ProjectPortal(ptObject, nLod, i, avRect, avPortal)) continue;
         float avCut[4] = {std::max(avPortal[0], avRect[0]), std::max(avPortal[1], avRect[1]), std::min(avPortal[2], avRect[2]),
                           std::min(avPortal[3], avRect[3])};
-        Sector_VisitMatching(&ptBuilding->tSector, tPortal.nPortalId, avCut);
-        if (ptBuilding->ptInteriorContainer)
-            for (QTask* q = QTask_GetFirstChild(ptBuilding->ptInteriorContainer); q; q = QTask_GetNextSibling(q))
-                if (IsDerived(q, sector.eSector)) Sector_VisitMatching(reinterpret_cast<Sector*>(q), tPortal.nPortalId, avCut);
+        // Into the building and every room that has a portal of this id, once per such portal.
+        const std::vector<SectorDoor>& atDoors = sector.aatDoors[tPortal.nPortalId];
+        for (size_t k = 0; k < atDoors.size(); k++)
+            if (!Sector_IsOnPath(atDoors[k].ptObject)) Sector_VisitThroughRect(atDoors[k].ptObject, avCut, atDoors[k].nLod);
     }
     sector.aptPath.pop_back();
 }
@@ -366,6 +359,19 @@ static void Sector_ResetRoom(Sector* ptRoom, void*) {
     ptRoom->isVisited = 0;
     QObjectVector_Clear(ptRoom->ptClipRects);
     if (ptRoom->ptDrawSector) ptRoom->ptDrawSector->isVisible = 0;
+}
+
+// The portals of an object at its level of detail, listed by id (none at level -1).
+static void Sector_ListDoors(Sector* ptObject, void*) {
+    int32 nLod = ModelObj_SelectLod(M(ptObject));
+    if (nLod < 0) return;
+    const ModelFileMesh* ptMesh = Sector_Mesh(ptObject, nLod);
+    int32 nPortals = SectorPortal_Count(ptMesh);
+    for (int32 j = 0; j < nPortals; j++) {
+        SectorPortal tPortal;
+        if (SectorPortal_Get(ptMesh, j, &tPortal) && PortalIdIsValid(tPortal.nPortalId))
+            sector.aatDoors[tPortal.nPortalId].push_back(SectorDoor{ptObject, nLod});
+    }
 }
 
 static void Sector_SetLights(Sector* ptRoom, void* pxContext) {
@@ -427,6 +433,9 @@ static void SectorObject_EnterHandler(QTask* ptQTask, void*) {
     }
     ptShell->pnLights = Lightsource_Snapshot(&ptShell->nLights);
     Sector_ForEachRoom(ptBuilding, Sector_SetLights, ptShell);
+    for (std::vector<SectorDoor>& at : sector.aatDoors) at.clear();
+    Sector_ListDoors(ptShell, nullptr);
+    Sector_ForEachRoom(ptBuilding, Sector_ListDoors, nullptr);
     int32 nLod = ModelObj_SelectLod(M(ptShell));
     LODVirModel* ptModel = M(ptStart)->ptModel;
     int isVisitable = ptModel && nLod >= 0 && nLod < ptModel->nLod;
@@ -1163,6 +1172,7 @@ void Sector_UnregisterTaskTypes(void) {
     sector.ptMembers = nullptr;
     sector.atVisits.clear();
     sector.aptPath.clear();
+    for (std::vector<SectorDoor>& at : sector.aatDoors) std::vector<SectorDoor>().swap(at);
     QTaskType_Delete(sector.eInterior);
     QTaskType_Delete(sector.eSectorObject);
     QTaskType_Delete(sector.eSector);
