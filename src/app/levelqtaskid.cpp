@@ -114,7 +114,7 @@ static int LevelQTaskID_IsInAnyRange(int32 nId) {
 
 void LevelQTaskID_Assign(QTask* ptQTask) {
     int isRanged = 0;
-    for (QTask* ptAt = ptQTask; ptAt; ptAt = QTask_GetParent(ptAt)) {
+    for (QTask* ptAt = ptQTask; ptAt && levelqtaskid.eGetLevelQTaskRange != QTASK_EVENT_CREATE; ptAt = QTask_GetParent(ptAt)) {
         LevelQTaskRangeArray tRanges;
         memset(&tRanges, 0, sizeof(tRanges));
         QTask_TriggerOptionalQTaskEvent(ptAt, levelqtaskid.eGetLevelQTaskRange, &tRanges);
@@ -363,4 +363,6 @@ void LevelQTaskID_Exit(void) {
             Mem_Free(ptEntry);
         }
     }
+    // The events go with the task files: a later set of events may reuse their ids.
+    levelqtaskid.eGetLevelQTaskRange = levelqtaskid.eGetUniqueQTaskName = 0;
 }

@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "render/lightsource.h"
 #include "render/meshmethods.h"
+#include "render/modelportal.h"
 #include "render/objecttransform.h"
 #include "render/renderqueue.h"
 #include "render/rendermode.h"
@@ -72,53 +73,6 @@ static ModelObj* M(Sector* s) { return &s->tRigid.tModelObj; }
 static DynCubeObj* D(Sector* s) { return &s->tRigid.tModelObj.tDynCubeObj; }
 static int IsDerived(QTask* ptQTask, uint16 eType) {
     return eType != QTASK_TYPE_UNDEFINED && QTask_IsQTaskTypeDerived(QTask_GetType(ptQTask), eType);
-}
-
-/*
-==============================================================================
-PORTAL RECORDS
-==============================================================================
-*/
-
-static int Blob_Word(const ModelFileBlob& b, size_t nIndex, uint32* pn) {
-    if (!b.isPresent || nIndex >= b.anData.size() / 4) return 0;
-    const uint8* p = &b.anData[nIndex * 4];
-    *pn = (uint32)p[0] | ((uint32)p[1] << 8) | ((uint32)p[2] << 16) | ((uint32)p[3] << 24);
-    return 1;
-}
-
-int32 SectorPortal_Count(const ModelFileMesh* ptMesh) {
-    if (!ptMesh || !ptMesh->tPortal.isPresent) return 0;
-    size_t n = ptMesh->tPortal.anData.size() / 20;
-    return n > 0x7fffffff ? 0 : (int32)n;
-}
-
-int SectorPortal_GetVertex(const ModelFileMesh* ptMesh, uint32 k, Vector3* ptOut) {
-    uint32 an[3];
-    for (uint32 c = 0; c < 3; c++)
-        if (!Blob_Word(ptMesh->tPortalVertices, (size_t)k * 3 + c, &an[c])) return 0;
-    float av[3];
-    memcpy(av, an, sizeof(av));
-    *ptOut = Vector3{av[0], av[1], av[2]};
-    return 1;
-}
-
-int SectorPortal_GetTriangle(const ModelFileMesh* ptMesh, uint32 t, uint32* anCorner) {
-    size_t nVertices = ptMesh->tPortalVertices.anData.size() / 12;
-    for (uint32 c = 0; c < 3; c++)
-        if (!Blob_Word(ptMesh->tPortalFaces, (size_t)t * 3 + c, &anCorner[c]) || anCorner[c] >= nVertices) return 0;
-    return 1;
-}
-
-int SectorPortal_Get(const ModelFileMesh* ptMesh, int32 i, SectorPortal* ptOut) {
-    if (i < 0 || i >= SectorPortal_Count(ptMesh)) return 0;
-    uint32 an[5];
-    for (uint32 k = 0; k < 5; k++)
-        if (!Blob_Word(ptMesh->tPortal, (size_t)i * 5 + k, &an[k])) return 0;
-    uint64 nVertices = ptMesh->tPortalVertices.anData.size() / 12, nFaces = ptMesh->tPortalFaces.anData.size() / 12;
-    if ((uint64)an[0] + an[1] > nVertices || (uint64)an[2] + an[3] > nFaces || an[3] == 0) return 0;
-    *ptOut = SectorPortal{an[0], an[1], an[2], an[3], (int32)an[4]};
-    return 1;
 }
 
 static int PortalIdIsValid(int32 nId) { return nId >= 0 && nId < SECTOR_PORTALS; }
@@ -240,8 +194,8 @@ static const ModelFileMesh* Sector_Mesh(Sector* ptObject, int32 nLod) {
 int SectorObject_ProjectPortal(Sector* ptObject, int32 nLod, int32 i, const float* avThrough, float* avOut) {
     sector.tStats.nProjected++;
     const ModelFileMesh* ptMesh = Sector_Mesh(ptObject, nLod);
-    SectorPortal tPortal;
-    if (!ptMesh || !TransContext_IsActive() || !SectorPortal_Get(ptMesh, i, &tPortal)) return 0;
+    ModelPortal tPortal;
+    if (!ptMesh || !TransContext_IsActive() || !ModelPortal_Get(ptMesh, i, &tPortal)) return 0;
     // Closed in the object itself or, during a visit, in the building whose rooms are followed.
     if (!PortalIdIsValid(tPortal.nPortalId) || !ptObject->abPortalOpen[tPortal.nPortalId]) return 0;
     if (sector.ptCurrent && !sector.ptCurrent->tSector.abPortalOpen[tPortal.nPortalId]) return 0;
@@ -249,9 +203,9 @@ int SectorObject_ProjectPortal(Sector* ptObject, int32 nLod, int32 i, const floa
     const TransContext* C = TransContext_GetActive();
     uint32 anCorner[3];
     Vector3 V[3];
-    if (!SectorPortal_GetTriangle(ptMesh, tPortal.iFirstTriangle, anCorner)) return 0;
+    if (!ModelPortal_GetTriangle(ptMesh, tPortal.iFirstTriangle, anCorner)) return 0;
     for (int k = 0; k < 3; k++)
-        if (!SectorPortal_GetVertex(ptMesh, anCorner[k], &V[k])) return 0;
+        if (!ModelPortal_GetVertex(ptMesh, anCorner[k], &V[k])) return 0;
     // The normal of the first triangle, turned into the world.
     Vector3 e1{V[1].vX - V[0].vX, V[1].vY - V[0].vY, V[1].vZ - V[0].vZ};
     Vector3 e2{V[2].vX - V[0].vX, V[2].vY - V[0].vY, V[2].vZ - V[0].vZ};
@@ -260,7 +214,7 @@ int SectorObject_ProjectPortal(Sector* ptObject, int32 nLod, int32 i, const floa
     if (vLen > 0.0f) nm = Vector3{nm.vX / vLen, nm.vY / vLen, nm.vZ / vLen};
     ModelObj_MulVector(&n, &m->tOrientation, &nm);
     Vector3 tFirst;
-    if (!SectorPortal_GetVertex(ptMesh, tPortal.iFirstVertex, &tFirst)) return 0;
+    if (!ModelPortal_GetVertex(ptMesh, tPortal.iFirstVertex, &tFirst)) return 0;
     double ad[3];
     Sector_ToWorld(m, tFirst, ad);
     Vector3 Dv{(float)(ad[0] - C->tPosition.vX), (float)(ad[1] - C->tPosition.vY), (float)(ad[2] - C->tPosition.vZ)};
@@ -276,7 +230,7 @@ int SectorObject_ProjectPortal(Sector* ptObject, int32 nLod, int32 i, const floa
     PortalView tView{C, tClip.vX, tClip.vY, tClip.vX + tClip.vWidth, tClip.vY + tClip.vHeight};
     auto Camera = [&](uint32 k, PortalVertex* p) {
         Vector3 v;
-        if (!SectorPortal_GetVertex(ptMesh, k, &v)) return 0;
+        if (!ModelPortal_GetVertex(ptMesh, k, &v)) return 0;
         double w[3];
         Sector_ToWorld(m, v, w);
         double r[3] = {w[0] - C->tPosition.vX, w[1] - C->tPosition.vY, w[2] - C->tPosition.vZ};
@@ -296,7 +250,7 @@ int SectorObject_ProjectPortal(Sector* ptObject, int32 nLod, int32 i, const floa
     float avRect[4] = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (uint32 t = 0; t < tPortal.nTriangles; t++) {
         PortalVertex at[3];
-        if (!SectorPortal_GetTriangle(ptMesh, tPortal.iFirstTriangle + t, anCorner)) return 0;
+        if (!ModelPortal_GetTriangle(ptMesh, tPortal.iFirstTriangle + t, anCorner)) return 0;
         for (int k = 0; k < 3; k++)
             if (!Camera(anCorner[k], &at[k])) return 0;
         Sector_ClipPortalTriangle(tView, at, avRect);
@@ -340,11 +294,11 @@ static void Sector_VisitThroughRect(Sector* ptObject, const float* avRect, int32
     }
     sector.aptPath.push_back(ptObject);
     const ModelFileMesh* ptMesh = Sector_Mesh(ptObject, nLod);
-    int32 nPortals = SectorPortal_Count(ptMesh);
+    int32 nPortals = ModelPortal_Count(ptMesh);
     for (int32 i = 0; i < nPortals; i++) {
         float avPortal[4];
-        SectorPortal tPortal;
-        if (!SectorPortal_Get(ptMesh, i, &tPortal) || !SectorObject_ProjectPortal(ptObject, nLod, i, avRect, avPortal)) continue;
+        ModelPortal tPortal;
+        if (!ModelPortal_Get(ptMesh, i, &tPortal) || !SectorObject_ProjectPortal(ptObject, nLod, i, avRect, avPortal)) continue;
         float avCut[4] = {std::max(avPortal[0], avRect[0]), std::max(avPortal[1], avRect[1]), std::min(avPortal[2], avRect[2]),
                           std::min(avPortal[3], avRect[3])};
         // Into the building and every room that has a portal of this id, once per such portal.
@@ -366,10 +320,10 @@ static void Sector_ListDoors(Sector* ptObject, void*) {
     int32 nLod = ModelObj_SelectLod(M(ptObject));
     if (nLod < 0) return;
     const ModelFileMesh* ptMesh = Sector_Mesh(ptObject, nLod);
-    int32 nPortals = SectorPortal_Count(ptMesh);
+    int32 nPortals = ModelPortal_Count(ptMesh);
     for (int32 j = 0; j < nPortals; j++) {
-        SectorPortal tPortal;
-        if (SectorPortal_Get(ptMesh, j, &tPortal) && PortalIdIsValid(tPortal.nPortalId))
+        ModelPortal tPortal;
+        if (ModelPortal_Get(ptMesh, j, &tPortal) && PortalIdIsValid(tPortal.nPortalId))
             sector.aatDoors[tPortal.nPortalId].push_back(SectorDoor{ptObject, nLod});
     }
 }
@@ -701,7 +655,7 @@ static void SectorObject_CreateRooms(SectorObject* b) {
         memcpy(zName, a.zName, sizeof(a.zName));
         LODVirModel* ptRoomModel = MTP_GetVirModel(zName);
         const MeshHeader* R = ModelObj_GetFirstHeader(ptRoomModel);
-        if (!R || SectorPortal_Count(&R->tFile) == 0) continue;
+        if (!R || ModelPortal_Count(&R->tFile) == 0) continue;
         // The point's rotation is stored by columns; its third row is the cross of the first two.
         Matrix3 tTurn{};
         for (int r = 0; r < 3; r++)
@@ -776,12 +730,12 @@ struct PortalCentre {
 static void Sector_AddPortalVertices(Sector* ptObject, void* pxContext) {
     PortalCentre* c = static_cast<PortalCentre*>(pxContext);
     const ModelFileMesh* ptMesh = Sector_Mesh(ptObject, 0);
-    for (int32 i = 0; i < SectorPortal_Count(ptMesh); i++) {
-        SectorPortal tPortal;
-        if (!SectorPortal_Get(ptMesh, i, &tPortal) || tPortal.nPortalId != c->nId) continue;
+    for (int32 i = 0; i < ModelPortal_Count(ptMesh); i++) {
+        ModelPortal tPortal;
+        if (!ModelPortal_Get(ptMesh, i, &tPortal) || tPortal.nPortalId != c->nId) continue;
         for (uint32 k = 0; k < tPortal.nVertices; k++) {
             Vector3 v;
-            if (!SectorPortal_GetVertex(ptMesh, tPortal.iFirstVertex + k, &v)) continue;
+            if (!ModelPortal_GetVertex(ptMesh, tPortal.iFirstVertex + k, &v)) continue;
             c->ad[0] += v.vX;
             c->ad[1] += v.vY;
             c->ad[2] += v.vZ;

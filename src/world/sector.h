@@ -94,19 +94,6 @@ void SectorObject_GetPortalCentre(SectorObject* ptObject, int32 nPortalId, Vecto
 void SectorObject_SetPortalOpen(int32 isOpen, Sector* ptSector, int32 nPortalId);
 void SectorObject_CountPortalOpen(int32 isOpen, Sector* ptSector, int32 nPortalId);
 
-// One portal of a model as its file holds it, read and checked against the model's portal chunks.
-struct SectorPortal {
-    uint32 iFirstVertex, nVertices, iFirstTriangle, nTriangles;
-    int32 nPortalId;
-};
-// The number of portal records of a mesh (0 when its chunks are inconsistent).
-int32 SectorPortal_Count(const ModelFileMesh* ptMesh);
-// Portal i; 0 when its ranges fall outside the chunks.
-int SectorPortal_Get(const ModelFileMesh* ptMesh, int32 i, SectorPortal* ptOut);
-// Vertex index k (absolute) and the three corners of triangle t (absolute); 0 when out of range.
-int SectorPortal_GetVertex(const ModelFileMesh* ptMesh, uint32 k, Vector3* ptOut);
-int SectorPortal_GetTriangle(const ModelFileMesh* ptMesh, uint32 t, uint32* anCorner);
-
 // Projects portal i of the object's model at level nLod under the active view; 1 and its screen
 // rectangle when it is visible through avThrough.
 int SectorObject_ProjectPortal(Sector* ptObject, int32 nLod, int32 i, const float* avThrough, float* avOut);
