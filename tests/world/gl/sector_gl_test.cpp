@@ -6,9 +6,8 @@
 #include "support/png_file.h"
 #include "world/sector_fixture.h"
 
-// LeakSanitizer's tracer can crash on this program's thread state at exit (after every test has
-// passed); the leak check is left to the same code's null-device tests.
-extern "C" int __lsan_is_turned_off() { return 1; }
+// (The program's leak check is turned off in animdraw_gl_test.cpp; the null-device sector tests
+// run under it.)
 
 namespace {
 
