@@ -2,8 +2,7 @@
 // is seen through the doorway; with the door's portal closed only the first room is drawn and the
 // doorway shows the clear colour. Both frames match reference pictures (tests/fixtures/render;
 // ZUL_WRITE_FIXTURES=1 writes them anew).
-#include "render/lightsource.h"
-#include "support/png_file.h"
+#include "render/gl/meshdraw_gl_fixture.h"
 #include "world/sector_fixture.h"
 
 // (The program's leak check is turned off in animdraw_gl_test.cpp; the null-device sector tests
@@ -23,27 +22,7 @@ protected:
         if (hWnd) SectorTest::TearDown();
         RenderTest_CloseGlWindow(hWnd, "SectorGlTest");
     }
-    // One frame of the world on a dark blue screen, lit from above; the shot as R,G,B rows.
-    PngImage Shot() {
-        Display_SetClearColour(0, 0, 64);
-        Display_SwapBuffers();
-        TransContext_SetActive(&tContext);
-        float avSun[6] = {-0.3f, -0.2f, -0.9f, 0.9f, 0.9f, 0.8f};
-        float avAmbient[3] = {0.35f, 0.35f, 0.35f};
-        LightRequest tSun{0x30000u, avSun, 0}, tAmbient{0x40000u, avAmbient, 0};
-        Direct3DRender_AddLightsource(&tSun);
-        Direct3DRender_AddLightsource(&tAmbient);
-        Frame();
-        Display_RenderFrame();
-        Display_SwapBuffers();
-        std::vector<uint8> anShot(640 * 480 * 3);
-        Display_Snapshot(anShot.data());
-        PngImage tImage;
-        tImage.nWidth = 640;
-        tImage.nHeight = 480;
-        for (size_t i = 0; i < anShot.size(); i += 3) tImage.anRgb.insert(tImage.anRgb.end(), {anShot[i + 2], anShot[i + 1], anShot[i]});
-        return tImage;
-    }
+    PngImage Shot() { return MeshDrawGl_Shot(&tContext, [this] { Frame(); }); }
     static void ExpectReference(const PngImage& tImage, const char* zReference) {
         PngImage tReference;
         std::string zPath = std::string(ZUL_FIXTURES) + "/render/" + zReference;
