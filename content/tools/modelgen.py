@@ -2,10 +2,14 @@
 """Writes model description scripts (".mef") of boxes and cylinders, so that models can be made
 without a modelling tool.
 
-    modelgen.py OUT.mef [--bones] [--closed] [--clockwise] [--scale S] PART [PART ...]
+    modelgen.py OUT.mef [--bones] [--closed] [--clockwise] [--scale S] [--attach NAME@X,Y,Z] PART [PART ...]
 
-A PART is  box:SX,SY,SZ@X,Y,Z:MATERIAL[:TEXTURE]  or  cyl:RADIUS,HEIGHT,SEGMENTS@X,Y,Z:MATERIAL[:TEXTURE]
-(position of the part's centre). Every part gets its material (parts may share one by name) with
+A PART is  box:SX,SY,SZ@X,Y,Z:MATERIAL[:TEXTURE],  cyl:RADIUS,HEIGHT,SEGMENTS@X,Y,Z:MATERIAL[:TEXTURE]
+or  quad:AXIS,SU,SV@X,Y,Z:MATERIAL[:TEXTURE]  (position of the part's centre). A quad is one
+rectangle facing along AXIS (1, 2, 3 for +x, +y, +z; negative for the other way), SU and SV wide
+along the two other axes in order; a material named "portalNNN..." makes it portal NNN.
+--attach (repeatable) places an attach object of that name, unturned, at X,Y,Z: a model of that
+name is then created with this one (a room of a building). Every part gets its material (parts may share one by name) with
 texture coordinates on every side; a named texture that is not there yet is written beside OUT as a
 small Targa picture, so that the converter's texture script finds it. With --bones the first part is the root bone and every other
 part a bone under it, placed at its centre; each vertex follows its part's bone with weight 1 and is
@@ -123,6 +127,14 @@ def write_part(desc, kind, numbers, centre, material, origin):
     if kind == "box":
         for points, normal in box_sides(numbers, centre):
             quad(points, normal)
+    elif kind == "quad":
+        axis, sign = abs(int(numbers[0])) - 1, 1.0 if numbers[0] > 0 else -1.0
+        size = [0.0, 0.0, 0.0]
+        size[[a for a in range(3) if a != axis][0]] = numbers[1]
+        size[[a for a in range(3) if a != axis][1]] = numbers[2]
+        for points, normal in box_sides(size, centre):
+            if normal[axis] == sign:
+                quad(points, normal)
     else:
         radius, height, segments = numbers[0], numbers[1], max(3, int(numbers[2]))
         ring = [(radius * math.cos(2 * math.pi * i / segments), radius * math.sin(2 * math.pi * i / segments))
@@ -152,7 +164,7 @@ def write_part(desc, kind, numbers, centre, material, origin):
 
 def parse_part(text):
     fields = text.split(":")
-    if len(fields) < 3 or fields[0] not in ("box", "cyl"):
+    if len(fields) < 3 or fields[0] not in ("box", "cyl", "quad"):
         raise ValueError("bad part %r" % text)
     numbers_text, _, centre_text = fields[1].partition("@")
     numbers = [float(v) for v in numbers_text.split(",")]
@@ -173,6 +185,7 @@ def main(argv):
     clockwise = False
     scale = None
     parts = []
+    attached = []
     while args:
         arg = args.pop(0)
         if arg == "--bones":
@@ -183,6 +196,9 @@ def main(argv):
             clockwise = True
         elif arg == "--scale":
             scale = float(args.pop(0))
+        elif arg == "--attach":
+            name, _, at = args.pop(0).partition("@")
+            attached.append((name, tuple(float(v) for v in at.split(","))))
         else:
             parts.append(parse_part(arg))
     if not parts:
@@ -206,6 +222,8 @@ def main(argv):
     if bones:
         for bone, vertex, relative in influences:
             desc.lines.append("VertexInfluenceRigid(%d, %d, %s, 1);" % (bone, vertex, ", ".join("%g" % v for v in relative)))
+    for i, (name, at) in enumerate(attached):
+        desc.lines.append('AttachObject("%s", %d, 1,0,0, 0,1,0, 0,0,1, %s);' % (name, i, ", ".join("%g" % v for v in at)))
     if scale is not None:
         desc.lines.append("SetScale(1);")
     with open(out, "w", newline="\n") as handle:

@@ -33,6 +33,8 @@
 #include "world/anim/animtask.h"
 #include "world/bonemodelobj.h"
 #include "world/cameracube.h"
+#include "world/editcamera.h"
+#include "world/editrigidobj.h"
 #include "world/interiorpos.h"
 #include "world/lensflare.h"
 #include "world/modelobj.h"
@@ -40,6 +42,7 @@
 #include "world/polylist.h"
 #include "world/qobj.h"
 #include "world/rigidmodelobj.h"
+#include "world/sector.h"
 #include "world/shadow.h"
 #include "world/motionspline.h"
 #include "world/splineobj.h"
@@ -219,6 +222,7 @@ static const WorldServices startup_tWorldServices = [] {
     t.pfResetHazingFrame = Hazinglayers_ResetFrame;
     t.pfGetAmbientColour = GlobalLight_GetAmbientColour;
     t.pfGetModelObjType = ModelObj_GetType;
+    t.pfGetSectorInteriorObjectType = SectorInteriorObject_GetTypeId;
     t.pfVisitAttachments = ModelObj_VisitAttachments;
     t.nOrientationOffset = (int32)offsetof(ModelObj, tOrientation);
     t.nRelativeOrientationOffset = (int32)offsetof(ModelObj, tRelativeOrientation);
@@ -277,7 +281,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(SplineObjSegment_RegisterTaskType, SplineObjSegment_UnregisterTaskType),
     ENGINEHUB_ROW(Shadow_RegisterTaskType, Shadow_UnregisterTaskType),
     ENGINEHUB_ROW(MeshMethods_Register, MeshMethods_Unregister),
-    ENGINEHUB_NOT_BUILT("Sector_RegisterTaskTypes"),
+    ENGINEHUB_ROW(Sector_RegisterTaskTypes, Sector_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("MagicObjContainer_RegisterTaskType"),
     ENGINEHUB_ROW(Rain_RegisterTaskType, Rain_UnregisterTaskType),
     ENGINEHUB_ROW(SkyDome_DeviceCallbacks, SkyDome_RemoveDeviceCallbacks),
@@ -353,7 +357,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(TagItem_RegisterTaskTypes, TagItem_UnregisterTaskTypes),
     ENGINEHUB_ROW(SplineObj_RegisterTaskType, SplineObj_UnregisterTaskType),
     ENGINEHUB_ROW(AnimTask_RegisterHandlers, nullptr),
-    ENGINEHUB_NOT_BUILT("EditRigidObj_RegisterTaskType"),
+    ENGINEHUB_ROW(EditRigidObj_RegisterTaskType, EditRigidObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("EditBoneObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("DiscardTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("TextureModifier_RegisterTaskType"),
@@ -393,7 +397,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(SoundDefSoundEdit_RegisterTaskType, SoundDefSoundEdit_UnregisterTaskType),
     ENGINEHUB_ROW(SoundDefTriggerOnceEdit_RegisterTaskType, SoundDefTriggerOnceEdit_UnregisterTaskType),
     ENGINEHUB_ROW(SoundManager_RegisterTaskType, SoundManager_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("EditCamera_RegisterTaskType"),
+    ENGINEHUB_ROW(EditCamera_RegisterTaskType, EditCamera_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("LevelTimer_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("EditorMagicObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AnimSound_RegisterTaskType"),

@@ -114,7 +114,7 @@ static int LevelQTaskID_IsInAnyRange(int32 nId) {
 
 void LevelQTaskID_Assign(QTask* ptQTask) {
     int isRanged = 0;
-    for (QTask* ptAt = ptQTask; ptAt; ptAt = QTask_GetParent(ptAt)) {
+    for (QTask* ptAt = ptQTask; ptAt && levelqtaskid.eGetLevelQTaskRange != QTASK_EVENT_CREATE; ptAt = QTask_GetParent(ptAt)) {
         LevelQTaskRangeArray tRanges;
         memset(&tRanges, 0, sizeof(tRanges));
         QTask_TriggerOptionalQTaskEvent(ptAt, levelqtaskid.eGetLevelQTaskRange, &tRanges);
@@ -171,7 +171,9 @@ NAMES
 
 char* Task_GetName(QTask* ptQTask, char* pcBuffer) {
     uint16 eType = QTask_GetType(ptQTask);
-    if (QTask_GetQTaskEventHandler(eType, levelqtaskid.eGetUniqueQTaskName)) {
+    // Before the task files made the event its id is 0, the id of Create: never sent then.
+    if (levelqtaskid.eGetUniqueQTaskName != QTASK_EVENT_CREATE &&
+        QTask_GetQTaskEventHandler(eType, levelqtaskid.eGetUniqueQTaskName)) {
         char zName[TASKNAME_SIZE];
         memset(zName, 0, sizeof(zName));
         QTask_TriggerQTaskEvent(ptQTask, levelqtaskid.eGetUniqueQTaskName, zName);
@@ -201,6 +203,17 @@ const TaskNameEntry* TaskName_Find(QTask* ptQTask) {
         ptNode = ptNext;
     }
     return nullptr;
+}
+
+void TaskName_Set(QTask* ptQTask, const char* zName) {
+    TaskNameEntry* ptEntry = const_cast<TaskNameEntry*>(TaskName_Find(ptQTask));
+    if (!ptEntry) {
+        ptEntry = static_cast<TaskNameEntry*>(MEM_ALLOC((int32)sizeof(TaskNameEntry), 8));
+        memset(ptEntry, 0, sizeof(*ptEntry));
+        ptEntry->ptQTaskRef = QTaskRef_New(ptQTask, __FILE__, __LINE__);
+        List_AddTail(&levelqtaskid.atNames[(uintptr_t)ptQTask % TASKNAME_BUCKETS], &ptEntry->tNode);
+    }
+    snprintf(ptEntry->zName, sizeof(ptEntry->zName), "%s", zName);
 }
 
 /*
@@ -350,4 +363,6 @@ void LevelQTaskID_Exit(void) {
             Mem_Free(ptEntry);
         }
     }
+    // The events go with the task files: a later set of events may reuse their ids.
+    levelqtaskid.eGetLevelQTaskRange = levelqtaskid.eGetUniqueQTaskName = 0;
 }

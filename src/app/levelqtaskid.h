@@ -78,8 +78,10 @@ void LevelQTaskID_DefaultRangeHandler(QTask* ptQTask, void* pxContext);
 // The task's "GetUniqueQTaskName" answer, else "<type>_<id>" (id -1 without one), e.g. "Door_12".
 // pcBuffer holds at least TASKNAME_SIZE + 1 bytes.
 char* Task_GetName(QTask* ptQTask, char* pcBuffer);
-// The name entry of the task, or null (nothing in the system adds one).
+// The name entry of the task, or null (the object files' Task_New adds the names they give).
 const TaskNameEntry* TaskName_Find(QTask* ptQTask);
+// Records the task's name (cut to TASKNAME_SIZE characters), replacing one it had.
+void TaskName_Set(QTask* ptQTask, const char* zName);
 
 // ---- containers and the current level ----------------------------------------------------------
 uint16 Level_GetLevelType(void);

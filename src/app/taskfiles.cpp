@@ -217,6 +217,7 @@ static ScriptValue* TaskFiles_NativeTaskNew(ScriptValue* ptResult, void* pxData,
     if (!ptLoad->ptFirst) ptLoad->ptFirst = ptQTask;
     // A top-level task is owed its after-load event, and is what a failed run takes back.
     if (ptLoad->nDepth == 1) ptLoad->aptTopLevel.push_back(ptQTask);
+    if (zName[0]) TaskName_Set(ptQTask, zName);
     if (nId >= 0) {
         // A later task of the file with the same id takes the id over.
         LevelQTaskID_ClearInUse(nId);

@@ -18,13 +18,17 @@
 // level below the root can have eight pushed children waiting.
 #define CAMERACUBE_STACK_SIZE WORLD_WALK_STACK_SIZE
 
-// The camera-sector record the viewport passes.
+// The camera-sector record the viewport passes, the context of GetSector: the test point, whether
+// the test segments start 409.6 units above it, and what the buildings found (the room, its
+// building, the building's interior sphere in world units and the distance of the hit).
 struct CameraSectorRecord {
     const Vector3d* ptCameraPosition;
-    int32 nCleared;
+    int32 isRaised;
     QTask* ptSector;
     DynCubeObj* ptContainingObject;
-    int32 anFilled[7];
+    Vector3d tInteriorCentre;
+    float vInteriorRadius;
+    double vDistance;
 };
 
 extern int32 World_isOutdoorVisible;

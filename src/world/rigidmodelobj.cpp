@@ -10,9 +10,13 @@
 #include "render/d3d/d3dmeshdraw.h"
 #include "render/lightsource.h"
 #include "render/meshmethods.h"
+#include "render/objecttransform.h"
+#include "render/renderqueue.h"
 #include "render/rendermode.h"
 #include "world/anim/animcontroller.h"
+#include "world/cameracube.h"
 #include "world/rigidcollision.h"
+#include "world/sector.h"
 #include "world/world.h"
 
 static struct {
@@ -173,12 +177,55 @@ void RigidDynCubeObj_EnumerateEnvmapHandler(QTask* ptQTask, void* pxContext) {
     QTask_TriggerOptionalEventOnEachChild(ptQTask, eEvent, pxContext);
 }
 
+// Objects of these types are tested against the plain view even when they stand in interiors.
+static int RigidDynCubeObj_IsPlainlyCulledType(uint16 eType) {
+    const char* zName = QTaskType_GetName(eType);
+    return zName && (strcmp(zName, "ConveyorBelt") == 0 || strcmp(zName, "Mine") == 0);
+}
+
+// An interior object is seen through the rectangles of its room (or, outside all rooms, through
+// those of the outside seen from the camera's room); each is made the view rectangle in turn and
+// the one before is put back afterwards. -1: not to be drawn at all this frame.
+static int32 RigidDynCubeObj_PortalCulled(ModelObj* m) {
+    const DynCubeObj* d = &m->tDynCubeObj;
+    const QObjectVector* ptRects;
+    if (d->ptSector) {
+        const Sector* ptRoom = static_cast<const Sector*>(d->ptSector);
+        if (!ptRoom->isVisited) return -1;
+        ptRects = ptRoom->ptClipRects;
+    } else {
+        ptRects = ObjectTransform_GetOutdoorRectangles();
+        if (!ptRects) return CameraCube_GetCameraSector() ? -1 : ModelObj_IsCulled(m, nullptr);
+    }
+    RenderView* ptView = RenderQueue_GetCurrentView();
+    const RenderViewClip tSaved = ptView->tClipNode;
+    int32 isCulled = 1;
+    for (int32 i = 0; i < QObjectVector_GetSize(ptRects) && isCulled; i++) {
+        const float* r = static_cast<const SectorRect*>(QObjectVector_GetElement(ptRects, i))->avRect;
+        RenderViewPoint tTopLeft{r[0], r[1]}, tBottomRight{r[2], r[3]};
+        RenderView_SetClipRect(ptView, &tTopLeft, &tBottomRight);
+        isCulled = ModelObj_IsCulled(m, nullptr) ? 1 : 0;
+    }
+    RenderViewPoint tTopLeft{tSaved.vLeft, tSaved.vTop}, tBottomRight{tSaved.vRight, tSaved.vBottom};
+    RenderView_SetClipRect(ptView, &tTopLeft, &tBottomRight);
+    return isCulled;
+}
+
 void RigidDynCubeObj_Draw(QTask* ptQTask, void* pxContext) {
     RigidDynCubeObj* ptObject = reinterpret_cast<RigidDynCubeObj*>(ptQTask);
     ModelObj* m = &ptObject->tModelObj;
     const int32* pnVisible = static_cast<const int32*>(pxContext);
-    // An owner that was drawn vouches for its magic objects.
-    int isCulled = pnVisible && *pnVisible ? 0 : ModelObj_IsCulled(m, nullptr);
+    uint16 eInterior = SectorInteriorObject_GetTypeId();
+    int32 isCulled;
+    if (ptObject->isSimpleCulling)
+        isCulled = ModelObj_IsCulled(m, nullptr);
+    else if (pnVisible && *pnVisible)
+        isCulled = 0;  // an owner that was drawn vouches for its magic objects
+    else if (eInterior == QTASK_TYPE_UNDEFINED || !QTask_IsQTaskTypeDerived(QTask_GetType(ptQTask), eInterior) ||
+             RigidDynCubeObj_IsPlainlyCulledType(QTask_GetType(ptQTask)))
+        isCulled = ModelObj_IsCulled(m, nullptr);
+    else
+        isCulled = RigidDynCubeObj_PortalCulled(m);
     if (isCulled) return;
     RigidDynCubeObj_CallDraw(ptObject, 0, 1);
 }

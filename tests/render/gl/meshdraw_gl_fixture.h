@@ -12,6 +12,29 @@
 #include "render/meshdraw_fixture.h"
 #include "support/png_file.h"
 
+// One frame of what pfDraw draws under the camera on a dark blue screen, lit from the upper left
+// and front; the shot as R,G,B rows.
+inline PngImage MeshDrawGl_Shot(const TransContext* ptContext, const std::function<void()>& pfDraw) {
+    Display_SetClearColour(0, 0, 64);
+    Display_SwapBuffers();
+    TransContext_SetActive(ptContext);
+    float avSun[6] = {-0.6f, -0.6f, -0.5f, 0.9f, 0.9f, 0.8f};
+    float avAmbient[3] = {0.25f, 0.25f, 0.3f};
+    LightRequest tSun{0x30000u, avSun, 0}, tAmbient{0x40000u, avAmbient, 0};
+    Direct3DRender_AddLightsource(&tSun);
+    Direct3DRender_AddLightsource(&tAmbient);
+    pfDraw();
+    Display_RenderFrame();
+    Display_SwapBuffers();
+    std::vector<uint8> anShot(640 * 480 * 3);
+    Display_Snapshot(anShot.data());
+    PngImage tImage;
+    tImage.nWidth = 640;
+    tImage.nHeight = 480;
+    for (size_t i = 0; i < anShot.size(); i += 3) tImage.anRgb.insert(tImage.anRgb.end(), {anShot[i + 2], anShot[i + 1], anShot[i]});
+    return tImage;
+}
+
 class MeshDrawGlTest : public MeshDrawTest {
 protected:
     void SetUp() override {
@@ -25,26 +48,7 @@ protected:
         RenderTest_CloseGlWindow(hWnd, "MeshDrawGlTest");
     }
     // One frame on a dark blue screen, lit from the upper left and front; the shot as R,G,B rows.
-    PngImage Frame(const std::function<void()>& pfDraw) {
-        Display_SetClearColour(0, 0, 64);
-        Display_SwapBuffers();
-        TransContext_SetActive(&tContext);
-        float avSun[6] = {-0.6f, -0.6f, -0.5f, 0.9f, 0.9f, 0.8f};
-        float avAmbient[3] = {0.25f, 0.25f, 0.3f};
-        LightRequest tSun{0x30000u, avSun, 0}, tAmbient{0x40000u, avAmbient, 0};
-        Direct3DRender_AddLightsource(&tSun);
-        Direct3DRender_AddLightsource(&tAmbient);
-        pfDraw();
-        Display_RenderFrame();
-        Display_SwapBuffers();
-        std::vector<uint8> anShot(640 * 480 * 3);
-        Display_Snapshot(anShot.data());
-        PngImage tImage;
-        tImage.nWidth = 640;
-        tImage.nHeight = 480;
-        for (size_t i = 0; i < anShot.size(); i += 3) tImage.anRgb.insert(tImage.anRgb.end(), {anShot[i + 2], anShot[i + 1], anShot[i]});
-        return tImage;
-    }
+    PngImage Frame(const std::function<void()>& pfDraw) { return MeshDrawGl_Shot(&tContext, pfDraw); }
     struct Probe {
         int x, y;
         uint8 r, g, b;

@@ -1,0 +1,58 @@
+// The generated house through the gl backend: from the first room, facing the door, the second room
+// is seen through the doorway; with the door's portal closed only the first room is drawn and the
+// doorway shows the clear colour. Both frames match reference pictures (tests/fixtures/render;
+// ZUL_WRITE_FIXTURES=1 writes them anew).
+#include "render/gl/meshdraw_gl_fixture.h"
+#include "world/sector_fixture.h"
+
+// (The program's leak check is turned off in animdraw_gl_test.cpp; the null-device sector tests
+// run under it.)
+
+namespace {
+
+class SectorGlTest : public SectorTest {
+protected:
+    void SetUp() override {
+        hWnd = RenderTest_OpenGlWindow("SectorGlTest");
+        if (!hWnd) GTEST_SKIP() << "no offscreen video driver";
+        zBackend = "gl";
+        SectorTest::SetUp();
+    }
+    void TearDown() override {
+        if (hWnd) SectorTest::TearDown();
+        RenderTest_CloseGlWindow(hWnd, "SectorGlTest");
+    }
+    PngImage Shot() { return MeshDrawGl_Shot(&tContext, [this] { Frame(); }); }
+    static void ExpectReference(const PngImage& tImage, const char* zReference) {
+        PngImage tReference;
+        std::string zPath = std::string(ZUL_FIXTURES) + "/render/" + zReference;
+        ASSERT_TRUE(Png_Reference(zPath, tImage, &tReference)) << zPath;
+        EXPECT_LE(Png_CountOff(tImage, tReference), 40) << "pixels off " << zReference;
+    }
+    static const uint8* Pixel(const PngImage& t, int x, int y) { return &t.anRgb[((size_t)y * 640 + (size_t)x) * 3]; }
+    HWND hWnd = nullptr;
+};
+
+TEST_F(SectorGlTest, ClosedDoorHidesTheSecondRoom) {
+    SectorObject* b = Building("house");
+    Look(-3, 0, 1.5, 0);  // in the first room, facing the door
+    PngImage tOpen = Shot();
+    EXPECT_EQ(Room(b, 1)->isVisited, 1);
+    ExpectReference(tOpen, "sector_door_open.png");
+    SectorObject_SetPortalOpen(0, &b->tSector, 1);
+    PngImage tClosed = Shot();
+    EXPECT_EQ(Room(b, 1)->isVisited, 0);
+    ExpectReference(tClosed, "sector_door_closed.png");
+    // The middle of the doorway: the far room's wall when open, the clear colour when closed.
+    const uint8* pnClosed = Pixel(tClosed, 320, 250);
+    EXPECT_EQ(pnClosed[0], 0);
+    EXPECT_EQ(pnClosed[1], 0);
+    EXPECT_EQ(pnClosed[2], 64);
+    const uint8* pnOpen = Pixel(tOpen, 320, 250);
+    EXPECT_NE(pnOpen[0] + pnOpen[1], 0);
+    // Around the doorway the first room looks the same in both.
+    EXPECT_GT(Png_CountOff(tOpen, tClosed), 1000);
+    EXPECT_LT(Png_CountOff(tOpen, tClosed), 640 * 480 / 8);
+}
+
+}  // namespace
