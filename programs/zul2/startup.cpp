@@ -108,6 +108,9 @@
 #include "menus/menuscreen.h"
 #include "menus/menutext.h"
 #include "menus/menuwindow.h"
+#include "menus/listbox.h"
+#include "menus/slidebar.h"
+#include "menus/slotselector.h"
 #include "menus/togglebox.h"
 #include "menus/screen.h"
 #include "zul2/debugfont.h"
@@ -466,8 +469,8 @@ static const EngineHubRow startup_atGameNetwork[] = {
     ENGINEHUB_NOT_BUILT("Weapon_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("WeaponMagicObj_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("WeaponTypeAnim_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SlotSelector_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SlotCategory_RegisterTaskType"),
+    ENGINEHUB_ROW(SlotSelector_RegisterTaskType, SlotSelector_UnregisterTaskType),
+    ENGINEHUB_ROW(SlotCategory_RegisterTaskType, SlotCategory_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("TeamManager_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Server_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Client_RegisterTaskType"),
@@ -627,14 +630,14 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(MenuScreen_RegisterTaskType, MenuScreen_UnregisterTaskType),
     ENGINEHUB_ROW(MenuButton_RegisterTaskType, MenuButton_UnregisterTaskType),
     ENGINEHUB_ROW(MenuText_RegisterTaskTypes, MenuText_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("SlideBar_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ListBox_RegisterTaskType"),
+    ENGINEHUB_ROW(SlideBar_RegisterTaskType, SlideBar_UnregisterTaskType),
+    ENGINEHUB_ROW(ListBox_RegisterTaskType, ListBox_UnregisterTaskType),
     ENGINEHUB_ROW(ToggleBox_RegisterTaskType, ToggleBox_UnregisterTaskType),
     ENGINEHUB_ROW(InputBox_RegisterTaskType, InputBox_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AsciiBox_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ScrollListBox_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("PictureBox_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("TextBox_RegisterTaskType"),
+    ENGINEHUB_ROW(ScrollListBox_RegisterTaskType, ScrollListBox_UnregisterTaskType),
+    ENGINEHUB_ROW(PictureBox_RegisterTaskType, PictureBox_UnregisterTaskType),
+    ENGINEHUB_ROW(TextBox_RegisterTaskType, TextBox_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("TypeWriterBox_RegisterTaskType"),
     ENGINEHUB_ROW(DialogWindow_RegisterTaskType, DialogWindow_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("BackgroundFX_RegisterTaskType"),
@@ -657,7 +660,7 @@ const GameHub Startup_tGameHub = {{&startup_tGameEngine, &startup_tGameScreens, 
                                    &startup_tGameAI, &startup_tGameObjects}};
 
 // What the game task calls in the subsystems above it and in those not built yet: the network
-// manager's busy state and log, the save games; every other slot stays empty until its module exists (the map
+// manager's busy state and log, the save games and their list's lines; every other slot stays empty until its module exists (the map
 // list among them: a server without "Level" has no map).
 constexpr GameNeighbours Startup_tGameNeighbours = [] {
     GameNeighbours t{};
@@ -665,6 +668,7 @@ constexpr GameNeighbours Startup_tGameNeighbours = [] {
     t.pfPopNetState = NetManager_PopBuffering;
     t.pfNetLog = NetManager_Log;
     t.pfLoadGame = [](int32 nSlot) { Game_LoadGame(nSlot); };
+    t.pfAddScrollListBoxLine = ScrollListBox_AddLine;
     return t;
 }();
 

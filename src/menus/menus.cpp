@@ -8,12 +8,15 @@
 #include "menus/hintsscreen.h"
 #include "menus/inputbox.h"
 #include "menus/introscreen.h"
+#include "menus/listbox.h"
 #include "menus/loadingscreen.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"
 #include "menus/menuscreen.h"
 #include "menus/menutext.h"
 #include "menus/menuwindow.h"
+#include "menus/slidebar.h"
+#include "menus/slotselector.h"
 #include "menus/togglebox.h"
 
 void Menus_RegisterTaskTypes(void) {
@@ -27,6 +30,13 @@ void Menus_RegisterTaskTypes(void) {
     MenuText_RegisterTaskTypes();
     InputBox_RegisterTaskType();
     ToggleBox_RegisterTaskType();
+    SlideBar_RegisterTaskType();
+    ListBox_RegisterTaskType();
+    ScrollListBox_RegisterTaskType();
+    PictureBox_RegisterTaskType();
+    TextBox_RegisterTaskType();
+    SlotSelector_RegisterTaskType();
+    SlotCategory_RegisterTaskType();
     MenuLoader_RegisterTaskType();
     HintsScreen_RegisterTaskType();
     IntroScreen_RegisterTaskType();
@@ -36,6 +46,13 @@ void Menus_UnregisterTaskTypes(void) {
     IntroScreen_UnregisterTaskType();
     HintsScreen_UnregisterTaskType();
     MenuLoader_UnregisterTaskType();
+    SlotCategory_UnregisterTaskType();
+    SlotSelector_UnregisterTaskType();
+    TextBox_UnregisterTaskType();
+    PictureBox_UnregisterTaskType();
+    ScrollListBox_UnregisterTaskType();
+    ListBox_UnregisterTaskType();
+    SlideBar_UnregisterTaskType();
     ToggleBox_UnregisterTaskType();
     InputBox_UnregisterTaskType();
     MenuText_UnregisterTaskTypes();

@@ -10,6 +10,7 @@
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "app/textgrid.h"
+#include "game/config.h"
 #include "game/language.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"
@@ -382,9 +383,16 @@ void MenuText_RegisterTaskTypes(void) {
     QTASK_LINK_HANDLERS(menutext.eSelection, atSelection);
 
     for (int32 i = 0; i < 4; i++) Script_RegisterIntConstant(menutext_azColourNames[i], i);
+    // The options natives set the text being filled (language names) through the store's slot.
+    ConfigServices t = *Config_GetServices();
+    t.pfMenuTextSetCurrent = MenuText_SetCurrentText;
+    Config_SetServices(&t);
 }
 
 void MenuText_UnregisterTaskTypes(void) {
+    ConfigServices t = *Config_GetServices();
+    t.pfMenuTextSetCurrent = nullptr;
+    Config_SetServices(&t);
     for (const char* zName : menutext_azColourNames) Script_UnregisterSymbol(zName);
     ParamList_Free(menutext.ptTextParams);
     ParamList_Free(menutext.ptSelectionParams);

@@ -22,14 +22,14 @@ TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {
     MenuManager* ptManager = MenuManager_Get();
     ASSERT_NE(ptManager, nullptr);
     EXPECT_EQ(QTask_GetParent(&ptManager->tQTask), Flow_GetScreen());  // drawn inside the frame's pass
-    EXPECT_EQ(ptManager->nSprites, 9);  // the pointer and the eight button pieces
+    EXPECT_EQ(ptManager->nSprites, 17);  // the pointer, the eight button pieces and eight widget pieces
     EXPECT_NE(MenuManager_FindPicture(ptManager, "background.jpg"), nullptr);
     EXPECT_NE(ptManager->ptCursor->ptSprite, nullptr);
     EXPECT_EQ(Flow_GetTickRate(), 60);
     ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
-    EXPECT_EQ(ptManager->nItems, 3);
-    const char* const azLabels[] = {"New Game", "Options", "Quit"};
-    for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(ptManager->nItems, 4);
+    const char* const azLabels[] = {"New Game", "Options", "Profiles", "Quit"};
+    for (int i = 0; i < 4; i++) {
         SCOPED_TRACE(azLabels[i]);
         MenuWindow* ptButton = ptManager->aptItems[i];
         QTask* ptChild = QTask_GetFirstChild(&ptButton->tQTask);
@@ -49,11 +49,11 @@ TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {
     Tick(ptManager);
     Frame(ptManager);
     MenuText* ptOptions = reinterpret_cast<MenuText*>(QTask_GetFirstChild(&ptManager->aptItems[1]->tQTask));
-    MenuText* ptQuit = reinterpret_cast<MenuText*>(QTask_GetFirstChild(&ptManager->aptItems[2]->tQTask));
+    MenuText* ptNewGame = reinterpret_cast<MenuText*>(QTask_GetFirstChild(&ptManager->aptItems[0]->tQTask));
     EXPECT_FLOAT_EQ(ptOptions->ptText->vBlue, 128.0f);
     EXPECT_FLOAT_EQ(ptOptions->ptText->vRed, 115.2f);  // the highlight colour
-    EXPECT_FLOAT_EQ(ptQuit->ptText->vRed, 128.0f);     // white
-    EXPECT_FLOAT_EQ(ptQuit->ptText->vAlpha, 1.0f);     // not dimmed although it takes no clicks
+    EXPECT_FLOAT_EQ(ptNewGame->ptText->vRed, 128.0f);  // white
+    EXPECT_FLOAT_EQ(ptNewGame->ptText->vAlpha, 1.0f);  // not dimmed although it takes no clicks
     // Escape leaves the program from the main screen.
     PushKey(VK_ESCAPE, true);
     Tick(ptManager);
