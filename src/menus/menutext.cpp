@@ -328,7 +328,7 @@ static void MenuButton_Draw(QTask* ptQTask, void* pxContext) {
     MenuWindow* w = &ptButton->tWindow;
     MenuWindow_Draw(ptQTask, pxContext);
     if (!ptButton->ptSprite) return;
-    Draw2D_SpriteZW(1, ptButton->ptSprite, (float)MenuWindow_ToScreenX(w->nX), (float)MenuWindow_ToScreenY(w->nY),
+    Draw2D_SpriteZW(0, ptButton->ptSprite, (float)MenuWindow_ToScreenX(w->nX), (float)MenuWindow_ToScreenY(w->nY),
                     128.0f, 128.0f, 128.0f, MenuText_FadeAlpha(w), 0.0f, QVERTEX_ALPHA, 0);
 }
 

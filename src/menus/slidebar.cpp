@@ -299,7 +299,7 @@ void SlideBar_DrawBar(SlideBar* ptBar, void* pxContext) {
             x += (int32)(ptBar->vValue * (double)(ptBar->nSize - nCarretW));
         else
             y += (int32)(ptBar->vValue * (double)(ptBar->nSize - nCarretH));
-        Draw2D_SpriteZW(1, ptBar->ptCarret, (float)MenuWindow_ToScreenX(x), (float)MenuWindow_ToScreenY(y), 128.0f,
+        Draw2D_SpriteZW(0, ptBar->ptCarret, (float)MenuWindow_ToScreenX(x), (float)MenuWindow_ToScreenY(y), 128.0f,
                         128.0f, 128.0f, a, 0.0f, QVERTEX_ALPHA, 0);
     }
     MenuWindow_DrawHighlight(w, 0.5f, ptBar->isEnabled ? a : a * 0.5f, w->isHighlighted);

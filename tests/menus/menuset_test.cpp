@@ -7,6 +7,10 @@
 #include "menus/menures.h"
 #include "app/textgrid.h"
 #include "menus/menutext.h"
+#include "menus/inputbox.h"
+#include "menus/listbox.h"
+#include "game/config.h"
+#include "script/script.h"
 
 TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {
     std::filesystem::copy(ZUL_GAME_CONTENT, ".", std::filesystem::copy_options::recursive |
@@ -61,4 +65,49 @@ TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {
     Tick(ptManager);
     EXPECT_EQ(MenuManager_Get(), nullptr);
     EXPECT_EQ(Flow_GetRequest(), 1);
+}
+
+// The profile page of our menu set: Return on "Profiles" opens it, the name typed into its input
+// box and Return create the profile, which becomes the active one and shows in the list box.
+TEST_F(MenusTest, OurProfilePageCreatesAProfile) {
+    ASSERT_TRUE(UseWindowKeys()) << "no keyboard device";
+    std::filesystem::copy(ZUL_GAME_CONTENT, ".", std::filesystem::copy_options::recursive |
+                                                     std::filesystem::copy_options::overwrite_existing);
+    Config_RegisterNatives();
+    Config_SetDefaults();
+    AppContext_SetUseCompiledScripts(1);
+    ASSERT_TRUE(Menus_tServices.pfLoadMenuManager(NewFlow(), "LOCAL:menusystem\\mainmenu.qsc"));
+    MenuManager* ptManager = MenuManager_Get();
+    ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
+    int32 nProfiles = Config_GetProfileCount();
+    for (uint32 nKey : {VK_DOWN, VK_DOWN, VK_RETURN}) {
+        PushKey(nKey);
+        Tick(ptManager);
+        PushKey(nKey, true);
+        Tick(ptManager);
+    }
+    ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
+    EXPECT_EQ(ptManager->nCurrentScreen, 920);
+    ASSERT_NE(ptManager->ptActiveItem, nullptr);  // the frame around the input box hands it Return
+    PushKey(VK_RETURN);
+    Tick(ptManager);
+    PushKey(VK_RETURN, true);
+    Tick(ptManager);
+    InputBox* ptName = reinterpret_cast<InputBox*>(LevelQTaskID_GetTask(921));
+    EXPECT_TRUE(ptName->isEditing);
+    for (unsigned char c : std::string("Rookie")) App_WindowProc(nullptr, WM_CHAR, (WPARAM)c, 0);
+    Tick(ptManager);
+    EXPECT_STREQ(ptName->zData, "Rookie");
+    PushKey(VK_RETURN);
+    PushKey(VK_RETURN, true);  // Return and Escape reach the key queue when released
+    Tick(ptManager);
+    Tick(ptManager);
+    EXPECT_EQ(Config_GetProfileCount(), nProfiles + 1);
+    EXPECT_STREQ(Config_GetActiveProfile()->zName, "Rookie");
+    ListBox* ptList = reinterpret_cast<ListBox*>(LevelQTaskID_GetTask(922));
+    ASSERT_NE(ptList, nullptr);
+    EXPECT_EQ(ptList->nItems, nProfiles + 1);
+    EXPECT_STREQ(ptList->atItems[ptList->nActiveIndex].zText, "Rookie");
+    Frame(ptManager);
+    AppContext_SetWinInput(0);
 }

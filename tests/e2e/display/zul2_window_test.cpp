@@ -89,3 +89,49 @@ TEST(Zul2Window, AScreenshotUnderXvfbShowsOurMainMenu) {
     }
     EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
 }
+
+// A profile made the way a player makes one: on the main menu Down twice and Return open the
+// profile page, Return starts editing its name box, the name is typed and Return creates it; two
+// Escapes go back and leave the program, which writes the options file "config.qsc" on its way
+// out. The keys come from xdotool into the focused window.
+TEST(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
+    if (!HasCommand("xvfb-run") || !HasCommand("xdotool")) GTEST_SKIP() << "needs xvfb-run and xdotool";
+    char zTemplate[] = "/tmp/zul2profXXXXXX";
+    ASSERT_TRUE(mkdtemp(zTemplate));
+    std::string zDir = zTemplate;
+    ASSERT_EQ(system(("cp -r " ZUL_GAME_CONTENT "/. " + zDir).c_str()), 0);
+    // The intro's two logos take about eight seconds; each page fades in within a second.
+    std::string zScript = zDir + "/drive.sh";
+    if (FILE* ptFile = fopen(zScript.c_str(), "w")) {
+        fputs(ZUL2_PROGRAM " Window quiet >output.txt 2>&1 &\n"
+              "P=$!\n"
+              "sleep 12\n"
+              "W=$(xdotool search --name ZUL2 | head -1)\n"
+              "xdotool windowfocus --sync $W\n"
+              "xdotool key --delay 300 Down Down Return\n"
+              "sleep 2\n"
+              "xdotool key --delay 300 Return\n"
+              "sleep 1\n"
+              "xdotool type --delay 150 Rookie7\n"
+              "xdotool key --delay 300 Return\n"
+              "sleep 1\n"
+              "xdotool key --delay 500 Escape\n"
+              "sleep 2\n"
+              "xdotool key --delay 500 Escape\n"
+              "sleep 4\n"
+              "if kill -0 $P 2>/dev/null; then echo 'still running' >>output.txt; kill -TERM $P; fi\n"
+              "wait $P\n"
+              "echo \"exit $?\" >>output.txt\n",
+              ptFile);
+        fclose(ptFile);
+    }
+    std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0 XDG_RUNTIME_DIR=" + zDir +
+                           " timeout 90 xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh drive.sh >/dev/null 2>&1";
+    ASSERT_EQ(system(zCommand.c_str()), 0) << zCommand << "\n" << ReadAll(zDir + "/output.txt");
+    std::string zOutput = ReadAll(zDir + "/output.txt");
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+    EXPECT_NE(zOutput.find("exit 0"), std::string::npos) << zOutput;  // left by its menu, not killed
+    std::string zConfig = ReadAll(zDir + "/config.qsc");
+    EXPECT_NE(zConfig.find("GOPlayer(\"Rookie7\");"), std::string::npos) << zConfig;
+    EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
+}
