@@ -98,6 +98,7 @@
 #include "render/fadeout.h"
 #include "render/hookpoint.h"
 #include "menus/menuitem.h"
+#include "menus/columnview.h"
 #include "menus/cursor.h"
 #include "menus/hintsscreen.h"
 #include "menus/inputbox.h"
@@ -642,8 +643,8 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(DialogWindow_RegisterTaskType, DialogWindow_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("BackgroundFX_RegisterTaskType"),
     ENGINEHUB_ROW(MenuLoader_RegisterTaskType, MenuLoader_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ColumnView_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ColumnViewColumn_RegisterTaskType"),
+    ENGINEHUB_ROW(ColumnView_RegisterTaskType, ColumnView_UnregisterTaskType),
+    ENGINEHUB_ROW(ColumnViewColumn_RegisterTaskType, ColumnViewColumn_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("MenuStatsScreen_RegisterTaskType"),
 };
 

@@ -4,6 +4,7 @@
 #include "menus/menus.h"
 
 #include "app/flow.h"
+#include "menus/columnview.h"
 #include "menus/cursor.h"
 #include "menus/hintsscreen.h"
 #include "menus/inputbox.h"
@@ -36,6 +37,8 @@ void Menus_RegisterTaskTypes(void) {
     PictureBox_RegisterTaskType();
     TextBox_RegisterTaskType();
     SlotSelector_RegisterTaskType();
+    ColumnView_RegisterTaskType();
+    ColumnViewColumn_RegisterTaskType();
     SlotCategory_RegisterTaskType();
     MenuLoader_RegisterTaskType();
     HintsScreen_RegisterTaskType();
@@ -46,6 +49,8 @@ void Menus_UnregisterTaskTypes(void) {
     IntroScreen_UnregisterTaskType();
     HintsScreen_UnregisterTaskType();
     MenuLoader_UnregisterTaskType();
+    ColumnViewColumn_UnregisterTaskType();
+    ColumnView_UnregisterTaskType();
     SlotCategory_UnregisterTaskType();
     SlotSelector_UnregisterTaskType();
     TextBox_UnregisterTaskType();
