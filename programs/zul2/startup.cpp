@@ -112,6 +112,7 @@
 #include "menus/listbox.h"
 #include "menus/slidebar.h"
 #include "menus/slotselector.h"
+#include "menus/textboxes.h"
 #include "menus/togglebox.h"
 #include "menus/screen.h"
 #include "zul2/debugfont.h"
@@ -635,11 +636,11 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(ListBox_RegisterTaskType, ListBox_UnregisterTaskType),
     ENGINEHUB_ROW(ToggleBox_RegisterTaskType, ToggleBox_UnregisterTaskType),
     ENGINEHUB_ROW(InputBox_RegisterTaskType, InputBox_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("AsciiBox_RegisterTaskType"),
+    ENGINEHUB_ROW(AsciiBox_RegisterTaskType, AsciiBox_UnregisterTaskType),
     ENGINEHUB_ROW(ScrollListBox_RegisterTaskType, ScrollListBox_UnregisterTaskType),
     ENGINEHUB_ROW(PictureBox_RegisterTaskType, PictureBox_UnregisterTaskType),
     ENGINEHUB_ROW(TextBox_RegisterTaskType, TextBox_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("TypeWriterBox_RegisterTaskType"),
+    ENGINEHUB_ROW(TypeWriterBox_RegisterTaskType, TypeWriterBox_UnregisterTaskType),
     ENGINEHUB_ROW(DialogWindow_RegisterTaskType, DialogWindow_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("BackgroundFX_RegisterTaskType"),
     ENGINEHUB_ROW(MenuLoader_RegisterTaskType, MenuLoader_UnregisterTaskType),

@@ -18,6 +18,7 @@
 #include "menus/menuwindow.h"
 #include "menus/slidebar.h"
 #include "menus/slotselector.h"
+#include "menus/textboxes.h"
 #include "menus/togglebox.h"
 
 void Menus_RegisterTaskTypes(void) {
@@ -39,6 +40,8 @@ void Menus_RegisterTaskTypes(void) {
     SlotSelector_RegisterTaskType();
     ColumnView_RegisterTaskType();
     ColumnViewColumn_RegisterTaskType();
+    AsciiBox_RegisterTaskType();
+    TypeWriterBox_RegisterTaskType();
     SlotCategory_RegisterTaskType();
     MenuLoader_RegisterTaskType();
     HintsScreen_RegisterTaskType();
@@ -49,6 +52,8 @@ void Menus_UnregisterTaskTypes(void) {
     IntroScreen_UnregisterTaskType();
     HintsScreen_UnregisterTaskType();
     MenuLoader_UnregisterTaskType();
+    TypeWriterBox_UnregisterTaskType();
+    AsciiBox_UnregisterTaskType();
     ColumnViewColumn_UnregisterTaskType();
     ColumnView_UnregisterTaskType();
     SlotCategory_UnregisterTaskType();

@@ -35,6 +35,8 @@ static const float menutext_avColours[5][3] = {
     {0.0f, 0.0f, 0.0f}, {128.0f, 128.0f, 128.0f}, {51.2f, 76.8f, 128.0f}, {128.0f, 96.0f, 0.0f}, {115.2f, 115.2f, 128.0f}};
 #define MENUTEXT_HIGHLIGHT 4
 
+const float* MenuText_GetColour(int32 nIndex) { return menutext_avColours[nIndex >= 0 && nIndex <= 4 ? nIndex : 1]; }
+
 static const char* const menutext_azColourNames[] = {"TEXT_BLACK", "TEXT_WHITE", "TEXT_GREEN", "TEXT_ORANGE"};
 
 static MenuText* MenuText_Of(QTask* ptQTask) { return reinterpret_cast<MenuText*>(ptQTask); }
