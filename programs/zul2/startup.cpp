@@ -107,6 +107,7 @@
 #include "menus/menures.h"
 #include "menus/menus.h"
 #include "menus/menuscreen.h"
+#include "menus/menustats.h"
 #include "menus/menutext.h"
 #include "menus/menuwindow.h"
 #include "menus/listbox.h"
@@ -646,7 +647,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(MenuLoader_RegisterTaskType, MenuLoader_UnregisterTaskType),
     ENGINEHUB_ROW(ColumnView_RegisterTaskType, ColumnView_UnregisterTaskType),
     ENGINEHUB_ROW(ColumnViewColumn_RegisterTaskType, ColumnViewColumn_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("MenuStatsScreen_RegisterTaskType"),
+    ENGINEHUB_ROW(MenuStatsScreen_RegisterTaskType, MenuStatsScreen_UnregisterTaskType),
 };
 
 static const EngineHub startup_tGameEngine = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameEngine);

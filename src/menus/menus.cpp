@@ -14,6 +14,7 @@
 #include "menus/menumanager.h"
 #include "menus/menures.h"
 #include "menus/menuscreen.h"
+#include "menus/menustats.h"
 #include "menus/menutext.h"
 #include "menus/menuwindow.h"
 #include "menus/slidebar.h"
@@ -42,6 +43,7 @@ void Menus_RegisterTaskTypes(void) {
     ColumnViewColumn_RegisterTaskType();
     AsciiBox_RegisterTaskType();
     TypeWriterBox_RegisterTaskType();
+    MenuStatsScreen_RegisterTaskType();
     SlotCategory_RegisterTaskType();
     MenuLoader_RegisterTaskType();
     HintsScreen_RegisterTaskType();
@@ -52,6 +54,7 @@ void Menus_UnregisterTaskTypes(void) {
     IntroScreen_UnregisterTaskType();
     HintsScreen_UnregisterTaskType();
     MenuLoader_UnregisterTaskType();
+    MenuStatsScreen_UnregisterTaskType();
     TypeWriterBox_UnregisterTaskType();
     AsciiBox_UnregisterTaskType();
     ColumnViewColumn_UnregisterTaskType();
