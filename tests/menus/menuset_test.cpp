@@ -111,3 +111,39 @@ TEST_F(MenusTest, OurProfilePageCreatesAProfile) {
     Frame(ptManager);
     AppContext_SetWinInput(0);
 }
+
+// The options page of our menu set: the difficulty list box shows the active profile's, Right
+// moves it, and leaving the page with Escape applies it to the profile.
+TEST_F(MenusTest, OurOptionsPageAppliesWhenLeft) {
+    ASSERT_TRUE(UseWindowKeys()) << "no keyboard device";
+    std::filesystem::copy(ZUL_GAME_CONTENT, ".", std::filesystem::copy_options::recursive |
+                                                     std::filesystem::copy_options::overwrite_existing);
+    Config_RegisterNatives();
+    Config_SetDefaults();
+    Config_GetActiveProfile()->eDifficulty = 1;
+    AppContext_SetUseCompiledScripts(1);
+    ASSERT_TRUE(Menus_tServices.pfLoadMenuManager(NewFlow(), "LOCAL:menusystem\\mainmenu.qsc"));
+    MenuManager* ptManager = MenuManager_Get();
+    ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
+    auto tap = [&](uint32 nKey) {
+        PushKey(nKey);
+        Tick(ptManager);
+        PushKey(nKey, true);
+        Tick(ptManager);
+    };
+    for (uint32 nKey : {VK_DOWN, VK_RETURN}) tap(nKey);
+    ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
+    EXPECT_EQ(ptManager->nCurrentScreen, 910);
+    ListBox* ptDifficulty = reinterpret_cast<ListBox*>(LevelQTaskID_GetTask(913));
+    ASSERT_NE(ptDifficulty, nullptr);
+    EXPECT_EQ(ptDifficulty->nItems, 3);
+    EXPECT_EQ(ptDifficulty->nActiveKey, 1);
+    for (uint32 nKey : {VK_DOWN, VK_DOWN, VK_RIGHT}) tap(nKey);
+    EXPECT_EQ(ptDifficulty->nActiveKey, 2);
+    EXPECT_EQ(Config_GetActiveProfile()->eDifficulty, 1);  // not yet applied
+    tap(VK_ESCAPE);
+    RunUntil(ptManager, MENUMANAGER_INTERACTIVE);
+    EXPECT_EQ(ptManager->nCurrentScreen, 900);
+    EXPECT_EQ(Config_GetActiveProfile()->eDifficulty, 2);
+    AppContext_SetWinInput(0);
+}
