@@ -17,6 +17,7 @@
 #include "app/textgrid.h"
 #include "base/qstring.h"
 #include "game/language.h"
+#include "menus/listscroll.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"
 #include "menus/menutext.h"
@@ -313,33 +314,10 @@ static void ColumnView_GetParameterList(QTask* ptQTask, void* pxContext) {
 
 static MenuWindow* ColumnView_Area(ColumnView* ptView) { return reinterpret_cast<MenuWindow*>(ptView->ptListArea); }
 
-static void ColumnView_AreaIsView(ColumnView* ptView) {
-    MenuWindow* ptArea = ColumnView_Area(ptView);
-    const MenuWindow* w = &ptView->tWindow;
-    ptArea->nX = w->nX;
-    ptArea->nY = w->nY;
-    ptArea->nWidth = w->nWidth;
-    ptArea->nHeight = w->nHeight;
-    ptArea->ptManager = w->ptManager;
-}
-
-static int32 ColumnView_Visible(const ColumnView* ptView) {
-    return (ptView->tWindow.nHeight - 4) / (ptView->nLineHeight > 0 ? ptView->nLineHeight : 1);
-}
-
-static int32 ColumnView_Top(const ColumnView* ptView) {
-    return ptView->hasScrollBar && ptView->ptScrollBar->nNumOptions > 0 ? SlideBar_GetStep(ptView->ptScrollBar) : 0;
-}
-
-static void ColumnView_Layout(ColumnView* ptView) {
-    MenuWindow* w = &ptView->tWindow;
-    int32 nVisible = ColumnView_Visible(ptView), nEntries = ColumnView_Count(ptView);
-    ptView->hasScrollBar = nVisible < nEntries;
-    ColumnView_AreaIsView(ptView);
-    if (!ptView->hasScrollBar) return;
-    SlideBar* ptBar = ptView->ptScrollBar;
-    SlideBar_Place(ptBar, w->nX + w->nWidth - ptBar->tWindow.nWidth, w->nY, w->nHeight, nEntries - nVisible + 1);
-    ColumnView_Area(ptView)->nWidth = w->nWidth - ptBar->tWindow.nWidth - 2;
+static ListScroll ColumnView_Scroll(ColumnView* ptView) {
+    return ListScroll{&ptView->tWindow,        ptView->ptScrollBar,     ColumnView_Area(ptView),
+                      ptView->nLineHeight,     &ptView->hasScrollBar,   &ptView->isFocused,
+                      &ptView->isScrollPending, &ptView->nActiveEntry};
 }
 
 static void ColumnView_UpdateInternalData(QTask* ptQTask, void* pxContext) {
@@ -355,7 +333,7 @@ static void ColumnView_UpdateInternalData(QTask* ptQTask, void* pxContext) {
             ScreenText_Create(ptView->ptFont, 0.0f, 0.0f, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
         ptView->nLineHeight = ScreenText_GetHeight(ptView->ptMeasureText) + 1;
     }
-    ColumnView_AreaIsView(ptView);
+    ListScroll_AreaIsBox(ColumnView_Scroll(ptView));
     ptView->hasScrollBar = 0;
     LevelExpression* const* apt = ColumnView_Expressions(ptView);
     for (int32 i = 0; i < 7; i++) LevelExpression_Compile(apt[i], ptQTask);
@@ -380,7 +358,7 @@ static void ColumnView_InitData(QTask* ptQTask) {
     ColumnView_Evaluate(ptView, &ptView->tCollectItems);
     ptView->nActiveEntry = ptView->nActiveKey =
         LevelExpression_IsSet(&ptView->tGetData) ? ColumnView_EvaluateInt(&ptView->tGetData, ptQTask) : -1;
-    ColumnView_Layout(ptView);
+    ListScroll_Layout(ColumnView_Scroll(ptView), ColumnView_Count(ptView));
     if (ptView->hasScrollBar && ptView->tWindow.ptManager)
         MenuManager_SetCaptureTask(ptView->tWindow.ptManager, &ptView->ptScrollBar->tWindow.tQTask);
     ptView->isFocused = 0;
@@ -396,7 +374,8 @@ static void ColumnView_ChangeData(QTask* ptQTask) {
 }
 
 // Choosing the selected row: refused (and said in the log) while its "Is Enabled" is 0.
-static void ColumnView_Choose(ColumnView* ptView) {
+static void ColumnView_Choose(void* pxView) {
+    ColumnView* ptView = static_cast<ColumnView*>(pxView);
     QTask* ptQTask = &ptView->tWindow.tQTask;
     if (LevelExpression_IsSet(&ptView->tIsEnabled) && ColumnView_EvaluateInt(&ptView->tIsEnabled, ptQTask) == 0) {
         ColumnView_Log("Selection DISABLED\n");
@@ -405,60 +384,18 @@ static void ColumnView_Choose(ColumnView* ptView) {
     if (LevelExpression_IsSet(&ptView->tOnSelect)) LevelExpression_Evaluate(&ptView->tOnSelect, ptQTask);
 }
 
-static void ColumnView_SetTop(ColumnView* ptView, int32 nTop) {
-    if (ptView->hasScrollBar) SlideBar_SetStep(ptView->ptScrollBar, nTop);
-}
-
-static void ColumnView_TakeKeys(ColumnView* ptView, int32 nTop, int32 nVisible) {
-    MenuManager* ptManager = ptView->tWindow.ptManager;
-    int32 nEntries = ColumnView_Count(ptView);
-    for (int32 nCode = KeyQueue_Pop(); nCode != 0 && ptView->isFocused; nCode = KeyQueue_Pop()) {
-        ptView->isScrollPending = 1;
-        switch (nCode) {
-            case KEYQUEUE_TAB:
-            case KEYQUEUE_ESCAPE:
-                ptView->isFocused = 0;
-                if (ptManager) {
-                    MenuManager_SetInputOwner(ptManager, nullptr);
-                    if (nCode == KEYQUEUE_TAB)
-                        MenuManager_NextTabItem(ptManager);
-                    else
-                        MenuManager_LeaveTabItems(ptManager);
-                }
-                break;
-            case KEYQUEUE_ENTER: ColumnView_Choose(ptView); break;
-            case KEYQUEUE_DOWN:
-                if (ptView->nActiveEntry < nEntries - 1) {
-                    ptView->nActiveEntry++;
-                    if (ptView->nActiveEntry >= nTop + nVisible) ColumnView_SetTop(ptView, ++nTop);
-                    SoundSys_PlaySample("menu_sel2", 0, nullptr);
-                }
-                break;
-            case KEYQUEUE_UP:
-                if (ptView->nActiveEntry > 0) {
-                    ptView->nActiveEntry--;
-                    if (ptView->nActiveEntry < nTop) ColumnView_SetTop(ptView, --nTop);
-                    SoundSys_PlaySample("menu_sel2", 0, nullptr);
-                }
-                break;
-            default: break;
-        }
-    }
-}
-
 static void ColumnView_Run(QTask* ptQTask) {
     ColumnView* ptView = ColumnView_Of(ptQTask);
-    MenuWindow* w = &ptView->tWindow;
-    MenuManager* ptManager = w->ptManager;
     int32 nCount = ColumnView_Count(ptView);
     ColumnView_Evaluate(ptView, &ptView->tOnRun);
-    if (ColumnView_Count(ptView) != nCount) ColumnView_Layout(ptView);
+    if (ColumnView_Count(ptView) != nCount) ListScroll_Layout(ColumnView_Scroll(ptView), ColumnView_Count(ptView));
     if (ptView->isUpdate) {
         QTask_TriggerOptionalQTaskEventNoContext(ptQTask, MenuWindow_GetInitDataEvent());
         ptView->isUpdate = 0;
     }
     if (ptView->hasScrollBar) SlideBar_RunBar(ptView->ptScrollBar);
-    int32 nTop = ColumnView_Top(ptView), nVisible = ColumnView_Visible(ptView);
+    ListScroll tScroll = ColumnView_Scroll(ptView);
+    int32 nTop = ListScroll_Top(tScroll);
     int32 nOld = ptView->nActiveEntry;
     MenuWindow* ptArea = ColumnView_Area(ptView);
     int32 nMouseX = 0, nMouseY = 0;
@@ -466,21 +403,16 @@ static void ColumnView_Run(QTask* ptQTask) {
     if (ptArea->isClicked) {
         int32 nRow = (nMouseY - ptArea->nY) / ptView->nLineHeight + nTop;
         if (nRow >= 0 && nRow < ColumnView_Count(ptView)) {
-            int isDouble = ptView->nLastClickTick >= 0 && Flow_GetTicks() - ptView->nLastClickTick < Flow_GetTickRate() / 2;
             if (nRow == ptView->nActiveEntry) {
-                if (isDouble) ColumnView_Choose(ptView);
+                if (ListScroll_IsDoubleClick(ptView->nLastClickTick)) ColumnView_Choose(ptView);
             } else {
                 ptView->nActiveEntry = nRow;
             }
             ptView->nLastClickTick = Flow_GetTicks();
         }
     }
-    if (ptView->isFocused) ColumnView_TakeKeys(ptView, nTop, nVisible);
-    if (w->isTabFocused) {
-        if (!ptView->isFocused) ptView->isScrollPending = 1;
-        ptView->isFocused = 1;
-        if (ptManager) MenuManager_SetInputOwner(ptManager, ptQTask);
-    }
+    if (ptView->isFocused) ListScroll_TakeKeys(tScroll, ColumnView_Count(ptView), ColumnView_Choose, ptView, 1);
+    ListScroll_TakeTabFocus(tScroll);
     ptView->nActiveKey = ptView->nActiveEntry;
     if (ptView->nActiveEntry != nOld) {
         int isEnabled = 1;
@@ -493,15 +425,7 @@ static void ColumnView_Run(QTask* ptQTask) {
         if (LevelExpression_IsSet(&ptView->tOnFocus)) LevelExpression_Evaluate(&ptView->tOnFocus, ptQTask);
         if (isEnabled) SoundSys_PlaySample("menu_sel2", 0, nullptr);
     }
-    if (ptView->isScrollPending) {
-        ptView->isScrollPending = 0;
-        nTop = ColumnView_Top(ptView);
-        if (ptView->hasScrollBar && ptView->nActiveEntry >= 0) {
-            if (ptView->nActiveEntry < nTop) nTop = ptView->nActiveEntry;
-            else if (ptView->nActiveEntry >= nTop + nVisible) nTop = ptView->nActiveEntry - nVisible + 1;
-            ColumnView_SetTop(ptView, nTop);
-        }
-    }
+    ListScroll_ScrollIntoView(tScroll);
     MenuWindow_Run(ptQTask);
 }
 
@@ -513,7 +437,8 @@ static void ColumnView_Draw(QTask* ptQTask, void* pxContext) {
     MenuWindow* ptArea = ColumnView_Area(ptView);
     ptArea->nX = w->nX;
     ptArea->nY = w->nY;
-    int32 nTop = ColumnView_Top(ptView), nVisible = ColumnView_Visible(ptView), nEntries = ColumnView_Count(ptView);
+    ListScroll tScroll = ColumnView_Scroll(ptView);
+    int32 nTop = ListScroll_Top(tScroll), nVisible = ListScroll_Visible(tScroll), nEntries = ColumnView_Count(ptView);
     ColumnViewDraw tDraw{ptView->nActiveEntry - nTop,
                          (float)MenuWindow_ToScreenX(w->nX + 4),
                          (float)MenuWindow_ToScreenY(w->nY + 2),

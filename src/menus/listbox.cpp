@@ -15,6 +15,7 @@
 #include "app/textgrid.h"
 #include "game/config.h"
 #include "game/language.h"
+#include "menus/listscroll.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"
 #include "menus/menutext.h"
@@ -347,14 +348,10 @@ static void ScrollListBox_GetParameterList(QTask* ptQTask, void* pxContext) {
 
 static MenuWindow* ScrollListBox_Area(ScrollListBox* ptBox) { return ListBox_Window(ptBox->ptListArea); }
 
-static void ScrollListBox_AreaIsBox(ScrollListBox* ptBox) {
-    MenuWindow* ptArea = ScrollListBox_Area(ptBox);
-    const MenuWindow* w = &ptBox->tWindow;
-    ptArea->nX = w->nX;
-    ptArea->nY = w->nY;
-    ptArea->nWidth = w->nWidth;
-    ptArea->nHeight = w->nHeight;
-    ptArea->ptManager = w->ptManager;
+static ListScroll ScrollListBox_Scroll(ScrollListBox* ptBox) {
+    return ListScroll{&ptBox->tWindow,        ptBox->ptScrollBar,      ScrollListBox_Area(ptBox),
+                      ptBox->nLineHeight,     &ptBox->hasScrollBar,    &ptBox->isFocused,
+                      &ptBox->isScrollPending, &ptBox->nActiveEntry};
 }
 
 static void ScrollListBox_UpdateInternalData(QTask* ptQTask, void* pxContext) {
@@ -370,7 +367,7 @@ static void ScrollListBox_UpdateInternalData(QTask* ptQTask, void* pxContext) {
         ptBox->ptRowText = ScreenText_Create(ptBox->ptFont, 0.0f, 0.0f, "");
         ptBox->nLineHeight = ScreenText_GetHeight(ptBox->ptMeasureText) + 1;
     }
-    ScrollListBox_AreaIsBox(ptBox);
+    ListScroll_AreaIsBox(ScrollListBox_Scroll(ptBox));
     ptBox->hasScrollBar = 0;
     for (LevelExpression* pt :
          {&ptBox->tCollectItems, &ptBox->tGetData, &ptBox->tSetData, &ptBox->tOnSelect, &ptBox->tOnFocus})
@@ -380,14 +377,6 @@ static void ScrollListBox_UpdateInternalData(QTask* ptQTask, void* pxContext) {
     QTask_TriggerOptionalQTaskEvent(&ptBox->ptScrollBar->tWindow.tQTask, TaskParams_GetUpdateInternalDataEvent(),
                                     &nNoLayout);
     MenuWindow_UpdateInternalData(ptQTask, pxContext);
-}
-
-static int32 ScrollListBox_Visible(const ScrollListBox* ptBox) {
-    return (ptBox->tWindow.nHeight - 4) / (ptBox->nLineHeight > 0 ? ptBox->nLineHeight : 1);
-}
-
-static int32 ScrollListBox_Top(const ScrollListBox* ptBox) {
-    return ptBox->hasScrollBar && ptBox->ptScrollBar->nNumOptions > 0 ? SlideBar_GetStep(ptBox->ptScrollBar) : 0;
 }
 
 static void ScrollListBox_InitData(QTask* ptQTask) {
@@ -420,15 +409,8 @@ static void ScrollListBox_InitData(QTask* ptQTask) {
         ptBox->nActiveEntry = 0;
         ptBox->nActiveKey = ptBox->nLines > 0 ? ptBox->atLines[0].nKey : 0;
     }
-    int32 nVisible = ScrollListBox_Visible(ptBox);
-    ptBox->hasScrollBar = nVisible < ptBox->nLines;
-    ScrollListBox_AreaIsBox(ptBox);
-    if (ptBox->hasScrollBar) {
-        SlideBar* ptBar = ptBox->ptScrollBar;
-        if (w->ptManager) MenuManager_SetCaptureTask(w->ptManager, &ptBar->tWindow.tQTask);
-        SlideBar_Place(ptBar, w->nX + w->nWidth - ptBar->tWindow.nWidth, w->nY, w->nHeight, ptBox->nLines - nVisible + 1);
-        ScrollListBox_Area(ptBox)->nWidth = w->nWidth - ptBar->tWindow.nWidth - 2;
-    }
+    ListScroll_Layout(ScrollListBox_Scroll(ptBox), ptBox->nLines);
+    if (ptBox->hasScrollBar && w->ptManager) MenuManager_SetCaptureTask(w->ptManager, &ptBox->ptScrollBar->tWindow.tQTask);
     ptBox->isFocused = 0;
     ptBox->nLastClickTick = -1;
     MenuWindow_InitData(ptQTask);
@@ -445,65 +427,20 @@ static void ScrollListBox_ChangeData(QTask* ptQTask) {
     MenuWindow_ChangeData(ptQTask);
 }
 
-static void ScrollListBox_SetTop(ScrollListBox* ptBox, int32 nTop) {
-    if (ptBox->hasScrollBar) SlideBar_SetStep(ptBox->ptScrollBar, nTop);
-}
-
-static void ScrollListBox_Select(ScrollListBox* ptBox) {
+static void ScrollListBox_Select(void* pxBox) {
+    ScrollListBox* ptBox = static_cast<ScrollListBox*>(pxBox);
     if (LevelExpression_IsSet(&ptBox->tOnSelect)) LevelExpression_Evaluate(&ptBox->tOnSelect, &ptBox->tWindow.tQTask);
-}
-
-// The keys of a focused list: Tab and Escape give the keyboard back, Return chooses, Up and Down
-// move the selection and the view with it.
-static void ScrollListBox_TakeKeys(ScrollListBox* ptBox, int32 nTop, int32 nVisible) {
-    MenuManager* ptManager = ptBox->tWindow.ptManager;
-    for (int32 nCode = KeyQueue_Pop(); nCode != 0 && ptBox->isFocused; nCode = KeyQueue_Pop()) {
-        ptBox->isScrollPending = 1;
-        switch (nCode) {
-            case KEYQUEUE_TAB:
-            case KEYQUEUE_ESCAPE:
-                ptBox->isFocused = 0;
-                if (ptManager) {
-                    MenuManager_SetInputOwner(ptManager, nullptr);
-                    if (nCode == KEYQUEUE_TAB)
-                        MenuManager_NextTabItem(ptManager);
-                    else
-                        MenuManager_LeaveTabItems(ptManager);
-                }
-                break;
-            case KEYQUEUE_ENTER: ScrollListBox_Select(ptBox); break;
-            case KEYQUEUE_DOWN:
-                if (ptBox->nActiveEntry < ptBox->nLines - 1) {
-                    ptBox->nActiveEntry++;
-                    if (ptBox->nActiveEntry >= nTop + nVisible) ScrollListBox_SetTop(ptBox, ++nTop);
-                }
-                break;
-            case KEYQUEUE_UP:
-                if (ptBox->nActiveEntry > 0) {
-                    ptBox->nActiveEntry--;
-                    if (ptBox->nActiveEntry < nTop) ScrollListBox_SetTop(ptBox, --nTop);
-                }
-                break;
-            default: break;
-        }
-    }
-}
-
-// A click less than half a second after the one before (in Flow ticks).
-static int ListBox_IsDoubleClick(int32 nLastClickTick) {
-    return nLastClickTick >= 0 && Flow_GetTicks() - nLastClickTick < Flow_GetTickRate() / 2;
 }
 
 static void ScrollListBox_Run(QTask* ptQTask) {
     ScrollListBox* ptBox = ScrollListBox_Of(ptQTask);
-    MenuWindow* w = &ptBox->tWindow;
-    MenuManager* ptManager = w->ptManager;
     if (ptBox->isUpdate) {
         QTask_TriggerOptionalQTaskEventNoContext(ptQTask, MenuWindow_GetInitDataEvent());
         ptBox->isUpdate = 0;
     }
     if (ptBox->hasScrollBar) SlideBar_RunBar(ptBox->ptScrollBar);
-    int32 nTop = ScrollListBox_Top(ptBox), nVisible = ScrollListBox_Visible(ptBox);
+    ListScroll tScroll = ScrollListBox_Scroll(ptBox);
+    int32 nTop = ListScroll_Top(tScroll);
     int32 nOldEntry = ptBox->nActiveEntry;
     if (ptBox->nLines > 0) {
         MenuWindow* ptArea = ScrollListBox_Area(ptBox);
@@ -512,19 +449,15 @@ static void ScrollListBox_Run(QTask* ptQTask) {
         if (ptArea->isClicked) {
             int32 nLine = (nMouseY - ptArea->nY) / ptBox->nLineHeight + nTop;
             if (nLine == ptBox->nActiveEntry || nLine >= ptBox->nLines) {
-                if (ListBox_IsDoubleClick(ptBox->nLastClickTick)) ScrollListBox_Select(ptBox);
+                if (ListScroll_IsDoubleClick(ptBox->nLastClickTick)) ScrollListBox_Select(ptBox);
             } else {
                 ptBox->nActiveEntry = nLine;
             }
             ptBox->nLastClickTick = Flow_GetTicks();
         }
     }
-    if (ptBox->isFocused) ScrollListBox_TakeKeys(ptBox, nTop, nVisible);
-    if (w->isTabFocused) {
-        if (!ptBox->isFocused) ptBox->isScrollPending = 1;
-        ptBox->isFocused = 1;
-        if (ptManager) MenuManager_SetInputOwner(ptManager, ptQTask);
-    }
+    if (ptBox->isFocused) ListScroll_TakeKeys(tScroll, ptBox->nLines, ScrollListBox_Select, ptBox, 0);
+    ListScroll_TakeTabFocus(tScroll);
     if (ptBox->nActiveEntry >= ptBox->nLines) ptBox->nActiveEntry = ptBox->nLines > 0 ? ptBox->nLines - 1 : 0;
     if (ptBox->nActiveEntry < 0) ptBox->nActiveEntry = 0;
     if (ptBox->nLines > 0) ptBox->nActiveKey = ptBox->atLines[ptBox->nActiveEntry].nKey;
@@ -532,15 +465,7 @@ static void ScrollListBox_Run(QTask* ptQTask) {
         if (LevelExpression_IsSet(&ptBox->tOnFocus)) LevelExpression_Evaluate(&ptBox->tOnFocus, ptQTask);
         SoundSys_PlaySample("menu_sel2", 0, nullptr);
     }
-    if (ptBox->isScrollPending) {
-        ptBox->isScrollPending = 0;
-        nTop = ScrollListBox_Top(ptBox);
-        if (ptBox->hasScrollBar) {
-            if (ptBox->nActiveEntry < nTop) nTop = ptBox->nActiveEntry;
-            else if (ptBox->nActiveEntry >= nTop + nVisible) nTop = ptBox->nActiveEntry - nVisible + 1;
-            ScrollListBox_SetTop(ptBox, nTop);
-        }
-    }
+    ListScroll_ScrollIntoView(tScroll);
     MenuWindow_Run(ptQTask);
 }
 
@@ -551,7 +476,8 @@ static void ScrollListBox_Draw(QTask* ptQTask, void* pxContext) {
     MenuWindow* ptArea = ScrollListBox_Area(ptBox);
     ptArea->nX = w->nX;
     ptArea->nY = w->nY;
-    int32 nTop = ScrollListBox_Top(ptBox), nVisible = ScrollListBox_Visible(ptBox);
+    ListScroll tScroll = ScrollListBox_Scroll(ptBox);
+    int32 nTop = ListScroll_Top(tScroll), nVisible = ListScroll_Visible(tScroll);
     for (int32 i = 0; i < nVisible && nTop + i < ptBox->nLines && ptBox->ptRowText; i++) {
         int32 nLine = nTop + i;
         int isSelected = nLine == ptBox->nActiveEntry;

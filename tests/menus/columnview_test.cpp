@@ -111,16 +111,7 @@ TEST_F(ColumnViewTest, ADisabledRowIsNotChosen) {
     MenuManager* ptManager = Open("0");
     ColumnView* ptView = View();
     MenuWindow* w = &ptView->tWindow;
-    auto click = [&](int nRow) {
-        ptManager->nMouseX = w->nX + 20;
-        ptManager->nMouseY = w->nY + nRow * ptView->nLineHeight + 5;
-        ptManager->isMouseDown = ptManager->isMousePressed = 1;
-        QTask_TriggerOptionalQTaskEventNoContext(&w->tQTask, QTASK_EVENT_RUN);
-        ptManager->isMouseDown = ptManager->isMousePressed = 0;
-        ptManager->isMouseReleased = 1;
-        QTask_TriggerOptionalQTaskEventNoContext(&w->tQTask, QTASK_EVENT_RUN);
-        ptManager->isMouseReleased = 0;
-    };
+    auto click = [&](int nRow) { ClickRow(ptManager, w, ptView->nLineHeight, nRow); };
     EXPECT_EQ(ptView->nActiveEntry, -1);
     click(6);  // below the last row
     EXPECT_EQ(ptView->nActiveEntry, -1);

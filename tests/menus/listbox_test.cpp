@@ -139,16 +139,7 @@ TEST_F(ListBoxTest, AClickSelectsAndASecondOneChooses) {
     MenuManager* ptManager = OpenScroll(72);
     ScrollListBox* ptBox = Scroll();
     MenuWindow* w = &ptBox->tWindow;
-    auto click = [&](int nLine) {
-        ptManager->nMouseX = w->nX + 20;
-        ptManager->nMouseY = w->nY + nLine * ptBox->nLineHeight + 5;
-        ptManager->isMouseDown = ptManager->isMousePressed = 1;
-        QTask_TriggerOptionalQTaskEventNoContext(&w->tQTask, QTASK_EVENT_RUN);
-        ptManager->isMouseDown = ptManager->isMousePressed = 0;
-        ptManager->isMouseReleased = 1;
-        QTask_TriggerOptionalQTaskEventNoContext(&w->tQTask, QTASK_EVENT_RUN);
-        ptManager->isMouseReleased = 0;
-    };
+    auto click = [&](int nRow) { ClickRow(ptManager, w, ptBox->nLineHeight, nRow); };
     EXPECT_EQ(ptBox->nActiveEntry, 0);
     click(2);
     EXPECT_EQ(ptBox->nActiveEntry, 2);
