@@ -2,7 +2,8 @@
 """Writes the authoring pictures of our own small menu set and the converter script that packs them.
 
 Pictures (Targa, drawn here): the cursor "pointer.tga", the eight pieces of the button frame
-"button_1.tga" .. "button_8.tga" (corners and edges, clockwise from the top-left); the main
+"button_1.tga" .. "button_8.tga" (corners and edges, clockwise from the top-left), the arrows and
+carrets of the slide bars, scroll bars and list boxes; the main
 screen's background, the intro's two logo pictures and the loading screen's picture as JPEG files. The converter script
 "menus.qsc" turns the Targa files into sprite files in the menu folder and
 makes the packs every menu set loads: the main pack, the mission sprites, the loading screen's pack
@@ -22,6 +23,7 @@ LANGUAGES = ['english', 'usa', 'german', 'french', 'spanish', 'italian']
 BACKGROUND_TOP = (16, 40, 96)
 BACKGROUND_BOTTOM = (8, 12, 40)
 BUTTON_EDGE = (200, 200, 220)
+CARRET = (120, 160, 240)
 
 
 def background(path):
@@ -63,16 +65,46 @@ def button_pieces(folder):
         image.save(os.path.join(folder, 'button_%d.tga' % piece))
 
 
+def widget_sprites(folder):
+    """The value widgets' pieces: "slider" (a horizontal slide bar: left and right arrows and the
+    carret), "slidevert" (the lists' scroll bar: up and down arrows and the carret) and "arrow"
+    (a list box's left and right arrows), all light on transparent."""
+    def arrow(direction, size=12):
+        image = Image.new('RGBA', (size, size), (0, 0, 0, 0))
+        pixels = image.load()
+        for i in range(size // 2):
+            for j in range(i + 1):
+                # A triangle pointing the way the arrow goes, its tip at the middle of that side.
+                a, b = size // 2 + j - 1, size // 2 - j
+                for k in (a, b):
+                    x, y = {'left': (i + 2, k), 'right': (size - 3 - i, k), 'up': (k, i + 2),
+                            'down': (k, size - 3 - i)}[direction]
+                    if 0 <= x < size and 0 <= y < size:
+                        pixels[x, y] = BUTTON_EDGE + (255,)
+        return image
+
+    def carret(width, height):
+        return Image.new('RGBA', (width, height), CARRET + (255,))
+
+    pieces = {'slider_1': arrow('left'), 'slider_2': arrow('right'), 'slider_3': carret(8, 12),
+              'slidevert_1': arrow('up'), 'slidevert_2': arrow('down'), 'slidevert_3': carret(12, 8),
+              'arrow_1': arrow('left'), 'arrow_2': arrow('right')}
+    for name, image in pieces.items():
+        image.save(os.path.join(folder, name + '.tga'))
+    return sorted(pieces)
+
+
 def logo(path, colour):
     Image.new('RGB', (256, 256), colour).save(path, quality=95)
 
 
-def script(path):
+def script(path, widgets):
     lines = [
         '// The converter script of our own menu set (written by make_menus.py).',
         'MakeSprite("pointer.tga", "game/menusystem/main/pointer.spr");',
     ]
     lines += ['MakeSprite("button_%d.tga", "game/menusystem/main/button_%d.spr");' % (i, i) for i in range(1, 9)]
+    lines += ['MakeSprite("%s.tga", "game/menusystem/main/%s.spr");' % (name, name) for name in widgets]
 
     def pack(target, name, text):
         return ['BeginResource("%s");' % target, 'AddStringResource("STRING:%s", "%s");' % (name, text),
@@ -98,10 +130,11 @@ def main():
     background(os.path.join(folder, 'game/menusystem/main/background.jpg'))
     pointer(os.path.join(folder, 'pointer.tga'))
     button_pieces(folder)
+    widgets = widget_sprites(folder)
     logo(os.path.join(folder, 'game/screens/intro/veltmoor.jpg'), (180, 40, 40))
     logo(os.path.join(folder, 'game/screens/intro/tervolm.jpg'), (40, 140, 60))
     logo(os.path.join(folder, 'game/menusystem/loading.jpg'), (60, 60, 70))
-    script(os.path.join(folder, 'menus.qsc'))
+    script(os.path.join(folder, 'menus.qsc'), widgets)
 
 
 if __name__ == '__main__':

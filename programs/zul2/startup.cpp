@@ -114,6 +114,7 @@
 #include "render/fadeout.h"
 #include "render/hookpoint.h"
 #include "menus/menuitem.h"
+#include "menus/columnview.h"
 #include "menus/cursor.h"
 #include "menus/hintsscreen.h"
 #include "menus/inputbox.h"
@@ -122,8 +123,13 @@
 #include "menus/menures.h"
 #include "menus/menus.h"
 #include "menus/menuscreen.h"
+#include "menus/menustats.h"
 #include "menus/menutext.h"
 #include "menus/menuwindow.h"
+#include "menus/listbox.h"
+#include "menus/slidebar.h"
+#include "menus/slotselector.h"
+#include "menus/textboxes.h"
 #include "menus/togglebox.h"
 #include "menus/screen.h"
 #include "zul2/debugfont.h"
@@ -486,8 +492,8 @@ static const EngineHubRow startup_atGameNetwork[] = {
     ENGINEHUB_NOT_BUILT("Weapon_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("WeaponMagicObj_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("WeaponTypeAnim_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SlotSelector_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SlotCategory_RegisterTaskType"),
+    ENGINEHUB_ROW(SlotSelector_RegisterTaskType, SlotSelector_UnregisterTaskType),
+    ENGINEHUB_ROW(SlotCategory_RegisterTaskType, SlotCategory_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("TeamManager_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Server_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Client_RegisterTaskType"),
@@ -647,21 +653,21 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(MenuScreen_RegisterTaskType, MenuScreen_UnregisterTaskType),
     ENGINEHUB_ROW(MenuButton_RegisterTaskType, MenuButton_UnregisterTaskType),
     ENGINEHUB_ROW(MenuText_RegisterTaskTypes, MenuText_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("SlideBar_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ListBox_RegisterTaskType"),
+    ENGINEHUB_ROW(SlideBar_RegisterTaskType, SlideBar_UnregisterTaskType),
+    ENGINEHUB_ROW(ListBox_RegisterTaskType, ListBox_UnregisterTaskType),
     ENGINEHUB_ROW(ToggleBox_RegisterTaskType, ToggleBox_UnregisterTaskType),
     ENGINEHUB_ROW(InputBox_RegisterTaskType, InputBox_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("AsciiBox_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ScrollListBox_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("PictureBox_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("TextBox_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("TypeWriterBox_RegisterTaskType"),
+    ENGINEHUB_ROW(AsciiBox_RegisterTaskType, AsciiBox_UnregisterTaskType),
+    ENGINEHUB_ROW(ScrollListBox_RegisterTaskType, ScrollListBox_UnregisterTaskType),
+    ENGINEHUB_ROW(PictureBox_RegisterTaskType, PictureBox_UnregisterTaskType),
+    ENGINEHUB_ROW(TextBox_RegisterTaskType, TextBox_UnregisterTaskType),
+    ENGINEHUB_ROW(TypeWriterBox_RegisterTaskType, TypeWriterBox_UnregisterTaskType),
     ENGINEHUB_ROW(DialogWindow_RegisterTaskType, DialogWindow_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("BackgroundFX_RegisterTaskType"),
     ENGINEHUB_ROW(MenuLoader_RegisterTaskType, MenuLoader_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ColumnView_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ColumnViewColumn_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MenuStatsScreen_RegisterTaskType"),
+    ENGINEHUB_ROW(ColumnView_RegisterTaskType, ColumnView_UnregisterTaskType),
+    ENGINEHUB_ROW(ColumnViewColumn_RegisterTaskType, ColumnViewColumn_UnregisterTaskType),
+    ENGINEHUB_ROW(MenuStatsScreen_RegisterTaskType, MenuStatsScreen_UnregisterTaskType),
 };
 
 static const EngineHub startup_tGameEngine = ENGINEHUB("Game_RegisterAllTaskTypes", startup_atGameEngine);
@@ -677,8 +683,9 @@ const GameHub Startup_tGameHub = {{&startup_tGameEngine, &startup_tGameScreens, 
                                    &startup_tGameAI, &startup_tGameObjects}};
 
 // What the game task calls in the subsystems above it and in those not built yet: the network
-// manager's busy state and log, the save games, the debug console; every other slot stays empty
-// until its module exists (the map list among them: a server without "Level" has no map).
+// manager's busy state and log, the save games and their list's lines, the debug console; every
+// other slot stays empty until its module exists (the map list among them: a server without
+// "Level" has no map).
 constexpr GameNeighbours Startup_tGameNeighbours = [] {
     GameNeighbours t{};
     t.pfPushNetState = NetManager_PushBuffering;
@@ -686,6 +693,7 @@ constexpr GameNeighbours Startup_tGameNeighbours = [] {
     t.pfNetLog = NetManager_Log;
     t.pfLoadGame = [](int32 nSlot) { Game_LoadGame(nSlot); };
     t.pfLoadDebugConsole = DebugConsoleTask_Load;
+    t.pfAddScrollListBoxLine = ScrollListBox_AddLine;
     return t;
 }();
 

@@ -35,6 +35,7 @@ static const ConfigDetail config_atDetailPresets[4] = {
 static const char* const config_azDifficulties[CONFIG_DIFFICULTIES] = {"GD_1", "GD_2", "GD_3"};
 
 void Config_SetServices(const ConfigServices* ptServices) { config.tServices = ptServices ? *ptServices : ConfigServices{}; }
+const ConfigServices* Config_GetServices(void) { return &config.tServices; }
 
 void Config_CopyText(char* zOut, size_t nSize, const char* zText) {
     snprintf(zOut, nSize, "%s", zText ? zText : "");

@@ -128,6 +128,7 @@ struct ConfigServices {
                                    void* pxText);
 };
 void Config_SetServices(const ConfigServices* ptServices);
+const ConfigServices* Config_GetServices(void);
 
 /*
 ==============================================================================

@@ -167,6 +167,7 @@ struct MenuGameServices {
     int (*pfIsSessionRunning)(void);
     void (*pfLeaveGame)(void);             // LeaveGame, then the network manager's quit
     QTask* (*pfGetGameScreen)(void);       // the running game's GameScreen task, or null
+    void (*pfNetLog)(const char* zText);   // a line of the multiplayer log
 };
 const MenuGameServices* MenuManager_GetGameServices(void);
 void MenuManager_SetGameServices(const MenuGameServices* ptServices);

@@ -4,16 +4,22 @@
 #include "menus/menus.h"
 
 #include "app/flow.h"
+#include "menus/columnview.h"
 #include "menus/cursor.h"
 #include "menus/hintsscreen.h"
 #include "menus/inputbox.h"
 #include "menus/introscreen.h"
+#include "menus/listbox.h"
 #include "menus/loadingscreen.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"
 #include "menus/menuscreen.h"
+#include "menus/menustats.h"
 #include "menus/menutext.h"
 #include "menus/menuwindow.h"
+#include "menus/slidebar.h"
+#include "menus/slotselector.h"
+#include "menus/textboxes.h"
 #include "menus/togglebox.h"
 
 void Menus_RegisterTaskTypes(void) {
@@ -27,6 +33,18 @@ void Menus_RegisterTaskTypes(void) {
     MenuText_RegisterTaskTypes();
     InputBox_RegisterTaskType();
     ToggleBox_RegisterTaskType();
+    SlideBar_RegisterTaskType();
+    ListBox_RegisterTaskType();
+    ScrollListBox_RegisterTaskType();
+    PictureBox_RegisterTaskType();
+    TextBox_RegisterTaskType();
+    SlotSelector_RegisterTaskType();
+    ColumnView_RegisterTaskType();
+    ColumnViewColumn_RegisterTaskType();
+    AsciiBox_RegisterTaskType();
+    TypeWriterBox_RegisterTaskType();
+    MenuStatsScreen_RegisterTaskType();
+    SlotCategory_RegisterTaskType();
     MenuLoader_RegisterTaskType();
     HintsScreen_RegisterTaskType();
     IntroScreen_RegisterTaskType();
@@ -36,6 +54,18 @@ void Menus_UnregisterTaskTypes(void) {
     IntroScreen_UnregisterTaskType();
     HintsScreen_UnregisterTaskType();
     MenuLoader_UnregisterTaskType();
+    MenuStatsScreen_UnregisterTaskType();
+    TypeWriterBox_UnregisterTaskType();
+    AsciiBox_UnregisterTaskType();
+    ColumnViewColumn_UnregisterTaskType();
+    ColumnView_UnregisterTaskType();
+    SlotCategory_UnregisterTaskType();
+    SlotSelector_UnregisterTaskType();
+    TextBox_UnregisterTaskType();
+    PictureBox_UnregisterTaskType();
+    ScrollListBox_UnregisterTaskType();
+    ListBox_UnregisterTaskType();
+    SlideBar_UnregisterTaskType();
     ToggleBox_UnregisterTaskType();
     InputBox_UnregisterTaskType();
     MenuText_UnregisterTaskTypes();

@@ -10,6 +10,7 @@
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "app/textgrid.h"
+#include "game/config.h"
 #include "game/language.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"
@@ -33,6 +34,8 @@ static struct {
 static const float menutext_avColours[5][3] = {
     {0.0f, 0.0f, 0.0f}, {128.0f, 128.0f, 128.0f}, {51.2f, 76.8f, 128.0f}, {128.0f, 96.0f, 0.0f}, {115.2f, 115.2f, 128.0f}};
 #define MENUTEXT_HIGHLIGHT 4
+
+const float* MenuText_GetColour(int32 nIndex) { return menutext_avColours[nIndex >= 0 && nIndex <= 4 ? nIndex : 1]; }
 
 static const char* const menutext_azColourNames[] = {"TEXT_BLACK", "TEXT_WHITE", "TEXT_GREEN", "TEXT_ORANGE"};
 
@@ -327,7 +330,7 @@ static void MenuButton_Draw(QTask* ptQTask, void* pxContext) {
     MenuWindow* w = &ptButton->tWindow;
     MenuWindow_Draw(ptQTask, pxContext);
     if (!ptButton->ptSprite) return;
-    Draw2D_SpriteZW(1, ptButton->ptSprite, (float)MenuWindow_ToScreenX(w->nX), (float)MenuWindow_ToScreenY(w->nY),
+    Draw2D_SpriteZW(0, ptButton->ptSprite, (float)MenuWindow_ToScreenX(w->nX), (float)MenuWindow_ToScreenY(w->nY),
                     128.0f, 128.0f, 128.0f, MenuText_FadeAlpha(w), 0.0f, QVERTEX_ALPHA, 0);
 }
 
@@ -382,9 +385,16 @@ void MenuText_RegisterTaskTypes(void) {
     QTASK_LINK_HANDLERS(menutext.eSelection, atSelection);
 
     for (int32 i = 0; i < 4; i++) Script_RegisterIntConstant(menutext_azColourNames[i], i);
+    // The options natives set the text being filled (language names) through the store's slot.
+    ConfigServices t = *Config_GetServices();
+    t.pfMenuTextSetCurrent = MenuText_SetCurrentText;
+    Config_SetServices(&t);
 }
 
 void MenuText_UnregisterTaskTypes(void) {
+    ConfigServices t = *Config_GetServices();
+    t.pfMenuTextSetCurrent = nullptr;
+    Config_SetServices(&t);
     for (const char* zName : menutext_azColourNames) Script_UnregisterSymbol(zName);
     ParamList_Free(menutext.ptTextParams);
     ParamList_Free(menutext.ptSelectionParams);

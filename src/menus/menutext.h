@@ -59,6 +59,10 @@ uint16 MenuButton_GetTaskType(void);
 // the second half of a fade (full level without a manager).
 float MenuText_FadeAlpha(const MenuWindow* ptWindow);
 
+// The text colour table on the 0..128 scale: 0 to 3 the TEXT_ colours, 4 the highlight (another
+// index reads as white).
+const float* MenuText_GetColour(int32 nIndex);
+
 // Sets the text and value of the MenuText whose collect expression is being evaluated, and its
 // size; nothing when none is.
 void MenuText_SetCurrentText(const char* zText, int32 nValue);

@@ -7,6 +7,10 @@
 #include "menus/menures.h"
 #include "app/textgrid.h"
 #include "menus/menutext.h"
+#include "menus/inputbox.h"
+#include "menus/listbox.h"
+#include "game/config.h"
+#include "script/script.h"
 
 TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {
     std::filesystem::copy(ZUL_GAME_CONTENT, ".", std::filesystem::copy_options::recursive |
@@ -22,14 +26,14 @@ TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {
     MenuManager* ptManager = MenuManager_Get();
     ASSERT_NE(ptManager, nullptr);
     EXPECT_EQ(QTask_GetParent(&ptManager->tQTask), Flow_GetScreen());  // drawn inside the frame's pass
-    EXPECT_EQ(ptManager->nSprites, 9);  // the pointer and the eight button pieces
+    EXPECT_EQ(ptManager->nSprites, 17);  // the pointer, the eight button pieces and eight widget pieces
     EXPECT_NE(MenuManager_FindPicture(ptManager, "background.jpg"), nullptr);
     EXPECT_NE(ptManager->ptCursor->ptSprite, nullptr);
     EXPECT_EQ(Flow_GetTickRate(), 60);
     ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
-    EXPECT_EQ(ptManager->nItems, 3);
-    const char* const azLabels[] = {"New Game", "Options", "Quit"};
-    for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(ptManager->nItems, 4);
+    const char* const azLabels[] = {"New Game", "Options", "Profiles", "Quit"};
+    for (int i = 0; i < 4; i++) {
         SCOPED_TRACE(azLabels[i]);
         MenuWindow* ptButton = ptManager->aptItems[i];
         QTask* ptChild = QTask_GetFirstChild(&ptButton->tQTask);
@@ -49,11 +53,11 @@ TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {
     Tick(ptManager);
     Frame(ptManager);
     MenuText* ptOptions = reinterpret_cast<MenuText*>(QTask_GetFirstChild(&ptManager->aptItems[1]->tQTask));
-    MenuText* ptQuit = reinterpret_cast<MenuText*>(QTask_GetFirstChild(&ptManager->aptItems[2]->tQTask));
+    MenuText* ptNewGame = reinterpret_cast<MenuText*>(QTask_GetFirstChild(&ptManager->aptItems[0]->tQTask));
     EXPECT_FLOAT_EQ(ptOptions->ptText->vBlue, 128.0f);
     EXPECT_FLOAT_EQ(ptOptions->ptText->vRed, 115.2f);  // the highlight colour
-    EXPECT_FLOAT_EQ(ptQuit->ptText->vRed, 128.0f);     // white
-    EXPECT_FLOAT_EQ(ptQuit->ptText->vAlpha, 1.0f);     // not dimmed although it takes no clicks
+    EXPECT_FLOAT_EQ(ptNewGame->ptText->vRed, 128.0f);  // white
+    EXPECT_FLOAT_EQ(ptNewGame->ptText->vAlpha, 1.0f);  // not dimmed although it takes no clicks
     // Escape leaves the program from the main screen.
     PushKey(VK_ESCAPE, true);
     Tick(ptManager);
@@ -61,4 +65,85 @@ TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {
     Tick(ptManager);
     EXPECT_EQ(MenuManager_Get(), nullptr);
     EXPECT_EQ(Flow_GetRequest(), 1);
+}
+
+// The profile page of our menu set: Return on "Profiles" opens it, the name typed into its input
+// box and Return create the profile, which becomes the active one and shows in the list box.
+TEST_F(MenusTest, OurProfilePageCreatesAProfile) {
+    ASSERT_TRUE(UseWindowKeys()) << "no keyboard device";
+    std::filesystem::copy(ZUL_GAME_CONTENT, ".", std::filesystem::copy_options::recursive |
+                                                     std::filesystem::copy_options::overwrite_existing);
+    Config_RegisterNatives();
+    Config_SetDefaults();
+    AppContext_SetUseCompiledScripts(1);
+    ASSERT_TRUE(Menus_tServices.pfLoadMenuManager(NewFlow(), "LOCAL:menusystem\\mainmenu.qsc"));
+    MenuManager* ptManager = MenuManager_Get();
+    ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
+    int32 nProfiles = Config_GetProfileCount();
+    for (uint32 nKey : {VK_DOWN, VK_DOWN, VK_RETURN}) {
+        PushKey(nKey);
+        Tick(ptManager);
+        PushKey(nKey, true);
+        Tick(ptManager);
+    }
+    ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
+    EXPECT_EQ(ptManager->nCurrentScreen, 920);
+    ASSERT_NE(ptManager->ptActiveItem, nullptr);  // the frame around the input box hands it Return
+    PushKey(VK_RETURN);
+    Tick(ptManager);
+    PushKey(VK_RETURN, true);
+    Tick(ptManager);
+    InputBox* ptName = reinterpret_cast<InputBox*>(LevelQTaskID_GetTask(921));
+    EXPECT_TRUE(ptName->isEditing);
+    for (unsigned char c : std::string("Rookie")) App_WindowProc(nullptr, WM_CHAR, (WPARAM)c, 0);
+    Tick(ptManager);
+    EXPECT_STREQ(ptName->zData, "Rookie");
+    PushKey(VK_RETURN);
+    PushKey(VK_RETURN, true);  // Return and Escape reach the key queue when released
+    Tick(ptManager);
+    Tick(ptManager);
+    EXPECT_EQ(Config_GetProfileCount(), nProfiles + 1);
+    EXPECT_STREQ(Config_GetActiveProfile()->zName, "Rookie");
+    ListBox* ptList = reinterpret_cast<ListBox*>(LevelQTaskID_GetTask(922));
+    ASSERT_NE(ptList, nullptr);
+    EXPECT_EQ(ptList->nItems, nProfiles + 1);
+    EXPECT_STREQ(ptList->atItems[ptList->nActiveIndex].zText, "Rookie");
+    Frame(ptManager);
+    AppContext_SetWinInput(0);
+}
+
+// The options page of our menu set: the difficulty list box shows the active profile's, Right
+// moves it, and leaving the page with Escape applies it to the profile.
+TEST_F(MenusTest, OurOptionsPageAppliesWhenLeft) {
+    ASSERT_TRUE(UseWindowKeys()) << "no keyboard device";
+    std::filesystem::copy(ZUL_GAME_CONTENT, ".", std::filesystem::copy_options::recursive |
+                                                     std::filesystem::copy_options::overwrite_existing);
+    Config_RegisterNatives();
+    Config_SetDefaults();
+    Config_GetActiveProfile()->eDifficulty = 1;
+    AppContext_SetUseCompiledScripts(1);
+    ASSERT_TRUE(Menus_tServices.pfLoadMenuManager(NewFlow(), "LOCAL:menusystem\\mainmenu.qsc"));
+    MenuManager* ptManager = MenuManager_Get();
+    ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
+    auto tap = [&](uint32 nKey) {
+        PushKey(nKey);
+        Tick(ptManager);
+        PushKey(nKey, true);
+        Tick(ptManager);
+    };
+    for (uint32 nKey : {VK_DOWN, VK_RETURN}) tap(nKey);
+    ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
+    EXPECT_EQ(ptManager->nCurrentScreen, 910);
+    ListBox* ptDifficulty = reinterpret_cast<ListBox*>(LevelQTaskID_GetTask(913));
+    ASSERT_NE(ptDifficulty, nullptr);
+    EXPECT_EQ(ptDifficulty->nItems, 3);
+    EXPECT_EQ(ptDifficulty->nActiveKey, 1);
+    for (uint32 nKey : {VK_DOWN, VK_DOWN, VK_RIGHT}) tap(nKey);
+    EXPECT_EQ(ptDifficulty->nActiveKey, 2);
+    EXPECT_EQ(Config_GetActiveProfile()->eDifficulty, 1);  // not yet applied
+    tap(VK_ESCAPE);
+    RunUntil(ptManager, MENUMANAGER_INTERACTIVE);
+    EXPECT_EQ(ptManager->nCurrentScreen, 900);
+    EXPECT_EQ(Config_GetActiveProfile()->eDifficulty, 2);
+    AppContext_SetWinInput(0);
 }

@@ -89,3 +89,63 @@ TEST(Zul2Window, AScreenshotUnderXvfbShowsOurMainMenu) {
     }
     EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
 }
+
+// A profile made the way a player makes one: on the main menu Down twice and Return open the
+// profile page, Return starts editing its name box, the name is typed and Return creates it; two
+// Escapes go back and leave the program, which writes the options file "config.qsc" on its way
+// out. The keys come from xdotool into the focused window once the page they are meant for shows.
+TEST(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
+    if (!HasCommand("xvfb-run") || !HasCommand("xdotool") || !HasCommand("import"))
+        GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick";
+    char zTemplate[] = "/tmp/zul2profXXXXXX";
+    ASSERT_TRUE(mkdtemp(zTemplate));
+    std::string zDir = zTemplate;
+    ASSERT_EQ(system(("cp -r " ZUL_GAME_CONTENT "/. " + zDir).c_str()), 0);
+    // The driver waits for what the window shows rather than for fixed times (a loaded machine is
+    // slow to start): "ink" is a white pixel (all three components light, which no logo of the
+    // intro has) in a rectangle of the window (x, y, width, height in the 640 x 480 client area):
+    // the main menu's "Profiles" label, or the profile page's "New profile" label.
+    std::string zScript = zDir + "/drive.sh";
+    if (FILE* ptFile = fopen(zScript.c_str(), "w")) {
+        fputs(ZUL2_PROGRAM " Window quiet >output.txt 2>&1 &\n"
+              "P=$!\n"
+              "W=''; for i in $(seq 60); do W=$(xdotool search --name ZUL2 | head -1); [ -n \"$W\" ] && break; sleep 1; done\n"
+              "ink() {\n"
+              "  for i in $(seq 60); do\n"
+              "    eval $(xdotool getwindowgeometry --shell $W)\n"
+              "    import -window root -crop ${3}x${4}+$((X + $1))+$((Y + $2)) shot.png 2>/dev/null\n"
+              "    M=$(convert shot.png -fx 'min(r,min(g,b))' -format '%[fx:int(255*maxima)]' info: 2>/dev/null)\n"
+              "    [ \"${M:-0}\" -gt 150 ] && sleep 1 && return 0\n"
+              "    sleep 1\n"
+              "  done\n"
+              "  echo \"no ink at $1 $2\" >>output.txt\n"
+              "}\n"
+              "ink 290 294 60 12\n"
+              "xdotool windowfocus --sync $W\n"
+              "xdotool key --delay 400 Down Down Return\n"
+              "ink 150 152 60 14\n"
+              "xdotool key --delay 400 Return\n"
+              "sleep 1\n"
+              "xdotool type --delay 200 Rookie7\n"
+              "xdotool key --delay 400 Return\n"
+              "sleep 2\n"
+              "xdotool key --delay 400 Escape\n"
+              "ink 290 294 60 12\n"
+              "xdotool key --delay 400 Escape\n"
+              "for i in $(seq 30); do kill -0 $P 2>/dev/null || break; sleep 1; done\n"
+              "if kill -0 $P 2>/dev/null; then echo 'still running' >>output.txt; kill -TERM $P; fi\n"
+              "wait $P\n"
+              "echo \"exit $?\" >>output.txt\n",
+              ptFile);
+        fclose(ptFile);
+    }
+    std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0 XDG_RUNTIME_DIR=" + zDir +
+                           " timeout 300 xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh drive.sh >/dev/null 2>&1";
+    ASSERT_EQ(system(zCommand.c_str()), 0) << zCommand << "\n" << ReadAll(zDir + "/output.txt");
+    std::string zOutput = ReadAll(zDir + "/output.txt");
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+    EXPECT_NE(zOutput.find("exit 0"), std::string::npos) << zOutput;  // left by its menu, not killed
+    std::string zConfig = ReadAll(zDir + "/config.qsc");
+    EXPECT_NE(zConfig.find("GOPlayer(\"Rookie7\");"), std::string::npos) << zConfig;
+    EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
+}
