@@ -31,16 +31,19 @@
 #include "world/anim/animcontroller.h"
 #include "world/anim/animres.h"
 #include "world/anim/animtask.h"
+#include "world/areaactivate.h"
 #include "world/bonemodelobj.h"
 #include "world/cameracube.h"
 #include "world/interiorpos.h"
 #include "world/lensflare.h"
 #include "world/modelobj.h"
+#include "world/particle2d.h"
 #include "world/pointlight.h"
 #include "world/polylist.h"
 #include "world/qobj.h"
 #include "world/rigidmodelobj.h"
 #include "world/shadow.h"
+#include "world/simpoint.h"
 #include "world/splinepath.h"
 #include "world/sprite3d.h"
 #include "world/shadowvolume.h"
@@ -86,7 +89,9 @@
 #include "game/lodsettings.h"
 #include "game/magicobjconfig.h"
 #include "game/material.h"
+#include "game/physicsobj.h"
 #include "game/physicsobjtype.h"
+#include "game/vehicle.h"
 #include "game/weapontype.h"
 #include "script/script.h"
 #include "sound/sounddefs.h"
@@ -301,7 +306,7 @@ static const EngineHubRow startup_atCoreTypes[] = {
 
 static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(Engine_RegisterCoreTypes, Engine_UnregisterCoreTypes),
-    ENGINEHUB_NOT_BUILT("Particle2D_RegisterTaskType"),
+    ENGINEHUB_ROW(Particle2D_RegisterTaskType, Particle2D_UnregisterTaskType),
     {"CamTask", EngineHub_NewCamTaskType, EngineHub_DeleteCamTaskType},
     {"GetInput", EngineHub_NewGetInputEvent, EngineHub_DeleteGetInputEvent},
     ENGINEHUB_ROW(InputPort_RegisterTaskType, InputPort_UnregisterTaskType),
@@ -326,7 +331,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("LevelScript_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SkyTask_RegisterTaskType"),
     ENGINEHUB_ROW(PhysicsObjType_RegisterNatives, PhysicsObjType_UnregisterNatives),
-    ENGINEHUB_NOT_BUILT("PhysicsObj_RegisterTaskType"),
+    ENGINEHUB_ROW(PhysicsObj_RegisterTaskType, PhysicsObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("PhysicsMagicObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("EditorRigidObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("DiscardTerrain_RegisterTaskType"),
@@ -352,8 +357,8 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("Graph_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("GraphNode_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AnimCam_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AreaActivate_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Vehicle_RegisterTaskType"),
+    ENGINEHUB_ROW(AreaActivate_RegisterTaskType, AreaActivate_UnregisterTaskType),
+    ENGINEHUB_ROW(Vehicle_RegisterTaskType, Vehicle_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("GlobalLight_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Dirlight_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("LightmapInfo_RegisterTaskType"),
@@ -382,7 +387,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("EditorMagicObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AnimSound_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("TerrainLightMap_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Simpoint_RegisterTaskTypes"),
+    ENGINEHUB_ROW(Simpoint_RegisterTaskTypes, Simpoint_UnregisterTaskTypes),
     ENGINEHUB_ROW(SplinePathDynCubeObj_RegisterTaskType, SplinePathDynCubeObj_UnregisterTaskType),
     ENGINEHUB_ROW(SplinePathGuideQTask_RegisterTaskType, SplinePathGuideQTask_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("HeightMap_RegisterTaskType"),
