@@ -191,8 +191,13 @@ static void AreaActivate_GetCameraTargetHandler(QTask* ptQTask, void* pxContext)
     for (float& v : r->avCleared) v = 0.0f;
     r->tOrientation = A->tOrientation;
     r->vRadius = A->avDimensions[0];
+    // The label is longer than the record's 16 characters: it is cut to fit, never written past.
     static const char zLabel[] = "AreaActivate Task";
-    if (r->zName) snprintf(r->zName, CAMERATARGET_NAME_SIZE, "%s", zLabel);
+    if (r->zName) {
+        size_t n = std::min(sizeof(zLabel) - 1, (size_t)CAMERATARGET_NAME_SIZE - 1);
+        memcpy(r->zName, zLabel, n);
+        r->zName[n] = 0;
+    }
 }
 
 static void AreaActivate_GetParameterListHandler(QTask*, void* pxContext) {

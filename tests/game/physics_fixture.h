@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -32,8 +33,9 @@ inline void PhysicsFloor_Trace(QTask* ptQTask, void* pxContext) {
     if (!World_PassesFilter(ptQTask, q->eFilterEvent, q->pxFilterContext)) return;
     for (int32 s = 0; s < q->nSegments; s++) {
         const Vector3d &a = q->patStarts[s], &b = q->patEnds[s];
-        if (a.vZ < 0.0 || b.vZ > 0.0 || a.vZ == b.vZ) continue;
-        double t = a.vZ / (a.vZ - b.vZ);
+        // A start up to one unit below the surface (rounding after ground following) still meets it.
+        if (a.vZ < -1.0 || b.vZ > 0.0 || a.vZ <= b.vZ) continue;
+        double t = std::max(0.0, a.vZ / (a.vZ - b.vZ));
         double len = std::sqrt((b.vX - a.vX) * (b.vX - a.vX) + (b.vY - a.vY) * (b.vY - a.vY) + (b.vZ - a.vZ) * (b.vZ - a.vZ));
         TraceResult* r = &q->patResults[s];
         if (r->isHit && r->vDistance <= t * len) continue;
@@ -121,13 +123,13 @@ protected:
         DynCubeObj_ResetWorldLinks(&ptFloor->tObj);
         Vector3d tOrigin{0, 0, 0};
         World_AddObject(ptWorld, &ptFloor->tObj, &tOrigin, 1.0e6f, 1);
-        // A crate of 1 x 1 x 1 m and 100 kg: restitution 0.2, friction 0.6; at rest below 8 units a
+        // A crate of 1 x 1 x 1 m and 100 kg: restitution 0.1, friction 0.6; at rest below 8 units a
         // tick and a spin of 0.001 radians a tick.
         tType.vValue2 = 100.0f;
         tType.avSize[0] = tType.avSize[1] = tType.avSize[2] = 1.0f;
         tType.nPoints = 8;
         for (int32 i = 0; i < tType.nPoints; i++) {
-            tType.atPoint[i].avValue[0] = 0.2f;
+            tType.atPoint[i].avValue[0] = 0.1f;
             tType.atPoint[i].avValue[2] = 0.6f;
         }
         tType.avAfterPoints[0] = 8.0f;

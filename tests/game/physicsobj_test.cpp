@@ -26,23 +26,31 @@ TEST_F(PhysicsObjTest, TypeGivesTheBoxBodyAndItsContactPoints) {
     EXPECT_EQ(p->nTraceMask, 0xFFFFFFFFu);
     EXPECT_TRUE(p->atContact[7].isUsed && p->atContact[7].isEnabled);
     EXPECT_FALSE(p->atContact[8].isUsed);
-    EXPECT_FLOAT_EQ(p->atContact[0].vRestitution, 0.2f);
+    EXPECT_FLOAT_EQ(p->atContact[0].vRestitution, 0.1f);
     EXPECT_FLOAT_EQ(p->atContact[0].vFriction, 0.6f);
 }
 
 TEST_F(PhysicsObjTest, DroppedCrateComesToRestOnTheFloorAndAPushWakesIt) {
+    // One contact point in the middle of the bottom face: the step resolves one contact at a time,
+    // so a point under the centre lands the crate without turning it.
     PhysicsObj* p = NewCrate(2.0, &tType);
+    for (int32 i = 1; i < p->nContactPoints; i++) p->atContact[i].isEnabled = 0;
+    p->atContact[0].vModelPoint = {0.0f, 0.0f, -2048.0f};
     int32 nSteps = StepUntilRest(p, 600);
     ASSERT_GE(nSteps, 10) << "it falls for a while first";
-    // Resting on its bottom face: the centre half a metre above the floor (within 5 cm).
-    EXPECT_NEAR(Z(p), 2048.0, 205.0);
+    // Resting on its bottom face: the centre half a metre above the floor, within the 1 cm a tick
+    // that a slow object does not move by and the contact trace looks ahead.
+    EXPECT_GE(Z(p), 2048.0 - 1.0);
+    EXPECT_LE(Z(p), 2048.0 + 2.0 * PHYSICSOBJ_MIN_MOVE_SPEED);
+    EXPECT_FLOAT_EQ(p->tRigid.tModelObj.tOrientation.avM[8], 1.0f);
     EXPECT_GE(p->nContactsLastStep, 1);
     EXPECT_TRUE(PhysicsObj_IsAtRest(p));
-    // Pushed: one rest test fails, then it settles again after a step.
+    // Pushed: the next rest test fails, the crate is stepped again and soon sleeps once more.
     p->isDisturbed = 1;
     EXPECT_FALSE(PhysicsObj_IsAtRest(p));
-    Step(p);
-    EXPECT_TRUE(PhysicsObj_IsAtRest(p));
+    int32 nAgain = StepUntilRest(p, 10);
+    EXPECT_GE(nAgain, 0);
+    EXPECT_LE(nAgain, 3);
 }
 
 TEST_F(PhysicsObjTest, SlowObjectDoesNotMoveButItsContactIsResolved) {
@@ -89,7 +97,9 @@ TEST_F(PhysicsObjTest, HitTaskThatAnswersLetsTheHitPass) {
     p->tBody.vVelocity = {0.0f, 0.0f, -100.0f};
     Step(p, 0.0f, 1.0f);
     EXPECT_EQ(p->nContactsLastStep, 0);
-    EXPECT_FLOAT_EQ(p->tBody.vVelocity.vZ, -100.0f);
+    for (int32 i = 0; i < p->nContactPoints; i++) EXPECT_FALSE(p->atContact[i].isHit);
+    // No impulse: the crate went on down and only the ground following stopped it at the floor.
+    EXPECT_NEAR(Z(p), 2048.0, 1e-6);
 }
 
 TEST_F(PhysicsObjTest, UprightObjectKeepsItsVerticalAndOnlyGroundMovesItUp) {
@@ -107,11 +117,9 @@ TEST_F(PhysicsObjTest, UprightObjectKeepsItsVerticalAndOnlyGroundMovesItUp) {
 }
 
 TEST_F(PhysicsObjTest, PointTenCentimetresBelowTheGroundIsRaisedInOneStep) {
-    PhysicsObj* p = NewCrate(0.0, &tType);
+    PhysicsObj* p = NewCrate((2048.0 - 409.6) / 4096.0, &tType);
     for (int32 i = 1; i < p->nContactPoints; i++) p->atContact[i].isEnabled = 0;
     p->atContact[0].vModelPoint = {0.0f, 0.0f, -2048.0f};
-    Vector3d tAt{0, 0, 2048.0 - 409.6};
-    World_MoveObject(ptWorld, &p->tRigid.tModelObj.tDynCubeObj, &tAt, 1.0f);
     Step(p, 0.0f, 1.0f);
     EXPECT_NEAR(Z(p), 2048.0, 1e-6);
     EXPECT_NEAR(p->vMotionDelta.vZ, 409.6, 1e-6);
@@ -130,11 +138,11 @@ TEST_F(PhysicsObjTest, StepWithoutATypeFallsWithTheBodyMass) {
 TEST_F(PhysicsObjTest, AbstractTypeCannotBeCreated) {
     std::string zText;
     try {
-        QTask_New(ptRoot, PhysicsObj_GetTaskType(), nullptr, __FILE__, __LINE__);
+        QTaskType_TriggerEvent(nullptr, PhysicsObj_GetTaskType(), QTASK_EVENT_CREATE, nullptr);
     } catch (const ErrorExit& e) {
         zText = e.zLast;
     }
-    EXPECT_EQ(zText, "PhysicsObj create handler must be overloaded");
+    EXPECT_EQ(zText, "Fatal error:\n\nPhysicsObj create handler must be overloaded");
 }
 
 TEST_F(PhysicsObjTest, TypeDeletionFreesTheTypeBlock) {

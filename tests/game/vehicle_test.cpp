@@ -177,9 +177,9 @@ TEST_F(VehicleTest, VehicleCriterionCountsTheLevelListOnly) {
 TEST_F(VehicleTest, AbstractTypeCannotBeCreated) {
     std::string zText;
     try {
-        QTask_New(ptRoot, Vehicle_GetTaskType(), nullptr, __FILE__, __LINE__);
+        QTaskType_TriggerEvent(nullptr, Vehicle_GetTaskType(), QTASK_EVENT_CREATE, nullptr);
     } catch (const ErrorExit& e) {
         zText = e.zLast;
     }
-    EXPECT_EQ(zText, "Vehicle create handler must be overloaded");
+    EXPECT_EQ(zText, "Fatal error:\n\nVehicle create handler must be overloaded");
 }

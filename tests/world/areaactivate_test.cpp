@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "app/levelqtaskid.h"
@@ -158,7 +159,7 @@ TEST_F(AreaActivateTest, TheThirtySecondCriterionIsFatalAndAFreedBitIsReused) {
     } catch (const ErrorExit& e) {
         zText = e.zLast;
     }
-    EXPECT_EQ(zText, "Unable to register AreaActivate criteria");
+    EXPECT_EQ(zText, "Fatal error:\n\nUnable to register AreaActivate criteria");
     AreaActivate_UnregisterCriteria(1u << 5);
     EXPECT_EQ(Criteria("CRITERIA_AGAIN", CountNone), 1u << 5);
 }
@@ -182,4 +183,17 @@ TEST_F(AreaActivateTest, ScriptSeesTheCountAndTheNativeFindsObjectsInside) {
     EXPECT_EQ(Script_EvaluateInt("AreaActivate_IdInArea(3, 4096)"), 0);  // out of range
     EXPECT_EQ(Script_EvaluateInt("AreaActivate_IdInArea(-1, 4)"), 0);
     EXPECT_EQ(Script_EvaluateInt("AreaActivate_IdInArea(3, 9)"), 0);     // empty slot
+}
+
+TEST_F(AreaActivateTest, CameraTargetLabelIsCutToItsField) {
+    AreaActivate* A = NewArea({1, 2, 3}, {3, 1, 1}, 0.0f, nullptr);
+    char zName[CAMERATARGET_NAME_SIZE + 4];
+    memset(zName, 'x', sizeof(zName));
+    CameraTargetRecord r{};
+    r.zName = zName;
+    QTask_TriggerQTaskEvent(&A->tQTask, QTASK_EVENT_GETCAMERATARGET, &r);
+    EXPECT_STREQ(zName, "AreaActivate Ta");
+    EXPECT_EQ(zName[CAMERATARGET_NAME_SIZE], 'x');
+    EXPECT_FLOAT_EQ(r.vRadius, 3.0f * 4096.0f);
+    EXPECT_EQ(r.tPosition.vZ, 3.0);
 }

@@ -7,6 +7,11 @@
 
 #include "base/qreference.h"
 
+#include "render/font.h"
+#include "render/qvertex.h"
+#include "render/rendermode.h"
+#include "render/strip_recorder.h"
+#include "render/transcontext.h"
 #include "world/worldquery.h"
 #include "world_fixture.h"
 
@@ -25,6 +30,8 @@ void FloorTrace(QTask* ptQTask, void* pxContext) {
         q->patResults[s].vDistance = a.vZ - b.vZ;
     }
 }
+
+std::vector<RecordedStrip>& g_atStrips() { return RecordedStrips(); }
 
 std::vector<double>& Hits() {
     static std::vector<double> v;
@@ -136,7 +143,9 @@ TEST_F(Particle2DTest, BurstWithoutSpreadFollowsTheDirectionAndOthersStayInTheir
 
 TEST_F(Particle2DTest, SeventeenthParticleTracesWithTheFirstAndAHitRemovesIt) {
     uint16 eFloor = QTaskType_New("ParticleFloor", (int32)sizeof(FakeObj), DynCubeObj_GetType(), 0, 0);
+    // The particles fall straight down: vertical segments are asked with GetNextZ.
     QTask_LinkQTaskEventHandler(eFloor, QTASK_EVENT_TRACELINES, FloorTrace, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(eFloor, QTASK_EVENT_GETNEXTZ, FloorTrace, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandler(eFloor, Particle2D_GetCollisionEvent(), FloorStopsParticles, __FILE__, __LINE__);
     FakeObj* ptFloor = New(nullptr, "floor", {0, 0, 0}, 1.0e6f, eFloor);
     World_AddObject(ptWorld, &ptFloor->tObj, &ptFloor->tObj.tQObj.tPosition, 1.0e6f, 1);
@@ -176,4 +185,80 @@ TEST_F(Particle2DTest, FullSystemIgnoresAdditionsAndEmptySystemDeletesItselfWhen
     QReference_Delete(ptRef, &QTask_tQTaskRefMemPool);
     Tick(K);
     EXPECT_EQ(QTask_GetLastChild(ptParent), &K->tObj.tQObj.tQTask);
+}
+
+namespace {
+
+// Drawing: a render mode that records strips, a sprite set of one glyph and a camera at the origin
+// looking along +y with a scale of 320 pixels.
+class Particle2DDrawTest : public Particle2DTest {
+protected:
+    int32 nMode = -1;
+    FontGlyph atGlyph[2] = {};
+    Font tFont = {};
+    void SetUp() override {
+        Particle2DTest::SetUp();
+        RenderMode_Reset();
+        nMode = RenderMode_Create("Record");
+        QVertex_RegisterMethods();
+        StripRecorder_Install(nMode);
+        atGlyph[0].nWidth = atGlyph[0].nHeight = 8;
+        atGlyph[0].vRightU = atGlyph[0].vBottomV = 1.0f;
+        tFont.atGlyph = atGlyph;
+        tFont.nGlyphs = 1;
+        TransContext tContext{};
+        const float afAxes[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};
+        std::copy(afAxes, afAxes + 9, tContext.afAxes);
+        tContext.vScaleX = tContext.vScaleY = 320.0f;
+        tContext.vCentreX = 320.0f, tContext.vCentreY = 240.0f;
+        TransContext_SetActive(&tContext);
+    }
+    void TearDown() override {
+        TransContext_ClearActive();
+        QVertex_UnregisterMethods();
+        RenderMode_Reset();
+        Particle2DTest::TearDown();
+    }
+    Particle2DDynCubeObjTask* Draw(uint32 nStripFlags, float vLife, float vSpin, double vDepth) {
+        Vector3 a{0, 0, 0}, c{100, 100, 100}, v{0, 0, 0};
+        Particle2DDynCubeObjTask* S = Particle2D_CreateSystem(ptParent, ptWorld, &tFont, &a, &c, 512.0f, 256.0f,
+                                                              20000.0f, nStripFlags, 1, 0.0f, 0.0f, 4, nullptr);
+        Vector3d p{0, vDepth, 0};
+        Particle2D_AddParticle(&v, S, &p, vLife, vSpin, (float)M_PI / 2.0f, 1.0f, 0, 10);
+        QTask_TriggerQTaskEvent(&S->tObj.tQObj.tQTask, QTASK_EVENT_ENTER, nullptr);
+        return S;
+    }
+};
+
+}  // namespace
+
+TEST_F(Particle2DDrawTest, ParticleIsAQuadScaledByItsDepthAndFadedByItsLife) {
+    Draw(0, 0.5f, 0.0f, 8192.0);
+    Draw(PARTICLE2D_STRIP_LIFE_ALPHA, 0.5f, 0.0f, 8192.0);
+    ASSERT_EQ(g_atStrips().size(), 2u);
+    const std::vector<QVertex>& at = g_atStrips()[0].atVertex;
+    ASSERT_EQ(at.size(), 4u);
+    EXPECT_FLOAT_EQ(at[0].x, 320.0f - 20.0f);  // 320 x 512 / 8192
+    EXPECT_FLOAT_EQ(at[0].y, 240.0f - 10.0f);
+    EXPECT_FLOAT_EQ(at[3].x, 340.0f);
+    EXPECT_FLOAT_EQ(at[3].y, 250.0f);
+    EXPECT_EQ(g_atStrips()[0].nFlags, PARTICLE2D_STRIP_ALWAYS | 0x1000000u);
+    EXPECT_EQ(g_atStrips()[0].nList, 0);
+    // Faded: the colour by the life; with the life as alpha, full colour and half alpha.
+    const std::vector<QVertex>& ab = g_atStrips()[1].atVertex;
+    EXPECT_FLOAT_EQ(at[0].w, 1.0f);
+    EXPECT_FLOAT_EQ(ab[0].w, 0.5f);
+    EXPECT_FLOAT_EQ(at[0].r * 2.0f, ab[0].r);
+}
+
+TEST_F(Particle2DDrawTest, SpinningParticleTurnsItsQuadAndFarOrNearOnesAreNotDrawn) {
+    Draw(0, 1.0f, 0.1f, 8192.0);
+    ASSERT_EQ(g_atStrips().size(), 1u);
+    // Turned a quarter about the point: the top-left offset (-20, -10) becomes (10, -20).
+    const QVertex& t = g_atStrips()[0].atVertex[0];
+    EXPECT_NEAR(t.x - 320.0f, 10.0f, 1e-3f);
+    EXPECT_NEAR(t.y - 240.0f, -20.0f, 1e-3f);
+    Draw(0, 1.0f, 0.0f, 30000.0);  // beyond the draw distance of 20000
+    Draw(0, 1.0f, 0.0f, 1000.0);   // nearer than half a metre
+    EXPECT_EQ(g_atStrips().size(), 1u);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "base/mem.h"
 #include "support/error_capture.h"
@@ -71,7 +72,7 @@ TEST_F(RigidBodyTest, IllegalAxisIsFatal) {
         } catch (const ErrorExit& e) {
             zText = e.zLast;
         }
-        EXPECT_EQ(zText, isCone ? "Illegal cone direction" : "Illegal cylinder direction");
+        EXPECT_EQ(zText, std::string("Fatal error:\n\n") + (isCone ? "Illegal cone direction" : "Illegal cylinder direction"));
     }
 }
 
