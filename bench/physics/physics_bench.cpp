@@ -1,10 +1,12 @@
 // Physics benchmark. Prints each figure next to its reference from the same run:
-//  - 200 boxes of 1 m and 100 kg dropped from 2 to 6 m, slightly turned, onto a flat floor, stepped
-//    until every one rests (or 900 ticks): ns per body per tick through PhysicsObj_Step with its
-//    contact traces and ground probes through the world, against the same scene in Bullet
-//    (btDiscreteDynamicsWorld, one 1/30 s step a tick, boxes far enough apart not to touch), and
-//    the ticks each needed to settle. The methods differ (ours resolves one contact a step and
-//    sleeps by thresholds; Bullet solves every contact), so the ratio is informational;
+//  - 200 boxes of 1 m and 100 kg (contact points: the middle of the bottom face, then the eight
+//    corners), dropped from 2 to 6 m, slightly turned, onto a flat floor, stepped until every one
+//    rests (below 8 units and 0.01 radians a tick) or 900 ticks have passed: ns per body per tick
+//    through PhysicsObj_Step with its contact traces and ground probes through the world, against
+//    the same scene in Bullet (btDiscreteDynamicsWorld, one 1/30 s step a tick, boxes far enough
+//    apart not to touch), and how many rest. The methods differ (ours resolves one contact a step
+//    and turns the body before it traces, so a box can keep rocking on an edge; Bullet solves every
+//    contact), so the ratio is informational;
 //  - 1,000 particles of one system per tick (Particle2D's Run without collisions) against the same
 //    motion, ageing and removal as a plain loop over an array of structs.
 #include <chrono>
@@ -24,6 +26,7 @@
 #include "world/world.h"
 #include "world/worldevent.h"
 #include "world/worldquery.h"
+#include "../../tests/support/flat_floor.h"
 
 #if ZUL_BENCH_BULLET
 #include <btBulletDynamicsCommon.h>
@@ -35,33 +38,6 @@ const int kBoxes = 200;
 const int kMaxTicks = 900;
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-struct Floor {
-    DynCubeObj tObj;
-};
-
-void FloorEval(QTask* ptQTask, void* pxContext) {
-    PhysicsObjFilterContext* c = static_cast<PhysicsObjFilterContext*>(pxContext);
-    c->bResult = c->ptExcluded != ptQTask;
-}
-
-void FloorTrace(QTask* ptQTask, void* pxContext) {
-    TraceQuery* q = static_cast<TraceQuery*>(pxContext);
-    if (!World_PassesFilter(ptQTask, q->eFilterEvent, q->pxFilterContext)) return;
-    for (int32 s = 0; s < q->nSegments; s++) {
-        const Vector3d &a = q->patStarts[s], &b = q->patEnds[s];
-        if (a.vZ < 0.0 || b.vZ > 0.0 || a.vZ == b.vZ) continue;
-        double t = a.vZ / (a.vZ - b.vZ);
-        double len = std::sqrt((b.vX - a.vX) * (b.vX - a.vX) + (b.vY - a.vY) * (b.vY - a.vY) + (b.vZ - a.vZ) * (b.vZ - a.vZ));
-        TraceResult* r = &q->patResults[s];
-        if (r->isHit && r->vDistance <= t * len) continue;
-        r->isHit = 1;
-        r->ptHitTask = ptQTask;
-        r->vDistance = t * len;
-        r->tHitPoint = {a.vX + (b.vX - a.vX) * t, a.vY + (b.vY - a.vY) * t, 0.0};
-        r->tNormal = {0.0f, 0.0f, 1.0f};
-    }
-}
 
 struct Drop {
     double x, y, z;       // metres
@@ -84,7 +60,7 @@ void BoxDelete(QTask* ptQTask) {
 void BoxNothing(QTask*, void*) {}
 
 // Ours: returns seconds spent stepping, the body-ticks stepped and the ticks until all rest.
-void RunOurs(const std::vector<Drop>& aDrops, double* pvSeconds, double* pvBodyTicks, int* pnTicks) {
+void RunOurs(const std::vector<Drop>& aDrops, double* pvSeconds, double* pvBodyTicks, int* pnTicks, int* pnResting) {
     Script_Init();
     QTask_Init();
     QObj_RegisterTaskType();
@@ -96,29 +72,26 @@ void RunOurs(const std::vector<Drop>& aDrops, double* pvSeconds, double* pvBodyT
     RigidDynCubeObj_RegisterTaskType();
     PhysicsObjType_RegisterNatives();
     PhysicsObj_RegisterTaskType();
-    uint16 eFloor = QTaskType_New("BenchFloor", (int32)sizeof(Floor), DynCubeObj_GetType(), 0, 0);
-    QTask_LinkQTaskEventHandler(eFloor, QTASK_EVENT_TRACELINES, FloorTrace, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(eFloor, QTASK_EVENT_GETNEXTZ, FloorTrace, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(eFloor, QTASK_EVENT_COLLISIONEVAL, FloorEval, __FILE__, __LINE__);
+    uint16 eFloor = FlatFloor_NewType("BenchFloor");
     uint16 eBox = QTaskType_New("BenchBox", (int32)sizeof(PhysicsObj), PhysicsObj_GetTaskType(), 0, 0);
     QTask_LinkQTaskEventHandler(eBox, QTASK_EVENT_CREATE, BoxNothing, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(eBox, QTASK_EVENT_DELETE, BoxDelete, __FILE__, __LINE__);
     World* ptWorld = World_Create(3500);
     QTask* ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
-    Floor* ptFloor = reinterpret_cast<Floor*>(QTask_New(ptRoot, eFloor, nullptr, __FILE__, __LINE__));
+    FlatFloor* ptFloor = reinterpret_cast<FlatFloor*>(QTask_New(ptRoot, eFloor, nullptr, __FILE__, __LINE__));
     DynCubeObj_ResetWorldLinks(&ptFloor->tObj);
     Vector3d tOrigin{0, 0, 0};
     World_AddObject(ptWorld, &ptFloor->tObj, &tOrigin, 1.0e6f, 1);
     PhysicsObjType tType{};
     tType.vValue2 = 100.0f;
     tType.avSize[0] = tType.avSize[1] = tType.avSize[2] = 1.0f;
-    tType.nPoints = 8;
-    for (int i = 0; i < 8; i++) {
-        tType.atPoint[i].avValue[0] = 0.2f;
+    tType.nPoints = 9;
+    for (int i = 0; i < 9; i++) {
+        tType.atPoint[i].avValue[0] = 0.1f;
         tType.atPoint[i].avValue[2] = 0.6f;
     }
     tType.avAfterPoints[0] = 8.0f;
-    tType.avAfterPoints[1] = 1.0e-6f;
+    tType.avAfterPoints[1] = 1.0e-4f;
     std::vector<PhysicsObj*> ap;
     for (const Drop& d : aDrops) {
         PhysicsObj* p = reinterpret_cast<PhysicsObj*>(QTask_New(ptRoot, eBox, nullptr, __FILE__, __LINE__));
@@ -128,9 +101,12 @@ void RunOurs(const std::vector<Drop>& aDrops, double* pvSeconds, double* pvBodyT
         Math_MatrixRotation(&p->tRigid.tModelObj.tOrientation, d.ax, d.ay, 0.0f);
         PhysicsObj_InitBody(p);
         PhysicsObj_SetPhysicsType(&tType, p);
-        for (int32 i = 0; i < p->nContactPoints; i++)
-            p->atContact[i].vModelPoint = {(i & 1) ? 2048.0f : -2048.0f, (i & 2) ? 2048.0f : -2048.0f,
-                                           (i & 4) ? 2048.0f : -2048.0f};
+        // First the middle of the bottom face, then the eight corners: the step resolves the first
+        // contact that hits, so a box that lies flat is held by the middle point without turning.
+        p->atContact[0].vModelPoint = {0.0f, 0.0f, -2048.0f};
+        for (int32 i = 1; i < p->nContactPoints; i++)
+            p->atContact[i].vModelPoint = {((i - 1) & 1) ? 2048.0f : -2048.0f, ((i - 1) & 2) ? 2048.0f : -2048.0f,
+                                           ((i - 1) & 4) ? 2048.0f : -2048.0f};
         ap.push_back(p);
     }
     double vSeconds = 0.0, vBodyTicks = 0.0;
@@ -151,6 +127,8 @@ void RunOurs(const std::vector<Drop>& aDrops, double* pvSeconds, double* pvBodyT
     *pvSeconds = vSeconds;
     *pvBodyTicks = vBodyTicks;
     *pnTicks = nTicks;
+    *pnResting = 0;
+    for (PhysicsObj* p : ap) *pnResting += PhysicsObj_IsAtRest(p) ? 1 : 0;
     QTask_Delete(ptRoot);
     World_Delete(ptWorld);
     QTaskType_Delete(eBox);
@@ -191,7 +169,7 @@ void RunBullet(const std::vector<Drop>& aDrops, double* pvSeconds, double* pvBod
         q.setEulerZYX(0.0f, d.ay, d.ax);
         aStates.push_back(new btDefaultMotionState(btTransform(q, btVector3((float)d.x, (float)d.y, (float)d.z))));
         btRigidBody::btRigidBodyConstructionInfo tInfo(100.0f, aStates.back(), &tBox, tInertia);
-        tInfo.m_restitution = 0.2f;
+        tInfo.m_restitution = 0.1f;
         tInfo.m_friction = 0.6f;
         aBodies.push_back(new btRigidBody(tInfo));
         tWorld.addRigidBody(aBodies.back());
@@ -293,12 +271,14 @@ int main() {
     double vSeconds, vBodyTicks;
     int nTicks;
     double vBest = 1e300, vBestBodyTicks = 0;
+    int nResting = 0;
     for (int r = 0; r < 3; r++) {
-        RunOurs(aDrops, &vSeconds, &vBodyTicks, &nTicks);
+        RunOurs(aDrops, &vSeconds, &vBodyTicks, &nTicks, &nResting);
         if (vSeconds < vBest) vBest = vSeconds, vBestBodyTicks = vBodyTicks;
     }
-    printf("boxes: %d dropped, all resting after %d ticks; %.0f ns per body per tick (%.0f body-ticks)\n", kBoxes,
-           nTicks, vBest / vBestBodyTicks * 1e9, vBestBodyTicks);
+    printf("boxes: %d dropped (contact points: the bottom middle, then the corners), %d resting after %d ticks; %.0f ns per body per "
+           "tick (%.0f body-ticks)\n",
+           kBoxes, nResting, nTicks, vBest / vBestBodyTicks * 1e9, vBestBodyTicks);
 #if ZUL_BENCH_BULLET
     double vBullet = 1e300, vBulletBodyTicks = 0;
     int nBulletTicks = 0;

@@ -1,5 +1,6 @@
 // Test support of the physics objects: the task system with the world's object types, a world,
-// a flat floor at height 0 that answers traces and ground probes, and a crate type derived from
+// a flat floor at height 0 (support/flat_floor.h) that answers traces and ground probes and the
+// physics objects' hit event, and a crate type derived from
 // PhysicsObj whose handlers do what a derived type's must (set-up, type, release).
 #pragma once
 
@@ -14,6 +15,7 @@
 #include "game/physicsobjtype.h"
 #include "script/script.h"
 #include "support/error_capture.h"
+#include "support/flat_floor.h"
 #include "task/qtask.h"
 #include "world/modelobj.h"
 #include "world/rigidmodelobj.h"
@@ -22,39 +24,8 @@
 #include "world/worldevent.h"
 #include "world/worldquery.h"
 
-// The floor: the plane z = 0, its normal up; it answers PhysicsObjHit with nAnswer.
-struct PhysicsFloor {
-    DynCubeObj tObj;
-    int32 nAnswer;
-};
-
-inline void PhysicsFloor_Trace(QTask* ptQTask, void* pxContext) {
-    TraceQuery* q = static_cast<TraceQuery*>(pxContext);
-    if (!World_PassesFilter(ptQTask, q->eFilterEvent, q->pxFilterContext)) return;
-    for (int32 s = 0; s < q->nSegments; s++) {
-        const Vector3d &a = q->patStarts[s], &b = q->patEnds[s];
-        // A start up to one unit below the surface (rounding after ground following) still meets it.
-        if (a.vZ < -1.0 || b.vZ > 0.0 || a.vZ <= b.vZ) continue;
-        double t = std::max(0.0, a.vZ / (a.vZ - b.vZ));
-        double len = std::sqrt((b.vX - a.vX) * (b.vX - a.vX) + (b.vY - a.vY) * (b.vY - a.vY) + (b.vZ - a.vZ) * (b.vZ - a.vZ));
-        TraceResult* r = &q->patResults[s];
-        if (r->isHit && r->vDistance <= t * len) continue;
-        r->isHit = 1;
-        r->ptHitTask = ptQTask;
-        r->vDistance = t * len;
-        r->tHitPoint = {a.vX + (b.vX - a.vX) * t, a.vY + (b.vY - a.vY) * t, 0.0};
-        r->tNormal = {0.0f, 0.0f, 1.0f};
-    }
-}
-
 inline void PhysicsFloor_Hit(QTask* ptQTask, void* pxContext) {
-    static_cast<PhysicsObjHitContext*>(pxContext)->nAnswer = reinterpret_cast<PhysicsFloor*>(ptQTask)->nAnswer;
-}
-
-// The floor answers the filter as every world object does: it takes part unless it is excluded.
-inline void PhysicsFloor_Eval(QTask* ptQTask, void* pxContext) {
-    PhysicsObjFilterContext* c = static_cast<PhysicsObjFilterContext*>(pxContext);
-    c->bResult = c->ptExcluded != ptQTask;
+    static_cast<PhysicsObjHitContext*>(pxContext)->nAnswer = reinterpret_cast<FlatFloor*>(ptQTask)->nAnswer;
 }
 
 // What the test hands the crate's Create.
@@ -85,7 +56,7 @@ protected:
     ErrorCapture tCapture;
     World* ptWorld = nullptr;
     uint16 eFloor = QTASK_TYPE_UNDEFINED, eCrate = QTASK_TYPE_UNDEFINED;
-    PhysicsFloor* ptFloor = nullptr;
+    FlatFloor* ptFloor = nullptr;
     QTask* ptRoot = nullptr;
     PhysicsObjType tType{};
 
@@ -101,14 +72,8 @@ protected:
         RigidDynCubeObj_RegisterTaskType();
         PhysicsObjType_RegisterNatives();
         PhysicsObj_RegisterTaskType();
-        eFloor = QTaskType_New("TestFloor", (int32)sizeof(PhysicsFloor), DynCubeObj_GetType(), 0, 0);
-        const QTaskHandlerRow atFloor[] = {
-            {QTASK_EVENT_TRACELINES, PhysicsFloor_Trace},
-            {QTASK_EVENT_GETNEXTZ, PhysicsFloor_Trace},
-            {PhysicsObj_GetHitEvent(), PhysicsFloor_Hit},
-            {QTASK_EVENT_COLLISIONEVAL, PhysicsFloor_Eval},
-        };
-        QTASK_LINK_HANDLERS(eFloor, atFloor);
+        eFloor = FlatFloor_NewType("TestFloor");
+        QTask_LinkQTaskEventHandler(eFloor, PhysicsObj_GetHitEvent(), PhysicsFloor_Hit, __FILE__, __LINE__);
         eCrate = QTaskType_New("TestCrate", (int32)sizeof(PhysicsObj), PhysicsObj_GetTaskType(), 0, 0);
         const QTaskHandlerRow atCrate[] = {
             {QTASK_EVENT_CREATE, Crate_Create},
@@ -119,7 +84,7 @@ protected:
         ptWorld = World_Create(256);
         World_ptCurrentWorld = ptWorld;
         ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
-        ptFloor = reinterpret_cast<PhysicsFloor*>(QTask_New(ptRoot, eFloor, nullptr, __FILE__, __LINE__));
+        ptFloor = reinterpret_cast<FlatFloor*>(QTask_New(ptRoot, eFloor, nullptr, __FILE__, __LINE__));
         DynCubeObj_ResetWorldLinks(&ptFloor->tObj);
         Vector3d tOrigin{0, 0, 0};
         World_AddObject(ptWorld, &ptFloor->tObj, &tOrigin, 1.0e6f, 1);
