@@ -31,6 +31,7 @@
 #include "world/anim/animcontroller.h"
 #include "world/anim/animres.h"
 #include "world/anim/animtask.h"
+#include "world/areaactivate.h"
 #include "world/bonemodelobj.h"
 #include "world/cameracube.h"
 #include "world/editcamera.h"
@@ -38,6 +39,7 @@
 #include "world/interiorpos.h"
 #include "world/lensflare.h"
 #include "world/modelobj.h"
+#include "world/particle2d.h"
 #include "world/pointlight.h"
 #include "world/polylist.h"
 #include "world/qobj.h"
@@ -45,6 +47,7 @@
 #include "world/sector.h"
 #include "world/shadow.h"
 #include "world/motionspline.h"
+#include "world/simpoint.h"
 #include "world/splineobj.h"
 #include "world/splinepath.h"
 #include "world/sprite3d.h"
@@ -102,7 +105,9 @@
 #include "game/lodsettings.h"
 #include "game/magicobjconfig.h"
 #include "game/material.h"
+#include "game/physicsobj.h"
 #include "game/physicsobjtype.h"
+#include "game/vehicle.h"
 #include "game/weapontype.h"
 #include "script/script.h"
 #include "sound/sounddefs.h"
@@ -327,7 +332,7 @@ static const EngineHubRow startup_atCoreTypes[] = {
 
 static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(Engine_RegisterCoreTypes, Engine_UnregisterCoreTypes),
-    ENGINEHUB_NOT_BUILT("Particle2D_RegisterTaskType"),
+    ENGINEHUB_ROW(Particle2D_RegisterTaskType, Particle2D_UnregisterTaskType),
     {"CamTask", EngineHub_NewCamTaskType, EngineHub_DeleteCamTaskType},
     {"GetInput", EngineHub_NewGetInputEvent, EngineHub_DeleteGetInputEvent},
     ENGINEHUB_ROW(InputPort_RegisterTaskType, InputPort_UnregisterTaskType),
@@ -352,7 +357,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("LevelScript_RegisterTaskType"),
     ENGINEHUB_ROW(SkyTask_RegisterTaskType, SkyTask_UnregisterTaskType),
     ENGINEHUB_ROW(PhysicsObjType_RegisterNatives, PhysicsObjType_UnregisterNatives),
-    ENGINEHUB_NOT_BUILT("PhysicsObj_RegisterTaskType"),
+    ENGINEHUB_ROW(PhysicsObj_RegisterTaskType, PhysicsObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("PhysicsMagicObj_RegisterTaskType"),
     ENGINEHUB_ROW(EditorRigidObj_RegisterTaskType, EditorRigidObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("DiscardTerrain_RegisterTaskType"),
@@ -378,8 +383,8 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("Graph_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("GraphNode_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AnimCam_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AreaActivate_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Vehicle_RegisterTaskType"),
+    ENGINEHUB_ROW(AreaActivate_RegisterTaskType, AreaActivate_UnregisterTaskType),
+    ENGINEHUB_ROW(Vehicle_RegisterTaskType, Vehicle_UnregisterTaskType),
     ENGINEHUB_ROW(GlobalLight_RegisterTaskType, GlobalLight_UnregisterTaskType),
     ENGINEHUB_ROW(Dirlight_RegisterTaskType, Dirlight_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("LightmapInfo_RegisterTaskType"),
@@ -408,7 +413,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("EditorMagicObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AnimSound_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("TerrainLightMap_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Simpoint_RegisterTaskTypes"),
+    ENGINEHUB_ROW(Simpoint_RegisterTaskTypes, Simpoint_UnregisterTaskTypes),
     ENGINEHUB_ROW(SplinePathDynCubeObj_RegisterTaskType, SplinePathDynCubeObj_UnregisterTaskType),
     ENGINEHUB_ROW(SplinePathGuideQTask_RegisterTaskType, SplinePathGuideQTask_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("HeightMap_RegisterTaskType"),

@@ -536,7 +536,13 @@ void TaskFiles_Init(void) {
     Script_RegisterFunction("Task_DeclareParameters", TaskFiles_NativeDeclareParameters, nullptr, -1);
 }
 
+static QTask* objectfile_ptRoot = nullptr;
+
+void ObjectFile_SetRootTask(QTask* ptRoot) { objectfile_ptRoot = ptRoot; }
+QTask* ObjectFile_GetRootTask(void) { return objectfile_ptRoot; }
+
 void TaskFiles_Exit(void) {
+    objectfile_ptRoot = nullptr;
     LevelQTaskID_Exit();
     TaskFiles_ClearDeclarations();
     Script_UnregisterSymbol("Task_DeclareParameters");

@@ -67,6 +67,11 @@ void Level_LoadObjects(const char* zDirectory, int32 nTickRate);
 // Why the last Level_RunScript failed, or the empty text.
 const char* Level_GetLastError(void);
 
+// The level's object root: the parent under which created level objects are placed (debris
+// groups, wrecks). The level sets it and clears it (null) before the root goes; null when none.
+void ObjectFile_SetRootTask(QTask* ptRoot);
+QTask* ObjectFile_GetRootTask(void);
+
 // ---- saving --------------------------------------------------------------------------------------
 // Writes ptRoot's children (isSingle 0) or ptRoot itself (isSingle 1) with the declarations of
 // their types; isAssignIds gives every written task without an id one. 1 when the file was

@@ -1,0 +1,297 @@
+// Physics benchmark. Prints each figure next to its reference from the same run:
+//  - 200 boxes of 1 m and 100 kg (contact points: the middle of the bottom face, then the eight
+//    corners), dropped from 2 to 6 m, slightly turned, onto a flat floor, stepped until every one
+//    rests (below 8 units and 0.01 radians a tick) or 900 ticks have passed: ns per body per tick
+//    through PhysicsObj_Step with its contact traces and ground probes through the world, against
+//    the same scene in Bullet (btDiscreteDynamicsWorld, one 1/30 s step a tick, boxes far enough
+//    apart not to touch), and how many rest. The methods differ (ours resolves one contact a step
+//    and turns the body before it traces, so a box can keep rocking on an edge; Bullet solves every
+//    contact), so the ratio is informational;
+//  - 1,000 particles of one system per tick (Particle2D's Run without collisions) against the same
+//    motion, ageing and removal as a plain loop over an array of structs.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "game/physicsobj.h"
+#include "game/physicsobjtype.h"
+#include "script/script.h"
+#include "task/qtask.h"
+#include "world/modelobj.h"
+#include "world/particle2d.h"
+#include "world/rigidmodelobj.h"
+#include "world/statesequence.h"
+#include "world/world.h"
+#include "world/worldevent.h"
+#include "world/worldquery.h"
+#include "../../tests/support/flat_floor.h"
+
+#if ZUL_BENCH_BULLET
+#include <btBulletDynamicsCommon.h>
+#endif
+
+namespace {
+
+const int kBoxes = 200;
+const int kMaxTicks = 900;
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+struct Drop {
+    double x, y, z;       // metres
+    float ax, ay;         // small turns, radians
+};
+
+std::vector<Drop> MakeDrops() {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> h(2.0, 6.0);
+    std::uniform_real_distribution<float> turn(-0.2f, 0.2f);
+    std::vector<Drop> a;
+    for (int i = 0; i < kBoxes; i++) a.push_back({(i % 20) * 3.0, (i / 20) * 3.0, h(rng), turn(rng), turn(rng)});
+    return a;
+}
+
+void BoxDelete(QTask* ptQTask) {
+    PhysicsObj_Release(reinterpret_cast<PhysicsObj*>(ptQTask));
+    QTask_CallBaseHandlerNoContext(ptQTask, PhysicsObj_GetTaskType(), QTASK_EVENT_DELETE);
+}
+void BoxNothing(QTask*, void*) {}
+
+// Ours: returns seconds spent stepping, the body-ticks stepped and the ticks until all rest.
+void RunOurs(const std::vector<Drop>& aDrops, double* pvSeconds, double* pvBodyTicks, int* pnTicks, int* pnResting) {
+    Script_Init();
+    QTask_Init();
+    QObj_RegisterTaskType();
+    DynCubeObj_RegisterTaskType();
+    Attachment_DefineEvents();
+    World_DefineCollisionEvents();
+    WorldEventQueue_InitPool();
+    ModelObj_RegisterTaskType();
+    RigidDynCubeObj_RegisterTaskType();
+    PhysicsObjType_RegisterNatives();
+    PhysicsObj_RegisterTaskType();
+    uint16 eFloor = FlatFloor_NewType("BenchFloor");
+    uint16 eBox = QTaskType_New("BenchBox", (int32)sizeof(PhysicsObj), PhysicsObj_GetTaskType(), 0, 0);
+    QTask_LinkQTaskEventHandler(eBox, QTASK_EVENT_CREATE, BoxNothing, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandlerNoContext(eBox, QTASK_EVENT_DELETE, BoxDelete, __FILE__, __LINE__);
+    World* ptWorld = World_Create(3500);
+    QTask* ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+    FlatFloor* ptFloor = reinterpret_cast<FlatFloor*>(QTask_New(ptRoot, eFloor, nullptr, __FILE__, __LINE__));
+    DynCubeObj_ResetWorldLinks(&ptFloor->tObj);
+    Vector3d tOrigin{0, 0, 0};
+    World_AddObject(ptWorld, &ptFloor->tObj, &tOrigin, 1.0e6f, 1);
+    PhysicsObjType tType{};
+    tType.vValue2 = 100.0f;
+    tType.avSize[0] = tType.avSize[1] = tType.avSize[2] = 1.0f;
+    tType.nPoints = 9;
+    for (int i = 0; i < 9; i++) {
+        tType.atPoint[i].avValue[0] = 0.1f;
+        tType.atPoint[i].avValue[2] = 0.6f;
+    }
+    tType.avAfterPoints[0] = 8.0f;
+    tType.avAfterPoints[1] = 1.0e-4f;
+    std::vector<PhysicsObj*> ap;
+    for (const Drop& d : aDrops) {
+        PhysicsObj* p = reinterpret_cast<PhysicsObj*>(QTask_New(ptRoot, eBox, nullptr, __FILE__, __LINE__));
+        RigidDynCubeObj_InitInstance(&p->tRigid, ptWorld);
+        Vector3d tAt{d.x * 4096.0, d.y * 4096.0, d.z * 4096.0};
+        World_AddObject(ptWorld, &p->tRigid.tModelObj.tDynCubeObj, &tAt, 3547.0f, 2);
+        Math_MatrixRotation(&p->tRigid.tModelObj.tOrientation, d.ax, d.ay, 0.0f);
+        PhysicsObj_InitBody(p);
+        PhysicsObj_SetPhysicsType(&tType, p);
+        // First the middle of the bottom face, then the eight corners: the step resolves the first
+        // contact that hits, so a box that lies flat is held by the middle point without turning.
+        p->atContact[0].vModelPoint = {0.0f, 0.0f, -2048.0f};
+        for (int32 i = 1; i < p->nContactPoints; i++)
+            p->atContact[i].vModelPoint = {((i - 1) & 1) ? 2048.0f : -2048.0f, ((i - 1) & 2) ? 2048.0f : -2048.0f,
+                                           ((i - 1) & 4) ? 2048.0f : -2048.0f};
+        ap.push_back(p);
+    }
+    double vSeconds = 0.0, vBodyTicks = 0.0;
+    int nTicks = 0;
+    for (; nTicks < kMaxTicks; nTicks++) {
+        int nAwake = 0;
+        double t0 = Now();
+        for (PhysicsObj* p : ap) {
+            if (PhysicsObj_IsAtRest(p)) continue;
+            PhysicsObjFilterContext tFilter{1, &p->tRigid.tModelObj.tDynCubeObj.tQObj.tQTask};
+            PhysicsObj_Step(p, PHYSICSOBJ_GRAVITY, 0.95f, 0.95f, ptWorld, QTASK_EVENT_COLLISIONEVAL, &tFilter);
+            nAwake++;
+        }
+        vSeconds += Now() - t0;
+        vBodyTicks += nAwake;
+        if (nAwake == 0) break;
+    }
+    *pvSeconds = vSeconds;
+    *pvBodyTicks = vBodyTicks;
+    *pnTicks = nTicks;
+    *pnResting = 0;
+    for (PhysicsObj* p : ap) *pnResting += PhysicsObj_IsAtRest(p) ? 1 : 0;
+    QTask_Delete(ptRoot);
+    World_Delete(ptWorld);
+    QTaskType_Delete(eBox);
+    QTaskType_Delete(eFloor);
+    PhysicsObj_UnregisterTaskType();
+    PhysicsObjType_UnregisterNatives();
+    RigidDynCubeObj_UnregisterTaskType();
+    ModelObj_UnregisterTaskType();
+    World_DeleteCollisionEvents();
+    Attachment_DeleteEvents();
+    DynCubeObj_UnregisterTaskType();
+    QObj_UnregisterTaskType();
+    QTask_Exit();
+    Script_Exit();
+}
+
+#if ZUL_BENCH_BULLET
+// Bullet: the same drops in metres and seconds; a body counts while it is active.
+void RunBullet(const std::vector<Drop>& aDrops, double* pvSeconds, double* pvBodyTicks, int* pnTicks) {
+    btDefaultCollisionConfiguration tConfig;
+    btCollisionDispatcher tDispatcher(&tConfig);
+    btDbvtBroadphase tBroadphase;
+    btSequentialImpulseConstraintSolver tSolver;
+    btDiscreteDynamicsWorld tWorld(&tDispatcher, &tBroadphase, &tSolver, &tConfig);
+    tWorld.setGravity(btVector3(0, 0, -9.8f));
+    btStaticPlaneShape tGroundShape(btVector3(0, 0, 1), 0);
+    btDefaultMotionState tGroundState;
+    btRigidBody tGround(btRigidBody::btRigidBodyConstructionInfo(0, &tGroundState, &tGroundShape));
+    tGround.setFriction(0.6f);
+    tWorld.addRigidBody(&tGround);
+    btBoxShape tBox(btVector3(0.5f, 0.5f, 0.5f));
+    btVector3 tInertia;
+    tBox.calculateLocalInertia(100.0f, tInertia);
+    std::vector<btDefaultMotionState*> aStates;
+    std::vector<btRigidBody*> aBodies;
+    for (const Drop& d : aDrops) {
+        btQuaternion q;
+        q.setEulerZYX(0.0f, d.ay, d.ax);
+        aStates.push_back(new btDefaultMotionState(btTransform(q, btVector3((float)d.x, (float)d.y, (float)d.z))));
+        btRigidBody::btRigidBodyConstructionInfo tInfo(100.0f, aStates.back(), &tBox, tInertia);
+        tInfo.m_restitution = 0.1f;
+        tInfo.m_friction = 0.6f;
+        aBodies.push_back(new btRigidBody(tInfo));
+        tWorld.addRigidBody(aBodies.back());
+    }
+    double vSeconds = 0.0, vBodyTicks = 0.0;
+    int nTicks = 0;
+    for (; nTicks < kMaxTicks; nTicks++) {
+        int nAwake = 0;
+        for (btRigidBody* b : aBodies) nAwake += b->isActive() ? 1 : 0;
+        if (nAwake == 0) break;
+        double t0 = Now();
+        tWorld.stepSimulation(1.0f / 30.0f, 1, 1.0f / 30.0f);
+        vSeconds += Now() - t0;
+        vBodyTicks += nAwake;
+    }
+    *pvSeconds = vSeconds;
+    *pvBodyTicks = vBodyTicks;
+    *pnTicks = nTicks;
+    for (btRigidBody* b : aBodies) {
+        tWorld.removeRigidBody(b);
+        delete b;
+    }
+    for (btDefaultMotionState* s : aStates) delete s;
+    tWorld.removeRigidBody(&tGround);
+}
+#endif
+
+// The plain loop the particles are compared with: the same fields and rules, no task.
+struct PlainParticle {
+    double x, y, z;
+    float vx, vy, vz, angle, spin, scale, life, dec;
+    int16 delay;
+};
+
+void RunParticles() {
+    const int nParticles = 1000, nTicks = 200;
+    Script_Init();
+    QTask_Init();
+    QObj_RegisterTaskType();
+    DynCubeObj_RegisterTaskType();
+    WorldEventQueue_InitPool();
+    Particle2D_RegisterTaskType();
+    World* ptWorld = World_Create(256);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-20.0f, 20.0f);
+    double vOurs = 1e300, vPlain = 1e300;
+    for (int round = 0; round < 5; round++) {
+        Vector3 a{0, 0, -1.5f}, c{128, 128, 128};
+        Particle2DDynCubeObjTask* S =
+            Particle2D_CreateSystem(nullptr, ptWorld, nullptr, &a, &c, 100, 100, 1e6f, 0, 1, -0.001f, 0, nParticles, nullptr);
+        std::vector<PlainParticle> ap;
+        for (int i = 0; i < nParticles; i++) {
+            Vector3 v{u(rng), u(rng), u(rng) + 30.0f};
+            Vector3d p{0, 0, 0};
+            Particle2D_AddParticle(&v, S, &p, 1.0f, 0.1f, 0.0f, 1.0f, 0, 1000);
+            ap.push_back({0, 0, 0, v.vX, v.vY, v.vZ, 0, 0.1f, 1.0f, 1.0f, 0.001f, 0});
+        }
+        double t0 = Now();
+        for (int t = 0; t < nTicks; t++) Particle2D_Run(&S->tObj.tQObj.tQTask);
+        vOurs = std::min(vOurs, Now() - t0);
+        t0 = Now();
+        for (int t = 0; t < nTicks; t++) {
+            for (size_t i = 0; i < ap.size();) {
+                PlainParticle& p = ap[i];
+                p.vx += a.vX, p.vy += a.vY, p.vz += a.vZ;
+                p.x += p.vx, p.y += p.vy, p.z += p.vz;
+                p.angle += p.spin;
+                p.scale += -0.001f;
+                if (p.delay > 0) {
+                    p.delay--;
+                } else if ((p.life -= p.dec) <= 0.0f || p.scale <= 0.0f) {
+                    p = ap.back();
+                    ap.pop_back();
+                    continue;
+                }
+                i++;
+            }
+            __asm__ volatile("" : : "r"(ap.data()) : "memory");
+        }
+        vPlain = std::min(vPlain, Now() - t0);
+        QTask_Delete(&S->tObj.tQObj.tQTask);
+    }
+    double n = (double)nParticles * nTicks;
+    printf("particles: %d per tick, %.2f ns per particle per tick (a tick of 1,000: %.1f us)\n", nParticles,
+           vOurs / n * 1e9, vOurs / nTicks * 1e6);
+    printf("  plain loop:  %.2f ns per particle per tick   ours / plain = %.2f\n", vPlain / n * 1e9, vOurs / vPlain);
+    World_Delete(ptWorld);
+    Particle2D_UnregisterTaskType();
+    DynCubeObj_UnregisterTaskType();
+    QObj_UnregisterTaskType();
+    QTask_Exit();
+    Script_Exit();
+}
+
+}  // namespace
+
+int main() {
+    std::vector<Drop> aDrops = MakeDrops();
+    double vSeconds, vBodyTicks;
+    int nTicks;
+    double vBest = 1e300, vBestBodyTicks = 0;
+    int nResting = 0;
+    for (int r = 0; r < 3; r++) {
+        RunOurs(aDrops, &vSeconds, &vBodyTicks, &nTicks, &nResting);
+        if (vSeconds < vBest) vBest = vSeconds, vBestBodyTicks = vBodyTicks;
+    }
+    printf("boxes: %d dropped (contact points: the bottom middle, then the corners), %d resting after %d ticks; %.0f ns per body per "
+           "tick (%.0f body-ticks)\n",
+           kBoxes, nResting, nTicks, vBest / vBestBodyTicks * 1e9, vBestBodyTicks);
+#if ZUL_BENCH_BULLET
+    double vBullet = 1e300, vBulletBodyTicks = 0;
+    int nBulletTicks = 0;
+    for (int r = 0; r < 3; r++) {
+        RunBullet(aDrops, &vSeconds, &vBodyTicks, &nBulletTicks);
+        if (vSeconds < vBullet) vBullet = vSeconds, vBulletBodyTicks = vBodyTicks;
+    }
+    printf("  Bullet %d.%02d: all asleep after %d ticks; %.0f ns per body per tick   ours / Bullet = %.2f\n",
+           BT_BULLET_VERSION / 100, BT_BULLET_VERSION % 100, nBulletTicks, vBullet / vBulletBodyTicks * 1e9,
+           (vBest / vBestBodyTicks) / (vBullet / vBulletBodyTicks));
+#else
+    printf("  Bullet: not built in (libbullet-dev missing at configuration)\n");
+#endif
+    RunParticles();
+    return 0;
+}
