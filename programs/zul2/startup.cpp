@@ -61,6 +61,7 @@
 #include "base/warninglog.h"
 #include "environment/bsptree.h"
 #include "environment/dirlight.h"
+#include "environment/discard.h"
 #include "environment/forest.h"
 #include "environment/forestrender.h"
 #include "environment/globallight.h"
@@ -70,6 +71,8 @@
 #include "environment/terrain.h"
 #include "environment/wind.h"
 #include "environment/terrainrender.h"
+#include "environment/tiledterrain.h"
+#include "environment/tilepatch.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/netmaps.h"
@@ -225,9 +228,10 @@ REGISTRATION HUBS
 ==============================================================================
 */
 // What the world calls in the subsystems built on top of it; the slots of those not built yet
-// stay empty (occlusion and hazing layers, the tiled terrain).
+// stay empty (occlusion and hazing layers).
 static const WorldServices startup_tWorldServices = [] {
     WorldServices t{};
+    TiledTerrain_FillServices(&t);
     t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
     t.pfShadowVolumeFlush = ShadowVolume_Flush;
     t.pfResetHazingFrame = Hazinglayers_ResetFrame;
@@ -370,8 +374,8 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(AnimTask_RegisterHandlers, nullptr),
     ENGINEHUB_ROW(EditRigidObj_RegisterTaskType, EditRigidObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("EditBoneObj_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("DiscardTask_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("TextureModifier_RegisterTaskType"),
+    ENGINEHUB_ROW(DiscardTask_RegisterTaskType, DiscardTask_UnregisterTaskType),
+    ENGINEHUB_ROW(TextureModifier_RegisterTaskType, TextureModifier_UnregisterTaskType),
     ENGINEHUB_ROW(Terrain_RegisterTaskTypes, Terrain_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("Water_RegisterTaskTypes"),
     ENGINEHUB_ROW(EditHazinglayer_RegisterTaskType, EditHazinglayer_UnregisterTaskType),
@@ -416,7 +420,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(Simpoint_RegisterTaskTypes, Simpoint_UnregisterTaskTypes),
     ENGINEHUB_ROW(SplinePathDynCubeObj_RegisterTaskType, SplinePathDynCubeObj_UnregisterTaskType),
     ENGINEHUB_ROW(SplinePathGuideQTask_RegisterTaskType, SplinePathGuideQTask_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("HeightMap_RegisterTaskType"),
+    ENGINEHUB_ROW(HeightMap_RegisterTaskType, HeightMap_UnregisterTaskType),
     {"LevelInfo", EngineHub_NewLevelInfoType, EngineHub_DeleteLevelInfoType},
     ENGINEHUB_NOT_BUILT("GFXCapsViewer_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("OLELoader_RegisterTaskType"),

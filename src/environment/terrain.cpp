@@ -14,6 +14,8 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/resource.h"
+#include "app/timer.h"
+#include "environment/terrainedit.h"
 #include "environment/terrainmap.h"
 #include "environment/terrainquery.h"
 #include "environment/terrainrender.h"
@@ -45,10 +47,19 @@ TerrainMaterial* Terrain_FindMaterial(Terrain* ptTerrain, int32 nID) {
 }
 
 int Terrain_IsDiscarded(const Terrain* ptTerrain, double vX, double vY) {
-    const TerrainDiscard* pt = &ptTerrain->tDiscard;
-    for (int32 i = 0; i < pt->nBoxes && i < 4; i++)
-        if (vX >= pt->avMinX[i] && vX <= pt->avMaxX[i] && vY >= pt->avMinY[i] && vY <= pt->avMaxY[i]) return 1;
-    return 0;
+    const Vector3d& o = ptTerrain->tObj.tQObj.tPosition;
+    return Discard_PointInBox((float)(vX - o.vX), (float)(vY - o.vY));
+}
+
+// UpdateDiscardMesh: the record starts again from the terrain's rectangle and every child adds its
+// triangles (DiscardMesh).
+static void Terrain_UpdateDiscardMeshHandler(QTask* ptQTask) {
+    Terrain* p = reinterpret_cast<Terrain*>(ptQTask);
+    double w = p->vWorldWidth * 2048.0, h = p->vWorldHeight * 2048.0;
+    Discard_ResetRecord(&p->tDiscard, p->tPosition.vX - w, p->tPosition.vY - h, p->tPosition.vX + w,
+                        p->tPosition.vY + h);
+    for (QTask* c = QTask_GetFirstChild(ptQTask); c; c = QTask_GetNextSibling(c))
+        QTask_TriggerOptionalQTaskEvent(c, Discard_GetDiscardMeshEvent(), &p->tDiscard);
 }
 
 static Terrain* TerrainMap_GetTerrain(QTask* ptQTask) {
@@ -121,17 +132,23 @@ static void Terrain_UpdateInternalDataHandler(QTask* ptQTask, void* pxContext) {
     Terrain_tMaps.isPyramidOutdated = 1;
     Terrain_tMaps.ptTerrain = p;
     Terrain_CollectMaps(p);
-    // The light calculation and the random brushes are the editing tools' (not part of the game).
+    // The light calculation needs the light gathering of the lightmaps, which is not built: its
+    // buttons are cleared.
     p->isCalculatePreview = p->isCalculateLightmaps = 0;
-    if (p->isClear || p->isGenerate) {
+    if (p->isGenerate) {
+        Terrain_Generate(p, (uint32)Timer_GetTime());
+    } else if (p->isClear) {
         for (int32 k = 0; k < Terrain_tMaps.nCount; k++) {
             TerrainMap* ptMap = Terrain_tMaps.aptMap[k];
             int32 n = ptMap->nWidth * ptMap->nHeight;
             if (ptMap->pvHeights) memset(ptMap->pvHeights, 0, (size_t)n * sizeof(float));
             if (ptMap->pbMaterials) memset(ptMap->pbMaterials, 0, (size_t)n);
         }
-        if (p->isGenerate) p->isLightmapOutdated = 1;
-        p->isClear = p->isGenerate = 0;
+    }
+    p->isClear = p->isGenerate = 0;
+    if (p->isSyncronizeMaps) {
+        p->isSyncronizeMaps = 0;
+        Terrain_SynchronizeMaps(p);
     }
     if (p->isUpdateSubmaps) Terrain_BuildCoverage(p);
     p->isUpdateSubmaps = p->isSyncronizeMaps = 0;
@@ -200,13 +217,6 @@ static void TerrainMap_UpdateInternalDataHandler(QTask* ptQTask, void* pxContext
         Terrain_tMaps.ptTerrain = ptTerrain;
         Terrain_CollectMaps(ptTerrain);
     }
-    // Resampling, softening and DEM import are the editing tools'; their buttons only refresh
-    // the tables here.
-    if (p->isApply || p->isSample || p->isSoftenEdges || p->isImportDEM) {
-        Terrain_BuildCoverage(ptTerrain);
-        Terrain_tMaps.isPyramidOutdated = 1;
-        p->isApply = p->isSample = p->isSoftenEdges = p->isImportDEM = 0;
-    }
     if (p->isReloadPending) {
         p->tCentre = p->tPosition;
         p->vCurWorldWidth = p->vWorldWidth;
@@ -217,6 +227,17 @@ static void TerrainMap_UpdateInternalDataHandler(QTask* ptQTask, void* pxContext
         p->isReloadPending = 0;
         Terrain_tMaps.isPyramidOutdated = 1;
     }
+    // The editing tools' buttons: each changes the grid, then the tables are built again.
+    if (ptTerrain && (p->isApply || p->isSample || p->isSoftenEdges || p->isImportDEM)) {
+        TerrainMap* ptBase = Terrain_tMaps.nCount ? Terrain_tMaps.aptMap[0] : nullptr;
+        if (p->isApply || p->isSample) TerrainMap_Resample(ptTerrain, ptBase, p, p->isSample);
+        if (p->isSoftenEdges) TerrainMap_SoftenEdges(p, ptTerrain, p->vSoftenEdgeSize);
+        if (p->isImportDEM && !Terrain_ImportDEM(p, p->zDEMFile))
+            Error_Warning("Import DEM: '%s' could not be loaded", p->zDEMFile);
+        Terrain_BuildCoverage(ptTerrain);
+        Terrain_tMaps.isPyramidOutdated = 1;
+    }
+    p->isApply = p->isSample = p->isSoftenEdges = p->isImportDEM = 0;
     if (Terrain_tMaps.isPyramidOutdated) Terrain_BuildPyramids(ptTerrain);
 }
 
@@ -403,6 +424,9 @@ void Terrain_RegisterTaskTypes(void) {
         {QTASK_EVENT_DELETE, Terrain_DeleteHandler},
     };
     QTASK_LINK_HANDLERS(terrain.eTerrain, atTerrain);
+    if (Discard_HasEvents())
+        QTask_LinkQTaskEventHandlerNoContext(terrain.eTerrain, Discard_GetUpdateDiscardMeshEvent(),
+                                             Terrain_UpdateDiscardMeshHandler, __FILE__, __LINE__);
     QTaskType_SetGroup(terrain.eTerrain, 0x80000000u);
     const QTaskHandlerRow atMap[] = {
         {QTASK_EVENT_CREATE, TerrainMap_CreateHandler},

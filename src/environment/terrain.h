@@ -17,6 +17,7 @@
 
 #include "base/qtypes.h"
 #include "base/vector3.h"
+#include "environment/discard.h"
 #include "render/texture.h"
 #include "task/qtask.h"
 #include "task/qtasklist.h"
@@ -103,13 +104,6 @@ struct TerrainMaterial {
     int32 nMappingStyle;  // 0 top, 1 and 2 side projections
 };
 
-// A discard rectangle of the terrain (the discard boxes themselves are another module's): the
-// area inside which the terrain is neither drawn nor probed. Empty until something sets it.
-struct TerrainDiscard {
-    int32 nBoxes;
-    double avMinX[4], avMinY[4], avMaxX[4], avMaxY[4];
-};
-
 struct Terrain {
     DynCubeObj tObj;
     World* ptWorld;
@@ -126,7 +120,7 @@ struct Terrain {
     float vMinBrushSize, vMaxBrushSize, vMinBrushPower, vMaxBrushPower;
     int32 nShadowSamples;
     int32 nBrushes;
-    TerrainDiscard tDiscard;
+    DiscardRecord tDiscard;  // the terrain's rectangle and its boxes' triangles
 };
 
 // ---- task types -----------------------------------------------------------------------------
@@ -139,7 +133,8 @@ uint16 TerrainMaterial_GetType(void);
 QTaskList* Terrain_GetTerrainList(void);
 // The material child of that ID, or null.
 TerrainMaterial* Terrain_FindMaterial(Terrain* ptTerrain, int32 nID);
-// True when the point (world x, y) lies inside one of the terrain's discard rectangles.
+// True when the point (world x, y) lies in one of the discard boxes (Discard_PointInBox, whose
+// rectangles are relative to the terrain's object position).
 int Terrain_IsDiscarded(const Terrain* ptTerrain, double vX, double vY);
 // The player's terrain detail setting (0 ... 1) lives with the options: the program names the
 // function that reads it. Without one the renderer takes 0.5.

@@ -45,6 +45,9 @@ struct World {
     QTaskList* ptOutOfTreeObjects;  // not in the tree but asked by traces (terrain)
     int32 hasFloorHeight;           // the render visit skips cells wholly below the floor
     double vFloorHeight;
+    // The tiled terrain (its files, tile tables and lightmaps), owned by the module that loads
+    // it; World_Delete hands what is left to the services' pfFreeTiledTerrain.
+    void* pxTiledTerrain;
 };
 
 // The world of the current level: set by the game flow when it creates the level's world, read by

@@ -461,7 +461,7 @@ int World_IsMaterialFound(const void* pxMaterial) {
 
 // One axis of a point as a coordinate of the tiled terrain's collision tree: rounded down (not
 // truncated), offset, and moved so that the root covers [0, 2^31); clamped to it.
-static uint32 World_TerrainCoord(const World* ptWorld, int32 nAxis, double v) {
+uint32 World_TerrainCoord(const World* ptWorld, int32 nAxis, double v) {
     if (std::isnan(v)) v = 0.0;
     double vCell = std::floor(v) + (double)ptWorld->anOffset[nAxis] + 1073741824.0;
     if (vCell < 0.0) vCell = 0.0;

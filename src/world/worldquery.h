@@ -106,6 +106,10 @@ struct WorldQueryLists {
 };
 extern WorldQueryLists World_tQueryLists;
 
+// One axis of a point as a coordinate of the tiled terrain's collision tree: rounded down (not
+// truncated), offset, and moved by 2^30 so that the root covers [0, 2^31); clamped to it.
+uint32 World_TerrainCoord(const World* ptWorld, int32 nAxis, double v);
+
 // Empties the five lists (their counts; the state word stays).
 void World_ResetQueryLists(void);
 // Appends to a list; a full list is a fatal error, never a write past its end.

@@ -15,6 +15,7 @@ struct World;
 // Where the shared walk of a material query stopped in the tiled terrain's collision tree: the
 // node reached, its integer centre, half-size, level and orientation code.
 struct TiledTerrainWalk {
+    World* ptWorld;
     const void* ptNode;
     int32 anCentre[3];
     uint32 nHalfSize;
@@ -36,6 +37,8 @@ struct WorldServices {
     int32 (*pfWalkSharedPath)(World* ptWorld, const Vector3d* ptPoint, TiledTerrainWalk* ptState, int32 nLevels);
     // Continues from the shared walk for one point; returns the world's material slot 1 or 0.
     void* (*pfGetMaterialAtPoint)(TiledTerrainWalk* ptState, const Vector3d* ptPoint, int32 nLevelsWalked);
+    // Frees the tiled terrain a world still carries when it is deleted.
+    void (*pfFreeTiledTerrain)(World* ptWorld);
 
     // ---- the environment's current light ------------------------------------------------------
     // The global light's ambient colour (1 = normal, above 1 brightens); empty: (1, 1, 1).

@@ -17,6 +17,7 @@
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/resource.h"
+#include "environment/discard.h"
 #include "environment/terrain.h"
 #include "environment/terrainmap.h"
 #include "environment/terrainquery.h"
@@ -88,6 +89,7 @@ protected:
         DynCubeObj_RegisterTaskType();
         WorldEventQueue_InitPool();
         World_DefineCollisionEvents();
+        DiscardTask_RegisterTaskType();
         Terrain_RegisterTaskTypes();
         std::filesystem::create_directory_symlink(ZUL_HEIGHTMAPS, "heightmaps");
         File_RegisterAlias("MISSION:", "LOCAL:");
@@ -102,6 +104,7 @@ protected:
         World_Delete(ptWorld);
         File_UnregisterAlias("MISSION:");
         Terrain_UnregisterTaskTypes();
+        DiscardTask_UnregisterTaskType();
         World_DeleteCollisionEvents();
         DynCubeObj_UnregisterTaskType();
         QObj_UnregisterTaskType();
@@ -120,6 +123,16 @@ protected:
         return reinterpret_cast<Terrain*>(p);
     }
     static TerrainMap* Map(int32 k) { return Terrain_tMaps.aptMap[k]; }
+    // A discard box under the terrain covering min ... max (world x, y), updated once.
+    static QTask* AddDiscardBox(Terrain* ptTerrain, double vMinX, double vMinY, double vMaxX, double vMaxY) {
+        QTask* p = QTask_New(&ptTerrain->tObj.tQObj.tQTask, DiscardTask_GetType(), nullptr, __FILE__, __LINE__);
+        DiscardTask* ptBox = reinterpret_cast<DiscardTask*>(p);
+        ptBox->tPosition = {(vMinX + vMaxX) / 2, (vMinY + vMaxY) / 2, 0.0};
+        ptBox->vWidth = (float)((vMaxX - vMinX) / 4096.0);
+        ptBox->vHeight = (float)((vMaxY - vMinY) / 4096.0);
+        QTask_TriggerQTaskEvent(p, TaskParams_GetUpdateInternalDataEvent(), nullptr);
+        return p;
+    }
     // World position (relative to the terrain) of sample (j, i) of a map.
     static double SampleX(const TerrainMap* p, double j) {
         return p->tCentre.vX - Terrain_tMaps.ptTerrain->tPosition.vX - p->vCurWorldWidth * 2048.0 +

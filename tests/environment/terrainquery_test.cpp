@@ -204,10 +204,8 @@ TEST_F(TerrainQueryTest, ProbesHitTheGroundInsideTheirRangeAndNotOverADiscardBox
     EXPECT_EQ(atResult[0].ptFrontMaterial, &ptWorld->apQMaterial[5]);
     EXPECT_FLOAT_EQ(atResult[0].vBrightness, 2.0f);
     EXPECT_FALSE(atResult[1].isHit);
-    // The discard probe: the same point inside a discard rectangle gives nothing.
-    ptTerrain->tDiscard.nBoxes = 1;
-    ptTerrain->tDiscard.avMinX[0] = x - 1, ptTerrain->tDiscard.avMaxX[0] = x + 1;
-    ptTerrain->tDiscard.avMinY[0] = y - 1, ptTerrain->tDiscard.avMaxY[0] = y + 1;
+    // The discard probe: the same point inside a discard box gives nothing.
+    AddDiscardBox(ptTerrain, x - 1, y - 1, x + 1, y + 1);
     World_ProbeNextZ(ptWorld, &atPoint[2], &avLength[2], &atResult[2], 1, WORLD_NO_FILTER_EVENT, nullptr,
                      WORLD_GROUP_OUT_OF_TREE);
     EXPECT_FALSE(atResult[2].isHit);

@@ -175,10 +175,11 @@ TEST_F(TerrainRenderTest, ATriangleIsDroppedOnlyWhenAllThreeVerticesAreDiscarded
     const TerrainVertex* pv = TerrainRender_GetMesh()->ptVertices;
     // Corners 0 and 1 lie on the lowest row; corner 3 at the lowest x and highest y.
     double vLow = pv[0].vY - 1, vHigh = pv[0].vY + 1;
-    ptTerrain->tDiscard = {1, {pv[0].vX - 1.0}, {vLow}, {pv[1].vX + 1.0}, {vHigh}};
+    QTask* ptBox = AddDiscardBox(ptTerrain, pv[0].vX - 1.0, vLow, pv[1].vX + 1.0, vHigh);
     TerrainRender_BuildFrame(&t, nullptr);
     EXPECT_EQ(TerrainRender_GetStats()->nTriangles, 2);
-    ptTerrain->tDiscard = {1, {pv[0].vX - 1.0}, {vLow}, {pv[1].vX + 1.0}, {pv[3].vY + 1.0}};
+    QTask_Delete(ptBox);
+    AddDiscardBox(ptTerrain, pv[0].vX - 1.0, vLow, pv[1].vX + 1.0, pv[3].vY + 1.0);
     // The box now holds the whole terrain: the frame draws nothing.
     TerrainRender_BuildFrame(&t, nullptr);
     EXPECT_EQ(TerrainRender_GetStats()->nTriangles, 0);

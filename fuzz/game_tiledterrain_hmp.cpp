@@ -1,0 +1,6 @@
+// Fuzzes the reader of the tiled terrain's ".hmp" files (tile height grids).
+#include "tiledterrain_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
+    return FuzzTiledTerrainTiles(pnData, nSize, TILEDTERRAIN_HEIGHTS);
+}
