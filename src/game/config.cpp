@@ -17,6 +17,7 @@
 #include "base/file.h"
 #include "base/resource.h"
 #include "base/tempfile.h"
+#include "environment/forestrender.h"
 #include "game/configinternal.h"
 #include "game/language.h"
 #include "platform/hostfs/hostfs.h"
@@ -653,4 +654,7 @@ void Config_ApplyDetailSettings(void) {
     e = e < 0.1f ? 0.1f : e > 1.0f ? 1.0f : e;
     if (config.tServices.pfSetGamma) config.tServices.pfSetGamma(e);
     if (config.tServices.pfSetForceSoftwareVP) config.tServices.pfSetForceSoftwareVP(ptProfile->isForceSoftwareVP);
+    // The forest renderer's two switches take the values as they stand.
+    ForestRender_SetHighQuality(config.tCurrentDetail.isHighQualityForests);
+    ForestRender_SetWind(config.tCurrentDetail.isWindOnForests);
 }
