@@ -53,6 +53,8 @@
 #include "environment/dirlight.h"
 #include "environment/globallight.h"
 #include "environment/hazinglayers.h"
+#include "environment/lightmap.h"
+#include "environment/occlusion.h"
 #include "environment/rain.h"
 #include "environment/sky.h"
 #include "environment/terrain.h"
@@ -203,11 +205,12 @@ REGISTRATION HUBS
 ==============================================================================
 */
 // What the world calls in the subsystems built on top of it; the slots of those not built yet
-// stay empty (occlusion and hazing layers, the tiled terrain).
+// stay empty (the tiled terrain).
 static const WorldServices startup_tWorldServices = [] {
     WorldServices t{};
     t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
     t.pfShadowVolumeFlush = ShadowVolume_Flush;
+    t.pfOcclusionUpdate = Occlusion_Update;
     t.pfResetHazingFrame = Hazinglayers_ResetFrame;
     t.pfGetAmbientColour = GlobalLight_GetAmbientColour;
     t.pfGetModelObjType = ModelObj_GetType;
@@ -243,7 +246,7 @@ static const EngineHubRow startup_atWorldCore[] = {
 
 static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(World_RegisterCoreTypes, World_UnregisterCoreTypes),
-    ENGINEHUB_NOT_BUILT("Occlusion_Init"),
+    ENGINEHUB_ROW(Occlusion_Init, Occlusion_Exit),
     ENGINEHUB_ROW(CameraCube_Init, CameraCube_Shutdown),
     ENGINEHUB_ROW(Hazinglayers_RegisterTaskType, Hazinglayers_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("BspTree_RegisterTaskType"),
@@ -665,13 +668,15 @@ const GameHub Startup_tGameHub = {{&startup_tGameEngine, &startup_tGameScreens, 
                                    &startup_tGameAI, &startup_tGameObjects}};
 
 // What the game task calls in the subsystems above it and in those not built yet: the network
-// manager's busy state and log, the save games; every other slot stays empty until its module exists (the map
+// manager's busy state and log, the model lightmaps, the save games; every other slot stays empty until its module exists (the map
 // list among them: a server without "Level" has no map).
 constexpr GameNeighbours Startup_tGameNeighbours = [] {
     GameNeighbours t{};
     t.pfPushNetState = NetManager_PushBuffering;
     t.pfPopNetState = NetManager_PopBuffering;
     t.pfNetLog = NetManager_Log;
+    t.pfLoadLightmaps = Lightmaps_Load;
+    t.pfFreeLightmaps = Lightmaps_Free;
     t.pfLoadGame = [](int32 nSlot) { Game_LoadGame(nSlot); };
     return t;
 }();
