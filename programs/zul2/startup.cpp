@@ -54,6 +54,7 @@
 #include "environment/globallight.h"
 #include "environment/hazinglayers.h"
 #include "environment/lightmap.h"
+#include "environment/lightmapinfo.h"
 #include "environment/occlusion.h"
 #include "environment/rain.h"
 #include "environment/sky.h"
@@ -367,7 +368,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("Vehicle_RegisterTaskType"),
     ENGINEHUB_ROW(GlobalLight_RegisterTaskType, GlobalLight_UnregisterTaskType),
     ENGINEHUB_ROW(Dirlight_RegisterTaskType, Dirlight_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("LightmapInfo_RegisterTaskType"),
+    ENGINEHUB_ROW(LightmapInfo_RegisterTaskType, LightmapInfo_UnregisterTaskType),
     ENGINEHUB_ROW(Lensflare_RegisterTaskTypes, Lensflare_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("Container_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Origo_RegisterTaskType"),

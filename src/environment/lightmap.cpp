@@ -4,6 +4,7 @@
 // and a file is accepted only when every texel it describes lies inside it.
 #include "environment/lightmap.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -14,6 +15,8 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/resource.h"
+#include "render/modelfile.h"
+#include "render/mtp.h"
 
 #define LIGHTMAP_PACK "MISSION:lightmaps/lightmaps.res"
 
@@ -282,6 +285,9 @@ LightmapItem* Lightmap_AddItem(const char* zName, const LightmapDescription* ptD
     lightmaps_ptPool->emplace_back();
     LightmapItem* ptItem = &lightmaps_ptPool->back();
     ptItem->ptSet = nullptr;
+    ptItem->ptOwner = nullptr;
+    ptItem->pvOrientation = nullptr;
+    ptItem->ptPosition = nullptr;
     ptItem->tDescription = *ptDescription;
     ptItem->iLod = iLod;
     ptItem->nLods = nLods;
@@ -292,3 +298,39 @@ LightmapItem* Lightmap_AddItem(const char* zName, const LightmapDescription* ptD
 }
 
 int32 Lightmap_GetItemCount(void) { return lightmaps_ptPool ? (int32)lightmaps_ptPool->size() : 0; }
+
+// The lightmap description of a level of detail whose mesh is lightmapped (kind 3 with pages).
+static int Lightmap_Describe(const LODVirModel* ptModel, int32 iLod, LightmapDescription* ptDescription) {
+    if (iLod >= MTP_MAX_LOD) return 0;
+    const MTPVirModelInstance* ptInstance = ptModel->aptLod[iLod];
+    if (!ptInstance || !ptInstance->ptMesh || !ptInstance->ptMesh->ptHeader) return 0;
+    const ModelFileMesh* ptMesh = &ptInstance->ptMesh->ptHeader->tFile;
+    if (ptMesh->eType != MODELFILE_MESH_LIGHTMAP || ptMesh->anLightmapSize.empty()) return 0;
+    ptDescription->vVersion = ptMesh->vVersion;
+    Calendar* d = &ptDescription->tDate;
+    d->nYear = ptMesh->anDate[0], d->nMonth = ptMesh->anDate[1], d->nDay = ptMesh->anDate[2];
+    d->nHour = ptMesh->anDate[3], d->nMinute = ptMesh->anDate[4], d->nSecond = ptMesh->anDate[5];
+    d->nMilliseconds = ptMesh->anDate[6];
+    ptDescription->anSize = ptMesh->anLightmapSize;
+    return 1;
+}
+
+void Lightmap_GetFileName(void** aptItems, QTask* ptQTask, const LODVirModel* ptModel, const float* pvOrientation,
+                          const Vector3d* ptPosition, LightmapNameContext* ptContext) {
+    if (!ptModel) return;
+    int32 nLods = std::min<int32>(ptModel->nLod, MTP_MAX_LOD);
+    for (int32 i = 0; i < nLods; i++) {
+        char zName[LIGHTMAP_NAME_SIZE];
+        Lightmap_FormatName(zName, ptContext->nTaskId, ptContext->nVariant, ptContext->nCounter, i);
+        LightmapItem* ptItem = Lightmap_FindItem(zName);
+        LightmapDescription tDescription;
+        if (!ptItem && Lightmap_Describe(ptModel, i, &tDescription))
+            ptItem = Lightmap_AddItem(zName, &tDescription, i, nLods);
+        aptItems[i] = ptItem;
+        if (!ptItem) continue;
+        ptItem->ptOwner = ptQTask;
+        ptItem->pvOrientation = pvOrientation;
+        ptItem->ptPosition = ptPosition;
+        if (ptContext->ptItems) ptContext->ptItems->push_back(ptItem);
+    }
+}

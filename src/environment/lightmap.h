@@ -18,7 +18,11 @@
 
 #include "base/calendar.h"
 #include "base/qtypes.h"
+#include "base/vector3.h"
 #include "render/texture.h"
+
+struct LODVirModel;
+struct QTask;
 
 #define LIGHTMAP_TAG 0.12f
 #define LIGHTMAP_BLANK_VERSION 0.16f
@@ -55,6 +59,9 @@ struct LightmapSet {
 // One per object and mesh level of detail.
 struct LightmapItem {
     LightmapSet* ptSet;  // none until loaded or created
+    QTask* ptOwner;
+    const float* pvOrientation;  // the owner's 3 x 3 orientation
+    const Vector3d* ptPosition;  // the owner's position (world units)
     LightmapDescription tDescription;
     int32 iLod, nLods;
     int32 isFile;  // 1 after a file load, 0 for a blank set
@@ -69,6 +76,17 @@ struct LightmapFileInfo {
     int32 anCounter[2];
     std::vector<int32> anWidth, anHeight;
     std::vector<size_t> anTexelOffset;
+};
+
+// The context of the walk that names objects' lightmaps ("EnumerateLightmapVirModels"): the
+// LightmapInfo task that started it, the variant number (letter of the file name), the level task
+// id and the counter of file names, the vector that collects the items, and an ambient colour that
+// is carried along. A walk starts with variant, id and counter all -1.
+struct LightmapNameContext {
+    QTask* ptOwner;
+    int32 nVariant, nTaskId, nCounter;
+    std::vector<LightmapItem*>* ptItems;
+    float avAmbient[3];
 };
 
 // Reads an ".olm" image and checks it against the model's description: the tag is exactly 0.12,
@@ -94,6 +112,12 @@ void Lightmaps_Free(void);
 LightmapItem* Lightmap_FindItem(const char* zName);
 LightmapItem* Lightmap_AddItem(const char* zName, const LightmapDescription* ptDescription, int32 iLod, int32 nLods);
 int32 Lightmap_GetItemCount(void);
+// For each level of detail of the task's model: the item of its file name, found or made for a
+// lightmapped mesh, stored in aptItems[lod] (null where the mesh is not lightmapped), its owner
+// fields refreshed (orientation and position from ptOrientation / ptPosition) and appended to the
+// context's vector.
+void Lightmap_GetFileName(void** aptItems, QTask* ptQTask, const LODVirModel* ptModel, const float* pvOrientation,
+                          const Vector3d* ptPosition, LightmapNameContext* ptContext);
 
 // Gives the item a set: not forced and already set, nothing; else the file "LOCAL:lightmaps/<name>"
 // (or the mission folder's "LOCAL:missions/location%d/level%d/lightmaps/<name>" when it is
