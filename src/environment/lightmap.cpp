@@ -5,6 +5,7 @@
 #include "environment/lightmap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -334,3 +335,35 @@ void Lightmap_GetFileName(void** aptItems, QTask* ptQTask, const LODVirModel* pt
         if (ptContext->ptItems) ptContext->ptItems->push_back(ptItem);
     }
 }
+
+/*
+==============================================================================
+WORK BUFFERS
+==============================================================================
+*/
+
+// Delta form factors of a hemicube of half-width 1: a pixel at (x, y) on the front face sees
+// (2/n)^2 / (pi (x^2 + y^2 + 1)^2) of the hemisphere; on a side face the same times |y|.
+LightmapBuffer* Lightmap_NewBuffer(int32 n) {
+    if (n < 2 || n > 4096) return nullptr;
+    LightmapBuffer* p = new LightmapBuffer();
+    p->n = n;
+    p->nHalf = n >> 1;
+    for (auto& aFaces : p->aanFace) {
+        aFaces[0].assign((size_t)n * (size_t)n, 0u);
+        for (int k = 1; k < 5; k++) aFaces[k].assign((size_t)p->nHalf * (size_t)n, 0u);
+    }
+    p->avFront.resize((size_t)n * (size_t)n);
+    p->avSide.resize((size_t)p->nHalf * (size_t)n);
+    double vPixel = (2.0 / n) * (2.0 / n), vHalf = n / 2.0;
+    for (int32 j = 0; j < n; j++)
+        for (int32 i = 0; i < n; i++) {
+            double x = (i - vHalf + 0.5) / vHalf, y = (j - vHalf + 0.5) / vHalf;
+            double r = x * x + y * y + 1.0, w = vPixel / (M_PI * r * r);
+            p->avFront[(size_t)j * (size_t)n + (size_t)i] = (float)w;
+            if (j < p->nHalf) p->avSide[(size_t)j * (size_t)n + (size_t)i] = (float)(std::fabs(y) * w);
+        }
+    return p;
+}
+
+void Lightmap_FreeBuffer(LightmapBuffer* ptBuffer) { delete ptBuffer; }

@@ -89,6 +89,15 @@ struct LightmapNameContext {
     float avAmbient[3];
 };
 
+// The work buffer of a light probe (a hemicube of n x n pixels, side faces n/2 high): two sets of
+// five face buffers (not filled) and the delta form factors of the front face (n x n) and of a
+// side face (n/2 rows of n), row-major. Over the front and four side faces they sum to about 1.
+struct LightmapBuffer {
+    int32 n, nHalf;
+    std::vector<uint32> aanFace[2][5];  // [set][0]: n x n, [set][1..4]: n/2 x n
+    std::vector<float> avFront, avSide;
+};
+
 // Reads an ".olm" image and checks it against the model's description: the tag is exactly 0.12,
 // the version equals the model's, the model's date is earlier than the set's (equal is refused),
 // the page count is the model's, and every page is at least 1 x 1 with all its texels present.
@@ -124,6 +133,9 @@ void Lightmap_GetFileName(void** aptItems, QTask* ptQTask, const LODVirModel* pt
 // absent), then, with an index other than -1, "LOCAL:lightmaps/<base>_%05d.olm"; the first that is
 // accepted is loaded, else a blank white set is made. Forced: always a blank set.
 void Lightmap_LoadSet(int32 isForceBlank, LightmapItem* ptItem, const char* zBaseName, int32 nIndex);
+// A work buffer of resolution n (2 .. 4096; other sizes give null), and its release.
+LightmapBuffer* Lightmap_NewBuffer(int32 n);
+void Lightmap_FreeBuffer(LightmapBuffer* ptBuffer);
 // Releases a set's textures and memory.
 void Lightmap_FreeSet(LightmapSet* ptSet);
 // width x height summed over the pages of a set (0 for none).

@@ -207,4 +207,25 @@ TEST_F(LightmapTest, ItemsLiveFromTheLevelLoadToItsFree) {
     EXPECT_EQ(Lightmap_FindItem("0012_0000_1.olm"), nullptr);
 }
 
+TEST(LightmapBuffer, FormFactorsOfTheFiveFacesSumToTheHemisphere) {
+    for (int32 n : {8, 64, 150}) {
+        LightmapBuffer* p = Lightmap_NewBuffer(n);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->nHalf, n / 2);
+        EXPECT_EQ(p->aanFace[1][0].size(), (size_t)(n * n));
+        EXPECT_EQ(p->aanFace[1][4].size(), (size_t)(n / 2 * n));
+        double vFront = 0, vSide = 0;
+        for (float v : p->avFront) vFront += v;
+        for (float v : p->avSide) vSide += v;
+        EXPECT_NEAR(vFront + 4 * vSide, 1.0, 0.01) << n;
+        // The centre of the front face weighs most, a side face's row at the horizon least.
+        float vCentre = p->avFront[(size_t)(n / 2 * n + n / 2)];
+        for (float v : p->avFront) EXPECT_LE(v, vCentre);
+        EXPECT_LT(p->avSide[(size_t)(n / 2 - 1) * n], p->avSide[0]);
+        Lightmap_FreeBuffer(p);
+    }
+    EXPECT_EQ(Lightmap_NewBuffer(1), nullptr);
+    EXPECT_EQ(Lightmap_NewBuffer(-64), nullptr);
+}
+
 }  // namespace
