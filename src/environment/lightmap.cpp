@@ -16,6 +16,9 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/resource.h"
+#include "render/d3d/d3dstate.h"
+#include "render/d3d/direct3d.h"
+#include "render/display.h"
 #include "render/modelfile.h"
 #include "render/mtp.h"
 
@@ -367,3 +370,48 @@ LightmapBuffer* Lightmap_NewBuffer(int32 n) {
 }
 
 void Lightmap_FreeBuffer(LightmapBuffer* ptBuffer) { delete ptBuffer; }
+
+/*
+==============================================================================
+SAMPLING
+==============================================================================
+*/
+
+// Widens a channel of nBits bits to 8.
+static uint32 Lightmap_Widen(uint32 nPixel, int32 nShift, int32 nBits) {
+    if (nBits <= 0) return 0;
+    uint32 n = (nPixel >> nShift) & ((nBits >= 32) ? 0xFFFFFFFFu : ((1u << nBits) - 1u));
+    return nBits < 9 ? (n << (8 - nBits)) & 0xFFu : (n >> (nBits - 8)) & 0xFFu;
+}
+
+uint32 Lightmap_SampleTexel(const Texture* ptTexture, float u, float v) {
+    if (!ptTexture) return 0;
+    int32 x = Q_TruncToInt((double)ptTexture->nWidth * ptTexture->vScaleU * u);
+    int32 y = Q_TruncToInt((double)ptTexture->nHeight * ptTexture->vScaleV * v);
+    IDirect3DTexture8* ptDevice = static_cast<IDirect3DTexture8*>(ptTexture->ptDeviceTexture);
+    if (!Display_IsOpen() || !ptDevice) return 0;
+    D3DSURFACE_DESC tDesc;
+    if (FAILED(ptDevice->GetLevelDesc(0, &tDesc))) return 0;
+    // A coordinate outside the page reads nothing rather than beside the page's memory.
+    if (x < 0 || y < 0 || (uint32)x >= tDesc.Width || (uint32)y >= tDesc.Height) return 0;
+    int32 nDepth = Direct3D_GetFormatBitDepth(tDesc.Format);
+    if (nDepth != 16 && nDepth != 32) {
+        Error_FatalExit("Lightmap format not supported");
+        return 0;
+    }
+    D3DLOCKED_RECT tLocked;
+    if (FAILED(ptDevice->LockRect(0, &tLocked, nullptr, D3DLOCK_READONLY))) return 0;
+    const uint8* pnRow = static_cast<const uint8*>(tLocked.pBits) + (size_t)y * (size_t)tLocked.Pitch;
+    uint32 nPixel = 0;
+    if (nDepth == 16) {
+        const uint8* p = pnRow + 2 * (size_t)x;
+        nPixel = (uint32)p[0] | (uint32)p[1] << 8;
+    } else {
+        nPixel = Lightmap_Le32(pnRow + 4 * (size_t)x);
+    }
+    int32 nB, nG, nR, nA, nBShift, nAShift, nRShift, nGShift;
+    Direct3D_GetFormatChannels(tDesc.Format, &nB, &nG, &nR, &nA, &nBShift, &nAShift, &nRShift, &nGShift);
+    ptDevice->UnlockRect(0);
+    return Lightmap_Widen(nPixel, nRShift, nR) << 16 | Lightmap_Widen(nPixel, nGShift, nG) << 8 |
+           Lightmap_Widen(nPixel, nBShift, nB);
+}

@@ -136,6 +136,11 @@ void Lightmap_LoadSet(int32 isForceBlank, LightmapItem* ptItem, const char* zBas
 // A work buffer of resolution n (2 .. 4096; other sizes give null), and its release.
 LightmapBuffer* Lightmap_NewBuffer(int32 n);
 void Lightmap_FreeBuffer(LightmapBuffer* ptBuffer);
+// The light stored at a page texture's texel (u, v in 0 .. 1 across the page) as 0x00RRGGBB,
+// each channel widened to 8 bits; 0 without a display, outside the page or when the texture
+// cannot be read. A texture neither 16 nor 32 bits a pixel is fatal ("Lightmap format not
+// supported").
+uint32 Lightmap_SampleTexel(const Texture* ptTexture, float u, float v);
 // Releases a set's textures and memory.
 void Lightmap_FreeSet(LightmapSet* ptSet);
 // width x height summed over the pages of a set (0 for none).

@@ -11,6 +11,7 @@
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "olm_file.h"
+#include "render/d3d/direct3d.h"
 #include "world/modelobj_fixture.h"
 
 namespace {
@@ -149,6 +150,43 @@ TEST_F(LightmapInfoTest, CalculateGivesBlankSetsAndUpdateKeepsThem) {
     Press(p, &LightmapInfo::isUpdate);
     EXPECT_EQ(ItemOf(ptBuilding)->isFile, 0);
     EXPECT_EQ(p->nTexelsAllocated, nRoomTexels);
+}
+
+// Sampling reads the device texture of a page: 16-bit pages widen their channels to 8 bits.
+TEST_F(LightmapInfoTest, SampleTexelWidensSixteenBitChannels) {
+    if (IsSkipped()) return;
+    IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
+    ASSERT_NE(ptDevice, nullptr);
+    const struct {
+        D3DFORMAT eFormat;
+        uint32 nPixel, nWant;
+    } at[] = {
+        {D3DFMT_R5G6B5, (0x1Bu << 11) | (0x2Au << 5) | 0x05u, 0xD8A828u},
+        {D3DFMT_R5G6B5, 0xFFFFu, 0xF8FCF8u},
+        {D3DFMT_A8R8G8B8, 0x80123456u, 0x123456u},
+    };
+    for (const auto& c : at) {
+        IDirect3DTexture8* t = nullptr;
+        ASSERT_EQ(ptDevice->CreateTexture(4, 2, 1, 0, c.eFormat, D3DPOOL_MANAGED, &t), D3D_OK);
+        D3DLOCKED_RECT r;
+        ASSERT_EQ(t->LockRect(0, &r, nullptr, 0), D3D_OK);
+        uint8* p = static_cast<uint8*>(r.pBits) + r.Pitch;  // row 1
+        if (c.eFormat == D3DFMT_R5G6B5) {
+            p[4] = (uint8)(c.nPixel & 0xFF), p[5] = (uint8)(c.nPixel >> 8);  // column 2
+        } else {
+            for (int k = 0; k < 4; k++) p[8 + k] = (uint8)(c.nPixel >> (8 * k));
+        }
+        t->UnlockRect(0);
+        Texture tTexture{};
+        tTexture.nWidth = 4, tTexture.nHeight = 2;
+        tTexture.vScaleU = tTexture.vScaleV = 1.0f;
+        tTexture.ptDeviceTexture = t;
+        EXPECT_EQ(Lightmap_SampleTexel(&tTexture, 2.5f / 4, 1.5f / 2), c.nWant);
+        EXPECT_EQ(Lightmap_SampleTexel(&tTexture, 0.1f, 0.1f), 0u);   // an empty texel
+        EXPECT_EQ(Lightmap_SampleTexel(&tTexture, 1.5f, 0.5f), 0u);   // outside the page
+        EXPECT_EQ(Lightmap_SampleTexel(&tTexture, -0.5f, 0.5f), 0u);
+        t->Release();
+    }
 }
 
 }  // namespace
