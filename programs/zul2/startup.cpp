@@ -66,6 +66,9 @@
 #include "environment/forestrender.h"
 #include "environment/globallight.h"
 #include "environment/hazinglayers.h"
+#include "environment/lightmap.h"
+#include "environment/lightmapinfo.h"
+#include "environment/occlusion.h"
 #include "environment/rain.h"
 #include "environment/sky.h"
 #include "environment/terrain.h"
@@ -229,11 +232,13 @@ REGISTRATION HUBS
 */
 // What the world calls in the subsystems built on top of it; the slots of those not built yet
 // stay empty (occlusion and hazing layers).
+// stay empty (the tiled terrain).
 static const WorldServices startup_tWorldServices = [] {
     WorldServices t{};
     TiledTerrain_FillServices(&t);
     t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
     t.pfShadowVolumeFlush = ShadowVolume_Flush;
+    t.pfOcclusionUpdate = Occlusion_Update;
     t.pfResetHazingFrame = Hazinglayers_ResetFrame;
     t.pfGetAmbientColour = GlobalLight_GetAmbientColour;
     t.pfGetModelObjType = ModelObj_GetType;
@@ -270,7 +275,7 @@ static const EngineHubRow startup_atWorldCore[] = {
 
 static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(World_RegisterCoreTypes, World_UnregisterCoreTypes),
-    ENGINEHUB_NOT_BUILT("Occlusion_Init"),
+    ENGINEHUB_ROW(Occlusion_Init, Occlusion_Exit),
     ENGINEHUB_ROW(CameraCube_Init, CameraCube_Shutdown),
     ENGINEHUB_ROW(Hazinglayers_RegisterTaskType, Hazinglayers_UnregisterTaskType),
     ENGINEHUB_ROW(BspTree_RegisterTaskType, BspTree_UnregisterTaskType),
@@ -391,7 +396,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(Vehicle_RegisterTaskType, Vehicle_UnregisterTaskType),
     ENGINEHUB_ROW(GlobalLight_RegisterTaskType, GlobalLight_UnregisterTaskType),
     ENGINEHUB_ROW(Dirlight_RegisterTaskType, Dirlight_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("LightmapInfo_RegisterTaskType"),
+    ENGINEHUB_ROW(LightmapInfo_RegisterTaskType, LightmapInfo_UnregisterTaskType),
     ENGINEHUB_ROW(Lensflare_RegisterTaskTypes, Lensflare_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("Container_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Origo_RegisterTaskType"),
@@ -695,11 +700,15 @@ const GameHub Startup_tGameHub = {{&startup_tGameEngine, &startup_tGameScreens, 
 // manager's busy state and log, the save games and their list's lines, the debug console; every
 // other slot stays empty until its module exists (the map list among them: a server without
 // "Level" has no map).
+// manager's busy state and log, the model lightmaps, the save games; every other slot stays empty until its module exists (the map
+// list among them: a server without "Level" has no map).
 constexpr GameNeighbours Startup_tGameNeighbours = [] {
     GameNeighbours t{};
     t.pfPushNetState = NetManager_PushBuffering;
     t.pfPopNetState = NetManager_PopBuffering;
     t.pfNetLog = NetManager_Log;
+    t.pfLoadLightmaps = Lightmaps_Load;
+    t.pfFreeLightmaps = Lightmaps_Free;
     t.pfLoadGame = [](int32 nSlot) { Game_LoadGame(nSlot); };
     t.pfLoadDebugConsole = DebugConsoleTask_Load;
     t.pfAddScrollListBoxLine = ScrollListBox_AddLine;

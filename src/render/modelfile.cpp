@@ -458,6 +458,7 @@ int ModelFile_ReadMesh(const void* pxData, int32 nSize, ModelFileMesh* ptMesh, c
     if (ptHeader->nSize < MODELFILE_HEADER_SIZE) return tReader.Fail("MESH header too short");
     const uint8* pn = ptHeader->pn;
     ptMesh->vVersion = LeF32(pn);
+    for (int k = 0; k < 7; k++) ptMesh->anDate[k] = (int32)Le32(pn + 0x04 + 4 * k);
     ptMesh->eType = (int32)Le32(pn + 0x20);
     ptMesh->nReserved = Le32(pn + 0x28);
     for (int k = 0; k < 3; k++) ptMesh->tSphereCentre[k] = LeF32(pn + 0x30 + 4 * k);

@@ -120,6 +120,7 @@ struct ModelFileCollision {
 struct ModelFileMesh {
     // Header fields (offsets in the MESH chunk).
     float vVersion;          // 0x00
+    int32 anDate[7];         // 0x04: year, month, day, hour, minute, second, millisecond
     int32 eType;             // 0x20
     uint32 nReserved;        // 0x28, must be 0
     float tSphereCentre[3];  // 0x30
