@@ -5,7 +5,8 @@ without a modelling tool.
     modelgen.py OUT.mef [--bones] [--closed] [--clockwise] [--scale S] PART [PART ...]
 
 A PART is  box:SX,SY,SZ@X,Y,Z:MATERIAL[:TEXTURE]  or  cyl:RADIUS,HEIGHT,SEGMENTS@X,Y,Z:MATERIAL[:TEXTURE]
-(position of the part's centre). Every part gets its material (parts may share one by name) with
+(position of the part's centre), or  point:NAME@X,Y,Z[:BONE]  a magic point (attach object) of that
+name at that position, turned 90 degrees about z when the name ends in "90". Every part gets its material (parts may share one by name) with
 texture coordinates on every side; a named texture that is not there yet is written beside OUT as a
 small Targa picture, so that the converter's texture script finds it. With --bones the first part is the root bone and every other
 part a bone under it, placed at its centre; each vertex follows its part's bone with weight 1 and is
@@ -173,6 +174,7 @@ def main(argv):
     clockwise = False
     scale = None
     parts = []
+    points = []
     while args:
         arg = args.pop(0)
         if arg == "--bones":
@@ -183,6 +185,10 @@ def main(argv):
             clockwise = True
         elif arg == "--scale":
             scale = float(args.pop(0))
+        elif arg.startswith("point:"):
+            fields = arg.split(":")
+            name, _, where = fields[1].partition("@")
+            points.append((name, tuple(float(v) for v in where.split(",")), int(fields[2]) if len(fields) > 2 else None))
         else:
             parts.append(parse_part(arg))
     if not parts:
@@ -206,6 +212,12 @@ def main(argv):
     if bones:
         for bone, vertex, relative in influences:
             desc.lines.append("VertexInfluenceRigid(%d, %d, %s, 1);" % (bone, vertex, ", ".join("%g" % v for v in relative)))
+    for i, (name, where, bone) in enumerate(points):
+        # The rotation by columns; the third component of each column is never read (9 marks it).
+        columns = "0,1,9, -1,0,9, 0,0,9" if name.endswith("90") else "1,0,9, 0,1,9, 0,0,9"
+        desc.lines.append('AttachObject("%s", %d, %s, %s);' % (name, i, columns, ", ".join("%g" % v for v in where)))
+        if bone is not None:
+            desc.lines.append("AttachObjectBoneID(%d, %d);" % (i, bone))
     if scale is not None:
         desc.lines.append("SetScale(1);")
     with open(out, "w", newline="\n") as handle:

@@ -445,6 +445,7 @@ static void BoneDynCubeObj_DeleteHandler(QTask* ptQTask) {
 static void BoneDynCubeObj_EnterHandler(QTask* ptQTask, void* pxContext) {
     BoneDynCubeObj* ptObject = reinterpret_cast<BoneDynCubeObj*>(ptQTask);
     BoneDynCubeObj_Enter(BoneDynCubeObj_GetDrawObject(ptObject), static_cast<const int32*>(pxContext));
+    ModelObj_EnterMagicObjs(&ptObject->tModelObj);
 }
 
 static void BoneDynCubeObj_GetClosestVertexHandler(QTask* ptQTask, void* pxContext) {

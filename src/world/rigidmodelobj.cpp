@@ -181,6 +181,7 @@ void RigidDynCubeObj_Draw(QTask* ptQTask, void* pxContext) {
     int isCulled = pnVisible && *pnVisible ? 0 : ModelObj_IsCulled(m, nullptr);
     if (isCulled) return;
     RigidDynCubeObj_CallDraw(ptObject, 0, 1);
+    ModelObj_EnterMagicObjs(m);
 }
 
 /*
