@@ -12,6 +12,7 @@
 #include "render/transcontext.h"
 #include "world/bonedyncubeobjdraw.h"
 #include "world/cameracube.h"
+#include "world/magicobj.h"
 #include "world/rigidcollision.h"
 #include "world/world.h"
 #include "world/worldquery.h"
@@ -550,6 +551,7 @@ const AnimModelServices* BoneDynCubeObj_GetAnimServices(void) {
         t.pfGetBonePosition = BoneObj_GetBonePosition;
         t.pfGetBoneMatrix = BoneObj_GetBoneMatrix;
         t.pfGetOrientation = BoneObj_GetOrientation;
+        t.pfCreateAttachedObject = MagicObj_CreateAttachedObject;
         return t;
     }();
     return &tServices;

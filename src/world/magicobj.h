@@ -135,6 +135,11 @@ void MagicObj_AddConfigChoice(const char* zConstant);
 QTask* ModelObj_CreateMagicObj(ModelObj* ptObject, QTask* ptParent, QTask* ptOwner, const MagicPoint* ptPoint,
                                int isNoCollision, int isRegister);
 void ModelObj_CreateMagicObjs(ModelObj* ptObject, QTask* ptParent, QTask* ptOwner, int isNoCollision, int isRegister);
+// The animators' service: the magic object of an animation's attach-object record (its 72-byte
+// magic point) under the controller, owned by it and following its placement track from the first
+// key. Null when the model is not a model object or the point's type is not built.
+QTask* MagicObj_CreateAttachedObject(QTask* ptController, QTask* ptModel, const struct AnimAttachObject* ptAttach,
+                                     int isRegister);
 // A container with no parent task that holds the magic objects of the owner.
 QTask* MagicObjContainer_New(QTask* ptParent, QTask* ptOwner);
 

@@ -289,3 +289,26 @@ TEST_F(MagicObjTest, PortalModelsGiveSectorsOnlyOnSectorObjects) {
     QTaskType_Delete(eSector);
     QTaskType_Delete(eSectorObject);
 }
+
+TEST_F(MagicObjTest, AnAnimationsAttachObjectFollowsItsTrackUnderTheController) {
+    RigidDynCubeObj* ptHolder = Rigid("holder", 0, 0, 10);
+    QTask* ptController = QTask_New(T(ptHolder), QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+    AnimEvent tKey{};
+    tKey.nType = ANIMEVENT_TYPE_PLACEMENTKEY;
+    tKey.tValue = Quaternion{0, 0, 0, 1, 0};
+    AnimAttachObject tAttach{};
+    memcpy(tAttach.axMagicPoint, "pane", 4);
+    const float avPoint[12] = {4096, 0, 0, 1, 0, 9, 0, 1, 9, 0, 0, 9};  // position, then the columns
+    memcpy(tAttach.axMagicPoint + 16, avPoint, sizeof(avPoint));
+    tAttach.nBone = -1;
+    tAttach.ptFirstKey = &tKey;
+    QTask* ptPane = MagicObj_CreateAttachedObject(ptController, T(ptHolder), &tAttach, 1);
+    ASSERT_NE(ptPane, nullptr);
+    EXPECT_EQ(QTask_GetParent(ptPane), ptController);
+    EXPECT_EQ(reinterpret_cast<MagicObj*>(ptPane)->ptOwner, ptController);
+    EXPECT_EQ(reinterpret_cast<MagicObj*>(ptPane)->tRigid.nCollisionLod, -1);
+    EXPECT_EQ(reinterpret_cast<ModelObj*>(ptPane)->tAttachment.pxPlacementTrack, &tKey);
+    ExpectPlacedAt(ptPane, At(1, 0, 10));
+    EXPECT_EQ(MagicObj_CreateAttachedObject(ptController, ptController, &tAttach, 1), nullptr);  // not a model
+    QTask_Delete(T(ptHolder));
+}
