@@ -312,3 +312,31 @@ TEST_F(MagicObjTest, AnAnimationsAttachObjectFollowsItsTrackUnderTheController) 
     EXPECT_EQ(MagicObj_CreateAttachedObject(ptController, ptController, &tAttach, 1), nullptr);  // not a model
     QTask_Delete(T(ptHolder));
 }
+
+TEST_F(MagicObjTest, DrawnOnlyThroughTheirOwner) {
+    RigidDynCubeObj* ptHolder = Rigid("holder", 0, 0, 4);  // within its cut-off distance
+    QTask* ptPane = Entry(ptHolder, "pane", MagicObj_GetType());
+    QTask* ptArm = Entry(ptHolder, "arm", BoneMagicObj_GetType());
+    ASSERT_TRUE(ptPane && ptArm);
+    // The octree walk's Enter draws neither of them.
+    for (QTask* t : {ptPane, ptArm}) {
+        D3D8_ClearCalls();
+        QTask_TriggerOptionalQTaskEvent(t, QTASK_EVENT_ENTER, nullptr);
+        EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWINDEXED), 0);
+    }
+    // Their owner's drawing draws them: more draw calls than the owner alone makes.
+    D3D8_ClearCalls();
+    QTask_TriggerQTaskEvent(T(ptHolder), QTASK_EVENT_ENTER, nullptr);
+    int32 nWithObjects = D3D8_CountCalls(D3D8OP_DRAWINDEXED);
+    QTask* ptContainer = ptHolder->tModelObj.ptMagicObjContainer;
+    ptHolder->tModelObj.ptMagicObjContainer = nullptr;  // as if it had none, for one draw
+    D3D8_ClearCalls();
+    QTask_TriggerQTaskEvent(T(ptHolder), QTASK_EVENT_ENTER, nullptr);
+    int32 nAlone = D3D8_CountCalls(D3D8OP_DRAWINDEXED);
+    ptHolder->tModelObj.ptMagicObjContainer = ptContainer;
+    EXPECT_GT(nAlone, 0);
+    EXPECT_GT(nWithObjects, nAlone);
+    // A bone magic object whose model is missing ends the program.
+    Define("DefineMagicObj(\"arm\", \"nosuch\", TASKTYPE_BONEMAGICOBJ)");
+    EXPECT_EQ(FatalText(FatalOf([&] { Rigid("holder", 0, 0, 30); })), "VirModel \"nosuch\" not available");
+}
