@@ -4,7 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <vector>
 
 #include "base/error.h"
 #include "base/mem.h"
@@ -52,8 +52,7 @@ TextureSet* TextureSet_Parse(const void* pxData, int32 nSize, char* zError, int3
     int32 nPaletteValue = nPaletteOffset ? (int32)TextureSet_Get32(d + nPaletteOffset + 12) : TEXTURESET_NO_PALETTE_VALUE;
     // Version 7: the palette's format with a palette, else the format the pixels were written in.
     int32 nSetFormat = nPaletteOffset ? nPaletteValue : nVersion == 7 ? (int32)TextureSet_Get32(d + TEXTURESET_HEADER_SIZE) : 0;
-    TextureSetRecord* atRecord = new (std::nothrow) TextureSetRecord[nCount ? nCount : 1];
-    if (!atRecord) return TextureSet_Fail(zError, nErrorSize, "out of memory");
+    std::vector<TextureSetRecord> atRecord(nCount);
     for (uint32 i = 0; i < nCount; i++) {
         const uint8* r = d + TEXTURESET_HEADER_SIZE + nRecordSize * i;
         TextureSetRecord& t = atRecord[i];
@@ -69,12 +68,15 @@ TextureSet* TextureSet_Parse(const void* pxData, int32 nSize, char* zError, int3
             t.nWidth = TextureSet_Get16(r + 14);
             t.nHeight = TextureSet_Get16(r + 16);
         }
-        // Sizes the textures hold (16 bits), and the pixels inside the file.
-        bool isSound = t.nBytesPerRow <= 0xFFFF && t.nWidth <= 0xFFFF && t.nHeight <= 0xFFFF && t.nOffset <= nFileSize &&
+        // Sizes the textures hold (16 bits), rows that hold their width, and the pixels inside the file.
+        int32 nCode = t.nFormat & ~(TEXFORMAT_MIPMAPS | 0x80);
+        uint64 nPixelSize = nCode == TEXFORMAT_INDEX8 ? 1 : nCode == TEXFORMAT_8888 ? 4 : 2;
+        bool isKnown = nCode >= TEXFORMAT_INDEX8 && nCode <= TEXFORMAT_565;
+        bool isSound = isKnown && t.nBytesPerRow <= 0xFFFF && t.nWidth <= 0xFFFF && t.nHeight <= 0xFFFF &&
+                       t.nWidth * nPixelSize <= t.nBytesPerRow && t.nOffset <= nFileSize &&
                        (uint64)t.nBytesPerRow * t.nHeight <= nFileSize - t.nOffset;
         if (!isSound) {
-            delete[] atRecord;
-            return TextureSet_Fail(zError, nErrorSize, "a texture's pixels do not fit in the file");
+            return TextureSet_Fail(zError, nErrorSize, "a texture's format or pixels do not fit the file");
         }
     }
     // One allocation: the set, room for n + 1 textures, the palette record.
@@ -83,7 +85,12 @@ TextureSet* TextureSet_Parse(const void* pxData, int32 nSize, char* zError, int3
     memset(ptSet, 0, nBytes);
     ptSet->atTexture = reinterpret_cast<Texture*>(ptSet + 1);
     ptSet->nPaletteValue = nPaletteValue;
-    ptSet->nTextures = (int32)nCount;
+    // A renderer that refuses a texture ends the program; where that end unwinds instead (tools,
+    // tests), what was made so far is freed on the way out.
+    struct SetGuard {
+        TextureSet* ptSet;
+        ~SetGuard() { TextureSet_Free(ptSet); }
+    } tGuard{ptSet};
     if (nPaletteOffset) {
         ptSet->ptPalette = reinterpret_cast<Palette*>(ptSet->atTexture + nCount + 1);
         ptSet->ptPalette->nRenderMode = -1;
@@ -91,10 +98,11 @@ TextureSet* TextureSet_Parse(const void* pxData, int32 nSize, char* zError, int3
     }
     for (uint32 i = 0; i < nCount; i++) {
         const TextureSetRecord& t = atRecord[i];
+        ptSet->nTextures = (int32)i + 1;  // counted before it is made, so that it is freed with the rest
         Texture_Alloc(&ptSet->atTexture[i], ptSet->ptPalette, (int32)t.nBytesPerRow, (int32)t.nWidth, (int32)t.nHeight,
                       t.nFormat, nPassThrough, TEXTURESET_TEXTURE_FLAGS, d + t.nOffset);
     }
-    delete[] atRecord;
+    tGuard.ptSet = nullptr;
     return ptSet;
 }
 

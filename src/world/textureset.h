@@ -12,7 +12,9 @@
 //
 // A version 7 set without a palette gives its textures the set's pixel format (the word at 48), as
 // the sprite reader of the same file does: the format the pixels were written in. Every offset,
-// size and count is checked against the file; a file that does not hold what it says is refused.
+// size and count is checked against the file, every format must be one of the five the textures
+// know and every row must hold its texture's width; a file
+// that does not hold what it says is refused.
 #pragma once
 
 #include "base/qtypes.h"

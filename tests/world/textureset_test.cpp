@@ -86,11 +86,12 @@ TEST_F(TextureSetTest, ConvertedSetsOfBothVersionsGiveTheirTextures) {
     // (the same here); a set written in 8888 tells the two apart.
     std::string z8888 = ToVersion7(z9);
     Put32(&z8888, 48, TEXFORMAT_8888);
+    for (size_t r = 48; r < 48 + 80; r += 40) Put32(&z8888, r + 12, 4);  // 16-byte rows hold 4 such pixels
     ScratchFolder::Put("argb7.tex", z8888);
     struct Case {
         const char* zFile;
-        int32 nFormat;
-    } atCases[] = {{"plain.tex", TEXFORMAT_1555}, {"plain7.tex", TEXFORMAT_1555}, {"argb7.tex", TEXFORMAT_8888}};
+        int32 nFormat, nWidth;
+    } atCases[] = {{"plain.tex", TEXFORMAT_1555, 8}, {"plain7.tex", TEXFORMAT_1555, 8}, {"argb7.tex", TEXFORMAT_8888, 4}};
     for (const Case& c : atCases) {
         SCOPED_TRACE(c.zFile);
         TextureSet* ptSet = TextureSet_Load(c.zFile);
@@ -100,7 +101,7 @@ TEST_F(TextureSetTest, ConvertedSetsOfBothVersionsGiveTheirTextures) {
         EXPECT_EQ(ptSet->ptPalette, nullptr);
         for (int32 i = 0; i < 2; i++) {
             const Texture* t = TextureSet_GetTexture(ptSet, i);
-            EXPECT_EQ(t->nWidth, 8);
+            EXPECT_EQ(t->nWidth, c.nWidth);
             EXPECT_EQ(t->nHeight, 4);
             EXPECT_EQ(t->nBytesPerRow, 16);
             EXPECT_EQ(t->nFormat, c.nFormat);
@@ -118,6 +119,7 @@ TEST_F(TextureSetTest, VersionNineTexturesKeepTheirOwnFormatAndAPaletteIsShared)
     ASSERT_EQ(Convert("plain.tex", ""), "");
     std::string z = ScratchFolder::Get("plain.tex");
     Put32(&z, 48 + 32 + 8, TEXFORMAT_8888);
+    z[48 + 32 + 14] = 4;  // its 16-byte rows hold 4 such pixels
     TextureSet* ptSet = TextureSet_Parse(z.data(), (int32)z.size(), nullptr, 0);
     ASSERT_NE(ptSet, nullptr);
     EXPECT_EQ(ptSet->atTexture[0].nFormat, TEXFORMAT_1555);
@@ -163,6 +165,8 @@ TEST_F(TextureSetTest, KeptResourcesAreReusedAndDamagedFilesRefused) {
         {"version 8", Damaged(4, 8)},
         {"more records than bytes", Damaged(32, 0x10000000)},
         {"pixels past the end", Damaged(48 + 4, (uint32)z.size() - 8)},
+        {"an unknown format", Damaged(48 + 8, 0xfc000002)},
+        {"rows shorter than the width", Damaged(48 + 12, 0x00080008)},  // 8 bytes for 8 pixels of 2
         {"palette past the end", Damaged(24, (uint32)z.size() - 100)},
     };
     for (const Case& c : atCases) {
