@@ -8,6 +8,8 @@ A PART is  box:SX,SY,SZ@X,Y,Z:MATERIAL[:TEXTURE],  cyl:RADIUS,HEIGHT,SEGMENTS@X,
 or  quad:AXIS,SU,SV@X,Y,Z:MATERIAL[:TEXTURE]  (position of the part's centre). A quad is one
 rectangle facing along AXIS (1, 2, 3 for +x, +y, +z; negative for the other way), SU and SV wide
 along the two other axes in order; a material named "portalNNN..." makes it portal NNN.
+A  point:NAME@X,Y,Z[:BONE]  is a magic point (attach object) of that name at that position, turned
+90 degrees about z when the name ends in "90".
 --attach (repeatable) places an attach object of that name, unturned, at X,Y,Z: a model of that
 name is then created with this one (a room of a building). Every part gets its material (parts may share one by name) with
 texture coordinates on every side; a named texture that is not there yet is written beside OUT as a
@@ -186,6 +188,7 @@ def main(argv):
     scale = None
     parts = []
     attached = []
+    points = []
     while args:
         arg = args.pop(0)
         if arg == "--bones":
@@ -199,6 +202,10 @@ def main(argv):
         elif arg == "--attach":
             name, _, at = args.pop(0).partition("@")
             attached.append((name, tuple(float(v) for v in at.split(","))))
+        elif arg.startswith("point:"):
+            fields = arg.split(":")
+            name, _, where = fields[1].partition("@")
+            points.append((name, tuple(float(v) for v in where.split(",")), int(fields[2]) if len(fields) > 2 else None))
         else:
             parts.append(parse_part(arg))
     if not parts:
@@ -224,6 +231,12 @@ def main(argv):
             desc.lines.append("VertexInfluenceRigid(%d, %d, %s, 1);" % (bone, vertex, ", ".join("%g" % v for v in relative)))
     for i, (name, at) in enumerate(attached):
         desc.lines.append('AttachObject("%s", %d, 1,0,0, 0,1,0, 0,0,1, %s);' % (name, i, ", ".join("%g" % v for v in at)))
+    for i, (name, where, bone) in enumerate(points, len(attached)):
+        # The rotation by columns; the third component of each column is never read (9 marks it).
+        columns = "0,1,9, -1,0,9, 0,0,9" if name.endswith("90") else "1,0,9, 0,1,9, 0,0,9"
+        desc.lines.append('AttachObject("%s", %d, %s, %s);' % (name, i, columns, ", ".join("%g" % v for v in where)))
+        if bone is not None:
+            desc.lines.append("AttachObjectBoneID(%d, %d);" % (i, bone))
     if scale is not None:
         desc.lines.append("SetScale(1);")
     with open(out, "w", newline="\n") as handle:

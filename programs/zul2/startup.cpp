@@ -38,6 +38,7 @@
 #include "world/editrigidobj.h"
 #include "world/interiorpos.h"
 #include "world/lensflare.h"
+#include "world/magicobj.h"
 #include "world/modelobj.h"
 #include "world/particle2d.h"
 #include "world/pointlight.h"
@@ -283,18 +284,18 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(PointlightDynCubeObj_RegisterTaskTypes, PointlightDynCubeObj_UnregisterTaskTypes),
     {"MTP_DeclareVirModel", MTP_DeclareSky, nullptr},  // the model "Sky", its slot kept
     ENGINEHUB_ROW(Sprite3D_RegisterTaskType, Sprite3D_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("MagicObj_Init"),
+    ENGINEHUB_ROW(MagicObj_Init, MagicObj_Shutdown),
     {"Attach", EngineHub_NewAttachEvents, EngineHub_DeleteAttachEvents},
     ENGINEHUB_ROW(AnimRes_Init, AnimRes_Exit),
     ENGINEHUB_ROW(ShadowVolume_RegisterTaskTypes, ShadowVolume_UnregisterTaskTypes),
     ENGINEHUB_ROW(ModelObj_RegisterTaskType, ModelObj_UnregisterTaskType),
     {"DrawEnvmap", EngineHub_NewEnvmapEvents, EngineHub_DeleteEnvmapEvents},
-    ENGINEHUB_NOT_BUILT("Envmap_EnumerateChildren"),
+    {"Envmap_EnumerateChildren", Envmap_LinkEnumerateChildren, Envmap_UnlinkEnumerateChildren},
     ENGINEHUB_ROW(RigidDynCubeObj_RegisterRender, RigidDynCubeObj_UnregisterRender),
     {"BoneDynCubeObj_RegisterTaskType", Startup_RegisterBoneObj, Startup_UnregisterBoneObj},
     {"BoneDynCubeObj_GetClosestVertex", BoneDynCubeObj_LinkClosestVertex, nullptr},
-    ENGINEHUB_NOT_BUILT("MagicObj_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("BoneMagicObj_RegisterTaskType"),
+    ENGINEHUB_ROW(MagicObj_RegisterTaskType, MagicObj_UnregisterTaskType),
+    ENGINEHUB_ROW(BoneMagicObj_RegisterTaskType, BoneMagicObj_UnregisterTaskType),
     ENGINEHUB_ROW(AnimController_RegisterTaskType, AnimController_UnregisterTaskType),
     ENGINEHUB_ROW(AnimBlender_RegisterTaskType, AnimBlender_UnregisterTaskType),
     ENGINEHUB_ROW(PolyListDynCubeObj_RegisterTaskType, PolyListDynCubeObj_UnregisterTaskType),
@@ -302,7 +303,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(Shadow_RegisterTaskType, Shadow_UnregisterTaskType),
     ENGINEHUB_ROW(MeshMethods_Register, MeshMethods_Unregister),
     ENGINEHUB_ROW(Sector_RegisterTaskTypes, Sector_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("MagicObjContainer_RegisterTaskType"),
+    ENGINEHUB_ROW(MagicObjContainer_RegisterTaskType, MagicObjContainer_UnregisterTaskType),
     ENGINEHUB_ROW(Rain_RegisterTaskType, Rain_UnregisterTaskType),
     ENGINEHUB_ROW(SkyDome_DeviceCallbacks, SkyDome_RemoveDeviceCallbacks),
     ENGINEHUB_NOT_BUILT("Lightmap_Init"),
@@ -362,7 +363,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(EnumType_RegisterTypes, EnumType_UnregisterTypes),
     ENGINEHUB_ROW(InteriorPos_RegisterParameters, InteriorPos_UnregisterParameters),
     ENGINEHUB_ROW(MagicObjConfigContainer_RegisterTaskType, MagicObjConfigContainer_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("MagicObjConfig_RegisterTaskType"),
+    ENGINEHUB_ROW(MagicObjConfig_RegisterTaskType, MagicObjConfig_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("LevelScript_RegisterTaskType"),
     ENGINEHUB_ROW(SkyTask_RegisterTaskType, SkyTask_UnregisterTaskType),
     ENGINEHUB_ROW(PhysicsObjType_RegisterNatives, PhysicsObjType_UnregisterNatives),

@@ -5,11 +5,15 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
+#include "app/enumtype.h"
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "base/mem.h"
 #include "game/gamedata.h"
+#include "world/magicobj.h"
 
 static struct {
     uint16 eType;
@@ -47,10 +51,13 @@ static void MagicObjConfigContainer_UpdateInternalData(QTask* ptQTask, void* pxC
     (void)pxContext;
     MagicObjConfigContainer* ptContainer = AsContainer(ptQTask);
     const GameDataServices* ptServices = GameData_GetServices();
-    int32 nCount = ptServices->pfGetMagicObjTypeCount ? ptServices->pfGetMagicObjTypeCount() : 0;
+    // The scene objects' own table unless a service stands in for it.
+    int32 (*pfCount)(void) = ptServices->pfGetMagicObjTypeCount ? ptServices->pfGetMagicObjTypeCount : MagicObj_GetDefinitionCount;
+    const char* (*pfName)(int32) = ptServices->pfGetMagicObjTypeName ? ptServices->pfGetMagicObjTypeName : MagicObj_GetDefinitionName;
+    int32 nCount = pfCount();
     int32 nInUse = 0;
-    for (int32 i = 0; i < nCount && ptServices->pfGetMagicObjTypeName; i++) {
-        const char* zName = ptServices->pfGetMagicObjTypeName(i);
+    for (int32 i = 0; i < nCount; i++) {
+        const char* zName = pfName(i);
         if (zName && zName[0]) nInUse++;
     }
     ptContainer->nInUse = nInUse;
@@ -102,3 +109,103 @@ QTask* MagicObjConfig_RunScript(QTask* ptParent, const char* zScript) {
 int MagicObjConfig_Save(const char* zFile, QTask* ptContainer) { return ObjectFile_Save(zFile, ptContainer, 0, 0); }
 
 uint16 MagicObjConfigContainer_GetType(void) { return magicobjconfig.eType; }
+
+/*
+==============================================================================
+MAGICOBJCONFIG
+==============================================================================
+*/
+
+static struct {
+    uint16 eType = QTASK_TYPE_UNDEFINED;
+    uint16 eUpdateTagItems = QTASK_MAX_EVENTS;
+    ParamList* ptList;
+} magicobjconfig_type;
+
+uint16 MagicObjConfig_GetType(void) { return magicobjconfig_type.eType; }
+uint16 MagicObjConfig_GetUpdateTagItemsEvent(void) { return magicobjconfig_type.eUpdateTagItems; }
+
+static MagicObjConfig* AsConfig(QTask* ptQTask) { return reinterpret_cast<MagicObjConfig*>(ptQTask); }
+
+static void MagicObjConfig_Create(QTask* ptQTask, void* pxContext) {
+    (void)pxContext;
+    MagicObjConfig* ptConfig = AsConfig(ptQTask);
+    memset(ptConfig->zName, 0, sizeof(ptConfig->zName));
+    memset(ptConfig->zModel, 0, sizeof(ptConfig->zModel));
+    ptConfig->ptDefinition = nullptr;
+    ptConfig->pxParameters = nullptr;
+    ptConfig->eTaskType = MagicObj_GetType();
+}
+
+// The definition is cleared (its entry free for the next definition) and the block freed once.
+static void MagicObjConfig_Delete(QTask* ptQTask) {
+    MagicObjConfig* ptConfig = AsConfig(ptQTask);
+    MagicObj_ClearDefinition(ptConfig->ptDefinition);
+    ptConfig->ptDefinition = nullptr;
+    Mem_Free(ptConfig->pxParameters);
+    ptConfig->pxParameters = nullptr;
+}
+
+static void MagicObjConfig_UpdateInternalData(QTask* ptQTask, void* pxContext) {
+    (void)pxContext;
+    MagicObjConfig* ptConfig = AsConfig(ptQTask);
+    // Its own earlier definition goes first, even when the name has changed since.
+    MagicObj_ClearDefinition(ptConfig->ptDefinition);
+    char zName[sizeof(ptConfig->zName) + 1] = {0}, zModel[sizeof(ptConfig->zModel) + 1] = {0};
+    memcpy(zName, ptConfig->zName, sizeof(ptConfig->zName));
+    memcpy(zModel, ptConfig->zModel, sizeof(ptConfig->zModel));
+    uint16 eType = ptConfig->eTaskType >= 0 && ptConfig->eTaskType < QTASK_MAX_QTASK_TYPES ? (uint16)ptConfig->eTaskType
+                                                                                           : QTASK_TYPE_UNDEFINED;
+    ptConfig->ptDefinition = MagicObj_SetDefinition(zName, zModel, eType, ptConfig->pxParameters);
+}
+
+static void MagicObjConfig_GetParameterList(QTask* ptQTask, void* pxContext) {
+    (void)ptQTask;
+    GameData_AnswerList(magicobjconfig_type.ptList, pxContext);
+}
+
+// After a load the chosen type makes the block again from the configuration's tag items; the
+// definition then refers to the new block.
+static void MagicObjConfig_UpdateAfterLoad(QTask* ptQTask) {
+    MagicObjConfig* ptConfig = AsConfig(ptQTask);
+    QTaskEventHandler pf = GameData_TypeHandler(ptConfig->eTaskType, magicobjconfig_type.eUpdateTagItems);
+    if (!pf) return;
+    MagicObjTagInfo tInfo{ptQTask, ptQTask};
+    pf(ptQTask, &tInfo);
+    if (ptConfig->ptDefinition && ptConfig->ptDefinition->zName[0]) ptConfig->ptDefinition->pxParameters = ptConfig->pxParameters;
+}
+
+void MagicObjConfig_RegisterTaskType(void) {
+    magicobjconfig_type.eType = QTaskType_New("MagicObjConfig", (int32)sizeof(MagicObjConfig), QTask_GetBaseType(), 0, 0);
+    magicobjconfig_type.eUpdateTagItems = QTask_NewQTaskEvent(QTask_GetBaseType(), "MagicObjUpdateTagItems");
+    const GameDataHandler atRows[] = {
+        {QTASK_EVENT_CREATE, MagicObjConfig_Create, nullptr},
+        {QTASK_EVENT_DELETE, nullptr, MagicObjConfig_Delete},
+        {TaskParams_GetUpdateInternalDataEvent(), MagicObjConfig_UpdateInternalData, nullptr},
+        {TaskParams_GetParameterListEvent(), MagicObjConfig_GetParameterList, nullptr},
+        {TaskFiles_GetUpdateInternalDataAfterLoadEvent(), nullptr, MagicObjConfig_UpdateAfterLoad},
+    };
+    GAMEDATA_LINK(magicobjconfig_type.eType, atRows);
+    TaskFiles_LinkAllowSaveAll(magicobjconfig_type.eType);
+    // The choices start with these four; every magic object type registered later adds its own.
+    MagicObj_ResetConfigChoices();
+    for (const char* zConstant : {"TASKTYPE_MAGICOBJ", "TASKTYPE_BONEMAGICOBJ", "TASKTYPE_SHADOWVOLUME", "TASKTYPE_HUMANSHADOW"})
+        MagicObj_AddConfigChoice(zConstant);
+    const GameDataField atFields[] = {
+        {"Name", ParamType_String16, (int32)offsetof(MagicObjConfig, zName), 7, 0.0, 0.0, nullptr},
+        {"Model", ParamType_String16, (int32)offsetof(MagicObjConfig, zModel), 7, 0.0, 0.0, nullptr},
+        {"TaskType", ParamType_EnumInt32, (int32)offsetof(MagicObjConfig, eTaskType), 7, 0.0, 0.0,
+         MagicObj_GetConfigChoices()},
+    };
+    magicobjconfig_type.ptList = GAMEDATA_LIST(atFields, 0);
+}
+
+void MagicObjConfig_UnregisterTaskType(void) {
+    ParamList_Free(magicobjconfig_type.ptList);
+    magicobjconfig_type.ptList = nullptr;
+    MagicObj_FreeConfigChoices();
+    QTaskType_Delete(magicobjconfig_type.eType);
+    QTask_DeleteEvent(magicobjconfig_type.eUpdateTagItems);
+    magicobjconfig_type.eType = QTASK_TYPE_UNDEFINED;
+    magicobjconfig_type.eUpdateTagItems = QTASK_MAX_EVENTS;
+}

@@ -28,3 +28,23 @@ QTask* MagicObjConfig_RunScript(QTask* ptParent, const char* zScript);
 int MagicObjConfig_Save(const char* zFile, QTask* ptContainer);
 
 uint16 MagicObjConfigContainer_GetType(void);
+
+// An editable magic object definition: its name, model and task type (chosen among the script
+// constants of the magic object types) and the type's parameter block, which the chosen type fills
+// from the configuration's tag items ("MagicObjUpdateTagItems"). Applying its parameters makes its
+// definition in the table (replacing one of the same name); deleting it frees the entry for reuse.
+struct MagicObjConfig {
+    QTask tQTask;
+    char zName[16];
+    char zModel[16];
+    struct MagicObjDefinition* ptDefinition;
+    int32 eTaskType;
+    void* pxParameters;  // the configuration's own block
+};
+
+// Registers the type, the event "MagicObjUpdateTagItems" and the choice list of task types (the
+// magic object, bone magic object, shadow volume and human shadow constants first).
+void MagicObjConfig_RegisterTaskType(void);
+void MagicObjConfig_UnregisterTaskType(void);
+uint16 MagicObjConfig_GetType(void);
+uint16 MagicObjConfig_GetUpdateTagItemsEvent(void);

@@ -12,6 +12,7 @@
 #include "render/transcontext.h"
 #include "world/bonedyncubeobjdraw.h"
 #include "world/cameracube.h"
+#include "world/magicobj.h"
 #include "world/rigidcollision.h"
 #include "world/world.h"
 #include "world/worldquery.h"
@@ -445,6 +446,7 @@ static void BoneDynCubeObj_DeleteHandler(QTask* ptQTask) {
 static void BoneDynCubeObj_EnterHandler(QTask* ptQTask, void* pxContext) {
     BoneDynCubeObj* ptObject = reinterpret_cast<BoneDynCubeObj*>(ptQTask);
     BoneDynCubeObj_Enter(BoneDynCubeObj_GetDrawObject(ptObject), static_cast<const int32*>(pxContext));
+    ModelObj_EnterMagicObjs(&ptObject->tModelObj);
 }
 
 static void BoneDynCubeObj_GetClosestVertexHandler(QTask* ptQTask, void* pxContext) {
@@ -549,6 +551,7 @@ const AnimModelServices* BoneDynCubeObj_GetAnimServices(void) {
         t.pfGetBonePosition = BoneObj_GetBonePosition;
         t.pfGetBoneMatrix = BoneObj_GetBoneMatrix;
         t.pfGetOrientation = BoneObj_GetOrientation;
+        t.pfCreateAttachedObject = MagicObj_CreateAttachedObject;
         return t;
     }();
     return &tServices;

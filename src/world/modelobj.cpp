@@ -5,6 +5,7 @@
 #include "world/modelobj.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "base/mem.h"
 #include "render/d3d/d3dmeshdraw.h"
@@ -12,6 +13,10 @@
 #include "render/transcontext.h"
 #include "base/error.h"
 #include "world/anim/animcontroller.h"
+#include "world/bonemodelobj.h"
+#include "world/magicobj.h"
+#include "world/rigidmodelobj.h"
+#include "world/shadowvolume.h"
 #include "world/world.h"
 
 static struct {
@@ -20,6 +25,9 @@ static struct {
     float vLodBias = 0.0f;
     float vLodFactor = 1.0f;
     float vCutoff = MODELOBJ_DEFAULT_CUTOFF;
+    uint16 eShadowInfo = QTASK_MAX_EVENTS;
+    const char* azExcluded[MODELOBJ_MAX_EXCLUSIONS];
+    int32 nExcluded = 0;
 } modelobj;
 
 uint16 ModelObj_GetType(void) { return modelobj.eType; }
@@ -101,14 +109,69 @@ void ModelObj_InitInstance(ModelObj* ptObject, World* ptWorld) {
 }
 
 void ModelObj_SetModel(LODVirModel* ptModel, ModelObj* ptObject, int isNoContainer) {
-    (void)isNoContainer;
     if (ptModel == ptObject->ptModel) return;
+    int isRegistered = DynCubeObj_IsRegistered(&ptObject->tDynCubeObj);
     ptObject->ptModel = ptModel;
     // The magic objects of the old model go with their container.
     if (ptObject->ptMagicObjContainer) {
         QTask_Delete(ptObject->ptMagicObjContainer);
         ptObject->ptMagicObjContainer = nullptr;
     }
+    const MeshHeader* H = ModelObj_GetFirstHeader(ptModel);
+    if (!H || H->tFile.atAttach.empty()) return;
+    QTask* ptQTask = &ptObject->tDynCubeObj.tQObj.tQTask;
+    QTask* ptParent = ptQTask;
+    // Without the container type there is nowhere to keep them: the objects are not made.
+    if (!isNoContainer) {
+        if (MagicObjContainer_GetType() == QTASK_TYPE_UNDEFINED) return;
+        ptObject->ptMagicObjContainer = MagicObjContainer_New(nullptr, ptQTask);
+        ptParent = ptObject->ptMagicObjContainer;
+    }
+    uint16 eType = QTask_GetType(ptQTask);
+    uint16 eBone = BoneDynCubeObj_GetType(), eRigid = RigidDynCubeObj_GetType();
+    int isNoCollision = 0;
+    if (eBone != QTASK_TYPE_UNDEFINED && QTask_IsQTaskTypeDerived(eType, eBone))
+        isNoCollision = 1;
+    else if (eRigid != QTASK_TYPE_UNDEFINED && QTask_IsQTaskTypeDerived(eType, eRigid))
+        isNoCollision = reinterpret_cast<RigidDynCubeObj*>(ptObject)->nCollisionLod < 0;
+    ModelObj_CreateMagicObjs(ptObject, ptParent, ptQTask, isNoCollision, isRegistered);
+}
+
+int32 ModelObj_AddMagicObjExclusion(const char* zName) {
+    if (modelobj.nExcluded >= MODELOBJ_MAX_EXCLUSIONS) {
+        Error_Warning("ModelObj_AddMagicObjExclusion: the list holds %d names; \"%s\" is not excluded",
+                      MODELOBJ_MAX_EXCLUSIONS, zName ? zName : "");
+        return modelobj.nExcluded;
+    }
+    modelobj.azExcluded[modelobj.nExcluded++] = zName;
+    return modelobj.nExcluded;
+}
+
+void ModelObj_ClearMagicObjExclusions(void) { modelobj.nExcluded = 0; }
+
+int ModelObj_IsMagicObjExcluded(const char* zName) {
+    for (int32 i = 0; i < modelobj.nExcluded; i++)
+        if (modelobj.azExcluded[i] && strcmp(modelobj.azExcluded[i], zName) == 0) return 1;
+    return 0;
+}
+
+void ModelObj_EnterMagicObjs(ModelObj* ptObject) {
+    uint16 eEnter = MagicObj_GetEnterEvent();
+    if (eEnter == QTASK_MAX_EVENTS) return;
+    MagicObjEnterInfo tInfo{ptObject->tDynCubeObj.tQObj.tPosition, ptObject->tOrientation, 1};
+    if (ptObject->ptMagicObjContainer) QTask_TriggerOptionalEventOnEachChild(ptObject->ptMagicObjContainer, eEnter, &tInfo);
+    QTask_TriggerOptionalEventOnEachChild(&ptObject->tDynCubeObj.tQObj.tQTask, eEnter, &tInfo);
+}
+
+void ModelObj_GetShadowInfoHandler(QTask* ptQTask, void* pxContext) {
+    ModelObj* ptObject = reinterpret_cast<ModelObj*>(ptQTask);
+    ShadowInfo* ptInfo = static_cast<ShadowInfo*>(pxContext);
+    if (ptInfo->isUpdateRequested) {
+        const MeshHeader* H = ModelObj_GetFirstHeader(ptObject->ptModel);
+        ptInfo->vExtrusion = ShadowVolume_GetExtrusionLength(&ptObject->tDynCubeObj.tQObj.tPosition, ptObject->ptWorld, 204800.0f) +
+                             (H ? H->tFile.vModelRadius : 1.0f);
+    }
+    ptInfo->ptBoneModel = nullptr;
 }
 
 /*
@@ -394,6 +457,10 @@ void ModelObj_RegisterTaskType(void) {
         {DynCubeObj_GetRemoveEvent(), ModelObj_DynCubeObjRemoveHandler},
     };
     QTASK_LINK_HANDLERS(modelobj.eType, atRows);
+    // The shadow volumes' question, when they are there.
+    modelobj.eShadowInfo = AnimController_FindEvent("GetShadowInfoEvent", 1);
+    if (modelobj.eShadowInfo != QTASK_MAX_EVENTS)
+        QTask_LinkQTaskEventHandler(modelobj.eType, modelobj.eShadowInfo, ModelObj_GetShadowInfoHandler, __FILE__, __LINE__);
 }
 
 void ModelObj_UnregisterTaskType(void) {

@@ -40,15 +40,6 @@ struct ModelPlacement {
     Matrix3 tOrientation;
 };
 
-// Shadow-info record, the context of GetShadowInfoEvent (the words the model objects read).
-struct ModelShadowInfo {
-    int32 nUnused0;
-    float vLength;
-    int32 isRequest;
-    int32 nUnused1;
-    int32 nCleared;
-};
-
 struct ModelObj {
     DynCubeObj tDynCubeObj;
     World* ptWorld;                 // null: UpdateAttachment is ignored
@@ -69,6 +60,7 @@ struct ModelObj {
 // The level-of-detail settings: the bias and factor (4 x bias + 1)^2, and the rigid cut-off factor
 // (model radii, times 0.02 of the game's percent setting).
 #define MODELOBJ_DEFAULT_CUTOFF 10.0f
+#define MODELOBJ_MAX_EXCLUSIONS 16
 
 void ModelObj_RegisterTaskType(void);
 void ModelObj_UnregisterTaskType(void);
@@ -79,8 +71,16 @@ uint16 ModelObj_GetAttachEvent(void);
 uint16 ModelObj_GetUpdateAttachmentEvent(void);
 
 void ModelObj_InitInstance(ModelObj* ptObject, World* ptWorld);
-// Sets the model; the same model again changes nothing.
+// Sets the model; the same model again changes nothing. Another model replaces the magic objects:
+// the old container goes with its objects, and the new model's points get theirs (magicobj.h), in a
+// new container owned by the object, or as the object's own children with isNoContainer.
 void ModelObj_SetModel(LODVirModel* ptModel, ModelObj* ptObject, int isNoContainer);
+// The magic points whose names are listed here get no object (exact names; up to 16). Callers fill
+// the list before they set a model and empty it afterwards. Returns the new count; a 17th name is
+// refused with a warning.
+int32 ModelObj_AddMagicObjExclusion(const char* zName);
+void ModelObj_ClearMagicObjExclusions(void);
+int ModelObj_IsMagicObjExcluded(const char* zName);
 // The mesh header of the model's first detail level, or null.
 const MeshHeader* ModelObj_GetFirstHeader(const LODVirModel* ptModel);
 const MeshHeader* ModelObj_GetLodHeader(const LODVirModel* ptModel, int32 nLevel);
@@ -113,6 +113,12 @@ void ModelObj_AttachHandler(QTask* ptQTask, void* pxContext);
 void ModelObj_UpdateAttachmentHandler(QTask* ptQTask);
 void ModelObj_DynCubeObjRegisterHandler(QTask* ptQTask, void* pxContext);
 void ModelObj_DynCubeObjRemoveHandler(QTask* ptQTask, void* pxContext);
+// After the object was queued for drawing: "MagicObjEnter" with its placement and isVisible 1 to
+// every entry of its container, then to every child.
+void ModelObj_EnterMagicObjs(ModelObj* ptObject);
+// GetShadowInfoEvent (ShadowInfo of shadowvolume.h): on request, the extrusion length to the ground
+// below the light (50 m at most) plus the model radius; never a bone model.
+void ModelObj_GetShadowInfoHandler(QTask* ptQTask, void* pxContext);
 
 // Orientation arithmetic: composing counts A + B + 1.
 void ModelObj_MulOrientation(Matrix3* ptDest, const Matrix3* a, const Matrix3* b);

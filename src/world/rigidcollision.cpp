@@ -286,10 +286,40 @@ static void* const* RigidCollision_Slots(const ModelObj* m) {
     return ptWorld ? ptWorld->apQMaterial : nullptr;
 }
 
-static float RigidCollision_Brightness(const Vector3* ptNormal) {
-    (void)ptNormal;
+// The light at a hit: a lightmapped collision mesh's own lightmap texel at the hit (mid grey 127.5
+// gives 1), else the global light on the hit's normal.
+static float RigidCollision_Brightness(const RigidDynCubeObj* ptObject, const CollisionSetView* ptSet, uint32 nPolygon,
+                                       const TraceResult* r) {
+    const WorldServices* ptServices = World_GetServices();
+    const MeshHeader* H = ModelObj_GetLodHeader(ptObject->tModelObj.ptModel, ptObject->nCollisionLod);
+    if (H && H->tFile.eType == 3 && ptObject->aptLightmap[0] && ptServices->pfSampleLightmap) {
+        uint16 nPage = RigidCollision_Le16(ptSet->pnPolygons + 12 * (size_t)nPolygon + 8);
+        uint16 anCorner[3], nMaterial;
+        RigidCollision_GetPolygon(ptSet, nPolygon, anCorner, &nMaterial);
+        if (nPage != 0xFFFF && anCorner[0] < ptSet->nVertices && anCorner[1] < ptSet->nVertices &&
+            anCorner[2] < ptSet->nVertices) {
+            float au[3], av[3];
+            for (int32 k = 0; k < 3; k++) {
+                const uint8* q = ptSet->pnVertices + 20 * (size_t)anCorner[k] + 12;
+                au[k] = RigidCollision_LeF32(q);
+                av[k] = RigidCollision_LeF32(q + 4);
+            }
+            float u = au[0] + r->vWeightB * (au[1] - au[0]) + r->vWeightC * (au[2] - au[0]);
+            float v = av[0] + r->vWeightB * (av[1] - av[0]) + r->vWeightC * (av[2] - av[0]);
+            uint8 anRGB[3];
+            if (ptServices->pfSampleLightmap(ptObject->aptLightmap[0], nPage, u, v, anRGB))
+                return (float)(anRGB[0] + anRGB[1] + anRGB[2]) * 0.0026143792f;
+        }
+    }
     float av[3] = {1.0f, 1.0f, 1.0f};
-    if (void (*pf)(float*) = World_GetServices()->pfGetAmbientColour) pf(av);
+    if (ptServices->pfGetAmbientColour) ptServices->pfGetAmbientColour(av);
+    float avDirectional[3];
+    Vector3 tDirection;
+    if (ptServices->pfGetDirectionalLight && ptServices->pfGetDirectionalLight(avDirectional, &tDirection)) {
+        float k = r->tNormal.vX * tDirection.vX + r->tNormal.vY * tDirection.vY + r->tNormal.vZ * tDirection.vZ;
+        if (k > 0.0f)
+            for (int32 c = 0; c < 3; c++) av[c] += avDirectional[c] * k;
+    }
     return (av[0] + av[1] + av[2]) / 3.0f;
 }
 
@@ -353,7 +383,7 @@ void RigidDynCubeObj_TraceLinesHandler(QTask* ptQTask, void* pxContext) {
         r->nSurfaceClass = (uint16)RigidCollision_GetSurfaceClass(&tSet, nMaterial);
         r->vWeightC = w.tHit.vWeightC;
         r->vWeightB = w.tHit.vWeightB;
-        r->vBrightness = RigidCollision_Brightness(&r->tNormal);
+        r->vBrightness = RigidCollision_Brightness(ptObject, &tSet, w.nPolygon, r);
     }
 }
 

@@ -228,6 +228,7 @@ void RigidDynCubeObj_Draw(QTask* ptQTask, void* pxContext) {
         isCulled = RigidDynCubeObj_PortalCulled(m);
     if (isCulled) return;
     RigidDynCubeObj_CallDraw(ptObject, 0, 1);
+    ModelObj_EnterMagicObjs(m);
 }
 
 /*

@@ -37,6 +37,7 @@ struct RigidCreateInfo {
     int32 isVertexQuery;
     int32 isRegister;
     int32 isNoCollision;
+    void* pxParameters;  // a magic object's parameter block (its definition's), or null
 };
 
 void RigidDynCubeObj_RegisterTaskType(void);

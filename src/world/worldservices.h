@@ -43,6 +43,12 @@ struct WorldServices {
     // ---- the environment's current light ------------------------------------------------------
     // The global light's ambient colour (1 = normal, above 1 brightens); empty: (1, 1, 1).
     void (*pfGetAmbientColour)(float* avColour);
+    // The global light's directional part: its colour and the unit direction to it; 0 when there is
+    // no directional light (empty: none).
+    int (*pfGetDirectionalLight)(float* avColour, Vector3* ptDirection);
+    // The texel of a lightmapped model's lightmap (an object's lightmap slot) on page nPage at
+    // (u, v): red, green, blue; 0 when the lightmap holds no data (empty: never any).
+    int (*pfSampleLightmap)(void* ptLightmap, uint16 nPage, float u, float v, uint8* anRGB);
 
     // ---- model objects and sector interiors (save-game restore) ------------------------------
     uint16 (*pfGetModelObjType)(void);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gamedata_fixture.h"
+#include "world/magicobj.h"
 #include "world/world.h"
 
 namespace {
@@ -233,3 +234,58 @@ TEST_F(GameDataTablesTest, TheFlowLoadsEveryTableInOrder) {
 }
 
 }  // namespace
+
+TEST_F(GameDataTest, MagicObjectConfigurationsMakeTheirDefinitionsAndFreeTheirSlots) {
+    MagicObjConfig_RegisterTaskType();
+    // The choices: the four first constants, then those of types registered later.
+    ParamEnum* ptChoices = MagicObj_GetConfigChoices();
+    ASSERT_NE(ptChoices, nullptr);
+    EXPECT_NE(EnumType_MatchPattern(ptChoices, "TASKTYPE_HUMANSHADOW"), nullptr);
+    EXPECT_EQ(EnumType_MatchPattern(ptChoices, "TASKTYPE_WHEEL"), nullptr);
+    MagicObj_AddConfigChoice("TASKTYPE_WHEEL");
+    EXPECT_NE(EnumType_MatchPattern(ptChoices, "TASKTYPE_WHEEL"), nullptr);
+    auto New = [&](const char* zName, const char* zModel) {
+        MagicObjConfig* ptConfig = reinterpret_cast<MagicObjConfig*>(
+            QTask_New(ptFlow, MagicObjConfig_GetType(), nullptr, __FILE__, __LINE__));
+        snprintf(ptConfig->zName, sizeof(ptConfig->zName), "%s", zName);
+        snprintf(ptConfig->zModel, sizeof(ptConfig->zModel), "%s", zModel);
+        ptConfig->pxParameters = MEM_ALLOC(16, 4);
+        QTask_TriggerQTaskEvent(&ptConfig->tQTask, TaskParams_GetUpdateInternalDataEvent(), nullptr);
+        return ptConfig;
+    };
+    int32 nBefore = MagicObj_GetDefinitionCount();
+    MagicObjConfig* ptDoor = New("door", "doorleaf");
+    MagicObjConfig* ptWheel = New("wheel", "tyre");
+    MagicObjDefinition* ptDoorEntry = MagicObj_FindDefinition("door");
+    ASSERT_EQ(ptDoorEntry, ptDoor->ptDefinition);
+    EXPECT_STREQ(ptDoorEntry->zModel, "doorleaf");
+    EXPECT_EQ(ptDoorEntry->pxParameters, ptDoor->pxParameters);  // the configuration's block, referred to
+    EXPECT_EQ(MagicObj_GetDefinitionCount(), nBefore + 2);
+    // Applied again under another name: its old definition goes, the entry is taken again.
+    snprintf(ptDoor->zName, sizeof(ptDoor->zName), "hatch");
+    QTask_TriggerQTaskEvent(&ptDoor->tQTask, TaskParams_GetUpdateInternalDataEvent(), nullptr);
+    EXPECT_EQ(MagicObj_FindDefinition("door"), nullptr);
+    EXPECT_EQ(MagicObj_FindDefinition("hatch"), ptDoorEntry);
+    // Deleted: the entry is free (its block freed once, by the configuration) and reused next.
+    QTask_Delete(&ptDoor->tQTask);
+    EXPECT_EQ(MagicObj_FindDefinition("hatch"), nullptr);
+    MagicObjConfig* ptRotor = New("rotor", "blades");
+    EXPECT_EQ(ptRotor->ptDefinition, ptDoorEntry);
+    EXPECT_EQ(MagicObj_GetDefinitionCount(), nBefore + 2);
+    // The container counts what the table holds.
+    QTask* ptContainer = QTask_New(ptFlow, MagicObjConfigContainer_GetType(), nullptr, __FILE__, __LINE__);
+    const GameDataServices* ptSaved = GameData_GetServices();
+    GameDataServices tNoTable = *ptSaved;
+    tNoTable.pfGetMagicObjTypeCount = nullptr;
+    tNoTable.pfGetMagicObjTypeName = nullptr;
+    GameData_SetServices(&tNoTable);
+    QTask_TriggerQTaskEvent(ptContainer, TaskParams_GetUpdateInternalDataEvent(), nullptr);
+    EXPECT_EQ(reinterpret_cast<MagicObjConfigContainer*>(ptContainer)->nInUse, nBefore + 2);
+    GameData_SetServices(ptSaved);
+    QTask_Delete(&ptWheel->tQTask);
+    QTask_Delete(&ptRotor->tQTask);
+    QTask_Delete(ptContainer);
+    MagicObjConfig_UnregisterTaskType();
+    EXPECT_EQ(MagicObj_GetConfigChoices(), nullptr);
+    MagicObj_Shutdown();
+}

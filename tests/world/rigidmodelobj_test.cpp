@@ -3,7 +3,10 @@
 // the collision sets (expected values from the boxes' sizes: a wall 4 x 4 x 0.5 m at the origin of
 // its model, a pane 5 cm thick, a wall 0.5 cm thick, a gate of special surfaces) directly and
 // through the world's queries, and the BSP lists.
+#include <cstring>
+
 #include "modelobj_fixture.h"
+#include "world/worldservices.h"
 
 namespace {
 
@@ -294,4 +297,42 @@ TEST_F(ModelObjTest, EnvironmentMapPassDrawsWithoutTheViewTestAndEnumerationList
     EXPECT_EQ(ptEntry->nKind, 2);
     EXPECT_EQ(static_cast<const RigidEnvmapEntry*>(QObjectVector_GetElement(ptEntries, 1))->ptObject, T(ptChild));
     QObjectVector_Delete(ptEntries);
+}
+
+// The light at a hit: the global light on the normal, or a lightmapped mesh's texel at the hit.
+TEST_F(ModelObjTest, HitBrightnessFromTheLightOrTheLightmap) {
+    static uint8 anTexel[3];
+    static float vU, vV;
+    WorldServices tServices{};
+    tServices.pfGetAmbientColour = [](float* av) { av[0] = 0.5f, av[1] = 0.5f, av[2] = 0.5f; };
+    tServices.pfGetDirectionalLight = [](float* av, Vector3* ptDirection) {
+        av[0] = av[1] = av[2] = 1.0f;
+        *ptDirection = Vector3{0.0f, 0.0f, -1.0f};  // towards the wall's near face
+        return 1;
+    };
+    tServices.pfSampleLightmap = [](void*, uint16, float u, float v, uint8* an) {
+        vU = u, vV = v;
+        memcpy(an, anTexel, 3);
+        return 1;
+    };
+    World_SetServices(&tServices);
+    RigidDynCubeObj* ptWall = Rigid("wall", 0, 0, 10);
+    // Facing the light: ambient 0.5 and the whole light; the far face only the ambient.
+    EXPECT_NEAR(Trace(ptWall, {0, 0, 0}, {0, 0, 20}, 0).vBrightness, 1.5f, 1e-5f);
+    EXPECT_NEAR(Trace(ptWall, {0, 0, 20}, {0, 0, 0}, 0).vBrightness, 0.5f, 1e-5f);
+    // A lightmapped model with a lightmap in its first slot: the texel's grey, 127.5 giving 1.
+    RigidDynCubeObj* ptRoom = Rigid("room", 0, 0, 30);
+    int isLightmapped = ModelObj_GetFirstHeader(ptRoom->tModelObj.ptModel)->tFile.eType == 3;
+    ASSERT_TRUE(isLightmapped);
+    anTexel[0] = 100, anTexel[1] = 155, anTexel[2] = 127;
+    TraceResult r = Trace(ptRoom, {0, 1, 30}, {0, -1, 30}, 0);
+    ASSERT_TRUE(r.isHit);
+    EXPECT_NEAR(r.vBrightness, 0.5f, 1e-5f);  // no lightmap yet: the global light (from the side)
+    ptRoom->aptLightmap[0] = ptRoom;
+    r = Trace(ptRoom, {0, 1, 30}, {0, -1, 30}, 0);
+    EXPECT_NEAR(r.vBrightness, 382.0f / 382.5f, 1e-5f);
+    EXPECT_GE(vU, 0.0f);
+    EXPECT_LE(vU, 1.0f);
+    ptRoom->aptLightmap[0] = nullptr;
+    World_SetServices(nullptr);
 }
