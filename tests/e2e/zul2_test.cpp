@@ -329,6 +329,23 @@ TEST_F(Zul2Program, SoundStartsInTheWindowProgramOnly) {
     EXPECT_EQ(access(zWave.c_str(), F_OK), 0) << Read(tWindow.zOutput);
 }
 
+// Starts "zul2 Level1" in zFolder, whose level's object file holds a telnet daemon listening on
+// nPort; once it answers (the level's objects ran), SIGTERM ends the program, which must end in
+// order. The program's output.
+std::string RunLevelUntilItsTelnetDaemonAnswers(const std::string& zFolder, uint16_t nPort) {
+    Program tGame = Start({"Level1", "Window", "quiet"}, zFolder);
+    EXPECT_GT(tGame.nPid, 0);
+    int n = ConnectWhenListening(nPort);
+    EXPECT_GE(n, 0) << Read(tGame.zOutput);
+    if (n >= 0) {
+        EXPECT_EQ(TcpClient_ReadUntil(n, "username:"), "ZUL2 TELNET SERVER\r\nusername:");
+        Tcp_Close(n);
+    }
+    kill(tGame.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tGame, 20), 0) << Read(tGame.zOutput);
+    return Read(tGame.zOutput);
+}
+
 // "zul2 Level1" as a person starts it: the mission is found by its script, its level loads (the
 // object file's telnet daemon answers, so the level's objects ran), the steps not built yet are
 // named once, and SIGTERM unloads the level and ends the program in order with nothing left over.
@@ -336,15 +353,7 @@ TEST_F(Zul2Program, LevelOptionLoadsTheMissionAndQuitsCleanly) {
     const uint16_t nPort = PutTelnetSettings(zDir);
     ASSERT_GT(nPort, 0);
     PutMission(zDir, "Task_New(-1, \"TelnetDaemon\", \"\");\n");
-    Program tGame = Start({"Level1", "Window", "quiet"}, zDir);
-    ASSERT_GT(tGame.nPid, 0);
-    int n = ConnectWhenListening(nPort);
-    ASSERT_GE(n, 0) << Read(tGame.zOutput);
-    EXPECT_EQ(TcpClient_ReadUntil(n, "username:"), "ZUL2 TELNET SERVER\r\nusername:");
-    Tcp_Close(n);
-    kill(tGame.nPid, SIGTERM);
-    EXPECT_EQ(Wait(tGame, 20), 0) << Read(tGame.zOutput);
-    std::string zOutput = Read(tGame.zOutput);
+    std::string zOutput = RunLevelUntilItsTelnetDaemonAnswers(zDir, nPort);
     size_t nNotBuilt = zOutput.find("part of the level load (");
     EXPECT_NE(nNotBuilt, std::string::npos) << zOutput;
     EXPECT_EQ(zOutput.find("part of the level load", nNotBuilt + 1), std::string::npos) << zOutput;
@@ -911,14 +920,7 @@ TEST_F(Zul2Program, DemoMissionOfTheBuiltContentLoads) {
     std::string zCompile = "cd " + zGame + " && " ZARVEL_PROGRAM " probe.qsc > probe.txt 2>&1";
     ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zGame + "/probe.txt");
 
-    Program tGame = Start({"Level1", "Window", "quiet"}, zGame);
-    int n = ConnectWhenListening(nPort);
-    ASSERT_GE(n, 0) << Read(tGame.zOutput);
-    EXPECT_EQ(TcpClient_ReadUntil(n, "username:"), "ZUL2 TELNET SERVER\r\nusername:");
-    Tcp_Close(n);
-    kill(tGame.nPid, SIGTERM);
-    EXPECT_EQ(Wait(tGame, 20), 0) << Read(tGame.zOutput);
-    const std::string zOutput = Read(tGame.zOutput) + Read(zGame + "/warninglog.txt");
+    const std::string zOutput = RunLevelUntilItsTelnetDaemonAnswers(zGame, nPort) + Read(zGame + "/warninglog.txt");
     for (const char* z : {"Fatal", "could not be loaded", "leak", "Unknown identifier", "Unknown task type"})
         EXPECT_EQ(zOutput.find(z), std::string::npos) << z << "\n" << zOutput;
 }
