@@ -17,6 +17,9 @@ Heights (world units, 4096 per metre):
   bumps           ((7*j + 13*i) % 17) * 409.6
   hills           smooth hills: 40 m * sin(j / 37) * cos(i / 53) + 8 m * sin((j + 2i) / 11)
   diagonal        the cells split evenly: 0 at (even, even) and (odd, odd), 10 elsewhere
+  valley          a level floor (0) in the middle of the map, hills rising towards its edges
+                  (up to 40 m) and a round hollow 4 m deep in the floor's north-east quarter, where
+                  a lake will lie
 Materials: zero; mod:N, the byte (j + 2*i) % N; corner:N, 1 where both j and i are multiples of N,
 else 0; blocks:N, a checkerboard of 0 and 1 in squares of N samples.
 Light: white, or ramp: red j % 256, green i % 256, blue (j + i) % 256, alpha 255.
@@ -50,7 +53,25 @@ def height_at(kind, j, i):
         return 4096.0 * (40.0 * math.sin(j / 37.0) * math.cos(i / 53.0) + 8.0 * math.sin((j + 2 * i) / 11.0))
     if kind == "diagonal":
         return 0.0 if (j + i) % 2 == 0 else 10.0
+    if kind.startswith("valley"):
+        return valley_at(j, i)
     raise SystemExit("unknown heights: " + kind)
+
+
+# The valley is laid out on a map of VALLEY_SIDE samples a side; other sizes scale it.
+VALLEY_SIDE = 128.0
+valley_size = [VALLEY_SIDE, VALLEY_SIDE]
+
+
+def valley_at(j, i):
+    u = 2.0 * j / max(valley_size[0] - 1, 1) - 1.0
+    v = 2.0 * i / max(valley_size[1] - 1, 1) - 1.0
+    rim = max(0.0, math.hypot(u, v) - 0.6)
+    height = 40.0 * min(1.0, rim / 0.5) ** 2
+    lake = math.hypot(u - 0.3, v - 0.3) / 0.2
+    if lake < 1.0:
+        height -= 4.0 * (1.0 - lake * lake)
+    return 4096.0 * height
 
 
 def material_at(kind, j, i):
@@ -91,6 +112,7 @@ def main():
     parser.add_argument("--light", default="white")
     args = parser.parse_args()
     w, h = args.size
+    valley_size[:] = [float(w), float(h)]
     fw, fh = args.file_size or args.size
     os.makedirs(args.outdir, exist_ok=True)
     base = os.path.join(args.outdir, "heightmap%03d" % args.id)

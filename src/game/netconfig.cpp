@@ -419,11 +419,7 @@ THE FILE
 */
 // Without the multiplayer console: "lo" (or "sv") and then either an expression or a command
 // followed by its value, as the console takes them.
-static void NetConfig_ParseLine(const char* zLine) {
-    if (netconfig_tServices.pfParseConfigLine) {
-        netconfig_tServices.pfParseConfigLine(zLine);
-        return;
-    }
+void NetConfig_ParseSettingLine(const char* zLine) {
     const char* pc = zLine;
     while (*pc == ' ' || *pc == '\t') pc++;
     if ((strncmp(pc, "lo", 2) == 0 || strncmp(pc, "sv", 2) == 0) && (pc[2] == ' ' || pc[2] == '\t')) pc += 3;
@@ -441,6 +437,11 @@ static void NetConfig_ParseLine(const char* zLine) {
         zText += "()";
     }
     Script_EvaluateInt(zText.c_str());
+}
+
+static void NetConfig_ParseLine(const char* zLine) {
+    if (netconfig_tServices.pfParseConfigLine) netconfig_tServices.pfParseConfigLine(zLine);
+    else NetConfig_ParseSettingLine(zLine);
 }
 
 void NetConfig_Load(const char* zFile) {

@@ -53,6 +53,9 @@ void NetConfig_Load(const char* zFile);
 // 1 when written.
 int NetConfig_Save(const char* zFile);
 
+// Reads one line of the file as the settings module does without a line parser of the
+// multiplayer code: "lo <command> <value>" or "lo <expression>".
+void NetConfig_ParseSettingLine(const char* zLine);
 // Whether a name is the console command of a setting ("svname", "maxplayers", ...).
 int NetConfig_IsCommand(const char* zName);
 

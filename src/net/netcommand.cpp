@@ -421,6 +421,18 @@ void NetworkCommand_ParseConfigLine(const char* zLine) {
     if (azArgs) Mem_Free(azArgs);
 }
 
+int NetworkCommand_IsCommandLine(const char* zLine) {
+    int32 nArgs = 0;
+    char** azArgs = Console_SplitCommandLine(zLine, &nArgs);
+    int isCommand = nArgs >= 2 && strcmp(azArgs[0], "lo") == 0;
+    if (isCommand) {
+        const NetworkCommandEntry* pt = NetworkCommand_Find(azArgs[1]);
+        isCommand = pt && pt->zCommand && strcmp(pt->zCommand, azArgs[1]) == 0;
+    }
+    if (azArgs) Mem_Free(azArgs);
+    return isCommand;
+}
+
 /*
 ==============================================================================
 REGISTRATION

@@ -109,6 +109,8 @@ void NetworkCommand_Dispatch(const GMList* ptList, int32 nSender, int isFromSelf
 // ---- "sv", "lo" and console lines
 void NetworkCommand_ParseEval(int32 nArgs, char** azArgs);
 void NetworkCommand_ParseConfigLine(const char* zLine);
+// Whether a line is "lo" and then the console word of a network command ("lo activatemap 5").
+int NetworkCommand_IsCommandLine(const char* zLine);
 // The money of this machine's player as the server last set it (account updates).
 int32 NetworkCommand_GetLocalMoney(void);
 

@@ -1362,8 +1362,18 @@ static int NetManager_IsRconPlayer(int32 nId) {
     return p && p->isRcon;
 }
 // What the settings need of the session: who asks, whether it may, and where results go.
+// A line of "networkconfig.cfg": the map rotation as the file's writer puts it ("lo activatemap 5")
+// runs as the console runs it (the word names no script function, so the settings module alone
+// would drop it and a server would lose its rotation at its next start); every other line is read
+// by the settings module.
+static void NetManager_ParseConfigLine(const char* zLine) {
+    if (NetworkCommand_IsCommandLine(zLine)) NetworkCommand_ParseConfigLine(zLine);
+    else NetConfig_ParseSettingLine(zLine);
+}
+
 static const NetConfigServices netmanager_tConfigServices = [] {
     NetConfigServices t{};
+    t.pfParseConfigLine = NetManager_ParseConfigLine;
     t.pfGetCaller = NetworkCommand_GetCaller;
     t.pfIsClient = NetManager_IsClientMachine;
     t.pfIsAuthenticated = NetManager_IsRconPlayer;

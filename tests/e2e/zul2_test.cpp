@@ -329,6 +329,23 @@ TEST_F(Zul2Program, SoundStartsInTheWindowProgramOnly) {
     EXPECT_EQ(access(zWave.c_str(), F_OK), 0) << Read(tWindow.zOutput);
 }
 
+// Starts "zul2 Level1" in zFolder, whose level's object file holds a telnet daemon listening on
+// nPort; once it answers (the level's objects ran), SIGTERM ends the program, which must end in
+// order. The program's output.
+std::string RunLevelUntilItsTelnetDaemonAnswers(const std::string& zFolder, uint16_t nPort) {
+    Program tGame = Start({"Level1", "Window", "quiet"}, zFolder);
+    EXPECT_GT(tGame.nPid, 0);
+    int n = ConnectWhenListening(nPort);
+    EXPECT_GE(n, 0) << Read(tGame.zOutput);
+    if (n >= 0) {
+        EXPECT_EQ(TcpClient_ReadUntil(n, "username:"), "ZUL2 TELNET SERVER\r\nusername:");
+        Tcp_Close(n);
+    }
+    kill(tGame.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tGame, 20), 0) << Read(tGame.zOutput);
+    return Read(tGame.zOutput);
+}
+
 // "zul2 Level1" as a person starts it: the mission is found by its script, its level loads (the
 // object file's telnet daemon answers, so the level's objects ran), the steps not built yet are
 // named once, and SIGTERM unloads the level and ends the program in order with nothing left over.
@@ -336,15 +353,7 @@ TEST_F(Zul2Program, LevelOptionLoadsTheMissionAndQuitsCleanly) {
     const uint16_t nPort = PutTelnetSettings(zDir);
     ASSERT_GT(nPort, 0);
     PutMission(zDir, "Task_New(-1, \"TelnetDaemon\", \"\");\n");
-    Program tGame = Start({"Level1", "Window", "quiet"}, zDir);
-    ASSERT_GT(tGame.nPid, 0);
-    int n = ConnectWhenListening(nPort);
-    ASSERT_GE(n, 0) << Read(tGame.zOutput);
-    EXPECT_EQ(TcpClient_ReadUntil(n, "username:"), "ZUL2 TELNET SERVER\r\nusername:");
-    Tcp_Close(n);
-    kill(tGame.nPid, SIGTERM);
-    EXPECT_EQ(Wait(tGame, 20), 0) << Read(tGame.zOutput);
-    std::string zOutput = Read(tGame.zOutput);
+    std::string zOutput = RunLevelUntilItsTelnetDaemonAnswers(zDir, nPort);
     size_t nNotBuilt = zOutput.find("part of the level load (");
     EXPECT_NE(nNotBuilt, std::string::npos) << zOutput;
     EXPECT_EQ(zOutput.find("part of the level load", nNotBuilt + 1), std::string::npos) << zOutput;
@@ -885,4 +894,58 @@ TEST_F(Zul2Program, PublicServerIsFoundThroughTheListService) {
     kill(tService.nPid, SIGTERM);
     EXPECT_EQ(Wait(tService, 5), 0);
     EXPECT_NE(Read(tService.zOutput).find("zul2-listd stopped"), std::string::npos);
+}
+
+// The game's folder as the build lays it out: our menus and game data, and the levels the build
+// made (the demo mission, the multiplayer map, their network settings and the common packs).
+std::string BuiltGameFolder(const std::string& zDir) {
+    const std::string zFolder = zDir + "/built";
+    EXPECT_EQ(mkdir(zFolder.c_str(), 0700), 0);
+    EXPECT_EQ(system(("cp -r " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zFolder).c_str()), 0);
+    return zFolder;
+}
+
+// "zul2 Level1" in the built game folder loads the demo mission: its terrain, sky, light, sun, wind
+// and forest. The test adds one statement at the end of the level's object file, a telnet daemon:
+// it answers only when every object before it was created (a statement that fails stops the file
+// and takes back all it made). Nothing fatal, no warning of the level load, no leak.
+TEST_F(Zul2Program, DemoMissionOfTheBuiltContentLoads) {
+    const std::string zGame = BuiltGameFolder(zDir);
+    const uint16_t nPort = PutTelnetSettings(zGame);
+    ASSERT_GT(nPort, 0);
+    const std::string zObjects = zGame + "/missions/level1/objects.qsc";
+    ASSERT_NE(Read(zObjects).find("\"Forest\""), std::string::npos);
+    std::ofstream(zObjects, std::ios::app) << "Task_New(-1, \"TelnetDaemon\", \"\");\n";
+    std::ofstream(zGame + "/probe.qsc") << "CompileScript(\"missions/level1/objects.qsc\");\n";
+    std::string zCompile = "cd " + zGame + " && " ZARVEL_PROGRAM " probe.qsc > probe.txt 2>&1";
+    ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zGame + "/probe.txt");
+
+    const std::string zOutput = RunLevelUntilItsTelnetDaemonAnswers(zGame, nPort) + Read(zGame + "/warninglog.txt");
+    for (const char* z : {"Fatal", "could not be loaded", "leak", "Unknown identifier", "Unknown task type"})
+        EXPECT_EQ(zOutput.find(z), std::string::npos) << z << "\n" << zOutput;
+}
+
+// "zul2 ServerDedicated" without a map in the built game folder serves the multiplayer map that
+// the folder's network settings name, and answers server information on 127.0.0.1 with it. At its
+// end it writes the settings back, the map still in the rotation, and the next start reads them.
+TEST_F(Zul2Program, DedicatedServerOfTheBuiltContentServesTheMultiplayerMap) {
+    const std::string zGame = BuiltGameFolder(zDir);
+    const int nPort = FreePort_Take();
+    ASSERT_GT(nPort, 0);
+    const std::string zLog = zGame + "/Multiplayer.log";
+    for (int nStart = 1; nStart <= 2; nStart++) {
+        SCOPED_TRACE(nStart);
+        std::remove(zLog.c_str());
+        Program tServer = Start({"ServerDedicated", "Port" + std::to_string(nPort)}, zGame);
+        ASSERT_TRUE(WaitFor(zLog, "GameStarted true", 30)) << Read(tServer.zOutput) << Read(zLog);
+        NetSession t;
+        ASSERT_TRUE(QuerySession(nPort, &t, 10)) << Read(zLog);
+        EXPECT_EQ(t.nMapId, 2);
+        kill(tServer.nPid, SIGTERM);
+        EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+        const std::string zOutput = Read(tServer.zOutput) + Read(zGame + "/warninglog.txt");
+        for (const char* z : {"Fatal", "could not be loaded", "leak", "Unknown identifier"})
+            EXPECT_EQ(zOutput.find(z), std::string::npos) << z << "\n" << zOutput;
+        EXPECT_NE(Read(zGame + "/networkconfig.cfg").find("lo activatemap 2\r\n"), std::string::npos);
+    }
 }

@@ -98,6 +98,24 @@ TEST_F(Maps, RotationOrderAndItsEntries) {
     EXPECT_EQ(Line("lo deactivatemap 3"), "Map already inactive");
 }
 
+// The rotation goes into the settings file as its "lo activatemap <id>" lines and comes back from
+// the file at the next start, in its order, beside the file's settings.
+TEST_F(Maps, RotationInTheSettingsFileIsReadBack) {
+    ServerConfig_RegisterNatives();
+    for (const char* z : {"lo activatemap 7", "lo activatemap 3", "lo maxplayers 6"}) Line(z);
+    ASSERT_EQ(NetConfig_Save("networkconfig.cfg"), 1);
+    NetManager_ClearRotation();
+    netconfig.nMaxPlayers = 2;
+    NetConfig_Load("networkconfig.cfg");
+    EXPECT_EQ(NetManager_GetRotationEntry(0), 7);
+    EXPECT_EQ(NetManager_GetRotationEntry(1), 3);
+    EXPECT_EQ(netconfig.nMaxPlayers, 6);
+    std::string zText;
+    NetConfig_WriteMapList("activatemap", [](void* p, const char* z) { *(std::string*)p += z; }, &zText);
+    EXPECT_EQ(zText, "lo activatemap 7\r\nlo activatemap 3\r\n");
+    ServerConfig_UnregisterNatives();
+}
+
 // A change: money set for everyone, the loading flag raised and sent before the request to change,
 // the game told to load the map, the session's map id and the per-map random value moved on.
 TEST_F(Maps, MapChangeTellsThePlayersInOrderAndResetsMoney) {

@@ -1,0 +1,283 @@
+#!/usr/bin/python3
+"""Makes the game's levels in a game folder: the single-player demo mission (id 1, "zul2 Level1")
+and the multiplayer map (id 2, kind "MULT", named by "networkconfig.cfg" so that
+"zul2 ServerDedicated" serves it), with the common packs every level load reads.
+
+    make_levels.py ZARVEL OUT [WORK]
+
+Everything is drawn or computed here and by the generators of content/tools (heightmaps, forest,
+tree model), then converted by the converter's front end ZARVEL (textures, the tree model and the
+level package, compiled scripts). The sources go to WORK (default: OUT/../levelsources). The
+converter's output is printed; any error or warning of it ends this script with 1, so that a
+content build never passes over a fault. The same arguments always make the same files.
+"""
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = os.path.join(HERE, "..", "tools")
+sys.path.insert(0, TOOLS)
+import modelgen  # noqa: E402
+
+METRE = 4096.0
+DEMO = "missions/level1"
+MULTI = "missions/mp1"
+# Level ids of the objects that name files after them (the forest reads "forest_<id>.dat").
+FOREST_ID = 5
+
+
+def targa(path, width, height, pixel):
+    """An uncompressed 32-bit Targa picture, rows from the bottom; pixel(x, y) gives (r, g, b, a)."""
+    data = bytearray()
+    for y in range(height - 1, -1, -1):
+        for x in range(width):
+            r, g, b, a = pixel(x, y)
+            data += bytes((b, g, r, a))
+    with open(path, "wb") as handle:
+        handle.write(struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, 32, 8) + bytes(data))
+
+
+def noise(x, y, seed):
+    """A smooth deterministic value in [0, 1): a few sine waves, no random state."""
+    v = 0.0
+    for k in range(1, 5):
+        v += math.sin(x * 0.21 * k + seed * 1.7 + k) * math.cos(y * 0.17 * k - seed + 2 * k) / k
+    return (v / 2.1 + 1.0) / 2.0 % 1.0
+
+
+def clamp(v):
+    return max(0, min(255, int(v)))
+
+
+def write_pictures(work):
+    """The authoring pictures: grass and rock of the ground, the clouds of the sky, the sun."""
+    targa(os.path.join(work, "grass.tga"), 64, 64,
+          lambda x, y: (clamp(60 + 40 * noise(x, y, 1)), clamp(110 + 60 * noise(x, y, 2)), 40, 255))
+    targa(os.path.join(work, "rock.tga"), 64, 64,
+          lambda x, y: (clamp(110 + 50 * noise(x, y, 3)),) * 3 + (255,))
+
+    def cloud(x, y):
+        a = clamp(255 * max(0.0, noise(x * 0.5, y * 0.5, 4) - 0.35) * 1.6)
+        return 255, 255, 255, a
+    targa(os.path.join(work, "clouds.tga"), 128, 128, cloud)
+
+    def sun(x, y):
+        d = math.hypot(x - 31.5, y - 31.5) / 32.0
+        return 255, 240, 200, clamp(255 * max(0.0, 1.0 - d) ** 1.5)
+    targa(os.path.join(work, "sun.tga"), 64, 64, sun)
+
+
+# What the converter prints for a fault (errors, and warnings, which it prints among its messages).
+FAULTS = ("ERROR", "Error", "error", "Warning", "WARNING", "Total errors")
+
+
+def run(command, cwd):
+    """Runs a program; its output is printed when it fails and returned otherwise."""
+    result = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if result.returncode != 0:
+        sys.stdout.write(result.stdout)
+        raise SystemExit("make_levels: %s failed (%d)" % (" ".join(command), result.returncode))
+    return result.stdout
+
+
+def convert(zarvel, script_text, cwd, name, extra=()):
+    """Runs a converter script written into cwd at the converter's usual verbosity (its warnings
+    are messages, which a lower one leaves out); an error or a warning fails the build."""
+    path = os.path.join(cwd, name)
+    with open(path, "w") as handle:
+        handle.write(script_text)
+    text = run([zarvel] + list(extra) + [name], cwd)
+    found = [word for word in FAULTS if word in text]
+    if found:
+        sys.stdout.write(text)
+        raise SystemExit("make_levels: the converter reported a fault in %s (\"%s\")" % (name, found[0]))
+    os.remove(path)
+
+
+def tool(name, *args):
+    run([sys.executable, os.path.join(TOOLS, name)] + [str(a) for a in args], ".")
+
+
+def floats(*values):
+    return ", ".join("%.4f" % v for v in values)
+
+
+DECLARATIONS = """\
+Task_DeclareParameters("Terrain", "Position", "ObjectPos", "World width", "Real32", "World height", "Real32",
+                       "Detail", "Real32");
+Task_DeclareParameters("TerrainMap", "ID", "Int32", "Map width", "Int32", "Map height", "Int32",
+                       "Position", "ObjectPos", "World width", "Real32", "World height", "Real32");
+Task_DeclareParameters("TerrainMaterial", "ID", "Int32", "Game material", "Int32", "Texture", "String256",
+                       "Texture scale", "Real32");
+Task_DeclareParameters("FlatSky", "Fog Amount", "Real32", "Z Pos", "Real32", "Distance", "Real32",
+                       "Fog Color", "RGB", "SkyDome Angle", "Degrees");
+Task_DeclareParameters("FlatSkyLayer", "Texture File Name", "String256", "Scale", "Real32", "X Speed", "Real32",
+                       "Y Speed", "Real32", "Alpha", "Real32", "Color", "RGB");
+Task_DeclareParameters("FlatSkyKeyframe", "SkyDome Top Colour", "RGB", "SkyDome Middle Colour 1", "RGB",
+                       "SkyDome Middle Colour 2", "RGB", "SkyDome Bottom Colour 1", "RGB",
+                       "SkyDome Bottom Colour 2", "RGB", "Time", "Real32");
+Task_DeclareParameters("GlobalLightKeyframe", "Ambient color terrain", "RGB", "Fog color terrain", "RGB",
+                       "Fog density terrain", "Real32", "Ambient color object category 1", "RGB",
+                       "Sky color", "RGB", "Time", "Real32");
+Task_DeclareParameters("Dirlight", "Affects terrain", "bool8", "Affects objects", "bool8",
+                       "Sun/Moon Texture", "String32", "Sun/Moon Size", "Real32");
+Task_DeclareParameters("DirlightKeyframe", "Beta", "Angle", "Gamma", "Angle", "Front Color", "RGB",
+                       "Back Color", "RGB", "Time", "Real32");
+Task_DeclareParameters("Wind", "Main Frequency", "Real32", "Gust Frequency", "Real32", "Main Amplitude", "Real32",
+                       "Gust Amplitude", "Real32", "Constant Strength", "Real32", "Wind direction", "Angle");
+Task_DeclareParameters("Forest", "Position", "ObjectPos", "Model", "String16", "Area size", "Real32",
+                       "Number of trees", "Int32", "View cutoff (m) (limited by object lod settings)", "Real32");
+"""
+
+# The times of day of the keyframes (hours) and the colours there: morning, noon, evening.
+SKY_KEYS = [
+    (6.0, (0.35, 0.45, 0.75), (0.75, 0.6, 0.55), (0.95, 0.7, 0.5)),
+    (12.0, (0.2, 0.4, 0.85), (0.45, 0.65, 0.95), (0.75, 0.85, 1.0)),
+    (19.0, (0.2, 0.2, 0.5), (0.7, 0.4, 0.35), (1.0, 0.55, 0.3)),
+]
+
+
+def environment(size, trees):
+    """The object statements of a level on a terrain of `size` metres: the terrain, the sky with
+    its keyframes, the global light, the sun, the wind and (with trees) a forest."""
+    half = size / 2.0
+    lines = [
+        "// The ground: one map of generated heights over the whole terrain, grass and rock.",
+        'Task_New(1, "Terrain", "ground", %s, %.1f, %.1f, 0.2,' % (floats(0, 0, 0), size, size),
+        '  Task_New(-1, "TerrainMap", "", 0, 128, 128, %s, %.1f, %.1f),' % (floats(0, 0, 0), size, size),
+        '  Task_New(-1, "TerrainMaterial", "", 0, 0, "grass.tex", 8.0),',
+        '  Task_New(-1, "TerrainMaterial", "", 1, 0, "rock.tex", 8.0));',
+        "// The sky: a dome whose colours follow the time of day, a layer of drifting clouds.",
+        'Task_New(2, "FlatSky", "sky", 0.3, %.1f, %.1f, 0.75, 0.8, 0.9, 20.0,' % (300 * METRE, 2000 * METRE),
+        '  Task_New(-1, "FlatSkyLayer", "", "clouds.tex", 4.0, 0.0005, 0.0002, 0.8, 1.0, 1.0, 1.0)',
+    ]
+    for hour, top, middle, bottom in SKY_KEYS:
+        lines[-1] += ","
+        lines.append('  Task_New(-1, "FlatSkyKeyframe", "", %s, %.1f)' % (floats(*(top + middle + middle + bottom + bottom)), hour))
+    lines[-1] += ");"
+    lines += [
+        "// The global light: ambient and fog of the ground and of objects, by time of day.",
+        'Task_New(3, "GlobalLight", "light",',
+        '  Task_New(-1, "GlobalLightKeyframe", "", %s, %s, 0.0005, %s, %s, 6.0),' % (
+            floats(0.35, 0.3, 0.3), floats(0.8, 0.7, 0.65), floats(0.35, 0.3, 0.3), floats(0.9, 0.7, 0.5)),
+        '  Task_New(-1, "GlobalLightKeyframe", "", %s, %s, 0.0003, %s, %s, 12.0),' % (
+            floats(0.45, 0.45, 0.5), floats(0.75, 0.8, 0.9), floats(0.45, 0.45, 0.5), floats(0.45, 0.65, 0.95)),
+        '  Task_New(-1, "GlobalLightKeyframe", "", %s, %s, 0.0006, %s, %s, 19.0));' % (
+            floats(0.3, 0.25, 0.3), floats(0.7, 0.45, 0.4), floats(0.3, 0.25, 0.3), floats(0.7, 0.4, 0.35)),
+        "// The sun: low in the east in the morning, high at noon, low in the west in the evening.",
+        'Task_New(4, "Dirlight", "sun", 1, 1, "sun.tex", 12.0,',
+        '  Task_New(-1, "DirlightKeyframe", "", 0.3, 1.6, %s, %s, 6.0),' % (floats(1.0, 0.8, 0.6), floats(0.2, 0.2, 0.3)),
+        '  Task_New(-1, "DirlightKeyframe", "", 1.2, 3.1, %s, %s, 12.0),' % (floats(1.0, 1.0, 0.95), floats(0.3, 0.3, 0.35)),
+        '  Task_New(-1, "DirlightKeyframe", "", 0.25, 4.7, %s, %s, 19.0));' % (floats(1.0, 0.6, 0.4), floats(0.2, 0.15, 0.25)),
+        "// A light breeze from the south-west.",
+        'Task_New(6, "Wind", "wind", 0.2, 1.3, 0.5, 0.3, 0.4, 0.8);',
+    ]
+    if trees:
+        lines += [
+            "// A wood west of the hollow: the trees of forest_%d.dat (forestgen.py), the model \"tree\"." % FOREST_ID,
+            'Task_New(%d, "Forest", "wood", %s, "tree", 60.0, %d, 400.0);' % (
+                FOREST_ID, floats(-0.25 * half * METRE, 0.0, 0.0), trees),
+        ]
+    return "\n".join(lines) + "\n"
+
+
+def mission_script(nid, code, name, text, short, folder):
+    return ('DefineMission(%d, "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "location", "level", "");\n'
+            % ((nid,) + tuple(code) + (name, text, short, folder, folder, folder)))
+
+
+def make_package(zarvel, folder, name, work, models=()):
+    """The model package `name` of a folder (name.mtp, textures/name.res, models/name.res) with
+    the rigid models converted from the descriptions in work."""
+    os.makedirs(folder, exist_ok=True)
+    lines = ['SetTargetPlatform("PC");']
+    lines += ['CreateCompleteModelRigid("%s");' % m for m in models]
+    lines += ['SetModelDirectory("models");', 'SetTextureDirectory("textures");', 'SetPaletteDirectory("palettes");',
+              'BuildStatic("%s");' % name]
+    out = os.path.join(work, "converted_" + name) + "/"
+    os.makedirs(out, exist_ok=True)
+    for m in models:
+        shutil.copy(os.path.join(work, m + ".mef"), folder)
+    convert(zarvel, "\n".join(lines) + "\n", folder, "package_%s.qsc" % name, ["-TempPath=" + out])
+    for m in models:
+        os.remove(os.path.join(folder, m + ".mef"))
+    for leftover in ("zarvel.log", name + ".dat"):
+        if os.path.exists(os.path.join(folder, leftover)):
+            os.remove(os.path.join(folder, leftover))
+
+
+def main(argv):
+    if len(argv) not in (3, 4):
+        print(__doc__, file=sys.stderr)
+        return 2
+    zarvel, out = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    work = os.path.abspath(argv[3]) if len(argv) == 4 else os.path.join(os.path.dirname(out), "levelsources")
+    for folder in (out, work):
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+    write_pictures(work)
+    # The tree: a trunk and two crowns, 8 m tall.
+    result = modelgen.main(["modelgen.py", os.path.join(work, "tree.mef"), "--scale", str(METRE),
+                            "cyl:0.25,4,8@0,2,0:bark", "cyl:2,3,8@0,4.5,0:leaves", "cyl:1.3,2.5,8@0,6.8,0:leaves"])
+    if result:
+        return result
+
+    # The missions, the campaign's order and the multiplayer map's network settings.
+    missions = {
+        DEMO: (1, "SDEM", "Tarn Valley", "A quiet valley with a wood and a small lake.", "Valley", 240.0, 120),
+        MULTI: (2, "MULT", "Two Hills", "Two teams, a hill each and open ground between.", "Hills", 200.0, 0),
+    }
+    for folder, (nid, code, name, text, short, size, trees) in missions.items():
+        path = os.path.join(out, folder)
+        os.makedirs(os.path.join(path, "textures"))
+        with open(os.path.join(path, "mission.qsc"), "w") as handle:
+            handle.write("// Made by make_levels.py.\n" + mission_script(nid, code, name, text, short, folder))
+        with open(os.path.join(path, "objects.qsc"), "w") as handle:
+            handle.write("// The objects of \"%s\", made by make_levels.py.\n" % name + DECLARATIONS +
+                         environment(size, trees))
+        tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
+             "--heights", "valley" if trees else "hills", "--materials", "blocks:16")
+        if trees:
+            tool("forestgen.py", os.path.join(path, "forest_%d.dat" % FOREST_ID), "--trees", trees,
+                 "--area", 60, "--seed", 61, "--scale", "0.8,1.2", "--light", "a0a0a0")
+        make_package(zarvel, path, "location", work)
+        make_package(zarvel, path, "level", work, ["tree"] if trees else [])
+    with open(os.path.join(out, "missions", "list.qsc"), "w") as handle:
+        handle.write("// The single-player campaign: the demo mission.\nDefineMissionListItem(1);\n")
+    with open(os.path.join(out, "networkconfig.cfg"), "w", newline="") as handle:
+        handle.write("/ The multiplayer map a server starts with when no Level<n> is given.\r\n"
+                     "lo activatemap 2\r\n")
+
+    # The common packages and packs every level loads: empty until the common models and sprites come.
+    for name in ("common", "new"):
+        make_package(zarvel, os.path.join(out, "common"), name, work)
+    os.makedirs(os.path.join(out, "common", "textures"), exist_ok=True)
+    shutil.copy(os.path.join(work, "sun.tga"), os.path.join(out, "common", "textures"))
+    textures = ['ConversionMode = ARGB8888;']
+    for folder in (DEMO, MULTI):
+        for picture in ("grass", "rock", "clouds"):
+            shutil.copy(os.path.join(work, picture + ".tga"), os.path.join(out, folder, "textures"))
+            textures.append('MakeTexture("%s/textures/%s.tga", "%s/textures/%s.tex");' % (folder, picture, folder, picture))
+    textures.append('MakeTexture("common/textures/sun.tga", "common/textures/sun.tex");')
+    textures += ['BeginResource("common/sprites/sprites.res");', 'EndResource();',
+                 'BeginResource("common/textures/textures.res");', 'EndResource();']
+    os.makedirs(os.path.join(out, "common", "sprites"), exist_ok=True)
+    scripts = [f + "/" + s for f in (DEMO, MULTI) for s in ("mission.qsc", "objects.qsc")] + ["missions/list.qsc"]
+    textures += ['CompileScript("%s");' % s for s in scripts]
+    convert(zarvel, "\n".join(textures) + "\n", out, "levels.qsc")
+    for folder in (DEMO, MULTI, "common"):
+        for picture in ("grass", "rock", "clouds", "sun"):
+            path = os.path.join(out, folder, "textures", picture + ".tga")
+            if os.path.exists(path):
+                os.remove(path)
+    if os.path.exists(os.path.join(out, "zarvel.log")):
+        os.remove(os.path.join(out, "zarvel.log"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
