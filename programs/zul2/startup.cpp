@@ -98,6 +98,7 @@
 #include "render/transcontext.h"
 #include "game/aisettings.h"
 #include "game/config.h"
+#include "game/cutscene.h"
 #include "game/game.h"
 #include "game/savegame.h"
 #include "game/screengrab.h"
@@ -387,7 +388,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(EditHazinglayer_RegisterTaskType, EditHazinglayer_UnregisterTaskType),
     ENGINEHUB_ROW(LODSettings_RegisterTaskTypes, LODSettings_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("EditRigidObjAttachedToBone_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("CutScene_RegisterTaskType"),
+    ENGINEHUB_ROW(CutScene_RegisterTaskType, CutScene_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AnimScaleTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AnimRigidDynCubeObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Graph_RegisterTaskType"),
@@ -712,6 +713,7 @@ constexpr GameNeighbours Startup_tGameNeighbours = [] {
     t.pfFreeLightmaps = Lightmaps_Free;
     t.pfLoadGame = [](int32 nSlot) { Game_LoadGame(nSlot); };
     t.pfLoadDebugConsole = DebugConsoleTask_Load;
+    t.pfSetCutSceneContext = CutScene_SetGameContext;
     t.pfAddScrollListBoxLine = ScrollListBox_AddLine;
     return t;
 }();
