@@ -55,7 +55,10 @@
 #include "environment/hazinglayers.h"
 #include "environment/rain.h"
 #include "environment/sky.h"
+#include "environment/surfacepass.h"
 #include "environment/terrain.h"
+#include "environment/water.h"
+#include "environment/waterrender.h"
 #include "environment/wind.h"
 #include "environment/terrainrender.h"
 #include "net/netlog.h"
@@ -210,6 +213,8 @@ static const WorldServices startup_tWorldServices = [] {
     t.pfShadowVolumeFlush = ShadowVolume_Flush;
     t.pfResetHazingFrame = Hazinglayers_ResetFrame;
     t.pfGetAmbientColour = GlobalLight_GetAmbientColour;
+    t.pfGetMission = Game_GetMission;
+    t.pfPumpNetworkWhileLoading = Game_PumpNetworkWhileLoading;
     t.pfGetModelObjType = ModelObj_GetType;
     t.pfVisitAttachments = ModelObj_VisitAttachments;
     t.nOrientationOffset = (int32)offsetof(ModelObj, tOrientation);
@@ -275,7 +280,8 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(SkyDome_DeviceCallbacks, SkyDome_RemoveDeviceCallbacks),
     ENGINEHUB_NOT_BUILT("Lightmap_Init"),
     ENGINEHUB_ROW(Direct3DRender_Register, Direct3DRender_Unregister),
-    ENGINEHUB_NOT_BUILT("WaterRender_Init"),
+    ENGINEHUB_ROW(WaterRender_Init, WaterRender_Shutdown),
+    ENGINEHUB_ROW(SurfacePass_Init, SurfacePass_Shutdown),
     ENGINEHUB_ROW(TerrainRender_Init, TerrainRender_Shutdown),
     ENGINEHUB_NOT_BUILT("ForestRender_Init"),
 };
@@ -350,7 +356,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("DiscardTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("TextureModifier_RegisterTaskType"),
     ENGINEHUB_ROW(Terrain_RegisterTaskTypes, Terrain_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("Water_RegisterTaskTypes"),
+    ENGINEHUB_ROW(Water_RegisterTaskTypes, Water_UnregisterTaskTypes),
     ENGINEHUB_ROW(EditHazinglayer_RegisterTaskType, EditHazinglayer_UnregisterTaskType),
     ENGINEHUB_ROW(LODSettings_RegisterTaskTypes, LODSettings_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("EditRigidObjAttachedToBone_RegisterTaskType"),

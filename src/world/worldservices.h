@@ -41,6 +41,13 @@ struct WorldServices {
     // The global light's ambient colour (1 = normal, above 1 brightens); empty: (1, 1, 1).
     void (*pfGetAmbientColour)(float* avColour);
 
+    // ---- the game's level load ----------------------------------------------------------------
+    // The current mission number (location x 10 + level); empty: the water's envmaps have no
+    // per-location folder.
+    int32 (*pfGetMission)(void);
+    // Keeps the network alive while a level file loads; empty: nothing to keep alive.
+    void (*pfPumpNetworkWhileLoading)(const char* zLabel);
+
     // ---- model objects and sector interiors (save-game restore) ------------------------------
     uint16 (*pfGetModelObjType)(void);
     uint16 (*pfGetSectorInteriorObjectType)(void);
