@@ -380,9 +380,10 @@ static void Water_UpdateSlot(WaterTextureSlot* s) {
     const char* zBare = s->zName;
     for (const char* pc = s->zName; *pc; pc++)
         if (*pc == '/' || *pc == '\\') zBare = pc + 1;
-    char zPath[WATER_NAME_SIZE];
-    snprintf(zPath, sizeof(zPath), "MISSION:textures/%s", zBare);  // cut at 255 characters
-    if (s->zName[0]) memcpy(s->zName, zPath, sizeof(zPath));
+    char zPath[WATER_NAME_SIZE * 2];
+    snprintf(zPath, sizeof(zPath), "MISSION:textures/%s", zBare);
+    zPath[WATER_NAME_SIZE - 1] = '\0';  // at most 255 characters: cut, never written past the field
+    if (s->zName[0]) memcpy(s->zName, zPath, WATER_NAME_SIZE);
     if (!s->zName[0] || strcmp(s->zName, s->zLoadedName) == 0) return;
     if (strstr(s->zName, "File not found") || (!Resource_IsLoaded(s->zName) && !File_Exists(s->zName))) {
         snprintf(s->zName, sizeof(s->zName), "File not found");
@@ -390,7 +391,7 @@ static void Water_UpdateSlot(WaterTextureSlot* s) {
         if (s->isLoaded) Texture_Free(&s->tTexture);
         s->isLoaded = !AppContext_IsDedicatedServer() && Texture_Load(s->zName, &s->tTexture, nullptr) ? 1 : 0;
     }
-    memcpy(s->zLoadedName, s->zName, sizeof(s->zName));
+    memcpy(s->zLoadedName, s->zName, sizeof(s->zLoadedName));
 }
 
 static void Water_UpdateInternalDataHandler(QTask* ptQTask, void*) {
