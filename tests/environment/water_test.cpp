@@ -8,6 +8,7 @@
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_null.h"
 #include "sky_fixture.h"
+#include "water_device.h"
 
 namespace {
 
@@ -234,14 +235,9 @@ TEST_F(WaterTest, DepthFadeOnlyAtHighQuality) {
     Water_SampleSurface(&vDepth, &vFade, &n, 0, 0, -100, 0);
     EXPECT_EQ(vFade, 0.0f);
     EXPECT_EQ(n.vZ, 1.0f);
-    D3D8_SetBackend("null");
-    D3D8Null_Configure(D3D8Null_DefaultConfig());
-    IDirect3D8* ptD3D = Direct3DCreate8(D3D_SDK_VERSION);
+    IDirect3D8* ptD3D = nullptr;
     IDirect3DDevice8* d = nullptr;
-    D3DPRESENT_PARAMETERS t{};
-    t.Windowed = 1, t.BackBufferWidth = 64, t.BackBufferHeight = 64, t.BackBufferFormat = D3DFMT_X8R8G8B8;
-    t.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    ASSERT_EQ(ptD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &t, &d), D3D_OK);
+    ASSERT_TRUE(WaterDevice_Open(&ptD3D, &d));
     EXPECT_EQ(WaterRender_SetQualityOn(d, 2), 1);
     EXPECT_EQ(WaterRender_GetQuality(), 1);
     // No terrain: the ground is at 0, so the water over it is 0 deep, the shore: fade 1.

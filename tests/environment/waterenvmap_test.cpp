@@ -13,6 +13,7 @@
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_null.h"
 #include "sky_fixture.h"
+#include "water_device.h"
 #include "support/scratch_folder.h"
 #include "world/worldservices.h"
 
@@ -49,14 +50,7 @@ protected:
     void SetUp() override {
         SkyTest::SetUp();
         File_RegisterAlias("MISSION:", "LOCAL:mission/");
-        D3D8_SetBackend("null");
-        D3D8Null_Configure(D3D8Null_DefaultConfig());
-        ptD3D = Direct3DCreate8(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS t{};
-        t.BackBufferWidth = 64, t.BackBufferHeight = 64, t.BackBufferFormat = D3DFMT_X8R8G8B8;
-        t.SwapEffect = D3DSWAPEFFECT_DISCARD, t.Windowed = 1;
-        ASSERT_EQ(ptD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &t, &ptDevice),
-                  D3D_OK);
+        ASSERT_TRUE(WaterDevice_Open(&ptD3D, &ptDevice));
         WaterRender_CreateDeviceObjectsOn(ptDevice);
         tServices.pfGetMission = TestMission;
         World_SetServices(&tServices);

@@ -11,6 +11,7 @@
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_null.h"
 #include "sky_fixture.h"
+#include "water_device.h"
 
 namespace {
 
@@ -41,15 +42,8 @@ protected:
     const float avColour[3] = {0.2f, 0.3f, 0.4f};
 
     void SetUp() override {
-        D3D8_SetBackend("null");
-        D3D8Null_Configure(D3D8Null_DefaultConfig());
         D3D8_SetRecording(1);
-        ptD3D = Direct3DCreate8(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS t{};
-        t.BackBufferWidth = 64, t.BackBufferHeight = 64, t.BackBufferFormat = D3DFMT_X8R8G8B8;
-        t.SwapEffect = D3DSWAPEFFECT_DISCARD, t.Windowed = 1;
-        ASSERT_EQ(ptD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &t, &ptDevice),
-                  D3D_OK);
+        ASSERT_TRUE(WaterDevice_Open(&ptD3D, &ptDevice));
         WaterRender_CreateDeviceObjectsOn(ptDevice);
         g_vSurface = g_vSlope = 0.0f;
         tInfo.pfSample = FlatSurface;
@@ -100,13 +94,9 @@ TEST_F(WaterRenderTest, QualityIsClampedByTheDevice) {
     EXPECT_EQ(WaterRender_GetQuality(), 0);
     D3D8NullConfig tConfig = D3D8Null_DefaultConfig();
     tConfig.tCaps.TextureCaps = 0;
-    D3D8Null_Configure(tConfig);
-    IDirect3D8* ptOther = Direct3DCreate8(D3D_SDK_VERSION);
+    IDirect3D8* ptOther = nullptr;
     IDirect3DDevice8* d = nullptr;
-    D3DPRESENT_PARAMETERS t{};
-    t.BackBufferWidth = 64, t.BackBufferHeight = 64, t.BackBufferFormat = D3DFMT_X8R8G8B8;
-    t.SwapEffect = D3DSWAPEFFECT_DISCARD, t.Windowed = 1;
-    ASSERT_EQ(ptOther->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &t, &d), D3D_OK);
+    ASSERT_TRUE(WaterDevice_Open(&ptOther, &d, tConfig));
     EXPECT_EQ(WaterRender_SetQualityOn(d, 2), 0);
     EXPECT_EQ(WaterRender_GetQuality(), 0);
     d->Release();
