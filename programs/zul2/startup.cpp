@@ -55,6 +55,7 @@
 #include "environment/hazinglayers.h"
 #include "environment/rain.h"
 #include "environment/sky.h"
+#include "environment/envmap.h"
 #include "environment/surfacepass.h"
 #include "environment/terrain.h"
 #include "environment/water.h"
@@ -262,7 +263,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(ShadowVolume_RegisterTaskTypes, ShadowVolume_UnregisterTaskTypes),
     ENGINEHUB_ROW(ModelObj_RegisterTaskType, ModelObj_UnregisterTaskType),
     {"DrawEnvmap", EngineHub_NewEnvmapEvents, EngineHub_DeleteEnvmapEvents},
-    ENGINEHUB_NOT_BUILT("Envmap_EnumerateChildren"),
+    ENGINEHUB_ROW(Envmap_LinkEnumerateChildren, Envmap_UnlinkEnumerateChildren),
     ENGINEHUB_ROW(RigidDynCubeObj_RegisterRender, RigidDynCubeObj_UnregisterRender),
     {"BoneDynCubeObj_RegisterTaskType", Startup_RegisterBoneObj, Startup_UnregisterBoneObj},
     {"BoneDynCubeObj_GetClosestVertex", BoneDynCubeObj_LinkClosestVertex, nullptr},

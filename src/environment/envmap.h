@@ -12,6 +12,7 @@
 #include "base/vector3.h"
 
 struct IDirect3DDevice8;
+struct QTask;
 struct IDirect3DTexture8;
 
 #define ENVMAP_PLAIN 0
@@ -44,6 +45,13 @@ struct EnvmapEntry {
     int32 nOrder;
     int32 nExtra;
 };
+
+// The "EnumerateEnvmap" handler of the root task type: passes the event with its context on to
+// every child, so a capture started at a level's root reaches every object below it.
+void Envmap_EnumerateChildren(QTask* ptQTask, void* pxContext);
+// Links it to the root type (start-up, once "EnumerateEnvmap" exists) and unlinks it again.
+void Envmap_LinkEnumerateChildren(void);
+void Envmap_UnlinkEnumerateChildren(void);
 
 // True when the map holds its texture(s).
 int Envmap_HasTexture(const Envmap* ptMap);

@@ -232,4 +232,27 @@ TEST_F(EnvmapTest, MergeScriptNamesEveryFaceOfTheList) {
     EXPECT_EQ(ScratchFolder::Names(".", "WaterMergeScript").size(), 1u);  // no temporary file left
 }
 
+// A test object that answers "EnumerateEnvmap" by adding itself to the collection.
+void AddSelf(QTask* ptQTask, void* pxContext) { static_cast<std::vector<QTask*>*>(pxContext)->push_back(ptQTask); }
+
+TEST_F(EnvmapTest, EnumerationFromTheRootReachesEveryObjectBelowIt) {
+    const int32 eEvent = QTask_NewQTaskEvent(QTask_GetBaseType(), "EnumerateEnvmap");
+    Envmap_LinkEnumerateChildren();
+    const uint16 eType = QTaskType_New("EnvmapTestObject", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    const QTaskHandlerRow at[] = {{(uint16)eEvent, AddSelf}};
+    QTASK_LINK_HANDLERS(eType, at);
+    QTask* ptGroup = New<QTask>(QTask_GetBaseType());
+    QTask* a = New<QTask>(eType, ptGroup);
+    QTask* b = New<QTask>(eType);
+    New<QTask>(eType, a);  // below an answering object: it answers for itself
+    std::vector<QTask*> aptFound;
+    QTask_TriggerQTaskEvent(ptRoot, (uint16)eEvent, &aptFound);
+    EXPECT_EQ(aptFound, (std::vector<QTask*>{a, b}));
+    QTask_Delete(ptGroup);
+    QTask_Delete(b);
+    QTaskType_Delete(eType);
+    Envmap_UnlinkEnumerateChildren();
+    QTask_DeleteEvent((uint16)eEvent);
+}
+
 }  // namespace
