@@ -72,7 +72,11 @@
 #include "environment/occlusion.h"
 #include "environment/rain.h"
 #include "environment/sky.h"
+#include "environment/envmap.h"
+#include "environment/surfacepass.h"
 #include "environment/terrain.h"
+#include "environment/water.h"
+#include "environment/waterrender.h"
 #include "environment/wind.h"
 #include "environment/terrainrender.h"
 #include "environment/tiledterrain.h"
@@ -243,6 +247,8 @@ static const WorldServices startup_tWorldServices = [] {
     t.pfOcclusionUpdate = Occlusion_Update;
     t.pfResetHazingFrame = Hazinglayers_ResetFrame;
     t.pfGetAmbientColour = GlobalLight_GetAmbientColour;
+    t.pfGetMission = Game_GetMission;
+    t.pfPumpNetworkWhileLoading = Game_PumpNetworkWhileLoading;
     t.pfGetModelObjType = ModelObj_GetType;
     t.pfGetSectorInteriorObjectType = SectorInteriorObject_GetTypeId;
     t.pfVisitAttachments = ModelObj_VisitAttachments;
@@ -292,6 +298,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(ModelObj_RegisterTaskType, ModelObj_UnregisterTaskType),
     {"DrawEnvmap", EngineHub_NewEnvmapEvents, EngineHub_DeleteEnvmapEvents},
     {"Envmap_EnumerateChildren", Envmap_LinkEnumerateChildren, Envmap_UnlinkEnumerateChildren},
+    ENGINEHUB_ROW(Envmap_LinkEnumerateChildren, Envmap_UnlinkEnumerateChildren),
     ENGINEHUB_ROW(RigidDynCubeObj_RegisterRender, RigidDynCubeObj_UnregisterRender),
     {"BoneDynCubeObj_RegisterTaskType", Startup_RegisterBoneObj, Startup_UnregisterBoneObj},
     {"BoneDynCubeObj_GetClosestVertex", BoneDynCubeObj_LinkClosestVertex, nullptr},
@@ -309,7 +316,8 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(SkyDome_DeviceCallbacks, SkyDome_RemoveDeviceCallbacks),
     ENGINEHUB_NOT_BUILT("Lightmap_Init"),
     ENGINEHUB_ROW(Direct3DRender_Register, Direct3DRender_Unregister),
-    ENGINEHUB_NOT_BUILT("WaterRender_Init"),
+    ENGINEHUB_ROW(WaterRender_Init, WaterRender_Shutdown),
+    ENGINEHUB_ROW(SurfacePass_Init, SurfacePass_Shutdown),
     ENGINEHUB_ROW(TerrainRender_Init, TerrainRender_Shutdown),
     ENGINEHUB_ROW(ForestRender_Init, ForestRender_Shutdown),
 };
@@ -384,7 +392,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(DiscardTask_RegisterTaskType, DiscardTask_UnregisterTaskType),
     ENGINEHUB_ROW(TextureModifier_RegisterTaskType, TextureModifier_UnregisterTaskType),
     ENGINEHUB_ROW(Terrain_RegisterTaskTypes, Terrain_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("Water_RegisterTaskTypes"),
+    ENGINEHUB_ROW(Water_RegisterTaskTypes, Water_UnregisterTaskTypes),
     ENGINEHUB_ROW(EditHazinglayer_RegisterTaskType, EditHazinglayer_UnregisterTaskType),
     ENGINEHUB_ROW(LODSettings_RegisterTaskTypes, LODSettings_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("EditRigidObjAttachedToBone_RegisterTaskType"),

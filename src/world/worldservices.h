@@ -50,6 +50,13 @@ struct WorldServices {
     // (u, v): red, green, blue; 0 when the lightmap holds no data (empty: never any).
     int (*pfSampleLightmap)(void* ptLightmap, uint16 nPage, float u, float v, uint8* anRGB);
 
+    // ---- the game's level load ----------------------------------------------------------------
+    // The current mission number (location x 10 + level); empty: the water's envmaps have no
+    // per-location folder.
+    int32 (*pfGetMission)(void);
+    // Keeps the network alive while a level file loads; empty: nothing to keep alive.
+    void (*pfPumpNetworkWhileLoading)(const char* zLabel);
+
     // ---- model objects and sector interiors (save-game restore) ------------------------------
     uint16 (*pfGetModelObjType)(void);
     uint16 (*pfGetSectorInteriorObjectType)(void);

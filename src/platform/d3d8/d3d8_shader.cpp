@@ -15,6 +15,7 @@ static const ShaderInstructionInfo g_atInstructions[] = {
     {"dp3", D3DSIO_DP3, 2},   {"dp4", D3DSIO_DP4, 2},   {"min", D3DSIO_MIN, 2},   {"max", D3DSIO_MAX, 2},
     {"slt", D3DSIO_SLT, 2},   {"sge", D3DSIO_SGE, 2},   {"m4x4", D3DSIO_M4x4, 2}, {"m4x3", D3DSIO_M4x3, 2},
     {"m3x4", D3DSIO_M3x4, 2}, {"m3x3", D3DSIO_M3x3, 2}, {"m3x2", D3DSIO_M3x2, 2},
+    {"exp", D3DSIO_EXP, 1},   {"expp", D3DSIO_EXPP, 1}, {"frc", D3DSIO_FRC, 1},
 };
 
 const ShaderInstructionInfo* ShaderInstruction_Find(const char* zName) {
@@ -193,6 +194,14 @@ bool Shader_Translate(const DWORD* pnFunction, size_t nTokens, const std::vector
             case D3DSIO_MAX: zExpr = "max(" + az[0] + ", " + az[1] + ")"; break;
             case D3DSIO_SLT: zExpr = "vec4(lessThan(" + az[0] + ", " + az[1] + "))"; break;
             case D3DSIO_SGE: zExpr = "vec4(greaterThanEqual(" + az[0] + ", " + az[1] + "))"; break;
+            // exp: 2 to the power of the source's w, full precision, in every component. expp (the
+            // partial form): x = 2 ^ floor(w), y = the fraction of w, z = 2 ^ w, w = 1.
+            case D3DSIO_EXP: zExpr = "vec4(exp2((" + az[0] + ").w))"; break;
+            case D3DSIO_EXPP:
+                zExpr = "vec4(exp2(floor((" + az[0] + ").w)), fract((" + az[0] + ").w), exp2((" + az[0] +
+                        ").w), 1.0)";
+                break;
+            case D3DSIO_FRC: zExpr = "fract(" + az[0] + ")"; break;
             case D3DSIO_M4x4: nRows = 4; break;
             case D3DSIO_M4x3: nRows = 3; break;
             case D3DSIO_M3x4: nRows = 4, isDot3 = true; break;

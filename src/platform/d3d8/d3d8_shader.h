@@ -32,11 +32,14 @@ enum ShaderOpcode : DWORD {
     D3DSIO_MAX = 11,
     D3DSIO_SLT = 12,
     D3DSIO_SGE = 13,
+    D3DSIO_EXP = 14,
+    D3DSIO_FRC = 19,
     D3DSIO_M4x4 = 20,
     D3DSIO_M4x3 = 21,
     D3DSIO_M3x4 = 22,
     D3DSIO_M3x3 = 23,
     D3DSIO_M3x2 = 24,
+    D3DSIO_EXPP = 78,
     D3DSIO_END = 0xFFFF,
 };
 

@@ -59,7 +59,7 @@ TEST(ShaderAssembler, WhatItCannotRunIsAnError) {
     };
     const Case at[] = {
         {"vs.2.0\nmov oPos, v0\n", "(1): error: the text must begin with vs.1.0 or vs.1.1"},
-        {"vs.1.1\nexpp oPos, v0\n", "(2): error: unknown instruction 'expp'"},
+        {"vs.1.1\nlogp oPos, v0\n", "(2): error: unknown instruction 'logp'"},
         {"vs.1.1\nmov oPos, v16\n", "(2): error: unknown register 'v16'"},
         {"vs.1.1\nmov c0, v0\n", "(2): error: 'c0' cannot be written"},
         {"vs.1.1\nmov r0, oPos\n", "(2): error: 'oPos' cannot be read"},
