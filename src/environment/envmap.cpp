@@ -19,27 +19,6 @@ THE ENUMERATION EVENT
 ==============================================================================
 */
 
-static int32 envmap_eEnumerate = -1;
-
-void Envmap_EnumerateChildren(QTask* ptQTask, void* pxContext) {
-    // The next sibling is read first: a child's handler may not delete it, but keeps the walk safe.
-    for (QTask* c = QTask_GetFirstChild(ptQTask); c;) {
-        QTask* ptNext = QTask_GetNextSibling(c);
-        QTask_TriggerQTaskEvent(c, (uint16)envmap_eEnumerate, pxContext);
-        c = ptNext;
-    }
-}
-
-void Envmap_LinkEnumerateChildren(void) {
-    envmap_eEnumerate = QTask_FindEvent("EnumerateEnvmap", 1);
-    if (envmap_eEnumerate < 0) return;  // no event: nothing asks for maps
-    const QTaskHandlerRow at[] = {{(uint16)envmap_eEnumerate, Envmap_EnumerateChildren}};
-    QTASK_LINK_HANDLERS(QTask_GetBaseType(), at);
-}
-
-// The root type's entry stays until the event is deleted after this (its row is the one before).
-void Envmap_UnlinkEnumerateChildren(void) { envmap_eEnumerate = -1; }
-
 int Envmap_HasTexture(const Envmap* m) { return m->aptFace[0] != nullptr; }
 
 int32 Envmap_GetEdge(const Envmap* m) {

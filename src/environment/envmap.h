@@ -46,12 +46,9 @@ struct EnvmapEntry {
     int32 nExtra;
 };
 
-// The "EnumerateEnvmap" handler of the root task type: passes the event with its context on to
-// every child, so a capture started at a level's root reaches every object below it.
-void Envmap_EnumerateChildren(QTask* ptQTask, void* pxContext);
-// Links it to the root type (start-up, once "EnumerateEnvmap" exists) and unlinks it again.
-void Envmap_LinkEnumerateChildren(void);
-void Envmap_UnlinkEnumerateChildren(void);
+// The root task type's "EnumerateEnvmap" handler, which passes the event on to every child so that
+// a capture started at a level's root reaches every object below it, is the world's
+// (`Envmap_EnumerateChildren` in world/magicobj.h).
 
 // True when the map holds its texture(s).
 int Envmap_HasTexture(const Envmap* ptMap);

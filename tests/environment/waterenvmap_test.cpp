@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "environment/envmap.h"
+#include "world/magicobj.h"
 #include "environment/water.h"
 #include "environment/waterrender.h"
 #include "platform/d3d8/d3d8.h"
