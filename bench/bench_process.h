@@ -38,10 +38,9 @@ struct RunTime {
     double vCpuMs;
 };
 
-// Runs a program to its end, input empty and output discarded; its wall and CPU time, or a
-// negative wall time when it could not be started, could not be waited for (a parent that lets
-// the system reap its children gets ECHILD) or did not exit with 0.
-inline RunTime RunOnce(const std::vector<std::string>& azArgs) {
+// Starts a program (searched in PATH), input empty and output discarded; its pid, or -1 when it
+// could not be started.
+inline pid_t SpawnQuiet(const std::vector<std::string>& azArgs) {
     std::vector<char*> apArgs;
     for (const std::string& zArg : azArgs) apArgs.push_back(const_cast<char*>(zArg.c_str()));
     apArgs.push_back(nullptr);
@@ -50,11 +49,19 @@ inline RunTime RunOnce(const std::vector<std::string>& azArgs) {
     posix_spawn_file_actions_addopen(&tActions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&tActions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&tActions, 2, "/dev/null", O_WRONLY, 0);
-    auto tStart = std::chrono::steady_clock::now();
     pid_t nPid;
     int nError = posix_spawnp(&nPid, apArgs[0], &tActions, nullptr, apArgs.data(), environ);
     posix_spawn_file_actions_destroy(&tActions);
-    if (nError != 0) return {-1.0, 0.0};
+    return nError == 0 ? nPid : -1;
+}
+
+// Runs a program to its end, input empty and output discarded; its wall and CPU time, or a
+// negative wall time when it could not be started, could not be waited for (a parent that lets
+// the system reap its children gets ECHILD) or did not exit with 0.
+inline RunTime RunOnce(const std::vector<std::string>& azArgs) {
+    auto tStart = std::chrono::steady_clock::now();
+    pid_t nPid = SpawnQuiet(azArgs);
+    if (nPid < 0) return {-1.0, 0.0};
     int nStatus = 0;
     struct rusage tUsage = {};
     pid_t nWaited;

@@ -6,8 +6,8 @@ Pictures (Targa, drawn here): the cursor "pointer.tga", the eight pieces of the 
 carrets of the slide bars, scroll bars and list boxes; the main
 screen's background, the intro's two logo pictures and the loading screen's picture as JPEG files. The converter script
 "menus.qsc" turns the Targa files into sprite files in the menu folder and
-makes the packs every menu set loads: the main pack, the mission sprites, the loading screen's pack
-and the two text packs of each of the six language folders; it compiles the main menu's script (copied there first), as
+makes the packs every menu set loads: the main pack, the mission sprites and the loading screen's
+pack (the language folders' text packs are content/language's); it compiles the main menu's script (copied there first), as
 the game reads compiled scripts only.
 
 Usage: make_menus.py <folder>   (writes the pictures and menus.qsc there; the converter then
@@ -16,8 +16,6 @@ writes the game's files below <folder>/game)
 import os
 import sys
 from PIL import Image
-
-LANGUAGES = ['english', 'usa', 'german', 'french', 'spanish', 'italian']
 
 # The colours the whole-program test probes for (R, G, B).
 BACKGROUND_TOP = (16, 40, 96)
@@ -113,9 +111,6 @@ def script(path, widgets):
     lines += pack('game/menusystem/main/menu.res', 'MENU', 'main menu')
     lines += pack('game/menusystem/missionsprites.res', 'MISSIONSPRITES', 'none')
     lines += pack('game/menusystem/loadingscreen.res', 'LOADINGSCREEN', 'none')
-    for language in LANGUAGES:
-        lines += pack('game/language/%s/menusystem.res' % language, language.upper() + '_MENUS', language)
-        lines += pack('game/language/%s/missions.res' % language, language.upper() + '_MISSIONS', language)
     # The game reads compiled scripts only: the main menu's script is compiled beside its source.
     lines += ['CompileScript("game/menusystem/mainmenu.qsc");']
     with open(path, 'w') as out:
@@ -125,7 +120,7 @@ def script(path, widgets):
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
-    for sub in ['game/menusystem/main', 'game/screens/intro', 'game/common/fonts'] + ['game/language/' + l for l in LANGUAGES]:
+    for sub in ['game/menusystem/main', 'game/screens/intro', 'game/common/fonts']:
         os.makedirs(os.path.join(folder, sub), exist_ok=True)
     background(os.path.join(folder, 'game/menusystem/main/background.jpg'))
     pointer(os.path.join(folder, 'pointer.tga'))

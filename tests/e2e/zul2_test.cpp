@@ -392,14 +392,32 @@ bool WaitFor(const std::string& zPath, const std::string& zText, int nSeconds) {
     return false;
 }
 
-// A dedicated server and two clients on 127.0.0.1: both join and see each other; one leaves and
-// the other sees it go; the server stops and the remaining client leaves by itself.
-TEST_F(Zul2Program, DedicatedServerAndTwoClientsJoinSeeEachOtherAndLeave) {
-    const std::string zPort = GamePortOption();
-    const std::vector<std::string> azDirs = HostFolders(3);
-    Program tServer = Start({"ServerDedicated", zPort, "Level1"}, azDirs[0]);
+bool QuerySession(int nPort, NetSession* ptSession, int nSeconds);
+
+// The game's folder as the build lays it out, zDir/zName: our menus and game data, and the levels
+// the build made (the demo mission, the multiplayer map, their network settings and the common
+// packs).
+std::string BuiltGameFolder(const std::string& zDir, const std::string& zName = "built") {
+    const std::string zFolder = zDir + "/" + zName;
+    EXPECT_EQ(mkdir(zFolder.c_str(), 0700), 0);
+    EXPECT_EQ(system(("cp -r " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zFolder).c_str()), 0);
+    return zFolder;
+}
+
+// A dedicated server (started in azDirs[0] with the words, and its port nPort) and two clients on
+// 127.0.0.1 (in azDirs[1] and azDirs[2]): the server serves map nMapId, both clients join and see
+// each other; one leaves and the other sees it go; the server stops and the remaining client leaves
+// by itself.
+void JoinSeeEachOtherAndLeave(const std::vector<std::string>& azDirs, std::vector<std::string> azServerWords,
+                              int nPort, int nMapId) {
+    const std::string zPort = "Port" + std::to_string(nPort);
+    azServerWords.push_back(zPort);
+    Program tServer = Start(azServerWords, azDirs[0]);
     const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
     ASSERT_TRUE(WaitFor(zServerLog, "Network: Bound to", 20)) << Read(tServer.zOutput);
+    NetSession tSession;
+    ASSERT_TRUE(QuerySession(nPort, &tSession, 30)) << Read(tServer.zOutput) << Read(zServerLog);
+    EXPECT_EQ(tSession.nMapId, nMapId);
     Program tAnna = Start({"IP127.0.0.1", zPort, "PlayerAnna", "Window", "quiet"}, azDirs[1]);
     const std::string zAnnaLog = azDirs[1] + "/Multiplayer.log";
     ASSERT_TRUE(WaitFor(zAnnaLog, "Local client [1] has been created", 30)) << Read(tAnna.zOutput);
@@ -423,6 +441,27 @@ TEST_F(Zul2Program, DedicatedServerAndTwoClientsJoinSeeEachOtherAndLeave) {
     EXPECT_EQ(Wait(tBert, 30), 0) << Read(zBertLog);
     EXPECT_NE(Read(zBertLog).find("mp/shutdown [2][Bert]"), std::string::npos) << Read(zBertLog);
     EXPECT_NE(Read(zBertLog).find("mp/lost [2]"), std::string::npos) << Read(zBertLog);
+    for (int i = 0; i < 3; i++) {
+        const std::string zOutput = Read(azDirs[i] + "/warninglog.txt");
+        for (const char* z : {"Fatal", "could not be loaded", "leak"})
+            EXPECT_EQ(zOutput.find(z), std::string::npos) << i << ": " << z << "\n" << zOutput;
+    }
+}
+
+// With the test's own small mission, named on the server's command line.
+TEST_F(Zul2Program, DedicatedServerAndTwoClientsJoinSeeEachOtherAndLeave) {
+    const int nPort = FreePort_Take();
+    ASSERT_GT(nPort, 0);
+    JoinSeeEachOtherAndLeave(HostFolders(3), {"ServerDedicated", "Level1"}, nPort, 1);
+}
+
+// With the built content in each program's folder: the server takes the multiplayer map that its
+// network settings name, and the clients load the same map from their own folders.
+TEST_F(Zul2Program, DedicatedServerOfTheBuiltContentAndTwoClientsJoinTheMultiplayerMap) {
+    const int nPort = FreePort_Take();
+    ASSERT_GT(nPort, 0);
+    JoinSeeEachOtherAndLeave({BuiltGameFolder(zDir, "server"), BuiltGameFolder(zDir, "anna"), BuiltGameFolder(zDir, "bert")},
+                             {"ServerDedicated"}, nPort, 2);
 }
 
 // Asks the server on 127.0.0.1 at nPort for its session record as a searching client does, again
@@ -894,15 +933,6 @@ TEST_F(Zul2Program, PublicServerIsFoundThroughTheListService) {
     kill(tService.nPid, SIGTERM);
     EXPECT_EQ(Wait(tService, 5), 0);
     EXPECT_NE(Read(tService.zOutput).find("zul2-listd stopped"), std::string::npos);
-}
-
-// The game's folder as the build lays it out: our menus and game data, and the levels the build
-// made (the demo mission, the multiplayer map, their network settings and the common packs).
-std::string BuiltGameFolder(const std::string& zDir) {
-    const std::string zFolder = zDir + "/built";
-    EXPECT_EQ(mkdir(zFolder.c_str(), 0700), 0);
-    EXPECT_EQ(system(("cp -r " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zFolder).c_str()), 0);
-    return zFolder;
 }
 
 // "zul2 Level1" in the built game folder loads the demo mission: its terrain, sky, light, sun, wind

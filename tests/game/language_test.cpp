@@ -1,5 +1,7 @@
 // Localized text: the lookup order, missing keys, message building and the language alias.
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "game/configinternal.h"
 #include "game_fixture.h"
@@ -65,4 +67,52 @@ TEST_F(LanguageTest, LanguageAliasFollowsTheActiveProfile) {
     EXPECT_STREQ(zResolved, "LOCAL:language/FRENCH/messages.res");
     Config_SetLanguage(9);  // out of range: nothing changes
     EXPECT_EQ(Config_GetLanguage(), 3);
+}
+
+// The built content's text packs: with each language set, every pack the game loads through
+// "LANGUAGE:" is there (no missing-file fatal, no warning) and holds that language's texts; a
+// language without its own translation of a text shows the English one.
+TEST_F(LanguageTest, EveryLanguageOfTheBuiltContentFindsItsPacks) {
+    std::filesystem::copy(ZUL_GAME_CONTENT, ".", std::filesystem::copy_options::recursive);
+    const char* const azPacks[] = {"menusystem.res", "missions.res", "computer.res", "objectives.res", "messages.res"};
+    const struct {
+        int32 eLanguage;
+        const char* zQuit;  // menusystem
+        const char* zMission;  // missions
+        const char* zMap;  // computer
+        const char* zLeft;  // messages
+    } atCases[] = {
+        {0, "Quit", "Tarn Valley", "Map", "/1 left the game."},
+        {1, "Quit", "Tarn Valley", "Map", "/1 left the game."},
+        {2, "Beenden", "Tarntal", "Karte", "/1 hat das Spiel verlassen."},
+        {3, "Quitter", "La vallee de Tarn", "Carte", "/1 a quitte la partie."},
+        {4, "Salir", "El valle de Tarn", "Mapa", "/1 ha abandonado la partida."},
+        {5, "Esci", "La valle di Tarn", "Mappa", "/1 ha lasciato la partita."},
+    };
+    for (const auto& t : atCases) {
+        SCOPED_TRACE(Config_GetLanguageFolderName(t.eLanguage));
+        Config_SetLanguage(t.eLanguage);
+        for (const char* zPack : azPacks) {
+            const std::string zName = std::string("LANGUAGE:") + zPack;
+            try {
+                EXPECT_NE(Resource_Load(zName.c_str(), nullptr), nullptr) << zName;
+            } catch (...) {
+                ADD_FAILURE() << (tErrors.Fatal().empty() ? zName : tErrors.Fatal().back());
+            }
+        }
+        EXPECT_STREQ(Language_GetText("Quit"), t.zQuit);
+        EXPECT_STREQ(Language_GetText("Tarn Valley"), t.zMission);
+        EXPECT_STREQ(Language_GetText("computer/map"), t.zMap);
+        EXPECT_STREQ(Language_GetText("mp/left"), t.zLeft);
+        EXPECT_NE(Language_FindString("objectives/level1/1"), nullptr);
+        EXPECT_STREQ(Language_GetText("Dolby 5.1"), "Dolby 5.1");  // the English text where there is no other
+        for (const char* zPack : azPacks) Resource_Unload((std::string("LANGUAGE:") + zPack).c_str());
+        EXPECT_EQ(Language_FindString("Quit"), nullptr);  // gone with its pack
+    }
+    for (const char* zPack : {"LOCAL:computer/computer.res", "LOCAL:screens/game/status/status.res"}) {
+        EXPECT_NE(Resource_Load(zPack, nullptr), nullptr) << zPack;
+        Resource_Unload(zPack);
+    }
+    EXPECT_TRUE(tErrors.Fatal().empty()) << tErrors.Fatal().front();
+    EXPECT_TRUE(tErrors.Warnings().empty()) << tErrors.Warnings().front();
 }
