@@ -70,6 +70,7 @@
 #include "environment/lightmap.h"
 #include "environment/lightmapinfo.h"
 #include "environment/occlusion.h"
+#include "environment/oleloader.h"
 #include "environment/rain.h"
 #include "environment/sky.h"
 #include "environment/envmap.h"
@@ -85,6 +86,7 @@
 #include "net/netmanager.h"
 #include "net/netmaps.h"
 #include "net/netservices.h"
+#include "objects/bsptreeedit.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
 #include "render/debugconsoletask.h"
@@ -237,8 +239,7 @@ REGISTRATION HUBS
 ==============================================================================
 */
 // What the world calls in the subsystems built on top of it; the slots of those not built yet
-// stay empty (occlusion and hazing layers).
-// stay empty (the tiled terrain).
+// stay empty (the model lightmaps' texel sampling).
 static const WorldServices startup_tWorldServices = [] {
     WorldServices t{};
     TiledTerrain_FillServices(&t);
@@ -247,6 +248,7 @@ static const WorldServices startup_tWorldServices = [] {
     t.pfOcclusionUpdate = Occlusion_Update;
     t.pfResetHazingFrame = Hazinglayers_ResetFrame;
     t.pfGetAmbientColour = GlobalLight_GetAmbientColour;
+    t.pfGetDirectionalLight = Dirlight_GetSunLight;
     t.pfGetMission = Game_GetMission;
     t.pfPumpNetworkWhileLoading = Game_PumpNetworkWhileLoading;
     t.pfGetModelObjType = ModelObj_GetType;
@@ -383,7 +385,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("DiscardTerrainArea_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("CubeModifier_RegisterTaskType"),
     ENGINEHUB_ROW(AnimTask_RegisterTaskType, AnimTask_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("BspTreeEdit_RegisterTaskType"),
+    ENGINEHUB_ROW(BspTreeEdit_RegisterTaskType, BspTreeEdit_UnregisterTaskType),
     ENGINEHUB_ROW(TagItem_RegisterTaskTypes, TagItem_UnregisterTaskTypes),
     ENGINEHUB_ROW(SplineObj_RegisterTaskType, SplineObj_UnregisterTaskType),
     ENGINEHUB_ROW(AnimTask_RegisterHandlers, nullptr),
@@ -438,7 +440,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(HeightMap_RegisterTaskType, HeightMap_UnregisterTaskType),
     {"LevelInfo", EngineHub_NewLevelInfoType, EngineHub_DeleteLevelInfoType},
     ENGINEHUB_NOT_BUILT("GFXCapsViewer_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("OLELoader_RegisterTaskType"),
+    ENGINEHUB_ROW(OLELoader_RegisterTaskType, OLELoader_UnregisterTaskType),
     ENGINEHUB_ROW(DebugConsoleTask_Init, DebugConsoleTask_Exit),
     ENGINEHUB_ROW(DebugConsoleWindow_RegisterTaskType, DebugConsoleWindow_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("BreakPoint_RegisterTaskType"),

@@ -42,6 +42,17 @@ uint16 DirlightKeyframe_GetType(void) { return dirlight.eKey; }
 int32 Dirlight_GetCount(void) { return dirlight.nLights; }
 Dirlight* Dirlight_GetLight(int32 n) { return (uint32)n < (uint32)dirlight.nLights ? dirlight.aptLights[n] : nullptr; }
 
+// The first light is the sun: a moon or a second light of the level comes after it in the list.
+int Dirlight_GetSunLight(float* avColour, Vector3* ptDirection) {
+    const Dirlight* p = Dirlight_GetLight(0);
+    if (!p) return 0;
+    avColour[0] = p->tFront.vX;
+    avColour[1] = p->tFront.vY;
+    avColour[2] = p->tFront.vZ;
+    *ptDirection = p->tDirection;
+    return 1;
+}
+
 /*
 ==============================================================================
 KEYFRAMES

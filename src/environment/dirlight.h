@@ -62,6 +62,9 @@ void Dirlight_SetTime(float vTime);
 void Dirlight_Apply(Dirlight* ptLight);
 // The pre-draw hook: the camera's time applied and the lights handed to the renderer.
 void Dirlight_PreDraw(CameraChoice* ptCamera);
+// The world's directional-light slot: the level's sun, the first light of the list, as its front
+// colour and its unit direction towards it (as last applied); 0 when the level has none.
+int Dirlight_GetSunLight(float* avColour, Vector3* ptDirection);
 // The sun sprite's screen quad (size x size pixels round the point where the light's direction
 // meets the sky 100 km away; white, or the front colour when coloured); 0 when it is behind.
 int Dirlight_BuildSprite(const Dirlight* ptLight, const TransContext* ptCamera, QVertex* atOut);

@@ -9,11 +9,14 @@
 #include <cstring>
 
 #include "app/taskfiles.h"
+#include "base/appcontext.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/resource.h"
 #include "script/script.h"
+#include "render/texture.h"
+#include "world/textureset.h"
 #include "world/world.h"
 #include "world/worldquery.h"
 
@@ -163,6 +166,22 @@ void World_LoadTerrainLightmaps(World* ptWorld, const char* zName) {
     Resource_Unload(p->zLightmapName);
 }
 
+void World_LoadTerrainTextures(const char* zName, World* ptWorld) {
+    TiledTerrain* p = World_GetTiledTerrain(ptWorld);
+    if (!p) return;
+    snprintf(p->zName, sizeof(p->zName), "%s", zName);
+    char zFile[FILE_MAXPATH];
+    TiledTerrain_FileName(zFile, sizeof(zFile), zName, ".tex");
+    TextureSet_Free(p->ptTextureSet);
+    p->ptTextureSet = nullptr;
+    // The ground textures go to the first texture unit, the lightmaps to the second.
+    int isUnits = Texture_GetTMUs() > 1;
+    if (isUnits) Texture_SetActiveTMU(0);
+    p->ptTextureSet = TextureSet_Load(zFile);
+    if (isUnits) Texture_SetActiveTMU(-1);
+    if (AppContext_IsTerrainLightmapCalcOn()) World_LoadTerrainLightmaps(ptWorld, zName);
+}
+
 // Frees the tiles of one table that the editors made (the file's stay with their resource).
 static void TiledTerrain_FreeEditedTiles(TiledTerrainTile* patTiles, const uint8* pbFromFile) {
     for (int32 i = 0; i < TILEDTERRAIN_TILES; i++) {
@@ -181,6 +200,7 @@ void World_FreeTerrain(World* ptWorld) {
         if (pb) Resource_UnloadByPointer(pb);
     for (TiledTerrainLightmapSlot& t : p->atLightmaps)
         if (t.pbTexels) Mem_Free(t.pbTexels);
+    TextureSet_Free(p->ptTextureSet);
     delete p;
     ptWorld->pxTiledTerrain = nullptr;
 }

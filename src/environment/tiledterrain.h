@@ -5,8 +5,9 @@
 // turned). The world's material query walks it through the services slots; the tile tables
 // (bitmaps and heights) are what the editors' patches own and the renderer reads.
 //
-// Life cycle: World_LoadTerrain (and World_LoadTerrainLightmaps) fill the record; World_FreeTerrain
-// frees it, World_Delete frees what is left through the services slot.
+// Life cycle: World_LoadTerrain, then World_LoadTerrainTextures (and World_LoadTerrainLightmaps)
+// fill the record; World_FreeTerrain frees it, World_Delete frees what is left through the
+// services slot.
 #pragma once
 
 #include <vector>
@@ -16,6 +17,7 @@
 #include "environment/tiledterrainfile.h"
 #include "world/worldservices.h"
 
+struct TextureSet;
 struct World;
 
 #define TILEDTERRAIN_NAME_SIZE 256
@@ -61,6 +63,7 @@ struct TiledTerrain {
     uint8 abTileGrid[TILEDTERRAIN_GRID_SIDE * TILEDTERRAIN_GRID_SIDE];
     int32 isTerrainActive;
     int32 isHeightPatchesChanged;  // set by the height patches when they write their records
+    TextureSet* ptTextureSet;  // the ground textures (".tex"), null until loaded
     char zLightmapName[TILEDTERRAIN_NAME_SIZE];
     TiledTerrainLightmapSlot atLightmaps[TILEDTERRAIN_LIGHTMAPS];
     TiledTerrainMaterial atMaterials[TILEDTERRAIN_MATERIALS];
@@ -77,7 +80,11 @@ void World_LoadTerrain(World* ptWorld, const char* zName);
 // Loads zName with ".lmp" into the lightmap slots (records past the 2048 slots are refused with a
 // warning); a missing file leaves no lightmaps.
 void World_LoadTerrainLightmaps(World* ptWorld, const char* zName);
-// Frees the tiles the editors replaced, the loaded files and the lightmaps.
+// Loads the ground textures of the world's tiled terrain from zName with ".tex" (a texture set on the
+// first texture unit; a missing or damaged file is fatal there) and, while the terrain-lightmap
+// switch is on, its lightmaps. The record is World_LoadTerrain's: a world without one is left alone.
+void World_LoadTerrainTextures(const char* zName, World* ptWorld);
+// Frees the tiles the editors replaced, the loaded files, the texture set and the lightmaps.
 void World_FreeTerrain(World* ptWorld);
 void World_ActivateTerrain(World* ptWorld);
 void World_DeactivateTerrain(World* ptWorld);
