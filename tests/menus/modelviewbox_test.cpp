@@ -22,10 +22,22 @@ protected:
     void TearDown() override {
         D3D8_SetRecording(0);
         D3D8_ClearCalls();
+        // The menus go first (references before tasks, as the fixture does), then the models as a
+        // level unload frees them.
+        LevelQTaskID_Exit();
+        for (QTask* ptRoot : aptRoots) QTask_Delete(ptRoot);
+        aptRoots.clear();
+        if (ptPackage) {
+            CallModels(MTP_GetDeinitModelsMethod());
+            MTP_FreeFile(ptPackage);
+        }
         WidgetsTest::TearDown();
     }
+    static void CallModels(int32 nMethod) {
+        if (nMethod >= 0 && RenderMode_GetLiveMethod(nMethod)) RenderMode_CallLive(nMethod, nullptr);
+    }
     // "minefield": a metre cube 3 m along the camera's axis (chequered grey), converted into the package "menumodels".
-    static std::string ConvertModel() {
+    std::string ConvertModel() {
         std::string zGen = "/usr/bin/python3 " + std::string(ZUL_SOURCE) +
                            "/content/tools/modelgen.py minefield.mef --scale 4096 box:1,1,1@0,0,3:mine:mine.tga >gen.log 2>&1";
         if (system(zGen.c_str()) != 0) return ScratchFolder::Get("gen.log");
@@ -36,9 +48,9 @@ protected:
         std::string zConvert = std::string(ZUL_ZARVEL) + " -Verbosity=0 -TempPath=out/ menumodels.qsc >zarvel.log 2>&1";
         if (system(zConvert.c_str()) != 0) return ScratchFolder::Get("zarvel.log");
         MTP_SetBaseDirectory("LOCAL:");
-        if (!MTP_LoadFile("menumodels")) return "the package does not load";
-        int32 nInit = MTP_GetInitModelsMethod();
-        if (nInit >= 0 && RenderMode_GetLiveMethod(nInit)) RenderMode_CallLive(nInit, nullptr);
+        ptPackage = MTP_LoadFile("menumodels");
+        if (!ptPackage) return "the package does not load";
+        CallModels(MTP_GetInitModelsMethod());
         return "";
     }
     ModelViewBox* OpenBox(MenuManager** pptManager) {
@@ -47,6 +59,7 @@ protected:
         *pptManager = ptManager;
         return reinterpret_cast<ModelViewBox*>(LevelQTaskID_GetTask(910));
     }
+    MTPFile* ptPackage = nullptr;
 };
 
 TEST_F(ModelViewBoxTest, ShowsTheModelThroughItsOwnViewport) {
