@@ -1,7 +1,8 @@
 // Editor bone objects on the converted two-bone "arm" of the collision package, with animations for
 // its skeleton written by animgen.py and converted in the test: the defaults and the parameters, the
 // animation list played in order (once, or again from the start), blended transitions, a model
-// without bones, the time factor, the blinking, the variant picker, and a level file round trip.
+// without bones, the time factor, the blinking, the variant picker, following the parent, and a
+// level file round trip.
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -255,6 +256,24 @@ TEST_F(EditBoneObjTest, ModelWithoutBonesIsNotShown) {
     SetText(o, "Model", "nosuchmodel");
     Update(o);
     EXPECT_EQ(o->tBone.tModelObj.ptModel, nullptr);
+}
+
+TEST_F(EditBoneObjTest, FollowsItsParentAndRewritesThePlacement) {
+    RigidDynCubeObj* ptParent = Rigid("wall", 0, 0, 10);
+    EditBoneObj* o = New(T(ptParent));
+    SetText(o, "Model", "arm");
+    o->vPositionParam = At(1, 0, 10);
+    Update(o);
+    ASSERT_EQ(o->tBone.tModelObj.tAttachment.pvParentPosition, &ptParent->tModelObj.tDynCubeObj.tQObj.tPosition);
+    EXPECT_TRUE(DynCubeObj_IsRegistered(&o->tBone.tModelObj.tDynCubeObj));
+    ModelPlacement tMove{At(0, 5, 10), TurnY(90)};
+    QTask_TriggerQTaskEvent(T(ptParent), QTASK_EVENT_SETPOSITION, &tMove);
+    // One metre along the parent's turned x axis.
+    EXPECT_NEAR(o->vPositionParam.vX, TurnY(90).avM[0] * M_UNITS, 1.0);
+    EXPECT_NEAR(o->vPositionParam.vY, 5 * M_UNITS, 1.0);
+    EXPECT_NEAR(o->vPositionParam.vZ, 10 * M_UNITS + TurnY(90).avM[6] * M_UNITS, 1.0);
+    EXPECT_NEAR(o->tOrientationParam.avM[2], TurnY(90).avM[2], 1e-6);
+    EXPECT_EQ(o->tBone.tModelObj.tDynCubeObj.tQObj.tPosition.vY, o->vPositionParam.vY);
 }
 
 void PickArm(char* zName, int32 nSize) {
