@@ -35,6 +35,7 @@
 #include "world/bonemodelobj.h"
 #include "world/cameracube.h"
 #include "world/editcamera.h"
+#include "world/editboneobj.h"
 #include "world/editrigidobj.h"
 #include "world/interiorpos.h"
 #include "world/lensflare.h"
@@ -148,6 +149,7 @@
 #include "menus/listbox.h"
 #include "menus/slidebar.h"
 #include "menus/slotselector.h"
+#include "menus/modelviewbox.h"
 #include "menus/textboxes.h"
 #include "menus/togglebox.h"
 #include "menus/screen.h"
@@ -239,7 +241,7 @@ REGISTRATION HUBS
 ==============================================================================
 */
 // What the world calls in the subsystems built on top of it; the slots of those not built yet
-// stay empty (the model lightmaps' texel sampling).
+// stay empty (the model lightmaps' texel sampling, the humans' model variants).
 static const WorldServices startup_tWorldServices = [] {
     WorldServices t{};
     TiledTerrain_FillServices(&t);
@@ -390,7 +392,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(SplineObj_RegisterTaskType, SplineObj_UnregisterTaskType),
     ENGINEHUB_ROW(AnimTask_RegisterHandlers, nullptr),
     ENGINEHUB_ROW(EditRigidObj_RegisterTaskType, EditRigidObj_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("EditBoneObj_RegisterTaskType"),
+    ENGINEHUB_ROW(EditBoneObj_RegisterTaskType, EditBoneObj_UnregisterTaskType),
     ENGINEHUB_ROW(DiscardTask_RegisterTaskType, DiscardTask_UnregisterTaskType),
     ENGINEHUB_ROW(TextureModifier_RegisterTaskType, TextureModifier_UnregisterTaskType),
     ENGINEHUB_ROW(Terrain_RegisterTaskTypes, Terrain_UnregisterTaskTypes),
@@ -674,7 +676,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(Cursor_RegisterTaskType, Cursor_UnregisterTaskType),
     ENGINEHUB_ROW(MenuWindow_RegisterTaskType, MenuWindow_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ControlsMenu_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ModelViewBox_RegisterTaskType"),
+    ENGINEHUB_ROW(ModelViewBox_RegisterTaskType, ModelViewBox_UnregisterTaskType),
     ENGINEHUB_ROW(MenuFrame_RegisterTaskType, MenuFrame_UnregisterTaskType),
     ENGINEHUB_ROW(MenuScreen_RegisterTaskType, MenuScreen_UnregisterTaskType),
     ENGINEHUB_ROW(MenuButton_RegisterTaskType, MenuButton_UnregisterTaskType),

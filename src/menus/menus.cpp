@@ -17,6 +17,7 @@
 #include "menus/menustats.h"
 #include "menus/menutext.h"
 #include "menus/menuwindow.h"
+#include "menus/modelviewbox.h"
 #include "menus/slidebar.h"
 #include "menus/slotselector.h"
 #include "menus/textboxes.h"
@@ -43,6 +44,7 @@ void Menus_RegisterTaskTypes(void) {
     ColumnViewColumn_RegisterTaskType();
     AsciiBox_RegisterTaskType();
     TypeWriterBox_RegisterTaskType();
+    ModelViewBox_RegisterTaskType();
     MenuStatsScreen_RegisterTaskType();
     SlotCategory_RegisterTaskType();
     MenuLoader_RegisterTaskType();
@@ -55,6 +57,7 @@ void Menus_UnregisterTaskTypes(void) {
     HintsScreen_UnregisterTaskType();
     MenuLoader_UnregisterTaskType();
     MenuStatsScreen_UnregisterTaskType();
+    ModelViewBox_UnregisterTaskType();
     TypeWriterBox_UnregisterTaskType();
     AsciiBox_UnregisterTaskType();
     ColumnViewColumn_UnregisterTaskType();

@@ -57,6 +57,11 @@ struct WorldServices {
     // Keeps the network alive while a level file loads; empty: nothing to keep alive.
     void (*pfPumpNetworkWhileLoading)(const char* zLabel);
 
+    // ---- humans --------------------------------------------------------------------------------
+    // May replace a model name (nSize bytes at zName) in place by one of its numbered variants,
+    // picked at random; other names stay. Empty: every name stays as it is.
+    void (*pfPickModelVariant)(char* zName, int32 nSize);
+
     // ---- model objects and sector interiors (save-game restore) ------------------------------
     uint16 (*pfGetModelObjType)(void);
     uint16 (*pfGetSectorInteriorObjectType)(void);

@@ -74,7 +74,7 @@ protected:
 
     void SetUp() override {
         App_SetNeighbours(&Startup_tNeighbours);
-        D3D8_SetBackend("null");
+        D3D8_SetBackend(zBackend);
         ASSERT_TRUE(StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet"));
         tCapture.Install();
         AppContext_SetUseCompiledScripts(0);
@@ -192,6 +192,8 @@ protected:
         App_WindowProc(nullptr, WM_MOUSEMOVE, 0, (LPARAM)(((uint32)(uint16)y << 16) | (uint32)(uint16)x));
     }
 
+    // The drawing backend the start-up opens its display on ("gl": a window of the test's own).
+    const char* zBackend = "null";
     ScratchFolder tFolder;
     ErrorCapture tCapture;
     std::vector<QTask*> aptRoots;
