@@ -101,18 +101,6 @@ static void TerrainLightMap_TakeSlot(TerrainLightMap* p) {
     terrainlightmap.aptSlots[p->nSlot] = p;
 }
 
-// The ground under the position: up to five probes of 2^29 units down from 2^28 above it.
-static double TerrainLightMap_GroundZ(TerrainLightMap* p) {
-    Vector3d tStart = {p->tPosition.vX, p->tPosition.vY, p->tPosition.vZ + 268435456.0};
-    double vLength = -536870912.0;
-    for (int i = 0; i < 5; i++) {
-        TraceResult tResult = {};
-        World_ProbeNextZ(p->ptWorld, &tStart, &vLength, &tResult, 1, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
-        if (tResult.isHit) return tResult.tHitPoint.vZ;
-    }
-    return p->tPosition.vZ;
-}
-
 static void TerrainLightMap_WriteRecord(TerrainLightMap* p) {
     if ((uint32)p->nSlot >= (uint32)terrainlightmap.nCount) return;
     TerrainLightmapRecord* r = &terrainlightmap.atRecords[p->nSlot];
@@ -155,7 +143,7 @@ static void TerrainLightMap_UpdateInternalDataHandler(QTask* ptQTask, void*) {
             TerrainLightMap_TakeSlot(p);
             TerrainLightMap_FindTexture(p, World_GetTiledTerrain(p->ptWorld));
         }
-        z = TerrainLightMap_GroundZ(p);
+        z = TilePatch_ProbeGround(p->ptWorld, &p->tPosition, 268435456.0, 0);
     }
     Vector3d tPoint = {p->tPosition.vX, p->tPosition.vY, z};
     TilePatch_SnapCell(p->ptWorld, &tPoint, p->nLevel, &p->tBoxMin, &p->tBoxMax);
@@ -262,12 +250,7 @@ static ParamList* TerrainLightMap_BuildList(void) {
 void TerrainLightMap_RegisterTaskType(void) {
     terrainlightmap.eType = QTaskType_New("TerrainLightMap", (int32)sizeof(TerrainLightMap), DynCubeObj_GetType(), 0, 0);
     uint16 e = terrainlightmap.eType;
-    static const uint16 aeCleared[] = {QTASK_EVENT_ENTER,      QTASK_EVENT_LEAVE,       QTASK_EVENT_LINEOFSIGHT,
-                                       QTASK_EVENT_TRACELINES, QTASK_EVENT_GETNEXTZ,    QTASK_EVENT_GETMATERIAL,
-                                       QTASK_EVENT_COLLISIONEVAL};
-    for (uint16 eEvent : aeCleared)
-        if (QTask_IsQTaskEventDefined(eEvent) && QTask_IsQTaskEventContext(eEvent))
-            QTask_LinkQTaskEventHandler(e, eEvent, nullptr, __FILE__, __LINE__);
+    TilePatch_ClearInherited(e);
     int32 eClosest = QTask_FindEvent("GetClosestVertex", 1);
     if (eClosest >= 0) QTask_LinkQTaskEventHandler(e, (uint16)eClosest, nullptr, __FILE__, __LINE__);
     const QTaskHandlerRow at[] = {

@@ -104,20 +104,18 @@ UPDATE
 ==============================================================================
 */
 
-// The height of the ground under a point: up to five vertical probes of 2^29 units down (from
-// 2^28 above it for a texture modifier) until one hits; the point's own height without a hit.
-static double TilePatch_GroundZ(TilePatch* p, double x, double y, double z) {
-    Vector3d tStart = {x, y, p->eKind == TILEPATCH_HEIGHTMAP ? z : z + 268435456.0};
+double TilePatch_ProbeGround(World* ptWorld, const Vector3d* ptPoint, double vStartAbove, int isWithMaterials) {
+    Vector3d tStart = {ptPoint->vX, ptPoint->vY, ptPoint->vZ + vStartAbove};
     double vLength = -536870912.0;
     for (int i = 0; i < 5; i++) {
         TraceResult tResult = {};
-        if (p->eKind == TILEPATCH_HEIGHTMAP)
-            World_ProbeNextZ(p->ptWorld, &tStart, &vLength, &tResult, 1, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
+        if (isWithMaterials)
+            World_ProbeNextZ2(ptWorld, &tStart, &vLength, &tResult, 1, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
         else
-            World_ProbeNextZ2(p->ptWorld, &tStart, &vLength, &tResult, 1, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
+            World_ProbeNextZ(ptWorld, &tStart, &vLength, &tResult, 1, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
         if (tResult.isHit) return tResult.tHitPoint.vZ;
     }
-    return z;
+    return ptPoint->vZ;
 }
 
 void TilePatch_SnapCell(const World* ptWorld, const Vector3d* ptPoint, int32 nLevel, Vector3d* ptMin, Vector3d* ptMax) {
@@ -246,7 +244,8 @@ static void TilePatch_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     k->atRecords[p->nListIndex].pbData = nullptr;
     double z = p->tPosition.vZ;
     if (!p->isCopy && (p->eKind == TILEPATCH_HEIGHTMAP || p->isMultipleHeight))
-        z = TilePatch_GroundZ(p, p->tPosition.vX, p->tPosition.vY, p->tPosition.vZ);
+        z = p->eKind == TILEPATCH_HEIGHTMAP ? TilePatch_ProbeGround(p->ptWorld, &p->tPosition, 0.0, 0)
+                                            : TilePatch_ProbeGround(p->ptWorld, &p->tPosition, 268435456.0, 1);
     Vector3d tPoint = {p->tPosition.vX, p->tPosition.vY, z};
     TilePatch_SnapCell(p->ptWorld, &tPoint, p->nLevel, &p->tBoxMin, &p->tBoxMax);
     if (p->isFirstUpdate) World_AddObjectBox(p->ptWorld, &p->tObj, &p->tPosition, &p->tBoxMin, &p->tBoxMax);
@@ -461,8 +460,7 @@ static ParamList* TextureModifier_BuildList(void) {
     return ParamList_Add(l, eBool, "MULTIPLE HEIGHT", TILEPATCH_OFFSET(isMultipleHeight), 6, nullptr);
 }
 
-// The inherited handlers these types do without; only events that exist are cleared.
-static void TilePatch_ClearInherited(uint16 eType) {
+void TilePatch_ClearInherited(uint16 eType) {
     static const uint16 aeEvents[] = {QTASK_EVENT_ENTER,      QTASK_EVENT_LEAVE,       QTASK_EVENT_LINEOFSIGHT,
                                       QTASK_EVENT_TRACELINES, QTASK_EVENT_GETNEXTZ,    QTASK_EVENT_GETMATERIAL,
                                       QTASK_EVENT_COLLISIONEVAL};

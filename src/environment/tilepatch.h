@@ -87,6 +87,14 @@ void TilePatch_ResetStacks(void);
 // corners are multiples of the cell's side in the world's integer coordinates.
 void TilePatch_SnapCell(const World* ptWorld, const Vector3d* ptPoint, int32 nLevel, Vector3d* ptMin, Vector3d* ptMax);
 
+// The ground under a point: up to five probes of 2^29 units down from vStartAbove over it (the
+// second probe form, which also collects ground materials, with isWithMaterials) until one hits;
+// the point's own height without a hit.
+double TilePatch_ProbeGround(World* ptWorld, const Vector3d* ptPoint, double vStartAbove, int isWithMaterials);
+// Clears the inherited handlers of the object events a patch does without (entering and leaving,
+// line of sight, traces, heights, materials, collisions); only events that exist are cleared.
+void TilePatch_ClearInherited(uint16 eType);
+
 // The patches' random generator (seeded alike at registration and at each Create).
 struct TilePatchRandom {
     uint32 x, y, z;
