@@ -26,6 +26,7 @@ protected:
     void TearDown() override {
         QTask_DeleteChildren(ptRoot);
         TerrainLightMap_UnregisterTaskType();
+        World_FreeTerrain(ptWorld);
         CameraCube_Shutdown();
         TerrainTest::TearDown();
     }
