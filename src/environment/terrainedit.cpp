@@ -173,24 +173,34 @@ static double TerrainEdit_BorderDistance(double u, double v) {
     return u <= v ? 1.0 - v : 1.0 - u;
 }
 
-void TerrainMap_SoftenEdges(TerrainMap* ptMap, Terrain* ptTerrain, float vEdgeSize) {
-    if (!ptTerrain || !TerrainEdit_HasGrid(ptMap) || !(vEdgeSize > 0.0f)) return;
+// Calls pfBlend(index, px, py, f) for every sample of a map that is not the terrain's first, with
+// its position relative to the terrain and its weight f (0 on the border, 1 from vEdgeSize of the
+// map's size inwards); 0 when the map is the first or there is nothing to soften.
+template <typename F>
+static int TerrainEdit_ForEachEdgeSample(TerrainMap* ptMap, Terrain* ptTerrain, float vEdgeSize, F pfBlend) {
+    if (!ptTerrain || ptMap->nWidth <= 0 || ptMap->nHeight <= 0 || !(vEdgeSize > 0.0f)) return 0;
     Terrain_tMaps.ptTerrain = ptTerrain;
     Terrain_CollectMaps(ptTerrain);
-    if (Terrain_tMaps.nCount == 0 || Terrain_tMaps.aptMap[0] == ptMap) return;
+    if (Terrain_tMaps.nCount == 0 || Terrain_tMaps.aptMap[0] == ptMap) return 0;
     TerrainEditGrid g;
     TerrainEdit_GetGrid(ptTerrain, ptMap, &g);
     int32 w = ptMap->nWidth, h = ptMap->nHeight;
     for (int32 i = 0; i < h; i++)
         for (int32 j = 0; j < w; j++) {
-            double o = TerrainEdit_BorderDistance((j + 0.5) / w, (i + 0.5) / h);
-            double f = o / vEdgeSize;
+            double f = TerrainEdit_BorderDistance((j + 0.5) / w, (i + 0.5) / h) / vEdgeSize;
             f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
-            double px = g.vLeft + (j + 0.5) * g.vCellX, py = g.vBottom + (i + 0.5) * g.vCellY;
-            float* pv = &ptMap->pvHeights[(size_t)i * w + j];
-            double t = Terrain_SampleHeightBilinear(px, py, ptMap);
-            *pv = (float)(t * (1.0 - f) + *pv * f);
+            pfBlend((size_t)i * w + j, g.vLeft + (j + 0.5) * g.vCellX, g.vBottom + (i + 0.5) * g.vCellY, f);
         }
+    return 1;
+}
+
+void TerrainMap_SoftenEdges(TerrainMap* ptMap, Terrain* ptTerrain, float vEdgeSize) {
+    if (!TerrainEdit_HasGrid(ptMap)) return;
+    TerrainEdit_ForEachEdgeSample(ptMap, ptTerrain, vEdgeSize, [&](size_t k, double px, double py, double f) {
+        float* pv = &ptMap->pvHeights[k];
+        double t = Terrain_SampleHeightBilinear(px, py, ptMap);
+        *pv = (float)(t * (1.0 - f) + *pv * f);
+    });
 }
 
 void TerrainMap_SynchronizeHeights(TerrainMap* ptMap, Terrain* ptTerrain) {
@@ -462,27 +472,18 @@ void Terrain_LightmapStep(Terrain* ptTerrain, int isPreview) {
 }
 
 void TerrainMap_SoftenLightmapEdges(TerrainMap* ptMap, Terrain* ptTerrain, float vEdgeSize) {
-    if (!ptTerrain || !ptMap->pnLight || ptMap->nWidth <= 0 || ptMap->nHeight <= 0 || !(vEdgeSize > 0.0f)) return;
-    Terrain_tMaps.ptTerrain = ptTerrain;
-    Terrain_CollectMaps(ptTerrain);
-    if (Terrain_tMaps.nCount == 0 || Terrain_tMaps.aptMap[0] == ptMap) return;
-    TerrainEditGrid g;
-    TerrainEdit_GetGrid(ptTerrain, ptMap, &g);
-    int32 w = ptMap->nWidth, h = ptMap->nHeight;
-    for (int32 i = 0; i < h; i++)
-        for (int32 j = 0; j < w; j++) {
-            double f = TerrainEdit_BorderDistance((j + 0.5) / w, (i + 0.5) / h) / vEdgeSize;
-            f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
-            float avTarget[3];
-            Terrain_SampleLight(avTarget, g.vLeft + (j + 0.5) * g.vCellX, g.vBottom + (i + 0.5) * g.vCellY, ptMap);
-            uint32* pn = &ptMap->pnLight[(size_t)i * w + j];
-            uint32 nOut = 0xFF000000u;
-            for (int k = 0; k < 3; k++) {
-                int32 s = 16 - 8 * k;
-                double v = avTarget[k] * 255.0 * (1.0 - f) + (double)((*pn >> s) & 0xFF) * f;
-                nOut |= (uint32)Q_TruncToInt(v < 0.0 ? 0.0 : (v > 255.0 ? 255.0 : v)) << s;
-            }
-            *pn = nOut;
+    if (!ptMap->pnLight) return;
+    int isSoftened = TerrainEdit_ForEachEdgeSample(ptMap, ptTerrain, vEdgeSize, [&](size_t k, double px, double py, double f) {
+        float avTarget[3];
+        Terrain_SampleLight(avTarget, px, py, ptMap);
+        uint32* pn = &ptMap->pnLight[k];
+        uint32 nOut = 0xFF000000u;
+        for (int c = 0; c < 3; c++) {
+            int32 s = 16 - 8 * c;
+            double v = avTarget[c] * 255.0 * (1.0 - f) + (double)((*pn >> s) & 0xFF) * f;
+            nOut |= (uint32)Q_TruncToInt(v < 0.0 ? 0.0 : (v > 255.0 ? 255.0 : v)) << s;
         }
-    TerrainEdit_DownloadLight(ptMap);
+        *pn = nOut;
+    });
+    if (isSoftened) TerrainEdit_DownloadLight(ptMap);
 }

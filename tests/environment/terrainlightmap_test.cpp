@@ -30,13 +30,13 @@ protected:
         CameraCube_Shutdown();
         TerrainTest::TearDown();
     }
-    TerrainLightMap* NewPatch(int32 nLevel, int32 nSize, int32 nTextureIndex = -1, double x = 1000.0) {
+    TerrainLightMap* NewPatch(int32 nLevel, int32 nSize, int32 nTextureIndex = -1, double x = 1000.0, double y = 2000.0) {
         QTask* q = QTask_New(ptRoot, TerrainLightMap_GetType(), nullptr, __FILE__, __LINE__);
         TerrainLightMap* p = reinterpret_cast<TerrainLightMap*>(q);
         EXPECT_EQ(p->nLevel, 10);
         EXPECT_EQ(p->nSize, 64);
         EXPECT_EQ(p->nTextureIndex, -1);
-        p->tPosition = {x, 2000.0, 0.0};
+        p->tPosition = {x, y, 0.0};
         p->nLevel = nLevel;
         p->nSize = nSize;
         p->nTextureIndex = nTextureIndex;
@@ -144,10 +144,17 @@ TEST_F(TerrainLightMapTest, IllegalSizeAndThe2048thSlotAreFatal) {
     }
     QTask_DeleteChildren(ptRoot);
     ASSERT_EQ(TerrainLightMap_GetCount(), 0);
-    for (int i = 0; i < TERRAINLIGHTMAP_SLOTS - 1; i++) NewPatch(10, 64);
+    // Each patch in a cell of its own, so that no probe meets the others, in a world of room.
+    World* ptLarge = World_Create(16384);
+    World_ptCurrentWorld = ptLarge;
+    for (int i = 0; i < TERRAINLIGHTMAP_SLOTS - 1; i++)
+        NewPatch(10, 64, -1, 1000.0 + (i % 64) * 2097152.0 - 67108864.0, 1000.0 + (i / 64) * 2097152.0 - 33554432.0);
     EXPECT_EQ(TerrainLightMap_GetCount(), TERRAINLIGHTMAP_SLOTS - 1);
     EXPECT_THROW(NewPatch(10, 64), ErrorExit);
     EXPECT_NE(ErrorCapture::Fatal().back().find("Too many lightmaps whene generated"), std::string::npos);
+    QTask_DeleteChildren(ptRoot);
+    World_ptCurrentWorld = ptWorld;
+    World_Delete(ptLarge);
 }
 
 }  // namespace
