@@ -158,3 +158,35 @@ TEST_F(TerrainLightMapTest, IllegalSizeAndThe2048thSlotAreFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TerrainLightMapTest, CopiesOverBumpyGroundShareSlotTextureAndRecord) {
+    // Bumps of up to 1.6 m every 0.625 m under quarter-metre cells: the ground spans several cells of the column.
+    ASSERT_NE(Load(TerrainLevel(0, 0, 0, 10, MapLine(0, 16, 16, 0, 0, 10, 10))), nullptr);
+    static uint8 abTexels[8 * 8] = {};
+    ptTiled->hasSharedLightmaps = 1;
+    ptTiled->atLightmaps[2] = {8, abTexels, {}};
+    TerrainLightMap* p = NewPatch(21, 8, 2, 1000.0, 1000.0);
+    ASSERT_NE(p->ptCopyHolder, nullptr);
+    int32 nCopies = 0;
+    TerrainLightMap* ptCopy = nullptr;
+    for (QTask* c = QTask_GetFirstChild(p->ptCopyHolder); c; c = QTask_GetNextSibling(c), nCopies++) {
+        ptCopy = reinterpret_cast<TerrainLightMap*>(c);
+        EXPECT_EQ(ptCopy->isCopy, 1);
+        EXPECT_EQ(ptCopy->nSlot, p->nSlot);
+        EXPECT_EQ(ptCopy->ptTexture, p->ptTexture);
+        EXPECT_DOUBLE_EQ(ptCopy->tBoxMax.vX, p->tBoxMax.vX);
+        EXPECT_NE(ptCopy->tBoxMin.vZ, p->tBoxMin.vZ);
+        EXPECT_TRUE(DynCubeObj_IsRegistered(&ptCopy->tObj));
+    }
+    EXPECT_GT(nCopies, 0);
+    EXPECT_EQ(TerrainLightMap_GetCount(), 1);
+    QTask_Delete(&ptCopy->tObj.tQObj.tQTask);
+    EXPECT_EQ(TerrainLightMap_GetCount(), 1);
+    EXPECT_EQ(TerrainLightMap_GetRecord(p->nSlot)->ptTexture, &ptTiled->atLightmaps[2].tTexture);
+    QTask_DeleteChildren(ptRoot);
+    ptTiled->atLightmaps[2] = {};
+}
+
+}  // namespace
