@@ -194,7 +194,13 @@ static void DiscardTerrainArea_CreateHandler(QTask* ptQTask, void*) {
     p->isCreateCubes = 0;
 }
 
-static void DiscardTerrainArea_DeleteHandler(QTask*) {}
+// The area keeps no model; but the object registration it inherits may have put it in the octree,
+// which must not keep it once it is gone.
+static void DiscardTerrainArea_DeleteHandler(QTask* ptQTask) {
+    DiscardTerrainArea* p = reinterpret_cast<DiscardTerrainArea*>(ptQTask);
+    ModelObj* m = &p->tRigid.tModelObj;
+    if (m->ptWorld && DynCubeObj_IsRegistered(&m->tDynCubeObj)) World_RemoveObject(m->ptWorld, &m->tDynCubeObj);
+}
 
 // 1 when the ground is solid under every sample of the cube: each vertical probe from the top
 // down over the edge hits within it, and 40.96 units above the hit there is ground material.

@@ -133,7 +133,12 @@ TEST_F(DiscardTerrainTest, AreaFillsItsCubeDownToMaxLevel) {
         p->isCreateCubes = 1;
         QTask_TriggerQTaskEvent(q, TaskParams_GetUpdateInternalDataEvent(), nullptr);
         EXPECT_EQ(CountChildren(q, t.nCubeLevel), t.nCubes);
+        // Registered as the objects of a level are, it leaves the octree with its deletion.
+        DynCubeObjRegisterContext tRegister = {0, ptWorld, 2};
+        QTask_TriggerQTaskEvent(q, DynCubeObj_GetRegisterEvent(), &tRegister);
+        EXPECT_TRUE(DynCubeObj_IsRegistered(&p->tRigid.tModelObj.tDynCubeObj));
         QTask_Delete(q);
+        EXPECT_EQ(MaterialAt(1000.0, -1000.0, 300.0), nullptr);  // nothing left in the octree to ask
     }
 }
 
