@@ -64,6 +64,7 @@
 #include "environment/bsptree.h"
 #include "environment/dirlight.h"
 #include "environment/discard.h"
+#include "environment/discardterrain.h"
 #include "environment/forest.h"
 #include "environment/forestrender.h"
 #include "environment/globallight.h"
@@ -80,6 +81,7 @@
 #include "environment/water.h"
 #include "environment/waterrender.h"
 #include "environment/wind.h"
+#include "environment/terrainlightmap.h"
 #include "environment/terrainrender.h"
 #include "environment/tiledterrain.h"
 #include "environment/tilepatch.h"
@@ -249,6 +251,7 @@ static const WorldServices startup_tWorldServices = [] {
     t.pfShadowVolumeFlush = ShadowVolume_Flush;
     t.pfOcclusionUpdate = Occlusion_Update;
     t.pfResetHazingFrame = Hazinglayers_ResetFrame;
+    t.pfResetTerrainLightmaps = TerrainLightMap_ResetVisible;
     t.pfGetAmbientColour = GlobalLight_GetAmbientColour;
     t.pfGetDirectionalLight = Dirlight_GetSunLight;
     t.pfGetMission = Game_GetMission;
@@ -383,8 +386,8 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(PhysicsObj_RegisterTaskType, PhysicsObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("PhysicsMagicObj_RegisterTaskType"),
     ENGINEHUB_ROW(EditorRigidObj_RegisterTaskType, EditorRigidObj_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("DiscardTerrain_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("DiscardTerrainArea_RegisterTaskType"),
+    ENGINEHUB_ROW(DiscardTerrain_RegisterTaskType, DiscardTerrain_UnregisterTaskType),
+    ENGINEHUB_ROW(DiscardTerrainArea_RegisterTaskType, DiscardTerrainArea_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("CubeModifier_RegisterTaskType"),
     ENGINEHUB_ROW(AnimTask_RegisterTaskType, AnimTask_UnregisterTaskType),
     ENGINEHUB_ROW(BspTreeEdit_RegisterTaskType, BspTreeEdit_UnregisterTaskType),
@@ -435,7 +438,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("LevelTimer_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("EditorMagicObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AnimSound_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("TerrainLightMap_RegisterTaskType"),
+    ENGINEHUB_ROW(TerrainLightMap_RegisterTaskType, TerrainLightMap_UnregisterTaskType),
     ENGINEHUB_ROW(Simpoint_RegisterTaskTypes, Simpoint_UnregisterTaskTypes),
     ENGINEHUB_ROW(SplinePathDynCubeObj_RegisterTaskType, SplinePathDynCubeObj_UnregisterTaskType),
     ENGINEHUB_ROW(SplinePathGuideQTask_RegisterTaskType, SplinePathGuideQTask_UnregisterTaskType),

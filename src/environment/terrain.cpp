@@ -114,6 +114,7 @@ static void Terrain_CreateHandler(QTask* ptQTask, void* pxContext) {
     p->nBrushes = 1000;
     p->isSyncronizeMaps = p->isUpdateSubmaps = p->isClear = p->isGenerate = 0;
     p->isCalculateLightmaps = p->isCalculatePreview = 0;
+    memset(&p->tLightCalc, 0, sizeof(p->tLightCalc));
     p->isLightmapOutdated = 1;
     p->ptWorld = World_ptCurrentWorld;
     if (p->ptWorld) p->ptWorld->ptOutOfTreeObjects = terrain.ptTerrains;
@@ -132,9 +133,14 @@ static void Terrain_UpdateInternalDataHandler(QTask* ptQTask, void* pxContext) {
     Terrain_tMaps.isPyramidOutdated = 1;
     Terrain_tMaps.ptTerrain = p;
     Terrain_CollectMaps(p);
-    // The light calculation needs the light gathering of the lightmaps, which is not built: its
-    // buttons are cleared.
-    p->isCalculatePreview = p->isCalculateLightmaps = 0;
+    if (p->isCalculatePreview && !p->tLightCalc.isBusy) {
+        p->isCalculatePreview = 0;
+        Terrain_StartLightmapCalculation(p, 1);
+    }
+    if (p->isCalculateLightmaps && !p->tLightCalc.isBusy) {
+        p->isCalculateLightmaps = 0;
+        Terrain_StartLightmapCalculation(p, 0);
+    }
     if (p->isGenerate) {
         Terrain_Generate(p, (uint32)Timer_GetTime());
     } else if (p->isClear) {

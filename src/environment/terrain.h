@@ -104,6 +104,15 @@ struct TerrainMaterial {
     int32 nMappingStyle;  // 0 top, 1 and 2 side projections
 };
 
+// The state of a light-map calculation (one map at a time, a budget of texels a step).
+struct TerrainLightCalc {
+    uint8 isBusy, isPreview;
+    int32 nMap;             // list index of the current map
+    int32 nTotal, nDone;    // texels of all maps, texels done
+    uint32 nStartMs;
+    int32 nColumn, nRow;    // where the current map continues
+};
+
 struct Terrain {
     DynCubeObj tObj;
     World* ptWorld;
@@ -121,6 +130,7 @@ struct Terrain {
     int32 nShadowSamples;
     int32 nBrushes;
     DiscardRecord tDiscard;  // the terrain's rectangle and its boxes' triangles
+    TerrainLightCalc tLightCalc;
 };
 
 // ---- task types -----------------------------------------------------------------------------

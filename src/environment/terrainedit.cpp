@@ -9,8 +9,13 @@
 #include <cstring>
 
 #include "app/taskparams.h"
+#include "app/timer.h"
+#include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
+#include "environment/dirlight.h"
+#include "environment/globallight.h"
+#include "environment/lightmap.h"
 #include "environment/terrainmap.h"
 #include "environment/terrainquery.h"
 
@@ -168,24 +173,34 @@ static double TerrainEdit_BorderDistance(double u, double v) {
     return u <= v ? 1.0 - v : 1.0 - u;
 }
 
-void TerrainMap_SoftenEdges(TerrainMap* ptMap, Terrain* ptTerrain, float vEdgeSize) {
-    if (!ptTerrain || !TerrainEdit_HasGrid(ptMap) || !(vEdgeSize > 0.0f)) return;
+// Calls pfBlend(index, px, py, f) for every sample of a map that is not the terrain's first, with
+// its position relative to the terrain and its weight f (0 on the border, 1 from vEdgeSize of the
+// map's size inwards); 0 when the map is the first or there is nothing to soften.
+template <typename F>
+static int TerrainEdit_ForEachEdgeSample(TerrainMap* ptMap, Terrain* ptTerrain, float vEdgeSize, F pfBlend) {
+    if (!ptTerrain || ptMap->nWidth <= 0 || ptMap->nHeight <= 0 || !(vEdgeSize > 0.0f)) return 0;
     Terrain_tMaps.ptTerrain = ptTerrain;
     Terrain_CollectMaps(ptTerrain);
-    if (Terrain_tMaps.nCount == 0 || Terrain_tMaps.aptMap[0] == ptMap) return;
+    if (Terrain_tMaps.nCount == 0 || Terrain_tMaps.aptMap[0] == ptMap) return 0;
     TerrainEditGrid g;
     TerrainEdit_GetGrid(ptTerrain, ptMap, &g);
     int32 w = ptMap->nWidth, h = ptMap->nHeight;
     for (int32 i = 0; i < h; i++)
         for (int32 j = 0; j < w; j++) {
-            double o = TerrainEdit_BorderDistance((j + 0.5) / w, (i + 0.5) / h);
-            double f = o / vEdgeSize;
+            double f = TerrainEdit_BorderDistance((j + 0.5) / w, (i + 0.5) / h) / vEdgeSize;
             f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
-            double px = g.vLeft + (j + 0.5) * g.vCellX, py = g.vBottom + (i + 0.5) * g.vCellY;
-            float* pv = &ptMap->pvHeights[(size_t)i * w + j];
-            double t = Terrain_SampleHeightBilinear(px, py, ptMap);
-            *pv = (float)(t * (1.0 - f) + *pv * f);
+            pfBlend((size_t)i * w + j, g.vLeft + (j + 0.5) * g.vCellX, g.vBottom + (i + 0.5) * g.vCellY, f);
         }
+    return 1;
+}
+
+void TerrainMap_SoftenEdges(TerrainMap* ptMap, Terrain* ptTerrain, float vEdgeSize) {
+    if (!TerrainEdit_HasGrid(ptMap)) return;
+    TerrainEdit_ForEachEdgeSample(ptMap, ptTerrain, vEdgeSize, [&](size_t k, double px, double py, double f) {
+        float* pv = &ptMap->pvHeights[k];
+        double t = Terrain_SampleHeightBilinear(px, py, ptMap);
+        *pv = (float)(t * (1.0 - f) + *pv * f);
+    });
 }
 
 void TerrainMap_SynchronizeHeights(TerrainMap* ptMap, Terrain* ptTerrain) {
@@ -302,4 +317,173 @@ int Terrain_ImportDEM(TerrainMap* ptMap, const char* zFile) {
     int isDone = Terrain_ImportDEMData(ptMap, pbData, nSize);
     File_Free(pbData);
     return isDone;
+}
+
+/*
+==============================================================================
+LIGHT MAPS
+==============================================================================
+*/
+
+static TerrainLightGatherSlots terrainedit_tGather;
+
+void Terrain_SetLightGatherSlots(const TerrainLightGatherSlots* ptSlots) {
+    terrainedit_tGather = ptSlots ? *ptSlots : TerrainLightGatherSlots{};
+}
+
+static int TerrainEdit_HasGather(void) {
+    return terrainedit_tGather.pfBegin && terrainedit_tGather.pfGatherAt && terrainedit_tGather.pfEnd;
+}
+
+// The map's light texels into its texture again.
+static void TerrainEdit_DownloadLight(TerrainMap* ptMap) {
+    if (!ptMap->pnLight) return;
+    if (ptMap->isLightTexture) Texture_Free(&ptMap->tLightTexture);
+    Texture_Alloc(&ptMap->tLightTexture, nullptr, 4 * ptMap->nWidth, ptMap->nWidth, ptMap->nHeight, TEXFORMAT_8888, 0,
+                  0, ptMap->pnLight);
+    ptMap->isLightTexture = 1;
+}
+
+void Terrain_SampleHeightAndNormal(const TerrainMap* ptMap, const Terrain* ptTerrain, int32 j, int32 i,
+                                   float* pvHeight, Vector3* ptNormal) {
+    int32 w = ptMap->nWidth, h = ptMap->nHeight;
+    auto H = [&](int32 x, int32 y) {
+        x = x < 0 ? 0 : (x >= w ? w - 1 : x);
+        y = y < 0 ? 0 : (y >= h ? h - 1 : y);
+        return (double)ptMap->pvHeights[(size_t)y * w + x];
+    };
+    TerrainEditGrid g;
+    TerrainEdit_GetGrid(ptTerrain, ptMap, &g);
+    *pvHeight = (float)H(j, i);
+    double nx = H(j - 1, i) - H(j + 1, i), ny = H(j, i - 1) - H(j, i + 1), nz = g.vCellX + g.vCellY;
+    double l = std::sqrt(nx * nx + ny * ny + nz * nz);
+    *ptNormal = {(float)(nx / l), (float)(ny / l), (float)(nz / l)};
+}
+
+void Terrain_StartLightmapCalculation(Terrain* ptTerrain, int isPreview) {
+    TerrainLightCalc* c = &ptTerrain->tLightCalc;
+    if (c->isBusy) return;
+    if (!isPreview && !TerrainEdit_HasGather()) {
+        Error_Warning("Terrain: the light gathering is not built; only preview lightmaps can be calculated");
+        return;
+    }
+    Terrain_tMaps.ptTerrain = ptTerrain;
+    Terrain_CollectMaps(ptTerrain);
+    if (Terrain_tMaps.nCount == 0) return;
+    c->isPreview = (uint8)(isPreview != 0);
+    ptTerrain->isLightmapOutdated = 0;
+    c->isBusy = 1;
+    c->nMap = c->nDone = c->nColumn = c->nRow = 0;
+    c->nTotal = 0;
+    for (int32 k = 0; k < Terrain_tMaps.nCount; k++) {
+        TerrainMap* ptMap = Terrain_tMaps.aptMap[k];
+        if (!ptMap->pnLight) continue;
+        memset(ptMap->pnLight, 0, (size_t)ptMap->nWidth * ptMap->nHeight * sizeof(uint32));
+        c->nTotal += ptMap->nWidth * ptMap->nHeight;
+    }
+    c->nStartMs = (uint32)Timer_GetTime();
+}
+
+// The preview light of a surface facing n: each channel ((n . light, when positive) x the light's
+// colour + ambient) / 2, at most 1.
+static uint32 TerrainEdit_PreviewLight(const Vector3* n, const Dirlight* ptLight, const float* avAmbient) {
+    double d = n->vX * ptLight->tDirection.vX + n->vY * ptLight->tDirection.vY + n->vZ * ptLight->tDirection.vZ;
+    const float* avColour = &ptLight->tFront.vX;
+    uint32 nTexel = 0xFF000000u;
+    for (int k = 0; k < 3; k++) {
+        double v = ((d > 0.0 ? d * avColour[k] : 0.0) + avAmbient[k]) * 0.5;
+        v = v > 1.0 ? 1.0 : (v < 0.0 ? 0.0 : v);
+        nTexel |= (uint32)Q_TruncToInt(v * 255.0) << (16 - 8 * k);
+    }
+    return nTexel;
+}
+
+void Terrain_LightmapStep(Terrain* ptTerrain, int isPreview) {
+    TerrainLightCalc* c = &ptTerrain->tLightCalc;
+    if (!c->isBusy) return;
+    isPreview = isPreview != 0;
+    if (!isPreview && !TerrainEdit_HasGather()) {
+        c->isBusy = 0;  // the slots were emptied while it ran
+        return;
+    }
+    Terrain_tMaps.ptTerrain = ptTerrain;
+    Terrain_CollectMaps(ptTerrain);
+    if (c->nMap >= Terrain_tMaps.nCount) {
+        c->isBusy = 0;
+        return;
+    }
+    int32 nBudget = isPreview ? 16768 : 20;
+    LightmapBuffer* ptBuffer = nullptr;
+    if (!isPreview) {
+        ptBuffer = Lightmap_NewBuffer(64);
+        const GlobalLight* ptGlobal = GlobalLight_GetCurrent();
+        QTask* ptRoot = &ptTerrain->tObj.tQObj.tQTask;
+        while (QTask_GetParent(ptRoot)) ptRoot = QTask_GetParent(ptRoot);
+        if (ptGlobal)
+            terrainedit_tGather.pfBegin(ptRoot, ptGlobal->vRadiosityIntensity, ptGlobal->vRadiosityGamma,
+                                        ptGlobal->vRadiosityFadeout, ptGlobal->vRadiositySoftness, ptBuffer);
+        else
+            terrainedit_tGather.pfBegin(ptRoot, 0.0f, 1.0f, 1.0f, 0.18f, ptBuffer);
+    }
+    TerrainMap* ptMap = Terrain_tMaps.aptMap[c->nMap];
+    const Dirlight* ptLight = Dirlight_GetCount() > 0 ? Dirlight_GetLight(0) : nullptr;
+    float avAmbient[3] = {0.0f, 0.0f, 0.0f};
+    GlobalLight_GetAmbientColour(avAmbient);
+    int32 w = ptMap->nWidth, h = ptMap->nHeight;
+    if (ptMap->pnLight && ptMap->pvHeights && ptLight) {
+        TerrainEditGrid g;
+        TerrainEdit_GetGrid(ptTerrain, ptMap, &g);
+        for (; c->nRow < h && nBudget > 0; c->nRow++, c->nColumn = 0) {
+            for (; c->nColumn < w && nBudget > 0; c->nColumn++, nBudget--, c->nDone++) {
+                int32 i = c->nRow, j = c->nColumn;
+                float vHeight;
+                Vector3 tNormal;
+                Terrain_SampleHeightAndNormal(ptMap, ptTerrain, j, i, &vHeight, &tNormal);
+                uint32* pn = &ptMap->pnLight[(size_t)i * w + j];
+                if (isPreview) {
+                    *pn = TerrainEdit_PreviewLight(&tNormal, ptLight, avAmbient);
+                } else {
+                    float vQuery;
+                    Vector3 tQueryNormal;
+                    uint8 bMaterial;
+                    int32 nQueryMap;
+                    double px = g.vLeft + (j + 0.5) * g.vCellX, py = g.vBottom + (i + 0.5) * g.vCellY;
+                    Terrain_QueryPoint(&vQuery, &tQueryNormal, &bMaterial, &nQueryMap, px, py);
+                    Vector3d tPoint = {px + ptTerrain->tPosition.vX, py + ptTerrain->tPosition.vY,
+                                       (double)vQuery + ptTerrain->tPosition.vZ};
+                    *pn = terrainedit_tGather.pfGatherAt(&tPoint, &tQueryNormal);
+                }
+            }
+            if (c->nColumn < w) break;  // the budget ran out inside the row
+        }
+    } else {
+        c->nRow = h;  // nothing to light: the map is done
+    }
+    if (c->nRow >= h) {
+        TerrainMap_SoftenLightmapEdges(ptMap, ptTerrain, 0.1f);
+        c->nColumn = c->nRow = 0;
+        if (++c->nMap >= Terrain_tMaps.nCount) c->isBusy = 0;
+    }
+    TerrainEdit_DownloadLight(ptMap);
+    if (!isPreview) {
+        terrainedit_tGather.pfEnd(0);
+        Lightmap_FreeBuffer(ptBuffer);
+    }
+}
+
+void TerrainMap_SoftenLightmapEdges(TerrainMap* ptMap, Terrain* ptTerrain, float vEdgeSize) {
+    if (!ptMap->pnLight) return;
+    int isSoftened = TerrainEdit_ForEachEdgeSample(ptMap, ptTerrain, vEdgeSize, [&](size_t k, double px, double py, double f) {
+        float avTarget[3];
+        Terrain_SampleLight(avTarget, px, py, ptMap);
+        uint32* pn = &ptMap->pnLight[k];
+        uint32 nOut = 0xFF000000u;
+        for (int c = 0; c < 3; c++) {
+            int32 s = 16 - 8 * c;
+            double v = avTarget[c] * 255.0 * (1.0 - f) + (double)((*pn >> s) & 0xFF) * f;
+            nOut |= (uint32)Q_TruncToInt(v < 0.0 ? 0.0 : (v > 255.0 ? 255.0 : v)) << s;
+        }
+        *pn = nOut;
+    });
+    if (isSoftened) TerrainEdit_DownloadLight(ptMap);
 }

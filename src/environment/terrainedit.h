@@ -29,6 +29,32 @@ void TerrainMap_SynchronizeHeights(TerrainMap* ptMap, Terrain* ptTerrain);
 // "Syncronize maps": every map in child order.
 void Terrain_SynchronizeMaps(Terrain* ptTerrain);
 
+// ---- light maps ------------------------------------------------------------------------------
+// The light gathering a full (not preview) calculation uses; it belongs to the lightmap module.
+// Empty slots: full calculations are refused with a warning, previews still run.
+struct TerrainLightGatherSlots {
+    // Begins a gathering under the level's root with the global light's radiosity settings,
+    // filling the 64 x 64 work buffer.
+    void (*pfBegin)(QTask* ptRoot, float vIntensity, float vGamma, float vFadeout, float vSoftness, void* pxBuffer);
+    // The light (0xAARRGGBB) at a world point of a surface facing ptNormal.
+    uint32 (*pfGatherAt)(const Vector3d* ptPoint, const Vector3* ptNormal);
+    void (*pfEnd)(int32 nFlags);
+};
+void Terrain_SetLightGatherSlots(const TerrainLightGatherSlots* ptSlots);  // null: empty
+
+// "Calculate lightmaps" (isPreview 0) and "Calculate preview lightmaps" (1): starts a calculation
+// unless one runs; every map's light map is cleared to 0. A step lights at most 16768 texels
+// (preview) or 20 (full) and moves on to the next map when one is done, softening its edges into
+// the maps before it; the last map ends the calculation.
+void Terrain_StartLightmapCalculation(Terrain* ptTerrain, int isPreview);
+void Terrain_LightmapStep(Terrain* ptTerrain, int isPreview);
+// The light map's border (vEdgeSize of the map's size) blended into the light of the maps before it.
+void TerrainMap_SoftenLightmapEdges(TerrainMap* ptMap, Terrain* ptTerrain, float vEdgeSize);
+// The height (relative to the terrain) and unit normal of sample (j, i) of a map, its
+// neighbours clamped to the grid.
+void Terrain_SampleHeightAndNormal(const TerrainMap* ptMap, const Terrain* ptTerrain, int32 j, int32 i,
+                                   float* pvHeight, Vector3* ptNormal);
+
 // "Import DEM": 1 when the file was loaded and read, 0 when it cannot be loaded or is not a DEM
 // (shorter than its header record, or with a column spacing that is not a positive number);
 // the map is then unchanged.

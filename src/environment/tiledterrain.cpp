@@ -138,11 +138,43 @@ void World_LoadTerrain(World* ptWorld, const char* zName) {
     p->isTerrainActive = 0;
 }
 
+Palette* TiledTerrain_GetLightmapPalette(TiledTerrain* ptTerrain) {
+    if (!ptTerrain->hasLightmapPalette) {
+        for (int32 i = 0; i < PALETTE_ENTRIES; i++) {
+            uint32 n = (uint32)i << 16;
+            for (int k = 0; k < 4; k++) ptTerrain->abLightmapPalette[4 * i + k] = (uint8)(n >> (8 * k));
+        }
+        ptTerrain->tLightmapPalette.nRenderMode = -1;
+        Palette_Alloc(&ptTerrain->tLightmapPalette, PALETTE_ENTRIES, ptTerrain->abLightmapPalette);
+        ptTerrain->hasLightmapPalette = 1;
+    }
+    return &ptTerrain->tLightmapPalette;
+}
+
+// A lightmap texture of side n from its palette indices, on the second texture unit when the mode
+// has more than one.
+void TiledTerrain_AllocLightmapTexture(TiledTerrain* ptTerrain, Texture* ptTexture, int32 n, const uint8* pbTexels) {
+    int isSecondUnit = Texture_GetTMUs() > 1;
+    if (isSecondUnit) Texture_SetActiveTMU(1);
+    Texture_Alloc(ptTexture, TiledTerrain_GetLightmapPalette(ptTerrain), n, n, n, TEXFORMAT_INDEX8, 0, 0x20000000u,
+                  pbTexels);
+    if (isSecondUnit) Texture_SetActiveTMU(-1);
+}
+
+static void TiledTerrain_FreeLightmapSlot(TiledTerrainLightmapSlot* ptSlot) {
+    if (ptSlot->pbTexels) {
+        Texture_Free(&ptSlot->tTexture);
+        Mem_Free(ptSlot->pbTexels);
+    }
+    memset(ptSlot, 0, sizeof(*ptSlot));
+}
+
 void World_LoadTerrainLightmaps(World* ptWorld, const char* zName) {
     TiledTerrain* p = World_GetTiledTerrain(ptWorld);
     if (!p) return;
     TiledTerrain_FileName(p->zLightmapName, sizeof(p->zLightmapName), zName, ".lmp");
     if (!Resource_IsLoaded(p->zLightmapName) && !File_Exists(p->zLightmapName)) return;
+    p->hasSharedLightmaps = 1;
     int32 nSize = 0;
     const uint8* pbData = static_cast<const uint8*>(Resource_Load(p->zLightmapName, &nSize));
     static TiledTerrainLightmap atRead[TILEDTERRAIN_LIGHTMAPS];
@@ -153,15 +185,14 @@ void World_LoadTerrainLightmaps(World* ptWorld, const char* zName) {
                       p->zLightmapName, TILEDTERRAIN_LIGHTMAPS);
     for (int32 i = 0; i < TILEDTERRAIN_LIGHTMAPS; i++) {
         TiledTerrainLightmapSlot* ptSlot = &p->atLightmaps[i];
-        if (ptSlot->pbTexels) Mem_Free(ptSlot->pbTexels);
-        ptSlot->pbTexels = nullptr;
-        ptSlot->nSize = 0;
+        TiledTerrain_FreeLightmapSlot(ptSlot);
         if (!atRead[i].pbTexels) continue;
         // The texels are copied: the file's data is unloaded below.
         size_t nBytes = (size_t)atRead[i].nSize * atRead[i].nSize;
         ptSlot->pbTexels = static_cast<uint8*>(Mem_Alloc((int32)nBytes, 8, __FILE__, __LINE__));
         memcpy(ptSlot->pbTexels, atRead[i].pbTexels, nBytes);
         ptSlot->nSize = atRead[i].nSize;
+        TiledTerrain_AllocLightmapTexture(p, &ptSlot->tTexture, (int32)ptSlot->nSize, ptSlot->pbTexels);
     }
     Resource_Unload(p->zLightmapName);
 }
@@ -169,16 +200,16 @@ void World_LoadTerrainLightmaps(World* ptWorld, const char* zName) {
 void World_LoadTerrainTextures(const char* zName, World* ptWorld) {
     TiledTerrain* p = World_GetTiledTerrain(ptWorld);
     if (!p) return;
-    snprintf(p->zName, sizeof(p->zName), "%s", zName);
+    snprintf(p->zTextureName, sizeof(p->zTextureName), "%s", zName);
+    if (p->ptTextureSet) TextureSet_Free(p->ptTextureSet);
+    p->ptTextureSet = nullptr;
     char zFile[FILE_MAXPATH];
     TiledTerrain_FileName(zFile, sizeof(zFile), zName, ".tex");
-    TextureSet_Free(p->ptTextureSet);
-    p->ptTextureSet = nullptr;
-    // The ground textures go to the first texture unit, the lightmaps to the second.
-    int isUnits = Texture_GetTMUs() > 1;
-    if (isUnits) Texture_SetActiveTMU(0);
+    int isSecondUnit = Texture_GetTMUs() > 1;
+    if (isSecondUnit) Texture_SetActiveTMU(0);
     p->ptTextureSet = TextureSet_Load(zFile);
-    if (isUnits) Texture_SetActiveTMU(-1);
+    if (isSecondUnit) Texture_SetActiveTMU(-1);
+    TiledTerrain_GetLightmapPalette(p);
     if (AppContext_IsTerrainLightmapCalcOn()) World_LoadTerrainLightmaps(ptWorld, zName);
 }
 
@@ -193,14 +224,15 @@ static void TiledTerrain_FreeEditedTiles(TiledTerrainTile* patTiles, const uint8
 void World_FreeTerrain(World* ptWorld) {
     TiledTerrain* p = World_GetTiledTerrain(ptWorld);
     if (!p) return;
+    if (p->ptTextureSet) TextureSet_Free(p->ptTextureSet);
+    if (p->hasLightmapPalette) Palette_Free(&p->tLightmapPalette);
+    p->hasLightmapPalette = 0;
     TiledTerrain_FreeEditedTiles(p->atBitmaps, p->abBitmapFromFile);
     TiledTerrain_FreeEditedTiles(p->atHeights, p->abHeightFromFile);
     uint8* apbLoaded[] = {p->pbCmd, p->pbCtr, p->pbBit, p->pbHmp};
     for (uint8* pb : apbLoaded)
         if (pb) Resource_UnloadByPointer(pb);
-    for (TiledTerrainLightmapSlot& t : p->atLightmaps)
-        if (t.pbTexels) Mem_Free(t.pbTexels);
-    TextureSet_Free(p->ptTextureSet);
+    for (TiledTerrainLightmapSlot& t : p->atLightmaps) TiledTerrain_FreeLightmapSlot(&t);
     delete p;
     ptWorld->pxTiledTerrain = nullptr;
 }

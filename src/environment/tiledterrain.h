@@ -15,6 +15,7 @@
 #include "base/qtypes.h"
 #include "base/vector3.h"
 #include "environment/tiledterrainfile.h"
+#include "render/texture.h"
 #include "world/worldservices.h"
 
 struct TextureSet;
@@ -42,10 +43,12 @@ struct TiledTerrainMaterial {
     TiledTerrainLayer atLayers[TILEDTERRAIN_MATERIAL_LAYERS];
 };
 
-// One lightmap slot: side and texels (owned by the slot: the ".lmp" data is unloaded after it).
+// One lightmap slot: side and texels (owned by the slot: the ".lmp" data is unloaded after it)
+// and the texture made from them with the lightmap palette. A slot is valid when it has texels.
 struct TiledTerrainLightmapSlot {
     uint32 nSize;
     uint8* pbTexels;
+    Texture tTexture;
 };
 
 struct TiledTerrain {
@@ -63,9 +66,15 @@ struct TiledTerrain {
     uint8 abTileGrid[TILEDTERRAIN_GRID_SIDE * TILEDTERRAIN_GRID_SIDE];
     int32 isTerrainActive;
     int32 isHeightPatchesChanged;  // set by the height patches when they write their records
-    TextureSet* ptTextureSet;  // the ground textures (".tex"), null until loaded
+    char zTextureName[TILEDTERRAIN_NAME_SIZE];  // the base name the textures were loaded for
+    TextureSet* ptTextureSet;  // the ground textures (".tex"), or null
     char zLightmapName[TILEDTERRAIN_NAME_SIZE];
+    int32 hasSharedLightmaps;  // the ".lmp" file was found: its slots are the shared lightmaps
     TiledTerrainLightmapSlot atLightmaps[TILEDTERRAIN_LIGHTMAPS];
+    // The lightmap palette: entry i is i in the red byte (B, G, R, unused).
+    uint8 abLightmapPalette[PALETTE_ENTRIES * 4];
+    Palette tLightmapPalette;
+    int32 hasLightmapPalette;
     TiledTerrainMaterial atMaterials[TILEDTERRAIN_MATERIALS];
     uint8 aabTileMaps[TILEDTERRAIN_TILE_MAPS][TILEDTERRAIN_TILE_MAP_CODES];
 };
@@ -77,14 +86,20 @@ TiledTerrain* World_GetTiledTerrain(World* ptWorld);
 // resource: '%s'"); a ".bit" or ".hmp" shorter than its table, or whose tiles run past its end,
 // gives empty tables; a missing ".hmp" no height table.
 void World_LoadTerrain(World* ptWorld, const char* zName);
+// Loads the ground textures of base name zName (".tex", on the first texture unit) as the terrain's
+// texture set, builds the lightmap palette and, while the terrain lightmaps are switched on
+// (AppContext_IsTerrainLightmapCalcOn), loads the lightmaps (World_LoadTerrainLightmaps). A world
+// without a tiled terrain is left alone; a missing or damaged ".tex" is fatal.
+void World_LoadTerrainTextures(const char* zName, World* ptWorld);
 // Loads zName with ".lmp" into the lightmap slots (records past the 2048 slots are refused with a
 // warning); a missing file leaves no lightmaps.
 void World_LoadTerrainLightmaps(World* ptWorld, const char* zName);
-// Loads the ground textures of the world's tiled terrain from zName with ".tex" (a texture set on the
-// first texture unit; a missing or damaged file is fatal there) and, while the terrain-lightmap
-// switch is on, its lightmaps. The record is World_LoadTerrain's: a world without one is left alone.
-void World_LoadTerrainTextures(const char* zName, World* ptWorld);
-// Frees the tiles the editors replaced, the loaded files, the texture set and the lightmaps.
+// Builds the terrain's lightmap palette once (entry i is i in its red byte) and hands it to the
+// render mode; the lightmap loaders call it.
+Palette* TiledTerrain_GetLightmapPalette(TiledTerrain* ptTerrain);
+// A lightmap texture of side n from n x n palette indices, made with the lightmap palette.
+void TiledTerrain_AllocLightmapTexture(TiledTerrain* ptTerrain, Texture* ptTexture, int32 n, const uint8* pbTexels);
+// Frees the tiles the editors replaced, the loaded files and the lightmaps.
 void World_FreeTerrain(World* ptWorld);
 void World_ActivateTerrain(World* ptWorld);
 void World_DeactivateTerrain(World* ptWorld);

@@ -26,11 +26,11 @@ struct TilePatchKindState {
     TilePatch* aptList[TILEPATCH_MAX_PATCHES];
     TilePatchRecord atRecords[TILEPATCH_MAX_PATCHES];
     int32 nCount;
-    uint32 x, y, z;  // the kind's random generator
+    TilePatchRandom tRandom;  // the kind's random generator
 };
 
-static TilePatchKindState tilepatch_at[2] = {{QTASK_TYPE_UNDEFINED, nullptr, {}, {}, 0, 0, 0, 0},
-                                             {QTASK_TYPE_UNDEFINED, nullptr, {}, {}, 0, 0, 0, 0}};
+static TilePatchKindState tilepatch_at[2] = {{QTASK_TYPE_UNDEFINED, nullptr, {}, {}, 0, {0, 0, 0}},
+                                             {QTASK_TYPE_UNDEFINED, nullptr, {}, {}, 0, {0, 0, 0}}};
 
 uint16 HeightMap_GetType(void) { return tilepatch_at[TILEPATCH_HEIGHTMAP].eType; }
 uint16 TextureModifier_GetType(void) { return tilepatch_at[TILEPATCH_TEXTUREMODIFIER].eType; }
@@ -43,17 +43,17 @@ int32 TilePatch_GetCount(int32 eKind) { return (uint32)eKind > 1 ? 0 : tilepatch
 
 void TilePatch_ResetStacks(void) { memset(&TilePatch_tStacks, 0, sizeof(TilePatch_tStacks)); }
 
-static void TilePatch_Seed(TilePatchKindState* k) {
-    k->x = 0xd1ea0316u;
-    k->y = 0xc672f756u;
-    k->z = 0x5dbf1acdu;
+void TilePatchRandom_Seed(TilePatchRandom* r) {
+    r->x = 0xd1ea0316u;
+    r->y = 0xc672f756u;
+    r->z = 0x5dbf1acdu;
 }
 
-static double TilePatch_Random(TilePatchKindState* k) {
-    k->z ^= k->x >> 7;
-    k->y ^= k->z;
-    k->x += k->y;
-    return (double)(k->x & 0xFFFF) / 65536.0;
+double TilePatchRandom_Next(TilePatchRandom* r) {
+    r->z ^= r->x >> 7;
+    r->y ^= r->z;
+    r->x += r->y;
+    return (double)(r->x & 0xFFFF) / 65536.0;
 }
 
 int32 TilePatch_RoundSize(int32 nSize) {
@@ -104,32 +104,29 @@ UPDATE
 ==============================================================================
 */
 
-// The height of the ground under a point: up to five vertical probes of 2^29 units down (from
-// 2^28 above it for a texture modifier) until one hits; the point's own height without a hit.
-static double TilePatch_GroundZ(TilePatch* p, double x, double y, double z) {
-    Vector3d tStart = {x, y, p->eKind == TILEPATCH_HEIGHTMAP ? z : z + 268435456.0};
+double TilePatch_ProbeGround(World* ptWorld, const Vector3d* ptPoint, double vStartAbove, int isWithMaterials) {
+    Vector3d tStart = {ptPoint->vX, ptPoint->vY, ptPoint->vZ + vStartAbove};
     double vLength = -536870912.0;
     for (int i = 0; i < 5; i++) {
         TraceResult tResult = {};
-        if (p->eKind == TILEPATCH_HEIGHTMAP)
-            World_ProbeNextZ(p->ptWorld, &tStart, &vLength, &tResult, 1, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
+        if (isWithMaterials)
+            World_ProbeNextZ2(ptWorld, &tStart, &vLength, &tResult, 1, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
         else
-            World_ProbeNextZ2(p->ptWorld, &tStart, &vLength, &tResult, 1, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
+            World_ProbeNextZ(ptWorld, &tStart, &vLength, &tResult, 1, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
         if (tResult.isHit) return tResult.tHitPoint.vZ;
     }
-    return z;
+    return ptPoint->vZ;
 }
 
-// The box of the cell of level nLevel that holds the point.
-static void TilePatch_SnapBox(TilePatch* p, const Vector3d* ptPoint) {
-    uint32 h = 0x40000000u >> (p->nLevel < 0 ? 0 : (p->nLevel > 30 ? 30 : p->nLevel));
+void TilePatch_SnapCell(const World* ptWorld, const Vector3d* ptPoint, int32 nLevel, Vector3d* ptMin, Vector3d* ptMax) {
+    uint32 h = 0x40000000u >> (nLevel < 0 ? 0 : (nLevel > 30 ? 30 : nLevel));
     int64 nMask = ~((int64)2 * h - 1);
     for (int a = 0; a < 3; a++) {
-        int64 nOffset = p->ptWorld->anOffset[a];
+        int64 nOffset = ptWorld->anOffset[a];
         int64 v = Q_TruncToInt64((&ptPoint->vX)[a] + (double)nOffset);
         double vMin = (double)((v & nMask) - nOffset);
-        (&p->tBoxMin.vX)[a] = vMin;
-        (&p->tBoxMax.vX)[a] = vMin + 2.0 * h;
+        (&ptMin->vX)[a] = vMin;
+        (&ptMax->vX)[a] = vMin + 2.0 * h;
     }
 }
 
@@ -180,21 +177,18 @@ static void TilePatch_UpdateTile(TilePatch* p, TiledTerrain* t) {
     }
 }
 
-// The column of copies: random ground samples in the cell give the lowest and highest ground;
-// a copy goes into every cell above and below that the ground reaches.
-static void TilePatch_MakeCopies(TilePatch* p, double z) {
-    TilePatchKindState* k = &tilepatch_at[p->eKind];
-    double h = (double)(0x40000000u >> p->nLevel);
-    int32 nSamples = p->eKind == TILEPATCH_HEIGHTMAP ? 200 : 50;
+void TilePatch_MakeColumn(World* ptWorld, const Vector3d* ptPosition, double z, int32 nLevel, int32 nSamples,
+                          double vStartAbove, TilePatchRandom* ptRandom, TilePatchNewCopyFn pfNewCopy, void* pxPatch) {
+    double h = (double)(0x40000000u >> (nLevel < 0 ? 0 : (nLevel > 30 ? 30 : nLevel)));
     double vLow = z, vHigh = z;
     int hasHit = 0;
     for (int32 i = 0; i < nSamples; i++) {
-        double a = TilePatch_Random(k), b = TilePatch_Random(k);
-        double x = p->tPosition.vX + (2.0 * a - 1.0) * h, y = p->tPosition.vY + (2.0 * b - 1.0) * h;
-        Vector3d tStart = {x, y, p->eKind == TILEPATCH_HEIGHTMAP ? p->tPosition.vZ : p->tPosition.vZ + 268435456.0};
+        double a = TilePatchRandom_Next(ptRandom), b = TilePatchRandom_Next(ptRandom);
+        double x = ptPosition->vX + (2.0 * a - 1.0) * h, y = ptPosition->vY + (2.0 * b - 1.0) * h;
+        Vector3d tStart = {x, y, ptPosition->vZ + vStartAbove};
         double vLength = -536870912.0;
         TraceResult tResult = {};
-        World_ProbeNextZ(p->ptWorld, &tStart, &vLength, &tResult, 1, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
+        World_ProbeNextZ(ptWorld, &tStart, &vLength, &tResult, 1, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
         if (!tResult.isHit) continue;
         double g = tResult.tHitPoint.vZ;
         vLow = hasHit && vLow < g ? vLow : g;
@@ -202,8 +196,18 @@ static void TilePatch_MakeCopies(TilePatch* p, double z) {
         hasHit = 1;
     }
     if (!hasHit) return;
-    for (int32 n = 1; vLow < z - 2.0 * h * n + h; n++) TilePatch_NewCopy(p, z - 2.0 * h * n);
-    for (int32 n = 1; vHigh > z + 2.0 * h * n - h; n++) TilePatch_NewCopy(p, z + 2.0 * h * n);
+    for (int32 n = 1; vLow < z - 2.0 * h * n + h; n++) pfNewCopy(pxPatch, z - 2.0 * h * n);
+    for (int32 n = 1; vHigh > z + 2.0 * h * n - h; n++) pfNewCopy(pxPatch, z + 2.0 * h * n);
+}
+
+static void TilePatch_NewCopyFn(void* pxPatch, double z) { TilePatch_NewCopy(static_cast<TilePatch*>(pxPatch), z); }
+
+// The column of copies: random ground samples in the cell give the lowest and highest ground;
+// a copy goes into every cell above and below that the ground reaches.
+static void TilePatch_MakeCopies(TilePatch* p, double z) {
+    TilePatch_MakeColumn(p->ptWorld, &p->tPosition, z, p->nLevel, p->eKind == TILEPATCH_HEIGHTMAP ? 200 : 50,
+                         p->eKind == TILEPATCH_HEIGHTMAP ? 0.0 : 268435456.0, &tilepatch_at[p->eKind].tRandom,
+                         TilePatch_NewCopyFn, p);
 }
 
 static void TilePatch_WriteRecord(TilePatch* p, TiledTerrain* t) {
@@ -240,9 +244,10 @@ static void TilePatch_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     k->atRecords[p->nListIndex].pbData = nullptr;
     double z = p->tPosition.vZ;
     if (!p->isCopy && (p->eKind == TILEPATCH_HEIGHTMAP || p->isMultipleHeight))
-        z = TilePatch_GroundZ(p, p->tPosition.vX, p->tPosition.vY, p->tPosition.vZ);
+        z = p->eKind == TILEPATCH_HEIGHTMAP ? TilePatch_ProbeGround(p->ptWorld, &p->tPosition, 0.0, 0)
+                                            : TilePatch_ProbeGround(p->ptWorld, &p->tPosition, 268435456.0, 1);
     Vector3d tPoint = {p->tPosition.vX, p->tPosition.vY, z};
-    TilePatch_SnapBox(p, &tPoint);
+    TilePatch_SnapCell(p->ptWorld, &tPoint, p->nLevel, &p->tBoxMin, &p->tBoxMax);
     if (p->isFirstUpdate) World_AddObjectBox(p->ptWorld, &p->tObj, &p->tPosition, &p->tBoxMin, &p->tBoxMax);
     else World_MoveObjectBox(p->ptWorld, &p->tObj, &p->tPosition, &p->tBoxMin, &p->tBoxMax);
     p->isFirstUpdate = 0;
@@ -286,7 +291,7 @@ static void TilePatch_Create(TilePatch* p, int32 eKind) {
     p->nListIndex = -1;
     p->nPrevBitmapID = -1;
     p->isFirstUpdate = 1;
-    TilePatch_Seed(&tilepatch_at[eKind]);
+    TilePatchRandom_Seed(&tilepatch_at[eKind].tRandom);
 }
 
 static void HeightMap_CreateHandler(QTask* ptQTask, void*) {
@@ -455,8 +460,7 @@ static ParamList* TextureModifier_BuildList(void) {
     return ParamList_Add(l, eBool, "MULTIPLE HEIGHT", TILEPATCH_OFFSET(isMultipleHeight), 6, nullptr);
 }
 
-// The inherited handlers these types do without; only events that exist are cleared.
-static void TilePatch_ClearInherited(uint16 eType) {
+void TilePatch_ClearInherited(uint16 eType) {
     static const uint16 aeEvents[] = {QTASK_EVENT_ENTER,      QTASK_EVENT_LEAVE,       QTASK_EVENT_LINEOFSIGHT,
                                       QTASK_EVENT_TRACELINES, QTASK_EVENT_GETNEXTZ,    QTASK_EVENT_GETMATERIAL,
                                       QTASK_EVENT_COLLISIONEVAL};
@@ -493,7 +497,7 @@ static void TilePatch_Register(int32 eKind, const char* zName, QTaskEventHandler
     k->nCount = 0;
     memset(k->aptList, 0, sizeof(k->aptList));
     memset(k->atRecords, 0, sizeof(k->atRecords));
-    TilePatch_Seed(k);
+    TilePatchRandom_Seed(&k->tRandom);
 }
 
 static void TilePatch_Unregister(int32 eKind) {

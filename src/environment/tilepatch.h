@@ -83,5 +83,31 @@ const TilePatchRecord* TilePatch_GetRecord(int32 eKind, int32 nListIndex);
 int32 TilePatch_GetCount(int32 eKind);
 // Empties the stacks, counts, current height patch and packed register (before a query).
 void TilePatch_ResetStacks(void);
+// The box of the cell of level nLevel (half-size 2^30 >> nLevel units) that holds the point: its
+// corners are multiples of the cell's side in the world's integer coordinates.
+void TilePatch_SnapCell(const World* ptWorld, const Vector3d* ptPoint, int32 nLevel, Vector3d* ptMin, Vector3d* ptMax);
+
+// The ground under a point: up to five probes of 2^29 units down from vStartAbove over it (the
+// second probe form, which also collects ground materials, with isWithMaterials) until one hits;
+// the point's own height without a hit.
+double TilePatch_ProbeGround(World* ptWorld, const Vector3d* ptPoint, double vStartAbove, int isWithMaterials);
+// Clears the inherited handlers of the object events a patch does without (entering and leaving,
+// line of sight, traces, heights, materials, collisions); only events that exist are cleared.
+void TilePatch_ClearInherited(uint16 eType);
+
+// The patches' random generator (seeded alike at registration and at each Create).
+struct TilePatchRandom {
+    uint32 x, y, z;
+};
+void TilePatchRandom_Seed(TilePatchRandom* ptRandom);
+double TilePatchRandom_Next(TilePatchRandom* ptRandom);
+
+// The vertical column of copies of a patch at ground height z: nSamples random points of the cell
+// around ptPosition are probed 2^29 units down from vStartAbove over the position; pfNewCopy is
+// called with the height of every cell above and below that the sampled ground reaches.
+typedef void (*TilePatchNewCopyFn)(void* pxPatch, double z);
+void TilePatch_MakeColumn(World* ptWorld, const Vector3d* ptPosition, double z, int32 nLevel, int32 nSamples,
+                          double vStartAbove, TilePatchRandom* ptRandom, TilePatchNewCopyFn pfNewCopy, void* pxPatch);
+
 // The side of a patch of "Size" n: 256, 128, 64, 32, 16 or 8 (rounded down; below 16 gives 8).
 int32 TilePatch_RoundSize(int32 nSize);

@@ -170,6 +170,7 @@ void World_Render(World* ptWorld, int32 isDraw, CameraSectorRecord* ptRecord) {
     if (ptServices->pfOcclusionUpdate) ptServices->pfOcclusionUpdate();
     Lightsource_BeginFrame();
     if (ptServices->pfResetHazingFrame) ptServices->pfResetHazingFrame();
+    if (ptServices->pfResetTerrainLightmaps) ptServices->pfResetTerrainLightmaps();
     const TransContext* ptView = TransContext_IsActive() ? TransContext_GetActive() : nullptr;
     // A view that hides the world (isWorldVisible 0) draws none of it, as if there were no view.
     if (ptView && !ptView->isWorldVisible) ptView = nullptr;

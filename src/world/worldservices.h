@@ -27,6 +27,7 @@ struct WorldServices {
     // ---- the render visit, in the order it calls them --------------------------------------
     void (*pfOcclusionUpdate)(void);      // environment: the per-frame occluder update, first of all
     void (*pfResetHazingFrame)(void);     // environment: hazing-layer pool and fog-layer snapshot emptied
+    void (*pfResetTerrainLightmaps)(void);  // environment: the visible terrain lightmaps of the frame emptied
     void (*pfRunNetworkInterrupt)(void);  // multiplayer: one network pass before each render list
     void (*pfShadowVolumeFlush)(void);    // shadow volumes: draw and empty the buffer after each list
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/taskparams.h"
+#include "environment/dirlight.h"
+#include "environment/globallight.h"
 #include "environment/terrainedit.h"
 #include "terrain_fixture.h"
 
@@ -206,6 +208,82 @@ TEST_F(TerrainEditTest, DemProfilesRunOverRecordsAndStopAtTheEnd) {
     ASSERT_EQ(Terrain_ImportDEMData(ptMap, reinterpret_cast<const uint8*>(z.data()), 2048 + 60), 1);
     EXPECT_FLOAT_EQ(ptMap->pvHeights[155], (float)(155 * 2.0 * 4096.0 * k));
     EXPECT_EQ(ptMap->pvHeights[156], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+int g_nGatherBegins, g_nGatherEnds;
+
+class TerrainLightTest : public TerrainEditTest {
+protected:
+    void SetUp() override {
+        TerrainEditTest::SetUp();
+        Dirlight_RegisterTaskType();
+    }
+    void TearDown() override {
+        Terrain_SetLightGatherSlots(nullptr);
+        QTask_DeleteChildren(ptRoot);
+        Dirlight_UnregisterTaskType();
+        TerrainEditTest::TearDown();
+    }
+    // Steps until the calculation ends; the number of steps.
+    static int32 RunToEnd(Terrain* p, int isPreview) {
+        int32 n = 0;
+        while (p->tLightCalc.isBusy && n < 1000) Terrain_LightmapStep(p, isPreview), n++;
+        return n;
+    }
+};
+
+TEST_F(TerrainLightTest, PreviewLightsFlatGroundFromTheDirectionalLightAndAmbient) {
+    Terrain* p = LoadFlat(1000, MapLine(3, 8, 8, 0, 0, 1000, 1000));
+    ASSERT_NE(p, nullptr);
+    Dirlight* d = reinterpret_cast<Dirlight*>(QTask_New(ptRoot, Dirlight_GetType(), nullptr, __FILE__, __LINE__));
+    d->tDirection = {0.0f, 0.6f, 0.8f};  // the flat ground's normal is straight up: d = 0.8
+    d->tFront = {1.0f, 0.5f, 0.0f};
+    float av[3] = {0, 0, 0};
+    GlobalLight_GetAmbientColour(av);
+    uint32 nExpected = 0xFF000000u;
+    for (int k = 0; k < 3; k++) {
+        double v = (0.8 * (&d->tFront.vX)[k] + av[k]) * 0.5;
+        nExpected |= (uint32)(int32)((v > 1.0 ? 1.0 : v) * 255.0) << (16 - 8 * k);
+    }
+    p->isCalculatePreview = 1;
+    Update(&p->tObj.tQObj.tQTask);
+    EXPECT_EQ(p->isCalculatePreview, 0);
+    ASSERT_EQ(p->tLightCalc.isBusy, 1);
+    EXPECT_EQ(p->isLightmapOutdated, 0);
+    EXPECT_EQ(p->tLightCalc.nTotal, 64);
+    EXPECT_EQ(Map(0)->pnLight[5], 0u);  // cleared at the start
+    EXPECT_EQ(RunToEnd(p, 1), 1);
+    for (int32 i = 0; i < 64; i++) ASSERT_EQ(Map(0)->pnLight[i], nExpected) << i;
+    EXPECT_EQ(p->tLightCalc.nDone, 64);
+}
+
+TEST_F(TerrainLightTest, FullCalculationGathersThroughItsSlotsTwentyTexelsAStep) {
+    Terrain* p = LoadFlat(1000, MapLine(3, 8, 8, 0, 0, 1000, 1000));
+    ASSERT_NE(p, nullptr);
+    QTask_New(ptRoot, Dirlight_GetType(), nullptr, __FILE__, __LINE__);
+    // Without the gathering a full calculation does not start, and says so.
+    Terrain_StartLightmapCalculation(p, 0);
+    EXPECT_EQ(p->tLightCalc.isBusy, 0);
+    ASSERT_FALSE(ErrorCapture::Warnings().empty());
+    EXPECT_NE(ErrorCapture::Warnings().back().find("not built"), std::string::npos);
+    TerrainLightGatherSlots t = {};
+    t.pfBegin = [](QTask*, float, float, float, float, void*) { g_nGatherBegins++; };
+    t.pfGatherAt = [](const Vector3d* ptPoint, const Vector3* ptNormal) {
+        return ptNormal->vZ > 0.99f && ptPoint->vZ == 0.0 ? 0xFF112233u : 0u;
+    };
+    t.pfEnd = [](int32) { g_nGatherEnds++; };
+    Terrain_SetLightGatherSlots(&t);
+    g_nGatherBegins = g_nGatherEnds = 0;
+    Terrain_StartLightmapCalculation(p, 0);
+    ASSERT_EQ(p->tLightCalc.isBusy, 1);
+    EXPECT_EQ(RunToEnd(p, 0), 4);  // 20 + 20 + 20 + 4 texels
+    EXPECT_EQ(g_nGatherBegins, 4);
+    EXPECT_EQ(g_nGatherEnds, 4);
+    for (int32 i = 0; i < 64; i++) ASSERT_EQ(Map(0)->pnLight[i], 0xFF112233u) << i;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/appcontext.h"
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/resource.h"
@@ -17,6 +18,8 @@
 #include "script/script.h"
 #include "support/error_capture.h"
 #include "support/scratch_folder.h"
+#include "support/targa_file.h"
+#include "world/textureset.h"
 #include "world/world.h"
 #include "world/worldquery.h"
 #include "world/worldservices.h"
@@ -318,3 +321,54 @@ TEST_F(TiledTerrainTest, TileSaversReplaceTheFilesWholeAndKeepThemWhenTheyCannot
 }
 
 }  // namespace
+
+namespace {
+
+// A texture set of two 8 x 4 pictures made by the converter; "" when made, else its log.
+std::string ConvertTextureSet(const std::string& zTarget) {
+    for (int k = 0; k < 2; k++) {
+        std::string z = TargaFileHeader(2, 0, 0, 0, 0, 8, 4, 24, 0);
+        for (int i = 0; i < 8 * 4; i++) z += std::string{(char)(k * 100), (char)(i * 7), (char)200};
+        ScratchFolder::Put(k ? "B.tga" : "A.tga", z);
+    }
+    ScratchFolder::Put("set.qsc", "Dither = 0;\nEqualTileCheck = 0;\nNewAnim(\"" + zTarget +
+                                      "\");\nAddAnimFrame(\"A.tga\", 1);\nAddAnimFrame(\"B.tga\", 2);\nMakeAnim();\n");
+    std::string zCommand = std::string(ZUL_ZARVEL) + " set.qsc >zarvel.log 2>&1";
+    if (system(zCommand.c_str()) != 0 || !File_Exists(zTarget.c_str())) return ScratchFolder::Get("zarvel.log");
+    return "";
+}
+
+}  // namespace
+
+TEST_F(TiledTerrainTest, TexturesLoadTheSetThePaletteAndTheLightmapsWhileSwitchedOn) {
+    WriteTerrain(0, 0, FlatPatch());
+    ASSERT_EQ(ConvertTextureSet("tt.tex"), "");
+    std::vector<uint8> abLight(16, 33), abFile;
+    TiledTerrainLightmap atLight[3] = {{0, nullptr}, {4, abLight.data()}, {0, nullptr}};
+    TiledTerrainFile_WriteLightmaps(atLight, 3, &abFile);
+    PutBytes("tt.lmp", abFile);
+    int isAllowed = AppContext_IsTerrainLightmapCalcOn();
+    AppContext_SetTerrainLightmapCalcAllowed(1);  // as the application's start sets it
+    for (int isOff : {1, 0}) {
+        SCOPED_TRACE(isOff);
+        AppContext_SetTerrainLightmapCalcOff(isOff);
+        World_LoadTerrain(ptWorld, "LOCAL:tt");
+        World_LoadTerrainTextures("LOCAL:tt", ptWorld);
+        TiledTerrain* p = World_GetTiledTerrain(ptWorld);
+        ASSERT_NE(p, nullptr);
+        EXPECT_STREQ(p->zTextureName, "LOCAL:tt");
+        ASSERT_NE(p->ptTextureSet, nullptr);
+        EXPECT_EQ(p->ptTextureSet->nTextures, 2);
+        EXPECT_EQ(TextureSet_GetTexture(p->ptTextureSet, 1)->nWidth, 8);
+        EXPECT_EQ(p->hasLightmapPalette, 1);
+        EXPECT_EQ(p->abLightmapPalette[4 * 77 + 2], 77);
+        EXPECT_EQ(p->abLightmapPalette[4 * 77 + 0], 0);
+        EXPECT_EQ(p->hasSharedLightmaps, !isOff);
+        EXPECT_EQ(p->atLightmaps[1].tTexture.nWidth, isOff ? 0 : 4);
+        EXPECT_EQ(p->atLightmaps[1].tTexture.nFormat, isOff ? 0 : TEXFORMAT_INDEX8);
+        World_FreeTerrain(ptWorld);
+        Resource_DeleteAll();
+    }
+    AppContext_SetTerrainLightmapCalcOff(0);
+    AppContext_SetTerrainLightmapCalcAllowed(isAllowed);
+}
