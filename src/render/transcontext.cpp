@@ -179,6 +179,17 @@ int32 TransContext_Apply(void* pxRequest) {
     if (!ptDevice) return 0;
     const TransContextLayer& tLayer = transcontext_atLayer[ptContext->nLayer];
     D3DVIEWPORT8 tViewport{0, 0, (DWORD)ptRequest->nWidth, (DWORD)ptRequest->nHeight, tLayer.vMinZ, tLayer.vMaxZ};
+    // The display's size, cut to the target drawn into: the device refuses a viewport past its
+    // target, and a capture draws into targets smaller than the display.
+    IDirect3DSurface8* ptTarget = nullptr;
+    if (SUCCEEDED(ptDevice->GetRenderTarget(&ptTarget)) && ptTarget) {
+        D3DSURFACE_DESC tDesc{};
+        if (SUCCEEDED(ptTarget->GetDesc(&tDesc))) {
+            if (tViewport.Width > tDesc.Width) tViewport.Width = tDesc.Width;
+            if (tViewport.Height > tDesc.Height) tViewport.Height = tDesc.Height;
+        }
+        ptTarget->Release();
+    }
     if (ptContext->nLayer == 3) {
         tViewport.MinZ = 0.0f;
         tViewport.MaxZ = 1.0f;
