@@ -27,6 +27,47 @@ static std::string ReadAll(const std::string& zPath) {
     return zText;
 }
 
+// The 640 x 480 client area of the window in a screenshot of the white root window, or an empty
+// picture when there is none of that size.
+static PngImage ClientArea(const PngImage& tShot) {
+    int nLeft = tShot.nWidth, nRight = -1, nTop = tShot.nHeight, nBottom = -1;
+    for (int y = 0; y < tShot.nHeight; y++)
+        for (int x = 0; x < tShot.nWidth; x++) {
+            const unsigned char* pn = &tShot.anRgb[(y * tShot.nWidth + x) * 3];
+            if (pn[0] == 255 && pn[1] == 255 && pn[2] == 255) continue;
+            nLeft = std::min(nLeft, x), nRight = std::max(nRight, x);
+            nTop = std::min(nTop, y), nBottom = std::max(nBottom, y);
+        }
+    PngImage tArea;
+    if (nRight - nLeft + 1 != 640 || nBottom - nTop + 1 != 480) return tArea;
+    tArea.nWidth = 640, tArea.nHeight = 480;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++)
+            for (int c = 0; c < 3; c++)
+                tArea.anRgb.push_back(tShot.anRgb[((nTop + y) * tShot.nWidth + nLeft + x) * 3 + c]);
+    return tArea;
+}
+
+// The pixels of a rectangle of the client area that pass a colour test.
+template <typename Test>
+static int CountPixels(const PngImage& tArea, int x0, int y0, int x1, int y1, Test isMatch) {
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            const unsigned char* pn = &tArea.anRgb[(y * tArea.nWidth + x) * 3];
+            if (isMatch((int)pn[0], (int)pn[1], (int)pn[2])) n++;
+        }
+    return n;
+}
+
+static double MeanBrightness(const PngImage& tArea, int x0, int y0, int x1, int y1) {
+    double v = 0.0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            for (int c = 0; c < 3; c++) v += tArea.anRgb[(y * tArea.nWidth + x) * 3 + c];
+    return v / (3.0 * (x1 - x0) * (y1 - y0));
+}
+
 TEST(Zul2Window, AScreenshotUnderXvfbShowsOurMainMenu) {
     if (!HasCommand("xvfb-run") || !HasCommand("import")) GTEST_SKIP() << "needs xvfb-run and ImageMagick's import";
     char zTemplate[] = "/tmp/zul2winXXXXXX";
@@ -48,20 +89,10 @@ TEST(Zul2Window, AScreenshotUnderXvfbShowsOurMainMenu) {
     PngImage tShot;
     ASSERT_TRUE(Png_Read(zShot, &tShot));
     // The client area: everything that is not the white root window.
-    int nLeft = tShot.nWidth, nRight = -1, nTop = tShot.nHeight, nBottom = -1;
-    for (int y = 0; y < tShot.nHeight; y++)
-        for (int x = 0; x < tShot.nWidth; x++) {
-            const unsigned char* pn = &tShot.anRgb[(y * tShot.nWidth + x) * 3];
-            if (pn[0] == 255 && pn[1] == 255 && pn[2] == 255) continue;
-            nLeft = std::min(nLeft, x);
-            nRight = std::max(nRight, x);
-            nTop = std::min(nTop, y);
-            nBottom = std::max(nBottom, y);
-        }
-    ASSERT_EQ(nRight - nLeft + 1, 640);
-    ASSERT_EQ(nBottom - nTop + 1, 480);
+    PngImage tArea = ClientArea(tShot);
+    ASSERT_EQ(tArea.nWidth, 640);
     auto probe = [&](int x, int y) {
-        const unsigned char* pn = &tShot.anRgb[((nTop + y) * tShot.nWidth + nLeft + x) * 3];
+        const unsigned char* pn = &tArea.anRgb[(y * tArea.nWidth + x) * 3];
         return std::vector<int>{pn[0], pn[1], pn[2]};
     };
     // The background's blue outside the screen's frame (top-left corner of the picture).
@@ -150,47 +181,6 @@ TEST(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
     EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
 }
 
-// The 640 x 480 client area of the window in a screenshot of the white root window, or an empty
-// picture when there is none of that size.
-static PngImage ClientArea(const PngImage& tShot) {
-    int nLeft = tShot.nWidth, nRight = -1, nTop = tShot.nHeight, nBottom = -1;
-    for (int y = 0; y < tShot.nHeight; y++)
-        for (int x = 0; x < tShot.nWidth; x++) {
-            const unsigned char* pn = &tShot.anRgb[(y * tShot.nWidth + x) * 3];
-            if (pn[0] == 255 && pn[1] == 255 && pn[2] == 255) continue;
-            nLeft = std::min(nLeft, x), nRight = std::max(nRight, x);
-            nTop = std::min(nTop, y), nBottom = std::max(nBottom, y);
-        }
-    PngImage tArea;
-    if (nRight - nLeft + 1 != 640 || nBottom - nTop + 1 != 480) return tArea;
-    tArea.nWidth = 640, tArea.nHeight = 480;
-    for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 640; x++)
-            for (int c = 0; c < 3; c++)
-                tArea.anRgb.push_back(tShot.anRgb[((nTop + y) * tShot.nWidth + nLeft + x) * 3 + c]);
-    return tArea;
-}
-
-// The pixels of a rectangle of the client area that pass a colour test.
-template <typename Test>
-static int CountPixels(const PngImage& tArea, int x0, int y0, int x1, int y1, Test isMatch) {
-    int n = 0;
-    for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++) {
-            const unsigned char* pn = &tArea.anRgb[(y * tArea.nWidth + x) * 3];
-            if (isMatch((int)pn[0], (int)pn[1], (int)pn[2])) n++;
-        }
-    return n;
-}
-
-static double MeanBrightness(const PngImage& tArea, int x0, int y0, int x1, int y1) {
-    double v = 0.0;
-    for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++)
-            for (int c = 0; c < 3; c++) v += tArea.anRgb[(y * tArea.nWidth + x) * 3 + c];
-    return v / (3.0 * (x1 - x0) * (y1 - y0));
-}
-
 // The demo mission chosen the way a player does: New Game on the main menu (its first button,
 // highlighted from the start) loads it behind the loading screen, and the level is seen through
 // its scripted camera: sky above, the valley's ground below, the lake between. Escape
@@ -204,27 +194,30 @@ TEST(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
     std::string zDir = zTemplate;
     // Both trees, their times kept: a compiled script must stay newer than its source.
     ASSERT_EQ(system(("cp -a " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zDir).c_str()), 0);
-    // "sky" waits for the level: the top middle of the window a light sky blue, which neither the
-    // menu's dark background nor the grey loading screen has.
+    // The driver waits for what the window shows: "seen" takes a rectangle of the client area (x, y,
+    // width, height), a test of each pixel and whether any pixel ("maxima") or most of them ("mean")
+    // must pass: the main menu's "Profiles" label (white ink), then the level's sky at the top
+    // middle, a light blue that neither the menu's dark background nor the grey loading screen has.
+    // Its notes go to their own file (the program's output file is written at its own offset).
     std::string zScript = zDir + "/drive.sh";
     if (FILE* ptFile = fopen(zScript.c_str(), "w")) {
         fputs(ZUL2_PROGRAM " Window quiet >output.txt 2>&1 &\n"
               "P=$!\n"
               "W=''; for i in $(seq 60); do W=$(xdotool search --name ZUL2 | head -1); [ -n \"$W\" ] && break; sleep 1; done\n"
-              "grab() { eval $(xdotool getwindowgeometry --shell $W); import -window root -crop ${3}x${4}+$((X + $1))+$((Y + $2)) $5 2>/dev/null; }\n"
-              "wait_ink() {\n"
+              "seen() {\n"
               "  for i in $(seq 90); do\n"
-              "    grab $1 $2 $3 $4 probe.png\n"
-              "    M=$(convert probe.png -fx \"$5\" -format '%[fx:int(255*mean)]' info: 2>/dev/null)\n"
+              "    eval $(xdotool getwindowgeometry --shell $W)\n"
+              "    import -window root -crop ${3}x${4}+$((X + $1))+$((Y + $2)) probe.png 2>/dev/null\n"
+              "    M=$(convert probe.png -fx \"$5\" -format \"%[fx:int(255*$6)]\" info: 2>/dev/null)\n"
               "    [ \"${M:-0}\" -gt 128 ] && sleep 1 && return 0\n"
               "    sleep 1\n"
               "  done\n"
-              "  echo \"nothing at $1 $2\" >>output.txt\n"
+              "  echo \"nothing at $1 $2\" >>drive.txt\n"
               "}\n"
-              "wait_ink 290 294 60 12 'min(r,min(g,b)) > 0.6'\n"
+              "seen 290 294 60 12 'min(r,min(g,b)) > 0.6' maxima\n"
               "xdotool windowfocus --sync $W\n"
               "xdotool key --delay 400 Return\n"
-              "wait_ink 300 10 40 20 'b > 0.6 && b > r + 0.15'\n"
+              "seen 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
               "sleep 3\n"
               "import -window root level.png\n"
               "xdotool key --delay 400 Escape\n"
@@ -232,19 +225,19 @@ TEST(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
               "import -window root menu.png\n"
               "xdotool key --delay 400 Down Return\n"
               "for i in $(seq 30); do kill -0 $P 2>/dev/null || break; sleep 1; done\n"
-              "if kill -0 $P 2>/dev/null; then echo 'still running' >>output.txt; kill -TERM $P; fi\n"
+              "if kill -0 $P 2>/dev/null; then echo 'still running' >>drive.txt; kill -TERM $P; fi\n"
               "wait $P\n"
-              "echo \"exit $?\" >>output.txt\n",
+              "echo \"exit $?\" >>drive.txt\n",
               ptFile);
         fclose(ptFile);
     }
     std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0 XDG_RUNTIME_DIR=" + zDir +
                            " timeout 400 xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh drive.sh >/dev/null 2>&1";
-    ASSERT_EQ(system(zCommand.c_str()), 0) << zCommand << "\n" << ReadAll(zDir + "/output.txt");
-    std::string zOutput = ReadAll(zDir + "/output.txt");
+    ASSERT_EQ(system(zCommand.c_str()), 0) << zCommand << "\n" << ReadAll(zDir + "/drive.txt");
+    std::string zOutput = ReadAll(zDir + "/output.txt"), zDrive = ReadAll(zDir + "/drive.txt");
     EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
-    EXPECT_EQ(zOutput.find("nothing at"), std::string::npos) << zOutput;
-    EXPECT_NE(zOutput.find("exit 0"), std::string::npos) << zOutput;  // left by its menu, not killed
+    EXPECT_EQ(zDrive.find("nothing at"), std::string::npos) << zDrive << zOutput;
+    EXPECT_NE(zDrive.find("exit 0"), std::string::npos) << zDrive << zOutput;  // left by its menu, not killed
 
     PngImage tShot, tMenuShot;
     ASSERT_TRUE(Png_Read(zDir + "/level.png", &tShot));
