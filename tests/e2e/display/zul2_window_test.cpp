@@ -182,7 +182,7 @@ TEST(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
 }
 
 // The demo mission chosen the way a player does: New Game on the main menu (its first button,
-// highlighted from the start) loads it behind the loading screen, and the level is seen through
+// highlighted with the mouse, chosen with Return) loads it behind the loading screen, and the level is seen through
 // its scripted camera: sky above, the valley's ground below, the lake between. Escape
 // opens the in-game menu (its frame darkens the middle of the view), and its Quit button (Down,
 // Return) leaves the program, which writes the options file on its way out.
@@ -216,6 +216,8 @@ TEST(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
               "}\n"
               "seen 290 294 60 12 'min(r,min(g,b)) > 0.6' maxima\n"
               "xdotool windowfocus --sync $W\n"
+              "xdotool mousemove --window $W 320 180\n"
+              "sleep 1\n"
               "xdotool key --delay 400 Return\n"
               "seen 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
               "sleep 3\n"
