@@ -70,6 +70,24 @@ def write_pictures(work):
         return 255, 240, 200, clamp(255 * max(0.0, 1.0 - d) ** 1.5)
     targa(os.path.join(work, "sun.tga"), 64, 64, sun)
 
+    # The lake: a dark blue-green surface under a lighter, bluer reflection (the second texture is
+    # the one seen at the normal water quality).
+    targa(os.path.join(work, "water.tga"), 64, 64,
+          lambda x, y: (20, clamp(60 + 20 * noise(x, y, 5)), clamp(70 + 20 * noise(x, y, 6)), 255))
+    targa(os.path.join(work, "waterenv.tga"), 64, 64,
+          lambda x, y: (clamp(25 + 15 * noise(x, y, 7)), clamp(75 + 20 * noise(x, y, 8)), clamp(110 + 25 * noise(x, y, 9)), 255))
+    # The models' surfaces: brick walls, planks of the floor and roof, crate boards, the lamp's post
+    # and its glowing head.
+    models = {
+        "brick.tga": lambda x, y: (clamp(150 + 30 * ((x // 8 + y // 4) % 2)), 55, 40, 255),
+        "planks.tga": lambda x, y: (clamp(110 + 30 * noise(x, y, 10)), 80, 50, 255),
+        "crate.tga": lambda x, y: (clamp(170 + 30 * ((x // 16) % 2)), 120, 50, 255),
+        "post.tga": lambda x, y: (50, 50, 55, 255),
+        "glow.tga": lambda x, y: (255, 240, 180, 255),
+    }
+    for name, pixel in models.items():
+        targa(os.path.join(work, name), 32, 32, pixel)
+
 
 # What the converter prints for a fault (errors, and warnings, which it prints among its messages).
 FAULTS = ("ERROR", "Error", "error", "Warning", "WARNING", "Total errors")
@@ -129,6 +147,14 @@ Task_DeclareParameters("DirlightKeyframe", "Beta", "Angle", "Gamma", "Angle", "F
                        "Back Color", "RGB", "Time", "Real32");
 Task_DeclareParameters("Wind", "Main Frequency", "Real32", "Gust Frequency", "Real32", "Main Amplitude", "Real32",
                        "Gust Amplitude", "Real32", "Constant Strength", "Real32", "Wind direction", "Angle");
+Task_DeclareParameters("Water", "Position", "ObjectPos", "Size", "Real32", "Detail", "Real32", "Alpha", "Real32",
+                       "UV Scale", "Real32", "Texture", "String256", "Envmap", "String256", "Cubemap", "bool8");
+Task_DeclareParameters("WaterLayer", "Frequency", "Real32", "Amplitude", "Real32", "Speed", "Real32", "Angle", "Real32");
+Task_DeclareParameters("EditRigidObj", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16");
+Task_DeclareParameters("CutScene", "Position", "ObjectPos", "Time scale", "Real32");
+Task_DeclareParameters("EditCamera", "Position", "ObjectPos", "Alpha", "Angle", "Beta", "Angle", "Gamma", "Angle",
+                       "FOV", "Real32", "Duration", "Real32", "Smooth to next", "bool8",
+                       "Time of day (-1 means use default)", "Real32");
 Task_DeclareParameters("Forest", "Position", "ObjectPos", "Model", "String16", "Area size", "Real32",
                        "Number of trees", "Int32", "View cutoff (m) (limited by object lod settings)", "Real32");
 """
@@ -160,19 +186,20 @@ def environment(size, trees):
         lines.append('  Task_New(-1, "FlatSkyKeyframe", "", %s, %.1f)' % (floats(*(top + middle + middle + bottom + bottom)), hour))
     lines[-1] += ");"
     lines += [
-        "// The global light: ambient and fog of the ground and of objects, by time of day.",
+        "// The global light: ambient of the ground and of objects, by time of day; no fog (the",
+        "// drawing's fog is far denser than its density says).",
         'Task_New(3, "GlobalLight", "light",',
-        '  Task_New(-1, "GlobalLightKeyframe", "", %s, %s, 0.0005, %s, %s, 6.0),' % (
-            floats(0.35, 0.3, 0.3), floats(0.8, 0.7, 0.65), floats(0.35, 0.3, 0.3), floats(0.9, 0.7, 0.5)),
-        '  Task_New(-1, "GlobalLightKeyframe", "", %s, %s, 0.0003, %s, %s, 12.0),' % (
-            floats(0.45, 0.45, 0.5), floats(0.75, 0.8, 0.9), floats(0.45, 0.45, 0.5), floats(0.45, 0.65, 0.95)),
-        '  Task_New(-1, "GlobalLightKeyframe", "", %s, %s, 0.0006, %s, %s, 19.0));' % (
-            floats(0.3, 0.25, 0.3), floats(0.7, 0.45, 0.4), floats(0.3, 0.25, 0.3), floats(0.7, 0.4, 0.35)),
+        '  Task_New(-1, "GlobalLightKeyframe", "", %s, %s, 0.0, %s, %s, 6.0),' % (
+            floats(0.1, 0.08, 0.08), floats(0.8, 0.7, 0.65), floats(0.1, 0.08, 0.08), floats(0.9, 0.7, 0.5)),
+        '  Task_New(-1, "GlobalLightKeyframe", "", %s, %s, 0.0, %s, %s, 12.0),' % (
+            floats(0.1, 0.1, 0.1), floats(0.75, 0.8, 0.9), floats(0.1, 0.1, 0.1), floats(0.45, 0.65, 0.95)),
+        '  Task_New(-1, "GlobalLightKeyframe", "", %s, %s, 0.0, %s, %s, 19.0));' % (
+            floats(0.08, 0.07, 0.08), floats(0.7, 0.45, 0.4), floats(0.08, 0.07, 0.08), floats(0.7, 0.4, 0.35)),
         "// The sun: low in the east in the morning, high at noon, low in the west in the evening.",
         'Task_New(4, "Dirlight", "sun", 1, 1, "sun.tex", 12.0,',
-        '  Task_New(-1, "DirlightKeyframe", "", 0.3, 1.6, %s, %s, 6.0),' % (floats(1.0, 0.8, 0.6), floats(0.2, 0.2, 0.3)),
-        '  Task_New(-1, "DirlightKeyframe", "", 1.2, 3.1, %s, %s, 12.0),' % (floats(1.0, 1.0, 0.95), floats(0.3, 0.3, 0.35)),
-        '  Task_New(-1, "DirlightKeyframe", "", 0.25, 4.7, %s, %s, 19.0));' % (floats(1.0, 0.6, 0.4), floats(0.2, 0.15, 0.25)),
+        '  Task_New(-1, "DirlightKeyframe", "", 0.3, 1.6, %s, %s, 6.0),' % (floats(0.2, 0.16, 0.12), floats(0.05, 0.05, 0.08)),
+        '  Task_New(-1, "DirlightKeyframe", "", 1.2, 3.1, %s, %s, 12.0),' % (floats(0.2, 0.2, 0.2), floats(0.08, 0.08, 0.09)),
+        '  Task_New(-1, "DirlightKeyframe", "", 0.25, 4.7, %s, %s, 19.0));' % (floats(0.2, 0.12, 0.08), floats(0.05, 0.04, 0.06)),
         "// A light breeze from the south-west.",
         'Task_New(6, "Wind", "wind", 0.2, 1.3, 0.5, 0.3, 0.4, 0.8);',
     ]
@@ -185,26 +212,104 @@ def environment(size, trees):
     return "\n".join(lines) + "\n"
 
 
+# Where the demo's things stand (metres, z up; the valley floor is level at 0 within 70 m of the
+# centre, and the lake's hollow, 4 m deep and 24 m across the middle, lies at LAKE).
+LAKE = (36.0, 36.0)
+HOUSE = (4.0, 34.0)
+CRATES = [(-3.0, 28.5, 0.0), (-1.6, 28.4, 0.4), (-2.3, 28.6, 1.0), (12.5, 27.0, 0.2)]
+LAMPS = [(-6.0, 28.0), (14.0, 28.0), (22.0, 20.0)]
+# The scripted camera: from above the south of the floor, north-west over the lake and the house to
+# the wood, swaying slowly there and back (position in metres, heading west of north and tilt below
+# the horizon in degrees, seconds to the next key).
+CAMERA_KEYS = [((30.0, -45.0, 15.0), 20.0, 12.0, 40.0), ((26.0, -47.0, 16.0), 23.0, 12.5, 40.0),
+               ((30.0, -45.0, 15.0), 20.0, 12.0, 40.0)]
+IDENTITY = "1, 0, 0, 0, 1, 0, 0, 0, 1"
+MODEL_PICTURES = ["brick.tga", "planks.tga", "crate.tga", "post.tga", "glow.tga"]
+
+
+def demo_objects():
+    """The demo mission's own objects: the lake, the house, crates and lamps (rigid models of the
+    level package) and the scripted camera the level is seen through."""
+    lines = [
+        "// The lake: a water body over the hollow, a little below the floor so that the ground hides",
+        "// its square outside the hollow; two slow wave layers.",
+        'Task_New(10, "Water", "lake", %s, 24.0, 0.2, 1.0, 4.0, "water.tex", "waterenv.tex", 0,' % floats(
+            LAKE[0] * METRE, LAKE[1] * METRE, -1.0 * METRE),
+        '  Task_New(-1, "WaterLayer", "", 60.0, 0.05, 0.6, 0.4),',
+        '  Task_New(-1, "WaterLayer", "", 23.0, 0.02, 1.1, 2.1));',
+        "// The house: two rooms under one roof, a door outside and one between the rooms.",
+        'Task_New(20, "EditRigidObj", "house", %s, %s, "house");' % (floats(HOUSE[0] * METRE, HOUSE[1] * METRE, 0), IDENTITY),
+        "// Crates beside the house, two of them stacked.",
+    ]
+    for n, (x, y, z) in enumerate(CRATES):
+        lines.append('Task_New(%d, "EditRigidObj", "crate%d", %s, %s, "crate");' % (
+            21 + n, n + 1, floats(x * METRE, y * METRE, z * METRE), IDENTITY))
+    lines.append("// Lamps along the path to the lake.")
+    for n, (x, y) in enumerate(LAMPS):
+        lines.append('Task_New(%d, "EditRigidObj", "lamp%d", %s, %s, "lamp");' % (
+            30 + n, n + 1, floats(x * METRE, y * METRE, 0), IDENTITY))
+    # A camera looks along +y (north) at alpha -90 degrees; the tilt lowers it further, the heading
+    # turns it about z (positive: towards -x, west).
+    lines.append("// The scripted camera: until the level has a player, the level is seen through it.")
+    lines.append('Task_New(40, "CutScene", "flyby", %s, 1.0' % floats(0, 0, 0))
+    for (x, y, z), heading, tilt, seconds in CAMERA_KEYS:
+        lines[-1] += ","
+        lines.append('  Task_New(-1, "EditCamera", "", %s, %s, 0.0, %s, 0.8, %.1f, 1, 12.0)' % (
+            floats(x * METRE, y * METRE, z * METRE), floats(math.radians(-90.0 - tilt)), floats(math.radians(heading)),
+            seconds))
+    lines[-1] += ");"
+    return "\n".join(lines) + "\n"
+
+
+def make_models(work):
+    """The demo's rigid models (modelgen.py descriptions, metres, y up): the house with two rooms,
+    the crate and the lamp. Returns their names."""
+    def model(name, *parts):
+        result = modelgen.main(["modelgen.py", os.path.join(work, name + ".mef"), "--scale", str(METRE)] + list(parts))
+        if result:
+            raise SystemExit("make_levels: modelgen failed for %s" % name)
+    brick, planks = "walls:brick.tga", "floor:planks.tga"
+    # 10 m by 6 m, 3 m high; the outer door in the south wall of the west room, the inner door in
+    # the wall between the rooms.
+    model("house",
+          "box:10,0.2,6@0,0.1,0:" + planks,
+          "box:10,3,0.2@0,1.5,2.9:" + brick,
+          "box:2,3,0.2@-4,1.5,-2.9:" + brick,
+          "box:7,3,0.2@1.5,1.5,-2.9:" + brick,
+          "box:0.2,3,6@-4.9,1.5,0:" + brick,
+          "box:0.2,3,6@4.9,1.5,0:" + brick,
+          "box:0.2,3,2@0,1.5,2:" + brick,
+          "box:0.2,3,2@0,1.5,-2:" + brick,
+          "box:10.4,0.2,6.4@0,3.1,0:roof:planks.tga")
+    model("crate", "box:1,1,1@0,0.5,0:crate:crate.tga")
+    model("lamp", "cyl:0.08,3,6@0,1.5,0:post:post.tga", "box:0.4,0.3,0.4@0,3.15,0:glow:glow.tga")
+    return ["house", "crate", "lamp"]
+
+
 def mission_script(nid, code, name, text, short, folder):
     return ('DefineMission(%d, "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "location", "level", "");\n'
             % ((nid,) + tuple(code) + (name, text, short, folder, folder, folder)))
 
 
-def make_package(zarvel, folder, name, work, models=()):
+def make_package(zarvel, folder, name, work, models=(), pictures=()):
     """The model package `name` of a folder (name.mtp, textures/name.res, models/name.res) with
-    the rigid models converted from the descriptions in work."""
+    the rigid models converted from the descriptions in work (and the pictures they name)."""
     os.makedirs(folder, exist_ok=True)
     lines = ['SetTargetPlatform("PC");']
+    # The models' pictures go through the converter's texture script, run when it ends.
+    lines += ['StartTexScript("%s");' % name] if pictures else []
     lines += ['CreateCompleteModelRigid("%s");' % m for m in models]
+    lines += ['EndTexScript();'] if pictures else []
     lines += ['SetModelDirectory("models");', 'SetTextureDirectory("textures");', 'SetPaletteDirectory("palettes");',
               'BuildStatic("%s");' % name]
     out = os.path.join(work, "converted_" + name) + "/"
     os.makedirs(out, exist_ok=True)
-    for m in models:
-        shutil.copy(os.path.join(work, m + ".mef"), folder)
+    copied = [m + ".mef" for m in models] + list(pictures)
+    for f in copied:
+        shutil.copy(os.path.join(work, f), folder)
     convert(zarvel, "\n".join(lines) + "\n", folder, "package_%s.qsc" % name, ["-TempPath=" + out])
-    for m in models:
-        os.remove(os.path.join(folder, m + ".mef"))
+    for f in copied:
+        os.remove(os.path.join(folder, f))
     for leftover in ("zarvel.log", name + ".dat"):
         if os.path.exists(os.path.join(folder, leftover)):
             os.remove(os.path.join(folder, leftover))
@@ -225,6 +330,7 @@ def main(argv):
                             "cyl:0.25,4,8@0,2,0:bark", "cyl:2,3,8@0,4.5,0:leaves", "cyl:1.3,2.5,8@0,6.8,0:leaves"])
     if result:
         return result
+    demo_models = make_models(work)
 
     # The missions, the campaign's order and the multiplayer map's network settings.
     missions = {
@@ -238,14 +344,18 @@ def main(argv):
             handle.write("// Made by make_levels.py.\n" + mission_script(nid, code, name, text, short, folder))
         with open(os.path.join(path, "objects.qsc"), "w") as handle:
             handle.write("// The objects of \"%s\", made by make_levels.py.\n" % name + DECLARATIONS +
-                         environment(size, trees))
+                         environment(size, trees) + (demo_objects() if folder == DEMO else ""))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
-             "--heights", "valley" if trees else "hills", "--materials", "blocks:16")
+             "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
+             "--light", "half")
         if trees:
             tool("forestgen.py", os.path.join(path, "forest_%d.dat" % FOREST_ID), "--trees", trees,
                  "--area", 60, "--seed", 61, "--scale", "0.8,1.2", "--light", "a0a0a0")
         make_package(zarvel, path, "location", work)
-        make_package(zarvel, path, "level", work, ["tree"] if trees else [])
+        if folder == DEMO:
+            make_package(zarvel, path, "level", work, ["tree"] + demo_models, MODEL_PICTURES)
+        else:
+            make_package(zarvel, path, "level", work)
     with open(os.path.join(out, "missions", "list.qsc"), "w") as handle:
         handle.write("// The single-player campaign: the demo mission.\nDefineMissionListItem(1);\n")
     with open(os.path.join(out, "networkconfig.cfg"), "w", newline="") as handle:
@@ -259,7 +369,7 @@ def main(argv):
     shutil.copy(os.path.join(work, "sun.tga"), os.path.join(out, "common", "textures"))
     textures = ['ConversionMode = ARGB8888;']
     for folder in (DEMO, MULTI):
-        for picture in ("grass", "rock", "clouds"):
+        for picture in ("grass", "rock", "clouds") + (("water", "waterenv") if folder == DEMO else ()):
             shutil.copy(os.path.join(work, picture + ".tga"), os.path.join(out, folder, "textures"))
             textures.append('MakeTexture("%s/textures/%s.tga", "%s/textures/%s.tex");' % (folder, picture, folder, picture))
     textures.append('MakeTexture("common/textures/sun.tga", "common/textures/sun.tex");')
@@ -270,7 +380,7 @@ def main(argv):
     textures += ['CompileScript("%s");' % s for s in scripts]
     convert(zarvel, "\n".join(textures) + "\n", out, "levels.qsc")
     for folder in (DEMO, MULTI, "common"):
-        for picture in ("grass", "rock", "clouds", "sun"):
+        for picture in ("grass", "rock", "clouds", "sun", "water", "waterenv"):
             path = os.path.join(out, folder, "textures", picture + ".tga")
             if os.path.exists(path):
                 os.remove(path)

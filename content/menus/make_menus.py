@@ -7,7 +7,7 @@ carrets of the slide bars, scroll bars and list boxes; the main
 screen's background, the intro's two logo pictures and the loading screen's picture as JPEG files. The converter script
 "menus.qsc" turns the Targa files into sprite files in the menu folder and
 makes the packs every menu set loads: the main pack, the mission sprites and the loading screen's
-pack (the language folders' text packs are content/language's); it compiles the main menu's script (copied there first), as
+pack (the language folders' text packs are content/language's); it compiles the main and in-game menus' scripts (copied there first), as
 the game reads compiled scripts only.
 
 Usage: make_menus.py <folder>   (writes the pictures and menus.qsc there; the converter then
@@ -111,8 +111,8 @@ def script(path, widgets):
     lines += pack('game/menusystem/main/menu.res', 'MENU', 'main menu')
     lines += pack('game/menusystem/missionsprites.res', 'MISSIONSPRITES', 'none')
     lines += pack('game/menusystem/loadingscreen.res', 'LOADINGSCREEN', 'none')
-    # The game reads compiled scripts only: the main menu's script is compiled beside its source.
-    lines += ['CompileScript("game/menusystem/mainmenu.qsc");']
+    # The game reads compiled scripts only: the menus' scripts are compiled beside their sources.
+    lines += ['CompileScript("game/menusystem/mainmenu.qsc");', 'CompileScript("game/menusystem/ingamemenu.qsc");']
     with open(path, 'w') as out:
         out.write('\n'.join(lines) + '\n')
 

@@ -22,7 +22,8 @@ Heights (world units, 4096 per metre):
                   a lake will lie
 Materials: zero; mod:N, the byte (j + 2*i) % N; corner:N, 1 where both j and i are multiples of N,
 else 0; blocks:N, a checkerboard of 0 and 1 in squares of N samples.
-Light: white, or ramp: red j % 256, green i % 256, blue (j + i) % 256, alpha 255.
+Light: white; half, a mid grey (the ground shows its textures' own colours); or ramp: red j % 256,
+green i % 256, blue (j + i) % 256, alpha 255.
 """
 import argparse
 import math
@@ -91,6 +92,8 @@ def material_at(kind, j, i):
 def light_at(kind, j, i):
     if kind == "white":
         return 0xFFFFFFFF
+    if kind == "half":
+        return 0xFF808080
     if kind == "ramp":
         return 0xFF000000 | ((j % 256) << 16) | ((i % 256) << 8) | ((j + i) % 256)
     raise SystemExit("unknown light: " + kind)

@@ -138,6 +138,7 @@
 #include "menus/menuitem.h"
 #include "menus/columnview.h"
 #include "menus/cursor.h"
+#include "menus/gamescreen.h"
 #include "menus/hintsscreen.h"
 #include "menus/inputbox.h"
 #include "menus/introscreen.h"
@@ -494,7 +495,7 @@ static const EngineHubRow startup_atGameScreens[] = {
     ENGINEHUB_NOT_BUILT("StatusScreen_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("StatusMessageScreen_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("StatusMessage_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("GameScreen_RegisterTaskType"),
+    ENGINEHUB_ROW(GameScreen_RegisterTaskType, GameScreen_UnregisterTaskType),
     ENGINEHUB_ROW(HintsScreen_RegisterTaskType, HintsScreen_UnregisterTaskType),
 };
 static const EngineHubRow startup_atGameGame[] = {
@@ -714,11 +715,9 @@ const GameHub Startup_tGameHub = {{&startup_tGameEngine, &startup_tGameScreens, 
                                    &startup_tGameAI, &startup_tGameObjects}};
 
 // What the game task calls in the subsystems above it and in those not built yet: the network
-// manager's busy state and log, the save games and their list's lines, the debug console; every
-// other slot stays empty until its module exists (the map list among them: a server without
-// "Level" has no map).
-// manager's busy state and log, the model lightmaps, the save games; every other slot stays empty until its module exists (the map
-// list among them: a server without "Level" has no map).
+// manager's busy state and log, the model lightmaps, the save games and their list's lines, the
+// debug console, the cut scenes' context and the game screen; every other slot stays empty until
+// its module exists (the map list among them: a server without "Level" has no map).
 constexpr GameNeighbours Startup_tGameNeighbours = [] {
     GameNeighbours t{};
     t.pfPushNetState = NetManager_PushBuffering;
@@ -729,6 +728,7 @@ constexpr GameNeighbours Startup_tGameNeighbours = [] {
     t.pfLoadGame = [](int32 nSlot) { Game_LoadGame(nSlot); };
     t.pfLoadDebugConsole = DebugConsoleTask_Load;
     t.pfSetCutSceneContext = CutScene_SetGameContext;
+    t.pfNewGameScreen = GameScreen_New;
     t.pfAddScrollListBoxLine = ScrollListBox_AddLine;
     return t;
 }();

@@ -68,7 +68,6 @@ int32 Game_EnumerateEmptySlots(void (*pfCallback)(const char* zSlot, void* pxUse
         {"map list", t->pfGetFirstMapId != nullptr},
         {"net state", t->pfPushNetState != nullptr},
         {"net log", t->pfNetLog != nullptr},
-        {"camera", t->pfResetCameraChoice != nullptr},
         {"animation", t->pfSetAnimStepPerTick != nullptr},
         {"lightmaps", t->pfLoadLightmaps != nullptr},
         {"cut scenes", t->pfSetCutSceneContext != nullptr},

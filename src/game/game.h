@@ -15,6 +15,7 @@
 #include "base/qtypes.h"
 #include "sound/soundsys.h"
 #include "task/qtask.h"
+#include "world/viewport.h"
 
 struct Mission;
 struct MTPFile;
@@ -40,6 +41,7 @@ struct Game {
     QTaskRef* ptMicrophoneRef;
     QTaskRef* ptSpareRef;
     QTaskRef* ptCameraRef;
+    CameraChoice tCamera;  // the game's camera choice: the game screen's viewport shows it
     QTaskRef* aptPlayerRef[GAME_PLAYERS];
     int32 anPlayerWords[4];  // cleared at player-view set-up
     uint8 isPaused;

@@ -103,7 +103,7 @@ static void Game_LoadWorld(Game* ptGame, void* ptLoadingScreen) {
     ptGame->isLevelComplete = 0;
 
     Game_ScreenText(ptLoadingScreen, "Initiating camera...");
-    Game_CallSlot(Slots()->pfResetCameraChoice);
+    Camera_ResetCandidate(&ptGame->tCamera);
     Config_ApplyDetailSettings();
 
     Game_ScreenText(ptLoadingScreen, "Initiating weapon handlers...");

@@ -1,6 +1,6 @@
 // What the game task calls in the subsystems built on top of it (humans, weapons, level objects,
-// menus, multiplayer) and in the parts of lower subsystems that are not built yet (the renderer's
-// camera choice, lightmaps, cut scenes, save games): one table of slots, filled by the program at start-up
+// menus, multiplayer) and in the parts of lower subsystems that are not built yet (lightmaps,
+// cut scenes, save games): one table of slots, filled by the program at start-up
 // (programs/zul2/startup.cpp) and by tests with fakes. An empty slot skips its step of the level
 // load or unload; the first level load names every empty slot once on stderr, so the gap between
 // this program and the whole game is visible in one line and in this one table.
@@ -16,8 +16,6 @@ struct GameNeighbours {
     void (*pfPushNetState)(int32 nState);  // the network manager's busy-state stack
     void (*pfPopNetState)(void);
     void (*pfNetLog)(const char* zText);   // the multiplayer log
-    // ---- renderer: camera choice ---------------------------------------------------------------
-    void (*pfResetCameraChoice)(void);
     // ---- scene and level data ------------------------------------------------------------------
     void (*pfSetAnimStepPerTick)(int32 nStep);
     uint16 (*pfGetTimedActivationType)(void);  // "GenericTBA": exempt from explosion occlusion

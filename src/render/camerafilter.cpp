@@ -275,11 +275,20 @@ static std::array<CameraFilterHandlers, 4> CameraFilter_Handlers(void) {
              {camerafilter.eHandiCam, HandiCamFilter_DrawHandler, HandiCamFilter_RunHandler, HandiCamFilter_DeleteHandler}}};
 }
 
+static void CameraFilter_DrawHandler(QTask* ptFilter, void*) { CameraFilter_Draw(ptFilter); }
+
 // The draw tree's event belongs to the screens, which may register after the filters: it is looked
 // for at registration and again at each creation until found. Until then a filter draws only when
-// called (CameraFilter_Draw).
+// called (CameraFilter_Draw). The screens define it with a context; a draw tree without the
+// screens may define it without one.
 static void CameraFilter_LinkDrawEvent(void) {
     if (camerafilter.eDraw >= 0) return;
+    camerafilter.eDraw = QTask_FindEvent("Draw", 1);
+    if (camerafilter.eDraw >= 0) {
+        for (const CameraFilterHandlers& t : CameraFilter_Handlers())
+            QTask_LinkQTaskEventHandler(t.eType, (uint16)camerafilter.eDraw, CameraFilter_DrawHandler, __FILE__, __LINE__);
+        return;
+    }
     camerafilter.eDraw = QTask_FindEvent("Draw", 0);
     if (camerafilter.eDraw < 0) return;
     for (const CameraFilterHandlers& t : CameraFilter_Handlers())

@@ -17,6 +17,7 @@ struct ViewportFrameEntry {
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
     int32 eDraw = -1;  // the draw tree's event linked at registration, -1 when none
+    int isDrawContext = 0;  // that event is the form with a context (the screens' own)
     ViewportQTask* ptCurrent;
     ViewportRect tCurrentRect;
     ViewportFrameEntry atFrame[VIEWPORT_MAX_FRAME];
@@ -125,7 +126,10 @@ void ViewportQTask_Draw(QTask* ptQTask) {
     Viewport_FindCameraSector(v);
     if (v->ptWorld) World_Render(v->ptWorld, v->isDrawWorld, &v->tSector);
     if (isSorted) SortRender_Flush(v->ptSortList);
-    if (viewport.eDraw >= 0) QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, (uint16)viewport.eDraw);
+    if (viewport.eDraw >= 0 && viewport.isDrawContext)
+        QTask_TriggerOptionalEventOnEachChild(ptQTask, (uint16)viewport.eDraw, nullptr);
+    else if (viewport.eDraw >= 0)
+        QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, (uint16)viewport.eDraw);
     TransContext_Queue(&v->tContext);
     if (viewport.nFrame < VIEWPORT_MAX_FRAME)
         viewport.atFrame[viewport.nFrame++] = ViewportFrameEntry{viewport.tCurrentRect, v->ptCamera};
@@ -152,10 +156,19 @@ static void ViewportQTask_FrameStart(void) { viewport.nFrame = 0; }
 REGISTRATION AND ACCESS
 ==============================================================================
 */
+static void ViewportQTask_DrawHandler(QTask* ptQTask, void*) { ViewportQTask_Draw(ptQTask); }
+
 // The draw tree's event belongs to the screens, which may register after the viewport type: it is
-// looked for at registration and again at each creation until found.
+// looked for at registration and again at each creation until found. The screens define it with a
+// context; a draw tree without the screens may define it without one.
 static void Viewport_LinkDrawEvent(void) {
     if (viewport.eDraw >= 0) return;
+    viewport.eDraw = QTask_FindEvent("Draw", 1);
+    viewport.isDrawContext = viewport.eDraw >= 0;
+    if (viewport.isDrawContext) {
+        QTask_LinkQTaskEventHandler(viewport.eType, (uint16)viewport.eDraw, ViewportQTask_DrawHandler, __FILE__, __LINE__);
+        return;
+    }
     viewport.eDraw = QTask_FindEvent("Draw", 0);
     if (viewport.eDraw >= 0)
         QTask_LinkQTaskEventHandlerNoContext(viewport.eType, (uint16)viewport.eDraw, ViewportQTask_Draw, __FILE__, __LINE__);

@@ -1,7 +1,7 @@
 // Test support: a small generated mission in the current folder, as the game program finds it:
 // one mission script per mission folder below "missions", the campaign list in "missions/list.qsc",
 // each mission's (empty unless given) object file and its empty model packages, the empty common
-// model packages, sprite and texture packs every level loads, and the game data the program loads
+// model packages, sprite and texture packs and the in-game menu every level loads, and the game data the program loads
 // at start-up (one material, an empty weapons pack). The game runs compiled scripts only: the
 // names MissionFolder_Write returns are what to compile (with the converter's CompileScript, or
 // in-process).
@@ -100,6 +100,15 @@ inline std::vector<std::string> MissionFolder_Write(const std::vector<MissionFol
     std::ofstream(zBase + "/common/textures/textures.res", std::ios::binary) << MissionFolder_EmptyPack();
     MissionFolder_WritePackage(zBase + "/common", "common");
     MissionFolder_WritePackage(zBase + "/common", "new");
+    // The in-game menu every level's game screen loads: a menu manager without screens, on an empty
+    // pack.
+    std::filesystem::create_directories(zBase + "/menusystem");
+    std::ofstream(zBase + "/menusystem/ingame.res", std::ios::binary) << MissionFolder_EmptyPack();
+    std::ofstream(zBase + "/menusystem/ingamemenu.qsc")
+        << "Task_DeclareParameters(\"MenuManager\", \"Default menuscreen expression\", \"VarString\", "
+           "\"Current menuscreen\", \"Int32\", \"Resource path\", \"String256\");\n"
+        << "Task_New(998, \"MenuManager\", \"InGameMenu\", \"\", -1, \"LOCAL:menusystem/ingame.res\");\n";
+    tScripts.push_back("menusystem/ingamemenu.qsc");
     tScripts.push_back(MissionFolder_WriteGameData(zBase));
     return tScripts;
 }

@@ -27,6 +27,47 @@ static std::string ReadAll(const std::string& zPath) {
     return zText;
 }
 
+// The 640 x 480 client area of the window in a screenshot of the white root window, or an empty
+// picture when there is none of that size.
+static PngImage ClientArea(const PngImage& tShot) {
+    int nLeft = tShot.nWidth, nRight = -1, nTop = tShot.nHeight, nBottom = -1;
+    for (int y = 0; y < tShot.nHeight; y++)
+        for (int x = 0; x < tShot.nWidth; x++) {
+            const unsigned char* pn = &tShot.anRgb[(y * tShot.nWidth + x) * 3];
+            if (pn[0] == 255 && pn[1] == 255 && pn[2] == 255) continue;
+            nLeft = std::min(nLeft, x), nRight = std::max(nRight, x);
+            nTop = std::min(nTop, y), nBottom = std::max(nBottom, y);
+        }
+    PngImage tArea;
+    if (nRight - nLeft + 1 != 640 || nBottom - nTop + 1 != 480) return tArea;
+    tArea.nWidth = 640, tArea.nHeight = 480;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++)
+            for (int c = 0; c < 3; c++)
+                tArea.anRgb.push_back(tShot.anRgb[((nTop + y) * tShot.nWidth + nLeft + x) * 3 + c]);
+    return tArea;
+}
+
+// The pixels of a rectangle of the client area that pass a colour test.
+template <typename Test>
+static int CountPixels(const PngImage& tArea, int x0, int y0, int x1, int y1, Test isMatch) {
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            const unsigned char* pn = &tArea.anRgb[(y * tArea.nWidth + x) * 3];
+            if (isMatch((int)pn[0], (int)pn[1], (int)pn[2])) n++;
+        }
+    return n;
+}
+
+static double MeanBrightness(const PngImage& tArea, int x0, int y0, int x1, int y1) {
+    double v = 0.0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            for (int c = 0; c < 3; c++) v += tArea.anRgb[(y * tArea.nWidth + x) * 3 + c];
+    return v / (3.0 * (x1 - x0) * (y1 - y0));
+}
+
 TEST(Zul2Window, AScreenshotUnderXvfbShowsOurMainMenu) {
     if (!HasCommand("xvfb-run") || !HasCommand("import")) GTEST_SKIP() << "needs xvfb-run and ImageMagick's import";
     char zTemplate[] = "/tmp/zul2winXXXXXX";
@@ -48,20 +89,10 @@ TEST(Zul2Window, AScreenshotUnderXvfbShowsOurMainMenu) {
     PngImage tShot;
     ASSERT_TRUE(Png_Read(zShot, &tShot));
     // The client area: everything that is not the white root window.
-    int nLeft = tShot.nWidth, nRight = -1, nTop = tShot.nHeight, nBottom = -1;
-    for (int y = 0; y < tShot.nHeight; y++)
-        for (int x = 0; x < tShot.nWidth; x++) {
-            const unsigned char* pn = &tShot.anRgb[(y * tShot.nWidth + x) * 3];
-            if (pn[0] == 255 && pn[1] == 255 && pn[2] == 255) continue;
-            nLeft = std::min(nLeft, x);
-            nRight = std::max(nRight, x);
-            nTop = std::min(nTop, y);
-            nBottom = std::max(nBottom, y);
-        }
-    ASSERT_EQ(nRight - nLeft + 1, 640);
-    ASSERT_EQ(nBottom - nTop + 1, 480);
+    PngImage tArea = ClientArea(tShot);
+    ASSERT_EQ(tArea.nWidth, 640);
     auto probe = [&](int x, int y) {
-        const unsigned char* pn = &tShot.anRgb[((nTop + y) * tShot.nWidth + nLeft + x) * 3];
+        const unsigned char* pn = &tArea.anRgb[(y * tArea.nWidth + x) * 3];
         return std::vector<int>{pn[0], pn[1], pn[2]};
     };
     // The background's blue outside the screen's frame (top-left corner of the picture).
@@ -147,5 +178,88 @@ TEST(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
     EXPECT_NE(zOutput.find("exit 0"), std::string::npos) << zOutput;  // left by its menu, not killed
     std::string zConfig = ReadAll(zDir + "/config.qsc");
     EXPECT_NE(zConfig.find("GOPlayer(\"Rookie7\");"), std::string::npos) << zConfig;
+    EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
+}
+
+// The demo mission chosen the way a player does: New Game on the main menu (its first button,
+// highlighted with the mouse, chosen with Return) loads it behind the loading screen, and the level is seen through
+// its scripted camera: sky above, the valley's ground below, the lake between. Escape
+// opens the in-game menu (its frame darkens the middle of the view), and its Quit button (Down,
+// Return) leaves the program, which writes the options file on its way out.
+TEST(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
+    if (!HasCommand("xvfb-run") || !HasCommand("xdotool") || !HasCommand("import"))
+        GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick";
+    char zTemplate[] = "/tmp/zul2demoXXXXXX";
+    ASSERT_TRUE(mkdtemp(zTemplate));
+    std::string zDir = zTemplate;
+    // Both trees, their times kept: a compiled script must stay newer than its source.
+    ASSERT_EQ(system(("cp -a " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zDir).c_str()), 0);
+    // The driver waits for what the window shows: "seen" takes a rectangle of the client area (x, y,
+    // width, height), a test of each pixel and whether any pixel ("maxima") or most of them ("mean")
+    // must pass: the main menu's "Profiles" label (white ink), then the level's sky at the top
+    // middle, a light blue that neither the menu's dark background nor the grey loading screen has.
+    // Its notes go to their own file (the program's output file is written at its own offset).
+    std::string zScript = zDir + "/drive.sh";
+    if (FILE* ptFile = fopen(zScript.c_str(), "w")) {
+        fputs(ZUL2_PROGRAM " Window quiet >output.txt 2>&1 &\n"
+              "P=$!\n"
+              "W=''; for i in $(seq 60); do W=$(xdotool search --name ZUL2 | head -1); [ -n \"$W\" ] && break; sleep 1; done\n"
+              "seen() {\n"
+              "  for i in $(seq 90); do\n"
+              "    eval $(xdotool getwindowgeometry --shell $W)\n"
+              "    import -window root -crop ${3}x${4}+$((X + $1))+$((Y + $2)) probe.png 2>/dev/null\n"
+              "    M=$(convert probe.png -fx \"$5\" -format \"%[fx:int(255*$6)]\" info: 2>/dev/null)\n"
+              "    [ \"${M:-0}\" -gt 128 ] && sleep 1 && return 0\n"
+              "    sleep 1\n"
+              "  done\n"
+              "  echo \"nothing at $1 $2\" >>drive.txt\n"
+              "}\n"
+              "seen 290 294 60 12 'min(r,min(g,b)) > 0.6' maxima\n"
+              "xdotool windowfocus --sync $W\n"
+              "xdotool mousemove --window $W 320 180\n"
+              "sleep 1\n"
+              "xdotool key --delay 400 Return\n"
+              "seen 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
+              "sleep 3\n"
+              "import -window root level.png\n"
+              "xdotool key --delay 400 Escape\n"
+              "sleep 3\n"
+              "import -window root menu.png\n"
+              "xdotool key --delay 400 Down Return\n"
+              "for i in $(seq 30); do kill -0 $P 2>/dev/null || break; sleep 1; done\n"
+              "if kill -0 $P 2>/dev/null; then echo 'still running' >>drive.txt; kill -TERM $P; fi\n"
+              "wait $P\n"
+              "echo \"exit $?\" >>drive.txt\n",
+              ptFile);
+        fclose(ptFile);
+    }
+    std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0 XDG_RUNTIME_DIR=" + zDir +
+                           " timeout 400 xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh drive.sh >/dev/null 2>&1";
+    ASSERT_EQ(system(zCommand.c_str()), 0) << zCommand << "\n" << ReadAll(zDir + "/drive.txt");
+    std::string zOutput = ReadAll(zDir + "/output.txt"), zDrive = ReadAll(zDir + "/drive.txt");
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+    EXPECT_EQ(zDrive.find("nothing at"), std::string::npos) << zDrive << zOutput;
+    EXPECT_NE(zDrive.find("exit 0"), std::string::npos) << zDrive << zOutput;  // left by its menu, not killed
+
+    PngImage tShot, tMenuShot;
+    ASSERT_TRUE(Png_Read(zDir + "/level.png", &tShot));
+    ASSERT_TRUE(Png_Read(zDir + "/menu.png", &tMenuShot));
+    PngImage tLevel = ClientArea(tShot), tMenu = ClientArea(tMenuShot);
+    ASSERT_EQ(tLevel.nWidth, 640);
+    ASSERT_EQ(tMenu.nWidth, 640);
+    // Colour classes, wide enough for the light of the time of day and the texture filtering.
+    // The sky a light blue, the ground grass green or rock grey, the lake a deeper blue than the sky.
+    auto isSky = [](int r, int, int b) { return b > 225 && b > r + 25; };
+    auto isGround = [](int r, int g, int b) { return g + 10 >= b && r + g + b > 90; };
+    auto isWater = [](int r, int g, int b) { return b > 150 && b <= 225 && b > r + 60 && g > r + 20; };
+    const int nTopRows = 640 * 60, nBottomRows = 640 * 60;
+    EXPECT_GT(CountPixels(tLevel, 0, 0, 640, 60, isSky), nTopRows * 9 / 10) << "no sky above";
+    EXPECT_GT(CountPixels(tLevel, 0, 420, 640, 480, isGround), nBottomRows * 9 / 10) << "no ground below";
+    EXPECT_GT(CountPixels(tLevel, 0, 160, 640, 360, isWater), 2000) << "no lake";
+    // The in-game menu's frame (x 200 to 440, y 160 to 320) darkens what it covers; the view
+    // outside it is the level still.
+    EXPECT_LT(MeanBrightness(tMenu, 205, 165, 435, 315), 0.7 * MeanBrightness(tLevel, 205, 165, 435, 315));
+    EXPECT_GT(CountPixels(tMenu, 0, 0, 640, 60, isSky), nTopRows * 9 / 10);
+    EXPECT_NE(ReadAll(zDir + "/config.qsc").find("GOPlayer("), std::string::npos);
     EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
 }

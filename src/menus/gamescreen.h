@@ -1,0 +1,36 @@
+// The screen of a running level: the task type "GameScreen", which the game task creates under the
+// Flow's Screen when a level loads. It owns the game viewport (the whole display, showing the game's
+// camera choice over the game's world), the in-game menu (a menu set loaded from
+// "LOCAL:menusystem/ingamemenu.qsc", idle until Escape opens it) and the two screen fades that
+// bracket what the viewport draws. It also registers the area criterion "CRITERIA_CAMERA": areas
+// that hold the game's camera count it.
+//
+// The multiplayer status screen that it also owns in the whole game is not built: no such child is
+// made. Main thread only.
+#pragma once
+
+#include "base/qtypes.h"
+#include "base/qreference.h"
+#include "task/qtask.h"
+
+struct ViewportQTask;
+struct MenuManager;
+
+#define GAMESCREEN_MENU_SCRIPT "LOCAL:menusystem/ingamemenu.qsc"
+
+struct GameScreen {
+    QTask tQTask;
+    QTask* ptStatusScreen;    // null: the status screen is not built
+    ViewportQTask* ptViewport;  // null when there is no running game to show
+    QTaskRef* ptMenuRef;      // the in-game menu manager
+};
+
+void GameScreen_RegisterTaskType(void);
+void GameScreen_UnregisterTaskType(void);
+uint16 GameScreen_GetTaskType(void);
+// A game screen under ptParent: its viewport shows the running game's camera choice and world; the
+// in-game menu is loaded (fatal "Failed to load menumanager: ..." when its script is missing).
+QTask* GameScreen_New(QTask* ptParent);
+ViewportQTask* GameScreen_GetViewport(const GameScreen* ptScreen);
+// The in-game menu manager, or null once it is gone.
+MenuManager* GameScreen_GetMenu(const GameScreen* ptScreen);
