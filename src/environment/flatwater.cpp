@@ -1,7 +1,7 @@
 // The flat water task types and their screen-space drawing. The module keeps the level's
 // flat-water height, which the world's pointer refers to while a flat water exists, and the mean
 // colour of the layers. Invariant: a flat water is in its world's out-of-tree list exactly while
-// isLinked is set, never in the octree (its register and remove handlers are none).
+// ptLinkedList is set, never in the octree (its register and remove handlers are none).
 #include "environment/flatwater.h"
 
 #include <algorithm>
@@ -54,7 +54,7 @@ THE WORLD'S LIST OF OUT-OF-TREE OBJECTS
 // At the head of the list, so the water lies under what the other out-of-tree objects draw.
 static void FlatWater_Link(FlatWater* p) {
     World* w = p->ptWorld;
-    if (!w || p->isLinked) return;
+    if (!w || p->ptLinkedList) return;
     if (!w->ptOutOfTreeObjects) {
         if (!flatwater.ptOwnList) flatwater.ptOwnList = QTaskList_New(FLATWATER_OUT_OF_TREE_CAPACITY);
         w->ptOutOfTreeObjects = flatwater.ptOwnList;
@@ -67,15 +67,17 @@ static void FlatWater_Link(FlatWater* p) {
     for (int32 i = l->nCount; i > 0; i--) l->aptQTask[i] = l->aptQTask[i - 1];
     l->aptQTask[0] = &p->tObj.tQObj.tQTask;
     l->nCount++;
-    p->isLinked = 1;
+    p->ptLinkedList = l;
 }
 
+// From the list it went into, even when the world has taken another list meanwhile (the terrain
+// puts its own there): a list left holding a deleted object would be drawn from again.
 static void FlatWater_Unlink(FlatWater* p) {
+    if (!p->ptLinkedList) return;
+    QTaskList_RemoveIfPresent(p->ptLinkedList, &p->tObj.tQObj.tQTask);
     World* w = p->ptWorld;
-    if (!w || !p->isLinked) return;
-    if (w->ptOutOfTreeObjects) QTaskList_RemoveIfPresent(w->ptOutOfTreeObjects, &p->tObj.tQObj.tQTask);
-    if (w->ptOutOfTreeObjects == flatwater.ptOwnList && flatwater.ptOwnList->nCount == 0) w->ptOutOfTreeObjects = nullptr;
-    p->isLinked = 0;
+    if (w && w->ptOutOfTreeObjects == flatwater.ptOwnList && flatwater.ptOwnList->nCount == 0) w->ptOutOfTreeObjects = nullptr;
+    p->ptLinkedList = nullptr;
 }
 
 /*
@@ -313,7 +315,7 @@ static void FlatWater_CreateHandler(QTask* ptQTask, void*) {
     p->vZPos = 5.0;
     p->vDistance = 30000.0f;
     p->avFogColour[0] = p->avFogColour[1] = p->avFogColour[2] = 0.0f;
-    p->isLinked = 0;
+    p->ptLinkedList = nullptr;
     FlatWater_Link(p);
     flatwater.vHeight = p->vZPos;
     if (p->ptWorld) p->ptWorld->pvFlatWaterHeight = &flatwater.vHeight;

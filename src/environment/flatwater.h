@@ -15,6 +15,7 @@
 #include "render/texture.h"
 #include "world/qobj.h"
 
+struct QTaskList;
 struct QVertex;
 struct RenderViewClip;
 struct TransContext;
@@ -39,7 +40,7 @@ struct FlatWater {
     float vDistance;  // metres to the far edge
     float vFogAmount;  // kept and saved; the drawing does not read it
     float avFogColour[3];
-    int32 isLinked;  // in the world's out-of-tree list
+    QTaskList* ptLinkedList;  // the out-of-tree list it is in, or null
 };
 
 struct FlatWaterLayer {

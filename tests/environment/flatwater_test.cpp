@@ -78,6 +78,16 @@ TEST_F(FlatWaterTest, LinksOutsideTheOctreeAndPublishesTheLevelsHeight) {
     EXPECT_EQ(l->nCount, 1);
     QTask_Delete(&ptWater->tObj.tQObj.tQTask);
     EXPECT_EQ(ptWorld->ptOutOfTreeObjects, nullptr);
+    // The world given another list meanwhile (as the terrain does): the water still leaves its
+    // own, so the next one made there finds no deleted object in it.
+    FlatWater* r = New<FlatWater>(FlatWater_GetType());
+    QTaskList* ptOwn = ptWorld->ptOutOfTreeObjects;
+    QTaskList* ptOther = QTaskList_New(4);
+    ptWorld->ptOutOfTreeObjects = ptOther;
+    QTask_Delete(&r->tObj.tQObj.tQTask);
+    EXPECT_EQ(ptOwn->nCount, 0);
+    ptWorld->ptOutOfTreeObjects = nullptr;
+    QTaskList_Free(ptOther);
 }
 
 TEST_F(FlatWaterTest, UpdateClampsTheFogColourAndAveragesTheLayers) {
