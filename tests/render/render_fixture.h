@@ -74,6 +74,7 @@ protected:
         D3D8Null_Configure(D3D8Null_DefaultConfig());
         D3D8Null_FailResets(0);
         D3D8Null_FailBufferCreations(0);
+        D3D8Null_FailSurfaceCreations(0);
         Direct3D_SetAntialiasLevel(0);
         AppContext_SetDisplayEnabled(1);
         AppContext_SetFullscreen(0);

@@ -18,6 +18,7 @@ static D3D8NullConfig g_tConfig = D3D8Null_DefaultConfig();
 static bool g_isLostPending;
 static int g_nResetFailures;
 static int g_nBufferFailures;
+static int g_nSurfaceFailures;
 static int g_nCreateFailures;
 
 bool NullTakeLost(void) {
@@ -34,6 +35,7 @@ static bool Take(int* pnCount) {
 
 bool NullTakeResetFailure(void) { return Take(&g_nResetFailures); }
 bool NullTakeBufferFailure(void) { return Take(&g_nBufferFailures); }
+bool NullTakeSurfaceFailure(void) { return Take(&g_nSurfaceFailures); }
 
 IDirect3DDevice8* NewNullDevice(IDirect3D8* ptD3D, const D3DPRESENT_PARAMETERS& tParams, const D3DCAPS8& tCaps) {
     return new D3D8Device(ptD3D, tParams, tCaps, true);
@@ -202,6 +204,7 @@ void D3D8Null_Configure(const D3D8NullConfig& tConfig) {
 void D3D8Null_InjectLostDevice(void) { d3d8::g_isLostPending = true; }
 void D3D8Null_FailResets(int n) { d3d8::g_nResetFailures = n; }
 void D3D8Null_FailBufferCreations(int n) { d3d8::g_nBufferFailures = n; }
+void D3D8Null_FailSurfaceCreations(int n) { d3d8::g_nSurfaceFailures = n; }
 
 static const char* g_zBackend;  // null: the environment's choice
 

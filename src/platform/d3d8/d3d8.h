@@ -103,7 +103,11 @@ enum D3DRESOURCETYPE : uint32_t {
     D3DRTYPE_INDEXBUFFER = 7,
 };
 enum D3DPOOL : uint32_t { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1, D3DPOOL_SYSTEMMEM = 2, D3DPOOL_SCRATCH = 3 };
-enum D3DMULTISAMPLE_TYPE : uint32_t { D3DMULTISAMPLE_NONE = 0 };
+enum D3DMULTISAMPLE_TYPE : uint32_t {
+    D3DMULTISAMPLE_NONE = 0,
+    D3DMULTISAMPLE_2_SAMPLES = 2,
+    D3DMULTISAMPLE_4_SAMPLES = 4,
+};
 enum D3DSWAPEFFECT : uint32_t { D3DSWAPEFFECT_DISCARD = 1, D3DSWAPEFFECT_FLIP = 2, D3DSWAPEFFECT_COPY = 3 };
 enum D3DPRIMITIVETYPE : uint32_t {
     D3DPT_POINTLIST = 1,
@@ -295,7 +299,14 @@ enum D3DTEXTURETRANSFORMFLAGS : uint32_t {
 #define D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR 0x00030000u
 
 enum D3DLIGHTTYPE : uint32_t { D3DLIGHT_POINT = 1, D3DLIGHT_SPOT = 2, D3DLIGHT_DIRECTIONAL = 3 };
-enum D3DCUBEMAP_FACES : uint32_t { D3DCUBEMAP_FACE_POSITIVE_X = 0 };
+enum D3DCUBEMAP_FACES : uint32_t {
+    D3DCUBEMAP_FACE_POSITIVE_X = 0,
+    D3DCUBEMAP_FACE_NEGATIVE_X = 1,
+    D3DCUBEMAP_FACE_POSITIVE_Y = 2,
+    D3DCUBEMAP_FACE_NEGATIVE_Y = 3,
+    D3DCUBEMAP_FACE_POSITIVE_Z = 4,
+    D3DCUBEMAP_FACE_NEGATIVE_Z = 5,
+};
 enum D3DSTATEBLOCKTYPE : uint32_t { D3DSBT_ALL = 1, D3DSBT_PIXELSTATE = 2, D3DSBT_VERTEXSTATE = 3 };
 
 // Vertex shaders (vs.1.0 and vs.1.1). A shader handle is 0x10000 or above. The declaration maps
@@ -500,6 +511,8 @@ struct IDirect3DSurface8 : IUnknown8 {
 };
 
 struct IDirect3DBaseTexture8 : IUnknown8 {
+    // D3DRTYPE_TEXTURE or D3DRTYPE_CUBETEXTURE.
+    virtual D3DRESOURCETYPE GetType() = 0;
     virtual DWORD GetLevelCount() = 0;
     virtual DWORD SetLOD(DWORD nLOD) = 0;
     virtual DWORD GetLOD() = 0;
@@ -510,6 +523,15 @@ struct IDirect3DTexture8 : IDirect3DBaseTexture8 {
     virtual HRESULT GetSurfaceLevel(UINT nLevel, IDirect3DSurface8** pptSurface) = 0;
     virtual HRESULT LockRect(UINT nLevel, D3DLOCKED_RECT* ptLocked, const RECT* ptRect, DWORD nFlags) = 0;
     virtual HRESULT UnlockRect(UINT nLevel) = 0;
+};
+
+// Six square faces of the same levels; a face level is locked and copied into as a 2-D level is.
+struct IDirect3DCubeTexture8 : IDirect3DBaseTexture8 {
+    virtual HRESULT GetLevelDesc(UINT nLevel, D3DSURFACE_DESC* ptDesc) = 0;
+    virtual HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES eFace, UINT nLevel, IDirect3DSurface8** pptSurface) = 0;
+    virtual HRESULT LockRect(D3DCUBEMAP_FACES eFace, UINT nLevel, D3DLOCKED_RECT* ptLocked, const RECT* ptRect,
+                             DWORD nFlags) = 0;
+    virtual HRESULT UnlockRect(D3DCUBEMAP_FACES eFace, UINT nLevel) = 0;
 };
 
 struct IDirect3DVertexBuffer8 : IUnknown8 {
@@ -543,8 +565,30 @@ struct IDirect3DDevice8 : IUnknown8 {
     virtual HRESULT CreateImageSurface(UINT nWidth, UINT nHeight, D3DFORMAT eFormat, IDirect3DSurface8** ppt) = 0;
     // Copies the picture presented last into an A8R8G8B8 image surface of the back buffer's size.
     virtual HRESULT GetFrontBuffer(IDirect3DSurface8* ptDest) = 0;
-    // Only the default target (both null) exists here.
+    // Render targets (D3DFMT_X8R8G8B8, A8R8G8B8 or R5G6B5) and depth-stencil surfaces (D3DFMT_D24X8,
+    // D24S8 or D16) live in the default pool: a reset is refused while one lives. A lockable target
+    // is read and written through LockRect; the gl backend takes no multisampling.
+    virtual HRESULT CreateRenderTarget(UINT nWidth, UINT nHeight, D3DFORMAT eFormat,
+                                       D3DMULTISAMPLE_TYPE eMultiSample, BOOL isLockable,
+                                       IDirect3DSurface8** pptSurface) = 0;
+    virtual HRESULT CreateDepthStencilSurface(UINT nWidth, UINT nHeight, D3DFORMAT eFormat,
+                                              D3DMULTISAMPLE_TYPE eMultiSample, IDirect3DSurface8** pptSurface) = 0;
+    virtual HRESULT CreateCubeTexture(UINT nEdge, UINT nLevels, DWORD nUsage, D3DFORMAT eFormat, D3DPOOL ePool,
+                                      IDirect3DCubeTexture8** pptCube) = 0;
+    // Copies rectangles of one surface into another of the same format: the whole source to
+    // (0, 0) when nRects is 0, else each rectangle to its point (to the same place when
+    // ptPoints is null). Every rectangle is checked before any pixel moves; depth surfaces,
+    // multisampled sources, the back buffer as destination and copies onto themselves are refused.
+    virtual HRESULT CopyRects(IDirect3DSurface8* ptSource, const RECT* ptRects, UINT nRects,
+                              IDirect3DSurface8* ptDest, const POINT* ptPoints) = 0;
+    // Draws into a render target (null keeps the current one) with a depth surface at least as
+    // large (null: none). The viewport becomes the whole target. The device holds a reference to
+    // both while they are current; a reset goes back to the back buffer and its depth surface.
     virtual HRESULT SetRenderTarget(IDirect3DSurface8* ptTarget, IDirect3DSurface8* ptDepth) = 0;
+    // The current target and depth surface, each with a reference the caller releases
+    // (D3DERR_NOTFOUND when there is no depth surface).
+    virtual HRESULT GetRenderTarget(IDirect3DSurface8** pptTarget) = 0;
+    virtual HRESULT GetDepthStencilSurface(IDirect3DSurface8** pptDepth) = 0;
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;
     virtual HRESULT Clear(DWORD nRects, const void* ptRects, DWORD nFlags, D3DCOLOR nColour, float vZ,

@@ -207,11 +207,22 @@ static HRESULT LockLevel(Level& tLevel, D3DFORMAT eFormat, D3DLOCKED_RECT* ptLoc
     return D3D_OK;
 }
 
-Level& Surface::GetLevel() { return ptTexture ? ptTexture->atLevels[nLevel] : tOwn; }
+Level& Surface::GetLevel() {
+    if (ptTexture) return ptTexture->atLevels[nLevel];
+    if (ptCube) return ptCube->aatLevels[nFace][nLevel];
+    return tOwn;
+}
+
+void Surface::MarkDirty() {
+    if (ptTexture) ptTexture->isDirty = true;
+    if (ptCube) ptCube->isDirty = true;
+}
 
 unsigned Surface::Release() {
     if (--nRefs) return nRefs;
     if (ptTexture) ptTexture->Release();
+    if (ptCube) ptCube->Release();
+    Detach(static_cast<IDirect3DSurface8*>(this));
     delete this;
     return 0;
 }
@@ -219,17 +230,101 @@ unsigned Surface::Release() {
 HRESULT Surface::GetDesc(D3DSURFACE_DESC* ptDesc) {
     if (!ptDesc) return D3DERR_INVALIDCALL;
     Level& tLevel = GetLevel();
-    *ptDesc = D3DSURFACE_DESC{eFormat, D3DRTYPE_SURFACE, 0, D3DPOOL_SYSTEMMEM, (UINT)tLevel.anData.size(),
-                              D3DMULTISAMPLE_NONE, tLevel.nWidth, tLevel.nHeight};
+    DWORD nUsageOf = eKind == SURFACE_TARGET ? D3DUSAGE_RENDERTARGET : eKind == SURFACE_DEPTH ? D3DUSAGE_DEPTHSTENCIL : 0;
+    D3DPOOL ePoolOf = eKind == SURFACE_IMAGE ? D3DPOOL_SYSTEMMEM : eKind == SURFACE_LEVEL ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT;
+    if (ptTexture) nUsageOf = ptTexture->nUsage, ePoolOf = ptTexture->ePool;
+    if (ptCube) nUsageOf = ptCube->nUsage, ePoolOf = ptCube->ePool;
+    UINT nSize = (UINT)((size_t)FormatRowBytes(eFormat, tLevel.nWidth) * FormatRows(eFormat, tLevel.nHeight));
+    *ptDesc = D3DSURFACE_DESC{eFormat, D3DRTYPE_SURFACE, nUsageOf, ePoolOf, nSize, eMultiSample, tLevel.nWidth,
+                              tLevel.nHeight};
     return D3D_OK;
 }
 
 HRESULT Surface::LockRect(D3DLOCKED_RECT* ptLocked, const RECT* ptRect, DWORD nFlags) {
     if (ptTexture) return ptTexture->LockRect(nLevel, ptLocked, ptRect, nFlags);
+    if (ptCube) return ptCube->LockRect((D3DCUBEMAP_FACES)nFace, nLevel, ptLocked, ptRect, nFlags);
+    if (eKind == SURFACE_DEPTH || (eKind == SURFACE_TARGET && (!isLockable || isBackBuffer))) return D3DERR_INVALIDCALL;
+    if (eKind == SURFACE_TARGET) {
+        D3D8Device* ptDevice = DeviceOf(*this);
+        if (!ptDevice) return D3DERR_INVALIDCALL;
+        ptDevice->Record(Call(D3D8OP_LOCKRECT, 0, 0, nFlags, 0, 0, static_cast<IDirect3DSurface8*>(this)));
+        ptDevice->OnReadTarget(this);
+    }
     return LockLevel(tOwn, eFormat, ptLocked, ptRect);
 }
 
-HRESULT Surface::UnlockRect() { return ptTexture ? ptTexture->UnlockRect(nLevel) : D3D_OK; }
+// A lockable target's pixels take what was written into its CPU copy.
+HRESULT Surface::UnlockRect() {
+    if (ptTexture) return ptTexture->UnlockRect(nLevel);
+    if (ptCube) return ptCube->UnlockRect((D3DCUBEMAP_FACES)nFace, nLevel);
+    if (eKind == SURFACE_TARGET && isLockable && !isBackBuffer)
+        if (D3D8Device* ptDevice = DeviceOf(*this)) ptDevice->OnWriteTarget(this);
+    return D3D_OK;
+}
+
+// What 2-D and cube textures share: the level of detail, a level's description, and a surface
+// of one level (of face nFace for a cube) that holds a reference to its texture.
+static DWORD SetLevelOfDetail(Resource& tTexture, DWORD* pnLOD, size_t nLevels, DWORD nNew) {
+    DWORD nOld = *pnLOD;
+    *pnLOD = nNew < nLevels ? nNew : (DWORD)nLevels - 1;
+    tTexture.isDirty = true;
+    return nOld;
+}
+
+static HRESULT DescribeLevel(const Resource& tTexture, D3DFORMAT eFormat, const std::vector<Level>& atLevels,
+                             UINT nLevel, D3DSURFACE_DESC* ptDesc) {
+    if (!ptDesc || nLevel >= atLevels.size()) return D3DERR_INVALIDCALL;
+    const Level& tLevel = atLevels[nLevel];
+    *ptDesc = D3DSURFACE_DESC{eFormat, D3DRTYPE_SURFACE, tTexture.nUsage, tTexture.ePool, (UINT)tLevel.anData.size(),
+                              D3DMULTISAMPLE_NONE, tLevel.nWidth, tLevel.nHeight};
+    return D3D_OK;
+}
+
+static Surface* NewLevelSurface(IUnknown8* ptOwner, D3DFORMAT eFormat, UINT nFace, UINT nLevel) {
+    Surface* ptSurface = new Surface;
+    ptSurface->eKind = SURFACE_LEVEL;
+    ptSurface->eFormat = eFormat;
+    ptSurface->nFace = nFace;
+    ptSurface->nLevel = nLevel;
+    ptOwner->AddRef();
+    return ptSurface;
+}
+
+unsigned CubeTexture::Release() {
+    if (--nRefs) return nRefs;
+    Detach(static_cast<IDirect3DBaseTexture8*>(this));
+    delete this;
+    return 0;
+}
+
+DWORD CubeTexture::SetLOD(DWORD nNew) { return SetLevelOfDetail(*this, &nLOD, aatLevels[0].size(), nNew); }
+
+HRESULT CubeTexture::GetLevelDesc(UINT nLevel, D3DSURFACE_DESC* ptDesc) {
+    return DescribeLevel(*this, eFormat, aatLevels[0], nLevel, ptDesc);
+}
+
+HRESULT CubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES eFace, UINT nLevel, IDirect3DSurface8** pptSurface) {
+    if (!pptSurface) return D3DERR_INVALIDCALL;
+    *pptSurface = nullptr;
+    if ((UINT)eFace >= D3D8_CUBE_FACES || nLevel >= aatLevels[0].size()) return D3DERR_INVALIDCALL;
+    Surface* ptSurface = NewLevelSurface(static_cast<IDirect3DCubeTexture8*>(this), eFormat, (UINT)eFace, nLevel);
+    ptSurface->ptCube = this;
+    *pptSurface = ptSurface;
+    return D3D_OK;
+}
+
+HRESULT CubeTexture::LockRect(D3DCUBEMAP_FACES eFace, UINT nLevel, D3DLOCKED_RECT* ptLocked, const RECT* ptRect,
+                              DWORD nFlags) {
+    if ((UINT)eFace >= D3D8_CUBE_FACES || nLevel >= aatLevels[0].size()) return D3DERR_INVALIDCALL;
+    if (D3D8Device* ptDevice = DeviceOf(*this))
+        ptDevice->Record(Call(D3D8OP_LOCKRECT, nLevel, eFace, nFlags, 0, 0, static_cast<IDirect3DBaseTexture8*>(this)));
+    isDirty = true;
+    return LockLevel(aatLevels[eFace][nLevel], eFormat, ptLocked, ptRect);
+}
+
+HRESULT CubeTexture::UnlockRect(D3DCUBEMAP_FACES eFace, UINT nLevel) {
+    return (UINT)eFace < D3D8_CUBE_FACES && nLevel < aatLevels[0].size() ? D3D_OK : D3DERR_INVALIDCALL;
+}
 
 unsigned Texture::Release() {
     if (--nRefs) return nRefs;
@@ -238,28 +333,16 @@ unsigned Texture::Release() {
     return 0;
 }
 
-DWORD Texture::SetLOD(DWORD nNew) {
-    DWORD nOld = nLOD;
-    nLOD = nNew < atLevels.size() ? nNew : (DWORD)atLevels.size() - 1;
-    isDirty = true;
-    return nOld;
-}
+DWORD Texture::SetLOD(DWORD nNew) { return SetLevelOfDetail(*this, &nLOD, atLevels.size(), nNew); }
 
 HRESULT Texture::GetLevelDesc(UINT nLevel, D3DSURFACE_DESC* ptDesc) {
-    if (!ptDesc || nLevel >= atLevels.size()) return D3DERR_INVALIDCALL;
-    const Level& tLevel = atLevels[nLevel];
-    *ptDesc = D3DSURFACE_DESC{eFormat, D3DRTYPE_SURFACE, nUsage, ePool, (UINT)tLevel.anData.size(),
-                              D3DMULTISAMPLE_NONE, tLevel.nWidth, tLevel.nHeight};
-    return D3D_OK;
+    return DescribeLevel(*this, eFormat, atLevels, nLevel, ptDesc);
 }
 
 HRESULT Texture::GetSurfaceLevel(UINT nLevel, IDirect3DSurface8** pptSurface) {
     if (!pptSurface || nLevel >= atLevels.size()) return D3DERR_INVALIDCALL;
-    Surface* ptSurface = new Surface;
-    ptSurface->eFormat = eFormat;
+    Surface* ptSurface = NewLevelSurface(static_cast<IDirect3DTexture8*>(this), eFormat, 0, nLevel);
     ptSurface->ptTexture = this;
-    ptSurface->nLevel = nLevel;
-    AddRef();
     *pptSurface = ptSurface;
     return D3D_OK;
 }
@@ -297,9 +380,11 @@ D3D8Device::D3D8Device(IDirect3D8* ptD3DOf, const D3DPRESENT_PARAMETERS& tParams
     ptLink = std::make_shared<DeviceLink>(DeviceLink{this});
     ptD3D->AddRef();
     SetDefaults();
+    MakeBackSurfaces();
 }
 
 D3D8Device::~D3D8Device() {
+    ReleaseTargets();
     ptLink->ptDevice = nullptr;
     ptD3D->Release();
 }
@@ -437,6 +522,8 @@ HRESULT D3D8Device::ResourceManagerDiscardBytes(DWORD nBytes) {
 HRESULT D3D8Device::Reset(D3DPRESENT_PARAMETERS* ptParams) {
     if (!ptParams) return D3DERR_INVALIDCALL;
     HRESULT hResult = D3D_OK;
+    // The device lets go of targets of its own first: only the caller's references keep one.
+    UseTargets(ptBackColour, ptBackDepth);
     if (nDefaultPool > 0)
         hResult = D3DERR_INVALIDCALL;
     else if (isNull && NullTakeResetFailure())
@@ -453,6 +540,7 @@ HRESULT D3D8Device::Reset(D3DPRESENT_PARAMETERS* ptParams) {
             tBlocks.clear();
             ptRecordingBlock.reset();
             SetDefaults();
+            MakeBackSurfaces();
             OnDefaults();
             OnViewport();
             isLost = false;
@@ -555,9 +643,251 @@ HRESULT D3D8Device::GetFrontBuffer(IDirect3DSurface8* ptDest) {
     return D3D_OK;
 }
 
-HRESULT D3D8Device::SetRenderTarget(IDirect3DSurface8* ptTarget, IDirect3DSurface8* ptDepth) {
-    Record(Call(D3D8OP_SETRENDERTARGET, 0, 0, 0, 0, 0, ptTarget));
-    return ptTarget || ptDepth ? D3DERR_INVALIDCALL : D3D_OK;
+/*
+==============================================================================
+RENDER TARGETS AND COPIES
+==============================================================================
+*/
+// A back-buffer surface: the device's, in no pool; its pixels live in the backend.
+static Surface* NewBackSurface(SurfaceKind eKind, D3DFORMAT eFormat, UINT nWidth, UINT nHeight,
+                               const std::shared_ptr<DeviceLink>& ptLink) {
+    Surface* ptSurface = new Surface;
+    ptSurface->eKind = eKind;
+    ptSurface->eFormat = eFormat;
+    ptSurface->isBackBuffer = true;
+    ptSurface->isLockable = false;
+    ptSurface->tOwn = Level{nWidth, nHeight, FormatRowBytes(eFormat, nWidth), {}};
+    ptSurface->ptLink = ptLink;  // not attached: it counts in no pool
+    ptSurface->ePool = D3DPOOL_DEFAULT;
+    return ptSurface;
+}
+
+void D3D8Device::MakeBackSurfaces() {
+    D3DFORMAT eColour = tParams.BackBufferFormat == D3DFMT_R5G6B5 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
+    Surface* ptColour = NewBackSurface(SURFACE_TARGET, eColour, tParams.BackBufferWidth, tParams.BackBufferHeight, ptLink);
+    Surface* ptDepthOf = tParams.EnableAutoDepthStencil
+                             ? NewBackSurface(SURFACE_DEPTH, tParams.AutoDepthStencilFormat, tParams.BackBufferWidth,
+                                              tParams.BackBufferHeight, ptLink)
+                             : nullptr;
+    ptColour->eMultiSample = tParams.MultiSampleType;
+    if (ptDepthOf) ptDepthOf->eMultiSample = tParams.MultiSampleType;
+    UseTargets(ptColour, ptDepthOf);
+    if (ptBackColour) ptBackColour->Release();
+    if (ptBackDepth) ptBackDepth->Release();
+    ptBackColour = ptColour;
+    ptBackDepth = ptDepthOf;
+}
+
+void D3D8Device::UseTargets(Surface* ptNewTarget, Surface* ptNewDepth) {
+    Surface* ptOldTarget = ptTarget;
+    Surface* ptOldDepth = ptDepth;
+    if (ptNewTarget) ptNewTarget->AddRef();
+    if (ptNewDepth) ptNewDepth->AddRef();
+    ptTarget = ptNewTarget;
+    ptDepth = ptNewDepth;
+    if (ptTarget) {
+        s.tViewport = D3DVIEWPORT8{0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f};
+        OnTargetChanged();
+        OnViewport();
+    }
+    // Released after the switch: a backend may delete the pixels of the last reference.
+    if (ptOldTarget) ptOldTarget->Release();
+    if (ptOldDepth) ptOldDepth->Release();
+}
+
+void D3D8Device::ReleaseTargets() {
+    for (Surface** pptSurface : {&ptTarget, &ptDepth, &ptBackColour, &ptBackDepth}) {
+        if (*pptSurface) (*pptSurface)->Release();
+        *pptSurface = nullptr;
+    }
+}
+
+// Whether the device takes a multisample type: none on every backend; the null backend also
+// takes the platform's types (2 to 16 samples), for callers that ask for them.
+bool D3D8Device::TakesMultiSample(D3DMULTISAMPLE_TYPE eMultiSample) const {
+    return eMultiSample == D3DMULTISAMPLE_NONE || (isNull && eMultiSample >= 2 && eMultiSample <= 16);
+}
+
+bool D3D8Device::FitsTexture(UINT nWidth, UINT nHeight) const {
+    UINT nMaxWidth = tCaps.MaxTextureWidth ? tCaps.MaxTextureWidth : 4096;
+    UINT nMaxHeight = tCaps.MaxTextureHeight ? tCaps.MaxTextureHeight : 4096;
+    return nWidth && nHeight && nWidth <= nMaxWidth && nHeight <= nMaxHeight;
+}
+
+// A render target or depth surface of the default pool, after the checks both share.
+HRESULT D3D8Device::NewPoolSurface(SurfaceKind eKind, UINT nWidth, UINT nHeight, D3DFORMAT eFormat, bool isFormatKnown,
+                                   D3DMULTISAMPLE_TYPE eMultiSample, bool isLockable, IDirect3DSurface8** pptSurface) {
+    HRESULT hResult = D3D_OK;
+    if (!pptSurface || !FitsTexture(nWidth, nHeight) || !isFormatKnown)
+        hResult = D3DERR_INVALIDCALL;
+    else if (!TakesMultiSample(eMultiSample))
+        hResult = D3DERR_NOTAVAILABLE;
+    else if (isLockable && eMultiSample != D3DMULTISAMPLE_NONE)
+        hResult = D3DERR_INVALIDCALL;  // a multisampled target cannot be locked
+    else if (isNull && NullTakeSurfaceFailure())
+        hResult = D3DERR_OUTOFVIDEOMEMORY;
+    Surface* ptSurface = nullptr;
+    if (pptSurface) *pptSurface = nullptr;
+    const bool isTarget = eKind == SURFACE_TARGET;
+    if (hResult == D3D_OK) {
+        ptSurface = new Surface;
+        ptSurface->eKind = eKind;
+        ptSurface->eFormat = eFormat;
+        ptSurface->eMultiSample = eMultiSample;
+        ptSurface->isLockable = isLockable;
+        // A depth surface is never locked: it keeps no CPU copy.
+        ptSurface->tOwn = isTarget ? NewLevel(eFormat, nWidth, nHeight)
+                                   : Level{nWidth, nHeight, FormatRowBytes(eFormat, nWidth), {}};
+        ptSurface->nUsage = isTarget ? D3DUSAGE_RENDERTARGET : D3DUSAGE_DEPTHSTENCIL;
+        ptSurface->Attach(ptLink, D3DPOOL_DEFAULT);
+        *pptSurface = ptSurface;
+    }
+    Record(Call(isTarget ? D3D8OP_CREATERENDERTARGET : D3D8OP_CREATEDEPTHSTENCIL, nWidth, nHeight, eFormat,
+                eMultiSample, isLockable, ptSurface ? static_cast<IDirect3DSurface8*>(ptSurface) : nullptr));
+    return hResult;
+}
+
+HRESULT D3D8Device::CreateRenderTarget(UINT nWidth, UINT nHeight, D3DFORMAT eFormat, D3DMULTISAMPLE_TYPE eMultiSample,
+                                       BOOL isLockable, IDirect3DSurface8** pptSurface) {
+    bool isKnown = eFormat == D3DFMT_X8R8G8B8 || eFormat == D3DFMT_A8R8G8B8 || eFormat == D3DFMT_R5G6B5;
+    return NewPoolSurface(SURFACE_TARGET, nWidth, nHeight, eFormat, isKnown, eMultiSample, isLockable != 0, pptSurface);
+}
+
+HRESULT D3D8Device::CreateDepthStencilSurface(UINT nWidth, UINT nHeight, D3DFORMAT eFormat,
+                                              D3DMULTISAMPLE_TYPE eMultiSample, IDirect3DSurface8** pptSurface) {
+    bool isKnown = eFormat == D3DFMT_D24X8 || eFormat == D3DFMT_D24S8 || eFormat == D3DFMT_D16;
+    return NewPoolSurface(SURFACE_DEPTH, nWidth, nHeight, eFormat, isKnown, eMultiSample, false, pptSurface);
+}
+
+HRESULT D3D8Device::CreateCubeTexture(UINT nEdge, UINT nLevels, DWORD nUsage, D3DFORMAT eFormat, D3DPOOL ePool,
+                                      IDirect3DCubeTexture8** pptCube) {
+    // A cube is drawn from, never into: faces are rendered into a target and copied in.
+    bool isValid = pptCube && FitsTexture(nEdge, nEdge) && FormatRowBytes(eFormat, 1) != 0 &&
+                   !(nUsage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL));
+    HRESULT hResult = isValid ? D3D_OK : D3DERR_INVALIDCALL;
+    if (isValid && isNull && NullTakeSurfaceFailure()) hResult = D3DERR_OUTOFVIDEOMEMORY;
+    CubeTexture* ptCube = nullptr;
+    if (pptCube) *pptCube = nullptr;
+    if (hResult == D3D_OK) {
+        ptCube = new CubeTexture;
+        ptCube->eFormat = eFormat;
+        ptCube->nUsage = nUsage;
+        for (UINT nFace = 0; nFace < D3D8_CUBE_FACES; nFace++) {
+            UINT nSize = nEdge;
+            for (UINT i = 0; nLevels == 0 || i < nLevels; i++) {
+                ptCube->aatLevels[nFace].push_back(NewLevel(eFormat, nSize, nSize));
+                if (nSize == 1) break;
+                nSize /= 2;
+            }
+        }
+        ptCube->Attach(ptLink, ePool);
+        *pptCube = ptCube;
+    }
+    Record(Call(D3D8OP_CREATECUBETEXTURE, nEdge, nLevels, eFormat, ePool, 0,
+                ptCube ? static_cast<IDirect3DBaseTexture8*>(ptCube) : nullptr));
+    return hResult;
+}
+
+// One rectangle of a copy: where it comes from and where it goes.
+struct CopyPiece {
+    RECT tFrom;
+    POINT tTo;
+};
+
+// Whether a piece lies inside both levels; block formats move whole blocks only.
+static bool PieceFits(const CopyPiece& t, D3DFORMAT eFormat, const Level& tSource, const Level& tDest) {
+    const RECT& r = t.tFrom;
+    if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > (int)tSource.nWidth ||
+        r.bottom > (int)tSource.nHeight || t.tTo.x < 0 || t.tTo.y < 0)
+        return false;
+    int64_t nWidth = r.right - r.left, nHeight = r.bottom - r.top;
+    if (t.tTo.x + nWidth > (int64_t)tDest.nWidth || t.tTo.y + nHeight > (int64_t)tDest.nHeight) return false;
+    if (IsBlockFormat(eFormat)) {
+        bool isWholeX = nWidth % 4 == 0 || (r.right == (int)tSource.nWidth && t.tTo.x + nWidth == tDest.nWidth);
+        bool isWholeY = nHeight % 4 == 0 || (r.bottom == (int)tSource.nHeight && t.tTo.y + nHeight == tDest.nHeight);
+        if (r.left % 4 || r.top % 4 || t.tTo.x % 4 || t.tTo.y % 4 || !isWholeX || !isWholeY) return false;
+    }
+    return true;
+}
+
+static void CopyPieceRows(const CopyPiece& t, D3DFORMAT eFormat, const Level& tSource, Level& tDest) {
+    const RECT& r = t.tFrom;
+    UINT nRowBytes = FormatRowBytes(eFormat, (UINT)(r.right - r.left));
+    UINT nRows = FormatRows(eFormat, (UINT)(r.bottom - r.top));
+    size_t nFrom = (size_t)FormatRows(eFormat, (UINT)r.top) * tSource.nPitch + FormatRowBytes(eFormat, (UINT)r.left);
+    size_t nTo = (size_t)FormatRows(eFormat, (UINT)t.tTo.y) * tDest.nPitch + FormatRowBytes(eFormat, (UINT)t.tTo.x);
+    for (UINT i = 0; i < nRows; i++)
+        memcpy(tDest.anData.data() + nTo + (size_t)i * tDest.nPitch, tSource.anData.data() + nFrom + (size_t)i * tSource.nPitch,
+               nRowBytes);
+}
+
+HRESULT D3D8Device::CopyRects(IDirect3DSurface8* ptSourceOf, const RECT* ptRects, UINT nRects,
+                              IDirect3DSurface8* ptDestOf, const POINT* ptPoints) {
+    Surface* ptSource = static_cast<Surface*>(ptSourceOf);
+    Surface* ptDest = static_cast<Surface*>(ptDestOf);
+    HRESULT hResult = D3D_OK;
+    if (!ptSource || !ptDest || ptSource->eKind == SURFACE_DEPTH || ptDest->eKind == SURFACE_DEPTH ||
+        ptSource->eFormat != ptDest->eFormat || ptSource->eMultiSample != D3DMULTISAMPLE_NONE || ptDest->isBackBuffer ||
+        (nRects && !ptRects) || &ptSource->GetLevel() == &ptDest->GetLevel())
+        hResult = D3DERR_INVALIDCALL;
+    // Every piece is checked before a pixel moves.
+    std::vector<CopyPiece> atPieces;
+    if (hResult == D3D_OK) {
+        Level& tSource = ptSource->GetLevel();
+        Level& tDest = ptDest->GetLevel();
+        if (nRects == 0) atPieces.push_back(CopyPiece{RECT{0, 0, (int)tSource.nWidth, (int)tSource.nHeight}, POINT{0, 0}});
+        for (UINT i = 0; i < nRects; i++)
+            atPieces.push_back(CopyPiece{ptRects[i], ptPoints ? ptPoints[i] : POINT{ptRects[i].left, ptRects[i].top}});
+        for (const CopyPiece& t : atPieces)
+            if (!PieceFits(t, ptSource->eFormat, tSource, tDest)) hResult = D3DERR_INVALIDCALL;
+    }
+    D3D8Call tCall = Call(D3D8OP_COPYRECTS, (uint32_t)hResult, nRects, 0, 0, 0, ptSourceOf);
+    tCall.q = ptDestOf;
+    Record(tCall);
+    if (hResult != D3D_OK) return hResult;
+    if (ptSource->eKind == SURFACE_TARGET) {
+        Level& tOwn = ptSource->tOwn;
+        if (tOwn.anData.empty()) tOwn.anData.assign((size_t)tOwn.nPitch * FormatRows(ptSource->eFormat, tOwn.nHeight), 0);
+        if (!isLost) OnReadTarget(ptSource);
+    }
+    for (const CopyPiece& t : atPieces) CopyPieceRows(t, ptSource->eFormat, ptSource->GetLevel(), ptDest->GetLevel());
+    ptDest->MarkDirty();
+    if (ptDest->eKind == SURFACE_TARGET && !isLost) OnWriteTarget(ptDest);
+    return D3D_OK;
+}
+
+HRESULT D3D8Device::SetRenderTarget(IDirect3DSurface8* ptTargetOf, IDirect3DSurface8* ptDepthOf) {
+    Surface* ptNewTarget = ptTargetOf ? static_cast<Surface*>(ptTargetOf) : ptTarget;
+    Surface* ptNewDepth = static_cast<Surface*>(ptDepthOf);
+    bool isValid = ptNewTarget && ptNewTarget->eKind == SURFACE_TARGET && ptNewTarget->ptLink == ptLink &&
+                   !ptRecordingBlock;
+    // The depth surface covers the target, with the same multisampling.
+    if (isValid && ptNewDepth)
+        isValid = ptNewDepth->eKind == SURFACE_DEPTH && ptNewDepth->ptLink == ptLink &&
+                  ptNewDepth->tOwn.nWidth >= ptNewTarget->tOwn.nWidth &&
+                  ptNewDepth->tOwn.nHeight >= ptNewTarget->tOwn.nHeight &&
+                  ptNewDepth->eMultiSample == ptNewTarget->eMultiSample;
+    HRESULT hResult = isValid ? D3D_OK : D3DERR_INVALIDCALL;
+    D3D8Call tCall = Call(D3D8OP_SETRENDERTARGET, (uint32_t)hResult, 0, 0, 0, 0, ptTargetOf);
+    tCall.q = ptDepthOf;
+    Record(tCall);
+    if (isValid) UseTargets(ptNewTarget, ptNewDepth);
+    return hResult;
+}
+
+HRESULT D3D8Device::GetRenderTarget(IDirect3DSurface8** pptTarget) {
+    if (!pptTarget) return D3DERR_INVALIDCALL;
+    *pptTarget = ptTarget;
+    ptTarget->AddRef();
+    return D3D_OK;
+}
+
+HRESULT D3D8Device::GetDepthStencilSurface(IDirect3DSurface8** pptDepth) {
+    if (!pptDepth) return D3DERR_INVALIDCALL;
+    *pptDepth = ptDepth;
+    if (!ptDepth) return D3DERR_NOTFOUND;
+    ptDepth->AddRef();
+    return D3D_OK;
 }
 
 HRESULT D3D8Device::BeginScene() {
@@ -580,8 +910,11 @@ HRESULT D3D8Device::Clear(DWORD nRects, const void* ptRects, DWORD nFlags, D3DCO
     D3D8Call tCall = Call(D3D8OP_CLEAR, nFlags, nColour, nStencil);
     tCall.f = vZ;
     Record(tCall);
-    // Clearing the stencil of a target without one is refused, as the platform does.
-    if ((nFlags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !tParams.EnableAutoDepthStencil) return D3DERR_INVALIDCALL;
+    // Clearing the depth or stencil of a target without one is refused, as the platform does (a
+    // depth surface of our own without stencil bits has no stencil to clear).
+    if ((nFlags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !ptDepth) return D3DERR_INVALIDCALL;
+    if ((nFlags & D3DCLEAR_STENCIL) && !ptDepth->isBackBuffer && ptDepth->eFormat != D3DFMT_D24S8)
+        return D3DERR_INVALIDCALL;
     if (isLost) return D3D_OK;
     OnClear(nFlags, nColour, vZ, nStencil);
     return D3D_OK;
@@ -625,8 +958,8 @@ HRESULT D3D8Device::SetViewport(const D3DVIEWPORT8* ptViewport) {
     tCall.f = ptViewport->MinZ;
     tCall.g = ptViewport->MaxZ;
     Record(tCall);
-    if ((uint64_t)ptViewport->X + ptViewport->Width > tParams.BackBufferWidth ||
-        (uint64_t)ptViewport->Y + ptViewport->Height > tParams.BackBufferHeight || ptViewport->MinZ < 0.0f ||
+    if ((uint64_t)ptViewport->X + ptViewport->Width > TargetWidth() ||
+        (uint64_t)ptViewport->Y + ptViewport->Height > TargetHeight() || ptViewport->MinZ < 0.0f ||
         ptViewport->MaxZ > 1.0f || ptViewport->MinZ > ptViewport->MaxZ)
         return D3DERR_INVALIDCALL;
     s.tViewport = *ptViewport;

@@ -36,6 +36,7 @@ struct Resource {
     unsigned nRefs = 1;
     unsigned nBackendName = 0;  // the backend's object (a GL texture), 0 for none
     bool isDirty = true;        // changed since the backend last took it
+    bool isRenderbuffer = false;  // the backend's object is a GL renderbuffer, not a texture
     void Attach(const std::shared_ptr<DeviceLink>& ptDeviceLink, D3DPOOL ePoolOf);
     void Detach(const void* pxSelf);
 };
@@ -68,16 +69,30 @@ struct Level {
 };
 
 class Texture;
+class CubeTexture;
 
-// An image surface of its own, or one level of a texture (then it holds a reference to it).
-class Surface final : public IDirect3DSurface8 {
+// What a surface is: an image of its own, a level of a texture or cube face, a render target (the
+// back buffer among them) or a depth-stencil surface.
+enum SurfaceKind { SURFACE_IMAGE, SURFACE_LEVEL, SURFACE_TARGET, SURFACE_DEPTH };
+
+// An image surface of its own, a render target or depth surface (default pool, attached to the
+// device), or one level of a texture or cube face (then it holds a reference to that texture).
+// The back buffer's surfaces belong to the device and count in no pool.
+class Surface final : public IDirect3DSurface8, public Resource {
 public:
-    unsigned nRefs = 1;
+    SurfaceKind eKind = SURFACE_IMAGE;
     D3DFORMAT eFormat = D3DFMT_A8R8G8B8;
+    D3DMULTISAMPLE_TYPE eMultiSample = D3DMULTISAMPLE_NONE;
+    bool isLockable = true;
+    bool isBackBuffer = false;
     Level tOwn{};
     Texture* ptTexture = nullptr;
+    CubeTexture* ptCube = nullptr;
+    UINT nFace = 0;
     UINT nLevel = 0;
     Level& GetLevel();
+    // The texture whose level this is changed: it goes up again before its next draw.
+    void MarkDirty();
     unsigned AddRef() override { return ++nRefs; }
     unsigned Release() override;
     HRESULT GetDesc(D3DSURFACE_DESC* ptDesc) override;
@@ -92,6 +107,7 @@ public:
     DWORD nLOD = 0;
     unsigned AddRef() override { return ++nRefs; }
     unsigned Release() override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return (DWORD)atLevels.size(); }
     DWORD SetLOD(DWORD nNew) override;
     DWORD GetLOD() override { return nLOD; }
@@ -99,6 +115,26 @@ public:
     HRESULT GetSurfaceLevel(UINT nLevel, IDirect3DSurface8** pptSurface) override;
     HRESULT LockRect(UINT nLevel, D3DLOCKED_RECT* ptLocked, const RECT* ptRect, DWORD nFlags) override;
     HRESULT UnlockRect(UINT nLevel) override;
+};
+
+#define D3D8_CUBE_FACES 6
+
+class CubeTexture final : public IDirect3DCubeTexture8, public Resource {
+public:
+    D3DFORMAT eFormat = D3DFMT_A8R8G8B8;
+    std::vector<Level> aatLevels[D3D8_CUBE_FACES];  // the same levels on every face
+    DWORD nLOD = 0;
+    unsigned AddRef() override { return ++nRefs; }
+    unsigned Release() override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
+    DWORD GetLevelCount() override { return (DWORD)aatLevels[0].size(); }
+    DWORD SetLOD(DWORD nNew) override;
+    DWORD GetLOD() override { return nLOD; }
+    HRESULT GetLevelDesc(UINT nLevel, D3DSURFACE_DESC* ptDesc) override;
+    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES eFace, UINT nLevel, IDirect3DSurface8** pptSurface) override;
+    HRESULT LockRect(D3DCUBEMAP_FACES eFace, UINT nLevel, D3DLOCKED_RECT* ptLocked, const RECT* ptRect,
+                     DWORD nFlags) override;
+    HRESULT UnlockRect(D3DCUBEMAP_FACES eFace, UINT nLevel) override;
 };
 
 // The device state that both backends keep.
@@ -161,6 +197,13 @@ public:
     }
     // Fills an A8R8G8B8 level of back-buffer size with the picture presented last.
     virtual void OnReadFront(Level* ptLevel) { (void)ptLevel; }
+    // The current render target or depth surface changed (ptTarget, ptDepth).
+    virtual void OnTargetChanged() {}
+    // Brings the CPU copy of a render target (its level, allocated) up to the pixels drawn into
+    // it, or sends the CPU copy to the pixels after a write. The null backend draws no pixels:
+    // its CPU copy is the target.
+    virtual void OnReadTarget(Surface* ptSurface) { (void)ptSurface; }
+    virtual void OnWriteTarget(Surface* ptSurface) { (void)ptSurface; }
     virtual void OnResourceGone(Resource* ptResource) { (void)ptResource; }
     // Every state went back to its default (a reset).
     virtual void OnDefaults() {}
@@ -193,7 +236,17 @@ public:
                               IDirect3DIndexBuffer8** pptBuffer) override;
     HRESULT CreateImageSurface(UINT nWidth, UINT nHeight, D3DFORMAT eFormat, IDirect3DSurface8** ppt) override;
     HRESULT GetFrontBuffer(IDirect3DSurface8* ptDest) override;
+    HRESULT CreateRenderTarget(UINT nWidth, UINT nHeight, D3DFORMAT eFormat, D3DMULTISAMPLE_TYPE eMultiSample,
+                               BOOL isLockable, IDirect3DSurface8** pptSurface) override;
+    HRESULT CreateDepthStencilSurface(UINT nWidth, UINT nHeight, D3DFORMAT eFormat, D3DMULTISAMPLE_TYPE eMultiSample,
+                                      IDirect3DSurface8** pptSurface) override;
+    HRESULT CreateCubeTexture(UINT nEdge, UINT nLevels, DWORD nUsage, D3DFORMAT eFormat, D3DPOOL ePool,
+                              IDirect3DCubeTexture8** pptCube) override;
+    HRESULT CopyRects(IDirect3DSurface8* ptSource, const RECT* ptRects, UINT nRects, IDirect3DSurface8* ptDest,
+                      const POINT* ptPoints) override;
     HRESULT SetRenderTarget(IDirect3DSurface8* ptTarget, IDirect3DSurface8* ptDepth) override;
+    HRESULT GetRenderTarget(IDirect3DSurface8** pptTarget) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface8** pptDepth) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
     HRESULT Clear(DWORD nRects, const void* ptRects, DWORD nFlags, D3DCOLOR nColour, float vZ,
@@ -253,6 +306,26 @@ protected:
     unsigned nRefs = 1;
     int nDefaultPool = 0;      // live default-pool resources: a reset is refused while any lives
     std::shared_ptr<DeviceLink> ptLink;
+    // The back buffer and its depth surface (null without one), and what is drawn into now; the
+    // device holds a reference to each.
+    Surface* ptBackColour = nullptr;
+    Surface* ptBackDepth = nullptr;
+    Surface* ptTarget = nullptr;
+    Surface* ptDepth = nullptr;
+    // The size of the current target, which bounds the viewport.
+    UINT TargetWidth() const { return ptTarget->tOwn.nWidth; }
+    UINT TargetHeight() const { return ptTarget->tOwn.nHeight; }
+    // Makes the back-buffer surfaces of the present parameters and draws into them again.
+    void MakeBackSurfaces();
+    // Draws into (ptNewTarget, ptNewDepth), taking references and dropping the old ones.
+    void UseTargets(Surface* ptNewTarget, Surface* ptNewDepth);
+    // Lets go of every surface the device holds (before its backend goes).
+    void ReleaseTargets();
+    bool TakesMultiSample(D3DMULTISAMPLE_TYPE eMultiSample) const;
+    // Within the largest texture size of the caps (neither side 0).
+    bool FitsTexture(UINT nWidth, UINT nHeight) const;
+    HRESULT NewPoolSurface(SurfaceKind eKind, UINT nWidth, UINT nHeight, D3DFORMAT eFormat, bool isFormatKnown,
+                           D3DMULTISAMPLE_TYPE eMultiSample, bool isLockable, IDirect3DSurface8** pptSurface);
     std::map<DWORD, StateBlock> tBlocks;
     std::map<DWORD, VertexShaderRecord> tShaders;
     float aavConstant[D3D8_VS_CONSTANTS][4] = {};
@@ -276,6 +349,7 @@ IDirect3D8* NewDirect3D(const D3D8NullConfig& tAdapter, bool isGl);
 bool NullTakeLost(void);
 bool NullTakeResetFailure(void);
 bool NullTakeBufferFailure(void);
+bool NullTakeSurfaceFailure(void);
 
 // The backends' devices.
 IDirect3DDevice8* NewNullDevice(IDirect3D8* ptD3D, const D3DPRESENT_PARAMETERS& tParams, const D3DCAPS8& tCaps);

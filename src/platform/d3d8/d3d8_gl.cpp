@@ -40,6 +40,7 @@ struct GlCalls {
     PFNGLBINDRENDERBUFFERPROC BindRenderbuffer;
     PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage;
     PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D;
     PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer;
     PFNGLACTIVETEXTUREPROC ActiveTexture;
     void(APIENTRY* ClientActiveTexture)(GLenum eTexture);
@@ -86,6 +87,7 @@ static bool LoadGlCalls(void) {
     return GLLOAD(GenFramebuffers) && GLLOAD(DeleteFramebuffers) && GLLOAD(BindFramebuffer) &&
            GLLOAD(CheckFramebufferStatus) && GLLOAD(GenRenderbuffers) && GLLOAD(DeleteRenderbuffers) &&
            GLLOAD(BindRenderbuffer) && GLLOAD(RenderbufferStorage) && GLLOAD(FramebufferRenderbuffer) &&
+           GLLOAD(FramebufferTexture2D) &&
            GLLOAD(BlitFramebuffer) && GLLOAD(ActiveTexture) && GLLOAD(ClientActiveTexture) && GLLOAD(BlendEquation) &&
            GLLOAD(CompressedTexImage2D);
 #undef GLLOAD
@@ -207,6 +209,13 @@ static float FloatOf(DWORD n) {
 THE DEVICE
 ==============================================================================
 */
+// The resource behind a texture of either kind.
+static Resource* ResourceOf(IDirect3DBaseTexture8* ptBase) {
+    if (!ptBase) return nullptr;
+    if (ptBase->GetType() == D3DRTYPE_CUBETEXTURE) return static_cast<CubeTexture*>(ptBase);
+    return static_cast<Texture*>(ptBase);
+}
+
 class GlDevice final : public D3D8Device {
 public:
     GlDevice(IDirect3D8* ptD3DOf, const D3DPRESENT_PARAMETERS& tParamsOf, const D3DCAPS8& tCapsOf)
@@ -214,6 +223,7 @@ public:
     ~GlDevice() override {
         if (ptContext) {
             SDL_GL_MakeCurrent(ptWindow, ptContext);
+            ReleaseTargets();  // their GL objects go while the context lives
             glDeleteTextures(1, &nWhite);
             for (auto& tEntry : tShaders)
                 if (tEntry.second.nProgram) glsl.DeleteProgram(tEntry.second.nProgram);
@@ -276,7 +286,7 @@ public:
         gl.BlitFramebuffer(0, 0, nW, nH, 0, nHeight, nWidth, 0, GL_COLOR_BUFFER_BIT,
                            nWidth == nW && nHeight == nH ? GL_NEAREST : GL_LINEAR);
         SDL_GL_SwapWindow(ptWindow);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, nBackFbo);
+        BindCurrentTarget();
         return D3D_OK;
     }
 
@@ -285,7 +295,46 @@ public:
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, (GLsizei)ptLevel->nWidth, (GLsizei)ptLevel->nHeight, GL_BGRA, GL_UNSIGNED_BYTE,
                      ptLevel->anData.data());
-        gl.BindFramebuffer(GL_FRAMEBUFFER, nBackFbo);
+        BindCurrentTarget();
+    }
+
+    void OnTargetChanged() override { BindCurrentTarget(); }
+
+    // The target's pixels as B,G,R,A rows from the top, converted into its CPU copy.
+    void OnReadTarget(Surface* ptSurface) override {
+        Level& tLevel = ptSurface->tOwn;
+        if (ptSurface->isBackBuffer) {
+            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, nBackFbo);
+        } else {
+            EnsureTargetTexture(ptSurface);
+            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, nReadFbo);
+            gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                    ptSurface->nBackendName, 0);
+        }
+        std::vector<BYTE> anBgra((size_t)tLevel.nWidth * tLevel.nHeight * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, (GLsizei)tLevel.nWidth, (GLsizei)tLevel.nHeight, GL_BGRA, GL_UNSIGNED_BYTE, anBgra.data());
+        PixelsFromBgra(ptSurface->eFormat, anBgra.data(), tLevel.nWidth, tLevel.nHeight, tLevel.anData.data(),
+                       tLevel.nPitch);
+        BindCurrentTarget();
+    }
+
+    void OnWriteTarget(Surface* ptSurface) override {
+        if (ptSurface->isBackBuffer) return;
+        if (!ptSurface->nBackendName) {
+            EnsureTargetTexture(ptSurface);  // made from the CPU copy
+            return;
+        }
+        const Level& tLevel = ptSurface->tOwn;
+        std::vector<BYTE> anBgra((size_t)tLevel.nWidth * tLevel.nHeight * 4);
+        if (!PixelsToBgra(ptSurface->eFormat, tLevel.anData.data(), tLevel.nPitch, tLevel.nWidth, tLevel.nHeight,
+                          anBgra.data()))
+            return;
+        glBindTexture(GL_TEXTURE_2D, ptSurface->nBackendName);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)tLevel.nWidth, (GLsizei)tLevel.nHeight, GL_BGRA,
+                        GL_UNSIGNED_BYTE, anBgra.data());
+        isStageDirty = true;  // the stage's own texture is bound again at the next draw
     }
 
     void OnClear(DWORD nFlags, D3DCOLOR nColour, float vZ, DWORD nStencil) override {
@@ -394,7 +443,10 @@ public:
         if (ptResource->nBackendName) {
             SDL_GL_MakeCurrent(ptWindow, ptContext);
             GLuint nName = ptResource->nBackendName;
-            glDeleteTextures(1, &nName);
+            if (ptResource->isRenderbuffer)
+                gl.DeleteRenderbuffers(1, &nName);
+            else
+                glDeleteTextures(1, &nName);
         }
     }
 
@@ -406,6 +458,8 @@ private:
     SDL_Window* ptWindow = nullptr;
     SDL_GLContext ptContext = nullptr;
     GLuint nBackFbo = 0, nFrontFbo = 0, anRenderbuffer[3] = {0, 0, 0};
+    GLuint nTargetFbo = 0;  // a render target of our own, or the back buffer without its depth
+    GLuint nReadFbo = 0;    // reads a target's pixels back
     GLuint nWhite = 0;
     bool isS3tc = false;  // block formats go up compressed
     bool wasRhw = false;          // the last draw used pre-transformed vertices
@@ -430,15 +484,79 @@ private:
         gl.BindFramebuffer(GL_FRAMEBUFFER, nBackFbo);
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, anRenderbuffer[0]);
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, anRenderbuffer[1]);
-        return gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        bool isComplete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl.GenFramebuffers(1, &nTargetFbo);
+        gl.GenFramebuffers(1, &nReadFbo);
+        return isComplete;
     }
 
     void DeleteTargets() {
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.DeleteFramebuffers(1, &nBackFbo);
         gl.DeleteFramebuffers(1, &nFrontFbo);
+        gl.DeleteFramebuffers(1, &nTargetFbo);
+        gl.DeleteFramebuffers(1, &nReadFbo);
         gl.DeleteRenderbuffers(3, anRenderbuffer);
-        nBackFbo = nFrontFbo = 0;
+        nBackFbo = nFrontFbo = nTargetFbo = nReadFbo = 0;
+    }
+
+    // A render target's texture, made from its CPU copy the first time it is needed.
+    void EnsureTargetTexture(Surface* ptSurface) {
+        if (ptSurface->nBackendName) return;
+        const Level& tLevel = ptSurface->tOwn;
+        std::vector<BYTE> anBgra((size_t)tLevel.nWidth * tLevel.nHeight * 4, 0);
+        PixelsToBgra(ptSurface->eFormat, tLevel.anData.data(), tLevel.nPitch, tLevel.nWidth, tLevel.nHeight,
+                     anBgra.data());
+        GLuint nName = 0;
+        glGenTextures(1, &nName);
+        glBindTexture(GL_TEXTURE_2D, nName);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)tLevel.nWidth, (GLsizei)tLevel.nHeight, 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, anBgra.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        ptSurface->nBackendName = nName;
+        isStageDirty = true;
+    }
+
+    // A depth surface's renderbuffer: D16 has depth alone, the others depth and stencil.
+    void EnsureDepthBuffer(Surface* ptSurface) {
+        if (ptSurface->nBackendName) return;
+        GLuint nName = 0;
+        gl.GenRenderbuffers(1, &nName);
+        gl.BindRenderbuffer(GL_RENDERBUFFER, nName);
+        gl.RenderbufferStorage(GL_RENDERBUFFER, ptSurface->eFormat == D3DFMT_D16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8,
+                               (GLsizei)ptSurface->tOwn.nWidth, (GLsizei)ptSurface->tOwn.nHeight);
+        ptSurface->nBackendName = nName;
+        ptSurface->isRenderbuffer = true;
+    }
+
+    // Draws into the current target: the back buffer with its depth through its own frame buffer
+    // object, any other pair through the target object with the pair attached.
+    void BindCurrentTarget() {
+        if (ptTarget->isBackBuffer && ptDepth && ptDepth == ptBackDepth) {
+            gl.BindFramebuffer(GL_FRAMEBUFFER, nBackFbo);
+            return;
+        }
+        gl.BindFramebuffer(GL_FRAMEBUFFER, nTargetFbo);
+        if (ptTarget->isBackBuffer) {
+            gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, anRenderbuffer[0]);
+        } else {
+            EnsureTargetTexture(ptTarget);
+            gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, ptTarget->nBackendName, 0);
+        }
+        GLuint nDepth = 0;
+        bool isStencil = true;
+        if (ptDepth && ptDepth->isBackBuffer) {
+            nDepth = anRenderbuffer[1];
+        } else if (ptDepth) {
+            EnsureDepthBuffer(ptDepth);
+            nDepth = ptDepth->nBackendName;
+            isStencil = ptDepth->eFormat != D3DFMT_D16;
+        }
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, nDepth);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, isStencil ? nDepth : 0);
     }
 
     // A window device takes the back buffer's size; a full-screen one covers the desktop and the
@@ -456,6 +574,11 @@ private:
     void ApplyLights(bool isRhw, DWORD nFVF);
     void ApplyStages(DWORD nFVF);
     void BindTexture(Texture* ptTexture);
+    void BindCube(CubeTexture* ptCube);
+    // A 2-D or cube texture, or the white one for none.
+    void BindAnyTexture(IDirect3DBaseTexture8* ptBase);
+    // Sends the levels from nLOD on to eTarget (a 2-D texture or a cube face); the count sent.
+    GLint UploadLevels(GLenum eTarget, D3DFORMAT eFormat, const std::vector<Level>& atLevels, size_t nLOD);
     // The stages when they changed, and the textures of stages 0 and 1 whose pixels changed.
     void ApplyStagesAndTextures(DWORD nFVF) {
         if (isStageDirty) {
@@ -463,10 +586,10 @@ private:
             isStageDirty = false;
         }
         for (DWORD i = 0; i < 2; i++) {
-            Texture* ptTexture = static_cast<Texture*>(s.aptTexture[i]);
-            if (ptTexture && ptTexture->isDirty) {
+            Resource* ptResource = ResourceOf(s.aptTexture[i]);
+            if (ptResource && ptResource->isDirty) {
                 gl.ActiveTexture(GL_TEXTURE0 + i);
-                BindTexture(ptTexture);
+                BindAnyTexture(s.aptTexture[i]);
                 gl.ActiveTexture(GL_TEXTURE0);
             }
         }
@@ -571,7 +694,7 @@ void GlDevice::ApplyTransforms(bool isRhw) {
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        glViewport(0, 0, (GLsizei)tParams.BackBufferWidth, (GLsizei)tParams.BackBufferHeight);
+        glViewport(0, 0, (GLsizei)TargetWidth(), (GLsizei)TargetHeight());
         glDepthRange(0.0, 1.0);
     } else {
         // Depth 0..w of the platform's clip space to GL's -w..w: z' = 2z - w; y turned over.
@@ -653,44 +776,71 @@ void GlDevice::ApplyLights(bool isRhw, DWORD nFVF) {
     glPopMatrix();
 }
 
+void GlDevice::BindAnyTexture(IDirect3DBaseTexture8* ptBase) {
+    if (ptBase && ptBase->GetType() == D3DRTYPE_CUBETEXTURE)
+        BindCube(static_cast<CubeTexture*>(ptBase));
+    else
+        BindTexture(static_cast<Texture*>(ptBase));
+}
+
+GLint GlDevice::UploadLevels(GLenum eTarget, D3DFORMAT eFormat, const std::vector<Level>& atLevels, size_t nLOD) {
+    std::vector<BYTE> anPixels;
+    GLint nLevels = 0;
+    GLenum eCompressed = CompressedFormatOf(eFormat);
+    for (size_t i = nLOD; i < atLevels.size(); i++, nLevels++) {
+        const Level& tLevel = atLevels[i];
+        // Block formats go up as they are where the GL has S3TC, and are decoded where not.
+        if (eCompressed && isS3tc) {
+            gl.CompressedTexImage2D(eTarget, nLevels, eCompressed, (GLsizei)tLevel.nWidth, (GLsizei)tLevel.nHeight, 0,
+                                    (GLsizei)tLevel.anData.size(), tLevel.anData.data());
+            continue;
+        }
+        anPixels.resize((size_t)tLevel.nWidth * tLevel.nHeight * 4);
+        if (!PixelsToBgra(eFormat, tLevel.anData.data(), tLevel.nPitch, tLevel.nWidth, tLevel.nHeight,
+                          anPixels.data())) {
+            // A format without a rule (none is created today) shows white rather than garbage.
+            static const uint32_t nWhitePixel = 0xFFFFFFFFu;
+            glTexImage2D(eTarget, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &nWhitePixel);
+            return 1;
+        }
+        glTexImage2D(eTarget, nLevels, GL_RGBA8, (GLsizei)tLevel.nWidth, (GLsizei)tLevel.nHeight, 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, anPixels.data());
+    }
+    return nLevels;
+}
+
+// Binds the texture's GL object, made on first use; true when its pixels must go up (again).
+static bool BindTextureName(Resource* ptResource, GLenum eTarget) {
+    if (!ptResource->nBackendName) {
+        GLuint nName = 0;
+        glGenTextures(1, &nName);
+        ptResource->nBackendName = nName;
+        ptResource->isDirty = true;
+    }
+    glBindTexture(eTarget, ptResource->nBackendName);
+    if (!ptResource->isDirty) return false;
+    ptResource->isDirty = false;
+    return true;
+}
+
 void GlDevice::BindTexture(Texture* ptTexture) {
     if (!ptTexture) {
         glBindTexture(GL_TEXTURE_2D, nWhite);
         return;
     }
-    if (!ptTexture->nBackendName) {
-        GLuint nName = 0;
-        glGenTextures(1, &nName);
-        ptTexture->nBackendName = nName;
-        ptTexture->isDirty = true;
-    }
-    glBindTexture(GL_TEXTURE_2D, ptTexture->nBackendName);
-    if (!ptTexture->isDirty) return;
-    ptTexture->isDirty = false;
-    std::vector<BYTE> anPixels;
-    GLint nLevels = 0;
-    GLenum eCompressed = CompressedFormatOf(ptTexture->eFormat);
-    for (size_t i = ptTexture->nLOD; i < ptTexture->atLevels.size(); i++, nLevels++) {
-        const Level& tLevel = ptTexture->atLevels[i];
-        // Block formats go up as they are where the GL has S3TC, and are decoded where not.
-        if (eCompressed && isS3tc) {
-            gl.CompressedTexImage2D(GL_TEXTURE_2D, nLevels, eCompressed, (GLsizei)tLevel.nWidth,
-                                    (GLsizei)tLevel.nHeight, 0, (GLsizei)tLevel.anData.size(), tLevel.anData.data());
-            continue;
-        }
-        anPixels.resize((size_t)tLevel.nWidth * tLevel.nHeight * 4);
-        if (!PixelsToBgra(ptTexture->eFormat, tLevel.anData.data(), tLevel.nPitch, tLevel.nWidth, tLevel.nHeight,
-                          anPixels.data())) {
-            // A format without a rule (none is created today) shows white rather than garbage.
-            static const uint32_t nWhitePixel = 0xFFFFFFFFu;
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &nWhitePixel);
-            nLevels = 1;
-            break;
-        }
-        glTexImage2D(GL_TEXTURE_2D, nLevels, GL_RGBA8, (GLsizei)tLevel.nWidth, (GLsizei)tLevel.nHeight, 0, GL_BGRA,
-                     GL_UNSIGNED_BYTE, anPixels.data());
-    }
+    if (!BindTextureName(ptTexture, GL_TEXTURE_2D)) return;
+    GLint nLevels = UploadLevels(GL_TEXTURE_2D, ptTexture->eFormat, ptTexture->atLevels, ptTexture->nLOD);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, nLevels > 0 ? nLevels - 1 : 0);
+}
+
+// Face f of the platform's cube is GL's face f: both name +X, -X, +Y, -Y, +Z, -Z in this order
+// and put a face's top row where GL's t is 0, as our levels hold it.
+void GlDevice::BindCube(CubeTexture* ptCube) {
+    if (!BindTextureName(ptCube, GL_TEXTURE_CUBE_MAP)) return;
+    GLint nLevels = 0;
+    for (GLenum f = 0; f < D3D8_CUBE_FACES; f++)
+        nLevels = UploadLevels(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, ptCube->eFormat, ptCube->aatLevels[f], ptCube->nLOD);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, nLevels > 0 ? nLevels - 1 : 0);
 }
 
 // GL_COMBINE operands of one texture argument for the colour (isAlpha false) or the alpha.
@@ -763,24 +913,29 @@ void GlDevice::ApplyStages(DWORD nFVF) {
         gl.ActiveTexture(GL_TEXTURE0 + i);
         // A stage that would read a texture it does not have ends the cascade, as the platform's
         // fixed function does: vertex colour and alpha come through untouched.
-        Texture* ptTexture = static_cast<Texture*>(s.aptTexture[i]);
+        IDirect3DBaseTexture8* ptTexture = s.aptTexture[i];
+        bool isCube = ptTexture && ptTexture->GetType() == D3DRTYPE_CUBETEXTURE;
         bool isTextureRead = (t[D3DTSS_COLORARG1] & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
                              (t[D3DTSS_COLORARG2] & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
                              (t[D3DTSS_ALPHAARG1] & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
                              (t[D3DTSS_ALPHAARG2] & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
         isOn = isOn && t[D3DTSS_COLOROP] != D3DTOP_DISABLE && (ptTexture || !isTextureRead);
-        SetGlSwitch(GL_TEXTURE_2D, isOn);
+        // A cube texture is sampled with the stage's three coordinates (a direction).
+        SetGlSwitch(GL_TEXTURE_2D, isOn && !isCube);
+        SetGlSwitch(GL_TEXTURE_CUBE_MAP, isOn && isCube);
         if (!isOn) continue;
-        BindTexture(ptTexture);
+        BindAnyTexture(ptTexture);
+        const GLenum eTarget = isCube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
         GLint nMin = t[D3DTSS_MINFILTER] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR;
         if (t[D3DTSS_MIPFILTER] == D3DTEXF_POINT)
             nMin = nMin == GL_NEAREST ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_NEAREST;
         else if (t[D3DTSS_MIPFILTER] == D3DTEXF_LINEAR)
             nMin = nMin == GL_NEAREST ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_LINEAR;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nMin);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t[D3DTSS_MAGFILTER] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GlAddress(t[D3DTSS_ADDRESSU]));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GlAddress(t[D3DTSS_ADDRESSV]));
+        glTexParameteri(eTarget, GL_TEXTURE_MIN_FILTER, nMin);
+        glTexParameteri(eTarget, GL_TEXTURE_MAG_FILTER, t[D3DTSS_MAGFILTER] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
+        glTexParameteri(eTarget, GL_TEXTURE_WRAP_S, GlAddress(t[D3DTSS_ADDRESSU]));
+        glTexParameteri(eTarget, GL_TEXTURE_WRAP_T, GlAddress(t[D3DTSS_ADDRESSV]));
+        if (isCube) glTexParameteri(eTarget, GL_TEXTURE_WRAP_R, GlAddress(t[D3DTSS_ADDRESSW]));
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, avFactor);
         CombineOf(t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2], false);
@@ -881,7 +1036,7 @@ void GlDevice::OnDraw(D3DPRIMITIVETYPE eType, UINT nStartVertex, UINT nVertices,
             }
         }
         avScratch.resize((size_t)nEnd * 4);
-        float vW2 = 2.0f / (float)tParams.BackBufferWidth, vH2 = 2.0f / (float)tParams.BackBufferHeight;
+        float vW2 = 2.0f / (float)TargetWidth(), vH2 = 2.0f / (float)TargetHeight();
         for (UINT i = nFirst; i < nEnd; i++) {
             float av[4];
             memcpy(av, pnPosition + (size_t)i * nStride, 16);

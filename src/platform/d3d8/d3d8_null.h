@@ -45,11 +45,15 @@ enum D3D8Op : uint32_t {
     D3D8OP_SETCLIPSTATUS,    // a = union, b = intersection
     D3D8OP_DISCARDRESOURCES,
     D3D8OP_GETFRONTBUFFER,
-    D3D8OP_SETRENDERTARGET,
+    D3D8OP_SETRENDERTARGET,  // a = result, p = target, q = depth surface
     D3D8OP_STATEBLOCK,       // a = D3D8StateBlockCall, b = handle, c = 1 when refused
     D3D8OP_CREATEVS,         // a = handle (0 when refused), b = usage
     D3D8OP_DELETEVS,         // a = handle
     D3D8OP_SETVSCONSTANT,    // a = first register, b = count, f = the first value, g = the last value
+    D3D8OP_CREATERENDERTARGET,  // a = width, b = height, c = format, d = multisample, e = lockable, p = surface
+    D3D8OP_CREATEDEPTHSTENCIL,  // a = width, b = height, c = format, d = multisample, p = surface
+    D3D8OP_CREATECUBETEXTURE,   // a = edge, b = levels, c = format, d = pool, p = cube texture
+    D3D8OP_COPYRECTS,           // a = result, b = rectangles, p = source, q = destination
 };
 
 // The state block calls in the record.
@@ -67,6 +71,7 @@ struct D3D8Call {
     uint32_t a, b, c, d, e;
     float f, g;
     const void* p;
+    const void* q;
     D3DMATRIX tMatrix;  // SETTRANSFORM only
 };
 
@@ -95,6 +100,8 @@ void D3D8Null_InjectLostDevice(void);
 void D3D8Null_FailResets(int n);
 // The next n vertex or index buffer creations fail (D3DERR_OUTOFVIDEOMEMORY).
 void D3D8Null_FailBufferCreations(int n);
+// The next n render-target, depth-stencil or cube-texture creations fail (D3DERR_OUTOFVIDEOMEMORY).
+void D3D8Null_FailSurfaceCreations(int n);
 
 // The call record of every device (both backends). Recording is off until a test switches it on:
 // a device drawn on for long (a dedicated server, a fuzz run) would grow the record without bound.

@@ -6,7 +6,12 @@
 
 #include "platform/d3d8/d3d8.h"
 
+struct ID3DXBuffer;
+
 namespace d3d8 {
+
+// A D3DX buffer holding a copy of nSize bytes (the D3DX helpers' results).
+ID3DXBuffer* NewD3DXBuffer(const void* pxData, size_t nSize);
 
 // nWidth x nHeight pixels of eFormat, rows nPitch bytes apart (block rows for block formats),
 // into B,G,R,A bytes packed row after row. False (nothing written) for a format without a rule.

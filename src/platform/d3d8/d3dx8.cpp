@@ -1,5 +1,5 @@
 // D3DX8 helpers: a 4 x 4 inverse by cofactors (in double, so that the large camera-relative
-// matrices of the renderer keep their precision) and the row-vector transform.
+// matrices of the renderer keep their precision), the row-vector transform and the look-at view.
 #include "platform/d3d8/d3dx8.h"
 
 #include <cmath>
@@ -39,5 +39,37 @@ D3DXVECTOR4* D3DXVec4Transform(D3DXVECTOR4* ptOut, const D3DXVECTOR4* ptVector, 
         avOut[c] = av[0] * ptMatrix->m[0][c] + av[1] * ptMatrix->m[1][c] + av[2] * ptMatrix->m[2][c] +
                    av[3] * ptMatrix->m[3][c];
     *ptOut = D3DXVECTOR4{avOut[0], avOut[1], avOut[2], avOut[3]};
+    return ptOut;
+}
+
+static D3DXVECTOR3 Normalised(float x, float y, float z) {
+    float v = std::sqrt(x * x + y * y + z * z);
+    if (!(v > 0.0f) || !std::isfinite(v)) return D3DXVECTOR3{0, 0, 0};
+    return D3DXVECTOR3{x / v, y / v, z / v};
+}
+
+static D3DXVECTOR3 Cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    return D3DXVECTOR3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+static float Dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* ptOut, const D3DXVECTOR3* ptEye, const D3DXVECTOR3* ptAt,
+                               const D3DXVECTOR3* ptUp) {
+    const D3DXVECTOR3& e = *ptEye;
+    D3DXVECTOR3 z = Normalised(ptAt->x - e.x, ptAt->y - e.y, ptAt->z - e.z);
+    D3DXVECTOR3 c = Cross(*ptUp, z);
+    D3DXVECTOR3 x = Normalised(c.x, c.y, c.z);
+    D3DXVECTOR3 y = Cross(z, x);
+    const D3DXVECTOR3 at[3] = {x, y, z};
+    D3DXMATRIX t{};
+    for (int i = 0; i < 3; i++) {
+        t.m[0][i] = at[i].x;
+        t.m[1][i] = at[i].y;
+        t.m[2][i] = at[i].z;
+        t.m[3][i] = -Dot(at[i], e);
+    }
+    t.m[3][3] = 1.0f;
+    *ptOut = t;
     return ptOut;
 }

@@ -16,6 +16,16 @@ D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* ptOut, float* pvDeterminant, const D3D
 // v * M as a row vector.
 D3DXVECTOR4* D3DXVec4Transform(D3DXVECTOR4* ptOut, const D3DXVECTOR4* ptVector, const D3DXMATRIX* ptMatrix);
 
+struct D3DXVECTOR3 {
+    float x, y, z;
+};
+// The left-handed view matrix of an eye looking at a point: its rows hold the camera's x (up x
+// forward), y (forward x x) and z (towards the point) axes as columns, and the eye's translation.
+// An up vector along the direction of view (or a zero one) gives no x axis: the result has zeros
+// there rather than numbers that are not.
+D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* ptOut, const D3DXVECTOR3* ptEye, const D3DXVECTOR3* ptAt,
+                               const D3DXVECTOR3* ptUp);
+
 #define D3DX_DEFAULT 0xFFFFFFFFu
 #define D3DX_FILTER_NONE 1u
 #define D3DX_FILTER_POINT 2u
@@ -79,6 +89,14 @@ struct ID3DXBuffer : IUnknown8 {
 // ppConstants is never written (no constant definitions in these texts); nFlags is not read.
 HRESULT D3DXAssembleShader(const void* pSrcData, UINT nSrcDataLen, DWORD nFlags, ID3DXBuffer** ppConstants,
                            ID3DXBuffer** ppCompiledShader, ID3DXBuffer** ppCompilationErrors);
+
+// Writes a rectangle of a lockable surface (null: all of it) as an image file into a new buffer.
+// Only D3DXIFF_BMP is written (24 bits, bottom-up, alpha dropped); another file format, a format
+// without a conversion rule or a surface that cannot be locked answers D3DERR_INVALIDCALL.
+// The palette is not read (no palette formats here).
+HRESULT D3DXSaveSurfaceToFileInMemory(ID3DXBuffer** ppDestBuf, D3DXIMAGE_FILEFORMAT eDestFormat,
+                                      IDirect3DSurface8* ptSrcSurface, const PALETTEENTRY* ptSrcPalette,
+                                      const RECT* ptSrcRect);
 
 // Why the last image helper refused its input ("" when it did not).
 const char* D3DX8_GetImageError(void);

@@ -516,3 +516,54 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* ptDestSurface, const PALETT
                (size_t)nWidth * 4);
     return StoreLevel(ptDestSurface, tDesc, anLevel.data());
 }
+
+/*
+==============================================================================
+WRITING
+==============================================================================
+*/
+static void Put16(BYTE* pn, uint32_t n) { pn[0] = (BYTE)n, pn[1] = (BYTE)(n >> 8); }
+static void Put32(BYTE* pn, uint32_t n) { Put16(pn, n), Put16(pn + 2, n >> 16); }
+
+HRESULT D3DXSaveSurfaceToFileInMemory(ID3DXBuffer** ppDestBuf, D3DXIMAGE_FILEFORMAT eDestFormat,
+                                      IDirect3DSurface8* ptSrcSurface, const PALETTEENTRY* ptSrcPalette,
+                                      const RECT* ptSrcRect) {
+    (void)ptSrcPalette;
+    g_zImageError[0] = 0;
+    if (!ppDestBuf || !ptSrcSurface) return D3DERR_INVALIDCALL;
+    *ppDestBuf = nullptr;
+    if (eDestFormat != D3DXIFF_BMP) return Refuse("only bitmap files are written"), D3DERR_INVALIDCALL;
+    D3DSURFACE_DESC tDesc{};
+    if (ptSrcSurface->GetDesc(&tDesc) != D3D_OK) return D3DERR_INVALIDCALL;
+    RECT r = ptSrcRect ? *ptSrcRect : RECT{0, 0, (int)tDesc.Width, (int)tDesc.Height};
+    if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > (int)tDesc.Width ||
+        r.bottom > (int)tDesc.Height)
+        return D3DERR_INVALIDCALL;
+    D3DLOCKED_RECT tLocked{};
+    if (ptSrcSurface->LockRect(&tLocked, nullptr, D3DLOCK_READONLY) != D3D_OK) return D3DERR_INVALIDCALL;
+    std::vector<BYTE> anBgra((size_t)tDesc.Width * tDesc.Height * 4);
+    bool isConverted = d3d8::PixelsToBgra(tDesc.Format, static_cast<const BYTE*>(tLocked.pBits), (UINT)tLocked.Pitch,
+                                          tDesc.Width, tDesc.Height, anBgra.data());
+    ptSrcSurface->UnlockRect();
+    if (!isConverted) return Refuse("no rule for the surface's format"), D3DERR_INVALIDCALL;
+    const uint32_t W = (uint32_t)(r.right - r.left), H = (uint32_t)(r.bottom - r.top), nRow = (W * 3 + 3) & ~3u;
+    std::vector<BYTE> anFile(54 + (size_t)nRow * H, 0);
+    anFile[0] = 'B';
+    anFile[1] = 'M';
+    Put32(&anFile[2], (uint32_t)anFile.size());
+    Put32(&anFile[10], 54);
+    Put32(&anFile[14], 40);
+    Put32(&anFile[18], W);
+    Put32(&anFile[22], H);
+    Put16(&anFile[26], 1);
+    Put16(&anFile[28], 24);
+    Put32(&anFile[34], nRow * H);
+    // Bottom-up rows of B, G, R.
+    for (uint32_t y = 0; y < H; y++) {
+        BYTE* pnRow = &anFile[54 + (size_t)(H - 1 - y) * nRow];
+        const BYTE* pnSource = &anBgra[(((size_t)r.top + y) * tDesc.Width + (size_t)r.left) * 4];
+        for (uint32_t x = 0; x < W; x++) memcpy(pnRow + (size_t)x * 3, pnSource + (size_t)x * 4, 3);
+    }
+    *ppDestBuf = d3d8::NewD3DXBuffer(anFile.data(), anFile.size());
+    return D3D_OK;
+}

@@ -30,6 +30,14 @@ private:
     unsigned nRefs = 1;
 };
 
+}  // namespace
+
+namespace d3d8 {
+ID3DXBuffer* NewD3DXBuffer(const void* pxData, size_t nSize) { return new Buffer(pxData, nSize); }
+}  // namespace d3d8
+
+namespace {
+
 std::string Trim(const std::string& z) {
     size_t a = 0, b = z.size();
     while (a < b && isspace((unsigned char)z[a])) a++;

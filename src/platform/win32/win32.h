@@ -12,6 +12,11 @@ struct RECT {
     int left, top, right, bottom;
 };
 
+// A point in pixels.
+struct POINT {
+    int x, y;
+};
+
 // Stops in an attached debugger (raises SIGTRAP); without one the process ends.
 void DebugBreak(void);
 

@@ -5,6 +5,7 @@
 #include "platform/d3d8/d3d8_scenes.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_null.h"
+#include "platform/d3d8/d3d8_targets.h"
 
 class NullDevice : public ::testing::Test {
 protected:
@@ -14,6 +15,7 @@ protected:
         D3D8Null_Configure(D3D8Null_DefaultConfig());
         D3D8Null_FailResets(0);
         D3D8Null_FailBufferCreations(0);
+        D3D8Null_FailSurfaceCreations(0);
         ptD3D = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(ptD3D, nullptr);
         tParams = scenes::Params(nullptr);
@@ -292,4 +294,60 @@ TEST_F(NullDevice, ResetForgetsStateBlocksAndHandlesAreNeverReused) {
     ASSERT_EQ(ptDevice->CreateStateBlock(D3DSBT_ALL, &nSecond), D3D_OK);
     EXPECT_NE(nSecond, nFirst);
     EXPECT_EQ(D3D8_CountCalls(D3D8OP_STATEBLOCK), 3);
+}
+
+// Render targets, depth surfaces, cube textures and copies: the checks both backends share, and
+// what the record shows of them.
+TEST_F(NullDevice, CopyTargetIntoManagedTexture) { targets::CopyTargetIntoManagedTexture(ptDevice); }
+TEST_F(NullDevice, FillAndReadCubeFaces) { targets::FillAndReadCubeFaces(ptDevice); }
+TEST_F(NullDevice, SetAndRestoreTargets) { targets::SetAndRestoreTargets(ptDevice); }
+TEST_F(NullDevice, RefuseWrongCalls) { targets::RefuseWrongCalls(ptDevice); }
+
+TEST_F(NullDevice, RecordNamesTheSurfacesAndResults) {
+    IDirect3DSurface8 *ptTarget = nullptr, *ptDepth = nullptr, *ptImage = nullptr;
+    ASSERT_EQ(ptDevice->CreateRenderTarget(16, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, &ptTarget), D3D_OK);
+    ASSERT_EQ(ptDevice->CreateDepthStencilSurface(16, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &ptDepth), D3D_OK);
+    ASSERT_EQ(ptDevice->CreateImageSurface(4, 4, D3DFMT_X8R8G8B8, &ptImage), D3D_OK);
+    ptDevice->SetRenderTarget(ptTarget, ptDepth);
+    ptDevice->CopyRects(ptTarget, nullptr, 0, ptImage, nullptr);
+    const std::vector<D3D8Call>& atCalls = D3D8_GetCalls();
+    ASSERT_EQ(atCalls.size(), 4u);
+    EXPECT_EQ(atCalls[0].eOp, D3D8OP_CREATERENDERTARGET);
+    EXPECT_EQ(atCalls[0].a, 16u);
+    EXPECT_EQ(atCalls[0].b, 8u);
+    EXPECT_EQ(atCalls[0].p, ptTarget);
+    EXPECT_EQ(atCalls[1].eOp, D3D8OP_CREATEDEPTHSTENCIL);
+    EXPECT_EQ(atCalls[1].c, (uint32_t)D3DFMT_D24S8);
+    EXPECT_EQ(atCalls[2].eOp, D3D8OP_SETRENDERTARGET);
+    EXPECT_EQ(atCalls[2].a, (uint32_t)D3D_OK);
+    EXPECT_EQ(atCalls[2].p, ptTarget);
+    EXPECT_EQ(atCalls[2].q, ptDepth);
+    EXPECT_EQ(atCalls[3].eOp, D3D8OP_COPYRECTS);
+    EXPECT_EQ(atCalls[3].a, (uint32_t)D3DERR_INVALIDCALL) << "16 x 8 does not fit 4 x 4";
+    EXPECT_EQ(atCalls[3].q, ptImage);
+    // The null device accepts the platform's multisample types; such a source is never copied.
+    IDirect3DSurface8* ptMulti = nullptr;
+    ASSERT_EQ(ptDevice->CreateRenderTarget(4, 4, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_4_SAMPLES, 0, &ptMulti), D3D_OK);
+    EXPECT_EQ(ptDevice->CopyRects(ptMulti, nullptr, 0, ptImage, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(ptDevice->SetRenderTarget(ptMulti, ptDepth), D3DERR_INVALIDCALL) << "the depth is not multisampled";
+    ptMulti->Release();
+    ptImage->Release();
+    ptDepth->Release();
+    ptTarget->Release();
+}
+
+TEST_F(NullDevice, InjectedFailuresRefuseTheNextSurfaces) {
+    D3D8Null_FailSurfaceCreations(3);
+    IDirect3DSurface8* ptSurface = nullptr;
+    IDirect3DCubeTexture8* ptCube = nullptr;
+    EXPECT_EQ(ptDevice->CreateRenderTarget(8, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, &ptSurface),
+              D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(ptDevice->CreateDepthStencilSurface(8, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, &ptSurface),
+              D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(ptDevice->CreateCubeTexture(8, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &ptCube), D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(ptSurface, nullptr);
+    EXPECT_EQ(ptCube, nullptr);
+    ASSERT_EQ(ptDevice->CreateCubeTexture(8, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &ptCube), D3D_OK);
+    EXPECT_EQ(ptCube->GetLevelCount(), 4u) << "8, 4, 2, 1";
+    ptCube->Release();
 }

@@ -336,3 +336,34 @@ TEST_F(D3DXImage, SurfacesLoadInEveryFormatAndBlocksKeepFlatColours) {
 }
 
 }  // namespace
+
+TEST_F(D3DXImage, SurfaceWrittenAsBitmapReadsBackTheSame) {
+    IDirect3DSurface8* ptSurface = nullptr;
+    ASSERT_EQ(ptDevice->CreateImageSurface(4, 2, D3DFMT_A8R8G8B8, &ptSurface), D3D_OK);
+    D3DLOCKED_RECT tLocked{};
+    ptSurface->LockRect(&tLocked, nullptr, 0);
+    for (int y = 0; y < 2; y++) memcpy((BYTE*)tLocked.pBits + y * tLocked.Pitch, &g_anPicture[(size_t)y * 16], 16);
+    ptSurface->UnlockRect();
+    ID3DXBuffer* ptFile = nullptr;
+    ASSERT_EQ(D3DXSaveSurfaceToFileInMemory(&ptFile, D3DXIFF_BMP, ptSurface, nullptr, nullptr), D3D_OK);
+    D3DXIMAGE_INFO tInfo{};
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(ptFile->GetBufferPointer(), ptFile->GetBufferSize(), &tInfo), D3D_OK);
+    EXPECT_EQ(tInfo.ImageFileFormat, D3DXIFF_BMP);
+    EXPECT_EQ(tInfo.Width, 4u);
+    EXPECT_EQ(tInfo.Height, 2u);
+    IDirect3DTexture8* ptTexture = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(ptDevice, ptFile->GetBufferPointer(), ptFile->GetBufferSize(), 0, 0,
+                                                  1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                  D3DX_FILTER_NONE, 0, nullptr, nullptr, &ptTexture),
+              D3D_OK);
+    EXPECT_TRUE(IsNear(Pixels(ptTexture), g_anPicture, 0, false)) << "colours kept, alpha dropped";
+    ptTexture->Release();
+    ptFile->Release();
+    // Another file format and a rectangle outside are refused; nothing is handed out.
+    ptFile = nullptr;
+    EXPECT_EQ(D3DXSaveSurfaceToFileInMemory(&ptFile, D3DXIFF_PNG, ptSurface, nullptr, nullptr), D3DERR_INVALIDCALL);
+    const RECT tOutside{2, 0, 5, 2};
+    EXPECT_EQ(D3DXSaveSurfaceToFileInMemory(&ptFile, D3DXIFF_BMP, ptSurface, nullptr, &tOutside), D3DERR_INVALIDCALL);
+    EXPECT_EQ(ptFile, nullptr);
+    ptSurface->Release();
+}

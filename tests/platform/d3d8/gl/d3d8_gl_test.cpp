@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/d3d8/d3d8_scenes.h"
+#include "platform/d3d8/d3d8_targets.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/window/window.h"
 #include "support/png_file.h"
@@ -207,4 +208,111 @@ TEST_F(GlDevice, AVertexShaderDrawsThroughItsTranslation) {
     ptDevice->SetVertexShader(D3DFVF_XYZ);
     ptDevice->DeleteVertexShader(nShader);
     ptBuffer->Release();
+}
+
+TEST_F(GlDevice, CopyTargetIntoManagedTexture) { targets::CopyTargetIntoManagedTexture(ptDevice); }
+TEST_F(GlDevice, FillAndReadCubeFaces) { targets::FillAndReadCubeFaces(ptDevice); }
+TEST_F(GlDevice, SetAndRestoreTargets) { targets::SetAndRestoreTargets(ptDevice); }
+TEST_F(GlDevice, RefuseWrongCalls) { targets::RefuseWrongCalls(ptDevice); }
+
+struct Rhw {
+    float x, y, z, rhw;
+    DWORD nColour;
+};
+
+// A quad of pre-transformed vertices in one colour.
+static void DrawRhwQuad(IDirect3DDevice8* d, float x0, float y0, float x1, float y1, float z, DWORD nColour) {
+    const Rhw at[4] = {{x0, y0, z, 1, nColour}, {x1, y0, z, 1, nColour}, {x0, y1, z, 1, nColour}, {x1, y1, z, 1, nColour}};
+    d->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    d->SetRenderState(D3DRS_LIGHTING, 0);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, at, sizeof(Rhw));
+}
+
+TEST_F(GlDevice, DrawsIntoATargetOfAnotherSizeAndCopiesItOut) {
+    IDirect3DSurface8 *ptBack = nullptr, *ptBackDepth = nullptr, *ptTarget = nullptr, *ptDepth = nullptr;
+    ptDevice->GetRenderTarget(&ptBack);
+    ptDevice->GetDepthStencilSurface(&ptBackDepth);
+    ASSERT_EQ(ptDevice->CreateRenderTarget(100, 40, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, &ptTarget), D3D_OK);
+    ASSERT_EQ(ptDevice->CreateDepthStencilSurface(100, 40, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, &ptDepth), D3D_OK);
+    ptDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);  // the back buffer: green
+    ASSERT_EQ(ptDevice->SetRenderTarget(ptTarget, ptDepth), D3D_OK);
+    ptDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF0000u, 1.0f, 0);
+    ptDevice->BeginScene();
+    ptDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    DrawRhwQuad(ptDevice, 0, 0, 50, 20, 0.5f, 0xFF0000FFu);    // top left: blue
+    DrawRhwQuad(ptDevice, 0, 0, 100, 40, 0.7f, 0xFFFFFF00u);   // behind it, everywhere: yellow
+    ptDevice->EndScene();
+    IDirect3DTexture8* ptTexture = nullptr;
+    ASSERT_EQ(ptDevice->CreateTexture(100, 40, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &ptTexture), D3D_OK);
+    IDirect3DSurface8* ptLevel = nullptr;
+    ptTexture->GetSurfaceLevel(0, &ptLevel);
+    ASSERT_EQ(ptDevice->CopyRects(ptTarget, nullptr, 0, ptLevel, nullptr), D3D_OK);
+    D3DLOCKED_RECT tLocked{};
+    ASSERT_EQ(ptTexture->LockRect(0, &tLocked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(targets::PixelAt(tLocked, 2, 2) & 0xFFFFFF, 0x0000FFu) << "the near quad, top left";
+    EXPECT_EQ(targets::PixelAt(tLocked, 49, 19) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(targets::PixelAt(tLocked, 50, 2) & 0xFFFFFF, 0xFFFF00u) << "the far quad beside it";
+    EXPECT_EQ(targets::PixelAt(tLocked, 99, 39) & 0xFFFFFF, 0xFFFF00u) << "the whole target, not the back buffer's size";
+    ptTexture->UnlockRect(0);
+    // Back to the back buffer: its picture was not touched, and the viewport is its own again.
+    ASSERT_EQ(ptDevice->SetRenderTarget(ptBack, ptBackDepth), D3D_OK);
+    ptDevice->Present(nullptr, nullptr, nullptr, nullptr);
+    PngImage tImage = ReadFront();
+    EXPECT_EQ(tImage.anRgb[(63 * 64 + 63) * 3 + 1], 255);
+    EXPECT_EQ(tImage.anRgb[(63 * 64 + 63) * 3 + 0], 0);
+    // The texture made of the target draws like any other.
+    ptLevel->Release();
+    ptTexture->Release();
+    ptTarget->Release();
+    ptDepth->Release();
+    ptBack->Release();
+    ptBackDepth->Release();
+}
+
+// A cube texture is sampled by direction: the camera-space normal picks the face.
+TEST_F(GlDevice, CubeTextureIsSampledByTheGeneratedDirection) {
+    IDirect3DCubeTexture8* ptCube = nullptr;
+    ASSERT_EQ(ptDevice->CreateCubeTexture(4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &ptCube), D3D_OK);
+    const DWORD anFace[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+    for (UINT f = 0; f < 6; f++) {
+        D3DLOCKED_RECT tLocked{};
+        ASSERT_EQ(ptCube->LockRect((D3DCUBEMAP_FACES)f, 0, &tLocked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 4; x++) memcpy((BYTE*)tLocked.pBits + y * tLocked.Pitch + x * 4, &anFace[f], 4);
+        ptCube->UnlockRect((D3DCUBEMAP_FACES)f, 0);
+    }
+    struct Lit {
+        float x, y, z;
+        float nx, ny, nz;
+    };
+    // Left half faces +x, right half -z, in clip space (identity transforms).
+    const Lit atLeft[4] = {{-1, 1, 0.5f, 1, 0, 0}, {0, 1, 0.5f, 1, 0, 0}, {-1, -1, 0.5f, 1, 0, 0}, {0, -1, 0.5f, 1, 0, 0}};
+    const Lit atRight[4] = {{0, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {0, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+    ptDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    ptDevice->BeginScene();
+    ptDevice->SetRenderState(D3DRS_LIGHTING, 0);
+    ptDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ptDevice->SetTexture(0, ptCube);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    ptDevice->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+    ptDevice->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+    ptDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, atLeft, sizeof(Lit));
+    ptDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, atRight, sizeof(Lit));
+    ptDevice->EndScene();
+    ptDevice->Present(nullptr, nullptr, nullptr, nullptr);
+    PngImage tImage = ReadFront();
+    const unsigned char* pnLeft = &tImage.anRgb[(32 * 64 + 10) * 3];
+    const unsigned char* pnRight = &tImage.anRgb[(32 * 64 + 50) * 3];
+    EXPECT_EQ(pnLeft[0], 255);
+    EXPECT_EQ(pnLeft[1], 0);
+    EXPECT_EQ(pnLeft[2], 0) << "face 0 (+x): red";
+    EXPECT_EQ(pnRight[0], 255);
+    EXPECT_EQ(pnRight[1], 0);
+    EXPECT_EQ(pnRight[2], 255) << "face 5 (-z): magenta";
+    ptDevice->SetTexture(0, nullptr);
+    ptCube->Release();
 }
