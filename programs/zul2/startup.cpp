@@ -76,6 +76,7 @@
 #include "environment/rain.h"
 #include "environment/sky.h"
 #include "environment/envmap.h"
+#include "environment/flatwater.h"
 #include "environment/surfacepass.h"
 #include "environment/terrain.h"
 #include "environment/water.h"
@@ -425,7 +426,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(ScreenGrab_RegisterTaskType, ScreenGrab_UnregisterTaskType),
     ENGINEHUB_ROW(FlatSky_RegisterTaskType, FlatSky_UnregisterTaskType),
     ENGINEHUB_ROW(FlatSkyKeyframe_RegisterTaskType, FlatSkyKeyframe_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("FlatWater_RegisterTaskType"),
+    ENGINEHUB_ROW(FlatWater_RegisterTaskType, FlatWater_UnregisterTaskType),
     ENGINEHUB_ROW(Forest_RegisterTaskType, Forest_UnregisterTaskType),
     ENGINEHUB_ROW(DelayedRun_Init, DelayedRun_Exit),
     ENGINEHUB_ROW(Wind_RegisterTaskType, Wind_UnregisterTaskType),

@@ -95,6 +95,32 @@ LOADING AND RELEASE
 ==============================================================================
 */
 
+// The six faces copied into one cube texture of their edge; none when the device makes none (the
+// water then reflects face 0 as a plain map).
+static IDirect3DCubeTexture8* Envmap_MakeCube(IDirect3DDevice8* ptDevice, IDirect3DTexture8* const* apt, UINT nEdge) {
+    IDirect3DCubeTexture8* ptCube = nullptr;
+    if (ptDevice->CreateCubeTexture(nEdge, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &ptCube) != D3D_OK || !ptCube)
+        return nullptr;
+    for (int32 f = 0; f < ENVMAP_FACES; f++) {
+        D3DLOCKED_RECT tFrom{}, tTo{};
+        if (apt[f]->LockRect(0, &tFrom, nullptr, D3DLOCK_READONLY) != D3D_OK) {
+            ptCube->Release();
+            return nullptr;
+        }
+        if (ptCube->LockRect((D3DCUBEMAP_FACES)f, 0, &tTo, nullptr, 0) != D3D_OK) {
+            apt[f]->UnlockRect(0);
+            ptCube->Release();
+            return nullptr;
+        }
+        for (UINT y = 0; y < nEdge; y++)
+            memcpy(static_cast<BYTE*>(tTo.pBits) + (size_t)y * tTo.Pitch,
+                   static_cast<const BYTE*>(tFrom.pBits) + (size_t)y * tFrom.Pitch, (size_t)nEdge * 4);
+        ptCube->UnlockRect((D3DCUBEMAP_FACES)f, 0);
+        apt[f]->UnlockRect(0);
+    }
+    return ptCube;
+}
+
 int Envmap_LoadFromMemory(Envmap* m, IDirect3DDevice8* ptDevice, const void* const* apxImage, const int32* anSize) {
     if (!ptDevice) return 0;
     const int32 nFaces = Envmap_FaceCount(m);
@@ -118,6 +144,7 @@ int Envmap_LoadFromMemory(Envmap* m, IDirect3DDevice8* ptDevice, const void* con
         return 0;
     }
     memcpy(m->aptFace, apt, sizeof(apt));
+    m->ptCube = m->nKind == ENVMAP_CUBE ? Envmap_MakeCube(ptDevice, apt, nEdge) : nullptr;
     return 1;
 }
 
@@ -129,5 +156,6 @@ void Envmap_Free(Envmap* m) {
     if (!Envmap_HasTexture(m)) return;
     for (IDirect3DTexture8*& p : m->aptFace)
         if (p) p->Release(), p = nullptr;
+    if (m->ptCube) m->ptCube->Release(), m->ptCube = nullptr;
     m->isValid = 0;
 }

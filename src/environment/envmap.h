@@ -2,9 +2,9 @@
 // (one square texture) or a cube (six square faces). Maps are made from six in-memory image files
 // (the faces of a saved cube map) and saved as six bitmap files "<base>_<f>.bmp".
 //
-// The drawing layer has no cube textures, so a cube map holds its six faces as six textures of one
-// edge, face f in aptFace[f]; a plain map holds its one texture in aptFace[0]. The record owns them
-// until `Envmap_Free`.
+// A cube map holds its six faces as six textures of one edge, face f in aptFace[f] (read by the
+// save), and the same six as one cube texture (face f its cube face f) that the water reflects; a
+// plain map holds its one texture in aptFace[0]. The record owns them until `Envmap_Free`.
 #pragma once
 
 #include "base/matrix3.h"
@@ -14,6 +14,7 @@
 struct IDirect3DDevice8;
 struct QTask;
 struct IDirect3DTexture8;
+struct IDirect3DCubeTexture8;
 
 #define ENVMAP_PLAIN 0
 #define ENVMAP_CUBE 1
@@ -29,6 +30,7 @@ struct IDirect3DTexture8;
 
 struct Envmap {
     IDirect3DTexture8* aptFace[ENVMAP_FACES];  // none while empty
+    IDirect3DCubeTexture8* ptCube;              // a cube map's faces as one texture, or none
     Vector3d tCamera;
     Matrix3 tOrientation;
     float vFov;

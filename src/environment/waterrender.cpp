@@ -519,7 +519,7 @@ void WaterRender_DrawOn(IDirect3DDevice8* d, const WaterRenderInfo* ptInfo, cons
     if (waterrender.nQuality > WATERRENDER_QUALITY_NORMAL) {
         const Envmap* m = ptInfo->ptEnvmap;
         if (!m || !m->isValid || !Envmap_HasTexture(m)) return;
-        nShader = waterrender.nQuality + (m->nKind == ENVMAP_CUBE ? 1 : 0);
+        nShader = waterrender.nQuality + (m->nKind == ENVMAP_CUBE && m->ptCube ? 1 : 0);
         if (nShader >= WATERRENDER_SHADERS) nShader = WATERRENDER_SHADERS - 1;
     }
     if (!d || !waterrender.ptVertices || waterrender.tStats.nIndices == 0) return;
@@ -544,7 +544,10 @@ void WaterRender_DrawOn(IDirect3DDevice8* d, const WaterRenderInfo* ptInfo, cons
         d->SetTexture(0, WaterRender_DeviceTexture(ptInfo->aptTexture[0]));
         d->SetTexture(1, WaterRender_DeviceTexture(ptInfo->aptTexture[1]));
     } else {
-        d->SetTexture(0, ptInfo->ptEnvmap->aptFace[0]);
+        // A cube map reflects through its cube texture; without one its face 0 as a plain map.
+        const Envmap* m = ptInfo->ptEnvmap;
+        if (m->ptCube) d->SetTexture(0, m->ptCube);
+        else d->SetTexture(0, m->aptFace[0]);
     }
     d->SetStreamSource(0, waterrender.ptVertices, WATERRENDER_VERTEX_BYTES);
     d->SetIndices(waterrender.ptIndices, 0);

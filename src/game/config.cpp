@@ -18,6 +18,7 @@
 #include "base/resource.h"
 #include "base/tempfile.h"
 #include "environment/forestrender.h"
+#include "environment/waterrender.h"
 #include "game/configinternal.h"
 #include "game/language.h"
 #include "platform/hostfs/hostfs.h"
@@ -644,8 +645,9 @@ int Config_WriteConfigScript(const char* zFile) {
 APPLYING THE GRAPHICS OPTIONS
 ==============================================================================
 */
-// Of the graphics consumers only the gamma ramp and the vertex-processing flag are reached here;
-// the renderer's detail methods take the rest when it is built (the values are resolved below).
+// Of the graphics consumers the gamma ramp, the vertex-processing flag, the forest renderer and the
+// water renderer are reached here; the renderer's detail methods take the rest when it is built
+// (the values are resolved below).
 void Config_ApplyDetailSettings(void) {
     ConfigProfile* ptProfile = Config_GetActiveProfile();
     int32 eLevel = ptProfile->eDetailLevel;
@@ -657,4 +659,8 @@ void Config_ApplyDetailSettings(void) {
     // The forest renderer's two switches take the values as they stand.
     ForestRender_SetHighQuality(config.tCurrentDetail.isHighQualityForests);
     ForestRender_SetWind(config.tCurrentDetail.isWindOnForests);
+    // The water quality is what the device can give (the normal one without a device), and that is
+    // what the current set keeps.
+    WaterRender_SetQuality(config.tCurrentDetail.eWaterQuality);
+    config.tCurrentDetail.eWaterQuality = WaterRender_GetQuality();
 }

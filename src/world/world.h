@@ -43,6 +43,7 @@ struct World {
     void* apQMaterial[WORLD_MAX_MATERIALS];
     int32 anOffset[3];
     QTaskList* ptOutOfTreeObjects;  // not in the tree but asked by traces (terrain)
+    double* pvFlatWaterHeight;      // the level's flat-water height, null without flat water
     int32 hasFloorHeight;           // the render visit skips cells wholly below the floor
     double vFloorHeight;
     // The tiled terrain (its files, tile tables and lightmaps), owned by the module that loads

@@ -22,6 +22,42 @@
 #include "world/worldevent.h"
 #include "world/worldquery.h"
 
+// The engine's modules, a world made current and a root task; and their end, the root task's
+// subtree and the registered types (in reverse) first. Fixtures with a display of their own
+// start these after it.
+inline void SkyFixture_Start(World** pptWorld, QTask** pptRoot) {
+    File_Init();
+    Resource_Init();
+    Script_Init();
+    QTask_Init();
+    TaskParams_Init();
+    TaskFiles_Init();
+    QObj_RegisterTaskType();
+    DynCubeObj_RegisterTaskType();
+    WorldEventQueue_InitPool();
+    World_DefineCollisionEvents();
+    *pptWorld = World_Create(256);
+    World_ptCurrentWorld = *pptWorld;
+    *pptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+}
+inline void SkyFixture_Stop(World* ptWorld, QTask* ptRoot, std::vector<std::pair<void (*)(void), void (*)(void)>>* patTypes) {
+    QTask_Delete(ptRoot);
+    for (auto it = patTypes->rbegin(); it != patTypes->rend(); ++it) it->second();
+    patTypes->clear();
+    World_ptCurrentWorld = nullptr;
+    World_Delete(ptWorld);
+    TransContext_ClearActive();
+    World_DeleteCollisionEvents();
+    DynCubeObj_UnregisterTaskType();
+    QObj_UnregisterTaskType();
+    TaskFiles_Exit();
+    TaskParams_Exit();
+    QTask_Exit();
+    Script_Exit();
+    Resource_Exit();
+    File_Exit();
+}
+
 class SkyTest : public ::testing::Test {
 protected:
     ErrorCapture tCapture;
@@ -29,36 +65,10 @@ protected:
     QTask* ptRoot = nullptr;
     std::vector<std::pair<void (*)(void), void (*)(void)>> atTypes;
 
-    void SetUp() override {
-        File_Init();
-        Resource_Init();
-        Script_Init();
-        QTask_Init();
-        TaskParams_Init();
-        TaskFiles_Init();
-        QObj_RegisterTaskType();
-        DynCubeObj_RegisterTaskType();
-        WorldEventQueue_InitPool();
-        World_DefineCollisionEvents();
-        ptWorld = World_Create(256);
-        World_ptCurrentWorld = ptWorld;
-        ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
-    }
+    void SetUp() override { SkyFixture_Start(&ptWorld, &ptRoot); }
     void TearDown() override {
-        QTask_Delete(ptRoot);
-        for (auto it = atTypes.rbegin(); it != atTypes.rend(); ++it) it->second();
-        World_ptCurrentWorld = nullptr;
-        World_Delete(ptWorld);
-        TransContext_ClearActive();
-        World_DeleteCollisionEvents();
-        DynCubeObj_UnregisterTaskType();
-        QObj_UnregisterTaskType();
-        TaskFiles_Exit();
-        TaskParams_Exit();
-        QTask_Exit();
-        Script_Exit();
-        Resource_Exit();
-        File_Exit();
+        SkyFixture_Stop(ptWorld, ptRoot, &atTypes);
+        ptWorld = nullptr, ptRoot = nullptr;
     }
     void Use(void (*pfRegister)(void), void (*pfUnregister)(void)) {
         pfRegister();

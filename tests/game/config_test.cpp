@@ -5,9 +5,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "environment/waterrender.h"
 #include "game/configinternal.h"
 #include "game_fixture.h"
 #include "support/file_size_limit.h"
+#include "support/null_display.h"
 #include "support/two_writers.h"
 
 class ConfigTest : public GameTest {};
@@ -211,4 +213,43 @@ TEST_F(ConfigTest, HandEditedFileThatDoesNotCompileLeavesTheLastSavedOptions) {
     ASSERT_EQ(Config_GetProfileCount(), 2);
     EXPECT_STREQ(Config_GetActiveProfile()->zName, "Saved");
     EXPECT_FALSE(ErrorCapture::Warnings().empty());
+}
+
+// The options' water quality is what the device gives: the high quality at most with cube
+// textures, the normal one without them or without a device; the current set keeps what was
+// applied, whether the profile's own value or its preset's asked for more.
+TEST_F(ConfigTest, WaterQualityIsLimitedToWhatTheDeviceGives) {
+    const struct {
+        bool isDisplay, isCube;
+        int32 eDetailLevel, eWanted, eApplied;
+    } at[] = {
+        {false, true, 3, 2, 0}, {true, false, 3, 1, 0}, {true, true, 3, 2, 1},
+        {true, true, 3, 0, 0},  {true, true, 0, 0, 1},  {true, true, 2, 2, 0},  // presets: high 1, low 0
+    };
+    Config_SetDefaults();
+    for (const auto& c : at) {
+        D3D8NullConfig tConfig = D3D8Null_DefaultConfig();
+        if (!c.isCube) tConfig.tCaps.TextureCaps &= ~(DWORD)D3DPTEXTURECAPS_CUBEMAP;
+        D3D8Null_Configure(tConfig);
+        if (c.isDisplay) {
+            NullDisplay_Open();
+            NullDisplay_SetMode(640, 480);
+        }
+        ConfigProfile* pt = Config_GetActiveProfile();
+        pt->eDetailLevel = c.eDetailLevel;
+        pt->tDetail.eWaterQuality = c.eWanted;
+        Config_ApplyDetailSettings();
+        EXPECT_EQ(WaterRender_GetQuality(), c.eApplied) << c.isCube << " " << c.eDetailLevel << " " << c.eWanted;
+        EXPECT_EQ(config.tCurrentDetail.eWaterQuality, c.eApplied);
+        EXPECT_EQ(pt->tDetail.eWaterQuality, c.eWanted) << "the profile keeps what the player chose";
+        if (c.isDisplay) {
+            Display_UnsetMode(nullptr);
+            QVertex_UnregisterMethods();
+            Display_Close();
+            RenderQueue_FreeBuffer();
+        }
+        D3D8_SetBackend(nullptr);
+        D3D8Null_Configure(D3D8Null_DefaultConfig());
+    }
+    WaterRender_SetQualityOn(nullptr, 0);
 }

@@ -11,6 +11,8 @@
 #include "environment/waterrender.h"
 #include "gl_window.h"
 #include "render/texture.h"
+#include "support/image_files.h"
+#include "support/png_file.h"
 
 namespace {
 
@@ -109,6 +111,40 @@ TEST_F(WaterGlTest, HighQualityPlainMapReflectsByFresnelOverTheFadedBackground) 
     const int n = (int)std::lround(255.0f * F + 128.0f * (1.0f - F) * 0.5f);
     const int an[3] = {n, n, n};
     ExpectUniform(p, an, 3);
+}
+
+// A cube map reflects through all six faces: seen from straight above, the water mirrors the sky,
+// the cube's +y face (the shader exchanges y and z), and nothing of face 0.
+TEST_F(WaterGlTest, HighQualityCubeMapReflectsTheFaceAbove) {
+    WaterRender_SetQualityOn(tWindow.ptDevice, 1);
+    auto Draw = [&](int nWhite) {
+        std::vector<std::string> az(ENVMAP_FACES);
+        const void* apx[ENVMAP_FACES];
+        int32 an[ENVMAP_FACES];
+        for (int f = 0; f < ENVMAP_FACES; f++) {
+            std::vector<unsigned char> anBgra(4 * 4 * 4, f == nWhite ? 0xFF : 0x00);
+            az[f] = ImageFile_Bmp(4, 4, anBgra, 24);
+            apx[f] = az[f].data(), an[f] = (int32)az[f].size();
+        }
+        Envmap m{};
+        m.nKind = ENVMAP_CUBE;
+        EXPECT_EQ(Envmap_LoadFromMemory(&m, tWindow.ptDevice, apx, an), 1);
+        EXPECT_NE(m.ptCube, nullptr);
+        m.isValid = 1;
+        WaterRenderInfo t{};
+        t.ptEnvmap = &m;
+        PngImage p = this->Draw(&t, 0xFF808080u);
+        EXPECT_EQ(WaterRender_GetStats()->nShader, 2);
+        Envmap_Free(&m);
+        return p;
+    };
+    PngImage tAbove = Draw(D3DCUBEMAP_FACE_POSITIVE_Y), tFirst = Draw(0);
+    // The sky's face brightens the reflection; face 0 adds nothing to the faded background.
+    EXPECT_GT((int)tAbove.anRgb[32 * kSize * 3 + 32 * 3], (int)tFirst.anRgb[32 * kSize * 3 + 32 * 3] + 2);
+    std::string zPath = std::string(ZUL_FIXTURES) + "/render/water_cube_above.png";
+    PngImage tReference;
+    ASSERT_TRUE(Png_Reference(zPath, tAbove, &tReference)) << zPath;
+    EXPECT_LE(Png_CountOff(tAbove, tReference), 4) << "pixels off the reference";
 }
 
 }  // namespace
