@@ -1,6 +1,7 @@
 // Save games in the whole program: a generated mission runs, the level is saved into a slot,
 // changed and loaded back; damaged and invalid saves change nothing; a save that fails keeps the
 // slot's last save; the slot list, the newest slot and the menus' natives.
+#include "game/language.h"
 #include "game/savegame.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +139,9 @@ TEST_F(SaveGameLevel, SavedLevelComesBackFromItsSlot) {
     EXPECT_EQ(tHeader.nTime, 3600);
     char zText2[64];
     SaveGame_FormatMissionTime(&tHeader, zText2, sizeof(zText2));
-    EXPECT_STREQ(zText2, "menusystem/Mission Time: 0:02:00");
+    // The texts are the language pack's (our content's English ones).
+    const std::string zMissionTime = Language_GetText("menusystem/Mission Time");
+    EXPECT_EQ(zText2, zMissionTime + ": 0:02:00");
     // Only the files of the save are left in the folder.
     int32 nFiles = 0;
     for (auto& t : std::filesystem::directory_iterator("savegames")) nFiles += t.is_regular_file();
@@ -254,9 +257,12 @@ TEST_F(SaveGameLevel, SlotListNewestSlotAndNatives) {
     Script_EvaluateInt("Game_FillSaveGameScrollListBox()");
     ASSERT_EQ(g_tCalls.size(), 4u);
     EXPECT_EQ(g_tCalls[0].rfind("1 (", 0), 0u) << g_tCalls[0];
-    EXPECT_NE(g_tCalls[0].find(") menusystem/Mission Time: 0:00:00"), std::string::npos) << g_tCalls[0];
-    EXPECT_NE(g_tCalls[2].find(") [menusystem/Quicksave] menusystem/Mission Time"), std::string::npos) << g_tCalls[2];
-    EXPECT_EQ(g_tCalls[3], "12345678 key menusystem/Restart Mission");
+    const std::string zMissionTime = Language_GetText("menusystem/Mission Time");
+    EXPECT_NE(g_tCalls[0].find(") " + zMissionTime + ": 0:00:00"), std::string::npos) << g_tCalls[0];
+    EXPECT_NE(g_tCalls[2].find(std::string(") [") + Language_GetText("menusystem/Quicksave") + "] " + zMissionTime),
+              std::string::npos)
+        << g_tCalls[2];
+    EXPECT_EQ(g_tCalls[3], std::string("12345678 key ") + Language_GetText("menusystem/Restart Mission"));
     Script_EvaluateInt("Game_SetMenuLoadFromSlot(4)");
     EXPECT_EQ(Game_nLoadSlot, 4);
     Script_EvaluateInt("Game_SetMenuLoadFromSlot(12345678)");
