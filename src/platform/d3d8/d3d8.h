@@ -543,8 +543,23 @@ struct IDirect3DDevice8 : IUnknown8 {
     virtual HRESULT CreateImageSurface(UINT nWidth, UINT nHeight, D3DFORMAT eFormat, IDirect3DSurface8** ppt) = 0;
     // Copies the picture presented last into an A8R8G8B8 image surface of the back buffer's size.
     virtual HRESULT GetFrontBuffer(IDirect3DSurface8* ptDest) = 0;
-    // Only the default target (both null) exists here.
+    // Render targets and depth-stencil surfaces of their own (a multisample type is taken and
+    // drawn single-sampled). SetRenderTarget takes a target (null or the back buffer: the default
+    // one) and a depth surface (null: none with a target of its own, the automatic one with the
+    // default target), holds a reference to each and sets the viewport to the whole target.
+    virtual HRESULT CreateRenderTarget(UINT nWidth, UINT nHeight, D3DFORMAT eFormat, D3DMULTISAMPLE_TYPE eMultiSample,
+                                       BOOL isLockable, IDirect3DSurface8** ppt) = 0;
+    virtual HRESULT CreateDepthStencilSurface(UINT nWidth, UINT nHeight, D3DFORMAT eFormat,
+                                              D3DMULTISAMPLE_TYPE eMultiSample, IDirect3DSurface8** ppt) = 0;
     virtual HRESULT SetRenderTarget(IDirect3DSurface8* ptTarget, IDirect3DSurface8* ptDepth) = 0;
+    // The current target (the back buffer's surface for the default one) and depth surface (null
+    // when there is none), each with a reference for the caller.
+    virtual HRESULT GetRenderTarget(IDirect3DSurface8** ppt) = 0;
+    virtual HRESULT GetDepthStencilSurface(IDirect3DSurface8** ppt) = 0;
+    // Copies a whole render target (or the back buffer) into a surface of the same size and a
+    // 32-bit format, such as a texture level: rectangles and points must be null (0 rectangles).
+    virtual HRESULT CopyRects(IDirect3DSurface8* ptSource, const RECT* atRects, UINT nRects, IDirect3DSurface8* ptDest,
+                              const void* pxPoints) = 0;
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;
     virtual HRESULT Clear(DWORD nRects, const void* ptRects, DWORD nFlags, D3DCOLOR nColour, float vZ,

@@ -212,6 +212,7 @@ Level& Surface::GetLevel() { return ptTexture ? ptTexture->atLevels[nLevel] : tO
 unsigned Surface::Release() {
     if (--nRefs) return nRefs;
     if (ptTexture) ptTexture->Release();
+    if (ptLink && ptLink->ptDevice) ptLink->ptDevice->OnSurfaceGone(this);
     delete this;
     return 0;
 }
@@ -300,6 +301,7 @@ D3D8Device::D3D8Device(IDirect3D8* ptD3DOf, const D3DPRESENT_PARAMETERS& tParams
 }
 
 D3D8Device::~D3D8Device() {
+    ReleaseTargets();
     ptLink->ptDevice = nullptr;
     ptD3D->Release();
 }
@@ -555,9 +557,124 @@ HRESULT D3D8Device::GetFrontBuffer(IDirect3DSurface8* ptDest) {
     return D3D_OK;
 }
 
-HRESULT D3D8Device::SetRenderTarget(IDirect3DSurface8* ptTarget, IDirect3DSurface8* ptDepth) {
-    Record(Call(D3D8OP_SETRENDERTARGET, 0, 0, 0, 0, 0, ptTarget));
-    return ptTarget || ptDepth ? D3DERR_INVALIDCALL : D3D_OK;
+/*
+==============================================================================
+RENDER TARGETS
+==============================================================================
+*/
+
+Surface* D3D8Device::NewTargetSurface(SurfaceKind eKind, UINT nWidth, UINT nHeight, D3DFORMAT eFormat) {
+    Surface* ptSurface = new Surface;
+    ptSurface->eKind = eKind;
+    ptSurface->eFormat = eFormat;
+    // The size only: the pixels live in the backend.
+    ptSurface->tOwn.nWidth = nWidth, ptSurface->tOwn.nHeight = nHeight;
+    ptSurface->tOwn.nPitch = 0;
+    ptSurface->ptLink = ptLink;
+    return ptSurface;
+}
+
+static bool IsTargetFormat(D3DFORMAT e) { return e == D3DFMT_X8R8G8B8 || e == D3DFMT_A8R8G8B8; }
+static bool IsDepthFormat(D3DFORMAT e) {
+    return e == D3DFMT_D16 || e == D3DFMT_D24S8 || e == D3DFMT_D24X8 || e == D3DFMT_D32;
+}
+
+HRESULT D3D8Device::CreateTargetSurface(SurfaceKind eKind, UINT nWidth, UINT nHeight, D3DFORMAT eFormat,
+                                        IDirect3DSurface8** ppt) {
+    bool isDepth = eKind == SURFACE_DEPTH;
+    Record(Call(D3D8OP_CREATETARGET, nWidth, nHeight, eFormat, isDepth ? 1u : 0u));
+    if (!ppt || nWidth == 0 || nHeight == 0 || nWidth > tCaps.MaxTextureWidth || nHeight > tCaps.MaxTextureHeight ||
+        !(isDepth ? IsDepthFormat(eFormat) : IsTargetFormat(eFormat)) || isLost)
+        return D3DERR_INVALIDCALL;
+    Surface* ptSurface = NewTargetSurface(eKind, nWidth, nHeight, eFormat);
+    if (!OnCreateTarget(ptSurface)) {
+        ptSurface->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    *ppt = ptSurface;
+    return D3D_OK;
+}
+
+// The multisample type is taken and drawn single-sampled; every target can be read by CopyRects.
+HRESULT D3D8Device::CreateRenderTarget(UINT nWidth, UINT nHeight, D3DFORMAT eFormat, D3DMULTISAMPLE_TYPE eMultiSample,
+                                       BOOL isLockable, IDirect3DSurface8** ppt) {
+    (void)eMultiSample, (void)isLockable;
+    return CreateTargetSurface(SURFACE_TARGET, nWidth, nHeight, eFormat, ppt);
+}
+
+HRESULT D3D8Device::CreateDepthStencilSurface(UINT nWidth, UINT nHeight, D3DFORMAT eFormat,
+                                              D3DMULTISAMPLE_TYPE eMultiSample, IDirect3DSurface8** ppt) {
+    (void)eMultiSample;
+    return CreateTargetSurface(SURFACE_DEPTH, nWidth, nHeight, eFormat, ppt);
+}
+
+HRESULT D3D8Device::SetRenderTarget(IDirect3DSurface8* ptTargetIn, IDirect3DSurface8* ptDepthIn) {
+    Record(Call(D3D8OP_SETRENDERTARGET, 0, 0, 0, 0, 0, ptTargetIn));
+    Surface* ptNewTarget = static_cast<Surface*>(ptTargetIn);
+    Surface* ptNewDepth = static_cast<Surface*>(ptDepthIn);
+    if (ptNewTarget && ptNewTarget->eKind == SURFACE_BACKBUFFER) ptNewTarget = nullptr;
+    // Only this device's targets and depth surfaces, a depth surface at least the target's size.
+    if (ptNewTarget && (ptNewTarget->eKind != SURFACE_TARGET || ptNewTarget->ptLink != ptLink)) return D3DERR_INVALIDCALL;
+    if (ptNewDepth && (ptNewDepth->eKind != SURFACE_DEPTH || ptNewDepth->ptLink != ptLink)) return D3DERR_INVALIDCALL;
+    UINT nWidth = ptNewTarget ? ptNewTarget->tOwn.nWidth : tParams.BackBufferWidth;
+    UINT nHeight = ptNewTarget ? ptNewTarget->tOwn.nHeight : tParams.BackBufferHeight;
+    if (ptNewDepth && (ptNewDepth->tOwn.nWidth < nWidth || ptNewDepth->tOwn.nHeight < nHeight)) return D3DERR_INVALIDCALL;
+    if (!ptNewTarget) ptNewDepth = nullptr;  // the default target keeps its automatic depth buffer
+    if (ptNewTarget) ptNewTarget->AddRef();
+    if (ptNewDepth) ptNewDepth->AddRef();
+    if (ptTarget) ptTarget->Release();
+    if (ptDepth) ptDepth->Release();
+    ptTarget = ptNewTarget, ptDepth = ptNewDepth;
+    OnSetTarget();
+    s.tViewport = D3DVIEWPORT8{0, 0, nWidth, nHeight, 0.0f, 1.0f};
+    OnViewport();
+    return D3D_OK;
+}
+
+HRESULT D3D8Device::GetRenderTarget(IDirect3DSurface8** ppt) {
+    if (!ppt) return D3DERR_INVALIDCALL;
+    if (!ptTarget && !ptBackBuffer)
+        ptBackBuffer = NewTargetSurface(SURFACE_BACKBUFFER, tParams.BackBufferWidth, tParams.BackBufferHeight,
+                                        tParams.BackBufferFormat);
+    Surface* p = ptTarget ? ptTarget : ptBackBuffer;
+    p->AddRef();
+    *ppt = p;
+    return D3D_OK;
+}
+
+HRESULT D3D8Device::GetDepthStencilSurface(IDirect3DSurface8** ppt) {
+    if (!ppt) return D3DERR_INVALIDCALL;
+    *ppt = ptDepth;
+    if (ptDepth) ptDepth->AddRef();
+    return D3D_OK;
+}
+
+HRESULT D3D8Device::CopyRects(IDirect3DSurface8* ptSourceIn, const RECT* atRects, UINT nRects,
+                              IDirect3DSurface8* ptDestIn, const void* pxPoints) {
+    Surface* ptSource = static_cast<Surface*>(ptSourceIn);
+    Surface* ptDest = static_cast<Surface*>(ptDestIn);
+    HRESULT hResult = D3DERR_INVALIDCALL;
+    if (ptSource && ptDest && !atRects && nRects == 0 && !pxPoints && !isLost &&
+        (ptSource->eKind == SURFACE_TARGET || ptSource->eKind == SURFACE_BACKBUFFER) && ptSource->ptLink == ptLink &&
+        (ptDest->eKind == SURFACE_IMAGE) && FormatRowBytes(ptDest->eFormat, 1) == 4) {
+        Level& tLevel = ptDest->GetLevel();
+        UINT nWidth = ptSource->eKind == SURFACE_TARGET ? ptSource->tOwn.nWidth : tParams.BackBufferWidth;
+        UINT nHeight = ptSource->eKind == SURFACE_TARGET ? ptSource->tOwn.nHeight : tParams.BackBufferHeight;
+        if (tLevel.nWidth == nWidth && tLevel.nHeight == nHeight && tLevel.nPitch == 4 * nWidth) {
+            OnReadTarget(ptSource->eKind == SURFACE_TARGET ? ptSource : nullptr, &tLevel);
+            if (ptDest->ptTexture) ptDest->ptTexture->isDirty = true;
+            hResult = D3D_OK;
+        }
+    }
+    Record(Call(D3D8OP_COPYRECTS, (uint32_t)hResult, 0, 0, 0, 0, ptSourceIn));
+    return hResult;
+}
+
+void D3D8Device::ReleaseTargets() {
+    if (ptTarget) ptTarget->Release();
+    if (ptDepth) ptDepth->Release();
+    if (ptBackBuffer) ptBackBuffer->Release();
+    ptTarget = ptDepth = ptBackBuffer = nullptr;
 }
 
 HRESULT D3D8Device::BeginScene() {

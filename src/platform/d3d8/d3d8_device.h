@@ -69,7 +69,11 @@ struct Level {
 
 class Texture;
 
-// An image surface of its own, or one level of a texture (then it holds a reference to it).
+enum SurfaceKind { SURFACE_IMAGE, SURFACE_TARGET, SURFACE_DEPTH, SURFACE_BACKBUFFER };
+
+// An image surface of its own, or one level of a texture (then it holds a reference to it), or a
+// render target, a depth-stencil surface or the back buffer of a device (then it reaches the
+// device through the link; its own level holds no pixels).
 class Surface final : public IDirect3DSurface8 {
 public:
     unsigned nRefs = 1;
@@ -77,6 +81,9 @@ public:
     Level tOwn{};
     Texture* ptTexture = nullptr;
     UINT nLevel = 0;
+    SurfaceKind eKind = SURFACE_IMAGE;
+    std::shared_ptr<DeviceLink> ptLink;
+    unsigned anBackendName[2] = {0, 0};  // the backend's objects (gl: frame buffer, render buffer)
     Level& GetLevel();
     unsigned AddRef() override { return ++nRefs; }
     unsigned Release() override;
@@ -161,6 +168,12 @@ public:
     }
     // Fills an A8R8G8B8 level of back-buffer size with the picture presented last.
     virtual void OnReadFront(Level* ptLevel) { (void)ptLevel; }
+    // A target or depth surface was made (false refuses it), is going, or became current; the
+    // pixels of a target (null: the back buffer) into a 32-bit level of its size.
+    virtual bool OnCreateTarget(Surface* ptSurface) { (void)ptSurface; return true; }
+    virtual void OnSurfaceGone(Surface* ptSurface) { (void)ptSurface; }
+    virtual void OnSetTarget() {}
+    virtual void OnReadTarget(Surface* ptSource, Level* ptLevel) { (void)ptSource, (void)ptLevel; }
     virtual void OnResourceGone(Resource* ptResource) { (void)ptResource; }
     // Every state went back to its default (a reset).
     virtual void OnDefaults() {}
@@ -193,7 +206,17 @@ public:
                               IDirect3DIndexBuffer8** pptBuffer) override;
     HRESULT CreateImageSurface(UINT nWidth, UINT nHeight, D3DFORMAT eFormat, IDirect3DSurface8** ppt) override;
     HRESULT GetFrontBuffer(IDirect3DSurface8* ptDest) override;
+    HRESULT CreateRenderTarget(UINT nWidth, UINT nHeight, D3DFORMAT eFormat, D3DMULTISAMPLE_TYPE eMultiSample,
+                               BOOL isLockable, IDirect3DSurface8** ppt) override;
+    HRESULT CreateDepthStencilSurface(UINT nWidth, UINT nHeight, D3DFORMAT eFormat, D3DMULTISAMPLE_TYPE eMultiSample,
+                                      IDirect3DSurface8** ppt) override;
     HRESULT SetRenderTarget(IDirect3DSurface8* ptTarget, IDirect3DSurface8* ptDepth) override;
+    HRESULT GetRenderTarget(IDirect3DSurface8** ppt) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface8** ppt) override;
+    HRESULT CopyRects(IDirect3DSurface8* ptSource, const RECT* atRects, UINT nRects, IDirect3DSurface8* ptDest,
+                      const void* pxPoints) override;
+    // Lets go of the current target and depth surface and of the back buffer's surface.
+    void ReleaseTargets();
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
     HRESULT Clear(DWORD nRects, const void* ptRects, DWORD nFlags, D3DCOLOR nColour, float vZ,
@@ -247,6 +270,12 @@ protected:
     bool isNull;
     bool isLost = false;      // Present reported the loss; only Reset ends it
     bool isInScene = false;
+    Surface* ptTarget = nullptr;       // null: the back buffer
+    Surface* ptDepth = nullptr;        // null with ptTarget null: the automatic depth buffer
+    Surface* ptBackBuffer = nullptr;   // what GetRenderTarget gives for the back buffer
+    Surface* NewTargetSurface(SurfaceKind eKind, UINT nWidth, UINT nHeight, D3DFORMAT eFormat);
+    HRESULT CreateTargetSurface(SurfaceKind eKind, UINT nWidth, UINT nHeight, D3DFORMAT eFormat,
+                                IDirect3DSurface8** ppt);
     // What changed since the backend last drew: transforms, stage states or textures, lights,
     // materials and fixed-function switches. A backend clears them when it has applied them.
     bool isTransformDirty = true, isStageDirty = true, isLightDirty = true;

@@ -217,8 +217,10 @@ public:
             glDeleteTextures(1, &nWhite);
             for (auto& tEntry : tShaders)
                 if (tEntry.second.nProgram) glsl.DeleteProgram(tEntry.second.nProgram);
+            ReleaseTargets();
             DeleteTargets();
             SDL_GL_DeleteContext(ptContext);
+            ptContext = nullptr;
         }
     }
 
@@ -276,7 +278,7 @@ public:
         gl.BlitFramebuffer(0, 0, nW, nH, 0, nHeight, nWidth, 0, GL_COLOR_BUFFER_BIT,
                            nWidth == nW && nHeight == nH ? GL_NEAREST : GL_LINEAR);
         SDL_GL_SwapWindow(ptWindow);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, nBackFbo);
+        BindCurrentTarget();
         return D3D_OK;
     }
 
@@ -285,7 +287,49 @@ public:
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, (GLsizei)ptLevel->nWidth, (GLsizei)ptLevel->nHeight, GL_BGRA, GL_UNSIGNED_BYTE,
                      ptLevel->anData.data());
-        gl.BindFramebuffer(GL_FRAMEBUFFER, nBackFbo);
+        BindCurrentTarget();
+    }
+
+    // A target is a render buffer in a frame buffer object of its own; a depth surface a render
+    // buffer that the current target's object takes on. Drawn single-sampled.
+    bool OnCreateTarget(Surface* ptSurface) override {
+        SDL_GL_MakeCurrent(ptWindow, ptContext);
+        GLuint nBuffer = 0;
+        gl.GenRenderbuffers(1, &nBuffer);
+        gl.BindRenderbuffer(GL_RENDERBUFFER, nBuffer);
+        bool isDepth = ptSurface->eKind == SURFACE_DEPTH;
+        gl.RenderbufferStorage(GL_RENDERBUFFER, isDepth ? GL_DEPTH24_STENCIL8 : GL_RGBA8, (GLsizei)ptSurface->tOwn.nWidth,
+                               (GLsizei)ptSurface->tOwn.nHeight);
+        ptSurface->anBackendName[1] = nBuffer;
+        if (!isDepth) {
+            GLuint nFbo = 0;
+            gl.GenFramebuffers(1, &nFbo);
+            gl.BindFramebuffer(GL_FRAMEBUFFER, nFbo);
+            gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, nBuffer);
+            ptSurface->anBackendName[0] = nFbo;
+            bool isComplete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            BindCurrentTarget();
+            return isComplete;
+        }
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    void OnSurfaceGone(Surface* ptSurface) override {
+        if (!ptContext) return;
+        SDL_GL_MakeCurrent(ptWindow, ptContext);
+        if (ptSurface->anBackendName[0]) gl.DeleteFramebuffers(1, &ptSurface->anBackendName[0]);
+        if (ptSurface->anBackendName[1]) gl.DeleteRenderbuffers(1, &ptSurface->anBackendName[1]);
+        ptSurface->anBackendName[0] = ptSurface->anBackendName[1] = 0;
+    }
+
+    void OnSetTarget() override { BindCurrentTarget(); }
+
+    void OnReadTarget(Surface* ptSource, Level* ptLevel) override {
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, ptSource ? ptSource->anBackendName[0] : nBackFbo);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, (GLsizei)ptLevel->nWidth, (GLsizei)ptLevel->nHeight, GL_BGRA, GL_UNSIGNED_BYTE,
+                     ptLevel->anData.data());
+        BindCurrentTarget();
     }
 
     void OnClear(DWORD nFlags, D3DCOLOR nColour, float vZ, DWORD nStencil) override {
@@ -431,6 +475,17 @@ private:
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, anRenderbuffer[0]);
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, anRenderbuffer[1]);
         return gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    // The current target's frame buffer object, its depth surface attached (none: no depth).
+    void BindCurrentTarget() {
+        if (!ptTarget) {
+            gl.BindFramebuffer(GL_FRAMEBUFFER, nBackFbo);
+            return;
+        }
+        gl.BindFramebuffer(GL_FRAMEBUFFER, ptTarget->anBackendName[0]);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                   ptDepth ? ptDepth->anBackendName[1] : 0);
     }
 
     void DeleteTargets() {
@@ -764,10 +819,15 @@ void GlDevice::ApplyStages(DWORD nFVF) {
         // A stage that would read a texture it does not have ends the cascade, as the platform's
         // fixed function does: vertex colour and alpha come through untouched.
         Texture* ptTexture = static_cast<Texture*>(s.aptTexture[i]);
-        bool isTextureRead = (t[D3DTSS_COLORARG1] & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
-                             (t[D3DTSS_COLORARG2] & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
-                             (t[D3DTSS_ALPHAARG1] & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
-                             (t[D3DTSS_ALPHAARG2] & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
+        // Only the arguments an operation uses are read (a selection reads one of them).
+        auto IsRead = [](DWORD nOp, DWORD nArg1, DWORD nArg2) {
+            bool isArg1 = nOp != D3DTOP_DISABLE && nOp != D3DTOP_SELECTARG2;
+            bool isArg2 = nOp != D3DTOP_DISABLE && nOp != D3DTOP_SELECTARG1;
+            return (isArg1 && (nArg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE) ||
+                   (isArg2 && (nArg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE);
+        };
+        bool isTextureRead = IsRead(t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2]) ||
+                             IsRead(t[D3DTSS_ALPHAOP], t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2]);
         isOn = isOn && t[D3DTSS_COLOROP] != D3DTOP_DISABLE && (ptTexture || !isTextureRead);
         SetGlSwitch(GL_TEXTURE_2D, isOn);
         if (!isOn) continue;

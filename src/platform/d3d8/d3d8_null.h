@@ -45,11 +45,13 @@ enum D3D8Op : uint32_t {
     D3D8OP_SETCLIPSTATUS,    // a = union, b = intersection
     D3D8OP_DISCARDRESOURCES,
     D3D8OP_GETFRONTBUFFER,
-    D3D8OP_SETRENDERTARGET,
+    D3D8OP_SETRENDERTARGET,  // p = target (null: the default one)
     D3D8OP_STATEBLOCK,       // a = D3D8StateBlockCall, b = handle, c = 1 when refused
     D3D8OP_CREATEVS,         // a = handle (0 when refused), b = usage
     D3D8OP_DELETEVS,         // a = handle
     D3D8OP_SETVSCONSTANT,    // a = first register, b = count, f = the first value, g = the last value
+    D3D8OP_CREATETARGET,     // a = width, b = height, c = format, d = 1 for a depth surface
+    D3D8OP_COPYRECTS,        // a = result, p = source
 };
 
 // The state block calls in the record.

@@ -293,3 +293,42 @@ TEST_F(NullDevice, ResetForgetsStateBlocksAndHandlesAreNeverReused) {
     EXPECT_NE(nSecond, nFirst);
     EXPECT_EQ(D3D8_CountCalls(D3D8OP_STATEBLOCK), 3);
 }
+
+// Targets of their own: made in 32-bit colour and depth formats only, held while current, the
+// viewport set to the whole target, the back buffer given back as the default one; a whole
+// target copies into a level of its size and nothing else does.
+TEST_F(NullDevice, RenderTargetsAreHeldWhileCurrentAndCopyIntoALevelOfTheirSize) {
+    IDirect3DSurface8 *ptTarget = nullptr, *ptDepth = nullptr, *ptRefused = nullptr;
+    ASSERT_EQ(ptDevice->CreateRenderTarget(8, 4, D3DFMT_X8R8G8B8, (D3DMULTISAMPLE_TYPE)4, 0, &ptTarget), D3D_OK);
+    ASSERT_EQ(ptDevice->CreateDepthStencilSurface(8, 4, D3DFMT_D24S8, (D3DMULTISAMPLE_TYPE)4, &ptDepth), D3D_OK);
+    EXPECT_EQ(ptDevice->CreateRenderTarget(8, 4, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, &ptRefused), D3DERR_INVALIDCALL);
+    EXPECT_EQ(ptDevice->CreateDepthStencilSurface(0, 4, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &ptRefused), D3DERR_INVALIDCALL);
+    EXPECT_EQ(ptDevice->SetRenderTarget(ptDepth, nullptr), D3DERR_INVALIDCALL);
+    IDirect3DSurface8 *ptSaved = nullptr, *ptSavedDepth = nullptr;
+    ASSERT_EQ(ptDevice->GetRenderTarget(&ptSaved), D3D_OK);
+    ASSERT_EQ(ptDevice->GetDepthStencilSurface(&ptSavedDepth), D3D_OK);
+    EXPECT_EQ(ptSavedDepth, nullptr);  // the automatic one
+    ASSERT_EQ(ptDevice->SetRenderTarget(ptTarget, ptDepth), D3D_OK);
+    EXPECT_EQ(ptTarget->Release(), 1u);  // the device's reference keeps it
+    EXPECT_EQ(ptDepth->Release(), 1u);
+    D3DVIEWPORT8 tViewport{};
+    ptDevice->GetViewport(&tViewport);
+    EXPECT_EQ(tViewport.Width, 8u);
+    EXPECT_EQ(tViewport.Height, 4u);
+    IDirect3DTexture8* ptTexture = nullptr;
+    IDirect3DSurface8* ptLevel = nullptr;
+    ASSERT_EQ(ptDevice->CreateTexture(8, 4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &ptTexture), D3D_OK);
+    ASSERT_EQ(ptTexture->GetSurfaceLevel(0, &ptLevel), D3D_OK);
+    IDirect3DSurface8* ptCurrent = nullptr;
+    ASSERT_EQ(ptDevice->GetRenderTarget(&ptCurrent), D3D_OK);
+    EXPECT_EQ(ptDevice->CopyRects(ptCurrent, nullptr, 0, ptLevel, nullptr), D3D_OK);
+    EXPECT_EQ(ptDevice->CopyRects(ptSaved, nullptr, 0, ptLevel, nullptr), D3DERR_INVALIDCALL);  // another size
+    EXPECT_EQ(ptDevice->CopyRects(ptLevel, nullptr, 0, ptCurrent, nullptr), D3DERR_INVALIDCALL);
+    ptCurrent->Release();
+    ASSERT_EQ(ptDevice->SetRenderTarget(ptSaved, ptSavedDepth), D3D_OK);  // back to the default
+    ptDevice->GetViewport(&tViewport);
+    EXPECT_EQ(tViewport.Width, tParams.BackBufferWidth);
+    ptSaved->Release();
+    ptLevel->Release();
+    ptTexture->Release();
+}

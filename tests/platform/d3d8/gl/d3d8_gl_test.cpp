@@ -208,3 +208,49 @@ TEST_F(GlDevice, AVertexShaderDrawsThroughItsTranslation) {
     ptDevice->DeleteVertexShader(nShader);
     ptBuffer->Release();
 }
+
+// A target of its own is drawn into and read back by CopyRects (rows from the top), while the back
+// buffer keeps its picture; a stage whose operation selects the factor draws without a texture.
+TEST_F(GlDevice, ATargetOfItsOwnIsDrawnAndCopiedIntoATexture) {
+    ptDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FFu, 1.0f, 0);
+    IDirect3DSurface8 *ptTarget = nullptr, *ptDepth = nullptr, *ptSaved = nullptr, *ptLevel = nullptr;
+    ASSERT_EQ(ptDevice->CreateRenderTarget(16, 8, D3DFMT_X8R8G8B8, (D3DMULTISAMPLE_TYPE)4, 0, &ptTarget), D3D_OK);
+    ASSERT_EQ(ptDevice->CreateDepthStencilSurface(16, 8, D3DFMT_D24S8, (D3DMULTISAMPLE_TYPE)4, &ptDepth), D3D_OK);
+    ASSERT_EQ(ptDevice->GetRenderTarget(&ptSaved), D3D_OK);
+    ASSERT_EQ(ptDevice->SetRenderTarget(ptTarget, ptDepth), D3D_OK);
+    ptDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    struct Plain {
+        float x, y, z, rhw;
+    };
+    // The top half of the target, in the factor's colour with the texture stage selecting it.
+    const Plain at[4] = {{0, 0, 0.5f, 1}, {16, 0, 0.5f, 1}, {0, 4, 0.5f, 1}, {16, 4, 0.5f, 1}};
+    ptDevice->SetTexture(0, nullptr);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    ptDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    ptDevice->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF00FF00u);
+    ptDevice->SetVertexShader(D3DFVF_XYZRHW);
+    ptDevice->BeginScene();
+    ptDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, at, sizeof(Plain));
+    ptDevice->EndScene();
+    IDirect3DTexture8* ptTexture = nullptr;
+    ASSERT_EQ(ptDevice->CreateTexture(16, 8, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &ptTexture), D3D_OK);
+    ASSERT_EQ(ptTexture->GetSurfaceLevel(0, &ptLevel), D3D_OK);
+    ASSERT_EQ(ptDevice->CopyRects(ptTarget, nullptr, 0, ptLevel, nullptr), D3D_OK);
+    D3DLOCKED_RECT tLocked{};
+    ASSERT_EQ(ptTexture->LockRect(0, &tLocked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    auto Pixel = [&](int x, int y) { return ((const uint32_t*)((const BYTE*)tLocked.pBits + y * tLocked.Pitch))[x] & 0xFFFFFFu; };
+    EXPECT_EQ(Pixel(8, 1), 0x00FF00u);
+    EXPECT_EQ(Pixel(8, 6), 0x000000u);
+    ptTexture->UnlockRect(0);
+    ASSERT_EQ(ptDevice->SetRenderTarget(ptSaved, nullptr), D3D_OK);
+    ptDevice->Present(nullptr, nullptr, nullptr, nullptr);
+    PngImage tImage = ReadFront();
+    EXPECT_EQ(tImage.anRgb[(32 * 64 + 32) * 3 + 2], 255);  // still the blue of the back buffer
+    ptLevel->Release();
+    ptTexture->Release();
+    ptSaved->Release();
+    ptTarget->Release();
+    ptDepth->Release();
+}
