@@ -146,9 +146,14 @@ static size_t Lightmap_DrawOpaqueBatch(const ModelFileMesh* ptMesh, int isLightm
         nPrimitives += r.nPrimitives;
     }
     if (nLead == 0) return 0;
+    // Texture off: the colour is the factor and the alpha the vertex's (opaque), so that no
+    // argument reads the missing texture.
     Direct3D_SetTexture(nullptr, 0);
     Lightmap_SetFactor(0, D3DTOP_SELECTARG2);
+    Lightmap_SetStage(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    Lightmap_SetStage(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     Direct3D_DrawIndexedPrimitive(D3DPT_TRIANGLELIST, nMin, nMax - nMin, at[0].nFirstIndex, nPrimitives);
+    Lightmap_SetStage(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     return nLead;
 }
 
@@ -583,9 +588,14 @@ static void Lightmap_ReleaseFace(HemicubeFace* f) {
     if (f->ptReadable) f->ptReadable->Release(), f->ptReadable = nullptr;
 }
 
-// The render target and depth surface of a face: the device layer makes neither yet, so every
-// face stays empty (and is skipped) until it does.
-static int Lightmap_NewFaceTargets(IDirect3DDevice8*, HemicubeFace*) { return 0; }
+// The render target (four samples, not lockable) and depth-stencil surface of a face.
+static int Lightmap_NewFaceTargets(IDirect3DDevice8* ptDevice, HemicubeFace* f) {
+    const D3DMULTISAMPLE_TYPE eSamples = (D3DMULTISAMPLE_TYPE)4;
+    return ptDevice->CreateRenderTarget((UINT)f->nWidth, (UINT)f->nHeight, D3DFMT_X8R8G8B8, eSamples, 0,
+                                        &f->ptTarget) == D3D_OK &&
+           ptDevice->CreateDepthStencilSurface((UINT)f->nWidth, (UINT)f->nHeight, D3DFMT_D24S8, eSamples,
+                                               &f->ptDepth) == D3D_OK;
+}
 
 static void Lightmap_NewHemicube(IDirect3DDevice8* ptDevice, int32 n) {
     Hemicube* h = &lightmapgather.tHemicube;
@@ -612,11 +622,13 @@ static void Lightmap_RenderHemicubeFace(HemicubeFace* f, const Vector3d* ptPosit
     Lightmap_DrawFaceContents(ptPosition, ptOrientation, f->nWidth, f->nHeight);
 }
 
+// Copies every rendered face into its readable texture, once per probe.
 static void Lightmap_ReadBackFaces(void) {
     Hemicube* h = &lightmapgather.tHemicube;
     if (h->isReadBack) return;
     h->isReadBack = 1;
-    (void)h;
+    for (HemicubeFace& f : h->atFace)
+        if (f.ptTarget) Direct3D_GetDevice()->CopyRects(f.ptTarget, nullptr, 0, f.ptReadableSurface, nullptr);
 }
 
 static uint32 Lightmap_ResolveGather(void) {
@@ -672,6 +684,8 @@ int Lightmap_BeginGather(const float* avAmbient, int32 n, QTask* ptRoot, float v
     Lightmap_NewHemicube(ptDevice, n);
     ptDevice->EndScene();
     lightmapgather.ptSavedTarget = nullptr, lightmapgather.ptSavedDepth = nullptr;
+    ptDevice->GetRenderTarget(&lightmapgather.ptSavedTarget);
+    ptDevice->GetDepthStencilSurface(&lightmapgather.ptSavedDepth);
     lightmapgather.isSavedContext = TransContext_IsActive();
     if (lightmapgather.isSavedContext) lightmapgather.tSavedContext = *TransContext_GetActive();
     // The sun: the first directional light.
