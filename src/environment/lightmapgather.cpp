@@ -146,14 +146,18 @@ static size_t Lightmap_DrawOpaqueBatch(const ModelFileMesh* ptMesh, int isLightm
         nPrimitives += r.nPrimitives;
     }
     if (nLead == 0) return 0;
-    // Texture off: the colour is the factor and the alpha the vertex's (opaque), so that no
-    // argument reads the missing texture.
+    // Texture off: the colour is the factor and the alpha the vertex's (opaque); no argument
+    // names the missing texture, which would end the stage cascade on the device.
     Direct3D_SetTexture(nullptr, 0);
     Lightmap_SetFactor(0, D3DTOP_SELECTARG2);
+    Lightmap_SetStage(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
     Lightmap_SetStage(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    Lightmap_SetStage(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     Lightmap_SetStage(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     Direct3D_DrawIndexedPrimitive(D3DPT_TRIANGLELIST, nMin, nMax - nMin, at[0].nFirstIndex, nPrimitives);
+    Lightmap_SetStage(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     Lightmap_SetStage(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    Lightmap_SetStage(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     return nLead;
 }
 

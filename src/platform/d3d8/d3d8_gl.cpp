@@ -819,15 +819,10 @@ void GlDevice::ApplyStages(DWORD nFVF) {
         // A stage that would read a texture it does not have ends the cascade, as the platform's
         // fixed function does: vertex colour and alpha come through untouched.
         Texture* ptTexture = static_cast<Texture*>(s.aptTexture[i]);
-        // Only the arguments an operation uses are read (a selection reads one of them).
-        auto IsRead = [](DWORD nOp, DWORD nArg1, DWORD nArg2) {
-            bool isArg1 = nOp != D3DTOP_DISABLE && nOp != D3DTOP_SELECTARG2;
-            bool isArg2 = nOp != D3DTOP_DISABLE && nOp != D3DTOP_SELECTARG1;
-            return (isArg1 && (nArg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE) ||
-                   (isArg2 && (nArg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE);
-        };
-        bool isTextureRead = IsRead(t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2]) ||
-                             IsRead(t[D3DTSS_ALPHAOP], t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2]);
+        bool isTextureRead = (t[D3DTSS_COLORARG1] & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
+                             (t[D3DTSS_COLORARG2] & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
+                             (t[D3DTSS_ALPHAARG1] & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
+                             (t[D3DTSS_ALPHAARG2] & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
         isOn = isOn && t[D3DTSS_COLOROP] != D3DTOP_DISABLE && (ptTexture || !isTextureRead);
         SetGlSwitch(GL_TEXTURE_2D, isOn);
         if (!isOn) continue;

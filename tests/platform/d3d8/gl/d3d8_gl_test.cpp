@@ -210,7 +210,7 @@ TEST_F(GlDevice, AVertexShaderDrawsThroughItsTranslation) {
 }
 
 // A target of its own is drawn into and read back by CopyRects (rows from the top), while the back
-// buffer keeps its picture; a stage whose operation selects the factor draws without a texture.
+// buffer keeps its picture.
 TEST_F(GlDevice, ATargetOfItsOwnIsDrawnAndCopiedIntoATexture) {
     ptDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FFu, 1.0f, 0);
     IDirect3DSurface8 *ptTarget = nullptr, *ptDepth = nullptr, *ptSaved = nullptr, *ptLevel = nullptr;
@@ -222,13 +222,15 @@ TEST_F(GlDevice, ATargetOfItsOwnIsDrawnAndCopiedIntoATexture) {
     struct Plain {
         float x, y, z, rhw;
     };
-    // The top half of the target, in the factor's colour with the texture stage selecting it.
+    // The top half of the target, in the factor's colour (no argument names a texture).
     const Plain at[4] = {{0, 0, 0.5f, 1}, {16, 0, 0.5f, 1}, {0, 4, 0.5f, 1}, {16, 4, 0.5f, 1}};
     ptDevice->SetTexture(0, nullptr);
     ptDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-    ptDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    ptDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
     ptDevice->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
     ptDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    ptDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    ptDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     ptDevice->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF00FF00u);
     ptDevice->SetVertexShader(D3DFVF_XYZRHW);
     ptDevice->BeginScene();
