@@ -70,6 +70,7 @@
 #include "environment/globallight.h"
 #include "environment/hazinglayers.h"
 #include "environment/lightmap.h"
+#include "environment/lightmapgather.h"
 #include "environment/lightmapinfo.h"
 #include "environment/occlusion.h"
 #include "environment/oleloader.h"
@@ -256,6 +257,7 @@ static const WorldServices startup_tWorldServices = [] {
     t.pfResetTerrainLightmaps = TerrainLightMap_ResetVisible;
     t.pfGetAmbientColour = GlobalLight_GetAmbientColour;
     t.pfGetDirectionalLight = Dirlight_GetSunLight;
+    t.pfSampleLightmap = Lightmap_SampleItem;
     t.pfGetMission = Game_GetMission;
     t.pfPumpNetworkWhileLoading = Game_PumpNetworkWhileLoading;
     t.pfGetModelObjType = ModelObj_GetType;
@@ -323,7 +325,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     ENGINEHUB_ROW(MagicObjContainer_RegisterTaskType, MagicObjContainer_UnregisterTaskType),
     ENGINEHUB_ROW(Rain_RegisterTaskType, Rain_UnregisterTaskType),
     ENGINEHUB_ROW(SkyDome_DeviceCallbacks, SkyDome_RemoveDeviceCallbacks),
-    ENGINEHUB_NOT_BUILT("Lightmap_Init"),
+    ENGINEHUB_ROW(Lightmap_Init, Lightmap_Shutdown),
     ENGINEHUB_ROW(Direct3DRender_Register, Direct3DRender_Unregister),
     ENGINEHUB_ROW(WaterRender_Init, WaterRender_Shutdown),
     ENGINEHUB_ROW(SurfacePass_Init, SurfacePass_Shutdown),

@@ -77,8 +77,8 @@ struct ForestPlane {
 };
 
 // The light probe of the lightmap gathering: given the trees' probe points and orientations,
-// fills one 0x00RRGGBB colour each. Empty until the lightmap module is there; "Calculate light"
-// then says so and changes nothing.
+// fills one 0x00RRGGBB colour each (Lightmap_GatherPoints, set by Lightmap_Init). Without one,
+// "Calculate light" says so and changes nothing.
 typedef void (*ForestLightProbe)(const Vector3d* atPoints, const Matrix3* atOrientations, int32 nCount,
                                  uint32* anColours);
 void Forest_SetLightProbe(ForestLightProbe pfProbe);

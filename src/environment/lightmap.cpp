@@ -415,3 +415,13 @@ uint32 Lightmap_SampleTexel(const Texture* ptTexture, float u, float v) {
     return Lightmap_Widen(nPixel, nRShift, nR) << 16 | Lightmap_Widen(nPixel, nGShift, nG) << 8 |
            Lightmap_Widen(nPixel, nBShift, nB);
 }
+
+int Lightmap_SampleItem(void* ptLightmap, uint16 nPage, float u, float v, uint8* anRGB) {
+    const LightmapItem* ptItem = static_cast<const LightmapItem*>(ptLightmap);
+    if (!ptItem || !ptItem->ptSet || nPage >= ptItem->ptSet->atPage.size() || !Display_IsOpen()) return 0;
+    const LightmapPage& tPage = ptItem->ptSet->atPage[nPage];
+    if (!tPage.isTexture) return 0;
+    uint32 n = Lightmap_SampleTexel(&tPage.tTexture, u, v);
+    anRGB[0] = (uint8)(n >> 16), anRGB[1] = (uint8)(n >> 8), anRGB[2] = (uint8)n;
+    return 1;
+}

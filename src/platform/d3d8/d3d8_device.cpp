@@ -702,10 +702,10 @@ void D3D8Device::ReleaseTargets() {
     }
 }
 
-// Whether the device takes a multisample type: none on every backend; the null backend also
-// takes the platform's types (2 to 16 samples), for callers that ask for them.
+// Whether the device takes a multisample type: none, or the platform's types (2 to 16 samples),
+// which the gl backend draws single-sampled (what is drawn is the same, with rougher edges).
 bool D3D8Device::TakesMultiSample(D3DMULTISAMPLE_TYPE eMultiSample) const {
-    return eMultiSample == D3DMULTISAMPLE_NONE || (isNull && eMultiSample >= 2 && eMultiSample <= 16);
+    return eMultiSample == D3DMULTISAMPLE_NONE || (eMultiSample >= 2 && eMultiSample <= 16);
 }
 
 bool D3D8Device::FitsTexture(UINT nWidth, UINT nHeight) const {
@@ -826,8 +826,9 @@ HRESULT D3D8Device::CopyRects(IDirect3DSurface8* ptSourceOf, const RECT* ptRects
     Surface* ptSource = static_cast<Surface*>(ptSourceOf);
     Surface* ptDest = static_cast<Surface*>(ptDestOf);
     HRESULT hResult = D3D_OK;
+    // A multisampled source is copied as drawn: every backend draws single-sampled.
     if (!ptSource || !ptDest || ptSource->eKind == SURFACE_DEPTH || ptDest->eKind == SURFACE_DEPTH ||
-        ptSource->eFormat != ptDest->eFormat || ptSource->eMultiSample != D3DMULTISAMPLE_NONE || ptDest->isBackBuffer ||
+        ptSource->eFormat != ptDest->eFormat || ptDest->isBackBuffer ||
         (nRects && !ptRects) || &ptSource->GetLevel() == &ptDest->GetLevel())
         hResult = D3DERR_INVALIDCALL;
     // Every piece is checked before a pixel moves.
