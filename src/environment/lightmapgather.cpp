@@ -16,6 +16,7 @@
 #include "environment/forest.h"
 #include "environment/globallight.h"
 #include "environment/lightmap.h"
+#include "environment/terrainedit.h"
 #include "platform/win32/win32_system.h"
 #include "render/d3d/d3dmeshdraw.h"
 #include "render/d3d/d3dmodel.h"
@@ -252,6 +253,24 @@ static void Lightmap_BuildSideRotations(void) {
     }
 }
 
+// The terrain's light calculation: a gathering per step with the ambient colour of the level's
+// global light, and per texel a probe looking along the ground's normal (the result arrives with
+// the next probe or the end of the gathering, as every probe's does).
+static void Lightmap_BeginTerrainGather(QTask* ptRoot, float vIntensity, float vGamma, float vFadeout, float vSoftness,
+                                        void* pxBuffer) {
+    LightmapBuffer* ptBuffer = static_cast<LightmapBuffer*>(pxBuffer);
+    float avAmbient[3] = {1.0f, 1.0f, 1.0f};
+    GlobalLight_GetAmbientColour(avAmbient);
+    if (ptBuffer)
+        Lightmap_BeginGather(avAmbient, LIGHTMAP_PROBE_RESOLUTION, ptRoot, vIntensity, vGamma, vFadeout, vSoftness,
+                             ptBuffer->avFront.data(), ptBuffer->avSide.data(), 1, nullptr);
+}
+static void Lightmap_GatherTerrainTexel(const Vector3d* ptPoint, const Vector3* ptNormal, uint32* pnResult) {
+    Matrix3 tOrientation;
+    Math_MatrixFromDirection(&tOrientation, ptNormal);
+    Lightmap_GatherAt(&tOrientation, pnResult, ptPoint);
+}
+
 void Lightmap_Init(void) {
     lightmapgather.eDraw = QTask_NewQTaskEvent(QTask_GetBaseType(), "DrawLightmap");
     lightmapgather.eEnumerate = QTask_NewQTaskEvent(QTask_GetBaseType(), "EnumerateLightmap");
@@ -266,11 +285,14 @@ void Lightmap_Init(void) {
     }
     Lightmap_BuildSideRotations();
     Forest_SetLightProbe(Lightmap_GatherPoints);
+    TerrainLightGatherSlots tTerrain = {Lightmap_BeginTerrainGather, Lightmap_GatherTerrainTexel, Lightmap_EndGather};
+    Terrain_SetLightGatherSlots(&tTerrain);
 }
 
 void Lightmap_Shutdown(void) {
     if (!lightmapgather.isEventsMade) return;
     Forest_SetLightProbe(nullptr);
+    Terrain_SetLightGatherSlots(nullptr);
     QTask_DeleteEvent(lightmapgather.eEnumerate);
     QTask_DeleteEvent(lightmapgather.eDraw);
     lightmapgather.isEventsMade = 0;

@@ -451,7 +451,7 @@ void Terrain_LightmapStep(Terrain* ptTerrain, int isPreview) {
                     Terrain_QueryPoint(&vQuery, &tQueryNormal, &bMaterial, &nQueryMap, px, py);
                     Vector3d tPoint = {px + ptTerrain->tPosition.vX, py + ptTerrain->tPosition.vY,
                                        (double)vQuery + ptTerrain->tPosition.vZ};
-                    *pn = terrainedit_tGather.pfGatherAt(&tPoint, &tQueryNormal);
+                    terrainedit_tGather.pfGatherAt(&tPoint, &tQueryNormal, pn);
                 }
             }
             if (c->nColumn < w) break;  // the budget ran out inside the row
@@ -459,16 +459,17 @@ void Terrain_LightmapStep(Terrain* ptTerrain, int isPreview) {
     } else {
         c->nRow = h;  // nothing to light: the map is done
     }
+    // The step's last texel arrives with the end of its gathering, before the map is softened.
+    if (!isPreview) {
+        terrainedit_tGather.pfEnd(0);
+        Lightmap_FreeBuffer(ptBuffer);
+    }
     if (c->nRow >= h) {
         TerrainMap_SoftenLightmapEdges(ptMap, ptTerrain, 0.1f);
         c->nColumn = c->nRow = 0;
         if (++c->nMap >= Terrain_tMaps.nCount) c->isBusy = 0;
     }
     TerrainEdit_DownloadLight(ptMap);
-    if (!isPreview) {
-        terrainedit_tGather.pfEnd(0);
-        Lightmap_FreeBuffer(ptBuffer);
-    }
 }
 
 void TerrainMap_SoftenLightmapEdges(TerrainMap* ptMap, Terrain* ptTerrain, float vEdgeSize) {

@@ -36,8 +36,9 @@ struct TerrainLightGatherSlots {
     // Begins a gathering under the level's root with the global light's radiosity settings,
     // filling the 64 x 64 work buffer.
     void (*pfBegin)(QTask* ptRoot, float vIntensity, float vGamma, float vFadeout, float vSoftness, void* pxBuffer);
-    // The light (0xAARRGGBB) at a world point of a surface facing ptNormal.
-    uint32 (*pfGatherAt)(const Vector3d* ptPoint, const Vector3* ptNormal);
+    // Gathers the light (0xAARRGGBB) at a world point of a surface facing ptNormal into *pnResult;
+    // it may arrive as late as the next call or pfEnd, so the texel stays where it is until then.
+    void (*pfGatherAt)(const Vector3d* ptPoint, const Vector3* ptNormal, uint32* pnResult);
     void (*pfEnd)(int32 nFlags);
 };
 void Terrain_SetLightGatherSlots(const TerrainLightGatherSlots* ptSlots);  // null: empty

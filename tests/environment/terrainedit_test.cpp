@@ -272,8 +272,8 @@ TEST_F(TerrainLightTest, FullCalculationGathersThroughItsSlotsTwentyTexelsAStep)
     EXPECT_NE(ErrorCapture::Warnings().back().find("not built"), std::string::npos);
     TerrainLightGatherSlots t = {};
     t.pfBegin = [](QTask*, float, float, float, float, void*) { g_nGatherBegins++; };
-    t.pfGatherAt = [](const Vector3d* ptPoint, const Vector3* ptNormal) {
-        return ptNormal->vZ > 0.99f && ptPoint->vZ == 0.0 ? 0xFF112233u : 0u;
+    t.pfGatherAt = [](const Vector3d* ptPoint, const Vector3* ptNormal, uint32* pn) {
+        *pn = ptNormal->vZ > 0.99f && ptPoint->vZ == 0.0 ? 0xFF112233u : 0u;
     };
     t.pfEnd = [](int32) { g_nGatherEnds++; };
     Terrain_SetLightGatherSlots(&t);
