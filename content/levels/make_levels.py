@@ -6,8 +6,8 @@ and the multiplayer map (id 2, kind "MULT", named by "networkconfig.cfg" so that
     make_levels.py ZARVEL OUT [WORK]
 
 Everything is drawn or computed here and by the generators of content/tools (heightmaps, forest,
-tree model), then converted by the converter's front end ZARVEL (textures, the tree model and the
-level package, compiled scripts). The sources go to WORK (default: OUT/../levelsources). The
+tree model, the lake's sky map), then converted by the converter's front end ZARVEL (textures, the
+tree model and the level package, compiled scripts). The sources go to WORK (default: OUT/../levelsources). The
 converter's output is printed; any error or warning of it ends this script with 1, so that a
 content build never passes over a fault. The same arguments always make the same files.
 """
@@ -26,8 +26,12 @@ import modelgen  # noqa: E402
 METRE = 4096.0
 DEMO = "missions/level1"
 MULTI = "missions/mp1"
-# Level ids of the objects that name files after them (the forest reads "forest_<id>.dat").
+# Level ids of the objects that name files after them (the forest reads "forest_<id>.dat", the
+# lake its environment map's faces "envmaps/cubemap_<id>_<nnn>_<f>.bmp"), and the number of the
+# lake's one map in its resource list.
 FOREST_ID = 5
+LAKE_ID = 10
+LAKE_ENVMAP = 0
 
 
 def targa(path, width, height, pixel):
@@ -148,7 +152,8 @@ Task_DeclareParameters("DirlightKeyframe", "Beta", "Angle", "Gamma", "Angle", "F
 Task_DeclareParameters("Wind", "Main Frequency", "Real32", "Gust Frequency", "Real32", "Main Amplitude", "Real32",
                        "Gust Amplitude", "Real32", "Constant Strength", "Real32", "Wind direction", "Angle");
 Task_DeclareParameters("Water", "Position", "ObjectPos", "Size", "Real32", "Detail", "Real32", "Alpha", "Real32",
-                       "UV Scale", "Real32", "Texture", "String256", "Envmap", "String256", "Cubemap", "bool8");
+                       "UV Scale", "Real32", "Texture", "String256", "Envmap", "String256", "Cubemap", "bool8",
+                       "Resource list", "String16");
 Task_DeclareParameters("WaterLayer", "Frequency", "Real32", "Amplitude", "Real32", "Speed", "Real32", "Angle", "Real32");
 Task_DeclareParameters("EditRigidObj", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16");
 Task_DeclareParameters("CutScene", "Position", "ObjectPos", "Time scale", "Real32");
@@ -232,9 +237,10 @@ def demo_objects():
     level package) and the scripted camera the level is seen through."""
     lines = [
         "// The lake: a water body over the hollow, a little below the floor so that the ground hides",
-        "// its square outside the hollow; two slow wave layers.",
-        'Task_New(10, "Water", "lake", %s, 24.0, 0.2, 1.0, 4.0, "water.tex", "waterenv.tex", 0,' % floats(
-            LAKE[0] * METRE, LAKE[1] * METRE, -1.0 * METRE),
+        "// its square outside the hollow; two slow wave layers. At the normal water quality it shows",
+        "// its two textures; at the high one it reflects its cube map number %d (envmaps/)." % LAKE_ENVMAP,
+        'Task_New(%d, "Water", "lake", %s, 24.0, 0.2, 1.0, 4.0, "water.tex", "waterenv.tex", 1, "%d",' % (
+            LAKE_ID, floats(LAKE[0] * METRE, LAKE[1] * METRE, -1.0 * METRE), LAKE_ENVMAP),
         '  Task_New(-1, "WaterLayer", "", 60.0, 0.05, 0.6, 0.4),',
         '  Task_New(-1, "WaterLayer", "", 23.0, 0.02, 1.1, 2.1));',
         "// The house: two rooms under one roof, a door outside and one between the rooms.",
@@ -348,6 +354,11 @@ def main(argv):
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
+        if folder == DEMO:
+            # The sky the lake reflects: the noon sky's colours over a darker shore.
+            os.makedirs(os.path.join(path, "envmaps"))
+            tool("envmapgen.py", os.path.join(path, "envmaps", "cubemap_%d_%03d" % (LAKE_ID, LAKE_ENVMAP)),
+                 "--edge", 32, "--zenith", "3366d9", "--horizon", "80b0ee", "--ground", "2d4a30")
         if trees:
             tool("forestgen.py", os.path.join(path, "forest_%d.dat" % FOREST_ID), "--trees", trees,
                  "--area", 60, "--seed", 61, "--scale", "0.8,1.2", "--light", "a0a0a0")

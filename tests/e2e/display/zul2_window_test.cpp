@@ -248,10 +248,12 @@ TEST(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
     ASSERT_EQ(tLevel.nWidth, 640);
     ASSERT_EQ(tMenu.nWidth, 640);
     // Colour classes, wide enough for the light of the time of day and the texture filtering.
-    // The sky a light blue, the ground grass green or rock grey, the lake a deeper blue than the sky.
+    // The sky a light blue, the ground grass green or rock grey, the lake a darker blue than the
+    // sky: at this grazing angle it reflects a part of its sky map, over its own dark colour and,
+    // near the shore, the lake bed seen through it.
     auto isSky = [](int r, int, int b) { return b > 225 && b > r + 25; };
     auto isGround = [](int r, int g, int b) { return g + 10 >= b && r + g + b > 90; };
-    auto isWater = [](int r, int g, int b) { return b > 150 && b <= 225 && b > r + 60 && g > r + 20; };
+    auto isWater = [](int r, int g, int b) { return b <= 225 && b >= g && b > r + 30; };
     const int nTopRows = 640 * 60, nBottomRows = 640 * 60;
     EXPECT_GT(CountPixels(tLevel, 0, 0, 640, 60, isSky), nTopRows * 9 / 10) << "no sky above";
     EXPECT_GT(CountPixels(tLevel, 0, 420, 640, 480, isGround), nBottomRows * 9 / 10) << "no ground below";
