@@ -325,10 +325,11 @@ TEST_F(NullDevice, RecordNamesTheSurfacesAndResults) {
     EXPECT_EQ(atCalls[3].eOp, D3D8OP_COPYRECTS);
     EXPECT_EQ(atCalls[3].a, (uint32_t)D3DERR_INVALIDCALL) << "16 x 8 does not fit 4 x 4";
     EXPECT_EQ(atCalls[3].q, ptImage);
-    // The null device accepts the platform's multisample types; such a source is never copied.
+    // The platform's multisample types are taken and drawn single-sampled, so such a source copies
+    // as drawn.
     IDirect3DSurface8* ptMulti = nullptr;
     ASSERT_EQ(ptDevice->CreateRenderTarget(4, 4, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_4_SAMPLES, 0, &ptMulti), D3D_OK);
-    EXPECT_EQ(ptDevice->CopyRects(ptMulti, nullptr, 0, ptImage, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(ptDevice->CopyRects(ptMulti, nullptr, 0, ptImage, nullptr), D3D_OK);
     EXPECT_EQ(ptDevice->SetRenderTarget(ptMulti, ptDepth), D3DERR_INVALIDCALL) << "the depth is not multisampled";
     ptMulti->Release();
     ptImage->Release();
