@@ -129,9 +129,10 @@ function(zul_library name)
 endfunction()
 
 # Tests of one folder: every *_test.cpp in the calling folder, built once per flavour against
-# <lib>_check and <lib>_game (FLAVOURED), or once against plain libraries (LIBS).
+# <lib>_check and <lib>_game (FLAVOURED), or once against plain libraries (LIBS). Tests that share
+# something only one of them may use at a time (LOCK) never run side by side.
 function(zul_tests name)
-  cmake_parse_arguments(ARG "" "" "FLAVOURED;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "FLAVOURED;LIBS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT sources)
     return()
@@ -159,6 +160,9 @@ function(zul_tests name)
     # The OpenGL driver keeps memory until exit: tests/lsan.supp names its modules, which the
     # device layer keeps loaded so that they can be named.
     set(environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+    if(ARG_LOCK)
+      list(APPEND environment RESOURCE_LOCK ${ARG_LOCK})
+    endif()
     gtest_discover_tests(${exe} TEST_PREFIX "${flavour}." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}"
                          ${environment})
   endforeach()
