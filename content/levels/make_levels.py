@@ -228,7 +228,8 @@ LAMPS = [(-6.0, 28.0), (14.0, 28.0), (22.0, 20.0)]
 # the horizon in degrees, seconds to the next key).
 CAMERA_KEYS = [((30.0, -45.0, 15.0), 20.0, 12.0, 40.0), ((26.0, -47.0, 16.0), 23.0, 12.5, 40.0),
                ((30.0, -45.0, 15.0), 20.0, 12.0, 40.0)]
-IDENTITY = "1, 0, 0, 0, 1, 0, 0, 0, 1"
+# An orientation is written as its three angles (radians); all zero leaves the model as it was built.
+UNTURNED = "0.0, 0.0, 0.0"
 MODEL_PICTURES = ["brick.tga", "planks.tga", "crate.tga", "post.tga", "glow.tga"]
 
 
@@ -244,16 +245,16 @@ def demo_objects():
         '  Task_New(-1, "WaterLayer", "", 60.0, 0.05, 0.6, 0.4),',
         '  Task_New(-1, "WaterLayer", "", 23.0, 0.02, 1.1, 2.1));',
         "// The house: two rooms under one roof, a door outside and one between the rooms.",
-        'Task_New(20, "EditRigidObj", "house", %s, %s, "house");' % (floats(HOUSE[0] * METRE, HOUSE[1] * METRE, 0), IDENTITY),
+        'Task_New(20, "EditRigidObj", "house", %s, %s, "house");' % (floats(HOUSE[0] * METRE, HOUSE[1] * METRE, 0), UNTURNED),
         "// Crates beside the house, two of them stacked.",
     ]
     for n, (x, y, z) in enumerate(CRATES):
         lines.append('Task_New(%d, "EditRigidObj", "crate%d", %s, %s, "crate");' % (
-            21 + n, n + 1, floats(x * METRE, y * METRE, z * METRE), IDENTITY))
+            21 + n, n + 1, floats(x * METRE, y * METRE, z * METRE), UNTURNED))
     lines.append("// Lamps along the path to the lake.")
     for n, (x, y) in enumerate(LAMPS):
         lines.append('Task_New(%d, "EditRigidObj", "lamp%d", %s, %s, "lamp");' % (
-            30 + n, n + 1, floats(x * METRE, y * METRE, 0), IDENTITY))
+            30 + n, n + 1, floats(x * METRE, y * METRE, 0), UNTURNED))
     # A camera looks along +y (north) at alpha -90 degrees; the tilt lowers it further, the heading
     # turns it about z (positive: towards -x, west).
     lines.append("// The scripted camera: until the level has a player, the level is seen through it.")
