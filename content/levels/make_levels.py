@@ -156,6 +156,13 @@ Task_DeclareParameters("Water", "Position", "ObjectPos", "Size", "Real32", "Deta
                        "Resource list", "String16");
 Task_DeclareParameters("WaterLayer", "Frequency", "Real32", "Amplitude", "Real32", "Speed", "Real32", "Angle", "Real32");
 Task_DeclareParameters("EditRigidObj", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16");
+Task_DeclareParameters("LODSettings", "Distance to first switch, relative to object radius (Spline Objects)", "Real32",
+  "Distance to first switch, relative to object radius (Rigid Objects)", "Real32",
+  "Distance to first switch, relative to object radius (Bone Objects)", "Real32",
+  "Cutoff distance, relative to object radius (Spline Objects)", "Real32",
+  "Cutoff distance, relative to object radius (Rigid Objects)", "Real32",
+  "Cutoff distance, relative to object radius (Bone Objects)", "Real32",
+  "Degree to which radius affects LOD", "Real32", "Ideal radius", "Real32");
 Task_DeclareParameters("CutScene", "Position", "ObjectPos", "Time scale", "Real32");
 Task_DeclareParameters("EditCamera", "Position", "ObjectPos", "Alpha", "Angle", "Beta", "Angle", "Gamma", "Angle",
                        "FOV", "Real32", "Duration", "Real32", "Smooth to next", "bool8",
@@ -237,6 +244,9 @@ def demo_objects():
     """The demo mission's own objects: the lake, the house, crates and lamps (rigid models of the
     level package) and the scripted camera the level is seen through."""
     lines = [
+        "// Detail: rigid models are drawn out to 120 times their radius (a crate to about 100 m), so",
+        "// the props stand in the view from the camera's path.",
+        'Task_New(-1, "LODSettings", "detail", 500.0, 500.0, 500.0, 500.0, 6000.0, 500.0, 1.0, 4.0);',
         "// The lake: a water body over the hollow, a little below the floor so that the ground hides",
         "// its square outside the hollow; two slow wave layers. At the normal water quality it shows",
         "// its two textures; at the high one it reflects its cube map number %d (envmaps/)." % LAKE_ENVMAP,

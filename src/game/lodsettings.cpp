@@ -15,6 +15,7 @@
 #include "base/file.h"
 #include "base/qstring.h"
 #include "game/gamedata.h"
+#include "world/modelobj.h"
 
 #define LOD_UNITS_PER_METRE 4096.0f
 
@@ -101,6 +102,8 @@ static void LODSettings_UpdateInternalData(QTask* ptQTask, void* pxContext) {
         lod.tGlobals.avFirstSwitch[i] = ptSettings->avFirstSwitch[i] * 0.02f;
         lod.tGlobals.avCutoff[i] = ptSettings->avCutoff[i] * 0.02f;
     }
+    // The rigid objects' cut-off is the model objects' own.
+    ModelObj_SetCutoffFactor(lod.tGlobals.avCutoff[1]);
     lod.tGlobals.vRadiusInfluence = ptSettings->vRadiusInfluence;
     lod.tGlobals.vIdealRadius = ptSettings->vIdealRadius * LOD_UNITS_PER_METRE;
 }

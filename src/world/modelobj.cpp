@@ -428,6 +428,10 @@ MeshDrawObject* ModelObj_GetDrawObject(ModelObj* ptObject) {
     ptDrawn->tScale[2] = ptObject->vScale.vZ;
     ptDrawn->isVertexQuery = ptObject->isVertexQuery;
     ptDrawn->nWord = ptObject->nRenderWord;
+    // Rigid models are drawn at the detail level of the model objects' own rule (distance against
+    // the model's radius and the cut-off factor, or its explicit distances).
+    ptDrawn->isLodChosen = ptObject->ptModel ? 1 : 0;
+    ptDrawn->nChosenLod = ptObject->ptModel ? ModelObj_SelectLod(ptObject) : 0;
     return ptDrawn;
 }
 

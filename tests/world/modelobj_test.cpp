@@ -2,6 +2,8 @@
 // by distance (explicit and implicit tables, the bias, lightmapped models) and the culling sphere.
 #include "modelobj_fixture.h"
 
+#include "render/d3d/d3dmeshdraw.h"
+
 namespace {
 
 // A copy of a model's slot with its own level-of-detail table.
@@ -106,6 +108,10 @@ TEST_F(ModelObjTest, DetailLevelFollowsTheDistanceTables) {
         const float* tCentre = c.ptModel->aptLod[0]->ptMesh->ptHeader->tFile.tSphereCentre;
         m->tDynCubeObj.tQObj.tPosition = Vector3d{-tCentre[0], -tCentre[1], c.z - tCentre[2]};
         EXPECT_EQ(ModelObj_SelectLod(m), c.nLevel);
+        // The rigid mesh drawing takes the same level (beyond the cut-off: nothing).
+        const MeshDrawObject* ptDrawn = ModelObj_GetDrawObject(m);
+        EXPECT_TRUE(ptDrawn->isLodChosen);
+        EXPECT_EQ(ptDrawn->nChosenLod, c.nLevel);
     }
     ModelObj_SetLodBias(0.0f);
     EXPECT_FLOAT_EQ(ModelObj_GetLodBias(), 0.0f);

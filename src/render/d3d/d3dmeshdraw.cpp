@@ -643,7 +643,9 @@ int32 Direct3DRender_DrawRigidMesh(void* pxRequest) {
     D3DMeshDraw_BuildFrame(ptObject, 1, &tFrame);
     int32 nLevel = 0;
     if (!isFirstPerson)
-        nLevel = MeshDraw_SelectLod(ptModel, tFrame.vDepth, D3DMeshDraw_Radius(ptObject, ptFirst), 1.0f, 0);
+        nLevel = ptObject->isLodChosen
+                     ? ptObject->nChosenLod
+                     : MeshDraw_SelectLod(ptModel, tFrame.vDepth, D3DMeshDraw_Radius(ptObject, ptFirst), 1.0f, 0);
     if (nLevel < 0 || nLevel >= ptModel->nLod) return 0;
     MTPVirModelInstance* ptInstance = ptModel->aptLod[nLevel];
     if (!ptInstance || !ptInstance->ptMesh) return 0;

@@ -57,6 +57,10 @@ struct MeshDrawObject {
     Matrix3 tOrientation;
     float tScale[3];
     int32 isVertexQuery;    // 0: a first-person model
+    // Rigid models: the detail level the model object chose for this frame (-1: beyond its cut-off),
+    // when isLodChosen is set; else the mesh drawing chooses by its own rule.
+    int32 isLodChosen;
+    int32 nChosenLod;
     int32 nWord;            // the further object word carried into sort entries
     // Lightmaps per level of detail (empty: none for that level), device textures by lightmap index.
     std::vector<IDirect3DBaseTexture8*> aptLightmap[MTP_MAX_LOD];
