@@ -52,7 +52,7 @@ int main(int nArgs, char** azArgs) {
     const int nFrames = nArgs > 1 ? std::max(1, atoi(azArgs[1])) : 300;
     char zFolder[] = "/tmp/zuldemoframe.XXXXXX";
     if (!mkdtemp(zFolder)) return 2;
-    std::string zCopy = std::string("cp -r " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. ") + zFolder;
+    std::string zCopy = std::string("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. ") + zFolder;
     if (system(zCopy.c_str()) != 0 || chdir(zFolder) != 0) {
         fprintf(stderr, "demoframe_bench: could not lay out the game folder in %s\n", zFolder);
         return 2;

@@ -55,8 +55,8 @@ static bool PrepareFolders(void) {
     g_zFolder = std::string(zFolder) + "/demo";
     g_zEmptyFolder = std::string(zFolder) + "/empty";
     g_nTelnetPort = FreePort_Take(SOCK_STREAM);
-    std::string zCopy = "mkdir " + g_zFolder + " " + g_zEmptyFolder + " && cp -r " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT
-                        "/. " + g_zFolder + " && cp -r " ZUL_GAME_CONTENT "/. " + g_zEmptyFolder;
+    std::string zCopy = "mkdir " + g_zFolder + " " + g_zEmptyFolder + " && cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT
+                        "/. " + g_zFolder + " && cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " + g_zEmptyFolder;
     if (g_nTelnetPort == 0 || system(zCopy.c_str()) != 0) return false;
     std::ofstream(g_zFolder + "/missions/level1/objects.qsc", std::ios::app) << TELNET_OBJECT;
     std::ofstream(g_zFolder + "/probe.qsc") << "CompileScript(\"missions/level1/objects.qsc\");\n";

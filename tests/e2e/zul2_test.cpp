@@ -126,7 +126,7 @@ void PutGameData(const std::string& zDir) {
 
 // The program runs in a folder that holds the game's content: our own menu set and intro.
 void CopyGameContent(const std::string& zFolder) {
-    ASSERT_EQ(system(("cp -r " ZUL_GAME_CONTENT "/. " + zFolder).c_str()), 0);
+    ASSERT_EQ(system(("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " + zFolder).c_str()), 0);
 }
 
 class Zul2Program : public ::testing::Test {
@@ -400,7 +400,7 @@ bool QuerySession(int nPort, NetSession* ptSession, int nSeconds);
 std::string BuiltGameFolder(const std::string& zDir, const std::string& zName = "built") {
     const std::string zFolder = zDir + "/" + zName;
     EXPECT_EQ(mkdir(zFolder.c_str(), 0700), 0);
-    EXPECT_EQ(system(("cp -r " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zFolder).c_str()), 0);
+    EXPECT_EQ(system(("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zFolder).c_str()), 0);
     return zFolder;
 }
 

@@ -26,7 +26,7 @@ protected:
         char zTemplate[] = "/tmp/zuldemolevelXXXXXX";
         ASSERT_TRUE(mkdtemp(zTemplate));
         zDir = zTemplate;
-        const std::string zCopy = std::string("cp -r " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. ") + zDir;
+        const std::string zCopy = std::string("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. ") + zDir;
         ASSERT_EQ(system(zCopy.c_str()), 0);
         ASSERT_EQ(chdir(zDir.c_str()), 0);
         setenv("ZUL_D3D8", "null", 1);

@@ -1,4 +1,5 @@
 // Localized text: the lookup order, missing keys, message building and the language alias.
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -73,7 +74,8 @@ TEST_F(LanguageTest, LanguageAliasFollowsTheActiveProfile) {
 // "LANGUAGE:" is there (no missing-file fatal, no warning) and holds that language's texts; a
 // language without its own translation of a text shows the English one.
 TEST_F(LanguageTest, EveryLanguageOfTheBuiltContentFindsItsPacks) {
-    std::filesystem::copy(ZUL_GAME_CONTENT, ".", std::filesystem::copy_options::recursive);
+    // Copied with the file times: a compiled script older than its source would be out of date.
+    ASSERT_EQ(system("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. ."), 0);
     const char* const azPacks[] = {"menusystem.res", "missions.res", "computer.res", "objectives.res", "messages.res"};
     const struct {
         int32 eLanguage;

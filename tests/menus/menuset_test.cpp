@@ -1,6 +1,8 @@
 // Our own menu set, as the build makes it for the game: the script compiles and loads with its
 // sprites, picture and packs, opens on its main screen with a label inside each button, and the
 // keys move the highlight (the highlighted button's label is lit).
+#include <cstdlib>
+
 #include "menus_fixture.h"
 
 #include "menus/cursor.h"
@@ -13,8 +15,8 @@
 #include "script/script.h"
 
 TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {
-    std::filesystem::copy(ZUL_GAME_CONTENT, ".", std::filesystem::copy_options::recursive |
-                                                     std::filesystem::copy_options::overwrite_existing);
+    // Copied with the file times: a compiled script older than its source would be out of date.
+    ASSERT_EQ(system("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. ."), 0);
     AppContext_SetUseCompiledScripts(1);  // as the game runs its scripts
     QTask* ptFlowTask = NewFlow();
     ASSERT_NE(ptFlowTask, nullptr);
@@ -71,8 +73,8 @@ TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {
 // box and Return create the profile, which becomes the active one and shows in the list box.
 TEST_F(MenusTest, OurProfilePageCreatesAProfile) {
     ASSERT_TRUE(UseWindowKeys()) << "no keyboard device";
-    std::filesystem::copy(ZUL_GAME_CONTENT, ".", std::filesystem::copy_options::recursive |
-                                                     std::filesystem::copy_options::overwrite_existing);
+    // Copied with the file times: a compiled script older than its source would be out of date.
+    ASSERT_EQ(system("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. ."), 0);
     Config_RegisterNatives();
     Config_SetDefaults();
     AppContext_SetUseCompiledScripts(1);
@@ -116,8 +118,8 @@ TEST_F(MenusTest, OurProfilePageCreatesAProfile) {
 // moves it, and leaving the page with Escape applies it to the profile.
 TEST_F(MenusTest, OurOptionsPageAppliesWhenLeft) {
     ASSERT_TRUE(UseWindowKeys()) << "no keyboard device";
-    std::filesystem::copy(ZUL_GAME_CONTENT, ".", std::filesystem::copy_options::recursive |
-                                                     std::filesystem::copy_options::overwrite_existing);
+    // Copied with the file times: a compiled script older than its source would be out of date.
+    ASSERT_EQ(system("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. ."), 0);
     Config_RegisterNatives();
     Config_SetDefaults();
     Config_GetActiveProfile()->eDifficulty = 1;

@@ -74,7 +74,7 @@ TEST(Zul2Window, AScreenshotUnderXvfbShowsOurMainMenu) {
     ASSERT_TRUE(mkdtemp(zTemplate));
     std::string zDir = zTemplate;
     std::string zShot = zDir + "/shot.png";
-    ASSERT_EQ(system(("cp -r " ZUL_GAME_CONTENT "/. " + zDir).c_str()), 0);
+    ASSERT_EQ(system(("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " + zDir).c_str()), 0);
     // Mesa's llvmpipe can deadlock its rasteriser threads when the display closes on a loaded
     // machine; with none (LP_NUM_THREADS=0) it draws on the caller's thread. The shot is taken once
     // the menu has faded in: the intro's two logos take about eight seconds at 30 ticks a second.
@@ -131,7 +131,7 @@ TEST(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
     char zTemplate[] = "/tmp/zul2profXXXXXX";
     ASSERT_TRUE(mkdtemp(zTemplate));
     std::string zDir = zTemplate;
-    ASSERT_EQ(system(("cp -r " ZUL_GAME_CONTENT "/. " + zDir).c_str()), 0);
+    ASSERT_EQ(system(("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " + zDir).c_str()), 0);
     // The driver waits for what the window shows rather than for fixed times (a loaded machine is
     // slow to start): "ink" is a white pixel (all three components light, which no logo of the
     // intro has) in a rectangle of the window (x, y, width, height in the 640 x 480 client area):
