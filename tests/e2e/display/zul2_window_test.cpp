@@ -156,7 +156,7 @@ TEST(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
               "xdotool key --delay 400 Down Down Return\n"
               "ink 150 152 60 14\n"
               "xdotool key --delay 400 Return\n"
-              "sleep 1\n"
+              "sleep 3\n"  // the name box takes keys from its next frame: a slow build needs a while
               "xdotool type --delay 200 Rookie7\n"
               "xdotool key --delay 400 Return\n"
               "sleep 2\n"
