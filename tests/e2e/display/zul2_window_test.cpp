@@ -68,22 +68,94 @@ static double MeanBrightness(const PngImage& tArea, int x0, int y0, int x1, int 
     return v / (3.0 * (x1 - x0) * (y1 - y0));
 }
 
+// The shell functions a test's driver script starts with, once it has started the program in the
+// window (P its process, W its window). The driver waits for what the window
+// shows rather than for fixed times (a loaded machine is slow to start and to draw): `seen` takes a
+// note and one or more rectangles of the 640 x 480 client area (x, y, width, height), each with a
+// test of its pixels and whether any pixel ("maxima") or most of them ("mean") must pass, and
+// waits until one screenshot passes them all, or writes "not seen: <note>" to drive.txt. A window
+// that is mapped but not yet drawn shows the white root window, so every wait also asks for a
+// colour that white does not have (the menu's dark blue background, the level's sky). `shot`
+// takes the client area into a file.
+static const char* const kDriverFunctions =
+    "P=$!\n"
+    "W=''; for i in $(seq 60); do W=$(xdotool search --name ZUL2 | head -1); [ -n \"$W\" ] && break; sleep 1; done\n"
+    "shot() {\n"
+    "  rm -f \"$1\"; eval $(xdotool getwindowgeometry --shell $W)\n"
+    "  import -window root -crop 640x480+$X+$Y +repage \"$1\" 2>/dev/null\n"
+    "}\n"
+    "passes() {\n"
+    "  while [ $# -ge 6 ]; do\n"
+    "    M=$(convert window.png -crop ${3}x${4}+${1}+${2} +repage -fx \"$5\" -format \"%[fx:int(255*$6)]\" info: 2>/dev/null)\n"
+    "    [ \"${M:-0}\" -gt 128 ] || return 1\n"
+    "    shift 6\n"
+    "  done\n"
+    "}\n"
+    "seen() {\n"
+    "  N=$1; shift\n"
+    "  for i in $(seq 90); do\n"
+    "    shot window.png\n"
+    "    passes \"$@\" && sleep 1 && return 0\n"
+    "    sleep 1\n"
+    "  done\n"
+    "  echo \"not seen: $N\" >>drive.txt\n"
+    "}\n"
+    // The main menu (give it to `seen` through eval): its background's blue in the top-left
+    // corner, and the "Profiles" label's white ink, that light only once the menu has faded in.
+    "MENU=\"10 10 20 20 'b > r + 0.15' mean 290 294 60 12 'min(r,min(g,b)) > 0.7' maxima\"\n";
+
+// The end of a driver: the program is given half a minute to leave by itself, then stopped.
+static const char* const kDriverEnd =
+    "for i in $(seq 30); do kill -0 $P 2>/dev/null || break; sleep 1; done\n"
+    "if kill -0 $P 2>/dev/null; then echo 'still running' >>drive.txt; kill -TERM $P; fi\n"
+    "wait $P\n"
+    "echo \"exit $?\" >>drive.txt\n";
+
+// Runs a driver script in zDir under its own Xvfb: the program in a window (its output in
+// output.txt), kDriverFunctions, zBody, kDriverEnd. False when the run did not end in time.
+static bool RunDriver(const std::string& zDir, const std::string& zBody, int nSeconds) {
+    std::string zScript = zDir + "/drive.sh";
+    FILE* ptFile = fopen(zScript.c_str(), "w");
+    if (!ptFile) return false;
+    fputs(ZUL2_PROGRAM " Window quiet >output.txt 2>&1 &\n", ptFile);
+    fputs(kDriverFunctions, ptFile);
+    fputs(zBody.c_str(), ptFile);
+    fputs(kDriverEnd, ptFile);
+    fclose(ptFile);
+    // Mesa's llvmpipe can deadlock its rasteriser threads when the display closes on a loaded
+    // machine; with none (LP_NUM_THREADS=0) it draws on the caller's thread.
+    std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0 XDG_RUNTIME_DIR=" + zDir +
+                           " timeout " + std::to_string(nSeconds) +
+                           " xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh drive.sh >/dev/null 2>&1";
+    return system(zCommand.c_str()) == 0;
+}
+
+// What a driver that ends the program through its menus leaves: no fatal error, every wait
+// answered, and the program gone by itself with 0.
+static void ExpectLeftByItsMenu(const std::string& zDir) {
+    std::string zOutput = ReadAll(zDir + "/output.txt"), zDrive = ReadAll(zDir + "/drive.txt");
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+    EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zDrive << zOutput;
+    EXPECT_NE(zDrive.find("exit 0"), std::string::npos) << zDrive << zOutput;  // not killed
+}
+
 TEST(Zul2Window, AScreenshotUnderXvfbShowsOurMainMenu) {
-    if (!HasCommand("xvfb-run") || !HasCommand("import")) GTEST_SKIP() << "needs xvfb-run and ImageMagick's import";
+    if (!HasCommand("xvfb-run") || !HasCommand("xdotool") || !HasCommand("import"))
+        GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick";
     char zTemplate[] = "/tmp/zul2winXXXXXX";
     ASSERT_TRUE(mkdtemp(zTemplate));
     std::string zDir = zTemplate;
-    std::string zShot = zDir + "/shot.png";
     ASSERT_EQ(system(("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " + zDir).c_str()), 0);
-    // Mesa's llvmpipe can deadlock its rasteriser threads when the display closes on a loaded
-    // machine; with none (LP_NUM_THREADS=0) it draws on the caller's thread. The shot is taken once
-    // the menu has faded in: the intro's two logos take about eight seconds at 30 ticks a second.
-    std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0 XDG_RUNTIME_DIR=" + zDir +
-                           " timeout 90 xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh -c '" ZUL2_PROGRAM
-                           " Window quiet >output.txt 2>&1 & P=$!; "
-                           "sleep 12; import -window root " +
-                           zShot + "; kill -TERM $P; wait $P' >/dev/null 2>&1";
-    ASSERT_EQ(system(zCommand.c_str()), 0) << zCommand << "\n" << ReadAll(zDir + "/output.txt");
+    // The shot is taken once the menu has faded in after the intro's two logos.
+    ASSERT_TRUE(RunDriver(zDir,
+                          "eval \"seen 'main menu' $MENU\"\n"
+                          "import -window root shot.png\n"
+                          "kill -TERM $P\n",
+                          120))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    std::string zDrive = ReadAll(zDir + "/drive.txt");
+    EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zDrive;
+    std::string zShot = zDir + "/shot.png";
     std::string zOutput = ReadAll(zDir + "/output.txt");
     EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
     PngImage tShot;
@@ -132,50 +204,23 @@ TEST(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
     ASSERT_TRUE(mkdtemp(zTemplate));
     std::string zDir = zTemplate;
     ASSERT_EQ(system(("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " + zDir).c_str()), 0);
-    // The driver waits for what the window shows rather than for fixed times (a loaded machine is
-    // slow to start): "ink" is a white pixel (all three components light, which no logo of the
-    // intro has) in a rectangle of the window (x, y, width, height in the 640 x 480 client area):
-    // the main menu's "Profiles" label, or the profile page's "New profile" label.
-    std::string zScript = zDir + "/drive.sh";
-    if (FILE* ptFile = fopen(zScript.c_str(), "w")) {
-        fputs(ZUL2_PROGRAM " Window quiet >output.txt 2>&1 &\n"
-              "P=$!\n"
-              "W=''; for i in $(seq 60); do W=$(xdotool search --name ZUL2 | head -1); [ -n \"$W\" ] && break; sleep 1; done\n"
-              "ink() {\n"
-              "  for i in $(seq 60); do\n"
-              "    eval $(xdotool getwindowgeometry --shell $W)\n"
-              "    import -window root -crop ${3}x${4}+$((X + $1))+$((Y + $2)) shot.png 2>/dev/null\n"
-              "    M=$(convert shot.png -fx 'min(r,min(g,b))' -format '%[fx:int(255*maxima)]' info: 2>/dev/null)\n"
-              "    [ \"${M:-0}\" -gt 150 ] && sleep 1 && return 0\n"
-              "    sleep 1\n"
-              "  done\n"
-              "  echo \"no ink at $1 $2\" >>output.txt\n"
-              "}\n"
-              "ink 290 294 60 12\n"
-              "xdotool windowfocus --sync $W\n"
-              "xdotool key --delay 400 Down Down Return\n"
-              "ink 150 152 60 14\n"
-              "xdotool key --delay 400 Return\n"
-              "sleep 3\n"  // the name box takes keys from its next frame: a slow build needs a while
-              "xdotool type --delay 200 Rookie7\n"
-              "xdotool key --delay 400 Return\n"
-              "sleep 2\n"
-              "xdotool key --delay 400 Escape\n"
-              "ink 290 294 60 12\n"
-              "xdotool key --delay 400 Escape\n"
-              "for i in $(seq 30); do kill -0 $P 2>/dev/null || break; sleep 1; done\n"
-              "if kill -0 $P 2>/dev/null; then echo 'still running' >>output.txt; kill -TERM $P; fi\n"
-              "wait $P\n"
-              "echo \"exit $?\" >>output.txt\n",
-              ptFile);
-        fclose(ptFile);
-    }
-    std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0 XDG_RUNTIME_DIR=" + zDir +
-                           " timeout 300 xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh drive.sh >/dev/null 2>&1";
-    ASSERT_EQ(system(zCommand.c_str()), 0) << zCommand << "\n" << ReadAll(zDir + "/output.txt");
-    std::string zOutput = ReadAll(zDir + "/output.txt");
-    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
-    EXPECT_NE(zOutput.find("exit 0"), std::string::npos) << zOutput;  // left by its menu, not killed
+    // The profile page shows its background and its "New profile" label.
+    ASSERT_TRUE(RunDriver(zDir,
+                          "eval \"seen 'main menu' $MENU\"\n"
+                          "xdotool windowfocus --sync $W\n"
+                          "xdotool key --delay 400 Down Down Return\n"
+                          "seen 'profile page' 10 10 20 20 'b > r + 0.15' mean 150 152 60 14 'min(r,min(g,b)) > 0.7' maxima\n"
+                          "xdotool key --delay 400 Return\n"
+                          "sleep 3\n"  // the name box takes keys from its next frame: a slow build needs a while
+                          "xdotool type --delay 200 Rookie7\n"
+                          "xdotool key --delay 400 Return\n"
+                          "sleep 2\n"
+                          "xdotool key --delay 400 Escape\n"
+                          "eval \"seen 'main menu again' $MENU\"\n"
+                          "xdotool key --delay 400 Escape\n",
+                          300))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    ExpectLeftByItsMenu(zDir);
     std::string zConfig = ReadAll(zDir + "/config.qsc");
     EXPECT_NE(zConfig.find("GOPlayer(\"Rookie7\");"), std::string::npos) << zConfig;
     EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
@@ -194,52 +239,26 @@ TEST(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
     std::string zDir = zTemplate;
     // Both trees, their times kept: a compiled script must stay newer than its source.
     ASSERT_EQ(system(("cp -a " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zDir).c_str()), 0);
-    // The driver waits for what the window shows: "seen" takes a rectangle of the client area (x, y,
-    // width, height), a test of each pixel and whether any pixel ("maxima") or most of them ("mean")
-    // must pass: the main menu's "Profiles" label (white ink), then the level's sky at the top
-    // middle, a light blue that neither the menu's dark background nor the grey loading screen has.
-    // Its notes go to their own file (the program's output file is written at its own offset).
-    std::string zScript = zDir + "/drive.sh";
-    if (FILE* ptFile = fopen(zScript.c_str(), "w")) {
-        fputs(ZUL2_PROGRAM " Window quiet >output.txt 2>&1 &\n"
-              "P=$!\n"
-              "W=''; for i in $(seq 60); do W=$(xdotool search --name ZUL2 | head -1); [ -n \"$W\" ] && break; sleep 1; done\n"
-              "seen() {\n"
-              "  for i in $(seq 90); do\n"
-              "    eval $(xdotool getwindowgeometry --shell $W)\n"
-              "    import -window root -crop ${3}x${4}+$((X + $1))+$((Y + $2)) probe.png 2>/dev/null\n"
-              "    M=$(convert probe.png -fx \"$5\" -format \"%[fx:int(255*$6)]\" info: 2>/dev/null)\n"
-              "    [ \"${M:-0}\" -gt 128 ] && sleep 1 && return 0\n"
-              "    sleep 1\n"
-              "  done\n"
-              "  echo \"nothing at $1 $2\" >>drive.txt\n"
-              "}\n"
-              "seen 290 294 60 12 'min(r,min(g,b)) > 0.6' maxima\n"
-              "xdotool windowfocus --sync $W\n"
-              "xdotool mousemove --window $W 320 180\n"
-              "sleep 1\n"
-              "xdotool key --delay 400 Return\n"
-              "seen 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
-              "sleep 3\n"
-              "import -window root level.png\n"
-              "xdotool key --delay 400 Escape\n"
-              "sleep 3\n"
-              "import -window root menu.png\n"
-              "xdotool key --delay 400 Down Return\n"
-              "for i in $(seq 30); do kill -0 $P 2>/dev/null || break; sleep 1; done\n"
-              "if kill -0 $P 2>/dev/null; then echo 'still running' >>drive.txt; kill -TERM $P; fi\n"
-              "wait $P\n"
-              "echo \"exit $?\" >>drive.txt\n",
-              ptFile);
-        fclose(ptFile);
-    }
-    std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0 XDG_RUNTIME_DIR=" + zDir +
-                           " timeout 400 xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh drive.sh >/dev/null 2>&1";
-    ASSERT_EQ(system(zCommand.c_str()), 0) << zCommand << "\n" << ReadAll(zDir + "/drive.txt");
-    std::string zOutput = ReadAll(zDir + "/output.txt"), zDrive = ReadAll(zDir + "/drive.txt");
-    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
-    EXPECT_EQ(zDrive.find("nothing at"), std::string::npos) << zDrive << zOutput;
-    EXPECT_NE(zDrive.find("exit 0"), std::string::npos) << zDrive << zOutput;  // left by its menu, not killed
+    // The level shows its sky at the top middle, a light blue that neither the menu's dark
+    // background nor the grey loading screen has; the in-game menu its "Resume" label.
+    ASSERT_TRUE(RunDriver(zDir,
+                          "eval \"seen 'main menu' $MENU\"\n"
+                          "xdotool windowfocus --sync $W\n"
+                          "xdotool mousemove --window $W 320 180\n"
+                          "sleep 1\n"
+                          "xdotool key --delay 400 Return\n"
+                          "seen 'level' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
+                          "sleep 2\n"
+                          "import -window root level.png\n"
+                          "xdotool key --delay 400 Escape\n"
+                          "seen 'in-game menu' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean "
+                          "290 192 60 16 'min(r,min(g,b)) > 0.7' maxima\n"
+                          "sleep 1\n"
+                          "import -window root menu.png\n"
+                          "xdotool key --delay 400 Down Return\n",
+                          400))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    ExpectLeftByItsMenu(zDir);
 
     PngImage tShot, tMenuShot;
     ASSERT_TRUE(Png_Read(zDir + "/level.png", &tShot));
