@@ -88,6 +88,8 @@ def write_pictures(work):
         "crate.tga": lambda x, y: (clamp(170 + 30 * ((x // 16) % 2)), 120, 50, 255),
         "post.tga": lambda x, y: (50, 50, 55, 255),
         "glow.tga": lambda x, y: (255, 240, 180, 255),
+        "bark.tga": lambda x, y: (clamp(80 + 25 * noise(x * 3, y * 0.3, 11)), 60, 40, 255),
+        "leaves.tga": lambda x, y: (40, clamp(90 + 50 * noise(x * 2, y * 2, 12)), 35, 255),
     }
     for name, pixel in models.items():
         targa(os.path.join(work, name), 32, 32, pixel)
@@ -202,16 +204,16 @@ def environment(size, trees):
         "// drawing's fog is far denser than its density says).",
         'Task_New(3, "GlobalLight", "light",',
         '  Task_New(-1, "GlobalLightKeyframe", "", %s, %s, 0.0, %s, %s, 6.0),' % (
-            floats(0.1, 0.08, 0.08), floats(0.8, 0.7, 0.65), floats(0.1, 0.08, 0.08), floats(0.9, 0.7, 0.5)),
+            floats(0.1, 0.08, 0.08), floats(0.8, 0.7, 0.65), floats(0.4, 0.35, 0.35), floats(0.9, 0.7, 0.5)),
         '  Task_New(-1, "GlobalLightKeyframe", "", %s, %s, 0.0, %s, %s, 12.0),' % (
-            floats(0.1, 0.1, 0.1), floats(0.75, 0.8, 0.9), floats(0.1, 0.1, 0.1), floats(0.45, 0.65, 0.95)),
+            floats(0.1, 0.1, 0.1), floats(0.75, 0.8, 0.9), floats(0.45, 0.45, 0.5), floats(0.45, 0.65, 0.95)),
         '  Task_New(-1, "GlobalLightKeyframe", "", %s, %s, 0.0, %s, %s, 19.0));' % (
-            floats(0.08, 0.07, 0.08), floats(0.7, 0.45, 0.4), floats(0.08, 0.07, 0.08), floats(0.7, 0.4, 0.35)),
+            floats(0.08, 0.07, 0.08), floats(0.7, 0.45, 0.4), floats(0.35, 0.3, 0.35), floats(0.7, 0.4, 0.35)),
         "// The sun: low in the east in the morning, high at noon, low in the west in the evening.",
         'Task_New(4, "Dirlight", "sun", 1, 1, "sun.tex", 12.0,',
-        '  Task_New(-1, "DirlightKeyframe", "", 0.3, 1.6, %s, %s, 6.0),' % (floats(0.2, 0.16, 0.12), floats(0.05, 0.05, 0.08)),
-        '  Task_New(-1, "DirlightKeyframe", "", 1.2, 3.1, %s, %s, 12.0),' % (floats(0.2, 0.2, 0.2), floats(0.08, 0.08, 0.09)),
-        '  Task_New(-1, "DirlightKeyframe", "", 0.25, 4.7, %s, %s, 19.0));' % (floats(0.2, 0.12, 0.08), floats(0.05, 0.04, 0.06)),
+        '  Task_New(-1, "DirlightKeyframe", "", 0.3, 1.6, %s, %s, 6.0),' % (floats(0.8, 0.65, 0.5), floats(0.05, 0.05, 0.08)),
+        '  Task_New(-1, "DirlightKeyframe", "", 1.2, 3.1, %s, %s, 12.0),' % (floats(0.85, 0.82, 0.75), floats(0.08, 0.08, 0.09)),
+        '  Task_New(-1, "DirlightKeyframe", "", 0.25, 4.7, %s, %s, 19.0));' % (floats(0.8, 0.5, 0.35), floats(0.05, 0.04, 0.06)),
         "// A light breeze from the south-west.",
         'Task_New(6, "Wind", "wind", 0.2, 1.3, 0.5, 0.3, 0.4, 0.8);',
     ]
@@ -237,7 +239,7 @@ CAMERA_KEYS = [((30.0, -45.0, 15.0), 20.0, 12.0, 40.0), ((26.0, -47.0, 16.0), 23
                ((30.0, -45.0, 15.0), 20.0, 12.0, 40.0)]
 # An orientation is written as its three angles (radians); all zero leaves the model as it was built.
 UNTURNED = "0.0, 0.0, 0.0"
-MODEL_PICTURES = ["brick.tga", "planks.tga", "crate.tga", "post.tga", "glow.tga"]
+MODEL_PICTURES = ["brick.tga", "planks.tga", "crate.tga", "post.tga", "glow.tga", "bark.tga", "leaves.tga"]
 
 
 def demo_objects():
@@ -279,10 +281,12 @@ def demo_objects():
 
 
 def make_models(work):
-    """The demo's rigid models (modelgen.py descriptions, metres, y up): the house with two rooms,
-    the crate and the lamp. Returns their names."""
+    """The demo's rigid models (modelgen.py descriptions, metres, y up and +z towards the south,
+    written z up as the world stands): the house with two rooms, the crate and the lamp. Returns
+    their names."""
     def model(name, *parts):
-        result = modelgen.main(["modelgen.py", os.path.join(work, name + ".mef"), "--scale", str(METRE)] + list(parts))
+        result = modelgen.main(["modelgen.py", os.path.join(work, name + ".mef"), "--zup", "--scale", str(METRE)] +
+                               list(parts))
         if result:
             raise SystemExit("make_levels: modelgen failed for %s" % name)
     brick, planks = "walls:brick.tga", "floor:planks.tga"
@@ -290,9 +294,9 @@ def make_models(work):
     # the wall between the rooms.
     model("house",
           "box:10,0.2,6@0,0.1,0:" + planks,
-          "box:10,3,0.2@0,1.5,2.9:" + brick,
-          "box:2,3,0.2@-4,1.5,-2.9:" + brick,
-          "box:7,3,0.2@1.5,1.5,-2.9:" + brick,
+          "box:10,3,0.2@0,1.5,-2.9:" + brick,
+          "box:2,3,0.2@-4,1.5,2.9:" + brick,
+          "box:7,3,0.2@1.5,1.5,2.9:" + brick,
           "box:0.2,3,6@-4.9,1.5,0:" + brick,
           "box:0.2,3,6@4.9,1.5,0:" + brick,
           "box:0.2,3,2@0,1.5,2:" + brick,
@@ -343,8 +347,9 @@ def main(argv):
         os.makedirs(folder)
     write_pictures(work)
     # The tree: a trunk and two crowns, 8 m tall.
-    result = modelgen.main(["modelgen.py", os.path.join(work, "tree.mef"), "--scale", str(METRE),
-                            "cyl:0.25,4,8@0,2,0:bark", "cyl:2,3,8@0,4.5,0:leaves", "cyl:1.3,2.5,8@0,6.8,0:leaves"])
+    result = modelgen.main(["modelgen.py", os.path.join(work, "tree.mef"), "--zup", "--scale", str(METRE),
+                            "cyl:0.25,4,8@0,2,0:bark:bark.tga", "cyl:2,3,8@0,4.5,0:leaves:leaves.tga",
+                            "cyl:1.3,2.5,8@0,6.8,0:leaves:leaves.tga"])
     if result:
         return result
     demo_models = make_models(work)

@@ -2,7 +2,7 @@
 """Writes model description scripts (".mef") of boxes and cylinders, so that models can be made
 without a modelling tool.
 
-    modelgen.py OUT.mef [--bones] [--closed] [--clockwise] [--scale S] [--attach NAME@X,Y,Z] PART [PART ...]
+    modelgen.py OUT.mef [--bones] [--closed] [--clockwise] [--zup] [--scale S] [--attach NAME@X,Y,Z] PART [PART ...]
 
 A PART is  box:SX,SY,SZ@X,Y,Z:MATERIAL[:TEXTURE],  cyl:RADIUS,HEIGHT,SEGMENTS@X,Y,Z:MATERIAL[:TEXTURE]
 or  quad:AXIS,SU,SV@X,Y,Z:MATERIAL[:TEXTURE]  (position of the part's centre). A quad is one
@@ -20,7 +20,10 @@ of a part share their corners, so that every part is a closed mesh: the form a s
 (CreateShadowVolume) needs; keep its cylinders at 10 segments or fewer, as the game's shadows take
 at most 32 corners and 32 possible silhouette edges per part. With --clockwise every face lists its
 corners clockwise seen from outside (the default is counter-clockwise): the order in which the
-collision test of the game takes the outside of a face as its front.
+collision test of the game takes the outside of a face as its front. With --zup the parts are
+described with y up (a cylinder stands along y) and the model is written with z up, as the world
+stands: every position, normal and bone offset (x, y, z) becomes (x, -z, y), so the description's
++z side faces the world's -y (south).
 """
 import math
 import os
@@ -38,9 +41,15 @@ def write_texture(path):
         handle.write(struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 8, 8, 24, 0) + bytes(pixels))
 
 
+def z_up(v):
+    """A y-up position or direction turned a quarter about x, so that y goes to z."""
+    return (v[0], -v[2], v[1])
+
+
 class Description:
-    def __init__(self, closed=False, folder=".", clockwise=False):
+    def __init__(self, closed=False, folder=".", clockwise=False, zup=False):
         self.closed = closed
+        self.turn = z_up if zup else (lambda v: tuple(v))
         self.clockwise = clockwise
         self.shared = {}  # corner text -> vertex index, within the part being written
         self.folder = folder
@@ -63,7 +72,7 @@ class Description:
 
     def vertex(self, position):
         """(index, is new) of the vertex at position; shared within a part when closed."""
-        text = ", ".join("%g" % v for v in position)
+        text = ", ".join("%g" % v for v in self.turn(position))
         if self.closed and text in self.shared:
             return self.shared[text], False
         self.lines.append("Vertex(%d, %s);" % (self.vertices, text))
@@ -72,7 +81,7 @@ class Description:
         return self.vertices - 1, True
 
     def normal(self, direction):
-        self.lines.append("Normal(%d, %s, 0,0,0,0);" % (self.normals, ", ".join("%g" % v for v in direction)))
+        self.lines.append("Normal(%d, %s, 0,0,0,0);" % (self.normals, ", ".join("%g" % v for v in self.turn(direction))))
         self.normals += 1
         return self.normals - 1
 
@@ -185,6 +194,7 @@ def main(argv):
     bones = False
     closed = False
     clockwise = False
+    zup = False
     scale = None
     parts = []
     attached = []
@@ -197,6 +207,8 @@ def main(argv):
             closed = True
         elif arg == "--clockwise":
             clockwise = True
+        elif arg == "--zup":
+            zup = True
         elif arg == "--scale":
             scale = float(args.pop(0))
         elif arg == "--attach":
@@ -211,7 +223,7 @@ def main(argv):
     if not parts:
         print("no parts given", file=sys.stderr)
         return 2
-    desc = Description(closed, os.path.dirname(out) or ".", clockwise)
+    desc = Description(closed, os.path.dirname(out) or ".", clockwise, zup)
     desc.lines.append("// Made by modelgen.py")
     if scale is not None:
         desc.lines.append("SetScale(%g);" % scale)
@@ -219,7 +231,7 @@ def main(argv):
     if bones:
         for i, (_, _, centre, _, _) in enumerate(parts):
             offset = centre if i == 0 else tuple(c - r for c, r in zip(centre, parts[0][2]))
-            desc.lines.append('Bone(%d, "part%d", %d, %s);' % (i, i, -1 if i == 0 else 0, ", ".join("%g" % v for v in offset)))
+            desc.lines.append('Bone(%d, "part%d", %d, %s);' % (i, i, -1 if i == 0 else 0, ", ".join("%g" % v for v in desc.turn(offset))))
         desc.lines.append("BuildHierarchy();")
     influences = []
     for i, (kind, numbers, centre, material, texture) in enumerate(parts):
@@ -228,13 +240,13 @@ def main(argv):
             influences.append((i, vertex, tuple(p - c for p, c in zip(position, centre))))
     if bones:
         for bone, vertex, relative in influences:
-            desc.lines.append("VertexInfluenceRigid(%d, %d, %s, 1);" % (bone, vertex, ", ".join("%g" % v for v in relative)))
+            desc.lines.append("VertexInfluenceRigid(%d, %d, %s, 1);" % (bone, vertex, ", ".join("%g" % v for v in desc.turn(relative))))
     for i, (name, at) in enumerate(attached):
-        desc.lines.append('AttachObject("%s", %d, 1,0,0, 0,1,0, 0,0,1, %s);' % (name, i, ", ".join("%g" % v for v in at)))
+        desc.lines.append('AttachObject("%s", %d, 1,0,0, 0,1,0, 0,0,1, %s);' % (name, i, ", ".join("%g" % v for v in desc.turn(at))))
     for i, (name, where, bone) in enumerate(points, len(attached)):
         # The rotation by columns; the third component of each column is never read (9 marks it).
         columns = "0,1,9, -1,0,9, 0,0,9" if name.endswith("90") else "1,0,9, 0,1,9, 0,0,9"
-        desc.lines.append('AttachObject("%s", %d, %s, %s);' % (name, i, columns, ", ".join("%g" % v for v in where)))
+        desc.lines.append('AttachObject("%s", %d, %s, %s);' % (name, i, columns, ", ".join("%g" % v for v in desc.turn(where))))
         if bone is not None:
             desc.lines.append("AttachObjectBoneID(%d, %d);" % (i, bone))
     if scale is not None:

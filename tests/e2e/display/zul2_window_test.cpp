@@ -228,7 +228,7 @@ TEST(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
 
 // The demo mission chosen the way a player does: New Game on the main menu (its first button,
 // highlighted with the mouse, chosen with Return) loads it behind the loading screen, and the level is seen through
-// its scripted camera: sky above, the valley's ground below, the lake between. Escape
+// its scripted camera: sky above, the valley's ground below, the lake and the house between. Escape
 // opens the in-game menu (its frame darkens the middle of the view), and its Quit button (Down,
 // Return) leaves the program, which writes the options file on its way out.
 TEST(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
@@ -277,6 +277,10 @@ TEST(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
     EXPECT_GT(CountPixels(tLevel, 0, 0, 640, 60, isSky), nTopRows * 9 / 10) << "no sky above";
     EXPECT_GT(CountPixels(tLevel, 0, 420, 640, 480, isGround), nBottomRows * 9 / 10) << "no ground below";
     EXPECT_GT(CountPixels(tLevel, 0, 160, 640, 360, isWater), 2000) << "no lake";
+    // The props: the house's brick walls and the crates' boards, reds and browns that neither the
+    // ground, the lake, the sky nor the trees' leaves have.
+    auto isProp = [](int r, int g, int b) { return r > g + 40 && r > b + 50; };
+    EXPECT_GT(CountPixels(tLevel, 0, 120, 640, 360, isProp), 300) << "no house";
     // The in-game menu's frame (x 200 to 440, y 160 to 320) darkens what it covers; the view
     // outside it is the level still.
     EXPECT_LT(MeanBrightness(tMenu, 205, 165, 435, 315), 0.7 * MeanBrightness(tLevel, 205, 165, 435, 315));
