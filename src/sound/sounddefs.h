@@ -10,6 +10,7 @@
 
 #include "sound/soundsys.h"
 #include "task/qtask.h"
+#include "world/modelobj.h"
 
 struct QReference;
 typedef QReference QTaskRef;
@@ -20,13 +21,6 @@ typedef QReference QTaskRef;
 struct SoundSysDef {
     QTask tQTask;
     char zPath[SOUNDSYS_PATH_SIZE];
-};
-
-// What an "Attach" answer fills: seven words, the third a pointer to the followed position.
-struct SoundAttachRecord {
-    uint32 anWord[2];
-    const double* pvPosition;
-    uint32 anRest[4];
 };
 
 // The levels every sound kind keeps: its volume factors, pitch factor and fall-off range (metres).
@@ -61,7 +55,7 @@ struct SoundDefSound {
     char zSample[SOUNDSYS_NAME_SIZE];
     float vElapsed;
     float vMinPlayLength;
-    SoundAttachRecord tAttach;
+    ModelAttachment tAttach;  // the "Attach" answer of the owner: the position it follows
     void* ptSector;
 };
 

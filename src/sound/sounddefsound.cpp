@@ -188,9 +188,10 @@ static void SoundDefSound_Create(QTask* ptQTask, void* pxContext) {
     memset(&ptSound->tAttach, 0, sizeof ptSound->tAttach);
     if (sounddefsound.eAttach != QTASK_MAX_EVENTS)
         QTask_TriggerParentEvent(ptQTask, sounddefsound.eAttach, &ptSound->tAttach);
-    if (ptSound->tAttach.pvPosition) {
-        memcpy(ptSound->avPosition, ptSound->tAttach.pvPosition, sizeof ptSound->avPosition);
-        memcpy(ptSound->tHandle.tParams.avPosition, ptSound->tAttach.pvPosition, sizeof ptSound->avPosition);
+    if (const Vector3d* pvFollowed = ptSound->tAttach.pvParentPosition) {
+        const double avFollowed[3] = {pvFollowed->vX, pvFollowed->vY, pvFollowed->vZ};
+        memcpy(ptSound->avPosition, avFollowed, sizeof ptSound->avPosition);
+        memcpy(ptSound->tHandle.tParams.avPosition, avFollowed, sizeof ptSound->avPosition);
     }
     SoundDefSound_UpdateParameters(ptSound);
 }
@@ -312,8 +313,9 @@ static void SoundDefSound_GetLength(QTask* ptQTask, void* pxContext) {
 
 static void SoundDefSound_UpdateAttachment(QTask* ptQTask) {
     SoundDefSound* ptSound = reinterpret_cast<SoundDefSound*>(ptQTask);
-    const double* pvFollowed = ptSound->tAttach.pvPosition;
-    if (!pvFollowed) return;
+    const Vector3d* ptFollowed = ptSound->tAttach.pvParentPosition;
+    if (!ptFollowed) return;
+    const double pvFollowed[3] = {ptFollowed->vX, ptFollowed->vY, ptFollowed->vZ};
     for (int i = 0; i < 3; i++) {
         ptSound->avDisplacement[i] += pvFollowed[i] - ptSound->avPosition[i];
         ptSound->avPosition[i] = ptSound->tHandle.tParams.avPosition[i] = pvFollowed[i];

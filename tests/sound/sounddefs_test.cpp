@@ -4,6 +4,7 @@
 #include "base/appcontext.h"
 #include "sound_fixture.h"
 #include "task/qtasklist.h"
+#include "world/modelobj.h"
 
 namespace {
 
@@ -26,11 +27,21 @@ struct FakeOwner {
     QTask tQTask;
     SoundChannelValue* ptChannels;
     double avPosition[3];
+    Vector3d tPosition;  // what "Attach" answers: the owner's place, orientation and a bone's
+    Matrix3 tOrientation;
+    Vector3 vBoneOffset;
+    Matrix3 tBoneOrientation;
 };
 
-// The owner's answer to "Attach": its position is what its sounds follow.
+// The owner's answer to "Attach", filled whole as a skinned model answers it (its root bone's
+// offset and orientation too): its position is what its sounds follow.
 void FakeOwner_Attach(QTask* ptQTask, void* pxContext) {
-    static_cast<SoundAttachRecord*>(pxContext)->pvPosition = reinterpret_cast<FakeOwner*>(ptQTask)->avPosition;
+    FakeOwner* ptOwner = reinterpret_cast<FakeOwner*>(ptQTask);
+    ModelAttachment* ptRecord = static_cast<ModelAttachment*>(pxContext);
+    ptRecord->pvParentPosition = &ptOwner->tPosition;
+    ptRecord->ptParentOrientation = &ptOwner->tOrientation;
+    ptRecord->pvPointOffset = &ptOwner->vBoneOffset;
+    ptRecord->ptPointOrientation = &ptOwner->tBoneOrientation;
 }
 
 void FakeOwner_ParameterList(QTask* ptQTask, void* pxContext) {
@@ -292,16 +303,18 @@ TEST_F(SoundDefTest, ListenerVelocityIsTheLastTicksMove) {
 }
 
 // An instance follows its owner: created at the owner's place, and an owner that moves 4096 units
-// in one tick gives the voice a velocity of 4096 units per tick at the next update.
+// in one tick gives the voice a velocity of 4096 units per tick at the next update. The owner's
+// whole answer fits the instance's record: nothing after it (the sector) is written.
 TEST_F(SoundDefTest, InstanceFollowsItsOwner) {
     AddSample("creak", 16, 1, 2.0);
     LoadScript(sounddefs_zScript);
-    ptOwner->avPosition[0] = 8192.0;
+    ptOwner->tPosition.vX = 8192.0;
     SoundDefSound* ptDoor = reinterpret_cast<SoundDefSound*>(SoundSys_CreateSound("door", &ptOwner->tQTask));
     ASSERT_NE(ptDoor, nullptr);
+    EXPECT_EQ(ptDoor->ptSector, nullptr);
     EXPECT_DOUBLE_EQ(ptDoor->avPosition[0], 8192.0);
     EXPECT_DOUBLE_EQ(ptDoor->tHandle.tParams.avPosition[0], 8192.0);
-    ptOwner->avPosition[0] += 4096.0;
+    ptOwner->tPosition.vX += 4096.0;
     QTask_TriggerOptionalQTaskEventNoContext(&ptDoor->tBase.tQTask, eUpdateAttachment);
     Tick(&ptDoor->tBase.tQTask);
     EXPECT_DOUBLE_EQ(ptDoor->tHandle.tParams.avVelocity[0], 4096.0);
