@@ -7,8 +7,10 @@ carrets of the slide bars, scroll bars and list boxes; the main
 screen's background, the intro's two logo pictures and the loading screen's picture as JPEG files. The converter script
 "menus.qsc" turns the Targa files into sprite files in the menu folder and
 makes the packs every menu set loads: the main pack, the mission sprites and the loading screen's
-pack (the language folders' text packs are content/language's); it compiles the main and in-game menus' scripts (copied there first), as
-the game reads compiled scripts only.
+pack (the language folders' text packs are content/language's) and the menus' sound bank (the
+music, the highlight's and the choice's sounds, synthesised by content/tools/soundgen.py); it
+compiles the main and in-game menus' scripts (copied there first), as the game reads compiled
+scripts only.
 
 Usage: make_menus.py <folder>   (writes the pictures and menus.qsc there; the converter then
 writes the game's files below <folder>/game)
@@ -16,6 +18,12 @@ writes the game's files below <folder>/game)
 import os
 import sys
 from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tools'))
+import soundgen  # noqa: E402
+
+# The menus' sounds by the names the menus play them under: (kind, seed).
+MENU_SOUNDS = {'menu_music': ('menutune', 1), 'menu_high': ('blip', 1), 'menu_sel': ('select', 1)}
 
 # The colours the whole-program test probes for (R, G, B).
 BACKGROUND_TOP = (16, 40, 96)
@@ -111,6 +119,11 @@ def script(path, widgets):
     lines += pack('game/menusystem/main/menu.res', 'MENU', 'main menu')
     lines += pack('game/menusystem/missionsprites.res', 'MISSIONSPRITES', 'none')
     lines += pack('game/menusystem/loadingscreen.res', 'LOADINGSCREEN', 'none')
+    lines += ['BeginResource("game/menusystem/sound/sounds.res");']
+    lines += ['ConvertSoundFileToResource("%s.wav", "LOCAL:menusystem/sound/%s.wav");' % (name, name)
+              for name in sorted(MENU_SOUNDS)]
+    # The bank's folder lists its entries: the game takes the bank's samples from that list.
+    lines += ['AddDirectoryResource("LOCAL:menusystem/sound/");', 'EndResource();']
     # The game reads compiled scripts only: the menus' scripts are compiled beside their sources.
     lines += ['CompileScript("game/menusystem/mainmenu.qsc");', 'CompileScript("game/menusystem/ingamemenu.qsc");']
     with open(path, 'w') as out:
@@ -120,7 +133,7 @@ def script(path, widgets):
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
-    for sub in ['game/menusystem/main', 'game/screens/intro', 'game/common/fonts']:
+    for sub in ['game/menusystem/main', 'game/menusystem/sound', 'game/screens/intro', 'game/common/fonts']:
         os.makedirs(os.path.join(folder, sub), exist_ok=True)
     background(os.path.join(folder, 'game/menusystem/main/background.jpg'))
     pointer(os.path.join(folder, 'pointer.tga'))
@@ -129,6 +142,8 @@ def main():
     logo(os.path.join(folder, 'game/screens/intro/veltmoor.jpg'), (180, 40, 40))
     logo(os.path.join(folder, 'game/screens/intro/tervolm.jpg'), (40, 140, 60))
     logo(os.path.join(folder, 'game/menusystem/loading.jpg'), (60, 60, 70))
+    for name, (kind, seed) in MENU_SOUNDS.items():
+        soundgen.write_wave(os.path.join(folder, name + '.wav'), soundgen.make(kind, seed=seed), 22050)
     script(os.path.join(folder, 'menus.qsc'), widgets)
 
 

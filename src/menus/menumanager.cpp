@@ -390,17 +390,18 @@ static void MenuManager_AfterLoad(QTask* ptQTask) {
 static void MenuManager_RegisterSymbols(QTask* ptQTask) { MenuManager_Of(ptQTask)->isScriptSymbols = 1; }
 static void MenuManager_RemoveSymbols(QTask* ptQTask) { MenuManager_Of(ptQTask)->isScriptSymbols = 0; }
 
-// The music voice of "menu_music" is started once and kept alive while the main menu shows.
+// The music voice of "menu_music" (looping) is started under a key of its own and kept alive
+// every tick while the main menu shows; a voice no longer asked for stops.
 static void MenuManager_KeepMusic(MenuManager* ptManager) {
     if (ptManager->nMusicVoice == 0) {
-        ptManager->nMusicFlags = 48;
+        ptManager->ptMusicSample = SoundDevice_FindSample("menu_music");
+        ptManager->nMusicFlags = SOUND_FLAG_REPEAT | SOUND_FLAG_MUSIC;
         SoundParams_Init(&ptManager->tMusicParams);
     }
     if (SoundSys_IsOff()) return;
-    if (ptManager->nMusicVoice == 0) {
-        ptManager->nMusicVoice = (int32)SoundSys_NewKey();
-        SoundSys_PlaySample("menu_music", (uint32)ptManager->nMusicFlags, &ptManager->tMusicParams);
-    }
+    if (ptManager->nMusicVoice == 0) ptManager->nMusicVoice = (int32)SoundSys_NewKey();
+    SoundSys_PlayVoice((uint32)ptManager->nMusicVoice, ptManager->ptMusicSample, (uint32)ptManager->nMusicFlags,
+                       &ptManager->tMusicParams);
 }
 
 // Returns 1 when the manager deleted itself for the demo.

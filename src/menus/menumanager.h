@@ -140,7 +140,8 @@ struct MenuManager {
     int32 nStackDepth;
     int32 anScreenStack[MENUMANAGER_STACK];
     uint8 isMusic;
-    int32 nMusicSound, nMusicVoice, nMusicFlags;
+    SoundSample* ptMusicSample;  // "menu_music", looked up when the music starts
+    int32 nMusicVoice, nMusicFlags;
     SoundParams tMusicParams;
     QTaskRef* ptInputOwner;
     QTaskRef* ptCaptureTask;

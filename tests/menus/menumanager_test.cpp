@@ -2,9 +2,13 @@
 // time-out, the navigation keys and the failures of a missing script or pack.
 #include "menus_fixture.h"
 
+#include <unistd.h>
+
 #include "menus/cursor.h"
 #include "menus/menures.h"
 #include "script/script.h"
+#include "sound/sounddevice.h"
+#include "support/resource_pack.h"
 
 static int32 EvalInt(const char* zText) { return Script_EvaluateInt(zText); }
 
@@ -303,4 +307,28 @@ TEST_F(MenusTest, MorePicturesThanTheTableHoldsAreLeftOut) {
         ScratchFolder::Put("menusystem/main/picture" + std::to_string(i) + ".jpg", zPicture);
     MenuManager* ptManager = LoadMenu(NewRoot(), 0, 1, 0);
     EXPECT_EQ(ptManager->nPictures, MENUMANAGER_PICTURES);
+}
+
+// The main menu's music: "menu_music" of the menu set's sound bank loops under one voice that the
+// manager keeps alive every tick, long after the sample's own length (a tenth of a second here).
+TEST_F(MenusTest, MainMenuMusicLoopsUnderOneVoiceWhileTheMenuRuns) {
+    std::vector<uint8_t> anMusic = WaveCapture_Rgsf(16, 1, 22050, 2205);
+    std::filesystem::create_directories("menusystem/sound");
+    ASSERT_TRUE(ResourcePack_Write("LOCAL:menusystem/sound/sounds.res",
+                                   {{"LOCAL:menusystem/sound/menu_music.wav", std::string(anMusic.begin(), anMusic.end())}},
+                                   "LOCAL:menusystem/sound/"));
+    MenuManager* ptManager = LoadMenu(NewRoot(), 1, 1, 0);  // its own display: the main menu
+    ASSERT_TRUE(ptManager->isSoundBankLoaded);
+    ASSERT_TRUE(SoundDevice_IsOpen());
+    for (int i = 0; i < 12; i++) {
+        Tick(ptManager);
+        SoundSys_UpdateVoices();
+        usleep(50000);
+    }
+    ASSERT_NE(ptManager->ptMusicSample, nullptr);
+    SoundHandle tMusic{};
+    tMusic.ptSample = ptManager->ptMusicSample;
+    tMusic.nKey = (uint32)ptManager->nMusicVoice;
+    EXPECT_TRUE(SoundSys_IsHandlePlaying(&tMusic));
+    EXPECT_EQ(SoundSys_GetActiveVoiceCount(), 1);
 }

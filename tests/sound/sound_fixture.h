@@ -27,16 +27,6 @@
 #include "support/wave_capture.h"
 #include "task/qtask.h"
 
-// RGSF data: the 20-byte header and a tone (or silence) of the given shape.
-inline std::vector<uint8_t> MakeRgsf(int nBits, int nChannels, uint32_t nRate, uint32_t nFrames) {
-    std::vector<uint8_t> an = {'R', 'G', 'S', 'F', 1, 0, (uint8_t)nBits, 0, (uint8_t)nChannels, 0, 0, 0};
-    for (int i = 0; i < 4; i++) an.push_back((uint8_t)(nRate >> (8 * i)));
-    for (int i = 0; i < 4; i++) an.push_back((uint8_t)(nFrames >> (8 * i)));
-    std::vector<uint8_t> anTone = WaveCapture_Tone(nFrames, nChannels, nBits, 440.0, nRate);
-    an.insert(an.end(), anTone.begin(), anTone.end());
-    return an;
-}
-
 class SoundTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { WaveCapture_Setup(); }
@@ -66,7 +56,7 @@ protected:
 
     // A sample in memory under "LOCAL:sounds/<name>.wav", loaded as a bank entry is.
     SoundSample* AddSample(const std::string& zName, int nBits, int nChannels, double vSeconds, uint32_t nRate = 22050) {
-        atData.push_back(MakeRgsf(nBits, nChannels, nRate, (uint32_t)(vSeconds * nRate)));
+        atData.push_back(WaveCapture_Rgsf(nBits, nChannels, nRate, (uint32_t)(vSeconds * nRate)));
         std::string zPath = "LOCAL:sounds/" + zName + ".wav";
         Resource_AddROM(zPath.c_str(), (int32)atData.back().size(), atData.back().data());
         return SoundDevice_LoadSample(zPath.c_str(), (int32)atData.back().size(), 1);

@@ -19,7 +19,7 @@ SoundChannel* Start(SoundSample* ptSample, uint32 bFlags, SoundParams* ptParams)
 
 // RGSF headers are outside data: each field is checked against the bytes there.
 TEST(SampleFileTest, HeaderFieldsAreCheckedAgainstTheData) {
-    std::vector<uint8_t> anGood = MakeRgsf(16, 1, 22050, 100);
+    std::vector<uint8_t> anGood = WaveCapture_Rgsf(16, 1, 22050, 100);
     struct Case {
         const char* zName;
         size_t nAt;
@@ -86,10 +86,10 @@ TEST(SampleFileTest, Mp3LengthNeedsAValidFrameHeader) {
 TEST_F(SoundTest, LoadingKeepsTheFirstSampleOfABaseNameAndRefusesDamagedData) {
     SoundSample* ptFirst = AddSample("shot", 16, 1, 0.1);
     ASSERT_NE(ptFirst, nullptr);
-    atData.push_back(MakeRgsf(8, 1, 11025, 10));
+    atData.push_back(WaveCapture_Rgsf(8, 1, 11025, 10));
     Resource_AddROM("LOCAL:other/SHOT.wav", (int32)atData.back().size(), atData.back().data());
     EXPECT_EQ(SoundDevice_LoadSample("LOCAL:other/SHOT.wav", (int32)atData.back().size(), 1), ptFirst);
-    atData.push_back(MakeRgsf(16, 1, 22050, 10));
+    atData.push_back(WaveCapture_Rgsf(16, 1, 22050, 10));
     atData.back()[0] = 'X';
     Resource_AddROM("LOCAL:sounds/bad.wav", (int32)atData.back().size(), atData.back().data());
     EXPECT_EQ(SoundDevice_LoadSample("LOCAL:sounds/bad.wav", (int32)atData.back().size(), 1), nullptr);

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "sound_fixture.h"
-#include "base/rgx.h"
+#include "support/resource_pack.h"
 
 namespace {
 
@@ -127,33 +127,17 @@ TEST_F(SoundTest, SoundDirectoryLoadsWaveAndMp3Files) {
 // A sound bank: its .WAV entries become samples, its .SYN entries data arrays; an entry whose
 // header does not describe its bytes is left out; freeing the bank undoes it all.
 TEST_F(SoundTest, SoundBankLoadsItsEntries) {
-    std::vector<uint8_t> anShot = MakeRgsf(16, 1, 22050, 100);
-    std::vector<uint8_t> anBad = MakeRgsf(16, 1, 22050, 100);
+    std::vector<uint8_t> anShot = WaveCapture_Rgsf(16, 1, 22050, 100);
+    std::vector<uint8_t> anBad = WaveCapture_Rgsf(16, 1, 22050, 100);
     anBad.resize(anBad.size() - 2);
-    // An "IRES" resource file: each entry a NAME and a BODY chunk, and the folder's list of names.
+    // A pack of the three entries and the folder that lists them.
     std::string zShot(anShot.begin(), anShot.end()), zBad(anBad.begin(), anBad.end()), zSyn("\1\0\0\0\2\0\0\0", 8);
-    const std::pair<std::string, const std::string*> atEntries[] = {
-        {std::string("LOCAL:level/snd/shot.wav\0", 25), &zShot},
-        {std::string("LOCAL:level/snd/bad.wav\0", 24), &zBad},
-        {std::string("LOCAL:level/snd/lips.syn\0", 25), &zSyn},
-    };
-    std::string zFolder("LOCAL:level/snd/\0", 17);
-    std::string zList("LOCAL:level/snd/shot.wav;LOCAL:level/snd/bad.wav;LOCAL:level/snd/lips.syn");
-    RGXContainer* ptFile = RGX_CreateContainer(0, RGX_ID('I', 'R', 'E', 'S'));
-    auto Add = [&](uint32 nId, const std::string& zData) {
-        RGXChunk* ptChunk = RGX_CreateChunk(nId);
-        RGX_SetChunkData(ptChunk, zData.data(), (uint32)zData.size(), 4);
-        RGX_AddChunk(ptFile, ptChunk);
-    };
-    for (const auto& tEntry : atEntries) {
-        Add(RGX_ID('N', 'A', 'M', 'E'), tEntry.first);
-        Add(RGX_ID('B', 'O', 'D', 'Y'), *tEntry.second);
-    }
-    Add(RGX_ID('N', 'A', 'M', 'E'), zFolder);
-    Add(RGX_ID('P', 'A', 'T', 'H'), zList);
     std::filesystem::create_directories("level/snd");
-    ASSERT_EQ(RGX_WriteContainer(ptFile, "LOCAL:level/snd/bank.res"), 1);
-    RGX_DeleteContainer(ptFile);
+    ASSERT_TRUE(ResourcePack_Write("LOCAL:level/snd/bank.res",
+                                   {{"LOCAL:level/snd/shot.wav", zShot},
+                                    {"LOCAL:level/snd/bad.wav", zBad},
+                                    {"LOCAL:level/snd/lips.syn", zSyn}},
+                                   "LOCAL:level/snd/"));
     EXPECT_EQ(SoundSys_LoadResBank("LOCAL:level/snd/missing.res"), 0);
     ASSERT_EQ(SoundSys_LoadResBank("LOCAL:level/snd/bank.res"), 1);
     SoundSample* ptShot = SoundDevice_FindSample("shot");

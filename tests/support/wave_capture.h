@@ -113,3 +113,14 @@ inline std::string WaveCapture_WaveFile(uint32_t nFrames, int nChannels, int nBi
     z.append((const char*)an.data(), an.size());
     return z;
 }
+
+// RGSF data, the converter's sample format (a sound bank's .WAV entry): the 20-byte header and a
+// tone of the given shape.
+inline std::vector<uint8_t> WaveCapture_Rgsf(int nBits, int nChannels, uint32_t nRate, uint32_t nFrames) {
+    std::vector<uint8_t> an = {'R', 'G', 'S', 'F', 1, 0, (uint8_t)nBits, 0, (uint8_t)nChannels, 0, 0, 0};
+    for (int i = 0; i < 4; i++) an.push_back((uint8_t)(nRate >> (8 * i)));
+    for (int i = 0; i < 4; i++) an.push_back((uint8_t)(nFrames >> (8 * i)));
+    std::vector<uint8_t> anTone = WaveCapture_Tone(nFrames, nChannels, nBits, 440.0, nRate);
+    an.insert(an.end(), anTone.begin(), anTone.end());
+    return an;
+}

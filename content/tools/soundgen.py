@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""Synthesises the game's sounds as 16-bit mono WAVE files, so that no recording is needed.
+
+    soundgen.py OUT.wav KIND [--seconds S] [--rate HZ] [--seed N]
+
+KIND is one of
+  blip      a short rising tone (a menu highlight)
+  select    two quick tones, the second higher (a menu choice)
+  menutune  a looping tune of pad chords, a bass and an arpeggio (A minor, F, C, G)
+  gametune  a slower, quieter looping tune (D minor, B flat, F, C)
+  wind      a loop of soft rushing noise with slow gusts
+  water     a loop of small waves lapping
+  birds     a loop of scattered bird chirps
+Loops (the tunes, wind, water, birds) end where they begin, so that a sound played over and over
+has no seam; the tunes last a whole number of their bars (--seconds is rounded to it). The same
+arguments always write the same file (noise comes from a seeded generator of its own). Default
+rate 22050 Hz; default lengths: 0.08 s (blip), 0.2 s (select), 16 s (menutune), 24 s (gametune),
+12 s (the noises).
+"""
+import argparse
+import math
+import struct
+import sys
+
+
+def write_wave(path, samples, rate):
+    """A RIFF WAVE file, 16-bit mono PCM; samples are floats in -1..1 (clipped)."""
+    data = bytearray()
+    for v in samples:
+        data += struct.pack("<h", max(-32767, min(32767, int(round(v * 32767)))))
+    header = struct.pack("<4sI4s4sIHHIIHH4sI", b"RIFF", 36 + len(data), b"WAVE", b"fmt ", 16, 1, 1, rate,
+                         rate * 2, 2, 16, b"data", len(data))
+    with open(path, "wb") as handle:
+        handle.write(header + bytes(data))
+
+
+class Noise:
+    """xorshift32: the same sequence for the same seed on every machine."""
+
+    def __init__(self, seed):
+        self.state = (seed * 2654435761) & 0xFFFFFFFF or 1
+
+    def next(self):
+        x = self.state
+        x ^= (x << 13) & 0xFFFFFFFF
+        x ^= x >> 17
+        x ^= (x << 5) & 0xFFFFFFFF
+        self.state = x
+        return x / 2147483648.0 - 1.0  # -1..1
+
+    def uniform(self, low, high):
+        return low + (high - low) * (self.next() + 1.0) / 2.0
+
+
+def normalise(samples, peak):
+    top = max(1e-9, max(abs(v) for v in samples))
+    return [v * peak / top for v in samples]
+
+
+def seamless(samples, n, fade):
+    """The first n samples of a rendering n + fade long, its tail faded into its head."""
+    out = samples[:n]
+    for i in range(fade):
+        t = i / fade
+        out[i] = out[i] * t + samples[n + i] * (1.0 - t)
+    return out
+
+
+def tone(rate, seconds, f0, f1, decay):
+    n = int(rate * seconds)
+    out, phase = [], 0.0
+    for i in range(n):
+        t = i / n
+        f = f0 + (f1 - f0) * t
+        phase += 2 * math.pi * f / rate
+        attack = min(1.0, i / (0.004 * rate))
+        out.append(math.sin(phase) * attack * math.exp(-decay * t))
+    return out
+
+
+def midi(note):
+    return 440.0 * 2.0 ** ((note - 69) / 12.0)
+
+
+def tune(rate, seconds, chords, bar, volume, arpeggio_every):
+    """Chords (root MIDI note, minor?) one a bar, rendered into a circular buffer so that the notes
+    ringing past the end come round into the start."""
+    bars = max(len(chords), int(round(seconds / bar / len(chords))) * len(chords))
+    n = int(rate * bar * bars)
+    buf = [0.0] * n
+
+    def add_note(start, length, freq, level, attack, partials):
+        count = int(length * rate)
+        s0 = int(start * rate)
+        w = 2 * math.pi * freq / rate
+        a = max(1, int(attack * rate))
+        for i in range(count):
+            env = min(1.0, i / a) * math.exp(-3.0 * i / count)
+            v = 0.0
+            for k, amp in partials:
+                v += amp * math.sin(w * k * i)
+            buf[(s0 + i) % n] += level * env * v
+
+    for b in range(bars):
+        root, minor = chords[b % len(chords)]
+        third = root + (3 if minor else 4)
+        notes = (root, third, root + 7)
+        t = b * bar
+        for note in notes:  # the pad: soft, long, slow to come in
+            add_note(t, bar * 1.6, midi(note), 0.16, 0.4, ((1, 1.0), (2, 0.25)))
+        add_note(t, bar * 0.9, midi(root - 12), 0.3, 0.01, ((1, 1.0), (2, 0.4), (3, 0.15)))  # the bass
+        steps = int(bar / arpeggio_every)
+        pattern = (notes[0] + 12, notes[1] + 12, notes[2] + 12, notes[1] + 12)
+        for s in range(steps):  # the arpeggio: plucked, an octave up
+            add_note(t + s * arpeggio_every, arpeggio_every * 2.5, midi(pattern[s % 4]), 0.1, 0.005,
+                     ((1, 1.0), (2, 0.5), (3, 0.2)))
+    return normalise(buf, volume)
+
+
+def wind(rate, seconds, rng):
+    n, fade = int(rate * seconds), int(rate * 1.0)
+    out, low, lower = [], 0.0, 0.0
+    for i in range(n + fade):
+        t = i / rate
+        low += (rng.next() - low) * 0.05
+        lower += (low - lower) * 0.08
+        gust = 0.55 + 0.3 * math.sin(2 * math.pi * t / 5.3) + 0.15 * math.sin(2 * math.pi * t / 2.1 + 1.0)
+        out.append(lower * gust)
+    return normalise(seamless(out, n, fade), 0.6)
+
+
+def water(rate, seconds, rng):
+    n, fade = int(rate * seconds), int(rate * 0.5)
+    total = n + fade
+    envelope = [0.0] * total
+    t = 0.0
+    while t < seconds + 0.5:  # a wave every 0.4 to 1.1 s, rising fast and running out slowly
+        start, length = int(t * rate), int(rng.uniform(0.3, 0.7) * rate)
+        level = rng.uniform(0.4, 1.0)
+        for i in range(length):
+            if start + i < total:
+                x = i / length
+                envelope[start + i] += level * min(1.0, x * 8.0) * (1.0 - x) ** 2
+        t += rng.uniform(0.4, 1.1)
+    out, low = [], 0.0
+    for i in range(total):
+        low += (rng.next() - low) * 0.25
+        out.append(low * (0.15 + envelope[i]))
+    return normalise(seamless(out, n, fade), 0.6)
+
+
+def birds(rate, seconds, rng):
+    n = int(rate * seconds)
+    buf = [0.0] * n
+    t = 0.3
+    while t < seconds:
+        base = rng.uniform(2200.0, 4200.0)
+        chirps = int(rng.uniform(1, 4.99))
+        for c in range(chirps):  # a call of one to four chirps, each a quick downward sweep
+            length = int(rng.uniform(0.05, 0.12) * rate)
+            start = int((t + c * 0.15) * rate)
+            phase = 0.0
+            for i in range(length):
+                x = i / length
+                f = base * (1.25 - 0.45 * x)
+                phase += 2 * math.pi * f / rate
+                buf[(start + i) % n] += math.sin(phase) * math.sin(math.pi * x) * (0.6 + 0.4 * math.sin(40 * x))
+        t += rng.uniform(0.6, 2.2)
+    return normalise(buf, 0.5)
+
+
+DEFAULT_SECONDS = {"blip": 0.08, "select": 0.2, "menutune": 16.0, "gametune": 24.0, "wind": 12.0, "water": 12.0,
+                   "birds": 12.0}
+
+
+def make(kind, seconds=None, rate=22050, seed=1):
+    """The samples of one sound (floats in -1..1)."""
+    seconds = DEFAULT_SECONDS[kind] if seconds is None else seconds
+    rng = Noise(seed)
+    if kind == "blip":
+        return [0.5 * v for v in tone(rate, seconds, 880.0, 1320.0, 4.0)]
+    if kind == "select":
+        half = seconds / 2
+        return [0.5 * v for v in tone(rate, half, 660.0, 660.0, 3.0) + tone(rate, half, 990.0, 990.0, 3.0)]
+    if kind == "menutune":
+        return tune(rate, seconds, ((57, True), (53, False), (60, False), (55, False)), 2.0, 0.7, 0.25)
+    if kind == "gametune":
+        return tune(rate, seconds, ((50, True), (58, False), (53, False), (60, False)), 3.0, 0.5, 0.5)
+    if kind == "wind":
+        return wind(rate, seconds, rng)
+    if kind == "water":
+        return water(rate, seconds, rng)
+    if kind == "birds":
+        return birds(rate, seconds, rng)
+    raise ValueError("unknown sound kind %r" % kind)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Synthesises a sound as a 16-bit mono WAVE file.")
+    parser.add_argument("out")
+    parser.add_argument("kind", choices=sorted(DEFAULT_SECONDS))
+    parser.add_argument("--seconds", type=float)
+    parser.add_argument("--rate", type=int, default=22050)
+    parser.add_argument("--seed", type=int, default=1)
+    args = parser.parse_args(argv[1:])
+    write_wave(args.out, make(args.kind, args.seconds, args.rate, args.seed), args.rate)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
