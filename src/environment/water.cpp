@@ -622,7 +622,7 @@ static ParamList* Water_BuildList(void) {
     W(eButton, "Save env. map", isSave);
     W(ParamType_String16(), "Resource list", zResourceList);
     W(eButton, "Make resource file", isMakeResource);
-    W(ParamType_LevelExpression(), "Environmental map index", tEnvmapIndex);
+    W(ParamType_VarString(), "Environmental map index", tEnvmapIndex);
 #undef W
     return l;
 }

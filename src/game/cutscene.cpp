@@ -428,10 +428,10 @@ void CutScene_RegisterTaskType(void) {
     ParamList* L = ParamList_New(13);
     ParamList_Add(L, ParamType_ObjectPos(), "Position", (int32)offsetof(CutScene, tPosition), CUTSCENE_FLAGS, nullptr);
     ParamList_Add(L, ParamType_Real32x9(), "Orientation", (int32)offsetof(CutScene, tOrientation), CUTSCENE_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_LevelExpression(), "Run", (int32)offsetof(CutScene, tRunExpression), CUTSCENE_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_LevelExpression(), "Reset", (int32)offsetof(CutScene, tResetExpression), CUTSCENE_FLAGS,
+    ParamList_Add(L, ParamType_VarString(), "Run", (int32)offsetof(CutScene, tRunExpression), CUTSCENE_FLAGS, nullptr);
+    ParamList_Add(L, ParamType_VarString(), "Reset", (int32)offsetof(CutScene, tResetExpression), CUTSCENE_FLAGS,
                   nullptr);
-    ParamList_Add(L, ParamType_LevelExpression(), "Time delta (seconds)", (int32)offsetof(CutScene, tTimeDeltaExpression),
+    ParamList_Add(L, ParamType_VarString(), "Time delta (seconds)", (int32)offsetof(CutScene, tTimeDeltaExpression),
                   CUTSCENE_FLAGS, nullptr);
     ParamList_Add(L, ParamType_Real32(), "Start time (seconds)", (int32)offsetof(CutScene, vStartTime), CUTSCENE_FLAGS,
                   nullptr);
@@ -443,9 +443,9 @@ void CutScene_RegisterTaskType(void) {
     ParamList_AddEx(L, (int32)offsetof(CutScene, vFadeOutTime), ParamType_Real32(), "Viewport height factor fade out time",
                     CUTSCENE_FLAGS, 0.0, 20.0);
     ParamList_AddEx(L, (int32)offsetof(CutScene, vTimeOfDay), ParamType_Real32(), "Time of day", CUTSCENE_FLAGS, 0.0, 20.0);
-    ParamList_Add(L, ParamType_LevelExpression(), "Start expression", (int32)offsetof(CutScene, tStartExpression),
+    ParamList_Add(L, ParamType_VarString(), "Start expression", (int32)offsetof(CutScene, tStartExpression),
                   CUTSCENE_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_LevelExpression(), "Stop expression", (int32)offsetof(CutScene, tStopExpression),
+    ParamList_Add(L, ParamType_VarString(), "Stop expression", (int32)offsetof(CutScene, tStopExpression),
                   CUTSCENE_FLAGS, nullptr);
     cutscene.ptList = L;
     cutscene.ptSaveList = ParamList_New(3);

@@ -19,6 +19,7 @@
 #include "render/camerafilter.h"
 #include "script/script.h"
 #include "support/error_capture.h"
+#include "support/scratch_folder.h"
 #include "task/qtask.h"
 #include "world/anim/animtask.h"
 #include "world/editcamera.h"
@@ -255,3 +256,25 @@ TEST_F(CutSceneTest, NoShakeLeavesTheInterpolatedCamera) {
 }
 
 }  // namespace
+
+// A level file's expressions reach the cut scene: "Run" 0 keeps it still, and its text is what the
+// editor writes back.
+TEST_F(CutSceneTest, ExpressionsOfALevelFileReachTheCutScene) {
+    ScratchFolder tFolder;
+    ScratchFolder::Put("scene.qsc",
+                       "Task_DeclareParameters(\"CutScene\", \"Position\", \"ObjectPos\", \"Run\", \"VarString\", "
+                       "\"Start expression\", \"VarString\");\n"
+                       "Task_New(7, \"CutScene\", \"still\", 0, 0, 0, \"0\", \"1 + 1\");\n");
+    QTask* ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+    aptTasks.push_back(ptRoot);
+    CutScene* c = reinterpret_cast<CutScene*>(Level_RunScript("LOCAL:scene.qsc", ptRoot, 0));
+    ASSERT_NE(c, nullptr) << Level_GetLastError();
+    ASSERT_NE(c->tRunExpression.zSource, nullptr);
+    EXPECT_STREQ(c->tRunExpression.zSource, "0");
+    ASSERT_NE(c->tStartExpression.zSource, nullptr);
+    EXPECT_STREQ(c->tStartExpression.zSource, "1 + 1");
+    Update(c);
+    Run(c, 3);
+    EXPECT_EQ(c->isRun, 0);
+    EXPECT_EQ(c->nTick, 0);
+}

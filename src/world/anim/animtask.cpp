@@ -455,7 +455,7 @@ void AnimTask_RegisterHandlers(void) {
     ParamList_Add(ptList, ParamType_ObjectPos(), "Position", (int32)offsetof(AnimTask, tPosition), 7, nullptr);
     ParamList_Add(ptList, ParamType_Real32x9(), "Orientation", (int32)offsetof(AnimTask, tOrientation), 7, nullptr);
     ParamList_Add(ptList, ParamType_Int32(), "TargetID", (int32)offsetof(AnimTask, nTargetID), 7, nullptr);
-    ParamList_Add(ptList, ParamType_LevelExpression(), "Run", (int32)offsetof(AnimTask, tRunExpression), 7, nullptr);
+    ParamList_Add(ptList, ParamType_VarString(), "Run", (int32)offsetof(AnimTask, tRunExpression), 7, nullptr);
     ParamList_Add(ptList, ParamType_Bool8(), "Initial run", (int32)offsetof(AnimTask, isRun), 7, nullptr);
     ParamList_Add(ptList, ParamType_PushButton(), "Copy current target position", (int32)offsetof(AnimTask, isCopyPosition),
                   7, nullptr);
