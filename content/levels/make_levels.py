@@ -22,6 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = os.path.join(HERE, "..", "tools")
 sys.path.insert(0, TOOLS)
 import modelgen  # noqa: E402
+import soundgen  # noqa: E402
 
 METRE = 4096.0
 DEMO = "missions/level1"
@@ -169,6 +170,10 @@ Task_DeclareParameters("CutScene", "Position", "ObjectPos", "Time scale", "Real3
 Task_DeclareParameters("EditCamera", "Position", "ObjectPos", "Alpha", "Angle", "Beta", "Angle", "Gamma", "Angle",
                        "FOV", "Real32", "Duration", "Real32", "Smooth to next", "bool8",
                        "Time of day (-1 means use default)", "Real32");
+Task_DeclareParameters("SoundManager", "SoundDef", "String32");
+Task_DeclareParameters("LevelFlow", "Position", "ObjectPos", "Orientation", "Real32x9", "Start time", "Real32",
+                       "Complete", "VarString", "Failed", "VarString", "Interface timer enabled", "bool8",
+                       "Max level play time", "Real32");
 Task_DeclareParameters("Forest", "Position", "ObjectPos", "Model", "String16", "Area size", "Real32",
                        "Number of trees", "Int32", "View cutoff (m) (limited by object lod settings)", "Real32");
 """
@@ -237,6 +242,45 @@ LAMPS = [(-6.0, 28.0), (14.0, 28.0), (22.0, 20.0)]
 # the horizon in degrees, seconds to the next key).
 CAMERA_KEYS = [((30.0, -45.0, 15.0), 20.0, 12.0, 40.0), ((26.0, -47.0, 16.0), 23.0, 12.5, 40.0),
                ((30.0, -45.0, 15.0), 20.0, 12.0, 40.0)]
+# The demo's sounds (soundgen.py kinds and seeds): looping ambient noises of the mission's sound
+# bank, each kept running by a sound manager under the prop it is heard from, and the level's music.
+AMBIENT = {"wind": ("wind", 3), "water": ("water", 5), "birds": ("birds", 7)}
+# Definitions: name, sample, volume, fall-off begin and end (metres). Until the level has a player
+# the listener stands at the valley's centre, some 30 m from the props.
+SOUND_DEFINITIONS = [("ambient_wind", "wind", 0.35, 30.0, 400.0), ("lake_water", "water", 0.7, 5.0, 60.0),
+                     ("wood_birds", "birds", 0.6, 10.0, 90.0)]
+
+
+def sound_manager(definition):
+    return ',\n  Task_New(-1, "SoundManager", "", "%s")' % definition
+
+
+def sounds_script():
+    """The mission's "sounds.qsc": one looping single-sound definition a noise."""
+    lines = ["// The demo mission's sounds (made by make_levels.py)."]
+    for name, sample, volume, begin, end in SOUND_DEFINITIONS:
+        lines.append('DefineSound("%s", "%s", 0, 0, 0, %.2f, %.1f, %.1f, -1, -1, -1, -1, TRUE);' % (
+            name, sample, volume, begin, end))
+    return "\n".join(lines) + "\n"
+
+
+def write_sounds(zarvel, path, work):
+    """The mission's sound folder: the ambient noises in the bank "ambient.res", the music as a
+    plain WAVE file ("game_music", streamed) and the definitions, compiled by the level's script."""
+    folder = os.path.join(path, "sounds")
+    os.makedirs(folder)
+    for name, (kind, seed) in AMBIENT.items():
+        soundgen.write_wave(os.path.join(work, name + ".wav"), soundgen.make(kind, seed=seed), 22050)
+    soundgen.write_wave(os.path.join(folder, "game_music.wav"), soundgen.make("gametune", seed=1), 22050)
+    with open(os.path.join(folder, "sounds.qsc"), "w") as handle:
+        handle.write(sounds_script())
+    prefix = "LOCAL:%s/sounds/" % DEMO
+    lines = ['BeginResource("%s/sounds/ambient.res");' % DEMO]
+    lines += ['ConvertSoundFileToResource("%s/%s.wav", "%s%s.wav");' % (work, name, prefix, name) for name in sorted(AMBIENT)]
+    lines += ['AddDirectoryResource("%s");' % prefix, 'EndResource();']
+    convert(zarvel, "\n".join(lines) + "\n", os.path.dirname(os.path.dirname(path)), "sounds.qsc")
+
+
 # An orientation is written as its three angles (radians); all zero leaves the model as it was built.
 UNTURNED = "0.0, 0.0, 0.0"
 MODEL_PICTURES = ["brick.tga", "planks.tga", "crate.tga", "post.tga", "glow.tga", "bark.tga", "leaves.tga"]
@@ -256,17 +300,22 @@ def demo_objects():
             LAKE_ID, floats(LAKE[0] * METRE, LAKE[1] * METRE, -1.0 * METRE), LAKE_ENVMAP),
         '  Task_New(-1, "WaterLayer", "", 60.0, 0.05, 0.6, 0.4),',
         '  Task_New(-1, "WaterLayer", "", 23.0, 0.02, 1.1, 2.1));',
-        "// The house: two rooms under one roof, a door outside and one between the rooms.",
-        'Task_New(20, "EditRigidObj", "house", %s, %s, "house");' % (floats(HOUSE[0] * METRE, HOUSE[1] * METRE, 0), UNTURNED),
+        "// The house: two rooms under one roof, a door outside and one between the rooms; the wind",
+        "// is heard from it all over the valley.",
+        'Task_New(20, "EditRigidObj", "house", %s, %s, "house"%s);' % (
+            floats(HOUSE[0] * METRE, HOUSE[1] * METRE, 0), UNTURNED, sound_manager("ambient_wind")),
         "// Crates beside the house, two of them stacked.",
     ]
+    # The birds of the wood are heard from the crate nearest to it, the lake from the lamp beside it.
     for n, (x, y, z) in enumerate(CRATES):
-        lines.append('Task_New(%d, "EditRigidObj", "crate%d", %s, %s, "crate");' % (
-            21 + n, n + 1, floats(x * METRE, y * METRE, z * METRE), UNTURNED))
+        lines.append('Task_New(%d, "EditRigidObj", "crate%d", %s, %s, "crate"%s);' % (
+            21 + n, n + 1, floats(x * METRE, y * METRE, z * METRE), UNTURNED,
+            sound_manager("wood_birds") if n == 0 else ""))
     lines.append("// Lamps along the path to the lake.")
     for n, (x, y) in enumerate(LAMPS):
-        lines.append('Task_New(%d, "EditRigidObj", "lamp%d", %s, %s, "lamp");' % (
-            30 + n, n + 1, floats(x * METRE, y * METRE, 0), UNTURNED))
+        lines.append('Task_New(%d, "EditRigidObj", "lamp%d", %s, %s, "lamp"%s);' % (
+            30 + n, n + 1, floats(x * METRE, y * METRE, 0), UNTURNED,
+            sound_manager("lake_water") if n == len(LAMPS) - 1 else ""))
     # A camera looks along +y (north) at alpha -90 degrees; the tilt lowers it further, the heading
     # turns it about z (positive: towards -x, west).
     lines.append("// The scripted camera: until the level has a player, the level is seen through it.")
@@ -277,6 +326,13 @@ def demo_objects():
             floats(x * METRE, y * METRE, z * METRE), floats(math.radians(-90.0 - tilt)), floats(math.radians(heading)),
             seconds))
     lines[-1] += ");"
+    lines += [
+        "// The level flow: the level's clock from noon, and the listener (at the valley's centre until the",
+        "// level has a player). The demo is neither won nor lost.",
+        'Task_New(41, "LevelFlow", "flow", %s, %s, 12.0, "", "", 0, 0.0);' % (floats(0, 0, 0), UNTURNED),
+        "// The level's music (\"game_music\" of the mission's sounds) plays from the start.",
+        "Game_EnableMusic();",
+    ]
     return "\n".join(lines) + "\n"
 
 
@@ -371,6 +427,7 @@ def main(argv):
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
         if folder == DEMO:
+            write_sounds(zarvel, path, work)
             # The sky the lake reflects: the noon sky's colours over a darker shore.
             os.makedirs(os.path.join(path, "envmaps"))
             tool("envmapgen.py", os.path.join(path, "envmaps", "cubemap_%d_%03d" % (LAKE_ID, LAKE_ENVMAP)),
@@ -404,6 +461,7 @@ def main(argv):
                  'BeginResource("common/textures/textures.res");', 'EndResource();']
     os.makedirs(os.path.join(out, "common", "sprites"), exist_ok=True)
     scripts = [f + "/" + s for f in (DEMO, MULTI) for s in ("mission.qsc", "objects.qsc")] + ["missions/list.qsc"]
+    scripts.append(DEMO + "/sounds/sounds.qsc")
     textures += ['CompileScript("%s");' % s for s in scripts]
     convert(zarvel, "\n".join(textures) + "\n", out, "levels.qsc")
     for folder in (DEMO, MULTI, "common"):

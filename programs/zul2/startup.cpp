@@ -92,6 +92,7 @@
 #include "net/netmaps.h"
 #include "net/netservices.h"
 #include "objects/bsptreeedit.h"
+#include "objects/levelflow.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
 #include "render/debugconsoletask.h"
@@ -482,6 +483,26 @@ GAME REGISTRATION HUB
 // The options store's registration answers a count nobody reads.
 static void Startup_ConfigRegisterNatives(void) { Config_RegisterNatives(); }
 
+// What the menus need of the game above them: the pause, the level flow's end, the session and the
+// game screen (the local player's server flag is the humans', not built).
+static void Startup_MenuLeaveGame(void) {
+    NetManager_LeaveGame();
+    NetManager_Quit();
+}
+static const MenuGameServices startup_tMenuGame = [] {
+    MenuGameServices t{};
+    t.pfIsPaused = Game_IsPaused;
+    t.pfSetPaused = Game_SetPaused;
+    t.pfIsLevelEnded = LevelFlow_IsLevelEnded;
+    t.pfIsSessionRunning = NetManager_IsSessionRunning;
+    t.pfLeaveGame = Startup_MenuLeaveGame;
+    t.pfGetGameScreen = Game_GetGameScreen;
+    t.pfNetLog = NetManager_Log;
+    return t;
+}();
+static void Startup_SetMenuGameServices(void) { MenuManager_SetGameServices(&startup_tMenuGame); }
+static void Startup_ClearMenuGameServices(void) { MenuManager_SetGameServices(nullptr); }
+
 static const EngineHubRow startup_atGameEngine[] = {
     ENGINEHUB_ROW(Engine_RegisterAllTaskTypes, Engine_UnregisterAllTaskTypes),
 };
@@ -499,12 +520,13 @@ static const EngineHubRow startup_atGameScreens[] = {
     ENGINEHUB_NOT_BUILT("StatusMessageScreen_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("StatusMessage_RegisterTaskType"),
     ENGINEHUB_ROW(GameScreen_RegisterTaskType, GameScreen_UnregisterTaskType),
+    {"MenuGameServices", Startup_SetMenuGameServices, Startup_ClearMenuGameServices},
     ENGINEHUB_ROW(HintsScreen_RegisterTaskType, HintsScreen_UnregisterTaskType),
 };
 static const EngineHubRow startup_atGameGame[] = {
     ENGINEHUB_NOT_BUILT("AIDetection_Register"),
     ENGINEHUB_ROW(Material_RegisterNatives, Material_UnregisterNatives),
-    ENGINEHUB_NOT_BUILT("LevelFlow_RegisterTaskType"),
+    ENGINEHUB_ROW(LevelFlow_RegisterTaskType, LevelFlow_UnregisterTaskType),
     {"Config_RegisterNatives", Startup_ConfigRegisterNatives, Config_Shutdown},
     ENGINEHUB_NOT_BUILT("GfxOptions_RegisterNatives"),
     ENGINEHUB_ROW(ServerConfig_RegisterNatives, ServerConfig_UnregisterNatives),

@@ -425,6 +425,11 @@ QTask* Game_GetPlayer(int32 nSlot) {
 }
 
 int Game_IsPaused(void) { return Game_ptGame && Game_ptGame->isPaused; }
+QTask* Game_GetGameScreen(void) {
+    return Game_ptGame && Game_ptGame->ptGameScreenRef
+               ? static_cast<QTask*>(QReference_GetObjectOrNull(Game_ptGame->ptGameScreenRef))
+               : nullptr;
+}
 void Game_SetPaused(int isPaused) {
     if (Game_ptGame && Game_eGameMode != GAME_GAMEMODE_MULTIPLAYER) Game_ptGame->isPaused = (uint8)(isPaused != 0);
 }

@@ -99,6 +99,7 @@ void Game_ChangeLevel(int32 nMapId);
 // Accessors.
 QTask* Game_GetPlayer(int32 nSlot);
 int Game_IsPaused(void);
+QTask* Game_GetGameScreen(void);  // the running game's GameScreen task, or null
 void Game_SetPaused(int isPaused);  // ignored in multiplayer
 int32 Game_GetGameMode(void);
 void Game_SetGameMode(int32 eMode);

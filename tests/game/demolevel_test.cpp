@@ -1,58 +1,17 @@
-// The demo mission of the built content in this process, on the null device, as "zul2 Level1
-// Window quiet" runs it in a copy of the built game folder: its placed props (the house, the
-// crates and the lamps) carry the models their object file names, standing as they were built.
-#include <gtest/gtest.h>
+// The demo mission of the built content: its placed props (the house, the crates and the lamps)
+// carry the models their object file names, standing as they were built; its level flow sets up
+// the listener, and the ambient sounds follow the props they are placed under.
+#include "demolevel_fixture.h"
 
-#include <unistd.h>
+#include <chrono>
 
-#include <climits>
-#include <cstdlib>
-#include <string>
-
-#include "app/app.h"
-#include "app/levelqtaskid.h"
-#include "base/appcontext.h"
-#include "game/game.h"
-#include "task/qtask.h"
+#include "base/qreference.h"
+#include "objects/levelflow.h"
+#include "sound/sounddefs.h"
+#include "sound/soundedit.h"
 #include "world/editrigidobj.h"
-#include "zul2/startup.h"
 
 namespace {
-
-class DemoLevel : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(getcwd(zCwd, sizeof(zCwd)));
-        char zTemplate[] = "/tmp/zuldemolevelXXXXXX";
-        ASSERT_TRUE(mkdtemp(zTemplate));
-        zDir = zTemplate;
-        const std::string zCopy = std::string("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. ") + zDir;
-        ASSERT_EQ(system(zCopy.c_str()), 0);
-        ASSERT_EQ(chdir(zDir.c_str()), 0);
-        setenv("ZUL_D3D8", "null", 1);
-        App_SetNeighbours(&Startup_tNeighbours);
-        AppContext_SetCmdLine("Level1 Window quiet");
-        AppContext_SetDedicatedServer(0);
-        ASSERT_TRUE(App_ReadOptions());
-        App_SetRunning(App_Init());
-        isStarted = true;
-        for (int i = 0; i < 100000 && App_IsRunning() && !IsLevelLoaded(); i++) App_Frame();
-    }
-    void TearDown() override {
-        if (isStarted) App_Shutdown();
-        unsetenv("ZUL_D3D8");
-        EXPECT_EQ(chdir(zCwd), 0);
-        if (!zDir.empty()) {
-            EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
-        }
-    }
-    static bool IsLevelLoaded() {
-        return Game_ptGame && Game_ptGame->ptLevelTask && QTask_GetFirstChild(Game_ptGame->ptLevelTask);
-    }
-    char zCwd[PATH_MAX] = {};
-    std::string zDir;
-    bool isStarted = false;
-};
 
 TEST_F(DemoLevel, PropsCarryTheirModelsUnturned) {
     ASSERT_TRUE(IsLevelLoaded());
@@ -74,6 +33,45 @@ TEST_F(DemoLevel, PropsCarryTheirModelsUnturned) {
         EXPECT_GT(m->ptModel->nLod, 0);
         for (int k = 0; k < 9; k++) EXPECT_FLOAT_EQ(m->tOrientation.avM[k], k % 4 == 0 ? 1.0f : 0.0f) << k;
     }
+}
+
+// The level flow (id 41, made last) counts the level's ticks and set up the listener; the wind,
+// the birds and the lake are sound instances of the mission's definitions, each at the prop whose
+// sound manager keeps it; the music is on.
+TEST_F(DemoLevel, TheLevelFlowSetsUpTheListenerAndTheAmbientSoundsStandAtTheirProps) {
+    ASSERT_TRUE(IsLevelLoaded());
+    LevelFlow* ptFlow = LevelFlow_Get();
+    ASSERT_NE(ptFlow, nullptr);
+    EXPECT_EQ(&ptFlow->tQTask, LevelQTaskID_GetTask(41));
+    EXPECT_FLOAT_EQ(ptFlow->vStartTime, 12.0f);
+    ASSERT_NE(Game_ptGame->ptMicrophoneRef, nullptr);
+    EXPECT_NE(QReference_GetObjectOrNull(Game_ptGame->ptMicrophoneRef), nullptr);
+    const struct {
+        int32 nProp;
+        const char* zDefinition;
+    } atSounds[] = {{20, "ambient_wind"}, {21, "wood_birds"}, {32, "lake_water"}};
+    for (const auto& t : atSounds) {
+        SCOPED_TRACE(t.zDefinition);
+        QTask* ptProp = LevelQTaskID_GetTask(t.nProp);
+        ASSERT_NE(ptProp, nullptr);
+        QTask* ptManager = QTask_GetFirstChildOfType(ptProp, SoundManager_GetType());
+        ASSERT_NE(ptManager, nullptr);
+        EXPECT_STREQ(SoundManager_GetSoundDef(ptManager), t.zDefinition);
+        const SoundDefSound* ptSound = reinterpret_cast<const SoundDefSound*>(SoundManager_GetInstance(ptManager));
+        ASSERT_NE(ptSound, nullptr);
+        EXPECT_NE(ptSound->tHandle.ptSample, nullptr);
+        EXPECT_TRUE(ptSound->isLooped);
+        const Vector3d& tAt = reinterpret_cast<const EditRigidObj*>(ptProp)->tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tPosition;
+        EXPECT_DOUBLE_EQ(ptSound->avPosition[0], tAt.vX);
+        EXPECT_DOUBLE_EQ(ptSound->avPosition[1], tAt.vY);
+    }
+    EXPECT_TRUE(Game_isMusicEnabled);
+    EXPECT_NE(Game_ptGame->tMusic.ptSample, nullptr);
+    int32 nTick = ptFlow->nTick;
+    auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ptFlow->nTick < nTick + 3 && std::chrono::steady_clock::now() < tEnd) App_Frame();
+    EXPECT_GE(ptFlow->nTick, nTick + 3);
+    EXPECT_EQ(ptFlow->nTimeOfDayTick, ptFlow->nTick);
 }
 
 }  // namespace

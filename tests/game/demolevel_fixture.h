@@ -1,0 +1,59 @@
+// Test support: the demo mission of the built content loaded in this process on the null device,
+// as "zul2 Level1 Window quiet WinInput" runs it in a copy of the built game folder (keys from
+// window messages, sound on OpenAL Soft's
+// wave-file output, so that the level's sounds exist without a sound card).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "app/app.h"
+#include "app/levelqtaskid.h"
+#include "base/appcontext.h"
+#include "game/game.h"
+#include "support/wave_capture.h"
+#include "task/qtask.h"
+#include "zul2/startup.h"
+
+class DemoLevel : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { WaveCapture_Setup(); }
+    static void TearDownTestSuite() { WaveCapture_Cleanup(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(getcwd(zCwd, sizeof(zCwd)));
+        char zTemplate[] = "/tmp/zuldemolevelXXXXXX";
+        ASSERT_TRUE(mkdtemp(zTemplate));
+        zDir = zTemplate;
+        const std::string zCopy = std::string("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. ") + zDir;
+        ASSERT_EQ(system(zCopy.c_str()), 0);
+        ASSERT_EQ(chdir(zDir.c_str()), 0);
+        setenv("ZUL_D3D8", "null", 1);
+        App_SetNeighbours(&Startup_tNeighbours);
+        AppContext_SetCmdLine("Level1 Window quiet WinInput");
+        AppContext_SetDedicatedServer(0);
+        ASSERT_TRUE(App_ReadOptions());
+        App_SetRunning(App_Init());
+        isStarted = true;
+        for (int i = 0; i < 100000 && App_IsRunning() && !IsLevelLoaded(); i++) App_Frame();
+    }
+    void TearDown() override {
+        if (isStarted) App_Shutdown();
+        unsetenv("ZUL_D3D8");
+        EXPECT_EQ(chdir(zCwd), 0);
+        if (!zDir.empty()) {
+            EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
+        }
+    }
+    static bool IsLevelLoaded() {
+        return Game_ptGame && Game_ptGame->ptLevelTask && QTask_GetFirstChild(Game_ptGame->ptLevelTask);
+    }
+    char zCwd[PATH_MAX] = {};
+    std::string zDir;
+    bool isStarted = false;
+};
