@@ -245,10 +245,10 @@ CAMERA_KEYS = [((30.0, -45.0, 15.0), 20.0, 12.0, 40.0), ((26.0, -47.0, 16.0), 23
 # The demo's sounds (soundgen.py kinds and seeds): looping ambient noises of the mission's sound
 # bank, each kept running by a sound manager under the prop it is heard from, and the level's music.
 AMBIENT = {"wind": ("wind", 3), "water": ("water", 5), "birds": ("birds", 7)}
-# Definitions: name, sample, volume, fall-off begin and end (metres). Until the level has a player
-# the listener stands at the valley's centre, some 30 m from the props.
-SOUND_DEFINITIONS = [("ambient_wind", "wind", 0.35, 30.0, 400.0), ("lake_water", "water", 0.7, 5.0, 60.0),
-                     ("wood_birds", "birds", 0.6, 10.0, 90.0)]
+# Definitions: name, sample, volume, fall-off begin and end (metres). The listener follows the
+# camera the level is seen through, which flies 60 to 80 m from the props.
+SOUND_DEFINITIONS = [("ambient_wind", "wind", 0.35, 30.0, 400.0), ("lake_water", "water", 0.7, 10.0, 120.0),
+                     ("wood_birds", "birds", 0.6, 10.0, 150.0)]
 
 
 def sound_manager(definition):
@@ -327,8 +327,8 @@ def demo_objects():
             seconds))
     lines[-1] += ");"
     lines += [
-        "// The level flow: the level's clock from noon, and the listener (at the valley's centre until the",
-        "// level has a player). The demo is neither won nor lost.",
+        "// The level flow: the level's clock from noon, and the listener, which follows the camera the",
+        "// level is seen through. The demo is neither won nor lost.",
         'Task_New(41, "LevelFlow", "flow", %s, %s, 12.0, "", "", 0, 0.0);' % (floats(0, 0, 0), UNTURNED),
         "// The level's music (\"game_music\" of the mission's sounds) plays from the start.",
         "Game_EnableMusic();",

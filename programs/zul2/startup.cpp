@@ -741,7 +741,8 @@ const GameHub Startup_tGameHub = {{&startup_tGameEngine, &startup_tGameScreens, 
 
 // What the game task calls in the subsystems above it and in those not built yet: the network
 // manager's busy state and log, the model lightmaps, the save games and their list's lines, the
-// debug console, the cut scenes' context and the game screen; every other slot stays empty until
+// debug console, the cut scenes' context, the game screen and the camera it shows, which the
+// listener follows; every other slot stays empty until
 // its module exists (the map list among them: a server without "Level" has no map).
 constexpr GameNeighbours Startup_tGameNeighbours = [] {
     GameNeighbours t{};
@@ -754,6 +755,7 @@ constexpr GameNeighbours Startup_tGameNeighbours = [] {
     t.pfLoadDebugConsole = DebugConsoleTask_Load;
     t.pfSetCutSceneContext = CutScene_SetGameContext;
     t.pfNewGameScreen = GameScreen_New;
+    t.pfGetListenerSources = GameScreen_GetListenerSources;
     t.pfAddScrollListBoxLine = ScrollListBox_AddLine;
     return t;
 }();

@@ -33,7 +33,8 @@ struct GameNeighbours {
     // The player's camera under ptGame, offered as the frame's camera and following ptPlayer
     // (may be null); the camera task.
     QTask* (*pfNewPlayerCamera)(QTask* ptGame, QTask* ptPlayer);
-    // The game screen's viewport camera the listener follows: its position, orientation and zone.
+    // The game screen's viewport camera the listener follows: its position (3 doubles),
+    // orientation (10 floats: a 3 x 3 matrix and its change counter) and zone.
     void (*pfGetListenerSources)(const double** ppvPosition, const float** ppvOrientation, const int32** ppnZone);
     // ---- menus ---------------------------------------------------------------------------------
     void (*pfAdvanceLoadingScreen)(void* ptLoadingScreen);  // step counter + one redraw

@@ -35,9 +35,10 @@ static struct {
     QTaskRef* ptScoreScreen;
 } gameview;
 
-// Where a listener without a viewport camera stands: the origin, facing along the axes.
+// Where a listener without a viewport camera stands: the origin, facing along the axes (a
+// listener's orientation is a 3 x 3 matrix and its change counter).
 static const double gameview_avOrigin[3] = {0.0, 0.0, 0.0};
-static const float gameview_avIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+static const float gameview_avIdentity[10] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
 static const int32 gameview_nNoZone = 0;
 
 static int32 Game_GetScreenWidth(void) {

@@ -24,6 +24,17 @@ MenuManager* GameScreen_GetMenu(const GameScreen* ptScreen) {
     return reinterpret_cast<MenuManager*>(QReference_GetObjectOrNull(ptScreen->ptMenuRef));
 }
 
+void GameScreen_GetListenerSources(const double** ppvPosition, const float** ppvOrientation, const int32** ppnZone) {
+    (void)ppnZone;
+    QTask* ptScreen = Game_GetGameScreen();
+    if (!ptScreen || QTask_GetType(ptScreen) != gamescreen.eType) return;
+    const ViewportQTask* ptViewport = GameScreen_GetViewport(reinterpret_cast<GameScreen*>(ptScreen));
+    if (!ptViewport || !ptViewport->ptCamera) return;
+    const CameraChoice* ptCamera = ptViewport->ptCamera;
+    *ppvPosition = reinterpret_cast<const double*>(&ptCamera->tPosition);
+    *ppvOrientation = reinterpret_cast<const float*>(&ptCamera->tOrientation);
+}
+
 // Areas count the game's camera while it stands inside them.
 static void GameScreen_CameraCriterion(AreaActivateCount* ptCount) {
     ptCount->nCount = 0;

@@ -34,3 +34,7 @@ QTask* GameScreen_New(QTask* ptParent);
 ViewportQTask* GameScreen_GetViewport(const GameScreen* ptScreen);
 // The in-game menu manager, or null once it is gone.
 MenuManager* GameScreen_GetMenu(const GameScreen* ptScreen);
+// The sources a level's listener follows: the position (3 doubles) and the orientation (the matrix
+// and its count: 10 words) of the camera that the running game's game screen shows; left as given
+// when there is no game screen. Viewports keep no sound zone: *ppnZone is left as given.
+void GameScreen_GetListenerSources(const double** ppvPosition, const float** ppvOrientation, const int32** ppnZone);

@@ -166,6 +166,8 @@ struct SoundSysMicrophone {
 
 void SoundSysMicrophone_RegisterTaskType(void);
 void SoundSysMicrophone_UnregisterTaskType(void);
+// A listener following the three sources (3 doubles; 10 floats: a 3 x 3 matrix and its change
+// counter; the zone), read again at every update.
 QTask* SoundSysMicrophone_Create(QTask* ptParent, const double* pvPosition, const float* pvOrientation,
                                  const int32* pnZone);
 uint16 SoundSysMicrophone_GetType(void);

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -953,6 +955,69 @@ TEST_F(Zul2Program, DemoMissionOfTheBuiltContentLoads) {
     const std::string zOutput = RunLevelUntilItsTelnetDaemonAnswers(zGame, nPort) + Read(zGame + "/warninglog.txt");
     for (const char* z : {"Fatal", "could not be loaded", "leak", "Unknown identifier", "Unknown task type"})
         EXPECT_EQ(zOutput.find(z), std::string::npos) << z << "\n" << zOutput;
+}
+
+// The loudness of each channel over the last second that OpenAL Soft's wave-file output has
+// written so far (32-bit float stereo); {0, 0} while less than a second is there.
+struct Loudness {
+    double vLeft = 0.0, vRight = 0.0;
+};
+Loudness LastSecondOf(const std::string& zWave) {
+    std::string z = Read(zWave);
+    size_t nFmt = z.find("fmt "), nData = z.find("data");
+    Loudness t;
+    if (nFmt == std::string::npos || nData == std::string::npos || z.size() < nFmt + 24) return t;
+    uint32_t nRate = 0;
+    uint16_t nChannels = 0, nBits = 0;
+    memcpy(&nChannels, z.data() + nFmt + 10, 2);
+    memcpy(&nRate, z.data() + nFmt + 12, 4);
+    memcpy(&nBits, z.data() + nFmt + 22, 2);
+    if (nChannels != 2 || nBits != 32 || nRate == 0) return t;
+    size_t nFrames = (z.size() - (nData + 8)) / 8;
+    if (nFrames < nRate) return t;
+    for (size_t i = nFrames - nRate; i < nFrames; i++) {
+        float av[2];
+        memcpy(av, z.data() + nData + 8 + i * 8, 8);
+        t.vLeft += (double)av[0] * av[0];
+        t.vRight += (double)av[1] * av[1];
+    }
+    t.vLeft = std::sqrt(t.vLeft / nRate);
+    t.vRight = std::sqrt(t.vRight / nRate);
+    return t;
+}
+
+// Runs zul2 with the words in the built game folder, its sound on OpenAL Soft's wave-file output,
+// until the last second written is heard (at most a minute), then ends it with SIGTERM. That last
+// second's loudness.
+Loudness RunUntilHeard(const std::string& zGame, const std::vector<std::string>& azWords) {
+    const std::string zConf = zGame + "/alsoft.conf", zWave = zGame + "/out.wav";
+    std::ofstream(zConf) << "drivers = wave\n[wave]\nfile = " << zWave << "\n";
+    setenv("ALSOFT_CONF", zConf.c_str(), 1);
+    Program tGame = Start(azWords, zGame);
+    unsetenv("ALSOFT_CONF");
+    Loudness t;
+    for (int i = 0; i < 120 && t.vLeft + t.vRight < 0.02; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        t = LastSecondOf(zWave);
+    }
+    kill(tGame.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tGame, 20), 0) << Read(tGame.zOutput);
+    return t;
+}
+
+// The main menu plays its music, the same in both ears; the demo mission's ambient sounds are
+// heard (here without its music) where the listener, which follows the scripted camera over the
+// valley, stands, 60 to 80 m from the props they come from.
+TEST_F(Zul2Program, TheMainMenuAndTheDemoMissionAreHeard) {
+    const std::string zMenu = BuiltGameFolder(zDir, "menu");
+    Loudness tMenu = RunUntilHeard(zMenu, {"Window", "quiet"});
+    EXPECT_GT(tMenu.vLeft, 0.01);
+    EXPECT_NEAR(tMenu.vLeft, tMenu.vRight, 0.01 * tMenu.vLeft);
+    const std::string zLevel = BuiltGameFolder(zDir, "level");
+    ASSERT_EQ(std::remove((zLevel + "/missions/level1/sounds/game_music.wav").c_str()), 0);
+    Loudness tLevel = RunUntilHeard(zLevel, {"Level1", "Window", "quiet"});
+    EXPECT_GT(tLevel.vLeft, 0.01);
+    EXPECT_GT(tLevel.vRight, 0.01);
 }
 
 // "zul2 ServerDedicated" without a map in the built game folder serves the multiplayer map that

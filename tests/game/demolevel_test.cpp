@@ -35,7 +35,8 @@ TEST_F(DemoLevel, PropsCarryTheirModelsUnturned) {
     }
 }
 
-// The level flow (id 41, made last) counts the level's ticks and set up the listener; the wind,
+// The level flow (id 41, made last) counts the level's ticks and sets up the listener, which
+// follows the camera the level is seen through; the wind,
 // the birds and the lake are sound instances of the mission's definitions, each at the prop whose
 // sound manager keeps it; the music is on.
 TEST_F(DemoLevel, TheLevelFlowSetsUpTheListenerAndTheAmbientSoundsStandAtTheirProps) {
@@ -72,6 +73,17 @@ TEST_F(DemoLevel, TheLevelFlowSetsUpTheListenerAndTheAmbientSoundsStandAtTheirPr
     while (ptFlow->nTick < nTick + 3 && std::chrono::steady_clock::now() < tEnd) App_Frame();
     EXPECT_GE(ptFlow->nTick, nTick + 3);
     EXPECT_EQ(ptFlow->nTimeOfDayTick, ptFlow->nTick);
+    // The listener stands where the camera the level is seen through stands: the scripted one,
+    // above the south of the valley floor.
+    QTask* ptMicrophone = static_cast<QTask*>(QReference_GetObjectOrNull(Game_ptGame->ptMicrophoneRef));
+    ASSERT_NE(ptMicrophone, nullptr);
+    const double* pvHeard = SoundSysMicrophone_GetPosition(ptMicrophone);
+    const Vector3d& tSeen = Game_ptGame->tCamera.tPosition;
+    EXPECT_DOUBLE_EQ(pvHeard[0], tSeen.vX);
+    EXPECT_DOUBLE_EQ(pvHeard[1], tSeen.vY);
+    EXPECT_DOUBLE_EQ(pvHeard[2], tSeen.vZ);
+    EXPECT_LT(tSeen.vY, -40.0 * 4096.0);
+    EXPECT_GT(tSeen.vZ, 10.0 * 4096.0);
 }
 
 }  // namespace
