@@ -89,6 +89,7 @@ def write_pictures(work):
         "crate.tga": lambda x, y: (clamp(170 + 30 * ((x // 16) % 2)), 120, 50, 255),
         "post.tga": lambda x, y: (50, 50, 55, 255),
         "glow.tga": lambda x, y: (255, 240, 180, 255),
+        "plaster.tga": lambda x, y: (clamp(200 + 20 * noise(x, y, 13)), clamp(190 + 20 * noise(x, y, 13)), 170, 255),
         "bark.tga": lambda x, y: (clamp(80 + 25 * noise(x * 3, y * 0.3, 11)), 60, 40, 255),
         "leaves.tga": lambda x, y: (40, clamp(90 + 50 * noise(x * 2, y * 2, 12)), 35, 255),
     }
@@ -138,6 +139,7 @@ Task_DeclareParameters("TerrainMap", "ID", "Int32", "Map width", "Int32", "Map h
                        "Position", "ObjectPos", "World width", "Real32", "World height", "Real32");
 Task_DeclareParameters("TerrainMaterial", "ID", "Int32", "Game material", "Int32", "Texture", "String256",
                        "Texture scale", "Real32");
+Task_DeclareParameters("DiscardTask", "Position", "ObjectPos", "Width", "Real32", "Height", "Real32");
 Task_DeclareParameters("FlatSky", "Fog Amount", "Real32", "Z Pos", "Real32", "Distance", "Real32",
                        "Fog Color", "RGB", "SkyDome Angle", "Degrees");
 Task_DeclareParameters("FlatSkyLayer", "Texture File Name", "String256", "Scale", "Real32", "X Speed", "Real32",
@@ -159,6 +161,8 @@ Task_DeclareParameters("Water", "Position", "ObjectPos", "Size", "Real32", "Deta
                        "Resource list", "String16");
 Task_DeclareParameters("WaterLayer", "Frequency", "Real32", "Amplitude", "Real32", "Speed", "Real32", "Angle", "Real32");
 Task_DeclareParameters("EditRigidObj", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16");
+Task_DeclareParameters("Building", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16",
+                       "Inside ambient", "RGB");
 Task_DeclareParameters("LODSettings", "Distance to first switch, relative to object radius (Spline Objects)", "Real32",
   "Distance to first switch, relative to object radius (Rigid Objects)", "Real32",
   "Distance to first switch, relative to object radius (Bone Objects)", "Real32",
@@ -186,9 +190,10 @@ SKY_KEYS = [
 ]
 
 
-def environment(size, trees):
-    """The object statements of a level on a terrain of `size` metres: the terrain, the sky with
-    its keyframes, the global light, the sun, the wind and (with trees) a forest."""
+def environment(size, trees, holes=()):
+    """The object statements of a level on a terrain of `size` metres: the terrain (with its
+    ground cut away under the given (x, y, width, depth) rectangles, metres), the sky with its
+    keyframes, the global light, the sun, the wind and (with trees) a forest."""
     half = size / 2.0
     lines = [
         "// The ground: one map of generated heights over the whole terrain, grass and rock.",
@@ -196,6 +201,11 @@ def environment(size, trees):
         '  Task_New(-1, "TerrainMap", "", 0, 128, 128, %s, %.1f, %.1f),' % (floats(0, 0, 0), size, size),
         '  Task_New(-1, "TerrainMaterial", "", 0, 0, "grass.tex", 8.0),',
         '  Task_New(-1, "TerrainMaterial", "", 1, 0, "rock.tex", 8.0));',
+    ]
+    for x, y, w, d in holes:
+        lines[-1] = lines[-1][:-2] + ","
+        lines.append('  Task_New(-1, "DiscardTask", "", %s, %.2f, %.2f));' % (floats(x * METRE, y * METRE, 0), w, d))
+    lines += [
         "// The sky: a dome whose colours follow the time of day, a layer of drifting clouds.",
         'Task_New(2, "FlatSky", "sky", 0.3, %.1f, %.1f, 0.75, 0.8, 0.9, 20.0,' % (300 * METRE, 2000 * METRE),
         '  Task_New(-1, "FlatSkyLayer", "", "clouds.tex", 4.0, 0.0005, 0.0002, 0.8, 1.0, 1.0, 1.0)',
@@ -235,6 +245,9 @@ def environment(size, trees):
 # centre, and the lake's hollow, 4 m deep and 24 m across the middle, lies at LAKE).
 LAKE = (36.0, 36.0)
 HOUSE = (4.0, 34.0)
+# The ground is cut away under the house's shell (metres, east-west and north-south): its rooms'
+# floors stand on their own.
+HOUSE_FOOTPRINT = (10.2, 6.2)
 CRATES = [(-3.0, 28.5, 0.0), (-1.6, 28.4, 0.4), (-2.3, 28.6, 1.0), (12.5, 27.0, 0.2)]
 LAMPS = [(-6.0, 28.0), (14.0, 28.0), (22.0, 20.0)]
 # The scripted camera: from above the south of the floor, north-west over the lake and the house to
@@ -283,7 +296,8 @@ def write_sounds(zarvel, path, work):
 
 # An orientation is written as its three angles (radians); all zero leaves the model as it was built.
 UNTURNED = "0.0, 0.0, 0.0"
-MODEL_PICTURES = ["brick.tga", "planks.tga", "crate.tga", "post.tga", "glow.tga", "bark.tga", "leaves.tga"]
+MODEL_PICTURES = ["brick.tga", "planks.tga", "plaster.tga", "crate.tga", "post.tga", "glow.tga", "bark.tga",
+                  "leaves.tga"]
 
 
 def demo_objects():
@@ -300,9 +314,9 @@ def demo_objects():
             LAKE_ID, floats(LAKE[0] * METRE, LAKE[1] * METRE, -1.0 * METRE), LAKE_ENVMAP),
         '  Task_New(-1, "WaterLayer", "", 60.0, 0.05, 0.6, 0.4),',
         '  Task_New(-1, "WaterLayer", "", 23.0, 0.02, 1.1, 2.1));',
-        "// The house: two rooms under one roof, a door outside and one between the rooms; the wind",
-        "// is heard from it all over the valley.",
-        'Task_New(20, "EditRigidObj", "house", %s, %s, "house"%s);' % (
+        "// The house: a building of two rooms under one roof, a door outside and one between the rooms",
+        "// (seen into only through them); the wind is heard from it all over the valley.",
+        'Task_New(20, "Building", "house", %s, %s, "house", 0.6, 0.55, 0.5%s);' % (
             floats(HOUSE[0] * METRE, HOUSE[1] * METRE, 0), UNTURNED, sound_manager("ambient_wind")),
         "// Crates beside the house, two of them stacked.",
     ]
@@ -337,30 +351,48 @@ def demo_objects():
 
 
 def make_models(work):
-    """The demo's rigid models (modelgen.py descriptions, metres, y up and +z towards the south,
-    written z up as the world stands): the house with two rooms, the crate and the lamp. Returns
-    their names."""
-    def model(name, *parts):
-        result = modelgen.main(["modelgen.py", os.path.join(work, name + ".mef"), "--zup", "--scale", str(METRE)] +
-                               list(parts))
+    """The demo's rigid models (modelgen.py descriptions, metres): the crate and the lamp described
+    y up (+z towards the south) and written z up as the world stands, and the house, a building
+    described z up (x east, y north) as the rooms' portals are: its shell and its two rooms.
+    Returns their names."""
+    def model(name, *parts, zup=True):
+        result = modelgen.main(["modelgen.py", os.path.join(work, name + ".mef")] + (["--zup"] if zup else []) +
+                               ["--scale", str(METRE)] + list(parts))
         if result:
             raise SystemExit("make_levels: modelgen failed for %s" % name)
-    brick, planks = "walls:brick.tga", "floor:planks.tga"
-    # 10 m by 6 m, 3 m high; the outer door in the south wall of the west room, the inner door in
-    # the wall between the rooms.
+    brick, plaster, planks = "walls:brick.tga", "inside:plaster.tga", "floor:planks.tga"
+    # The shell, 10 m by 6 m and 3 m high: brick walls and a roof, the outer door (1 m by 2.2 m) in
+    # the south wall of the west room, which portal 1 leads through into that room. The rooms stand
+    # in the shell (attach points at its origin).
     model("house",
-          "box:10,0.2,6@0,0.1,0:" + planks,
-          "box:10,3,0.2@0,1.5,-2.9:" + brick,
-          "box:2,3,0.2@-4,1.5,2.9:" + brick,
-          "box:7,3,0.2@1.5,1.5,2.9:" + brick,
-          "box:0.2,3,6@-4.9,1.5,0:" + brick,
-          "box:0.2,3,6@4.9,1.5,0:" + brick,
-          "box:0.2,3,2@0,1.5,2:" + brick,
-          "box:0.2,3,2@0,1.5,-2:" + brick,
-          "box:10.4,0.2,6.4@0,3.1,0:roof:planks.tga")
+          "box:2,0.2,3@-4,-3,1.5:" + brick, "box:7,0.2,3@1.5,-3,1.5:" + brick, "box:1,0.2,0.8@-2.5,-3,2.6:" + brick,
+          "box:10,0.2,3@0,3,1.5:" + brick, "box:0.2,6,3@-5,0,1.5:" + brick, "box:0.2,6,3@5,0,1.5:" + brick,
+          "box:10.4,6.4,0.2@0,0,3.1:roof:planks.tga",
+          "quad:2,1,2.2@-2.5,-3,1.1:portal001",
+          "--attach", "roomwest@0,0,0", "--attach", "roomeast@0,0,0", zup=False)
+
+    def room(x0, x1):
+        """The inside of a room from x0 to x1: a floor a little above the ground (0.25 m, the
+        terrain's triangles stay under it), ceiling and the north wall's plaster, thin boxes just
+        inside the shell."""
+        cx, w = (x0 + x1) / 2.0, x1 - x0 - 0.2
+        return ["box:%g,5.8,0.45@%g,0,0.025:%s" % (w, cx, planks), "box:%g,5.8,0.04@%g,0,2.92:%s" % (w, cx, plaster),
+                "box:%g,0.04,2.8@%g,2.88,1.5:%s" % (w, cx, plaster)]
+    # The wall between the rooms, each room's half 0.1 m thick, with the inner door (1.2 m by 2.2 m).
+    def middle(x):
+        return ["box:0.1,2.3,2.9@%g,-1.75,1.45:%s" % (x, plaster), "box:0.1,2.3,2.9@%g,1.75,1.45:%s" % (x, plaster),
+                "box:0.1,1.2,0.7@%g,0,2.55:%s" % (x, plaster)]
+    model("roomwest", *(room(-5, 0) + middle(-0.05) + [
+        "box:0.04,5.8,2.8@-4.88,0,1.5:" + plaster,
+        "box:1.9,0.04,2.8@-3.95,-2.88,1.5:" + plaster, "box:1.9,0.04,2.8@-1.05,-2.88,1.5:" + plaster,
+        "box:1,0.04,0.7@-2.5,-2.88,2.55:" + plaster,
+        "quad:-2,1,2.2@-2.5,-3,1.1:portal001", "quad:1,1.2,2.2@0,0,1.1:portal002"]), zup=False)
+    model("roomeast", *(room(0, 5) + middle(0.05) + [
+        "box:0.04,5.8,2.8@4.88,0,1.5:" + plaster, "box:4.8,0.04,2.8@2.5,-2.88,1.5:" + plaster,
+        "quad:-1,1.2,2.2@0,0,1.1:portal002"]), zup=False)
     model("crate", "box:1,1,1@0,0.5,0:crate:crate.tga")
     model("lamp", "cyl:0.08,3,6@0,1.5,0:post:post.tga", "box:0.4,0.3,0.4@0,3.15,0:glow:glow.tga")
-    return ["house", "crate", "lamp"]
+    return ["house", "roomwest", "roomeast", "crate", "lamp"]
 
 
 def mission_script(nid, code, name, text, short, folder):
@@ -422,7 +454,8 @@ def main(argv):
             handle.write("// Made by make_levels.py.\n" + mission_script(nid, code, name, text, short, folder))
         with open(os.path.join(path, "objects.qsc"), "w") as handle:
             handle.write("// The objects of \"%s\", made by make_levels.py.\n" % name + DECLARATIONS +
-                         environment(size, trees) + (demo_objects() if folder == DEMO else ""))
+                         environment(size, trees, [HOUSE + HOUSE_FOOTPRINT] if folder == DEMO else []) +
+                         (demo_objects() if folder == DEMO else ""))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")

@@ -92,6 +92,7 @@
 #include "net/netmaps.h"
 #include "net/netservices.h"
 #include "objects/bsptreeedit.h"
+#include "objects/building.h"
 #include "objects/levelflow.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
@@ -645,7 +646,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("GlassShatter_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Glass_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("RadarDish_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Building_RegisterTaskType"),
+    ENGINEHUB_ROW(Building_RegisterTaskType, Building_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("GenericTBA_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Door_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Switch_RegisterTaskType"),

@@ -16,6 +16,7 @@
 #include "render/d3d/d3dstate.h"
 #include "render/rendermode.h"
 #include "render/transcontext.h"
+#include "world/cameracube.h"
 
 // Every triangle of a frame: at most two per leaf and one filler per split edge.
 #define TERRAINRENDER_MAX_TRIANGLES (2 * TERRAINRENDER_MAX_EDGES)
@@ -564,6 +565,8 @@ void TerrainRender_SetCamera(const Vector3d* ptPosition, const Vector3* ptRight,
 
 void Terrain_EnterHandler(QTask* ptQTask, void* pxContext) {
     (void)pxContext;
+    // A camera inside a building sees the ground only where a portal shows the outside.
+    if (!World_isOutdoorVisible) return;
     Terrain* ptTerrain = reinterpret_cast<Terrain*>(ptQTask);
     Terrain_CollectMaps(ptTerrain);
     if (Terrain_tMaps.nCount == 0) return;

@@ -1,24 +1,30 @@
-// The demo mission of the built content: its placed props (the house, the crates and the lamps)
-// carry the models their object file names, standing as they were built; its level flow sets up
-// the listener, and the ambient sounds follow the props they are placed under.
+// The demo mission of the built content: its placed props (the crates and the lamps) carry the
+// models their object file names, standing as they were built; the house is a building of two
+// rooms joined by portals; its level flow sets up the listener, and the ambient sounds follow the
+// props they are placed under.
 #include "demolevel_fixture.h"
 
 #include <chrono>
 
 #include "base/qreference.h"
+#include "objects/building.h"
 #include "objects/levelflow.h"
+#include "render/modelportal.h"
 #include "sound/sounddefs.h"
 #include "sound/soundedit.h"
 #include "world/editrigidobj.h"
 
 namespace {
 
+// Where a placed model object stands (every prop and building is a model object first).
+const Vector3d& PositionOf(QTask* ptQTask) { return reinterpret_cast<ModelObj*>(ptQTask)->tDynCubeObj.tQObj.tPosition; }
+
 TEST_F(DemoLevel, PropsCarryTheirModelsUnturned) {
     ASSERT_TRUE(IsLevelLoaded());
     const struct {
         int32 nId;
         const char* zModel;
-    } atProps[] = {{20, "house"}, {21, "crate"}, {22, "crate"}, {23, "crate"}, {24, "crate"},
+    } atProps[] = {{21, "crate"}, {22, "crate"}, {23, "crate"}, {24, "crate"},
                    {30, "lamp"},  {31, "lamp"},  {32, "lamp"}};
     for (const auto& t : atProps) {
         SCOPED_TRACE(t.nId);
@@ -33,6 +39,69 @@ TEST_F(DemoLevel, PropsCarryTheirModelsUnturned) {
         EXPECT_GT(m->ptModel->nLod, 0);
         for (int k = 0; k < 9; k++) EXPECT_FLOAT_EQ(m->tOrientation.avM[k], k % 4 == 0 ? 1.0f : 0.0f) << k;
     }
+}
+
+// The house (id 20) is a building: the shell's model in the world octree where the object file puts
+// it, and the two rooms its attach points name, standing with it, joined by the door portals of
+// their models (the west room's outer door and inner door, the east room's inner door).
+TEST_F(DemoLevel, TheHouseIsABuildingOfTwoRoomsJoinedByPortals) {
+    ASSERT_TRUE(IsLevelLoaded());
+    QTask* ptQTask = LevelQTaskID_GetTask(20);
+    ASSERT_NE(ptQTask, nullptr);
+    ASSERT_EQ(QTask_GetType(ptQTask), Building_GetType());
+    Building* b = reinterpret_cast<Building*>(ptQTask);
+    EXPECT_STREQ(b->zModel, "house");
+    const ModelObj* m = &b->tSectorObject.tSector.tRigid.tModelObj;
+    ASSERT_NE(m->ptModel, nullptr);
+    EXPECT_STREQ(m->ptModel->zName, "house");
+    EXPECT_TRUE(DynCubeObj_IsRegistered(&m->tDynCubeObj));
+    EXPECT_DOUBLE_EQ(PositionOf(ptQTask).vX, 4.0 * 4096.0);
+    EXPECT_DOUBLE_EQ(PositionOf(ptQTask).vY, 34.0 * 4096.0);
+    ASSERT_NE(b->tSectorObject.ptInteriorContainer, nullptr);
+    const struct {
+        const char* zModel;
+        int32 nPortals;
+    } atRooms[] = {{"roomwest", 2}, {"roomeast", 1}};
+    QTask* ptRoom = QTask_GetFirstChild(b->tSectorObject.ptInteriorContainer);
+    for (const auto& t : atRooms) {
+        SCOPED_TRACE(t.zModel);
+        ASSERT_NE(ptRoom, nullptr);
+        const ModelObj* r = reinterpret_cast<const ModelObj*>(ptRoom);
+        ASSERT_NE(r->ptModel, nullptr);
+        EXPECT_STREQ(r->ptModel->zName, t.zModel);
+        const MeshHeader* H = ModelObj_GetFirstHeader(r->ptModel);
+        ASSERT_NE(H, nullptr);
+        EXPECT_EQ(ModelPortal_Count(&H->tFile), t.nPortals);
+        EXPECT_DOUBLE_EQ(PositionOf(ptRoom).vX, PositionOf(ptQTask).vX);
+        EXPECT_DOUBLE_EQ(PositionOf(ptRoom).vY, PositionOf(ptQTask).vY);
+        ptRoom = QTask_GetNextSibling(ptRoom);
+    }
+    EXPECT_EQ(ptRoom, nullptr);
+}
+
+// The building leaves the world and comes back at its editor position, its rooms with it; after an
+// attachment update its editor position and orientation are where it stands, so that a saved
+// object file keeps the place.
+TEST_F(DemoLevel, TheHouseLeavesTheWorldAndComesBackWhereItsParametersSay) {
+    ASSERT_TRUE(IsLevelLoaded());
+    QTask* ptQTask = LevelQTaskID_GetTask(20);
+    ASSERT_NE(ptQTask, nullptr);
+    Building* b = reinterpret_cast<Building*>(ptQTask);
+    ModelObj* m = &b->tSectorObject.tSector.tRigid.tModelObj;
+    DynCubeObjRegisterContext tContext{0, m->ptWorld, 2};
+    QTask_TriggerQTaskEvent(ptQTask, DynCubeObj_GetRemoveEvent(), &tContext);
+    EXPECT_FALSE(DynCubeObj_IsRegistered(&m->tDynCubeObj));
+    b->vPositionParam.vX += 4096.0;
+    QTask_TriggerQTaskEvent(ptQTask, DynCubeObj_GetRegisterEvent(), &tContext);
+    EXPECT_TRUE(DynCubeObj_IsRegistered(&m->tDynCubeObj));
+    EXPECT_DOUBLE_EQ(PositionOf(ptQTask).vX, 5.0 * 4096.0);
+    QTask_TriggerOptionalQTaskEventNoContext(ptQTask, ModelObj_GetUpdateAttachmentEvent());
+    EXPECT_DOUBLE_EQ(b->vPositionParam.vX, PositionOf(ptQTask).vX);
+    EXPECT_DOUBLE_EQ(b->vPositionParam.vY, PositionOf(ptQTask).vY);
+    for (int k = 0; k < 9; k++) EXPECT_FLOAT_EQ(b->tOrientationParam.avM[k], m->tOrientation.avM[k]) << k;
+    QTask* ptRoom = QTask_GetFirstChild(b->tSectorObject.ptInteriorContainer);
+    ASSERT_NE(ptRoom, nullptr);
+    EXPECT_DOUBLE_EQ(PositionOf(ptRoom).vX, PositionOf(ptQTask).vX);
 }
 
 // The level flow (id 41, made last) counts the level's ticks and sets up the listener, which
@@ -62,7 +131,7 @@ TEST_F(DemoLevel, TheLevelFlowSetsUpTheListenerAndTheAmbientSoundsStandAtTheirPr
         ASSERT_NE(ptSound, nullptr);
         EXPECT_NE(ptSound->tHandle.ptSample, nullptr);
         EXPECT_TRUE(ptSound->isLooped);
-        const Vector3d& tAt = reinterpret_cast<const EditRigidObj*>(ptProp)->tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tPosition;
+        const Vector3d& tAt = PositionOf(ptProp);
         EXPECT_DOUBLE_EQ(ptSound->avPosition[0], tAt.vX);
         EXPECT_DOUBLE_EQ(ptSound->avPosition[1], tAt.vY);
     }
