@@ -36,13 +36,7 @@ static float Building_Radius(Building* b) {
 
 // The interior query: the parent chain is asked where the building hangs (nowhere for a building
 // placed in the level itself).
-static void Building_Reattach(Building* b) {
-    ModelObj* m = M(b);
-    m->tAttachment.nAttachIndex = -1;
-    m->tAttachment.nAttachSubIndex = 0;
-    QTask_TriggerParentEvent(&m->tDynCubeObj.tQObj.tQTask, ModelObj_GetAttachEvent(), &m->tAttachment);
-    ModelObj_UpdateRelativePlacement(m);
-}
+static void Building_Reattach(Building* b) { ModelObj_Reattach(M(b)); }
 
 // In the world at the editor position: moved when already there.
 static void Building_Place(Building* b, World* ptWorld) {

@@ -44,13 +44,7 @@ static void EditRigidObj_Relist(EditRigidObj* o, const Vector3d* ptPosition) {
     }
 }
 
-static void EditRigidObj_Reattach(EditRigidObj* o) {
-    ModelObj* m = M(o);
-    m->tAttachment.nAttachIndex = -1;
-    m->tAttachment.nAttachSubIndex = 0;
-    QTask_TriggerParentEvent(&m->tDynCubeObj.tQObj.tQTask, ModelObj_GetAttachEvent(), &m->tAttachment);
-    ModelObj_UpdateRelativePlacement(m);
-}
+static void EditRigidObj_Reattach(EditRigidObj* o) { ModelObj_Reattach(M(o)); }
 
 /*
 ==============================================================================

@@ -184,6 +184,13 @@ static void ModelObj_AskParentFrame(ModelObj* ptObject) {
     QTask_TriggerParentEvent(&ptObject->tDynCubeObj.tQObj.tQTask, ModelObj_GetAttachEvent(), &ptObject->tAttachment);
 }
 
+void ModelObj_Reattach(ModelObj* ptObject) {
+    ptObject->tAttachment.nAttachIndex = -1;
+    ptObject->tAttachment.nAttachSubIndex = 0;
+    ModelObj_AskParentFrame(ptObject);
+    ModelObj_UpdateRelativePlacement(ptObject);
+}
+
 void ModelObj_Attach(ModelObj* ptObject, const ModelAttachment* ptSource, const Vector3* pvLocalPosition,
                      const Matrix3* ptLocalOrientation) {
     if (ptSource) {

@@ -89,6 +89,9 @@ float ModelObj_GetLargestScale(const ModelObj* ptObject);
 void ModelObj_Attach(ModelObj* ptObject, const ModelAttachment* ptSource, const Vector3* pvLocalPosition,
                      const Matrix3* ptLocalOrientation);
 void ModelObj_UpdateRelativePlacement(ModelObj* ptObject);
+// The interior query of a placed object: its attachment reset (no point, root bone), the parent
+// chain asked where it hangs ("Attach"), its placement relative to that parent taken again.
+void ModelObj_Reattach(ModelObj* ptObject);
 void ModelObj_Update(ModelObj* ptObject);
 void ModelObj_VisitAttachments(QTask* ptQTask);
 
