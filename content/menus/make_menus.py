@@ -111,12 +111,17 @@ def script(path, widgets):
     ]
     lines += ['MakeSprite("button_%d.tga", "game/menusystem/main/button_%d.spr");' % (i, i) for i in range(1, 9)]
     lines += ['MakeSprite("%s.tga", "game/menusystem/main/%s.spr");' % (name, name) for name in widgets]
+    # The in-game menu's own folder: the cursor and the buttons' pieces, without the main menu's
+    # background picture (a menu loads every picture of its folder).
+    lines += ['MakeSprite("pointer.tga", "game/menusystem/ingame/pointer.spr");']
+    lines += ['MakeSprite("button_%d.tga", "game/menusystem/ingame/button_%d.spr");' % (i, i) for i in range(1, 9)]
 
     def pack(target, name, text):
         return ['BeginResource("%s");' % target, 'AddStringResource("STRING:%s", "%s");' % (name, text),
                 'EndResource();']
 
     lines += pack('game/menusystem/main/menu.res', 'MENU', 'main menu')
+    lines += pack('game/menusystem/ingame/menu.res', 'MENU', 'in-game menu')
     lines += pack('game/menusystem/missionsprites.res', 'MISSIONSPRITES', 'none')
     lines += pack('game/menusystem/loadingscreen.res', 'LOADINGSCREEN', 'none')
     lines += ['BeginResource("game/menusystem/sound/sounds.res");']
@@ -133,7 +138,8 @@ def script(path, widgets):
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
-    for sub in ['game/menusystem/main', 'game/menusystem/sound', 'game/screens/intro', 'game/common/fonts']:
+    for sub in ['game/menusystem/main', 'game/menusystem/ingame', 'game/menusystem/sound', 'game/screens/intro',
+                'game/common/fonts']:
         os.makedirs(os.path.join(folder, sub), exist_ok=True)
     background(os.path.join(folder, 'game/menusystem/main/background.jpg'))
     pointer(os.path.join(folder, 'pointer.tga'))
