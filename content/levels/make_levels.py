@@ -372,9 +372,8 @@ def make_models(work):
           "--attach", "roomwest@0,0,0", "--attach", "roomeast@0,0,0", zup=False)
 
     def room(x0, x1):
-        """The inside of a room from x0 to x1: a floor a little above the ground (0.25 m, the
-        terrain's triangles stay under it), ceiling and the north wall's plaster, thin boxes just
-        inside the shell."""
+        """The inside of a room from x0 to x1: a floor 0.25 m above the ground (which is cut away
+        under the house), ceiling and the north wall's plaster, thin boxes just inside the shell."""
         cx, w = (x0 + x1) / 2.0, x1 - x0 - 0.2
         return ["box:%g,5.8,0.45@%g,0,0.025:%s" % (w, cx, planks), "box:%g,5.8,0.04@%g,0,2.92:%s" % (w, cx, plaster),
                 "box:%g,0.04,2.8@%g,2.88,1.5:%s" % (w, cx, plaster)]

@@ -72,9 +72,7 @@ static ViewportQTask* CutScene_FindViewport(QTask* ptQTask) {
 
 static ViewportQTask* CutScene_GetViewport(void) {
     if (!cutscene.isGameContext) return cutscene.ptViewport;
-    QTask* ptScreen = nullptr;
-    if (Game_ptGame && Game_ptGame->ptGameScreenRef)
-        ptScreen = static_cast<QTask*>(QReference_GetObjectOrNull(Game_ptGame->ptGameScreenRef));
+    QTask* ptScreen = Game_GetGameScreen();
     return ptScreen ? CutScene_FindViewport(ptScreen) : nullptr;
 }
 
