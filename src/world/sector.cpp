@@ -20,6 +20,7 @@
 #include "render/transcontext.h"
 #include "world/anim/animcontroller.h"
 #include "world/cameracube.h"
+#include "world/magicobj.h"
 #include "world/rigidcollision.h"
 #include "world/world.h"
 #include "world/worldquery.h"
@@ -645,56 +646,37 @@ static void SectorObject_ComputeInteriorSphere(SectorObject* b) {
     b->vInteriorRadius = at[0].r;
 }
 
-// The rooms the model places: its attach objects that name a model with portals.
-static void SectorObject_CreateRooms(SectorObject* b) {
-    const MeshHeader* H = ModelObj_GetFirstHeader(M(&b->tSector)->ptModel);
-    if (!H) return;
+// The rooms: the model's magic objects that are sectors (attach points naming a model with
+// portals), moved from where they were made to the interior container. They keep following the
+// building: their attachment reads its frame.
+static void SectorObject_TakeRooms(SectorObject* b, QTask* ptFrom) {
     ModelObj* m = M(&b->tSector);
-    for (const ModelFileAttachment& a : H->tFile.atAttach) {
-        char zName[sizeof(a.zName) + 1] = {};
-        memcpy(zName, a.zName, sizeof(a.zName));
-        LODVirModel* ptRoomModel = MTP_GetVirModel(zName);
-        const MeshHeader* R = ModelObj_GetFirstHeader(ptRoomModel);
-        if (!R || ModelPortal_Count(&R->tFile) == 0) continue;
-        // The point's rotation is stored by columns; its third row is the cross of the first two.
-        Matrix3 tTurn{};
-        for (int r = 0; r < 3; r++)
-            for (int c = 0; c < 3; c++) tTurn.avM[r * 3 + c] = a.tMatrix[c * 3 + r];
-        const float* r0 = &tTurn.avM[0];
-        const float* r1 = &tTurn.avM[3];
-        tTurn.avM[6] = r0[1] * r1[2] - r0[2] * r1[1];
-        tTurn.avM[7] = r0[2] * r1[0] - r0[0] * r1[2];
-        tTurn.avM[8] = r0[0] * r1[1] - r0[1] * r1[0];
-        Vector3 tLocal{a.tPosition[0], a.tPosition[1], a.tPosition[2]}, w;
-        ModelObj_MulVector(&w, &m->tOrientation, &tLocal);
-        SectorCreateInfo tInfo{};
-        tInfo.pzModel = zName;
-        tInfo.ptWorld = m->ptWorld;
-        const Vector3d& p = m->tDynCubeObj.tQObj.tPosition;
-        tInfo.vWorldPosition = Vector3d{p.vX + w.vX, p.vY + w.vY, p.vZ + w.vZ};
-        ModelObj_MulOrientation(&tInfo.tWorldOrientation, &m->tOrientation, &tTurn);
-        tInfo.vLocalPosition = tLocal;
-        tInfo.tLocalOrientation = tTurn;
-        tInfo.ptOwner = T(b);
-        tInfo.nParentBone = -1;
-        Sector* ptRoom = reinterpret_cast<Sector*>(QTask_New(b->ptInteriorContainer, sector.eSector, &tInfo, __FILE__, __LINE__));
-        // The container answers Attach with its owner's frame: the room follows the building.
-        ModelAttachment* ptA = &M(ptRoom)->tAttachment;
-        ptA->pvParentPosition = &m->tDynCubeObj.tQObj.tPosition;
-        ptA->ptParentOrientation = &m->tOrientation;
+    QTask* q = ptFrom ? QTask_GetFirstChild(ptFrom) : nullptr;
+    while (q) {
+        QTask* ptNext = QTask_GetNextSibling(q);
+        if (IsDerived(q, sector.eSector) && q != b->ptInteriorContainer) {
+            QTask_ChangeParent(q, b->ptInteriorContainer);
+            ModelAttachment* ptA = &M(reinterpret_cast<Sector*>(q))->tAttachment;
+            ptA->pvParentPosition = &m->tDynCubeObj.tQObj.tPosition;
+            ptA->ptParentOrientation = &m->tOrientation;
+        }
+        q = ptNext;
     }
 }
 
 void SectorObject_SetModel(LODVirModel* ptModel, SectorObject* b) {
     ModelObj* m = M(&b->tSector);
     if (ptModel == m->ptModel) return;
-    ModelObj_SetModel(ptModel, m, 1);
     if (b->ptInteriorContainer) {
         QTask_Delete(b->ptInteriorContainer);
         b->ptInteriorContainer = nullptr;
     }
     b->ptInteriorContainer = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
-    SectorObject_CreateRooms(b);
+    // The model's magic objects go to its container (to the building itself where no container
+    // type is registered); the rooms among them move to the interior container.
+    int isContainer = MagicObjContainer_GetType() != QTASK_TYPE_UNDEFINED;
+    ModelObj_SetModel(ptModel, m, !isContainer);
+    SectorObject_TakeRooms(b, isContainer ? m->ptMagicObjContainer : T(b));
     SectorObject_ComputeInteriorSphere(b);
     for (int32& n : m->anSpare) n = 0;
     ShadowMask_Free(&b->tShadowMask);
@@ -825,7 +807,7 @@ static void Sector_EnterHandler(QTask* ptQTask, void*) {
     int32 nMode = RenderMode_GetCurrent();
     if (nMode >= 0) {
         MeshDrawRequest tRequest{};
-        tRequest.ptObject = ModelObj_GetDrawObject(m);
+        tRequest.ptObject = RigidDynCubeObj_GetDrawObject(&s->tRigid);
         tRequest.ptObject->ptSector = s->ptDrawSector;
         tRequest.pnLights = s->pnLights;
         tRequest.nLights = s->nLights;

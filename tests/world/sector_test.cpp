@@ -15,6 +15,11 @@ TEST_F(SectorTest, BuildingPlacesItsRoomsAndEnclosesThem) {
     ASSERT_NE(A, nullptr);
     ASSERT_NE(B, nullptr);
     EXPECT_EQ(Room(b, 2), nullptr);
+    // The rooms are the model's magic objects, each made once and kept in the interior container
+    // only: none is left among the building's children or in its magic-object container.
+    for (QTask* ptFrom : {T(b), b->tSector.tRigid.tModelObj.ptMagicObjContainer})
+        for (QTask* q = ptFrom ? QTask_GetFirstChild(ptFrom) : nullptr; q; q = QTask_GetNextSibling(q))
+            EXPECT_FALSE(QTask_IsQTaskTypeDerived(QTask_GetType(q), Sector_GetType()));
     EXPECT_EQ(A->tRigid.tModelObj.ptModel, MTP_GetVirModel("rooma"));
     EXPECT_EQ(B->tRigid.tModelObj.ptModel, MTP_GetVirModel("roomb"));
     EXPECT_EQ(A->tRigid.tModelObj.tDynCubeObj.nRenderList, SECTOR_RENDER_LIST);
