@@ -10,7 +10,9 @@
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "environment/lightmap.h"
+#include "world/magicobj.h"
 #include "world/rigidmodelobj.h"
+#include "world/sector.h"
 #include "world/worldservices.h"
 
 static struct {
@@ -36,8 +38,14 @@ static int LightmapInfo_IsOwnedByAnother(QTask* ptQTask, const LightmapNameConte
     return 0;
 }
 
+static int LightmapInfo_IsDerived(const QTask* ptQTask, uint16 eType) {
+    return ptQTask && eType != QTASK_TYPE_UNDEFINED && QTask_IsQTaskTypeDerived(QTask_GetType(ptQTask), eType);
+}
+
 // An object found in the level task id table names its files with its id and counter 0; the
-// objects below it that are not in the table take its id and the next counters.
+// objects below it that are not in the table take its id and the next counters: its magic
+// objects, a building's rooms (which live in its interior container, not among its children),
+// then its children.
 static void RigidDynCubeObj_EnumerateLightmapVirModelsHandler(QTask* ptQTask, void* pxContext) {
     LightmapNameContext* ptIncoming = static_cast<LightmapNameContext*>(pxContext);
     if (LightmapInfo_IsOwnedByAnother(ptQTask, ptIncoming)) return;
@@ -57,6 +65,10 @@ static void RigidDynCubeObj_EnumerateLightmapVirModelsHandler(QTask* ptQTask, vo
     if (m->ptMagicObjContainer)
         for (QTask* c = QTask_GetFirstChild(m->ptMagicObjContainer); c; c = QTask_GetNextSibling(c))
             QTask_TriggerQTaskEvent(c, lightmapinfo.eEnumerate, ptOn);
+    if (LightmapInfo_IsDerived(ptQTask, SectorObject_GetType())) {
+        QTask* ptRooms = reinterpret_cast<SectorObject*>(ptQTask)->ptInteriorContainer;
+        if (ptRooms) LightmapInfo_EnumerateChildren(ptRooms, ptOn);
+    }
     LightmapInfo_EnumerateChildren(ptQTask, ptOn);
 }
 
@@ -76,7 +88,8 @@ static void LightmapInfo_Walk(LightmapInfo* p, std::vector<LightmapItem*>* ptIte
 }
 
 // Which file name fallback an item may use after load: a running number over the objects that a
-// level names (in the level task id table); every other object has none.
+// level names (in the level task id table), the magic objects and the rooms; every other object
+// has none.
 static void LightmapInfo_UpdateInternalDataAfterLoadHandler(QTask* ptQTask) {
     LightmapInfo* p = reinterpret_cast<LightmapInfo*>(ptQTask);
     p->nTexelsAllocated = 0;
@@ -84,7 +97,10 @@ static void LightmapInfo_UpdateInternalDataAfterLoadHandler(QTask* ptQTask) {
     LightmapInfo_Walk(p, &aptItems);
     int32 nIndex = 0;
     for (LightmapItem* ptItem : aptItems) {
-        int isNamed = ptItem->ptOwner && LevelQTaskID_Find(ptItem->ptOwner) >= 0;
+        const QTask* ptOwner = ptItem->ptOwner;
+        int isNamed = ptOwner && (LevelQTaskID_Find(ptItem->ptOwner) >= 0 ||
+                                  LightmapInfo_IsDerived(ptOwner, MagicObj_GetType()) ||
+                                  LightmapInfo_IsDerived(ptOwner, Sector_GetType()));
         Lightmap_LoadSet(0, ptItem, p->zFilename, isNamed ? nIndex++ : -1);
     }
     p->nTexelsAllocated = LightmapInfo_CountTexels(aptItems);
@@ -92,6 +108,9 @@ static void LightmapInfo_UpdateInternalDataAfterLoadHandler(QTask* ptQTask) {
 
 static void LightmapInfo_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     LightmapInfo* p = reinterpret_cast<LightmapInfo*>(ptQTask);
+    QTask* ptParent = QTask_GetParent(ptQTask);
+    if (LightmapInfo_IsDerived(ptParent, SectorObject_GetType()))
+        for (int k = 0; k < 3; k++) reinterpret_cast<SectorObject*>(ptParent)->avColour[k] = p->avIndoorsAmbient[k];
     if (p->isCalculate || p->isUpdate || p->isShowTexelNormals) {
         std::vector<LightmapItem*> aptItems;
         LightmapInfo_Walk(p, &aptItems);

@@ -6,13 +6,16 @@
 
 #include <filesystem>
 
+#include "app/infochannel.h"
 #include "app/levelqtaskid.h"
 #include "app/neighbours.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "olm_file.h"
 #include "render/d3d/direct3d.h"
+#include "world/cameracube.h"
 #include "world/modelobj_fixture.h"
+#include "world/sector.h"
 
 namespace {
 
@@ -129,6 +132,53 @@ TEST_F(LightmapInfoTest, NestedLightmapInfoOwnsItsSubtree) {
     EXPECT_STREQ(ItemOf(ptBuilding)->zName, "0007_0000_1.olm");
     EXPECT_STREQ(ItemOf(ptInside)->zName, "0007_0001_1.olm");
     EXPECT_EQ(ptInner->nTexelsAllocated, 2 * nRoomTexels);
+}
+
+// A building's rooms live in its interior container, not among its children: the walk reaches them
+// there, after the building's own name, and they count for the numbered fallback files after load
+// ("<Filename>_<index>.olm") as objects of the level table do; a plain object of no level id has
+// no fallback. The indoor ambient light of the editor goes to the building.
+TEST_F(LightmapInfoTest, RoomsAreNamedThroughTheInteriorContainerAndUseTheNumberedFallback) {
+    if (IsSkipped()) return;
+    OutputChannel_Init();
+    CameraCube_Init();
+    Sector_RegisterTaskTypes();
+    {
+        SectorObject* b = reinterpret_cast<SectorObject*>(QTask_New(ptRoot, SectorObject_GetType(), nullptr, __FILE__, __LINE__));
+        b->ptInteriorContainer = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+        RigidCreateInfo tInfo{};
+        tInfo.pzModel = "room";
+        tInfo.ptWorld = ptWorld;
+        tInfo.tWorldOrientation = TurnY(0.0f);
+        tInfo.tLocalOrientation = TurnY(0.0f);
+        tInfo.nParentBone = -1;
+        RigidDynCubeObj* ptRoom = reinterpret_cast<RigidDynCubeObj*>(
+            QTask_New(b->ptInteriorContainer, Sector_GetType(), &tInfo, __FILE__, __LINE__));
+        RigidDynCubeObj* ptPlain = Rigid("room", 5, 0, 10);
+        PutRoomFile("hall_00000.olm");
+        PutRoomFile("hall_00001.olm");
+        LightmapInfo* p = Info(T(b), "hall");
+        AfterLoad(p);
+        ASSERT_NE(ItemOf(ptRoom), nullptr);
+        EXPECT_STREQ(ItemOf(ptRoom)->zName, "-001_0000_1.olm");  // the walk's counter, past the building
+        EXPECT_EQ(ItemOf(ptRoom)->isFile, 1);                    // from "hall_00000.olm"
+        EXPECT_EQ(ItemOf(ptPlain), nullptr);                     // not below the LightmapInfo's parent
+        LightmapInfo* ptRoot2 = Info(ptRoot, "hall");
+        AfterLoad(ptRoot2);
+        ASSERT_NE(ItemOf(ptPlain), nullptr);
+        EXPECT_EQ(ItemOf(ptPlain)->isFile, 0);  // index -1: "hall_00001.olm" is not tried
+        p->avIndoorsAmbient[0] = 0.25f, p->avIndoorsAmbient[1] = 0.5f, p->avIndoorsAmbient[2] = 0.75f;
+        QTask_TriggerQTaskEvent(&p->tQTask, TaskParams_GetUpdateInternalDataEvent(), nullptr);
+        EXPECT_FLOAT_EQ(b->avColour[0], 0.25f);
+        EXPECT_FLOAT_EQ(b->avColour[2], 0.75f);
+        for (auto it = aptInfo.rbegin(); it != aptInfo.rend(); ++it) QTask_Delete(*it);
+        aptInfo.clear();
+        QTask_Delete(T(b));
+        QTask_Delete(T(ptPlain));
+    }
+    Sector_UnregisterTaskTypes();
+    CameraCube_Shutdown();
+    OutputChannel_Exit();
 }
 
 TEST_F(LightmapInfoTest, CalculateGivesBlankSetsAndUpdateKeepsThem) {
