@@ -260,6 +260,7 @@ static const WorldServices startup_tWorldServices = [] {
     t.pfGetAmbientColour = GlobalLight_GetAmbientColour;
     t.pfGetDirectionalLight = Dirlight_GetSunLight;
     t.pfSampleLightmap = Lightmap_SampleItem;
+    t.pfGetLightmapPage = Lightmap_GetItemPage;
     t.pfGetMission = Game_GetMission;
     t.pfPumpNetworkWhileLoading = Game_PumpNetworkWhileLoading;
     t.pfGetModelObjType = ModelObj_GetType;

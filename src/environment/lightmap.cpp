@@ -416,6 +416,13 @@ uint32 Lightmap_SampleTexel(const Texture* ptTexture, float u, float v) {
            Lightmap_Widen(nPixel, nBShift, nB);
 }
 
+const Texture* Lightmap_GetItemPage(void* ptLightmap, uint16 nPage) {
+    const LightmapItem* ptItem = static_cast<const LightmapItem*>(ptLightmap);
+    if (!ptItem || !ptItem->ptSet || nPage >= ptItem->ptSet->atPage.size()) return nullptr;
+    const LightmapPage& tPage = ptItem->ptSet->atPage[nPage];
+    return tPage.isTexture ? &tPage.tTexture : nullptr;
+}
+
 int Lightmap_SampleItem(void* ptLightmap, uint16 nPage, float u, float v, uint8* anRGB) {
     const LightmapItem* ptItem = static_cast<const LightmapItem*>(ptLightmap);
     if (!ptItem || !ptItem->ptSet || nPage >= ptItem->ptSet->atPage.size() || !Display_IsOpen()) return 0;

@@ -145,6 +145,9 @@ uint32 Lightmap_SampleTexel(const Texture* ptTexture, float u, float v);
 // LightmapItem*, an object's lightmap slot) at (u, v) as red, green, blue. 0 without an item, a
 // set, that page or its texture, or without a display.
 int Lightmap_SampleItem(void* ptLightmap, uint16 nPage, float u, float v, uint8* anRGB);
+// The world services' page accessor: the texture of page nPage of an item's set; null without an
+// item, a set, that page or its texture.
+const Texture* Lightmap_GetItemPage(void* ptLightmap, uint16 nPage);
 // Releases a set's textures and memory.
 void Lightmap_FreeSet(LightmapSet* ptSet);
 // width x height summed over the pages of a set (0 for none).

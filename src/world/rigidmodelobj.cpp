@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "render/d3d/d3dmeshdraw.h"
+#include "render/texture.h"
 #include "render/lightsource.h"
 #include "render/meshmethods.h"
 #include "render/objecttransform.h"
@@ -18,6 +19,7 @@
 #include "world/rigidcollision.h"
 #include "world/sector.h"
 #include "world/world.h"
+#include "world/worldservices.h"
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
@@ -144,12 +146,28 @@ static void RigidDynCubeObj_GetBoundingSphereHandler(QTask* ptQTask, void* pxCon
     ptSphere->vRadius = H->tFile.vRadius;
 }
 
+MeshDrawObject* RigidDynCubeObj_GetDrawObject(RigidDynCubeObj* ptObject) {
+    MeshDrawObject* ptDrawn = ModelObj_GetDrawObject(&ptObject->tModelObj);
+    const auto pfPage = World_GetServices()->pfGetLightmapPage;
+    for (int32 i = 0; i < MTP_MAX_LOD; i++) {
+        std::vector<IDirect3DBaseTexture8*>& aptPages = ptDrawn->aptLightmap[i];
+        aptPages.clear();
+        if (!pfPage || !ptObject->aptLightmap[i]) continue;
+        for (uint16 n = 0;; n++) {
+            const Texture* ptPage = pfPage(ptObject->aptLightmap[i], n);
+            if (!ptPage || !ptPage->ptDeviceTexture) break;
+            aptPages.push_back((IDirect3DBaseTexture8*)(IDirect3DTexture8*)ptPage->ptDeviceTexture);
+        }
+    }
+    return ptDrawn;
+}
+
 // DrawRigidMesh for the object with the lights that touch it now.
 static void RigidDynCubeObj_CallDraw(RigidDynCubeObj* ptObject, int32 nPass, int32 isSorted) {
     int32 nMode = RenderMode_GetCurrent();
     if (nMode < 0) return;
     MeshDrawRequest tRequest{};
-    tRequest.ptObject = ModelObj_GetDrawObject(&ptObject->tModelObj);
+    tRequest.ptObject = RigidDynCubeObj_GetDrawObject(ptObject);
     tRequest.pnLights = Lightsource_Snapshot(&tRequest.nLights);
     tRequest.nPass = nPass;
     tRequest.isSorted = isSorted;

@@ -55,6 +55,10 @@ float RigidDynCubeObj_GetRadius(const RigidDynCubeObj* ptObject);
 int32 RigidDynCubeObj_CallRenderMethod(RigidDynCubeObj* ptObject);
 void RigidDynCubeObj_VisitAttachments(RigidDynCubeObj* ptObject);
 
+// The model object's draw record with the device textures of the object's lightmaps, level by
+// level (a level whose slot holds no lightmap, or holds one without textures, has none).
+MeshDrawObject* RigidDynCubeObj_GetDrawObject(RigidDynCubeObj* ptObject);
+
 void RigidDynCubeObj_CreateHandler(QTask* ptQTask, void* pxContext);
 void RigidDynCubeObj_Draw(QTask* ptQTask, void* pxContext);
 // The context of EnumerateEnvmap: the vector of entries {object, kind} an environment-map capture

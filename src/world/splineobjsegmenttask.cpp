@@ -581,7 +581,7 @@ static void Segment_CallDraw(SplineObjSegment* s, int32 nPass) {
     int32 nMode = RenderMode_GetCurrent();
     if (nMode < 0 || !s->tRigid.tModelObj.ptModel || !s->ptDrawn) return;
     MeshDrawRequest tRequest{};
-    tRequest.ptObject = ModelObj_GetDrawObject(&s->tRigid.tModelObj);
+    tRequest.ptObject = RigidDynCubeObj_GetDrawObject(&s->tRigid);
     tRequest.ptObject->ptSpline = s->ptDrawn;
     tRequest.pnLights = Lightsource_Snapshot(&tRequest.nLights);
     tRequest.nPass = nPass;

@@ -10,6 +10,7 @@
 #include "base/vector3.h"
 
 struct QTask;
+struct Texture;
 struct World;
 
 // Where the shared walk of a material query stopped in the tiled terrain's collision tree: the
@@ -50,6 +51,10 @@ struct WorldServices {
     // The texel of a lightmapped model's lightmap (an object's lightmap slot) on page nPage at
     // (u, v): red, green, blue; 0 when the lightmap holds no data (empty: never any).
     int (*pfSampleLightmap)(void* ptLightmap, uint16 nPage, float u, float v, uint8* anRGB);
+    // The texture of page nPage of an object's lightmap slot, which the lightmapped drawing binds
+    // by a render record's lightmap index; null past the last page or without a texture (empty:
+    // lightmapped models are drawn lit, as without lightmaps).
+    const Texture* (*pfGetLightmapPage)(void* ptLightmap, uint16 nPage);
 
     // ---- the game's level load ----------------------------------------------------------------
     // The current mission number (location x 10 + level); empty: the water's envmaps have no
