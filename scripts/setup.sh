@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libopenal-dev libmpg123-dev libpng-dev libjpeg-dev zlib1g-dev libcurl4-openssl-dev
-          liblua5.4-dev lua5.4 xvfb ccache python3 python3-pil imagemagick pngquant sox libenet-dev
+          liblua5.4-dev lua5.4 xvfb ccache python3 python3-pil python3-numpy imagemagick pngquant sox libenet-dev
           fonts-dejavu-core libgl-dev libgl1-mesa-dri libmeshoptimizer-dev libglm-dev libavformat-dev
           libavcodec-dev libavutil-dev pkg-config xdotool libbullet-dev)
 missing=()

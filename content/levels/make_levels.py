@@ -175,6 +175,7 @@ Task_DeclareParameters("EditCamera", "Position", "ObjectPos", "Alpha", "Angle", 
                        "FOV", "Real32", "Duration", "Real32", "Smooth to next", "bool8",
                        "Time of day (-1 means use default)", "Real32");
 Task_DeclareParameters("SoundManager", "SoundDef", "String32");
+Task_DeclareParameters("LightmapInfo", "Filename", "String16");
 Task_DeclareParameters("LevelFlow", "Position", "ObjectPos", "Orientation", "Real32x9", "Start time", "Real32",
                        "Complete", "VarString", "Failed", "VarString", "Interface timer enabled", "bool8",
                        "Max level play time", "Real32");
@@ -250,6 +251,13 @@ HOUSE = (4.0, 34.0)
 HOUSE_FOOTPRINT = (10.2, 6.2)
 CRATES = [(-3.0, 28.5, 0.0), (-1.6, 28.4, 0.4), (-2.3, 28.6, 1.0), (12.5, 27.0, 0.2)]
 LAMPS = [(-6.0, 28.0), (14.0, 28.0), (22.0, 20.0)]
+# The rooms' light (metres in the house's frame, x east, y north, z up; colours 1 = the texture's
+# own): a lamp under each ceiling and the daylight falling in at the outer door, over a dim
+# ambient. Their lightmaps are named after the house (level id 20) and the rooms' order in it.
+ROOM_AMBIENT = (0.35, 0.35, 0.38)
+ROOM_LIGHTS = [((-2.5, 0.8, 2.5), (2.0, 1.7, 1.2), 8.0), ((2.5, -0.6, 2.5), (1.9, 1.8, 1.6), 8.0),
+               ((-2.5, -4.0, 1.6), (1.6, 1.7, 1.9), 8.0)]
+ROOM_LIGHTMAPS = [("roomwest", "0020_0001_1.olm"), ("roomeast", "0020_0002_1.olm")]
 # The scripted camera: from above the south of the floor, north-west over the lake and the house to
 # the wood, swaying slowly there and back (position in metres, heading west of north and tilt below
 # the horizon in degrees, seconds to the next key).
@@ -315,9 +323,11 @@ def demo_objects():
         '  Task_New(-1, "WaterLayer", "", 60.0, 0.05, 0.6, 0.4),',
         '  Task_New(-1, "WaterLayer", "", 23.0, 0.02, 1.1, 2.1));',
         "// The house: a building of two rooms under one roof, a door outside and one between the rooms",
-        "// (seen into only through them); the wind is heard from it all over the valley.",
-        'Task_New(20, "Building", "house", %s, %s, "house", 0.6, 0.55, 0.5%s);' % (
+        "// (seen into only through them); the wind is heard from it all over the valley. Its rooms are",
+        "// lit by the lightmaps of the mission's pack, which the LightmapInfo below it gives them.",
+        'Task_New(20, "Building", "house", %s, %s, "house", 0.6, 0.55, 0.5%s,' % (
             floats(HOUSE[0] * METRE, HOUSE[1] * METRE, 0), UNTURNED, sound_manager("ambient_wind")),
+        '  Task_New(-1, "LightmapInfo", "", ""));',
         "// Crates beside the house, two of them stacked.",
     ]
     # The birds of the wood are heard from the crate nearest to it, the lake from the lamp beside it.
@@ -353,8 +363,8 @@ def demo_objects():
 def make_models(work):
     """The demo's rigid models (modelgen.py descriptions, metres): the crate and the lamp described
     y up (+z towards the south) and written z up as the world stands, and the house, a building
-    described z up (x east, y north) as the rooms' portals are: its shell and its two rooms.
-    Returns their names."""
+    described z up (x east, y north) as the rooms' portals are: its shell and its two rooms, which
+    are lit by lightmaps. Returns the names of the rigid models and of the lightmapped ones."""
     def model(name, *parts, zup=True):
         result = modelgen.main(["modelgen.py", os.path.join(work, name + ".mef")] + (["--zup"] if zup else []) +
                                ["--scale", str(METRE)] + list(parts))
@@ -391,7 +401,7 @@ def make_models(work):
         "quad:-1,1.2,2.2@0,0,1.1:portal002"]), zup=False)
     model("crate", "box:1,1,1@0,0.5,0:crate:crate.tga")
     model("lamp", "cyl:0.08,3,6@0,1.5,0:post:post.tga", "box:0.4,0.3,0.4@0,3.15,0:glow:glow.tga")
-    return ["house", "roomwest", "roomeast", "crate", "lamp"]
+    return ["house", "crate", "lamp"], ["roomwest", "roomeast"]
 
 
 def mission_script(nid, code, name, text, short, folder):
@@ -399,25 +409,50 @@ def mission_script(nid, code, name, text, short, folder):
             % ((nid,) + tuple(code) + (name, text, short, folder, folder, folder)))
 
 
-def make_package(zarvel, folder, name, work, models=(), pictures=()):
+def bake_lightmaps(zarvel, folder, converted):
+    """The light of the house's rooms (content/tools/lightbake.py on the converted rooms) in the
+    mission's pack "lightmaps/lightmaps.res", under the names the game gives the rooms' lightmaps:
+    the house's level id, then a running number over the house (0) and its rooms."""
+    work = os.path.join(converted, "lightmaps")
+    os.makedirs(work, exist_ok=True)
+    jobs = ["%s=%s" % (os.path.join(converted, room + ".mex"), os.path.join(work, name)) for room, name in ROOM_LIGHTMAPS]
+    args = ["--scale", METRE, "--ambient", ",".join("%g" % v for v in ROOM_AMBIENT),
+            "--occluder", os.path.join(converted, "house.mex")]
+    for position, colour, reach in ROOM_LIGHTS:
+        args += ["--light", "%s:%s:%g" % (",".join("%g" % v for v in position), ",".join("%g" % v for v in colour), reach)]
+    tool("lightbake.py", *(args + jobs))
+    lines = ['BeginResource("lightmaps/lightmaps.res");']
+    lines += ['AddResource("%s", "LOCAL:lightmaps/%s");' % (os.path.join(work, name), name) for _, name in ROOM_LIGHTMAPS]
+    lines += ['EndResource();']
+    os.makedirs(os.path.join(folder, "lightmaps"), exist_ok=True)
+    convert(zarvel, "\n".join(lines) + "\n", folder, "lightmaps.qsc")
+
+
+def make_package(zarvel, folder, name, work, models=(), pictures=(), lightmapped=()):
     """The model package `name` of a folder (name.mtp, textures/name.res, models/name.res) with
-    the rigid models converted from the descriptions in work (and the pictures they name)."""
+    the rigid models and the lightmap models (lightmapped) converted from the descriptions in work
+    (and the pictures they name)."""
     os.makedirs(folder, exist_ok=True)
     lines = ['SetTargetPlatform("PC");']
     # The models' pictures go through the converter's texture script, run when it ends.
     lines += ['StartTexScript("%s");' % name] if pictures else []
     lines += ['CreateCompleteModelRigid("%s");' % m for m in models]
+    # Lightmap models get a texel every 10 cm.
+    lines += ['SetLightmapResolution(0.1);'] if lightmapped else []
+    lines += ['CreateCompleteModelLightmap("%s");' % m for m in lightmapped]
     lines += ['EndTexScript();'] if pictures else []
     lines += ['SetModelDirectory("models");', 'SetTextureDirectory("textures");', 'SetPaletteDirectory("palettes");',
               'BuildStatic("%s");' % name]
     out = os.path.join(work, "converted_" + name) + "/"
     os.makedirs(out, exist_ok=True)
-    copied = [m + ".mef" for m in models] + list(pictures)
+    copied = [m + ".mef" for m in list(models) + list(lightmapped)] + list(pictures)
     for f in copied:
         shutil.copy(os.path.join(work, f), folder)
     convert(zarvel, "\n".join(lines) + "\n", folder, "package_%s.qsc" % name, ["-TempPath=" + out])
     for f in copied:
         os.remove(os.path.join(folder, f))
+    if lightmapped:
+        bake_lightmaps(zarvel, folder, out)
     for leftover in ("zarvel.log", name + ".dat"):
         if os.path.exists(os.path.join(folder, leftover)):
             os.remove(os.path.join(folder, leftover))
@@ -439,7 +474,7 @@ def main(argv):
                             "cyl:1.3,2.5,8@0,6.8,0:leaves:leaves.tga"])
     if result:
         return result
-    demo_models = make_models(work)
+    demo_models, demo_rooms = make_models(work)
 
     # The missions, the campaign's order and the multiplayer map's network settings.
     missions = {
@@ -469,7 +504,7 @@ def main(argv):
                  "--area", 60, "--seed", 61, "--scale", "0.8,1.2", "--light", "a0a0a0")
         make_package(zarvel, path, "location", work)
         if folder == DEMO:
-            make_package(zarvel, path, "level", work, ["tree"] + demo_models, MODEL_PICTURES)
+            make_package(zarvel, path, "level", work, ["tree"] + demo_models, MODEL_PICTURES, demo_rooms)
         else:
             make_package(zarvel, path, "level", work)
     with open(os.path.join(out, "missions", "list.qsc"), "w") as handle:

@@ -7,12 +7,16 @@
 #include <chrono>
 
 #include "base/qreference.h"
+#include "environment/lightmap.h"
 #include "objects/building.h"
 #include "objects/levelflow.h"
+#include "render/d3d/d3dmeshdraw.h"
 #include "render/modelportal.h"
 #include "sound/sounddefs.h"
 #include "sound/soundedit.h"
 #include "world/editrigidobj.h"
+#include "world/rigidmodelobj.h"
+#include "world/worldquery.h"
 
 namespace {
 
@@ -77,6 +81,58 @@ TEST_F(DemoLevel, TheHouseIsABuildingOfTwoRoomsJoinedByPortals) {
         ptRoom = QTask_GetNextSibling(ptRoom);
     }
     EXPECT_EQ(ptRoom, nullptr);
+}
+
+// The rooms are lightmapped: the LightmapInfo under the house names their lightmaps after the house
+// (id 20) and their order, and loads each from the mission's pack (not the blank white set of a
+// missing or refused file): one page of the size the model gives, whose light a hit on the floor
+// reads. The draw record carries the page's device texture.
+TEST_F(DemoLevel, TheRoomsAreLitByTheBakedLightmapsOfTheMissionsPack) {
+    ASSERT_TRUE(IsLevelLoaded());
+    Building* b = reinterpret_cast<Building*>(LevelQTaskID_GetTask(20));
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->tSectorObject.ptInteriorContainer, nullptr);
+    const char* const azName[] = {"0020_0001_1.olm", "0020_0002_1.olm"};
+    QTask* ptRoom = QTask_GetFirstChild(b->tSectorObject.ptInteriorContainer);
+    for (const char* zName : azName) {
+        SCOPED_TRACE(zName);
+        ASSERT_NE(ptRoom, nullptr);
+        RigidDynCubeObj* r = reinterpret_cast<RigidDynCubeObj*>(ptRoom);
+        LightmapItem* ptItem = Lightmap_FindItem(zName);
+        ASSERT_NE(ptItem, nullptr);
+        EXPECT_EQ(r->aptLightmap[0], ptItem);
+        EXPECT_EQ(ptItem->isFile, 1);
+        ASSERT_NE(ptItem->ptSet, nullptr);
+        ASSERT_EQ(ptItem->ptSet->nPages, 1);
+        ASSERT_EQ(ptItem->tDescription.anSize.size(), 2u);
+        const Texture* ptPage = Lightmap_GetItemPage(ptItem, 0);
+        ASSERT_NE(ptPage, nullptr);
+        EXPECT_EQ(ptPage->nWidth, ptItem->tDescription.anSize[0]);
+        EXPECT_EQ(ptPage->nHeight, ptItem->tDescription.anSize[1]);
+        EXPECT_EQ(Lightmap_GetItemPage(ptItem, 1), nullptr);
+        MeshDrawObject* ptDrawn = RigidDynCubeObj_GetDrawObject(r);
+        ASSERT_EQ(ptDrawn->aptLightmap[0].size(), 1u);
+        EXPECT_EQ((void*)ptDrawn->aptLightmap[0][0], ptPage->ptDeviceTexture);
+        EXPECT_TRUE(ptDrawn->aptLightmap[1].empty());
+        ptRoom = QTask_GetNextSibling(ptRoom);
+    }
+    // What the lightmap says is the light of the rooms' surfaces: the floor of the west room is
+    // brighter under its lamp than in its south-west corner.
+    QTask* ptWest = QTask_GetFirstChild(b->tSectorObject.ptInteriorContainer);
+    auto FloorLight = [&](double x, double y) {
+        const Vector3d& h = PositionOf(&b->tSectorObject.tSector.tRigid.tModelObj.tDynCubeObj.tQObj.tQTask);
+        Vector3d S{h.vX + x * 4096.0, h.vY + y * 4096.0, 1.5 * 4096.0}, E{S.vX, S.vY, -1.0 * 4096.0};
+        TraceResult r{};
+        TraceQuery q{&S, &E, 1, WORLD_NO_FILTER_EVENT, nullptr, 0, 0, -1, WORLD_TRACE_MAGIC, &r};
+        QTask_TriggerQTaskEvent(ptWest, QTASK_EVENT_TRACELINES, &q);
+        EXPECT_TRUE(r.isHit) << x << ", " << y;
+        EXPECT_NEAR(r.tHitPoint.vZ, 0.25 * 4096.0, 1.0);
+        return r.vBrightness;
+    };
+    EXPECT_GT(FloorLight(-2.5, 0.8), 1.5f * FloorLight(-4.7, -2.7));
+    // The shell is not lightmapped: its slot stays empty and it is drawn lit. Nothing else is named.
+    EXPECT_EQ(b->tSectorObject.tSector.tRigid.aptLightmap[0], nullptr);
+    EXPECT_EQ(Lightmap_GetItemCount(), 2);
 }
 
 // The building leaves the world and comes back at its editor position, its rooms with it; after an
