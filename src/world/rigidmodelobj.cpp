@@ -8,12 +8,12 @@
 
 #include "base/error.h"
 #include "render/d3d/d3dmeshdraw.h"
-#include "render/texture.h"
 #include "render/lightsource.h"
 #include "render/meshmethods.h"
 #include "render/objecttransform.h"
 #include "render/renderqueue.h"
 #include "render/rendermode.h"
+#include "render/texture.h"
 #include "world/anim/animcontroller.h"
 #include "world/cameracube.h"
 #include "world/rigidcollision.h"

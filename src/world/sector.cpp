@@ -654,7 +654,7 @@ static void SectorObject_TakeRooms(SectorObject* b, QTask* ptFrom) {
     QTask* q = ptFrom ? QTask_GetFirstChild(ptFrom) : nullptr;
     while (q) {
         QTask* ptNext = QTask_GetNextSibling(q);
-        if (IsDerived(q, sector.eSector) && q != b->ptInteriorContainer) {
+        if (IsDerived(q, sector.eSector)) {
             QTask_ChangeParent(q, b->ptInteriorContainer);
             ModelAttachment* ptA = &M(reinterpret_cast<Sector*>(q))->tAttachment;
             ptA->pvParentPosition = &m->tDynCubeObj.tQObj.tPosition;
