@@ -210,6 +210,71 @@ TEST_F(GlDevice, AVertexShaderDrawsThroughItsTranslation) {
     ptBuffer->Release();
 }
 
+// The two pipelines agree on depth: a quad drawn through a vertex shader at clip depth 0.6 (w = 2)
+// and fixed-function quads just in front of it and just behind it (identity transforms) in a
+// viewport of depth range 0.06 .. 1: the nearer one covers the shader's quad, the farther one not.
+TEST_F(GlDevice, AVertexShaderAndTheFixedPipelineAgreeOnDepth) {
+    const char zText[] = "vs.1.1\nmov oPos, v0\nmov oD0, c4\n";
+    ID3DXBuffer* ptCode = nullptr;
+    ASSERT_EQ(D3DXAssembleShader(zText, sizeof(zText) - 1, 0, nullptr, &ptCode, nullptr), D3D_OK);
+    const DWORD anDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT4), D3DVSD_END()};
+    DWORD nShader = 0;
+    ASSERT_EQ(ptDevice->CreateVertexShader(anDeclaration, static_cast<const DWORD*>(ptCode->GetBufferPointer()),
+                                           &nShader, 0),
+              D3D_OK);
+    ptCode->Release();
+    const float av[4][4] = {{-2, -2, 1.2f, 2}, {2, -2, 1.2f, 2}, {-2, 2, 1.2f, 2}, {2, 2, 1.2f, 2}};
+    IDirect3DVertexBuffer8* ptBuffer = nullptr;
+    ASSERT_EQ(ptDevice->CreateVertexBuffer(sizeof(av), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &ptBuffer), D3D_OK);
+    BYTE* pn = nullptr;
+    ptBuffer->Lock(0, 0, &pn, 0);
+    memcpy(pn, av, sizeof(av));
+    ptBuffer->Unlock();
+    const float avRed[4] = {1, 0, 0, 1};
+    ptDevice->SetVertexShaderConstant(4, avRed, 1);
+    D3DMATRIX tIdentity{};
+    for (int i = 0; i < 4; i++) tIdentity.m[i][i] = 1.0f;
+    for (D3DTRANSFORMSTATETYPE e : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) ptDevice->SetTransform(e, &tIdentity);
+    D3DVIEWPORT8 tViewport{0, 0, scenes::kSize, scenes::kSize, 0.06f, 1.0f};
+    ptDevice->SetViewport(&tViewport);
+    struct Vertex {
+        float x, y, z;
+        DWORD nColour;
+    };
+    const struct {
+        float z;
+        int isBlue;
+    } atCases[] = {{0.55f, 1}, {0.65f, 0}};
+    for (const auto& t : atCases) {
+        SCOPED_TRACE(t.z);
+        ptDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        ptDevice->BeginScene();
+        ptDevice->SetRenderState(D3DRS_LIGHTING, 0);
+        ptDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        ptDevice->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+        ptDevice->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+        ptDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        ptDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        ptDevice->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        ptDevice->SetVertexShader(nShader);
+        ptDevice->SetStreamSource(0, ptBuffer, 16);
+        ptDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+        const Vertex atQuad[4] = {{-1, -1, t.z, 0xFF0000FFu}, {1, -1, t.z, 0xFF0000FFu}, {-1, 1, t.z, 0xFF0000FFu},
+                                  {1, 1, t.z, 0xFF0000FFu}};
+        ptDevice->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        ptDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, atQuad, sizeof(Vertex));
+        ptDevice->EndScene();
+        ptDevice->Present(nullptr, nullptr, nullptr, nullptr);
+        PngImage tImage = ReadFront();
+        const uint8_t* pc = &tImage.anRgb[(size_t)(32 * tImage.nWidth + 32) * 3];
+        EXPECT_EQ(pc[2] > 128, t.isBlue == 1) << (int)pc[0] << "," << (int)pc[1] << "," << (int)pc[2];
+        EXPECT_EQ(pc[0] > 128, t.isBlue == 0) << (int)pc[0] << "," << (int)pc[1] << "," << (int)pc[2];
+    }
+    ptDevice->SetVertexShader(D3DFVF_XYZ);
+    ptDevice->DeleteVertexShader(nShader);
+    ptBuffer->Release();
+}
+
 TEST_F(GlDevice, CopyTargetIntoManagedTexture) { targets::CopyTargetIntoManagedTexture(ptDevice); }
 TEST_F(GlDevice, FillAndReadCubeFaces) { targets::FillAndReadCubeFaces(ptDevice); }
 TEST_F(GlDevice, SetAndRestoreTargets) { targets::SetAndRestoreTargets(ptDevice); }
