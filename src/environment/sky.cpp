@@ -208,6 +208,10 @@ void SkyDome_DrawOn(SkyDome* d, IDirect3DDevice8* ptDevice) {
     ptDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, SKYDOME_VERTICES, 0, SKYDOME_TRIANGLES);
     ptDevice->SetStreamSource(0, nullptr, 0);
     ptDevice->SetIndices(nullptr, 0);
+    // The dome set its states, buffers and shader on the device itself: the renderer's cache and
+    // state groups forget what they remember (the next mesh would keep depth testing off, or draw
+    // from the dome's buffers).
+    Direct3D_ForgetState();
 }
 
 void SkyDome_Draw(SkyDome* d) { SkyDome_DrawOn(d, Direct3D_GetDevice()); }

@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "environment/terrainmap.h"
 #include "platform/d3d8/d3dx8.h"
+#include "render/d3d/d3dstate.h"
 #include "render/d3d/direct3d.h"
 
 const char* const TerrainShaders_azText[TERRAINSHADERS_SHADERS] = {
@@ -221,6 +222,10 @@ void TerrainRender_EndDeviceFrame(void) {
     if (!d || !TerrainShaders_Exist()) return;
     d->SetStreamSource(1, nullptr, 0);
     if (TerrainShaders_IsSoftware(d)) d->SetRenderState(D3DRS_SOFTWAREVERTEXPROCESSING, 0);
+    // The terrain set streams, indices, shader, textures and states on the device itself: what the
+    // renderer's cache and state groups remember is stale now (the next mesh would keep the terrain's
+    // depth writes off, or its buffers), so they are forgotten.
+    Direct3D_ForgetState();
 }
 
 /*

@@ -3,6 +3,7 @@
 // weight streams are discarded once a frame, and the default-pool buffers go with a lost device
 // and come back after the reset.
 #include "terrain_device.h"
+#include "render/d3d/d3dstate.h"
 
 class TerrainShadersTest : public TerrainDeviceTest {
 protected:
@@ -42,6 +43,18 @@ TEST_F(TerrainShadersTest, BatchesBecomeIndexedDrawsOfTheirPasses) {
     EXPECT_GT(anPass[3], 0);
     // Two materials: two weight streams of 30,000 floats.
     EXPECT_EQ(TerrainAlphaStreams_GetCount(), 2);
+}
+
+// The terrain sets streams, shader, textures and states on the device itself: afterwards the
+// renderer's state groups name no setter as applied, so the next mesh applies its own again (it
+// would otherwise keep the terrain's depth writes off or its buffers).
+TEST_F(TerrainShadersTest, TheRenderersStateGroupsAreForgottenAfterTheTerrain) {
+    Direct3D_CreateStateGroups();
+    for (int32 e = 0; e < D3DGROUPS; e++) Direct3D_GetStateGroup((D3DStateGroupId)e)->nCurrent = 3;
+    TerrainDrawRecord t = LookDown(ptTerrain, 300);
+    DrawFrame(&t);
+    for (int32 e = 0; e < D3DGROUPS; e++) EXPECT_EQ(Direct3D_GetStateGroup((D3DStateGroupId)e)->nCurrent, -1) << e;
+    Direct3D_FreeStateGroups();
 }
 
 TEST_F(TerrainShadersTest, LayerConstantsRepeatTheTextureEveryTextureScaleMetres) {

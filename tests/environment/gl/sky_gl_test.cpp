@@ -9,6 +9,7 @@
 #include "environment/globallight.h"
 #include "environment/sky.h"
 #include "gl_window.h"
+#include "render/d3d/d3dstate.h"
 #include "sky_fixture.h"
 #include "world/viewport.h"
 
@@ -146,6 +147,16 @@ TEST_F(SkyGlTest, TimeSweepMatchesTheKeyframesAtFourTimes) {
         DrawFrame();
         ExpectPicture(c.zName, c.tExpected, 0.0);
     }
+}
+
+// The dome sets its states and buffers on the device itself: afterwards the renderer's state groups
+// name no setter as applied, so the next mesh applies its own again (depth testing comes back).
+TEST_F(SkyGlTest, TheRenderersStateGroupsAreForgottenAfterTheDome) {
+    Direct3D_CreateStateGroups();
+    for (int32 e = 0; e < D3DGROUPS; e++) Direct3D_GetStateGroup((D3DStateGroupId)e)->nCurrent = 3;
+    DrawFrame();
+    for (int32 e = 0; e < D3DGROUPS; e++) EXPECT_EQ(Direct3D_GetStateGroup((D3DStateGroupId)e)->nCurrent, -1) << e;
+    Direct3D_FreeStateGroups();
 }
 
 TEST_F(SkyGlTest, DomeTurnsTowardsTheSun) {
