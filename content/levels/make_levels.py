@@ -366,7 +366,7 @@ def make_models(work):
     described z up (x east, y north) as the rooms' portals are: its shell and its two rooms, which
     are lit by lightmaps. Returns the names of the rigid models and of the lightmapped ones."""
     def model(name, *parts, zup=True):
-        result = modelgen.main(["modelgen.py", os.path.join(work, name + ".mef")] + (["--zup"] if zup else []) +
+        result = modelgen.main(["modelgen.py", os.path.join(work, name + ".mef"), "--clockwise"] + (["--zup"] if zup else []) +
                                ["--scale", str(METRE)] + list(parts))
         if result:
             raise SystemExit("make_levels: modelgen failed for %s" % name)
@@ -378,7 +378,7 @@ def make_models(work):
           "box:2,0.2,3@-4,-3,1.5:" + brick, "box:7,0.2,3@1.5,-3,1.5:" + brick, "box:1,0.2,0.8@-2.5,-3,2.6:" + brick,
           "box:10,0.2,3@0,3,1.5:" + brick, "box:0.2,6,3@-5,0,1.5:" + brick, "box:0.2,6,3@5,0,1.5:" + brick,
           "box:10.4,6.4,0.2@0,0,3.1:roof:planks.tga",
-          "quad:2,1,2.2@-2.5,-3,1.1:portal001",
+          "quad:-2,1,2.2@-2.5,-3,1.1:portal001",
           "--attach", "roomwest@0,0,0", "--attach", "roomeast@0,0,0", zup=False)
 
     def room(x0, x1):
@@ -395,10 +395,10 @@ def make_models(work):
         "box:0.04,5.8,2.8@-4.88,0,1.5:" + plaster,
         "box:1.9,0.04,2.8@-3.95,-2.88,1.5:" + plaster, "box:1.9,0.04,2.8@-1.05,-2.88,1.5:" + plaster,
         "box:1,0.04,0.7@-2.5,-2.88,2.55:" + plaster,
-        "quad:-2,1,2.2@-2.5,-3,1.1:portal001", "quad:1,1.2,2.2@0,0,1.1:portal002"]), zup=False)
+        "quad:2,1,2.2@-2.5,-3,1.1:portal001", "quad:-1,1.2,2.2@0,0,1.1:portal002"]), zup=False)
     model("roomeast", *(room(0, 5) + middle(0.05) + [
         "box:0.04,5.8,2.8@4.88,0,1.5:" + plaster, "box:4.8,0.04,2.8@2.5,-2.88,1.5:" + plaster,
-        "quad:-1,1.2,2.2@0,0,1.1:portal002"]), zup=False)
+        "quad:1,1.2,2.2@0,0,1.1:portal002"]), zup=False)
     model("crate", "box:1,1,1@0,0.5,0:crate:crate.tga")
     model("lamp", "cyl:0.08,3,6@0,1.5,0:post:post.tga", "box:0.4,0.3,0.4@0,3.15,0:glow:glow.tga")
     return ["house", "crate", "lamp"], ["roomwest", "roomeast"]
@@ -469,7 +469,7 @@ def main(argv):
         os.makedirs(folder)
     write_pictures(work)
     # The tree: a trunk and two crowns, 8 m tall.
-    result = modelgen.main(["modelgen.py", os.path.join(work, "tree.mef"), "--zup", "--scale", str(METRE),
+    result = modelgen.main(["modelgen.py", os.path.join(work, "tree.mef"), "--clockwise", "--zup", "--scale", str(METRE),
                             "cyl:0.25,4,8@0,2,0:bark:bark.tga", "cyl:2,3,8@0,4.5,0:leaves:leaves.tga",
                             "cyl:1.3,2.5,8@0,6.8,0:leaves:leaves.tga"])
     if result:

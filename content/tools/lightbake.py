@@ -117,9 +117,9 @@ def write_olm(path, model, pages):
 
 
 def face_normals(triangles):
-    """The unit normal of each triangle on the side it is seen from (the converted models' corners
-    turn counter-clockwise round it)."""
-    n = np.cross(triangles[:, 1] - triangles[:, 0], triangles[:, 2] - triangles[:, 0])
+    """The unit normal of each triangle on the side it is seen from: the game draws a face whose
+    corners turn clockwise seen from its front (modelgen.py --clockwise)."""
+    n = np.cross(triangles[:, 2] - triangles[:, 0], triangles[:, 1] - triangles[:, 0])
     length = np.linalg.norm(n, axis=1, keepdims=True)
     return n / np.where(length > 0, length, 1.0)
 
