@@ -116,8 +116,8 @@ TEST_F(DemoLevel, TheRoomsAreLitByTheBakedLightmapsOfTheMissionsPack) {
         EXPECT_TRUE(ptDrawn->aptLightmap[1].empty());
         ptRoom = QTask_GetNextSibling(ptRoom);
     }
-    // What the lightmap says is the light of the rooms' surfaces: the floor of the west room is
-    // brighter under its lamp than in its south-west corner.
+    // What the lightmap says is the light of the rooms' surfaces: the floor of the west room, hit
+    // on its upper face, is brighter under its lamp than in its south-west corner.
     QTask* ptWest = QTask_GetFirstChild(b->tSectorObject.ptInteriorContainer);
     auto FloorLight = [&](double x, double y) {
         const Vector3d& h = PositionOf(&b->tSectorObject.tSector.tRigid.tModelObj.tDynCubeObj.tQObj.tQTask);
@@ -127,6 +127,8 @@ TEST_F(DemoLevel, TheRoomsAreLitByTheBakedLightmapsOfTheMissionsPack) {
         QTask_TriggerQTaskEvent(ptWest, QTASK_EVENT_TRACELINES, &q);
         EXPECT_TRUE(r.isHit) << x << ", " << y;
         EXPECT_NEAR(r.tHitPoint.vZ, 0.25 * 4096.0, 1.0);
+        // The floor's top is its front: the models are not made inside out.
+        EXPECT_GT(r.tNormal.vZ, 0.99f);
         return r.vBrightness;
     };
     EXPECT_GT(FloorLight(-2.5, 0.8), 1.5f * FloorLight(-4.7, -2.7));
