@@ -15,12 +15,14 @@ import modelgen  # noqa: E402
 
 POLE = "cyl:0.1,2,12@0,1,0:pole"
 SHADE = "box:0.6,0.3,0.6@0,2.15,0:shade"
+# Faces clockwise seen from outside: the side the game draws and its hit tests take as the front.
 MODELS = [
-    ["crate.mef", "box:1,1,1@0,0.5,0:wood", "box:0.4,0.2,0.4@0,1.1,0:metal"],
-    ["lamp.mef", "--bones", POLE, SHADE],
-    ["crate_shadow.mef", "--closed", "box:1,1,1@0,0.5,0:shadow", "box:0.4,0.2,0.4@0,1.1,0:shadow"],
-    ["lamp_shadow.mef", "--bones", "--closed", "cyl:0.1,2,8@0,1,0:shadow", SHADE.replace(":shade", ":shadow")],
-    ["room.mef", "--scale", "4096", "box:8,0.2,8@0,-0.1,0:floor:floor.tga", "box:0.2,3,8@-4.1,1.5,0:wall:wall.tga",
+    ["crate.mef", "--clockwise", "box:1,1,1@0,0.5,0:wood", "box:0.4,0.2,0.4@0,1.1,0:metal"],
+    ["lamp.mef", "--clockwise", "--bones", POLE, SHADE],
+    ["crate_shadow.mef", "--clockwise", "--closed", "box:1,1,1@0,0.5,0:shadow", "box:0.4,0.2,0.4@0,1.1,0:shadow"],
+    ["lamp_shadow.mef", "--clockwise", "--bones", "--closed", "cyl:0.1,2,8@0,1,0:shadow",
+     SHADE.replace(":shade", ":shadow")],
+    ["room.mef", "--clockwise", "--scale", "4096", "box:8,0.2,8@0,-0.1,0:floor:floor.tga", "box:0.2,3,8@-4.1,1.5,0:wall:wall.tga",
      "box:8,3,0.2@0,1.5,-4.1:wall:wall.tga"],
 ]
 ANIMATIONS = [
