@@ -97,8 +97,8 @@ static void LightmapInfo_UpdateInternalDataAfterLoadHandler(QTask* ptQTask) {
     LightmapInfo_Walk(p, &aptItems);
     int32 nIndex = 0;
     for (LightmapItem* ptItem : aptItems) {
-        const QTask* ptOwner = ptItem->ptOwner;
-        int isNamed = ptOwner && (LevelQTaskID_Find(ptItem->ptOwner) >= 0 ||
+        QTask* ptOwner = ptItem->ptOwner;
+        int isNamed = ptOwner && (LevelQTaskID_Find(ptOwner) >= 0 ||
                                   LightmapInfo_IsDerived(ptOwner, MagicObj_GetType()) ||
                                   LightmapInfo_IsDerived(ptOwner, Sector_GetType()));
         Lightmap_LoadSet(0, ptItem, p->zFilename, isNamed ? nIndex++ : -1);

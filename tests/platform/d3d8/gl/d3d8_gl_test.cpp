@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/d3d8/d3d8_scenes.h"
@@ -62,6 +63,29 @@ protected:
         ptSurface->UnlockRect();
         ptSurface->Release();
         return tImage;
+    }
+
+    // A vertex shader of the text reading one float4 position from stream 0 (0 when refused).
+    DWORD PositionShader(const char* zText) {
+        ID3DXBuffer* ptCode = nullptr;
+        if (D3DXAssembleShader(zText, (UINT)strlen(zText), 0, nullptr, &ptCode, nullptr) != D3D_OK) return 0;
+        const DWORD anDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT4), D3DVSD_END()};
+        DWORD nShader = 0;
+        HRESULT hResult = ptDevice->CreateVertexShader(anDeclaration, static_cast<const DWORD*>(ptCode->GetBufferPointer()),
+                                                       &nShader, 0);
+        ptCode->Release();
+        return hResult == D3D_OK ? nShader : 0;
+    }
+    // A managed vertex buffer holding the four float4 corners of a strip (null when refused).
+    IDirect3DVertexBuffer8* Corners(const float (&av)[4][4]) {
+        IDirect3DVertexBuffer8* ptBuffer = nullptr;
+        if (ptDevice->CreateVertexBuffer(sizeof(av), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &ptBuffer) != D3D_OK)
+            return nullptr;
+        BYTE* pn = nullptr;
+        ptBuffer->Lock(0, 0, &pn, 0);
+        memcpy(pn, av, sizeof(av));
+        ptBuffer->Unlock();
+        return ptBuffer;
     }
 
     HWND hWnd = nullptr;
@@ -167,23 +191,11 @@ TEST_F(GlDevice, AFullScreenDeviceTakenOutOfFullScreenIsLostUntilReset) {
 // A vertex shader runs as the GLSL it was translated into: clip-space positions with +y up (the
 // platform's way), the colour register, and the fog register as the fog factor.
 TEST_F(GlDevice, AVertexShaderDrawsThroughItsTranslation) {
-    const char zText[] = "vs.1.1\nmov oPos, v0\nmov oD0, c4\nmov oFog, c5.x\n";
-    ID3DXBuffer* ptCode = nullptr;
-    ASSERT_EQ(D3DXAssembleShader(zText, sizeof(zText) - 1, 0, nullptr, &ptCode, nullptr), D3D_OK);
-    const DWORD anDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT4), D3DVSD_END()};
-    DWORD nShader = 0;
-    ASSERT_EQ(ptDevice->CreateVertexShader(anDeclaration, static_cast<const DWORD*>(ptCode->GetBufferPointer()),
-                                           &nShader, 0),
-              D3D_OK);
-    ptCode->Release();
+    DWORD nShader = PositionShader("vs.1.1\nmov oPos, v0\nmov oD0, c4\nmov oFog, c5.x\n");
+    ASSERT_NE(nShader, 0u);
     // The upper half of the target: y from 0 to 1 in clip space.
-    const float av[4][4] = {{-1, 0, 0.5f, 1}, {1, 0, 0.5f, 1}, {-1, 1, 0.5f, 1}, {1, 1, 0.5f, 1}};
-    IDirect3DVertexBuffer8* ptBuffer = nullptr;
-    ASSERT_EQ(ptDevice->CreateVertexBuffer(sizeof(av), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &ptBuffer), D3D_OK);
-    BYTE* pn = nullptr;
-    ptBuffer->Lock(0, 0, &pn, 0);
-    memcpy(pn, av, sizeof(av));
-    ptBuffer->Unlock();
+    IDirect3DVertexBuffer8* ptBuffer = Corners({{-1, 0, 0.5f, 1}, {1, 0, 0.5f, 1}, {-1, 1, 0.5f, 1}, {1, 1, 0.5f, 1}});
+    ASSERT_NE(ptBuffer, nullptr);
     const float avColour[8] = {0, 0, 1, 1, 0.25f, 0, 0, 0};
     ptDevice->SetVertexShaderConstant(4, avColour, 2);
     ptDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
@@ -214,22 +226,10 @@ TEST_F(GlDevice, AVertexShaderDrawsThroughItsTranslation) {
 // and fixed-function quads just in front of it and just behind it (identity transforms) in a
 // viewport of depth range 0.06 .. 1: the nearer one covers the shader's quad, the farther one not.
 TEST_F(GlDevice, AVertexShaderAndTheFixedPipelineAgreeOnDepth) {
-    const char zText[] = "vs.1.1\nmov oPos, v0\nmov oD0, c4\n";
-    ID3DXBuffer* ptCode = nullptr;
-    ASSERT_EQ(D3DXAssembleShader(zText, sizeof(zText) - 1, 0, nullptr, &ptCode, nullptr), D3D_OK);
-    const DWORD anDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT4), D3DVSD_END()};
-    DWORD nShader = 0;
-    ASSERT_EQ(ptDevice->CreateVertexShader(anDeclaration, static_cast<const DWORD*>(ptCode->GetBufferPointer()),
-                                           &nShader, 0),
-              D3D_OK);
-    ptCode->Release();
-    const float av[4][4] = {{-2, -2, 1.2f, 2}, {2, -2, 1.2f, 2}, {-2, 2, 1.2f, 2}, {2, 2, 1.2f, 2}};
-    IDirect3DVertexBuffer8* ptBuffer = nullptr;
-    ASSERT_EQ(ptDevice->CreateVertexBuffer(sizeof(av), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &ptBuffer), D3D_OK);
-    BYTE* pn = nullptr;
-    ptBuffer->Lock(0, 0, &pn, 0);
-    memcpy(pn, av, sizeof(av));
-    ptBuffer->Unlock();
+    DWORD nShader = PositionShader("vs.1.1\nmov oPos, v0\nmov oD0, c4\n");
+    ASSERT_NE(nShader, 0u);
+    IDirect3DVertexBuffer8* ptBuffer = Corners({{-2, -2, 1.2f, 2}, {2, -2, 1.2f, 2}, {-2, 2, 1.2f, 2}, {2, 2, 1.2f, 2}});
+    ASSERT_NE(ptBuffer, nullptr);
     const float avRed[4] = {1, 0, 0, 1};
     ptDevice->SetVertexShaderConstant(4, avRed, 1);
     D3DMATRIX tIdentity{};
