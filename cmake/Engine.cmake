@@ -12,7 +12,7 @@
 # formats) lives in a flavoured folder, never in a game folder. Programs (programs/) come last and
 # may include any folder; what they link is checked by zul_check_flavours below.
 set(ZUL_FLAVOURED_FOLDERS base script task)
-set(ZUL_GAME_FOLDERS app render world environment sound game humans weapons ai objects menus net)
+set(ZUL_GAME_FOLDERS app render world environment sound game gameplay menus net)
 set(ZUL_CHECK_FOLDERS converter)
 set(ZUL_ALONE_FOLDERS launcher texthook)
 set(ZUL_FOLDERS platform ${ZUL_FLAVOURED_FOLDERS} ${ZUL_GAME_FOLDERS} ${ZUL_CHECK_FOLDERS}

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "game_options_fuzz.h"
-#include "game/netconfig.h"
+#include "game/options/netconfig.h"
 #include "script/control.h"
 
 // A folder of its own, named in full: the working folder stays, so libFuzzer finds its corpus.

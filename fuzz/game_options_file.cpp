@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game_options_fuzz.h"
-#include "game/configinternal.h"
+#include "game/options/configinternal.h"
 #include "script/control.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {

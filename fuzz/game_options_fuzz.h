@@ -6,7 +6,7 @@
 #include "base/mem.h"
 #include "base/resource.h"
 #include "fuzz_support.h"
-#include "game/config.h"
+#include "game/options/config.h"
 #include "script/script.h"
 
 inline void FuzzQuiet(const char*, void*) {}

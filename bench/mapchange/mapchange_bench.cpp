@@ -12,7 +12,7 @@
 
 #include "app/app.h"
 #include "base/file.h"
-#include "game/netconfig.h"
+#include "game/options/netconfig.h"
 #include "net/mapcontrol.h"
 #include "net/netcommand.h"
 #include "net/netlog.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "game/physicsobj.h"
-#include "game/physicsobjtype.h"
+#include "game/data/physicsobjtype.h"
 #include "script/script.h"
 #include "task/qtask.h"
 #include "world/modelobj.h"

@@ -8,7 +8,7 @@
 
 #include "app/flow.h"
 #include "app/levelqtaskid.h"
-#include "game/config.h"
+#include "game/options/config.h"
 #include "game/game.h"
 #include "game/gameneighbours.h"
 #include "task/qtask.h"

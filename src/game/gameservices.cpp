@@ -14,7 +14,7 @@
 #include "base/qmath.h"
 #include "game/game.h"
 #include "game/gameneighbours.h"
-#include "game/material.h"
+#include "game/data/material.h"
 #include "render/font.h"
 #include "task/qtask.h"
 #include "task/qtasklist.h"

@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "base/mem.h"
-#include "game/physicsobjtype.h"
+#include "game/data/physicsobjtype.h"
 #include "world/world.h"
 #include "world/worldquery.h"
 

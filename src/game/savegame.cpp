@@ -12,10 +12,10 @@
 #include "app/taskfiles.h"
 #include "base/file.h"
 #include "base/tempfile.h"
-#include "game/config.h"
+#include "game/options/config.h"
 #include "game/game.h"
 #include "game/gameneighbours.h"
-#include "game/language.h"
+#include "game/options/language.h"
 #include "script/script.h"
 #include "task/qtask.h"
 

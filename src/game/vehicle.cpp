@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/error.h"
-#include "game/gamedata.h"
-#include "game/physicsobjtype.h"
+#include "game/data/gamedata.h"
+#include "game/data/physicsobjtype.h"
 #include "script/script.h"
 #include "task/qtasklist.h"
 #include "world/areaactivate.h"

@@ -16,7 +16,7 @@
 #include "app/taskparams.h"
 #include "app/textgrid.h"
 #include "base/qstring.h"
-#include "game/language.h"
+#include "game/options/language.h"
 #include "menus/listscroll.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/textgrid.h"
-#include "game/language.h"
+#include "game/options/language.h"
 #include "menus/screen.h"
 #include "render/font.h"
 #include "render/screentext.h"

@@ -13,7 +13,7 @@
 #include "base/appcontext.h"
 #include "base/error.h"
 #include "base/resource.h"
-#include "game/language.h"
+#include "game/options/language.h"
 #include "menus/screen.h"
 #include "menus/video.h"
 #include "platform/window/window.h"

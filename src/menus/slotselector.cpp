@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/error.h"
-#include "game/language.h"
+#include "game/options/language.h"
 #include "menus/menutext.h"
 #include "script/script.h"
 

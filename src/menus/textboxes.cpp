@@ -10,7 +10,7 @@
 #include "app/taskparams.h"
 #include "app/textgrid.h"
 #include "base/file.h"
-#include "game/language.h"
+#include "game/options/language.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"
 #include "menus/menutext.h"

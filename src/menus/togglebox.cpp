@@ -8,7 +8,7 @@
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "app/textgrid.h"
-#include "game/language.h"
+#include "game/options/language.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"
 #include "menus/menutext.h"

@@ -10,7 +10,7 @@
 
 #include "app/app.h"
 #include "app/timer.h"
-#include "game/netconfig.h"
+#include "game/options/netconfig.h"
 #include "net/netcommand.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"

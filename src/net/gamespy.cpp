@@ -11,7 +11,7 @@
 #include "app/app.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
-#include "game/netconfig.h"
+#include "game/options/netconfig.h"
 #include "net/mapcontrol.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"

@@ -7,7 +7,7 @@
 
 #include "app/neighbours.h"
 #include "app/timer.h"
-#include "game/netconfig.h"
+#include "game/options/netconfig.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/teammanager.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/timer.h"
-#include "game/netconfig.h"
+#include "game/options/netconfig.h"
 #include "net/netcommand.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"

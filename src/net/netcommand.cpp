@@ -13,7 +13,7 @@
 #include "app/console.h"
 #include "app/debugconsole.h"
 #include "base/mem.h"
-#include "game/netconfig.h"
+#include "game/options/netconfig.h"
 #include "net/consoled.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "base/qtypes.h"
-#include "game/netconfig.h"
+#include "game/options/netconfig.h"
 #include "net/gamemsg.h"
 #include "net/network.h"
 #include "task/qtask.h"

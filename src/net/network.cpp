@@ -10,7 +10,7 @@
 #include "app/app.h"
 #include "app/random.h"
 #include "app/timer.h"
-#include "game/netconfig.h"
+#include "game/options/netconfig.h"
 #include "net/netlog.h"
 
 #define NETWORK_RING 200

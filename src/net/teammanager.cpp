@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "app/timer.h"
-#include "game/netconfig.h"
+#include "game/options/netconfig.h"
 #include "net/mapcontrol.h"
 #include "net/netcommand.h"
 #include "net/netlog.h"

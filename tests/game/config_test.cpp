@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "environment/waterrender.h"
-#include "game/configinternal.h"
+#include "game/options/configinternal.h"
 #include "game_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/null_display.h"

@@ -8,8 +8,8 @@
 
 #include "base/qreference.h"
 #include "environment/lightmap.h"
-#include "objects/building.h"
-#include "objects/levelflow.h"
+#include "gameplay/objects/level/building.h"
+#include "gameplay/objects/level/levelflow.h"
 #include "render/d3d/d3dmeshdraw.h"
 #include "render/modelportal.h"
 #include "sound/sounddefs.h"

@@ -1,7 +1,7 @@
 // Key bindings: the vocabularies, the defaults that feed the input port, and their file form.
 #include <cstring>
 
-#include "game/configinternal.h"
+#include "game/options/configinternal.h"
 #include "game_fixture.h"
 
 class KeysTest : public GameTest {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "game/configinternal.h"
+#include "game/options/configinternal.h"
 #include "game_fixture.h"
 
 class LanguageTest : public GameTest {

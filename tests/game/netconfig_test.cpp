@@ -6,7 +6,7 @@
 
 #include "app/console.h"
 #include "app/debugconsole.h"
-#include "game/netconfig.h"
+#include "game/options/netconfig.h"
 #include "game_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/two_writers.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/physicsobj.h"
-#include "game/physicsobjtype.h"
+#include "game/data/physicsobjtype.h"
 #include "script/script.h"
 #include "support/error_capture.h"
 #include "support/flat_floor.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/configinternal.h"
+#include "game/options/configinternal.h"
 #include "game_fixture.h"
 
 static const int32 g_anMissionIds[] = {10, 11, 12, 13, 14, 15, 16, 17};

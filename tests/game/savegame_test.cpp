@@ -1,7 +1,7 @@
 // Save games in the whole program: a generated mission runs, the level is saved into a slot,
 // changed and loaded back; damaged and invalid saves change nothing; a save that fails keeps the
 // slot's last save; the slot list, the newest slot and the menus' natives.
-#include "game/language.h"
+#include "game/options/language.h"
 #include "game/savegame.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@
 #include "app/taskparams.h"
 #include "app/timer.h"
 #include "base/file.h"
-#include "game/config.h"
+#include "game/options/config.h"
 #include "game/game.h"
 #include "game/gameneighbours.h"
 #include "script/script.h"

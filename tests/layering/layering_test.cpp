@@ -136,6 +136,10 @@ TEST(Layering, RulesKeepTheSidesApart) {
         {"converter", "task", true},   {"converter", "app", false},  {"converter", "render", false},
         {"net", "converter", false},   {"launcher", "platform", true}, {"launcher", "base", false},
         {"texthook", "launcher", false}, {"texthook", "app", false},
+        // The gameplay layer stands on the game data and below the menus and the session.
+        {"gameplay", "game", true},    {"game", "gameplay", false},  {"gameplay", "world", true},
+        {"menus", "gameplay", true},   {"gameplay", "menus", false}, {"net", "gameplay", true},
+        {"gameplay", "net", false},    {"world", "game", false},
     };
     Layers tLayers = ParseLayers(ZUL_LAYERS);
     for (const Case& t : tCases)

@@ -17,7 +17,7 @@
 #include "app/levelqtaskid.h"
 #include "app/neighbours.h"
 #include "base/appcontext.h"
-#include "game/aisettings.h"
+#include "game/data/aisettings.h"
 #include "menus/menumanager.h"
 #include "menus/menus.h"
 #include "menus/menuscreen.h"

@@ -11,7 +11,7 @@
 #include "menus/menutext.h"
 #include "menus/inputbox.h"
 #include "menus/listbox.h"
-#include "game/config.h"
+#include "game/options/config.h"
 #include "script/script.h"
 
 TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {

@@ -3,7 +3,7 @@
 // once the screen's fade is complete, and a refill of the data deletes the page.
 #include "widgets_fixture.h"
 
-#include "game/config.h"
+#include "game/options/config.h"
 #include "menus/menustats.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/file.h"
-#include "game/netconfig.h"
+#include "game/options/netconfig.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "netengine.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/netconfig.h"
+#include "game/options/netconfig.h"
 #include "net/netcommand.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/netconfig.h"
+#include "game/options/netconfig.h"
 #include "net/netlog.h"
 #include "netsim.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/app.h"
 #include "base/appcontext.h"
-#include "game/netconfig.h"
+#include "game/options/netconfig.h"
 #include "net/spybrowser.h"
 #include "platform/serverlist/listservice.h"
 #include "support/error_capture.h"

@@ -1,0 +1,203 @@
+// What the game data modules share: their services, handler tables, id constants and script
+// runs, and the one order in which the Flow loads the tables at start-up. The order matters: the
+// ammunition ids must exist before the weapon file names them, and the materials before any
+// script that creates objects of them.
+#include "game/data/gamedata.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "app/taskfiles.h"
+#include "app/taskparams.h"
+#include "base/error.h"
+#include "base/file.h"
+#include "base/mem.h"
+#include "game/data/aisettings.h"
+#include "game/data/ammotype.h"
+#include "game/data/animtrigger.h"
+#include "game/data/humanplayerconfig.h"
+#include "game/data/lodsettings.h"
+#include "game/data/magicobjconfig.h"
+#include "game/data/material.h"
+#include "game/data/physicsobjtype.h"
+#include "game/data/weapontype.h"
+#include "script/script.h"
+
+static const GameDataServices gamedata_tNone = {};
+static const GameDataServices* gamedata_ptServices = &gamedata_tNone;
+
+void GameData_SetServices(const GameDataServices* ptServices) {
+    gamedata_ptServices = ptServices ? ptServices : &gamedata_tNone;
+}
+
+const GameDataServices* GameData_GetServices(void) { return gamedata_ptServices; }
+
+void GameData_Ignore(QTask* ptQTask, void* pxContext) {
+    (void)ptQTask;
+    (void)pxContext;
+}
+
+void GameData_IgnoreNoContext(QTask* ptQTask) { (void)ptQTask; }
+
+QTask* GameData_NewContainer(QTask* ptParent, uint16 eContainerType, const char* zFile) {
+    QTask* ptContainer = QTask_New(ptParent, eContainerType, nullptr, __FILE__, __LINE__);
+    Level_RunScript(zFile, ptContainer, 0);
+    return ptContainer;
+}
+
+void GameData_LinkHandlers(uint16 eQTaskType, const GameDataHandler* atRows, int32 nRows) {
+    for (int32 i = 0; i < nRows; i++) {
+        if (atRows[i].pfHandler)
+            QTask_LinkQTaskEventHandler(eQTaskType, atRows[i].eEvent, atRows[i].pfHandler, __FILE__, __LINE__);
+        else
+            QTask_LinkQTaskEventHandlerNoContext(eQTaskType, atRows[i].eEvent, atRows[i].pfNoContext, __FILE__,
+                                                 __LINE__);
+    }
+}
+
+ParamList* GameData_NewList(const GameDataField* atFields, int32 nFields, int32 nMore) {
+    ParamList* ptList = ParamList_New(nFields + nMore);
+    GameData_AddFields(ptList, atFields, nFields);
+    return ptList;
+}
+
+void GameData_AddFields(ParamList* ptList, const GameDataField* atFields, int32 nFields) {
+    for (int32 i = 0; i < nFields; i++) {
+        const GameDataField& t = atFields[i];
+        if (t.vLowest != 0.0 || t.vHighest != 0.0)
+            ParamList_AddEx(ptList, t.nOffset, t.pfType(), t.zLabel, t.bFlags, t.vLowest, t.vHighest);
+        else
+            ParamList_Add(ptList, t.pfType(), t.zLabel, t.nOffset, t.bFlags, t.pxExtra);
+    }
+}
+
+void GameData_AnswerList(ParamList* ptList, void* pxContext) { *static_cast<ParamList**>(pxContext) = ptList; }
+
+void GameData_RemoveId(GameDataId* ptId) {
+    if (!ptId->isRegistered) return;
+    Script_UnregisterSymbol(ptId->zRegistered);
+    ptId->isRegistered = 0;
+    ptId->zRegistered[0] = 0;
+}
+
+void GameData_UpdateId(GameDataId* ptId, const char* zUndefined) {
+    GameData_RemoveId(ptId);
+    if (!ptId->zId[0] || strcmp(ptId->zId, zUndefined) == 0) return;
+    Script_RegisterIntConstant(ptId->zId, ptId->nIndex);
+    snprintf(ptId->zRegistered, sizeof(ptId->zRegistered), "%s", ptId->zId);
+    ptId->isRegistered = 1;
+}
+
+void GameData_ClearCache(GameDataCache* ptCache) {
+    for (int32 i = 0; i < ptCache->nSize; i++) {
+        ptCache->aptEntry[i] = nullptr;
+        ptCache->aisCached[i] = 0;
+    }
+}
+
+// Every index is checked against the cache's size: indices grow with every Create, so a long
+// run or a large file makes more types than the cache has entries.
+void GameData_ForgetId(GameDataCache* ptCache, int32 nId) {
+    if ((uint32)nId >= (uint32)ptCache->nSize) return;
+    ptCache->aptEntry[nId] = nullptr;
+    ptCache->aisCached[nId] = 0;
+}
+
+QTask* GameData_FindById(GameDataCache* ptCache, int32 nId, QTask* ptContainer, uint16 eEvent) {
+    if ((uint32)nId >= (uint32)ptCache->nSize || !ptContainer) return nullptr;
+    if (ptCache->aisCached[nId]) return ptCache->aptEntry[nId];
+    GameDataIdRequest tRequest = {nId, nullptr, nullptr};
+    QTask_TriggerOptionalEventOnEachChild(ptContainer, eEvent, &tRequest);
+    ptCache->aptEntry[nId] = tRequest.ptResult;
+    ptCache->aisCached[nId] = 1;
+    return tRequest.ptResult;
+}
+
+void GameData_AnswerId(GameDataIdRequest* ptRequest, QTask* ptQTask, int32 nIndex) {
+    if (!ptRequest->ptResult && !ptRequest->zModel && ptRequest->nId == nIndex) ptRequest->ptResult = ptQTask;
+}
+
+QTaskEventHandler GameData_TypeHandler(int32 eType, uint16 eEvent) {
+    if (eType < 0 || eType >= 0xFFFF || !QTaskType_IsUsed((uint16)eType)) return nullptr;
+    return QTask_GetQTaskEventHandler((uint16)eType, eEvent);
+}
+
+void* GameData_ParseTypeBlock(int32 eType, uint16 eSizeEvent, uint16 eParseEvent, ScriptArgList* ptArgs,
+                              int32* pnIndex) {
+    QTaskEventHandler pfSize = GameData_TypeHandler(eType, eSizeEvent);
+    QTaskEventHandler pfParse = GameData_TypeHandler(eType, eParseEvent);
+    if (!pfSize) return nullptr;
+    int32 nSize = 0;
+    pfSize(nullptr, &nSize);
+    if (nSize <= 0) return nullptr;
+    void* pxBlock = MEM_ALLOC(nSize, 16);
+    memset(pxBlock, 0, (size_t)nSize);
+    GameDataParseRequest tRequest = {pxBlock, ptArgs, *pnIndex, 0};
+    if (pfParse) pfParse(nullptr, &tRequest);
+    *pnIndex += tRequest.nConsumed > 0 ? tRequest.nConsumed : 0;
+    return pxBlock;
+}
+
+void GameData_RunScriptOrFail(const char* zFile, const char* zFormat) {
+    Script* ptScript = Script_Load(zFile);
+    if (!ptScript) {
+        Error_Fatal(zFormat, zFile);
+        return;
+    }
+    Script_Run(ptScript);
+    Script_Free(ptScript);
+}
+
+// The listing's callback: folders are listed again with the same callback, so subfolders count.
+static void GameData_ListEntry(const FileDirEntry* ptEntry, void* pxContext) {
+    void (*pfScript)(const char*) = reinterpret_cast<void (*)(const char*)>(pxContext);
+    if (ptEntry->isDirectory)
+        GameData_ListScripts(ptEntry->zFilename, pfScript);
+    else
+        pfScript(ptEntry->zFilename);
+}
+
+void GameData_ListScripts(const char* zPath, void (*pfScript)(const char* zFile)) {
+    Script_DirList(zPath, GameData_ListEntry, reinterpret_cast<void*>(pfScript));
+}
+
+/*
+==============================================================================
+THE FLOW'S SHARE
+==============================================================================
+*/
+void GameData_FlowCreate(QTask* ptFlow) {
+    // The tables' types come with the game's registration hub; a start-up without them (a test of
+    // another subsystem that makes a Flow) has no game data to load.
+    // (Looked up by name: a module's remembered id may be stale in a process that registered and
+    // removed the types before.)
+    for (const char* zType : {"AmmoTypeContainer", "WeaponTypeContainer", "MagicObjConfigContainer",
+                              "ModelLODSettingsContainer", "HumanAIConfig", "HumanPlayerConfig"})
+        if (QTaskType_Find(zType) == QTASK_TYPE_UNDEFINED) return;
+    AmmoType_Load(ptFlow, "LOCAL:weapons/ammo.qsc");
+    WeaponType_Load(ptFlow, "weapons/weapon.qsc");
+    Material_Load("LOCAL:material/material.qsc");
+    MagicObjConfig_RunScript(ptFlow, "magicobjconfig.qsc");
+    MagicObjConfig_RunScript(ptFlow, "editormagicobjconfig.qsc");
+    AnimTrigger_LoadFolder("LOCAL:animtrigger");
+    PhysicsObjType_LoadFolder("LOCAL:physicsobj");
+    LOD_NewGameContainer(ptFlow);
+    AISettings_Load(ptFlow);
+    HumanPlayerConfig_Load(ptFlow, "LOCAL:humanplayer/humanplayer.qsc");
+}
+
+void GameData_FlowDelete(QTask* ptFlow) {
+    (void)ptFlow;
+    PhysicsObjType_DeleteAll();
+}
+
+void GameData_ApplyMission(int32 eDifficulty) {
+    LOD_ApplyAll();
+    AISettings_SetLevelDifficulty(eDifficulty);
+}
+
+void GameData_EndMission(void) {
+    LOD_DeleteMissionContainer();
+    AISettings_SetLevelDifficulty(-1);
+}

@@ -1,0 +1,319 @@
+// Level-of-detail settings: the LODSettings, ModelLODSettings, ModelLODSettingsContainer and
+// LocalModelLODSettingsContainer task types. A model's settings go into the renderer's model
+// registry (a service; without it only the tasks keep them); within one container the first
+// setting of a model is the one applied.
+#include "game/data/lodsettings.h"
+
+#include <cctype>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "app/taskfiles.h"
+#include "app/taskparams.h"
+#include "base/file.h"
+#include "base/qstring.h"
+#include "game/data/gamedata.h"
+#include "world/modelobj.h"
+
+#define LOD_UNITS_PER_METRE 4096.0f
+
+struct LODSettings {
+    QTask tQTask;
+    float avFirstSwitch[3];  // spline, rigid, bone
+    float avCutoff[3];
+    float vRadiusInfluence;  // default 1
+    float vIdealRadius;      // metres, default 4
+};
+
+struct ModelLODSettings {
+    QTask tQTask;
+    char zModel[16];
+    float avDistance[4];  // to detail levels 2 to 5, metres
+    float vCutoff;        // metres; not reset by Create
+};
+
+struct LODContainer {
+    QTask tQTask;
+    uint8 isSave;
+    FileTime tTime;
+    char zPath[256];
+};
+
+static struct {
+    uint16 eSettings, eModel, eContainer, eLocalContainer;
+    ParamList *ptSettingsList, *ptModelList, *ptContainerList;
+    QTask* ptGame;
+    QTask* ptMission;
+    LODGlobals tGlobals;
+} lod;
+
+static const GameDataField lod_atSettings[] = {
+    GAMEDATA_RANGE("Distance to first switch, relative to object radius (Spline Objects)", Real32, LODSettings,
+                   avFirstSwitch[0], 0, 1500),
+    GAMEDATA_RANGE("Distance to first switch, relative to object radius (Rigid Objects)", Real32, LODSettings,
+                   avFirstSwitch[1], 0, 1500),
+    GAMEDATA_RANGE("Distance to first switch, relative to object radius (Bone Objects)", Real32, LODSettings,
+                   avFirstSwitch[2], 0, 1500),
+    GAMEDATA_RANGE("Cutoff distance, relative to object radius (Spline Objects)", Real32, LODSettings, avCutoff[0],
+                   0, 10000),
+    GAMEDATA_RANGE("Cutoff distance, relative to object radius (Rigid Objects)", Real32, LODSettings, avCutoff[1], 0,
+                   10000),
+    GAMEDATA_RANGE("Cutoff distance, relative to object radius (Bone Objects)", Real32, LODSettings, avCutoff[2], 0,
+                   10000),
+    GAMEDATA_RANGE("Degree to which radius affects LOD", Real32, LODSettings, vRadiusInfluence, 0, 1),
+    GAMEDATA_FIELD("Ideal radius", Real32, LODSettings, vIdealRadius),
+};
+
+static const GameDataField lod_atModel[] = {
+    GAMEDATA_FIELD("Model", String16, ModelLODSettings, zModel),
+    GAMEDATA_RANGE("Distance to LOD 2", Real32, ModelLODSettings, avDistance[0], 0, 1000),
+    GAMEDATA_RANGE("Distance to LOD 3", Real32, ModelLODSettings, avDistance[1], 0, 1000),
+    GAMEDATA_RANGE("Distance to LOD 4", Real32, ModelLODSettings, avDistance[2], 0, 1000),
+    GAMEDATA_RANGE("Distance to LOD 5", Real32, ModelLODSettings, avDistance[3], 0, 1000),
+    GAMEDATA_RANGE("Distance to cutoff", Real32, ModelLODSettings, vCutoff, 0, 100000),
+};
+
+static const GameDataField lod_atContainer[] = {
+    {"Save", ParamType_PushButton, (int32)offsetof(LODContainer, isSave), 6, 0.0, 0.0, nullptr},
+    {"Path", ParamType_String256, (int32)offsetof(LODContainer, zPath), 3, 0.0, 0.0, nullptr},
+};
+
+static ModelLODSettings* AsModel(QTask* ptQTask) { return reinterpret_cast<ModelLODSettings*>(ptQTask); }
+
+/*
+==============================================================================
+LODSETTINGS
+==============================================================================
+*/
+static void LODSettings_Create(QTask* ptQTask, void* pxContext) {
+    (void)pxContext;
+    LODSettings* ptSettings = reinterpret_cast<LODSettings*>(ptQTask);
+    for (int32 i = 0; i < 3; i++) ptSettings->avFirstSwitch[i] = ptSettings->avCutoff[i] = 0.0f;
+    ptSettings->vRadiusInfluence = 1.0f;
+    ptSettings->vIdealRadius = 4.0f;
+}
+
+static void LODSettings_UpdateInternalData(QTask* ptQTask, void* pxContext) {
+    (void)pxContext;
+    LODSettings* ptSettings = reinterpret_cast<LODSettings*>(ptQTask);
+    for (int32 i = 0; i < 3; i++) {
+        lod.tGlobals.avFirstSwitch[i] = ptSettings->avFirstSwitch[i] * 0.02f;
+        lod.tGlobals.avCutoff[i] = ptSettings->avCutoff[i] * 0.02f;
+    }
+    // The rigid objects' cut-off is the model objects' own.
+    ModelObj_SetCutoffFactor(lod.tGlobals.avCutoff[1]);
+    lod.tGlobals.vRadiusInfluence = ptSettings->vRadiusInfluence;
+    lod.tGlobals.vIdealRadius = ptSettings->vIdealRadius * LOD_UNITS_PER_METRE;
+}
+
+/*
+==============================================================================
+MODELLODSETTINGS
+==============================================================================
+*/
+static void ModelLODSettings_Create(QTask* ptQTask, void* pxContext) {
+    (void)pxContext;
+    ModelLODSettings* ptModel = AsModel(ptQTask);
+    ptModel->zModel[0] = 0;
+    for (float& v : ptModel->avDistance) v = 0.0f;
+}
+
+// The first ModelLODSettings below ptRoot (depth first, in order) named zModel, other than ptSkip;
+// isNoCase folds letters.
+static ModelLODSettings* ModelLODSettings_FindBelow(QTask* ptRoot, const char* zModel, QTask* ptSkip, int isNoCase,
+                                                    int isDeep) {
+    for (QTask* ptChild = QTask_GetFirstChild(ptRoot); ptChild; ptChild = QTask_GetNextSibling(ptChild)) {
+        if (ptChild != ptSkip && QTask_GetType(ptChild) == lod.eModel) {
+            const char* zName = AsModel(ptChild)->zModel;
+            if (isNoCase ? String_CompareNoCase(zName, zModel) == 0 : strcmp(zName, zModel) == 0)
+                return AsModel(ptChild);
+        }
+        if (isDeep) {
+            ModelLODSettings* ptFound = ModelLODSettings_FindBelow(ptChild, zModel, ptSkip, isNoCase, isDeep);
+            if (ptFound) return ptFound;
+        }
+    }
+    return nullptr;
+}
+
+static void ModelLODSettings_UpdateInternalData(QTask* ptQTask, void* pxContext) {
+    (void)pxContext;
+    ModelLODSettings* ptModel = AsModel(ptQTask);
+    size_t nLength = strlen(ptModel->zModel);
+    while (nLength > 0 && isspace((unsigned char)ptModel->zModel[nLength - 1])) ptModel->zModel[--nLength] = 0;
+    // A model set twice under one container: the first setting is the one applied.
+    QTask* ptParent = QTask_GetParent(ptQTask);
+    if (ptModel->zModel[0] && ptParent) {
+        ModelLODSettings* ptFirst = ModelLODSettings_FindBelow(ptParent, ptModel->zModel, nullptr, 1, 1);
+        if (ptFirst && ptFirst != ptModel) return;
+    }
+    for (int32 i = 1; i < 4; i++)
+        if (ptModel->avDistance[i] < ptModel->avDistance[i - 1]) ptModel->avDistance[i] = ptModel->avDistance[i - 1];
+    if (ptModel->vCutoff < ptModel->avDistance[3]) ptModel->vCutoff = ptModel->avDistance[3];
+    const GameDataServices* ptServices = GameData_GetServices();
+    GameModelLOD* ptRecord = ptServices->pfFindModelLOD ? ptServices->pfFindModelLOD(ptModel->zModel) : nullptr;
+    if (!ptRecord) return;
+    ptRecord->isOwnSettings = 1;
+    for (int32 i = 0; i < 4; i++) ptRecord->avSwitch[i] = ptModel->avDistance[i] * LOD_UNITS_PER_METRE;
+    ptRecord->vCutoff = ptModel->vCutoff * LOD_UNITS_PER_METRE;
+}
+
+// The model gets the other setting of its name back: the game-wide one, then the mission's over
+// it; without either it has no settings of its own.
+static void ModelLODSettings_Delete(QTask* ptQTask) {
+    ModelLODSettings* ptModel = AsModel(ptQTask);
+    const GameDataServices* ptServices = GameData_GetServices();
+    GameModelLOD* ptRecord = ptServices->pfFindModelLOD ? ptServices->pfFindModelLOD(ptModel->zModel) : nullptr;
+    if (!ptRecord) return;
+    ModelLODSettings* ptGame =
+        lod.ptGame ? ModelLODSettings_FindBelow(lod.ptGame, ptModel->zModel, ptQTask, 0, 0) : nullptr;
+    ModelLODSettings* ptMission =
+        lod.ptMission ? ModelLODSettings_FindBelow(lod.ptMission, ptModel->zModel, ptQTask, 0, 0) : nullptr;
+    if (ptGame) ModelLODSettings_UpdateInternalData(&ptGame->tQTask, nullptr);
+    if (ptMission) ModelLODSettings_UpdateInternalData(&ptMission->tQTask, nullptr);
+    if (!ptGame && !ptMission) ptRecord->isOwnSettings = 0;
+}
+
+// The information text goes back through the data pointer; nothing without the model.
+static void ModelLODSettings_PrintQTaskInfo(QTask* ptQTask, void* pxContext) {
+    static char zText[64];
+    const GameDataServices* ptServices = GameData_GetServices();
+    GameModelLOD* ptRecord = ptServices->pfFindModelLOD ? ptServices->pfFindModelLOD(AsModel(ptQTask)->zModel) : nullptr;
+    if (!ptRecord) return;
+    snprintf(zText, sizeof(zText), "Number of LODs: %d", ptRecord->nLevels);
+    *static_cast<const char**>(pxContext) = zText;
+}
+
+/*
+==============================================================================
+CONTAINERS
+==============================================================================
+*/
+// Runs the container's script into it; a missing script is no error.
+static void LODContainer_Load(LODContainer* ptContainer) {
+    Level_RunScript(ptContainer->zPath, &ptContainer->tQTask, 0);
+    File_GetFileTime(&ptContainer->tTime, ptContainer->zPath);
+}
+
+static void LODContainer_Create(QTask* ptQTask, void* pxContext) {
+    (void)pxContext;
+    LODContainer* ptContainer = reinterpret_cast<LODContainer*>(ptQTask);
+    ptContainer->isSave = 0;
+    snprintf(ptContainer->zPath, sizeof(ptContainer->zPath), "lod.qsc");
+    lod.ptGame = ptQTask;
+    LODContainer_Load(ptContainer);
+}
+
+static void LODContainer_Delete(QTask* ptQTask) {
+    if (lod.ptGame == ptQTask) lod.ptGame = nullptr;
+}
+
+static void LocalLODContainer_Create(QTask* ptQTask, void* pxContext) {
+    (void)pxContext;
+    LODContainer* ptContainer = reinterpret_cast<LODContainer*>(ptQTask);
+    ptContainer->isSave = 0;
+    snprintf(ptContainer->zPath, sizeof(ptContainer->zPath), "MISSION:lod.qsc");
+    lod.ptMission = ptQTask;
+}
+
+static void LocalLODContainer_Delete(QTask* ptQTask) {
+    if (lod.ptMission == ptQTask) lod.ptMission = nullptr;
+}
+
+static void LocalLODContainer_AfterLoad(QTask* ptQTask) { LODContainer_Load(reinterpret_cast<LODContainer*>(ptQTask)); }
+
+#define LOD_ANSWER_LIST(name, list)                      \
+    static void name(QTask* ptQTask, void* pxContext) {  \
+        (void)ptQTask;                                   \
+        GameData_AnswerList(lod.list, pxContext);        \
+    }
+LOD_ANSWER_LIST(LODSettings_GetParameterList, ptSettingsList)
+LOD_ANSWER_LIST(ModelLODSettings_GetParameterList, ptModelList)
+LOD_ANSWER_LIST(LODContainer_GetParameterList, ptContainerList)
+
+/*
+==============================================================================
+REGISTRATION AND OPERATIONS
+==============================================================================
+*/
+void LODSettings_RegisterTaskTypes(void) {
+    uint16 eBase = QTask_GetBaseType();
+    lod.eSettings = QTaskType_New("LODSettings", (int32)sizeof(LODSettings), eBase, 0, 0);
+    lod.eModel = QTaskType_New("ModelLODSettings", (int32)sizeof(ModelLODSettings), eBase, 0, 0);
+    lod.eContainer = QTaskType_New("ModelLODSettingsContainer", (int32)sizeof(LODContainer), eBase, 0, 0);
+    lod.eLocalContainer =
+        QTaskType_New("LocalModelLODSettingsContainer", (int32)sizeof(LODContainer), lod.eContainer, 0, 0);
+    uint16 eUpdate = TaskParams_GetUpdateInternalDataEvent(), eList = TaskParams_GetParameterListEvent();
+    const GameDataHandler atSettings[] = {
+        {QTASK_EVENT_CREATE, LODSettings_Create, nullptr},
+        {eUpdate, LODSettings_UpdateInternalData, nullptr},
+        {eList, LODSettings_GetParameterList, nullptr},
+    };
+    GAMEDATA_LINK(lod.eSettings, atSettings);
+    const GameDataHandler atModel[] = {
+        {QTASK_EVENT_CREATE, ModelLODSettings_Create, nullptr},
+        {QTASK_EVENT_DELETE, nullptr, ModelLODSettings_Delete},
+        {eUpdate, ModelLODSettings_UpdateInternalData, nullptr},
+        {eList, ModelLODSettings_GetParameterList, nullptr},
+        {TaskFiles_GetPrintQTaskInfoEvent(), ModelLODSettings_PrintQTaskInfo, nullptr},
+    };
+    GAMEDATA_LINK(lod.eModel, atModel);
+    TaskFiles_LinkAllowSaveAll(lod.eModel);
+    const GameDataHandler atContainer[] = {
+        {QTASK_EVENT_CREATE, LODContainer_Create, nullptr},
+        {QTASK_EVENT_DELETE, nullptr, LODContainer_Delete},
+        {eUpdate, GameData_Ignore, nullptr},
+        {eList, LODContainer_GetParameterList, nullptr},
+    };
+    GAMEDATA_LINK(lod.eContainer, atContainer);
+    // The mission's container inherits the list and the update; its own Create, Delete and load.
+    const GameDataHandler atLocal[] = {
+        {QTASK_EVENT_CREATE, LocalLODContainer_Create, nullptr},
+        {QTASK_EVENT_DELETE, nullptr, LocalLODContainer_Delete},
+        {TaskFiles_GetUpdateInternalDataAfterLoadEvent(), nullptr, LocalLODContainer_AfterLoad},
+    };
+    GAMEDATA_LINK(lod.eLocalContainer, atLocal);
+    TaskFiles_LinkAllowSaveNoChildren(lod.eLocalContainer);
+    lod.ptSettingsList = GAMEDATA_LIST(lod_atSettings, 0);
+    lod.ptModelList = GAMEDATA_LIST(lod_atModel, 0);
+    lod.ptContainerList = GAMEDATA_LIST(lod_atContainer, 0);
+    lod.ptGame = lod.ptMission = nullptr;
+}
+
+void LODSettings_UnregisterTaskTypes(void) {
+    ParamList_Free(lod.ptContainerList);
+    ParamList_Free(lod.ptModelList);
+    ParamList_Free(lod.ptSettingsList);
+    lod.ptContainerList = lod.ptModelList = lod.ptSettingsList = nullptr;
+    QTaskType_Delete(lod.eLocalContainer);
+    lod.eLocalContainer = QTASK_TYPE_UNDEFINED;  // a later type may take the id
+    QTaskType_Delete(lod.eContainer);
+    lod.eContainer = QTASK_TYPE_UNDEFINED;  // a later type may take the id
+    QTaskType_Delete(lod.eModel);
+    lod.eModel = QTASK_TYPE_UNDEFINED;  // a later type may take the id
+    QTaskType_Delete(lod.eSettings);
+    lod.eSettings = QTASK_TYPE_UNDEFINED;  // a later type may take the id
+}
+
+QTask* LOD_NewGameContainer(QTask* ptParent) { return QTask_New(ptParent, lod.eContainer, nullptr, __FILE__, __LINE__); }
+
+void LOD_ApplyAll(void) {
+    int32 isLoading = 0;
+    for (QTask* ptContainer : {lod.ptGame, lod.ptMission})
+        if (ptContainer)
+            QTask_TriggerEventRecursive(ptContainer, TaskParams_GetUpdateInternalDataEvent(), &isLoading);
+}
+
+void LOD_DeleteMissionContainer(void) {
+    if (lod.ptMission) QTask_Delete(lod.ptMission);
+}
+
+const LODGlobals* LOD_GetGlobals(void) { return &lod.tGlobals; }
+QTask* LOD_GetGameContainer(void) { return lod.ptGame; }
+QTask* LOD_GetMissionContainer(void) { return lod.ptMission; }
+uint16 LODSettings_GetType(void) { return lod.eSettings; }
+uint16 ModelLODSettings_GetType(void) { return lod.eModel; }
+uint16 ModelLODSettingsContainer_GetType(void) { return lod.eContainer; }
+uint16 LocalModelLODSettingsContainer_GetType(void) { return lod.eLocalContainer; }

@@ -1,0 +1,55 @@
+// The weapon types' human animation tables: each type keeps two WeaponTypeAnim tasks, the
+// soldiers' and the player's, bound to the skeletons of their models once the level's models are
+// in; the look-ups go through the game data's services of the animation module.
+#include "game/data/weapontype.h"
+
+#include "base/error.h"
+
+// The table of the type bound to the skeleton: the soldier's first, then the player's.
+static QTask* WeaponType_BoundTable(void* pxSkeleton, WeaponType* ptType) {
+    const GameDataServices* ptServices = GameData_GetServices();
+    if (!ptServices->pfWeaponAnimIsBoundTo) return nullptr;
+    for (QTask* ptTable : ptType->aptAnimTable)
+        if (ptTable && ptServices->pfWeaponAnimIsBoundTo(ptTable, pxSkeleton)) return ptTable;
+    return nullptr;
+}
+
+void* WeaponType_FindAnim(void* pxSkeleton, WeaponType* ptType, int32 n, int32* pnLength) {
+    const GameDataServices* ptServices = GameData_GetServices();
+    QTask* ptTable = WeaponType_BoundTable(pxSkeleton, ptType);
+    int32 nLength = 0;
+    void* pxAnim = ptTable && ptServices->pfWeaponAnimEntry ? ptServices->pfWeaponAnimEntry(ptTable, n + 10, &nLength)
+                                                             : nullptr;
+    if (pnLength) *pnLength = nLength;
+    return pxAnim;
+}
+
+int32 WeaponType_FindAnimIndex(void* pxSkeleton, WeaponType* ptType, const char* zName) {
+    const GameDataServices* ptServices = GameData_GetServices();
+    QTask* ptTable = WeaponType_BoundTable(pxSkeleton, ptType);
+    return ptTable && ptServices->pfWeaponAnimFindIndex ? ptServices->pfWeaponAnimFindIndex(ptTable, zName) : 0;
+}
+
+struct WeaponTypeBindPass {
+    int32 nTable;
+    void* pxSkeleton;
+};
+
+static void WeaponType_BindOne(WeaponType* ptType, void* pxData) {
+    const WeaponTypeBindPass* ptPass = static_cast<const WeaponTypeBindPass*>(pxData);
+    QTask* ptTable = ptType->aptAnimTable[ptPass->nTable];
+    if (ptTable) GameData_GetServices()->pfWeaponAnimBind(ptTable, ptPass->pxSkeleton);
+}
+
+void WeaponType_BindAnimations(void) {
+    const GameDataServices* ptServices = GameData_GetServices();
+    if (!ptServices->pfFindModelSkeleton || !ptServices->pfWeaponAnimBind) return;
+    WeaponTypeBindPass tPass = {0, ptServices->pfFindModelSkeleton("000_01_1")};
+    if (tPass.pxSkeleton) WeaponType_EnumerateTypes(WeaponType_BindOne, &tPass);
+    tPass = {1, ptServices->pfFindModelSkeleton("holst_1")};
+    if (!tPass.pxSkeleton) {
+        Error_Fatal("No holst_1 model found");
+        return;
+    }
+    WeaponType_EnumerateTypes(WeaponType_BindOne, &tPass);
+}
