@@ -15,8 +15,8 @@
 #include <random>
 #include <vector>
 
-#include "game/physicsobj.h"
-#include "game/data/physicsobjtype.h"
+#include "world/physics/physicsobj.h"
+#include "world/physics/physicsobjtype.h"
 #include "script/script.h"
 #include "task/qtask.h"
 #include "world/modelobj.h"

@@ -322,6 +322,25 @@ MTPMesh* MTP_FindModelResource(const char* zName) {
     return nullptr;
 }
 
+int MTP_GetModelVertex(const char* zModel, int32 nVertex, float* avXYZ) {
+    MTPMesh* ptMesh = MTP_FindModelResource(zModel);
+    if (!ptMesh || !ptMesh->ptHeader || nVertex < 0) return 0;
+    const ModelFileMesh* ptFile = &ptMesh->ptHeader->tFile;
+    // Past the model's own vertices a bone mesh keeps its extra influences: not positions of its own.
+    if ((uint32)nVertex >= ptFile->nVertices) return 0;
+    if (ptFile->eType == MODELFILE_MESH_BONE) {
+        if ((size_t)nVertex >= ptFile->atBoneVertex.size()) return 0;
+        memcpy(avXYZ, ptFile->atBoneVertex[(size_t)nVertex].tPosition, 3 * sizeof(float));
+        return 1;
+    }
+    // Rigid vertices are 8 floats, lightmap vertices 7; the position comes first in both.
+    size_t nStride = ptFile->eType == MODELFILE_MESH_LIGHTMAP ? 7 : 8;
+    if (ptFile->eType != MODELFILE_MESH_RIGID && ptFile->eType != MODELFILE_MESH_LIGHTMAP) return 0;
+    if ((size_t)nVertex >= ptFile->avVertex.size() / nStride) return 0;
+    memcpy(avXYZ, &ptFile->avVertex[(size_t)nVertex * nStride], 3 * sizeof(float));
+    return 1;
+}
+
 MTPVirModelInstance* MTP_FindVirModelInstance(const char* zName) {
     for (MTPFile* ptFile : mtp.atFile)
         for (MTPVirModelInstance* ptInstance : ptFile->atInstance)

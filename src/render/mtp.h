@@ -132,6 +132,9 @@ LODVirModel* MTP_GetSkyVirModel(void);
 
 MTPShadowVolume* MTP_FindShadowVolume(const char* zName);
 MTPMesh* MTP_FindModelResource(const char* zName);
+// The position of vertex nVertex of a loaded model's mesh (x, y, z in model units); 0 when no
+// loaded model has that name or the mesh has no such vertex.
+int MTP_GetModelVertex(const char* zModel, int32 nVertex, float* avXYZ);
 MTPVirModelInstance* MTP_FindVirModelInstance(const char* zName);
 
 LODVirModel* MTP_GetVirModelTable(void);

@@ -29,7 +29,7 @@
 #include "game/data/lodsettings.h"
 #include "game/data/magicobjconfig.h"
 #include "game/data/material.h"
-#include "game/data/physicsobjtype.h"
+#include "world/physics/physicsobjtype.h"
 #include "game/data/weapontype.h"
 #include "script/script.h"
 #include "support/error_capture.h"
@@ -45,7 +45,6 @@ inline std::vector<std::string>& GameDataLog() {
 // The fakes' shared state: the model registry, model vertices and what the player module got.
 struct GameDataFakes {
     std::map<std::string, GameModelLOD> tModels;
-    std::vector<float> avBarrel = {0, 0, 0, 1, 2, 3, 5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // 7 vertices
     HumanPlayerConfigItem tPlayer{};
     int32 nPlayerUpdates = 0;
     float aavDamage[AISETTINGS_SOLDIER_TYPES][AISETTINGS_ZONES] = {};
@@ -156,12 +155,6 @@ private:
         auto it = Fakes().tModels.find(zModel);
         return it == Fakes().tModels.end() ? nullptr : &it->second;
     }
-    static int ModelVertices(const char* zModel, const float** ppvXYZ, int32* pnCount) {
-        if (std::string(zModel) != "barrel_1") return 0;
-        *ppvXYZ = Fakes().avBarrel.data();
-        *pnCount = (int32)Fakes().avBarrel.size() / 3;
-        return 1;
-    }
     static void PlayerSetConfig(const HumanPlayerConfigItem* ptItem) {
         Fakes().tPlayer = *ptItem;
         Fakes().nPlayerUpdates++;
@@ -198,7 +191,7 @@ private:
         (void)ptTable;
         return std::string(zName) == "fire" ? 12 : 0;
     }
-    const GameDataServices tServices = {FindModel,     ModelVertices, MagicCount,    MagicName, PlayerSetConfig,
+    const GameDataServices tServices = {FindModel,     MagicCount,    MagicName, PlayerSetConfig,
                                         SoldierDamage, FindAnimation, FindSkeleton,  AnimBind,  AnimIsBoundTo,
                                         AnimEntry,     AnimFindIndex};
 
@@ -259,7 +252,7 @@ private:
                                     [](QTask*, void* px) { *static_cast<int32*>(px) = (int32)sizeof(int32); },
                                     __FILE__, __LINE__);
         QTask_LinkQTaskEventHandler(eReact, AnimTrigger_GetParseEvent(), [](QTask*, void* px) {
-            GameDataParseRequest* pt = static_cast<GameDataParseRequest*>(px);
+            DataScriptParseRequest* pt = static_cast<DataScriptParseRequest*>(px);
             *static_cast<int32*>(pt->pxBlock) = Script_GetIntArg(pt->ptArgs, pt->nIndex);
             pt->nConsumed = 1;
         }, __FILE__, __LINE__);
@@ -274,7 +267,7 @@ private:
                                     [](QTask*, void* px) { *static_cast<int32*>(px) = (int32)sizeof(int32); },
                                     __FILE__, __LINE__);
         QTask_LinkQTaskEventHandler(eSim, PhysicsObjType_GetParseEvent(), [](QTask*, void* px) {
-            GameDataParseRequest* pt = static_cast<GameDataParseRequest*>(px);
+            DataScriptParseRequest* pt = static_cast<DataScriptParseRequest*>(px);
             *static_cast<int32*>(pt->pxBlock) = Script_GetIntArg(pt->ptArgs, pt->nIndex);
         }, __FILE__, __LINE__);
         QTask_LinkQTaskEventHandler(eSim, PhysicsObjType_GetDeleteEvent(), [](QTask*, void* px) {
@@ -283,7 +276,7 @@ private:
     }
 
     static void ParseTwoInts(QTask*, void* px) {
-        GameDataParseRequest* pt = static_cast<GameDataParseRequest*>(px);
+        DataScriptParseRequest* pt = static_cast<DataScriptParseRequest*>(px);
         int32* an = static_cast<int32*>(pt->pxBlock);
         an[0] = Script_GetIntArg(pt->ptArgs, pt->nIndex);
         an[1] = Script_GetIntArg(pt->ptArgs, pt->nIndex + 1);

@@ -157,11 +157,12 @@ TEST_F(GameDataTablesTest, PhysicsTypesFoundByModel) {
     EXPECT_NE(ptOther, ptCrate);
     EXPECT_NE(PhysicsObjType_Find("car_1"), nullptr);  // from the subfolder
     EXPECT_EQ(PhysicsObjType_Find("CAR_1"), nullptr);
-    // One size 0: all three from the contact points (vertex 7 is past the model: the origin).
+    // One size 0: all three from the contact points; a model that is not loaded has none of their
+    // vertices, so every point is the origin (the sizes from real models: tests/world).
     const float* avBarrel = PhysicsObjType_GetSize(PhysicsObjType_Find("barrel_1"));
-    EXPECT_FLOAT_EQ(avBarrel[0], 1.0f);
-    EXPECT_FLOAT_EQ(avBarrel[1], 2.0f);
-    EXPECT_FLOAT_EQ(avBarrel[2], 3.0f);
+    EXPECT_FLOAT_EQ(avBarrel[0], 0.0f);
+    EXPECT_FLOAT_EQ(avBarrel[1], 0.0f);
+    EXPECT_FLOAT_EQ(avBarrel[2], 0.0f);
     PhysicsObjType_DeleteAll();
     EXPECT_EQ(PhysicsObjType_GetCount(), 0);
     EXPECT_EQ(GameDataLog(), std::vector<std::string>({"delete crate_1"}));

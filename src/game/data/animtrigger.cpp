@@ -28,7 +28,7 @@ static ScriptValue* AnimTrigger_NativeDefine(ScriptValue* ptResult, void* pxCont
     ptEntry->eType = (uint16)eType;
     int32 nIndex = 2;
     ptEntry->pxParameters =
-        GameData_ParseTypeBlock(eType, animtrigger.eParameterSize, animtrigger.eParse, ptArgs, &nIndex);
+        DataScript_ParseTypeBlock(eType, animtrigger.eParameterSize, animtrigger.eParse, ptArgs, &nIndex);
     animtrigger.nCount++;
     return ScriptValue_SetInt(ptResult, 1);
 }
@@ -57,16 +57,16 @@ void AnimTrigger_FreeAll(void) {
 }
 
 void AnimTrigger_ParseConfigFile(const char* zFile) {
-    GameData_RunScriptOrFail(zFile, "AnimTrigger_ParseConfigFile(): Couldn't load script: %s");
+    DataScript_RunOrFail(zFile, "AnimTrigger_ParseConfigFile(): Couldn't load script: %s");
 }
 
-void AnimTrigger_LoadFolder(const char* zPath) { GameData_ListScripts(zPath, AnimTrigger_ParseConfigFile); }
+void AnimTrigger_LoadFolder(const char* zPath) { DataScript_ListScripts(zPath, AnimTrigger_ParseConfigFile); }
 
 void AnimTrigger_Fire(int32 nKey, QTask* ptQTask, void* pxData) {
     for (int32 i = 0; i < animtrigger.nCount; i++) {
         AnimTriggerEntry* ptEntry = &animtrigger.atEntry[i];
         if (ptEntry->nKey != nKey) continue;
-        QTaskEventHandler pf = GameData_TypeHandler(ptEntry->eType, animtrigger.eTrigger);
+        QTaskEventHandler pf = DataScript_TypeHandler(ptEntry->eType, animtrigger.eTrigger);
         AnimTriggerRequest tRequest = {nKey, ptEntry->pxParameters, ptQTask, pxData};
         if (pf) pf(nullptr, &tRequest);
         return;

@@ -20,7 +20,7 @@
 #include "game/data/lodsettings.h"
 #include "game/data/magicobjconfig.h"
 #include "game/data/material.h"
-#include "game/data/physicsobjtype.h"
+#include "world/physics/physicsobjtype.h"
 #include "game/data/weapontype.h"
 #include "script/script.h"
 
@@ -116,50 +116,6 @@ QTask* GameData_FindById(GameDataCache* ptCache, int32 nId, QTask* ptContainer, 
 
 void GameData_AnswerId(GameDataIdRequest* ptRequest, QTask* ptQTask, int32 nIndex) {
     if (!ptRequest->ptResult && !ptRequest->zModel && ptRequest->nId == nIndex) ptRequest->ptResult = ptQTask;
-}
-
-QTaskEventHandler GameData_TypeHandler(int32 eType, uint16 eEvent) {
-    if (eType < 0 || eType >= 0xFFFF || !QTaskType_IsUsed((uint16)eType)) return nullptr;
-    return QTask_GetQTaskEventHandler((uint16)eType, eEvent);
-}
-
-void* GameData_ParseTypeBlock(int32 eType, uint16 eSizeEvent, uint16 eParseEvent, ScriptArgList* ptArgs,
-                              int32* pnIndex) {
-    QTaskEventHandler pfSize = GameData_TypeHandler(eType, eSizeEvent);
-    QTaskEventHandler pfParse = GameData_TypeHandler(eType, eParseEvent);
-    if (!pfSize) return nullptr;
-    int32 nSize = 0;
-    pfSize(nullptr, &nSize);
-    if (nSize <= 0) return nullptr;
-    void* pxBlock = MEM_ALLOC(nSize, 16);
-    memset(pxBlock, 0, (size_t)nSize);
-    GameDataParseRequest tRequest = {pxBlock, ptArgs, *pnIndex, 0};
-    if (pfParse) pfParse(nullptr, &tRequest);
-    *pnIndex += tRequest.nConsumed > 0 ? tRequest.nConsumed : 0;
-    return pxBlock;
-}
-
-void GameData_RunScriptOrFail(const char* zFile, const char* zFormat) {
-    Script* ptScript = Script_Load(zFile);
-    if (!ptScript) {
-        Error_Fatal(zFormat, zFile);
-        return;
-    }
-    Script_Run(ptScript);
-    Script_Free(ptScript);
-}
-
-// The listing's callback: folders are listed again with the same callback, so subfolders count.
-static void GameData_ListEntry(const FileDirEntry* ptEntry, void* pxContext) {
-    void (*pfScript)(const char*) = reinterpret_cast<void (*)(const char*)>(pxContext);
-    if (ptEntry->isDirectory)
-        GameData_ListScripts(ptEntry->zFilename, pfScript);
-    else
-        pfScript(ptEntry->zFilename);
-}
-
-void GameData_ListScripts(const char* zPath, void (*pfScript)(const char* zFile)) {
-    Script_DirList(zPath, GameData_ListEntry, reinterpret_cast<void*>(pfScript));
 }
 
 /*

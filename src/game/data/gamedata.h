@@ -18,6 +18,7 @@
 #include <cstddef>
 
 #include "base/qtypes.h"
+#include "app/datascript.h"
 #include "task/qtask.h"
 
 struct FileDirEntry;
@@ -34,8 +35,6 @@ struct GameModelLOD {
 struct GameDataServices {
     // The registry's record of a model, loading the model when needed; null when there is none.
     GameModelLOD* (*pfFindModelLOD)(const char* zModel);
-    // The vertex positions of a model (x, y, z each) and their count; 0 when the model is unknown.
-    int (*pfGetModelVertices)(const char* zModel, const float** ppvXYZ, int32* pnCount);
     // The magic object type table: its current count and the name of an entry ("" when unused).
     int32 (*pfGetMagicObjTypeCount)(void);
     const char* (*pfGetMagicObjTypeName)(int32 nIndex);
@@ -138,31 +137,6 @@ void GameData_ForgetId(GameDataCache* ptCache, int32 nId);
 QTask* GameData_FindById(GameDataCache* ptCache, int32 nId, QTask* ptContainer, uint16 eEvent);
 // The answering side: fills the request when it is still open and the index is its id.
 void GameData_AnswerId(GameDataIdRequest* ptRequest, QTask* ptQTask, int32 nIndex);
-
-// A task type's handler of an event, for calls without a task of its own; null when the number is
-// not a type in use or the type has none.
-QTaskEventHandler GameData_TypeHandler(int32 eType, uint16 eEvent);
-
-// A script-defined record's block of its type's own values: "ParseEffectParameters",
-// "ParseAnimTriggerParameters" and "ParsePhysicsObjType" get the block, the native's arguments,
-// the first argument of the type, and say how many they read.
-struct GameDataParseRequest {
-    void* pxBlock;
-    struct ScriptArgList* ptArgs;
-    int32 nIndex;
-    int32 nConsumed;
-};
-// When the type (in use) handles eSizeEvent, a zeroed block of the size it reports, filled by its
-// eParseEvent from argument *pnIndex on; returns the block (null without the handler) and moves
-// *pnIndex past the arguments the type read.
-void* GameData_ParseTypeBlock(int32 eType, uint16 eSizeEvent, uint16 eParseEvent, struct ScriptArgList* ptArgs,
-                              int32* pnIndex);
-
-// Loads, runs and frees a script; a script that cannot be loaded is fatal with the message
-// zFormat formed with its name.
-void GameData_RunScriptOrFail(const char* zFile, const char* zFormat);
-// Calls pfScript for every script of the folder and of its subfolders, in listing order.
-void GameData_ListScripts(const char* zPath, void (*pfScript)(const char* zFile));
 
 // The Flow's share of the game data: ammunition, weapons, materials, the magic object containers,
 // animation triggers, physics object types, AI settings, player settings and the game-wide

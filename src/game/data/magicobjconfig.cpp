@@ -168,7 +168,7 @@ static void MagicObjConfig_GetParameterList(QTask* ptQTask, void* pxContext) {
 // definition then refers to the new block.
 static void MagicObjConfig_UpdateAfterLoad(QTask* ptQTask) {
     MagicObjConfig* ptConfig = AsConfig(ptQTask);
-    QTaskEventHandler pf = GameData_TypeHandler(ptConfig->eTaskType, magicobjconfig_type.eUpdateTagItems);
+    QTaskEventHandler pf = DataScript_TypeHandler(ptConfig->eTaskType, magicobjconfig_type.eUpdateTagItems);
     if (!pf) return;
     MagicObjTagInfo tInfo{ptQTask, ptQTask};
     pf(ptQTask, &tInfo);

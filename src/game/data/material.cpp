@@ -91,7 +91,7 @@ MATERIAL_NATIVE(Material_NativeDefineGameMaterial) {
         int32 eType = Script_GetIntArg(ptArgs, nIndex++);
         tEffect.eType = (uint16)eType;
         tEffect.pxParameters =
-            GameData_ParseTypeBlock(eType, material.eEffectSize, material.eParseEffect, ptArgs, &nIndex);
+            DataScript_ParseTypeBlock(eType, material.eEffectSize, material.eParseEffect, ptArgs, &nIndex);
     }
     return ScriptValue_SetInt(ptResult, 1);
 }
@@ -127,7 +127,7 @@ void Material_UnregisterNatives(void) {
 
 void Material_Load(const char* zFile) {
     Material_FreeAll();
-    GameData_RunScriptOrFail(zFile, "GameMaterial_LoadParameters: Couldn't load script \"%s\"");
+    DataScript_RunOrFail(zFile, "GameMaterial_LoadParameters: Couldn't load script \"%s\"");
 }
 
 GameMaterial* Material_Get(int32 nIndex) {
@@ -144,7 +144,7 @@ void Material_FillWorldTable(World* ptWorld) {
 void Material_CreateEffect(GameMaterial* ptMaterial, int32 nEffect, MaterialEffectRequest* ptRequest) {
     if ((uint32)nEffect >= 2) return;
     const MaterialEffect* ptEffect = &ptMaterial->atEffect[nEffect];
-    QTaskEventHandler pf = GameData_TypeHandler(ptEffect->eType, material.eCreateEffect);
+    QTaskEventHandler pf = DataScript_TypeHandler(ptEffect->eType, material.eCreateEffect);
     if (!pf) return;
     ptRequest->pxParameters = ptEffect->pxParameters;
     pf(nullptr, ptRequest);

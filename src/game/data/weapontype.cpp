@@ -183,7 +183,7 @@ static QTask* WeaponType_RefTask(QReference* ptRef) { return ptRef ? static_cast
 // A fire type's handler of an event, called without a task of its own; null when the type is not
 // in use or has none.
 static QTaskEventHandler WeaponType_FireHandler(int32 eFireType, uint16 eEvent) {
-    return eFireType == TASKTYPE_NONE ? nullptr : GameData_TypeHandler(eFireType, eEvent);
+    return eFireType == TASKTYPE_NONE ? nullptr : DataScript_TypeHandler(eFireType, eEvent);
 }
 
 QReference* WeaponType_CreateParameters(QTask* ptContainer, int32 eFireType) {

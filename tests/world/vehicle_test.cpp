@@ -1,7 +1,7 @@
 // Vehicles: the vehicle block read from a physics type definition (lengths, half angles, surfaces,
 // too many surfaces), the keyframe snapshot round trip, the camera target, the vehicle criterion
 // of the area activation and the abstract type.
-#include "game/vehicle.h"
+#include "world/physics/vehicle.h"
 
 #include <cstdio>
 

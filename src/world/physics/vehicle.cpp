@@ -1,14 +1,14 @@
 // Vehicles: registration (the type, its criterion and its two events), the set-up and controls,
 // the keyframe snapshot, the vehicle block of a physics type and the vehicle criterion of the
 // area activation. Concrete vehicles of the level objects call these; main thread only.
-#include "game/vehicle.h"
+#include "world/physics/vehicle.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "base/error.h"
-#include "game/data/gamedata.h"
-#include "game/data/physicsobjtype.h"
+#include "app/datascript.h"
+#include "world/physics/physicsobjtype.h"
 #include "script/script.h"
 #include "task/qtasklist.h"
 #include "world/areaactivate.h"
@@ -180,7 +180,7 @@ static void Vehicle_SaveKeyframeHandler(QTask* ptQTask, void* pxContext) {
 
 static void Vehicle_ParseTypeHandler(QTask* ptQTask, void* pxContext) {
     (void)ptQTask;
-    GameDataParseRequest* R = static_cast<GameDataParseRequest*>(pxContext);
+    DataScriptParseRequest* R = static_cast<DataScriptParseRequest*>(pxContext);
     int32 nIndex = R->nIndex;
     PhysicsObjType_ParseParameters(R->ptArgs, static_cast<VehiclePhysicsType*>(R->pxBlock), &nIndex);
     R->nConsumed = nIndex - R->nIndex;

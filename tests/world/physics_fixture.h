@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "game/physicsobj.h"
-#include "game/data/physicsobjtype.h"
+#include "world/physics/physicsobj.h"
+#include "world/physics/physicsobjtype.h"
 #include "script/script.h"
 #include "support/error_capture.h"
 #include "support/flat_floor.h"

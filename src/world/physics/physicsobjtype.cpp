@@ -1,14 +1,15 @@
 // Physics object types: the native DefinePhysicsObjType and the table of 100 records it fills.
 // A model defined twice ends the program; a definition beyond the table or with more than 16
 // contact points is refused with a message, so neither is written past its end.
-#include "game/data/physicsobjtype.h"
+#include "world/physics/physicsobjtype.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "base/error.h"
 #include "base/mem.h"
-#include "game/data/gamedata.h"
+#include "render/mtp.h"
+#include "app/datascript.h"
 #include "script/script.h"
 #include "task/qtask.h"
 
@@ -57,7 +58,7 @@ static ScriptValue* PhysicsObjType_NativeDefine(ScriptValue* ptResult, void* pxC
     for (float& v : tType.avAfterPoints) v = (float)Script_GetFloatArg(ptArgs, nIndex++);
     PhysicsObjType* ptType = &physicsobjtype.atType[physicsobjtype.nCount];
     *ptType = tType;
-    ptType->pxTypeBlock = GameData_ParseTypeBlock(eType, physicsobjtype.eSize, physicsobjtype.eParse, ptArgs, &nIndex);
+    ptType->pxTypeBlock = DataScript_ParseTypeBlock(eType, physicsobjtype.eSize, physicsobjtype.eParse, ptArgs, &nIndex);
     physicsobjtype.nCount++;
     return ScriptValue_SetInt(ptResult, 1);
 }
@@ -85,19 +86,13 @@ PhysicsObjType* PhysicsObjType_Find(const char* zModel) {
 }
 
 // The extent of the contact points on the model; a point whose vertex the model does not have
-// (or a model that is not there) counts as the origin.
+// (or a model that is not loaded) counts as the origin.
 static void PhysicsObjType_ComputeSize(PhysicsObjType* ptType) {
-    const GameDataServices* ptServices = GameData_GetServices();
-    const float* pvXYZ = nullptr;
-    int32 nVertices = 0;
-    if (!ptServices->pfGetModelVertices || !ptServices->pfGetModelVertices(ptType->zModel, &pvXYZ, &nVertices))
-        nVertices = 0;
     float avLow[3] = {0, 0, 0}, avHigh[3] = {0, 0, 0};
     for (int32 i = 0; i < ptType->nPoints; i++) {
-        int32 nVertex = ptType->atPoint[i].nVertex;
         float avPoint[3] = {0, 0, 0};
-        if (nVertex >= 0 && nVertex < nVertices)
-            for (int32 k = 0; k < 3; k++) avPoint[k] = pvXYZ[3 * nVertex + k];
+        if (!MTP_GetModelVertex(ptType->zModel, ptType->atPoint[i].nVertex, avPoint))
+            avPoint[0] = avPoint[1] = avPoint[2] = 0.0f;
         for (int32 k = 0; k < 3; k++) {
             if (i == 0 || avPoint[k] < avLow[k]) avLow[k] = avPoint[k];
             if (i == 0 || avPoint[k] > avHigh[k]) avHigh[k] = avPoint[k];
@@ -115,7 +110,7 @@ const float* PhysicsObjType_GetSize(PhysicsObjType* ptType) {
 void PhysicsObjType_DeleteAll(void) {
     for (int32 i = 0; i < physicsobjtype.nCount; i++) {
         PhysicsObjType* ptType = &physicsobjtype.atType[i];
-        QTaskEventHandler pf = GameData_TypeHandler(ptType->eType, physicsobjtype.eDelete);
+        QTaskEventHandler pf = DataScript_TypeHandler(ptType->eType, physicsobjtype.eDelete);
         if (pf) pf(nullptr, ptType);
         Mem_Free(ptType->pxTypeBlock);
         ptType->pxTypeBlock = nullptr;
@@ -124,10 +119,10 @@ void PhysicsObjType_DeleteAll(void) {
 }
 
 void PhysicsObjType_ParseConfigFile(const char* zFile) {
-    GameData_RunScriptOrFail(zFile, "PhysicsObjType_ParseConfigFile(): Couldn't load script: %s");
+    DataScript_RunOrFail(zFile, "PhysicsObjType_ParseConfigFile(): Couldn't load script: %s");
 }
 
-void PhysicsObjType_LoadFolder(const char* zPath) { GameData_ListScripts(zPath, PhysicsObjType_ParseConfigFile); }
+void PhysicsObjType_LoadFolder(const char* zPath) { DataScript_ListScripts(zPath, PhysicsObjType_ParseConfigFile); }
 
 PhysicsObjType* PhysicsObjType_Get(int32 nIndex) {
     return (uint32)nIndex < (uint32)physicsobjtype.nCount ? &physicsobjtype.atType[nIndex] : nullptr;

@@ -9,7 +9,7 @@
 
 #include "base/qtypes.h"
 #include "base/vector3.h"
-#include "game/physicsobj.h"
+#include "world/physics/physicsobj.h"
 
 #define VEHICLE_CONTROLS 8
 #define VEHICLE_PARAMS 10

@@ -2,14 +2,14 @@
 // and friction, ground following, the move in the octree) and the rest test. The derived types of
 // the weapons and level objects call these from their own handlers; main thread only. Invariant:
 // nContactPoints never exceeds PHYSICSOBJ_MAX_CONTACTS and each step adds at most one force.
-#include "game/physicsobj.h"
+#include "world/physics/physicsobj.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "base/error.h"
 #include "base/mem.h"
-#include "game/data/physicsobjtype.h"
+#include "world/physics/physicsobjtype.h"
 #include "world/world.h"
 #include "world/worldquery.h"
 
