@@ -851,10 +851,11 @@ LOAD QUEUE AND BANS
 void Network_AddToLoadQueue(NetworkContext* ptContext, const SOCKADDR_IN* ptAddress) {
     NetworkAddressText tText(ptAddress);
     NetManager_Logf("Network_AddToLoadQueue: [%s]\n", tText.z);
-    // One entry per host address: a host asking from many ports holds one place, not the server.
+    // One entry per socket address (address and port): two players behind one address (one
+    // router, one machine) are two hosts that load. The places are bounded all the same: a host
+    // is only added while players and loading hosts leave room (Network_ServerInfoRequest).
     for (NetworkLoadEntry& t : ptContext->tLoad) {
-        if (t.tAddress.sin_addr == ptAddress->sin_addr) {
-            t.tAddress = *ptAddress;
+        if (Network_SameAddress(&t.tAddress, ptAddress)) {
             t.nTime = Timer_GetTime();
             return;
         }
@@ -864,7 +865,7 @@ void Network_AddToLoadQueue(NetworkContext* ptContext, const SOCKADDR_IN* ptAddr
 
 void Network_RemoveFromLoadQueue(NetworkContext* ptContext, const SOCKADDR_IN* ptAddress) {
     for (size_t i = 0; i < ptContext->tLoad.size(); i++) {
-        if (ptContext->tLoad[i].tAddress.sin_addr != ptAddress->sin_addr) continue;
+        if (!Network_SameAddress(&ptContext->tLoad[i].tAddress, ptAddress)) continue;
         ptContext->tLoad.erase(ptContext->tLoad.begin() + (ptrdiff_t)i);
         NetManager_Log("Network_RemoveFromLoadQueue: Socket removed from load queue\n");
         return;

@@ -272,6 +272,28 @@ TEST_F(Transport, ServerInfoIsAnsweredAndTheHostWaitsInTheLoadQueue) {
     Network_Stop(ptSearch);
 }
 
+// Two players behind one address (their searches on two ports of it) are two loading hosts; the
+// connect request of one takes only its own place out of the queue.
+TEST_F(Transport, TwoHostsBehindOneAddressHoldTwoPlacesInTheLoadQueue) {
+    Host tFirst, tSecond;
+    NetworkContext* ptFirst = Search(tFirst);
+    NetworkContext* ptSecond = Search(tSecond);
+    ASSERT_NE(ptFirst->tBound.sin_port, ptSecond->tBound.sin_port);
+    Network_SendServerInfoRequest(ptFirst);
+    Network_SendServerInfoRequest(ptSecond);
+    Run(50);
+    Network_RunEnumeration(ptFirst);
+    Network_RunEnumeration(ptSecond);
+    EXPECT_EQ(tFirst.nInfos + tSecond.nInfos, 2);
+    ASSERT_EQ(tServer.ptContext->tLoad.size(), 2u);
+    NetworkHooks tHooks = tSecond.Hooks();
+    tClients[1].ptContext = Network_StartClient(ptSecond, &tHooks);
+    Network_PostLoadServerContact(tClients[1].ptContext, 3, "");
+    ASSERT_EQ(tServer.ptContext->tLoad.size(), 1u);
+    EXPECT_EQ(tServer.ptContext->tLoad[0].tAddress.sin_port, ptFirst->tBound.sin_port);
+    Network_Stop(ptFirst);
+}
+
 TEST_F(Transport, FullLossDropsAllButPacketsToTheOwnAddress) {
     Connect(tClients[0]);
     netconfig.nPacketLoss = 1000;
