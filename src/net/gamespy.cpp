@@ -73,6 +73,8 @@ static double GameSpy_MaxOut(void) {
     return (v < 0.01 ? 0.01 : v) * netconfig.nChoke;
 }
 
+int32 GameSpy_MapTimeMinutes(int32 nMapTimeMs) { return nMapTimeMs > 0 ? nMapTimeMs / 60000 : 0; }
+
 void GameSpy_Basic(std::string* pzOut, void*) {
     QR_AppendPair(pzOut, "gamename", GAMESPY_GAMENAME);
     QR_AppendPair(pzOut, "gamever", App_GetVersionString());
@@ -102,7 +104,7 @@ void GameSpy_Info(std::string* pzOut, void*) {
 void GameSpy_Rules(std::string* pzOut, void*) {
     const NetSession* ptSession = NetManager_GetSession();
     const NetConfig& c = netconfig;
-    GameSpy_Pairf(pzOut, "timelimit", "%d", ptSession->nMapTime > 0 ? ptSession->nMapTime / 60000 : 0);
+    GameSpy_Pairf(pzOut, "timelimit", "%d", GameSpy_MapTimeMinutes(ptSession->nMapTime));
     GameSpy_Pairf(pzOut, "autobalance", "%d", c.isAutoBalance ? 1 : 0);
     GameSpy_Pairf(pzOut, "teamdamage", "%d", c.isTeamDamage ? 1 : 0);
     GameSpy_Pairf(pzOut, "sniper", "%d", c.isAllowSniperRifles ? 1 : 0);
@@ -250,7 +252,7 @@ static void ASE_WantStatus(ASEQuery* ptQuery, void*) {
     ASEQuery_Status(ptQuery, netconfig.zServerName, "teams", GameSpy_MapName(), App_GetVersionString(),
                     netconfig.zPassword[0] ? 1 : 0, ptSession->nPlayers, netconfig.nMaxPlayers);
     char z[16];
-    snprintf(z, sizeof(z), "%d", ptSession->nMapTime);
+    snprintf(z, sizeof(z), "%d", GameSpy_MapTimeMinutes(ptSession->nMapTime));
     ASEQuery_AddRule(ptQuery, "maptime", z);
     snprintf(z, sizeof(z), "%d", netconfig.isAutoBalance);
     ASEQuery_AddRule(ptQuery, "autobalance", z);

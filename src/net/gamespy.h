@@ -59,5 +59,9 @@ void GameSpy_Players(std::string* pzOut, void* pxUser);
 // The game mode reported: "openplaying" while the server runs, "exiting" at its end.
 const char* GameSpy_GetGameMode(void);
 
+// The map's time limit as both services' browsers show it (the "timelimit" and "maptime" rules):
+// whole minutes, the unit of the setting "maptime"; 0 for no limit (the session's -1).
+int32 GameSpy_MapTimeMinutes(int32 nMapTimeMs);
+
 // The second service's team text of a team: "NONE", "ZUL", "Devi" ... cut to four characters.
 void ASE_TeamText(int32 nTeam, char zOut[5]);

@@ -1044,3 +1044,69 @@ TEST_F(Zul2Program, DedicatedServerOfTheBuiltContentServesTheMultiplayerMap) {
         EXPECT_NE(Read(zGame + "/networkconfig.cfg").find("lo activatemap 2\r\n"), std::string::npos);
     }
 }
+
+namespace {
+
+// The answer of a running server on 127.0.0.1 at nPort to a server-list query (the datagram
+// zQuery), up to its "\final\"; empty when none came within nSeconds.
+std::string AskServerList(int nPort, const std::string& zQuery, int nSeconds) {
+    int nOwnPort = 0;
+    int s = BindUdpLoopback(&nOwnPort);
+    if (s < 0) return "";
+    sockaddr_in tServer{};
+    tServer.sin_family = AF_INET;
+    tServer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    tServer.sin_port = htons((uint16_t)nPort);
+    std::string zAnswer;
+    for (int i = 0; i < nSeconds * 4 && zAnswer.find("\\final\\") == std::string::npos; i++) {
+        sendto(s, zQuery.data(), zQuery.size(), 0, (sockaddr*)&tServer, sizeof(tServer));
+        pollfd tPoll{s, POLLIN, 0};
+        if (poll(&tPoll, 1, 250) <= 0) continue;
+        char a[2048];
+        ssize_t n = recv(s, a, sizeof(a), 0);
+        if (n > 0) zAnswer.assign(a, (size_t)n);
+    }
+    close(s);
+    return zAnswer;
+}
+
+}  // namespace
+
+// Both server lists give a browser the map's time limit in minutes, the unit of the "maptime"
+// setting: "\timelimit\" on the game port's status answer, "\maptime\" on the second service's
+// port (the game port + 123).
+TEST_F(Zul2Program, BothServerListsReportTheMapTimeInMinutes) {
+    const int nServerPort = FreePort_Take(), nClientPort = FreePort_Take();
+    ASSERT_GT(nServerPort, 0);
+    PutMission(zDir);
+    WriteSettings(zDir, SettingLines(nServerPort, nClientPort, 150, 0));  // "lo maptime 25"
+    Program tServer = Start({"ServerDedicated", "Level1"}, zDir);
+    const std::string zLog = zDir + "/Multiplayer.log";
+    ASSERT_TRUE(WaitFor(zLog, "ASE link created", 30)) << Read(tServer.zOutput) << Read(zLog);
+    const std::string zStatus = AskServerList(nServerPort, "\\status\\", 10);
+    EXPECT_NE(zStatus.find("\\timelimit\\25\\"), std::string::npos) << zStatus;
+    const std::string zSecond = AskServerList(nServerPort + 123, "s", 10);
+    EXPECT_NE(zSecond.find("\\maptime\\25\\"), std::string::npos) << zSecond;
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+}
+
+// Two players behind one address (two searching sockets of 127.0.0.1) are two hosts that load
+// the map: the next one to ask sees both in the session's count of loading hosts.
+TEST_F(Zul2Program, TwoSearchingPlayersBehindOneAddressAreTwoLoadingHosts) {
+    PutMission(zDir);
+    const int nPort = FreePort_Take();
+    ASSERT_GT(nPort, 0);
+    Program tServer = Start({"ServerDedicated", "Port" + std::to_string(nPort), "Level1"}, zDir);
+    const std::string zLog = zDir + "/Multiplayer.log";
+    ASSERT_TRUE(WaitFor(zLog, "GameStarted true", 30)) << Read(tServer.zOutput) << Read(zLog);
+    NetSession t;
+    ASSERT_TRUE(QuerySession(nPort, &t, 10)) << Read(zLog);
+    EXPECT_EQ((int)t.nLoading, 0);
+    ASSERT_TRUE(QuerySession(nPort, &t, 10));
+    EXPECT_EQ((int)t.nLoading, 1);
+    ASSERT_TRUE(QuerySession(nPort, &t, 10));
+    EXPECT_EQ((int)t.nLoading, 2) << Read(zLog);
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+}

@@ -1,5 +1,5 @@
 // What a server reports to the list services: the players answer by player count, the names as
-// they are reported, and the second service's team field.
+// they are reported, the second service's team field and the map's time limit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,6 +57,16 @@ TEST(GameSpyReport, SecondServiceTeamTextIsFourCharacters) {
         ASE_TeamText(c.nTeam, z);
         EXPECT_STREQ(z, c.zText) << c.nTeam;
     }
+}
+
+// Both services show the map's time limit in whole minutes; a session without a limit (-1, or a
+// negative "maptime" kept as it is) shows 0, as the setting says it.
+TEST(GameSpyReport, MapTimeIsReportedInMinutes) {
+    struct Case {
+        int32 nMapTimeMs, nMinutes;
+    };
+    for (const Case& c : {Case{1500000, 25}, Case{60000, 1}, Case{0, 0}, Case{-1, 0}, Case{-25, 0}})
+        EXPECT_EQ(GameSpy_MapTimeMinutes(c.nMapTimeMs), c.nMinutes) << c.nMapTimeMs;
 }
 
 }  // namespace
