@@ -157,6 +157,7 @@
 #include "menus/listbox.h"
 #include "menus/slidebar.h"
 #include "menus/slotselector.h"
+#include "menus/statusmessagescreen.h"
 #include "menus/modelviewbox.h"
 #include "menus/textboxes.h"
 #include "menus/togglebox.h"
@@ -759,6 +760,7 @@ constexpr GameNeighbours Startup_tGameNeighbours = [] {
     t.pfLoadDebugConsole = DebugConsoleTask_Load;
     t.pfSetCutSceneContext = CutScene_SetGameContext;
     t.pfNewGameScreen = GameScreen_New;
+    t.pfFreeStatusMessages = StatusMessageScreen_FreeMessages;
     t.pfGetListenerSources = GameScreen_GetListenerSources;
     t.pfAddScrollListBoxLine = ScrollListBox_AddLine;
     return t;

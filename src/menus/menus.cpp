@@ -20,6 +20,7 @@
 #include "menus/modelviewbox.h"
 #include "menus/slidebar.h"
 #include "menus/slotselector.h"
+#include "menus/statusmessagescreen.h"
 #include "menus/textboxes.h"
 #include "menus/togglebox.h"
 
@@ -119,6 +120,8 @@ static void Menus_GotoScreen(int32 nScreen, int32 eState) { MenuManager_GotoScre
 
 constexpr AppMenuServices Menus_tServices = [] {
     AppMenuServices t{};
+    t.pfLoadStatusMessages = StatusMessageScreen_LoadMessages;
+    t.pfFreeStatusMessages = StatusMessageScreen_FreeMessages;
     t.pfShowLoadingScreen = Menus_ShowLoadingScreen;
     t.pfSetLoadingTextColour = Menus_SetLoadingTextColour;
     t.pfPrintLoading = Menus_PrintLoading;
