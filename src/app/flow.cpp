@@ -157,6 +157,9 @@ static void Flow_TakeRequest(Flow* ptFlow) {
     ptFlow->eRequest = 0;
     switch (eRequest) {
         case FLOW_EVENT_QUIT:
+            // A failure that ends the program (a lost network game started from the command line)
+            // is said now, for the shell that started it.
+            App_EndWithFailure();
             FlowRequest_DeleteGame();
             App_AbortFrame();
         case FLOW_EVENT_INTRO:

@@ -27,12 +27,18 @@ static const AppNetServices* Net(void) { return App_GetNeighbours()->ptNet; }
 
 static void FlowRequest_Log(const char* zText) { Call(Net()->pfLog, zText); }
 
-void FlowRequest_PrintText(const char* zKey, const char* zText1, const char* zText2) {
-    char zText[FLOW_MESSAGE_SIZE] = "";
+void FlowRequest_FormatText(char* zOut, int32 nSize, const char* zKey, const char* zText1, const char* zText2) {
+    if (nSize <= 0) return;
+    zOut[0] = 0;
     if (Game()->pfFormatText)
-        Game()->pfFormatText(zText, sizeof(zText), zKey, zText1, zText2, nullptr);
+        Game()->pfFormatText(zOut, nSize, zKey, zText1, zText2, nullptr);
     else
-        snprintf(zText, sizeof(zText), "%s", zKey);
+        snprintf(zOut, (size_t)nSize, "%s", zKey);
+}
+
+void FlowRequest_PrintText(const char* zKey, const char* zText1, const char* zText2) {
+    char zText[FLOW_MESSAGE_SIZE];
+    FlowRequest_FormatText(zText, sizeof(zText), zKey, zText1, zText2);
     Call(Menu()->pfPrintLoading, (const char*)zText);
 }
 

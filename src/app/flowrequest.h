@@ -21,6 +21,10 @@ void FlowRequest_Join(Flow* ptFlow);
 // The loading screen of the Flow (10 steps, the map's text, white text) and its end.
 void FlowRequest_ShowLoadingScreen(Flow* ptFlow);
 void FlowRequest_FreeLoadingScreen(Flow* ptFlow);
+// A language text with up to two texts put in ("/1", "/2"), at most nSize characters with its end;
+// the key itself while the game cannot word it.
+void FlowRequest_FormatText(char* zOut, int32 nSize, const char* zKey, const char* zText1 = nullptr,
+                            const char* zText2 = nullptr);
 // Prints a language text (with up to two texts put in) on the loading screen.
 void FlowRequest_PrintText(const char* zKey, const char* zText1 = nullptr, const char* zText2 = nullptr);
 // Five seconds to read a failure on the loading screen, then back to the multiplayer menu.

@@ -2,7 +2,9 @@
 // and the connect-and-load sequence of a multiplayer game (request 4), as the Flow hands them over.
 // The steps are the network manager's, through one table (NetFlowSteps) that tests replace; the
 // menus and the game are reached through the shell's neighbour slots. Failures of the network are
-// shown on the loading screen for five seconds and lead back to the menu.
+// shown on the loading screen for five seconds and lead back to the menu, and so does a session that
+// ends without the player (NetFlow_EndSession). The long waits of joining show how long they have
+// waited.
 #include "net/netflow.h"
 
 #include <cstdarg>
@@ -11,6 +13,7 @@
 #include "app/app.h"
 #include "app/flowrequest.h"
 #include "app/neighbours.h"
+#include "app/timer.h"
 #include "base/appcontext.h"
 
 // Calls a slot when it is filled; an empty slot gives a zero result.
@@ -32,6 +35,32 @@ static const AppGameServices* Game(void) { return App_GetNeighbours()->ptGame; }
 static const AppMenuServices* Menu(void) { return App_GetNeighbours()->ptMenu; }
 static void NetFlow_Log(const char* zText) { Call(NetFlow_GetSteps()->pfLog, zText); }
 
+/*
+==============================================================================
+WAITS
+==============================================================================
+*/
+// The line that a wait of joining shows on the loading screen; the seconds waited follow it.
+static char netflow_zWaiting[NETFLOW_MESSAGE_SIZE];
+
+static void NetFlow_ShowWaiting(int32 nSeconds) {
+    char zText[NETFLOW_MESSAGE_SIZE + 16];
+    snprintf(zText, sizeof(zText), "%s (%d s)", netflow_zWaiting, (int)nSeconds);
+    Call(Menu()->pfPrintLoading, (const char*)zText);
+}
+
+// A wait of joining begins: its text on the loading screen, then each second it has waited, so
+// that a wait for a server that does not answer is not mistaken for a program that hangs.
+static void NetFlow_BeginWait(const char* zKey, const char* zText = nullptr) {
+    FlowRequest_FormatText(netflow_zWaiting, sizeof(netflow_zWaiting), zKey, zText);
+    Call(Menu()->pfPrintLoading, (const char*)netflow_zWaiting);
+    Call(NetFlow_GetSteps()->pfSetWaitObserver, NetFlow_ShowWaiting);
+}
+
+static void NetFlow_EndWait(void) {
+    Call(NetFlow_GetSteps()->pfSetWaitObserver, (NetManagerWaitObserver) nullptr);
+}
+
 void NetFlow_Join(Flow* ptFlow) {
     const NetFlowSteps* ptNet = NetFlow_GetSteps();
     const char* zPassword = Call(ptNet->pfGetLocalPassword);
@@ -42,9 +71,11 @@ void NetFlow_Join(Flow* ptFlow) {
     if (!ptFlow->ptLoadingScreen) FlowRequest_ShowLoadingScreen(ptFlow);
     char zAddress[64];
     snprintf(zAddress, sizeof(zAddress), "[%s:%d]", AppContext_GetIP(), AppContext_GetPort());
-    FlowRequest_PrintText("mp/load_response_wait", zAddress);
+    NetFlow_BeginWait("mp/load_response_wait", zAddress);
     NetFlow_Log("Flow: Waiting for server response....(max 25 seconds)\n");
-    if (ptNet->pfFindSession(AppContext_GetIP(), AppContext_GetPort(), 25000)) {
+    int isFound = ptNet->pfFindSession(AppContext_GetIP(), AppContext_GetPort(), 25000);
+    NetFlow_EndWait();
+    if (isFound) {
         NetFlow_Log("Flow: Found game at ip:port, starting client...\n");
         FlowRequest_PrintText("mp/load_game_found");
         ptFlow->eRequest = FLOW_EVENT_GAME;
@@ -76,11 +107,8 @@ void NetFlow_FormatRefusal(int32 nReason, char* zOut, int32 nSize) {
                                          "mp/load_access_unknown"};
     // Reason 8 (no response) is shown as 7, and reason 7 as the unknown reason 8.
     int32 nShown = (nReason >= 0 && nReason <= 6) ? nReason : nReason == 8 ? 7 : 8;
-    char zReason[NETFLOW_MESSAGE_SIZE] = "";
-    if (Game()->pfFormatText)
-        Game()->pfFormatText(zReason, sizeof(zReason), azKeys[nShown], nullptr, nullptr, nullptr);
-    else
-        snprintf(zReason, sizeof(zReason), "%s", azKeys[nShown]);
+    char zReason[NETFLOW_MESSAGE_SIZE];
+    FlowRequest_FormatText(zReason, sizeof(zReason), azKeys[nShown]);
     snprintf(zOut, (size_t)(nSize < NETFLOW_MESSAGE_SIZE ? nSize : NETFLOW_MESSAGE_SIZE), "[%d] %s", nShown, zReason);
 }
 
@@ -207,8 +235,10 @@ void NetFlow_Game(Flow* ptFlow) {
     if (isConnected) {
         // A new map of the running game: wait until the server has loaded it too.
         NetFlow_Log("Waiting for server to finish loading map...\n");
-        FlowRequest_PrintText("mp/load_server_map_wait");
-        if (!Call(ptNet->pfWaitUntilState, 2, 0.15f, 50)) {
+        NetFlow_BeginWait("mp/load_server_map_wait");
+        int isLoaded = Call(ptNet->pfWaitUntilState, 2, 0.15f, 50);
+        NetFlow_EndWait();
+        if (!isLoaded) {
             FlowRequest_PrintText("mp/load_server_map_failed");
             NetFlow_SetFailure("the server did not finish loading the next map");
             App_Sleep(NETFLOW_FAILURE_WAIT_MS);
@@ -223,8 +253,10 @@ void NetFlow_Game(Flow* ptFlow) {
         return;
     }
     NetFlow_Log("Flow: Waiting for server to respond to connect request...\n");
-    FlowRequest_PrintText("mp/load_accept_wait");
-    if (!Call(ptNet->pfClientConnect, 50, 4500)) {
+    NetFlow_BeginWait("mp/load_accept_wait");
+    int isAnswered = Call(ptNet->pfClientConnect, 50, 4500);
+    NetFlow_EndWait();
+    if (!isAnswered) {
         FlowRequest_PrintText("mp/load_lostcontact");
         NetFlow_Log("Flow: Client did not receive any connect response from server");
         NetFlow_SetFailure("the server at %s:%d did not answer the connect request", AppContext_GetIP(),
@@ -250,3 +282,25 @@ void NetFlow_Game(Flow* ptFlow) {
     FlowRequest_FreeLoadingScreen(ptFlow);
 }
 
+
+/*
+==============================================================================
+A SESSION THAT ENDS WITHOUT THE PLAYER
+==============================================================================
+*/
+void NetFlow_EndSession(const char* zKey, const char* zText, const char* zReason) {
+    const NetFlowSteps* ptNet = NetFlow_GetSteps();
+    // The reason stays in view while the program leaves (the server is asked to let the player go,
+    // which waits for its answer): five seconds in all, as a failed join shows its own.
+    Flow* ptFlow = Flow_GetFlowRecord();
+    bool isOwnScreen = ptFlow && !ptFlow->ptLoadingScreen;
+    if (isOwnScreen) FlowRequest_ShowLoadingScreen(ptFlow);
+    FlowRequest_PrintText(zKey, zText);
+    NetFlow_SetFailure("%s", zReason);
+    int64 nShown = Timer_GetTime();
+    Call(ptNet->pfLeaveGame);
+    int64 nLeft = NETFLOW_FAILURE_WAIT_MS - (Timer_GetTime() - nShown);
+    if (nLeft > 0) App_Sleep((uint32)nLeft);
+    if (isOwnScreen) FlowRequest_FreeLoadingScreen(ptFlow);
+    Call(ptNet->pfQuit);
+}

@@ -4,6 +4,7 @@
 
 #include "app/flow.h"
 #include "base/qtypes.h"
+#include "net/netmanager.h"
 
 struct NetFlowSteps {
     void (*pfLog)(const char* zText);
@@ -54,6 +55,7 @@ struct NetFlowSteps {
     void (*pfResetSession)(void);
     void (*pfLeaveGame)(void);
     void (*pfQuit)(void);
+    void (*pfSetWaitObserver)(NetManagerWaitObserver pfObserver);  // the waits of joining tell the screen
 };
 
 // The network manager's steps; NetFlow_SetSteps(null) returns to them.
@@ -65,6 +67,13 @@ const NetFlowSteps* NetFlow_GetSteps(void);
 void NetFlow_Join(Flow* ptFlow);
 // Request 4 in a multiplayer game: host or join, load the map, connect.
 void NetFlow_Game(Flow* ptFlow);
+
+// The session ended without the player asking for it (the server removed the player, went away
+// or stopped answering). The language's text of zKey (zText put in for "/1") is shown on the
+// loading screen for five seconds, while the program leaves the session; zReason is kept for the
+// shell (stderr, exit code 1), which hears it when the program then ends; then the session ends
+// (the multiplayer menu, or the end of a program started into the game from its command line).
+void NetFlow_EndSession(const char* zKey, const char* zText, const char* zReason);
 
 // The text of a refusal reason of the server: "[n] " and the localised reason, at most 255
 // characters. Reasons 0-6 keep their number; 8 (no response) is shown as 7; 7 and anything

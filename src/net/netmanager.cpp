@@ -19,6 +19,7 @@
 #include "net/mapcontrol.h"
 #include "net/netadmin.h"
 #include "net/netcommand.h"
+#include "net/netflow.h"
 #include "net/netlog.h"
 #include "net/netmaps.h"
 #include "net/spybrowser.h"
@@ -73,6 +74,11 @@ static struct {
     int32 nBadMessages;
     int32 nLastStatsTick;
     int32 nAnnounces;  // log lines forwarded in the current 10 s
+    NetManagerWaitObserver pfWaitObserver;
+    int64 nWaitStart;
+    int32 nWaitSaid;  // the last whole second the observer was told
+    int32 eOwnRemoval;      // client: the reason the server gave for removing its player, -1 none
+    char zOwnRemoved[80];   // and that player as the others saw it go ("[id][name]")
 } netmanager;
 
 static NetworkHooks NetManager_Hooks(int isServer);
@@ -698,6 +704,27 @@ static void NetManager_SendDestroy(int32 nId, uint8 eReason, int32 nDestination)
     NetManager_SendBody(a, sizeof(a), nDestination, 0);
 }
 
+// How a player's removal (the reason in DEPL) is told: the language key that the players see it by
+// ("[id][name]" put in), and what the shell hears when it is the own player's ("the server at
+// <address> " before it).
+struct NetManagerRemoval {
+    const char* zKey;
+    const char* zShell;
+};
+static const NetManagerRemoval netmanager_atRemovals[] = {
+    {"mp/kicked", "kicked the player"},
+    {"mp/left", "removed the player"},
+    {"mp/lost", "lost the connection to the player"},
+    {"mp/shutdown", "shut down"},
+    {"mp/idling", "removed the player for idling"},
+};
+static const NetManagerRemoval netmanager_tUnknownRemoval = {"mp/goneunknown", "removed the player"};
+
+static const NetManagerRemoval* NetManager_Removal(int32 eReason) {
+    if ((uint32)eReason >= Q_ARRAYSIZE(netmanager_atRemovals)) return &netmanager_tUnknownRemoval;
+    return &netmanager_atRemovals[eReason];
+}
+
 static void NetManager_DestroyPlayerHandler(QTask*, void* pxContext) {
     const NetManagerGameMessage* ptMessage = (const NetManagerGameMessage*)pxContext;
     GMDestroyPlayer t;
@@ -714,9 +741,15 @@ static void NetManager_DestroyPlayerHandler(QTask*, void* pxContext) {
         NetManager_Logf("NetManager:DestroyPlayerHandler: No client found for [%d]\n", t.nNetworkId);
         return;
     }
-    static const char* const azKeys[] = {"mp/kicked", "mp/left", "mp/lost", "mp/shutdown", "mp/idling"};
-    NetManager_Logf("%s [%d][%s]\n", t.eReason < 5 ? azKeys[t.eReason] : "mp/goneunknown", t.nNetworkId,
-                    ptClient->zName);
+    char zGone[sizeof(netmanager.zOwnRemoved)];
+    snprintf(zGone, sizeof(zGone), "[%d][%s]", t.nNetworkId, ptClient->zName);
+    NetManager_Logf("%s %s\n", NetManager_Removal(t.eReason)->zKey, zGone);
+    // The server removed this machine's player: the session is over, and the reason is what the
+    // player is told when it ends (the lost-server check).
+    if (!netmanager.ptServer && t.nNetworkId == netmanager.nLocalId) {
+        netmanager.eOwnRemoval = t.eReason;
+        snprintf(netmanager.zOwnRemoved, sizeof(netmanager.zOwnRemoved), "%s", zGone);
+    }
     QTask_Delete(&ptClient->tQTask);
 }
 
@@ -813,6 +846,13 @@ int NetManager_IsServer(void) { return netmanager.ptServer != nullptr; }
 int NetManager_IsConnected(void) { return netmanager.ptClient && netmanager.ptClient->eState == NETWORKSTATE_CONNECTED; }
 int NetManager_IsSessionRunning(void) { return netmanager.isSessionRunning; }
 
+void NetManager_FormatServerAddress(char* zOut, int32 nSize) {
+    if (netmanager.ptClient)
+        Network_FormatAddress(&netmanager.ptClient->tServer, nSize, zOut);
+    else
+        snprintf(zOut, (size_t)nSize, "?");
+}
+
 // A client, a server and a dedicated server play in network mode 1. The mode is the game flow's;
 // until that module exists it follows from the command line, and the shell asks it here too.
 int32 NetManager_GetNetworkMode(void) {
@@ -873,6 +913,36 @@ void NetManager_StartServerInterface(int32 nPort) {
     netmanager.nSessionStart = Timer_GetTime();
 }
 
+void NetManager_SetWaitObserver(NetManagerWaitObserver pfObserver) {
+    netmanager.pfWaitObserver = pfObserver;
+    netmanager.nWaitStart = Timer_GetTime();
+    netmanager.nWaitSaid = 0;
+}
+
+// Tells the wait observer the whole seconds waited, once each second has passed.
+static void NetManager_NoteWait(void) {
+    if (!netmanager.pfWaitObserver) return;
+    int32 nSeconds = (int32)((Timer_GetTime() - netmanager.nWaitStart) / 1000);
+    if (nSeconds <= netmanager.nWaitSaid) return;
+    netmanager.nWaitSaid = nSeconds;
+    netmanager.pfWaitObserver(nSeconds);
+}
+
+// A sleep of a wait of joining: in quarter seconds while an observer is set, so that it hears
+// each second as it passes (a stop request ends it, as it ends App_Sleep).
+static void NetManager_WaitSleep(uint32 nMilliseconds) {
+    if (!netmanager.pfWaitObserver) {
+        App_Sleep(nMilliseconds);
+        return;
+    }
+    for (uint32 nLeft = nMilliseconds; nLeft > 0 && !App_IsStopRequested();) {
+        uint32 nSlice = nLeft < 250 ? nLeft : 250;
+        App_Sleep(nSlice);
+        nLeft -= nSlice;
+        NetManager_NoteWait();
+    }
+}
+
 void NetManager_ResetForSearch(void) {
     netmanager.tFound.clear();
     netmanager.nSelected = -1;
@@ -908,12 +978,12 @@ int NetManager_FindSession(const char* zAddress, int32 nPort, int32 nTimeoutMs) 
         int64 nStart = Timer_GetTime();
         while (Timer_GetTime() - nStart < nTimeoutMs && netmanager.tFound.empty() && !App_IsStopRequested()) {
             Network_SendServerInfoRequest(ptSearch);
-            App_Sleep(100);
+            NetManager_WaitSleep(100);
             for (int32 k = 0; k < 30 && netmanager.tFound.empty(); k++) {
                 Network_RunEnumeration(ptSearch);
-                if (netmanager.tFound.empty()) App_Sleep(20);
+                if (netmanager.tFound.empty()) NetManager_WaitSleep(20);
             }
-            if (netmanager.tFound.empty()) App_Sleep(3000);
+            if (netmanager.tFound.empty()) NetManager_WaitSleep(3000);
         }
         if (!netmanager.tFound.empty()) {
             NetManager_Log("Client got response from server\n");
@@ -978,7 +1048,7 @@ int NetManager_ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs) {
             break;
         }
         NetManager_Log("ClientConnect: Got no response, pausing and trying again...\n");
-        App_Sleep((uint32)nPauseMs);
+        NetManager_WaitSleep((uint32)nPauseMs);
     }
     netmanager.nLastReceived = Timer_GetTime();
     return ptClient->eState != NETWORKSTATE_CONNECTING;
@@ -989,6 +1059,7 @@ void NetManager_BlockRunNetwork(float vSeconds, float vSleepSeconds) {
     while (Timer_GetTime() < nEnd && !App_IsStopRequested()) {
         NetManager_RunNetwork();
         App_Sleep((uint32)(vSleepSeconds * 1000.0f));
+        NetManager_NoteWait();
     }
 }
 
@@ -1082,6 +1153,8 @@ void NetManager_ResetSession(void) {
     netmanager.isLeaveRequested = 0;
     netmanager.nServerSequence = -1;
     netmanager.nWarnings = 0;
+    netmanager.eOwnRemoval = -1;
+    netmanager.zOwnRemoved[0] = 0;
     netmanager.tPairSequences.clear();
     netmanager.isLoading = 0;
     NetManager_ClearBuffer();
@@ -1164,20 +1237,37 @@ static void NetManager_CheckServer(void) {
     } else {
         isLost = nSilence > (int64)c.nTimeOut * 1000 && nNow - netmanager.nLastPass < (int64)c.nTimeOut * 500;
     }
-    bool isLeave = true;
+    // The session ends without the player: what he is shown (a key, a text put in) and what the
+    // shell is told.
+    char zServer[32], zText[sizeof(netmanager.zOwnRemoved)] = "", zReason[160];
+    NetManager_FormatServerAddress(zServer, sizeof(zServer));
+    const char* zKey = nullptr;
+    int32 nSilent = (int32)(nSilence / 1000);
     if (isLost) {
-        NetManager_Show("mp/NO_INCOMING_DATA", (int32)(nSilence / 1000));
+        NetManager_Show("mp/NO_INCOMING_DATA", nSilent);
+        zKey = "mp/NO_INCOMING_DATA";
+        snprintf(zReason, sizeof(zReason), "no data came from the server at %s for %d s", zServer, nSilent);
     } else if (netmanager.nLocalId > 0 && !NetManager_FindClientById(netmanager.nLocalId)) {
         NetManager_Show("mp/lost", netmanager.nLocalId);
+        if (netmanager.eOwnRemoval >= 0) {
+            // The server said why it removed the player: that is what the player reads.
+            zKey = NetManager_Removal(netmanager.eOwnRemoval)->zKey;
+            snprintf(zText, sizeof(zText), "%s", netmanager.zOwnRemoved);
+            snprintf(zReason, sizeof(zReason), "the server at %s %s", zServer,
+                     NetManager_Removal(netmanager.eOwnRemoval)->zShell);
+        } else {
+            zKey = "mp/lost";
+            snprintf(zText, sizeof(zText), "[%d]", netmanager.nLocalId);
+            snprintf(zReason, sizeof(zReason), "the connection to the server at %s was lost", zServer);
+        }
     } else if (ptClient->nQuitsReceived >= 2) {
         NetManager_Log("Received >= 2 QUIT signals from server\n");
-        NetManager_Show("mp/NO_INCOMING_DATA", (int32)(nSilence / 1000));
-    } else {
-        isLeave = false;
+        NetManager_Show("mp/NO_INCOMING_DATA", nSilent);
+        zKey = "mp/NO_INCOMING_DATA";
+        snprintf(zReason, sizeof(zReason), "the server at %s no longer knows the player", zServer);
     }
-    if (!isLeave) return;
-    NetManager_LeaveGame();
-    NetManager_Quit();
+    if (!zKey) return;
+    NetFlow_EndSession(zKey, zText[0] ? zText : nullptr, zReason);
 }
 
 // Idle kick (server, every 10 s): the first player without input for longer than the limit.
@@ -1307,6 +1397,8 @@ static void NetManager_CreateHandler(QTask* ptQTask, void*) {
     netmanager.nLastPing = 0;
     netmanager.nGameStart = -1;
     netmanager.nSelected = -1;
+    netmanager.eOwnRemoval = -1;
+    netmanager.zOwnRemoved[0] = 0;
     netmanager.tSession.nMapId = netmanager.nMapId;
     Network_ClearStatistics();
     NetManager_ResetCounters(NetManager_GetCounters(0));

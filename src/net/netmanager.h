@@ -135,6 +135,8 @@ NetworkContext* NetManager_GetContext(void);
 NetSession* NetManager_GetSession(void);
 int NetManager_IsConnected(void);
 int NetManager_IsSessionRunning(void);
+// The address of the server a client plays on ("a.b.c.d:port"), "?" without a client session.
+void NetManager_FormatServerAddress(char* zOut, int32 nSize);
 // 1 in a multiplayer game, else 0 (the shell reads it through its network services).
 int32 NetManager_GetNetworkMode(void);
 void NetManager_StartServerInterface(int32 nPort);
@@ -151,6 +153,11 @@ void NetManager_StartClientInterface(void);
 int NetManager_ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs);
 int NetManager_WaitUntilState(int32 nWanted, float vBlockSeconds, float vSleepSeconds, int32 nTimeoutSeconds);
 void NetManager_BlockRunNetwork(float vSeconds, float vSleepSeconds);
+// The waits of joining (the search for the server, the connect requests, the wait for the
+// server's map) tell the observer, once for each whole second, how long they have waited since it
+// was set, so that the screen shows that they still wait; null: none.
+typedef void (*NetManagerWaitObserver)(int32 nSeconds);
+void NetManager_SetWaitObserver(NetManagerWaitObserver pfObserver);
 void NetManager_RunNetwork(void);
 void NetManager_RunNetworkInterrupt(void);
 // Waits up to nTimeoutMs for a datagram of the session (see Network_WaitForDatagram).

@@ -10,6 +10,7 @@
 #include "game/options/netconfig.h"
 #include "net/mapcontrol.h"
 #include "net/netcommand.h"
+#include "net/netflow.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/teammanager.h"
@@ -148,10 +149,14 @@ int32 NetManager_GetRandom(int32 n) {
 CHANGES
 ==============================================================================
 */
+// A client whose server does not go on with the map it changes or restarts ends the session, and
+// the player is told why.
 static void NetMaps_Leave(const char* zLine) {
     NetManager_Log(zLine);
-    NetManager_LeaveGame();
-    NetManager_Quit();
+    char zServer[32], zReason[96];
+    NetManager_FormatServerAddress(zServer, sizeof(zServer));
+    snprintf(zReason, sizeof(zReason), "the server at %s did not finish loading its map", zServer);
+    NetFlow_EndSession("mp/load_server_map_failed", nullptr, zReason);
 }
 
 static void NetMaps_CommonSettings(void) {

@@ -103,5 +103,6 @@ constexpr NetFlowSteps NetFlow_tSteps = [] {
     t.pfResetSession = NetManager_ResetSession;
     t.pfLeaveGame = NetManager_LeaveGame;
     t.pfQuit = NetServices_Quit;
+    t.pfSetWaitObserver = NetManager_SetWaitObserver;
     return t;
 }();

@@ -409,7 +409,7 @@ std::string BuiltGameFolder(const std::string& zDir, const std::string& zName = 
 // A dedicated server (started in azDirs[0] with the words, and its port nPort) and two clients on
 // 127.0.0.1 (in azDirs[1] and azDirs[2]): the server serves map nMapId, both clients join and see
 // each other; one leaves and the other sees it go; the server stops and the remaining client leaves
-// by itself.
+// by itself, saying why and ending with 1 (it was started into the game from its command line).
 void JoinSeeEachOtherAndLeave(const std::vector<std::string>& azDirs, std::vector<std::string> azServerWords,
                               int nPort, int nMapId) {
     const std::string zPort = "Port" + std::to_string(nPort);
@@ -439,8 +439,11 @@ void JoinSeeEachOtherAndLeave(const std::vector<std::string>& azDirs, std::vecto
 
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
-    // Told that the server shuts down, the client leaves and ends by itself.
-    EXPECT_EQ(Wait(tBert, 30), 0) << Read(zBertLog);
+    // Told that the server shuts down, the client leaves and ends by itself, and says why.
+    EXPECT_EQ(Wait(tBert, 30), 1) << Read(zBertLog);
+    EXPECT_NE(Read(tBert.zOutput).find("zul2: the server at 127.0.0.1:" + std::to_string(nPort) + " shut down\n"),
+              std::string::npos)
+        << Read(tBert.zOutput);
     EXPECT_NE(Read(zBertLog).find("mp/shutdown [2][Bert]"), std::string::npos) << Read(zBertLog);
     EXPECT_NE(Read(zBertLog).find("mp/lost [2]"), std::string::npos) << Read(zBertLog);
     for (int i = 0; i < 3; i++) {
@@ -567,8 +570,8 @@ void StartAdministeredSession(const std::vector<std::string>& azDirs, const std:
 }
 
 // An administrator runs a dedicated server with two players from the remote console: logs in with
-// the console password (a wrong one is refused), lists the players, bans and kicks one, who then
-// cannot come back from that address; the other plays on.
+// the console password (a wrong one is refused), lists the players, bans and kicks one, who is told
+// so and cannot come back from that address; the other plays on.
 TEST_F(Zul2Program, AdministratorRunsADedicatedServerFromTheRemoteConsole) {
     const int nPort = FreePort_Take();
     ASSERT_GT(nPort, 0);
@@ -590,7 +593,10 @@ TEST_F(Zul2Program, AdministratorRunsADedicatedServerFromTheRemoteConsole) {
     EXPECT_EQ(Joined(tConsole.Say("sv ban 2", "Ban:")), "Ban: [0][SERVER] bans [2][Bert]|");
     EXPECT_EQ(Joined(tConsole.Say("sv kick 2", "KICKS")), "[0][SERVER] KICKS [2][Bert]\n|");
     EXPECT_TRUE(WaitFor(zBertLog, "mp/kicked [2][Bert]", 20)) << Read(zBertLog);
-    EXPECT_EQ(Wait(tBert, 30), 0) << Read(zBertLog);
+    EXPECT_EQ(Wait(tBert, 30), 1) << Read(zBertLog);
+    EXPECT_NE(Read(tBert.zOutput).find("zul2: the server at 127.0.0.1:" + std::to_string(nPort) + " kicked the player"),
+              std::string::npos)
+        << Read(tBert.zOutput);
 
     // Banned: the address is refused, whoever asks from it.
     Program tAgain = Start({"IP127.0.0.1", zPort, "PlayerBert", "Window", "quiet"}, azDirs[3]);
@@ -601,7 +607,7 @@ TEST_F(Zul2Program, AdministratorRunsADedicatedServerFromTheRemoteConsole) {
 
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
-    EXPECT_EQ(Wait(tAnna, 30), 0) << Read(azDirs[1] + "/Multiplayer.log");
+    EXPECT_EQ(Wait(tAnna, 30), 1) << Read(azDirs[1] + "/Multiplayer.log");
 }
 
 // A map change on a dedicated server with two players: the administrator adds a map to the
@@ -642,8 +648,8 @@ TEST_F(Zul2Program, MapChangeOnADedicatedServerTakesBothClientsAlong) {
 
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
-    EXPECT_EQ(Wait(tAnna, 30), 0) << Read(azDirs[1] + "/Multiplayer.log");
-    EXPECT_EQ(Wait(tBert, 30), 0) << Read(azDirs[2] + "/Multiplayer.log");
+    EXPECT_EQ(Wait(tAnna, 30), 1) << Read(azDirs[1] + "/Multiplayer.log");
+    EXPECT_EQ(Wait(tBert, 30), 1) << Read(azDirs[2] + "/Multiplayer.log");
     // The rotation the server writes back holds the map it played and the one added, not map 1.
     std::string zSettings = Read(azDirs[0] + "/networkconfig.cfg");
     EXPECT_NE(zSettings.find("lo activatemap 3\r\n"), std::string::npos) << zSettings;
@@ -677,7 +683,7 @@ void WriteSettings(const std::string& zDir, const std::vector<std::string>& azLi
 // networkconfig.cfg steers the session of the program that reads it: a server listens on its
 // port, publishes its rules, names its own player, admits a client that gives the password and
 // caps the client's bandwidth at its own; the client searches from its port, asks for its
-// bandwidth and gives up on a vanished server after its time-out. With every packet lost a
+// bandwidth and gives up on a vanished server after its time-out, saying so. With every packet lost a
 // dedicated server answers nothing; at its end it writes every setting back as it was read.
 TEST_F(Zul2Program, NetworkSettingsFileReachesTheSession) {
     const int nServerPort = FreePort_Take(), nClientPort = FreePort_Take();
@@ -713,11 +719,15 @@ TEST_F(Zul2Program, NetworkSettingsFileReachesTheSession) {
     EXPECT_TRUE(WaitFor(zServerLog, "Client[1][MR_NOT_NAMED] created locally", 30)) << Read(zServerLog);
     EXPECT_TRUE(WaitFor(zClientLog, "Client[0][Wren] created locally", 30)) << Read(zClientLog);
     EXPECT_TRUE(WaitFor(zServerLog, "Capping bandwidth for [1] from 600 to 150", 30)) << Read(zServerLog);
-    // Gone without a word: after 10 s of silence (not the default 90) the client leaves and ends.
-    // (Not less: a loaded machine running the suite side by side can stall a program for seconds.)
+    // Gone without a word: after 10 s of silence (not the default 90) the client leaves and ends,
+    // and says why. (Not less: a loaded machine running the suite side by side can stall a program
+    // for seconds.)
     kill(tServer.nPid, SIGKILL);
     Wait(tServer, 20);
-    EXPECT_EQ(Wait(tClient, 40), 0) << Read(zClientLog);
+    EXPECT_EQ(Wait(tClient, 40), 1) << Read(zClientLog);
+    EXPECT_NE(Read(tClient.zOutput).find("zul2: no data came from the server at 127.0.0.1:" + std::to_string(nServerPort)),
+              std::string::npos)
+        << Read(tClient.zOutput);
     EXPECT_NE(Read(zClientLog).find("mp/NO_INCOMING_DATA ["), std::string::npos) << Read(zClientLog);
 
     const std::vector<std::string> azLost = SettingLines(nServerPort, nClientPort, 150, 1000);

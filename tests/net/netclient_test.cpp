@@ -1,6 +1,6 @@
 // The network manager as a client of a bare server transport, in virtual time: it finds the
-// session, connects with its clock set from the server's, and leaves when the server goes quiet or
-// tells it twice to go.
+// session, connects with its clock set from the server's, shows how long it waits, and leaves when
+// the server removes its player, goes quiet or tells it twice to go, saying why.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -40,25 +40,37 @@ struct FakeServer {
     }
 };
 
+// The program's services, with what the loading screen is asked to show in the log (as
+// "print <text>") and the language's texts as their keys with the texts put in after them.
+struct ScreenInLog {
+    ScreenInLog() {
+        tGame.pfFormatText = [](char* zOut, int32 nSize, const char* zKey, const char* z1, const char*, const char*) {
+            snprintf(zOut, (size_t)nSize, "%s%s%s", zKey, z1 ? " " : "", z1 ? z1 : "");
+        };
+        tMenu.pfPrintLoading = [](const char* z) { g_tLines.push_back(std::string("print ") + z); };
+    }
+    AppGameServices tGame = *Startup_tNeighbours.ptGame;
+    AppMenuServices tMenu = *Startup_tNeighbours.ptMenu;
+    AppNeighbours tNeighbours = {&tGame, &tMenu, Startup_tNeighbours.ptNet};
+};
+
 class Client : public ::testing::Test {
 protected:
     ScratchFolder tFolder;
     NetSim tSim;
     FakeServer tServer;
+    ScreenInLog tScreen;
 
     void SetUp() override {
         g_tLines.clear();
-        App_SetNeighbours(&Startup_tNeighbours);
+        App_SetNeighbours(&tScreen.tNeighbours);
         Network_InitSockLib();
         NetEngine::Start([](const char* z) { g_tLines.push_back(z); }, 3);
         NetSession tSession{};
         snprintf(tSession.zVersion, sizeof(tSession.zVersion), "%s", App_GetVersionString());
         tSession.nMapId = 3, tSession.nMaxPlayers = 16, tSession.nServerTime = 500000;
         NetSession_Write(&tSession, tServer.aSession);
-        NetworkHooks tHooks{};
-        tHooks.pfCallback = FakeServer::Callback;
-        tServer.ptContext =
-            Network_StartServer(nullptr, NETWORK_SERVER_PORT, tServer.aSession, GAMEMSG_SESSION_SIZE, &tHooks);
+        StartServer();
         tSim.pfOnSleep = [](void* p) {
             Network_ServerReceive(((Client*)p)->tServer.ptContext);
             NetManager_RunNetwork();
@@ -68,6 +80,16 @@ protected:
     void TearDown() override {
         NetEngine::Stop();
         Network_Stop(tServer.ptContext);
+        App_SetFailure(nullptr);
+        App_SetNeighbours(&Startup_tNeighbours);
+    }
+    // The server's transport, started anew: it knows no client.
+    void StartServer() {
+        Network_Stop(tServer.ptContext);
+        NetworkHooks tHooks{};
+        tHooks.pfCallback = FakeServer::Callback;
+        tServer.ptContext =
+            Network_StartServer(nullptr, NETWORK_SERVER_PORT, tServer.aSession, GAMEMSG_SESSION_SIZE, &tHooks);
     }
     void Join() {
         NetManager_ResetForSearch();
@@ -86,6 +108,14 @@ protected:
             NetManager_RunPass();
             tSim.nNow += 20;
         }
+    }
+    // A message from the server (id 0) to the client, guaranteed.
+    template <typename T>
+    void SendFromServer(const T& t, uint32 nCode, int32 nBodySize) {
+        std::vector<uint8> tMessage(GAMEMSG_HEAD + (size_t)nBodySize);
+        GameMsg_Encode(t, nCode, tMessage.data() + GAMEMSG_HEAD, nBodySize);
+        Network_AddPacketToQueue(tServer.ptContext, (int32)tMessage.size(), 1, 0, tMessage.data());
+        Network_HandleSendQueues(tServer.ptContext);
     }
     void SendQuit() {
         uint8 a[44];
@@ -162,10 +192,7 @@ TEST_F(Client, PlayerListShowsTheOwnAddressAndOthersThroughTheServer) {
     GMCreatePlayer t{};
     t.nNetworkId = 2, t.nTeam = 0, t.nBandwidth = 500;
     snprintf(t.zName, sizeof(t.zName), "Alice");
-    std::vector<uint8> tMessage(GAMEMSG_HEAD + 224);
-    GameMsg_Encode(t, GAMEMSG_CODE('C', 'R', 'P', 'L'), tMessage.data() + GAMEMSG_HEAD, 224);
-    Network_AddPacketToQueue(tServer.ptContext, (int32)tMessage.size(), 1, 0, tMessage.data());
-    Network_HandleSendQueues(tServer.ptContext);
+    SendFromServer(t, GAMEMSG_CODE('C', 'R', 'P', 'L'), 224);
     RunClient(200);
     ASSERT_TRUE(NetManager_FindClientById(2));
     g_tLines.clear();
@@ -206,6 +233,71 @@ TEST_F(Client, GivenUpJoinClosesTheClientSocket) {
     EXPECT_FALSE(NetManager_IsSessionRunning());
     ASSERT_TRUE(NetManager_FindSession("127.0.0.1", NETWORK_SERVER_PORT, 5000));
     EXPECT_EQ(NetManager_GetContext()->tBound.sin_port, htons_ws(NETWORK_CLIENT_PORT));
+}
+
+// The shell's line of a failure that ends the program (what App_EndWithFailure says).
+std::string ShellLine(void) {
+    ::testing::internal::CaptureStderr();
+    App_EndWithFailure();
+    return ::testing::internal::GetCapturedStderr();
+}
+
+// The server removes the client's player: the screen shows why (the text the players see the
+// removal by), the shell is told, and the session ends.
+TEST_F(Client, RemovedPlayerIsToldWhyAndTheSessionEnds) {
+    const struct {
+        uint8 eReason;
+        const char *zShown, *zShell;
+    } atCases[] = {
+        {0, "mp/kicked [1][", "kicked the player"},
+        {3, "mp/shutdown [1][", "shut down"},
+        {4, "mp/idling [1][", "removed the player for idling"},
+        {9, "mp/goneunknown [1][", "removed the player"},
+    };
+    for (const auto& c : atCases) {
+        SCOPED_TRACE(c.eReason);
+        StartServer();
+        Join();
+        g_tLines.clear();
+        GMDestroyPlayer t{};
+        t.nNetworkId = 1, t.eReason = c.eReason;
+        SendFromServer(t, GAMEMSG_CODE('D', 'E', 'P', 'L'), 16);
+        RunClient(5000);
+        EXPECT_EQ(NetManager_GetLocalId(), -1);
+        EXPECT_FALSE(NetManager_GetContext());
+        EXPECT_EQ(Count("print " + std::string(c.zShown)), 1) << ::testing::PrintToString(g_tLines);
+        EXPECT_EQ(ShellLine(), "zul2: the server at 127.0.0.1:" + std::to_string(NETWORK_SERVER_PORT) + " " +
+                                   c.zShell + "\n");
+    }
+}
+
+// A server gone silent, and one that no longer knows the client: the same, with their reasons.
+TEST_F(Client, LostServerIsNamedOnScreenAndToTheShell) {
+    Join();
+    RunClient(40000);
+    EXPECT_EQ(NetManager_GetLocalId(), -1);
+    EXPECT_EQ(Count("print mp/NO_INCOMING_DATA"), 1);
+    const std::string zServer = "127.0.0.1:" + std::to_string(NETWORK_SERVER_PORT);
+    EXPECT_EQ(ShellLine().rfind("zul2: no data came from the server at " + zServer + " for ", 0), 0u);
+    StartServer();
+    Join();
+    SendQuit();
+    RunClient(3000);
+    SendQuit();
+    RunClient(8000);
+    EXPECT_EQ(NetManager_GetLocalId(), -1);
+    EXPECT_EQ(ShellLine(), "zul2: the server at " + zServer + " no longer knows the player\n");
+}
+
+// While a search waits for a server that does not answer, it tells its observer each second.
+TEST_F(Client, SearchThatWaitsTellsEachSecond) {
+    static std::vector<int32> s_tSeconds;
+    s_tSeconds.clear();
+    NetManager_SetWaitObserver([](int32 n) { s_tSeconds.push_back(n); });
+    EXPECT_FALSE(NetManager_FindSession("127.0.0.1", NETWORK_SERVER_PORT + 7, 4000));
+    NetManager_SetWaitObserver(nullptr);
+    ASSERT_GE(s_tSeconds.size(), 4u);
+    for (size_t i = 0; i < s_tSeconds.size(); i++) EXPECT_EQ(s_tSeconds[i], (int32)i + 1);
 }
 
 }  // namespace

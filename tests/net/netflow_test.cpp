@@ -25,6 +25,11 @@ using namespace flowfakes;
 
 int g_isInterfaceRunning, g_isInterfaceStarts, g_isSessionSelected, g_isFound, g_isVersionOk, g_isAnswered,
     g_isConnected, g_nRefusal;
+NetManagerWaitObserver g_pfWaitObserver;
+// A wait of the session that has waited for nSeconds tells the observer set, if any.
+void Waited(int32 nSeconds) {
+    if (g_pfWaitObserver) g_pfWaitObserver(nSeconds);
+}
 
 // The session's steps with fakes that record what the sequence asked of them.
 class NetFlowTest : public FlowRequestFixture {
@@ -39,11 +44,14 @@ protected:
         g_isAnswered = 1;
         g_isConnected = 1;
         g_nRefusal = 0;
+        g_pfWaitObserver = nullptr;
         tNet.pfLog = tShell.pfLog;
         tNet.pfPushState = tShell.pfPushState;
         tNet.pfSetGameStarted = tShell.pfSetGameStarted;
         tNet.pfFindSession = [](const char* zAddress, int32 nPort, int32 nTimeout) {
             Log("FindSession " + std::string(zAddress) + " " + std::to_string(nPort) + " " + std::to_string(nTimeout));
+            Waited(1);
+            Waited(2);
             return g_isFound;
         };
         tNet.pfIsInterfaceRunning = [] { return g_isInterfaceRunning; };
@@ -70,7 +78,20 @@ protected:
         tNet.pfCreateConsoledTask = [] { Log("CreateConsoledTask"); };
         tNet.pfClientConnect = [](int32 nTries, int32 nMs) {
             Log("ClientConnect " + std::to_string(nTries) + " " + std::to_string(nMs));
+            Waited(7);
             return g_isAnswered;
+        };
+        tNet.pfSetWaitObserver = [](NetManagerWaitObserver pf) {
+            Log(pf ? "SetWaitObserver" : "SetWaitObserver none");
+            g_pfWaitObserver = pf;
+        };
+        tNet.pfLeaveGame = [] {
+            Log("LeaveGame");
+            g_nNow += 1500;  // the server's answer takes its time
+        };
+        tNet.pfQuit = [] {
+            Log("Quit");
+            Flow_SetRequest(FLOW_EVENT_QUIT);  // the command line's game: the program ends
         };
         tNet.pfIsConnected = [] { return g_isConnected; };
         tNet.pfGetRefusalReason = [] { return (int32)g_nRefusal; };
@@ -184,6 +205,38 @@ TEST_F(NetFlowTest, HostWhoseInterfaceDoesNotStartGivesUp) {
     EXPECT_LT(Index("log Closing socket\n"), Index("PopState"));
     EXPECT_FALSE(Has("Game_New"));
     EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_MULTIPLAYER_MENU);
+}
+
+// The waits of joining show how long they have waited, each on its own line, and stop telling
+// once they are over.
+TEST_F(NetFlowTest, WaitsOfJoiningShowTheSecondsWaited) {
+    g_isFound = 1;
+    Start("port26001 ip127.0.0.1");
+    Frames(2);
+    EXPECT_LT(Index("print mp/load_response_wait [127.0.0.1:26001]"),
+              Index("print mp/load_response_wait [127.0.0.1:26001] (1 s)"));
+    EXPECT_TRUE(Has("print mp/load_response_wait [127.0.0.1:26001] (2 s)"));
+    EXPECT_TRUE(Has("print mp/load_accept_wait (7 s)"));
+    EXPECT_EQ(g_pfWaitObserver, nullptr);
+}
+
+// A session that ends without the player (here the server shut down): the reason stays on the
+// loading screen while the program leaves, five seconds in all; then the session ends, and a
+// program started into the game from its command line ends with the reason on stderr.
+TEST_F(NetFlowTest, SessionThatEndsWithoutThePlayerShowsWhyThenEndsTheProgram) {
+    g_isFound = 1;
+    Start("port26001 ip127.0.0.1");
+    Frames(2);
+    ASSERT_EQ(Flow_GetState(), FLOW_EVENT_GAME);
+    g_tLog.clear();
+    NetFlow_EndSession("mp/kicked", "[1][Anna]", "the server at 127.0.0.1:26001 kicked the player");
+    EXPECT_EQ(g_tLog, (std::vector<std::string>{"log Created loading screen\n", "LoadingScreen_Show 10 1",
+                                                 "print mp/kicked [1][Anna]", "LeaveGame", "Sleep 3500",
+                                                 "LoadingScreen_Free", "log Deleted loading screen\n", "Quit"}));
+    ::testing::internal::CaptureStderr();
+    Frames(2);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "zul2: the server at 127.0.0.1:26001 kicked the player\n");
+    EXPECT_FALSE(App_IsRunning());
 }
 
 }  // namespace
