@@ -10,6 +10,7 @@
 #include <vector>
 #include <algorithm>
 
+#include "support/free_port.h"
 #include "support/png_file.h"
 
 static bool HasCommand(const char* zName) {
@@ -111,13 +112,16 @@ static const char* const kDriverEnd =
     "wait $P\n"
     "echo \"exit $?\" >>drive.txt\n";
 
-// Runs a driver script in zDir under its own Xvfb: the program in a window (its output in
-// output.txt), kDriverFunctions, zBody, kDriverEnd. False when the run did not end in time.
-static bool RunDriver(const std::string& zDir, const std::string& zBody, int nSeconds) {
+// Runs a driver script in zDir under its own Xvfb: zBefore, the program in a window with the
+// further words zWords (its output in output.txt), kDriverFunctions, zBody, kDriverEnd. False when
+// the run did not end in time.
+static bool RunDriver(const std::string& zDir, const std::string& zBody, int nSeconds, const std::string& zWords = "",
+                      const std::string& zBefore = "") {
     std::string zScript = zDir + "/drive.sh";
     FILE* ptFile = fopen(zScript.c_str(), "w");
     if (!ptFile) return false;
-    fputs(ZUL2_PROGRAM " Window quiet >output.txt 2>&1 &\n", ptFile);
+    fputs(zBefore.c_str(), ptFile);
+    fputs((ZUL2_PROGRAM " Window quiet " + zWords + " >output.txt 2>&1 &\n").c_str(), ptFile);
     fputs(kDriverFunctions, ptFile);
     fputs(zBody.c_str(), ptFile);
     fputs(kDriverEnd, ptFile);
@@ -286,5 +290,97 @@ TEST(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
     EXPECT_LT(MeanBrightness(tMenu, 205, 165, 435, 315), 0.7 * MeanBrightness(tLevel, 205, 165, 435, 315));
     EXPECT_GT(CountPixels(tMenu, 0, 0, 640, 60, isSky), nTopRows * 9 / 10);
     EXPECT_NE(ReadAll(zDir + "/config.qsc").find("GOPlayer("), std::string::npos);
+    EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
+}
+
+// The status line of the loading screen: its box (dark) with the line's text (light) in it; a
+// driver's tests of the rectangle x 66 to 166, y 439 to 453.
+static const char* const kStatusLine = "66 439 100 14 'max(r,max(g,b)) < 0.35' mean 66 439 100 14 'min(r,min(g,b)) > 0.7' maxima";
+
+// The pixels of the status line's rectangle that differ between two pictures of the client area.
+static int StatusLineDifference(const PngImage& tA, const PngImage& tB) {
+    int n = 0;
+    for (int y = 436; y < 456; y++)
+        for (int x = 64; x < 576; x++)
+            for (int c = 0; c < 3; c++) n += tA.anRgb[(y * 640 + x) * 3 + c] != tB.anRgb[(y * 640 + x) * 3 + c];
+    return n;
+}
+
+// A client started for a server that does not answer shows, on its loading screen, that it waits
+// and how long it has waited so far (the line changes as the seconds pass); SIGTERM ends it at once.
+TEST(Zul2Window, AClientWaitingForAServerShowsHowLongItHasWaited) {
+    if (!HasCommand("xvfb-run") || !HasCommand("xdotool") || !HasCommand("import"))
+        GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick";
+    char zTemplate[] = "/tmp/zul2waitXXXXXX";
+    ASSERT_TRUE(mkdtemp(zTemplate));
+    std::string zDir = zTemplate;
+    ASSERT_EQ(system(("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " + zDir).c_str()), 0);
+    const std::string zWords = "IP127.0.0.1 Port" + std::to_string(FreePort_Take()) + " PlayerAnna";
+    ASSERT_TRUE(RunDriver(zDir,
+                          std::string("seen 'waiting' ") + kStatusLine + "\n"
+                          "cp window.png wait1.png\n"
+                          "sleep 3\n"
+                          "shot wait2.png\n"
+                          "kill -TERM $P\n",
+                          120, zWords))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    std::string zDrive = ReadAll(zDir + "/drive.txt");
+    EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zDrive << ReadAll(zDir + "/output.txt");
+    EXPECT_NE(zDrive.find("exit 0"), std::string::npos) << zDrive;  // SIGTERM, not killed
+    PngImage tFirst, tSecond;
+    ASSERT_TRUE(Png_Read(zDir + "/wait1.png", &tFirst));
+    ASSERT_TRUE(Png_Read(zDir + "/wait2.png", &tSecond));
+    ASSERT_EQ(tFirst.nWidth, 640);
+    ASSERT_EQ(tSecond.nWidth, 640);
+    EXPECT_GT(StatusLineDifference(tFirst, tSecond), 20) << "the waiting line did not change";
+    EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
+}
+
+// A joined client whose server shuts down shows why on its screen (the server's message on the
+// status line of a screen that replaces the game's view), then ends with 1 and the reason on
+// stderr, as a client started into the game from its command line does.
+TEST(Zul2Window, AClientWhoseServerShutsDownShowsWhyThenEnds) {
+    if (!HasCommand("xvfb-run") || !HasCommand("xdotool") || !HasCommand("import"))
+        GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick";
+    char zTemplate[] = "/tmp/zul2lostXXXXXX";
+    ASSERT_TRUE(mkdtemp(zTemplate));
+    std::string zDir = zTemplate;
+    const std::string zServer = zDir + "/server";
+    ASSERT_EQ(system(("mkdir " + zServer + " && cp -a " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zServer +
+                      " && cp -a " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zDir).c_str()),
+              0);
+    const std::string zPort = std::to_string(FreePort_Take());
+    // The server (no display of its own) serves the folder's multiplayer map before the client starts.
+    const std::string zBefore = "(cd server && exec " ZUL2_PROGRAM " ServerDedicated Port" + zPort +
+                                " >output.txt 2>&1) &\nS=$!\n"
+                                "for i in $(seq 60); do grep -q 'GameStarted true' server/Multiplayer.log 2>/dev/null "
+                                "&& break; sleep 1; done\n";
+    ASSERT_TRUE(RunDriver(zDir,
+                          "for i in $(seq 90); do grep -q 'Local client .1. has been created' Multiplayer.log "
+                          "2>/dev/null && break; sleep 1; done\n"
+                          "sleep 2\n"
+                          "shot joined.png\n"
+                          "kill -TERM $S\n"
+                          // The reason stays five seconds: looked for without pauses.
+                          "for i in $(seq 40); do shot window.png; passes " + std::string(kStatusLine) +
+                              " && break; done\n"
+                          "cp window.png reason.png\n"
+                          "wait $S\n",
+                          240, "IP127.0.0.1 Port" + zPort + " PlayerAnna", zBefore))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    std::string zDrive = ReadAll(zDir + "/drive.txt"), zOutput = ReadAll(zDir + "/output.txt");
+    EXPECT_NE(zDrive.find("exit 1"), std::string::npos) << zDrive << zOutput;  // by itself, with its failure
+    EXPECT_NE(zOutput.find("zul2: the server at 127.0.0.1:" + zPort + " shut down\n"), std::string::npos) << zOutput;
+    PngImage tJoined, tReason;
+    ASSERT_TRUE(Png_Read(zDir + "/joined.png", &tJoined));
+    ASSERT_TRUE(Png_Read(zDir + "/reason.png", &tReason));
+    ASSERT_EQ(tJoined.nWidth, 640);
+    ASSERT_EQ(tReason.nWidth, 640);
+    // The game's view had no status line; the screen of the reason has one, its text in it.
+    int nInk = CountPixels(tReason, 66, 439, 166, 453, [](int r, int g, int b) { return std::min(r, std::min(g, b)) > 180; });
+    int nBox = CountPixels(tReason, 66, 439, 166, 453, [](int r, int g, int b) { return std::max(r, std::max(g, b)) < 90; });
+    EXPECT_GT(nInk, 30) << "no text on the status line";
+    EXPECT_GT(nBox, 700) << "no status line";
+    EXPECT_GT(StatusLineDifference(tJoined, tReason), 1000);
     EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
 }
