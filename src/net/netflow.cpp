@@ -282,7 +282,6 @@ void NetFlow_Game(Flow* ptFlow) {
     FlowRequest_FreeLoadingScreen(ptFlow);
 }
 
-
 /*
 ==============================================================================
 A SESSION THAT ENDS WITHOUT THE PLAYER

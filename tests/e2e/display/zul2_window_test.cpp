@@ -143,13 +143,33 @@ static void ExpectLeftByItsMenu(const std::string& zDir) {
     EXPECT_NE(zDrive.find("exit 0"), std::string::npos) << zDrive << zOutput;  // not killed
 }
 
-TEST(Zul2Window, AScreenshotUnderXvfbShowsOurMainMenu) {
-    if (!HasCommand("xvfb-run") || !HasCommand("xdotool") || !HasCommand("import"))
-        GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick";
-    char zTemplate[] = "/tmp/zul2winXXXXXX";
-    ASSERT_TRUE(mkdtemp(zTemplate));
-    std::string zDir = zTemplate;
-    ASSERT_EQ(system(("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " + zDir).c_str()), 0);
+// Each test drives the program in a folder of its own, under /tmp, that holds our content: the
+// menus' tree, and with isLevels the levels' too (times kept: a compiled script must stay newer
+// than its source). Without the X tools the tests are skipped.
+class Zul2Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HasCommand("xvfb-run") || !HasCommand("xdotool") || !HasCommand("import"))
+            GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick";
+        char zTemplate[] = "/tmp/zul2winXXXXXX";
+        ASSERT_TRUE(mkdtemp(zTemplate));
+        zDir = zTemplate;
+    }
+    void TearDown() override {
+        if (!zDir.empty()) {
+            EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
+        }
+    }
+    // The content copied into zFolder (made when missing).
+    static void PutContent(const std::string& zFolder, bool isLevels) {
+        const std::string zTrees = isLevels ? ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/." : ZUL_GAME_CONTENT "/.";
+        ASSERT_EQ(system(("mkdir -p " + zFolder + " && cp -a " + zTrees + " " + zFolder).c_str()), 0);
+    }
+    std::string zDir;
+};
+
+TEST_F(Zul2Window, AScreenshotUnderXvfbShowsOurMainMenu) {
+    PutContent(zDir, false);
     // The shot is taken once the menu has faded in after the intro's two logos.
     ASSERT_TRUE(RunDriver(zDir,
                           "eval \"seen 'main menu' $MENU\"\n"
@@ -194,20 +214,14 @@ TEST(Zul2Window, AScreenshotUnderXvfbShowsOurMainMenu) {
             }
         EXPECT_GT(nInk, 30) << "no label in the button at y " << nTop;
     }
-    EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
 }
 
 // A profile made the way a player makes one: on the main menu Down twice and Return open the
 // profile page, Return starts editing its name box, the name is typed and Return creates it; two
 // Escapes go back and leave the program, which writes the options file "config.qsc" on its way
 // out. The keys come from xdotool into the focused window once the page they are meant for shows.
-TEST(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
-    if (!HasCommand("xvfb-run") || !HasCommand("xdotool") || !HasCommand("import"))
-        GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick";
-    char zTemplate[] = "/tmp/zul2profXXXXXX";
-    ASSERT_TRUE(mkdtemp(zTemplate));
-    std::string zDir = zTemplate;
-    ASSERT_EQ(system(("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " + zDir).c_str()), 0);
+TEST_F(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
+    PutContent(zDir, false);
     // The profile page shows its background and its "New profile" label.
     ASSERT_TRUE(RunDriver(zDir,
                           "eval \"seen 'main menu' $MENU\"\n"
@@ -227,7 +241,6 @@ TEST(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
     ExpectLeftByItsMenu(zDir);
     std::string zConfig = ReadAll(zDir + "/config.qsc");
     EXPECT_NE(zConfig.find("GOPlayer(\"Rookie7\");"), std::string::npos) << zConfig;
-    EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
 }
 
 // The demo mission chosen the way a player does: New Game on the main menu (its first button,
@@ -235,14 +248,8 @@ TEST(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
 // its scripted camera: sky above, the valley's ground below, the lake and the house between. Escape
 // opens the in-game menu (its frame darkens the middle of the view), and its Quit button (Down,
 // Return) leaves the program, which writes the options file on its way out.
-TEST(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
-    if (!HasCommand("xvfb-run") || !HasCommand("xdotool") || !HasCommand("import"))
-        GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick";
-    char zTemplate[] = "/tmp/zul2demoXXXXXX";
-    ASSERT_TRUE(mkdtemp(zTemplate));
-    std::string zDir = zTemplate;
-    // Both trees, their times kept: a compiled script must stay newer than its source.
-    ASSERT_EQ(system(("cp -a " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zDir).c_str()), 0);
+TEST_F(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
+    PutContent(zDir, true);
     // The level shows its sky at the top middle, a light blue that neither the menu's dark
     // background nor the grey loading screen has; the in-game menu its "Resume" label.
     ASSERT_TRUE(RunDriver(zDir,
@@ -290,7 +297,6 @@ TEST(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
     EXPECT_LT(MeanBrightness(tMenu, 205, 165, 435, 315), 0.7 * MeanBrightness(tLevel, 205, 165, 435, 315));
     EXPECT_GT(CountPixels(tMenu, 0, 0, 640, 60, isSky), nTopRows * 9 / 10);
     EXPECT_NE(ReadAll(zDir + "/config.qsc").find("GOPlayer("), std::string::npos);
-    EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
 }
 
 // The status line of the loading screen: its box (dark) with the line's text (light) in it; a
@@ -308,13 +314,8 @@ static int StatusLineDifference(const PngImage& tA, const PngImage& tB) {
 
 // A client started for a server that does not answer shows, on its loading screen, that it waits
 // and how long it has waited so far (the line changes as the seconds pass); SIGTERM ends it at once.
-TEST(Zul2Window, AClientWaitingForAServerShowsHowLongItHasWaited) {
-    if (!HasCommand("xvfb-run") || !HasCommand("xdotool") || !HasCommand("import"))
-        GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick";
-    char zTemplate[] = "/tmp/zul2waitXXXXXX";
-    ASSERT_TRUE(mkdtemp(zTemplate));
-    std::string zDir = zTemplate;
-    ASSERT_EQ(system(("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " + zDir).c_str()), 0);
+TEST_F(Zul2Window, AClientWaitingForAServerShowsHowLongItHasWaited) {
+    PutContent(zDir, false);
     const std::string zWords = "IP127.0.0.1 Port" + std::to_string(FreePort_Take()) + " PlayerAnna";
     ASSERT_TRUE(RunDriver(zDir,
                           std::string("seen 'waiting' ") + kStatusLine + "\n"
@@ -333,22 +334,14 @@ TEST(Zul2Window, AClientWaitingForAServerShowsHowLongItHasWaited) {
     ASSERT_EQ(tFirst.nWidth, 640);
     ASSERT_EQ(tSecond.nWidth, 640);
     EXPECT_GT(StatusLineDifference(tFirst, tSecond), 20) << "the waiting line did not change";
-    EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
 }
 
 // A joined client whose server shuts down shows why on its screen (the server's message on the
 // status line of a screen that replaces the game's view), then ends with 1 and the reason on
 // stderr, as a client started into the game from its command line does.
-TEST(Zul2Window, AClientWhoseServerShutsDownShowsWhyThenEnds) {
-    if (!HasCommand("xvfb-run") || !HasCommand("xdotool") || !HasCommand("import"))
-        GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick";
-    char zTemplate[] = "/tmp/zul2lostXXXXXX";
-    ASSERT_TRUE(mkdtemp(zTemplate));
-    std::string zDir = zTemplate;
-    const std::string zServer = zDir + "/server";
-    ASSERT_EQ(system(("mkdir " + zServer + " && cp -a " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zServer +
-                      " && cp -a " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zDir).c_str()),
-              0);
+TEST_F(Zul2Window, AClientWhoseServerShutsDownShowsWhyThenEnds) {
+    PutContent(zDir, true);
+    PutContent(zDir + "/server", true);
     const std::string zPort = std::to_string(FreePort_Take());
     // The server (no display of its own) serves the folder's multiplayer map before the client starts.
     const std::string zBefore = "(cd server && exec " ZUL2_PROGRAM " ServerDedicated Port" + zPort +
@@ -382,5 +375,4 @@ TEST(Zul2Window, AClientWhoseServerShutsDownShowsWhyThenEnds) {
     EXPECT_GT(nInk, 30) << "no text on the status line";
     EXPECT_GT(nBox, 700) << "no status line";
     EXPECT_GT(StatusLineDifference(tJoined, tReason), 1000);
-    EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
 }
