@@ -1120,3 +1120,43 @@ TEST_F(Zul2Program, TwoSearchingPlayersBehindOneAddressAreTwoLoadingHosts) {
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
 }
+
+// Whether the running program has the library of that file name mapped.
+bool IsMapped(pid_t nPid, const std::string& zLibrary) {
+    return Read("/proc/" + std::to_string(nPid) + "/maps").find("/" + zLibrary + "\n") != std::string::npos;
+}
+
+// The text hook, named in ZUL_TEXTHOOK as the Chinese launcher names it, loads into every kind of
+// run of the game's folder and stays until the program ends in order: a dedicated server with no
+// text to replace (its start says so in its log), one with a translation, and the window program
+// with a translation and the glyph font, whose frames the hook draws over.
+TEST_F(Zul2Program, TextHookLoadsIntoEveryKindOfRun) {
+    const struct {
+        const char* zName;
+        std::vector<std::string> tWords;
+        bool isTranslated;
+        const char* zHookLog;  // "FuncDAZDebug.txt" afterwards
+    } atCases[] = {
+        {"server, no text", {"ServerDedicated", GamePortOption(), "Level1"}, false, "1:fopen error1!\n"},
+        {"server", {"ServerDedicated", GamePortOption(), "Level1"}, true, ""},
+        {"window", {"Window", "quiet"}, true, ""},
+    };
+    PutMission(zDir);
+    ASSERT_EQ(system(("cp " ZUL_TEXTHOOK_FIXTURES "/glyphs1.bmp " + zDir + "/common/fonts/local.fnt").c_str()), 0);
+    setenv("ZUL_TEXTHOOK", ZUL_DLL_LIBRARY, 1);
+    for (const auto& t : atCases) {
+        SCOPED_TRACE(t.zName);
+        const std::string zTranslation = zDir + "/language/english/local.res";
+        std::remove(zTranslation.c_str());
+        std::remove((zDir + "/FuncDAZDebug.txt").c_str());
+        if (t.isTranslated) std::ofstream(zTranslation) << ">>Enemy spotted\r\n=>\xA3\xC5\xA3\xCE\r\n";
+        Program tGame = Start(t.tWords, zDir);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_TRUE(IsMapped(tGame.nPid, "libZUL_Dll.so")) << Read(tGame.zOutput);
+        kill(tGame.nPid, SIGTERM);
+        EXPECT_EQ(Wait(tGame, 20), 0) << Read(tGame.zOutput);
+        EXPECT_EQ(Read(zDir + "/FuncDAZDebug.txt"), t.zHookLog);
+        EXPECT_EQ(Read(tGame.zOutput).find("Hook library"), std::string::npos) << Read(tGame.zOutput);
+    }
+    unsetenv("ZUL_TEXTHOOK");
+}

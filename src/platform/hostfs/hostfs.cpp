@@ -26,10 +26,20 @@ static const uint64_t HOSTFS_EPOCH_DIFFERENCE = 11644473600ull;
 // Past this many cached names a cache starts over, so it cannot grow without bound.
 static const size_t HOSTFS_MAXCACHE = 65536;
 
-// Folder, '\0', lower-cased name -> the name in that folder on disk.
-static std::unordered_map<std::string, std::string> hostfs_tNames;
-// Lower-cased path as written ("/" for "\\") -> the path on disk, for paths not on disk as written.
-static std::unordered_map<std::string, std::string> hostfs_tPaths;
+struct HostFsCaches {
+    // Folder, '\0', lower-cased name -> the name in that folder on disk.
+    std::unordered_map<std::string, std::string> tNames;
+    // Lower-cased path as written ("/" for "\\") -> the path on disk, for paths not on disk as written.
+    std::unordered_map<std::string, std::string> tPaths;
+};
+
+// Made on first use, never as a static object of this file: a shared library that links this
+// layer (the text hook) looks its files up in its start, which runs before the static objects of
+// the layers linked behind it are made.
+static HostFsCaches& hostfs_Caches(void) {
+    static HostFsCaches tCaches;
+    return tCaches;
+}
 static uint32_t hostfs_nChanges;
 
 // What trying one candidate host path found.
@@ -70,10 +80,10 @@ static void hostfs_Remember(std::unordered_map<std::string, std::string>* ptCach
 static void hostfs_Forget(const char* zHostPath) {
     hostfs_nChanges++;
     std::string zPath(zHostPath);
-    hostfs_tPaths.erase(hostfs_Lower(zPath));
+    hostfs_Caches().tPaths.erase(hostfs_Lower(zPath));
     // Keyed as hostfs_FindInFolder keys it: the folder as on disk, the name lower-cased.
     size_t nName = zPath.find_last_of('/') + 1;  // 0 when there is no folder
-    hostfs_tNames.erase(zPath.substr(0, nName) + '\0' + hostfs_Lower(zPath.substr(nName)));
+    hostfs_Caches().tNames.erase(zPath.substr(0, nName) + '\0' + hostfs_Lower(zPath.substr(nName)));
 }
 
 static uint64_t hostfs_FileTime(const struct stat& tStat) {
@@ -83,11 +93,12 @@ static uint64_t hostfs_FileTime(const struct stat& tStat) {
 
 // The name in folder zFolder ("" for the working folder) that equals zName ignoring case, or "".
 static std::string hostfs_FindInFolder(const std::string& zFolder, const std::string& zName) {
+    std::unordered_map<std::string, std::string>& tNames = hostfs_Caches().tNames;
     std::string zKey = zFolder + '\0' + hostfs_Lower(zName);
-    auto tHit = hostfs_tNames.find(zKey);
-    if (tHit != hostfs_tNames.end()) {
+    auto tHit = tNames.find(zKey);
+    if (tHit != tNames.end()) {
         if (hostfs_Exists(zFolder + tHit->second)) return tHit->second;
-        hostfs_tNames.erase(tHit);
+        tNames.erase(tHit);
     }
     DIR* ptDir = opendir(zFolder.empty() ? "." : zFolder.c_str());
     if (!ptDir) return std::string();
@@ -99,7 +110,7 @@ static std::string hostfs_FindInFolder(const std::string& zFolder, const std::st
         }
     }
     closedir(ptDir);
-    if (!zFound.empty()) hostfs_Remember(&hostfs_tNames, std::move(zKey), zFound);
+    if (!zFound.empty()) hostfs_Remember(&tNames, std::move(zKey), zFound);
     return zFound;
 }
 
@@ -163,20 +174,21 @@ static bool hostfs_Locate(const char* zPath, std::string* pzHost, Probe&& tProbe
         if (pzHost) *pzHost = zAsWritten;
         return eProbe == HOSTFS_FOUND;
     }
+    std::unordered_map<std::string, std::string>& tPaths = hostfs_Caches().tPaths;
     std::string zKey = hostfs_Lower(zAsWritten);
-    auto tHit = hostfs_tPaths.find(zKey);
-    if (tHit != hostfs_tPaths.end()) {
+    auto tHit = tPaths.find(zKey);
+    if (tHit != tPaths.end()) {
         eProbe = tProbe(tHit->second.c_str());
         if (eProbe != HOSTFS_ABSENT) {
             if (pzHost) *pzHost = tHit->second;
             return eProbe == HOSTFS_FOUND;
         }
-        hostfs_tPaths.erase(tHit);
+        tPaths.erase(tHit);
     }
     std::string zOnDisk;
     bool isExisting = hostfs_Walk(zPath, &zOnDisk);
     eProbe = isExisting ? tProbe(zOnDisk.c_str()) : HOSTFS_ABSENT;
-    if (eProbe != HOSTFS_ABSENT) hostfs_Remember(&hostfs_tPaths, std::move(zKey), zOnDisk);
+    if (eProbe != HOSTFS_ABSENT) hostfs_Remember(&tPaths, std::move(zKey), zOnDisk);
     if (pzHost) *pzHost = std::move(zOnDisk);
     return eProbe == HOSTFS_FOUND;
 }
@@ -330,6 +342,6 @@ bool HostFs_Rename(const char* zFromHostPath, const char* zToHostPath) {
 uint32_t HostFs_GetChangeCount(void) { return hostfs_nChanges; }
 
 void HostFs_ClearCache(void) {
-    hostfs_tNames.clear();
-    hostfs_tPaths.clear();
+    hostfs_Caches().tNames.clear();
+    hostfs_Caches().tPaths.clear();
 }
