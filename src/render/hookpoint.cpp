@@ -7,12 +7,20 @@
 #include "base/error.h"
 #include "platform/process/process.h"
 #include "platform/win32/win32_system.h"
+#include "render/d3d/d3dstate.h"
 #include "render/d3d/direct3d.h"
 
 static struct {
     ProcessLibrary hLibrary;
     GameHookSites tSites;
 } hookpoint;
+
+// The device goes (a mode change, the display's end, which comes before the library is unloaded):
+// the library lets go of what it made on it while it still lives, and makes it anew on the next
+// device an end of the 2-D pass hands it.
+static void HookPoint_DeviceReleased(void) {
+    if (hookpoint.tSites.pfDetach) hookpoint.tSites.pfDetach();
+}
 
 void HookPoint_Load(void) {
     if (hookpoint.hLibrary) return;
@@ -37,10 +45,12 @@ void HookPoint_Load(void) {
     }
     hookpoint.hLibrary = hLibrary;
     hookpoint.tSites = tSites;
+    Direct3D_AddReleasedCallback(HookPoint_DeviceReleased);
 }
 
 void HookPoint_Unload(void) {
     if (!hookpoint.hLibrary) return;
+    Direct3D_RemoveReleasedCallback(HookPoint_DeviceReleased);
     if (hookpoint.tSites.pfDetach) hookpoint.tSites.pfDetach();
     Process_FreeLibrary(hookpoint.hLibrary);
     hookpoint.hLibrary = nullptr;

@@ -9,7 +9,9 @@
 //                              with the Direct3D mode's device (skipped while there is none)
 // Without a library every hook point does nothing. Texts stay the game's: the library reads them
 // during the call only. The life cycle is the engine hub's: HookPoint_Load after the display
-// opens, HookPoint_Unload before it closes (the library lets go of what it made on the device).
+// opens, HookPoint_Unload before it closes. Whenever the device goes (a mode change, and the
+// program's end, which releases the device before the hubs unload the library) the library lets go
+// of what it made on it first.
 #pragma once
 
 #include "base/qtypes.h"

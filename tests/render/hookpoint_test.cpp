@@ -79,6 +79,24 @@ TEST_F(HookPointTest, BeforeADeviceExistsTheEndOfThePassIsNotHandedOn) {
     EXPECT_FALSE(std::filesystem::exists("FuncDAZDebug.txt"));
 }
 
+// The device goes before the library: at a mode change, and at the program's end, which releases
+// the device before the hubs unload the library. The library lets go of its glyphs while the
+// device still lives (under the sanitizers a late release is a use after free) and draws again
+// on the next device.
+TEST_F(HookPointTest, DeviceThatGoesFirstIsLetGoOfBeforeItGoes) {
+    Open();
+    SetMode(800, 600);
+    HookPoint_Load();
+    ASSERT_TRUE(HookPoint_IsLoaded());
+    HookPoint_StatusMessageAdded("Enemy spotted");
+    EXPECT_EQ(Frame(), std::vector<int>{30});
+    SetMode(1024, 768);
+    EXPECT_EQ(Frame(), std::vector<int>{30});
+    Display_UnsetMode(nullptr);
+    HookPoint_Unload();
+    EXPECT_FALSE(HookPoint_IsLoaded());
+}
+
 TEST_F(HookPointTest, WithoutALibraryTheHookPointsDoNothing) {
     unsetenv(GAMEHOOK_LIBRARY_VARIABLE);
     Open();

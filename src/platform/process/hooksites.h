@@ -31,8 +31,9 @@ struct GameHookSites {
     // The frame's 2-D pass has ended on this device; the library may draw over it and must leave
     // the device's state as it found it.
     void (*pfEnd2DPass)(IDirect3DDevice8* ptDevice);
-    // The game is about to unload the library: it lets go of what it made on the game's device,
-    // which still lives.
+    // The game's device is about to go (a mode change, the display's end) or the game is about to
+    // unload the library: it lets go of what it made on the device, which still lives; a later end
+    // of the 2-D pass hands it the next device.
     void (*pfDetach)(void);
 };
 
