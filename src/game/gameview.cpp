@@ -4,6 +4,7 @@
 // of the sounds. The Flow, the level flow, the network manager and the loading screen call them.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "app/app.h"
 #include "app/flow.h"
@@ -194,11 +195,19 @@ const char* Sound_GetLanguageFolder(const char* zFolder) {
     return gameview.zLanguageFolder;
 }
 
-// A font of the folder: any entry but a folder or a pack (the font packs lie in the same folder,
-// and the one not chosen for this screen is listed as a file).
+// The localised edition's text hook keeps its glyph picture in the same folder under this name; it
+// is no font of the game's.
+#define GAME_HOOK_GLYPH_FILE "local.fnt"
+
+// A font of the folder: any entry but a folder, a pack (the font packs lie in the same folder, and
+// the one not chosen for this screen is listed as a file) or the text hook's glyph picture.
 static int Game_IsFontEntry(const FileDirEntry* ptEntry) {
     int32 nEnd = 0;
-    return !ptEntry->isDirectory && !Pattern_MatchWildcard(&nEnd, nullptr, "*.res", ptEntry->zFilename, 1);
+    const char* zName = ptEntry->zFilename;
+    for (const char* pc = zName; *pc; pc++)
+        if (*pc == '/' || *pc == '\\' || *pc == ':') zName = pc + 1;
+    return !ptEntry->isDirectory && !Pattern_MatchWildcard(&nEnd, nullptr, "*.res", ptEntry->zFilename, 1) &&
+           strcasecmp(zName, GAME_HOOK_GLYPH_FILE) != 0;
 }
 
 static void Game_TakeFont(const FileDirEntry* ptEntry, void* pxContext) {

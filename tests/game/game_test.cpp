@@ -613,12 +613,13 @@ TEST_F(GameLevel, MultiplayerCarryOverNumbersTheClientsWithAHumanAlike) {
 }
 
 // The font pack of the screen's width is read for the load and let go at its end; the other packs
-// in the same folder are no fonts.
+// in the same folder are no fonts, and neither is the localised edition's glyph picture there.
 TEST_F(GameLevel, FontPackOfTheScreenWidthIsReadAndLetGo) {
     CompileMissions(MissionFolder_Write({{1, ""}}));
     std::filesystem::create_directories("common/fonts");
     for (const char* zPack : {"fonts_lo.res", "fonts_med.res", "fonts_hi.res"})
         ScratchFolder::Put(std::string("common/fonts/") + zPack, MissionFolder_EmptyPack());
+    ScratchFolder::Put("common/fonts/local.fnt", "BM, the text hook's glyph picture");
     StartProgram("Window", &tScreen.tNeighbours);
     const int32 nResources = CountResources();
     Game_SetMission(1);
