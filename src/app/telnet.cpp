@@ -1,7 +1,11 @@
 // The telnet administration server's two halves: the listener thread (sockets, the telnet
 // protocol, the login) and the main thread's side (Telnet_Poll, run by the TelnetDaemon task each
 // tick). The listener never touches a console: lines and output cross in the server record under
-// its mutex, and the main thread only tries that lock, so a tick never waits on the network.
+// its mutex, and the main thread only tries that lock, so a tick never waits on the network. The
+// main thread holds the lock only to copy in or out, never while a command runs: a command that
+// ends the program (a fatal error) must not leave the listener waiting for the lock while the
+// program's end waits for the listener. Every way out of the program stops the listener and
+// waits for it (Telnet_Stop, or the exit handler for the ways that never reach it).
 #include "app/telnet.h"
 
 #include <atomic>
@@ -9,6 +13,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -54,6 +59,11 @@ struct TelnetServer {
     char zPassword[TELNET_ACCOUNT_SIZE];
     // Lines for the server's log (logins, failures), kept until the main thread passes them on.
     std::string zServerLog;
+    // The main thread's own: the line being run and its output until it is handed over.
+    char zRunning[TELNET_BUFFER_SIZE];
+    int32 nCapturedLength;
+    char zCaptured[TELNET_BUFFER_SIZE];
+    int isHandOverDue;
     // Addresses whose login failed lately, and when.
     struct {
         uint32 nAddress;
@@ -125,10 +135,9 @@ static void Telnet_ServerLog(const char* zFormat, ...) {
     if (telnet_tServer.zServerLog.size() + strlen(zLine) < TELNET_BUFFER_SIZE) telnet_tServer.zServerLog += zLine;
 }
 
-// Hands the collected lines to the server's log, one call a line; the caller holds the mutex.
-static void Telnet_FlushServerLog(TelnetServer* ptServer) {
-    std::string zLines;
-    zLines.swap(ptServer->zServerLog);
+// Hands lines collected for the server's log (taken out of the record under the mutex) to the
+// server's log, one call a line; called without the mutex, the log being another module.
+static void Telnet_PassOnServerLog(const std::string& zLines) {
     if (!telnet_pfServerLog) return;
     for (size_t nStart = 0; nStart < zLines.size();) {
         size_t nEnd = zLines.find('\n', nStart);
@@ -548,6 +557,8 @@ void Telnet_Start(void) {
     ptServer->zCommand[0] = 0;
     ptServer->isWaiting = 0;
     ptServer->isCommandPending = 0;
+    ptServer->nCapturedLength = 0;
+    ptServer->isHandOverDue = 0;
     ptServer->isQuit = 0;
     ptServer->isStop = 0;
     ptServer->nListeningPort = 0;
@@ -568,10 +579,12 @@ void Telnet_Stop(void) {
     if (!ptServer->isRunning) return;
     ptServer->isStop = 1;
     if (ptServer->tListener.joinable()) ptServer->tListener.join();
+    std::string zLines;
     {
         std::lock_guard<std::mutex> tLock(ptServer->tMutex);
-        Telnet_FlushServerLog(ptServer);
+        zLines.swap(ptServer->zServerLog);
     }
+    Telnet_PassOnServerLog(zLines);
     memset(ptServer->zPassword, 0, sizeof(ptServer->zPassword));
     ptServer->nListeningPort = 0;
     ptServer->isRunning = 0;
@@ -581,12 +594,13 @@ int Telnet_IsRunning(void) { return telnet_tServer.isRunning; }
 
 int32 Telnet_GetListeningPort(void) { return telnet_tServer.nListeningPort; }
 
+// The output of the line being run, kept by the main thread until it is handed over.
 static void Telnet_CaptureOutput(const char* zText, void* pxUser) {
     TelnetServer* ptServer = static_cast<TelnetServer*>(pxUser);
     int32 nLength = (int32)strlen(zText);
-    if (ptServer->nOutputLength + nLength >= TELNET_BUFFER_SIZE - 1) return;
-    memcpy(ptServer->zOutput + ptServer->nOutputLength, zText, (size_t)nLength + 1);
-    ptServer->nOutputLength += nLength;
+    if (ptServer->nCapturedLength + nLength >= TELNET_BUFFER_SIZE - 1) return;
+    memcpy(ptServer->zCaptured + ptServer->nCapturedLength, zText, (size_t)nLength + 1);
+    ptServer->nCapturedLength += nLength;
 }
 
 static void Telnet_CmdQuit(int32 nArgs, char** azArgs, void* pxUser) {
@@ -595,31 +609,74 @@ static void Telnet_CmdQuit(int32 nArgs, char** azArgs, void* pxUser) {
     static_cast<TelnetServer*>(pxUser)->isQuit = 1;
 }
 
+// The output of the line that ran goes to the listener, which stops waiting; the caller holds
+// the mutex.
+static void Telnet_HandOver(TelnetServer* ptServer) {
+    int32 nLength = ptServer->nCapturedLength;
+    if (ptServer->nOutputLength + nLength < TELNET_BUFFER_SIZE - 1) {
+        memcpy(ptServer->zOutput + ptServer->nOutputLength, ptServer->zCaptured, (size_t)nLength + 1);
+        ptServer->nOutputLength += nLength;
+    }
+    ptServer->nCapturedLength = 0;
+    ptServer->zCaptured[0] = 0;
+    ptServer->isWaiting = 0;
+    ptServer->isHandOverDue = 0;
+}
+
 void Telnet_Poll(void) {
     TelnetServer* ptServer = &telnet_tServer;
-    std::unique_lock<std::mutex> tLock(ptServer->tMutex, std::try_to_lock);
-    if (!tLock.owns_lock()) return;
-    Telnet_FlushServerLog(ptServer);
-    DebugConsole_Push(telnet_nConsoleId);
-    if (ptServer->nLogPosition > 0) {
-        DebugConsole_Print(ptServer->zLog);  // as "%s", but not cut at the formatter's 1023 characters
-        ptServer->nLogPosition = 0;
-        ptServer->zLog[0] = 0;
+    std::string zLog, zServerLog;
+    bool isCommand = false;
+    {
+        std::unique_lock<std::mutex> tLock(ptServer->tMutex, std::try_to_lock);
+        if (!tLock.owns_lock()) return;
+        // The output of a line whose hand-over found the lock taken.
+        if (ptServer->isHandOverDue) Telnet_HandOver(ptServer);
+        if (ptServer->nLogPosition > 0) {
+            zLog.assign(ptServer->zLog, (size_t)ptServer->nLogPosition);
+            ptServer->nLogPosition = 0;
+            ptServer->zLog[0] = 0;
+        }
+        zServerLog.swap(ptServer->zServerLog);
+        if (ptServer->isCommandPending) {
+            memcpy(ptServer->zRunning, ptServer->zCommand, sizeof(ptServer->zRunning));
+            ptServer->zCommand[0] = 0;
+            ptServer->isCommandPending = 0;  // the listener keeps waiting until the hand-over
+            isCommand = true;
+        }
     }
-    if (ptServer->isCommandPending) {
+    Telnet_PassOnServerLog(zServerLog);
+    DebugConsole_Push(telnet_nConsoleId);
+    if (!zLog.empty()) DebugConsole_Print(zLog.c_str());  // as "%s", but not cut at the formatter's 1023 characters
+    if (isCommand) {
+        ptServer->nCapturedLength = 0;
+        ptServer->zCaptured[0] = 0;
         Console_AddCommand("quit", "", "terminate connection", Telnet_CmdQuit, ptServer);
         DebugConsole_SetHook(Telnet_CaptureOutput, ptServer);
-        Console_Execute(ptServer->zCommand);
+        Console_Execute(ptServer->zRunning);
         Console_RemoveCommand("quit");
         DebugConsole_ClearHook();
-        ptServer->zCommand[0] = 0;
-        ptServer->isCommandPending = 0;
-        ptServer->isWaiting = 0;
+        ptServer->isHandOverDue = 1;
     }
     DebugConsole_Pop();
+    if (isCommand) {
+        std::unique_lock<std::mutex> tLock(ptServer->tMutex, std::try_to_lock);
+        if (tLock.owns_lock()) Telnet_HandOver(ptServer);
+    }
+}
+
+// The program ends without the engine's shutdown (a fatal error, exit() from anywhere): the
+// listener is told to stop and waited for, so that no thread of ours runs into the program's end.
+// Nothing is passed on to other modules here: they may be gone already.
+static void Telnet_StopAtExit(void) {
+    TelnetServer* ptServer = &telnet_tServer;
+    ptServer->isStop = 1;
+    if (ptServer->tListener.joinable()) ptServer->tListener.join();
 }
 
 void Telnet_Init(void) {
+    static bool s_isExitHandler;
+    if (!s_isExitHandler) s_isExitHandler = atexit(Telnet_StopAtExit) == 0;
     telnet_nConsoleId = DebugConsole_Alloc("telnetd", DEBUGCONSOLE_MAX_LINES);
     DebugConsole_Push(telnet_nConsoleId);
     Console_SetEcho(0);

@@ -13,6 +13,7 @@
 #include "app/debugconsole.h"
 #include "app/telnet.h"
 #include "base/file.h"
+#include "base/warninglog.h"
 #include "platform/sockets/tcp.h"
 #include "support/error_capture.h"
 #include "support/tcp_client.h"
@@ -280,6 +281,33 @@ TEST_F(TelnetSession, DroppedIdleAndStoppedClients) {
     EXPECT_FALSE(Telnet_IsRunning());
     EXPECT_EQ(Tcp_Receive(n, &c, 1, 1000), 0);
     Tcp_Close(n);
+}
+
+// A line that ends the program with a fatal error while its client waits for the output: the
+// program ends with the fatal message and exit code 1 (the listener stopped on the way out), as it
+// does without the server, rather than aborting over a listener thread still running.
+TEST_F(TelnetSession, FatalErrorOfALineEndsTheProgramWithItsMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto Run = [this] {
+        Error_SetFatalHandler(Error_MessageBox);
+        Error_SetExitHandler(Error_DefaultExit);
+        DebugConsole_Push(Telnet_GetConsoleId());
+        Console_AddCommand("fail", "", "", [](int32, char**, void*) { Error_FatalExit("the line failed"); }, nullptr);
+        DebugConsole_Pop();
+        Telnet_Start();
+        for (int i = 0; i < 200 && Telnet_GetListeningPort() == 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::thread tClient([this] {
+            int n = Connect();
+            Send(n, "admin\r\nSesame\r\nfail\r\n");
+            ReadUntil(n, "output that never comes");
+        });
+        tClient.detach();
+        for (;;) {  // the game's ticks
+            Telnet_Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    EXPECT_EXIT(Run(), ::testing::ExitedWithCode(1), "Fatal error:\n\nthe line failed");
 }
 
 TEST_F(TelnetTest, NoAccountNoListener) {
