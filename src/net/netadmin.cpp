@@ -28,6 +28,9 @@ static struct {
 } netadmin;
 
 static bool IsServerRemote(void) { return NetManager_IsServer() && NetworkCommand_IsRemote(); }
+static const char* const NETADMIN_NOT_REMOTE = "Not on server or not remote eval";
+static const char* const NETADMIN_NOT_A_VOTER = "Vote: Only players vote";
+static const char* const NETADMIN_NO_NEXT_MAP = "No next map: the rotation is empty";
 static int32 ArgInt(char** azArgs, int32 n) { return atoi(azArgs[n]); }
 static double Result(const char* zText) {
     NetworkCommand_SetResultText(zText);
@@ -148,7 +151,7 @@ static bool NetAdmin_IsRconPassword(int32 nId, const char* zGiven) {
 }
 
 static double NetAdmin_Rcon(int32 nArgs, char** azArgs) {
-    if (!IsServerRemote()) return Result("Not on server or not remote eval");
+    if (!IsServerRemote()) return Result(NETADMIN_NOT_REMOTE);
     if (nArgs < 2) return Result("No password supplied");
     if (!NetAdmin_IsRconPassword(NetworkCommand_GetCaller(), azArgs[1])) return Result("Wrong password");
     NetworkClient* p = NetManager_FindClientById(NetworkCommand_GetCaller());
@@ -161,7 +164,7 @@ static double NetAdmin_Rcon(int32 nArgs, char** azArgs) {
 static double NetAdmin_Kick(int32 nArgs, char** azArgs) {
     if (!IsServerRemote()) {
         NetManager_Log("NetManager_KickPlayer: Not on server or not using remote eval\n");
-        return 0.0;
+        return Result(NETADMIN_NOT_REMOTE);
     }
     if (nArgs != 2) return Resultf("kick: Inv. params recv. host[%d]\n", 0);
     int32 nCaller = NetworkCommand_GetCaller(), nId = ArgInt(azArgs, 1);
@@ -183,17 +186,22 @@ static double NetAdmin_Kick(int32 nArgs, char** azArgs) {
     return 1.0;
 }
 
+// The caller's client task, which holds its votes; none for a server without a player of its
+// own (a dedicated server's consoles), which has no vote.
+static NetworkClient* NetAdmin_Voter(void) {
+    NetworkClient* p = NetManager_FindClientById(NetworkCommand_GetCaller());
+    if (!p) NetManager_Log("Vote messsage received by unknown player\n");
+    return p;
+}
+
 static double NetAdmin_VoteKick(int32 nArgs, char** azArgs) {
     if (!IsServerRemote()) {
         NetManager_Log("NetManager_VoteKick: Not on server or not using remote eval\n");
-        return 0.0;
+        return Result(NETADMIN_NOT_REMOTE);
     }
     if (nArgs < 2) return Result("To vote: 'sv votekick [ID]'");
-    NetworkClient* ptVoter = NetManager_FindClientById(NetworkCommand_GetCaller());
-    if (!ptVoter) {
-        NetManager_Log("Vote messsage received by unknown player\n");
-        return 0.0;
-    }
+    NetworkClient* ptVoter = NetAdmin_Voter();
+    if (!ptVoter) return Result(NETADMIN_NOT_A_VOTER);
     int32 nId = ArgInt(azArgs, 1);
     if (!NetManager_FindClientById(nId)) return Resultf("Vote: No such player:[%d]", nId);
     ptVoter->nVoteKick = nId;
@@ -206,41 +214,41 @@ static double NetAdmin_VoteKick(int32 nArgs, char** azArgs) {
     return Result(z);
 }
 
-static void NetAdmin_PlaceMapVote(int32 nMap) {
-    NetworkClient* p = NetManager_FindClientById(NetworkCommand_GetCaller());
-    if (!p || !NetManager_IsMultiplayerMap(nMap)) return;
+static double NetAdmin_PlaceMapVote(int32 nMap) {
+    NetworkClient* p = NetAdmin_Voter();
+    if (!p) return Result(NETADMIN_NOT_A_VOTER);
+    if (!NetManager_IsMultiplayerMap(nMap)) return Resultf("Vote: No such map:[%d]", nMap);
     p->nVoteMap = nMap;
     NetManager_Logf("NetManager_VoteMap: Placed vote for map [%d] for client %d\n", nMap, p->nNetworkId);
+    return Resultf("Vote placed for map [%d]", nMap);
 }
 
 static double NetAdmin_VoteMap(int32 nArgs, char** azArgs) {
     if (nArgs == 2) NetManager_Logf("NetManager_VoteMapCB(%d)\n", ArgInt(azArgs, 1));
     if (!IsServerRemote()) {
         NetManager_Log("NetManager_VoteMap: Not on server or not using remote eval\n");
-        return 0.0;
+        return Result(NETADMIN_NOT_REMOTE);
     }
     if (nArgs != 2) {
         NetManager_Log("NetManager_VoteMap: Invalid parameters\n");
-        return 0.0;
+        return Result("To vote: 'sv votemap [map ID]'");
     }
-    NetAdmin_PlaceMapVote(ArgInt(azArgs, 1));
-    return 0.0;
+    return NetAdmin_PlaceMapVote(ArgInt(azArgs, 1));
 }
 
 static double NetAdmin_VoteNext(int32, char**) {
     if (!IsServerRemote()) {
         NetManager_Log("NetManager_VoteMap: Not on server or not using remote eval\n");
-        return 0.0;
+        return Result(NETADMIN_NOT_REMOTE);
     }
     int32 nMap = NetManager_NextMap();
-    if (nMap < 0) return 0.0;  // no rotation: nothing to vote for
+    if (nMap < 0) return Result(NETADMIN_NO_NEXT_MAP);
     NetManager_Logf("Placing vote for map=%d\n", nMap);
-    NetAdmin_PlaceMapVote(nMap);
-    return 0.0;
+    return NetAdmin_PlaceMapVote(nMap);
 }
 
 static double NetAdmin_ShowVotes(int32, char**) {
-    if (!IsServerRemote()) return Result("Not on server or not remote eval");
+    if (!IsServerRemote()) return Result(NETADMIN_NOT_REMOTE);
     std::vector<GMList::Line> tLines;
     for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p)) {
         GMList::Line t{};
@@ -308,7 +316,7 @@ static double NetAdmin_Monitor(int32, char**) {
 }
 
 static double NetAdmin_Finger(int32, char**) {
-    if (!IsServerRemote()) return Result("Not on server or not remote eval");
+    if (!IsServerRemote()) return Result(NETADMIN_NOT_REMOTE);
     NetworkContext* ptContext = NetManager_GetContext();
     int64 nNow = Timer_GetTime();
     std::vector<GMList::Line> tLines;
@@ -345,23 +353,30 @@ static double NetAdmin_Suicide(int32, char**) {
     return Result("Executed");
 }
 
-void NetManager_SendAnnouncement(const char* zText, int isToAll) {
+int32 NetManager_SendAnnouncement(const char* zText, int isToAll) {
     GMChat t{};
     t.nTime = (int32)NetManager_GetNetTime();
     t.nTeam = -1, t.isAnnounce = 1;
     snprintf(t.zText, sizeof(t.zText), "%s", zText);
     uint8 a[272];
     GameMsg_Encode(t, GAMEMSG_CODE('C', 'H', 'A', 'T'), a, sizeof(a));
+    int32 nSent = 0;
     for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p))
-        if (p->nNetworkId != 0 && (isToAll || p->isMonitoring)) NetManager_SendMessage(0, a, sizeof(a), p->nNetworkId, 0);
+        if (p->nNetworkId != 0 && (isToAll || p->isMonitoring)) {
+            NetManager_SendMessage(0, a, sizeof(a), p->nNetworkId, 0);
+            nSent++;
+        }
     if (isToAll) NetManager_Logf("Announce: %s\n", zText);
+    return nSent;
 }
 
 static double NetAdmin_Announce(int32 nArgs, char** azArgs) {
     if (!NetManager_IsServer() || NetworkCommand_IsRemote()) return Result("Available from server only");
     if (nArgs < 2) return Result("announce <msg>");
-    if (nArgs == 2 && strlen(azArgs[1]) <= 40) NetManager_SendAnnouncement(azArgs[1], 1);
-    return 0.0;
+    // The message is one argument: words in double quotes make one.
+    if (nArgs > 2) return Result("announce: put the message in quotes");
+    if (strlen(azArgs[1]) > NETADMIN_ANNOUNCE_MAX) return Result("announce: at most 40 characters");
+    return Resultf("Announced to %d player(s)", NetManager_SendAnnouncement(azArgs[1], 1));
 }
 
 /*
@@ -370,20 +385,33 @@ REGISTRATION
 ==============================================================================
 */
 #define FP NETWORKCOMMAND_FROM_PLAYERS
+// The help says how each is typed: "sv" for what needs a remote caller (a player, or the
+// server's own consoles, which run "sv" lines as the server), no prefix for what runs locally.
 static const NetworkCommandEntry netadmin_atCommands[] = {
-    {"rcon", nullptr, "[password]", "Log in as an administrator: 'sv rcon <password>'.", NetAdmin_Rcon, FP},
-    {"kick", "NetManager_KickPlayer", "[network id]", "Remove a player: 'sv kick <id>'.", NetAdmin_Kick, FP},
-    {"votekick", "NetManager_VoteKick", "[network id]", "Vote to kick a player: 'sv votekick <id>'.", NetAdmin_VoteKick, FP},
-    {"votemap", "NetManager_VoteMap", "[map id]", "Vote for a map: 'sv votemap <id>'.", NetAdmin_VoteMap, FP},
-    {"votenext", "NetManager_VoteNext", "", "Vote for the next map of the rotation.", NetAdmin_VoteNext, FP},
-    {"showvotes", "NetManager_ShowVotes", "", "List every player's votes.", NetAdmin_ShowVotes, FP},
-    {"ban", "NetManager_BanPlayer", "[network id]", "Refuse a player's address from now on: 'sv ban <id>'.", NetAdmin_Ban, FP},
-    {"unban", "NetManager_UnbanPlayer", "[index]", "Remove an entry of the ban list: 'sv unban <index>'.", NetAdmin_Unban, FP},
-    {"listban", "NetManager_ListBan", "", "List the banned addresses.", NetAdmin_ListBan, FP},
-    {"monitor", "NetManager_Monitor", "", "Receive the server's log (after rcon).", NetAdmin_Monitor, FP},
-    {"finger", nullptr, "", "List the players with their connection state.", NetAdmin_Finger, FP},
-    {"suicide", nullptr, "", "Kill your own player.", NetAdmin_Suicide, FP},
-    {"announce", nullptr, "[message]", "Show a message to every player (server console only).", NetAdmin_Announce, FP},  // refuses remote callers itself
+    {"rcon", nullptr, "[password]", "Players: 'sv rcon <password>' logs in as an administrator.", NetAdmin_Rcon, FP},
+    {"kick", "NetManager_KickPlayer", "[network id]",
+     "'sv kick <id>' removes a player (the server's consoles, or a player after rcon).", NetAdmin_Kick, FP},
+    {"votekick", "NetManager_VoteKick", "[network id]", "Players: 'sv votekick <id>' votes to kick a player.",
+     NetAdmin_VoteKick, FP},
+    {"votemap", "NetManager_VoteMap", "[map id]", "Players: 'sv votemap <id>' votes for a map.", NetAdmin_VoteMap, FP},
+    {"votenext", "NetManager_VoteNext", "", "Players: 'sv votenext' votes for the next map of the rotation.",
+     NetAdmin_VoteNext, FP},
+    {"showvotes", "NetManager_ShowVotes", "", "'sv showvotes' lists every player's votes.", NetAdmin_ShowVotes, FP},
+    {"ban", "NetManager_BanPlayer", "[network id]",
+     "'sv ban <id>' refuses a player's address from now on (the server's consoles, or a player after rcon).",
+     NetAdmin_Ban, FP},
+    {"unban", "NetManager_UnbanPlayer", "[index]",
+     "'sv unban <index>' removes an entry that 'sv listban' shows (the server's consoles, or a player after rcon).",
+     NetAdmin_Unban, FP},
+    {"listban", "NetManager_ListBan", "", "'sv listban' lists the banned addresses.", NetAdmin_ListBan, FP},
+    {"monitor", "NetManager_Monitor", "", "Players: 'sv monitor', after rcon, sends the server's log to the player.",
+     NetAdmin_Monitor, FP},
+    {"finger", nullptr, "", "'sv finger' lists the players with their connection state.", NetAdmin_Finger, FP},
+    {"suicide", nullptr, "", "Players: 'sv suicide' kills the own player.", NetAdmin_Suicide, FP},
+    // Refuses remote callers itself, with the text players get.
+    {"announce", nullptr, "[message]",
+     "On the server, without 'sv': 'announce \"<message>\"' shows a message of up to 40 characters to every player.",
+     NetAdmin_Announce, FP},
 };
 #undef FP
 

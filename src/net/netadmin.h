@@ -11,6 +11,7 @@
 #define NETADMIN_RCON_TRIES 5  // wrong "rcon" passwords an address may give per minute
 #define NETADMIN_VOTE_SLOTS 32
 #define NETADMIN_VOTE_INTERVAL 6000  // ms between vote counts on the server
+#define NETADMIN_ANNOUNCE_MAX 40     // characters of an announcement
 
 // Kick votes needed: max(trunc(0.4 x players + 0.5), 2).
 int32 NetManager_VotesNeeded(void);
@@ -22,8 +23,9 @@ void NetManager_CountKickVotes(void);
 void NetManager_CountMapVotes(void);
 // Every 6 s on the server: map votes, then kick votes.
 void NetManager_RunVoteCount(void);
-// A CHAT announcement to every player (isToAll) or to the players watching the log.
-void NetManager_SendAnnouncement(const char* zText, int isToAll);
+// A CHAT announcement to every player (isToAll) or to the players watching the log; the number of
+// players it went to.
+int32 NetManager_SendAnnouncement(const char* zText, int isToAll);
 void NetManager_ResetVotes(void);
 
 void NetAdmin_Register(void);

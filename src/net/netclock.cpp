@@ -403,6 +403,7 @@ static double NetClock_RemoteBandwidth(int32 nArgs, char** azArgs) {
     }
     if (nArgs != 3) {
         NetManager_Log("NetManager_RemoteBandwidthCB called with bad parameters\n");
+        NetworkCommand_SetResultText("rbandwidth: Invalid parameters");
         return 0.0;
     }
     int32 nId = atoi(azArgs[1]), b = atoi(azArgs[2]);
@@ -411,6 +412,12 @@ static double NetClock_RemoteBandwidth(int32 nArgs, char** azArgs) {
     NetManager_Logf(isGood ? "NetManager_RemoteBandwidthCB called with good params [%d]: b=%d\n"
                            : "NetManager_RemoteBandwidthCB called with bad params [%d]: b=%d\n",
                     nId, b);
+    char zResult[NETWORKCOMMAND_RESULT_SIZE + 16];
+    if (isGood)
+        snprintf(zResult, sizeof(zResult), "Asked [%d] to use bandwidth %d", nId, b);
+    else
+        snprintf(zResult, sizeof(zResult), "rbandwidth: No such player or bad value");
+    NetworkCommand_SetResultText(zResult);
     if (isGood) NetManager_AskBandwidth(p, b);
     return isGood ? 1.0 : 0.0;
 }
@@ -424,19 +431,24 @@ static double NetClock_ReduceBandwidth(int32 nArgs, char** azArgs) {
     float vFactor = (float)n * 0.1f;
     if (vFactor <= 0.0f || vFactor >= 1.0f) {
         NetManager_Logf("NetManager_ReduceBandwidthCB got invalid argument:%d\n", n);
+        NetworkCommand_SetResultText("breduce: 1 to 9 tenths");
         return 0.0;
     }
     NetManager_Logf("NetManager_ReduceBandwidths by factor %f. min=200, max=700\n", (double)vFactor);
     NetManager_ReduceBandwidths(vFactor, 200, 700);
+    char zResult[NETWORKCOMMAND_RESULT_SIZE];
+    snprintf(zResult, sizeof(zResult), "Bandwidths scaled by %d/10", n);
+    NetworkCommand_SetResultText(zResult);
     return 1.0;
 }
 
 static const NetworkCommandEntry netclock_atCommands[] = {
     {nullptr, "NetManager_SetBandwidthFromRemote", "[bandwidth]", "", NetClock_SetBandwidthFromRemote,
      NETWORKCOMMAND_FROM_SERVER},
-    {"rbandwidth", nullptr, "[network id] [bandwidth]", "Ask a player to use a bandwidth (server console only).",
-     NetClock_RemoteBandwidth, 0},
-    {"breduce", nullptr, "[tenths]", "Scale every player's bandwidth by n/10 within 200..700 (server console only).",
+    {"rbandwidth", nullptr, "[network id] [bandwidth]",
+     "On the server, without 'sv': asks a player to use a bandwidth of 0 to 1000.", NetClock_RemoteBandwidth, 0},
+    {"breduce", nullptr, "[tenths]",
+     "On the server, without 'sv': scales every player's bandwidth by n/10 within 200..700.",
      NetClock_ReduceBandwidth, 0},
 };
 

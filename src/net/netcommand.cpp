@@ -374,6 +374,15 @@ void NetworkCommand_Dispatch(const GMList* ptList, int32 nSender, int isFromSelf
 "sv", "lo" AND CONSOLE LINES
 ==============================================================================
 */
+// One argument of a call text built from a line's words: a word of several words (typed in
+// double quotes, which the line's split took away) is quoted again, so that it stays one argument.
+static std::string NetworkCommand_CallArgument(const char* zWord) {
+    bool isPlain = zWord[0] != 0;
+    for (const char* pc = zWord; *pc && isPlain; pc++) isPlain = IsWordChar(*pc);
+    if (isPlain || strchr(zWord, '"') || strchr(zWord, '\\')) return zWord;
+    return "\"" + std::string(zWord) + "\"";
+}
+
 void NetworkCommand_ParseEval(int32 nArgs, char** azArgs) {
     size_t nTotal = 0;
     for (int32 i = 1; i < nArgs; i++) nTotal += strlen(azArgs[i]);
@@ -384,7 +393,7 @@ void NetworkCommand_ParseEval(int32 nArgs, char** azArgs) {
     std::string zCall = azArgs[1];
     if (nArgs > 2 || zCall.find('(') == std::string::npos) {
         zCall += "(";
-        for (int32 i = 2; i < nArgs; i++) zCall += std::string(i > 2 ? "," : "") + azArgs[i];
+        for (int32 i = 2; i < nArgs; i++) zCall += std::string(i > 2 ? "," : "") + NetworkCommand_CallArgument(azArgs[i]);
         zCall += ")";
     }
     if (strcmp(azArgs[0], "lo") == 0) {
@@ -408,6 +417,8 @@ void NetworkCommand_ParseEval(int32 nArgs, char** azArgs) {
     } else if (strcmp(azArgs[0], "sv") == 0) {
         // The server's own request is handled here and now (caller 0), so that its answer reaches
         // the console that typed it; a client's goes to the server.
+        if (zCall.size() >= NETWORKCOMMAND_SEND_LIMIT)
+            NetworkCommand_Print("sv: an expression of 40 characters or more is not sent\n");
         NetworkCommand_RemoteEval(zCall.c_str(), NETWORKCOMMAND_TO_ID, 0);
     } else {
         NetworkCommand_Print("NetworkCommand_ParseEval: Could not find command\n");

@@ -258,14 +258,19 @@ static double Result(const char* zText) {
     return 0.0;
 }
 
+// A result with one number, and the value.
+static double ResultOf(const char* zFormat, int32 n, double vValue) {
+    char z[NETWORKCOMMAND_RESULT_SIZE + 16];
+    snprintf(z, sizeof(z), zFormat, n);
+    NetworkCommand_SetResultText(z);
+    return vValue;
+}
+
 // restartmap, gotomap, gotonext: the server's own console or an rcon player on the server; only
 // the server on a client.
 static bool NetMaps_MayChange(bool isRestart) {
     if (!NetworkCommand_IsRemote()) {
-        if (isRestart)
-            Result("Not remote or not authorized");
-        else
-            NetManager_Log("Must be called using 'sv'\n");
+        Result(isRestart ? "Not remote or not authorized" : "Must be called using 'sv'");
         return false;
     }
     if (NetworkCommand_IsAuthorized()) return true;
@@ -277,7 +282,7 @@ static double NetMaps_SetActive(int32 nArgs, char** azArgs) {
     if (NetworkCommand_IsRemote()) return Result("Available to local only");
     if (nArgs != 2) {
         NetManager_Log("NetManager_SetMapActiveCB: Invalid parameters\n");
-        return 0.0;
+        return Result("activatemap: Invalid parameters");
     }
     return Result(NetManager_AddToRotation(atoi(azArgs[1])) ? "Map added to list" : "Map already active or does not exist");
 }
@@ -286,7 +291,7 @@ static double NetMaps_SetInactive(int32 nArgs, char** azArgs) {
     if (NetworkCommand_IsRemote()) return Result("Available to local only");
     if (nArgs != 2) {
         NetManager_Log("NetManager_SetMapActiveCB: Invalid parameters\n");
-        return 0.0;
+        return Result("deactivatemap: Invalid parameters");
     }
     return Result(NetManager_RemoveFromRotation(atoi(azArgs[1])) ? "Map removed from list" : "Map already inactive");
 }
@@ -307,14 +312,14 @@ static double NetMaps_ListMaps(int32, char**) {
         tLines.push_back(t);
     }
     NetworkCommand_SendTextList(NetworkCommand_GetCaller(), tLines.data(), (int32)tLines.size());
-    return Result("NetManager_ListMapsCB called");
+    return ResultOf("%d multiplayer map(s)", (int32)tLines.size(), 0.0);
 }
 
 static double NetMaps_Restart(int32, char**) {
     if (!NetMaps_MayChange(true)) return 0.0;
     if (NetManager_IsServer()) {
         NetManager_ServerRestartMap();
-        return 1.0;
+        return ResultOf("Map [%d] restarted", NetManager_GetCurrentMap(), 1.0);
     }
     NetManager_LocalRestartMap();
     return Result("Restartmap received");
@@ -324,16 +329,16 @@ static double NetMaps_Goto(int32 nArgs, char** azArgs) {
     if (!NetMaps_MayChange(false)) return 0.0;
     if (nArgs != 2) {
         NetManager_Log("NetManager_GotoMap: Invalid parameters\n");
-        return 0.0;
+        return Result("gotomap: Invalid parameters");
     }
     int32 nMap = atoi(azArgs[1]);
     if (!NetManager_IsMultiplayerMap(nMap)) {
         NetManager_Log("NetManager_GotoMap: Invalid map number\n");
-        return 0.0;
+        return ResultOf("gotomap: No such map, id=%d", nMap, 0.0);
     }
     if (NetManager_IsServer()) {
         NetManager_ServerGotoMap(nMap);
-        return 1.0;
+        return ResultOf("Changing to map [%d]", nMap, 1.0);
     }
     NetManager_ChangeLocalMap(nMap);
     return Result("Restartmap received");
@@ -343,12 +348,13 @@ static double NetMaps_GotoNext(int32, char**) {
     if (!NetMaps_MayChange(false)) return 0.0;
     int32 nMap = NetManager_NextMap();
     NetManager_Logf("Next map is id=%d\n", nMap);
-    if (nMap < 0) return 0.0;  // an empty rotation has no next map
-    if (NetManager_IsServer())
-        NetManager_ServerGotoMap(nMap);
-    else
+    if (nMap < 0) return Result("No next map: the rotation is empty");
+    if (!NetManager_IsServer()) {
         NetManager_ChangeLocalMap(nMap);
-    return 1.0;
+        return Result("Restartmap received");
+    }
+    NetManager_ServerGotoMap(nMap);
+    return ResultOf("Changing to map [%d]", nMap, 1.0);
 }
 
 static double NetMaps_GetRandom(int32 nArgs, char** azArgs) {
@@ -380,12 +386,20 @@ static double NetMaps_Down(int32 nArgs, char** azArgs) {
 #define FP NETWORKCOMMAND_FROM_PLAYERS
 #define FS NETWORKCOMMAND_FROM_SERVER
 static const NetworkCommandEntry netmaps_atCommands[] = {
-    {"activatemap", "NetManager_SetMapActive", "[map id]", "Add a map to the rotation (local only).", NetMaps_SetActive, FP},
-    {"deactivatemap", "NetManager_SetMapInActive", "[map id]", "Remove a map from the rotation (local only).", NetMaps_SetInactive, FP},
-    {"listmaps", "NetManager_ListMaps", "", "List the multiplayer maps and the rotation.", NetMaps_ListMaps, FP},
-    {"restartmap", "NetManager_RestartMap", "", "Restart the current map: 'sv restartmap'.", NetMaps_Restart, FP | FS},
-    {"gotomap", "NetManager_GotoMap", "[map id]", "Change to a map: 'sv gotomap <id>'.", NetMaps_Goto, FP | FS},
-    {"gotonext", "NetManager_GotoNext", "", "Change to the next map of the rotation: 'sv gotonext'.", NetMaps_GotoNext, FP | FS},
+    {"activatemap", "NetManager_SetMapActive", "[map id]",
+     "On this machine, without 'sv' (or with 'lo'): adds a map to the rotation.", NetMaps_SetActive, FP},
+    {"deactivatemap", "NetManager_SetMapInActive", "[map id]",
+     "On this machine, without 'sv' (or with 'lo'): removes a map from the rotation.", NetMaps_SetInactive, FP},
+    {"listmaps", "NetManager_ListMaps", "", "'sv listmaps' lists the multiplayer maps, those of the rotation ACTIVE.",
+     NetMaps_ListMaps, FP},
+    {"restartmap", "NetManager_RestartMap", "",
+     "'sv restartmap' restarts the current map (the server's consoles, or a player after rcon).", NetMaps_Restart,
+     FP | FS},
+    {"gotomap", "NetManager_GotoMap", "[map id]",
+     "'sv gotomap <id>' changes to a map (the server's consoles, or a player after rcon).", NetMaps_Goto, FP | FS},
+    {"gotonext", "NetManager_GotoNext", "",
+     "'sv gotonext' changes to the next map of the rotation (the server's consoles, or a player after rcon).",
+     NetMaps_GotoNext, FP | FS},
     {nullptr, "NetManager_GetRandom", "[n]", "", NetMaps_GetRandom, 0},
     {nullptr, "NetManager_GetActiveMapCount", "", "", NetMaps_Count, 0},
     {nullptr, "NetManager_GetNumberOfMissionsInActiveList", "", "", NetMaps_Count, 0},

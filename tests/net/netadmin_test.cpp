@@ -152,6 +152,30 @@ TEST_F(Admin, ServerConsoleSvRunsAsTheServerAndLoAsNobodyRemote) {
     EXPECT_STREQ(NetworkCommand_GetResultText(), "Available from server only");
 }
 
+// An announcement answers how many players it reached, or why it went to none; a message of
+// several words is one argument in double quotes, typed plainly or after "lo".
+TEST_F(Admin, AnnouncementAnswersWhomItReached) {
+    JoinPlayers(2);
+    const std::string z41 = "lo announce " + std::string(41, 'x');
+    const struct {
+        const char* zLine;
+        const char* zAnswer;
+    } atCases[] = {
+        {"lo announce hello", "Announced to 2 player(s)"},
+        {"lo announce \"hello all\"", "Announced to 2 player(s)"},
+        {"lo announce hello all", "announce: put the message in quotes"},
+        {z41.c_str(), "announce: at most 40 characters"},
+        {"lo announce", "announce <msg>"},
+        {"sv announce hello", "Available from server only"},
+    };
+    for (const auto& t : atCases) {
+        ServerLine(t.zLine);
+        EXPECT_STREQ(NetworkCommand_GetResultText(), t.zAnswer) << t.zLine;
+    }
+    Run(100);
+    EXPECT_EQ(tPlayers[0].Count("CHAT"), 2);
+}
+
 // The caller is the sender the transport resolved: a player who writes 0 as requester and as sender
 // id is still itself, and may not kick.
 TEST_F(Admin, ForgedRequesterIsStillTheSendingPlayer) {
@@ -292,10 +316,38 @@ TEST_F(Admin, ConsoleChannelListsAndRunsTheCommands) {
     zOut.clear();
     Console_Execute("? kick");
     EXPECT_NE(zOut.find("kick [network id]"), std::string::npos) << zOut;
+    // Each command's help says how it is typed: after "sv" when it needs a remote caller (the
+    // server's consoles run "sv" lines as the server), without it when it runs locally only.
+    const struct {
+        const char* zName;
+        const char* zTyped;
+    } atPrefixes[] = {
+        {"rcon", "'sv rcon"},        {"kick", "'sv kick"},          {"votekick", "'sv votekick"},
+        {"votemap", "'sv votemap"},  {"votenext", "'sv votenext"},  {"showvotes", "'sv showvotes"},
+        {"ban", "'sv ban"},          {"unban", "'sv unban"},        {"listban", "'sv listban"},
+        {"monitor", "'sv monitor"},  {"finger", "'sv finger"},      {"suicide", "'sv suicide"},
+        {"listmaps", "'sv listmaps"}, {"restartmap", "'sv restartmap"}, {"gotomap", "'sv gotomap"},
+        {"gotonext", "'sv gotonext"}, {"announce", "without 'sv'"}, {"activatemap", "without 'sv'"},
+        {"deactivatemap", "without 'sv'"}, {"rbandwidth", "without 'sv'"}, {"breduce", "without 'sv'"},
+    };
+    for (const auto& t : atPrefixes) {
+        zOut.clear();
+        Console_Execute((std::string("? ") + t.zName).c_str());
+        EXPECT_NE(zOut.find(t.zTyped), std::string::npos) << zOut;
+    }
+    zOut.clear();
     zOut.clear();
     Console_Execute("sv finger");
     EXPECT_NE(zOut.find("[1]   P1-drec"), std::string::npos) << zOut;
     EXPECT_NE(zOut.find("Player status\n"), std::string::npos) << zOut;
+    // A line the server runs answers what it did, and no line of the code's own reaches the console
+    // (which, as telnet's, does not echo).
+    Console_SetEcho(0);
+    zOut.clear();
+    Console_Execute("sv listmaps");
+    Console_Execute("sv votekick 1");
+    Console_Execute("announce hi");
+    EXPECT_EQ(zOut, "Textlist: No entries found\n0 multiplayer map(s)\nVote: Only players vote\nAnnounced to 1 player(s)\n");
     DebugConsole_ClearHook();
     DebugConsole_Pop();
     DebugConsole_DeAlloc(nChannel);

@@ -164,8 +164,7 @@ TEST_F(Maps, OnlyTheServerOrAnRconPlayerChangesMaps) {
     Run(100);
     EXPECT_EQ(tPlayers[0].LastAnswer(), "Not remote or not authorized");
     EXPECT_TRUE(g_tLevels.empty());
-    ServerLine("lo gotomap 5");
-    EXPECT_TRUE(ServerLogged("Must be called using 'sv'"));
+    EXPECT_EQ(Line("lo gotomap 5"), "Must be called using 'sv'");
     ServerLine("sv gotomap 4");
     EXPECT_TRUE(ServerLogged("NetManager_GotoMap: Invalid map number"));
     EXPECT_TRUE(g_tLevels.empty());
@@ -174,6 +173,43 @@ TEST_F(Maps, OnlyTheServerOrAnRconPlayerChangesMaps) {
     tPlayers[0].Eval("gotomap(7)");
     Run(100);
     EXPECT_EQ(g_tLevels, std::vector<int32>{7});
+}
+
+// Each map command answers whoever typed it with what it did or why it did nothing; the server's
+// consoles have no vote of their own.
+TEST_F(Maps, EveryMapCommandAnswersWhatItDid) {
+    JoinPlayers(1);
+    const struct {
+        const char* zLine;
+        const char* zAnswer;
+    } atCases[] = {
+        {"sv listmaps", "4 multiplayer map(s)"},
+        {"lo activatemap 3", "Map added to list"},
+        {"lo activatemap 5", "Map added to list"},
+        {"lo gotonext", "Must be called using 'sv'"},
+        {"sv gotomap", "gotomap: Invalid parameters"},
+        {"sv gotomap 4", "gotomap: No such map, id=4"},
+        {"sv restartmap", "Map [3] restarted"},
+        {"sv gotonext", "Changing to map [5]"},
+        {"sv gotomap 7", "Changing to map [7]"},
+        {"sv votemap 5", "Vote: Only players vote"},
+        {"lo deactivatemap 3", "Map removed from list"},
+        {"lo deactivatemap 5", "Map removed from list"},
+        {"sv gotonext", "No next map: the rotation is empty"},
+        {"sv votenext", "No next map: the rotation is empty"},
+    };
+    for (const auto& t : atCases) {
+        EXPECT_EQ(Line(t.zLine), t.zAnswer) << t.zLine;
+        Run(100);
+    }
+    EXPECT_EQ(g_tLevels, (std::vector<int32>{5, 7}));
+    EXPECT_EQ(g_nRestarts, 1);
+    tPlayers[0].Eval("votemap(9)");
+    Run(100);
+    EXPECT_EQ(tPlayers[0].LastAnswer(), "Vote placed for map [9]");
+    tPlayers[0].Eval("votemap(4)");
+    Run(100);
+    EXPECT_EQ(tPlayers[0].LastAnswer(), "Vote: No such map:[4]");
 }
 
 TEST_F(Maps, RestartRaisesAndLowersTheLoadingFlagAroundTheLevelsRestart) {
