@@ -244,16 +244,22 @@ uint16_t PutTelnetSettings(const std::string& zDir) {
 
 void Send(int nSocket, const std::string& z) { ASSERT_TRUE(TcpClient_Send(nSocket, z)); }
 
+// The server's configuration script in zDir, compiled with the converter, creates a TelnetDaemon.
+void PutTelnetDaemon(const std::string& zDir) {
+    std::ofstream(zDir + "/magicobjconfig.qsc") << "Task_New(-1, \"TelnetDaemon\", \"\");\n";
+    std::ofstream(zDir + "/build.qsc") << "CompileScript(\"magicobjconfig.qsc\");\n";
+    std::string zCompile = "cd " + zDir + " && " ZARVEL_PROGRAM " build.qsc > compile.txt 2>&1";
+    ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zDir + "/compile.txt");
+}
+
 // An administrator logs in to a running dedicated server over telnet: the server's configuration
 // script (compiled with the converter) creates its TelnetDaemon task, "telnetd.cfg" sets the port
 // and the account. The server then stops in order with a client still connected.
 TEST_F(Zul2Program, TelnetAdministrationOfADedicatedServer) {
     const uint16_t nPort = PutTelnetSettings(zDir);
     ASSERT_GT(nPort, 0);
-    std::ofstream(zDir + "/magicobjconfig.qsc") << "Task_New(-1, \"TelnetDaemon\", \"\");\n";
-    std::ofstream(zDir + "/build.qsc") << "CompileScript(\"magicobjconfig.qsc\");\n";
-    std::string zCompile = "cd " + zDir + " && " ZARVEL_PROGRAM " build.qsc > compile.txt 2>&1";
-    ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zDir + "/compile.txt");
+    PutTelnetDaemon(zDir);
+    if (HasFatalFailure()) return;
 
     PutMission(zDir);
     Program tServer = Start({"ServerDedicated", GamePortOption(), "Level1"}, zDir);
@@ -364,24 +370,31 @@ TEST_F(Zul2Program, LevelOptionLoadsTheMissionAndQuitsCleanly) {
 }
 
 // The level's fatal errors end the program with their reason: a mission that no script defines, a
-// server without a map, a sprite pack that cannot be read.
+// server without a map, a sprite pack that cannot be read; a server whose telnet daemon runs ends
+// the same way, its listener stopped on the way out.
 TEST_F(Zul2Program, LevelThatCannotStartEndsTheProgramWithItsReason) {
     const struct {
         std::vector<std::string> tWords;
         bool isSpritePack;
+        bool isTelnetDaemon;
         const char* zReason;
     } atCases[] = {
-        {{"Level7", "Window", "quiet"}, true, "The mission ID 7 does not exist."},
-        {{"ServerDedicated", GamePortOption()}, true, "No map found on command line and no map found in config file."},
-        {{"Level1", "Window", "quiet"}, false, "Failed to load resource: 'LOCAL:common/sprites/sprites.res'"},
+        {{"Level7", "Window", "quiet"}, true, false, "The mission ID 7 does not exist."},
+        {{"ServerDedicated", GamePortOption()}, true, false, "No map found on command line and no map found in config file."},
+        {{"ServerDedicated", GamePortOption(), "Level7"}, true, true, "The mission ID 7 does not exist."},
+        {{"Level1", "Window", "quiet"}, false, false, "Failed to load resource: 'LOCAL:common/sprites/sprites.res'"},
     };
+    ASSERT_GT(PutTelnetSettings(zDir), 0);
     for (const auto& t : atCases) {
         SCOPED_TRACE(t.zReason);
         PutMission(zDir);
         if (!t.isSpritePack) std::remove((zDir + "/common/sprites/sprites.res").c_str());
+        if (t.isTelnetDaemon) PutTelnetDaemon(zDir);
         Program tGame = Start(t.tWords, zDir);
         EXPECT_EQ(Wait(tGame, 20), 1);
         EXPECT_NE(Read(tGame.zOutput).find(t.zReason), std::string::npos) << Read(tGame.zOutput);
+        EXPECT_EQ(Read(tGame.zOutput).find("terminate called"), std::string::npos) << Read(tGame.zOutput);
+        std::remove((zDir + "/magicobjconfig.qvm").c_str());
     }
 }
 
@@ -1122,14 +1135,15 @@ TEST_F(Zul2Program, TwoSearchingPlayersBehindOneAddressAreTwoLoadingHosts) {
 }
 
 // Whether the running program has the library of that file name mapped.
-bool IsMapped(pid_t nPid, const std::string& zLibrary) {
+static bool IsMapped(pid_t nPid, const std::string& zLibrary) {
     return Read("/proc/" + std::to_string(nPid) + "/maps").find("/" + zLibrary + "\n") != std::string::npos;
 }
 
 // The text hook, named in ZUL_TEXTHOOK as the Chinese launcher names it, loads into every kind of
 // run of the game's folder and stays until the program ends in order: a dedicated server with no
 // text to replace (its start says so in its log), one with a translation, and the window program
-// with a translation and the glyph font, whose frames the hook draws over.
+// with a translation and the glyph font beside the game's fonts, whose frames the hook draws over.
+// Each runs until its level's telnet daemon answers: the level, and its fonts, have loaded.
 TEST_F(Zul2Program, TextHookLoadsIntoEveryKindOfRun) {
     const struct {
         const char* zName;
@@ -1139,9 +1153,11 @@ TEST_F(Zul2Program, TextHookLoadsIntoEveryKindOfRun) {
     } atCases[] = {
         {"server, no text", {"ServerDedicated", GamePortOption(), "Level1"}, false, "1:fopen error1!\n"},
         {"server", {"ServerDedicated", GamePortOption(), "Level1"}, true, ""},
-        {"window", {"Window", "quiet"}, true, ""},
+        {"window", {"Level1", "Window", "quiet"}, true, ""},
     };
-    PutMission(zDir);
+    const uint16_t nPort = PutTelnetSettings(zDir);
+    ASSERT_GT(nPort, 0);
+    PutMission(zDir, "Task_New(-1, \"TelnetDaemon\", \"\");\n");
     ASSERT_EQ(system(("cp " ZUL_TEXTHOOK_FIXTURES "/glyphs1.bmp " + zDir + "/common/fonts/local.fnt").c_str()), 0);
     setenv("ZUL_TEXTHOOK", ZUL_DLL_LIBRARY, 1);
     for (const auto& t : atCases) {
@@ -1151,7 +1167,12 @@ TEST_F(Zul2Program, TextHookLoadsIntoEveryKindOfRun) {
         std::remove((zDir + "/FuncDAZDebug.txt").c_str());
         if (t.isTranslated) std::ofstream(zTranslation) << ">>Enemy spotted\r\n=>\xA3\xC5\xA3\xCE\r\n";
         Program tGame = Start(t.tWords, zDir);
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        int n = ConnectWhenListening(nPort);
+        EXPECT_GE(n, 0) << Read(tGame.zOutput);
+        if (n >= 0) {
+            EXPECT_EQ(TcpClient_ReadUntil(n, "username:"), "ZUL2 TELNET SERVER\r\nusername:");
+            Tcp_Close(n);
+        }
         EXPECT_TRUE(IsMapped(tGame.nPid, "libZUL_Dll.so")) << Read(tGame.zOutput);
         kill(tGame.nPid, SIGTERM);
         EXPECT_EQ(Wait(tGame, 20), 0) << Read(tGame.zOutput);
