@@ -25,6 +25,7 @@
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "base/file.h"
+#include "platform/sockets/passhash.h"
 #include "platform/sockets/tcp.h"
 #include "task/qtask.h"
 
@@ -57,6 +58,7 @@ struct TelnetServer {
     int32 nIdleTimeoutMs;
     char zUser[TELNET_ACCOUNT_SIZE];
     char zPassword[TELNET_ACCOUNT_SIZE];
+    char zPasswordHash[TELNET_ACCOUNT_SIZE];  // taken before zPassword when both are set
     // Lines for the server's log (logins, failures), kept until the main thread passes them on.
     std::string zServerLog;
     // The main thread's own: the line being run and its output until it is handed over.
@@ -409,6 +411,16 @@ static void Telnet_NoteFailure(TelnetServer* ptServer, uint32 nAddress) {
     ptOldest->nTimeMs = Telnet_NowMs();
 }
 
+// Whether the typed password is the account's, in any letter case: its hash is that of the
+// password in lower case; a password kept in clear is compared as it is.
+static int Telnet_IsPassword(const TelnetServer* ptServer, char* zTyped) {
+    if (ptServer->zPasswordHash[0]) {
+        for (char* pc = zTyped; *pc; pc++) *pc = (char)tolower((unsigned char)*pc);
+        return PassHash_Matches(zTyped, ptServer->zPasswordHash);
+    }
+    return ptServer->zPassword[0] && strcasecmp(zTyped, ptServer->zPassword) == 0;
+}
+
 // The login: one try, and a wrong one closes the connection (a second try would only help
 // someone guessing). Logins and failures go to the server's log with the address, never with the
 // password; 1 when the account matched.
@@ -418,8 +430,8 @@ static int Telnet_Login(TelnetServer* ptServer, uint32 nAddress) {
     if (!Telnet_ReadLine(&ptServer->tLink, "username:", zUser, sizeof(zUser), 0) ||
         !Telnet_ReadLine(&ptServer->tLink, "password:", zPassword, sizeof(zPassword), 1))
         return 0;
-    int isMatched = ptServer->zUser[0] && ptServer->zPassword[0] && strcasecmp(zUser, ptServer->zUser) == 0 &&
-                    strcasecmp(zPassword, ptServer->zPassword) == 0;
+    int isMatched = ptServer->zUser[0] && strcasecmp(zUser, ptServer->zUser) == 0 &&
+                    Telnet_IsPassword(ptServer, zPassword);
     memset(zPassword, 0, sizeof(zPassword));
     std::string zAddress = Telnet_AddressText(nAddress);
     if (!isMatched) {
@@ -520,6 +532,7 @@ static void Telnet_ReadSettings(TelnetServer* ptServer) {
     ptServer->nIdleTimeoutMs = TELNET_DEFAULT_TIMEOUT_S * 1000;
     ptServer->zUser[0] = 0;
     ptServer->zPassword[0] = 0;
+    ptServer->zPasswordHash[0] = 0;
     int32 nSize = 0;
     char* pcFile = static_cast<char*>(File_Load("LOCAL:telnetd.cfg", &nSize));
     if (!pcFile) return;
@@ -541,6 +554,8 @@ static void Telnet_ReadSettings(TelnetServer* ptServer) {
         else if (zKey == "timeout") ptServer->nIdleTimeoutMs = atoi(zValue.c_str()) * 1000;
         else if (zKey == "user") snprintf(ptServer->zUser, sizeof(ptServer->zUser), "%s", zValue.c_str());
         else if (zKey == "password") snprintf(ptServer->zPassword, sizeof(ptServer->zPassword), "%s", zValue.c_str());
+        else if (zKey == "passwordhash")
+            snprintf(ptServer->zPasswordHash, sizeof(ptServer->zPasswordHash), "%s", zValue.c_str());
         pc = pcLineEnd + 1;
     }
     File_Free(pcFile);
@@ -565,7 +580,7 @@ void Telnet_Start(void) {
     ptServer->zServerLog.clear();
     memset(ptServer->atFailed, 0, sizeof(ptServer->atFailed));
     Telnet_ReadSettings(ptServer);
-    if (!ptServer->zUser[0] || !ptServer->zPassword[0]) {
+    if (!ptServer->zUser[0] || (!ptServer->zPassword[0] && !ptServer->zPasswordHash[0])) {
         Telnet_Print("No user and password in telnetd.cfg: remote administration is off.\n");
         if (telnet_pfServerLog) telnet_pfServerLog("Telnet: not listening: no user and password in telnetd.cfg\n");
     } else {
@@ -586,6 +601,7 @@ void Telnet_Stop(void) {
     }
     Telnet_PassOnServerLog(zLines);
     memset(ptServer->zPassword, 0, sizeof(ptServer->zPassword));
+    memset(ptServer->zPasswordHash, 0, sizeof(ptServer->zPasswordHash));
     ptServer->nListeningPort = 0;
     ptServer->isRunning = 0;
 }

@@ -6,9 +6,11 @@
 // unencrypted, as telnet does.
 //
 // The account and the port are the server's settings, read from "LOCAL:telnetd.cfg" when the
-// server starts: lines "port <n>" (23 when absent), "user <name>", "password <text>" and
-// "timeout <seconds>" (an idle client is dropped after it; 300 when absent). Without a user and a
-// password no client can log in and the server does not listen.
+// server starts: lines "port <n>" (23 when absent), "user <name>", "passwordhash <hash>" (the
+// crypt(3) hash of the password in lower case, as scripts/telnetd-setup.sh writes it) or
+// "password <text>" (the password itself, for files written by hand), and "timeout <seconds>"
+// (an idle client is dropped after it; 300 when absent). Without a user and a password no client
+// can log in and the server does not listen.
 #pragma once
 
 #include "base/qtypes.h"

@@ -232,6 +232,26 @@ TEST_F(TelnetSession, AWrongLoginClosesAndSlowsTheNextConnection) {
     Tcp_Close(n);
 }
 
+// The account's password kept as its salted hash, as the set-up script writes it ("sesame" here):
+// the right one in any letter case logs in, anything else is refused.
+TEST_F(TelnetSession, PasswordKeptAsItsHashLogsInInAnyLetterCase) {
+    std::ofstream("telnetd.cfg") << "port 0\nuser Admin\npasswordhash $6$rounds=5000$zul2testsalt$S8Oxq.FuOvZBGuXfXjAfRTIR"
+                                    "rA62dpsrirNd0NotydYzZEJy2SWIWsgRNBJrtcyoCMyBi54jEeHcWhHWyt1rE.\n";
+    StartServer();
+    int n = Connect();
+    ReadUntil(n, "username:");
+    Send(n, "admin\r\nSeSaMe\r\n");
+    EXPECT_EQ(ReadUntil(n, ">"), "password:Welcome, admin\r\n>");
+    Send(n, "quit\r\n");
+    ReadUntil(n, "Bye.\r\n");
+    Tcp_Close(n);
+    n = Connect();
+    ReadUntil(n, "username:");
+    Send(n, "admin\r\nsesame1\r\n");
+    EXPECT_EQ(ReadUntil(n, "\r\n"), "password:Unknown user/password\r\n");
+    Tcp_Close(n);
+}
+
 // The server's log gets every login and failed login with the client's address, never a password.
 TEST_F(TelnetSession, LoginsAndFailuresGoToTheServersLogWithoutThePassword) {
     StartServer();
