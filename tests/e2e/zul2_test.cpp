@@ -316,6 +316,49 @@ TEST_F(Zul2Program, TelnetAdministrationOfADedicatedServer) {
     EXPECT_EQ(zLog.find("wrong"), std::string::npos) << zLog;
 }
 
+// The administrator's recipe: the set-up script makes the account from the chosen password (read
+// from standard input here, as from a pipe), keeps only its salted hash in a file readable by its
+// owner alone, starts the daemon from the compiled configuration; running it again changes nothing
+// but the account. The server then lets that password in, in any letter case, and no other.
+TEST_F(Zul2Program, TelnetSetUpByTheScriptLetsTheAdministratorIn) {
+    const uint16_t nPort = PutTelnetSettings(zDir);
+    ASSERT_GT(nPort, 0);
+    const std::string zSetUp = std::string(ZUL_TELNETD_SETUP) + " -d " + zDir + " -u Keeper -p " +
+                               std::to_string(nPort) + " -z " ZARVEL_PROGRAM " > " + zDir + "/setup.txt 2>&1";
+    for (int i = 0; i < 2; i++)
+        ASSERT_EQ(system(("echo 'Open-Sesame-42' | " + zSetUp).c_str()), 0) << Read(zDir + "/setup.txt");
+    const std::string zSettings = Read(zDir + "/telnetd.cfg");
+    EXPECT_NE(zSettings.find("\nuser Keeper\npasswordhash $6$"), std::string::npos) << zSettings;
+    EXPECT_EQ(zSettings.find("esame"), std::string::npos) << zSettings;
+    struct stat tStat;
+    ASSERT_EQ(stat((zDir + "/telnetd.cfg").c_str(), &tStat), 0);
+    EXPECT_EQ(tStat.st_mode & 0777, 0600u);
+    const std::string zConfig = Read(zDir + "/magicobjconfig.qsc");
+    EXPECT_EQ(zConfig, "Task_New(-1, \"TelnetDaemon\", \"\");\n");
+    // A password too short is refused, and the account stays.
+    EXPECT_NE(system(("echo 'short' | " + zSetUp).c_str()), 0);
+    EXPECT_EQ(Read(zDir + "/telnetd.cfg"), zSettings);
+
+    PutMission(zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(), "Level1"}, zDir);
+    const struct {
+        const char* zPassword;
+        const char* zEnd;
+        const char* zAnswer;
+    } atLogins[] = {{"open-SESAME-42", ">", "password:Welcome, keeper\r\n>"},
+                    {"Open-Sesame-4", "\r\n", "password:Unknown user/password\r\n"}};
+    for (const auto& t : atLogins) {
+        int n = ConnectWhenListening(nPort);
+        ASSERT_GE(n, 0) << Read(tServer.zOutput);
+        ReadUntil(n, "username:");
+        Send(n, std::string("keeper\r\n") + t.zPassword + "\r\n");
+        EXPECT_EQ(ReadUntil(n, t.zEnd), t.zAnswer);
+        Tcp_Close(n);
+    }
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+}
+
 // The window program starts the sound device (here on OpenAL Soft's wave-file output); a dedicated
 // server opens no audio device at all.
 TEST_F(Zul2Program, SoundStartsInTheWindowProgramOnly) {
