@@ -285,6 +285,25 @@ TEST_F(Zul2Program, TelnetAdministrationOfADedicatedServer) {
     EXPECT_EQ(ReadUntil(n, ">"), "Value = 8\r\n>");
     Send(n, "nope 1\r\n");
     EXPECT_EQ(ReadUntil(n, ">"), "Unknown command: 'nope'\r\n>");
+    // The administration commands: "?" says how each is typed, and each answers what it did.
+    Send(n, "? finger\r\n");
+    zHelp = ReadUntil(n, ">");
+    EXPECT_NE(zHelp.find("'sv finger'"), std::string::npos) << zHelp;
+    const struct {
+        const char* zLine;
+        const char* zAnswer;
+    } atLines[] = {
+        {"finger", "Not on server or not remote eval\r\n>"},
+        {"sv finger", "No players found\r\n>"},
+        {"announce \"back in five\"", "Announced to 0 player(s)\r\n>"},
+        {"sv announce hi", "Available from server only\r\n>"},
+        {"sv restartmap", "Map [1] restarted\r\n>"},
+        {"sv votenext", "Vote: Only players vote\r\n>"},
+    };
+    for (const auto& t : atLines) {
+        Send(n, std::string(t.zLine) + "\r\n");
+        EXPECT_EQ(ReadUntil(n, ">"), t.zAnswer) << t.zLine;
+    }
     Send(n, "quit\r\n");
     EXPECT_EQ(ReadUntil(n, "Bye.\r\n"), "Bye.\r\n");
     Tcp_Close(n);
@@ -688,7 +707,7 @@ TEST_F(Zul2Program, MapChangeOnADedicatedServerTakesBothClientsAlong) {
     EXPECT_EQ(Joined(tConsole.Say("lo activatemap 1", "activatemap")),
               "activatemap(1):Map already active or does not exist|");
     EXPECT_EQ(Joined(tConsole.Say("lo activatemap 3", "activatemap")), "activatemap(3):Map added to list|");
-    tConsole.Say("sv gotomap 3", "gotomap", 2);
+    EXPECT_EQ(Joined(tConsole.Say("sv gotomap 3", "Changing")), "Changing to map [3]|");
     ASSERT_TRUE(WaitFor(zServerLog, "GAME_MPCHANGEMAP", 30)) << Read(zServerLog);
     for (int i = 1; i < 3; i++) {
         const std::string zLog = azDirs[i] + "/Multiplayer.log";
