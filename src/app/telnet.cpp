@@ -412,10 +412,12 @@ static void Telnet_NoteFailure(TelnetServer* ptServer, uint32 nAddress) {
 }
 
 // Whether the typed password is the account's, in any letter case: its hash is that of the
-// password in lower case; a password kept in clear is compared as it is.
+// password with A to Z in lower case (a line holds ASCII only), as the set-up script makes it; a
+// password kept in clear is compared as it is.
 static int Telnet_IsPassword(const TelnetServer* ptServer, char* zTyped) {
     if (ptServer->zPasswordHash[0]) {
-        for (char* pc = zTyped; *pc; pc++) *pc = (char)tolower((unsigned char)*pc);
+        for (char* pc = zTyped; *pc; pc++)
+            if (*pc >= 'A' && *pc <= 'Z') *pc = (char)(*pc - 'A' + 'a');
         return PassHash_Matches(zTyped, ptServer->zPasswordHash);
     }
     return ptServer->zPassword[0] && strcasecmp(zTyped, ptServer->zPassword) == 0;
