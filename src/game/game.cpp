@@ -297,7 +297,7 @@ static ScriptValue* Game_NativeSetMission(ScriptValue* ptResult, void*, ScriptAr
     return ScriptValue_SetInt(ptResult, 1);
 }
 static ScriptValue* Game_NativeUpdateVolume(ScriptValue* ptResult, void*, ScriptArgList*) {
-    Game_ApplyProfileVolumes();
+    Config_ApplySoundSettings();
     return ScriptValue_SetInt(ptResult, 1);
 }
 static ScriptValue* Game_NativeDisablePlayerInput(ScriptValue* ptResult, void*, ScriptArgList*) {

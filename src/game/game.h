@@ -145,8 +145,6 @@ int32 Game_GetFlowTime(void);
 // The task with level task id 0 when it derives from eBaseType, else null.
 QTask* Game_GetLevelPlayer(uint16 eBaseType);
 uint16 Game_GetHumanType(void);
-// The active profile's music volume to both mixer factors, its effects volume to the effects.
-void Game_ApplyProfileVolumes(void);
 // Deletes the score screen of the previous level and releases its reference.
 void Game_FreeScoreScreen(void);
 void Game_ShowMissionScoreScreen(void);

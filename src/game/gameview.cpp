@@ -25,7 +25,6 @@
 #include "render/display.h"
 #include "render/font.h"
 #include "sound/sounddefs.h"
-#include "sound/sounddevice.h"
 #include "sound/soundsys.h"
 
 #define GAME_FONT_FOLDER "LOCAL:common/fonts"
@@ -53,12 +52,6 @@ static void Game_ReleaseRef(QTaskRef** pptRef) {
 
 static void Game_DeleteRefTask(QTaskRef** pptRef) {
     if (*pptRef) QTaskRef_DeleteTask(pptRef);
-}
-
-void Game_ApplyProfileVolumes(void) {
-    const ConfigProfile* ptProfile = Config_GetActiveProfile();
-    SoundDevice_SetMixerVolume(ptProfile->vMusicVolume, ptProfile->vMusicVolume);
-    SoundDevice_SetVoiceVolume(ptProfile->vEffectsVolume);
 }
 
 /*
@@ -147,7 +140,7 @@ void Game_InitPlayerView(void) {
     Game_DeleteRefTask(&ptGame->ptMicrophoneRef);
     QTask* ptMicrophone = SoundSysMicrophone_Create(&ptGame->tQTask, pvPosition, pvOrientation, pnZone);
     if (ptMicrophone) ptGame->ptMicrophoneRef = QTaskRef_New(ptMicrophone, __FILE__, __LINE__);
-    Game_ApplyProfileVolumes();
+    Config_ApplySoundSettings();
 }
 
 void Game_FreePlayerView(void) {

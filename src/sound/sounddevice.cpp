@@ -52,8 +52,9 @@ static struct {
     int32 nVelocityRate;
     SoundMixerLine atMixerLines[SOUNDDEVICE_MAX_MIXERLINES];
     int32 nMixerLines;
+    int32 isMusicOn;  // the player's music switch: off, every music voice plays silently
 } sounddevice = {0, nullptr, {}, 0, 0, 0, 0, nullptr, 0, nullptr, {}, {},
-                 {1, 0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0}, {0, 0, 0}, 1.0f, 1.0f, 1.0f, 30, {}, 0};
+                 {1, 0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0}, {0, 0, 0}, 1.0f, 1.0f, 1.0f, 30, {}, 0, 1};
 
 /*
 ==============================================================================
@@ -260,6 +261,12 @@ int32 SoundDevice_SetMixerVolume(float vFirst, float vSecond) {
     }
     return sounddevice.nMixerLines;
 }
+
+// The switch is apart from the two factors: a level script that sets the music volume
+// (Game_SetMusicVolume) must not bring back music the player switched off. Voices take the change at
+// their next update, which the sound system makes every tick.
+void SoundDevice_SetMusicOn(int32 isOn) { sounddevice.isMusicOn = isOn ? 1 : 0; }
+int32 SoundDevice_IsMusicOn(void) { return sounddevice.isMusicOn; }
 
 float SoundDevice_GetMixerVolumeFirst(void) { return sounddevice.vFirst; }
 float SoundDevice_GetMixerVolumeSecond(void) { return sounddevice.vSecond; }
@@ -491,8 +498,8 @@ static void SoundDevice_ToListener(const double* pv, double* pvOut) {
 void SoundDevice_UpdateChannel(SoundChannel* ptChannel, SoundParams* ptParams) {
     if (!ptChannel || !ptParams) return;
     float vPitch = ptParams->vPitch < 0.5f ? 0.5f : (ptParams->vPitch > 2.0f ? 2.0f : ptParams->vPitch);
-    float vVolume = (ptChannel->bFlags & SOUND_FLAG_MUSIC) ? sounddevice.vSecond * ptParams->vVolume * sounddevice.vFirst
-                                                           : sounddevice.vVoice * ptParams->vVolume;
+    float vMusic = sounddevice.isMusicOn ? sounddevice.vSecond * ptParams->vVolume * sounddevice.vFirst : 0.0f;
+    float vVolume = (ptChannel->bFlags & SOUND_FLAG_MUSIC) ? vMusic : sounddevice.vVoice * ptParams->vVolume;
     const SoundSample* ptSample = ptChannel->ptSample;
     if (ptChannel->ptStream) {
         AIL_set_stream_volume_pan((HSTREAM)ptChannel->ptStream, vVolume, (ptParams->vPan + 1.0f) * 0.5f);

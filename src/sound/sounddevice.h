@@ -83,6 +83,9 @@ int32 SoundDevice_GetSpeakerType(void);
 // ---- volumes ------------------------------------------------------------------------------------
 // Stores both factors and drives the opened mixer lines; returns their number.
 int32 SoundDevice_SetMixerVolume(float vFirst, float vSecond);
+// The music switch (on at start): while off, voices with SOUND_FLAG_MUSIC play at volume 0.
+void SoundDevice_SetMusicOn(int32 isOn);
+int32 SoundDevice_IsMusicOn(void);
 float SoundDevice_GetMixerVolumeFirst(void);
 float SoundDevice_GetMixerVolumeSecond(void);
 float SoundDevice_GetVoiceVolume(void);

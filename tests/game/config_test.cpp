@@ -8,6 +8,7 @@
 #include "environment/waterrender.h"
 #include "game/options/configinternal.h"
 #include "game_fixture.h"
+#include "sound/sounddevice.h"
 #include "support/file_size_limit.h"
 #include "support/null_display.h"
 #include "support/two_writers.h"
@@ -252,4 +253,24 @@ TEST_F(ConfigTest, WaterQualityIsLimitedToWhatTheDeviceGives) {
         D3D8Null_Configure(D3D8Null_DefaultConfig());
     }
     WaterRender_SetQualityOn(nullptr, 0);
+}
+
+// The options file's sound lines reach the sound device at start: with "Music" off every music
+// voice is silent, and a script that sets the music volume (Game_SetMusicVolume sets both factors)
+// does not bring it back; switched on on
+// the options page (applied when the page is left, as the menus do), the music plays again.
+TEST_F(ConfigTest, MusicSwitchedOffInTheOptionsStaysOff) {
+    ScratchFolder::Put("config.qsc",
+                       "GOVersion(5);\r\nBreakScript();\r\nGOStart(0);\r\nGOPlayer(\"Quiet\");\r\n"
+                       "GOSoundMusic(0, 0.600000);\r\nGOSoundFX(1, 0.500000);\r\nGOComplete();\r\n");
+    Config_ExecuteConfigScript(CONFIG_FILE);
+    EXPECT_EQ(SoundDevice_IsMusicOn(), 0);
+    EXPECT_FLOAT_EQ(SoundDevice_GetMixerVolumeFirst(), 0.6f);
+    EXPECT_FLOAT_EQ(SoundDevice_GetVoiceVolume(), 0.5f);
+    SoundDevice_SetMixerVolume(1.0f, 1.0f);
+    EXPECT_EQ(SoundDevice_IsMusicOn(), 0);
+    RunScript("Config_SoundOptionsSetMusic(1);");
+    EXPECT_EQ(Config_GetActiveProfile()->isMusic, 1);
+    Config_SetLanguage(Config_GetLanguage());
+    EXPECT_EQ(SoundDevice_IsMusicOn(), 1);
 }

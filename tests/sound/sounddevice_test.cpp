@@ -165,6 +165,38 @@ TEST_F(SoundTest, ParametersReachTheLibraryClamped) {
     SoundDevice_SetMixerVolume(1.0f, 1.0f);
 }
 
+// Heard through the wave output: with the music switched off a music voice is silence itself
+// (whatever its volume factors), while other voices still sound; switched on, music sounds again.
+TEST_F(SoundTest, MusicSwitchedOffSilencesMusicVoicesOnly) {
+    const struct {
+        const char* zName;
+        int32 isMusicOn;
+        uint32 bFlags;
+        bool isHeard;
+    } atCases[] = {
+        {"music, switched on", 1, SOUND_FLAG_MUSIC | SOUND_FLAG_REPEAT, true},
+        {"music, switched off", 0, SOUND_FLAG_MUSIC | SOUND_FLAG_REPEAT, false},
+        {"an effect, music switched off", 0, SOUND_FLAG_REPEAT, true},
+    };
+    for (const auto& tCase : atCases) {
+        SCOPED_TRACE(tCase.zName);
+        if (!SoundDevice_IsOpen()) SoundDevice_Init();
+        SoundSample* ptSample = AddSample("tune", 16, 2, 0.5);
+        SoundDevice_SetMusicOn(tCase.isMusicOn);
+        SoundChannel* ptChannel = Start(ptSample, tCase.bFlags, nullptr);
+        ASSERT_NE(ptChannel, nullptr);
+        usleep(300000);
+        SoundDevice_ReleaseChannel(ptChannel);
+        SoundDevice_Exit();
+        WaveLevels t = WaveCapture_Read();
+        ASSERT_TRUE(t.isRead);
+        if (tCase.isHeard) EXPECT_GT(t.vLeft + t.vRight, 0.01);
+        else EXPECT_EQ(t.vLeft + t.vRight, 0.0);
+    }
+    SoundDevice_SetMusicOn(1);
+    SoundDevice_Init();
+}
+
 // A provider switch takes the live 3-D voices along instead of closing the provider under them;
 // asking for the current provider again changes nothing.
 TEST_F(SoundTest, ProviderSwitchMovesLiveThreeDimensionalVoices) {

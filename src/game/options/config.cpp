@@ -648,6 +648,15 @@ APPLYING THE GRAPHICS OPTIONS
 // Of the graphics consumers the gamma ramp, the vertex-processing flag, the forest renderer and the
 // water renderer are reached here; the renderer's detail methods take the rest when it is built
 // (the values are resolved below).
+// Both music factors are the music volume; the music switch is the device's own, so that "Music"
+// off keeps every music voice silent whatever volume a script sets later.
+void Config_ApplySoundSettings(void) {
+    const ConfigProfile* ptProfile = Config_GetActiveProfile();
+    SoundDevice_SetMixerVolume(ptProfile->vMusicVolume, ptProfile->vMusicVolume);
+    SoundDevice_SetMusicOn(ptProfile->isMusic);
+    SoundDevice_SetVoiceVolume(ptProfile->vEffectsVolume);
+}
+
 void Config_ApplyDetailSettings(void) {
     ConfigProfile* ptProfile = Config_GetActiveProfile();
     int32 eLevel = ptProfile->eDetailLevel;

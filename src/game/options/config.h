@@ -147,6 +147,8 @@ void Config_ExecuteConfigScript(const char* zFile);
 // Writes the options file: to a temporary file, flushed, compiled, then renamed over the old source
 // and program; on any failure the old file stays and a warning says why. 1 when written.
 int Config_WriteConfigScript(const char* zFile);
+// The active profile's music switch, music volume and effects volume reach the sound device.
+void Config_ApplySoundSettings(void);
 void Config_ApplyDetailSettings(void);
 // The graphics reset of the active profile.
 void Config_ResetGraphicOptions(void);

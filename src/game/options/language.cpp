@@ -9,7 +9,6 @@
 #include "base/file.h"
 #include "base/resource.h"
 #include "game/options/configinternal.h"
-#include "sound/sounddevice.h"
 
 static const char* const language_azNames[CONFIG_LANGUAGES] = {"ENGLISH", "USA",     "GERMAN",
                                                                 "FRENCH",  "SPANISH", "ITALIAN"};
@@ -110,8 +109,7 @@ void Language_Mount(void) {
     snprintf(zPath, sizeof(zPath), "LOCAL:language/%s/", Config_GetLanguageFolderName(ptProfile->eLanguage));
     File_RegisterAlias("LANGUAGE:", zPath);
     config.isLanguageAlias = 1;
-    SoundDevice_SetMixerVolume(ptProfile->vMusicVolume, ptProfile->vMusicVolume);
-    SoundDevice_SetVoiceVolume(ptProfile->vEffectsVolume);
+    Config_ApplySoundSettings();
     if (config.tServices.pfSetForceSoftwareVP) config.tServices.pfSetForceSoftwareVP(ptProfile->isForceSoftwareVP);
 }
 
