@@ -53,6 +53,21 @@ static void Cursor_UpdatePosition(Cursor* ptCursor) {
     if (ptCursor->nY < 0) ptCursor->nY = 0;
 }
 
+void Cursor_MoveTo(Cursor* ptCursor, int32 x, int32 y) {
+    int32 nW = Display_GetMode()->nWidth, nH = Display_GetMode()->nHeight;
+    x = x < 0 ? 0 : (x > nW - 1 ? nW - 1 : x);
+    y = y < 0 ? 0 : (y > nH - 1 ? nH - 1 : y);
+    if (x != ptCursor->nX || y != ptCursor->nY) ptCursor->isMoved = 1;
+    ptCursor->nX = x;
+    ptCursor->nY = y;
+    if (AppContext_IsFullscreen()) return;
+    // In a window the position is the last mouse-move message's: the system's pointer goes along,
+    // or its next move would take the cursor back to where it was.
+    cursor.nRecordedX = x;
+    cursor.nRecordedY = y;
+    Win32_MovePointer(AppContext_GetWindow(), x, y);
+}
+
 void Cursor_Run(Cursor* ptCursor) {
     Cursor_UpdatePosition(ptCursor);
     ptCursor->isPrevDown = ptCursor->isDown;

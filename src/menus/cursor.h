@@ -25,6 +25,9 @@ Cursor* Cursor_New(QTask* ptParent, MenuManager* ptManager);
 void Cursor_Delete(Cursor* ptCursor);
 void Cursor_SetSprite(Cursor* ptCursor, Font* ptSprite);
 void Cursor_Run(Cursor* ptCursor);
+// Puts the cursor at a point of the display (screen pixels, kept on the display); in a window the
+// system's pointer moves there too.
+void Cursor_MoveTo(Cursor* ptCursor, int32 x, int32 y);
 void Cursor_Draw(Cursor* ptCursor);
 int Cursor_IsMoved(const Cursor* ptCursor);
 void Cursor_ClearMoved(Cursor* ptCursor);

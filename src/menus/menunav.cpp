@@ -5,6 +5,7 @@
 // use ptActiveItem is none and one tab stop holds the focus.
 #include "base/qreference.h"
 #include "app/input.h"
+#include "menus/cursor.h"
 #include "menus/menumanager.h"
 #include "menus/menuscreen.h"
 #include "menus/menuwindow.h"
@@ -70,6 +71,15 @@ static void MenuNav_Activate(MenuManager* ptManager, int32 nIndex) {
     ptManager->nActiveIndex = nIndex;
     ptManager->ptActiveItem = nIndex >= 0 && nIndex < ptManager->nItems ? ptManager->aptItems[nIndex] : nullptr;
     if (ptManager->ptActiveItem) ptManager->ptActiveItem->isHighlighted = 1;
+}
+
+// The pointer follows a highlight that the keys moved: it stands on the middle of the highlighted
+// widget, so that the widget under the pointer and the one Return chooses are the same.
+static void MenuNav_PointAtActive(MenuManager* ptManager) {
+    const MenuWindow* w = ptManager->ptActiveItem;
+    if (!w || !ptManager->ptCursor) return;
+    Cursor_MoveTo(ptManager->ptCursor, MenuWindow_ToScreenX(w->nX + w->nWidth / 2),
+                  MenuWindow_ToScreenY(w->nY + w->nHeight / 2));
 }
 
 void MenuManager_RebuildItems(MenuManager* ptManager, QTask* ptRoot) {
@@ -175,6 +185,7 @@ void MenuManager_ReadKeys(MenuManager* ptManager) {
                 nIndex = nCode == KEYQUEUE_DOWN ? (nIndex + 1) % ptManager->nItems
                                                 : (nIndex + ptManager->nItems - 1) % ptManager->nItems;
                 MenuNav_Activate(ptManager, nIndex);
+                MenuNav_PointAtActive(ptManager);
                 SoundSys_PlaySample("menu_high", 0, nullptr);
                 break;
             default: break;

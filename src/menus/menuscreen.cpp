@@ -330,6 +330,10 @@ static void MenuFrame_Run(QTask* ptQTask) {
                                nullptr);
         if (ptWindow->isHovered && !ptWindow->wasHovered && ptWindow->ptManager)
             MenuManager_SelectItem(ptWindow->ptManager, ptWindow);
+        // A click anywhere on the box chooses what it holds, as Return on it does: a player
+        // clicks the button, not only its label (a click on the label too is still one choice:
+        // the widget inside acts once a tick).
+        if (ptWindow->isClicked && ptWindow->nPendingKey == 0) ptWindow->nPendingKey = MENUWINDOW_KEY_RETURN;
     }
     for (QTask* ptChild = QTask_GetFirstChild(ptQTask); ptChild; ptChild = QTask_GetNextSibling(ptChild)) {
         if (!MenuWindow_IsWindow(ptChild)) continue;

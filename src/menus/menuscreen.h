@@ -1,8 +1,9 @@
 // The container widgets of the menus: MenuScreen (one page of a menu set, addressed by its level
 // task id: widgets, background picture and logo, an optional frame, scripts on Escape and on
 // reading and writing its data, an optional time-out to another screen), MenuFrame (a selectable
-// box of eight sprite pieces that hands its highlight and keys to the widgets inside) and
-// DialogWindow (the decorated window of a popup; "SwapKeys" makes Left and Right navigate).
+// box of eight sprite pieces that hands its highlight and keys to the widgets inside, a click on it
+// as Return) and DialogWindow (the decorated window of a popup; "SwapKeys" makes Left and Right
+// navigate).
 #pragma once
 
 #include "app/levelexpression.h"

@@ -300,6 +300,36 @@ TEST_F(MenusTest, CursorFollowsTheMouseIntoMenuCoordinates) {
     EXPECT_EQ(ptManager->ptActiveItem, ptManager->aptItems[1]);
 }
 
+// The pointer follows a highlight that the keys move: it stands on the middle of the highlighted
+// frame, and the window's next mouse-move message goes on from there.
+TEST_F(MenusTest, KeysMoveThePointerOntoTheHighlight) {
+    MenuManager* ptManager = LoadMenu(NewRoot(), 0, 1, 0);
+    ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
+    MoveMouse(20, 20);
+    Tick(ptManager);
+    const struct {
+        uint32 nKey;
+        int32 nIndex, nY;
+    } atSteps[] = {{VK_DOWN, 1, 170}, {VK_DOWN, 2, 220}, {VK_UP, 1, 170}};  // frames 40 high at y 100, 150, 200
+    for (const auto& t : atSteps) {
+        PushKey(t.nKey);
+        Tick(ptManager);
+        ASSERT_EQ(ptManager->nActiveIndex, t.nIndex);
+        EXPECT_EQ(ptManager->ptCursor->nX, 200);
+        EXPECT_EQ(ptManager->ptCursor->nY, t.nY);
+        int32 nX = 0, nY = 0;
+        Cursor_GetRecordedPosition(&nX, &nY);
+        EXPECT_EQ(nY, t.nY);
+        Tick(ptManager);
+        EXPECT_EQ(ptManager->nMouseY, t.nY);
+        EXPECT_EQ(ptManager->nActiveIndex, t.nIndex);  // the pointer on it keeps the highlight there
+    }
+    // The mouse takes over again at its next move.
+    MoveMouse(150, 120);
+    Tick(ptManager);
+    EXPECT_EQ(ptManager->ptActiveItem, ptManager->aptItems[0]);
+}
+
 // A menu set with more pictures than the table holds keeps the first 32 and leaves the rest out.
 TEST_F(MenusTest, MorePicturesThanTheTableHoldsAreLeftOut) {
     std::string zPicture = Jpeg(8, 8, 50);

@@ -187,6 +187,40 @@ TEST_F(MenuTextTest, HighlightColourOnlyAtFullFade) {
     EXPECT_FLOAT_EQ(ptLit->ptText->vAlpha, 0.5f);
 }
 
+// A click anywhere on a selectable frame chooses the text inside it, as Return does; a click on the
+// text itself chooses it once, not twice; a press on the frame released outside it chooses nothing.
+TEST_F(MenuTextTest, AClickAnywhereOnAButtonChoosesItOnce) {
+    MenuManager* ptManager = Open(MenuFrameLine(901, "Button", 100, 100, 200, 40, 1,
+                                                ", " + MenuTextLine(902, {"Label", "Go", "1", "", "Test_Click(3)", ""})));
+    MenuWindow* ptFrame = reinterpret_cast<MenuWindow*>(LevelQTaskID_GetTask(901));
+    ASSERT_EQ(ptManager->ptActiveItem, ptFrame);
+    const MenuWindow* ptLabel = &Text(902)->tWindow;
+    ASSERT_GT(ptLabel->nX, 120);  // the label ("Go") stands in the middle of the frame
+    const struct {
+        const char* zWhere;
+        int xDown, yDown, xUp, yUp;
+        std::vector<int> anClicks;
+    } atCases[] = {
+        {"on the frame's corner", 105, 105, 105, 105, {3}},
+        {"on the label", ptLabel->nX + 4, ptLabel->nY + 4, ptLabel->nX + 4, ptLabel->nY + 4, {3}},
+        {"released outside", 105, 105, 330, 105, {}},
+    };
+    for (const auto& c : atCases) {
+        SCOPED_TRACE(c.zWhere);
+        g_anClicks.clear();
+        auto run = [&](int x, int y, int isDown, int isPressed, int isReleased) {
+            ptManager->nMouseX = x, ptManager->nMouseY = y;
+            ptManager->isMouseDown = (uint8)isDown, ptManager->isMousePressed = (uint8)isPressed;
+            ptManager->isMouseReleased = (uint8)isReleased;
+            QTask_TriggerOptionalQTaskEventNoContext(&ptFrame->tQTask, QTASK_EVENT_RUN);
+        };
+        run(c.xDown, c.yDown, 1, 1, 0);
+        run(c.xUp, c.yUp, 0, 0, 1);
+        run(c.xUp, c.yUp, 0, 0, 0);
+        EXPECT_EQ(g_anClicks, c.anClicks);
+    }
+}
+
 // A button is its sprite's size, and a missing sprite leaves it empty.
 TEST_F(MenuTextTest, ButtonTakesItsSpritesSize) {
     MenuManager* ptManager = Open("Task_New(901, \"MenuButton\", \"Missing\", \"none.spr\")");

@@ -402,6 +402,15 @@ void* Win32_GetSdlWindow(HWND hWnd) {
     return ptWindow ? ptWindow->ptSdl : nullptr;
 }
 
+// In SDL's relative mode (a mouse held exclusively) this only moves SDL's own idea of the pointer,
+// from which the next motion's position is counted; otherwise the pointer itself moves.
+BOOL Win32_MovePointer(HWND hWnd, int x, int y) {
+    Win32Window* ptWindow = FindWindow(hWnd);
+    if (!ptWindow || !ptWindow->ptSdl) return 0;
+    SDL_WarpMouseInWindow(ptWindow->ptSdl, x, y);
+    return 1;
+}
+
 BOOL Win32_PlaceWindow(HWND hWnd, int x, int y, int nWidth, int nHeight) {
     Win32Window* ptWindow = FindWindow(hWnd);
     if (!ptWindow) return 0;

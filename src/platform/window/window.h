@@ -165,6 +165,9 @@ int Win32_HasDisplay(HWND hWnd);
 // The SDL window behind a window of the real backend (an SDL_Window*), for the layers that draw
 // into it; null for a headless window.
 void* Win32_GetSdlWindow(HWND hWnd);
+// Moves the pointer to a point of the window's client area; the mouse-move messages that follow
+// go on from there. 0 for a window without a display.
+BOOL Win32_MovePointer(HWND hWnd, int x, int y);
 // Moves and sizes a window (left, top, width, height in pixels); 0 for an unknown window.
 BOOL Win32_PlaceWindow(HWND hWnd, int x, int y, int nWidth, int nHeight);
 // The rectangle of a window of the given style that has a client area of *ptRect: frame and
