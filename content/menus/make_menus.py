@@ -2,9 +2,11 @@
 """Writes the authoring pictures of our own small menu set and the converter script that packs them.
 
 Pictures (Targa, drawn here): the cursor "pointer.tga", the eight pieces of the button frame
-"button_1.tga" .. "button_8.tga" (corners and edges, clockwise from the top-left), the arrows and
-carrets of the slide bars, scroll bars and list boxes; the main
-screen's background, the intro's two logo pictures and the loading screen's picture as JPEG files. The converter script
+"button_1.tga" .. "button_8.tga" (corners and edges, clockwise from the top-left), the glow that
+lights the highlighted button's label ("glow.tga"), the arrows and carrets of the slide bars, scroll
+bars and list boxes; the main screen's background, the intro's two logo pictures (the studio's
+and the publisher's, each with the game's name, lettered in DejaVu Sans from Debian's
+fonts-dejavu-core, licence in content/fonts/LICENSE) and the loading screen's picture as JPEG files. The converter script
 "menus.qsc" turns the Targa files into sprite files in the menu folder and
 makes the packs every menu set loads: the main pack, the mission sprites and the loading screen's
 pack (the language folders' text packs are content/language's) and the menus' sound bank (the
@@ -15,15 +17,22 @@ scripts only.
 Usage: make_menus.py <folder>   (writes the pictures and menus.qsc there; the converter then
 writes the game's files below <folder>/game)
 """
+import math
 import os
 import sys
-from PIL import Image
+from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tools'))
 import soundgen  # noqa: E402
 
 # The menus' sounds by the names the menus play them under: (kind, seed).
 MENU_SOUNDS = {'menu_music': ('menutune', 1), 'menu_high': ('blip', 1), 'menu_sel': ('select', 1)}
+
+# The game's name as the intro's logos letter it.
+GAME_TITLE = 'ZUL2'
+GAME_SUBTITLE = 'TARNWAKE'
+FONT_BOLD = '/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf'
+FONT_PLAIN = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'
 
 # The colours the whole-program test probes for (R, G, B).
 BACKGROUND_TOP = (16, 40, 96)
@@ -100,8 +109,55 @@ def widget_sprites(folder):
     return sorted(pieces)
 
 
-def logo(path, colour):
-    Image.new('RGB', (256, 256), colour).save(path, quality=95)
+def glow(path):
+    """The highlighted label's glow: the menu text draws it added over the button, from 0.4 of the
+    label's width before it to 0.4 after and a fifth of its height above and below, at a fifth of
+    the highlight colour. A soft white panel: full in the middle, fading out towards the edges."""
+    width, height = 64, 32
+    image = Image.new('RGBA', (width, height))
+    pixels = image.load()
+    for y in range(height):
+        for x in range(width):
+            # Distance outside the inner panel, as a share of the margin (0 inside, 1 at the edge).
+            dx = max(0.0, abs(x + 0.5 - width / 2) - width * 0.3) / (width * 0.2)
+            dy = max(0.0, abs(y + 0.5 - height / 2) - height * 0.2) / (height * 0.3)
+            v = max(0.0, 1.0 - math.hypot(dx, dy))
+            level = int(255 * v * v * (3 - 2 * v))
+            pixels[x, y] = (level, level, level, level)
+    image.save(path)
+
+
+def logo(path, colour, maker, tagline, emblem):
+    """An intro logo: the maker's name and emblem ('peak': a peak in a ring, 'gem': a diamond around
+    a square) over a dark field in its colour, the game's name below. Drawn at 1280 by 960 (the 640 by 480 display, twice) and scaled to 1024 by 512, a texture
+    of powers of two that the intro stretches over the whole display."""
+    width, height = 1280, 960
+    dark = tuple(c // 6 for c in colour)
+    image = Image.new('RGB', (width, height), dark)
+    draw = ImageDraw.Draw(image)
+    # A soft light behind the emblem.
+    halo = Image.new('L', (width, height))
+    ImageDraw.Draw(halo).ellipse((width // 2 - 420, 120, width // 2 + 420, 620), fill=255)
+    halo = halo.filter(ImageFilter.GaussianBlur(120))
+    image.paste(Image.new('RGB', (width, height), tuple(c // 2 for c in colour)), (0, 0), halo)
+    cx, cy, r = width // 2, 300, 130
+    if emblem == 'peak':
+        draw.ellipse((cx - r, cy - r, cx + r, cy + r), outline=colour, width=26)
+        draw.polygon([(cx, cy - r + 40), (cx + 70, cy + 60), (cx - 70, cy + 60)], fill=colour)
+    else:
+        draw.polygon([(cx, cy - r), (cx + r, cy), (cx, cy + r), (cx - r, cy)], outline=colour, width=26)
+        draw.rectangle((cx - 45, cy - 45, cx + 45, cy + 45), fill=colour)
+
+    def centred(text, font, y, fill):
+        left, top, right, bottom = draw.textbbox((0, 0), text, font=font)
+        draw.text(((width - (right - left)) // 2 - left, y - top), text, font=font, fill=fill)
+
+    centred(maker, ImageFont.truetype(FONT_BOLD, 96), 470, (235, 235, 240))
+    centred(tagline, ImageFont.truetype(FONT_PLAIN, 40), 590, tuple(min(255, c + 60) for c in colour))
+    draw.line((width // 2 - 300, 680, width // 2 + 300, 680), fill=(200, 200, 210), width=3)
+    centred(GAME_TITLE, ImageFont.truetype(FONT_BOLD, 120), 710, (255, 255, 255))
+    centred(GAME_SUBTITLE, ImageFont.truetype(FONT_PLAIN, 48), 860, (210, 210, 220))
+    image.resize((1024, 512), Image.LANCZOS).save(path, quality=92)
 
 
 def script(path, widgets):
@@ -110,11 +166,13 @@ def script(path, widgets):
         'MakeSprite("pointer.tga", "game/menusystem/main/pointer.spr");',
     ]
     lines += ['MakeSprite("button_%d.tga", "game/menusystem/main/button_%d.spr");' % (i, i) for i in range(1, 9)]
+    lines += ['MakeSprite("glow.tga", "game/menusystem/main/glow.spr");']
     lines += ['MakeSprite("%s.tga", "game/menusystem/main/%s.spr");' % (name, name) for name in widgets]
     # The in-game menu's own folder: the cursor and the buttons' pieces, without the main menu's
     # background picture (a menu loads every picture of its folder).
     lines += ['MakeSprite("pointer.tga", "game/menusystem/ingame/pointer.spr");']
     lines += ['MakeSprite("button_%d.tga", "game/menusystem/ingame/button_%d.spr");' % (i, i) for i in range(1, 9)]
+    lines += ['MakeSprite("glow.tga", "game/menusystem/ingame/glow.spr");']
 
     def pack(target, name, text):
         return ['BeginResource("%s");' % target, 'AddStringResource("STRING:%s", "%s");' % (name, text),
@@ -144,10 +202,11 @@ def main():
     background(os.path.join(folder, 'game/menusystem/main/background.jpg'))
     pointer(os.path.join(folder, 'pointer.tga'))
     button_pieces(folder)
+    glow(os.path.join(folder, 'glow.tga'))
     widgets = widget_sprites(folder)
-    logo(os.path.join(folder, 'game/screens/intro/veltmoor.jpg'), (180, 40, 40))
-    logo(os.path.join(folder, 'game/screens/intro/tervolm.jpg'), (40, 140, 60))
-    logo(os.path.join(folder, 'game/menusystem/loading.jpg'), (60, 60, 70))
+    logo(os.path.join(folder, 'game/screens/intro/veltmoor.jpg'), (190, 50, 45), 'VELTMOOR', 'INTERACTIVE', 'peak')
+    logo(os.path.join(folder, 'game/screens/intro/tervolm.jpg'), (45, 150, 70), 'TERVOLM', 'GAMES', 'gem')
+    Image.new('RGB', (256, 256), (60, 60, 70)).save(os.path.join(folder, 'game/menusystem/loading.jpg'), quality=95)
     for name, (kind, seed) in MENU_SOUNDS.items():
         soundgen.write_wave(os.path.join(folder, name + '.wav'), soundgen.make(kind, seed=seed), 22050)
     script(os.path.join(folder, 'menus.qsc'), widgets)

@@ -553,7 +553,9 @@ static void MenuManager_Run(QTask* ptQTask) {
         case MENUMANAGER_POPUP_OPEN:
             MenuManager_OpenPopup(ptManager);
             ptManager->eState = MENUMANAGER_POPUP_FADE_IN;
-            ptManager->nFadeCounter = 0;
+            // The frames seen start again too: left at the screen's 16, they would end the fade at
+            // its first step and leave the popup drawn at fade level 1, all but invisible.
+            ptManager->nFadeCounter = ptManager->nFadeSeen1 = ptManager->nFadeSeen2 = 0;
             return;
         case MENUMANAGER_POPUP_CLOSED:
             ptManager->eState = MENUMANAGER_INTERACTIVE;

@@ -1,6 +1,6 @@
 // Our own menu set, as the build makes it for the game: the script compiles and loads with its
-// sprites, picture and packs, opens on its main screen with a label inside each button, and the
-// keys move the highlight (the highlighted button's label is lit).
+// sprites, picture and packs, opens on its main screen with a label inside each button, the keys
+// move the highlight (the highlighted button's label is lit), and leaving asks first.
 #include <cstdlib>
 
 #include "menus_fixture.h"
@@ -28,7 +28,7 @@ TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {
     MenuManager* ptManager = MenuManager_Get();
     ASSERT_NE(ptManager, nullptr);
     EXPECT_EQ(QTask_GetParent(&ptManager->tQTask), Flow_GetScreen());  // drawn inside the frame's pass
-    EXPECT_EQ(ptManager->nSprites, 17);  // the pointer, the eight button pieces and eight widget pieces
+    EXPECT_EQ(ptManager->nSprites, 18);  // the pointer, the glow, the eight button pieces and eight widget pieces
     EXPECT_NE(MenuManager_FindPicture(ptManager, "background.jpg"), nullptr);
     EXPECT_NE(ptManager->ptCursor->ptSprite, nullptr);
     EXPECT_EQ(Flow_GetTickRate(), 60);
@@ -57,12 +57,42 @@ TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {
     MenuText* ptOptions = reinterpret_cast<MenuText*>(QTask_GetFirstChild(&ptManager->aptItems[1]->tQTask));
     MenuText* ptNewGame = reinterpret_cast<MenuText*>(QTask_GetFirstChild(&ptManager->aptItems[0]->tQTask));
     EXPECT_FLOAT_EQ(ptOptions->ptText->vBlue, 128.0f);
-    EXPECT_FLOAT_EQ(ptOptions->ptText->vRed, 115.2f);  // the highlight colour
-    EXPECT_FLOAT_EQ(ptNewGame->ptText->vRed, 128.0f);  // white
+    EXPECT_FLOAT_EQ(ptOptions->ptText->vRed, 115.2f);  // the highlight colour, over the glow
+    EXPECT_NE(ptOptions->ptGlow, nullptr);
+    EXPECT_FLOAT_EQ(ptNewGame->ptText->vRed, 51.2f);  // the others light blue
     EXPECT_FLOAT_EQ(ptNewGame->ptText->vAlpha, 1.0f);  // not dimmed although it takes no clicks
-    // Escape leaves the program from the main screen.
-    PushKey(VK_ESCAPE, true);
-    Tick(ptManager);
+    // Escape on the main screen asks first: the popup opens on "Cancel", and Escape closes it.
+    MenuWindow* ptDialog = reinterpret_cast<MenuWindow*>(LevelQTaskID_GetTask(905));
+    ASSERT_NE(ptDialog, nullptr);
+    auto tap = [&](uint32 nKey) {
+        PushKey(nKey);
+        PushKey(nKey, true);  // Return and Escape reach the key queue when released
+        Tick(ptManager);
+        Frame(ptManager);
+    };
+    auto label = [](MenuWindow* ptButton) {
+        return std::string(reinterpret_cast<MenuText*>(QTask_GetFirstChild(&ptButton->tQTask))->zTextKey);
+    };
+    tap(VK_ESCAPE);
+    ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
+    ASSERT_EQ(ptManager->ptPopup, reinterpret_cast<DialogWindow*>(ptDialog));
+    ASSERT_EQ(ptManager->nItems, 2);
+    EXPECT_EQ(label(ptManager->ptActiveItem), "Cancel");
+    EXPECT_EQ(ptManager->nFadeCounter, MENUMANAGER_FADE_FULL);
+    tap(VK_ESCAPE);
+    ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
+    EXPECT_EQ(ptManager->ptPopup, nullptr);
+    EXPECT_EQ(ptManager->nItems, 4);
+    EXPECT_EQ(Flow_GetRequest(), 0);
+    // Quit asks too; Left moves to the popup's "Quit", and Return on it leaves the program.
+    for (int i = 0; i < 3; i++) tap(VK_DOWN);
+    EXPECT_EQ(label(ptManager->ptActiveItem), "Quit");
+    tap(VK_RETURN);
+    ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
+    ASSERT_NE(ptManager->ptPopup, nullptr);
+    tap(VK_LEFT);
+    EXPECT_EQ(label(ptManager->ptActiveItem), "Quit");
+    tap(VK_RETURN);
     RunUntil(ptManager, MENUMANAGER_QUIT);
     Tick(ptManager);
     EXPECT_EQ(MenuManager_Get(), nullptr);

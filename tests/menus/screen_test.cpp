@@ -166,8 +166,8 @@ TEST_F(MenusTest, ScreenTakesItsBackgroundsSize) {
     EXPECT_EQ(ptManager->ptScreen->nHeight, 32);
 }
 
-// A popup whose "SwapKeys" is set: Left and Right move the highlight, Up and Down become the
-// widget's pending keys; Tab does nothing while it is shown.
+// A popup fades in fully before it takes keys; one whose "SwapKeys" is set: Left and Right move the
+// highlight, Up and Down become the widget's pending keys; Tab does nothing while it is shown.
 TEST_F(MenusTest, PopupWithSwapKeysReadsSidewaysKeysAsNavigation) {
     std::string z = MenuDeclarations();
     z += "Task_New(999, \"MenuManager\", \"Menu\", \"900\", -1, \"LOCAL:menusystem/main/menu.res\", 0, \"\",\n" +
@@ -178,7 +178,10 @@ TEST_F(MenusTest, PopupWithSwapKeysReadsSidewaysKeysAsNavigation) {
     MenuManager* ptManager = MenuManager_Load(NewRoot(), "LOCAL:menusystem/popup.qsc", 0, 1, 0);
     ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
     ASSERT_EQ(Script_EvaluateInt("MenuManager_ActivatePopupScreen(920)"), 1);
-    ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
+    // The popup opens, fades in (8 ticks at this menu's pace) and is shown by two frames before it
+    // takes keys.
+    EXPECT_EQ(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 1 + 8 + 2);
+    EXPECT_EQ(ptManager->nFadeCounter, MENUMANAGER_FADE_FULL);
     ASSERT_NE(ptManager->ptPopup, nullptr);
     ASSERT_EQ(ptManager->nItems, 2);
     EXPECT_EQ(ptManager->nActiveIndex, 1);  // the popup's last item
