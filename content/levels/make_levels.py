@@ -25,6 +25,11 @@ import modelgen  # noqa: E402
 import soundgen  # noqa: E402
 
 METRE = 4096.0
+# The cloud plane: its height above the camera and the distance of its far edge (metres, as the
+# sky takes them), and the texture repeats per world unit (a tile every 1,000,000 units, 244 m).
+CLOUD_HEIGHT = 150.0
+CLOUD_DISTANCE = 2000.0
+CLOUD_SCALE = 0.000001
 DEMO = "missions/level1"
 MULTI = "missions/mp1"
 # Level ids of the objects that name files after them (the forest reads "forest_<id>.dat", the
@@ -58,6 +63,39 @@ def clamp(v):
     return max(0, min(255, int(v)))
 
 
+# The cloud layer's picture: one tile of the sky's cloud plane, repeated across it.
+CLOUD_SIZE = 256
+
+
+def cloud_cover(size, seed):
+    """Rows of (r, g, b, a) of a tile of cumulus that repeats without a seam: value noise on
+    lattices that divide the tile (4 to 64 cells across, each octave half as strong),
+    wrapped at the edges, cut at a threshold so that blue sky shows between the clouds. White
+    tops, their undersides a little grey where the cloud is thick."""
+    import numpy
+    rng = numpy.random.default_rng(seed)
+    field = numpy.zeros((size, size))
+    weight = 1.0
+    for cells in (4, 8, 16, 32, 64):
+        lattice = rng.random((cells, cells))
+        t = numpy.arange(size) * cells / size
+        i0 = t.astype(int)
+        f = t - i0
+        f = f * f * (3 - 2 * f)  # smooth between the lattice points
+        i1 = (i0 + 1) % cells
+        # Bilinear between the four lattice values around each pixel, rows y and columns x.
+        top = lattice[i0][:, i0] * (1 - f) + lattice[i0][:, i1] * f
+        bottom = lattice[i1][:, i0] * (1 - f) + lattice[i1][:, i1] * f
+        field += weight * (top * (1 - f[:, None]) + bottom * f[:, None])
+        weight *= 0.5
+    field /= 1.9375  # the sum of the weights
+    cover = numpy.clip((field - 0.52) / 0.16, 0.0, 1.0)
+    alpha = (255 * cover * cover * (3 - 2 * cover)).astype(int)
+    shade = (255 - 50 * cover).astype(int)
+    return [[(int(shade[y, x]), int(shade[y, x]), min(255, int(shade[y, x]) + 8), int(alpha[y, x]))
+             for x in range(size)] for y in range(size)]
+
+
 def write_pictures(work):
     """The authoring pictures: grass and rock of the ground, the clouds of the sky, the sun."""
     targa(os.path.join(work, "grass.tga"), 64, 64,
@@ -65,10 +103,8 @@ def write_pictures(work):
     targa(os.path.join(work, "rock.tga"), 64, 64,
           lambda x, y: (clamp(110 + 50 * noise(x, y, 3)),) * 3 + (255,))
 
-    def cloud(x, y):
-        a = clamp(255 * max(0.0, noise(x * 0.5, y * 0.5, 4) - 0.35) * 1.6)
-        return 255, 255, 255, a
-    targa(os.path.join(work, "clouds.tga"), 128, 128, cloud)
+    clouds = cloud_cover(CLOUD_SIZE, seed=1)
+    targa(os.path.join(work, "clouds.tga"), CLOUD_SIZE, CLOUD_SIZE, lambda x, y: clouds[y][x])
 
     def sun(x, y):
         d = math.hypot(x - 31.5, y - 31.5) / 32.0
@@ -207,9 +243,12 @@ def environment(size, trees, holes=()):
         lines[-1] = lines[-1][:-2] + ","
         lines.append('  Task_New(-1, "DiscardTask", "", %s, %.2f, %.2f));' % (floats(x * METRE, y * METRE, 0), w, d))
     lines += [
-        "// The sky: a dome whose colours follow the time of day, a layer of drifting clouds.",
-        'Task_New(2, "FlatSky", "sky", 0.3, %.1f, %.1f, 0.75, 0.8, 0.9, 20.0,' % (300 * METRE, 2000 * METRE),
-        '  Task_New(-1, "FlatSkyLayer", "", "clouds.tex", 4.0, 0.0005, 0.0002, 0.8, 1.0, 1.0, 1.0)',
+        "// The sky: a dome whose colours follow the time of day, a layer of drifting clouds 150 m",
+        "// above the camera out to 2 km, fading into the haze over the last third. The layer's scale",
+        "// is texture repeats per world unit: a tile of the cloud picture spans 244 m (the scripts keep",
+        "// six decimals of a number); it drifts about 7 m a second.",
+        'Task_New(2, "FlatSky", "sky", 0.3, %.1f, %.1f, 0.75, 0.8, 0.9, 20.0,' % (CLOUD_HEIGHT, CLOUD_DISTANCE),
+        '  Task_New(-1, "FlatSkyLayer", "", "clouds.tex", %.6f, 0.0008, 0.0003, 0.85, 1.0, 1.0, 1.0)' % CLOUD_SCALE,
     ]
     for hour, top, middle, bottom in SKY_KEYS:
         lines[-1] += ","
