@@ -1,14 +1,19 @@
 // The game program's window on a real X server (Xvfb with a white root window), in a folder that
 // holds our own menu set: the program goes through the intro's two logos to the main menu, so a
 // screenshot shows the 640 x 480 client area with the menu's background, its frame and buttons,
-// and probe pixels find them (and the buttons' labels) where the menu set puts them.
+// and probe pixels find them (and the buttons' labels) where the menu set puts them. Keys and the
+// mouse come from xdotool; the sound, where a test listens, from OpenAL Soft's wave-file output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "support/free_port.h"
 #include "support/png_file.h"
@@ -102,8 +107,14 @@ static const char* const kDriverFunctions =
     "  echo \"not seen: $N\" >>drive.txt\n"
     "}\n"
     // The main menu (give it to `seen` through eval): its background's blue in the top-left
-    // corner, and the "Profiles" label's white ink, that light only once the menu has faded in.
-    "MENU=\"10 10 20 20 'b > r + 0.15' mean 290 294 60 12 'min(r,min(g,b)) > 0.7' maxima\"\n";
+    // corner, and the "Profiles" label's light blue ink, that light only once the menu has faded
+    // in. LABEL is the test of a label's ink, light blue or (highlighted) white.
+    "LABEL='b > 0.85 && g > 0.5'\n"
+    "MENU=\"10 10 20 20 'b > r + 0.15' mean 290 294 60 12 '$LABEL' maxima\"\n"
+    // The popup that asks before the program ends: its question's white ink over the dialog.
+    "POPUP=\"10 10 20 20 'b > r + 0.15' mean 264 212 112 14 'min(r,min(g,b)) > 0.8' maxima\"\n"
+    // The size of the program's sound output so far (its wave file), as a line of sizes.txt.
+    "size() { stat -c %s out.wav >>sizes.txt; }\n";
 
 // The end of a driver: the program is given half a minute to leave by itself, then stopped.
 static const char* const kDriverEnd =
@@ -203,23 +214,24 @@ TEST_F(Zul2Window, AScreenshotUnderXvfbShowsOurMainMenu) {
             if (an[0] > 150 && an[1] > 150 && an[2] > 150) nLight++;
         }
     EXPECT_GT(nLight, 200);  // three buttons' borders
-    // Each button's label: light glyph pixels inside the border (buttons at y 160, 220 and 280,
-    // 40 high, from x 220 to 420; the borders are 8-pixel pieces).
+    // Each button's label: light blue (or, highlighted, white) glyph pixels inside the border
+    // (buttons at y 160, 220 and 280, 40 high, from x 220 to 420; the borders are 8-pixel pieces).
     for (int nTop = 160; nTop <= 280; nTop += 60) {
         int nInk = 0;
         for (int y = nTop + 8; y < nTop + 32; y++)
             for (int x = 228; x < 412; x++) {
                 std::vector<int> an = probe(x, y);
-                if (an[0] > 150 && an[1] > 150 && an[2] > 150) nInk++;
+                if (an[2] > 200 && an[1] > 120) nInk++;
             }
         EXPECT_GT(nInk, 30) << "no label in the button at y " << nTop;
     }
 }
 
 // A profile made the way a player makes one: on the main menu Down twice and Return open the
-// profile page, Return starts editing its name box, the name is typed and Return creates it; two
-// Escapes go back and leave the program, which writes the options file "config.qsc" on its way
-// out. The keys come from xdotool into the focused window once the page they are meant for shows.
+// profile page, Return starts editing its name box, the name is typed and Return creates it;
+// Escape goes back, Escape again asks whether to quit, and Left and Return ("Quit") leave the
+// program, which writes the options file "config.qsc" on its way out. The keys come from xdotool
+// into the focused window once the page they are meant for shows.
 TEST_F(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
     PutContent(zDir, false);
     // The profile page shows its background and its "New profile" label.
@@ -227,7 +239,7 @@ TEST_F(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
                           "eval \"seen 'main menu' $MENU\"\n"
                           "xdotool windowfocus --sync $W\n"
                           "xdotool key --delay 400 Down Down Return\n"
-                          "seen 'profile page' 10 10 20 20 'b > r + 0.15' mean 150 152 60 14 'min(r,min(g,b)) > 0.7' maxima\n"
+                          "seen 'profile page' 10 10 20 20 'b > r + 0.15' mean 150 152 60 14 \"$LABEL\" maxima\n"
                           "xdotool key --delay 400 Return\n"
                           "sleep 3\n"  // the name box takes keys from its next frame: a slow build needs a while
                           "xdotool type --delay 200 Rookie7\n"
@@ -235,7 +247,9 @@ TEST_F(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
                           "sleep 2\n"
                           "xdotool key --delay 400 Escape\n"
                           "eval \"seen 'main menu again' $MENU\"\n"
-                          "xdotool key --delay 400 Escape\n",
+                          "xdotool key --delay 400 Escape\n"
+                          "eval \"seen 'quit popup' $POPUP\"\n"
+                          "xdotool key --delay 400 Left Return\n",
                           300))
         << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
     ExpectLeftByItsMenu(zDir);
@@ -244,10 +258,11 @@ TEST_F(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
 }
 
 // The demo mission chosen the way a player does: New Game on the main menu (its first button,
-// highlighted with the mouse, chosen with Return) loads it behind the loading screen, and the level is seen through
-// its scripted camera: sky above, the valley's ground below, the lake and the house between. Escape
-// opens the in-game menu (its frame darkens the middle of the view), and its Quit button (Down,
-// Return) leaves the program, which writes the options file on its way out.
+// highlighted with the mouse, chosen with Return) loads it behind the loading screen, and the
+// level is seen through its scripted camera: sky with clouds above, the valley's ground below,
+// the lake and the house between. Escape opens the in-game menu (its frame darkens the middle of
+// the view), and its Quit button (Down, Return) leaves the program, which writes the options file
+// on its way out.
 TEST_F(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
     PutContent(zDir, true);
     // The level shows its sky at the top middle, a light blue that neither the menu's dark
@@ -263,7 +278,7 @@ TEST_F(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
                           "import -window root level.png\n"
                           "xdotool key --delay 400 Escape\n"
                           "seen 'in-game menu' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean "
-                          "290 192 60 16 'min(r,min(g,b)) > 0.7' maxima\n"
+                          "290 192 60 16 \"$LABEL\" maxima\n"
                           "sleep 1\n"
                           "import -window root menu.png\n"
                           "xdotool key --delay 400 Down Return\n",
@@ -281,11 +296,17 @@ TEST_F(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
     // The sky a light blue, the ground grass green or rock grey, the lake a darker blue than the
     // sky: at this grazing angle it reflects a part of its sky map, over its own dark colour and,
     // near the shore, the lake bed seen through it.
-    auto isSky = [](int r, int, int b) { return b > 225 && b > r + 25; };
+    // The sky blue, or the light grey-blue of its clouds; clouds the whitest of them.
+    auto isSky = [](int r, int g, int b) { return b > 200 && b >= g && b + 5 >= r; };
+    auto isCloud = [](int r, int, int b) { return b > 200 && r > 150 && b < r + 40; };
+    auto isClearSky = [](int r, int, int b) { return b > 225 && b > r + 60; };
     auto isGround = [](int r, int g, int b) { return g + 10 >= b && r + g + b > 90; };
     auto isWater = [](int r, int g, int b) { return b <= 225 && b >= g && b > r + 30; };
     const int nTopRows = 640 * 60, nBottomRows = 640 * 60;
     EXPECT_GT(CountPixels(tLevel, 0, 0, 640, 60, isSky), nTopRows * 9 / 10) << "no sky above";
+    // Clouds drift over it, with clear sky between them.
+    EXPECT_GT(CountPixels(tLevel, 0, 0, 640, 60, isCloud), nTopRows / 20) << "no clouds";
+    EXPECT_GT(CountPixels(tLevel, 0, 0, 640, 60, isClearSky), nTopRows / 5) << "no clear sky between the clouds";
     EXPECT_GT(CountPixels(tLevel, 0, 420, 640, 480, isGround), nBottomRows * 9 / 10) << "no ground below";
     EXPECT_GT(CountPixels(tLevel, 0, 160, 640, 360, isWater), 2000) << "no lake";
     // The props: the house's brick walls and the crates' boards, reds and browns that neither the
@@ -375,4 +396,132 @@ TEST_F(Zul2Window, AClientWhoseServerShutsDownShowsWhyThenEnds) {
     EXPECT_GT(nInk, 30) << "no text on the status line";
     EXPECT_GT(nBox, 700) << "no status line";
     EXPECT_GT(StatusLineDifference(tJoined, tReason), 1000);
+}
+
+// The loudness (root mean square of both channels) of the program's wave output between two of
+// its sizes (byte offsets into the file, as the driver took them); -1 when the file has no such
+// stretch.
+static double WaveLoudness(const std::string& zWave, long nFrom, long nTo) {
+    std::string z;
+    if (FILE* ptFile = fopen(zWave.c_str(), "rb")) {
+        char ac[65536];
+        for (size_t n; (n = fread(ac, 1, sizeof(ac), ptFile)) > 0;) z.append(ac, n);
+        fclose(ptFile);
+    }
+    size_t nData = z.find("data");
+    if (nData == std::string::npos) return -1.0;
+    long nStart = (long)nData + 8;
+    if (nFrom < nStart) nFrom = nStart;
+    nFrom = nStart + (nFrom - nStart) / 8 * 8;  // whole frames of two 32-bit floats
+    if (nTo > (long)z.size() || nTo - nFrom < 8) return -1.0;
+    double v = 0.0;
+    long n = 0;
+    for (long i = nFrom; i + 4 <= nTo; i += 4, n++) {
+        float f;
+        memcpy(&f, z.data() + i, 4);
+        v += (double)f * f;
+    }
+    return std::sqrt(v / (double)n);
+}
+
+// A player's way through the main menu, heard and seen: Down twice moves the highlight to
+// "Profiles" (its label white, the others light blue) and the pointer with it, so a click there
+// opens the profile page; Escape goes back. On the options page Right turns the music off, and
+// from going back on the main menu's music is silence. Escape asks whether to quit (the popup's
+// question, "Cancel" highlighted); Escape closes the popup, and Left and Return on it quit.
+TEST_F(Zul2Window, PointerFollowsTheKeysAClickChoosesMusicOffIsSilentAndQuitAsksFirst) {
+    PutContent(zDir, false);
+    std::ofstream(zDir + "/alsoft.conf") << "drivers = wave\n[wave]\nfile = " << zDir << "/out.wav\n";
+    ASSERT_TRUE(RunDriver(zDir,
+                          "eval \"seen 'main menu' $MENU\"\n"
+                          "size\n"
+                          "xdotool windowfocus --sync $W\n"
+                          "xdotool key --delay 400 Down Down\n"
+                          "sleep 2\n"
+                          "shot keys.png\n"
+                          "xdotool click 1\n"
+                          "seen 'profile page' 10 10 20 20 'b > r + 0.15' mean 150 152 60 14 \"$LABEL\" maxima\n"
+                          "xdotool key --delay 400 Escape\n"
+                          "eval \"seen 'main menu again' $MENU\"\n"
+                          "xdotool key --delay 400 Down Return\n"
+                          "seen 'options page' 10 10 20 20 'b > r + 0.15' mean 156 152 40 14 \"$LABEL\" maxima\n"
+                          "xdotool key --delay 400 Right\n"
+                          "sleep 1\n"
+                          "xdotool key --delay 400 Escape\n"
+                          "eval \"seen 'main menu, music off' $MENU\"\n"
+                          "sleep 2\n"
+                          "size\n"
+                          "sleep 3\n"
+                          "size\n"
+                          "xdotool key --delay 400 Escape\n"
+                          "eval \"seen 'quit popup' $POPUP\"\n"
+                          "shot popup.png\n"
+                          "xdotool key --delay 400 Escape\n"
+                          "sleep 2\n"
+                          "shot closed.png\n"
+                          "xdotool key --delay 400 Escape\n"
+                          "eval \"seen 'quit popup again' $POPUP\"\n"
+                          "xdotool key --delay 400 Left Return\n",
+                          300, "", "export ALSOFT_CONF=" + zDir + "/alsoft.conf\n"))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    ExpectLeftByItsMenu(zDir);
+
+    PngImage tKeysShot, tPopupShot, tClosedShot;
+    ASSERT_TRUE(Png_Read(zDir + "/keys.png", &tKeysShot));
+    ASSERT_TRUE(Png_Read(zDir + "/popup.png", &tPopupShot));
+    ASSERT_TRUE(Png_Read(zDir + "/closed.png", &tClosedShot));
+    PngImage tKeys = ClientArea(tKeysShot), tPopup = ClientArea(tPopupShot), tClosed = ClientArea(tClosedShot);
+    ASSERT_EQ(tKeys.nWidth, 640);
+    ASSERT_EQ(tPopup.nWidth, 640);
+    ASSERT_EQ(tClosed.nWidth, 640);
+    auto isWhite = [](int r, int g, int b) { return std::min(r, std::min(g, b)) > 220; };
+    auto isBlueInk = [](int r, int g, int b) { return b > 200 && g > 120 && r < 150; };
+    // The highlighted "Profiles" (its button at y 280) is lit, "Options" (y 220) is not.
+    EXPECT_GT(CountPixels(tKeys, 228, 288, 412, 312, isWhite), 30);
+    EXPECT_EQ(CountPixels(tKeys, 228, 228, 412, 252, isWhite), 0);
+    EXPECT_GT(CountPixels(tKeys, 228, 228, 412, 252, isBlueInk), 30);
+    // The pointer (its hot spot at the middle of "Profiles", its white foot 15 rows lower) left its
+    // first place on "Options".
+    EXPECT_GT(CountPixels(tKeys, 316, 310, 328, 317, isWhite), 6);
+    EXPECT_EQ(CountPixels(tKeys, 316, 250, 328, 257, isWhite), 0);
+    // The popup: its "Cancel" (right, x 332 to 444) highlighted, its "Quit" (left) not.
+    EXPECT_GT(CountPixels(tPopup, 340, 254, 436, 278, isWhite), 20);
+    EXPECT_EQ(CountPixels(tPopup, 204, 254, 300, 278, isWhite), 0);
+    // Escape closed it: no question over the menu, whose labels show again.
+    EXPECT_EQ(CountPixels(tClosed, 264, 212, 376, 228, isWhite), 0);
+    EXPECT_GT(CountPixels(tClosed, 228, 228, 412, 252, isBlueInk), 30);
+    // The music before and after it was switched off; the switch is in the options file.
+    std::vector<long> anSizes;
+    {
+        std::istringstream tSizes(ReadAll(zDir + "/sizes.txt"));
+        for (long n; tSizes >> n;) anSizes.push_back(n);
+    }
+    ASSERT_EQ(anSizes.size(), 3u) << ReadAll(zDir + "/sizes.txt");
+    const long nSecond = 44100 * 8;  // OpenAL Soft's wave output: 44.1 kHz, two 32-bit floats a frame
+    EXPECT_GT(WaveLoudness(zDir + "/out.wav", anSizes[0], anSizes[0] + nSecond), 0.01);
+    EXPECT_GT(anSizes[2] - anSizes[1], nSecond);
+    EXPECT_EQ(WaveLoudness(zDir + "/out.wav", anSizes[1], anSizes[2]), 0.0);
+    EXPECT_NE(ReadAll(zDir + "/config.qsc").find("GOSoundMusic(0, "), std::string::npos);
+}
+
+// A click anywhere on a button chooses it, not only on its label: the pointer led by the window's
+// mouse messages (the option "WinInput") clicks the left part of each button, away from its
+// label: "Options" opens the options page, its "Back" returns, "Quit" asks, and the popup's
+// "Quit" leaves the program.
+TEST_F(Zul2Window, AClickAnywhereOnAButtonChoosesIt) {
+    PutContent(zDir, false);
+    ASSERT_TRUE(RunDriver(zDir,
+                          "eval \"seen 'main menu' $MENU\"\n"
+                          "xdotool windowfocus --sync $W\n"
+                          "click() { xdotool mousemove --window $W $1 $2; sleep 1; xdotool click 1; }\n"
+                          "click 232 250\n"
+                          "seen 'options page' 10 10 20 20 'b > r + 0.15' mean 156 152 40 14 \"$LABEL\" maxima\n"
+                          "click 232 350\n"
+                          "eval \"seen 'main menu again' $MENU\"\n"
+                          "click 232 370\n"
+                          "eval \"seen 'quit popup' $POPUP\"\n"
+                          "click 206 276\n",
+                          300, "WinInput"))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    ExpectLeftByItsMenu(zDir);
 }
