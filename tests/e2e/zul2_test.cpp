@@ -1105,6 +1105,43 @@ TEST_F(Zul2Program, TheMainMenuAndTheDemoMissionAreHeard) {
     EXPECT_GT(tLevel.vRight, 0.01);
 }
 
+// The demo mission's music and the profile's "Music" switch, heard with the effects volume at 0 (so
+// that the ambient sounds are silent): switched on, the level's music is heard; switched off, the
+// level (its objects made: the telnet daemon added to its object file answers) plays nothing but
+// silence.
+TEST_F(Zul2Program, MusicSwitchedOffSilencesTheLevelsMusic) {
+    auto Options = [](bool isMusic) {
+        return std::string("GOVersion(5);\r\nBreakScript();\r\nGOStart(0);\r\nGOPlayer(\"Listener\");\r\n") +
+               "GOSoundMusic(" + (isMusic ? "1" : "0") + ", 0.800000);\r\nGOSoundFX(1, 0.000000);\r\nGOComplete();\r\n";
+    };
+    const std::string zOn = BuiltGameFolder(zDir, "on");
+    std::ofstream(zOn + "/config.qsc", std::ios::binary) << Options(true);
+    Loudness tOn = RunUntilHeard(zOn, {"Level1", "Window", "quiet"});
+    EXPECT_GT(tOn.vLeft + tOn.vRight, 0.02) << "the level's music alone";
+
+    const std::string zOff = BuiltGameFolder(zDir, "off");
+    std::ofstream(zOff + "/config.qsc", std::ios::binary) << Options(false);
+    const uint16_t nPort = PutTelnetSettings(zOff);
+    ASSERT_GT(nPort, 0);
+    std::ofstream(zOff + "/missions/level1/objects.qsc", std::ios::app) << "Task_New(-1, \"TelnetDaemon\", \"\");\n";
+    std::ofstream(zOff + "/probe.qsc") << "CompileScript(\"missions/level1/objects.qsc\");\n";
+    ASSERT_EQ(system(("cd " + zOff + " && " ZARVEL_PROGRAM " probe.qsc > probe.txt 2>&1").c_str()), 0);
+    const std::string zWave = zOff + "/out.wav";
+    std::ofstream(zOff + "/alsoft.conf") << "drivers = wave\n[wave]\nfile = " << zWave << "\n";
+    setenv("ALSOFT_CONF", (zOff + "/alsoft.conf").c_str(), 1);
+    Program tGame = Start({"Level1", "Window", "quiet"}, zOff);
+    unsetenv("ALSOFT_CONF");
+    int n = ConnectWhenListening(nPort);
+    EXPECT_GE(n, 0) << Read(tGame.zOutput);
+    if (n >= 0) Tcp_Close(n);
+    std::this_thread::sleep_for(std::chrono::seconds(4));  // the level runs, its music voice with it
+    Loudness tOff = LastSecondOf(zWave);
+    kill(tGame.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tGame, 20), 0) << Read(tGame.zOutput);
+    EXPECT_GT(Read(zWave).size(), 44100u * 8u) << "a second of sound was written";
+    EXPECT_EQ(tOff.vLeft + tOff.vRight, 0.0);
+}
+
 // "zul2 ServerDedicated" without a map in the built game folder serves the multiplayer map that
 // the folder's network settings name, and answers server information on 127.0.0.1 with it. At its
 // end it writes the settings back, the map still in the rotation, and the next start reads them.
