@@ -107,7 +107,10 @@ int32 RenderMode_Pop(void) {
     return nMode;
 }
 
+// No mode (-1, as RenderMode_GetCurrent says while none is selected) has no slots either: a draw
+// pass flushed without a display calls nothing instead of reading before the table.
 int32 RenderMode_CallMethod(int32 nMode, int32 nMethod, void* pxArgument) {
+    if ((uint32)nMode >= RENDERMODE_MODES || (uint32)nMethod >= RENDERMODE_METHODS) return 0;
     RenderMethod pfMethod = rendermode_atMode[nMode].apfMethod[nMethod];
     return pfMethod ? pfMethod(pxArgument) : 0;
 }

@@ -70,7 +70,8 @@ int32 RenderMode_GetCurrent(void);
 void RenderMode_Push(int32 nMode);
 // Takes the top entry: -1 deselects, another mode is selected; returns the entry.
 int32 RenderMode_Pop(void);
-// Calls a slot of a given mode when it is set; returns 0 when it is not.
+// Calls a slot of a given mode when it is set; returns 0 when it is not, or when there is no such
+// mode or slot (no mode selected: -1).
 int32 RenderMode_CallMethod(int32 nMode, int32 nMethod, void* pxArgument);
 // The slot of a given mode, which the caller calls with arguments of its own (the slot must be set).
 RenderMethod RenderMode_InvokeMethod(int32 nMode, int32 nMethod);

@@ -84,4 +84,10 @@ TEST_F(RenderModeTest, CallMethodOnAnEmptySlotCallsNothing) {
     EXPECT_EQ(RenderMode_CallMethod(nMode, nMethod, &nArgument), 7);
     EXPECT_EQ(g_nCalls, 1);
     EXPECT_EQ(g_pxLast, &nArgument);
+    // No mode selected (-1) or a number beyond the tables: nothing is called.
+    RenderMode_Deselect();
+    EXPECT_EQ(RenderMode_CallMethod(RenderMode_GetCurrent(), nMethod, &nArgument), 0);
+    EXPECT_EQ(RenderMode_CallMethod(RENDERMODE_MODES, nMethod, &nArgument), 0);
+    EXPECT_EQ(RenderMode_CallMethod(nMode, RENDERMODE_METHODS, &nArgument), 0);
+    EXPECT_EQ(g_nCalls, 1);
 }
