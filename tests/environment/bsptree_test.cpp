@@ -158,6 +158,35 @@ TEST_F(BspTreeTest, TracesFindTheNearestTriangleAsBruteForceDoes) {
     EXPECT_NEAR(fabs(r.tNormal.vX), 1.0f, 1e-5f);
 }
 
+// A candidate clears its own count and adds one to each triangle its plane cuts: a triangle's
+// count is the number of later candidates that cut it, and the first with the most goes first.
+TEST_F(BspTreeTest, SplitterIsTheFirstTriangleCutByTheMostLaterCandidates) {
+    const Vector3d atUpright[3] = {{0, -1000, 0}, {0, 1000, 0}, {0, 0, 1000}};  // plane x = 0, across y = 0
+    const Vector3d atFlat[3] = {{5000, 0, 0}, {6000, 0, 0}, {5000, 0, 1000}};   // plane y = 0, beside it
+    struct Case {
+        const char* zName;
+        bool isUprightFirst;
+        float avExpected[2];  // priorities in input order
+    };
+    const Case atCase[] = {
+        // The flat triangle's plane cuts the upright one, which comes first: it alone keeps a count.
+        {"cut triangle first", true, {2.0f, 1.0f}},
+        // The upright triangle's count is cleared when its own turn comes: no count, the first goes.
+        {"cutting triangle first", false, {2.0f, 1.0f}},
+    };
+    for (const Case& c : atCase) {
+        Soup s;
+        const Vector3d* apFirst = c.isUprightFirst ? atUpright : atFlat;
+        const Vector3d* apSecond = c.isUprightFirst ? atFlat : atUpright;
+        s.Add(apFirst[0], apFirst[1], apFirst[2]);
+        s.Add(apSecond[0], apSecond[1], apSecond[2]);
+        float avPriority[2] = {0.0f, 0.0f};
+        BspTree_ComputeInsertionOrder(s.atVertices.data(), s.anIndices.data(), s.atNormals.data(), 2, avPriority);
+        EXPECT_EQ(avPriority[0], c.avExpected[0]) << c.zName;
+        EXPECT_EQ(avPriority[1], c.avExpected[1]) << c.zName;
+    }
+}
+
 TEST_F(BspTreeTest, RandomTrianglesAreCutAndStillTraceLikeBruteForce) {
     Soup s;
     std::mt19937 g(5);
