@@ -352,12 +352,16 @@ void Insert(BspTree* t, Polygon P) {
     }
     uint32 k = 1;
     if (P.nStart != 0 && P.nStart < t->nNodes) {
-        uint32* pLink = P.nSide == BSPTREE_SIDE_BACK ? &t->atNodes[P.nStart].nBack : &t->atNodes[P.nStart].nFront;
-        if (!*pLink) {
-            if (!IsSliver(t, P.tNode)) *pLink = Attach(t, P.tNode);
+        bool isBack = P.nSide == BSPTREE_SIDE_BACK;
+        uint32 nLink = isBack ? t->atNodes[P.nStart].nBack : t->atNodes[P.nStart].nFront;
+        if (!nLink) {
+            if (IsSliver(t, P.tNode)) return;
+            // Attaching may move the node array: the start node is looked up again after it.
+            uint32 n = Attach(t, P.tNode);
+            (isBack ? t->atNodes[P.nStart].nBack : t->atNodes[P.nStart].nFront) = n;
             return;
         }
-        k = *pLink;
+        k = nLink;
     }
     for (;;) {
         int nSide = Classify(t, &P, k);

@@ -205,6 +205,33 @@ TEST_F(BspTreeTest, RandomTrianglesAreCutAndStillTraceLikeBruteForce) {
     ExpectTracesAgree(s, 400, 25000.0, 2);
 }
 
+// A cut piece that attaches straight to its start node just as the node array is full moves the
+// array: the piece must still be linked into the moved one. A thousand stacked floors fill the
+// first capacity; the last triangle straddles the ground, and its lower pieces come when it is full.
+TEST_F(BspTreeTest, APieceStaysLinkedWhenItsAttachMovesTheNodeArray) {
+    Soup s;
+    s.Add({-100000, -100000, 0}, {0, 100000, 0}, {100000, -100000, 0});
+    for (int i = 1; i <= 1000; i++) s.Add({0, 0, 1000.0 * i}, {0, 10000, 1000.0 * i}, {10000, 0, 1000.0 * i});
+    s.Add({0, 0, 500}, {0, 1000, -500}, {1000, 0, -500});
+    Build(s);
+    ASSERT_GT(t->nNodeCapacity, 1003u);  // the array moved
+    std::vector<bool> abSeen(t->nNodes, false);
+    std::vector<uint32> anPending = {1};
+    uint32 nReached = 0;
+    while (!anPending.empty()) {
+        uint32 k = anPending.back();
+        anPending.pop_back();
+        ASSERT_LT(k, t->nNodes);
+        ASSERT_FALSE(abSeen[k]) << "node " << k << " is linked twice";
+        abSeen[k] = true;
+        nReached++;
+        for (uint32 n : {t->atNodes[k].nFront, t->atNodes[k].nBack})
+            if (n) anPending.push_back(n);
+    }
+    EXPECT_EQ(t->nNodes, 1u + 1001u + 3u);  // the empty node, 1001 whole triangles and three pieces
+    EXPECT_EQ(nReached, t->nNodes - 1);  // every node but the empty one
+}
+
 TEST_F(BspTreeTest, CoplanarAndNearPlaneTrianglesStayWhole) {
     Soup s;
     s.Add({0, 0, 0}, {0, 4096, 0}, {4096, 0, 0});     // z = 0, normal up or down
