@@ -305,8 +305,10 @@ static void Serialize_ValidateStatement(ScriptArgList* ptArgList) {
     int32 nIndex = 0;
     QTask* ptAnchor = Serialize_FindTask(ptArgList, &nIndex);
     int32 nDepth = Script_GetIntArg(ptArgList, nIndex++);
-    tParse.nIndex = nIndex;
-    if (!TaskParams_HasArgs(&tParse, nDepth > 0 ? 2 * nDepth + 1 : 1)) {
+    // Two arguments a step and then the own id: the depth comes from the file, so it is held to the
+    // arguments there before anything is computed from it.
+    int32 nLeft = Script_GetNumberOfArguments(ptArgList) - nIndex;
+    if (nLeft < 1 || (nDepth > 0 && nDepth > (nLeft - 1) / 2)) {
         Serialize_Fail("A save statement's path of %d steps is longer than the statement", nDepth);
         return;
     }

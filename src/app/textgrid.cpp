@@ -150,6 +150,23 @@ int32 TextGrid_GetMaxRowWidth(const TextGrid* ptGrid) {
 
 int32 TextGrid_GetHeight(const TextGrid* ptGrid) { return ptGrid->nRows * TextGrid_Metrics(ptGrid->ptFont).nLineHeight; }
 
+namespace {
+// A line's glyph run, ended however the line ends: a glyph whose drawing is refused with an error
+// that unwinds (tests and fuzz targets turn fatal errors into exceptions) must not leave the run
+// open, or every later strip would wait in a batch that outlives the glyphs' textures.
+struct TextGridLineRun {
+    const TextGridFontServices* ptFonts;
+    explicit TextGridLineRun(const TextGridFontServices* pt) : ptFonts(pt) {
+        if (ptFonts->pfBeginLine) ptFonts->pfBeginLine();
+    }
+    ~TextGridLineRun() {
+        if (ptFonts->pfEndLine) ptFonts->pfEndLine();
+    }
+    TextGridLineRun(const TextGridLineRun&) = delete;
+    TextGridLineRun& operator=(const TextGridLineRun&) = delete;
+};
+}  // namespace
+
 void TextGrid_Draw(const TextGrid* ptGrid, float vX, float vY, float vRed, float vGreen, float vBlue, float vScale,
                    float vZ, int32 nFlags, float vAlpha, int32 nList) {
     if (!textgrid_ptFonts || !ptGrid->ptFont) return;
@@ -159,15 +176,17 @@ void TextGrid_Draw(const TextGrid* ptGrid, float vX, float vY, float vRed, float
         if (nFlags & TEXTGRID_ALIGN_CENTRE) vAt = vX - ptGrid->anRowWidth[nRow] / 2;
         if (nFlags & TEXTGRID_ALIGN_RIGHT) vAt = vX - ptGrid->anRowWidth[nRow];
         const uint16* anRow = ptGrid->anCell + (size_t)nRow * ptGrid->nColumns;
-        if (textgrid_ptFonts->pfBeginLine) textgrid_ptFonts->pfBeginLine();
-        for (int32 nColumn = 0; nColumn < ptGrid->nColumns; nColumn++) {
-            uint16 nCell = anRow[nColumn];
-            if (nCell)
-                textgrid_ptFonts->pfDrawGlyph(nCell - 1, ptGrid->ptFont, vAt, vY, vRed, vGreen, vBlue, vScale, vZ, nFlags,
-                                              vAlpha, nList);
-            vAt += ptGrid->eMode == TEXTGRID_FIXED ? tMetrics.nFixedAdvance : TextGrid_GlyphWidth(ptGrid, nCell, tMetrics);
+        {
+            TextGridLineRun tRun(textgrid_ptFonts);
+            for (int32 nColumn = 0; nColumn < ptGrid->nColumns; nColumn++) {
+                uint16 nCell = anRow[nColumn];
+                if (nCell)
+                    textgrid_ptFonts->pfDrawGlyph(nCell - 1, ptGrid->ptFont, vAt, vY, vRed, vGreen, vBlue, vScale, vZ,
+                                                  nFlags, vAlpha, nList);
+                vAt += ptGrid->eMode == TEXTGRID_FIXED ? tMetrics.nFixedAdvance
+                                                       : TextGrid_GlyphWidth(ptGrid, nCell, tMetrics);
+            }
         }
-        if (textgrid_ptFonts->pfEndLine) textgrid_ptFonts->pfEndLine();
         vY += tMetrics.nLineHeight;
     }
 }

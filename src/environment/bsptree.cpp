@@ -352,12 +352,16 @@ void Insert(BspTree* t, Polygon P) {
     }
     uint32 k = 1;
     if (P.nStart != 0 && P.nStart < t->nNodes) {
-        uint32* pLink = P.nSide == BSPTREE_SIDE_BACK ? &t->atNodes[P.nStart].nBack : &t->atNodes[P.nStart].nFront;
-        if (!*pLink) {
-            if (!IsSliver(t, P.tNode)) *pLink = Attach(t, P.tNode);
+        bool isBack = P.nSide == BSPTREE_SIDE_BACK;
+        uint32 nLink = isBack ? t->atNodes[P.nStart].nBack : t->atNodes[P.nStart].nFront;
+        if (!nLink) {
+            if (IsSliver(t, P.tNode)) return;
+            // Attaching may move the node array: the start node is looked up again after it.
+            uint32 n = Attach(t, P.tNode);
+            (isBack ? t->atNodes[P.nStart].nBack : t->atNodes[P.nStart].nFront) = n;
             return;
         }
-        k = *pLink;
+        k = nLink;
     }
     for (;;) {
         int nSide = Classify(t, &P, k);
@@ -445,18 +449,23 @@ void BspTree_ComputeInsertionOrder(const Vector3d* atVertices, const int32* anIn
     int32 nChosen = 0;
     while (nHead < aQueue.size() && nChosen < n) {
         auto [nFirst, nEnd] = aQueue[nHead++];
-        // The splitter: the first triangle whose plane cuts the most others of the range.
-        int32 iBest = nFirst, nBest = -1;
+        // The splitter: each candidate in range order clears its own count, then adds one to every
+        // other triangle of the range that its plane cuts; the first with the largest count wins.
+        // A triangle's count thus ends as the number of later candidates that cut it: the reset is
+        // deliberate, and so is counting the cut triangle rather than the cutting one.
         for (int32 a = nFirst; a < nEnd; a++) {
-            int32 i = anPerm[(size_t)a], nCuts = 0;
+            int32 i = anPerm[(size_t)a];
+            anCount[(size_t)i] = 0;
             for (int32 b = nFirst; b < nEnd; b++) {
                 if (b == a) continue;
-                int f = Fronts(i, anPerm[(size_t)b]);
-                nCuts += f == 1 || f == 2;
+                int32 j = anPerm[(size_t)b];
+                int f = Fronts(i, j);
+                if (f == 1 || f == 2) anCount[(size_t)j]++;
             }
-            anCount[(size_t)i] = nCuts;
-            if (nCuts > nBest) nBest = nCuts, iBest = a;
         }
+        int32 iBest = nFirst, nBest = -1;
+        for (int32 a = nFirst; a < nEnd; a++)
+            if (anCount[(size_t)anPerm[(size_t)a]] > nBest) nBest = anCount[(size_t)anPerm[(size_t)a]], iBest = a;
         int32 s = anPerm[(size_t)iBest];
         // Partition: wholly in front from the start, wholly behind from the end, cut triangles to
         // the smaller side, the splitter between.

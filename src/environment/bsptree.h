@@ -5,8 +5,6 @@
 // 1 cm (40.96 world units) count as zero: a triangle within them of a plane is not cut by it.
 #pragma once
 
-#include <vector>
-
 #include "base/qtypes.h"
 #include "base/vector3.h"
 #include "world/qobj.h"
@@ -52,8 +50,7 @@ int BspTree_ReadImage(BspTree* ptTree, const void* pxData, int32 nSize, char* zE
 // Loads the named resource into the tree (a file that cannot be loaded is fatal there); a damaged
 // one leaves the tree as it was, with a warning.
 void BspTree_LoadFile(BspTree* ptTree, const char* zName);
-// The tree as a "BSPC" image, and written to a path through a temporary file (1 when written).
-std::vector<uint8> BspTree_Image(const BspTree* ptTree);
+// The tree written to a path as a "BSPC" image through a temporary file (1 when written).
 int BspTree_SaveFile(const BspTree* ptTree, const char* zPath);
 
 // Builds the tree from the collision triangles of the objects in the box.

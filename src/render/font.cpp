@@ -380,6 +380,8 @@ void Font_Release(Font* ptFont) {
     if (ptFont->atGlyphMap) Mem_Free(ptFont->atGlyphMap);
     for (int32 i = 0; i < ptFont->nPages; i++) {
         Texture* ptPage = &ptFont->atPage[i];
+        // The pages live in the glyph block freed below: no pending batch may keep one.
+        QVertex_ReleaseTexture(ptPage);
         if (ptPage->nRenderMode >= 0) RenderMode_CallMethod(ptPage->nRenderMode, ptMethods->nDeAlloc, ptPage);
         memset(ptPage, 0, sizeof(*ptPage));
     }

@@ -40,6 +40,11 @@ int ModelPortal_Get(const ModelFileMesh* ptMesh, int32 i, ModelPortal* ptOut) {
         if (!ModelPortal_Word(ptMesh->tPortal, (size_t)i * 5 + k, &an[k])) return 0;
     uint64 nVertices = ptMesh->tPortalVertices.anData.size() / 12, nFaces = ptMesh->tPortalFaces.anData.size() / 12;
     if ((uint64)an[0] + an[1] > nVertices || (uint64)an[2] + an[3] > nFaces || an[3] == 0) return 0;
+    // A portal is handed out whole or not at all: every corner of every triangle it names must be
+    // a vertex of the chunk, so that a caller walking its triangles never meets a refusal.
+    uint32 anCorner[3];
+    for (uint32 t = 0; t < an[3]; t++)
+        if (!ModelPortal_GetTriangle(ptMesh, an[2] + t, anCorner)) return 0;
     *ptOut = ModelPortal{an[0], an[1], an[2], an[3], (int32)an[4]};
     return 1;
 }

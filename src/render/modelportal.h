@@ -16,7 +16,8 @@ struct ModelPortal {
 
 // The number of portal records (0 without the chunk).
 int32 ModelPortal_Count(const ModelFileMesh* ptMesh);
-// Portal i; 0 when i or its ranges fall outside the chunks or it has no triangle.
+// Portal i; 0 when i or its ranges fall outside the chunks, a corner of one of its triangles is
+// not a vertex of the chunk, or it has no triangle.
 int ModelPortal_Get(const ModelFileMesh* ptMesh, int32 i, ModelPortal* ptOut);
 // Vertex k and the corners of triangle t (vertex indices, each below the vertex count); 0 when out
 // of range.

@@ -51,3 +51,11 @@ void QVertex_EndBatch(void) {
 }
 
 int32 QVertex_IsBatchOpen(void) { return qvertex_nBatchDepth > 0; }
+
+void QVertex_ReleaseTexture(const Texture* ptTexture) {
+    if (!ptTexture) return;
+    // The Direct3D mode alone keeps strips pending between calls; the memory frame buffer draws
+    // each at once or copies the texture record into its node.
+    Direct3DStrip_ReleaseTexture(ptTexture);
+    if (qvertex_ptTexture == ptTexture) qvertex_ptTexture = nullptr;
+}

@@ -67,3 +67,7 @@ void QVertex_RegisterStrip(QVertexStrip* ptStrip);
 void QVertex_BeginBatch(void);
 void QVertex_EndBatch(void);
 int32 QVertex_IsBatchOpen(void);
+
+// A texture record about to be released (its owner frees it next): every pending batch that names
+// it is drawn now or dropped, and it stops being the current strip texture.
+void QVertex_ReleaseTexture(const Texture* ptTexture);

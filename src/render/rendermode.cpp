@@ -117,7 +117,12 @@ int32 RenderMode_CallMethod(int32 nMode, int32 nMethod, void* pxArgument) {
 
 RenderMethod RenderMode_InvokeMethod(int32 nMode, int32 nMethod) { return rendermode_atMode[nMode].apfMethod[nMethod]; }
 RenderMethod RenderMode_GetLiveMethod(int32 nMethod) { return rendermode_tLive.apfMethod[nMethod]; }
-int32 RenderMode_CallLive(int32 nMethod, void* pxArgument) { return rendermode_tLive.apfMethod[nMethod](pxArgument); }
+// An empty live slot is skipped as RenderMode_CallMethod skips one: a mode made without a method
+// (a tool's mode, a test's) must not crash the callers that reach it through the live table.
+int32 RenderMode_CallLive(int32 nMethod, void* pxArgument) {
+    RenderMethod pfMethod = rendermode_tLive.apfMethod[nMethod];
+    return pfMethod ? pfMethod(pxArgument) : 0;
+}
 RenderMode* RenderMode_Get(int32 nMode) { return &rendermode_atMode[nMode]; }
 const char* RenderMode_GetMethodName(int32 nMethod) { return rendermode_atMethod[nMethod].zName; }
 int32 RenderMode_GetStackDepth(void) { return RENDERMODE_STACK - rendermode_nStackPointer; }

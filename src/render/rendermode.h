@@ -75,7 +75,8 @@ int32 RenderMode_Pop(void);
 int32 RenderMode_CallMethod(int32 nMode, int32 nMethod, void* pxArgument);
 // The slot of a given mode, which the caller calls with arguments of its own (the slot must be set).
 RenderMethod RenderMode_InvokeMethod(int32 nMode, int32 nMethod);
-// The live table's slot (null where the current mode leaves it empty) and the call through it.
+// The live table's slot (null where the current mode leaves it empty) and the call through it,
+// which returns 0 without a call when the slot is empty.
 RenderMethod RenderMode_GetLiveMethod(int32 nMethod);
 int32 RenderMode_CallLive(int32 nMethod, void* pxArgument);
 // The mode record of a slot (for installers that write slots directly) and a method's name.

@@ -12,6 +12,7 @@
 #include "base/resource.h"
 #include "render/d3d/d3dtexture.h"
 #include "render/display.h"
+#include "render/qvertex.h"
 #include "render/rendermode.h"
 #include "render/tga.h"
 
@@ -205,6 +206,7 @@ void Texture_AllocOnly(Texture* ptTexture, Palette* ptPalette, int32 nBytesPerRo
 }
 
 void Texture_Free(Texture* ptTexture) {
+    QVertex_ReleaseTexture(ptTexture);  // no pending batch keeps the record past its release
     if (Texture_HasDisplay() && ptTexture->nRenderMode >= 0)
         RenderMode_CallMethod(ptTexture->nRenderMode, texture_tMethods.nDeAlloc, ptTexture);
     memset(ptTexture, 0, sizeof(*ptTexture));

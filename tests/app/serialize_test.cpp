@@ -176,6 +176,19 @@ TEST_F(SaveGameTest, CountsThatDoNotFitRefuseTheWholeSave) {
     }
 }
 
+// A path depth far past the arguments (near the 32-bit limit, where doubling it would overflow)
+// is refused like any other path longer than its statement.
+TEST_F(SaveGameTest, AHugePathDepthRefusesTheSave) {
+    QTask* ptRoot = NewRoot(Level_GetLevelType());
+    NewDoor(ptRoot, 12);
+    for (const char* zDepth : {"1073741824", "2147483647", "1"}) {
+        ScratchFolder::Put("save.qsc", std::string("DefineTaskState(12, \"Door\", ") + zDepth + ", \"Knob\", 0);\n");
+        EXPECT_FALSE(Serialize_DeSerialize("save.qsc", ptRoot)) << zDepth;
+        EXPECT_NE(std::string(Serialize_GetLastError()).find("is longer than the statement"), std::string::npos)
+            << zDepth;
+    }
+}
+
 TEST_F(SaveGameTest, ArraysAreWrittenByWordsAndBytes) {
     uint8 anBytes[6] = {1, 2, 3, 4, 5, 6};
     EXPECT_EQ(Write(ParamType_SerializeArray(), anBytes, (void*)(intptr_t)6), "1, 2, 0x01020304, 0x05, 0x06");

@@ -102,6 +102,27 @@ TEST_F(TextGridTest, DrawAlignsRowsAndScrollMovesWidths) {
     TextGrid_Free(pt);
 }
 
+// A glyph whose drawing is refused (an error that unwinds) still ends its line's run: the next
+// draw starts with no run left open.
+TEST_F(TextGridTest, ARefusedGlyphStillEndsItsLine) {
+    static int s_nOpen;
+    struct Refused {};
+    TextGridFontServices tServices = g_tFakeFont;
+    tServices.pfDrawGlyph = [](int32 nGlyph, const Font*, float, float, float, float, float, float, float, int32,
+                               float, int32) {
+        if (nGlyph == 'x' - 32) throw Refused{};
+    };
+    tServices.pfBeginLine = [] { s_nOpen++; };
+    tServices.pfEndLine = [] { s_nOpen--; };
+    TextGrid_SetFontServices(&tServices);
+    s_nOpen = 0;
+    TextGrid* pt = TextGrid_New(2, 4, &tFixed);
+    TextGrid_PutString(pt, 0, "axb", 1);
+    EXPECT_THROW(TextGrid_Draw(pt, 0, 0, 128, 128, 128, 1, 0, 0, 1), Refused);
+    EXPECT_EQ(s_nOpen, 0);
+    TextGrid_Free(pt);
+}
+
 TEST_F(TextGridTest, GridFromACharacterMapIsFixedPitch) {
     uint8 anCells[2 * 3 * 16] = {};
     anCells[0] = 7;

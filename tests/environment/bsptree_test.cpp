@@ -158,6 +158,35 @@ TEST_F(BspTreeTest, TracesFindTheNearestTriangleAsBruteForceDoes) {
     EXPECT_NEAR(fabs(r.tNormal.vX), 1.0f, 1e-5f);
 }
 
+// A candidate clears its own count and adds one to each triangle its plane cuts: a triangle's
+// count is the number of later candidates that cut it, and the first with the most goes first.
+TEST_F(BspTreeTest, SplitterIsTheFirstTriangleCutByTheMostLaterCandidates) {
+    const Vector3d atUpright[3] = {{0, -1000, 0}, {0, 1000, 0}, {0, 0, 1000}};  // plane x = 0, across y = 0
+    const Vector3d atFlat[3] = {{5000, 0, 0}, {6000, 0, 0}, {5000, 0, 1000}};   // plane y = 0, beside it
+    struct Case {
+        const char* zName;
+        bool isUprightFirst;
+        float avExpected[2];  // priorities in input order
+    };
+    const Case atCase[] = {
+        // The flat triangle's plane cuts the upright one, which comes first: it alone keeps a count.
+        {"cut triangle first", true, {2.0f, 1.0f}},
+        // The upright triangle's count is cleared when its own turn comes: no count, the first goes.
+        {"cutting triangle first", false, {2.0f, 1.0f}},
+    };
+    for (const Case& c : atCase) {
+        Soup s;
+        const Vector3d* apFirst = c.isUprightFirst ? atUpright : atFlat;
+        const Vector3d* apSecond = c.isUprightFirst ? atFlat : atUpright;
+        s.Add(apFirst[0], apFirst[1], apFirst[2]);
+        s.Add(apSecond[0], apSecond[1], apSecond[2]);
+        float avPriority[2] = {0.0f, 0.0f};
+        BspTree_ComputeInsertionOrder(s.atVertices.data(), s.anIndices.data(), s.atNormals.data(), 2, avPriority);
+        EXPECT_EQ(avPriority[0], c.avExpected[0]) << c.zName;
+        EXPECT_EQ(avPriority[1], c.avExpected[1]) << c.zName;
+    }
+}
+
 TEST_F(BspTreeTest, RandomTrianglesAreCutAndStillTraceLikeBruteForce) {
     Soup s;
     std::mt19937 g(5);
@@ -174,6 +203,33 @@ TEST_F(BspTreeTest, RandomTrianglesAreCutAndStillTraceLikeBruteForce) {
     Build(s);
     EXPECT_GT(t->nVertices, 450u);  // straddling triangles were cut
     ExpectTracesAgree(s, 400, 25000.0, 2);
+}
+
+// A cut piece that attaches straight to its start node just as the node array is full moves the
+// array: the piece must still be linked into the moved one. A thousand stacked floors fill the
+// first capacity; the last triangle straddles the ground, and its lower pieces come when it is full.
+TEST_F(BspTreeTest, APieceStaysLinkedWhenItsAttachMovesTheNodeArray) {
+    Soup s;
+    s.Add({-100000, -100000, 0}, {0, 100000, 0}, {100000, -100000, 0});
+    for (int i = 1; i <= 1000; i++) s.Add({0, 0, 1000.0 * i}, {0, 10000, 1000.0 * i}, {10000, 0, 1000.0 * i});
+    s.Add({0, 0, 500}, {0, 1000, -500}, {1000, 0, -500});
+    Build(s);
+    ASSERT_GT(t->nNodeCapacity, 1003u);  // the array moved
+    std::vector<bool> abSeen(t->nNodes, false);
+    std::vector<uint32> anPending = {1};
+    uint32 nReached = 0;
+    while (!anPending.empty()) {
+        uint32 k = anPending.back();
+        anPending.pop_back();
+        ASSERT_LT(k, t->nNodes);
+        ASSERT_FALSE(abSeen[k]) << "node " << k << " is linked twice";
+        abSeen[k] = true;
+        nReached++;
+        for (uint32 n : {t->atNodes[k].nFront, t->atNodes[k].nBack})
+            if (n) anPending.push_back(n);
+    }
+    EXPECT_EQ(t->nNodes, 1u + 1001u + 3u);  // the empty node, 1001 whole triangles and three pieces
+    EXPECT_EQ(nReached, t->nNodes - 1);  // every node but the empty one
 }
 
 TEST_F(BspTreeTest, CoplanarAndNearPlaneTrianglesStayWhole) {

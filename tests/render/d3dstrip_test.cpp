@@ -9,6 +9,7 @@
 #include "render/d3d/d3dstrip.h"
 #include "render/draw2d.h"
 #include "render/sortrender.h"
+#include "render/texture.h"
 #include "render_fixture.h"
 
 namespace {
@@ -246,6 +247,41 @@ TEST_F(StripDeviceTest, ImmediateStripsDrawAtOnceUnlessABatchIsOpen) {
     QVertex_EndBatch();
     EXPECT_EQ(Draws(D3D8OP_DRAWINDEXEDUP), 1);
     EXPECT_EQ(D3D8_GetCalls().back().e, 10u);
+}
+
+// A released texture record is drawn out of the pending batch first (a batch of another texture
+// stays pending); a device that goes takes its pending batch with it.
+TEST_F(StripDeviceTest, NoPendingBatchOutlivesItsTextureOrItsDevice) {
+    Palette_Register();
+    Texture_Register();
+    const uint32 anPixels[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    Texture* ptNamed = new Texture{};
+    Texture tOther{};
+    Texture_Alloc(ptNamed, nullptr, 8, 2, 2, TEXFORMAT_8888, 0, TEXTURE_NOCOMPRESS, anPixels);
+    Texture_Alloc(&tOther, nullptr, 8, 2, 2, TEXFORMAT_8888, 0, TEXTURE_NOCOMPRESS, anPixels);
+    QVertex at[2] = {At(10, 10), At(20, 20, 1, 1)};
+    QVertexStrip tStrip = {0, 0, -1, 2, at};
+    D3D8_ClearCalls();
+    QVertex_BeginBatch();
+    QVertex_SetStripTexture(ptNamed);
+    QVertex_RegisterStrip(&tStrip);
+    Texture_Free(&tOther);
+    EXPECT_EQ(Draws(D3D8OP_DRAWUP), 0);
+    Texture_Free(ptNamed);
+    delete ptNamed;  // the owner frees the record right after its release
+    EXPECT_EQ(Draws(D3D8OP_DRAWUP), 1);
+    EXPECT_EQ(QVertex_GetStripTexture(), nullptr);
+    QVertex_EndBatch();
+    EXPECT_EQ(Draws(D3D8OP_DRAWUP) + Draws(D3D8OP_DRAWINDEXEDUP), 1);
+
+    QVertex_BeginBatch();
+    QVertex_RegisterStrip(&tStrip);
+    SetMode(800, 600);  // the old device goes, a new one comes
+    D3D8_ClearCalls();
+    QVertex_EndBatch();
+    EXPECT_EQ(Draws(D3D8OP_DRAWUP) + Draws(D3D8OP_DRAWINDEXEDUP), 0);
+    Texture_Unregister();
+    Palette_Unregister();
 }
 
 TEST_F(StripDeviceTest, StencilledStripsPassEverythingAgainAfterTheirDraw) {

@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "font_fixture.h"
+#include "render/draw2d.h"
+#include "render/offscreen.h"
 #include "render/tga.h"
 
 namespace {
 
-// A version-9 sprite file of nFrames frames of 2 x 2 32-bit pixels, advances 3, 4, ...
-std::string Sprite9(int nFrames) {
+// A version-9 sprite file of nFrames frames of 2 x 2 pixels (32-bit unless another format is
+// named), advances 3, 4, ...
+std::string Sprite9(int nFrames, uint32 nFormat = TEXFORMAT_8888) {
     std::string z = "VARK";
     Put32(&z, 9);
     z.resize(0x34, '\0');
@@ -21,7 +24,7 @@ std::string Sprite9(int nFrames) {
     uint32 nData = 0x34 + 32 * (uint32)nFrames;
     for (int i = 0; i < nFrames; i++) {
         Put32(&z, nData + 16 * (uint32)i);
-        Put32(&z, 3);
+        Put32(&z, nFormat);
         Put16(&z, 8);
         Put16(&z, 2);
         Put16(&z, 2);
@@ -111,6 +114,42 @@ TEST_F(RenderFontTest, SpriteFilesAreFixedWidthOnlyWithOneFrame) {
     EXPECT_EQ(Font_FindGlyph(ptThree, 'A'), 0);  // sprite sets have no glyph map
     Font_Free(ptOne);
     Font_Free(ptThree);
+}
+
+// A glyph refused in the middle of its line leaves no batch open behind it, and a font released
+// while a batch still holds its glyph has that batch drawn before its pages go.
+TEST_F(RenderFontTest, NoBatchOutlivesARefusedGlyphOrAReleasedFont) {
+    SetMode(640, 480);
+    // The memory frame buffer draws no 16-bit 565 page: the line's glyph is refused.
+    ScratchFolder::Put("565.spr", Sprite9(1, TEXFORMAT_565));
+    OffscreenFrame tFrame;
+    OffscreenBuffer_AllocFrame(&tFrame, 16, 8);
+    OffscreenBuffer_SetTarget(&tFrame);
+    RenderMode_Select(Display_GetOffscreenMode());
+    Font* ptRefused = Font_Load("565.spr");
+    ASSERT_NE(ptRefused, nullptr);
+    TextGrid* ptGrid = TextGrid_New(1, 2, ptRefused);
+    TextGrid_SetCell(ptGrid, 0, 0, 1);
+    EXPECT_NE(FatalOf([&] { TextGrid_Draw(ptGrid, 0, 0, 128, 128, 128, 1, 0, 0, 1, -1); })
+                  .find("Texture type not supported"),
+              std::string::npos);
+    EXPECT_FALSE(QVertex_IsBatchOpen());
+    TextGrid_Free(ptGrid);
+    Font_Free(ptRefused);
+    OffscreenBuffer_FreeFrame(&tFrame);
+
+    RenderMode_Select(Direct3D_GetRenderMode());
+    ScratchFolder::Put("one.spr", Sprite9(1));
+    Font* ptFont = Font_Load("one.spr");
+    ASSERT_NE(ptFont, nullptr);
+    D3D8_ClearCalls();
+    QVertex_BeginBatch();
+    Draw2D_Sprite(0, ptFont, 10, 10, 128, 128, 128, 0, -1);
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWUP), 0);  // pending in the open batch
+    Font_Free(ptFont);
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWUP), 1);
+    QVertex_EndBatch();
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_DRAWUP) + D3D8_CountCalls(D3D8OP_DRAWINDEXEDUP), 1);
 }
 
 TEST_F(RenderFontTest, DamagedFontFilesEndTheProgramAndMissingOnesGiveNone) {

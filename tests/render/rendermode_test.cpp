@@ -91,3 +91,27 @@ TEST_F(RenderModeTest, CallMethodOnAnEmptySlotCallsNothing) {
     EXPECT_EQ(RenderMode_CallMethod(nMode, RENDERMODE_METHODS, &nArgument), 0);
     EXPECT_EQ(g_nCalls, 1);
 }
+
+TEST_F(RenderModeTest, CallLiveOnAnEmptySlotCallsNothing) {
+    int32 nMode = RenderMode_Create("A");
+    int32 nMethod = RenderMode_CreateMethod("M");
+    RenderMode_Select(nMode);
+    EXPECT_EQ(RenderMode_CallLive(nMethod, nullptr), 0);
+    EXPECT_EQ(g_nCalls, 0);
+}
+
+// A mode of its own, without the strip methods, made current: a text line's batch (begun, a glyph
+// registered, ended and flushed) draws nothing and does not crash.
+TEST_F(RenderModeTest, AModeWithoutStripMethodsSurvivesTheGlyphBatch) {
+    Open();
+    int32 nMode = RenderMode_Create("Bare");
+    RenderMode_Select(nMode);
+    QVertex atCorner[2] = {{10, 10, 1, 0, 0, 1, 1, 1, 1}, {20, 20, 1, 1, 1, 1, 1, 1, 1}};
+    QVertexStrip tStrip = {0, 0, -1, 2, atCorner};
+    QVertex_BeginBatch();
+    QVertex_RegisterStrip(&tStrip);
+    QVertex_EndBatch();
+    EXPECT_FALSE(QVertex_IsBatchOpen());
+    RenderMode_Deselect();
+    RenderMode_Free(nMode);
+}

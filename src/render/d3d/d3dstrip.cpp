@@ -639,6 +639,19 @@ int32 Direct3DStrip_Draw(void* pxNode) {
     return 1;
 }
 
+void Direct3DStrip_ReleaseTexture(const Texture* ptTexture) {
+    if (d3dstrip.isBatch && d3dstrip.ptBatchTexture == ptTexture) D3DStrip_FlushBatch();
+}
+
+// The device goes (released or lost): what is pending cannot be drawn any more and is dropped, and
+// the state the setters applied went with the device.
+static void D3DStrip_DropBatch(void) {
+    d3dstrip.isBatch = false;
+    d3dstrip.nBatchVertices = d3dstrip.nBatchIndices = 0;
+    d3dstrip.ptBatchTexture = nullptr;
+    d3dstrip.isKnown = false;
+}
+
 /*
 ==============================================================================
 INSTALLATION
@@ -653,9 +666,12 @@ void Direct3DStrip_Install(void) {
     d3dstrip.nTextureStages = Direct3D_AddStateSetter(D3DGROUP_TEXTURESTAGE, D3DStrip_SetTextureStages);
     d3dstrip.nBlend = Direct3D_AddStateSetter(D3DGROUP_BLEND, D3DStrip_SetBlend);
     d3dstrip.nRenderStates = Direct3D_AddStateSetter(D3DGROUP_RENDERSTATE, D3DStrip_SetRenderStates);
-    d3dstrip.isKnown = false;
-    d3dstrip.isBatch = false;
-    d3dstrip.nBatchVertices = d3dstrip.nBatchIndices = 0;
+    D3DStrip_DropBatch();
+    // Once a chain: installing again (a test's second start) adds no second call.
+    Direct3D_RemoveReleasedCallback(D3DStrip_DropBatch);
+    Direct3D_RemoveLostCallback(D3DStrip_DropBatch);
+    Direct3D_AddReleasedCallback(D3DStrip_DropBatch);
+    Direct3D_AddLostCallback(D3DStrip_DropBatch);
     d3dstrip.atBatchVertex.resize(D3DSTRIP_BATCH_VERTICES);
     d3dstrip.anBatchIndex.resize(D3DSTRIP_BATCH_INDICES);
 }

@@ -10,6 +10,7 @@
 
 struct QVertex;
 struct QVertexStrip;
+struct Texture;
 
 // Device vertex: x, y, depth, reciprocal w, A8R8G8B8, u, v (28 bytes).
 struct D3DStripVertex {
@@ -24,6 +25,9 @@ void Direct3DStrip_Install(void);
 int32 Direct3DStrip_Register(void* pxStrip);
 // A node joins the pending batch (or draws, for a line strip); none draws the pending batch.
 int32 Direct3DStrip_Draw(void* pxNode);
+// A texture record about to be released: the pending batch is drawn now when it names it, so that
+// no batch keeps the record past its release (without a device the batch is dropped).
+void Direct3DStrip_ReleaseTexture(const Texture* ptTexture);
 
 // What the registration makes of a strip, without the device: the strip whole when it lies inside,
 // else each triangle or segment left after clipping, with its mode and vertices before the device
