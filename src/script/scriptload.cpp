@@ -107,12 +107,24 @@ enum ScriptRefusal {
     SCRIPT_REFUSED_ORPHAN,     // a program that does not load, without a source
 };
 
-// The reason and what to do: where the compiled form is made again from its source, the
-// converter's CompileScript line that does it, by the path in the game's folder.
-static void Script_SetRefusal(ScriptRefusal eRefusal, const char* zName, const char* zProgram) {
+// A name as the user finds the file: an alias ("MISSION:") resolved to its first path, one "/"
+// between names.
+static void Script_ShownPath(char* zOut, const char* zName) {
     char zPath[FILE_MAXPATH];
     File_ResolveAlias(zPath, zName, 0, 0);
     if (!zPath[0]) snprintf(zPath, sizeof(zPath), "%s", zName);
+    size_t n = 0;
+    for (const char* pc = zPath; *pc; pc++)
+        if (!(*pc == '/' && n > 0 && zOut[n - 1] == '/')) zOut[n++] = *pc;
+    zOut[n] = 0;
+}
+
+// The reason and what to do: where the compiled form is made again from its source, the
+// converter's CompileScript line that does it, by the path in the game's folder.
+static void Script_SetRefusal(ScriptRefusal eRefusal, const char* zName, const char* zProgramName) {
+    char zPath[FILE_MAXPATH], zProgram[FILE_MAXPATH];
+    Script_ShownPath(zPath, zName);
+    Script_ShownPath(zProgram, zProgramName);
     const char* zLocal = strncmp(zPath, "LOCAL:", 6) == 0 ? zPath + 6 : zPath;
     char zAdvice[FILE_MAXPATH + 256];
     snprintf(zAdvice, sizeof(zAdvice),
