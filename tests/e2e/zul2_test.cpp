@@ -18,6 +18,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -180,10 +181,9 @@ TEST_F(Zul2Program, DedicatedServerTicksUntilSigtermAndStopsInOrder) {
         << Read(zDir + "/Multiplayer.log");
 }
 
-TEST_F(Zul2Program, SecondInteractiveCopyIsRefused) {
-    Program tFirst = Start({"Window", "quiet"}, zDir);
-    ASSERT_GT(tFirst.nPid, 0);
-    // Wait until the first copy holds the lock.
+// Waits (at most 10 s) until an interactive copy started with zDir as its runtime folder holds
+// the single-instance lock.
+bool WaitUntilAnInteractiveCopyRuns(const std::string& zDir) {
     setenv("XDG_RUNTIME_DIR", zDir.c_str(), 1);
     bool isHeld = false;
     for (int i = 0; i < 200 && !isHeld; i++) {
@@ -196,10 +196,17 @@ TEST_F(Zul2Program, SecondInteractiveCopyIsRefused) {
         if (!isHeld) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     unsetenv("XDG_RUNTIME_DIR");
-    ASSERT_TRUE(isHeld) << Read(tFirst.zOutput);
+    return isHeld;
+}
+
+// The second copy did not start: its exit code says so to whatever started it.
+TEST_F(Zul2Program, SecondInteractiveCopyIsRefused) {
+    Program tFirst = Start({"Window", "quiet"}, zDir);
+    ASSERT_GT(tFirst.nPid, 0);
+    ASSERT_TRUE(WaitUntilAnInteractiveCopyRuns(zDir)) << Read(tFirst.zOutput);
 
     Program tSecond = Start({"Window", "quiet"}, zDir);
-    EXPECT_EQ(Wait(tSecond, 20), 0);
+    EXPECT_EQ(Wait(tSecond, 20), 1);
     EXPECT_NE(Read(tSecond.zOutput).find("Error: TervolmGame is already running."), std::string::npos)
         << Read(tSecond.zOutput);
 
@@ -898,6 +905,26 @@ TEST_F(Zul2Program, PortThatIsNoPortNumberIsRefusedByItsWord) {
     }
 }
 
+// Words that no option reads are ignored as before, and each is named on stderr with the options
+// there are; the options of the command line work as always.
+TEST_F(Zul2Program, WordsNoOptionReadsAreNamedOnStderr) {
+    PutMission(zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(), "Level1", "Levl2", "Windw"}, zDir);
+    ASSERT_TRUE(WaitFor(zDir + "/Multiplayer.log", "Network: Bound to", 20)) << Read(tServer.zOutput);
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    const std::string zOutput = Read(tServer.zOutput);
+    for (const char* zWord : {"Levl2", "Windw"}) {
+        const std::string zLine = std::string("zul2: \"") + zWord + "\" on the command line is no option and is ignored "
+                                  "(the options: ";
+        EXPECT_NE(zOutput.find(zLine), std::string::npos) << zOutput;
+    }
+    for (const char* zOption : {"ServerDedicated, ", "Window, ", "Port, ", "Level"})
+        EXPECT_NE(zOutput.find(zOption), std::string::npos) << zOption << "\n" << zOutput;
+    for (const char* zWord : {"\"ServerDedicated\"", "\"Level1\"", "\"Port"})
+        EXPECT_EQ(zOutput.find(zWord), std::string::npos) << zOutput;
+}
+
 // A closed SSH session (SIGHUP) shuts a dedicated server down in order, as SIGTERM does.
 TEST_F(Zul2Program, DedicatedServerStopsInOrderOnSighup) {
     PutMission(zDir);
@@ -942,6 +969,29 @@ TEST_F(Zul2Program, ServerOnATakenPortAndARefusedClientEndWithTheirReason) {
         << Read(tClient.zOutput);
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+}
+
+// A second server started in the running server's folder on its port cannot start; it ends with
+// its reason and leaves the running server's log as it was, every line still there.
+TEST_F(Zul2Program, SecondServerThatCannotStartLeavesTheRunningServersLogAlone) {
+    PutMission(zDir);
+    const int nPort = FreePort_Take();
+    ASSERT_GT(nPort, 0);
+    const std::string zPort = "Port" + std::to_string(nPort), zLog = zDir + "/Multiplayer.log";
+    Program tFirst = Start({"ServerDedicated", zPort, "Level1"}, zDir);
+    ASSERT_TRUE(WaitFor(zLog, "Network: Bound to", 20)) << Read(tFirst.zOutput);
+    const std::string zBefore = Read(zLog);
+    Program tSecond = Start({"ServerDedicated", zPort, "Level1"}, zDir);
+    EXPECT_EQ(Wait(tSecond, 30), 1) << Read(tSecond.zOutput);
+    const std::string zSecond = Read(tSecond.zOutput);
+    EXPECT_NE(zSecond.find("zul2: the server could not open port " + std::to_string(nPort)), std::string::npos) << zSecond;
+    EXPECT_NE(zSecond.find("zul2: \"Multiplayer.log\" is written by another program in this folder"), std::string::npos)
+        << zSecond;
+    const std::string zAfter = Read(zLog);
+    EXPECT_EQ(zAfter.compare(0, zBefore.size(), zBefore), 0) << zAfter;
+    kill(tFirst.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tFirst, 20), 0) << Read(tFirst.zOutput);
+    EXPECT_NE(Read(zLog).find("Network: Bound to"), std::string::npos);
 }
 
 namespace {
@@ -1155,6 +1205,19 @@ std::string AskServerList(int nPort, const std::string& zQuery, int nSeconds) {
     return zAnswer;
 }
 
+// Copies a folder as a plain "cp -r" does, keeping no file times, and leaves each compiled script
+// a second older than its source, as such a copy may (it copied the program first).
+void CopyWithoutFileTimes(const std::string& zFrom, const std::string& zTo) {
+    ASSERT_EQ(system(("cp -r " + zFrom + " " + zTo).c_str()), 0);
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& tEntry : fs::recursive_directory_iterator(zTo)) {
+        fs::path tSource = tEntry.path();
+        if (tSource.extension() != ".qsc") continue;
+        fs::path tProgram = fs::path(tSource).replace_extension(".qvm");
+        if (fs::exists(tProgram)) fs::last_write_time(tProgram, fs::last_write_time(tSource) - std::chrono::seconds(1));
+    }
+}
+
 }  // namespace
 
 // Both server lists give a browser the map's time limit in minutes, the unit of the "maptime"
@@ -1243,3 +1306,90 @@ TEST_F(Zul2Program, TextHookLoadsIntoEveryKindOfRun) {
     }
     unsetenv("ZUL_TEXTHOOK");
 }
+
+// A game folder copied without its file times starts and loads its level (the compiled scripts
+// were compiled from the very sources beside them). A script edited by hand then stops the program
+// with the reason and the way to compile it again; done as it says, the program starts again.
+TEST_F(Zul2Program, GameFolderCopiedWithoutFileTimesRunsAndAnEditedScriptSaysHowToCompileIt) {
+    const std::string zOriginal = zDir + "/original", zGame = zDir + "/copied";
+    ASSERT_EQ(mkdir(zOriginal.c_str(), 0700), 0);
+    CopyGameContent(zOriginal);
+    const uint16_t nPort = PutTelnetSettings(zOriginal);
+    ASSERT_GT(nPort, 0);
+    PutMission(zOriginal, "Task_New(-1, \"TelnetDaemon\", \"\");\n");
+    CopyWithoutFileTimes(zOriginal, zGame);
+    namespace fs = std::filesystem;
+    ASSERT_LT(fs::last_write_time(zGame + "/material/material.qvm"), fs::last_write_time(zGame + "/material/material.qsc"));
+    std::string zOutput = RunLevelUntilItsTelnetDaemonAnswers(zGame, nPort);
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+
+    std::ofstream(zGame + "/material/material.qsc", std::ios::app) << "\n// tuned by hand\n";
+    Program tGame = Start({"Level1", "Window", "quiet"}, zGame);
+    EXPECT_EQ(Wait(tGame, 30), 1);
+    zOutput = Read(tGame.zOutput);
+    EXPECT_NE(zOutput.find("GameMaterial_LoadParameters: Couldn't load script \"LOCAL:material/material.qsc\"\n"
+                           "The compiled script \"LOCAL:material/material.qvm\" is older than its source and was "
+                           "compiled from another text"),
+              std::string::npos)
+        << zOutput;
+    const std::string zAdvice = "put the line CompileScript(\"material/material.qsc\"); in a file such as compile.qsc "
+                                "and run the converter there (zarvel compile.qsc).";
+    EXPECT_NE(zOutput.find(zAdvice), std::string::npos) << zOutput;
+
+    std::ofstream(zGame + "/compile.qsc") << "CompileScript(\"material/material.qsc\");\n";
+    std::string zCompile = "cd " + zGame + " && " ZARVEL_PROGRAM " compile.qsc > compile.txt 2>&1";
+    ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zGame + "/compile.txt");
+    zOutput = RunLevelUntilItsTelnetDaemonAnswers(zGame, nPort);
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+}
+
+#ifdef LANGLAUNCH_PROGRAM
+namespace {
+
+// Starts the launcher in the game folder zGame, with the runtime folder zRuntime (its own and the
+// game's single-instance locks) and the game's display on SDL's offscreen driver; its standard
+// error (message boxes) in zGame/launcher.txt.
+Program StartLauncher(const std::string& zGame, const std::string& zRuntime) {
+    Program tProgram;
+    tProgram.zOutput = zGame + "/launcher.txt";
+    tProgram.nPid = fork();
+    if (tProgram.nPid == 0) {
+        int nFd = open(tProgram.zOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(nFd, 1);
+        dup2(nFd, 2);
+        if (chdir(zGame.c_str()) != 0) _exit(127);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("XDG_RUNTIME_DIR", zRuntime.c_str(), 1);
+        setenv("LP_NUM_THREADS", "0", 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        execl(LANGLAUNCH_PROGRAM, LANGLAUNCH_PROGRAM, (char*)nullptr);
+        _exit(127);
+    }
+    return tProgram;
+}
+
+}  // namespace
+
+// The English launcher on the game folder as the build lays it out says which language folder is
+// missing and exits with 1; with the folders the README's script makes and the game linked as
+// "ZUL.bin", it copies them, starts the game and waits for it, and a SIGTERM ends both.
+TEST_F(Zul2Program, LauncherOnTheBuiltGameFolderNamesWhatIsMissingThenStartsTheGame) {
+    const std::string zGame = BuiltGameFolder(zDir);
+    Program tLauncher = StartLauncher(zGame, zDir);
+    EXPECT_EQ(Wait(tLauncher, 20), 1);
+    EXPECT_EQ(Read(tLauncher.zOutput),
+              "langlaunch: The language folder \"COMMON/fonts/en\" is missing: its files are copied into "
+              "\"COMMON/fonts\".\n");
+
+    const std::string zMake = ZUL_SOURCE_DIR "/scripts/make-language-folders.sh " + zGame + " en > " + zDir + "/make.txt 2>&1";
+    ASSERT_EQ(system(zMake.c_str()), 0) << Read(zDir + "/make.txt");
+    ASSERT_EQ(symlink(ZUL2_PROGRAM, (zGame + "/ZUL.bin").c_str()), 0);
+    tLauncher = StartLauncher(zGame, zDir);
+    ASSERT_TRUE(WaitUntilAnInteractiveCopyRuns(zDir)) << Read(tLauncher.zOutput);
+    EXPECT_TRUE(std::filesystem::exists(zGame + "/missions/multiplayer/sawmill/missions.res"));
+    kill(tLauncher.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tLauncher, 20), 1) << Read(tLauncher.zOutput);  // after the game, as always
+    EXPECT_EQ(Read(tLauncher.zOutput).find("langlaunch:"), std::string::npos) << Read(tLauncher.zOutput);
+}
+#endif
