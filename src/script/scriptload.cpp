@@ -145,7 +145,7 @@ static void Script_SetRefusal(ScriptRefusal eRefusal, const char* zName, const c
             break;
         case SCRIPT_REFUSED_ORPHAN:
             zFormat = "\nThe compiled script \"%s\" is damaged or is no program, and there is no source beside it "
-                      "to compile it from.%s";
+                      "to compile it from: put a good copy in its place.%s";
             zAdvice[0] = 0;
             break;
     }
@@ -218,7 +218,12 @@ Script* Script_Load(const char* zName) {
     }
     if (AppContext_IsQVMOnly()) {
         Script_ReleaseData(pxData);
-        if (isCompiledScripts) {
+        if (isCompiledScripts && strcmp(zName, zProgram) == 0) {
+            // The program asked for by its own name (a listing's entry): its source is the ".qsc".
+            char zSource[FILE_MAXPATH];
+            Script_ChangeExtension(zSource, sizeof(zSource), zName, ".qsc");
+            Script_SetRefusal(Resource_Exists(zSource) ? SCRIPT_REFUSED_DAMAGED : SCRIPT_REFUSED_ORPHAN, zSource, zProgram);
+        } else if (isCompiledScripts) {
             Script_SetRefusal(isStale     ? SCRIPT_REFUSED_STALE
                               : isProgram ? SCRIPT_REFUSED_DAMAGED
                                           : SCRIPT_REFUSED_NOPROGRAM,

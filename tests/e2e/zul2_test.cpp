@@ -44,11 +44,12 @@ struct Program {
     std::string zOutput;  // stdout and stderr of the program
 };
 
-// Starts zul2 with the words as its arguments, in zDir, with SDL's offscreen video driver and a
-// runtime folder of its own (so that the single-instance lock is the test's alone). With
+// Starts a program with the words as its arguments, in zDir, with SDL's offscreen video driver
+// and the runtime folder zRuntime (so that the single-instance locks are the test's alone). With
 // nFileSizeLimit no file of the program grows beyond that many bytes: a write past it fails as
 // on a full disk (and only standard error is kept in the output).
-Program Start(const std::vector<std::string>& tWords, const std::string& zDir, rlim_t nFileSizeLimit = RLIM_INFINITY) {
+Program StartProgram(const char* zProgram, const std::vector<std::string>& tWords, const std::string& zDir,
+                     const std::string& zRuntime, rlim_t nFileSizeLimit = RLIM_INFINITY) {
     static int s_nStarted;
     Program tProgram;
     tProgram.zOutput = zDir + "/output" + std::to_string(++s_nStarted) + ".txt";
@@ -59,7 +60,7 @@ Program Start(const std::vector<std::string>& tWords, const std::string& zDir, r
         dup2(nFd, 2);
         if (chdir(zDir.c_str()) != 0) _exit(127);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("XDG_RUNTIME_DIR", zDir.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", zRuntime.c_str(), 1);
         // The software rasteriser without threads of its own: under a loaded machine its threads can
         // deadlock when the display closes at the program's end.
         setenv("LP_NUM_THREADS", "0", 1);
@@ -77,13 +78,18 @@ Program Start(const std::vector<std::string>& tWords, const std::string& zDir, r
             if (nNull < 0 || dup2(nNull, 1) < 0) _exit(127);
             close(nNull);
         }
-        std::vector<char*> tArgs{const_cast<char*>(ZUL2_PROGRAM)};
+        std::vector<char*> tArgs{const_cast<char*>(zProgram)};
         for (const std::string& z : tWords) tArgs.push_back(const_cast<char*>(z.c_str()));
         tArgs.push_back(nullptr);
-        execv(ZUL2_PROGRAM, tArgs.data());
+        execv(zProgram, tArgs.data());
         _exit(127);
     }
     return tProgram;
+}
+
+// Starts zul2 in zDir, which is its runtime folder too.
+Program Start(const std::vector<std::string>& tWords, const std::string& zDir, rlim_t nFileSizeLimit = RLIM_INFINITY) {
+    return StartProgram(ZUL2_PROGRAM, tWords, zDir, zDir, nFileSizeLimit);
 }
 
 // Waits for the program's end (at most nSeconds); the exit code, or -1 when it did not end.
@@ -1344,39 +1350,12 @@ TEST_F(Zul2Program, GameFolderCopiedWithoutFileTimesRunsAndAnEditedScriptSaysHow
 }
 
 #ifdef LANGLAUNCH_PROGRAM
-namespace {
-
-// Starts the launcher in the game folder zGame, with the runtime folder zRuntime (its own and the
-// game's single-instance locks) and the game's display on SDL's offscreen driver; its standard
-// error (message boxes) in zGame/launcher.txt.
-Program StartLauncher(const std::string& zGame, const std::string& zRuntime) {
-    Program tProgram;
-    tProgram.zOutput = zGame + "/launcher.txt";
-    tProgram.nPid = fork();
-    if (tProgram.nPid == 0) {
-        int nFd = open(tProgram.zOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(nFd, 1);
-        dup2(nFd, 2);
-        if (chdir(zGame.c_str()) != 0) _exit(127);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("XDG_RUNTIME_DIR", zRuntime.c_str(), 1);
-        setenv("LP_NUM_THREADS", "0", 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        execl(LANGLAUNCH_PROGRAM, LANGLAUNCH_PROGRAM, (char*)nullptr);
-        _exit(127);
-    }
-    return tProgram;
-}
-
-}  // namespace
-
 // The English launcher on the game folder as the build lays it out says which language folder is
 // missing and exits with 1; with the folders the README's script makes and the game linked as
 // "ZUL.bin", it copies them, starts the game and waits for it, and a SIGTERM ends both.
 TEST_F(Zul2Program, LauncherOnTheBuiltGameFolderNamesWhatIsMissingThenStartsTheGame) {
     const std::string zGame = BuiltGameFolder(zDir);
-    Program tLauncher = StartLauncher(zGame, zDir);
+    Program tLauncher = StartProgram(LANGLAUNCH_PROGRAM, {}, zGame, zDir);
     EXPECT_EQ(Wait(tLauncher, 20), 1);
     EXPECT_EQ(Read(tLauncher.zOutput),
               "langlaunch: The language folder \"COMMON/fonts/en\" is missing: its files are copied into "
@@ -1385,7 +1364,7 @@ TEST_F(Zul2Program, LauncherOnTheBuiltGameFolderNamesWhatIsMissingThenStartsTheG
     const std::string zMake = ZUL_SOURCE_DIR "/scripts/make-language-folders.sh " + zGame + " en > " + zDir + "/make.txt 2>&1";
     ASSERT_EQ(system(zMake.c_str()), 0) << Read(zDir + "/make.txt");
     ASSERT_EQ(symlink(ZUL2_PROGRAM, (zGame + "/ZUL.bin").c_str()), 0);
-    tLauncher = StartLauncher(zGame, zDir);
+    tLauncher = StartProgram(LANGLAUNCH_PROGRAM, {}, zGame, zDir);
     ASSERT_TRUE(WaitUntilAnInteractiveCopyRuns(zDir)) << Read(tLauncher.zOutput);
     EXPECT_TRUE(std::filesystem::exists(zGame + "/missions/multiplayer/sawmill/missions.res"));
     kill(tLauncher.nPid, SIGTERM);

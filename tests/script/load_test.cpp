@@ -194,6 +194,9 @@ TEST_F(LoadTest, ProgramOnlySwitchSaysWhyACompiledFormIsRefused) {
         {"none", "The script has no compiled form \"LOCAL:scripts/a.qvm\", and the game runs compiled scripts only."},
         {"damaged", "The compiled script \"LOCAL:scripts/a.qvm\" is damaged or is no program."},
         {"orphan", "is damaged or is no program, and there is no source beside it"},
+        // A listing names the program itself: its source is still the one to compile.
+        {"damaged by its name", "The compiled script \"LOCAL:scripts/a.qvm\" is damaged or is no program."},
+        {"orphan by its name", "is damaged or is no program, and there is no source beside it"},
     };
     for (const auto& t : atCase) {
         SCOPED_TRACE(t.zCase);
@@ -209,21 +212,23 @@ TEST_F(LoadTest, ProgramOnlySwitchSaysWhyACompiledFormIsRefused) {
             fs::resize_file("scripts/a.qvm", fs::file_size("scripts/a.qvm") - 16);
         }
         if (zCase == "none") fs::remove("scripts/a.qvm");
-        if (zCase == "damaged" || zCase == "orphan") Put("scripts/a.qvm", "VARK, but no more");
-        if (zCase == "orphan") fs::remove("scripts/a.qsc");
+        const bool isByName = zCase.find("by its name") != std::string::npos;
+        const bool isOrphan = zCase.rfind("orphan", 0) == 0;
+        if (zCase.rfind("damaged", 0) == 0 || isOrphan) Put("scripts/a.qvm", "VARK, but no more");
+        if (isOrphan) fs::remove("scripts/a.qsc");
         if (fs::exists("scripts/a.qsc") && fs::exists("scripts/a.qvm")) {
-            Touch("scripts/a.qvm", zCase == "damaged" ? 5 : -5);
+            Touch("scripts/a.qvm", zCase.rfind("damaged", 0) == 0 ? 5 : -5);
             Touch("scripts/a.qsc", 0);
         }
         AppContext_SetUseCompiledScripts(1);
         AppContext_SetQVMOnly(1);
         n = 0;
-        EXPECT_FALSE(LoadAndRun("LOCAL:scripts/a.qsc"));
+        EXPECT_FALSE(LoadAndRun(isByName ? "LOCAL:scripts/a.qvm" : "LOCAL:scripts/a.qsc"));
         EXPECT_EQ(n, 0);
         std::string zWhy = Script_GetLoadFailure();
         EXPECT_EQ(zWhy.rfind("\n", 0), 0u) << zWhy;
         EXPECT_NE(zWhy.find(t.zExpected), std::string::npos) << zWhy;
-        EXPECT_EQ(zWhy.find(zAdvice) != std::string::npos, zCase != "orphan") << zWhy;
+        EXPECT_EQ(zWhy.find(zAdvice) != std::string::npos, !isOrphan) << zWhy;
         EXPECT_EQ(LoadedFiles(), 0);
     }
     // A name that exists in no form is only missing: nothing more to say.
