@@ -332,14 +332,25 @@ endfunction()
 
 cmake_language(DEFER CALL zul_check_flavours)
 
+# ---- Python ------------------------------------------------------------------------------------
+# One interpreter runs every generator and build script: Debian's, which scripts/setup.sh equips
+# with numpy and PIL. Another python3 first on PATH (a pyenv one, a virtual environment) lacks
+# them; the generators' first lines name the same interpreter, so that the README's commands run
+# as written.
+set(ZUL_PYTHON /usr/bin/python3)
+execute_process(COMMAND ${ZUL_PYTHON} -c "import numpy, PIL" RESULT_VARIABLE zul_python_result
+                OUTPUT_QUIET ERROR_QUIET)
+if(NOT zul_python_result EQUAL 0)
+  message(FATAL_ERROR "${ZUL_PYTHON} with numpy and PIL is needed to make the game's content: run scripts/setup.sh")
+endif()
+
 # ---- Symbol maps -------------------------------------------------------------------------------
 # zul_write_map(<target>): after each link, <program>.map beside the program, the symbol table the
 # crash report reads (scripts/write-map.py, from nm's output), so that a stripped program still
 # names the functions of its stack walk.
-find_package(Python3 COMPONENTS Interpreter REQUIRED)
 function(zul_write_map target)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/write-map.py $<TARGET_FILE:${target}>
+    COMMAND ${ZUL_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/write-map.py $<TARGET_FILE:${target}>
             $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.map
     VERBATIM)
 endfunction()

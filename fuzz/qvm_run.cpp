@@ -1,6 +1,7 @@
 // Loads and runs arbitrary ".qvm" images on the bytecode machine, with harmless natives and a
 // bound on the instructions executed, and lists each program with the disassembler. An input that
-// is not a program is run as the code of one with a fixed identifier and string table.
+// is not a program is run as the code of one with a fixed identifier and string table. The source
+// stamp at a program's end is read from every image.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -57,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pnData, size_t nSize) {
         QVMFile_Build(&anImage, {"ReadAll", "Text", "Half", "n", "s", "dyn", "missing", "TRUE"}, {"", "a", "bc"},
                       anCode, nullptr);
     }
+    // The source stamp is looked for in any image, before its header is checked.
+    QVMSourceStamp tStamp;
+    QVMStamp_Read(&tStamp, anImage.data(), (int32)anImage.size());
     QVM* ptQVM = QVM_LoadFromImage(anImage.data(), (int32)anImage.size(), 0, 0, nullptr);
     if (!ptQVM) return 0;
     QVMBounded_nBudget = 100000;

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the symbol map of a linked program beside it, in the linker-map layout the crash
 report reads: after a header line starting "  Address" and one more line, one line per function,
 " SSSS:OOOOOOOO name address f library:object". The section is 1 and the offset counts from the

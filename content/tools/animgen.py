@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes animation descriptions (".bef") for the boned models of modelgen.py, so that animations
 can be made without a modelling tool.
 

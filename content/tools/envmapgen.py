@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the six faces of a water body's cube environment map: a sky over an open horizon.
 
     envmapgen.py BASE [--edge N] [--zenith RRGGBB] [--horizon RRGGBB] [--ground RRGGBB]

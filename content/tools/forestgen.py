@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes forest data files: the trees of one placed forest, scattered over its square area.
 
     forestgen.py OUT.dat --trees N --area METRES [--seed S] [--scale MIN,MAX] [--light RRGGBB] [--old]

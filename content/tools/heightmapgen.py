@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the three heightmap files of one terrain map, so that terrains can be made without the
 level editor.
 

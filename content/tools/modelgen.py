@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes model description scripts (".mef") of boxes and cylinders, so that models can be made
 without a modelling tool.
 

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Synthesises the game's sounds as 16-bit mono WAVE files, so that no recording is needed.
 
     soundgen.py OUT.wav KIND [--seconds S] [--rate HZ] [--seed N]

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/flow.h"
 #include "app/neighbours.h"
@@ -384,6 +385,16 @@ int App_ErrorBox(const char* zText, const char* zCaption) {
     return nResult;
 }
 
+// Words of the command line that no option reads are ignored, as they always were, but not
+// silently: a mistyped "Levl1" would otherwise start the menu without a word. Called once every
+// module has registered its options.
+static void App_ReportUnknownWords(void) {
+    for (const std::string& zWord : AppMain_GetUnknownWords()) {
+        fprintf(stderr, "zul2: \"%s\" on the command line is no option and is ignored (the options: %s).\n",
+                zWord.c_str(), AppMain_GetOptionNames().c_str());
+    }
+}
+
 // Takes the window messages that are waiting, without blocking. Returns false on WM_QUIT.
 static bool App_PumpMessages(int* pnExitCode) {
     MSG tMsg;
@@ -418,7 +429,8 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* zCmdLine, 
         if (!hMutex || GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_INVALID_HANDLE) {
             App_Box("TervolmGame is already running.", "Error");
             if (hMutex) CloseHandle(hMutex);
-            return 0;
+            // The copy did not start: a script or a desktop entry that started it must see that.
+            return 1;
         }
     }
     HWND hForeground = GetForegroundWindow();
@@ -470,6 +482,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* zCmdLine, 
 
     try {
         app.isRunning = App_Init();
+        App_ReportUnknownWords();
         // A close that came while the system started (its modules pump the messages) still ends it.
         if (app.isCloseRequested) app.isRunning = 0;
     } catch (const AppExitSignal& tExit) {

@@ -2,6 +2,7 @@
 // without a task, the type blocks of records and the running and listing of data scripts.
 #include "app/datascript.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/error.h"
@@ -33,7 +34,10 @@ void* DataScript_ParseTypeBlock(int32 eType, uint16 eSizeEvent, uint16 eParseEve
 void DataScript_RunOrFail(const char* zFile, const char* zFormat) {
     Script* ptScript = Script_Load(zFile);
     if (!ptScript) {
-        Error_Fatal(zFormat, zFile);
+        // The message as the caller words it, then why the script did not load when that is known.
+        char zMessage[FILE_MAXPATH + 256];
+        snprintf(zMessage, sizeof(zMessage), zFormat, zFile);
+        Error_Fatal("%s%s", zMessage, Script_GetLoadFailure());
         return;
     }
     Script_Run(ptScript);

@@ -29,7 +29,7 @@ void* DataScript_ParseTypeBlock(int32 eType, uint16 eSizeEvent, uint16 eParseEve
                                 int32* pnIndex);
 
 // Loads, runs and frees a script; a script that cannot be loaded is fatal with the message
-// zFormat formed with its name.
+// zFormat formed with its name, followed by the reason when the script system knows one.
 void DataScript_RunOrFail(const char* zFile, const char* zFormat);
 // Calls pfScript for every script of the folder and of its subfolders, in listing order.
 void DataScript_ListScripts(const char* zPath, void (*pfScript)(const char* zFile));

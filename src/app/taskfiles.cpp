@@ -44,7 +44,7 @@ static struct {
     uint16 ePrintQTaskInfo, eGetUniqueQTaskName, eSaveTask, eAllowSaveTask, eGetLevelQTaskRange;
     uint16 eRegisterLevelScriptSymbols, eRemoveLevelScriptSymbols, eUpdateInternalDataAfterLoad;
     TaskFilesLoad* ptLoad;  // the run in progress, null outside one
-    char zLoadError[512];
+    char zLoadError[1024];
     char zSaveError[FILE_MAXPATH * 2 + 128];
     int isLineTooLong;  // a task's line did not fit the writer's buffer: the text is incomplete
 } taskfiles;
@@ -273,7 +273,13 @@ QTask* Level_RunScript(const char* zFile, QTask* ptParent, int isInsertFirst) {
     Script_SetSymbolContext("Task_New", ptParent);
     taskfiles.zLoadError[0] = 0;
     Script* ptScript = Script_Load(zFile);
-    if (!ptScript) return nullptr;
+    if (!ptScript) {
+        // A file that is there but cannot run (its compiled form refused) fails the load; a file
+        // that is not there leaves no reason.
+        const char* zWhy = Script_GetLoadFailure();
+        if (zWhy[0]) snprintf(taskfiles.zLoadError, sizeof(taskfiles.zLoadError), "%s", zWhy + 1);
+        return nullptr;
+    }
     TaskFilesLoad tLoad;
     tLoad.zFile = zFile;
     tLoad.nLine = 0;
@@ -299,7 +305,8 @@ QTask* Level_RunScript(const char* zFile, QTask* ptParent, int isInsertFirst) {
 void Level_Load(const char* zFile, int32 nTickRate) {
     // A script that is missing or that failed (an empty one creates nothing and is no failure).
     if (!Level_RunScript(zFile, Level_GetCurrentDynamic(), 0) && (taskfiles.zLoadError[0] || !Script_Exists(zFile)))
-        Error_FatalExit("Level_Load(): Couldn't load script: %s", zFile);
+        Error_FatalExit("Level_Load(): Couldn't load script: %s%s%s", zFile, taskfiles.zLoadError[0] ? "\n" : "",
+                        taskfiles.zLoadError);
     Level_ResetClock(nTickRate);
 }
 

@@ -64,7 +64,8 @@ void Level_Load(const char* zFile, int32 nTickRate);
 // Clears every id's in-use byte, runs "<zDirectory>/objects.qsc" below the current "Level" task,
 // resets the level clock. A missing file is not reported.
 void Level_LoadObjects(const char* zDirectory, int32 nTickRate);
-// Why the last Level_RunScript failed, or the empty text.
+// Why the last Level_RunScript failed (a statement refused, or the compiled form of the file
+// refused: Script_GetLoadFailure), or the empty text.
 const char* Level_GetLastError(void);
 
 // The level's object root: the parent under which created level objects are placed (debris

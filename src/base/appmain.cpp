@@ -22,14 +22,11 @@ void AppMain_SplitCommandLine(const char* zCommandline, char* zBuffer, size_t nB
     zBuffer[nOut] = 0;
 }
 
-void AppMain_ParseCommandLine(const char* zCommandline, const char* zPrefix, AppMainOptionHandler pfParseCmdLineArg) {
-    QASSERT(zCommandline);
-    QASSERT(zPrefix);
-    QASSERT(pfParseCmdLineArg);
-    if (!zCommandline || !zPrefix || !pfParseCmdLineArg) return;
+// The words of a command line as the option reader sees them, each handed to pfWord.
+template <typename F>
+static void AppMain_ForEachWord(const char* zCommandline, F pfWord) {
     char zBuffer[APPMAIN_CMDLINE_SIZE] = {0};
     AppMain_SplitCommandLine(zCommandline, zBuffer, sizeof(zBuffer));
-    size_t nPrefix = strlen(zPrefix);
     char* pc = zBuffer;
     while (*pc) {
         if (*pc == '\x01' || *pc == '\t') {
@@ -40,17 +37,59 @@ void AppMain_ParseCommandLine(const char* zCommandline, const char* zPrefix, App
         while (*pc && *pc != '\x01' && *pc != '\t') pc++;
         char cEnd = *pc;
         *pc = 0;
-        if (strlen(zWord) >= nPrefix) {
-            size_t i = 0;
-            while (i < nPrefix && String_UpperChar(zWord[i]) == String_UpperChar(zPrefix[i])) i++;
-            if (i == nPrefix) pfParseCmdLineArg(zWord + nPrefix);
-        }
+        pfWord(zWord);
         if (!cEnd) break;
         pc++;
     }
 }
 
+// True when zWord begins with zPrefix, letters compared case-insensitively.
+static bool AppMain_BeginsWith(const char* zWord, const char* zPrefix) {
+    size_t nPrefix = strlen(zPrefix);
+    if (strlen(zWord) < nPrefix) return false;
+    size_t i = 0;
+    while (i < nPrefix && String_UpperChar(zWord[i]) == String_UpperChar(zPrefix[i])) i++;
+    return i == nPrefix;
+}
+
+void AppMain_ParseCommandLine(const char* zCommandline, const char* zPrefix, AppMainOptionHandler pfParseCmdLineArg) {
+    QASSERT(zCommandline);
+    QASSERT(zPrefix);
+    QASSERT(pfParseCmdLineArg);
+    if (!zCommandline || !zPrefix || !pfParseCmdLineArg) return;
+    size_t nPrefix = strlen(zPrefix);
+    AppMain_ForEachWord(zCommandline, [&](const char* zWord) {
+        if (AppMain_BeginsWith(zWord, zPrefix)) pfParseCmdLineArg(zWord + nPrefix);
+    });
+}
+
+// Every prefix a module registered, once each.
+static std::vector<std::string> appmain_azOptions;
+
 void AppMain_ParseOption(const char* zPrefix, AppMainOptionHandler pfParseCmdLineArg) {
+    if (zPrefix) {
+        bool isKnown = false;
+        for (const std::string& z : appmain_azOptions)
+            isKnown = isKnown || (z.size() == strlen(zPrefix) && AppMain_BeginsWith(z.c_str(), zPrefix));
+        if (!isKnown) appmain_azOptions.push_back(zPrefix);
+    }
     const char* zCmdLine = AppContext_GetCmdLine();
     AppMain_ParseCommandLine(zCmdLine ? zCmdLine : "", zPrefix, pfParseCmdLineArg);
+}
+
+std::vector<std::string> AppMain_GetUnknownWords(void) {
+    std::vector<std::string> azUnknown;
+    const char* zCmdLine = AppContext_GetCmdLine();
+    AppMain_ForEachWord(zCmdLine ? zCmdLine : "", [&](const char* zWord) {
+        for (const std::string& zOption : appmain_azOptions)
+            if (AppMain_BeginsWith(zWord, zOption.c_str())) return;
+        azUnknown.push_back(zWord);
+    });
+    return azUnknown;
+}
+
+std::string AppMain_GetOptionNames(void) {
+    std::string zNames;
+    for (const std::string& z : appmain_azOptions) zNames += (zNames.empty() ? "" : ", ") + z;
+    return zNames;
 }

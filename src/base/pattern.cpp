@@ -350,8 +350,18 @@ static inline bool pattern_IsRemembered(const PatternState& tState) {
     return tState.nParentGroup < 0 && !(tState.eType & PATTERN_GROUPEND);
 }
 
+// Steps of every match so far (Pattern_GetStepCount); added once per match, not per step.
+static uint64 pattern_nSteps;
+
+uint64 Pattern_GetStepCount(void) { return pattern_nSteps; }
+
 int Pattern_Match(int32* pnEnd, int32* pnGroups, const char* zText, const PatternState* ptStates,
                   const PatternClass* ptClasses, int isIgnoreCase) {
+    uint64 nSteps = 0;
+    struct StepTotal {
+        const uint64& nSteps;
+        ~StepTotal() { pattern_nSteps += nSteps; }
+    } tTotal{nSteps};
     PatternBacktrack atStack[PATTERN_MAXBACKTRACK];
     int32 nStack = 0;
     // Every group id is below the number of states, which never exceeds the table.
@@ -419,6 +429,7 @@ int Pattern_Match(int32* pnEnd, int32* pnGroups, const char* zText, const Patter
         atStack[nStack++] = {nDepth, tCaptures.nCount, nOpenCaptures, nPos, nState, 0};
     };
     for (;;) {
+        nSteps++;
         if (nStack >= PATTERN_MAXBACKTRACK) return 0;
         if (s == -1) {
             if (nStack == 0) return 0;

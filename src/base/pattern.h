@@ -54,6 +54,9 @@ int Pattern_Match(int32* pnEnd, int32* pnGroups, const char* zText, const Patter
 // *pnEnd the end counted from it. Captures are then relative to zText + *pnStart.
 int Pattern_Search(int32* pnStart, int32* pnEnd, int32* pnGroups, const char* zText, const PatternState* ptStates,
                    const PatternClass* ptClasses, int isIgnoreCase);
+// The steps the matcher has taken in this process (each state it entered and each step back): the
+// work of matches told apart from the machine's speed, for tests that bound it.
+uint64 Pattern_GetStepCount(void);
 // Compile into a table of the module's own, then match or search; 0 when it does not compile.
 int Pattern_CompileAndMatch(int32* pnEnd, int32* pnGroups, const char* zPattern, const char* zText, int isIgnoreCase);
 int Pattern_CompileAndSearch(int32* pnStart, int32* pnEnd, int32* pnGroups, const char* zPattern, const char* zText,

@@ -79,7 +79,7 @@ SCANNING
 */
 static void Mission_RunScript(const char* zFile) {
     Script* ptScript = Script_Load(zFile);
-    if (!ptScript) Error_FatalExit("Mission_Open(): Couldn't load script: %s", zFile);
+    if (!ptScript) Error_FatalExit("Mission_Open(): Couldn't load script: %s%s", zFile, Script_GetLoadFailure());
     Script_Run(ptScript);
     Script_Free(ptScript);
 }

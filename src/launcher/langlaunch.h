@@ -18,15 +18,34 @@ struct LangLaunchVariant {
     int (*pfUninstallHook)(void);
 };
 
-// The whole program: returns 1 after the game has run and ended, 0 in every other case (another
-// launcher runs, a row of the copy table failed, the game could not be started).
+// The whole program: returns 1 after the game has run and ended, and 1 with a message that says
+// what is missing where it stops before (another launcher runs, a row of the copy table failed,
+// the game could not be started): no case ends as though it had worked. Messages are in the
+// variant's language ("ch" Chinese, else English), with paths in "/" form below the game's folder.
 int LangLaunch_Run(const LangLaunchVariant& tVariant);
+
+// Why a copy failed.
+enum LangLaunchCopyResult {
+    LANGLAUNCH_COPIED,
+    LANGLAUNCH_NO_SOURCE,       // the language folder is not there
+    LANGLAUNCH_EMPTY_SOURCE,    // the pattern matches nothing in it
+    LANGLAUNCH_SUBFOLDER,       // it holds a folder (zName), which cannot be copied like a file
+    LANGLAUNCH_NO_DESTINATION,  // the folder the files go into is not there
+    LANGLAUNCH_COPY_FAILED,     // the file zName could not be read or written
+};
+struct LangLaunchCopyFailure {
+    LangLaunchCopyResult eResult = LANGLAUNCH_COPIED;
+    std::string zName;  // the entry concerned, for a sub-folder or a failed file
+};
 
 // Copies every file that the source pattern ("folder\*.*", "\" or "/", any letter case) matches
 // into the destination folder, replacing files there. False when the pattern matches nothing (an
-// empty folder is a failure), or at the first entry that cannot be copied (a sub-folder among them).
-bool LangLaunch_CopyFiles(const std::string& zSourcePattern, const std::string& zDestination);
+// empty folder is a failure), or at the first entry that cannot be copied (a sub-folder among them);
+// ptFailure (may be null) then says why.
+bool LangLaunch_CopyFiles(const std::string& zSourcePattern, const std::string& zDestination,
+                          LangLaunchCopyFailure* ptFailure = nullptr);
 
-// The message of a row of the copy table for a language (rows 0 to 5), for tests.
-std::string LangLaunch_GetRowMessage(int nRow, const char* zLanguage);
+// The message of a failed row of the copy table (rows 0 to 5) in the language's words; "" for
+// another row.
+std::string LangLaunch_GetRowMessage(int nRow, const char* zLanguage, const LangLaunchCopyFailure& tFailure);
 #define LANGLAUNCH_ROWS 6

@@ -1,5 +1,7 @@
 // The multiplayer log (see netlog.h). The files are opened once at registration; a line written
-// before (or after) that goes to standard output only.
+// before (or after) that goes to standard output only. A log file belongs to the program that
+// opened it first: another program started in the same folder (a second server that then fails on
+// its port) leaves it alone, so the running program's log keeps every line.
 #include "net/netlog.h"
 
 #include <algorithm>
@@ -8,23 +10,38 @@
 #include <cstring>
 
 #include "base/file.h"
+#include "platform/hostfs/hostfs.h"
 #include "platform/win32/win32.h"
 
-static File* netlog_ptFile;
-static File* netlog_ptMonitor;
+static FILE* netlog_ptFile;
+static FILE* netlog_ptMonitor;
 static NetLogSink netlog_pfSink;
 static NetLogSink netlog_pfForward;
 static int netlog_isForwarding;
 static int netlog_isQuiet;
 
+// The log file of the working folder for this program alone; null (said once on stderr) when
+// another program writes it.
+static FILE* NetLog_OpenFile(const char* zName) {
+    char zHost[FILE_MAXPATH * 2];
+    HostFs_FindPath(zHost, sizeof(zHost), zName);
+    bool isHeldElsewhere = false;
+    FILE* ptFile = zHost[0] ? HostFs_OpenHeld(zHost, &isHeldElsewhere) : nullptr;
+    if (isHeldElsewhere) {
+        fprintf(stderr, "zul2: \"%s\" is written by another program in this folder: this one leaves it alone "
+                        "and writes its multiplayer lines to standard output only.\n", zName);
+    }
+    return ptFile;
+}
+
 void NetLog_Open(void) {
-    if (!netlog_ptFile) netlog_ptFile = File_New("LOCAL:Multiplayer.log", "w");
-    if (!netlog_ptMonitor) netlog_ptMonitor = File_New("LOCAL:MultiMonitor.log", "w");
+    if (!netlog_ptFile) netlog_ptFile = NetLog_OpenFile("Multiplayer.log");
+    if (!netlog_ptMonitor) netlog_ptMonitor = NetLog_OpenFile("MultiMonitor.log");
 }
 
 void NetLog_Close(void) {
-    if (netlog_ptFile) File_Delete(netlog_ptFile);
-    if (netlog_ptMonitor) File_Delete(netlog_ptMonitor);
+    if (netlog_ptFile) fclose(netlog_ptFile);
+    if (netlog_ptMonitor) fclose(netlog_ptMonitor);
     netlog_ptFile = netlog_ptMonitor = nullptr;
 }
 
@@ -63,8 +80,8 @@ void NetManager_Log(const char* zText) {
         fflush(stdout);
     }
     if (netlog_ptFile) {
-        File_Printf(netlog_ptFile, "%s", zLine);
-        File_SyncWithFlags(netlog_ptFile, 2);
+        fputs(zLine, netlog_ptFile);
+        fflush(netlog_ptFile);
     }
     if (netlog_pfSink) netlog_pfSink(zText);
     // Sending the line may log (the transport does): those lines are not sent again.

@@ -5,7 +5,9 @@
 
 #include "base/qtypes.h"
 
-// Opens "LOCAL:Multiplayer.log" and "LOCAL:MultiMonitor.log" for writing; NetLog_Close closes them.
+// Opens "LOCAL:Multiplayer.log" and "LOCAL:MultiMonitor.log" for writing, each only when no other
+// program writes it (the file is then left as it is, and this program's lines go to standard
+// output only); NetLog_Close closes them.
 void NetLog_Open(void);
 void NetLog_Close(void);
 

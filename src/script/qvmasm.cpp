@@ -640,6 +640,11 @@ static int QVMAsm_WriteTemporary(char* zTemporary, int32 nSize, const char* zDes
 }
 
 int32 QVMAsm_Assemble(const char* zDestination, const char* zSource, const char* zComment) {
+    return QVMAsm_AssembleStamped(zDestination, zSource, zComment, nullptr);
+}
+
+int32 QVMAsm_AssembleStamped(const char* zDestination, const char* zSource, const char* zComment,
+                             const QVMSourceStamp* ptStamp) {
     QVMAsm_nErrors = 0;
     // The program file is opened before anything else: a place that cannot take it is the first
     // thing to say. Whatever fails later, it is removed again.
@@ -687,6 +692,7 @@ int32 QVMAsm_Assemble(const char* zDestination, const char* zSource, const char*
                 if (!QVMAsm_nErrors) {
                     std::vector<uint8> anProgram;
                     QVMFile_Build(&anProgram, tContext.azIdentifier, tContext.azString, anCode, zComment);
+                    if (ptStamp) QVMStamp_Append(&anProgram, ptStamp);
                     if (!QVMAsm_WriteAll(ptDestination, anProgram.data(), anProgram.size()))
                         QVMAsm_Error(&tContext, "Failed to write file '%s'.", zDestination);
                 }

@@ -70,6 +70,11 @@ void QVMAsm_SetDebugCallback(ScriptCallback pfCallback, void* pxContext);
 // after the code. Returns the number of errors; on any error no program file is left at
 // zDestination.
 int32 QVMAsm_Assemble(const char* zDestination, const char* zSource, const char* zComment);
+// The same, with the stamp of the script source the assembly text was compiled from (or none)
+// at the end of the program (qvmfile.h).
+struct QVMSourceStamp;
+int32 QVMAsm_AssembleStamped(const char* zDestination, const char* zSource, const char* zComment,
+                             const QVMSourceStamp* ptStamp);
 // Assembles a text in memory into a program image. Returns the number of errors; pnProgram is
 // filled only when there are none.
 int32 QVMAsm_AssembleText(const char* pxText, int32 nSize, const char* zComment, std::vector<uint8>* pnProgram);

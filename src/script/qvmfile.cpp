@@ -3,6 +3,7 @@
 // number from the file until it was compared with the bytes really there.
 #include "script/qvmfile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -152,4 +153,61 @@ void QVMFile_Build(std::vector<uint8>* pnOut, const std::vector<std::string>& az
         pnOut->insert(pnOut->end(), zComment, zComment + strlen(zComment) + 1);
     }
     QVMHeader_Write(pnOut->data(), &tHeader);
+}
+
+/*
+==============================================================================
+SOURCE STAMP
+==============================================================================
+*/
+static const uint8 QVMStamp_acMagic[4] = {'Q', 'S', 'R', 'C'};
+
+void QVMStamp_Make(QVMSourceStamp* ptStamp, const void* pxSource, int32 nSize) {
+    uint64 nHash = 14695981039346656037ull;
+    const uint8* pn = (const uint8*)pxSource;
+    for (int32 i = 0; i < nSize; i++) nHash = (nHash ^ pn[i]) * 1099511628211ull;
+    ptStamp->nSize = (uint32)nSize;
+    ptStamp->nHash = nHash;
+}
+
+void QVMStamp_Append(std::vector<uint8>* pnImage, const QVMSourceStamp* ptStamp) {
+    uint8 anStamp[QVM_STAMP_SIZE];
+    memcpy(anStamp, QVMStamp_acMagic, 4);
+    QVM_WriteU32(anStamp + 4, ptStamp->nSize);
+    QVM_WriteU32(anStamp + 8, (uint32)ptStamp->nHash);
+    QVM_WriteU32(anStamp + 12, (uint32)(ptStamp->nHash >> 32));
+    pnImage->insert(pnImage->end(), anStamp, anStamp + QVM_STAMP_SIZE);
+}
+
+// The first byte behind every section the header names (the comment with its NUL).
+static uint64 QVMStamp_SectionsEnd(const QVMHeader* ptHeader, const uint8* pnImage, int32 nSize) {
+    uint64 nEnd = QVM_HEADER_SIZE;
+    auto Section = [&nEnd](uint32 nOffset, uint32 nLength) {
+        if (nLength) nEnd = std::max(nEnd, (uint64)nOffset + nLength);
+    };
+    Section(ptHeader->nIdentifierTableOffset, ptHeader->nIdentifierTableLength);
+    if (ptHeader->nIdentifierTableLength) Section(ptHeader->nIdentifierTextOffset, ptHeader->nIdentifierTextSize);
+    Section(ptHeader->nStringTableOffset, ptHeader->nStringTableLength);
+    if (ptHeader->nStringTableLength) Section(ptHeader->nStringTextOffset, ptHeader->nStringTextSize);
+    Section(ptHeader->nCodeOffset, ptHeader->nCodeSize);
+    if (ptHeader->nCommentOffset && ptHeader->nCommentOffset < (uint32)nSize) {
+        const uint8* pnNul = (const uint8*)memchr(pnImage + ptHeader->nCommentOffset, 0,
+                                                 (size_t)nSize - ptHeader->nCommentOffset);
+        nEnd = std::max(nEnd, pnNul ? (uint64)(pnNul - pnImage) + 1 : (uint64)(uint32)nSize);
+    }
+    return nEnd;
+}
+
+int QVMStamp_Read(QVMSourceStamp* ptStamp, const uint8* pnImage, int32 nSize) {
+    if (nSize < QVM_HEADER_SIZE + QVM_STAMP_SIZE) return 0;
+    QVMHeader tHeader;
+    QVMHeader_Read(&tHeader, pnImage);
+    // A stamp inside a section would be code or text that happens to look like one.
+    uint32 nAt = (uint32)nSize - QVM_STAMP_SIZE;
+    if (QVMStamp_SectionsEnd(&tHeader, pnImage, nSize) > nAt) return 0;
+    const uint8* pn = pnImage + nAt;
+    if (memcmp(pn, QVMStamp_acMagic, 4) != 0) return 0;
+    ptStamp->nSize = QVM_ReadU32(pn + 4);
+    ptStamp->nHash = (uint64)QVM_ReadU32(pn + 8) | (uint64)QVM_ReadU32(pn + 12) << 32;
+    return 1;
 }

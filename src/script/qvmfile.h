@@ -1,5 +1,5 @@
-// The ".qvm" program file: a 64-byte header, an identifier table, a string table, the code and an
-// optional comment. This module reads and writes the header field by field, tells a program from
+// The ".qvm" program file: a 64-byte header, an identifier table, a string table, the code, an
+// optional comment and, in programs compiled from a source text, the source stamp. This module reads and writes the header field by field, tells a program from
 // other data, checks every section of an image against the bytes really there, and builds images
 // in the layout the assembler writes. The machine (qvm.h) runs on the checked image in place.
 #pragma once
@@ -77,3 +77,21 @@ const char* QVMStringTable_Get(const QVMStringTable* ptTable, int64 n);
 void QVMFile_Build(std::vector<uint8>* pnOut, const std::vector<std::string>& azIdentifiers,
                    const std::vector<std::string>& azStrings, const std::vector<uint8>& anCode,
                    const char* zComment);
+
+// The source stamp: the last 16 bytes of a program compiled from a source text, behind every
+// section the header names: "QSRC", the source's size and its 64-bit FNV-1a hash, little-endian.
+// It tells a program made from exactly this text from one made from another whatever the file
+// times say (a copy that keeps no times makes a program look older than its source). No header
+// field points at it, so a reader that does not know it never reads it.
+#define QVM_STAMP_SIZE 16
+struct QVMSourceStamp {
+    uint32 nSize;
+    uint64 nHash;
+};
+// The stamp of a source text of nSize bytes.
+void QVMStamp_Make(QVMSourceStamp* ptStamp, const void* pxSource, int32 nSize);
+// Appends the stamp to a built program image.
+void QVMStamp_Append(std::vector<uint8>* pnImage, const QVMSourceStamp* ptStamp);
+// 1 with the stamp when the program image of nSize bytes (its header checked) ends in one that
+// lies behind all of its sections; 0 when it carries none.
+int QVMStamp_Read(QVMSourceStamp* ptStamp, const uint8* pnImage, int32 nSize);

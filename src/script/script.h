@@ -19,9 +19,9 @@
 //
 // The life cycle. Script_Init once; the modules register their natives, variables and constants;
 // Script_Load by name (with compiled scripts in use, the ".qvm" is taken while it is not older than
-// its ".qsc", else the source is compiled through assembly text ".qas" into a new ".qvm"); Script_Run
-// any number of times; Script_Free; dynamic variables and symbols are unregistered by their owners;
-// Script_Exit last. Main thread only; a stop request (BreakScript(), honoured while enabled) ends
+// its ".qsc" or was compiled from exactly that text, else the source is compiled through assembly
+// text ".qas" into a new ".qvm"); Script_Run any number of times; Script_Free; dynamic variables
+// and symbols are unregistered by their owners; Script_Exit last. Main thread only; a stop request (BreakScript(), honoured while enabled) ends
 // the running script early.
 #pragma once
 
@@ -86,9 +86,14 @@ void Script_Exit(void);
 // ---- loading and running --------------------------------------------------------------------
 // True when the script can be loaded (the ".qvm" name first when compiled scripts are in use).
 int Script_Exists(const char* zName);
-// A new script, or null: the program when it is up to date, else the source, compiled on demand
-// when compiled scripts are in use (scriptload.cpp).
+// A new script, or null: the program when it is up to date (not older than its source, or
+// compiled from that very text), else the source, compiled on demand when compiled scripts are in
+// use (scriptload.cpp).
 Script* Script_Load(const char* zName);
+// Why the last Script_Load gave null where a compiled form was refused (older than its source,
+// missing or damaged while only programs run) and how to make it again, with a line break in
+// front so that it follows a caller's own message; "" when there is nothing to add.
+const char* Script_GetLoadFailure(void);
 // Runs the script once from the beginning. Errors are reported, never returned.
 void Script_Run(Script* ptScript);
 // Frees the program or unloads the source, then the record.

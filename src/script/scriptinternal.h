@@ -38,5 +38,10 @@ QVM* ScriptProgram_LoadFromData(void* pxData, int32 nSize);
 int32 ScriptProgram_Run(QVM* ptQVM, const char** pzError);
 // The comment text stored in the program, or null.
 const char* ScriptProgram_GetComment(QVM* ptQVM);
-// Assembles zQASName into zProgramName with the comment zText (may be null); returns the errors.
-int32 ScriptProgram_Assemble(const char* zProgramName, const char* zQASName, const char* zText);
+// Assembles zQASName into zProgramName with the comment zText (may be null) and the stamp of the
+// source text it was compiled from (pxSource, nSourceSize); returns the errors.
+int32 ScriptProgram_Assemble(const char* zProgramName, const char* zQASName, const char* zText, const void* pxSource,
+                             int32 nSourceSize);
+// A machine for the program file when it carries the stamp of exactly this source text (so it
+// was compiled from it, whatever the file times say); null otherwise, with nothing kept loaded.
+QVM* ScriptProgram_LoadIfMadeFrom(const char* zName, const void* pxSource, int32 nSourceSize);

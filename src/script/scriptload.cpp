@@ -1,6 +1,7 @@
 // Loading, running, compiling and listing scripts. A script is found by name; when compiled scripts
-// are in use its program (".qvm") is preferred while it is not older than the source (".qsc"), else
-// the source is compiled on demand; otherwise the source is interpreted statement by statement.
+// are in use its program (".qvm") is preferred while it is not older than the source (".qsc") or
+// carries the stamp of that very source text, else the source is compiled on demand; otherwise
+// the source is interpreted statement by statement.
 #include <cstring>
 #include <unordered_map>
 
@@ -90,7 +91,71 @@ static Script* Script_LoadCompiled(const char* zProgram) {
     return ptScript;
 }
 
+/*
+==============================================================================
+WHY A LOAD FAILED
+==============================================================================
+*/
+// Why the last Script_Load gave null, when the callers' "Couldn't load script" alone would leave
+// the user guessing; a line break in front, "" when there is nothing to add.
+static char Script_zLoadFailure[3 * FILE_MAXPATH + 512];
+
+enum ScriptRefusal {
+    SCRIPT_REFUSED_STALE,      // the program is older than its source and was not made from it
+    SCRIPT_REFUSED_NOPROGRAM,  // a source without a program, and only programs run
+    SCRIPT_REFUSED_DAMAGED,    // a program that does not load, with a source to make it from
+    SCRIPT_REFUSED_ORPHAN,     // a program that does not load, without a source
+};
+
+// A name as the user finds the file: an alias ("MISSION:") resolved to its first path, one "/"
+// between names.
+static void Script_ShownPath(char* zOut, const char* zName) {
+    char zPath[FILE_MAXPATH];
+    File_ResolveAlias(zPath, zName, 0, 0);
+    if (!zPath[0]) snprintf(zPath, sizeof(zPath), "%s", zName);
+    size_t n = 0;
+    for (const char* pc = zPath; *pc; pc++)
+        if (!(*pc == '/' && n > 0 && zOut[n - 1] == '/')) zOut[n++] = *pc;
+    zOut[n] = 0;
+}
+
+// The reason and what to do: where the compiled form is made again from its source, the
+// converter's CompileScript line that does it, by the path in the game's folder.
+static void Script_SetRefusal(ScriptRefusal eRefusal, const char* zName, const char* zProgramName) {
+    char zPath[FILE_MAXPATH], zProgram[FILE_MAXPATH];
+    Script_ShownPath(zPath, zName);
+    Script_ShownPath(zProgram, zProgramName);
+    const char* zLocal = strncmp(zPath, "LOCAL:", 6) == 0 ? zPath + 6 : zPath;
+    char zAdvice[FILE_MAXPATH + 256];
+    snprintf(zAdvice, sizeof(zAdvice),
+             "Compile it again in the game's folder: put the line CompileScript(\"%s\"); in a file such as "
+             "compile.qsc and run the converter there (zarvel compile.qsc).",
+             zLocal);
+    const char* zFormat = "%s";
+    switch (eRefusal) {
+        case SCRIPT_REFUSED_STALE:
+            zFormat = "\nThe compiled script \"%s\" is older than its source and was compiled from another text (the "
+                      "source was changed), and the game runs compiled scripts only. %s";
+            break;
+        case SCRIPT_REFUSED_NOPROGRAM:
+            zFormat = "\nThe script has no compiled form \"%s\", and the game runs compiled scripts only. %s";
+            break;
+        case SCRIPT_REFUSED_DAMAGED:
+            zFormat = "\nThe compiled script \"%s\" is damaged or is no program. %s";
+            break;
+        case SCRIPT_REFUSED_ORPHAN:
+            zFormat = "\nThe compiled script \"%s\" is damaged or is no program, and there is no source beside it "
+                      "to compile it from: put a good copy in its place.%s";
+            zAdvice[0] = 0;
+            break;
+    }
+    snprintf(Script_zLoadFailure, sizeof(Script_zLoadFailure), zFormat, zProgram, zAdvice);
+}
+
+const char* Script_GetLoadFailure(void) { return Script_zLoadFailure; }
+
 Script* Script_Load(const char* zName) {
+    Script_zLoadFailure[0] = 0;
     int isCompiledScripts = AppContext_UseCompiledScripts();
     char zProgram[FILE_MAXPATH];
     Script_ChangeExtension(zProgram, sizeof(zProgram), zName, ".qvm");
@@ -100,27 +165,42 @@ Script* Script_Load(const char* zName) {
         return nullptr;
     }
     QVM* ptQVM = nullptr;
+    void* pxData = nullptr;
+    int32 nSize = 0;
     int isSource = Resource_Exists(zName);
+    int isProgram = 0, isStale = 0;
 
     if (isCompiledScripts) {
         if (!isSource) {
             ptQVM = ScriptProgram_Load(zProgram);
-            if (!ptQVM) return nullptr;
+            if (!ptQVM) {
+                if (Resource_Exists(zProgram)) Script_SetRefusal(SCRIPT_REFUSED_ORPHAN, zName, zProgram);
+                return nullptr;
+            }
         } else if (Resource_Exists(zProgram)) {
-            if (!Script_IsProgramUpToDate(zName, zProgram)) {
-#if Q_CHECKING
-                Error_Debug("Compiling script file '%s'", zName);
-#endif
-            } else {
+            isProgram = 1;
+            if (Script_IsProgramUpToDate(zName, zProgram)) {
                 ptQVM = ScriptProgram_Load(zProgram);
+            } else {
+                // Older by its time; but a copy that kept no file times is no edit: a program that
+                // carries the stamp of this very text was compiled from it.
+                pxData = Script_LoadData(zName, &nSize);
+                if (pxData) ptQVM = ScriptProgram_LoadIfMadeFrom(zProgram, pxData, nSize);
+                if (ptQVM) {
+                    Script_ReleaseData(pxData);
+                    pxData = nullptr;
+                } else {
+                    isStale = 1;
+#if Q_CHECKING
+                    Error_Debug("Compiling script file '%s'", zName);
+#endif
+                }
             }
         }
     }
 
-    void* pxData = nullptr;
-    int32 nSize = 0;
     // The source was found above: asking again would open the file once more.
-    if (!ptQVM && isSource) pxData = Script_LoadData(zName, &nSize);
+    if (!ptQVM && isSource && !pxData) pxData = Script_LoadData(zName, &nSize);
     if (!ptQVM && !pxData) return nullptr;
     Script_EnableBreak(0);
 
@@ -138,6 +218,17 @@ Script* Script_Load(const char* zName) {
     }
     if (AppContext_IsQVMOnly()) {
         Script_ReleaseData(pxData);
+        if (isCompiledScripts && strcmp(zName, zProgram) == 0) {
+            // The program asked for by its own name (a listing's entry): its source is the ".qsc".
+            char zSource[FILE_MAXPATH];
+            Script_ChangeExtension(zSource, sizeof(zSource), zName, ".qsc");
+            Script_SetRefusal(Resource_Exists(zSource) ? SCRIPT_REFUSED_DAMAGED : SCRIPT_REFUSED_ORPHAN, zSource, zProgram);
+        } else if (isCompiledScripts) {
+            Script_SetRefusal(isStale     ? SCRIPT_REFUSED_STALE
+                              : isProgram ? SCRIPT_REFUSED_DAMAGED
+                                          : SCRIPT_REFUSED_NOPROGRAM,
+                              zName, zProgram);
+        }
         return nullptr;
     }
 
@@ -156,7 +247,7 @@ Script* Script_Load(const char* zName) {
         Script_Warning("An error occured when compiling file: %s", zName);
         return nullptr;
     }
-    if (ScriptProgram_Assemble(zProgram, zAssembly, nullptr) != 0) {
+    if (ScriptProgram_Assemble(zProgram, zAssembly, nullptr, ptScript->pxData, ptScript->nSize) != 0) {
         // The source stays: the script is interpreted.
         Script_Warning("An error occured when compiling file: %s", zName);
         return ptScript;
@@ -254,7 +345,7 @@ void Script_CompileFile(const char* zFileName, const char* zProgramName, const c
         Script_SetName(&tScript, zFileName);
         if (ScriptCompiler_Compile(zAssembly, &tScript) != 0) {
             Script_Warning("An error occured when compiling file: %s", zFileName);
-        } else if (ScriptProgram_Assemble(zProgramName, zAssembly, zText) != 0) {
+        } else if (ScriptProgram_Assemble(zProgramName, zAssembly, zText, tScript.pxData, tScript.nSize) != 0) {
             // The assembly text stays for a look at what failed.
             Script_Warning("An error occured when compiling file: %s", zFileName);
         } else {

@@ -35,6 +35,23 @@ void ScriptProgram_Free(QVM* ptQVM) { QVM_Free(ptQVM); }
 
 const char* ScriptProgram_GetComment(QVM* ptQVM) { return QVM_GetComment(ptQVM); }
 
-int32 ScriptProgram_Assemble(const char* zProgramName, const char* zQASName, const char* zText) {
-    return QVMAsm_Assemble(zProgramName, zQASName, zText);
+int32 ScriptProgram_Assemble(const char* zProgramName, const char* zQASName, const char* zText, const void* pxSource,
+                             int32 nSourceSize) {
+    QVMSourceStamp tStamp;
+    QVMStamp_Make(&tStamp, pxSource, nSourceSize);
+    return QVMAsm_AssembleStamped(zProgramName, zQASName, zText, &tStamp);
+}
+
+QVM* ScriptProgram_LoadIfMadeFrom(const char* zName, const void* pxSource, int32 nSourceSize) {
+    int32 nSize = 0;
+    void* pxData = Script_AcquireData(zName, &nSize);
+    if (!pxData) return nullptr;
+    QVMSourceStamp tStamp, tSource;
+    QVMStamp_Make(&tSource, pxSource, nSourceSize);
+    if (!QVM_IsQVM(pxData, nSize) || !QVMStamp_Read(&tStamp, (const uint8*)pxData, nSize) ||
+        tStamp.nSize != tSource.nSize || tStamp.nHash != tSource.nHash) {
+        Script_ReleaseData(pxData);
+        return nullptr;
+    }
+    return ScriptProgram_LoadFromData(pxData, nSize);
 }

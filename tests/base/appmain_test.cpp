@@ -136,9 +136,9 @@ TEST(AppMain, GameOptionsFillTheContext) {
     EXPECT_FALSE(AppContext_IsClient());
 
     // Over-long values are cut to their fields, always terminated.
-    std::string zLong = "zul2.exe IP123.123.123.123:26001 Player" + std::string(100, 'p') + " Password" + std::string(100, 'w');
+    std::string zLong = "zul2.exe IP127.000.000.001:26001 Player" + std::string(100, 'p') + " Password" + std::string(100, 'w');
     ParseGameOptions(zLong.c_str());
-    EXPECT_STREQ(AppContext_GetIP(), "123.123.123.123");
+    EXPECT_STREQ(AppContext_GetIP(), "127.000.000.001");
     EXPECT_EQ(std::string(AppContext_GetPlayerName()), std::string(63, 'p'));
     EXPECT_EQ(std::string(AppContext_GetPassword()), std::string(63, 'w'));
     AppContext_SetCmdLine("");
@@ -166,3 +166,19 @@ TEST(AppMainGame, MissingArgumentsDoNothing) {
     EXPECT_TRUE(Values().empty());
 }
 #endif
+
+// The words that begin with no option registered so far are the ones a host names as ignored;
+// every option registered counts once in the list of names, whatever its letter case.
+TEST(AppMain, WordsThatNoRegisteredOptionReadsAreTold) {
+    ParseGameOptions("ServerDedicated Port5 Levl2 \"Player Mr X\" ip127.0.0.1 \"junk word\"");
+    AppMain_ParseOption("SERVER", CollectValue);
+    EXPECT_EQ(AppMain_GetUnknownWords(), (std::vector<std::string>{"Levl2", "junk word"}));
+    const std::string zNames = AppMain_GetOptionNames();
+    EXPECT_NE(zNames.find("ServerDedicated, Server, Port, IP, Player, Password"), std::string::npos) << zNames;
+    EXPECT_EQ(zNames.find("SERVER"), std::string::npos) << zNames;
+    AppContext_SetCmdLine("");
+    EXPECT_TRUE(AppMain_GetUnknownWords().empty());
+    AppContext_SetDedicatedServer(0);
+    AppContext_SetDisplayEnabled(1);
+    AppContext_SetServer(0);
+}

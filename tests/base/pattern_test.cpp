@@ -3,11 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
-#include <memory>
+#include <cstring>
 #include <string>
-#include <thread>
 
 struct MatchCase {
     const char* zPattern;
@@ -163,20 +160,24 @@ TEST(Pattern, FailedMatchClearsTheLastCaptures) {
     EXPECT_STREQ(zOut, "<>");
 }
 
-// Runs pfMatch on a thread of its own; its result, or -2 when it has not ended within the time
-// (the thread is then left behind: the test has failed anyway).
+// The steps the matcher takes for pfMatch, and its result in *pnResult.
 template <typename F>
-static int WithinSeconds(int nSeconds, F pfMatch) {
-    auto ptPromise = std::make_shared<std::promise<int>>();
-    std::future<int> tResult = ptPromise->get_future();
-    std::thread([ptPromise, pfMatch] { ptPromise->set_value(pfMatch()); }).detach();
-    if (tResult.wait_for(std::chrono::seconds(nSeconds)) != std::future_status::ready) return -2;
-    return tResult.get();
+static uint64 StepsOf(F pfMatch, int* pnResult) {
+    uint64 nBefore = Pattern_GetStepCount();
+    *pnResult = pfMatch();
+    return Pattern_GetStepCount() - nBefore;
 }
+
+// The most steps a match of a pattern text of nPattern characters may take against nText: a few
+// for each place (a state, of which there are no more than the text has characters and two, at a
+// position of the text). Star after star multiplied the steps, not the places.
+static uint64 MatchBound(size_t nPattern, size_t nText) { return 4 * (uint64)(nPattern + 2) * (nText + 1); }
 
 TEST(Pattern, ManyStarsAgainstALongNameEndQuickly) {
     // Each further star multiplied the ways to try the name: five of them against a name of a
-    // thousand characters took hours. The results are those of the plain search.
+    // thousand characters took hours. The results are those of the plain search, and the work is
+    // bounded by the places there are, counted in the matcher's steps (a bound that holds however
+    // loaded the machine is).
     const std::string zName = std::string(1000, 'a');
     struct Case {
         const char* zWildcard;
@@ -190,22 +191,23 @@ TEST(Pattern, ManyStarsAgainstALongNameEndQuickly) {
         {"*A*a*A*a*A*a*c", zName + "ac", 1},
     };
     for (const Case& c : atCase) {
-        std::string zWildcard = c.zWildcard, zText = c.zText;
-        EXPECT_EQ(WithinSeconds(20, [zWildcard, zText] {
-                      return Pattern_MatchWildcard(nullptr, nullptr, zWildcard.c_str(), zText.c_str(), 1);
-                  }),
-                  c.nExpected)
-            << c.zWildcard;
+        char zPattern[256];
+        ASSERT_TRUE(Pattern_FromWildcard(zPattern, sizeof(zPattern), c.zWildcard));
+        int nResult = -1;
+        uint64 nSteps = StepsOf(
+            [&c] { return Pattern_MatchWildcard(nullptr, nullptr, c.zWildcard, c.zText.c_str(), 1); }, &nResult);
+        EXPECT_EQ(nResult, c.nExpected) << c.zWildcard;
+        EXPECT_LE(nSteps, MatchBound(strlen(zPattern), c.zText.size())) << c.zWildcard;
     }
     // The same for patterns with a capture, with a group before the stars, and with stars in
-    // repeated groups, searched for at every offset.
-    std::string zText = zName;
+    // repeated groups, searched for at every offset: one bounded match from each.
     for (const char* zPattern : {"^.*a.*a{.*}a.*a.*a.*b$", "^(ab)*a*a*a*a*a*a*c$", "((a*a*)*a*)*b"}) {
-        std::string zThis = zPattern;
-        EXPECT_EQ(WithinSeconds(20, [zThis, zText] {
-                      return Pattern_CompileAndSearch(nullptr, nullptr, nullptr, zThis.c_str(), zText.c_str(), 0);
-                  }),
-                  0)
-            << zPattern;
+        int nResult = -1;
+        uint64 nSteps = StepsOf(
+            [&] { return Pattern_CompileAndSearch(nullptr, nullptr, nullptr, zPattern, zName.c_str(), 0); }, &nResult);
+        EXPECT_EQ(nResult, 0) << zPattern;
+        uint64 nBound = 0;
+        for (size_t nStart = 0; nStart < zName.size(); nStart++) nBound += MatchBound(strlen(zPattern), zName.size() - nStart);
+        EXPECT_LE(nSteps, nBound) << zPattern;
     }
 }

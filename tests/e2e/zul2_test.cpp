@@ -18,6 +18,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -43,11 +44,12 @@ struct Program {
     std::string zOutput;  // stdout and stderr of the program
 };
 
-// Starts zul2 with the words as its arguments, in zDir, with SDL's offscreen video driver and a
-// runtime folder of its own (so that the single-instance lock is the test's alone). With
+// Starts a program with the words as its arguments, in zDir, with SDL's offscreen video driver
+// and the runtime folder zRuntime (so that the single-instance locks are the test's alone). With
 // nFileSizeLimit no file of the program grows beyond that many bytes: a write past it fails as
 // on a full disk (and only standard error is kept in the output).
-Program Start(const std::vector<std::string>& tWords, const std::string& zDir, rlim_t nFileSizeLimit = RLIM_INFINITY) {
+Program StartProgram(const char* zProgram, const std::vector<std::string>& tWords, const std::string& zDir,
+                     const std::string& zRuntime, rlim_t nFileSizeLimit = RLIM_INFINITY) {
     static int s_nStarted;
     Program tProgram;
     tProgram.zOutput = zDir + "/output" + std::to_string(++s_nStarted) + ".txt";
@@ -58,7 +60,7 @@ Program Start(const std::vector<std::string>& tWords, const std::string& zDir, r
         dup2(nFd, 2);
         if (chdir(zDir.c_str()) != 0) _exit(127);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("XDG_RUNTIME_DIR", zDir.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", zRuntime.c_str(), 1);
         // The software rasteriser without threads of its own: under a loaded machine its threads can
         // deadlock when the display closes at the program's end.
         setenv("LP_NUM_THREADS", "0", 1);
@@ -76,13 +78,18 @@ Program Start(const std::vector<std::string>& tWords, const std::string& zDir, r
             if (nNull < 0 || dup2(nNull, 1) < 0) _exit(127);
             close(nNull);
         }
-        std::vector<char*> tArgs{const_cast<char*>(ZUL2_PROGRAM)};
+        std::vector<char*> tArgs{const_cast<char*>(zProgram)};
         for (const std::string& z : tWords) tArgs.push_back(const_cast<char*>(z.c_str()));
         tArgs.push_back(nullptr);
-        execv(ZUL2_PROGRAM, tArgs.data());
+        execv(zProgram, tArgs.data());
         _exit(127);
     }
     return tProgram;
+}
+
+// Starts zul2 in zDir, which is its runtime folder too.
+Program Start(const std::vector<std::string>& tWords, const std::string& zDir, rlim_t nFileSizeLimit = RLIM_INFINITY) {
+    return StartProgram(ZUL2_PROGRAM, tWords, zDir, zDir, nFileSizeLimit);
 }
 
 // Waits for the program's end (at most nSeconds); the exit code, or -1 when it did not end.
@@ -180,10 +187,9 @@ TEST_F(Zul2Program, DedicatedServerTicksUntilSigtermAndStopsInOrder) {
         << Read(zDir + "/Multiplayer.log");
 }
 
-TEST_F(Zul2Program, SecondInteractiveCopyIsRefused) {
-    Program tFirst = Start({"Window", "quiet"}, zDir);
-    ASSERT_GT(tFirst.nPid, 0);
-    // Wait until the first copy holds the lock.
+// Waits (at most 10 s) until an interactive copy started with zDir as its runtime folder holds
+// the single-instance lock.
+bool WaitUntilAnInteractiveCopyRuns(const std::string& zDir) {
     setenv("XDG_RUNTIME_DIR", zDir.c_str(), 1);
     bool isHeld = false;
     for (int i = 0; i < 200 && !isHeld; i++) {
@@ -196,10 +202,17 @@ TEST_F(Zul2Program, SecondInteractiveCopyIsRefused) {
         if (!isHeld) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     unsetenv("XDG_RUNTIME_DIR");
-    ASSERT_TRUE(isHeld) << Read(tFirst.zOutput);
+    return isHeld;
+}
+
+// The second copy did not start: its exit code says so to whatever started it.
+TEST_F(Zul2Program, SecondInteractiveCopyIsRefused) {
+    Program tFirst = Start({"Window", "quiet"}, zDir);
+    ASSERT_GT(tFirst.nPid, 0);
+    ASSERT_TRUE(WaitUntilAnInteractiveCopyRuns(zDir)) << Read(tFirst.zOutput);
 
     Program tSecond = Start({"Window", "quiet"}, zDir);
-    EXPECT_EQ(Wait(tSecond, 20), 0);
+    EXPECT_EQ(Wait(tSecond, 20), 1);
     EXPECT_NE(Read(tSecond.zOutput).find("Error: TervolmGame is already running."), std::string::npos)
         << Read(tSecond.zOutput);
 
@@ -898,6 +911,26 @@ TEST_F(Zul2Program, PortThatIsNoPortNumberIsRefusedByItsWord) {
     }
 }
 
+// Words that no option reads are ignored as before, and each is named on stderr with the options
+// there are; the options of the command line work as always.
+TEST_F(Zul2Program, WordsNoOptionReadsAreNamedOnStderr) {
+    PutMission(zDir);
+    Program tServer = Start({"ServerDedicated", GamePortOption(), "Level1", "Levl2", "Windw"}, zDir);
+    ASSERT_TRUE(WaitFor(zDir + "/Multiplayer.log", "Network: Bound to", 20)) << Read(tServer.zOutput);
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    const std::string zOutput = Read(tServer.zOutput);
+    for (const char* zWord : {"Levl2", "Windw"}) {
+        const std::string zLine = std::string("zul2: \"") + zWord + "\" on the command line is no option and is ignored "
+                                  "(the options: ";
+        EXPECT_NE(zOutput.find(zLine), std::string::npos) << zOutput;
+    }
+    for (const char* zOption : {"ServerDedicated, ", "Window, ", "Port, ", "Level"})
+        EXPECT_NE(zOutput.find(zOption), std::string::npos) << zOption << "\n" << zOutput;
+    for (const char* zWord : {"\"ServerDedicated\"", "\"Level1\"", "\"Port"})
+        EXPECT_EQ(zOutput.find(zWord), std::string::npos) << zOutput;
+}
+
 // A closed SSH session (SIGHUP) shuts a dedicated server down in order, as SIGTERM does.
 TEST_F(Zul2Program, DedicatedServerStopsInOrderOnSighup) {
     PutMission(zDir);
@@ -942,6 +975,29 @@ TEST_F(Zul2Program, ServerOnATakenPortAndARefusedClientEndWithTheirReason) {
         << Read(tClient.zOutput);
     kill(tServer.nPid, SIGTERM);
     EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+}
+
+// A second server started in the running server's folder on its port cannot start; it ends with
+// its reason and leaves the running server's log as it was, every line still there.
+TEST_F(Zul2Program, SecondServerThatCannotStartLeavesTheRunningServersLogAlone) {
+    PutMission(zDir);
+    const int nPort = FreePort_Take();
+    ASSERT_GT(nPort, 0);
+    const std::string zPort = "Port" + std::to_string(nPort), zLog = zDir + "/Multiplayer.log";
+    Program tFirst = Start({"ServerDedicated", zPort, "Level1"}, zDir);
+    ASSERT_TRUE(WaitFor(zLog, "Network: Bound to", 20)) << Read(tFirst.zOutput);
+    const std::string zBefore = Read(zLog);
+    Program tSecond = Start({"ServerDedicated", zPort, "Level1"}, zDir);
+    EXPECT_EQ(Wait(tSecond, 30), 1) << Read(tSecond.zOutput);
+    const std::string zSecond = Read(tSecond.zOutput);
+    EXPECT_NE(zSecond.find("zul2: the server could not open port " + std::to_string(nPort)), std::string::npos) << zSecond;
+    EXPECT_NE(zSecond.find("zul2: \"Multiplayer.log\" is written by another program in this folder"), std::string::npos)
+        << zSecond;
+    const std::string zAfter = Read(zLog);
+    EXPECT_EQ(zAfter.compare(0, zBefore.size(), zBefore), 0) << zAfter;
+    kill(tFirst.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tFirst, 20), 0) << Read(tFirst.zOutput);
+    EXPECT_NE(Read(zLog).find("Network: Bound to"), std::string::npos);
 }
 
 namespace {
@@ -1192,6 +1248,19 @@ std::string AskServerList(int nPort, const std::string& zQuery, int nSeconds) {
     return zAnswer;
 }
 
+// Copies a folder as a plain "cp -r" does, keeping no file times, and leaves each compiled script
+// a second older than its source, as such a copy may (it copied the program first).
+void CopyWithoutFileTimes(const std::string& zFrom, const std::string& zTo) {
+    ASSERT_EQ(system(("cp -r " + zFrom + " " + zTo).c_str()), 0);
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& tEntry : fs::recursive_directory_iterator(zTo)) {
+        fs::path tSource = tEntry.path();
+        if (tSource.extension() != ".qsc") continue;
+        fs::path tProgram = fs::path(tSource).replace_extension(".qvm");
+        if (fs::exists(tProgram)) fs::last_write_time(tProgram, fs::last_write_time(tSource) - std::chrono::seconds(1));
+    }
+}
+
 }  // namespace
 
 // Both server lists give a browser the map's time limit in minutes, the unit of the "maptime"
@@ -1280,3 +1349,63 @@ TEST_F(Zul2Program, TextHookLoadsIntoEveryKindOfRun) {
     }
     unsetenv("ZUL_TEXTHOOK");
 }
+
+// A game folder copied without its file times starts and loads its level (the compiled scripts
+// were compiled from the very sources beside them). A script edited by hand then stops the program
+// with the reason and the way to compile it again; done as it says, the program starts again.
+TEST_F(Zul2Program, GameFolderCopiedWithoutFileTimesRunsAndAnEditedScriptSaysHowToCompileIt) {
+    const std::string zOriginal = zDir + "/original", zGame = zDir + "/copied";
+    ASSERT_EQ(mkdir(zOriginal.c_str(), 0700), 0);
+    CopyGameContent(zOriginal);
+    const uint16_t nPort = PutTelnetSettings(zOriginal);
+    ASSERT_GT(nPort, 0);
+    PutMission(zOriginal, "Task_New(-1, \"TelnetDaemon\", \"\");\n");
+    CopyWithoutFileTimes(zOriginal, zGame);
+    namespace fs = std::filesystem;
+    ASSERT_LT(fs::last_write_time(zGame + "/material/material.qvm"), fs::last_write_time(zGame + "/material/material.qsc"));
+    std::string zOutput = RunLevelUntilItsTelnetDaemonAnswers(zGame, nPort);
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+
+    std::ofstream(zGame + "/material/material.qsc", std::ios::app) << "\n// tuned by hand\n";
+    Program tGame = Start({"Level1", "Window", "quiet"}, zGame);
+    EXPECT_EQ(Wait(tGame, 30), 1);
+    zOutput = Read(tGame.zOutput);
+    EXPECT_NE(zOutput.find("GameMaterial_LoadParameters: Couldn't load script \"LOCAL:material/material.qsc\"\n"
+                           "The compiled script \"LOCAL:material/material.qvm\" is older than its source and was "
+                           "compiled from another text"),
+              std::string::npos)
+        << zOutput;
+    const std::string zAdvice = "put the line CompileScript(\"material/material.qsc\"); in a file such as compile.qsc "
+                                "and run the converter there (zarvel compile.qsc).";
+    EXPECT_NE(zOutput.find(zAdvice), std::string::npos) << zOutput;
+
+    std::ofstream(zGame + "/compile.qsc") << "CompileScript(\"material/material.qsc\");\n";
+    std::string zCompile = "cd " + zGame + " && " ZARVEL_PROGRAM " compile.qsc > compile.txt 2>&1";
+    ASSERT_EQ(system(zCompile.c_str()), 0) << Read(zGame + "/compile.txt");
+    zOutput = RunLevelUntilItsTelnetDaemonAnswers(zGame, nPort);
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+}
+
+#ifdef LANGLAUNCH_PROGRAM
+// The English launcher on the game folder as the build lays it out says which language folder is
+// missing and exits with 1; with the folders the README's script makes and the game linked as
+// "ZUL.bin", it copies them, starts the game and waits for it, and a SIGTERM ends both.
+TEST_F(Zul2Program, LauncherOnTheBuiltGameFolderNamesWhatIsMissingThenStartsTheGame) {
+    const std::string zGame = BuiltGameFolder(zDir);
+    Program tLauncher = StartProgram(LANGLAUNCH_PROGRAM, {}, zGame, zDir);
+    EXPECT_EQ(Wait(tLauncher, 20), 1);
+    EXPECT_EQ(Read(tLauncher.zOutput),
+              "langlaunch: The language folder \"COMMON/fonts/en\" is missing: its files are copied into "
+              "\"COMMON/fonts\".\n");
+
+    const std::string zMake = ZUL_SOURCE_DIR "/scripts/make-language-folders.sh " + zGame + " en > " + zDir + "/make.txt 2>&1";
+    ASSERT_EQ(system(zMake.c_str()), 0) << Read(zDir + "/make.txt");
+    ASSERT_EQ(symlink(ZUL2_PROGRAM, (zGame + "/ZUL.bin").c_str()), 0);
+    tLauncher = StartProgram(LANGLAUNCH_PROGRAM, {}, zGame, zDir);
+    ASSERT_TRUE(WaitUntilAnInteractiveCopyRuns(zDir)) << Read(tLauncher.zOutput);
+    EXPECT_TRUE(std::filesystem::exists(zGame + "/missions/multiplayer/sawmill/missions.res"));
+    kill(tLauncher.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tLauncher, 20), 1) << Read(tLauncher.zOutput);  // after the game, as always
+    EXPECT_EQ(Read(tLauncher.zOutput).find("langlaunch:"), std::string::npos) << Read(tLauncher.zOutput);
+}
+#endif

@@ -101,12 +101,15 @@ TEST_F(MissionListTest, FatalErrorsNameTheirCause) {
         EXPECT_EQ(ErrorCapture::Fatal().back(), std::string("Fatal error:\n\n") + t.zFatal);
         Mission_FreeAll();
     }
-    // A program that cannot be loaded.
+    // A program that cannot be loaded, and no source to make it from: the reason follows.
     std::filesystem::remove_all("missions");
     std::filesystem::create_directories("missions/c");
     ScratchFolder::Put("missions/c/mission.qvm", "not a program");
     EXPECT_THROW(Mission_RegisterNatives(), ErrorExit);
-    EXPECT_EQ(ErrorCapture::Fatal().back(), "Fatal error:\n\nMission_Open(): Couldn't load script: LOCAL:missions/c/mission.qvm");
+    EXPECT_EQ(ErrorCapture::Fatal().back(),
+              "Fatal error:\n\nMission_Open(): Couldn't load script: LOCAL:missions/c/mission.qvm\nThe compiled script "
+              "\"LOCAL:missions/c/mission.qvm\" is damaged or is no program, and there is no source beside it to compile "
+              "it from: put a good copy in its place.");
 }
 
 TEST_F(MissionListTest, NoMissionFolderGivesAnEmptyList) {

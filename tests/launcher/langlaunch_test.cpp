@@ -45,6 +45,17 @@ class LaunchTree : public ::testing::Test {
 protected:
     void SetUp() override {
         zTree = fs::current_path().string();
+        SetUpTree();
+        ScratchFolder::Put("COMMON/fonts/row0.dat", "the game's own font, to be replaced");
+        fs::copy_file(ZUL_LANGLAUNCH, "langlaunch");
+        // The tree's own lock folder; messages go to stderr, never to a dialog.
+        setenv("XDG_RUNTIME_DIR", zTree.c_str(), 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+    }
+    // The folders of the copy table, each language folder with one file, and the game.
+    static void SetUpTree() {
+        if (!fs::exists("ZUL.bin")) fs::copy_file(ZUL_STANDIN, "ZUL.bin");
         for (int nRow = 0; nRow < LANGLAUNCH_ROWS; nRow++) {
             fs::create_directories(kRows[nRow][0]);
             for (const char* zLanguage : {"en", "ch"}) {
@@ -53,13 +64,6 @@ protected:
                                    std::string(zLanguage) + " file of row " + std::to_string(nRow));
             }
         }
-        ScratchFolder::Put("COMMON/fonts/row0.dat", "the game's own font, to be replaced");
-        fs::copy_file(ZUL_LANGLAUNCH, "langlaunch");
-        fs::copy_file(ZUL_STANDIN, "ZUL.bin");
-        // The tree's own lock folder; messages go to stderr, never to a dialog.
-        setenv("XDG_RUNTIME_DIR", zTree.c_str(), 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
     }
     // Runs ./langlaunch and collects what it wrote to stderr.
     LauncherRun RunLauncher() {
@@ -93,8 +97,8 @@ TEST_F(LaunchTree, SecondLauncherIsRefusedWhileTheFirstWaitsForTheGame) {
     ASSERT_NE(hFirst, 0);
     WaitFor("standin-started");
     LauncherRun tSecond = RunLauncher();
-    EXPECT_EQ(tSecond.nExitCode, 0);
-    EXPECT_EQ(tSecond.zErrors, "错误: 应用程序已经运行\n");
+    EXPECT_EQ(tSecond.nExitCode, 1);
+    EXPECT_EQ(tSecond.zErrors, "Error: langlaunch is already running.\n");
     int nFirst = -1;
     EXPECT_EQ(Process_Wait(hFirst, 0, &nFirst), 0);  // undisturbed, still waiting for its game
     ScratchFolder::Put("standin-go", "");
@@ -102,28 +106,45 @@ TEST_F(LaunchTree, SecondLauncherIsRefusedWhileTheFirstWaitsForTheGame) {
     EXPECT_EQ(nFirst, 1);
 }
 
-TEST_F(LaunchTree, EmptyLanguageFolderStopsAtItsRow) {
-    fs::remove(Source(2, "en") + "/row2.dat");
-    LauncherRun tRun = RunLauncher();
-    EXPECT_EQ(tRun.nExitCode, 0);
-    EXPECT_EQ(tRun.zErrors, "langlaunch: \\MISSIONS\\multiplayer\\jadetemple\\en 文件copy出错\n");
-    EXPECT_TRUE(fs::exists("LANGUAGE/english/row1.dat"));  // earlier rows stay copied
-    EXPECT_FALSE(fs::exists("MISSIONS/multiplayer/pinecrest/row3.dat"));  // later rows are not
-    EXPECT_FALSE(fs::exists("standin-ran.txt"));  // and the game is not started
-}
-
-TEST_F(LaunchTree, SubFolderInALanguageFolderIsACopyFailure) {
-    fs::create_directories(Source(0, "en") + "/extra");
-    LauncherRun tRun = RunLauncher();
-    EXPECT_EQ(tRun.nExitCode, 0);
-    EXPECT_EQ(tRun.zErrors, "langlaunch: common\\fonts\\en 文件copy出错\n");
-}
-
-TEST_F(LaunchTree, GameThatCannotStartEndsTheLauncherWithoutAMessage) {
-    fs::remove("ZUL.bin");
-    LauncherRun tRun = RunLauncher();
-    EXPECT_EQ(tRun.nExitCode, 0);
-    EXPECT_EQ(tRun.zErrors, "");
+// Whatever stops the launcher before the game, it says in English what is missing, with "/"
+// paths below the game's folder, and exits with 1; earlier rows stay copied, later ones are not
+// and the game is not started.
+TEST_F(LaunchTree, EveryStopBeforeTheGameSaysWhatIsMissingAndExitsWithOne) {
+    const struct {
+        const char* zCase;
+        void (*pfBreak)(void);
+        const char* zMessage;
+    } atCases[] = {
+        {"empty language folder", [] { fs::remove("MISSIONSCHG/multiplayer/jadetemple/en/row2.dat"); },
+         "The language folder \"MISSIONSCHG/multiplayer/jadetemple/en\" holds no files to copy into "
+         "\"MISSIONS/multiplayer/jadetemple\"."},
+        {"no language folder", [] { fs::remove_all("MISSIONSCHG/multiplayer/jadetemple/en"); },
+         "The language folder \"MISSIONSCHG/multiplayer/jadetemple/en\" is missing: its files are copied into "
+         "\"MISSIONS/multiplayer/jadetemple\"."},
+        {"no destination", [] { fs::remove_all("MISSIONS/multiplayer/jadetemple"); },
+         "The folder \"MISSIONS/multiplayer/jadetemple\" is missing: the files of "
+         "\"MISSIONSCHG/multiplayer/jadetemple/en\" are copied into it."},
+        {"sub-folder", [] { fs::create_directories("MISSIONSCHG/multiplayer/jadetemple/en/extra"); },
+         "The language folder \"MISSIONSCHG/multiplayer/jadetemple/en\" holds the folder \"extra\": it may hold files "
+         "only."},
+        {"no game", [] { fs::remove("ZUL.bin"); },
+         "The game program \"ZUL.bin\" is missing or cannot be started: it is looked for beside the launcher, in the "
+         "game's folder and on PATH (link or copy zul2 there under that name)."},
+    };
+    for (const auto& t : atCases) {
+        SCOPED_TRACE(t.zCase);
+        fs::remove_all("MISSIONS");
+        fs::remove_all("MISSIONSCHG");
+        SetUpTree();
+        fs::remove("LANGUAGE/english/row1.dat");
+        t.pfBreak();
+        LauncherRun tRun = RunLauncher();
+        EXPECT_EQ(tRun.nExitCode, 1);
+        EXPECT_EQ(tRun.zErrors, std::string("langlaunch: ") + t.zMessage + "\n");
+        EXPECT_TRUE(fs::exists("LANGUAGE/english/row1.dat"));                 // earlier rows stay copied
+        EXPECT_EQ(fs::exists("MISSIONS/multiplayer/pinecrest/row3.dat"), std::string(t.zCase) == "no game");
+        EXPECT_FALSE(fs::exists("standin-ran.txt"));  // and the game is not started
+    }
 }
 
 TEST_F(LaunchTree, CloseRequestEndsTheGameAndThenTheLauncher) {
@@ -151,11 +172,29 @@ TEST_F(LaunchTree, PathsOfMoreThan512BytesAreCopied) {
     EXPECT_EQ(ScratchFolder::Get("MISSIONS/multiplayer/jadetemple/row2.dat"), "en file of row 2");
 }
 
-TEST(LangLaunchMessages, RowsNameTheirLanguageFolderInUtf8) {
-    EXPECT_EQ(LangLaunch_GetRowMessage(0, "ch"), "common\\fonts\\ch 文件copy出错");
-    EXPECT_EQ(LangLaunch_GetRowMessage(1, "en"), "\\Language\\English\\en 文件copy出错");
-    EXPECT_EQ(LangLaunch_GetRowMessage(5, "ch"), "\\MISSIONS\\multiplayer\\sawmill\\ch 文件copy出错");
-    EXPECT_EQ(LangLaunch_GetRowMessage(6, "ch"), "");
+// The Chinese build keeps its row message's words and adds what is missing, in UTF-8, with the
+// row's real folders in "/" form.
+TEST(LangLaunchMessages, ChineseRowsNameTheirFoldersAndWhatIsMissing) {
+    const struct {
+        int nRow;
+        LangLaunchCopyResult eResult;
+        const char* zName;
+        const char* zMessage;
+    } atCases[] = {
+        {0, LANGLAUNCH_NO_SOURCE, "", "COMMON/fonts/ch 文件copy出错: 文件夹不存在"},
+        {1, LANGLAUNCH_EMPTY_SOURCE, "", "LANGUAGE/english/ch 文件copy出错: 文件夹是空的"},
+        {5, LANGLAUNCH_SUBFOLDER, "extra", "MISSIONSCHG/multiplayer/sawmill/ch 文件copy出错: 含有子文件夹 extra"},
+        {2, LANGLAUNCH_NO_DESTINATION, "",
+         "MISSIONSCHG/multiplayer/jadetemple/ch 文件copy出错: 目标文件夹 MISSIONS/multiplayer/jadetemple 不存在"},
+        {0, LANGLAUNCH_COPY_FAILED, "a.fnt", "COMMON/fonts/ch 文件copy出错: 无法复制 a.fnt 到 COMMON/fonts"},
+        {6, LANGLAUNCH_NO_SOURCE, "", ""},
+    };
+    for (const auto& t : atCases) {
+        LangLaunchCopyFailure tFailure;
+        tFailure.eResult = t.eResult;
+        tFailure.zName = t.zName;
+        EXPECT_EQ(LangLaunch_GetRowMessage(t.nRow, "ch", tFailure), t.zMessage);
+    }
 }
 
 TEST_F(LaunchTree, CopyFindsFoldersInAnyLetterCaseAndReplacesFiles) {

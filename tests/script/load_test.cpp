@@ -158,6 +158,84 @@ TEST_F(LoadTest, ProgramOnlySwitchRefusesSourceAndLeavesNothingLoaded) {
     EXPECT_EQ(LoadedFiles(), 0);
 }
 
+// A copy that keeps no file times (cp -r) can leave a program a moment older than its source:
+// while it was compiled from exactly that text it is used, also where only programs may run.
+TEST_F(LoadTest, ProgramOlderThanTheVeryTextItWasCompiledFromIsUsed) {
+    Put("scripts/a.qsc", "n = 4;");
+    Script_Compile("LOCAL:scripts/a.qsc");
+    AppContext_SetUseCompiledScripts(1);
+    AppContext_SetQVMOnly(1);
+    Touch("scripts/a.qsc", 0);
+    Touch("scripts/a.qvm", -5);
+    bool isCompiled = false;
+    ASSERT_TRUE(LoadAndRun("LOCAL:scripts/a.qsc", &isCompiled)) << Script_GetLoadFailure();
+    EXPECT_TRUE(isCompiled);
+    EXPECT_EQ(n, 4);
+    EXPECT_STREQ(Script_GetLoadFailure(), "");
+    EXPECT_EQ(LoadedFiles(), 0);
+    // Where sources may be compiled, such a program is not made again either.
+    AppContext_SetQVMOnly(0);
+    auto tBefore = fs::last_write_time("scripts/a.qvm");
+    ASSERT_TRUE(LoadAndRun("LOCAL:scripts/a.qsc"));
+    EXPECT_EQ(fs::last_write_time("scripts/a.qvm"), tBefore);
+}
+
+// Where only programs run, a refused compiled form says why and how to make it again.
+TEST_F(LoadTest, ProgramOnlySwitchSaysWhyACompiledFormIsRefused) {
+    const std::string zAdvice = "put the line CompileScript(\"scripts/a.qsc\"); in a file such as compile.qsc and "
+                                "run the converter there (zarvel compile.qsc).";
+    const struct {
+        const char* zCase;
+        std::string zExpected;  // a part of the reason
+    } atCase[] = {
+        {"edited", "The compiled script \"LOCAL:scripts/a.qvm\" is older than its source and was compiled from "
+                   "another text"},
+        {"unstamped", "The compiled script \"LOCAL:scripts/a.qvm\" is older than its source"},
+        {"none", "The script has no compiled form \"LOCAL:scripts/a.qvm\", and the game runs compiled scripts only."},
+        {"damaged", "The compiled script \"LOCAL:scripts/a.qvm\" is damaged or is no program."},
+        {"orphan", "is damaged or is no program, and there is no source beside it"},
+        // A listing names the program itself: its source is still the one to compile.
+        {"damaged by its name", "The compiled script \"LOCAL:scripts/a.qvm\" is damaged or is no program."},
+        {"orphan by its name", "is damaged or is no program, and there is no source beside it"},
+    };
+    for (const auto& t : atCase) {
+        SCOPED_TRACE(t.zCase);
+        const std::string zCase = t.zCase;
+        AppContext_SetUseCompiledScripts(0);
+        AppContext_SetQVMOnly(0);
+        fs::remove("scripts/a.qvm");
+        Put("scripts/a.qsc", "n = 1;");
+        Script_Compile("LOCAL:scripts/a.qsc");
+        if (zCase == "edited") Put("scripts/a.qsc", "n = 2;");
+        if (zCase == "unstamped") {
+            // A program made before programs carried the stamp of their source.
+            fs::resize_file("scripts/a.qvm", fs::file_size("scripts/a.qvm") - 16);
+        }
+        if (zCase == "none") fs::remove("scripts/a.qvm");
+        const bool isByName = zCase.find("by its name") != std::string::npos;
+        const bool isOrphan = zCase.rfind("orphan", 0) == 0;
+        if (zCase.rfind("damaged", 0) == 0 || isOrphan) Put("scripts/a.qvm", "VARK, but no more");
+        if (isOrphan) fs::remove("scripts/a.qsc");
+        if (fs::exists("scripts/a.qsc") && fs::exists("scripts/a.qvm")) {
+            Touch("scripts/a.qvm", zCase.rfind("damaged", 0) == 0 ? 5 : -5);
+            Touch("scripts/a.qsc", 0);
+        }
+        AppContext_SetUseCompiledScripts(1);
+        AppContext_SetQVMOnly(1);
+        n = 0;
+        EXPECT_FALSE(LoadAndRun(isByName ? "LOCAL:scripts/a.qvm" : "LOCAL:scripts/a.qsc"));
+        EXPECT_EQ(n, 0);
+        std::string zWhy = Script_GetLoadFailure();
+        EXPECT_EQ(zWhy.rfind("\n", 0), 0u) << zWhy;
+        EXPECT_NE(zWhy.find(t.zExpected), std::string::npos) << zWhy;
+        EXPECT_EQ(zWhy.find(zAdvice) != std::string::npos, !isOrphan) << zWhy;
+        EXPECT_EQ(LoadedFiles(), 0);
+    }
+    // A name that exists in no form is only missing: nothing more to say.
+    EXPECT_FALSE(LoadAndRun("LOCAL:scripts/missing.qsc"));
+    EXPECT_STREQ(Script_GetLoadFailure(), "");
+}
+
 TEST_F(LoadTest, FileHoldingAProgramLoadsAsAProgramUnderItsOwnName) {
     AppContext_SetUseCompiledScripts(1);
     Put("scripts/a.qsc", "n = 3;");

@@ -2,6 +2,7 @@
 // errors it counts (a failed assembly leaves no program behind).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -249,6 +250,39 @@ TEST_F(QVMAsmFileTest, AssembleWritesTheProgramAndRemovesItsTemporaryFile) {
     EXPECT_EQ(zProgram, std::string(anExpected.begin(), anExpected.end()));
     EXPECT_TRUE(Leftovers("scripts").empty());
     EXPECT_TRUE(Leftovers(".").empty());
+}
+
+// A program compiled from a source ends in the stamp of that text, behind every section, so the
+// program reads as before; bytes that only look like a stamp inside a section are none.
+TEST_F(QVMAsmFileTest, StampOfTheSourceFollowsTheProgramAndIsFoundOnlyBehindItsSections) {
+    Put("scripts/a.qas", "PUSH 300\nBRK\n");
+    const std::string zSource = "n = 300;";
+    QVMSourceStamp tStamp, tRead = {};
+    QVMStamp_Make(&tStamp, zSource.data(), (int32)zSource.size());
+    ASSERT_EQ(QVMAsm_AssembleStamped("LOCAL:scripts/a.qvm", "LOCAL:scripts/a.qas", "Hello, world!", &tStamp), 0);
+    std::string zProgram = Get("scripts/a.qvm");
+    std::vector<uint8> anPlain;
+    ASSERT_EQ(QVMAsm_AssembleText("PUSH 300\nBRK\n", 13, "Hello, world!", &anPlain), 0);
+    ASSERT_EQ(zProgram.size(), anPlain.size() + QVM_STAMP_SIZE);
+    EXPECT_EQ(zProgram.substr(0, anPlain.size()), std::string(anPlain.begin(), anPlain.end()));
+    const uint8* pnProgram = (const uint8*)zProgram.data();
+    ASSERT_EQ(QVMStamp_Read(&tRead, pnProgram, (int32)zProgram.size()), 1);
+    EXPECT_EQ(tRead.nSize, zSource.size());
+    EXPECT_EQ(tRead.nHash, tStamp.nHash);
+    QVMSourceStamp tOther;
+    QVMStamp_Make(&tOther, "n = 301;", 8);
+    EXPECT_NE(tOther.nHash, tStamp.nHash);
+    EXPECT_EQ(QVMStamp_Read(&tRead, anPlain.data(), (int32)anPlain.size()), 0);
+    // The same 16 bytes as the last of the comment or of the code are text and code.
+    std::vector<uint8> anTail(zProgram.end() - QVM_STAMP_SIZE, zProgram.end());
+    std::vector<uint8> anImage;
+    QVMFile_Build(&anImage, {}, {}, anTail, nullptr);
+    EXPECT_EQ(QVMStamp_Read(&tRead, anImage.data(), (int32)anImage.size()), 0);
+    std::string zComment(anTail.begin(), anTail.end());
+    std::replace(zComment.begin(), zComment.end(), '\0', 'x');
+    QVMFile_Build(&anImage, {}, {}, {1}, zComment.c_str());
+    anImage.pop_back();  // no NUL: the comment runs to the end
+    EXPECT_EQ(QVMStamp_Read(&tRead, anImage.data(), (int32)anImage.size()), 0);
 }
 
 TEST_F(QVMAsmFileTest, FilesAndFoldersInTheWayOfTheTemporaryFileChangeNothing) {

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -276,6 +277,22 @@ FILE* HostFs_Open(const char* zHostPath, HostFsMode eMode) {
         }
     }
     return nullptr;
+}
+
+FILE* HostFs_OpenHeld(const char* zHostPath, bool* pisHeldElsewhere) {
+    *pisHeldElsewhere = false;
+    // Opened without emptying: the file is another program's until the lock says it is ours.
+    int nFd = open(zHostPath, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (nFd < 0) return nullptr;
+    if (flock(nFd, LOCK_EX | LOCK_NB) != 0) {
+        *pisHeldElsewhere = errno == EWOULDBLOCK;
+        close(nFd);
+        return nullptr;
+    }
+    hostfs_Forget(zHostPath);
+    FILE* ptStream = ftruncate(nFd, 0) == 0 ? fdopen(nFd, "wb") : nullptr;
+    if (!ptStream) close(nFd);
+    return ptStream;
 }
 
 bool HostFs_MakeFolders(const char* zHostPath) {

@@ -23,6 +23,13 @@ bool HostFs_FindPath(char* zOut, size_t nOutSize, const char* zPath);
 // Opens a host path; null when it cannot be opened or names a folder.
 FILE* HostFs_Open(const char* zHostPath, HostFsMode eMode);
 
+// Opens a host path for writing a file that one program at a time writes (a log): created when
+// missing, and held by this stream (an advisory lock of the system) until it is closed. When
+// another open stream holds it, null with *pisHeldElsewhere true, the file left as it is;
+// otherwise it is emptied and written from the start. Null with *pisHeldElsewhere false when it
+// cannot be opened at all.
+FILE* HostFs_OpenHeld(const char* zHostPath, bool* pisHeldElsewhere);
+
 // What one status call of a file tells.
 struct HostFsInfo {
     uint64_t nSize;
