@@ -65,6 +65,13 @@ uint16 TaskTypeDesc_Register(const TaskTypeDesc* ptDesc) {
                                     __LINE__);
     }
     QTask_LinkHandlers(eType, d.atRows, d.nRows, __FILE__, __LINE__);
+    for (int32 i = 0; i < d.nEvents; i++) {
+        const TaskTypeEvent& t = d.atEvents[i];
+        if (t.isContext && t.pfHandler)
+            QTask_LinkQTaskEventHandler(eType, *t.peEvent, t.pfHandler, __FILE__, __LINE__);
+        else if (!t.isContext && t.pfNoContext)
+            QTask_LinkQTaskEventHandlerNoContext(eType, *t.peEvent, t.pfNoContext, __FILE__, __LINE__);
+    }
     TaskFiles_LinkAllowSave(eType, d.eSaveMode);
     return eType;
 }

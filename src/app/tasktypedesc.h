@@ -19,14 +19,17 @@
 #include "task/qtask.h"
 
 // The most events one type creates for itself.
-#define TASKTYPEDESC_MAX_EVENTS 8
+#define TASKTYPEDESC_MAX_EVENTS 16
 
-// An event the type owns: made with the type as its owner right after the type, before the list
-// and the rows, and deleted with the type.
+// An event the type owns: made with the type as its owner right after the type, and deleted with
+// the type. Its id exists only once the type does, so the type's own handler for it, if any, is
+// given here rather than in the rows (which hold ids known before the call).
 struct TaskTypeEvent {
     uint16* peEvent;  // the module's variable for the id
     const char* zName;
     uint8 isContext;
+    QTaskEventHandler pfHandler = nullptr;             // the type's handler of a context event
+    QTaskEventHandlerNoContext pfNoContext = nullptr;  // the type's handler of an event without
 };
 
 struct TaskTypeDesc {

@@ -47,7 +47,11 @@ protected:
     // The crate with the save mode, a big crate with a list of its own after the crate's, a small
     // crate with none of its own.
     void Register(int32 eSaveMode) {
-        static const TaskTypeEvent atEvents[] = {{&s_eOpened, "CrateOpened", 1}, {&s_eShaken, "CrateShaken", 0}};
+        static const TaskTypeEvent atEvents[] = {
+            {&s_eOpened, "CrateOpened", 1,
+             [](QTask*, void* px) { s_azLog.push_back(std::string("opened ") + (const char*)px); }},
+            {&s_eShaken, "CrateShaken", 0, nullptr, [](QTask*) { s_azLog.push_back("shaken"); }},
+        };
         s_azLog.clear();
         s_eOpened = s_eShaken = 0;
         const QTaskHandlerRow atRows[] = {
@@ -61,10 +65,9 @@ protected:
         eCrate = TaskTypeDesc_Register(&tCrate);
         eOpened = s_eOpened;
         eShaken = s_eShaken;
-        // The crate's own events exist once it is registered: the big crate's rows answer them.
+        // The crate's own events exist once it is registered: the big crate's rows may name them.
         const QTaskHandlerRow atBigRows[] = {
-            {eOpened, [](QTask*, void* px) { s_azLog.push_back(std::string("opened ") + (const char*)px); }},
-            {eShaken, [](QTask*) { s_azLog.push_back("shaken"); }},
+            {eShaken, [](QTask*) { s_azLog.push_back("big shaken"); }},
         };
         const TaskTypeDesc tBig = {"BigCrate", (int32)sizeof(BigCrate), eCrate, TASKTYPEDESC_TABLE(g_atBigCrate),
                                    TASKTYPEDESC_TABLE(atBigRows), TASKFILES_SAVE_INHERITED, &ptBigList, 1};
@@ -156,13 +159,17 @@ TEST_F(TaskTypeDescTest, RowsOfBothKindsAnswerAndTheTypesOwnEventsExist) {
     Register(TASKFILES_SAVE_ALL);
     EXPECT_EQ(QTask_FindEvent("CrateOpened", 1), eOpened);
     EXPECT_EQ(QTask_FindEvent("CrateShaken", 0), eShaken);
+    QTask* ptCrate = New(eCrate);
     QTask* ptBig = New(eBig);
     char zWho[] = "by hand";
-    QTask_TriggerQTaskEvent(ptBig, eOpened, zWho);
-    QTask_TriggerQTaskEventNoContext(ptBig, eShaken);
+    QTask_TriggerQTaskEvent(ptBig, eOpened, zWho);  // the crate's handler, inherited
+    QTask_TriggerQTaskEventNoContext(ptCrate, eShaken);
+    QTask_TriggerQTaskEventNoContext(ptBig, eShaken);  // the big crate's own row
     QTask_Delete(ptBig);
+    QTask_Delete(ptCrate);
     aptMine.clear();
-    EXPECT_EQ(s_azLog, (std::vector<std::string>{"create", "opened by hand", "shaken", "delete"}));
+    EXPECT_EQ(s_azLog, (std::vector<std::string>{"create", "create", "opened by hand", "shaken", "big shaken",
+                                                 "delete", "delete"}));
 }
 
 // A crate holding a crate: what a level file writes of it under each save mode. The derived big
