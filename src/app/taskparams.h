@@ -238,6 +238,9 @@ struct ParamField {
 // ... with other extra data (a shared range, a choice list, a nested list).
 #define PARAM_FIELD_EXTRA(zLabel, Type, Record, field, bFlags, pxExtra) \
     {(zLabel), ParamType_##Type, (int32)offsetof(Record, field), (bFlags), 0, 1, 0, 0.0, 0.0, (void*)(pxExtra)}
+// A row at an offset that names no member (a word behind a record's header, say).
+#define PARAM_FIELD_AT(zLabel, Type, nOffset, bFlags) \
+    {(zLabel), ParamType_##Type, (int32)(nOffset), (bFlags), 0, 1, 0, 0.0, 0.0, nullptr}
 // nCount entries over the elements of an array field, and the same with one shared new range.
 #define PARAM_FIELD_ARRAY(nCount, zLabel, Type, Record, field, bFlags)                                      \
     {(zLabel), ParamType_##Type, (int32)offsetof(Record, field), (bFlags), 0, (nCount),                    \

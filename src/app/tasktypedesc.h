@@ -35,19 +35,19 @@ struct TaskTypeEvent {
 struct TaskTypeDesc {
     const char* zName;
     int32 nSize;
-    uint16 eParent;                  // QTask_GetBaseType() for a root type
-    const ParamField* atFields;      // the type's own entries, after the parent's when isParentList
+    uint16 eParent;                              // QTask_GetBaseType() for a root type
+    const ParamField* atFields;                  // the type's own entries, after the parent's when isParentList
     int32 nFields;
-    const QTaskHandlerRow* atRows;   // linked in order, after the list's answer
+    const QTaskHandlerRow* atRows;               // linked in order, after the list's answer
     int32 nRows;
     int32 eSaveMode = TASKFILES_SAVE_INHERITED;  // TaskFilesSaveMode
-    ParamList** pptList = nullptr;   // the module's copy of the list pointer, or null
-    uint8 isParentList = 0;          // the list starts with a copy of the parent's
-    int32 nRoom = 0;                 // entries that others append to the list later
-    uint32 bGroup = 0;               // task group bits (QTaskType_SetGroup), 0 for none
+    ParamList** pptList = nullptr;               // the module's copy of the list pointer, or null
     const TaskTypeEvent* atEvents = nullptr;
     int32 nEvents = 0;
-    int32 nPoolBlocks = 0;           // as QTaskType_New
+    uint32 bGroup = 0;                           // task group bits (QTaskType_SetGroup), 0 for none
+    uint8 isParentList = 0;                      // the list starts with a copy of the parent's
+    int32 nRoom = 0;                             // entries that others append to the list later
+    int32 nPoolBlocks = 0;                       // as QTaskType_New
     int32 isInheritMemPool = 0;
 };
 // A table and its count, for the record's pairs.

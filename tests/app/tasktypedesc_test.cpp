@@ -58,10 +58,9 @@ protected:
             {QTASK_EVENT_CREATE, [](QTask*, void*) { s_azLog.push_back("create"); }},
             {QTASK_EVENT_DELETE, [](QTask*) { s_azLog.push_back("delete"); }},
         };
-        const TaskTypeDesc tCrate = {"Crate",   (int32)sizeof(Crate), QTask_GetBaseType(),
-                                     TASKTYPEDESC_TABLE(g_atCrate),   TASKTYPEDESC_TABLE(atRows),
-                                     eSaveMode, &ptCrateList,          0,
-                                     0,         0,                     TASKTYPEDESC_TABLE(atEvents)};
+        const TaskTypeDesc tCrate = {"Crate", (int32)sizeof(Crate), QTask_GetBaseType(),
+                                     TASKTYPEDESC_TABLE(g_atCrate), TASKTYPEDESC_TABLE(atRows),
+                                     eSaveMode, &ptCrateList, TASKTYPEDESC_TABLE(atEvents)};
         eCrate = TaskTypeDesc_Register(&tCrate);
         eOpened = s_eOpened;
         eShaken = s_eShaken;
@@ -70,7 +69,8 @@ protected:
             {eShaken, [](QTask*) { s_azLog.push_back("big shaken"); }},
         };
         const TaskTypeDesc tBig = {"BigCrate", (int32)sizeof(BigCrate), eCrate, TASKTYPEDESC_TABLE(g_atBigCrate),
-                                   TASKTYPEDESC_TABLE(atBigRows), TASKFILES_SAVE_INHERITED, &ptBigList, 1};
+                                   TASKTYPEDESC_TABLE(atBigRows), TASKFILES_SAVE_INHERITED, &ptBigList,
+                                   TASKTYPEDESC_NONE, 0, 1};
         eBig = TaskTypeDesc_Register(&tBig);
         const TaskTypeDesc tSmall = {"SmallCrate", (int32)sizeof(Crate), eCrate, TASKTYPEDESC_NONE,
                                      TASKTYPEDESC_NONE};
