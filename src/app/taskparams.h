@@ -43,10 +43,12 @@ enum {
 #define PARAM_FLAG_FILE 1      // written to level object files
 #define PARAM_FLAG_SHOWN 2     // listed in the editor's view
 #define PARAM_FLAG_EDITABLE 4  // changed in the editor's view
-// The two usual sets: an ordinary field (all three bits), and an editor action or editor-only value
+// The usual sets: an ordinary field (all three bits), and an editor action or editor-only value
 // that files do not carry (push buttons).
 #define PARAM_FLAGS_ALL (PARAM_FLAG_FILE | PARAM_FLAG_SHOWN | PARAM_FLAG_EDITABLE)
 #define PARAM_FLAGS_EDITOR (PARAM_FLAG_SHOWN | PARAM_FLAG_EDITABLE)
+// An entry of the list alone: neither written, shown nor edited.
+#define PARAM_FLAGS_NONE 0
 
 // A handler is called with the address of the value and the event's context.
 typedef void (*ParamEventHandler)(void* pxValue, void* pxContext);
@@ -238,9 +240,11 @@ struct ParamField {
 // ... with other extra data (a shared range, a choice list, a nested list).
 #define PARAM_FIELD_EXTRA(zLabel, Type, Record, field, bFlags, pxExtra) \
     {(zLabel), ParamType_##Type, (int32)offsetof(Record, field), (bFlags), 0, 1, 0, 0.0, 0.0, (void*)(pxExtra)}
-// A row at an offset that names no member (a word behind a record's header, say).
-#define PARAM_FIELD_AT(zLabel, Type, nOffset, bFlags) \
-    {(zLabel), ParamType_##Type, (int32)(nOffset), (bFlags), 0, 1, 0, 0.0, 0.0, nullptr}
+// A row at an offset that names no member (a word behind a record's header, say), and the same with
+// the type's accessor itself (a type chosen at run time).
+#define PARAM_FIELD_AT(zLabel, Type, nOffset, bFlags) PARAM_FIELD_OF(zLabel, ParamType_##Type, nOffset, bFlags)
+#define PARAM_FIELD_OF(zLabel, pfType, nOffset, bFlags) \
+    {(zLabel), (pfType), (int32)(nOffset), (bFlags), 0, 1, 0, 0.0, 0.0, nullptr}
 // nCount entries over the elements of an array field, and the same with one shared new range.
 #define PARAM_FIELD_ARRAY(nCount, zLabel, Type, Record, field, bFlags)                                      \
     {(zLabel), ParamType_##Type, (int32)offsetof(Record, field), (bFlags), 0, (nCount),                    \

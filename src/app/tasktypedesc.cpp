@@ -55,7 +55,7 @@ uint16 TaskTypeDesc_Register(const TaskTypeDesc* ptDesc) {
         ptSlot->aisContext[i] = t.isContext;
     }
     ptSlot->nEvents = d.nEvents;
-    if (d.nFields > 0 || d.isParentList || d.nRoom > 0) {
+    if (d.nFields > 0 || d.isParentList || d.nRoom > 0 || d.pptList) {
         const int32 nEntries = ParamField_CountEntries(d.atFields, d.nFields) + d.nRoom;
         ParamList* ptList = d.isParentList ? ParamList_CopyFromType(d.eParent, nEntries) : ParamList_New(nEntries);
         ptSlot->ptList = ParamList_AddFields(ptList, d.atFields, d.nFields);

@@ -55,7 +55,8 @@ struct TaskTypeDesc {
 #define TASKTYPEDESC_NONE nullptr, 0
 
 // Creates the type and its events, builds and answers its list (when it has rows, copies its
-// parent's list or leaves room), links the rows and the save mode; returns the type id.
+// parent's list, leaves room or names a pointer for it: an empty list is a list), links the rows
+// and the save mode; returns the type id.
 uint16 TaskTypeDesc_Register(const TaskTypeDesc* ptDesc);
 // Frees the list (the module's pointer becomes null), deletes the events and the type; *peQTaskType
 // becomes QTASK_TYPE_UNDEFINED. A type already undefined is left alone.
