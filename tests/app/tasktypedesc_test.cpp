@@ -200,6 +200,36 @@ TEST_F(TaskTypeDescTest, TheSaveModeAndTheFlagsDecideWhatAFileWrites) {
     EXPECT_EQ(Count(Format(ptRoot), "Task_New(-1, \"BigCrate\""), 1u);
 }
 
+// A type that names its list pointer has a list, empty or not, and files declare it; a row that
+// names no type is refused with its label instead of being called.
+TEST_F(TaskTypeDescTest, AnEmptyListIsAListAndARowWithoutATypeIsRefused) {
+    ParamList* ptEmpty = nullptr;
+    uint16 eEmpty = QTASK_TYPE_UNDEFINED;
+    const TaskTypeDesc tEmpty = {"EmptyCrate", (int32)sizeof(Crate), QTask_GetBaseType(), TASKTYPEDESC_NONE,
+                                 TASKTYPEDESC_NONE, TASKFILES_SAVE_ALL, &ptEmpty};
+    eEmpty = TaskTypeDesc_Register(&tEmpty);
+    ASSERT_NE(ptEmpty, nullptr);
+    EXPECT_EQ(ptEmpty->nCount, 0);
+    EXPECT_EQ(TaskParams_GetList(eEmpty), ptEmpty);
+    QTask* ptRoot = New(QTask_GetBaseType());
+    New(eEmpty, ptRoot);
+    EXPECT_NE(Format(ptRoot).find("Task_DeclareParameters(\"EmptyCrate\");"), std::string::npos);
+    QTask_Delete(ptRoot);
+    aptMine.clear();
+    TaskTypeDesc_Unregister(&eEmpty);
+    EXPECT_EQ(ptEmpty, nullptr);
+    const ParamField atBroken[] = {{"Broken", nullptr, 0, PARAM_FLAGS_ALL, 0, 1, 0, 0.0, 0.0, nullptr}};
+    ParamList* ptList = ParamList_New(1);
+    try {
+        PARAMLIST_ADD_FIELDS(ptList, atBroken);
+        ADD_FAILURE() << "the row was added";
+    } catch (const ErrorExit& tExit) {
+        EXPECT_NE(tExit.zLast.find("'Broken'"), std::string::npos) << tExit.zLast;
+    }
+    EXPECT_EQ(ptList->nCount, 0);
+    ParamList_Free(ptList);
+}
+
 TEST_F(TaskTypeDescTest, UnregistrationFreesTheListEventsAndTypeAndTheIdServesAgain) {
     Register(TASKFILES_SAVE_ALL);
     const uint16 eFirst = eCrate;
