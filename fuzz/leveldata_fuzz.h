@@ -76,31 +76,39 @@ inline void Init(void) {
     DelayedRun_Init();
     g_eDoor = QTaskType_New("Door", (int32)sizeof(FuzzDoor), QTask_GetBaseType(), 0, 0);
     ParamList* ptList = ParamList_New(10);
-    ParamList_Add(ptList, ParamType_ObjectPos(), "Position", (int32)offsetof(FuzzDoor, avPosition), 7, nullptr);
-    ParamList_Add(ptList, ParamType_Real32(), "Speed", (int32)offsetof(FuzzDoor, vSpeed), 7, nullptr);
-    ParamList_Add(ptList, ParamType_Int32(), "Count", (int32)offsetof(FuzzDoor, nCount), 7, nullptr);
-    ParamList_Add(ptList, ParamType_Bool8(), "Locked", (int32)offsetof(FuzzDoor, isLocked), 7, nullptr);
-    ParamList_Add(ptList, ParamType_String16(), "Name", (int32)offsetof(FuzzDoor, zName), 7, nullptr);
-    ParamList_Add(ptList, ParamType_VarString(), "Label", (int32)offsetof(FuzzDoor, zLabel), 7, nullptr);
-    ParamList_Add(ptList, ParamType_Real32x9Exact(), "Matrix", (int32)offsetof(FuzzDoor, avMatrix), 7, nullptr);
-    ParamList_Add(ptList, ParamType_Quat32(), "Quat", (int32)offsetof(FuzzDoor, avQuat), 7, nullptr);
-    ParamList_Add(ptList, ParamType_GraphEnvelope(), "Envelope", (int32)offsetof(FuzzDoor, avEnvelope), 7, nullptr);
+    ParamList_Add(ptList, ParamType_ObjectPos(), "Position", (int32)offsetof(FuzzDoor, avPosition), PARAM_FLAGS_ALL,
+                  nullptr);
+    ParamList_Add(ptList, ParamType_Real32(), "Speed", (int32)offsetof(FuzzDoor, vSpeed), PARAM_FLAGS_ALL, nullptr);
+    ParamList_Add(ptList, ParamType_Int32(), "Count", (int32)offsetof(FuzzDoor, nCount), PARAM_FLAGS_ALL, nullptr);
+    ParamList_Add(ptList, ParamType_Bool8(), "Locked", (int32)offsetof(FuzzDoor, isLocked), PARAM_FLAGS_ALL, nullptr);
+    ParamList_Add(ptList, ParamType_String16(), "Name", (int32)offsetof(FuzzDoor, zName), PARAM_FLAGS_ALL, nullptr);
+    ParamList_Add(ptList, ParamType_VarString(), "Label", (int32)offsetof(FuzzDoor, zLabel), PARAM_FLAGS_ALL, nullptr);
+    ParamList_Add(ptList, ParamType_Real32x9Exact(), "Matrix", (int32)offsetof(FuzzDoor, avMatrix), PARAM_FLAGS_ALL,
+                  nullptr);
+    ParamList_Add(ptList, ParamType_Quat32(), "Quat", (int32)offsetof(FuzzDoor, avQuat), PARAM_FLAGS_ALL, nullptr);
+    ParamList_Add(ptList, ParamType_GraphEnvelope(), "Envelope", (int32)offsetof(FuzzDoor, avEnvelope), PARAM_FLAGS_ALL,
+                  nullptr);
     g_ptList = ptList;
     g_ptNoteList = ParamList_New(2);
-    ParamList_Add(g_ptNoteList, ParamType_Int32(), "Value", (int32)offsetof(FuzzNote, nValue), 7, nullptr);
-    ParamList_Add(g_ptNoteList, ParamType_String16(), "Text", (int32)offsetof(FuzzNote, zText), 7, nullptr);
+    ParamList_Add(g_ptNoteList, ParamType_Int32(), "Value", (int32)offsetof(FuzzNote, nValue), PARAM_FLAGS_ALL,
+                  nullptr);
+    ParamList_Add(g_ptNoteList, ParamType_String16(), "Text", (int32)offsetof(FuzzNote, zText), PARAM_FLAGS_ALL,
+                  nullptr);
     g_ptPairList = ParamList_New(2);
-    ParamList_AddArray(2, g_ptPairList, 0, ParamType_Int32(), "Pair", 7, nullptr, 4);
+    ParamList_AddArray(2, g_ptPairList, 0, ParamType_Int32(), "Pair", PARAM_FLAGS_ALL, nullptr, 4);
     SerializeListType* ptNotes =
         SerializeList_NewType(nullptr, "FuzzNote", nullptr, g_ptNoteList, (int32)sizeof(FuzzNote), nullptr);
     ParamList* ptSave = ParamList_New(6);
-    ParamList_Add(ptSave, ParamType_Int32(), "Count", (int32)offsetof(FuzzDoor, nCount), 7, nullptr);
-    ParamList_Add(ptSave, ParamType_VarString(), "Label", (int32)offsetof(FuzzDoor, zLabel), 7, nullptr);
-    ParamList_Add(ptSave, ParamType_SerializeArray(), "Block", (int32)offsetof(FuzzDoor, anBlock), 7,
+    ParamList_Add(ptSave, ParamType_Int32(), "Count", (int32)offsetof(FuzzDoor, nCount), PARAM_FLAGS_ALL, nullptr);
+    ParamList_Add(ptSave, ParamType_VarString(), "Label", (int32)offsetof(FuzzDoor, zLabel), PARAM_FLAGS_ALL, nullptr);
+    ParamList_Add(ptSave, ParamType_SerializeArray(), "Block", (int32)offsetof(FuzzDoor, anBlock), PARAM_FLAGS_ALL,
                   (void*)(intptr_t)7);
-    ParamList_Add(ptSave, ParamType_SerializeQTaskRef(), "Target", (int32)offsetof(FuzzDoor, ptTarget), 7, nullptr);
-    ParamList_Add(ptSave, ParamType_SerializeList(), "Notes", (int32)offsetof(FuzzDoor, tNotes), 7, ptNotes);
-    ParamList_Add(ptSave, ParamType_SerializeStruct(), "Pair", (int32)offsetof(FuzzDoor, anPair), 7, g_ptPairList);
+    ParamList_Add(ptSave, ParamType_SerializeQTaskRef(), "Target", (int32)offsetof(FuzzDoor, ptTarget), PARAM_FLAGS_ALL,
+                  nullptr);
+    ParamList_Add(ptSave, ParamType_SerializeList(), "Notes", (int32)offsetof(FuzzDoor, tNotes), PARAM_FLAGS_ALL,
+                  ptNotes);
+    ParamList_Add(ptSave, ParamType_SerializeStruct(), "Pair", (int32)offsetof(FuzzDoor, anPair), PARAM_FLAGS_ALL,
+                  g_ptPairList);
     g_ptSaveList = ptSave;
     QTask_LinkQTaskEventHandler(g_eDoor, TaskParams_GetParameterListEvent(),
                                 [](QTask*, void* px) { *(ParamList**)px = g_ptList; }, __FILE__, __LINE__);

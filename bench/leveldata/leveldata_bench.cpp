@@ -56,14 +56,16 @@ static void Bench_Report(const char* zText, void*) { fprintf(stderr, "script: %s
 static void Bench_RegisterType(void) {
     g_eObj = QTaskType_New("BenchObj", (int32)sizeof(BenchObj), QTask_GetBaseType(), 0, 0);
     ParamList* ptList = ParamList_New(8);
-    ParamList_Add(ptList, ParamType_ObjectPos(), "Position", (int32)offsetof(BenchObj, avPosition), 7, nullptr);
-    ParamList_Add(ptList, ParamType_RGB(), "Colour", (int32)offsetof(BenchObj, avColour), 7, nullptr);
-    ParamList_Add(ptList, ParamType_Real32x9(), "Orientation", (int32)offsetof(BenchObj, tOrientation), 7, nullptr);
-    ParamList_Add(ptList, ParamType_Real32(), "Speed", (int32)offsetof(BenchObj, vSpeed), 7, nullptr);
-    ParamList_Add(ptList, ParamType_Int32(), "Count", (int32)offsetof(BenchObj, nCount), 7, nullptr);
-    ParamList_Add(ptList, ParamType_Bool8(), "Locked", (int32)offsetof(BenchObj, isLocked), 7, nullptr);
-    ParamList_Add(ptList, ParamType_String16(), "Name", (int32)offsetof(BenchObj, zName), 7, nullptr);
-    ParamList_Add(ptList, ParamType_VarString(), "Label", (int32)offsetof(BenchObj, zLabel), 7, nullptr);
+    ParamList_Add(ptList, ParamType_ObjectPos(), "Position", (int32)offsetof(BenchObj, avPosition), PARAM_FLAGS_ALL,
+                  nullptr);
+    ParamList_Add(ptList, ParamType_RGB(), "Colour", (int32)offsetof(BenchObj, avColour), PARAM_FLAGS_ALL, nullptr);
+    ParamList_Add(ptList, ParamType_Real32x9(), "Orientation", (int32)offsetof(BenchObj, tOrientation), PARAM_FLAGS_ALL,
+                  nullptr);
+    ParamList_Add(ptList, ParamType_Real32(), "Speed", (int32)offsetof(BenchObj, vSpeed), PARAM_FLAGS_ALL, nullptr);
+    ParamList_Add(ptList, ParamType_Int32(), "Count", (int32)offsetof(BenchObj, nCount), PARAM_FLAGS_ALL, nullptr);
+    ParamList_Add(ptList, ParamType_Bool8(), "Locked", (int32)offsetof(BenchObj, isLocked), PARAM_FLAGS_ALL, nullptr);
+    ParamList_Add(ptList, ParamType_String16(), "Name", (int32)offsetof(BenchObj, zName), PARAM_FLAGS_ALL, nullptr);
+    ParamList_Add(ptList, ParamType_VarString(), "Label", (int32)offsetof(BenchObj, zLabel), PARAM_FLAGS_ALL, nullptr);
     g_ptList = ptList;
     QTask_LinkQTaskEventHandler(g_eObj, TaskParams_GetParameterListEvent(),
                                 [](QTask*, void* px) { *(ParamList**)px = g_ptList; }, __FILE__, __LINE__);

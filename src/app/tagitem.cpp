@@ -1,5 +1,5 @@
 // The tag item types: "TagItem" with its name, and one subtype per kind of value, each with a
-// parameter list of "Name" and its value (flags 7: written to object files).
+// parameter list of "Name" and its value (ordinary fields: written to object files).
 #include "app/tagitem.h"
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 
 // The subtypes: name, value label, the value's parameter type.
 enum { TAGITEM_INT32, TAGITEM_REAL32, TAGITEM_STRING16, TAGITEM_STRING256, TAGITEM_BOOL8, TAGITEM_PUSHBUTTON, TAGITEM_KINDS };
@@ -28,11 +29,6 @@ static int32 TagItem_KindOf(uint16 eQTaskType) {
     for (int32 i = 0; i < TAGITEM_KINDS; i++)
         if (tagitem.aeType[i] == eQTaskType) return i;
     return -1;
-}
-
-static void TagItem_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *(ParamList**)pxContext = tagitem.ptList;
 }
 
 // The subtypes' Create: the value type, an empty name and a cleared value.
@@ -57,60 +53,47 @@ static void TagItem_UpdateAfterLoad(QTask* ptQTask) {
     if (QTask_GetParent(ptQTask)) QTask_TriggerOptionalQTaskEvent(QTask_GetParent(ptQTask), tagitem.eUpdateTagItem, ptQTask);
 }
 
-// Each subtype hands out its own list (handlers are called with a null task, so one per type).
-#define TAGITEM_DEFINE_LIST_HANDLER(nKind)                                        \
-    static void TagItem_GetList##nKind(QTask*, void* pxContext) {                 \
-        *(ParamList**)pxContext = tagitem.aptList[nKind];                         \
-    }
-TAGITEM_DEFINE_LIST_HANDLER(0)
-TAGITEM_DEFINE_LIST_HANDLER(1)
-TAGITEM_DEFINE_LIST_HANDLER(2)
-TAGITEM_DEFINE_LIST_HANDLER(3)
-TAGITEM_DEFINE_LIST_HANDLER(4)
-TAGITEM_DEFINE_LIST_HANDLER(5)
-static const QTaskEventHandler tagitem_apfGetList[TAGITEM_KINDS] = {TagItem_GetList0, TagItem_GetList1, TagItem_GetList2,
-                                                                     TagItem_GetList3, TagItem_GetList4, TagItem_GetList5};
-
 void TagItem_RegisterTaskTypes(void) {
     static const struct {
         const char* zType;
         const char* zLabel;
-    } atKind[TAGITEM_KINDS] = {{"TagItemInt32", "Value"},      {"TagItemReal32", "Value"}, {"TagItemString16", "Value"},
-                               {"TagItemString256", "Value"}, {"TagItemBool8", "Value"},  {"TagItemPushButton", "Do it!"}};
-    const int32 aeValueType[TAGITEM_KINDS] = {ParamType_Int32(),     ParamType_Real32(), ParamType_String16(),
-                                              ParamType_String256(), ParamType_Bool8(),  ParamType_PushButton()};
+        int32 (*pfValueType)(void);
+    } atKind[TAGITEM_KINDS] = {
+        {"TagItemInt32", "Value", ParamType_Int32},         {"TagItemReal32", "Value", ParamType_Real32},
+        {"TagItemString16", "Value", ParamType_String16},   {"TagItemString256", "Value", ParamType_String256},
+        {"TagItemBool8", "Value", ParamType_Bool8},         {"TagItemPushButton", "Do it!", ParamType_PushButton},
+    };
     tagitem.eUpdateTagItem = QTask_NewQTaskEvent(QTask_GetBaseType(), "UpdateTagItem");
-    tagitem.eTagItem = QTaskType_New("TagItem", (int32)sizeof(TagItem), QTask_GetBaseType(), 0, 0);
-    tagitem.ptList = ParamList_New(1);
-    ParamList_Add(tagitem.ptList, ParamType_String256(), "Name", (int32)offsetof(TagItem, zName), 7, nullptr);
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Name", String256, TagItem, zName, PARAM_FLAGS_ALL),
+    };
     const QTaskHandlerRow atHandlers[] = {
-        {TaskParams_GetParameterListEvent(), TagItem_GetParameterList},
         {QTASK_EVENT_CREATE, TagItem_NothingContext},
         {QTASK_EVENT_RUN, TagItem_Nothing},
         {QTASK_EVENT_DELETE, TagItem_Nothing},
         {TaskParams_GetUpdateInternalDataEvent(), TagItem_UpdateInternalData},
         {TaskFiles_GetUpdateInternalDataAfterLoadEvent(), TagItem_UpdateAfterLoad},
     };
-    QTASK_LINK_HANDLERS(tagitem.eTagItem, atHandlers);
-    TaskFiles_LinkAllowSaveAll(tagitem.eTagItem);
+    const TaskTypeDesc tDesc = {"TagItem", (int32)sizeof(TagItem), QTask_GetBaseType(), TASKTYPEDESC_TABLE(atFields),
+                                TASKTYPEDESC_TABLE(atHandlers), TASKFILES_SAVE_ALL, &tagitem.ptList};
+    tagitem.eTagItem = TaskTypeDesc_Register(&tDesc);
+    // Each subtype: the tag item's list and its value.
+    const QTaskHandlerRow atSubtype[] = {{QTASK_EVENT_CREATE, TagItem_CreateSubtype}};
     for (int32 i = 0; i < TAGITEM_KINDS; i++) {
-        tagitem.aeValueType[i] = aeValueType[i];
-        tagitem.aeType[i] = QTaskType_New(atKind[i].zType, (int32)sizeof(TagItem), tagitem.eTagItem, 0, 0);
-        tagitem.aptList[i] = ParamList_CopyFromType(tagitem.eTagItem, 1);
-        ParamList_Add(tagitem.aptList[i], aeValueType[i], atKind[i].zLabel, (int32)offsetof(TagItem, uValue), 7, nullptr);
-        QTask_LinkQTaskEventHandler(tagitem.aeType[i], TaskParams_GetParameterListEvent(), tagitem_apfGetList[i],
-                                    __FILE__, __LINE__);
-        QTask_LinkQTaskEventHandler(tagitem.aeType[i], QTASK_EVENT_CREATE, TagItem_CreateSubtype, __FILE__, __LINE__);
+        tagitem.aeValueType[i] = atKind[i].pfValueType();
+        const ParamField atValue[] = {
+            PARAM_FIELD_OF(atKind[i].zLabel, atKind[i].pfValueType, offsetof(TagItem, uValue), PARAM_FLAGS_ALL),
+        };
+        const TaskTypeDesc tSubtype = {atKind[i].zType, (int32)sizeof(TagItem), tagitem.eTagItem,
+                                       TASKTYPEDESC_TABLE(atValue), TASKTYPEDESC_TABLE(atSubtype),
+                                       TASKFILES_SAVE_INHERITED, &tagitem.aptList[i], TASKTYPEDESC_NONE, 0, 1};
+        tagitem.aeType[i] = TaskTypeDesc_Register(&tSubtype);
     }
 }
 
 void TagItem_UnregisterTaskTypes(void) {
-    for (int32 i = TAGITEM_KINDS - 1; i >= 0; i--) {
-        QTaskType_Delete(tagitem.aeType[i]);
-        ParamList_Free(tagitem.aptList[i]);
-    }
-    QTaskType_Delete(tagitem.eTagItem);
-    ParamList_Free(tagitem.ptList);
+    for (int32 i = TAGITEM_KINDS - 1; i >= 0; i--) TaskTypeDesc_Unregister(&tagitem.aeType[i]);
+    TaskTypeDesc_Unregister(&tagitem.eTagItem);
     QTask_DeleteEvent(tagitem.eUpdateTagItem);
 }
 

@@ -80,17 +80,20 @@ void TaskFiles_AllowSaveNoChildren(QTask*, void* pxContext) { TaskFiles_SetPermi
 void TaskFiles_AllowSaveNone(QTask*, void* pxContext) { TaskFiles_SetPermission(pxContext, 0, 0, 0); }
 void TaskFiles_AllowSaveFirstFlag(QTask*, void* pxContext) { TaskFiles_SetPermission(pxContext, 1, 0, 0); }
 
-void TaskFiles_LinkAllowSaveAll(uint16 eQTaskType) {
-    QTask_LinkQTaskEventHandler(eQTaskType, taskfiles.eAllowSaveTask, TaskFiles_AllowSaveAll, __FILE__, __LINE__);
+void TaskFiles_LinkAllowSave(uint16 eQTaskType, int32 eSaveMode) {
+    static const QTaskEventHandler apfAnswer[] = {nullptr, TaskFiles_AllowSaveAll, TaskFiles_AllowSaveNoChildren,
+                                                  TaskFiles_AllowSaveNone, TaskFiles_AllowSaveFirstFlag};
+    QCHECK((uint32)eSaveMode < Q_ARRAYSIZE(apfAnswer), "TaskFiles_LinkAllowSave: save mode %d", eSaveMode);
+    if (apfAnswer[eSaveMode])
+        QTask_LinkQTaskEventHandler(eQTaskType, taskfiles.eAllowSaveTask, apfAnswer[eSaveMode], __FILE__, __LINE__);
 }
+void TaskFiles_LinkAllowSaveAll(uint16 eQTaskType) { TaskFiles_LinkAllowSave(eQTaskType, TASKFILES_SAVE_ALL); }
 void TaskFiles_LinkAllowSaveNoChildren(uint16 eQTaskType) {
-    QTask_LinkQTaskEventHandler(eQTaskType, taskfiles.eAllowSaveTask, TaskFiles_AllowSaveNoChildren, __FILE__, __LINE__);
+    TaskFiles_LinkAllowSave(eQTaskType, TASKFILES_SAVE_NO_CHILDREN);
 }
-void TaskFiles_LinkAllowSaveNone(uint16 eQTaskType) {
-    QTask_LinkQTaskEventHandler(eQTaskType, taskfiles.eAllowSaveTask, TaskFiles_AllowSaveNone, __FILE__, __LINE__);
-}
+void TaskFiles_LinkAllowSaveNone(uint16 eQTaskType) { TaskFiles_LinkAllowSave(eQTaskType, TASKFILES_SAVE_NONE); }
 void TaskFiles_LinkAllowSaveFirstFlag(uint16 eQTaskType) {
-    QTask_LinkQTaskEventHandler(eQTaskType, taskfiles.eAllowSaveTask, TaskFiles_AllowSaveFirstFlag, __FILE__, __LINE__);
+    TaskFiles_LinkAllowSave(eQTaskType, TASKFILES_SAVE_FIRST_FLAG);
 }
 
 /*

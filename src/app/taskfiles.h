@@ -53,6 +53,16 @@ void TaskFiles_LinkAllowSaveAll(uint16 eQTaskType);
 void TaskFiles_LinkAllowSaveNoChildren(uint16 eQTaskType);
 void TaskFiles_LinkAllowSaveNone(uint16 eQTaskType);
 void TaskFiles_LinkAllowSaveFirstFlag(uint16 eQTaskType);
+// A type's save mode: which of those answers it gives.
+enum TaskFilesSaveMode {
+    TASKFILES_SAVE_INHERITED = 0,  // none of its own: its parent's answer, or never written
+    TASKFILES_SAVE_ALL,            // the task and its children
+    TASKFILES_SAVE_NO_CHILDREN,    // the task without its children
+    TASKFILES_SAVE_NONE,           // neither (a parent's answer is not inherited)
+    TASKFILES_SAVE_FIRST_FLAG,     // the first flag alone: not written either
+};
+// Links the answer of the mode (nothing for TASKFILES_SAVE_INHERITED).
+void TaskFiles_LinkAllowSave(uint16 eQTaskType, int32 eSaveMode);
 
 // ---- loading -------------------------------------------------------------------------------------
 // Runs a level script below ptParent (first child when isInsertFirst); returns the first task it

@@ -329,6 +329,24 @@ ParamList* ParamList_AddExArray(int32 nCount, ParamList* ptList, int32 nOffset, 
                               nStride);
 }
 
+ParamList* ParamList_AddFields(ParamList* ptList, const ParamField* atFields, int32 nFields) {
+    for (int32 i = 0; i < nFields; i++) {
+        const ParamField& t = atFields[i];
+        QCHECK(t.pfType && t.nCount > 0, "ParamList_AddFields: row %d ('%s') has no type or no entries", (int)i,
+               t.zLabel ? t.zLabel : "");
+        void* pxExtra = t.isRange ? TaskParams_NewRange(t.vLowest, t.vHighest) : t.pxExtra;
+        if (t.nCount == 1) ParamList_Add(ptList, t.pfType(), t.zLabel, t.nOffset, t.bFlags, pxExtra);
+        else ParamList_AddArray(t.nCount, ptList, t.nOffset, t.pfType(), t.zLabel, t.bFlags, pxExtra, t.nStride);
+    }
+    return ptList;
+}
+
+int32 ParamField_CountEntries(const ParamField* atFields, int32 nFields) {
+    int32 nEntries = 0;
+    for (int32 i = 0; i < nFields; i++) nEntries += atFields[i].nCount;
+    return nEntries;
+}
+
 ParamListEntry* ParamList_Find(ParamList* ptList, const char* zLabel) {
     // The first letters are compared before the whole labels: most labels of a list differ there,
     // and an object file looks up every parameter it sets.

@@ -14,6 +14,8 @@
 // TaskParams_Exit at shutdown frees the ranges and labels the list functions made.
 #pragma once
 
+#include <cstddef>
+
 #include "base/qtypes.h"
 
 struct QTask;
@@ -34,8 +36,19 @@ enum {
     PARAM_EVENT_GETCOUNT = 5,  // context: ParamCountContext
 };
 
-// Flag bit 0 of an entry: the field is written to level object files.
-#define PARAM_FLAG_FILE 1
+// The flag bits of an entry. Level object files write and declare the entries with
+// PARAM_FLAG_FILE; the editor's view of a task lists those with PARAM_FLAG_SHOWN and lets its user
+// change those with PARAM_FLAG_EDITABLE (a push button is pressed there). Save games do not read
+// them: they have lists of their own.
+#define PARAM_FLAG_FILE 1      // written to level object files
+#define PARAM_FLAG_SHOWN 2     // listed in the editor's view
+#define PARAM_FLAG_EDITABLE 4  // changed in the editor's view
+// The usual sets: an ordinary field (all three bits), and an editor action or editor-only value
+// that files do not carry (push buttons).
+#define PARAM_FLAGS_ALL (PARAM_FLAG_FILE | PARAM_FLAG_SHOWN | PARAM_FLAG_EDITABLE)
+#define PARAM_FLAGS_EDITOR (PARAM_FLAG_SHOWN | PARAM_FLAG_EDITABLE)
+// An entry of the list alone: neither written, shown nor edited.
+#define PARAM_FLAGS_NONE 0
 
 // A handler is called with the address of the value and the event's context.
 typedef void (*ParamEventHandler)(void* pxValue, void* pxContext);
@@ -44,7 +57,7 @@ struct ParamListEntry {
     int32 nOffset;   // byte offset of the value from the start of the task (or record)
     int32 eType;     // parameter type id
     void* pxExtra;   // ParamRange, byte count, nested list, list descriptor, ParamEnum, or null
-    uint8 bFlags;    // bit 0: PARAM_FLAG_FILE; the others are the callers'
+    uint8 bFlags;    // PARAM_FLAG_*
     const char* zLabel;  // the caller's string, not copied
 };
 
@@ -202,6 +215,48 @@ ParamList* ParamList_AddExArray(int32 nCount, ParamList* ptList, int32 nOffset, 
                                 uint8 bFlags, double vLowest, double vHighest, int32 nStride);
 // The entry whose label equals zLabel ignoring case, or null.
 ParamListEntry* ParamList_Find(ParamList* ptList, const char* zLabel);
+
+// ---- declared lists ------------------------------------------------------------------------------
+// One row of a list declared as a table: what one ParamList_Add, ParamList_AddEx, ParamList_AddArray
+// or ParamList_AddExArray call appends. The type is named by its accessor, called when the row is
+// added, so a table can be constant data written before the types exist.
+struct ParamField {
+    const char* zLabel;
+    int32 (*pfType)(void);
+    int32 nOffset;
+    uint8 bFlags;
+    uint8 isRange;            // the extra data is a new range {vLowest, vHighest}
+    int32 nCount;             // entries zLabel, zLabel1 ... nStride bytes apart; 1 for one entry
+    int32 nStride;
+    double vLowest, vHighest;
+    void* pxExtra;            // the extra data of a row without a range
+};
+// A row for the field of a record; the type is the name of its accessor without "ParamType_".
+#define PARAM_FIELD(zLabel, Type, Record, field, bFlags) \
+    {(zLabel), ParamType_##Type, (int32)offsetof(Record, field), (bFlags), 0, 1, 0, 0.0, 0.0, nullptr}
+// ... with a new editor range as its extra data.
+#define PARAM_FIELD_RANGE(zLabel, Type, Record, field, bFlags, vLowest, vHighest) \
+    {(zLabel), ParamType_##Type, (int32)offsetof(Record, field), (bFlags), 1, 1, 0, (vLowest), (vHighest), nullptr}
+// ... with other extra data (a shared range, a choice list, a nested list).
+#define PARAM_FIELD_EXTRA(zLabel, Type, Record, field, bFlags, pxExtra) \
+    {(zLabel), ParamType_##Type, (int32)offsetof(Record, field), (bFlags), 0, 1, 0, 0.0, 0.0, (void*)(pxExtra)}
+// A row at an offset that names no member (a word behind a record's header, say), and the same with
+// the type's accessor itself (a type chosen at run time).
+#define PARAM_FIELD_AT(zLabel, Type, nOffset, bFlags) PARAM_FIELD_OF(zLabel, ParamType_##Type, nOffset, bFlags)
+#define PARAM_FIELD_OF(zLabel, pfType, nOffset, bFlags) \
+    {(zLabel), (pfType), (int32)(nOffset), (bFlags), 0, 1, 0, 0.0, 0.0, nullptr}
+// nCount entries over the elements of an array field, and the same with one shared new range.
+#define PARAM_FIELD_ARRAY(nCount, zLabel, Type, Record, field, bFlags)                                      \
+    {(zLabel), ParamType_##Type, (int32)offsetof(Record, field), (bFlags), 0, (nCount),                    \
+     (int32)sizeof(((Record*)nullptr)->field[0]), 0.0, 0.0, nullptr}
+#define PARAM_FIELD_RANGE_ARRAY(nCount, zLabel, Type, Record, field, bFlags, vLowest, vHighest)             \
+    {(zLabel), ParamType_##Type, (int32)offsetof(Record, field), (bFlags), 1, (nCount),                    \
+     (int32)sizeof(((Record*)nullptr)->field[0]), (vLowest), (vHighest), nullptr}
+// Appends the rows in order (the list must have room: ParamField_CountEntries); returns the list.
+ParamList* ParamList_AddFields(ParamList* ptList, const ParamField* atFields, int32 nFields);
+#define PARAMLIST_ADD_FIELDS(ptList, atFields) ParamList_AddFields((ptList), (atFields), (int32)Q_ARRAYSIZE(atFields))
+// The number of entries the rows make.
+int32 ParamField_CountEntries(const ParamField* atFields, int32 nFields);
 
 // ---- task events ------------------------------------------------------------------------------
 // "GetParameterList" (context ParamList**) and "UpdateInternalData" (context null or int32*).

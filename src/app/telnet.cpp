@@ -24,6 +24,7 @@
 #include "app/debugconsole.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/file.h"
 #include "platform/sockets/passhash.h"
 #include "platform/sockets/tcp.h"
@@ -735,28 +736,18 @@ static void TelnetDaemon_UpdateInternalData(QTask* ptQTask, void* pxContext) {
     (void)pxContext;
 }
 
-static void TelnetDaemon_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = telnet_ptDaemonList;
-}
-
 void TelnetDaemon_RegisterTaskType(void) {
-    telnet_eDaemonType = QTaskType_New("TelnetDaemon", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
-    telnet_ptDaemonList = ParamList_New(0);
-    // The parameter events are the parameter module's, made at its start, so the rows are built here.
+    // The parameter events are the parameter module's, made at its start, so the rows are built here;
+    // the daemon's list is empty.
     const QTaskHandlerRow atDaemon[] = {
         {QTASK_EVENT_CREATE, TelnetDaemon_Create},
         {QTASK_EVENT_DELETE, TelnetDaemon_Delete},
         {QTASK_EVENT_RUN, TelnetDaemon_Run},
         {TaskParams_GetUpdateInternalDataEvent(), TelnetDaemon_UpdateInternalData},
-        {TaskParams_GetParameterListEvent(), TelnetDaemon_GetParameterList},
     };
-    QTASK_LINK_HANDLERS(telnet_eDaemonType, atDaemon);
-    TaskFiles_LinkAllowSaveAll(telnet_eDaemonType);
+    const TaskTypeDesc tDesc = {"TelnetDaemon", (int32)sizeof(QTask), QTask_GetBaseType(), TASKTYPEDESC_NONE,
+                                TASKTYPEDESC_TABLE(atDaemon), TASKFILES_SAVE_ALL, &telnet_ptDaemonList};
+    telnet_eDaemonType = TaskTypeDesc_Register(&tDesc);
 }
 
-void TelnetDaemon_UnregisterTaskType(void) {
-    ParamList_Free(telnet_ptDaemonList);
-    telnet_ptDaemonList = nullptr;
-    QTaskType_Delete(telnet_eDaemonType);
-}
+void TelnetDaemon_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&telnet_eDaemonType); }

@@ -11,6 +11,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/matrix3.h"
@@ -26,7 +27,6 @@
 
 #define DIRLIGHT_NO_TIME -3.4e38f
 #define DIRLIGHT_TWO_PI 6.2831855f
-#define DIRLIGHT_FILE 7
 
 static struct {
     uint16 eLight, eKey;
@@ -286,50 +286,47 @@ REGISTRATION
 ==============================================================================
 */
 
-static void Dirlight_GetParameterListHandler(QTask*, void* px) { *static_cast<ParamList**>(px) = dirlight.ptLightList; }
-static void DirlightKeyframe_GetParameterListHandler(QTask*, void* px) {
-    *static_cast<ParamList**>(px) = dirlight.ptKeyList;
-}
+static const ParamField dirlight_atLightFields[] = {
+    PARAM_FIELD("Affects terrain", Bool8, Dirlight, isTerrain, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Affects objects", Bool8, Dirlight, isObjects, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Hard shadows", Bool8, Dirlight, isHardShadows, PARAM_FLAGS_ALL),
+    PARAM_FIELD_RANGE("Radiosity intensity", Real32, Dirlight, vRadiosityIntensity, PARAM_FLAGS_ALL, 0.0, 100.0),
+    PARAM_FIELD_RANGE("Shadow intensity", Real32, Dirlight, vShadowIntensity, PARAM_FLAGS_ALL, 0.0, 1.0),
+    PARAM_FIELD("Sun/Moon Texture", String32, Dirlight, zTextureName, PARAM_FLAGS_ALL),
+    PARAM_FIELD_RANGE("Sun/Moon Size", Real32, Dirlight, vSize, PARAM_FLAGS_ALL, 1.0, 100.0),
+    PARAM_FIELD("Sun/Moon Colored", Bool8, Dirlight, isColoured, PARAM_FLAGS_ALL),
+};
+
+static const ParamField dirlight_atKeyFields[] = {
+    PARAM_FIELD("Beta", Angle, DirlightKeyframe, vBeta, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Gamma", Angle, DirlightKeyframe, vGamma, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Front Color", RGB, DirlightKeyframe, avFront, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Back Color", RGB, DirlightKeyframe, avBack, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Time", Real32, DirlightKeyframe, vTime, PARAM_FLAGS_ALL),
+};
+
 static void Dirlight_RunHandler(QTask*) {}
 
 void Dirlight_RegisterTaskType(void) {
-    dirlight.eLight = QTaskType_New("Dirlight", (int32)sizeof(Dirlight), DynCubeObj_GetType(), 0, 0);
-    dirlight.eKey = QTaskType_New("DirlightKeyframe", (int32)sizeof(DirlightKeyframe), QTask_GetBaseType(), 0, 0);
-    const uint16 eParams = TaskParams_GetParameterListEvent(), eUpdate = TaskParams_GetUpdateInternalDataEvent();
+    const uint16 eUpdate = TaskParams_GetUpdateInternalDataEvent();
     const QTaskHandlerRow atLight[] = {
-        {QTASK_EVENT_CREATE, Dirlight_CreateHandler},   {QTASK_EVENT_RUN, Dirlight_RunHandler},
-        {QTASK_EVENT_DELETE, Dirlight_DeleteHandler},   {eParams, Dirlight_GetParameterListHandler},
-        {eUpdate, Dirlight_UpdateInternalDataHandler}, {QTASK_EVENT_ENTER, Dirlight_EnterHandler},
+        {QTASK_EVENT_CREATE, Dirlight_CreateHandler},  {QTASK_EVENT_RUN, Dirlight_RunHandler},
+        {QTASK_EVENT_DELETE, Dirlight_DeleteHandler},  {eUpdate, Dirlight_UpdateInternalDataHandler},
+        {QTASK_EVENT_ENTER, Dirlight_EnterHandler},
     };
-    QTASK_LINK_HANDLERS(dirlight.eLight, atLight);
-    TaskFiles_LinkAllowSaveAll(dirlight.eLight);
+    const TaskTypeDesc tLight = {"Dirlight", (int32)sizeof(Dirlight), DynCubeObj_GetType(),
+                                 TASKTYPEDESC_TABLE(dirlight_atLightFields), TASKTYPEDESC_TABLE(atLight),
+                                 TASKFILES_SAVE_ALL, &dirlight.ptLightList};
+    dirlight.eLight = TaskTypeDesc_Register(&tLight);
     const QTaskHandlerRow atKey[] = {
         {QTASK_EVENT_CREATE, DirlightKeyframe_CreateHandler},
         {QTASK_EVENT_DELETE, DirlightKeyframe_DeleteHandler},
-        {eParams, DirlightKeyframe_GetParameterListHandler},
         {eUpdate, DirlightKeyframe_UpdateInternalDataHandler},
     };
-    QTASK_LINK_HANDLERS(dirlight.eKey, atKey);
-    int32 eBool = ParamType_Bool8(), eReal = ParamType_Real32();
-    ParamList* l = ParamList_New(8);
-    ParamList_Add(l, eBool, "Affects terrain", (int32)offsetof(Dirlight, isTerrain), DIRLIGHT_FILE, nullptr);
-    ParamList_Add(l, eBool, "Affects objects", (int32)offsetof(Dirlight, isObjects), DIRLIGHT_FILE, nullptr);
-    ParamList_Add(l, eBool, "Hard shadows", (int32)offsetof(Dirlight, isHardShadows), DIRLIGHT_FILE, nullptr);
-    ParamList_AddEx(l, (int32)offsetof(Dirlight, vRadiosityIntensity), eReal, "Radiosity intensity", DIRLIGHT_FILE, 0.0,
-                    100.0);
-    ParamList_AddEx(l, (int32)offsetof(Dirlight, vShadowIntensity), eReal, "Shadow intensity", DIRLIGHT_FILE, 0.0, 1.0);
-    ParamList_Add(l, ParamType_String32(), "Sun/Moon Texture", (int32)offsetof(Dirlight, zTextureName), DIRLIGHT_FILE,
-                  nullptr);
-    ParamList_AddEx(l, (int32)offsetof(Dirlight, vSize), eReal, "Sun/Moon Size", DIRLIGHT_FILE, 1.0, 100.0);
-    dirlight.ptLightList =
-        ParamList_Add(l, eBool, "Sun/Moon Colored", (int32)offsetof(Dirlight, isColoured), DIRLIGHT_FILE, nullptr);
-    l = ParamList_New(5);
-    ParamList_Add(l, ParamType_Angle(), "Beta", (int32)offsetof(DirlightKeyframe, vBeta), DIRLIGHT_FILE, nullptr);
-    ParamList_Add(l, ParamType_Angle(), "Gamma", (int32)offsetof(DirlightKeyframe, vGamma), DIRLIGHT_FILE, nullptr);
-    ParamList_Add(l, ParamType_RGB(), "Front Color", (int32)offsetof(DirlightKeyframe, avFront), DIRLIGHT_FILE, nullptr);
-    ParamList_Add(l, ParamType_RGB(), "Back Color", (int32)offsetof(DirlightKeyframe, avBack), DIRLIGHT_FILE, nullptr);
-    dirlight.ptKeyList =
-        ParamList_Add(l, eReal, "Time", (int32)offsetof(DirlightKeyframe, vTime), DIRLIGHT_FILE, nullptr);
+    const TaskTypeDesc tKey = {"DirlightKeyframe", (int32)sizeof(DirlightKeyframe), QTask_GetBaseType(),
+                               TASKTYPEDESC_TABLE(dirlight_atKeyFields), TASKTYPEDESC_TABLE(atKey),
+                               TASKFILES_SAVE_INHERITED, &dirlight.ptKeyList};
+    dirlight.eKey = TaskTypeDesc_Register(&tKey);
     dirlight.nLights = 0;
     dirlight.ptUpdating = nullptr;
     Viewport_AddPreDrawHook(Dirlight_PreDraw);
@@ -337,11 +334,7 @@ void Dirlight_RegisterTaskType(void) {
 
 void Dirlight_UnregisterTaskType(void) {
     Viewport_RemovePreDrawHook(Dirlight_PreDraw);
-    ParamList_Free(dirlight.ptLightList);
-    ParamList_Free(dirlight.ptKeyList);
-    dirlight.ptLightList = dirlight.ptKeyList = nullptr;
-    QTaskType_Delete(dirlight.eKey);
-    QTaskType_Delete(dirlight.eLight);
-    dirlight.eLight = dirlight.eKey = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&dirlight.eKey);
+    TaskTypeDesc_Unregister(&dirlight.eLight);
     dirlight.nLights = 0;
 }

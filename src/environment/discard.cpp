@@ -10,6 +10,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/matrix3.h"
 #include "task/qtasklist.h"
 #include "world/qobj.h"
@@ -105,10 +106,6 @@ static void DiscardTask_UpdateInternalDataHandler(QTask* ptQTask, void* pxContex
 
 static void DiscardTask_EnterHandler(QTask*, void*) {}
 
-static void DiscardTask_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = discard.ptParams;
-}
-
 static void DiscardTask_GetCameraTargetHandler(QTask* ptQTask, void* pxContext) {
     DiscardTask* p = reinterpret_cast<DiscardTask*>(ptQTask);
     CameraTargetRecord* r = static_cast<CameraTargetRecord*>(pxContext);
@@ -129,39 +126,35 @@ static void DiscardTask_DiscardMeshHandler(QTask* ptQTask, void* pxContext) {
 }
 
 void DiscardTask_RegisterTaskType(void) {
-    discard.eType = QTaskType_New("DiscardTask", (int32)sizeof(DiscardTask), QTask_GetBaseType(), 0, 0);
-    discard.eDiscardMesh = QTask_NewQTaskEvent(discard.eType, "DiscardMesh");
-    discard.eUpdateDiscardMesh = QTask_NewQTaskEventNoContext(discard.eType, "UpdateDiscardMesh");
-    discard.hasEvents = 1;
+    static const TaskTypeEvent atEvents[] = {
+        {&discard.eDiscardMesh, "DiscardMesh", 1, DiscardTask_DiscardMeshHandler},
+        {&discard.eUpdateDiscardMesh, "UpdateDiscardMesh", 0},
+    };
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Position", ObjectPos, DiscardTask, tPosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD_RANGE("Width", Real32, DiscardTask, vWidth, PARAM_FLAGS_ALL, 0.0, 10000.0),
+        PARAM_FIELD_RANGE("Height", Real32, DiscardTask, vHeight, PARAM_FLAGS_ALL, 0.0, 10000.0),
+        PARAM_FIELD("Update", PushButton, DiscardTask, isUpdate, PARAM_FLAGS_EDITOR),
+    };
     const QTaskHandlerRow at[] = {
         {QTASK_EVENT_CREATE, DiscardTask_CreateHandler},
         {QTASK_EVENT_DELETE, DiscardTask_DeleteHandler},
         {QTASK_EVENT_ENTER, DiscardTask_EnterHandler},
         {TaskParams_GetUpdateInternalDataEvent(), DiscardTask_UpdateInternalDataHandler},
-        {TaskParams_GetParameterListEvent(), DiscardTask_GetParameterListHandler},
         {QTASK_EVENT_GETCAMERATARGET, DiscardTask_GetCameraTargetHandler},
-        {discard.eDiscardMesh, DiscardTask_DiscardMeshHandler},
     };
-    QTASK_LINK_HANDLERS(discard.eType, at);
-    TaskFiles_LinkAllowSaveAll(discard.eType);
-    ParamList* l = ParamList_New(4);
-    ParamList_Add(l, ParamType_ObjectPos(), "Position", (int32)offsetof(DiscardTask, tPosition), 7, nullptr);
-    ParamList_AddEx(l, (int32)offsetof(DiscardTask, vWidth), ParamType_Real32(), "Width", 7, 0.0, 10000.0);
-    ParamList_AddEx(l, (int32)offsetof(DiscardTask, vHeight), ParamType_Real32(), "Height", 7, 0.0, 10000.0);
-    discard.ptParams =
-        ParamList_Add(l, ParamType_PushButton(), "Update", (int32)offsetof(DiscardTask, isUpdate), 6, nullptr);
+    const TaskTypeDesc tDesc = {"DiscardTask", (int32)sizeof(DiscardTask), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(at), TASKFILES_SAVE_ALL,
+                                &discard.ptParams, TASKTYPEDESC_TABLE(atEvents)};
+    discard.eType = TaskTypeDesc_Register(&tDesc);
+    discard.hasEvents = 1;
     discard.ptBoxes = QTaskList_New(DISCARD_MAX_BOXES);
 }
 
 void DiscardTask_UnregisterTaskType(void) {
     QTaskList_Free(discard.ptBoxes);
     discard.ptBoxes = nullptr;
-    ParamList_Free(discard.ptParams);
-    discard.ptParams = nullptr;
-    QTask_DeleteEventNoContext(discard.eUpdateDiscardMesh);
-    QTask_DeleteEvent(discard.eDiscardMesh);
-    QTaskType_Delete(discard.eType);
-    discard.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&discard.eType);
     discard.eDiscardMesh = discard.eUpdateDiscardMesh = 0;
     discard.hasEvents = 0;
 }

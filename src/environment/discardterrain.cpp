@@ -12,6 +12,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "base/matrix3.h"
 #include "environment/tilepatch.h"
@@ -86,10 +87,6 @@ static void DiscardTerrain_UpdateInternalDataHandler(QTask* ptQTask, void* pxCon
         QTask_TriggerOptionalEventOnEachChild(ptQTask, TaskParams_GetUpdateInternalDataEvent(), nullptr);
 }
 
-static void DiscardTerrain_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = discardterrain.ptCubeParams;
-}
-
 static void DiscardTerrain_GetCameraTargetHandler(QTask* ptQTask, void* pxContext) {
     DiscardTerrain* p = reinterpret_cast<DiscardTerrain*>(ptQTask);
     DiscardTerrain_SetCameraTarget(pxContext, &p->tPosition, p->nLevel, "DiscardTerrain");
@@ -143,19 +140,23 @@ DiscardTerrain* DiscardTerrain_Create(QTask* ptParent, const Vector3d* ptCentre,
 }
 
 void DiscardTerrain_RegisterTaskType(void) {
-    discardterrain.eCube =
-        QTaskType_New("DiscardTerrain", (int32)sizeof(DiscardTerrain), EditorRigidObj_GetType(), 0, 0);
-    uint16 e = discardterrain.eCube;
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Position", ObjectPos, DiscardTerrain, tPosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Level", Int32, DiscardTerrain, nLevel, PARAM_FLAGS_ALL),
+    };
     const QTaskHandlerRow at[] = {
         {QTASK_EVENT_CREATE, DiscardTerrain_CreateHandler},
         {QTASK_EVENT_DELETE, DiscardTerrain_DeleteHandler},
-        {TaskParams_GetParameterListEvent(), DiscardTerrain_GetParameterListHandler},
         {TaskParams_GetUpdateInternalDataEvent(), DiscardTerrain_UpdateInternalDataHandler},
         {DynCubeObj_GetInGameEvalEvent(), DiscardTerrain_InGameEvalHandler},
         {DynCubeObj_GetRegisterEvent(), DiscardTerrain_RegisterHandler},
         {DynCubeObj_GetRemoveEvent(), DiscardTerrain_RemoveHandler},
     };
-    QTASK_LINK_HANDLERS(e, at);
+    const TaskTypeDesc tDesc = {"DiscardTerrain", (int32)sizeof(DiscardTerrain), EditorRigidObj_GetType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(at), TASKFILES_SAVE_ALL,
+                                &discardterrain.ptCubeParams};
+    discardterrain.eCube = TaskTypeDesc_Register(&tDesc);
+    uint16 e = discardterrain.eCube;
     if (DiscardTerrain_IsDefined(QTASK_EVENT_ENTER)) QTask_LinkQTaskEventHandler(e, QTASK_EVENT_ENTER, DiscardTerrain_NothingHandler, __FILE__, __LINE__);
     if (DiscardTerrain_IsDefined(QTASK_EVENT_ENTERIMMEDIATELY))
         QTask_LinkQTaskEventHandler(e, QTASK_EVENT_ENTERIMMEDIATELY, DiscardTerrain_NothingHandler, __FILE__, __LINE__);
@@ -163,18 +164,9 @@ void DiscardTerrain_RegisterTaskType(void) {
         QTask_LinkQTaskEventHandler(e, QTASK_EVENT_GETCAMERATARGET, DiscardTerrain_GetCameraTargetHandler, __FILE__, __LINE__);
     if (DiscardTerrain_IsDefined(QTASK_EVENT_GETMATERIAL))
         QTask_LinkQTaskEventHandler(e, QTASK_EVENT_GETMATERIAL, DiscardTerrain_GetMaterialHandler, __FILE__, __LINE__);
-    TaskFiles_LinkAllowSaveAll(e);
-    ParamList* l = ParamList_New(2);
-    ParamList_Add(l, ParamType_ObjectPos(), "Position", (int32)offsetof(DiscardTerrain, tPosition), 7, nullptr);
-    discardterrain.ptCubeParams = ParamList_Add(l, ParamType_Int32(), "Level", (int32)offsetof(DiscardTerrain, nLevel), 7, nullptr);
 }
 
-void DiscardTerrain_UnregisterTaskType(void) {
-    ParamList_Free(discardterrain.ptCubeParams);
-    discardterrain.ptCubeParams = nullptr;
-    QTaskType_Delete(discardterrain.eCube);
-    discardterrain.eCube = QTASK_TYPE_UNDEFINED;
-}
+void DiscardTerrain_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&discardterrain.eCube); }
 
 /*
 ==============================================================================
@@ -259,42 +251,30 @@ static void DiscardTerrainArea_UpdateInternalDataHandler(QTask* ptQTask, void*) 
     p->isCreateCubes = 0;
 }
 
-static void DiscardTerrainArea_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = discardterrain.ptAreaParams;
-}
-
 static void DiscardTerrainArea_GetCameraTargetHandler(QTask* ptQTask, void* pxContext) {
     DiscardTerrainArea* p = reinterpret_cast<DiscardTerrainArea*>(ptQTask);
     DiscardTerrain_SetCameraTarget(pxContext, &p->tPosition, p->nLevel, "DiscardArea");
 }
 
 void DiscardTerrainArea_RegisterTaskType(void) {
-    discardterrain.eArea =
-        QTaskType_New("DiscardTerrainArea", (int32)sizeof(DiscardTerrainArea), RigidDynCubeObj_GetType(), 0, 0);
-    uint16 e = discardterrain.eArea;
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Position", ObjectPos, DiscardTerrainArea, tPosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Level", Int32, DiscardTerrainArea, nLevel, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Max Level", Int32, DiscardTerrainArea, nMaxLevel, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Create cubes", Bool8, DiscardTerrainArea, isCreateCubes, PARAM_FLAGS_ALL),
+    };
     const QTaskHandlerRow at[] = {
         {QTASK_EVENT_CREATE, DiscardTerrainArea_CreateHandler},
         {QTASK_EVENT_DELETE, DiscardTerrainArea_DeleteHandler},
-        {TaskParams_GetParameterListEvent(), DiscardTerrainArea_GetParameterListHandler},
         {TaskParams_GetUpdateInternalDataEvent(), DiscardTerrainArea_UpdateInternalDataHandler},
     };
-    QTASK_LINK_HANDLERS(e, at);
+    const TaskTypeDesc tDesc = {"DiscardTerrainArea", (int32)sizeof(DiscardTerrainArea), RigidDynCubeObj_GetType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(at), TASKFILES_SAVE_ALL,
+                                &discardterrain.ptAreaParams};
+    discardterrain.eArea = TaskTypeDesc_Register(&tDesc);
     if (DiscardTerrain_IsDefined(QTASK_EVENT_GETCAMERATARGET))
-        QTask_LinkQTaskEventHandler(e, QTASK_EVENT_GETCAMERATARGET, DiscardTerrainArea_GetCameraTargetHandler, __FILE__,
-                                    __LINE__);
-    TaskFiles_LinkAllowSaveAll(e);
-    int32 eInt = ParamType_Int32();
-    ParamList* l = ParamList_New(4);
-    ParamList_Add(l, ParamType_ObjectPos(), "Position", (int32)offsetof(DiscardTerrainArea, tPosition), 7, nullptr);
-    ParamList_Add(l, eInt, "Level", (int32)offsetof(DiscardTerrainArea, nLevel), 7, nullptr);
-    ParamList_Add(l, eInt, "Max Level", (int32)offsetof(DiscardTerrainArea, nMaxLevel), 7, nullptr);
-    discardterrain.ptAreaParams = ParamList_Add(l, ParamType_Bool8(), "Create cubes",
-                                                (int32)offsetof(DiscardTerrainArea, isCreateCubes), 7, nullptr);
+        QTask_LinkQTaskEventHandler(discardterrain.eArea, QTASK_EVENT_GETCAMERATARGET,
+                                    DiscardTerrainArea_GetCameraTargetHandler, __FILE__, __LINE__);
 }
 
-void DiscardTerrainArea_UnregisterTaskType(void) {
-    ParamList_Free(discardterrain.ptAreaParams);
-    discardterrain.ptAreaParams = nullptr;
-    QTaskType_Delete(discardterrain.eArea);
-    discardterrain.eArea = QTASK_TYPE_UNDEFINED;
-}
+void DiscardTerrainArea_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&discardterrain.eArea); }

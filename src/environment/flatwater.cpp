@@ -12,6 +12,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/appcontext.h"
 #include "base/error.h"
 #include "base/file.h"
@@ -23,7 +24,6 @@
 #include "world/sprite3d.h"  // Float_Log2Bucket
 #include "world/world.h"
 
-#define FLATWATER_FILE 7
 #define FLATWATER_OUT_OF_TREE_CAPACITY 16
 #define FLATWATER_SHIFTS 10
 // Depths nearer than a metre count as a metre.
@@ -409,15 +409,24 @@ REGISTRATION
 ==============================================================================
 */
 
-static void FlatWater_GetParameterListHandler(QTask*, void* px) { *static_cast<ParamList**>(px) = flatwater.ptWaterList; }
-static void FlatWaterLayer_GetParameterListHandler(QTask*, void* px) {
-    *static_cast<ParamList**>(px) = flatwater.ptLayerList;
-}
+static const ParamField flatwater_atWaterFields[] = {
+    PARAM_FIELD_RANGE("Fog Amount", Real32, FlatWater, vFogAmount, PARAM_FLAGS_ALL, 0.0, 1.0),
+    PARAM_FIELD("Z Pos", Real64, FlatWater, vZPos, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Distance", Real32, FlatWater, vDistance, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Fog Color", RGB, FlatWater, avFogColour, PARAM_FLAGS_ALL),
+};
+
+static const ParamField flatwater_atLayerFields[] = {
+    PARAM_FIELD("Texture File Name", String256, FlatWaterLayer, zTextureName, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Scale", Real32, FlatWaterLayer, vScale, PARAM_FLAGS_ALL),
+    PARAM_FIELD_RANGE("X Speed", Real32, FlatWaterLayer, vSpeedX, PARAM_FLAGS_ALL, -1.0, 1.0),
+    PARAM_FIELD_RANGE("Y Speed", Real32, FlatWaterLayer, vSpeedY, PARAM_FLAGS_ALL, -1.0, 1.0),
+    PARAM_FIELD_RANGE("Alpha", Real32, FlatWaterLayer, vAlpha, PARAM_FLAGS_ALL, 0.0, 1.0),
+    PARAM_FIELD("Color", RGB, FlatWaterLayer, avColour, PARAM_FLAGS_ALL),
+};
 
 void FlatWater_RegisterTaskType(void) {
-    flatwater.eWater = QTaskType_New("FlatWater", (int32)sizeof(FlatWater), DynCubeObj_GetType(), 0, 0);
-    flatwater.eLayer = QTaskType_New("FlatWaterLayer", (int32)sizeof(FlatWaterLayer), QTask_GetBaseType(), 0, 0);
-    const uint16 eParams = TaskParams_GetParameterListEvent(), eUpdate = TaskParams_GetUpdateInternalDataEvent();
+    const uint16 eUpdate = TaskParams_GetUpdateInternalDataEvent();
     // Never in the octree: the inherited register and remove handlers are taken away.
     const QTaskEventHandler pfNone = nullptr;
     const QTaskHandlerRow atWater[] = {
@@ -425,46 +434,29 @@ void FlatWater_RegisterTaskType(void) {
         {QTASK_EVENT_DELETE, FlatWater_DeleteHandler},
         {QTASK_EVENT_ENTER, FlatWater_EnterHandler},
         {QTASK_EVENT_RUN, FlatWater_RunHandler},
-        {eParams, FlatWater_GetParameterListHandler},
         {eUpdate, FlatWater_UpdateInternalDataHandler},
         {DynCubeObj_GetRegisterEvent(), pfNone},
         {DynCubeObj_GetRemoveEvent(), pfNone},
     };
-    QTASK_LINK_HANDLERS(flatwater.eWater, atWater);
+    const TaskTypeDesc tWater = {"FlatWater", (int32)sizeof(FlatWater), DynCubeObj_GetType(),
+                                 TASKTYPEDESC_TABLE(flatwater_atWaterFields), TASKTYPEDESC_TABLE(atWater),
+                                 TASKFILES_SAVE_ALL, &flatwater.ptWaterList};
+    flatwater.eWater = TaskTypeDesc_Register(&tWater);
     const QTaskHandlerRow atLayer[] = {
         {QTASK_EVENT_CREATE, FlatWaterLayer_CreateHandler},
         {QTASK_EVENT_DELETE, FlatWaterLayer_DeleteHandler},
-        {eParams, FlatWaterLayer_GetParameterListHandler},
         {eUpdate, FlatWaterLayer_UpdateInternalDataHandler},
         {QTASK_EVENT_RUN, FlatWaterLayer_RunHandler},
     };
-    QTASK_LINK_HANDLERS(flatwater.eLayer, atLayer);
-    TaskFiles_LinkAllowSaveAll(flatwater.eWater);
-    const int32 eReal = ParamType_Real32(), eRGB = ParamType_RGB();
-    ParamList* l = ParamList_New(4);
-    ParamList_AddEx(l, (int32)offsetof(FlatWater, vFogAmount), eReal, "Fog Amount", FLATWATER_FILE, 0.0, 1.0);
-    ParamList_Add(l, ParamType_Real64(), "Z Pos", (int32)offsetof(FlatWater, vZPos), FLATWATER_FILE, nullptr);
-    ParamList_Add(l, eReal, "Distance", (int32)offsetof(FlatWater, vDistance), FLATWATER_FILE, nullptr);
-    flatwater.ptWaterList =
-        ParamList_Add(l, eRGB, "Fog Color", (int32)offsetof(FlatWater, avFogColour), FLATWATER_FILE, nullptr);
-    l = ParamList_New(6);
-    ParamList_Add(l, ParamType_String256(), "Texture File Name", (int32)offsetof(FlatWaterLayer, zTextureName),
-                  FLATWATER_FILE, nullptr);
-    ParamList_Add(l, eReal, "Scale", (int32)offsetof(FlatWaterLayer, vScale), FLATWATER_FILE, nullptr);
-    ParamList_AddEx(l, (int32)offsetof(FlatWaterLayer, vSpeedX), eReal, "X Speed", FLATWATER_FILE, -1.0, 1.0);
-    ParamList_AddEx(l, (int32)offsetof(FlatWaterLayer, vSpeedY), eReal, "Y Speed", FLATWATER_FILE, -1.0, 1.0);
-    ParamList_AddEx(l, (int32)offsetof(FlatWaterLayer, vAlpha), eReal, "Alpha", FLATWATER_FILE, 0.0, 1.0);
-    flatwater.ptLayerList =
-        ParamList_Add(l, eRGB, "Color", (int32)offsetof(FlatWaterLayer, avColour), FLATWATER_FILE, nullptr);
+    const TaskTypeDesc tLayer = {"FlatWaterLayer", (int32)sizeof(FlatWaterLayer), QTask_GetBaseType(),
+                                 TASKTYPEDESC_TABLE(flatwater_atLayerFields), TASKTYPEDESC_TABLE(atLayer),
+                                 TASKFILES_SAVE_INHERITED, &flatwater.ptLayerList};
+    flatwater.eLayer = TaskTypeDesc_Register(&tLayer);
 }
 
 void FlatWater_UnregisterTaskType(void) {
-    ParamList_Free(flatwater.ptWaterList);
-    ParamList_Free(flatwater.ptLayerList);
-    flatwater.ptWaterList = flatwater.ptLayerList = nullptr;
     QTaskList_Free(flatwater.ptOwnList);
     flatwater.ptOwnList = nullptr;
-    QTaskType_Delete(flatwater.eLayer);
-    QTaskType_Delete(flatwater.eWater);
-    flatwater.eWater = flatwater.eLayer = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&flatwater.eLayer);
+    TaskTypeDesc_Unregister(&flatwater.eWater);
 }

@@ -15,6 +15,7 @@
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "render/mtp.h"
@@ -613,10 +614,6 @@ static void Forest_SaveTaskHandler(QTask* ptQTask, void* pxContext) {
     Forest_WriteDataFile(reinterpret_cast<Forest*>(ptQTask));
 }
 
-static void Forest_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = forest.ptList;
-}
-
 static void Forest_RunHandler(QTask* ptQTask) { (void)ptQTask; }
 
 static void Forest_EnterHandler(QTask* ptQTask, void* pxContext) {
@@ -646,34 +643,30 @@ REGISTRATION
 ==============================================================================
 */
 
-static ParamList* Forest_BuildList(void) {
-    ParamList* l = ParamList_New(FOREST_PARAMETERS);
-    const uint8 b = 7;
-    int32 eReal = ParamType_Real32(), eButton = ParamType_PushButton(), eBool = ParamType_Bool8();
-    ParamList_Add(l, ParamType_ObjectPos(), "Position", (int32)offsetof(Forest, tPosition), b, nullptr);
-    ParamList_Add(l, ParamType_String16(), "Model", (int32)offsetof(Forest, zModel), b, nullptr);
-    ParamList_Add(l, eReal, "Area size", (int32)offsetof(Forest, vAreaSize), b, nullptr);
-    ParamList_Add(l, eButton, "Randomize area", (int32)offsetof(Forest, isRandomize), b, nullptr);
-    ParamList_Add(l, eButton, "Update", (int32)offsetof(Forest, isUpdate), b, nullptr);
-    ParamList_Add(l, eButton, "Calculate light", (int32)offsetof(Forest, isCalculateLight), b, nullptr);
-    ParamList_Add(l, eReal, "Density of trees [1/m^2]", (int32)offsetof(Forest, vDensity), b, nullptr);
-    ParamList_AddEx(l, (int32)offsetof(Forest, vRotationRange), eReal, "Random rotation range", b, 0.0, 1.0);
-    ParamList_AddEx(l, (int32)offsetof(Forest, vXScaleRange), eReal, "Random X-scale range", b, 0.0, 1.0);
-    ParamList_AddEx(l, (int32)offsetof(Forest, vYScaleRange), eReal, "Random Y-scale range ", b, 0.0, 1.0);
-    ParamList_AddEx(l, (int32)offsetof(Forest, vZScaleRange), eReal, "Random Z-scale range", b, 0.0, 1.0);
-    ParamList_Add(l, eBool, "Isotropic scaling", (int32)offsetof(Forest, isIsotropic), b, nullptr);
-    ParamList_Add(l, ParamType_Int32(), "Number of trees", (int32)offsetof(Forest, nTrees), 3, nullptr);
-    ParamList_Add(l, eReal, "Brush size (m)", (int32)offsetof(Forest, vBrushSize), b, nullptr);
-    ParamList_Add(l, eBool, "Brush draw/delete", (int32)offsetof(Forest, isBrushDraw), b, nullptr);
-    ParamList_Add(l, eReal, "View cutoff (m) (limited by object lod settings)", (int32)offsetof(Forest, vViewCutoff),
-                  b, nullptr);
-    ParamList_Add(l, eBool, "Normalize objects to ground", (int32)offsetof(Forest, isNormalize), b, nullptr);
-    return ParamList_AddEx(l, (int32)offsetof(Forest, nWindLods), ParamType_Int32(),
-                           "Number of LODs affected by the wind", b, 0.0, 5.0);
-}
+// The push buttons are written to files as the other fields are; the tree count is not edited.
+static const ParamField forest_atFields[] = {
+    PARAM_FIELD("Position", ObjectPos, Forest, tPosition, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Model", String16, Forest, zModel, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Area size", Real32, Forest, vAreaSize, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Randomize area", PushButton, Forest, isRandomize, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Update", PushButton, Forest, isUpdate, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Calculate light", PushButton, Forest, isCalculateLight, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Density of trees [1/m^2]", Real32, Forest, vDensity, PARAM_FLAGS_ALL),
+    PARAM_FIELD_RANGE("Random rotation range", Real32, Forest, vRotationRange, PARAM_FLAGS_ALL, 0.0, 1.0),
+    PARAM_FIELD_RANGE("Random X-scale range", Real32, Forest, vXScaleRange, PARAM_FLAGS_ALL, 0.0, 1.0),
+    PARAM_FIELD_RANGE("Random Y-scale range ", Real32, Forest, vYScaleRange, PARAM_FLAGS_ALL, 0.0, 1.0),
+    PARAM_FIELD_RANGE("Random Z-scale range", Real32, Forest, vZScaleRange, PARAM_FLAGS_ALL, 0.0, 1.0),
+    PARAM_FIELD("Isotropic scaling", Bool8, Forest, isIsotropic, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Number of trees", Int32, Forest, nTrees, PARAM_FLAG_FILE | PARAM_FLAG_SHOWN),
+    PARAM_FIELD("Brush size (m)", Real32, Forest, vBrushSize, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Brush draw/delete", Bool8, Forest, isBrushDraw, PARAM_FLAGS_ALL),
+    PARAM_FIELD("View cutoff (m) (limited by object lod settings)", Real32, Forest, vViewCutoff, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Normalize objects to ground", Bool8, Forest, isNormalize, PARAM_FLAGS_ALL),
+    PARAM_FIELD_RANGE("Number of LODs affected by the wind", Int32, Forest, nWindLods, PARAM_FLAGS_ALL, 0.0, 5.0),
+};
+static_assert(Q_ARRAYSIZE(forest_atFields) == FOREST_PARAMETERS, "the forest's list has its fixed size");
 
 void Forest_RegisterTaskType(void) {
-    forest.eType = QTaskType_New("Forest", (int32)sizeof(Forest), DynCubeObj_GetType(), 0, 0);
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_CREATE, Forest_CreateHandler},
         {QTASK_EVENT_ENTER, Forest_EnterHandler},
@@ -681,12 +674,15 @@ void Forest_RegisterTaskType(void) {
         {QTASK_EVENT_TRACELINES, Forest_TraceLinesHandler},
         {QTASK_EVENT_GETNEXTZ, Forest_GetNextZHandler},
         {TaskParams_GetUpdateInternalDataEvent(), Forest_UpdateInternalDataHandler},
-        {TaskParams_GetParameterListEvent(), Forest_GetParameterListHandler},
         {TaskFiles_GetSaveTaskEvent(), Forest_SaveTaskHandler},
         {QTASK_EVENT_RUN, Forest_RunHandler},
         {QTASK_EVENT_DELETE, Forest_DeleteHandler},
     };
-    QTASK_LINK_HANDLERS(forest.eType, atRows);
+    QTask_AllocGroupBits(FOREST_GROUP_BIT);
+    const TaskTypeDesc tDesc = {"Forest", (int32)sizeof(Forest), DynCubeObj_GetType(),
+                                TASKTYPEDESC_TABLE(forest_atFields), TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL,
+                                &forest.ptList, TASKTYPEDESC_NONE, FOREST_GROUP_BIT};
+    forest.eType = TaskTypeDesc_Register(&tDesc);
     // The environment-map capture's events, when the engine made them.
     uint16 eDraw = AnimController_FindEvent("DrawEnvmap", 1);
     if (eDraw != QTASK_MAX_EVENTS)
@@ -694,10 +690,6 @@ void Forest_RegisterTaskType(void) {
     uint16 eEnumerate = AnimController_FindEvent("EnumerateEnvmap", 1);
     if (eEnumerate != QTASK_MAX_EVENTS)
         QTask_LinkQTaskEventHandler(forest.eType, eEnumerate, Forest_EnumerateEnvmapHandler, __FILE__, __LINE__);
-    QTask_AllocGroupBits(FOREST_GROUP_BIT);
-    QTaskType_SetGroup(forest.eType, FOREST_GROUP_BIT);
-    TaskFiles_LinkAllowSaveAll(forest.eType);
-    forest.ptList = Forest_BuildList();
     forest.a = 0xC8EF2D10u;
     forest.b = 0x5575F756u;
     forest.c = 0x57830ECDu;
@@ -707,11 +699,8 @@ void Forest_RegisterTaskType(void) {
 }
 
 void Forest_UnregisterTaskType(void) {
-    ParamList_Free(forest.ptList);
-    forest.ptList = nullptr;
     Forest_FreePlanes();
-    QTaskType_Delete(forest.eType);
+    TaskTypeDesc_Unregister(&forest.eType);
     QTask_FreeGroupBits(FOREST_GROUP_BIT);
-    forest.eType = QTASK_TYPE_UNDEFINED;
     forest.eRain = QTASK_TYPE_UNDEFINED;
 }

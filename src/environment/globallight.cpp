@@ -10,6 +10,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "environment/sky.h"
 #include "environment/timekeys.h"
 #include "render/lightsource.h"
@@ -208,41 +209,44 @@ REGISTRATION
 ==============================================================================
 */
 
-static void GlobalLight_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = globallight.ptLightList;
-}
-static void GlobalLightKeyframe_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = globallight.ptKeyList;
-}
+// The push buttons are editor actions that files do not carry, but the keyframe's linking button.
+static const ParamField globallight_atLightFields[] = {
+    PARAM_FIELD("Radiosity intensity ", Real32, GlobalLight, vRadiosityIntensity, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Radiosity gamma", Real32, GlobalLight, vRadiosityGamma, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Radiosity fadeout", Real32, GlobalLight, vRadiosityFadeout, PARAM_FLAGS_ALL),
+    PARAM_FIELD_RANGE("Radiosity dirlight softness", Real32, GlobalLight, vRadiositySoftness, PARAM_FLAGS_ALL, 0.02,
+                      0.3),
+    PARAM_FIELD("Radiosity terrain shadows", Bool8, GlobalLight, isTerrainShadows, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Texture filter ambient colour", RGB, GlobalLight, avFilterAmbient, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Texture filter scale", RGB, GlobalLight, avFilterScale, PARAM_FLAGS_ALL),
+    PARAM_FIELD_RANGE("Texture filter gamma", Real32, GlobalLight, vFilterGamma, PARAM_FLAGS_ALL, 0.05, 4.0),
+    PARAM_FIELD("Update textures", PushButton, GlobalLight, isUpdateTextures, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Reset texture filter", PushButton, GlobalLight, isResetFilter, PARAM_FLAGS_EDITOR),
+};
 
-#define GL_FILE 7
-#define GL_BUTTON 6
+static const ParamField globallight_atKeyTail[] = {
+    PARAM_FIELD("Sky color", RGB, GlobalLightKeyframe, avSky, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Water ambient", RGB, GlobalLightKeyframe, avWaterAmbient, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Water color", RGB, GlobalLightKeyframe, avWaterColour, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Time", Real32, GlobalLightKeyframe, vTime, PARAM_FLAGS_ALL),
+};
 
-static ParamList* GlobalLight_BuildList(void) {
-    int32 eReal = ParamType_Real32(), eRGB = ParamType_RGB();
-    ParamList* l = ParamList_New(10);
-    ParamList_Add(l, eReal, "Radiosity intensity ", (int32)offsetof(GlobalLight, vRadiosityIntensity), GL_FILE, nullptr);
-    ParamList_Add(l, eReal, "Radiosity gamma", (int32)offsetof(GlobalLight, vRadiosityGamma), GL_FILE, nullptr);
-    ParamList_Add(l, eReal, "Radiosity fadeout", (int32)offsetof(GlobalLight, vRadiosityFadeout), GL_FILE, nullptr);
-    ParamList_AddEx(l, (int32)offsetof(GlobalLight, vRadiositySoftness), eReal, "Radiosity dirlight softness", GL_FILE,
-                    0.02, 0.3);
-    ParamList_Add(l, ParamType_Bool8(), "Radiosity terrain shadows", (int32)offsetof(GlobalLight, isTerrainShadows),
-                  GL_FILE, nullptr);
-    ParamList_Add(l, eRGB, "Texture filter ambient colour", (int32)offsetof(GlobalLight, avFilterAmbient), GL_FILE,
-                  nullptr);
-    ParamList_Add(l, eRGB, "Texture filter scale", (int32)offsetof(GlobalLight, avFilterScale), GL_FILE, nullptr);
-    ParamList_AddEx(l, (int32)offsetof(GlobalLight, vFilterGamma), eReal, "Texture filter gamma", GL_FILE, 0.05, 4.0);
-    ParamList_Add(l, ParamType_PushButton(), "Update textures", (int32)offsetof(GlobalLight, isUpdateTextures),
-                  GL_BUTTON, nullptr);
-    return ParamList_Add(l, ParamType_PushButton(), "Reset texture filter", (int32)offsetof(GlobalLight, isResetFilter),
-                         GL_BUTTON, nullptr);
-}
-
-static ParamList* GlobalLightKeyframe_BuildList(void) {
-    int32 eReal = ParamType_Real32(), eRGB = ParamType_RGB();
-    ParamList* l = ParamList_New(1 + 4 * GLOBALLIGHT_CATEGORIES + 4);
-    ParamList_Add(l, ParamType_PushButton(), "Link All Sliders", (int32)offsetof(GlobalLightKeyframe, isLinkAll),
-                  GL_FILE, nullptr);
+void GlobalLight_RegisterTaskType(void) {
+    const uint16 eUpdate = TaskParams_GetUpdateInternalDataEvent();
+    const QTaskHandlerRow atLight[] = {
+        {QTASK_EVENT_CREATE, GlobalLight_CreateHandler},
+        {QTASK_EVENT_DELETE, GlobalLight_DeleteHandler},
+        {eUpdate, GlobalLight_UpdateInternalDataHandler},
+    };
+    const TaskTypeDesc tLight = {"GlobalLight", (int32)sizeof(GlobalLight), QTask_GetBaseType(),
+                                 TASKTYPEDESC_TABLE(globallight_atLightFields), TASKTYPEDESC_TABLE(atLight),
+                                 TASKFILES_SAVE_ALL, &globallight.ptLightList};
+    globallight.eLight = TaskTypeDesc_Register(&tLight);
+    // The keyframe: the linking button, four values per category (terrain first), the tail.
+    ParamField atKeyFields[1 + 4 * GLOBALLIGHT_CATEGORIES + Q_ARRAYSIZE(globallight_atKeyTail)] = {
+        PARAM_FIELD("Link All Sliders", PushButton, GlobalLightKeyframe, isLinkAll, PARAM_FLAGS_ALL),
+    };
+    int32 nFields = 1;
     static const char* const azForm[4] = {"Ambient color %s", "Fog color %s", "Fog density %s", "Link setting %s"};
     for (int i = 0; i < GLOBALLIGHT_CATEGORIES; i++) {
         char zName[24];
@@ -250,43 +254,27 @@ static ParamList* GlobalLightKeyframe_BuildList(void) {
         else snprintf(zName, sizeof(zName), "object category %d", i);
         for (int k = 0; k < 4; k++)
             snprintf(globallight.azLabels[i][k], sizeof(globallight.azLabels[i][k]), azForm[k], zName);
-        int32 nBase = (int32)(offsetof(GlobalLightKeyframe, atCategory) + (size_t)i * sizeof(GlobalLightKeyCategory));
-        ParamList_Add(l, eRGB, globallight.azLabels[i][0], nBase + (int32)offsetof(GlobalLightKeyCategory, avAmbient),
-                      GL_FILE, nullptr);
-        ParamList_Add(l, eRGB, globallight.azLabels[i][1], nBase + (int32)offsetof(GlobalLightKeyCategory, avFogColour),
-                      GL_FILE, nullptr);
-        ParamList_Add(l, eReal, globallight.azLabels[i][2],
-                      nBase + (int32)offsetof(GlobalLightKeyCategory, vFogDensity), GL_FILE, nullptr);
-        ParamList_Add(l, ParamType_Int32(), globallight.azLabels[i][3],
-                      nBase + (int32)offsetof(GlobalLightKeyCategory, nLink), GL_FILE, nullptr);
+        const size_t nBase = offsetof(GlobalLightKeyframe, atCategory) + (size_t)i * sizeof(GlobalLightKeyCategory);
+        const auto& az = globallight.azLabels[i];
+        atKeyFields[nFields++] =
+            PARAM_FIELD_AT(az[0], RGB, nBase + offsetof(GlobalLightKeyCategory, avAmbient), PARAM_FLAGS_ALL);
+        atKeyFields[nFields++] =
+            PARAM_FIELD_AT(az[1], RGB, nBase + offsetof(GlobalLightKeyCategory, avFogColour), PARAM_FLAGS_ALL);
+        atKeyFields[nFields++] =
+            PARAM_FIELD_AT(az[2], Real32, nBase + offsetof(GlobalLightKeyCategory, vFogDensity), PARAM_FLAGS_ALL);
+        atKeyFields[nFields++] =
+            PARAM_FIELD_AT(az[3], Int32, nBase + offsetof(GlobalLightKeyCategory, nLink), PARAM_FLAGS_ALL);
     }
-    ParamList_Add(l, eRGB, "Sky color", (int32)offsetof(GlobalLightKeyframe, avSky), GL_FILE, nullptr);
-    ParamList_Add(l, eRGB, "Water ambient", (int32)offsetof(GlobalLightKeyframe, avWaterAmbient), GL_FILE, nullptr);
-    ParamList_Add(l, eRGB, "Water color", (int32)offsetof(GlobalLightKeyframe, avWaterColour), GL_FILE, nullptr);
-    return ParamList_Add(l, eReal, "Time", (int32)offsetof(GlobalLightKeyframe, vTime), GL_FILE, nullptr);
-}
-
-void GlobalLight_RegisterTaskType(void) {
-    globallight.eLight = QTaskType_New("GlobalLight", (int32)sizeof(GlobalLight), QTask_GetBaseType(), 0, 0);
-    globallight.eKey = QTaskType_New("GlobalLightKeyframe", (int32)sizeof(GlobalLightKeyframe), QTask_GetBaseType(), 0, 0);
-    const uint16 eParams = TaskParams_GetParameterListEvent(), eUpdate = TaskParams_GetUpdateInternalDataEvent();
-    const QTaskHandlerRow atLight[] = {
-        {QTASK_EVENT_CREATE, GlobalLight_CreateHandler},
-        {QTASK_EVENT_DELETE, GlobalLight_DeleteHandler},
-        {eParams, GlobalLight_GetParameterListHandler},
-        {eUpdate, GlobalLight_UpdateInternalDataHandler},
-    };
-    QTASK_LINK_HANDLERS(globallight.eLight, atLight);
+    for (const ParamField& t : globallight_atKeyTail) atKeyFields[nFields++] = t;
     const QTaskHandlerRow atKey[] = {
         {QTASK_EVENT_CREATE, GlobalLightKeyframe_CreateHandler},
         {QTASK_EVENT_DELETE, GlobalLightKeyframe_DeleteHandler},
-        {eParams, GlobalLightKeyframe_GetParameterListHandler},
         {eUpdate, GlobalLightKeyframe_UpdateInternalDataHandler},
     };
-    QTASK_LINK_HANDLERS(globallight.eKey, atKey);
-    TaskFiles_LinkAllowSaveAll(globallight.eLight);
-    globallight.ptLightList = GlobalLight_BuildList();
-    globallight.ptKeyList = GlobalLightKeyframe_BuildList();
+    const TaskTypeDesc tKey = {"GlobalLightKeyframe", (int32)sizeof(GlobalLightKeyframe), QTask_GetBaseType(),
+                               atKeyFields, nFields, TASKTYPEDESC_TABLE(atKey), TASKFILES_SAVE_INHERITED,
+                               &globallight.ptKeyList};
+    globallight.eKey = TaskTypeDesc_Register(&tKey);
     globallight.ptCurrent = nullptr;
     globallight.ptUpdating = nullptr;
     Viewport_AddPreDrawHook(GlobalLight_PreDraw);
@@ -294,11 +282,7 @@ void GlobalLight_RegisterTaskType(void) {
 
 void GlobalLight_UnregisterTaskType(void) {
     Viewport_RemovePreDrawHook(GlobalLight_PreDraw);
-    ParamList_Free(globallight.ptLightList);
-    ParamList_Free(globallight.ptKeyList);
-    globallight.ptLightList = globallight.ptKeyList = nullptr;
-    QTaskType_Delete(globallight.eKey);
-    QTaskType_Delete(globallight.eLight);
-    globallight.eLight = globallight.eKey = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&globallight.eKey);
+    TaskTypeDesc_Unregister(&globallight.eLight);
     globallight.ptCurrent = nullptr;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "render/transcontext.h"
 #include "world/world.h"
@@ -218,10 +219,6 @@ static void EditHazinglayer_InGameEvalHandler(QTask*, void* pxContext) {
     if (pxContext) *static_cast<int32*>(pxContext) = 0;
 }
 
-static void EditHazinglayer_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = haze.ptEditList;
-}
-
 /*
 ==============================================================================
 REGISTRATION
@@ -229,47 +226,41 @@ REGISTRATION
 */
 
 void Hazinglayers_RegisterTaskType(void) {
-    haze.eHaze = QTaskType_New("Hazinglayers", (int32)sizeof(Hazinglayers), DynCubeObj_GetType(), 0, 0);
     const QTaskHandlerRow at[] = {
         {QTASK_EVENT_ENTERCAMERACUBE, Hazinglayers_EnterCameraCubeHandler},
         {QTASK_EVENT_LEAVECAMERACUBE, Hazinglayers_LeaveCameraCubeHandler},
         {QTASK_EVENT_ENTER, Hazinglayers_EnterHandler},
         {QTASK_EVENT_LEAVE, Hazinglayers_LeaveHandler},
     };
-    QTASK_LINK_HANDLERS(haze.eHaze, at);
+    const TaskTypeDesc tDesc = {"Hazinglayers", (int32)sizeof(Hazinglayers), DynCubeObj_GetType(), TASKTYPEDESC_NONE,
+                                TASKTYPEDESC_TABLE(at)};
+    haze.eHaze = TaskTypeDesc_Register(&tDesc);
     haze.nDepth = haze.nFrame = 0;
 }
 
 void Hazinglayers_UnregisterTaskType(void) {
-    QTaskType_Delete(haze.eHaze);
-    haze.eHaze = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&haze.eHaze);
     haze.nDepth = haze.nFrame = 0;
 }
 
-#define HAZE_FILE 7  // written to level files
-
 void EditHazinglayer_RegisterTaskType(void) {
-    haze.eEdit = QTaskType_New("EditHazinglayer", (int32)sizeof(EditHazinglayer), DynCubeObj_GetType(), 0, 0);
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Position", ObjectPos, EditHazinglayer, tPosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Level", Int32, EditHazinglayer, nLevel, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Density", Real32, EditHazinglayer, vDensity, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Min Z", Real64, EditHazinglayer, vMinZ, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Max Z", Real64, EditHazinglayer, vMaxZ, PARAM_FLAGS_ALL),
+    };
     const QTaskHandlerRow at[] = {
         {QTASK_EVENT_CREATE, EditHazinglayer_CreateHandler},
-        {TaskParams_GetParameterListEvent(), EditHazinglayer_GetParameterListHandler},
         {TaskParams_GetUpdateInternalDataEvent(), EditHazinglayer_UpdateInternalDataHandler},
         {QTASK_EVENT_DELETE, EditHazinglayer_DeleteHandler},
         {DynCubeObj_GetInGameEvalEvent(), EditHazinglayer_InGameEvalHandler},
     };
-    QTASK_LINK_HANDLERS(haze.eEdit, at);
-    ParamList* l = ParamList_New(5);
-    ParamList_Add(l, ParamType_ObjectPos(), "Position", (int32)offsetof(EditHazinglayer, tPosition), HAZE_FILE, nullptr);
-    ParamList_Add(l, ParamType_Int32(), "Level", (int32)offsetof(EditHazinglayer, nLevel), HAZE_FILE, nullptr);
-    ParamList_Add(l, ParamType_Real32(), "Density", (int32)offsetof(EditHazinglayer, vDensity), HAZE_FILE, nullptr);
-    ParamList_Add(l, ParamType_Real64(), "Min Z", (int32)offsetof(EditHazinglayer, vMinZ), HAZE_FILE, nullptr);
-    haze.ptEditList = ParamList_Add(l, ParamType_Real64(), "Max Z", (int32)offsetof(EditHazinglayer, vMaxZ), HAZE_FILE,
-                                    nullptr);
+    const TaskTypeDesc tDesc = {"EditHazinglayer", (int32)sizeof(EditHazinglayer), DynCubeObj_GetType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(at), TASKFILES_SAVE_INHERITED,
+                                &haze.ptEditList};
+    haze.eEdit = TaskTypeDesc_Register(&tDesc);
 }
 
-void EditHazinglayer_UnregisterTaskType(void) {
-    ParamList_Free(haze.ptEditList);
-    haze.ptEditList = nullptr;
-    QTaskType_Delete(haze.eEdit);
-    haze.eEdit = QTASK_TYPE_UNDEFINED;
-}
+void EditHazinglayer_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&haze.eEdit); }

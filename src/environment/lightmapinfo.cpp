@@ -9,6 +9,7 @@
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "environment/lightmap.h"
 #include "world/magicobj.h"
 #include "world/rigidmodelobj.h"
@@ -135,40 +136,33 @@ static void LightmapInfo_CreateHandler(QTask* ptQTask, void*) {
 
 static void LightmapInfo_DeleteHandler(QTask*) {}
 
-static void LightmapInfo_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = lightmapinfo.ptList;
-}
+// The texel count is shown, not written; the file name is written, not shown.
+static const ParamField lightmapinfo_atFields[] = {
+    PARAM_FIELD("Hemicube resolution", Int32, LightmapInfo, nHemicubeResolution, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Indoors ambient light", RGB, LightmapInfo, avIndoorsAmbient, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Update lightmaps", PushButton, LightmapInfo, isUpdate, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Update all lightmaps and save", PushButton, LightmapInfo, isUpdateAllAndSave, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Calculate lightmaps", PushButton, LightmapInfo, isCalculate, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Calculate all lightmaps and save", PushButton, LightmapInfo, isCalculateAllAndSave,
+                PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Propagate lightmap info", PushButton, LightmapInfo, isPropagate, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Show texel normals", Bool8, LightmapInfo, isShowTexelNormals, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Texels allocated", Int32, LightmapInfo, nTexelsAllocated, PARAM_FLAG_SHOWN),
+    PARAM_FIELD("Filename", String16, LightmapInfo, zFilename, PARAM_FLAG_FILE),
+};
 
 void LightmapInfo_RegisterTaskType(void) {
-    lightmapinfo.eType = QTaskType_New("LightmapInfo", (int32)sizeof(LightmapInfo), QTask_GetBaseType(), 0, 0);
+    static const TaskTypeEvent atEvents[] = {{&lightmapinfo.eEnumerate, "EnumerateLightmapVirModels", 1}};
     const QTaskHandlerRow at[] = {
         {QTASK_EVENT_CREATE, LightmapInfo_CreateHandler},
         {QTASK_EVENT_DELETE, LightmapInfo_DeleteHandler},
         {TaskParams_GetUpdateInternalDataEvent(), LightmapInfo_UpdateInternalDataHandler},
-        {TaskParams_GetParameterListEvent(), LightmapInfo_GetParameterListHandler},
         {TaskFiles_GetUpdateInternalDataAfterLoadEvent(), LightmapInfo_UpdateInternalDataAfterLoadHandler},
     };
-    QTASK_LINK_HANDLERS(lightmapinfo.eType, at);
-    ParamList* l = ParamList_New(10);
-    int32 eButton = ParamType_PushButton();
-    ParamList_Add(l, ParamType_Int32(), "Hemicube resolution", (int32)offsetof(LightmapInfo, nHemicubeResolution), 7,
-                  nullptr);
-    ParamList_Add(l, ParamType_RGB(), "Indoors ambient light", (int32)offsetof(LightmapInfo, avIndoorsAmbient), 7,
-                  nullptr);
-    ParamList_Add(l, eButton, "Update lightmaps", (int32)offsetof(LightmapInfo, isUpdate), 6, nullptr);
-    ParamList_Add(l, eButton, "Update all lightmaps and save", (int32)offsetof(LightmapInfo, isUpdateAllAndSave), 6,
-                  nullptr);
-    ParamList_Add(l, eButton, "Calculate lightmaps", (int32)offsetof(LightmapInfo, isCalculate), 6, nullptr);
-    ParamList_Add(l, eButton, "Calculate all lightmaps and save",
-                  (int32)offsetof(LightmapInfo, isCalculateAllAndSave), 6, nullptr);
-    ParamList_Add(l, eButton, "Propagate lightmap info", (int32)offsetof(LightmapInfo, isPropagate), 6, nullptr);
-    ParamList_Add(l, ParamType_Bool8(), "Show texel normals", (int32)offsetof(LightmapInfo, isShowTexelNormals), 6,
-                  nullptr);
-    ParamList_Add(l, ParamType_Int32(), "Texels allocated", (int32)offsetof(LightmapInfo, nTexelsAllocated), 2,
-                  nullptr);
-    lightmapinfo.ptList =
-        ParamList_Add(l, ParamType_String16(), "Filename", (int32)offsetof(LightmapInfo, zFilename), 1, nullptr);
-    lightmapinfo.eEnumerate = QTask_NewQTaskEvent(lightmapinfo.eType, "EnumerateLightmapVirModels");
+    const TaskTypeDesc tDesc = {"LightmapInfo", (int32)sizeof(LightmapInfo), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(lightmapinfo_atFields), TASKTYPEDESC_TABLE(at),
+                                TASKFILES_SAVE_INHERITED, &lightmapinfo.ptList, TASKTYPEDESC_TABLE(atEvents)};
+    lightmapinfo.eType = TaskTypeDesc_Register(&tDesc);
     lightmapinfo.eFormFactors = QTask_NewQTaskEvent(QTask_GetBaseType(), "GetNumberOfFormFactors");
     lightmapinfo.eCalculateFormFactors = QTask_NewQTaskEvent(QTask_GetBaseType(), "CalculateFormFactors");
     lightmapinfo.eEmitRadiosity = QTask_NewQTaskEvent(QTask_GetBaseType(), "EmitRadiosity");
@@ -183,9 +177,5 @@ void LightmapInfo_UnregisterTaskType(void) {
     QTask_DeleteEvent(lightmapinfo.eEmitRadiosity);
     QTask_DeleteEvent(lightmapinfo.eCalculateFormFactors);
     QTask_DeleteEvent(lightmapinfo.eFormFactors);
-    QTask_DeleteEvent(lightmapinfo.eEnumerate);
-    ParamList_Free(lightmapinfo.ptList);
-    lightmapinfo.ptList = nullptr;
-    QTaskType_Delete(lightmapinfo.eType);
-    lightmapinfo.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&lightmapinfo.eType);
 }

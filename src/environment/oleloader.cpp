@@ -8,14 +8,13 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/file.h"
 #include "base/resource.h"
 #include "environment/tiledterrain.h"
 #include "environment/tilepatch.h"
 #include "world/world.h"
 
-#define OLELOADER_FILE 7
-#define OLELOADER_BUTTON 6
 #define OLELOADER_NOT_FOUND "file not found"
 
 static struct {
@@ -97,32 +96,23 @@ static void OLELoader_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     OLELoader_Load(p);
 }
 
-static void OLELoader_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = oleloader.ptParams;
-}
+static const ParamField oleloader_atFields[] = {
+    PARAM_FIELD("Terrain filename", String256, OLELoader, zTerrainFilename, PARAM_FLAGS_ALL),
+    PARAM_FIELD("AutoLoad", Bool8, OLELoader, isAutoLoad, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Load", PushButton, OLELoader, isLoad, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Unload", PushButton, OLELoader, isUnload, PARAM_FLAGS_EDITOR),
+};
 
 void OLELoader_RegisterTaskType(void) {
-    oleloader.eType = QTaskType_New("OLELoader", (int32)sizeof(OLELoader), QTask_GetBaseType(), 0, 0);
     const QTaskHandlerRow at[] = {
         {QTASK_EVENT_CREATE, OLELoader_CreateHandler},
         {QTASK_EVENT_DELETE, OLELoader_DeleteHandler},
         {TaskParams_GetUpdateInternalDataEvent(), OLELoader_UpdateInternalDataHandler},
-        {TaskParams_GetParameterListEvent(), OLELoader_GetParameterListHandler},
     };
-    QTASK_LINK_HANDLERS(oleloader.eType, at);
-    TaskFiles_LinkAllowSaveAll(oleloader.eType);
-    ParamList* l = ParamList_New(4);
-    ParamList_Add(l, ParamType_String256(), "Terrain filename", (int32)offsetof(OLELoader, zTerrainFilename),
-                  OLELOADER_FILE, nullptr);
-    ParamList_Add(l, ParamType_Bool8(), "AutoLoad", (int32)offsetof(OLELoader, isAutoLoad), OLELOADER_FILE, nullptr);
-    ParamList_Add(l, ParamType_PushButton(), "Load", (int32)offsetof(OLELoader, isLoad), OLELOADER_BUTTON, nullptr);
-    oleloader.ptParams =
-        ParamList_Add(l, ParamType_PushButton(), "Unload", (int32)offsetof(OLELoader, isUnload), OLELOADER_BUTTON, nullptr);
+    const TaskTypeDesc tDesc = {"OLELoader", (int32)sizeof(OLELoader), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(oleloader_atFields), TASKTYPEDESC_TABLE(at), TASKFILES_SAVE_ALL,
+                                &oleloader.ptParams};
+    oleloader.eType = TaskTypeDesc_Register(&tDesc);
 }
 
-void OLELoader_UnregisterTaskType(void) {
-    ParamList_Free(oleloader.ptParams);
-    oleloader.ptParams = nullptr;
-    QTaskType_Delete(oleloader.eType);
-    oleloader.eType = QTASK_TYPE_UNDEFINED;
-}
+void OLELoader_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&oleloader.eType); }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "platform/d3d8/d3d8.h"
 #include "render/d3d/d3dstate.h"
@@ -455,13 +456,14 @@ void Rain_RegisterTaskType(void) {
     rain.b = 0xC8FB1A07u, rain.d = 0x39EA7756u, rain.c = 0x7FF13CCDu;
     for (auto& av : rain.aavJitter)
         for (float& v : av) v = (Rain_Uniform() - 0.5f) * 4096.0f;
-    rain.eType = QTaskType_New("Rain", (int32)sizeof(Rain), DynCubeObj_GetType(), 0, 0);
     const QTaskHandlerRow at[] = {
         {QTASK_EVENT_ENTER, Rain_EnterHandler},
         {DynCubeObj_GetRegisterEvent(), Rain_RegisterHandler},
         {DynCubeObj_GetRemoveEvent(), Rain_RemoveHandler},
     };
-    QTASK_LINK_HANDLERS(rain.eType, at);
+    const TaskTypeDesc tDesc = {"Rain", (int32)sizeof(Rain), DynCubeObj_GetType(), TASKTYPEDESC_NONE,
+                                TASKTYPEDESC_TABLE(at)};
+    rain.eType = TaskTypeDesc_Register(&tDesc);
     Direct3D_AddResetCallback(Rain_OnDeviceReset);  // a full table ends the program there
     Direct3D_AddLostCallback(Rain_OnDeviceLost);
     rain.isEnabled = 1;
@@ -470,8 +472,7 @@ void Rain_RegisterTaskType(void) {
 void Rain_UnregisterTaskType(void) {
     Direct3D_RemoveResetCallback(Rain_OnDeviceReset);
     Direct3D_RemoveLostCallback(Rain_OnDeviceLost);
-    QTaskType_Delete(rain.eType);
-    rain.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&rain.eType);
     rain.ptCurrent = nullptr;
     QTaskList_Free(rain.ptOwnList);
     rain.ptOwnList = nullptr;

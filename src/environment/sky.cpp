@@ -10,6 +10,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/appcontext.h"
 #include "base/file.h"
 #include "base/mem.h"
@@ -471,38 +472,58 @@ REGISTRATION
 ==============================================================================
 */
 
-#define SKY_FILE 7
+// The five dome colours of a record, in the order of the parameter lists.
+#define SKY_DOME_COLOURS(Record)                                                         \
+    PARAM_FIELD("SkyDome Top Colour", RGB, Record, avTop, PARAM_FLAGS_ALL),              \
+    PARAM_FIELD("SkyDome Middle Colour 1", RGB, Record, avMiddle1, PARAM_FLAGS_ALL),     \
+    PARAM_FIELD("SkyDome Middle Colour 2", RGB, Record, avMiddle2, PARAM_FLAGS_ALL),     \
+    PARAM_FIELD("SkyDome Bottom Colour 1", RGB, Record, avBottom1, PARAM_FLAGS_ALL),     \
+    PARAM_FIELD("SkyDome Bottom Colour 2", RGB, Record, avBottom2, PARAM_FLAGS_ALL)
 
-static void FlatSky_GetParameterListHandler(QTask*, void* px) { *static_cast<ParamList**>(px) = sky.ptSkyList; }
-static void FlatSkyLayer_GetParameterListHandler(QTask*, void* px) { *static_cast<ParamList**>(px) = sky.ptLayerList; }
-static void FlatSkyKeyframe_GetParameterListHandler(QTask*, void* px) { *static_cast<ParamList**>(px) = sky.ptKeyList; }
-static void SkyTask_GetParameterListHandler(QTask*, void* px) { *static_cast<ParamList**>(px) = sky.ptTaskList; }
+static const ParamField sky_atSkyFields[] = {
+    PARAM_FIELD_RANGE("Fog Amount", Real32, FlatSky, vFogAmount, PARAM_FLAGS_ALL, 0.0, 1.0),
+    PARAM_FIELD("Z Pos", Real32, FlatSky, vZPos, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Distance", Real32, FlatSky, vDistance, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Fog Color", RGB, FlatSky, avFogColour, PARAM_FLAGS_ALL),
+    PARAM_FIELD("SkyDome Snap Colours", Bool8, FlatSky, isSnapColours, PARAM_FLAGS_ALL),
+    PARAM_FIELD_RANGE("SkyDome Angle", Degrees, FlatSky, vDomeAngle, PARAM_FLAGS_ALL, 0.0, 90.0),
+    SKY_DOME_COLOURS(FlatSky),
+};
 
-// The five dome colours in the order of the parameter lists.
-static void Sky_AddDomeColours(ParamList* l, int32 nTop, int32 nMiddle1, int32 nMiddle2, int32 nBottom1, int32 nBottom2) {
-    int32 eRGB = ParamType_RGB();
-    ParamList_Add(l, eRGB, "SkyDome Top Colour", nTop, SKY_FILE, nullptr);
-    ParamList_Add(l, eRGB, "SkyDome Middle Colour 1", nMiddle1, SKY_FILE, nullptr);
-    ParamList_Add(l, eRGB, "SkyDome Middle Colour 2", nMiddle2, SKY_FILE, nullptr);
-    ParamList_Add(l, eRGB, "SkyDome Bottom Colour 1", nBottom1, SKY_FILE, nullptr);
-    ParamList_Add(l, eRGB, "SkyDome Bottom Colour 2", nBottom2, SKY_FILE, nullptr);
-}
+static const ParamField sky_atLayerFields[] = {
+    PARAM_FIELD("Texture File Name", String256, FlatSkyLayer, zTextureName, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Scale", Real32, FlatSkyLayer, vScale, PARAM_FLAGS_ALL),
+    PARAM_FIELD_RANGE("X Speed", Real32, FlatSkyLayer, vSpeedX, PARAM_FLAGS_ALL, -1.0, 1.0),
+    PARAM_FIELD_RANGE("Y Speed", Real32, FlatSkyLayer, vSpeedY, PARAM_FLAGS_ALL, -1.0, 1.0),
+    PARAM_FIELD_RANGE("Alpha", Real32, FlatSkyLayer, vAlpha, PARAM_FLAGS_ALL, 0.0, 1.0),
+    PARAM_FIELD("Color", RGB, FlatSkyLayer, avColour, PARAM_FLAGS_ALL),
+};
+
+static const ParamField sky_atKeyFields[] = {
+    SKY_DOME_COLOURS(FlatSkyKeyframe),
+    PARAM_FIELD("Time", Real32, FlatSkyKeyframe, vTime, PARAM_FLAGS_ALL),
+};
+
+static const ParamField sky_atTaskFields[] = {
+    PARAM_FIELD("Z Displacement", Real32, SkyTask, vZDisplacement, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Gamma Rotation", Angle, SkyTask, vGammaRotation, PARAM_FLAGS_ALL),
+};
 
 void FlatSky_RegisterTaskType(void) {
-    sky.eSky = QTaskType_New("FlatSky", (int32)sizeof(FlatSky), DynCubeObj_GetType(), 0, 0);
-    sky.eLayer = QTaskType_New("FlatSkyLayer", (int32)sizeof(FlatSkyLayer), QTask_GetBaseType(), 0, 0);
-    const uint16 eParams = TaskParams_GetParameterListEvent(), eUpdate = TaskParams_GetUpdateInternalDataEvent();
+    const uint16 eUpdate = TaskParams_GetUpdateInternalDataEvent();
     const QTaskHandlerRow atSky[] = {
         {QTASK_EVENT_CREATE, FlatSky_CreateHandler},
         {QTASK_EVENT_DELETE, FlatSky_DeleteHandler},
         {QTASK_EVENT_ENTER, FlatSky_EnterHandler},
         {QTASK_EVENT_RUN, FlatSky_RunHandler},
-        {eParams, FlatSky_GetParameterListHandler},
         {eUpdate, FlatSky_UpdateInternalDataHandler},
         {DynCubeObj_GetRegisterEvent(), FlatSky_NoRegister},  // never in the octree
         {DynCubeObj_GetRemoveEvent(), FlatSky_NoRegister},
     };
-    QTASK_LINK_HANDLERS(sky.eSky, atSky);
+    const TaskTypeDesc tSky = {"FlatSky", (int32)sizeof(FlatSky), DynCubeObj_GetType(),
+                               TASKTYPEDESC_TABLE(sky_atSkyFields), TASKTYPEDESC_TABLE(atSky), TASKFILES_SAVE_ALL,
+                               &sky.ptSkyList};
+    sky.eSky = TaskTypeDesc_Register(&tSky);
     // An environment map draws the sky as a frame does (the event exists once the engine hub made it).
     int32 eDrawEnvmap = QTask_FindEvent("DrawEnvmap", 1);
     if (eDrawEnvmap >= 0)
@@ -510,90 +531,49 @@ void FlatSky_RegisterTaskType(void) {
     const QTaskHandlerRow atLayer[] = {
         {QTASK_EVENT_CREATE, FlatSkyLayer_CreateHandler},
         {QTASK_EVENT_DELETE, FlatSkyLayer_DeleteHandler},
-        {eParams, FlatSkyLayer_GetParameterListHandler},
         {eUpdate, FlatSkyLayer_UpdateInternalDataHandler},
         {QTASK_EVENT_RUN, FlatSkyLayer_RunHandler},
     };
-    QTASK_LINK_HANDLERS(sky.eLayer, atLayer);
-    TaskFiles_LinkAllowSaveAll(sky.eSky);
-    int32 eReal = ParamType_Real32();
-    ParamList* l = ParamList_New(11);
-    ParamList_AddEx(l, (int32)offsetof(FlatSky, vFogAmount), eReal, "Fog Amount", SKY_FILE, 0.0, 1.0);
-    ParamList_Add(l, eReal, "Z Pos", (int32)offsetof(FlatSky, vZPos), SKY_FILE, nullptr);
-    ParamList_Add(l, eReal, "Distance", (int32)offsetof(FlatSky, vDistance), SKY_FILE, nullptr);
-    ParamList_Add(l, ParamType_RGB(), "Fog Color", (int32)offsetof(FlatSky, avFogColour), SKY_FILE, nullptr);
-    ParamList_Add(l, ParamType_Bool8(), "SkyDome Snap Colours", (int32)offsetof(FlatSky, isSnapColours), SKY_FILE, nullptr);
-    ParamList_AddEx(l, (int32)offsetof(FlatSky, vDomeAngle), ParamType_Degrees(), "SkyDome Angle", SKY_FILE, 0.0, 90.0);
-    Sky_AddDomeColours(l, (int32)offsetof(FlatSky, avTop), (int32)offsetof(FlatSky, avMiddle1),
-                       (int32)offsetof(FlatSky, avMiddle2), (int32)offsetof(FlatSky, avBottom1),
-                       (int32)offsetof(FlatSky, avBottom2));
-    sky.ptSkyList = l;
-    l = ParamList_New(6);
-    ParamList_Add(l, ParamType_String256(), "Texture File Name", (int32)offsetof(FlatSkyLayer, zTextureName), SKY_FILE,
-                  nullptr);
-    ParamList_Add(l, eReal, "Scale", (int32)offsetof(FlatSkyLayer, vScale), SKY_FILE, nullptr);
-    ParamList_AddEx(l, (int32)offsetof(FlatSkyLayer, vSpeedX), eReal, "X Speed", SKY_FILE, -1.0, 1.0);
-    ParamList_AddEx(l, (int32)offsetof(FlatSkyLayer, vSpeedY), eReal, "Y Speed", SKY_FILE, -1.0, 1.0);
-    ParamList_AddEx(l, (int32)offsetof(FlatSkyLayer, vAlpha), eReal, "Alpha", SKY_FILE, 0.0, 1.0);
-    sky.ptLayerList = ParamList_Add(l, ParamType_RGB(), "Color", (int32)offsetof(FlatSkyLayer, avColour), SKY_FILE, nullptr);
+    const TaskTypeDesc tLayer = {"FlatSkyLayer", (int32)sizeof(FlatSkyLayer), QTask_GetBaseType(),
+                                 TASKTYPEDESC_TABLE(sky_atLayerFields), TASKTYPEDESC_TABLE(atLayer),
+                                 TASKFILES_SAVE_INHERITED, &sky.ptLayerList};
+    sky.eLayer = TaskTypeDesc_Register(&tLayer);
     sky.ptSkies = QTaskList_New(64);
 }
 
 void FlatSky_UnregisterTaskType(void) {
     QTaskList_Free(sky.ptSkies);
     sky.ptSkies = nullptr;
-    ParamList_Free(sky.ptSkyList);
-    ParamList_Free(sky.ptLayerList);
-    sky.ptSkyList = sky.ptLayerList = nullptr;
-    QTaskType_Delete(sky.eLayer);
-    QTaskType_Delete(sky.eSky);
-    sky.eSky = sky.eLayer = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&sky.eLayer);
+    TaskTypeDesc_Unregister(&sky.eSky);
 }
 
 void FlatSkyKeyframe_RegisterTaskType(void) {
-    sky.eKey = QTaskType_New("FlatSkyKeyframe", (int32)sizeof(FlatSkyKeyframe), QTask_GetBaseType(), 0, 0);
     const QTaskHandlerRow at[] = {
         {QTASK_EVENT_CREATE, FlatSkyKeyframe_CreateHandler},
         {QTASK_EVENT_DELETE, FlatSkyKeyframe_Nothing},
         {QTASK_EVENT_RUN, FlatSkyKeyframe_Nothing},
         {TaskParams_GetUpdateInternalDataEvent(), FlatSkyKeyframe_NothingContext},
-        {TaskParams_GetParameterListEvent(), FlatSkyKeyframe_GetParameterListHandler},
     };
-    QTASK_LINK_HANDLERS(sky.eKey, at);
-    TaskFiles_LinkAllowSaveAll(sky.eKey);
-    ParamList* l = ParamList_New(6);
-    Sky_AddDomeColours(l, (int32)offsetof(FlatSkyKeyframe, avTop), (int32)offsetof(FlatSkyKeyframe, avMiddle1),
-                       (int32)offsetof(FlatSkyKeyframe, avMiddle2), (int32)offsetof(FlatSkyKeyframe, avBottom1),
-                       (int32)offsetof(FlatSkyKeyframe, avBottom2));
-    sky.ptKeyList = ParamList_Add(l, ParamType_Real32(), "Time", (int32)offsetof(FlatSkyKeyframe, vTime), SKY_FILE, nullptr);
+    const TaskTypeDesc tDesc = {"FlatSkyKeyframe", (int32)sizeof(FlatSkyKeyframe), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(sky_atKeyFields), TASKTYPEDESC_TABLE(at), TASKFILES_SAVE_ALL,
+                                &sky.ptKeyList};
+    sky.eKey = TaskTypeDesc_Register(&tDesc);
 }
 
-void FlatSkyKeyframe_UnregisterTaskType(void) {
-    ParamList_Free(sky.ptKeyList);
-    sky.ptKeyList = nullptr;
-    QTaskType_Delete(sky.eKey);
-    sky.eKey = QTASK_TYPE_UNDEFINED;
-}
+void FlatSkyKeyframe_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&sky.eKey); }
 
 void SkyTask_RegisterTaskType(void) {
-    sky.eTask = QTaskType_New("SkyTask", (int32)sizeof(SkyTask), DynCubeObj_GetType(), 0, 0);
     const QTaskHandlerRow at[] = {
         {QTASK_EVENT_CREATE, SkyTask_CreateHandler},
         {QTASK_EVENT_DELETE, SkyTask_DeleteHandler},
         {QTASK_EVENT_ENTER, FlatSkyKeyframe_NothingContext},
         {TaskParams_GetUpdateInternalDataEvent(), FlatSkyKeyframe_NothingContext},
-        {TaskParams_GetParameterListEvent(), SkyTask_GetParameterListHandler},
     };
-    QTASK_LINK_HANDLERS(sky.eTask, at);
-    ParamList* l = ParamList_New(2);
-    ParamList_Add(l, ParamType_Real32(), "Z Displacement", (int32)offsetof(SkyTask, vZDisplacement), SKY_FILE, nullptr);
-    sky.ptTaskList = ParamList_Add(l, ParamType_Angle(), "Gamma Rotation", (int32)offsetof(SkyTask, vGammaRotation),
-                                   SKY_FILE, nullptr);
+    const TaskTypeDesc tDesc = {"SkyTask", (int32)sizeof(SkyTask), DynCubeObj_GetType(),
+                                TASKTYPEDESC_TABLE(sky_atTaskFields), TASKTYPEDESC_TABLE(at), TASKFILES_SAVE_INHERITED,
+                                &sky.ptTaskList};
+    sky.eTask = TaskTypeDesc_Register(&tDesc);
 }
 
-void SkyTask_UnregisterTaskType(void) {
-    ParamList_Free(sky.ptTaskList);
-    sky.ptTaskList = nullptr;
-    QTaskType_Delete(sky.eTask);
-    sky.eTask = QTASK_TYPE_UNDEFINED;
-}
+void SkyTask_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&sky.eTask); }

@@ -11,6 +11,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/resource.h"
@@ -339,136 +340,102 @@ REGISTRATION
 ==============================================================================
 */
 
-static void Terrain_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = terrain.ptTerrainList;
-}
-static void TerrainMap_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = terrain.ptMapList;
-}
-static void TerrainMaterial_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = terrain.ptMaterialList;
-}
+// Push buttons are editor actions that files do not carry; an ID is written but not shown.
+static const ParamField terrain_atTerrainFields[] = {
+    PARAM_FIELD("Position", ObjectPos, Terrain, tPosition, PARAM_FLAGS_ALL),
+    PARAM_FIELD("World width", Real32, Terrain, vWorldWidth, PARAM_FLAGS_ALL),
+    PARAM_FIELD("World height", Real32, Terrain, vWorldHeight, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Detail", Real32, Terrain, vDetail, PARAM_FLAGS_ALL),
+    PARAM_FIELD_RANGE("Adaption", Real32, Terrain, vAdaption, PARAM_FLAGS_ALL, 0.0, 50.0),
+    PARAM_FIELD("Brush size", Real32, Terrain, vBrushSize, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Brush power", Real32, Terrain, vBrushPower, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Syncronize maps", PushButton, Terrain, isSyncronizeMaps, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Update submaps", PushButton, Terrain, isUpdateSubmaps, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Calculate lightmaps", PushButton, Terrain, isCalculateLightmaps, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Calculate preview lightmaps", PushButton, Terrain, isCalculatePreview, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Shadow samples", Int32, Terrain, nShadowSamples, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Shadow spread", Real32, Terrain, vShadowSpread, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Clear", PushButton, Terrain, isClear, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Generate", PushButton, Terrain, isGenerate, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Minimum brush size", Real32, Terrain, vMinBrushSize, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Maximum brush size", Real32, Terrain, vMaxBrushSize, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Minimum brush power", Real32, Terrain, vMinBrushPower, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Maximum brush power", Real32, Terrain, vMaxBrushPower, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Number of brushes", Int32, Terrain, nBrushes, PARAM_FLAGS_ALL),
+};
 
-#define TERRAIN_FILE 7    // written to level files
-#define TERRAIN_BUTTON 6  // push buttons: not written
-#define TERRAIN_ID 1
+static const ParamField terrain_atMapFields[] = {
+    PARAM_FIELD("ID", Int32, TerrainMap, nID, PARAM_FLAG_FILE),
+    PARAM_FIELD("Map width", Int32, TerrainMap, nMapWidth, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Map height", Int32, TerrainMap, nMapHeight, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Position", ObjectPos, TerrainMap, tPosition, PARAM_FLAGS_ALL),
+    PARAM_FIELD("World width", Real32, TerrainMap, vWorldWidth, PARAM_FLAGS_ALL),
+    PARAM_FIELD("World height", Real32, TerrainMap, vWorldHeight, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Apply", PushButton, TerrainMap, isApply, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Sample", PushButton, TerrainMap, isSample, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Soften heightmap edges", PushButton, TerrainMap, isSoftenEdges, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Soften edge size", Real32, TerrainMap, vSoftenEdgeSize, PARAM_FLAGS_ALL),
+    PARAM_FIELD("DEM File name", String256, TerrainMap, zDEMFile, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Import DEM", PushButton, TerrainMap, isImportDEM, PARAM_FLAGS_EDITOR),
+};
 
-static ParamList* Terrain_BuildTerrainList(void) {
-    ParamList* l = ParamList_New(20);
-    int32 eReal = ParamType_Real32(), eInt = ParamType_Int32(), eButton = ParamType_PushButton();
-    ParamList_Add(l, ParamType_ObjectPos(), "Position", (int32)offsetof(Terrain, tPosition), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eReal, "World width", (int32)offsetof(Terrain, vWorldWidth), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eReal, "World height", (int32)offsetof(Terrain, vWorldHeight), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eReal, "Detail", (int32)offsetof(Terrain, vDetail), TERRAIN_FILE, nullptr);
-    ParamList_AddEx(l, (int32)offsetof(Terrain, vAdaption), eReal, "Adaption", TERRAIN_FILE, 0.0, 50.0);
-    ParamList_Add(l, eReal, "Brush size", (int32)offsetof(Terrain, vBrushSize), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eReal, "Brush power", (int32)offsetof(Terrain, vBrushPower), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eButton, "Syncronize maps", (int32)offsetof(Terrain, isSyncronizeMaps), TERRAIN_BUTTON, nullptr);
-    ParamList_Add(l, eButton, "Update submaps", (int32)offsetof(Terrain, isUpdateSubmaps), TERRAIN_BUTTON, nullptr);
-    ParamList_Add(l, eButton, "Calculate lightmaps", (int32)offsetof(Terrain, isCalculateLightmaps), TERRAIN_BUTTON,
-                  nullptr);
-    ParamList_Add(l, eButton, "Calculate preview lightmaps", (int32)offsetof(Terrain, isCalculatePreview),
-                  TERRAIN_BUTTON, nullptr);
-    ParamList_Add(l, eInt, "Shadow samples", (int32)offsetof(Terrain, nShadowSamples), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eReal, "Shadow spread", (int32)offsetof(Terrain, vShadowSpread), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eButton, "Clear", (int32)offsetof(Terrain, isClear), TERRAIN_BUTTON, nullptr);
-    ParamList_Add(l, eButton, "Generate", (int32)offsetof(Terrain, isGenerate), TERRAIN_BUTTON, nullptr);
-    ParamList_Add(l, eReal, "Minimum brush size", (int32)offsetof(Terrain, vMinBrushSize), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eReal, "Maximum brush size", (int32)offsetof(Terrain, vMaxBrushSize), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eReal, "Minimum brush power", (int32)offsetof(Terrain, vMinBrushPower), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eReal, "Maximum brush power", (int32)offsetof(Terrain, vMaxBrushPower), TERRAIN_FILE, nullptr);
-    return ParamList_Add(l, eInt, "Number of brushes", (int32)offsetof(Terrain, nBrushes), TERRAIN_FILE, nullptr);
-}
-
-static ParamList* Terrain_BuildMapList(void) {
-    ParamList* l = ParamList_New(12);
-    int32 eReal = ParamType_Real32(), eInt = ParamType_Int32(), eButton = ParamType_PushButton();
-    ParamList_Add(l, eInt, "ID", (int32)offsetof(TerrainMap, nID), TERRAIN_ID, nullptr);
-    ParamList_Add(l, eInt, "Map width", (int32)offsetof(TerrainMap, nMapWidth), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eInt, "Map height", (int32)offsetof(TerrainMap, nMapHeight), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, ParamType_ObjectPos(), "Position", (int32)offsetof(TerrainMap, tPosition), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eReal, "World width", (int32)offsetof(TerrainMap, vWorldWidth), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eReal, "World height", (int32)offsetof(TerrainMap, vWorldHeight), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eButton, "Apply", (int32)offsetof(TerrainMap, isApply), TERRAIN_BUTTON, nullptr);
-    ParamList_Add(l, eButton, "Sample", (int32)offsetof(TerrainMap, isSample), TERRAIN_BUTTON, nullptr);
-    ParamList_Add(l, eButton, "Soften heightmap edges", (int32)offsetof(TerrainMap, isSoftenEdges), TERRAIN_BUTTON,
-                  nullptr);
-    ParamList_Add(l, eReal, "Soften edge size", (int32)offsetof(TerrainMap, vSoftenEdgeSize), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, ParamType_String256(), "DEM File name", (int32)offsetof(TerrainMap, zDEMFile), TERRAIN_FILE,
-                  nullptr);
-    return ParamList_Add(l, eButton, "Import DEM", (int32)offsetof(TerrainMap, isImportDEM), TERRAIN_BUTTON, nullptr);
-}
-
-static ParamList* Terrain_BuildMaterialList(void) {
-    ParamList* l = ParamList_New(7);
-    int32 eReal = ParamType_Real32(), eInt = ParamType_Int32(), eName = ParamType_String256();
-    ParamList_Add(l, eInt, "ID", (int32)offsetof(TerrainMaterial, nID), TERRAIN_ID, nullptr);
-    ParamList_Add(l, eInt, "Game material", (int32)offsetof(TerrainMaterial, nGameMaterial), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eName, "Texture", (int32)offsetof(TerrainMaterial, zTexture), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eName, "Detail texture", (int32)offsetof(TerrainMaterial, zDetailTexture), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eReal, "Texture scale", (int32)offsetof(TerrainMaterial, vTextureScale), TERRAIN_FILE, nullptr);
-    ParamList_Add(l, eReal, "Detail texture scale", (int32)offsetof(TerrainMaterial, vDetailScale), TERRAIN_FILE,
-                  nullptr);
-    return ParamList_Add(l, eInt, "Mapping style", (int32)offsetof(TerrainMaterial, nMappingStyle), TERRAIN_FILE,
-                         nullptr);
-}
+static const ParamField terrain_atMaterialFields[] = {
+    PARAM_FIELD("ID", Int32, TerrainMaterial, nID, PARAM_FLAG_FILE),
+    PARAM_FIELD("Game material", Int32, TerrainMaterial, nGameMaterial, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Texture", String256, TerrainMaterial, zTexture, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Detail texture", String256, TerrainMaterial, zDetailTexture, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Texture scale", Real32, TerrainMaterial, vTextureScale, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Detail texture scale", Real32, TerrainMaterial, vDetailScale, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Mapping style", Int32, TerrainMaterial, nMappingStyle, PARAM_FLAGS_ALL),
+};
 
 void Terrain_RegisterTaskTypes(void) {
-    terrain.eTerrain = QTaskType_New("Terrain", (int32)sizeof(Terrain), DynCubeObj_GetType(), 0, 0);
-    terrain.eMap = QTaskType_New("TerrainMap", (int32)sizeof(TerrainMap), QTask_GetBaseType(), 0, 0);
-    terrain.eMaterial = QTaskType_New("TerrainMaterial", (int32)sizeof(TerrainMaterial), QTask_GetBaseType(), 0, 0);
-    const uint16 eParams = TaskParams_GetParameterListEvent(), eUpdate = TaskParams_GetUpdateInternalDataEvent();
+    const uint16 eUpdate = TaskParams_GetUpdateInternalDataEvent();
     const uint16 eAfterLoad = TaskFiles_GetUpdateInternalDataAfterLoadEvent();
     const QTaskHandlerRow atTerrain[] = {
         {QTASK_EVENT_CREATE, Terrain_CreateHandler},
         {QTASK_EVENT_ENTER, Terrain_EnterHandler},
-        {eParams, Terrain_GetParameterListHandler},
         {eUpdate, Terrain_UpdateInternalDataHandler},
         {QTASK_EVENT_TRACELINES, Terrain_TraceLinesHandler},
         {QTASK_EVENT_GETNEXTZ, Terrain_GetNextZHandler},
         {eAfterLoad, Terrain_AfterLoadHandler},
         {QTASK_EVENT_DELETE, Terrain_DeleteHandler},
     };
-    QTASK_LINK_HANDLERS(terrain.eTerrain, atTerrain);
+    const TaskTypeDesc tTerrain = {"Terrain", (int32)sizeof(Terrain), DynCubeObj_GetType(),
+                                   TASKTYPEDESC_TABLE(terrain_atTerrainFields), TASKTYPEDESC_TABLE(atTerrain),
+                                   TASKFILES_SAVE_ALL, &terrain.ptTerrainList, TASKTYPEDESC_NONE, 0x80000000u};
+    terrain.eTerrain = TaskTypeDesc_Register(&tTerrain);
     if (Discard_HasEvents())
         QTask_LinkQTaskEventHandlerNoContext(terrain.eTerrain, Discard_GetUpdateDiscardMeshEvent(),
                                              Terrain_UpdateDiscardMeshHandler, __FILE__, __LINE__);
-    QTaskType_SetGroup(terrain.eTerrain, 0x80000000u);
     const QTaskHandlerRow atMap[] = {
         {QTASK_EVENT_CREATE, TerrainMap_CreateHandler},
-        {eParams, TerrainMap_GetParameterListHandler},
         {eUpdate, TerrainMap_UpdateInternalDataHandler},
         {eAfterLoad, TerrainMap_AfterLoadHandler},
         {QTASK_EVENT_DELETE, TerrainMap_DeleteHandler},
     };
-    QTASK_LINK_HANDLERS(terrain.eMap, atMap);
+    const TaskTypeDesc tMap = {"TerrainMap", (int32)sizeof(TerrainMap), QTask_GetBaseType(),
+                               TASKTYPEDESC_TABLE(terrain_atMapFields), TASKTYPEDESC_TABLE(atMap),
+                               TASKFILES_SAVE_NO_CHILDREN, &terrain.ptMapList};
+    terrain.eMap = TaskTypeDesc_Register(&tMap);
     const QTaskHandlerRow atMaterial[] = {
         {QTASK_EVENT_CREATE, TerrainMaterial_CreateHandler},
-        {eParams, TerrainMaterial_GetParameterListHandler},
         {eUpdate, TerrainMaterial_UpdateInternalDataHandler},
         {QTASK_EVENT_DELETE, TerrainMaterial_DeleteHandler},
     };
-    QTASK_LINK_HANDLERS(terrain.eMaterial, atMaterial);
-    terrain.ptTerrainList = Terrain_BuildTerrainList();
-    terrain.ptMapList = Terrain_BuildMapList();
-    terrain.ptMaterialList = Terrain_BuildMaterialList();
-    TaskFiles_LinkAllowSaveAll(terrain.eTerrain);
-    TaskFiles_LinkAllowSaveNoChildren(terrain.eMap);
-    TaskFiles_LinkAllowSaveNoChildren(terrain.eMaterial);
+    const TaskTypeDesc tMaterial = {"TerrainMaterial", (int32)sizeof(TerrainMaterial), QTask_GetBaseType(),
+                                    TASKTYPEDESC_TABLE(terrain_atMaterialFields), TASKTYPEDESC_TABLE(atMaterial),
+                                    TASKFILES_SAVE_NO_CHILDREN, &terrain.ptMaterialList};
+    terrain.eMaterial = TaskTypeDesc_Register(&tMaterial);
     terrain.ptTerrains = QTaskList_New(10);
 }
 
 void Terrain_UnregisterTaskTypes(void) {
     QTaskList_Free(terrain.ptTerrains);
     terrain.ptTerrains = nullptr;
-    ParamList_Free(terrain.ptTerrainList);
-    ParamList_Free(terrain.ptMapList);
-    ParamList_Free(terrain.ptMaterialList);
-    terrain.ptTerrainList = terrain.ptMapList = terrain.ptMaterialList = nullptr;
-    QTaskType_Delete(terrain.eMaterial);
-    QTaskType_Delete(terrain.eMap);
-    QTaskType_Delete(terrain.eTerrain);
-    terrain.eTerrain = terrain.eMap = terrain.eMaterial = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&terrain.eMaterial);
+    TaskTypeDesc_Unregister(&terrain.eMap);
+    TaskTypeDesc_Unregister(&terrain.eTerrain);
     memset(terrain.aptMapIds, 0, sizeof(terrain.aptMapIds));
     memset(terrain.aptMaterialIds, 0, sizeof(terrain.aptMaterialIds));
     memset(&Terrain_tMaps, 0, sizeof(Terrain_tMaps));

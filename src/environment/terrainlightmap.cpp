@@ -11,6 +11,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/resource.h"
@@ -221,45 +222,39 @@ REGISTRATION
 ==============================================================================
 */
 
-static void TerrainLightMap_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = terrainlightmap.ptParams;
-}
-
-#define TERRAINLIGHTMAP_OFFSET(f) (int32) offsetof(TerrainLightMap, f)
-
-static ParamList* TerrainLightMap_BuildList(void) {
-    int32 eInt = ParamType_Int32(), eBool = ParamType_Bool8(), eButton = ParamType_PushButton();
-    ParamList* l = ParamList_New(15);
-    ParamList_Add(l, ParamType_ObjectPos(), "Position", TERRAINLIGHTMAP_OFFSET(tPosition), 7, nullptr);
-    ParamList_Add(l, eInt, "Level", TERRAINLIGHTMAP_OFFSET(nLevel), 7, nullptr);
-    ParamList_Add(l, eInt, "Size", TERRAINLIGHTMAP_OFFSET(nSize), 7, nullptr);
-    ParamList_Add(l, eButton, "Recalculate", TERRAINLIGHTMAP_OFFSET(isRecalculate), 6, nullptr);
-    ParamList_Add(l, eBool, "Shadow", TERRAINLIGHTMAP_OFFSET(isShadow), 6, nullptr);
-    ParamList_Add(l, eBool, "Shading", TERRAINLIGHTMAP_OFFSET(isShading), 6, nullptr);
-    ParamList_Add(l, eBool, "ShowBox", TERRAINLIGHTMAP_OFFSET(isShowBox), 6, nullptr);
-    ParamList_Add(l, eButton, "GenerateAll", TERRAINLIGHTMAP_OFFSET(isGenerateAll), 6, nullptr);
-    ParamList_Add(l, eButton, "SaveAll", TERRAINLIGHTMAP_OFFSET(isSaveAll), 6, nullptr);
-    ParamList_Add(l, eButton, "RenderAll", TERRAINLIGHTMAP_OFFSET(isRenderAll), 6, nullptr);
-    ParamList_Add(l, eInt, "TextureIndex", TERRAINLIGHTMAP_OFFSET(nTextureIndex), 1, nullptr);
-    ParamList_Add(l, eBool, "GeneratedWhenCreated", TERRAINLIGHTMAP_OFFSET(isGeneratedWhenCreated), 1, nullptr);
-    ParamList_Add(l, eButton, "FixupEdges", TERRAINLIGHTMAP_OFFSET(isFixupEdges), 6, nullptr);
-    ParamList_Add(l, eBool, "isTopTrace", TERRAINLIGHTMAP_OFFSET(isTopTrace), 6, nullptr);
-    return ParamList_Add(l, eBool, "isTraceAdvanced", TERRAINLIGHTMAP_OFFSET(isTraceAdvanced), 6, nullptr);
-}
+// The texture index and the generation flag are written, not shown.
+static const ParamField terrainlightmap_atFields[] = {
+    PARAM_FIELD("Position", ObjectPos, TerrainLightMap, tPosition, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Level", Int32, TerrainLightMap, nLevel, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Size", Int32, TerrainLightMap, nSize, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Recalculate", PushButton, TerrainLightMap, isRecalculate, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Shadow", Bool8, TerrainLightMap, isShadow, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Shading", Bool8, TerrainLightMap, isShading, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("ShowBox", Bool8, TerrainLightMap, isShowBox, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("GenerateAll", PushButton, TerrainLightMap, isGenerateAll, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("SaveAll", PushButton, TerrainLightMap, isSaveAll, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("RenderAll", PushButton, TerrainLightMap, isRenderAll, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("TextureIndex", Int32, TerrainLightMap, nTextureIndex, PARAM_FLAG_FILE),
+    PARAM_FIELD("GeneratedWhenCreated", Bool8, TerrainLightMap, isGeneratedWhenCreated, PARAM_FLAG_FILE),
+    PARAM_FIELD("FixupEdges", PushButton, TerrainLightMap, isFixupEdges, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("isTopTrace", Bool8, TerrainLightMap, isTopTrace, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("isTraceAdvanced", Bool8, TerrainLightMap, isTraceAdvanced, PARAM_FLAGS_EDITOR),
+};
 
 void TerrainLightMap_RegisterTaskType(void) {
-    terrainlightmap.eType = QTaskType_New("TerrainLightMap", (int32)sizeof(TerrainLightMap), DynCubeObj_GetType(), 0, 0);
+    const QTaskHandlerRow at[] = {
+        {QTASK_EVENT_CREATE, TerrainLightMap_CreateHandler},
+        {QTASK_EVENT_DELETE, TerrainLightMap_DeleteHandler},
+        {TaskParams_GetUpdateInternalDataEvent(), TerrainLightMap_UpdateInternalDataHandler},
+    };
+    const TaskTypeDesc tDesc = {"TerrainLightMap", (int32)sizeof(TerrainLightMap), DynCubeObj_GetType(),
+                                TASKTYPEDESC_TABLE(terrainlightmap_atFields), TASKTYPEDESC_TABLE(at),
+                                TASKFILES_SAVE_NO_CHILDREN, &terrainlightmap.ptParams};
+    terrainlightmap.eType = TaskTypeDesc_Register(&tDesc);
     uint16 e = terrainlightmap.eType;
     TilePatch_ClearInherited(e);
     int32 eClosest = QTask_FindEvent("GetClosestVertex", 1);
     if (eClosest >= 0) QTask_LinkQTaskEventHandler(e, (uint16)eClosest, nullptr, __FILE__, __LINE__);
-    const QTaskHandlerRow at[] = {
-        {QTASK_EVENT_CREATE, TerrainLightMap_CreateHandler},
-        {QTASK_EVENT_DELETE, TerrainLightMap_DeleteHandler},
-        {TaskParams_GetParameterListEvent(), TerrainLightMap_GetParameterListHandler},
-        {TaskParams_GetUpdateInternalDataEvent(), TerrainLightMap_UpdateInternalDataHandler},
-    };
-    QTASK_LINK_HANDLERS(e, at);
     if (QTask_IsQTaskEventDefined(QTASK_EVENT_ENTERIMMEDIATELY) && QTask_IsQTaskEventContext(QTASK_EVENT_ENTERIMMEDIATELY)) {
         const QTaskHandlerRow atVisible[] = {
             {QTASK_EVENT_ENTERIMMEDIATELY, TerrainLightMap_EnterImmediatelyHandler},
@@ -267,8 +262,6 @@ void TerrainLightMap_RegisterTaskType(void) {
         };
         QTASK_LINK_HANDLERS(e, atVisible);
     }
-    TaskFiles_LinkAllowSaveNoChildren(e);
-    terrainlightmap.ptParams = TerrainLightMap_BuildList();
     terrainlightmap.nCount = 0;
     memset(terrainlightmap.aptSlots, 0, sizeof(terrainlightmap.aptSlots));
     memset(terrainlightmap.atRecords, 0, sizeof(terrainlightmap.atRecords));
@@ -277,9 +270,6 @@ void TerrainLightMap_RegisterTaskType(void) {
 }
 
 void TerrainLightMap_UnregisterTaskType(void) {
-    ParamList_Free(terrainlightmap.ptParams);
-    terrainlightmap.ptParams = nullptr;
-    QTaskType_Delete(terrainlightmap.eType);
-    terrainlightmap.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&terrainlightmap.eType);
     terrainlightmap.nCount = 0;
 }

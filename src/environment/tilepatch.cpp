@@ -11,6 +11,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "environment/tiledterrain.h"
@@ -418,47 +419,34 @@ REGISTRATION
 ==============================================================================
 */
 
-static void HeightMap_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = tilepatch_at[TILEPATCH_HEIGHTMAP].ptParams;
-}
-static void TextureModifier_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = tilepatch_at[TILEPATCH_TEXTUREMODIFIER].ptParams;
-}
+static const ParamField heightmap_atFields[] = {
+    PARAM_FIELD("Position", ObjectPos, TilePatch, tPosition, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Level", Int32, TilePatch, nLevel, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Size", Int32, TilePatch, nSize, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isEdit", Bool8, TilePatch, isEdit, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isSave", Bool8, TilePatch, isSave, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("FIXUPALL", PushButton, TilePatch, isFixupAll, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("AUTOSMOOTH", PushButton, TilePatch, isAutoSmooth, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("MULTIPLE HEIGHT", Bool8, TilePatch, isMultipleHeight, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Bitmap ID", Int32, TilePatch, nBitmapID, PARAM_FLAG_FILE | PARAM_FLAG_SHOWN),
+    PARAM_FIELD("NORMALSMOOTH", Int32, TilePatch, nNormalSmooth, PARAM_FLAGS_ALL),
+    PARAM_FIELD("BLURSMOOTH", Int32, TilePatch, nBlurSmooth, PARAM_FLAGS_ALL),
+    PARAM_FIELD("HEIGHTSMOOTH", Int32, TilePatch, nHeightSmooth, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("AUTOSMOOTH ALL", PushButton, TilePatch, isAutoSmoothAll, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("isTraceTop", Bool8, TilePatch, isTraceTop, PARAM_FLAGS_EDITOR),
+};
 
-#define TILEPATCH_OFFSET(f) (int32) offsetof(TilePatch, f)
-
-static ParamList* HeightMap_BuildList(void) {
-    int32 eInt = ParamType_Int32(), eBool = ParamType_Bool8(), eButton = ParamType_PushButton();
-    ParamList* l = ParamList_New(14);
-    ParamList_Add(l, ParamType_ObjectPos(), "Position", TILEPATCH_OFFSET(tPosition), 7, nullptr);
-    ParamList_Add(l, eInt, "Level", TILEPATCH_OFFSET(nLevel), 7, nullptr);
-    ParamList_Add(l, eInt, "Size", TILEPATCH_OFFSET(nSize), 7, nullptr);
-    ParamList_Add(l, eBool, "isEdit", TILEPATCH_OFFSET(isEdit), 7, nullptr);
-    ParamList_Add(l, eBool, "isSave", TILEPATCH_OFFSET(isSave), 6, nullptr);
-    ParamList_Add(l, eButton, "FIXUPALL", TILEPATCH_OFFSET(isFixupAll), 6, nullptr);
-    ParamList_Add(l, eButton, "AUTOSMOOTH", TILEPATCH_OFFSET(isAutoSmooth), 6, nullptr);
-    ParamList_Add(l, eBool, "MULTIPLE HEIGHT", TILEPATCH_OFFSET(isMultipleHeight), 6, nullptr);
-    ParamList_Add(l, eInt, "Bitmap ID", TILEPATCH_OFFSET(nBitmapID), 3, nullptr);
-    ParamList_Add(l, eInt, "NORMALSMOOTH", TILEPATCH_OFFSET(nNormalSmooth), 7, nullptr);
-    ParamList_Add(l, eInt, "BLURSMOOTH", TILEPATCH_OFFSET(nBlurSmooth), 7, nullptr);
-    ParamList_Add(l, eInt, "HEIGHTSMOOTH", TILEPATCH_OFFSET(nHeightSmooth), 6, nullptr);
-    ParamList_Add(l, eButton, "AUTOSMOOTH ALL", TILEPATCH_OFFSET(isAutoSmoothAll), 6, nullptr);
-    return ParamList_Add(l, eBool, "isTraceTop", TILEPATCH_OFFSET(isTraceTop), 6, nullptr);
-}
-
-static ParamList* TextureModifier_BuildList(void) {
-    int32 eInt = ParamType_Int32(), eBool = ParamType_Bool8(), eButton = ParamType_PushButton();
-    ParamList* l = ParamList_New(9);
-    ParamList_Add(l, ParamType_ObjectPos(), "Position", TILEPATCH_OFFSET(tPosition), 7, nullptr);
-    ParamList_Add(l, eInt, "Level", TILEPATCH_OFFSET(nLevel), 7, nullptr);
-    ParamList_Add(l, eInt, "Material Index", TILEPATCH_OFFSET(nMaterialIndex), 7, nullptr);
-    ParamList_Add(l, eInt, "Bitmap ID", TILEPATCH_OFFSET(nBitmapID), 7, nullptr);
-    ParamList_Add(l, eInt, "Size", TILEPATCH_OFFSET(nSize), 7, nullptr);
-    ParamList_Add(l, eBool, "isEdit", TILEPATCH_OFFSET(isEdit), 7, nullptr);
-    ParamList_Add(l, eButton, "Save", TILEPATCH_OFFSET(isSaveButton), 6, nullptr);
-    ParamList_Add(l, eButton, "FIXUPALL", TILEPATCH_OFFSET(isFixupAll), 6, nullptr);
-    return ParamList_Add(l, eBool, "MULTIPLE HEIGHT", TILEPATCH_OFFSET(isMultipleHeight), 6, nullptr);
-}
+static const ParamField texturemodifier_atFields[] = {
+    PARAM_FIELD("Position", ObjectPos, TilePatch, tPosition, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Level", Int32, TilePatch, nLevel, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Material Index", Int32, TilePatch, nMaterialIndex, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Bitmap ID", Int32, TilePatch, nBitmapID, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Size", Int32, TilePatch, nSize, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isEdit", Bool8, TilePatch, isEdit, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Save", PushButton, TilePatch, isSaveButton, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("FIXUPALL", PushButton, TilePatch, isFixupAll, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("MULTIPLE HEIGHT", Bool8, TilePatch, isMultipleHeight, PARAM_FLAGS_EDITOR),
+};
 
 void TilePatch_ClearInherited(uint16 eType) {
     static const uint16 aeEvents[] = {QTASK_EVENT_ENTER,      QTASK_EVENT_LEAVE,       QTASK_EVENT_LINEOFSIGHT,
@@ -469,20 +457,20 @@ void TilePatch_ClearInherited(uint16 eType) {
             QTask_LinkQTaskEventHandler(eType, e, nullptr, __FILE__, __LINE__);
 }
 
-static void TilePatch_Register(int32 eKind, const char* zName, QTaskEventHandler pfCreate,
-                               QTaskEventHandler pfParams, QTaskEventHandler pfEnter, QTaskEventHandler pfLeave,
-                               QTaskEventHandler pfModify, ParamList* ptParams) {
+static void TilePatch_Register(int32 eKind, const char* zName, QTaskEventHandler pfCreate, QTaskEventHandler pfEnter,
+                               QTaskEventHandler pfLeave, QTaskEventHandler pfModify, const ParamField* atFields,
+                               int32 nFields) {
     TilePatchKindState* k = &tilepatch_at[eKind];
-    k->eType = QTaskType_New(zName, (int32)sizeof(TilePatch), DynCubeObj_GetType(), 0, 0);
-    TilePatch_ClearInherited(k->eType);
     const QTaskHandlerRow at[] = {
         {QTASK_EVENT_CREATE, pfCreate},
         {QTASK_EVENT_DELETE, TilePatch_DeleteHandler},
-        {TaskParams_GetParameterListEvent(), pfParams},
         {TaskParams_GetUpdateInternalDataEvent(), TilePatch_UpdateInternalDataHandler},
         {DynCubeObj_GetInGameEvalEvent(), TilePatch_InGameEvalHandler},
     };
-    QTASK_LINK_HANDLERS(k->eType, at);
+    const TaskTypeDesc tDesc = {zName, (int32)sizeof(TilePatch), DynCubeObj_GetType(), atFields, nFields,
+                                TASKTYPEDESC_TABLE(at), TASKFILES_SAVE_NO_CHILDREN, &k->ptParams};
+    k->eType = TaskTypeDesc_Register(&tDesc);
+    TilePatch_ClearInherited(k->eType);
     if (QTask_IsQTaskEventDefined(QTASK_EVENT_ENTERIMMEDIATELY) && QTask_IsQTaskEventContext(QTASK_EVENT_ENTERIMMEDIATELY)) {
         const QTaskHandlerRow atStack[] = {
             {QTASK_EVENT_ENTERIMMEDIATELY, pfEnter},
@@ -492,8 +480,6 @@ static void TilePatch_Register(int32 eKind, const char* zName, QTaskEventHandler
     }
     if (QTask_IsQTaskEventDefined(QTASK_EVENT_MODIFYGROUNDMATERIAL) && QTask_IsQTaskEventContext(QTASK_EVENT_MODIFYGROUNDMATERIAL))
         QTask_LinkQTaskEventHandler(k->eType, QTASK_EVENT_MODIFYGROUNDMATERIAL, pfModify, __FILE__, __LINE__);
-    TaskFiles_LinkAllowSaveNoChildren(k->eType);
-    k->ptParams = ptParams;
     k->nCount = 0;
     memset(k->aptList, 0, sizeof(k->aptList));
     memset(k->atRecords, 0, sizeof(k->atRecords));
@@ -502,24 +488,20 @@ static void TilePatch_Register(int32 eKind, const char* zName, QTaskEventHandler
 
 static void TilePatch_Unregister(int32 eKind) {
     TilePatchKindState* k = &tilepatch_at[eKind];
-    ParamList_Free(k->ptParams);
-    k->ptParams = nullptr;
-    QTaskType_Delete(k->eType);
-    k->eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&k->eType);
     k->nCount = 0;
 }
 
 void HeightMap_RegisterTaskType(void) {
-    TilePatch_Register(TILEPATCH_HEIGHTMAP, "HeightMap", HeightMap_CreateHandler, HeightMap_GetParameterListHandler,
-                       HeightMap_EnterImmediatelyHandler, HeightMap_LeaveImmediatelyHandler,
-                       HeightMap_ModifyGroundMaterialHandler, HeightMap_BuildList());
+    TilePatch_Register(TILEPATCH_HEIGHTMAP, "HeightMap", HeightMap_CreateHandler, HeightMap_EnterImmediatelyHandler,
+                       HeightMap_LeaveImmediatelyHandler, HeightMap_ModifyGroundMaterialHandler,
+                       TASKTYPEDESC_TABLE(heightmap_atFields));
 }
 void HeightMap_UnregisterTaskType(void) { TilePatch_Unregister(TILEPATCH_HEIGHTMAP); }
 
 void TextureModifier_RegisterTaskType(void) {
     TilePatch_Register(TILEPATCH_TEXTUREMODIFIER, "TextureModifier", TextureModifier_CreateHandler,
-                       TextureModifier_GetParameterListHandler, TextureModifier_EnterImmediatelyHandler,
-                       TextureModifier_LeaveImmediatelyHandler, TextureModifier_ModifyGroundMaterialHandler,
-                       TextureModifier_BuildList());
+                       TextureModifier_EnterImmediatelyHandler, TextureModifier_LeaveImmediatelyHandler,
+                       TextureModifier_ModifyGroundMaterialHandler, TASKTYPEDESC_TABLE(texturemodifier_atFields));
 }
 void TextureModifier_UnregisterTaskType(void) { TilePatch_Unregister(TILEPATCH_TEXTUREMODIFIER); }

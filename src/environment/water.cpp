@@ -11,6 +11,7 @@
 #include "app/flow.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/appcontext.h"
 #include "base/error.h"
 #include "base/file.h"
@@ -546,10 +547,6 @@ static void Water_EnterHandler(QTask* ptQTask, void*) {
     Water_QueueParticles(p, v);
 }
 
-static void Water_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = water.ptWaterList;
-}
-
 /*
 ==============================================================================
 WATER LAYERS
@@ -576,103 +573,85 @@ static void WaterLayer_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     WaterLayer_Derive(reinterpret_cast<WaterLayer*>(ptQTask));
 }
 static void WaterLayer_DeleteHandler(QTask*) {}
-static void WaterLayer_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = water.ptLayerList;
-}
-
 /*
 ==============================================================================
 REGISTRATION
 ==============================================================================
 */
 
-#define WATER_FILE 7
+#define WATER_FIELD(zLabel, Type, field) PARAM_FIELD(zLabel, Type, Water, field, PARAM_FLAGS_ALL)
+// Every entry is written, the push buttons as well.
+static const ParamField water_atWaterFields[] = {
+    WATER_FIELD("Position", ObjectPos, tObj.tQObj.tPosition),
+    WATER_FIELD("Size", Real32, vSize),
+    WATER_FIELD("Detail", Real32, vDetail),
+    WATER_FIELD("Alpha", Real32, vAlpha),
+    WATER_FIELD("UV Scale", Real32, vUVScale),
+    WATER_FIELD("Env Scale", Real32, vEnvScale),
+    WATER_FIELD("Fadeout", Real32, vFadeout),
+    WATER_FIELD("Texture", String256, atSlot[0].zName),
+    WATER_FIELD("Envmap", String256, atSlot[1].zName),
+    WATER_FIELD("Diffuse Color", RGB, avDiffuse),
+    WATER_FIELD("Specular Color", RGB, avSpecular),
+    WATER_FIELD("Absorption length (depth) (m)", Real32, vAbsorption),
+    WATER_FIELD("Max Reflection Angle (cos)", Real32, vReflectionLimit),
+    WATER_FIELD("Cubemap", Bool8, isCubemap),
+    WATER_FIELD("Plain env. map file", String16, zPlainFile),
+    WATER_FIELD("Resolution of the environmental map", Int32, tEditorMap.nResolution),
+    WATER_FIELD("Camera position", ObjectPos, tEditorMap.tCamera),
+    WATER_FIELD("Camera orientation", Real32x9, tEditorMap.tOrientation),
+    WATER_FIELD("FOV", Real32, tEditorMap.vFov),
+    WATER_FIELD("Sky", Bool8, isSky),
+    WATER_FIELD("Terrain", Bool8, isTerrain),
+    WATER_FIELD("Rigid objects", Bool8, isRigid),
+    WATER_FIELD("Forests", Bool8, isForests),
+    WATER_FIELD("Spline objects", Bool8, isSplines),
+    WATER_FIELD("Rebuild env. map", PushButton, isRebuild),
+    WATER_FIELD("Environmental map number", Int32, nEnvmapNumber),
+    WATER_FIELD("Save env. map", PushButton, isSave),
+    WATER_FIELD("Resource list", String16, zResourceList),
+    WATER_FIELD("Make resource file", PushButton, isMakeResource),
+    WATER_FIELD("Environmental map index", VarString, tEnvmapIndex),
+};
+#undef WATER_FIELD
 
-static ParamList* Water_BuildList(void) {
-    const int32 eReal = ParamType_Real32(), eRGB = ParamType_RGB(), eBool = ParamType_Bool8();
-    const int32 ePos = ParamType_ObjectPos(), eButton = ParamType_PushButton(), eInt = ParamType_Int32();
-    ParamList* l = ParamList_New(30);
-#define W(type, label, field) ParamList_Add(l, type, label, (int32)offsetof(Water, field), WATER_FILE, nullptr)
-    W(ePos, "Position", tObj.tQObj.tPosition);
-    W(eReal, "Size", vSize);
-    W(eReal, "Detail", vDetail);
-    W(eReal, "Alpha", vAlpha);
-    W(eReal, "UV Scale", vUVScale);
-    W(eReal, "Env Scale", vEnvScale);
-    W(eReal, "Fadeout", vFadeout);
-    W(ParamType_String256(), "Texture", atSlot[0].zName);
-    W(ParamType_String256(), "Envmap", atSlot[1].zName);
-    W(eRGB, "Diffuse Color", avDiffuse);
-    W(eRGB, "Specular Color", avSpecular);
-    W(eReal, "Absorption length (depth) (m)", vAbsorption);
-    W(eReal, "Max Reflection Angle (cos)", vReflectionLimit);
-    W(eBool, "Cubemap", isCubemap);
-    W(ParamType_String16(), "Plain env. map file", zPlainFile);
-    W(eInt, "Resolution of the environmental map", tEditorMap.nResolution);
-    W(ePos, "Camera position", tEditorMap.tCamera);
-    W(ParamType_Real32x9(), "Camera orientation", tEditorMap.tOrientation);
-    W(eReal, "FOV", tEditorMap.vFov);
-    W(eBool, "Sky", isSky);
-    W(eBool, "Terrain", isTerrain);
-    W(eBool, "Rigid objects", isRigid);
-    W(eBool, "Forests", isForests);
-    W(eBool, "Spline objects", isSplines);
-    W(eButton, "Rebuild env. map", isRebuild);
-    W(eInt, "Environmental map number", nEnvmapNumber);
-    W(eButton, "Save env. map", isSave);
-    W(ParamType_String16(), "Resource list", zResourceList);
-    W(eButton, "Make resource file", isMakeResource);
-    W(ParamType_VarString(), "Environmental map index", tEnvmapIndex);
-#undef W
-    return l;
-}
-
-static ParamList* WaterLayer_BuildList(void) {
-    const int32 eReal = ParamType_Real32();
-    ParamList* l = ParamList_New(4);
-    ParamList_Add(l, eReal, "Frequency", (int32)offsetof(WaterLayer, vFrequency), WATER_FILE, nullptr);
-    ParamList_Add(l, eReal, "Amplitude", (int32)offsetof(WaterLayer, vAmplitude), WATER_FILE, nullptr);
-    ParamList_Add(l, eReal, "Speed", (int32)offsetof(WaterLayer, vSpeed), WATER_FILE, nullptr);
-    return ParamList_Add(l, eReal, "Angle", (int32)offsetof(WaterLayer, vAngle), WATER_FILE, nullptr);
-}
+static const ParamField water_atLayerFields[] = {
+    PARAM_FIELD("Frequency", Real32, WaterLayer, vFrequency, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Amplitude", Real32, WaterLayer, vAmplitude, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Speed", Real32, WaterLayer, vSpeed, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Angle", Real32, WaterLayer, vAngle, PARAM_FLAGS_ALL),
+};
 
 void Water_RegisterTaskTypes(void) {
-    water.eWater = QTaskType_New("Water", (int32)sizeof(Water), DynCubeObj_GetType(), 0, 0);
-    water.ptBodies = QTaskList_New(WATER_MAX_BODIES);
-    water.eLayer = QTaskType_New("WaterLayer", (int32)sizeof(WaterLayer), QTask_GetBaseType(), 0, 0);
-    const uint16 eParams = TaskParams_GetParameterListEvent(), eUpdate = TaskParams_GetUpdateInternalDataEvent();
+    const uint16 eUpdate = TaskParams_GetUpdateInternalDataEvent();
     const QTaskHandlerRow atWater[] = {
         {QTASK_EVENT_CREATE, Water_CreateHandler},
         {QTASK_EVENT_ENTER, Water_EnterHandler},
-        {eParams, Water_GetParameterListHandler},
         {eUpdate, Water_UpdateInternalDataHandler},
         {QTASK_EVENT_TRACELINES, Water_TraceLinesHandler},
         {QTASK_EVENT_RUN, Water_RunHandler},
         {QTASK_EVENT_DELETE, Water_DeleteHandler},
     };
-    QTASK_LINK_HANDLERS(water.eWater, atWater);
-    TaskFiles_LinkAllowSaveAll(water.eWater);
+    const TaskTypeDesc tWater = {"Water", (int32)sizeof(Water), DynCubeObj_GetType(),
+                                 TASKTYPEDESC_TABLE(water_atWaterFields), TASKTYPEDESC_TABLE(atWater),
+                                 TASKFILES_SAVE_ALL, &water.ptWaterList, TASKTYPEDESC_NONE, 0x40000000u};
+    water.eWater = TaskTypeDesc_Register(&tWater);
+    water.ptBodies = QTaskList_New(WATER_MAX_BODIES);
     const QTaskHandlerRow atLayer[] = {
         {QTASK_EVENT_CREATE, WaterLayer_CreateHandler},
-        {eParams, WaterLayer_GetParameterListHandler},
         {eUpdate, WaterLayer_UpdateInternalDataHandler},
         {QTASK_EVENT_DELETE, WaterLayer_DeleteHandler},
     };
-    QTASK_LINK_HANDLERS(water.eLayer, atLayer);
-    TaskFiles_LinkAllowSaveNoChildren(water.eLayer);
-    water.ptWaterList = Water_BuildList();
-    water.ptLayerList = WaterLayer_BuildList();
+    const TaskTypeDesc tLayer = {"WaterLayer", (int32)sizeof(WaterLayer), QTask_GetBaseType(),
+                                 TASKTYPEDESC_TABLE(water_atLayerFields), TASKTYPEDESC_TABLE(atLayer),
+                                 TASKFILES_SAVE_NO_CHILDREN, &water.ptLayerList};
+    water.eLayer = TaskTypeDesc_Register(&tLayer);
     Water_ResetRandom();
-    QTaskType_SetGroup(water.eWater, 0x40000000u);
 }
 
 void Water_UnregisterTaskTypes(void) {
-    ParamList_Free(water.ptWaterList);
-    ParamList_Free(water.ptLayerList);
-    water.ptWaterList = water.ptLayerList = nullptr;
-    QTaskType_Delete(water.eLayer);
-    QTaskType_Delete(water.eWater);
-    water.eWater = water.eLayer = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&water.eLayer);
+    TaskTypeDesc_Unregister(&water.eWater);
     QTaskList_Free(water.ptBodies);
     water.ptBodies = nullptr;
     water.ptCurrent = nullptr;

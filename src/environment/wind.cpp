@@ -9,6 +9,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "world/qobj.h"
 
 #define WIND_SKY_SCALE 0.001f  // the renderer's sky scale
@@ -117,36 +118,31 @@ void Wind_Displacement(Vector3* ptOut, const Vector3* ptVertex, int32 nChannel) 
     *ptOut = {v * p->vCos, v * p->vSin, 0.0f};
 }
 
-static void Wind_GetParameterListHandler(QTask*, void* pxContext) { *static_cast<ParamList**>(pxContext) = wind.ptList; }
-
-#define WIND_FILE 7
+static const ParamField wind_atFields[] = {
+    PARAM_FIELD("Main Frequency", Real32, Wind, vMainFrequency, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Gust Frequency", Real32, Wind, vGustFrequency, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Main Amplitude", Real32, Wind, vMainAmplitude, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Gust Amplitude", Real32, Wind, vGustAmplitude, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Constant Strength", Real32, Wind, vConstantStrength, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Gust Lower Clamp", Real32, Wind, vGustLowerClamp, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Gust Upper Clamp", Real32, Wind, vGustUpperClamp, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Phase shift between morph channels", Real32, Wind, vPhaseShift, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Wind direction", Angle, Wind, vDirection, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Preview", Bool8, Wind, isPreview, PARAM_FLAGS_ALL),
+};
 
 void Wind_RegisterTaskType(void) {
-    wind.eType = QTaskType_New("Wind", (int32)sizeof(Wind), QTask_GetBaseType(), 0, 0);
     const QTaskHandlerRow at[] = {
         {QTASK_EVENT_CREATE, Wind_CreateHandler},
         {QTASK_EVENT_DELETE, Wind_DeleteHandler},
         {QTASK_EVENT_RUN, Wind_RunHandler},
         {TaskParams_GetUpdateInternalDataEvent(), Wind_UpdateInternalDataHandler},
-        {TaskParams_GetParameterListEvent(), Wind_GetParameterListHandler},
         {DynCubeObj_GetRegisterEvent(), Wind_CreateHandler},
         {DynCubeObj_GetRemoveEvent(), Wind_RemoveHandler},
     };
-    QTASK_LINK_HANDLERS(wind.eType, at);
-    TaskFiles_LinkAllowSaveAll(wind.eType);
-    int32 eReal = ParamType_Real32();
-    ParamList* l = ParamList_New(10);
-    ParamList_Add(l, eReal, "Main Frequency", (int32)offsetof(Wind, vMainFrequency), WIND_FILE, nullptr);
-    ParamList_Add(l, eReal, "Gust Frequency", (int32)offsetof(Wind, vGustFrequency), WIND_FILE, nullptr);
-    ParamList_Add(l, eReal, "Main Amplitude", (int32)offsetof(Wind, vMainAmplitude), WIND_FILE, nullptr);
-    ParamList_Add(l, eReal, "Gust Amplitude", (int32)offsetof(Wind, vGustAmplitude), WIND_FILE, nullptr);
-    ParamList_Add(l, eReal, "Constant Strength", (int32)offsetof(Wind, vConstantStrength), WIND_FILE, nullptr);
-    ParamList_Add(l, eReal, "Gust Lower Clamp", (int32)offsetof(Wind, vGustLowerClamp), WIND_FILE, nullptr);
-    ParamList_Add(l, eReal, "Gust Upper Clamp", (int32)offsetof(Wind, vGustUpperClamp), WIND_FILE, nullptr);
-    ParamList_Add(l, eReal, "Phase shift between morph channels", (int32)offsetof(Wind, vPhaseShift), WIND_FILE,
-                  nullptr);
-    ParamList_Add(l, ParamType_Angle(), "Wind direction", (int32)offsetof(Wind, vDirection), WIND_FILE, nullptr);
-    wind.ptList = ParamList_Add(l, ParamType_Bool8(), "Preview", (int32)offsetof(Wind, isPreview), WIND_FILE, nullptr);
+    const TaskTypeDesc tDesc = {"Wind", (int32)sizeof(Wind), QTask_GetBaseType(), TASKTYPEDESC_TABLE(wind_atFields),
+                                TASKTYPEDESC_TABLE(at), TASKFILES_SAVE_ALL, &wind.ptList};
+    wind.eType = TaskTypeDesc_Register(&tDesc);
     wind.nX = 3371702302u;
     wind.nY = 3136747350u;
     wind.nZ = 2045577933u;
@@ -155,9 +151,6 @@ void Wind_RegisterTaskType(void) {
 }
 
 void Wind_UnregisterTaskType(void) {
-    ParamList_Free(wind.ptList);
-    wind.ptList = nullptr;
-    QTaskType_Delete(wind.eType);
-    wind.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&wind.eType);
     wind.ptInForce = nullptr;
 }

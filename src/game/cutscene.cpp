@@ -11,6 +11,7 @@
 #include "app/serialize.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/qreference.h"
 #include "game/cutscenepath.h"
 #include "game/game.h"
@@ -22,7 +23,6 @@
 #include "world/editcamera.h"
 #include "world/viewport.h"
 
-#define CUTSCENE_FLAGS 7
 #define CUTSCENE_FILTER_DEPTH 614.4f
 #define CUTSCENE_BAND_PERIOD 60
 #define CUTSCENE_BAND_GLITCH 90
@@ -323,7 +323,6 @@ static void CutScene_DeleteHandler(QTask* ptQTask) {
     CutScene_DeleteFilters(c);
 }
 
-static void CutScene_GetParameterListHandler(QTask*, void* pxContext) { *(ParamList**)pxContext = cutscene.ptList; }
 static void CutScene_GetSaveListHandler(QTask*, void* pxContext) { *(ParamList**)pxContext = cutscene.ptSaveList; }
 
 static void CutScene_UpdateInternalDataHandler(QTask* ptQTask, void* pxContext) {
@@ -396,19 +395,35 @@ void CutScene_RegisterTaskType(void) {
     Random_Init(&cutscene.tRandom);
     uint16 eParent = QTaskType_Find("EditorRigidObj");
     if (eParent == QTASK_TYPE_UNDEFINED) eParent = QTask_GetBaseType();
-    cutscene.eType = QTaskType_New("CutScene", (int32)sizeof(CutScene), eParent, 0, 0);
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Position", ObjectPos, CutScene, tPosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Orientation", Real32x9, CutScene, tOrientation, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Run", VarString, CutScene, tRunExpression, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Reset", VarString, CutScene, tResetExpression, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Time delta (seconds)", VarString, CutScene, tTimeDeltaExpression, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Start time (seconds)", Real32, CutScene, vStartTime, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Time scale", Real32, CutScene, vTimeScale, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Viewport height factor", Real32, CutScene, vViewportHeightFactor, PARAM_FLAGS_ALL),
+        PARAM_FIELD_RANGE("Viewport height factor fade in time", Real32, CutScene, vFadeInTime, PARAM_FLAGS_ALL, 0.0,
+                          20.0),
+        PARAM_FIELD_RANGE("Viewport height factor fade out time", Real32, CutScene, vFadeOutTime, PARAM_FLAGS_ALL, 0.0,
+                          20.0),
+        PARAM_FIELD_RANGE("Time of day", Real32, CutScene, vTimeOfDay, PARAM_FLAGS_ALL, 0.0, 20.0),
+        PARAM_FIELD("Start expression", VarString, CutScene, tStartExpression, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Stop expression", VarString, CutScene, tStopExpression, PARAM_FLAGS_ALL),
+    };
     const QTaskHandlerRow atHandlers[] = {
         {QTASK_EVENT_CREATE, CutScene_CreateHandler},
         {QTASK_EVENT_RUN, CutScene_RunHandler},
         {QTASK_EVENT_DELETE, CutScene_DeleteHandler},
-        {TaskParams_GetParameterListEvent(), CutScene_GetParameterListHandler},
         {TaskParams_GetUpdateInternalDataEvent(), CutScene_UpdateInternalDataHandler},
         {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), CutScene_RegisterSymbolsHandler},
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), CutScene_RemoveSymbolsHandler},
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {Serialize_GetSerializeParameterListEvent(), CutScene_GetSaveListHandler},
     };
-    QTASK_LINK_HANDLERS(cutscene.eType, atHandlers);
+    const TaskTypeDesc tDesc = {"CutScene", (int32)sizeof(CutScene), eParent, TASKTYPEDESC_TABLE(atFields),
+                                TASKTYPEDESC_TABLE(atHandlers), TASKFILES_SAVE_ALL, &cutscene.ptList};
+    cutscene.eType = TaskTypeDesc_Register(&tDesc);
     // The animation editor's events and the removal from the world, where their modules defined them.
     const struct {
         const char* zEvent;
@@ -423,43 +438,19 @@ void CutScene_RegisterTaskType(void) {
         uint16 e = CutScene_Event(t.zEvent);
         if (e != QTASK_MAX_EVENTS) QTask_LinkQTaskEventHandler(cutscene.eType, e, t.pf, __FILE__, __LINE__);
     }
-    ParamList* L = ParamList_New(13);
-    ParamList_Add(L, ParamType_ObjectPos(), "Position", (int32)offsetof(CutScene, tPosition), CUTSCENE_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Real32x9(), "Orientation", (int32)offsetof(CutScene, tOrientation), CUTSCENE_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_VarString(), "Run", (int32)offsetof(CutScene, tRunExpression), CUTSCENE_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_VarString(), "Reset", (int32)offsetof(CutScene, tResetExpression), CUTSCENE_FLAGS,
-                  nullptr);
-    ParamList_Add(L, ParamType_VarString(), "Time delta (seconds)", (int32)offsetof(CutScene, tTimeDeltaExpression),
-                  CUTSCENE_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Real32(), "Start time (seconds)", (int32)offsetof(CutScene, vStartTime), CUTSCENE_FLAGS,
-                  nullptr);
-    ParamList_Add(L, ParamType_Real32(), "Time scale", (int32)offsetof(CutScene, vTimeScale), CUTSCENE_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Real32(), "Viewport height factor", (int32)offsetof(CutScene, vViewportHeightFactor),
-                  CUTSCENE_FLAGS, nullptr);
-    ParamList_AddEx(L, (int32)offsetof(CutScene, vFadeInTime), ParamType_Real32(), "Viewport height factor fade in time",
-                    CUTSCENE_FLAGS, 0.0, 20.0);
-    ParamList_AddEx(L, (int32)offsetof(CutScene, vFadeOutTime), ParamType_Real32(), "Viewport height factor fade out time",
-                    CUTSCENE_FLAGS, 0.0, 20.0);
-    ParamList_AddEx(L, (int32)offsetof(CutScene, vTimeOfDay), ParamType_Real32(), "Time of day", CUTSCENE_FLAGS, 0.0, 20.0);
-    ParamList_Add(L, ParamType_VarString(), "Start expression", (int32)offsetof(CutScene, tStartExpression),
-                  CUTSCENE_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_VarString(), "Stop expression", (int32)offsetof(CutScene, tStopExpression),
-                  CUTSCENE_FLAGS, nullptr);
-    cutscene.ptList = L;
-    cutscene.ptSaveList = ParamList_New(3);
-    ParamList_Add(cutscene.ptSaveList, ParamType_Bool8(), "isRun", (int32)offsetof(CutScene, isRun), CUTSCENE_FLAGS, nullptr);
-    ParamList_Add(cutscene.ptSaveList, ParamType_Bool8(), "isFinished", (int32)offsetof(CutScene, isFinished), CUTSCENE_FLAGS,
-                  nullptr);
-    ParamList_Add(cutscene.ptSaveList, ParamType_Int32(), "nTick", (int32)offsetof(CutScene, nTick), CUTSCENE_FLAGS, nullptr);
+    static const ParamField atSaveFields[] = {
+        PARAM_FIELD("isRun", Bool8, CutScene, isRun, PARAM_FLAGS_ALL),
+        PARAM_FIELD("isFinished", Bool8, CutScene, isFinished, PARAM_FLAGS_ALL),
+        PARAM_FIELD("nTick", Int32, CutScene, nTick, PARAM_FLAGS_ALL),
+    };
+    cutscene.ptSaveList = PARAMLIST_ADD_FIELDS(ParamList_New(3), atSaveFields);
     Script_RegisterIntConstant("TASKTYPE_CUTSCENE", cutscene.eType);
 }
 
 void CutScene_UnregisterTaskType(void) {
     Script_UnregisterSymbol("TASKTYPE_CUTSCENE");
-    ParamList_Free(cutscene.ptList);
     ParamList_Free(cutscene.ptSaveList);
-    cutscene.ptList = cutscene.ptSaveList = nullptr;
-    QTaskType_Delete(cutscene.eType);
-    cutscene.eType = QTASK_TYPE_UNDEFINED;
+    cutscene.ptSaveList = nullptr;
+    TaskTypeDesc_Unregister(&cutscene.eType);
     CutScene_SetContext(nullptr, 30, nullptr);
 }

@@ -9,6 +9,7 @@
 #include "app/input.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/appcontext.h"
 #include "base/error.h"
 #include "base/file.h"
@@ -183,11 +184,6 @@ static void ScreenGrab_UpdateInternalData(QTask* ptQTask, void* pxContext) {
     ptGrab->isSequenceWasSet = ptGrab->isSaveSequenceFromStart;
 }
 
-static void ScreenGrab_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = screengrab.ptList;
-}
-
 // The screen module's "Draw", or QTASK_MAX_EVENTS while it is not registered.
 static uint16 ScreenGrab_FindDrawEvent(void) {
     int32 eDraw = -1;
@@ -204,32 +200,24 @@ void ScreenGrab_RegisterTaskType(void) {
     screengrab.nStep = SCREENGRAB_BLOCK;
     screengrab.isGrabRequested = 0;
     screengrab.isSequence = 0;
-    uint16 e = QTaskType_New("ScreenGrab", (int32)sizeof(ScreenGrab), QTask_GetBaseType(), 0, 0);
-    screengrab.eType = e;
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Destination Path", VarString, ScreenGrab, zDestinationPath, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Save sequence from start", Bool8, ScreenGrab, isSaveSequenceFromStart, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Allow sequence grabbing from editor", Bool8, ScreenGrab, isAllowEditorSequence, PARAM_FLAGS_ALL),
+    };
     const QTaskHandlerRow atHandlers[] = {
         {QTASK_EVENT_CREATE, ScreenGrab_Create},
         {QTASK_EVENT_RUN, ScreenGrab_Run},
         {QTASK_EVENT_DELETE, ScreenGrab_Delete},
         {TaskParams_GetUpdateInternalDataEvent(), ScreenGrab_UpdateInternalData},
-        {TaskParams_GetParameterListEvent(), ScreenGrab_GetParameterList},
     };
-    QTASK_LINK_HANDLERS(e, atHandlers);
+    const TaskTypeDesc tDesc = {"ScreenGrab", (int32)sizeof(ScreenGrab), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atHandlers), TASKFILES_SAVE_ALL,
+                                &screengrab.ptList};
+    screengrab.eType = TaskTypeDesc_Register(&tDesc);
     uint16 eDraw = ScreenGrab_FindDrawEvent();
-    if (eDraw != QTASK_MAX_EVENTS) QTask_LinkQTaskEventHandler(e, eDraw, ScreenGrab_Draw, __FILE__, __LINE__);
-    TaskFiles_LinkAllowSaveAll(e);
-    ParamList* ptList = ParamList_New(3);
-    ParamList_Add(ptList, ParamType_VarString(), "Destination Path", (int32)offsetof(ScreenGrab, zDestinationPath), 7,
-                  nullptr);
-    ParamList_Add(ptList, ParamType_Bool8(), "Save sequence from start",
-                  (int32)offsetof(ScreenGrab, isSaveSequenceFromStart), 7, nullptr);
-    ParamList_Add(ptList, ParamType_Bool8(), "Allow sequence grabbing from editor",
-                  (int32)offsetof(ScreenGrab, isAllowEditorSequence), 7, nullptr);
-    screengrab.ptList = ptList;
+    if (eDraw != QTASK_MAX_EVENTS)
+        QTask_LinkQTaskEventHandler(screengrab.eType, eDraw, ScreenGrab_Draw, __FILE__, __LINE__);
 }
 
-void ScreenGrab_UnregisterTaskType(void) {
-    ParamList_Free(screengrab.ptList);
-    screengrab.ptList = nullptr;
-    QTaskType_Delete(screengrab.eType);
-    screengrab.eType = QTASK_TYPE_UNDEFINED;
-}
+void ScreenGrab_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&screengrab.eType); }

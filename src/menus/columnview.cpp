@@ -14,6 +14,7 @@
 #include "app/input.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "app/textgrid.h"
 #include "base/qstring.h"
 #include "game/options/language.h"
@@ -147,11 +148,6 @@ static void Column_Nothing(QTask* ptQTask) { (void)ptQTask; }
 static void Column_NothingWithData(QTask* ptQTask, void* pxContext) {
     (void)ptQTask;
     (void)pxContext;
-}
-
-static void Column_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = columnview.ptColumnParams;
 }
 
 static void Column_AddItem(QTask* ptQTask, void* pxContext) {
@@ -305,11 +301,6 @@ static void ColumnView_Delete(QTask* ptQTask) {
     delete ptView->ptEntries;
     ptView->ptEntries = nullptr;
     ColumnView_RemoveSymbols(ptQTask);
-}
-
-static void ColumnView_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = columnview.ptViewParams;
 }
 
 static MenuWindow* ColumnView_Area(ColumnView* ptView) { return reinterpret_cast<MenuWindow*>(ptView->ptListArea); }
@@ -474,53 +465,54 @@ static ScriptValue* ColumnView_NativeSort(ScriptValue* ptResult, void* pxData, S
     return ScriptValue_SetInt(ptResult, 1);
 }
 
-#define COLUMNVIEW_FIELD(type, field) (int32) offsetof(type, field)
+#define COLUMNVIEW_ROW(zLabel, Type, Record, field) PARAM_FIELD(zLabel, Type, Record, field, PARAM_FLAG_FILE)
+static const ParamField columnview_atViewFields[] = {
+    COLUMNVIEW_ROW("Font Resource", String32, ColumnView, zFontName),
+    COLUMNVIEW_ROW("Collect Items Script", VarString, ColumnView, tCollectItems),
+    COLUMNVIEW_ROW("Get Data Script", VarString, ColumnView, tGetData),
+    COLUMNVIEW_ROW("Set Data Script", VarString, ColumnView, tSetData),
+    COLUMNVIEW_ROW("Width", Int32, MenuWindow, nWidth),
+    COLUMNVIEW_ROW("Height", Int32, MenuWindow, nHeight),
+    COLUMNVIEW_ROW("On Select Item", VarString, ColumnView, tOnSelect),
+    COLUMNVIEW_ROW("On Run", VarString, ColumnView, tOnRun),
+    COLUMNVIEW_ROW("On Focus", VarString, ColumnView, tOnFocus),
+    COLUMNVIEW_ROW("Is Enabled", VarString, ColumnView, tIsEnabled),
+};
+static const ParamField columnview_atColumnFields[] = {
+    PARAM_FIELD_RANGE("Width", Int32, ColumnViewColumn, nColumnWidth, PARAM_FLAG_FILE, 0, 640),
+    PARAM_FIELD_EXTRA("Column data type", EnumInt32, ColumnViewColumn, eDataType, PARAM_FLAG_FILE,
+                      &columnview.tDataTypes),
+};
+#undef COLUMNVIEW_ROW
 
 void ColumnView_RegisterTaskType(void) {
-    columnview.eView = QTaskType_New("ColumnView", (int32)sizeof(ColumnView), MenuWindow_GetTaskType(), 0, 0);
-    ParamList* p = ParamList_New(10);
-    const uint8 f = PARAM_FLAG_FILE;
-    ParamList_Add(p, ParamType_String32(), "Font Resource", COLUMNVIEW_FIELD(ColumnView, zFontName), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Collect Items Script", COLUMNVIEW_FIELD(ColumnView, tCollectItems), f,
-                  nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Get Data Script", COLUMNVIEW_FIELD(ColumnView, tGetData), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Set Data Script", COLUMNVIEW_FIELD(ColumnView, tSetData), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Width", COLUMNVIEW_FIELD(MenuWindow, nWidth), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Height", COLUMNVIEW_FIELD(MenuWindow, nHeight), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "On Select Item", COLUMNVIEW_FIELD(ColumnView, tOnSelect), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "On Run", COLUMNVIEW_FIELD(ColumnView, tOnRun), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "On Focus", COLUMNVIEW_FIELD(ColumnView, tOnFocus), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Is Enabled", COLUMNVIEW_FIELD(ColumnView, tIsEnabled), f, nullptr);
-    columnview.ptViewParams = p;
-    columnview.eAddItem = QTask_NewQTaskEvent(columnview.eView, "ColumnViewAddItem");
-    columnview.eDeleteEntry = QTask_NewQTaskEvent(columnview.eView, "ColumnViewDeleteEntry");
-    columnview.eSortEntries = QTask_NewQTaskEvent(columnview.eView, "ColumnViewSortEntries");
-    columnview.eDrawEntries = QTask_NewQTaskEvent(columnview.eView, "ColumnViewDrawEntries");
+    static const TaskTypeEvent atEvents[] = {
+        {&columnview.eAddItem, "ColumnViewAddItem", 1},
+        {&columnview.eDeleteEntry, "ColumnViewDeleteEntry", 1},
+        {&columnview.eSortEntries, "ColumnViewSortEntries", 1},
+        {&columnview.eDrawEntries, "ColumnViewDrawEntries", 1},
+    };
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, ColumnView_Run},
         {Screen_GetDrawEvent(), ColumnView_Draw},
         {QTASK_EVENT_DELETE, ColumnView_Delete},
         {QTASK_EVENT_CREATE, ColumnView_Create},
-        {TaskParams_GetParameterListEvent(), ColumnView_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), ColumnView_UpdateInternalData},
         {MenuWindow_GetInitDataEvent(), ColumnView_InitData},
         {MenuWindow_GetChangeDataEvent(), ColumnView_ChangeData},
         {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), ColumnView_RegisterSymbols},
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), ColumnView_RemoveSymbols},
     };
-    QTASK_LINK_HANDLERS(columnview.eView, atHandlers);
+    const TaskTypeDesc tDesc = {"ColumnView", (int32)sizeof(ColumnView), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(columnview_atViewFields), TASKTYPEDESC_TABLE(atHandlers),
+                                TASKFILES_SAVE_ALL, &columnview.ptViewParams, TASKTYPEDESC_TABLE(atEvents)};
+    columnview.eView = TaskTypeDesc_Register(&tDesc);
     Script_RegisterIntFunction("ColumnView_Sort", ColumnView_NativeSort, nullptr, 3);
 }
 
 void ColumnView_UnregisterTaskType(void) {
     Script_UnregisterSymbol("ColumnView_Sort");
-    for (uint16 eEvent : {columnview.eDrawEntries, columnview.eSortEntries, columnview.eDeleteEntry, columnview.eAddItem})
-        QTask_DeleteEvent(eEvent);
-    ParamList_Free(columnview.ptViewParams);
-    columnview.ptViewParams = nullptr;
-    QTaskType_Delete(columnview.eView);
-    columnview.eView = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&columnview.eView);
     columnview.ptFilling = nullptr;
 }
 
@@ -529,36 +521,27 @@ static const char* const columnview_azDataTypes[] = {"COLUMNVIEW_DATATYPE_BASICS
 
 // The column's events are the view's: its type registers after the view's.
 void ColumnViewColumn_RegisterTaskType(void) {
-    columnview.eColumn = QTaskType_New("ColumnViewColumn", (int32)sizeof(ColumnViewColumn), QTask_GetBaseType(), 0, 0);
     for (int32 i = 0; i < 2; i++) Script_RegisterIntConstant(columnview_azDataTypes[i], i);
-    ParamList* p = ParamList_New(2);
-    const uint8 f = PARAM_FLAG_FILE;
-    ParamList_AddEx(p, COLUMNVIEW_FIELD(ColumnViewColumn, nColumnWidth), ParamType_Int32(), "Width", f, 0, 640);
     EnumType_Init(&columnview.tDataTypes);
     for (const char* zName : columnview_azDataTypes) EnumType_AddPattern(&columnview.tDataTypes, zName);
-    ParamList_Add(p, ParamType_EnumInt32(), "Column data type", COLUMNVIEW_FIELD(ColumnViewColumn, eDataType), f,
-                  &columnview.tDataTypes);
-    columnview.ptColumnParams = p;
     const QTaskHandlerRow atHandlers[] = {
         {QTASK_EVENT_CREATE, Column_Create},
         {QTASK_EVENT_DELETE, Column_Delete},
         {QTASK_EVENT_RUN, Column_Nothing},
         {columnview.eDrawEntries, Column_DrawEntries},
         {TaskParams_GetUpdateInternalDataEvent(), Column_NothingWithData},
-        {TaskParams_GetParameterListEvent(), Column_GetParameterList},
         {columnview.eAddItem, Column_AddItem},
         {columnview.eDeleteEntry, Column_DeleteEntry},
         {columnview.eSortEntries, Column_SortHandler},
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
     };
-    QTASK_LINK_HANDLERS(columnview.eColumn, atHandlers);
+    const TaskTypeDesc tDesc = {"ColumnViewColumn", (int32)sizeof(ColumnViewColumn), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(columnview_atColumnFields), TASKTYPEDESC_TABLE(atHandlers),
+                                TASKFILES_SAVE_ALL, &columnview.ptColumnParams};
+    columnview.eColumn = TaskTypeDesc_Register(&tDesc);
 }
 
 void ColumnViewColumn_UnregisterTaskType(void) {
     for (const char* zName : columnview_azDataTypes) Script_UnregisterSymbol(zName);
     EnumType_FreeList(&columnview.tDataTypes);
-    ParamList_Free(columnview.ptColumnParams);
-    columnview.ptColumnParams = nullptr;
-    QTaskType_Delete(columnview.eColumn);
-    columnview.eColumn = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&columnview.eColumn);
 }

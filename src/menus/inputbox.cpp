@@ -11,6 +11,7 @@
 #include "app/input.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "app/textgrid.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"
@@ -87,11 +88,6 @@ static void InputBox_Delete(QTask* ptQTask) {
     LevelExpression_Free(&ptBox->tSetData);
     LevelExpression_Free(&ptBox->tOnModify);
     InputBox_RemoveSymbols(ptQTask);
-}
-
-static void InputBox_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = inputbox.ptParams;
 }
 
 static void InputBox_UpdateInternalData(QTask* ptQTask, void* pxContext) {
@@ -232,41 +228,35 @@ static void InputBox_Draw(QTask* ptQTask, void* pxContext) {
     MenuWindow_DrawHighlight(w, 0.5f, a, w->isHighlighted);
 }
 
-#define INPUTBOX_FIELD(field) (int32) offsetof(InputBox, field)
-
 void InputBox_RegisterTaskType(void) {
-    inputbox.eType = QTaskType_New("InputBox", (int32)sizeof(InputBox), MenuWindow_GetTaskType(), 0, 0);
-    ParamList* p = ParamList_New(7);
-    const uint8 f = PARAM_FLAG_FILE;
-    ParamList_Add(p, ParamType_Int32(), "Width", (int32)offsetof(MenuWindow, nWidth), f, nullptr);
-    ParamList_AddEx(p, INPUTBOX_FIELD(nMaxLength), ParamType_Int32(), "String Length", f, 1, INPUTBOX_DATA);
-    ParamList_Add(p, ParamType_VarString(), "Get Data Script", INPUTBOX_FIELD(tGetData), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Set Data Script", INPUTBOX_FIELD(tSetData), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "On Modify Script", INPUTBOX_FIELD(tOnModify), f, nullptr);
-    ParamList_Add(p, ParamType_Bool8(), "Hide Input", INPUTBOX_FIELD(isHidden), f, nullptr);
-    ParamList_Add(p, ParamType_Bool8(), "Numeric Input", INPUTBOX_FIELD(isNumeric), f, nullptr);
-    inputbox.ptParams = p;
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Width", Int32, MenuWindow, nWidth, PARAM_FLAG_FILE),
+        PARAM_FIELD_RANGE("String Length", Int32, InputBox, nMaxLength, PARAM_FLAG_FILE, 1, INPUTBOX_DATA),
+        PARAM_FIELD("Get Data Script", VarString, InputBox, tGetData, PARAM_FLAG_FILE),
+        PARAM_FIELD("Set Data Script", VarString, InputBox, tSetData, PARAM_FLAG_FILE),
+        PARAM_FIELD("On Modify Script", VarString, InputBox, tOnModify, PARAM_FLAG_FILE),
+        PARAM_FIELD("Hide Input", Bool8, InputBox, isHidden, PARAM_FLAG_FILE),
+        PARAM_FIELD("Numeric Input", Bool8, InputBox, isNumeric, PARAM_FLAG_FILE),
+    };
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, InputBox_Run},
         {Screen_GetDrawEvent(), InputBox_Draw},
         {QTASK_EVENT_DELETE, InputBox_Delete},
         {QTASK_EVENT_CREATE, InputBox_Create},
-        {TaskParams_GetParameterListEvent(), InputBox_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), InputBox_UpdateInternalData},
         {MenuWindow_GetInitDataEvent(), InputBox_InitData},
         {MenuWindow_GetChangeDataEvent(), InputBox_ChangeData},
         {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), InputBox_RegisterSymbols},
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), InputBox_RemoveSymbols},
     };
-    QTASK_LINK_HANDLERS(inputbox.eType, atHandlers);
+    const TaskTypeDesc tDesc = {"InputBox", (int32)sizeof(InputBox), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atHandlers), TASKFILES_SAVE_ALL,
+                                &inputbox.ptParams};
+    inputbox.eType = TaskTypeDesc_Register(&tDesc);
 }
 
 void InputBox_UnregisterTaskType(void) {
-    ParamList_Free(inputbox.ptParams);
-    inputbox.ptParams = nullptr;
-    QTaskType_Delete(inputbox.eType);
-    inputbox.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&inputbox.eType);
     inputbox.ptCurrent = nullptr;
 }
 

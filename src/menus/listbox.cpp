@@ -12,6 +12,7 @@
 #include "app/input.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "app/textgrid.h"
 #include "game/options/config.h"
 #include "game/options/language.h"
@@ -55,8 +56,6 @@ static void ListBox_Copy(char* zTarget, size_t nSize, const char* zSource) {
 static int32 ListBox_EvaluateInt(LevelExpression* ptExpression, QTask* ptOwner) {
     return LevelExpression_IsSet(ptExpression) ? (int32)LevelExpression_Evaluate(ptExpression, ptOwner) : 0;
 }
-
-static void ListBox_GetParams(ParamList* ptParams, void* pxContext) { *static_cast<ParamList**>(pxContext) = ptParams; }
 
 static void ListBox_FreeText(ScreenText** pptText) {
     if (*pptText) ScreenText_Free(*pptText);
@@ -146,11 +145,6 @@ static void ListBox_Delete(QTask* ptQTask) {
                                 &ptBox->tModifyData})
         LevelExpression_Free(pt);
     ListBox_RemoveSymbols(ptQTask);
-}
-
-static void ListBox_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    ListBox_GetParams(listbox.ptListParams, pxContext);
 }
 
 // Names a button's sprite "<sprite>_<n>.spr" and lets it take its size (it is in no screen).
@@ -339,11 +333,6 @@ static void ScrollListBox_Delete(QTask* ptQTask) {
          {&ptBox->tCollectItems, &ptBox->tGetData, &ptBox->tSetData, &ptBox->tOnSelect, &ptBox->tOnFocus})
         LevelExpression_Free(pt);
     ScrollListBox_RemoveSymbols(ptQTask);
-}
-
-static void ScrollListBox_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    ListBox_GetParams(listbox.ptScrollParams, pxContext);
 }
 
 static MenuWindow* ScrollListBox_Area(ScrollListBox* ptBox) { return ListBox_Window(ptBox->ptListArea); }
@@ -544,11 +533,6 @@ static void PictureBox_Delete(QTask* ptQTask) {
         LevelExpression_Free(pt);
 }
 
-static void PictureBox_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    ListBox_GetParams(listbox.ptPictureParams, pxContext);
-}
-
 static void PictureBox_UpdateInternalData(QTask* ptQTask, void* pxContext) {
     PictureBox* ptBox = PictureBox_Of(ptQTask);
     for (LevelExpression* pt : {&ptBox->tOnClick, &ptBox->tCollectItems, &ptBox->tGetActive, &ptBox->tGetColour})
@@ -663,11 +647,6 @@ static void TextBox_Delete(QTask* ptQTask) {
     LevelExpression_Free(&ptBox->tGetActive);
 }
 
-static void TextBox_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    ListBox_GetParams(listbox.ptTextParams, pxContext);
-}
-
 static void TextBox_UpdateInternalData(QTask* ptQTask, void* pxContext) {
     TextBox* ptBox = TextBox_Of(ptQTask);
     MenuWindow* w = &ptBox->tWindow;
@@ -751,7 +730,6 @@ static void TextBox_Draw(QTask* ptQTask, void* pxContext) {
 REGISTRATION
 ==============================================================================
 */
-#define LISTBOX_FIELD(type, field) (int32) offsetof(type, field)
 
 // The options natives fill the widget being filled through the options store's slots: each type
 // binds its own slot while it is registered.
@@ -770,143 +748,138 @@ static void ListBox_BindConfig(uint16 eType, int isBound) {
     Config_SetServices(&t);
 }
 
-static void ListBox_DeleteType(uint16* peType, ParamList** pptParams) {
+static void ListBox_DeleteType(uint16* peType) {
     ListBox_BindConfig(*peType, 0);
-    ParamList_Free(*pptParams);
-    *pptParams = nullptr;
-    QTaskType_Delete(*peType);
-    *peType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(peType);
 }
 
+#define LISTBOX_ROW(zLabel, Type, Record, field) PARAM_FIELD(zLabel, Type, Record, field, PARAM_FLAG_FILE)
+static const ParamField listbox_atListFields[] = {
+    LISTBOX_ROW("Sprite Resource", String32, ListBox, zSpriteName),
+    LISTBOX_ROW("Font Resource", String32, ListBox, zFontName),
+    LISTBOX_ROW("Width", Int32, ListBox, nTextWidth),
+    LISTBOX_ROW("Collect Items Script", VarString, ListBox, tCollectItems),
+    LISTBOX_ROW("Get Data Script", VarString, ListBox, tGetData),
+    LISTBOX_ROW("Set Data Script", VarString, ListBox, tSetData),
+    LISTBOX_ROW("Modify Data Script", VarString, ListBox, tModifyData),
+    LISTBOX_ROW("isEnabled Expression", VarString, ListBox, tIsEnabled),
+};
+static const ParamField listbox_atScrollFields[] = {
+    LISTBOX_ROW("Font Resource", String32, ScrollListBox, zFontName),
+    LISTBOX_ROW("Collect Items Script", VarString, ScrollListBox, tCollectItems),
+    LISTBOX_ROW("Get Data Script", VarString, ScrollListBox, tGetData),
+    LISTBOX_ROW("Set Data Script", VarString, ScrollListBox, tSetData),
+    LISTBOX_ROW("Width", Int32, MenuWindow, nWidth),
+    LISTBOX_ROW("Height", Int32, MenuWindow, nHeight),
+    LISTBOX_ROW("On Select Item", VarString, ScrollListBox, tOnSelect),
+    LISTBOX_ROW("On Focus Item", VarString, ScrollListBox, tOnFocus),
+};
+static const ParamField listbox_atPictureFields[] = {
+    LISTBOX_ROW("Width", Int32, MenuWindow, nWidth),
+    LISTBOX_ROW("Height", Int32, MenuWindow, nHeight),
+    LISTBOX_ROW("Collect Items", VarString, PictureBox, tCollectItems),
+    LISTBOX_ROW("Get Active Picture", VarString, PictureBox, tGetActive),
+    LISTBOX_ROW("Get RGBA", VarString, PictureBox, tGetColour),
+    LISTBOX_ROW("On Click Script", VarString, PictureBox, tOnClick),
+    LISTBOX_ROW("Click Sound Resource", String32, PictureBox, zClickSound),
+};
+static const ParamField listbox_atTextFields[] = {
+    LISTBOX_ROW("Font Resource", String32, TextBox, zFontName),
+    LISTBOX_ROW("Width", Int32, MenuWindow, nWidth),
+    LISTBOX_ROW("Height", Int32, MenuWindow, nHeight),
+    LISTBOX_ROW("Collect Items", VarString, TextBox, tCollectItems),
+    LISTBOX_ROW("Get Active Picture", VarString, TextBox, tGetActive),
+};
+#undef LISTBOX_ROW
+
 void ListBox_RegisterTaskType(void) {
-    ParamList* p = ParamList_New(8);
-    const uint8 f = PARAM_FLAG_FILE;
-    ParamList_Add(p, ParamType_String32(), "Sprite Resource", LISTBOX_FIELD(ListBox, zSpriteName), f, nullptr);
-    ParamList_Add(p, ParamType_String32(), "Font Resource", LISTBOX_FIELD(ListBox, zFontName), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Width", LISTBOX_FIELD(ListBox, nTextWidth), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Collect Items Script", LISTBOX_FIELD(ListBox, tCollectItems), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Get Data Script", LISTBOX_FIELD(ListBox, tGetData), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Set Data Script", LISTBOX_FIELD(ListBox, tSetData), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Modify Data Script", LISTBOX_FIELD(ListBox, tModifyData), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "isEnabled Expression", LISTBOX_FIELD(ListBox, tIsEnabled), f, nullptr);
-    listbox.ptListParams = p;
-    listbox.eList = QTaskType_New("ListBox", (int32)sizeof(ListBox), MenuWindow_GetTaskType(), 0, 0);
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, ListBox_Run},
         {Screen_GetDrawEvent(), ListBox_Draw},
         {QTASK_EVENT_DELETE, ListBox_Delete},
         {QTASK_EVENT_CREATE, ListBox_Create},
-        {TaskParams_GetParameterListEvent(), ListBox_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), ListBox_UpdateInternalData},
         {MenuWindow_GetInitDataEvent(), ListBox_InitData},
         {MenuWindow_GetChangeDataEvent(), ListBox_ChangeData},
         {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), ListBox_RegisterSymbols},
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), ListBox_RemoveSymbols},
     };
-    QTASK_LINK_HANDLERS(listbox.eList, atHandlers);
+    const TaskTypeDesc tDesc = {"ListBox", (int32)sizeof(ListBox), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(listbox_atListFields), TASKTYPEDESC_TABLE(atHandlers),
+                                TASKFILES_SAVE_ALL, &listbox.ptListParams};
+    listbox.eList = TaskTypeDesc_Register(&tDesc);
     ListBox_BindConfig(listbox.eList, 1);
 }
 
 void ListBox_UnregisterTaskType(void) {
-    ListBox_DeleteType(&listbox.eList, &listbox.ptListParams);
+    ListBox_DeleteType(&listbox.eList);
     listbox.ptListFilling = nullptr;
 }
 
 void ScrollListBox_RegisterTaskType(void) {
-    ParamList* p = ParamList_New(8);
-    const uint8 f = PARAM_FLAG_FILE;
-    ParamList_Add(p, ParamType_String32(), "Font Resource", LISTBOX_FIELD(ScrollListBox, zFontName), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Collect Items Script", LISTBOX_FIELD(ScrollListBox, tCollectItems), f,
-                  nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Get Data Script", LISTBOX_FIELD(ScrollListBox, tGetData), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Set Data Script", LISTBOX_FIELD(ScrollListBox, tSetData), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Width", LISTBOX_FIELD(MenuWindow, nWidth), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Height", LISTBOX_FIELD(MenuWindow, nHeight), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "On Select Item", LISTBOX_FIELD(ScrollListBox, tOnSelect), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "On Focus Item", LISTBOX_FIELD(ScrollListBox, tOnFocus), f, nullptr);
-    listbox.ptScrollParams = p;
-    listbox.eScroll = QTaskType_New("ScrollListBox", (int32)sizeof(ScrollListBox), MenuWindow_GetTaskType(), 0, 0);
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, ScrollListBox_Run},
         {Screen_GetDrawEvent(), ScrollListBox_Draw},
         {QTASK_EVENT_DELETE, ScrollListBox_Delete},
         {QTASK_EVENT_CREATE, ScrollListBox_Create},
-        {TaskParams_GetParameterListEvent(), ScrollListBox_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), ScrollListBox_UpdateInternalData},
         {MenuWindow_GetInitDataEvent(), ScrollListBox_InitData},
         {MenuWindow_GetChangeDataEvent(), ScrollListBox_ChangeData},
         {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), ScrollListBox_RegisterSymbols},
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), ScrollListBox_RemoveSymbols},
     };
-    QTASK_LINK_HANDLERS(listbox.eScroll, atHandlers);
+    const TaskTypeDesc tDesc = {"ScrollListBox", (int32)sizeof(ScrollListBox), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(listbox_atScrollFields), TASKTYPEDESC_TABLE(atHandlers),
+                                TASKFILES_SAVE_ALL, &listbox.ptScrollParams};
+    listbox.eScroll = TaskTypeDesc_Register(&tDesc);
     ListBox_BindConfig(listbox.eScroll, 1);
 }
 
 void ScrollListBox_UnregisterTaskType(void) {
-    ListBox_DeleteType(&listbox.eScroll, &listbox.ptScrollParams);
+    ListBox_DeleteType(&listbox.eScroll);
     listbox.ptScrollFilling = nullptr;
 }
 
 void PictureBox_RegisterTaskType(void) {
-    ParamList* p = ParamList_New(7);
-    const uint8 f = PARAM_FLAG_FILE;
-    ParamList_Add(p, ParamType_Int32(), "Width", LISTBOX_FIELD(MenuWindow, nWidth), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Height", LISTBOX_FIELD(MenuWindow, nHeight), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Collect Items", LISTBOX_FIELD(PictureBox, tCollectItems), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Get Active Picture", LISTBOX_FIELD(PictureBox, tGetActive), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Get RGBA", LISTBOX_FIELD(PictureBox, tGetColour), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "On Click Script", LISTBOX_FIELD(PictureBox, tOnClick), f, nullptr);
-    ParamList_Add(p, ParamType_String32(), "Click Sound Resource", LISTBOX_FIELD(PictureBox, zClickSound), f, nullptr);
-    listbox.ptPictureParams = p;
-    listbox.ePicture = QTaskType_New("PictureBox", (int32)sizeof(PictureBox), MenuWindow_GetTaskType(), 0, 0);
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, PictureBox_Run},
         {Screen_GetDrawEvent(), PictureBox_Draw},
         {QTASK_EVENT_DELETE, PictureBox_Delete},
         {QTASK_EVENT_CREATE, PictureBox_Create},
-        {TaskParams_GetParameterListEvent(), PictureBox_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), PictureBox_UpdateInternalData},
         {MenuWindow_GetInitDataEvent(), PictureBox_InitData},
         {MenuWindow_GetChangeDataEvent(), PictureBox_ChangeData},
     };
-    QTASK_LINK_HANDLERS(listbox.ePicture, atHandlers);
+    const TaskTypeDesc tDesc = {"PictureBox", (int32)sizeof(PictureBox), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(listbox_atPictureFields), TASKTYPEDESC_TABLE(atHandlers),
+                                TASKFILES_SAVE_ALL, &listbox.ptPictureParams};
+    listbox.ePicture = TaskTypeDesc_Register(&tDesc);
     ListBox_BindConfig(listbox.ePicture, 1);
 }
 
 void PictureBox_UnregisterTaskType(void) {
-    ListBox_DeleteType(&listbox.ePicture, &listbox.ptPictureParams);
+    ListBox_DeleteType(&listbox.ePicture);
     listbox.ptPictureFilling = nullptr;
 }
 
 void TextBox_RegisterTaskType(void) {
-    ParamList* p = ParamList_New(5);
-    const uint8 f = PARAM_FLAG_FILE;
-    ParamList_Add(p, ParamType_String32(), "Font Resource", LISTBOX_FIELD(TextBox, zFontName), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Width", LISTBOX_FIELD(MenuWindow, nWidth), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Height", LISTBOX_FIELD(MenuWindow, nHeight), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Collect Items", LISTBOX_FIELD(TextBox, tCollectItems), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Get Active Picture", LISTBOX_FIELD(TextBox, tGetActive), f, nullptr);
-    listbox.ptTextParams = p;
-    listbox.eText = QTaskType_New("TextBox", (int32)sizeof(TextBox), MenuWindow_GetTaskType(), 0, 0);
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, TextBox_Run},
         {Screen_GetDrawEvent(), TextBox_Draw},
         {QTASK_EVENT_DELETE, TextBox_Delete},
         {MenuWindow_GetInitDataEvent(), TextBox_InitData},
         {MenuWindow_GetChangeDataEvent(), TextBox_ChangeData},
         {QTASK_EVENT_CREATE, TextBox_Create},
-        {TaskParams_GetParameterListEvent(), TextBox_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), TextBox_UpdateInternalData},
     };
-    QTASK_LINK_HANDLERS(listbox.eText, atHandlers);
+    const TaskTypeDesc tDesc = {"TextBox", (int32)sizeof(TextBox), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(listbox_atTextFields), TASKTYPEDESC_TABLE(atHandlers),
+                                TASKFILES_SAVE_ALL, &listbox.ptTextParams};
+    listbox.eText = TaskTypeDesc_Register(&tDesc);
     ListBox_BindConfig(listbox.eText, 1);
 }
 
 void TextBox_UnregisterTaskType(void) {
-    ListBox_DeleteType(&listbox.eText, &listbox.ptTextParams);
+    ListBox_DeleteType(&listbox.eText);
     listbox.ptTextFilling = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/appcontext.h"
 #include "base/error.h"
 #include "base/file.h"
@@ -359,11 +360,6 @@ static void MenuManager_DeleteHandler(QTask* ptQTask) {
     for (const auto& tNative : menumanager_atNatives) Script_UnregisterSymbol(tNative.zName);
     for (const auto& tConstant : menumanager_atConstants) Script_UnregisterSymbol(tConstant.zName);
     if (menumanager.ptCurrent == ptManager) menumanager.ptCurrent = nullptr;
-}
-
-static void MenuManager_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = menumanager.ptParams;
 }
 
 static void MenuManager_UpdateInternalData(QTask* ptQTask, void* pxContext) {
@@ -724,26 +720,18 @@ REGISTRATION
 */
 void MenuManager_RegisterTaskType(void) {
     File_RegisterAlias("MENUSYS:", "LOCAL:menusystem/");
-    menumanager.eType = QTaskType_New("MenuManager", (int32)sizeof(MenuManager), QTask_GetBaseType(), 0, 0);
-    ParamList* ptList = ParamList_New(7);
-    ParamList_Add(ptList, ParamType_PushButton(), "Save", (int32)offsetof(MenuManager, isSave), 0, nullptr);
-    ParamList_Add(ptList, ParamType_VarString(), "Default menuscreen expression",
-                  (int32)offsetof(MenuManager, zDefaultScreenExpression), PARAM_FLAG_FILE, nullptr);
-    ParamList_Add(ptList, ParamType_Int32(), "Current menuscreen", (int32)offsetof(MenuManager, nCurrentScreen),
-                  PARAM_FLAG_FILE, nullptr);
-    ParamList_Add(ptList, ParamType_String256(), "Resource path", (int32)offsetof(MenuManager, zResourcePath),
-                  PARAM_FLAG_FILE, nullptr);
-    ParamList_Add(ptList, ParamType_String256(), "Task path", (int32)offsetof(MenuManager, zTaskPath), 0, nullptr);
-    ParamList_Add(ptList, ParamType_Bool8(), "isOwnDisplay", (int32)offsetof(MenuManager, isOwnDisplay),
-                  PARAM_FLAG_FILE, nullptr);
-    ParamList_Add(ptList, ParamType_VarString(), "Enable demo expression", (int32)offsetof(MenuManager, zDemoExpression),
-                  PARAM_FLAG_FILE, nullptr);
-    menumanager.ptParams = ptList;
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Save", PushButton, MenuManager, isSave, PARAM_FLAGS_NONE),
+        PARAM_FIELD("Default menuscreen expression", VarString, MenuManager, zDefaultScreenExpression, PARAM_FLAG_FILE),
+        PARAM_FIELD("Current menuscreen", Int32, MenuManager, nCurrentScreen, PARAM_FLAG_FILE),
+        PARAM_FIELD("Resource path", String256, MenuManager, zResourcePath, PARAM_FLAG_FILE),
+        PARAM_FIELD("Task path", String256, MenuManager, zTaskPath, PARAM_FLAGS_NONE),
+        PARAM_FIELD("isOwnDisplay", Bool8, MenuManager, isOwnDisplay, PARAM_FLAG_FILE),
+        PARAM_FIELD("Enable demo expression", VarString, MenuManager, zDemoExpression, PARAM_FLAG_FILE),
+    };
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_CREATE, MenuManager_Create},
         {QTASK_EVENT_DELETE, MenuManager_DeleteHandler},
-        {TaskParams_GetParameterListEvent(), MenuManager_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), MenuManager_UpdateInternalData},
         {QTASK_EVENT_RUN, MenuManager_Run},
         {Screen_GetDrawEvent(), MenuManager_DrawHandler},
@@ -751,16 +739,16 @@ void MenuManager_RegisterTaskType(void) {
         {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), MenuManager_RegisterSymbols},
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), MenuManager_RemoveSymbols},
     };
-    QTASK_LINK_HANDLERS(menumanager.eType, atHandlers);
+    const TaskTypeDesc tDesc = {"MenuManager", (int32)sizeof(MenuManager), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atHandlers), TASKFILES_SAVE_ALL,
+                                &menumanager.ptParams};
+    menumanager.eType = TaskTypeDesc_Register(&tDesc);
     LevelQTaskID_AddRange(menumanager.eType, 900, 1001);
     Script_RegisterIntFunction("MenuManager_GetActiveMenuScreen", MenuManager_NativeGetActiveMenuScreen, nullptr, 0);
 }
 
 void MenuManager_UnregisterTaskType(void) {
     Script_UnregisterSymbol("MenuManager_GetActiveMenuScreen");
-    ParamList_Free(menumanager.ptParams);
-    menumanager.ptParams = nullptr;
-    QTaskType_Delete(menumanager.eType);
-    menumanager.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&menumanager.eType);
     File_UnregisterAlias("MENUSYS:");
 }

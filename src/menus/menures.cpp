@@ -10,6 +10,7 @@
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/appcontext.h"
 #include "base/error.h"
 #include "base/file.h"
@@ -183,11 +184,6 @@ static void MenuLoader_Create(QTask* ptQTask, void* pxContext) {
 
 static void MenuLoader_Nothing(QTask* ptQTask) { (void)ptQTask; }
 
-static void MenuLoader_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = menuloader.ptParams;
-}
-
 static void MenuLoader_UpdateInternalData(QTask* ptQTask, void* pxContext) {
     (void)pxContext;
     MenuLoader* ptLoader = reinterpret_cast<MenuLoader*>(ptQTask);
@@ -207,26 +203,23 @@ static void MenuLoader_UpdateInternalData(QTask* ptQTask, void* pxContext) {
 }
 
 void MenuLoader_RegisterTaskType(void) {
-    menuloader.eType = QTaskType_New("MenuLoader", (int32)sizeof(MenuLoader), QTask_GetBaseType(), 0, 0);
-    ParamList* p = ParamList_New(3);
-    ParamList_Add(p, ParamType_String256(), "Menu task path", (int32)offsetof(MenuLoader, zTaskPath), PARAM_FLAG_FILE,
-                  nullptr);
-    ParamList_Add(p, ParamType_PushButton(), "Load", (int32)offsetof(MenuLoader, isLoad), 0, nullptr);
-    ParamList_Add(p, ParamType_PushButton(), "Delete", (int32)offsetof(MenuLoader, isDelete), 0, nullptr);
-    menuloader.ptParams = p;
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Menu task path", String256, MenuLoader, zTaskPath, PARAM_FLAG_FILE),
+        PARAM_FIELD("Load", PushButton, MenuLoader, isLoad, PARAM_FLAGS_NONE),
+        PARAM_FIELD("Delete", PushButton, MenuLoader, isDelete, PARAM_FLAGS_NONE),
+    };
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_CREATE, MenuLoader_Create},
         {QTASK_EVENT_DELETE, MenuLoader_Nothing},
-        {TaskParams_GetParameterListEvent(), MenuLoader_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), MenuLoader_UpdateInternalData},
         {QTASK_EVENT_RUN, MenuLoader_Nothing},
     };
-    QTASK_LINK_HANDLERS(menuloader.eType, atHandlers);
+    const TaskTypeDesc tDesc = {"MenuLoader", (int32)sizeof(MenuLoader), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atHandlers), TASKFILES_SAVE_ALL,
+                                &menuloader.ptParams};
+    menuloader.eType = TaskTypeDesc_Register(&tDesc);
 }
 
 void MenuLoader_UnregisterTaskType(void) {
-    ParamList_Free(menuloader.ptParams);
-    menuloader.ptParams = nullptr;
-    QTaskType_Delete(menuloader.eType);
+    TaskTypeDesc_Unregister(&menuloader.eType);
 }

@@ -9,6 +9,7 @@
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "app/textgrid.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"
@@ -130,11 +131,6 @@ static void MenuScreen_Delete(QTask* ptQTask) {
     LevelExpression_Free(&ptScreen->tOnInitData);
     LevelExpression_Free(&ptScreen->tOnChangeData);
     if (LevelQTaskID_Find(ptQTask) >= 0) MenuScreen_RemoveSymbols(ptQTask);
-}
-
-static void MenuScreen_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = menuscreen.ptScreenParams;
 }
 
 static void MenuScreen_UpdateInternalData(QTask* ptQTask, void* pxContext) {
@@ -293,11 +289,6 @@ static void MenuFrame_Create(QTask* ptQTask, void* pxContext) {
     ptFrame->tWindow.nHeight = 40;
 }
 
-static void MenuFrame_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = menuscreen.ptFrameParams;
-}
-
 static void MenuFrame_UpdateInternalData(QTask* ptQTask, void* pxContext) {
     MenuFrame* ptFrame = MenuFrame_Of(ptQTask);
     MenuManager* ptManager = ptFrame->tWindow.ptManager;
@@ -359,11 +350,6 @@ static void DialogWindow_Create(QTask* ptQTask, void* pxContext) {
     ptDialog->isSwapKeys = 1;
 }
 
-static void DialogWindow_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = menuscreen.ptDialogParams;
-}
-
 static void DialogWindow_Nothing(QTask* ptQTask) { (void)ptQTask; }
 
 static void DialogWindow_Delete(QTask* ptQTask) { DialogWindow_Nothing(ptQTask); }
@@ -388,122 +374,107 @@ int DialogWindow_IsSwapKeys(const DialogWindow* ptDialog) { return ptDialog && p
 REGISTRATION
 ==============================================================================
 */
-#define MENUSCREEN_FIELD(type, field) (int32) offsetof(type, field)
+#define MENUSCREEN_ROW(zLabel, Type, Record, field) PARAM_FIELD(zLabel, Type, Record, field, PARAM_FLAG_FILE)
+#define MENUSCREEN_RANGE(zLabel, Record, field, vLow, vHigh) \
+    PARAM_FIELD_RANGE(zLabel, Int32, Record, field, PARAM_FLAG_FILE, vLow, vHigh)
+// The window rectangle's parameters, shared by the frame and the dialog.
+#define MENUSCREEN_RECT                                         \
+    MENUSCREEN_RANGE("X-Pos", MenuWindow, nX, 0, 640),          \
+    MENUSCREEN_RANGE("Y-Pos", MenuWindow, nY, 0, 640),          \
+    MENUSCREEN_RANGE("Width", MenuWindow, nWidth, 0, 640),      \
+    MENUSCREEN_RANGE("Height", MenuWindow, nHeight, 0, 640)
+
+static const ParamField menuscreen_atScreenFields[] = {
+    MENUSCREEN_ROW("Background", String32, MenuScreen, zBackground),
+    MENUSCREEN_ROW("Logo", String32, MenuScreen, zLogo),
+    MENUSCREEN_RANGE("Center Logo X", MenuScreen, nLogoCentreX, 0, 640),
+    MENUSCREEN_RANGE("Center Logo Y", MenuScreen, nLogoCentreY, 0, 480),
+    MENUSCREEN_ROW("Use Frame?", Bool8, MenuScreen, isFrame),
+    MENUSCREEN_ROW("Frame x0", Int32, MenuScreen, nFrameX0),
+    MENUSCREEN_ROW("Frame y0", Int32, MenuScreen, nFrameY0),
+    MENUSCREEN_ROW("Frame x1", Int32, MenuScreen, nFrameX1),
+    MENUSCREEN_ROW("Frame y1", Int32, MenuScreen, nFrameY1),
+    MENUSCREEN_ROW("On Press Escape", VarString, MenuScreen, tOnEscape),
+    MENUSCREEN_ROW("On Init Data", VarString, MenuScreen, tOnInitData),
+    MENUSCREEN_ROW("On Change Data", VarString, MenuScreen, tOnChangeData),
+    MENUSCREEN_RANGE("Ticks to Timeout", MenuScreen, nTimeoutTicks, -1, 108000),
+    MENUSCREEN_RANGE("Timeout Screen", MenuScreen, nTimeoutScreen, -1, 10000),
+    MENUSCREEN_ROW("Right Justify?", Bool8, MenuScreen, isRightJustify),
+};
+
+static const ParamField menuscreen_atFrameFields[] = {
+    MENUSCREEN_ROW("Sprite Resource", String32, MenuFrame, zSpriteName),
+    MENUSCREEN_RECT,
+    MENUSCREEN_ROW("LineUpMode", Int32, MenuWindow, eLineUpMode),
+    MENUSCREEN_ROW("AlignmentMode", Int32, MenuWindow, eAlignModeX),
+    MENUSCREEN_ROW("X-Spacing", Int16, MenuWindow, nSpaceX),
+    MENUSCREEN_ROW("Y-Spacing", Int16, MenuWindow, nSpaceY),
+    MENUSCREEN_ROW("Is Selectable", Bool8, MenuWindow, isSelectable),
+};
+
+static const ParamField menuscreen_atDialogFields[] = {
+    MENUSCREEN_RECT,
+    MENUSCREEN_ROW("SwapKeys", Bool8, DialogWindow, isSwapKeys),
+};
+#undef MENUSCREEN_RECT
+#undef MENUSCREEN_RANGE
+#undef MENUSCREEN_ROW
 
 void MenuScreen_RegisterTaskType(void) {
-    uint16 eWindow = MenuWindow_GetTaskType();
-    menuscreen.eScreen = QTaskType_New("MenuScreen", (int32)sizeof(MenuScreen), eWindow, 0, 0);
-    ParamList* p = ParamList_New(15);
-    const uint8 f = PARAM_FLAG_FILE;
-    ParamList_Add(p, ParamType_String32(), "Background", MENUSCREEN_FIELD(MenuScreen, zBackground), f, nullptr);
-    ParamList_Add(p, ParamType_String32(), "Logo", MENUSCREEN_FIELD(MenuScreen, zLogo), f, nullptr);
-    ParamList_AddEx(p, MENUSCREEN_FIELD(MenuScreen, nLogoCentreX), ParamType_Int32(), "Center Logo X", f, 0, 640);
-    ParamList_AddEx(p, MENUSCREEN_FIELD(MenuScreen, nLogoCentreY), ParamType_Int32(), "Center Logo Y", f, 0, 480);
-    ParamList_Add(p, ParamType_Bool8(), "Use Frame?", MENUSCREEN_FIELD(MenuScreen, isFrame), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Frame x0", MENUSCREEN_FIELD(MenuScreen, nFrameX0), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Frame y0", MENUSCREEN_FIELD(MenuScreen, nFrameY0), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Frame x1", MENUSCREEN_FIELD(MenuScreen, nFrameX1), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Frame y1", MENUSCREEN_FIELD(MenuScreen, nFrameY1), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "On Press Escape", MENUSCREEN_FIELD(MenuScreen, tOnEscape), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "On Init Data", MENUSCREEN_FIELD(MenuScreen, tOnInitData), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "On Change Data", MENUSCREEN_FIELD(MenuScreen, tOnChangeData), f, nullptr);
-    ParamList_AddEx(p, MENUSCREEN_FIELD(MenuScreen, nTimeoutTicks), ParamType_Int32(), "Ticks to Timeout", f, -1,
-                    108000);
-    ParamList_AddEx(p, MENUSCREEN_FIELD(MenuScreen, nTimeoutScreen), ParamType_Int32(), "Timeout Screen", f, -1, 10000);
-    ParamList_Add(p, ParamType_Bool8(), "Right Justify?", MENUSCREEN_FIELD(MenuScreen, isRightJustify), f, nullptr);
-    menuscreen.ptScreenParams = p;
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, MenuScreen_Run},
         {Screen_GetDrawEvent(), MenuScreen_Draw},
         {QTASK_EVENT_CREATE, MenuScreen_Create},
         {QTASK_EVENT_DELETE, MenuScreen_Delete},
-        {TaskParams_GetParameterListEvent(), MenuScreen_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), MenuScreen_UpdateInternalData},
         {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), MenuScreen_RegisterSymbols},
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), MenuScreen_RemoveSymbols},
         {MenuWindow_GetInitDataEvent(), MenuScreen_InitData},
         {MenuWindow_GetChangeDataEvent(), MenuScreen_ChangeData},
     };
-    QTASK_LINK_HANDLERS(menuscreen.eScreen, atHandlers);
+    const TaskTypeDesc tDesc = {"MenuScreen", (int32)sizeof(MenuScreen), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(menuscreen_atScreenFields), TASKTYPEDESC_TABLE(atHandlers),
+                                TASKFILES_SAVE_ALL, &menuscreen.ptScreenParams};
+    menuscreen.eScreen = TaskTypeDesc_Register(&tDesc);
 }
 
-void MenuScreen_UnregisterTaskType(void) {
-    ParamList_Free(menuscreen.ptScreenParams);
-    menuscreen.ptScreenParams = nullptr;
-    QTaskType_Delete(menuscreen.eScreen);
-    menuscreen.eScreen = QTASK_TYPE_UNDEFINED;
-}
-
-// The window rectangle's parameters, shared by the frame and the dialog.
-static void MenuScreen_AddRect(ParamList* p) {
-    const uint8 f = PARAM_FLAG_FILE;
-    ParamList_AddEx(p, MENUSCREEN_FIELD(MenuWindow, nX), ParamType_Int32(), "X-Pos", f, 0, 640);
-    ParamList_AddEx(p, MENUSCREEN_FIELD(MenuWindow, nY), ParamType_Int32(), "Y-Pos", f, 0, 640);
-    ParamList_AddEx(p, MENUSCREEN_FIELD(MenuWindow, nWidth), ParamType_Int32(), "Width", f, 0, 640);
-    ParamList_AddEx(p, MENUSCREEN_FIELD(MenuWindow, nHeight), ParamType_Int32(), "Height", f, 0, 640);
-}
+void MenuScreen_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&menuscreen.eScreen); }
 
 void MenuFrame_RegisterTaskType(void) {
-    menuscreen.eFrame = QTaskType_New("MenuFrame", (int32)sizeof(MenuFrame), MenuWindow_GetTaskType(), 0, 0);
-    ParamList* p = ParamList_New(10);
-    const uint8 f = PARAM_FLAG_FILE;
-    ParamList_Add(p, ParamType_String32(), "Sprite Resource", MENUSCREEN_FIELD(MenuFrame, zSpriteName), f, nullptr);
-    MenuScreen_AddRect(p);
-    ParamList_Add(p, ParamType_Int32(), "LineUpMode", MENUSCREEN_FIELD(MenuWindow, eLineUpMode), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "AlignmentMode", MENUSCREEN_FIELD(MenuWindow, eAlignModeX), f, nullptr);
-    ParamList_Add(p, ParamType_Int16(), "X-Spacing", MENUSCREEN_FIELD(MenuWindow, nSpaceX), f, nullptr);
-    ParamList_Add(p, ParamType_Int16(), "Y-Spacing", MENUSCREEN_FIELD(MenuWindow, nSpaceY), f, nullptr);
-    ParamList_Add(p, ParamType_Bool8(), "Is Selectable", MENUSCREEN_FIELD(MenuWindow, isSelectable), f, nullptr);
-    menuscreen.ptFrameParams = p;
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, MenuFrame_Run},
         {Screen_GetDrawEvent(), MenuFrame_Draw},
         {QTASK_EVENT_DELETE, DialogWindow_Nothing},
         {QTASK_EVENT_CREATE, MenuFrame_Create},
-        {TaskParams_GetParameterListEvent(), MenuFrame_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), MenuFrame_UpdateInternalData},
     };
-    QTASK_LINK_HANDLERS(menuscreen.eFrame, atHandlers);
+    const TaskTypeDesc tDesc = {"MenuFrame", (int32)sizeof(MenuFrame), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(menuscreen_atFrameFields), TASKTYPEDESC_TABLE(atHandlers),
+                                TASKFILES_SAVE_ALL, &menuscreen.ptFrameParams};
+    menuscreen.eFrame = TaskTypeDesc_Register(&tDesc);
 }
 
-void MenuFrame_UnregisterTaskType(void) {
-    ParamList_Free(menuscreen.ptFrameParams);
-    menuscreen.ptFrameParams = nullptr;
-    QTaskType_Delete(menuscreen.eFrame);
-    menuscreen.eFrame = QTASK_TYPE_UNDEFINED;
-}
+void MenuFrame_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&menuscreen.eFrame); }
 
 void DialogWindow_RegisterTaskType(void) {
-    menuscreen.eDialog = QTaskType_New("DialogWindow", (int32)sizeof(DialogWindow), MenuWindow_GetTaskType(), 0, 0);
-    ParamList* p = ParamList_New(5);
-    MenuScreen_AddRect(p);
-    ParamList_Add(p, ParamType_Bool8(), "SwapKeys", MENUSCREEN_FIELD(DialogWindow, isSwapKeys), PARAM_FLAG_FILE,
-                  nullptr);
-    menuscreen.ptDialogParams = p;
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, MenuWindow_Run},
         {Screen_GetDrawEvent(), DialogWindow_Draw},
         {QTASK_EVENT_DELETE, DialogWindow_Delete},
         {QTASK_EVENT_CREATE, DialogWindow_Create},
-        {TaskParams_GetParameterListEvent(), DialogWindow_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), MenuWindow_UpdateInternalData},
         {MenuWindow_GetInitDataEvent(), MenuWindow_InitData},
         {MenuWindow_GetChangeDataEvent(), MenuWindow_ChangeData},
         {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), DialogWindow_Nothing},
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), DialogWindow_Nothing},
     };
-    QTASK_LINK_HANDLERS(menuscreen.eDialog, atHandlers);
+    const TaskTypeDesc tDesc = {"DialogWindow", (int32)sizeof(DialogWindow), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(menuscreen_atDialogFields), TASKTYPEDESC_TABLE(atHandlers),
+                                TASKFILES_SAVE_ALL, &menuscreen.ptDialogParams};
+    menuscreen.eDialog = TaskTypeDesc_Register(&tDesc);
 }
 
-void DialogWindow_UnregisterTaskType(void) {
-    ParamList_Free(menuscreen.ptDialogParams);
-    menuscreen.ptDialogParams = nullptr;
-    QTaskType_Delete(menuscreen.eDialog);
-    menuscreen.eDialog = QTASK_TYPE_UNDEFINED;
-}
+void DialogWindow_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&menuscreen.eDialog); }
 
 uint16 MenuScreen_GetTaskType(void) { return menuscreen.eScreen; }
 uint16 MenuFrame_GetTaskType(void) { return menuscreen.eFrame; }

@@ -10,6 +10,7 @@
 #include "app/neighbours.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/qreference.h"
 #include "game/options/config.h"
 #include "game/options/language.h"
@@ -56,11 +57,6 @@ static void MenuStats_Create(QTask* ptQTask, void* pxContext) {
 }
 
 static void MenuStats_Delete(QTask* ptQTask) { MenuStats_DeletePage(MenuStats_Of(ptQTask)); }
-
-static void MenuStats_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = menustats.ptParams;
-}
 
 static void MenuStats_InitData(QTask* ptQTask) {
     MenuStats_DeletePage(MenuStats_Of(ptQTask));
@@ -141,24 +137,23 @@ static ScriptValue* MenuStats_NativeFillListBox(ScriptValue* ptResult, void* pxD
 }
 
 void MenuStatsScreen_RegisterTaskType(void) {
-    menustats.eType = QTaskType_New("MenuStatsScreen", (int32)sizeof(MenuStatsScreen), MenuWindow_GetTaskType(), 0, 0);
-    ParamList* p = ParamList_New(3);
-    const uint8 f = PARAM_FLAG_FILE;
-    ParamList_Add(p, ParamType_Int32(), "Width", (int32)offsetof(MenuWindow, nWidth), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Height", (int32)offsetof(MenuWindow, nHeight), f, nullptr);
-    ParamList_Add(p, ParamType_String32(), "Font", (int32)offsetof(MenuStatsScreen, zFontName), f, nullptr);
-    menustats.ptParams = p;
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Width", Int32, MenuWindow, nWidth, PARAM_FLAG_FILE),
+        PARAM_FIELD("Height", Int32, MenuWindow, nHeight, PARAM_FLAG_FILE),
+        PARAM_FIELD("Font", String32, MenuStatsScreen, zFontName, PARAM_FLAG_FILE),
+    };
     const QTaskHandlerRow atHandlers[] = {
         {QTASK_EVENT_RUN, MenuStats_Run},
         {Screen_GetDrawEvent(), MenuStats_Draw},
         {QTASK_EVENT_DELETE, MenuStats_Delete},
         {QTASK_EVENT_CREATE, MenuStats_Create},
-        {TaskParams_GetParameterListEvent(), MenuStats_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), MenuWindow_UpdateInternalData},
         {MenuWindow_GetInitDataEvent(), MenuStats_InitData},
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
     };
-    QTASK_LINK_HANDLERS(menustats.eType, atHandlers);
+    const TaskTypeDesc tDesc = {"MenuStatsScreen", (int32)sizeof(MenuStatsScreen), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atHandlers), TASKFILES_SAVE_ALL,
+                                &menustats.ptParams};
+    menustats.eType = TaskTypeDesc_Register(&tDesc);
     Script_RegisterIntFunction("MenuStatsScreen_SetActiveMissionID", MenuStats_NativeSetActive, nullptr, 1);
     Script_RegisterIntFunction("MenuStatsScreen_GetActiveMissionID", MenuStats_NativeGetActive, nullptr, 0);
     Script_RegisterIntFunction("MenuStatsScreen_FillListBox", MenuStats_NativeFillListBox, nullptr, 0);
@@ -170,8 +165,5 @@ void MenuStatsScreen_UnregisterTaskType(void) {
     for (const char* zName : {"MenuStatsScreen_SetActiveMissionID", "MenuStatsScreen_GetActiveMissionID",
                               "MenuStatsScreen_FillListBox"})
         Script_UnregisterSymbol(zName);
-    ParamList_Free(menustats.ptParams);
-    menustats.ptParams = nullptr;
-    QTaskType_Delete(menustats.eType);
-    menustats.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&menustats.eType);
 }

@@ -9,6 +9,7 @@
 #include "app/input.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "app/textgrid.h"
 #include "game/options/config.h"
 #include "game/options/language.h"
@@ -139,11 +140,6 @@ static void MenuText_Delete(QTask* ptQTask) {
     LevelExpression_Free(&ptText->tCollectText);
 }
 
-static void MenuText_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = menutext.ptTextParams;
-}
-
 static void MenuText_UpdateInternalData(QTask* ptQTask, void* pxContext) {
     MenuText* ptText = MenuText_Of(ptQTask);
     MenuWindow* w = &ptText->tWindow;
@@ -239,10 +235,6 @@ static void MenuText_ChangeLanguage(QTask* ptQTask) {
 MENUTEXTSELECTION
 ==============================================================================
 */
-static void MenuTextSelection_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = menutext.ptSelectionParams;
-}
 
 // Fresh presses of 1..9 then 0, on the main row or the keypad: the last fresh one wins.
 static int32 MenuTextSelection_FreshDigit(void) {
@@ -303,11 +295,6 @@ static void MenuButton_Create(QTask* ptQTask, void* pxContext) {
 
 static void MenuButton_Nothing(QTask* ptQTask) { (void)ptQTask; }
 
-static void MenuButton_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = menutext.ptButtonParams;
-}
-
 static void MenuButton_UpdateInternalData(QTask* ptQTask, void* pxContext) {
     MenuButton* ptButton = MenuButton_Of(ptQTask);
     MenuWindow* w = &ptButton->tWindow;
@@ -339,50 +326,51 @@ static void MenuButton_Draw(QTask* ptQTask, void* pxContext) {
 REGISTRATION
 ==============================================================================
 */
-#define MENUTEXT_FIELD(type, field) (int32) offsetof(type, field)
+#define MENUTEXT_ROW(zLabel, Type, Record, field) PARAM_FIELD(zLabel, Type, Record, field, PARAM_FLAG_FILE)
+static const ParamField menutext_atTextFields[] = {
+    MENUTEXT_ROW("Text Resource", String32, MenuText, zTextKey),
+    MENUTEXT_ROW("Font Resource", String32, MenuText, zFontName),
+    MENUTEXT_ROW("ColourIndex", Int32, MenuText, nColourIndex),
+    MENUTEXT_ROW("AlignmentMode", Int32, MenuWindow, eAlignModeX),
+    MENUTEXT_ROW("isEnabled Expression", VarString, MenuText, tIsEnabled),
+    MENUTEXT_ROW("isVisible Expression", VarString, MenuText, tIsVisible),
+    MENUTEXT_ROW("On Click Script", VarString, MenuText, tOnClick),
+    MENUTEXT_ROW("Click Sound Resource", String32, MenuText, zClickSound),
+    MENUTEXT_ROW("Is Item Dimmed When Disabled", Bool8, MenuText, isDimWhenDisabled),
+    MENUTEXT_ROW("Collect text Expression", VarString, MenuText, tCollectText),
+};
+static const ParamField menutext_atButtonFields[] = {
+    MENUTEXT_ROW("Sprite Resource", String32, MenuButton, zSpriteName),
+};
+#undef MENUTEXT_ROW
 
 void MenuText_RegisterTaskTypes(void) {
-    menutext.eText = QTaskType_New("MenuText", (int32)sizeof(MenuText), MenuWindow_GetTaskType(), 0, 0);
-    ParamList* p = ParamList_New(10);
-    const uint8 f = PARAM_FLAG_FILE;
-    ParamList_Add(p, ParamType_String32(), "Text Resource", MENUTEXT_FIELD(MenuText, zTextKey), f, nullptr);
-    ParamList_Add(p, ParamType_String32(), "Font Resource", MENUTEXT_FIELD(MenuText, zFontName), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "ColourIndex", MENUTEXT_FIELD(MenuText, nColourIndex), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "AlignmentMode", MENUTEXT_FIELD(MenuWindow, eAlignModeX), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "isEnabled Expression", MENUTEXT_FIELD(MenuText, tIsEnabled), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "isVisible Expression", MENUTEXT_FIELD(MenuText, tIsVisible), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "On Click Script", MENUTEXT_FIELD(MenuText, tOnClick), f, nullptr);
-    ParamList_Add(p, ParamType_String32(), "Click Sound Resource", MENUTEXT_FIELD(MenuText, zClickSound), f, nullptr);
-    ParamList_Add(p, ParamType_Bool8(), "Is Item Dimmed When Disabled", MENUTEXT_FIELD(MenuText, isDimWhenDisabled), f,
-                  nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Collect text Expression", MENUTEXT_FIELD(MenuText, tCollectText), f,
-                  nullptr);
-    menutext.ptTextParams = p;
     const QTaskHandlerRow atText[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, MenuText_Run},
         {Screen_GetDrawEvent(), MenuText_Draw},
         {QTASK_EVENT_DELETE, MenuText_Delete},
         {QTASK_EVENT_CREATE, MenuText_Create},
-        {TaskParams_GetParameterListEvent(), MenuText_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), MenuText_UpdateInternalData},
         {MenuWindow_GetChangeLanguageEvent(), MenuText_ChangeLanguage},
         {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), MenuText_RegisterSymbols},
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), MenuText_RemoveSymbols},
     };
-    QTASK_LINK_HANDLERS(menutext.eText, atText);
+    const TaskTypeDesc tText = {"MenuText", (int32)sizeof(MenuText), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(menutext_atTextFields), TASKTYPEDESC_TABLE(atText),
+                                TASKFILES_SAVE_ALL, &menutext.ptTextParams};
+    menutext.eText = TaskTypeDesc_Register(&tText);
 
-    menutext.eSelection = QTaskType_New("MenuTextSelection", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
-    menutext.ptSelectionParams = ParamList_New(0);
+    // An empty list of its own.
     const QTaskHandlerRow atSelection[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, MenuTextSelection_Run},
         {Screen_GetDrawEvent(), MenuTextSelection_Draw},
-        {TaskParams_GetParameterListEvent(), MenuTextSelection_GetParameterList},
         {MenuWindow_GetChangeLanguageEvent(), MenuTextSelection_ChangeLanguage},
         {MenuWindow_GetSetPosEvent(), MenuTextSelection_SetPos},
     };
-    QTASK_LINK_HANDLERS(menutext.eSelection, atSelection);
+    const TaskTypeDesc tSelection = {"MenuTextSelection", (int32)sizeof(QTask), QTask_GetBaseType(),
+                                     TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atSelection), TASKFILES_SAVE_ALL,
+                                     &menutext.ptSelectionParams};
+    menutext.eSelection = TaskTypeDesc_Register(&tSelection);
 
     for (int32 i = 0; i < 4; i++) Script_RegisterIntConstant(menutext_azColourNames[i], i);
     // The options natives set the text being filled (language names) through the store's slot.
@@ -396,39 +384,26 @@ void MenuText_UnregisterTaskTypes(void) {
     t.pfMenuTextSetCurrent = nullptr;
     Config_SetServices(&t);
     for (const char* zName : menutext_azColourNames) Script_UnregisterSymbol(zName);
-    ParamList_Free(menutext.ptTextParams);
-    ParamList_Free(menutext.ptSelectionParams);
-    menutext.ptTextParams = menutext.ptSelectionParams = nullptr;
-    QTaskType_Delete(menutext.eSelection);
-    QTaskType_Delete(menutext.eText);
-    menutext.eSelection = menutext.eText = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&menutext.eSelection);
+    TaskTypeDesc_Unregister(&menutext.eText);
     menutext.ptCollecting = nullptr;
 }
 
 void MenuButton_RegisterTaskType(void) {
-    menutext.eButton = QTaskType_New("MenuButton", (int32)sizeof(MenuButton), MenuWindow_GetTaskType(), 0, 0);
-    ParamList* p = ParamList_New(1);
-    ParamList_Add(p, ParamType_String32(), "Sprite Resource", MENUTEXT_FIELD(MenuButton, zSpriteName), PARAM_FLAG_FILE,
-                  nullptr);
-    menutext.ptButtonParams = p;
     const QTaskHandlerRow atButton[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, MenuButton_Run},
         {Screen_GetDrawEvent(), MenuButton_Draw},
         {QTASK_EVENT_DELETE, MenuButton_Nothing},
         {QTASK_EVENT_CREATE, MenuButton_Create},
-        {TaskParams_GetParameterListEvent(), MenuButton_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), MenuButton_UpdateInternalData},
     };
-    QTASK_LINK_HANDLERS(menutext.eButton, atButton);
+    const TaskTypeDesc tDesc = {"MenuButton", (int32)sizeof(MenuButton), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(menutext_atButtonFields), TASKTYPEDESC_TABLE(atButton),
+                                TASKFILES_SAVE_ALL, &menutext.ptButtonParams};
+    menutext.eButton = TaskTypeDesc_Register(&tDesc);
 }
 
-void MenuButton_UnregisterTaskType(void) {
-    ParamList_Free(menutext.ptButtonParams);
-    menutext.ptButtonParams = nullptr;
-    QTaskType_Delete(menutext.eButton);
-    menutext.eButton = QTASK_TYPE_UNDEFINED;
-}
+void MenuButton_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&menutext.eButton); }
 
 uint16 MenuText_GetTaskType(void) { return menutext.eText; }
 uint16 MenuTextSelection_GetTaskType(void) { return menutext.eSelection; }

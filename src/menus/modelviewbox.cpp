@@ -8,6 +8,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/qreference.h"
 #include "menus/menumanager.h"
 #include "menus/menutext.h"
@@ -125,7 +126,6 @@ static void ModelViewBox_Delete(QTask* ptQTask) {
     ptBox->isSymbolsRegistered = 0;
 }
 
-static void ModelViewBox_GetParameterList(QTask*, void* pxContext) { *static_cast<ParamList**>(pxContext) = modelviewbox.ptParams; }
 static void ModelViewBox_SetSymbols(QTask* ptQTask) { ModelViewBox_Of(ptQTask)->isSymbolsRegistered = 1; }
 static void ModelViewBox_ClearSymbols(QTask* ptQTask) { ModelViewBox_Of(ptQTask)->isSymbolsRegistered = 0; }
 
@@ -136,30 +136,27 @@ REGISTRATION
 */
 
 void ModelViewBox_RegisterTaskType(void) {
-    modelviewbox.eType = QTaskType_New("ModelViewBox", (int32)sizeof(ModelViewBox), MenuWindow_GetTaskType(), 0, 0);
-    ParamList* p = ParamList_New(2);
     // The two values are the box's width and height.
-    ParamList_AddEx(p, (int32)offsetof(MenuWindow, nWidth), ParamType_Int32(), "X-Pos", PARAM_FLAG_FILE, 0.0, 640.0);
-    ParamList_AddEx(p, (int32)offsetof(MenuWindow, nHeight), ParamType_Int32(), "Y-Pos", PARAM_FLAG_FILE, 0.0, 640.0);
-    modelviewbox.ptParams = p;
+    static const ParamField atFields[] = {
+        PARAM_FIELD_RANGE("X-Pos", Int32, MenuWindow, nWidth, PARAM_FLAG_FILE, 0.0, 640.0),
+        PARAM_FIELD_RANGE("Y-Pos", Int32, MenuWindow, nHeight, PARAM_FLAG_FILE, 0.0, 640.0),
+    };
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, MenuWindow_Run},
         {Screen_GetDrawEvent(), ModelViewBox_Draw},
         {QTASK_EVENT_DELETE, ModelViewBox_Delete},
         {QTASK_EVENT_CREATE, ModelViewBox_Create},
-        {TaskParams_GetParameterListEvent(), ModelViewBox_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), ModelViewBox_UpdateInternalData},
         {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), ModelViewBox_SetSymbols},
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), ModelViewBox_ClearSymbols},
         {QTASK_EVENT_PREPAREDELETE, ModelViewBox_PrepareDelete},
     };
-    QTASK_LINK_HANDLERS(modelviewbox.eType, atHandlers);
+    const TaskTypeDesc tDesc = {"ModelViewBox", (int32)sizeof(ModelViewBox), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atHandlers), TASKFILES_SAVE_ALL,
+                                &modelviewbox.ptParams};
+    modelviewbox.eType = TaskTypeDesc_Register(&tDesc);
 }
 
 void ModelViewBox_UnregisterTaskType(void) {
-    ParamList_Free(modelviewbox.ptParams);
-    modelviewbox.ptParams = nullptr;
-    QTaskType_Delete(modelviewbox.eType);
-    modelviewbox.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&modelviewbox.eType);
 }

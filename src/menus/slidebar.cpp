@@ -11,6 +11,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "menus/menumanager.h"
 #include "menus/menures.h"
 #include "menus/menutext.h"
@@ -97,11 +98,6 @@ static void SlideBar_DeleteHandler(QTask* ptQTask) {
                                           &ptBar->tCarretSpeed, &ptBar->tNumOptions})
         LevelExpression_Free(ptExpression);
     SlideBar_RemoveSymbols(ptQTask);
-}
-
-static void SlideBar_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = slidebar.ptParams;
 }
 
 static float SlideBar_Evaluate(LevelExpression* ptExpression, QTask* ptOwner) {
@@ -334,43 +330,37 @@ void SlideBar_Place(SlideBar* ptBar, int32 nX, int32 nY, int32 nHeight, int32 nS
     ptBar->nNumOptions = nSteps;
 }
 
-#define SLIDEBAR_FIELD(field) (int32) offsetof(SlideBar, field)
-
 void SlideBar_RegisterTaskType(void) {
-    slidebar.eType = QTaskType_New("SlideBar", (int32)sizeof(SlideBar), MenuWindow_GetTaskType(), 0, 0);
-    ParamList* p = ParamList_New(9);
-    const uint8 f = PARAM_FLAG_FILE;
-    ParamList_Add(p, ParamType_String32(), "Sprite Resource", SLIDEBAR_FIELD(zSpriteName), f, nullptr);
-    ParamList_Add(p, ParamType_Bool8(), "Horizontal", SLIDEBAR_FIELD(isHorizontal), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Size", SLIDEBAR_FIELD(nSize), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Get Data Script", SLIDEBAR_FIELD(tGetData), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Set Data Script", SLIDEBAR_FIELD(tSetData), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Modify Data Script", SLIDEBAR_FIELD(tModifyData), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Carret Speed", SLIDEBAR_FIELD(tCarretSpeed), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Set Num Options", SLIDEBAR_FIELD(tNumOptions), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "isEnabled Expression", SLIDEBAR_FIELD(tIsEnabled), f, nullptr);
-    slidebar.ptParams = p;
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Sprite Resource", String32, SlideBar, zSpriteName, PARAM_FLAG_FILE),
+        PARAM_FIELD("Horizontal", Bool8, SlideBar, isHorizontal, PARAM_FLAG_FILE),
+        PARAM_FIELD("Size", Int32, SlideBar, nSize, PARAM_FLAG_FILE),
+        PARAM_FIELD("Get Data Script", VarString, SlideBar, tGetData, PARAM_FLAG_FILE),
+        PARAM_FIELD("Set Data Script", VarString, SlideBar, tSetData, PARAM_FLAG_FILE),
+        PARAM_FIELD("Modify Data Script", VarString, SlideBar, tModifyData, PARAM_FLAG_FILE),
+        PARAM_FIELD("Carret Speed", VarString, SlideBar, tCarretSpeed, PARAM_FLAG_FILE),
+        PARAM_FIELD("Set Num Options", VarString, SlideBar, tNumOptions, PARAM_FLAG_FILE),
+        PARAM_FIELD("isEnabled Expression", VarString, SlideBar, tIsEnabled, PARAM_FLAG_FILE),
+    };
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, SlideBar_Run},
         {Screen_GetDrawEvent(), SlideBar_Draw},
         {QTASK_EVENT_DELETE, SlideBar_DeleteHandler},
         {QTASK_EVENT_CREATE, SlideBar_Create},
-        {TaskParams_GetParameterListEvent(), SlideBar_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), SlideBar_UpdateInternalData},
         {MenuWindow_GetInitDataEvent(), SlideBar_InitData},
         {MenuWindow_GetChangeDataEvent(), SlideBar_ChangeData},
         {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), SlideBar_RegisterSymbols},
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), SlideBar_RemoveSymbols},
     };
-    QTASK_LINK_HANDLERS(slidebar.eType, atHandlers);
+    const TaskTypeDesc tDesc = {"SlideBar", (int32)sizeof(SlideBar), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atHandlers), TASKFILES_SAVE_ALL,
+                                &slidebar.ptParams};
+    slidebar.eType = TaskTypeDesc_Register(&tDesc);
 }
 
 void SlideBar_UnregisterTaskType(void) {
-    ParamList_Free(slidebar.ptParams);
-    slidebar.ptParams = nullptr;
-    QTaskType_Delete(slidebar.eType);
-    slidebar.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&slidebar.eType);
 }
 
 uint16 SlideBar_GetTaskType(void) { return slidebar.eType; }

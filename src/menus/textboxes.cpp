@@ -8,6 +8,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "app/textgrid.h"
 #include "base/file.h"
 #include "game/options/language.h"
@@ -109,11 +110,6 @@ static void AsciiBox_Delete(QTask* ptQTask) {
     delete ptBox->ptLines;
     ptBox->ptLines = nullptr;
     AsciiBox_ClearSymbols(ptQTask);
-}
-
-static void AsciiBox_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = textboxes.ptAsciiParams;
 }
 
 static int32 AsciiBox_FontWidth(const char* zText, void* pxFont) { return Font_GetTextWidth(zText, (Font*)pxFont); }
@@ -286,11 +282,6 @@ static void TypeWriterBox_Delete(QTask* ptQTask) {
     TypeWriterBox_ClearSymbols(ptQTask);
 }
 
-static void TypeWriterBox_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = textboxes.ptTypeWriterParams;
-}
-
 static void TypeWriterBox_Translate(TypeWriterBox* ptBox, int32 eLanguage) {
     for (int32 i = 0; i < ptBox->nLineCount; i++) {
         const CreditLine& t = ptBox->atLines[i];
@@ -412,24 +403,18 @@ static void TypeWriterBox_Draw(QTask* ptQTask, void* pxContext) {
 REGISTRATION
 ==============================================================================
 */
-#define TEXTBOXES_FIELD(type, field) (int32) offsetof(type, field)
-
 void AsciiBox_RegisterTaskType(void) {
-    textboxes.eAscii = QTaskType_New("AsciiBox", (int32)sizeof(AsciiBox), MenuWindow_GetTaskType(), 0, 0);
-    ParamList* p = ParamList_New(4);
-    const uint8 f = PARAM_FLAG_FILE;
-    ParamList_Add(p, ParamType_String32(), "Font Resource", TEXTBOXES_FIELD(AsciiBox, zFontName), f, nullptr);
-    ParamList_Add(p, ParamType_String32(), "Text File", TEXTBOXES_FIELD(AsciiBox, zTextFile), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Width", TEXTBOXES_FIELD(MenuWindow, nWidth), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Height", TEXTBOXES_FIELD(MenuWindow, nHeight), f, nullptr);
-    textboxes.ptAsciiParams = p;
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Font Resource", String32, AsciiBox, zFontName, PARAM_FLAG_FILE),
+        PARAM_FIELD("Text File", String32, AsciiBox, zTextFile, PARAM_FLAG_FILE),
+        PARAM_FIELD("Width", Int32, MenuWindow, nWidth, PARAM_FLAG_FILE),
+        PARAM_FIELD("Height", Int32, MenuWindow, nHeight, PARAM_FLAG_FILE),
+    };
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, AsciiBox_Run},
         {Screen_GetDrawEvent(), AsciiBox_Draw},
         {QTASK_EVENT_DELETE, AsciiBox_Delete},
         {QTASK_EVENT_CREATE, AsciiBox_Create},
-        {TaskParams_GetParameterListEvent(), AsciiBox_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), AsciiBox_UpdateInternalData},
         {MenuWindow_GetInitDataEvent(), MenuWindow_InitData},
         {MenuWindow_GetChangeDataEvent(), MenuWindow_ChangeData},
@@ -437,32 +422,27 @@ void AsciiBox_RegisterTaskType(void) {
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), AsciiBox_ClearSymbols},
         {MenuWindow_GetChangeLanguageEvent(), AsciiBox_ChangeLanguage},
     };
-    QTASK_LINK_HANDLERS(textboxes.eAscii, atHandlers);
+    const TaskTypeDesc tDesc = {"AsciiBox", (int32)sizeof(AsciiBox), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atHandlers), TASKFILES_SAVE_ALL,
+                                &textboxes.ptAsciiParams};
+    textboxes.eAscii = TaskTypeDesc_Register(&tDesc);
 }
 
 void AsciiBox_UnregisterTaskType(void) {
-    ParamList_Free(textboxes.ptAsciiParams);
-    textboxes.ptAsciiParams = nullptr;
-    QTaskType_Delete(textboxes.eAscii);
-    textboxes.eAscii = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&textboxes.eAscii);
 }
 
 void TypeWriterBox_RegisterTaskType(void) {
     TypeWriterBox_BuildCredits();
-    textboxes.eTypeWriter =
-        QTaskType_New("TypeWriterBox", (int32)sizeof(TypeWriterBox), MenuWindow_GetTaskType(), 0, 0);
-    ParamList* p = ParamList_New(2);
-    const uint8 f = PARAM_FLAG_FILE;
-    ParamList_Add(p, ParamType_Int32(), "Width", TEXTBOXES_FIELD(MenuWindow, nWidth), f, nullptr);
-    ParamList_Add(p, ParamType_Int32(), "Height", TEXTBOXES_FIELD(MenuWindow, nHeight), f, nullptr);
-    textboxes.ptTypeWriterParams = p;
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Width", Int32, MenuWindow, nWidth, PARAM_FLAG_FILE),
+        PARAM_FIELD("Height", Int32, MenuWindow, nHeight, PARAM_FLAG_FILE),
+    };
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, TypeWriterBox_Run},
         {Screen_GetDrawEvent(), TypeWriterBox_Draw},
         {QTASK_EVENT_DELETE, TypeWriterBox_Delete},
         {QTASK_EVENT_CREATE, TypeWriterBox_Create},
-        {TaskParams_GetParameterListEvent(), TypeWriterBox_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), TypeWriterBox_UpdateInternalData},
         {MenuWindow_GetInitDataEvent(), TypeWriterBox_InitData},
         {MenuWindow_GetChangeDataEvent(), TypeWriterBox_ChangeData},
@@ -470,12 +450,12 @@ void TypeWriterBox_RegisterTaskType(void) {
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), TypeWriterBox_ClearSymbols},
         {MenuWindow_GetChangeLanguageEvent(), TypeWriterBox_ChangeLanguage},
     };
-    QTASK_LINK_HANDLERS(textboxes.eTypeWriter, atHandlers);
+    const TaskTypeDesc tDesc = {"TypeWriterBox", (int32)sizeof(TypeWriterBox), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atHandlers), TASKFILES_SAVE_ALL,
+                                &textboxes.ptTypeWriterParams};
+    textboxes.eTypeWriter = TaskTypeDesc_Register(&tDesc);
 }
 
 void TypeWriterBox_UnregisterTaskType(void) {
-    ParamList_Free(textboxes.ptTypeWriterParams);
-    textboxes.ptTypeWriterParams = nullptr;
-    QTaskType_Delete(textboxes.eTypeWriter);
-    textboxes.eTypeWriter = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&textboxes.eTypeWriter);
 }

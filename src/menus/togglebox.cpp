@@ -7,6 +7,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "app/textgrid.h"
 #include "game/options/language.h"
 #include "menus/menumanager.h"
@@ -75,11 +76,6 @@ static void ToggleBox_Delete(QTask* ptQTask) {
     LevelExpression_Free(&ptBox->tSetData);
     LevelExpression_Free(&ptBox->tModifyData);
     ToggleBox_RemoveSymbols(ptQTask);
-}
-
-static void ToggleBox_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = togglebox.ptParams;
 }
 
 // The two words in the profile's language, on "font4.fnt" of the menu set.
@@ -170,38 +166,32 @@ static void ToggleBox_Draw(QTask* ptQTask, void* pxContext) {
     MenuWindow_DrawHighlight(w, 0.5f, ptBox->isEnabled ? a : a * 0.5f, w->isHighlighted);
 }
 
-#define TOGGLEBOX_FIELD(field) (int32) offsetof(ToggleBox, field)
-
 void ToggleBox_RegisterTaskType(void) {
-    togglebox.eType = QTaskType_New("ToggleBox", (int32)sizeof(ToggleBox), MenuWindow_GetTaskType(), 0, 0);
-    ParamList* p = ParamList_New(4);
-    const uint8 f = PARAM_FLAG_FILE;
-    ParamList_Add(p, ParamType_VarString(), "Get Data Script", TOGGLEBOX_FIELD(tGetData), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Set Data Script", TOGGLEBOX_FIELD(tSetData), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "Modify Data Script", TOGGLEBOX_FIELD(tModifyData), f, nullptr);
-    ParamList_Add(p, ParamType_VarString(), "isEnabled Expression", TOGGLEBOX_FIELD(tIsEnabled), f, nullptr);
-    togglebox.ptParams = p;
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Get Data Script", VarString, ToggleBox, tGetData, PARAM_FLAG_FILE),
+        PARAM_FIELD("Set Data Script", VarString, ToggleBox, tSetData, PARAM_FLAG_FILE),
+        PARAM_FIELD("Modify Data Script", VarString, ToggleBox, tModifyData, PARAM_FLAG_FILE),
+        PARAM_FIELD("isEnabled Expression", VarString, ToggleBox, tIsEnabled, PARAM_FLAG_FILE),
+    };
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_RUN, ToggleBox_Run},
         {Screen_GetDrawEvent(), ToggleBox_Draw},
         {QTASK_EVENT_DELETE, ToggleBox_Delete},
         {QTASK_EVENT_CREATE, ToggleBox_Create},
-        {TaskParams_GetParameterListEvent(), ToggleBox_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), ToggleBox_UpdateInternalData},
         {MenuWindow_GetInitDataEvent(), ToggleBox_InitData},
         {MenuWindow_GetChangeDataEvent(), ToggleBox_ChangeData},
         {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), ToggleBox_RegisterSymbols},
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), ToggleBox_RemoveSymbols},
     };
-    QTASK_LINK_HANDLERS(togglebox.eType, atHandlers);
+    const TaskTypeDesc tDesc = {"ToggleBox", (int32)sizeof(ToggleBox), MenuWindow_GetTaskType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atHandlers), TASKFILES_SAVE_ALL,
+                                &togglebox.ptParams};
+    togglebox.eType = TaskTypeDesc_Register(&tDesc);
 }
 
 void ToggleBox_UnregisterTaskType(void) {
-    ParamList_Free(togglebox.ptParams);
-    togglebox.ptParams = nullptr;
-    QTaskType_Delete(togglebox.eType);
-    togglebox.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&togglebox.eType);
 }
 
 uint16 ToggleBox_GetTaskType(void) { return togglebox.eType; }

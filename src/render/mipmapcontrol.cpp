@@ -8,11 +8,11 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "render/d3d/direct3d.h"
 #include "render/rendermode.h"
 #include "script/script.h"
 
-#define MIPMAPCONTROL_FLAGS 7
 
 static uint16 mipmapcontrol_eType = QTASK_TYPE_UNDEFINED;
 static ParamList* mipmapcontrol_ptList;
@@ -28,12 +28,6 @@ static void MipMapControl_Create(QTask* ptQTask, void* pxContext) {
     ptTask->isLodBlend = 1;
 }
 
-// Asked with a null task for the type's list as well as with a task.
-static void MipMapControl_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    *static_cast<ParamList**>(pxContext) = mipmapcontrol_ptList;
-}
-
 void MipMapControl_SetStageStates(QTask* ptQTask, void* pxContext) {
     (void)pxContext;
     int32 nMode = Direct3D_GetRenderMode();
@@ -47,32 +41,25 @@ void MipMapControl_SetStageStates(QTask* ptQTask, void* pxContext) {
 }
 
 void MipMapControl_RegisterTaskType(void) {
-    uint16 e = QTaskType_New("MipMapControl", (int32)sizeof(MipMapControl), QTask_GetBaseType(), 0, 0);
-    mipmapcontrol_eType = e;
-    QTask_LinkQTaskEventHandler(e, QTASK_EVENT_CREATE, MipMapControl_Create, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, TaskParams_GetUpdateInternalDataEvent(), MipMapControl_SetStageStates, __FILE__,
-                                __LINE__);
-    QTask_LinkQTaskEventHandler(e, TaskParams_GetParameterListEvent(), MipMapControl_GetParameterList, __FILE__,
-                                __LINE__);
-    TaskFiles_LinkAllowSaveNoChildren(e);
+    static const ParamField atFields[] = {
+        PARAM_FIELD("LOD blend", Bool8, MipMapControl, isLodBlend, PARAM_FLAGS_ALL),
+        PARAM_FIELD_RANGE("MipMap mode", Int32, MipMapControl, nMipMapMode, PARAM_FLAGS_ALL, 0.0, 2.0),
+        PARAM_FIELD_RANGE("LOD bias (Standard MipMapping)", Real32, MipMapControl, vLodBiasStandard, PARAM_FLAGS_ALL,
+                          -8.0, 7.75),
+        PARAM_FIELD_RANGE("LOD bias (Trilinear MipMapping)", Real32, MipMapControl, vLodBiasTrilinear, PARAM_FLAGS_ALL,
+                          -8.0, 7.75),
+    };
+    const QTaskHandlerRow atRows[] = {
+        {QTASK_EVENT_CREATE, MipMapControl_Create},
+        {TaskParams_GetUpdateInternalDataEvent(), MipMapControl_SetStageStates},
+    };
+    const TaskTypeDesc tDesc = {"MipMapControl", (int32)sizeof(MipMapControl), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_NO_CHILDREN,
+                                &mipmapcontrol_ptList};
+    mipmapcontrol_eType = TaskTypeDesc_Register(&tDesc);
     Script_RegisterIntConstant("GR_MIPMAP_DISABLE", GR_MIPMAP_DISABLE);
     Script_RegisterIntConstant("GR_MIPMAP_NEAREST", GR_MIPMAP_NEAREST);
     Script_RegisterIntConstant("GR_MIPMAP_NEAREST_DITHER", GR_MIPMAP_NEAREST_DITHER);
-    ParamList* ptList = ParamList_New(4);
-    ParamList_Add(ptList, ParamType_Bool8(), "LOD blend", (int32)offsetof(MipMapControl, isLodBlend), MIPMAPCONTROL_FLAGS,
-                  nullptr);
-    ParamList_AddEx(ptList, (int32)offsetof(MipMapControl, nMipMapMode), ParamType_Int32(), "MipMap mode",
-                    MIPMAPCONTROL_FLAGS, 0.0, 2.0);
-    ParamList_AddEx(ptList, (int32)offsetof(MipMapControl, vLodBiasStandard), ParamType_Real32(),
-                    "LOD bias (Standard MipMapping)", MIPMAPCONTROL_FLAGS, -8.0, 7.75);
-    ParamList_AddEx(ptList, (int32)offsetof(MipMapControl, vLodBiasTrilinear), ParamType_Real32(),
-                    "LOD bias (Trilinear MipMapping)", MIPMAPCONTROL_FLAGS, -8.0, 7.75);
-    mipmapcontrol_ptList = ptList;
 }
 
-void MipMapControl_UnregisterTaskType(void) {
-    ParamList_Free(mipmapcontrol_ptList);
-    mipmapcontrol_ptList = nullptr;
-    if (mipmapcontrol_eType != QTASK_TYPE_UNDEFINED) QTaskType_Delete(mipmapcontrol_eType);
-    mipmapcontrol_eType = QTASK_TYPE_UNDEFINED;
-}
+void MipMapControl_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&mipmapcontrol_eType); }

@@ -9,6 +9,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/qreference.h"
@@ -40,33 +41,21 @@ static struct {
 } soundedit;
 
 #define SOUNDEDIT_PLACEMENT_EVENT QTASK_EVENT_GETCAMERATARGET
-// Flags of the editor's fields: written to level object files and shown.
-#define SOUNDEDIT_FLAGS 7
-// Flags of the preview fields: shown only.
-#define SOUNDEDIT_PREVIEW_FLAGS 6
 
 /*
 ==============================================================================
 PARAMETER LISTS
 ==============================================================================
 */
-// One field of a type's list: label, parameter type, offset, and the editor's range (none when
-// both limits are 0).
-struct SoundEditField {
-    const char* zLabel;
-    int32 (*pfType)(void);
-    int32 nOffset;
-    double vLowest, vHighest;
-};
-
-#define SOUNDEDIT_FIELD(label, type, record, field) {label, ParamType_##type, (int32)offsetof(record, field), 0.0, 0.0}
+// The editor's fields are written to level object files, shown and edited.
+#define SOUNDEDIT_FIELD(label, type, record, field) PARAM_FIELD(label, type, record, field, PARAM_FLAGS_ALL)
 // The six fields every definition variant but the group begins with.
 #define SOUNDEDIT_DEFINITION_HEAD(record, position)                                                           \
     SOUNDEDIT_FIELD("SoundDef", String32, record, zName), SOUNDEDIT_FIELD("Sound", String32, record, zSample), \
         SOUNDEDIT_FIELD("Position", ObjectPos, record, position),                                              \
         SOUNDEDIT_FIELD("Volume", Real32, record, tLevels.vVolume),                                            \
-        {"Falloff Begin", ParamType_Real32, (int32)offsetof(record, tLevels.vFalloffBegin), 0.01, 1000.0},     \
-        {"Falloff End", ParamType_Real32, (int32)offsetof(record, tLevels.vFalloffEnd), 1.0, 10000.0}
+        PARAM_FIELD_RANGE("Falloff Begin", Real32, record, tLevels.vFalloffBegin, PARAM_FLAGS_ALL, 0.01, 1000.0), \
+        PARAM_FIELD_RANGE("Falloff End", Real32, record, tLevels.vFalloffEnd, PARAM_FLAGS_ALL, 1.0, 10000.0)
 
 // The owner's channels that drive volume, pitch and the sample choice.
 #define SOUNDEDIT_CHANNELS(record)                                     \
@@ -74,19 +63,19 @@ struct SoundEditField {
         SOUNDEDIT_FIELD("PitchChannel", Int32, record, nPitchChannel), \
         SOUNDEDIT_FIELD("SoundChannel", Int32, record, nSoundChannel)
 
-static const SoundEditField soundedit_atSysEdit[] = {
+static const ParamField soundedit_atSysEdit[] = {
     SOUNDEDIT_FIELD("Save SoundDef", PushButton, SoundSysEditTask, isSavePressed),
 };
-static const SoundEditField soundedit_atGroupEdit[] = {
+static const ParamField soundedit_atGroupEdit[] = {
     SOUNDEDIT_FIELD("SoundDef", String32, SoundDefGroup, zName),
 };
-static const SoundEditField soundedit_atSoundEdit[] = {
+static const ParamField soundedit_atSoundEdit[] = {
     SOUNDEDIT_DEFINITION_HEAD(SoundDefSound, avDefPosition),
     SOUNDEDIT_CHANNELS(SoundDefSound),
     SOUNDEDIT_FIELD("MinPlayLength", Real32, SoundDefSound, vMinPlayLength),
     SOUNDEDIT_FIELD("Looped", Bool8, SoundDefSound, isLooped),
 };
-static const SoundEditField soundedit_atTriggerEdit[] = {
+static const ParamField soundedit_atTriggerEdit[] = {
     SOUNDEDIT_DEFINITION_HEAD(SoundDefTriggerOnce, avLocal),
     SOUNDEDIT_FIELD("MinPlayLength", Real32, SoundDefTriggerOnce, vMinPlayLength),
     SOUNDEDIT_FIELD("TriggerChannel", Int32, SoundDefTriggerOnce, nTriggerChannel),
@@ -94,61 +83,28 @@ static const SoundEditField soundedit_atTriggerEdit[] = {
     SOUNDEDIT_FIELD("Looped", Bool8, SoundDefTriggerOnce, isLooped),
     SOUNDEDIT_FIELD("Reversed", Bool8, SoundDefTriggerOnce, isReversed),
 };
-static const SoundEditField soundedit_atGraphEdit[] = {
+static const ParamField soundedit_atGraphEdit[] = {
     SOUNDEDIT_DEFINITION_HEAD(SoundDefGraph, avLocal),
     SOUNDEDIT_CHANNELS(SoundDefGraph),
     SOUNDEDIT_FIELD("PitchOffsetChannel", Int32, SoundDefGraph, nPitchOffsetChannel),
     SOUNDEDIT_FIELD("Volume Envelope", GraphEnvelope, SoundDefGraph, avVolumeEnvelope),
     SOUNDEDIT_FIELD("Pitch Envelope", PitchGraph, SoundDefGraph, avPitchEnvelope),
 };
-static const SoundEditField soundedit_atManager[] = {
+static const ParamField soundedit_atManager[] = {
     SOUNDEDIT_FIELD("SoundDef", String32, SoundManagerTask, zSoundDef),
 };
 
-// A type's list from its table; the parameter types exist by now (the task-file module registers
-// the built-in types before any sound type).
-template <size_t N>
-static ParamList* SoundEdit_NewList(const SoundEditField (&atFields)[N]) {
-    ParamList* ptList = ParamList_New((int32)N);
-    for (const SoundEditField& t : atFields) {
-        if (t.vLowest != 0.0 || t.vHighest != 0.0)
-            ParamList_AddEx(ptList, t.nOffset, t.pfType(), t.zLabel, SOUNDEDIT_FLAGS, t.vLowest, t.vHighest);
-        else
-            ParamList_Add(ptList, t.pfType(), t.zLabel, t.nOffset, SOUNDEDIT_FLAGS, nullptr);
-    }
-    return ptList;
-}
-
+// The preview fields are shown and pressed, never written.
 ParamList* SoundSysEdit_AddPreviewParameters(ParamList* ptList, int32 nOffset) {
     ParamList_Add(ptList, soundedit.eMeter, "Distance to microphone",
-                  nOffset + (int32)offsetof(SoundEditPreview, vDistance), SOUNDEDIT_PREVIEW_FLAGS, nullptr);
+                  nOffset + (int32)offsetof(SoundEditPreview, vDistance), PARAM_FLAGS_EDITOR, nullptr);
     ParamList_Add(ptList, ParamType_PushButton(), "Play", nOffset + (int32)offsetof(SoundEditPreview, isPlay),
-                  SOUNDEDIT_PREVIEW_FLAGS, nullptr);
+                  PARAM_FLAGS_EDITOR, nullptr);
     return ParamList_Add(ptList, ParamType_PushButton(), "Stop", nOffset + (int32)offsetof(SoundEditPreview, isStop),
-                         SOUNDEDIT_PREVIEW_FLAGS, nullptr);
+                         PARAM_FLAGS_EDITOR, nullptr);
 }
 
 int32 SoundSysEdit_GetMeterType(void) { return soundedit.eMeter; }
-
-// "GetParameterList" is asked with a null task (the type's list) as well as with a task.
-#define SOUNDEDIT_ANSWER_LIST(name, list)                      \
-    static void name(QTask* ptQTask, void* pxContext) {        \
-        (void)ptQTask;                                         \
-        *static_cast<ParamList**>(pxContext) = soundedit.list; \
-    }
-SOUNDEDIT_ANSWER_LIST(SoundSysEdit_GetParams, ptSysEditList)
-SOUNDEDIT_ANSWER_LIST(SoundDefGroupEdit_GetParams, ptGroupEditList)
-SOUNDEDIT_ANSWER_LIST(SoundDefSoundEdit_GetParams, ptSoundEditList)
-SOUNDEDIT_ANSWER_LIST(SoundDefTriggerOnceEdit_GetParams, ptTriggerEditList)
-SOUNDEDIT_ANSWER_LIST(SoundDefGraphEdit_GetParams, ptGraphEditList)
-SOUNDEDIT_ANSWER_LIST(SoundManager_GetParams, ptManagerList)
-
-// Unregistration: the list goes with its type.
-static void SoundEdit_DeleteType(uint16 eType, ParamList** pptList) {
-    QTaskType_Delete(eType);
-    ParamList_Free(*pptList);
-    *pptList = nullptr;
-}
 
 static void SoundEdit_Nothing(QTask* ptQTask, void* pxContext) {
     (void)ptQTask;
@@ -177,17 +133,21 @@ static void SoundDefGraphEdit_Placement(QTask* t, void* px) {
     SoundEdit_Placement(t, px, reinterpret_cast<SoundDefGraph*>(t)->avWorld, reinterpret_cast<SoundDefGraph*>(t)->tLevels.vRadius);
 }
 
-// The handlers every editor variant of a definition type has.
+// An editor variant of a definition type: its list and the handlers every variant has.
 // Definitions belong to their sounds.qsc, instances to their owners: neither is written to a level
 // object file, nor anything below them.
-static void SoundEdit_LinkVariant(uint16 e, QTaskEventHandler pfTrigger, QTaskEventHandler pfUpdate,
-                                  QTaskEventHandler pfParams, QTaskEventHandler pfPlacement) {
-    TaskFiles_LinkAllowSaveFirstFlag(e);
+static uint16 SoundEdit_RegisterVariant(const char* zName, int32 nSize, uint16 eParent, const ParamField* atFields,
+                                        int32 nFields, ParamList** pptList, QTaskEventHandler pfTrigger,
+                                        QTaskEventHandler pfUpdate, QTaskEventHandler pfPlacement) {
+    const QTaskHandlerRow atRows[] = {{TaskParams_GetUpdateInternalDataEvent(), pfUpdate}};
+    TaskTypeDesc tDesc = {zName, nSize, eParent, atFields, nFields, TASKTYPEDESC_TABLE(atRows),
+                          TASKFILES_SAVE_FIRST_FLAG, pptList};
+    tDesc.nPoolBlocks = 512;
+    uint16 e = TaskTypeDesc_Register(&tDesc);
     if (pfTrigger) QTask_LinkQTaskEventHandler(e, SoundSysMicrophone_GetTriggerEvent(), pfTrigger, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, TaskParams_GetUpdateInternalDataEvent(), pfUpdate, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(e, TaskParams_GetParameterListEvent(), pfParams, __FILE__, __LINE__);
     if (QTask_IsQTaskEventDefined(SOUNDEDIT_PLACEMENT_EVENT))
         QTask_LinkQTaskEventHandler(e, SOUNDEDIT_PLACEMENT_EVENT, pfPlacement, __FILE__, __LINE__);
+    return e;
 }
 
 /*
@@ -226,27 +186,25 @@ void SoundSysEdit_SetSaveButton(QTask* ptQTask, int32 isPressed) {
 }
 
 void SoundSysEdit_RegisterTaskType(void) {
-    uint16 e = QTaskType_New("SoundSysEdit", (int32)sizeof(SoundSysEditTask), SoundSys_GetDefType(), 0, 0);
-    soundedit.eSysEdit = e;
     soundedit.eMeter = ParamType_New(ParamType_Real32(), "Meter");
     soundedit.ePlaySound = QTask_NewQTaskEventNoContext(0, "SoundSysEdit-PlaySound");
-    soundedit.ptSysEditList = SoundEdit_NewList(soundedit_atSysEdit);
-    // A script's definitions are saved with its own button, never to a level object file.
-    TaskFiles_LinkAllowSaveNone(e);
     const QTaskHandlerRow atHandlers[] = {
         {QTASK_EVENT_CREATE, SoundSysEdit_Create},
         {TaskParams_GetUpdateInternalDataEvent(), SoundSysEdit_UpdateInternalData},
-        {TaskParams_GetParameterListEvent(), SoundSysEdit_GetParams},
     };
-    QTASK_LINK_HANDLERS(e, atHandlers);
-    SoundSys_SetDefScriptType(e);
+    // A script's definitions are saved with its own button, never to a level object file.
+    const TaskTypeDesc tDesc = {"SoundSysEdit", (int32)sizeof(SoundSysEditTask), SoundSys_GetDefType(),
+                                TASKTYPEDESC_TABLE(soundedit_atSysEdit), TASKTYPEDESC_TABLE(atHandlers),
+                                TASKFILES_SAVE_NONE, &soundedit.ptSysEditList};
+    soundedit.eSysEdit = TaskTypeDesc_Register(&tDesc);
+    SoundSys_SetDefScriptType(soundedit.eSysEdit);
 }
 
 void SoundSysEdit_UnregisterTaskType(void) {
     SoundSys_SetDefScriptType(SoundSys_GetDefType());
     QTask_DeleteEventNoContext(soundedit.ePlaySound);
     soundedit.ePlaySound = QTASK_MAX_EVENTS;
-    SoundEdit_DeleteType(soundedit.eSysEdit, &soundedit.ptSysEditList);
+    TaskTypeDesc_Unregister(&soundedit.eSysEdit);
     ParamType_Delete(soundedit.eMeter);
     soundedit.eMeter = PARAMTYPE_NONE;
 }
@@ -300,56 +258,52 @@ static void SoundDefGraphEdit_Update(QTask* ptQTask, void* pxContext) {
 }
 
 void SoundDefGroupEdit_RegisterTaskType(void) {
-    uint16 e = QTaskType_New("SoundDefGroupEdit", (int32)sizeof(SoundDefGroup), SoundDefGroup_GetType(), 512, 0);
-    soundedit.eGroupEdit = e;
-    soundedit.ptGroupEditList = SoundEdit_NewList(soundedit_atGroupEdit);
-    SoundEdit_LinkVariant(e, nullptr, SoundEdit_Nothing, SoundDefGroupEdit_GetParams, SoundEdit_Nothing);
-    SoundDefGroup_SetNativeType(e);
+    soundedit.eGroupEdit = SoundEdit_RegisterVariant(
+        "SoundDefGroupEdit", (int32)sizeof(SoundDefGroup), SoundDefGroup_GetType(),
+        TASKTYPEDESC_TABLE(soundedit_atGroupEdit), &soundedit.ptGroupEditList, nullptr, SoundEdit_Nothing,
+        SoundEdit_Nothing);
+    SoundDefGroup_SetNativeType(soundedit.eGroupEdit);
 }
 
 void SoundDefSoundEdit_RegisterTaskType(void) {
-    uint16 e = QTaskType_New("SoundDefSoundEdit", (int32)sizeof(SoundDefSound), SoundDefSound_GetType(), 512, 0);
-    soundedit.eSoundEdit = e;
-    soundedit.ptSoundEditList = SoundEdit_NewList(soundedit_atSoundEdit);
-    SoundEdit_LinkVariant(e, SoundDefSoundEdit_Trigger, SoundDefSoundEdit_Update, SoundDefSoundEdit_GetParams,
-                          SoundDefSoundEdit_Placement);
-    SoundDefSound_SetNativeType(e);
+    soundedit.eSoundEdit = SoundEdit_RegisterVariant(
+        "SoundDefSoundEdit", (int32)sizeof(SoundDefSound), SoundDefSound_GetType(),
+        TASKTYPEDESC_TABLE(soundedit_atSoundEdit), &soundedit.ptSoundEditList, SoundDefSoundEdit_Trigger,
+        SoundDefSoundEdit_Update, SoundDefSoundEdit_Placement);
+    SoundDefSound_SetNativeType(soundedit.eSoundEdit);
 }
 
 void SoundDefTriggerOnceEdit_RegisterTaskType(void) {
-    uint16 e = QTaskType_New("SoundDefTriggerOnceEdit", (int32)sizeof(SoundDefTriggerOnce), SoundDefTriggerOnce_GetType(),
-                             512, 0);
-    soundedit.eTriggerEdit = e;
-    soundedit.ptTriggerEditList = SoundEdit_NewList(soundedit_atTriggerEdit);
-    SoundEdit_LinkVariant(e, SoundDefTriggerOnceEdit_Trigger, SoundDefTriggerOnceEdit_Update,
-                          SoundDefTriggerOnceEdit_GetParams, SoundDefTriggerOnceEdit_Placement);
-    SoundDefTriggerOnce_SetNativeType(e);
+    soundedit.eTriggerEdit = SoundEdit_RegisterVariant(
+        "SoundDefTriggerOnceEdit", (int32)sizeof(SoundDefTriggerOnce), SoundDefTriggerOnce_GetType(),
+        TASKTYPEDESC_TABLE(soundedit_atTriggerEdit), &soundedit.ptTriggerEditList, SoundDefTriggerOnceEdit_Trigger,
+        SoundDefTriggerOnceEdit_Update, SoundDefTriggerOnceEdit_Placement);
+    SoundDefTriggerOnce_SetNativeType(soundedit.eTriggerEdit);
 }
 
 void SoundDefGraphEdit_RegisterTaskType(void) {
-    uint16 e = QTaskType_New("SoundDefGraphEdit", (int32)sizeof(SoundDefGraph), SoundDefGraph_GetType(), 512, 0);
-    soundedit.eGraphEdit = e;
-    soundedit.ptGraphEditList = SoundEdit_NewList(soundedit_atGraphEdit);
-    SoundEdit_LinkVariant(e, SoundDefGraphEdit_Trigger, SoundDefGraphEdit_Update, SoundDefGraphEdit_GetParams,
-                          SoundDefGraphEdit_Placement);
-    SoundDefGraph_SetNativeType(e);
+    soundedit.eGraphEdit = SoundEdit_RegisterVariant(
+        "SoundDefGraphEdit", (int32)sizeof(SoundDefGraph), SoundDefGraph_GetType(),
+        TASKTYPEDESC_TABLE(soundedit_atGraphEdit), &soundedit.ptGraphEditList, SoundDefGraphEdit_Trigger,
+        SoundDefGraphEdit_Update, SoundDefGraphEdit_Placement);
+    SoundDefGraph_SetNativeType(soundedit.eGraphEdit);
 }
 
 void SoundDefGroupEdit_UnregisterTaskType(void) {
     SoundDefGroup_SetNativeType(SoundDefGroup_GetType());
-    SoundEdit_DeleteType(soundedit.eGroupEdit, &soundedit.ptGroupEditList);
+    TaskTypeDesc_Unregister(&soundedit.eGroupEdit);
 }
 void SoundDefSoundEdit_UnregisterTaskType(void) {
     SoundDefSound_SetNativeType(SoundDefSound_GetType());
-    SoundEdit_DeleteType(soundedit.eSoundEdit, &soundedit.ptSoundEditList);
+    TaskTypeDesc_Unregister(&soundedit.eSoundEdit);
 }
 void SoundDefTriggerOnceEdit_UnregisterTaskType(void) {
     SoundDefTriggerOnce_SetNativeType(SoundDefTriggerOnce_GetType());
-    SoundEdit_DeleteType(soundedit.eTriggerEdit, &soundedit.ptTriggerEditList);
+    TaskTypeDesc_Unregister(&soundedit.eTriggerEdit);
 }
 void SoundDefGraphEdit_UnregisterTaskType(void) {
     SoundDefGraph_SetNativeType(SoundDefGraph_GetType());
-    SoundEdit_DeleteType(soundedit.eGraphEdit, &soundedit.ptGraphEditList);
+    TaskTypeDesc_Unregister(&soundedit.eGraphEdit);
 }
 
 uint16 SoundDefGroupEdit_GetType(void) { return soundedit.eGroupEdit; }
@@ -401,25 +355,21 @@ static void SoundManager_UpdateInternalData(QTask* ptQTask, void* pxContext) {
 }
 
 void SoundManager_RegisterTaskType(void) {
-    uint16 e = QTaskType_New("SoundManager", (int32)sizeof(SoundManagerTask), QTask_GetBaseType(), 0, 0);
-    soundedit.eManager = e;
-    soundedit.ptManagerList = SoundEdit_NewList(soundedit_atManager);
-    // The instance is made again from the name when the file is loaded.
-    TaskFiles_LinkAllowSaveNoChildren(e);
     const QTaskHandlerRow atHandlers[] = {
         {QTASK_EVENT_CREATE, SoundManager_Create},
         {QTASK_EVENT_RUN, SoundManager_Run},
         {QTASK_EVENT_DELETE, SoundManager_Delete},
         {SoundSys_GetUpdateParameterListEvent(), SoundManager_ParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), SoundManager_UpdateInternalData},
-        {TaskParams_GetParameterListEvent(), SoundManager_GetParams},
     };
-    QTASK_LINK_HANDLERS(e, atHandlers);
+    // The instance is made again from the name when the file is loaded.
+    const TaskTypeDesc tDesc = {"SoundManager", (int32)sizeof(SoundManagerTask), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(soundedit_atManager), TASKTYPEDESC_TABLE(atHandlers),
+                                TASKFILES_SAVE_NO_CHILDREN, &soundedit.ptManagerList};
+    soundedit.eManager = TaskTypeDesc_Register(&tDesc);
 }
 
-void SoundManager_UnregisterTaskType(void) {
-    SoundEdit_DeleteType(soundedit.eManager, &soundedit.ptManagerList);
-}
+void SoundManager_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&soundedit.eManager); }
 
 uint16 SoundManager_GetType(void) { return soundedit.eManager; }
 char* SoundManager_GetSoundDef(QTask* ptQTask) { return reinterpret_cast<SoundManagerTask*>(ptQTask)->zSoundDef; }

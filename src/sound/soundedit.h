@@ -53,7 +53,7 @@ void SoundSysEdit_SetSaveButton(QTask* ptQTask, int32 isPressed);
 
 // The parameter type "Meter" (a "Real32"), registered with SoundSysEdit.
 int32 SoundSysEdit_GetMeterType(void);
-// Appends "Distance to microphone", "Play" and "Stop" (flags 6: shown, not written to files) for
+// Appends "Distance to microphone", "Play" and "Stop" (PARAM_FLAGS_EDITOR: shown, not written) for
 // the SoundEditPreview record at nOffset of the list's record; returns the list.
 ParamList* SoundSysEdit_AddPreviewParameters(ParamList* ptList, int32 nOffset);
 

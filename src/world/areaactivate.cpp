@@ -13,6 +13,7 @@
 #include "app/serialize.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "script/script.h"
@@ -200,9 +201,6 @@ static void AreaActivate_GetCameraTargetHandler(QTask* ptQTask, void* pxContext)
     }
 }
 
-static void AreaActivate_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = areaactivate.ptList;
-}
 static void AreaActivate_GetSaveListHandler(QTask*, void* pxContext) {
     *static_cast<ParamList**>(pxContext) = areaactivate.ptSaveList;
 }
@@ -235,38 +233,37 @@ void AreaActivate_RegisterTaskType(void) {
     // object events, so the base task type stands in for it otherwise.
     uint16 eParent = QTaskType_Find("EditorRigidObj");
     if (eParent == QTASK_TYPE_UNDEFINED) eParent = QTask_GetBaseType();
-    areaactivate.eType = QTaskType_New("AreaActivate", (int32)sizeof(AreaActivate), eParent, 0, 0);
-    areaactivate.eEvent = QTask_NewQTaskEvent(areaactivate.eType, "AreaActivate");
+    static const TaskTypeEvent atEvents[] = {{&areaactivate.eEvent, "AreaActivate", 1}};
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Position", ObjectPos, AreaActivate, tPosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Orientation", Real32x9, AreaActivate, tOrientation, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Dimensions", Real32x3, AreaActivate, avDimensions, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Criteria", VarString, AreaActivate, zCriteria, PARAM_FLAGS_ALL),
+    };
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_CREATE, AreaActivate_CreateHandler},
         {QTASK_EVENT_DELETE, AreaActivate_DeleteHandler},
         {TaskParams_GetUpdateInternalDataEvent(), AreaActivate_UpdateInternalDataHandler},
-        {TaskParams_GetParameterListEvent(), AreaActivate_GetParameterListHandler},
         {QTASK_EVENT_RUN, AreaActivate_RunHandler},
         {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), AreaActivate_RegisterSymbolsHandler},
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), AreaActivate_RemoveSymbolsHandler},
         {QTASK_EVENT_GETCAMERATARGET, AreaActivate_GetCameraTargetHandler},
         {Serialize_GetSerializeParameterListEvent(), AreaActivate_GetSaveListHandler},
     };
-    QTASK_LINK_HANDLERS(areaactivate.eType, atRows);
-    ParamList* ptList = ParamList_New(4);
-    ParamList_Add(ptList, ParamType_ObjectPos(), "Position", (int32)offsetof(AreaActivate, tPosition), 7, nullptr);
-    ParamList_Add(ptList, ParamType_Real32x9(), "Orientation", (int32)offsetof(AreaActivate, tOrientation), 7, nullptr);
-    ParamList_Add(ptList, ParamType_Real32x3(), "Dimensions", (int32)offsetof(AreaActivate, avDimensions), 7, nullptr);
-    ParamList_Add(ptList, ParamType_VarString(), "Criteria", (int32)offsetof(AreaActivate, zCriteria), 7, nullptr);
-    areaactivate.ptList = ptList;
-    areaactivate.ptSaveList = ParamList_New(1);
-    ParamList_Add(areaactivate.ptSaveList, ParamType_Int32(), "nActive", (int32)offsetof(AreaActivate, nActive), 7,
-                  nullptr);
+    const TaskTypeDesc tDesc = {"AreaActivate", (int32)sizeof(AreaActivate), eParent, TASKTYPEDESC_TABLE(atFields),
+                                TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_INHERITED, &areaactivate.ptList,
+                                TASKTYPEDESC_TABLE(atEvents)};
+    areaactivate.eType = TaskTypeDesc_Register(&tDesc);
+    static const ParamField atSaveFields[] = {
+        PARAM_FIELD("nActive", Int32, AreaActivate, nActive, PARAM_FLAGS_ALL),
+    };
+    areaactivate.ptSaveList = PARAMLIST_ADD_FIELDS(ParamList_New(1), atSaveFields);
     Script_RegisterIntFunction("AreaActivate_IdInArea", AreaActivate_NativeIdInArea, nullptr, 2);
 }
 
 void AreaActivate_UnregisterTaskType(void) {
     Script_UnregisterSymbol("AreaActivate_IdInArea");
-    ParamList_Free(areaactivate.ptList);
     ParamList_Free(areaactivate.ptSaveList);
-    areaactivate.ptList = areaactivate.ptSaveList = nullptr;
-    QTask_DeleteEvent(areaactivate.eEvent);
-    QTaskType_Delete(areaactivate.eType);
-    areaactivate.eType = QTASK_TYPE_UNDEFINED;
+    areaactivate.ptSaveList = nullptr;
+    TaskTypeDesc_Unregister(&areaactivate.eType);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "render/meshmethods.h"
 #include "render/transcontext.h"
@@ -564,12 +565,13 @@ REGISTRATION
 */
 
 void BoneDynCubeObj_RegisterTaskType(void) {
-    boneobj.eType = QTaskType_New("BoneDynCubeObj", (int32)sizeof(BoneDynCubeObj), ModelObj_GetType(), 0, 0);
     // The animators may have made "Interpolate" first; both sides use the one event.
     boneobj.eInterpolate = AnimController_FindEvent("Interpolate", 0);
     boneobj.isOwnInterpolate = boneobj.eInterpolate == QTASK_MAX_EVENTS;
     if (boneobj.isOwnInterpolate) boneobj.eInterpolate = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Interpolate");
-    boneobj.eCollisionEval = QTask_NewQTaskEvent(boneobj.eType, "CollisionEval");
+    static const TaskTypeEvent atEvents[] = {
+        {&boneobj.eCollisionEval, "CollisionEval", 1, BoneDynCubeObj_CollisionEvalHandler},
+    };
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_RUN, BoneDynCubeObj_RunHandler},
         {QTASK_EVENT_DELETE, BoneDynCubeObj_DeleteHandler},
@@ -577,12 +579,14 @@ void BoneDynCubeObj_RegisterTaskType(void) {
         {QTASK_EVENT_GETCAMERATARGET, BoneDynCubeObj_GetCameraTargetHandler},
         {QTASK_EVENT_TRACELINES, BoneDynCubeObj_TraceLinesHandler},
         {QTASK_EVENT_LINEOFSIGHT, BoneDynCubeObj_LineOfSightHandler},
-        {boneobj.eCollisionEval, BoneDynCubeObj_CollisionEvalHandler},
         {DynCubeObj_GetRegisterEvent(), BoneDynCubeObj_DynCubeObjRegisterHandler},
         {QTASK_EVENT_SETPOSITION, BoneDynCubeObj_SetPositionHandler},
         {ModelObj_GetAttachEvent(), BoneDynCubeObj_AttachHandler},
     };
-    QTASK_LINK_HANDLERS(boneobj.eType, atRows);
+    const TaskTypeDesc tDesc = {"BoneDynCubeObj", (int32)sizeof(BoneDynCubeObj), ModelObj_GetType(),
+                                TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_INHERITED, nullptr,
+                                TASKTYPEDESC_TABLE(atEvents)};
+    boneobj.eType = TaskTypeDesc_Register(&tDesc);
 }
 
 // The render hub's row: the closest-vertex answer of bone objects.
@@ -592,10 +596,8 @@ void BoneDynCubeObj_LinkClosestVertex(void) {
 }
 
 void BoneDynCubeObj_UnregisterTaskType(void) {
-    QTaskType_Delete(boneobj.eType);
-    QTask_DeleteEvent(boneobj.eCollisionEval);
+    TaskTypeDesc_Unregister(&boneobj.eType);
     if (boneobj.isOwnInterpolate) QTask_DeleteEventNoContext(boneobj.eInterpolate);
     boneobj.isOwnInterpolate = 0;
     boneobj.eInterpolate = QTASK_MAX_EVENTS;
-    boneobj.eType = QTASK_TYPE_UNDEFINED;
 }

@@ -10,13 +10,13 @@
 #include "base/mem.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "script/script.h"
 #include "world/anim/animres.h"
 #include "world/shadowvolume.h"
 #include "world/world.h"
 #include "world/worldservices.h"
 
-#define EDITBONEOBJ_FLAGS 7
 #define EDITBONEOBJ_SHADOW_LIMIT 204800.0f
 
 static struct {
@@ -271,9 +271,6 @@ static void EditBoneObj_DeleteHandler(QTask* ptQTask) {
     o->zWeaponModelExpression = o->zAnimationList = nullptr;
 }
 
-static void EditBoneObj_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = editbone.ptList;
-}
 
 /*
 ==============================================================================
@@ -283,18 +280,31 @@ REGISTRATION
 
 void EditBoneObj_RegisterTaskType(void) {
     editbone.nA = 0xC9964EF1u, editbone.nX = 0xE4657756u, editbone.nY = 0xA54750CDu;
-    editbone.eType = QTaskType_New("EditBoneObj", (int32)sizeof(EditBoneObj), BoneDynCubeObj_GetType(), 0, 0);
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Position", ObjectPos, EditBoneObj, vPositionParam, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Orientation", Real32x9, EditBoneObj, tOrientationParam, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Loop animation list", Bool8, EditBoneObj, isLoopList, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Use spline interpolation", Bool8, EditBoneObj, isSpline, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Model", String16, EditBoneObj, zModel, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Blinking", Bool8, EditBoneObj, isBlinking, PARAM_FLAGS_ALL),
+        PARAM_FIELD("WeaponModel", String16, EditBoneObj, zWeaponModel, PARAM_FLAGS_ALL),
+        PARAM_FIELD("WeaponModel Expression", VarString, EditBoneObj, zWeaponModelExpression, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Animation list", VarString, EditBoneObj, zAnimationList, PARAM_FLAGS_ALL),
+        PARAM_FIELD_RANGE("Time factor", Real32, EditBoneObj, vTimeFactor, PARAM_FLAGS_ALL, 0.1, 2.0),
+        PARAM_FIELD_RANGE("Transition time", Real32, EditBoneObj, vTransitionTime, PARAM_FLAGS_ALL, 0.0, 1.0),
+    };
     const QTaskHandlerRow atRows[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_CREATE, EditBoneObj_CreateHandler},
         {QTASK_EVENT_RUN, EditBoneObj_RunHandler},
         {QTASK_EVENT_DELETE, EditBoneObj_DeleteHandler},
         {ModelObj_GetUpdateAttachmentEvent(), EditBoneObj_UpdateAttachmentHandler},
-        {TaskParams_GetParameterListEvent(), EditBoneObj_GetParameterListHandler},
         {TaskParams_GetUpdateInternalDataEvent(), EditBoneObj_UpdateInternalDataHandler},
         {TaskFiles_GetUpdateInternalDataAfterLoadEvent(), EditBoneObj_AfterLoadHandler},
     };
-    QTASK_LINK_HANDLERS(editbone.eType, atRows);
+    const TaskTypeDesc tDesc = {"EditBoneObj", (int32)sizeof(EditBoneObj), BoneDynCubeObj_GetType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL,
+                                &editbone.ptList};
+    editbone.eType = TaskTypeDesc_Register(&tDesc);
     uint16 eShadow = AnimController_FindEvent("GetShadowInfoEvent", 1);
     if (eShadow != QTASK_MAX_EVENTS)
         QTask_LinkQTaskEventHandler(editbone.eType, eShadow, EditBoneObj_GetShadowInfoHandler, __FILE__, __LINE__);
@@ -302,30 +312,6 @@ void EditBoneObj_RegisterTaskType(void) {
     if (Serialize_GetDeSerializeDoneEvent() > QTASK_EVENT_CREATE)
         QTask_LinkQTaskEventHandlerNoContext(editbone.eType, Serialize_GetDeSerializeDoneEvent(), EditBoneObj_DeSerializeDoneHandler,
                                              __FILE__, __LINE__);
-    ParamList* L = ParamList_New(11);
-    ParamList_Add(L, ParamType_ObjectPos(), "Position", (int32)offsetof(EditBoneObj, vPositionParam), EDITBONEOBJ_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Real32x9(), "Orientation", (int32)offsetof(EditBoneObj, tOrientationParam), EDITBONEOBJ_FLAGS,
-                  nullptr);
-    ParamList_Add(L, ParamType_Bool8(), "Loop animation list", (int32)offsetof(EditBoneObj, isLoopList), EDITBONEOBJ_FLAGS,
-                  nullptr);
-    ParamList_Add(L, ParamType_Bool8(), "Use spline interpolation", (int32)offsetof(EditBoneObj, isSpline), EDITBONEOBJ_FLAGS,
-                  nullptr);
-    ParamList_Add(L, ParamType_String16(), "Model", (int32)offsetof(EditBoneObj, zModel), EDITBONEOBJ_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Bool8(), "Blinking", (int32)offsetof(EditBoneObj, isBlinking), EDITBONEOBJ_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_String16(), "WeaponModel", (int32)offsetof(EditBoneObj, zWeaponModel), EDITBONEOBJ_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_VarString(), "WeaponModel Expression", (int32)offsetof(EditBoneObj, zWeaponModelExpression),
-                  EDITBONEOBJ_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_VarString(), "Animation list", (int32)offsetof(EditBoneObj, zAnimationList), EDITBONEOBJ_FLAGS,
-                  nullptr);
-    ParamList_AddEx(L, (int32)offsetof(EditBoneObj, vTimeFactor), ParamType_Real32(), "Time factor", EDITBONEOBJ_FLAGS, 0.1, 2.0);
-    ParamList_AddEx(L, (int32)offsetof(EditBoneObj, vTransitionTime), ParamType_Real32(), "Transition time", EDITBONEOBJ_FLAGS,
-                    0.0, 1.0);
-    editbone.ptList = L;
 }
 
-void EditBoneObj_UnregisterTaskType(void) {
-    ParamList_Free(editbone.ptList);
-    editbone.ptList = nullptr;
-    QTaskType_Delete(editbone.eType);
-    editbone.eType = QTASK_TYPE_UNDEFINED;
-}
+void EditBoneObj_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&editbone.eType); }

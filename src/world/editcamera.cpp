@@ -11,12 +11,11 @@
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "render/mtp.h"
 #include "script/script.h"
 #include "world/modelobj.h"
 #include "world/qobj.h"
-
-#define EDITCAMERA_FLAGS 7
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
@@ -135,10 +134,6 @@ static void EditCamera_DeleteHandler(QTask* ptQTask) {
         if (p) QTaskRef_DeleteTask(&p);
 }
 
-static void EditCamera_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = editcamera.ptList;
-}
-
 static void EditCamera_UpdateInternalDataHandler(QTask* ptQTask, void* pxContext) {
     EditCamera* c = reinterpret_cast<EditCamera*>(ptQTask);
     char zName[EDITCAMERA_FILTER_SIZE + 1] = {};
@@ -185,13 +180,28 @@ void EditCamera_RegisterTaskType(void) {
     // the rows below say "none" for those the camera must not inherit from the base task type.
     uint16 eParent = QTaskType_Find("EditorRigidObj");
     if (eParent == QTASK_TYPE_UNDEFINED) eParent = QTask_GetBaseType();
-    editcamera.eType = QTaskType_New("EditCamera", (int32)sizeof(EditCamera), eParent, 0, 0);
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Position", ObjectPos, EditCamera, tPosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Alpha", Angle, EditCamera, vAlpha, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Beta", Angle, EditCamera, vBeta, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Gamma", Angle, EditCamera, vGamma, PARAM_FLAGS_ALL),
+        PARAM_FIELD("FOV", Real32, EditCamera, vFov, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Duration", Real32, EditCamera, vDuration, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Link task ID", Int32, EditCamera, nLinkId, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Update link continously", Bool8, EditCamera, isUpdateLink, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Target task ID", Int32, EditCamera, nTargetId, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Update target continously", Bool8, EditCamera, isUpdateTarget, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Smooth to next", Bool8, EditCamera, isSmoothToNext, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Time of day (-1 means use default)", Real32, EditCamera, vTimeOfDay, PARAM_FLAGS_ALL),
+        PARAM_FIELD_EXTRA("FILTER", EnumString32, EditCamera, zFilter, PARAM_FLAGS_ALL, &editcamera.tFilters),
+        PARAM_FIELD_RANGE("Noise", Real32, EditCamera, vNoise, PARAM_FLAGS_ALL, 0.0, 1.0),
+        PARAM_FIELD("Filter color", RGB, EditCamera, avFilterColour, PARAM_FLAGS_ALL),
+        PARAM_FIELD_RANGE("Camera shake", Real32, EditCamera, vCameraShake, PARAM_FLAGS_ALL, 0.0, 1.0),
+    };
     const QTaskEventHandler pfNone = nullptr;
     const QTaskHandlerRow atRows[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_CREATE, EditCamera_CreateHandler},
         {QTASK_EVENT_DELETE, EditCamera_DeleteHandler},
-        {TaskParams_GetParameterListEvent(), EditCamera_GetParameterListHandler},
         {TaskParams_GetUpdateInternalDataEvent(), EditCamera_UpdateInternalDataHandler},
         {QTASK_EVENT_TRACELINES, pfNone},
         {QTASK_EVENT_LINEOFSIGHT, pfNone},
@@ -200,41 +210,16 @@ void EditCamera_RegisterTaskType(void) {
         {DynCubeObj_GetRemoveEvent(), pfNone},
         {QTASK_EVENT_ENTER, pfNone},
     };
-    QTASK_LINK_HANDLERS(editcamera.eType, atRows);
-    ParamList* L = ParamList_New(16);
-    ParamList_Add(L, ParamType_ObjectPos(), "Position", (int32)offsetof(EditCamera, tPosition), EDITCAMERA_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Angle(), "Alpha", (int32)offsetof(EditCamera, vAlpha), EDITCAMERA_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Angle(), "Beta", (int32)offsetof(EditCamera, vBeta), EDITCAMERA_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Angle(), "Gamma", (int32)offsetof(EditCamera, vGamma), EDITCAMERA_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Real32(), "FOV", (int32)offsetof(EditCamera, vFov), EDITCAMERA_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Real32(), "Duration", (int32)offsetof(EditCamera, vDuration), EDITCAMERA_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Int32(), "Link task ID", (int32)offsetof(EditCamera, nLinkId), EDITCAMERA_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Bool8(), "Update link continously", (int32)offsetof(EditCamera, isUpdateLink),
-                  EDITCAMERA_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Int32(), "Target task ID", (int32)offsetof(EditCamera, nTargetId), EDITCAMERA_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Bool8(), "Update target continously", (int32)offsetof(EditCamera, isUpdateTarget),
-                  EDITCAMERA_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Bool8(), "Smooth to next", (int32)offsetof(EditCamera, isSmoothToNext), EDITCAMERA_FLAGS,
-                  nullptr);
-    ParamList_Add(L, ParamType_Real32(), "Time of day (-1 means use default)", (int32)offsetof(EditCamera, vTimeOfDay),
-                  EDITCAMERA_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_EnumString32(), "FILTER", (int32)offsetof(EditCamera, zFilter), EDITCAMERA_FLAGS,
-                  &editcamera.tFilters);
-    ParamList_AddEx(L, (int32)offsetof(EditCamera, vNoise), ParamType_Real32(), "Noise", EDITCAMERA_FLAGS, 0.0, 1.0);
-    ParamList_Add(L, ParamType_RGB(), "Filter color", (int32)offsetof(EditCamera, avFilterColour), EDITCAMERA_FLAGS, nullptr);
-    ParamList_AddEx(L, (int32)offsetof(EditCamera, vCameraShake), ParamType_Real32(), "Camera shake", EDITCAMERA_FLAGS, 0.0,
-                    1.0);
-    editcamera.ptList = L;
+    const TaskTypeDesc tDesc = {"EditCamera", (int32)sizeof(EditCamera), eParent, TASKTYPEDESC_TABLE(atFields),
+                                TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL, &editcamera.ptList,
+                                TASKTYPEDESC_NONE, EDITCAMERA_GROUP_BIT};
+    editcamera.eType = TaskTypeDesc_Register(&tDesc);
     Script_RegisterIntConstant("TASKTYPE_EDITCAMERA", editcamera.eType);
-    QTaskType_SetGroup(editcamera.eType, EDITCAMERA_GROUP_BIT);
 }
 
 void EditCamera_UnregisterTaskType(void) {
-    ParamList_Free(editcamera.ptList);
-    editcamera.ptList = nullptr;
     Script_UnregisterSymbol("TASKTYPE_EDITCAMERA");
-    QTaskType_Delete(editcamera.eType);
-    editcamera.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&editcamera.eType);
     if (editcamera.isFiltersMade) EnumType_FreeList(&editcamera.tFilters);
     editcamera.isFiltersMade = 0;
 }

@@ -2,12 +2,15 @@
 // events, linked once at registration (derived types made later inherit the empty handlers).
 #include "world/editorrigidobj.h"
 
+#include "app/tasktypedesc.h"
 #include "task/qtask.h"
 
 static uint16 editorrigidobj_eType = QTASK_TYPE_UNDEFINED;
 
 void EditorRigidObj_RegisterTaskType(void) {
-    editorrigidobj_eType = QTaskType_New("EditorRigidObj", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    const TaskTypeDesc tDesc = {"EditorRigidObj", (int32)sizeof(QTask), QTask_GetBaseType(), TASKTYPEDESC_NONE,
+                                TASKTYPEDESC_NONE};
+    editorrigidobj_eType = TaskTypeDesc_Register(&tDesc);
     static const char* const azEvents[] = EDITORRIGIDOBJ_SILENCED_EVENTS;
     for (const char* zEvent : azEvents) {
         // Each event is linked in its own form; the empty handler is a null of that form.
@@ -24,9 +27,6 @@ void EditorRigidObj_RegisterTaskType(void) {
     }
 }
 
-void EditorRigidObj_UnregisterTaskType(void) {
-    QTaskType_Delete(editorrigidobj_eType);
-    editorrigidobj_eType = QTASK_TYPE_UNDEFINED;
-}
+void EditorRigidObj_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&editorrigidobj_eType); }
 
 uint16 EditorRigidObj_GetType(void) { return editorrigidobj_eType; }

@@ -10,11 +10,10 @@
 #include "app/serialize.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "script/script.h"
 #include "world/interiorpos.h"
 #include "world/world.h"
-
-#define EDITRIGIDOBJ_FLAGS 7
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
@@ -128,9 +127,6 @@ static void EditRigidObj_RunHandler(QTask* ptQTask) {
     QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, QTASK_EVENT_RUN);
 }
 
-static void EditRigidObj_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = editrigid.ptList;
-}
 
 static void EditRigidObj_GetSerializeParameterListHandler(QTask*, void* pxContext) {
     *static_cast<ParamList**>(pxContext) = editrigid.ptSerializeList;
@@ -175,20 +171,28 @@ EditRigidObj* EditRigidObj_New(QTask* ptParent, const char* zModel, const Vector
 }
 
 void EditRigidObj_RegisterTaskType(void) {
-    editrigid.eType = QTaskType_New("EditRigidObj", (int32)sizeof(EditRigidObj), SectorInteriorObject_GetTypeId(), 0, 0);
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Position", ObjectPos, EditRigidObj, vPositionParam, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Orientation", Real32x9, EditRigidObj, tOrientationParam, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Model", String16, EditRigidObj, zModel, PARAM_FLAGS_ALL),
+        PARAM_FIELD("RenderGroup", Int32, DynCubeObj, nRenderList, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Protect from shadows", Bool8, EditRigidObj, isProtectFromShadows, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Excluded from clipping against portals", Bool8, RigidDynCubeObj, isSimpleCulling, PARAM_FLAGS_ALL),
+    };
     const QTaskHandlerRow atRows[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_CREATE, EditRigidObj_CreateHandler},
         {QTASK_EVENT_RUN, EditRigidObj_RunHandler},
         {QTASK_EVENT_DELETE, EditRigidObj_DeleteHandler},
         {ModelObj_GetUpdateAttachmentEvent(), EditRigidObj_UpdateAttachmentHandler},
-        {TaskParams_GetParameterListEvent(), EditRigidObj_GetParameterListHandler},
         {TaskParams_GetUpdateInternalDataEvent(), EditRigidObj_UpdateInternalDataHandler},
         {QTASK_EVENT_SETPOSITION, EditRigidObj_SetPositionHandler},
         {TaskFiles_GetUpdateInternalDataAfterLoadEvent(), EditRigidObj_AfterLoadHandler},
         {RigidDynCubeObj_GetRenderStartEvent(), EditRigidObj_RenderStartHandler},
     };
-    QTASK_LINK_HANDLERS(editrigid.eType, atRows);
+    const TaskTypeDesc tDesc = {"EditRigidObj", (int32)sizeof(EditRigidObj), SectorInteriorObject_GetTypeId(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL,
+                                &editrigid.ptList};
+    editrigid.eType = TaskTypeDesc_Register(&tDesc);
     // The save-game events, where the save games are there.
     if (Serialize_GetSerializeEvent() > QTASK_EVENT_CREATE) {
         const QTaskHandlerRow atSave[] = {
@@ -197,28 +201,14 @@ void EditRigidObj_RegisterTaskType(void) {
         };
         QTASK_LINK_HANDLERS(editrigid.eType, atSave);
     }
-    ParamList* L = ParamList_New(6);
-    ParamList_Add(L, ParamType_ObjectPos(), "Position", (int32)offsetof(EditRigidObj, vPositionParam), EDITRIGIDOBJ_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Real32x9(), "Orientation", (int32)offsetof(EditRigidObj, tOrientationParam), EDITRIGIDOBJ_FLAGS,
-                  nullptr);
-    ParamList_Add(L, ParamType_String16(), "Model", (int32)offsetof(EditRigidObj, zModel), EDITRIGIDOBJ_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Int32(), "RenderGroup", (int32)offsetof(DynCubeObj, nRenderList), EDITRIGIDOBJ_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Bool8(), "Protect from shadows", (int32)offsetof(EditRigidObj, isProtectFromShadows),
-                  EDITRIGIDOBJ_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Bool8(), "Excluded from clipping against portals",
-                  (int32)offsetof(RigidDynCubeObj, isSimpleCulling), EDITRIGIDOBJ_FLAGS, nullptr);
-    editrigid.ptList = L;
     ParamList* ptBase = InteriorPos_GetParameterList();
     editrigid.ptSerializeList = ptBase ? ParamList_Copy(0, ptBase) : nullptr;
     Script_RegisterIntConstant("TASKTYPE_EDITRIGIDOBJ", editrigid.eType);
 }
 
 void EditRigidObj_UnregisterTaskType(void) {
-    ParamList_Free(editrigid.ptList);
-    editrigid.ptList = nullptr;
     if (editrigid.ptSerializeList) ParamList_Free(editrigid.ptSerializeList);
     editrigid.ptSerializeList = nullptr;
     Script_UnregisterSymbol("TASKTYPE_EDITRIGIDOBJ");
-    QTaskType_Delete(editrigid.eType);
-    editrigid.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&editrigid.eType);
 }

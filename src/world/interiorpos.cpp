@@ -13,8 +13,6 @@
 #include "world/world.h"
 #include "world/worldservices.h"
 
-#define INTERIORPOS_FLAGS 7
-
 static ParamList* interiorpos_ptList;
 static int32 interiorpos_eRegisteredType = PARAMTYPE_NONE;
 static uint16 interiorpos_eModelObj = QTASK_TYPE_UNDEFINED;
@@ -103,18 +101,18 @@ void InteriorPos_RegisterParameters(void) {
     ParamType_SetEvent(interiorpos_eRegisteredType, PARAM_EVENT_SET, InteriorPos_SetRegistered);
     // A program without model objects has no orientation fields to name: those entries wait for them.
     ParamList* ptList = ParamList_New(5);
-    ParamList_Add(ptList, ParamType_Real64x3(), "tPos", (int32)offsetof(QObj, tPosition), INTERIORPOS_FLAGS, nullptr);
+    ParamList_Add(ptList, ParamType_Real64x3(), "tPos", (int32)offsetof(QObj, tPosition), PARAM_FLAGS_ALL, nullptr);
     if (ptServices->nOrientationOffset)
-        ParamList_Add(ptList, ParamType_Real32x9(), "tOrientation", ptServices->nOrientationOffset, INTERIORPOS_FLAGS,
+        ParamList_Add(ptList, ParamType_Real32x9(), "tOrientation", ptServices->nOrientationOffset, PARAM_FLAGS_ALL,
                       nullptr);
     if (ptServices->nRelativeOrientationOffset)
         ParamList_Add(ptList, ParamType_Real32x9(), "tRelativeOrientation", ptServices->nRelativeOrientationOffset,
-                      INTERIORPOS_FLAGS, nullptr);
+                      PARAM_FLAGS_ALL, nullptr);
     if (ptServices->nRelativePosOffset)
-        ParamList_Add(ptList, ParamType_Real32x3(), "tRelativePos", ptServices->nRelativePosOffset, INTERIORPOS_FLAGS,
+        ParamList_Add(ptList, ParamType_Real32x3(), "tRelativePos", ptServices->nRelativePosOffset, PARAM_FLAGS_ALL,
                       nullptr);
     ParamList_Add(ptList, interiorpos_eRegisteredType, "isRegisteredInWorldHack",
-                  (int32)offsetof(DynCubeObj, ptWorldNode), INTERIORPOS_FLAGS, nullptr);
+                  (int32)offsetof(DynCubeObj, ptWorldNode), PARAM_FLAGS_ALL, nullptr);
     interiorpos_ptList = ptList;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/resource.h"
 #include "render/qvertex.h"
 #include "render/renderqueue.h"
@@ -141,8 +142,6 @@ static void Lensflare_Delete(QTask* ptQTask) {
     if (p->ptWorld) World_RemoveAlwaysDrawn(&p->tObj, p->ptWorld);
 }
 
-static void Lensflare_GetParameterList(QTask*, void* pxContext) { *(ParamList**)pxContext = lensflare.ptFlareList; }
-static void LensflareItem_GetParameterList(QTask*, void* pxContext) { *(ParamList**)pxContext = lensflare.ptItemList; }
 static void Lensflare_Nothing(QTask*, void*) {}
 static void Lensflare_NothingNoContext(QTask*) {}
 
@@ -164,53 +163,53 @@ static void LensflareItem_UpdateInternalData(QTask* ptQTask, void*) {
     p->ptTexture = lensflare.abLoaded[p->nSpriteIndex] ? &lensflare.atTexture[p->nSpriteIndex] : nullptr;
 }
 
+// The accessor of the item position's parameter type, for the list's row.
+static int32 ParamType_RangeReal32(void) { return lensflare.eRangeReal32; }
+
 void Lensflare_RegisterTaskTypes(void) {
-    lensflare.eFlare = QTaskType_New("Lensflare", (int32)sizeof(Lensflare), QTask_GetBaseType(), 0, 0);
-    lensflare.eItem = QTaskType_New("LensflareItem", (int32)sizeof(LensflareItem), QTask_GetBaseType(), 0, 0);
     lensflare.eRangeReal32 = ParamType_New(ParamType_Real32(), "RangeReal32");
-    lensflare.ptFlareList = ParamList_New(3);
-    ParamList_Add(lensflare.ptFlareList, ParamType_Real32x3(), "Direction", (int32)offsetof(Lensflare, tDirection), 7, nullptr);
-    ParamList_Add(lensflare.ptFlareList, ParamType_RGB(), "Color", (int32)offsetof(Lensflare, tColour), 7, nullptr);
-    ParamList_Add(lensflare.ptFlareList, ParamType_Int32(), "Dirlight QTask ID", (int32)offsetof(Lensflare, nDirlightId), 7,
-                  nullptr);
-    lensflare.ptItemList = ParamList_New(5);
-    ParamList_Add(lensflare.ptItemList, ParamType_RGB(), "Color", (int32)offsetof(LensflareItem, tColour), 7, nullptr);
-    ParamList_Add(lensflare.ptItemList, lensflare.eRangeReal32, "Position", (int32)offsetof(LensflareItem, vPosition), 7,
-                  nullptr);
-    ParamList_Add(lensflare.ptItemList, ParamType_Real32(), "Size", (int32)offsetof(LensflareItem, vSize), 7, nullptr);
-    ParamList_Add(lensflare.ptItemList, ParamType_Int32(), "SpriteIndex", (int32)offsetof(LensflareItem, nSpriteIndex), 7,
-                  nullptr);
-    ParamList_Add(lensflare.ptItemList, ParamType_Bool8(), "Mirror?", (int32)offsetof(LensflareItem, isMirror), 7, nullptr);
+    static const ParamField atFlareFields[] = {
+        PARAM_FIELD("Direction", Real32x3, Lensflare, tDirection, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Color", RGB, Lensflare, tColour, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Dirlight QTask ID", Int32, Lensflare, nDirlightId, PARAM_FLAGS_ALL),
+    };
     // Not an object of the octree: registration and removal do nothing.
     const QTaskHandlerRow atFlare[] = {
         {QTASK_EVENT_CREATE, Lensflare_Create},
         {QTASK_EVENT_DELETE, Lensflare_Delete},
-        {TaskParams_GetParameterListEvent(), Lensflare_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), Lensflare_Nothing},
         {QTASK_EVENT_ENTER, Lensflare_Draw},
         {DynCubeObj_GetRegisterEvent(), Lensflare_Nothing},
         {DynCubeObj_GetRemoveEvent(), Lensflare_Nothing},
     };
-    QTASK_LINK_HANDLERS(lensflare.eFlare, atFlare);
+    const TaskTypeDesc tFlare = {"Lensflare", (int32)sizeof(Lensflare), QTask_GetBaseType(),
+                                 TASKTYPEDESC_TABLE(atFlareFields), TASKTYPEDESC_TABLE(atFlare),
+                                 TASKFILES_SAVE_INHERITED, &lensflare.ptFlareList};
+    lensflare.eFlare = TaskTypeDesc_Register(&tFlare);
+    static const ParamField atItemFields[] = {
+        PARAM_FIELD("Color", RGB, LensflareItem, tColour, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Position", RangeReal32, LensflareItem, vPosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Size", Real32, LensflareItem, vSize, PARAM_FLAGS_ALL),
+        PARAM_FIELD("SpriteIndex", Int32, LensflareItem, nSpriteIndex, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Mirror?", Bool8, LensflareItem, isMirror, PARAM_FLAGS_ALL),
+    };
     const QTaskHandlerRow atItem[] = {
         {QTASK_EVENT_CREATE, LensflareItem_Create},
         {QTASK_EVENT_DELETE, Lensflare_NothingNoContext},
-        {TaskParams_GetParameterListEvent(), LensflareItem_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), LensflareItem_UpdateInternalData},
     };
-    QTASK_LINK_HANDLERS(lensflare.eItem, atItem);
+    const TaskTypeDesc tItem = {"LensflareItem", (int32)sizeof(LensflareItem), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(atItemFields), TASKTYPEDESC_TABLE(atItem), TASKFILES_SAVE_INHERITED,
+                                &lensflare.ptItemList};
+    lensflare.eItem = TaskTypeDesc_Register(&tItem);
     for (uint8& b : lensflare.abLoaded) b = 0;
 }
 
 void Lensflare_UnregisterTaskTypes(void) {
     if (lensflare.eRangeReal32 >= 0) ParamType_Delete(lensflare.eRangeReal32);
-    ParamList_Free(lensflare.ptFlareList);
-    ParamList_Free(lensflare.ptItemList);
-    if (lensflare.eItem != QTASK_TYPE_UNDEFINED) QTaskType_Delete(lensflare.eItem);
-    if (lensflare.eFlare != QTASK_TYPE_UNDEFINED) QTaskType_Delete(lensflare.eFlare);
     lensflare.eRangeReal32 = -1;
-    lensflare.ptFlareList = lensflare.ptItemList = nullptr;
-    lensflare.eFlare = lensflare.eItem = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&lensflare.eItem);
+    TaskTypeDesc_Unregister(&lensflare.eFlare);
 }
 
 uint16 Lensflare_GetType(void) { return lensflare.eFlare; }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/enumtype.h"
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "base/quaternion.h"
@@ -426,7 +427,6 @@ static void MagicObj_InterpolateHandler(QTask* ptQTask) {
 }
 
 void MagicObj_RegisterTaskType(void) {
-    magicobj.eType = QTaskType_New("MagicObj", (int32)sizeof(MagicObj), RigidDynCubeObj_GetType(), 0, 0);
     magicobj.eCreate = QTask_NewQTaskEvent(QTask_GetBaseType(), "CreateMagicObj");
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_ENTER, (QTaskEventHandler) nullptr},
@@ -438,7 +438,9 @@ void MagicObj_RegisterTaskType(void) {
         {magicobj.eSetParameters, MagicObj_SetParametersHandler},
         {QTASK_EVENT_DELETE, MagicObj_DeleteHandler},
     };
-    QTASK_LINK_HANDLERS(magicobj.eType, atRows);
+    const TaskTypeDesc tDesc = {"MagicObj", (int32)sizeof(MagicObj), RigidDynCubeObj_GetType(), TASKTYPEDESC_NONE,
+                                TASKTYPEDESC_TABLE(atRows)};
+    magicobj.eType = TaskTypeDesc_Register(&tDesc);
     uint16 eInterpolate = AnimController_FindEvent("Interpolate", 0);
     if (eInterpolate != QTASK_MAX_EVENTS)
         QTask_LinkQTaskEventHandlerNoContext(magicobj.eType, eInterpolate, MagicObj_InterpolateHandler, __FILE__, __LINE__);
@@ -448,10 +450,9 @@ void MagicObj_RegisterTaskType(void) {
 }
 
 void MagicObj_UnregisterTaskType(void) {
-    QTaskType_Delete(magicobj.eType);
+    TaskTypeDesc_Unregister(&magicobj.eType);
     if (magicobj.eCreate != QTASK_MAX_EVENTS) QTask_DeleteEvent(magicobj.eCreate);
     Script_UnregisterSymbol("TASKTYPE_MAGICOBJ");
-    magicobj.eType = QTASK_TYPE_UNDEFINED;
     magicobj.eCreate = QTASK_MAX_EVENTS;
 }
 
@@ -505,24 +506,24 @@ static void BoneMagicObj_CollisionEvalHandler(QTask* ptQTask, void* pxContext) {
 }
 
 void BoneMagicObj_RegisterTaskType(void) {
-    magicobj.eBoneType = QTaskType_New("BoneMagicObj", (int32)sizeof(BoneMagicObj), BoneDynCubeObj_GetType(), 0, 0);
-    QTask_LinkQTaskEventHandler(magicobj.eBoneType, QTASK_EVENT_ENTER, nullptr, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandler(magicobj.eBoneType, magicobj.eEnter, BoneMagicObj_MagicObjEnterHandler, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(magicobj.eBoneType, QTASK_EVENT_RUN, nullptr, __FILE__, __LINE__);
     const QTaskHandlerRow atRows[] = {
+        {QTASK_EVENT_ENTER, (QTaskEventHandler) nullptr},
+        {magicobj.eEnter, BoneMagicObj_MagicObjEnterHandler},
+        {QTASK_EVENT_RUN, (QTaskEventHandlerNoContext) nullptr},
         {QTASK_EVENT_CREATE, BoneMagicObj_CreateHandler},
         {magicobj.eUpdate, BoneMagicObj_UpdateMagicObjHandler},
         {QTASK_EVENT_COLLISIONEVAL, BoneMagicObj_CollisionEvalHandler},
         {QTASK_EVENT_DELETE, BoneMagicObj_DeleteHandler},
     };
-    QTASK_LINK_HANDLERS(magicobj.eBoneType, atRows);
+    const TaskTypeDesc tDesc = {"BoneMagicObj", (int32)sizeof(BoneMagicObj), BoneDynCubeObj_GetType(),
+                                TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atRows)};
+    magicobj.eBoneType = TaskTypeDesc_Register(&tDesc);
     Script_RegisterIntConstant("TASKTYPE_BONEMAGICOBJ", magicobj.eBoneType);
 }
 
 void BoneMagicObj_UnregisterTaskType(void) {
-    QTaskType_Delete(magicobj.eBoneType);
+    TaskTypeDesc_Unregister(&magicobj.eBoneType);
     Script_UnregisterSymbol("TASKTYPE_BONEMAGICOBJ");
-    magicobj.eBoneType = QTASK_TYPE_UNDEFINED;
 }
 
 /*
@@ -566,25 +567,22 @@ QTask* MagicObjContainer_New(QTask* ptParent, QTask* ptOwner) {
 }
 
 void MagicObjContainer_RegisterTaskType(void) {
-    magicobj.eContainerType =
-        QTaskType_New("MagicObjContainer", (int32)sizeof(MagicObjContainer), QTask_GetBaseType(), 0, 0);
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_CREATE, MagicObjContainer_CreateHandler},
         {QTASK_EVENT_RUN, MagicObjContainer_RunHandler},
         {magicobj.eEnter, MagicObjContainer_EnterHandler},
         {ModelObj_GetAttachEvent(), MagicObjContainer_AttachHandler},
     };
-    QTASK_LINK_HANDLERS(magicobj.eContainerType, atRows);
+    const TaskTypeDesc tDesc = {"MagicObjContainer", (int32)sizeof(MagicObjContainer), QTask_GetBaseType(),
+                                TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atRows)};
+    magicobj.eContainerType = TaskTypeDesc_Register(&tDesc);
     magicobj_eShadowInfo = AnimController_FindEvent("GetShadowInfoEvent", 1);
     if (magicobj_eShadowInfo != QTASK_MAX_EVENTS)
         QTask_LinkQTaskEventHandler(magicobj.eContainerType, magicobj_eShadowInfo, MagicObjContainer_ShadowInfoHandler,
                                     __FILE__, __LINE__);
 }
 
-void MagicObjContainer_UnregisterTaskType(void) {
-    QTaskType_Delete(magicobj.eContainerType);
-    magicobj.eContainerType = QTASK_TYPE_UNDEFINED;
-}
+void MagicObjContainer_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&magicobj.eContainerType); }
 
 /*
 ==============================================================================

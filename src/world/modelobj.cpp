@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/tasktypedesc.h"
 #include "base/mem.h"
 #include "render/d3d/d3dmeshdraw.h"
 #include "render/meshmethods.h"
@@ -459,7 +460,6 @@ void ModelObj_RegisterTaskType(void) {
     modelobj.eUpdateAttachment = AnimController_FindEvent("UpdateAttachment", 0);
     if (modelobj.eAttach == QTASK_MAX_EVENTS || modelobj.eUpdateAttachment == QTASK_MAX_EVENTS)
         Error_FatalExit("ModelObj: the events \"Attach\" and \"UpdateAttachment\" are not defined");
-    modelobj.eType = QTaskType_New("ModelObj", (int32)sizeof(ModelObj), DynCubeObj_GetType(), 0, 0);
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_PARENTCHANGED, ModelObj_ParentChangedHandler},
         {modelobj.eAttach, ModelObj_AttachHandler},
@@ -467,7 +467,9 @@ void ModelObj_RegisterTaskType(void) {
         {DynCubeObj_GetRegisterEvent(), ModelObj_DynCubeObjRegisterHandler},
         {DynCubeObj_GetRemoveEvent(), ModelObj_DynCubeObjRemoveHandler},
     };
-    QTASK_LINK_HANDLERS(modelobj.eType, atRows);
+    const TaskTypeDesc tDesc = {"ModelObj", (int32)sizeof(ModelObj), DynCubeObj_GetType(), TASKTYPEDESC_NONE,
+                                TASKTYPEDESC_TABLE(atRows)};
+    modelobj.eType = TaskTypeDesc_Register(&tDesc);
     // The shadow volumes' question, when they are there.
     modelobj.eShadowInfo = AnimController_FindEvent("GetShadowInfoEvent", 1);
     if (modelobj.eShadowInfo != QTASK_MAX_EVENTS)
@@ -475,7 +477,6 @@ void ModelObj_RegisterTaskType(void) {
 }
 
 void ModelObj_UnregisterTaskType(void) {
-    QTaskType_Delete(modelobj.eType);
-    modelobj.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&modelobj.eType);
     modelobj.eAttach = modelobj.eUpdateAttachment = QTASK_MAX_EVENTS;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/textgrid.h"
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "base/matrix3.h"
@@ -377,8 +378,6 @@ static void Particle2D_RemoveHandler(QTask* ptQTask, void* pxContext) {
 }
 
 void Particle2D_RegisterTaskType(void) {
-    particle2d.eType = QTaskType_New("Particle2DDynCubeObjTask", (int32)sizeof(Particle2DDynCubeObjTask),
-                                     DynCubeObj_GetType(), PARTICLE2D_POOL, 0);
     particle2d.eCollision = QTask_NewQTaskEvent(QTask_GetBaseType(), "Particle2DCollisionEvaluate");
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_CREATE, Particle2D_CreateHandler},
@@ -388,13 +387,15 @@ void Particle2D_RegisterTaskType(void) {
         {DynCubeObj_GetRegisterEvent(), Particle2D_RegisterHandler},
         {DynCubeObj_GetRemoveEvent(), Particle2D_RemoveHandler},
     };
-    QTASK_LINK_HANDLERS(particle2d.eType, atRows);
+    TaskTypeDesc tDesc = {"Particle2DDynCubeObjTask", (int32)sizeof(Particle2DDynCubeObjTask), DynCubeObj_GetType(),
+                          TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atRows)};
+    tDesc.nPoolBlocks = PARTICLE2D_POOL;
+    particle2d.eType = TaskTypeDesc_Register(&tDesc);
     Particle2D_Seed();
     particle2d.tStats = Particle2DStats{0, 0};
 }
 
 void Particle2D_UnregisterTaskType(void) {
     QTask_DeleteEvent(particle2d.eCollision);
-    QTaskType_Delete(particle2d.eType);
-    particle2d.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&particle2d.eType);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/tasktypedesc.h"
 #include "render/lightsource.h"
 #include "world/world.h"
 
@@ -48,20 +49,22 @@ static void Spotlight_GetCameraTarget(QTask* ptQTask, void* pxContext) {
 }
 
 void PointlightDynCubeObj_RegisterTaskTypes(void) {
-    pointlight_eType = QTaskType_New("PointlightDynCubeObj", (int32)sizeof(PointlightDynCubeObj), DynCubeObj_GetType(), 0, 0);
-    spotlight_eType = QTaskType_New("SpotlightDynCubeObj", (int32)sizeof(SpotlightDynCubeObj), pointlight_eType, 0, 0);
     const QTaskHandlerRow atPointlight[] = {
         {QTASK_EVENT_ENTER, Pointlight_Enter},
         {QTASK_EVENT_LEAVE, Light_Leave},
         {QTASK_EVENT_GETCAMERATARGET, Pointlight_GetCameraTarget},
     };
-    QTASK_LINK_HANDLERS(pointlight_eType, atPointlight);
+    const TaskTypeDesc tPointlight = {"PointlightDynCubeObj", (int32)sizeof(PointlightDynCubeObj),
+                                      DynCubeObj_GetType(), TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atPointlight)};
+    pointlight_eType = TaskTypeDesc_Register(&tPointlight);
     // The spot light keeps the point light's Leave.
     const QTaskHandlerRow atSpotlight[] = {
         {QTASK_EVENT_ENTER, Spotlight_Enter},
         {QTASK_EVENT_GETCAMERATARGET, Spotlight_GetCameraTarget},
     };
-    QTASK_LINK_HANDLERS(spotlight_eType, atSpotlight);
+    const TaskTypeDesc tSpotlight = {"SpotlightDynCubeObj", (int32)sizeof(SpotlightDynCubeObj), pointlight_eType,
+                                     TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atSpotlight)};
+    spotlight_eType = TaskTypeDesc_Register(&tSpotlight);
     pointlight_aptAll.reserve(10);
     spotlight_aptAll.reserve(10);
 }
@@ -69,9 +72,8 @@ void PointlightDynCubeObj_RegisterTaskTypes(void) {
 void PointlightDynCubeObj_UnregisterTaskTypes(void) {
     pointlight_aptAll.clear();
     spotlight_aptAll.clear();
-    QTaskType_Delete(spotlight_eType);
-    QTaskType_Delete(pointlight_eType);
-    spotlight_eType = pointlight_eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&spotlight_eType);
+    TaskTypeDesc_Unregister(&pointlight_eType);
 }
 
 uint16 PointlightDynCubeObj_GetType(void) { return pointlight_eType; }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "app/tasktypedesc.h"
 #include "base/mempool.h"
 #include "base/qreference.h"
 #include "render/d3d/d3dmeshdraw.h"
@@ -297,12 +298,13 @@ REGISTRATION
 */
 
 void PolyListDynCubeObj_RegisterTaskType(void) {
-    polylist.eType = QTaskType_New("PolyListDynCubeObj", (int32)sizeof(PolyListDynCubeObj), DynCubeObj_GetType(), 0, 0);
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_ENTER, PolyListDynCubeObj_EnterHandler},
         {QTASK_EVENT_DELETE, PolyListDynCubeObj_DeleteHandler},
     };
-    QTASK_LINK_HANDLERS(polylist.eType, atRows);
+    const TaskTypeDesc tDesc = {"PolyListDynCubeObj", (int32)sizeof(PolyListDynCubeObj), DynCubeObj_GetType(),
+                                TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atRows)};
+    polylist.eType = TaskTypeDesc_Register(&tDesc);
     polylist.nMethod = RenderMode_CreateMethod("PolyListDynCubeObjPrimitive");
     int32 nMode = Direct3D_GetRenderMode();
     if (nMode < 0) return;
@@ -321,8 +323,7 @@ void PolyListDynCubeObj_UnregisterTaskType(void) {
         if (ptGroup) ptGroup->apfSetter[polylist.anSetter[g]] = PolyList_SetNothing;
         polylist.anSetter[g] = -1;
     }
-    if (polylist.eType != QTASK_TYPE_UNDEFINED) QTaskType_Delete(polylist.eType);
+    TaskTypeDesc_Unregister(&polylist.eType);
     if (polylist.nMethod >= 0) RenderMode_FreeMethod(polylist.nMethod);
-    polylist.eType = QTASK_TYPE_UNDEFINED;
     polylist.nMethod = -1;
 }

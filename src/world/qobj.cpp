@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "app/tasktypedesc.h"
 #include "world/world.h"
 
 static uint16 qobj_eType = QTASK_TYPE_UNDEFINED;
@@ -31,12 +32,12 @@ void QObj_RegisterTaskType(void) {
     QTask_DefineEvent(QTask_GetBaseType(), QTASK_EVENT_SETPOSITION, "SetPosition");
     QTask_DefineEvent(QTask_GetBaseType(), QTASK_EVENT_GETCAMERATARGET, "GetCameraTarget");
     qobj_eBoundingSphereEvent = QTask_NewQTaskEvent(QTask_GetBaseType(), "GetObjectBoundingSphere");
-    qobj_eType = QTaskType_New("QObj", (int32)sizeof(QObj), QTask_GetBaseType(), 0, 0);
+    const TaskTypeDesc tDesc = {"QObj", (int32)sizeof(QObj), QTask_GetBaseType(), TASKTYPEDESC_NONE, TASKTYPEDESC_NONE};
+    qobj_eType = TaskTypeDesc_Register(&tDesc);
 }
 
 void QObj_UnregisterTaskType(void) {
-    QTaskType_Delete(qobj_eType);
-    qobj_eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&qobj_eType);
     QTask_DeleteEvent(qobj_eBoundingSphereEvent);
     QTask_DeleteEvent(QTASK_EVENT_GETCAMERATARGET);
     QTask_DeleteEvent(QTASK_EVENT_SETPOSITION);
@@ -71,22 +72,17 @@ static void DynCubeObj_RemoveHandler(QTask* ptQTask, void* pxContext) {
 }
 
 void DynCubeObj_RegisterTaskType(void) {
-    dyncubeobj_eType = QTaskType_New("DynCubeObj", (int32)sizeof(DynCubeObj), qobj_eType, 0, 0);
-    dyncubeobj_eInGameEvalEvent = QTask_NewQTaskEvent(dyncubeobj_eType, "DynCubeObjInGameEval");
-    dyncubeobj_eRegisterEvent = QTask_NewQTaskEvent(dyncubeobj_eType, "DynCubeObjRegister");
-    dyncubeobj_eRemoveEvent = QTask_NewQTaskEvent(dyncubeobj_eType, "DynCubeObjRemove");
-    QTask_LinkQTaskEventHandler(dyncubeobj_eType, dyncubeobj_eRegisterEvent, DynCubeObj_RegisterHandler, __FILE__,
-                                __LINE__);
-    QTask_LinkQTaskEventHandler(dyncubeobj_eType, dyncubeobj_eRemoveEvent, DynCubeObj_RemoveHandler, __FILE__, __LINE__);
+    static const TaskTypeEvent atEvents[] = {
+        {&dyncubeobj_eInGameEvalEvent, "DynCubeObjInGameEval", 1},
+        {&dyncubeobj_eRegisterEvent, "DynCubeObjRegister", 1, DynCubeObj_RegisterHandler},
+        {&dyncubeobj_eRemoveEvent, "DynCubeObjRemove", 1, DynCubeObj_RemoveHandler},
+    };
+    const TaskTypeDesc tDesc = {"DynCubeObj", (int32)sizeof(DynCubeObj), qobj_eType, TASKTYPEDESC_NONE,
+                                TASKTYPEDESC_NONE, TASKFILES_SAVE_INHERITED, nullptr, TASKTYPEDESC_TABLE(atEvents)};
+    dyncubeobj_eType = TaskTypeDesc_Register(&tDesc);
 }
 
-void DynCubeObj_UnregisterTaskType(void) {
-    QTask_DeleteEvent(dyncubeobj_eRemoveEvent);
-    QTask_DeleteEvent(dyncubeobj_eRegisterEvent);
-    QTask_DeleteEvent(dyncubeobj_eInGameEvalEvent);
-    QTaskType_Delete(dyncubeobj_eType);
-    dyncubeobj_eType = QTASK_TYPE_UNDEFINED;
-}
+void DynCubeObj_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&dyncubeobj_eType); }
 
 uint16 DynCubeObj_GetType(void) { return dyncubeobj_eType; }
 uint16 DynCubeObj_GetRegisterEvent(void) { return dyncubeobj_eRegisterEvent; }

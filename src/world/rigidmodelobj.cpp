@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "render/d3d/d3dmeshdraw.h"
 #include "render/lightsource.h"
@@ -256,8 +257,7 @@ REGISTRATION
 */
 
 void RigidDynCubeObj_RegisterTaskType(void) {
-    rigidobj.eType = QTaskType_New("RigidDynCubeObj", (int32)sizeof(RigidDynCubeObj), ModelObj_GetType(), 0, 0);
-    rigidobj.eRenderStart = QTask_NewQTaskEvent(rigidobj.eType, "RenderStartEvent");
+    static const TaskTypeEvent atEvents[] = {{&rigidobj.eRenderStart, "RenderStartEvent", 1}};
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_ENTER, RigidDynCubeObj_Draw},
         {QTASK_EVENT_GETCAMERATARGET, RigidDynCubeObj_GetCameraTargetHandler},
@@ -272,16 +272,16 @@ void RigidDynCubeObj_RegisterTaskType(void) {
         {DynCubeObj_GetRemoveEvent(), ModelObj_DynCubeObjRemoveHandler},
         {QTASK_EVENT_SETPOSITION, RigidDynCubeObj_SetPositionHandler},
     };
-    QTASK_LINK_HANDLERS(rigidobj.eType, atRows);
     QTask_AllocGroupBits(RIGIDOBJ_GROUP_BIT);
-    QTaskType_SetGroup(rigidobj.eType, RIGIDOBJ_GROUP_BIT);
+    const TaskTypeDesc tDesc = {"RigidDynCubeObj", (int32)sizeof(RigidDynCubeObj), ModelObj_GetType(),
+                                TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_INHERITED, nullptr,
+                                TASKTYPEDESC_TABLE(atEvents), RIGIDOBJ_GROUP_BIT};
+    rigidobj.eType = TaskTypeDesc_Register(&tDesc);
 }
 
 void RigidDynCubeObj_UnregisterTaskType(void) {
     QTask_FreeGroupBits(RIGIDOBJ_GROUP_BIT);
-    QTaskType_Delete(rigidobj.eType);
-    QTask_DeleteEvent(rigidobj.eRenderStart);
-    rigidobj.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&rigidobj.eType);
 }
 
 void RigidDynCubeObj_RegisterRender(void) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "app/tasktypedesc.h"
 #include "base/matrix3.h"
 #include "world/world.h"
 
@@ -64,20 +65,18 @@ static uint16 Shadow_FindEvent(const char* zName) {
 }
 
 void Shadow_RegisterTaskType(void) {
-    shadow_eType = QTaskType_New("Shadow", (int32)sizeof(Shadow), QTask_GetBaseType(), 0, 0);
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_RUN, Shadow_RunHandler},
         {QTASK_EVENT_DELETE, Shadow_DeleteHandler},
     };
-    QTASK_LINK_HANDLERS(shadow_eType, atRows);
+    const TaskTypeDesc tDesc = {"Shadow", (int32)sizeof(Shadow), QTask_GetBaseType(), TASKTYPEDESC_NONE,
+                                TASKTYPEDESC_TABLE(atRows)};
+    shadow_eType = TaskTypeDesc_Register(&tDesc);
     uint16 eEnter = Shadow_FindEvent("MagicObjEnter");
     if (eEnter != 0xFFFF) QTask_LinkQTaskEventHandler(shadow_eType, eEnter, Shadow_Draw, __FILE__, __LINE__);
 }
 
-void Shadow_UnregisterTaskType(void) {
-    if (shadow_eType != QTASK_TYPE_UNDEFINED) QTaskType_Delete(shadow_eType);
-    shadow_eType = QTASK_TYPE_UNDEFINED;
-}
+void Shadow_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&shadow_eType); }
 
 uint16 Shadow_GetType(void) { return shadow_eType; }
 

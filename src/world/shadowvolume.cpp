@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/tasktypedesc.h"
 #include "render/d3d/d3dshadow.h"
 #include "render/d3d/shadowmask.h"
 #include "render/display.h"
@@ -198,7 +199,6 @@ REGISTRATION
 ==============================================================================
 */
 void ShadowVolume_RegisterTaskTypes(void) {
-    shadowvolume_eType = QTaskType_New("ShadowVolume", (int32)sizeof(ShadowVolume), DynCubeObj_GetType(), 0, 0);
     const QTaskHandlerRow atVolume[] = {
         {QTASK_EVENT_CREATE, ShadowVolume_CreateHandler},
         {QTASK_EVENT_DELETE, ShadowVolume_DeleteHandler},
@@ -206,7 +206,9 @@ void ShadowVolume_RegisterTaskTypes(void) {
         {DynCubeObj_GetRegisterEvent(), ShadowVolume_RegisterHandler},
         {DynCubeObj_GetRemoveEvent(), ShadowVolume_RemoveHandler},
     };
-    QTASK_LINK_HANDLERS(shadowvolume_eType, atVolume);
+    const TaskTypeDesc tVolume = {"ShadowVolume", (int32)sizeof(ShadowVolume), DynCubeObj_GetType(),
+                                  TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atVolume)};
+    shadowvolume_eType = TaskTypeDesc_Register(&tVolume);
     // The attachment events are the engine hub's, found by name.
     shadowvolume_eAttach = QTask_FindEvent("Attach", 1);
     int32 eUpdate = QTask_FindEvent("UpdateAttachment", 0);
@@ -214,14 +216,15 @@ void ShadowVolume_RegisterTaskTypes(void) {
         QTask_LinkQTaskEventHandlerNoContext(shadowvolume_eType, (uint16)eUpdate, ShadowVolume_UpdateAttachmentHandler,
                                              __FILE__, __LINE__);
     // The layer is never in the octree: its type answers neither register nor remove.
-    shadowlayer_eType = QTaskType_New("ShadowLayer", (int32)sizeof(DynCubeObj), DynCubeObj_GetType(), 0, 0);
     const QTaskEventHandler pfNone = nullptr;
     const QTaskHandlerRow atLayer[] = {
         {QTASK_EVENT_ENTER, ShadowLayer_EnterHandler},
         {DynCubeObj_GetRegisterEvent(), pfNone},
         {DynCubeObj_GetRemoveEvent(), pfNone},
     };
-    QTASK_LINK_HANDLERS(shadowlayer_eType, atLayer);
+    const TaskTypeDesc tLayer = {"ShadowLayer", (int32)sizeof(DynCubeObj), DynCubeObj_GetType(), TASKTYPEDESC_NONE,
+                                 TASKTYPEDESC_TABLE(atLayer)};
+    shadowlayer_eType = TaskTypeDesc_Register(&tLayer);
     shadowvolume_eInfo = QTask_NewQTaskEvent(QTask_GetBaseType(), "GetShadowInfoEvent");
     Display_AddFrameStartCallback(ShadowVolume_FrameStart);
     Display_AddFrameEndCallback(ShadowVolume_FrameEnd);
@@ -244,7 +247,7 @@ void ShadowVolume_UnregisterTaskTypes(void) {
     Display_RemoveFrameEndCallback(ShadowVolume_FrameEnd);
     Display_RemoveFrameStartCallback(ShadowVolume_FrameStart);
     QTask_DeleteEvent(shadowvolume_eInfo);
-    QTaskType_Delete(shadowlayer_eType);
-    QTaskType_Delete(shadowvolume_eType);
-    shadowvolume_eType = shadowlayer_eType = shadowvolume_eInfo = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&shadowlayer_eType);
+    TaskTypeDesc_Unregister(&shadowvolume_eType);
+    shadowvolume_eInfo = QTASK_TYPE_UNDEFINED;
 }

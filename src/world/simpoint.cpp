@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/taskfiles.h"
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "render/mtp.h"
 #include "world/world.h"
@@ -170,26 +171,27 @@ static void SimpointObj_CollisionEval(QTask* ptQTask, void* pxContext) {
 }
 
 void Simpoint_RegisterTaskTypes(void) {
-    simpoint.eContainer = QTaskType_New("SimpointObjContainer", (int32)sizeof(SimpointObjContainer),
-                                        QTask_GetBaseType(), SIMPOINT_CONTAINER_POOL, 0);
     const QTaskHandlerRow atContainer[] = {
         {QTASK_EVENT_CREATE, Simpoint_Nothing},
         {QTASK_EVENT_DELETE, Simpoint_NothingNoContext},
         {QTASK_EVENT_RUN, Simpoint_ContainerRun},
     };
-    QTASK_LINK_HANDLERS(simpoint.eContainer, atContainer);
-    simpoint.eObject = QTaskType_New("SimpointObj", (int32)sizeof(SimpointObj), RigidDynCubeObj_GetType(), 0, 0);
+    TaskTypeDesc tContainer = {"SimpointObjContainer", (int32)sizeof(SimpointObjContainer), QTask_GetBaseType(),
+                               TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atContainer)};
+    tContainer.nPoolBlocks = SIMPOINT_CONTAINER_POOL;
+    simpoint.eContainer = TaskTypeDesc_Register(&tContainer);
     const QTaskHandlerRow atObject[] = {
         {QTASK_EVENT_CREATE, SimpointObj_Create},
         {QTASK_EVENT_DELETE, SimpointObj_Delete},
         {QTASK_EVENT_RUN, SimpointObj_Run},
         {QTASK_EVENT_COLLISIONEVAL, SimpointObj_CollisionEval},
     };
-    QTASK_LINK_HANDLERS(simpoint.eObject, atObject);
+    const TaskTypeDesc tObject = {"SimpointObj", (int32)sizeof(SimpointObj), RigidDynCubeObj_GetType(),
+                                  TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atObject)};
+    simpoint.eObject = TaskTypeDesc_Register(&tObject);
 }
 
 void Simpoint_UnregisterTaskTypes(void) {
-    QTaskType_Delete(simpoint.eObject);
-    QTaskType_Delete(simpoint.eContainer);
-    simpoint.eObject = simpoint.eContainer = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&simpoint.eObject);
+    TaskTypeDesc_Unregister(&simpoint.eContainer);
 }

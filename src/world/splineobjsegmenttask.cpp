@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "app/tasktypedesc.h"
 #include "render/d3d/d3dmeshdraw.h"
 #include "render/lightsource.h"
 #include "render/meshmethods.h"
@@ -610,7 +611,6 @@ static void Segment_CollisionEval(QTask*, void* pxContext) {
 }
 
 void SplineObjSegment_RegisterTaskType(void) {
-    segment.eType = QTaskType_New("SplineObjSegment", (int32)sizeof(SplineObjSegment), RigidDynCubeObj_GetType(), 0, 0);
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_CREATE, Segment_Create},
         {QTASK_EVENT_DELETE, Segment_Delete},
@@ -621,7 +621,11 @@ void SplineObjSegment_RegisterTaskType(void) {
         {QTASK_EVENT_GETMATERIAL, Segment_GetMaterial},
         {QTASK_EVENT_COLLISIONEVAL, Segment_CollisionEval},
     };
-    QTASK_LINK_HANDLERS(segment.eType, atRows);
+    QTask_AllocGroupBits(SPLINEOBJSEGMENT_GROUP_BIT);
+    const TaskTypeDesc tDesc = {"SplineObjSegment", (int32)sizeof(SplineObjSegment), RigidDynCubeObj_GetType(),
+                                TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_INHERITED, nullptr,
+                                TASKTYPEDESC_NONE, SPLINEOBJSEGMENT_GROUP_BIT};
+    segment.eType = TaskTypeDesc_Register(&tDesc);
     // The events of the environment-map capture and the BSP generation, when they exist.
     const struct {
         const char* zName;
@@ -636,13 +640,10 @@ void SplineObjSegment_RegisterTaskType(void) {
         uint16 e = AnimController_FindEvent(o.zName, 1);
         if (e != QTASK_MAX_EVENTS) QTask_LinkQTaskEventHandler(segment.eType, e, o.pf, __FILE__, __LINE__);
     }
-    QTask_AllocGroupBits(SPLINEOBJSEGMENT_GROUP_BIT);
-    QTaskType_SetGroup(segment.eType, SPLINEOBJSEGMENT_GROUP_BIT);
 }
 
 void SplineObjSegment_UnregisterTaskType(void) {
     QTask_FreeGroupBits(SPLINEOBJSEGMENT_GROUP_BIT);
-    QTaskType_Delete(segment.eType);
-    segment.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&segment.eType);
     std::vector<float>().swap(segment.avBend);
 }

@@ -10,6 +10,7 @@
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "world/anim/animcontroller.h"
 #include "world/rigidcollision.h"
@@ -307,7 +308,6 @@ static void Waypoint_Delete(QTask* ptQTask) {
     }
 }
 
-static void Waypoint_GetParameterList(QTask*, void* pxContext) { *(ParamList**)pxContext = splineobj.ptWaypointList; }
 
 static void Waypoint_GetCameraTarget(QTask* ptQTask, void* pxContext) {
     SplineObjWaypoint* w = Waypoint(ptQTask);
@@ -417,7 +417,6 @@ static void Spline_AfterLoad(QTask* ptQTask) {
     QTask_TriggerOptionalEventOnEachChild(ptQTask, TaskParams_GetUpdateInternalDataEvent(), nullptr);
 }
 
-static void Spline_GetParameterList(QTask*, void* pxContext) { *(ParamList**)pxContext = splineobj.ptSplineList; }
 
 static void Spline_GetCameraTarget(QTask* ptQTask, void* pxContext) {
     CameraTargetRecord* r = static_cast<CameraTargetRecord*>(pxContext);
@@ -523,43 +522,42 @@ REGISTRATION
 */
 
 void SplineObj_RegisterTaskType(void) {
-    splineobj.eSpline = QTaskType_New("SplineObj", (int32)sizeof(SplineObj), QTask_GetBaseType(), 0, 0);
-    splineobj.eWaypoint =
-        QTaskType_New("SplineObjWaypoint", (int32)sizeof(SplineObjWaypoint), RigidDynCubeObj_GetType(), 0, 0);
-    ParamList* l = splineobj.ptSplineList = ParamList_New(8);
-    ParamList_Add(l, ParamType_Bool8(), "Linear Segments", (int32)offsetof(SplineObj, isLinearSegments), 7, nullptr);
-    ParamList_Add(l, ParamType_Bool8(), "Display waypoints", (int32)offsetof(SplineObj, isDisplayWaypoints), 7, nullptr);
-    ParamList_Add(l, ParamType_Bool8(), "Snap Length", (int32)offsetof(SplineObj, isSnapLength), 7, nullptr);
-    ParamList_Add(l, ParamType_Bool8(), "Automatic Orientation", (int32)offsetof(SplineObj, isAutoOrientation), 7, nullptr);
-    ParamList_Add(l, ParamType_Int32(), "Number of Matrices / Segment", (int32)offsetof(SplineObj, nMatricesPerSegment), 7,
-                  &splineobj.tAreas);
-    ParamList_Add(l, ParamType_Int32(), "Collision LOD", (int32)offsetof(SplineObj, nCollisionLod), 7, nullptr);
-    ParamList_Add(l, ParamType_Real32x3(), "Position", (int32)offsetof(SplineObj, vPosition), 7, nullptr);
-    ParamList_Add(l, ParamType_Angle(), "Gamma Orientation", (int32)offsetof(SplineObj, vGamma), 7, nullptr);
-    l = splineobj.ptWaypointList = ParamList_New(8);
-    ParamList_Add(l, ParamType_Real32x9(), "Orientation", (int32)offsetof(SplineObjWaypoint, tOrientation), 7, nullptr);
-    ParamList_Add(l, ParamType_ObjectPos(), "Position", (int32)offsetof(SplineObjWaypoint, vPosition), 7, nullptr);
-    ParamList_Add(l, ParamType_String16(), "Waypoint Model", (int32)offsetof(SplineObjWaypoint, zWaypointModel), 7, nullptr);
-    ParamList_Add(l, ParamType_String16(), "Segment Model", (int32)offsetof(SplineObjWaypoint, zSegmentModel), 7, nullptr);
-    ParamList_Add(l, ParamType_Int32(), "NumAreas", (int32)offsetof(SplineObjWaypoint, nNumAreas), 7, &splineobj.tAreas);
-    ParamList_Add(l, ParamType_Bool8(), "Align", (int32)offsetof(SplineObjWaypoint, isAlign), 7, nullptr);
-    ParamList_Add(l, ParamType_Bool8(), "Flip", (int32)offsetof(SplineObjWaypoint, isFlip), 7, nullptr);
-    ParamList_Add(l, ParamType_Bool8(), "Automatic Orientation", (int32)offsetof(SplineObjWaypoint, isAutoOrientation), 7,
-                  nullptr);
+    static const ParamField atSplineFields[] = {
+        PARAM_FIELD("Linear Segments", Bool8, SplineObj, isLinearSegments, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Display waypoints", Bool8, SplineObj, isDisplayWaypoints, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Snap Length", Bool8, SplineObj, isSnapLength, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Automatic Orientation", Bool8, SplineObj, isAutoOrientation, PARAM_FLAGS_ALL),
+        PARAM_FIELD_EXTRA("Number of Matrices / Segment", Int32, SplineObj, nMatricesPerSegment, PARAM_FLAGS_ALL,
+                          &splineobj.tAreas),
+        PARAM_FIELD("Collision LOD", Int32, SplineObj, nCollisionLod, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Position", Real32x3, SplineObj, vPosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Gamma Orientation", Angle, SplineObj, vGamma, PARAM_FLAGS_ALL),
+    };
     const QTaskHandlerRow atSpline[] = {
         {QTASK_EVENT_CREATE, Spline_Create},
         {QTASK_EVENT_DELETE, Spline_Nothing},
         {TaskParams_GetUpdateInternalDataEvent(), Spline_UpdateInternalData},
-        {TaskParams_GetParameterListEvent(), Spline_GetParameterList},
         {QTASK_EVENT_GETCAMERATARGET, Spline_GetCameraTarget},
         {TaskFiles_GetUpdateInternalDataAfterLoadEvent(), Spline_AfterLoad},
     };
-    QTASK_LINK_HANDLERS(splineobj.eSpline, atSpline);
+    const TaskTypeDesc tSpline = {"SplineObj", (int32)sizeof(SplineObj), QTask_GetBaseType(),
+                                  TASKTYPEDESC_TABLE(atSplineFields), TASKTYPEDESC_TABLE(atSpline),
+                                  TASKFILES_SAVE_INHERITED, &splineobj.ptSplineList};
+    splineobj.eSpline = TaskTypeDesc_Register(&tSpline);
+    static const ParamField atWaypointFields[] = {
+        PARAM_FIELD("Orientation", Real32x9, SplineObjWaypoint, tOrientation, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Position", ObjectPos, SplineObjWaypoint, vPosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Waypoint Model", String16, SplineObjWaypoint, zWaypointModel, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Segment Model", String16, SplineObjWaypoint, zSegmentModel, PARAM_FLAGS_ALL),
+        PARAM_FIELD_EXTRA("NumAreas", Int32, SplineObjWaypoint, nNumAreas, PARAM_FLAGS_ALL, &splineobj.tAreas),
+        PARAM_FIELD("Align", Bool8, SplineObjWaypoint, isAlign, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Flip", Bool8, SplineObjWaypoint, isFlip, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Automatic Orientation", Bool8, SplineObjWaypoint, isAutoOrientation, PARAM_FLAGS_ALL),
+    };
     const QTaskHandlerRow atWaypoint[] = {
         {QTASK_EVENT_CREATE, Waypoint_Create},
         {QTASK_EVENT_DELETE, Waypoint_Delete},
         {TaskParams_GetUpdateInternalDataEvent(), Waypoint_UpdateInternalData},
-        {TaskParams_GetParameterListEvent(), Waypoint_GetParameterList},
         {QTASK_EVENT_GETCAMERATARGET, Waypoint_GetCameraTarget},
         {TaskFiles_GetPrintQTaskInfoEvent(), Waypoint_PrintInfo},
         {QTASK_EVENT_TRACELINES, Waypoint_TraceLines},
@@ -569,7 +567,10 @@ void SplineObj_RegisterTaskType(void) {
         {DynCubeObj_GetRegisterEvent(), Waypoint_Register},
         {DynCubeObj_GetRemoveEvent(), Waypoint_Remove},
     };
-    QTASK_LINK_HANDLERS(splineobj.eWaypoint, atWaypoint);
+    const TaskTypeDesc tWaypoint = {"SplineObjWaypoint", (int32)sizeof(SplineObjWaypoint), RigidDynCubeObj_GetType(),
+                                    TASKTYPEDESC_TABLE(atWaypointFields), TASKTYPEDESC_TABLE(atWaypoint),
+                                    TASKFILES_SAVE_INHERITED, &splineobj.ptWaypointList};
+    splineobj.eWaypoint = TaskTypeDesc_Register(&tWaypoint);
     splineobj.eEnumerateEnvmap = AnimController_FindEvent("EnumerateEnvmap", 1);
     if (splineobj.eEnumerateEnvmap != QTASK_MAX_EVENTS)
         QTask_LinkQTaskEventHandler(splineobj.eWaypoint, splineobj.eEnumerateEnvmap, Waypoint_EnumerateEnvmap, __FILE__,
@@ -577,10 +578,6 @@ void SplineObj_RegisterTaskType(void) {
 }
 
 void SplineObj_UnregisterTaskType(void) {
-    ParamList_Free(splineobj.ptSplineList);
-    ParamList_Free(splineobj.ptWaypointList);
-    splineobj.ptSplineList = splineobj.ptWaypointList = nullptr;
-    QTaskType_Delete(splineobj.eWaypoint);
-    QTaskType_Delete(splineobj.eSpline);
-    splineobj.eWaypoint = splineobj.eSpline = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&splineobj.eWaypoint);
+    TaskTypeDesc_Unregister(&splineobj.eSpline);
 }

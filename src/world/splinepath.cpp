@@ -11,6 +11,7 @@
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "app/serialize.h"
 #include "base/error.h"
 #include "world/anim/animcontroller.h"
@@ -191,7 +192,6 @@ static void SplinePath_Create(QTask* ptQTask, void*) {
     p->nNodes = 0;
     p->isShowInEditor = 1;
 }
-static void SplinePath_GetParameterList(QTask*, void* pxContext) { *(ParamList**)pxContext = splinepath.ptPathList; }
 static void SplinePath_Nothing(QTask*, void*) {}
 static void SplinePath_NothingNoContext(QTask*) {}
 
@@ -229,8 +229,6 @@ static void SplinePathNode_Delete(QTask* ptQTask) {
     SplinePath_Recompute(ptPath);
 }
 
-static void SplinePathNode_GetParameterList(QTask*, void* pxContext) { *(ParamList**)pxContext = splinepath.ptNodeList; }
-
 static void SplinePathNode_GetCameraTarget(QTask* ptQTask, void* pxContext) {
     SplinePathNodeQTask* p = reinterpret_cast<SplinePathNodeQTask*>(ptQTask);
     CameraTargetRecord* r = static_cast<CameraTargetRecord*>(pxContext);
@@ -242,49 +240,42 @@ static void SplinePathNode_GetCameraTarget(QTask* ptQTask, void* pxContext) {
 }
 
 void SplinePathDynCubeObj_RegisterTaskType(void) {
-    splinepath.ePath = QTaskType_New("SplinePathDynCubeObj", (int32)sizeof(SplinePathDynCubeObj),
-                                     DynCubeObj_GetType(), 0, 0);
-    splinepath.eNode = QTaskType_New("SplinePathNodeQTask", (int32)sizeof(SplinePathNodeQTask), QTask_GetBaseType(), 0, 0);
-    splinepath.ptPathList = ParamList_New(1);
-    ParamList_Add(splinepath.ptPathList, ParamType_Int32(), "Show in editor",
-                  (int32)offsetof(SplinePathDynCubeObj, isShowInEditor), 7, nullptr);
-    ParamList* l = splinepath.ptNodeList = ParamList_New(7);
-    ParamList_Add(l, ParamType_ObjectPos(), "Position", (int32)offsetof(SplinePathNodeQTask, tPosition), 7, nullptr);
-    ParamList_Add(l, ParamType_Real32x9(), "Orientation", (int32)offsetof(SplinePathNodeQTask, tOrientation), 7, nullptr);
-    ParamList_Add(l, ParamType_Bool8(), "Use Free Orientation", (int32)offsetof(SplinePathNodeQTask, isFreeOrientation), 7,
-                  nullptr);
-    ParamList_Add(l, ParamType_Real32(), "Speed (KMH)", (int32)offsetof(SplinePathNodeQTask, vSpeed), 7, nullptr);
-    ParamList_Add(l, ParamType_Real32(), "Time from start (Sec)", (int32)offsetof(SplinePathNodeQTask, vTimeFromStart), 7,
-                  nullptr);
-    ParamList_Add(l, ParamType_Real64x3(), "Tangent", (int32)offsetof(SplinePathNodeQTask, vTangent), 7, nullptr);
-    ParamList_Add(l, ParamType_Bool8(), "UseComputedTangent", (int32)offsetof(SplinePathNodeQTask, isComputedTangent), 7,
-                  nullptr);
+    static const ParamField atPathFields[] = {
+        PARAM_FIELD("Show in editor", Int32, SplinePathDynCubeObj, isShowInEditor, PARAM_FLAGS_ALL),
+    };
     const QTaskHandlerRow atPath[] = {
         {QTASK_EVENT_CREATE, SplinePath_Create},
         {QTASK_EVENT_DELETE, SplinePath_NothingNoContext},
-        {TaskParams_GetParameterListEvent(), SplinePath_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), SplinePath_Nothing},
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
     };
-    QTASK_LINK_HANDLERS(splinepath.ePath, atPath);
+    const TaskTypeDesc tPath = {"SplinePathDynCubeObj", (int32)sizeof(SplinePathDynCubeObj), DynCubeObj_GetType(),
+                                TASKTYPEDESC_TABLE(atPathFields), TASKTYPEDESC_TABLE(atPath), TASKFILES_SAVE_ALL,
+                                &splinepath.ptPathList};
+    splinepath.ePath = TaskTypeDesc_Register(&tPath);
+    static const ParamField atNodeFields[] = {
+        PARAM_FIELD("Position", ObjectPos, SplinePathNodeQTask, tPosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Orientation", Real32x9, SplinePathNodeQTask, tOrientation, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Use Free Orientation", Bool8, SplinePathNodeQTask, isFreeOrientation, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Speed (KMH)", Real32, SplinePathNodeQTask, vSpeed, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Time from start (Sec)", Real32, SplinePathNodeQTask, vTimeFromStart, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Tangent", Real64x3, SplinePathNodeQTask, vTangent, PARAM_FLAGS_ALL),
+        PARAM_FIELD("UseComputedTangent", Bool8, SplinePathNodeQTask, isComputedTangent, PARAM_FLAGS_ALL),
+    };
     const QTaskHandlerRow atNode[] = {
         {QTASK_EVENT_CREATE, SplinePathNode_Create},
         {QTASK_EVENT_DELETE, SplinePathNode_Delete},
-        {TaskParams_GetParameterListEvent(), SplinePathNode_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), SplinePathNode_UpdateInternalData},
         {QTASK_EVENT_GETCAMERATARGET, SplinePathNode_GetCameraTarget},
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveNoChildren},
     };
-    QTASK_LINK_HANDLERS(splinepath.eNode, atNode);
+    const TaskTypeDesc tNode = {"SplinePathNodeQTask", (int32)sizeof(SplinePathNodeQTask), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(atNodeFields), TASKTYPEDESC_TABLE(atNode),
+                                TASKFILES_SAVE_NO_CHILDREN, &splinepath.ptNodeList};
+    splinepath.eNode = TaskTypeDesc_Register(&tNode);
 }
 
 void SplinePathDynCubeObj_UnregisterTaskType(void) {
-    ParamList_Free(splinepath.ptPathList);
-    ParamList_Free(splinepath.ptNodeList);
-    splinepath.ptPathList = splinepath.ptNodeList = nullptr;
-    QTaskType_Delete(splinepath.eNode);
-    QTaskType_Delete(splinepath.ePath);
-    splinepath.eNode = splinepath.ePath = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&splinepath.eNode);
+    TaskTypeDesc_Unregister(&splinepath.ePath);
 }
 
 // ---- guides -----------------------------------------------------------------------------------
@@ -443,7 +434,6 @@ static void SplinePathGuide_Delete(QTask* ptQTask) { QTaskList_RemoveIfPresent(s
 static void SplinePathGuide_UpdateInternalData(QTask* ptQTask, void*) {
     SplinePathGuide_Apply(reinterpret_cast<SplinePathGuideQTask*>(ptQTask));
 }
-static void SplinePathGuide_GetParameterList(QTask*, void* pxContext) { *(ParamList**)pxContext = splinepath.ptGuideList; }
 static void SplinePathGuide_GetSerializeParameterList(QTask*, void* pxContext) {
     *(ParamList**)pxContext = splinepath.ptGuideSerializeList;
 }
@@ -461,33 +451,37 @@ static void SplinePathGuide_DeSerialize(QTask* ptQTask, void* pxContext) {
 }
 
 void SplinePathGuideQTask_RegisterTaskType(void) {
-    splinepath.eGuide = QTaskType_New("SplinePathGuideQTask", (int32)sizeof(SplinePathGuideQTask), QTask_GetBaseType(), 0, 0);
-    splinepath.ptGuides = QTaskList_New(SPLINEPATH_MAX_GUIDES);
-    splinepath.eChangedPosition = QTask_NewQTaskEvent(splinepath.eGuide, "SplinePathChangedPosition");
-    splinepath.eConnectObject = QTask_NewQTaskEventNoContext(splinepath.eGuide, "SplinePathConnectObject");
-    ParamList* l = splinepath.ptGuideList = ParamList_New(5);
-    ParamList_Add(l, ParamType_Int32(), "Path ID", (int32)offsetof(SplinePathGuideQTask, nPathID), 7, nullptr);
-    ParamList_Add(l, ParamType_Int32(), "RigidObject ID", (int32)offsetof(SplinePathGuideQTask, nObjectID), 7, nullptr);
-    ParamList_Add(l, ParamType_Int32(), "Looping", (int32)offsetof(SplinePathGuideQTask, isLooping), 7, nullptr);
-    ParamList_Add(l, ParamType_Int32(), "RunFromStart", (int32)offsetof(SplinePathGuideQTask, isRunFromStart), 7, nullptr);
-    ParamList_AddEx(l, (int32)offsetof(SplinePathGuideQTask, vStartPosition), ParamType_Real32(), "Startposition", 7, 0.0,
-                    1.0);
+    static const TaskTypeEvent atEvents[] = {
+        {&splinepath.eChangedPosition, "SplinePathChangedPosition", 1},
+        {&splinepath.eConnectObject, "SplinePathConnectObject", 0},
+    };
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Path ID", Int32, SplinePathGuideQTask, nPathID, PARAM_FLAGS_ALL),
+        PARAM_FIELD("RigidObject ID", Int32, SplinePathGuideQTask, nObjectID, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Looping", Int32, SplinePathGuideQTask, isLooping, PARAM_FLAGS_ALL),
+        PARAM_FIELD("RunFromStart", Int32, SplinePathGuideQTask, isRunFromStart, PARAM_FLAGS_ALL),
+        PARAM_FIELD_RANGE("Startposition", Real32, SplinePathGuideQTask, vStartPosition, PARAM_FLAGS_ALL, 0.0, 1.0),
+    };
     const QTaskHandlerRow atGuide[] = {
         {QTASK_EVENT_CREATE, SplinePathGuide_Create},
         {QTASK_EVENT_DELETE, SplinePathGuide_Delete},
         {QTASK_EVENT_RUN, SplinePathGuide_Run},
-        {TaskParams_GetParameterListEvent(), SplinePathGuide_GetParameterList},
         {TaskParams_GetUpdateInternalDataEvent(), SplinePathGuide_UpdateInternalData},
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
     };
-    QTASK_LINK_HANDLERS(splinepath.eGuide, atGuide);
+    const TaskTypeDesc tGuide = {"SplinePathGuideQTask", (int32)sizeof(SplinePathGuideQTask), QTask_GetBaseType(),
+                                 TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atGuide), TASKFILES_SAVE_ALL,
+                                 &splinepath.ptGuideList, TASKTYPEDESC_TABLE(atEvents)};
+    splinepath.eGuide = TaskTypeDesc_Register(&tGuide);
+    splinepath.ptGuides = QTaskList_New(SPLINEPATH_MAX_GUIDES);
     // The save games' events, when the serialization is there (the base type writes the subtree).
-    l = splinepath.ptGuideSerializeList = ParamList_New(5);
-    ParamList_Add(l, ParamType_Int32(), "PathID", (int32)offsetof(SplinePathGuideQTask, nPathID), 7, nullptr);
-    ParamList_Add(l, ParamType_Int32(), "ObjectID", (int32)offsetof(SplinePathGuideQTask, nObjectID), 7, nullptr);
-    ParamList_Add(l, ParamType_Int32(), "CurrentSegment", (int32)offsetof(SplinePathGuideQTask, nCurrentSegment), 7, nullptr);
-    ParamList_Add(l, ParamType_Int32(), "Flags", (int32)offsetof(SplinePathGuideQTask, nFlags), 7, nullptr);
-    ParamList_Add(l, ParamType_Real32(), "T", (int32)offsetof(SplinePathGuideQTask, vT), 7, nullptr);
+    static const ParamField atSaveFields[] = {
+        PARAM_FIELD("PathID", Int32, SplinePathGuideQTask, nPathID, PARAM_FLAGS_ALL),
+        PARAM_FIELD("ObjectID", Int32, SplinePathGuideQTask, nObjectID, PARAM_FLAGS_ALL),
+        PARAM_FIELD("CurrentSegment", Int32, SplinePathGuideQTask, nCurrentSegment, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Flags", Int32, SplinePathGuideQTask, nFlags, PARAM_FLAGS_ALL),
+        PARAM_FIELD("T", Real32, SplinePathGuideQTask, vT, PARAM_FLAGS_ALL),
+    };
+    splinepath.ptGuideSerializeList = PARAMLIST_ADD_FIELDS(ParamList_New(5), atSaveFields);
     uint16 eList = AnimController_FindEvent("GetSerializeParameterList", 1);
     uint16 eRead = AnimController_FindEvent("DeSerialize", 1);
     if (eList != QTASK_MAX_EVENTS)
@@ -497,13 +491,9 @@ void SplinePathGuideQTask_RegisterTaskType(void) {
 }
 
 void SplinePathGuideQTask_UnregisterTaskType(void) {
-    ParamList_Free(splinepath.ptGuideList);
     ParamList_Free(splinepath.ptGuideSerializeList);
-    splinepath.ptGuideList = splinepath.ptGuideSerializeList = nullptr;
-    QTask_DeleteEvent(splinepath.eChangedPosition);
-    QTask_DeleteEventNoContext(splinepath.eConnectObject);
+    splinepath.ptGuideSerializeList = nullptr;
     QTaskList_Free(splinepath.ptGuides);
     splinepath.ptGuides = nullptr;
-    QTaskType_Delete(splinepath.eGuide);
-    splinepath.eGuide = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&splinepath.eGuide);
 }

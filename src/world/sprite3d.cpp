@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/tasktypedesc.h"
 #include "render/draw2d.h"
 #include "render/transcontext.h"
 #include "world/world.h"
@@ -31,14 +32,15 @@ void Sprite3D_Draw(QTask* ptQTask, void*) {
 }
 
 void Sprite3D_RegisterTaskType(void) {
-    sprite3d_eType = QTaskType_New("Sprite3D", (int32)sizeof(Sprite3D), DynCubeObj_GetType(), SPRITE3D_POOL, 0);
     const QTaskHandlerRow atRows[] = {{QTASK_EVENT_ENTER, Sprite3D_Draw}};
-    QTASK_LINK_HANDLERS(sprite3d_eType, atRows);
+    TaskTypeDesc tDesc = {"Sprite3D", (int32)sizeof(Sprite3D), DynCubeObj_GetType(), TASKTYPEDESC_NONE,
+                          TASKTYPEDESC_TABLE(atRows)};
+    tDesc.nPoolBlocks = SPRITE3D_POOL;
+    sprite3d_eType = TaskTypeDesc_Register(&tDesc);
 }
 
 void Sprite3D_UnregisterTaskType(void) {
-    if (sprite3d_eType != QTASK_TYPE_UNDEFINED) QTaskType_Delete(sprite3d_eType);
-    sprite3d_eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&sprite3d_eType);
 }
 
 uint16 Sprite3D_GetType(void) { return sprite3d_eType; }

@@ -3,6 +3,7 @@
 // sort layers the viewports hold. All of it is module state of the main thread, not re-entrant.
 #include "world/viewport.h"
 
+#include "app/tasktypedesc.h"
 #include "render/display.h"
 #include "render/rendermode.h"
 #include "task/qtasklist.h"
@@ -175,9 +176,13 @@ static void Viewport_LinkDrawEvent(void) {
 }
 
 void ViewportQTask_RegisterTaskType(void) {
-    viewport.eType = QTaskType_New("ViewportQTask", (int32)sizeof(ViewportQTask), QTask_GetBaseType(), 0, 0);
-    QTask_LinkQTaskEventHandlerNoContext(viewport.eType, QTASK_EVENT_RUN, ViewportQTask_RunHandler, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(viewport.eType, QTASK_EVENT_DELETE, ViewportQTask_DeleteHandler, __FILE__, __LINE__);
+    const QTaskHandlerRow atRows[] = {
+        {QTASK_EVENT_RUN, ViewportQTask_RunHandler},
+        {QTASK_EVENT_DELETE, ViewportQTask_DeleteHandler},
+    };
+    const TaskTypeDesc tDesc = {"ViewportQTask", (int32)sizeof(ViewportQTask), QTask_GetBaseType(), TASKTYPEDESC_NONE,
+                                TASKTYPEDESC_TABLE(atRows)};
+    viewport.eType = TaskTypeDesc_Register(&tDesc);
     viewport.eDraw = -1;
     Viewport_LinkDrawEvent();
     Display_AddFrameStartCallback(ViewportQTask_FrameStart);
@@ -193,8 +198,7 @@ void ViewportQTask_UnregisterTaskType(void) {
     QTaskList_Free(viewport.ptFirstPerson);
     viewport.ptFirstPerson = nullptr;
     viewport.eFirstPerson = -1;
-    QTaskType_Delete(viewport.eType);
-    viewport.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&viewport.eType);
     viewport.eDraw = -1;
 }
 

@@ -100,28 +100,34 @@ protected:
         eDoor = QTaskType_New("Door", (int32)sizeof(Door), QTask_GetBaseType(), 0, 0);
         eDoorNoSave = QTaskType_New("Lamp", (int32)sizeof(Door), eDoor, 0, 0);
         ParamList* ptList = ParamList_New(12);
-        ParamList_Add(ptList, ParamType_ObjectPos(), "Position", (int32)offsetof(Door, avPosition), 7, nullptr);
-        ParamList_AddEx(ptList, (int32)offsetof(Door, vSpeed), ParamType_Real32(), "Speed", 7, 0, 10);
-        ParamList_Add(ptList, ParamType_Int32(), "Count", (int32)offsetof(Door, nCount), 7, nullptr);
-        ParamList_Add(ptList, ParamType_Int16(), "Short", (int32)offsetof(Door, nShort), 7, nullptr);
-        ParamList_Add(ptList, ParamType_Bool8(), "Locked", (int32)offsetof(Door, isLocked), 7, nullptr);
-        ParamList_Add(ptList, ParamType_String16(), "Name", (int32)offsetof(Door, zName), 7, nullptr);
-        ParamList_Add(ptList, ParamType_String256(), "Text", (int32)offsetof(Door, zText), 7, nullptr);
-        ParamList_Add(ptList, ParamType_VarString(), "Label", (int32)offsetof(Door, zLabel), 7, nullptr);
-        ParamList_Add(ptList, ParamType_RGB(), "Colour", (int32)offsetof(Door, avColour), 7, nullptr);
+        ParamList_Add(ptList, ParamType_ObjectPos(), "Position", (int32)offsetof(Door, avPosition), PARAM_FLAGS_ALL,
+                      nullptr);
+        ParamList_AddEx(ptList, (int32)offsetof(Door, vSpeed), ParamType_Real32(), "Speed", PARAM_FLAGS_ALL, 0, 10);
+        ParamList_Add(ptList, ParamType_Int32(), "Count", (int32)offsetof(Door, nCount), PARAM_FLAGS_ALL, nullptr);
+        ParamList_Add(ptList, ParamType_Int16(), "Short", (int32)offsetof(Door, nShort), PARAM_FLAGS_ALL, nullptr);
+        ParamList_Add(ptList, ParamType_Bool8(), "Locked", (int32)offsetof(Door, isLocked), PARAM_FLAGS_ALL, nullptr);
+        ParamList_Add(ptList, ParamType_String16(), "Name", (int32)offsetof(Door, zName), PARAM_FLAGS_ALL, nullptr);
+        ParamList_Add(ptList, ParamType_String256(), "Text", (int32)offsetof(Door, zText), PARAM_FLAGS_ALL, nullptr);
+        ParamList_Add(ptList, ParamType_VarString(), "Label", (int32)offsetof(Door, zLabel), PARAM_FLAGS_ALL, nullptr);
+        ParamList_Add(ptList, ParamType_RGB(), "Colour", (int32)offsetof(Door, avColour), PARAM_FLAGS_ALL, nullptr);
         EnumType_Init(&Category());
         EnumType_AddPattern(&Category(), "CATEGORY_.*");
-        ParamList_Add(ptList, ParamType_EnumInt32(), "Category", (int32)offsetof(Door, nCategory), 7, &Category());
-        ParamList_Add(ptList, ParamType_Int32(), "Hidden", (int32)offsetof(Door, nCount), 6, nullptr);
+        ParamList_Add(ptList, ParamType_EnumInt32(), "Category", (int32)offsetof(Door, nCategory), PARAM_FLAGS_ALL,
+                      &Category());
+        ParamList_Add(ptList, ParamType_Int32(), "Hidden", (int32)offsetof(Door, nCount), PARAM_FLAGS_EDITOR, nullptr);
         DoorList() = ptList;
         NoteList() = ParamList_New(1);
-        ParamList_Add(NoteList(), ParamType_Int32(), "Value", (int32)offsetof(DoorNote, nValue), 7, nullptr);
+        ParamList_Add(NoteList(), ParamType_Int32(), "Value", (int32)offsetof(DoorNote, nValue), PARAM_FLAGS_ALL,
+                      nullptr);
         NoteType() = SerializeList_NewType(nullptr, "DoorNote", nullptr, NoteList(), (int32)sizeof(DoorNote), nullptr);
         ParamList* ptSave = ParamList_New(4);
-        ParamList_Add(ptSave, ParamType_Int32(), "Count", (int32)offsetof(Door, nCount), 7, nullptr);
-        ParamList_Add(ptSave, ParamType_SerializeArray(), "Block", (int32)offsetof(Door, anBlock), 7, (void*)(intptr_t)6);
-        ParamList_Add(ptSave, ParamType_SerializeQTaskRef(), "Target", (int32)offsetof(Door, ptTarget), 7, nullptr);
-        ParamList_Add(ptSave, ParamType_SerializeList(), "Notes", (int32)offsetof(Door, tNotes), 7, NoteType());
+        ParamList_Add(ptSave, ParamType_Int32(), "Count", (int32)offsetof(Door, nCount), PARAM_FLAGS_ALL, nullptr);
+        ParamList_Add(ptSave, ParamType_SerializeArray(), "Block", (int32)offsetof(Door, anBlock), PARAM_FLAGS_ALL,
+                      (void*)(intptr_t)6);
+        ParamList_Add(ptSave, ParamType_SerializeQTaskRef(), "Target", (int32)offsetof(Door, ptTarget), PARAM_FLAGS_ALL,
+                      nullptr);
+        ParamList_Add(ptSave, ParamType_SerializeList(), "Notes", (int32)offsetof(Door, tNotes), PARAM_FLAGS_ALL,
+                      NoteType());
         DoorSaveList() = ptSave;
         QTask_LinkQTaskEventHandler(eDoor, TaskParams_GetParameterListEvent(),
                                     [](QTask*, void* px) { *(ParamList**)px = DoorList(); }, __FILE__, __LINE__);
@@ -159,7 +165,7 @@ protected:
     // The text of one value of a type.
     static std::string Write(int32 eType, void* pxValue, void* pxExtra = nullptr, int isQuote = 1) {
         static char acOut[16384];
-        ParamListEntry tEntry = {0, eType, pxExtra, 7, "x"};
+        ParamListEntry tEntry = {0, eType, pxExtra, PARAM_FLAGS_ALL, "x"};
         ParamType_Write(eType, pxValue, &tEntry, isQuote, acOut, sizeof(acOut));
         return acOut;
     }

@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         LevelDataTest::SetUp();
         KnobList() = ParamList_New(1);
-        ParamList_Add(KnobList(), ParamType_Int32(), "Value", (int32)offsetof(Knob, nValue), 7, nullptr);
+        ParamList_Add(KnobList(), ParamType_Int32(), "Value", (int32)offsetof(Knob, nValue), PARAM_FLAGS_ALL, nullptr);
         eKnob = QTaskType_New("Knob", (int32)sizeof(Knob), QTask_GetBaseType(), 0, 0);
         eFixed = QTaskType_New("Fixed", (int32)sizeof(Knob), QTask_GetBaseType(), 0, 0);
         for (uint16 e : {eKnob, eFixed})
@@ -201,8 +201,8 @@ TEST_F(SaveGameTest, ARecordIsWrittenAsItsFields) {
     tRecord.nCount = 4;
     tRecord.vSpeed = 0.5f;
     ParamList* ptFields = ParamList_New(2);
-    ParamList_Add(ptFields, ParamType_Int32(), "Count", (int32)offsetof(Door, nCount), 7, nullptr);
-    ParamList_Add(ptFields, ParamType_Real32(), "Speed", (int32)offsetof(Door, vSpeed), 7, nullptr);
+    ParamList_Add(ptFields, ParamType_Int32(), "Count", (int32)offsetof(Door, nCount), PARAM_FLAGS_ALL, nullptr);
+    ParamList_Add(ptFields, ParamType_Real32(), "Speed", (int32)offsetof(Door, vSpeed), PARAM_FLAGS_ALL, nullptr);
     EXPECT_EQ(Write(ParamType_SerializeStruct(), &tRecord, ptFields), "4, 0.5");
     ParamList_Free(ptFields);
 }

@@ -87,19 +87,19 @@ TEST_F(ParamTypesTest, DerivedTypesInheritHandlersSetLater) {
 
 TEST_F(ParamTypesTest, ListsRefuseTooManyEntriesAndNamelessTypes) {
     ParamList* ptList = ParamList_New(1);
-    ParamList_Add(ptList, ParamType_Int32(), "A", 0, 7, nullptr);
-    EXPECT_THROW(ParamList_Add(ptList, ParamType_Int32(), "B", 0, 7, nullptr), ErrorExit);
+    ParamList_Add(ptList, ParamType_Int32(), "A", 0, PARAM_FLAGS_ALL, nullptr);
+    EXPECT_THROW(ParamList_Add(ptList, ParamType_Int32(), "B", 0, PARAM_FLAGS_ALL, nullptr), ErrorExit);
     EXPECT_TRUE(ErrorCapture::Fatal().back().find("Too many parameters") != std::string::npos);
     ParamList* ptCopy = ParamList_Copy(2, ptList);
-    ParamList_Add(ptCopy, ParamType_Int32(), "B", 4, 7, nullptr);
-    ParamList_AddArray(1, ptCopy, 8, ParamType_Int32(), "C", 7, nullptr, 4);
-    EXPECT_THROW(ParamList_Add(ptCopy, ParamType_Int32(), "D", 0, 7, nullptr), ErrorExit);
+    ParamList_Add(ptCopy, ParamType_Int32(), "B", 4, PARAM_FLAGS_ALL, nullptr);
+    ParamList_AddArray(1, ptCopy, 8, ParamType_Int32(), "C", PARAM_FLAGS_ALL, nullptr, 4);
+    EXPECT_THROW(ParamList_Add(ptCopy, ParamType_Int32(), "D", 0, PARAM_FLAGS_ALL, nullptr), ErrorExit);
     EXPECT_EQ(ParamList_Find(ptCopy, "b"), &ptCopy->ptEntries[1]);
     ParamList* ptArray = ParamList_New(3);
-    ParamList_AddExArray(3, ptArray, 0, ParamType_Real32(), "Leg", 7, 0, 1, 4);
+    ParamList_AddExArray(3, ptArray, 0, ParamType_Real32(), "Leg", PARAM_FLAGS_ALL, 0, 1, 4);
     EXPECT_STREQ(ptArray->ptEntries[2].zLabel, "Leg2");
     EXPECT_EQ(ptArray->ptEntries[2].nOffset, 8);
-    EXPECT_THROW(ParamList_Add(ptArray, PARAMTYPE_NONE, "X", 0, 7, nullptr), ErrorExit);
+    EXPECT_THROW(ParamList_Add(ptArray, PARAMTYPE_NONE, "X", 0, PARAM_FLAGS_ALL, nullptr), ErrorExit);
     ParamList_Free(ptArray);
     ParamList_Free(ptCopy);
     ParamList_Free(ptList);

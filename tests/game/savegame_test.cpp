@@ -56,7 +56,8 @@ protected:
         App_Frame();
         ASSERT_NE(Game_GetGameTask(), nullptr);
         g_ptKnobList = ParamList_New(1);
-        ParamList_Add(g_ptKnobList, ParamType_Int32(), "Value", (int32)offsetof(Knob, nValue), 7, nullptr);
+        ParamList_Add(g_ptKnobList, ParamType_Int32(), "Value", (int32)offsetof(Knob, nValue), PARAM_FLAGS_ALL,
+                      nullptr);
         g_ePlayer = QTaskType_New("TestPlayer", (int32)sizeof(Knob), QTask_GetBaseType(), 0, 0);
         g_eKnob = QTaskType_New("TestKnob", (int32)sizeof(Knob), QTask_GetBaseType(), 0, 0);
         for (uint16 e : {g_ePlayer, g_eKnob})

@@ -3,8 +3,10 @@
 // parameter tasks and the animation tables (what the types draw on the HUD: tests/menus).
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "gamedata_fixture.h"
+#include "app/enumtype.h"
 #include "base/qreference.h"
 #include "platform/d3d8/d3d8_null.h"
 #include "game/data/weaponsprite.h"
@@ -103,6 +105,140 @@ TEST_F(WeaponTypeTest, WeaponsResolveByIdModelAndName) {
     EXPECT_EQ(Script_EvaluateInt("SIGHTDISPLAYTYPE_SNIPERRIFLE"), 8);
     EXPECT_EQ(Script_EvaluateInt("WEAPONCATEGORY_RPG"), 0);
     EXPECT_EQ(Script_EvaluateInt("TASKTYPE_NONE"), 512);
+}
+
+// The weapon type's list as level files, save games and the editor know it, entry by entry:
+// label, type, field, flags (7: written, shown and edited; none of its entries differs) and extra
+// data (an editor range, or the choice list named by its pattern). A copy taken from the list
+// before its declaration moved to a table; any change here changes the files.
+struct GoldenEntry {
+    const char* zLabel;
+    const char* zType;
+    int32 nOffset;
+    int32 nFlags;
+    const char* zExtra;  // "", "range lo hi" or "choice PATTERN"
+};
+#define WT(field) (int32)offsetof(WeaponType, field)
+const GoldenEntry g_atWeaponTypeGolden[] = {
+    {"Weapon ID", "String32", WT(tId.zId), 7, ""},
+    {"Weapon Name", "String256", WT(zName), 7, ""},
+    {"Weapon Animation Name", "String256", WT(zAnimName), 7, ""},
+    {"Weapon Sprite", "String256", WT(zSprite), 7, ""},
+    {"Weapon Type", "EnumInt32", WT(eWeaponType), 7, "choice WEAPONTYPE_.*"},
+    {"Weapon Category", "EnumInt32", WT(eCategory), 7, "choice WEAPONCATEGORY_.*"},
+    {"Sight Display Type", "EnumInt32", WT(eSightDisplay), 7, "choice SIGHTDISPLAYTYPE_.*"},
+    {"Fixed Model (Used by GunPickup)", "String32", WT(zFixedModel), 7, ""},
+    {"Available FireModes", "Int32", WT(nFireModes), 7, "range 0 3"},
+    {"Firemode Rounds In Succession", "Int32", WT(anRounds[0]), 7, "range 0 100000"},
+    {"Firemode Rounds In Succession1", "Int32", WT(anRounds[1]), 7, "range 0 100000"},
+    {"Firemode Rounds In Succession2", "Int32", WT(anRounds[2]), 7, "range 0 100000"},
+    {"Firemode Name", "String32", WT(azFireModeName[0]), 7, ""},
+    {"Firemode Name1", "String32", WT(azFireModeName[1]), 7, ""},
+    {"Firemode Name2", "String32", WT(azFireModeName[2]), 7, ""},
+    {"Firemode Firesound Stop Time", "Real32", WT(avFireSoundStop[0]), 7, ""},
+    {"Firemode Firesound Stop Time1", "Real32", WT(avFireSoundStop[1]), 7, ""},
+    {"Firemode Firesound Stop Time2", "Real32", WT(avFireSoundStop[2]), 7, ""},
+    {"Standing Precision (Degrees)", "Degrees", WT(avPrecision[0]), 7, ""},
+    {"Running Precision (Degrees)", "Degrees", WT(avPrecision[1]), 7, ""},
+    {"Walking Precision (Degrees)", "Degrees", WT(avPrecision[2]), 7, ""},
+    {"Crouching Precision (Degrees)", "Degrees", WT(avPrecision[3]), 7, ""},
+    {"Crouch Walking Precision (Degrees)", "Degrees", WT(avPrecision[4]), 7, ""},
+    {"Lying Flat Precision (Degrees)", "Degrees", WT(avPrecision[5]), 7, ""},
+    {"Crawling Precision (Degrees)", "Degrees", WT(avPrecision[6]), 7, ""},
+    {"Jumping Precision Modifier", "Real32", WT(vJumpPrecision), 7, "range 0 5"},
+    {"Turning Precision Modifier", "Real32", WT(vTurnPrecision), 7, "range 0 5"},
+    {"Movement Speed Modifier", "Real32", WT(vMoveSpeed), 7, "range 0 1"},
+    {"(De)Activate Time", "Real32", WT(vActivateTime), 7, "range 0 30"},
+    {"1st Person Stand Anim", "String32", WT(azAnim[0]), 7, ""},
+    {"1st Person Move Anim", "String32", WT(azAnim[1]), 7, ""},
+    {"1st Person Activate Anim", "String32", WT(azAnim[2]), 7, ""},
+    {"1st Person DeActivate Anim", "String32", WT(azAnim[3]), 7, ""},
+    {"3rd Person Stand Anim", "String32", WT(azAnim[4]), 7, ""},
+    {"3rd Person Walk Anim", "String32", WT(azAnim[5]), 7, ""},
+    {"3rd Person Run Anim", "String32", WT(azAnim[6]), 7, ""},
+    {"3rd Person Crouch Stand Anim", "String32", WT(azAnim[7]), 7, ""},
+    {"3rd Person Crouch Walk Anim", "String32", WT(azAnim[8]), 7, ""},
+    {"3rd Person Activate Anim", "String32", WT(azAnim[9]), 7, ""},
+    {"3rd Person DeActivate Anim", "String32", WT(azAnim[10]), 7, ""},
+    {"Activate Sound", "String32", WT(azAnim[11]), 7, ""},
+    {"DeActivate Sound", "String32", WT(azAnim[12]), 7, ""},
+    {"TracerTexture", "String16", WT(zTracerTexture), 7, ""},
+    {"TracerVelocity(m/s)", "Real32", WT(vTracerVelocity), 7, ""},
+    {"Primary Fire TaskType", "EnumInt32", WT(atSlot[0].eFireType), 7, "choice TASKTYPE_.*"},
+    {"Primary Force Reload", "bool8", WT(atSlot[0].isForceReload), 7, ""},
+    {"Primary Reload rounds individiually", "bool8", WT(atSlot[0].isReloadIndividually), 7, ""},
+    {"Secondary Fire TaskType", "EnumInt32", WT(atSlot[1].eFireType), 7, "choice TASKTYPE_.*"},
+    {"Secondary Force Reload", "bool8", WT(atSlot[1].isForceReload), 7, ""},
+    {"Secondary Reload rounds individiually", "bool8", WT(atSlot[1].isReloadIndividually), 7, ""},
+    {"Selectable When Empty", "bool8", WT(isSelectableWhenEmpty), 7, ""},
+    {"Pickup sprite", "String256", WT(zPickupSprite), 7, ""},
+    {"Laser Dot", "bool8", WT(isLaserDot), 7, ""},
+    {"Laser Dot Always On", "bool8", WT(isLaserDotAlwaysOn), 7, ""},
+    {"Netshop price", "Int32", WT(nShopPrice), 7, ""},
+    {"Bad Guys can buy", "bool8", WT(isBadGuysBuy), 7, ""},
+    {"Good Guys can buy", "bool8", WT(isGoodGuysBuy), 7, ""},
+    {"Netshop category", "Int32", WT(nShopCategory), 7, ""},
+    {"Netshop slot position", "Int32", WT(nShopSlot), 7, ""},
+    {"Smoke Particle Size", "Real32", WT(vSmokeSize), 7, "range 0.04 10"},
+    {"Can weapon be dropped in 1P game", "bool8", WT(isDroppable), 7, ""},
+};
+#undef WT
+
+// An entry's extra data in the golden copy's words.
+std::string ExtraText(const ParamListEntry& t) {
+    if (!t.pxExtra) return "";
+    if (strncmp(ParamType_GetName(t.eType), "Enum", 4) == 0) {
+        ParamEnum* ptEnum = static_cast<ParamEnum*>(t.pxExtra);
+        Node* ptFirst = List_First(&ptEnum->tPatterns);
+        return std::string("choice ") + (ptFirst ? reinterpret_cast<ParamEnumPattern*>(ptFirst)->zPattern : "?");
+    }
+    const ParamRange* ptRange = static_cast<const ParamRange*>(t.pxExtra);
+    char z[96];
+    snprintf(z, sizeof(z), "range %g %g", ptRange->vLowest, ptRange->vHighest);
+    return z;
+}
+
+// Runs of blanks and line breaks as one blank: the writer re-flows long lines.
+std::string OneLine(const std::string& z) {
+    std::string zOut;
+    for (char c : z) {
+        const bool isBlank = c == ' ' || c == '\r' || c == '\n';
+        if (isBlank && (zOut.empty() || zOut.back() == ' ')) continue;
+        zOut += isBlank ? ' ' : c;
+    }
+    return zOut;
+}
+
+TEST_F(WeaponTypeTest, ParameterListIsItsGoldenCopy) {
+    const ParamList* ptList = TaskParams_GetList(WeaponType_GetType());
+    ASSERT_NE(ptList, nullptr);
+    ASSERT_EQ(ptList->nCount, (int32)Q_ARRAYSIZE(g_atWeaponTypeGolden));
+    for (int32 i = 0; i < ptList->nCount; i++) {
+        const ParamListEntry& t = ptList->ptEntries[i];
+        const GoldenEntry& g = g_atWeaponTypeGolden[i];
+        EXPECT_STREQ(t.zLabel, g.zLabel) << i;
+        EXPECT_STREQ(ParamType_GetName(t.eType), g.zType) << g.zLabel;
+        EXPECT_EQ(t.nOffset, g.nOffset) << g.zLabel;
+        EXPECT_EQ(t.bFlags, g.nFlags) << g.zLabel;
+        EXPECT_EQ(ExtraText(t), g.zExtra) << g.zLabel;
+    }
+}
+
+// What a level file declares for a weapon type: every written entry of the golden copy, in order.
+TEST_F(WeaponTypeTest, ObjectFilesDeclareTheGoldenEntries) {
+    Load();
+    std::string zExpected = "Task_DeclareParameters(\"WeaponType\"";
+    for (const GoldenEntry& g : g_atWeaponTypeGolden)
+        if (g.nFlags & 1) zExpected += std::string(", \"") + g.zLabel + "\", \"" + g.zType + "\"";
+    zExpected += ");";
+    int32 nSize = 0;
+    char* pcText = ObjectFile_Format(&WeaponType_Get(0)->tQTask, 1, 0, &nSize);
+    ASSERT_NE(pcText, nullptr);
+    const std::string zText = OneLine(pcText);
+    Mem_Free(pcText);
+    const size_t nAt = zText.find("Task_DeclareParameters(\"WeaponType\"");
+    ASSERT_NE(nAt, std::string::npos);
+    EXPECT_EQ(zText.substr(nAt, zText.find(");", nAt) + 2 - nAt), zExpected);
 }
 
 TEST_F(WeaponTypeTest, FireSlotsHoldTheFireTypesParameters) {

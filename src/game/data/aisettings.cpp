@@ -11,6 +11,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "game/options/config.h"
 #include "game/data/gamedata.h"
@@ -181,76 +182,62 @@ static void HumanAIConfigItem_UpdateInternalData(QTask* ptQTask, void* pxContext
         ptServices->pfHumanSoldierSetDamageTable(ptItem->nIndex, ptItem->avDamage);
 }
 
-static void HumanAIConfigItem_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    GameData_AnswerList(aisettings.ptItemList, pxContext);
-}
-
-static void HumanAIConfig_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    GameData_AnswerList(aisettings.ptConfigList, pxContext);
-}
-
 static void HumanAIConfig_Delete(QTask* ptQTask) {
     if (&aisettings.ptConfig->tQTask == ptQTask) aisettings.ptConfig = nullptr;
 }
 
-static ParamList* HumanAIConfig_NewItemList(void) {
-    ParamList* ptList = ParamList_New(3 + AISETTINGS_VALUES + AISETTINGS_ZONES);
-    ParamList_Add(ptList, ParamType_String256(), "AI Type", (int32)offsetof(HumanAIConfigItem, zAIType), 7, nullptr);
-    ParamList_Add(ptList, ParamType_Bool8(), "isBaseData", (int32)offsetof(HumanAIConfigItem, isBaseData), 7, nullptr);
+void HumanAIConfig_RegisterTaskTypes(void) {
+    const uint16 eBase = QTask_GetBaseType(), eUpdate = TaskParams_GetUpdateInternalDataEvent();
+    // A push button that the files carry all the same.
+    static const ParamField atConfigFields[] = {
+        PARAM_FIELD("Save all settings", PushButton, HumanAIConfig, isSave, PARAM_FLAGS_ALL),
+    };
+    const QTaskHandlerRow atConfig[] = {
+        {QTASK_EVENT_CREATE, GameData_Ignore},
+        {QTASK_EVENT_DELETE, HumanAIConfig_Delete},
+        {eUpdate, GameData_Ignore},
+    };
+    const TaskTypeDesc tConfig = {"HumanAIConfig", (int32)sizeof(HumanAIConfig), eBase,
+                                  TASKTYPEDESC_TABLE(atConfigFields), TASKTYPEDESC_TABLE(atConfig),
+                                  TASKFILES_SAVE_ALL, &aisettings.ptConfigList};
+    aisettings.eConfig = TaskTypeDesc_Register(&tConfig);
+    // The type and kind, every value (the accuracy curve, shown only, behind the last range), the
+    // damage multipliers.
+    ParamField atItemFields[3 + AISETTINGS_VALUES + AISETTINGS_ZONES] = {
+        PARAM_FIELD("AI Type", String256, HumanAIConfigItem, zAIType, PARAM_FLAGS_ALL),
+        PARAM_FIELD("isBaseData", Bool8, HumanAIConfigItem, isBaseData, PARAM_FLAGS_ALL),
+    };
+    int32 nFields = 2;
     for (int32 i = 0; i < AISETTINGS_VALUES; i++) {
-        ParamList_Add(ptList, ParamType_Real32(), aisettings_atValues[i].zLabel,
-                      (int32)offsetof(HumanAIConfigItem, avValue) + i * (int32)sizeof(float), 7, nullptr);
+        atItemFields[nFields++] = PARAM_FIELD_AT(aisettings_atValues[i].zLabel, Real32,
+                                                 offsetof(HumanAIConfigItem, avValue) + i * sizeof(float),
+                                                 PARAM_FLAGS_ALL);
         if (i == AISETTINGS_ACCURACY_MAX_RANGE)
-            ParamList_Add(ptList, ParamType_String256(), "Accuracy values",
-                          (int32)offsetof(HumanAIConfigItem, zAccuracyText), 2, nullptr);
+            atItemFields[nFields++] =
+                PARAM_FIELD("Accuracy values", String256, HumanAIConfigItem, zAccuracyText, PARAM_FLAG_SHOWN);
     }
     for (int32 i = 0; i < AISETTINGS_ZONES; i++)
-        ParamList_Add(ptList, ParamType_Real32(), aisettings_azZones[i],
-                      (int32)offsetof(HumanAIConfigItem, avDamage) + i * (int32)sizeof(float), 7, nullptr);
-    return ptList;
-}
-
-void HumanAIConfig_RegisterTaskTypes(void) {
-    uint16 eBase = QTask_GetBaseType();
-    aisettings.eConfig = QTaskType_New("HumanAIConfig", (int32)sizeof(HumanAIConfig), eBase, 0, 0);
-    aisettings.eItem = QTaskType_New("HumanAIConfigItem", (int32)sizeof(HumanAIConfigItem), eBase, 0, 0);
-    uint16 eUpdate = TaskParams_GetUpdateInternalDataEvent(), eList = TaskParams_GetParameterListEvent();
-    const GameDataHandler atConfig[] = {
-        {QTASK_EVENT_CREATE, GameData_Ignore, nullptr},
-        {QTASK_EVENT_DELETE, nullptr, HumanAIConfig_Delete},
-        {eUpdate, GameData_Ignore, nullptr},
-        {eList, HumanAIConfig_GetParameterList, nullptr},
+        atItemFields[nFields++] = PARAM_FIELD_AT(aisettings_azZones[i], Real32,
+                                                 offsetof(HumanAIConfigItem, avDamage) + i * sizeof(float),
+                                                 PARAM_FLAGS_ALL);
+    const QTaskHandlerRow atItem[] = {
+        {QTASK_EVENT_CREATE, HumanAIConfigItem_Create},
+        {eUpdate, HumanAIConfigItem_UpdateInternalData},
     };
-    GAMEDATA_LINK(aisettings.eConfig, atConfig);
-    TaskFiles_LinkAllowSaveAll(aisettings.eConfig);
-    const GameDataHandler atItem[] = {
-        {QTASK_EVENT_CREATE, HumanAIConfigItem_Create, nullptr},
-        {eUpdate, HumanAIConfigItem_UpdateInternalData, nullptr},
-        {eList, HumanAIConfigItem_GetParameterList, nullptr},
-    };
-    GAMEDATA_LINK(aisettings.eItem, atItem);
-    TaskFiles_LinkAllowSaveNoChildren(aisettings.eItem);
-    aisettings.ptConfigList = ParamList_New(1);
-    ParamList_Add(aisettings.ptConfigList, ParamType_PushButton(), "Save all settings",
-                  (int32)offsetof(HumanAIConfig, isSave), 7, nullptr);
-    aisettings.ptItemList = HumanAIConfig_NewItemList();
+    const TaskTypeDesc tItem = {"HumanAIConfigItem", (int32)sizeof(HumanAIConfigItem), eBase, atItemFields, nFields,
+                                TASKTYPEDESC_TABLE(atItem), TASKFILES_SAVE_NO_CHILDREN, &aisettings.ptItemList};
+    aisettings.eItem = TaskTypeDesc_Register(&tItem);
     aisettings.ptConfig = nullptr;
     aisettings.eLevelDifficulty = -1;
 }
 
+// A later type may take an id given back here: each id becomes undefined.
 void HumanAIConfig_UnregisterTaskTypes(void) {
     if (aisettings.isConstants)
         for (const char* zName : aisettings_azDifficulties) Script_UnregisterSymbol(zName);
     aisettings.isConstants = 0;
-    ParamList_Free(aisettings.ptItemList);
-    ParamList_Free(aisettings.ptConfigList);
-    aisettings.ptItemList = aisettings.ptConfigList = nullptr;
-    QTaskType_Delete(aisettings.eItem);
-    aisettings.eItem = QTASK_TYPE_UNDEFINED;  // a later type may take the id
-    QTaskType_Delete(aisettings.eConfig);
-    aisettings.eConfig = QTASK_TYPE_UNDEFINED;  // a later type may take the id
+    TaskTypeDesc_Unregister(&aisettings.eItem);
+    TaskTypeDesc_Unregister(&aisettings.eConfig);
 }
 
 /*

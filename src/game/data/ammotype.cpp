@@ -9,6 +9,7 @@
 #include "app/enumtype.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "script/script.h"
 
 static struct {
@@ -30,21 +31,21 @@ struct AmmoTypeEnumRequest {
 
 static AmmoType* AsAmmo(QTask* ptQTask) { return reinterpret_cast<AmmoType*>(ptQTask); }
 
-static const GameDataField ammotype_atFields[] = {
-    GAMEDATA_FIELD("Ammo ID", String32, AmmoType, tId.zId),
-    GAMEDATA_FIELD("Casing Model", String32, AmmoType, zCasingModel),
-    GAMEDATA_FIELD("Model (Used for ammopickup)", String32, AmmoType, zPickupModel),
-    GAMEDATA_FIELD("Enable Tracer", Bool8, AmmoType, isTracer),
-    GAMEDATA_FIELD("Used for Accuracy-Score", Bool8, AmmoType, isAccuracyScore),
-    GAMEDATA_FIELD("Tracer Start R", Int32, AmmoType, anTracerStart[0]),
-    GAMEDATA_FIELD("Tracer Start G", Int32, AmmoType, anTracerStart[1]),
-    GAMEDATA_FIELD("Tracer Start B", Int32, AmmoType, anTracerStart[2]),
-    GAMEDATA_FIELD("Tracer End R", Int32, AmmoType, anTracerEnd[0]),
-    GAMEDATA_FIELD("Tracer End G", Int32, AmmoType, anTracerEnd[1]),
-    GAMEDATA_FIELD("Tracer End B", Int32, AmmoType, anTracerEnd[2]),
-    GAMEDATA_FIELD("Shop price", Int32, AmmoType, nShopPrice),
-    GAMEDATA_FIELD("Shop amount", Int32, AmmoType, nShopAmount),
-    GAMEDATA_FIELD("Shop Name Resource", String32, AmmoType, zShopName),
+static const ParamField ammotype_atFields[] = {
+    PARAM_FIELD("Ammo ID", String32, AmmoType, tId.zId, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Casing Model", String32, AmmoType, zCasingModel, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Model (Used for ammopickup)", String32, AmmoType, zPickupModel, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Enable Tracer", Bool8, AmmoType, isTracer, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Used for Accuracy-Score", Bool8, AmmoType, isAccuracyScore, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Tracer Start R", Int32, AmmoType, anTracerStart[0], PARAM_FLAGS_ALL),
+    PARAM_FIELD("Tracer Start G", Int32, AmmoType, anTracerStart[1], PARAM_FLAGS_ALL),
+    PARAM_FIELD("Tracer Start B", Int32, AmmoType, anTracerStart[2], PARAM_FLAGS_ALL),
+    PARAM_FIELD("Tracer End R", Int32, AmmoType, anTracerEnd[0], PARAM_FLAGS_ALL),
+    PARAM_FIELD("Tracer End G", Int32, AmmoType, anTracerEnd[1], PARAM_FLAGS_ALL),
+    PARAM_FIELD("Tracer End B", Int32, AmmoType, anTracerEnd[2], PARAM_FLAGS_ALL),
+    PARAM_FIELD("Shop price", Int32, AmmoType, nShopPrice, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Shop amount", Int32, AmmoType, nShopAmount, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Shop Name Resource", String32, AmmoType, zShopName, PARAM_FLAGS_ALL),
 };
 
 /*
@@ -84,11 +85,6 @@ static void AmmoType_UpdateInternalData(QTask* ptQTask, void* pxContext) {
     GameData_UpdateId(&AsAmmo(ptQTask)->tId, "AMMO_ID_UNDEFINED");
 }
 
-static void AmmoType_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    GameData_AnswerList(ammotype.ptList, pxContext);
-}
-
 static void AmmoType_OnGetFromId(QTask* ptQTask, void* pxContext) {
     GameData_AnswerId(static_cast<GameDataIdRequest*>(pxContext), ptQTask, AsAmmo(ptQTask)->tId.nIndex);
 }
@@ -116,47 +112,41 @@ static void AmmoTypeContainer_Delete(QTask* ptQTask) {
     if (ammotype.ptContainer == ptQTask) ammotype.ptContainer = nullptr;
 }
 
-static void AmmoTypeContainer_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    GameData_AnswerList(ammotype.ptContainerList, pxContext);
-}
-
 /*
 ==============================================================================
 REGISTRATION AND OPERATIONS
 ==============================================================================
 */
 void AmmoType_RegisterTaskTypes(void) {
-    ammotype.eType = QTaskType_New("AmmoType", (int32)sizeof(AmmoType), QTask_GetBaseType(), 0, 0);
+    static const TaskTypeEvent atEvents[] = {
+        {&ammotype.eGetFromId, "GetAmmoTypeFromID", 1, AmmoType_OnGetFromId},
+        {&ammotype.eCheckForDuplicate, "CheckForDuplicate", 1, AmmoType_OnCheckForDuplicate},
+        {&ammotype.eEnumerate, "EnumerateAmmoTypes", 1, AmmoType_OnEnumerate},
+    };
+    const QTaskHandlerRow atType[] = {
+        {QTASK_EVENT_CREATE, AmmoType_Create},
+        {QTASK_EVENT_RUN, GameData_IgnoreNoContext},
+        {QTASK_EVENT_DELETE, AmmoType_Delete},
+        {TaskParams_GetUpdateInternalDataEvent(), AmmoType_UpdateInternalData},
+    };
+    const TaskTypeDesc tType = {"AmmoType", (int32)sizeof(AmmoType), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(ammotype_atFields), TASKTYPEDESC_TABLE(atType),
+                                TASKFILES_SAVE_NO_CHILDREN, &ammotype.ptList, TASKTYPEDESC_TABLE(atEvents)};
+    ammotype.eType = TaskTypeDesc_Register(&tType);
+    static const ParamField atContainerFields[] = {
+        PARAM_FIELD_AT("Save", PushButton, sizeof(QTask), PARAM_FLAGS_EDITOR),
+    };
+    const QTaskHandlerRow atContainer[] = {
+        {QTASK_EVENT_CREATE, GameData_Ignore},
+        {QTASK_EVENT_RUN, GameData_IgnoreNoContext},
+        {QTASK_EVENT_DELETE, AmmoTypeContainer_Delete},
+        {TaskParams_GetUpdateInternalDataEvent(), GameData_Ignore},
+    };
     // One flags word that nothing reads but the Create clears (the task allocation zeroes it).
-    ammotype.eContainer = QTaskType_New("AmmoTypeContainer", (int32)(sizeof(QTask) + sizeof(int32)),
-                                        QTask_GetBaseType(), 0, 0);
-    ammotype.eGetFromId = QTask_NewQTaskEvent(ammotype.eType, "GetAmmoTypeFromID");
-    ammotype.eCheckForDuplicate = QTask_NewQTaskEvent(ammotype.eType, "CheckForDuplicate");
-    ammotype.eEnumerate = QTask_NewQTaskEvent(ammotype.eType, "EnumerateAmmoTypes");
-    const GameDataHandler atType[] = {
-        {QTASK_EVENT_CREATE, AmmoType_Create, nullptr},
-        {QTASK_EVENT_RUN, nullptr, GameData_IgnoreNoContext},
-        {QTASK_EVENT_DELETE, nullptr, AmmoType_Delete},
-        {TaskParams_GetUpdateInternalDataEvent(), AmmoType_UpdateInternalData, nullptr},
-        {TaskParams_GetParameterListEvent(), AmmoType_GetParameterList, nullptr},
-        {ammotype.eGetFromId, AmmoType_OnGetFromId, nullptr},
-        {ammotype.eCheckForDuplicate, AmmoType_OnCheckForDuplicate, nullptr},
-        {ammotype.eEnumerate, AmmoType_OnEnumerate, nullptr},
-    };
-    GAMEDATA_LINK(ammotype.eType, atType);
-    TaskFiles_LinkAllowSaveNoChildren(ammotype.eType);
-    const GameDataHandler atContainer[] = {
-        {QTASK_EVENT_CREATE, GameData_Ignore, nullptr},
-        {QTASK_EVENT_RUN, nullptr, GameData_IgnoreNoContext},
-        {QTASK_EVENT_DELETE, nullptr, AmmoTypeContainer_Delete},
-        {TaskParams_GetUpdateInternalDataEvent(), GameData_Ignore, nullptr},
-        {TaskParams_GetParameterListEvent(), AmmoTypeContainer_GetParameterList, nullptr},
-    };
-    GAMEDATA_LINK(ammotype.eContainer, atContainer);
-    ammotype.ptList = GAMEDATA_LIST(ammotype_atFields, 0);
-    ammotype.ptContainerList = ParamList_New(1);
-    ParamList_Add(ammotype.ptContainerList, ParamType_PushButton(), "Save", (int32)sizeof(QTask), 6, nullptr);
+    const TaskTypeDesc tContainer = {"AmmoTypeContainer", (int32)(sizeof(QTask) + sizeof(int32)), QTask_GetBaseType(),
+                                     TASKTYPEDESC_TABLE(atContainerFields), TASKTYPEDESC_TABLE(atContainer),
+                                     TASKFILES_SAVE_INHERITED, &ammotype.ptContainerList};
+    ammotype.eContainer = TaskTypeDesc_Register(&tContainer);
     EnumType_Init(&ammotype.tIdChoices);
     EnumType_AddPattern(&ammotype.tIdChoices, "AMMO_ID_.*");
     Script_RegisterIntConstant("AMMO_ID_UNDEFINED", AMMO_ID_UNDEFINED);
@@ -168,16 +158,8 @@ void AmmoType_RegisterTaskTypes(void) {
 void AmmoType_UnregisterTaskTypes(void) {
     Script_UnregisterSymbol("AMMO_ID_UNDEFINED");
     EnumType_FreeList(&ammotype.tIdChoices);
-    ParamList_Free(ammotype.ptContainerList);
-    ParamList_Free(ammotype.ptList);
-    ammotype.ptContainerList = ammotype.ptList = nullptr;
-    QTask_DeleteEvent(ammotype.eEnumerate);
-    QTask_DeleteEvent(ammotype.eCheckForDuplicate);
-    QTask_DeleteEvent(ammotype.eGetFromId);
-    QTaskType_Delete(ammotype.eContainer);
-    ammotype.eContainer = QTASK_TYPE_UNDEFINED;  // a later type may take the id
-    QTaskType_Delete(ammotype.eType);
-    ammotype.eType = QTASK_TYPE_UNDEFINED;  // a later type may take the id
+    TaskTypeDesc_Unregister(&ammotype.eContainer);
+    TaskTypeDesc_Unregister(&ammotype.eType);
 }
 
 QTask* AmmoType_Load(QTask* ptParent, const char* zFile) {

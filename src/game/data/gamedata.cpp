@@ -9,7 +9,6 @@
 #include <initializer_list>
 
 #include "app/taskfiles.h"
-#include "app/taskparams.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
@@ -45,34 +44,6 @@ QTask* GameData_NewContainer(QTask* ptParent, uint16 eContainerType, const char*
     Level_RunScript(zFile, ptContainer, 0);
     return ptContainer;
 }
-
-void GameData_LinkHandlers(uint16 eQTaskType, const GameDataHandler* atRows, int32 nRows) {
-    for (int32 i = 0; i < nRows; i++) {
-        if (atRows[i].pfHandler)
-            QTask_LinkQTaskEventHandler(eQTaskType, atRows[i].eEvent, atRows[i].pfHandler, __FILE__, __LINE__);
-        else
-            QTask_LinkQTaskEventHandlerNoContext(eQTaskType, atRows[i].eEvent, atRows[i].pfNoContext, __FILE__,
-                                                 __LINE__);
-    }
-}
-
-ParamList* GameData_NewList(const GameDataField* atFields, int32 nFields, int32 nMore) {
-    ParamList* ptList = ParamList_New(nFields + nMore);
-    GameData_AddFields(ptList, atFields, nFields);
-    return ptList;
-}
-
-void GameData_AddFields(ParamList* ptList, const GameDataField* atFields, int32 nFields) {
-    for (int32 i = 0; i < nFields; i++) {
-        const GameDataField& t = atFields[i];
-        if (t.vLowest != 0.0 || t.vHighest != 0.0)
-            ParamList_AddEx(ptList, t.nOffset, t.pfType(), t.zLabel, t.bFlags, t.vLowest, t.vHighest);
-        else
-            ParamList_Add(ptList, t.pfType(), t.zLabel, t.nOffset, t.bFlags, t.pxExtra);
-    }
-}
-
-void GameData_AnswerList(ParamList* ptList, void* pxContext) { *static_cast<ParamList**>(pxContext) = ptList; }
 
 void GameData_RemoveId(GameDataId* ptId) {
     if (!ptId->isRegistered) return;

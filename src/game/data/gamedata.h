@@ -59,12 +59,6 @@ struct GameDataServices {
 void GameData_SetServices(const GameDataServices* ptServices);
 const GameDataServices* GameData_GetServices(void);
 
-// One handler row of a task type: a handler with context or one without (the other null).
-struct GameDataHandler {
-    uint16 eEvent;
-    QTaskEventHandler pfHandler;
-    QTaskEventHandlerNoContext pfNoContext;
-};
 // The handlers of events that a type answers by doing nothing (the container's "Save" button,
 // a Run or Create of a type without state).
 void GameData_Ignore(QTask* ptQTask, void* pxContext);
@@ -72,32 +66,6 @@ void GameData_IgnoreNoContext(QTask* ptQTask);
 // A container of the type under the parent with the script's tasks below it (a missing script
 // leaves it empty).
 QTask* GameData_NewContainer(QTask* ptParent, uint16 eContainerType, const char* zFile);
-
-// Links every row of the table to the type.
-void GameData_LinkHandlers(uint16 eQTaskType, const GameDataHandler* atRows, int32 nRows);
-#define GAMEDATA_LINK(eType, atRows) GameData_LinkHandlers((eType), (atRows), (int32)Q_ARRAYSIZE(atRows))
-
-// One parameter of a type's list: label, type, field offset, flags, editor range (none when both
-// are 0) and extra data (a choice list, for example).
-struct GameDataField {
-    const char* zLabel;
-    int32 (*pfType)(void);
-    int32 nOffset;
-    uint8 bFlags;
-    double vLowest, vHighest;
-    void* pxExtra;
-};
-#define GAMEDATA_FIELD(zLabel, Type, Record, field) \
-    {zLabel, ParamType_##Type, (int32)offsetof(Record, field), 7, 0.0, 0.0, nullptr}
-#define GAMEDATA_RANGE(zLabel, Type, Record, field, vLow, vHigh) \
-    {zLabel, ParamType_##Type, (int32)offsetof(Record, field), 7, (vLow), (vHigh), nullptr}
-// A new list of the fields in order; room for nMore more entries.
-struct ParamList* GameData_NewList(const GameDataField* atFields, int32 nFields, int32 nMore);
-// Appends the fields to a list with room for them.
-void GameData_AddFields(struct ParamList* ptList, const GameDataField* atFields, int32 nFields);
-#define GAMEDATA_LIST(atFields, nMore) GameData_NewList((atFields), (int32)Q_ARRAYSIZE(atFields), (nMore))
-// The "GetParameterList" answer of a list (asked with a null task too).
-void GameData_AnswerList(struct ParamList* ptList, void* pxContext);
 
 // The id constant of a type record (weapon or ammunition): the previous one is unregistered, and
 // an id other than zUndefined is registered with the record's index and remembered.

@@ -8,6 +8,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/mem.h"
 #include "game/data/gamedata.h"
 #include "script/script.h"
@@ -26,8 +27,8 @@ static const char* const humanplayerconfig_azZones[HUMANPLAYER_ZONES] = {
     "Upperbody",  "Chest",           "Back",            "Groin",      "Head",
 };
 
-#define HPC_FIELD(zLabel, field) GAMEDATA_FIELD(zLabel, Real32, HumanPlayerConfigItem, field)
-static const GameDataField humanplayerconfig_atHead[] = {
+#define HPC_FIELD(zLabel, field) PARAM_FIELD(zLabel, Real32, HumanPlayerConfigItem, field, PARAM_FLAGS_ALL)
+static const ParamField humanplayerconfig_atHead[] = {
     HPC_FIELD("Movement speed scale", vMovementSpeedScale),
     HPC_FIELD("Forward jump speed (km/h)", vForwardJumpSpeed),
     HPC_FIELD("Upward jump speed (km/h)", vUpwardJumpSpeed),
@@ -38,6 +39,11 @@ static const GameDataField humanplayerconfig_atHead[] = {
     HPC_FIELD("Time to reach peek length (s)", vPeekTime),
     HPC_FIELD("Max damage scale", vMaxDamageScale),
     HPC_FIELD("Electric fence damage scale", vFenceDamageScale),
+};
+// After the damage multipliers.
+static const ParamField humanplayerconfig_atTail[] = {
+    PARAM_FIELD("Define weapon cycle script", VarString, HumanPlayerConfigItem, zWeaponCycleScript, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Define ammo limit script", VarString, HumanPlayerConfigItem, zAmmoLimitScript, PARAM_FLAGS_ALL),
 };
 
 static HumanPlayerConfigItem* AsItem(QTask* ptQTask) { return reinterpret_cast<HumanPlayerConfigItem*>(ptQTask); }
@@ -65,43 +71,26 @@ static void HumanPlayerConfigItem_UpdateInternalData(QTask* ptQTask, void* pxCon
     if (ptServices->pfHumanPlayerSetConfig) ptServices->pfHumanPlayerSetConfig(ptItem);
 }
 
-static void HumanPlayerConfig_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    GameData_AnswerList(humanplayerconfig.ptConfigList, pxContext);
-}
-
-static void HumanPlayerConfigItem_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    GameData_AnswerList(humanplayerconfig.ptItemList, pxContext);
-}
-
 void HumanPlayerConfig_RegisterTaskTypes(void) {
-    uint16 eBase = QTask_GetBaseType();
-    humanplayerconfig.eConfig = QTaskType_New("HumanPlayerConfig", (int32)(sizeof(QTask) + sizeof(int32)), eBase, 0, 0);
-    humanplayerconfig.eItem =
-        QTaskType_New("HumanPlayerConfigItem", (int32)sizeof(HumanPlayerConfigItem), eBase, 0, 0);
-    uint16 eUpdate = TaskParams_GetUpdateInternalDataEvent(), eList = TaskParams_GetParameterListEvent();
-    const GameDataHandler atConfig[] = {
-        {QTASK_EVENT_CREATE, GameData_Ignore, nullptr},
-        {QTASK_EVENT_DELETE, nullptr, GameData_IgnoreNoContext},
-        {eList, HumanPlayerConfig_GetParameterList, nullptr},
-        {eUpdate, GameData_Ignore, nullptr},
+    const uint16 eBase = QTask_GetBaseType(), eUpdate = TaskParams_GetUpdateInternalDataEvent();
+    // A push button that the files carry all the same.
+    static const ParamField atConfigFields[] = {
+        PARAM_FIELD_AT("Save all settings", PushButton, sizeof(QTask), PARAM_FLAGS_ALL),
     };
-    GAMEDATA_LINK(humanplayerconfig.eConfig, atConfig);
-    TaskFiles_LinkAllowSaveAll(humanplayerconfig.eConfig);
-    const GameDataHandler atItem[] = {
-        {QTASK_EVENT_CREATE, HumanPlayerConfigItem_Create, nullptr},
-        {QTASK_EVENT_RUN, nullptr, GameData_IgnoreNoContext},
-        {QTASK_EVENT_DELETE, nullptr, HumanPlayerConfigItem_Delete},
-        {eList, HumanPlayerConfigItem_GetParameterList, nullptr},
-        {eUpdate, HumanPlayerConfigItem_UpdateInternalData, nullptr},
+    const QTaskHandlerRow atConfig[] = {
+        {QTASK_EVENT_CREATE, GameData_Ignore},
+        {QTASK_EVENT_DELETE, GameData_IgnoreNoContext},
+        {eUpdate, GameData_Ignore},
     };
-    GAMEDATA_LINK(humanplayerconfig.eItem, atItem);
-    TaskFiles_LinkAllowSaveNoChildren(humanplayerconfig.eItem);
-    humanplayerconfig.ptConfigList = ParamList_New(1);
-    ParamList_Add(humanplayerconfig.ptConfigList, ParamType_PushButton(), "Save all settings", (int32)sizeof(QTask), 7,
-                  nullptr);
-    ParamList* ptList = GAMEDATA_LIST(humanplayerconfig_atHead, 2 * HUMANPLAYER_ZONES + 2);
+    const TaskTypeDesc tConfig = {"HumanPlayerConfig", (int32)(sizeof(QTask) + sizeof(int32)), eBase,
+                                  TASKTYPEDESC_TABLE(atConfigFields), TASKTYPEDESC_TABLE(atConfig),
+                                  TASKFILES_SAVE_ALL, &humanplayerconfig.ptConfigList};
+    humanplayerconfig.eConfig = TaskTypeDesc_Register(&tConfig);
+    // The head, a damage multiplier per zone for single player and then for multiplayer, the tail.
+    ParamField atItemFields[Q_ARRAYSIZE(humanplayerconfig_atHead) + 2 * HUMANPLAYER_ZONES +
+                            Q_ARRAYSIZE(humanplayerconfig_atTail)];
+    int32 nFields = 0;
+    for (const ParamField& t : humanplayerconfig_atHead) atItemFields[nFields++] = t;
     for (int32 nMode = 0; nMode < 2; nMode++) {
         for (int32 i = 0; i < HUMANPLAYER_ZONES; i++) {
             char* zLabel = humanplayerconfig.azLabel[nMode * HUMANPLAYER_ZONES + i];
@@ -109,24 +98,27 @@ void HumanPlayerConfig_RegisterTaskTypes(void) {
                      humanplayerconfig_azZones[i], nMode ? "MULTIPLAYER" : "SINGLEPLAYER");
             int32 nOffset = nMode ? (int32)offsetof(HumanPlayerConfigItem, avMultiDamage)
                                   : (int32)offsetof(HumanPlayerConfigItem, avSingleDamage);
-            ParamList_Add(ptList, ParamType_Real32(), zLabel, nOffset + i * (int32)sizeof(float), 7, nullptr);
+            atItemFields[nFields++] =
+                PARAM_FIELD_AT(zLabel, Real32, nOffset + i * (int32)sizeof(float), PARAM_FLAGS_ALL);
         }
     }
-    ParamList_Add(ptList, ParamType_VarString(), "Define weapon cycle script",
-                  (int32)offsetof(HumanPlayerConfigItem, zWeaponCycleScript), 7, nullptr);
-    ParamList_Add(ptList, ParamType_VarString(), "Define ammo limit script",
-                  (int32)offsetof(HumanPlayerConfigItem, zAmmoLimitScript), 7, nullptr);
-    humanplayerconfig.ptItemList = ptList;
+    for (const ParamField& t : humanplayerconfig_atTail) atItemFields[nFields++] = t;
+    const QTaskHandlerRow atItem[] = {
+        {QTASK_EVENT_CREATE, HumanPlayerConfigItem_Create},
+        {QTASK_EVENT_RUN, GameData_IgnoreNoContext},
+        {QTASK_EVENT_DELETE, HumanPlayerConfigItem_Delete},
+        {eUpdate, HumanPlayerConfigItem_UpdateInternalData},
+    };
+    const TaskTypeDesc tItem = {"HumanPlayerConfigItem", (int32)sizeof(HumanPlayerConfigItem), eBase,
+                                atItemFields, nFields, TASKTYPEDESC_TABLE(atItem), TASKFILES_SAVE_NO_CHILDREN,
+                                &humanplayerconfig.ptItemList};
+    humanplayerconfig.eItem = TaskTypeDesc_Register(&tItem);
 }
 
+// A later type may take an id given back here: each id becomes undefined.
 void HumanPlayerConfig_UnregisterTaskTypes(void) {
-    ParamList_Free(humanplayerconfig.ptItemList);
-    ParamList_Free(humanplayerconfig.ptConfigList);
-    humanplayerconfig.ptItemList = humanplayerconfig.ptConfigList = nullptr;
-    QTaskType_Delete(humanplayerconfig.eItem);
-    humanplayerconfig.eItem = QTASK_TYPE_UNDEFINED;  // a later type may take the id
-    QTaskType_Delete(humanplayerconfig.eConfig);
-    humanplayerconfig.eConfig = QTASK_TYPE_UNDEFINED;  // a later type may take the id
+    TaskTypeDesc_Unregister(&humanplayerconfig.eItem);
+    TaskTypeDesc_Unregister(&humanplayerconfig.eConfig);
 }
 
 QTask* HumanPlayerConfig_Load(QTask* ptParent, const char* zFile) {

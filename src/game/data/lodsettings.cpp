@@ -12,6 +12,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/file.h"
 #include "base/qstring.h"
 #include "game/data/gamedata.h"
@@ -49,35 +50,31 @@ static struct {
     LODGlobals tGlobals;
 } lod;
 
-static const GameDataField lod_atSettings[] = {
-    GAMEDATA_RANGE("Distance to first switch, relative to object radius (Spline Objects)", Real32, LODSettings,
-                   avFirstSwitch[0], 0, 1500),
-    GAMEDATA_RANGE("Distance to first switch, relative to object radius (Rigid Objects)", Real32, LODSettings,
-                   avFirstSwitch[1], 0, 1500),
-    GAMEDATA_RANGE("Distance to first switch, relative to object radius (Bone Objects)", Real32, LODSettings,
-                   avFirstSwitch[2], 0, 1500),
-    GAMEDATA_RANGE("Cutoff distance, relative to object radius (Spline Objects)", Real32, LODSettings, avCutoff[0],
-                   0, 10000),
-    GAMEDATA_RANGE("Cutoff distance, relative to object radius (Rigid Objects)", Real32, LODSettings, avCutoff[1], 0,
-                   10000),
-    GAMEDATA_RANGE("Cutoff distance, relative to object radius (Bone Objects)", Real32, LODSettings, avCutoff[2], 0,
-                   10000),
-    GAMEDATA_RANGE("Degree to which radius affects LOD", Real32, LODSettings, vRadiusInfluence, 0, 1),
-    GAMEDATA_FIELD("Ideal radius", Real32, LODSettings, vIdealRadius),
+#define LOD_RANGE(zLabel, field, vHigh) PARAM_FIELD_RANGE(zLabel, Real32, LODSettings, field, PARAM_FLAGS_ALL, 0, vHigh)
+static const ParamField lod_atSettings[] = {
+    LOD_RANGE("Distance to first switch, relative to object radius (Spline Objects)", avFirstSwitch[0], 1500),
+    LOD_RANGE("Distance to first switch, relative to object radius (Rigid Objects)", avFirstSwitch[1], 1500),
+    LOD_RANGE("Distance to first switch, relative to object radius (Bone Objects)", avFirstSwitch[2], 1500),
+    LOD_RANGE("Cutoff distance, relative to object radius (Spline Objects)", avCutoff[0], 10000),
+    LOD_RANGE("Cutoff distance, relative to object radius (Rigid Objects)", avCutoff[1], 10000),
+    LOD_RANGE("Cutoff distance, relative to object radius (Bone Objects)", avCutoff[2], 10000),
+    LOD_RANGE("Degree to which radius affects LOD", vRadiusInfluence, 1),
+    PARAM_FIELD("Ideal radius", Real32, LODSettings, vIdealRadius, PARAM_FLAGS_ALL),
+};
+#undef LOD_RANGE
+
+static const ParamField lod_atModel[] = {
+    PARAM_FIELD("Model", String16, ModelLODSettings, zModel, PARAM_FLAGS_ALL),
+    PARAM_FIELD_RANGE("Distance to LOD 2", Real32, ModelLODSettings, avDistance[0], PARAM_FLAGS_ALL, 0, 1000),
+    PARAM_FIELD_RANGE("Distance to LOD 3", Real32, ModelLODSettings, avDistance[1], PARAM_FLAGS_ALL, 0, 1000),
+    PARAM_FIELD_RANGE("Distance to LOD 4", Real32, ModelLODSettings, avDistance[2], PARAM_FLAGS_ALL, 0, 1000),
+    PARAM_FIELD_RANGE("Distance to LOD 5", Real32, ModelLODSettings, avDistance[3], PARAM_FLAGS_ALL, 0, 1000),
+    PARAM_FIELD_RANGE("Distance to cutoff", Real32, ModelLODSettings, vCutoff, PARAM_FLAGS_ALL, 0, 100000),
 };
 
-static const GameDataField lod_atModel[] = {
-    GAMEDATA_FIELD("Model", String16, ModelLODSettings, zModel),
-    GAMEDATA_RANGE("Distance to LOD 2", Real32, ModelLODSettings, avDistance[0], 0, 1000),
-    GAMEDATA_RANGE("Distance to LOD 3", Real32, ModelLODSettings, avDistance[1], 0, 1000),
-    GAMEDATA_RANGE("Distance to LOD 4", Real32, ModelLODSettings, avDistance[2], 0, 1000),
-    GAMEDATA_RANGE("Distance to LOD 5", Real32, ModelLODSettings, avDistance[3], 0, 1000),
-    GAMEDATA_RANGE("Distance to cutoff", Real32, ModelLODSettings, vCutoff, 0, 100000),
-};
-
-static const GameDataField lod_atContainer[] = {
-    {"Save", ParamType_PushButton, (int32)offsetof(LODContainer, isSave), 6, 0.0, 0.0, nullptr},
-    {"Path", ParamType_String256, (int32)offsetof(LODContainer, zPath), 3, 0.0, 0.0, nullptr},
+static const ParamField lod_atContainer[] = {
+    PARAM_FIELD("Save", PushButton, LODContainer, isSave, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Path", String256, LODContainer, zPath, PARAM_FLAG_FILE | PARAM_FLAG_SHOWN),
 };
 
 static ModelLODSettings* AsModel(QTask* ptQTask) { return reinterpret_cast<ModelLODSettings*>(ptQTask); }
@@ -224,77 +221,58 @@ static void LocalLODContainer_Delete(QTask* ptQTask) {
 
 static void LocalLODContainer_AfterLoad(QTask* ptQTask) { LODContainer_Load(reinterpret_cast<LODContainer*>(ptQTask)); }
 
-#define LOD_ANSWER_LIST(name, list)                      \
-    static void name(QTask* ptQTask, void* pxContext) {  \
-        (void)ptQTask;                                   \
-        GameData_AnswerList(lod.list, pxContext);        \
-    }
-LOD_ANSWER_LIST(LODSettings_GetParameterList, ptSettingsList)
-LOD_ANSWER_LIST(ModelLODSettings_GetParameterList, ptModelList)
-LOD_ANSWER_LIST(LODContainer_GetParameterList, ptContainerList)
-
 /*
 ==============================================================================
 REGISTRATION AND OPERATIONS
 ==============================================================================
 */
 void LODSettings_RegisterTaskTypes(void) {
-    uint16 eBase = QTask_GetBaseType();
-    lod.eSettings = QTaskType_New("LODSettings", (int32)sizeof(LODSettings), eBase, 0, 0);
-    lod.eModel = QTaskType_New("ModelLODSettings", (int32)sizeof(ModelLODSettings), eBase, 0, 0);
-    lod.eContainer = QTaskType_New("ModelLODSettingsContainer", (int32)sizeof(LODContainer), eBase, 0, 0);
-    lod.eLocalContainer =
-        QTaskType_New("LocalModelLODSettingsContainer", (int32)sizeof(LODContainer), lod.eContainer, 0, 0);
-    uint16 eUpdate = TaskParams_GetUpdateInternalDataEvent(), eList = TaskParams_GetParameterListEvent();
-    const GameDataHandler atSettings[] = {
-        {QTASK_EVENT_CREATE, LODSettings_Create, nullptr},
-        {eUpdate, LODSettings_UpdateInternalData, nullptr},
-        {eList, LODSettings_GetParameterList, nullptr},
+    const uint16 eBase = QTask_GetBaseType(), eUpdate = TaskParams_GetUpdateInternalDataEvent();
+    const QTaskHandlerRow atSettings[] = {
+        {QTASK_EVENT_CREATE, LODSettings_Create},
+        {eUpdate, LODSettings_UpdateInternalData},
     };
-    GAMEDATA_LINK(lod.eSettings, atSettings);
-    const GameDataHandler atModel[] = {
-        {QTASK_EVENT_CREATE, ModelLODSettings_Create, nullptr},
-        {QTASK_EVENT_DELETE, nullptr, ModelLODSettings_Delete},
-        {eUpdate, ModelLODSettings_UpdateInternalData, nullptr},
-        {eList, ModelLODSettings_GetParameterList, nullptr},
-        {TaskFiles_GetPrintQTaskInfoEvent(), ModelLODSettings_PrintQTaskInfo, nullptr},
+    const TaskTypeDesc tSettings = {"LODSettings", (int32)sizeof(LODSettings), eBase,
+                                    TASKTYPEDESC_TABLE(lod_atSettings), TASKTYPEDESC_TABLE(atSettings),
+                                    TASKFILES_SAVE_INHERITED, &lod.ptSettingsList};
+    lod.eSettings = TaskTypeDesc_Register(&tSettings);
+    const QTaskHandlerRow atModel[] = {
+        {QTASK_EVENT_CREATE, ModelLODSettings_Create},
+        {QTASK_EVENT_DELETE, ModelLODSettings_Delete},
+        {eUpdate, ModelLODSettings_UpdateInternalData},
+        {TaskFiles_GetPrintQTaskInfoEvent(), ModelLODSettings_PrintQTaskInfo},
     };
-    GAMEDATA_LINK(lod.eModel, atModel);
-    TaskFiles_LinkAllowSaveAll(lod.eModel);
-    const GameDataHandler atContainer[] = {
-        {QTASK_EVENT_CREATE, LODContainer_Create, nullptr},
-        {QTASK_EVENT_DELETE, nullptr, LODContainer_Delete},
-        {eUpdate, GameData_Ignore, nullptr},
-        {eList, LODContainer_GetParameterList, nullptr},
+    const TaskTypeDesc tModel = {"ModelLODSettings", (int32)sizeof(ModelLODSettings), eBase,
+                                 TASKTYPEDESC_TABLE(lod_atModel), TASKTYPEDESC_TABLE(atModel), TASKFILES_SAVE_ALL,
+                                 &lod.ptModelList};
+    lod.eModel = TaskTypeDesc_Register(&tModel);
+    const QTaskHandlerRow atContainer[] = {
+        {QTASK_EVENT_CREATE, LODContainer_Create},
+        {QTASK_EVENT_DELETE, LODContainer_Delete},
+        {eUpdate, GameData_Ignore},
     };
-    GAMEDATA_LINK(lod.eContainer, atContainer);
+    const TaskTypeDesc tContainer = {"ModelLODSettingsContainer", (int32)sizeof(LODContainer), eBase,
+                                     TASKTYPEDESC_TABLE(lod_atContainer), TASKTYPEDESC_TABLE(atContainer),
+                                     TASKFILES_SAVE_INHERITED, &lod.ptContainerList};
+    lod.eContainer = TaskTypeDesc_Register(&tContainer);
     // The mission's container inherits the list and the update; its own Create, Delete and load.
-    const GameDataHandler atLocal[] = {
-        {QTASK_EVENT_CREATE, LocalLODContainer_Create, nullptr},
-        {QTASK_EVENT_DELETE, nullptr, LocalLODContainer_Delete},
-        {TaskFiles_GetUpdateInternalDataAfterLoadEvent(), nullptr, LocalLODContainer_AfterLoad},
+    const QTaskHandlerRow atLocal[] = {
+        {QTASK_EVENT_CREATE, LocalLODContainer_Create},
+        {QTASK_EVENT_DELETE, LocalLODContainer_Delete},
+        {TaskFiles_GetUpdateInternalDataAfterLoadEvent(), LocalLODContainer_AfterLoad},
     };
-    GAMEDATA_LINK(lod.eLocalContainer, atLocal);
-    TaskFiles_LinkAllowSaveNoChildren(lod.eLocalContainer);
-    lod.ptSettingsList = GAMEDATA_LIST(lod_atSettings, 0);
-    lod.ptModelList = GAMEDATA_LIST(lod_atModel, 0);
-    lod.ptContainerList = GAMEDATA_LIST(lod_atContainer, 0);
+    const TaskTypeDesc tLocal = {"LocalModelLODSettingsContainer", (int32)sizeof(LODContainer), lod.eContainer,
+                                 TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atLocal), TASKFILES_SAVE_NO_CHILDREN};
+    lod.eLocalContainer = TaskTypeDesc_Register(&tLocal);
     lod.ptGame = lod.ptMission = nullptr;
 }
 
+// A later type may take an id given back here: each id becomes undefined.
 void LODSettings_UnregisterTaskTypes(void) {
-    ParamList_Free(lod.ptContainerList);
-    ParamList_Free(lod.ptModelList);
-    ParamList_Free(lod.ptSettingsList);
-    lod.ptContainerList = lod.ptModelList = lod.ptSettingsList = nullptr;
-    QTaskType_Delete(lod.eLocalContainer);
-    lod.eLocalContainer = QTASK_TYPE_UNDEFINED;  // a later type may take the id
-    QTaskType_Delete(lod.eContainer);
-    lod.eContainer = QTASK_TYPE_UNDEFINED;  // a later type may take the id
-    QTaskType_Delete(lod.eModel);
-    lod.eModel = QTASK_TYPE_UNDEFINED;  // a later type may take the id
-    QTaskType_Delete(lod.eSettings);
-    lod.eSettings = QTASK_TYPE_UNDEFINED;  // a later type may take the id
+    TaskTypeDesc_Unregister(&lod.eLocalContainer);
+    TaskTypeDesc_Unregister(&lod.eContainer);
+    TaskTypeDesc_Unregister(&lod.eModel);
+    TaskTypeDesc_Unregister(&lod.eSettings);
 }
 
 QTask* LOD_NewGameContainer(QTask* ptParent) { return QTask_New(ptParent, lod.eContainer, nullptr, __FILE__, __LINE__); }

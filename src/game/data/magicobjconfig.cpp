@@ -11,6 +11,7 @@
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/mem.h"
 #include "game/data/gamedata.h"
 #include "world/magicobj.h"
@@ -21,14 +22,12 @@ static struct {
     char zScript[256];  // the script being run, empty otherwise
 } magicobjconfig;
 
-static const GameDataField magicobjconfig_atFields[] = {
-    {"Save", ParamType_PushButton, (int32)offsetof(MagicObjConfigContainer, isSave), 6, 0.0, 0.0, nullptr},
-    {"Current used magic object types.", ParamType_Int32, (int32)offsetof(MagicObjConfigContainer, nInUse), 2, 0.0,
-     0.0, nullptr},
-    {"Current max magic object types.", ParamType_Int32, (int32)offsetof(MagicObjConfigContainer, nTableSize), 2,
-     0.0, 0.0, nullptr},
-    {"Max allowed magic object types.", ParamType_Int32, (int32)offsetof(MagicObjConfigContainer, nMaxAllowed), 2,
-     0.0, 0.0, nullptr},
+// What the container counts is shown, not written or changed.
+static const ParamField magicobjconfig_atFields[] = {
+    PARAM_FIELD("Save", PushButton, MagicObjConfigContainer, isSave, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("Current used magic object types.", Int32, MagicObjConfigContainer, nInUse, PARAM_FLAG_SHOWN),
+    PARAM_FIELD("Current max magic object types.", Int32, MagicObjConfigContainer, nTableSize, PARAM_FLAG_SHOWN),
+    PARAM_FIELD("Max allowed magic object types.", Int32, MagicObjConfigContainer, nMaxAllowed, PARAM_FLAG_SHOWN),
 };
 
 static MagicObjConfigContainer* AsContainer(QTask* ptQTask) {
@@ -67,32 +66,21 @@ static void MagicObjConfigContainer_UpdateInternalData(QTask* ptQTask, void* pxC
     ptContainer->isSave = 0;
 }
 
-static void MagicObjConfigContainer_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    GameData_AnswerList(magicobjconfig.ptList, pxContext);
-}
-
 void MagicObjConfigContainer_RegisterTaskType(void) {
-    magicobjconfig.eType = QTaskType_New("MagicObjConfigContainer", (int32)sizeof(MagicObjConfigContainer),
-                                         QTask_GetBaseType(), 0, 0);
-    const GameDataHandler atRows[] = {
-        {QTASK_EVENT_CREATE, MagicObjConfigContainer_Create, nullptr},
-        {QTASK_EVENT_DELETE, nullptr, MagicObjConfigContainer_Delete},
-        {TaskParams_GetUpdateInternalDataEvent(), MagicObjConfigContainer_UpdateInternalData, nullptr},
-        {TaskParams_GetParameterListEvent(), MagicObjConfigContainer_GetParameterList, nullptr},
+    const QTaskHandlerRow atRows[] = {
+        {QTASK_EVENT_CREATE, MagicObjConfigContainer_Create},
+        {QTASK_EVENT_DELETE, MagicObjConfigContainer_Delete},
+        {TaskParams_GetUpdateInternalDataEvent(), MagicObjConfigContainer_UpdateInternalData},
     };
-    GAMEDATA_LINK(magicobjconfig.eType, atRows);
-    TaskFiles_LinkAllowSaveAll(magicobjconfig.eType);
-    magicobjconfig.ptList = GAMEDATA_LIST(magicobjconfig_atFields, 0);
+    const TaskTypeDesc tDesc = {"MagicObjConfigContainer", (int32)sizeof(MagicObjConfigContainer),
+                                QTask_GetBaseType(), TASKTYPEDESC_TABLE(magicobjconfig_atFields),
+                                TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL, &magicobjconfig.ptList};
+    magicobjconfig.eType = TaskTypeDesc_Register(&tDesc);
     magicobjconfig.zScript[0] = 0;
 }
 
-void MagicObjConfigContainer_UnregisterTaskType(void) {
-    ParamList_Free(magicobjconfig.ptList);
-    magicobjconfig.ptList = nullptr;
-    QTaskType_Delete(magicobjconfig.eType);
-    magicobjconfig.eType = QTASK_TYPE_UNDEFINED;  // a later type may take the id
-}
+// A later type may take the id given back here: it becomes undefined.
+void MagicObjConfigContainer_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&magicobjconfig.eType); }
 
 QTask* MagicObjConfig_RunScript(QTask* ptParent, const char* zScript) {
     snprintf(magicobjconfig.zScript, sizeof(magicobjconfig.zScript), "%s", zScript);
@@ -159,11 +147,6 @@ static void MagicObjConfig_UpdateInternalData(QTask* ptQTask, void* pxContext) {
     ptConfig->ptDefinition = MagicObj_SetDefinition(zName, zModel, eType, ptConfig->pxParameters);
 }
 
-static void MagicObjConfig_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    GameData_AnswerList(magicobjconfig_type.ptList, pxContext);
-}
-
 // After a load the chosen type makes the block again from the configuration's tag items; the
 // definition then refers to the new block.
 static void MagicObjConfig_UpdateAfterLoad(QTask* ptQTask) {
@@ -176,36 +159,32 @@ static void MagicObjConfig_UpdateAfterLoad(QTask* ptQTask) {
 }
 
 void MagicObjConfig_RegisterTaskType(void) {
-    magicobjconfig_type.eType = QTaskType_New("MagicObjConfig", (int32)sizeof(MagicObjConfig), QTask_GetBaseType(), 0, 0);
-    magicobjconfig_type.eUpdateTagItems = QTask_NewQTaskEvent(QTask_GetBaseType(), "MagicObjUpdateTagItems");
-    const GameDataHandler atRows[] = {
-        {QTASK_EVENT_CREATE, MagicObjConfig_Create, nullptr},
-        {QTASK_EVENT_DELETE, nullptr, MagicObjConfig_Delete},
-        {TaskParams_GetUpdateInternalDataEvent(), MagicObjConfig_UpdateInternalData, nullptr},
-        {TaskParams_GetParameterListEvent(), MagicObjConfig_GetParameterList, nullptr},
-        {TaskFiles_GetUpdateInternalDataAfterLoadEvent(), nullptr, MagicObjConfig_UpdateAfterLoad},
-    };
-    GAMEDATA_LINK(magicobjconfig_type.eType, atRows);
-    TaskFiles_LinkAllowSaveAll(magicobjconfig_type.eType);
     // The choices start with these four; every magic object type registered later adds its own.
     MagicObj_ResetConfigChoices();
     for (const char* zConstant : {"TASKTYPE_MAGICOBJ", "TASKTYPE_BONEMAGICOBJ", "TASKTYPE_SHADOWVOLUME", "TASKTYPE_HUMANSHADOW"})
         MagicObj_AddConfigChoice(zConstant);
-    const GameDataField atFields[] = {
-        {"Name", ParamType_String16, (int32)offsetof(MagicObjConfig, zName), 7, 0.0, 0.0, nullptr},
-        {"Model", ParamType_String16, (int32)offsetof(MagicObjConfig, zModel), 7, 0.0, 0.0, nullptr},
-        {"TaskType", ParamType_EnumInt32, (int32)offsetof(MagicObjConfig, eTaskType), 7, 0.0, 0.0,
-         MagicObj_GetConfigChoices()},
+    const ParamField atFields[] = {
+        PARAM_FIELD("Name", String16, MagicObjConfig, zName, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Model", String16, MagicObjConfig, zModel, PARAM_FLAGS_ALL),
+        PARAM_FIELD_EXTRA("TaskType", EnumInt32, MagicObjConfig, eTaskType, PARAM_FLAGS_ALL,
+                          MagicObj_GetConfigChoices()),
     };
-    magicobjconfig_type.ptList = GAMEDATA_LIST(atFields, 0);
+    const QTaskHandlerRow atRows[] = {
+        {QTASK_EVENT_CREATE, MagicObjConfig_Create},
+        {QTASK_EVENT_DELETE, MagicObjConfig_Delete},
+        {TaskParams_GetUpdateInternalDataEvent(), MagicObjConfig_UpdateInternalData},
+        {TaskFiles_GetUpdateInternalDataAfterLoadEvent(), MagicObjConfig_UpdateAfterLoad},
+    };
+    const TaskTypeDesc tDesc = {"MagicObjConfig", (int32)sizeof(MagicObjConfig), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL,
+                                &magicobjconfig_type.ptList};
+    magicobjconfig_type.eType = TaskTypeDesc_Register(&tDesc);
+    magicobjconfig_type.eUpdateTagItems = QTask_NewQTaskEvent(QTask_GetBaseType(), "MagicObjUpdateTagItems");
 }
 
 void MagicObjConfig_UnregisterTaskType(void) {
-    ParamList_Free(magicobjconfig_type.ptList);
-    magicobjconfig_type.ptList = nullptr;
     MagicObj_FreeConfigChoices();
-    QTaskType_Delete(magicobjconfig_type.eType);
+    TaskTypeDesc_Unregister(&magicobjconfig_type.eType);
     QTask_DeleteEvent(magicobjconfig_type.eUpdateTagItems);
-    magicobjconfig_type.eType = QTASK_TYPE_UNDEFINED;
     magicobjconfig_type.eUpdateTagItems = QTASK_MAX_EVENTS;
 }

@@ -14,6 +14,7 @@
 #include "app/enumtype.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/qreference.h"
@@ -96,13 +97,13 @@ static const struct {
 PARAMETER LIST
 ==============================================================================
 */
-#define WT_FIELD(zLabel, Type, field) GAMEDATA_FIELD(zLabel, Type, WeaponType, field)
-#define WT_RANGE(zLabel, Type, field, vLow, vHigh) GAMEDATA_RANGE(zLabel, Type, WeaponType, field, vLow, vHigh)
-#define WT_CHOICE(zLabel, field, nChoice)                                                  \
-    {zLabel, ParamType_EnumInt32, (int32)offsetof(WeaponType, field), 7, 0.0, 0.0, \
-     &weapontype.atChoices[nChoice]}
+#define WT_FIELD(zLabel, Type, field) PARAM_FIELD(zLabel, Type, WeaponType, field, PARAM_FLAGS_ALL)
+#define WT_RANGE(zLabel, Type, field, vLow, vHigh) \
+    PARAM_FIELD_RANGE(zLabel, Type, WeaponType, field, PARAM_FLAGS_ALL, vLow, vHigh)
+#define WT_CHOICE(zLabel, field, nChoice) \
+    PARAM_FIELD_EXTRA(zLabel, EnumInt32, WeaponType, field, PARAM_FLAGS_ALL, &weapontype.atChoices[nChoice])
 
-static const GameDataField weapontype_atHead[] = {
+static const ParamField weapontype_atFields[] = {
     WT_FIELD("Weapon ID", String32, tId.zId),
     WT_FIELD("Weapon Name", String256, zName),
     WT_FIELD("Weapon Animation Name", String256, zAnimName),
@@ -112,9 +113,11 @@ static const GameDataField weapontype_atHead[] = {
     WT_CHOICE("Sight Display Type", eSightDisplay, WEAPONTYPE_CHOICE_SIGHT),
     WT_FIELD("Fixed Model (Used by GunPickup)", String32, zFixedModel),
     WT_RANGE("Available FireModes", Int32, nFireModes, 0, 3),
-};
-
-static const GameDataField weapontype_atTail[] = {
+    // One entry per fire mode, labelled "x", "x1", "x2".
+    PARAM_FIELD_RANGE_ARRAY(3, "Firemode Rounds In Succession", Int32, WeaponType, anRounds, PARAM_FLAGS_ALL, 0,
+                            100000),
+    PARAM_FIELD_ARRAY(3, "Firemode Name", String32, WeaponType, azFireModeName, PARAM_FLAGS_ALL),
+    PARAM_FIELD_ARRAY(3, "Firemode Firesound Stop Time", Real32, WeaponType, avFireSoundStop, PARAM_FLAGS_ALL),
     WT_FIELD("Standing Precision (Degrees)", Degrees, avPrecision[0]),
     WT_FIELD("Running Precision (Degrees)", Degrees, avPrecision[1]),
     WT_FIELD("Walking Precision (Degrees)", Degrees, avPrecision[2]),
@@ -159,19 +162,6 @@ static const GameDataField weapontype_atTail[] = {
     WT_RANGE("Smoke Particle Size", Real32, vSmokeSize, 0.04, 10),
     WT_FIELD("Can weapon be dropped in 1P game", Bool8, isDroppable),
 };
-
-static ParamList* WeaponType_NewList(void) {
-    ParamList* ptList = GAMEDATA_LIST(weapontype_atHead, 9 + (int32)Q_ARRAYSIZE(weapontype_atTail));
-    // One entry per fire mode, labelled "x", "x1", "x2".
-    ParamList_AddExArray(3, ptList, (int32)offsetof(WeaponType, anRounds), ParamType_Int32(),
-                         "Firemode Rounds In Succession", 7, 0, 100000, (int32)sizeof(int32));
-    ParamList_AddArray(3, ptList, (int32)offsetof(WeaponType, azFireModeName), ParamType_String32(), "Firemode Name",
-                       7, nullptr, 32);
-    ParamList_AddArray(3, ptList, (int32)offsetof(WeaponType, avFireSoundStop), ParamType_Real32(),
-                       "Firemode Firesound Stop Time", 7, nullptr, (int32)sizeof(float));
-    GameData_AddFields(ptList, weapontype_atTail, (int32)Q_ARRAYSIZE(weapontype_atTail));
-    return ptList;
-}
 
 /*
 ==============================================================================
@@ -290,11 +280,6 @@ static void WeaponType_AfterLoad(QTask* ptQTask) {
     // The shared game textures are not built: the tracer texture's name is kept, nothing requested.
 }
 
-static void WeaponType_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    GameData_AnswerList(weapontype.ptList, pxContext);
-}
-
 static void WeaponType_OnGet(QTask* ptQTask, void* pxContext) {
     GameDataIdRequest* ptRequest = static_cast<GameDataIdRequest*>(pxContext);
     WeaponType* ptType = AsWeapon(ptQTask);
@@ -364,19 +349,9 @@ static void WeaponTypeContainer_Delete(QTask* ptQTask) {
     GameData_ClearCache(&weapontype_tCache);
 }
 
-static void WeaponTypeContainer_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    GameData_AnswerList(weapontype.ptContainerList, pxContext);
-}
-
 static void WeaponTypeParameterContainer_Create(QTask* ptQTask, void* pxContext) {
     reinterpret_cast<WeaponTypeParameterContainer*>(ptQTask)->nParameterId =
         pxContext ? *static_cast<int32*>(pxContext) : -1;
-}
-
-static void WeaponTypeParameterContainer_GetParameterList(QTask* ptQTask, void* pxContext) {
-    (void)ptQTask;
-    GameData_AnswerList(weapontype.ptParameterContainerList, pxContext);
 }
 
 static void WeaponTypeParameterContainer_FindChildren(QTask* ptQTask) {
@@ -392,65 +367,61 @@ REGISTRATION
 ==============================================================================
 */
 void WeaponType_RegisterTaskTypes(void) {
-    uint16 eBase = QTask_GetBaseType();
-    weapontype.eType = QTaskType_New("WeaponType", (int32)sizeof(WeaponType), eBase, 0, 0);
-    weapontype.eContainer = QTaskType_New("WeaponTypeContainer", (int32)(sizeof(QTask) + sizeof(int32)), eBase, 0, 0);
-    weapontype.eParameterContainer = QTaskType_New("WeaponTypeParameterContainer",
-                                                   (int32)sizeof(WeaponTypeParameterContainer), eBase, 0, 0);
-    uint16 eOwner = weapontype.eType;
-    weapontype.eCreateParameters = QTask_NewQTaskEvent(eOwner, "WeaponType-CreateParameters");
-    weapontype.eDeleteParameters = QTask_NewQTaskEvent(eOwner, "WeaponType-DeleteParameters");
-    weapontype.eGet = QTask_NewQTaskEvent(eOwner, "WeaponType-Get");
-    weapontype.eCheckForDuplicate = QTask_NewQTaskEvent(eOwner, "WeaponType-CheckForDuplicate");
-    weapontype.eEnumTypes = QTask_NewQTaskEvent(eOwner, "WeaponType-EnumTypes");
-    weapontype.eLoadSprite = QTask_NewQTaskEvent(eOwner, "WeaponType-LoadSprite");
-    weapontype.eUnloadSprite = QTask_NewQTaskEvent(eOwner, "WeaponType-UnLoadSprite");
-    weapontype.eDrawIcon = QTask_NewQTaskEvent(eOwner, "WeaponType-DrawIcon");
-    weapontype.eFindChildren = QTask_NewQTaskEventNoContext(eOwner, "WeaponType-FindChildren");
-    weapontype.eGetAnim = QTask_NewQTaskEvent(eOwner, "WeaponType_GetAnim");
-    weapontype.eGetAmmoInfo = QTask_NewQTaskEvent(eOwner, "WeaponType_GetAmmoInfo");
-    weapontype.eStatusDisplay = QTask_NewQTaskEvent(eOwner, "StatusDisplay");
-    const GameDataHandler atType[] = {
-        {QTASK_EVENT_CREATE, WeaponType_Create, nullptr},
-        {QTASK_EVENT_DELETE, nullptr, WeaponType_Delete},
-        {TaskParams_GetParameterListEvent(), WeaponType_GetParameterList, nullptr},
-        {TaskParams_GetUpdateInternalDataEvent(), WeaponType_UpdateInternalData, nullptr},
-        {TaskFiles_GetUpdateInternalDataAfterLoadEvent(), nullptr, WeaponType_AfterLoad},
-        {weapontype.eGet, WeaponType_OnGet, nullptr},
-        {weapontype.eGetAnim, WeaponType_OnGetAnim, nullptr},
-        {weapontype.eGetAmmoInfo, WeaponType_OnGetAmmoInfo, nullptr},
-        {weapontype.eLoadSprite, WeaponType_OnLoadSprite, nullptr},
-        {weapontype.eUnloadSprite, WeaponType_OnUnloadSprite, nullptr},
-        {weapontype.eEnumTypes, WeaponType_OnEnumTypes, nullptr},
-    };
-    GAMEDATA_LINK(weapontype.eType, atType);
-    TaskFiles_LinkAllowSaveAll(weapontype.eType);
-    const GameDataHandler atContainer[] = {
-        {QTASK_EVENT_CREATE, GameData_Ignore, nullptr},
-        {QTASK_EVENT_DELETE, nullptr, WeaponTypeContainer_Delete},
-        {TaskParams_GetParameterListEvent(), WeaponTypeContainer_GetParameterList, nullptr},
-        {TaskParams_GetUpdateInternalDataEvent(), GameData_Ignore, nullptr},
-    };
-    GAMEDATA_LINK(weapontype.eContainer, atContainer);
-    TaskFiles_LinkAllowSaveNone(weapontype.eContainer);
-    const GameDataHandler atParameterContainer[] = {
-        {QTASK_EVENT_CREATE, WeaponTypeParameterContainer_Create, nullptr},
-        {TaskParams_GetParameterListEvent(), WeaponTypeParameterContainer_GetParameterList, nullptr},
-        {TaskParams_GetUpdateInternalDataEvent(), GameData_Ignore, nullptr},
-        {weapontype.eFindChildren, nullptr, WeaponTypeParameterContainer_FindChildren},
-    };
-    GAMEDATA_LINK(weapontype.eParameterContainer, atParameterContainer);
-    TaskFiles_LinkAllowSaveAll(weapontype.eParameterContainer);
+    const uint16 eBase = QTask_GetBaseType(), eUpdate = TaskParams_GetUpdateInternalDataEvent();
     for (int32 i = 0; i < WEAPONTYPE_CHOICES; i++) {
         EnumType_Init(&weapontype.atChoices[i]);
         EnumType_AddPattern(&weapontype.atChoices[i], weapontype_azPatterns[i]);
     }
-    weapontype.ptList = WeaponType_NewList();
-    weapontype.ptContainerList = ParamList_New(1);
-    ParamList_Add(weapontype.ptContainerList, ParamType_PushButton(), "Save", (int32)sizeof(QTask), 6, nullptr);
-    weapontype.ptParameterContainerList = ParamList_New(1);
-    ParamList_Add(weapontype.ptParameterContainerList, ParamType_Int32(), "Parameter ID",
-                  (int32)offsetof(WeaponTypeParameterContainer, nParameterId), 5, nullptr);
+    static const TaskTypeEvent atEvents[] = {
+        {&weapontype.eCreateParameters, "WeaponType-CreateParameters", 1},
+        {&weapontype.eDeleteParameters, "WeaponType-DeleteParameters", 1},
+        {&weapontype.eGet, "WeaponType-Get", 1, WeaponType_OnGet},
+        {&weapontype.eCheckForDuplicate, "WeaponType-CheckForDuplicate", 1},
+        {&weapontype.eEnumTypes, "WeaponType-EnumTypes", 1, WeaponType_OnEnumTypes},
+        {&weapontype.eLoadSprite, "WeaponType-LoadSprite", 1, WeaponType_OnLoadSprite},
+        {&weapontype.eUnloadSprite, "WeaponType-UnLoadSprite", 1, WeaponType_OnUnloadSprite},
+        {&weapontype.eDrawIcon, "WeaponType-DrawIcon", 1},
+        {&weapontype.eFindChildren, "WeaponType-FindChildren", 0},
+        {&weapontype.eGetAnim, "WeaponType_GetAnim", 1, WeaponType_OnGetAnim},
+        {&weapontype.eGetAmmoInfo, "WeaponType_GetAmmoInfo", 1, WeaponType_OnGetAmmoInfo},
+        {&weapontype.eStatusDisplay, "StatusDisplay", 1},
+    };
+    const QTaskHandlerRow atType[] = {
+        {QTASK_EVENT_CREATE, WeaponType_Create},
+        {QTASK_EVENT_DELETE, WeaponType_Delete},
+        {eUpdate, WeaponType_UpdateInternalData},
+        {TaskFiles_GetUpdateInternalDataAfterLoadEvent(), WeaponType_AfterLoad},
+    };
+    const TaskTypeDesc tType = {"WeaponType", (int32)sizeof(WeaponType), eBase,
+                                TASKTYPEDESC_TABLE(weapontype_atFields), TASKTYPEDESC_TABLE(atType),
+                                TASKFILES_SAVE_ALL, &weapontype.ptList, TASKTYPEDESC_TABLE(atEvents)};
+    weapontype.eType = TaskTypeDesc_Register(&tType);
+    static const ParamField atContainerFields[] = {
+        PARAM_FIELD_AT("Save", PushButton, sizeof(QTask), PARAM_FLAGS_EDITOR),
+    };
+    const QTaskHandlerRow atContainer[] = {
+        {QTASK_EVENT_CREATE, GameData_Ignore},
+        {QTASK_EVENT_DELETE, WeaponTypeContainer_Delete},
+        {eUpdate, GameData_Ignore},
+    };
+    const TaskTypeDesc tContainer = {"WeaponTypeContainer", (int32)(sizeof(QTask) + sizeof(int32)), eBase,
+                                     TASKTYPEDESC_TABLE(atContainerFields), TASKTYPEDESC_TABLE(atContainer),
+                                     TASKFILES_SAVE_NONE, &weapontype.ptContainerList};
+    weapontype.eContainer = TaskTypeDesc_Register(&tContainer);
+    static const ParamField atParameterContainerFields[] = {
+        PARAM_FIELD("Parameter ID", Int32, WeaponTypeParameterContainer, nParameterId,
+                    PARAM_FLAG_FILE | PARAM_FLAG_EDITABLE),
+    };
+    const QTaskHandlerRow atParameterContainer[] = {
+        {QTASK_EVENT_CREATE, WeaponTypeParameterContainer_Create},
+        {eUpdate, GameData_Ignore},
+        {weapontype.eFindChildren, WeaponTypeParameterContainer_FindChildren},
+    };
+    const TaskTypeDesc tParameterContainer = {
+        "WeaponTypeParameterContainer", (int32)sizeof(WeaponTypeParameterContainer), eBase,
+        TASKTYPEDESC_TABLE(atParameterContainerFields), TASKTYPEDESC_TABLE(atParameterContainer),
+        TASKFILES_SAVE_ALL, &weapontype.ptParameterContainerList};
+    weapontype.eParameterContainer = TaskTypeDesc_Register(&tParameterContainer);
     for (const auto& t : weapontype_atConstants) Script_RegisterIntConstant(t.zName, t.nValue);
     // The weapons' own files (sprites, textures) are found under this alias.
     File_RegisterAlias("WEAPONS:", "LOCAL:weapons/");
@@ -467,22 +438,9 @@ void WeaponType_UnregisterTaskTypes(void) {
     weapontype.isResourceLoaded = 0;
     for (const auto& t : weapontype_atConstants) Script_UnregisterSymbol(t.zName);
     for (ParamEnum& tChoices : weapontype.atChoices) EnumType_FreeList(&tChoices);
-    ParamList_Free(weapontype.ptParameterContainerList);
-    ParamList_Free(weapontype.ptContainerList);
-    ParamList_Free(weapontype.ptList);
-    weapontype.ptParameterContainerList = weapontype.ptContainerList = weapontype.ptList = nullptr;
-    for (uint16 e : {weapontype.eCreateParameters, weapontype.eDeleteParameters, weapontype.eGet,
-                     weapontype.eCheckForDuplicate, weapontype.eEnumTypes, weapontype.eLoadSprite,
-                     weapontype.eUnloadSprite, weapontype.eDrawIcon, weapontype.eGetAnim, weapontype.eGetAmmoInfo,
-                     weapontype.eStatusDisplay})
-        QTask_DeleteEvent(e);
-    QTask_DeleteEventNoContext(weapontype.eFindChildren);
-    QTaskType_Delete(weapontype.eParameterContainer);
-    weapontype.eParameterContainer = QTASK_TYPE_UNDEFINED;  // a later type may take the id
-    QTaskType_Delete(weapontype.eContainer);
-    weapontype.eContainer = QTASK_TYPE_UNDEFINED;  // a later type may take the id
-    QTaskType_Delete(weapontype.eType);
-    weapontype.eType = QTASK_TYPE_UNDEFINED;  // a later type may take the id
+    TaskTypeDesc_Unregister(&weapontype.eParameterContainer);
+    TaskTypeDesc_Unregister(&weapontype.eContainer);
+    TaskTypeDesc_Unregister(&weapontype.eType);
 }
 
 /*

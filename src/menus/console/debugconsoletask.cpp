@@ -16,6 +16,7 @@
 #include "app/scriptdebug.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "app/textgrid.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
@@ -423,10 +424,6 @@ static void DebugConsoleWindow_UpdateInternalData(QTask* ptQTask, void*) {
     if (ptWindow->isSplitWindow && !DebugConsoleWindow_FirstChild(ptQTask)) DebugConsoleWindow_Split(ptQTask);
 }
 
-static void DebugConsoleWindow_GetParameterList(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = debugconsoletask.ptWindowList;
-}
-
 static void DebugConsoleWindow_SetLine(DebugConsoleWindow* ptWindow, const char* zText) {
     StrBuf_Set(&ptWindow->tCommandLine, (uint32)strlen(zText), zText);
     ptWindow->nCursor = (int32)StrBuf_GetLength(&ptWindow->tCommandLine);
@@ -786,10 +783,6 @@ static void DebugConsoleTask_UpdateInternalData(QTask* ptQTask, void*) {
     }
 }
 
-static void DebugConsoleTask_GetParameterList(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = debugconsoletask.ptConsoleList;
-}
-
 static float DebugConsoleTask_Colour(float v) { return (v > 1.0f ? 1.0f : v) * 128.0f; }
 
 void DebugConsoleTask_Draw(void) {
@@ -888,39 +881,37 @@ REGISTRATION
 ==============================================================================
 */
 void DebugConsoleTask_Init(void) {
-    debugconsoletask.eConsoleType =
-        QTaskType_New("DebugConsoleTask", (int32)sizeof(DebugConsoleTask), QTask_GetBaseType(), 0, 0);
-    debugconsoletask.eDrawEvent = QTask_NewQTaskEvent(debugconsoletask.eConsoleType, "DrawConsoleWindow");
-    debugconsoletask.eKeystrokeEvent = QTask_NewQTaskEvent(debugconsoletask.eConsoleType, "HandleConsoleKeystroke");
+    static const TaskTypeEvent atEvents[] = {
+        {&debugconsoletask.eDrawEvent, "DrawConsoleWindow", 1},
+        {&debugconsoletask.eKeystrokeEvent, "HandleConsoleKeystroke", 1},
+    };
+    // The command history is written, not shown.
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Visible", Bool8, DebugConsoleTask, isVisible, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Console active", Bool8, DebugConsoleTask, isActive, PARAM_FLAGS_ALL),
+        PARAM_FIELD("AutoSave", Bool8, DebugConsoleTask, isAutoSave, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Save", PushButton, DebugConsoleTask, isSave, PARAM_FLAGS_EDITOR),
+        PARAM_FIELD("Font name", String256, DebugConsoleTask, zFontName, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Font colour", RGB, DebugConsoleTask, avFont, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Background colour", RGB, DebugConsoleTask, avBackground, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Cursor colour", RGB, DebugConsoleTask, avCursor, PARAM_FLAGS_ALL),
+        PARAM_FIELD_RANGE("Background alpha", Real32, DebugConsoleTask, vBackgroundAlpha, PARAM_FLAGS_ALL, 0.0, 1.0),
+        PARAM_FIELD_RANGE("Titlebar lifetime", Real32, DebugConsoleTask, vTitlebarLifetime, PARAM_FLAGS_ALL, 0.0, 10.0),
+        PARAM_FIELD("Command History Items", Int32, DebugConsoleTask, nHistoryItems, PARAM_FLAG_FILE),
+        PARAM_FIELD_ARRAY(DEBUGCONSOLE_HISTORY_SLOTS, "Command History", VarString, DebugConsoleTask, azHistory,
+                          PARAM_FLAG_FILE),
+    };
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_CREATE, DebugConsoleTask_Create},
         {QTASK_EVENT_DELETE, DebugConsoleTask_Delete},
         {QTASK_EVENT_RUN, DebugConsoleTask_Run},
         {QTASK_EVENT_PREPAREDELETE, DebugConsoleTask_PrepareDelete},
         {TaskParams_GetUpdateInternalDataEvent(), DebugConsoleTask_UpdateInternalData},
-        {TaskParams_GetParameterListEvent(), DebugConsoleTask_GetParameterList},
     };
-    QTASK_LINK_HANDLERS(debugconsoletask.eConsoleType, atRows);
-    TaskFiles_LinkAllowSaveAll(debugconsoletask.eConsoleType);
-    ParamList* pt = ParamList_New(12 + DEBUGCONSOLE_HISTORY_SLOTS);
-    ParamList_Add(pt, ParamType_Bool8(), "Visible", (int32)offsetof(DebugConsoleTask, isVisible), 7, nullptr);
-    ParamList_Add(pt, ParamType_Bool8(), "Console active", (int32)offsetof(DebugConsoleTask, isActive), 7, nullptr);
-    ParamList_Add(pt, ParamType_Bool8(), "AutoSave", (int32)offsetof(DebugConsoleTask, isAutoSave), 7, nullptr);
-    ParamList_Add(pt, ParamType_PushButton(), "Save", (int32)offsetof(DebugConsoleTask, isSave), 6, nullptr);
-    ParamList_Add(pt, ParamType_String256(), "Font name", (int32)offsetof(DebugConsoleTask, zFontName), 7, nullptr);
-    ParamList_Add(pt, ParamType_RGB(), "Font colour", (int32)offsetof(DebugConsoleTask, avFont), 7, nullptr);
-    ParamList_Add(pt, ParamType_RGB(), "Background colour", (int32)offsetof(DebugConsoleTask, avBackground), 7,
-                  nullptr);
-    ParamList_Add(pt, ParamType_RGB(), "Cursor colour", (int32)offsetof(DebugConsoleTask, avCursor), 7, nullptr);
-    ParamList_AddEx(pt, (int32)offsetof(DebugConsoleTask, vBackgroundAlpha), ParamType_Real32(), "Background alpha", 7,
-                    0.0, 1.0);
-    ParamList_AddEx(pt, (int32)offsetof(DebugConsoleTask, vTitlebarLifetime), ParamType_Real32(), "Titlebar lifetime",
-                    7, 0.0, 10.0);
-    ParamList_Add(pt, ParamType_Int32(), "Command History Items", (int32)offsetof(DebugConsoleTask, nHistoryItems), 1,
-                  nullptr);
-    ParamList_AddArray(DEBUGCONSOLE_HISTORY_SLOTS, pt, (int32)offsetof(DebugConsoleTask, azHistory),
-                       ParamType_VarString(), "Command History", 1, nullptr, (int32)sizeof(char*));
-    debugconsoletask.ptConsoleList = pt;
+    const TaskTypeDesc tDesc = {"DebugConsoleTask", (int32)sizeof(DebugConsoleTask), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL,
+                                &debugconsoletask.ptConsoleList, TASKTYPEDESC_TABLE(atEvents)};
+    debugconsoletask.eConsoleType = TaskTypeDesc_Register(&tDesc);
     Display_AddFrameEndCallback(DebugConsoleTask_Draw);
     KeyQueue_SetConsoleActiveTest(DebugConsoleTask_IsConsoleActive);
 }
@@ -928,46 +919,35 @@ void DebugConsoleTask_Init(void) {
 void DebugConsoleTask_Exit(void) {
     KeyQueue_SetConsoleActiveTest(nullptr);
     Display_RemoveFrameEndCallback(DebugConsoleTask_Draw);
-    ParamList_Free(debugconsoletask.ptConsoleList);
-    debugconsoletask.ptConsoleList = nullptr;
     QReference_DeleteAndClear(&debugconsoletask.ptConsole, &QTask_tQTaskRefMemPool);
-    QTask_DeleteEvent(debugconsoletask.eKeystrokeEvent);
-    QTask_DeleteEvent(debugconsoletask.eDrawEvent);
-    QTaskType_Delete(debugconsoletask.eConsoleType);
+    TaskTypeDesc_Unregister(&debugconsoletask.eConsoleType);
 }
 
 void DebugConsoleWindow_RegisterTaskType(void) {
-    debugconsoletask.eWindowType =
-        QTaskType_New("DebugConsoleWindow", (int32)sizeof(DebugConsoleWindow), QTask_GetBaseType(), 0, 0);
+    static const ParamField atFields[] = {
+        PARAM_FIELD("isVerticalSplit", Bool8, DebugConsoleWindow, isVerticalSplit, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Split window", PushButton, DebugConsoleWindow, isSplitWindow, PARAM_FLAGS_EDITOR),
+        PARAM_FIELD("Split position", Int32, DebugConsoleWindow, nSplitPosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Console ID", Int32, DebugConsoleWindow, nConsoleId, PARAM_FLAGS_ALL),
+        PARAM_FIELD("isCommandLine", Bool8, DebugConsoleWindow, isCommandLine, PARAM_FLAGS_ALL),
+    };
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_CREATE, DebugConsoleWindow_Create},
         {QTASK_EVENT_DELETE, DebugConsoleWindow_Delete},
         {QTASK_EVENT_RUN, DebugConsoleWindow_Run},
         {debugconsoletask.eDrawEvent, DebugConsoleWindow_Draw},
         {TaskParams_GetUpdateInternalDataEvent(), DebugConsoleWindow_UpdateInternalData},
-        {TaskParams_GetParameterListEvent(), DebugConsoleWindow_GetParameterList},
         {debugconsoletask.eKeystrokeEvent, DebugConsoleWindow_HandleKeystroke},
     };
-    QTASK_LINK_HANDLERS(debugconsoletask.eWindowType, atRows);
-    TaskFiles_LinkAllowSaveAll(debugconsoletask.eWindowType);
-    ParamList* pt = ParamList_New(5);
-    ParamList_Add(pt, ParamType_Bool8(), "isVerticalSplit", (int32)offsetof(DebugConsoleWindow, isVerticalSplit), 7,
-                  nullptr);
-    ParamList_Add(pt, ParamType_PushButton(), "Split window", (int32)offsetof(DebugConsoleWindow, isSplitWindow), 6,
-                  nullptr);
-    ParamList_Add(pt, ParamType_Int32(), "Split position", (int32)offsetof(DebugConsoleWindow, nSplitPosition), 7,
-                  nullptr);
-    ParamList_Add(pt, ParamType_Int32(), "Console ID", (int32)offsetof(DebugConsoleWindow, nConsoleId), 7, nullptr);
-    ParamList_Add(pt, ParamType_Bool8(), "isCommandLine", (int32)offsetof(DebugConsoleWindow, isCommandLine), 7,
-                  nullptr);
-    debugconsoletask.ptWindowList = pt;
+    const TaskTypeDesc tDesc = {"DebugConsoleWindow", (int32)sizeof(DebugConsoleWindow), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL,
+                                &debugconsoletask.ptWindowList};
+    debugconsoletask.eWindowType = TaskTypeDesc_Register(&tDesc);
     Console_AddGlobalCommand("cls", "", "Clear window.", DebugConsoleWindow_CmdCls, nullptr);
 }
 
 void DebugConsoleWindow_UnregisterTaskType(void) {
     DebugConsoleWindow_SetCommands(0);
     Console_RemoveGlobalCommand("cls");
-    ParamList_Free(debugconsoletask.ptWindowList);
-    debugconsoletask.ptWindowList = nullptr;
-    QTaskType_Delete(debugconsoletask.eWindowType);
+    TaskTypeDesc_Unregister(&debugconsoletask.eWindowType);
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "world/qobj.h"
 #include "world/world.h"
@@ -206,7 +207,6 @@ AnimBlender* AnimBlender_New(QTask* ptModel, Animator* ptSource, Animator* ptTar
 void AnimBlender_RegisterTaskType(void) {
     animblender.eUpdateAttachment = AnimController_FindEvent("UpdateAttachment", 0);
     animblender.eMagicObjEnter = AnimController_FindEvent("MagicObjEnter", 1);
-    animblender.eType = QTaskType_New("AnimBlender", (int32)sizeof(AnimBlender), QTask_GetBaseType(), 0, 0);
     const QTaskHandlerRow atHandlers[] = {
         {QTASK_EVENT_CREATE, AnimBlender_CreateHandler},
         {QTASK_EVENT_RUN, AnimBlender_RunHandler},
@@ -214,7 +214,9 @@ void AnimBlender_RegisterTaskType(void) {
         {DynCubeObj_GetRemoveEvent(), AnimBlender_RemoveHandler},
         {DynCubeObj_GetRegisterEvent(), AnimBlender_RegisterHandler},
     };
-    QTASK_LINK_HANDLERS(animblender.eType, atHandlers);
+    const TaskTypeDesc tDesc = {"AnimBlender", (int32)sizeof(AnimBlender), QTask_GetBaseType(), TASKTYPEDESC_NONE,
+                                TASKTYPEDESC_TABLE(atHandlers)};
+    animblender.eType = TaskTypeDesc_Register(&tDesc);
     if (animblender.eUpdateAttachment != QTASK_MAX_EVENTS)
         QTask_LinkQTaskEventHandlerNoContext(animblender.eType, animblender.eUpdateAttachment,
                                              AnimBlender_UpdateAttachmentHandler, __FILE__, __LINE__);
@@ -223,7 +225,4 @@ void AnimBlender_RegisterTaskType(void) {
                                     __FILE__, __LINE__);
 }
 
-void AnimBlender_UnregisterTaskType(void) {
-    QTaskType_Delete(animblender.eType);
-    animblender.eType = QTASK_TYPE_UNDEFINED;
-}
+void AnimBlender_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&animblender.eType); }

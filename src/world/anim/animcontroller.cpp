@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "world/anim/animblender.h"
@@ -394,7 +395,6 @@ void AnimController_RegisterTaskType(void) {
         animcontroller.eInterpolate = QTask_NewQTaskEventNoContext(QTask_GetBaseType(), "Interpolate");
     animcontroller.eUpdateAttachment = AnimController_FindEvent("UpdateAttachment", 0);
     animcontroller.eMagicObjEnter = AnimController_FindEvent("MagicObjEnter", 1);
-    animcontroller.eType = QTaskType_New("AnimController", (int32)sizeof(AnimController), QTask_GetBaseType(), 0, 0);
     const QTaskHandlerRow atHandlers[] = {
         {QTASK_EVENT_CREATE, AnimController_CreateHandler},
         {QTASK_EVENT_RUN, AnimController_RunHandler},
@@ -403,7 +403,9 @@ void AnimController_RegisterTaskType(void) {
         {DynCubeObj_GetRemoveEvent(), AnimController_RemoveHandler},
         {DynCubeObj_GetRegisterEvent(), AnimController_RegisterHandler},
     };
-    QTASK_LINK_HANDLERS(animcontroller.eType, atHandlers);
+    const TaskTypeDesc tDesc = {"AnimController", (int32)sizeof(AnimController), QTask_GetBaseType(),
+                                TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atHandlers)};
+    animcontroller.eType = TaskTypeDesc_Register(&tDesc);
     // The attachment and magic-object events exist once their modules are registered.
     if (animcontroller.eUpdateAttachment != QTASK_MAX_EVENTS)
         QTask_LinkQTaskEventHandlerNoContext(animcontroller.eType, animcontroller.eUpdateAttachment,
@@ -414,8 +416,7 @@ void AnimController_RegisterTaskType(void) {
 }
 
 void AnimController_UnregisterTaskType(void) {
-    QTaskType_Delete(animcontroller.eType);
-    animcontroller.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&animcontroller.eType);
     if (animcontroller.isOwnInterpolate) QTask_DeleteEventNoContext(animcontroller.eInterpolate);
     animcontroller.isOwnInterpolate = 0;
     animcontroller.eInterpolate = QTASK_MAX_EVENTS;

@@ -14,6 +14,7 @@
 #include "app/serialize.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "script/script.h"
 #include "task/qtasklist.h"
@@ -331,7 +332,6 @@ static void AnimTask_DeleteHandler(QTask* ptQTask) {
     if (ptAnimTask->ptHelperRef) QTaskRef_DeleteTask(&ptAnimTask->ptHelperRef);
 }
 
-static void AnimTask_GetParameterListHandler(QTask*, void* pxContext) { *(ParamList**)pxContext = animtask.ptList; }
 static void AnimTask_GetSaveListHandler(QTask*, void* pxContext) { *(ParamList**)pxContext = animtask.ptSaveList; }
 
 static void AnimTask_UpdateInternalDataHandler(QTask* ptQTask, void* pxContext) {
@@ -409,12 +409,10 @@ REGISTRATION
 ==============================================================================
 */
 
+// The accessor of the animation data's parameter type, for the list's row.
+static int32 ParamType_AnimData(void) { return animtask.eAnimData; }
+
 void AnimTask_RegisterTaskType(void) {
-    // The bare editor placeholder is the parent where it exists; it answers no object events, so
-    // the base task type stands in for it otherwise.
-    uint16 eParent = QTaskType_Find("EditorRigidObj");
-    if (eParent == QTASK_TYPE_UNDEFINED) eParent = QTask_GetBaseType();
-    animtask.eType = QTaskType_New("AnimTask", (int32)sizeof(AnimTask), eParent, 0, 0);
     uint16 eBase = QTask_GetBaseType();
     animtask.eUpdateAnimData = QTask_NewQTaskEvent(eBase, "UpdateAnimData");
     animtask.eRedrawAnimData = QTask_NewQTaskEvent(eBase, "RedrawAnimData");
@@ -430,14 +428,21 @@ void AnimTask_RegisterTaskType(void) {
     ParamType_SetEvent(animtask.eAnimData, PARAM_EVENT_SET, AnimData_SetHandler);
     ParamType_SetEvent(animtask.eAnimData, PARAM_EVENT_GETSIZE, AnimData_GetSizeHandler);
     ParamType_SetEvent(animtask.eAnimData, PARAM_EVENT_GETCOUNT, AnimData_GetCountHandler);
-}
-
-void AnimTask_RegisterHandlers(void) {
-    const QTaskHandlerRow atHandlers[] = {
+    // The two push buttons are written to files as the other fields are.
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Position", ObjectPos, AnimTask, tPosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Orientation", Real32x9, AnimTask, tOrientation, PARAM_FLAGS_ALL),
+        PARAM_FIELD("TargetID", Int32, AnimTask, nTargetID, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Run", VarString, AnimTask, tRunExpression, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Initial run", Bool8, AnimTask, isRun, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Copy current target position", PushButton, AnimTask, isCopyPosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Copy current target orientation", PushButton, AnimTask, isCopyOrientation, PARAM_FLAGS_ALL),
+        PARAM_FIELD("AnimData", AnimData, AnimTask, tData, PARAM_FLAGS_ALL),
+    };
+    const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_CREATE, AnimTask_CreateHandler},
         {QTASK_EVENT_RUN, AnimTask_RunHandler},
         {QTASK_EVENT_DELETE, AnimTask_DeleteHandler},
-        {TaskParams_GetParameterListEvent(), AnimTask_GetParameterListHandler},
         {TaskParams_GetUpdateInternalDataEvent(), AnimTask_UpdateInternalDataHandler},
         {animtask.eGetKeyframeSize, AnimTask_GetKeyframeSizeHandler},
         {animtask.eSaveKeyframe, AnimTask_SaveKeyframeHandler},
@@ -446,39 +451,36 @@ void AnimTask_RegisterHandlers(void) {
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), AnimTask_RemoveSymbolsHandler},
         {Serialize_GetSerializeParameterListEvent(), AnimTask_GetSaveListHandler},
     };
-    QTASK_LINK_HANDLERS(animtask.eType, atHandlers);
-    // Rigid objects accept the redraw event without doing anything.
+    // The bare editor placeholder is the parent where it exists; it answers no object events, so
+    // the base task type stands in for it otherwise.
+    uint16 eParent = QTaskType_Find("EditorRigidObj");
+    if (eParent == QTASK_TYPE_UNDEFINED) eParent = eBase;
+    const TaskTypeDesc tDesc = {"AnimTask", (int32)sizeof(AnimTask), eParent, TASKTYPEDESC_TABLE(atFields),
+                                TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_INHERITED, &animtask.ptList};
+    animtask.eType = TaskTypeDesc_Register(&tDesc);
+}
+
+// What the type asks of others: rigid objects accept the redraw event without doing anything; a
+// save game reads the tick and the channels back through the base type's DeSerialize.
+void AnimTask_RegisterHandlers(void) {
     animtask.eRigidType = QTaskType_Find("RigidDynCubeObj");
     if (animtask.eRigidType != QTASK_TYPE_UNDEFINED)
         QTask_LinkQTaskEventHandler(animtask.eRigidType, animtask.eRedrawAnimData, AnimTask_NothingContext, __FILE__, __LINE__);
-    ParamList* ptList = ParamList_New(8);
-    ParamList_Add(ptList, ParamType_ObjectPos(), "Position", (int32)offsetof(AnimTask, tPosition), 7, nullptr);
-    ParamList_Add(ptList, ParamType_Real32x9(), "Orientation", (int32)offsetof(AnimTask, tOrientation), 7, nullptr);
-    ParamList_Add(ptList, ParamType_Int32(), "TargetID", (int32)offsetof(AnimTask, nTargetID), 7, nullptr);
-    ParamList_Add(ptList, ParamType_VarString(), "Run", (int32)offsetof(AnimTask, tRunExpression), 7, nullptr);
-    ParamList_Add(ptList, ParamType_Bool8(), "Initial run", (int32)offsetof(AnimTask, isRun), 7, nullptr);
-    ParamList_Add(ptList, ParamType_PushButton(), "Copy current target position", (int32)offsetof(AnimTask, isCopyPosition),
-                  7, nullptr);
-    ParamList_Add(ptList, ParamType_PushButton(), "Copy current target orientation",
-                  (int32)offsetof(AnimTask, isCopyOrientation), 7, nullptr);
-    ParamList_Add(ptList, animtask.eAnimData, "AnimData", (int32)offsetof(AnimTask, tData), 7, nullptr);
-    animtask.ptList = ptList;
-    // A save game reads them back through the base type's DeSerialize.
-    animtask.ptSaveList = ParamList_New(2);
-    ParamList_Add(animtask.ptSaveList, ParamType_Int32(), "nTick", (int32)offsetof(AnimTask, nTick), 7, nullptr);
-    ParamList_Add(animtask.ptSaveList, ParamType_SerializeArray(), "avChannel", (int32)offsetof(AnimTask, tData.avChannel), 7,
-                  (void*)(intptr_t)sizeof(float[ANIMTASK_CHANNELS]));
+    static const ParamField atSaveFields[] = {
+        PARAM_FIELD("nTick", Int32, AnimTask, nTick, PARAM_FLAGS_ALL),
+        PARAM_FIELD_EXTRA("avChannel", SerializeArray, AnimTask, tData.avChannel, PARAM_FLAGS_ALL,
+                          (intptr_t)sizeof(float[ANIMTASK_CHANNELS])),
+    };
+    animtask.ptSaveList = PARAMLIST_ADD_FIELDS(ParamList_New(2), atSaveFields);
     animtask.ptTasks = QTaskList_New(ANIMTASK_MAX_TASKS);
 }
 
 void AnimTask_UnregisterTaskType(void) {
     QTaskList_Free(animtask.ptTasks);
     animtask.ptTasks = nullptr;
-    QTaskType_Delete(animtask.eType);
-    animtask.eType = QTASK_TYPE_UNDEFINED;
-    ParamList_Free(animtask.ptList);
+    TaskTypeDesc_Unregister(&animtask.eType);
     ParamList_Free(animtask.ptSaveList);
-    animtask.ptList = animtask.ptSaveList = nullptr;
+    animtask.ptSaveList = nullptr;
     ParamType_Delete(animtask.eAnimData);
     animtask.eAnimData = PARAMTYPE_NONE;
     QTask_DeleteEvent(animtask.eReadChannels);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "world/physics/physicsobjtype.h"
@@ -377,10 +378,11 @@ static void PhysicsObj_TypeDeleteHandler(QTask* ptQTask, void* pxContext) {
 }
 
 void PhysicsObj_RegisterTaskType(void) {
-    physicsobj.eType = QTaskType_New("PhysicsObj", (int32)sizeof(PhysicsObj), RigidDynCubeObj_GetType(), 0, 0);
-    physicsobj.eMove = QTask_NewQTaskEvent(physicsobj.eType, "PhysicsObjMove");
-    physicsobj.eUpdateOrientation = QTask_NewQTaskEvent(physicsobj.eType, "PhysicsObjUpdateOrientation");
-    physicsobj.eHit = QTask_NewQTaskEvent(physicsobj.eType, "PhysicsObjHit");
+    static const TaskTypeEvent atEvents[] = {
+        {&physicsobj.eMove, "PhysicsObjMove", 1},
+        {&physicsobj.eUpdateOrientation, "PhysicsObjUpdateOrientation", 1},
+        {&physicsobj.eHit, "PhysicsObjHit", 1},
+    };
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_CREATE, PhysicsObj_CreateHandler},
         {QTASK_EVENT_DELETE, PhysicsObj_DeleteHandler},
@@ -388,13 +390,10 @@ void PhysicsObj_RegisterTaskType(void) {
         {QTASK_EVENT_COLLISIONEVAL, PhysicsObj_CollisionEvalHandler},
         {PhysicsObjType_GetDeleteEvent(), PhysicsObj_TypeDeleteHandler},
     };
-    QTASK_LINK_HANDLERS(physicsobj.eType, atRows);
+    const TaskTypeDesc tDesc = {"PhysicsObj", (int32)sizeof(PhysicsObj), RigidDynCubeObj_GetType(), TASKTYPEDESC_NONE,
+                                TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_INHERITED, nullptr,
+                                TASKTYPEDESC_TABLE(atEvents)};
+    physicsobj.eType = TaskTypeDesc_Register(&tDesc);
 }
 
-void PhysicsObj_UnregisterTaskType(void) {
-    QTask_DeleteEvent(physicsobj.eHit);
-    QTask_DeleteEvent(physicsobj.eUpdateOrientation);
-    QTask_DeleteEvent(physicsobj.eMove);
-    QTaskType_Delete(physicsobj.eType);
-    physicsobj.eType = QTASK_TYPE_UNDEFINED;
-}
+void PhysicsObj_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&physicsobj.eType); }

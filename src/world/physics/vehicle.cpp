@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "app/datascript.h"
+#include "app/tasktypedesc.h"
 #include "world/physics/physicsobjtype.h"
 #include "script/script.h"
 #include "task/qtasklist.h"
@@ -211,10 +212,11 @@ REGISTRATION
 */
 
 void Vehicle_RegisterTaskType(void) {
-    vehicle.eType = QTaskType_New("Vehicle", (int32)sizeof(Vehicle), PhysicsObj_GetTaskType(), 0, 0);
     vehicle.nCriteriaBit = AreaActivate_RegisterCriteria("CRITERIA_VEHICLE", Vehicle_CountInArea);
-    vehicle.eHitZoneDestroyed = QTask_NewQTaskEvent(vehicle.eType, "HitZoneDestroyed");
-    vehicle.eTraceHitZone = QTask_NewQTaskEvent(vehicle.eType, "TraceHitZone");
+    static const TaskTypeEvent atEvents[] = {
+        {&vehicle.eHitZoneDestroyed, "HitZoneDestroyed", 1},
+        {&vehicle.eTraceHitZone, "TraceHitZone", 1},
+    };
     // Registration with the world is inherited: the model object's handlers already take the
     // container's entries (wheels, seats) into and out of the world with the vehicle.
     const QTaskHandlerRow atRows[] = {
@@ -226,17 +228,17 @@ void Vehicle_RegisterTaskType(void) {
         {PhysicsObjType_GetSizeEvent(), Vehicle_TypeSizeHandler},
         {ModelObj_GetUpdateAttachmentEvent(), Vehicle_IgnoreAttachment},
     };
-    QTASK_LINK_HANDLERS(vehicle.eType, atRows);
+    const TaskTypeDesc tDesc = {"Vehicle", (int32)sizeof(Vehicle), PhysicsObj_GetTaskType(), TASKTYPEDESC_NONE,
+                                TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_INHERITED, nullptr,
+                                TASKTYPEDESC_TABLE(atEvents)};
+    vehicle.eType = TaskTypeDesc_Register(&tDesc);
     int32 eSaveKeyframe = QTask_FindEvent("SaveKeyframe", 1);
     if (eSaveKeyframe >= 0)
         QTask_LinkQTaskEventHandler(vehicle.eType, (uint16)eSaveKeyframe, Vehicle_SaveKeyframeHandler, __FILE__, __LINE__);
 }
 
 void Vehicle_UnregisterTaskType(void) {
-    QTask_DeleteEvent(vehicle.eTraceHitZone);
-    QTask_DeleteEvent(vehicle.eHitZoneDestroyed);
+    TaskTypeDesc_Unregister(&vehicle.eType);
     AreaActivate_UnregisterCriteria(vehicle.nCriteriaBit);
-    QTaskType_Delete(vehicle.eType);
-    vehicle.eType = QTASK_TYPE_UNDEFINED;
     vehicle.nCriteriaBit = 0;
 }

@@ -9,12 +9,10 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/resource.h"
-
-#define BSPTREEEDIT_FILE 7
-#define BSPTREEEDIT_BUTTON 6
 
 static struct {
     uint16 eType;
@@ -41,31 +39,22 @@ static void BspTreeEdit_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     BspTree_LoadFile(&p->tTree, zPath);
 }
 
-static void BspTreeEdit_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = bsptreeedit.ptParams;
-}
+static const ParamField bsptreeedit_atFields[] = {
+    PARAM_FIELD("Pos", ObjectPos, BspTreeEdit, tPos, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Size", Real32x3, BspTreeEdit, avSize, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Generate", PushButton, BspTreeEdit, isGenerate, PARAM_FLAGS_EDITOR),
+    PARAM_FIELD("FileName", String32, BspTreeEdit, zFileName, PARAM_FLAGS_ALL),
+};
 
 void BspTreeEdit_RegisterTaskType(void) {
-    bsptreeedit.eType = QTaskType_New("BspTreeEdit", (int32)sizeof(BspTreeEdit), BspTree_GetType(), 0, 0);
     const QTaskHandlerRow at[] = {
         {QTASK_EVENT_CREATE, BspTreeEdit_CreateHandler},
         {TaskParams_GetUpdateInternalDataEvent(), BspTreeEdit_UpdateInternalDataHandler},
-        {TaskParams_GetParameterListEvent(), BspTreeEdit_GetParameterListHandler},
     };
-    QTASK_LINK_HANDLERS(bsptreeedit.eType, at);
-    TaskFiles_LinkAllowSaveNoChildren(bsptreeedit.eType);
-    ParamList* l = ParamList_New(4);
-    ParamList_Add(l, ParamType_ObjectPos(), "Pos", (int32)offsetof(BspTreeEdit, tPos), BSPTREEEDIT_FILE, nullptr);
-    ParamList_Add(l, ParamType_Real32x3(), "Size", (int32)offsetof(BspTreeEdit, avSize), BSPTREEEDIT_FILE, nullptr);
-    ParamList_Add(l, ParamType_PushButton(), "Generate", (int32)offsetof(BspTreeEdit, isGenerate), BSPTREEEDIT_BUTTON,
-                  nullptr);
-    bsptreeedit.ptParams = ParamList_Add(l, ParamType_String32(), "FileName", (int32)offsetof(BspTreeEdit, zFileName),
-                                         BSPTREEEDIT_FILE, nullptr);
+    const TaskTypeDesc tDesc = {"BspTreeEdit", (int32)sizeof(BspTreeEdit), BspTree_GetType(),
+                                TASKTYPEDESC_TABLE(bsptreeedit_atFields), TASKTYPEDESC_TABLE(at),
+                                TASKFILES_SAVE_NO_CHILDREN, &bsptreeedit.ptParams};
+    bsptreeedit.eType = TaskTypeDesc_Register(&tDesc);
 }
 
-void BspTreeEdit_UnregisterTaskType(void) {
-    ParamList_Free(bsptreeedit.ptParams);
-    bsptreeedit.ptParams = nullptr;
-    QTaskType_Delete(bsptreeedit.eType);
-    bsptreeedit.eType = QTASK_TYPE_UNDEFINED;
-}
+void BspTreeEdit_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&bsptreeedit.eType); }

@@ -8,6 +8,7 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "render/mtp.h"
 #include "script/script.h"
 #include "world/modelobj.h"
@@ -15,7 +16,6 @@
 #include "world/world.h"
 #include "world/worldquery.h"
 
-#define BUILDING_FLAGS 7
 #define BUILDING_REGISTER_KIND 2
 
 static struct {
@@ -72,9 +72,13 @@ static void Building_DeleteHandler(QTask* ptQTask) {
     QTask_CallBaseHandlerNoContext(ptQTask, building.eType, QTASK_EVENT_DELETE);
 }
 
-static void Building_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = building.ptList;
-}
+// The inside ambient is carried by object files, not shown in the editor.
+static const ParamField building_atFields[] = {
+    PARAM_FIELD("Position", ObjectPos, Building, vPositionParam, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Orientation", Real32x9, Building, tOrientationParam, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Model", String16, Building, zModel, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Inside ambient", RGB, SectorObject, avColour, PARAM_FLAG_FILE),
+};
 
 static void Building_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     Building* b = B(ptQTask);
@@ -126,36 +130,25 @@ REGISTRATION
 ==============================================================================
 */
 void Building_RegisterTaskType(void) {
-    building.eType = QTaskType_New("Building", (int32)sizeof(Building), SectorObject_GetType(), 0, 0);
     const QTaskHandlerRow atRows[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_CREATE, Building_CreateHandler},
         {QTASK_EVENT_DELETE, Building_DeleteHandler},
-        {TaskParams_GetParameterListEvent(), Building_GetParameterListHandler},
         {TaskParams_GetUpdateInternalDataEvent(), Building_UpdateInternalDataHandler},
         {DynCubeObj_GetRemoveEvent(), Building_DynCubeObjRemoveHandler},
         {DynCubeObj_GetRegisterEvent(), Building_DynCubeObjRegisterHandler},
         {ModelObj_GetUpdateAttachmentEvent(), Building_UpdateAttachmentHandler},
     };
-    QTASK_LINK_HANDLERS(building.eType, atRows);
+    const TaskTypeDesc tDesc = {"Building", (int32)sizeof(Building), SectorObject_GetType(),
+                                TASKTYPEDESC_TABLE(building_atFields), TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL,
+                                &building.ptList};
+    building.eType = TaskTypeDesc_Register(&tDesc);
     int32 eGetNextZ = QTask_FindEvent("GetNextZEvaluate", 1);
     if (eGetNextZ >= 0)
         QTask_LinkQTaskEventHandler(building.eType, (uint16)eGetNextZ, Building_GetNextZEvaluateHandler, __FILE__, __LINE__);
-    ParamList* L = ParamList_New(4);
-    ParamList_Add(L, ParamType_ObjectPos(), "Position", (int32)offsetof(Building, vPositionParam), BUILDING_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Real32x9(), "Orientation", (int32)offsetof(Building, tOrientationParam), BUILDING_FLAGS,
-                  nullptr);
-    ParamList_Add(L, ParamType_String16(), "Model", (int32)offsetof(Building, zModel), BUILDING_FLAGS, nullptr);
-    // Carried by object files, not shown in the editor.
-    ParamList_Add(L, ParamType_RGB(), "Inside ambient", (int32)offsetof(SectorObject, avColour), 1, nullptr);
-    building.ptList = L;
     Script_RegisterIntConstant("TASKTYPE_BUILDING", building.eType);
 }
 
 void Building_UnregisterTaskType(void) {
     Script_UnregisterSymbol("TASKTYPE_BUILDING");
-    ParamList_Free(building.ptList);
-    building.ptList = nullptr;
-    QTaskType_Delete(building.eType);
-    building.eType = QTASK_TYPE_UNDEFINED;
+    TaskTypeDesc_Unregister(&building.eType);
 }

@@ -12,6 +12,7 @@
 #include "app/serialize.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "base/appcontext.h"
 #include "base/qmath.h"
 #include "game/options/config.h"
@@ -19,7 +20,6 @@
 #include "render/mtp.h"
 #include "script/script.h"
 
-#define LEVELFLOW_FLAGS 7
 #define LEVELFLOW_DIK_ESCAPE 1
 #define LEVELFLOW_DIK_1 2  // the digit keys 1 to 9 and 0 of the main keyboard: scan codes 2 to 11
 
@@ -95,7 +95,6 @@ static void LevelFlow_DeleteHandler(QTask* ptQTask) {
     LevelExpression_Free(&f->tFailed);
 }
 
-static void LevelFlow_GetParameterListHandler(QTask*, void* pxContext) { *(ParamList**)pxContext = levelflow.ptList; }
 static void LevelFlow_GetSaveListHandler(QTask*, void* pxContext) { *(ParamList**)pxContext = levelflow.ptSaveList; }
 
 static void LevelFlow_UpdateInternalDataHandler(QTask* ptQTask, void* pxContext) {
@@ -196,53 +195,44 @@ void LevelFlow_RegisterTaskType(void) {
     MTP_DeclareVirModel("306_01_1");
     uint16 eParent = QTaskType_Find("EditorRigidObj");
     if (eParent == QTASK_TYPE_UNDEFINED) eParent = QTask_GetBaseType();
-    levelflow.eType = QTaskType_New("LevelFlow", (int32)sizeof(LevelFlow), eParent, 0, 0);
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Position", ObjectPos, LevelFlow, tPosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Orientation", Real32x9, LevelFlow, tOrientation, PARAM_FLAGS_ALL),
+        PARAM_FIELD_RANGE("Start time", Real32, LevelFlow, vStartTime, PARAM_FLAGS_ALL, 0.0, 100.0),
+        PARAM_FIELD("Complete", VarString, LevelFlow, tComplete, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Failed", VarString, LevelFlow, tFailed, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Interface timer enabled", Bool8, LevelFlow, isInterfaceTimer, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Max level play time", Real32, LevelFlow, vMaxPlayTime, PARAM_FLAGS_ALL),
+    };
+    // It is nobody's camera target, whatever its parent answers.
+    const QTaskEventHandler pfNone = nullptr;
     const QTaskHandlerRow atHandlers[] = {
-        {TaskFiles_GetAllowSaveTaskEvent(), TaskFiles_AllowSaveAll},
         {QTASK_EVENT_CREATE, LevelFlow_CreateHandler},
         {QTASK_EVENT_RUN, LevelFlow_RunHandler},
         {QTASK_EVENT_DELETE, LevelFlow_DeleteHandler},
-        {TaskParams_GetParameterListEvent(), LevelFlow_GetParameterListHandler},
         {TaskParams_GetUpdateInternalDataEvent(), LevelFlow_UpdateInternalDataHandler},
         {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), LevelFlow_RegisterSymbolsHandler},
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), LevelFlow_RemoveSymbolsHandler},
+        {QTASK_EVENT_GETCAMERATARGET, pfNone},
+        {Serialize_GetSerializeParameterListEvent(), LevelFlow_GetSaveListHandler},
     };
-    QTASK_LINK_HANDLERS(levelflow.eType, atHandlers);
-    // It is nobody's camera target, whatever its parent answers.
-    QTaskEventHandler pfNone = nullptr;
-    QTask_LinkQTaskEventHandler(levelflow.eType, QTASK_EVENT_GETCAMERATARGET, pfNone, __FILE__, __LINE__);
-    ParamList* L = ParamList_New(7);
-    ParamList_Add(L, ParamType_ObjectPos(), "Position", (int32)offsetof(LevelFlow, tPosition), LEVELFLOW_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Real32x9(), "Orientation", (int32)offsetof(LevelFlow, tOrientation), LEVELFLOW_FLAGS,
-                  nullptr);
-    ParamList_AddEx(L, (int32)offsetof(LevelFlow, vStartTime), ParamType_Real32(), "Start time", LEVELFLOW_FLAGS, 0.0,
-                    100.0);
-    ParamList_Add(L, ParamType_VarString(), "Complete", (int32)offsetof(LevelFlow, tComplete), LEVELFLOW_FLAGS,
-                  nullptr);
-    ParamList_Add(L, ParamType_VarString(), "Failed", (int32)offsetof(LevelFlow, tFailed), LEVELFLOW_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Bool8(), "Interface timer enabled", (int32)offsetof(LevelFlow, isInterfaceTimer),
-                  LEVELFLOW_FLAGS, nullptr);
-    ParamList_Add(L, ParamType_Real32(), "Max level play time", (int32)offsetof(LevelFlow, vMaxPlayTime), LEVELFLOW_FLAGS,
-                  nullptr);
-    levelflow.ptList = L;
+    const TaskTypeDesc tDesc = {"LevelFlow", (int32)sizeof(LevelFlow), eParent, TASKTYPEDESC_TABLE(atFields),
+                                TASKTYPEDESC_TABLE(atHandlers), TASKFILES_SAVE_ALL, &levelflow.ptList};
+    levelflow.eType = TaskTypeDesc_Register(&tDesc);
     Script_RegisterIntConstant("TASKTYPE_LEVELFLOW", levelflow.eType);
     for (const auto& t : levelflow_atNatives) Script_RegisterIntFunction(t.zName, t.pfNative, nullptr, t.nArguments);
-    QTask_LinkQTaskEventHandler(levelflow.eType, Serialize_GetSerializeParameterListEvent(), LevelFlow_GetSaveListHandler,
-                                __FILE__, __LINE__);
-    levelflow.ptSaveList = ParamList_New(2);
-    ParamList_Add(levelflow.ptSaveList, ParamType_Int32(), "Tick", (int32)offsetof(LevelFlow, nTick), LEVELFLOW_FLAGS,
-                  nullptr);
-    ParamList_Add(levelflow.ptSaveList, ParamType_Int32(), "nTimeOfDayTick", (int32)offsetof(LevelFlow, nTimeOfDayTick),
-                  LEVELFLOW_FLAGS, nullptr);
+    static const ParamField atSaveFields[] = {
+        PARAM_FIELD("Tick", Int32, LevelFlow, nTick, PARAM_FLAGS_ALL),
+        PARAM_FIELD("nTimeOfDayTick", Int32, LevelFlow, nTimeOfDayTick, PARAM_FLAGS_ALL),
+    };
+    levelflow.ptSaveList = PARAMLIST_ADD_FIELDS(ParamList_New(2), atSaveFields);
 }
 
 void LevelFlow_UnregisterTaskType(void) {
     for (const auto& t : levelflow_atNatives) Script_UnregisterSymbol(t.zName);
     Script_UnregisterSymbol("TASKTYPE_LEVELFLOW");
-    ParamList_Free(levelflow.ptList);
     ParamList_Free(levelflow.ptSaveList);
-    levelflow.ptList = levelflow.ptSaveList = nullptr;
-    QTaskType_Delete(levelflow.eType);
-    levelflow.eType = QTASK_TYPE_UNDEFINED;
+    levelflow.ptSaveList = nullptr;
+    TaskTypeDesc_Unregister(&levelflow.eType);
     levelflow.ptLevelFlow = nullptr;
 }
