@@ -213,6 +213,8 @@ static const EngineHubRow startup_atInitSystems[] = {
 static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_ROW(DynGeometry_Exit, nullptr),
     ENGINEHUB_ROW(SortRender_Unregister, nullptr),
+    // Not a slip for a Timer_Exit: the clock has nothing to undo; the shut-down takes its base
+    // again, as the start-up took it, so whatever times the rest of the shut-down counts from here.
     ENGINEHUB_ROW(Timer_Init, nullptr),
     ENGINEHUB_ROW(TransContext_Exit, nullptr),
     ENGINEHUB_ROW(Joystick_Shutdown, nullptr),

@@ -26,12 +26,27 @@ TEST(Error, DebugSwitchOffCallsNothing) {
     EXPECT_TRUE(ErrorCapture::Debug().empty());
 }
 
-TEST(Error, EmptySlotsAreSilentAndFatalReturnsWithoutExitHandler) {
+TEST(Error, EachSlotWorksAloneAndAnEmptyOneDropsItsReport) {
     Error_ClearHandlers();
+    // Nobody listens: reports are dropped, and a fatal report returns to its caller.
     EXPECT_EQ(Error_Warning("nobody listens"), 0);
     Error_Message("nobody");
-    Error_Fatal("returns to the caller");  // no exit handler: the caller ends the program
-    SUCCEED();
+    Error_Fatal("returns to the caller");
+    // An exit handler alone still ends a fatal report whose text goes nowhere.
+    static int nExits;
+    nExits = 0;
+    Error_SetExitHandler([] { nExits++; });
+    Error_Fatal("no text handler");
+    EXPECT_EQ(nExits, 1);
+    // A warning handler set afterwards gets its own text and gives its answer back.
+    static std::string zSeen;
+    Error_SetWarningHandler([](const char* zText) {
+        zSeen = zText;
+        return 5;
+    });
+    EXPECT_EQ(Error_Warning("now %d", 2), 5);
+    EXPECT_EQ(zSeen, "Warning:\n\nnow 2");
+    Error_ClearHandlers();
 }
 
 TEST(Error, HardAssertionTextLayout) {
