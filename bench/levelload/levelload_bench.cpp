@@ -31,6 +31,7 @@
 #include "support/mission_folder.h"
 #include "task/qtask.h"
 #include "zul2/startup.h"
+#include "zul2/standins.h"
 
 // Every malloc of the process, counted (the engine's allocator and the standard library's alike).
 static uint64_t g_nMallocs;
@@ -157,7 +158,7 @@ int main(int nArgs, char** azArgs) {
     File_Exit();
     Mem_Exit();
 
-    App_SetNeighbours(&Startup_tNeighbours);
+    StandIns_ProvideSlots();
     AppContext_SetCmdLine("Window quiet");
     AppContext_SetDedicatedServer(0);
     AppMain_ParseOption("ServerDedicated", App_OptionServerDedicated);

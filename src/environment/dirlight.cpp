@@ -23,6 +23,7 @@
 #include "render/transcontext.h"
 #include "world/viewport.h"
 #include "world/world.h"
+#include "world/worldslots.h"
 
 #define DIRLIGHT_NO_TIME -3.4e38f
 #define DIRLIGHT_TWO_PI 6.2831855f
@@ -292,7 +293,15 @@ static void DirlightKeyframe_GetParameterListHandler(QTask*, void* px) {
 }
 static void Dirlight_RunHandler(QTask*) {}
 
+// The world's users of the light (the brightness at a hit) see the sun.
+static const WorldSlots dirlight_tWorldSlots = [] {
+    WorldSlots t{};
+    t.pfGetDirectionalLight = Dirlight_GetSunLight;
+    return t;
+}();
+
 void Dirlight_RegisterTaskType(void) {
+    World_InstallSlots(&dirlight_tWorldSlots);
     dirlight.eLight = QTaskType_New("Dirlight", (int32)sizeof(Dirlight), DynCubeObj_GetType(), 0, 0);
     dirlight.eKey = QTaskType_New("DirlightKeyframe", (int32)sizeof(DirlightKeyframe), QTask_GetBaseType(), 0, 0);
     const uint16 eParams = TaskParams_GetParameterListEvent(), eUpdate = TaskParams_GetUpdateInternalDataEvent();
@@ -336,6 +345,7 @@ void Dirlight_RegisterTaskType(void) {
 }
 
 void Dirlight_UnregisterTaskType(void) {
+    World_RemoveSlots(&dirlight_tWorldSlots);
     Viewport_RemovePreDrawHook(Dirlight_PreDraw);
     ParamList_Free(dirlight.ptLightList);
     ParamList_Free(dirlight.ptKeyList);

@@ -16,6 +16,7 @@
 #include "render/texture.h"
 #include "world/viewport.h"
 #include "world/world.h"
+#include "world/worldslots.h"
 
 #define GLOBALLIGHT_NO_TIME -3.4e38f
 #define GLOBALLIGHT_FOG_SCALE 0.0005f
@@ -266,7 +267,15 @@ static ParamList* GlobalLightKeyframe_BuildList(void) {
     return ParamList_Add(l, eReal, "Time", (int32)offsetof(GlobalLightKeyframe, vTime), GL_FILE, nullptr);
 }
 
+// The world's objects are lit by the global light's ambient colour.
+static const WorldSlots globallight_tWorldSlots = [] {
+    WorldSlots t{};
+    t.pfGetAmbientColour = GlobalLight_GetAmbientColour;
+    return t;
+}();
+
 void GlobalLight_RegisterTaskType(void) {
+    World_InstallSlots(&globallight_tWorldSlots);
     globallight.eLight = QTaskType_New("GlobalLight", (int32)sizeof(GlobalLight), QTask_GetBaseType(), 0, 0);
     globallight.eKey = QTaskType_New("GlobalLightKeyframe", (int32)sizeof(GlobalLightKeyframe), QTask_GetBaseType(), 0, 0);
     const uint16 eParams = TaskParams_GetParameterListEvent(), eUpdate = TaskParams_GetUpdateInternalDataEvent();
@@ -293,6 +302,7 @@ void GlobalLight_RegisterTaskType(void) {
 }
 
 void GlobalLight_UnregisterTaskType(void) {
+    World_RemoveSlots(&globallight_tWorldSlots);
     Viewport_RemovePreDrawHook(GlobalLight_PreDraw);
     ParamList_Free(globallight.ptLightList);
     ParamList_Free(globallight.ptKeyList);

@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "render/transcontext.h"
 #include "world/world.h"
+#include "world/worldslots.h"
 
 static struct {
     uint16 eHaze, eEdit;
@@ -228,7 +229,15 @@ REGISTRATION
 ==============================================================================
 */
 
+// The world's render visit starts each frame's hazing layers afresh.
+static const WorldSlots hazinglayers_tWorldSlots = [] {
+    WorldSlots t{};
+    t.pfResetHazingFrame = Hazinglayers_ResetFrame;
+    return t;
+}();
+
 void Hazinglayers_RegisterTaskType(void) {
+    World_InstallSlots(&hazinglayers_tWorldSlots);
     haze.eHaze = QTaskType_New("Hazinglayers", (int32)sizeof(Hazinglayers), DynCubeObj_GetType(), 0, 0);
     const QTaskHandlerRow at[] = {
         {QTASK_EVENT_ENTERCAMERACUBE, Hazinglayers_EnterCameraCubeHandler},
@@ -241,6 +250,7 @@ void Hazinglayers_RegisterTaskType(void) {
 }
 
 void Hazinglayers_UnregisterTaskType(void) {
+    World_RemoveSlots(&hazinglayers_tWorldSlots);
     QTaskType_Delete(haze.eHaze);
     haze.eHaze = QTASK_TYPE_UNDEFINED;
     haze.nDepth = haze.nFrame = 0;

@@ -19,6 +19,7 @@
 #include "task/qtask.h"
 #include "world/world.h"
 #include "world/worldquery.h"
+#include "world/worldslots.h"
 
 TerrainLightmapVisible TerrainLightMap_tVisible;
 
@@ -247,7 +248,15 @@ static ParamList* TerrainLightMap_BuildList(void) {
     return ParamList_Add(l, eBool, "isTraceAdvanced", TERRAINLIGHTMAP_OFFSET(isTraceAdvanced), 6, nullptr);
 }
 
+// The world's render visit starts each frame's visible terrain lightmaps afresh.
+static const WorldSlots terrainlightmap_tWorldSlots = [] {
+    WorldSlots t{};
+    t.pfResetTerrainLightmaps = TerrainLightMap_ResetVisible;
+    return t;
+}();
+
 void TerrainLightMap_RegisterTaskType(void) {
+    World_InstallSlots(&terrainlightmap_tWorldSlots);
     terrainlightmap.eType = QTaskType_New("TerrainLightMap", (int32)sizeof(TerrainLightMap), DynCubeObj_GetType(), 0, 0);
     uint16 e = terrainlightmap.eType;
     TilePatch_ClearInherited(e);
@@ -277,6 +286,7 @@ void TerrainLightMap_RegisterTaskType(void) {
 }
 
 void TerrainLightMap_UnregisterTaskType(void) {
+    World_RemoveSlots(&terrainlightmap_tWorldSlots);
     ParamList_Free(terrainlightmap.ptParams);
     terrainlightmap.ptParams = nullptr;
     QTaskType_Delete(terrainlightmap.eType);

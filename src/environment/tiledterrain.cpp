@@ -436,12 +436,17 @@ int TiledTerrain_IsPointInside(const TiledTerrain* ptTerrain, const TiledTerrain
     return 1;
 }
 
-void TiledTerrain_FillServices(WorldServices* ptServices) {
-    ptServices->pfHasTiledTerrain = TiledTerrain_HasTerrain;
-    ptServices->pfWalkSharedPath = TiledTerrain_WalkSharedPath;
-    ptServices->pfGetMaterialAtPoint = TiledTerrain_GetMaterialAtPoint;
-    ptServices->pfFreeTiledTerrain = World_FreeTerrain;
-}
+static const WorldSlots tiledterrain_tWorldSlots = [] {
+    WorldSlots t{};
+    t.pfHasTiledTerrain = TiledTerrain_HasTerrain;
+    t.pfWalkSharedPath = TiledTerrain_WalkSharedPath;
+    t.pfGetMaterialAtPoint = TiledTerrain_GetMaterialAtPoint;
+    t.pfFreeTiledTerrain = World_FreeTerrain;
+    return t;
+}();
+
+void TiledTerrain_ProvideSlots(void) { World_InstallSlots(&tiledterrain_tWorldSlots); }
+void TiledTerrain_WithdrawSlots(void) { World_RemoveSlots(&tiledterrain_tWorldSlots); }
 
 /*
 ==============================================================================

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "app/levelqtaskid.h"
-#include "app/neighbours.h"
+#include "app/appslots.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "base/qreference.h"

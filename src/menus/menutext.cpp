@@ -341,6 +341,12 @@ REGISTRATION
 */
 #define MENUTEXT_FIELD(type, field) (int32) offsetof(type, field)
 
+static const ConfigSlots menutext_tConfigSlots = [] {
+    ConfigSlots t{};
+    t.pfMenuTextSetCurrent = MenuText_SetCurrentText;
+    return t;
+}();
+
 void MenuText_RegisterTaskTypes(void) {
     menutext.eText = QTaskType_New("MenuText", (int32)sizeof(MenuText), MenuWindow_GetTaskType(), 0, 0);
     ParamList* p = ParamList_New(10);
@@ -386,15 +392,11 @@ void MenuText_RegisterTaskTypes(void) {
 
     for (int32 i = 0; i < 4; i++) Script_RegisterIntConstant(menutext_azColourNames[i], i);
     // The options natives set the text being filled (language names) through the store's slot.
-    ConfigServices t = *Config_GetServices();
-    t.pfMenuTextSetCurrent = MenuText_SetCurrentText;
-    Config_SetServices(&t);
+    Config_InstallSlots(&menutext_tConfigSlots);
 }
 
 void MenuText_UnregisterTaskTypes(void) {
-    ConfigServices t = *Config_GetServices();
-    t.pfMenuTextSetCurrent = nullptr;
-    Config_SetServices(&t);
+    Config_RemoveSlots(&menutext_tConfigSlots);
     for (const char* zName : menutext_azColourNames) Script_UnregisterSymbol(zName);
     ParamList_Free(menutext.ptTextParams);
     ParamList_Free(menutext.ptSelectionParams);

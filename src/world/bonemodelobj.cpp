@@ -509,7 +509,7 @@ static void BoneDynCubeObj_CollisionEvalHandler(QTask* ptQTask, void* pxContext)
 
 /*
 ==============================================================================
-ANIMATION SERVICES
+ANIMATION SLOTS
 ==============================================================================
 */
 
@@ -543,19 +543,16 @@ static void BoneObj_GetOrientation(QTask* ptQTask, Matrix3* ptOut) {
         *ptOut = reinterpret_cast<ModelObj*>(ptQTask)->tOrientation;
 }
 
-const AnimModelServices* BoneDynCubeObj_GetAnimServices(void) {
-    static AnimModelServices tServices = [] {
-        AnimModelServices t{};
-        t.pfGetPose = BoneObj_GetPose;
-        t.pfUpdatePose = BoneObj_UpdatePose;
-        t.pfGetBonePosition = BoneObj_GetBonePosition;
-        t.pfGetBoneMatrix = BoneObj_GetBoneMatrix;
-        t.pfGetOrientation = BoneObj_GetOrientation;
-        t.pfCreateAttachedObject = MagicObj_CreateAttachedObject;
-        return t;
-    }();
-    return &tServices;
-}
+static const AnimModelSlots boneobj_tAnimSlots = [] {
+    AnimModelSlots t{};
+    t.pfGetPose = BoneObj_GetPose;
+    t.pfUpdatePose = BoneObj_UpdatePose;
+    t.pfGetBonePosition = BoneObj_GetBonePosition;
+    t.pfGetBoneMatrix = BoneObj_GetBoneMatrix;
+    t.pfGetOrientation = BoneObj_GetOrientation;
+    t.pfCreateAttachedObject = MagicObj_CreateAttachedObject;
+    return t;
+}();
 
 /*
 ==============================================================================
@@ -564,6 +561,7 @@ REGISTRATION
 */
 
 void BoneDynCubeObj_RegisterTaskType(void) {
+    AnimController_InstallSlots(&boneobj_tAnimSlots);
     boneobj.eType = QTaskType_New("BoneDynCubeObj", (int32)sizeof(BoneDynCubeObj), ModelObj_GetType(), 0, 0);
     // The animators may have made "Interpolate" first; both sides use the one event.
     boneobj.eInterpolate = AnimController_FindEvent("Interpolate", 0);
@@ -592,6 +590,7 @@ void BoneDynCubeObj_LinkClosestVertex(void) {
 }
 
 void BoneDynCubeObj_UnregisterTaskType(void) {
+    AnimController_RemoveSlots(&boneobj_tAnimSlots);
     QTaskType_Delete(boneobj.eType);
     QTask_DeleteEvent(boneobj.eCollisionEval);
     if (boneobj.isOwnInterpolate) QTask_DeleteEventNoContext(boneobj.eInterpolate);

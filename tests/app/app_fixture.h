@@ -1,6 +1,6 @@
 // Test support of the shell: the program's start-up runs in a fresh working folder of its own
 // (it writes warninglog.txt and other files there) that holds the game's content, removed afterwards, over the game program's
-// start-up table or a table of fakes built on it.
+// start-up table, with the tests' fakes of slots over it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,13 +12,16 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "app/appslots.h"
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/resource.h"
 #include "script/script.h"
 #include "support/mission_folder.h"
+#include "support/slot_fake.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
+#include "zul2/standins.h"
 #include "zul2/startup.h"
 
 class ScopedWorkFolder {
@@ -65,6 +68,16 @@ private:
     std::string zDir;
 };
 
+// The fake of the shell's slots.
+SLOTS_FAKE(App, AppSlots, APP_SLOTS);
+
+// The shell's slots as the game program provides them before it starts (call it before a fake of
+// them is installed): what a fake that wraps the program's own functions calls.
+inline AppSlots ProgramAppSlots() {
+    StandIns_ProvideSlots();
+    return *App_GetSlots();
+}
+
 // Reads the command line as WinMain does before the system starts.
 inline void ReadCommandLine(const char* zCmdLine) {
     AppContext_SetCmdLine(zCmdLine);
@@ -87,12 +100,13 @@ inline void CompileMissions(const std::vector<std::string>& tScripts) {
     Mem_Exit();
 }
 
-// Starts the system as WinMain does after the window exists, with the services the program (or
-// the test) hands in. The game data that the Flow loads at its creation is put in the working
-// folder first, unless a mission folder brought it already.
-inline void StartProgram(const char* zCmdLine, const AppNeighbours* ptNeighbours = &Startup_tNeighbours) {
+// Starts the system as main and WinMain do after the window exists: the game program's part of
+// the shell's slots first (a test's fakes stand over the slots for their while, whenever they were
+// installed). The game data that the Flow loads at its creation is put in the working folder
+// first, unless a mission folder brought it already.
+inline void StartProgram(const char* zCmdLine) {
     if (access("material/material.qvm", F_OK) != 0) CompileMissions({MissionFolder_WriteGameData()});
-    App_SetNeighbours(ptNeighbours);
+    StandIns_ProvideSlots();
     ReadCommandLine(zCmdLine);
     App_SetRunning(App_Init());
 }

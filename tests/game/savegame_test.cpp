@@ -25,10 +25,13 @@
 #include "base/file.h"
 #include "game/options/config.h"
 #include "game/game.h"
-#include "game/gameneighbours.h"
+#include "game/gameslots.h"
 #include "script/script.h"
 #include "support/mission_folder.h"
+#include "support/slot_fake.h"
 #include "task/qtask.h"
+
+SLOTS_FAKE(Game, GameSlots, GAME_SLOTS);
 
 namespace {
 
@@ -66,7 +69,6 @@ protected:
         ptKnob = QTask_New(Game_ptGame->ptLevelTask, g_eKnob, nullptr, __FILE__, __LINE__);
         LevelQTaskID_Set(0, ptPlayer);
         LevelQTaskID_Set(1, ptKnob);
-        tSlots = *Game_GetNeighbours();
         tSlots.pfGetHumanPlayerType = [] { return g_isNoPlayer ? (uint16)QTASK_TYPE_UNDEFINED : g_ePlayer; };
         tSlots.pfGetMissionTime = [](QTask* p) { return reinterpret_cast<Knob*>(p)->nValue; };
         tSlots.pfShowStatusMessage = [](const char* z) { g_tCalls.push_back(z); };
@@ -74,7 +76,7 @@ protected:
         tSlots.pfAddScrollListBoxLine = [](int32 nKey, const char* z, int isKey) {
             g_tCalls.push_back(std::to_string(nKey) + (isKey ? " key " : " ") + z);
         };
-        Game_SetNeighbours(&tSlots);
+        tSlots.Install();
         g_tCalls.clear();
     }
     void TearDown() override {
@@ -111,7 +113,7 @@ protected:
         std::ofstream(zFile, std::ios::binary) << zText;
         Script_Compile(zFile.c_str());
     }
-    GameNeighbours tSlots;
+    GameSlotsFake tSlots;
     QTask* ptPlayer = nullptr;
     QTask* ptKnob = nullptr;
 };

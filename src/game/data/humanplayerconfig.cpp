@@ -61,8 +61,8 @@ static void HumanPlayerConfigItem_UpdateInternalData(QTask* ptQTask, void* pxCon
     HumanPlayerConfigItem* ptItem = AsItem(ptQTask);
     if (ptItem->zWeaponCycleScript && ptItem->zWeaponCycleScript[0]) Script_EvaluateInt(ptItem->zWeaponCycleScript);
     if (ptItem->zAmmoLimitScript && ptItem->zAmmoLimitScript[0]) Script_EvaluateInt(ptItem->zAmmoLimitScript);
-    const GameDataServices* ptServices = GameData_GetServices();
-    if (ptServices->pfHumanPlayerSetConfig) ptServices->pfHumanPlayerSetConfig(ptItem);
+    const GameDataSlots* ptSlots = GameData_GetSlots();
+    if (ptSlots->pfHumanPlayerSetConfig) ptSlots->pfHumanPlayerSetConfig(ptItem);
 }
 
 static void HumanPlayerConfig_GetParameterList(QTask* ptQTask, void* pxContext) {

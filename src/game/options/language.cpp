@@ -112,7 +112,7 @@ void Language_Mount(void) {
     config.isLanguageAlias = 1;
     SoundDevice_SetMixerVolume(ptProfile->vMusicVolume, ptProfile->vMusicVolume);
     SoundDevice_SetVoiceVolume(ptProfile->vEffectsVolume);
-    if (config.tServices.pfSetForceSoftwareVP) config.tServices.pfSetForceSoftwareVP(ptProfile->isForceSoftwareVP);
+    if (Config_GetSlots()->pfSetForceSoftwareVP) Config_GetSlots()->pfSetForceSoftwareVP(ptProfile->isForceSoftwareVP);
 }
 
 int32 Config_GetLanguage(void) { return Config_GetActiveProfile()->eLanguage; }
