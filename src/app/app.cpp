@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/flow.h"
 #include "app/appslots.h"
+#include "app/flow.h"
 #include "app/sysprobe.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/appslots.h"
 #include "app/flowrequest.h"
 #include "app/input.h"
-#include "app/appslots.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
 #include "base/error.h"

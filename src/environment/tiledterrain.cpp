@@ -1,6 +1,6 @@
 // The world's tiled terrain: loading and freeing its files, the walk of its shared collision tree
 // and the inside/outside test of a point against a cell's patch, and the tile savers. The world
-// reaches it only through its services slots. Invariant: every node index, patch range and
+// reaches it only through the world's slots. Invariant: every node index, patch range and
 // triangle index used here was checked against the file when it was read (or is checked here).
 #include "environment/tiledterrain.h"
 

@@ -2,12 +2,12 @@
 // one record the world carries. Its collision tree is a shared octree of quantised triangle
 // patches: a node may be the child of many parents, each giving it one of the eight symmetries of
 // the square (bits 0-1 a quarter-turn count, bit 2 a mirroring of x before the turn; z is never
-// turned). The world's material query walks it through the services slots; the tile tables
+// turned). The world's material query walks it through the world's slots; the tile tables
 // (bitmaps and heights) are what the editors' patches own and the renderer reads.
 //
 // Life cycle: World_LoadTerrain, then World_LoadTerrainTextures (and World_LoadTerrainLightmaps)
 // fill the record; World_FreeTerrain frees it, World_Delete frees what is left through the
-// services slot.
+// world's slot (TiledTerrain_ProvideSlots installs them).
 #pragma once
 
 #include <vector>

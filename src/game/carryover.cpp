@@ -8,9 +8,9 @@
 
 #include "app/flow.h"
 #include "app/levelqtaskid.h"
+#include "game/gameslots.h"
 #include "game/options/config.h"
 #include "game/game.h"
-#include "game/gameslots.h"
 #include "task/qtask.h"
 
 void CarryOver_MakePlayerFile(char* zOut, int32 nSize, int32 nProfile, int32 nDifficulty, int32 nMission) {

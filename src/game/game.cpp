@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/appslots.h"
 #include "app/flow.h"
 #include "app/input.h"
 #include "app/levelqtaskid.h"
-#include "app/appslots.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
@@ -20,8 +20,8 @@
 #include "base/qreference.h"
 #include "base/warninglog.h"
 #include "game/carryover.h"
-#include "game/options/config.h"
 #include "game/gameslots.h"
+#include "game/options/config.h"
 #include "game/savegame.h"
 #include "game/gameservices.h"
 #include "game/missionlist.h"

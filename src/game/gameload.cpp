@@ -5,23 +5,26 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/appslots.h"
 #include "app/flow.h"
 #include "app/input.h"
 #include "app/levelqtaskid.h"
-#include "app/appslots.h"
 #include "app/taskfiles.h"
 #include "base/appcontext.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/qreference.h"
 #include "base/resource.h"
+#include "environment/lightmap.h"
+#include "game/gameslots.h"
 #include "game/options/config.h"
+#include "game/cutscene.h"
 #include "game/game.h"
 #include "game/data/gamedata.h"
-#include "game/gameslots.h"
 #include "game/gameservices.h"
 #include "game/data/material.h"
 #include "game/missionlist.h"
+#include "game/savegame.h"
 #include "game/data/weapontype.h"
 #include "render/d3d/d3dmodel.h"
 #include "render/mtp.h"
@@ -31,9 +34,6 @@
 #include "sound/soundsys.h"
 #include "world/lensflare.h"
 #include "world/world.h"
-#include "environment/lightmap.h"
-#include "game/cutscene.h"
-#include "game/savegame.h"
 
 // Paths built from a mission folder (itself up to 255 characters) and a device and file name.
 #define GAME_PATH_SIZE (2 * FILE_MAXPATH)

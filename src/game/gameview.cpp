@@ -7,9 +7,9 @@
 #include <strings.h>
 
 #include "app/app.h"
+#include "app/appslots.h"
 #include "app/flow.h"
 #include "app/levelqtaskid.h"
-#include "app/appslots.h"
 #include "app/taskfiles.h"
 #include "base/error.h"
 #include "base/file.h"
@@ -17,9 +17,9 @@
 #include "base/qreference.h"
 #include "base/resource.h"
 #include "game/carryover.h"
+#include "game/gameslots.h"
 #include "game/options/config.h"
 #include "game/game.h"
-#include "game/gameslots.h"
 #include "game/options/language.h"
 #include "game/data/lodsettings.h"
 #include "render/display.h"

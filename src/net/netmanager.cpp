@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/flow.h"
 #include "app/appslots.h"
+#include "app/flow.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/error.h"

@@ -9,9 +9,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/appslots.h"
 #include "app/enginehub.h"
 #include "app/flow.h"
-#include "app/appslots.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"

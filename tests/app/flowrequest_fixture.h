@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/flow.h"
 #include "app/appslots.h"
+#include "app/flow.h"
 #include "app/timer.h"
 #include "base/error.h"
 #include "app/app_fixture.h"

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
+#include "app/appslots.h"
 #include "app/infochannel.h"
 #include "app/levelqtaskid.h"
-#include "app/appslots.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "olm_file.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/appslots.h"
 #include "app/flow.h"
 #include "app/input.h"
 #include "app/levelqtaskid.h"
-#include "app/appslots.h"
 #include "base/appcontext.h"
 #include "game/data/aisettings.h"
 #include "menus/menumanager.h"

@@ -15,8 +15,8 @@
 #include "app/taskparams.h"
 #include "modelobj_fixture.h"
 #include "world/editboneobj.h"
-#include "world/worldslots.h"
 #include "support/slot_fake.h"
+#include "world/worldslots.h"
 
 SLOTS_FAKE(World, WorldSlots, WORLD_SLOTS);
 

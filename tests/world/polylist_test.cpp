@@ -15,8 +15,8 @@
 #include "world/polylist.h"
 #include "world/shadow.h"
 #include "world/world.h"
-#include "world/worldslots.h"
 #include "support/slot_fake.h"
+#include "world/worldslots.h"
 
 SLOTS_FAKE(World, WorldSlots, WORLD_SLOTS);
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "modelobj_fixture.h"
-#include "world/worldslots.h"
 #include "support/slot_fake.h"
+#include "world/worldslots.h"
 
 SLOTS_FAKE(World, WorldSlots, WORLD_SLOTS);
 
