@@ -28,6 +28,7 @@
 #include "base/resource.h"
 #include "game/game.h"
 #include "script/script.h"
+#include "support/game_content.h"
 #include "support/mission_folder.h"
 #include "task/qtask.h"
 #include "zul2/startup.h"
@@ -146,6 +147,12 @@ int main(int nArgs, char** azArgs) {
     setenv("ZUL_D3D8", "null", 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The program's own content where it runs (its start reads the menus' packs and fonts).
+    const std::string zContent = GameContent_Link(ZUL_GAME_CONTENT);
+    if (!zContent.empty()) {
+        fprintf(stderr, "levelload_bench: the game's content: %s\n", zContent.c_str());
+        return 2;
+    }
     // The game runs compiled scripts only: compile them first, with the engine started for that.
     std::vector<std::string> tScripts = WriteMission();
     Mem_Init();

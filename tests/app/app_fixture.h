@@ -17,6 +17,7 @@
 #include "base/mem.h"
 #include "base/resource.h"
 #include "script/script.h"
+#include "support/game_content.h"
 #include "support/mission_folder.h"
 #include "support/slot_fake.h"
 #include "base/appcontext.h"
@@ -41,29 +42,8 @@ public:
 
 private:
     // The program runs in a folder that holds the game's content: our own menu set and intro,
-    // made at build time. Linked, not copied, except the menu script and its compiled form: the
-    // script system may write a compiled form beside its source.
-    static void LinkGameContent() {
-        namespace fs = std::filesystem;
-        const fs::path tContent = ZUL_GAME_CONTENT;
-        std::error_code tError;
-        fs::create_directory("menusystem", tError);
-        for (const char* zScript : {"menusystem/mainmenu.qsc", "menusystem/mainmenu.qvm"}) {
-            fs::copy_file(tContent / zScript, zScript, tError);
-            EXPECT_FALSE(tError) << zScript << ": " << tError.message();
-        }
-        fs::create_directory_symlink(tContent / "menusystem/main", "menusystem/main", tError);
-        for (const char* zFile : {"menusystem/missionsprites.res", "menusystem/loadingscreen.res", "menusystem/loading.jpg"})
-            fs::create_symlink(tContent / zFile, zFile, tError);
-        // "common" is the test's own: the tests write their level's packs there. Only the menus'
-        // fonts in it are links, file by file, so a test's own font packs stay in its folder.
-        fs::create_directories("common/fonts", tError);
-        for (const fs::directory_entry& tEntry : fs::directory_iterator(tContent / "common/fonts", tError))
-            fs::create_symlink(tEntry.path(), fs::path("common/fonts") / tEntry.path().filename(), tError);
-        fs::create_directory_symlink(tContent / "language", "language", tError);
-        fs::create_directory_symlink(tContent / "screens", "screens", tError);
-        EXPECT_FALSE(tError) << tError.message();
-    }
+    // made at build time.
+    static void LinkGameContent() { EXPECT_EQ(GameContent_Link(ZUL_GAME_CONTENT), ""); }
     char zCwd[PATH_MAX];
     std::string zDir;
 };
