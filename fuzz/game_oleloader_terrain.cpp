@@ -23,7 +23,7 @@
 #include "world/world.h"
 #include "world/worldevent.h"
 #include "world/worldquery.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 namespace {
 
@@ -47,9 +47,7 @@ World* Start(void) {
     HeightMap_RegisterTaskType();
     TextureModifier_RegisterTaskType();
     OLELoader_RegisterTaskType();
-    static WorldServices tServices{};
-    TiledTerrain_FillServices(&tServices);
-    World_SetServices(&tServices);
+    TiledTerrain_ProvideSlots();
     ptWorld = World_Create(64);
     static int anMaterial[2];
     ptWorld->apQMaterial[0] = &anMaterial[0];

@@ -36,7 +36,7 @@ inline void RenderFuzz_Start(void) {
     Palette_Register();
     Texture_Register();
     FontCache_Init();
-    Font_InstallTextGridServices();
+    Font_ProvideSlots();
     NullDisplay_SetMode(640, 480);
     // The memory frame buffer's target, so that its drawing reads every texel it is handed.
     static OffscreenFrame tFrame;

@@ -87,10 +87,19 @@ int main() {
     AnimRes_Init();
     AnimController_RegisterTaskType();
     AnimBlender_RegisterTaskType();
-    static const AnimModelServices tModel = {GetPose, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    static const HumanAnimServices tHuman = {GetState, GetSkeleton, nullptr, nullptr};
-    AnimController_SetModelServices(&tModel);
-    HumanAnim_SetServices(&tHuman);
+    static const AnimModelSlots tModel = [] {
+        AnimModelSlots t{};
+        t.pfGetPose = GetPose;
+        return t;
+    }();
+    static const HumanAnimSlots tHuman = [] {
+        HumanAnimSlots t{};
+        t.pfGetState = GetState;
+        t.pfGetSkeleton = GetSkeleton;
+        return t;
+    }();
+    AnimController_InstallSlots(&tModel);
+    HumanAnim_InstallSlots(&tHuman);
     uint16 eHuman = QTaskType_New("BenchHuman", (int32)sizeof(BenchHuman), QTask_GetBaseType(), 0, 0);
 
     std::vector<uint8> aHier((size_t)kBones, 0);

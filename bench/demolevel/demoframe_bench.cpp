@@ -21,6 +21,7 @@
 #include "task/qtask.h"
 #include "zul2/startup.h"
 #include "../bench_process.h"
+#include "zul2/standins.h"
 
 static double ThreadCpuMs(void) {
     timespec t;
@@ -61,7 +62,7 @@ int main(int nArgs, char** azArgs) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 
-    App_SetNeighbours(&Startup_tNeighbours);
+    StandIns_ProvideSlots();
     AppContext_SetCmdLine("Level1 Window quiet");
     AppContext_SetDedicatedServer(0);
     if (!App_ReadOptions()) return 1;

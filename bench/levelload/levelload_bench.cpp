@@ -28,9 +28,11 @@
 #include "base/resource.h"
 #include "game/game.h"
 #include "script/script.h"
+#include "support/game_content.h"
 #include "support/mission_folder.h"
 #include "task/qtask.h"
 #include "zul2/startup.h"
+#include "zul2/standins.h"
 
 // Every malloc of the process, counted (the engine's allocator and the standard library's alike).
 static uint64_t g_nMallocs;
@@ -145,6 +147,12 @@ int main(int nArgs, char** azArgs) {
     setenv("ZUL_D3D8", "null", 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The program's own content where it runs (its start reads the menus' packs and fonts).
+    const std::string zContent = GameContent_Link(ZUL_GAME_CONTENT);
+    if (!zContent.empty()) {
+        fprintf(stderr, "levelload_bench: the game's content: %s\n", zContent.c_str());
+        return 2;
+    }
     // The game runs compiled scripts only: compile them first, with the engine started for that.
     std::vector<std::string> tScripts = WriteMission();
     Mem_Init();
@@ -157,7 +165,7 @@ int main(int nArgs, char** azArgs) {
     File_Exit();
     Mem_Exit();
 
-    App_SetNeighbours(&Startup_tNeighbours);
+    StandIns_ProvideSlots();
     AppContext_SetCmdLine("Window quiet");
     AppContext_SetDedicatedServer(0);
     AppMain_ParseOption("ServerDedicated", App_OptionServerDedicated);

@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "base/file.h"
+#include "game/missionlist.h"
 #include "game/options/netconfig.h"
 #include "net/mapcontrol.h"
 #include "net/netcommand.h"
@@ -74,18 +75,6 @@ static int FreePort(void) {
     return nPort;
 }
 
-static const NetMapServices bench_tMaps = [] {
-    NetMapServices t{};
-    t.pfGetMission = [](int32 n, int32* pnId, const char** pzName, uint32* pnKind) {
-        if (n != 0) return 0;
-        *pnId = 5, *pzName = "Docks", *pnKind = NETMAPS_MULT_KIND;
-        return 1;
-    };
-    // The level loads at once: the game's flow then lowers the flag and tells the players.
-    t.pfChangeLevel = [](int32) {};
-    return t;
-}();
-
 int main() {
     NetLog_SetQuiet(1);
     File_Init();
@@ -95,7 +84,11 @@ int main() {
     NetManager_RegisterTaskType();
     NetManager_SetMapId(3);
     QTask_New(nullptr, NetManager_GetTaskType(), nullptr, __FILE__, __LINE__);
-    NetManager_SetMapServices(&bench_tMaps);
+    // The game's one multiplayer map; without a Game task its level loads at once: the game's flow
+    // then lowers the flag and tells the players.
+    Mission_RegisterNatives();
+    Script_EvaluateInt("DefineMission(5, \"M\", \"U\", \"L\", \"T\", \"Docks\", \"\", \"\", \"missions/docks\", \"\", "
+                       "\"\", \"\", \"\", \"\")");
     netconfig.nMaxPlayers = 32;
     int nServerPort = FreePort();
     NetManager_InitServerSession();

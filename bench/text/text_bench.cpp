@@ -147,7 +147,7 @@ static void Bench_Hud(void) {
     NullDisplay_Open();
     Palette_Register();
     Texture_Register();
-    Font_InstallTextGridServices();
+    Font_ProvideSlots();
     NullDisplay_SetMode(640, 480);
     D3D8_SetRecording(0);
 

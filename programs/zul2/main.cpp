@@ -1,10 +1,11 @@
 // Entry of the game program: joins the arguments into the one command line the shell reads
-// (words with blanks quoted, as the platform passes them), hands the shell the services of the
-// subsystems this program links, and hands over to WinMain.
+// (words with blanks quoted, as the platform passes them), installs the game program's part of
+// the shell's slots (its registration hub, the game flow; the other subsystems install theirs at
+// their start-up rows), and hands over to WinMain.
 #include <string>
 
 #include "app/app.h"
-#include "zul2/startup.h"
+#include "zul2/standins.h"
 
 int main(int argc, char** argv) {
     std::string zCmdLine;
@@ -16,6 +17,6 @@ int main(int argc, char** argv) {
     Win32_SetFileVersion(ZUL2_FILE_VERSION);
     Win32_InstallCloseSignals();
     Win32_SetOpenGLWindows(1);  // the display draws through OpenGL into the game window
-    App_SetNeighbours(&Startup_tNeighbours);
+    StandIns_ProvideSlots();
     return WinMain(nullptr, nullptr, zCmdLine.c_str(), SW_SHOWDEFAULT);
 }

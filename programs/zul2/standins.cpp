@@ -1,4 +1,4 @@
-// The game flow's services for the shell, with stand-ins for the options' display mode and the
+// The game flow's part of the shell's slots, with stand-ins for the options' display mode and the
 // AI's soldier-type constants until their modules arrive (standins.h); each stand-in does for the
 // shell what the missing module does, and no more. Removing one is part of building its module:
 // the start-up table then names the module.
@@ -6,6 +6,7 @@
 
 #include "zul2/startup.h"
 
+#include "app/appslots.h"
 #include "app/debugconsole.h"
 #include "app/enginehub.h"
 #include "app/flow.h"
@@ -38,33 +39,26 @@ static const char* const standins_azSoldierTypes[] = {
     "HUMANAI_TYPE_C1_NORMAL_SOLDIER", "HUMANAI_TYPE_C1_TOUGH_SOLDIER", "HUMANAI_TYPE_C2_NORMAL_SOLDIER",
     "HUMANAI_TYPE_C2_TOUGH_SOLDIER",  "HUMANAI_TYPE_C3_NORMAL_SOLDIER", "HUMANAI_TYPE_C3_TOUGH_SOLDIER"};
 
-// The game's registration hub (the game module) over the program's rows, with the game's slots
-// and the network manager's map services handed in first; the server hosts the map of the option
-// "Level" it read.
+// The game's registration hub (the game module) over the program's rows; the server hosts the map
+// of the option "Level" it read.
 static void StandIns_GameRegisterAllTaskTypes(void) {
-    Game_SetNeighbours(&Startup_tGameNeighbours);
     Game_SetRegistrationHub(&Startup_tGameHub);
-    NetManager_SetMapServices(&Startup_tNetMapServices);
     Game_RegisterAllTaskTypes();
     for (int32 i = 0; i < (int32)Q_ARRAYSIZE(standins_azSoldierTypes); i++)
         Script_RegisterIntConstant(standins_azSoldierTypes[i], i);
     NetManager_SetMapId(Game_GetMission());
-    // The remote administrator's console: the settings' commands ("?" lists them), and logins
-    // and refusals in the server's log.
+    // The remote administrator's console: the settings' commands ("?" lists them).
     DebugConsole_Push(Telnet_GetConsoleId());
     ServerConfig_AddConsoleCommands();
     DebugConsole_Pop();
-    Telnet_SetServerLog(NetManager_Log);
 }
 
 static void StandIns_GameUnregisterAllTaskTypes(void) {
-    Telnet_SetServerLog(nullptr);
     DebugConsole_Push(Telnet_GetConsoleId());
     ServerConfig_RemoveConsoleCommands();
     DebugConsole_Pop();
     for (const char* zName : standins_azSoldierTypes) Script_UnregisterSymbol(zName);
     Game_UnregisterAllTaskTypes();
-    NetManager_SetMapServices(nullptr);
 }
 
 // The game's share of the Flow's deletion: the options file is written, then the physics object
@@ -94,8 +88,8 @@ static void StandIns_GameFlowCreate(QTask* ptFlow) {
             "Telnet: not listening: the configuration (magicobjconfig.qsc, compiled) creates no TelnetDaemon\n");
 }
 
-constexpr AppGameServices StandIns_tGame = [] {
-    AppGameServices tGame{};
+static const AppSlots standins_tAppSlots = [] {
+    AppSlots tGame{};
     tGame.pfRegisterAllTaskTypes = StandIns_GameRegisterAllTaskTypes;
     tGame.pfUnregisterAllTaskTypes = StandIns_GameUnregisterAllTaskTypes;
     tGame.pfGetMapId = Game_GetMission;
@@ -119,4 +113,7 @@ constexpr AppGameServices StandIns_tGame = [] {
     tGame.pfNetConfigSave = StandIns_GameNetConfigSave;
     return tGame;
 }();
+
+void StandIns_ProvideSlots(void) { App_InstallSlots(&standins_tAppSlots); }
+void StandIns_WithdrawSlots(void) { App_RemoveSlots(&standins_tAppSlots); }
 

@@ -1,10 +1,10 @@
 // The game program's start-up table: every row of every engine hub, in the one order that every
 // module relies on (a derived type is created after its base, and a module may look up types and
-// events of modules registered before it), and the service tables of the subsystems above the
-// shell. Only rows and tables live here: rows name their functions directly, so a missing or
-// misspelt one fails at link time, and a module that is not built yet is a stub row under the name
-// of its function, replaced when the module is built. A subsystem that is not built yet has its
-// stand-in in standins.cpp.
+// events of modules registered before it). Only rows live here: rows name their functions
+// directly, so a missing or misspelt one fails at link time, and a module that is not built yet is
+// a stub row under the name of its function, replaced when the module is built. Each module
+// installs its own parts of the slot records at its own row (its start function, or a row of its
+// own beside it); a subsystem that is not built yet has its stand-in in standins.cpp.
 #include "zul2/startup.h"
 
 #include <cstddef>
@@ -48,7 +48,6 @@
 #include "world/rigidmodelobj.h"
 #include "world/sector.h"
 #include "world/shadow.h"
-#include "world/motionspline.h"
 #include "world/simpoint.h"
 #include "world/splineobj.h"
 #include "world/splinepath.h"
@@ -57,7 +56,6 @@
 #include "world/viewport.h"
 #include "world/worldevent.h"
 #include "world/worldquery.h"
-#include "world/worldservices.h"
 #include "world/editorrigidobj.h"
 #include "base/resource.h"
 #include "base/warninglog.h"
@@ -87,10 +85,7 @@
 #include "environment/terrainrender.h"
 #include "environment/tiledterrain.h"
 #include "environment/tilepatch.h"
-#include "net/netlog.h"
 #include "net/netmanager.h"
-#include "net/netmaps.h"
-#include "net/netservices.h"
 #include "gameplay/objects/editor/bsptreeedit.h"
 #include "gameplay/objects/level/building.h"
 #include "gameplay/objects/level/levelflow.h"
@@ -116,7 +111,6 @@
 #include "game/savegame.h"
 #include "game/screengrab.h"
 #include "game/gamehub.h"
-#include "game/gameneighbours.h"
 #include "game/gameservices.h"
 #include "game/missionlist.h"
 #include "game/options/netconfig.h"
@@ -189,10 +183,9 @@ static const EngineHubRow startup_atInitSystems[] = {
     ENGINEHUB_ROW(Palette_Register, nullptr),
     ENGINEHUB_ROW(Texture_Register, nullptr),
     ENGINEHUB_ROW(FontCache_Init, nullptr),
-    ENGINEHUB_ROW(Font_InstallTextGridServices, nullptr),
+    ENGINEHUB_ROW(Font_ProvideSlots, nullptr),
     ENGINEHUB_ROW(Network_InitSockLib, nullptr),
     ENGINEHUB_ROW(Telnet_Init, nullptr),
-    {"Spline_SetLogSink", [] { Spline_SetLogSink(NetManager_Log); }, [] { Spline_SetLogSink(nullptr); }},
     ENGINEHUB_ROW(SoundDevice_Init, nullptr),
     ENGINEHUB_NOT_BUILT("Telnet_OpenChannel"),
     ENGINEHUB_ROW(QVertex_RegisterMethods, nullptr),
@@ -229,6 +222,7 @@ static const EngineHubRow startup_atShutdownSystems[] = {
     ENGINEHUB_ROW(Telnet_Exit, nullptr),
     ENGINEHUB_NOT_BUILT("Telnet_Stop"),
     ENGINEHUB_ROW(Network_Close, nullptr),
+    ENGINEHUB_ROW(Font_WithdrawSlots, nullptr),
     ENGINEHUB_ROW(FontCache_Exit, nullptr),
     ENGINEHUB_ROW(Texture_Unregister, nullptr),
     ENGINEHUB_ROW(Palette_Unregister, nullptr),
@@ -251,44 +245,7 @@ static const EngineHubRow startup_atShutdownSystems[] = {
 REGISTRATION HUBS
 ==============================================================================
 */
-// What the world calls in the subsystems built on top of it; the slots of those not built yet
-// stay empty (the model lightmaps' texel sampling, the humans' model variants).
-static const WorldServices startup_tWorldServices = [] {
-    WorldServices t{};
-    TiledTerrain_FillServices(&t);
-    t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
-    t.pfShadowVolumeFlush = ShadowVolume_Flush;
-    t.pfOcclusionUpdate = Occlusion_Update;
-    t.pfResetHazingFrame = Hazinglayers_ResetFrame;
-    t.pfResetTerrainLightmaps = TerrainLightMap_ResetVisible;
-    t.pfGetAmbientColour = GlobalLight_GetAmbientColour;
-    t.pfGetDirectionalLight = Dirlight_GetSunLight;
-    t.pfSampleLightmap = Lightmap_SampleItem;
-    t.pfGetLightmapPage = Lightmap_GetItemPage;
-    t.pfGetMission = Game_GetMission;
-    t.pfPumpNetworkWhileLoading = Game_PumpNetworkWhileLoading;
-    t.pfGetModelObjType = ModelObj_GetType;
-    t.pfGetSectorInteriorObjectType = SectorInteriorObject_GetTypeId;
-    t.pfVisitAttachments = ModelObj_VisitAttachments;
-    t.nOrientationOffset = (int32)offsetof(ModelObj, tOrientation);
-    t.nRelativeOrientationOffset = (int32)offsetof(ModelObj, tRelativeOrientation);
-    t.nRelativePosOffset = (int32)offsetof(ModelObj, tRelativePos);
-    return t;
-}();
-// The bone model type and the animators' services of it.
-static void Startup_RegisterBoneObj(void) {
-    BoneDynCubeObj_RegisterTaskType();
-    AnimController_SetModelServices(BoneDynCubeObj_GetAnimServices());
-}
-static void Startup_UnregisterBoneObj(void) {
-    AnimController_SetModelServices(nullptr);
-    BoneDynCubeObj_UnregisterTaskType();
-}
-static void Startup_SetWorldServices(void) { World_SetServices(&startup_tWorldServices); }
-static void Startup_ClearWorldServices(void) { World_SetServices(nullptr); }
-
 static const EngineHubRow startup_atWorldCore[] = {
-    {"WorldServices", Startup_SetWorldServices, Startup_ClearWorldServices},
     ENGINEHUB_ROW(QObj_RegisterTaskType, QObj_UnregisterTaskType),
     {"FirstPerson", EngineHub_NewFirstPersonEvent, EngineHub_DeleteFirstPersonEvent},
     ENGINEHUB_ROW(World_InitTaskList, World_FreeTaskList),
@@ -318,7 +275,7 @@ static const EngineHubRow startup_atRenderTypes[] = {
     {"Envmap_EnumerateChildren", Envmap_LinkEnumerateChildren, Envmap_UnlinkEnumerateChildren},
     ENGINEHUB_ROW(Envmap_LinkEnumerateChildren, Envmap_UnlinkEnumerateChildren),
     ENGINEHUB_ROW(RigidDynCubeObj_RegisterRender, RigidDynCubeObj_UnregisterRender),
-    {"BoneDynCubeObj_RegisterTaskType", Startup_RegisterBoneObj, Startup_UnregisterBoneObj},
+    ENGINEHUB_ROW(BoneDynCubeObj_RegisterTaskType, BoneDynCubeObj_UnregisterTaskType),
     {"BoneDynCubeObj_GetClosestVertex", BoneDynCubeObj_LinkClosestVertex, nullptr},
     ENGINEHUB_ROW(MagicObj_RegisterTaskType, MagicObj_UnregisterTaskType),
     ENGINEHUB_ROW(BoneMagicObj_RegisterTaskType, BoneMagicObj_UnregisterTaskType),
@@ -453,6 +410,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(Simpoint_RegisterTaskTypes, Simpoint_UnregisterTaskTypes),
     ENGINEHUB_ROW(SplinePathDynCubeObj_RegisterTaskType, SplinePathDynCubeObj_UnregisterTaskType),
     ENGINEHUB_ROW(SplinePathGuideQTask_RegisterTaskType, SplinePathGuideQTask_UnregisterTaskType),
+    ENGINEHUB_ROW(TiledTerrain_ProvideSlots, TiledTerrain_WithdrawSlots),
     ENGINEHUB_ROW(HeightMap_RegisterTaskType, HeightMap_UnregisterTaskType),
     {"LevelInfo", EngineHub_NewLevelInfoType, EngineHub_DeleteLevelInfoType},
     ENGINEHUB_NOT_BUILT("GFXCapsViewer_RegisterTaskType"),
@@ -489,26 +447,6 @@ GAME REGISTRATION HUB
 // The options store's registration answers a count nobody reads.
 static void Startup_ConfigRegisterNatives(void) { Config_RegisterNatives(); }
 
-// What the menus need of the game above them: the pause, the level flow's end, the session and the
-// game screen (the local player's server flag is the humans', not built).
-static void Startup_MenuLeaveGame(void) {
-    NetManager_LeaveGame();
-    NetManager_Quit();
-}
-static const MenuGameServices startup_tMenuGame = [] {
-    MenuGameServices t{};
-    t.pfIsPaused = Game_IsPaused;
-    t.pfSetPaused = Game_SetPaused;
-    t.pfIsLevelEnded = LevelFlow_IsLevelEnded;
-    t.pfIsSessionRunning = NetManager_IsSessionRunning;
-    t.pfLeaveGame = Startup_MenuLeaveGame;
-    t.pfGetGameScreen = Game_GetGameScreen;
-    t.pfNetLog = NetManager_Log;
-    return t;
-}();
-static void Startup_SetMenuGameServices(void) { MenuManager_SetGameServices(&startup_tMenuGame); }
-static void Startup_ClearMenuGameServices(void) { MenuManager_SetGameServices(nullptr); }
-
 static const EngineHubRow startup_atGameEngine[] = {
     ENGINEHUB_ROW(Engine_RegisterAllTaskTypes, Engine_UnregisterAllTaskTypes),
 };
@@ -526,7 +464,6 @@ static const EngineHubRow startup_atGameScreens[] = {
     ENGINEHUB_NOT_BUILT("StatusMessageScreen_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("StatusMessage_RegisterTaskType"),
     ENGINEHUB_ROW(GameScreen_RegisterTaskType, GameScreen_UnregisterTaskType),
-    {"MenuGameServices", Startup_SetMenuGameServices, Startup_ClearMenuGameServices},
     ENGINEHUB_ROW(HintsScreen_RegisterTaskType, HintsScreen_UnregisterTaskType),
 };
 static const EngineHubRow startup_atGameGame[] = {
@@ -708,6 +645,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("CarDoor_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("CarAI_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ConditionalSound_RegisterTaskType"),
+    ENGINEHUB_ROW(Menus_ProvideSlots, Menus_WithdrawSlots),
     ENGINEHUB_ROW(MenuManager_RegisterTaskType, MenuManager_UnregisterTaskType),
     ENGINEHUB_ROW(Cursor_RegisterTaskType, Cursor_UnregisterTaskType),
     ENGINEHUB_ROW(MenuWindow_RegisterTaskType, MenuWindow_UnregisterTaskType),
@@ -746,39 +684,6 @@ const GameHub Startup_tGameHub = {{&startup_tGameEngine, &startup_tGameScreens, 
                                    &startup_tGameNetwork, &startup_tGameWeapons, &startup_tGameHumans,
                                    &startup_tGameAI, &startup_tGameObjects}};
 
-// What the game task calls in the subsystems above it and in those not built yet: the network
-// manager's busy state and log, the model lightmaps, the save games and their list's lines, the
-// debug console, the cut scenes' context, the game screen and the camera it shows, which the
-// listener follows; every other slot stays empty until
-// its module exists (the map list among them: a server without "Level" has no map).
-constexpr GameNeighbours Startup_tGameNeighbours = [] {
-    GameNeighbours t{};
-    t.pfPushNetState = NetManager_PushBuffering;
-    t.pfPopNetState = NetManager_PopBuffering;
-    t.pfNetLog = NetManager_Log;
-    t.pfLoadLightmaps = Lightmaps_Load;
-    t.pfFreeLightmaps = Lightmaps_Free;
-    t.pfLoadGame = [](int32 nSlot) { Game_LoadGame(nSlot); };
-    t.pfLoadDebugConsole = DebugConsoleTask_Load;
-    t.pfSetCutSceneContext = CutScene_SetGameContext;
-    t.pfNewGameScreen = GameScreen_New;
-    t.pfFreeStatusMessages = StatusMessageScreen_FreeMessages;
-    t.pfGetListenerSources = GameScreen_GetListenerSources;
-    t.pfAddScrollListBoxLine = ScrollListBox_AddLine;
-    return t;
-}();
-
-// What map rotation and map changes need of the game: the multiplayer maps are the missions of
-// kind "MULT" of the mission list, and a change of map or a restart goes through the Game task.
-// The network mission and the loading screen are not built: their slots stay empty.
-constexpr NetMapServices Startup_tNetMapServices = [] {
-    NetMapServices t{};
-    t.pfGetMission = Mission_GetEntry;
-    t.pfChangeLevel = Game_ChangeLevel;
-    t.pfRestartLevel = Game_RestartLevel;
-    return t;
-}();
-
 static const EngineHub startup_tInitSystems = ENGINEHUB("Engine_InitSystems", startup_atInitSystems);
 static const EngineHub startup_tShutdownSystems = ENGINEHUB("Engine_ShutdownSystems", startup_atShutdownSystems);
 static const EngineHub startup_tStartup = ENGINEHUB("Engine_Startup", startup_atStartup);
@@ -812,12 +717,3 @@ void Engine_RegisterCoreTypes(void) { EngineHub_Start(&startup_tCoreTypes); }
 void Engine_UnregisterCoreTypes(void) { EngineHub_Stop(&startup_tCoreTypes); }
 void Engine_RegisterAllTaskTypes(void) { EngineHub_Start(&startup_tAllTaskTypes); }
 void Engine_UnregisterAllTaskTypes(void) { EngineHub_Stop(&startup_tAllTaskTypes); }
-
-/*
-==============================================================================
-SUBSYSTEMS ABOVE THE SHELL
-==============================================================================
-*/
-// The game flow is a stand-in until its module arrives (standins.cpp); the menus' services are
-// the menus' own and the multiplayer services the network manager's.
-const AppNeighbours Startup_tNeighbours = {&StandIns_tGame, &Menus_tServices, &NetManager_tServices};

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/appslots.h"
 #include "app/flow.h"
-#include "app/neighbours.h"
 #include "app/sysprobe.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
@@ -333,7 +333,7 @@ int App_Init(void) {
     App_LoadSaveGameFromCommandLine();
     AppContext_SetAppName(APP_TITLE);
     AppContext_SetQVMOnly(1);
-    const AppGameServices* ptGame = App_GetNeighbours()->ptGame;
+    const AppSlots* ptGame = App_GetSlots();
     ptGame->pfRegisterAllTaskTypes();
     Script_RegisterIntFunction("App_IsClient", App_NativeIsClient, nullptr, 0);
     Resource_Add("GLOBAL:version", nullptr, app.zVersion, (int32)strlen(app.zVersion) + 1, RESOURCE_ROM, nullptr);
@@ -357,16 +357,16 @@ void App_Frame(void) {
 void App_AbortFrame(void) { throw AppAbortFrameSignal{}; }
 
 void App_Shutdown(void) {
-    const AppNeighbours* ptN = App_GetNeighbours();
+    const AppSlots* ptN = App_GetSlots();
     if (QTask_GetNumberOfQTasks() > 0) {
         if (App_GetNetworkMode() == 1) {
-            if (ptN->ptGame->pfNetConfigSave) ptN->ptGame->pfNetConfigSave("networkconfig.cfg");
-            if (App_GetNetworkMode() == 1 && ptN->ptNet->pfLeaveGame) ptN->ptNet->pfLeaveGame();
+            if (ptN->pfNetConfigSave) ptN->pfNetConfigSave("networkconfig.cfg");
+            if (App_GetNetworkMode() == 1 && ptN->pfLeaveGame) ptN->pfLeaveGame();
         }
         QTask_Delete(Flow_GetFlow());
     }
-    if (ptN->ptGame->pfDisplayUnsetMode) ptN->ptGame->pfDisplayUnsetMode();
-    ptN->ptGame->pfUnregisterAllTaskTypes();
+    if (ptN->pfDisplayUnsetMode) ptN->pfDisplayUnsetMode();
+    ptN->pfUnregisterAllTaskTypes();
 }
 
 /*

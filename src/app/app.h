@@ -7,9 +7,9 @@
 // the Flow once per pass until the program is told to close. Everything the game does happens in
 // tasks under the Flow; the shell itself knows the subsystems above it only through the program's
 // start-up table (the hub rows, which name each module's init, exit and registration functions)
-// and the neighbour services (AppNeighbours: game flow, menus, multiplayer) that the program hands
-// in with App_SetNeighbours. A subsystem that is not built yet is a stub row or an empty service
-// there, and the shell does without it and says so once ("zul2: ... is not built yet").
+// and its slot record (AppSlots, app/appslots.h: game flow, menus, multiplayer), which each of
+// those subsystems fills with its own part. A subsystem that is not built yet is a stub row or an
+// empty slot there, and the shell does without it and says so once ("zul2: ... is not built yet").
 //
 // Records. The Flow (flow.h) holds the game clock (flowclock.h: 30 ticks per second, frames in
 // between) and the top-level state, switched by flow requests (flowrequest.h) taken at the end of a
@@ -26,7 +26,8 @@
 
 // Program entry: reads the command line, makes sure only one interactive copy runs, opens the
 // window, starts the system, runs frame passes until told to stop and takes everything down.
-// The program has handed in its neighbours' services first (App_SetNeighbours). Returns the
+// The game program has installed its part of the shell's slots first (the registration hub and
+// the game flow: App_InstallSlots). Returns the
 // process exit code.
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* zCmdLine, int nShowCmd);
 // The engine's error box in the window layer (installed by WinMain as the base's box handler): the

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/appslots.h"
 #include "app/flowrequest.h"
 #include "app/input.h"
-#include "app/neighbours.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
 #include "base/error.h"
@@ -65,7 +65,7 @@ static uint16 Flow_FindDrawEvent(void) {
 }
 
 static void Flow_RunNetwork(void) {
-    const AppNetServices* ptNet = App_GetNeighbours()->ptNet;
+    const AppSlots* ptNet = App_GetSlots();
     if (ptNet->pfRunNetworkInterrupt) ptNet->pfRunNetworkInterrupt();
 }
 
@@ -79,7 +79,7 @@ public:
     explicit FlowWork(Flow* ptFlow) : ptFlow(ptFlow), eDraw(flow.eDraw) {}
 
     void BeginTick(bool isFirstTicks) override {
-        const AppGameServices* ptN = App_GetNeighbours()->ptGame;
+        const AppSlots* ptN = App_GetSlots();
         if (ptN->pfBeginTick) ptN->pfBeginTick(isFirstTicks);
     }
     void Tick() override {
@@ -91,7 +91,7 @@ public:
         Flow_RunNetwork();
     }
     void Interpolate() override {
-        const AppGameServices* ptN = App_GetNeighbours()->ptGame;
+        const AppSlots* ptN = App_GetSlots();
         if (ptN->pfInterpolateInput) ptN->pfInterpolateInput();
         QTaskList* ptList = flow.ptDrawInterpolate;
         for (int32 i = 0; i < ptList->nCount; i++) {
@@ -125,13 +125,13 @@ public:
             App_Sleep(1);
             nWait = nWait > 1 ? nWait - 1 : 0;
         }
-        const AppNetServices* ptNet = App_GetNeighbours()->ptNet;
+        const AppSlots* ptNet = App_GetSlots();
         int nReady = ptNet->pfWaitForDatagram ? ptNet->pfWaitForDatagram(nWait) : -1;
         if (nReady < 0) App_Sleep((uint32)nWait);
         flow.isDatagramWake = nReady > 0;
     }
     bool IsGamePaused() override {
-        const AppGameServices* ptN = App_GetNeighbours()->ptGame;
+        const AppSlots* ptN = App_GetSlots();
         return ptN->pfIsPaused && ptN->pfIsPaused();
     }
     // The clock lives in the Flow's record, which a handler may delete with the whole tree.
@@ -193,7 +193,7 @@ static void Flow_OnActivate(int isActive, void* pxUser) {
 // program without a keyboard device (a dedicated server) leaves the ports alone.
 static void Flow_SetupInputPort(void) {
     if (!Keyboard_IsAvailable()) return;
-    const AppGameServices* ptN = App_GetNeighbours()->ptGame;
+    const AppSlots* ptN = App_GetSlots();
     int32 nCount = 0;
     int isMouse = 0;
     const InputMapping* ptBindings = ptN->pfGetInputBindings ? ptN->pfGetInputBindings(&nCount, &isMouse) : nullptr;
@@ -205,7 +205,7 @@ static void Flow_SetupInputPort(void) {
 static void Flow_Create(QTask* ptQTask, void* pxContext) {
     (void)pxContext;
     Flow* ptFlow = reinterpret_cast<Flow*>(ptQTask);
-    const AppGameServices* ptN = App_GetNeighbours()->ptGame;
+    const AppSlots* ptN = App_GetSlots();
     ptFlow->tClock = FlowClock{};
     flow.ptFlow = ptFlow;
     flow.isFirstPass = 1;
@@ -229,8 +229,8 @@ static void Flow_Create(QTask* ptQTask, void* pxContext) {
     if (flow.isScreenshot && ptFlow->ptScreen) Flow_NewChildOfType(ptFlow->ptScreen, "ScreenGrab");
     ptFlow->ptInputPort = Flow_NewChildOfType(ptQTask, "InputPort");
     ptFlow->ptNetManager = Flow_NewChildOfType(ptQTask, "NetManager");
-    const AppNetServices* ptNet = App_GetNeighbours()->ptNet;
-    if (ptFlow->ptNetManager && ptNet->pfPushState) ptNet->pfPushState(0);
+    const AppSlots* ptNet = App_GetSlots();
+    if (ptFlow->ptNetManager && ptNet->pfPushNetState) ptNet->pfPushNetState(0);
     Flow_NewChildOfType(ptQTask, "SoundSysController");
     Flow_SetupInputPort();
     AppContext_SetActivateCallback(Flow_OnActivate, nullptr);
@@ -238,7 +238,7 @@ static void Flow_Create(QTask* ptQTask, void* pxContext) {
 
 static void Flow_Delete(QTask* ptQTask) {
     Flow* ptFlow = reinterpret_cast<Flow*>(ptQTask);
-    const AppGameServices* ptN = App_GetNeighbours()->ptGame;
+    const AppSlots* ptN = App_GetSlots();
     AppContext_SetActivateCallback(nullptr, nullptr);
     if (ptN->pfFlowDelete) ptN->pfFlowDelete(ptQTask);
     QTask_Delete(ptFlow->ptBackground);
@@ -248,7 +248,7 @@ static void Flow_Delete(QTask* ptQTask) {
 
 void Flow_RunHandler(QTask* ptQTask) {
     Flow* ptFlow = reinterpret_cast<Flow*>(ptQTask);
-    const AppGameServices* ptN = App_GetNeighbours()->ptGame;
+    const AppSlots* ptN = App_GetSlots();
     if (ptN->pfUnlockMissionsKey) ptN->pfUnlockMissionsKey();
     // The network manager runs first in every pass, before anything else.
     if (ptFlow->ptNetManager) {
@@ -335,7 +335,7 @@ CLOCK AND ACCESSORS
 void Flow_SetTickRate(int32 nRate) {
     if (!flow.ptFlow) return;
     FlowClock_SetTickRate(&flow.ptFlow->tClock, nRate);
-    const AppGameServices* ptN = App_GetNeighbours()->ptGame;
+    const AppSlots* ptN = App_GetSlots();
     if (ptN->pfSetTickRate) ptN->pfSetTickRate(nRate);
 }
 

@@ -8,24 +8,18 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/neighbours.h"
+#include "app/appslots.h"
 #include "base/appcontext.h"
-
-// Calls a slot when it is filled; an empty slot gives a zero result.
-template <typename R, typename... A, typename... B>
-static R Call(R (*pfSlot)(A...), B... tArgs) {
-    return pfSlot ? pfSlot(tArgs...) : R();
-}
 
 #define FLOW_LOADING_STEPS 10
 #define FLOW_MESSAGE_SIZE 256
 #define FLOW_FAILURE_WAIT_MS 5000
 
-static const AppGameServices* Game(void) { return App_GetNeighbours()->ptGame; }
-static const AppMenuServices* Menu(void) { return App_GetNeighbours()->ptMenu; }
-static const AppNetServices* Net(void) { return App_GetNeighbours()->ptNet; }
+static const AppSlots* Game(void) { return App_GetSlots(); }
+static const AppSlots* Menu(void) { return App_GetSlots(); }
+static const AppSlots* Net(void) { return App_GetSlots(); }
 
-static void FlowRequest_Log(const char* zText) { Call(Net()->pfLog, zText); }
+static void FlowRequest_Log(const char* zText) { Slots_Call(Net()->pfNetLog, zText); }
 
 void FlowRequest_FormatText(char* zOut, int32 nSize, const char* zKey, const char* zText1, const char* zText2) {
     if (nSize <= 0) return;
@@ -39,29 +33,29 @@ void FlowRequest_FormatText(char* zOut, int32 nSize, const char* zKey, const cha
 void FlowRequest_PrintText(const char* zKey, const char* zText1, const char* zText2) {
     char zText[FLOW_MESSAGE_SIZE];
     FlowRequest_FormatText(zText, sizeof(zText), zKey, zText1, zText2);
-    Call(Menu()->pfPrintLoading, (const char*)zText);
+    Slots_Call(Menu()->pfPrintLoading, (const char*)zText);
 }
 
 void FlowRequest_ShowLoadingScreen(Flow* ptFlow) {
     FlowRequest_Log("Created loading screen\n");
-    ptFlow->ptLoadingScreen = Call(Menu()->pfShowLoadingScreen, FLOW_LOADING_STEPS, App_GetMissionId(), 1);
-    Call(Menu()->pfSetLoadingTextColour, 1.0f, 1.0f, 1.0f);
+    ptFlow->ptLoadingScreen = Slots_Call(Menu()->pfShowLoadingScreen, FLOW_LOADING_STEPS, App_GetMissionId(), 1);
+    Slots_Call(Menu()->pfSetLoadingTextColour, 1.0f, 1.0f, 1.0f);
 }
 
 void FlowRequest_FreeLoadingScreen(Flow* ptFlow) {
     if (!ptFlow->ptLoadingScreen) return;
-    Call(Menu()->pfFreeLoadingScreen, ptFlow->ptLoadingScreen);
+    Slots_Call(Menu()->pfFreeLoadingScreen, ptFlow->ptLoadingScreen);
     ptFlow->ptLoadingScreen = nullptr;
     FlowRequest_Log("Deleted loading screen\n");
 }
 
 void FlowRequest_ClearGameStarted(void) {
-    Call(Net()->pfClearGameStarted);
+    Slots_Call(Net()->pfClearGameStarted);
     FlowRequest_Log("GameStarted false\n");
 }
 
 void FlowRequest_DeleteGame(void) {
-    QTask* ptGame = Call(Game()->pfGetGame);
+    QTask* ptGame = Slots_Call(Game()->pfGetGame);
     if (ptGame) QTask_Delete(ptGame);
 }
 
@@ -103,21 +97,21 @@ void FlowRequest_MainMenu(Flow* ptFlow, int32 eRequest) {
     }
     // Back at the menu, which shows what went wrong: the program goes on.
     App_SetFailure(nullptr);
-    const AppMenuServices* ptMenu = Menu();
+    const AppSlots* ptMenu = Menu();
     if (!ptMenu->pfLoadMenuManager) {
         App_NotBuilt("the main menu");
         return;
     }
-    Call(Game()->pfLoadFonts);
-    if (!Call(ptMenu->pfHasMenuManager)) ptMenu->pfLoadMenuManager(&ptFlow->tQTask, "LOCAL:menusystem\\mainmenu.qsc");
-    Call(Game()->pfUnloadFonts);
+    Slots_Call(Game()->pfLoadFonts);
+    if (!Slots_Call(ptMenu->pfHasMenuManager)) ptMenu->pfLoadMenuManager(&ptFlow->tQTask, "LOCAL:menusystem\\mainmenu.qsc");
+    Slots_Call(Game()->pfUnloadFonts);
     if (App_GetNetworkMode() != 1) return;
     const int32 anMultiplayer[] = {900, 917, 924};
     const int32 anGame[] = {900, 917, 919};
     const int32* pnScreens = eRequest == FLOW_EVENT_MULTIPLAYER_MENU ? anMultiplayer
                              : eRequest == FLOW_EVENT_GAME_MENU      ? anGame
                                                                      : nullptr;
-    for (int32 i = 0; pnScreens && i < 3; i++) Call(ptMenu->pfGotoScreen, pnScreens[i], 2);
+    for (int32 i = 0; pnScreens && i < 3; i++) Slots_Call(ptMenu->pfGotoScreen, pnScreens[i], 2);
 }
 
 /*
@@ -143,7 +137,7 @@ void FlowRequest_Restart(Flow* ptFlow) {
     }
     if (App_GetNetworkMode() == 1) FlowRequest_ClearGameStarted();
     Game()->pfRestartLevel();
-    Call(Net()->pfSetGameStarted, 1);
+    Slots_Call(Net()->pfSetGameStarted, 1);
     Flow_SetTickRate(GAME_FREQUENCY);
     ptFlow->eState = FLOW_EVENT_GAME;
 }
@@ -155,24 +149,24 @@ void FlowRequest_FailToMenu(Flow* ptFlow) {
 }
 
 void FlowRequest_Join(Flow* ptFlow) {
-    if (!Net()->pfJoin) {
+    if (!Net()->pfNetJoin) {
         App_NotBuilt("joining a multiplayer game");
         return;
     }
-    Net()->pfJoin(ptFlow);
+    Net()->pfNetJoin(ptFlow);
 }
 
 static void FlowRequest_Multiplayer(Flow* ptFlow) {
-    if (!Net()->pfGame) {
+    if (!Net()->pfNetGame) {
         App_NotBuilt("the multiplayer game");
         return;
     }
-    Net()->pfGame(ptFlow);
+    Net()->pfNetGame(ptFlow);
 }
 
 void FlowRequest_Game(Flow* ptFlow) {
-    Call(Game()->pfApplyDisplayMode);
-    Call(Menu()->pfLoadStatusMessages);
+    Slots_Call(Game()->pfApplyDisplayMode);
+    Slots_Call(Menu()->pfLoadStatusMessages);
     switch (App_GetNetworkMode()) {
         case 0: FlowRequest_SinglePlayer(ptFlow); break;
         case 1: FlowRequest_Multiplayer(ptFlow); break;

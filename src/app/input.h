@@ -135,9 +135,8 @@ void KeyQueue_Clear(void);
 int32 KeyQueue_Pop(void);  // 0 when empty
 int KeyQueue_Any(void);
 void KeyQueue_ConsumeEscape(void);  // the next Escape release is not queued
-// The debug console's "exists and is active" test; while it says yes the text-input queue
-// consumes every window message. Null: no console.
-void KeyQueue_SetConsoleActiveTest(int (*pfIsConsoleActive)(void));
+// While the debug console exists and is active (the shell's slot pfIsConsoleActive), the
+// text-input queue consumes every window message.
 
 /*
 ==============================================================================

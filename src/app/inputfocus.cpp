@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/appslots.h"
 #include "app/input.h"
 #include "base/error.h"
 
@@ -142,7 +143,6 @@ static struct {
     int32 nCount;  // at most KEYQUEUE_SLOTS - 1
     int isInstalled;
     int isEscapeConsumed;
-    int (*pfIsConsoleActive)(void);
 } keyqueue;
 
 static void KeyQueue_Push(int32 nCode) {
@@ -154,7 +154,7 @@ static void KeyQueue_Push(int32 nCode) {
 static int KeyQueue_WinProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam) {
     (void)hWnd;
     (void)lParam;
-    if (keyqueue.pfIsConsoleActive && keyqueue.pfIsConsoleActive()) return 0;
+    if (Slots_Call(App_GetSlots()->pfIsConsoleActive)) return 0;
     if (nMessage == WM_KEYDOWN) {
         switch (wParam) {
             case VK_LEFT: KeyQueue_Push(KEYQUEUE_LEFT); break;
@@ -207,4 +207,3 @@ int32 KeyQueue_Pop(void) {
 
 int KeyQueue_Any(void) { return keyqueue.nCount > 0; }
 void KeyQueue_ConsumeEscape(void) { keyqueue.isEscapeConsumed = 1; }
-void KeyQueue_SetConsoleActiveTest(int (*pfIsConsoleActive)(void)) { keyqueue.pfIsConsoleActive = pfIsConsoleActive; }

@@ -20,6 +20,7 @@
 #include <strings.h>
 #include <thread>
 
+#include "app/appslots.h"
 #include "app/console.h"
 #include "app/debugconsole.h"
 #include "app/taskfiles.h"
@@ -77,7 +78,6 @@ struct TelnetServer {
 
 static TelnetServer telnet_tServer;
 static int32 telnet_nConsoleId = -1;
-static TelnetLogSink telnet_pfServerLog;
 static uint16 telnet_eDaemonType;
 static ParamList* telnet_ptDaemonList;
 
@@ -123,8 +123,6 @@ static void Telnet_Log(const char* zText, int32 nLength) {
     ptServer->zLog[ptServer->nLogPosition] = 0;
 }
 
-void Telnet_SetServerLog(TelnetLogSink pfLog) { telnet_pfServerLog = pfLog; }
-
 // A line for the server's log, from either thread; the main thread writes it (Telnet_Poll).
 static void Telnet_ServerLog(const char* zFormat, ...) __attribute__((format(printf, 1, 2)));
 static void Telnet_ServerLog(const char* zFormat, ...) {
@@ -141,11 +139,12 @@ static void Telnet_ServerLog(const char* zFormat, ...) {
 // Hands lines collected for the server's log (taken out of the record under the mutex) to the
 // server's log, one call a line; called without the mutex, the log being another module.
 static void Telnet_PassOnServerLog(const std::string& zLines) {
-    if (!telnet_pfServerLog) return;
+    void (*pfServerLog)(const char*) = App_GetSlots()->pfTelnetLog;
+    if (!pfServerLog) return;
     for (size_t nStart = 0; nStart < zLines.size();) {
         size_t nEnd = zLines.find('\n', nStart);
         nEnd = nEnd == std::string::npos ? zLines.size() : nEnd + 1;
-        telnet_pfServerLog(zLines.substr(nStart, nEnd - nStart).c_str());
+        pfServerLog(zLines.substr(nStart, nEnd - nStart).c_str());
         nStart = nEnd;
     }
 }
@@ -585,7 +584,7 @@ void Telnet_Start(void) {
     Telnet_ReadSettings(ptServer);
     if (!ptServer->zUser[0] || (!ptServer->zPassword[0] && !ptServer->zPasswordHash[0])) {
         Telnet_Print("No user and password in telnetd.cfg: remote administration is off.\n");
-        if (telnet_pfServerLog) telnet_pfServerLog("Telnet: not listening: no user and password in telnetd.cfg\n");
+        Slots_Call(App_GetSlots()->pfTelnetLog, "Telnet: not listening: no user and password in telnetd.cfg\n");
     } else {
         ptServer->tListener = std::thread(Telnet_ServerThread, ptServer);
     }

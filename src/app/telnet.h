@@ -45,11 +45,9 @@ int32 Telnet_GetListeningPort(void);
 void Telnet_Poll(void);
 // A log line of the listener thread, collected for the "telnetd" channel.
 void Telnet_Print(const char* zFormat, ...) __attribute__((format(printf, 1, 2)));
-// The server's log (the program's multiplayer log), which gets a line for each login, failed login
-// and a server that does not listen, with the client's address and never a password; null: none.
-// Lines of the listener thread are written by the main thread (Telnet_Poll, Telnet_Stop).
-typedef void (*TelnetLogSink)(const char* zLine);
-void Telnet_SetServerLog(TelnetLogSink pfLog);
+// The server's log (the shell's slot pfTelnetLog: the program's multiplayer log) gets a line for
+// each login, failed login and a server that does not listen, with the client's address and never
+// a password. Lines of the listener thread are written by the main thread (Telnet_Poll, Telnet_Stop).
 
 void TelnetDaemon_RegisterTaskType(void);
 void TelnetDaemon_UnregisterTaskType(void);

@@ -13,10 +13,7 @@
 
 #define TEXTGRID_MAX_UNITS 1024
 
-static const TextGridFontServices* textgrid_ptFonts = nullptr;
-
-void TextGrid_SetFontServices(const TextGridFontServices* ptServices) { textgrid_ptFonts = ptServices; }
-const TextGridFontServices* TextGrid_GetFontServices(void) { return textgrid_ptFonts; }
+SLOTS_DEFINE(TextGrid, TextGridSlots, TEXTGRID_SLOTS)
 
 struct TextGridMetrics {
     int32 nFixedAdvance = 0, nLineHeight = 0, nDefaultWidth = 0;
@@ -24,14 +21,16 @@ struct TextGridMetrics {
 
 static TextGridMetrics TextGrid_Metrics(const Font* ptFont) {
     TextGridMetrics tMetrics;
-    if (textgrid_ptFonts && ptFont)
-        textgrid_ptFonts->pfGetMetrics(ptFont, &tMetrics.nFixedAdvance, &tMetrics.nLineHeight, &tMetrics.nDefaultWidth);
+    if (ptFont)
+        Slots_Call(TextGrid_GetSlots()->pfGetMetrics, ptFont, &tMetrics.nFixedAdvance, &tMetrics.nLineHeight,
+                   &tMetrics.nDefaultWidth);
     return tMetrics;
 }
 
 static int32 TextGrid_GlyphWidth(const TextGrid* ptGrid, uint16 nCell, const TextGridMetrics& tMetrics) {
-    if (nCell == 0 || !textgrid_ptFonts) return tMetrics.nDefaultWidth;
-    return textgrid_ptFonts->pfGetGlyphWidth(ptGrid->ptFont, nCell - 1);
+    const auto pfWidth = TextGrid_GetSlots()->pfGetGlyphWidth;
+    if (nCell == 0 || !pfWidth) return tMetrics.nDefaultWidth;
+    return pfWidth(ptGrid->ptFont, nCell - 1);
 }
 
 static int TextGrid_IsInside(const TextGrid* ptGrid, int32 nColumn, int32 nRow) {
@@ -50,14 +49,14 @@ TextGrid* TextGrid_New(int32 nRows, int32 nColumns, Font* ptFont) {
     ptGrid->nRows = (uint16)nRows;
     ptGrid->nColumns = (uint16)nColumns;
     ptGrid->ptFont = ptFont;
-    ptGrid->eMode = textgrid_ptFonts && ptFont && textgrid_ptFonts->pfIsFixedPitch(ptFont) ? TEXTGRID_FIXED
-                                                                                          : TEXTGRID_PROPORTIONAL;
+    ptGrid->eMode =
+        ptFont && Slots_Call(TextGrid_GetSlots()->pfIsFixedPitch, ptFont) ? TEXTGRID_FIXED : TEXTGRID_PROPORTIONAL;
     TextGrid_Clear(ptGrid);
     return ptGrid;
 }
 
 TextGrid* TextGrid_NewFromMap(const TextGridCharMap* ptMap, Font* ptFont) {
-    if (textgrid_ptFonts && ptFont) textgrid_ptFonts->pfSetFixedPitch(ptFont);
+    if (ptFont) Slots_Call(TextGrid_GetSlots()->pfSetFixedPitch, ptFont);
     TextGrid* ptGrid = TextGrid_New(ptMap->nRows, ptMap->nColumns, ptFont);
     for (int32 nRow = 0; nRow < ptGrid->nRows; nRow++) {
         for (int32 nColumn = 0; nColumn < ptGrid->nColumns; nColumn++) {
@@ -95,9 +94,8 @@ void TextGrid_PutString(TextGrid* ptGrid, int32 nColumn, const char* zText, int3
         int32 nAt = nColumn + i;
         if (nAt >= ptGrid->nColumns) break;
         if (nAt < 0) continue;
-        uint16 nGlyph = textgrid_ptFonts && ptGrid->ptFont
-                            ? (uint16)textgrid_ptFonts->pfFindGlyph(ptGrid->ptFont, anUnits[(size_t)i])
-                            : 0;
+        uint16 nGlyph =
+            ptGrid->ptFont ? (uint16)Slots_Call(TextGrid_GetSlots()->pfFindGlyph, ptGrid->ptFont, anUnits[(size_t)i]) : 0;
         TextGrid_SetCell(ptGrid, nAt, nRow, nGlyph);
     }
     TextGrid_UpdateRowWidth(ptGrid, nRow);
@@ -155,13 +153,9 @@ namespace {
 // that unwinds (tests and fuzz targets turn fatal errors into exceptions) must not leave the run
 // open, or every later strip would wait in a batch that outlives the glyphs' textures.
 struct TextGridLineRun {
-    const TextGridFontServices* ptFonts;
-    explicit TextGridLineRun(const TextGridFontServices* pt) : ptFonts(pt) {
-        if (ptFonts->pfBeginLine) ptFonts->pfBeginLine();
-    }
-    ~TextGridLineRun() {
-        if (ptFonts->pfEndLine) ptFonts->pfEndLine();
-    }
+    const TextGridSlots* ptSlots;
+    explicit TextGridLineRun(const TextGridSlots* pt) : ptSlots(pt) { Slots_Call(ptSlots->pfBeginLine); }
+    ~TextGridLineRun() { Slots_Call(ptSlots->pfEndLine); }
     TextGridLineRun(const TextGridLineRun&) = delete;
     TextGridLineRun& operator=(const TextGridLineRun&) = delete;
 };
@@ -169,7 +163,8 @@ struct TextGridLineRun {
 
 void TextGrid_Draw(const TextGrid* ptGrid, float vX, float vY, float vRed, float vGreen, float vBlue, float vScale,
                    float vZ, int32 nFlags, float vAlpha, int32 nList) {
-    if (!textgrid_ptFonts || !ptGrid->ptFont) return;
+    const TextGridSlots* ptSlots = TextGrid_GetSlots();
+    if (!ptSlots->pfDrawGlyph || !ptGrid->ptFont) return;
     TextGridMetrics tMetrics = TextGrid_Metrics(ptGrid->ptFont);
     for (int32 nRow = 0; nRow < ptGrid->nRows; nRow++) {
         float vAt = vX;
@@ -177,12 +172,12 @@ void TextGrid_Draw(const TextGrid* ptGrid, float vX, float vY, float vRed, float
         if (nFlags & TEXTGRID_ALIGN_RIGHT) vAt = vX - ptGrid->anRowWidth[nRow];
         const uint16* anRow = ptGrid->anCell + (size_t)nRow * ptGrid->nColumns;
         {
-            TextGridLineRun tRun(textgrid_ptFonts);
+            TextGridLineRun tRun(ptSlots);
             for (int32 nColumn = 0; nColumn < ptGrid->nColumns; nColumn++) {
                 uint16 nCell = anRow[nColumn];
                 if (nCell)
-                    textgrid_ptFonts->pfDrawGlyph(nCell - 1, ptGrid->ptFont, vAt, vY, vRed, vGreen, vBlue, vScale, vZ,
-                                                  nFlags, vAlpha, nList);
+                    ptSlots->pfDrawGlyph(nCell - 1, ptGrid->ptFont, vAt, vY, vRed, vGreen, vBlue, vScale, vZ, nFlags,
+                                         vAlpha, nList);
                 vAt += ptGrid->eMode == TEXTGRID_FIXED ? tMetrics.nFixedAdvance
                                                        : TextGrid_GlyphWidth(ptGrid, nCell, tMetrics);
             }
@@ -353,11 +348,11 @@ void Sync_Draw(QTask* ptQTask) {
     Sync* ptSync = reinterpret_cast<Sync*>(ptQTask);
     SyncRectList* ptList = &ptSync->atList[1 + ptSync->isToggle];
     ptSync->isToggle = !ptSync->isToggle;
-    const TextGridFontServices* ptServices = textgrid_ptFonts;
-    for (int32 i = 0; i < ptList->nCount && ptServices && ptServices->pfBlit && ptSync->pnSurface; i++) {
+    const auto pfBlit = TextGrid_GetSlots()->pfBlit;
+    for (int32 i = 0; i < ptList->nCount && pfBlit && ptSync->pnSurface; i++) {
         const SyncRect& tRect = ptList->atRect[i];
-        ptServices->pfBlit(ptSync->pnSurface + (size_t)tRect.nY * ptSync->nSurfaceWidth + tRect.nX,
-                           ptSync->nSurfaceWidth * 2, tRect.nX, tRect.nY, tRect.nWidth, tRect.nHeight);
+        pfBlit(ptSync->pnSurface + (size_t)tRect.nY * ptSync->nSurfaceWidth + tRect.nX, ptSync->nSurfaceWidth * 2,
+               tRect.nX, tRect.nY, tRect.nWidth, tRect.nHeight);
     }
     ptList->nCount = 0;
 }

@@ -1,36 +1,47 @@
 // The text grid: the character cells behind every text drawn on screen (HUD, menus, the debug
 // console, progress boxes): rows x columns glyph numbers of one font (0 empty, else glyph index
 // + 1) and the pixel width of each row, drawn glyph by glyph. Fonts belong to the renderer: the
-// grid reaches them through the font services that the program installs (TextGrid_SetFontServices).
+// grid reaches them through its slot record (TextGridSlots), which the renderer's fonts install.
 // Also here: the screen text object drawn through a grid, the Sync task that redraws dirty
 // rectangles of a double-buffered 2-D screen. Main thread only.
 #pragma once
 
 #include "base/qtypes.h"
+#include "base/slots.h"
 
 struct Font;  // the renderer's font record
 struct QTask;
 
-// What the grid needs of a font and of the renderer.
-struct TextGridFontServices {
-    int32 (*pfFindGlyph)(const Font* ptFont, uint16 nCode);  // glyph index + 1, 0 when missing
-    int32 (*pfGetGlyphWidth)(const Font* ptFont, int32 nGlyph);
-    // The default glyph's fixed advance, line height and width (an empty cell's width).
-    void (*pfGetMetrics)(const Font* ptFont, int32* pnFixedAdvance, int32* pnLineHeight, int32* pnDefaultWidth);
-    int (*pfIsFixedPitch)(const Font* ptFont);  // the default glyph's fixed-pitch flag
-    void (*pfSetFixedPitch)(Font* ptFont);
-    // Queues glyph nGlyph's sprite at x, y (colour 0..128) in render list nList (below 0: drawn
-    // at once).
-    void (*pfDrawGlyph)(int32 nGlyph, const Font* ptFont, float vX, float vY, float vRed, float vGreen, float vBlue,
-                        float vScale, float vZ, int32 nFlags, float vAlpha, int32 nList);
-    // Copies a rectangle of 16-bit pixels (nPitch bytes a row) to the screen at x, y.
-    void (*pfBlit)(const uint16* pnPixels, int32 nPitch, int32 nX, int32 nY, int32 nWidth, int32 nHeight);
-    // Around the glyphs of one line (either may be empty): the glyphs in between may share one draw.
-    void (*pfBeginLine)(void);
-    void (*pfEndLine)(void);
+// What the grid needs of a font and of the renderer. Without them a grid holds no glyphs and
+// draws nothing.
+// SLOT(name, what an empty slot means, function type)
+#define TEXTGRID_SLOTS(SLOT)                                                                                           \
+    /* Glyph index + 1, 0 when missing. */                                                                             \
+    SLOT(pfFindGlyph, "no text finds its glyphs", int32(const Font* ptFont, uint16 nCode))                             \
+    SLOT(pfGetGlyphWidth, "every glyph is as wide as an empty cell", int32(const Font* ptFont, int32 nGlyph))          \
+    /* The default glyph's fixed advance, line height and width (an empty cell's width). */                            \
+    SLOT(pfGetMetrics, "the grids measure 0",                                                                          \
+         void(const Font* ptFont, int32* pnFixedAdvance, int32* pnLineHeight, int32* pnDefaultWidth))                  \
+    /* The default glyph's fixed-pitch flag. */                                                                        \
+    SLOT(pfIsFixedPitch, "every grid is proportional", int(const Font* ptFont))                                        \
+    SLOT(pfSetFixedPitch, "a character-map font keeps its pitch", void(Font* ptFont))                                  \
+    /* Queues glyph nGlyph's sprite at x, y (colour 0..128) in render list nList (below 0: drawn at */                 \
+    /* once). */                                                                                                       \
+    SLOT(pfDrawGlyph, "the grids draw nothing",                                                                        \
+         void(int32 nGlyph, const Font* ptFont, float vX, float vY, float vRed, float vGreen, float vBlue,             \
+              float vScale, float vZ, int32 nFlags, float vAlpha, int32 nList))                                        \
+    /* Copies a rectangle of 16-bit pixels (nPitch bytes a row) to the screen at x, y. */                              \
+    SLOT(pfBlit, "a double-buffered 2-D screen is not copied to the display",                                          \
+         void(const uint16* pnPixels, int32 nPitch, int32 nX, int32 nY, int32 nWidth, int32 nHeight))                  \
+    /* Around the glyphs of one line: the glyphs in between may share one draw. */                                     \
+    SLOT(pfBeginLine, "each glyph is its own draw", void(void))                                                        \
+    SLOT(pfEndLine, "each glyph is its own draw", void(void))
+
+struct TextGridSlots {
+    TEXTGRID_SLOTS(SLOT_FIELD)
 };
-void TextGrid_SetFontServices(const TextGridFontServices* ptServices);
-const TextGridFontServices* TextGrid_GetFontServices(void);
+// TextGrid_GetSlots, TextGrid_InstallSlots, TextGrid_RemoveSlots, TextGrid_GetSlotTable.
+SLOTS_DECLARE(TextGrid, TextGridSlots);
 
 #define TEXTGRID_FIXED 0
 #define TEXTGRID_PROPORTIONAL 1

@@ -24,6 +24,7 @@
 #include "render/transcontext.h"
 #include "world/viewport.h"
 #include "world/world.h"
+#include "world/worldslots.h"
 
 #define DIRLIGHT_NO_TIME -3.4e38f
 #define DIRLIGHT_TWO_PI 6.2831855f
@@ -307,7 +308,15 @@ static const ParamField dirlight_atKeyFields[] = {
 
 static void Dirlight_RunHandler(QTask*) {}
 
+// The world's users of the light (the brightness at a hit) see the sun.
+static const WorldSlots dirlight_tWorldSlots = [] {
+    WorldSlots t{};
+    t.pfGetDirectionalLight = Dirlight_GetSunLight;
+    return t;
+}();
+
 void Dirlight_RegisterTaskType(void) {
+    World_InstallSlots(&dirlight_tWorldSlots);
     const uint16 eUpdate = TaskParams_GetUpdateInternalDataEvent();
     const QTaskHandlerRow atLight[] = {
         {QTASK_EVENT_CREATE, Dirlight_CreateHandler},  {QTASK_EVENT_RUN, Dirlight_RunHandler},
@@ -333,6 +342,7 @@ void Dirlight_RegisterTaskType(void) {
 }
 
 void Dirlight_UnregisterTaskType(void) {
+    World_RemoveSlots(&dirlight_tWorldSlots);
     Viewport_RemovePreDrawHook(Dirlight_PreDraw);
     TaskTypeDesc_Unregister(&dirlight.eKey);
     TaskTypeDesc_Unregister(&dirlight.eLight);

@@ -737,6 +737,13 @@ static int ForestRender_LevelWind(float x, float y, float vHalfLength, ForestWin
     return 1;
 }
 
+// The mode tells the forest renderer of every mesh it unloads: its tables of that model go.
+static const D3DModelSlots forestrender_tModelSlots = [] {
+    D3DModelSlots t{};
+    t.pfModelUnloaded = ForestRender_FreeForest;
+    return t;
+}();
+
 void ForestRender_Init(void) {
     forestrender.pfWind = ForestRender_LevelWind;
     forestrender.nStageA = Direct3D_AddStateSetter(D3DGROUP_TEXTURESTAGE, StageA);
@@ -746,7 +753,7 @@ void ForestRender_Init(void) {
     forestrender.nStatesU = Direct3D_AddStateSetter(D3DGROUP_RENDERSTATE, StatesU);
     forestrender.nStatesN = Direct3D_AddStateSetter(D3DGROUP_RENDERSTATE, StatesN);
     RenderMode_SetMethodAll(MeshMethods_GetIds()->nDrawForest, ForestRender_Command);
-    Direct3DRender_SetUnloadHook(ForestRender_FreeForest);
+    Direct3DRender_InstallSlots(&forestrender_tModelSlots);
     forestrender.avScratch.assign(3 * 65536, 0.0f);
     forestrender.isInstalled = 1;
 }
@@ -759,7 +766,7 @@ void ForestRender_Shutdown(void) {
     Direct3D_RemoveStateSetter(D3DGROUP_RENDERSTATE, &forestrender.nStatesL);
     Direct3D_RemoveStateSetter(D3DGROUP_RENDERSTATE, &forestrender.nStatesU);
     Direct3D_RemoveStateSetter(D3DGROUP_RENDERSTATE, &forestrender.nStatesN);
-    Direct3DRender_SetUnloadHook(nullptr);
+    Direct3DRender_RemoveSlots(&forestrender_tModelSlots);
     ForestRender_FreeAll();
     forestrender.avScratch.clear();
     forestrender.avScratch.shrink_to_fit();

@@ -17,6 +17,7 @@
 #include "render/texture.h"
 #include "world/viewport.h"
 #include "world/world.h"
+#include "world/worldslots.h"
 
 #define GLOBALLIGHT_NO_TIME -3.4e38f
 #define GLOBALLIGHT_FOG_SCALE 0.0005f
@@ -231,7 +232,15 @@ static const ParamField globallight_atKeyTail[] = {
     PARAM_FIELD("Time", Real32, GlobalLightKeyframe, vTime, PARAM_FLAGS_ALL),
 };
 
+// The world's objects are lit by the global light's ambient colour.
+static const WorldSlots globallight_tWorldSlots = [] {
+    WorldSlots t{};
+    t.pfGetAmbientColour = GlobalLight_GetAmbientColour;
+    return t;
+}();
+
 void GlobalLight_RegisterTaskType(void) {
+    World_InstallSlots(&globallight_tWorldSlots);
     const uint16 eUpdate = TaskParams_GetUpdateInternalDataEvent();
     const QTaskHandlerRow atLight[] = {
         {QTASK_EVENT_CREATE, GlobalLight_CreateHandler},
@@ -281,6 +290,7 @@ void GlobalLight_RegisterTaskType(void) {
 }
 
 void GlobalLight_UnregisterTaskType(void) {
+    World_RemoveSlots(&globallight_tWorldSlots);
     Viewport_RemovePreDrawHook(GlobalLight_PreDraw);
     TaskTypeDesc_Unregister(&globallight.eKey);
     TaskTypeDesc_Unregister(&globallight.eLight);

@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "render/transcontext.h"
 #include "world/world.h"
+#include "world/worldslots.h"
 
 static struct {
     uint16 eHaze, eEdit;
@@ -225,7 +226,15 @@ REGISTRATION
 ==============================================================================
 */
 
+// The world's render visit starts each frame's hazing layers afresh.
+static const WorldSlots hazinglayers_tWorldSlots = [] {
+    WorldSlots t{};
+    t.pfResetHazingFrame = Hazinglayers_ResetFrame;
+    return t;
+}();
+
 void Hazinglayers_RegisterTaskType(void) {
+    World_InstallSlots(&hazinglayers_tWorldSlots);
     const QTaskHandlerRow at[] = {
         {QTASK_EVENT_ENTERCAMERACUBE, Hazinglayers_EnterCameraCubeHandler},
         {QTASK_EVENT_LEAVECAMERACUBE, Hazinglayers_LeaveCameraCubeHandler},
@@ -239,6 +248,7 @@ void Hazinglayers_RegisterTaskType(void) {
 }
 
 void Hazinglayers_UnregisterTaskType(void) {
+    World_RemoveSlots(&hazinglayers_tWorldSlots);
     TaskTypeDesc_Unregister(&haze.eHaze);
     haze.nDepth = haze.nFrame = 0;
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/neighbours.h"
+#include "app/appslots.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/resource.h"

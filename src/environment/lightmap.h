@@ -141,11 +141,11 @@ void Lightmap_FreeBuffer(LightmapBuffer* ptBuffer);
 // cannot be read. A texture neither 16 nor 32 bits a pixel is fatal ("Lightmap format not
 // supported").
 uint32 Lightmap_SampleTexel(const Texture* ptTexture, float u, float v);
-// The world services' lightmap sampler: the texel of page nPage of an item's set (ptLightmap is a
+// The world's slot of the lightmap sampler: the texel of page nPage of an item's set (ptLightmap is a
 // LightmapItem*, an object's lightmap slot) at (u, v) as red, green, blue. 0 without an item, a
 // set, that page or its texture, or without a display.
 int Lightmap_SampleItem(void* ptLightmap, uint16 nPage, float u, float v, uint8* anRGB);
-// The world services' page accessor: the texture of page nPage of an item's set; null without an
+// The world's slot of the page accessor: the texture of page nPage of an item's set; null without an
 // item, a set, that page or its texture.
 const Texture* Lightmap_GetItemPage(void* ptLightmap, uint16 nPage);
 // Releases a set's textures and memory.

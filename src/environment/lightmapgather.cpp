@@ -31,6 +31,7 @@
 #include "world/rigidmodelobj.h"
 #include "world/sector.h"
 #include "world/splineobjsegment.h"
+#include "world/worldslots.h"
 
 // One metre in render units: the sun disc's distance and the fog's scale.
 #define LIGHTMAP_METRE_RENDER (4096.0f * TRANSCONTEXT_RENDER_SCALE)
@@ -271,7 +272,16 @@ static void Lightmap_GatherTerrainTexel(const Vector3d* ptPoint, const Vector3* 
     Lightmap_GatherAt(&tOrientation, pnResult, ptPoint);
 }
 
+// The world's lightmapped models sample their lightmaps and bind their pages through these.
+static const WorldSlots lightmapgather_tWorldSlots = [] {
+    WorldSlots t{};
+    t.pfSampleLightmap = Lightmap_SampleItem;
+    t.pfGetLightmapPage = Lightmap_GetItemPage;
+    return t;
+}();
+
 void Lightmap_Init(void) {
+    World_InstallSlots(&lightmapgather_tWorldSlots);
     lightmapgather.eDraw = QTask_NewQTaskEvent(QTask_GetBaseType(), "DrawLightmap");
     lightmapgather.eEnumerate = QTask_NewQTaskEvent(QTask_GetBaseType(), "EnumerateLightmap");
     lightmapgather.isEventsMade = 1;
@@ -290,6 +300,7 @@ void Lightmap_Init(void) {
 }
 
 void Lightmap_Shutdown(void) {
+    World_RemoveSlots(&lightmapgather_tWorldSlots);
     if (!lightmapgather.isEventsMade) return;
     Forest_SetLightProbe(nullptr);
     Terrain_SetLightGatherSlots(nullptr);

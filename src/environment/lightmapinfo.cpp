@@ -14,7 +14,7 @@
 #include "world/magicobj.h"
 #include "world/rigidmodelobj.h"
 #include "world/sector.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 static struct {
     uint16 eType;
@@ -83,7 +83,7 @@ static int32 LightmapInfo_CountTexels(const std::vector<LightmapItem*>& aptItems
 static void LightmapInfo_Walk(LightmapInfo* p, std::vector<LightmapItem*>* ptItems) {
     ptItems->reserve(100);
     LightmapNameContext tContext = {&p->tQTask, -1, -1, -1, ptItems, {1.0f, 1.0f, 1.0f}};
-    if (const auto pf = World_GetServices()->pfGetAmbientColour) pf(tContext.avAmbient);
+    if (const auto pf = World_GetSlots()->pfGetAmbientColour) pf(tContext.avAmbient);
     if (QTask* ptParent = QTask_GetParent(&p->tQTask))
         QTask_TriggerQTaskEvent(ptParent, lightmapinfo.eEnumerate, &tContext);
 }

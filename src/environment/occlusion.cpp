@@ -8,6 +8,7 @@
 
 #include "render/transcontext.h"
 #include "task/qtask.h"
+#include "world/worldslots.h"
 
 // Half-size of the unit (root) octree cell in world units: level L has half-size 2^(30-L).
 #define OCCLUSION_UNIT_HALF 1073741824.0
@@ -48,13 +49,22 @@ static void Occlusion_BuildTables(void) {
     }
 }
 
+// The world's render visit updates the occluders first of all.
+static const WorldSlots occlusion_tWorldSlots = [] {
+    WorldSlots t{};
+    t.pfOcclusionUpdate = Occlusion_Update;
+    return t;
+}();
+
 void Occlusion_Init(void) {
+    World_InstallSlots(&occlusion_tWorldSlots);
     occlusion_eDraw = QTask_NewQTaskEvent(QTask_GetBaseType(), "OcclusionDraw");
     Occlusion_Clear();
     Occlusion_BuildTables();
 }
 
 void Occlusion_Exit(void) {
+    World_RemoveSlots(&occlusion_tWorldSlots);
     if (occlusion_eDraw) QTask_DeleteEvent(occlusion_eDraw);
     occlusion_eDraw = 0;
 }

@@ -28,16 +28,20 @@ static struct {
     QTaskList* ptTerrains;
     QTask* aptMapIds[TERRAIN_MAX_MAPS];
     QTask* aptMaterialIds[TERRAIN_MAX_MATERIALS];
-    float (*pfPlayerDetail)(void);
 } terrain = {QTASK_TYPE_UNDEFINED, QTASK_TYPE_UNDEFINED, QTASK_TYPE_UNDEFINED, nullptr, nullptr, nullptr, nullptr,
-             {}, {}, nullptr};
+             {}, {}};
 
 uint16 Terrain_GetType(void) { return terrain.eTerrain; }
 uint16 TerrainMap_GetType(void) { return terrain.eMap; }
 uint16 TerrainMaterial_GetType(void) { return terrain.eMaterial; }
 QTaskList* Terrain_GetTerrainList(void) { return terrain.ptTerrains; }
-void Terrain_SetPlayerDetailSource(float (*pfDetail)(void)) { terrain.pfPlayerDetail = pfDetail; }
-float Terrain_GetPlayerDetail(void) { return terrain.pfPlayerDetail ? terrain.pfPlayerDetail() : 0.5f; }
+
+SLOTS_DEFINE(Terrain, TerrainSlots, TERRAIN_SLOTS)
+
+float Terrain_GetPlayerDetail(void) {
+    const auto pfDetail = Terrain_GetSlots()->pfGetPlayerDetail;
+    return pfDetail ? pfDetail() : 0.5f;
+}
 
 TerrainMaterial* Terrain_FindMaterial(Terrain* ptTerrain, int32 nID) {
     if (!ptTerrain) return nullptr;

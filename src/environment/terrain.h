@@ -16,6 +16,7 @@
 #pragma once
 
 #include "base/qtypes.h"
+#include "base/slots.h"
 #include "base/vector3.h"
 #include "environment/discard.h"
 #include "render/texture.h"
@@ -146,7 +147,16 @@ TerrainMaterial* Terrain_FindMaterial(Terrain* ptTerrain, int32 nID);
 // True when the point (world x, y) lies in one of the discard boxes (Discard_PointInBox, whose
 // rectangles are relative to the terrain's object position).
 int Terrain_IsDiscarded(const Terrain* ptTerrain, double vX, double vY);
-// The player's terrain detail setting (0 ... 1) lives with the options: the program names the
-// function that reads it. Without one the renderer takes 0.5.
-void Terrain_SetPlayerDetailSource(float (*pfDetail)(void));
+// What the terrain needs of the options above it: a slot record.
+// SLOT(name, what an empty slot means, function type)
+#define TERRAIN_SLOTS(SLOT)                                                                                            \
+    /* The player's terrain detail setting (0 ... 1). */                                                               \
+    SLOT(pfGetPlayerDetail, "the terrain is drawn at the detail 0.5", float(void))
+
+struct TerrainSlots {
+    TERRAIN_SLOTS(SLOT_FIELD)
+};
+// Terrain_GetSlots, Terrain_InstallSlots, Terrain_RemoveSlots, Terrain_GetSlotTable.
+SLOTS_DECLARE(Terrain, TerrainSlots);
+// The player's terrain detail setting, 0.5 without one.
 float Terrain_GetPlayerDetail(void);

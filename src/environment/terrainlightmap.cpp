@@ -20,6 +20,7 @@
 #include "task/qtask.h"
 #include "world/world.h"
 #include "world/worldquery.h"
+#include "world/worldslots.h"
 
 TerrainLightmapVisible TerrainLightMap_tVisible;
 
@@ -241,7 +242,15 @@ static const ParamField terrainlightmap_atFields[] = {
     PARAM_FIELD("isTraceAdvanced", Bool8, TerrainLightMap, isTraceAdvanced, PARAM_FLAGS_EDITOR),
 };
 
+// The world's render visit starts each frame's visible terrain lightmaps afresh.
+static const WorldSlots terrainlightmap_tWorldSlots = [] {
+    WorldSlots t{};
+    t.pfResetTerrainLightmaps = TerrainLightMap_ResetVisible;
+    return t;
+}();
+
 void TerrainLightMap_RegisterTaskType(void) {
+    World_InstallSlots(&terrainlightmap_tWorldSlots);
     const QTaskHandlerRow at[] = {
         {QTASK_EVENT_CREATE, TerrainLightMap_CreateHandler},
         {QTASK_EVENT_DELETE, TerrainLightMap_DeleteHandler},
@@ -270,6 +279,7 @@ void TerrainLightMap_RegisterTaskType(void) {
 }
 
 void TerrainLightMap_UnregisterTaskType(void) {
+    World_RemoveSlots(&terrainlightmap_tWorldSlots);
     TaskTypeDesc_Unregister(&terrainlightmap.eType);
     terrainlightmap.nCount = 0;
 }

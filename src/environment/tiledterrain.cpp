@@ -1,6 +1,6 @@
 // The world's tiled terrain: loading and freeing its files, the walk of its shared collision tree
 // and the inside/outside test of a point against a cell's patch, and the tile savers. The world
-// reaches it only through its services slots. Invariant: every node index, patch range and
+// reaches it only through the world's slots. Invariant: every node index, patch range and
 // triangle index used here was checked against the file when it was read (or is checked here).
 #include "environment/tiledterrain.h"
 
@@ -436,12 +436,17 @@ int TiledTerrain_IsPointInside(const TiledTerrain* ptTerrain, const TiledTerrain
     return 1;
 }
 
-void TiledTerrain_FillServices(WorldServices* ptServices) {
-    ptServices->pfHasTiledTerrain = TiledTerrain_HasTerrain;
-    ptServices->pfWalkSharedPath = TiledTerrain_WalkSharedPath;
-    ptServices->pfGetMaterialAtPoint = TiledTerrain_GetMaterialAtPoint;
-    ptServices->pfFreeTiledTerrain = World_FreeTerrain;
-}
+static const WorldSlots tiledterrain_tWorldSlots = [] {
+    WorldSlots t{};
+    t.pfHasTiledTerrain = TiledTerrain_HasTerrain;
+    t.pfWalkSharedPath = TiledTerrain_WalkSharedPath;
+    t.pfGetMaterialAtPoint = TiledTerrain_GetMaterialAtPoint;
+    t.pfFreeTiledTerrain = World_FreeTerrain;
+    return t;
+}();
+
+void TiledTerrain_ProvideSlots(void) { World_InstallSlots(&tiledterrain_tWorldSlots); }
+void TiledTerrain_WithdrawSlots(void) { World_RemoveSlots(&tiledterrain_tWorldSlots); }
 
 /*
 ==============================================================================

@@ -2,12 +2,12 @@
 // one record the world carries. Its collision tree is a shared octree of quantised triangle
 // patches: a node may be the child of many parents, each giving it one of the eight symmetries of
 // the square (bits 0-1 a quarter-turn count, bit 2 a mirroring of x before the turn; z is never
-// turned). The world's material query walks it through the services slots; the tile tables
+// turned). The world's material query walks it through the world's slots; the tile tables
 // (bitmaps and heights) are what the editors' patches own and the renderer reads.
 //
 // Life cycle: World_LoadTerrain, then World_LoadTerrainTextures (and World_LoadTerrainLightmaps)
 // fill the record; World_FreeTerrain frees it, World_Delete frees what is left through the
-// services slot.
+// world's slot (TiledTerrain_ProvideSlots installs them).
 #pragma once
 
 #include <vector>
@@ -16,7 +16,7 @@
 #include "base/vector3.h"
 #include "environment/tiledterrainfile.h"
 #include "render/texture.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 struct TextureSet;
 struct World;
@@ -104,7 +104,7 @@ void World_FreeTerrain(World* ptWorld);
 void World_ActivateTerrain(World* ptWorld);
 void World_DeactivateTerrain(World* ptWorld);
 
-// The services slots of the world's material query.
+// The world's slots of its material query and its deletion.
 int TiledTerrain_HasTerrain(World* ptWorld);
 int32 TiledTerrain_WalkSharedPath(World* ptWorld, const Vector3d* ptPoint, TiledTerrainWalk* ptState, int32 nLevels);
 void* TiledTerrain_GetMaterialAtPoint(TiledTerrainWalk* ptState, const Vector3d* ptPoint, int32 nLevelsWalked);
@@ -117,8 +117,9 @@ int TiledTerrain_IsPointInside(const TiledTerrain* ptTerrain, const TiledTerrain
 int32 TiledTerrain_ComposeOrientation(int32 nParent, int32 nCode);
 // The child slot (0..7) of a point's bits under a node of orientation nOrientation.
 int32 TiledTerrain_ChildSlot(int32 nOrientation, int32 nXBit, int32 nYBit, int32 nZBit);
-// Fills the services slots of the tiled terrain into a table.
-void TiledTerrain_FillServices(WorldServices* ptServices);
+// Those slots into the world's record, at the tiled terrain's start-up row, and out again.
+void TiledTerrain_ProvideSlots(void);
+void TiledTerrain_WithdrawSlots(void);
 
 // The tile savers of the level tools: the world's bitmap table to "<base>.bit" and its height
 // table to "<base>.hmp", through a temporary file that takes the target's place only when

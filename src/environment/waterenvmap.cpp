@@ -13,7 +13,7 @@
 #include "base/tempfile.h"
 #include "environment/water.h"
 #include "environment/waterrender.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 static int32 WaterEnvmap_Id(Water* p) { return LevelQTaskID_Find(&p->tObj.tQObj.tQTask); }
 
@@ -35,7 +35,7 @@ void Water_LoadPack(Water* p) {
         return;
     }
     if (!File_Exists(zPath)) return;
-    if (void (*pf)(const char*) = World_GetServices()->pfPumpNetworkWhileLoading) pf("Resource_Load...");
+    if (void (*pf)(const char*) = World_GetSlots()->pfPumpNetworkWhileLoading) pf("Resource_Load...");
     int32 nSize = 0;
     void* pxData = File_Load(zPath, &nSize);
     if (!pxData) {
@@ -54,7 +54,7 @@ static int WaterEnvmap_FindFace(char* zOut, int32 nOutSize, int32 nId, int32 n, 
                       "bmp") < (int)sizeof(az[0]);
     ais[1] = snprintf(az[1], sizeof(az[1]), "cubemap_%d_%03d_%d.%s", (int)nId, (int)n, (int)f, "bmp") <
              (int)sizeof(az[1]);
-    int32 L = World_GetServices()->pfGetMission ? World_GetServices()->pfGetMission() : -1;
+    int32 L = World_GetSlots()->pfGetMission ? World_GetSlots()->pfGetMission() : -1;
     ais[2] = L >= 0 && snprintf(az[2], sizeof(az[2]), "LOCAL:missions/location%d/level%d/envmaps/cubemap_%d_%03d_%d.%s",
                                 (int)(L / 10), (int)(L % 10), (int)nId, (int)n, (int)f, "bmp") < (int)sizeof(az[2]);
     for (int i = 0; i < 3; i++) {

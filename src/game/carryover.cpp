@@ -8,9 +8,9 @@
 
 #include "app/flow.h"
 #include "app/levelqtaskid.h"
+#include "game/gameslots.h"
 #include "game/options/config.h"
 #include "game/game.h"
-#include "game/gameneighbours.h"
 #include "task/qtask.h"
 
 void CarryOver_MakePlayerFile(char* zOut, int32 nSize, int32 nProfile, int32 nDifficulty, int32 nMission) {
@@ -28,7 +28,7 @@ static void CarryOver_MakeActiveFile(char* zOut, int32 nSize, int32 nMission) {
 }
 
 void CarryOver_SavePlayer(int32 nMission) {
-    const GameNeighbours* ptSlots = Game_GetNeighbours();
+    const GameSlots* ptSlots = Game_GetSlots();
     QTask* ptPlayer = Game_GetLevelPlayer(CarryOver_GetType(ptSlots->pfGetHumanPlayerType));
     if (!ptPlayer || !ptSlots->pfWriteCarryOver) return;
     // A dead player carries nothing: the file of an earlier try stays.
@@ -39,7 +39,7 @@ void CarryOver_SavePlayer(int32 nMission) {
 }
 
 void CarryOver_LoadPlayer(int32 nMission) {
-    const GameNeighbours* ptSlots = Game_GetNeighbours();
+    const GameSlots* ptSlots = Game_GetSlots();
     QTask* ptPlayer = Game_GetLevelPlayer(CarryOver_GetType(ptSlots->pfGetHumanPlayerType));
     if (!ptPlayer || !ptSlots->pfReadCarryOver || !ptSlots->pfIsWeaponsCarryOver) return;
     if (!ptSlots->pfIsWeaponsCarryOver(ptPlayer)) return;
@@ -52,7 +52,7 @@ void CarryOver_LoadPlayer(int32 nMission) {
 // writer and the reader both number this way, so a client without a human shifts no file.
 static void CarryOver_ForEachClientHuman(void (*pfVisit)(QTask* ptHuman, int32 nPlayer, int32 nMission),
                                          int32 nMission) {
-    const GameNeighbours* ptSlots = Game_GetNeighbours();
+    const GameSlots* ptSlots = Game_GetSlots();
     QTask* ptManager = Flow_GetNetManager();
     uint16 eClient = QTaskType_Find("NetworkClient");
     uint16 eHuman = CarryOver_GetType(ptSlots->pfGetHumanType);
@@ -69,23 +69,23 @@ static void CarryOver_ForEachClientHuman(void (*pfVisit)(QTask* ptHuman, int32 n
 
 void CarryOver_SaveAllPlayers(int32 nMission) {
     Game_PumpNetworkWhileLoading("Saving carry over...");
-    if (!Game_GetNeighbours()->pfWriteCarryOver) return;
+    if (!Game_GetSlots()->pfWriteCarryOver) return;
     CarryOver_ForEachClientHuman(
         [](QTask* ptHuman, int32 nPlayer, int32 nMission) {
             char zFile[64];
             CarryOver_MakeClientFile(zFile, sizeof(zFile), nMission, nPlayer);
-            Game_GetNeighbours()->pfWriteCarryOver(zFile, ptHuman, nMission);
+            Game_GetSlots()->pfWriteCarryOver(zFile, ptHuman, nMission);
         },
         nMission);
 }
 
 void CarryOver_LoadAllPlayers(int32 nMission) {
-    if (!Game_GetNeighbours()->pfReadCarryOver) return;
+    if (!Game_GetSlots()->pfReadCarryOver) return;
     CarryOver_ForEachClientHuman(
         [](QTask* ptHuman, int32 nPlayer, int32 nMission) {
             char zFile[64];
             CarryOver_MakeClientFile(zFile, sizeof(zFile), nMission, nPlayer);
-            const GameNeighbours* ptSlots = Game_GetNeighbours();
+            const GameSlots* ptSlots = Game_GetSlots();
             if (ptSlots->pfReadCarryOver(zFile, ptHuman) && ptSlots->pfAfterCarryOverLoad)
                 ptSlots->pfAfterCarryOverLoad(ptHuman);
         },

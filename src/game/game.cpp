@@ -9,18 +9,19 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/appslots.h"
 #include "app/flow.h"
 #include "app/input.h"
 #include "app/levelqtaskid.h"
-#include "app/neighbours.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
 #include "base/error.h"
 #include "base/qreference.h"
+#include "base/warninglog.h"
 #include "game/carryover.h"
+#include "game/gameslots.h"
 #include "game/options/config.h"
-#include "game/gameneighbours.h"
 #include "game/savegame.h"
 #include "game/gameservices.h"
 #include "game/missionlist.h"
@@ -28,6 +29,7 @@
 #include "script/script.h"
 #include "sound/sounddevice.h"
 #include "task/qtasklist.h"
+#include "world/worldslots.h"
 
 Game* Game_ptGame;
 int32 Game_eGameMode;
@@ -39,7 +41,6 @@ MTPFile* Game_ptLevelMTP;
 static struct {
     uint16 eTaskType = QTASK_TYPE_UNDEFINED;
     void (*pfTrace)(const char* zLine);
-    const GameNeighbours* ptNeighbours;
     int isEmptySlotsSaid;
 } game;
 
@@ -51,58 +52,28 @@ enum { GAME_KEY_LCONTROL = 0x1D, GAME_KEY_LSHIFT = 0x2A, GAME_KEY_F12 = 0x58 };
 SLOTS, TRACE AND STATUS LINES
 ==============================================================================
 */
-static const GameNeighbours game_tEmpty{};
+SLOTS_DEFINE(Game, GameSlots, GAME_SLOTS)
 
-void Game_SetNeighbours(const GameNeighbours* ptNeighbours) {
-    game.ptNeighbours = ptNeighbours;
-    game.isEmptySlotsSaid = 0;
-}
-const GameNeighbours* Game_GetNeighbours(void) { return game.ptNeighbours ? game.ptNeighbours : &game_tEmpty; }
-
-int32 Game_EnumerateEmptySlots(void (*pfCallback)(const char* zSlot, void* pxUser), void* pxUser) {
-    const GameNeighbours* t = Game_GetNeighbours();
-    const struct {
-        const char* zName;
-        bool isFilled;
-    } atSlots[] = {
-        {"map list", t->pfGetFirstMapId != nullptr},
-        {"net state", t->pfPushNetState != nullptr},
-        {"net log", t->pfNetLog != nullptr},
-        {"animation", t->pfSetAnimStepPerTick != nullptr},
-        {"lightmaps", t->pfLoadLightmaps != nullptr},
-        {"cut scenes", t->pfSetCutSceneContext != nullptr},
-        {"weapons", t->pfInitWeaponHandlers != nullptr},
-        {"humans", t->pfGetHumanType != nullptr},
-        {"loading screen", t->pfAdvanceLoadingScreen != nullptr},
-        {"computer menu", t->pfLoadComputerMenu != nullptr},
-        {"game screen", t->pfNewGameScreen != nullptr},
-        {"status messages", t->pfFreeStatusMessages != nullptr},
-        {"scores", t->pfTakeBestScore != nullptr},
-        {"debug console", t->pfLoadDebugConsole != nullptr},
-        {"save games", t->pfLoadGame != nullptr},
-        {"carry-over", t->pfWriteCarryOver != nullptr},
-        {"player camera", t->pfNewPlayerCamera != nullptr},
-    };
-    int32 n = 0;
-    for (const auto& tSlot : atSlots) {
-        if (tSlot.isFilled) continue;
-        if (pfCallback) pfCallback(tSlot.zName, pxUser);
-        n++;
-    }
-    return n;
+static void Game_NoteEmptySlot(const char* zRecord, const SlotInfo* ptSlot, void*) {
+    char zLine[256];
+    snprintf(zLine, sizeof(zLine), "Empty slot %s.%s: %s", zRecord, ptSlot->zName, ptSlot->zEmpty);
+    WarningLog_Add(zLine, 0);
 }
 
-// The first level load says, once and in one short line, how many of its steps it skips; which
-// ones is Game_EnumerateEmptySlots' list (the line stays short: a program whose files are limited
-// in size must still have room for its own warnings).
+// The first level load of a program says once, in one short line on stderr, how many of its own
+// steps it skips, and names every empty slot of every slot record of the program, with what its
+// emptiness means, in the warning log ("warninglog.txt"), a line each. The line on stderr stays
+// short: a program whose output files are limited in size must still have room for its warnings.
 static void Game_SayEmptySlots(void) {
     if (game.isEmptySlotsSaid) return;
     game.isEmptySlotsSaid = 1;
-    int32 nEmpty = Game_EnumerateEmptySlots(nullptr, nullptr);
-    if (nEmpty == 0) return;
-    char zWhat[64];
-    snprintf(zWhat, sizeof(zWhat), "part of the level load (%d steps)", nEmpty);
-    App_NotBuilt(zWhat);
+    int32 nEmpty = Slots_EnumerateEmpty(Game_GetSlotTable(), nullptr, nullptr);
+    if (nEmpty > 0) {
+        char zWhat[64];
+        snprintf(zWhat, sizeof(zWhat), "part of the level load (%d steps)", nEmpty);
+        App_NotBuilt(zWhat);
+    }
+    Slots_EnumerateEmpty(nullptr, Game_NoteEmptySlot, nullptr);
 }
 
 void Game_SetTrace(void (*pfTrace)(const char* zLine)) { game.pfTrace = pfTrace; }
@@ -119,14 +90,14 @@ void Game_Trace(const char* zKind, const char* zText) {
 void Game_ScreenText(void* ptLoadingScreen, const char* zText) {
     Game_Trace("text", zText);
     if (Game_eGameMode != GAME_GAMEMODE_MULTIPLAYER) return;
-    const AppMenuServices* ptMenu = App_GetNeighbours()->ptMenu;
-    Game_CallSlot(ptMenu->pfPrintLoading, zText);
-    for (int i = 0; i < 3; i++) Game_CallSlot(Game_GetNeighbours()->pfRedrawLoadingScreen, ptLoadingScreen);
+    const AppSlots* ptMenu = App_GetSlots();
+    Slots_Call(ptMenu->pfPrintLoading, zText);
+    for (int i = 0; i < 3; i++) Slots_Call(Game_GetSlots()->pfRedrawLoadingScreen, ptLoadingScreen);
 }
 
 void Game_Advance(void* ptLoadingScreen) {
     Game_Trace("advance", nullptr);
-    Game_CallSlot(Game_GetNeighbours()->pfAdvanceLoadingScreen, ptLoadingScreen);
+    Slots_Call(Game_GetSlots()->pfAdvanceLoadingScreen, ptLoadingScreen);
 }
 
 int32 Game_GetFlowTime(void) {
@@ -192,7 +163,7 @@ static void Game_CheckDebugKeys(Game* ptGame) {
 static void Game_EndSinglePlayerMission(Game* ptGame) {
     if (!ptGame->isSkipScore) {
         QTask* ptPlayer = Game_GetLevelPlayer(Game_GetHumanType());
-        if (ptPlayer) Game_CallSlot(Game_GetNeighbours()->pfTakeBestScore, ptPlayer);
+        if (ptPlayer) Slots_Call(Game_GetSlots()->pfTakeBestScore, ptPlayer);
     }
     ptGame->isSkipScore = 0;
     MissionListItem* ptItem = Mission_FindListItem(Game_nMission);
@@ -207,10 +178,10 @@ static void Game_EndSinglePlayerMission(Game* ptGame) {
     Config_WriteConfigScript("LOCAL:config.qsc");
     CarryOver_SavePlayer(Game_nMission);
     Flow_SetRequest(FLOW_EVENT_GAME);
-    const AppMenuServices* ptMenu = App_GetNeighbours()->ptMenu;
-    void* ptScreen = Game_CallSlot(ptMenu->pfShowLoadingScreen, (int32)1, Game_nMission, (int32)1);
+    const AppSlots* ptMenu = App_GetSlots();
+    void* ptScreen = Slots_Call(ptMenu->pfShowLoadingScreen, (int32)1, Game_nMission, (int32)1);
     QTask_Delete(&ptGame->tQTask);
-    if (ptScreen) Game_CallSlot(ptMenu->pfFreeLoadingScreen, ptScreen);
+    if (ptScreen) Slots_Call(ptMenu->pfFreeLoadingScreen, ptScreen);
 }
 
 static void Game_RunHandler(QTask* ptQTask) {
@@ -218,10 +189,10 @@ static void Game_RunHandler(QTask* ptQTask) {
     Game_CheckDebugKeys(ptGame);
     if (ptGame->isLevelComplete == 1) {
         if (Game_eGameMode == GAME_GAMEMODE_MULTIPLAYER) {
-            Game_CallSlot(Game_GetNeighbours()->pfPushNetState, (int32)1);
+            Slots_Call(Game_GetSlots()->pfPushNetState, (int32)1);
             CarryOver_SaveAllPlayers(Game_nMission);
             Game_MPChangeMap(ptQTask);
-            Game_CallSlot(Game_GetNeighbours()->pfPopNetState);
+            Slots_Call(Game_GetSlots()->pfPopNetState);
         } else {
             Game_EndSinglePlayerMission(ptGame);
         }
@@ -237,13 +208,13 @@ static void Game_RunHandler(QTask* ptQTask) {
 
 void Game_MPChangeMap(QTask* ptQTask) {
     Game* ptGame = reinterpret_cast<Game*>(ptQTask);
-    const GameNeighbours* ptSlots = Game_GetNeighbours();
-    const AppMenuServices* ptMenu = App_GetNeighbours()->ptMenu;
+    const GameSlots* ptSlots = Game_GetSlots();
+    const AppSlots* ptMenu = App_GetSlots();
     ptGame->nLoadStartTime = Game_GetFlowTime();
-    Game_CallSlot(ptSlots->pfNetLog, "GAME_MPCHANGEMAP\n");
+    Slots_Call(ptSlots->pfNetLog, "GAME_MPCHANGEMAP\n");
     Game_PumpNetworkWhileLoading("Game_MPChangeMap...");
-    void* ptScreen = Game_CallSlot(ptMenu->pfShowLoadingScreen, (int32)1, Game_nMission, (int32)1);
-    Game_CallSlot(ptMenu->pfSetLoadingTextColour, 128.0f, 128.0f, 128.0f);
+    void* ptScreen = Slots_Call(ptMenu->pfShowLoadingScreen, (int32)1, Game_nMission, (int32)1);
+    Slots_Call(ptMenu->pfSetLoadingTextColour, 128.0f, 128.0f, 128.0f);
     Game_PumpNetworkWhileLoading("Saving config...");
     Game_ScreenText(ptScreen, "Saving config...");
     Config_WriteConfigScript("LOCAL:config.qsc");
@@ -254,7 +225,7 @@ void Game_MPChangeMap(QTask* ptQTask) {
     Game_PumpNetworkWhileLoading("Deleting game...\n");
     Game_ScreenText(ptScreen, "Deleting game...");
     QTask_Delete(ptQTask);
-    if (ptScreen) Game_CallSlot(ptMenu->pfFreeLoadingScreen, ptScreen);
+    if (ptScreen) Slots_Call(ptMenu->pfFreeLoadingScreen, ptScreen);
 }
 
 // Not at once: the order comes in the middle of a network pass (a console command, a server's
@@ -302,12 +273,12 @@ static ScriptValue* Game_NativeUpdateVolume(ScriptValue* ptResult, void*, Script
 }
 static ScriptValue* Game_NativeDisablePlayerInput(ScriptValue* ptResult, void*, ScriptArgList*) {
     for (int32 i = 0; i < GAME_PLAYERS; i++)
-        if (QTask* ptPlayer = Game_GetPlayer(i)) Game_CallSlot(Game_GetNeighbours()->pfSetPlayerInputDisabled, ptPlayer, 1);
+        if (QTask* ptPlayer = Game_GetPlayer(i)) Slots_Call(Game_GetSlots()->pfSetPlayerInputDisabled, ptPlayer, 1);
     return ScriptValue_SetInt(ptResult, 1);
 }
 static ScriptValue* Game_NativeEnablePlayerInput(ScriptValue* ptResult, void*, ScriptArgList*) {
     for (int32 i = 0; i < GAME_PLAYERS; i++)
-        if (QTask* ptPlayer = Game_GetPlayer(i)) Game_CallSlot(Game_GetNeighbours()->pfSetPlayerInputDisabled, ptPlayer, 0);
+        if (QTask* ptPlayer = Game_GetPlayer(i)) Slots_Call(Game_GetSlots()->pfSetPlayerInputDisabled, ptPlayer, 0);
     return ScriptValue_SetInt(ptResult, 1);
 }
 static ScriptValue* Game_NativeSetMusicVolume(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
@@ -376,7 +347,17 @@ static void Game_OptionLevel(const char* zValue) {
     AppContext_SetIntro(0);
 }
 
+// The world's slots of the game: the water's envmaps are per location, and a long level file
+// keeps the network alive.
+static const WorldSlots game_tWorldSlots = [] {
+    WorldSlots t{};
+    t.pfGetMission = Game_GetMission;
+    t.pfPumpNetworkWhileLoading = Game_PumpNetworkWhileLoading;
+    return t;
+}();
+
 void Game_RegisterTaskType(void) {
+    World_InstallSlots(&game_tWorldSlots);
     AppMain_ParseOption("Level", Game_OptionLevel);
     if (AppContext_GetPort() > 0 || AppContext_IsDedicatedServer() || AppContext_IsServer()) {
         Game_eGameMode = GAME_GAMEMODE_MULTIPLAYER;
@@ -385,6 +366,7 @@ void Game_RegisterTaskType(void) {
         Game_eGameMode = GAME_GAMEMODE_SINGLEPLAYER;
     }
     game.eTaskType = QTaskType_New("Game", (int32)sizeof(Game), QTask_GetBaseType(), 1, 0);
+    game.isEmptySlotsSaid = 0;  // once per program start
     const QTaskHandlerRow atHandlers[] = {
         {QTASK_EVENT_CREATE, Game_CreateHandler},
         {QTASK_EVENT_RUN, Game_RunHandler},
@@ -409,6 +391,7 @@ void Game_UnregisterTaskType(void) {
     for (const auto& t : game_atIntConstants) Script_UnregisterSymbol(t.zName);
     QTaskType_Delete(game.eTaskType);
     game.eTaskType = QTASK_TYPE_UNDEFINED;
+    World_RemoveSlots(&game_tWorldSlots);
 }
 
 /*
@@ -446,7 +429,7 @@ uint32* Game_GetRandomState(void) { return Game_ptGame ? Game_ptGame->anRandom :
 uint32* Game_GetRandomState2(void) { return Game_ptGame ? Game_ptGame->anRandom2 : nullptr; }
 
 uint16 Game_GetHumanType(void) {
-    return Game_GetNeighbours()->pfGetHumanType ? Game_GetNeighbours()->pfGetHumanType() : QTASK_TYPE_UNDEFINED;
+    return Game_GetSlots()->pfGetHumanType ? Game_GetSlots()->pfGetHumanType() : QTASK_TYPE_UNDEFINED;
 }
 
 QTask* Game_GetLevelPlayer(uint16 eBaseType) {

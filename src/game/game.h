@@ -7,8 +7,8 @@
 // connection stays served while the load blocks the tick cycle.
 //
 // Records: Game (the task record), the module state (game mode, current mission, load slot, music
-// flag, score screen). Steps of subsystems not built yet go through GameNeighbours
-// (game/gameneighbours.h). Life cycle: Game_RegisterTaskType once at start-up; Game_New per level;
+// flag, score screen). Steps of the subsystems above the game go through its slots
+// (game/gameslots.h). Life cycle: Game_RegisterTaskType once at start-up; Game_New per level;
 // the Delete handler clears Game_ptGame last. Main thread only.
 #pragma once
 

@@ -10,7 +10,8 @@
 #include "app/enginehub.h"
 #include "base/qtypes.h"
 
-// The blocks of the registration order, by the rows they hold.
+// The blocks of the registration order, by the registration rows they hold (the hub's own steps
+// and the rows that install slot records are not counted).
 enum GameHubBlock {
     GAMEHUB_ENGINE,   // row 1: the engine's hub
     GAMEHUB_SCREENS,  // rows 2-15: graph, missions, score and status screens

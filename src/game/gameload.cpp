@@ -5,23 +5,26 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/appslots.h"
 #include "app/flow.h"
 #include "app/input.h"
 #include "app/levelqtaskid.h"
-#include "app/neighbours.h"
 #include "app/taskfiles.h"
 #include "base/appcontext.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/qreference.h"
 #include "base/resource.h"
+#include "environment/lightmap.h"
+#include "game/gameslots.h"
 #include "game/options/config.h"
+#include "game/cutscene.h"
 #include "game/game.h"
 #include "game/data/gamedata.h"
-#include "game/gameneighbours.h"
 #include "game/gameservices.h"
 #include "game/data/material.h"
 #include "game/missionlist.h"
+#include "game/savegame.h"
 #include "game/data/weapontype.h"
 #include "render/d3d/d3dmodel.h"
 #include "render/mtp.h"
@@ -38,7 +41,7 @@
 #define GAME_TEXTURES "LOCAL:common/textures/textures.res"
 #define GAME_HEIGHTMAPS "MISSION:heightmaps/heightmaps.res"
 
-static const GameNeighbours* Slots(void) { return Game_GetNeighbours(); }
+static const GameSlots* Slots(void) { return Game_GetSlots(); }
 
 static int Game_IsDedicated(void) { return AppContext_IsDedicatedServer(); }
 
@@ -107,7 +110,7 @@ static void Game_LoadWorld(Game* ptGame, void* ptLoadingScreen) {
     Config_ApplyDetailSettings();
 
     Game_ScreenText(ptLoadingScreen, "Initiating weapon handlers...");
-    Game_CallSlot(Slots()->pfInitWeaponHandlers, Game_eGameMode);
+    Slots_Call(Slots()->pfInitWeaponHandlers, Game_eGameMode);
 
     Game_ScreenText(ptLoadingScreen, "Creating new world...");
     ptGame->ptWorld = World_Create(GAME_WORLD_NODES);
@@ -205,21 +208,21 @@ static void Game_LoadObjects(Game* ptGame, void* ptLoadingScreen) {
     Game_LoadSoundDefinitions(ptGame, ptLoadingScreen);
 
     Game_ScreenText(ptLoadingScreen, "Lightmaps...");
-    Game_CallSlot(Slots()->pfLoadLightmaps);
+    Lightmaps_Load();
     ptGame->isLightmapsLoaded = 1;
     // A level without a heightmap pack has no heightmap terrain: the step is skipped.
     if (Resource_IsLoaded(GAME_HEIGHTMAPS) || File_Exists(GAME_HEIGHTMAPS)) Resource_Load(GAME_HEIGHTMAPS, nullptr);
 
     ptGame->ptLevelExtraTask = nullptr;
-    Game_CallSlot(Slots()->pfSetAnimStepPerTick, (int32)GAME_ANIM_STEP);
+    Slots_Call(Slots()->pfSetAnimStepPerTick, (int32)GAME_ANIM_STEP);
     Game_SetupMouseInput();
 
     // The game-wide and mission settings, and the profile's difficulty for the soldiers the
     // objects bring: set before the objects load, as each soldier takes its values when made.
     Game_Step(ptLoadingScreen, "Updating lod settings...", "Updating LOD settings...");
     GameData_ApplyMission(Config_GetDifficulty());
-    Game_CallSlot(Slots()->pfSetCutSceneContext, ptTask, (int32)GAME_TICK_RATE);
-    Game_CallSlot(Slots()->pfBuildWeaponAnimTables);
+    CutScene_SetGameContext(ptTask, GAME_TICK_RATE);
+    Slots_Call(Slots()->pfBuildWeaponAnimTables);
 
     Game_Step(ptLoadingScreen, "Loading objects...", "Loading objects...");
     Level_LoadObjects("MISSION:", GAME_TICK_RATE);
@@ -243,7 +246,7 @@ static void Game_LoadObjects(Game* ptGame, void* ptLoadingScreen) {
         ptGame->tMusic.nKey = 0;
     }
     Game_Step(ptLoadingScreen, "Loading debugconsole task...", "Loading debugconsole task...");
-    QTask* ptConsole = Game_CallSlot(Slots()->pfLoadDebugConsole, Flow_GetScreen());
+    QTask* ptConsole = Slots_Call(Slots()->pfLoadDebugConsole, Flow_GetScreen());
     if (ptConsole) ptGame->ptDebugConsoleRef = QTaskRef_New(ptConsole, __FILE__, __LINE__);
     Game_FreeScoreScreen();
 }
@@ -261,13 +264,13 @@ void Game_LoadLevel(Game* ptGame, void* ptLoadingScreen) {
         ptGame->nLoadStartTime = Game_GetFlowTime();
         Game_ScreenText(ptLoadingScreen, "Finding mission...");
         if (Game_nMission == 0) {
-            int32 nFirst = Game_CallSlot(Slots()->pfGetFirstMapId);
+            int32 nFirst = Slots_Call(Slots()->pfGetFirstMapId);
             if (nFirst == -1 || nFirst == 0)
                 Error_FatalExit("No map found on command line and no map found in config file.");
             Game_nMission = nFirst;
             char zLine[96];
             snprintf(zLine, sizeof(zLine), "Launching map [%d] found in configuration.\n", nFirst);
-            Game_CallSlot(Slots()->pfNetLog, (const char*)zLine);
+            Slots_Call(Slots()->pfNetLog, (const char*)zLine);
         }
     }
     ptGame->ptMission = Mission_Find(Game_nMission);
@@ -282,12 +285,12 @@ void Game_LoadLevel(Game* ptGame, void* ptLoadingScreen) {
     Game_LoadFonts(nullptr);
     ptGame->isFontsLoaded = 1;
     Game_Step(ptLoadingScreen, "Loading computer menu resource...", "Loading computer menu resource...");
-    Game_CallSlot(Slots()->pfLoadComputerMenu);
+    Slots_Call(Slots()->pfLoadComputerMenu);
     ptGame->isComputerMenuLoaded = 1;
     Game_Advance(ptLoadingScreen);
     Game_Advance(ptLoadingScreen);
     Game_Step(ptLoadingScreen, "Starting game screen task...", "Starting game screen task...");
-    ptGame->ptGameScreen = Game_CallSlot(Slots()->pfNewGameScreen, Flow_GetScreen());
+    ptGame->ptGameScreen = Slots_Call(Slots()->pfNewGameScreen, Flow_GetScreen());
     if (ptGame->ptGameScreen) ptGame->ptGameScreenRef = QTaskRef_New(ptGame->ptGameScreen, __FILE__, __LINE__);
 
     Game_LoadObjects(ptGame, ptLoadingScreen);
@@ -295,7 +298,7 @@ void Game_LoadLevel(Game* ptGame, void* ptLoadingScreen) {
 
     if (Game_nLoadSlot >= 0) {
         Game_ScreenText(ptLoadingScreen, "Loading savegame...");
-        Game_CallSlot(Slots()->pfLoadGame, Game_nLoadSlot);
+        Game_LoadGame(Game_nLoadSlot);
         Game_nLoadSlot = -1;
     }
     Game_ScreenText(ptLoadingScreen, "Unloading Font Resource...");
@@ -303,7 +306,7 @@ void Game_LoadLevel(Game* ptGame, void* ptLoadingScreen) {
     ptGame->isFontsLoaded = 0;
     if (Game_eGameMode == GAME_GAMEMODE_SINGLEPLAYER) {
         QTask* ptPlayer = Game_GetLevelPlayer(Game_GetHumanType());
-        if (ptPlayer) Game_CallSlot(Slots()->pfTakeBestScore, ptPlayer);
+        if (ptPlayer) Slots_Call(Slots()->pfTakeBestScore, ptPlayer);
     }
     Flow_ResumeTime();
     ptGame->isTimePaused = 0;
@@ -340,7 +343,7 @@ void Game_UnloadLevel(Game* ptGame) {
     const int isMultiplayer = Game_eGameMode == GAME_GAMEMODE_MULTIPLAYER;
     if (isMultiplayer) {
         ptGame->nLoadStartTime = Game_GetFlowTime();
-        Game_CallSlot(Slots()->pfPushNetState, (int32)1);
+        Slots_Call(Slots()->pfPushNetState, (int32)1);
     }
     Game_PumpNetworkWhileLoading("Deleting debugconsole...");
     if (ptGame->ptDebugConsoleRef) QTaskRef_DeleteTask(&ptGame->ptDebugConsoleRef);
@@ -358,7 +361,7 @@ void Game_UnloadLevel(Game* ptGame) {
     GameData_EndMission();
     Resource_Unload(GAME_HEIGHTMAPS);
     Game_PumpNetworkWhileLoading("Freeing lightmaps...");
-    if (ptGame->isLightmapsLoaded) Game_CallSlot(Slots()->pfFreeLightmaps);
+    if (ptGame->isLightmapsLoaded) Lightmaps_Free();
     ptGame->isLightmapsLoaded = 0;
     Game_PumpNetworkWhileLoading("Deleting game screen...");
     if (ptGame->ptGameScreenRef) QTaskRef_DeleteTask(&ptGame->ptGameScreenRef);
@@ -380,9 +383,9 @@ void Game_UnloadLevel(Game* ptGame) {
     if (ptGame->ptTextureResource) Resource_UnloadByPointer(ptGame->ptTextureResource);
     ptGame->ptTextureResource = nullptr;
     Game_PumpNetworkWhileLoading("Freeing computer menu resources...");
-    if (ptGame->isComputerMenuLoaded) Game_CallSlot(Slots()->pfFreeComputerMenu);
+    if (ptGame->isComputerMenuLoaded) Slots_Call(Slots()->pfFreeComputerMenu);
     ptGame->isComputerMenuLoaded = 0;
-    Game_CallSlot(Slots()->pfFreeStatusMessages);
+    Slots_Call(Slots()->pfFreeStatusMessages);
     Game_CallModelsMethod(MTP_GetDeinitModelsMethod());
     // Fonts are unloaded at the end of a load; a load that stopped before that still holds them.
     if (ptGame->isFontsLoaded) Game_UnloadFonts();
@@ -407,5 +410,5 @@ void Game_UnloadLevel(Game* ptGame) {
     if (ptGame->isTimePaused) Flow_ResumeTime();
     ptGame->isTimePaused = 0;
     Game_ptGame = nullptr;
-    if (isMultiplayer) Game_CallSlot(Slots()->pfPopNetState);
+    if (isMultiplayer) Slots_Call(Slots()->pfPopNetState);
 }

@@ -13,8 +13,8 @@
 #include "base/objectvector.h"
 #include "base/qmath.h"
 #include "game/game.h"
-#include "game/gameneighbours.h"
 #include "game/data/material.h"
+#include "game/gameslots.h"
 #include "render/font.h"
 #include "task/qtask.h"
 #include "task/qtasklist.h"
@@ -247,7 +247,7 @@ float Game_ObjectDistanceFactor(const GameEffect* ptEffect, const Vector3d* ptTa
         vValue = ptEffect->vFullValue * f;
         if (ptEffect->eFalloff == 1) vValue *= f;
     }
-    uint16 eTimed = Game_GetNeighbours()->pfGetTimedActivationType ? Game_GetNeighbours()->pfGetTimedActivationType()
+    uint16 eTimed = Game_GetSlots()->pfGetTimedActivationType ? Game_GetSlots()->pfGetTimedActivationType()
                                                                    : (uint16)QTASK_TYPE_UNDEFINED;
     int isTimed = ptTargetTask && eTimed != QTASK_TYPE_UNDEFINED &&
                   QTask_IsQTaskTypeDerived(QTask_GetType(ptTargetTask), eTimed);

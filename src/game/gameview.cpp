@@ -7,9 +7,9 @@
 #include <strings.h>
 
 #include "app/app.h"
+#include "app/appslots.h"
 #include "app/flow.h"
 #include "app/levelqtaskid.h"
-#include "app/neighbours.h"
 #include "app/taskfiles.h"
 #include "base/error.h"
 #include "base/file.h"
@@ -17,15 +17,16 @@
 #include "base/qreference.h"
 #include "base/resource.h"
 #include "game/carryover.h"
+#include "game/gameslots.h"
 #include "game/options/config.h"
 #include "game/game.h"
-#include "game/gameneighbours.h"
 #include "game/options/language.h"
 #include "game/data/lodsettings.h"
 #include "render/display.h"
 #include "render/font.h"
 #include "sound/sounddefs.h"
 #include "sound/soundsys.h"
+#include "game/savegame.h"
 
 #define GAME_FONT_FOLDER "LOCAL:common/fonts"
 
@@ -62,31 +63,31 @@ LEVEL RESTART
 void Game_RestartLevel(void) {
     Game* ptGame = Game_ptGame;
     if (!ptGame) return;
-    const GameNeighbours* ptSlots = Game_GetNeighbours();
-    const AppMenuServices* ptMenu = App_GetNeighbours()->ptMenu;
+    const GameSlots* ptSlots = Game_GetSlots();
+    const AppSlots* ptMenu = App_GetSlots();
     Flow_PauseTime();
     if (Game_eGameMode == GAME_GAMEMODE_MULTIPLAYER) {
         ptGame->nLoadStartTime = Game_GetFlowTime();
         CarryOver_SaveAllPlayers(Game_nMission);
     } else if (Game_nLoadSlot >= 0) {
         // A pending save slot replaces the reload of the objects.
-        Game_CallSlot(ptSlots->pfLoadGame, Game_nLoadSlot);
+        Game_LoadGame(Game_nLoadSlot);
         Game_nLoadSlot = -1;
         Flow_ResumeTime();
         return;
     }
-    void* ptScreen = Game_CallSlot(ptMenu->pfShowLoadingScreen, (int32)5, Game_nMission, (int32)1);
-    Game_CallSlot(ptMenu->pfSetLoadingTextColour, 128.0f, 128.0f, 128.0f);
+    void* ptScreen = Slots_Call(ptMenu->pfShowLoadingScreen, (int32)5, Game_nMission, (int32)1);
+    Slots_Call(ptMenu->pfSetLoadingTextColour, 128.0f, 128.0f, 128.0f);
     Game_PumpNetworkWhileLoading("Clearing sounds...");
     Game_ScreenText(ptScreen, "Clearing sounds...");
     SoundSys_StopAll();
     Game_Advance(ptScreen);
     Game_PumpNetworkWhileLoading("Removing status messages...");
     Game_ScreenText(ptScreen, "Removing status messages...");
-    Game_CallSlot(ptSlots->pfRemoveStatusMessages);
+    Slots_Call(ptSlots->pfRemoveStatusMessages);
     Game_PumpNetworkWhileLoading("Clearing computer log...");
     Game_ScreenText(ptScreen, "Clearing computer log...");
-    Game_CallSlot(ptSlots->pfClearComputerLog);
+    Slots_Call(ptSlots->pfClearComputerLog);
     Game_Advance(ptScreen);
     Game_PumpNetworkWhileLoading("Freeing objects...");
     Game_ScreenText(ptScreen, "Freeing objects...");
@@ -106,7 +107,7 @@ void Game_RestartLevel(void) {
     Game_Advance(ptScreen);
     Game_Advance(ptScreen);
     Game_ScreenText(ptScreen, "Deleting loading picture...");
-    if (ptScreen) Game_CallSlot(ptMenu->pfFreeLoadingScreen, ptScreen);
+    if (ptScreen) Slots_Call(ptMenu->pfFreeLoadingScreen, ptScreen);
     Flow_ResumeTime();
 }
 
@@ -118,7 +119,7 @@ PLAYER VIEW AND SCORE SCREEN
 void Game_InitPlayerView(void) {
     Game* ptGame = Game_ptGame;
     if (!ptGame) return;
-    const GameNeighbours* ptSlots = Game_GetNeighbours();
+    const GameSlots* ptSlots = Game_GetSlots();
     // Every level starts the same random sequence.
     const uint32 anSeed[3] = {0xD1EA0316u, 0xC672F756u, 0x5DBF1ACDu};
     memcpy(ptGame->anRandom, anSeed, sizeof(anSeed));
@@ -130,13 +131,13 @@ void Game_InitPlayerView(void) {
     if (ptPlayer) ptGame->aptPlayerRef[0] = QTaskRef_New(ptPlayer, __FILE__, __LINE__);
     Game_ReleaseRef(&ptGame->ptSpareRef);
     ptGame->ptSpareRef = QTaskRef_New(nullptr, __FILE__, __LINE__);
-    QTask* ptCamera = Game_CallSlot(ptSlots->pfNewPlayerCamera, &ptGame->tQTask, ptPlayer);
+    QTask* ptCamera = Slots_Call(ptSlots->pfNewPlayerCamera, &ptGame->tQTask, ptPlayer);
     Game_DeleteRefTask(&ptGame->ptCameraRef);
     if (ptCamera) ptGame->ptCameraRef = QTaskRef_New(ptCamera, __FILE__, __LINE__);
     const double* pvPosition = gameview_avOrigin;
     const float* pvOrientation = gameview_avIdentity;
     const int32* pnZone = &gameview_nNoZone;
-    Game_CallSlot(ptSlots->pfGetListenerSources, &pvPosition, &pvOrientation, &pnZone);
+    Slots_Call(ptSlots->pfGetListenerSources, &pvPosition, &pvOrientation, &pnZone);
     Game_DeleteRefTask(&ptGame->ptMicrophoneRef);
     QTask* ptMicrophone = SoundSysMicrophone_Create(&ptGame->tQTask, pvPosition, pvOrientation, pnZone);
     if (ptMicrophone) ptGame->ptMicrophoneRef = QTaskRef_New(ptMicrophone, __FILE__, __LINE__);
@@ -146,7 +147,7 @@ void Game_InitPlayerView(void) {
 void Game_FreePlayerView(void) {
     Game* ptGame = Game_ptGame;
     if (!ptGame) return;
-    Game_CallSlot(Game_GetNeighbours()->pfRemoveStatusMessages);
+    Slots_Call(Game_GetSlots()->pfRemoveStatusMessages);
     Game_DeleteRefTask(&ptGame->ptSpareRef);
     Game_DeleteRefTask(&ptGame->ptCameraRef);
     Game_DeleteRefTask(&ptGame->ptMicrophoneRef);
@@ -162,7 +163,7 @@ void Game_ShowMissionScoreScreen(void) {
     if (!ptPlayer) return;
     char zFont[FILE_MAXPATH];
     LoadingScreen_MakeFontName("big", zFont, sizeof(zFont));
-    QTask* ptScreen = Game_CallSlot(Game_GetNeighbours()->pfNewScoreScreen, ptPlayer, (const char*)zFont);
+    QTask* ptScreen = Slots_Call(Game_GetSlots()->pfNewScoreScreen, ptPlayer, (const char*)zFont);
     if (ptScreen) gameview.ptScoreScreen = QTaskRef_New(ptScreen, __FILE__, __LINE__);
 }
 

@@ -12,9 +12,9 @@
 #include "app/taskfiles.h"
 #include "base/file.h"
 #include "base/tempfile.h"
+#include "game/gameslots.h"
 #include "game/options/config.h"
 #include "game/game.h"
-#include "game/gameneighbours.h"
 #include "game/options/language.h"
 #include "script/script.h"
 #include "task/qtask.h"
@@ -119,17 +119,17 @@ SAVING AND LOADING THE RUNNING LEVEL
 
 static int SaveGame_IsSlot(int32 nSlot) { return nSlot >= 0 && nSlot < SAVEGAME_SLOTS; }
 
-static void SaveGame_Status(const char* zText) { Game_CallSlot(Game_GetNeighbours()->pfShowStatusMessage, zText); }
+static void SaveGame_Status(const char* zText) { Slots_Call(Game_GetSlots()->pfShowStatusMessage, zText); }
 
 void Game_SaveGame(int32 nSlot) {
-    const GameNeighbours* ptSlots = Game_GetNeighbours();
+    const GameSlots* ptSlots = Game_GetSlots();
     Flow_PauseTime();
     int isSaved = 0;
     uint16 ePlayer = ptSlots->pfGetHumanPlayerType ? ptSlots->pfGetHumanPlayerType() : QTASK_TYPE_UNDEFINED;
     QTask* ptPlayer = Game_GetLevelPlayer(ePlayer);
     QTask* ptGame = Game_GetGameTask();
     if (ptPlayer && ptGame && SaveGame_IsSlot(nSlot)) {
-        SaveGameHeader tHeader = {SAVEGAME_VERSION, Game_nMission, Game_CallSlot(ptSlots->pfGetMissionTime, ptPlayer),
+        SaveGameHeader tHeader = {SAVEGAME_VERSION, Game_nMission, Slots_Call(ptSlots->pfGetMissionTime, ptPlayer),
                                   1};
         char zFile[64];
         SaveGame_MakeSlotFileName(zFile, sizeof(zFile), Game_nMission, nSlot);
@@ -152,17 +152,17 @@ static void SaveGame_DeleteSoundDefs(QTask* ptQTask, uint16 eSoundDef) {
 
 // What a save brings back goes before it is read in; called only once the save has been checked.
 static void SaveGame_ClearLevel(void) {
-    const GameNeighbours* ptSlots = Game_GetNeighbours();
-    Game_CallSlot(ptSlots->pfFlushDeletedMissiles);
+    const GameSlots* ptSlots = Game_GetSlots();
+    Slots_Call(ptSlots->pfFlushDeletedMissiles);
     uint16 eSoundDef = QTaskType_Find("SoundDefBase");
     if (Game_ptGame && Game_ptGame->ptLevelTask && QTaskType_IsUsed(eSoundDef))
         SaveGame_DeleteSoundDefs(Game_ptGame->ptLevelTask, eSoundDef);
-    Game_CallSlot(ptSlots->pfRemoveBulletHoles);
-    Game_CallSlot(ptSlots->pfDeleteMines);
-    Game_CallSlot(ptSlots->pfRemoveStatusMessages);
-    Game_CallSlot(ptSlots->pfClearComputerLog);
-    Game_CallSlot(ptSlots->pfDeleteGunshotEffect);
-    Game_CallSlot(ptSlots->pfDeletePickups);
+    Slots_Call(ptSlots->pfRemoveBulletHoles);
+    Slots_Call(ptSlots->pfDeleteMines);
+    Slots_Call(ptSlots->pfRemoveStatusMessages);
+    Slots_Call(ptSlots->pfClearComputerLog);
+    Slots_Call(ptSlots->pfDeleteGunshotEffect);
+    Slots_Call(ptSlots->pfDeletePickups);
 }
 
 int Game_LoadGame(int32 nSlot) {
@@ -255,7 +255,7 @@ static ScriptValue* SaveGame_NativeCount(ScriptValue* ptResult, void*, ScriptArg
 }
 
 static ScriptValue* SaveGame_NativeFillList(ScriptValue* ptResult, void*, ScriptArgList*) {
-    void (*pfAddLine)(int32, const char*, int) = Game_GetNeighbours()->pfAddScrollListBoxLine;
+    void (*pfAddLine)(int32, const char*, int) = Game_GetSlots()->pfAddScrollListBoxLine;
     if (!pfAddLine) return ScriptValue_SetInt(ptResult, 0);
     for (int32 nSlot = 0; nSlot < SAVEGAME_SLOTS; nSlot++) {
         char zFile[64], zStamp[128], zTime[128], zLine[320];

@@ -20,6 +20,7 @@
 #include "game/options/language.h"
 #include "menus/listscroll.h"
 #include "menus/menumanager.h"
+#include "menus/menus.h"
 #include "menus/menures.h"
 #include "menus/menutext.h"
 #include "menus/screen.h"
@@ -70,11 +71,8 @@ static int32 ColumnView_EvaluateInt(LevelExpression* ptExpression, QTask* ptOwne
     return LevelExpression_IsSet(ptExpression) ? (int32)LevelExpression_Evaluate(ptExpression, ptOwner) : 0;
 }
 
-// The multiplayer log of the game, through the menus' game slot (nothing without one).
-static void ColumnView_Log(const char* zText) {
-    const MenuGameServices* ptGame = MenuManager_GetGameServices();
-    if (ptGame && ptGame->pfNetLog) ptGame->pfNetLog(zText);
-}
+// The multiplayer log, through the menus' slot (nothing without one).
+static void ColumnView_Log(const char* zText) { Slots_Call(Menus_GetSlots()->pfNetLog, zText); }
 
 /*
 ==============================================================================

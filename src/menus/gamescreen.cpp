@@ -3,6 +3,7 @@
 #include "menus/gamescreen.h"
 
 #include "game/game.h"
+#include "game/gameslots.h"
 #include "menus/menumanager.h"
 #include "menus/screen.h"
 #include "render/fadeout.h"
@@ -74,7 +75,16 @@ static void GameScreen_DeleteHandler(QTask* ptQTask) {
     s->ptViewport = nullptr;
 }
 
+// The game's slots of the game screen: the screen of a level and the camera the listener follows.
+static const GameSlots gamescreen_tGameSlots = [] {
+    GameSlots t{};
+    t.pfNewGameScreen = GameScreen_New;
+    t.pfGetListenerSources = GameScreen_GetListenerSources;
+    return t;
+}();
+
 void GameScreen_RegisterTaskType(void) {
+    Game_InstallSlots(&gamescreen_tGameSlots);
     gamescreen.eType = QTaskType_New("GameScreen", (int32)sizeof(GameScreen), QTask_GetBaseType(), 0, 0);
     const QTaskHandlerRow atHandlers[] = {
         {QTASK_EVENT_CREATE, GameScreen_CreateHandler},
@@ -91,6 +101,7 @@ void GameScreen_UnregisterTaskType(void) {
     gamescreen.nCameraBit = 0;
     QTaskType_Delete(gamescreen.eType);
     gamescreen.eType = QTASK_TYPE_UNDEFINED;
+    Game_RemoveSlots(&gamescreen_tGameSlots);
 }
 
 QTask* GameScreen_New(QTask* ptParent) {

@@ -14,6 +14,7 @@
 #include "app/taskparams.h"
 #include "app/tasktypedesc.h"
 #include "app/textgrid.h"
+#include "game/gameslots.h"
 #include "game/options/config.h"
 #include "game/options/language.h"
 #include "menus/listscroll.h"
@@ -731,21 +732,51 @@ REGISTRATION
 ==============================================================================
 */
 
-// The options natives fill the widget being filled through the options store's slots: each type
-// binds its own slot while it is registered.
+// The options natives fill the widget being filled through the options store's slots, and the
+// save games fill the scroll list through the game's: each type installs its own slots while it is
+// registered.
 static void ListBox_ConfigAddItem(const char* zText, int32 nKey) { ListBox_AddItem(nKey, zText); }
 static void TextBox_ConfigAddItem(const char* zText, int32 nKey) { TextBox_AddItem(zText, nKey); }
 
+static const ConfigSlots listbox_tListConfig = [] {
+    ConfigSlots t{};
+    t.pfListBoxAddItem = ListBox_ConfigAddItem;
+    return t;
+}();
+static const ConfigSlots listbox_tScrollConfig = [] {
+    ConfigSlots t{};
+    t.pfScrollListAddLine = ScrollListBox_AddLine;
+    return t;
+}();
+static const ConfigSlots listbox_tPictureConfig = [] {
+    ConfigSlots t{};
+    t.pfPictureBoxAddItem = PictureBox_AddItem;
+    t.pfPictureBoxSetTint = PictureBox_SetColour;
+    return t;
+}();
+static const ConfigSlots listbox_tTextConfig = [] {
+    ConfigSlots t{};
+    t.pfTextBoxAddItem = TextBox_ConfigAddItem;
+    return t;
+}();
+static const GameSlots listbox_tScrollGame = [] {
+    GameSlots t{};
+    t.pfAddScrollListBoxLine = ScrollListBox_AddLine;
+    return t;
+}();
+
 static void ListBox_BindConfig(uint16 eType, int isBound) {
-    ConfigServices t = *Config_GetServices();
-    if (eType == listbox.eList) t.pfListBoxAddItem = isBound ? ListBox_ConfigAddItem : nullptr;
-    if (eType == listbox.eScroll) t.pfScrollListAddLine = isBound ? ScrollListBox_AddLine : nullptr;
-    if (eType == listbox.ePicture) {
-        t.pfPictureBoxAddItem = isBound ? PictureBox_AddItem : nullptr;
-        t.pfPictureBoxSetTint = isBound ? PictureBox_SetColour : nullptr;
-    }
-    if (eType == listbox.eText) t.pfTextBoxAddItem = isBound ? TextBox_ConfigAddItem : nullptr;
-    Config_SetServices(&t);
+    const ConfigSlots* ptPart = eType == listbox.eList      ? &listbox_tListConfig
+                                : eType == listbox.eScroll  ? &listbox_tScrollConfig
+                                : eType == listbox.ePicture ? &listbox_tPictureConfig
+                                : eType == listbox.eText    ? &listbox_tTextConfig
+                                                            : nullptr;
+    if (!ptPart) return;
+    if (isBound) Config_InstallSlots(ptPart);
+    else Config_RemoveSlots(ptPart);
+    if (eType != listbox.eScroll) return;
+    if (isBound) Game_InstallSlots(&listbox_tScrollGame);
+    else Game_RemoveSlots(&listbox_tScrollGame);
 }
 
 static void ListBox_DeleteType(uint16* peType) {

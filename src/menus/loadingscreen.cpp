@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/neighbours.h"
+#include "app/appslots.h"
 #include "app/textgrid.h"
 #include "base/appcontext.h"
 #include "base/error.h"
@@ -15,6 +15,7 @@
 #include "base/mem.h"
 #include "base/resource.h"
 #include "menus/hintsscreen.h"
+#include "menus/menus.h"
 #include "render/display.h"
 #include "render/draw2d.h"
 #include "render/font.h"
@@ -25,12 +26,6 @@
 #define LOADINGSCREEN_LANGUAGE_PACK "LANGUAGE:menusystem.res"
 #define LOADINGSCREEN_TEXT_DRAW_FLAG 0x40000000
 #define LOADINGSCREEN_BOX_FLAGS 0x80000
-
-static const char* (*loadingscreen_pfGetMissionName)(int32 nMissionId);
-
-void LoadingScreen_SetMissionNameSource(const char* (*pfGetMissionName)(int32 nMissionId)) {
-    loadingscreen_pfGetMissionName = pfGetMissionName;
-}
 
 // The loading-screen font of a name under "common/fonts/", with the suffix of the display's width.
 static void LoadingScreen_FontName(const char* zSuffix, char* zOut, int32 nSize) {
@@ -78,7 +73,7 @@ LoadingScreen* LoadingScreen_Show(int32 nStepsTotal, int32 nMissionId, int32 isW
             ptScreen->ptHints = HintsScreen_New(zFont, nullptr, 0.05f * (float)nW, 0.75f * (float)nH, nMissionId);
             if (isLanguageOurs) Resource_Unload(LOADINGSCREEN_LANGUAGE_PACK);
         }
-        const char* zName = loadingscreen_pfGetMissionName ? loadingscreen_pfGetMissionName(nMissionId) : nullptr;
+        const char* zName = Slots_Call(Menus_GetSlots()->pfGetMissionName, nMissionId);
         if (LoadingScreen_IsMultiplayer() && zName) {
             char zUpper[256];
             size_t i = 0;

@@ -32,9 +32,6 @@ struct LoadingScreenLayout {
 };
 void LoadingScreen_GetLayout(const LoadingScreen* ptScreen, int32 nWidth, int32 nHeight, LoadingScreenLayout* ptLayout);
 
-// The mission's name for the multiplayer title (the mission list lives with the game); null: none.
-void LoadingScreen_SetMissionNameSource(const char* (*pfGetMissionName)(int32 nMissionId));
-
 LoadingScreen* LoadingScreen_Show(int32 nStepsTotal, int32 nMissionId, int32 isWithHints);
 void LoadingScreen_Advance(LoadingScreen* ptScreen, int32 nSteps);
 void LoadingScreen_Print(LoadingScreen* ptScreen, const char* zText);

@@ -18,8 +18,11 @@
 #include "base/file.h"
 #include "base/mem.h"
 #include "game/options/config.h"
+#include "game/game.h"
 #include "game/options/language.h"
+#include "gameplay/objects/level/levelflow.h"
 #include "menus/cursor.h"
+#include "menus/menus.h"
 #include "menus/menures.h"
 #include "menus/menuscreen.h"
 #include "menus/menuwindow.h"
@@ -35,18 +38,8 @@ static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
     MenuManager* ptCurrent;
     ParamList* ptParams;
-    const MenuGameServices* ptGame;
     int isFullNoted;
 } menumanager;
-
-static const MenuGameServices menumanager_tNoGame = {};
-
-static const MenuGameServices* MenuManager_Game(void) {
-    return menumanager.ptGame ? menumanager.ptGame : &menumanager_tNoGame;
-}
-
-void MenuManager_SetGameServices(const MenuGameServices* ptServices) { menumanager.ptGame = ptServices; }
-const MenuGameServices* MenuManager_GetGameServices(void) { return MenuManager_Game(); }
 
 static MenuManager* MenuManager_Of(QTask* ptQTask) { return reinterpret_cast<MenuManager*>(ptQTask); }
 
@@ -430,14 +423,13 @@ static int MenuManager_RunIdleTimeout(MenuManager* ptManager) {
 
 // State 10: Escape, or the end of a single-player level, opens the in-game menu.
 static void MenuManager_RunIdle(MenuManager* ptManager) {
-    const MenuGameServices* ptGame = MenuManager_Game();
+    const MenuSlots* ptSlots = Menus_GetSlots();
     const uint8* pnKeys = Keyboard_GetState();
     const uint8* pnPrevious = Keyboard_GetPreviousState();
     int isFreshEscape = pnKeys && pnPrevious && (pnKeys[MENUMANAGER_DIK_ESCAPE] & 0x80) &&
                         !(pnPrevious[MENUMANAGER_DIK_ESCAPE] & 0x80);
     int isOpen;
-    if (ptGame->pfIsLevelEnded && ptGame->pfIsLevelEnded() &&
-        !(ptGame->pfIsLocalPlayerOnServer && ptGame->pfIsLocalPlayerOnServer())) {
+    if (LevelFlow_IsLevelEnded() && !Slots_Call(ptSlots->pfIsLocalPlayerOnServer)) {
         if (ptManager->nLevelEndCount > MENUMANAGER_LEVEL_END_TICKS) {
             ptManager->nLevelEndCount = 0;
             isOpen = 1;
@@ -448,9 +440,9 @@ static void MenuManager_RunIdle(MenuManager* ptManager) {
     } else {
         isOpen = isFreshEscape;
     }
-    int isPaused = ptGame->pfIsPaused && ptGame->pfIsPaused();
+    int isPaused = Game_IsPaused();
     if (!isOpen) {
-        if (isPaused && ptGame->pfSetPaused) ptGame->pfSetPaused(0);
+        if (isPaused) Game_SetPaused(0);
         return;
     }
     ptManager->ptScreen = nullptr;
@@ -458,7 +450,7 @@ static void MenuManager_RunIdle(MenuManager* ptManager) {
     int32 nScreen = MenuManager_EvaluateInt(ptManager->zDefaultScreenExpression, -1);
     ptManager->nCurrentScreen = MenuManager_TaskOfId(nScreen) ? nScreen : -1;
     ptManager->eState = MENUMANAGER_OPEN;
-    if (!isPaused && ptGame->pfSetPaused) ptGame->pfSetPaused(1);
+    if (!isPaused) Game_SetPaused(1);
 }
 
 static void MenuManager_CopyCursor(MenuManager* ptManager) {
@@ -531,7 +523,7 @@ static void MenuManager_Run(QTask* ptQTask) {
             Flow_SetRequest(MENUMANAGER_FLOW_QUIT);
             return;
         case MENUMANAGER_QUITTOMAINMENU:
-            if (MenuManager_Game()->pfLeaveGame) MenuManager_Game()->pfLeaveGame();
+            Slots_Call(Menus_GetSlots()->pfLeaveGame);
             ptManager->eState = MENUMANAGER_IDLE;
             break;
         case MENUMANAGER_RESTARTLEVEL:
@@ -653,9 +645,8 @@ int32 MenuManager_Back(int isApply, int32 eState, int32 nScreen) {
         MenuManager_FadeOutTo(ptManager, MENUMANAGER_REOPEN);
         return 1;
     }
-    const MenuGameServices* ptGame = MenuManager_Game();
-    int isLevelEnded = ptGame->pfIsLevelEnded && ptGame->pfIsLevelEnded();
-    int isSession = ptGame->pfIsSessionRunning && ptGame->pfIsSessionRunning();
+    int isLevelEnded = LevelFlow_IsLevelEnded();
+    int isSession = Slots_Call(Menus_GetSlots()->pfIsSessionRunning);
     if (isLevelEnded && eState == MENUMANAGER_IDLE && !isSession) return 1;
     ptManager->nCurrentScreen = nScreen;
     ptManager->eNextState = eState;

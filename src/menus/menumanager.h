@@ -157,21 +157,6 @@ struct MenuManager {
     uint8 isScriptSymbols;
 };
 
-// What the menus need of the game above them (the game task, the level flow, the session): the
-// game program binds them; an empty slot reads as "no game" (not paused, no level end, no
-// session).
-struct MenuGameServices {
-    int (*pfIsPaused)(void);
-    void (*pfSetPaused)(int isPaused);
-    int (*pfIsLevelEnded)(void);           // the level flow's state is non-zero
-    int (*pfIsLocalPlayerOnServer)(void);  // the local player's server-side flag
-    int (*pfIsSessionRunning)(void);
-    void (*pfLeaveGame)(void);             // LeaveGame, then the network manager's quit
-    QTask* (*pfGetGameScreen)(void);       // the running game's GameScreen task, or null
-    void (*pfNetLog)(const char* zText);   // a line of the multiplayer log
-};
-const MenuGameServices* MenuManager_GetGameServices(void);
-void MenuManager_SetGameServices(const MenuGameServices* ptServices);
 
 void MenuManager_RegisterTaskType(void);
 void MenuManager_UnregisterTaskType(void);

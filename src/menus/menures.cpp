@@ -15,6 +15,7 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/resource.h"
+#include "game/game.h"
 #include "menus/menumanager.h"
 #include "render/font.h"
 #include "render/screentext.h"
@@ -188,8 +189,7 @@ static void MenuLoader_UpdateInternalData(QTask* ptQTask, void* pxContext) {
     (void)pxContext;
     MenuLoader* ptLoader = reinterpret_cast<MenuLoader*>(ptQTask);
     if (!ptLoader->isLoad && !ptLoader->isDelete) return;
-    const MenuGameServices* ptGame = MenuManager_GetGameServices();
-    QTask* ptGameScreen = ptGame->pfGetGameScreen ? ptGame->pfGetGameScreen() : nullptr;
+    QTask* ptGameScreen = Game_GetGameScreen();
     if (!ptGameScreen) return;
     QTask* ptOld = QTask_GetFirstChildOfType(ptGameScreen, MenuManager_GetTaskType());
     if (ptOld) {

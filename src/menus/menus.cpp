@@ -1,9 +1,12 @@
-// The menus' share of the game's registration hub and the services the shell calls: the main
-// menu's manager (loaded below the Screen task, so that it draws inside the frame's pass), the
-// screen the flow opens, and the loading screen of the flow and the level load.
+// The menus' share of the game's registration hub, the menus' slot record, and the menus' part of
+// the shell's slots: the main menu's manager (loaded below the Screen task, so that it draws
+// inside the frame's pass), the screen the flow opens, and the loading screen of the flow and the
+// level load.
 #include "menus/menus.h"
 
+#include "app/appslots.h"
 #include "app/flow.h"
+#include "game/gameslots.h"
 #include "menus/columnview.h"
 #include "menus/cursor.h"
 #include "menus/hintsscreen.h"
@@ -24,7 +27,10 @@
 #include "menus/textboxes.h"
 #include "menus/togglebox.h"
 
+SLOTS_DEFINE(Menus, MenuSlots, MENU_SLOTS)
+
 void Menus_RegisterTaskTypes(void) {
+    Menus_ProvideSlots();
     MenuWindow_RegisterTaskType();
     MenuManager_RegisterTaskType();
     Cursor_RegisterTaskType();
@@ -80,11 +86,12 @@ void Menus_UnregisterTaskTypes(void) {
     Cursor_UnregisterTaskType();
     MenuManager_UnregisterTaskType();
     MenuWindow_UnregisterTaskType();
+    Menus_WithdrawSlots();
 }
 
 /*
 ==============================================================================
-SHELL SERVICES
+SHELL SLOTS
 ==============================================================================
 */
 // The flow's loading screen: the one shown last, which the print and colour slots act on.
@@ -118,8 +125,8 @@ static int Menus_LoadMainMenu(QTask* ptParent, const char* zScript) {
 
 static void Menus_GotoScreen(int32 nScreen, int32 eState) { MenuManager_GotoScreen(nScreen, eState, 0); }
 
-constexpr AppMenuServices Menus_tServices = [] {
-    AppMenuServices t{};
+static const AppSlots menus_tAppSlots = [] {
+    AppSlots t{};
     t.pfLoadStatusMessages = StatusMessageScreen_LoadMessages;
     t.pfFreeStatusMessages = StatusMessageScreen_FreeMessages;
     t.pfShowLoadingScreen = Menus_ShowLoadingScreen;
@@ -132,3 +139,19 @@ constexpr AppMenuServices Menus_tServices = [] {
     t.pfSetMenuManagerGameFlag = MenuManager_SetGameFlag;
     return t;
 }();
+
+// The game's slot of the status messages: a level's end frees their texts.
+static const GameSlots menus_tGameSlots = [] {
+    GameSlots t{};
+    t.pfFreeStatusMessages = StatusMessageScreen_FreeMessages;
+    return t;
+}();
+
+void Menus_ProvideSlots(void) {
+    App_InstallSlots(&menus_tAppSlots);
+    Game_InstallSlots(&menus_tGameSlots);
+}
+void Menus_WithdrawSlots(void) {
+    Game_RemoveSlots(&menus_tGameSlots);
+    App_RemoveSlots(&menus_tAppSlots);
+}

@@ -6,15 +6,42 @@
 // the intro (introscreen.h, video.h) shows the logos before the main menu; the status messages'
 // texts are a language pack of their own (statusmessagescreen.h).
 //
-// Life cycle: the engine's hubs register Screen, MenuItem and MenuItemTask; the game's hub calls
-// Menus_RegisterTaskTypes for the rest once the Flow's type exists, and the program hands the
-// shell Menus_tServices, through which the flow loads the main menu and the loading screen.
+// Life cycle: the engine's hubs register Screen, MenuItem and MenuItemTask and the game's hub the
+// rest, each type at its row (Menus_RegisterTaskTypes registers them all, for tests); the menus'
+// part of the shell's slots (the main menu, the loading screen, the status messages) and of the
+// game's goes in at its own row (Menus_ProvideSlots).
+//
+// The menus call the game and the gameplay below them directly (the pause, the game screen, the
+// level flow's end); what they need of the multiplayer session above them is the slot record
+// MenuSlots, which the session installs.
 #pragma once
 
-#include "app/neighbours.h"
+#include "base/qtypes.h"
+#include "base/slots.h"
+
+// SLOT(name, what an empty slot means, function type)
+#define MENU_SLOTS(SLOT)                                                                                               \
+    /* The local player's server-side flag. */                                                                         \
+    SLOT(pfIsLocalPlayerOnServer, "the end of a level always opens the in-game menu", int(void))                       \
+    SLOT(pfIsSessionRunning, "the menus see no multiplayer session", int(void))                                        \
+    /* LeaveGame, then the network manager's quit. */                                                                  \
+    SLOT(pfLeaveGame, "leaving a game does not leave the multiplayer session", void(void))                             \
+    SLOT(pfNetLog, "the menus write nothing to the multiplayer log", void(const char* zText))                          \
+    /* The mission's name for the loading screen's multiplayer title. */                                               \
+    SLOT(pfGetMissionName, "the loading screen's multiplayer title names no mission",                                  \
+         const char*(int32 nMissionId))
+
+struct MenuSlots {
+    MENU_SLOTS(SLOT_FIELD)
+};
+// Menus_GetSlots (never null), Menus_InstallSlots and Menus_RemoveSlots (a provider's part),
+// Menus_GetSlotTable.
+SLOTS_DECLARE(Menus, MenuSlots);
 
 void Menus_RegisterTaskTypes(void);
 void Menus_UnregisterTaskTypes(void);
 
-// The shell's menu services bound to this subsystem (of the status messages, their language pack).
-extern const AppMenuServices Menus_tServices;
+// The menus' part of the shell's and the game's slots (the main menu, the loading screen, the
+// status messages), installed at the menus' start-up row and withdrawn at its stop.
+void Menus_ProvideSlots(void);
+void Menus_WithdrawSlots(void);

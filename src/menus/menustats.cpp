@@ -6,8 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "app/appslots.h"
 #include "app/levelqtaskid.h"
-#include "app/neighbours.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "app/tasktypedesc.h"

@@ -344,6 +344,12 @@ static const ParamField menutext_atButtonFields[] = {
 };
 #undef MENUTEXT_ROW
 
+static const ConfigSlots menutext_tConfigSlots = [] {
+    ConfigSlots t{};
+    t.pfMenuTextSetCurrent = MenuText_SetCurrentText;
+    return t;
+}();
+
 void MenuText_RegisterTaskTypes(void) {
     const QTaskHandlerRow atText[] = {
         {QTASK_EVENT_RUN, MenuText_Run},
@@ -374,15 +380,11 @@ void MenuText_RegisterTaskTypes(void) {
 
     for (int32 i = 0; i < 4; i++) Script_RegisterIntConstant(menutext_azColourNames[i], i);
     // The options natives set the text being filled (language names) through the store's slot.
-    ConfigServices t = *Config_GetServices();
-    t.pfMenuTextSetCurrent = MenuText_SetCurrentText;
-    Config_SetServices(&t);
+    Config_InstallSlots(&menutext_tConfigSlots);
 }
 
 void MenuText_UnregisterTaskTypes(void) {
-    ConfigServices t = *Config_GetServices();
-    t.pfMenuTextSetCurrent = nullptr;
-    Config_SetServices(&t);
+    Config_RemoveSlots(&menutext_tConfigSlots);
     for (const char* zName : menutext_azColourNames) Script_UnregisterSymbol(zName);
     TaskTypeDesc_Unregister(&menutext.eSelection);
     TaskTypeDesc_Unregister(&menutext.eText);

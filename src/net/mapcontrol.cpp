@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "app/neighbours.h"
+#include "app/appslots.h"
 #include "app/timer.h"
 #include "game/options/netconfig.h"
 #include "net/netlog.h"
@@ -118,9 +118,8 @@ TEXTS
 ==============================================================================
 */
 static void Word(const char* zKey, char* zOut, int32 nSize) {
-    const AppGameServices* ptGame = App_GetNeighbours() ? App_GetNeighbours()->ptGame : nullptr;
-    if (ptGame && ptGame->pfFormatText)
-        ptGame->pfFormatText(zOut, nSize, zKey, nullptr, nullptr, nullptr);
+    if (const auto pfFormat = App_GetSlots()->pfFormatText)
+        pfFormat(zOut, nSize, zKey, nullptr, nullptr, nullptr);
     else
         snprintf(zOut, (size_t)nSize, "%s", zKey);
 }

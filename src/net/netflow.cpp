@@ -1,7 +1,7 @@
 // The multiplayer session's flow requests: joining the server of the command line (request 10)
 // and the connect-and-load sequence of a multiplayer game (request 4), as the Flow hands them over.
-// The steps are the network manager's, through one table (NetFlowSteps) that tests replace; the
-// menus and the game are reached through the shell's neighbour slots. Failures of the network are
+// The steps are the network manager's, through one slot record (NetFlowSlots) that tests put fakes
+// over; the menus and the game are reached through the shell's slots. Failures of the network are
 // shown on the loading screen for five seconds and lead back to the menu, and so does a session that
 // ends without the player (NetFlow_EndSession). The long waits of joining show how long they have
 // waited.
@@ -11,29 +11,21 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/appslots.h"
 #include "app/flowrequest.h"
-#include "app/neighbours.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
-
-// Calls a slot when it is filled; an empty slot gives a zero result.
-template <typename R, typename... A, typename... B>
-static R Call(R (*pfSlot)(A...), B... tArgs) {
-    return pfSlot ? pfSlot(tArgs...) : R();
-}
 
 #define NETFLOW_MESSAGE_SIZE 256
 #define NETFLOW_FAILURE_WAIT_MS 5000
 
-static const NetFlowSteps* netflow_ptSteps;
 static void NetFlow_SetFailure(const char* zFormat, ...) __attribute__((format(printf, 1, 2)));
 
-void NetFlow_SetSteps(const NetFlowSteps* ptSteps) { netflow_ptSteps = ptSteps; }
-const NetFlowSteps* NetFlow_GetSteps(void) { return netflow_ptSteps ? netflow_ptSteps : &NetFlow_tSteps; }
+SLOTS_DEFINE(NetFlow, NetFlowSlots, NETFLOW_SLOTS)
 
-static const AppGameServices* Game(void) { return App_GetNeighbours()->ptGame; }
-static const AppMenuServices* Menu(void) { return App_GetNeighbours()->ptMenu; }
-static void NetFlow_Log(const char* zText) { Call(NetFlow_GetSteps()->pfLog, zText); }
+static const AppSlots* Game(void) { return App_GetSlots(); }
+static const AppSlots* Menu(void) { return App_GetSlots(); }
+static void NetFlow_Log(const char* zText) { Slots_Call(NetFlow_GetSlots()->pfLog, zText); }
 
 /*
 ==============================================================================
@@ -46,28 +38,28 @@ static char netflow_zWaiting[NETFLOW_MESSAGE_SIZE];
 static void NetFlow_ShowWaiting(int32 nSeconds) {
     char zText[NETFLOW_MESSAGE_SIZE + 16];
     snprintf(zText, sizeof(zText), "%s (%d s)", netflow_zWaiting, (int)nSeconds);
-    Call(Menu()->pfPrintLoading, (const char*)zText);
+    Slots_Call(Menu()->pfPrintLoading, (const char*)zText);
 }
 
 // A wait of joining begins: its text on the loading screen, then each second it has waited, so
 // that a wait for a server that does not answer is not mistaken for a program that hangs.
 static void NetFlow_BeginWait(const char* zKey, const char* zText = nullptr) {
     FlowRequest_FormatText(netflow_zWaiting, sizeof(netflow_zWaiting), zKey, zText);
-    Call(Menu()->pfPrintLoading, (const char*)netflow_zWaiting);
-    Call(NetFlow_GetSteps()->pfSetWaitObserver, NetFlow_ShowWaiting);
+    Slots_Call(Menu()->pfPrintLoading, (const char*)netflow_zWaiting);
+    Slots_Call(NetFlow_GetSlots()->pfSetWaitObserver, NetFlow_ShowWaiting);
 }
 
 static void NetFlow_EndWait(void) {
-    Call(NetFlow_GetSteps()->pfSetWaitObserver, (NetManagerWaitObserver) nullptr);
+    Slots_Call(NetFlow_GetSlots()->pfSetWaitObserver, (NetManagerWaitObserver) nullptr);
 }
 
 void NetFlow_Join(Flow* ptFlow) {
-    const NetFlowSteps* ptNet = NetFlow_GetSteps();
-    const char* zPassword = Call(ptNet->pfGetLocalPassword);
-    Call(ptNet->pfSetLocalPlayer, AppContext_GetPlayerName(),
+    const NetFlowSlots* ptNet = NetFlow_GetSlots();
+    const char* zPassword = Slots_Call(ptNet->pfGetLocalPassword);
+    Slots_Call(ptNet->pfSetLocalPlayer, AppContext_GetPlayerName(),
          (!zPassword || !zPassword[0]) ? AppContext_GetPassword() : (const char*)nullptr);
-    Call(Game()->pfApplyDisplayMode);
-    Call(Menu()->pfLoadStatusMessages);
+    Slots_Call(Game()->pfApplyDisplayMode);
+    Slots_Call(Menu()->pfLoadStatusMessages);
     if (!ptFlow->ptLoadingScreen) FlowRequest_ShowLoadingScreen(ptFlow);
     char zAddress[64];
     snprintf(zAddress, sizeof(zAddress), "[%s:%d]", AppContext_GetIP(), AppContext_GetPort());
@@ -113,121 +105,121 @@ void NetFlow_FormatRefusal(int32 nReason, char* zOut, int32 nSize) {
 }
 
 void NetFlow_Game(Flow* ptFlow) {
-    const NetFlowSteps* ptNet = NetFlow_GetSteps();
+    const NetFlowSlots* ptNet = NetFlow_GetSlots();
     bool isConnected = ptNet->pfIsInterfaceRunning() != 0;
     FlowRequest_ClearGameStarted();
-    bool isHost = isConnected ? Call(ptNet->pfGetLocalNetworkId) == 0 : !Call(ptNet->pfIsSessionSelected);
+    bool isHost = isConnected ? Slots_Call(ptNet->pfGetLocalNetworkId) == 0 : !Slots_Call(ptNet->pfIsSessionSelected);
     FlowRequest_FreeLoadingScreen(ptFlow);
     if (!isConnected) {
-        if (isHost) Call(ptNet->pfInitServerSession);
-        Call(Game()->pfSetMapId, Call(ptNet->pfGetSessionMapId));
+        if (isHost) Slots_Call(ptNet->pfInitServerSession);
+        Slots_Call(Game()->pfSetMapId, Slots_Call(ptNet->pfGetSessionMapId));
     }
     FlowRequest_ShowLoadingScreen(ptFlow);
 
     if (!isHost && !isConnected) {
-        const char* zPassword = Call(ptNet->pfGetLocalPassword);
-        bool isClosed = !Call(ptNet->pfIsSessionOpen) && (!zPassword || !zPassword[0]);
-        bool isOtherVersion = !Call(ptNet->pfIsVersionCompatible);
-        bool isFull = !Call(ptNet->pfHasServerRoom);
+        const char* zPassword = Slots_Call(ptNet->pfGetLocalPassword);
+        bool isClosed = !Slots_Call(ptNet->pfIsSessionOpen) && (!zPassword || !zPassword[0]);
+        bool isOtherVersion = !Slots_Call(ptNet->pfIsVersionCompatible);
+        bool isFull = !Slots_Call(ptNet->pfHasServerRoom);
         if (isClosed || isOtherVersion || isFull) {
             NetFlow_Log("Aborting game lanch, selected game is not joinable\n");
             if (isOtherVersion)
-                FlowRequest_PrintText("mp/load_game_not_joinable_version", Call(ptNet->pfGetLocalVersion),
-                                      Call(ptNet->pfGetSessionVersion));
+                FlowRequest_PrintText("mp/load_game_not_joinable_version", Slots_Call(ptNet->pfGetLocalVersion),
+                                      Slots_Call(ptNet->pfGetSessionVersion));
             else if (isClosed)
                 FlowRequest_PrintText("mp/load_access_password");
             else if (isFull)
                 FlowRequest_PrintText("mp/load_game_not_joinable_full");
             else
-                Call(Menu()->pfPrintLoading, "Unforseen error path, exiting");
+                Slots_Call(Menu()->pfPrintLoading, "Unforseen error path, exiting");
             NetFlow_SetFailure("the game at %s:%d cannot be joined (%s)", AppContext_GetIP(), AppContext_GetPort(),
                                isOtherVersion ? "another version" : isClosed ? "a password is needed" : "full");
-            Call(ptNet->pfCloseClientSocket);
+            Slots_Call(ptNet->pfCloseClientSocket);
             NetFlow_Log("Game socket closed\n");
             App_Sleep(NETFLOW_FAILURE_WAIT_MS);
             FlowRequest_FreeLoadingScreen(ptFlow);
-            Call(Menu()->pfFreeStatusMessages);
+            Slots_Call(Menu()->pfFreeStatusMessages);
             ptFlow->eRequest = FLOW_EVENT_MULTIPLAYER_MENU;
             return;
         }
         FlowRequest_PrintText("mp/load_access_ok");
-        Call(ptNet->pfInitClockSync);
+        Slots_Call(ptNet->pfInitClockSync);
     }
 
-    Call(ptNet->pfPushState, 1);
+    Slots_Call(ptNet->pfPushState, 1);
     if (!isConnected) {
-        Call(ptNet->pfResetVoteState);
+        Slots_Call(ptNet->pfResetVoteState);
         if (isHost)
-            Call(ptNet->pfStartServerInterface, Call(ptNet->pfGetPort));
+            Slots_Call(ptNet->pfStartServerInterface, Slots_Call(ptNet->pfGetPort));
         else
-            Call(ptNet->pfStartClientInterface);
+            Slots_Call(ptNet->pfStartClientInterface);
         if (!ptNet->pfIsInterfaceRunning()) {
             NetFlow_Log("Could not connect, aborting...\n");
             FlowRequest_PrintText("mp/load_connect_failed");
             if (isHost)
                 NetFlow_SetFailure("the server could not open port %d (Multiplayer.log says why)",
-                                   (int)Call(ptNet->pfGetPort));
+                                   (int)Slots_Call(ptNet->pfGetPort));
             else
                 NetFlow_SetFailure("the client could not open its network socket (Multiplayer.log says why)");
             App_Sleep(NETFLOW_FAILURE_WAIT_MS);
             FlowRequest_FreeLoadingScreen(ptFlow);
-            Call(Menu()->pfFreeStatusMessages);
+            Slots_Call(Menu()->pfFreeStatusMessages);
             NetFlow_Log("Closing socket\n");
-            Call(ptNet->pfCloseClientSocket);
+            Slots_Call(ptNet->pfCloseClientSocket);
             ptFlow->eRequest = FLOW_EVENT_MULTIPLAYER_MENU;
-            Call(ptNet->pfPopState);
+            Slots_Call(ptNet->pfPopState);
             return;
         }
-        Call(ptNet->pfResetForSearch);
+        Slots_Call(ptNet->pfResetForSearch);
     }
-    if (!isHost) Call(ptNet->pfMapControlResetState);
-    Call(ptNet->pfResetVotes);
+    if (!isHost) Slots_Call(ptNet->pfMapControlResetState);
+    Slots_Call(ptNet->pfResetVotes);
 
     App_Sleep(500);
-    Call(Menu()->pfPrintLoading, "");
+    Slots_Call(Menu()->pfPrintLoading, "");
     App_Sleep(500);
-    Call(Game()->pfNewGame, ptFlow->ptLoadingScreen, &ptFlow->tQTask);
+    Slots_Call(Game()->pfNewGame, ptFlow->ptLoadingScreen, &ptFlow->tQTask);
     Flow_SetTickRate(GAME_FREQUENCY);
 
     auto StoreLocalSession = [&] {
-        Call(ptNet->pfStoreLocalTeam);
-        Call(ptNet->pfSetLocalSessionMode, 10);
-        Call(Menu()->pfSetMenuManagerGameFlag);
+        Slots_Call(ptNet->pfStoreLocalTeam);
+        Slots_Call(ptNet->pfSetLocalSessionMode, 10);
+        Slots_Call(Menu()->pfSetMenuManagerGameFlag);
     };
     if (isHost)
-        Call(ptNet->pfFillSessionInfo);
+        Slots_Call(ptNet->pfFillSessionInfo);
     else
-        Call(ptNet->pfMapControlResetState);
+        Slots_Call(ptNet->pfMapControlResetState);
     StoreLocalSession();
     if (isConnected) {
-        Call(ptNet->pfRemoveAllClients);
-        Call(ptNet->pfListClients);
+        Slots_Call(ptNet->pfRemoveAllClients);
+        Slots_Call(ptNet->pfListClients);
         StoreLocalSession();
     }
     if (isHost) {
-        if (!isConnected) Call(ptNet->pfCreateLocalPlayer);
-        Call(ptNet->pfMapControlStartRound);
-        Call(ptNet->pfTeamManagerReset);
+        if (!isConnected) Slots_Call(ptNet->pfCreateLocalPlayer);
+        Slots_Call(ptNet->pfMapControlStartRound);
+        Slots_Call(ptNet->pfTeamManagerReset);
     }
-    Call(ptNet->pfPopState);
+    Slots_Call(ptNet->pfPopState);
     if (isHost) {
-        Call(ptNet->pfMapControlSetLoading, 0);
+        Slots_Call(ptNet->pfMapControlSetLoading, 0);
         NetFlow_Log("MapControl_SetLoading(): set to FALSE\n");
-        Call(ptNet->pfSendTeamScores);
+        Slots_Call(ptNet->pfSendTeamScores);
     }
-    Call(ptNet->pfSetGameStarted, 1);
+    Slots_Call(ptNet->pfSetGameStarted, 1);
     if (!isConnected) {
-        Call(ptNet->pfTouchAllClients);
+        Slots_Call(ptNet->pfTouchAllClients);
         NetFlow_Log("First time loading: Reset the input timer\n");
     }
 
     if (isHost) {
         if (!isConnected) {
             FlowRequest_PrintText("mp/load_gamespy");
-            Call(ptNet->pfCreateGameSpyTask);
+            Slots_Call(ptNet->pfCreateGameSpyTask);
             FlowRequest_PrintText("mp/load_ASE");
-            Call(ptNet->pfCreateASETask);
-            Call(ptNet->pfCreateConsoledTask);
+            Slots_Call(ptNet->pfCreateASETask);
+            Slots_Call(ptNet->pfCreateConsoledTask);
         }
         FlowRequest_FreeLoadingScreen(ptFlow);
         return;
@@ -236,15 +228,15 @@ void NetFlow_Game(Flow* ptFlow) {
         // A new map of the running game: wait until the server has loaded it too.
         NetFlow_Log("Waiting for server to finish loading map...\n");
         NetFlow_BeginWait("mp/load_server_map_wait");
-        int isLoaded = Call(ptNet->pfWaitUntilState, 2, 0.15f, 50);
+        int isLoaded = Slots_Call(ptNet->pfWaitUntilState, 2, 0.15f, 50);
         NetFlow_EndWait();
         if (!isLoaded) {
             FlowRequest_PrintText("mp/load_server_map_failed");
             NetFlow_SetFailure("the server did not finish loading the next map");
             App_Sleep(NETFLOW_FAILURE_WAIT_MS);
             FlowRequest_FreeLoadingScreen(ptFlow);
-            Call(ptNet->pfLeaveGame);
-            Call(ptNet->pfQuit);
+            Slots_Call(ptNet->pfLeaveGame);
+            Slots_Call(ptNet->pfQuit);
             return;
         }
         NetFlow_Log("Server finished loading map\n");
@@ -254,30 +246,30 @@ void NetFlow_Game(Flow* ptFlow) {
     }
     NetFlow_Log("Flow: Waiting for server to respond to connect request...\n");
     NetFlow_BeginWait("mp/load_accept_wait");
-    int isAnswered = Call(ptNet->pfClientConnect, 50, 4500);
+    int isAnswered = Slots_Call(ptNet->pfClientConnect, 50, 4500);
     NetFlow_EndWait();
     if (!isAnswered) {
         FlowRequest_PrintText("mp/load_lostcontact");
         NetFlow_Log("Flow: Client did not receive any connect response from server");
         NetFlow_SetFailure("the server at %s:%d did not answer the connect request", AppContext_GetIP(),
                            AppContext_GetPort());
-    } else if (Call(ptNet->pfIsConnected)) {
+    } else if (Slots_Call(ptNet->pfIsConnected)) {
         FlowRequest_PrintText("mp/load_initcontact");
         NetFlow_Log("Flow: Client connection success\n");
         FlowRequest_FreeLoadingScreen(ptFlow);
         return;
     } else {
         char zRefusal[NETFLOW_MESSAGE_SIZE];
-        NetFlow_FormatRefusal(Call(ptNet->pfGetRefusalReason), zRefusal, sizeof(zRefusal));
+        NetFlow_FormatRefusal(Slots_Call(ptNet->pfGetRefusalReason), zRefusal, sizeof(zRefusal));
         NetFlow_Log(zRefusal);
-        Call(Menu()->pfPrintLoading, (const char*)zRefusal);
+        Slots_Call(Menu()->pfPrintLoading, (const char*)zRefusal);
         static const char* const azReasons[] = {"for no reason given", "wrong password", "banned", "server full",
                                                 "another map", "no player id left", "address already in use"};
-        int32 nReason = Call(ptNet->pfGetRefusalReason);
+        int32 nReason = Slots_Call(ptNet->pfGetRefusalReason);
         NetFlow_SetFailure("the server at %s:%d refused to let the player join: %s", AppContext_GetIP(),
                            AppContext_GetPort(), (nReason >= 1 && nReason <= 6) ? azReasons[nReason] : azReasons[0]);
         FlowRequest_FailToMenu(ptFlow);
-        Call(ptNet->pfResetSession);
+        Slots_Call(ptNet->pfResetSession);
     }
     FlowRequest_FreeLoadingScreen(ptFlow);
 }
@@ -288,7 +280,7 @@ A SESSION THAT ENDS WITHOUT THE PLAYER
 ==============================================================================
 */
 void NetFlow_EndSession(const char* zKey, const char* zText, const char* zReason) {
-    const NetFlowSteps* ptNet = NetFlow_GetSteps();
+    const NetFlowSlots* ptNet = NetFlow_GetSlots();
     // The reason stays in view while the program leaves (the server is asked to let the player go,
     // which waits for its answer): five seconds in all, as a failed join shows its own.
     Flow* ptFlow = Flow_GetFlowRecord();
@@ -297,9 +289,9 @@ void NetFlow_EndSession(const char* zKey, const char* zText, const char* zReason
     FlowRequest_PrintText(zKey, zText);
     NetFlow_SetFailure("%s", zReason);
     int64 nShown = Timer_GetTime();
-    Call(ptNet->pfLeaveGame);
+    Slots_Call(ptNet->pfLeaveGame);
     int64 nLeft = NETFLOW_FAILURE_WAIT_MS - (Timer_GetTime() - nShown);
     if (nLeft > 0) App_Sleep((uint32)nLeft);
     if (isOwnScreen) FlowRequest_FreeLoadingScreen(ptFlow);
-    Call(ptNet->pfQuit);
+    Slots_Call(ptNet->pfQuit);
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/appslots.h"
 #include "app/flow.h"
-#include "app/neighbours.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/error.h"
@@ -22,6 +22,7 @@
 #include "net/netflow.h"
 #include "net/netlog.h"
 #include "net/netmaps.h"
+#include "net/netservices.h"
 #include "net/spybrowser.h"
 #include "net/teammanager.h"
 
@@ -1463,8 +1464,8 @@ static void NetManager_ParseConfigLine(const char* zLine) {
     else NetConfig_ParseSettingLine(zLine);
 }
 
-static const NetConfigServices netmanager_tConfigServices = [] {
-    NetConfigServices t{};
+static const NetConfigSlots netmanager_tNetConfigSlots = [] {
+    NetConfigSlots t{};
     t.pfParseConfigLine = NetManager_ParseConfigLine;
     t.pfGetCaller = NetworkCommand_GetCaller;
     t.pfIsClient = NetManager_IsClientMachine;
@@ -1506,7 +1507,8 @@ void NetManager_RegisterTaskType(void) {
     NetMaps_Register();
     TeamManager_RegisterCommands();
     NetManager_RegisterBandwidthCommands();
-    NetConfig_SetServices(&netmanager_tConfigServices);
+    NetConfig_InstallSlots(&netmanager_tNetConfigSlots);
+    NetServices_ProvideSlots();
     NetLog_Open();
     NetLog_SetForwarder(NetManager_ForwardLog);
 }
@@ -1514,7 +1516,8 @@ void NetManager_RegisterTaskType(void) {
 void NetManager_UnregisterTaskType(void) {
     NetLog_SetForwarder(nullptr);
     NetLog_Close();
-    NetConfig_SetServices(nullptr);
+    NetServices_WithdrawSlots();
+    NetConfig_RemoveSlots(&netmanager_tNetConfigSlots);
     NetManager_UnregisterBandwidthCommands();
     TeamManager_UnregisterCommands();
     NetMaps_Unregister();

@@ -137,7 +137,7 @@ int NetManager_IsConnected(void);
 int NetManager_IsSessionRunning(void);
 // The address of the server a client plays on ("a.b.c.d:port"), "?" without a client session.
 void NetManager_FormatServerAddress(char* zOut, int32 nSize);
-// 1 in a multiplayer game, else 0 (the shell reads it through its network services).
+// 1 in a multiplayer game, else 0 (the shell reads it through its slots).
 int32 NetManager_GetNetworkMode(void);
 void NetManager_StartServerInterface(int32 nPort);
 void NetManager_InitServerSession(void);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "game/game.h"
+#include "game/missionlist.h"
 #include "game/options/netconfig.h"
 #include "net/mapcontrol.h"
 #include "net/netcommand.h"
@@ -17,23 +19,16 @@
 #include "script/script.h"
 
 static struct {
-    const NetMapServices* ptServices;
     std::vector<int32> tRotation;
     uint32 a, b, c;  // the per-map generator
     int32 nRandomInt;
 } netmaps;
 
-void NetManager_SetMapServices(const NetMapServices* ptServices) { netmaps.ptServices = ptServices; }
-
-template <typename R, typename... A, typename... B>
-static R Call(R (*NetMapServices::*pfSlot)(A...), B... tArgs) {
-    if (!netmaps.ptServices || !(netmaps.ptServices->*pfSlot)) return R();
-    return (netmaps.ptServices->*pfSlot)(tArgs...);
-}
+SLOTS_DEFINE(NetMaps, NetMapSlots, NETMAP_SLOTS)
 
 static void ShowLoading(const char* zText) {
     NetManager_Log(zText);
-    Call(&NetMapServices::pfShowLoading, zText);
+    Slots_Call(NetMaps_GetSlots()->pfShowLoading, zText);
 }
 
 /*
@@ -42,21 +37,19 @@ LISTS
 ==============================================================================
 */
 int NetManager_IsMultiplayerMap(int32 nMapId) {
-    if (!netmaps.ptServices || !netmaps.ptServices->pfGetMission) return 0;
     int32 nId;
     const char* zName;
     uint32 nKind;
-    for (int32 i = 0; netmaps.ptServices->pfGetMission(i, &nId, &zName, &nKind); i++)
+    for (int32 i = 0; Mission_GetEntry(i, &nId, &zName, &nKind); i++)
         if (nId == nMapId && nKind == NETMAPS_MULT_KIND) return 1;
     return 0;
 }
 
 const char* NetManager_GetMapName(int32 nMapId) {
-    if (!netmaps.ptServices || !netmaps.ptServices->pfGetMission) return nullptr;
     int32 nId;
     const char* zName;
     uint32 nKind;
-    for (int32 i = 0; netmaps.ptServices->pfGetMission(i, &nId, &zName, &nKind); i++)
+    for (int32 i = 0; Mission_GetEntry(i, &nId, &zName, &nKind); i++)
         if (nId == nMapId) return zName;
     return nullptr;
 }
@@ -160,7 +153,7 @@ static void NetMaps_Leave(const char* zLine) {
 }
 
 static void NetMaps_CommonSettings(void) {
-    Call(&NetMapServices::pfResetNetMission);
+    Slots_Call(NetMaps_GetSlots()->pfResetNetMission);
     NetManager_StepRandom();
     ShowLoading("Initiating common settings...\n");
 }
@@ -178,7 +171,7 @@ void NetManager_LocalRestartMap(void) {
     NetManager_PushBuffering(1);
     ShowLoading("Netmission restarting...\n");
     NetMaps_CommonSettings();
-    Call(&NetMapServices::pfRestartLevel);
+    Game_RestartLevel();
     ShowLoading("\nNotifying update settings...\n");
     NetManager_PopBuffering();
     if (isClient) {
@@ -205,7 +198,7 @@ void NetManager_ChangeLocalMap(int32 nMapId) {
     NetManager_SetCurrentMap(nMapId);
     ShowLoading("Initiating data...\n");
     if (NetManager_IsServer()) NetManager_FillSessionInfo();
-    Call(&NetMapServices::pfChangeLevel, nMapId);
+    Game_ChangeLevel(nMapId);
     NetManager_PopBuffering();
 }
 
@@ -302,9 +295,7 @@ static double NetMaps_ListMaps(int32, char**) {
     int32 nId;
     const char* zName;
     uint32 nKind;
-    for (int32 i = 0; netmaps.ptServices && netmaps.ptServices->pfGetMission &&
-                      netmaps.ptServices->pfGetMission(i, &nId, &zName, &nKind);
-         i++) {
+    for (int32 i = 0; Mission_GetEntry(i, &nId, &zName, &nKind); i++) {
         if (nKind != NETMAPS_MULT_KIND) continue;
         GMList::Line t{};
         t.nIndex = nId;

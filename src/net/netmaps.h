@@ -3,26 +3,30 @@
 // by remote evaluation, on every client, with the map control's loading flag keeping the machines
 // in step; and the per-map random value (script variable NetManager_RandomInt).
 //
-// The game's side is reached through one slot table (NetMapServices) that the game task fills:
-// the mission list, loading a new level and restarting the current one. An empty slot skips its
-// step, so the network side runs (and is tested) before the game task exists.
+// The game's side is called directly: its mission list, loading a new level and restarting the
+// current one (without a Game task a change only sets the mission, a restart does nothing). The
+// network mission and the loading screen are reached through the slot record NetMapSlots; an
+// empty slot skips its step.
 #pragma once
 
 #include "base/qtypes.h"
+#include "base/slots.h"
 
 #define NETMAPS_RANDOM_START 0x53C7834D
 #define NETMAPS_MULT_KIND 0x4D554C54u  // the mission kind "MULT"
 
-struct NetMapServices {
-    // The mission at a position of the game's mission list: id, display name and kind (a
-    // four-character code, first character most significant); 0 past the end.
-    int (*pfGetMission)(int32 nPosition, int32* pnId, const char** pzName, uint32* pnKind);
-    void (*pfChangeLevel)(int32 nMapId);  // the game task loads that map's level
-    void (*pfRestartLevel)(void);         // the game task restarts the current level
-    void (*pfResetNetMission)(void);      // the network mission starts over (and its warm-up)
-    void (*pfShowLoading)(const char* zText);  // a line on the loading screen
+// SLOT(name, what an empty slot means, function type)
+#define NETMAP_SLOTS(SLOT)                                                                                             \
+    /* The network mission starts over (and its warm-up). */                                                           \
+    SLOT(pfResetNetMission, "the network mission does not start over with a map", void(void))                          \
+    /* A line on the loading screen. */                                                                                \
+    SLOT(pfShowLoading, "a map change shows its steps in the log only", void(const char* zText))
+
+struct NetMapSlots {
+    NETMAP_SLOTS(SLOT_FIELD)
 };
-void NetManager_SetMapServices(const NetMapServices* ptServices);  // null: none
+// NetMaps_GetSlots, NetMaps_InstallSlots, NetMaps_RemoveSlots, NetMaps_GetSlotTable.
+SLOTS_DECLARE(NetMaps, NetMapSlots);
 
 // ---- lists
 int NetManager_IsMultiplayerMap(int32 nMapId);

@@ -1,12 +1,16 @@
-// The multiplayer services the shell calls (AppNetServices, one slot per flow request the session
-// carries out) and the steps of the session's connect-and-load sequence (NetFlowSteps), bound to
-// the network manager.
+// The session's parts of the slot records of the folders below it: what the shell calls (one slot
+// per flow request the session carries out), the game's busy state and log, the world's network
+// pass and log, the menus' session; and the steps of the session's connect-and-load sequence.
+// All bound to the network manager, installed at its start-up row.
 #include "net/netservices.h"
 
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/appslots.h"
 #include "base/appcontext.h"
+#include "game/gameslots.h"
+#include "menus/menus.h"
 #include "net/netflow.h"
 #include "net/netlog.h"
 #include "net/consoled.h"
@@ -15,6 +19,7 @@
 #include "net/netadmin.h"
 #include "net/netmanager.h"
 #include "net/teammanager.h"
+#include "world/worldslots.h"
 
 static void NetServices_SetLocalPlayer(const char* zName, const char* zPassword) {
     NetConfig* c = &netconfig;
@@ -41,25 +46,53 @@ static void NetServices_CreateConsoledTask(void) { NetManager_CreateConsoledTask
 static void NetServices_CreateGameSpyTask(void) { NetManager_CreateGameSpyTask(); }
 static void NetServices_CreateASETask(void) { NetManager_CreateASETask(); }
 static void NetServices_Quit(void) { NetManager_Quit(); }
+// The menus' quit of a multiplayer game: the game is left, then the network manager quits.
+static void NetServices_LeaveAndQuit(void) {
+    NetManager_LeaveGame();
+    NetManager_Quit();
+}
 
-// Constant-initialised: the program's start-up table points at them before any code runs.
-constexpr AppNetServices NetManager_tServices = [] {
-    AppNetServices t{};
+static const AppSlots netservices_tAppSlots = [] {
+    AppSlots t{};
     t.pfGetNetworkMode = NetManager_GetNetworkMode;
-    t.pfLog = NetManager_Log;
-    t.pfPushState = NetServices_PushState;
+    t.pfNetLog = NetManager_Log;
+    t.pfPushNetState = NetServices_PushState;
     t.pfClearGameStarted = NetServices_ClearGameStarted;
     t.pfSetGameStarted = NetManager_SetGameStarted;
     t.pfLeaveGame = NetManager_LeaveGame;
     t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
     t.pfWaitForDatagram = NetManager_WaitForDatagram;
-    t.pfJoin = NetFlow_Join;
-    t.pfGame = NetFlow_Game;
+    t.pfNetJoin = NetFlow_Join;
+    t.pfNetGame = NetFlow_Game;
+    t.pfTelnetLog = NetManager_Log;  // logins and refusals in the server's log
     return t;
 }();
 
-constexpr NetFlowSteps NetFlow_tSteps = [] {
-    NetFlowSteps t{};
+static const GameSlots netservices_tGameSlots = [] {
+    GameSlots t{};
+    t.pfPushNetState = NetManager_PushBuffering;
+    t.pfPopNetState = NetManager_PopBuffering;
+    t.pfNetLog = NetManager_Log;
+    return t;
+}();
+
+static const WorldSlots netservices_tWorldSlots = [] {
+    WorldSlots t{};
+    t.pfRunNetworkInterrupt = NetManager_RunNetworkInterrupt;
+    t.pfNetLog = NetManager_Log;
+    return t;
+}();
+
+static const MenuSlots netservices_tMenuSlots = [] {
+    MenuSlots t{};
+    t.pfIsSessionRunning = NetManager_IsSessionRunning;
+    t.pfLeaveGame = NetServices_LeaveAndQuit;
+    t.pfNetLog = NetManager_Log;
+    return t;
+}();
+
+static const NetFlowSlots netservices_tNetFlowSlots = [] {
+    NetFlowSlots t{};
     t.pfLog = NetManager_Log;
     t.pfSetLocalPlayer = NetServices_SetLocalPlayer;
     t.pfGetLocalPassword = NetServices_GetLocalPassword;
@@ -106,3 +139,19 @@ constexpr NetFlowSteps NetFlow_tSteps = [] {
     t.pfSetWaitObserver = NetManager_SetWaitObserver;
     return t;
 }();
+
+void NetServices_ProvideSlots(void) {
+    App_InstallSlots(&netservices_tAppSlots);
+    Game_InstallSlots(&netservices_tGameSlots);
+    World_InstallSlots(&netservices_tWorldSlots);
+    Menus_InstallSlots(&netservices_tMenuSlots);
+    NetFlow_InstallSlots(&netservices_tNetFlowSlots);
+}
+
+void NetServices_WithdrawSlots(void) {
+    NetFlow_RemoveSlots(&netservices_tNetFlowSlots);
+    Menus_RemoveSlots(&netservices_tMenuSlots);
+    World_RemoveSlots(&netservices_tWorldSlots);
+    Game_RemoveSlots(&netservices_tGameSlots);
+    App_RemoveSlots(&netservices_tAppSlots);
+}

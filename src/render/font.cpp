@@ -594,10 +594,18 @@ static void Font_ServiceDrawGlyph(int32 nGlyph, const Font* ptFont, float vX, fl
     Draw2D_SpriteRect(nGlyph, ptFont, vX, vY, vRed, vGreen, vBlue, vScale, vZ, (uint32)nFlags, vAlpha, nList);
 }
 
-static const TextGridFontServices font_tServices = {
-    Font_ServiceFindGlyph, Font_ServiceGlyphWidth, Font_ServiceMetrics, Font_ServiceIsFixed,
-    Font_ServiceSetFixed,  Font_ServiceDrawGlyph,  nullptr,
-    QVertex_BeginBatch,    QVertex_EndBatch,
-};
+static const TextGridSlots font_tTextGridSlots = [] {
+    TextGridSlots t{};
+    t.pfFindGlyph = Font_ServiceFindGlyph;
+    t.pfGetGlyphWidth = Font_ServiceGlyphWidth;
+    t.pfGetMetrics = Font_ServiceMetrics;
+    t.pfIsFixedPitch = Font_ServiceIsFixed;
+    t.pfSetFixedPitch = Font_ServiceSetFixed;
+    t.pfDrawGlyph = Font_ServiceDrawGlyph;
+    t.pfBeginLine = QVertex_BeginBatch;
+    t.pfEndLine = QVertex_EndBatch;
+    return t;
+}();
 
-void Font_InstallTextGridServices(void) { TextGrid_SetFontServices(&font_tServices); }
+void Font_ProvideSlots(void) { TextGrid_InstallSlots(&font_tTextGridSlots); }
+void Font_WithdrawSlots(void) { TextGrid_RemoveSlots(&font_tTextGridSlots); }

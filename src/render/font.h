@@ -82,5 +82,7 @@ int32 FontCache_ForEach(FontCacheCallback pfCallback, void* pxData);
 // Counts display mode changes seen by the cache: a holder that kept a font checks it and asks again.
 uint32 FontCache_GetGeneration(void);
 
-// Fills the text grid's font services from this module and the screen text drawing.
-void Font_InstallTextGridServices(void);
+// The text grid's slots of this module and the screen text drawing, into the grid's record at the
+// fonts' start-up row and out again at the end.
+void Font_ProvideSlots(void);
+void Font_WithdrawSlots(void);

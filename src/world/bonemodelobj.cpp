@@ -510,7 +510,7 @@ static void BoneDynCubeObj_CollisionEvalHandler(QTask* ptQTask, void* pxContext)
 
 /*
 ==============================================================================
-ANIMATION SERVICES
+ANIMATION SLOTS
 ==============================================================================
 */
 
@@ -544,19 +544,16 @@ static void BoneObj_GetOrientation(QTask* ptQTask, Matrix3* ptOut) {
         *ptOut = reinterpret_cast<ModelObj*>(ptQTask)->tOrientation;
 }
 
-const AnimModelServices* BoneDynCubeObj_GetAnimServices(void) {
-    static AnimModelServices tServices = [] {
-        AnimModelServices t{};
-        t.pfGetPose = BoneObj_GetPose;
-        t.pfUpdatePose = BoneObj_UpdatePose;
-        t.pfGetBonePosition = BoneObj_GetBonePosition;
-        t.pfGetBoneMatrix = BoneObj_GetBoneMatrix;
-        t.pfGetOrientation = BoneObj_GetOrientation;
-        t.pfCreateAttachedObject = MagicObj_CreateAttachedObject;
-        return t;
-    }();
-    return &tServices;
-}
+static const AnimModelSlots boneobj_tAnimSlots = [] {
+    AnimModelSlots t{};
+    t.pfGetPose = BoneObj_GetPose;
+    t.pfUpdatePose = BoneObj_UpdatePose;
+    t.pfGetBonePosition = BoneObj_GetBonePosition;
+    t.pfGetBoneMatrix = BoneObj_GetBoneMatrix;
+    t.pfGetOrientation = BoneObj_GetOrientation;
+    t.pfCreateAttachedObject = MagicObj_CreateAttachedObject;
+    return t;
+}();
 
 /*
 ==============================================================================
@@ -565,6 +562,7 @@ REGISTRATION
 */
 
 void BoneDynCubeObj_RegisterTaskType(void) {
+    AnimController_InstallSlots(&boneobj_tAnimSlots);
     // The animators may have made "Interpolate" first; both sides use the one event.
     boneobj.eInterpolate = AnimController_FindEvent("Interpolate", 0);
     boneobj.isOwnInterpolate = boneobj.eInterpolate == QTASK_MAX_EVENTS;
@@ -596,6 +594,7 @@ void BoneDynCubeObj_LinkClosestVertex(void) {
 }
 
 void BoneDynCubeObj_UnregisterTaskType(void) {
+    AnimController_RemoveSlots(&boneobj_tAnimSlots);
     TaskTypeDesc_Unregister(&boneobj.eType);
     if (boneobj.isOwnInterpolate) QTask_DeleteEventNoContext(boneobj.eInterpolate);
     boneobj.isOwnInterpolate = 0;

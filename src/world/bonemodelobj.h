@@ -3,8 +3,8 @@
 // offset and set isPoseChanged, and the first reader after a change (drawing, a bone query, a
 // collision query) runs the transform update once: the local rotations are pulled through
 // "Interpolate", turned into model-frame rotations, matrices and positions down the breadth-first
-// hierarchy, and the objects attached to bones follow. The animators reach the object through the
-// AnimModelServices slots that BoneDynCubeObj_GetAnimServices fills.
+// hierarchy, and the objects attached to bones follow. The animators reach the object through
+// their slot record (AnimModelSlots), which the bone models' registration installs.
 #pragma once
 
 #include <vector>
@@ -33,8 +33,6 @@ void BoneDynCubeObj_RegisterTaskType(void);
 void BoneDynCubeObj_UnregisterTaskType(void);
 uint16 BoneDynCubeObj_GetType(void);
 uint16 BoneDynCubeObj_GetInterpolateEvent(void);
-// The animators' services of bone models (shape of AnimModelServices, animcontroller.h).
-const AnimModelServices* BoneDynCubeObj_GetAnimServices(void);
 
 void BoneDynCubeObj_InitInstance(BoneDynCubeObj* ptObject, World* ptWorld);
 void BoneDynCubeObj_SetBoneModel(BoneDynCubeObj* ptObject, LODVirModel* ptModel);

@@ -12,8 +12,9 @@
 #include "app/levelqtaskid.h"
 #include "render/lightsource.h"
 #include "render/transcontext.h"
+#include "world/shadowvolume.h"
 #include "world/worldquery.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 int32 World_isOutdoorVisible = 1;
 int32 World_isOverlayView = 0;
@@ -134,10 +135,10 @@ static void CameraCube_SendToCameraObjects(World* ptWorld, uint16 eEvent) {
 // Lists are the draw order, so the network is pumped and the shadow volumes drawn between them:
 // a long frame keeps its connections alive, and each list's shadows land before the next list.
 void World_FlushRenderLists(World* ptWorld) {
-    const WorldServices* ptServices = World_GetServices();
+    const WorldSlots* ptSlots = World_GetSlots();
     CameraCube_SendToCameraObjects(ptWorld, QTASK_EVENT_ENTERCAMERACUBE);
     for (int i = 0; i < CAMERACUBE_RENDER_LISTS; i++) {
-        if (ptServices->pfRunNetworkInterrupt) ptServices->pfRunNetworkInterrupt();
+        if (ptSlots->pfRunNetworkInterrupt) ptSlots->pfRunNetworkInterrupt();
         if (i == 2 && ptWorld->ptOutOfTreeObjects) {
             QTaskList* ptList = ptWorld->ptOutOfTreeObjects;
             for (int32 n = 0; n < ptList->nCount; n++) {
@@ -151,7 +152,7 @@ void World_FlushRenderLists(World* ptWorld) {
             World_FlushEventQueue(&cameracube_atLists[12]);
             WorldEventQueue_Discard(&cameracube_atLists[13]);
         }
-        if (ptServices->pfShadowVolumeFlush) ptServices->pfShadowVolumeFlush();
+        ShadowVolume_Flush();
     }
     CameraCube_SendToCameraObjects(ptWorld, QTASK_EVENT_LEAVECAMERACUBE);
 }
@@ -165,12 +166,12 @@ static void CameraCube_PrintSector(QTask* ptSector) {
 }
 
 void World_Render(World* ptWorld, int32 isDraw, CameraSectorRecord* ptRecord) {
-    const WorldServices* ptServices = World_GetServices();
+    const WorldSlots* ptSlots = World_GetSlots();
     for (WorldEventQueue& q : cameracube_atLists) WorldEventQueue_Init(&q);
-    if (ptServices->pfOcclusionUpdate) ptServices->pfOcclusionUpdate();
+    if (ptSlots->pfOcclusionUpdate) ptSlots->pfOcclusionUpdate();
     Lightsource_BeginFrame();
-    if (ptServices->pfResetHazingFrame) ptServices->pfResetHazingFrame();
-    if (ptServices->pfResetTerrainLightmaps) ptServices->pfResetTerrainLightmaps();
+    if (ptSlots->pfResetHazingFrame) ptSlots->pfResetHazingFrame();
+    if (ptSlots->pfResetTerrainLightmaps) ptSlots->pfResetTerrainLightmaps();
     const TransContext* ptView = TransContext_IsActive() ? TransContext_GetActive() : nullptr;
     // A view that hides the world (isWorldVisible 0) draws none of it, as if there were no view.
     if (ptView && !ptView->isWorldVisible) ptView = nullptr;

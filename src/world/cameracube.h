@@ -3,8 +3,8 @@
 // subtrees, and every object of a visible cell queues its Enter into one of 16 render lists, which
 // then run in ascending order. Objects containing the camera hear EnterCameraCube and
 // LeaveCameraCube around the run. The steps other subsystems carry out (the occluder update, the
-// hazing-layer frame, a network pass before each list, the shadow volumes after it) go through the
-// world's service slots (worldservices.h).
+// hazing-layer frame, a network pass before each list) go through the world's slot record
+// (worldslots.h); the world's own shadow volumes are drawn after each list.
 #pragma once
 
 #include "base/qtypes.h"

@@ -15,7 +15,7 @@
 #include "world/anim/animres.h"
 #include "world/shadowvolume.h"
 #include "world/world.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 #define EDITBONEOBJ_SHADOW_LIMIT 204800.0f
 
@@ -90,7 +90,7 @@ static void EditBoneObj_BuildPlayers(EditBoneObj* o) {
 static void EditBoneObj_SetModel(EditBoneObj* o) {
     char zName[EDITBONEOBJ_NAME_SIZE + 1] = {};
     memcpy(zName, o->zModel, EDITBONEOBJ_NAME_SIZE);
-    if (World_GetServices()->pfPickModelVariant) World_GetServices()->pfPickModelVariant(zName, (int32)sizeof(zName));
+    if (World_GetSlots()->pfPickModelVariant) World_GetSlots()->pfPickModelVariant(zName, (int32)sizeof(zName));
     LODVirModel* ptModel = zName[0] ? MTP_GetVirModel(zName) : nullptr;
     const MeshHeader* H = ModelObj_GetFirstHeader(ptModel);
     if (!H || H->tFile.nBones <= 0) ptModel = nullptr;

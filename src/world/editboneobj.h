@@ -7,7 +7,7 @@
 // The animation list is a text of names separated by commas, blanks, tabs or line feeds; the
 // animations are looked up for the model's skeleton in the animation cache (world/anim/animres.h),
 // whose skeleton key the object holds a reference to while it shows a bone model. The model name
-// goes through the model-variant picker of the world services first (a name the picker does not
+// goes through the model-variant picker of the world's slots first (a name the picker does not
 // know, or no picker, stays as it is).
 #pragma once
 

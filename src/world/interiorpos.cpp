@@ -9,9 +9,10 @@
 #include <cstring>
 
 #include "app/serialize.h"
+#include "world/modelobj.h"
 #include "world/qobj.h"
+#include "world/sector.h"
 #include "world/world.h"
-#include "world/worldservices.h"
 
 static ParamList* interiorpos_ptList;
 static int32 interiorpos_eRegisteredType = PARAMTYPE_NONE;
@@ -52,7 +53,7 @@ static void InteriorPos_SetRegistered(void* pxValue, void* pxContext) {
 static void InteriorPos_Register(QTask* ptQTask, World* ptWorld) {
     DynCubeObjRegisterContext tContext = {0, ptWorld, 2};
     QTask_TriggerOptionalQTaskEvent(ptQTask, DynCubeObj_GetRegisterEvent(), &tContext);
-    if (void (*pfVisit)(QTask*) = World_GetServices()->pfVisitAttachments) pfVisit(ptQTask);
+    ModelObj_VisitAttachments(ptQTask);
 }
 
 static void InteriorPos_Remove(QTask* ptQTask, World* ptWorld) {
@@ -83,10 +84,8 @@ void SectorInteriorObject_DeSerializeDoneHandler(QTask* ptQTask, void*) {
 // ============================================================================================
 
 void InteriorPos_RegisterParameters(void) {
-    const WorldServices* ptServices = World_GetServices();
-    interiorpos_eModelObj = ptServices->pfGetModelObjType ? ptServices->pfGetModelObjType() : QTASK_TYPE_UNDEFINED;
-    interiorpos_eSectorInterior =
-        ptServices->pfGetSectorInteriorObjectType ? ptServices->pfGetSectorInteriorObjectType() : QTASK_TYPE_UNDEFINED;
+    interiorpos_eModelObj = ModelObj_GetType();
+    interiorpos_eSectorInterior = SectorInteriorObject_GetTypeId();
     if (interiorpos_eModelObj != QTASK_TYPE_UNDEFINED)
         QTask_LinkQTaskEventHandler(interiorpos_eModelObj, Serialize_GetDeSerializeEvent(), ModelObj_DeSerializeHandler,
                                     __FILE__, __LINE__);
@@ -99,18 +98,14 @@ void InteriorPos_RegisterParameters(void) {
     ParamType_SetEvent(interiorpos_eRegisteredType, PARAM_EVENT_GETSIZE, InteriorPos_GetRegisteredSize);
     ParamType_SetEvent(interiorpos_eRegisteredType, PARAM_EVENT_GET, InteriorPos_GetRegistered);
     ParamType_SetEvent(interiorpos_eRegisteredType, PARAM_EVENT_SET, InteriorPos_SetRegistered);
-    // A program without model objects has no orientation fields to name: those entries wait for them.
     ParamList* ptList = ParamList_New(5);
     ParamList_Add(ptList, ParamType_Real64x3(), "tPos", (int32)offsetof(QObj, tPosition), PARAM_FLAGS_ALL, nullptr);
-    if (ptServices->nOrientationOffset)
-        ParamList_Add(ptList, ParamType_Real32x9(), "tOrientation", ptServices->nOrientationOffset, PARAM_FLAGS_ALL,
-                      nullptr);
-    if (ptServices->nRelativeOrientationOffset)
-        ParamList_Add(ptList, ParamType_Real32x9(), "tRelativeOrientation", ptServices->nRelativeOrientationOffset,
-                      PARAM_FLAGS_ALL, nullptr);
-    if (ptServices->nRelativePosOffset)
-        ParamList_Add(ptList, ParamType_Real32x3(), "tRelativePos", ptServices->nRelativePosOffset, PARAM_FLAGS_ALL,
-                      nullptr);
+    ParamList_Add(ptList, ParamType_Real32x9(), "tOrientation", (int32)offsetof(ModelObj, tOrientation),
+                  PARAM_FLAGS_ALL, nullptr);
+    ParamList_Add(ptList, ParamType_Real32x9(), "tRelativeOrientation", (int32)offsetof(ModelObj, tRelativeOrientation),
+                  PARAM_FLAGS_ALL, nullptr);
+    ParamList_Add(ptList, ParamType_Real32x3(), "tRelativePos", (int32)offsetof(ModelObj, tRelativePos),
+                  PARAM_FLAGS_ALL, nullptr);
     ParamList_Add(ptList, interiorpos_eRegisteredType, "isRegisteredInWorldHack",
                   (int32)offsetof(DynCubeObj, ptWorldNode), PARAM_FLAGS_ALL, nullptr);
     interiorpos_ptList = ptList;

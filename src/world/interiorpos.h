@@ -2,8 +2,8 @@
 // "tRelativeOrientation", "tRelativePos", "isRegisteredInWorldHack") and the save-game handlers
 // that put an object back into the world octree after its values were restored: a model object
 // re-enters when it was registered when the game was saved, a sector interior object always.
-// The model object and sector interior types, their field layout and their attachment update
-// come through the world's service slots (worldservices.h); types without them get no handler.
+// The model object and sector interior types are the world's own (modelobj.h, sector.h); a
+// program without them registered gets no handler.
 #pragma once
 
 #include "app/taskparams.h"

@@ -8,14 +8,11 @@
 
 #include "app/timer.h"
 #include "base/error.h"
-
-static SplineLogSink Spline_pfLogSink = nullptr;
-
-void Spline_SetLogSink(SplineLogSink pfSink) { Spline_pfLogSink = pfSink; }
+#include "world/worldslots.h"
 
 static void Spline_Log(const char* zText) {
-    if (Spline_pfLogSink)
-        Spline_pfLogSink(zText);
+    if (void (*pfLog)(const char*) = World_GetSlots()->pfNetLog)
+        pfLog(zText);
     else
         std::fputs(zText, stderr);
 }

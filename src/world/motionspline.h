@@ -17,10 +17,8 @@ enum {
     SPLINE_READ_EXTRAPOLATE_BEFORE = 2,
 };
 
-// Where the "Emergency fix" lines of Spline_Initialize go (the multiplayer log in the game; null:
-// standard error).
-typedef void (*SplineLogSink)(const char* zText);
-void Spline_SetLogSink(SplineLogSink pfSink);
+// The "Emergency fix" lines of Spline_Initialize go to the world's slot pfNetLog (the multiplayer
+// log in the game), to standard error without one.
 
 // Hermite curve from vStart to vEnd (tangents in units per tick); a duration of 0 or less becomes 1
 // and a start tick below 0 becomes 1, each with a log line. Returns the start tick.

@@ -19,7 +19,7 @@
 #include "render/transcontext.h"
 #include "world/world.h"
 #include "world/worldquery.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
@@ -286,7 +286,7 @@ void Particle2D_Draw(QTask* ptQTask, void* pxContext) {
     Vector3 c = S->vColour;
     if (S->vLightFactor > 0.0f) {
         float av[3] = {1.0f, 1.0f, 1.0f};
-        if (World_GetServices()->pfGetAmbientColour) World_GetServices()->pfGetAmbientColour(av);
+        if (World_GetSlots()->pfGetAmbientColour) World_GetSlots()->pfGetAmbientColour(av);
         float f = S->vLightFactor * 255.0f;
         c = Vector3{av[0] * f + c.vX, av[1] * f + c.vY, av[2] * f + c.vZ};
         Vector3_Scale(&c, 127.0f / std::max(1.0f, std::max(c.vX, std::max(c.vY, c.vZ))));

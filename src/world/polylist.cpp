@@ -17,7 +17,7 @@
 #include "render/texture.h"
 #include "render/transcontext.h"
 #include "world/world.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
@@ -213,7 +213,7 @@ int32 PolyListDynCubeObj_Draw(void* pxObject) {
     float avScale[3] = {1, 1, 1}, avOffset[3] = {0, 0, 0};
     if (p->isTint) {
         float avAmbient[3] = {1, 1, 1};
-        if (World_GetServices()->pfGetAmbientColour) World_GetServices()->pfGetAmbientColour(avAmbient);
+        if (World_GetSlots()->pfGetAmbientColour) World_GetSlots()->pfGetAmbientColour(avAmbient);
         for (int c = 0; c < 3; c++) {
             avOffset[c] = avAmbient[c];
             avScale[c] = avAmbient[c] <= 1.0f ? 0.0f : 1.0f - avAmbient[c];

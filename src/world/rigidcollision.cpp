@@ -10,7 +10,7 @@
 
 #include "world/rigidmodelobj.h"
 #include "world/worldquery.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 /*
 ==============================================================================
@@ -290,9 +290,9 @@ static void* const* RigidCollision_Slots(const ModelObj* m) {
 // gives 1), else the global light on the hit's normal.
 static float RigidCollision_Brightness(const RigidDynCubeObj* ptObject, const CollisionSetView* ptSet, uint32 nPolygon,
                                        const TraceResult* r) {
-    const WorldServices* ptServices = World_GetServices();
+    const WorldSlots* ptSlots = World_GetSlots();
     const MeshHeader* H = ModelObj_GetLodHeader(ptObject->tModelObj.ptModel, ptObject->nCollisionLod);
-    if (H && H->tFile.eType == 3 && ptObject->aptLightmap[0] && ptServices->pfSampleLightmap) {
+    if (H && H->tFile.eType == 3 && ptObject->aptLightmap[0] && ptSlots->pfSampleLightmap) {
         uint16 nPage = RigidCollision_Le16(ptSet->pnPolygons + 12 * (size_t)nPolygon + 8);
         uint16 anCorner[3], nMaterial;
         RigidCollision_GetPolygon(ptSet, nPolygon, anCorner, &nMaterial);
@@ -307,15 +307,15 @@ static float RigidCollision_Brightness(const RigidDynCubeObj* ptObject, const Co
             float u = au[0] + r->vWeightB * (au[1] - au[0]) + r->vWeightC * (au[2] - au[0]);
             float v = av[0] + r->vWeightB * (av[1] - av[0]) + r->vWeightC * (av[2] - av[0]);
             uint8 anRGB[3];
-            if (ptServices->pfSampleLightmap(ptObject->aptLightmap[0], nPage, u, v, anRGB))
+            if (ptSlots->pfSampleLightmap(ptObject->aptLightmap[0], nPage, u, v, anRGB))
                 return (float)(anRGB[0] + anRGB[1] + anRGB[2]) * 0.0026143792f;
         }
     }
     float av[3] = {1.0f, 1.0f, 1.0f};
-    if (ptServices->pfGetAmbientColour) ptServices->pfGetAmbientColour(av);
+    if (ptSlots->pfGetAmbientColour) ptSlots->pfGetAmbientColour(av);
     float avDirectional[3];
     Vector3 tDirection;
-    if (ptServices->pfGetDirectionalLight && ptServices->pfGetDirectionalLight(avDirectional, &tDirection)) {
+    if (ptSlots->pfGetDirectionalLight && ptSlots->pfGetDirectionalLight(avDirectional, &tDirection)) {
         float k = r->tNormal.vX * tDirection.vX + r->tNormal.vY * tDirection.vY + r->tNormal.vZ * tDirection.vZ;
         if (k > 0.0f)
             for (int32 c = 0; c < 3; c++) av[c] += avDirectional[c] * k;

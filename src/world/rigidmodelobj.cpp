@@ -20,7 +20,7 @@
 #include "world/rigidcollision.h"
 #include "world/sector.h"
 #include "world/world.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
@@ -149,7 +149,7 @@ static void RigidDynCubeObj_GetBoundingSphereHandler(QTask* ptQTask, void* pxCon
 
 MeshDrawObject* RigidDynCubeObj_GetDrawObject(RigidDynCubeObj* ptObject) {
     MeshDrawObject* ptDrawn = ModelObj_GetDrawObject(&ptObject->tModelObj);
-    const auto pfPage = World_GetServices()->pfGetLightmapPage;
+    const auto pfPage = World_GetSlots()->pfGetLightmapPage;
     for (int32 i = 0; i < MTP_MAX_LOD; i++) {
         std::vector<IDirect3DBaseTexture8*>& aptPages = ptDrawn->aptLightmap[i];
         aptPages.clear();

@@ -20,6 +20,7 @@
 #include "world/cameracube.h"
 #include "world/world.h"
 #include "world/worldquery.h"
+#include "world/worldslots.h"
 
 static uint16 shadowvolume_eType = QTASK_TYPE_UNDEFINED;
 static uint16 shadowlayer_eType = QTASK_TYPE_UNDEFINED;
@@ -28,7 +29,6 @@ static int32 shadowvolume_isLayerQueued;
 // The one ShadowLayer record: a static record of its type, never in the octree nor in the task tree.
 static DynCubeObj shadowvolume_tLayer;
 static DynCubeObj* shadowvolume_ptLayer;
-static ShadowVolumeBoneFrame shadowvolume_pfBoneFrame;
 static int32 shadowvolume_eAttach = -1;  // the engine hub's "Attach", found by name
 
 uint16 ShadowVolume_GetType(void) { return shadowvolume_eType; }
@@ -38,7 +38,6 @@ float ShadowVolume_GetIntensity(void) { return D3DShadow_GetIntensity(); }
 int32 ShadowVolume_IsSupported(void) { return D3DShadow_IsSupported(); }
 int32 ShadowVolume_IsLayerQueued(void) { return shadowvolume_isLayerQueued; }
 void ShadowVolume_SetLight(const Vector3* ptDirection) { D3DShadow_SetLight(ptDirection); }
-void ShadowVolume_SetBoneFrameSource(ShadowVolumeBoneFrame pfFrame) { shadowvolume_pfBoneFrame = pfFrame; }
 void ShadowVolume_Flush(void) { D3DShadow_Flush(); }
 
 void ShadowVolume_SetEnabled(int32 isWanted, float vIntensity) {
@@ -143,8 +142,8 @@ static void ShadowVolume_BuildParts(ShadowVolume* ptVolume, const D3DShadowFrame
         D3DShadowFrame tBoneFrame;
         Vector3d tBonePosition;
         Matrix3 tBoneMatrix;
-        if (ptBoneModel && tPart.iBone >= 0 && shadowvolume_pfBoneFrame &&
-            shadowvolume_pfBoneFrame(ptBoneModel, tPart.iBone, &tBonePosition, &tBoneMatrix)) {
+        if (ptBoneModel && tPart.iBone >= 0 &&
+            Slots_Call(World_GetSlots()->pfGetBoneFrame, ptBoneModel, tPart.iBone, &tBonePosition, &tBoneMatrix)) {
             D3DShadow_SetObjectFrame(&tBoneFrame, &tBonePosition, &tBoneMatrix);
             ptFrame = &tBoneFrame;
         }

@@ -56,10 +56,6 @@ struct ShadowVolumeCreateInfo {
     int32 isAddNow;
 };
 
-// The frame of one bone of a bone model (world position and matrix); 0 when it has none, and the
-// part then moves with the volume. The bone model objects hand theirs in.
-typedef int (*ShadowVolumeBoneFrame)(QTask* ptBoneModel, int32 iBone, Vector3d* ptPosition, Matrix3* ptMatrix);
-
 void ShadowVolume_RegisterTaskTypes(void);
 void ShadowVolume_UnregisterTaskTypes(void);
 uint16 ShadowVolume_GetType(void);
@@ -71,7 +67,6 @@ void ShadowVolume_SetEnabled(int32 isWanted, float vIntensity);
 int32 ShadowVolume_IsSupported(void);
 // The shadow light's direction (towards the light; the dynamic light of the sun or moon), or null.
 void ShadowVolume_SetLight(const Vector3* ptDirection);
-void ShadowVolume_SetBoneFrameSource(ShadowVolumeBoneFrame pfFrame);
 // The extrusion length from a point: the wanted length clamped to 12288..81920, shortened to the
 // first hit along the light but never below 12288.
 float ShadowVolume_GetExtrusionLength(const Vector3d* ptPoint, World* ptWorld, float vWanted);

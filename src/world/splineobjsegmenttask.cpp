@@ -17,7 +17,7 @@
 #include "world/splineobjsegment.h"
 #include "world/world.h"
 #include "world/worldquery.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 #define SEGMENT_NODE_SIZE 24
 // Each trace of a line of sight starts this far beyond the previous hit.
@@ -377,7 +377,7 @@ static int Segment_OutsideCube(const SplineObjSegment* s, const Vector3d* S, con
 
 static float Segment_Brightness(void) {
     float av[3] = {1.0f, 1.0f, 1.0f};
-    if (void (*pf)(float*) = World_GetServices()->pfGetAmbientColour) pf(av);
+    if (void (*pf)(float*) = World_GetSlots()->pfGetAmbientColour) pf(av);
     return (av[0] + av[1] + av[2]) * 0.33333334f;
 }
 

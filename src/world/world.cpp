@@ -13,7 +13,7 @@
 #include "base/mem.h"
 
 #include "world/worldquery.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 World* World_ptCurrentWorld;
 static QTaskList* world_ptTaskList;
@@ -201,8 +201,8 @@ void World_FreeNodeTree(World* ptWorld, WorldNode* ptNode) {
 
 void World_Delete(World* ptWorld) {
     if (!ptWorld) return;
-    if (ptWorld->pxTiledTerrain && World_GetServices()->pfFreeTiledTerrain)
-        World_GetServices()->pfFreeTiledTerrain(ptWorld);
+    if (ptWorld->pxTiledTerrain && World_GetSlots()->pfFreeTiledTerrain)
+        World_GetSlots()->pfFreeTiledTerrain(ptWorld);
     World_FreeNodeTree(ptWorld, ptWorld->ptRoot);
     MemPool_Exit(&ptWorld->tNodePool);
     Mem_Free(ptWorld);

@@ -47,7 +47,7 @@ struct World {
     int32 hasFloorHeight;           // the render visit skips cells wholly below the floor
     double vFloorHeight;
     // The tiled terrain (its files, tile tables and lightmaps), owned by the module that loads
-    // it; World_Delete hands what is left to the services' pfFreeTiledTerrain.
+    // it; World_Delete hands what is left to the world's slot pfFreeTiledTerrain.
     void* pxTiledTerrain;
 };
 

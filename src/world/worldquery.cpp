@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "world/worldevent.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 WorldQueryStats World_tQueryStats;
 WorldQueryLists World_tQueryLists;
@@ -473,9 +473,9 @@ uint32 World_TerrainCoord(const World* ptWorld, int32 nAxis, double v) {
 // counts as not found); points an object claimed without a material get world slot 0. The walk
 // down the collision tree is shared as far as all points lie in one cell.
 static void World_TerrainMaterials(World* ptWorld, MaterialQuery* ptQuery) {
-    const WorldServices* ptServices = World_GetServices();
-    if (!ptServices->pfHasTiledTerrain || !ptServices->pfWalkSharedPath || !ptServices->pfGetMaterialAtPoint ||
-        !ptServices->pfHasTiledTerrain(ptWorld))
+    const WorldSlots* ptSlots = World_GetSlots();
+    if (!ptSlots->pfHasTiledTerrain || !ptSlots->pfWalkSharedPath || !ptSlots->pfGetMaterialAtPoint ||
+        !ptSlots->pfHasTiledTerrain(ptWorld))
         return;
     uint32 nDiff = 0;
     for (int a = 0; a < 3; a++) {
@@ -493,12 +493,12 @@ static void World_TerrainMaterials(World* ptWorld, MaterialQuery* ptQuery) {
     nLevels = nLevels < 0 ? 0 : nLevels > 16 ? 16 : nLevels;
     TiledTerrainWalk tState;
     memset(&tState, 0, sizeof(tState));
-    int32 nWalked = ptServices->pfWalkSharedPath(ptWorld, &ptQuery->patPoints[0], &tState, nLevels);
+    int32 nWalked = ptSlots->pfWalkSharedPath(ptWorld, &ptQuery->patPoints[0], &tState, nLevels);
     for (int32 i = 0; i < ptQuery->nPoints; i++) {
         void*& pxMaterial = ptQuery->papMaterials[i];
         if (ptQuery->abUseTerrain[i]) {
             if (!pxMaterial || !World_IsMaterialFound(pxMaterial))
-                pxMaterial = ptServices->pfGetMaterialAtPoint(&tState, &ptQuery->patPoints[i], nWalked);
+                pxMaterial = ptSlots->pfGetMaterialAtPoint(&tState, &ptQuery->patPoints[i], nWalked);
         } else if (!pxMaterial) {
             pxMaterial = ptWorld->apQMaterial[0];
         }

@@ -2,7 +2,7 @@
 // of segments, a sphere or a point and send them an event, with the trace and line-of-sight
 // operations built on them. The engine knows no geometry: each object answers for its own shape
 // in its handlers, and a handler keeps a result only when it is nearer than what is there. The
-// tiled terrain answers material queries through the world's service slots (worldservices.h).
+// tiled terrain answers material queries through the world's slot record (worldslots.h).
 #pragma once
 
 #include "base/qtypes.h"

@@ -1,6 +1,6 @@
 // Test support of the shell: the program's start-up runs in a fresh working folder of its own
 // (it writes warninglog.txt and other files there) that holds the game's content, removed afterwards, over the game program's
-// start-up table or a table of fakes built on it.
+// start-up table, with the tests' fakes of slots over it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,13 +12,17 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "app/appslots.h"
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/resource.h"
 #include "script/script.h"
+#include "support/game_content.h"
 #include "support/mission_folder.h"
+#include "support/slot_fake.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
+#include "zul2/standins.h"
 #include "zul2/startup.h"
 
 class ScopedWorkFolder {
@@ -38,32 +42,21 @@ public:
 
 private:
     // The program runs in a folder that holds the game's content: our own menu set and intro,
-    // made at build time. Linked, not copied, except the menu script and its compiled form: the
-    // script system may write a compiled form beside its source.
-    static void LinkGameContent() {
-        namespace fs = std::filesystem;
-        const fs::path tContent = ZUL_GAME_CONTENT;
-        std::error_code tError;
-        fs::create_directory("menusystem", tError);
-        for (const char* zScript : {"menusystem/mainmenu.qsc", "menusystem/mainmenu.qvm"}) {
-            fs::copy_file(tContent / zScript, zScript, tError);
-            EXPECT_FALSE(tError) << zScript << ": " << tError.message();
-        }
-        fs::create_directory_symlink(tContent / "menusystem/main", "menusystem/main", tError);
-        for (const char* zFile : {"menusystem/missionsprites.res", "menusystem/loadingscreen.res", "menusystem/loading.jpg"})
-            fs::create_symlink(tContent / zFile, zFile, tError);
-        // "common" is the test's own: the tests write their level's packs there. Only the menus'
-        // fonts in it are links, file by file, so a test's own font packs stay in its folder.
-        fs::create_directories("common/fonts", tError);
-        for (const fs::directory_entry& tEntry : fs::directory_iterator(tContent / "common/fonts", tError))
-            fs::create_symlink(tEntry.path(), fs::path("common/fonts") / tEntry.path().filename(), tError);
-        fs::create_directory_symlink(tContent / "language", "language", tError);
-        fs::create_directory_symlink(tContent / "screens", "screens", tError);
-        EXPECT_FALSE(tError) << tError.message();
-    }
+    // made at build time.
+    static void LinkGameContent() { EXPECT_EQ(GameContent_Link(ZUL_GAME_CONTENT), ""); }
     char zCwd[PATH_MAX];
     std::string zDir;
 };
+
+// The fake of the shell's slots.
+SLOTS_FAKE(App, AppSlots, APP_SLOTS);
+
+// The shell's slots as the game program provides them before it starts (call it before a fake of
+// them is installed): what a fake that wraps the program's own functions calls.
+inline AppSlots ProgramAppSlots() {
+    StandIns_ProvideSlots();
+    return *App_GetSlots();
+}
 
 // Reads the command line as WinMain does before the system starts.
 inline void ReadCommandLine(const char* zCmdLine) {
@@ -87,12 +80,13 @@ inline void CompileMissions(const std::vector<std::string>& tScripts) {
     Mem_Exit();
 }
 
-// Starts the system as WinMain does after the window exists, with the services the program (or
-// the test) hands in. The game data that the Flow loads at its creation is put in the working
-// folder first, unless a mission folder brought it already.
-inline void StartProgram(const char* zCmdLine, const AppNeighbours* ptNeighbours = &Startup_tNeighbours) {
+// Starts the system as main and WinMain do after the window exists: the game program's part of
+// the shell's slots first (a test's fakes stand over the slots for their while, whenever they were
+// installed). The game data that the Flow loads at its creation is put in the working folder
+// first, unless a mission folder brought it already.
+inline void StartProgram(const char* zCmdLine) {
     if (access("material/material.qvm", F_OK) != 0) CompileMissions({MissionFolder_WriteGameData()});
-    App_SetNeighbours(ptNeighbours);
+    StandIns_ProvideSlots();
     ReadCommandLine(zCmdLine);
     App_SetRunning(App_Init());
 }

@@ -9,9 +9,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/appslots.h"
 #include "app/enginehub.h"
 #include "app/flow.h"
-#include "app/neighbours.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
@@ -318,11 +318,8 @@ protected:
         App_SetSleepFunction(nullptr);
         EngineHub_SetTrace(nullptr);
         Error_ClearHandlers();
-        App_SetNeighbours(&Startup_tNeighbours);
     }
-    void Start(const char* zCmdLine, const AppNeighbours* ptNeighbours = &Startup_tNeighbours) {
-        StartProgram(zCmdLine, ptNeighbours);
-    }
+    void Start(const char* zCmdLine) { StartProgram(zCmdLine); }
     // Frame passes, one virtual millisecond apart.
     void Frames(int nPasses) {
         for (int i = 0; i < nPasses && App_IsRunning(); i++) {
@@ -571,24 +568,26 @@ TEST_F(AppLifecycle, AbortFromInsideATickUnwindsToTheFrame) {
     App_Shutdown();
 }
 
-// The program's services with a module of the test linked in: its registration runs after the
-// game's registration, before the Flow exists, and its unregistration before the game's.
+// The program with a module of the test linked in: its registration runs after the game's
+// registration, before the Flow exists, and its unregistration before the game's.
 static EngineHubFunction g_pfModuleRegister, g_pfModuleUnregister;
-struct NeighboursWithModule {
-    NeighboursWithModule(EngineHubFunction pfRegister, EngineHubFunction pfUnregister) {
+static AppSlots g_tProgram;
+struct ProgramWithModule {
+    ProgramWithModule(EngineHubFunction pfRegister, EngineHubFunction pfUnregister) {
+        g_tProgram = ProgramAppSlots();
         g_pfModuleRegister = pfRegister;
         g_pfModuleUnregister = pfUnregister;
-        tGame.pfRegisterAllTaskTypes = [] {
-            Startup_tNeighbours.ptGame->pfRegisterAllTaskTypes();
+        tSlots.pfRegisterAllTaskTypes = [] {
+            g_tProgram.pfRegisterAllTaskTypes();
             g_pfModuleRegister();
         };
-        tGame.pfUnregisterAllTaskTypes = [] {
+        tSlots.pfUnregisterAllTaskTypes = [] {
             g_pfModuleUnregister();
-            Startup_tNeighbours.ptGame->pfUnregisterAllTaskTypes();
+            g_tProgram.pfUnregisterAllTaskTypes();
         };
+        tSlots.Install();
     }
-    AppGameServices tGame = *Startup_tNeighbours.ptGame;
-    AppNeighbours tNeighbours = {&tGame, Startup_tNeighbours.ptMenu, Startup_tNeighbours.ptNet};
+    AppSlotsFake tSlots;
 };
 
 // A module drawing under the program's screen: the Flow creates the Screen task and sends it Run
@@ -606,10 +605,10 @@ static void ScreenRegister() {
 static void ScreenUnregister() { QTaskType_Delete(g_eScreenType); }
 
 TEST_F(AppLifecycle, LinkedScreenTicksAndDrawsThirtyTimesASecond) {
-    NeighboursWithModule tLinked(ScreenRegister, ScreenUnregister);
+    ProgramWithModule tLinked(ScreenRegister, ScreenUnregister);
     g_nScreenRuns = g_nScreenDraws = 0;
     CompileMissions(MissionFolder_Write({{1, ""}}));
-    Start("Level1", &tLinked.tNeighbours);
+    Start("Level1");
     ASSERT_NE(Flow_GetScreen(), nullptr);
     QTask_New(Flow_GetScreen(), g_eScreenType, nullptr, __FILE__, __LINE__);
     Frames(1000);
@@ -654,7 +653,7 @@ static int UntimedAlways(int* pisVideoPlaying) {
 }
 
 TEST_F(AppLifecycle, AHandlerThatDeletesTheFlowEndsThePassWithoutTouchingIt) {
-    NeighboursWithModule tLinked(KillerRegister, KillerUnregister);
+    ProgramWithModule tLinked(KillerRegister, KillerUnregister);
     const struct {
         FlowKillPoint ePoint;
         bool isUntimed;
@@ -665,8 +664,12 @@ TEST_F(AppLifecycle, AHandlerThatDeletesTheFlowEndsThePassWithoutTouchingIt) {
     CompileMissions(MissionFolder_Write({{1, ""}}));
     for (const auto& t : atCases) {
         g_eKillPoint = KILL_NONE;
-        tLinked.tGame.pfIsUntimed = t.isUntimed ? UntimedAlways : nullptr;
-        Start("Level1", &tLinked.tNeighbours);
+        if (t.isUntimed)
+            tLinked.tSlots.pfIsUntimed = UntimedAlways;
+        else
+            tLinked.tSlots.pfIsUntimed.Unbind();
+        tLinked.tSlots.Install();
+        Start("Level1");
         ASSERT_NE(Flow_GetScreen(), nullptr);
         QTask* ptScreen = QTask_New(Flow_GetScreen(), g_eKillerScreen, nullptr, __FILE__, __LINE__);
         QTask_LinkQTaskEventHandlerNoContext(g_eKillerScreen, Flow_GetDrawInterpolateEvent(),
@@ -686,14 +689,14 @@ TEST_F(AppLifecycle, AHandlerThatDeletesTheFlowEndsThePassWithoutTouchingIt) {
 // command line among the profiles it brought, then sets up the game's containers for it.
 static std::string g_zCreation;
 TEST_F(AppLifecycle, SaveFileProfileIsChosenAfterTheOptionsScriptAndBeforeTheContainers) {
-    AppGameServices tGame = *Startup_tNeighbours.ptGame;
+    AppSlotsFake tSlots;
     g_zCreation.clear();
-    tGame.pfExecuteConfigScript = [](const char* zPath) { g_zCreation += std::string("config ") + zPath + ";"; };
-    tGame.pfSelectProfile = [](int32 nProfile) { g_zCreation += "profile " + std::to_string(nProfile) + ";"; };
-    tGame.pfFlowCreate = [](QTask*) { g_zCreation += "containers;"; };
-    const AppNeighbours tNeighbours = {&tGame, Startup_tNeighbours.ptMenu, Startup_tNeighbours.ptNet};
+    tSlots.pfExecuteConfigScript = [](const char* zPath) { g_zCreation += std::string("config ") + zPath + ";"; };
+    tSlots.pfSelectProfile = [](int32 nProfile) { g_zCreation += "profile " + std::to_string(nProfile) + ";"; };
+    tSlots.pfFlowCreate = [](QTask*) { g_zCreation += "containers;"; };
+    tSlots.Install();
     Flow_SetStartProfile(2);
-    Start("Level3", &tNeighbours);
+    Start("Level3");
     EXPECT_EQ(g_zCreation, "config LOCAL:config.qsc;profile 2;containers;");
     App_Shutdown();
 }

@@ -1,5 +1,5 @@
-// Test support for the flow requests: the program's services with fakes in the slots of the menus,
-// the game and the shell's multiplayer slots, each recording what was asked of it in one log, in
+// Test support for the flow requests: the program with fakes over the shell's slots of the menus,
+// the game and the multiplayer session, each recording what was asked of it in one log, in
 // virtual time. The multiplayer session's own tests (tests/net) add fakes of its steps.
 #pragma once
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/appslots.h"
 #include "app/flow.h"
-#include "app/neighbours.h"
 #include "app/timer.h"
 #include "base/error.h"
 #include "app/app_fixture.h"
@@ -42,39 +42,38 @@ protected:
         g_tLog.clear();
         g_nNow = 1000;
         g_nLoadingScreens = 0;
-        tGame.pfFormatText = [](char* zOut, int32 nSize, const char* zKey, const char* z1, const char* z2, const char*) {
+        tApp.pfFormatText = [](char* zOut, int32 nSize, const char* zKey, const char* z1, const char* z2, const char*) {
             snprintf(zOut, nSize, "%s%s%s%s%s", zKey, z1 ? " " : "", z1 ? z1 : "", z2 ? " " : "", z2 ? z2 : "");
         };
-        tGame.pfNewGame = [](void*, QTask*) { Log("Game_New"); };
-        tGame.pfApplyDisplayMode = [] { Log("Config_ApplyDisplayMode"); };
-        tMenu.pfLoadStatusMessages = [] { Log("StatusMessages_Load"); };
-        tMenu.pfFreeStatusMessages = [] { Log("StatusMessages_Free"); };
-        tMenu.pfShowLoadingScreen = [](int32 nSteps, int32, int32 isMapText) -> void* {
+        tApp.pfNewGame = [](void*, QTask*) { Log("Game_New"); };
+        tApp.pfApplyDisplayMode = [] { Log("Config_ApplyDisplayMode"); };
+        tApp.pfLoadStatusMessages = [] { Log("StatusMessages_Load"); };
+        tApp.pfFreeStatusMessages = [] { Log("StatusMessages_Free"); };
+        tApp.pfShowLoadingScreen = [](int32 nSteps, int32, int32 isMapText) -> void* {
             Log("LoadingScreen_Show " + std::to_string(nSteps) + " " + std::to_string(isMapText));
             g_nLoadingScreens++;
             return &g_nLoadingScreenTag;
         };
-        tMenu.pfPrintLoading = [](const char* z) { Log(std::string("print ") + z); };
-        tMenu.pfFreeLoadingScreen = [](void*) {
+        tApp.pfPrintLoading = [](const char* z) { Log(std::string("print ") + z); };
+        tApp.pfFreeLoadingScreen = [](void*) {
             Log("LoadingScreen_Free");
             g_nLoadingScreens--;
         };
-        tShell.pfLog = [](const char* z) { Log(std::string("log ") + z); };
-        tShell.pfPushState = [](int32 n) { Log("PushState " + std::to_string(n)); };
-        tShell.pfSetGameStarted = [](int is) { Log("SetGameStarted " + std::to_string(is)); };
-        App_SetNeighbours(&tNeighbours);
+        tApp.pfNetLog = [](const char* z) { Log(std::string("log ") + z); };
+        tApp.pfPushNetState = [](int32 n) { Log("PushState " + std::to_string(n)); };
+        tApp.pfSetGameStarted = [](int is) { Log("SetGameStarted " + std::to_string(is)); };
+        tApp.Install();
         Timer_SetClock(VirtualClock);
         App_SetSleepFunction(VirtualSleep);
     }
     void TearDown() override {
         if (Flow_Exists()) App_Shutdown();
-        App_SetNeighbours(&Startup_tNeighbours);
         App_SetSleepFunction(nullptr);
         Timer_SetClock(nullptr);
         Error_ClearHandlers();
         EXPECT_EQ(g_nLoadingScreens, 0);  // every loading screen shown was freed
     }
-    void Start(const char* zCmdLine) { StartProgram(zCmdLine, &tNeighbours); }
+    void Start(const char* zCmdLine) { StartProgram(zCmdLine); }
     void Frames(int nPasses) {
         for (int i = 0; i < nPasses && App_IsRunning(); i++) {
             App_Frame();
@@ -82,10 +81,7 @@ protected:
         }
     }
     ScopedWorkFolder tFolder;
-    AppGameServices tGame = *Startup_tNeighbours.ptGame;
-    AppMenuServices tMenu = *Startup_tNeighbours.ptMenu;
-    AppNetServices tShell = *Startup_tNeighbours.ptNet;
-    const AppNeighbours tNeighbours = {&tGame, &tMenu, &tShell};
+    AppSlotsFake tApp;
 };
 
 }  // namespace flowfakes

@@ -307,16 +307,16 @@ TEST(InputProgramTest, KeyPressedInTheWindowReachesThePortRecord) {
     // Input is the matter here, not pixels: the display takes the drawing layer's null device.
     setenv("ZUL_D3D8", "null", 1);
     ScopedWorkFolder tFolder;
-    AppGameServices tGame = *Startup_tNeighbours.ptGame;
-    tGame.pfGetInputBindings = TestBindings;
-    const AppNeighbours tNeighbours = {&tGame, Startup_tNeighbours.ptMenu, Startup_tNeighbours.ptNet};
+    AppSlotsFake tSlots;
+    tSlots.pfGetInputBindings = TestBindings;
+    tSlots.Install();
     ReadCommandLine("Window");
     OffscreenWindow tWindow("InputProgram", App_WindowProc);
     if (!tWindow.ptSdl) GTEST_SKIP() << "no offscreen video driver";
     AppContext_SetWindow(tWindow.hWnd);
     g_nNow = 1000;
     Timer_SetClock(VirtualClock);
-    StartProgram("Window", &tNeighbours);
+    StartProgram("Window");
     ASSERT_TRUE(Flow_Exists());
     ASSERT_TRUE(InputPort_Get(0)->isInUse);
     auto Frames = [&](int nFrames) {

@@ -143,14 +143,16 @@ protected:
     void SetUp() override {
         TelnetTest::SetUp();
         ServerLog().clear();
-        Telnet_SetServerLog([](const char* zLine) { ServerLog() += zLine; });
+        tLog.pfTelnetLog = [](const char* zLine) { ServerLog() += zLine; };
+        tLog.Install();
         std::ofstream("telnetd.cfg") << "# test account\nport 0\nuser Admin\npassword Sesame\ntimeout 2\n";
     }
     void TearDown() override {
         StopPolling();
         TelnetTest::TearDown();
-        Telnet_SetServerLog(nullptr);
+        tLog.Remove();
     }
+    AppSlotsFake tLog;  // the server's log
     void StartServer() {
         Telnet_Start();
         for (int i = 0; i < 200 && Telnet_GetListeningPort() == 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -333,13 +335,14 @@ TEST_F(TelnetSession, FatalErrorOfALineEndsTheProgramWithItsMessage) {
 TEST_F(TelnetTest, NoAccountNoListener) {
     ScopedWorkFolder tFolder;
     ServerLog().clear();
-    Telnet_SetServerLog([](const char* zLine) { ServerLog() += zLine; });
+    AppSlotsFake tLog;
+    tLog.pfTelnetLog = [](const char* zLine) { ServerLog() += zLine; };
+    tLog.Install();
     Telnet_Start();
     EXPECT_TRUE(Telnet_IsRunning());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(Telnet_GetListeningPort(), 0);
     EXPECT_NE(Log().find("No user and password in telnetd.cfg"), std::string::npos);
     Telnet_Stop();
-    Telnet_SetServerLog(nullptr);
     EXPECT_EQ(ServerLog(), "Telnet: not listening: no user and password in telnetd.cfg\n");
 }

@@ -6,6 +6,7 @@
 #include "app/textgrid.h"
 #include "app/textgridbox.h"
 #include "support/error_capture.h"
+#include "support/slot_fake.h"
 #include "script/script.h"
 #include "task/qtask.h"
 
@@ -22,34 +23,33 @@ struct DrawnGlyph {
 static std::vector<DrawnGlyph> g_atDrawn;
 static std::vector<std::vector<int32>> g_atBlits;
 
-static const TextGridFontServices g_tFakeFont = {
-    [](const Font*, uint16 nCode) -> int32 { return nCode >= 32 && nCode < 127 ? nCode - 32 + 1 : 0; },
-    [](const Font*, int32 nGlyph) -> int32 { return nGlyph % 3 + 4; },
-    [](const Font*, int32* pnFixedAdvance, int32* pnLineHeight, int32* pnDefaultWidth) {
-        *pnFixedAdvance = 8;
-        *pnLineHeight = 10;
-        *pnDefaultWidth = 5;
-    },
-    [](const Font* pt) -> int { return pt->isFixed; },
-    [](Font* pt) { pt->isFixed = 1; },
-    [](int32 nGlyph, const Font*, float vX, float vY, float, float, float, float, float, int32, float, int32) {
-        g_atDrawn.push_back({nGlyph, vX, vY});
-    },
-    [](const uint16*, int32 nPitch, int32 nX, int32 nY, int32 nWidth, int32 nHeight) {
-        g_atBlits.push_back({nPitch, nX, nY, nWidth, nHeight});
-    },
-    nullptr,
-    nullptr,
-};
+SLOTS_FAKE(TextGrid, TextGridSlots, TEXTGRID_SLOTS);
+
 
 class TextGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TextGrid_SetFontServices(&g_tFakeFont);
+        tFont.pfFindGlyph = [](const Font*, uint16 nCode) -> int32 {
+            return nCode >= 32 && nCode < 127 ? nCode - 32 + 1 : 0;
+        };
+        tFont.pfGetGlyphWidth = [](const Font*, int32 nGlyph) -> int32 { return nGlyph % 3 + 4; };
+        tFont.pfGetMetrics = [](const Font*, int32* pnFixedAdvance, int32* pnLineHeight, int32* pnDefaultWidth) {
+            *pnFixedAdvance = 8;
+            *pnLineHeight = 10;
+            *pnDefaultWidth = 5;
+        };
+        tFont.pfIsFixedPitch = [](const Font* pt) -> int { return pt->isFixed; };
+        tFont.pfSetFixedPitch = [](Font* pt) { pt->isFixed = 1; };
+        tFont.pfDrawGlyph = [](int32 nGlyph, const Font*, float vX, float vY, float, float, float, float, float, int32,
+                               float, int32) { g_atDrawn.push_back({nGlyph, vX, vY}); };
+        tFont.pfBlit = [](const uint16*, int32 nPitch, int32 nX, int32 nY, int32 nWidth, int32 nHeight) {
+            g_atBlits.push_back({nPitch, nX, nY, nWidth, nHeight});
+        };
+        tFont.InstallAlone();
         g_atDrawn.clear();
         g_atBlits.clear();
     }
-    void TearDown() override { TextGrid_SetFontServices(nullptr); }
+    TextGridSlotsFake tFont;
     static std::string Row(const TextGrid* pt, int32 nRow) {
         std::string z;
         for (int32 c = 0; c < pt->nColumns; c++) {

@@ -9,7 +9,7 @@
 #include "render/qvertex.h"
 #include "sky_fixture.h"
 #include "world/viewport.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 namespace {
 
@@ -127,19 +127,16 @@ TEST_F(DirlightTest, SunSpriteSitsWhereItsDirectionMeetsTheSky) {
 // The world's users (the brightness at a hit) see the level's sun through the world's slot: its
 // colour and direction as the time of day last set them; a level without a light has none.
 TEST_F(DirlightTest, TheWorldsDirectionalLightIsTheSun) {
-    WorldServices tServices{};
-    tServices.pfGetDirectionalLight = Dirlight_GetSunLight;
-    World_SetServices(&tServices);
     float av[3] = {-1, -1, -1};
     Vector3 tDirection{};
-    EXPECT_FALSE(World_GetServices()->pfGetDirectionalLight(av, &tDirection));
+    EXPECT_FALSE(World_GetSlots()->pfGetDirectionalLight(av, &tDirection));
     auto* ptSun = New<Dirlight>(Dirlight_GetType());
     auto* ptMoon = New<Dirlight>(Dirlight_GetType());
     Key(ptSun, 6.0f, 0.0f, 0.0f, 0.2f);
     Key(ptSun, 12.0f, 1.2f, 0.3f, 1.0f);
     Key(ptMoon, 6.0f, 0.0f, kPi, 0.1f);
     At(9.0f);
-    ASSERT_TRUE(World_GetServices()->pfGetDirectionalLight(av, &tDirection));
+    ASSERT_TRUE(World_GetSlots()->pfGetDirectionalLight(av, &tDirection));
     EXPECT_NEAR(av[0], 0.6f, 1e-5);  // half way between the sun's two reds
     EXPECT_EQ(av[1], 1.0f);  // green and blue stay at the keyframes' default
     EXPECT_EQ(tDirection.vX, ptSun->tDirection.vX);
@@ -147,9 +144,8 @@ TEST_F(DirlightTest, TheWorldsDirectionalLightIsTheSun) {
     EXPECT_GT(tDirection.vZ, 0.0f);  // risen
     EXPECT_NEAR(Dot(tDirection, tDirection), 1.0f, 1e-5);
     At(12.0f);
-    World_GetServices()->pfGetDirectionalLight(av, &tDirection);
+    World_GetSlots()->pfGetDirectionalLight(av, &tDirection);
     EXPECT_NEAR(av[0], 1.0f, 1e-6);
-    World_SetServices(nullptr);
 }
 
 }  // namespace

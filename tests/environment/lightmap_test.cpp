@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <string>
 
-#include "app/neighbours.h"
+#include "app/appslots.h"
 #include "olm_file.h"
 #include "sky_fixture.h"
 #include "support/scratch_folder.h"
+#include "support/slot_fake.h"
+
+SLOTS_FAKE(App, AppSlots, APP_SLOTS);
 
 namespace {
 
@@ -28,15 +31,11 @@ int32 GetMission() { return lightmap_nMission; }
 class LightmapTest : public SkyTest {
 protected:
     ScratchFolder tFolder;
-    AppGameServices tGame{};
-    AppNetServices tNet{};
-    AppMenuServices tMenu{};
-    AppNeighbours tNeighbours{};
+    AppSlotsFake tApp;
     void SetUp() override {
         SkyTest::SetUp();
-        tGame.pfGetMapId = GetMission;
-        tNeighbours = {&tGame, &tMenu, &tNet};
-        App_SetNeighbours(&tNeighbours);
+        tApp.pfGetMapId = GetMission;
+        tApp.InstallAlone();
         lightmap_nMission = 0;
         std::filesystem::create_directories("lightmaps");
         File_RegisterAlias("MISSION:", "LOCAL:mission/");
@@ -45,7 +44,7 @@ protected:
     void TearDown() override {
         Lightmaps_Free();
         File_UnregisterAlias("MISSION:");
-        App_SetNeighbours(nullptr);
+        tApp.Remove();
         SkyTest::TearDown();
     }
     LightmapItem* Item(const char* zName, std::vector<uint16> anSize = {4, 2, 2, 2}) {

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
+#include "app/appslots.h"
 #include "app/infochannel.h"
 #include "app/levelqtaskid.h"
-#include "app/neighbours.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "olm_file.h"
@@ -16,6 +16,9 @@
 #include "world/cameracube.h"
 #include "world/modelobj_fixture.h"
 #include "world/sector.h"
+#include "support/slot_fake.h"
+
+SLOTS_FAKE(App, AppSlots, APP_SLOTS);
 
 namespace {
 
@@ -23,10 +26,7 @@ int32 GetNoMission() { return 0; }
 
 class LightmapInfoTest : public ModelObjTest {
 protected:
-    AppGameServices tGame{};
-    AppNetServices tNet{};
-    AppMenuServices tMenu{};
-    AppNeighbours tNeighbours{};
+    AppSlotsFake tApp;
     std::vector<QTask*> aptInfo;
     LightmapDescription tRoom;
     int32 nRoomTexels = 0;
@@ -37,9 +37,8 @@ protected:
         TaskParams_Init();
         TaskFiles_Init();
         LightmapInfo_RegisterTaskType();
-        tGame.pfGetMapId = GetNoMission;
-        tNeighbours = {&tGame, &tMenu, &tNet};
-        App_SetNeighbours(&tNeighbours);
+        tApp.pfGetMapId = GetNoMission;
+        tApp.InstallAlone();
         std::filesystem::create_directories("lightmaps");
         Lightmaps_Load();
         const ModelFileMesh& m = ModelObj_GetFirstHeader(MTP_GetVirModel("room"))->tFile;
@@ -53,7 +52,7 @@ protected:
             for (auto it = aptInfo.rbegin(); it != aptInfo.rend(); ++it) QTask_Delete(*it);
             Lightmaps_Free();
             LevelQTaskID_ClearAll();
-            App_SetNeighbours(nullptr);
+            tApp.Remove();
             LightmapInfo_UnregisterTaskType();
             TaskFiles_Exit();
             TaskParams_Exit();

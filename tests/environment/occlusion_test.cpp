@@ -8,23 +8,19 @@
 
 #include "sky_fixture.h"
 #include "world/cameracube.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 namespace {
 
 class OcclusionTest : public SkyTest {
 protected:
-    WorldServices tServices{};
     void SetUp() override {
         SkyTest::SetUp();
         Use(Occlusion_Init, Occlusion_Exit);
         Use(CameraCube_Init, CameraCube_Shutdown);
-        tServices.pfOcclusionUpdate = Occlusion_Update;
-        World_SetServices(&tServices);
         SetCamera(0, 0, 0, 1.0f);  // looking along +x, a 90 degree view
     }
     void TearDown() override {
-        World_SetServices(nullptr);
         SkyTest::TearDown();
     }
     static int32 CountCovered() {

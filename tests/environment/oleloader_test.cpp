@@ -17,7 +17,7 @@
 #include "terrain_fixture.h"
 #include "world/cameracube.h"
 #include "world/textureset.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 namespace {
 
@@ -67,7 +67,6 @@ void WriteTerrain(const std::string& zBase) {
 
 class OLELoaderTest : public TerrainTest {
 protected:
-    WorldServices tServices = {};
 
     void SetUp() override {
         TerrainTest::SetUp();
@@ -75,8 +74,7 @@ protected:
         HeightMap_RegisterTaskType();
         TextureModifier_RegisterTaskType();
         OLELoader_RegisterTaskType();
-        TiledTerrain_FillServices(&tServices);
-        World_SetServices(&tServices);
+        TiledTerrain_ProvideSlots();
         TilePatch_ResetStacks();
         AppContext_SetTerrainLightmapCalcAllowed(1);  // as the program's start does
     }
@@ -89,7 +87,7 @@ protected:
         HeightMap_UnregisterTaskType();
         CameraCube_Shutdown();
         TerrainTest::TearDown();
-        World_SetServices(nullptr);
+        TiledTerrain_WithdrawSlots();
     }
     OLELoader* NewLoader(const char* zName, QTask* ptParent = nullptr) {
         QTask* q = QTask_New(ptParent ? ptParent : ptRoot, OLELoader_GetType(), nullptr, __FILE__, __LINE__);

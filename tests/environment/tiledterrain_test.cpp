@@ -22,7 +22,7 @@
 #include "world/textureset.h"
 #include "world/world.h"
 #include "world/worldquery.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 namespace {
 
@@ -63,7 +63,6 @@ protected:
     ErrorCapture tCapture;
     ScratchFolder tFolder;
     World* ptWorld = nullptr;
-    WorldServices tServices = {};
     FakeMaterial tOutside = {{0, 0, 0}, 1}, tInside = {{0, 0, 0}, 1};
 
     void SetUp() override {
@@ -73,12 +72,11 @@ protected:
         ptWorld = World_Create(64);
         ptWorld->apQMaterial[0] = &tOutside;
         ptWorld->apQMaterial[1] = &tInside;
-        TiledTerrain_FillServices(&tServices);
-        World_SetServices(&tServices);
+        TiledTerrain_ProvideSlots();
     }
     void TearDown() override {
         World_Delete(ptWorld);
-        World_SetServices(nullptr);
+        TiledTerrain_WithdrawSlots();
         Script_Exit();
         Resource_Exit();
         File_Exit();

@@ -10,13 +10,12 @@
 #include "environment/tilepatch.h"
 #include "terrain_fixture.h"
 #include "world/cameracube.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 namespace {
 
 class TilePatchTest : public TerrainTest {
 protected:
-    WorldServices tServices = {};
     TiledTerrain* ptTiled = nullptr;
 
     void SetUp() override {
@@ -24,8 +23,7 @@ protected:
         CameraCube_Init();
         HeightMap_RegisterTaskType();
         TextureModifier_RegisterTaskType();
-        TiledTerrain_FillServices(&tServices);
-        World_SetServices(&tServices);
+        TiledTerrain_ProvideSlots();
         ptTiled = new TiledTerrain();
         ptWorld->pxTiledTerrain = ptTiled;
         TilePatch_ResetStacks();
@@ -36,7 +34,7 @@ protected:
         HeightMap_UnregisterTaskType();
         CameraCube_Shutdown();
         TerrainTest::TearDown();
-        World_SetServices(nullptr);
+        TiledTerrain_WithdrawSlots();
     }
     // A patch of the kind's type at (x, y) with its parameters, updated once. Without "MULTIPLE
     // HEIGHT" it makes no copies.

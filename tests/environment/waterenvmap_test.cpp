@@ -16,7 +16,11 @@
 #include "sky_fixture.h"
 #include "water_device.h"
 #include "support/scratch_folder.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
+#include "support/slot_fake.h"
+#include "world/worldslots.h"
+
+SLOTS_FAKE(World, WorldSlots, WORLD_SLOTS);
 
 namespace {
 
@@ -46,21 +50,21 @@ protected:
     ScratchFolder tFolder;
     IDirect3D8* ptD3D = nullptr;
     IDirect3DDevice8* ptDevice = nullptr;
-    WorldServices tServices{};
+    WorldSlotsFake tWorld;
 
     void SetUp() override {
         SkyTest::SetUp();
         File_RegisterAlias("MISSION:", "LOCAL:mission/");
         ASSERT_TRUE(WaterDevice_Open(&ptD3D, &ptDevice));
         WaterRender_CreateDeviceObjectsOn(ptDevice);
-        tServices.pfGetMission = TestMission;
-        World_SetServices(&tServices);
+        tWorld.pfGetMission = TestMission;
+        tWorld.Install();
         Use(Water_RegisterTaskTypes, Water_UnregisterTaskTypes);
     }
     void TearDown() override {
         File_UnregisterAlias("MISSION:");
         SkyTest::TearDown();  // the bodies release their maps while the device lives
-        World_SetServices(nullptr);
+        tWorld.Remove();
         WaterRender_ReleaseDeviceObjects();
         WaterRender_SetQualityOn(nullptr, 0);
         if (ptDevice) ptDevice->Release();

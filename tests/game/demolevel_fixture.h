@@ -19,6 +19,7 @@
 #include "support/wave_capture.h"
 #include "task/qtask.h"
 #include "zul2/startup.h"
+#include "zul2/standins.h"
 
 class DemoLevel : public ::testing::Test {
 protected:
@@ -34,7 +35,7 @@ protected:
         ASSERT_EQ(system(zCopy.c_str()), 0);
         ASSERT_EQ(chdir(zDir.c_str()), 0);
         setenv("ZUL_D3D8", "null", 1);
-        App_SetNeighbours(&Startup_tNeighbours);
+        StandIns_ProvideSlots();
         AppContext_SetCmdLine("Level1 Window quiet WinInput");
         AppContext_SetDedicatedServer(0);
         ASSERT_TRUE(App_ReadOptions());

@@ -16,6 +16,9 @@
 #include "script/script.h"
 #include "support/error_capture.h"
 #include "support/scratch_folder.h"
+#include "support/slot_fake.h"
+
+SLOTS_FAKE(Config, ConfigSlots, CONFIG_SLOTS);
 
 class GameTest : public ::testing::Test {
 protected:
@@ -29,17 +32,20 @@ protected:
         AppContext_SetDedicatedServer(0);
         AppContext_SetDisplayEnabled(1);
         AppContext_SetCountry("Sweden");
-        Config_SetServices(Services());
+        BindConfigSlots(&tConfigSlots);
+        tConfigSlots.InstallAlone();
         Config_RegisterNatives();
     }
     void TearDown() override {
         Config_Shutdown();
+        tConfigSlots.Remove();
         Script_Exit();
         Resource_Exit();
         File_Exit();
     }
     // What the store is given of the renderer, the menus and the mission list: nothing by default.
-    virtual const ConfigServices* Services() { return nullptr; }
+    virtual void BindConfigSlots(ConfigSlotsFake*) {}
+    ConfigSlotsFake tConfigSlots;
     // Runs one line of script text through a file, as menus run their scripts.
     static void RunScript(const std::string& zText) {
         static int nScript = 0;

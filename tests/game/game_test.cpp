@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <cstdio>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "base/resource.h"
 #include "app/levelqtaskid.h"
 #include "game/carryover.h"
+#include "game/gameslots.h"
 #include "game/options/config.h"
 #include "game/data/aisettings.h"
 #include "game/data/gamedata.h"
@@ -32,15 +34,19 @@
 #include "game/data/material.h"
 #include "game/gameservices.h"
 #include "game/options/language.h"
-#include "game/gameneighbours.h"
+#include "game/savegame.h"
 #include "game/missionlist.h"
 #include "net/netmanager.h"
 #include "render/mtp.h"
 #include "script/script.h"
 #include "script/symbol.h"
 #include "support/scratch_folder.h"
+#include "support/slot_fake.h"
 #include "task/qtask.h"
 #include "world/world.h"
+
+SLOTS_FAKE(Game, GameSlots, GAME_SLOTS);
+SLOTS_FAKE(GameData, GameDataSlots, GAMEDATA_SLOTS);
 
 namespace {
 
@@ -157,13 +163,13 @@ const char* const g_azUnload[] = {
 
 std::vector<std::string> g_tLoadingTexts;
 
-// The program's services with a loading screen of the test's: texts reach it only in multiplayer.
+// The program with a loading screen of the test's: texts reach it only in multiplayer.
 struct WithLoadingScreen {
     WithLoadingScreen() {
-        tMenu.pfPrintLoading = [](const char* zText) { g_tLoadingTexts.push_back(zText); };
+        tApp.pfPrintLoading = [](const char* zText) { g_tLoadingTexts.push_back(zText); };
+        tApp.Install();
     }
-    AppMenuServices tMenu = *Startup_tNeighbours.ptMenu;
-    AppNeighbours tNeighbours = {Startup_tNeighbours.ptGame, &tMenu, Startup_tNeighbours.ptNet};
+    AppSlotsFake tApp;
 };
 
 int32 CountResources() {
@@ -187,7 +193,6 @@ protected:
         Timer_SetClock(nullptr);
         App_SetSleepFunction(nullptr);
         EngineHub_SetTrace(nullptr);
-        App_SetNeighbours(&Startup_tNeighbours);
     }
     void Frames(int nPasses) {
         for (int i = 0; i < nPasses && App_IsRunning(); i++) {
@@ -208,7 +213,7 @@ protected:
 
 TEST_F(GameLevel, SinglePlayerLevelLoadsAndUnloadsInItsOrder) {
     CompileMissions(MissionFolder_Write({{1, ""}}));
-    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    StartProgram("Level1 Window");
     const int32 nTasks = QTask_GetNumberOfQTasks();
     const int32 nResources = CountResources();
     Frames(1);
@@ -236,7 +241,7 @@ TEST_F(GameLevel, SinglePlayerLevelLoadsAndUnloadsInItsOrder) {
 
 TEST_F(GameLevel, DedicatedServerLoadsNoSoundsOrTexturesAndShowsEachStep) {
     CompileMissions(MissionFolder_Write({{1, ""}}));
-    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    StartProgram("Level1 Window");
     const int32 nTasks = QTask_GetNumberOfQTasks();
     // The level of a dedicated server, started by hand under the running Flow.
     AppContext_SetDedicatedServer(1);
@@ -259,12 +264,12 @@ TEST_F(GameLevel, DedicatedServerLoadsNoSoundsOrTexturesAndShowsEachStep) {
 
 TEST_F(GameLevel, MultiplayerWithoutMissionTakesTheFirstMapOfTheList) {
     CompileMissions(MissionFolder_Write({{1, ""}, {4, ""}}));
-    StartProgram("Window", &tScreen.tNeighbours);
+    StartProgram("Window");
     Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
     Game_SetMission(0);
-    GameNeighbours tSlots = *Game_GetNeighbours();
+    GameSlotsFake tSlots;
     tSlots.pfGetFirstMapId = [] { return (int32)4; };  // the first map of the network settings
-    Game_SetNeighbours(&tSlots);
+    tSlots.Install();
     ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
     EXPECT_EQ(Game_GetMission(), 4);
     EXPECT_NE(ScratchFolder::Get("Multiplayer.log").find("Launching map [4] found in configuration."), std::string::npos);
@@ -273,11 +278,65 @@ TEST_F(GameLevel, MultiplayerWithoutMissionTakesTheFirstMapOfTheList) {
     App_Shutdown();
 }
 
+// The report of the empty slots: the first level load counts the game's empty slots on stderr, once,
+// and names every empty slot of the game's list (and of the other records) in the warning log;
+// what a provider or a fake fills leaves the report.
+TEST_F(GameLevel, FirstLevelLoadNamesEveryEmptySlotOnce) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    testing::internal::CaptureStderr();
+    StartProgram("Level1 Window");
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    const SlotTable* ptTable = Game_GetSlotTable();
+    auto EmptyNames = [&] {
+        std::vector<std::string> az;
+        Slots_EnumerateEmpty(
+            ptTable, [](const char*, const SlotInfo* pt, void* px) { ((std::vector<std::string>*)px)->push_back(pt->zName); },
+            &az);
+        return az;
+    };
+    const std::vector<std::string> azEmpty = EmptyNames();
+    // The providers' slots: the session's busy state and log, the game screen, the console.
+    for (const char* zFilled : {"pfPushNetState", "pfNetLog", "pfNewGameScreen", "pfGetListenerSources", "pfLoadDebugConsole"})
+        EXPECT_EQ(std::find(azEmpty.begin(), azEmpty.end(), zFilled), azEmpty.end()) << zFilled;
+    EXPECT_NE(std::find(azEmpty.begin(), azEmpty.end(), "pfLoadComputerMenu"), azEmpty.end());
+    {
+        GameSlotsFake tSlots;
+        tSlots.pfLoadComputerMenu.Bind();
+        tSlots.Install();
+        EXPECT_EQ(EmptyNames().size(), azEmpty.size() - 1);
+        tSlots.InstallAlone();
+        EXPECT_EQ(EmptyNames().size(), (size_t)ptTable->nSlots - 1);
+    }
+    EXPECT_EQ(EmptyNames(), azEmpty);
+    // The next load says nothing again.
+    QTask_Delete(Game_GetGameTask());
+    Game_SetMission(1);
+    ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
+    QTask_Delete(Game_GetGameTask());
+    std::vector<bool> aisEmpty;
+    for (int32 i = 0; i < ptTable->nSlots; i++) aisEmpty.push_back(Slots_IsEmpty(ptTable, i));
+    App_Shutdown();
+    const std::string zSaid = testing::internal::GetCapturedStderr();
+    const std::string zCount = "zul2: part of the level load (" + std::to_string(azEmpty.size()) + " steps) is not built yet";
+    ASSERT_NE(zSaid.find(zCount), std::string::npos) << zSaid;
+    EXPECT_EQ(zSaid.find(zCount, zSaid.find(zCount) + 1), std::string::npos) << zSaid;
+    EXPECT_EQ(zSaid.find("Empty slot"), std::string::npos) << zSaid;
+    // Every slot of the list is filled or named, with what its emptiness means, a line each.
+    const std::string zLog = ScratchFolder::Get("warninglog.txt");
+    for (int32 i = 0; i < ptTable->nSlots; i++) {
+        const SlotInfo& t = ptTable->atSlots[i];
+        const std::string zLine = std::string("Empty slot GameSlots.") + t.zName + ": " + t.zEmpty + "\r\n";
+        EXPECT_EQ(zLog.find(zLine) != std::string::npos, (bool)aisEmpty[(size_t)i]) << t.zName;
+    }
+    EXPECT_NE(zLog.find("Empty slot WorldSlots.pfPickModelVariant: "), std::string::npos) << zLog;
+}
+
 TEST_F(GameLevel, CompletedMissionsFollowTheCampaignToItsEnd) {
     CompileMissions(MissionFolder_Write({{1, ""}, {2, ""}, {3, ""}}, false));
     ScratchFolder::Put("missions/list.qsc", "DefineMissionListItem(1);\nDefineMissionListItem(2);\n");
     CompileMissions({"missions/list.qsc"});
-    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    StartProgram("Level1 Window");
     Frames(1);
     ASSERT_NE(Game_GetGameTask(), nullptr);
     std::remove("config.qsc");
@@ -301,7 +360,7 @@ TEST_F(GameLevel, CompletedMissionsFollowTheCampaignToItsEnd) {
 
 TEST_F(GameLevel, RefusedObjectFileUnloadsWhatWasLoaded) {
     CompileMissions(MissionFolder_Write({{1, "Task_New(-1, \"NoSuchType\", \"\");\n"}}));
-    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    StartProgram("Level1 Window");
     const int32 nTasks = QTask_GetNumberOfQTasks();
     const int32 nResources = CountResources();
     Frames(1);
@@ -319,7 +378,7 @@ TEST_F(GameLevel, RegistrationHubRunsItsRowsAndRemovesThemInItsOrder) {
     static std::vector<std::string> s_tHub;
     s_tHub.clear();
     EngineHub_SetTrace([](const char* z) { s_tHub.push_back(z); });
-    StartProgram("Window", &tScreen.tNeighbours);
+    StartProgram("Window");
     auto Index = [](const std::string& z) {
         return std::find(s_tHub.begin(), s_tHub.end(), z) - s_tHub.begin();
     };
@@ -341,11 +400,6 @@ TEST_F(GameLevel, RegistrationHubRunsItsRowsAndRemovesThemInItsOrder) {
 
 // The model registry the level-of-detail settings write into: one model, "tree_1".
 GameModelLOD g_tTree;
-const GameDataServices g_tModelRegistry = [] {
-    GameDataServices t{};
-    t.pfFindModelLOD = [](const char* zModel) { return strcmp(zModel, "tree_1") == 0 ? &g_tTree : nullptr; };
-    return t;
-}();
 
 // The game data loads once, at the Flow's creation, every table in its order under the Flow; a
 // level's own detail settings and the profile's difficulty for the soldiers hold while the level
@@ -358,8 +412,10 @@ TEST_F(GameLevel, GameDataLoadsAtStartAndTheLevelsSettingsHoldWhileItRuns) {
     tScripts.insert(tScripts.end(), {"lod.qsc", "missions/m1/lod.qsc"});
     CompileMissions(tScripts);
     g_tTree = GameModelLOD{};
-    GameData_SetServices(&g_tModelRegistry);
-    StartProgram("Window", &tScreen.tNeighbours);
+    GameDataSlotsFake tModelRegistry;
+    tModelRegistry.pfFindModelLOD = [](const char* zModel) { return strcmp(zModel, "tree_1") == 0 ? &g_tTree : nullptr; };
+    tModelRegistry.Install();
+    StartProgram("Window");
 
     std::vector<std::string> tTables;
     for (QTask* pt = QTask_GetFirstChild(Flow_GetFlow()); pt; pt = QTask_GetNextSibling(pt))
@@ -392,14 +448,18 @@ TEST_F(GameLevel, GameDataLoadsAtStartAndTheLevelsSettingsHoldWhileItRuns) {
     EXPECT_EQ(g_tTree.isOwnSettings, 1);
     EXPECT_EQ(AISettings_ComputeValues(0, &tValues), 0);
     App_Shutdown();
-    GameData_SetServices(nullptr);
 }
 
 // Restart reloads the level's objects in place; a pending save slot is loaded instead.
 std::vector<std::string> g_tCalls;
+void WriteSave(const std::string& zFile, const std::string& zText) {
+    std::filesystem::create_directories(std::filesystem::path(zFile).parent_path());
+    std::ofstream(zFile, std::ios::binary) << zText;
+    Script_Compile(zFile.c_str());
+}
 TEST_F(GameLevel, RestartReloadsObjectsOrLoadsThePendingSlot) {
     CompileMissions(MissionFolder_Write({{1, "Task_New(-1, \"Static\", \"\");\n"}}));
-    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    StartProgram("Level1 Window");
     Frames(1);
     ASSERT_NE(Game_GetGameTask(), nullptr);
     QTask* ptLevel = Game_ptGame->ptLevelTask;
@@ -411,14 +471,17 @@ TEST_F(GameLevel, RestartReloadsObjectsOrLoadsThePendingSlot) {
     EXPECT_NE(QTask_GetFirstChild(ptLevel), nullptr);        // and the file made them again
     QReference_DeleteAndClear(&ptOld, &QTask_tQTaskRefMemPool);
 
-    GameNeighbours tSlots = *Game_GetNeighbours();
-    tSlots.pfLoadGame = [](int32 nSlot) { g_tCalls.push_back("load " + std::to_string(nSlot)); };
-    Game_SetNeighbours(&tSlots);
+    GameSlotsFake tSlots;
+    tSlots.pfShowStatusMessage = [](const char* zText) { g_tCalls.push_back(zText); };
+    tSlots.Install();
+    char zFile[64];
+    SaveGame_MakeSlotFileName(zFile, sizeof(zFile), Game_GetMission(), 2);
+    WriteSave(zFile, "SaveGameInfo(63, 1, 0);\r\nBreakScript();\r\n");
     g_tCalls.clear();
     ptOld = QTaskRef_New(QTask_GetFirstChild(ptLevel), __FILE__, __LINE__);
     Game_nLoadSlot = 2;
     Game_RestartLevel();
-    EXPECT_EQ(g_tCalls, std::vector<std::string>{"load 2"});
+    EXPECT_EQ(g_tCalls, std::vector<std::string>{"Loading complete"});  // the save of slot 2 came back
     EXPECT_EQ(Game_nLoadSlot, -1);
     EXPECT_NE(QReference_GetObjectOrNull(ptOld), nullptr);  // nothing reloaded
     QReference_DeleteAndClear(&ptOld, &QTask_tQTaskRefMemPool);
@@ -431,13 +494,13 @@ uint16 g_eTestPlayer;
 bool g_isDead, g_isCarryOver;
 TEST_F(GameLevel, CarryOverFollowsThePlayer) {
     CompileMissions(MissionFolder_Write({{1, ""}}));
-    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    StartProgram("Level1 Window");
     Frames(1);
     ASSERT_NE(Game_GetGameTask(), nullptr);
     g_eTestPlayer = QTaskType_New("TestPlayer", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
     QTask* ptPlayer = QTask_New(Game_ptGame->ptLevelTask, g_eTestPlayer, nullptr, __FILE__, __LINE__);
     LevelQTaskID_Set(0, ptPlayer);
-    GameNeighbours tSlots = *Game_GetNeighbours();
+    GameSlotsFake tSlots;
     tSlots.pfGetHumanPlayerType = [] { return g_eTestPlayer; };
     tSlots.pfIsHumanDead = [](QTask*) { return g_isDead ? 1 : 0; };
     tSlots.pfIsWeaponsCarryOver = [](QTask*) { return g_isCarryOver ? 1 : 0; };
@@ -449,7 +512,7 @@ TEST_F(GameLevel, CarryOverFollowsThePlayer) {
         g_tCalls.push_back(std::string("read ") + zFile);
         return 1;
     };
-    Game_SetNeighbours(&tSlots);
+    tSlots.Install();
     g_tCalls.clear();
     g_isDead = false;
     g_isCarryOver = true;
@@ -472,7 +535,7 @@ TEST_F(GameLevel, CarryOverFollowsThePlayer) {
 // Models declared while the program registers survive every level load; a level's go with it.
 TEST_F(GameLevel, RegisteredVirtualModelsSurviveLevelLoads) {
     CompileMissions(MissionFolder_Write({{1, ""}}));
-    StartProgram("Window", &tScreen.tNeighbours);
+    StartProgram("Window");
     const int32 nPermanent = MTP_GetVirModelCount();  // the sky among them
     EXPECT_GE(nPermanent, 1);
     EXPECT_NE(MTP_GetSkyVirModel(), nullptr);
@@ -489,7 +552,7 @@ TEST_F(GameLevel, RegisteredVirtualModelsSurviveLevelLoads) {
 // The game's constants and natives as scripts see them; the pause and the music keep their rules.
 TEST_F(GameLevel, ConstantsNativesPauseAndMusic) {
     CompileMissions(MissionFolder_Write({{1, ""}}));
-    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    StartProgram("Level1 Window");
     Frames(1);
     ASSERT_NE(Game_GetGameTask(), nullptr);
     EXPECT_EQ(Script_EvaluateInt("GAME_FREQUENCY"), 30);
@@ -529,7 +592,7 @@ TEST_F(GameLevel, ConstantsNativesPauseAndMusic) {
 // asked for and this one goes.
 TEST_F(GameLevel, MultiplayerMapEndSavesTheSettingsAndAsksForTheNextGame) {
     CompileMissions(MissionFolder_Write({{1, ""}}));
-    StartProgram("Window", &tScreen.tNeighbours);
+    StartProgram("Window");
     Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
     Game_SetMission(1);
     QTask* ptGame = Game_New(Flow_GetFlow(), nullptr);
@@ -552,7 +615,7 @@ TEST_F(GameLevel, MultiplayerMapEndSavesTheSettingsAndAsksForTheNextGame) {
 // and all of it gone again when the view is freed.
 TEST_F(GameLevel, PlayerViewSeedsTheRandomNumbersAndMakesTheListener) {
     CompileMissions(MissionFolder_Write({{1, ""}}));
-    StartProgram("Level1 Window", &tScreen.tNeighbours);
+    StartProgram("Level1 Window");
     Frames(1);
     ASSERT_NE(Game_GetGameTask(), nullptr);
     const int32 nTasks = QTask_GetNumberOfQTasks();
@@ -573,7 +636,7 @@ TEST_F(GameLevel, PlayerViewSeedsTheRandomNumbersAndMakesTheListener) {
 QTask* g_apHumans[3];
 TEST_F(GameLevel, MultiplayerCarryOverNumbersTheClientsWithAHumanAlike) {
     CompileMissions(MissionFolder_Write({{1, ""}}));
-    StartProgram("Window", &tScreen.tNeighbours);
+    StartProgram("Window");
     Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
     Game_SetMission(1);
     ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
@@ -585,7 +648,7 @@ TEST_F(GameLevel, MultiplayerCarryOverNumbersTheClientsWithAHumanAlike) {
         apClients[i] = QTask_New(Flow_GetNetManager(), NetworkClient_GetTaskType(), &tCreate, __FILE__, __LINE__);
         g_apHumans[i] = i == 1 ? nullptr : QTask_New(Game_ptGame->ptLevelTask, g_eTestPlayer, nullptr, __FILE__, __LINE__);
     }
-    GameNeighbours tSlots = *Game_GetNeighbours();
+    GameSlotsFake tSlots;
     tSlots.pfGetHumanType = [] { return g_eTestPlayer; };
     tSlots.pfGetClientHuman = [](QTask* ptClient) {
         return g_apHumans[reinterpret_cast<NetworkClient*>(ptClient)->nNetworkId - 1];
@@ -598,7 +661,7 @@ TEST_F(GameLevel, MultiplayerCarryOverNumbersTheClientsWithAHumanAlike) {
         g_tCalls.push_back(std::string("read ") + zFile + (ptHuman == g_apHumans[2] ? " third" : " first"));
         return 1;
     };
-    Game_SetNeighbours(&tSlots);
+    tSlots.Install();
     g_tCalls.clear();
     CarryOver_SaveAllPlayers(1);
     CarryOver_LoadAllPlayers(1);
@@ -620,7 +683,7 @@ TEST_F(GameLevel, FontPackOfTheScreenWidthIsReadAndLetGo) {
     for (const char* zPack : {"fonts_lo.res", "fonts_med.res", "fonts_hi.res"})
         ScratchFolder::Put(std::string("common/fonts/") + zPack, MissionFolder_EmptyPack());
     ScratchFolder::Put("common/fonts/local.fnt", "BM, the text hook's glyph picture");
-    StartProgram("Window", &tScreen.tNeighbours);
+    StartProgram("Window");
     const int32 nResources = CountResources();
     Game_SetMission(1);
     ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);

@@ -34,6 +34,7 @@
 #include "script/script.h"
 #include "support/error_capture.h"
 #include "support/scratch_folder.h"
+#include "support/slot_fake.h"
 #include "task/qtask.h"
 
 // What the fakes saw, in order.
@@ -67,6 +68,8 @@ inline GameDataFakes& Fakes() {
     return t;
 }
 
+SLOTS_FAKE(GameData, GameDataSlots, GAMEDATA_SLOTS);
+
 class GameDataTest : public ::testing::Test {
 protected:
     uint16 eGun = 0, eGunParams = 0, eEffect = 0, eReact = 0, eSim = 0, eAnimTable = 0;
@@ -94,7 +97,8 @@ protected:
         HumanPlayerConfig_RegisterTaskTypes();
         HumanAIConfig_RegisterTaskTypes();
         RegisterFakes();
-        GameData_SetServices(&tServices);
+        BindSlots();
+        tSlots.InstallAlone();
         File_RegisterAlias("MISSION:", "LOCAL:mission/");
         std::filesystem::copy(ZUL_FIXTURES "/gamedata", ".", std::filesystem::copy_options::recursive);
         std::filesystem::create_directories("weapons");
@@ -106,7 +110,7 @@ protected:
         LevelQTaskID_Exit();
         QTask_Delete(ptFlow);
         File_UnregisterAlias("MISSION:");
-        GameData_SetServices(nullptr);
+        tSlots.Remove();
         UnregisterFakes();
         HumanAIConfig_UnregisterTaskTypes();
         HumanPlayerConfig_UnregisterTaskTypes();
@@ -191,10 +195,25 @@ private:
         (void)ptTable;
         return std::string(zName) == "fire" ? 12 : 0;
     }
-    const GameDataServices tServices = {FindModel,     MagicCount,    MagicName, PlayerSetConfig,
-                                        SoldierDamage, FindAnimation, FindSkeleton,  AnimBind,  AnimIsBoundTo,
-                                        AnimEntry,     AnimFindIndex};
 
+protected:
+    // The game data's slots, each bound to the fake above.
+    void BindSlots() {
+        tSlots.pfFindModelLOD = FindModel;
+        tSlots.pfGetMagicObjTypeCount = MagicCount;
+        tSlots.pfGetMagicObjTypeName = MagicName;
+        tSlots.pfHumanPlayerSetConfig = PlayerSetConfig;
+        tSlots.pfHumanSoldierSetDamageTable = SoldierDamage;
+        tSlots.pfFindAnimation = FindAnimation;
+        tSlots.pfFindModelSkeleton = FindSkeleton;
+        tSlots.pfWeaponAnimBind = AnimBind;
+        tSlots.pfWeaponAnimIsBoundTo = AnimIsBoundTo;
+        tSlots.pfWeaponAnimEntry = AnimEntry;
+        tSlots.pfWeaponAnimFindIndex = AnimFindIndex;
+    }
+    GameDataSlotsFake tSlots;
+
+private:
     static ScriptValue* Native(ScriptValue* ptResult, void* pxContext, ScriptArgList* ptArgs) {
         GameDataLog().push_back(std::string((const char*)pxContext) + ":" + std::to_string(Script_GetIntArg(ptArgs, 0)));
         return ScriptValue_SetInt(ptResult, 1);

@@ -275,14 +275,13 @@ TEST_F(GameDataTest, MagicObjectConfigurationsMakeTheirDefinitionsAndFreeTheirSl
     EXPECT_EQ(MagicObj_GetDefinitionCount(), nBefore + 2);
     // The container counts what the table holds.
     QTask* ptContainer = QTask_New(ptFlow, MagicObjConfigContainer_GetType(), nullptr, __FILE__, __LINE__);
-    const GameDataServices* ptSaved = GameData_GetServices();
-    GameDataServices tNoTable = *ptSaved;
-    tNoTable.pfGetMagicObjTypeCount = nullptr;
-    tNoTable.pfGetMagicObjTypeName = nullptr;
-    GameData_SetServices(&tNoTable);
+    tSlots.pfGetMagicObjTypeCount.Unbind();  // no magic object table
+    tSlots.pfGetMagicObjTypeName.Unbind();
+    tSlots.InstallAlone();
     QTask_TriggerQTaskEvent(ptContainer, TaskParams_GetUpdateInternalDataEvent(), nullptr);
     EXPECT_EQ(reinterpret_cast<MagicObjConfigContainer*>(ptContainer)->nInUse, nBefore + 2);
-    GameData_SetServices(ptSaved);
+    BindSlots();
+    tSlots.InstallAlone();
     QTask_Delete(&ptWheel->tQTask);
     QTask_Delete(&ptRotor->tQTask);
     QTask_Delete(ptContainer);

@@ -16,6 +16,8 @@ static int g_isClient = 0;
 static int g_isAuthenticated = 0;
 static int32 g_nBandwidthSent = -100;
 
+SLOTS_FAKE(NetConfig, NetConfigSlots, NETCONFIG_SLOTS);
+
 class NetConfigTest : public GameTest {
 protected:
     void SetUp() override {
@@ -23,20 +25,20 @@ protected:
         g_nCaller = -1;
         g_isClient = 0;
         g_isAuthenticated = 0;
-        static NetConfigServices tServices{};
-        tServices.pfGetCaller = [] { return g_nCaller; };
-        tServices.pfIsClient = [] { return g_isClient; };
-        tServices.pfIsAuthenticated = [](int32) { return g_isAuthenticated; };
-        tServices.pfSetLocalBandwidth = [](int32 n) { g_nBandwidthSent = n; };
-        NetConfig_SetServices(&tServices);
+        tSlots.pfGetCaller = [] { return g_nCaller; };
+        tSlots.pfIsClient = [] { return g_isClient; };
+        tSlots.pfIsAuthenticated = [](int32) { return g_isAuthenticated; };
+        tSlots.pfSetLocalBandwidth = [](int32 n) { g_nBandwidthSent = n; };
+        tSlots.InstallAlone();
         ServerConfig_RegisterNatives();
         NetConfig_SetDefaults();
     }
     void TearDown() override {
         ServerConfig_UnregisterNatives();
-        NetConfig_SetServices(nullptr);
+        tSlots.Remove();
         GameTest::TearDown();
     }
+    NetConfigSlotsFake tSlots;
 };
 
 TEST_F(NetConfigTest, NoFileGivesTheDefaults) {

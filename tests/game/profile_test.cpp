@@ -35,17 +35,15 @@ static void TestAddItem(const char* zText, int32 nKey) { g_atItems.emplace_back(
 
 class ProfileTest : public GameTest {
 protected:
-    const ConfigServices* Services() override {
+    void BindConfigSlots(ConfigSlotsFake* ptSlots) override {
         g_atAdapters.assign(2, ConfigAdapter{});
         strcpy(g_atAdapters[0].zName, "Second");
         strcpy(g_atAdapters[0].zDescription, "The second card");
         strcpy(g_atAdapters[1].zName, "Other");
-        static ConfigServices tServices{};
-        tServices.pfListAdapters = TestListAdapters;
-        tServices.pfListModes = TestListModes;
-        tServices.pfGetMission = TestGetMission;
-        tServices.pfListBoxAddItem = TestAddItem;
-        return &tServices;
+        ptSlots->pfListAdapters = TestListAdapters;
+        ptSlots->pfListModes = TestListModes;
+        ptSlots->pfGetMission = TestGetMission;
+        ptSlots->pfListBoxAddItem = TestAddItem;
     }
     void SetUp() override {
         GameTest::SetUp();

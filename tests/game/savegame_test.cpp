@@ -23,12 +23,15 @@
 #include "app/taskparams.h"
 #include "app/timer.h"
 #include "base/file.h"
+#include "game/gameslots.h"
 #include "game/options/config.h"
 #include "game/game.h"
-#include "game/gameneighbours.h"
 #include "script/script.h"
 #include "support/mission_folder.h"
+#include "support/slot_fake.h"
 #include "task/qtask.h"
+
+SLOTS_FAKE(Game, GameSlots, GAME_SLOTS);
 
 namespace {
 
@@ -67,7 +70,6 @@ protected:
         ptKnob = QTask_New(Game_ptGame->ptLevelTask, g_eKnob, nullptr, __FILE__, __LINE__);
         LevelQTaskID_Set(0, ptPlayer);
         LevelQTaskID_Set(1, ptKnob);
-        tSlots = *Game_GetNeighbours();
         tSlots.pfGetHumanPlayerType = [] { return g_isNoPlayer ? (uint16)QTASK_TYPE_UNDEFINED : g_ePlayer; };
         tSlots.pfGetMissionTime = [](QTask* p) { return reinterpret_cast<Knob*>(p)->nValue; };
         tSlots.pfShowStatusMessage = [](const char* z) { g_tCalls.push_back(z); };
@@ -75,7 +77,7 @@ protected:
         tSlots.pfAddScrollListBoxLine = [](int32 nKey, const char* z, int isKey) {
             g_tCalls.push_back(std::to_string(nKey) + (isKey ? " key " : " ") + z);
         };
-        Game_SetNeighbours(&tSlots);
+        tSlots.Install();
         g_tCalls.clear();
     }
     void TearDown() override {
@@ -112,7 +114,7 @@ protected:
         std::ofstream(zFile, std::ios::binary) << zText;
         Script_Compile(zFile.c_str());
     }
-    GameNeighbours tSlots;
+    GameSlotsFake tSlots;
     QTask* ptPlayer = nullptr;
     QTask* ptKnob = nullptr;
 };

@@ -6,6 +6,8 @@
 #include "widgets_fixture.h"
 
 #include "menus/columnview.h"
+#include "menus/menus.h"
+#include "support/slot_fake.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ ScriptValue* Test_Selected(ScriptValue* ptResult, void* pxData, ScriptArgList* p
 
 void Test_Log(const char* zText) { g_azLog.push_back(zText); }
 
+SLOTS_FAKE(Menus, MenuSlots, MENU_SLOTS);
+
 class ColumnViewTest : public WidgetsTest {
 protected:
     void SetUp() override {
@@ -41,11 +45,10 @@ protected:
         Script_RegisterIntFunction("Test_Selected", Test_Selected, nullptr, 0);
         g_azLog.clear();
         g_nSelected = 0;
-        tGame.pfNetLog = Test_Log;
-        MenuManager_SetGameServices(&tGame);
+        tMenuSlots.pfNetLog = Test_Log;
+        tMenuSlots.Install();
     }
     void TearDown() override {
-        MenuManager_SetGameServices(nullptr);
         Script_UnregisterSymbol("Test_FillTable");
         Script_UnregisterSymbol("Test_Selected");
         WidgetsTest::TearDown();
@@ -71,7 +74,7 @@ protected:
         for (int32 nEntry : *View()->ptEntries) az.push_back((*ptColumn->ptCells)[(size_t)nEntry].zShown);
         return az;
     }
-    MenuGameServices tGame{};
+    MenuSlotsFake tMenuSlots;
 };
 
 using Texts = std::vector<std::string>;

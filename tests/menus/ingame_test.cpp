@@ -51,9 +51,7 @@ TEST_F(InGameMenuTest, AFreshEscapeOpensItOnceForAKeyHeldDown) {
 
 // After a single-player level ended the menu opens by itself on the 152nd tick in state 10.
 TEST_F(InGameMenuTest, TheEndOfALevelOpensItAfterItsCount) {
-    static MenuGameServices tGame{};
-    tGame.pfIsLevelEnded = [] { return 1; };
-    MenuManager_SetGameServices(&tGame);
+    EndLevel();
     MenuManager* ptManager = LoadMenu(NewRoot(), 0, 0, 0);
     int nTicks = 0;
     while (ptManager->eState == MENUMANAGER_IDLE && nTicks < 500) {
@@ -62,7 +60,6 @@ TEST_F(InGameMenuTest, TheEndOfALevelOpensItAfterItsCount) {
         nTicks++;
     }
     EXPECT_EQ(nTicks, 152);
-    MenuManager_SetGameServices(nullptr);
 }
 
 // Holding Escape on the intro's first tick ends the sequence at once without showing anything.

@@ -1,5 +1,6 @@
 // The loading screen: its parts at their fractions of the display, the bar's fill, mission 0, the
 // print outside a multiplayer game, the fatal missing pack and the picture's fall-back.
+#include "app/appslots.h"
 #include "menus_fixture.h"
 
 #include "menus/loadingscreen.h"
@@ -87,7 +88,7 @@ TEST_F(LoadingScreenTest, AMissingNumberedPictureFallsBackToTheCommonOne) {
 
 // The shell's slots reach the loading screen: show, colour, print and free through the table.
 TEST_F(LoadingScreenTest, ShellServicesShowAndFreeIt) {
-    const AppMenuServices* ptMenu = &Menus_tServices;
+    const AppSlots* ptMenu = App_GetSlots();  // as the menus installed their part
     void* ptScreen = ptMenu->pfShowLoadingScreen(10, 0, 1);
     ASSERT_NE(ptScreen, nullptr);
     ptMenu->pfSetLoadingTextColour(1.0f, 0.5f, 0.0f);

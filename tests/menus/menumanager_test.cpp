@@ -108,15 +108,12 @@ TEST_F(MenusTest, LeaveMenusGoesBackOneScreenWhenTheStackHoldsOne) {
 // After a single-player level has ended the menus cannot be left towards idle.
 TEST_F(MenusTest, LeaveMenusAfterTheLevelEndedDoesNothing) {
     MenuManager* ptManager = LoadMenu(NewRoot(), 0, 1, 0);
-    static MenuGameServices tGame{};
-    tGame.pfIsLevelEnded = [] { return 1; };
-    MenuManager_SetGameServices(&tGame);
+    EndLevel();
     ptManager->eState = MENUMANAGER_INTERACTIVE;
     EXPECT_EQ(MenuManager_Back(0, MENUMANAGER_IDLE, 907), 1);
     EXPECT_EQ(ptManager->eState, MENUMANAGER_INTERACTIVE);
     EXPECT_EQ(MenuManager_Back(0, MENUMANAGER_STARTGAME, 907), 1);  // another state still leaves
     EXPECT_EQ(ptManager->eState, MENUMANAGER_FADE_OUT);
-    MenuManager_SetGameServices(nullptr);
 }
 
 TEST_F(MenusTest, ArrowsWrapAtBothEnds) {

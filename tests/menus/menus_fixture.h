@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/appslots.h"
 #include "app/flow.h"
 #include "app/input.h"
 #include "app/levelqtaskid.h"
-#include "app/neighbours.h"
 #include "base/appcontext.h"
 #include "game/data/aisettings.h"
 #include "menus/menumanager.h"
@@ -34,6 +34,8 @@
 #include "support/wave_capture.h"
 #include "task/qtask.h"
 #include "zul2/startup.h"
+#include "zul2/standins.h"
+#include "gameplay/objects/level/levelflow.h"
 
 // One MenuFrame line of a menu script: id, name, rectangle, selectable.
 inline std::string MenuFrameLine(int nId, const std::string& zName, int x, int y, int w, int h, int isSelectable,
@@ -73,7 +75,7 @@ protected:
     static void TearDownTestSuite() { WaveCapture_Cleanup(); }
 
     void SetUp() override {
-        App_SetNeighbours(&Startup_tNeighbours);
+        StandIns_ProvideSlots();
         D3D8_SetBackend(zBackend);
         ASSERT_TRUE(StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet"));
         tCapture.Install();
@@ -94,11 +96,11 @@ protected:
         if (ptFlow) QTask_Delete(ptFlow);
         LevelQTaskID_Exit();  // the references go before the tasks
         for (QTask* ptRoot : aptRoots) QTask_Delete(ptRoot);
+        if (isLevelFlow) LevelFlow_UnregisterTaskType();
         Menus_UnregisterTaskTypes();
         HumanAIConfig_UnregisterTaskTypes();
         Flow_UnregisterTaskType();
         StartupPrefix::Stop();
-        App_SetNeighbours(&Startup_tNeighbours);
     }
 
     QTask* NewRoot() {
@@ -110,6 +112,15 @@ protected:
         ptFlow = QTask_New(nullptr, QTaskType_Find("Flow"), nullptr, __FILE__, __LINE__);
         return ptFlow;
     }
+
+    // A level whose flow has ended it (the mission failed), as the menus see it.
+    void EndLevel() {
+        if (!isLevelFlow) LevelFlow_RegisterTaskType();
+        isLevelFlow = true;
+        QTask* ptFlowTask = QTask_New(NewRoot(), LevelFlow_GetTypeId(), nullptr, __FILE__, __LINE__);
+        reinterpret_cast<LevelFlow*>(ptFlowTask)->isFailed = 1;
+    }
+    bool isLevelFlow = false;
 
     // The packs every menu set loads; plain files stand in for resource files.
     static void WriteMenuPacks() {

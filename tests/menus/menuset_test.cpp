@@ -3,6 +3,7 @@
 // move the highlight (the highlighted button's label is lit), and leaving asks first.
 #include <cstdlib>
 
+#include "app/appslots.h"
 #include "menus_fixture.h"
 
 #include "menus/cursor.h"
@@ -21,7 +22,7 @@ TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {
     QTask* ptFlowTask = NewFlow();
     ASSERT_NE(ptFlowTask, nullptr);
     try {
-        ASSERT_TRUE(Menus_tServices.pfLoadMenuManager(ptFlowTask, "LOCAL:menusystem\\mainmenu.qsc"));
+        ASSERT_TRUE(App_GetSlots()->pfLoadMenuManager(ptFlowTask, "LOCAL:menusystem\\mainmenu.qsc"));
     } catch (...) {
         FAIL() << (tCapture.Fatal().empty() ? "?" : tCapture.Fatal().back()) << (tCapture.Warnings().empty() ? "" : tCapture.Warnings().back());
     }
@@ -108,7 +109,7 @@ TEST_F(MenusTest, OurProfilePageCreatesAProfile) {
     Config_RegisterNatives();
     Config_SetDefaults();
     AppContext_SetUseCompiledScripts(1);
-    ASSERT_TRUE(Menus_tServices.pfLoadMenuManager(NewFlow(), "LOCAL:menusystem\\mainmenu.qsc"));
+    ASSERT_TRUE(App_GetSlots()->pfLoadMenuManager(NewFlow(), "LOCAL:menusystem\\mainmenu.qsc"));
     MenuManager* ptManager = MenuManager_Get();
     ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
     int32 nProfiles = Config_GetProfileCount();
@@ -154,7 +155,7 @@ TEST_F(MenusTest, OurOptionsPageAppliesWhenLeft) {
     Config_SetDefaults();
     Config_GetActiveProfile()->eDifficulty = 1;
     AppContext_SetUseCompiledScripts(1);
-    ASSERT_TRUE(Menus_tServices.pfLoadMenuManager(NewFlow(), "LOCAL:menusystem\\mainmenu.qsc"));
+    ASSERT_TRUE(App_GetSlots()->pfLoadMenuManager(NewFlow(), "LOCAL:menusystem\\mainmenu.qsc"));
     MenuManager* ptManager = MenuManager_Get();
     ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
     auto tap = [&](uint32 nKey) {

@@ -138,7 +138,7 @@ protected:
         Palette_Register();
         Texture_Register();
         FontCache_Init();
-        Font_InstallTextGridServices();
+        Font_ProvideSlots();
         ConfigProfile* ptProfile = Config_GetActiveProfile();
         ptProfile->vCrossHairThickness = 1.0f;
         ptProfile->avCrossHairColour[0] = ptProfile->avCrossHairColour[1] = ptProfile->avCrossHairColour[2] = 1.0f;
@@ -151,7 +151,7 @@ protected:
         D3D8_ClearCalls();
         WeaponType_UnloadAllSprites();
         FontCache_Exit();
-        TextGrid_SetFontServices(nullptr);
+        Font_WithdrawSlots();
         Texture_Unregister();
         Palette_Unregister();
         Display_UnsetMode(nullptr);

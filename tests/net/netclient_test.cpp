@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/neighbours.h"
+#include "app/appslots.h"
 #include "base/file.h"
 #include "net/netflow.h"
 #include "net/netlog.h"
@@ -18,8 +18,12 @@
 #include "netsim.h"
 #include "script/script.h"
 #include "support/scratch_folder.h"
+#include "support/slot_fake.h"
 #include "task/qtask.h"
 #include "zul2/startup.h"
+#include "zul2/standins.h"
+
+SLOTS_FAKE(App, AppSlots, APP_SLOTS);
 
 namespace {
 
@@ -40,18 +44,16 @@ struct FakeServer {
     }
 };
 
-// The program's services, with what the loading screen is asked to show in the log (as
+// The program's slots, with what the loading screen is asked to show in the log (as
 // "print <text>") and the language's texts as their keys with the texts put in after them.
 struct ScreenInLog {
     ScreenInLog() {
-        tGame.pfFormatText = [](char* zOut, int32 nSize, const char* zKey, const char* z1, const char*, const char*) {
+        tApp.pfFormatText = [](char* zOut, int32 nSize, const char* zKey, const char* z1, const char*, const char*) {
             snprintf(zOut, (size_t)nSize, "%s%s%s", zKey, z1 ? " " : "", z1 ? z1 : "");
         };
-        tMenu.pfPrintLoading = [](const char* z) { g_tLines.push_back(std::string("print ") + z); };
+        tApp.pfPrintLoading = [](const char* z) { g_tLines.push_back(std::string("print ") + z); };
     }
-    AppGameServices tGame = *Startup_tNeighbours.ptGame;
-    AppMenuServices tMenu = *Startup_tNeighbours.ptMenu;
-    AppNeighbours tNeighbours = {&tGame, &tMenu, Startup_tNeighbours.ptNet};
+    AppSlotsFake tApp;
 };
 
 class Client : public ::testing::Test {
@@ -63,7 +65,8 @@ protected:
 
     void SetUp() override {
         g_tLines.clear();
-        App_SetNeighbours(&tScreen.tNeighbours);
+        StandIns_ProvideSlots();
+        tScreen.tApp.Install();
         Network_InitSockLib();
         NetEngine::Start([](const char* z) { g_tLines.push_back(z); }, 3);
         NetSession tSession{};
@@ -81,7 +84,6 @@ protected:
         NetEngine::Stop();
         Network_Stop(tServer.ptContext);
         App_SetFailure(nullptr);
-        App_SetNeighbours(&Startup_tNeighbours);
     }
     // The server's transport, started anew: it knows no client.
     void StartServer() {
@@ -228,7 +230,7 @@ TEST_F(Client, GivenUpJoinClosesTheClientSocket) {
     ASSERT_TRUE(NetManager_FindSession("127.0.0.1", NETWORK_SERVER_PORT, 5000));
     ASSERT_TRUE(NetManager_GetContext());
     EXPECT_EQ(NetManager_GetContext()->tBound.sin_port, htons_ws(NETWORK_CLIENT_PORT));
-    NetFlow_GetSteps()->pfCloseClientSocket();
+    NetFlow_GetSlots()->pfCloseClientSocket();
     EXPECT_FALSE(NetManager_GetContext());
     EXPECT_FALSE(NetManager_IsSessionRunning());
     ASSERT_TRUE(NetManager_FindSession("127.0.0.1", NETWORK_SERVER_PORT, 5000));

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/neighbours.h"
+#include "app/appslots.h"
+#include "game/game.h"
 #include "net/mapcontrol.h"
 #include "net/netcommand.h"
 #include "net/netmaps.h"
@@ -14,21 +15,12 @@
 #include "netengine.h"
 #include "netserver.h"
 #include "netsim.h"
+#include "support/mission_list.h"
 #include "zul2/startup.h"
+#include "zul2/standins.h"
 
 namespace {
 
-std::vector<int32> g_tLevels;
-const NetMapServices g_tServices = [] {
-    NetMapServices t{};
-    t.pfGetMission = [](int32 n, int32* pnId, const char** pzName, uint32* pnKind) {
-        if (n != 0) return 0;
-        *pnId = 5, *pzName = "Docks", *pnKind = NETMAPS_MULT_KIND;
-        return 1;
-    };
-    t.pfChangeLevel = [](int32 n) { g_tLevels.push_back(n); };
-    return t;
-}();
 
 // A bare server transport that keeps the bodies it receives.
 struct BareServer {
@@ -78,11 +70,11 @@ protected:
 
     void SetUp() override {
         ServerLines().clear();
-        g_tLevels.clear();
-        App_SetNeighbours(&Startup_tNeighbours);
+        StandIns_ProvideSlots();
         Network_InitSockLib();
         NetEngine::Start([](const char* z) { ServerLines().push_back(z); }, 3);
-        NetManager_SetMapServices(&g_tServices);
+        MissionList_Define({{5, "Docks", "MULT"}});  // the game's one multiplayer map
+        Game_SetMission(0);
         NetSession tSession{};
         snprintf(tSession.zVersion, sizeof(tSession.zVersion), "%s", App_GetVersionString());
         tSession.nMapId = 3, tSession.nMaxPlayers = 16;
@@ -104,7 +96,7 @@ protected:
         ASSERT_EQ(NetManager_GetLocalId(), 1);
     }
     void TearDown() override {
-        NetManager_SetMapServices(nullptr);
+        Mission_FreeAll();
         NetEngine::Stop();
         Network_Stop(tServer.ptContext);
     }
@@ -144,7 +136,7 @@ TEST_F(ClientEval, ClientFollowsTheServersMapChange) {
     tServer.Send(a, sizeof(a));
     tServer.Eval("NetManager_GotoMap(5)");
     Run(200);
-    EXPECT_EQ(g_tLevels, std::vector<int32>{5});
+    EXPECT_EQ(Game_GetMission(), 5);  // the game changes to the map
     EXPECT_EQ(NetManager_GetCurrentMap(), 5);
     EXPECT_TRUE(MapControl_GetLoading());
     EXPECT_EQ(tServer.LastAnswer(), "Restartmap received");

@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/neighbours.h"
+#include "app/appslots.h"
+#include "support/slot_fake.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/appmain.h"
 #include "base/error.h"
 #include "app/flowrequest_fixture.h"
+
+SLOTS_FAKE(NetFlow, NetFlowSlots, NETFLOW_SLOTS);
 
 namespace {
 
@@ -45,9 +48,9 @@ protected:
         g_isConnected = 1;
         g_nRefusal = 0;
         g_pfWaitObserver = nullptr;
-        tNet.pfLog = tShell.pfLog;
-        tNet.pfPushState = tShell.pfPushState;
-        tNet.pfSetGameStarted = tShell.pfSetGameStarted;
+        tNet.pfLog = tApp.pfNetLog.tCall;
+        tNet.pfPushState = tApp.pfPushNetState.tCall;
+        tNet.pfSetGameStarted = tApp.pfSetGameStarted.tCall;
         tNet.pfFindSession = [](const char* zAddress, int32 nPort, int32 nTimeout) {
             Log("FindSession " + std::string(zAddress) + " " + std::to_string(nPort) + " " + std::to_string(nTimeout));
             Waited(1);
@@ -97,13 +100,9 @@ protected:
         tNet.pfGetRefusalReason = [] { return (int32)g_nRefusal; };
         tNet.pfResetSession = [] { Log("ResetSession"); };
         tNet.pfCloseClientSocket = [] { Log("CloseClientSocket"); };
-        NetFlow_SetSteps(&tNet);
+        tNet.Install();
     }
-    void TearDown() override {
-        FlowRequestFixture::TearDown();
-        NetFlow_SetSteps(nullptr);
-    }
-    NetFlowSteps tNet = NetFlow_tSteps;
+    NetFlowSlotsFake tNet;
 };
 
 TEST_F(NetFlowTest, JoinOfAServerThatDoesNotAnswerGoesBackToTheMenu) {

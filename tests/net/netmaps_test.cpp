@@ -5,59 +5,42 @@
 
 #include <string>
 
-#include "app/neighbours.h"
+#include "app/appslots.h"
+#include "game/game.h"
 #include "net/mapcontrol.h"
 #include "net/netadmin.h"
 #include "net/netmaps.h"
 #include "net/teammanager.h"
 #include "netserver.h"
+#include "support/mission_list.h"
+#include "support/slot_fake.h"
+
+SLOTS_FAKE(App, AppSlots, APP_SLOTS);
+SLOTS_FAKE(NetMaps, NetMapSlots, NETMAP_SLOTS);
 
 namespace {
 
-struct Mission {
-    int32 nId;
-    const char* zName;
-    uint32 nKind;
-};
-const Mission g_atMissions[] = {
-    {3, "Harbour", NETMAPS_MULT_KIND}, {4, "Jungle", 0x534E474Cu}, {5, "Docks", NETMAPS_MULT_KIND},
-    {7, "Yard", NETMAPS_MULT_KIND},    {9, "Camp", NETMAPS_MULT_KIND},
-};
-std::vector<int32> g_tLevels;  // maps the game was asked to load
-int g_nRestarts;
-
-const NetMapServices g_tServices = [] {
-    NetMapServices t{};
-    t.pfGetMission = [](int32 n, int32* pnId, const char** pzName, uint32* pnKind) {
-        if (n < 0 || n >= (int32)Q_ARRAYSIZE(g_atMissions)) return 0;
-        *pnId = g_atMissions[n].nId, *pzName = g_atMissions[n].zName, *pnKind = g_atMissions[n].nKind;
-        return 1;
-    };
-    t.pfChangeLevel = [](int32 n) { g_tLevels.push_back(n); };
-    t.pfRestartLevel = [] { g_nRestarts++; };
-    return t;
-}();
-
-// No language loaded: the texts show their keys.
-const AppGameServices g_tNoGame{};
-const AppMenuServices g_tNoMenu{};
-const AppNetServices g_tNoNet{};
-const AppNeighbours g_tNeighbours{&g_tNoGame, &g_tNoMenu, &g_tNoNet};
+int g_nMissionStarts;  // the network mission started over with a map
 
 class Maps : public ServerTest {
 protected:
     void SetUp() override {
-        App_SetNeighbours(&g_tNeighbours);
+        tNoShell.InstallAlone();  // no language loaded: the texts show their keys
         ServerTest::SetUp();
         NetManager_ClearRotation();  // a server started for a map would have it first
-        g_tLevels.clear();
-        g_nRestarts = 0;
-        NetManager_SetMapServices(&g_tServices);
+        MissionList_Define({{3, "Harbour", "MULT"}, {4, "Jungle", "SNGL"}, {5, "Docks", "MULT"},
+                            {7, "Yard", "MULT"}, {9, "Camp", "MULT"}});
+        Game_SetMission(0);  // the map the game was last asked to load
+        g_nMissionStarts = 0;
+        tMaps.pfResetNetMission = [] { g_nMissionStarts++; };
+        tMaps.Install();
     }
     void TearDown() override {
-        NetManager_SetMapServices(nullptr);
+        Mission_FreeAll();
         ServerTest::TearDown();
     }
+    AppSlotsFake tNoShell;
+    NetMapSlotsFake tMaps;
     static std::string Line(const char* z) {
         NetworkCommand_ParseConfigLine(z);
         return NetworkCommand_GetResultText();
@@ -126,7 +109,7 @@ TEST_F(Maps, MapChangeTellsThePlayersInOrderAndResetsMoney) {
     EXPECT_EQ(nBefore, NETMAPS_RANDOM_START);
     ServerLine("sv gotomap 5");
     Run(200);
-    EXPECT_EQ(g_tLevels, std::vector<int32>{5});
+    EXPECT_EQ(Game_GetMission(), 5);
     EXPECT_EQ(NetManager_GetCurrentMap(), 5);
     EXPECT_TRUE(MapControl_GetLoading());  // until the game has loaded the level
     EXPECT_NE(NetManager_GetRandomValue(), nBefore);
@@ -163,16 +146,16 @@ TEST_F(Maps, OnlyTheServerOrAnRconPlayerChangesMaps) {
     tPlayers[0].Eval("restartmap");
     Run(100);
     EXPECT_EQ(tPlayers[0].LastAnswer(), "Not remote or not authorized");
-    EXPECT_TRUE(g_tLevels.empty());
+    EXPECT_EQ(Game_GetMission(), 0);
     EXPECT_EQ(Line("lo gotomap 5"), "Must be called using 'sv'");
     ServerLine("sv gotomap 4");
     EXPECT_TRUE(ServerLogged("NetManager_GotoMap: Invalid map number"));
-    EXPECT_TRUE(g_tLevels.empty());
+    EXPECT_EQ(Game_GetMission(), 0);
     snprintf(netconfig.zRConPassword, sizeof(netconfig.zRConPassword), "pw");
     tPlayers[0].Eval("rcon(pw)");
     tPlayers[0].Eval("gotomap(7)");
     Run(100);
-    EXPECT_EQ(g_tLevels, std::vector<int32>{7});
+    EXPECT_EQ(Game_GetMission(), 7);
 }
 
 // Each map command answers whoever typed it with what it did or why it did nothing; the server's
@@ -202,8 +185,8 @@ TEST_F(Maps, EveryMapCommandAnswersWhatItDid) {
         EXPECT_EQ(Line(t.zLine), t.zAnswer) << t.zLine;
         Run(100);
     }
-    EXPECT_EQ(g_tLevels, (std::vector<int32>{5, 7}));
-    EXPECT_EQ(g_nRestarts, 1);
+    EXPECT_EQ(Game_GetMission(), 7);   // the game was asked for 5, then 7
+    EXPECT_EQ(g_nMissionStarts, 3);  // the restart and the two changes
     tPlayers[0].Eval("votemap(9)");
     Run(100);
     EXPECT_EQ(tPlayers[0].LastAnswer(), "Vote placed for map [9]");
@@ -216,7 +199,7 @@ TEST_F(Maps, RestartRaisesAndLowersTheLoadingFlagAroundTheLevelsRestart) {
     JoinPlayers(1);
     ServerLine("sv restartmap");
     Run(100);
-    EXPECT_EQ(g_nRestarts, 1);
+    EXPECT_EQ(g_nMissionStarts, 1);  // the map started over once
     EXPECT_FALSE(MapControl_GetLoading());
     std::vector<std::string> t = tPlayers[0].Texts(NETWORKCOMMAND_EVAL_REQUEST);
     EXPECT_EQ(t, std::vector<std::string>{"NetManager_RestartMap()"});
@@ -234,18 +217,18 @@ TEST_F(Maps, MapVotesNeedTwoAndNeverTheCurrentMap) {
     tPlayers[0].Eval("votemap(5)");
     Run(100);
     NetManager_CountMapVotes();
-    EXPECT_TRUE(g_tLevels.empty());  // one vote never suffices
+    EXPECT_EQ(Game_GetMission(), 0);  // one vote never suffices
     tPlayers[0].Eval("votemap(3)");
     tPlayers[1].Eval("votemap(3)");
     tPlayers[2].Eval("votemap(4)");  // not a multiplayer map: no vote
     Run(100);
     NetManager_CountMapVotes();
-    EXPECT_TRUE(g_tLevels.empty());  // the map being played
+    EXPECT_EQ(Game_GetMission(), 0);  // the map being played
     tPlayers[2].Eval("votemap(5)");
     tPlayers[1].Eval("votemap(5)");
     Run(100);
     NetManager_CountMapVotes();
-    EXPECT_EQ(g_tLevels, std::vector<int32>{5});
+    EXPECT_EQ(Game_GetMission(), 5);
     EXPECT_TRUE(ServerLogged("SERVER CHANGING MAP TO [5] AFTER COUNTING VOTES"));
 }
 

@@ -36,11 +36,11 @@ protected:
         Texture_SetCompression(1);
         Texture_ClearError();
         FontCache_Init();
-        Font_InstallTextGridServices();
+        Font_ProvideSlots();
     }
     void TearDown() override {
         FontCache_Exit();
-        TextGrid_SetFontServices(nullptr);
+        Font_WithdrawSlots();
         Texture_Unregister();
         Palette_Unregister();
         RenderTest::TearDown();

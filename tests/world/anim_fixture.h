@@ -1,6 +1,6 @@
 // Test support for the animation modules: animations written by content/tools/animgen.py and
 // converted by the converter's front end into a scratch folder, a fake bone model (a task with a
-// pose) behind the animators' model services, and a log of the triggers it fired.
+// pose) behind the animators' model slots, and a log of the triggers it fired.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,11 +15,14 @@
 #include "script/script.h"
 #include "support/error_capture.h"
 #include "support/scratch_folder.h"
+#include "support/slot_fake.h"
 #include "task/qtask.h"
 #include "world/anim/animblender.h"
 #include "world/anim/animcontroller.h"
 #include "world/anim/animres.h"
 #include "world/qobj.h"
+
+SLOTS_FAKE(AnimController, AnimModelSlots, ANIMMODEL_SLOTS);
 
 // A bone model as the animators see it: an object with a pose.
 struct FakeBoneModel {
@@ -80,7 +83,7 @@ protected:
     ErrorCapture tCapture;
     ScratchFolder tFolder;
     uint16 eModel = QTASK_TYPE_UNDEFINED;
-    AnimModelServices tServices{};
+    AnimModelSlotsFake tModelSlots;  // the animators' view of the fake bone model
 
     void SetUp() override {
         AnimTriggers().clear();
@@ -95,15 +98,15 @@ protected:
         AnimController_RegisterTaskType();
         AnimBlender_RegisterTaskType();
         eModel = QTaskType_New("FakeBoneModel", (int32)sizeof(FakeBoneModel), QTask_GetBaseType(), 0, 0);
-        tServices.pfGetPose = AnimTest_GetPose;
-        tServices.pfGetBonePosition = AnimTest_GetBonePosition;
-        tServices.pfGetBoneMatrix = AnimTest_GetBoneMatrix;
-        tServices.pfFireTrigger = AnimTest_Fire;
-        AnimController_SetModelServices(&tServices);
+        tModelSlots.pfGetPose = AnimTest_GetPose;
+        tModelSlots.pfGetBonePosition = AnimTest_GetBonePosition;
+        tModelSlots.pfGetBoneMatrix = AnimTest_GetBoneMatrix;
+        tModelSlots.pfFireTrigger = AnimTest_Fire;
+        tModelSlots.InstallAlone();
     }
     void TearDown() override {
         for (const std::string& z : ErrorCapture::Fatal()) fprintf(stderr, "fatal: %s\n", z.c_str());
-        AnimController_SetModelServices(nullptr);
+        tModelSlots.Remove();
         for (QTask* ptTask : aptModels) QTask_Delete(ptTask);
         QTaskType_Delete(eModel);
         AnimBlender_UnregisterTaskType();

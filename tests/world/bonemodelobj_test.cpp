@@ -3,6 +3,7 @@
 // bones, objects attached to a bone, one transform update per change, the bounds pre-test, traces
 // against the skinned collision mesh, the animators' services and the pose reaching the draw.
 #include "modelobj_fixture.h"
+#include "world/anim/animcontroller.h"
 
 namespace {
 
@@ -163,9 +164,9 @@ TEST_F(BoneObjTest, TracesMeetTheSkinnedMeshWithinTheBounds) {
 
 TEST_F(BoneObjTest, AnimatorsReachThePoseAndThePoseReachesTheDraw) {
     BoneDynCubeObj* ptArm = Arm(0, 0, 3);
-    const AnimModelServices* ptServices = BoneDynCubeObj_GetAnimServices();
+    const AnimModelSlots* ptSlots = AnimController_GetSlots();  // as the bone models installed them
     AnimPose tPose{};
-    ptServices->pfGetPose(T(ptArm), &tPose);
+    ptSlots->pfGetPose(T(ptArm), &tPose);
     EXPECT_EQ(tPose.ptBones, ptArm->ptBones);
     EXPECT_EQ(tPose.nBones, 2);
     EXPECT_EQ(tPose.pvRootOffset, &ptArm->vRootOffset);
@@ -182,7 +183,7 @@ TEST_F(BoneObjTest, AnimatorsReachThePoseAndThePoseReachesTheDraw) {
     EXPECT_NEAR(ptDrawn->atBone[0].tRotation[3], 1.0f, 1e-5f);
     EXPECT_EQ(ptDrawn->anVertexColour.size() > 0, true);
     Matrix3 m;
-    ptServices->pfGetBoneMatrix(1, T(ptArm), &m);
+    ptSlots->pfGetBoneMatrix(1, T(ptArm), &m);
     EXPECT_NEAR(m.avM[3], 1.0f, 1e-5f);
 }
 

@@ -10,8 +10,11 @@
 #include "render/lightsource.h"
 #include "render/transcontext.h"
 #include "world/worldquery.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 #include "world_fixture.h"
+#include "support/slot_fake.h"
+
+SLOTS_FAKE(World, WorldSlots, WORLD_SLOTS);
 
 namespace {
 
@@ -153,29 +156,24 @@ void LogOcclusion() {
 }
 void LogHazing() { WorldLog().push_back("hazing:" + std::to_string(Lightsource_GetActiveCount())); }
 void LogNetwork() { WorldLog().push_back("net"); }
-void LogShadows() { WorldLog().push_back("shadows"); }
 
+// (The shadow volumes, drawn after each list, are the world's own: their pictures are the scene's.)
 TEST_F(CameraCubeTest, VisitCallsTheOtherSubsystemsInItsOrder) {
-    WorldServices tServices = {};
-    tServices.pfOcclusionUpdate = LogOcclusion;
-    tServices.pfResetHazingFrame = LogHazing;
-    tServices.pfRunNetworkInterrupt = LogNetwork;
-    tServices.pfShadowVolumeFlush = LogShadows;
-    World_SetServices(&tServices);
+    WorldSlotsFake tSlots;
+    tSlots.pfOcclusionUpdate = LogOcclusion;
+    tSlots.pfResetHazingFrame = LogHazing;
+    tSlots.pfRunNetworkInterrupt = LogNetwork;
+    tSlots.Install();
     Add("A", {1e6, 5000, 5000}, 1);
     Add("B", {1e6, 6000, 5000}, 14);
     World_Render(ptWorld, 1, nullptr);
-    World_SetServices(nullptr);
     std::string zWant = "occlusion hazing:0";
-    for (int i = 0; i < CAMERACUBE_RENDER_LISTS; i++)
-        zWant += std::string(" net") + (i == 1 ? " A" : i == 14 ? " B" : "") + " shadows";
+    for (int i = 0; i < CAMERACUBE_RENDER_LISTS; i++) zWant += std::string(" net") + (i == 1 ? " A" : i == 14 ? " B" : "");
     EXPECT_EQ(WorldJoinLog(), zWant);
     // Without a view only the frame start runs.
     WorldLog().clear();
-    World_SetServices(&tServices);
     TransContext_ClearActive();
     World_Render(ptWorld, 1, nullptr);
-    World_SetServices(nullptr);
     EXPECT_EQ(WorldJoinLog(), "occlusion hazing:0");
 }
 

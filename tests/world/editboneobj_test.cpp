@@ -15,7 +15,10 @@
 #include "app/taskparams.h"
 #include "modelobj_fixture.h"
 #include "world/editboneobj.h"
-#include "world/worldservices.h"
+#include "support/slot_fake.h"
+#include "world/worldslots.h"
+
+SLOTS_FAKE(World, WorldSlots, WORLD_SLOTS);
 
 namespace {
 
@@ -33,7 +36,6 @@ protected:
         AnimRes_Init();
         AnimController_RegisterTaskType();
         AnimBlender_RegisterTaskType();
-        AnimController_SetModelServices(BoneDynCubeObj_GetAnimServices());
         EditBoneObj_RegisterTaskType();
         // The arm's skeleton as the model loader caches it, so that its animations are found.
         const ModelFileMesh& F = MTP_FindModelResource("arm")->ptHeader->tFile;
@@ -47,12 +49,10 @@ protected:
                 QTask_Delete(q);
                 q = ptNext;
             }
-            World_SetServices(nullptr);
             for (AnimHeader* a : aptAnim) AnimRes_Release(a);
             AnimRes_ReleaseEntry(ptSkeleton);
             LevelQTaskID_Exit();
             EditBoneObj_UnregisterTaskType();
-            AnimController_SetModelServices(nullptr);
             AnimBlender_UnregisterTaskType();
             AnimController_UnregisterTaskType();
             AnimRes_Exit();
@@ -281,9 +281,9 @@ void PickArm(char* zName, int32 nSize) {
 }
 
 TEST_F(EditBoneObjTest, ModelNameGoesThroughTheVariantPicker) {
-    WorldServices tServices{};
-    tServices.pfPickModelVariant = PickArm;
-    World_SetServices(&tServices);
+    WorldSlotsFake tSlots;
+    tSlots.pfPickModelVariant = PickArm;
+    tSlots.Install();
     EditBoneObj* o = New();
     SetText(o, "Model", "armvariant");
     Update(o);

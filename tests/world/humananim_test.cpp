@@ -28,13 +28,19 @@ void GetWeaponSets(QTask* ptHuman, const HumanAnimSet** pptFirst, const HumanAni
     *pptFirst = ((FakeHuman*)ptHuman)->ptFirst;
     *pptSecond = ((FakeHuman*)ptHuman)->ptSecond;
 }
-const HumanAnimServices kServices = {GetState, GetSkeleton, GetSetNumber, GetWeaponSets};
+
+SLOTS_FAKE(HumanAnim, HumanAnimSlots, HUMANANIM_SLOTS);
 
 class HumanAnimTest : public AnimTest {
 protected:
+    HumanAnimSlotsFake tHumanSlots;
     void SetUp() override {
         AnimTest::SetUp();
-        HumanAnim_SetServices(&kServices);
+        tHumanSlots.pfGetState = GetState;
+        tHumanSlots.pfGetSkeleton = GetSkeleton;
+        tHumanSlots.pfGetSetNumber = GetSetNumber;
+        tHumanSlots.pfGetWeaponSets = GetWeaponSets;
+        tHumanSlots.InstallAlone();
         eHuman = QTaskType_New("FakeHuman", (int32)sizeof(FakeHuman), QTask_GetBaseType(), 0, 0);
         memset(axNames, 0, sizeof(axNames));
         for (size_t i = 0; i < Q_ARRAYSIZE(kBoneNames); i++) memcpy(axNames + 16 * i, kBoneNames[i], strlen(kBoneNames[i]));
@@ -49,7 +55,7 @@ protected:
             if (GetState(H(p))->ptFullBody) HumanAnim_Release(H(p));
         for (FakeHuman* p : aptHumans) QTask_Delete(H(p));
         QTaskType_Delete(eHuman);
-        HumanAnim_SetServices(nullptr);
+        tHumanSlots.Remove();
         AnimTest::TearDown();
     }
     // A human of a flat skeleton of nBones bones, set up with both channels.

@@ -7,19 +7,25 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
+#include "support/slot_fake.h"
 #include "world/motionspline.h"
+#include "world/worldslots.h"
+
+SLOTS_FAKE(World, WorldSlots, WORLD_SLOTS);
 
 namespace {
 
 std::vector<std::string> g_azLines;
 void CollectLine(const char* zText) { g_azLines.push_back(zText); }
 
+// The lines go to the world's multiplayer log.
 struct MotionSplineTest : ::testing::Test {
     void SetUp() override {
         g_azLines.clear();
-        Spline_SetLogSink(CollectLine);
+        tLog.pfNetLog = CollectLine;
+        tLog.Install();
     }
-    void TearDown() override { Spline_SetLogSink(nullptr); }
+    WorldSlotsFake tLog;
 };
 
 TEST_F(MotionSplineTest, EmergencyFixesDurationAndStart) {

@@ -15,7 +15,10 @@
 #include "world/polylist.h"
 #include "world/shadow.h"
 #include "world/world.h"
-#include "world/worldservices.h"
+#include "support/slot_fake.h"
+#include "world/worldslots.h"
+
+SLOTS_FAKE(World, WorldSlots, WORLD_SLOTS);
 
 namespace {
 
@@ -63,7 +66,6 @@ protected:
         QObj_UnregisterTaskType();
         QTask_Exit();
         Script_Exit();
-        World_SetServices(nullptr);
         RenderTest::TearDown();
     }
     // n triangles, textured where the pattern says so.
@@ -222,9 +224,9 @@ TEST_F(PolyListTest, TheTintIsHeldToItsByte) {
     const float avOne[3] = {1, 1, 1}, avZero[3] = {0, 0, 0}, avHalf[3] = {0.5f, 0.25f, 1};
     EXPECT_EQ(PolyListDynCubeObj_PackColour(avHalf, 0.5f, avOne, avZero), 0x7F7F3FFFu);
     // Through the device: the ambient comes from the environment's slot.
-    WorldServices tServices = {};
-    tServices.pfGetAmbientColour = [](float* av) { av[0] = 0.5f, av[1] = 0.5f, av[2] = 2.0f; };
-    World_SetServices(&tServices);
+    WorldSlotsFake tSlots;
+    tSlots.pfGetAmbientColour = [](float* av) { av[0] = 0.5f, av[1] = 0.5f, av[2] = 2.0f; };
+    tSlots.Install();
     std::vector<PolyListPolygon> at = Triangles(1, [](int) { return false; });
     PolyListDynCubeObj* p = Create(&at);
     p->isTint = 1;

@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "modelobj_fixture.h"
-#include "world/worldservices.h"
+#include "support/slot_fake.h"
+#include "world/worldslots.h"
+
+SLOTS_FAKE(World, WorldSlots, WORLD_SLOTS);
 
 namespace {
 
@@ -303,19 +306,19 @@ TEST_F(ModelObjTest, EnvironmentMapPassDrawsWithoutTheViewTestAndEnumerationList
 TEST_F(ModelObjTest, HitBrightnessFromTheLightOrTheLightmap) {
     static uint8 anTexel[3];
     static float vU, vV;
-    WorldServices tServices{};
-    tServices.pfGetAmbientColour = [](float* av) { av[0] = 0.5f, av[1] = 0.5f, av[2] = 0.5f; };
-    tServices.pfGetDirectionalLight = [](float* av, Vector3* ptDirection) {
+    WorldSlotsFake tSlots;
+    tSlots.pfGetAmbientColour = [](float* av) { av[0] = 0.5f, av[1] = 0.5f, av[2] = 0.5f; };
+    tSlots.pfGetDirectionalLight = [](float* av, Vector3* ptDirection) {
         av[0] = av[1] = av[2] = 1.0f;
         *ptDirection = Vector3{0.0f, 0.0f, -1.0f};  // towards the wall's near face
         return 1;
     };
-    tServices.pfSampleLightmap = [](void*, uint16, float u, float v, uint8* an) {
+    tSlots.pfSampleLightmap = [](void*, uint16, float u, float v, uint8* an) {
         vU = u, vV = v;
         memcpy(an, anTexel, 3);
         return 1;
     };
-    World_SetServices(&tServices);
+    tSlots.Install();
     RigidDynCubeObj* ptWall = Rigid("wall", 0, 0, 10);
     // Facing the light: ambient 0.5 and the whole light; the far face only the ambient.
     EXPECT_NEAR(Trace(ptWall, {0, 0, 0}, {0, 0, 20}, 0).vBrightness, 1.5f, 1e-5f);
@@ -334,5 +337,5 @@ TEST_F(ModelObjTest, HitBrightnessFromTheLightOrTheLightmap) {
     EXPECT_GE(vU, 0.0f);
     EXPECT_LE(vU, 1.0f);
     ptRoom->aptLightmap[0] = nullptr;
-    World_SetServices(nullptr);
+    tSlots.Remove();
 }

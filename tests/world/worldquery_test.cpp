@@ -7,8 +7,11 @@
 #include <random>
 #include <set>
 
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 #include "world_fixture.h"
+#include "support/slot_fake.h"
+
+SLOTS_FAKE(World, WorldSlots, WORLD_SLOTS);
 
 namespace {
 
@@ -422,11 +425,11 @@ TEST_F(WorldQueryTest, TiledTerrainAnswersThePointsNoObjectClaimed) {
     FakeMaterial tSlot0 = {}, tSlot1 = {};
     ptWorld->apQMaterial[0] = &tSlot0;
     ptWorld->apQMaterial[1] = &tSlot1;
-    WorldServices tServices = {};
-    tServices.pfHasTiledTerrain = HasTerrain;
-    tServices.pfWalkSharedPath = WalkTerrain;
-    tServices.pfGetMaterialAtPoint = TerrainMaterial;
-    World_SetServices(&tServices);
+    WorldSlotsFake tSlots;
+    tSlots.pfHasTiledTerrain = HasTerrain;
+    tSlots.pfWalkSharedPath = WalkTerrain;
+    tSlots.pfGetMaterialAtPoint = TerrainMaterial;
+    tSlots.Install();
     Vector3d ap[4] = {{5000, 5000, -10}, {5010, 5000, -10}, {5020, 5000, -10}, {5030, 5000, -10}};
     void* apMat[4];
     World_GetMaterialAtPoints(ptWorld, apMat, ap, 4, WORLD_NO_FILTER_EVENT, nullptr, 0x80000000u);
@@ -443,7 +446,7 @@ TEST_F(WorldQueryTest, TiledTerrainAnswersThePointsNoObjectClaimed) {
     World_GetMaterialAtPoints(ptWorld, apMat, ap, 4, WORLD_NO_FILTER_EVENT, nullptr, 0x08000000u);
     EXPECT_EQ(nTerrainLevels, -1);
     EXPECT_EQ(apMat[2], nullptr);
-    World_SetServices(nullptr);
+    tSlots.Remove();
     RemoveOutOfTree();
 }
 

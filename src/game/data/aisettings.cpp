@@ -177,9 +177,9 @@ static void HumanAIConfigItem_UpdateInternalData(QTask* ptQTask, void* pxContext
     ptItem->nIndex = Script_EvaluateInt(ptItem->zAIType);
     if (!ptItem->isBaseData) return;
     AISettings_BuildAccuracyText(ptItem);
-    const GameDataServices* ptServices = GameData_GetServices();
-    if (ptServices->pfHumanSoldierSetDamageTable && (uint32)ptItem->nIndex < AISETTINGS_SOLDIER_TYPES)
-        ptServices->pfHumanSoldierSetDamageTable(ptItem->nIndex, ptItem->avDamage);
+    const GameDataSlots* ptSlots = GameData_GetSlots();
+    if (ptSlots->pfHumanSoldierSetDamageTable && (uint32)ptItem->nIndex < AISETTINGS_SOLDIER_TYPES)
+        ptSlots->pfHumanSoldierSetDamageTable(ptItem->nIndex, ptItem->avDamage);
 }
 
 static void HumanAIConfig_Delete(QTask* ptQTask) {

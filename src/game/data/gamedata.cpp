@@ -23,14 +23,7 @@
 #include "game/data/weapontype.h"
 #include "script/script.h"
 
-static const GameDataServices gamedata_tNone = {};
-static const GameDataServices* gamedata_ptServices = &gamedata_tNone;
-
-void GameData_SetServices(const GameDataServices* ptServices) {
-    gamedata_ptServices = ptServices ? ptServices : &gamedata_tNone;
-}
-
-const GameDataServices* GameData_GetServices(void) { return gamedata_ptServices; }
+SLOTS_DEFINE(GameData, GameDataSlots, GAMEDATA_SLOTS)
 
 void GameData_Ignore(QTask* ptQTask, void* pxContext) {
     (void)ptQTask;

@@ -12,13 +12,14 @@
 // (GameData_EndMission).
 //
 // The subsystems that consume the tables (models, animations, humans, soldiers, the magic object
-// table) are reached through GameDataServices; an empty slot skips its step.
+// table) are reached through the slot record GameDataSlots; an empty slot skips its step.
 #pragma once
 
 #include <cstddef>
 
 #include "base/qtypes.h"
 #include "app/datascript.h"
+#include "base/slots.h"
 #include "task/qtask.h"
 
 struct FileDirEntry;
@@ -32,32 +33,45 @@ struct GameModelLOD {
     int32 nLevels;            // detail levels of the model
 };
 
-struct GameDataServices {
-    // The registry's record of a model, loading the model when needed; null when there is none.
-    GameModelLOD* (*pfFindModelLOD)(const char* zModel);
-    // The magic object type table: its current count and the name of an entry ("" when unused).
-    int32 (*pfGetMagicObjTypeCount)(void);
-    const char* (*pfGetMagicObjTypeName)(int32 nIndex);
-    // The player module converts and applies the player's values.
-    void (*pfHumanPlayerSetConfig)(const HumanPlayerConfigItem* ptItem);
-    // The soldiers' tables of one soldier type get its 17 damage multipliers.
-    void (*pfHumanSoldierSetDamageTable)(int32 eSoldierType, const float* avMultipliers);
-    // An animation of the skeleton by name: its length in 1/4800 s, 0 when absent; *ppxAnim the record.
-    int32 (*pfFindAnimation)(void* pxSkeleton, const char* zName, void** ppxAnim);
-    // The skeleton of a loaded model, null when the model is not there.
-    void* (*pfFindModelSkeleton)(const char* zModel);
-    // A weapon type's table of human animations (a WeaponTypeAnim task): bound to a skeleton, asked
-    // whether it is bound to one, its entry n (null when none; *pnLength its length in 1/4800 s)
-    // and the index of an animation name (0 when absent).
-    void (*pfWeaponAnimBind)(QTask* ptTable, void* pxSkeleton);
-    int (*pfWeaponAnimIsBoundTo)(QTask* ptTable, void* pxSkeleton);
-    void* (*pfWeaponAnimEntry)(QTask* ptTable, int32 nEntry, int32* pnLength);
-    int32 (*pfWeaponAnimFindIndex)(QTask* ptTable, const char* zName);
-};
+// What the game data tables need of the renderer's model registry, the world's animations and
+// magic objects, and the player, soldier and weapon modules above: a slot record. An empty slot:
+// the table does without, as its text says.
+// SLOT(name, what an empty slot means, function type)
+#define GAMEDATA_SLOTS(SLOT)                                                                                           \
+    /* The registry's record of a model, loading the model when needed; null when there is none. */                    \
+    SLOT(pfFindModelLOD, "the level-of-detail settings reach no model", GameModelLOD*(const char* zModel))             \
+    /* The magic object type table: its current count and the name of an entry ("" when unused). */                    \
+    SLOT(pfGetMagicObjTypeCount, "the magic object configurations find no types", int32(void))                         \
+    SLOT(pfGetMagicObjTypeName, "the magic object configurations find no types", const char*(int32 nIndex))            \
+    /* The player module converts and applies the player's values. */                                                  \
+    SLOT(pfHumanPlayerSetConfig, "the player's settings are read but not applied",                                     \
+         void(const HumanPlayerConfigItem* ptItem))                                                                    \
+    /* The soldiers' tables of one soldier type get its 17 damage multipliers. */                                      \
+    SLOT(pfHumanSoldierSetDamageTable, "the soldiers' damage multipliers are read but not applied",                    \
+         void(int32 eSoldierType, const float* avMultipliers))                                                         \
+    /* An animation of the skeleton by name: its length in 1/4800 s, 0 when absent; the record. */                     \
+    SLOT(pfFindAnimation, "the animation triggers find no animations",                                                 \
+         int32(void* pxSkeleton, const char* zName, void** ppxAnim))                                                   \
+    /* The skeleton of a loaded model, null when the model is not there. */                                            \
+    SLOT(pfFindModelSkeleton, "the weapons' animation tables find no skeletons",                                       \
+         void*(const char* zModel))                                                                                    \
+    /* A weapon type's table of human animations (a WeaponTypeAnim task): bound to a skeleton, asked */                \
+    /* whether it is bound to one, its entry n (null when none; *pnLength its length in 1/4800 s) and */               \
+    /* the index of an animation name (0 when absent). */                                                              \
+    SLOT(pfWeaponAnimBind, "the weapons' animation tables stay unbound",                                               \
+         void(QTask* ptTable, void* pxSkeleton))                                                                       \
+    SLOT(pfWeaponAnimIsBoundTo, "the weapons' animation tables stay unbound",                                          \
+         int(QTask* ptTable, void* pxSkeleton))                                                                        \
+    SLOT(pfWeaponAnimEntry, "the weapons' animation tables have no entries",                                           \
+         void*(QTask* ptTable, int32 nEntry, int32* pnLength))                                                         \
+    SLOT(pfWeaponAnimFindIndex, "the weapons' animation tables have no entries",                                       \
+         int32(QTask* ptTable, const char* zName))
 
-// The services (null: every slot empty). The record must live while the game runs.
-void GameData_SetServices(const GameDataServices* ptServices);
-const GameDataServices* GameData_GetServices(void);
+struct GameDataSlots {
+    GAMEDATA_SLOTS(SLOT_FIELD)
+};
+// GameData_GetSlots, GameData_InstallSlots, GameData_RemoveSlots, GameData_GetSlotTable.
+SLOTS_DECLARE(GameData, GameDataSlots);
 
 // The handlers of events that a type answers by doing nothing (the container's "Save" button,
 // a Run or Create of a type without state).

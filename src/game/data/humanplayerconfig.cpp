@@ -67,8 +67,8 @@ static void HumanPlayerConfigItem_UpdateInternalData(QTask* ptQTask, void* pxCon
     HumanPlayerConfigItem* ptItem = AsItem(ptQTask);
     if (ptItem->zWeaponCycleScript && ptItem->zWeaponCycleScript[0]) Script_EvaluateInt(ptItem->zWeaponCycleScript);
     if (ptItem->zAmmoLimitScript && ptItem->zAmmoLimitScript[0]) Script_EvaluateInt(ptItem->zAmmoLimitScript);
-    const GameDataServices* ptServices = GameData_GetServices();
-    if (ptServices->pfHumanPlayerSetConfig) ptServices->pfHumanPlayerSetConfig(ptItem);
+    const GameDataSlots* ptSlots = GameData_GetSlots();
+    if (ptSlots->pfHumanPlayerSetConfig) ptSlots->pfHumanPlayerSetConfig(ptItem);
 }
 
 void HumanPlayerConfig_RegisterTaskTypes(void) {

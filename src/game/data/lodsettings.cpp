@@ -149,8 +149,8 @@ static void ModelLODSettings_UpdateInternalData(QTask* ptQTask, void* pxContext)
     for (int32 i = 1; i < 4; i++)
         if (ptModel->avDistance[i] < ptModel->avDistance[i - 1]) ptModel->avDistance[i] = ptModel->avDistance[i - 1];
     if (ptModel->vCutoff < ptModel->avDistance[3]) ptModel->vCutoff = ptModel->avDistance[3];
-    const GameDataServices* ptServices = GameData_GetServices();
-    GameModelLOD* ptRecord = ptServices->pfFindModelLOD ? ptServices->pfFindModelLOD(ptModel->zModel) : nullptr;
+    const GameDataSlots* ptSlots = GameData_GetSlots();
+    GameModelLOD* ptRecord = ptSlots->pfFindModelLOD ? ptSlots->pfFindModelLOD(ptModel->zModel) : nullptr;
     if (!ptRecord) return;
     ptRecord->isOwnSettings = 1;
     for (int32 i = 0; i < 4; i++) ptRecord->avSwitch[i] = ptModel->avDistance[i] * LOD_UNITS_PER_METRE;
@@ -161,8 +161,8 @@ static void ModelLODSettings_UpdateInternalData(QTask* ptQTask, void* pxContext)
 // it; without either it has no settings of its own.
 static void ModelLODSettings_Delete(QTask* ptQTask) {
     ModelLODSettings* ptModel = AsModel(ptQTask);
-    const GameDataServices* ptServices = GameData_GetServices();
-    GameModelLOD* ptRecord = ptServices->pfFindModelLOD ? ptServices->pfFindModelLOD(ptModel->zModel) : nullptr;
+    const GameDataSlots* ptSlots = GameData_GetSlots();
+    GameModelLOD* ptRecord = ptSlots->pfFindModelLOD ? ptSlots->pfFindModelLOD(ptModel->zModel) : nullptr;
     if (!ptRecord) return;
     ModelLODSettings* ptGame =
         lod.ptGame ? ModelLODSettings_FindBelow(lod.ptGame, ptModel->zModel, ptQTask, 0, 0) : nullptr;
@@ -176,8 +176,8 @@ static void ModelLODSettings_Delete(QTask* ptQTask) {
 // The information text goes back through the data pointer; nothing without the model.
 static void ModelLODSettings_PrintQTaskInfo(QTask* ptQTask, void* pxContext) {
     static char zText[64];
-    const GameDataServices* ptServices = GameData_GetServices();
-    GameModelLOD* ptRecord = ptServices->pfFindModelLOD ? ptServices->pfFindModelLOD(AsModel(ptQTask)->zModel) : nullptr;
+    const GameDataSlots* ptSlots = GameData_GetSlots();
+    GameModelLOD* ptRecord = ptSlots->pfFindModelLOD ? ptSlots->pfFindModelLOD(AsModel(ptQTask)->zModel) : nullptr;
     if (!ptRecord) return;
     snprintf(zText, sizeof(zText), "Number of LODs: %d", ptRecord->nLevels);
     *static_cast<const char**>(pxContext) = zText;

@@ -49,10 +49,10 @@ static void MagicObjConfigContainer_Delete(QTask* ptQTask) { (void)ptQTask; }
 static void MagicObjConfigContainer_UpdateInternalData(QTask* ptQTask, void* pxContext) {
     (void)pxContext;
     MagicObjConfigContainer* ptContainer = AsContainer(ptQTask);
-    const GameDataServices* ptServices = GameData_GetServices();
+    const GameDataSlots* ptSlots = GameData_GetSlots();
     // The scene objects' own table unless a service stands in for it.
-    int32 (*pfCount)(void) = ptServices->pfGetMagicObjTypeCount ? ptServices->pfGetMagicObjTypeCount : MagicObj_GetDefinitionCount;
-    const char* (*pfName)(int32) = ptServices->pfGetMagicObjTypeName ? ptServices->pfGetMagicObjTypeName : MagicObj_GetDefinitionName;
+    int32 (*pfCount)(void) = ptSlots->pfGetMagicObjTypeCount ? ptSlots->pfGetMagicObjTypeCount : MagicObj_GetDefinitionCount;
+    const char* (*pfName)(int32) = ptSlots->pfGetMagicObjTypeName ? ptSlots->pfGetMagicObjTypeName : MagicObj_GetDefinitionName;
     int32 nCount = pfCount();
     int32 nInUse = 0;
     for (int32 i = 0; i < nCount; i++) {

@@ -532,11 +532,11 @@ static int32 WeaponType_AnimField(int32 eKind) {
 void WeaponType_GetAnim(WeaponType* ptType, WeaponTypeAnimRequest* ptRequest) {
     ptRequest->pxAnim = nullptr;
     ptRequest->vSpeed = 1.0f;
-    const GameDataServices* ptServices = GameData_GetServices();
+    const GameDataSlots* ptSlots = GameData_GetSlots();
     int32 nField = WeaponType_AnimField(ptRequest->eKind);
     int32 nLength = 0;
-    if (nField >= 0 && ptServices->pfFindAnimation && ptType->azAnim[nField][0])
-        nLength = ptServices->pfFindAnimation(ptRequest->pxSkeleton, ptType->azAnim[nField], &ptRequest->pxAnim);
+    if (nField >= 0 && ptSlots->pfFindAnimation && ptType->azAnim[nField][0])
+        nLength = ptSlots->pfFindAnimation(ptRequest->pxSkeleton, ptType->azAnim[nField], &ptRequest->pxAnim);
     // Kinds 15, 16, 26 and 27 are entries 233 to 236 of the animation tables.
     static const int32 anTableKind[] = {15, 16, 26, 27};
     for (int32 i = 0; i < 4; i++)

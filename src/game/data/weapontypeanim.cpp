@@ -7,27 +7,27 @@
 
 // The table of the type bound to the skeleton: the soldier's first, then the player's.
 static QTask* WeaponType_BoundTable(void* pxSkeleton, WeaponType* ptType) {
-    const GameDataServices* ptServices = GameData_GetServices();
-    if (!ptServices->pfWeaponAnimIsBoundTo) return nullptr;
+    const GameDataSlots* ptSlots = GameData_GetSlots();
+    if (!ptSlots->pfWeaponAnimIsBoundTo) return nullptr;
     for (QTask* ptTable : ptType->aptAnimTable)
-        if (ptTable && ptServices->pfWeaponAnimIsBoundTo(ptTable, pxSkeleton)) return ptTable;
+        if (ptTable && ptSlots->pfWeaponAnimIsBoundTo(ptTable, pxSkeleton)) return ptTable;
     return nullptr;
 }
 
 void* WeaponType_FindAnim(void* pxSkeleton, WeaponType* ptType, int32 n, int32* pnLength) {
-    const GameDataServices* ptServices = GameData_GetServices();
+    const GameDataSlots* ptSlots = GameData_GetSlots();
     QTask* ptTable = WeaponType_BoundTable(pxSkeleton, ptType);
     int32 nLength = 0;
-    void* pxAnim = ptTable && ptServices->pfWeaponAnimEntry ? ptServices->pfWeaponAnimEntry(ptTable, n + 10, &nLength)
+    void* pxAnim = ptTable && ptSlots->pfWeaponAnimEntry ? ptSlots->pfWeaponAnimEntry(ptTable, n + 10, &nLength)
                                                              : nullptr;
     if (pnLength) *pnLength = nLength;
     return pxAnim;
 }
 
 int32 WeaponType_FindAnimIndex(void* pxSkeleton, WeaponType* ptType, const char* zName) {
-    const GameDataServices* ptServices = GameData_GetServices();
+    const GameDataSlots* ptSlots = GameData_GetSlots();
     QTask* ptTable = WeaponType_BoundTable(pxSkeleton, ptType);
-    return ptTable && ptServices->pfWeaponAnimFindIndex ? ptServices->pfWeaponAnimFindIndex(ptTable, zName) : 0;
+    return ptTable && ptSlots->pfWeaponAnimFindIndex ? ptSlots->pfWeaponAnimFindIndex(ptTable, zName) : 0;
 }
 
 struct WeaponTypeBindPass {
@@ -38,15 +38,15 @@ struct WeaponTypeBindPass {
 static void WeaponType_BindOne(WeaponType* ptType, void* pxData) {
     const WeaponTypeBindPass* ptPass = static_cast<const WeaponTypeBindPass*>(pxData);
     QTask* ptTable = ptType->aptAnimTable[ptPass->nTable];
-    if (ptTable) GameData_GetServices()->pfWeaponAnimBind(ptTable, ptPass->pxSkeleton);
+    if (ptTable) GameData_GetSlots()->pfWeaponAnimBind(ptTable, ptPass->pxSkeleton);
 }
 
 void WeaponType_BindAnimations(void) {
-    const GameDataServices* ptServices = GameData_GetServices();
-    if (!ptServices->pfFindModelSkeleton || !ptServices->pfWeaponAnimBind) return;
-    WeaponTypeBindPass tPass = {0, ptServices->pfFindModelSkeleton("000_01_1")};
+    const GameDataSlots* ptSlots = GameData_GetSlots();
+    if (!ptSlots->pfFindModelSkeleton || !ptSlots->pfWeaponAnimBind) return;
+    WeaponTypeBindPass tPass = {0, ptSlots->pfFindModelSkeleton("000_01_1")};
     if (tPass.pxSkeleton) WeaponType_EnumerateTypes(WeaponType_BindOne, &tPass);
-    tPass = {1, ptServices->pfFindModelSkeleton("holst_1")};
+    tPass = {1, ptSlots->pfFindModelSkeleton("holst_1")};
     if (!tPass.pxSkeleton) {
         Error_Fatal("No holst_1 model found");
         return;

@@ -36,8 +36,7 @@ static const ConfigDetail config_atDetailPresets[4] = {
 
 static const char* const config_azDifficulties[CONFIG_DIFFICULTIES] = {"GD_1", "GD_2", "GD_3"};
 
-void Config_SetServices(const ConfigServices* ptServices) { config.tServices = ptServices ? *ptServices : ConfigServices{}; }
-const ConfigServices* Config_GetServices(void) { return &config.tServices; }
+SLOTS_DEFINE(Config, ConfigSlots, CONFIG_SLOTS)
 
 void Config_CopyText(char* zOut, size_t nSize, const char* zText) {
     snprintf(zOut, nSize, "%s", zText ? zText : "");
@@ -84,9 +83,9 @@ void Config_ResetGraphicOptions(void) {
     ptProfile->nTextureFilter = 1;
     ptProfile->nAntialiasing = 0;
     Config_SetCustomDetail(ptProfile);
-    if (config.tServices.pfSetGamma) config.tServices.pfSetGamma(1.0f);
+    if (Config_GetSlots()->pfSetGamma) Config_GetSlots()->pfSetGamma(1.0f);
     ptProfile->isForceSoftwareVP =
-        config.tServices.pfGetForceSoftwareVP ? (uint8)(config.tServices.pfGetForceSoftwareVP() != 0) : 0;
+        Config_GetSlots()->pfGetForceSoftwareVP ? (uint8)(Config_GetSlots()->pfGetForceSoftwareVP() != 0) : 0;
 }
 
 // The language of the country the system names; anything unknown is English.
@@ -388,15 +387,15 @@ REGISTRATION
 // Adapters from the renderer, and each listed mode added to the adapters of its name.
 static void Config_FillAdapterTable(void) {
     config.nAdapters = 0;
-    if (!config.tServices.pfListAdapters) return;
-    config.nAdapters = config.tServices.pfListAdapters(config.atAdapters, CONFIG_MAX_ADAPTERS);
+    if (!Config_GetSlots()->pfListAdapters) return;
+    config.nAdapters = Config_GetSlots()->pfListAdapters(config.atAdapters, CONFIG_MAX_ADAPTERS);
     if (config.nAdapters < 0) config.nAdapters = 0;
     if (config.nAdapters > CONFIG_MAX_ADAPTERS) config.nAdapters = CONFIG_MAX_ADAPTERS;
     for (int32 i = 0; i < config.nAdapters; i++) config.atAdapters[i].nModes = 0;
-    if (!config.tServices.pfListModes) return;
+    if (!Config_GetSlots()->pfListModes) return;
     char zAdapter[CONFIG_ADAPTER_NAME_SIZE];
     ConfigDisplayMode tMode;
-    for (int32 nMode = 0; config.tServices.pfListModes(nMode, zAdapter, sizeof(zAdapter), &tMode); nMode++) {
+    for (int32 nMode = 0; Config_GetSlots()->pfListModes(nMode, zAdapter, sizeof(zAdapter), &tMode); nMode++) {
         if (tMode.nWidth < 640 || tMode.nHeight < 480 || tMode.nBitsPerPixel < 16) continue;
         for (int32 i = 0; i < config.nAdapters; i++) {
             ConfigAdapter* ptAdapter = &config.atAdapters[i];
@@ -534,7 +533,7 @@ static void Config_FormatProfile(std::string* pzText, const ConfigProfile* ptPro
     Config_AppendFormat(pzText, "%s(%f, %f, %f);\r\n", "GoGfxCrossHairColour", ptProfile->avCrossHairColour[0],
                         ptProfile->avCrossHairColour[1], ptProfile->avCrossHairColour[2]);
     Config_AppendFormat(pzText, "%s(%s);\r\n", "GOGfxForceSoftwareVP", Config_Bool(ptProfile->isForceSoftwareVP));
-    if (config.tServices.pfWriteGraphicsOptions) config.tServices.pfWriteGraphicsOptions(ptProfile, Config_Append, pzText);
+    if (Config_GetSlots()->pfWriteGraphicsOptions) Config_GetSlots()->pfWriteGraphicsOptions(ptProfile, Config_Append, pzText);
     int32 eLanguage = (uint32)ptProfile->eLanguage < CONFIG_LANGUAGES ? ptProfile->eLanguage : 0;
     int32 eDifficulty = (uint32)ptProfile->eDifficulty < CONFIG_DIFFICULTIES ? ptProfile->eDifficulty : 1;
     Config_AppendFormat(pzText, "%s(%s);\r\n", "GOGameLang", Config_GetLanguageFolderName(eLanguage));
@@ -663,8 +662,8 @@ void Config_ApplyDetailSettings(void) {
     config.tCurrentDetail = eLevel >= 0 && eLevel < 3 ? config_atDetailPresets[eLevel] : ptProfile->tDetail;
     float e = 1.0f - ptProfile->vGamma;
     e = e < 0.1f ? 0.1f : e > 1.0f ? 1.0f : e;
-    if (config.tServices.pfSetGamma) config.tServices.pfSetGamma(e);
-    if (config.tServices.pfSetForceSoftwareVP) config.tServices.pfSetForceSoftwareVP(ptProfile->isForceSoftwareVP);
+    if (Config_GetSlots()->pfSetGamma) Config_GetSlots()->pfSetGamma(e);
+    if (Config_GetSlots()->pfSetForceSoftwareVP) Config_GetSlots()->pfSetForceSoftwareVP(ptProfile->isForceSoftwareVP);
     // The forest renderer's two switches take the values as they stand.
     ForestRender_SetHighQuality(config.tCurrentDetail.isHighQualityForests);
     ForestRender_SetWind(config.tCurrentDetail.isWindOnForests);

@@ -15,6 +15,7 @@
 
 #include "app/input.h"
 #include "base/qtypes.h"
+#include "base/slots.h"
 
 enum {
     CONFIG_MAX_PROFILES = 16,
@@ -104,31 +105,41 @@ struct ConfigAdapter {
     int32 nModes;
 };
 
-// What the store needs of the renderer, the menus and the mission list: each slot may be empty
-// (the store then does without it). The program sets these before Config_RegisterNatives.
-struct ConfigServices {
-    // Adapters (name, description; at most nMax) and then their modes; the count of adapters.
-    int32 (*pfListAdapters)(ConfigAdapter* atAdapters, int32 nMax);
-    int (*pfListModes)(int32 nIndex, char* zAdapter, int32 nAdapterSize, ConfigDisplayMode* ptMode);
-    int (*pfGetForceSoftwareVP)(void);  // the adapter query's answer
-    void (*pfSetForceSoftwareVP)(int isForce);
-    void (*pfSetGamma)(float vExponent);
-    // Widgets being filled by a menu native.
-    void (*pfListBoxAddItem)(const char* zText, int32 nKey);
-    void (*pfScrollListAddLine)(int32 nKey, const char* zText, int32 nValue);
-    int (*pfPictureBoxAddItem)(const char* zPicture, int32 nKey);  // 0 when full
-    void (*pfPictureBoxSetTint)(float vRed, float vGreen, float vBlue, float vAlpha);
-    void (*pfTextBoxAddItem)(const char* zText, int32 nKey);
-    void (*pfMenuTextSetCurrent)(const char* zText, int32 nValue);
-    // The ordered mission list: the id, title, picture and text at a position; 0 past the end.
-    int (*pfGetMission)(int32 nPosition, int32* pnId, const char** pzTitle, const char** pzPicture,
-                        const char** pzText);
-    // Writes the graphics options lines of a profile (the menus' module); null: written here.
-    void (*pfWriteGraphicsOptions)(const ConfigProfile* ptProfile, void (*pfAppend)(void*, const char*),
-                                   void* pxText);
+// What the store needs of the renderer, the menus and the mission list: a slot record, each
+// widget type of the menus installing its own slots while it is registered. An empty slot: the
+// store does without, as its text says.
+// SLOT(name, what an empty slot means, function type)
+#define CONFIG_SLOTS(SLOT)                                                                                             \
+    /* Adapters (name, description; at most nMax) and then their modes; the count of adapters. */                      \
+    SLOT(pfListAdapters, "the options list no display adapters", int32(ConfigAdapter* atAdapters, int32 nMax))         \
+    SLOT(pfListModes, "the adapters list no display modes",                                                            \
+         int(int32 nIndex, char* zAdapter, int32 nAdapterSize, ConfigDisplayMode* ptMode))                             \
+    /* The adapter query's answer. */                                                                                  \
+    SLOT(pfGetForceSoftwareVP, "software vertex processing reads as off", int(void))                                   \
+    SLOT(pfSetForceSoftwareVP, "the software vertex processing option is not applied", void(int isForce))              \
+    SLOT(pfSetGamma, "the gamma option is not applied", void(float vExponent))                                         \
+    /* ---- the widget being filled by a menu native --------------------------------------------- */                  \
+    SLOT(pfListBoxAddItem, "the options' list boxes stay empty", void(const char* zText, int32 nKey))                  \
+    SLOT(pfScrollListAddLine, "the options' scroll lists stay empty",                                                  \
+         void(int32 nKey, const char* zText, int32 nValue))                                                            \
+    /* 0 when full. */                                                                                                 \
+    SLOT(pfPictureBoxAddItem, "the crosshair pictures are not listed", int(const char* zPicture, int32 nKey))          \
+    SLOT(pfPictureBoxSetTint, "the crosshair picture keeps its colour",                                                \
+         void(float vRed, float vGreen, float vBlue, float vAlpha))                                                    \
+    SLOT(pfTextBoxAddItem, "the options' text boxes stay empty", void(const char* zText, int32 nKey))                  \
+    SLOT(pfMenuTextSetCurrent, "the language's name is not shown", void(const char* zText, int32 nValue))              \
+    /* The ordered mission list: the id, title, picture and text at a position; 0 past the end. */                     \
+    SLOT(pfGetMission, "the profiles have no missions to unlock or list",                                              \
+         int(int32 nPosition, int32* pnId, const char** pzTitle, const char** pzPicture, const char** pzText))         \
+    /* Writes the graphics options lines of a profile (the menus' module). */                                          \
+    SLOT(pfWriteGraphicsOptions, "the store writes the graphics options lines itself",                                 \
+         void(const ConfigProfile* ptProfile, void (*pfAppend)(void*, const char*), void* pxText))
+
+struct ConfigSlots {
+    CONFIG_SLOTS(SLOT_FIELD)
 };
-void Config_SetServices(const ConfigServices* ptServices);
-const ConfigServices* Config_GetServices(void);
+// Config_GetSlots, Config_InstallSlots, Config_RemoveSlots, Config_GetSlotTable.
+SLOTS_DECLARE(Config, ConfigSlots);
 
 /*
 ==============================================================================

@@ -20,7 +20,6 @@ struct ConfigStore {
     int32 nAdapters;
     int isLanguageAlias;  // "LANGUAGE:" may be registered
     int isReadOverflow;   // the file named more profiles than the table holds: skip until the next
-    ConfigServices tServices;
     ConfigDetail tCurrentDetail;  // the detail values last applied
 };
 extern ConfigStore config;

@@ -23,8 +23,8 @@ PROFILES AND MISSIONS
 */
 CONFIG_NATIVE(Config_NativeFillProfiles) {
     CONFIG_UNUSED;
-    for (int32 i = 0; i < config.nProfiles && config.tServices.pfListBoxAddItem; i++)
-        config.tServices.pfListBoxAddItem(config.atProfiles[i].zName, i);
+    for (int32 i = 0; i < config.nProfiles && Config_GetSlots()->pfListBoxAddItem; i++)
+        Config_GetSlots()->pfListBoxAddItem(config.atProfiles[i].zName, i);
     return ScriptValue_SetInt(ptResult, 0);
 }
 
@@ -65,7 +65,7 @@ CONFIG_NATIVE(Config_NativePlayerActiveMission) {
 enum { CONFIG_FILL_SCROLLLIST, CONFIG_FILL_PICTURES, CONFIG_FILL_TEXTS };
 CONFIG_NATIVE(Config_NativeFillMissions) {
     (void)ptArgs;
-    const ConfigServices& t = config.tServices;
+    const ConfigSlots& t = *Config_GetSlots();
     if (!t.pfGetMission) return ScriptValue_SetInt(ptResult, 0);
     int32 nHighest = Config_GetHighestMission();
     int32 nId;
@@ -89,8 +89,8 @@ CONFIG_NATIVE(Config_NativeFillMissions) {
 
 // Three or five localized items of a list box, from keys with their values.
 static void Config_FillLocalized(const char* const* azKeys, const int32* anValues, int32 nCount) {
-    for (int32 i = 0; i < nCount && config.tServices.pfListBoxAddItem; i++)
-        config.tServices.pfListBoxAddItem(Language_GetText(azKeys[i]), anValues[i]);
+    for (int32 i = 0; i < nCount && Config_GetSlots()->pfListBoxAddItem; i++)
+        Config_GetSlots()->pfListBoxAddItem(Language_GetText(azKeys[i]), anValues[i]);
 }
 
 CONFIG_NATIVE(Config_NativeFillDifficulties) {
@@ -117,8 +117,8 @@ CONFIG_NATIVE(Config_NativeGetLanguageName) {
     (void)pxContext;
     int32 eLanguage = Script_GetIntArg(ptArgs, 0);
     if (eLanguage < 0 || eLanguage >= CONFIG_LANGUAGES) return ScriptValue_SetInt(ptResult, 0);
-    if (config.tServices.pfMenuTextSetCurrent)
-        config.tServices.pfMenuTextSetCurrent(Language_GetText(Config_GetLanguageFolderName(eLanguage)), eLanguage);
+    if (Config_GetSlots()->pfMenuTextSetCurrent)
+        Config_GetSlots()->pfMenuTextSetCurrent(Language_GetText(Config_GetLanguageFolderName(eLanguage)), eLanguage);
     return ScriptValue_SetInt(ptResult, 1);
 }
 
@@ -158,8 +158,8 @@ SOUND
 CONFIG_NATIVE(Config_NativeFillProviders) {
     CONFIG_UNUSED;
     const char* zName = nullptr;
-    for (int32 i = 0; SoundDevice_GetProvider(i, &zName) && config.tServices.pfScrollListAddLine; i++)
-        config.tServices.pfScrollListAddLine(i, zName ? zName : "", 0);
+    for (int32 i = 0; SoundDevice_GetProvider(i, &zName) && Config_GetSlots()->pfScrollListAddLine; i++)
+        Config_GetSlots()->pfScrollListAddLine(i, zName ? zName : "", 0);
     return ScriptValue_SetInt(ptResult, 0);
 }
 
@@ -209,8 +209,8 @@ static int32 Config_ModeCode(const ConfigDisplayMode* ptMode) {
 
 CONFIG_NATIVE(Config_NativeFillDevices) {
     CONFIG_UNUSED;
-    for (int32 i = 0; i < config.nAdapters && config.tServices.pfListBoxAddItem; i++)
-        config.tServices.pfListBoxAddItem(config.atAdapters[i].zDescription, i);
+    for (int32 i = 0; i < config.nAdapters && Config_GetSlots()->pfListBoxAddItem; i++)
+        Config_GetSlots()->pfListBoxAddItem(config.atAdapters[i].zDescription, i);
     return ScriptValue_SetInt(ptResult, 0);
 }
 
@@ -234,12 +234,12 @@ CONFIG_NATIVE(Config_NativeSetDevice) {
 CONFIG_NATIVE(Config_NativeFillResolutions) {
     (void)pxContext;
     const ConfigAdapter* ptAdapter = Config_GetAdapter(Script_GetIntArg(ptArgs, 0));
-    for (int32 i = 0; ptAdapter && i < ptAdapter->nModes && config.tServices.pfListBoxAddItem; i++) {
+    for (int32 i = 0; ptAdapter && i < ptAdapter->nModes && Config_GetSlots()->pfListBoxAddItem; i++) {
         const ConfigDisplayMode* ptMode = &ptAdapter->atModes[i];
         if (!ptMode->nWidth || !ptMode->nHeight || !ptMode->nBitsPerPixel) continue;
         char zText[48];
         snprintf(zText, sizeof(zText), "%dx%dx%d", ptMode->nWidth, ptMode->nHeight, ptMode->nBitsPerPixel);
-        config.tServices.pfListBoxAddItem(zText, Config_ModeCode(ptMode));
+        Config_GetSlots()->pfListBoxAddItem(zText, Config_ModeCode(ptMode));
     }
     return ScriptValue_SetInt(ptResult, 0);
 }
@@ -274,10 +274,10 @@ CONFIG_NATIVE(Config_NativeGetResolution) {
 
 CONFIG_NATIVE(Config_NativeTestFill) {
     CONFIG_UNUSED;
-    for (int32 i = 1; i <= 10 && config.tServices.pfScrollListAddLine; i++) {
+    for (int32 i = 1; i <= 10 && Config_GetSlots()->pfScrollListAddLine; i++) {
         char zText[16];
         snprintf(zText, sizeof(zText), "Item_%d", i);
-        config.tServices.pfScrollListAddLine(i, zText, 1);
+        Config_GetSlots()->pfScrollListAddLine(i, zText, 1);
     }
     return ScriptValue_SetInt(ptResult, 1);
 }
@@ -292,7 +292,7 @@ CONFIG_NATIVE(Config_NativeSetGamma) {
     (void)pxContext;
     if (!HasOneArg(ptArgs)) return ScriptValue_SetInt(ptResult, 0);
     Active()->vGamma = (float)Script_GetFloatArg(ptArgs, 0);
-    if (config.tServices.pfSetGamma) config.tServices.pfSetGamma(Config_GammaExponent(Active()->vGamma));
+    if (Config_GetSlots()->pfSetGamma) Config_GetSlots()->pfSetGamma(Config_GammaExponent(Active()->vGamma));
     return ScriptValue_SetInt(ptResult, 0);
 }
 
@@ -311,7 +311,7 @@ CONFIG_NATIVE(Config_NativeSetSoftwareVP) {
     (void)pxContext;
     if (HasOneArg(ptArgs)) {
         Active()->isForceSoftwareVP = (uint8)Script_GetIntArg(ptArgs, 0);
-        if (config.tServices.pfSetForceSoftwareVP) config.tServices.pfSetForceSoftwareVP(Active()->isForceSoftwareVP);
+        if (Config_GetSlots()->pfSetForceSoftwareVP) Config_GetSlots()->pfSetForceSoftwareVP(Active()->isForceSoftwareVP);
     }
     return ScriptValue_SetInt(ptResult, 0);
 }
@@ -324,9 +324,9 @@ CONFIG_NATIVE(Config_NativeResetGraphics) {
 
 CONFIG_NATIVE(Config_NativeGetCrossHairs) {
     CONFIG_UNUSED;
-    if (config.tServices.pfPictureBoxAddItem) {
-        config.tServices.pfPictureBoxAddItem("crosshair.spr", 0);
-        config.tServices.pfPictureBoxAddItem("crosshair-t.spr", 1);
+    if (Config_GetSlots()->pfPictureBoxAddItem) {
+        Config_GetSlots()->pfPictureBoxAddItem("crosshair.spr", 0);
+        Config_GetSlots()->pfPictureBoxAddItem("crosshair-t.spr", 1);
     }
     return ScriptValue_SetInt(ptResult, 0);
 }
@@ -334,8 +334,8 @@ CONFIG_NATIVE(Config_NativeGetCrossHairs) {
 CONFIG_NATIVE(Config_NativeGetRGBA) {
     CONFIG_UNUSED;
     const ConfigProfile* ptProfile = Active();
-    if (config.tServices.pfPictureBoxSetTint)
-        config.tServices.pfPictureBoxSetTint(ptProfile->avCrossHairColour[0], ptProfile->avCrossHairColour[1],
+    if (Config_GetSlots()->pfPictureBoxSetTint)
+        Config_GetSlots()->pfPictureBoxSetTint(ptProfile->avCrossHairColour[0], ptProfile->avCrossHairColour[1],
                                              ptProfile->avCrossHairColour[2], ptProfile->vCrossHairAlpha);
     return ScriptValue_SetInt(ptResult, 0);
 }

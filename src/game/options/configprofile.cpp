@@ -137,9 +137,9 @@ MISSION PROGRESS
 */
 // The position of a mission id in the ordered mission list, -1 when it is not listed.
 static int32 Config_FindMissionPosition(int32 nMissionId) {
-    if (!config.tServices.pfGetMission) return -1;
+    if (!Config_GetSlots()->pfGetMission) return -1;
     int32 nId;
-    for (int32 i = 0; config.tServices.pfGetMission(i, &nId, nullptr, nullptr, nullptr); i++)
+    for (int32 i = 0; Config_GetSlots()->pfGetMission(i, &nId, nullptr, nullptr, nullptr); i++)
         if (nId == nMissionId) return i;
     return -1;
 }
@@ -164,9 +164,9 @@ int32 Config_GetProfileHighestMission(int32 nProfile) {
 int32 Config_GetHighestMission(void) { return Config_GetProfileHighestMission(Config_GetActiveProfileIndex()); }
 
 int32 Config_PlayerGetActiveMission(int32 nProfile) {
-    if (!Config_GetProfile(nProfile) || !config.tServices.pfGetMission) return -1;
+    if (!Config_GetProfile(nProfile) || !Config_GetSlots()->pfGetMission) return -1;
     int32 nId;
-    if (!config.tServices.pfGetMission(Config_GetProfileHighestMission(nProfile), &nId, nullptr, nullptr, nullptr))
+    if (!Config_GetSlots()->pfGetMission(Config_GetProfileHighestMission(nProfile), &nId, nullptr, nullptr, nullptr))
         return -1;
     return nId;
 }
@@ -179,7 +179,7 @@ DISPLAY VALIDATION
 void Config_ValidateDisplaySettings(void) {
     if (AppContext_IsDedicatedServer() || !AppContext_IsDisplayEnabled()) return;
     // Without a renderer to ask there is nothing to check against.
-    if (!config.tServices.pfListAdapters) return;
+    if (!Config_GetSlots()->pfListAdapters) return;
     if (config.nAdapters == 0) Error_FatalExit("No D3D drivers with hardware acceleration found.");
     for (int32 i = 0; i < config.nProfiles; i++) {
         ConfigProfile* ptProfile = &config.atProfiles[i];

@@ -110,7 +110,7 @@ void Language_Mount(void) {
     File_RegisterAlias("LANGUAGE:", zPath);
     config.isLanguageAlias = 1;
     Config_ApplySoundSettings();
-    if (config.tServices.pfSetForceSoftwareVP) config.tServices.pfSetForceSoftwareVP(ptProfile->isForceSoftwareVP);
+    if (Config_GetSlots()->pfSetForceSoftwareVP) Config_GetSlots()->pfSetForceSoftwareVP(ptProfile->isForceSoftwareVP);
 }
 
 int32 Config_GetLanguage(void) { return Config_GetActiveProfile()->eLanguage; }

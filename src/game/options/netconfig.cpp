@@ -26,12 +26,9 @@
 static NetConfig NetConfig_Defaults(void);
 // The defaults from the start: the multiplayer code reads the record before any file was loaded.
 NetConfig netconfig = NetConfig_Defaults();
-static NetConfigServices netconfig_tServices;
 static char netconfig_zResult[NETCONFIG_RESULT_SIZE];
 
-void NetConfig_SetServices(const NetConfigServices* ptServices) {
-    netconfig_tServices = ptServices ? *ptServices : NetConfigServices{};
-}
+SLOTS_DEFINE(NetConfig, NetConfigSlots, NETCONFIG_SLOTS)
 
 const char* ServerConfig_GetResultText(void) { return netconfig_zResult; }
 
@@ -41,7 +38,7 @@ static void NetConfig_SetResultText(const char* zText) {
         snprintf(netconfig_zResult, sizeof(netconfig_zResult), "%.36s...", zText);
     else
         snprintf(netconfig_zResult, sizeof(netconfig_zResult), "%s", zText);
-    if (netconfig_tServices.pfSetResultText) netconfig_tServices.pfSetResultText(zText);
+    if (NetConfig_GetSlots()->pfSetResultText) NetConfig_GetSlots()->pfSetResultText(zText);
 }
 
 static NetConfig NetConfig_Defaults(void) {
@@ -96,7 +93,7 @@ AUTHORISATION
 ==============================================================================
 */
 static int32 NetConfig_Caller(void) {
-    return netconfig_tServices.pfGetCaller ? netconfig_tServices.pfGetCaller() : -1;
+    return NetConfig_GetSlots()->pfGetCaller ? NetConfig_GetSlots()->pfGetCaller() : -1;
 }
 
 // Rule A: the local machine; on a client only the server; on the server itself and every client
@@ -104,9 +101,9 @@ static int32 NetConfig_Caller(void) {
 static bool NetConfig_IsAllowed(void) {
     int32 nCaller = NetConfig_Caller();
     if (nCaller == -1) return true;
-    if (netconfig_tServices.pfIsClient && netconfig_tServices.pfIsClient()) return nCaller == 0;
+    if (NetConfig_GetSlots()->pfIsClient && NetConfig_GetSlots()->pfIsClient()) return nCaller == 0;
     if (nCaller == 0) return true;
-    return netconfig_tServices.pfIsAuthenticated && netconfig_tServices.pfIsAuthenticated(nCaller);
+    return NetConfig_GetSlots()->pfIsAuthenticated && NetConfig_GetSlots()->pfIsAuthenticated(nCaller);
 }
 
 /*
@@ -208,7 +205,7 @@ static void NetConfig_StoreInt(const NetConfigSetting* pt, int32 nValue) {
     if (pt->eSpecial == NETCONFIG_MAXPLAYERS && nValue > 32) nValue = 32;
     if (pt->eSpecial == NETCONFIG_BANDWIDTH) {
         nValue = nValue < 0 ? 0 : nValue > 1000 ? 1000 : nValue;
-        if (netconfig_tServices.pfSetLocalBandwidth) netconfig_tServices.pfSetLocalBandwidth(nValue);
+        if (NetConfig_GetSlots()->pfSetLocalBandwidth) NetConfig_GetSlots()->pfSetLocalBandwidth(nValue);
     }
     *NetConfig_Int(pt) = nValue;
 }
@@ -225,7 +222,7 @@ static ScriptValue* NetConfig_NativeIntCommand(ScriptValue* ptResult, void* pxSe
     const NetConfigSetting* pt = (const NetConfigSetting*)pxSetting;
     if (!NetConfig_Admit(pt)) return ScriptValue_SetInt(ptResult, 0);
     if (Script_GetNumberOfArguments(ptArgs) == 1) NetConfig_StoreInt(pt, Script_GetIntArg(ptArgs, 0));
-    if (pt->eSpecial == NETCONFIG_WARMUP && netconfig_tServices.pfUpdateRoundTimer) netconfig_tServices.pfUpdateRoundTimer();
+    if (pt->eSpecial == NETCONFIG_WARMUP && NetConfig_GetSlots()->pfUpdateRoundTimer) NetConfig_GetSlots()->pfUpdateRoundTimer();
     return NetConfig_ReturnInt(ptResult, *NetConfig_Int(pt));
 }
 
@@ -283,8 +280,8 @@ LIST NATIVES
 ==============================================================================
 */
 static void NetConfig_FillList(const char* const* azKeys, int32 nCount) {
-    for (int32 i = 0; i < nCount && netconfig_tServices.pfListBoxAddItem; i++)
-        netconfig_tServices.pfListBoxAddItem(Language_GetText(azKeys[i]), i);
+    for (int32 i = 0; i < nCount && NetConfig_GetSlots()->pfListBoxAddItem; i++)
+        NetConfig_GetSlots()->pfListBoxAddItem(Language_GetText(azKeys[i]), i);
 }
 
 static ScriptValue* NetConfig_NativeFillSpectate(ScriptValue* ptResult, void*, ScriptArgList*) {
@@ -440,7 +437,7 @@ void NetConfig_ParseSettingLine(const char* zLine) {
 }
 
 static void NetConfig_ParseLine(const char* zLine) {
-    if (netconfig_tServices.pfParseConfigLine) netconfig_tServices.pfParseConfigLine(zLine);
+    if (NetConfig_GetSlots()->pfParseConfigLine) NetConfig_GetSlots()->pfParseConfigLine(zLine);
     else NetConfig_ParseSettingLine(zLine);
 }
 
@@ -525,7 +522,7 @@ static std::string NetConfig_Format(void) {
                              "/ where <mapID> is the identifaction number for the map.", "/ Some maps and their IDs:", "/",
                              "/ 01 - Ironridge", "/ 02 - Pinecrest", "/ 03 - Dunefield", "/ 04 - Sawmill",
                              "/ 05 - Jade Temple", "/"});
-    if (netconfig_tServices.pfWriteMapList) netconfig_tServices.pfWriteMapList("activatemap", NetConfig_AppendLine, &z);
+    if (NetConfig_GetSlots()->pfWriteMapList) NetConfig_GetSlots()->pfWriteMapList("activatemap", NetConfig_AppendLine, &z);
     NetConfig_WriteKeys(&z, {"/", "moneystart", "moneycap", "moneykill", "moneyteamkill", "moneyplayerobjwin",
                              "moneyteamobjwin", "moneyteamobjlost", "moneymissionwin", "moneymissionlost", "/",
                              "/ Number of map rounds to be played before map change.",

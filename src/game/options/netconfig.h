@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/qtypes.h"
+#include "base/slots.h"
 
 enum { NETCONFIG_TEXT_SIZE = 64, NETCONFIG_RESULT_SIZE = 40 };
 
@@ -30,20 +31,31 @@ struct NetConfig {
 };
 extern NetConfig netconfig;  // holds the defaults until a file is loaded
 
-// What the settings need of the multiplayer code; each slot may be empty. Without a line parser
-// the settings module reads "lo <command> <value>" and "lo <expression>" lines itself.
-struct NetConfigServices {
-    void (*pfParseConfigLine)(const char* zLine);
-    int32 (*pfGetCaller)(void);            // the machine whose request runs, -1 local
-    int (*pfIsClient)(void);               // this machine is a client
-    int (*pfIsAuthenticated)(int32 nId);   // a client that gave the super-user password
-    void (*pfSetResultText)(const char* zText);
-    void (*pfSetLocalBandwidth)(int32 nBandwidth);
-    void (*pfUpdateRoundTimer)(void);
-    void (*pfWriteMapList)(const char* zCommand, void (*pfAppend)(void*, const char*), void* pxText);
-    void (*pfListBoxAddItem)(const char* zText, int32 nKey);
+// What the settings need of the multiplayer code (the network manager installs them) and of the
+// menus: a slot record. Without a line parser the settings module reads "lo <command> <value>"
+// and "lo <expression>" lines itself.
+// SLOT(name, what an empty slot means, function type)
+#define NETCONFIG_SLOTS(SLOT)                                                                                          \
+    SLOT(pfParseConfigLine, "the settings read their file's lines themselves", void(const char* zLine))                \
+    /* The machine whose request runs, -1 local. */                                                                    \
+    SLOT(pfGetCaller, "every setting is changed by this machine", int32(void))                                         \
+    /* This machine is a client. */                                                                                    \
+    SLOT(pfIsClient, "this machine is no client", int(void))                                                           \
+    /* A client that gave the super-user password. */                                                                  \
+    SLOT(pfIsAuthenticated, "no remote machine may change a setting", int(int32 nId))                                  \
+    SLOT(pfSetResultText, "a command's result text is not shown", void(const char* zText))                             \
+    SLOT(pfSetLocalBandwidth, "the session keeps its bandwidth when the setting changes",                              \
+         void(int32 nBandwidth))                                                                                       \
+    SLOT(pfUpdateRoundTimer, "the round timer keeps its warm-up time when the setting changes", void(void))            \
+    SLOT(pfWriteMapList, "the file keeps no map rotation",                                                             \
+         void(const char* zCommand, void (*pfAppend)(void*, const char*), void* pxText))                               \
+    SLOT(pfListBoxAddItem, "the settings' list boxes stay empty", void(const char* zText, int32 nKey))
+
+struct NetConfigSlots {
+    NETCONFIG_SLOTS(SLOT_FIELD)
 };
-void NetConfig_SetServices(const NetConfigServices* ptServices);
+// NetConfig_GetSlots, NetConfig_InstallSlots, NetConfig_RemoveSlots, NetConfig_GetSlotTable.
+SLOTS_DECLARE(NetConfig, NetConfigSlots);
 
 void NetConfig_SetDefaults(void);
 // Defaults, then the file's lines (a line starting with '/' or empty is skipped); a missing file

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/appslots.h"
 #include "app/console.h"
 #include "app/debugconsole.h"
 #include "app/input.h"
@@ -23,6 +24,7 @@
 #include "base/mem.h"
 #include "base/qreference.h"
 #include "base/resource.h"
+#include "game/gameslots.h"
 #include "render/display.h"
 #include "render/draw2d.h"
 #include "render/font.h"
@@ -880,6 +882,19 @@ QTask* DebugConsoleTask_Load(QTask* ptParent) {
 REGISTRATION
 ==============================================================================
 */
+// The console's slots: the shell's text-input queue asks whether it takes the keyboard, and each
+// level load of the game brings the console.
+static const AppSlots debugconsoletask_tAppSlots = [] {
+    AppSlots t{};
+    t.pfIsConsoleActive = DebugConsoleTask_IsConsoleActive;
+    return t;
+}();
+static const GameSlots debugconsoletask_tGameSlots = [] {
+    GameSlots t{};
+    t.pfLoadDebugConsole = DebugConsoleTask_Load;
+    return t;
+}();
+
 void DebugConsoleTask_Init(void) {
     static const TaskTypeEvent atEvents[] = {
         {&debugconsoletask.eDrawEvent, "DrawConsoleWindow", 1},
@@ -913,11 +928,13 @@ void DebugConsoleTask_Init(void) {
                                 &debugconsoletask.ptConsoleList, TASKTYPEDESC_TABLE(atEvents)};
     debugconsoletask.eConsoleType = TaskTypeDesc_Register(&tDesc);
     Display_AddFrameEndCallback(DebugConsoleTask_Draw);
-    KeyQueue_SetConsoleActiveTest(DebugConsoleTask_IsConsoleActive);
+    App_InstallSlots(&debugconsoletask_tAppSlots);
+    Game_InstallSlots(&debugconsoletask_tGameSlots);
 }
 
 void DebugConsoleTask_Exit(void) {
-    KeyQueue_SetConsoleActiveTest(nullptr);
+    Game_RemoveSlots(&debugconsoletask_tGameSlots);
+    App_RemoveSlots(&debugconsoletask_tAppSlots);
     Display_RemoveFrameEndCallback(DebugConsoleTask_Draw);
     QReference_DeleteAndClear(&debugconsoletask.ptConsole, &QTask_tQTaskRefMemPool);
     TaskTypeDesc_Unregister(&debugconsoletask.eConsoleType);

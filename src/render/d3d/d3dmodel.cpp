@@ -318,13 +318,11 @@ int32 Direct3DRender_LoadModel(void* pxRequest) {
     return 1;
 }
 
-static D3DModelUnloadHook d3dmodel_pfUnloadHook = nullptr;
-
-void Direct3DRender_SetUnloadHook(D3DModelUnloadHook pfHook) { d3dmodel_pfUnloadHook = pfHook; }
+SLOTS_DEFINE(Direct3DRender, D3DModelSlots, D3DMODEL_SLOTS)
 
 int32 Direct3DRender_UnloadModel(void* pxRequest) {
     MeshHeader* ptHeader = static_cast<MTPModelRequest*>(pxRequest)->ptHeader;
-    if (d3dmodel_pfUnloadHook) d3dmodel_pfUnloadHook(ptHeader);
+    Slots_Call(Direct3DRender_GetSlots()->pfModelUnloaded, ptHeader);
     D3DModelData* ptData = Direct3DRender_GetModelData(ptHeader);
     if (!ptData) return 0;
     if (ptData->eType != MODELFILE_MESH_RIGID && ptData->eType != MODELFILE_MESH_BONE &&

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/qtypes.h"
+#include "base/slots.h"
 #include "platform/d3d8/d3d8.h"
 
 struct LODVirModel;
@@ -76,9 +77,19 @@ const D3DModelPresets* Direct3DRender_GetPresets(void);
 // The render methods of the mode.
 int32 Direct3DRender_LoadModel(void* pxRequest);
 int32 Direct3DRender_UnloadModel(void* pxRequest);
-// Told of every mesh the mode unloads, before its data goes (the forest renderer's model table).
-typedef void (*D3DModelUnloadHook)(const MeshHeader* ptHeader);
-void Direct3DRender_SetUnloadHook(D3DModelUnloadHook pfHook);
+// What the mode's models need of the environment above: a slot record, which the forest renderer
+// installs.
+// SLOT(name, what an empty slot means, function type)
+#define D3DMODEL_SLOTS(SLOT)                                                                                           \
+    /* Told of every mesh the mode unloads, before its data goes (the forest renderer's model table). */              \
+    SLOT(pfModelUnloaded, "nothing is told of the meshes the mode unloads", void(const MeshHeader* ptHeader))
+
+struct D3DModelSlots {
+    D3DMODEL_SLOTS(SLOT_FIELD)
+};
+// Direct3DRender_GetSlots, Direct3DRender_InstallSlots, Direct3DRender_RemoveSlots,
+// Direct3DRender_GetSlotTable.
+SLOTS_DECLARE(Direct3DRender, D3DModelSlots);
 int32 Direct3DRender_InitModels(void* pxArgument);
 int32 Direct3DRender_DeinitModels(void* pxArgument);
 int32 Direct3DRender_CopyUV(void* pxRequest);

@@ -148,8 +148,8 @@ static void AnimBlender_CreateHandler(QTask* ptQTask, void* pxContext) {
     QTask* ptModel = ptCreate ? ptCreate->ptModel : nullptr;
     AnimController_SetModelOutput(ptAnimator, ptModel);
     AnimPose tPose{nullptr, 0, nullptr, nullptr};
-    const AnimModelServices* ptServices = AnimController_GetModelServices();
-    if (ptServices && ptServices->pfGetPose && ptModel) ptServices->pfGetPose(ptModel, &tPose);
+    const AnimModelSlots* ptModelSlots = AnimController_GetSlots();
+    if (ptModel) Slots_Call(ptModelSlots->pfGetPose, ptModel, &tPose);
     ptAnimator->nBones = tPose.nBones > ANIMRES_MAX_BONES ? ANIMRES_MAX_BONES : tPose.nBones;
     ptAnimator->isRegistered = 1;
     if (ptCreate) AnimBlender_Start(ptBlender, ptCreate->ptSource, ptCreate->ptTarget, ptCreate->nTicks);

@@ -22,11 +22,9 @@ static struct {
     uint16 eUpdateAttachment;
     uint16 eMagicObjEnter;
     uint8 axDefaultMask[ANIMRES_MAX_BONES];
-    const AnimModelServices* ptServices;
-} animcontroller = {QTASK_TYPE_UNDEFINED, QTASK_MAX_EVENTS, 0, QTASK_MAX_EVENTS, QTASK_MAX_EVENTS, {}, nullptr};
+} animcontroller = {QTASK_TYPE_UNDEFINED, QTASK_MAX_EVENTS, 0, QTASK_MAX_EVENTS, QTASK_MAX_EVENTS, {}};
 
-void AnimController_SetModelServices(const AnimModelServices* ptServices) { animcontroller.ptServices = ptServices; }
-const AnimModelServices* AnimController_GetModelServices(void) { return animcontroller.ptServices; }
+SLOTS_DEFINE(AnimController, AnimModelSlots, ANIMMODEL_SLOTS)
 
 uint16 AnimController_GetType(void) { return animcontroller.eType; }
 uint16 AnimController_GetInterpolateEvent(void) { return animcontroller.eInterpolate; }
@@ -50,8 +48,7 @@ uint16 AnimController_FindEvent(const char* zName, int isContext) {
 
 void AnimController_SetModelOutput(Animator* ptAnimator, QTask* ptModel) {
     AnimPose tPose{nullptr, 0, &ptAnimator->vOwnRoot, &ptAnimator->isOwnPoseChanged};
-    if (animcontroller.ptServices && animcontroller.ptServices->pfGetPose && ptModel)
-        animcontroller.ptServices->pfGetPose(ptModel, &tPose);
+    if (ptModel) Slots_Call(AnimController_GetSlots()->pfGetPose, ptModel, &tPose);
     ptAnimator->ptModel = ptModel;
     ptAnimator->ptPose = tPose.ptBones;
     ptAnimator->pvRootOffset = tPose.pvRootOffset ? tPose.pvRootOffset : &ptAnimator->vOwnRoot;
@@ -76,8 +73,7 @@ static void AnimController_SetFlag(AnimController* ptController, uint32 nFlag, i
 static int AnimController_Apply(AnimController* ptController, const AnimEvent* ptEvent) {
     switch (ptEvent->nType) {
         case ANIMEVENT_TYPE_PLACEMENT:
-            if (animcontroller.ptServices && animcontroller.ptServices->pfPlaceAttachedObject)
-                animcontroller.ptServices->pfPlaceAttachedObject(&ptController->tAnimator.tQTask, ptEvent);
+            Slots_Call(AnimController_GetSlots()->pfPlaceAttachedObject, &ptController->tAnimator.tQTask, ptEvent);
             return 1;
         case ANIMEVENT_TYPE_ROOTKEY: ptController->ptRootKey = ptEvent; return 1;
         case ANIMEVENT_TYPE_BONEKEY:
@@ -95,26 +91,26 @@ static int AnimController_Apply(AnimController* ptController, const AnimEvent* p
 }
 
 static void AnimController_FireTrigger(AnimController* ptController, const AnimEvent* ptEvent) {
-    const AnimModelServices* ptServices = animcontroller.ptServices;
+    const AnimModelSlots* ptSlots = AnimController_GetSlots();
     QTask* ptModel = ptController->tAnimator.ptModel;
-    if (!ptServices || !ptServices->pfFireTrigger || !ptModel) return;
+    if (!ptSlots->pfFireTrigger || !ptModel) return;
     Vector3d tPosition;
     if (ptEvent->nBone == -1) {
         tPosition = ((QObj*)ptModel)->tPosition;
     } else {
         int32 nBone = ptEvent->nBone;
         if (nBone < 0 || nBone >= ptController->tAnimator.nBones || !ptController->tAnimator.pxBoneMask[nBone]) return;
-        if (!ptServices->pfGetBonePosition || !ptServices->pfGetBoneMatrix) return;
+        if (!ptSlots->pfGetBonePosition || !ptSlots->pfGetBoneMatrix) return;
         Matrix3 tMatrix;
-        ptServices->pfGetBonePosition(nBone, ptModel, &tPosition);
-        ptServices->pfGetBoneMatrix(nBone, ptModel, &tMatrix);
+        ptSlots->pfGetBonePosition(nBone, ptModel, &tPosition);
+        ptSlots->pfGetBoneMatrix(nBone, ptModel, &tMatrix);
         const float* m = tMatrix.avM;
         const Vector3& v = ptEvent->tVector;
         tPosition.vX += (double)(m[0] * v.vX + m[1] * v.vY + m[2] * v.vZ);
         tPosition.vY += (double)(m[3] * v.vX + m[4] * v.vY + m[5] * v.vZ);
         tPosition.vZ += (double)(m[6] * v.vX + m[7] * v.vY + m[8] * v.vZ);
     }
-    ptServices->pfFireTrigger(ptEvent->nTriggerKey, ptModel, &tPosition);
+    ptSlots->pfFireTrigger(ptEvent->nTriggerKey, ptModel, &tPosition);
 }
 
 // Fires the triggers of the records from ptFrom up to (not including) ptTo.
@@ -188,15 +184,15 @@ void AnimController_Stop(AnimController* ptController) {
 }
 
 static void AnimController_CreateAttachedObjects(AnimController* ptController) {
-    const AnimModelServices* ptServices = animcontroller.ptServices;
-    if (!ptServices || !ptServices->pfCreateAttachedObject) return;
+    const AnimModelSlots* ptSlots = AnimController_GetSlots();
+    if (!ptSlots->pfCreateAttachedObject) return;
     Animator* ptAnimator = &ptController->tAnimator;
     int isRegister = ptAnimator->isRegistered && !(ptAnimator->nFlags & ANIMCONTROLLER_HIDEATTACHED);
     for (int32 i = 0; i < ptController->ptAnim->nAttachObjects; i++) {
         const AnimAttachObject* ptAttach = &ptController->ptAnim->ptAttachObjects[i];
         if (ptAttach->nBone != -1 && (ptAttach->nBone >= ptAnimator->nBones || !ptAnimator->pxBoneMask[ptAttach->nBone]))
             continue;
-        ptServices->pfCreateAttachedObject(&ptAnimator->tQTask, ptAnimator->ptModel, ptAttach, isRegister);
+        ptSlots->pfCreateAttachedObject(&ptAnimator->tQTask, ptAnimator->ptModel, ptAttach, isRegister);
     }
 }
 

@@ -6,13 +6,14 @@
 //
 // Life cycle. Registered by the render-type hub after the bone model types; created stopped and
 // self-running under the animated object; AnimController_SetAnimation starts it. The bone model
-// object and the attached magic objects are reached through AnimModelServices, a slot table the
-// providing modules fill; an empty slot skips its step (no pose: nothing written; no trigger
-// service: triggers are not fired).
+// object and the attached magic objects are reached through AnimModelSlots, a slot record the
+// bone models install; an empty slot skips its step (no pose: nothing written; no trigger slot:
+// triggers are not fired).
 #pragma once
 
 #include "base/matrix3.h"
 #include "base/qtypes.h"
+#include "base/slots.h"
 #include "base/quaternion.h"
 #include "base/vector3.h"
 #include "task/qtask.h"
@@ -49,28 +50,39 @@ struct AnimPose {
     int32* pisPoseChanged;
 };
 
-// What the animators need of the animated object and of the attached objects.
-struct AnimModelServices {
-    // The object's pose output (bone records, root offset, pose-changed flag).
-    void (*pfGetPose)(QTask* ptModel, AnimPose* ptPose);
-    // Brings the object's bone records up to date (the bone model's transform update).
-    void (*pfUpdatePose)(QTask* ptModel);
-    // World position and orientation of a bone (after the update).
-    void (*pfGetBonePosition)(int32 nBone, QTask* ptModel, Vector3d* ptOut);
-    void (*pfGetBoneMatrix)(int32 nBone, QTask* ptModel, Matrix3* ptOut);
-    // The orientation of an object (a model object's tOrientation).
-    void (*pfGetOrientation)(QTask* ptObject, Matrix3* ptOut);
-    // Creates the magic object of an attach-object record as a child of the controller (the
-    // service gives it its first placement key); null when the model has no magic-object container.
-    QTask* (*pfCreateAttachedObject)(QTask* ptController, QTask* ptModel, const AnimAttachObject* ptAttach,
-                                     int isRegister);
-    // Applies a placement record (type 1) to the nArg-th attached model object of the controller.
-    void (*pfPlaceAttachedObject)(QTask* ptController, const AnimEvent* ptEvent);
-    // Fires an animation trigger at a world position.
-    void (*pfFireTrigger)(uint16 nTriggerKey, QTask* ptObject, const Vector3d* ptPosition);
+// What the animators need of the animated object and of the attached objects: a slot record, which
+// the bone model objects install (world/bonemodelobj.cpp), kept although they live in this folder,
+// because the animators' tests animate a fake model through it. An empty slot: the step is skipped.
+// SLOT(name, what an empty slot means, function type)
+#define ANIMMODEL_SLOTS(SLOT)                                                                                          \
+    /* The object's pose output (bone records, root offset, pose-changed flag). */                                     \
+    SLOT(pfGetPose, "the animators move no bones", void(QTask* ptModel, AnimPose* ptPose))                             \
+    /* Brings the object's bone records up to date (the bone model's transform update). */                             \
+    SLOT(pfUpdatePose, "the bones are not brought up to date before they are read", void(QTask* ptModel))              \
+    /* World position and orientation of a bone (after the update). */                                                 \
+    SLOT(pfGetBonePosition, "the animation triggers fire at no position",                                              \
+         void(int32 nBone, QTask* ptModel, Vector3d* ptOut))                                                           \
+    SLOT(pfGetBoneMatrix, "the animation triggers fire at no position",                                                \
+         void(int32 nBone, QTask* ptModel, Matrix3* ptOut))                                                            \
+    /* The orientation of an object (a model object's tOrientation). */                                                \
+    SLOT(pfGetOrientation, "the humans' animations take no orientation", void(QTask* ptObject, Matrix3* ptOut))        \
+    /* Creates the magic object of an attach-object record as a child of the controller (the service */                \
+    /* gives it its first placement key); null when the model has no magic-object container. */                        \
+    SLOT(pfCreateAttachedObject, "the animations attach no objects",                                                   \
+         QTask*(QTask* ptController, QTask* ptModel, const AnimAttachObject* ptAttach, int isRegister))                \
+    /* Applies a placement record (type 1) to the nArg-th attached model object of the controller. */                  \
+    SLOT(pfPlaceAttachedObject, "the attached objects are not placed by the animations",                               \
+         void(QTask* ptController, const AnimEvent* ptEvent))                                                          \
+    /* Fires an animation trigger at a world position. */                                                              \
+    SLOT(pfFireTrigger, "the animations fire no triggers",                                                             \
+         void(uint16 nTriggerKey, QTask* ptObject, const Vector3d* ptPosition))
+
+struct AnimModelSlots {
+    ANIMMODEL_SLOTS(SLOT_FIELD)
 };
-void AnimController_SetModelServices(const AnimModelServices* ptServices);
-const AnimModelServices* AnimController_GetModelServices(void);
+// AnimController_GetSlots, AnimController_InstallSlots, AnimController_RemoveSlots,
+// AnimController_GetSlotTable.
+SLOTS_DECLARE(AnimController, AnimModelSlots);
 
 // The part controllers and blenders share, so that a blender redirects either kind of input.
 struct Animator {

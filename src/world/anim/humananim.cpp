@@ -10,13 +10,12 @@
 
 static struct {
     AnimatedInfo atInfo[HUMANANIM_MAX_SKELETONS];
-    const HumanAnimServices* ptServices;
 } humananim;
 
-void HumanAnim_SetServices(const HumanAnimServices* ptServices) { humananim.ptServices = ptServices; }
+SLOTS_DEFINE(HumanAnim, HumanAnimSlots, HUMANANIM_SLOTS)
 
-static HumanAnimState* HumanAnim_State(QTask* ptHuman) { return humananim.ptServices->pfGetState(ptHuman); }
-static const uint8* HumanAnim_Skeleton(QTask* ptHuman) { return humananim.ptServices->pfGetSkeleton(ptHuman); }
+static HumanAnimState* HumanAnim_State(QTask* ptHuman) { return HumanAnim_GetSlots()->pfGetState(ptHuman); }
+static const uint8* HumanAnim_Skeleton(QTask* ptHuman) { return HumanAnim_GetSlots()->pfGetSkeleton(ptHuman); }
 static int32 HumanAnim_Ticks(float vSeconds) { return Q_TruncToInt((double)vSeconds * ANIM_TICKS_PER_SECOND); }
 
 /*
@@ -180,10 +179,11 @@ void HumanAnim_PlayUpperBody(QTask* ptHuman, AnimHeader* ptAnim, int32 nStartTim
 
 // The header of the human's animation number (and its set number), or the skeleton's "stand".
 static AnimHeader* HumanAnim_AnimOfIndex(QTask* ptHuman, int32 nIndex, int32* pnSet) {
-    int32 nSet = humananim.ptServices->pfGetSetNumber ? humananim.ptServices->pfGetSetNumber(ptHuman, nIndex) : -1;
+    const auto pfGetSetNumber = HumanAnim_GetSlots()->pfGetSetNumber;
+    int32 nSet = pfGetSetNumber ? pfGetSetNumber(ptHuman, nIndex) : -1;
     *pnSet = nSet;
     const HumanAnimSet *ptFirst = nullptr, *ptSecond = nullptr;
-    if (humananim.ptServices->pfGetWeaponSets) humananim.ptServices->pfGetWeaponSets(ptHuman, &ptFirst, &ptSecond);
+    Slots_Call(HumanAnim_GetSlots()->pfGetWeaponSets, ptHuman, &ptFirst, &ptSecond);
     const uint8* ptSkeleton = HumanAnim_Skeleton(ptHuman);
     const HumanAnimSet* ptSet = ptFirst && ptFirst->ptSkeleton == ptSkeleton ? ptFirst : ptSecond;
     // An empty entry of a set plays nothing; no weapon, no set or no such set number plays "stand".
@@ -260,8 +260,8 @@ int HumanAnim_IsBlendDone(QTask* ptHuman) {
 
 void HumanAnim_GetWeaponPoint(QTask* ptHuman, Vector3d* ptPosition, Matrix3* ptOrientation) {
     HumanAnimState* ptState = HumanAnim_State(ptHuman);
-    const AnimModelServices* ptServices = AnimController_GetModelServices();
-    if (ptServices && ptServices->pfUpdatePose) ptServices->pfUpdatePose(ptHuman);
+    const AnimModelSlots* ptModelSlots = AnimController_GetSlots();
+    Slots_Call(ptModelSlots->pfUpdatePose, ptHuman);
     AnimController* ptShown = ptState->ptUpperBody ? ptState->ptUpperBody : ptState->ptFullBody;
     uint16 eWeaponPoint = QTaskType_Find("WeaponMagicObj");
     QTask* ptPoint = ptShown && eWeaponPoint != QTASK_TYPE_UNDEFINED
@@ -271,7 +271,7 @@ void HumanAnim_GetWeaponPoint(QTask* ptHuman, Vector3d* ptPosition, Matrix3* ptO
     *ptPosition = ((QObj*)ptFrom)->tPosition;
     if (!ptPoint) ptPosition->vZ += 4096.0;
     Matrix3_Identity(ptOrientation);
-    if (ptServices && ptServices->pfGetOrientation) ptServices->pfGetOrientation(ptFrom, ptOrientation);
+    Slots_Call(ptModelSlots->pfGetOrientation, ptFrom, ptOrientation);
 }
 
 void HumanAnim_AdvanceFullBody(QTask* ptHuman) {

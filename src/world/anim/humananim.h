@@ -4,11 +4,13 @@
 // an AnimatedInfo slot keeps the body-part masks and the bone-to-body-zone table of hit detection.
 //
 // The human record, its animation-index table and its weapon type's two animation sets belong to
-// the human and weapon code; they are reached through HumanAnimServices, which that code fills.
+// the human and weapon code; they are reached through the slot record HumanAnimSlots, which that
+// code installs.
 #pragma once
 
 #include "base/matrix3.h"
 #include "base/qtypes.h"
+#include "base/slots.h"
 #include "base/vector3.h"
 #include "world/anim/animblender.h"
 #include "world/anim/animcontroller.h"
@@ -49,16 +51,24 @@ struct HumanAnimSet {
     const uint8* ptSkeleton;
 };
 
-struct HumanAnimServices {
-    HumanAnimState* (*pfGetState)(QTask* ptHuman);
-    // The skeleton key of the human's model.
-    const uint8* (*pfGetSkeleton)(QTask* ptHuman);
-    // The set number of the human's animation number nIndex (its index table).
-    int32 (*pfGetSetNumber)(QTask* ptHuman, int32 nIndex);
-    // The current weapon type's first and second sets (either null; both null without a weapon).
-    void (*pfGetWeaponSets)(QTask* ptHuman, const HumanAnimSet** pptFirst, const HumanAnimSet** pptSecond);
+// What the human animation needs of the humans above it: a slot record, which the humans install.
+// Only the humans call this module, so the state and skeleton slots are always filled when it runs.
+// SLOT(name, what an empty slot means, function type)
+#define HUMANANIM_SLOTS(SLOT)                                                                                          \
+    SLOT(pfGetState, "no human is animated (only the humans call this module)", HumanAnimState*(QTask* ptHuman))       \
+    /* The skeleton key of the human's model. */                                                                       \
+    SLOT(pfGetSkeleton, "no human is animated (only the humans call this module)", const uint8*(QTask* ptHuman))       \
+    /* The set number of the human's animation number nIndex (its index table). */                                     \
+    SLOT(pfGetSetNumber, "the animations by number play nothing", int32(QTask* ptHuman, int32 nIndex))                 \
+    /* The current weapon type's first and second sets (either null; both null without a weapon). */                   \
+    SLOT(pfGetWeaponSets, "the humans' animations come from no weapon's sets",                                         \
+         void(QTask* ptHuman, const HumanAnimSet** pptFirst, const HumanAnimSet** pptSecond))
+
+struct HumanAnimSlots {
+    HUMANANIM_SLOTS(SLOT_FIELD)
 };
-void HumanAnim_SetServices(const HumanAnimServices* ptServices);
+// HumanAnim_GetSlots, HumanAnim_InstallSlots, HumanAnim_RemoveSlots, HumanAnim_GetSlotTable.
+SLOTS_DECLARE(HumanAnim, HumanAnimSlots);
 
 void HumanAnim_Init(QTask* ptHuman, int isUpperBodyEnabled);
 void HumanAnim_Release(QTask* ptHuman);

@@ -4,10 +4,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/neighbours.h"
+#include "app/appslots.h"
 #include "menus/loadingscreen.h"
 #include "render/font_fixture.h"
 #include "support/image_files.h"
+#include "support/slot_fake.h"
+
+SLOTS_FAKE(App, AppSlots, APP_SLOTS);
 
 class LoadingScreenGlTest : public RenderFontTest {
 protected:
@@ -17,7 +20,7 @@ protected:
         zBackend = "gl";
         RenderFontTest::SetUp();
         SetMode(640, 480);
-        App_SetNeighbours(&tNoNeighbours);
+        tNoShell.InstallAlone();  // no game, menus or session around the screen
         std::filesystem::create_directories("menusystem");
         std::filesystem::create_directories("common/fonts");
         std::filesystem::copy_file(ZUL_DEBUG_FONT, "common/fonts/loadfontsmall640.fnt");
@@ -38,10 +41,7 @@ protected:
     }
     static const uint8* Pixel(const std::vector<uint8>& an, int x, int y) { return &an[((size_t)y * 640 + x) * 3]; }
     HWND hWnd = nullptr;
-    AppGameServices tGame{};
-    AppMenuServices tMenu{};
-    AppNetServices tNet{};
-    AppNeighbours tNoNeighbours = {&tGame, &tMenu, &tNet};
+    AppSlotsFake tNoShell;
 };
 
 TEST_F(LoadingScreenGlTest, PictureBarAndFillAtTheirFractions) {

@@ -30,13 +30,13 @@ protected:
         AnimRes_Init();
         AnimController_RegisterTaskType();
         eModel = QTaskType_New("FakeBoneModel", (int32)sizeof(FakeBoneModel), QTask_GetBaseType(), 0, 0);
-        tServices.pfGetPose = AnimTest_GetPose;
-        AnimController_SetModelServices(&tServices);
+        tModelSlots.pfGetPose = AnimTest_GetPose;
+        tModelSlots.InstallAlone();
         isReady = true;
     }
     void TearDown() override {
         if (isReady) {
-            AnimController_SetModelServices(nullptr);
+            tModelSlots.Remove();
             if (ptAnim) AnimRes_Release(ptAnim);
             if (ptModel) {
                 AnimRes_ReleaseEntry(ptModel->ptSkeleton);
@@ -82,7 +82,7 @@ protected:
         return at;
     }
     uint16 eModel = QTASK_TYPE_UNDEFINED;
-    AnimModelServices tServices{};
+    AnimModelSlotsFake tModelSlots;
     FakeBoneModel* ptModel = nullptr;
     AnimHeader* ptAnim = nullptr;
     bool isReady = false;

@@ -9,7 +9,7 @@
 #include "world/scene_fixture.h"
 #include "world/shadowvolume.h"
 #include "world/viewport.h"
-#include "world/worldservices.h"
+#include "world/worldslots.h"
 
 namespace {
 
@@ -101,8 +101,6 @@ protected:
         MTP_SetBaseDirectory("LOCAL:");
         ShadowVolume_RegisterTaskTypes();
         ViewportQTask_RegisterTaskType();
-        tServices.pfShadowVolumeFlush = ShadowVolume_Flush;
-        World_SetServices(&tServices);
         eSolid = QTaskType_New("FakeSolid", (int32)sizeof(FakeSolid), DynCubeObj_GetType(), 0, 0);
         const QTaskHandlerRow atSolid[] = {
             {QTASK_EVENT_ENTER, Solid_Enter},
@@ -128,7 +126,6 @@ protected:
             QTask_Delete(&ptBox->tObj.tQObj.tQTask);
             QTask_Delete(&ptFloor->tObj.tQObj.tQTask);
             QTaskType_Delete(eSolid);
-            World_SetServices(nullptr);
             ViewportQTask_UnregisterTaskType();
             ShadowVolume_UnregisterTaskTypes();
             MTP_Exit();
@@ -171,7 +168,6 @@ protected:
     static const uint8* Pixel(const PngImage& t, int x, int y) { return &t.anRgb[((size_t)y * 640 + x) * 3]; }
     HWND hWnd = nullptr;
     ScratchFolder tFolder;
-    WorldServices tServices{};
     uint16 eSolid = QTASK_TYPE_UNDEFINED;
     FakeSolid *ptFloor = nullptr, *ptBox = nullptr;
     CameraChoice tCamera{};
