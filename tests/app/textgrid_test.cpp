@@ -107,14 +107,13 @@ TEST_F(TextGridTest, DrawAlignsRowsAndScrollMovesWidths) {
 TEST_F(TextGridTest, ARefusedGlyphStillEndsItsLine) {
     static int s_nOpen;
     struct Refused {};
-    TextGridFontServices tServices = g_tFakeFont;
-    tServices.pfDrawGlyph = [](int32 nGlyph, const Font*, float, float, float, float, float, float, float, int32,
-                               float, int32) {
+    tFont.pfDrawGlyph = [](int32 nGlyph, const Font*, float, float, float, float, float, float, float, int32, float,
+                           int32) {
         if (nGlyph == 'x' - 32) throw Refused{};
     };
-    tServices.pfBeginLine = [] { s_nOpen++; };
-    tServices.pfEndLine = [] { s_nOpen--; };
-    TextGrid_SetFontServices(&tServices);
+    tFont.pfBeginLine = [] { s_nOpen++; };
+    tFont.pfEndLine = [] { s_nOpen--; };
+    tFont.InstallAlone();
     s_nOpen = 0;
     TextGrid* pt = TextGrid_New(2, 4, &tFixed);
     TextGrid_PutString(pt, 0, "axb", 1);
