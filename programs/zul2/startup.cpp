@@ -86,6 +86,7 @@
 #include "environment/tiledterrain.h"
 #include "environment/tilepatch.h"
 #include "net/netmanager.h"
+#include "net/spybrowser.h"
 #include "gameplay/objects/editor/bsptreeedit.h"
 #include "gameplay/objects/level/building.h"
 #include "gameplay/objects/level/levelflow.h"
@@ -488,7 +489,7 @@ static const EngineHubRow startup_atGameNetwork[] = {
     ENGINEHUB_NOT_BUILT("GameSpy_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ASE_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Consoled_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SpyBrowser_RegisterTaskType"),
+    ENGINEHUB_ROW(SpyBrowser_RegisterTaskType, SpyBrowser_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Weapon_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("WeaponMagicObj_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("WeaponTypeAnim_RegisterTaskType"),

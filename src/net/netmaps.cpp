@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/missionlist.h"
 #include "game/options/netconfig.h"
+#include "menus/listbox.h"
 #include "net/mapcontrol.h"
 #include "net/netcommand.h"
 #include "net/netflow.h"
@@ -351,6 +352,27 @@ static double NetMaps_GotoNext(int32, char**) {
 static double NetMaps_GetRandom(int32 nArgs, char** azArgs) {
     return NetworkCommand_ReturnInt(nArgs == 2 ? NetManager_GetRandom(atoi(azArgs[1])) : -1);
 }
+// The two map lists into the menu's scroll list box being filled (key the map id, text its name),
+// as many as the box holds.
+static double NetMaps_ListAvailable(int32, char**) {
+    int32 nId;
+    const char* zName;
+    uint32 nKind;
+    for (int32 i = 0; netmaps.ptServices && netmaps.ptServices->pfGetMission && !ScrollListBox_IsFull() &&
+                      netmaps.ptServices->pfGetMission(i, &nId, &zName, &nKind);
+         i++)
+        if (nKind == NETMAPS_MULT_KIND) ScrollListBox_AddLine(nId, zName, 0);
+    return 1;
+}
+static double NetMaps_ListActive(int32, char**) {
+    for (size_t i = 0; i < netmaps.tRotation.size() && !ScrollListBox_IsFull(); i++) {
+        const char* zName = NetManager_GetMapName(netmaps.tRotation[i]);
+        char zNumber[16];
+        snprintf(zNumber, sizeof(zNumber), "%d", netmaps.tRotation[i]);
+        ScrollListBox_AddLine(netmaps.tRotation[i], zName ? zName : zNumber, 0);
+    }
+    return 1;
+}
 static double NetMaps_Count(int32, char**) { return NetManager_GetRotationCount(); }
 static double NetMaps_Append(int32 nArgs, char** azArgs) {
     return nArgs == 3 ? NetManager_AddToRotation(atoi(azArgs[2])) : 0;
@@ -392,6 +414,8 @@ static const NetworkCommandEntry netmaps_atCommands[] = {
      "'sv gotonext' changes to the next map of the rotation (the server's consoles, or a player after rcon).",
      NetMaps_GotoNext, FP | FS},
     {nullptr, "NetManager_GetRandom", "[n]", "", NetMaps_GetRandom, 0},
+    {nullptr, "NetManager_ListAvailableItems", "", "", NetMaps_ListAvailable, 0},
+    {nullptr, "NetManager_ListActiveItems", "", "", NetMaps_ListActive, 0},
     {nullptr, "NetManager_GetActiveMapCount", "", "", NetMaps_Count, 0},
     {nullptr, "NetManager_GetNumberOfMissionsInActiveList", "", "", NetMaps_Count, 0},
     {nullptr, "NetManager_MoveItemToActiveList", "", "", NetMaps_Append, 0},

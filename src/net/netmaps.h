@@ -1,7 +1,9 @@
 // Map rotation and map changes: the multiplayer maps of the game's mission list, the rotation the
 // server plays in order, restarting the current map and changing to another one on the server and,
 // by remote evaluation, on every client, with the map control's loading flag keeping the machines
-// in step; and the per-map random value (script variable NetManager_RandomInt).
+// in step; and the per-map random value (script variable NetManager_RandomInt). The natives
+// NetManager_ListAvailableItems and NetManager_ListActiveItems fill the menus' scroll list box being
+// filled with the two lists (key the map id, text its name); the Move natives edit the rotation.
 //
 // The game's side is called directly: its mission list, loading a new level and restarting the
 // current one (without a Game task a change only sets the mission, a restart does nothing). The

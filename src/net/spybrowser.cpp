@@ -13,9 +13,13 @@
 #include "base/error.h"
 #include "game/options/language.h"
 #include "game/options/netconfig.h"
+#include "menus/columnview.h"
+#include "menus/inputbox.h"
+#include "menus/menutext.h"
 #include "net/gamespy.h"
 #include "net/netlog.h"
 #include "platform/serverlist/serverlist.h"
+#include "script/script.h"
 
 static struct {
     ServerList* ptServerList;
@@ -275,3 +279,158 @@ void SpyBrowser_ServerDetails(char* zOut, int32 nSize) {
 const char* SpyBrowser_FFText(void) { return "FF"; }
 const char* SpyBrowser_PWText(void) { return "P"; }
 const char* SpyBrowser_DEText(void) { return "D"; }
+
+/*
+==============================================================================
+NATIVES
+==============================================================================
+*/
+// The menus' column view being filled as the browser's view: one entry per server, its eight
+// cells in the columns by child order.
+static void SpyBrowser_ViewDeleteAll(void*) { ColumnView_DeleteAllEntries(ColumnView_GetFilling()); }
+static void SpyBrowser_ViewAddRow(void*, const char* const azCells[SPYBROWSER_COLUMNS]) {
+    int32 nEntry = ColumnView_NewEntry();
+    if (nEntry < 0) return;
+    for (int32 c = 0; c < SPYBROWSER_COLUMNS; c++) ColumnView_AddEntry(c, 0, azCells[c], nEntry);
+}
+static void SpyBrowser_ViewClearSelection(void*) { ColumnView_ClearSelection(); }
+
+// A text argument, empty when the call has none.
+static const char* SpyBrowser_TextArg(ScriptArgList* ptArgs, int32 nArg, char* zBuffer, int32 nSize) {
+    zBuffer[0] = 0;
+    if (Script_IsArgumentValid(ptArgs, nArg)) Script_GetStringArg(ptArgs, nArg, zBuffer, nSize);
+    return zBuffer;
+}
+
+#define SPYBROWSER_NATIVE(zName) static ScriptValue* zName(ScriptValue* ptResult, void*, ScriptArgList* ptArgs)
+
+SPYBROWSER_NATIVE(SpyBrowser_NativeMasterList) {
+    (void)ptArgs;
+    return ScriptValue_SetInt(ptResult, SpyBrowser_MasterList());
+}
+SPYBROWSER_NATIVE(SpyBrowser_NativeSearchLan) {
+    (void)ptArgs;
+    return ScriptValue_SetInt(ptResult, SpyBrowser_SearchLanSessions());
+}
+SPYBROWSER_NATIVE(SpyBrowser_NativeSetSocket) {
+    (void)ptArgs;
+    SpyBrowser_SetSocket();
+    return ScriptValue_SetInt(ptResult, 1);
+}
+SPYBROWSER_NATIVE(SpyBrowser_NativeSetManualSocket) {
+    char zAddress[64], zPort[16];
+    SpyBrowser_SetManualSocket(SpyBrowser_TextArg(ptArgs, 0, zAddress, sizeof(zAddress)),
+                               SpyBrowser_TextArg(ptArgs, 1, zPort, sizeof(zPort)));
+    return ScriptValue_SetInt(ptResult, 1);
+}
+SPYBROWSER_NATIVE(SpyBrowser_NativeIsManualSocketValid) {
+    char zAddress[64], zPort[16];
+    return ScriptValue_SetInt(ptResult,
+                              SpyBrowser_IsManualSocketValid(SpyBrowser_TextArg(ptArgs, 0, zAddress, sizeof(zAddress)),
+                                                             SpyBrowser_TextArg(ptArgs, 1, zPort, sizeof(zPort))));
+}
+SPYBROWSER_NATIVE(SpyBrowser_NativeFillColumnView) {
+    (void)ptArgs;
+    static const SpyBrowserView tView = {nullptr, SpyBrowser_ViewDeleteAll, SpyBrowser_ViewAddRow,
+                                         SpyBrowser_ViewClearSelection};
+    SpyBrowser_FillColumnView(&tView);
+    return ScriptValue_SetInt(ptResult, 1);
+}
+SPYBROWSER_NATIVE(SpyBrowser_NativeSort) {
+    SpyBrowser_Sort(Script_GetIntArg(ptArgs, 0));
+    return ScriptValue_SetInt(ptResult, 1);
+}
+SPYBROWSER_NATIVE(SpyBrowser_NativeGetSelected) {
+    (void)ptArgs;
+    return ScriptValue_SetInt(ptResult, SpyBrowser_GetSelected());
+}
+SPYBROWSER_NATIVE(SpyBrowser_NativeSetSelected) {
+    SpyBrowser_SetSelected(Script_GetIntArg(ptArgs, 0));
+    return ScriptValue_SetInt(ptResult, 1);
+}
+SPYBROWSER_NATIVE(SpyBrowser_NativeIsItemEnabled) {
+    return ScriptValue_SetInt(ptResult, SpyBrowser_IsItemEnabled(Script_GetIntArg(ptArgs, 0)));
+}
+SPYBROWSER_NATIVE(SpyBrowser_NativeSetMaxPing) {
+    char zText[32];
+    SpyBrowser_SetMaxPing(SpyBrowser_TextArg(ptArgs, 0, zText, sizeof(zText)));
+    return ScriptValue_SetInt(ptResult, 1);
+}
+// Into the input box whose "Get Data Script" asks.
+SPYBROWSER_NATIVE(SpyBrowser_NativeGetMaxPing) {
+    (void)ptArgs;
+    char z[16];
+    SpyBrowser_GetMaxPing(z, sizeof(z));
+    InputBox_SetCurrentText(z);
+    return ScriptValue_SetInt(ptResult, 1);
+}
+SPYBROWSER_NATIVE(SpyBrowser_NativeIsSearchError) {
+    (void)ptArgs;
+    return ScriptValue_SetInt(ptResult, SpyBrowser_IsSearchError());
+}
+
+// The menu texts: each native writes its text into the menu text whose collect expression runs.
+typedef void (*SpyBrowserTextFunc)(char* zOut, int32 nSize);
+static void SpyBrowser_FF(char* zOut, int32 nSize) { snprintf(zOut, (size_t)nSize, "%s", SpyBrowser_FFText()); }
+static void SpyBrowser_PW(char* zOut, int32 nSize) { snprintf(zOut, (size_t)nSize, "%s", SpyBrowser_PWText()); }
+static void SpyBrowser_DE(char* zOut, int32 nSize) { snprintf(zOut, (size_t)nSize, "%s", SpyBrowser_DEText()); }
+
+static ScriptValue* SpyBrowser_NativeText(ScriptValue* ptResult, void* pxText, ScriptArgList*) {
+    char z[256];
+    ((SpyBrowserTextFunc)pxText)(z, sizeof(z));
+    MenuText_SetCurrentText(z, 0);
+    return ScriptValue_SetInt(ptResult, 1);
+}
+
+static const struct {
+    const char* zName;
+    ScriptFunction pfNative;
+    int32 nArguments;
+} spybrowser_atNatives[] = {
+    {"SpyBrowser_MasterList", SpyBrowser_NativeMasterList, 1},
+    {"SpyBrowser_SearchLanSessions", SpyBrowser_NativeSearchLan, 2},
+    {"SpyBrowser_SetSocket", SpyBrowser_NativeSetSocket, 1},
+    {"SpyBrowser_SetManualSocket", SpyBrowser_NativeSetManualSocket, 2},
+    {"SpyBrowser_IsManualSocketValidCB", SpyBrowser_NativeIsManualSocketValid, 2},
+    {"SpyBrowser_FillColumnView", SpyBrowser_NativeFillColumnView, 0},
+    {"SpyBrowser_Sort", SpyBrowser_NativeSort, 1},
+    {"SpyBrowser_GetSelected", SpyBrowser_NativeGetSelected, 0},
+    {"SpyBrowser_SetSelected", SpyBrowser_NativeSetSelected, 1},
+    {"SpyBrowser_IsItemEnabled", SpyBrowser_NativeIsItemEnabled, 1},
+    {"SpyBrowser_SetMaxPing", SpyBrowser_NativeSetMaxPing, 1},
+    {"SpyBrowser_GetMaxPing", SpyBrowser_NativeGetMaxPing, 0},
+    {"SpyBrowser_IsSearchError", SpyBrowser_NativeIsSearchError, 0},
+};
+
+static const struct {
+    const char* zName;
+    SpyBrowserTextFunc pfText;
+} spybrowser_atTexts[] = {
+    {"SpyBrowser_PlayersOnline", SpyBrowser_PlayersOnline}, {"SpyBrowser_ServersOnline", SpyBrowser_ServersOnline},
+    {"SpyBrowser_SearchStatus", SpyBrowser_SearchStatus},   {"SpyBrowser_ServerDetails", SpyBrowser_ServerDetails},
+    {"SpyBrowser_FFText", SpyBrowser_FF},                   {"SpyBrowser_PWText", SpyBrowser_PW},
+    {"SpyBrowser_DEText", SpyBrowser_DE},
+};
+
+static const struct {
+    const char* zName;
+    int32 nValue;
+} spybrowser_atConstants[] = {
+    {"SPYBROWSER_SORT_PING", SPYBROWSER_SORT_PING},         {"SPYBROWSER_SORT_NUMPLAYERS", SPYBROWSER_SORT_NUMPLAYERS},
+    {"SPYBROWSER_SORT_FF", SPYBROWSER_SORT_FF},             {"SPYBROWSER_SORT_HOSTNAME", SPYBROWSER_SORT_HOSTNAME},
+    {"SPYBROWSER_SORT_MAPNAME", SPYBROWSER_SORT_MAPNAME},   {"SPYBROWSER_SORT_VERSION", SPYBROWSER_SORT_VERSION},
+    {"SPYBROWSER_SORT_PASSWORD", SPYBROWSER_SORT_PASSWORD}, {"SPYBROWSER_SORT_DEDICATED", SPYBROWSER_SORT_DEDICATED},
+};
+
+void SpyBrowser_RegisterTaskType(void) {
+    for (const auto& t : spybrowser_atNatives) Script_RegisterIntFunction(t.zName, t.pfNative, nullptr, t.nArguments);
+    for (const auto& t : spybrowser_atTexts)
+        Script_RegisterIntFunction(t.zName, SpyBrowser_NativeText, (void*)t.pfText, 0);
+    for (const auto& t : spybrowser_atConstants) Script_RegisterIntConstant(t.zName, t.nValue);
+}
+
+void SpyBrowser_UnregisterTaskType(void) {
+    for (const auto& t : spybrowser_atNatives) Script_UnregisterSymbol(t.zName);
+    for (const auto& t : spybrowser_atTexts) Script_UnregisterSymbol(t.zName);
+    for (const auto& t : spybrowser_atConstants) Script_UnregisterSymbol(t.zName);
+}

@@ -37,6 +37,10 @@ struct SpyBrowserView {
 // The browser's state; created with the network manager (the list client on the first search).
 void SpyBrowser_Open(void);
 void SpyBrowser_Close(void);
+// The natives the join menu calls and the sort constants ("SPYBROWSER_SORT_PING" ...); the rows
+// fill the menu's column view being filled, the texts the menu text or input box being filled.
+void SpyBrowser_RegisterTaskType(void);
+void SpyBrowser_UnregisterTaskType(void);
 
 // The two searches; each halts a running one. Return the list client's result code (0 started,
 // 4 busy, others: the search could not start).
