@@ -14,6 +14,7 @@
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/error.h"
+#include "game/game.h"
 #include "net/consoled.h"
 #include "net/gamespy.h"
 #include "net/mapcontrol.h"
@@ -854,11 +855,12 @@ void NetManager_FormatServerAddress(char* zOut, int32 nSize) {
         snprintf(zOut, (size_t)nSize, "?");
 }
 
-// A client, a server and a dedicated server play in network mode 1. The mode is the game flow's;
-// until that module exists it follows from the command line, and the shell asks it here too.
-int32 NetManager_GetNetworkMode(void) {
-    return (AppContext_GetPort() > 0 || AppContext_IsServer() || AppContext_IsDedicatedServer()) ? 1 : 0;
-}
+// A client, a server and a dedicated server play in network mode 1: the game mode, which the
+// command line sets at start (a port, "Server" or "ServerDedicated") and the menus later (a
+// server joined from the browser, a new single-player game). Not the port alone: the browser
+// leaves the joined server's port behind, and the single-player game chosen after that session
+// must not become a multiplayer host.
+int32 NetManager_GetNetworkMode(void) { return Game_GetGameMode() == GAME_GAMEMODE_MULTIPLAYER ? 1 : 0; }
 void NetManager_SetLoading(int isLoading) { netmanager.isLoading = isLoading; }
 int NetManager_IsLoading(void) { return netmanager.isLoading; }
 void NetManager_RequestLeave(void) { netmanager.isLeaveRequested = 1; }
