@@ -220,7 +220,7 @@ void Game_MPChangeMap(QTask* ptQTask) {
     Config_WriteConfigScript("LOCAL:config.qsc");
     Game_PumpNetworkWhileLoading("Saving network config...");
     Game_ScreenText(ptScreen, "Saving network config...");
-    NetConfig_Save("networkconfig.cfg");
+    NetConfig_Save(NETCONFIG_FILE);
     Flow_SetRequest(FLOW_EVENT_GAME);
     Game_PumpNetworkWhileLoading("Deleting game...\n");
     Game_ScreenText(ptScreen, "Deleting game...");

@@ -319,6 +319,12 @@ static ScriptValue* NetConfig_NativeGetBandwidthFromList(ScriptValue* ptResult, 
     return ScriptValue_SetInt(ptResult, 0);
 }
 
+// Writes the settings file now: the menus' map rotation page keeps what the player chose
+// without waiting for a game to end.
+static ScriptValue* NetConfig_NativeSave(ScriptValue* ptResult, void*, ScriptArgList*) {
+    return ScriptValue_SetInt(ptResult, NetConfig_Save(NETCONFIG_FILE));
+}
+
 static const struct NetConfigListNative {
     const char* zName;
     ScriptFunction pfHandler;
@@ -330,6 +336,7 @@ static const struct NetConfigListNative {
     {"ClientConfig_FillBandwidthListBox", NetConfig_NativeFillBandwidth, 0},
     {"ClientConfig_SetBandwidthFromList", NetConfig_NativeSetBandwidthFromList, 1},
     {"ClientConfig_GetBandwidthFromList", NetConfig_NativeGetBandwidthFromList, 0},
+    {"ServerConfig_Save", NetConfig_NativeSave, 0},
 };
 
 int NetConfig_IsCommand(const char* zName) {

@@ -64,6 +64,7 @@ void NetConfig_Load(const char* zFile);
 // Writes the file through a temporary file beside it; a failure is a warning, the old file stays.
 // 1 when written.
 int NetConfig_Save(const char* zFile);
+#define NETCONFIG_FILE "networkconfig.cfg"  // in the working folder: read at start, written back
 
 // Reads one line of the file as the settings module does without a line parser of the
 // multiplayer code: "lo <command> <value>" or "lo <expression>".
