@@ -222,6 +222,9 @@ static void SpyBrowser_SetTarget(const char* zAddress, int32 nPort, const char* 
     snprintf(zIP, sizeof(zIP), "%.16s", zAddress);
     AppContext_SetIP(zIP);
     AppContext_SetPort(nPort);
+    // The join takes the player's name from here: the settings' name, which the command line's
+    // default name would otherwise replace.
+    AppContext_SetPlayerName(netconfig.zPlayerName);
     NetManager_Logf(zFormat, netconfig.zPlayerName, zIP, nPort);
 }
 

@@ -117,9 +117,11 @@ TEST_F(SpyBrowserTest, InternetSearchListsTheAnsweringServersWithTheirColumns) {
     SpyBrowser_ServerDetails(z, sizeof(z));
     const std::string zAddress = "127.0.0.1:" + std::to_string(tServers[0]->nPort);
     EXPECT_EQ(std::string(z), "roundtime_?  ?  balance_?  snipers_?  spectate_?  IP_" + zAddress);
+    snprintf(netconfig.zPlayerName, sizeof(netconfig.zPlayerName), "Anna");
     SpyBrowser_SetSocket();
     EXPECT_STREQ(AppContext_GetIP(), "127.0.0.1");
     EXPECT_EQ(AppContext_GetPort(), tServers[0]->nPort);
+    EXPECT_STREQ(AppContext_GetPlayerName(), "Anna");  // the join's name is the settings' player name
 }
 
 TEST_F(SpyBrowserTest, ServerWithoutPlayerSlotsDisappearsAtTheNextFilterPass) {

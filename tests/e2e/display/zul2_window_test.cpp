@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "support/free_port.h"
 #include "support/png_file.h"
 
@@ -518,10 +523,84 @@ TEST_F(Zul2Window, AClickAnywhereOnAButtonChoosesIt) {
                           "seen 'options page' 10 10 20 20 'b > r + 0.15' mean 156 152 40 14 \"$LABEL\" maxima\n"
                           "click 232 350\n"
                           "eval \"seen 'main menu again' $MENU\"\n"
-                          "click 232 370\n"
+                          "click 232 430\n"
                           "eval \"seen 'quit popup' $POPUP\"\n"
                           "click 206 276\n",
                           300, "WinInput"))
         << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
     ExpectLeftByItsMenu(zDir);
+}
+
+// A UDP port of 127.0.0.1 among the game ports that the browser's LAN search asks (26001 to 26011)
+// that nothing holds now; 0 when all are taken.
+static int FreeLanGamePort(void) {
+    for (int nPort = 26001; nPort <= 26011; nPort++) {
+        int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in t{};
+        t.sin_family = AF_INET;
+        t.sin_port = htons((uint16_t)nPort);
+        t.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool isFree = s >= 0 && bind(s, (sockaddr*)&t, sizeof(t)) == 0;
+        if (s >= 0) close(s);
+        if (isFree) return nPort;
+    }
+    return 0;
+}
+
+// A player joins a game from the menus: a dedicated server of the built content runs on 127.0.0.1
+// at one of the game ports; Multiplayer and "Join a game" on the main menu open the server
+// browser, whose search of the local network (the settings' LAN address: 127.0.0.1) lists the
+// server in its table; a click on its row and on "Join" take the player into the server's game.
+TEST_F(Zul2Window, AServerTheBrowserFindsOnTheLocalNetworkIsJoinedFromTheMenu) {
+    PutContent(zDir, true);
+    PutContent(zDir + "/server", true);
+    const int nPort = FreeLanGamePort();
+    if (nPort == 0) GTEST_SKIP() << "every game port from 26001 to 26011 is taken on this machine";
+    const std::string zPort = std::to_string(nPort);
+    std::ofstream(zDir + "/networkconfig.cfg", std::ios::app) << "lo lanaddress(\"127.0.0.1\");\r\n"
+                                                              << "lo playername(\"Anna\");\r\n";
+    const std::string zBefore = "(cd server && exec " ZUL2_PROGRAM " ServerDedicated Port" + zPort +
+                                " >output.txt 2>&1) &\nS=$!\n"
+                                "for i in $(seq 60); do grep -q 'GameStarted true' server/Multiplayer.log 2>/dev/null "
+                                "&& break; sleep 1; done\n";
+    // The browser's first row: the server's name in the table's name column (x 76), light blue.
+    ASSERT_TRUE(RunDriver(zDir,
+                          "eval \"seen 'main menu' $MENU\"\n"
+                          "xdotool windowfocus --sync $W\n"
+                          "xdotool key --delay 400 Down Down Down Return\n"
+                          "seen 'multiplayer page' 10 10 20 20 'b > r + 0.15' mean 280 174 80 12 \"$LABEL\" maxima\n"
+                          "xdotool key --delay 400 Return\n"
+                          "seen 'a server in the browser' 76 84 80 12 \"$LABEL\" maxima\n"
+                          "shot browser.png\n"
+                          "xdotool mousemove --window $W 120 90\n"
+                          "sleep 1\n"
+                          "xdotool click 1\n"
+                          "sleep 1\n"
+                          "xdotool mousemove --window $W 350 400\n"
+                          "sleep 1\n"
+                          "xdotool click 1\n"
+                          "for i in $(seq 90); do grep -q 'Local client .1. has been created' Multiplayer.log "
+                          "2>/dev/null && break; sleep 1; done\n"
+                          "sleep 2\n"
+                          "kill -TERM $P\n"
+                          "wait $P\n"
+                          "echo \"client $?\" >>drive.txt\n"
+                          "kill -TERM $S\n"
+                          "wait $S\n",
+                          400, "WinInput", zBefore))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    const std::string zDrive = ReadAll(zDir + "/drive.txt"), zOutput = ReadAll(zDir + "/output.txt");
+    const std::string zLog = ReadAll(zDir + "/Multiplayer.log"), zServerLog = ReadAll(zDir + "/server/Multiplayer.log");
+    EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zDrive << zOutput;
+    EXPECT_NE(zDrive.find("client 0"), std::string::npos) << zDrive << zOutput;  // SIGTERM ended it in order
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+    EXPECT_NE(zLog.find("GameSpy LAN search initated: 0, No error\n"), std::string::npos) << zLog;
+    EXPECT_NE(zLog.find("Anna connecting to 127.0.0.1:" + zPort + "...\n"), std::string::npos) << zLog;
+    EXPECT_NE(zLog.find("Local client [1] has been created\n"), std::string::npos) << zLog;
+    EXPECT_NE(zServerLog.find("Client[1][Anna] created locally\n"), std::string::npos) << zServerLog;
+    // The table showed the server: ink in its first row, where an empty table is dark.
+    PngImage tShot;
+    ASSERT_TRUE(Png_Read(zDir + "/browser.png", &tShot));
+    ASSERT_EQ(tShot.nWidth, 640);
+    EXPECT_GT(CountPixels(tShot, 76, 82, 300, 98, [](int r, int g, int b) { return b > 200 && g > 120 && r < 150; }), 40);
 }
