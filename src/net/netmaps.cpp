@@ -358,9 +358,7 @@ static double NetMaps_ListAvailable(int32, char**) {
     int32 nId;
     const char* zName;
     uint32 nKind;
-    for (int32 i = 0; netmaps.ptServices && netmaps.ptServices->pfGetMission && !ScrollListBox_IsFull() &&
-                      netmaps.ptServices->pfGetMission(i, &nId, &zName, &nKind);
-         i++)
+    for (int32 i = 0; !ScrollListBox_IsFull() && Mission_GetEntry(i, &nId, &zName, &nKind); i++)
         if (nKind == NETMAPS_MULT_KIND) ScrollListBox_AddLine(nId, zName, 0);
     return 1;
 }

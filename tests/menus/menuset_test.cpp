@@ -26,6 +26,7 @@
 #include "platform/serverlist/listservice.h"
 #include "render/font.h"
 #include "script/script.h"
+#include "support/mission_list.h"
 #include "support/list_reporter.h"
 
 TEST_F(MenusTest, OurMenuSetLoadsAsTheGameLoadsIt) {
@@ -215,7 +216,7 @@ protected:
         snprintf(netconfig.zLanAddress, sizeof(netconfig.zLanAddress), "127.0.0.1");
         SpyBrowser_Open();
         AppContext_SetUseCompiledScripts(1);
-        ASSERT_TRUE(Menus_tServices.pfLoadMenuManager(NewFlow(), "LOCAL:menusystem\\mainmenu.qsc"));
+        ASSERT_TRUE(App_GetSlots()->pfLoadMenuManager(NewFlow(), "LOCAL:menusystem\\mainmenu.qsc"));
         ptManager = MenuManager_Get();
         ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
     }
@@ -387,19 +388,7 @@ TEST_F(MultiplayerPagesTest, TheBrowserListsTheServersOfTheListServiceAndJoinsTh
 // chosen map, "Up" moves the chosen rotation entry forward, "Remove" takes it out, and leaving
 // the page writes the rotation into the network settings file in its order.
 TEST_F(MultiplayerPagesTest, TheRotationPageEditsTheRotationAndWritesItWhenLeft) {
-    static const struct {
-        int32 nId;
-        const char* zName;
-        uint32 nKind;
-    } atMissions[] = {{1, "Tarn Valley", 0x53504C52u}, {2, "Two Hills", NETMAPS_MULT_KIND},
-                      {5, "Docks", NETMAPS_MULT_KIND}, {7, "Yard", NETMAPS_MULT_KIND}};
-    NetMapServices tMaps{};
-    tMaps.pfGetMission = [](int32 n, int32* pnId, const char** pzName, uint32* pnKind) {
-        if (n < 0 || n >= (int32)Q_ARRAYSIZE(atMissions)) return 0;
-        *pnId = atMissions[n].nId, *pzName = atMissions[n].zName, *pnKind = atMissions[n].nKind;
-        return 1;
-    };
-    NetManager_SetMapServices(&tMaps);
+    MissionList_Define({{1, "Tarn Valley", "SPLR"}, {2, "Two Hills", "MULT"}, {5, "Docks", "MULT"}, {7, "Yard", "MULT"}});
     NetManager_ClearRotation();
     NetManager_AddToRotation(2);
     auto lines = [](int nId) {
@@ -440,5 +429,5 @@ TEST_F(MultiplayerPagesTest, TheRotationPageEditsTheRotationAndWritesItWhenLeft)
     EXPECT_NE(zFile.find("lo activatemap 5\r\nlo activatemap 7\r\n"), std::string::npos) << zFile;
     EXPECT_EQ(zFile.find("lo activatemap 2"), std::string::npos) << zFile;
     NetManager_ClearRotation();
-    NetManager_SetMapServices(nullptr);
+    Mission_FreeAll();
 }
