@@ -11,9 +11,12 @@
 
 #include "app/app.h"
 #include "base/appcontext.h"
+#include "base/file.h"
 #include "game/options/netconfig.h"
 #include "net/spybrowser.h"
 #include "platform/serverlist/listservice.h"
+#include "script/script.h"
+#include "script/symbol.h"
 #include "support/error_capture.h"
 #include "support/list_reporter.h"
 
@@ -193,6 +196,49 @@ TEST(SpyBrowserMaxPing, ReadsANumberThatIsNotNegative) {
     for (const char* zText : {"250", "-5", "fast"}) SpyBrowser_SetMaxPing(zText);
     SpyBrowser_GetMaxPing(z, sizeof(z));
     EXPECT_STREQ(z, "250");
+}
+
+// The menus reach the browser through its natives and sort constants; unregistering takes every
+// name away again.
+TEST(SpyBrowserNatives, TheMenuScriptsCallTheBrowserByItsNatives) {
+    File_Init();
+    Script_Init();
+    SpyBrowser_Open();
+    SpyBrowser_RegisterTaskType();
+    const struct {
+        const char* zText;
+        int32 nResult;
+    } atCases[] = {
+        {"SPYBROWSER_SORT_PING", 0},
+        {"SPYBROWSER_SORT_NUMPLAYERS", 1},
+        {"SPYBROWSER_SORT_FF", 2},
+        {"SPYBROWSER_SORT_HOSTNAME", 3},
+        {"SPYBROWSER_SORT_MAPNAME", 4},
+        {"SPYBROWSER_SORT_VERSION", 5},
+        {"SPYBROWSER_SORT_PASSWORD", 6},
+        {"SPYBROWSER_SORT_DEDICATED", 7},
+        {"SpyBrowser_IsManualSocketValidCB(\"127.0.0.1\", \"26001\")", 1},
+        {"SpyBrowser_IsManualSocketValidCB(\"127.0.0.1\", \"0\")", 0},
+        {"SpyBrowser_SetSelected(2) + SpyBrowser_GetSelected()", 3},
+        {"SpyBrowser_IsItemEnabled(2)", 0},  // an empty list has no server to join
+        {"SpyBrowser_IsSearchError()", 0},
+    };
+    for (const auto& c : atCases) EXPECT_EQ(Script_EvaluateInt(c.zText), c.nResult) << c.zText;
+    Script_EvaluateInt("SpyBrowser_SetManualSocket(\"127.0.0.1\", \"26003\")");
+    EXPECT_STREQ(AppContext_GetIP(), "127.0.0.1");
+    EXPECT_EQ(AppContext_GetPort(), 26003);
+    {
+        ErrorCapture tErrors;
+        EXPECT_THROW(Script_EvaluateInt("SpyBrowser_Sort(SPYBROWSER_SORT_DEDICATED + 1)"), ErrorExit);
+    }
+    SpyBrowser_UnregisterTaskType();
+    for (const char* zName : {"SPYBROWSER_SORT_DEDICATED", "SpyBrowser_GetSelected", "SpyBrowser_ServerDetails"})
+        EXPECT_EQ(Symbol_Find(zName, nullptr), nullptr) << zName;
+    SpyBrowser_Close();
+    Script_Exit();
+    File_Exit();
+    AppContext_SetIP("");
+    AppContext_SetPort(-1);
 }
 
 }  // namespace
