@@ -187,6 +187,18 @@ protected:
         QTask_TriggerOptionalQTaskEvent(&ptManager->tQTask, Screen_GetDrawEvent(), nullptr);
         Display_RenderFrame();
     }
+    // A click on a row of a list widget through the manager's mouse state (pressed at one run of
+    // the widget, released at the next); nTop is where the widget's first row starts below its top.
+    static void ClickRow(MenuManager* ptManager, MenuWindow* w, int32 nLineHeight, int nRow, int32 nTop = 0) {
+        ptManager->nMouseX = w->nX + 20;
+        ptManager->nMouseY = w->nY + nTop + nRow * nLineHeight + 5;
+        ptManager->isMouseDown = ptManager->isMousePressed = 1;
+        QTask_TriggerOptionalQTaskEventNoContext(&w->tQTask, QTASK_EVENT_RUN);
+        ptManager->isMouseDown = ptManager->isMousePressed = 0;
+        ptManager->isMouseReleased = 1;
+        QTask_TriggerOptionalQTaskEventNoContext(&w->tQTask, QTASK_EVENT_RUN);
+        ptManager->isMouseReleased = 0;
+    }
     // Ticks, each followed by a frame, until the state is reached; the number of ticks taken.
     static int RunUntil(MenuManager* ptManager, int32 eState, int nMax = 200) {
         for (int i = 1; i <= nMax; i++) {

@@ -246,17 +246,8 @@ protected:
         ASSERT_GT(RunUntil(ptManager, MENUMANAGER_INTERACTIVE), 0);
         ASSERT_EQ(ptManager->nCurrentScreen, nScreen);
     }
-    // A click on a row of a list widget (pressed at one run of the widget, released at the next).
-    void ClickRow(MenuWindow* w, int32 nLineHeight, int nRow) {
-        ptManager->nMouseX = w->nX + 20;
-        ptManager->nMouseY = w->nY + 2 + nRow * nLineHeight + 5;
-        ptManager->isMouseDown = ptManager->isMousePressed = 1;
-        QTask_TriggerOptionalQTaskEventNoContext(&w->tQTask, QTASK_EVENT_RUN);
-        ptManager->isMouseDown = ptManager->isMousePressed = 0;
-        ptManager->isMouseReleased = 1;
-        QTask_TriggerOptionalQTaskEventNoContext(&w->tQTask, QTASK_EVENT_RUN);
-        ptManager->isMouseReleased = 0;
-    }
+    // A click on a row of one of our lists, whose rows start two pixels below its top.
+    void ClickRow(MenuWindow* w, int32 nLineHeight, int nRow) { MenusTest::ClickRow(ptManager, w, nLineHeight, nRow, 2); }
     // Down until the button of that label is highlighted (the highlight wraps).
     void Highlight(const std::string& zLabel) {
         for (int i = 0; i < MENUMANAGER_ITEMS && (!ptManager->ptActiveItem || Label(ptManager->ptActiveItem) != zLabel); i++)

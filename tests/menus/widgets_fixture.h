@@ -47,19 +47,6 @@ protected:
         return ptManager;
     }
 
-    // A click on a row of a list widget through the manager's mouse state (pressed at one run of
-    // the widget, released at the next).
-    static void ClickRow(MenuManager* ptManager, MenuWindow* w, int32 nLineHeight, int nRow) {
-        ptManager->nMouseX = w->nX + 20;
-        ptManager->nMouseY = w->nY + nRow * nLineHeight + 5;
-        ptManager->isMouseDown = ptManager->isMousePressed = 1;
-        QTask_TriggerOptionalQTaskEventNoContext(&w->tQTask, QTASK_EVENT_RUN);
-        ptManager->isMouseDown = ptManager->isMousePressed = 0;
-        ptManager->isMouseReleased = 1;
-        QTask_TriggerOptionalQTaskEventNoContext(&w->tQTask, QTASK_EVENT_RUN);
-        ptManager->isMouseReleased = 0;
-    }
-
     // A key that the selectable frame around a widget hands it for one tick.
     static void TapKey(MenuManager* ptManager, uint32 nKey) {
         PushKey(nKey);
