@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/appcontext.h"
 #include "base/file.h"
+#include "game/game.h"
 #include "game/options/netconfig.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
@@ -422,6 +424,19 @@ TEST_F(Session, LogLinesAreForwardedToWatchersThirtyPerTenSeconds) {
     NetManager_Log("after the window\n");
     Run(100);
     EXPECT_GE(tClients[0].Count("CHAT"), 1);
+}
+
+// The network mode follows the game mode, not a port left behind: a player who joined a server
+// from the menus (its port stays set) and then starts a single-player game plays it alone.
+TEST(NetworkMode, FollowsTheGameModeNotAPortLeftBehind) {
+    const int32 eBefore = Game_GetGameMode();
+    AppContext_SetPort(26001);
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    EXPECT_EQ(NetManager_GetNetworkMode(), 0);
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    EXPECT_EQ(NetManager_GetNetworkMode(), 1);
+    AppContext_SetPort(-1);
+    Game_SetGameMode(eBefore);
 }
 
 }  // namespace
