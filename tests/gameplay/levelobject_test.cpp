@@ -15,6 +15,7 @@
 #include "gameplay/levelobjects_fixture.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "task/qtasklist.h"
+#include "world/modelobj.h"
 
 namespace {
 
@@ -235,6 +236,27 @@ TEST_F(LevelObjectTest, InUseLastsWhileTheUserGoesOnAndTheLastCopyTrailsByATick)
     EXPECT_EQ(LevelObject_FindActionItem("STATUSSCREEN:action_searchcab.spr"), 0);
     EXPECT_EQ(LevelObject_FindActionItem("STATUSSCREEN:a_drag.spr"), 20);
     EXPECT_EQ(LevelObject_FindActionItem("STATUSSCREEN:a_none.spr"), -1);
+}
+
+TEST_F(LevelObjectTest, AnObjectPointFollowsTheModelKindOfItsObject) {
+    // A model object without a model: every point is its origin, in the world and in its own space.
+    QTask* ptModel = QTask_New(ptRoot, ModelObj_GetType(), nullptr, __FILE__, __LINE__);
+    reinterpret_cast<ModelObj*>(ptModel)->tDynCubeObj.tQObj.tPosition = Vector3d{100, 200, 300};
+    const Vector3d tWorld = Game_GetObjectPointPosition(ptModel, 3);
+    EXPECT_EQ(tWorld.vX, 100);
+    EXPECT_EQ(tWorld.vY, 200);
+    EXPECT_EQ(tWorld.vZ, 300);
+    Vector3 tLocal = {1, 1, 1};
+    Game_GetObjectPointLocal(3, &tLocal, ptModel);
+    EXPECT_EQ(tLocal.vX, 0.0f);
+    // A task that shows no model has none.
+    ASSERT_NE(RunCrates(CrateAt(1, "Crate", 5, 5)), nullptr);
+    const Vector3d tNone = Game_GetObjectPointPosition(LevelQTaskID_GetTask(1), 0);
+    EXPECT_EQ(tNone.vX, 0);
+    EXPECT_EQ(tNone.vY, 0);
+    tLocal = Vector3{1, 1, 1};
+    Game_GetObjectPointLocal(0, &tLocal, LevelQTaskID_GetTask(1));
+    EXPECT_EQ(tLocal.vY, 0.0f);
 }
 
 using LevelObjectDeathTest = LevelObjectTest;
