@@ -11,6 +11,7 @@
 #include "app/serialize.h"
 #include "base/file.h"
 #include "gameplay/levelobjects_fixture.h"
+#include "support/error_capture.h"
 
 namespace {
 
@@ -121,6 +122,21 @@ TEST_F(ContainerTest, ASubLevelIncludesAnotherObjectFileAndTheRestOfTheFileStill
     EXPECT_NE(LevelQTaskID_GetTask(42), nullptr);
     EXPECT_EQ(QTask_GetFirstChild(LevelQTaskID_GetTask(43)), nullptr);
     EXPECT_EQ(TickLog(), (Log{"run 41", "run 42"}));
+}
+
+TEST_F(ContainerTest, ASubLevelWhoseFileFailsStaysEmptyAndTheIncludingFileGoesOn) {
+    ErrorCapture tCapture;
+    ScratchFolder::Put("broken.qsc", Declare("Probe") + ProbeAt(41) + ";\nTask_New(44, \"NoSuchType\", \"\");\n");
+    ScratchFolder::Put("outer.qsc", Declare("SubLevel") + Declare("Probe") +
+                                        "Task_New(40, \"SubLevel\", \"\", \"LOCAL:broken.qsc\");\n" + ProbeAt(42) +
+                                        ";\n");
+    QTask* ptSub = Level_RunScript("LOCAL:outer.qsc", ptRoot, 0);
+    ASSERT_NE(ptSub, nullptr);
+    EXPECT_EQ(QTask_GetFirstChild(ptSub), nullptr);  // what the broken file made is taken back
+    EXPECT_EQ(LevelQTaskID_GetTask(41), nullptr);
+    EXPECT_NE(LevelQTaskID_GetTask(42), nullptr);
+    ASSERT_FALSE(ErrorCapture::Warnings().empty());
+    EXPECT_NE(ErrorCapture::Warnings().back().find("NoSuchType"), std::string::npos) << ErrorCapture::Warnings().back();
 }
 
 }  // namespace

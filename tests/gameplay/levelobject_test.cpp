@@ -25,9 +25,14 @@ struct Crate {
     uint8 isOpen;
     int32 nTicks;
     uint8 isSymbolsRegistered;
-    int32 nSymbolCalls;  // registrations and removals that reached the frame
     LevelObjectInUse tInUse;
 };
+
+// "RemoveLevelScriptSymbols" received by crates so far.
+int32& RemovalsSeen() {
+    static int32 n;
+    return n;
+}
 
 const LevelObjectSymbol crate_atSymbols[] = {
     LEVELOBJECT_SYMBOL(Crate, isOpen),
@@ -65,6 +70,7 @@ protected:
                  LevelObject_RegisterSymbols(p, &AsCrate(p)->isSymbolsRegistered, TASKTYPEDESC_TABLE(crate_atSymbols));
              })},
             {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), static_cast<QTaskEventHandlerNoContext>([](QTask* p) {
+                 RemovalsSeen()++;
                  LevelObject_RemoveSymbols(p, &AsCrate(p)->isSymbolsRegistered, TASKTYPEDESC_TABLE(crate_atSymbols));
              })},
             {ObjectEvents_GetEvent(OBJECTEVENT_EVALUATE_ACTIVATE), static_cast<QTaskEventHandler>([](QTask* p, void* px) {
@@ -148,8 +154,12 @@ TEST_F(LevelObjectTest, SymbolsAreDefinedOnceRemovedOnceAndOnlyWithALevelTaskId)
     EXPECT_EQ(AsCrate(ptPlain)->isSymbolsRegistered, 0);
     // Removal without a registration removes nothing (an unknown name would be fatal).
     QTask_TriggerQTaskEventNoContext(ptPlain, TaskFiles_GetRemoveLevelScriptSymbolsEvent());
+    // Deleted, only the task with an id is told to remove its symbols.
+    RemovalsSeen() = 0;
     QTask_Delete(ptPlain);
+    EXPECT_EQ(RemovalsSeen(), 0);
     QTask_Delete(ptNamed);
+    EXPECT_EQ(RemovalsSeen(), 1);
     EXPECT_EQ(Script_EvaluateInt("Crate_5.isOpen"), 0);
     // The name is free again.
     ASSERT_NE(RunCrates(CrateAt(5, "Crate", 0, 0)), nullptr);

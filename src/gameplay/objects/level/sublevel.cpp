@@ -1,11 +1,12 @@
 // The sub-level type. A file name that names no file leaves the sub-level empty and reports
 // nothing; a file that fails to load leaves nothing of it behind (the object-file reader takes
-// back what the run made).
+// back what the run made), is reported as a warning, and the including file loads on.
 #include "gameplay/objects/level/sublevel.h"
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "app/tasktypedesc.h"
+#include "base/error.h"
 #include "script/script.h"
 #include "world/magicobj.h"
 
@@ -33,7 +34,8 @@ static void SubLevel_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     QTask_DeleteChildren(ptQTask);
     s->zFileName[SUBLEVEL_NAME_SIZE - 1] = 0;
     if (!s->zFileName[0] || !Script_Exists(s->zFileName)) return;
-    (void)Level_RunScript(s->zFileName, ptQTask, 0);
+    if (!Level_RunScript(s->zFileName, ptQTask, 0) && Level_GetLastError()[0])
+        Error_Warning("SubLevel: '%s' not loaded: %s", s->zFileName, Level_GetLastError());
 }
 
 void SubLevel_RegisterTaskType(void) {
