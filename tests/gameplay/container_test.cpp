@@ -116,11 +116,15 @@ TEST_F(ContainerTest, AnEditVariableAddsAndSubtractsItsTruncatedExpressionsEvery
 TEST_F(ContainerTest, ASubLevelIncludesAnotherObjectFileAndTheRestOfTheFileStillLoads) {
     ScratchFolder::Put("part.qsc", Declare("Probe") + ProbeAt(41) + ";\n");
     QTask* ptSub = RunGroup("Task_New(40, \"SubLevel\", \"\", \"LOCAL:part.qsc\");\n" + ProbeAt(42) + ";\n" +
-                            "Task_New(43, \"SubLevel\", \"\", \"LOCAL:missing.qsc\");\n");
+                            "Task_New(43, \"SubLevel\", \"\", \"LOCAL:missing.qsc\");\n" +
+                            "Task_New(45, \"EditVariable\", \"\", 0, 0, 0, 9, \"\", \"\");\n");
     ASSERT_NE(ptSub, nullptr);
     EXPECT_EQ(LevelQTaskID_GetTask(41) ? QTask_GetParent(LevelQTaskID_GetTask(41)) : nullptr, ptSub);
     EXPECT_NE(LevelQTaskID_GetTask(42), nullptr);
     EXPECT_EQ(QTask_GetFirstChild(LevelQTaskID_GetTask(43)), nullptr);
+    // The values after the sub-level are read by the including file's declarations.
+    ASSERT_NE(LevelQTaskID_GetTask(45), nullptr);
+    EXPECT_EQ(reinterpret_cast<EditVariable*>(LevelQTaskID_GetTask(45))->nValue, 9);
     EXPECT_EQ(TickLog(), (Log{"run 41", "run 42"}));
 }
 
