@@ -3,7 +3,7 @@
 // the tick and a child of that. Handlers are inherited and silenced down the family; level script
 // symbols are defined once and removed once, and only for a task with a level task id; among
 // equal offers the later wins, the edge of reach and the side are refused, the AI keeps the
-// nearest; a derived save list begins with its parent's and round-trips; the object lists end
+// nearest; a derived save list begins with its parent's and round-trips, a type without one saves nothing; the object lists end
 // with a fatal error one past their capacity.
 #include <gtest/gtest.h>
 
@@ -212,7 +212,9 @@ TEST_F(LevelObjectTest, ASaveGameRoundTripsADerivedSaveListThatBeginsWithItsPare
     ASSERT_EQ(ptBig->nCount, 5);
     const char* const azOrder[] = {"isInUse", "isLastInUse", "nLastInUseTick", "isOpen", "nTicks"};
     for (int i = 0; i < 5; i++) EXPECT_STREQ(ptBig->ptEntries[i].zLabel, azOrder[i]);
-    ASSERT_NE(RunCrates(CrateAt(6, "BigCrate", 0, 0)), nullptr);
+    // The probe beside it has no save list: the save holds nothing of it.
+    ASSERT_NE(Run({"Crate", "BigCrate", "Probe"}, CrateAt(6, "BigCrate", 0, 0) + "Task_New(7, \"Probe\", \"\");\n"),
+              nullptr);
     Crate* c = AsCrate(LevelQTaskID_GetTask(6));
     c->isOpen = 1;
     c->nTicks = 77;
@@ -220,6 +222,11 @@ TEST_F(LevelObjectTest, ASaveGameRoundTripsADerivedSaveListThatBeginsWithItsPare
     LevelObject_TickInUse(&c->tInUse, 1);
     c->tInUse.nLastInUseTick = 33;
     Serialize_Serialize("LOCAL:save.qsc", ptRoot);
+    const std::string zSave = ScratchFolder::Get("save.qsc");
+    size_t nStatements = 0;
+    for (size_t i = zSave.find("DefineTaskState"); i != std::string::npos; i = zSave.find("DefineTaskState", i + 1))
+        nStatements++;
+    EXPECT_EQ(nStatements, 1u) << zSave;
     c->isOpen = 0;
     c->nTicks = 0;
     c->tInUse = LevelObjectInUse{};
