@@ -89,7 +89,11 @@
 #include "net/spybrowser.h"
 #include "gameplay/objects/editor/bsptreeedit.h"
 #include "gameplay/objects/level/building.h"
+#include "gameplay/objects/level/container.h"
+#include "gameplay/objects/level/editvariable.h"
 #include "gameplay/objects/level/levelflow.h"
+#include "gameplay/objects/level/sequencecommand.h"
+#include "gameplay/objects/level/sublevel.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
 #include "menus/console/debugconsoletask.h"
@@ -384,7 +388,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(Dirlight_RegisterTaskType, Dirlight_UnregisterTaskType),
     ENGINEHUB_ROW(LightmapInfo_RegisterTaskType, LightmapInfo_UnregisterTaskType),
     ENGINEHUB_ROW(Lensflare_RegisterTaskTypes, Lensflare_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("Container_RegisterTaskType"),
+    ENGINEHUB_ROW(Container_RegisterTaskType, Container_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Origo_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("NoiseQTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MoveRigidObj_RegisterTaskType"),
@@ -477,7 +481,7 @@ static const EngineHubRow startup_atGameGame[] = {
     ENGINEHUB_ROW(Game_RegisterTaskType, Game_UnregisterTaskType),
     ENGINEHUB_ROW(ObjectEvents_Register, ObjectEvents_Unregister),
     ENGINEHUB_ROW(Flow_RegisterTaskType, Flow_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("EditVariable_RegisterTaskType"),
+    ENGINEHUB_ROW(EditVariable_RegisterTaskType, EditVariable_UnregisterTaskType),
 };
 static const EngineHubRow startup_atGameNetwork[] = {
     ENGINEHUB_ROW(NetManager_RegisterTaskType, NetManager_UnregisterTaskType),
@@ -499,11 +503,11 @@ static const EngineHubRow startup_atGameNetwork[] = {
     ENGINEHUB_NOT_BUILT("Server_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Client_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("NetMission_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SequenceCommand_RegisterTaskType"),
+    ENGINEHUB_ROW(SequenceCommand_RegisterTaskType, SequenceCommand_UnregisterTaskType),
 };
 static const EngineHubRow startup_atGameWeapons[] = {
-    ENGINEHUB_NOT_BUILT("SubLevel_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ConditionalContainer_RegisterTaskType"),
+    ENGINEHUB_ROW(SubLevel_RegisterTaskType, SubLevel_UnregisterTaskType),
+    ENGINEHUB_ROW(ConditionalContainer_RegisterTaskType, ConditionalContainer_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("HumanCamera_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ExplodeObject_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Explosion_RegisterTaskTypes"),

@@ -271,7 +271,23 @@ static void TaskFiles_TakeBack(TaskFilesLoad* ptLoad, QTask* ptParent) {
     }
 }
 
+// The run of a file that an object of another file includes (a sub-level) has declarations of its
+// own: the including file's are kept aside and are back for the rest of that file.
+struct TaskFilesOuterDeclarations {
+    std::vector<std::vector<TaskFilesDeclared>> aatSaved;
+    explicit TaskFilesOuterDeclarations(int isNested) {
+        if (!isNested) return;
+        aatSaved.resize(QTASK_MAX_QTASK_TYPES);
+        for (int32 i = 0; i < QTASK_MAX_QTASK_TYPES; i++) aatSaved[i].swap(taskfiles_atDeclared[i]);
+    }
+    ~TaskFilesOuterDeclarations() {
+        if (aatSaved.empty()) return;
+        for (int32 i = 0; i < QTASK_MAX_QTASK_TYPES; i++) taskfiles_atDeclared[i].swap(aatSaved[i]);
+    }
+};
+
 QTask* Level_RunScript(const char* zFile, QTask* ptParent, int isInsertFirst) {
+    const TaskFilesOuterDeclarations tOuter(taskfiles.ptLoad != nullptr);
     TaskFiles_ClearDeclarations();
     Script_SetSymbolContext("Task_New", ptParent);
     taskfiles.zLoadError[0] = 0;

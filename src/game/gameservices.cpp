@@ -18,6 +18,8 @@
 #include "render/font.h"
 #include "task/qtask.h"
 #include "task/qtasklist.h"
+#include "world/bonemodelobj.h"
+#include "world/modelobj.h"
 #include "world/world.h"
 #include "world/worldquery.h"
 
@@ -185,7 +187,7 @@ float Math_AngleFromVectorYX(float x, float y) {
     return x > 0.0f ? -a : a;
 }
 
-int Game_TestActivateCandidate(const Vector3d* ptPoint, GameActivateSearch* ptSearch, QTask* ptCandidate) {
+int Math_VectorOp(const Vector3d* ptPoint, GameActivateSearch* ptSearch, QTask* ptCandidate) {
     const double dx = ptPoint->vX - ptSearch->tPosition.vX;
     const double dy = ptPoint->vY - ptSearch->tPosition.vY;
     const double dz = ptPoint->vZ - ptSearch->tPosition.vZ;
@@ -200,6 +202,35 @@ int Game_TestActivateCandidate(const Vector3d* ptPoint, GameActivateSearch* ptSe
     ptSearch->ptBest = ptCandidate;
     ptSearch->nState = 0;
     return 1;
+}
+
+// Which of the two model kinds a task is: 2 bone, 1 rigid, 0 none.
+static int Game_ModelKind(QTask* ptObject) {
+    if (!ptObject) return 0;
+    const uint16 eType = QTask_GetType(ptObject);
+    const uint16 eBone = BoneDynCubeObj_GetType(), eModel = ModelObj_GetType();
+    if (eBone != QTASK_TYPE_UNDEFINED && QTask_IsQTaskTypeDerived(eType, eBone)) return 2;
+    if (eModel != QTASK_TYPE_UNDEFINED && QTask_IsQTaskTypeDerived(eType, eModel)) return 1;
+    return 0;
+}
+
+Vector3d Game_GetObjectPointPosition(QTask* ptObject, uint32 nPoint) {
+    Vector3d tOut = {0.0, 0.0, 0.0};
+    switch (Game_ModelKind(ptObject)) {
+        case 2: ModelObj_GetBonePointPosition(nPoint, reinterpret_cast<BoneDynCubeObj*>(ptObject), &tOut); break;
+        case 1: ModelObj_GetPointPosition(reinterpret_cast<ModelObj*>(ptObject), nPoint, &tOut); break;
+        default: break;
+    }
+    return tOut;
+}
+
+void Game_GetObjectPointLocal(uint32 nPoint, Vector3* pvOut, QTask* ptObject) {
+    *pvOut = Vector3{0.0f, 0.0f, 0.0f};
+    switch (Game_ModelKind(ptObject)) {
+        case 2: ModelObj_GetBonePoint(nPoint, reinterpret_cast<BoneDynCubeObj*>(ptObject), pvOut); break;
+        case 1: ModelObj_GetPoint(reinterpret_cast<ModelObj*>(ptObject), nPoint, pvOut); break;
+        default: break;
+    }
 }
 
 // The share of an explosion's budget left after the obstacles between origin and target.

@@ -92,8 +92,16 @@ struct GameActivateSearch {
     double vMaxDistance;
     QTask* ptBest;
 };
-// 1 when the candidate became the best one (in front, within reach, no wider angle).
-int Game_TestActivateCandidate(const Vector3d* ptPoint, GameActivateSearch* ptSearch, QTask* ptCandidate);
+// The activation candidate test: 1 when the point is nearer than the largest distance, in front of
+// the searcher (a positive forward component) and at no wider horizontal angle than the best so
+// far; then it becomes the best (so of equal angles the later offer wins) and nState is cleared.
+int Math_VectorOp(const Vector3d* ptPoint, GameActivateSearch* ptSearch, QTask* ptCandidate);
+
+// The world position of a numbered model point of an object (a bone's point for a bone model);
+// the zero vector for a task that shows no model.
+Vector3d Game_GetObjectPointPosition(QTask* ptObject, uint32 nPoint);
+// The same point in the model's own space, scaled by the object's scale (no world placement).
+void Game_GetObjectPointLocal(uint32 nPoint, Vector3* pvOut, QTask* ptObject);
 
 // The explosion's part of a falloff, in its owner's order.
 struct GameEffect {

@@ -79,7 +79,7 @@ TEST_F(GameServices, ActivationCandidateIsTheNearestToTheLineOfView) {
         {{0, 2000, 0}, ptA, 1, ptA},          // straight ahead
     };
     for (const auto& t : atCases) {
-        EXPECT_EQ(Game_TestActivateCandidate(&t.tPoint, &tSearch, t.ptCandidate), t.isTaken) << t.tPoint.vX;
+        EXPECT_EQ(Math_VectorOp(&t.tPoint, &tSearch, t.ptCandidate), t.isTaken) << t.tPoint.vX;
         EXPECT_EQ(tSearch.ptBest, t.ptBest) << t.tPoint.vX;
     }
     EXPECT_EQ(tSearch.nState, 0);
