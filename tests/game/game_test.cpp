@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <fstream>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "game/gamehub.h"
 #include "game/data/lodsettings.h"
 #include "game/data/material.h"
+#include "game/data/weapontype.h"
 #include "game/gameservices.h"
 #include "game/options/language.h"
 #include "game/savegame.h"
@@ -447,6 +449,30 @@ TEST_F(GameLevel, GameDataLoadsAtStartAndTheLevelsSettingsHoldWhileItRuns) {
     EXPECT_EQ(g_tTree.avSwitch[0], vGameWide);
     EXPECT_EQ(g_tTree.isOwnSettings, 1);
     EXPECT_EQ(AISettings_ComputeValues(0, &tValues), 0);
+    App_Shutdown();
+}
+
+// A weapon type that names a tracer texture has it requested among the textures every level
+// loads, once per name; one without asks for none.
+TEST_F(GameLevel, WeaponTypesRequestTheirTracerTextures) {
+    std::vector<std::string> tScripts = MissionFolder_Write({{1, ""}});
+    std::ofstream("weapons/weapon.qsc")
+        << "Task_DeclareParameters(\"WeaponType\", \"Weapon ID\", \"String32\", \"TracerTexture\", \"String16\");\n"
+        << "Task_New(-1, \"WeaponType\", \"\", \"WEAPON_ID_RIFLE\", \"tracer_red\");\n"
+        << "Task_New(-1, \"WeaponType\", \"\", \"WEAPON_ID_PISTOL\", \"\");\n";
+    tScripts.push_back("weapons/weapon.qsc");
+    CompileMissions(tScripts);
+    StartProgram("Window", &tScreen.tNeighbours);
+    WeaponType* ptRifle = WeaponType_Get(0);
+    WeaponType* ptPistol = WeaponType_Get(1);
+    ASSERT_NE(ptRifle, nullptr);
+    ASSERT_NE(ptPistol, nullptr);
+    EXPECT_EQ(ptRifle->isTracerRequested, 1);
+    ASSERT_NE(ptRifle->pxTracerEntry, nullptr);
+    EXPECT_STREQ(ptRifle->pxTracerEntry->zName, "tracer_red.tex");
+    EXPECT_EQ(GameTexture_Request("tracer_red.tex"), ptRifle->pxTracerEntry);
+    EXPECT_EQ(ptPistol->isTracerRequested, 0);
+    EXPECT_EQ(ptPistol->pxTracerEntry, nullptr);
     App_Shutdown();
 }
 
