@@ -1,5 +1,5 @@
 // Test support for the world's modules as the game program starts them: the program's own hubs
-// (tests/support/startup_prefix.h) up to a row, on the null device in a 640 x 480 mode, packages
+// (tests/support/startup_prefix.h) up to a row, on the null device (or gl) in a 640 x 480 mode, packages
 // converted at build time copied into the scratch folder and loaded, a world of 256 nodes made the
 // current one and a root task for a test's objects. Everything that binds the modules to each
 // other is the program's, so a module a row leaves unbound stays unbound here.
@@ -25,8 +25,9 @@ protected:
     // The last row of the engine's registration hub: every engine module.
     static constexpr const char* kEngine = "TelnetDaemon_RegisterTaskType";
 
-    void StartUpTo(const char* zLastRow) {
-        D3D8_SetBackend("null");
+    // zBackend "gl" draws into the window a test made the program's (render/render_fixture.h).
+    void StartUpTo(const char* zLastRow, const char* zBackend = "null") {
+        D3D8_SetBackend(zBackend);
         ASSERT_TRUE(StartupPrefix::Start(zLastRow, "quiet"));
         isStarted = true;
         tCapture.Install();
