@@ -18,6 +18,10 @@
 #include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "base/file.h"
+#include "base/objectvector.h"
+#include "environment/forestrender.h"
+#include "environment/globallight.h"
+#include "environment/lightmapgather.h"
 #include "render/mtp.h"
 #include "world/anim/animcontroller.h"
 #include "world/cameracube.h"
@@ -637,6 +641,27 @@ static void Forest_EnumerateEnvmapHandler(QTask* ptQTask, void* pxContext) {
     ptEntry->nKind = 3;
 }
 
+// Offered to a gathering while the forest is not calculating its own light, when it stands in the
+// world or the pass takes everything below a collected object.
+static void Forest_EnumerateLightmapHandler(QTask* ptQTask, void* pxContext) {
+    Forest* f = reinterpret_cast<Forest*>(ptQTask);
+    LightmapGatherContext* ptContext = static_cast<LightmapGatherContext*>(pxContext);
+    if (f->isCalculateLight || !ptContext->ptObjects) return;
+    if (DynCubeObj_IsRegistered(&f->tModelObj.tDynCubeObj) || ptContext->isForce)
+        *static_cast<QTask**>(QObjectVector_Add(ptContext->ptObjects)) = ptQTask;
+}
+
+// The trees as black cut-outs of the face the gathering draws, once per face (in the pass that
+// draws the occluders), when the level's light lets them shadow or the gathering asks for all.
+static void Forest_DrawLightmapHandler(QTask* ptQTask, void* pxContext) {
+    Forest* f = reinterpret_cast<Forest*>(ptQTask);
+    const LightmapDrawContext* q = static_cast<const LightmapDrawContext*>(pxContext);
+    if (f->isCalculateLight || f->nTrees <= 0 || !q->isOpaque) return;
+    const GlobalLight* ptLight = GlobalLight_GetCurrent();
+    if (!q->nWord && !(ptLight && ptLight->isTerrainShadows)) return;
+    Forest_Draw(f, FORESTMODE_LIGHTMAP);
+}
+
 /*
 ==============================================================================
 REGISTRATION
@@ -690,6 +715,13 @@ void Forest_RegisterTaskType(void) {
     uint16 eEnumerate = AnimController_FindEvent("EnumerateEnvmap", 1);
     if (eEnumerate != QTASK_MAX_EVENTS)
         QTask_LinkQTaskEventHandler(forest.eType, eEnumerate, Forest_EnumerateEnvmapHandler, __FILE__, __LINE__);
+    // And the light probes', made by the lightmap module at the render hub.
+    uint16 eDrawLightmap = AnimController_FindEvent("DrawLightmap", 1);
+    if (eDrawLightmap != QTASK_MAX_EVENTS)
+        QTask_LinkQTaskEventHandler(forest.eType, eDrawLightmap, Forest_DrawLightmapHandler, __FILE__, __LINE__);
+    uint16 eEnumerateLightmap = AnimController_FindEvent("EnumerateLightmap", 1);
+    if (eEnumerateLightmap != QTASK_MAX_EVENTS)
+        QTask_LinkQTaskEventHandler(forest.eType, eEnumerateLightmap, Forest_EnumerateLightmapHandler, __FILE__, __LINE__);
     forest.a = 0xC8EF2D10u;
     forest.b = 0x5575F756u;
     forest.c = 0x57830ECDu;

@@ -41,6 +41,7 @@ protected:
         for (const std::string& z : ErrorCapture::Fatal()) fprintf(stderr, "fatal: %s\n", z.c_str());
         if (!isStarted) return;
         QTask_Delete(ptRoot);
+        if (isModelsInit) RenderMode_CallMethod(RenderMode_GetCurrent(), MTP_GetDeinitModelsMethod(), nullptr);
         for (size_t i = apPackages.size(); i-- > 0;) MTP_FreeFile(apPackages[i]);
         World_ptCurrentWorld = nullptr;
         World_Delete(ptWorld);
@@ -58,7 +59,15 @@ protected:
         return ptFile;
     }
 
+    // The render mode's models of the loaded packages, as the level load makes them once its
+    // packages are in (undone at the end).
+    void InitModels() {
+        RenderMode_CallMethod(RenderMode_GetCurrent(), MTP_GetInitModelsMethod(), nullptr);
+        isModelsInit = true;
+    }
+
     ScratchFolder tFolder;
+    bool isModelsInit = false;
     ErrorCapture tCapture;
     bool isStarted = false;
     World* ptWorld = nullptr;

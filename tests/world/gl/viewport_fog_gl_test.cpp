@@ -25,8 +25,7 @@ protected:
         if (!hWnd) GTEST_SKIP() << "no offscreen video driver";
         StartUpTo(kEngine, "gl");
         LoadPackage(ZUL_RENDER_MODELS, "common");
-        int32 nMode = RenderMode_GetCurrent();
-        RenderMode_CallMethod(nMode, MTP_GetInitModelsMethod(), nullptr);
+        InitModels();
         Display_SetClearColour(32, 48, 64);
         // A 1 m box (the package is in metres) 8 m in front of a camera 1.5 m up, looking along -z.
         RigidCreateInfo tInfo{};
