@@ -16,6 +16,8 @@
 
 #include "app/app.h"
 #include "app/app_fixture.h"
+#include "app/debugconsole.h"
+#include "app/input.h"
 #include "app/enginehub.h"
 #include "app/flow.h"
 #include "app/timer.h"
@@ -38,6 +40,7 @@
 #include "game/options/language.h"
 #include "game/savegame.h"
 #include "game/missionlist.h"
+#include "menus/console/debugconsoletask.h"
 #include "net/netmanager.h"
 #include "render/mtp.h"
 #include "script/script.h"
@@ -462,7 +465,7 @@ TEST_F(GameLevel, WeaponTypesRequestTheirTracerTextures) {
         << "Task_New(-1, \"WeaponType\", \"\", \"WEAPON_ID_PISTOL\", \"\");\n";
     tScripts.push_back("weapons/weapon.qsc");
     CompileMissions(tScripts);
-    StartProgram("Window", &tScreen.tNeighbours);
+    StartProgram("Window");
     WeaponType* ptRifle = WeaponType_Get(0);
     WeaponType* ptPistol = WeaponType_Get(1);
     ASSERT_NE(ptRifle, nullptr);
@@ -634,6 +637,61 @@ TEST_F(GameLevel, MultiplayerMapEndSavesTheSettingsAndAsksForTheNextGame) {
     EXPECT_NE(ScratchFolder::Get("Multiplayer.log").find("GAME_MPCHANGEMAP"), std::string::npos);
     Flow_SetRequest(0);
     Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    App_Shutdown();
+}
+
+// The multiplayer console key opens the debug console on the network console's channel, once per
+// press, with itself as the close key; the console that opened runs what is typed into it.
+TEST_F(GameLevel, MultiplayerConsoleKeyOpensTheDebugConsole) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Window");
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    Game_SetMission(1);
+    QTask* ptGame = Game_New(Flow_GetFlow(), nullptr);
+    ASSERT_NE(ptGame, nullptr);
+    DebugConsoleTask* ptConsole = DebugConsoleTask_Get();
+    ASSERT_NE(ptConsole, nullptr);
+    EXPECT_EQ(DebugConsoleTask_GetActive(), 0);
+    InputRecord& tInput = InputPort_Get(0)->tRecord;
+    auto Tick = [&](bool isConsoleKey) {
+        tInput.nBits = isConsoleKey ? 0x20000u : 0u;
+        QTask_TriggerQTaskEventNoContext(ptGame, QTASK_EVENT_RUN);
+        QTask_TriggerQTaskEventNoContext(&ptConsole->tQTask, QTASK_EVENT_RUN);
+    };
+    Tick(true);
+    EXPECT_EQ(DebugConsoleTask_GetActive(), 1);
+    EXPECT_EQ(DebugConsoleTask_GetVisible(), 1);
+    EXPECT_EQ(DebugConsoleTask_GetMaximised(), 1);
+    EXPECT_EQ(DebugConsoleTask_GetCloseKey(), 0x29);  // the grave accent of the default bindings
+    QTask* ptWindow = DebugConsoleTask_GetActiveWindow();
+    ASSERT_NE(ptWindow, nullptr);
+    const int32 nShown = reinterpret_cast<DebugConsoleWindow*>(ptWindow)->nShownId;
+    ASSERT_TRUE(DebugConsole_Exists(nShown));
+    EXPECT_STREQ(DebugConsole_Find(nShown)->zName, "ZUL2 Console");
+    // A command typed into it runs and prints into the channel it shows.
+    for (char c : std::string("list")) KeyFocus_PushKey(0, (uint8)c);
+    KeyFocus_PushKey(0, 13);
+    Tick(true);
+    bool isListed = false;
+    for (int32 i = 0; DebugConsoleLine* ptLine = DebugConsole_GetLine(nShown, i, 0); i++)
+        if (ptLine->tText.pzData && strstr(ptLine->tText.pzData, "ID   Channel")) isListed = true;
+    EXPECT_TRUE(isListed);
+    // Closed with Escape while the key is still held, it stays closed; the next press opens it.
+    KeyFocus_PushKey(0, 1u << 8);
+    Tick(true);
+    EXPECT_EQ(DebugConsoleTask_GetActive(), 0);
+    Tick(true);
+    EXPECT_EQ(DebugConsoleTask_GetActive(), 0);
+    Tick(false);
+    Tick(true);
+    EXPECT_EQ(DebugConsoleTask_GetActive(), 1);
+    // In single player the key is not the console's.
+    KeyFocus_PushKey(0, 1u << 8);
+    Tick(false);
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    Tick(true);
+    EXPECT_EQ(DebugConsoleTask_GetActive(), 0);
+    QTask_Delete(ptGame);
     App_Shutdown();
 }
 
