@@ -708,20 +708,18 @@ void Forest_RegisterTaskType(void) {
                                 TASKTYPEDESC_TABLE(forest_atFields), TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL,
                                 &forest.ptList, TASKTYPEDESC_NONE, FOREST_GROUP_BIT};
     forest.eType = TaskTypeDesc_Register(&tDesc);
-    // The environment-map capture's events, when the engine made them.
-    uint16 eDraw = AnimController_FindEvent("DrawEnvmap", 1);
-    if (eDraw != QTASK_MAX_EVENTS)
-        QTask_LinkQTaskEventHandler(forest.eType, eDraw, Forest_DrawEnvmapHandler, __FILE__, __LINE__);
-    uint16 eEnumerate = AnimController_FindEvent("EnumerateEnvmap", 1);
-    if (eEnumerate != QTASK_MAX_EVENTS)
-        QTask_LinkQTaskEventHandler(forest.eType, eEnumerate, Forest_EnumerateEnvmapHandler, __FILE__, __LINE__);
-    // And the light probes', made by the lightmap module at the render hub.
-    uint16 eDrawLightmap = AnimController_FindEvent("DrawLightmap", 1);
-    if (eDrawLightmap != QTASK_MAX_EVENTS)
-        QTask_LinkQTaskEventHandler(forest.eType, eDrawLightmap, Forest_DrawLightmapHandler, __FILE__, __LINE__);
-    uint16 eEnumerateLightmap = AnimController_FindEvent("EnumerateLightmap", 1);
-    if (eEnumerateLightmap != QTASK_MAX_EVENTS)
-        QTask_LinkQTaskEventHandler(forest.eType, eEnumerateLightmap, Forest_EnumerateLightmapHandler, __FILE__, __LINE__);
+    // The environment-map capture's and the light probes' events, when the engine made them.
+    const struct {
+        const char* zEvent;
+        QTaskEventHandler pfHandler;
+    } atNamed[] = {{"DrawEnvmap", Forest_DrawEnvmapHandler},
+                   {"EnumerateEnvmap", Forest_EnumerateEnvmapHandler},
+                   {"DrawLightmap", Forest_DrawLightmapHandler},
+                   {"EnumerateLightmap", Forest_EnumerateLightmapHandler}};
+    for (const auto& t : atNamed) {
+        uint16 eEvent = AnimController_FindEvent(t.zEvent, 1);
+        if (eEvent != QTASK_MAX_EVENTS) QTask_LinkQTaskEventHandler(forest.eType, eEvent, t.pfHandler, __FILE__, __LINE__);
+    }
     forest.a = 0xC8EF2D10u;
     forest.b = 0x5575F756u;
     forest.c = 0x57830ECDu;

@@ -8,11 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/taskparams.h"
+#include "app/tasktypedesc.h"
 #include "render/mtp.h"
 #include "world/world.h"
-
-#define EDITRIGIDATTACHED_FLAGS 7
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
@@ -66,36 +64,24 @@ static void EditRigidAttached_UpdateInternalDataHandler(QTask* ptQTask, void*) {
         World_MoveObject(m->ptWorld, &m->tDynCubeObj, &m->tDynCubeObj.tQObj.tPosition, RigidDynCubeObj_GetRadius(&o->tRigid));
 }
 
-static void EditRigidAttached_GetParameterListHandler(QTask*, void* pxContext) {
-    *static_cast<ParamList**>(pxContext) = editrigidattached.ptList;
-}
-
 void EditRigidObjAttachedToBone_RegisterTaskType(void) {
-    editrigidattached.eType = QTaskType_New("EditRigidObjAttachedToBone", (int32)sizeof(EditRigidObjAttachedToBone),
-                                            RigidDynCubeObj_GetType(), 0, 0);
+    // "Model Name" is a fixed text of the String32 kind: the bare fixed-text root type reads nothing.
+    static const ParamField atFields[] = {
+        PARAM_FIELD("Relative Position", Real32x3, EditRigidObjAttachedToBone, vRelativePosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Relative Orientation", Real32x9, EditRigidObjAttachedToBone, tRelativeOrientation, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Magic Vertex", Int32, EditRigidObjAttachedToBone, nMagicVertex, PARAM_FLAGS_ALL),
+        PARAM_FIELD("Model Name", String32, EditRigidObjAttachedToBone, zModelName, PARAM_FLAGS_ALL),
+    };
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_CREATE, EditRigidAttached_CreateHandler},
         {QTASK_EVENT_DELETE, EditRigidAttached_DeleteHandler},
         {QTASK_EVENT_RUN, EditRigidAttached_RunHandler},
         {TaskParams_GetUpdateInternalDataEvent(), EditRigidAttached_UpdateInternalDataHandler},
-        {TaskParams_GetParameterListEvent(), EditRigidAttached_GetParameterListHandler},
     };
-    QTASK_LINK_HANDLERS(editrigidattached.eType, atRows);
-    // "Model Name" is a fixed text of the String32 kind: the bare fixed-text root type reads nothing.
-    ParamList* l = ParamList_New(4);
-    const uint8 b = EDITRIGIDATTACHED_FLAGS;
-    ParamList_Add(l, ParamType_Real32x3(), "Relative Position", (int32)offsetof(EditRigidObjAttachedToBone, vRelativePosition),
-                  b, nullptr);
-    ParamList_Add(l, ParamType_Real32x9(), "Relative Orientation",
-                  (int32)offsetof(EditRigidObjAttachedToBone, tRelativeOrientation), b, nullptr);
-    ParamList_Add(l, ParamType_Int32(), "Magic Vertex", (int32)offsetof(EditRigidObjAttachedToBone, nMagicVertex), b, nullptr);
-    ParamList_Add(l, ParamType_String32(), "Model Name", (int32)offsetof(EditRigidObjAttachedToBone, zModelName), b, nullptr);
-    editrigidattached.ptList = l;
+    const TaskTypeDesc tDesc = {"EditRigidObjAttachedToBone", (int32)sizeof(EditRigidObjAttachedToBone),
+                                RigidDynCubeObj_GetType(), TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atRows),
+                                TASKFILES_SAVE_INHERITED, &editrigidattached.ptList};
+    editrigidattached.eType = TaskTypeDesc_Register(&tDesc);
 }
 
-void EditRigidObjAttachedToBone_UnregisterTaskType(void) {
-    ParamList_Free(editrigidattached.ptList);
-    editrigidattached.ptList = nullptr;
-    QTaskType_Delete(editrigidattached.eType);
-    editrigidattached.eType = QTASK_TYPE_UNDEFINED;
-}
+void EditRigidObjAttachedToBone_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&editrigidattached.eType); }

@@ -205,6 +205,15 @@ protected:
             g_nNow++;
         }
     }
+    // The program with a generated mission 1, and a multiplayer game of it made by hand; null when
+    // the game could not be made.
+    QTask* StartMultiplayerGame() {
+        CompileMissions(MissionFolder_Write({{1, ""}}));
+        StartProgram("Window");
+        Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+        Game_SetMission(1);
+        return Game_New(Flow_GetFlow(), nullptr);
+    }
     // The trace from its first line equal to zFirst up to and including zLast.
     static std::vector<std::string> Span(const std::string& zFirst, const std::string& zLast) {
         auto itFirst = std::find(g_tTrace.begin(), g_tTrace.end(), zFirst);
@@ -620,11 +629,7 @@ TEST_F(GameLevel, ConstantsNativesPauseAndMusic) {
 // The end of a multiplayer map: the options and the network settings are saved, a new game is
 // asked for and this one goes.
 TEST_F(GameLevel, MultiplayerMapEndSavesTheSettingsAndAsksForTheNextGame) {
-    CompileMissions(MissionFolder_Write({{1, ""}}));
-    StartProgram("Window");
-    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
-    Game_SetMission(1);
-    QTask* ptGame = Game_New(Flow_GetFlow(), nullptr);
+    QTask* ptGame = StartMultiplayerGame();
     ASSERT_NE(ptGame, nullptr);
     std::remove("config.qsc");
     std::remove("networkconfig.cfg");
@@ -643,11 +648,7 @@ TEST_F(GameLevel, MultiplayerMapEndSavesTheSettingsAndAsksForTheNextGame) {
 // The multiplayer console key opens the debug console on the network console's channel, once per
 // press, with itself as the close key; the console that opened runs what is typed into it.
 TEST_F(GameLevel, MultiplayerConsoleKeyOpensTheDebugConsole) {
-    CompileMissions(MissionFolder_Write({{1, ""}}));
-    StartProgram("Window");
-    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
-    Game_SetMission(1);
-    QTask* ptGame = Game_New(Flow_GetFlow(), nullptr);
+    QTask* ptGame = StartMultiplayerGame();
     ASSERT_NE(ptGame, nullptr);
     DebugConsoleTask* ptConsole = DebugConsoleTask_Get();
     ASSERT_NE(ptConsole, nullptr);
