@@ -54,7 +54,8 @@ static void EditRigidAttached_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     if (!zName[0] || zName[0] == '*') return;
     LODVirModel* ptModel = MTP_GetVirModel(zName);
     if (!ptModel) {
-        snprintf(o->zModelName, sizeof(o->zModelName), "*%s", zName);
+        // Cut to the field, as every name of it is.
+        snprintf(o->zModelName, sizeof(o->zModelName), "*%.*s", (int)sizeof(o->zModelName) - 2, zName);
         return;
     }
     RigidDynCubeObj_SelectModel(&o->tRigid, ptModel);
