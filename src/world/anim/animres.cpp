@@ -433,7 +433,7 @@ void AnimRes_Release(AnimHeader* ptHeader) {
     SkeletonEntry* ptEntry = AnimRes_EntryOfKey(ptHeader ? ptHeader->ptSkeleton : nullptr);
     if (!ptEntry) return;
     // The table holds one element per registration, and a name may be registered by several files
-    // (two packages listing one animation): this header's go, the others are put back in order.
+    // (two packages listing one animation): this header's go, the others are put back.
     const char* zName = ptHeader->zName.c_str();
     std::vector<void*> apxOthers;
     while (void* px = QHashTable_GetElement(ptEntry->ptAnimTable, zName)) {
