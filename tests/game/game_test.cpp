@@ -675,7 +675,9 @@ TEST_F(GameLevel, MultiplayerConsoleKeyOpensTheDebugConsole) {
     Tick(true);
     bool isListed = false;
     for (int32 i = 0; DebugConsoleLine* ptLine = DebugConsole_GetLine(nShown, i, 0); i++)
-        if (ptLine->tText.pzData && strstr(ptLine->tText.pzData, "ID   Channel")) isListed = true;
+        if (ptLine->tText.pzData &&
+            std::string(ptLine->tText.pzData, ptLine->tText.nLength).find("ID   Channel") != std::string::npos)
+            isListed = true;
     EXPECT_TRUE(isListed);
     // Closed with Escape while the key is still held, it stays closed; the next press opens it.
     KeyFocus_PushKey(0, 1u << 8);
