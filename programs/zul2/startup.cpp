@@ -37,6 +37,7 @@
 #include "world/editcamera.h"
 #include "world/editboneobj.h"
 #include "world/editrigidobj.h"
+#include "world/editrigidobjattachedtobone.h"
 #include "world/interiorpos.h"
 #include "world/lensflare.h"
 #include "world/magicobj.h"
@@ -339,7 +340,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(MenuItem_RegisterTaskType, MenuItem_UnregisterTaskType),
     ENGINEHUB_ROW(MenuItemTask_RegisterTaskType, MenuItemTask_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("PushButton_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SimBoneDynCubeObj"),
+    {"SimBoneDynCubeObj", EngineHub_NewSimBoneObjType, EngineHub_DeleteSimBoneObjType},
     ENGINEHUB_ROW(TaskParams_Init, TaskParams_Exit),
     ENGINEHUB_ROW(TaskFiles_Init, TaskFiles_Exit),
     ENGINEHUB_ROW(HandleTable_Init, HandleTable_Exit),
@@ -375,7 +376,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(Water_RegisterTaskTypes, Water_UnregisterTaskTypes),
     ENGINEHUB_ROW(EditHazinglayer_RegisterTaskType, EditHazinglayer_UnregisterTaskType),
     ENGINEHUB_ROW(LODSettings_RegisterTaskTypes, LODSettings_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("EditRigidObjAttachedToBone_RegisterTaskType"),
+    ENGINEHUB_ROW(EditRigidObjAttachedToBone_RegisterTaskType, EditRigidObjAttachedToBone_UnregisterTaskType),
     ENGINEHUB_ROW(CutScene_RegisterTaskType, CutScene_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AnimScaleTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AnimRigidDynCubeObj_RegisterTaskType"),

@@ -127,6 +127,7 @@ static struct {
     int32 eDrawEnvmap;
     int32 eEnumerateEnvmap;
     uint16 eCamTask;
+    uint16 eSimBone = QTASK_TYPE_UNDEFINED;
     uint16 eLevelInfo;
 } enginehub;
 
@@ -174,6 +175,18 @@ void EngineHub_NewCamTaskType(void) {
     enginehub.eCamTask = QTaskType_New("CamTask", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
 }
 void EngineHub_DeleteCamTaskType(void) { QTaskType_Delete(enginehub.eCamTask); }
+
+// "SimBoneDynCubeObj" is a bone model object as the scene subsystem registers it (found by name:
+// the world lies above this folder); no simulation of its own reads or writes further fields yet.
+void EngineHub_NewSimBoneObjType(void) {
+    uint16 eBase = QTaskType_Find("BoneDynCubeObj");
+    if (eBase == QTASK_TYPE_UNDEFINED) Error_FatalExit("EngineHub: SimBoneDynCubeObj needs the type BoneDynCubeObj");
+    enginehub.eSimBone = QTaskType_New("SimBoneDynCubeObj", QTaskType_GetSize(eBase), eBase, 0, 0);
+}
+void EngineHub_DeleteSimBoneObjType(void) {
+    QTaskType_Delete(enginehub.eSimBone);
+    enginehub.eSimBone = QTASK_TYPE_UNDEFINED;
+}
 
 void EngineHub_NewLevelInfoType(void) {
     enginehub.eLevelInfo = QTaskType_New("LevelInfo", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);

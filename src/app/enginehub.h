@@ -94,6 +94,8 @@ void EngineHub_NewCamTaskType(void);  // "CamTask"
 void EngineHub_DeleteCamTaskType(void);
 void EngineHub_NewGetInputEvent(void);  // "GetInput"
 void EngineHub_DeleteGetInputEvent(void);
+void EngineHub_NewSimBoneObjType(void);  // "SimBoneDynCubeObj", a bone model object
+void EngineHub_DeleteSimBoneObjType(void);
 void EngineHub_NewLevelInfoType(void);  // "LevelInfo"
 void EngineHub_DeleteLevelInfoType(void);
 

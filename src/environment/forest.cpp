@@ -18,6 +18,10 @@
 #include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "base/file.h"
+#include "base/objectvector.h"
+#include "environment/forestrender.h"
+#include "environment/globallight.h"
+#include "environment/lightmapgather.h"
 #include "render/mtp.h"
 #include "world/anim/animcontroller.h"
 #include "world/cameracube.h"
@@ -637,6 +641,27 @@ static void Forest_EnumerateEnvmapHandler(QTask* ptQTask, void* pxContext) {
     ptEntry->nKind = 3;
 }
 
+// Offered to a gathering while the forest is not calculating its own light, when it stands in the
+// world or the pass takes everything below a collected object.
+static void Forest_EnumerateLightmapHandler(QTask* ptQTask, void* pxContext) {
+    Forest* f = reinterpret_cast<Forest*>(ptQTask);
+    LightmapGatherContext* ptContext = static_cast<LightmapGatherContext*>(pxContext);
+    if (f->isCalculateLight || !ptContext->ptObjects) return;
+    if (DynCubeObj_IsRegistered(&f->tModelObj.tDynCubeObj) || ptContext->isForce)
+        *static_cast<QTask**>(QObjectVector_Add(ptContext->ptObjects)) = ptQTask;
+}
+
+// The trees as black cut-outs of the face the gathering draws, once per face (in the pass that
+// draws the occluders), when the level's light lets them shadow or the gathering asks for all.
+static void Forest_DrawLightmapHandler(QTask* ptQTask, void* pxContext) {
+    Forest* f = reinterpret_cast<Forest*>(ptQTask);
+    const LightmapDrawContext* q = static_cast<const LightmapDrawContext*>(pxContext);
+    if (f->isCalculateLight || f->nTrees <= 0 || !q->isOpaque) return;
+    const GlobalLight* ptLight = GlobalLight_GetCurrent();
+    if (!q->nWord && !(ptLight && ptLight->isTerrainShadows)) return;
+    Forest_Draw(f, FORESTMODE_LIGHTMAP);
+}
+
 /*
 ==============================================================================
 REGISTRATION
@@ -683,13 +708,18 @@ void Forest_RegisterTaskType(void) {
                                 TASKTYPEDESC_TABLE(forest_atFields), TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL,
                                 &forest.ptList, TASKTYPEDESC_NONE, FOREST_GROUP_BIT};
     forest.eType = TaskTypeDesc_Register(&tDesc);
-    // The environment-map capture's events, when the engine made them.
-    uint16 eDraw = AnimController_FindEvent("DrawEnvmap", 1);
-    if (eDraw != QTASK_MAX_EVENTS)
-        QTask_LinkQTaskEventHandler(forest.eType, eDraw, Forest_DrawEnvmapHandler, __FILE__, __LINE__);
-    uint16 eEnumerate = AnimController_FindEvent("EnumerateEnvmap", 1);
-    if (eEnumerate != QTASK_MAX_EVENTS)
-        QTask_LinkQTaskEventHandler(forest.eType, eEnumerate, Forest_EnumerateEnvmapHandler, __FILE__, __LINE__);
+    // The environment-map capture's and the light probes' events, when the engine made them.
+    const struct {
+        const char* zEvent;
+        QTaskEventHandler pfHandler;
+    } atNamed[] = {{"DrawEnvmap", Forest_DrawEnvmapHandler},
+                   {"EnumerateEnvmap", Forest_EnumerateEnvmapHandler},
+                   {"DrawLightmap", Forest_DrawLightmapHandler},
+                   {"EnumerateLightmap", Forest_EnumerateLightmapHandler}};
+    for (const auto& t : atNamed) {
+        uint16 eEvent = AnimController_FindEvent(t.zEvent, 1);
+        if (eEvent != QTASK_MAX_EVENTS) QTask_LinkQTaskEventHandler(forest.eType, eEvent, t.pfHandler, __FILE__, __LINE__);
+    }
     forest.a = 0xC8EF2D10u;
     forest.b = 0x5575F756u;
     forest.c = 0x57830ECDu;

@@ -20,6 +20,7 @@
 #include "platform/win32/win32_system.h"
 #include "render/d3d/d3dmeshdraw.h"
 #include "render/d3d/d3dmodel.h"
+#include "render/d3d/d3dsplinemesh.h"
 #include "render/d3d/d3dstate.h"
 #include "render/d3d/direct3d.h"
 #include "render/display.h"
@@ -177,15 +178,19 @@ static void Lightmap_DrawRecord(const MTPVirModelInstance* ptInstance, const Mod
 }
 
 // Occluders black, transparent surfaces their alpha shape in black, self-lit surfaces in a grey
-// proportional to their emission.
+// proportional to their emission. A spline segment draws its model bent along its curve: its
+// vertices are bent into the driver's stream as its view drawing bends them, and its sphere is
+// the bent centre's with the segment's own radius.
 static void RigidDynCubeObj_DrawLightmapHandler(QTask* ptQTask, void* pxContext) {
     const LightmapDrawContext* q = static_cast<const LightmapDrawContext*>(pxContext);
     RigidDynCubeObj* ptObject = reinterpret_cast<RigidDynCubeObj*>(ptQTask);
     ModelObj* m = &ptObject->tModelObj;
-    // Bent spline segments stream their own vertices; they are not drawn into probes here.
+    SplineObjSegment* ptSegment = nullptr;
     if (SplineObjSegment_GetType() != QTASK_TYPE_UNDEFINED &&
-        QTask_IsQTaskTypeDerived(QTask_GetType(ptQTask), SplineObjSegment_GetType()))
-        return;
+        QTask_IsQTaskTypeDerived(QTask_GetType(ptQTask), SplineObjSegment_GetType())) {
+        ptSegment = reinterpret_cast<SplineObjSegment*>(ptQTask);
+        if (!ptSegment->ptDrawn) return;
+    }
     if (!m->ptModel || q->iLod < 0 || q->iLod >= MTP_MAX_LOD || q->iLod >= m->ptModel->nLod) return;
     MTPVirModelInstance* ptInstance = m->ptModel->aptLod[q->iLod];
     if (!ptInstance || !ptInstance->ptMesh || !ptInstance->ptMesh->ptHeader) return;
@@ -193,28 +198,42 @@ static void RigidDynCubeObj_DrawLightmapHandler(QTask* ptQTask, void* pxContext)
     const ModelFileMesh* ptMesh = &ptHeader->tFile;
     if (ptMesh->eType != MODELFILE_MESH_RIGID && ptMesh->eType != MODELFILE_MESH_LIGHTMAP) return;
     const D3DModelData* ptData = Direct3DRender_GetModelData(ptHeader);
-    if (!ptData || !ptData->ptSource || !ptData->ptSource->ptStaticBuffer || !ptData->ptSource->ptStaticBuffer->ptVB ||
-        !ptData->ptIndexBuffer)
+    if (!ptData || !ptData->ptIndexBuffer) return;
+    if (!ptSegment && (!ptData->ptSource || !ptData->ptSource->ptStaticBuffer || !ptData->ptSource->ptStaticBuffer->ptVB))
         return;
+    if (ptSegment && ptData->avVertices.empty()) return;
     // Cull by the bounding sphere in the face's view space (world units).
     const Vector3d& p = m->tDynCubeObj.tQObj.tPosition;
     const float* R = m->tOrientation.avM;
     const float* c = ptMesh->tSphereCentre;
     double ad[3];
-    for (int i = 0; i < 3; i++)
-        ad[i] = R[3 * i] * c[0] * m->vScale.vX + R[3 * i + 1] * c[1] * m->vScale.vY + R[3 * i + 2] * c[2] * m->vScale.vZ;
+    float vRadius;
+    if (ptSegment) {
+        Vector3 tCentre{c[0], c[1], c[2]}, tBent;
+        SplineObjSegment_GetLocalPoint(&tCentre, ptSegment, &tBent);
+        ad[0] = tBent.vX, ad[1] = tBent.vY, ad[2] = tBent.vZ;
+        vRadius = ptSegment->vRadius;
+    } else {
+        for (int i = 0; i < 3; i++)
+            ad[i] = R[3 * i] * c[0] * m->vScale.vX + R[3 * i + 1] * c[1] * m->vScale.vY + R[3 * i + 2] * c[2] * m->vScale.vZ;
+        float vScaleMax = std::max(std::fabs(m->vScale.vX), std::max(std::fabs(m->vScale.vY), std::fabs(m->vScale.vZ)));
+        vRadius = ptMesh->vRadius * vScaleMax;
+    }
     ad[0] += p.vX - q->adPosition[0], ad[1] += p.vY - q->adPosition[1], ad[2] += p.vZ - q->adPosition[2];
     const float* V = q->tOrientation.avM;
     float av[3];
     for (int j = 0; j < 3; j++) av[j] = (float)(ad[0] * V[j] + ad[1] * V[3 + j] + ad[2] * V[6 + j]);
-    float vScaleMax = std::max(std::fabs(m->vScale.vX), std::max(std::fabs(m->vScale.vY), std::fabs(m->vScale.vZ)));
-    if (Lightmap_CullObject(av[0], av[1], av[2], ptMesh->vRadius * vScaleMax)) return;
-    // World transform: scaled orientation, translated by the offset from the gather position.
+    if (Lightmap_CullObject(av[0], av[1], av[2], vRadius)) return;
+    // World transform: scaled orientation, translated by the offset from the gather position; the
+    // bent vertices of a segment are already turned and stretched, in world units.
     Matrix3 tScaled = m->tOrientation;
     const float avScale[3] = {m->vScale.vX * TRANSCONTEXT_RENDER_SCALE, m->vScale.vY * TRANSCONTEXT_RENDER_SCALE,
                               m->vScale.vZ * TRANSCONTEXT_RENDER_SCALE};
-    for (int r = 0; r < 3; r++)
-        for (int k = 0; k < 3; k++) tScaled.avM[3 * r + k] *= avScale[k];
+    if (ptSegment)
+        Matrix3_Diagonal(&tScaled, TRANSCONTEXT_RENDER_SCALE, TRANSCONTEXT_RENDER_SCALE, TRANSCONTEXT_RENDER_SCALE);
+    else
+        for (int r = 0; r < 3; r++)
+            for (int k = 0; k < 3; k++) tScaled.avM[3 * r + k] *= avScale[k];
     Vector3 tOffset = {(float)((p.vX - q->adPosition[0]) * TRANSCONTEXT_RENDER_SCALE),
                        (float)((p.vY - q->adPosition[1]) * TRANSCONTEXT_RENDER_SCALE),
                        (float)((p.vZ - q->adPosition[2]) * TRANSCONTEXT_RENDER_SCALE)};
@@ -222,11 +241,17 @@ static void RigidDynCubeObj_DrawLightmapHandler(QTask* ptQTask, void* pxContext)
     Direct3D_ConvertMatrix(&tWorld, &tOffset, &tScaled);
     IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
     ptDevice->SetTransform(D3DTS_WORLD, &tWorld);
-    const VertexSource* s = ptData->ptSource;
-    Direct3D_SetStreamSource(0, s->ptStaticBuffer->ptVB, (UINT)s->ptStaticBuffer->nStride);
-    Direct3D_SetIndices(ptData->ptIndexBuffer, s->nBaseVertex);
-    Direct3D_SetVertexShader(s->ptStaticBuffer->tDesc.FVF);
     int isLightmapped = ptMesh->eType == MODELFILE_MESH_LIGHTMAP;
+    if (ptSegment) {
+        MeshDrawObject* ptDrawn = RigidDynCubeObj_GetDrawObject(ptObject);
+        ptDrawn->ptSpline = ptSegment->ptDrawn;
+        if (!Direct3DRender_BindBentVertices(ptData, ptDrawn)) return;
+    } else {
+        const VertexSource* s = ptData->ptSource;
+        Direct3D_SetStreamSource(0, s->ptStaticBuffer->ptVB, (UINT)s->ptStaticBuffer->nStride);
+        Direct3D_SetIndices(ptData->ptIndexBuffer, s->nBaseVertex);
+        Direct3D_SetVertexShader(s->ptStaticBuffer->tDesc.FVF);
+    }
     size_t nFirst = q->isOpaque ? Lightmap_DrawOpaqueBatch(ptMesh, isLightmapped) : 0;
     float vScale = Lightmap_GetEmissionScale();
     for (size_t i = nFirst; i < ptMesh->atRecord.size(); i++) {
@@ -602,6 +627,11 @@ void Lightmap_DrawFaceContents(const Vector3d* ptPosition, const Matrix3* ptOrie
     lightmapgather.tOrientation = *ptOrientation;
     if (h >= w) lightmapgather.tFront = *ptOrientation;
     if (lightmapgather.isSun) Lightmap_ComputeSunPoints(ptPosition);
+    // The face is the renderer's current camera for what draws through it (the forest's culling and
+    // its camera-relative trees); the face's own view and projection are set after it.
+    TransContext tFace;
+    TransContext_Build(&tFace, ptOrientation, ptPosition, 1.0f);
+    TransContext_SetActive(&tFace);
     Lightmap_SetFaceView(ptOrientation, w, h);
     IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
     ptDevice->BeginScene();

@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/appslots.h"
+#include "app/debugconsole.h"
 #include "app/flow.h"
 #include "app/input.h"
 #include "app/levelqtaskid.h"
@@ -42,10 +43,15 @@ static struct {
     uint16 eTaskType = QTASK_TYPE_UNDEFINED;
     void (*pfTrace)(const char* zLine);
     int isEmptySlotsSaid;
+    int isConsoleKeyOpened;      // the console key opened the console and is still held
+    int32 nConsoleChannel = -1;  // the network console's channel when the game made it
 } game;
 
 // DirectInput key codes of the debug keys.
 enum { GAME_KEY_LCONTROL = 0x1D, GAME_KEY_LSHIFT = 0x2A, GAME_KEY_F12 = 0x58 };
+// The console key's channel of the input record (bits word), and the channel the console shows.
+#define GAME_INPUT_CONSOLE 0x20000u
+#define GAME_CONSOLE_CHANNEL "ZUL2 Console"
 
 /*
 ==============================================================================
@@ -159,6 +165,41 @@ static void Game_CheckDebugKeys(Game* ptGame) {
     }
 }
 
+// The network console's channel: the one of that name, else made now (100 lines, as the network
+// commands make it) and freed with the game's registration.
+static int32 Game_GetConsoleChannel(void) {
+    for (int32 nId = DebugConsole_FirstId(); nId >= 0; nId = DebugConsole_NextId(nId))
+        if (strcmp(DebugConsole_Find(nId)->zName, GAME_CONSOLE_CHANNEL) == 0) return nId;
+    game.nConsoleChannel = DebugConsole_Alloc(GAME_CONSOLE_CHANNEL, 100);
+    return game.nConsoleChannel;
+}
+
+// The key of the input port's console channel ("Console" of the control profile; the grave accent
+// by default); 0 when no key is bound to it.
+static int32 Game_GetConsoleKey(const InputPort* ptPort) {
+    for (int32 i = 0; i < ptPort->nMappings; i++) {
+        const InputMapping& t = ptPort->ptMappings[i];
+        if (t.eKind == INPUT_KIND_KEY && (t.nActionBits & GAME_INPUT_CONSOLE)) return (int32)t.nCode;
+    }
+    return 0;
+}
+
+// The multiplayer console key: pressed while the console is not open from it, the debug console
+// shows the network console's channel and opens, its close key the console key; released, the
+// next press opens it again. The key is the player's in the game's design; until the player's task
+// exists, the game reads it from the input port.
+static void Game_CheckConsoleKey(void) {
+    const InputPort* ptPort = InputPort_Get(0);
+    if (Game_eGameMode != GAME_GAMEMODE_MULTIPLAYER || !ptPort || !ptPort->isInUse) return;
+    if (!(ptPort->tRecord.nBits & GAME_INPUT_CONSOLE)) {
+        game.isConsoleKeyOpened = 0;
+        return;
+    }
+    if (game.isConsoleKeyOpened || !Game_GetSlots()->pfOpenDebugConsole) return;
+    game.isConsoleKeyOpened = 1;
+    Game_GetSlots()->pfOpenDebugConsole(Game_GetConsoleChannel(), Game_GetConsoleKey(ptPort));
+}
+
 // The end of a single-player mission: the next one of the ordered list, or the end of the campaign.
 static void Game_EndSinglePlayerMission(Game* ptGame) {
     if (!ptGame->isSkipScore) {
@@ -187,6 +228,7 @@ static void Game_EndSinglePlayerMission(Game* ptGame) {
 static void Game_RunHandler(QTask* ptQTask) {
     Game* ptGame = reinterpret_cast<Game*>(ptQTask);
     Game_CheckDebugKeys(ptGame);
+    Game_CheckConsoleKey();
     if (ptGame->isLevelComplete == 1) {
         if (Game_eGameMode == GAME_GAMEMODE_MULTIPLAYER) {
             Slots_Call(Game_GetSlots()->pfPushNetState, (int32)1);
@@ -392,6 +434,9 @@ void Game_UnregisterTaskType(void) {
     QTaskType_Delete(game.eTaskType);
     game.eTaskType = QTASK_TYPE_UNDEFINED;
     World_RemoveSlots(&game_tWorldSlots);
+    if (game.nConsoleChannel >= 0 && DebugConsole_Exists(game.nConsoleChannel)) DebugConsole_DeAlloc(game.nConsoleChannel);
+    game.nConsoleChannel = -1;
+    game.isConsoleKeyOpened = 0;
 }
 
 /*

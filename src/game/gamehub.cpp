@@ -5,6 +5,7 @@
 #include "game/gamehub.h"
 
 #include "base/error.h"
+#include "game/savegame.h"
 #include "render/mtp.h"
 #include "script/script.h"
 #include "task/qtask.h"
@@ -12,29 +13,9 @@
 static struct {
     const GameHub* ptHub;
     uint16 eWeaponTypeParameters = QTASK_TYPE_UNDEFINED;
-    SaveGameHeader* ptHeader;
 } gamehub;
 
 void Game_SetRegistrationHub(const GameHub* ptHub) { gamehub.ptHub = ptHub; }
-
-void GameHub_BindSaveGameHeader(SaveGameHeader* ptHeader) { gamehub.ptHeader = ptHeader; }
-
-// SaveGameInfo(version, mission, time): a header with a version above 62 is valid. The statement
-// with fewer arguments marks the header invalid. Returns 0.
-static ScriptValue* SaveGame_NativeInfo(ScriptValue* ptResult, void* pxData, ScriptArgList* ptArgs) {
-    (void)pxData;
-    SaveGameHeader* ptHeader = gamehub.ptHeader;
-    if (ptHeader) {
-        ptHeader->isValid = 0;
-        if (Script_GetNumberOfArguments(ptArgs) > 2) {
-            ptHeader->nVersion = Script_GetIntArg(ptArgs, 0);
-            ptHeader->nMission = Script_GetIntArg(ptArgs, 1);
-            ptHeader->nTime = Script_GetIntArg(ptArgs, 2);
-            ptHeader->isValid = ptHeader->nVersion > 62;
-        }
-    }
-    return ScriptValue_SetInt(ptResult, 0);
-}
 
 void GameHub_NewWeaponTypeParameters(void) {
     gamehub.eWeaponTypeParameters =
@@ -51,15 +32,14 @@ void Game_RegisterAllTaskTypes(void) {
     QASSERT(gamehub.ptHub);
     for (const EngineHub* ptBlock : gamehub.ptHub->aptBlocks)
         if (ptBlock) EngineHub_Start(ptBlock);
-    Script_RegisterIntFunction("SaveGameInfo", SaveGame_NativeInfo, nullptr, -1);
+    Script_RegisterIntFunction(SAVEGAME_INFO_NATIVE, SaveGame_NativeInfo, nullptr, -1);
     // The models declared so far are the program's: every level load drops those declared after.
     MTP_MarkVirModels();
 }
 
 void Game_UnregisterAllTaskTypes(void) {
     QASSERT(gamehub.ptHub);
-    Script_UnregisterSymbol("SaveGameInfo");
-    gamehub.ptHeader = nullptr;
+    Script_UnregisterSymbol(SAVEGAME_INFO_NATIVE);
     // The human types go before the AI that refers to them, and the game's own rows (Flow, Game)
     // before the network block whose types the game's tasks may still name.
     static const GameHubBlock aeMirror[] = {GAMEHUB_OBJECTS, GAMEHUB_HUMANS, GAMEHUB_AI,      GAMEHUB_WEAPONS,

@@ -35,15 +35,13 @@ void Game_RegisterAllTaskTypes(void);
 // SaveGameInfo first, then the blocks in the mirror order with its exceptions, the engine last.
 void Game_UnregisterAllTaskTypes(void);
 
-// The header a save or carry-over script fills through SaveGameInfo while it is bound.
+// The header a save or carry-over script fills through SaveGameInfo (game/savegame.h) while it is read.
 struct SaveGameHeader {
     int32 nVersion;
     int32 nMission;
     int32 nTime;
     int32 isValid;
 };
-// Binds the header that the next SaveGameInfo statements write (null: none).
-void GameHub_BindSaveGameHeader(SaveGameHeader* ptHeader);
 
 // The hub's own step after the weapon types: the parent type of the weapon parameter types.
 void GameHub_NewWeaponTypeParameters(void);

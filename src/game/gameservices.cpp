@@ -100,7 +100,10 @@ GAME TEXTURES AND SPRITES
 */
 template <typename Entry>
 static Entry* GameServices_Request(QObjectVector* ptVector, const char* zName) {
-    QASSERT(ptVector && strlen(zName) < GAMESERVICES_NAME_SIZE);
+    // Before the lists exist (a start-up without the game's services) there is nothing to load
+    // the entry with.
+    QASSERT(strlen(zName) < GAMESERVICES_NAME_SIZE);
+    if (!ptVector) return nullptr;
     for (int32 i = 0; i < QObjectVector_GetSize(ptVector); i++) {
         Entry* ptEntry = (Entry*)QObjectVector_GetElement(ptVector, i);
         if (strcmp(ptEntry->zName, zName) == 0) return ptEntry;

@@ -72,6 +72,7 @@ uint32 Game_Random(void);
 uint32 Game_RandomStep(uint32* anState);
 
 // The entry for a name, added when new (names compared exactly); a name must be shorter than 24.
+// Null before ObjectEvents_Register made the lists.
 GameTexture* GameTexture_Request(const char* zName);
 void GameTexture_LoadAll(void);
 void GameTexture_FreeAll(void);

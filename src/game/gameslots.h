@@ -77,6 +77,8 @@ struct QTask;
     SLOT(pfClearComputerLog, "the mission computer's log is not cleared", void(void))                                  \
     SLOT(pfNewGameScreen, "no game screen: the level is not drawn", QTask*(QTask* ptScreen))                           \
     SLOT(pfLoadDebugConsole, "the level has no debug console", QTask*(QTask* ptScreen))                                \
+    /* Shows the channel and opens the console, maximised, nCloseKey closing it. */                                    \
+    SLOT(pfOpenDebugConsole, "the console key opens no console", void(int32 nConsoleId, int32 nCloseKey))              \
     SLOT(pfFreeStatusMessages, "the status messages are not freed with the level", void(void))                         \
     /* Every status-message slot in use. */                                                                            \
     SLOT(pfRemoveStatusMessages, "status messages stay up across a load", void(void))                                  \

@@ -51,7 +51,7 @@ int SaveGame_WriteFile(SaveGameHeader* ptHeader, const char* zFile, QTask* ptQTa
     char zTemp[TEMPFILE_NAME_SIZE];
     File* ptFile = TempFile_Open(zTemp, sizeof(zTemp), zFile, ".zuv2avuv");
     if (!ptFile) return 0;
-    int isComplete = File_Printf(ptFile, "%s(%d, %d, %d);\r\nBreakScript();\r\n", "SaveGameInfo",
+    int isComplete = File_Printf(ptFile, "%s(%d, %d, %d);\r\nBreakScript();\r\n", SAVEGAME_INFO_NATIVE,
                                  (int)ptHeader->nVersion, (int)ptHeader->nMission, (int)ptHeader->nTime) > 0;
     isComplete = Serialize_WriteFile(ptQTask, ptFile) && isComplete;
     isComplete = File_SyncWithFlags(ptFile, FILE_SYNC_FLUSH) == 0 && isComplete;
@@ -88,7 +88,9 @@ static int SaveGame_Read(SaveGameHeader* ptHeader, const char* zFile, int isInfo
                          void (*pfBeforeStore)(void)) {
     memset(ptHeader, 0, sizeof(*ptHeader));
     if (!File_Exists(zFile)) return 0;
-    GameHub_BindSaveGameHeader(ptHeader);
+    // The header travels as the native's context, set before the script is loaded: a program that
+    // lost the native cannot read saves at all, and says so (fatal), rather than read them as empty.
+    Script_SetSymbolContext(SAVEGAME_INFO_NATIVE, ptHeader);
     Script* ptScript = Script_Load(zFile);
     if (ptScript) {
         if (isInfoOnly) {
@@ -103,8 +105,24 @@ static int SaveGame_Read(SaveGameHeader* ptHeader, const char* zFile, int isInfo
         }
         Script_Free(ptScript);
     }
-    GameHub_BindSaveGameHeader(nullptr);
+    Script_SetSymbolContext(SAVEGAME_INFO_NATIVE, nullptr);
     return ptHeader->isValid;
+}
+
+// SaveGameInfo(version, mission, time): fills the header bound as the symbol's context; a header
+// with a version above 62 is valid. The statement with fewer arguments marks it invalid. Returns 0.
+ScriptValue* SaveGame_NativeInfo(ScriptValue* ptResult, void* pxContext, ScriptArgList* ptArgs) {
+    SaveGameHeader* ptHeader = static_cast<SaveGameHeader*>(pxContext);
+    if (ptHeader) {
+        ptHeader->isValid = 0;
+        if (Script_GetNumberOfArguments(ptArgs) > 2) {
+            ptHeader->nVersion = Script_GetIntArg(ptArgs, 0);
+            ptHeader->nMission = Script_GetIntArg(ptArgs, 1);
+            ptHeader->nTime = Script_GetIntArg(ptArgs, 2);
+            ptHeader->isValid = ptHeader->nVersion > 62;
+        }
+    }
+    return ScriptValue_SetInt(ptResult, 0);
 }
 
 int SaveGame_ReadFile(SaveGameHeader* ptHeader, const char* zFile, int isInfoOnly, QTask* ptQTask) {

@@ -8,6 +8,8 @@
 #include "game/gamehub.h"
 
 struct QTask;
+struct ScriptValue;
+struct ScriptArgList;
 
 #define SAVEGAME_VERSION 63
 #define SAVEGAME_SLOTS 6
@@ -19,6 +21,11 @@ struct QTask;
 void SaveGame_MakeFileName(char* zOut, int32 nSize, int32 nProfile, int32 nDifficulty, int32 nMission, int32 nSlot);
 // The same for the active profile, its difficulty and the given mission.
 void SaveGame_MakeSlotFileName(char* zOut, int32 nSize, int32 nMission, int32 nSlot);
+
+// The header statement's native, registered by the game's hub; while a save is read its context
+// is the header being filled (null otherwise: the statement then fills nothing).
+#define SAVEGAME_INFO_NATIVE "SaveGameInfo"
+ScriptValue* SaveGame_NativeInfo(ScriptValue* ptResult, void* pxContext, ScriptArgList* ptArgs);
 
 // Writes the save script of ptQTask's subtree and its program; 1 when both are complete, else 0
 // and the file that was there stays as it was. A header that is not valid writes nothing.

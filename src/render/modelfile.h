@@ -28,6 +28,7 @@
 #define MODELFILE_HEADER_SIZE 176
 #define MODELFILE_COMMON_INDEX 8192  // package indices from here refer to the first package
 #define MODELFILE_MAX_BONES 256
+#define MODELFILE_BONE_NAME_SIZE 16  // BNAM: one name of 16 bytes a bone, not always terminated
 #define MODELFILE_MESH_RIGID 0
 #define MODELFILE_MESH_BONE 1
 #define MODELFILE_MESH_LIGHTMAP 3

@@ -29,7 +29,10 @@ static struct {
     int32 nInitModels = -1, nDeinitModels = -1, nLoadModel = -1, nUnloadModel = -1;
     LODVirModel* ptMissing;
     LODVirModel* ptSky;
+    const MTPAnimServices* ptAnim;  // null while the animation cache is not running
 } mtp;
+
+void MTP_SetAnimServices(const MTPAnimServices* ptServices) { mtp.ptAnim = ptServices; }
 
 int32 MTP_GetInitModelsMethod(void) { return mtp.nInitModels; }
 int32 MTP_GetDeinitModelsMethod(void) { return mtp.nDeinitModels; }
@@ -63,6 +66,18 @@ MESH FILES
 ==============================================================================
 */
 
+// A bone mesh's skeleton in the animation cache, so that animations and bones are found by its
+// key. The bone names go along only when the file has all of them.
+static void MTP_AcquireSkeleton(MeshHeader* ptHeader) {
+    const ModelFileMesh& F = ptHeader->tFile;
+    ptHeader->ptSkeleton = nullptr;
+    if (!mtp.ptAnim || F.nBones <= 0 || (int32)F.anChildren.size() < F.nBones) return;
+    const char* pxNames = nullptr;
+    if (F.tBoneNames.isPresent && F.tBoneNames.anData.size() >= (size_t)F.nBones * MODELFILE_BONE_NAME_SIZE)
+        pxNames = reinterpret_cast<const char*>(F.tBoneNames.anData.data());
+    ptHeader->ptSkeleton = mtp.ptAnim->pfAcquireSkeleton(F.anChildren.data(), pxNames);
+}
+
 // The shared record of a mesh file, read now when no package holds it.
 static MeshHeader* MTP_AcquireMeshFile(const char* zPath, const char* zName) {
     for (MeshHeader* ptHeader : mtp.atMeshFile)
@@ -90,6 +105,7 @@ static MeshHeader* MTP_AcquireMeshFile(const char* zPath, const char* zName) {
                             "version %0.2f.)",
                             zName, zName, (double)ptHeader->tFile.vVersion, (double)vWanted);
     }
+    MTP_AcquireSkeleton(ptHeader.get());
     mtp.atMeshFile.push_back(ptHeader.get());
     return ptHeader.release();
 }
@@ -102,6 +118,9 @@ static void MTP_ReleaseMeshFile(MeshHeader* ptHeader) {
         MTP_CallCurrent(mtp.nUnloadModel, &tRequest);
         ptHeader->pxRenderData = nullptr;
     }
+    // A cache that stopped meanwhile took its entries with it.
+    if (ptHeader->ptSkeleton && mtp.ptAnim) mtp.ptAnim->pfReleaseSkeleton(ptHeader->ptSkeleton);
+    ptHeader->ptSkeleton = nullptr;
     for (size_t i = 0; i < mtp.atMeshFile.size(); i++)
         if (mtp.atMeshFile[i] == ptHeader) {
             mtp.atMeshFile.erase(mtp.atMeshFile.begin() + (long)i);
@@ -244,7 +263,12 @@ void MTP_ParseChunks(const char* zName, MTPFile* ptFile, int isTextures) {
     for (const std::string& zModel : ptFile->tPackage.azModel) ptFile->atMesh.push_back(MTP_LoadMesh(zModel.c_str()));
     for (const std::string& zShadow : ptFile->tPackage.azShadow)
         ptFile->atShadowVolume.push_back(MTP_LoadShadowVolume(zShadow.c_str()));
-    ptFile->azAnim = ptFile->tPackage.azAnim;
+    // After the meshes: an animation finds its skeleton only once a model of it is in the cache.
+    if (mtp.ptAnim)
+        for (const std::string& zAnim : ptFile->tPackage.azAnim) {
+            snprintf(zPath, sizeof(zPath), "LOCAL:anims/%s.iff", zAnim.c_str());
+            ptFile->atAnim.push_back(mtp.ptAnim->pfLoadAnimation(zPath));
+        }
     MTP_BuildInstances(ptFile);
 }
 
@@ -293,6 +317,8 @@ void MTP_FreeFile(MTPFile* ptFile) {
         MTP_ReleaseMeshFile(ptFile->atShadowVolume[i]->ptHeader);
         delete ptFile->atShadowVolume[i];
     }
+    for (size_t i = ptFile->atAnim.size(); i-- > 0;)
+        if (mtp.ptAnim) mtp.ptAnim->pfFreeAnimation(ptFile->atAnim[i]);
     for (size_t i = ptFile->atMesh.size(); i-- > 0;) MTP_FreeMesh(ptFile->atMesh[i]);
     for (size_t i = ptFile->atInstance.size(); i-- > 0;) delete ptFile->atInstance[i];
     if (!ptFile->zModelPath.empty()) Resource_Unload(ptFile->zModelPath.c_str());

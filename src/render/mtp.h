@@ -28,6 +28,7 @@
 
 struct Texture;
 struct Palette;
+struct AnimHeader;
 
 #define MTP_MAX_VIRMODELS 600
 #define MTP_MAX_LOD 5
@@ -40,6 +41,7 @@ struct MeshHeader {
     int32 nRefs;
     ModelFileMesh tFile;
     void* pxRenderData;  // the render mode's record (non-null once its LoadModel built it)
+    const uint8* ptSkeleton = nullptr;  // the animation cache's key of a bone mesh's hierarchy, else null
 };
 
 // One texture animation of a mesh (a TXAN chunk).
@@ -80,7 +82,7 @@ struct MTPFile {
     std::vector<MTPMesh*> atMesh;
     std::vector<MTPShadowVolume*> atShadowVolume;
     std::vector<MTPVirModelInstance*> atInstance;
-    std::vector<std::string> azAnim;  // the animation names (their loader belongs to the animations)
+    std::vector<AnimHeader*> atAnim;  // the animations of the BANM names, in order
     Texture* atTexture;  // one per TEXF name; null without textures
     Palette* atImplicitPalette;
     Palette* atExplicitPalette;
@@ -106,6 +108,19 @@ struct MTPModelRequest {
     MeshHeader* ptHeader;
     const char* zName;
 };
+
+// The animation cache (world/anim/animres.h) lies above this module: it installs these while it
+// runs, so that every bone mesh loaded registers its skeleton and every package's animations
+// ("LOCAL:anims/<name>.iff") load after its meshes. Without them (null) meshes carry no skeleton key
+// and packages no animations.
+struct MTPAnimServices {
+    // The key of a hierarchy (nBones child counts), counted once more; names: 16 bytes a bone, or null.
+    const uint8* (*pfAcquireSkeleton)(const uint8* aHierarchy, const char* pxBoneNames);
+    void (*pfReleaseSkeleton)(const uint8* ptSkeleton);
+    AnimHeader* (*pfLoadAnimation)(const char* zPath);   // fatal when the file cannot be read
+    void (*pfFreeAnimation)(AnimHeader* ptAnimation);     // out of the cache and freed
+};
+void MTP_SetAnimServices(const MTPAnimServices* ptServices);
 
 void MTP_Init(void);
 void MTP_Exit(void);

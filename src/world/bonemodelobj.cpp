@@ -92,8 +92,10 @@ void BoneDynCubeObj_SetBoneModel(BoneDynCubeObj* ptObject, LODVirModel* ptModel)
                 B->tRotation = Quaternion{0.0f, 0.0f, 0.0f, 1.0f, 0};
             }
         }
-        // The key follows the current model's own hierarchy.
-        ptObject->ptSkeleton = nBones ? H->tFile.anChildren.data() : nullptr;
+        // The key follows the current model: the animation cache's key of its skeleton, under
+        // which its animations and bones are found; the mesh's own hierarchy bytes (transforms
+        // only) when it was loaded without the cache running.
+        ptObject->ptSkeleton = !nBones ? nullptr : H->ptSkeleton ? H->ptSkeleton : H->tFile.anChildren.data();
     } else {
         ptObject->vModelRadius = 1.0f;
         ptObject->nBones = 0;

@@ -20,7 +20,7 @@ struct BoneDynCubeObj {
     int32 isPoseChanged;
     int32 nBones;
     Vector3 vRootOffset;
-    const uint8* ptSkeleton;     // the hierarchy the bone array was made for, or null
+    const uint8* ptSkeleton;     // the hierarchy the bone array was made for (the cache's key), or null
     const float* pvBoneOffsets;  // 3 floats per bone
     Bone* ptBones;
     float vModelRadius;

@@ -20,6 +20,7 @@
 static struct {
     uint16 eSpline = QTASK_TYPE_UNDEFINED, eWaypoint = QTASK_TYPE_UNDEFINED;
     uint16 eEnumerateEnvmap = QTASK_MAX_EVENTS;
+    uint16 eEnumerateLightmap = QTASK_MAX_EVENTS;
     ParamList* ptSplineList = nullptr;
     ParamList* ptWaypointList = nullptr;
     ParamRange tAreas{2.0, 20.0};
@@ -364,6 +365,16 @@ static void Waypoint_EnumerateEnvmap(QTask* ptQTask, void* pxContext) {
         QTask_TriggerOptionalEventOnEachChild(ptQTask, splineobj.eEnumerateEnvmap, pxContext);
 }
 
+// The lightmap module's rigid handler (the base type's) collects the waypoint only while it is
+// shown, and passes the gathering on to the children itself; a hidden waypoint passes it to its
+// segment alone.
+static void Waypoint_EnumerateLightmap(QTask* ptQTask, void* pxContext) {
+    if (Waypoint_IsDisplayed(ptQTask))
+        QTask_CallBaseHandler(ptQTask, splineobj.eWaypoint, splineobj.eEnumerateLightmap, pxContext);
+    else
+        QTask_TriggerOptionalEventOnEachChild(ptQTask, splineobj.eEnumerateLightmap, pxContext);
+}
+
 /*
 ==============================================================================
 SPLINE HANDLERS
@@ -575,6 +586,10 @@ void SplineObj_RegisterTaskType(void) {
     if (splineobj.eEnumerateEnvmap != QTASK_MAX_EVENTS)
         QTask_LinkQTaskEventHandler(splineobj.eWaypoint, splineobj.eEnumerateEnvmap, Waypoint_EnumerateEnvmap, __FILE__,
                                     __LINE__);
+    splineobj.eEnumerateLightmap = AnimController_FindEvent("EnumerateLightmap", 1);
+    if (splineobj.eEnumerateLightmap != QTASK_MAX_EVENTS)
+        QTask_LinkQTaskEventHandler(splineobj.eWaypoint, splineobj.eEnumerateLightmap, Waypoint_EnumerateLightmap,
+                                    __FILE__, __LINE__);
 }
 
 void SplineObj_UnregisterTaskType(void) {

@@ -4,6 +4,7 @@
 #include "world/viewport.h"
 
 #include "app/tasktypedesc.h"
+#include "render/d3d/d3dmodel.h"
 #include "render/display.h"
 #include "render/rendermode.h"
 #include "task/qtasklist.h"
@@ -117,6 +118,8 @@ void ViewportQTask_Draw(QTask* ptQTask) {
         TransContextNearPlane tNear{c->vNear, 0};
         RenderMode_CallMethod(nMode, nNear, &tNear);
     }
+    // The viewport's fog switch holds for its draws (the hooks may set the world's fog itself).
+    Direct3DRender_SetFogSwitch(v->isFogEnabled);
     for (ViewportPreDrawHook pfHook : viewport.apfHook)
         if (pfHook) pfHook(v->ptCamera);
     // The world's transparent things (sorted strips, polygon lists, sorted meshes) go into this

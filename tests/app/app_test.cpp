@@ -21,6 +21,7 @@
 #include "script/symbol.h"
 #include "app_fixture.h"
 #include "support/error_capture.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "menus/screen.h"
 
@@ -413,6 +414,19 @@ TEST_F(AppLifecycle, NotBuiltRowsOfTheProgramAreListed) {
               tRows.end());
     EXPECT_EQ(std::find(tRows.begin(), tRows.end(), "Engine_RegisterAllTaskTypes/TelnetDaemon_RegisterTaskType"),
               tRows.end());
+}
+
+// The hub's own bone type: a bone model object of the size its base has, made after the base and
+// gone again with the hub.
+TEST_F(AppLifecycle, HubMakesTheSimulatedBoneTypeOnItsBase) {
+    ASSERT_TRUE(StartupPrefix::Start("SimBoneDynCubeObj", "quiet"));
+    uint16 eSim = QTaskType_Find("SimBoneDynCubeObj"), eBone = QTaskType_Find("BoneDynCubeObj");
+    ASSERT_NE(eSim, QTASK_TYPE_UNDEFINED);
+    ASSERT_NE(eBone, QTASK_TYPE_UNDEFINED);
+    EXPECT_TRUE(QTask_IsQTaskTypeDerived(eSim, eBone));
+    EXPECT_EQ(QTaskType_GetSize(eSim), QTaskType_GetSize(eBone));
+    StartupPrefix::Stop();
+    EXPECT_EQ(QTaskType_Find("SimBoneDynCubeObj"), QTASK_TYPE_UNDEFINED);
 }
 
 // A hub of the test's own: a built row between stubs starts once and stops once; the stubs are

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <fstream>
 #include <cstring>
@@ -15,6 +16,8 @@
 
 #include "app/app.h"
 #include "app/app_fixture.h"
+#include "app/debugconsole.h"
+#include "app/input.h"
 #include "app/enginehub.h"
 #include "app/flow.h"
 #include "app/timer.h"
@@ -32,10 +35,12 @@
 #include "game/gamehub.h"
 #include "game/data/lodsettings.h"
 #include "game/data/material.h"
+#include "game/data/weapontype.h"
 #include "game/gameservices.h"
 #include "game/options/language.h"
 #include "game/savegame.h"
 #include "game/missionlist.h"
+#include "menus/console/debugconsoletask.h"
 #include "net/netmanager.h"
 #include "render/mtp.h"
 #include "script/script.h"
@@ -199,6 +204,15 @@ protected:
             App_Frame();
             g_nNow++;
         }
+    }
+    // The program with a generated mission 1, and a multiplayer game of it made by hand; null when
+    // the game could not be made.
+    QTask* StartMultiplayerGame() {
+        CompileMissions(MissionFolder_Write({{1, ""}}));
+        StartProgram("Window");
+        Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+        Game_SetMission(1);
+        return Game_New(Flow_GetFlow(), nullptr);
     }
     // The trace from its first line equal to zFirst up to and including zLast.
     static std::vector<std::string> Span(const std::string& zFirst, const std::string& zLast) {
@@ -450,6 +464,30 @@ TEST_F(GameLevel, GameDataLoadsAtStartAndTheLevelsSettingsHoldWhileItRuns) {
     App_Shutdown();
 }
 
+// A weapon type that names a tracer texture has it requested among the textures every level
+// loads, once per name; one without asks for none.
+TEST_F(GameLevel, WeaponTypesRequestTheirTracerTextures) {
+    std::vector<std::string> tScripts = MissionFolder_Write({{1, ""}});
+    std::ofstream("weapons/weapon.qsc")
+        << "Task_DeclareParameters(\"WeaponType\", \"Weapon ID\", \"String32\", \"TracerTexture\", \"String16\");\n"
+        << "Task_New(-1, \"WeaponType\", \"\", \"WEAPON_ID_RIFLE\", \"tracer_red\");\n"
+        << "Task_New(-1, \"WeaponType\", \"\", \"WEAPON_ID_PISTOL\", \"\");\n";
+    tScripts.push_back("weapons/weapon.qsc");
+    CompileMissions(tScripts);
+    StartProgram("Window");
+    WeaponType* ptRifle = WeaponType_Get(0);
+    WeaponType* ptPistol = WeaponType_Get(1);
+    ASSERT_NE(ptRifle, nullptr);
+    ASSERT_NE(ptPistol, nullptr);
+    EXPECT_EQ(ptRifle->isTracerRequested, 1);
+    ASSERT_NE(ptRifle->pxTracerEntry, nullptr);
+    EXPECT_STREQ(ptRifle->pxTracerEntry->zName, "tracer_red.tex");
+    EXPECT_EQ(GameTexture_Request("tracer_red.tex"), ptRifle->pxTracerEntry);
+    EXPECT_EQ(ptPistol->isTracerRequested, 0);
+    EXPECT_EQ(ptPistol->pxTracerEntry, nullptr);
+    App_Shutdown();
+}
+
 // Restart reloads the level's objects in place; a pending save slot is loaded instead.
 std::vector<std::string> g_tCalls;
 void WriteSave(const std::string& zFile, const std::string& zText) {
@@ -591,11 +629,7 @@ TEST_F(GameLevel, ConstantsNativesPauseAndMusic) {
 // The end of a multiplayer map: the options and the network settings are saved, a new game is
 // asked for and this one goes.
 TEST_F(GameLevel, MultiplayerMapEndSavesTheSettingsAndAsksForTheNextGame) {
-    CompileMissions(MissionFolder_Write({{1, ""}}));
-    StartProgram("Window");
-    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
-    Game_SetMission(1);
-    QTask* ptGame = Game_New(Flow_GetFlow(), nullptr);
+    QTask* ptGame = StartMultiplayerGame();
     ASSERT_NE(ptGame, nullptr);
     std::remove("config.qsc");
     std::remove("networkconfig.cfg");
@@ -608,6 +642,59 @@ TEST_F(GameLevel, MultiplayerMapEndSavesTheSettingsAndAsksForTheNextGame) {
     EXPECT_NE(ScratchFolder::Get("Multiplayer.log").find("GAME_MPCHANGEMAP"), std::string::npos);
     Flow_SetRequest(0);
     Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    App_Shutdown();
+}
+
+// The multiplayer console key opens the debug console on the network console's channel, once per
+// press, with itself as the close key; the console that opened runs what is typed into it.
+TEST_F(GameLevel, MultiplayerConsoleKeyOpensTheDebugConsole) {
+    QTask* ptGame = StartMultiplayerGame();
+    ASSERT_NE(ptGame, nullptr);
+    DebugConsoleTask* ptConsole = DebugConsoleTask_Get();
+    ASSERT_NE(ptConsole, nullptr);
+    EXPECT_EQ(DebugConsoleTask_GetActive(), 0);
+    InputRecord& tInput = InputPort_Get(0)->tRecord;
+    auto Tick = [&](bool isConsoleKey) {
+        tInput.nBits = isConsoleKey ? 0x20000u : 0u;
+        QTask_TriggerQTaskEventNoContext(ptGame, QTASK_EVENT_RUN);
+        QTask_TriggerQTaskEventNoContext(&ptConsole->tQTask, QTASK_EVENT_RUN);
+    };
+    Tick(true);
+    EXPECT_EQ(DebugConsoleTask_GetActive(), 1);
+    EXPECT_EQ(DebugConsoleTask_GetVisible(), 1);
+    EXPECT_EQ(DebugConsoleTask_GetMaximised(), 1);
+    EXPECT_EQ(DebugConsoleTask_GetCloseKey(), 0x29);  // the grave accent of the default bindings
+    QTask* ptWindow = DebugConsoleTask_GetActiveWindow();
+    ASSERT_NE(ptWindow, nullptr);
+    const int32 nShown = reinterpret_cast<DebugConsoleWindow*>(ptWindow)->nShownId;
+    ASSERT_TRUE(DebugConsole_Exists(nShown));
+    EXPECT_STREQ(DebugConsole_Find(nShown)->zName, "ZUL2 Console");
+    // A command typed into it runs and prints into the channel it shows.
+    for (char c : std::string("list")) KeyFocus_PushKey(0, (uint8)c);
+    KeyFocus_PushKey(0, 13);
+    Tick(true);
+    bool isListed = false;
+    for (int32 i = 0; DebugConsoleLine* ptLine = DebugConsole_GetLine(nShown, i, 0); i++)
+        if (ptLine->tText.pzData &&
+            std::string(ptLine->tText.pzData, ptLine->tText.nLength).find("ID   Channel") != std::string::npos)
+            isListed = true;
+    EXPECT_TRUE(isListed);
+    // Closed with Escape while the key is still held, it stays closed; the next press opens it.
+    KeyFocus_PushKey(0, 1u << 8);
+    Tick(true);
+    EXPECT_EQ(DebugConsoleTask_GetActive(), 0);
+    Tick(true);
+    EXPECT_EQ(DebugConsoleTask_GetActive(), 0);
+    Tick(false);
+    Tick(true);
+    EXPECT_EQ(DebugConsoleTask_GetActive(), 1);
+    // In single player the key is not the console's.
+    KeyFocus_PushKey(0, 1u << 8);
+    Tick(false);
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    Tick(true);
+    EXPECT_EQ(DebugConsoleTask_GetActive(), 0);
+    QTask_Delete(ptGame);
     App_Shutdown();
 }
 

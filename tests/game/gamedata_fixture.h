@@ -279,7 +279,7 @@ private:
             AnimTriggerRequest* pt = static_cast<AnimTriggerRequest*>(px);
             GameDataLog().push_back("trigger " + std::to_string(pt->nKey) + " block " +
                                     std::to_string(*static_cast<int32*>(pt->pxParameters)) + " data " +
-                                    std::to_string(*static_cast<int32*>(pt->pxData)));
+                                    std::to_string(*static_cast<const int32*>(pt->pxData)));
         }, __FILE__, __LINE__);
         // The simulating type: a block of one int.
         QTask_LinkQTaskEventHandler(eSim, PhysicsObjType_GetSizeEvent(),

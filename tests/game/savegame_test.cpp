@@ -27,6 +27,7 @@
 #include "game/options/config.h"
 #include "game/game.h"
 #include "script/script.h"
+#include "support/error_capture.h"
 #include "support/mission_folder.h"
 #include "support/slot_fake.h"
 #include "task/qtask.h"
@@ -236,6 +237,24 @@ TEST_F(SaveGameLevel, DamagedAndInvalidSavesChangeNothing) {
     EXPECT_EQ(Value(ptKnob), 4);
     EXPECT_EQ(g_tCalls, std::vector<std::string>{"Loading failed"});
     EXPECT_EQ(Game_LoadGame(3), 0);  // no file
+}
+
+// The header reaches the statement as the native's context: a program that has lost the native
+// cannot read a save and says which symbol it misses.
+TEST_F(SaveGameLevel, ReadingASaveNeedsTheHeaderNative) {
+    Game_SaveGame(2);
+    Script_UnregisterSymbol(SAVEGAME_INFO_NATIVE);
+    {
+        ErrorCapture tCapture;
+        SaveGameHeader tHeader;
+        EXPECT_THROW(SaveGame_ReadFile(&tHeader, SlotFile(2).c_str(), 1, nullptr), ErrorExit);
+        ASSERT_FALSE(ErrorCapture::Fatal().empty());
+        EXPECT_EQ(ErrorCapture::Fatal().back(), "Fatal error:\n\nScript_SetSymbolContext(): Symbol not found: SaveGameInfo");
+    }
+    Script_RegisterIntFunction(SAVEGAME_INFO_NATIVE, SaveGame_NativeInfo, nullptr, -1);
+    EXPECT_EQ(Game_LoadGame(2), 1);
+    // Outside a read the statement has no header to fill.
+    EXPECT_EQ(Script_EvaluateInt("SaveGameInfo(63, 1, 30)"), 0);
 }
 
 TEST_F(SaveGameLevel, SlotListNewestSlotAndNatives) {

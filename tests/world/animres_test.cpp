@@ -68,6 +68,30 @@ TEST_F(AnimTest, LoadsSharesAndCountsReferences) {
     EXPECT_EQ(AnimRes_GetSkeletonCount(), 0);
 }
 
+// Two files of one animation name (two packages listing it): each release takes out its own.
+TEST_F(AnimTest, ReleaseTakesOutOnlyItsOwnRegistration) {
+    ASSERT_EQ(Generate("swing", "--swing 20 " + AnimTest_Parts(3)), "");
+    FakeBoneModel* ptModel = NewModel(FlatHierarchy(3));
+    AnimHeader* ptFirst = AnimRes_LoadFile("out/swing.iff");
+    AnimHeader* ptSecond = AnimRes_LoadFile("out/swing.iff");
+    AnimHeader* ptFound = AnimRes_FindAnimation(ptModel->ptSkeleton, "swing");
+    ASSERT_TRUE(ptFound == ptFirst || ptFound == ptSecond);
+    AnimRes_UnloadFile(ptFound == ptFirst ? ptSecond : ptFirst);
+    EXPECT_EQ(AnimRes_FindAnimation(ptModel->ptSkeleton, "swing"), ptFound);
+    AnimRes_Release(ptFound);
+    EXPECT_EQ(AnimRes_FindAnimation(ptModel->ptSkeleton, "swing"), nullptr);
+}
+
+// The cache keeps its own copy of the bone names: the model that gave them may go first.
+TEST_F(AnimTest, BoneNamesOutliveTheModelThatGaveThem) {
+    std::vector<char> axNames(2 * 16, 0);
+    memcpy(axNames.data(), "root", 4);
+    memcpy(axNames.data() + 16, "tip", 3);
+    const uint8* ptKey = NewModel(FlatHierarchy(2), axNames.data())->ptSkeleton;
+    std::fill(axNames.begin(), axNames.end(), 'x');
+    EXPECT_EQ(AnimRes_FindBone(ptKey, "tip"), 1);
+}
+
 TEST_F(AnimTest, SkeletonTableGrowsPastSixteen) {
     std::vector<std::vector<uint8>> aaHier;
     for (int32 n = 1; n <= 40; n++) aaHier.push_back(FlatHierarchy(n));

@@ -7,6 +7,7 @@
 #include "game/data/gamedata.h"
 #include "script/script.h"
 #include "task/qtask.h"
+#include "world/anim/animcontroller.h"
 
 static struct {
     AnimTriggerEntry atEntry[ANIMTRIGGER_MAX];
@@ -33,6 +34,17 @@ static ScriptValue* AnimTrigger_NativeDefine(ScriptValue* ptResult, void* pxCont
     return ScriptValue_SetInt(ptResult, 1);
 }
 
+// The animators' trigger slot: a played animation's trigger goes to this table, with the world
+// position where it fired as the caller's data.
+static void AnimTrigger_FireFromAnimation(uint16 nKey, QTask* ptObject, const Vector3d* ptPosition) {
+    AnimTrigger_Fire(nKey, ptObject, ptPosition);
+}
+static const AnimModelSlots animtrigger_tAnimSlots = [] {
+    AnimModelSlots t{};
+    t.pfFireTrigger = AnimTrigger_FireFromAnimation;
+    return t;
+}();
+
 void AnimTrigger_RegisterNatives(void) {
     Script_RegisterIntFunction("DefineAnimTrigger", AnimTrigger_NativeDefine, nullptr, -1);
     animtrigger.eTrigger = QTask_NewQTaskEvent(QTask_GetBaseType(), "TriggerAnimTrigger");
@@ -40,6 +52,7 @@ void AnimTrigger_RegisterNatives(void) {
     animtrigger.eParse = QTask_NewQTaskEvent(QTask_GetBaseType(), "ParseAnimTriggerParameters");
     animtrigger.nCount = 0;
     animtrigger.isRegistered = 1;
+    AnimController_InstallSlots(&animtrigger_tAnimSlots);
 }
 
 void AnimTrigger_FreeAll(void) {
@@ -50,6 +63,7 @@ void AnimTrigger_FreeAll(void) {
     animtrigger.nCount = 0;
     if (!animtrigger.isRegistered) return;
     animtrigger.isRegistered = 0;
+    AnimController_RemoveSlots(&animtrigger_tAnimSlots);
     QTask_DeleteEvent(animtrigger.eParse);
     QTask_DeleteEvent(animtrigger.eParameterSize);
     QTask_DeleteEvent(animtrigger.eTrigger);
@@ -62,7 +76,7 @@ void AnimTrigger_ParseConfigFile(const char* zFile) {
 
 void AnimTrigger_LoadFolder(const char* zPath) { DataScript_ListScripts(zPath, AnimTrigger_ParseConfigFile); }
 
-void AnimTrigger_Fire(int32 nKey, QTask* ptQTask, void* pxData) {
+void AnimTrigger_Fire(int32 nKey, QTask* ptQTask, const void* pxData) {
     for (int32 i = 0; i < animtrigger.nCount; i++) {
         AnimTriggerEntry* ptEntry = &animtrigger.atEntry[i];
         if (ptEntry->nKey != nKey) continue;

@@ -16,16 +16,17 @@ struct AnimTriggerEntry {
     void* pxParameters;  // its block, null when it keeps none
 };
 
-// "TriggerAnimTrigger": the key, the entry's block, the task whose animation fired, the caller's data.
+// "TriggerAnimTrigger": the key, the entry's block, the task whose animation fired, the caller's
+// data (the animators give the world position where it fired, three doubles).
 struct AnimTriggerRequest {
     int32 nKey;
     void* pxParameters;
     QTask* ptQTask;
-    void* pxData;
+    const void* pxData;
 };
 
-// Engine hub row: the native and the three events; and at shutdown every block freed, the events
-// deleted.
+// Engine hub row: the native, the three events and the animators' trigger slot; and at shutdown
+// every block freed, the events deleted, the slot removed.
 void AnimTrigger_RegisterNatives(void);
 void AnimTrigger_FreeAll(void);
 
@@ -34,7 +35,7 @@ void AnimTrigger_ParseConfigFile(const char* zFile);
 // Every script of a folder and its subfolders.
 void AnimTrigger_LoadFolder(const char* zPath);
 // The first entry with the key gets "TriggerAnimTrigger"; an unknown key does nothing.
-void AnimTrigger_Fire(int32 nKey, QTask* ptQTask, void* pxData);
+void AnimTrigger_Fire(int32 nKey, QTask* ptQTask, const void* pxData);
 
 int32 AnimTrigger_GetCount(void);
 const AnimTriggerEntry* AnimTrigger_GetEntry(int32 nIndex);

@@ -20,6 +20,7 @@
 #include "base/qreference.h"
 #include "base/resource.h"
 #include "game/data/weaponsprite.h"
+#include "game/gameservices.h"
 #include "script/script.h"
 
 enum {
@@ -277,7 +278,13 @@ static void WeaponType_AfterLoad(QTask* ptQTask) {
     QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, weapontype.eFindChildren);
     WeaponType_RefreshSlots(ptType);
     ptType->isLoaded = 1;
-    // The shared game textures are not built: the tracer texture's name is kept, nothing requested.
+    // The tracers' texture loads with each level among the shared game textures.
+    if (ptType->zTracerTexture[0]) {
+        char zFile[GAMESERVICES_NAME_SIZE];
+        snprintf(zFile, sizeof(zFile), "%.*s.tex", (int)sizeof(ptType->zTracerTexture), ptType->zTracerTexture);
+        ptType->pxTracerEntry = GameTexture_Request(zFile);
+        ptType->isTracerRequested = 1;
+    }
 }
 
 static void WeaponType_OnGet(QTask* ptQTask, void* pxContext) {

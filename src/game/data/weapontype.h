@@ -29,6 +29,7 @@ enum {
 };
 
 struct QReference;
+struct GameTexture;
 
 struct WeaponTypeFireSlot {
     int32 eFireType;     // the fire task type; TASKTYPE_NONE by default
@@ -49,7 +50,7 @@ struct WeaponType {
     char zTracerTexture[16];
     float vTracerVelocity;  // metres per second, default 75
     int32 isTracerRequested;
-    void* pxTracerEntry;    // the shared game texture's entry (not built: stays null)
+    GameTexture* pxTracerEntry;  // the shared game texture of "<TracerTexture>.tex", null without one
     GameDataId tId;         // "Weapon ID", default "WEAPON_ID_UNDEFINED"
     char zName[256];        // base of the text key of the weapon's name
     char zAnimName[256];

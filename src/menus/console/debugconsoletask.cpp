@@ -883,7 +883,7 @@ REGISTRATION
 ==============================================================================
 */
 // The console's slots: the shell's text-input queue asks whether it takes the keyboard, and each
-// level load of the game brings the console.
+// level load of the game brings the console, and the game's console key opens it.
 static const AppSlots debugconsoletask_tAppSlots = [] {
     AppSlots t{};
     t.pfIsConsoleActive = DebugConsoleTask_IsConsoleActive;
@@ -892,6 +892,7 @@ static const AppSlots debugconsoletask_tAppSlots = [] {
 static const GameSlots debugconsoletask_tGameSlots = [] {
     GameSlots t{};
     t.pfLoadDebugConsole = DebugConsoleTask_Load;
+    t.pfOpenDebugConsole = DebugConsoleTask_Open;
     return t;
 }();
 

@@ -43,9 +43,7 @@ struct {
     D3DModelPresets tPresets = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32 nFilter;
     int isRegistered;
-    float avFog[3];
-    float vFogDensity;
-    int isFog;
+    int isFog;  // the fog switch; its colour and density are the world's (Render_SetFog)
     EffectTexture atEffect[D3DMODEL_EFFECT_TEXTURES] = {
         {"LOCAL:common/textures/infra_scale2.tex", 0, {}}, {"LOCAL:common/textures/glowsprite.tex", 0, {}},
         {"LOCAL:common/textures/megasplash.tex", 0, {}},   {"LOCAL:common/textures/linefilter1.tga", 0, {}},
@@ -561,20 +559,23 @@ static void D3DModel_PresetTexFacingRamp(void*) {
 }
 
 void Direct3DRender_SetFog(float vRed, float vGreen, float vBlue, float vDensity, int isOn) {
-    d3dmodel.avFog[0] = vRed, d3dmodel.avFog[1] = vGreen, d3dmodel.avFog[2] = vBlue;
-    d3dmodel.vFogDensity = vDensity;
+    Render_SetFog(vRed, vGreen, vBlue, vDensity);
     d3dmodel.isFog = isOn;
 }
 
+void Direct3DRender_SetFogSwitch(int isOn) { d3dmodel.isFog = isOn; }
+
 void Direct3DRender_GetFog(float* pvDensity, int* pisOn) {
-    *pvDensity = d3dmodel.vFogDensity;
+    *pvDensity = Render_GetFogDistance();
     *pisOn = d3dmodel.isFog;
 }
 
 static DWORD D3DModel_FogColour(void) {
+    float avFog[3];
+    Render_GetFogColour(&avFog[0], &avFog[1], &avFog[2]);
     DWORD nColour = 0;
     for (int32 k = 0; k < 3; k++) {
-        float v = d3dmodel.avFog[k] * 255.0f;
+        float v = avFog[k] * 255.0f;
         DWORD n = v > 0.0f ? (v >= 255.0f ? 255u : (DWORD)(int32)v) : 0u;
         nColour |= n << (16 - 8 * k);
     }
@@ -590,7 +591,8 @@ static void D3DModel_Light(int isLit, int isZWrite, int isVertexColour) {
         if (FAILED(hResult)) Direct3D_Fatal("Couldn't set material", hResult, D3DMODEL_FILE, __LINE__);
     }
     DWORD nDensity;
-    memcpy(&nDensity, &d3dmodel.vFogDensity, 4);
+    float vDensity = Render_GetFogDistance();
+    memcpy(&nDensity, &vDensity, 4);
     D3DModel_State(D3DRS_FOGCOLOR, D3DModel_FogColour());
     D3DModel_State(D3DRS_FOGDENSITY, nDensity);
     D3DModel_State(D3DRS_FOGTABLEMODE, D3DFOG_NONE);

@@ -120,6 +120,8 @@ Texture* Direct3DRender_GetEffectTexture(int32 i);
 void Direct3DRender_BuildBonePositions(const MeshHeader* ptHeader, std::vector<float>* pavPosition);
 void Direct3DRender_BuildBoneVertexLists(LODVirModel* ptSlot);
 
-// Fog of the presets: colour (0..1) and density per render unit; off by default.
+// Fog of the presets: the world's fog (Render_SetFog: colour 0..1, density per render unit) and
+// the fog switch, which each viewport sets for its draws; off by default. SetFog sets both.
 void Direct3DRender_SetFog(float vRed, float vGreen, float vBlue, float vDensity, int isOn);
+void Direct3DRender_SetFogSwitch(int isOn);
 void Direct3DRender_GetFog(float* pvDensity, int* pisOn);

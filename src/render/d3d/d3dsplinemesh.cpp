@@ -119,6 +119,14 @@ static void SplineMesh_Bind(int isLightmap, const D3DModelData* ptData, int32 nB
     if (ptData) Direct3D_SetIndices(ptData->ptIndexBuffer, (UINT)nBase);
 }
 
+int Direct3DRender_BindBentVertices(const D3DModelData* ptData, const MeshDrawObject* ptObject) {
+    int isLightmap = ptData->eType == MODELFILE_MESH_LIGHTMAP;
+    int32 nBase = isLightmap ? Direct3DRender_BendLightmapVertices(ptData, ptObject) : Direct3DRender_BendMeshVertices(ptData, ptObject);
+    if (nBase < 0) return 0;
+    SplineMesh_Bind(isLightmap, ptData, nBase);
+    return 1;
+}
+
 void Direct3DRender_DrawSortedSplineRecord(void* pxEntry) {
     if (!pxEntry) return;
     const SortedSplineEntry* e = static_cast<const SortedSplineEntry*>(pxEntry);

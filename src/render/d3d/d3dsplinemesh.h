@@ -23,3 +23,7 @@ int32 Direct3DRender_BendLightmapVertices(const D3DModelData* ptData, const Mesh
 int32 Direct3DRender_BendRecordTriangles(const D3DModelData* ptData, const ModelFileRecord* ptRecord,
                                          const MeshDrawObject* ptObject);
 void Direct3DRender_DrawSortedSplineRecord(void* pxEntry);
+// Bends the mesh's vertices for the object (its ptSpline set) into the dynamic buffer of their
+// format and binds it with the mesh's indices, for the mesh's own records to draw; 0 when the
+// buffer could not be locked.
+int Direct3DRender_BindBentVertices(const D3DModelData* ptData, const MeshDrawObject* ptObject);

@@ -13,6 +13,7 @@
 #include "base/hashtable.h"
 #include "base/resource.h"
 #include "base/rgx.h"
+#include "render/mtp.h"
 
 // Ids are four-character constants compared as 32-bit values, so the file holds them reversed.
 #define ANIMRES_ID(a, b, c, d) RGX_ID(d, c, b, a)
@@ -277,9 +278,11 @@ THE SKELETON CACHE
 struct SkeletonEntry {
     QHashTable* ptAnimTable;  // name -> AnimHeader, chained, keys not copied
     int32 nBones;
-    const char* pxBoneNames;  // nBones names of 16 bytes, not copied; null until a model gives them
+    const char* pxBoneNames;  // nBones names of 16 bytes (axBoneNames); null until a model gives them
     int32 nRefCount;
     uint8 aHierarchy[ANIMRES_MAX_BONES];  // the key
+    // The entry's own copy: the model that gave the names may go while others keep the entry.
+    std::vector<char> axBoneNames;
 };
 
 // Open addressing with linear probing over the hierarchy strings. The table starts with 16 slots
@@ -368,14 +371,24 @@ static void AnimRes_Insert(SkeletonEntry* ptEntry) {
     animres.nSkeletons++;
 }
 
+// What the model manager calls in the cache (installed while the cache runs).
+static const uint8* AnimRes_AcquireModelSkeleton(const uint8* aHierarchy, const char* pxBoneNames) {
+    return AnimRes_Acquire(nullptr, aHierarchy, pxBoneNames);
+}
+
+static const MTPAnimServices animres_tModelServices = {AnimRes_AcquireModelSkeleton, AnimRes_ReleaseEntry,
+                                                       AnimRes_LoadFile, AnimRes_UnloadFile};
+
 void AnimRes_Init(void) {
     animres.atSlot.assign(ANIMRES_FIRST_SLOTS, SkeletonSlot{ANIMRES_SLOT_EMPTY, nullptr});
     animres.nUsed = 0;
     animres.nSkeletons = 0;
     animres.isInit = 1;
+    MTP_SetAnimServices(&animres_tModelServices);
 }
 
 void AnimRes_Exit(void) {
+    MTP_SetAnimServices(nullptr);
     for (SkeletonSlot& t : animres.atSlot)
         if (t.eState == ANIMRES_SLOT_USED) {
             QHashTable_Delete(t.ptEntry->ptAnimTable);
@@ -390,6 +403,11 @@ void AnimRes_Exit(void) {
 
 int32 AnimRes_GetSkeletonCount(void) { return animres.nSkeletons; }
 
+static void AnimRes_TakeBoneNames(SkeletonEntry* ptEntry, const char* pxBoneNames) {
+    ptEntry->axBoneNames.assign(pxBoneNames, pxBoneNames + (size_t)ptEntry->nBones * ANIMRES_BONE_NAME_SIZE);
+    ptEntry->pxBoneNames = ptEntry->axBoneNames.data();
+}
+
 const uint8* AnimRes_Acquire(AnimHeader* ptHeader, const uint8* aHierarchy, const char* pxBoneNames) {
     SkeletonEntry* ptEntry = AnimRes_FindEntry(aHierarchy);
     if (ptEntry) {
@@ -397,14 +415,14 @@ const uint8* AnimRes_Acquire(AnimHeader* ptHeader, const uint8* aHierarchy, cons
             QHashTable_AddElement(ptEntry->ptAnimTable, ptHeader->zName.c_str(), ptHeader);
         else
             ptEntry->nRefCount++;
-        if (pxBoneNames && !ptEntry->pxBoneNames) ptEntry->pxBoneNames = pxBoneNames;
+        if (pxBoneNames && !ptEntry->pxBoneNames) AnimRes_TakeBoneNames(ptEntry, pxBoneNames);
         return ptEntry->aHierarchy;
     }
     if (ptHeader) return nullptr;
     ptEntry = new SkeletonEntry();
     ptEntry->nRefCount = 1;
-    ptEntry->pxBoneNames = pxBoneNames;
     ptEntry->nBones = AnimRes_GetHierarchySize(aHierarchy);
+    if (pxBoneNames) AnimRes_TakeBoneNames(ptEntry, pxBoneNames);
     ptEntry->ptAnimTable = QHashTable_NewStringTable(256, 0, 1);
     memcpy(ptEntry->aHierarchy, aHierarchy, (size_t)ptEntry->nBones);
     AnimRes_Insert(ptEntry);
@@ -414,9 +432,18 @@ const uint8* AnimRes_Acquire(AnimHeader* ptHeader, const uint8* aHierarchy, cons
 void AnimRes_Release(AnimHeader* ptHeader) {
     SkeletonEntry* ptEntry = AnimRes_EntryOfKey(ptHeader ? ptHeader->ptSkeleton : nullptr);
     if (!ptEntry) return;
-    // The table holds one element per registration; remove this header's, whichever it is.
-    if (QHashTable_GetElement(ptEntry->ptAnimTable, ptHeader->zName.c_str()) == ptHeader)
-        QHashTable_RemoveElement(ptEntry->ptAnimTable, ptHeader->zName.c_str());
+    // The table holds one element per registration, and a name may be registered by several files
+    // (two packages listing one animation): this header's go, the others are put back.
+    const char* zName = ptHeader->zName.c_str();
+    std::vector<void*> apxOthers;
+    while (void* px = QHashTable_GetElement(ptEntry->ptAnimTable, zName)) {
+        QHashTable_RemoveElement(ptEntry->ptAnimTable, zName);
+        if (px != ptHeader) apxOthers.push_back(px);
+    }
+    for (size_t i = apxOthers.size(); i-- > 0;) {
+        AnimHeader* ptOther = static_cast<AnimHeader*>(apxOthers[i]);
+        QHashTable_AddElement(ptEntry->ptAnimTable, ptOther->zName.c_str(), ptOther);
+    }
 }
 
 void AnimRes_ReleaseEntry(const uint8* ptSkeleton) {
@@ -476,3 +503,16 @@ AnimHeader* AnimRes_LoadFile(const char* zFilename) {
     animres.aptLoaded.push_back(ptHeader);
     return ptHeader;
 }
+
+void AnimRes_UnloadFile(AnimHeader* ptHeader) {
+    for (size_t i = 0; i < animres.aptLoaded.size(); i++) {
+        if (animres.aptLoaded[i] != ptHeader) continue;
+        animres.aptLoaded.erase(animres.aptLoaded.begin() + (long)i);
+        AnimRes_Release(ptHeader);
+        // A file loaded on its own goes; an entry of a pack stays with its pack.
+        Resource_Unload(ptHeader->zFile.c_str());
+        AnimRes_FreeHeader(ptHeader);
+        return;
+    }
+}
+

@@ -7,10 +7,11 @@
 // read field by field into an AnimHeader that owns its decoded event stream and attach-object
 // records; the chains of the stream ("next key of this channel") are indices made pointers.
 //
-// Life cycle. AnimRes_Init at start-up; the model loader acquires a skeleton per model before it
-// loads the model package's animations (an animation loaded before any model of its skeleton keeps
-// a null key and is not found by name), releases animations and entries as it frees them;
-// AnimRes_Exit at shutdown. Main thread only.
+// Life cycle. AnimRes_Init at start-up installs the cache's services of the model loader
+// (render/mtp.h), which acquires a skeleton per bone mesh before it loads the model package's
+// animations (an animation loaded before any model of its skeleton keeps a null key and is not
+// found by name), and unloads animations and releases entries as it frees them; AnimRes_Exit at
+// shutdown takes the services away again. Main thread only.
 #pragma once
 
 #include <string>
@@ -98,10 +99,13 @@ void AnimRes_Exit(void);
 // rest of the run. A file that cannot be read is fatal ("Failed to load resource: '%s'"), so is a
 // damaged one.
 AnimHeader* AnimRes_LoadFile(const char* zFilename);
+// Takes an animation loaded by AnimRes_LoadFile out of the cache and frees it (and its file when
+// it was loaded on its own); a header the cache does not hold is left alone.
+void AnimRes_UnloadFile(AnimHeader* ptHeader);
 // ptHeader null: finds or creates the entry of a model's hierarchy and counts a reference. With a
 // header: registers it under its name in its skeleton's entry. Returns the skeleton key, or null
-// when a header was given and its skeleton is not cached. Bone names (16 bytes per bone) are taken
-// by an entry that has none yet; they are not copied.
+// when a header was given and its skeleton is not cached. Bone names (16 bytes per bone of the
+// hierarchy) are copied by an entry that has none yet.
 const uint8* AnimRes_Acquire(AnimHeader* ptHeader, const uint8* aHierarchy, const char* pxBoneNames);
 // Removes an animation from its skeleton's table (nothing for a null key or a skeleton gone).
 void AnimRes_Release(AnimHeader* ptHeader);
