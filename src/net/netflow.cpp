@@ -15,6 +15,7 @@
 #include "app/flowrequest.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
+#include "net/netlog.h"
 
 #define NETFLOW_MESSAGE_SIZE 256
 #define NETFLOW_FAILURE_WAIT_MS 5000
@@ -156,11 +157,13 @@ void NetFlow_Game(Flow* ptFlow) {
         if (!ptNet->pfIsInterfaceRunning()) {
             NetFlow_Log("Could not connect, aborting...\n");
             FlowRequest_PrintText("mp/load_connect_failed");
+            // The reason is in the multiplayer log; a program that found its folder's log written by
+            // another one has its lines on standard output only, so the text names where to look.
             if (isHost)
-                NetFlow_SetFailure("the server could not open port %d (Multiplayer.log says why)",
-                                   (int)Slots_Call(ptNet->pfGetPort));
+                NetFlow_SetFailure("the server could not open port %d (%s says why)",
+                                   (int)Slots_Call(ptNet->pfGetPort), NetLog_GetPlace());
             else
-                NetFlow_SetFailure("the client could not open its network socket (Multiplayer.log says why)");
+                NetFlow_SetFailure("the client could not open its network socket (%s says why)", NetLog_GetPlace());
             App_Sleep(NETFLOW_FAILURE_WAIT_MS);
             FlowRequest_FreeLoadingScreen(ptFlow);
             Slots_Call(Menu()->pfFreeStatusMessages);

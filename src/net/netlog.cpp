@@ -45,6 +45,8 @@ void NetLog_Close(void) {
     netlog_ptFile = netlog_ptMonitor = nullptr;
 }
 
+const char* NetLog_GetPlace(void) { return netlog_ptFile ? "Multiplayer.log" : "standard output"; }
+
 void NetLog_SetSink(NetLogSink pfSink) { netlog_pfSink = pfSink; }
 void NetLog_SetForwarder(NetLogSink pfForward) { netlog_pfForward = pfForward; }
 void NetLog_SetQuiet(int isQuiet) { netlog_isQuiet = isQuiet; }

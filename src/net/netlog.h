@@ -10,6 +10,9 @@
 // output only); NetLog_Close closes them.
 void NetLog_Open(void);
 void NetLog_Close(void);
+// Where this program's lines can be read: "Multiplayer.log" while it writes that file, else
+// "standard output" (another program writes the file, or it is not open).
+const char* NetLog_GetPlace(void);
 
 void NetManager_Log(const char* zText);
 void NetManager_Logf(const char* zFormat, ...) __attribute__((format(printf, 1, 2)));

@@ -952,7 +952,8 @@ TEST_F(Zul2Program, ServerOnATakenPortAndARefusedClientEndWithTheirReason) {
     Program tBlocked = Start({"ServerDedicated", "Port" + zTaken}, zDir);
     EXPECT_EQ(Wait(tBlocked, 30), 1) << Read(tBlocked.zOutput);
     close(nTaken);
-    EXPECT_NE(Read(tBlocked.zOutput).find("zul2: the server could not open port " + zTaken), std::string::npos)
+    EXPECT_NE(Read(tBlocked.zOutput).find("zul2: the server could not open port " + zTaken + " (Multiplayer.log says why)"),
+              std::string::npos)
         << Read(tBlocked.zOutput);
 
     std::string azDirs[2];
@@ -990,7 +991,11 @@ TEST_F(Zul2Program, SecondServerThatCannotStartLeavesTheRunningServersLogAlone) 
     Program tSecond = Start({"ServerDedicated", zPort, "Level1"}, zDir);
     EXPECT_EQ(Wait(tSecond, 30), 1) << Read(tSecond.zOutput);
     const std::string zSecond = Read(tSecond.zOutput);
-    EXPECT_NE(zSecond.find("zul2: the server could not open port " + std::to_string(nPort)), std::string::npos) << zSecond;
+    // Its lines went to standard output only, so that is where its reason points.
+    EXPECT_NE(zSecond.find("zul2: the server could not open port " + std::to_string(nPort) + " (standard output says why)"),
+              std::string::npos)
+        << zSecond;
+    EXPECT_NE(zSecond.find("WSAEADDRINUSE"), std::string::npos) << zSecond;
     EXPECT_NE(zSecond.find("zul2: \"Multiplayer.log\" is written by another program in this folder"), std::string::npos)
         << zSecond;
     const std::string zAfter = Read(zLog);
