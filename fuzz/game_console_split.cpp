@@ -1,12 +1,15 @@
 // Splits and runs arbitrary console lines: quotes, separators, empty words and long names. The
 // words must come back whole in one block, and running a line must only ever print bounded text.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/console.h"
 #include "app/debugconsole.h"
+#include "base/error.h"
 #include "base/mem.h"
+#include "../tests/support/startup_prefix.h"
 
 static void FuzzCommand(int32 nArgs, char** azArgs, void*) {
     for (int32 i = 0; i < nArgs; i++) DebugConsole_Printf("%s\n", azArgs[i]);
@@ -15,8 +18,9 @@ static void FuzzCommand(int32 nArgs, char** azArgs, void*) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     static int isReady = 0;
     if (!isReady) {
-        DebugConsole_Init();
-        Console_Init();
+        // The game's start-up of the systems, the channels and the console among them.
+        if (!StartupPrefix::Start("Engine_Startup", "quiet")) abort();
+        Error_ClearHandlers();  // the program's error boxes out again
         Console_AddCommand("echo", "", "", FuzzCommand, nullptr);
         isReady = 1;
     }

@@ -5,6 +5,7 @@
 // the loader frees it all. A refused texture set or a missing ".cmd" ends with the loader's fatal
 // error, which is not a crash.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "environment/oleloader.h"
 #include "environment/tiledterrain.h"
 #include "environment/tilepatch.h"
+#include "base/appcontext.h"
 #include "fuzz_support.h"
 #include "script/script.h"
 #include "task/qtask.h"
@@ -24,6 +26,7 @@
 #include "world/worldevent.h"
 #include "world/worldquery.h"
 #include "world/worldslots.h"
+#include "../tests/support/startup_prefix.h"
 
 namespace {
 
@@ -33,21 +36,12 @@ constexpr int kFiles = 6;
 World* Start(void) {
     static World* ptWorld = nullptr;
     if (ptWorld) return ptWorld;
-    File_Init();
-    Resource_Init();
-    Script_Init();
-    QTask_Init();
-    TaskParams_Init();
-    TaskFiles_Init();
-    QObj_RegisterTaskType();
-    DynCubeObj_RegisterTaskType();
-    WorldEventQueue_InitPool();
-    World_DefineCollisionEvents();
-    CameraCube_Init();
-    HeightMap_RegisterTaskType();
-    TextureModifier_RegisterTaskType();
-    OLELoader_RegisterTaskType();
-    TiledTerrain_ProvideSlots();
+    // The game's start-up on to the loader's type, past the object types, the camera cube, the
+    // parameter and task-file modules, the texture modifiers, the tiled terrain's slots and the
+    // height maps.
+    if (!StartupPrefix::Start("OLELoader_RegisterTaskType", "quiet")) abort();
+    AppContext_SetUseCompiledScripts(0);  // inputs read as source, never compiled to files beside them
+    FuzzInstallErrorHandlers();
     ptWorld = World_Create(64);
     static int anMaterial[2];
     ptWorld->apQMaterial[0] = &anMaterial[0];

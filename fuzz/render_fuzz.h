@@ -1,5 +1,5 @@
-// Shared by the renderer's file-reader targets: the display opened on the null device with a
-// 640 x 480 mode set, textures, palettes and the font cache registered; the input is handed to
+// Shared by the renderer's file-reader targets: the game's start-up of the systems on the null
+// device (the display, textures, palettes and the font cache) with a 640 x 480 mode set; the input is handed to
 // the readers as a resource in memory, through the Direct3D mode (odd first byte) or the memory
 // frame buffer (even), which draws into a small frame.
 #pragma once
@@ -23,6 +23,7 @@
 #include "render/renderqueue.h"
 #include "render/texture.h"
 #include "../tests/support/null_display.h"
+#include "../tests/support/startup_prefix.h"
 
 inline void RenderFuzz_Start(void) {
     static bool isStarted = false;
@@ -30,13 +31,12 @@ inline void RenderFuzz_Start(void) {
     isStarted = true;
     AppContext_SetDisplayEnabled(1);
     AppContext_SetDedicatedServer(0);
-    File_Init();
-    Resource_Init();
-    NullDisplay_Open();
-    Palette_Register();
-    Texture_Register();
-    FontCache_Init();
-    Font_ProvideSlots();
+    // The game's start-up of the systems (files, resources, the display, palettes, textures and
+    // fonts among them) on the null device, windowed and quiet.
+    D3D8_SetBackend("null");
+    if (!StartupPrefix::Start("Engine_Startup", "quiet")) abort();
+    AppContext_SetUseCompiledScripts(0);  // inputs read as source, never compiled to files beside them
+    AppContext_SetFullscreen(0);
     NullDisplay_SetMode(640, 480);
     // The memory frame buffer's target, so that its drawing reads every texel it is handed.
     static OffscreenFrame tFrame;

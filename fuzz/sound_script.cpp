@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "base/file.h"
+#include <cstdlib>
+
+#include "base/appcontext.h"
 #include "base/mem.h"
 #include "base/resource.h"
 #include "fuzz_support.h"
@@ -13,26 +15,24 @@
 #include "script/script.h"
 #include "sound/sounddefs.h"
 #include "sound/sounddevice.h"
+#include "../tests/support/startup_prefix.h"
 #include "task/qtask.h"
 
 namespace {
 
 void Quiet(const char*, void*) {}
 
-// The engine as the game's hubs start it, without a sound device (the system is off; definitions
-// are made all the same).
+// The engine as the game's hubs start it, on to the sound definitions' types, without a sound
+// device (as on a dedicated server: the system is off; definitions are made all the same); the
+// scripts run interpreted.
 void Init(void) {
+    AppContext_SetDedicatedServer(1);
+    if (!StartupPrefix::Start("SoundDefTriggerOnce_RegisterTaskType", "quiet")) abort();
+    AppContext_SetUseCompiledScripts(0);
     FuzzInstallErrorHandlers();
-    Mem_Init();
-    File_Init();
-    Resource_Init();
-    Script_Init();
     Script_SetErrorCallback(Quiet, nullptr);
     Script_SetMessageCallback(Quiet, nullptr);
     Script_SetDebugCallback(Quiet, nullptr);
-    QTask_Init();
-    SoundSys_Init();
-    SoundDef_RegisterTaskTypes();
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/error.h"
-#include "script/script.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "world/anim/humananim.h"
 #include "world/qobj.h"
@@ -80,13 +80,12 @@ static double Seconds(std::chrono::steady_clock::time_point a, std::chrono::stea
 }
 
 int main() {
-    Script_Init();
-    QTask_Init();
-    QObj_RegisterTaskType();
-    DynCubeObj_RegisterTaskType();
-    AnimRes_Init();
-    AnimController_RegisterTaskType();
-    AnimBlender_RegisterTaskType();
+    // The game's start-up on to the blenders' type, past the object types and the animation
+    // resources; the benchmark's model and human slots stand alone over the providers' below.
+    if (!StartupPrefix::Start("AnimBlender_RegisterTaskType")) {
+        fprintf(stderr, "anim_bench: the start-up did not reach the blenders\n");
+        return 1;
+    }
     static const AnimModelSlots tModel = [] {
         AnimModelSlots t{};
         t.pfGetPose = GetPose;
@@ -98,8 +97,8 @@ int main() {
         t.pfGetSkeleton = GetSkeleton;
         return t;
     }();
-    AnimController_InstallSlots(&tModel);
-    HumanAnim_InstallSlots(&tHuman);
+    Slots_Override(AnimController_GetSlotTable(), &tModel, 1);
+    Slots_Override(HumanAnim_GetSlotTable(), &tHuman, 1);
     uint16 eHuman = QTaskType_New("BenchHuman", (int32)sizeof(BenchHuman), QTask_GetBaseType(), 0, 0);
 
     std::vector<uint8> aHier((size_t)kBones, 0);
@@ -182,12 +181,8 @@ int main() {
     for (AnimHeader* p : aptAnim) AnimRes_FreeHeader(p);
     AnimRes_ReleaseEntry(ptSkeleton);
     QTaskType_Delete(eHuman);
-    AnimBlender_UnregisterTaskType();
-    AnimController_UnregisterTaskType();
-    AnimRes_Exit();
-    DynCubeObj_UnregisterTaskType();
-    QObj_UnregisterTaskType();
-    QTask_Exit();
-    Script_Exit();
+    Slots_ClearOverride(HumanAnim_GetSlotTable());
+    Slots_ClearOverride(AnimController_GetSlotTable());
+    StartupPrefix::Stop();
     return 0;
 }

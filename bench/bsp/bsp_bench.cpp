@@ -9,7 +9,7 @@
 #include "base/file.h"
 #include "base/resource.h"
 #include "environment/bsptree.h"
-#include "script/script.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "world/qobj.h"
 #include "world/worldquery.h"
@@ -118,15 +118,14 @@ void Run(int n) {
 }  // namespace
 
 int main() {
-    File_Init();
-    Resource_Init();
-    Script_Init();
-    QTask_Init();
-    QObj_RegisterTaskType();
-    DynCubeObj_RegisterTaskType();
-    BspTree_RegisterTaskType();
+    // The game's start-up on to the trees' type, past the files, tasks and object types.
+    if (!StartupPrefix::Start("BspTree_RegisterTaskType")) {
+        fprintf(stderr, "bsp_bench: the start-up did not reach the trees\n");
+        return 1;
+    }
     printf("BSP trees of scattered triangles: build (insertion order, then insertion) and traces:\n");
     Run(1000);
     Run(10000);
+    StartupPrefix::Stop();
     return 0;
 }

@@ -12,12 +12,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "world/physics/physicsobj.h"
 #include "world/physics/physicsobjtype.h"
-#include "script/script.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "world/modelobj.h"
 #include "world/particle2d.h"
@@ -61,17 +62,12 @@ void BoxNothing(QTask*, void*) {}
 
 // Ours: returns seconds spent stepping, the body-ticks stepped and the ticks until all rest.
 void RunOurs(const std::vector<Drop>& aDrops, double* pvSeconds, double* pvBodyTicks, int* pnTicks, int* pnResting) {
-    Script_Init();
-    QTask_Init();
-    QObj_RegisterTaskType();
-    DynCubeObj_RegisterTaskType();
-    Attachment_DefineEvents();
-    World_DefineCollisionEvents();
-    WorldEventQueue_InitPool();
-    ModelObj_RegisterTaskType();
-    RigidDynCubeObj_RegisterTaskType();
-    PhysicsObjType_RegisterNatives();
-    PhysicsObj_RegisterTaskType();
+    // The game's start-up on to the physics objects' type (the object, model and rigid object
+    // types, the physics types' natives), outside the timing.
+    if (!StartupPrefix::Start("PhysicsObj_RegisterTaskType")) {
+        fprintf(stderr, "physics_bench: the start-up did not reach the physics objects\n");
+        exit(1);
+    }
     uint16 eFloor = FlatFloor_NewType("BenchFloor");
     uint16 eBox = QTaskType_New("BenchBox", (int32)sizeof(PhysicsObj), PhysicsObj_GetTaskType(), 0, 0);
     QTask_LinkQTaskEventHandler(eBox, QTASK_EVENT_CREATE, BoxNothing, __FILE__, __LINE__);
@@ -133,16 +129,7 @@ void RunOurs(const std::vector<Drop>& aDrops, double* pvSeconds, double* pvBodyT
     World_Delete(ptWorld);
     QTaskType_Delete(eBox);
     QTaskType_Delete(eFloor);
-    PhysicsObj_UnregisterTaskType();
-    PhysicsObjType_UnregisterNatives();
-    RigidDynCubeObj_UnregisterTaskType();
-    ModelObj_UnregisterTaskType();
-    World_DeleteCollisionEvents();
-    Attachment_DeleteEvents();
-    DynCubeObj_UnregisterTaskType();
-    QObj_UnregisterTaskType();
-    QTask_Exit();
-    Script_Exit();
+    StartupPrefix::Stop();
 }
 
 #if ZUL_BENCH_BULLET
@@ -206,12 +193,11 @@ struct PlainParticle {
 
 void RunParticles() {
     const int nParticles = 1000, nTicks = 200;
-    Script_Init();
-    QTask_Init();
-    QObj_RegisterTaskType();
-    DynCubeObj_RegisterTaskType();
-    WorldEventQueue_InitPool();
-    Particle2D_RegisterTaskType();
+    // The game's start-up on to the particles' type, outside the timing.
+    if (!StartupPrefix::Start("Particle2D_RegisterTaskType")) {
+        fprintf(stderr, "physics_bench: the start-up did not reach the particles\n");
+        exit(1);
+    }
     World* ptWorld = World_Create(256);
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(-20.0f, 20.0f);
@@ -257,11 +243,7 @@ void RunParticles() {
            vOurs / n * 1e9, vOurs / nTicks * 1e6);
     printf("  plain loop:  %.2f ns per particle per tick   ours / plain = %.2f\n", vPlain / n * 1e9, vOurs / vPlain);
     World_Delete(ptWorld);
-    Particle2D_UnregisterTaskType();
-    DynCubeObj_UnregisterTaskType();
-    QObj_UnregisterTaskType();
-    QTask_Exit();
-    Script_Exit();
+    StartupPrefix::Stop();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "render/renderqueue.h"
 #include "render/sortrender.h"
 #include "render/transcontext.h"
-#include "script/script.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "world/qobj.h"
 #include "world/world.h"
@@ -60,13 +60,11 @@ void Look(double x, double y, double vAngle) {
 }  // namespace
 
 int main() {
-    Script_Init();
-    QTask_Init();
-    QObj_RegisterTaskType();
-    DynCubeObj_RegisterTaskType();
-    World_DefineCollisionEvents();
-    WorldEventQueue_InitPool();
-    Rain_RegisterTaskType();
+    // The game's start-up on to the rain's type, past the object types and collision events.
+    if (!StartupPrefix::Start("Rain_RegisterTaskType")) {
+        fprintf(stderr, "rain_bench: the start-up did not reach the rain\n");
+        return 1;
+    }
     uint16 eSphere = QTaskType_New("BenchSphere", (int32)sizeof(DynCubeObj), DynCubeObj_GetType(), 0, 0);
     QTask_LinkQTaskEventHandler(eSphere, QTASK_EVENT_TRACELINES, TraceSphere, __FILE__, __LINE__);
     World* ptWorld = World_Create(3500);
@@ -148,5 +146,6 @@ int main() {
         QTask_Delete(p);
     }
     World_Delete(ptWorld);
+    StartupPrefix::Stop();
     return 0;
 }

@@ -22,7 +22,7 @@
 #include "environment/terrainshaders.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_null.h"
-#include "script/script.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "world/qobj.h"
 #include "world/world.h"
@@ -88,17 +88,12 @@ int main() {
     std::filesystem::current_path(zTemp);
     std::filesystem::create_directory_symlink(ZUL_BENCH_HEIGHTMAPS, "heightmaps");
     std::ofstream("objects.qsc") << kLevel;
-    File_Init();
-    Resource_Init();
-    Script_Init();
-    QTask_Init();
-    TaskParams_Init();
-    TaskFiles_Init();
-    QObj_RegisterTaskType();
-    DynCubeObj_RegisterTaskType();
-    WorldEventQueue_InitPool();
-    World_DefineCollisionEvents();
-    Terrain_RegisterTaskTypes();
+    // The game's start-up on to the terrain's types, past the object types and the parameter and
+    // task-file modules.
+    if (!StartupPrefix::Start("Terrain_RegisterTaskTypes")) {
+        printf("the start-up did not reach the terrain\n");
+        return 1;
+    }
     File_RegisterAlias("MISSION:", "LOCAL:");
     World* ptWorld = World_Create(256);
     World_ptCurrentWorld = ptWorld;
@@ -220,7 +215,8 @@ int main() {
     ptD3D->Release();
     QTask_Delete(ptRoot);
     World_Delete(ptWorld);
-    Terrain_UnregisterTaskTypes();
+    File_UnregisterAlias("MISSION:");
+    StartupPrefix::Stop();
     std::filesystem::current_path(tOld);
     std::filesystem::remove_all(zTemp);
     return 0;

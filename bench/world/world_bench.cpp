@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../bench_process.h"
-#include "script/script.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "render/transcontext.h"
 #include "world/cameracube.h"
@@ -98,12 +98,12 @@ void DeleteSpheres(World* ptWorld, const std::vector<Sphere*>& ap) {
 }  // namespace
 
 int main() {
-    Script_Init();
-    QTask_Init();
-    QObj_RegisterTaskType();
-    DynCubeObj_RegisterTaskType();
-    World_DefineCollisionEvents();
-    WorldEventQueue_InitPool();
+    // The game's start-up on to the world's collision events (the object types); the render
+    // visit's part, the camera cube, is started by hand around its section below.
+    if (!StartupPrefix::Start("World_DefineCollisionEvents")) {
+        fprintf(stderr, "world_bench: the start-up did not reach the world's events\n");
+        return 1;
+    }
     uint16 eSphere = QTaskType_New("BenchSphere", (int32)sizeof(Sphere), DynCubeObj_GetType(), 0, 0);
     QTaskType_SetGroup(eSphere, 0x08000000);
     QTask_LinkQTaskEventHandler(eSphere, QTASK_EVENT_TRACELINES, TraceSphere, __FILE__, __LINE__);
@@ -252,10 +252,6 @@ int main() {
         CameraCube_Shutdown();
     }
     QTaskType_Delete(eSphere);
-    World_DeleteCollisionEvents();
-    DynCubeObj_UnregisterTaskType();
-    QObj_UnregisterTaskType();
-    QTask_Exit();
-    Script_Exit();
+    StartupPrefix::Stop();
     return 0;
 }

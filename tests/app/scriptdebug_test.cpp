@@ -10,6 +10,8 @@
 #include "app/console.h"
 #include "app/debugconsole.h"
 #include "script/script.h"
+#include "support/error_capture.h"
+#include "support/startup_prefix.h"
 
 namespace {
 
@@ -19,10 +21,11 @@ char g_zName[32];
 
 class ScriptDebugTest : public ::testing::Test {
 protected:
+    // The game's start-up of the systems (the channels among them) and scripts; the debugger's
+    // commands by hand after the test's variables.
     void SetUp() override {
-        Script_Init();
-        DebugConsole_Init();
-        Console_Init();
+        ASSERT_TRUE(StartupPrefix::Start("Engine_Startup"));
+        tCapture.Install();  // the start-up installs the program's own handlers
         g_nLives = 3;
         g_vSpeed = 1.5;
         snprintf(g_zName, sizeof(g_zName), "bob");
@@ -34,10 +37,9 @@ protected:
     }
     void TearDown() override {
         ScriptDebug_UnregisterCommands();
-        Console_FreeLists();
-        DebugConsole_Exit();
-        Script_Exit();
+        StartupPrefix::Stop();
     }
+    ErrorCapture tCapture;
     // The lines a command typed into the channel leaves there after its echo.
     static std::vector<std::string> Run(int32 nId, const char* zLine) {
         DebugConsole_Clear(nId, 1);

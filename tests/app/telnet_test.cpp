@@ -16,23 +16,17 @@
 #include "base/warninglog.h"
 #include "platform/sockets/tcp.h"
 #include "support/error_capture.h"
+#include "support/startup_prefix.h"
 #include "support/tcp_client.h"
 
-// The channels and the "telnetd" channel, as the engine start-up makes them.
+// The channels and the "telnetd" channel, made by the game's start-up of the systems.
 class TelnetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        File_Init();
-        DebugConsole_Init();
-        Console_Init();
-        Telnet_Init();
+        ASSERT_TRUE(StartupPrefix::Start("Engine_Startup"));
+        tCapture.Install();  // the start-up installs the program's own handlers
     }
-    void TearDown() override {
-        Telnet_Exit();
-        Console_FreeLists();
-        DebugConsole_Exit();
-        File_Exit();
-    }
+    void TearDown() override { StartupPrefix::Stop(); }
     // What the listener logged since the last call (through the main thread's poll).
     static std::string Log() {
         Telnet_Poll();

@@ -7,6 +7,7 @@
 #include "app/textgridbox.h"
 #include "support/error_capture.h"
 #include "support/slot_fake.h"
+#include "support/startup_prefix.h"
 #include "script/script.h"
 #include "task/qtask.h"
 
@@ -192,8 +193,10 @@ TEST_F(TextGridTest, ScreenTextHelpersSetFlags) {
 
 TEST_F(TextGridTest, SyncListsRectanglesAndTouches) {
     ErrorCapture tCapture;
-    Script_Init();
-    QTask_Init();
+    // The game's start-up of the systems, scripts and tasks; the sync type by hand (the game
+    // registers it after the core types, none of which the test needs).
+    ASSERT_TRUE(StartupPrefix::Start("Engine_Startup"));
+    tCapture.Install();  // the start-up installs the program's own handlers
     Sync_RegisterTaskType();
     uint16 anSurface[64 * 64] = {};
     QTask* ptSync = Sync_New(nullptr, anSurface, 64);
@@ -215,6 +218,5 @@ TEST_F(TextGridTest, SyncListsRectanglesAndTouches) {
     QTask_Delete(ptSync);
     EXPECT_EQ(Sync_GetCurrent(), nullptr);
     Sync_Unregister();
-    QTask_Exit();
-    Script_Exit();
+    StartupPrefix::Stop();
 }

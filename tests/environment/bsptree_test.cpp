@@ -16,6 +16,7 @@
 #include "environment/bsptree.h"
 #include "support/error_capture.h"
 #include "support/scratch_folder.h"
+#include "support/startup_prefix.h"
 #include "world/modelobj_fixture.h"
 
 namespace {
@@ -89,24 +90,15 @@ void Spill(const char* zPath, const std::vector<uint8>& an) {
 class BspTreeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        File_Init();
-        Resource_Init();
-        Script_Init();
-        QTask_Init();
-        QObj_RegisterTaskType();
-        DynCubeObj_RegisterTaskType();
-        BspTree_RegisterTaskType();
+        // The game's start-up on to the tree's type, past the files, resources, tasks and the
+        // world's object types.
+        ASSERT_TRUE(StartupPrefix::Start("BspTree_RegisterTaskType"));
+        tCapture.Install();  // the start-up installs the program's own handlers
         t = BspTree_New(nullptr);
     }
     void TearDown() override {
-        QTask_Delete(&t->tObj.tQObj.tQTask);
-        BspTree_UnregisterTaskType();
-        DynCubeObj_UnregisterTaskType();
-        QObj_UnregisterTaskType();
-        QTask_Exit();
-        Script_Exit();
-        Resource_Exit();
-        File_Exit();
+        if (t) QTask_Delete(&t->tObj.tQObj.tQTask);
+        StartupPrefix::Stop();
     }
     void Build(const Soup& s) {
         BspTree_AddTriangles(t, s.atVertices.data(), (int32)s.atVertices.size(), s.anIndices.data(), s.Triangles(),
@@ -337,21 +329,13 @@ TEST_F(BspTreeTest, ATwoNodeFileIsAOneTriangleTree) {
 }
 
 // A tree generated from the converted walls standing in the world.
+// The game's start-up registers the tree's type before the rigid objects' drawing, which links
+// their answers to the tree's events.
 class BspWorldTest : public ModelObjTest {
 protected:
-    void SetUp() override {
-        ModelObjTest::SetUp();
-        if (IsSkipped()) return;
-        BspTree_RegisterTaskType();
-        // The rigid objects link their answers when the events exist.
-        RigidDynCubeObj_UnregisterRender();
-        RigidDynCubeObj_RegisterRender();
-    }
     void TearDown() override {
-        if (ptRoot) {
+        if (ptRoot)
             while (QTask* p = QTask_GetFirstChild(ptRoot)) QTask_Delete(p);
-            BspTree_UnregisterTaskType();
-        }
         ModelObjTest::TearDown();
     }
 };

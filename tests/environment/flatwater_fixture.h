@@ -35,6 +35,7 @@ protected:
     RenderView tView{};
     HWND hWnd = nullptr;
     bool isStarted = false;
+    FlatWaterDrawTest() { zLastRow = SkyFixture_zLastRow; }
 
     // False when the backend cannot be had here (gl without a window).
     bool Start(const char* zBackend) {
@@ -45,8 +46,6 @@ protected:
         RenderViewRect tRect{0, 0, 640, 480};
         RenderView_SetViewport(&tView, &tRect);
         RenderView_Queue(&tView, 0);
-        Palette_Register();
-        Texture_Register();
         SkyFixture_Start(&ptWorld, &ptRoot);
         FlatWater_RegisterTaskType();
         atTypes.push_back({FlatWater_RegisterTaskType, FlatWater_UnregisterTaskType});
@@ -56,8 +55,6 @@ protected:
     void TearDown() override {
         if (isStarted) {
             SkyFixture_Stop(ptWorld, ptRoot, &atTypes);
-            Texture_Unregister();
-            Palette_Unregister();
             RenderView_Free(&tView);
             Render_SetFog(0.0f, 0.0f, 0.0f, 0.0f);
         }

@@ -154,30 +154,25 @@ THE TASK
 
 class ForestTest : public ModelObjTest {
 protected:
+    // The game's start-up on to the forest's type, past its renderer, the rain's type and the
+    // parameter and task-file modules; the collision filter event, which the game's object events
+    // make later, before the forest's first update looks it up.
+    ForestTest() { zLastRow = "Forest_RegisterTaskType"; }
     void SetUp() override {
         ModelObjTest::SetUp();
         if (IsSkipped()) return;
-        TaskParams_Init();
-        TaskFiles_Init();
         File_RegisterAlias("MISSION:", "LOCAL:");
         eFilter = QTask_NewQTaskEvent(QTask_GetBaseType(), "GetNextZEvaluate");
-        eRain = QTaskType_New("Rain", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
-        Forest_RegisterTaskType();
-        ForestRender_Init();
+        eRain = (uint16)QTaskType_Find("Rain");
         // A camera 2 m above the origin looking along +y, z up, 90 degrees across.
         Camera(0.0, -50.0, 2.0);
     }
     void TearDown() override {
         if (ptRoot) {
             while (QTask* p = QTask_GetFirstChild(ptRoot)) QTask_Delete(p);
-            ForestRender_Shutdown();
-            Forest_UnregisterTaskType();
-            QTaskType_Delete(eRain);
             QTask_DeleteEvent(eFilter);
             File_UnregisterAlias("MISSION:");
             LevelQTaskID_Exit();
-            TaskFiles_Exit();
-            TaskParams_Exit();
         }
         ModelObjTest::TearDown();
     }

@@ -33,17 +33,12 @@ protected:
     const Matrix3 tAhead{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0};  // columns: right, down, forward (+z)
     const float avAmbient[3] = {0.5f, 0.4f, 0.2f};
 
+    // The game's start-up on to the directional lights' type, past the lightmaps and the parameter
+    // and task-file modules.
+    LightmapGatherTest() { zLastRow = "Dirlight_RegisterTaskType"; }
     void SetUp() override {
         ModelObjTest::SetUp();
         if (IsSkipped()) return;
-        try {
-            TaskParams_Init();
-            TaskFiles_Init();
-            Dirlight_RegisterTaskType();
-            Lightmap_Init();
-        } catch (const ErrorExit& e) {
-            FAIL() << e.zLast;
-        }
         ptBuffer = Lightmap_NewBuffer(kN);
     }
     void TearDown() override {
@@ -52,10 +47,6 @@ protected:
             Lightmap_FreeBuffer(ptBuffer);
             QTask_Delete(ptRoot);
             ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
-            Lightmap_Shutdown();
-            Dirlight_UnregisterTaskType();
-            TaskFiles_Exit();
-            TaskParams_Exit();
         }
         ModelObjTest::TearDown();
     }

@@ -31,12 +31,12 @@ protected:
     LightmapDescription tRoom;
     int32 nRoomTexels = 0;
 
+    // The game's start-up on to the lightmap descriptions' type, past the channels, the sector
+    // types and the parameter and task-file modules.
+    LightmapInfoTest() { zLastRow = "LightmapInfo_RegisterTaskType"; }
     void SetUp() override {
         ModelObjTest::SetUp();
         if (IsSkipped()) return;
-        TaskParams_Init();
-        TaskFiles_Init();
-        LightmapInfo_RegisterTaskType();
         tApp.pfGetMapId = GetNoMission;
         tApp.InstallAlone();
         std::filesystem::create_directories("lightmaps");
@@ -53,9 +53,6 @@ protected:
             Lightmaps_Free();
             LevelQTaskID_ClearAll();
             tApp.Remove();
-            LightmapInfo_UnregisterTaskType();
-            TaskFiles_Exit();
-            TaskParams_Exit();
         }
         ModelObjTest::TearDown();
     }
@@ -139,9 +136,6 @@ TEST_F(LightmapInfoTest, NestedLightmapInfoOwnsItsSubtree) {
 // no fallback. The indoor ambient light of the editor goes to the building.
 TEST_F(LightmapInfoTest, RoomsAreNamedThroughTheInteriorContainerAndUseTheNumberedFallback) {
     if (IsSkipped()) return;
-    OutputChannel_Init();
-    CameraCube_Init();
-    Sector_RegisterTaskTypes();
     {
         SectorObject* b = reinterpret_cast<SectorObject*>(QTask_New(ptRoot, SectorObject_GetType(), nullptr, __FILE__, __LINE__));
         b->ptInteriorContainer = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
@@ -175,9 +169,6 @@ TEST_F(LightmapInfoTest, RoomsAreNamedThroughTheInteriorContainerAndUseTheNumber
         QTask_Delete(T(b));
         QTask_Delete(T(ptPlain));
     }
-    Sector_UnregisterTaskTypes();
-    CameraCube_Shutdown();
-    OutputChannel_Exit();
 }
 
 TEST_F(LightmapInfoTest, CalculateGivesBlankSetsAndUpdateKeepsThem) {

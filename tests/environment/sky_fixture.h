@@ -1,5 +1,5 @@
-// Test support for the sky, light and weather modules: the engine's file, script, task and
-// parameter modules, the object base types, a world made current, and a root task whose subtree
+// Test support for the sky, light and weather modules: the game's start-up on to the object base
+// types and collision events, the parameter modules, a world made current, and a root task whose subtree
 // the test builds. The module's own types are registered by the test (Register/Unregister pairs
 // given to Use), in order, and unregistered in reverse.
 #pragma once
@@ -11,31 +11,25 @@
 
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
-#include "base/file.h"
-#include "base/resource.h"
 #include "render/transcontext.h"
-#include "script/script.h"
 #include "support/error_capture.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "world/qobj.h"
 #include "world/world.h"
 #include "world/worldevent.h"
 #include "world/worldquery.h"
 
-// The engine's modules, a world made current and a root task; and their end, the root task's
-// subtree and the registered types (in reverse) first. Fixtures with a display of their own
-// start these after it.
+// The start-up's last row: the world's collision events (files, resources, scripts, tasks, the
+// object base types); the parameter and task-file modules come by hand after it, since the game
+// starts them only after every type these tests register themselves.
+static const char* const SkyFixture_zLastRow = "World_DefineCollisionEvents";
+
+// After the start-up: the parameter modules, a world made current and a root task; and their end,
+// the root task's subtree and the registered types (in reverse) first.
 inline void SkyFixture_Start(World** pptWorld, QTask** pptRoot) {
-    File_Init();
-    Resource_Init();
-    Script_Init();
-    QTask_Init();
     TaskParams_Init();
     TaskFiles_Init();
-    QObj_RegisterTaskType();
-    DynCubeObj_RegisterTaskType();
-    WorldEventQueue_InitPool();
-    World_DefineCollisionEvents();
     *pptWorld = World_Create(256);
     World_ptCurrentWorld = *pptWorld;
     *pptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
@@ -47,15 +41,8 @@ inline void SkyFixture_Stop(World* ptWorld, QTask* ptRoot, std::vector<std::pair
     World_ptCurrentWorld = nullptr;
     World_Delete(ptWorld);
     TransContext_ClearActive();
-    World_DeleteCollisionEvents();
-    DynCubeObj_UnregisterTaskType();
-    QObj_UnregisterTaskType();
     TaskFiles_Exit();
     TaskParams_Exit();
-    QTask_Exit();
-    Script_Exit();
-    Resource_Exit();
-    File_Exit();
 }
 
 class SkyTest : public ::testing::Test {
@@ -64,11 +51,18 @@ protected:
     World* ptWorld = nullptr;
     QTask* ptRoot = nullptr;
     std::vector<std::pair<void (*)(void), void (*)(void)>> atTypes;
+    bool isStarted = false;
 
-    void SetUp() override { SkyFixture_Start(&ptWorld, &ptRoot); }
+    void SetUp() override {
+        ASSERT_TRUE(StartupPrefix::Start(SkyFixture_zLastRow));
+        tCapture.Install();  // the start-up installs the program's own handlers
+        SkyFixture_Start(&ptWorld, &ptRoot);
+        isStarted = true;
+    }
     void TearDown() override {
-        SkyFixture_Stop(ptWorld, ptRoot, &atTypes);
+        if (isStarted) SkyFixture_Stop(ptWorld, ptRoot, &atTypes);
         ptWorld = nullptr, ptRoot = nullptr;
+        StartupPrefix::Stop();
     }
     void Use(void (*pfRegister)(void), void (*pfUnregister)(void)) {
         pfRegister();

@@ -1,5 +1,5 @@
-// Test support for the terrain: the engine's file, resource, script, task and level-file modules,
-// the object base types and collision events, a world, the terrain's task types, and the
+// Test support for the terrain: the game's start-up on to the terrain's task types (files,
+// resources, scripts, tasks, the object base types and collision events, the level-file modules), a world, and the
 // heightmaps of content/tools/heightmapgen.py under "MISSION:heightmaps" of a scratch folder.
 // The generator's formulas are repeated here (Bumps, Ramp, ...) so that every expected value is
 // computed from them, not read back through the code under test.
@@ -24,6 +24,7 @@
 #include "script/script.h"
 #include "support/error_capture.h"
 #include "support/scratch_folder.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "world/qobj.h"
 #include "world/world.h"
@@ -79,18 +80,10 @@ protected:
     QTask* ptRoot = nullptr;
 
     void SetUp() override {
-        File_Init();
-        Resource_Init();
-        Script_Init();
-        QTask_Init();
-        TaskParams_Init();
-        TaskFiles_Init();
-        QObj_RegisterTaskType();
-        DynCubeObj_RegisterTaskType();
-        WorldEventQueue_InitPool();
-        World_DefineCollisionEvents();
-        DiscardTask_RegisterTaskType();
-        Terrain_RegisterTaskTypes();
+        // The game's start-up on to the terrain's types, past the world's object types, the
+        // parameter and task-file modules and the discard boxes.
+        ASSERT_TRUE(StartupPrefix::Start("Terrain_RegisterTaskTypes"));
+        tCapture.Install();  // the start-up installs the program's own handlers
         std::filesystem::create_directory_symlink(ZUL_HEIGHTMAPS, "heightmaps");
         File_RegisterAlias("MISSION:", "LOCAL:");
         ptWorld = World_Create(256);
@@ -103,17 +96,7 @@ protected:
         World_ptCurrentWorld = nullptr;
         World_Delete(ptWorld);
         File_UnregisterAlias("MISSION:");
-        Terrain_UnregisterTaskTypes();
-        DiscardTask_UnregisterTaskType();
-        World_DeleteCollisionEvents();
-        DynCubeObj_UnregisterTaskType();
-        QObj_UnregisterTaskType();
-        TaskFiles_Exit();
-        TaskParams_Exit();
-        QTask_Exit();
-        Script_Exit();
-        Resource_Exit();
-        File_Exit();
+        StartupPrefix::Stop();
     }
     // Runs a level file below the root; the terrain it made, or null.
     Terrain* Load(const std::string& zText) {

@@ -220,7 +220,10 @@ class TerrainLightTest : public TerrainEditTest {
 protected:
     void SetUp() override {
         TerrainEditTest::SetUp();
-        Dirlight_RegisterTaskType();
+        Dirlight_RegisterTaskType();  // the game registers it after the terrain's types
+        // The start-up's lightmaps gave the terrain their gathering; these tests start without it
+        // and give their own.
+        Terrain_SetLightGatherSlots(nullptr);
     }
     void TearDown() override {
         Terrain_SetLightGatherSlots(nullptr);

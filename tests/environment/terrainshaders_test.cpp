@@ -49,12 +49,11 @@ TEST_F(TerrainShadersTest, BatchesBecomeIndexedDrawsOfTheirPasses) {
 // renderer's state groups name no setter as applied, so the next mesh applies its own again (it
 // would otherwise keep the terrain's depth writes off or its buffers).
 TEST_F(TerrainShadersTest, TheRenderersStateGroupsAreForgottenAfterTheTerrain) {
-    Direct3D_CreateStateGroups();
+    // The display of the start-up made the renderer's state groups.
     for (int32 e = 0; e < D3DGROUPS; e++) Direct3D_GetStateGroup((D3DStateGroupId)e)->nCurrent = 3;
     TerrainDrawRecord t = LookDown(ptTerrain, 300);
     DrawFrame(&t);
     for (int32 e = 0; e < D3DGROUPS; e++) EXPECT_EQ(Direct3D_GetStateGroup((D3DStateGroupId)e)->nCurrent, -1) << e;
-    Direct3D_FreeStateGroups();
 }
 
 TEST_F(TerrainShadersTest, LayerConstantsRepeatTheTextureEveryTextureScaleMetres) {

@@ -18,6 +18,7 @@
 #include "script/script.h"
 #include "support/error_capture.h"
 #include "support/scratch_folder.h"
+#include "support/startup_prefix.h"
 #include "support/targa_file.h"
 #include "world/textureset.h"
 #include "world/world.h"
@@ -66,9 +67,10 @@ protected:
     FakeMaterial tOutside = {{0, 0, 0}, 1}, tInside = {{0, 0, 0}, 1};
 
     void SetUp() override {
-        File_Init();
-        Resource_Init();
-        Script_Init();
+        // The game's start-up of the systems, scripts and tasks; the terrain's slots by hand (the
+        // game provides them after every type, none of which these tests need).
+        ASSERT_TRUE(StartupPrefix::Start("Engine_Startup"));
+        tCapture.Install();  // the start-up installs the program's own handlers
         ptWorld = World_Create(64);
         ptWorld->apQMaterial[0] = &tOutside;
         ptWorld->apQMaterial[1] = &tInside;
@@ -77,9 +79,7 @@ protected:
     void TearDown() override {
         World_Delete(ptWorld);
         TiledTerrain_WithdrawSlots();
-        Script_Exit();
-        Resource_Exit();
-        File_Exit();
+        StartupPrefix::Stop();
     }
     void WriteTerrain(uint8 nSlot, uint8 nCode, const TiledTerrainPatchSpec& tPatch) {
         std::vector<uint8> abCtr, abCmd, abTiles;

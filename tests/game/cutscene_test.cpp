@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +21,7 @@
 #include "render/camerafilter.h"
 #include "script/script.h"
 #include "support/error_capture.h"
+#include "support/startup_prefix.h"
 #include "support/scratch_folder.h"
 #include "task/qtask.h"
 #include "world/anim/animtask.h"
@@ -45,24 +48,12 @@ protected:
             FAIL() << (ErrorCapture::Fatal().empty() ? std::string("?") : ErrorCapture::Fatal().back());
         }
     }
+    // The game's start-up on to the editing camera's type, past the parameter, task-file and
+    // serialize modules, the object and animation task types, the camera filters and the cut
+    // scenes.
     void Register() {
-        File_Init();
-        Resource_Init();
-        Script_Init();
-        QTask_Init();
-        TaskParams_Init();
-        TaskFiles_Init();
-        Serialize_Init();
-        SerializeArray_Register();
-        EnumType_RegisterTypes();
-        QObj_RegisterTaskType();
-        DynCubeObj_RegisterTaskType();
-        EditorRigidObj_RegisterTaskType();
-        AnimTask_RegisterTaskType();
-        AnimTask_RegisterHandlers();
-        CameraFilter_RegisterTaskTypes();
-        CutScene_RegisterTaskType();
-        EditCamera_RegisterTaskType();
+        if (!StartupPrefix::Start("EditCamera_RegisterTaskType")) throw std::runtime_error("start-up");
+        tCapture.Install();  // the start-up installs the program's own handlers
         Camera_ResetCandidate(&tCamera);
         ptViewport = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
         CutScene_SetContext(&tCamera, 30, reinterpret_cast<ViewportQTask*>(ptViewport));
@@ -71,22 +62,7 @@ protected:
         for (auto it = aptTasks.rbegin(); it != aptTasks.rend(); ++it) QTask_Delete(*it);
         QTask_Delete(ptViewport);
         LevelQTaskID_Exit();
-        EditCamera_UnregisterTaskType();
-        CutScene_UnregisterTaskType();
-        CameraFilter_UnregisterTaskTypes();
-        AnimTask_UnregisterTaskType();
-        EditorRigidObj_UnregisterTaskType();
-        DynCubeObj_UnregisterTaskType();
-        QObj_UnregisterTaskType();
-        EnumType_UnregisterTypes();
-        SerializeArray_Unregister();
-        Serialize_Exit();
-        TaskFiles_Exit();
-        TaskParams_Exit();
-        QTask_Exit();
-        Script_Exit();
-        Resource_Exit();
-        File_Exit();
+        StartupPrefix::Stop();
     }
     CutScene* Scene() {
         CutScene* c = reinterpret_cast<CutScene*>(QTask_New(nullptr, CutScene_GetType(), nullptr, __FILE__, __LINE__));

@@ -46,7 +46,9 @@
 #include "script/script.h"
 #include "script/symbol.h"
 #include "support/scratch_folder.h"
+#include "support/error_capture.h"
 #include "support/slot_fake.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "world/world.h"
 
@@ -786,8 +788,9 @@ TEST(GameNames, FontNamesAndTheLanguageFolder) {
     LoadingScreen_MakeFontName("big", zName, sizeof(zName));
     EXPECT_STREQ(zName, "common/fonts/loadfontbig640.fnt");  // no display: the smallest
     ScopedWorkFolder tFolder;
-    Mem_Init();
-    File_Init();
+    ErrorCapture tCapture;
+    ASSERT_TRUE(StartupPrefix::Start("Engine_Startup"));  // the memory and file systems among the rest
+    tCapture.Install();  // the start-up installs the program's own handlers
     std::filesystem::create_directories("snd/ENGLISH");
     // The profile's language has no "sounds.res" here: its speech falls back to ENGLISH.
     EXPECT_STREQ(Sound_GetLanguageFolder("LOCAL:snd"), "LOCAL:snd/ENGLISH");
@@ -795,7 +798,7 @@ TEST(GameNames, FontNamesAndTheLanguageFolder) {
     std::filesystem::create_directories(std::string("snd/") + zLanguage);
     ScratchFolder::Put(std::string("snd/") + zLanguage + "/sounds.res", "x");
     EXPECT_EQ(std::string(Sound_GetLanguageFolder("LOCAL:snd")), std::string("LOCAL:snd/") + zLanguage);
-    File_Exit();
+    StartupPrefix::Stop();
 }
 
 }  // namespace

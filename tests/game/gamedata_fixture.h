@@ -34,6 +34,7 @@
 #include "script/script.h"
 #include "support/error_capture.h"
 #include "support/scratch_folder.h"
+#include "support/startup_prefix.h"
 #include "support/slot_fake.h"
 #include "task/qtask.h"
 
@@ -77,20 +78,13 @@ protected:
     void SetUp() override {
         GameDataLog().clear();
         Fakes() = GameDataFakes();
+        // The game's start-up on to the level-of-detail settings (the engine's rows the data needs:
+        // the enumerations, animation triggers, magic object configurations, physics natives),
+        // then the game hub's data rows by hand.
+        ASSERT_TRUE(StartupPrefix::Start("LODSettings_RegisterTaskTypes"));
+        tCapture.Install();  // the start-up installs the program's own handlers
         AppContext_SetUseCompiledScripts(0);
         AppContext_SetQVMOnly(0);
-        File_Init();
-        Resource_Init();
-        Script_Init();
-        QTask_Init();
-        TaskParams_Init();
-        TaskFiles_Init();
-        EnumType_RegisterTypes();
-        // The engine hub's rows, then the game hub's.
-        AnimTrigger_RegisterNatives();
-        MagicObjConfigContainer_RegisterTaskType();
-        PhysicsObjType_RegisterNatives();
-        LODSettings_RegisterTaskTypes();
         AmmoType_RegisterTaskTypes();
         WeaponType_RegisterTaskTypes();
         Material_RegisterNatives();
@@ -117,17 +111,7 @@ protected:
         Material_UnregisterNatives();
         WeaponType_UnregisterTaskTypes();
         AmmoType_UnregisterTaskTypes();
-        LODSettings_UnregisterTaskTypes();
-        PhysicsObjType_UnregisterNatives();
-        MagicObjConfigContainer_UnregisterTaskType();
-        AnimTrigger_FreeAll();
-        EnumType_UnregisterTypes();
-        TaskFiles_Exit();
-        TaskParams_Exit();
-        QTask_Exit();
-        Script_Exit();
-        Resource_Exit();
-        File_Exit();
+        StartupPrefix::Stop();
     }
 
     // Runs a script text from a file of the scratch folder.

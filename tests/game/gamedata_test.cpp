@@ -237,8 +237,7 @@ TEST_F(GameDataTablesTest, TheFlowLoadsEveryTableInOrder) {
 }  // namespace
 
 TEST_F(GameDataTest, MagicObjectConfigurationsMakeTheirDefinitionsAndFreeTheirSlots) {
-    MagicObjConfig_RegisterTaskType();
-    // The choices: the four first constants, then those of types registered later.
+    // The start-up registered the configurations' type. The choices: the four first constants, then those of types registered later.
     ParamEnum* ptChoices = MagicObj_GetConfigChoices();
     ASSERT_NE(ptChoices, nullptr);
     EXPECT_NE(EnumType_MatchPattern(ptChoices, "TASKTYPE_HUMANSHADOW"), nullptr);
@@ -287,5 +286,5 @@ TEST_F(GameDataTest, MagicObjectConfigurationsMakeTheirDefinitionsAndFreeTheirSl
     QTask_Delete(ptContainer);
     MagicObjConfig_UnregisterTaskType();
     EXPECT_EQ(MagicObj_GetConfigChoices(), nullptr);
-    MagicObj_Shutdown();
+    MagicObjConfig_RegisterTaskType();  // the start-up's stop takes it away again
 }

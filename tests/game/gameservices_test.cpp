@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "base/mem.h"
 #include "game/game.h"
-#include "script/script.h"
+#include "support/error_capture.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "task/qtasklist.h"
 
@@ -16,17 +16,18 @@ namespace {
 
 class GameServices : public ::testing::Test {
 protected:
+    // The game's start-up of the systems, scripts and tasks; the object events by hand (the game
+    // makes them after every engine type, none of which these tests need).
     void SetUp() override {
-        Mem_Init();
-        Script_Init();
-        QTask_Init();
+        ASSERT_TRUE(StartupPrefix::Start("Engine_Startup"));
+        tCapture.Install();  // the start-up installs the program's own handlers
         ObjectEvents_Register();
     }
     void TearDown() override {
         ObjectEvents_Unregister();
-        QTask_Exit();
-        Script_Exit();
+        StartupPrefix::Stop();
     }
+    ErrorCapture tCapture;
 };
 
 TEST_F(GameServices, RandomGeneratorStepsItsThreeWords) {

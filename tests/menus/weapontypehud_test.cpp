@@ -130,15 +130,14 @@ TEST_F(WeaponTypeTest, CrosshairShapesBySightType) {
 
 class CrosshairDrawTest : public WeaponTypeTest {
 protected:
+    // The game data's start-up opened the display on the null device with the textures and fonts;
+    // the mode is set here, windowed.
     void SetUp() override {
+        D3D8_SetBackend("null");
         WeaponTypeTest::SetUp();
         WeaponType_LinkHudHandlers();
-        NullDisplay_Open();
+        AppContext_SetFullscreen(0);
         NullDisplay_SetMode(640, 480);
-        Palette_Register();
-        Texture_Register();
-        FontCache_Init();
-        Font_ProvideSlots();
         ConfigProfile* ptProfile = Config_GetActiveProfile();
         ptProfile->vCrossHairThickness = 1.0f;
         ptProfile->avCrossHairColour[0] = ptProfile->avCrossHairColour[1] = ptProfile->avCrossHairColour[2] = 1.0f;
@@ -150,16 +149,9 @@ protected:
         D3D8_SetRecording(0);
         D3D8_ClearCalls();
         WeaponType_UnloadAllSprites();
-        FontCache_Exit();
-        Font_WithdrawSlots();
-        Texture_Unregister();
-        Palette_Unregister();
         Display_UnsetMode(nullptr);
-        QVertex_UnregisterMethods();
-        Display_Close();
-        RenderQueue_FreeBuffer();
-        D3D8_SetBackend(nullptr);
         WeaponTypeTest::TearDown();
+        D3D8_SetBackend(nullptr);
     }
     // The strips drawn: {primitive, count} in order.
     static std::vector<std::pair<uint32, uint32>> Strips() {

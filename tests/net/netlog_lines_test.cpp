@@ -9,13 +9,17 @@
 
 #include "base/file.h"
 #include "net/netlog.h"
+#include "support/error_capture.h"
 #include "support/scratch_folder.h"
+#include "support/startup_prefix.h"
 
 namespace {
 
 TEST(NetLogLines, EveryLineHasItsStampAndNoTextRunsIntoTheNext) {
     ScratchFolder tFolder;
-    File_Init();
+    ErrorCapture tCapture;
+    ASSERT_TRUE(StartupPrefix::Start("Engine_Startup"));  // the file system among the systems
+    tCapture.Install();  // the start-up installs the program's own handlers
     NetLog_SetQuiet(1);
     NetLog_Open();
     NetManager_Log("\nNetwork_StartServer:bind():error code=10048, desc=WSAEADDRINUSE:Address already in use\n");
@@ -25,7 +29,7 @@ TEST(NetLogLines, EveryLineHasItsStampAndNoTextRunsIntoTheNext) {
     NetManager_Log("\n");
     NetLog_Close();
     NetLog_SetQuiet(0);
-    File_Exit();
+    StartupPrefix::Stop();
 
     std::istringstream tFile(ScratchFolder::Get("Multiplayer.log"));
     std::vector<std::string> azLines;

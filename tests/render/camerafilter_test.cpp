@@ -6,15 +6,15 @@
 #include "font_fixture.h"
 #include "app/timer.h"
 #include "render/screentext.h"
-#include "script/script.h"
 #include "task/qtask.h"
 
 class CameraFilterTest : public RenderFontTest {
 protected:
+    // The filters' types on the game's start-up of the systems, scripts and tasks, by hand: without
+    // the screens' types, which the game registers before them (a draw tree without the screens is
+    // one of the cases here).
     void SetUp() override {
         RenderFontTest::SetUp();
-        Script_Init();
-        QTask_Init();
         // Before the mode is set, as at start-up: setting the mode copies its methods into use.
         CameraFilter_RegisterTaskTypes();
         SetMode(640, 480);
@@ -28,8 +28,6 @@ protected:
         for (QTask* p : aptTasks) QTask_Delete(p);
         RenderView_Free(&tView);
         CameraFilter_UnregisterTaskTypes();
-        QTask_Exit();
-        Script_Exit();
         RenderFontTest::TearDown();
     }
     template <typename T>

@@ -89,7 +89,8 @@ TEST_F(D3DModelTest, BuffersAreRefilledAfterALostDeviceAndAModeChange) {
     D3D8_ClearCalls();
     SetMode(800, 600);
     EXPECT_EQ(BufferBytes(Direct3DRender_GetStaticBuffer(0)), anBefore);
-    EXPECT_EQ(D3D8_CountCalls(D3D8OP_CREATEIB), 1 + 6);  // the dynamic index buffer, one for each mesh
+    // The dynamic index buffer, the sky dome's, one for each mesh.
+    EXPECT_EQ(D3D8_CountCalls(D3D8OP_CREATEIB), 1 + 1 + 6);
     const MeshHeader* ptBox = MTP_FindModelResource("box1")->ptHeader;
     IDirect3DIndexBuffer8* ptIndices = Direct3DRender_GetModelData(ptBox)->ptIndexBuffer;
     ASSERT_NE(ptIndices, nullptr);

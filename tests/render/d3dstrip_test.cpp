@@ -252,8 +252,6 @@ TEST_F(StripDeviceTest, ImmediateStripsDrawAtOnceUnlessABatchIsOpen) {
 // A released texture record is drawn out of the pending batch first (a batch of another texture
 // stays pending); a device that goes takes its pending batch with it.
 TEST_F(StripDeviceTest, NoPendingBatchOutlivesItsTextureOrItsDevice) {
-    Palette_Register();
-    Texture_Register();
     const uint32 anPixels[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     Texture* ptNamed = new Texture{};
     Texture tOther{};
@@ -280,8 +278,6 @@ TEST_F(StripDeviceTest, NoPendingBatchOutlivesItsTextureOrItsDevice) {
     D3D8_ClearCalls();
     QVertex_EndBatch();
     EXPECT_EQ(Draws(D3D8OP_DRAWUP) + Draws(D3D8OP_DRAWINDEXEDUP), 0);
-    Texture_Unregister();
-    Palette_Unregister();
 }
 
 TEST_F(StripDeviceTest, StencilledStripsPassEverythingAgainAfterTheirDraw) {
@@ -319,7 +315,6 @@ void DrawOtherSorted(void* pxData) {
 // names, and is drawn between the farther and the nearer of the other sorted things; one marked
 // never to be sorted, or one without a depth flag, is queued as before.
 TEST_F(StripDeviceTest, DepthTestingStripsAreDrawnAmongTheSortedThingsByDepth) {
-    SortRender_Register();
     SortRenderList* ptList = SortRender_CreateList(16);
     SortedCalls().clear();
     SortRender_SetList(ptList);
@@ -346,7 +341,6 @@ TEST_F(StripDeviceTest, DepthTestingStripsAreDrawnAmongTheSortedThingsByDepth) {
     RenderQueue_Flush();
     EXPECT_EQ(Draws(D3D8OP_DRAWUP), 2);
     SortRender_FreeList(ptList);
-    SortRender_Unregister();
 }
 
 // A strip of more vertices than a batch holds is drawn whole, in pieces.

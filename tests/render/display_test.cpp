@@ -142,8 +142,7 @@ TEST_F(DisplayTest, AFrameFlushesTheQueueAndCountsItself) {
 
 // Each swap prints its present time on "RenderInfo"; the end of the frame empties the channel.
 TEST_F(DisplayTest, SwapPrintsThePresentTimeAndTheFrameEndClearsIt) {
-    OutputChannel_Init();
-    Open();
+    Open();  // the start-up makes the channels before the display
     SetMode(640, 480);
     auto FirstLine = [] {
         DebugConsoleLine* pt = DebugConsole_GetLine(RenderInfo_GetInfoId(), 0, 0);
@@ -157,7 +156,6 @@ TEST_F(DisplayTest, SwapPrintsThePresentTimeAndTheFrameEndClearsIt) {
     EXPECT_EQ(FirstLine(), "");
     Display_SwapBuffers();
     EXPECT_EQ(FirstLine().rfind("Present time ", 0), 0u);
-    OutputChannel_Exit();
 }
 
 TEST_F(DisplayTest, ADedicatedServerTakesTheNullDeviceAndListsNothing) {

@@ -1,5 +1,6 @@
-// Test support of textures and fonts: the renderer on the null device with the texture, palette
-// and font modules registered, in a scratch working folder; and the converter's front end.
+// Test support of textures and fonts: the renderer on the null device with the files, resources,
+// texture, palette and font modules the game's start-up registers before it, in a scratch working
+// folder; and the converter's front end.
 #pragma once
 
 #include <cstdlib>
@@ -28,24 +29,9 @@ inline void Put32(std::string* z, uint32 n) {
 class RenderFontTest : public RenderTest {
 protected:
     void SetUp() override {
-        File_Init();
-        Resource_Init();
         Open(zBackend);
-        Palette_Register();
-        Texture_Register();
         Texture_SetCompression(1);
         Texture_ClearError();
-        FontCache_Init();
-        Font_ProvideSlots();
-    }
-    void TearDown() override {
-        FontCache_Exit();
-        Font_WithdrawSlots();
-        Texture_Unregister();
-        Palette_Unregister();
-        RenderTest::TearDown();
-        Resource_Exit();
-        File_Exit();
     }
     // Runs a converter script in the scratch folder; the log on failure.
     static std::string Convert(const std::string& zScript, const std::string& zOptions = "") {

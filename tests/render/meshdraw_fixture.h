@@ -1,6 +1,6 @@
 // Test support of mesh drawing: the model fixture's packages loaded into buffers ("common"), a
 // 640 x 480 view with a camera at the origin looking along +z (x right, y down, 90 degrees across),
-// the dynamic geometry and the sorted drawing registered, and objects made from the packages'
+// a list of the sorted drawing, and objects made from the packages'
 // models at a scale of 4096 (one model unit a metre).
 #pragma once
 
@@ -29,16 +29,12 @@ protected:
         MeshDraw_GetLodSettings()->vBoneDetail = MeshDraw_GetLodSettings()->vSplineDetail = 100.0f;
         MTP_LoadFile("common");
         CallMethod(MTP_GetInitModelsMethod());
-        Display_RegisterDeviceCallbacks();
-        SortRender_Register();
         ptList = SortRender_CreateList(256);
         D3D8_ClearCalls();
     }
     void TearDown() override {
         if (ptList) {
             SortRender_FreeList(ptList);
-            SortRender_Unregister();
-            DynGeometry_Exit();
             RenderView_Free(&tView);
         }
         Direct3DRender_SetFog(0, 0, 0, 0, 0);

@@ -16,6 +16,8 @@ namespace {
 
 class MeshMethodsTest : public ModelTest {
 protected:
+    // On to the mipmap control's type, past the parameter and task-file modules.
+    MeshMethodsTest() { zLastRow = "MipMapControl_RegisterTaskType"; }
     void SetUp() override {
         ModelTest::SetUp();
         RenderView_Init(&tView, 2);
@@ -167,9 +169,6 @@ TEST_F(MeshMethodsTest, ViewCacheFollowsTheClipRectangle) {
 }
 
 TEST_F(MeshMethodsTest, MipMapBiasOnlyInTheDirect3DMode) {
-    TaskParams_Init();
-    TaskFiles_Init();
-    MipMapControl_RegisterTaskType();
     ParamList* ptList = TaskParams_GetList(MipMapControl_GetType());
     ASSERT_NE(ptList, nullptr);
     QTask* ptTask = QTask_New(nullptr, MipMapControl_GetType(), nullptr, __FILE__, __LINE__);
@@ -190,13 +189,9 @@ TEST_F(MeshMethodsTest, MipMapBiasOnlyInTheDirect3DMode) {
     EXPECT_EQ(D3D8_CountCalls(D3D8OP_SETSTAGESTATE), 0);
     RenderMode_Select(Direct3D_GetRenderMode());
     QTask_Delete(ptTask);
-    MipMapControl_UnregisterTaskType();
-    TaskFiles_Exit();
-    TaskParams_Exit();
 }
 
 TEST_F(MeshMethodsTest, FullViewRectangleGivesTheFrustumSides) {
-    ObjectTransform_RegisterFrameCallback();
     QObjectVector* ptList = QObjectVector_New(16, 4, 2, 2, 1);
     float* pv = static_cast<float*>(QObjectVector_Add(ptList));
     const float avFull[4] = {0, 0, 640, 480};
@@ -228,7 +223,6 @@ TEST_F(MeshMethodsTest, FullViewRectangleGivesTheFrustumSides) {
     EXPECT_EQ(ObjectTransform_GetPlaneCount(), 0);
     EXPECT_EQ(ObjectTransform_GetOutdoorRectangles(), nullptr);
     QObjectVector_Delete(ptList);
-    ObjectTransform_UnregisterFrameCallback();
 }
 
 TEST(RGXFindSiblingChunk, FindsAChunkOfTheChainAndStopsAtTheLast) {

@@ -1,5 +1,6 @@
-// Test support of models: the renderer on the null device with textures, the task system, the
-// model resource manager, the mesh methods and the Direct3D model side registered, in a scratch
+// Test support of models: the renderer on the null device with the game's start-up run up to the
+// Direct3D model side (textures, the task system, the model resource manager, the world's object
+// and model types, the mesh methods), a 640 x 480 mode set, in a scratch
 // folder holding a copy of the packages the converter made at build time (ZUL_RENDER_MODELS: the
 // packages "common" and "level" of tests/fixtures/models/models.qsc).
 #pragma once
@@ -11,11 +12,10 @@
 #include "render/d3d/d3dmodel.h"
 #include "render/meshmethods.h"
 #include "render/mtp.h"
-#include "script/script.h"
-#include "task/qtask.h"
 
 class ModelTest : public RenderFontTest {
 protected:
+    ModelTest() { zLastRow = "Direct3DRender_Register"; }
     void SetUp() override {
         D3D8Null_Configure(tConfig);
         RenderFontTest::SetUp();
@@ -23,21 +23,13 @@ protected:
         for (const char* zName : {"common.mtp", "level.mtp", "models", "textures"})
             fs::copy(fs::path(ZUL_RENDER_MODELS) / zName, zName, fs::copy_options::recursive);
         SetMode(640, 480);
-        Script_Init();
-        QTask_Init();
-        MTP_Init();
-        MeshMethods_Register();
-        Direct3DRender_Register();
         MTP_SetBaseDirectory("LOCAL:");
         D3D8_ClearCalls();
     }
     void TearDown() override {
-        MTP_Exit();
+        // The packages go before the static buffers they were drawn from, as at a level's end.
+        while (MTP_GetFileCount() > 0) MTP_FreeFile(MTP_GetFile(MTP_GetFileCount() - 1));
         Direct3DRender_DeinitModels(nullptr);
-        Direct3DRender_Unregister();
-        MeshMethods_Unregister();
-        QTask_Exit();
-        Script_Exit();
         AppContext_SetDedicatedServer(0);
         RenderFontTest::TearDown();
     }

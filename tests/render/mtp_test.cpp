@@ -122,10 +122,11 @@ TEST_F(MTPTest, ConverterAndGameAgreeOnTheMeshFields) {
 }
 
 TEST_F(MTPTest, VirtualModelLookups) {
+    int32 nStarted = MTP_GetVirModelCount();  // "missing" first, then the start-up's (the sky)
     MTP_DeclareVirModel("none");
     LODVirModel* ptEarly = MTP_DeclareVirModel("cyl");
     int32 nDeclared = MTP_GetVirModelCount();
-    EXPECT_EQ(MTP_GetVirModel("none"), MTP_GetVirModelTable() + 1);  // "missing" is the first
+    EXPECT_EQ(MTP_GetVirModel("none"), MTP_GetVirModelTable() + nStarted);
     EXPECT_EQ(MTP_GetVirModel("cyl"), nullptr);  // declared, no levels yet
     EXPECT_EQ(MTP_GetVirModel("nothing"), nullptr);
     EXPECT_EQ(MTP_GetVirModel("a_name_of_16_chr"), nullptr);

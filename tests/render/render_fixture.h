@@ -1,6 +1,6 @@
-// Test support of the renderer: the start-up rows of the engine hub that concern the renderer, on
-// the null backend of the device layer (or gl on SDL's offscreen driver), with fatal errors
-// captured. Every test starts from empty render-mode tables.
+// Test support of the renderer: the display opened by a prefix of the game's own start-up, on the
+// null backend of the device layer (or gl on SDL's offscreen driver), with fatal errors captured.
+// Every test starts from empty render-mode tables.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,23 +20,20 @@
 #include "render/renderqueue.h"
 #include "render/transcontext.h"
 #include "support/error_capture.h"
+#include "support/startup_prefix.h"
 
 class RenderTest : public ::testing::Test {
 protected:
-    // Opens the display on the given backend with the null adapter's modes, windowed.
+    // Opens the display on the given backend with the null adapter's modes, windowed: the game's
+    // start-up up to zLastRow (the systems, scripts and tasks; fixtures that need more of the
+    // engine name a later row).
     void Open(const char* zBackend = "null", const char* zCmdLine = "", bool isCapture = true) {
         D3D8_SetBackend(zBackend);
-        AppContext_SetCmdLine(zCmdLine);
-        App_ReadOptions();
-        AppContext_SetFullscreen(0);
         AppContext_SetDisplayEnabled(1);
         AppContext_SetDedicatedServer(0);
-        RenderMode_Reset();
-        RenderQueue_AllocBuffer();
-        Display_Open();
-        QVertex_RegisterMethods();
-        TransContext_Init();
         isOpen = true;
+        ASSERT_TRUE(StartupPrefix::Start(zLastRow, zCmdLine));
+        AppContext_SetFullscreen(0);
         // Display_Open put its error box in. The old capture goes first: its end clears the handlers.
         if (isCapture) {
             tCapture.reset();
@@ -63,10 +60,7 @@ protected:
         if (isOpen) {
             isOpen = false;
             Display_UnsetMode(nullptr);
-            TransContext_Exit();
-            QVertex_UnregisterMethods();
-            Display_Close();
-            RenderQueue_FreeBuffer();
+            StartupPrefix::Stop();
         }
         D3D8_SetBackend(nullptr);
         D3D8_SetRecording(0);
@@ -90,6 +84,7 @@ protected:
         return "";
     }
     std::unique_ptr<ErrorCapture> tCapture{new ErrorCapture};
+    const char* zLastRow = "Engine_Startup";
     bool isOpen = false;
 };
 

@@ -319,15 +319,14 @@ TEST_F(Screen2DTest, StripFlagsChooseTheDeviceBlendingAndDepth) {
     EXPECT_GT(D3D8_CountCalls(D3D8OP_SETRENDERSTATE), 0);
 }
 
-// Fades on a draw tree whose "Draw" event the test defines, as the menus do.
+// Fades on a draw tree sent the screen's "Draw" event, as the menus do: the game's start-up on to
+// the fade types, past the screen's type that defines the event.
 class FadeTest : public Screen2DTest {
 protected:
+    FadeTest() { zLastRow = "FadeOut_RegisterTaskTypes"; }
     void SetUp() override {
         Screen2DTest::SetUp();
-        Script_Init();
-        QTask_Init();
-        eDraw = QTask_NewQTaskEvent(QTask_GetBaseType(), "Draw");
-        FadeOut_RegisterTaskTypes();
+        eDraw = (uint16)QTask_FindEvent("Draw", 1);
         ptStart = FadeOutStart_New(nullptr);
         ptEnd = FadeOutEnd_New(nullptr);
         RenderView_Init(&tScreen, 1);
@@ -338,10 +337,7 @@ protected:
     void TearDown() override {
         QTask_Delete(ptEnd);
         QTask_Delete(ptStart);
-        FadeOut_UnregisterTaskTypes();
         RenderView_Free(&tScreen);
-        QTask_Exit();
-        Script_Exit();
         RenderQueue_ResetViews();
         Screen2DTest::TearDown();
     }

@@ -8,7 +8,9 @@
 #include "base/file.h"
 #include "base/mem.h"
 #include "render/tga.h"
+#include "support/error_capture.h"
 #include "support/scratch_folder.h"
+#include "support/startup_prefix.h"
 #include "support/targa_file.h"
 
 namespace {
@@ -74,7 +76,9 @@ TEST(Tga, DecodesTheFormsItAccepts) {
 
 TEST(Tga, WrittenImageReadsBackTheSame) {
     ScratchFolder tFolder;
-    File_Init();
+    ErrorCapture tCapture;
+    ASSERT_TRUE(StartupPrefix::Start("Engine_Startup"));  // the file system among the systems
+    tCapture.Install();  // the start-up installs the program's own handlers
     const uint8 anPixels[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
     TGA_Write("LOCAL:out.tga", 3, anPixels, 2);
     std::string zFile = ScratchFolder::Get("out.tga");
@@ -82,7 +86,7 @@ TEST(Tga, WrittenImageReadsBackTheSame) {
     EXPECT_EQ(zFile.substr(0, 18), Header(2, 0, 0, 0, 0, 3, 2, 32, 0));
     EXPECT_EQ((uint8)zFile[18], 13);  // the second row first
     EXPECT_EQ(Decode(zFile), "01020304 05060708 090a0b0c 0d0e0f10 11121314 15161718");
-    File_Exit();
+    StartupPrefix::Stop();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/crash.h"
 #include "app/enginehub.h"
 #include "base/appcontext.h"
 #include "zul2/startup.h"
@@ -19,11 +20,15 @@ struct StartupPrefix {
         return nullptr;
     }
     // The options read from the command line as the program reads them before the start, then the
-    // hubs up to the row; 1 when the row started.
+    // hubs up to the row; 1 when the row started. The program's crash report is taken out again:
+    // it ends the process without calling the handlers before it, and a test runner, sanitizer or
+    // fuzzer reports a fault itself (with the input that caused it).
     static int Start(const char* zLastRow, const char* zCmdLine = "") {
         AppContext_SetCmdLine(zCmdLine);
         App_ReadOptions();
-        return EngineHub_StartPrefix(AllTaskTypes(), zLastRow);
+        int isReached = EngineHub_StartPrefix(AllTaskTypes(), zLastRow);
+        Crash_Uninstall();
+        return isReached;
     }
     static void Stop() { EngineHub_StopPrefix(AllTaskTypes()); }
 };

@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "base/file.h"
-#include "base/resource.h"
-#include "script/script.h"
 #include "support/error_capture.h"
 #include "support/scratch_folder.h"
 #include "support/slot_fake.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "world/anim/animblender.h"
 #include "world/anim/animcontroller.h"
@@ -88,15 +87,10 @@ protected:
     void SetUp() override {
         AnimTriggers().clear();
         AnimFiringController() = nullptr;
-        File_Init();
-        Resource_Init();
-        Script_Init();
-        QTask_Init();
-        QObj_RegisterTaskType();
-        DynCubeObj_RegisterTaskType();
-        AnimRes_Init();
-        AnimController_RegisterTaskType();
-        AnimBlender_RegisterTaskType();
+        // The game's start-up on to the animators' types, past the object base types and the
+        // animation resources; the fake bone model's services replace the bone model's after it.
+        ASSERT_TRUE(StartupPrefix::Start("AnimBlender_RegisterTaskType"));
+        tCapture.Install();  // the start-up installs the program's own handlers
         eModel = QTaskType_New("FakeBoneModel", (int32)sizeof(FakeBoneModel), QTask_GetBaseType(), 0, 0);
         tModelSlots.pfGetPose = AnimTest_GetPose;
         tModelSlots.pfGetBonePosition = AnimTest_GetBonePosition;
@@ -109,16 +103,8 @@ protected:
         tModelSlots.Remove();
         for (QTask* ptTask : aptModels) QTask_Delete(ptTask);
         QTaskType_Delete(eModel);
-        AnimBlender_UnregisterTaskType();
-        AnimController_UnregisterTaskType();
         for (const uint8* ptKey : aptSkeletons) AnimRes_ReleaseEntry(ptKey);
-        AnimRes_Exit();
-        DynCubeObj_UnregisterTaskType();
-        QObj_UnregisterTaskType();
-        QTask_Exit();
-        Script_Exit();
-        Resource_Exit();
-        File_Exit();
+        StartupPrefix::Stop();
     }
 
     static std::string Generate(const std::string& zName, const std::string& zArguments) {

@@ -14,6 +14,7 @@
 #include "base/resource.h"
 #include "script/script.h"
 #include "support/error_capture.h"
+#include "support/startup_prefix.h"
 #include "world/anim/animtask.h"
 
 namespace {
@@ -56,16 +57,10 @@ protected:
 
     void SetUp() override {
         Received().clear();
-        File_Init();
-        Resource_Init();
-        Script_Init();
-        QTask_Init();
-        TaskParams_Init();
-        TaskFiles_Init();
-        Serialize_Init();
-        SerializeArray_Register();
-        AnimTask_RegisterTaskType();
-        AnimTask_RegisterHandlers();
+        // The game's start-up on to the animation tasks' handlers, past the parameter, task-file
+        // and serialize modules.
+        ASSERT_TRUE(StartupPrefix::Start("AnimTask_RegisterHandlers"));
+        tCapture.Install();  // the start-up installs the program's own handlers
         eTarget = QTaskType_New("FakeAnimTarget", (int32)sizeof(FakeTarget), QTask_GetBaseType(), 0, 0);
         QTask_LinkQTaskEventHandler(eTarget, AnimTask_GetUpdateAnimDataEvent(), Target_Update, __FILE__, __LINE__);
         Script_RegisterFunction("ReadAnimData", ReadAnimData, nullptr, -1);
@@ -74,15 +69,7 @@ protected:
         LevelQTaskID_Exit();
         for (QTask* p : aptTasks) QTask_Delete(p);
         QTaskType_Delete(eTarget);
-        AnimTask_UnregisterTaskType();
-        SerializeArray_Unregister();
-        Serialize_Exit();
-        TaskFiles_Exit();
-        TaskParams_Exit();
-        QTask_Exit();
-        Script_Exit();
-        Resource_Exit();
-        File_Exit();
+        StartupPrefix::Stop();
     }
     AnimTask* NewTask(const std::vector<AnimKeyframe>& atProgram, int isTarget = 1) {
         AnimTask* ptTask = (AnimTask*)QTask_New(nullptr, AnimTask_GetType(), nullptr, __FILE__, __LINE__);

@@ -17,6 +17,7 @@
 #include "base/resource.h"
 #include "script/script.h"
 #include "support/error_capture.h"
+#include "support/startup_prefix.h"
 #include "world/qobj.h"
 
 namespace {
@@ -40,29 +41,16 @@ protected:
     std::vector<uint32> anBits;
     void SetUp() override {
         g_nFound[0] = g_nFound[1] = 0;
-        File_Init();
-        Resource_Init();
-        Script_Init();
-        QTask_Init();
-        TaskParams_Init();
-        TaskFiles_Init();
-        Serialize_Init();
-        QObj_RegisterTaskType();
-        AreaActivate_RegisterTaskType();
+        // The game's start-up on to the activation areas' type, past the object base types and the
+        // parameter, task-file and serialize modules.
+        ASSERT_TRUE(StartupPrefix::Start("AreaActivate_RegisterTaskType"));
+        tCapture.Install();  // the start-up installs the program's own handlers
     }
     void TearDown() override {
         LevelQTaskID_Exit();
         for (QTask* p : aptTasks) QTask_Delete(p);
         for (uint32 n : anBits) AreaActivate_UnregisterCriteria(n);
-        AreaActivate_UnregisterTaskType();
-        QObj_UnregisterTaskType();
-        Serialize_Exit();
-        TaskFiles_Exit();
-        TaskParams_Exit();
-        QTask_Exit();
-        Script_Exit();
-        Resource_Exit();
-        File_Exit();
+        StartupPrefix::Stop();
     }
     uint32 Criteria(const char* zName, AreaActivateCriteriaFunction pf) {
         anBits.push_back(AreaActivate_RegisterCriteria(zName, pf));

@@ -24,10 +24,9 @@ void LogCameraCube(QTask* ptQTask, void*) { WorldLog().push_back(std::string("cu
 class CameraCubeTest : public WorldTaskTest {
 protected:
     std::vector<FakeObj*> apAll;
+    CameraCubeTest() { zLastRow = "CameraCube_Init"; }
     void SetUp() override {
         WorldTaskTest::SetUp();
-        World_DefineCollisionEvents();
-        CameraCube_Init();
         QTask_LinkQTaskEventHandler(eFake, QTASK_EVENT_ENTER, LogEnter, __FILE__, __LINE__);
         // The camera at (1000, 1000, 1000) looks along +x: rows right, down, forward.
         TransContext t;
@@ -48,8 +47,6 @@ protected:
         }
         TransContext_ClearActive();
         World_isOverlayView = 0;
-        CameraCube_Shutdown();
-        World_DeleteCollisionEvents();
         WorldTaskTest::TearDown();
     }
     FakeObj* Add(const char* zTag, Vector3d p, int32 nList, float vRadius = 10.0f) {
@@ -180,7 +177,6 @@ TEST_F(CameraCubeTest, VisitCallsTheOtherSubsystemsInItsOrder) {
 void KeepText(const char* zText, void* pxUser) { *static_cast<std::string*>(pxUser) += zText; }
 
 TEST_F(CameraCubeTest, CameraSectorIsNamedOnTheRenderInfoChannel) {
-    OutputChannel_Init();
     std::string zText;
     DebugConsole_Push(RenderInfo_GetInfoId());
     DebugConsole_SetHook(KeepText, &zText);
@@ -194,7 +190,6 @@ TEST_F(CameraCubeTest, CameraSectorIsNamedOnTheRenderInfoChannel) {
     World_Render(ptWorld, 1, &tRecord);
     EXPECT_EQ(zText, "Camera sector: FakeSphere_-1\n\n");
     EXPECT_EQ(World_isOutdoorVisible, 1);  // a sector alone leaves the outdoors visible
-    OutputChannel_Exit();
     QTask_Delete(T(s));
 }
 

@@ -27,16 +27,12 @@ const char* kArmParts = "--swing 30 box:0.2,0.2,0.2@0,0,0:root_m03 box:1,0.2,0.2
 
 class EditBoneObjTest : public ModelObjTest {
 protected:
+    // The game's start-up on to the editing bone object's type, past the animators (over the bone
+    // model's services), the parameter, task-file and serialize modules.
+    EditBoneObjTest() { zLastRow = "EditBoneObj_RegisterTaskType"; }
     void SetUp() override {
         ModelObjTest::SetUp();
         if (IsSkipped()) return;
-        TaskParams_Init();
-        TaskFiles_Init();
-        Serialize_Init();
-        AnimRes_Init();
-        AnimController_RegisterTaskType();
-        AnimBlender_RegisterTaskType();
-        EditBoneObj_RegisterTaskType();
         // The arm's skeleton as the model loader caches it, so that its animations are found.
         const ModelFileMesh& F = MTP_FindModelResource("arm")->ptHeader->tFile;
         ptSkeleton = AnimRes_Acquire(nullptr, F.anChildren.data(), nullptr);
@@ -52,13 +48,6 @@ protected:
             for (AnimHeader* a : aptAnim) AnimRes_Release(a);
             AnimRes_ReleaseEntry(ptSkeleton);
             LevelQTaskID_Exit();
-            EditBoneObj_UnregisterTaskType();
-            AnimBlender_UnregisterTaskType();
-            AnimController_UnregisterTaskType();
-            AnimRes_Exit();
-            Serialize_Exit();
-            TaskFiles_Exit();
-            TaskParams_Exit();
         }
         ModelObjTest::TearDown();
     }

@@ -16,15 +16,12 @@ namespace {
 
 class EditObjectsTest : public SectorTest {
 protected:
+    // The game's start-up on to the editing camera's type, past the parameter, task-file,
+    // serialize and enumeration modules and the editing rigid object's type.
+    EditObjectsTest() { zLastRow = "EditCamera_RegisterTaskType"; }
     void SetUp() override {
         SectorTest::SetUp();
         if (IsSkipped()) return;
-        TaskParams_Init();
-        TaskFiles_Init();
-        Serialize_Init();
-        EnumType_RegisterTypes();
-        EditCamera_RegisterTaskType();
-        EditRigidObj_RegisterTaskType();
         isEdit = true;
     }
     void TearDown() override {
@@ -35,12 +32,6 @@ protected:
                 q = ptNext;
             }
             LevelQTaskID_Exit();
-            EditRigidObj_UnregisterTaskType();
-            EditCamera_UnregisterTaskType();
-            EnumType_UnregisterTypes();
-            Serialize_Exit();
-            TaskFiles_Exit();
-            TaskParams_Exit();
         }
         SectorTest::TearDown();
     }

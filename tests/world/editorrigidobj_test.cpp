@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "script/script.h"
+#include "support/error_capture.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 
 namespace {
@@ -12,8 +13,11 @@ namespace {
 int g_nCalls;
 
 TEST(EditorRigidObj, ObjectEventsOfTheRootDoNotReachItOrItsDerivedTypes) {
-    Script_Init();  // the task system registers its script constants
-    QTask_Init();
+    // The game's start-up of the systems, scripts and tasks; the events and the type by hand, so
+    // that the root's handlers are the test's own.
+    ErrorCapture tCapture;
+    ASSERT_TRUE(StartupPrefix::Start("Engine_Startup"));
+    tCapture.Install();  // the start-up installs the program's own handlers
     uint16 eBase = QTask_GetBaseType();
     // One event of each form, as the object modules define them, with handlers on the root.
     uint16 eMaterial = QTask_NewQTaskEvent(eBase, "GetMaterial");
@@ -47,8 +51,7 @@ TEST(EditorRigidObj, ObjectEventsOfTheRootDoNotReachItOrItsDerivedTypes) {
     QTask_DeleteEvent(eOther);
     QTask_DeleteEventNoContext(eRemove);
     QTask_DeleteEvent(eMaterial);
-    QTask_Exit();
-    Script_Exit();
+    StartupPrefix::Stop();
 }
 
 }  // namespace

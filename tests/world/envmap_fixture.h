@@ -82,10 +82,11 @@ static const D3DCOLOR envtest_anFace[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF00FFFFu
 
 class EnvMapTest : public SceneTest {
 protected:
-    void OpenRoom(const char* zBackend, bool isFiles = false) {
-        OpenScene(zBackend, isFiles);
-        eDrawEnvmap = QTask_NewQTaskEvent(QTask_GetBaseType(), "DrawEnvmap");
-        eEnumerate = QTask_NewQTaskEvent(QTask_GetBaseType(), "EnumerateEnvmap");
+    void OpenRoom(const char* zBackend) {
+        OpenScene(zBackend);
+        // The environment-map events the engine hub made before the model types.
+        eDrawEnvmap = (uint16)QTask_FindEvent("DrawEnvmap", 1);
+        eEnumerate = (uint16)QTask_FindEvent("EnumerateEnvmap", 1);
         eBox = QTaskType_New("EnvBox", (int32)sizeof(EnvBox), QTask_GetBaseType(), 0, 0);
         const QTaskHandlerRow atBox[] = {{eDrawEnvmap, EnvBox_Draw}, {eEnumerate, EnvBox_Enumerate}};
         QTASK_LINK_HANDLERS(eBox, atBox);
@@ -108,8 +109,6 @@ protected:
         QTask_Delete(ptRoot);
         ptRoot = nullptr;
         QTaskType_Delete(eBox);
-        QTask_DeleteEvent(eEnumerate);
-        QTask_DeleteEvent(eDrawEnvmap);
         CloseScene();
     }
     EnvBox* Box(const Vector3d& tCentre, const Vector3d& tHalf, D3DCOLOR nColour, int32 nKind) {

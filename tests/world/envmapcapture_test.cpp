@@ -9,12 +9,11 @@
 
 class EnvMapNullTest : public EnvMapTest {
 protected:
-    void SetUp() override { OpenRoom("null", true); }
+    void SetUp() override { OpenRoom("null"); }
     void TearDown() override {
         D3D8Null_FailSurfaceCreations(0);
         CloseRoom();
         RenderTest::TearDown();
-        CloseSceneFiles();
     }
     ScratchFolder tFolder;  // the saved files' folder, current before the file system starts
     // The record's structural calls as text: one word per call.

@@ -18,13 +18,12 @@ void GetPlacementList(QTask*, void* px) { *(ParamList**)px = InteriorPos_GetPara
 
 class InteriorPosTest : public SectorTest {
 protected:
+    // The game's start-up on to the placement parameters, past the parameter, task-file and
+    // serialize modules.
+    InteriorPosTest() { zLastRow = "InteriorPos_RegisterParameters"; }
     void SetUp() override {
         SectorTest::SetUp();
         if (IsSkipped()) return;
-        TaskParams_Init();
-        TaskFiles_Init();
-        Serialize_Init();
-        InteriorPos_RegisterParameters();
         for (uint16 eType : {RigidDynCubeObj_GetType(), SectorInteriorObject_GetTypeId()}) {
             QTask_LinkQTaskEventHandler(eType, Serialize_GetSerializeParameterListEvent(), GetPlacementList, __FILE__,
                                         __LINE__);
@@ -33,13 +32,7 @@ protected:
         isReady = true;
     }
     void TearDown() override {
-        if (isReady) {
-            LevelQTaskID_Exit();
-            InteriorPos_UnregisterParameters();
-            Serialize_Exit();
-            TaskFiles_Exit();
-            TaskParams_Exit();
-        }
+        if (isReady) LevelQTaskID_Exit();
         SectorTest::TearDown();
     }
     static ModelObj* Model(void* p) { return static_cast<ModelObj*>(p); }

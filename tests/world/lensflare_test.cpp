@@ -42,21 +42,12 @@ std::string TextureFile(void) {
 
 class LensflareTest : public RenderTest {
 protected:
+    // The game's start-up on to the lens flares' types: files, textures, tasks, the object base
+    // types, the parameter and task-file modules.
+    LensflareTest() { zLastRow = "Lensflare_RegisterTaskTypes"; }
     void SetUp() override {
-        File_Init();
-        Resource_Init();
         Open();
-        Palette_Register();
-        Texture_Register();
         SetMode(640, 480);
-        Script_Init();
-        QTask_Init();
-        QObj_RegisterTaskType();
-        DynCubeObj_RegisterTaskType();
-        WorldEventQueue_InitPool();
-        TaskParams_Init();
-        TaskFiles_Init();
-        Lensflare_RegisterTaskTypes();
         ptWorld = World_Create(64);
         World_ptCurrentWorld = ptWorld;
         StripRecorder_Install(Direct3D_GetRenderMode());
@@ -86,18 +77,7 @@ protected:
         RenderView_Free(&tView);
         World_ptCurrentWorld = nullptr;
         World_Delete(ptWorld);
-        Lensflare_UnregisterTaskTypes();
-        TaskFiles_Exit();
-        TaskParams_Exit();
-        DynCubeObj_UnregisterTaskType();
-        QObj_UnregisterTaskType();
-        QTask_Exit();
-        Script_Exit();
-        Texture_Unregister();
-        Palette_Unregister();
         RenderTest::TearDown();
-        Resource_Exit();
-        File_Exit();
     }
     ScratchFolder tFolder;
     std::string zTexture;

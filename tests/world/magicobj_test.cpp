@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "modelobj_fixture.h"
+#include "script/script.h"
 #include "world/anim/animres.h"
 #include "world/magicobj.h"
+#include "world/sector.h"
 #include "world/shadowvolume.h"
 
 namespace {
@@ -16,21 +18,12 @@ class MagicObjTest : public ModelObjTest {
 protected:
     void SetUp() override {
         ModelObjTest::SetUp();
-        if (IsSkipped()) return;
-        MagicObj_Init();
-        MagicObj_RegisterTaskType();
-        BoneMagicObj_RegisterTaskType();
-        MagicObjContainer_RegisterTaskType();
     }
     void TearDown() override {
         if (ptWorld) {
             QTask_Delete(ptRoot);
             ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
             ModelObj_ClearMagicObjExclusions();
-            MagicObjContainer_UnregisterTaskType();
-            BoneMagicObj_UnregisterTaskType();
-            MagicObj_UnregisterTaskType();
-            MagicObj_Shutdown();
         }
         ModelObjTest::TearDown();
     }
@@ -255,7 +248,6 @@ TEST_F(MagicObjTest, ShadowQuestionGivesTheLengthAndNoBoneModel) {
 }
 
 TEST_F(MagicObjTest, EnvmapEnumerationWalksTheWholeTree) {
-    Envmap_LinkEnumerateChildren();
     QTask* ptGroup = QTask_New(ptRoot, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
     RigidDynCubeObj* ptWall = Rigid("wall", 0, 0, 10, 0, ptGroup);
     Rigid("holder", 0, 0, 20, 0, ptGroup);
@@ -266,28 +258,27 @@ TEST_F(MagicObjTest, EnvmapEnumerationWalksTheWholeTree) {
     EXPECT_EQ(QObjectVector_GetSize(ptEntries), 7);
     EXPECT_EQ(static_cast<RigidEnvmapEntry*>(QObjectVector_GetElement(ptEntries, 0))->ptObject, T(ptWall));
     QObjectVector_Delete(ptEntries);
-    Envmap_UnlinkEnumerateChildren();
 }
 
 TEST_F(MagicObjTest, PortalModelsGiveSectorsOnlyOnSectorObjects) {
-    // The sector types of the interiors, as far as the choice needs them.
-    uint16 eSectorObject = QTaskType_New("SectorObject", (int32)sizeof(RigidDynCubeObj), RigidDynCubeObj_GetType(), 0, 0);
-    uint16 eSector = QTaskType_New("Sector", (int32)sizeof(RigidDynCubeObj), RigidDynCubeObj_GetType(), 0, 0);
+    // The sector types of the interiors, which the start-up registered: a building takes its
+    // model's rooms from its magic objects into its interior container.
+    uint16 eSector = Sector_GetType();
     RigidDynCubeObj* ptPlain = Rigid("holder", 0, 0, 10);
     EXPECT_NE(Entry(ptPlain, "gate", MagicObj_GetType()), nullptr);
-    RigidCreateInfo tInfo{};
-    tInfo.pzModel = "holder";
-    tInfo.ptWorld = ptWorld;
-    tInfo.vWorldPosition = At(0, 0, 20);
-    tInfo.tWorldOrientation = tInfo.tLocalOrientation = TurnY(0.0f);
-    tInfo.nParentBone = -1;
-    RigidDynCubeObj* ptBuilding = reinterpret_cast<RigidDynCubeObj*>(QTask_New(ptRoot, eSectorObject, &tInfo, __FILE__, __LINE__));
+    SectorObject* b =
+        reinterpret_cast<SectorObject*>(QTask_New(ptRoot, SectorObject_GetType(), nullptr, __FILE__, __LINE__));
+    RigidDynCubeObj* ptBuilding = &b->tSector.tRigid;
+    ptBuilding->tModelObj.tDynCubeObj.tQObj.tPosition = At(0, 0, 20);
+    SectorObject_SetModel(MTP_GetVirModel("holder"), b);
     EXPECT_EQ(Entry(ptBuilding, "gate", MagicObj_GetType()), nullptr);
-    EXPECT_NE(Entry(ptBuilding, "gate", eSector), nullptr);
+    int nRooms = 0;
+    for (QTask* q = b->ptInteriorContainer ? QTask_GetFirstChild(b->ptInteriorContainer) : nullptr; q;
+         q = QTask_GetNextSibling(q))
+        if (QTask_GetType(q) == eSector && reinterpret_cast<ModelObj*>(q)->ptModel == MTP_GetVirModel("gate")) nRooms++;
+    EXPECT_EQ(nRooms, 1);
     QTask_Delete(T(ptBuilding));
     QTask_Delete(T(ptPlain));
-    QTaskType_Delete(eSector);
-    QTaskType_Delete(eSectorObject);
 }
 
 TEST_F(MagicObjTest, AnAnimationsAttachObjectFollowsItsTrackUnderTheController) {

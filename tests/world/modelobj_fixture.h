@@ -1,6 +1,6 @@
 // Test support of model objects: the mesh drawing set-up of the render tests (null device, a camera
-// at the origin looking along +z) with the world's object types, a world of 256 nodes, the model
-// object types, and the collision package of tests/fixtures/models/collision.qsc (ZUL_WORLD_MODELS;
+// at the origin looking along +z; the game's start-up has registered the world's object and model
+// object types by then), a world of 256 nodes, and the collision package of tests/fixtures/models/collision.qsc (ZUL_WORLD_MODELS;
 // one model unit a world unit, 4096 a metre). World material slots 2 and 3 hold a pane that lets
 // half a line of sight through and an opaque wall.
 #pragma once
@@ -30,17 +30,9 @@ protected:
                      fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         MTP_LoadFile("collision");
         CallMethod(MTP_GetInitModelsMethod());
-        QObj_RegisterTaskType();
-        DynCubeObj_RegisterTaskType();
-        Attachment_DefineEvents();
-        World_DefineCollisionEvents();
-        WorldEventQueue_InitPool();
         // The environment-map events, which the engine hub makes before the model types.
-        eDrawEnvmap = QTask_NewQTaskEvent(QTask_GetBaseType(), "DrawEnvmap");
-        eEnumerateEnvmap = QTask_NewQTaskEvent(QTask_GetBaseType(), "EnumerateEnvmap");
-        ModelObj_RegisterTaskType();
-        RigidDynCubeObj_RegisterRender();
-        BoneDynCubeObj_RegisterTaskType();
+        eDrawEnvmap = (uint16)QTask_FindEvent("DrawEnvmap", 1);
+        eEnumerateEnvmap = (uint16)QTask_FindEvent("EnumerateEnvmap", 1);
         ptWorld = World_Create(256);
         ptWorld->apQMaterial[2] = avPane;
         ptWorld->apQMaterial[3] = avWall;
@@ -53,15 +45,6 @@ protected:
             QTask_Delete(ptRoot);
             World_ptCurrentWorld = nullptr;
             World_Delete(ptWorld);
-            BoneDynCubeObj_UnregisterTaskType();
-            RigidDynCubeObj_UnregisterRender();
-            ModelObj_UnregisterTaskType();
-            QTask_DeleteEvent(eEnumerateEnvmap);
-            QTask_DeleteEvent(eDrawEnvmap);
-            World_DeleteCollisionEvents();
-            Attachment_DeleteEvents();
-            DynCubeObj_UnregisterTaskType();
-            QObj_UnregisterTaskType();
         }
         MeshDrawTest::TearDown();
     }

@@ -42,17 +42,14 @@ void RecordHit(Particle2DDynCubeObjTask*, const Particle2DCollision* ptHit) { Hi
 class Particle2DTest : public WorldTaskTest {
 protected:
     QTask* ptParent = nullptr;
+    Particle2DTest() { zLastRow = "Particle2D_RegisterTaskType"; }
     void SetUp() override {
         WorldTaskTest::SetUp();
-        World_DefineCollisionEvents();
-        Particle2D_RegisterTaskType();
         ptParent = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
         Hits().clear();
     }
     void TearDown() override {
         QTask_Delete(ptParent);
-        Particle2D_UnregisterTaskType();
-        World_DeleteCollisionEvents();
         WorldTaskTest::TearDown();
     }
     Particle2DDynCubeObjTask* NewSystem(int32 nCapacity, float vScaleChange = 0.0f, Vector3 tAccel = {0, 0, 0},
@@ -198,9 +195,8 @@ protected:
     Font tFont = {};
     void SetUp() override {
         Particle2DTest::SetUp();
-        RenderMode_Reset();
+        // A recording mode beside the display's, current while the test runs.
         nMode = RenderMode_Create("Record");
-        QVertex_RegisterMethods();
         StripRecorder_Install(nMode);
         atGlyph[0].nWidth = atGlyph[0].nHeight = 8;
         atGlyph[0].vRightU = atGlyph[0].vBottomV = 1.0f;
@@ -215,8 +211,8 @@ protected:
     }
     void TearDown() override {
         TransContext_ClearActive();
-        QVertex_UnregisterMethods();
-        RenderMode_Reset();
+        RenderMode_Deselect();
+        RenderMode_Free(nMode);
         Particle2DTest::TearDown();
     }
     Particle2DDynCubeObjTask* Draw(uint32 nStripFlags, float vLife, float vSpin, double vDepth) {

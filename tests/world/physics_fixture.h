@@ -13,9 +13,9 @@
 
 #include "world/physics/physicsobj.h"
 #include "world/physics/physicsobjtype.h"
-#include "script/script.h"
 #include "support/error_capture.h"
 #include "support/flat_floor.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "world/modelobj.h"
 #include "world/rigidmodelobj.h"
@@ -59,19 +59,13 @@ protected:
     FlatFloor* ptFloor = nullptr;
     QTask* ptRoot = nullptr;
     PhysicsObjType tType{};
+    // The game's start-up on to the physics objects' type (the object base, model and rigid object
+    // types, the physics types' natives); fixtures that need more of the engine name a later row.
+    const char* zLastRow = "PhysicsObj_RegisterTaskType";
 
     void SetUp() override {
-        Script_Init();
-        QTask_Init();
-        QObj_RegisterTaskType();
-        DynCubeObj_RegisterTaskType();
-        Attachment_DefineEvents();
-        World_DefineCollisionEvents();
-        WorldEventQueue_InitPool();
-        ModelObj_RegisterTaskType();
-        RigidDynCubeObj_RegisterTaskType();
-        PhysicsObjType_RegisterNatives();
-        PhysicsObj_RegisterTaskType();
+        ASSERT_TRUE(StartupPrefix::Start(zLastRow));
+        tCapture.Install();  // the start-up installs the program's own handlers
         eFloor = FlatFloor_NewType("TestFloor");
         QTask_LinkQTaskEventHandler(eFloor, PhysicsObj_GetHitEvent(), PhysicsFloor_Hit, __FILE__, __LINE__);
         eCrate = QTaskType_New("TestCrate", (int32)sizeof(PhysicsObj), PhysicsObj_GetTaskType(), 0, 0);
@@ -106,16 +100,7 @@ protected:
         World_Delete(ptWorld);
         QTaskType_Delete(eCrate);
         QTaskType_Delete(eFloor);
-        PhysicsObj_UnregisterTaskType();
-        PhysicsObjType_UnregisterNatives();
-        RigidDynCubeObj_UnregisterTaskType();
-        ModelObj_UnregisterTaskType();
-        World_DeleteCollisionEvents();
-        Attachment_DeleteEvents();
-        DynCubeObj_UnregisterTaskType();
-        QObj_UnregisterTaskType();
-        QTask_Exit();
-        Script_Exit();
+        StartupPrefix::Stop();
     }
     // A crate at a height (metres) whose contact points are its eight corners (the test's crate has
     // no model to carry them).

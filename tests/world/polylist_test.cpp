@@ -24,16 +24,13 @@ namespace {
 
 class PolyListTest : public RenderTest {
 protected:
+    // The game's start-up on to the shadows' type, past the polygon lists' type and the magic
+    // objects' "MagicObjEnter".
+    PolyListTest() { zLastRow = "Shadow_RegisterTaskType"; }
     void SetUp() override {
         Open();
         SetMode(640, 480);
-        Script_Init();
-        QTask_Init();
-        QObj_RegisterTaskType();
-        DynCubeObj_RegisterTaskType();
-        eMagicObjEnter = QTask_NewQTaskEvent(QTask_GetBaseType(), "MagicObjEnter");
-        PolyListDynCubeObj_RegisterTaskType();
-        Shadow_RegisterTaskType();
+        eMagicObjEnter = (uint16)QTask_FindEvent("MagicObjEnter", 1);
         // The mode's new method takes effect at its next selection, as after start-up.
         RenderMode_Deselect();
         RenderMode_Select(Direct3D_GetRenderMode());
@@ -44,7 +41,6 @@ protected:
         Vector3d tOrigin{0, 0, 0};
         TransContext_Build(&tContext, &tIdentity, &tOrigin, 1.0f);
         TransContext_SetActive(&tContext);
-        SortRender_Register();
         ptList = SortRender_CreateList(64);
         IDirect3DTexture8* ptDevice = nullptr;
         ASSERT_EQ(Direct3D_GetDevice()->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &ptDevice), D3D_OK);
@@ -54,18 +50,10 @@ protected:
     void TearDown() override {
         if (tTexture.ptDeviceTexture) static_cast<IDirect3DTexture8*>(tTexture.ptDeviceTexture)->Release();
         SortRender_FreeList(ptList);
-        SortRender_Unregister();
         TransContext_ClearActive();
         Direct3DRender_SetFog(0, 0, 0, 0, 0);
         World_ptCurrentWorld = nullptr;
         World_Delete(ptWorld);
-        Shadow_UnregisterTaskType();
-        PolyListDynCubeObj_UnregisterTaskType();
-        QTask_DeleteEvent(eMagicObjEnter);
-        DynCubeObj_UnregisterTaskType();
-        QObj_UnregisterTaskType();
-        QTask_Exit();
-        Script_Exit();
         RenderTest::TearDown();
     }
     // n triangles, textured where the pattern says so.

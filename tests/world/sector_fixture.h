@@ -1,6 +1,6 @@
-// Test support of sectors: the model objects' set-up with the render visit's events, the sector
-// types and the buildings of tests/fixtures/models/building.qsc (ZUL_BUILDING_MODELS; z up, one
-// model unit a world unit). "house": room "rooma" (x -4..0 m, y -2..2 m, z 0..3 m) with an entrance
+// Test support of sectors: the model objects' set-up (the game's start-up has made the channels,
+// the render visit and the sector types by then) and the buildings of
+// tests/fixtures/models/building.qsc (ZUL_BUILDING_MODELS; z up, one model unit a world unit). "house": room "rooma" (x -4..0 m, y -2..2 m, z 0..3 m) with an entrance
 // (portal 2) in its west wall and a door (portal 1) in its east wall into room "roomb" (x 0..4 m).
 // "hall": rooms "halla" and "hallb" joined by five windows (portals 1, 3, 4, 5, 6).
 #pragma once
@@ -27,9 +27,6 @@ protected:
                      fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         MTP_LoadFile("building");
         CallMethod(MTP_GetInitModelsMethod());
-        OutputChannel_Init();
-        CameraCube_Init();
-        Sector_RegisterTaskTypes();
         ObjectTransform_ResetFrame();
         isSectors = true;
     }
@@ -41,9 +38,6 @@ protected:
                 q = ptNext;
             }
             ObjectTransform_ResetFrame();
-            Sector_UnregisterTaskTypes();
-            CameraCube_Shutdown();
-            OutputChannel_Exit();
         }
         ModelObjTest::TearDown();
     }

@@ -49,12 +49,11 @@ class ShadowVolumeTest : public SceneTest {
 protected:
     void SetUp() override {
         OpenScene();
-        ShadowVolume_RegisterTaskTypes();
         eFloor = QTaskType_New("FakeFloor", (int32)sizeof(FakeFloor), DynCubeObj_GetType(), 0, 0);
         QTaskType_SetGroup(eFloor, 0x08000000);
         QTask_LinkQTaskEventHandler(eFloor, QTASK_EVENT_TRACELINES, TraceFloor, __FILE__, __LINE__);
         eParent = QTaskType_New("FakeParent", (int32)sizeof(FakeParent), DynCubeObj_GetType(), 0, 0);
-        QTask_LinkQTaskEventHandler(eParent, Attachment_GetAttachEvent(), AttachToParent, __FILE__, __LINE__);
+        QTask_LinkQTaskEventHandler(eParent, (uint16)QTask_FindEvent("Attach", 1), AttachToParent, __FILE__, __LINE__);
         ShadowVolume_SetLight(&tLight);
         ShadowVolume_SetEnabled(1, 0.5f);
         // A camera at the origin looking along +y, drawing into the whole screen.
@@ -78,7 +77,6 @@ protected:
         RenderView_Free(&tView);
         QTaskType_Delete(eParent);
         QTaskType_Delete(eFloor);
-        ShadowVolume_UnregisterTaskTypes();
         CloseScene();
         RenderTest::TearDown();
     }

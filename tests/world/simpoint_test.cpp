@@ -14,13 +14,10 @@ namespace {
 class SimpointTest : public WorldTaskTest {
 protected:
     QTask* ptRoot = nullptr;
+    // On to the sim points' types, past the model and rigid object types.
+    SimpointTest() { zLastRow = "Simpoint_RegisterTaskTypes"; }
     void SetUp() override {
         WorldTaskTest::SetUp();
-        Attachment_DefineEvents();
-        World_DefineCollisionEvents();
-        ModelObj_RegisterTaskType();
-        RigidDynCubeObj_RegisterTaskType();
-        Simpoint_RegisterTaskTypes();
         World_ptCurrentWorld = ptWorld;
         ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
         ObjectFile_SetRootTask(ptRoot);
@@ -29,11 +26,6 @@ protected:
         ObjectFile_SetRootTask(nullptr);
         QTask_Delete(ptRoot);
         World_ptCurrentWorld = nullptr;
-        Simpoint_UnregisterTaskTypes();
-        RigidDynCubeObj_UnregisterTaskType();
-        ModelObj_UnregisterTaskType();
-        World_DeleteCollisionEvents();
-        Attachment_DeleteEvents();
         WorldTaskTest::TearDown();
     }
     SimpointObjContainer* NewGroup(int32 nLifetime, float vDamping, float vGravityA, float vGravityB, Vector3 tSpin,

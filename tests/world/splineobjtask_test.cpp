@@ -17,13 +17,12 @@ const double M = M_UNITS;
 
 class SplineObjTaskTest : public ModelObjTest {
 protected:
+    // The game's start-up on to the spline object's type, past its segments' type and the
+    // parameter and task-file modules.
+    SplineObjTaskTest() { zLastRow = "SplineObj_RegisterTaskType"; }
     void SetUp() override {
         ModelObjTest::SetUp();
         if (IsSkipped()) return;
-        TaskParams_Init();
-        TaskFiles_Init();
-        SplineObjSegment_RegisterTaskType();
-        SplineObj_RegisterTaskType();
         ptSpline = reinterpret_cast<SplineObj*>(QTask_New(ptRoot, SplineObj_GetType(), nullptr, __FILE__, __LINE__));
         LevelQTaskID_Set(7, &ptSpline->tQTask);
     }
@@ -31,10 +30,6 @@ protected:
         if (ptSpline) {
             LevelQTaskID_ClearAll();
             QTask_Delete(&ptSpline->tQTask);
-            SplineObj_UnregisterTaskType();
-            SplineObjSegment_UnregisterTaskType();
-            TaskFiles_Exit();
-            TaskParams_Exit();
         }
         ModelObjTest::TearDown();
     }

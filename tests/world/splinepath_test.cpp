@@ -22,10 +22,14 @@ protected:
     ScratchFolder tFolder;
     SplinePathDynCubeObj* ptPath = nullptr;
     FakeObj* ptObject = nullptr;
+    // The world core of the game's start-up, then the parameter, task-file and serialize modules
+    // and the spline path types by hand: without the model objects' type that the game registers
+    // before them, a guide takes any octree object (the fake spheres here). The saves read back
+    // through the interpreter, which keeps every digit written (the compiled path keeps six
+    // decimals).
     void SetUp() override {
-        File_Init();
-        Resource_Init();
         WorldTaskTest::SetUp();
+        AppContext_SetUseCompiledScripts(0);
         TaskParams_Init();
         TaskFiles_Init();
         Serialize_Init();
@@ -48,8 +52,6 @@ protected:
         TaskFiles_Exit();
         TaskParams_Exit();
         WorldTaskTest::TearDown();
-        Resource_Exit();
-        File_Exit();
     }
     SplinePathNodeQTask* AddNode(double vX, double vY, float vKmh) {
         QTask* pt = QTask_New(&ptPath->tDynCubeObj.tQObj.tQTask, SplinePathNodeQTask_GetType(), nullptr, __FILE__, __LINE__);

@@ -20,11 +20,12 @@ std::vector<RecordedStrip>& g_atStrips = RecordedStrips();
 // origin looking along +y with a scale of 320 pixels.
 class Sprite3DTest : public WorldTaskTest {
 protected:
+    // On to the sprites' type, with a recording mode beside the display's, current while the test
+    // runs.
+    Sprite3DTest() { zLastRow = "Sprite3D_RegisterTaskType"; }
     void SetUp() override {
         WorldTaskTest::SetUp();
-        RenderMode_Reset();
         nMode = RenderMode_Create("Record");
-        QVertex_RegisterMethods();
         StripRecorder_Install(nMode);
         atGlyph[0].nWidth = atGlyph[0].nHeight = 8;
         atGlyph[0].vRightU = atGlyph[0].vBottomV = 1.0f;
@@ -36,13 +37,11 @@ protected:
         tContext.vScaleX = tContext.vScaleY = 320.0f;
         tContext.vCentreX = 320.0f, tContext.vCentreY = 240.0f;
         TransContext_SetActive(&tContext);
-        Sprite3D_RegisterTaskType();
     }
     void TearDown() override {
-        Sprite3D_UnregisterTaskType();
         TransContext_ClearActive();
-        QVertex_UnregisterMethods();
-        RenderMode_Reset();
+        RenderMode_Deselect();
+        RenderMode_Free(nMode);
         WorldTaskTest::TearDown();
     }
     int32 nMode = -1;

@@ -11,6 +11,7 @@
 #include "base/resource.h"
 #include "support/error_capture.h"
 #include "support/scratch_folder.h"
+#include "support/startup_prefix.h"
 #include "support/targa_file.h"
 #include "world/textureset.h"
 
@@ -49,8 +50,8 @@ protected:
     ErrorCapture tCapture;
     ScratchFolder tFolder;
     void SetUp() override {
-        File_Init();
-        Resource_Init();
+        ASSERT_TRUE(StartupPrefix::Start("Engine_Startup"));  // the files and resources among the systems
+        tCapture.Install();  // the start-up installs the program's own handlers
         // Two 8 by 4 pictures of 24 bits.
         for (int k = 0; k < 2; k++) {
             std::string z = TargaFileHeader(2, 0, 0, 0, 0, 8, 4, 24, 0);
@@ -59,10 +60,7 @@ protected:
             ScratchFolder::Put(k ? "B.tga" : "A.tga", z);
         }
     }
-    void TearDown() override {
-        Resource_Exit();
-        File_Exit();
-    }
+    void TearDown() override { StartupPrefix::Stop(); }
     // Converts the two pictures into one set; the converter's log on failure, else "".
     static std::string Convert(const std::string& zTarget, const std::string& zOptions) {
         ScratchFolder::Put("set.qsc", "Dither = 0;\nEqualTileCheck = 0;\nNewAnim(\"" + zTarget +

@@ -10,6 +10,7 @@
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "physics_fixture.h"
+#include "script/script.h"
 #include "task/qtasklist.h"
 #include "world/areaactivate.h"
 
@@ -33,14 +34,12 @@ class VehicleTest : public PhysicsTest {
 protected:
     uint16 eCar = QTASK_TYPE_UNDEFINED;
     uint16 eSave = 0;  // the keyframe event, which the animation tasks make before the vehicles
+    // On to the vehicles' type, past the parameter, task-file and serialize modules, the animation
+    // tasks and the activation areas.
+    VehicleTest() { zLastRow = "Vehicle_RegisterTaskType"; }
     void SetUp() override {
         PhysicsTest::SetUp();
-        TaskParams_Init();
-        TaskFiles_Init();
-        Serialize_Init();
-        AreaActivate_RegisterTaskType();
-        eSave = QTask_NewQTaskEvent(QTask_GetBaseType(), "SaveKeyframe");
-        Vehicle_RegisterTaskType();
+        eSave = (uint16)QTask_FindEvent("SaveKeyframe", 1);
         eCar = QTaskType_New("TestCar", (int32)sizeof(Vehicle), Vehicle_GetTaskType(), 0, 0);
         const QTaskHandlerRow atRows[] = {
             {QTASK_EVENT_CREATE, Car_Create},
@@ -54,12 +53,6 @@ protected:
         PhysicsObjType_DeleteAll();
         LevelQTaskID_Exit();
         QTaskType_Delete(eCar);
-        Vehicle_UnregisterTaskType();
-        QTask_DeleteEvent(eSave);
-        AreaActivate_UnregisterTaskType();
-        Serialize_Exit();
-        TaskFiles_Exit();
-        TaskParams_Exit();
         PhysicsTest::TearDown();
     }
     Vehicle* NewCar(Vector3d tAt) {

@@ -33,7 +33,7 @@ class ViewportTest : public SceneTest {
 protected:
     void SetUp() override {
         OpenScene();
-        ViewportQTask_RegisterTaskType();
+        ViewportQTask_RegisterTaskType();  // after the draw tree's "Draw", without the screens
         Heard().clear();
         Camera_ResetCandidate(&tCamera);
         tCamera.nFrame = 0;
@@ -151,7 +151,6 @@ TEST_F(ViewportTest, AViewportThatDrawsNoWorldDrawsOnlyItsChildrenAndAsksForNoSe
 // viewport's own sort buffer once the world is in, before the viewport's children; afterwards no
 // buffer is current, so nothing drawn outside a viewport lands in it.
 TEST_F(ViewportTest, TheWorldsSortedThingsAreDrawnFromTheViewportsBufferBeforeItsChildren) {
-    SortRender_Register();
     ViewportQTask* v = NewViewport();
     DynCubeObj* ptObject = PutScene(v, ObjectAddsSorted);
     ViewportQTask_Draw(&v->tQTask);
@@ -160,7 +159,6 @@ TEST_F(ViewportTest, TheWorldsSortedThingsAreDrawnFromTheViewportsBufferBeforeIt
     EXPECT_EQ(SortRender_GetList(), nullptr);
     EXPECT_EQ(v->ptSortList->nCount, 0);
     RemoveScene(v, ptObject);
-    SortRender_Unregister();
 }
 
 TEST_F(ViewportTest, TheFrameListEmptiesAtFrameStartAndSortLayersAreReused) {

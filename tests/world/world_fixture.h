@@ -1,5 +1,6 @@
-// Test support for the world: a task system with the object base types registered, a world, and
-// fake object types (spheres) whose handlers log what they receive.
+// Test support for the world: the game's start-up on to the world's object links (the systems,
+// scripts, the task system, the object base types), a world, and fake object types (spheres) whose
+// handlers log what they receive; fixtures that need more of the engine name a later row.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "script/script.h"
 #include "support/error_capture.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "world/qobj.h"
 #include "world/world.h"
@@ -37,23 +38,19 @@ protected:
     World* ptWorld = nullptr;
     uint16 eFake = QTASK_TYPE_UNDEFINED;
 
+    const char* zLastRow = "World_InitObjectLinks";
+
     void SetUp() override {
         WorldLog().clear();
-        Script_Init();
-        QTask_Init();
-        QObj_RegisterTaskType();
-        DynCubeObj_RegisterTaskType();
-        WorldEventQueue_InitPool();
+        ASSERT_TRUE(StartupPrefix::Start(zLastRow));
+        tCapture.Install();  // the start-up installs the program's own handlers
         eFake = QTaskType_New("FakeSphere", (int32)sizeof(FakeObj), DynCubeObj_GetType(), 0, 0);
         ptWorld = World_Create(256);
     }
     void TearDown() override {
         World_Delete(ptWorld);
         QTaskType_Delete(eFake);
-        DynCubeObj_UnregisterTaskType();
-        QObj_UnregisterTaskType();
-        QTask_Exit();
-        Script_Exit();
+        StartupPrefix::Stop();
     }
     // A fake object at a place, below ptParent (or a root task), not yet registered.
     FakeObj* New(QTask* ptParent, const char* zTag, Vector3d tPos, float vRadius, uint16 eType = 0) {

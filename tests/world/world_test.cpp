@@ -14,7 +14,9 @@
 
 #include "base/file.h"
 #include "script/script.h"
+#include "support/error_capture.h"
 #include "support/scratch_folder.h"
+#include "support/startup_prefix.h"
 
 namespace {
 
@@ -254,9 +256,9 @@ TEST_F(WorldFixture, QueryStartSkipsTheEmptyChain) {
 
 TEST_F(WorldFixture, DumpListsObjectsAndCounts) {
     ScratchFolder tFolder;
-    File_Init();
-    Script_Init();
-    QTask_Init();
+    ErrorCapture tCapture;
+    ASSERT_TRUE(StartupPrefix::Start("Engine_Startup"));  // the files, scripts and tasks
+    tCapture.Install();  // the start-up installs the program's own handlers
     uint16 eType = QTaskType_New("FakeSphere", (int32)sizeof(DynCubeObj), QTask_GetBaseType(), 0, 0);
     DynCubeObj o = MakeObject();
     o.tQObj.tQTask.eQTaskType = eType;
@@ -270,9 +272,7 @@ TEST_F(WorldFixture, DumpListsObjectsAndCounts) {
     World_RemoveObject(ptWorld, &o);
     World_DumpTree("tree.txt/x/tree.txt", ptWorld);  // a folder that is a file: nothing is written
     QTaskType_Delete(eType);
-    QTask_Exit();
-    Script_Exit();
-    File_Exit();
+    StartupPrefix::Stop();
 }
 
 TEST(WorldQuantize, EndsAndMiddle) {

@@ -79,9 +79,9 @@ class WorldQueryTest : public WorldTaskTest {
 protected:
     uint16 eSphere = 0, eOther = 0, eFilter = 0;
     std::vector<FakeSphere*> apAll;
+    WorldQueryTest() { zLastRow = "World_DefineCollisionEvents"; }
     void SetUp() override {
         WorldTaskTest::SetUp();
-        World_DefineCollisionEvents();
         Seen().clear();
         eSphere = QTaskType_New("FakeTraceSphere", (int32)sizeof(FakeSphere), DynCubeObj_GetType(), 0, 0);
         eOther = QTaskType_New("FakeOtherGroup", (int32)sizeof(FakeSphere), DynCubeObj_GetType(), 0, 0);
@@ -105,7 +105,6 @@ protected:
         QTask_DeleteEvent(eFilter);
         QTaskType_Delete(eOther);
         QTaskType_Delete(eSphere);
-        World_DeleteCollisionEvents();
         WorldTaskTest::TearDown();
     }
     FakeSphere* Add(const char* zTag, Vector3d p, float r, uint16 eType = 0, float vTransparency = 0.0f) {

@@ -152,11 +152,10 @@ TEST_F(SkyGlTest, TimeSweepMatchesTheKeyframesAtFourTimes) {
 // The dome sets its states and buffers on the device itself: afterwards the renderer's state groups
 // name no setter as applied, so the next mesh applies its own again (depth testing comes back).
 TEST_F(SkyGlTest, TheRenderersStateGroupsAreForgottenAfterTheDome) {
-    Direct3D_CreateStateGroups();
+    // The display of the start-up made the renderer's state groups.
     for (int32 e = 0; e < D3DGROUPS; e++) Direct3D_GetStateGroup((D3DStateGroupId)e)->nCurrent = 3;
     DrawFrame();
     for (int32 e = 0; e < D3DGROUPS; e++) EXPECT_EQ(Direct3D_GetStateGroup((D3DStateGroupId)e)->nCurrent, -1) << e;
-    Direct3D_FreeStateGroups();
 }
 
 TEST_F(SkyGlTest, DomeTurnsTowardsTheSun) {

@@ -11,12 +11,14 @@
 #include "app/timer.h"
 #include "menus/console/debugconsoletask.h"
 #include "render/font_fixture.h"
-#include "script/script.h"
 #include "support/png_file.h"
 #include "task/qtask.h"
 
 class DebugConsoleGlTest : public RenderFontTest {
 protected:
+    // The game's start-up on to the console window's type: the channels, the key focus, the
+    // parameter and task-file modules and the console task.
+    DebugConsoleGlTest() { zLastRow = "DebugConsoleWindow_RegisterTaskType"; }
     void SetUp() override {
         hWnd = RenderTest_OpenGlWindow("DebugConsoleGlTest");
         if (!hWnd) GTEST_SKIP() << "no offscreen video driver";
@@ -24,30 +26,10 @@ protected:
         RenderFontTest::SetUp();
         SetMode(640, 480);
         Timer_SetClock([]() -> int64 { return 5000; });
-        Script_Init();
-        QTask_Init();
-        TaskParams_Init();
-        TaskFiles_Init();
-        DebugConsole_Init();
-        Console_Init();
-        KeyFocus_Init();
-        DebugConsoleTask_Init();
-        DebugConsoleWindow_RegisterTaskType();
         isStarted = true;
     }
     void TearDown() override {
-        if (isStarted) {
-            DebugConsoleWindow_UnregisterTaskType();
-            DebugConsoleTask_Exit();
-            KeyFocus_Exit();
-            Console_FreeLists();
-            DebugConsole_Exit();
-            TaskFiles_Exit();
-            TaskParams_Exit();
-            QTask_Exit();
-            Script_Exit();
-            Timer_SetClock(nullptr);
-        }
+        if (isStarted) Timer_SetClock(nullptr);
         if (hWnd) RenderFontTest::TearDown();
         RenderTest_CloseGlWindow(hWnd, "DebugConsoleGlTest");
     }

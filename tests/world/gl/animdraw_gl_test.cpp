@@ -25,10 +25,8 @@ protected:
     void SetUp() override {
         MeshDrawGlTest::SetUp();
         if (IsSkipped()) return;
-        QObj_RegisterTaskType();
-        DynCubeObj_RegisterTaskType();
-        AnimRes_Init();
-        AnimController_RegisterTaskType();
+        // The start-up registered the animators over the bone model's services: the stand-in's
+        // replace them.
         eModel = QTaskType_New("FakeBoneModel", (int32)sizeof(FakeBoneModel), QTask_GetBaseType(), 0, 0);
         tModelSlots.pfGetPose = AnimTest_GetPose;
         tModelSlots.InstallAlone();
@@ -43,10 +41,6 @@ protected:
                 QTask_Delete(&ptModel->tObj.tQTask);
             }
             QTaskType_Delete(eModel);
-            AnimController_UnregisterTaskType();
-            AnimRes_Exit();
-            DynCubeObj_UnregisterTaskType();
-            QObj_UnregisterTaskType();
         }
         MeshDrawGlTest::TearDown();
     }

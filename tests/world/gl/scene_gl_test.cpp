@@ -96,11 +96,9 @@ protected:
         namespace fs = std::filesystem;
         for (const char* zName : {"common.mtp", "models", "textures"})
             fs::copy(fs::path(ZUL_RENDER_MODELS) / zName, zName, fs::copy_options::recursive);
-        OpenScene("gl", true);
-        MTP_Init();
+        OpenScene("gl");
         MTP_SetBaseDirectory("LOCAL:");
-        ShadowVolume_RegisterTaskTypes();
-        ViewportQTask_RegisterTaskType();
+        ViewportQTask_RegisterTaskType();  // after the draw tree's "Draw", without the screens
         eSolid = QTaskType_New("FakeSolid", (int32)sizeof(FakeSolid), DynCubeObj_GetType(), 0, 0);
         const QTaskHandlerRow atSolid[] = {
             {QTASK_EVENT_ENTER, Solid_Enter},
@@ -127,12 +125,9 @@ protected:
             QTask_Delete(&ptFloor->tObj.tQObj.tQTask);
             QTaskType_Delete(eSolid);
             ViewportQTask_UnregisterTaskType();
-            ShadowVolume_UnregisterTaskTypes();
-            MTP_Exit();
             CloseScene();
         }
         RenderTest::TearDown();
-        CloseSceneFiles();
         RenderTest_CloseGlWindow(hWnd, "SceneGlTest");
     }
     FakeSolid* NewSolid(const Vector3d& tAt, int32 isBox, int32 nList, float vRadius) {
