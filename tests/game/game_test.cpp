@@ -41,6 +41,7 @@
 #include "game/savegame.h"
 #include "game/missionlist.h"
 #include "menus/console/debugconsoletask.h"
+#include "menus/loadingscreen.h"
 #include "net/netmanager.h"
 #include "render/mtp.h"
 #include "script/script.h"
@@ -344,6 +345,26 @@ TEST_F(GameLevel, FirstLevelLoadNamesEveryEmptySlotOnce) {
         EXPECT_EQ(zLog.find(zLine) != std::string::npos, (bool)aisEmpty[(size_t)i]) << t.zName;
     }
     EXPECT_NE(zLog.find("Empty slot WorldSlots.pfPickModelVariant: "), std::string::npos) << zLog;
+}
+
+// The program's own loading screen moves its bar one step at each stage of the level load and is
+// drawn again at each: what it holds when the flow frees it is one step per stage.
+TEST_F(GameLevel, LevelLoadMovesTheLoadingScreensBar) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    static int32 s_nStepsAtFree;
+    s_nStepsAtFree = -1;
+    tScreen.tApp.pfFreeLoadingScreen = [](void* ptScreen) {
+        s_nStepsAtFree = static_cast<LoadingScreen*>(ptScreen)->nSteps;
+        LoadingScreen_Free(static_cast<LoadingScreen*>(ptScreen));
+    };
+    tScreen.tApp.Install();
+    StartProgram("Level1 Window");
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    const auto nStages = std::count(g_tTrace.begin(), g_tTrace.end(), std::string("advance"));
+    EXPECT_GT(nStages, 3);
+    EXPECT_EQ(s_nStepsAtFree, (int32)nStages);
+    App_Shutdown();
 }
 
 TEST_F(GameLevel, CompletedMissionsFollowTheCampaignToItsEnd) {
