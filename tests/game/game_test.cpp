@@ -26,6 +26,7 @@
 #include "base/mem.h"
 #include "base/qreference.h"
 #include "base/resource.h"
+#include "environment/terrain.h"
 #include "app/levelqtaskid.h"
 #include "game/carryover.h"
 #include "game/gameslots.h"
@@ -43,6 +44,7 @@
 #include "menus/console/debugconsoletask.h"
 #include "menus/loadingscreen.h"
 #include "net/netmanager.h"
+#include "render/display.h"
 #include "render/mtp.h"
 #include "script/script.h"
 #include "script/symbol.h"
@@ -364,6 +366,41 @@ TEST_F(GameLevel, LevelLoadMovesTheLoadingScreensBar) {
     const auto nStages = std::count(g_tTrace.begin(), g_tTrace.end(), std::string("advance"));
     EXPECT_GT(nStages, 3);
     EXPECT_EQ(s_nStepsAtFree, (int32)nStages);
+    App_Shutdown();
+}
+
+// The terrain is drawn at the detail the player chose: the level load applies the active
+// profile's graphics options, the terrain's among them.
+TEST_F(GameLevel, LevelLoadGivesTheTerrainThePlayersDetail) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Window");
+    ConfigProfile* ptProfile = Config_GetActiveProfile();
+    ptProfile->eDetailLevel = 3;  // custom: the profile's own values
+    ptProfile->tDetail.vTerrainDetail = 0.8f;
+    Game_SetMission(1);
+    ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
+    EXPECT_FLOAT_EQ(Terrain_GetPlayerDetail(), 0.8f);
+    QTask_Delete(Game_GetGameTask());
+    App_Shutdown();
+}
+
+// The game request sets the display to the active profile's mode, with the game's clear colour:
+// a profile of 1024 x 768 plays at 1024 x 768.
+TEST_F(GameLevel, GameRequestPlaysAtTheProfilesDisplayMode) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Level1 Window");
+    ConfigProfile* ptProfile = Config_GetActiveProfile();
+    ptProfile->nWidth = 1024;
+    ptProfile->nHeight = 768;
+    ptProfile->nBitsPerPixel = 32;
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    EXPECT_EQ(Display_GetMode()->nWidth, 1024);
+    EXPECT_EQ(Display_GetMode()->nHeight, 768);
+    EXPECT_EQ(Display_GetMode()->nDepth, 32);
+    uint8 anColour[3] = {};
+    Display_GetClearColour(&anColour[0], &anColour[1], &anColour[2]);
+    EXPECT_EQ(std::vector<int>(anColour, anColour + 3), (std::vector<int>{170, 132, 132}));
     App_Shutdown();
 }
 
