@@ -121,6 +121,7 @@
 #include "game/missionlist.h"
 #include "game/options/netconfig.h"
 #include "game/data/ammotype.h"
+#include "game/data/gamedata.h"
 #include "game/data/animtrigger.h"
 #include "game/data/humanplayerconfig.h"
 #include "game/data/lodsettings.h"
@@ -352,6 +353,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(SerializeQTaskRef_Register, SerializeQTaskRef_Unregister),
     ENGINEHUB_ROW(EnumType_RegisterTypes, EnumType_UnregisterTypes),
     ENGINEHUB_ROW(InteriorPos_RegisterParameters, InteriorPos_UnregisterParameters),
+    ENGINEHUB_ROW(GameData_ProvideEngineSlots, GameData_WithdrawEngineSlots),
     ENGINEHUB_ROW(MagicObjConfigContainer_RegisterTaskType, MagicObjConfigContainer_UnregisterTaskType),
     ENGINEHUB_ROW(MagicObjConfig_RegisterTaskType, MagicObjConfig_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("LevelScript_RegisterTaskType"),

@@ -20,6 +20,7 @@
 #include "app/input.h"
 #include "app/enginehub.h"
 #include "app/flow.h"
+#include "app/taskparams.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/file.h"
@@ -35,6 +36,7 @@
 #include "game/data/gamedata.h"
 #include "game/gamehub.h"
 #include "game/data/lodsettings.h"
+#include "game/data/magicobjconfig.h"
 #include "game/data/material.h"
 #include "game/data/weapontype.h"
 #include "game/gameservices.h"
@@ -51,6 +53,7 @@
 #include "support/scratch_folder.h"
 #include "support/slot_fake.h"
 #include "task/qtask.h"
+#include "world/magicobj.h"
 #include "world/world.h"
 
 SLOTS_FAKE(Game, GameSlots, GAME_SLOTS);
@@ -404,6 +407,34 @@ TEST_F(GameLevel, GameRequestPlaysAtTheProfilesDisplayMode) {
     App_Shutdown();
 }
 
+// In the running program the game data reach the model registry's levels of detail, the magic
+// object types and the animations; what waits for the gameplay layer stays empty and is named.
+TEST_F(GameLevel, GameDataReachTheModelRegistryAndTheWorldsTables) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Window");
+    std::vector<std::string> azEmpty;
+    Slots_EnumerateEmpty(
+        GameData_GetSlotTable(),
+        [](const char*, const SlotInfo* pt, void* px) { ((std::vector<std::string>*)px)->push_back(pt->zName); },
+        &azEmpty);
+    for (const char* zFilled : {"pfFindModelLOD", "pfGetMagicObjTypeCount", "pfGetMagicObjTypeName", "pfFindAnimation"})
+        EXPECT_EQ(std::find(azEmpty.begin(), azEmpty.end(), zFilled), azEmpty.end()) << zFilled;
+    for (const char* zWaiting : {"pfHumanPlayerSetConfig", "pfWeaponAnimBind", "pfFindModelSkeleton"})
+        EXPECT_NE(std::find(azEmpty.begin(), azEmpty.end(), zWaiting), azEmpty.end()) << zWaiting;
+    // The registry's own record: a model it does not have is none, and no animation is found
+    // without a skeleton.
+    EXPECT_EQ(GameData_GetSlots()->pfFindModelLOD("no_such_model"), nullptr);
+    void* pxAnim = &azEmpty;
+    EXPECT_EQ(GameData_GetSlots()->pfFindAnimation(nullptr, "stand", &pxAnim), 0);
+    EXPECT_EQ(pxAnim, nullptr);
+    // The magic object configurations count the world's table.
+    QTask* ptContainer = QTask_GetFirstChildOfType(Flow_GetFlow(), MagicObjConfigContainer_GetType());
+    ASSERT_NE(ptContainer, nullptr);
+    QTask_TriggerQTaskEvent(ptContainer, TaskParams_GetUpdateInternalDataEvent(), nullptr);
+    EXPECT_EQ(reinterpret_cast<MagicObjConfigContainer*>(ptContainer)->nTableSize, MagicObj_GetDefinitionCount());
+    App_Shutdown();
+}
+
 TEST_F(GameLevel, CompletedMissionsFollowTheCampaignToItsEnd) {
     CompileMissions(MissionFolder_Write({{1, ""}, {2, ""}, {3, ""}}, false));
     ScratchFolder::Put("missions/list.qsc", "DefineMissionListItem(1);\nDefineMissionListItem(2);\n");
@@ -471,7 +502,7 @@ TEST_F(GameLevel, RegistrationHubRunsItsRowsAndRemovesThemInItsOrder) {
 }
 
 // The model registry the level-of-detail settings write into: one model, "tree_1".
-GameModelLOD g_tTree;
+LODVirModel g_tTree;
 
 // The game data loads once, at the Flow's creation, every table in its order under the Flow; a
 // level's own detail settings and the profile's difficulty for the soldiers hold while the level
@@ -483,7 +514,7 @@ TEST_F(GameLevel, GameDataLoadsAtStartAndTheLevelsSettingsHoldWhileItRuns) {
     std::filesystem::copy_file(ZUL_FIXTURES "/gamedata/mission/lod.qsc", "missions/m1/lod.qsc");
     tScripts.insert(tScripts.end(), {"lod.qsc", "missions/m1/lod.qsc"});
     CompileMissions(tScripts);
-    g_tTree = GameModelLOD{};
+    g_tTree = LODVirModel{};
     GameDataSlotsFake tModelRegistry;
     tModelRegistry.pfFindModelLOD = [](const char* zModel) { return strcmp(zModel, "tree_1") == 0 ? &g_tTree : nullptr; };
     tModelRegistry.Install();
@@ -503,21 +534,21 @@ TEST_F(GameLevel, GameDataLoadsAtStartAndTheLevelsSettingsHoldWhileItRuns) {
     EXPECT_TRUE(Resource_IsLoaded("LOCAL:weapons/weapons.res"));
     EXPECT_EQ(LOD_GetGlobals()->vRadiusInfluence, 0.5f);
     // The game-wide distances of the model, and no soldier values without a level.
-    ASSERT_EQ(g_tTree.isOwnSettings, 1);
-    const float vGameWide = g_tTree.avSwitch[0];
+    ASSERT_EQ(g_tTree.isExplicitLod, 1);
+    const float vGameWide = g_tTree.avLodDistance[0];
     AISettingsValues tValues;
     EXPECT_EQ(AISettings_ComputeValues(0, &tValues), 0);
 
     Game_SetMission(1);
     ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
     EXPECT_NE(LOD_GetMissionContainer(), nullptr);
-    EXPECT_EQ(g_tTree.avSwitch[0], 5.0f * vGameWide);  // the mission's 50 m over the game's 10 m
+    EXPECT_EQ(g_tTree.avLodDistance[0], 5.0f * vGameWide);  // the mission's 50 m over the game's 10 m
     EXPECT_EQ(AISettings_ComputeValues(0, &tValues), 1);
 
     QTask_Delete(Game_GetGameTask());
     EXPECT_EQ(LOD_GetMissionContainer(), nullptr);
-    EXPECT_EQ(g_tTree.avSwitch[0], vGameWide);
-    EXPECT_EQ(g_tTree.isOwnSettings, 1);
+    EXPECT_EQ(g_tTree.avLodDistance[0], vGameWide);
+    EXPECT_EQ(g_tTree.isExplicitLod, 1);
     EXPECT_EQ(AISettings_ComputeValues(0, &tValues), 0);
     App_Shutdown();
 }
