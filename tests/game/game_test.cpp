@@ -490,6 +490,15 @@ TEST_F(GameLevel, RegistrationHubRunsItsRowsAndRemovesThemInItsOrder) {
     EXPECT_LT(Index("+Game_RegisterTaskType"), Index("+ObjectEvents_Register"));
     EXPECT_LT(Index("+Flow_RegisterTaskType"), Index("+NetManager_RegisterTaskType"));
     EXPECT_LT(Index("+NetManager_RegisterTaskType"), Index("+WeaponTypeParameters"));
+    // The session's modules are rows of the network block, each at its place after the manager.
+    const char* const azNetwork[] = {"+NetManager_RegisterTaskType", "+NetworkCommand_Register",
+                                     "+MapControl_RegisterTaskType", "+GameSpy_RegisterTaskType",
+                                     "+ASE_RegisterTaskType",        "+Consoled_RegisterTaskType",
+                                     "+TeamManager_RegisterTaskType"};
+    for (size_t i = 1; i < Q_ARRAYSIZE(azNetwork); i++) EXPECT_LT(Index(azNetwork[i - 1]), Index(azNetwork[i])) << azNetwork[i];
+    EXPECT_LT(Index("+TeamManager_RegisterTaskType"), (ptrdiff_t)s_tHub.size());
+    for (const char* zType : {"MapControl", "GameSpy", "ASE", "Consoled", "TeamManager"})
+        EXPECT_NE(QTaskType_Find(zType), QTASK_TYPE_UNDEFINED) << zType;
     EXPECT_TRUE(Symbol_Find("SaveGameInfo", nullptr));
     EXPECT_NE(QTaskType_Find("Game"), QTASK_TYPE_UNDEFINED);
     EXPECT_NE(QTaskType_Find("WeaponTypeParameters"), QTASK_TYPE_UNDEFINED);

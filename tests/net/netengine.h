@@ -4,8 +4,13 @@
 #pragma once
 
 #include "base/file.h"
+#include "net/consoled.h"
+#include "net/gamespy.h"
+#include "net/mapcontrol.h"
+#include "net/netcommand.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
+#include "net/teammanager.h"
 #include "script/script.h"
 #include "task/qtask.h"
 
@@ -18,12 +23,25 @@ struct NetEngine {
         File_Init();
         Script_Init();
         QTask_Init();
+        // The network block's rows as the game's hub runs them.
         NetManager_RegisterTaskType();
+        NetworkCommand_Register();
+        MapControl_RegisterTaskType();
+        GameSpy_RegisterTaskType();
+        ASE_RegisterTaskType();
+        Consoled_RegisterTaskType();
+        TeamManager_RegisterTaskType();
         NetManager_SetMapId(nMapId);
         return QTask_New(nullptr, NetManager_GetTaskType(), nullptr, __FILE__, __LINE__);
     }
     static void Stop(void) {
         if (NetManager_Get()) QTask_Delete(NetManager_Get());
+        TeamManager_UnregisterTaskType();
+        Consoled_UnregisterTaskType();
+        ASE_UnregisterTaskType();
+        GameSpy_UnregisterTaskType();
+        MapControl_UnregisterTaskType();
+        NetworkCommand_Unregister();
         NetManager_UnregisterTaskType();
         QTask_Exit();
         Script_Exit();
