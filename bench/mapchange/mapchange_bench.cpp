@@ -14,15 +14,13 @@
 #include "base/file.h"
 #include "game/missionlist.h"
 #include "game/options/netconfig.h"
-#include "net/consoled.h"
-#include "net/gamespy.h"
 #include "net/mapcontrol.h"
 #include "net/netcommand.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/netmaps.h"
-#include "net/teammanager.h"
 #include "script/script.h"
+#include "support/network_rows.h"
 #include "task/qtask.h"
 
 #define BENCH_PLAYERS 24
@@ -85,12 +83,7 @@ int main() {
     QTask_Init();
     Network_InitSockLib();
     NetManager_RegisterTaskType();
-    NetworkCommand_Register();
-    MapControl_RegisterTaskType();
-    GameSpy_RegisterTaskType();
-    ASE_RegisterTaskType();
-    Consoled_RegisterTaskType();
-    TeamManager_RegisterTaskType();
+    NetworkRows_Register();
     NetManager_SetMapId(3);
     QTask_New(nullptr, NetManager_GetTaskType(), nullptr, __FILE__, __LINE__);
     // The game's one multiplayer map; without a Game task its level loads at once: the game's flow
@@ -152,12 +145,7 @@ int main() {
     printf("reference: a player waits up to 50,000 ms for each of the two\n");
     for (Player& p : tPlayers) Network_Stop(p.ptContext);
     QTask_Delete(NetManager_Get());
-    TeamManager_UnregisterTaskType();
-    Consoled_UnregisterTaskType();
-    ASE_UnregisterTaskType();
-    GameSpy_UnregisterTaskType();
-    MapControl_UnregisterTaskType();
-    NetworkCommand_Unregister();
+    NetworkRows_Unregister();
     NetManager_UnregisterTaskType();
     QTask_Exit();
     Script_Exit();

@@ -4,14 +4,10 @@
 #pragma once
 
 #include "base/file.h"
-#include "net/consoled.h"
-#include "net/gamespy.h"
-#include "net/mapcontrol.h"
-#include "net/netcommand.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
-#include "net/teammanager.h"
 #include "script/script.h"
+#include "support/network_rows.h"
 #include "task/qtask.h"
 
 struct NetEngine {
@@ -25,23 +21,13 @@ struct NetEngine {
         QTask_Init();
         // The network block's rows as the game's hub runs them.
         NetManager_RegisterTaskType();
-        NetworkCommand_Register();
-        MapControl_RegisterTaskType();
-        GameSpy_RegisterTaskType();
-        ASE_RegisterTaskType();
-        Consoled_RegisterTaskType();
-        TeamManager_RegisterTaskType();
+        NetworkRows_Register();
         NetManager_SetMapId(nMapId);
         return QTask_New(nullptr, NetManager_GetTaskType(), nullptr, __FILE__, __LINE__);
     }
     static void Stop(void) {
         if (NetManager_Get()) QTask_Delete(NetManager_Get());
-        TeamManager_UnregisterTaskType();
-        Consoled_UnregisterTaskType();
-        ASE_UnregisterTaskType();
-        GameSpy_UnregisterTaskType();
-        MapControl_UnregisterTaskType();
-        NetworkCommand_Unregister();
+        NetworkRows_Unregister();
         NetManager_UnregisterTaskType();
         QTask_Exit();
         Script_Exit();
