@@ -20,6 +20,7 @@
 #include "net/netmanager.h"
 #include "net/netmaps.h"
 #include "script/script.h"
+#include "support/network_rows.h"
 #include "task/qtask.h"
 
 #define BENCH_PLAYERS 24
@@ -82,6 +83,7 @@ int main() {
     QTask_Init();
     Network_InitSockLib();
     NetManager_RegisterTaskType();
+    NetworkRows_Register();
     NetManager_SetMapId(3);
     QTask_New(nullptr, NetManager_GetTaskType(), nullptr, __FILE__, __LINE__);
     // The game's one multiplayer map; without a Game task its level loads at once: the game's flow
@@ -143,6 +145,7 @@ int main() {
     printf("reference: a player waits up to 50,000 ms for each of the two\n");
     for (Player& p : tPlayers) Network_Stop(p.ptContext);
     QTask_Delete(NetManager_Get());
+    NetworkRows_Unregister();
     NetManager_UnregisterTaskType();
     QTask_Exit();
     Script_Exit();

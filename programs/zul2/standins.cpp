@@ -1,6 +1,6 @@
-// The game flow's part of the shell's slots, with stand-ins for the options' display mode and the
-// AI's soldier-type constants until their modules arrive (standins.h); each stand-in does for the
-// shell what the missing module does, and no more. Removing one is part of building its module:
+// The game flow's part of the shell's slots, with a stand-in for the AI's soldier-type constants
+// until its module arrives (standins.h); a stand-in does for the shell what the missing module
+// does, and no more. Removing one is part of building its module:
 // the start-up table then names the module.
 #include "zul2/standins.h"
 
@@ -19,17 +19,12 @@
 #include "game/gamehub.h"
 #include "game/options/language.h"
 #include "game/options/netconfig.h"
-#include "menus/screen.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "render/display.h"
 #include "script/script.h"
 #include "sound/soundsys.h"
 #include "task/qtask.h"
-
-// The options' display mode is not built yet. Its stand-in: the game window's mode is 640 x 480
-// at 32 bits, the nearest the display lists.
-static void StandIns_GameApplyDisplayMode(void) { Screen_SetMenuDisplayMode(32, 0); }
 
 static void StandIns_GameDisplayUnsetMode(void) { Display_UnsetMode(nullptr); }
 
@@ -76,10 +71,8 @@ static void StandIns_GameFormatText(char* zOut, int32 nSize, const char* zKey, c
 static void StandIns_GameNetConfigSave(const char* zFile) { NetConfig_Save(zFile); }
 
 // The game's share of the Flow's creation: the game data tables in their one order (a missing
-// material script or weapons pack ends the program there), with the screen and display-mode
-// stand-ins before them.
+// material script or weapons pack ends the program there).
 static void StandIns_GameFlowCreate(QTask* ptFlow) {
-    StandIns_GameApplyDisplayMode();
     GameData_FlowCreate(ptFlow);
     // A telnet account set up for a server whose configuration starts no TelnetDaemon (none
     // there, or not compiled): say why nobody can log in.
@@ -102,7 +95,7 @@ static const AppSlots standins_tAppSlots = [] {
     tGame.pfUnloadFonts = Game_UnloadFonts;
     tGame.pfFlowCreate = StandIns_GameFlowCreate;
     tGame.pfSetTickRate = SoundSys_SetTickRate;
-    tGame.pfApplyDisplayMode = StandIns_GameApplyDisplayMode;
+    tGame.pfApplyDisplayMode = Config_ApplyDisplayMode;
     tGame.pfDisplayUnsetMode = StandIns_GameDisplayUnsetMode;
     tGame.pfExecuteConfigScript = Config_ExecuteConfigScript;
     tGame.pfFlowDelete = StandIns_GameFlowDelete;

@@ -86,8 +86,13 @@
 #include "environment/terrainrender.h"
 #include "environment/tiledterrain.h"
 #include "environment/tilepatch.h"
+#include "net/consoled.h"
+#include "net/gamespy.h"
+#include "net/mapcontrol.h"
+#include "net/netcommand.h"
 #include "net/netmanager.h"
 #include "net/spybrowser.h"
+#include "net/teammanager.h"
 #include "gameplay/objects/editor/bsptreeedit.h"
 #include "gameplay/objects/level/building.h"
 #include "gameplay/objects/level/container.h"
@@ -121,6 +126,7 @@
 #include "game/missionlist.h"
 #include "game/options/netconfig.h"
 #include "game/data/ammotype.h"
+#include "game/data/gamedata.h"
 #include "game/data/animtrigger.h"
 #include "game/data/humanplayerconfig.h"
 #include "game/data/lodsettings.h"
@@ -352,6 +358,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(SerializeQTaskRef_Register, SerializeQTaskRef_Unregister),
     ENGINEHUB_ROW(EnumType_RegisterTypes, EnumType_UnregisterTypes),
     ENGINEHUB_ROW(InteriorPos_RegisterParameters, InteriorPos_UnregisterParameters),
+    ENGINEHUB_ROW(GameData_ProvideEngineSlots, GameData_WithdrawEngineSlots),
     ENGINEHUB_ROW(MagicObjConfigContainer_RegisterTaskType, MagicObjConfigContainer_UnregisterTaskType),
     ENGINEHUB_ROW(MagicObjConfig_RegisterTaskType, MagicObjConfig_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("LevelScript_RegisterTaskType"),
@@ -487,20 +494,20 @@ static const EngineHubRow startup_atGameGame[] = {
 static const EngineHubRow startup_atGameNetwork[] = {
     ENGINEHUB_ROW(NetManager_RegisterTaskType, NetManager_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("NetworkGameItem_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("NetworkCommand_Register"),
+    ENGINEHUB_ROW(NetworkCommand_Register, NetworkCommand_Unregister),
     ENGINEHUB_NOT_BUILT("Netshop_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("RadioCom_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MapControl_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("GameSpy_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ASE_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Consoled_RegisterTaskType"),
+    ENGINEHUB_ROW(MapControl_RegisterTaskType, MapControl_UnregisterTaskType),
+    ENGINEHUB_ROW(GameSpy_RegisterTaskType, GameSpy_UnregisterTaskType),
+    ENGINEHUB_ROW(ASE_RegisterTaskType, ASE_UnregisterTaskType),
+    ENGINEHUB_ROW(Consoled_RegisterTaskType, Consoled_UnregisterTaskType),
     ENGINEHUB_ROW(SpyBrowser_RegisterTaskType, SpyBrowser_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Weapon_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("WeaponMagicObj_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("WeaponTypeAnim_RegisterTaskType"),
     ENGINEHUB_ROW(SlotSelector_RegisterTaskType, SlotSelector_UnregisterTaskType),
     ENGINEHUB_ROW(SlotCategory_RegisterTaskType, SlotCategory_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("TeamManager_RegisterTaskType"),
+    ENGINEHUB_ROW(TeamManager_RegisterTaskType, TeamManager_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Server_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Client_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("NetMission_RegisterTaskType"),

@@ -36,12 +36,11 @@ uint16 TerrainMap_GetType(void) { return terrain.eMap; }
 uint16 TerrainMaterial_GetType(void) { return terrain.eMaterial; }
 QTaskList* Terrain_GetTerrainList(void) { return terrain.ptTerrains; }
 
-SLOTS_DEFINE(Terrain, TerrainSlots, TERRAIN_SLOTS)
+// A setting of the player's, not of a level: it outlives the terrains.
+static float terrain_vPlayerDetail = 0.5f;
 
-float Terrain_GetPlayerDetail(void) {
-    const auto pfDetail = Terrain_GetSlots()->pfGetPlayerDetail;
-    return pfDetail ? pfDetail() : 0.5f;
-}
+void Terrain_SetPlayerDetail(float vDetail) { terrain_vPlayerDetail = vDetail; }
+float Terrain_GetPlayerDetail(void) { return terrain_vPlayerDetail; }
 
 TerrainMaterial* Terrain_FindMaterial(Terrain* ptTerrain, int32 nID) {
     if (!ptTerrain) return nullptr;

@@ -16,7 +16,6 @@
 #pragma once
 
 #include "base/qtypes.h"
-#include "base/slots.h"
 #include "base/vector3.h"
 #include "environment/discard.h"
 #include "render/texture.h"
@@ -147,16 +146,7 @@ TerrainMaterial* Terrain_FindMaterial(Terrain* ptTerrain, int32 nID);
 // True when the point (world x, y) lies in one of the discard boxes (Discard_PointInBox, whose
 // rectangles are relative to the terrain's object position).
 int Terrain_IsDiscarded(const Terrain* ptTerrain, double vX, double vY);
-// What the terrain needs of the options above it: a slot record.
-// SLOT(name, what an empty slot means, function type)
-#define TERRAIN_SLOTS(SLOT)                                                                                            \
-    /* The player's terrain detail setting (0 ... 1). */                                                               \
-    SLOT(pfGetPlayerDetail, "the terrain is drawn at the detail 0.5", float(void))
-
-struct TerrainSlots {
-    TERRAIN_SLOTS(SLOT_FIELD)
-};
-// Terrain_GetSlots, Terrain_InstallSlots, Terrain_RemoveSlots, Terrain_GetSlotTable.
-SLOTS_DECLARE(Terrain, TerrainSlots);
-// The player's terrain detail setting, 0.5 without one.
+// The player's terrain detail setting (0 ... 1), which the options set when they apply the
+// graphics options; 0.5 until then.
+void Terrain_SetPlayerDetail(float vDetail);
 float Terrain_GetPlayerDetail(void);

@@ -2,10 +2,11 @@
 // multiplayer): one slot record, declared once below. The game calls its own modules and those
 // below it (the lightmaps, the cut scenes, the save games) directly. Each providing module
 // installs its part at its start-up row (the network manager its busy state and log, the game
-// screen its screen and listener, the list box its lines, the debug console its task); tests put
-// fakes over them (tests/support/slot_fake.h). An empty slot skips its step of the level load or
-// unload, as its text says; the first level load names every empty slot of the program once on
-// stderr, so the gap between this program and the whole game is visible in one place.
+// screen its screen and listener, the menus the loading screen's steps, the list box its lines,
+// the debug console its task); tests put fakes over them (tests/support/slot_fake.h). An empty
+// slot skips its step of the level load or unload, as its text says; the first level load names
+// every empty slot of the program once on stderr, so the gap between this program and the whole
+// game is visible in one place.
 #pragma once
 
 #include "base/qtypes.h"

@@ -14,8 +14,8 @@
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/resource.h"
+#include "game/missionlist.h"
 #include "menus/hintsscreen.h"
-#include "menus/menus.h"
 #include "render/display.h"
 #include "render/draw2d.h"
 #include "render/font.h"
@@ -73,8 +73,9 @@ LoadingScreen* LoadingScreen_Show(int32 nStepsTotal, int32 nMissionId, int32 isW
             ptScreen->ptHints = HintsScreen_New(zFont, nullptr, 0.05f * (float)nW, 0.75f * (float)nH, nMissionId);
             if (isLanguageOurs) Resource_Unload(LOADINGSCREEN_LANGUAGE_PACK);
         }
-        const char* zName = Slots_Call(Menus_GetSlots()->pfGetMissionName, nMissionId);
-        if (LoadingScreen_IsMultiplayer() && zName) {
+        const Mission* ptMission = Mission_Find(nMissionId);
+        if (LoadingScreen_IsMultiplayer() && ptMission) {
+            const char* zName = ptMission->zName;
             char zUpper[256];
             size_t i = 0;
             for (; zName[i] && i < sizeof(zUpper) - 1; i++) zUpper[i] = (char)toupper((unsigned char)zName[i]);

@@ -140,9 +140,21 @@ static const AppSlots menus_tAppSlots = [] {
     return t;
 }();
 
-// The game's slot of the status messages: a level's end frees their texts.
+// The level load's steps: one step of the bar and one frame, or a frame alone.
+static void Menus_AdvanceLoadingScreen(void* ptLoadingScreen) {
+    LoadingScreen_Advance(static_cast<LoadingScreen*>(ptLoadingScreen), 1);
+}
+
+static void Menus_RedrawLoadingScreen(void* ptLoadingScreen) {
+    LoadingScreen_Draw(static_cast<LoadingScreen*>(ptLoadingScreen));
+}
+
+// The game's slots of the menus: the loading screen the level load steps through, and the status
+// messages, whose texts a level's end frees.
 static const GameSlots menus_tGameSlots = [] {
     GameSlots t{};
+    t.pfAdvanceLoadingScreen = Menus_AdvanceLoadingScreen;
+    t.pfRedrawLoadingScreen = Menus_RedrawLoadingScreen;
     t.pfFreeStatusMessages = StatusMessageScreen_FreeMessages;
     return t;
 }();

@@ -26,10 +26,7 @@
     SLOT(pfIsSessionRunning, "the menus see no multiplayer session", int(void))                                        \
     /* LeaveGame, then the network manager's quit. */                                                                  \
     SLOT(pfLeaveGame, "leaving a game does not leave the multiplayer session", void(void))                             \
-    SLOT(pfNetLog, "the menus write nothing to the multiplayer log", void(const char* zText))                          \
-    /* The mission's name for the loading screen's multiplayer title. */                                               \
-    SLOT(pfGetMissionName, "the loading screen's multiplayer title names no mission",                                  \
-         const char*(int32 nMissionId))
+    SLOT(pfNetLog, "the menus write nothing to the multiplayer log", void(const char* zText))
 
 struct MenuSlots {
     MENU_SLOTS(SLOT_FIELD)

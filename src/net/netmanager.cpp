@@ -1499,12 +1499,6 @@ void NetManager_RegisterTaskType(void) {
             if (t.nCode == ptInfo->nCode)
                 QTask_LinkQTaskEventHandler(netmanager.eType, netmanager.anEvents[i], t.pfHandler, __FILE__, __LINE__);
     }
-    MapControl_RegisterTaskType();
-    TeamManager_RegisterTaskType();
-    Consoled_RegisterTaskType();
-    GameSpy_RegisterTaskType();
-    ASE_RegisterTaskType();
-    NetworkCommand_Register();
     NetAdmin_Register();
     NetMaps_Register();
     TeamManager_RegisterCommands();
@@ -1524,12 +1518,6 @@ void NetManager_UnregisterTaskType(void) {
     TeamManager_UnregisterCommands();
     NetMaps_Unregister();
     NetAdmin_Unregister();
-    NetworkCommand_Unregister();
-    ASE_UnregisterTaskType();
-    GameSpy_UnregisterTaskType();
-    Consoled_UnregisterTaskType();
-    TeamManager_UnregisterTaskType();
-    MapControl_UnregisterTaskType();
     for (int32 i = 0; i < NETMANAGER_OWN_CODES; i++) {
         NetManager_UnregisterGameMessage(GameMsg_Get(i)->nCode);
         QTask_DeleteEvent(netmanager.anEvents[i]);

@@ -46,11 +46,9 @@ void RenderQueue_FreeBuffer(void) {
 void RenderQueue_Init(void) {
     if (!renderqueue_pnBuffer) RenderQueue_AllocBuffer();
     RenderQueue_ResetViews();
-    RenderInfo_CreateConsoles();
 }
 
 void RenderQueue_Exit(void) {
-    RenderInfo_FreeConsoles();
     RenderQueue_FreeBuffer();
 }
 
@@ -198,6 +196,3 @@ void RenderView_Queue(RenderView* ptView, int isAdd) {
 
 uint32 RenderView_GetChangeCount(void) { return renderqueue_nViewChanges; }
 
-void RenderInfo_CreateConsoles(void) {}
-void RenderInfo_FreeConsoles(void) {}
-int32 RenderInfo_GetConsole(void) { return 0; }

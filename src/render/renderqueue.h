@@ -63,7 +63,7 @@ struct RenderViewPoint {
 
 void RenderQueue_AllocBuffer(void);
 void RenderQueue_FreeBuffer(void);
-// The engine hub's rows: the buffer, the empty view queue and the debug consoles; and their end.
+// The engine hub's rows: the buffer and the empty view queue; and their end.
 void RenderQueue_Init(void);
 void RenderQueue_Exit(void);
 // Cursor back to the start of the buffer (every frame, by Display_SwapBuffers).
@@ -101,12 +101,6 @@ void RenderView_SetClipRect(RenderView* ptView, const RenderViewPoint* ptTopLeft
 // Makes a copy of the view current; with isAdd the view itself joins the frame's view queue.
 void RenderView_Queue(RenderView* ptView, int isAdd);
 uint32 RenderView_GetChangeCount(void);
-
-// The "RenderInfo Log" and "RenderInfo" debug consoles: the console module is not built, so
-// these keep the ids at 0 and the text goes nowhere.
-void RenderInfo_CreateConsoles(void);
-void RenderInfo_FreeConsoles(void);
-int32 RenderInfo_GetConsole(void);
 
 // The ids of "ClipWindowPrimitive" and "BlitPrimitive", given by the display.
 void RenderQueue_SetPrimitiveMethods(int32 nClipMethod, int32 nBlitMethod);

@@ -17,10 +17,11 @@
 #include "render/renderqueue.h"
 #include "render/transcontext.h"
 #include "script/script.h"
+#include "task/qtask.h"
+#include "world/bonemodelobj.h"
 #include "world/cameracube.h"
 #include "world/world.h"
 #include "world/worldquery.h"
-#include "world/worldslots.h"
 
 static uint16 shadowvolume_eType = QTASK_TYPE_UNDEFINED;
 static uint16 shadowlayer_eType = QTASK_TYPE_UNDEFINED;
@@ -133,7 +134,18 @@ static void ShadowVolume_DeleteHandler(QTask* ptQTask) { ShadowVolume_Remove(Sha
 static void ShadowVolume_RegisterHandler(QTask* ptQTask, void*) { ShadowVolume_Place(ShadowVolume_Of(ptQTask), 1); }
 static void ShadowVolume_RemoveHandler(QTask* ptQTask, void*) { ShadowVolume_Remove(ShadowVolume_Of(ptQTask)); }
 
-// One part in its frame: a boned part follows its bone when the bone model gives one.
+// The world frame of one bone of the bone model that carries the volume; 0 when the task is no
+// bone model or has no such bone (the part then stays in the volume's frame).
+static int ShadowVolume_GetBoneFrame(QTask* ptBoneModel, int32 iBone, Vector3d* ptPosition, Matrix3* ptMatrix) {
+    if (!QTask_IsQTaskTypeDerived(QTask_GetType(ptBoneModel), BoneDynCubeObj_GetType())) return 0;
+    BoneDynCubeObj* ptObject = reinterpret_cast<BoneDynCubeObj*>(ptBoneModel);
+    if (iBone >= ptObject->nBones || !ptObject->ptBones) return 0;
+    BoneDynCubeObj_GetBonePosition(iBone, ptObject, ptPosition);
+    BoneDynCubeObj_GetBoneMatrix(iBone, ptObject, ptMatrix);
+    return 1;
+}
+
+// One part in its frame: a boned part follows its bone.
 static void ShadowVolume_BuildParts(ShadowVolume* ptVolume, const D3DShadowFrame* ptVolumeFrame) {
     const ModelFileMesh* ptMesh = &ptVolume->ptResource->ptHeader->tFile;
     QTask* ptBoneModel = ptVolume->tInfo.ptBoneModel;
@@ -143,7 +155,7 @@ static void ShadowVolume_BuildParts(ShadowVolume* ptVolume, const D3DShadowFrame
         Vector3d tBonePosition;
         Matrix3 tBoneMatrix;
         if (ptBoneModel && tPart.iBone >= 0 &&
-            Slots_Call(World_GetSlots()->pfGetBoneFrame, ptBoneModel, tPart.iBone, &tBonePosition, &tBoneMatrix)) {
+            ShadowVolume_GetBoneFrame(ptBoneModel, tPart.iBone, &tBonePosition, &tBoneMatrix)) {
             D3DShadow_SetObjectFrame(&tBoneFrame, &tBonePosition, &tBoneMatrix);
             ptFrame = &tBoneFrame;
         }

@@ -12,7 +12,6 @@
 #include "base/slots.h"
 #include "base/vector3.h"
 
-struct Matrix3;
 struct QTask;
 struct Texture;
 struct World;
@@ -73,10 +72,6 @@ struct TiledTerrainWalk {
     /* May replace a model name (nSize bytes at zName) in place by one of its numbered variants, */                    \
     /* picked at random; other names stay. */                                                                          \
     SLOT(pfPickModelVariant, "every model name stays as it is", void(char* zName, int32 nSize))                        \
-    /* ---- bone models ------------------------------------------------------------------------ */                    \
-    /* The frame of one bone of a bone model (world position and matrix); 0 when it has none. */                       \
-    SLOT(pfGetBoneFrame, "the parts of a shadow volume move with the volume, not with their bones",                    \
-         int(QTask* ptBoneModel, int32 iBone, Vector3d* ptPosition, Matrix3* ptMatrix))                                \
     /* ---- multiplayer -------------------------------------------------------------------------- */                  \
     SLOT(pfNetLog, "the motion splines' corrections go to stderr", void(const char* zText))
 

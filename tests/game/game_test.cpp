@@ -20,12 +20,14 @@
 #include "app/input.h"
 #include "app/enginehub.h"
 #include "app/flow.h"
+#include "app/taskparams.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/file.h"
 #include "base/mem.h"
 #include "base/qreference.h"
 #include "base/resource.h"
+#include "environment/terrain.h"
 #include "app/levelqtaskid.h"
 #include "game/carryover.h"
 #include "game/gameslots.h"
@@ -34,6 +36,7 @@
 #include "game/data/gamedata.h"
 #include "game/gamehub.h"
 #include "game/data/lodsettings.h"
+#include "game/data/magicobjconfig.h"
 #include "game/data/material.h"
 #include "game/data/weapontype.h"
 #include "game/gameservices.h"
@@ -41,7 +44,9 @@
 #include "game/savegame.h"
 #include "game/missionlist.h"
 #include "menus/console/debugconsoletask.h"
+#include "menus/loadingscreen.h"
 #include "net/netmanager.h"
+#include "render/display.h"
 #include "render/mtp.h"
 #include "script/script.h"
 #include "script/symbol.h"
@@ -50,6 +55,7 @@
 #include "support/slot_fake.h"
 #include "support/startup_prefix.h"
 #include "task/qtask.h"
+#include "world/magicobj.h"
 #include "world/world.h"
 
 SLOTS_FAKE(Game, GameSlots, GAME_SLOTS);
@@ -348,6 +354,89 @@ TEST_F(GameLevel, FirstLevelLoadNamesEveryEmptySlotOnce) {
     EXPECT_NE(zLog.find("Empty slot WorldSlots.pfPickModelVariant: "), std::string::npos) << zLog;
 }
 
+// The program's own loading screen moves its bar one step at each stage of the level load and is
+// drawn again at each: what it holds when the flow frees it is one step per stage.
+TEST_F(GameLevel, LevelLoadMovesTheLoadingScreensBar) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    static int32 s_nStepsAtFree;
+    s_nStepsAtFree = -1;
+    tScreen.tApp.pfFreeLoadingScreen = [](void* ptScreen) {
+        s_nStepsAtFree = static_cast<LoadingScreen*>(ptScreen)->nSteps;
+        LoadingScreen_Free(static_cast<LoadingScreen*>(ptScreen));
+    };
+    tScreen.tApp.Install();
+    StartProgram("Level1 Window");
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    const auto nStages = std::count(g_tTrace.begin(), g_tTrace.end(), std::string("advance"));
+    EXPECT_GT(nStages, 3);
+    EXPECT_EQ(s_nStepsAtFree, (int32)nStages);
+    App_Shutdown();
+}
+
+// The terrain is drawn at the detail the player chose: the level load applies the active
+// profile's graphics options, the terrain's among them.
+TEST_F(GameLevel, LevelLoadGivesTheTerrainThePlayersDetail) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Window");
+    ConfigProfile* ptProfile = Config_GetActiveProfile();
+    ptProfile->eDetailLevel = 3;  // custom: the profile's own values
+    ptProfile->tDetail.vTerrainDetail = 0.8f;
+    Game_SetMission(1);
+    ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
+    EXPECT_FLOAT_EQ(Terrain_GetPlayerDetail(), 0.8f);
+    QTask_Delete(Game_GetGameTask());
+    App_Shutdown();
+}
+
+// The game request sets the display to the active profile's mode, with the game's clear colour:
+// a profile of 1024 x 768 plays at 1024 x 768.
+TEST_F(GameLevel, GameRequestPlaysAtTheProfilesDisplayMode) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Level1 Window");
+    ConfigProfile* ptProfile = Config_GetActiveProfile();
+    ptProfile->nWidth = 1024;
+    ptProfile->nHeight = 768;
+    ptProfile->nBitsPerPixel = 32;
+    Frames(1);
+    ASSERT_NE(Game_GetGameTask(), nullptr);
+    EXPECT_EQ(Display_GetMode()->nWidth, 1024);
+    EXPECT_EQ(Display_GetMode()->nHeight, 768);
+    EXPECT_EQ(Display_GetMode()->nDepth, 32);
+    uint8 anColour[3] = {};
+    Display_GetClearColour(&anColour[0], &anColour[1], &anColour[2]);
+    EXPECT_EQ(std::vector<int>(anColour, anColour + 3), (std::vector<int>{170, 132, 132}));
+    App_Shutdown();
+}
+
+// In the running program the game data reach the model registry's levels of detail, the magic
+// object types and the animations; what waits for the gameplay layer stays empty and is named.
+TEST_F(GameLevel, GameDataReachTheModelRegistryAndTheWorldsTables) {
+    CompileMissions(MissionFolder_Write({{1, ""}}));
+    StartProgram("Window");
+    std::vector<std::string> azEmpty;
+    Slots_EnumerateEmpty(
+        GameData_GetSlotTable(),
+        [](const char*, const SlotInfo* pt, void* px) { ((std::vector<std::string>*)px)->push_back(pt->zName); },
+        &azEmpty);
+    for (const char* zFilled : {"pfFindModelLOD", "pfGetMagicObjTypeCount", "pfGetMagicObjTypeName", "pfFindAnimation"})
+        EXPECT_EQ(std::find(azEmpty.begin(), azEmpty.end(), zFilled), azEmpty.end()) << zFilled;
+    for (const char* zWaiting : {"pfHumanPlayerSetConfig", "pfWeaponAnimBind", "pfFindModelSkeleton"})
+        EXPECT_NE(std::find(azEmpty.begin(), azEmpty.end(), zWaiting), azEmpty.end()) << zWaiting;
+    // The registry's own record: a model it does not have is none, and no animation is found
+    // without a skeleton.
+    EXPECT_EQ(GameData_GetSlots()->pfFindModelLOD("no_such_model"), nullptr);
+    void* pxAnim = &azEmpty;
+    EXPECT_EQ(GameData_GetSlots()->pfFindAnimation(nullptr, "stand", &pxAnim), 0);
+    EXPECT_EQ(pxAnim, nullptr);
+    // The magic object configurations count the world's table.
+    QTask* ptContainer = QTask_GetFirstChildOfType(Flow_GetFlow(), MagicObjConfigContainer_GetType());
+    ASSERT_NE(ptContainer, nullptr);
+    QTask_TriggerQTaskEvent(ptContainer, TaskParams_GetUpdateInternalDataEvent(), nullptr);
+    EXPECT_EQ(reinterpret_cast<MagicObjConfigContainer*>(ptContainer)->nTableSize, MagicObj_GetDefinitionCount());
+    App_Shutdown();
+}
+
 TEST_F(GameLevel, CompletedMissionsFollowTheCampaignToItsEnd) {
     CompileMissions(MissionFolder_Write({{1, ""}, {2, ""}, {3, ""}}, false));
     ScratchFolder::Put("missions/list.qsc", "DefineMissionListItem(1);\nDefineMissionListItem(2);\n");
@@ -403,6 +492,15 @@ TEST_F(GameLevel, RegistrationHubRunsItsRowsAndRemovesThemInItsOrder) {
     EXPECT_LT(Index("+Game_RegisterTaskType"), Index("+ObjectEvents_Register"));
     EXPECT_LT(Index("+Flow_RegisterTaskType"), Index("+NetManager_RegisterTaskType"));
     EXPECT_LT(Index("+NetManager_RegisterTaskType"), Index("+WeaponTypeParameters"));
+    // The session's modules are rows of the network block, each at its place after the manager.
+    const char* const azNetwork[] = {"+NetManager_RegisterTaskType", "+NetworkCommand_Register",
+                                     "+MapControl_RegisterTaskType", "+GameSpy_RegisterTaskType",
+                                     "+ASE_RegisterTaskType",        "+Consoled_RegisterTaskType",
+                                     "+TeamManager_RegisterTaskType"};
+    for (size_t i = 1; i < Q_ARRAYSIZE(azNetwork); i++) EXPECT_LT(Index(azNetwork[i - 1]), Index(azNetwork[i])) << azNetwork[i];
+    EXPECT_LT(Index("+TeamManager_RegisterTaskType"), (ptrdiff_t)s_tHub.size());
+    for (const char* zType : {"MapControl", "GameSpy", "ASE", "Consoled", "TeamManager"})
+        EXPECT_NE(QTaskType_Find(zType), QTASK_TYPE_UNDEFINED) << zType;
     EXPECT_TRUE(Symbol_Find("SaveGameInfo", nullptr));
     EXPECT_NE(QTaskType_Find("Game"), QTASK_TYPE_UNDEFINED);
     EXPECT_NE(QTaskType_Find("WeaponTypeParameters"), QTASK_TYPE_UNDEFINED);
@@ -415,7 +513,7 @@ TEST_F(GameLevel, RegistrationHubRunsItsRowsAndRemovesThemInItsOrder) {
 }
 
 // The model registry the level-of-detail settings write into: one model, "tree_1".
-GameModelLOD g_tTree;
+LODVirModel g_tTree;
 
 // The game data loads once, at the Flow's creation, every table in its order under the Flow; a
 // level's own detail settings and the profile's difficulty for the soldiers hold while the level
@@ -427,7 +525,7 @@ TEST_F(GameLevel, GameDataLoadsAtStartAndTheLevelsSettingsHoldWhileItRuns) {
     std::filesystem::copy_file(ZUL_FIXTURES "/gamedata/mission/lod.qsc", "missions/m1/lod.qsc");
     tScripts.insert(tScripts.end(), {"lod.qsc", "missions/m1/lod.qsc"});
     CompileMissions(tScripts);
-    g_tTree = GameModelLOD{};
+    g_tTree = LODVirModel{};
     GameDataSlotsFake tModelRegistry;
     tModelRegistry.pfFindModelLOD = [](const char* zModel) { return strcmp(zModel, "tree_1") == 0 ? &g_tTree : nullptr; };
     tModelRegistry.Install();
@@ -447,21 +545,21 @@ TEST_F(GameLevel, GameDataLoadsAtStartAndTheLevelsSettingsHoldWhileItRuns) {
     EXPECT_TRUE(Resource_IsLoaded("LOCAL:weapons/weapons.res"));
     EXPECT_EQ(LOD_GetGlobals()->vRadiusInfluence, 0.5f);
     // The game-wide distances of the model, and no soldier values without a level.
-    ASSERT_EQ(g_tTree.isOwnSettings, 1);
-    const float vGameWide = g_tTree.avSwitch[0];
+    ASSERT_EQ(g_tTree.isExplicitLod, 1);
+    const float vGameWide = g_tTree.avLodDistance[0];
     AISettingsValues tValues;
     EXPECT_EQ(AISettings_ComputeValues(0, &tValues), 0);
 
     Game_SetMission(1);
     ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
     EXPECT_NE(LOD_GetMissionContainer(), nullptr);
-    EXPECT_EQ(g_tTree.avSwitch[0], 5.0f * vGameWide);  // the mission's 50 m over the game's 10 m
+    EXPECT_EQ(g_tTree.avLodDistance[0], 5.0f * vGameWide);  // the mission's 50 m over the game's 10 m
     EXPECT_EQ(AISettings_ComputeValues(0, &tValues), 1);
 
     QTask_Delete(Game_GetGameTask());
     EXPECT_EQ(LOD_GetMissionContainer(), nullptr);
-    EXPECT_EQ(g_tTree.avSwitch[0], vGameWide);
-    EXPECT_EQ(g_tTree.isOwnSettings, 1);
+    EXPECT_EQ(g_tTree.avLodDistance[0], vGameWide);
+    EXPECT_EQ(g_tTree.isExplicitLod, 1);
     EXPECT_EQ(AISettings_ComputeValues(0, &tValues), 0);
     App_Shutdown();
 }

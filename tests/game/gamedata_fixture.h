@@ -25,6 +25,7 @@
 #include "game/data/animtrigger.h"
 #include "game/options/config.h"
 #include "game/data/gamedata.h"
+#include "render/mtp.h"
 #include "game/data/humanplayerconfig.h"
 #include "game/data/lodsettings.h"
 #include "game/data/magicobjconfig.h"
@@ -46,7 +47,7 @@ inline std::vector<std::string>& GameDataLog() {
 
 // The fakes' shared state: the model registry, model vertices and what the player module got.
 struct GameDataFakes {
-    std::map<std::string, GameModelLOD> tModels;
+    std::map<std::string, LODVirModel> tModels;
     HumanPlayerConfigItem tPlayer{};
     int32 nPlayerUpdates = 0;
     float aavDamage[AISETTINGS_SOLDIER_TYPES][AISETTINGS_ZONES] = {};
@@ -70,6 +71,13 @@ inline GameDataFakes& Fakes() {
 }
 
 SLOTS_FAKE(GameData, GameDataSlots, GAMEDATA_SLOTS);
+
+// A model of the registry with n levels of detail and no settings of its own.
+inline LODVirModel ModelWithLevels(int16 nLevels) {
+    LODVirModel t{};
+    t.nLod = nLevels;
+    return t;
+}
 
 class GameDataTest : public ::testing::Test {
 protected:
@@ -139,7 +147,7 @@ protected:
     ErrorCapture tCapture;
 
 private:
-    static GameModelLOD* FindModel(const char* zModel) {
+    static LODVirModel* FindModel(const char* zModel) {
         auto it = Fakes().tModels.find(zModel);
         return it == Fakes().tModels.end() ? nullptr : &it->second;
     }

@@ -274,8 +274,8 @@ TEST_F(GameDataTest, MagicObjectConfigurationsMakeTheirDefinitionsAndFreeTheirSl
     EXPECT_EQ(MagicObj_GetDefinitionCount(), nBefore + 2);
     // The container counts what the table holds.
     QTask* ptContainer = QTask_New(ptFlow, MagicObjConfigContainer_GetType(), nullptr, __FILE__, __LINE__);
-    tSlots.pfGetMagicObjTypeCount.Unbind();  // no magic object table
-    tSlots.pfGetMagicObjTypeName.Unbind();
+    tSlots.pfGetMagicObjTypeCount = MagicObj_GetDefinitionCount;  // the world's table, as the game binds it
+    tSlots.pfGetMagicObjTypeName = MagicObj_GetDefinitionName;
     tSlots.InstallAlone();
     QTask_TriggerQTaskEvent(ptContainer, TaskParams_GetUpdateInternalDataEvent(), nullptr);
     EXPECT_EQ(reinterpret_cast<MagicObjConfigContainer*>(ptContainer)->nInUse, nBefore + 2);

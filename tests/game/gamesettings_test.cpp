@@ -11,7 +11,7 @@ class GameSettingsTest : public GameDataTest {
 protected:
     void SetUp() override {
         GameDataTest::SetUp();
-        for (const char* z : {"tree_1", "rock_1"}) Fakes().tModels[z] = GameModelLOD{0, {0, 0, 0, 0}, 0, 3};
+        for (const char* z : {"tree_1", "rock_1"}) Fakes().tModels[z] = ModelWithLevels(3);
     }
     // The mission's level: its object file brings the mission's container.
     QTask* LoadMission() {
@@ -30,15 +30,15 @@ TEST_F(GameSettingsTest, GameWideDetailSettings) {
     EXPECT_FLOAT_EQ(ptGlobals->vRadiusInfluence, 0.5f);
     EXPECT_FLOAT_EQ(ptGlobals->vIdealRadius, 2 * 4096.0f);
     // LOD 3 below LOD 2 is raised to it, and the cutoff to LOD 5.
-    const GameModelLOD& tTree = Fakes().tModels["tree_1"];
-    EXPECT_EQ(tTree.isOwnSettings, 1);
-    EXPECT_FLOAT_EQ(tTree.avSwitch[1], 10 * 4096.0f);
-    EXPECT_FLOAT_EQ(tTree.avSwitch[3], 40 * 4096.0f);
-    EXPECT_FLOAT_EQ(tTree.vCutoff, 40 * 4096.0f);
+    const LODVirModel& tTree = Fakes().tModels["tree_1"];
+    EXPECT_EQ(tTree.isExplicitLod, 1);
+    EXPECT_FLOAT_EQ(tTree.avLodDistance[1], 10 * 4096.0f);
+    EXPECT_FLOAT_EQ(tTree.avLodDistance[3], 40 * 4096.0f);
+    EXPECT_FLOAT_EQ(tTree.avLodDistance[4], 40 * 4096.0f);
     // Trailing blanks do not count, and the second setting of the model (other letter case) is not applied.
-    const GameModelLOD& tRock = Fakes().tModels["rock_1"];
-    EXPECT_FLOAT_EQ(tRock.avSwitch[0], 1 * 4096.0f);
-    EXPECT_FLOAT_EQ(tRock.vCutoff, 50 * 4096.0f);
+    const LODVirModel& tRock = Fakes().tModels["rock_1"];
+    EXPECT_FLOAT_EQ(tRock.avLodDistance[0], 1 * 4096.0f);
+    EXPECT_FLOAT_EQ(tRock.avLodDistance[4], 50 * 4096.0f);
     const char* zInfo = nullptr;
     QTask* ptTreeSetting = QTask_GetNextSibling(QTask_GetFirstChild(LOD_GetGameContainer()));  // after LODSettings
     QTask_TriggerQTaskEvent(ptTreeSetting, TaskFiles_GetPrintQTaskInfoEvent(), &zInfo);
@@ -51,25 +51,25 @@ TEST_F(GameSettingsTest, MissionDetailOverridesAndIsTakenBack) {
     QTask* ptLevel = LoadMission();
     ASSERT_NE(LOD_GetMissionContainer(), nullptr);
     GameData_ApplyMission(1);
-    const GameModelLOD& tTree = Fakes().tModels["tree_1"];
-    EXPECT_FLOAT_EQ(tTree.avSwitch[0], 50 * 4096.0f);
-    EXPECT_FLOAT_EQ(tTree.vCutoff, 90 * 4096.0f);
+    const LODVirModel& tTree = Fakes().tModels["tree_1"];
+    EXPECT_FLOAT_EQ(tTree.avLodDistance[0], 50 * 4096.0f);
+    EXPECT_FLOAT_EQ(tTree.avLodDistance[4], 90 * 4096.0f);
     GameData_EndMission();
     EXPECT_EQ(LOD_GetMissionContainer(), nullptr);
-    EXPECT_FLOAT_EQ(tTree.avSwitch[0], 10 * 4096.0f);
-    EXPECT_FLOAT_EQ(tTree.vCutoff, 40 * 4096.0f);
-    EXPECT_EQ(tTree.isOwnSettings, 1);
+    EXPECT_FLOAT_EQ(tTree.avLodDistance[0], 10 * 4096.0f);
+    EXPECT_FLOAT_EQ(tTree.avLodDistance[4], 40 * 4096.0f);
+    EXPECT_EQ(tTree.isExplicitLod, 1);
     QTask_Delete(ptLevel);
     // A model only the mission set has no settings of its own once the mission is gone.
     ScratchFolder::Put("mission/lod.qsc", ScratchFolder::Get("mission/lod.qsc") +
                                               "Task_New(-1, \"ModelLODSettings\", \"\", \"bush_1\", 1, 2, 3, 4, 5);\n");
-    Fakes().tModels["bush_1"] = GameModelLOD{};
+    Fakes().tModels["bush_1"] = LODVirModel{};
     ptLevel = LoadMission();
     GameData_ApplyMission(0);
-    EXPECT_EQ(Fakes().tModels["bush_1"].isOwnSettings, 1);
+    EXPECT_EQ(Fakes().tModels["bush_1"].isExplicitLod, 1);
     QTask_Delete(ptLevel);  // the level's unload takes the container with it
-    EXPECT_EQ(Fakes().tModels["bush_1"].isOwnSettings, 0);
-    EXPECT_FLOAT_EQ(Fakes().tModels["tree_1"].avSwitch[0], 10 * 4096.0f);
+    EXPECT_EQ(Fakes().tModels["bush_1"].isExplicitLod, 0);
+    EXPECT_FLOAT_EQ(Fakes().tModels["tree_1"].avLodDistance[0], 10 * 4096.0f);
 }
 
 TEST_F(GameSettingsTest, PlayerSettingsApplyEveryValue) {

@@ -14,6 +14,7 @@
 #include "app/taskparams.h"
 #include "app/timer.h"
 #include "base/mem.h"
+#include "game/options/config.h"
 #include "render/display.h"
 #include "task/qtask.h"
 
@@ -27,6 +28,7 @@ protected:
         std::filesystem::create_directory("grab");
         std::filesystem::create_directory("shots");
         StartProgram("Window");
+        Config_ApplyDisplayMode();  // the mode a game request sets: the active profile's
         ptList = TaskParams_GetList(ScreenGrab_GetTaskType());
         ASSERT_NE(ptList, nullptr);
         ptGrab = QTask_New(nullptr, ScreenGrab_GetTaskType(), nullptr, __FILE__, __LINE__);

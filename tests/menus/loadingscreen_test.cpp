@@ -3,10 +3,15 @@
 #include "app/appslots.h"
 #include "menus_fixture.h"
 
+#include "app/textgrid.h"
+#include "game/missionlist.h"
 #include "menus/loadingscreen.h"
 #include "render/screentext.h"
+#include "support/slot_fake.h"
 
 namespace {
+
+SLOTS_FAKE(App, AppSlots, APP_SLOTS);
 
 class LoadingScreenTest : public MenusTest {
 protected:
@@ -96,4 +101,28 @@ TEST_F(LoadingScreenTest, ShellServicesShowAndFreeIt) {
     ptMenu->pfPrintLoading("Loading level resources...");
     ptMenu->pfFreeLoadingScreen(ptScreen);
     ptMenu->pfPrintLoading("after the free: nothing to print on");
+}
+
+// In a multiplayer game the title is the mission's name from the game's mission list, upper-cased;
+// a mission the list does not hold has no title.
+TEST_F(LoadingScreenTest, MultiplayerTitleNamesTheMissionOfTheList) {
+    std::filesystem::copy_file(ZUL_DEBUG_FONT, "common/fonts/loadfontbig640.fnt");
+    ScratchFolder::Put("menusystem/loadingscreen.res", "pack");
+    ScratchFolder::Put("menusystem/loading.jpg", Jpeg(16, 16, 90));
+    MissionFolder_Write({{3, ""}});
+    Mission_RegisterNatives();
+    AppSlotsFake tApp;
+    tApp.pfGetNetworkMode = [] { return (int32)1; };
+    tApp.Install();
+    LoadingScreen* ptNamed = LoadingScreen_Show(10, 3, 0);
+    ASSERT_NE(ptNamed->ptTitleText, nullptr);
+    ScreenText* ptExpected = ScreenText_Create(ptNamed->ptBigFont, 0.0f, 0.0f, "MISSION3");
+    EXPECT_GT(ScreenText_GetWidth(ptExpected), 0);
+    EXPECT_EQ(ScreenText_GetWidth(ptNamed->ptTitleText), ScreenText_GetWidth(ptExpected));
+    ScreenText_Free(ptExpected);
+    LoadingScreen_Free(ptNamed);
+    LoadingScreen* ptUnknown = LoadingScreen_Show(10, 4, 0);
+    EXPECT_EQ(ptUnknown->ptTitleText, nullptr);
+    LoadingScreen_Free(ptUnknown);
+    Mission_FreeAll();
 }

@@ -7,6 +7,7 @@
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "script/script.h"
+#include "support/network_rows.h"
 #include "task/qtask.h"
 
 struct NetEngine {
@@ -18,12 +19,15 @@ struct NetEngine {
         File_Init();
         Script_Init();
         QTask_Init();
+        // The network block's rows as the game's hub runs them.
         NetManager_RegisterTaskType();
+        NetworkRows_Register();
         NetManager_SetMapId(nMapId);
         return QTask_New(nullptr, NetManager_GetTaskType(), nullptr, __FILE__, __LINE__);
     }
     static void Stop(void) {
         if (NetManager_Get()) QTask_Delete(NetManager_Get());
+        NetworkRows_Unregister();
         NetManager_UnregisterTaskType();
         QTask_Exit();
         Script_Exit();

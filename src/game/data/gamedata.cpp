@@ -21,9 +21,39 @@
 #include "game/data/material.h"
 #include "world/physics/physicsobjtype.h"
 #include "game/data/weapontype.h"
+#include "render/mtp.h"
 #include "script/script.h"
+#include "world/anim/animres.h"
+#include "world/magicobj.h"
 
 SLOTS_DEFINE(GameData, GameDataSlots, GAMEDATA_SLOTS)
+
+/*
+==============================================================================
+THE RENDERER'S AND THE WORLD'S PART OF THE SLOTS
+==============================================================================
+*/
+// An animation of a skeleton by name, with its length in 1/4800 s (0 when absent).
+static int32 GameData_FindAnimation(void* pxSkeleton, const char* zName, void** ppxAnim) {
+    AnimHeader* ptAnim = AnimRes_FindAnimation(static_cast<const uint8*>(pxSkeleton), zName);
+    *ppxAnim = ptAnim;
+    return ptAnim ? ptAnim->nLastFrame : 0;
+}
+
+// What the model registry and the world's tables answer. Their modules lie below the game, which
+// calls them here; the skeleton of a model waits for the registry to key its models' skeletons,
+// and the players', soldiers' and weapons' slots for the gameplay layer, which installs them.
+static const GameDataSlots gamedata_tEngineSlots = [] {
+    GameDataSlots t{};
+    t.pfFindModelLOD = MTP_GetVirModel;
+    t.pfGetMagicObjTypeCount = MagicObj_GetDefinitionCount;
+    t.pfGetMagicObjTypeName = MagicObj_GetDefinitionName;
+    t.pfFindAnimation = GameData_FindAnimation;
+    return t;
+}();
+
+void GameData_ProvideEngineSlots(void) { GameData_InstallSlots(&gamedata_tEngineSlots); }
+void GameData_WithdrawEngineSlots(void) { GameData_RemoveSlots(&gamedata_tEngineSlots); }
 
 void GameData_Ignore(QTask* ptQTask, void* pxContext) {
     (void)ptQTask;

@@ -23,23 +23,18 @@
 #include "task/qtask.h"
 
 struct FileDirEntry;
+struct LODVirModel;
 struct HumanPlayerConfigItem;
-
-// A model's level-of-detail record in the renderer's virtual-model registry.
-struct GameModelLOD {
-    int32 isOwnSettings;      // 1 while a ModelLODSettings task holds its distances
-    float avSwitch[4];        // distances to detail levels 2 to 5, world units
-    float vCutoff;            // world units
-    int32 nLevels;            // detail levels of the model
-};
 
 // What the game data tables need of the renderer's model registry, the world's animations and
 // magic objects, and the player, soldier and weapon modules above: a slot record. An empty slot:
 // the table does without, as its text says.
 // SLOT(name, what an empty slot means, function type)
 #define GAMEDATA_SLOTS(SLOT)                                                                                           \
-    /* The registry's record of a model, loading the model when needed; null when there is none. */                    \
-    SLOT(pfFindModelLOD, "the level-of-detail settings reach no model", GameModelLOD*(const char* zModel))             \
+    /* The registry's record of a model, loading the model when needed; null when there is none. Its */                \
+    /* explicit distances (world units) are the level-of-detail settings': the distances to levels 2 */                \
+    /* to 5 first, the cut-off last. */                                                                                \
+    SLOT(pfFindModelLOD, "the level-of-detail settings reach no model", LODVirModel*(const char* zModel))              \
     /* The magic object type table: its current count and the name of an entry ("" when unused). */                    \
     SLOT(pfGetMagicObjTypeCount, "the magic object configurations find no types", int32(void))                         \
     SLOT(pfGetMagicObjTypeName, "the magic object configurations find no types", const char*(int32 nIndex))            \
@@ -72,6 +67,10 @@ struct GameDataSlots {
 };
 // GameData_GetSlots, GameData_InstallSlots, GameData_RemoveSlots, GameData_GetSlotTable.
 SLOTS_DECLARE(GameData, GameDataSlots);
+// The model registry's and the world's part of the slots (levels of detail, magic object types,
+// animations), installed at the game data's start-up row and withdrawn at its stop.
+void GameData_ProvideEngineSlots(void);
+void GameData_WithdrawEngineSlots(void);
 
 // The handlers of events that a type answers by doing nothing (the container's "Save" button,
 // a Run or Create of a type without state).

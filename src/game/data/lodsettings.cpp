@@ -16,6 +16,7 @@
 #include "base/file.h"
 #include "base/qstring.h"
 #include "game/data/gamedata.h"
+#include "render/mtp.h"
 #include "world/modelobj.h"
 
 #define LOD_UNITS_PER_METRE 4096.0f
@@ -150,11 +151,11 @@ static void ModelLODSettings_UpdateInternalData(QTask* ptQTask, void* pxContext)
         if (ptModel->avDistance[i] < ptModel->avDistance[i - 1]) ptModel->avDistance[i] = ptModel->avDistance[i - 1];
     if (ptModel->vCutoff < ptModel->avDistance[3]) ptModel->vCutoff = ptModel->avDistance[3];
     const GameDataSlots* ptSlots = GameData_GetSlots();
-    GameModelLOD* ptRecord = ptSlots->pfFindModelLOD ? ptSlots->pfFindModelLOD(ptModel->zModel) : nullptr;
+    LODVirModel* ptRecord = ptSlots->pfFindModelLOD ? ptSlots->pfFindModelLOD(ptModel->zModel) : nullptr;
     if (!ptRecord) return;
-    ptRecord->isOwnSettings = 1;
-    for (int32 i = 0; i < 4; i++) ptRecord->avSwitch[i] = ptModel->avDistance[i] * LOD_UNITS_PER_METRE;
-    ptRecord->vCutoff = ptModel->vCutoff * LOD_UNITS_PER_METRE;
+    ptRecord->isExplicitLod = 1;
+    for (int32 i = 0; i < 4; i++) ptRecord->avLodDistance[i] = ptModel->avDistance[i] * LOD_UNITS_PER_METRE;
+    ptRecord->avLodDistance[4] = ptModel->vCutoff * LOD_UNITS_PER_METRE;
 }
 
 // The model gets the other setting of its name back: the game-wide one, then the mission's over
@@ -162,7 +163,7 @@ static void ModelLODSettings_UpdateInternalData(QTask* ptQTask, void* pxContext)
 static void ModelLODSettings_Delete(QTask* ptQTask) {
     ModelLODSettings* ptModel = AsModel(ptQTask);
     const GameDataSlots* ptSlots = GameData_GetSlots();
-    GameModelLOD* ptRecord = ptSlots->pfFindModelLOD ? ptSlots->pfFindModelLOD(ptModel->zModel) : nullptr;
+    LODVirModel* ptRecord = ptSlots->pfFindModelLOD ? ptSlots->pfFindModelLOD(ptModel->zModel) : nullptr;
     if (!ptRecord) return;
     ModelLODSettings* ptGame =
         lod.ptGame ? ModelLODSettings_FindBelow(lod.ptGame, ptModel->zModel, ptQTask, 0, 0) : nullptr;
@@ -170,16 +171,16 @@ static void ModelLODSettings_Delete(QTask* ptQTask) {
         lod.ptMission ? ModelLODSettings_FindBelow(lod.ptMission, ptModel->zModel, ptQTask, 0, 0) : nullptr;
     if (ptGame) ModelLODSettings_UpdateInternalData(&ptGame->tQTask, nullptr);
     if (ptMission) ModelLODSettings_UpdateInternalData(&ptMission->tQTask, nullptr);
-    if (!ptGame && !ptMission) ptRecord->isOwnSettings = 0;
+    if (!ptGame && !ptMission) ptRecord->isExplicitLod = 0;
 }
 
 // The information text goes back through the data pointer; nothing without the model.
 static void ModelLODSettings_PrintQTaskInfo(QTask* ptQTask, void* pxContext) {
     static char zText[64];
     const GameDataSlots* ptSlots = GameData_GetSlots();
-    GameModelLOD* ptRecord = ptSlots->pfFindModelLOD ? ptSlots->pfFindModelLOD(AsModel(ptQTask)->zModel) : nullptr;
+    LODVirModel* ptRecord = ptSlots->pfFindModelLOD ? ptSlots->pfFindModelLOD(AsModel(ptQTask)->zModel) : nullptr;
     if (!ptRecord) return;
-    snprintf(zText, sizeof(zText), "Number of LODs: %d", ptRecord->nLevels);
+    snprintf(zText, sizeof(zText), "Number of LODs: %d", (int)ptRecord->nLod);
     *static_cast<const char**>(pxContext) = zText;
 }
 

@@ -50,13 +50,10 @@ static void MagicObjConfigContainer_UpdateInternalData(QTask* ptQTask, void* pxC
     (void)pxContext;
     MagicObjConfigContainer* ptContainer = AsContainer(ptQTask);
     const GameDataSlots* ptSlots = GameData_GetSlots();
-    // The scene objects' own table unless a service stands in for it.
-    int32 (*pfCount)(void) = ptSlots->pfGetMagicObjTypeCount ? ptSlots->pfGetMagicObjTypeCount : MagicObj_GetDefinitionCount;
-    const char* (*pfName)(int32) = ptSlots->pfGetMagicObjTypeName ? ptSlots->pfGetMagicObjTypeName : MagicObj_GetDefinitionName;
-    int32 nCount = pfCount();
+    int32 nCount = Slots_Call(ptSlots->pfGetMagicObjTypeCount);
     int32 nInUse = 0;
-    for (int32 i = 0; i < nCount; i++) {
-        const char* zName = pfName(i);
+    for (int32 i = 0; i < nCount && ptSlots->pfGetMagicObjTypeName; i++) {
+        const char* zName = ptSlots->pfGetMagicObjTypeName(i);
         if (zName && zName[0]) nInUse++;
     }
     ptContainer->nInUse = nInUse;

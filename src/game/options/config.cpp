@@ -18,10 +18,13 @@
 #include "base/resource.h"
 #include "base/tempfile.h"
 #include "environment/forestrender.h"
+#include "environment/terrain.h"
 #include "environment/waterrender.h"
 #include "game/options/configinternal.h"
 #include "game/options/language.h"
 #include "platform/hostfs/hostfs.h"
+#include "render/d3d/direct3d.h"
+#include "render/display.h"
 #include "script/script.h"
 #include "sound/sounddevice.h"
 
@@ -644,9 +647,9 @@ int Config_WriteConfigScript(const char* zFile) {
 APPLYING THE GRAPHICS OPTIONS
 ==============================================================================
 */
-// Of the graphics consumers the gamma ramp, the vertex-processing flag, the forest renderer and the
-// water renderer are reached here; the renderer's detail methods take the rest when it is built
-// (the values are resolved below).
+// Of the graphics consumers the gamma ramp, the vertex-processing flag, the forest and water
+// renderers and the terrain's detail are reached here; the renderer's detail methods take the
+// rest when it is built (the values are resolved below).
 // Both music factors are the music volume; the music switch is the device's own, so that "Music"
 // off keeps every music voice silent whatever volume a script sets later.
 void Config_ApplySoundSettings(void) {
@@ -654,6 +657,28 @@ void Config_ApplySoundSettings(void) {
     SoundDevice_SetMixerVolume(ptProfile->vMusicVolume, ptProfile->vMusicVolume);
     SoundDevice_SetMusicOn(ptProfile->isMusic);
     SoundDevice_SetVoiceVolume(ptProfile->vEffectsVolume);
+}
+
+// The game's display mode is the active profile's (the menus keep their own 640 x 480); the
+// renderer picks the nearest mode it lists, so a profile from another machine still plays.
+void Config_ApplyDisplayMode(void) {
+    if (!AppContext_IsDisplayEnabled() || AppContext_IsDedicatedServer()) return;
+    const ConfigProfile* ptProfile = Config_GetActiveProfile();
+    DisplayMode tMode{};
+    tMode.nWidth = ptProfile->nWidth;
+    tMode.nHeight = ptProfile->nHeight;
+    tMode.nDepth = ptProfile->nBitsPerPixel;
+    tMode.nRenderMode = Direct3D_GetRenderMode();
+    tMode.nSetToOne = 1;
+    tMode.anFlags[0] = tMode.anFlags[1] = 1;
+    Config_CopyText(tMode.zDevice, sizeof(tMode.zDevice), ptProfile->zDevice);
+    Config_CopyText(tMode.zDescription, sizeof(tMode.zDescription), ptProfile->zDeviceDescription);
+    if (Display_GetModeCount() == 0) {
+        DisplayAdapter atAdapters[4];
+        Display_EnumModes(atAdapters, 4);
+    }
+    Display_SetMode(&tMode);
+    Display_SetClearColour(170, 132, 132);
 }
 
 void Config_ApplyDetailSettings(void) {
@@ -671,4 +696,5 @@ void Config_ApplyDetailSettings(void) {
     // what the current set keeps.
     WaterRender_SetQuality(config.tCurrentDetail.eWaterQuality);
     config.tCurrentDetail.eWaterQuality = WaterRender_GetQuality();
+    Terrain_SetPlayerDetail(config.tCurrentDetail.vTerrainDetail);
 }

@@ -160,6 +160,9 @@ void Config_ExecuteConfigScript(const char* zFile);
 int Config_WriteConfigScript(const char* zFile);
 // The active profile's music switch, music volume and effects volume reach the sound device.
 void Config_ApplySoundSettings(void);
+// Sets the display to the active profile's mode (width, height, depth, adapter), the nearest one
+// the renderer lists, and the clear colour of the game; nothing without a display.
+void Config_ApplyDisplayMode(void);
 void Config_ApplyDetailSettings(void);
 // The graphics reset of the active profile.
 void Config_ResetGraphicOptions(void);

@@ -262,6 +262,14 @@ TEST_F(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
     EXPECT_NE(zConfig.find("GOPlayer(\"Rookie7\");"), std::string::npos) << zConfig;
 }
 
+// An options file of one profile whose display mode is 640 x 480: the game then plays in the
+// client area the probes below are laid out for (a new profile's mode is 1024 x 768).
+static void PutOptions640(const std::string& zFolder) {
+    std::ofstream(zFolder + "/config.qsc", std::ios::binary)
+        << "GOVersion(5);\r\nBreakScript();\r\nGOStart(0);\r\nGOPlayer(\"Anna\");\r\n"
+           "GOGfxDisp(640, 480, 32);\r\nGOComplete();\r\n";
+}
+
 // The demo mission chosen the way a player does: New Game on the main menu (its first button,
 // highlighted with the mouse, chosen with Return) loads it behind the loading screen, and the
 // level is seen through its scripted camera: sky with clouds above, the valley's ground below,
@@ -270,6 +278,7 @@ TEST_F(Zul2Window, AProfileTypedOnTheProfilePageIsInTheOptionsFileAfterExit) {
 // on its way out.
 TEST_F(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
     PutContent(zDir, true);
+    PutOptions640(zDir);
     // The level shows its sky at the top middle, a light blue that neither the menu's dark
     // background nor the grey loading screen has; the in-game menu its "Resume" label.
     ASSERT_TRUE(RunDriver(zDir,
@@ -342,6 +351,7 @@ static int StatusLineDifference(const PngImage& tA, const PngImage& tB) {
 // and how long it has waited so far (the line changes as the seconds pass); SIGTERM ends it at once.
 TEST_F(Zul2Window, AClientWaitingForAServerShowsHowLongItHasWaited) {
     PutContent(zDir, false);
+    PutOptions640(zDir);
     const std::string zWords = "IP127.0.0.1 Port" + std::to_string(FreePort_Take()) + " PlayerAnna";
     ASSERT_TRUE(RunDriver(zDir,
                           std::string("seen 'waiting' ") + kStatusLine + "\n"
@@ -367,6 +377,7 @@ TEST_F(Zul2Window, AClientWaitingForAServerShowsHowLongItHasWaited) {
 // stderr, as a client started into the game from its command line does.
 TEST_F(Zul2Window, AClientWhoseServerShutsDownShowsWhyThenEnds) {
     PutContent(zDir, true);
+    PutOptions640(zDir);
     PutContent(zDir + "/server", true);
     const std::string zPort = std::to_string(FreePort_Take());
     // The server (no display of its own) serves the folder's multiplayer map before the client starts.

@@ -1,0 +1,28 @@
+// Test support: the session modules that the game's hub registers as rows of its network block
+// after the network manager, in the program's order, and their removal in reverse, for fixtures
+// and benchmarks that run a network manager without the whole program.
+#pragma once
+
+#include "net/consoled.h"
+#include "net/gamespy.h"
+#include "net/mapcontrol.h"
+#include "net/netcommand.h"
+#include "net/teammanager.h"
+
+inline void NetworkRows_Register(void) {
+    NetworkCommand_Register();
+    MapControl_RegisterTaskType();
+    GameSpy_RegisterTaskType();
+    ASE_RegisterTaskType();
+    Consoled_RegisterTaskType();
+    TeamManager_RegisterTaskType();
+}
+
+inline void NetworkRows_Unregister(void) {
+    TeamManager_UnregisterTaskType();
+    Consoled_UnregisterTaskType();
+    ASE_UnregisterTaskType();
+    GameSpy_UnregisterTaskType();
+    MapControl_UnregisterTaskType();
+    NetworkCommand_Unregister();
+}
