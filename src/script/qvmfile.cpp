@@ -174,9 +174,8 @@ void QVMStamp_Make(QVMSourceStamp* ptStamp, const void* pxSource, int32 nSize) {
 void QVMStamp_Append(std::vector<uint8>* pnImage, const QVMSourceStamp* ptStamp) {
     uint8 anStamp[QVM_STAMP_SIZE];
     memcpy(anStamp, QVMStamp_acMagic, 4);
-    QVM_WriteU32(anStamp + 4, ptStamp->nSize);
-    QVM_WriteU32(anStamp + 8, (uint32)ptStamp->nHash);
-    QVM_WriteU32(anStamp + 12, (uint32)(ptStamp->nHash >> 32));
+    Bytes_Put32(anStamp + 4, ptStamp->nSize);
+    Bytes_Put64(anStamp + 8, ptStamp->nHash);
     pnImage->insert(pnImage->end(), anStamp, anStamp + QVM_STAMP_SIZE);
 }
 
@@ -208,7 +207,7 @@ int QVMStamp_Read(QVMSourceStamp* ptStamp, const uint8* pnImage, int32 nSize) {
     if (QVMStamp_SectionsEnd(&tHeader, pnImage, nSize) > nAt) return 0;
     const uint8* pn = pnImage + nAt;
     if (memcmp(pn, QVMStamp_acMagic, 4) != 0) return 0;
-    ptStamp->nSize = QVM_ReadU32(pn + 4);
-    ptStamp->nHash = (uint64)QVM_ReadU32(pn + 8) | (uint64)QVM_ReadU32(pn + 12) << 32;
+    ptStamp->nSize = Bytes_Get32(pn + 4);
+    ptStamp->nHash = Bytes_Get64(pn + 8);
     return 1;
 }
