@@ -8,6 +8,7 @@
 
 #include "app/levelqtaskid.h"
 #include "app/serialize.h"
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "base/qreference.h"
@@ -51,7 +52,7 @@ static void SerializeArray_Write(void* pxValue, void* pxContext) {
     snprintf(ptWrite->pcOutput, (size_t)ptWrite->nCapacity, "%d, %d", nSize / 4, nSize % 4);
     int32 i = 0;
     for (; i + 4 <= nSize; i += 4) {
-        uint32 nWord = (uint32)pnBytes[i] << 24 | (uint32)pnBytes[i + 1] << 16 | (uint32)pnBytes[i + 2] << 8 | pnBytes[i + 3];
+        uint32 nWord = Bytes_GetBE32(pnBytes + i);
         SerializeTypes_Append(ptWrite, ", 0x%08x", nWord);
     }
     for (; i < nSize; i++) SerializeTypes_Append(ptWrite, ", 0x%02X", pnBytes[i]);
@@ -78,11 +79,8 @@ static void SerializeArray_Parse(void* pxValue, void* pxContext) {
     if (!SerializeArray_ReadCounts(ptParse, &nWords, &nBytes)) return;
     uint8* pnOut = (uint8*)pxValue;
     for (int32 i = 0; i < nWords; i++) {
-        uint32 nWord = (uint32)Script_GetIntArg(ptParse->ptArgList, ptParse->nIndex++);
-        *pnOut++ = (uint8)(nWord >> 24);
-        *pnOut++ = (uint8)(nWord >> 16);
-        *pnOut++ = (uint8)(nWord >> 8);
-        *pnOut++ = (uint8)nWord;
+        Bytes_PutBE32(pnOut, (uint32)Script_GetIntArg(ptParse->ptArgList, ptParse->nIndex++));
+        pnOut += 4;
     }
     for (int32 i = 0; i < nBytes; i++) *pnOut++ = (uint8)Script_GetIntArg(ptParse->ptArgList, ptParse->nIndex++);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/mem.h"
 #include "base/textencoding.h"
 #include "task/qtask.h"
@@ -62,7 +63,7 @@ TextGrid* TextGrid_NewFromMap(const TextGridCharMap* ptMap, Font* ptFont) {
         for (int32 nColumn = 0; nColumn < ptGrid->nColumns; nColumn++) {
             // The whole 16-bit number: a converted picture stores up to 1,024 tiles.
             const uint8* pnCell = ptMap->pnCells + ((size_t)nRow * ptMap->nColumns + nColumn) * 16;
-            TextGrid_SetCell(ptGrid, nColumn, nRow, (uint16)(pnCell[0] | pnCell[1] << 8));
+            TextGrid_SetCell(ptGrid, nColumn, nRow, Bytes_Get16(pnCell));
         }
         TextGrid_UpdateRowWidth(ptGrid, nRow);
     }

@@ -4,19 +4,14 @@
 
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
 
-uint32 IFF_ReadLong(const void* pxData) {
-    const uint8* p = (const uint8*)pxData;
-    return ((uint32)p[0] << 24) | ((uint32)p[1] << 16) | ((uint32)p[2] << 8) | (uint32)p[3];
-}
+uint32 IFF_ReadLong(const void* pxData) { return Bytes_GetBE32((const uint8*)pxData); }
 
-uint32 IFF_ReadWord(const void* pxData) {
-    const uint8* p = (const uint8*)pxData;
-    return ((uint32)p[0] << 8) | (uint32)p[1];
-}
+uint32 IFF_ReadWord(const void* pxData) { return Bytes_GetBE16((const uint8*)pxData); }
 
 // Writes a block and flushes, as every part of an IFF file is written.
 static int iff_Write(File* ptFile, const void* pxData, uint32 nSize) {
@@ -27,12 +22,14 @@ static int iff_Write(File* ptFile, const void* pxData, uint32 nSize) {
 }
 
 int IFF_WriteLong(File* ptFile, uint32 nValue) {
-    uint8 an[4] = {(uint8)(nValue >> 24), (uint8)(nValue >> 16), (uint8)(nValue >> 8), (uint8)nValue};
+    uint8 an[4];
+    Bytes_PutBE32(an, nValue);
     return iff_Write(ptFile, an, 4);
 }
 
 int IFF_WriteWord(File* ptFile, uint32 nValue) {
-    uint8 an[2] = {(uint8)(nValue >> 8), (uint8)nValue};
+    uint8 an[2];
+    Bytes_PutBE16(an, nValue);
     return iff_Write(ptFile, an, 2);
 }
 

@@ -8,7 +8,8 @@
 // references, strings, calendar and text encodings, math (vectors, matrices, quaternions, fast
 // tables, colour spaces), the application context and command-line options (AppContext_,
 // AppMain_), the file layer with its devices ("LOCAL:" the file system, "RAM:" memory files,
-// "REMOTE:" URLs, and aliases), patterns, the resource manager with resource files, and the RGX and
+// "REMOTE:" URLs, and aliases), patterns, the resource manager with resource files, the one
+// little-endian byte reader and writer of every file and packet format (Bytes_), and the RGX and
 // IFF container formats. The base knows nothing of tasks, scripts or the game; it reaches the
 // machine only through the platform layers (src/platform).
 //

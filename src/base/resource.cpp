@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/hashtable.h"
 #include "base/mem.h"
@@ -34,10 +35,6 @@ static bool resource_isStarted;
 static File resource_tDummyAsync;
 // Paths resolved when a file load was started by Resource_LoadAsync, by handle.
 static std::vector<std::pair<File*, std::string>> resource_tAsyncPaths;
-
-static uint32 resource_Word(const uint8* p) {
-    return (uint32)p[0] | ((uint32)p[1] << 8) | ((uint32)p[2] << 16) | ((uint32)p[3] << 24);
-}
 
 static uint64 resource_RoundUp32(uint64 n) { return (n + 31) & ~(uint64)31; }
 
@@ -281,15 +278,15 @@ struct ResourcePackEntry {
 static bool resource_ReadPack(uint8* pnPack, int32 nPackSize, std::vector<ResourcePackEntry>* ptEntries) {
     uint64 nSize = (uint64)nPackSize;
     if (nSize < RESOURCE_PACK_HEADER) return false;
-    uint32 nCount = resource_Word(pnPack + 8);
+    uint32 nCount = Bytes_Get32(pnPack + 8);
     // Every entry takes at least 32 bytes, which bounds the count before anything is reserved.
     if (nCount > (nSize - RESOURCE_PACK_HEADER) / 32) return false;
     ptEntries->reserve(nCount);
     uint64 o = RESOURCE_PACK_HEADER;
     for (uint32 i = 0; i < nCount; i++) {
         if (o + RESOURCE_ENTRY_HEADER > nSize) return false;
-        uint32 nDataSize = resource_Word(pnPack + o + 4);
-        uint32 nNameLength = resource_Word(pnPack + o + 8);
+        uint32 nDataSize = Bytes_Get32(pnPack + o + 4);
+        uint32 nNameLength = Bytes_Get32(pnPack + o + 8);
         if (nNameLength >= RESOURCE_MAXPATH || o + RESOURCE_ENTRY_HEADER + nNameLength > nSize) return false;
         uint64 d = o + resource_RoundUp32(RESOURCE_ENTRY_HEADER + (uint64)nNameLength);
         if (d > nSize || nDataSize > nSize - d) return false;

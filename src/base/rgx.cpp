@@ -7,16 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
 
 static int rgx_isError;
 
-static uint32 rgx_Word(const void* pxBase, uint32 nOffset) {
-    const uint8* p = (const uint8*)pxBase + nOffset;
-    return (uint32)p[0] | ((uint32)p[1] << 8) | ((uint32)p[2] << 16) | ((uint32)p[3] << 24);
-}
+static uint32 rgx_Word(const void* pxBase, uint32 nOffset) { return Bytes_Get32((const uint8*)pxBase + nOffset); }
 
 static bool rgx_IsPowerOfTwo(uint64 n) { return n != 0 && (n & (n - 1)) == 0; }
 
@@ -264,7 +262,7 @@ static void rgx_PadTo(RGXWriter* ptWriter, uint64 nOffset) {
 static void rgx_WriteWords(RGXWriter* ptWriter, const uint32* anWords, int32 nWords) {
     uint8 anBytes[RGX_CONTAINER_HEADER_SIZE];
     for (int32 i = 0; i < nWords; i++)
-        for (int32 b = 0; b < 4; b++) anBytes[i * 4 + b] = (uint8)(anWords[i] >> (8 * b));
+        Bytes_Put32(anBytes + i * 4, anWords[i]);
     rgx_WriteBytes(ptWriter, anBytes, (uint64)nWords * 4);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/mem.h"
 
 // Bytes of a value of nBits (15 bits are stored in two).
@@ -50,13 +51,13 @@ static void Targa_ReadHeader(TargaHeader* ptHeader, const uint8* pn) {
     ptHeader->nIDLength = pn[0];
     ptHeader->nCoMapType = pn[1];
     ptHeader->nImgType = pn[2];
-    ptHeader->nIndex = pn[3] | pn[4] << 8;
-    ptHeader->nLength = pn[5] | pn[6] << 8;
+    ptHeader->nIndex = Bytes_Get16(pn + 3);
+    ptHeader->nLength = Bytes_Get16(pn + 5);
     ptHeader->nCoSize = pn[7];
-    ptHeader->nXOrg = pn[8] | pn[9] << 8;
-    ptHeader->nYOrg = pn[10] | pn[11] << 8;
-    ptHeader->nWidth = pn[12] | pn[13] << 8;
-    ptHeader->nHeight = pn[14] | pn[15] << 8;
+    ptHeader->nXOrg = Bytes_Get16(pn + 8);
+    ptHeader->nYOrg = Bytes_Get16(pn + 10);
+    ptHeader->nWidth = Bytes_Get16(pn + 12);
+    ptHeader->nHeight = Bytes_Get16(pn + 14);
     ptHeader->nPixelSize = pn[16];
     ptHeader->nAttBits = pn[17] & 15;
     ptHeader->nRsrvd = (pn[17] >> 4) & 1;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/qstring.h"
@@ -42,15 +43,14 @@ HEADER
 
 void ZvFile_PutHeader(uint8* pnOut, int32 nVersion) {
     memcpy(pnOut, "VARK", 4);
-    uint32 nValue = (uint32)nVersion;
-    for (int i = 0; i < 4; i++) pnOut[4 + i] = (uint8)(nValue >> (8 * i));
+    Bytes_Put32(pnOut + 4, (uint32)nVersion);
 }
 
 int32 ZvFile_GetHeaderVersion(const void* pxData, int32 nSize) {
     if (!pxData || nSize < ZVFILE_HEADER_SIZE) return 0;
     const uint8* pnData = static_cast<const uint8*>(pxData);
     if (pnData[0] != 'V' || pnData[1] != 'A' || pnData[2] != 'R' || pnData[3] != 'K') return 0;
-    return (int32)((uint32)pnData[4] | (uint32)pnData[5] << 8 | (uint32)pnData[6] << 16 | (uint32)pnData[7] << 24);
+    return (int32)Bytes_Get32(pnData + 4);
 }
 
 /*

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/ilbm.h"
@@ -92,12 +93,9 @@ ENGINE SPRITE FILES
 ==============================================================================
 */
 
-static uint32 GfxImage_Read16(const uint8* pn) { return (uint32)pn[0] | (uint32)pn[1] << 8; }
-static uint32 GfxImage_Read32(const uint8* pn) { return GfxImage_Read16(pn) | GfxImage_Read16(pn + 2) << 16; }
-
 // One pixel of a sprite frame in format nFormat (2 to 5) as R, G, B and alpha.
 static void GfxImage_DecodeSpritePixel(const uint8* pnIn, int32 nFormat, uint8* pnRGB, uint8* pnAlpha) {
-    uint32 n = nFormat == ZARVEL_FORMAT_ARGB8888 ? GfxImage_Read32(pnIn) : GfxImage_Read16(pnIn);
+    uint32 n = nFormat == ZARVEL_FORMAT_ARGB8888 ? Bytes_Get32(pnIn) : Bytes_Get16(pnIn);
     switch (nFormat) {
         case ZARVEL_FORMAT_ARGB1555:
             *pnAlpha = (n & 0x8000) ? 255 : 0;
@@ -137,13 +135,13 @@ int GfxImage_ReadSprite(GfxImage* ptImage, const void* pxData, int32 nSize, cons
         zvError("LoadImage(): Sprite file '%s' is too short for its first frame record.", zShortName);
         return -1;
     }
-    int32 nFormat = (int32)GfxImage_Read32(pnFile + 48);
+    int32 nFormat = (int32)Bytes_Get32(pnFile + 48);
     if (nFormat < ZARVEL_FORMAT_ARGB1555 || nFormat > ZARVEL_FORMAT_RGB565) return 0;
     const uint8* pnFrame = pnFile + GFXIMAGE_SPRITE_HEADER_SIZE;
-    uint32 nOffset = GfxImage_Read32(pnFrame);
-    uint32 nPitch = GfxImage_Read16(pnFrame + 8);
-    int32 nWidth = (int32)GfxImage_Read16(pnFrame + 10);
-    int32 nHeight = (int32)GfxImage_Read16(pnFrame + 12);
+    uint32 nOffset = Bytes_Get32(pnFrame);
+    uint32 nPitch = Bytes_Get16(pnFrame + 8);
+    int32 nWidth = (int32)Bytes_Get16(pnFrame + 10);
+    int32 nHeight = (int32)Bytes_Get16(pnFrame + 12);
     uint32 nBytes = nFormat == ZARVEL_FORMAT_ARGB8888 ? 4 : 2;
     // The frame's rows must lie inside the file: each row holds its pixels, the pitch steps on.
     uint64 nEnd = (uint64)nOffset + (uint64)nPitch * (uint64)(nHeight > 0 ? nHeight - 1 : 0) + (uint64)nWidth * nBytes;
@@ -200,8 +198,6 @@ static int GfxImage_ReadILBM(GfxImage* ptImage, const void* pxFile, int32 nSize,
     return 1;
 }
 
-static uint32 GfxImage_ReadBig16(const uint8* pn) { return (uint32)pn[0] << 8 | pn[1]; }
-
 // An HSI raw file ("mhwanh" and a zero byte): 1 loaded, 0 not one, -1 refused (reported).
 static int GfxImage_ReadHSI(GfxImage* ptImage, const uint8* pnFile, int32 nSize, const char* zShortName) {
     if (nSize < 7 || memcmp(pnFile, "mhwanh", 7) != 0) return 0;
@@ -209,9 +205,9 @@ static int GfxImage_ReadHSI(GfxImage* ptImage, const uint8* pnFile, int32 nSize,
         zvError("LoadImage(): HSI raw file '%s' is shorter than its header.", zShortName);
         return -1;
     }
-    int32 nWidth = (int32)GfxImage_ReadBig16(pnFile + 8), nHeight = (int32)GfxImage_ReadBig16(pnFile + 10);
-    int32 nColours = (int32)GfxImage_ReadBig16(pnFile + 12);
-    int isAlpha = GfxImage_ReadBig16(pnFile + 22) != 0;
+    int32 nWidth = (int32)Bytes_GetBE16(pnFile + 8), nHeight = (int32)Bytes_GetBE16(pnFile + 10);
+    int32 nColours = (int32)Bytes_GetBE16(pnFile + 12);
+    int isAlpha = Bytes_GetBE16(pnFile + 22) != 0;
     uint64 nPixels = (uint64)nWidth * (uint64)nHeight;
     uint64 nNeeded = GFXIMAGE_HSI_HEADER_SIZE;
     if (nColours > 0) {

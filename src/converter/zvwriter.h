@@ -8,20 +8,28 @@
 #include <deque>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/qtypes.h"
 
 struct RGXContainer;
 
-// Appends the low 8, 16 or 32 bits of nValue, or the bits of a float, little-endian.
-void ZvWriter_Put8(std::vector<uint8>* ptOut, uint32 nValue);
-void ZvWriter_Put16(std::vector<uint8>* ptOut, uint32 nValue);
-void ZvWriter_Put32(std::vector<uint8>* ptOut, uint32 nValue);
-void ZvWriter_PutF32(std::vector<uint8>* ptOut, float vValue);
+// Appends the low 8, 16 or 32 bits of nValue, or the bits of a float, little-endian: the engine's
+// one byte writer (base/bytes.h) under the names the converter's file writers use.
+inline void ZvWriter_Put8(std::vector<uint8>* ptOut, uint32 nValue) { Bytes_Append8(ptOut, nValue); }
+inline void ZvWriter_Put16(std::vector<uint8>* ptOut, uint32 nValue) { Bytes_Append16(ptOut, nValue); }
+inline void ZvWriter_Put32(std::vector<uint8>* ptOut, uint32 nValue) { Bytes_Append32(ptOut, nValue); }
+inline void ZvWriter_PutF32(std::vector<uint8>* ptOut, float vValue) { Bytes_AppendF32(ptOut, vValue); }
 
 // Sets the value at nOffset of a block that already holds those bytes.
-void ZvWriter_Set16(std::vector<uint8>* ptOut, size_t nOffset, uint32 nValue);
-void ZvWriter_Set32(std::vector<uint8>* ptOut, size_t nOffset, uint32 nValue);
-void ZvWriter_SetF32(std::vector<uint8>* ptOut, size_t nOffset, float vValue);
+inline void ZvWriter_Set16(std::vector<uint8>* ptOut, size_t nOffset, uint32 nValue) {
+    Bytes_Set16(ptOut, nOffset, nValue);
+}
+inline void ZvWriter_Set32(std::vector<uint8>* ptOut, size_t nOffset, uint32 nValue) {
+    Bytes_Set32(ptOut, nOffset, nValue);
+}
+inline void ZvWriter_SetF32(std::vector<uint8>* ptOut, size_t nOffset, float vValue) {
+    Bytes_SetF32(ptOut, nOffset, vValue);
+}
 
 // A new empty block at the end of ptBlocks; a deque, so blocks made before keep their place.
 std::vector<uint8>* ZvWriter_NewBlock(std::deque<std::vector<uint8>>* ptBlocks);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/resource.h"
 #include "base/rgx.h"
@@ -95,38 +96,20 @@ FILE FORM
 ==============================================================================
 */
 
-uint32 Get24(const uint8* p) { return (uint32)p[0] << 16 | (uint32)p[1] << 8 | p[2]; }
-void Put24(uint8* p, uint32 n) {
-    p[0] = (uint8)(n >> 16);
-    p[1] = (uint8)(n >> 8);
-    p[2] = (uint8)n;
-}
-uint32 Get32(const uint8* p) { return (uint32)p[0] | (uint32)p[1] << 8 | (uint32)p[2] << 16 | (uint32)p[3] << 24; }
-void Put32(uint8* p, uint32 n) {
-    for (int k = 0; k < 4; k++) p[k] = (uint8)(n >> (8 * k));
-}
-
 void DecodeNode(const uint8* p, BspNode* n) {
-    n->nFront = Get24(p);
-    n->nBack = Get24(p + 3);
-    for (int k = 0; k < 3; k++) n->anCorner[k] = Get24(p + 6 + 3 * k);
+    n->nFront = Bytes_GetBE24(p);
+    n->nBack = Bytes_GetBE24(p + 3);
+    for (int k = 0; k < 3; k++) n->anCorner[k] = Bytes_GetBE24(p + 6 + 3 * k);
     n->nMaterial = p[15];
-    for (int k = 0; k < 3; k++) {
-        uint32 w = Get32(p + 16 + 4 * k);
-        memcpy(&n->tNormal[k], &w, 4);
-    }
+    for (int k = 0; k < 3; k++) n->tNormal[k] = Bytes_GetF32(p + 16 + 4 * k);
 }
 
 void EncodeNode(const BspNode* n, uint8* p) {
-    Put24(p, n->nFront);
-    Put24(p + 3, n->nBack);
-    for (int k = 0; k < 3; k++) Put24(p + 6 + 3 * k, n->anCorner[k]);
+    Bytes_PutBE24(p, n->nFront);
+    Bytes_PutBE24(p + 3, n->nBack);
+    for (int k = 0; k < 3; k++) Bytes_PutBE24(p + 6 + 3 * k, n->anCorner[k]);
     p[15] = n->nMaterial;
-    for (int k = 0; k < 3; k++) {
-        uint32 w;
-        memcpy(&w, &n->tNormal[k], 4);
-        Put32(p + 16 + 4 * k, w);
-    }
+    for (int k = 0; k < 3; k++) Bytes_PutF32(p + 16 + 4 * k, n->tNormal[k]);
 }
 
 }  // namespace
@@ -136,7 +119,7 @@ int BspTree_ReadImage(BspTree* ptTree, const void* pxData, int32 nSize, char* zE
         snprintf(zError, (size_t)nErrorSize, "%s", z);
         return 0;
     };
-    if (!pxData || nSize < RGX_CONTAINER_HEADER_SIZE || Get32(static_cast<const uint8*>(pxData)) != RGX_ID_RGXF)
+    if (!pxData || nSize < RGX_CONTAINER_HEADER_SIZE || Bytes_Get32(static_cast<const uint8*>(pxData)) != RGX_ID_RGXF)
         return Fail("not a chunked container");
     if (!RGX_CheckImage(pxData, nSize)) return Fail("damaged container");
     if (RGX_GetContainerType(pxData) != BSPTREE_ID_BSPC) return Fail("not a BSPC container");
@@ -150,7 +133,7 @@ int BspTree_ReadImage(BspTree* ptTree, const void* pxData, int32 nSize, char* zE
     RGX_GetChunkSize(&nVertBytes, &nAlign, ptVerts);
     if (nHead < BSPTREE_HEADER_SIZE) return Fail("header chunk too small");
     const uint8* h = static_cast<const uint8*>(RGX_GetChunkData(ptHead, pxData));
-    uint32 nNodes = Get32(h), nVertices = Get32(h + 4);
+    uint32 nNodes = Bytes_Get32(h), nVertices = Bytes_Get32(h + 4);
     if (nNodes > BSPTREE_MAX_INDEX + 1 || nVertices > BSPTREE_MAX_INDEX + 1) return Fail("counts too large");
     if ((uint64)nNodes * BSPTREE_NODE_SIZE > nNodeBytes) return Fail("node chunk smaller than its count");
     if ((uint64)nVertices * 12 > nVertBytes) return Fail("vertex chunk smaller than its count");
@@ -198,8 +181,8 @@ void BspTree_LoadFile(BspTree* ptTree, const char* zName) {
 int BspTree_SaveFile(const BspTree* ptTree, const char* zPath) {
     std::vector<uint8> anHead(BSPTREE_HEADER_SIZE, 0), anNodes((size_t)ptTree->nNodes * BSPTREE_NODE_SIZE),
         anVerts((size_t)ptTree->nVertices * 12);
-    Put32(anHead.data(), ptTree->nNodes);
-    Put32(anHead.data() + 4, ptTree->nVertices);
+    Bytes_Put32(anHead.data(), ptTree->nNodes);
+    Bytes_Put32(anHead.data() + 4, ptTree->nVertices);
     const double av[3] = {ptTree->tOrigin.vX, ptTree->tOrigin.vY, ptTree->tOrigin.vZ};
     memcpy(anHead.data() + 8, av, 24);
     for (uint32 i = 0; i < ptTree->nNodes; i++) EncodeNode(&ptTree->atNodes[i], &anNodes[(size_t)i * BSPTREE_NODE_SIZE]);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/tempfile.h"
@@ -35,9 +36,6 @@ SAVING
 ==============================================================================
 */
 
-static void Envmap_Put16(uint8* pb, uint32 n) { pb[0] = (uint8)n, pb[1] = (uint8)(n >> 8); }
-static void Envmap_Put32(uint8* pb, uint32 n) { Envmap_Put16(pb, n), Envmap_Put16(pb + 2, n >> 16); }
-
 // One face as a 24-bit bottom-up Windows bitmap, written through a temporary file.
 static int Envmap_SaveFace(const char* zName, IDirect3DTexture8* ptFace) {
     D3DSURFACE_DESC tDesc{};
@@ -46,14 +44,14 @@ static int Envmap_SaveFace(const char* zName, IDirect3DTexture8* ptFace) {
     if (ptFace->LockRect(0, &tLock, nullptr, D3DLOCK_READONLY) != D3D_OK) return 0;
     const uint32 W = tDesc.Width, H = tDesc.Height, nRow = (W * 3 + 3) & ~3u;
     uint8 abHeader[54] = {'B', 'M'};
-    Envmap_Put32(abHeader + 2, 54 + nRow * H);
-    Envmap_Put32(abHeader + 10, 54);
-    Envmap_Put32(abHeader + 14, 40);
-    Envmap_Put32(abHeader + 18, W);
-    Envmap_Put32(abHeader + 22, H);
-    Envmap_Put16(abHeader + 26, 1);
-    Envmap_Put16(abHeader + 28, 24);
-    Envmap_Put32(abHeader + 34, nRow * H);
+    Bytes_Put32(abHeader + 2, 54 + nRow * H);
+    Bytes_Put32(abHeader + 10, 54);
+    Bytes_Put32(abHeader + 14, 40);
+    Bytes_Put32(abHeader + 18, W);
+    Bytes_Put32(abHeader + 22, H);
+    Bytes_Put16(abHeader + 26, 1);
+    Bytes_Put16(abHeader + 28, 24);
+    Bytes_Put32(abHeader + 34, nRow * H);
     char zTemp[TEMPFILE_NAME_SIZE];
     File* f = TempFile_Open(zTemp, (int32)sizeof(zTemp), zName, ".tmp");
     if (!f) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/levelqtaskid.h"
+#include "app/random.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "app/tasktypedesc.h"
@@ -37,7 +38,7 @@ static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
     ParamList* ptList = nullptr;
     int32 nCreated = 0;  // live forests: the ordinal of the next old file name
-    uint32 a = 0, b = 0, c = 0;
+    RandomState tRandom = {};
     int isFirstUpdateDone = 0;
     uint16 eRain = QTASK_TYPE_UNDEFINED;
     ForestLightProbe pfLightProbe = nullptr;
@@ -47,12 +48,7 @@ static struct {
 uint16 Forest_GetType(void) { return forest.eType; }
 void Forest_SetLightProbe(ForestLightProbe pfProbe) { forest.pfLightProbe = pfProbe; }
 
-float Forest_Random(void) {
-    forest.c ^= forest.a >> 7;
-    forest.b ^= forest.c;
-    forest.a += forest.b;
-    return (float)(forest.a & 0xFFFF) / 65536.0f;
-}
+float Forest_Random(void) { return Random_GetFloat(&forest.tRandom); }
 
 static QTask* Forest_Task(Forest* ptForest) { return &ptForest->tModelObj.tDynCubeObj.tQObj.tQTask; }
 
@@ -720,9 +716,7 @@ void Forest_RegisterTaskType(void) {
         uint16 eEvent = AnimController_FindEvent(t.zEvent, 1);
         if (eEvent != QTASK_MAX_EVENTS) QTask_LinkQTaskEventHandler(forest.eType, eEvent, t.pfHandler, __FILE__, __LINE__);
     }
-    forest.a = 0xC8EF2D10u;
-    forest.b = 0x5575F756u;
-    forest.c = 0x57830ECDu;
+    forest.tRandom = RandomState{0xC8EF2D10u, 0x5575F756u, 0x57830ECDu};
     forest.nCreated = 0;
     forest.isFirstUpdateDone = 0;
     Forest_AllocPlanes();

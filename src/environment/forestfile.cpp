@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "app/taskfiles.h"
 
@@ -22,27 +23,6 @@ static_assert(sizeof(ForestFile_zOldBanner) == 210, "the old banner is 209 chara
 
 int32 ForestFile_GetOldBannerLength(void) { return (int32)sizeof(ForestFile_zOldBanner) - 1; }
 
-static uint32 ForestFile_Get32(const uint8* p) {
-    return (uint32)p[0] | (uint32)p[1] << 8 | (uint32)p[2] << 16 | (uint32)p[3] << 24;
-}
-
-static float ForestFile_GetFloat(const uint8* p) {
-    uint32 n = ForestFile_Get32(p);
-    float v;
-    memcpy(&v, &n, 4);
-    return v;
-}
-
-static void ForestFile_Put32(std::vector<uint8>* ptOut, uint32 n) {
-    for (int32 k = 0; k < 4; k++) ptOut->push_back((uint8)(n >> (8 * k)));
-}
-
-static void ForestFile_PutFloat(std::vector<uint8>* ptOut, float v) {
-    uint32 n;
-    memcpy(&n, &v, 4);
-    ForestFile_Put32(ptOut, n);
-}
-
 // The version texts are compared as zero-ended strings over the first L characters: a shorter
 // L compares equal over what it has, and a zero byte in the file ends the comparison.
 static int ForestFile_Matches(const uint8* pnText, uint32 nLength, const char* zVersion) {
@@ -51,7 +31,7 @@ static int ForestFile_Matches(const uint8* pnText, uint32 nLength, const char* z
 
 ForestFileResult ForestFile_Parse(const uint8* pnData, int64 nSize, ForestTree* atTrees, int32* pnCount) {
     if (nSize <= 4) return FORESTFILE_SHORT;
-    uint32 nLength = ForestFile_Get32(pnData);
+    uint32 nLength = Bytes_Get32(pnData);
     // At least one byte must follow the version text (64-bit sum: the field may be near 2^32).
     if ((int64)nLength + 4 >= nSize) return FORESTFILE_SHORT;
     const uint8* pnText = pnData + 4;
@@ -80,11 +60,11 @@ ForestFileResult ForestFile_Parse(const uint8* pnData, int64 nSize, ForestTree* 
     const uint8* p = pnText + nLength;
     for (int32 i = 0; i < *pnCount; i++, p += nRecordSize) {
         ForestTree* t = &atTrees[i];
-        t->tPosition = Vector3{ForestFile_GetFloat(p), ForestFile_GetFloat(p + 4), ForestFile_GetFloat(p + 8)};
-        Math_MatrixRotation(&t->tOrientation, ForestFile_GetFloat(p + 12), ForestFile_GetFloat(p + 16),
-                            ForestFile_GetFloat(p + 20));
-        t->vScale = Vector3{ForestFile_GetFloat(p + 24), ForestFile_GetFloat(p + 28), ForestFile_GetFloat(p + 32)};
-        if (eResult == FORESTFILE_CURRENT) t->nLightColour = ForestFile_Get32(p + 36);
+        t->tPosition = Vector3{Bytes_GetF32(p), Bytes_GetF32(p + 4), Bytes_GetF32(p + 8)};
+        Math_MatrixRotation(&t->tOrientation, Bytes_GetF32(p + 12), Bytes_GetF32(p + 16),
+                            Bytes_GetF32(p + 20));
+        t->vScale = Vector3{Bytes_GetF32(p + 24), Bytes_GetF32(p + 28), Bytes_GetF32(p + 32)};
+        if (eResult == FORESTFILE_CURRENT) t->nLightColour = Bytes_Get32(p + 36);
     }
     return eResult;
 }
@@ -94,7 +74,7 @@ static std::vector<uint8> ForestFile_BuildVersion(const ForestTree* atTrees, int
     std::vector<uint8> anOut;
     uint32 nLength = (uint32)strlen(zText);
     anOut.reserve(4 + nLength + (size_t)nCount * FOREST_RECORD_SIZE);
-    ForestFile_Put32(&anOut, nLength);
+    Bytes_Append32(&anOut, nLength);
     anOut.insert(anOut.end(), zText, zText + nLength);
     for (int32 i = 0; i < nCount; i++) {
         const ForestTree* t = &atTrees[i];
@@ -102,8 +82,8 @@ static std::vector<uint8> ForestFile_BuildVersion(const ForestTree* atTrees, int
         Math_MatrixToAngles(&t->tOrientation, &a, &b, &c);
         for (float v : {t->tPosition.vX, t->tPosition.vY, t->tPosition.vZ, a, b, c, t->vScale.vX, t->vScale.vY,
                         t->vScale.vZ})
-            ForestFile_PutFloat(&anOut, v);
-        if (isLight) ForestFile_Put32(&anOut, t->nLightColour);
+            Bytes_AppendF32(&anOut, v);
+        if (isLight) Bytes_Append32(&anOut, t->nLightColour);
     }
     return anOut;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "environment/wind.h"
 #include "render/d3d/d3dmodel.h"
@@ -263,15 +264,6 @@ const MeshHeader* LevelHeader(const LODVirModel* ptModel, int32 k) {
     return ptInstance->ptMesh->ptHeader;
 }
 
-uint32 Read32(const uint8* p) { return (uint32)p[0] | (uint32)p[1] << 8 | (uint32)p[2] << 16 | (uint32)p[3] << 24; }
-
-float ReadFloat(const uint8* p) {
-    uint32 n = Read32(p);
-    float v;
-    memcpy(&v, &n, 4);
-    return v;
-}
-
 // Wind data (the mesh's MRPH chunk: 16 channel counts, then 16-byte entries by channel), split
 // over the first two parts. Counts that claim more than the chunk holds end the reading.
 void DistributeWind(LevelData* L, const ModelFileMesh& m) {
@@ -279,15 +271,15 @@ void DistributeWind(LevelData* L, const ModelFileMesh& m) {
     if (!m.tMorph.isPresent || d.size() < 64) return;
     size_t nOffset = 64;
     for (int32 c = 0; c < FORESTRENDER_WIND_CHANNELS; c++) {
-        uint32 nCount = Read32(&d[(size_t)c * 4]);
+        uint32 nCount = Bytes_Get32(&d[(size_t)c * 4]);
         for (uint32 i = 0; i < nCount; i++, nOffset += 16) {
             if (nOffset + 16 > d.size()) return;
-            uint32 nVertex = Read32(&d[nOffset]);
+            uint32 nVertex = Bytes_Get32(&d[nOffset]);
             for (int32 p = 0; p < 2 && p < (int32)m.atRecord.size(); p++) {
                 const ModelFileRecord& r = m.atRecord[(size_t)p];
                 if (nVertex < r.nFirstVertex || nVertex >= (uint32)r.nFirstVertex + r.nVertices) continue;
-                L->atPart[p].atEntry.push_back(WindEntry{nVertex - r.nFirstVertex, ReadFloat(&d[nOffset + 4]),
-                                                         ReadFloat(&d[nOffset + 8]), ReadFloat(&d[nOffset + 12])});
+                L->atPart[p].atEntry.push_back(WindEntry{nVertex - r.nFirstVertex, Bytes_GetF32(&d[nOffset + 4]),
+                                                         Bytes_GetF32(&d[nOffset + 8]), Bytes_GetF32(&d[nOffset + 12])});
                 L->atPart[p].anCount[c]++;
                 break;
             }

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "app/appslots.h"
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/resource.h"
@@ -34,16 +35,6 @@ THE FILE
 ==============================================================================
 */
 
-static uint32 Lightmap_Le32(const uint8* p) {
-    return (uint32)p[0] | (uint32)p[1] << 8 | (uint32)p[2] << 16 | (uint32)p[3] << 24;
-}
-static float Lightmap_LeF32(const uint8* p) {
-    uint32 n = Lightmap_Le32(p);
-    float v;
-    memcpy(&v, &n, 4);
-    return v;
-}
-
 // Dates compare as their texts "%04d-%02d-%02d-%02d-%02d-%02d-%04d", as the calendar does.
 static int Lightmap_IsModelOlder(const Calendar* ptModel, const Calendar* ptSet) {
     return Calendar_Compare(ptModel, ptSet) < 0;
@@ -57,19 +48,19 @@ int Lightmap_ReadFile(const void* pxData, int32 nSize, const LightmapDescription
         return 0;
     };
     if (!pn || nSize < LIGHTMAP_HEADER_BYTES) return Fail("shorter than its header");
-    ptInfo->vTag = Lightmap_LeF32(pn);
-    ptInfo->vVersion = Lightmap_LeF32(pn + 4);
+    ptInfo->vTag = Bytes_GetF32(pn);
+    ptInfo->vVersion = Bytes_GetF32(pn + 4);
     Calendar* ptDate = &ptInfo->tDate;
-    ptDate->nYear = (int32)Lightmap_Le32(pn + 8);
-    ptDate->nMonth = (int32)Lightmap_Le32(pn + 12);
-    ptDate->nDay = (int32)Lightmap_Le32(pn + 16);
-    ptDate->nHour = (int32)Lightmap_Le32(pn + 20);
-    ptDate->nMinute = (int32)Lightmap_Le32(pn + 24);
-    ptDate->nSecond = (int32)Lightmap_Le32(pn + 28);
-    ptDate->nMilliseconds = (int32)Lightmap_Le32(pn + 32);
-    ptInfo->nPages = (int32)Lightmap_Le32(pn + 44);
-    ptInfo->anCounter[0] = (int32)Lightmap_Le32(pn + 48);
-    ptInfo->anCounter[1] = (int32)Lightmap_Le32(pn + 52);
+    ptDate->nYear = (int32)Bytes_Get32(pn + 8);
+    ptDate->nMonth = (int32)Bytes_Get32(pn + 12);
+    ptDate->nDay = (int32)Bytes_Get32(pn + 16);
+    ptDate->nHour = (int32)Bytes_Get32(pn + 20);
+    ptDate->nMinute = (int32)Bytes_Get32(pn + 24);
+    ptDate->nSecond = (int32)Bytes_Get32(pn + 28);
+    ptDate->nMilliseconds = (int32)Bytes_Get32(pn + 32);
+    ptInfo->nPages = (int32)Bytes_Get32(pn + 44);
+    ptInfo->anCounter[0] = (int32)Bytes_Get32(pn + 48);
+    ptInfo->anCounter[1] = (int32)Bytes_Get32(pn + 52);
     // The tag and version compare exactly, as float32 bit patterns would.
     if (ptInfo->vTag != LIGHTMAP_TAG) return Fail("not a lightmap file (tag)");
     if (ptInfo->vVersion != ptDescription->vVersion) return Fail("made for another layout version of the model");
@@ -83,7 +74,7 @@ int Lightmap_ReadFile(const void* pxData, int32 nSize, const LightmapDescription
     ptInfo->anTexelOffset.assign((size_t)nPages, 0);
     for (int32 i = 0; i < nPages; i++) {
         const uint8* p = pn + LIGHTMAP_HEADER_BYTES + (size_t)i * LIGHTMAP_PAGE_BYTES;
-        int32 w = (int16)(p[48] | p[49] << 8), h = (int16)(p[50] | p[51] << 8);
+        int32 w = (int16)Bytes_Get16(p + 48), h = (int16)Bytes_Get16(p + 50);
         // The page sizes are the file's own; each must be a real page whose texels are all there.
         if (w <= 0 || h <= 0) return Fail("a page without texels");
         uint64 nBytes = (uint64)w * (uint64)h * 4u;
@@ -184,7 +175,7 @@ static LightmapSet* Lightmap_NewFileSet(const uint8* pn, const LightmapFileInfo*
         ptPage->nHeight = ptInfo->anHeight[(size_t)i];
         anTexel.resize((size_t)ptPage->nWidth * (size_t)ptPage->nHeight);
         const uint8* p = pn + ptInfo->anTexelOffset[(size_t)i];
-        for (size_t k = 0; k < anTexel.size(); k++) anTexel[k] = Lightmap_Le32(p + 4 * k);
+        for (size_t k = 0; k < anTexel.size(); k++) anTexel[k] = Bytes_Get32(p + 4 * k);
         Lightmap_UploadPage(ptPage, anTexel.data());
     }
     return ptSet;
@@ -405,9 +396,9 @@ uint32 Lightmap_SampleTexel(const Texture* ptTexture, float u, float v) {
     uint32 nPixel = 0;
     if (nDepth == 16) {
         const uint8* p = pnRow + 2 * (size_t)x;
-        nPixel = (uint32)p[0] | (uint32)p[1] << 8;
+        nPixel = Bytes_Get16(p);
     } else {
-        nPixel = Lightmap_Le32(pnRow + 4 * (size_t)x);
+        nPixel = Bytes_Get32(pnRow + 4 * (size_t)x);
     }
     int32 nB, nG, nR, nA, nBShift, nAShift, nRShift, nGShift;
     Direct3D_GetFormatChannels(tDesc.Format, &nB, &nG, &nR, &nA, &nBShift, &nAShift, &nRShift, &nGShift);

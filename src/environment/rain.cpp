@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/random.h"
 #include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "platform/d3d8/d3d8.h"
@@ -32,10 +33,10 @@ static struct {
     uint16 eType;
     Rain* ptCurrent;
     int32 isEnabled;
-    uint32 b, d, c;  // random generator
+    RandomState tRandom;  // the rain's own sequence
     float aavJitter[RAIN_MAX_QUADS][3];
     QTaskList* ptOwnList;  // the out-of-tree list of a world that had none
-} rain = {QTASK_TYPE_UNDEFINED, nullptr, 1, 0, 0, 0, {}, nullptr};
+} rain = {QTASK_TYPE_UNDEFINED, nullptr, 1, {}, {}, nullptr};
 
 uint16 Rain_GetType(void) { return rain.eType; }
 Rain* Rain_GetCurrent(void) { return rain.ptCurrent; }
@@ -43,13 +44,8 @@ void Rain_SetEnabled(int32 isEnabled) { rain.isEnabled = isEnabled; }
 int32 Rain_IsEnabled(void) { return rain.isEnabled; }
 const float* Rain_GetJitter(int32 n) { return rain.aavJitter[(uint32)n < RAIN_MAX_QUADS ? n : 0]; }
 
-static uint32 Rain_Draw(void) {
-    rain.c ^= rain.b >> 7;
-    rain.d ^= rain.c;
-    rain.b += rain.d;
-    return rain.b;
-}
-static float Rain_Uniform(void) { return (float)(Rain_Draw() & 0xFFFFu) / 65536.0f; }
+static uint32 Rain_Draw(void) { return Random_Next(&rain.tRandom); }
+static float Rain_Uniform(void) { return Random_GetFloat(&rain.tRandom); }
 
 /*
 ==============================================================================
@@ -453,7 +449,7 @@ void Rain_Delete(Rain* p, World* ptWorld) {
 }
 
 void Rain_RegisterTaskType(void) {
-    rain.b = 0xC8FB1A07u, rain.d = 0x39EA7756u, rain.c = 0x7FF13CCDu;
+    Random_Init(&rain.tRandom);
     for (auto& av : rain.aavJitter)
         for (float& v : av) v = (Rain_Uniform() - 0.5f) * 4096.0f;
     const QTaskHandlerRow at[] = {

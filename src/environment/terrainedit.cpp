@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/random.h"
 #include "app/taskparams.h"
 #include "app/timer.h"
 #include "base/error.h"
@@ -69,17 +70,8 @@ void Terrain_ApplyBrush(Terrain* ptTerrain, int32 nMode, int isPaint, double vRa
     }
 }
 
-// The generator of "Generate": three words; one draw gives 16 bits.
-struct TerrainEditRandom {
-    uint32 a, b, c;
-};
-
-static double TerrainEdit_Draw(TerrainEditRandom* r) {
-    r->b ^= r->a >> 7;
-    r->c ^= r->b;
-    r->a += r->c;
-    return (double)(r->a & 0xFFFF) / 65536.0;
-}
+// One draw of the generator of "Generate": 16 bits in [0, 1).
+static double TerrainEdit_Draw(RandomState* ptRandom) { return Random_GetFloat(ptRandom); }
 
 void Terrain_Generate(Terrain* ptTerrain, uint32 t) {
     Terrain_tMaps.ptTerrain = ptTerrain;
@@ -90,7 +82,8 @@ void Terrain_Generate(Terrain* ptTerrain, uint32 t) {
         if (ptMap->pvHeights) memset(ptMap->pvHeights, 0, n * sizeof(float));
         if (ptMap->pbMaterials) memset(ptMap->pbMaterials, 0, n);
     }
-    TerrainEditRandom r = {t ^ 0xC8FB1A07u, 0x7FF13CCDu - (t << 9), (t << 15) + 0x39EA7756u};
+    RandomState r;
+    Random_Seed(&r, t);
     double hx = ptTerrain->vWorldWidth * 2048.0, hy = ptTerrain->vWorldHeight * 2048.0;
     const Vector3d& P = ptTerrain->tPosition;
     for (int32 n = 0; n < ptTerrain->nBrushes; n++) {

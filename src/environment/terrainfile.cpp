@@ -5,9 +5,7 @@
 
 #include <cstring>
 
-static uint32 TerrainFile_Word(const uint8* pb) {
-    return (uint32)pb[0] | ((uint32)pb[1] << 8) | ((uint32)pb[2] << 16) | ((uint32)pb[3] << 24);
-}
+#include "base/bytes.h"
 
 const char* TerrainFile_GetExtension(int32 nKind) {
     switch (nKind) {
@@ -24,10 +22,10 @@ int TerrainFile_ReadHeader(const uint8* pbData, int32 nSize, int32 nKind, Terrai
     if (!isHeights && nKind != TERRAINFILE_KIND_MATERIALS && nKind != TERRAINFILE_KIND_LIGHT) return 0;
     int32 nHeader = isHeights ? TERRAINFILE_HEIGHTS_HEADER_SIZE : TERRAINFILE_HEADER_SIZE;
     if (!pbData || nSize < nHeader) return 0;
-    if (TerrainFile_Word(pbData) != TERRAINFILE_MAGIC) return 0;
-    if (TerrainFile_Word(pbData + 32) != (uint32)nKind) return 0;
-    uint32 nWidth = TerrainFile_Word(pbData + (isHeights ? 44 : 36));
-    uint32 nHeight = TerrainFile_Word(pbData + (isHeights ? 48 : 40));
+    if (Bytes_Get32(pbData) != TERRAINFILE_MAGIC) return 0;
+    if (Bytes_Get32(pbData + 32) != (uint32)nKind) return 0;
+    uint32 nWidth = Bytes_Get32(pbData + (isHeights ? 44 : 36));
+    uint32 nHeight = Bytes_Get32(pbData + (isHeights ? 48 : 40));
     int32 nSample = nKind == TERRAINFILE_KIND_MATERIALS ? 1 : 4;
     // Widths and heights of 0 or above any map's size are refused before they are multiplied.
     if (nWidth == 0 || nHeight == 0 || nWidth > 65536 || nHeight > 65536) return 0;
@@ -45,7 +43,7 @@ void TerrainFile_ReadHeights(const uint8* pbData, const TerrainFileInfo* ptInfo,
     const uint8* pb = pbData + ptInfo->nDataOffset;
     size_t n = (size_t)ptInfo->nWidth * ptInfo->nHeight;
     for (size_t i = 0; i < n; i++) {
-        uint32 nBits = TerrainFile_Word(pb + 4 * i);
+        uint32 nBits = Bytes_Get32(pb + 4 * i);
         memcpy(&pvOut[i], &nBits, sizeof(float));
     }
 }
@@ -57,5 +55,5 @@ void TerrainFile_ReadMaterials(const uint8* pbData, const TerrainFileInfo* ptInf
 void TerrainFile_ReadLight(const uint8* pbData, const TerrainFileInfo* ptInfo, uint32* pnOut) {
     const uint8* pb = pbData + ptInfo->nDataOffset;
     size_t n = (size_t)ptInfo->nWidth * ptInfo->nHeight;
-    for (size_t i = 0; i < n; i++) pnOut[i] = TerrainFile_Word(pb + 4 * i);
+    for (size_t i = 0; i < n; i++) pnOut[i] = Bytes_Get32(pb + 4 * i);
 }

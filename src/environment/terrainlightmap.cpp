@@ -30,7 +30,7 @@ static struct {
     TerrainLightMap* aptSlots[TERRAINLIGHTMAP_SLOTS];
     TerrainLightmapRecord atRecords[TERRAINLIGHTMAP_SLOTS];
     int32 nCount;
-    TilePatchRandom tRandom;
+    RandomState tRandom;
 } terrainlightmap = {QTASK_TYPE_UNDEFINED, nullptr, {}, {}, 0, {0, 0, 0}};
 
 uint16 TerrainLightMap_GetType(void) { return terrainlightmap.eType; }
@@ -176,7 +176,7 @@ static void TerrainLightMap_CreateHandler(QTask* ptQTask, void*) {
     p->nSlot = -1;
     p->ptTexture = nullptr;
     p->isFirstUpdate = 1;
-    TilePatchRandom_Seed(&terrainlightmap.tRandom);
+    TilePatch_SeedRandom(&terrainlightmap.tRandom);
 }
 
 static void TerrainLightMap_DeleteHandler(QTask* ptQTask) {
@@ -275,7 +275,7 @@ void TerrainLightMap_RegisterTaskType(void) {
     memset(terrainlightmap.aptSlots, 0, sizeof(terrainlightmap.aptSlots));
     memset(terrainlightmap.atRecords, 0, sizeof(terrainlightmap.atRecords));
     TerrainLightMap_ResetVisible();
-    TilePatchRandom_Seed(&terrainlightmap.tRandom);
+    TilePatch_SeedRandom(&terrainlightmap.tRandom);
 }
 
 void TerrainLightMap_UnregisterTaskType(void) {

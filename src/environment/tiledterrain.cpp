@@ -10,6 +10,7 @@
 
 #include "app/taskfiles.h"
 #include "base/appcontext.h"
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
@@ -141,8 +142,7 @@ void World_LoadTerrain(World* ptWorld, const char* zName) {
 Palette* TiledTerrain_GetLightmapPalette(TiledTerrain* ptTerrain) {
     if (!ptTerrain->hasLightmapPalette) {
         for (int32 i = 0; i < PALETTE_ENTRIES; i++) {
-            uint32 n = (uint32)i << 16;
-            for (int k = 0; k < 4; k++) ptTerrain->abLightmapPalette[4 * i + k] = (uint8)(n >> (8 * k));
+            Bytes_Put32(&ptTerrain->abLightmapPalette[4 * i], (uint32)i << 16);
         }
         ptTerrain->tLightmapPalette.nRenderMode = -1;
         Palette_Alloc(&ptTerrain->tLightmapPalette, PALETTE_ENTRIES, ptTerrain->abLightmapPalette);

@@ -7,19 +7,7 @@
 #include <cstring>
 #include <map>
 
-static uint32 TiledTerrainFile_U32(const uint8* pb) {
-    return (uint32)pb[0] | ((uint32)pb[1] << 8) | ((uint32)pb[2] << 16) | ((uint32)pb[3] << 24);
-}
-static uint16 TiledTerrainFile_U16(const uint8* pb) { return (uint16)(pb[0] | (pb[1] << 8)); }
-static int16 TiledTerrainFile_S16(const uint8* pb) { return (int16)TiledTerrainFile_U16(pb); }
-
-static void TiledTerrainFile_PutU32(std::vector<uint8>* ptOut, uint32 n) {
-    for (int i = 0; i < 4; i++) ptOut->push_back((uint8)(n >> (8 * i)));
-}
-static void TiledTerrainFile_PutU16(std::vector<uint8>* ptOut, uint16 n) {
-    ptOut->push_back((uint8)n);
-    ptOut->push_back((uint8)(n >> 8));
-}
+#include "base/bytes.h"
 
 /*
 ==============================================================================
@@ -39,7 +27,7 @@ int TiledTerrainFile_ReadTiles(uint8* pbData, int32 nSize, int32 eKind, TiledTer
     for (int32 i = 0; i < TILEDTERRAIN_TILES; i++) {
         const uint8* pb = pbData + i * TILEDTERRAIN_TILE_ENTRY_SIZE;
         TiledTerrainTile* pt = &patTiles[i];
-        pt->nSize = TiledTerrainFile_U32(pb + 8);
+        pt->nSize = Bytes_Get32(pb + 8);
         memcpy(pt->abSpare, pb + 5, 3);
         // The edit flag is cleared at load: editing is chosen again in the editor.
         pt->bEdit = 0;
@@ -62,10 +50,10 @@ void TiledTerrainFile_WriteTiles(const TiledTerrainTile* patTiles, int32 eKind, 
     for (int32 i = 0; i < TILEDTERRAIN_TILES; i++) {
         const TiledTerrainTile* pt = &patTiles[i];
         int isPresent = pt->pbData && TiledTerrainFile_TileBytes(eKind, pt->nSize) != 0;
-        TiledTerrainFile_PutU32(ptOut, isPresent ? 1u : 0u);
+        Bytes_Append32(ptOut, isPresent ? 1u : 0u);
         ptOut->push_back(pt->bEdit);
         ptOut->insert(ptOut->end(), pt->abSpare, pt->abSpare + 3);
-        TiledTerrainFile_PutU32(ptOut, isPresent ? pt->nSize : 0u);
+        Bytes_Append32(ptOut, isPresent ? pt->nSize : 0u);
     }
     for (int32 i = 0; i < TILEDTERRAIN_TILES; i++) {
         const TiledTerrainTile* pt = &patTiles[i];
@@ -84,9 +72,9 @@ int TiledTerrainFile_ReadPatch(const uint8* pbCmd, int32 nCmdSize, uint32 nOffse
     memset(ptPatch, 0, sizeof(*ptPatch));
     if (!pbCmd || nCmdSize < 8 || (uint64)nOffset + 8 > (uint64)nCmdSize) return 0;
     const uint8* pb = pbCmd + nOffset;
-    int32 nTriangles = TiledTerrainFile_S16(pb);
-    int32 nVertexOffset = TiledTerrainFile_S16(pb + 2);
-    int32 nA = TiledTerrainFile_S16(pb + 4), nB = TiledTerrainFile_S16(pb + 6);
+    int32 nTriangles = (int16)Bytes_Get16(pb);
+    int32 nVertexOffset = (int16)Bytes_Get16(pb + 2);
+    int32 nA = (int16)Bytes_Get16(pb + 4), nB = (int16)Bytes_Get16(pb + 6);
     if (nTriangles < 0 || nVertexOffset < 0 || nA < 0 || nB < 0) return 0;
     uint64 nBase = (uint64)nOffset + 8;
     if (nBase + 4 * (uint64)nTriangles > (uint64)nCmdSize) return 0;
@@ -111,7 +99,7 @@ void TiledTerrainFile_ReadTree(const uint8* pbCtr, int32 nCtrSize, const uint8* 
         TiledTerrainNode* pt = &(*ptNodes)[(size_t)i];
         pt->bChildMask = 0;
         for (int32 k = 0; k < 8; k++) {
-            pt->anChild[k] = TiledTerrainFile_U16(pb + 2 * k);
+            pt->anChild[k] = Bytes_Get16(pb + 2 * k);
             pt->abOrientation[k] = pb[16 + k];
             // A child must name a node of the file (node 0 is not one) with a code of the square.
             int isChild = (pb[24] >> k) & 1;
@@ -119,7 +107,7 @@ void TiledTerrainFile_ReadTree(const uint8* pbCtr, int32 nCtrSize, const uint8* 
                 pt->bChildMask |= (uint8)(1u << k);
         }
         pt->nPatch = -1;
-        uint32 nOffset = TiledTerrainFile_U32(pb + 28);
+        uint32 nOffset = Bytes_Get32(pb + 28);
         auto it = tPatchAt.find(nOffset);
         if (it != tPatchAt.end()) {
             pt->nPatch = it->second;
@@ -137,7 +125,7 @@ void TiledTerrainFile_ReadTree(const uint8* pbCtr, int32 nCtrSize, const uint8* 
 }
 
 void TiledTerrainFile_GetVertex(const uint8* pbCmd, const TiledTerrainPatch* ptPatch, int32 i, int32* pnXYZ) {
-    uint32 n = TiledTerrainFile_U32(pbCmd + ptPatch->nVertexOffset + 4 * i);
+    uint32 n = Bytes_Get32(pbCmd + ptPatch->nVertexOffset + 4 * i);
     pnXYZ[0] = (int32)((n >> 26) & 63);
     pnXYZ[1] = (int32)((n >> 20) & 63);
     pnXYZ[2] = (int32)((n >> 14) & 63);
@@ -153,11 +141,11 @@ void TiledTerrainFile_GetTriangle(const uint8* pbCmd, const TiledTerrainPatch* p
 void TiledTerrainFile_WriteTree(const std::vector<TiledTerrainNodeSpec>& atNodes, std::vector<uint8>* ptOut) {
     ptOut->clear();
     for (const TiledTerrainNodeSpec& t : atNodes) {
-        for (int k = 0; k < 8; k++) TiledTerrainFile_PutU16(ptOut, t.anChild[k]);
+        for (int k = 0; k < 8; k++) Bytes_Append16(ptOut, t.anChild[k]);
         ptOut->insert(ptOut->end(), t.abOrientation, t.abOrientation + 8);
         ptOut->push_back(t.bChildMask);
         ptOut->insert(ptOut->end(), 3, 0);
-        TiledTerrainFile_PutU32(ptOut, t.nPatchOffset);
+        Bytes_Append32(ptOut, t.nPatchOffset);
     }
 }
 
@@ -165,17 +153,17 @@ uint32 TiledTerrainFile_AppendPatch(const TiledTerrainPatchSpec& tPatch, std::ve
     uint32 nOffset = (uint32)ptOut->size();
     uint16 nTriangles = (uint16)(tPatch.abTriangles.size() / 3);
     uint16 nVertices = (uint16)(tPatch.abVertices.size() / 3);
-    TiledTerrainFile_PutU16(ptOut, nTriangles);
-    TiledTerrainFile_PutU16(ptOut, (uint16)(4 * nTriangles));
-    TiledTerrainFile_PutU16(ptOut, nVertices);
-    TiledTerrainFile_PutU16(ptOut, 0);
+    Bytes_Append16(ptOut, nTriangles);
+    Bytes_Append16(ptOut, (uint16)(4 * nTriangles));
+    Bytes_Append16(ptOut, nVertices);
+    Bytes_Append16(ptOut, 0);
     for (uint16 i = 0; i < nTriangles; i++) {
         ptOut->insert(ptOut->end(), &tPatch.abTriangles[3 * (size_t)i], &tPatch.abTriangles[3 * (size_t)i] + 3);
         ptOut->push_back(0);
     }
     for (uint16 i = 0; i < nVertices; i++) {
         const uint8* pb = &tPatch.abVertices[3 * (size_t)i];
-        TiledTerrainFile_PutU32(ptOut, ((uint32)(pb[0] & 63) << 26) | ((uint32)(pb[1] & 63) << 20) |
+        Bytes_Append32(ptOut, ((uint32)(pb[0] & 63) << 26) | ((uint32)(pb[1] & 63) << 20) |
                                            ((uint32)(pb[2] & 63) << 14));
     }
     return nOffset;
@@ -199,7 +187,7 @@ int32 TiledTerrainFile_ReadLightmaps(const uint8* pbData, int32 nSize, TiledTerr
             *pisDamaged = 1;
             break;
         }
-        uint32 nSide = TiledTerrainFile_U32(pbData + nAt);
+        uint32 nSide = Bytes_Get32(pbData + nAt);
         uint64 nBytes = (uint64)nSide * nSide;
         if (nAt + 4 + nBytes > (uint64)nSize) {
             *pisDamaged = 1;
@@ -217,7 +205,7 @@ void TiledTerrainFile_WriteLightmaps(const TiledTerrainLightmap* patSlots, int32
     ptOut->clear();
     for (int32 i = 0; i < nSlots; i++) {
         uint32 nSide = patSlots[i].pbTexels ? patSlots[i].nSize : 0;
-        TiledTerrainFile_PutU32(ptOut, nSide);
+        Bytes_Append32(ptOut, nSide);
         if (nSide) ptOut->insert(ptOut->end(), patSlots[i].pbTexels, patSlots[i].pbTexels + (size_t)nSide * nSide);
     }
 }

@@ -27,7 +27,7 @@ struct TilePatchKindState {
     TilePatch* aptList[TILEPATCH_MAX_PATCHES];
     TilePatchRecord atRecords[TILEPATCH_MAX_PATCHES];
     int32 nCount;
-    TilePatchRandom tRandom;  // the kind's random generator
+    RandomState tRandom;  // the kind's random generator
 };
 
 static TilePatchKindState tilepatch_at[2] = {{QTASK_TYPE_UNDEFINED, nullptr, {}, {}, 0, {0, 0, 0}},
@@ -44,18 +44,7 @@ int32 TilePatch_GetCount(int32 eKind) { return (uint32)eKind > 1 ? 0 : tilepatch
 
 void TilePatch_ResetStacks(void) { memset(&TilePatch_tStacks, 0, sizeof(TilePatch_tStacks)); }
 
-void TilePatchRandom_Seed(TilePatchRandom* r) {
-    r->x = 0xd1ea0316u;
-    r->y = 0xc672f756u;
-    r->z = 0x5dbf1acdu;
-}
-
-double TilePatchRandom_Next(TilePatchRandom* r) {
-    r->z ^= r->x >> 7;
-    r->y ^= r->z;
-    r->x += r->y;
-    return (double)(r->x & 0xFFFF) / 65536.0;
-}
+void TilePatch_SeedRandom(RandomState* ptRandom) { *ptRandom = RandomState{0xd1ea0316u, 0xc672f756u, 0x5dbf1acdu}; }
 
 int32 TilePatch_RoundSize(int32 nSize) {
     static const int32 anSizes[] = {256, 128, 64, 32, 16};
@@ -179,12 +168,12 @@ static void TilePatch_UpdateTile(TilePatch* p, TiledTerrain* t) {
 }
 
 void TilePatch_MakeColumn(World* ptWorld, const Vector3d* ptPosition, double z, int32 nLevel, int32 nSamples,
-                          double vStartAbove, TilePatchRandom* ptRandom, TilePatchNewCopyFn pfNewCopy, void* pxPatch) {
+                          double vStartAbove, RandomState* ptRandom, TilePatchNewCopyFn pfNewCopy, void* pxPatch) {
     double h = (double)(0x40000000u >> (nLevel < 0 ? 0 : (nLevel > 30 ? 30 : nLevel)));
     double vLow = z, vHigh = z;
     int hasHit = 0;
     for (int32 i = 0; i < nSamples; i++) {
-        double a = TilePatchRandom_Next(ptRandom), b = TilePatchRandom_Next(ptRandom);
+        double a = Random_GetFloat(ptRandom), b = Random_GetFloat(ptRandom);
         double x = ptPosition->vX + (2.0 * a - 1.0) * h, y = ptPosition->vY + (2.0 * b - 1.0) * h;
         Vector3d tStart = {x, y, ptPosition->vZ + vStartAbove};
         double vLength = -536870912.0;
@@ -292,7 +281,7 @@ static void TilePatch_Create(TilePatch* p, int32 eKind) {
     p->nListIndex = -1;
     p->nPrevBitmapID = -1;
     p->isFirstUpdate = 1;
-    TilePatchRandom_Seed(&tilepatch_at[eKind].tRandom);
+    TilePatch_SeedRandom(&tilepatch_at[eKind].tRandom);
 }
 
 static void HeightMap_CreateHandler(QTask* ptQTask, void*) {
@@ -483,7 +472,7 @@ static void TilePatch_Register(int32 eKind, const char* zName, QTaskEventHandler
     k->nCount = 0;
     memset(k->aptList, 0, sizeof(k->aptList));
     memset(k->atRecords, 0, sizeof(k->atRecords));
-    TilePatchRandom_Seed(&k->tRandom);
+    TilePatch_SeedRandom(&k->tRandom);
 }
 
 static void TilePatch_Unregister(int32 eKind) {

@@ -9,6 +9,7 @@
 // index, tile and record.
 #pragma once
 
+#include "app/random.h"
 #include "base/qtypes.h"
 #include "base/vector3.h"
 #include "world/qobj.h"
@@ -95,19 +96,15 @@ double TilePatch_ProbeGround(World* ptWorld, const Vector3d* ptPoint, double vSt
 // line of sight, traces, heights, materials, collisions); only events that exist are cleared.
 void TilePatch_ClearInherited(uint16 eType);
 
-// The patches' random generator (seeded alike at registration and at each Create).
-struct TilePatchRandom {
-    uint32 x, y, z;
-};
-void TilePatchRandom_Seed(TilePatchRandom* ptRandom);
-double TilePatchRandom_Next(TilePatchRandom* ptRandom);
+// Seeds a patch generator; seeded alike at registration and at each Create.
+void TilePatch_SeedRandom(RandomState* ptRandom);
 
 // The vertical column of copies of a patch at ground height z: nSamples random points of the cell
 // around ptPosition are probed 2^29 units down from vStartAbove over the position; pfNewCopy is
 // called with the height of every cell above and below that the sampled ground reaches.
 typedef void (*TilePatchNewCopyFn)(void* pxPatch, double z);
 void TilePatch_MakeColumn(World* ptWorld, const Vector3d* ptPosition, double z, int32 nLevel, int32 nSamples,
-                          double vStartAbove, TilePatchRandom* ptRandom, TilePatchNewCopyFn pfNewCopy, void* pxPatch);
+                          double vStartAbove, RandomState* ptRandom, TilePatchNewCopyFn pfNewCopy, void* pxPatch);
 
 // The side of a patch of "Size" n: 256, 128, 64, 32, 16 or 8 (rounded down; below 16 gives 8).
 int32 TilePatch_RoundSize(int32 nSize);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/flow.h"
+#include "app/random.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "app/tasktypedesc.h"
@@ -50,7 +51,7 @@ static struct {
     WaterLayer* aptLayer[WATER_MAX_LAYERS];
     int32 nLayers;
     float vStep, vTime;
-    uint32 b, d, c;  // random generator
+    RandomState tRandom;  // the ripples' own sequence
     WaterRippleMemory tSplash, tShot;
 } water = {};
 
@@ -62,17 +63,8 @@ Water* Water_Get(int32 n) {
     return reinterpret_cast<Water*>(water.ptBodies->aptQTask[n]);
 }
 
-void Water_ResetRandom(void) {
-    water.b = 0xC8CFD964u;
-    water.d = 0x9B9BF756u;
-    water.c = 0x166A76CDu;
-}
-static uint32 Water_Random(void) {
-    water.c ^= water.b >> 7;
-    water.d ^= water.c;
-    water.b += water.d;
-    return water.b & 0xFFFFu;
-}
+void Water_ResetRandom(void) { water.tRandom = RandomState{0xC8CFD964u, 0x9B9BF756u, 0x166A76CDu}; }
+static uint32 Water_Random(void) { return Random_Next(&water.tRandom) & 0xFFFFu; }
 void Water_ForgetRipples(void) { water.tSplash.isSet = water.tShot.isSet = 0; }
 
 /*

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "app/random.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "app/tasktypedesc.h"
@@ -22,20 +23,15 @@ static struct {
     float vClock;
     float avNear[2], avFar[2];
     float vNear;
-    uint32 nX, nY, nZ;  // random generator
-} wind = {QTASK_TYPE_UNDEFINED, nullptr, nullptr, 0.0f, {0, 0}, {0, 0}, 0.0f, 0, 0, 0};
+    RandomState tRandom;  // the second frequencies' own sequence
+} wind = {QTASK_TYPE_UNDEFINED, nullptr, nullptr, 0.0f, {0, 0}, {0, 0}, 0.0f, {}};
 
 uint16 Wind_GetType(void) { return wind.eType; }
 Wind* Wind_GetInForce(void) { return wind.ptInForce; }
 float Wind_GetClock(void) { return wind.vClock; }
 void Wind_SetClock(float vSeconds) { wind.vClock = vSeconds; }
 
-static uint32 Wind_Random(void) {
-    wind.nZ ^= wind.nX >> 7;
-    wind.nY ^= wind.nZ;
-    wind.nX += wind.nY;
-    return wind.nX & 0xFFFFu;
-}
+static uint32 Wind_Random(void) { return Random_Next(&wind.tRandom) & 0xFFFFu; }
 
 static void Wind_CreateHandler(QTask* ptQTask, void*) {
     Wind* p = reinterpret_cast<Wind*>(ptQTask);
@@ -143,9 +139,7 @@ void Wind_RegisterTaskType(void) {
     const TaskTypeDesc tDesc = {"Wind", (int32)sizeof(Wind), QTask_GetBaseType(), TASKTYPEDESC_TABLE(wind_atFields),
                                 TASKTYPEDESC_TABLE(at), TASKFILES_SAVE_ALL, &wind.ptList};
     wind.eType = TaskTypeDesc_Register(&tDesc);
-    wind.nX = 3371702302u;
-    wind.nY = 3136747350u;
-    wind.nZ = 2045577933u;
+    wind.tRandom = RandomState{3371702302u, 3136747350u, 2045577933u};
     wind.ptInForce = nullptr;
     wind.vClock = 0.0f;
 }

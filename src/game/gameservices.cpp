@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/random.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/objectvector.h"
@@ -80,11 +81,12 @@ uint16 ObjectEvents_GetCarType(void) { return QTaskType_Find("Car"); }
 RANDOM NUMBERS
 ==============================================================================
 */
+// The Game record keeps its generators as three words each (s0, s1, s2 in that order).
 uint32 Game_RandomStep(uint32* anState) {
-    anState[2] ^= anState[0] >> 7;
-    anState[1] ^= anState[2];
-    anState[0] += anState[1];
-    return anState[0];
+    RandomState tState = {anState[0], anState[1], anState[2]};
+    uint32 n = Random_Next(&tState);
+    anState[0] = tState.s0, anState[1] = tState.s1, anState[2] = tState.s2;
+    return n;
 }
 
 uint32 Game_Random(void) {

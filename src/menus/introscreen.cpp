@@ -11,6 +11,7 @@
 #include "app/flow.h"
 #include "app/input.h"
 #include "base/appcontext.h"
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/resource.h"
 #include "game/options/language.h"
@@ -54,10 +55,6 @@ static int32 IntroScreen_PowerOfTwo(int32 n) {
     return p;
 }
 
-static void IntroScreen_Put(std::vector<uint8>* pan, uint32 n, int nBytes) {
-    for (int i = 0; i < nBytes; i++) pan->push_back((uint8)(n >> (8 * i)));
-}
-
 // The frame scaled (nearest pixel) into a 24-bit BMP of powers of two, rows from the bottom.
 static void IntroScreen_MakeVideoPicture(const DShowFrame* ptFrame) {
     IntroScreen_FreeVideoPicture();
@@ -67,15 +64,15 @@ static void IntroScreen_MakeVideoPicture(const DShowFrame* ptFrame) {
     an.clear();
     an.push_back('B');
     an.push_back('M');
-    IntroScreen_Put(&an, (uint32)(54 + nRow * h), 4);
-    IntroScreen_Put(&an, 0, 4);
-    IntroScreen_Put(&an, 54, 4);
-    IntroScreen_Put(&an, 40, 4);
-    IntroScreen_Put(&an, (uint32)w, 4);
-    IntroScreen_Put(&an, (uint32)h, 4);
-    IntroScreen_Put(&an, 1, 2);
-    IntroScreen_Put(&an, 24, 2);
-    for (int i = 0; i < 6; i++) IntroScreen_Put(&an, 0, 4);
+    Bytes_Append32(&an, (uint32)(54 + nRow * h));
+    Bytes_Append32(&an, 0);
+    Bytes_Append32(&an, 54);
+    Bytes_Append32(&an, 40);
+    Bytes_Append32(&an, (uint32)w);
+    Bytes_Append32(&an, (uint32)h);
+    Bytes_Append16(&an, 1);
+    Bytes_Append16(&an, 24);
+    for (int i = 0; i < 6; i++) Bytes_Append32(&an, 0);
     for (int32 y = h - 1; y >= 0; y--) {
         const uint8* pnRow = ptFrame->pnPixels + (size_t)(y * ptFrame->nHeight / h) * ptFrame->nPitch;
         for (int32 x = 0; x < w; x++) {

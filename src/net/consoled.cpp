@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/timer.h"
+#include "base/bytes.h"
 #include "game/options/netconfig.h"
 #include "net/netcommand.h"
 #include "net/netlog.h"
@@ -160,7 +161,7 @@ void Consoled_ConfigListMessage(GMList* ptList) {
     NetManager_Log("Consoled_ConfigListMessage: Console eval observed\n");
     // The socket address as it stands on the wire: family, port (network order), address.
     uint16 nFamily = consoled.tActive.sin_family;
-    ptList->aConsole[0] = (uint8)nFamily, ptList->aConsole[1] = (uint8)(nFamily >> 8);
+    Bytes_Put16(ptList->aConsole, nFamily);
     memcpy(ptList->aConsole + 2, &consoled.tActive.sin_port, 2);
     memcpy(ptList->aConsole + 4, &consoled.tActive.sin_addr, 4);
 }

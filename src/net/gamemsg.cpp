@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/bitstream.h"
+#include "base/bytes.h"
 
 #define C GAMEMSG_CODE
 #define S GAMEMSG_FROM_SERVER
@@ -74,14 +75,8 @@ void GameMsg_CodeText(uint32 nCode, char zOut[5]) {
     zOut[4] = 0;
 }
 
-uint32 GameMsg_GetU32(const uint8* p) {
-    return (uint32)p[0] | ((uint32)p[1] << 8) | ((uint32)p[2] << 16) | ((uint32)p[3] << 24);
-}
-void GameMsg_PutU32(uint8* p, uint32 n) {
-    for (int i = 0; i < 4; i++) p[i] = (uint8)(n >> (8 * i));
-}
-uint32 GameMsg_GetCode(const uint8* pBody) { return GameMsg_GetU32(pBody); }
-int32 GameMsg_GetTime(const uint8* pBody) { return (int32)GameMsg_GetU32(pBody + 4); }
+uint32 GameMsg_GetCode(const uint8* pBody) { return Bytes_Get32(pBody); }
+int32 GameMsg_GetTime(const uint8* pBody) { return (int32)Bytes_Get32(pBody + 4); }
 
 /*
 ==============================================================================
@@ -91,17 +86,12 @@ FIELD WALKERS
 // Writes fields into a zeroed body.
 struct GMWriter {
     uint8* p;
-    void I(int32 o, int32& n) { GameMsg_PutU32(p + o, (uint32)n); }
+    void I(int32 o, int32& n) { Bytes_Put32(p + o, (uint32)n); }
     void U8(int32 o, uint8& n) { p[o] = n; }
-    void U16(int32 o, uint16& n) { p[o] = (uint8)n, p[o + 1] = (uint8)(n >> 8); }
-    void I16(int32 o, int16& n) { uint16 u = (uint16)n; U16(o, u); }
-    void F(int32 o, float& v) { uint32 n; memcpy(&n, &v, 4); GameMsg_PutU32(p + o, n); }
-    void D(int32 o, double& v) {
-        uint64 n;
-        memcpy(&n, &v, 8);
-        GameMsg_PutU32(p + o, (uint32)n);
-        GameMsg_PutU32(p + o + 4, (uint32)(n >> 32));
-    }
+    void U16(int32 o, uint16& n) { Bytes_Put16(p + o, n); }
+    void I16(int32 o, int16& n) { Bytes_Put16(p + o, (uint16)n); }
+    void F(int32 o, float& v) { Bytes_PutF32(p + o, v); }
+    void D(int32 o, double& v) { Bytes_PutF64(p + o, v); }
     // A text keeps its terminator: what does not fit is cut.
     void T(int32 o, char* z, int32 nWidth) {
         int32 n = (int32)strnlen(z, (size_t)nWidth - 1);
@@ -115,15 +105,12 @@ struct GMWriter {
 // Reads fields; a text without a terminator in its width spoils the body.
 struct GMReader {
     const uint8* p;
-    void I(int32 o, int32& n) { n = (int32)GameMsg_GetU32(p + o); }
+    void I(int32 o, int32& n) { n = (int32)Bytes_Get32(p + o); }
     void U8(int32 o, uint8& n) { n = p[o]; }
-    void U16(int32 o, uint16& n) { n = (uint16)(p[o] | (p[o + 1] << 8)); }
-    void I16(int32 o, int16& n) { uint16 u; U16(o, u); n = (int16)u; }
-    void F(int32 o, float& v) { uint32 n = GameMsg_GetU32(p + o); memcpy(&v, &n, 4); }
-    void D(int32 o, double& v) {
-        uint64 n = GameMsg_GetU32(p + o) | ((uint64)GameMsg_GetU32(p + o + 4) << 32);
-        memcpy(&v, &n, 8);
-    }
+    void U16(int32 o, uint16& n) { n = Bytes_Get16(p + o); }
+    void I16(int32 o, int16& n) { n = (int16)Bytes_Get16(p + o); }
+    void F(int32 o, float& v) { v = Bytes_GetF32(p + o); }
+    void D(int32 o, double& v) { v = Bytes_GetF64(p + o); }
     void T(int32 o, char* z, int32 nWidth) {
         const void* pEnd = memchr(p + o, 0, (size_t)nWidth);
         if (!pEnd) {
@@ -207,8 +194,8 @@ template <class V> static void EntryTail(V& v, GMHumanEntry& t, int32 oBytes, in
 template <class T> static int32 EncodeFixed(const T& t, uint32 nCode, int32 nTime, uint8* pOut, int32 nSize, int32 nBody) {
     if (nSize < nBody) return 0;
     memset(pOut, 0, (size_t)nBody);
-    GameMsg_PutU32(pOut, nCode);
-    GameMsg_PutU32(pOut + 4, (uint32)nTime);
+    Bytes_Put32(pOut, nCode);
+    Bytes_Put32(pOut + 4, (uint32)nTime);
     GMWriter w{pOut};
     T tCopy = t;
     Fields(w, tCopy);
@@ -264,9 +251,9 @@ int32 GameMsg_Encode(const GMStats& t, uint32 nCode, uint8* pOut, int32 nSize) {
     int32 nBody = 12 + 72 * t.nCount;
     if (nSize < nBody) return 0;
     memset(pOut, 0, (size_t)nBody);
-    GameMsg_PutU32(pOut, nCode);
-    GameMsg_PutU32(pOut + 4, (uint32)t.nTime);
-    GameMsg_PutU32(pOut + 8, (uint32)t.nCount);
+    Bytes_Put32(pOut, nCode);
+    Bytes_Put32(pOut + 4, (uint32)t.nTime);
+    Bytes_Put32(pOut + 8, (uint32)t.nCount);
     for (int32 i = 0; i < t.nCount; i++) {
         GMWriter w{pOut + 12 + 72 * i};
         GMPlayerStats tCopy = t.atPlayers[i];
@@ -277,7 +264,7 @@ int32 GameMsg_Encode(const GMStats& t, uint32 nCode, uint8* pOut, int32 nSize) {
 
 bool GameMsg_Decode(GMStats* pt, const uint8* pBody, int32 nLength) {
     if (nLength < 12) return false;
-    int32 nCount = (int32)GameMsg_GetU32(pBody + 8);
+    int32 nCount = (int32)Bytes_Get32(pBody + 8);
     if (nCount < 0 || nCount > GMSTATS_MAX || nLength != 12 + 72 * nCount) return false;
     pt->nTime = GameMsg_GetTime(pBody);
     pt->nCount = nCount;
@@ -293,15 +280,15 @@ int32 GameMsg_Encode(const GMList& t, uint32 nCode, uint8* pOut, int32 nSize) {
     int32 nBody = 48 + 48 * t.nCount;
     if (nSize < nBody) return 0;
     memset(pOut, 0, (size_t)nBody);
-    GameMsg_PutU32(pOut, nCode);
-    GameMsg_PutU32(pOut + 4, (uint32)t.nTime);
-    GameMsg_PutU32(pOut + 8, (uint32)t.nSender);
-    GameMsg_PutU32(pOut + 12, (uint32)t.eKind);
-    GameMsg_PutU32(pOut + 16, (uint32)t.nRequester);
-    GameMsg_PutU32(pOut + 20, (uint32)t.nAnswerer);
+    Bytes_Put32(pOut, nCode);
+    Bytes_Put32(pOut + 4, (uint32)t.nTime);
+    Bytes_Put32(pOut + 8, (uint32)t.nSender);
+    Bytes_Put32(pOut + 12, (uint32)t.eKind);
+    Bytes_Put32(pOut + 16, (uint32)t.nRequester);
+    Bytes_Put32(pOut + 20, (uint32)t.nAnswerer);
     pOut[24] = t.isRedirect;
     memcpy(pOut + 26, t.aConsole, 16);
-    GameMsg_PutU32(pOut + 44, (uint32)t.nCount);
+    Bytes_Put32(pOut + 44, (uint32)t.nCount);
     for (int32 i = 0; i < t.nCount; i++) {
         GMList::Line tLine = t.atLines[i];
         GMWriter w{pOut + 48 + 48 * i};
@@ -313,13 +300,13 @@ int32 GameMsg_Encode(const GMList& t, uint32 nCode, uint8* pOut, int32 nSize) {
 
 bool GameMsg_Decode(GMList* pt, const uint8* pBody, int32 nLength) {
     if (nLength < 48) return false;
-    int32 nCount = (int32)GameMsg_GetU32(pBody + 44);
+    int32 nCount = (int32)Bytes_Get32(pBody + 44);
     if (nCount < 0 || nCount > GMLIST_MAX || nLength != 48 + 48 * nCount) return false;
     pt->nTime = GameMsg_GetTime(pBody);
-    pt->nSender = (int32)GameMsg_GetU32(pBody + 8);
-    pt->eKind = (int32)GameMsg_GetU32(pBody + 12);
-    pt->nRequester = (int32)GameMsg_GetU32(pBody + 16);
-    pt->nAnswerer = (int32)GameMsg_GetU32(pBody + 20);
+    pt->nSender = (int32)Bytes_Get32(pBody + 8);
+    pt->eKind = (int32)Bytes_Get32(pBody + 12);
+    pt->nRequester = (int32)Bytes_Get32(pBody + 16);
+    pt->nAnswerer = (int32)Bytes_Get32(pBody + 20);
     pt->isRedirect = pBody[24];
     memcpy(pt->aConsole, pBody + 26, 16);
     pt->nCount = nCount;
@@ -347,8 +334,8 @@ static int32 GameMsg_EncodeFull(const GMUpdate& t, uint8* pOut, int32 nSize) {
     int32 nBody = 16 + 32 * t.nCount;
     if (nSize < nBody) return 0;
     memset(pOut, 0, (size_t)nBody);
-    GameMsg_PutU32(pOut, GAMEMSG_HNUP);
-    GameMsg_PutU32(pOut + 4, (uint32)t.nTime);
+    Bytes_Put32(pOut, GAMEMSG_HNUP);
+    Bytes_Put32(pOut + 4, (uint32)t.nTime);
     pOut[8] = (uint8)t.nCount;
     for (int32 i = 0; i < t.nCount; i++) {
         GMHumanEntry e = t.atEntries[i];
@@ -379,10 +366,10 @@ static int32 GameMsg_EncodePacked(const GMUpdate& t, uint8* pOut, int32 nSize) {
     int32 nBody = nStart + (nBits + 7) / 8;
     if (nSize < nBody) return 0;
     memset(pOut, 0, (size_t)nBody);
-    GameMsg_PutU32(pOut, GAMEMSG_ZNUP);
-    GameMsg_PutU32(pOut + 4, (uint32)t.nTime);
+    Bytes_Put32(pOut, GAMEMSG_ZNUP);
+    Bytes_Put32(pOut + 4, (uint32)t.nTime);
     pOut[8] = (uint8)t.nCount;
-    for (int k = 0; k < 3; k++) pOut[9 + k] = (uint8)anWidth[k], GameMsg_PutU32(pOut + 12 + 4 * k, (uint32)anMin[k]);
+    for (int k = 0; k < 3; k++) pOut[9 + k] = (uint8)anWidth[k], Bytes_Put32(pOut + 12 + 4 * k, (uint32)anMin[k]);
     uint32 anWords[(GMUPDATE_MAX * 96 + 31) / 32] = {0};
     BitStream tStream;
     BitStream_Init(&tStream, anWords, (nBits + 31) / 32);
@@ -427,7 +414,7 @@ bool GameMsg_Decode(GMUpdate* pt, const uint8* pBody, int32 nLength) {
     for (int k = 0; k < 3; k++) {
         anWidth[k] = pBody[9 + k];
         if (anWidth[k] < 1 || anWidth[k] > 32) return false;
-        anMin[k] = (int32)GameMsg_GetU32(pBody + 12 + 4 * k);
+        anMin[k] = (int32)Bytes_Get32(pBody + 12 + 4 * k);
     }
     int32 nBits = nCount * (anWidth[0] + anWidth[1] + anWidth[2]);
     int32 nStart = 28 + 14 * nCount;
@@ -510,13 +497,13 @@ int32 GameMsg_Check(const uint8* pBody, int32 nLength, int isFromServer, int32 n
         return isSized ? GAMEMSG_BAD_TEXT : GAMEMSG_BAD_SIZE;
     }
     if (isFromServer) return GAMEMSG_OK;
-    if (ptInfo->nOwnerAt >= 0 && (int32)GameMsg_GetU32(pBody + ptInfo->nOwnerAt) != nSenderId) return GAMEMSG_NOT_OWNER;
+    if (ptInfo->nOwnerAt >= 0 && (int32)Bytes_Get32(pBody + ptInfo->nOwnerAt) != nSenderId) return GAMEMSG_NOT_OWNER;
     // A client's position update and its death report speak of itself alone.
     if (ptInfo->nCode == GAMEMSG_HNUP) {
         for (int32 i = 0; i < pBody[8]; i++)
             if (pBody[12 + 32 * i] != nSenderId) return GAMEMSG_NOT_OWNER;
     }
-    if (ptInfo->nCode == GAMEMSG_CODE('K', 'I', 'L', 'L') && (int32)GameMsg_GetU32(pBody + 12) != nSenderId)
+    if (ptInfo->nCode == GAMEMSG_CODE('K', 'I', 'L', 'L') && (int32)Bytes_Get32(pBody + 12) != nSenderId)
         return GAMEMSG_NOT_OWNER;
     return GAMEMSG_OK;
 }

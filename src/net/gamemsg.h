@@ -10,6 +10,7 @@
 // read past its end.
 #pragma once
 
+#include "base/bytes.h"
 #include "base/qtypes.h"
 
 #define GAMEMSG_CODE(a, b, c, d) (((uint32)(uint8)(a) << 24) | ((uint32)(uint8)(b) << 16) | ((uint32)(uint8)(c) << 8) | (uint32)(uint8)(d))
@@ -53,9 +54,10 @@ enum {
 };
 int32 GameMsg_Check(const uint8* pBody, int32 nLength, int isFromServer, int32 nSenderId);
 
-// Little-endian access to a body.
-uint32 GameMsg_GetU32(const uint8* p);
-void GameMsg_PutU32(uint8* p, uint32 n);
+// Little-endian access to a body: the one byte reader and writer (base/bytes.h) under the names
+// the network manager uses.
+inline uint32 GameMsg_GetU32(const uint8* p) { return Bytes_Get32(p); }
+inline void GameMsg_PutU32(uint8* p, uint32 n) { Bytes_Put32(p, n); }
 uint32 GameMsg_GetCode(const uint8* pBody);
 int32 GameMsg_GetTime(const uint8* pBody);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/random.h"
 #include "game/game.h"
 #include "game/missionlist.h"
 #include "game/options/netconfig.h"
@@ -21,7 +22,7 @@
 
 static struct {
     std::vector<int32> tRotation;
-    uint32 a, b, c;  // the per-map generator
+    RandomState tRandom;  // the per-map generator
     int32 nRandomInt;
 } netmaps;
 
@@ -126,10 +127,7 @@ THE PER-MAP RANDOM VALUE
 int32 NetManager_GetRandomValue(void) { return netmaps.nRandomInt; }
 
 void NetManager_StepRandom(void) {
-    netmaps.c ^= netmaps.a >> 7;
-    netmaps.b ^= netmaps.c;
-    netmaps.a += netmaps.b;
-    int32 n = (int32)netmaps.a;
+    int32 n = (int32)Random_Next(&netmaps.tRandom);
     netmaps.nRandomInt = n == INT32_MIN ? INT32_MAX : n < 0 ? -n : n;  // |a|, kept positive
 }
 
@@ -428,7 +426,7 @@ static const NetworkCommandEntry netmaps_atCommands[] = {
 void NetMaps_Register(void) {
     netmaps.tRotation.clear();
     // Seeded once at program start: machines that went through the same changes agree.
-    netmaps.a = 0xAC387CB3u, netmaps.b = 0xDA6E799Du, netmaps.c = 0x1C1C8ECBu;
+    netmaps.tRandom = RandomState{0xAC387CB3u, 0xDA6E799Du, 0x1C1C8ECBu};
     netmaps.nRandomInt = NETMAPS_RANDOM_START;
     Script_RegisterIntVariable("NetManager_RandomInt", &netmaps.nRandomInt);
     NetworkCommand_AddCommands(netmaps_atCommands, (int32)Q_ARRAYSIZE(netmaps_atCommands));

@@ -4,25 +4,7 @@
 
 #include <cstring>
 
-static void Put32BE(uint8* p, uint32 n) {
-    p[0] = (uint8)(n >> 24);
-    p[1] = (uint8)(n >> 16);
-    p[2] = (uint8)(n >> 8);
-    p[3] = (uint8)n;
-}
-static void Put32LE(uint8* p, uint32 n) {
-    p[0] = (uint8)n;
-    p[1] = (uint8)(n >> 8);
-    p[2] = (uint8)(n >> 16);
-    p[3] = (uint8)(n >> 24);
-}
-static uint32 Get32BE(const uint8* p) {
-    return ((uint32)p[0] << 24) | ((uint32)p[1] << 16) | ((uint32)p[2] << 8) | p[3];
-}
-static uint32 Get32LE(const uint8* p) {
-    return (uint32)p[0] | ((uint32)p[1] << 8) | ((uint32)p[2] << 16) | ((uint32)p[3] << 24);
-}
-static uint16 Get16BE(const uint8* p) { return (uint16)((p[0] << 8) | p[1]); }
+#include "base/bytes.h"
 
 uint16 NetworkPacket_Checksum(const uint8* pData, int32 nLength) {
     uint32 nSum = 0;
@@ -34,23 +16,21 @@ int32 NetworkPacket_Write(uint8* pOut, int32 nSize, uint8 eKind, uint32 nSequenc
                           const uint8* pPayload, int32 nLength) {
     if (nLength < 0 || nLength > NETWORKPACKET_MAX_PAYLOAD || nSize < nLength + NETWORKPACKET_OVERHEAD) return 0;
     uint16 nChecksum = NetworkPacket_Checksum(pPayload, nLength);
-    Put32BE(pOut, NETWORKPACKET_MAGIC);
-    Put32LE(pOut + 4, nSequence);
-    Put32LE(pOut + 8, nDestination);
-    pOut[12] = (uint8)(nChecksum >> 8);
-    pOut[13] = (uint8)nChecksum;
-    pOut[14] = (uint8)(nLength >> 8);
-    pOut[15] = (uint8)nLength;
+    Bytes_PutBE32(pOut, NETWORKPACKET_MAGIC);
+    Bytes_Put32(pOut + 4, nSequence);
+    Bytes_Put32(pOut + 8, nDestination);
+    Bytes_PutBE16(pOut + 12, nChecksum);
+    Bytes_PutBE16(pOut + 14, (uint32)nLength);
     pOut[16] = eKind;
     pOut[17] = pOut[18] = pOut[19] = 0;
     if (nLength) memcpy(pOut + NETWORKPACKET_HEADER, pPayload, (size_t)nLength);
-    Put32BE(pOut + NETWORKPACKET_HEADER + nLength, NETWORKPACKET_TRAILER);
+    Bytes_PutBE32(pOut + NETWORKPACKET_HEADER + nLength, NETWORKPACKET_TRAILER);
     return nLength + NETWORKPACKET_OVERHEAD;
 }
 
 void NetworkPacket_SetSequence(uint8* pPacket, uint32 nSequence, uint32 nDestination) {
-    Put32LE(pPacket + 4, nSequence);
-    Put32LE(pPacket + 8, nDestination);
+    Bytes_Put32(pPacket + 4, nSequence);
+    Bytes_Put32(pPacket + 8, nDestination);
 }
 
 void NetworkReassembler_Reset(NetworkReassembler* ptAsm) {
@@ -66,7 +46,7 @@ static int32 NetworkReassembler_Scan(NetworkReassembler* ptAsm, NetworkPacketFun
     for (;;) {
         const uint8* p = ptAsm->aBuffer;
         int32 i = ptAsm->nStart;
-        while (i + 4 <= ptAsm->nEnd && Get32BE(p + i) != NETWORKPACKET_MAGIC) i++;
+        while (i + 4 <= ptAsm->nEnd && Bytes_GetBE32(p + i) != NETWORKPACKET_MAGIC) i++;
         if (i + 4 > ptAsm->nEnd) {
             ptAsm->nStart = ptAsm->nEnd - 3 > ptAsm->nStart ? ptAsm->nEnd - 3 : ptAsm->nStart;
             return nPackets;
@@ -74,7 +54,7 @@ static int32 NetworkReassembler_Scan(NetworkReassembler* ptAsm, NetworkPacketFun
         ptAsm->nStart = i;
         int32 nHeld = ptAsm->nEnd - i;
         if (nHeld < NETWORKPACKET_HEADER) return nPackets;
-        int32 nLength = Get16BE(p + i + 14);
+        int32 nLength = Bytes_GetBE16(p + i + 14);
         int32 nTotal = nLength + NETWORKPACKET_OVERHEAD;
         if (nLength > NETWORKPACKET_MAX_PAYLOAD) {
             ptAsm->nDropped++;
@@ -83,8 +63,8 @@ static int32 NetworkReassembler_Scan(NetworkReassembler* ptAsm, NetworkPacketFun
         }
         if (nHeld < nTotal) return nPackets;
         const uint8* pPayload = p + i + NETWORKPACKET_HEADER;
-        uint16 nChecksum = Get16BE(p + i + 12);
-        if (Get32BE(pPayload + nLength) != NETWORKPACKET_TRAILER ||
+        uint16 nChecksum = Bytes_GetBE16(p + i + 12);
+        if (Bytes_GetBE32(pPayload + nLength) != NETWORKPACKET_TRAILER ||
             NetworkPacket_Checksum(pPayload, nLength) != nChecksum) {
             // Not a packet after all: look for the next magic from the following byte.
             ptAsm->nDropped++;
@@ -92,8 +72,8 @@ static int32 NetworkReassembler_Scan(NetworkReassembler* ptAsm, NetworkPacketFun
             continue;
         }
         NetworkPacket tPacket;
-        tPacket.nSequence = Get32LE(p + i + 4);
-        tPacket.nDestination = Get32LE(p + i + 8);
+        tPacket.nSequence = Bytes_Get32(p + i + 4);
+        tPacket.nDestination = Bytes_Get32(p + i + 8);
         tPacket.nChecksum = nChecksum;
         tPacket.nLength = (uint16)nLength;
         tPacket.eKind = p[i + 16];

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/random.h"
 #include "app/timer.h"
 #include "game/options/netconfig.h"
 #include "net/mapcontrol.h"
@@ -18,14 +19,11 @@ static struct {
     QTask* ptTask;
     int32 anScore[2];
     int32 nCounter;
-    uint32 a, b, c;  // the random team generator
+    RandomState tRandom;  // the random team generator
 } teammanager;
 
 uint32 TeamManager_NextRandom(void) {
-    teammanager.c ^= teammanager.a >> 7;
-    teammanager.b ^= teammanager.c;
-    teammanager.a += teammanager.b;
-    return teammanager.a;
+    return Random_Next(&teammanager.tRandom);
 }
 
 void TeamManager_Reset(void) { teammanager.anScore[0] = teammanager.anScore[1] = 0; }
@@ -141,10 +139,7 @@ void TeamManager_RegisterTaskType(void) {
     };
     QTASK_LINK_HANDLERS(teammanager.eType, atRows);
     // Seeded once from the time since the program started (32-bit arithmetic).
-    uint32 t = (uint32)Timer_GetTime();
-    teammanager.a = t ^ 0xC8FB1A07u;
-    teammanager.b = t * 0x8000u + 0x39EA7756u;
-    teammanager.c = 0x7FF13CCDu - t * 512u;
+    Random_Seed(&teammanager.tRandom, (uint32)Timer_GetTime());
 }
 
 void TeamManager_UnregisterTaskType(void) { QTaskType_Delete(teammanager.eType); }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/random.h"
 #include "app/timer.h"
 #include "render/d3d/d3dcamerafilter.h"
 #include "render/d3d/direct3d.h"
@@ -27,7 +28,7 @@ static struct {
            eHandiCam = QTASK_TYPE_UNDEFINED;
     CameraFilterMethods tMethods{-1, -1, -1, -1, -1, -1, -1};
     int32 eDraw = -1;  // the draw tree's event once linked
-    uint32 a, b, c;  // the noise generator
+    RandomState tRandom;  // the noise generator
     float vTimeCode;
     int32 nBandCamera = 1;
     char zBandFont[CAMERAFILTER_NAME_SIZE];
@@ -43,17 +44,10 @@ static struct {
 SHARED STATE
 ==============================================================================
 */
-float CameraFilter_Random(void) {
-    camerafilter.c ^= camerafilter.a >> 7;
-    camerafilter.b ^= camerafilter.c;
-    camerafilter.a += camerafilter.b;
-    return (float)(camerafilter.a & 0xFFFFu) / 65536.0f;
-}
+float CameraFilter_Random(void) { return Random_GetFloat(&camerafilter.tRandom); }
 
 void CameraFilter_ResetShared(void) {
-    camerafilter.a = 0x1085D7B6u;
-    camerafilter.b = 0x478ABDAFu;
-    camerafilter.c = 0x7E60CAF9u;
+    camerafilter.tRandom = RandomState{0x1085D7B6u, 0x478ABDAFu, 0x7E60CAF9u};
     camerafilter.vTimeCode = CAMERAFILTER_TIMECODE_START;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/textgrid.h"
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "base/resource.h"
@@ -32,17 +33,6 @@
 #define FONT_ID_ANMF FONT_ID('A', 'N', 'M', 'F')
 #define FONT_ANMF_SIZE 40
 #define FONT_SPRITE_HEADER 0x34
-
-static uint16 Font_Get16(const uint8* pn) { return (uint16)(pn[0] | pn[1] << 8); }
-static uint32 Font_Get32(const uint8* pn) {
-    return (uint32)pn[0] | (uint32)pn[1] << 8 | (uint32)pn[2] << 16 | (uint32)pn[3] << 24;
-}
-static float Font_GetFloat(const uint8* pn) {
-    uint32 n = Font_Get32(pn);
-    float v;
-    memcpy(&v, &n, sizeof(v));
-    return v;
-}
 
 /*
 ==============================================================================
@@ -117,47 +107,47 @@ static void Font_LoadRgx(Font* ptFont, const char* zName, const uint8* pnData, i
     const uint8* pnMap = Font_ChunkData(pxTran ? pxTran : pxTrn2, pnData, &nMapSize);
     const uint8* pnFrames = Font_ChunkData(pxFrames, pnData, &nFramesSize);
     if (!pnHeader || !pnMap || !pnFrames || nHeaderSize < 24) Font_Corrupt(zName);
-    uint32 nGlyphs = Font_Get32(pnHeader + 4);
+    uint32 nGlyphs = Bytes_Get32(pnHeader + 4);
     // Glyph numbers are 16-bit, and every glyph needs its frame record.
     if (nGlyphs >= 0xFFFF || nFramesSize / FONT_ANMF_SIZE < nGlyphs) Font_Corrupt(zName);
     if (pxTran ? nMapSize < 512 : nMapSize / 2 < nGlyphs) Font_Corrupt(zName);
     int32 nPages = Texture_CountChunks(pnData, nSize);
     if (nPages <= 0) Font_Corrupt(zName);
-    uint32 nType = Font_Get32(pnHeader);
-    Font_Allocate(ptFont, (int32)nGlyphs, nPages, (int32)Font_Get32(pnHeader + 16), (int32)Font_Get32(pnHeader + 20),
-                  (int32)Font_Get32(pnHeader + 12), nType == 0 ? FONT_FLAG_FIXEDWIDTH : 0);
+    uint32 nType = Bytes_Get32(pnHeader);
+    Font_Allocate(ptFont, (int32)nGlyphs, nPages, (int32)Bytes_Get32(pnHeader + 16), (int32)Bytes_Get32(pnHeader + 20),
+                  (int32)Bytes_Get32(pnHeader + 12), nType == 0 ? FONT_FLAG_FIXEDWIDTH : 0);
     ptFont->nPages = Texture_LoadChunks(pnData, nSize, ptFont->atPage, nPages, nullptr);
 
     ptFont->atGlyphMap = (FontCode*)MEM_ALLOC((int32)(nGlyphs > 256 ? nGlyphs : 256) * (int32)sizeof(FontCode), 4);
     int32 nMap = 0;
     if (pxTran) {
         for (int32 b = 0; b < 256; b++) {
-            uint16 nGlyph = Font_Get16(pnMap + b * 2);
+            uint16 nGlyph = Bytes_Get16(pnMap + b * 2);
             if (nGlyph == 0 || nGlyph > nGlyphs) continue;  // a number past the glyphs would be drawn from nowhere
             uint16 nCode = 0;
             if (!Font_CodeOfByte((uint8)b, &nCode)) continue;
             ptFont->atGlyphMap[nMap++] = {nCode, nGlyph};
         }
     } else {
-        for (uint32 i = 0; i < nGlyphs; i++) ptFont->atGlyphMap[nMap++] = {Font_Get16(pnMap + i * 2), (uint16)(i + 1)};
+        for (uint32 i = 0; i < nGlyphs; i++) ptFont->atGlyphMap[nMap++] = {Bytes_Get16(pnMap + i * 2), (uint16)(i + 1)};
     }
     Font_SortGlyphMap(ptFont, nMap);
 
     for (uint32 i = 0; i < nGlyphs; i++) {
         const uint8* pn = pnFrames + i * FONT_ANMF_SIZE;
         FontGlyph* g = &ptFont->atGlyph[i];
-        int16 nPage = (int16)Font_Get16(pn + 20);
-        g->nFlags = Font_Get32(pn);
-        g->vLeftU = Font_GetFloat(pn + 4);
-        g->vTopV = Font_GetFloat(pn + 8);
-        g->vRightU = Font_GetFloat(pn + 12);
-        g->vBottomV = Font_GetFloat(pn + 16);
+        int16 nPage = (int16)Bytes_Get16(pn + 20);
+        g->nFlags = Bytes_Get32(pn);
+        g->vLeftU = Bytes_GetF32(pn + 4);
+        g->vTopV = Bytes_GetF32(pn + 8);
+        g->vRightU = Bytes_GetF32(pn + 12);
+        g->vBottomV = Bytes_GetF32(pn + 16);
         g->ptPage = nPage >= 0 && nPage < ptFont->nPages ? &ptFont->atPage[nPage] : nullptr;
-        g->nWidth = Font_Get16(pn + 22);
-        g->nHeight = Font_Get16(pn + 24);
-        g->nAdvance = (int16)Font_Get16(pn + 26);
-        g->nXOffset = (int16)Font_Get16(pn + 34);
-        g->nYOffset = (int16)Font_Get16(pn + 36);
+        g->nWidth = Bytes_Get16(pn + 22);
+        g->nHeight = Bytes_Get16(pn + 24);
+        g->nAdvance = (int16)Bytes_Get16(pn + 26);
+        g->nXOffset = (int16)Bytes_Get16(pn + 34);
+        g->nYOffset = (int16)Bytes_Get16(pn + 36);
     }
     ptFont->nFormat = ptFont->nPages > 0 ? (uint8)ptFont->atPage[0].nFormat : 0;
 }
@@ -181,36 +171,36 @@ static const uint8* Font_SpritePixels(const uint8* pnData, int32 nSize, uint32 n
 
 static void Font_LoadSprite(Font* ptFont, const char* zName, const uint8* pnData, int32 nSize, uint32 nVersion) {
     if (nSize < FONT_SPRITE_HEADER) Font_InvalidSprite(zName);
-    uint32 nPassThrough = Font_Get16(pnData + 0x12);
-    uint32 nPaletteOffset = Font_Get32(pnData + 0x18), nMapOffset = Font_Get32(pnData + 0x1C);
-    uint32 nFrames = Font_Get32(pnData + 0x20);
-    int32 nFormat = (int32)Font_Get32(pnData + 0x30);
+    uint32 nPassThrough = Bytes_Get16(pnData + 0x12);
+    uint32 nPaletteOffset = Bytes_Get32(pnData + 0x18), nMapOffset = Bytes_Get32(pnData + 0x1C);
+    uint32 nFrames = Bytes_Get32(pnData + 0x20);
+    int32 nFormat = (int32)Bytes_Get32(pnData + 0x30);
     uint32 nRecord = nVersion == 7 ? 40 : 32;
     if (nFrames >= 0xFFFF || nFrames > ((uint32)nSize - FONT_SPRITE_HEADER) / nRecord) Font_InvalidSprite(zName);
     // Everything the frames point at is checked before anything is made, so a refusal leaves nothing.
     for (uint32 i = 0; i < nFrames; i++) {
         const uint8* pn = pnData + FONT_SPRITE_HEADER + i * nRecord;
-        uint32 nPitch = nVersion == 7 ? Font_Get32(pn + 4) : Font_Get16(pn + 8);
-        uint32 nHeight = nVersion == 7 ? Font_Get32(pn + 12) : Font_Get16(pn + 12);
-        uint32 nWidth = nVersion == 7 ? Font_Get32(pn + 8) : Font_Get16(pn + 10);
+        uint32 nPitch = nVersion == 7 ? Bytes_Get32(pn + 4) : Bytes_Get16(pn + 8);
+        uint32 nHeight = nVersion == 7 ? Bytes_Get32(pn + 12) : Bytes_Get16(pn + 12);
+        uint32 nWidth = nVersion == 7 ? Bytes_Get32(pn + 8) : Bytes_Get16(pn + 10);
         if (nPitch > 0xFFFF || nWidth > 0xFFFF || nHeight > 0xFFFF) Font_InvalidSprite(zName);
-        Font_SpritePixels(pnData, nSize, Font_Get32(pn), (int64)nPitch * nHeight, zName);
+        Font_SpritePixels(pnData, nSize, Bytes_Get32(pn), (int64)nPitch * nHeight, zName);
     }
     if (nPaletteOffset) Font_SpritePixels(pnData, nSize, nPaletteOffset, 16 + PALETTE_ENTRIES * 4, zName);
     if (nMapOffset) {
         const uint8* pnMap = Font_SpritePixels(pnData, nSize, nMapOffset, FONT_CHARMAP_HEADER, zName);
-        int64 nColumns = Font_Get32(pnMap + 16), nRows = Font_Get32(pnMap + 20);
+        int64 nColumns = Bytes_Get32(pnMap + 16), nRows = Bytes_Get32(pnMap + 20);
         if (nRows <= 0 || nColumns <= 0 || nRows > 0xFFFF || nColumns > 0xFFFF) Font_InvalidSprite(zName);
         Font_SpritePixels(pnData, nSize, nMapOffset + FONT_CHARMAP_HEADER, nRows * nColumns * FONT_CHARMAP_ENTRY, zName);
     }
-    Font_Allocate(ptFont, (int32)nFrames, (int32)nFrames, (int32)Font_Get32(pnData + 0x28),
-                  (int32)Font_Get32(pnData + 0x2C), 0, nFrames == 1 ? FONT_FLAG_FIXEDWIDTH : 0);
+    Font_Allocate(ptFont, (int32)nFrames, (int32)nFrames, (int32)Bytes_Get32(pnData + 0x28),
+                  (int32)Bytes_Get32(pnData + 0x2C), 0, nFrames == 1 ? FONT_FLAG_FIXEDWIDTH : 0);
     if (nPaletteOffset) {
         const uint8* pnBlock = Font_SpritePixels(pnData, nSize, nPaletteOffset, 16 + PALETTE_ENTRIES * 4, zName);
         ptFont->ptPalette = (Palette*)MEM_ALLOC((int32)sizeof(Palette), 4);
         memset(ptFont->ptPalette, 0, sizeof(Palette));
-        Palette_Alloc(ptFont->ptPalette, Font_Get32(pnBlock + 12), pnBlock + 16);
-        nFormat = (int32)Font_Get32(pnBlock + 12);
+        Palette_Alloc(ptFont->ptPalette, Bytes_Get32(pnBlock + 12), pnBlock + 16);
+        nFormat = (int32)Bytes_Get32(pnBlock + 12);
     }
     ptFont->nFormat = (uint8)nFormat;
     for (uint32 i = 0; i < nFrames; i++) {
@@ -219,18 +209,18 @@ static void Font_LoadSprite(Font* ptFont, const char* zName, const uint8* pnData
         uint32 nOffset, nPitch, nWidth, nHeight, nFlags = 1;
         int32 nFrameFormat = ptFont->nFormat;
         if (nVersion == 7) {
-            nOffset = Font_Get32(pn), nPitch = Font_Get32(pn + 4), nWidth = Font_Get32(pn + 8);
-            nHeight = Font_Get32(pn + 12);
-            g->nAdvance = (int16)Font_Get32(pn + 16);
-            g->nXOffset = (int16)Font_Get32(pn + 32);
-            g->nYOffset = (int16)Font_Get32(pn + 36);
+            nOffset = Bytes_Get32(pn), nPitch = Bytes_Get32(pn + 4), nWidth = Bytes_Get32(pn + 8);
+            nHeight = Bytes_Get32(pn + 12);
+            g->nAdvance = (int16)Bytes_Get32(pn + 16);
+            g->nXOffset = (int16)Bytes_Get32(pn + 32);
+            g->nYOffset = (int16)Bytes_Get32(pn + 36);
         } else {
-            nOffset = Font_Get32(pn), nFrameFormat = (int32)Font_Get32(pn + 4), nPitch = Font_Get16(pn + 8);
-            nWidth = Font_Get16(pn + 10), nHeight = Font_Get16(pn + 12);
-            g->nAdvance = (int16)Font_Get16(pn + 14);
-            g->nXOffset = (int16)Font_Get16(pn + 22);
-            g->nYOffset = (int16)Font_Get16(pn + 24);
-            nFlags = Font_Get32(pn + 28) | 1;
+            nOffset = Bytes_Get32(pn), nFrameFormat = (int32)Bytes_Get32(pn + 4), nPitch = Bytes_Get16(pn + 8);
+            nWidth = Bytes_Get16(pn + 10), nHeight = Bytes_Get16(pn + 12);
+            g->nAdvance = (int16)Bytes_Get16(pn + 14);
+            g->nXOffset = (int16)Bytes_Get16(pn + 22);
+            g->nYOffset = (int16)Bytes_Get16(pn + 24);
+            nFlags = Bytes_Get32(pn + 28) | 1;
             g->nFlags = nFlags;
         }
         const uint8* pnPixels = Font_SpritePixels(pnData, nSize, nOffset, (int64)nPitch * nHeight, zName);
@@ -244,7 +234,7 @@ static void Font_LoadSprite(Font* ptFont, const char* zName, const uint8* pnData
     if (nMapOffset) {
         // The grid reads each entry's frame number as its cell (checked above to lie in the file).
         const uint8* pnMap = pnData + nMapOffset;
-        TextGridCharMap tMap = {(int32)Font_Get32(pnMap + 20), (int32)Font_Get32(pnMap + 16),
+        TextGridCharMap tMap = {(int32)Bytes_Get32(pnMap + 20), (int32)Bytes_Get32(pnMap + 16),
                                 pnMap + FONT_CHARMAP_HEADER + FONT_CHARMAP_FRAME};
         ptFont->ptCharMap = TextGrid_NewFromMap(&tMap, ptFont);
     }
@@ -258,8 +248,8 @@ static void Font_LoadSprite(Font* ptFont, const char* zName, const uint8* pnData
 
 static void Font_LoadUnpacked(Font* ptFont, const char* zName, const uint8* pnData, int32 nSize) {
     if (nSize < FONT10_HEADER) Font_InvalidSprite(zName);
-    uint32 nPaletteOffset = Font_Get32(pnData + 12), nGlyphs = Font_Get32(pnData + 16);
-    uint32 nGlyphData = Font_Get32(pnData + 20);
+    uint32 nPaletteOffset = Bytes_Get32(pnData + 12), nGlyphs = Bytes_Get32(pnData + 16);
+    uint32 nGlyphData = Bytes_Get32(pnData + 20);
     if (nGlyphs > 255 || (uint64)FONT10_HEADER + (uint64)(nGlyphs + 1) * FONT10_ENTRY > (uint64)nSize ||
         nGlyphData > (uint32)nSize)
         Font_InvalidSprite(zName);
@@ -267,34 +257,34 @@ static void Font_LoadUnpacked(Font* ptFont, const char* zName, const uint8* pnDa
     int32 nCellWidth = 0;
     for (uint32 k = 1; k <= nGlyphs; k++) {
         const uint8* pn = pnData + FONT10_HEADER + k * FONT10_ENTRY;
-        uint32 nOffset = Font_Get32(pn);
+        uint32 nOffset = Bytes_Get32(pn);
         if (nOffset > (uint32)nSize - nGlyphData) Font_InvalidSprite(zName);
-        Font_SpritePixels(pnData, nSize, nGlyphData + nOffset, (int64)Font_Get16(pn + 8) * Font_Get16(pn + 12), zName);
-        nCellWidth = std::max(nCellWidth, (int32)(int16)Font_Get16(pn + 18));
+        Font_SpritePixels(pnData, nSize, nGlyphData + nOffset, (int64)Bytes_Get16(pn + 8) * Bytes_Get16(pn + 12), zName);
+        nCellWidth = std::max(nCellWidth, (int32)(int16)Bytes_Get16(pn + 18));
     }
     if (nPaletteOffset) Font_SpritePixels(pnData, nSize, nPaletteOffset, 16 + PALETTE_ENTRIES * 4, zName);
     const uint8* pnSpace = pnData + FONT10_HEADER;
-    Font_Allocate(ptFont, (int32)nGlyphs, (int32)nGlyphs, nCellWidth, Font_Get16(pnData + 28),
-                  (int16)Font_Get16(pnSpace + 18), Font_Get16(pnData + 24) == 0 ? FONT_FLAG_FIXEDWIDTH : 0);
-    ptFont->nFormat = (uint8)Font_Get16(pnData + 34);
+    Font_Allocate(ptFont, (int32)nGlyphs, (int32)nGlyphs, nCellWidth, Bytes_Get16(pnData + 28),
+                  (int16)Bytes_Get16(pnSpace + 18), Bytes_Get16(pnData + 24) == 0 ? FONT_FLAG_FIXEDWIDTH : 0);
+    ptFont->nFormat = (uint8)Bytes_Get16(pnData + 34);
     if (nPaletteOffset) {
         const uint8* pnBlock = pnData + nPaletteOffset;
         ptFont->ptPalette = (Palette*)MEM_ALLOC((int32)sizeof(Palette), 4);
         memset(ptFont->ptPalette, 0, sizeof(Palette));
-        Palette_Alloc(ptFont->ptPalette, Font_Get32(pnBlock + 12), pnBlock + 16);
+        Palette_Alloc(ptFont->ptPalette, Bytes_Get32(pnBlock + 12), pnBlock + 16);
     }
     for (uint32 k = 1; k <= nGlyphs; k++) {
         const uint8* pn = pnData + FONT10_HEADER + k * FONT10_ENTRY;
         FontGlyph* g = &ptFont->atGlyph[k - 1];
-        uint32 nPitch = Font_Get16(pn + 8), nWidth = Font_Get16(pn + 10), nHeight = Font_Get16(pn + 12);
+        uint32 nPitch = Bytes_Get16(pn + 8), nWidth = Bytes_Get16(pn + 10), nHeight = Bytes_Get16(pn + 12);
         Texture_Alloc(&ptFont->atPage[k - 1], ptFont->ptPalette, (int32)nPitch, (int32)nWidth, (int32)nHeight,
-                      (int32)Font_Get32(pn + 4), 0, TEXTURE_NOCOMPRESS, pnData + nGlyphData + Font_Get32(pn));
+                      (int32)Bytes_Get32(pn + 4), 0, TEXTURE_NOCOMPRESS, pnData + nGlyphData + Bytes_Get32(pn));
         g->ptPage = &ptFont->atPage[k - 1];
         g->nWidth = (uint16)nWidth;
         g->nHeight = (uint16)nHeight;
-        g->nXOffset = (int16)Font_Get16(pn + 14);
-        g->nYOffset = (int16)Font_Get16(pn + 16);
-        g->nAdvance = (int16)Font_Get16(pn + 18);
+        g->nXOffset = (int16)Bytes_Get16(pn + 14);
+        g->nYOffset = (int16)Bytes_Get16(pn + 16);
+        g->nAdvance = (int16)Bytes_Get16(pn + 18);
         Font_WholePage(g);
     }
     // The character table: a glyph number for each byte of the 8-bit code page.
@@ -346,11 +336,11 @@ Font* Font_LoadFile(Font* ptFont, const char* zName) {
     const uint8* pnData = (const uint8*)Resource_Load(zName, &nSize);
     if (!pnData || nSize <= 0) return nullptr;
     if (nSize >= RGX_CONTAINER_HEADER_SIZE && RGX_GetChunkId(pnData) == RGX_ID_RGXF &&
-        Font_Get32(pnData + 16) == FONT_ID_FONT) {
+        Bytes_Get32(pnData + 16) == FONT_ID_FONT) {
         Font_LoadRgx(ptFont, zName, pnData, nSize);  // the file stays loaded as a resource
         return ptFont;
     }
-    uint32 nVersion = nSize >= 8 ? Font_Get32(pnData + 4) : 0;
+    uint32 nVersion = nSize >= 8 ? Bytes_Get32(pnData + 4) : 0;
     if (nSize < 8 || memcmp(pnData, "VARK", 4) != 0 || (nVersion != 7 && nVersion != 9 && nVersion != 10))
         Font_InvalidSprite(zName);
     if (nVersion == 10)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/rgx.h"
 
 /*
@@ -18,43 +19,12 @@ BYTES
 
 namespace {
 
-uint32 Le32(const uint8* pn) {
-    return (uint32)pn[0] | ((uint32)pn[1] << 8) | ((uint32)pn[2] << 16) | ((uint32)pn[3] << 24);
+// A zero-ended name at the reader; a name without its end is damage (the reader goes bad).
+std::string ReadName(BytesReader* ptReader) {
+    size_t nLength;
+    const char* z = Bytes_ReadText(ptReader, &nLength);
+    return z ? std::string(z, nLength) : std::string();
 }
-uint16 Le16(const uint8* pn) { return (uint16)(pn[0] | (pn[1] << 8)); }
-uint32 Be32(const uint8* pn) {
-    return ((uint32)pn[0] << 24) | ((uint32)pn[1] << 16) | ((uint32)pn[2] << 8) | (uint32)pn[3];
-}
-float LeF32(const uint8* pn) {
-    uint32 n = Le32(pn);
-    float v;
-    memcpy(&v, &n, 4);
-    return v;
-}
-
-// A span of bytes read front to back; a read past its end sets isBad and yields zeros.
-struct Span {
-    const uint8* pn;
-    uint32 nSize;
-    uint32 nAt;
-    int isBad;
-    int Has(uint32 n) const { return !isBad && nSize - nAt >= n; }
-    uint32 U32() {
-        if (!Has(4)) return isBad = 1, 0;
-        uint32 n = Le32(pn + nAt);
-        nAt += 4;
-        return n;
-    }
-    // A zero-ended name; a name without its end is damage.
-    std::string Name() {
-        if (isBad) return std::string();
-        const void* pxEnd = memchr(pn + nAt, 0, nSize - nAt);
-        if (!pxEnd) return isBad = 1, std::string();
-        std::string z((const char*)pn + nAt, (size_t)((const uint8*)pxEnd - (pn + nAt)));
-        nAt += (uint32)z.size() + 1;
-        return z;
-    }
-};
 
 struct Reader {
     char* zError;
@@ -88,7 +58,7 @@ struct PackageChunk {
 // The first chunk of that id in the form, walked as the game walks it (data padded to 4).
 int Package_FindChunk(const uint8* pnForm, uint32 nEnd, const char* zId, PackageChunk* ptChunk) {
     for (uint32 n = 12; nEnd - n >= 8 && n < nEnd;) {
-        uint32 nSize = Be32(pnForm + n + 4);
+        uint32 nSize = Bytes_GetBE32(pnForm + n + 4);
         if (nSize > nEnd - n - 8) return -1;
         if (!memcmp(pnForm + n, zId, 4)) {
             *ptChunk = PackageChunk{pnForm + n + 8, nSize};
@@ -102,13 +72,13 @@ int Package_FindChunk(const uint8* pnForm, uint32 nEnd, const char* zId, Package
 }
 
 int Package_ReadNames(Reader* ptReader, const PackageChunk& tChunk, const char* zId, std::vector<std::string>* pazNames) {
-    Span t{tChunk.pn, tChunk.nSize, 0, 0};
-    uint32 nCount = t.U32();
+    BytesReader t = Bytes_Reader(tChunk.pn, tChunk.nSize);
+    uint32 nCount = Bytes_Read32(&t);
     // Each name takes at least its terminator: a count the bytes cannot hold is damage.
     if (t.isBad || nCount > tChunk.nSize - 4) return ptReader->Fail("%s: count %u does not fit", zId, nCount);
     pazNames->reserve(nCount);
     for (uint32 i = 0; i < nCount; i++) {
-        pazNames->push_back(t.Name());
+        pazNames->push_back(ReadName(&t));
         if (t.isBad) return ptReader->Fail("%s: name %u runs past the chunk", zId, i);
     }
     return 1;
@@ -123,7 +93,7 @@ int ModelFile_ReadPackage(const void* pxData, int32 nSize, ModelFilePackage* ptP
     const uint8* pn = static_cast<const uint8*>(pxData);
     if (!pn || nSize < 12 || memcmp(pn, "FORM", 4) || memcmp(pn + 8, "MTP ", 4))
         return tReader.Fail("not a model package");
-    uint32 nForm = Be32(pn + 4);
+    uint32 nForm = Bytes_GetBE32(pn + 4);
     if (nForm < 4 || nForm > (uint32)nSize - 8) return tReader.Fail("form size %u past the file", nForm);
     uint32 nEnd = 8 + nForm;
 
@@ -148,31 +118,31 @@ int ModelFile_ReadPackage(const void* pxData, int32 nSize, ModelFilePackage* ptP
     if (Package_FindChunk(pn, nEnd, "GTT ", &tGtt) != 1) return tReader.Fail("missing chunk GTT");
 
     // The texture table first: instance materials are checked against it.
-    Span tTable{tGtt.pn, tGtt.nSize, 0, 0};
-    tTable.U32();
+    BytesReader tTable = Bytes_Reader(tGtt.pn, tGtt.nSize);
+    Bytes_Read32(&tTable);
     if (tTable.isBad) return tReader.Fail("GTT: no count word");
     uint32 nRefs = (tGtt.nSize - 4) / 8;
     ptPackage->atTexRef.reserve(nRefs);
     for (uint32 i = 0; i < nRefs; i++) {
-        int32 nTexture = (int32)tTable.U32();
-        int32 nPalette = (int32)tTable.U32();
+        int32 nTexture = (int32)Bytes_Read32(&tTable);
+        int32 nPalette = (int32)Bytes_Read32(&tTable);
         ptPackage->atTexRef.push_back(ModelFileTexRef{nTexture, nPalette});
     }
 
-    Span tNames{tVnam.pn, tVnam.nSize, 0, 0};
-    uint32 nInstances = tNames.U32();
+    BytesReader tNames = Bytes_Reader(tVnam.pn, tVnam.nSize);
+    uint32 nInstances = Bytes_Read32(&tNames);
     if (tNames.isBad || nInstances > (tVnam.nSize - 4) / 5) return tReader.Fail("VNAM: count %u does not fit", nInstances);
-    tNames.nAt += 4 * nInstances;
-    Span tList{tInst.pn, tInst.nSize, 0, 0};
+    Bytes_Take(&tNames, 4 * (size_t)nInstances);
+    BytesReader tList = Bytes_Reader(tInst.pn, tInst.nSize);
     if (nInstances > tInst.nSize / 8) return tReader.Fail("INST: %u instances do not fit", nInstances);
     ptPackage->atInstance.resize(nInstances);
     for (uint32 i = 0; i < nInstances; i++) {
         ModelFileInstance* ptInstance = &ptPackage->atInstance[i];
-        ptInstance->zName = tNames.Name();
+        ptInstance->zName = ReadName(&tNames);
         if (tNames.isBad) return tReader.Fail("VNAM: name %u runs past the chunk", i);
-        ptInstance->nMesh = tList.U32();
-        uint32 nMaterials = tList.U32();
-        if (tList.isBad || nMaterials > (tList.nSize - tList.nAt) / 4)
+        ptInstance->nMesh = Bytes_Read32(&tList);
+        uint32 nMaterials = Bytes_Read32(&tList);
+        if (tList.isBad || nMaterials > Bytes_Left(&tList) / 4)
             return tReader.Fail("INST: instance \"%s\" runs past the chunk", ptInstance->zName.c_str());
         uint32 nModels = (uint32)ptPackage->azModel.size();
         if (ptInstance->nMesh >= nModels && ptInstance->nMesh < MODELFILE_COMMON_INDEX)
@@ -180,7 +150,7 @@ int ModelFile_ReadPackage(const void* pxData, int32 nSize, ModelFilePackage* ptP
                                 ptInstance->nMesh, nModels);
         ptInstance->anMaterial.resize(nMaterials);
         for (uint32 m = 0; m < nMaterials; m++) {
-            uint32 nMaterial = tList.U32();
+            uint32 nMaterial = Bytes_Read32(&tList);
             if (nMaterial >= nRefs)
                 return tReader.Fail("INST: instance \"%s\" names texture entry %u of %u", ptInstance->zName.c_str(),
                                     nMaterial, nRefs);
@@ -238,16 +208,16 @@ uint32 Mesh_Size(const MeshChunk* ptChunk) { return ptChunk ? ptChunk->nSize : 0
 
 void Mesh_ReadRecord(const uint8* pn, int isLightmap, ModelFileRecord* ptRecord) {
     ptRecord->nFlags = pn[0], ptRecord->nByte1 = pn[1], ptRecord->nByte2 = pn[2], ptRecord->nFade = pn[3];
-    for (int k = 0; k < 3; k++) ptRecord->tCentre[k] = LeF32(pn + 4 + 4 * k);
-    ptRecord->nFirstIndex = Le16(pn + 0x10);
-    ptRecord->nPrimitives = Le16(pn + 0x12);
-    ptRecord->nFirstVertex = Le16(pn + 0x14);
-    ptRecord->nVertices = Le16(pn + 0x16);
-    ptRecord->nMaterial = Le16(pn + 0x18);
-    ptRecord->nReflection = Le16(pn + 0x1a);
+    for (int k = 0; k < 3; k++) ptRecord->tCentre[k] = Bytes_GetF32(pn + 4 + 4 * k);
+    ptRecord->nFirstIndex = Bytes_Get16(pn + 0x10);
+    ptRecord->nPrimitives = Bytes_Get16(pn + 0x12);
+    ptRecord->nFirstVertex = Bytes_Get16(pn + 0x14);
+    ptRecord->nVertices = Bytes_Get16(pn + 0x16);
+    ptRecord->nMaterial = Bytes_Get16(pn + 0x18);
+    ptRecord->nReflection = Bytes_Get16(pn + 0x1a);
     ptRecord->nReflectionStrength = isLightmap ? 0 : pn[0x1e];
     ptRecord->nByte31 = isLightmap ? 0 : pn[0x1f];
-    if (!isLightmap) ptRecord->nReflection = Le16(pn + 0x1c);
+    if (!isLightmap) ptRecord->nReflection = Bytes_Get16(pn + 0x1c);
 }
 
 // Render data: RD3D counts, then VRTX, FACE and REND sized from them; every face index below the
@@ -263,13 +233,15 @@ int Mesh_ReadRender(Reader* ptReader, const std::vector<MeshChunk>& tList, Model
     const uint8* pn = ptHead->pn;
     uint32 nPages = 0;
     if (isLightmap) {
-        nPages = Le32(pn + 4), ptMesh->nFaces = Le32(pn + 8), ptMesh->nRecords = Le32(pn + 0xc);
-        ptMesh->nVertices = Le32(pn + 0x10);
+        nPages = Bytes_Get32(pn + 4), ptMesh->nFaces = Bytes_Get32(pn + 8), ptMesh->nRecords = Bytes_Get32(pn + 0xc);
+        ptMesh->nVertices = Bytes_Get32(pn + 0x10);
     } else if (isBone) {
-        ptMesh->nFaces = Le32(pn + 4), ptMesh->nRecords = Le32(pn + 8), ptMesh->nExtraInfluences = Le32(pn + 0xc);
-        ptMesh->nVertices = Le32(pn + 0x10);
+        ptMesh->nFaces = Bytes_Get32(pn + 4), ptMesh->nRecords = Bytes_Get32(pn + 8);
+        ptMesh->nExtraInfluences = Bytes_Get32(pn + 0xc);
+        ptMesh->nVertices = Bytes_Get32(pn + 0x10);
     } else {
-        ptMesh->nFaces = Le32(pn + 4), ptMesh->nRecords = Le32(pn + 8), ptMesh->nVertices = Le32(pn + 0xc);
+        ptMesh->nFaces = Bytes_Get32(pn + 4), ptMesh->nRecords = Bytes_Get32(pn + 8);
+        ptMesh->nVertices = Bytes_Get32(pn + 0xc);
     }
     // 16-bit indices address at most 65536 vertices.
     if (ptMesh->nVertices > 0x10000 || ptMesh->nExtraInfluences > 0x10000)
@@ -288,11 +260,11 @@ int Mesh_ReadRender(Reader* ptReader, const std::vector<MeshChunk>& tList, Model
         ptMesh->atBoneVertex.resize(nTotal);
         for (uint32 i = 0; i < nTotal; i++, pv += 40) {
             ModelFileBoneVertex* ptVertex = &ptMesh->atBoneVertex[i];
-            for (int k = 0; k < 3; k++) ptVertex->tPosition[k] = LeF32(pv + 4 * k);
-            for (int k = 0; k < 3; k++) ptVertex->tNormal[k] = LeF32(pv + 12 + 4 * k);
-            ptVertex->tUV[0] = LeF32(pv + 24), ptVertex->tUV[1] = LeF32(pv + 28);
-            ptVertex->vWeight = LeF32(pv + 32);
-            ptVertex->nTarget = Le16(pv + 36), ptVertex->nBone = Le16(pv + 38);
+            for (int k = 0; k < 3; k++) ptVertex->tPosition[k] = Bytes_GetF32(pv + 4 * k);
+            for (int k = 0; k < 3; k++) ptVertex->tNormal[k] = Bytes_GetF32(pv + 12 + 4 * k);
+            ptVertex->tUV[0] = Bytes_GetF32(pv + 24), ptVertex->tUV[1] = Bytes_GetF32(pv + 28);
+            ptVertex->vWeight = Bytes_GetF32(pv + 32);
+            ptVertex->nTarget = Bytes_Get16(pv + 36), ptVertex->nBone = Bytes_Get16(pv + 38);
             if (ptVertex->nBone >= (uint32)(ptMesh->nBones > 0 ? ptMesh->nBones : 0))
                 return ptReader->Fail("vertex %u names bone %u of %d", i, ptVertex->nBone, ptMesh->nBones);
             if (i >= ptMesh->nVertices && ptVertex->nTarget >= ptMesh->nVertices)
@@ -301,11 +273,11 @@ int Mesh_ReadRender(Reader* ptReader, const std::vector<MeshChunk>& tList, Model
     } else {
         size_t nFloats = (size_t)ptMesh->nVertices * (nStride / 4);
         ptMesh->avVertex.resize(nFloats);
-        for (size_t i = 0; i < nFloats; i++) ptMesh->avVertex[i] = LeF32(pv + 4 * i);
+        for (size_t i = 0; i < nFloats; i++) ptMesh->avVertex[i] = Bytes_GetF32(pv + 4 * i);
     }
     ptMesh->anIndex.resize((size_t)ptMesh->nFaces * 3);
     for (size_t i = 0; i < ptMesh->anIndex.size(); i++) {
-        uint16 n = Le16(ptFace->pn + 2 * i);
+        uint16 n = Bytes_Get16(ptFace->pn + 2 * i);
         if (n >= ptMesh->nVertices) return ptReader->Fail("face %zu names vertex %u of %u", i / 3, n, ptMesh->nVertices);
         ptMesh->anIndex[i] = n;
     }
@@ -314,8 +286,8 @@ int Mesh_ReadRender(Reader* ptReader, const std::vector<MeshChunk>& tList, Model
         if ((uint64)nPages * 8 > Mesh_Size(ptLtmp)) return ptReader->Fail("LTMP holds fewer than %u lightmaps", nPages);
         ptMesh->anLightmapSize.resize((size_t)nPages * 2);
         for (uint32 i = 0; i < nPages; i++) {
-            ptMesh->anLightmapSize[2 * i] = Le16(ptLtmp->pn + 8 * i);
-            ptMesh->anLightmapSize[2 * i + 1] = Le16(ptLtmp->pn + 8 * i + 2);
+            ptMesh->anLightmapSize[2 * i] = Bytes_Get16(ptLtmp->pn + 8 * i);
+            ptMesh->anLightmapSize[2 * i + 1] = Bytes_Get16(ptLtmp->pn + 8 * i + 2);
         }
     }
     ptMesh->atRecord.resize(ptMesh->nRecords);
@@ -348,7 +320,7 @@ int Mesh_ReadBones(Reader* ptReader, const std::vector<MeshChunk>& tList, ModelF
         if (nAssigned > nBones) return ptReader->Fail("HIER: more children than bones");
     }
     ptMesh->avBoneOffset.resize(3 * (size_t)nBones);
-    for (uint32 i = 0; i < 3 * nBones; i++) ptMesh->avBoneOffset[i] = LeF32(ptHier->pn + nPadded + 4 * i);
+    for (uint32 i = 0; i < 3 * nBones; i++) ptMesh->avBoneOffset[i] = Bytes_GetF32(ptHier->pn + nPadded + 4 * i);
     Mesh_Blob(Mesh_Find(tList, MODELFILE_ID('B', 'N', 'A', 'M')), &ptMesh->tBoneNames);
     return 1;
 }
@@ -363,8 +335,9 @@ int Mesh_ReadShadow(Reader* ptReader, const std::vector<MeshChunk>& tList, const
     for (uint32 i = 0; i < nMeshes; i++) {
         const uint8* pn = ptSmes->pn + 28 * (size_t)i;
         ModelFileShadowMesh* ptShadow = &ptMesh->atShadowMesh[i];
-        *ptShadow = ModelFileShadowMesh{Le32(pn), Le32(pn + 4), Le32(pn + 8), Le32(pn + 12), Le32(pn + 16), Le32(pn + 20),
-                                        (int32)Le32(pn + 24)};
+        *ptShadow = ModelFileShadowMesh{Bytes_Get32(pn),      Bytes_Get32(pn + 4),  Bytes_Get32(pn + 8),
+                                        Bytes_Get32(pn + 12), Bytes_Get32(pn + 16), Bytes_Get32(pn + 20),
+                                        (int32)Bytes_Get32(pn + 24)};
         if ((uint64)ptShadow->iFace + ptShadow->nFaces > nFaces || (uint64)ptShadow->iVertex + ptShadow->nVertices > nVertices ||
             (uint64)ptShadow->iEdge + ptShadow->nEdges > nEdges)
             return ptReader->Fail("shadow mesh %u lies outside its faces, vertices or edges", i);
@@ -393,9 +366,10 @@ int Mesh_CheckSphereTree(Reader* ptReader, int k, const ModelFileCollision* ptSe
             return ptReader->Fail("collision set %d: sphere tree deeper than %d", k, MODELFILE_MAX_SPHERE_DEPTH);
         anSeen[i] = 1;
         const uint8* pnNode = pn + 24 * (size_t)i;
-        if (Le16(pnNode + 18) && Le16(pnNode + 16) >= ptSet->nFaces)
-            return ptReader->Fail("collision set %d: sphere %u names face %u of %u", k, i, Le16(pnNode + 16), ptSet->nFaces);
-        uint32 nChild = Le16(pnNode + 20), nSibling = Le16(pnNode + 22);
+        if (Bytes_Get16(pnNode + 18) && Bytes_Get16(pnNode + 16) >= ptSet->nFaces)
+            return ptReader->Fail("collision set %d: sphere %u names face %u of %u", k, i, Bytes_Get16(pnNode + 16),
+                                  ptSet->nFaces);
+        uint32 nChild = Bytes_Get16(pnNode + 20), nSibling = Bytes_Get16(pnNode + 22);
         if (nChild >= nSpheres || nSibling >= nSpheres)
             return ptReader->Fail("collision set %d: sphere %u links past the %u spheres", k, i, nSpheres);
         if (nSibling) atStack.push_back({nSibling, nDepth});
@@ -417,8 +391,8 @@ int Mesh_ReadCollision(Reader* ptReader, const std::vector<MeshChunk>& tList, Mo
         ModelFileCollision* ptSet = &ptMesh->atCollision[k];
         if (ptCmsh->nSize >= 32u * (uint32)(k + 1)) {
             const uint8* pn = ptCmsh->pn + 32 * k;
-            ptSet->nFaces = Le32(pn), ptSet->nVertices = Le32(pn + 4), ptSet->nMaterials = Le32(pn + 8);
-            ptSet->nSpheres = Le32(pn + 12);
+            ptSet->nFaces = Bytes_Get32(pn), ptSet->nVertices = Bytes_Get32(pn + 4);
+            ptSet->nMaterials = Bytes_Get32(pn + 8), ptSet->nSpheres = Bytes_Get32(pn + 12);
         }
         ModelFileBlob* aptBlob[4] = {&ptSet->tVertices, &ptSet->tFaces, &ptSet->tMaterials, &ptSet->tSpheres};
         for (int c = 0; c < 4; c++) {
@@ -433,8 +407,8 @@ int Mesh_ReadCollision(Reader* ptReader, const std::vector<MeshChunk>& tList, Mo
             return ptReader->Fail("collision set %d: its counts do not fit its chunks", k);
         const uint8* pnFace = ptSet->tFaces.anData.data();
         for (uint32 f = 0; f < ptSet->nFaces; f++, pnFace += 12)
-            if (Le16(pnFace) >= ptSet->nVertices || Le16(pnFace + 2) >= ptSet->nVertices ||
-                Le16(pnFace + 4) >= ptSet->nVertices || Le16(pnFace + 6) >= ptSet->nMaterials)
+            if (Bytes_Get16(pnFace) >= ptSet->nVertices || Bytes_Get16(pnFace + 2) >= ptSet->nVertices ||
+                Bytes_Get16(pnFace + 4) >= ptSet->nVertices || Bytes_Get16(pnFace + 6) >= ptSet->nMaterials)
                 return ptReader->Fail("collision set %d: face %u names a corner or material it does not have", k, f);
         if (!Mesh_CheckSphereTree(ptReader, k, ptSet)) return 0;
     }
@@ -457,17 +431,17 @@ int ModelFile_ReadMesh(const void* pxData, int32 nSize, ModelFileMesh* ptMesh, c
     }
     if (ptHeader->nSize < MODELFILE_HEADER_SIZE) return tReader.Fail("MESH header too short");
     const uint8* pn = ptHeader->pn;
-    ptMesh->vVersion = LeF32(pn);
-    for (int k = 0; k < 7; k++) ptMesh->anDate[k] = (int32)Le32(pn + 0x04 + 4 * k);
-    ptMesh->eType = (int32)Le32(pn + 0x20);
-    ptMesh->nReserved = Le32(pn + 0x28);
-    for (int k = 0; k < 3; k++) ptMesh->tSphereCentre[k] = LeF32(pn + 0x30 + 4 * k);
-    ptMesh->vRadius = LeF32(pn + 0x3c);
-    ptMesh->nHeaderVertices = Le32(pn + 0x60);
-    ptMesh->vModelRadius = LeF32(pn + 0x78);
-    ptMesh->nMagic = (int16)Le16(pn + 0x7c);
-    ptMesh->nAttach = (int16)Le16(pn + 0x7e);
-    ptMesh->nBones = (int16)Le16(pn + 0x86);
+    ptMesh->vVersion = Bytes_GetF32(pn);
+    for (int k = 0; k < 7; k++) ptMesh->anDate[k] = (int32)Bytes_Get32(pn + 0x04 + 4 * k);
+    ptMesh->eType = (int32)Bytes_Get32(pn + 0x20);
+    ptMesh->nReserved = Bytes_Get32(pn + 0x28);
+    for (int k = 0; k < 3; k++) ptMesh->tSphereCentre[k] = Bytes_GetF32(pn + 0x30 + 4 * k);
+    ptMesh->vRadius = Bytes_GetF32(pn + 0x3c);
+    ptMesh->nHeaderVertices = Bytes_Get32(pn + 0x60);
+    ptMesh->vModelRadius = Bytes_GetF32(pn + 0x78);
+    ptMesh->nMagic = (int16)Bytes_Get16(pn + 0x7c);
+    ptMesh->nAttach = (int16)Bytes_Get16(pn + 0x7e);
+    ptMesh->nBones = (int16)Bytes_Get16(pn + 0x86);
     if (ptMesh->nMagic < 0 || ptMesh->nAttach < 0 || ptMesh->nBones < 0) return tReader.Fail("negative count in MESH");
     // The version decides whether the rest means what we read; the caller reports a mismatch.
     uint32 nVersionBits, nWanted;
@@ -480,7 +454,7 @@ int ModelFile_ReadMesh(const void* pxData, int32 nSize, ModelFileMesh* ptMesh, c
     const MeshChunk* ptMagic = Mesh_Find(tList, MODELFILE_ID('M', 'V', 'T', 'X'));
     if (Mesh_Size(ptMagic) < 16u * (uint32)ptMesh->nMagic) return tReader.Fail("MVTX holds fewer than %d entries", ptMesh->nMagic);
     ptMesh->avMagic.resize(4 * (size_t)ptMesh->nMagic);
-    for (size_t i = 0; i < ptMesh->avMagic.size(); i++) ptMesh->avMagic[i] = LeF32(ptMagic->pn + 4 * i);
+    for (size_t i = 0; i < ptMesh->avMagic.size(); i++) ptMesh->avMagic[i] = Bytes_GetF32(ptMagic->pn + 4 * i);
     const MeshChunk* ptAttach = Mesh_Find(tList, MODELFILE_ID('A', 'T', 'T', 'A'));
     if (Mesh_Size(ptAttach) < 72u * (uint32)ptMesh->nAttach)
         return tReader.Fail("ATTA holds fewer than %d entries", ptMesh->nAttach);
@@ -490,16 +464,16 @@ int ModelFile_ReadMesh(const void* pxData, int32 nSize, ModelFileMesh* ptMesh, c
         ModelFileAttachment* ptEntry = &ptMesh->atAttach[(size_t)i];
         memcpy(ptEntry->zName, pa, 16);
         ptEntry->zName[15] = 0;
-        for (int k = 0; k < 3; k++) ptEntry->tPosition[k] = LeF32(pa + 16 + 4 * k);
-        for (int k = 0; k < 9; k++) ptEntry->tMatrix[k] = LeF32(pa + 28 + 4 * k);
-        ptEntry->nReserved = Le32(pa + 64);
-        ptEntry->iBone = (int32)Le32(pa + 68);
+        for (int k = 0; k < 3; k++) ptEntry->tPosition[k] = Bytes_GetF32(pa + 16 + 4 * k);
+        for (int k = 0; k < 9; k++) ptEntry->tMatrix[k] = Bytes_GetF32(pa + 28 + 4 * k);
+        ptEntry->nReserved = Bytes_Get32(pa + 64);
+        ptEntry->iBone = (int32)Bytes_Get32(pa + 68);
     }
     for (const MeshChunk& tChunk : tList) {
         if (tChunk.nId != MODELFILE_ID('T', 'X', 'A', 'N')) continue;
         if (tChunk.nSize < 8) return tReader.Fail("TXAN too short");
-        ModelFileTextureAnim tAnim{Le32(tChunk.pn), Le32(tChunk.pn + 4), {}};
-        for (uint32 n = 8; n + 4 <= tChunk.nSize; n += 4) tAnim.anFrames.push_back(Le32(tChunk.pn + n));
+        ModelFileTextureAnim tAnim{Bytes_Get32(tChunk.pn), Bytes_Get32(tChunk.pn + 4), {}};
+        for (uint32 n = 8; n + 4 <= tChunk.nSize; n += 4) tAnim.anFrames.push_back(Bytes_Get32(tChunk.pn + n));
         ptMesh->atTextureAnim.push_back(std::move(tAnim));
     }
     Mesh_Blob(Mesh_Find(tList, MODELFILE_ID('M', 'R', 'P', 'H')), &ptMesh->tMorph);

@@ -3,10 +3,12 @@
 
 #include <cstring>
 
+#include "base/bytes.h"
+
 static int ModelPortal_Word(const ModelFileBlob& b, size_t nIndex, uint32* pn) {
     if (!b.isPresent || nIndex >= b.anData.size() / 4) return 0;
     const uint8* p = &b.anData[nIndex * 4];
-    *pn = (uint32)p[0] | ((uint32)p[1] << 8) | ((uint32)p[2] << 16) | ((uint32)p[3] << 24);
+    *pn = Bytes_Get32(p);
     return 1;
 }
 

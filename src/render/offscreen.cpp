@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "base/textureutility.h"
@@ -272,7 +273,7 @@ static void OffscreenBufferSprite_RenderSprite(const OffscreenStripNode& t) {
             const uint8* pn = pnTexels + nAt;
             uint32& n = offscreen.pnPixels[(size_t)y * offscreen.nWidth + x];
             if (nFormat == TEXFORMAT_1555) {
-                uint32 s = (uint32)pn[0] | (uint32)pn[1] << 8;
+                uint32 s = Bytes_Get16(pn);
                 if (!(s & 0x8000)) continue;
                 n = Offscreen_Opaque(TextureUtility_UnpackARGB1555(s), fr, fg, fb);
             } else if (nFormat == TEXFORMAT_8888) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/appcontext.h"
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "base/resource.h"
@@ -28,11 +29,6 @@ static uint16 texture_anOffscreenPalette[PALETTE_ENTRIES];
 static uint8 texture_isOffscreenPaletteBusy;
 
 const TextureMethods* Texture_GetMethods(void) { return &texture_tMethods; }
-
-static uint16 Texture_Get16(const uint8* pn) { return (uint16)(pn[0] | pn[1] << 8); }
-static uint32 Texture_Get32(const uint8* pn) {
-    return (uint32)pn[0] | (uint32)pn[1] << 8 | (uint32)pn[2] << 16 | (uint32)pn[3] << 24;
-}
 
 /*
 ==============================================================================
@@ -227,7 +223,7 @@ static int Texture_LoadEmbeddedPalette(const uint8* pnData, int32 nSize, uint32 
         return 0;
     const uint8* pnBlock = pnData + nOffset;
     if (memcmp(pnBlock, "VARK", 4) != 0) return 0;
-    Palette_Alloc(ptPalette, Texture_Get32(pnBlock + 12), pnBlock + 16);
+    Palette_Alloc(ptPalette, Bytes_Get32(pnBlock + 12), pnBlock + 16);
     return 1;
 }
 
@@ -235,25 +231,25 @@ static int Texture_LoadEmbeddedPalette(const uint8* pnData, int32 nSize, uint32 
 static int32 Texture_LoadTexFile(const char* zName, const uint8* pnData, int32 nSize, Texture* ptTexture,
                                  Palette* ptPalette) {
     if (nSize < 8 || memcmp(pnData, "VARK", 4) != 0) return 0;
-    uint32 nVersion = Texture_Get32(pnData + 4);
+    uint32 nVersion = Bytes_Get32(pnData + 4);
     int32 nBytesPerRow, nWidth, nHeight, nFormat, nHeader;
     uint32 nFlags, nPassThrough, nPaletteOffset = 0;
     if (nVersion == 2 && nSize >= 24) {
-        nPassThrough = Texture_Get16(pnData + 8);
-        nBytesPerRow = Texture_Get16(pnData + 16);
-        nWidth = Texture_Get16(pnData + 18);
-        nHeight = Texture_Get16(pnData + 20);
-        nFormat = Texture_Get16(pnData + 22);
+        nPassThrough = Bytes_Get16(pnData + 8);
+        nBytesPerRow = Bytes_Get16(pnData + 16);
+        nWidth = Bytes_Get16(pnData + 18);
+        nHeight = Bytes_Get16(pnData + 20);
+        nFormat = Bytes_Get16(pnData + 22);
         nFlags = TEXTURE_MIPMAP;
         nHeader = 24;
     } else if (nVersion == 11 && nSize >= 32) {
-        nFormat = (int32)Texture_Get32(pnData + 8);
-        nFlags = Texture_Get32(pnData + 12) | TEXTURE_MIPMAP;
-        nPaletteOffset = Texture_Get32(pnData + 16);
-        nPassThrough = Texture_Get16(pnData + 20);
-        nWidth = Texture_Get16(pnData + 22);
-        nHeight = Texture_Get16(pnData + 24);
-        int64 nRow = (int64)Texture_Get16(pnData + 26) * Texture_Get16(pnData + 30);
+        nFormat = (int32)Bytes_Get32(pnData + 8);
+        nFlags = Bytes_Get32(pnData + 12) | TEXTURE_MIPMAP;
+        nPaletteOffset = Bytes_Get32(pnData + 16);
+        nPassThrough = Bytes_Get16(pnData + 20);
+        nWidth = Bytes_Get16(pnData + 22);
+        nHeight = Bytes_Get16(pnData + 24);
+        int64 nRow = (int64)Bytes_Get16(pnData + 26) * Bytes_Get16(pnData + 30);
         nBytesPerRow = nRow > 0xFFFF ? 0x10000 : (int32)nRow;  // refused below
         nHeader = 32;
     } else {
@@ -345,7 +341,7 @@ template <typename F>
 static int32 Texture_WalkChunks(const void* pxData, int32 nSize, F pfPair) {
     const uint8* pnData = (const uint8*)pxData;
     if (!pnData || nSize < 20) return -1;
-    uint32 nTotal = Texture_Get32(pnData + 4), nAlign = Texture_Get32(pnData + 8);
+    uint32 nTotal = Bytes_Get32(pnData + 4), nAlign = Bytes_Get32(pnData + 8);
     if (!Texture_IsPowerOfTwo(nAlign) || nTotal > (uint32)nSize || nTotal < 20) return -1;
     uint64 nOffset = (20 + (uint64)nAlign - 1) & ~((uint64)nAlign - 1);
     int32 nPairs = 0;
@@ -355,9 +351,9 @@ static int32 Texture_WalkChunks(const void* pxData, int32 nSize, F pfPair) {
         if (nTotal - nOffset < 16) return -1;
         const uint8* pnChunk = pnData + nOffset;
         TextureChunk tChunk;
-        tChunk.nId = Texture_Get32(pnChunk);
-        tChunk.nSize = Texture_Get32(pnChunk + 4);
-        uint32 nChunkAlign = Texture_Get32(pnChunk + 8), nNext = Texture_Get32(pnChunk + 12);
+        tChunk.nId = Bytes_Get32(pnChunk);
+        tChunk.nSize = Bytes_Get32(pnChunk + 4);
+        uint32 nChunkAlign = Bytes_Get32(pnChunk + 8), nNext = Bytes_Get32(pnChunk + 12);
         if (!Texture_IsPowerOfTwo(nChunkAlign) || nChunkAlign > nAlign) return -1;
         uint64 nDataOffset = (nOffset + 16 + nChunkAlign - 1) & ~((uint64)nChunkAlign - 1);
         if (nDataOffset > nTotal || tChunk.nSize > nTotal - nDataOffset) return -1;
@@ -389,17 +385,17 @@ int32 Texture_LoadChunks(const void* pxData, int32 nSize, Texture* atTexture, in
         if (nLoaded >= nMax) return false;
         if (tHeader.nSize < 24) return false;
         const uint8* pn = tHeader.pnData;
-        int32 nWidth = Texture_Get16(pn + 14), nHeight = Texture_Get16(pn + 16);
-        int32 nBytesPerRow = (int32)((int64)Texture_Get16(pn + 22) * Texture_Get16(pn + 18) / 8);
+        int32 nWidth = Bytes_Get16(pn + 14), nHeight = Bytes_Get16(pn + 16);
+        int32 nBytesPerRow = (int32)((int64)Bytes_Get16(pn + 22) * Bytes_Get16(pn + 18) / 8);
         // The converter stores the used size at 14 and the texture's at 18: glyph coordinates count
         // in the texture's, so the page takes it whenever the body holds it.
-        int32 nFullWidth = Texture_Get16(pn + 18), nFullHeight = Texture_Get16(pn + 20);
+        int32 nFullWidth = Bytes_Get16(pn + 18), nFullHeight = Bytes_Get16(pn + 20);
         if (nFullWidth >= nWidth && nFullHeight >= nHeight && (int64)nBytesPerRow * nFullHeight <= (int64)tBody.nSize)
             nWidth = nFullWidth, nHeight = nFullHeight;
         if ((int64)nBytesPerRow * nHeight > (int64)tBody.nSize) return false;
         TextureRequest tRequest;
         Texture_FillRequest(&tRequest, &atTexture[nLoaded], ptPalette, nBytesPerRow, nWidth, nHeight,
-                            (int32)Texture_Get32(pn), Texture_Get16(pn + 12), Texture_Get32(pn + 4) | TEXTURE_NOCOMPRESS,
+                            (int32)Bytes_Get32(pn), Bytes_Get16(pn + 12), Bytes_Get32(pn + 4) | TEXTURE_NOCOMPRESS,
                             tBody.pnData);
         tRequest.nPixelBytes = (int32)tBody.nSize;
         Texture_AllocRequest(&tRequest, 1);
@@ -486,9 +482,9 @@ void Palette_Load(const char* zName, Palette* ptPalette) {
     int32 nSize = 0;
     const uint8* pnData = (const uint8*)Resource_Load(zName, &nSize);
     if (!pnData) Error_FatalExit("Failed to load resource: '%s'", zName);
-    if (nSize < 16 + PALETTE_ENTRIES * 4 || memcmp(pnData, "VARK", 4) != 0 || Texture_Get32(pnData + 4) != 3)
+    if (nSize < 16 + PALETTE_ENTRIES * 4 || memcmp(pnData, "VARK", 4) != 0 || Bytes_Get32(pnData + 4) != 3)
         Error_FatalExit("'%s' is not a valid palette file.", zName);
-    Palette_Alloc(ptPalette, Texture_Get32(pnData + 12), pnData + 16);
+    Palette_Alloc(ptPalette, Bytes_Get32(pnData + 12), pnData + 16);
     Texture_FreeResource(zName);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/resource.h"
@@ -65,8 +66,8 @@ void TGA_Write(const char* zName, int32 nWidth, const uint8* pnPixels, int32 nHe
     }
     uint8 anHeader[TARGA_HEADER_SIZE] = {0};
     anHeader[2] = 2;
-    anHeader[12] = (uint8)nWidth, anHeader[13] = (uint8)(nWidth >> 8);
-    anHeader[14] = (uint8)nHeight, anHeader[15] = (uint8)(nHeight >> 8);
+    Bytes_Put16(anHeader + 12, (uint32)nWidth);
+    Bytes_Put16(anHeader + 14, (uint32)nHeight);
     anHeader[16] = 32;
     File_Write(ptFile, anHeader, TARGA_HEADER_SIZE);
     for (int32 y = nHeight - 1; y >= 0; y--) File_Write(ptFile, pnPixels + (size_t)y * nWidth * 4, nWidth * 4);

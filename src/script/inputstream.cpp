@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "base/textencoding.h"
@@ -20,11 +21,11 @@ static void InputStream_Normalise(InputStream* ptStream, const uint8* pnData, in
     ptStream->pnConverted = nullptr;
     if (nSize >= 2) {
         // Units are read little-endian from the bytes; a byte-swapped mark means big-endian text.
-        uint16 nFirst = (uint16)(pnData[0] | (pnData[1] << 8));
+        uint16 nFirst = Bytes_Get16(pnData);
         if (nFirst == 0xFEFF || nFirst == 0xFFFE) {
             int32 nUnits = nSize / 2;
             uint16* pnUnits = (uint16*)MEM_ALLOC(nUnits * (int32)sizeof(uint16), 2);
-            for (int32 i = 0; i < nUnits; i++) pnUnits[i] = (uint16)(pnData[2 * i] | (pnData[2 * i + 1] << 8));
+            for (int32 i = 0; i < nUnits; i++) pnUnits[i] = Bytes_Get16(pnData + 2 * i);
             int isSwap = nFirst == 0xFFFE;
             int32 nBytes = TextEnc_Utf8Encode(pnUnits, nullptr, nUnits, isSwap);
             uint8* pnUtf8 = (uint8*)MEM_ALLOC(nBytes, 1);

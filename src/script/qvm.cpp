@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "script/qvmstack.h"
@@ -175,7 +176,7 @@ void QVM_SetErrorText(QVM* ptQVM) {
         case QVM_ERROR_ARGUMENT_OVERFLOW: {
             // The count operand of the instruction at the error program counter, when it is there.
             int64 nAt = (int64)ptQVM->nErrorPC + 1;
-            int32 nCount = nAt >= 0 && nAt + 4 <= ptQVM->nProgamSize ? (int32)QVM_ReadU32(ptQVM->anInstruction + nAt) : 0;
+            int32 nCount = nAt >= 0 && nAt + 4 <= ptQVM->nProgamSize ? (int32)Bytes_Get32(ptQVM->anInstruction + nAt) : 0;
             snprintf(z, n, "Function argument overflow: %d arguments.", nCount);
             break;
         }

@@ -14,6 +14,7 @@
 #include <deque>
 #include <unordered_map>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
@@ -302,15 +303,8 @@ static uint32 QVMAsm_AddEntry(std::vector<std::string>* pazTable, std::unordered
 }
 
 static void QVMAsm_Emit8(QVMAsmContext* ptContext, uint32 n) { ptContext->anCode.push_back((uint8)n); }
-static void QVMAsm_Emit16(QVMAsmContext* ptContext, uint32 n) {
-    ptContext->anCode.push_back((uint8)n);
-    ptContext->anCode.push_back((uint8)(n >> 8));
-}
-static void QVMAsm_Emit32(QVMAsmContext* ptContext, uint32 n) {
-    uint8 an[4];
-    QVM_WriteU32(an, n);
-    ptContext->anCode.insert(ptContext->anCode.end(), an, an + 4);
-}
+static void QVMAsm_Emit16(QVMAsmContext* ptContext, uint32 n) { Bytes_Append16(&ptContext->anCode, n); }
+static void QVMAsm_Emit32(QVMAsmContext* ptContext, uint32 n) { Bytes_Append32(&ptContext->anCode, n); }
 static uint32 QVMAsm_Address(QVMAsmContext* ptContext) { return (uint32)ptContext->anCode.size(); }
 
 /*
@@ -574,10 +568,10 @@ static void QVMAsm_Patch(QVMAsmContext* ptContext, std::vector<uint8>* panCode) 
         for (const QVMAsmLabelReference& tReference : tLabel.atReference) {
             if (!tLabel.isDefined)
                 QVMAsm_Error(ptContext, "Unknown label '%s' at PC:%08x\n", tLabel.zName.c_str(), tReference.nPatch);
-            QVM_WriteU32(panCode->data() + tReference.nPatch, tLabel.nAddress - tReference.nBase);
+            Bytes_Put32(panCode->data() + tReference.nPatch, tLabel.nAddress - tReference.nBase);
         }
     }
-    for (const QVMAsmPCInfo& tInfo : ptContext->atPCInfo) QVM_WriteU32(panCode->data() + tInfo.nOffset, tInfo.nValue);
+    for (const QVMAsmPCInfo& tInfo : ptContext->atPCInfo) Bytes_Put32(panCode->data() + tInfo.nOffset, tInfo.nValue);
 }
 
 int32 QVMAsm_AssembleText(const char* pxText, int32 nSize, const char* zComment, std::vector<uint8>* pnProgram) {

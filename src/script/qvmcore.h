@@ -13,6 +13,7 @@
 
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "script/qvm.h"
 #include "script/qvmstack.h"
@@ -316,7 +317,7 @@ static QVM_INLINE int QVMCore_Illegal(QVM* ptQVM, QVMRegisters* ptReg, int32) {
 
 // BRA, BF, BT: offsets count from the next instruction. ptTop as for QVMCore_PopNumber.
 static QVM_INLINE int QVMCore_BranchOn(QVM* ptQVM, QVMRegisters* ptReg, int32 eOpCode, const QVMItem* ptTop) {
-    int64 nTarget = (int64)ptReg->nPC + 5 + (int32)QVM_ReadU32(ptReg->anCode + ptReg->nPC + 1);
+    int64 nTarget = (int64)ptReg->nPC + 5 + (int32)Bytes_Get32(ptReg->anCode + ptReg->nPC + 1);
     if (eOpCode == QVM_OP_BRA) return QVMCore_Jump(ptQVM, ptReg, nTarget);
     if (eOpCode != QVM_OP_BF && eOpCode != QVM_OP_BT) return QVMCore_Fail(ptQVM, ptReg, QVM_ERROR_INTERNAL);
     int32 nValue;
@@ -344,7 +345,7 @@ static QVM_INLINE int QVMCore_BranchTo(QVMRegisters* ptReg, int32 nTarget) {
 
 // BLK: data in the code, skipped.
 static QVM_INLINE int QVMCore_Block(QVM* ptQVM, QVMRegisters* ptReg, int32) {
-    return QVMCore_Jump(ptQVM, ptReg, (int64)ptReg->nPC + 5 + QVM_ReadU32(ptReg->anCode + ptReg->nPC + 1));
+    return QVMCore_Jump(ptQVM, ptReg, (int64)ptReg->nPC + 5 + Bytes_Get32(ptReg->anCode + ptReg->nPC + 1));
 }
 
 /*
@@ -355,7 +356,7 @@ PUSHES AND POP
 
 // PUSH (i32 integer), PUSHA (u32 address).
 static QVM_INLINE int QVMCore_Push(QVM* ptQVM, QVMRegisters* ptReg, int32 eOpCode) {
-    uint32 nWord = QVM_ReadU32(ptReg->anCode + ptReg->nPC + 1);
+    uint32 nWord = Bytes_Get32(ptReg->anCode + ptReg->nPC + 1);
     if (eOpCode == QVM_OP_PUSH) return QVMCore_PushWord(ptQVM, ptReg, nWord, QVM_DATATYPE_INT, 5);
     if (eOpCode == QVM_OP_PUSHA) return QVMCore_PushWord(ptQVM, ptReg, nWord, QVM_DATATYPE_ADDRESS, 5);
     Error_FatalExit("Internal error.");
@@ -369,12 +370,12 @@ static QVM_INLINE int QVMCore_PushB(QVM* ptQVM, QVMRegisters* ptReg, int32 eOpCo
 
 static QVM_INLINE int QVMCore_PushW(QVM* ptQVM, QVMRegisters* ptReg, int32 eOpCode) {
     if (eOpCode != QVM_OP_PUSHW) Error_FatalExit("Internal error.");
-    int32 nValue = (int16)QVM_ReadU16(ptReg->anCode + ptReg->nPC + 1);
+    int32 nValue = (int16)Bytes_Get16(ptReg->anCode + ptReg->nPC + 1);
     return QVMCore_PushWord(ptQVM, ptReg, (uint32)nValue, QVM_DATATYPE_INT, 3);
 }
 
 static QVM_INLINE int QVMCore_PushF(QVM* ptQVM, QVMRegisters* ptReg, int32) {
-    return QVMCore_PushWord(ptQVM, ptReg, QVM_ReadU32(ptReg->anCode + ptReg->nPC + 1), QVM_DATATYPE_FLOAT, 5);
+    return QVMCore_PushWord(ptQVM, ptReg, Bytes_Get32(ptReg->anCode + ptReg->nPC + 1), QVM_DATATYPE_FLOAT, 5);
 }
 
 static QVM_INLINE int QVMCore_Push0(QVM* ptQVM, QVMRegisters* ptReg, int32) {
@@ -397,9 +398,9 @@ static QVM_INLINE int QVMCore_PushInline(QVM* ptQVM, QVMRegisters* ptReg, int32 
 // The table index of an indexed push eOpCode (PUSHSI ... PUSHIIW) at pnCode, whole inside the code.
 static QVM_INLINE uint32 QVM_IndexedOperand(int32 eOpCode, const uint8* pnCode) {
     switch (eOpCode) {
-        case QVM_OP_PUSHSI: case QVM_OP_PUSHII: return QVM_ReadU32(pnCode + 1);
+        case QVM_OP_PUSHSI: case QVM_OP_PUSHII: return Bytes_Get32(pnCode + 1);
         case QVM_OP_PUSHSIB: case QVM_OP_PUSHIIB: return pnCode[1];
-        case QVM_OP_PUSHSIW: case QVM_OP_PUSHIIW: return QVM_ReadU16(pnCode + 1);
+        case QVM_OP_PUSHSIW: case QVM_OP_PUSHIIW: return Bytes_Get16(pnCode + 1);
         default: Error_FatalExit("Unhandled opcode.");
     }
 }
@@ -575,7 +576,7 @@ static QVM_INLINE int QVMCore_CallCounted(QVM* ptQVM, QVMRegisters* ptReg, QVMIt
 }
 
 static QVM_INLINE int QVMCore_CallOn(QVM* ptQVM, QVMRegisters* ptReg, QVMItem tTop) {
-    uint32 nCount = QVM_ReadU32(ptReg->anCode + ptReg->nPC + 1);
+    uint32 nCount = Bytes_Get32(ptReg->anCode + ptReg->nPC + 1);
     // The address table must lie inside the code.
     if (QVM_UNLIKELY(nCount > (ptReg->nCodeSize - (uint32)ptReg->nPC - 5) / 4))
         return QVMCore_Fail(ptQVM, ptReg, QVM_ERROR_OUTSIDE_CODE);

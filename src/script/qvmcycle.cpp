@@ -6,6 +6,8 @@
 // Invariant: an instruction runs only when its fixed part lies inside the code; the cores check
 // what lies beyond it.
 #include "script/qvm.h"
+
+#include "base/bytes.h"
 #include "script/qvmcore.h"
 
 // Dispatch kinds beyond the opcodes: sequences of instructions run as one step (each instruction by
@@ -54,10 +56,10 @@ static int32 QVM_OperandValue(const uint8* pnCode) {
         case QVM_OP_PUSH1: return 1;
         case QVM_OP_PUSHM: return -1;
         case QVM_OP_PUSHB: return (int8)pnCode[1];
-        case QVM_OP_PUSHW: return (int16)QVM_ReadU16(pnCode + 1);
+        case QVM_OP_PUSHW: return (int16)Bytes_Get16(pnCode + 1);
         case QVM_OP_PUSHIIB: return pnCode[1];
-        case QVM_OP_PUSHIIW: return QVM_ReadU16(pnCode + 1);
-        default: return (int32)QVM_ReadU32(pnCode + 1);  // PUSH, PUSHII
+        case QVM_OP_PUSHIIW: return Bytes_Get16(pnCode + 1);
+        default: return (int32)Bytes_Get32(pnCode + 1);  // PUSH, PUSHII
     }
 }
 
@@ -67,10 +69,10 @@ static int32 QVM_OperandValue(const uint8* pnCode) {
 // BRA's target are decoded beside them, and the jump needs no test of the target.
 static int QVM_DecodeCallBeforeBranch(QVM* ptQVM, uint32 nCall) {
     const uint8* anCode = ptQVM->anInstruction;
-    uint32 nCount = QVM_ReadU32(anCode + nCall + 1);
+    uint32 nCount = Bytes_Get32(anCode + nCall + 1);
     uint64 nBranch = (uint64)nCall + 5 + 4 * (uint64)nCount;
     if (nBranch + 5 > (uint64)(uint32)ptQVM->nProgamSize || anCode[nBranch] != QVM_OP_BRA) return 0;
-    int64 nTarget = (int64)nBranch + 5 + (int32)QVM_ReadU32(anCode + nBranch + 1);
+    int64 nTarget = (int64)nBranch + 5 + (int32)Bytes_Get32(anCode + nBranch + 1);
     if (nTarget < 0 || nTarget >= (int64)(uint32)ptQVM->nProgamSize) return 0;
     uint8 eTarget = anCode[nTarget];
     int64 nFixed = eTarget < QVM_OPCODE_MAX ? QVM_atOpcodeInfo[eTarget].nLength : 1;

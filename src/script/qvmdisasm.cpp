@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "script/qvm.h"
@@ -57,18 +58,18 @@ QVMDISASM_HANDLER(QVMOpcode_DisassembleOperand) {
     int32 nAddress = ptContext->nAddress;
     int32 nLength = QVM_atOpcodeInfo[eOpCode].nLength;
     switch (eOpCode) {
-        case QVM_OP_PUSH: QVMDisasm_Append(ptContext, "%d\r\n", (int32)QVM_ReadU32(pnCode + 1)); break;
+        case QVM_OP_PUSH: QVMDisasm_Append(ptContext, "%d\r\n", (int32)Bytes_Get32(pnCode + 1)); break;
         case QVM_OP_PUSHB: QVMDisasm_Append(ptContext, "%d\r\n", (int8)pnCode[1]); break;
-        case QVM_OP_PUSHW: QVMDisasm_Append(ptContext, "%d\r\n", (int16)QVM_ReadU16(pnCode + 1)); break;
-        case QVM_OP_PUSHF: QVMDisasm_Append(ptContext, "%f\r\n", (double)QVM_ReadF32(pnCode + 1)); break;
+        case QVM_OP_PUSHW: QVMDisasm_Append(ptContext, "%d\r\n", (int16)Bytes_Get16(pnCode + 1)); break;
+        case QVM_OP_PUSHF: QVMDisasm_Append(ptContext, "%f\r\n", (double)Bytes_GetF32(pnCode + 1)); break;
         case QVM_OP_BRA:
         case QVM_OP_BF:
         case QVM_OP_BT:
-            QVMDisasm_Append(ptContext, "@%08X\r\n", (uint32)nAddress + 5 + QVM_ReadU32(pnCode + 1));
+            QVMDisasm_Append(ptContext, "@%08X\r\n", (uint32)nAddress + 5 + Bytes_Get32(pnCode + 1));
             break;
         default: {
-            uint32 nIndex = eOpCode == QVM_OP_PUSHSI || eOpCode == QVM_OP_PUSHII ? QVM_ReadU32(pnCode + 1)
-                            : eOpCode == QVM_OP_PUSHSIW || eOpCode == QVM_OP_PUSHIIW ? QVM_ReadU16(pnCode + 1)
+            uint32 nIndex = eOpCode == QVM_OP_PUSHSI || eOpCode == QVM_OP_PUSHII ? Bytes_Get32(pnCode + 1)
+                            : eOpCode == QVM_OP_PUSHSIW || eOpCode == QVM_OP_PUSHIIW ? Bytes_Get16(pnCode + 1)
                                                                                     : pnCode[1];
             int isString = eOpCode >= QVM_OP_PUSHSI && eOpCode <= QVM_OP_PUSHSIW;
             // A number without a table entry writes no text.
@@ -105,12 +106,12 @@ QVMDISASM_HANDLER(QVMOpcode_DisassembleCall) {
     QVMDisAsmContext* ptContext = (QVMDisAsmContext*)pxContext;
     QVM* ptQVM = (QVM*)pxMachine;
     const uint8* pnCode = ptQVM->anInstruction + ptContext->nAddress;
-    uint32 nCount = QVM_ReadU32(pnCode + 1);
+    uint32 nCount = Bytes_Get32(pnCode + 1);
     uint32 nRoom = (uint32)(ptQVM->nProgamSize - ptContext->nAddress - 5) / 4;
     if (nCount > nRoom) nCount = nRoom;  // a list cut off by the end of the code
     ptContext->zOut += "(";
     for (uint32 i = 0; i < nCount; i++) {
-        QVMDisasm_Append(ptContext, "@%08X", QVM_ReadU32(pnCode + 5 + 4 * i));
+        QVMDisasm_Append(ptContext, "@%08X", Bytes_Get32(pnCode + 5 + 4 * i));
         if (i + 1 < nCount) {
             ptContext->zOut += ", ";
             if ((i + 1) % 5 == 0) {

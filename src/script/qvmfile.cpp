@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "script/qvmopcode.h"
 
@@ -17,8 +18,8 @@ int QVM_IsQVM(const void* pxBuffer, int32 nSize) {
     if (!pxBuffer || nSize < QVM_HEADER_SIZE) return 0;
     const uint8* pn = (const uint8*)pxBuffer;
     if (memcmp(pn, QVM_acMagic, 4) != 0) return 0;
-    if (QVM_ReadU32(pn + 4) != QVM_VERSION) return 0;
-    return (int32)QVM_ReadU32(pn + 8) >= QVM_VERSION2;
+    if (Bytes_Get32(pn + 4) != QVM_VERSION) return 0;
+    return (int32)Bytes_Get32(pn + 8) >= QVM_VERSION2;
 }
 
 void QVMHeader_Read(QVMHeader* ptHeader, const uint8* pnData) {
@@ -38,7 +39,7 @@ void QVMHeader_Read(QVMHeader* ptHeader, const uint8* pnData) {
                             &ptHeader->nStackBytes,
                             &ptHeader->nStackEntries,
                             &ptHeader->nCommentOffset};
-    for (int i = 0; i < 15; i++) *apnField[i] = QVM_ReadU32(pnData + 4 + 4 * i);
+    for (int i = 0; i < 15; i++) *apnField[i] = Bytes_Get32(pnData + 4 + 4 * i);
 }
 
 void QVMHeader_Write(uint8* pnData, const QVMHeader* ptHeader) {
@@ -58,7 +59,7 @@ void QVMHeader_Write(uint8* pnData, const QVMHeader* ptHeader) {
                                 ptHeader->nStackBytes,
                                 ptHeader->nStackEntries,
                                 ptHeader->nCommentOffset};
-    for (int i = 0; i < 15; i++) QVM_WriteU32(pnData + 4 + 4 * i, anField[i]);
+    for (int i = 0; i < 15; i++) Bytes_Put32(pnData + 4 + 4 * i, anField[i]);
 }
 
 // True when [nOffset, nOffset + nLength) lies inside nSize bytes (64-bit sums: no wrap-around).
@@ -106,7 +107,7 @@ void QVMStringTable_Init(QVMStringTable* ptTable, const uint8* pnImage, uint32 n
 
 const char* QVMStringTable_Get(const QVMStringTable* ptTable, int64 n) {
     if (n < 0 || n >= ptTable->nNextFree) return nullptr;
-    uint32 nOffset = QVM_ReadU32(ptTable->anStringOffset + 4 * n);
+    uint32 nOffset = Bytes_Get32(ptTable->anStringOffset + 4 * n);
     // The text must end inside its area, or a read would run on into whatever follows.
     if (nOffset >= ptTable->nTerminated) return nullptr;
     return ptTable->zBuffer + nOffset;
@@ -116,7 +117,7 @@ const char* QVMStringTable_Get(const QVMStringTable* ptTable, int64 n) {
 static void QVMFile_AppendTable(std::vector<uint8>* pnOut, size_t nTableAt, const std::vector<std::string>& azText) {
     uint32 nRunning = 0;
     for (size_t i = 0; i < azText.size(); i++) {
-        QVM_WriteU32(pnOut->data() + nTableAt + 4 * i, nRunning);
+        Bytes_Put32(pnOut->data() + nTableAt + 4 * i, nRunning);
         nRunning += (uint32)azText[i].size() + 1;
     }
     for (const std::string& z : azText) pnOut->insert(pnOut->end(), z.c_str(), z.c_str() + z.size() + 1);
@@ -173,9 +174,8 @@ void QVMStamp_Make(QVMSourceStamp* ptStamp, const void* pxSource, int32 nSize) {
 void QVMStamp_Append(std::vector<uint8>* pnImage, const QVMSourceStamp* ptStamp) {
     uint8 anStamp[QVM_STAMP_SIZE];
     memcpy(anStamp, QVMStamp_acMagic, 4);
-    QVM_WriteU32(anStamp + 4, ptStamp->nSize);
-    QVM_WriteU32(anStamp + 8, (uint32)ptStamp->nHash);
-    QVM_WriteU32(anStamp + 12, (uint32)(ptStamp->nHash >> 32));
+    Bytes_Put32(anStamp + 4, ptStamp->nSize);
+    Bytes_Put64(anStamp + 8, ptStamp->nHash);
     pnImage->insert(pnImage->end(), anStamp, anStamp + QVM_STAMP_SIZE);
 }
 
@@ -207,7 +207,7 @@ int QVMStamp_Read(QVMSourceStamp* ptStamp, const uint8* pnImage, int32 nSize) {
     if (QVMStamp_SectionsEnd(&tHeader, pnImage, nSize) > nAt) return 0;
     const uint8* pn = pnImage + nAt;
     if (memcmp(pn, QVMStamp_acMagic, 4) != 0) return 0;
-    ptStamp->nSize = QVM_ReadU32(pn + 4);
-    ptStamp->nHash = (uint64)QVM_ReadU32(pn + 8) | (uint64)QVM_ReadU32(pn + 12) << 32;
+    ptStamp->nSize = Bytes_Get32(pn + 4);
+    ptStamp->nHash = Bytes_Get64(pn + 8);
     return 1;
 }

@@ -161,20 +161,3 @@ const char* QVM_GetMnemonic(int32 eOpCode);
 // Opcode of an upper-case mnemonic, or -1.
 int32 QVM_FindMnemonic(const char* zMnemonic);
 
-// Unaligned little-endian reads and writes of operands and file fields.
-inline uint32 QVM_ReadU32(const uint8* pn) {
-    return (uint32)pn[0] | ((uint32)pn[1] << 8) | ((uint32)pn[2] << 16) | ((uint32)pn[3] << 24);
-}
-inline uint16 QVM_ReadU16(const uint8* pn) { return (uint16)(pn[0] | (pn[1] << 8)); }
-inline float QVM_ReadF32(const uint8* pn) {
-    uint32 n = QVM_ReadU32(pn);
-    float v;
-    memcpy(&v, &n, 4);
-    return v;
-}
-inline void QVM_WriteU32(uint8* pn, uint32 n) {
-    pn[0] = (uint8)n;
-    pn[1] = (uint8)(n >> 8);
-    pn[2] = (uint8)(n >> 16);
-    pn[3] = (uint8)(n >> 24);
-}

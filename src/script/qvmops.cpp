@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "script/qvm.h"
@@ -376,7 +377,7 @@ static int32 QVM_EvaluateArgument(void* pxOutput, int32 nOutputSize, ScriptArgLi
         QVM_SetError(ptQVM, QVM_ERROR_STACK_OVERFLOW);
         return 0;
     }
-    uint32 nAddress = QVM_ReadU32(ptArgList->pnArgumentTable + 4 * nArg);
+    uint32 nAddress = Bytes_Get32(ptArgList->pnArgumentTable + 4 * nArg);
     if (nAddress >= (uint32)ptQVM->nProgamSize) {
         QVM_SetError(ptQVM, QVM_ERROR_OUTSIDE_CODE);
         return 0;
@@ -394,7 +395,7 @@ int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgLis
 // argument nArg (Script_GetIntArg, Script_GetStringArg); the general route checks it again.
 static QVM_INLINE uint32 QVM_ShortcutAddress(ScriptArgList* ptArgList, int32 nArg) {
     const QVM* ptQVM = ptArgList->ptQVM;
-    uint32 nAddress = QVM_ReadU32(ptArgList->pnArgumentTable + 4 * nArg);
+    uint32 nAddress = Bytes_Get32(ptArgList->pnArgumentTable + 4 * nArg);
     if (nAddress >= (uint32)ptQVM->nProgamSize || ptQVM->nNesting >= QVM_MAX_NESTING) return ~0u;
     return nAddress;
 }

@@ -4,10 +4,7 @@
 
 #include <cstring>
 
-static uint16 SampleFile_Read16(const uint8* p) { return (uint16)(p[0] | (p[1] << 8)); }
-static uint32 SampleFile_Read32(const uint8* p) {
-    return (uint32)p[0] | ((uint32)p[1] << 8) | ((uint32)p[2] << 16) | ((uint32)p[3] << 24);
-}
+#include "base/bytes.h"
 
 uint32 SampleFile_GetDataBytes(const SoundSampleHeader* ptHeader) {
     return (uint32)((uint64)ptHeader->nLength * ptHeader->nChannels * ptHeader->nBits / 8);
@@ -17,11 +14,11 @@ bool SampleFile_ReadHeader(const void* pxData, int32 nSize, SoundSampleHeader* p
     const uint8* p = (const uint8*)pxData;
     if (!p || nSize < SAMPLEFILE_HEADER_SIZE) return false;
     memcpy(ptHeader->acMagic, p, 4);
-    ptHeader->eKind = SampleFile_Read16(p + 4);
-    ptHeader->nBits = SampleFile_Read16(p + 6);
-    ptHeader->nChannels = SampleFile_Read16(p + 8);
-    ptHeader->nRate = SampleFile_Read32(p + 12);
-    ptHeader->nLength = SampleFile_Read32(p + 16);
+    ptHeader->eKind = Bytes_Get16(p + 4);
+    ptHeader->nBits = Bytes_Get16(p + 6);
+    ptHeader->nChannels = Bytes_Get16(p + 8);
+    ptHeader->nRate = Bytes_Get32(p + 12);
+    ptHeader->nLength = Bytes_Get32(p + 16);
     if (memcmp(ptHeader->acMagic, "RGSF", 4) != 0 || ptHeader->eKind != SOUNDSAMPLE_KIND_PCM) return false;
     if (ptHeader->nBits != 8 && ptHeader->nBits != 16) return false;
     if (ptHeader->nChannels != 1 && ptHeader->nChannels != 2) return false;
@@ -43,7 +40,7 @@ static const uint16 samplefile_anBitRates[2][3][16] = {
 bool SampleFile_GetMp3LengthMs(const void* pxData, int32 nSize, int32* pnMs) {
     const uint8* p = (const uint8*)pxData;
     if (!p || nSize < 4) return false;
-    uint32 nHeader = ((uint32)p[0] << 24) | ((uint32)p[1] << 16) | ((uint32)p[2] << 8) | p[3];
+    uint32 nHeader = Bytes_GetBE32(p);
     if ((nHeader & 0xFFE00000u) != 0xFFE00000u) return false;
     uint32 eVersion = (nHeader >> 19) & 3;   // 0: MPEG 2.5, 1: reserved, 2: MPEG-2, 3: MPEG-1
     uint32 eLayer = (nHeader >> 17) & 3;     // 1: III, 2: II, 3: I, 0: reserved

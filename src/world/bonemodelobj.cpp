@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/tasktypedesc.h"
+#include "base/bytes.h"
 #include "base/error.h"
 #include "render/meshmethods.h"
 #include "render/transcontext.h"
@@ -299,7 +300,7 @@ static void BoneObj_Skin(BoneDynCubeObj* ptObject, const CollisionSetView* ptSet
         Vector3 v, b, w;
         RigidCollision_GetVertex(ptSet, i, &v);
         const uint8* pn = ptSet->pnVertices + 20 * (size_t)i + 12;
-        int32 nBone = (int32)((uint32)pn[0] | ((uint32)pn[1] << 8) | ((uint32)pn[2] << 16) | ((uint32)pn[3] << 24));
+        int32 nBone = (int32)Bytes_Get32(pn);
         if (nBone >= 0 && nBone < ptObject->nBones && ptObject->ptBones) {
             const Bone* B = &ptObject->ptBones[nBone];
             ModelObj_MulVector(&b, &B->tOrientation, &v);

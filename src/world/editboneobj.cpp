@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "app/random.h"
 #include "app/serialize.h"
 #include "base/mem.h"
 #include "app/taskfiles.h"
@@ -22,7 +23,7 @@
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
     ParamList* ptList = nullptr;
-    uint32 nA = 0, nX = 0, nY = 0;  // the blink generator
+    RandomState tRandom = {};  // the blink generator
 } editbone;
 
 uint16 EditBoneObj_GetType(void) { return editbone.eType; }
@@ -34,10 +35,7 @@ static DynCubeObj* D(EditBoneObj* o) { return &o->tBone.tModelObj.tDynCubeObj; }
 static QTask* T(EditBoneObj* o) { return &o->tBone.tModelObj.tDynCubeObj.tQObj.tQTask; }
 
 int32 EditBoneObj_DrawBlinkCountdown(void) {
-    editbone.nY ^= editbone.nA >> 7;
-    editbone.nX ^= editbone.nY;
-    editbone.nA += editbone.nX;
-    return (int32)(editbone.nA % EDITBONEOBJ_BLINK_PERIOD);
+    return (int32)(Random_Next(&editbone.tRandom) % EDITBONEOBJ_BLINK_PERIOD);
 }
 
 static int EditBoneObj_IsSeparator(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\n'; }
@@ -279,7 +277,7 @@ REGISTRATION
 */
 
 void EditBoneObj_RegisterTaskType(void) {
-    editbone.nA = 0xC9964EF1u, editbone.nX = 0xE4657756u, editbone.nY = 0xA54750CDu;
+    editbone.tRandom = RandomState{0xC9964EF1u, 0xE4657756u, 0xA54750CDu};
     static const ParamField atFields[] = {
         PARAM_FIELD("Position", ObjectPos, EditBoneObj, vPositionParam, PARAM_FLAGS_ALL),
         PARAM_FIELD("Orientation", Real32x9, EditBoneObj, tOrientationParam, PARAM_FLAGS_ALL),

@@ -6,6 +6,7 @@
 
 #include "app/enumtype.h"
 #include "app/tasktypedesc.h"
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "base/quaternion.h"
@@ -263,13 +264,6 @@ void ModelObj_CreateMagicObjs(ModelObj* ptObject, QTask* ptParent, QTask* ptOwne
         ModelObj_CreateMagicObj(ptObject, ptParent, ptOwner, &tPoint, isNoCollision, isRegister);
 }
 
-static float MagicObj_F32(const uint8* p) {
-    uint32 n = (uint32)p[0] | (uint32)p[1] << 8 | (uint32)p[2] << 16 | (uint32)p[3] << 24;
-    float v;
-    memcpy(&v, &n, 4);
-    return v;
-}
-
 QTask* MagicObj_CreateAttachedObject(QTask* ptController, QTask* ptModel, const AnimAttachObject* ptAttach,
                                      int isRegister) {
     if (!ptModel || !QTask_IsQTaskTypeDerived(QTask_GetType(ptModel), ModelObj_GetType())) return nullptr;
@@ -278,8 +272,8 @@ QTask* MagicObj_CreateAttachedObject(QTask* ptController, QTask* ptModel, const 
     MagicPoint tPoint;
     memcpy(tPoint.zName, p, sizeof(tPoint.zName));
     tPoint.zName[sizeof(tPoint.zName) - 1] = 0;
-    for (int32 k = 0; k < 3; k++) tPoint.tPosition[k] = MagicObj_F32(p + 16 + 4 * k);
-    for (int32 k = 0; k < 9; k++) tPoint.tMatrix[k] = MagicObj_F32(p + 28 + 4 * k);
+    for (int32 k = 0; k < 3; k++) tPoint.tPosition[k] = Bytes_GetF32(p + 16 + 4 * k);
+    for (int32 k = 0; k < 9; k++) tPoint.tMatrix[k] = Bytes_GetF32(p + 28 + 4 * k);
     memcpy(&tPoint.nReserved, p + 64, 4);
     tPoint.iBone = ptAttach->nBone;
     QTask* ptTask = ModelObj_CreateMagicObj(reinterpret_cast<ModelObj*>(ptModel), ptController, ptController, &tPoint, 1,

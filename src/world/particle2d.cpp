@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/random.h"
 #include "app/textgrid.h"
 #include "app/tasktypedesc.h"
 #include "base/error.h"
@@ -24,7 +25,7 @@
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
     uint16 eCollision = 0;
-    uint32 anSeed[3];
+    RandomState tRandom;
     int32 nRoundRobin;  // 0..15: staggers the particles' first path traces
     Particle2DStats tStats;
 } particle2d;
@@ -41,18 +42,10 @@ uint16 Particle2D_GetCollisionEvent(void) { return particle2d.eCollision; }
 const Particle2DStats* Particle2D_GetStats(void) { return &particle2d.tStats; }
 
 // One step of the generator: a 16-bit value.
-static uint32 Particle2D_Random(void) {
-    uint32* s = particle2d.anSeed;
-    s[2] ^= s[0] >> 7;
-    s[1] ^= s[2];
-    s[0] += s[1];
-    return s[0] & 0xFFFFu;
-}
+static uint32 Particle2D_Random(void) { return Random_Next(&particle2d.tRandom) & 0xFFFFu; }
 
 static void Particle2D_Seed(void) {
-    particle2d.anSeed[0] = 0xDAC83B54u;
-    particle2d.anSeed[1] = 0xCA93F756u;
-    particle2d.anSeed[2] = 0x19AE96CDu;
+    particle2d.tRandom = RandomState{0xDAC83B54u, 0xCA93F756u, 0x19AE96CDu};
     particle2d.nRoundRobin = 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
 #include "world/rigidmodelobj.h"
 #include "world/worldquery.h"
 #include "world/worldslots.h"
@@ -17,14 +18,6 @@
 THE STORED SETS
 ==============================================================================
 */
-
-static inline uint16 RigidCollision_Le16(const uint8* pn) { return (uint16)(pn[0] | (pn[1] << 8)); }
-static inline float RigidCollision_LeF32(const uint8* pn) {
-    uint32 n = (uint32)pn[0] | ((uint32)pn[1] << 8) | ((uint32)pn[2] << 16) | ((uint32)pn[3] << 24);
-    float v;
-    memcpy(&v, &n, 4);
-    return v;
-}
 
 int RigidCollision_GetSet(const MeshHeader* ptHeader, int32 k, CollisionSetView* ptSet) {
     if (!ptHeader || !ptHeader->tFile.isCollision || ptHeader->tFile.nReserved || k < 0 || k > 1) return 0;
@@ -48,13 +41,13 @@ int RigidCollision_GetSet(const MeshHeader* ptHeader, int32 k, CollisionSetView*
 
 void RigidCollision_GetVertex(const CollisionSetView* ptSet, uint32 i, Vector3* ptOut) {
     const uint8* pn = ptSet->pnVertices + 20 * (size_t)i;
-    *ptOut = Vector3{RigidCollision_LeF32(pn), RigidCollision_LeF32(pn + 4), RigidCollision_LeF32(pn + 8)};
+    *ptOut = Vector3{Bytes_GetF32(pn), Bytes_GetF32(pn + 4), Bytes_GetF32(pn + 8)};
 }
 
 void RigidCollision_GetPolygon(const CollisionSetView* ptSet, uint32 i, uint16* anCorner, uint16* pnMaterial) {
     const uint8* pn = ptSet->pnPolygons + 12 * (size_t)i;
-    for (int c = 0; c < 3; c++) anCorner[c] = RigidCollision_Le16(pn + 2 * c);
-    *pnMaterial = RigidCollision_Le16(pn + 6);
+    for (int c = 0; c < 3; c++) anCorner[c] = Bytes_Get16(pn + 2 * c);
+    *pnMaterial = Bytes_Get16(pn + 6);
 }
 
 void RigidCollision_GetTriangle(const CollisionSetView* ptSet, uint32 i, Vector3* A, Vector3* B, Vector3* C, uint16* pnMaterial) {
@@ -67,12 +60,12 @@ void RigidCollision_GetTriangle(const CollisionSetView* ptSet, uint32 i, Vector3
 
 int16 RigidCollision_GetSurfaceClass(const CollisionSetView* ptSet, uint16 nMaterial) {
     if (nMaterial >= ptSet->nMaterials) return -1;
-    return (int16)RigidCollision_Le16(ptSet->pnMaterials + 16 * (size_t)nMaterial + 4);
+    return (int16)Bytes_Get16(ptSet->pnMaterials + 16 * (size_t)nMaterial + 4);
 }
 
 uint16 RigidCollision_GetWorldMaterial(const CollisionSetView* ptSet, uint16 nMaterial) {
     if (nMaterial >= ptSet->nMaterials) return RIGIDCOLLISION_NO_MATERIAL;
-    return RigidCollision_Le16(ptSet->pnMaterials + 16 * (size_t)nMaterial + 12);
+    return Bytes_Get16(ptSet->pnMaterials + 16 * (size_t)nMaterial + 12);
 }
 
 void* RigidCollision_WorldMaterial(void* const* apSlots, uint16 nId) {
@@ -155,8 +148,8 @@ int RigidCollision_Choose(int hasOld, float vOld, int isOldFront, float vNew, in
 
 static int RigidCollision_SpherePasses(const uint8* pnNode, const Vector3* s, const Vector3* d, float vD2,
                                        const CollisionBox* ptBox) {
-    Vector3 c{RigidCollision_LeF32(pnNode), RigidCollision_LeF32(pnNode + 4), RigidCollision_LeF32(pnNode + 8)};
-    float r = RigidCollision_LeF32(pnNode + 12);
+    Vector3 c{Bytes_GetF32(pnNode), Bytes_GetF32(pnNode + 4), Bytes_GetF32(pnNode + 8)};
+    float r = Bytes_GetF32(pnNode + 12);
     if (c.vX + r < ptBox->tMin.vX || c.vX - r > ptBox->tMax.vX || c.vY + r < ptBox->tMin.vY || c.vY - r > ptBox->tMax.vY ||
         c.vZ + r < ptBox->tMin.vZ || c.vZ - r > ptBox->tMax.vZ)
         return 0;
@@ -182,7 +175,7 @@ void RigidCollision_WalkSpheres(const CollisionSetView* ptSet, const Vector3* s,
         uint16 i = anStack[--nTop];
         if (i >= ptSet->nSpheres || ++nVisited > (int32)ptSet->nSpheres) return;
         const uint8* pnNode = ptSet->pnSpheres + 24 * (size_t)i;
-        uint16 nSibling = RigidCollision_Le16(pnNode + 22), nChild = RigidCollision_Le16(pnNode + 20);
+        uint16 nSibling = Bytes_Get16(pnNode + 22), nChild = Bytes_Get16(pnNode + 20);
         if (!isRoot && nSibling) {
             if (nTop >= (int32)Q_ARRAYSIZE(anStack)) return;
             anStack[nTop++] = nSibling;
@@ -195,7 +188,7 @@ void RigidCollision_WalkSpheres(const CollisionSetView* ptSet, const Vector3* s,
             anStack[nTop++] = nChild;
             continue;
         }
-        uint32 nFirst = RigidCollision_Le16(pnNode + 16), nCount = RigidCollision_Le16(pnNode + 18);
+        uint32 nFirst = Bytes_Get16(pnNode + 16), nCount = Bytes_Get16(pnNode + 18);
         for (uint32 p = nFirst; p < nFirst + nCount && p < ptSet->nPolygons; p++) pfPolygon(pxUser, p);
     }
 }
@@ -293,7 +286,7 @@ static float RigidCollision_Brightness(const RigidDynCubeObj* ptObject, const Co
     const WorldSlots* ptSlots = World_GetSlots();
     const MeshHeader* H = ModelObj_GetLodHeader(ptObject->tModelObj.ptModel, ptObject->nCollisionLod);
     if (H && H->tFile.eType == 3 && ptObject->aptLightmap[0] && ptSlots->pfSampleLightmap) {
-        uint16 nPage = RigidCollision_Le16(ptSet->pnPolygons + 12 * (size_t)nPolygon + 8);
+        uint16 nPage = Bytes_Get16(ptSet->pnPolygons + 12 * (size_t)nPolygon + 8);
         uint16 anCorner[3], nMaterial;
         RigidCollision_GetPolygon(ptSet, nPolygon, anCorner, &nMaterial);
         if (nPage != 0xFFFF && anCorner[0] < ptSet->nVertices && anCorner[1] < ptSet->nVertices &&
@@ -301,8 +294,8 @@ static float RigidCollision_Brightness(const RigidDynCubeObj* ptObject, const Co
             float au[3], av[3];
             for (int32 k = 0; k < 3; k++) {
                 const uint8* q = ptSet->pnVertices + 20 * (size_t)anCorner[k] + 12;
-                au[k] = RigidCollision_LeF32(q);
-                av[k] = RigidCollision_LeF32(q + 4);
+                au[k] = Bytes_GetF32(q);
+                av[k] = Bytes_GetF32(q + 4);
             }
             float u = au[0] + r->vWeightB * (au[1] - au[0]) + r->vWeightC * (au[2] - au[0]);
             float v = av[0] + r->vWeightB * (av[1] - av[0]) + r->vWeightC * (av[2] - av[0]);

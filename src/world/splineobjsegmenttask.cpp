@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "app/tasktypedesc.h"
 #include "render/d3d/d3dmeshdraw.h"
@@ -30,19 +31,6 @@ static struct {
 } segment;
 
 uint16 SplineObjSegment_GetType(void) { return segment.eType; }
-
-static inline float Segment_LeF32(const uint8* pn) {
-    uint32 n = (uint32)pn[0] | ((uint32)pn[1] << 8) | ((uint32)pn[2] << 16) | ((uint32)pn[3] << 24);
-    float v;
-    memcpy(&v, &n, 4);
-    return v;
-}
-static inline void Segment_PutF32(uint8* pn, float v) {
-    uint32 n;
-    memcpy(&n, &v, 4);
-    for (int k = 0; k < 4; k++) pn[k] = (uint8)(n >> (8 * k));
-}
-static inline uint16 Segment_Le16(const uint8* pn) { return (uint16)(pn[0] | (pn[1] << 8)); }
 
 static const MeshHeader* Segment_FirstHeader(const SplineObjSegment* s) {
     return ModelObj_GetFirstHeader(s->tRigid.tModelObj.ptModel);
@@ -82,11 +70,11 @@ const float* SplineObjSegment_BendMesh(const SplineObjSegment* s, int32 nLevel, 
 void SplineObjSegment_BendVertices(const SplineObjSegment* s, uint8* pnEntries, uint32 nEntries) {
     for (uint32 i = 0; i < nEntries; i++) {
         uint8* pn = pnEntries + SEGMENT_NODE_SIZE * (size_t)i;
-        Vector3 v{Segment_LeF32(pn), Segment_LeF32(pn + 4), Segment_LeF32(pn + 8)}, o;
+        Vector3 v{Bytes_GetF32(pn), Bytes_GetF32(pn + 4), Bytes_GetF32(pn + 8)}, o;
         SplineObjSegment_BendPoint(&s->tCurve, &v, &o);
-        Segment_PutF32(pn, o.vX);
-        Segment_PutF32(pn + 4, o.vY);
-        Segment_PutF32(pn + 8, o.vZ);
+        Bytes_PutF32(pn, o.vX);
+        Bytes_PutF32(pn + 4, o.vY);
+        Bytes_PutF32(pn + 8, o.vZ);
     }
 }
 
@@ -97,7 +85,7 @@ static void Segment_UpdateNodeRadii(SplineObjBentHierarchy* h, const CollisionSe
     std::vector<uint32> anStack;
     for (uint32 n = 0; n < h->nNodes; n++) {
         uint8* pnNode = h->pnNodes + SEGMENT_NODE_SIZE * (size_t)n;
-        float c[3] = {Segment_LeF32(pnNode), Segment_LeF32(pnNode + 4), Segment_LeF32(pnNode + 8)};
+        float c[3] = {Bytes_GetF32(pnNode), Bytes_GetF32(pnNode + 4), Bytes_GetF32(pnNode + 8)};
         float r2 = 0.0f;
         anStack.assign(1, n);
         uint32 nVisited = 0;
@@ -105,7 +93,7 @@ static void Segment_UpdateNodeRadii(SplineObjBentHierarchy* h, const CollisionSe
             uint32 i = anStack.back();
             anStack.pop_back();
             const uint8* pn = h->pnNodes + SEGMENT_NODE_SIZE * (size_t)i;
-            uint32 nFirst = Segment_Le16(pn + 16), nCount = Segment_Le16(pn + 18);
+            uint32 nFirst = Bytes_Get16(pn + 16), nCount = Bytes_Get16(pn + 18);
             for (uint32 p = nFirst; p < nFirst + nCount && p < ptSet->nPolygons; p++) {
                 uint16 anCorner[3], nMaterial;
                 RigidCollision_GetPolygon(ptSet, p, anCorner, &nMaterial);
@@ -116,14 +104,14 @@ static void Segment_UpdateNodeRadii(SplineObjBentHierarchy* h, const CollisionSe
                     if (d2 > r2) r2 = d2;
                 }
             }
-            uint16 nChild = Segment_Le16(pn + 20);
+            uint16 nChild = Bytes_Get16(pn + 20);
             // The children: the first child and its siblings.
             for (uint32 c2 = nChild, nGuard = 0; c2 && c2 < h->nNodes && nGuard < h->nNodes; nGuard++) {
                 anStack.push_back(c2);
-                c2 = Segment_Le16(h->pnNodes + SEGMENT_NODE_SIZE * (size_t)c2 + 22);
+                c2 = Bytes_Get16(h->pnNodes + SEGMENT_NODE_SIZE * (size_t)c2 + 22);
             }
         }
-        Segment_PutF32(pnNode + 12, std::sqrt(r2));
+        Bytes_PutF32(pnNode + 12, std::sqrt(r2));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "base/resource.h"
@@ -13,9 +14,6 @@
 static void (*textureset_pfLoadHook)(const char* zLabel) = nullptr;
 
 void TextureSet_SetLoadHook(void (*pfHook)(const char* zLabel)) { textureset_pfLoadHook = pfHook; }
-
-static uint32 TextureSet_Get32(const uint8* p) { return (uint32)p[0] | (uint32)p[1] << 8 | (uint32)p[2] << 16 | (uint32)p[3] << 24; }
-static uint32 TextureSet_Get16(const uint8* p) { return (uint32)p[0] | (uint32)p[1] << 8; }
 
 #define TEXTURESET_HEADER_SIZE 48
 #define TEXTURESET_PALETTE_SIZE (16 + PALETTE_ENTRIES * 4)
@@ -35,13 +33,13 @@ TextureSet* TextureSet_Parse(const void* pxData, int32 nSize, char* zError, int3
     const uint8* d = static_cast<const uint8*>(pxData);
     if (!d || nSize < TEXTURESET_HEADER_SIZE || memcmp(d, "VARK", 4) != 0)
         return TextureSet_Fail(zError, nErrorSize, "not a texture set");
-    uint32 nVersion = TextureSet_Get32(d + 4);
+    uint32 nVersion = Bytes_Get32(d + 4);
     if (nVersion != 7 && nVersion != 9) return TextureSet_Fail(zError, nErrorSize, "not version 7 or 9");
     uint32 nFileSize = (uint32)nSize;
     uint32 nRecordSize = nVersion == 7 ? 40 : 32;
-    uint32 nCount = TextureSet_Get32(d + 32);
-    uint32 nPassThrough = TextureSet_Get16(d + 18);
-    uint32 nPaletteOffset = TextureSet_Get32(d + 24);
+    uint32 nCount = Bytes_Get32(d + 32);
+    uint32 nPassThrough = Bytes_Get16(d + 18);
+    uint32 nPaletteOffset = Bytes_Get32(d + 24);
     // The records (and, in version 7, the format word at 48) lie inside the file.
     if (nCount > (nFileSize - TEXTURESET_HEADER_SIZE) / nRecordSize)
         return TextureSet_Fail(zError, nErrorSize, "the texture records do not fit in the file");
@@ -49,24 +47,24 @@ TextureSet* TextureSet_Parse(const void* pxData, int32 nSize, char* zError, int3
         return TextureSet_Fail(zError, nErrorSize, "no pixel format");
     if (nPaletteOffset && (nPaletteOffset > nFileSize || nFileSize - nPaletteOffset < TEXTURESET_PALETTE_SIZE))
         return TextureSet_Fail(zError, nErrorSize, "the palette block does not fit in the file");
-    int32 nPaletteValue = nPaletteOffset ? (int32)TextureSet_Get32(d + nPaletteOffset + 12) : TEXTURESET_NO_PALETTE_VALUE;
+    int32 nPaletteValue = nPaletteOffset ? (int32)Bytes_Get32(d + nPaletteOffset + 12) : TEXTURESET_NO_PALETTE_VALUE;
     // Version 7: the palette's format with a palette, else the format the pixels were written in.
-    int32 nSetFormat = nPaletteOffset ? nPaletteValue : nVersion == 7 ? (int32)TextureSet_Get32(d + TEXTURESET_HEADER_SIZE) : 0;
+    int32 nSetFormat = nPaletteOffset ? nPaletteValue : nVersion == 7 ? (int32)Bytes_Get32(d + TEXTURESET_HEADER_SIZE) : 0;
     std::vector<TextureSetRecord> atRecord(nCount);
     for (uint32 i = 0; i < nCount; i++) {
         const uint8* r = d + TEXTURESET_HEADER_SIZE + nRecordSize * i;
         TextureSetRecord& t = atRecord[i];
-        t.nOffset = TextureSet_Get32(r + 4);
+        t.nOffset = Bytes_Get32(r + 4);
         if (nVersion == 7) {
-            t.nBytesPerRow = TextureSet_Get32(r + 8);
-            t.nWidth = TextureSet_Get32(r + 12);
-            t.nHeight = TextureSet_Get32(r + 16);
+            t.nBytesPerRow = Bytes_Get32(r + 8);
+            t.nWidth = Bytes_Get32(r + 12);
+            t.nHeight = Bytes_Get32(r + 16);
             t.nFormat = nSetFormat;
         } else {
-            t.nFormat = (int32)TextureSet_Get32(r + 8);
-            t.nBytesPerRow = TextureSet_Get16(r + 12);
-            t.nWidth = TextureSet_Get16(r + 14);
-            t.nHeight = TextureSet_Get16(r + 16);
+            t.nFormat = (int32)Bytes_Get32(r + 8);
+            t.nBytesPerRow = Bytes_Get16(r + 12);
+            t.nWidth = Bytes_Get16(r + 14);
+            t.nHeight = Bytes_Get16(r + 16);
         }
         // Sizes the textures hold (16 bits), rows that hold their width, and the pixels inside the file.
         int32 nCode = t.nFormat & ~(TEXFORMAT_MIPMAPS | 0x80);

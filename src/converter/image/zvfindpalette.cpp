@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
@@ -230,10 +231,6 @@ PALETTE FILES AND THE ROM PALETTE BLOCK
 ==============================================================================
 */
 
-static void FindPalette_Put32(std::vector<uint8>* ptOut, uint32 nValue) {
-    for (int i = 0; i < 4; i++) ptOut->push_back((uint8)(nValue >> (8 * i)));
-}
-
 static void FindPalette_PutHeader(std::vector<uint8>* ptOut, int32 nVersion) {
     uint8 anHeader[ZVFILE_HEADER_SIZE];
     ZvFile_PutHeader(anHeader, nVersion);
@@ -245,9 +242,9 @@ int WritePalette(const char* zFilename, int32 nColours) {
     QASSERT(nColours <= FINDPALETTE_MAX_COLOURS);
     std::vector<uint8> tOut;
     FindPalette_PutHeader(&tOut, ZVFILE_VERSION_PALETTE);
-    FindPalette_Put32(&tOut, 0);
-    FindPalette_Put32(&tOut, 3);
-    for (uint32 nEntry : FindPalette_anPalette) FindPalette_Put32(&tOut, nEntry);
+    Bytes_Append32(&tOut, 0);
+    Bytes_Append32(&tOut, 3);
+    for (uint32 nEntry : FindPalette_anPalette) Bytes_Append32(&tOut, nEntry);
     zvMessage(ZARVEL_LEVEL_PROGRESS, "Writing palette '%s' ...", zFilename);
     int isWritten = ZvFile_WriteTarget(zFilename, tOut.data(), (int32)tOut.size(), "WritePalette");
     zvMessage(ZARVEL_LEVEL_PROGRESS, " done.\n");
@@ -266,8 +263,8 @@ static uint32 FindPalette_PSXEntry(const uint8* pnEntry, int32 nIndex, int32 isT
 int WriteROMPalette(std::vector<uint8>* ptOut, const GfxImage* ptImage, int32 nConversionMode, int32 isTransparency,
                     int32 isSemiTransparency, int32 nTransparentColour) {
     FindPalette_PutHeader(ptOut, ZVFILE_VERSION_PALETTE);
-    FindPalette_Put32(ptOut, 0);
-    FindPalette_Put32(ptOut, (uint32)nConversionMode);
+    Bytes_Append32(ptOut, 0);
+    Bytes_Append32(ptOut, (uint32)nConversionMode);
     // An image without a palette (a failed paletted conversion) gives black entries.
     static const uint8 anBlack[GFXIMAGE_PALETTE_SIZE] = {};
     const uint8* pnPalette = ptImage && ptImage->pxPalette ? ptImage->pxPalette : anBlack;
@@ -277,20 +274,19 @@ int WriteROMPalette(std::vector<uint8>* ptOut, const GfxImage* ptImage, int32 nC
             if (!isPaletteMode) break;
             for (int32 i = 0; i < 256; i++) {
                 const uint8* pn = pnPalette + i * 4;
-                FindPalette_Put32(ptOut, (uint32)pn[0] << 16 | (uint32)pn[1] << 8 | pn[2]);
+                Bytes_Append32(ptOut, Bytes_GetBE24(pn));
             }
             return 1;
         case ZARVEL_PLATFORM_DREAMCAST:
             if (isPaletteMode)
-                for (uint32 nEntry : FindPalette_anPalette) FindPalette_Put32(ptOut, nEntry);
+                for (uint32 nEntry : FindPalette_anPalette) Bytes_Append32(ptOut, nEntry);
             return 1;
         case ZARVEL_PLATFORM_PSX:
             if (!isPaletteMode) break;
             for (int32 i = 0; i < (nConversionMode == ZARVEL_FORMAT_PALETTE4 ? 16 : 256); i++) {
                 uint32 nEntry =
                     FindPalette_PSXEntry(pnPalette + i * 4, i, isTransparency, isSemiTransparency, nTransparentColour);
-                ptOut->push_back((uint8)nEntry);
-                ptOut->push_back((uint8)(nEntry >> 8));
+                Bytes_Append16(ptOut, nEntry);
             }
             return 1;
         default: zvError("WriteROMPalette(): Unknown or unsupported output mode."); return 0;
@@ -313,7 +309,7 @@ static bool FindPalette_LoadPaletteFile(const char* zFilename, int32 nFirst) {
         const uint8* pnEntries = static_cast<const uint8*>(pxFile) + 16;
         for (int32 i = nFirst; i < FINDPALETTE_MAX_COLOURS; i++) {
             const uint8* pn = pnEntries + i * 4;
-            FindPalette_anPalette[i] = (uint32)pn[0] | (uint32)pn[1] << 8 | (uint32)pn[2] << 16 | (uint32)pn[3] << 24;
+            FindPalette_anPalette[i] = Bytes_Get32(pn);
         }
         FindPalette_nPaletteColours = FINDPALETTE_MAX_COLOURS;
         zvMessage(ZARVEL_LEVEL_PROGRESS, "Palette '%s' loaded.\n", zFilename);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
@@ -132,7 +133,7 @@ TILE COMPARISON
 // Element nCol of row nRow: a byte, or a 16-bit value.
 static uint32 TileCompare_Get(const ConvTexture* ptTexture, int32 nRow, int32 nCol, int32 nUnit) {
     const uint8* pn = ptTexture->pxData + (size_t)nRow * ptTexture->nPitch + (size_t)nCol * nUnit;
-    return nUnit == 2 ? (uint32)pn[0] | (uint32)pn[1] << 8 : pn[0];
+    return nUnit == 2 ? Bytes_Get16(pn) : pn[0];
 }
 
 int32 TileCompare_IsEqual(const ConvTexture* ptFirst, const ConvTexture* ptSecond, int32 nConversionMode) {

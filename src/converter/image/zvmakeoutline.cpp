@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/mem.h"
 #include "converter/zvargs.h"
 #include "converter/zvfile.h"
@@ -16,7 +17,7 @@
 static uint32 MakeOutline_GetColour(const GfxImage* ptImage, int32 nX, int32 nY, uint32 nBackground) {
     if (nX < 0 || nY < 0 || nX >= ptImage->nWidth || nY >= ptImage->nHeight) return nBackground;
     const uint8* pn = ptImage->pxBitmap + ((size_t)nY * ptImage->nWidth + nX) * 3;
-    return (uint32)pn[0] << 16 | (uint32)pn[1] << 8 | pn[2];
+    return Bytes_GetBE24(pn);
 }
 
 static void MakeOutline_Draw(GfxImage* ptImage) {
@@ -33,9 +34,7 @@ static void MakeOutline_Draw(GfxImage* ptImage) {
                     if (MakeOutline_GetColour(ptImage, nX + nDX, nY + nDY, nBackground) != nBackground) isNearShape = true;
             if (!isNearShape) continue;
             uint8* pn = pnNew + ((size_t)nY * ptImage->nWidth + nX) * 3;
-            pn[0] = (uint8)(MAKEOUTLINE_COLOUR >> 16);
-            pn[1] = (uint8)(MAKEOUTLINE_COLOUR >> 8);
-            pn[2] = (uint8)MAKEOUTLINE_COLOUR;
+            Bytes_PutBE24(pn, MAKEOUTLINE_COLOUR);
         }
     }
     Mem_Free(ptImage->pxData);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "converter/zarvelapi.h"
 #include "script/script.h"
 
@@ -130,11 +131,7 @@ int Bones_BuildHierarchy(void) {
     memcpy(ptHier->aHierData, ptHier->anChildren, (size_t)nBones);
     uint8* pnOut = ptHier->aHierData + nPadded;
     for (int32 i = 0; i < nBones; i++) {
-        for (int32 k = 0; k < 3; k++) {
-            uint32 nBits;
-            memcpy(&nBits, &ptHier->atPosition[i][k], 4);
-            for (int32 b = 0; b < 4; b++) *pnOut++ = (uint8)(nBits >> (8 * b));
-        }
+        for (int32 k = 0; k < 3; k++, pnOut += 4) Bytes_PutF32(pnOut, ptHier->atPosition[i][k]);
     }
     ptHier->nHierDataSize = nPadded + 12u * (uint32)nBones;
     memset(ptHier->aNameData, 0, sizeof(ptHier->aNameData));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/bytes.h"
 #include "base/file.h"
 #include "base/list.h"
 #include "base/mem.h"
@@ -202,7 +203,7 @@ static ScriptValue* PatchMaker_CompilePatchCommand(ScriptValue* ptResult, void*,
     int isOk = pxInstaller && pxResource && ZvFile_OpenTarget(&tTarget, azPath[0].c_str());
     if (isOk) {
         uint8 anSize[4];
-        for (int b = 0; b < 4; b++) anSize[b] = (uint8)((uint32)nResourceSize >> (8 * b));
+        Bytes_Put32(anSize, (uint32)nResourceSize);
         isOk = (nInstallerSize == 0 || File_Write(tTarget.ptFile, pxInstaller, nInstallerSize) == 1) &&
                (nResourceSize == 0 || File_Write(tTarget.ptFile, pxResource, nResourceSize) == 1) &&
                File_Write(tTarget.ptFile, anSize, 4) == 1;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/list.h"
@@ -46,11 +47,7 @@ WAVE FILES
 ==============================================================================
 */
 
-static uint32 SoundConverter_Word(const uint8* pn) {
-    return (uint32)pn[0] | (uint32)pn[1] << 8 | (uint32)pn[2] << 16 | (uint32)pn[3] << 24;
-}
-static uint16 SoundConverter_Half(const uint8* pn) { return (uint16)(pn[0] | pn[1] << 8); }
-static int32 SoundConverter_Sample(const uint8* pn) { return (int16)(uint16)(pn[0] | pn[1] << 8); }
+static int32 SoundConverter_Sample(const uint8* pn) { return (int16)Bytes_Get16(pn); }
 
 const uint8* SoundConverter_ReadWave(SoundConverterHeader* ptHeader, const void* pxData, int32 nSize,
                                      uint32* pnDataBytes) {
@@ -64,14 +61,14 @@ const uint8* SoundConverter_ReadWave(SoundConverterHeader* ptHeader, const void*
     uint64 o = 12;
     while (o + 8 <= nEnd && !(isFormat && pnSamples)) {
         const uint8* pnChunk = pnData + o;
-        uint64 nChunkSize = SoundConverter_Word(pnChunk + 4);
+        uint64 nChunkSize = Bytes_Get32(pnChunk + 4);
         // A chunk that claims more than the file holds is damage, not a recording to guess at.
         if (nChunkSize > nEnd - o - 8) return nullptr;
         if (memcmp(pnChunk, "fmt ", 4) == 0) {
             if (nChunkSize < 16) return nullptr;
-            ptHeader->nChannels = SoundConverter_Half(pnChunk + 8 + 2);
-            ptHeader->nSampleRate = SoundConverter_Word(pnChunk + 8 + 4);
-            ptHeader->nBitsPerSample = SoundConverter_Half(pnChunk + 8 + 14);
+            ptHeader->nChannels = Bytes_Get16(pnChunk + 8 + 2);
+            ptHeader->nSampleRate = Bytes_Get32(pnChunk + 8 + 4);
+            ptHeader->nBitsPerSample = Bytes_Get16(pnChunk + 8 + 14);
             isFormat = true;
         } else if (memcmp(pnChunk, "data", 4) == 0) {
             pnSamples = pnChunk + 8;
@@ -180,13 +177,9 @@ static void SoundConverter_WriteTarget(const char* zDestination, const void* pxD
 static void SoundConverter_PutHeader(uint8* pnOut, const SoundConverterHeader* ptHeader) {
     memcpy(pnOut, SOUNDCONVERTER_MAGIC, 4);
     const uint16 anHalf[4] = {ptHeader->nPackMethod, 16, ptHeader->nChannels, 0};
-    for (int i = 0; i < 4; i++) {
-        pnOut[4 + 2 * i] = (uint8)anHalf[i];
-        pnOut[5 + 2 * i] = (uint8)(anHalf[i] >> 8);
-    }
+    for (int i = 0; i < 4; i++) Bytes_Put16(pnOut + 4 + 2 * i, anHalf[i]);
     const uint32 anWord[2] = {ptHeader->nSampleRate, ptHeader->nFrames};
-    for (int i = 0; i < 2; i++)
-        for (int b = 0; b < 4; b++) pnOut[12 + 4 * i + b] = (uint8)(anWord[i] >> (8 * b));
+    for (int i = 0; i < 2; i++) Bytes_Put32(pnOut + 12 + 4 * i, anWord[i]);
 }
 
 // Writes the sound file of a checked WAVE source.
@@ -300,9 +293,7 @@ void SoundConverter_MakeLipsync(const char* zSource, const char* zDestination, d
             std::vector<uint8> tOut(tValues.size() * 4);
             for (size_t i = 0; i < tValues.size(); i++) {
                 float v = tValues[i] >= vLevel ? (tValues[i] - vLevel) * vFactor : 0.0f;
-                uint32 nBits;
-                memcpy(&nBits, &v, 4);
-                for (int b = 0; b < 4; b++) tOut[i * 4 + b] = (uint8)(nBits >> (8 * b));
+                Bytes_PutF32(&tOut[i * 4], v);
             }
             SoundConverter_WriteTarget(zDestination, tOut.data(), tOut.size(), "Couldn't write file %s");
         }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "base/textureutility.h"
@@ -98,8 +99,7 @@ static void Dreamcast_PutLevel(uint8* pnOut, const std::vector<uint8>& anLevel, 
     std::vector<uint8> anPlane((size_t)n * n * 2);
     for (size_t i = 0; i < (size_t)n * n; i++) {
         uint32 nTexel = Dreamcast_Pack(&anLevel[i * 4], isARGB1555);
-        anPlane[i * 2] = (uint8)nTexel;
-        anPlane[i * 2 + 1] = (uint8)(nTexel >> 8);
+        Bytes_Put16(&anPlane[i * 2], nTexel);
     }
     Dreamcast_TwiddlePlane(pnOut, anPlane.data(), n, 2);
 }
@@ -220,8 +220,7 @@ static int Dreamcast_MakePaletted(const MakeTextureContext* ptContext, bool is4B
                 size_t nTop = (size_t)(2 * by) * nSize + 2 * bx, nBottom = nTop + nSize;
                 uint32 nWord = (pn[nTop] & 15u) | (pn[nBottom] & 15u) << 4 | (pn[nTop + 1] & 15u) << 8 |
                                (pn[nBottom + 1] & 15u) << 12;
-                anWords[((size_t)by * nHalf + bx) * 2] = (uint8)nWord;
-                anWords[((size_t)by * nHalf + bx) * 2 + 1] = (uint8)(nWord >> 8);
+                Bytes_Put16(&anWords[((size_t)by * nHalf + bx) * 2], nWord);
             }
         uint8* pnOut = Dreamcast_Fill(ptTexture, nSize, ptContext->nWidth, ptContext->nHeight, nSize / 2,
                                       nSize * nSize / 2, ZARVEL_FORMAT_PALETTE4);
@@ -318,8 +317,7 @@ static int Dreamcast_MakeBumpMap(const MakeTextureContext* ptContext) {
                 uint32 e = (uint32)(vBeta * 255.0f / (vPi / 2)), r = (uint32)(vGamma * 255.0f / (2 * vPi));
                 nTexel = (e > 255 ? 255 : e) << 8 | (r > 255 ? 255 : r);
             }
-            anPlane[((size_t)y * nSize + x) * 2] = (uint8)nTexel;
-            anPlane[((size_t)y * nSize + x) * 2 + 1] = (uint8)(nTexel >> 8);
+            Bytes_Put16(&anPlane[((size_t)y * nSize + x) * 2], nTexel);
         }
     uint8* pnOut = Dreamcast_Fill(ptContext->ptConvTexture, nSize, nWidth, nHeight, nSize * 2, nSize * nSize * 2,
                                   ZARVEL_FORMAT_BUMPMAP);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/file.h"
 #include "base/mem.h"
@@ -413,8 +414,8 @@ void Font_DumpFontFile(const char* zFile) {
         if (pnData) File_Free(pnData);
         return;
     }
-    uint32 nChars = (uint32)pnData[16] | (uint32)pnData[17] << 8 | (uint32)pnData[18] << 16 | (uint32)pnData[19] << 24;
-    uint32 nType = (uint32)pnData[24] | (uint32)pnData[25] << 8;
+    uint32 nChars = Bytes_Get32(pnData + 16);
+    uint32 nType = Bytes_Get16(pnData + 24);
     zvMessage(ZARVEL_LEVEL_ALWAYS, "Font dump: %s\n", zFile);
     zvMessage(ZARVEL_LEVEL_ALWAYS, "----------\n");
     zvMessage(ZARVEL_LEVEL_ALWAYS, "Actual characters: %d\n", (int)nChars);

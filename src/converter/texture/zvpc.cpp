@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/mem.h"
 #include "converter/zvgfximage.h"
@@ -97,8 +98,7 @@ static uint8* PC_ConvertToARGB1555(const MakeTextureContext* ptContext) {
             } else {
                 nValue = an5[2] << 10 | an5[1] << 5 | an5[0];
             }
-            pnOut[0] = (uint8)nValue;
-            pnOut[1] = (uint8)(nValue >> 8);
+            Bytes_Put16(pnOut, nValue);
         }
     }
     ptTexture->nGraphicType = ZARVEL_FORMAT_ARGB1555;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/textureutility.h"
 
 // Calls pfPixel(destination, source) for each pixel inside the rectangle and zeroes the others.
@@ -27,21 +28,17 @@ static void Pixels_Walk(uint8* pnOut, int32 nOutBytes, const uint8* pnIn, int32 
     }
 }
 
-static uint32 Pixels_Get16(const uint8* pn) { return (uint32)(pn[0] | pn[1] << 8); }
-static void Pixels_Put16(uint8* pn, uint32 v) { pn[0] = (uint8)v, pn[1] = (uint8)(v >> 8); }
-static void Pixels_Put32(uint8* pn, uint32 v) { Pixels_Put16(pn, v), Pixels_Put16(pn + 2, v >> 16); }
-
 void Direct3DTexture_Convert1555(uint8* pnOut, const uint8* pnIn, int32 nWidth, int32 nHeight, int32 nPitch,
                                  const PixelRect* ptRect) {
     Pixels_Walk(pnOut, 4, pnIn, 2, nWidth, nHeight, nPitch, ptRect, [](uint8* p, const uint8* s, int32, int32) {
-        Pixels_Put32(p, TextureUtility_UnpackARGB1555(Pixels_Get16(s)));
+        Bytes_Put32(p, TextureUtility_UnpackARGB1555(Bytes_Get16(s)));
     });
 }
 
 void Direct3DTexture_Convert565(uint8* pnOut, const uint8* pnIn, int32 nWidth, int32 nHeight, int32 nPitch,
                                 const PixelRect* ptRect) {
     Pixels_Walk(pnOut, 4, pnIn, 2, nWidth, nHeight, nPitch, ptRect, [](uint8* p, const uint8* s, int32, int32) {
-        Pixels_Put32(p, TextureUtility_UnpackRGB565(Pixels_Get16(s)));
+        Bytes_Put32(p, TextureUtility_UnpackRGB565(Bytes_Get16(s)));
     });
 }
 
@@ -65,14 +62,14 @@ void Direct3DTexture_ConvertIndices(uint8* pnOut, const uint8* pnIn, int32 nWidt
 void Direct3DTexture_Pack1555(uint8* pnOut, const uint8* pnIn, int32 nWidth, int32 nHeight, int32 nPitch,
                               const PixelRect* ptRect) {
     Pixels_Walk(pnOut, 2, pnIn, 4, nWidth, nHeight, nPitch, ptRect, [](uint8* p, const uint8* s, int32, int32) {
-        Pixels_Put16(p, TextureUtility_PackARGB1555(s[3], s[2], s[1], s[0]));
+        Bytes_Put16(p, TextureUtility_PackARGB1555(s[3], s[2], s[1], s[0]));
     });
 }
 
 void Direct3DTexture_Pack565(uint8* pnOut, const uint8* pnIn, int32 nWidth, int32 nHeight, int32 nPitch,
                              const PixelRect* ptRect) {
     Pixels_Walk(pnOut, 2, pnIn, 4, nWidth, nHeight, nPitch, ptRect, [](uint8* p, const uint8* s, int32, int32) {
-        Pixels_Put16(p, TextureUtility_PackRGB565(s[2], s[1], s[0]));
+        Bytes_Put16(p, TextureUtility_PackRGB565(s[2], s[1], s[0]));
     });
 }
 
@@ -81,7 +78,7 @@ void Direct3DTexture_Pack4444(uint8* pnOut, const uint8* pnIn, int32 nWidth, int
     Pixels_Walk(pnOut, 2, pnIn, 4, nWidth, nHeight, nPitch, ptRect, [](uint8* p, const uint8* s, int32, int32) {
         // Alpha rounds up, so that any alpha from 1 keeps some.
         uint32 nAlpha = s[3] < 240 ? s[3] + 15u : 255u;
-        Pixels_Put16(p, TextureUtility_PackARGB4444(nAlpha, s[2], s[1], s[0]));
+        Bytes_Put16(p, TextureUtility_PackARGB4444(nAlpha, s[2], s[1], s[0]));
     });
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
 #include "render/d3d/d3dstate.h"
 #include "render/d3d/direct3d.h"
 #include "render/modelfile.h"
@@ -27,14 +28,6 @@ static float d3dshadow_vIntensity = 0.5f;
 // Per-part scratch: two silhouette neighbours and a visited mark per vertex, the side of each face.
 static std::vector<int32> d3dshadow_anNeighbour;
 static std::vector<uint8> d3dshadow_abVisited, d3dshadow_abMoved;
-
-static inline uint32 D3DShadow_Le32(const uint8* p) { return (uint32)p[0] | (uint32)p[1] << 8 | (uint32)p[2] << 16 | (uint32)p[3] << 24; }
-static inline float D3DShadow_LeF32(const uint8* p) {
-    uint32 n = D3DShadow_Le32(p);
-    float v;
-    memcpy(&v, &n, 4);
-    return v;
-}
 
 /*
 ==============================================================================
@@ -182,7 +175,7 @@ int32 D3DShadow_BuildPart(const ModelFileMesh* ptMesh, const ModelFileShadowMesh
     float* pv = d3dshadow_pvVertex + 3 * (size_t)nBase;
     d3dshadow_anNeighbour.assign(2 * (size_t)nV, -1);
     for (uint32 i = 0; i < nV; i++, pnVertices += 12, pv += 6) {
-        float x = D3DShadow_LeF32(pnVertices), y = D3DShadow_LeF32(pnVertices + 4), z = D3DShadow_LeF32(pnVertices + 8);
+        float x = Bytes_GetF32(pnVertices), y = Bytes_GetF32(pnVertices + 4), z = Bytes_GetF32(pnVertices + 8);
         pv[0] = O[0] + M[0] * x + M[1] * y + M[2] * z;
         pv[1] = O[1] + M[3] * x + M[4] * y + M[5] * z;
         pv[2] = O[2] + M[6] * x + M[7] * y + M[8] * z;
@@ -198,12 +191,12 @@ int32 D3DShadow_BuildPart(const ModelFileMesh* ptMesh, const ModelFileShadowMesh
     d3dshadow_abMoved.resize(nF);
     for (uint32 f = 0; f < nF; f++) {
         const uint8* p = pnFaces + 28 * (size_t)f;
-        uint32 A = D3DShadow_Le32(p), B = D3DShadow_Le32(p + 4), C = D3DShadow_Le32(p + 8);
+        uint32 A = Bytes_Get32(p), B = Bytes_Get32(p + 4), C = Bytes_Get32(p + 8);
         if (A >= nV || B >= nV || C >= nV) return 0;
-        float vDot = D3DShadow_LeF32(p + 16) * d[0] + D3DShadow_LeF32(p + 20) * d[1] + D3DShadow_LeF32(p + 24) * d[2];
+        float vDot = Bytes_GetF32(p + 16) * d[0] + Bytes_GetF32(p + 20) * d[1] + Bytes_GetF32(p + 24) * d[2];
         uint32 nMoved = vDot < 0.0f ? 1u : 0u;
         d3dshadow_abMoved[f] = (uint8)nMoved;
-        if (!nMoved) nSilhouette ^= D3DShadow_Le32(p + 12);
+        if (!nMoved) nSilhouette ^= Bytes_Get32(p + 12);
         *pn++ = (uint16)(nBase + 2 * (int32)A + (int32)nMoved);
         *pn++ = (uint16)(nBase + 2 * (int32)C + (int32)nMoved);
         *pn++ = (uint16)(nBase + 2 * (int32)B + (int32)nMoved);
@@ -215,8 +208,8 @@ int32 D3DShadow_BuildPart(const ModelFileMesh* ptMesh, const ModelFileShadowMesh
     int32 iLastEdge = -1;
     for (uint32 i = 0; i < nE; i++) {
         if (!(nSilhouette & (1u << i))) continue;
-        int32 a = (int32)(D3DShadow_Le32(pnEdges + 8 * (size_t)i) & 0xffffu);
-        int32 b = (int32)(D3DShadow_Le32(pnEdges + 8 * (size_t)i + 4) & 0xffffu);
+        int32 a = (int32)(Bytes_Get32(pnEdges + 8 * (size_t)i) & 0xffffu);
+        int32 b = (int32)(Bytes_Get32(pnEdges + 8 * (size_t)i + 4) & 0xffffu);
         if ((uint32)a >= nV || (uint32)b >= nV) return 0;
         for (int32 k = 0; k < 2; k++) {
             int32 nAt = k ? b : a, nOther = k ? a : b;
@@ -235,13 +228,13 @@ int32 D3DShadow_BuildPart(const ModelFileMesh* ptMesh, const ModelFileShadowMesh
     uint32 nBudget = nEdgeCount;
     for (int32 iEdge = iLastEdge; iEdge >= 0; iEdge--) {
         if (!(nSilhouette & (1u << iEdge))) continue;
-        int32 a = (int32)(D3DShadow_Le32(pnEdges + 8 * (size_t)iEdge) & 0xffffu);
-        int32 b = (int32)(D3DShadow_Le32(pnEdges + 8 * (size_t)iEdge + 4) & 0xffffu);
+        int32 a = (int32)(Bytes_Get32(pnEdges + 8 * (size_t)iEdge) & 0xffffu);
+        int32 b = (int32)(Bytes_Get32(pnEdges + 8 * (size_t)iEdge + 4) & 0xffffu);
         if (d3dshadow_abVisited[(size_t)a]) continue;
         int32 nStart = b, nFrom = a;
         for (uint32 f = 0; f < nF; f++) {
             const uint8* p = pnFaces + 28 * (size_t)f;
-            int32 A = (int32)D3DShadow_Le32(p), B = (int32)D3DShadow_Le32(p + 4), C = (int32)D3DShadow_Le32(p + 8);
+            int32 A = (int32)Bytes_Get32(p), B = (int32)Bytes_Get32(p + 4), C = (int32)Bytes_Get32(p + 8);
             if ((A == a && B == b) || (B == a && C == b) || (C == a && A == b)) {
                 if (d3dshadow_abMoved[f]) nStart = a, nFrom = b;
                 break;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/hashtable.h"
 #include "base/resource.h"
@@ -26,21 +27,13 @@ THE FILE READER
 ==============================================================================
 */
 
-static uint32 AnimRes_U32(const uint8* p) {
-    return (uint32)p[0] | ((uint32)p[1] << 8) | ((uint32)p[2] << 16) | ((uint32)p[3] << 24);
+static Vector3 AnimRes_Vector(const uint8* p) {
+    return Vector3{Bytes_GetF32(p), Bytes_GetF32(p + 4), Bytes_GetF32(p + 8)};
 }
-static int32 AnimRes_I32(const uint8* p) { return (int32)AnimRes_U32(p); }
-static uint16 AnimRes_U16(const uint8* p) { return (uint16)(p[0] | (p[1] << 8)); }
-static float AnimRes_F32(const uint8* p) {
-    uint32 n = AnimRes_U32(p);
-    float v;
-    memcpy(&v, &n, sizeof(v));
-    return v;
-}
-static Vector3 AnimRes_Vector(const uint8* p) { return Vector3{AnimRes_F32(p), AnimRes_F32(p + 4), AnimRes_F32(p + 8)}; }
 // A key value: x, y, z, w and the fifth word, which the bone model keeps as a product count.
 static Quaternion AnimRes_Quat(const uint8* p) {
-    return Quaternion{AnimRes_F32(p), AnimRes_F32(p + 4), AnimRes_F32(p + 8), AnimRes_F32(p + 12), AnimRes_I32(p + 16)};
+    return Quaternion{Bytes_GetF32(p), Bytes_GetF32(p + 4), Bytes_GetF32(p + 8), Bytes_GetF32(p + 12),
+                      (int32)Bytes_Get32(p + 16)};
 }
 
 struct AnimChunk {
@@ -118,9 +111,9 @@ static int AnimRes_ReadEvents(AnimHeader* ptHeader, const AnimChunk& tChunk, cha
         AnimEvent& t = ptHeader->atEvents[(size_t)i];
         t.nType = p[0];
         t.nArg = p[1];
-        t.nWords = AnimRes_U16(p + 2);
-        t.nTime = AnimRes_I32(p + 4);
-        anNextWord[(size_t)i] = AnimRes_U32(p + 8);
+        t.nWords = Bytes_Get16(p + 2);
+        t.nTime = (int32)Bytes_Get32(p + 4);
+        anNextWord[(size_t)i] = Bytes_Get32(p + 8);
         uint32 nBytes = 4u * t.nWords;
         if (nBytes < AnimRes_PayloadBytes(t.nType) || nBytes > tChunk.nSize - nOffset)
             return AnimRes_Fail(zError, nErrorSize, "event %d (type %d) has a length of %u words", i, t.nType, t.nWords);
@@ -130,11 +123,11 @@ static int AnimRes_ReadEvents(AnimHeader* ptHeader, const AnimChunk& tChunk, cha
             return AnimRes_Fail(zError, nErrorSize, "the stream must end in exactly one end record");
         switch (t.nType) {
             case ANIMEVENT_TYPE_PLACEMENT:
-                t.nBone = AnimRes_I32(p + 12);
+                t.nBone = (int32)Bytes_Get32(p + 12);
                 // Stored column by column; kept row by row as every matrix here.
                 for (int32 c = 0; c < 3; c++)
-                    for (int32 r = 0; r < 3; r++) t.tMatrix.avM[3 * r + c] = AnimRes_F32(p + 16 + 4 * (3 * c + r));
-                t.nCount = AnimRes_I32(p + 52);
+                    for (int32 r = 0; r < 3; r++) t.tMatrix.avM[3 * r + c] = Bytes_GetF32(p + 16 + 4 * (3 * c + r));
+                t.nCount = (int32)Bytes_Get32(p + 52);
                 t.tMatrix.nCount = t.nCount;
                 t.tVector = AnimRes_Vector(p + 56);
                 break;
@@ -148,8 +141,8 @@ static int AnimRes_ReadEvents(AnimHeader* ptHeader, const AnimChunk& tChunk, cha
                 t.tOut = AnimRes_Quat(p + 52);
                 break;
             case ANIMEVENT_TYPE_TRIGGER:
-                t.nBone = AnimRes_I32(p + 12);
-                t.nTriggerKey = AnimRes_U16(p + 16);
+                t.nBone = (int32)Bytes_Get32(p + 12);
+                t.nTriggerKey = Bytes_Get16(p + 16);
                 t.tVector = AnimRes_Vector(p + 20);
                 break;
             case ANIMEVENT_TYPE_PLACEMENTKEY:
@@ -210,10 +203,10 @@ static int AnimRes_ReadAttachObjects(AnimHeader* ptHeader, const void* pxContain
         const uint8* p = tChunk.pxData + (size_t)i * ANIMRES_ATTACH_SIZE;
         AnimAttachObject& t = ptHeader->atAttach[(size_t)i];
         memcpy(t.axMagicPoint, p, ANIMRES_MAGICPOINT_SIZE);
-        t.nBone = AnimRes_I32(p + 68);
+        t.nBone = (int32)Bytes_Get32(p + 68);
         if (t.nBone < -1 || t.nBone >= ptHeader->nBones)
             return AnimRes_Fail(zError, nErrorSize, "attached object %d belongs to bone %d", i, t.nBone);
-        uint32 nFirst = AnimRes_U32(p + 76);
+        uint32 nFirst = Bytes_Get32(p + 76);
         t.ptFirstKey = nullptr;
         if (!nFirst) continue;
         auto it = tIndexOfWord.find(nFirst);
@@ -238,11 +231,11 @@ static int AnimRes_ReadInto(AnimHeader* ptHeader, const void* pxImage, int32 nSi
     const void* pxEnd = memchr(p + ANIMRES_HEADER_SIZE, 0, tHead.nSize - ANIMRES_HEADER_SIZE);
     if (!pxEnd) return AnimRes_Fail(zError, nErrorSize, "the animation's name is not terminated");
     ptHeader->zName.assign((const char*)p + ANIMRES_HEADER_SIZE);
-    ptHeader->isRepeating = AnimRes_I32(p + 12);
-    ptHeader->nLastFrame = AnimRes_I32(p + 16);
-    ptHeader->nBones = AnimRes_I32(p + 20);
-    ptHeader->nEvents = AnimRes_I32(p + 28);
-    ptHeader->nAttachObjects = AnimRes_I32(p + 36);
+    ptHeader->isRepeating = (int32)Bytes_Get32(p + 12);
+    ptHeader->nLastFrame = (int32)Bytes_Get32(p + 16);
+    ptHeader->nBones = (int32)Bytes_Get32(p + 20);
+    ptHeader->nEvents = (int32)Bytes_Get32(p + 28);
+    ptHeader->nAttachObjects = (int32)Bytes_Get32(p + 36);
     if (ptHeader->nLastFrame < 0) return AnimRes_Fail(zError, nErrorSize, "last frame %d", ptHeader->nLastFrame);
     if (!AnimRes_FindChunk(pxImage, ANIMRES_ID('H', 'I', 'E', 'R'), &tHier))
         return AnimRes_Fail(zError, nErrorSize, "no hierarchy");

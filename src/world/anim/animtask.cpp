@@ -15,6 +15,7 @@
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "app/tasktypedesc.h"
+#include "base/bytes.h"
 #include "base/error.h"
 #include "script/script.h"
 #include "task/qtasklist.h"
@@ -193,32 +194,12 @@ THE "AnimData" PARAMETER TYPE
 ==============================================================================
 */
 
-static void AnimData_Put32(uint8* p, uint32 n) {
-    p[0] = (uint8)n;
-    p[1] = (uint8)(n >> 8);
-    p[2] = (uint8)(n >> 16);
-    p[3] = (uint8)(n >> 24);
-}
-static uint32 AnimData_Get32(const uint8* p) {
-    return (uint32)p[0] | ((uint32)p[1] << 8) | ((uint32)p[2] << 16) | ((uint32)p[3] << 24);
-}
-static void AnimData_PutFloat(uint8* p, float v) {
-    uint32 n;
-    memcpy(&n, &v, sizeof(n));
-    AnimData_Put32(p, n);
-}
-static float AnimData_GetFloat(const uint8* p) {
-    uint32 n = AnimData_Get32(p);
-    float v;
-    memcpy(&v, &n, sizeof(v));
-    return v;
-}
 // An entry as stored in images and snapshots: the channel byte, three zero bytes, the value.
 static void AnimData_PutEntry(uint8* p, const AnimKeyframe& t) {
-    AnimData_Put32(p, t.nChannel);
-    AnimData_PutFloat(p + 4, t.vValue);
+    Bytes_Put32(p, t.nChannel);
+    Bytes_PutF32(p + 4, t.vValue);
 }
-static AnimKeyframe AnimData_GetEntry(const uint8* p) { return AnimKeyframe{p[0], AnimData_GetFloat(p + 4)}; }
+static AnimKeyframe AnimData_GetEntry(const uint8* p) { return AnimKeyframe{p[0], Bytes_GetF32(p + 4)}; }
 
 static void AnimData_WriteHandler(void* pxValue, void* pxContext) {
     const AnimData* ptData = (const AnimData*)pxValue;
@@ -276,8 +257,8 @@ static void AnimData_GetSizeHandler(void*, void* pxContext) { *(int32*)pxContext
 static void AnimData_GetHandler(void* pxValue, void* pxContext) {
     const AnimData* ptData = (const AnimData*)pxValue;
     uint8* p = *(uint8**)pxContext;
-    AnimData_Put32(p, (uint32)ptData->nKeyframes);
-    for (int32 i = 0; i < ANIMTASK_CHANNELS; i++) AnimData_PutFloat(p + 4 + 4 * i, ptData->avChannel[i]);
+    Bytes_Put32(p, (uint32)ptData->nKeyframes);
+    for (int32 i = 0; i < ANIMTASK_CHANNELS; i++) Bytes_PutF32(p + 4 + 4 * i, ptData->avChannel[i]);
     for (int32 i = 0; i < ANIMTASK_MAX_KEYFRAMES; i++) AnimData_PutEntry(p + 4 + 4 * ANIMTASK_CHANNELS + 8 * i, ptData->atKeyframe[i]);
 }
 
@@ -287,14 +268,14 @@ static void AnimData_SetHandler(void* pxValue, void* pxContext) {
     const uint8* pxEntries = p + 4 + 4 * ANIMTASK_CHANNELS;
     std::vector<AnimKeyframe> atEntry(ANIMTASK_MAX_KEYFRAMES);
     for (int32 i = 0; i < ANIMTASK_MAX_KEYFRAMES; i++) atEntry[(size_t)i] = AnimData_GetEntry(pxEntries + 8 * i);
-    int32 nCount = (int32)AnimData_Get32(p);
+    int32 nCount = (int32)Bytes_Get32(p);
     char zError[96];
     if (!AnimData_Check(nCount, atEntry.data(), zError, (int32)sizeof(zError))) {
         Error_Warning("AnimData not taken: %s", zError);
         return;
     }
     ptData->nKeyframes = nCount;
-    for (int32 i = 0; i < ANIMTASK_CHANNELS; i++) ptData->avChannel[i] = AnimData_GetFloat(p + 4 + 4 * i);
+    for (int32 i = 0; i < ANIMTASK_CHANNELS; i++) ptData->avChannel[i] = Bytes_GetF32(p + 4 + 4 * i);
     memcpy(ptData->atKeyframe, atEntry.data(), sizeof(ptData->atKeyframe));
 }
 
@@ -354,7 +335,7 @@ static void AnimTask_GetKeyframeSizeHandler(QTask* ptQTask, void* pxContext) {
 static void AnimTask_SaveKeyframeHandler(QTask* ptQTask, void* pxContext) {
     AnimTask* ptAnimTask = (AnimTask*)ptQTask;
     uint8* p = (uint8*)pxContext;
-    for (int32 i = 0; i < ANIMTASK_CHANNELS; i++) AnimData_PutFloat(p + 4 * i, ptAnimTask->tData.avChannel[i]);
+    for (int32 i = 0; i < ANIMTASK_CHANNELS; i++) Bytes_PutF32(p + 4 * i, ptAnimTask->tData.avChannel[i]);
     for (int32 i = 0; i < 12; i++) AnimData_PutEntry(p + 4 * ANIMTASK_CHANNELS + 8 * i, ptAnimTask->tData.atKeyframe[i]);
     QTask* ptTarget = AnimTask_GetTarget(ptAnimTask);
     if (ptTarget) QTask_TriggerOptionalQTaskEvent(ptTarget, animtask.eSaveKeyframe, p + ANIMTASK_SNAPSHOT_SIZE);
@@ -364,7 +345,7 @@ static void AnimTask_RestoreKeyframeHandler(QTask* ptQTask, void* pxContext) {
     AnimTask* ptAnimTask = (AnimTask*)ptQTask;
     AnimKeyframeRestore* ptRestore = (AnimKeyframeRestore*)pxContext;
     const uint8* p = ptRestore->pxBuffer;
-    for (int32 i = 0; i < ANIMTASK_CHANNELS; i++) ptAnimTask->tData.avChannel[i] = AnimData_GetFloat(p + 4 * i);
+    for (int32 i = 0; i < ANIMTASK_CHANNELS; i++) ptAnimTask->tData.avChannel[i] = Bytes_GetF32(p + 4 * i);
     for (int32 i = 0; i < 12; i++) ptAnimTask->tData.atKeyframe[i] = AnimData_GetEntry(p + 4 * ANIMTASK_CHANNELS + 8 * i);
     ptAnimTask->nTick = ptRestore->nTick;
     QTask* ptTarget = AnimTask_GetTarget(ptAnimTask);

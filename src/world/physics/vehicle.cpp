@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "app/datascript.h"
 #include "app/tasktypedesc.h"
@@ -53,54 +54,30 @@ void Vehicle_Setup(Vehicle* ptVehicle) {
     ptVehicle->isControlFlag = 0;
 }
 
-static void Vehicle_Put32(uint8* p, uint32 n) {
-    for (int32 i = 0; i < 4; i++) p[i] = (uint8)(n >> (8 * i));
-}
-static uint32 Vehicle_Get32(const uint8* p) {
-    return (uint32)p[0] | (uint32)p[1] << 8 | (uint32)p[2] << 16 | (uint32)p[3] << 24;
-}
-static void Vehicle_PutFloat(uint8* p, float v) {
-    uint32 n;
-    memcpy(&n, &v, sizeof(n));
-    Vehicle_Put32(p, n);
-}
-static float Vehicle_GetFloat(const uint8* p) {
-    uint32 n = Vehicle_Get32(p);
-    float v;
-    memcpy(&v, &n, sizeof(v));
-    return v;
-}
-static void Vehicle_PutDouble(uint8* p, double v) {
-    uint64 n;
-    memcpy(&n, &v, sizeof(n));
-    Vehicle_Put32(p, (uint32)n);
-    Vehicle_Put32(p + 4, (uint32)(n >> 32));
-}
-
 void Vehicle_StoreState(Vehicle* ptVehicle, VehicleKeyframeContext* ptContext) {
     uint8* p = ptContext->pbBuffer;
     const RigidBody* B = &ptVehicle->tPhysics.tBody;
     const ModelObj* M = Vehicle_Model(ptVehicle);
-    Vehicle_PutFloat(p + 0, B->vVelocity.vX);
-    Vehicle_PutFloat(p + 4, B->vVelocity.vY);
-    Vehicle_PutFloat(p + 8, B->vVelocity.vZ);
+    Bytes_PutF32(p + 0, B->vVelocity.vX);
+    Bytes_PutF32(p + 4, B->vVelocity.vY);
+    Bytes_PutF32(p + 8, B->vVelocity.vZ);
     const Vector3d& t = M->tDynCubeObj.tQObj.tPosition;
-    Vehicle_PutDouble(p + 16, t.vX);
-    Vehicle_PutDouble(p + 24, t.vY);
-    Vehicle_PutDouble(p + 32, t.vZ);
-    for (int32 k = 0; k < 9; k++) Vehicle_PutFloat(p + 40 + 4 * k, M->tOrientation.avM[k]);
-    Vehicle_Put32(p + 76, (uint32)M->tOrientation.nCount);
-    for (int32 k = 0; k < VEHICLE_CONTROLS; k++) Vehicle_Put32(p + 80 + 4 * k, (uint32)ptVehicle->anControl[k]);
+    Bytes_PutF64(p + 16, t.vX);
+    Bytes_PutF64(p + 24, t.vY);
+    Bytes_PutF64(p + 32, t.vZ);
+    for (int32 k = 0; k < 9; k++) Bytes_PutF32(p + 40 + 4 * k, M->tOrientation.avM[k]);
+    Bytes_Put32(p + 76, (uint32)M->tOrientation.nCount);
+    for (int32 k = 0; k < VEHICLE_CONTROLS; k++) Bytes_Put32(p + 80 + 4 * k, (uint32)ptVehicle->anControl[k]);
     ptContext->tPosition = t;
 }
 
 void Vehicle_LoadState(const uint8* p, Vehicle* ptVehicle) {
     RigidBody* B = &ptVehicle->tPhysics.tBody;
     ModelObj* M = Vehicle_Model(ptVehicle);
-    B->vVelocity = Vector3{Vehicle_GetFloat(p + 0), Vehicle_GetFloat(p + 4), Vehicle_GetFloat(p + 8)};
-    for (int32 k = 0; k < 9; k++) M->tOrientation.avM[k] = Vehicle_GetFloat(p + 40 + 4 * k);
-    M->tOrientation.nCount = (int32)Vehicle_Get32(p + 76);
-    for (int32 k = 0; k < VEHICLE_CONTROLS; k++) ptVehicle->anControl[k] = (int32)Vehicle_Get32(p + 80 + 4 * k);
+    B->vVelocity = Vector3{Bytes_GetF32(p + 0), Bytes_GetF32(p + 4), Bytes_GetF32(p + 8)};
+    for (int32 k = 0; k < 9; k++) M->tOrientation.avM[k] = Bytes_GetF32(p + 40 + 4 * k);
+    M->tOrientation.nCount = (int32)Bytes_Get32(p + 76);
+    for (int32 k = 0; k < VEHICLE_CONTROLS; k++) ptVehicle->anControl[k] = (int32)Bytes_Get32(p + 80 + 4 * k);
 }
 
 /*
