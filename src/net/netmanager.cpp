@@ -145,7 +145,7 @@ static const char* NetManager_Version(void) { return App_GetVersionString(); }
 
 void NetManager_FillSessionInfo(void) {
     NetSession& t = netmanager.tSession;
-    const NetConfig& c = netconfig;
+    const NetConfig& c = NetConfig_tSettings;
     snprintf(t.zName, sizeof(t.zName), "%.63s", c.zServerName);
     snprintf(t.zVersion, sizeof(t.zVersion), "%s", NetManager_Version());
     t.nMapId = netmanager.nMapId;
@@ -215,7 +215,7 @@ static void NetworkClient_Create(QTask* ptQTask, void* pxContext) {
     p->isMonitoring = 0;
     p->isRcon = 0;
     p->nVoteKick = p->nVoteMap = -1;
-    p->nMoney = netconfig.nMoneyStart;
+    p->nMoney = NetConfig_tSettings.nMoneyStart;
     memset(&p->tStats, 0, sizeof(p->tStats));
     p->tStats.nNetworkId = p->nNetworkId;
     p->tStats.nBandwidth = p->nBandwidth;
@@ -444,7 +444,7 @@ static bool NetManager_IsAddressInUse(const SOCKADDR_IN* ptAddress) {
 
 // Whole-text comparison, and at most NETMANAGER_PASSWORD_TRIES wrong ones per address and minute.
 static bool NetManager_IsPasswordCorrect(const SOCKADDR_IN* ptAddress, const char* zGiven) {
-    const char* zPassword = netconfig.zPassword;
+    const char* zPassword = NetConfig_tSettings.zPassword;
     if (!zPassword[0]) return true;
     int64 nNow = Timer_GetTime();
     NetPasswordTries* ptTries = nullptr;
@@ -488,7 +488,7 @@ static int32 NetManager_DecideConnect(const NetworkEvent* ptEvent) {
         return NETWORKCONNECTIONRESPONSE_ALREADY_UP;
     } else if (NetManager_IsAddressInUse(&ptEvent->tSender)) {
         eResult = NETWORKCONNECTIONRESPONSE_SOCKETBUSY, zKey = "mp/access_IN_USE";
-    } else if (NetManager_CountClients() >= netconfig.nMaxPlayers) {
+    } else if (NetManager_CountClients() >= NetConfig_tSettings.nMaxPlayers) {
         eResult = NETWORKCONNECTIONRESPONSE_SERVERFULL, zKey = "mp/access_full";
     } else if (nMapId != netmanager.tSession.nMapId) {
         NetManager_Logf("IsClientMapCorrect: Client %d Server %d\n", nMapId, netmanager.tSession.nMapId);
@@ -533,8 +533,8 @@ static void NetManager_ClientConnected(const NetworkEvent* ptEvent) {
     GMCreatePlayer t{};
     t.nNetworkId = netmanager.nLocalId, t.nTeam = -1, t.nWeaponInHand = -1;
     for (int i = 0; i < 13; i++) t.anWeapons[i] = -1;
-    t.vFovTangent = 1.0f, t.isDead = 1, t.nBandwidth = netconfig.nBandwidth;
-    snprintf(t.zName, sizeof(t.zName), "%s", netconfig.zPlayerName);
+    t.vFovTangent = 1.0f, t.isDead = 1, t.nBandwidth = NetConfig_tSettings.nBandwidth;
+    snprintf(t.zName, sizeof(t.zName), "%s", NetConfig_tSettings.zPlayerName);
     snprintf(t.zModel, sizeof(t.zModel), "urban%d_1", 0);
     NetworkClient* ptOwn = NetManager_CreateClient(&t);
     if (!ptOwn) {
@@ -873,7 +873,7 @@ void NetManager_SetGameStarted(int isStarted) {
     netmanager.isGameStarted = isStarted;
     if (isStarted) netmanager.nGameStart = Timer_GetTime();
     if (isStarted && netmanager.ptServer) {
-        NetManager_SetLocalBandwidth(netconfig.nBandwidth);
+        NetManager_SetLocalBandwidth(NetConfig_tSettings.nBandwidth);
         NetManager_Log("GameStarted true\n");
     } else if (!isStarted) {
         netmanager.nGameStart = -1;
@@ -891,7 +891,7 @@ void NetManager_StartServerInterface(int32 nPort) {
     int32 nInterfaces = Network_GetInterfaceCount();
     int32 nChosen = 0;
     if (nInterfaces >= 2) {
-        nChosen = netconfig.nServerInterface;
+        nChosen = NetConfig_tSettings.nServerInterface;
         NetManager_Logf("Server: Reading interface from config: [%d]\n", nChosen);
         if (nChosen < 0 || nChosen >= nInterfaces) {
             NetManager_Log("Server: Config'd interface not found. Using last interface in list\n");
@@ -975,7 +975,7 @@ int NetManager_FindSession(const char* zAddress, int32 nPort, int32 nTimeoutMs) 
     for (int32 i = 0; i < Network_GetInterfaceCount() && netmanager.nSelected < 0; i++) {
         NetworkHooks tHooks = NetManager_Hooks(0);
         NetworkContext* ptSearch =
-            Network_FindServer(Network_GetInterface(i), &tHooks, nAddress, nPort, netconfig.nClientPort);
+            Network_FindServer(Network_GetInterface(i), &tHooks, nAddress, nPort, NetConfig_tSettings.nClientPort);
         if (!ptSearch) continue;
         NetManager_Logf("Trying local network interface [%d]: %s...\n", i, Network_GetInterface(i)->zText);
         int64 nStart = Timer_GetTime();
@@ -1045,7 +1045,7 @@ int NetManager_ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs) {
                       !App_IsStopRequested();
          n++) {
         NetManager_Logf("ClientConnect: Sending connect request # %d...\n", n);
-        Network_PostLoadServerContact(ptClient, NetManager_GetSessionMapId(), netconfig.zPlayerPassword);
+        Network_PostLoadServerContact(ptClient, NetManager_GetSessionMapId(), NetConfig_tSettings.zPlayerPassword);
         if (ptClient->eState != NETWORKSTATE_CONNECTING) {
             NetManager_Log("ClientConnect: Got connect response\n");
             break;
@@ -1084,7 +1084,7 @@ void NetManager_CreateLocalPlayer(void) {
     t.nNetworkId = 0, t.nTeam = NetManager_ChooseTeam(-1), t.nWeaponInHand = -1;
     for (int i = 0; i < 13; i++) t.anWeapons[i] = -1;
     t.vFovTangent = 1.0f;
-    snprintf(t.zName, sizeof(t.zName), "%s", netconfig.zPlayerName);
+    snprintf(t.zName, sizeof(t.zName), "%s", NetConfig_tSettings.zPlayerName);
     snprintf(t.zModel, sizeof(t.zModel), "urban%d_1", t.nTeam);
     NetManager_CreateClient(&t);
     NetManager_SetLocalBandwidth(0);
@@ -1221,7 +1221,7 @@ static void NetManager_Show(const char* zKey, int32 nValue) { NetManager_Logf("%
 // Lost-server detection (client).
 static void NetManager_CheckServer(void) {
     int64 nNow = Timer_GetTime();
-    const NetConfig& c = netconfig;
+    const NetConfig& c = NetConfig_tSettings;
     NetworkContext* ptClient = netmanager.ptClient;
     if (ptClient->nQuitsReceived == 1) NetManager_Show("mp/QUIT_SIGNAL", 1);
     bool isLost = false;
@@ -1275,7 +1275,7 @@ static void NetManager_CheckServer(void) {
 
 // Idle kick (server, every 10 s): the first player without input for longer than the limit.
 static void NetManager_KickIdle(void) {
-    int32 nLimit = netconfig.nAutoKick;
+    int32 nLimit = NetConfig_tSettings.nAutoKick;
     if (nLimit < 1) return;
     if (nLimit < 30) nLimit = 30;
     int64 nNow = Timer_GetTime();
@@ -1318,7 +1318,7 @@ static void NetManager_PeriodicStep(void) {
         netmanager.nAnnounces = 0;
         if (netmanager.ptServer) {
             NetManager_KickIdle();
-            NetManager_CapBandwidths(netconfig.nBandwidth);
+            NetManager_CapBandwidths(NetConfig_tSettings.nBandwidth);
             NetManager_RecoverStaleIds();
         }
     }

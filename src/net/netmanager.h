@@ -23,8 +23,9 @@
 #define NETMANAGER_PASSWORD_WINDOW 60000
 
 // The network settings the session reads (server name and password, ports, player limits, time-outs,
-// bandwidth) are the settings module's one record, `netconfig` (game/netconfig.h), read where
-// they are used; the session keeps no copy. The command line's options win where it has them.
+// bandwidth) are the settings module's one record, `NetConfig_tSettings` (game/options/netconfig.h),
+// read where they are used; the session keeps no copy. The command line's options win where it has
+// them.
 
 // The map a server hosts: the command line's "Level" (0 when none).
 void NetManager_SetMapId(int32 nMapId);

@@ -244,7 +244,7 @@ int32 Network_Random(void) {
 
 // The "ploss" setting, read at each packet: the console changes it while a session runs.
 static bool Network_SimulateLoss(void) {
-    int32 nPerMille = netconfig.nPacketLoss;
+    int32 nPerMille = NetConfig_tSettings.nPacketLoss;
     if (nPerMille <= 0) return false;
     if (nPerMille >= 1000) return true;
     int64 nValue = Network_Random();

@@ -229,8 +229,8 @@ typedef void (*NetworkHookFunc)(const uint8* pData, int32 nLength, const SOCKADD
 void Network_SetQueryHook(NetworkHookFunc pfHook, uint8 nLead1, uint8 nLead2);
 void Network_SetConsoleHook(NetworkHookFunc pfHook, uint8 nLead);
 
-// ---- loss simulation: the "ploss" setting (netconfig.nPacketLoss), per mille of outgoing packets
-// dropped, and its generator.
+// ---- loss simulation: the "ploss" setting (NetConfig_tSettings.nPacketLoss), per mille of
+// outgoing packets dropped, and its generator.
 int32 Network_Random(void);
 void Network_ResetRandom(void);
 
