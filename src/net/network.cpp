@@ -946,7 +946,6 @@ static void Network_FreeContext(NetworkContext* ptContext) {
     delete ptContext;
 }
 
-
 int Network_WaitForDatagram(NetworkContext* ptContext, int32 nTimeoutMs) {
     // A replaced socket layer has no descriptor the system could wait on.
     if (!ptContext || ptContext->hSocket == INVALID_SOCKET || network_ptOps) return -1;
