@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     ScriptControl_SetStepLimit(20000);
     try {
         NetConfig_Load(fuzz_zFile.c_str());
-        if (netconfig.nMaxPlayers > 32 || netconfig.nBandwidth < 0 || netconfig.nBandwidth > 1000) abort();
+        if (NetConfig_tSettings.nMaxPlayers > 32 || NetConfig_tSettings.nBandwidth < 0 || NetConfig_tSettings.nBandwidth > 1000) abort();
         NetConfig_Save(fuzz_zFile.c_str());
     } catch (const FuzzErrorExit&) {
     }

@@ -91,7 +91,7 @@ int main() {
     Mission_RegisterNatives();
     Script_EvaluateInt("DefineMission(5, \"M\", \"U\", \"L\", \"T\", \"Docks\", \"\", \"\", \"missions/docks\", \"\", "
                        "\"\", \"\", \"\", \"\")");
-    netconfig.nMaxPlayers = 32;
+    NetConfig_tSettings.nMaxPlayers = 32;
     int nServerPort = FreePort();
     NetManager_InitServerSession();
     NetManager_StartServerInterface(nServerPort);

@@ -77,7 +77,7 @@ static bool Consoled_TimeOutUser(void) {
 }
 
 bool Consoled_CheckPassword(const char* zLine) {
-    const char* zPassword = netconfig.zRConPassword;
+    const char* zPassword = NetConfig_tSettings.zRConPassword;
     bool isOk = zPassword[0] && strcmp(zLine, zPassword) == 0;
     NetManager_Log(isOk ? "Authentication OK\n" : "Authentication failed\n");
     return isOk;

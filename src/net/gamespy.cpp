@@ -69,8 +69,8 @@ static const char* GameSpy_MapName(void) {
 
 // The larger of "fillpercent" / 100 and 0.01, times "choke".
 static double GameSpy_MaxOut(void) {
-    double v = netconfig.nFillPercent / 100.0;
-    return (v < 0.01 ? 0.01 : v) * netconfig.nChoke;
+    double v = NetConfig_tSettings.nFillPercent / 100.0;
+    return (v < 0.01 ? 0.01 : v) * NetConfig_tSettings.nChoke;
 }
 
 int32 GameSpy_MapTimeMinutes(int32 nMapTimeMs) { return nMapTimeMs > 0 ? nMapTimeMs / 60000 : 0; }
@@ -84,14 +84,14 @@ void GameSpy_Basic(std::string* pzOut, void*) {
 void GameSpy_Info(std::string* pzOut, void*) {
     NetManager_FillSessionInfo();
     const NetSession* ptSession = NetManager_GetSession();
-    QR_AppendPair(pzOut, "hostname", netconfig.zServerName);
+    QR_AppendPair(pzOut, "hostname", NetConfig_tSettings.zServerName);
     GameSpy_Pairf(pzOut, "hostport", "%d", gamespy.nHostPort);
     QR_AppendPair(pzOut, "mapname", GameSpy_MapName());
     QR_AppendPair(pzOut, "gametype", "Team match");
     GameSpy_Pairf(pzOut, "numplayers", "%d", ptSession->nPlayers + ptSession->nLoading);
-    GameSpy_Pairf(pzOut, "maxplayers", "%d", netconfig.nMaxPlayers);
+    GameSpy_Pairf(pzOut, "maxplayers", "%d", NetConfig_tSettings.nMaxPlayers);
     QR_AppendPair(pzOut, "gamemode", gamespy.zGameMode);
-    GameSpy_Pairf(pzOut, "bwidth", "%d", netconfig.nBandwidth);
+    GameSpy_Pairf(pzOut, "bwidth", "%d", NetConfig_tSettings.nBandwidth);
     GameSpy_Pairf(pzOut, "maxout", "%.1f", GameSpy_MaxOut());
     GameSpy_Pairf(pzOut, "uptime", "%d", (int32)((Timer_GetTime() - gamespy.nStarted) / 60000));
     // The mission's state text belongs to the multiplayer mission, which reports none yet.
@@ -103,7 +103,7 @@ void GameSpy_Info(std::string* pzOut, void*) {
 
 void GameSpy_Rules(std::string* pzOut, void*) {
     const NetSession* ptSession = NetManager_GetSession();
-    const NetConfig& c = netconfig;
+    const NetConfig& c = NetConfig_tSettings;
     GameSpy_Pairf(pzOut, "timelimit", "%d", GameSpy_MapTimeMinutes(ptSession->nMapTime));
     GameSpy_Pairf(pzOut, "autobalance", "%d", c.isAutoBalance ? 1 : 0);
     GameSpy_Pairf(pzOut, "teamdamage", "%d", c.isTeamDamage ? 1 : 0);
@@ -196,7 +196,7 @@ static void GameSpy_Create(QTask* ptQTask, void* pxContext) {
     gamespy.ptQR = QR_Init(ptCreate ? ptCreate->hSocket : INVALID_SOCKET, (uint16)gamespy.nHostPort, GAMESPY_GAMENAME,
                            GAMESPY_SECRET_KEY, &tCallbacks, nullptr);
     Network_SetQueryHook(GameSpy_QueryHook, '\\', ';');
-    if (pt->isPublic && QR_ConnectMaster(gamespy.ptQR, netconfig.zMaster) != 0) NetManager_Log("Error starting Q&R SDK\n");
+    if (pt->isPublic && QR_ConnectMaster(gamespy.ptQR, NetConfig_tSettings.zMaster) != 0) NetManager_Log("Error starting Q&R SDK\n");
     NetManager_Log(pt->isPublic ? "Gamespy (public mode) link created\n" : "Gamespy (private mode) link created\n");
 }
 
@@ -237,7 +237,7 @@ QTask* GameSpy_Find(void) { return gamespy.ptTask ? &gamespy.ptTask->tQTask : nu
 QTask* NetManager_CreateGameSpyTask(void) {
     NetworkContext* ptContext = NetManager_GetContext();
     if (!NetManager_Get() || !NetManager_IsServer() || !ptContext || gamespy.ptTask) return GameSpy_Find();
-    GameSpyCreate t{ptContext->hSocket, NetManager_GetPort(), 0, netconfig.isPublic};
+    GameSpyCreate t{ptContext->hSocket, NetManager_GetPort(), 0, NetConfig_tSettings.isPublic};
     return GameSpy_New(NetManager_Get(), &t);
 }
 
@@ -249,16 +249,16 @@ THE ASE TASK
 static void ASE_WantStatus(ASEQuery* ptQuery, void*) {
     NetManager_FillSessionInfo();
     const NetSession* ptSession = NetManager_GetSession();
-    ASEQuery_Status(ptQuery, netconfig.zServerName, "teams", GameSpy_MapName(), App_GetVersionString(),
-                    netconfig.zPassword[0] ? 1 : 0, ptSession->nPlayers, netconfig.nMaxPlayers);
+    ASEQuery_Status(ptQuery, NetConfig_tSettings.zServerName, "teams", GameSpy_MapName(), App_GetVersionString(),
+                    NetConfig_tSettings.zPassword[0] ? 1 : 0, ptSession->nPlayers, NetConfig_tSettings.nMaxPlayers);
     char z[16];
     snprintf(z, sizeof(z), "%d", GameSpy_MapTimeMinutes(ptSession->nMapTime));
     ASEQuery_AddRule(ptQuery, "maptime", z);
-    snprintf(z, sizeof(z), "%d", netconfig.isAutoBalance);
+    snprintf(z, sizeof(z), "%d", NetConfig_tSettings.isAutoBalance);
     ASEQuery_AddRule(ptQuery, "autobalance", z);
     snprintf(z, sizeof(z), "%d", AppContext_IsDedicatedServer() ? 1 : 0);
     ASEQuery_AddRule(ptQuery, "dedicated", z);
-    snprintf(z, sizeof(z), "%d", netconfig.isTeamDamage);
+    snprintf(z, sizeof(z), "%d", NetConfig_tSettings.isTeamDamage);
     ASEQuery_AddRule(ptQuery, "teamdamage", z);
     for (const GameSpyPlayer& p : GameSpy_CollectPlayers()) {
         char zTeam[5];

@@ -34,10 +34,10 @@ static int32 Limit8(int32 nSetting) {
 }
 
 void MapControl_SetLimitsFromConfig(void) {
-    mapcontrol.nRoundLimit = Limit8(netconfig.nMapRounds);
-    int32 nTime = netconfig.nMapTime;
+    mapcontrol.nRoundLimit = Limit8(NetConfig_tSettings.nMapRounds);
+    int32 nTime = NetConfig_tSettings.nMapTime;
     mapcontrol.nTimeLimit = nTime > 0 ? nTime * 60000 : nTime == 0 ? -1 : nTime;
-    mapcontrol.nScoreLimit = Limit8(netconfig.nMapTeamScore);
+    mapcontrol.nScoreLimit = Limit8(NetConfig_tSettings.nMapTeamScore);
     mapcontrol.isValid = 1;
 }
 
@@ -99,7 +99,7 @@ void NetManager_SendTeamScores(void) {
     t.anScore[0] = TeamManager_GetScore(0), t.anScore[1] = TeamManager_GetScore(1);
     NetSession* ptSession = NetManager_GetSession();
     t.anMission[0] = ptSession->anMission[1], t.anMission[1] = ptSession->anMission[2];
-    t.nWarmup = netconfig.nWarmup, t.nObjectiveTime = netconfig.nObjectiveTime;
+    t.nWarmup = NetConfig_tSettings.nWarmup, t.nObjectiveTime = NetConfig_tSettings.nObjectiveTime;
     MapControl_ToTeamScores(&t);
     uint8 a[48];
     GameMsg_Encode(t, GAMEMSG_CODE('T', 'S', 'C', 'R'), a, sizeof(a));

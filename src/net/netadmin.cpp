@@ -144,7 +144,7 @@ static bool NetAdmin_IsRconPassword(int32 nId, const char* zGiven) {
     }
     if (nNow - pt->nWindowStart >= 60000) pt->nWindowStart = nNow, pt->nCount = 0;
     if (pt->nCount >= NETADMIN_RCON_TRIES) return false;
-    const char* zPassword = netconfig.zRConPassword;
+    const char* zPassword = NetConfig_tSettings.zRConPassword;
     if (zPassword[0] && strcmp(zGiven, zPassword) == 0) return true;
     pt->nCount++;
     return false;

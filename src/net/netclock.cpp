@@ -360,8 +360,8 @@ void NetManager_TrafficControl(void) {
 }
 
 float NetManager_GetAllowedRate(void) {
-    float vFill = (float)netconfig.nFillPercent / 100.0f;
-    return (vFill < 0.01f ? 0.01f : vFill) * (float)netconfig.nChoke;
+    float vFill = (float)NetConfig_tSettings.nFillPercent / 100.0f;
+    return (vFill < 0.01f ? 0.01f : vFill) * (float)NetConfig_tSettings.nChoke;
 }
 
 int NetManager_IsChoking(void) {

@@ -15,6 +15,7 @@
 #include "base/qtypes.h"
 #include "game/options/netconfig.h"
 #include "net/gamemsg.h"
+#include "net/netsession.h"
 #include "net/network.h"
 #include "task/qtask.h"
 
@@ -23,32 +24,12 @@
 #define NETMANAGER_PASSWORD_WINDOW 60000
 
 // The network settings the session reads (server name and password, ports, player limits, time-outs,
-// bandwidth) are the settings module's one record, `netconfig` (game/netconfig.h), read where
-// they are used; the session keeps no copy. The command line's options win where it has them.
+// bandwidth) are the settings module's one record, `NetConfig_tSettings` (game/options/netconfig.h),
+// read where they are used; the session keeps no copy. The command line's options win where it has
+// them.
 
 // The map a server hosts: the command line's "Level" (0 when none).
 void NetManager_SetMapId(int32 nMapId);
-
-// The session record (NetSession), 204 bytes on the wire.
-struct NetSession {
-    char zName[64];
-    char zVersion[10];
-    int32 nMapId;
-    uint8 isPassword, nPlayers, nMaxPlayers, nObjectives, anScore[2], nLoading;
-    uint8 anObjectiveTeam[8];
-    int32 anObjectiveTime[8];
-    uint8 nRounds, nRoundLimit, nScoreLimit;
-    int32 anMission[3];  // words 1, 2 (current objective), 3 (its start)
-    int32 nObjTime, nWarmup, nRoundEnd, nMapTime, nSpawnArea, nSpawnTimer, nSpawnCost;
-    uint8 nAlwaysOne, nTeamDamage, nAutoBalance;
-    int32 nSpecMode, nServerTime, nAutoKick, nBombRepos;
-    uint8 nForceFirstSpec;
-    int32 nSpawnSafeTime;
-    uint8 isSniperRifles;
-};
-void NetSession_Write(const NetSession* ptSession, uint8 aOut[GAMEMSG_SESSION_SIZE]);
-// False when the version or the name has no terminator in its width.
-bool NetSession_Read(NetSession* ptSession, const uint8* pData, int32 nLength);
 
 // The statistics record of one player (72 bytes in STAT).
 typedef GMPlayerStats NetPlayerStats;
@@ -107,12 +88,12 @@ QTask* NetManager_Get(void);
 uint16 NetManager_GetTaskType(void);
 uint16 NetworkClient_GetTaskType(void);
 
-// ---- registry
+// ---- registry (netmanagerreceive.cpp)
 void NetManager_RegisterGameMessage(uint32 nCode, uint16 eEvent);
 void NetManager_UnregisterGameMessage(uint32 nCode);
 uint16 NetManager_GetGameMessageEvent(uint32 nCode);  // 512 when unknown
 
-// ---- sending and receiving
+// ---- sending and receiving (netmanagerreceive.cpp)
 void NetManager_SendMessage(int32 nSenderId, const uint8* pBody, int32 nBodyLength, int32 nDestination,
                             int isNonGuaranteed);
 int32 NetManager_NextSequence(int32 nSenderId, int32 nDestination);
@@ -128,7 +109,7 @@ void NetManager_DrainReceiveBuffer(void);
 void NetManager_ClearBuffer(void);
 void NetManager_SetInterrupt(int isInterrupt);
 
-// ---- session
+// ---- session: hosting, joining, leaving (netmanagersession.cpp)
 int32 NetManager_GetLocalId(void);
 int NetManager_IsServer(void);
 NetworkContext* NetManager_GetContext(void);

@@ -215,8 +215,8 @@ void NetManager_ServerRestartMap(void) {
 }
 
 void NetManager_ServerGotoMap(int32 nMapId) {
-    int32 nMoney = netconfig.nMoneyStart < 0 ? 0 : netconfig.nMoneyStart;
-    if (nMoney > netconfig.nMoneyCap) nMoney = netconfig.nMoneyCap;
+    int32 nMoney = NetConfig_tSettings.nMoneyStart < 0 ? 0 : NetConfig_tSettings.nMoneyStart;
+    if (nMoney > NetConfig_tSettings.nMoneyCap) nMoney = NetConfig_tSettings.nMoneyCap;
     for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p)) {
         bool isChanged = p->nMoney != nMoney;
         p->nMoney = nMoney;

@@ -22,19 +22,19 @@
 #include "world/worldslots.h"
 
 static void NetServices_SetLocalPlayer(const char* zName, const char* zPassword) {
-    NetConfig* c = &netconfig;
+    NetConfig* c = &NetConfig_tSettings;
     if (zName && zName[0]) snprintf(c->zPlayerName, sizeof(c->zPlayerName), "%s", zName);
     if (zPassword) snprintf(c->zPlayerPassword, sizeof(c->zPlayerPassword), "%s", zPassword);
 }
 
-static const char* NetServices_GetLocalPassword(void) { return netconfig.zPlayerPassword; }
+static const char* NetServices_GetLocalPassword(void) { return NetConfig_tSettings.zPlayerPassword; }
 static const char* NetServices_GetSessionVersion(void) { return NetManager_GetSession()->zVersion; }
 static const char* NetServices_GetLocalVersion(void) { return App_GetVersionString(); }
 static void NetServices_PushState(int32 nState) { NetManager_PushBuffering(nState); }
 
 // The port of the session: the command line's when given, else the setting.
 int32 NetManager_GetPort(void) {
-    return AppContext_GetPort() > 0 ? AppContext_GetPort() : netconfig.nServerPort;
+    return AppContext_GetPort() > 0 ? AppContext_GetPort() : NetConfig_tSettings.nServerPort;
 }
 
 static void NetServices_ClearGameStarted(void) { NetManager_SetGameStarted(0); }

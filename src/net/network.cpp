@@ -24,7 +24,6 @@ struct NetworkRingRecord {
 
 static const NetworkSocketOps* network_ptOps;
 static std::vector<NetworkInterface> network_tInterfaces;
-static std::vector<uint32> network_tBans;  // four address bytes, first byte lowest
 static NetworkHookFunc network_pfQueryHook, network_pfConsoleHook;
 static uint8 network_anQueryLead[2], network_nConsoleLead;
 static NetworkStatistics network_tStats;
@@ -81,7 +80,7 @@ void Network_LogError(const char* zOperation) {
 ADDRESSES AND IDS
 ==============================================================================
 */
-static bool Network_SameAddress(const SOCKADDR_IN* a, const SOCKADDR_IN* b) {
+bool Network_SameAddress(const SOCKADDR_IN* a, const SOCKADDR_IN* b) {
     return a->sin_family == b->sin_family && a->sin_port == b->sin_port && a->sin_addr == b->sin_addr;
 }
 
@@ -244,7 +243,7 @@ int32 Network_Random(void) {
 
 // The "ploss" setting, read at each packet: the console changes it while a session runs.
 static bool Network_SimulateLoss(void) {
-    int32 nPerMille = netconfig.nPacketLoss;
+    int32 nPerMille = NetConfig_tSettings.nPacketLoss;
     if (nPerMille <= 0) return false;
     if (nPerMille >= 1000) return true;
     int64 nValue = Network_Random();
@@ -845,105 +844,9 @@ void Network_PostLoadServerContact(NetworkContext* ptContext, int32 nMapId, cons
 
 /*
 ==============================================================================
-LOAD QUEUE AND BANS
+SOCKET SHARING
 ==============================================================================
 */
-void Network_AddToLoadQueue(NetworkContext* ptContext, const SOCKADDR_IN* ptAddress) {
-    NetworkAddressText tText(ptAddress);
-    NetManager_Logf("Network_AddToLoadQueue: [%s]\n", tText.z);
-    // One entry per socket address (address and port): two players behind one address (one
-    // router, one machine) are two hosts that load. The places are bounded all the same: a host
-    // is only added while players and loading hosts leave room (Network_ServerInfoRequest).
-    for (NetworkLoadEntry& t : ptContext->tLoad) {
-        if (Network_SameAddress(&t.tAddress, ptAddress)) {
-            t.nTime = Timer_GetTime();
-            return;
-        }
-    }
-    ptContext->tLoad.push_back(NetworkLoadEntry{*ptAddress, Timer_GetTime()});
-}
-
-void Network_RemoveFromLoadQueue(NetworkContext* ptContext, const SOCKADDR_IN* ptAddress) {
-    for (size_t i = 0; i < ptContext->tLoad.size(); i++) {
-        if (!Network_SameAddress(&ptContext->tLoad[i].tAddress, ptAddress)) continue;
-        ptContext->tLoad.erase(ptContext->tLoad.begin() + (ptrdiff_t)i);
-        NetManager_Log("Network_RemoveFromLoadQueue: Socket removed from load queue\n");
-        return;
-    }
-    NetManager_Log("Network_RemoveFromLoadQueue: Socket not found in load queue\n");
-}
-
-int Network_CheckLoadQueueTimeOut(NetworkContext* ptContext, int64 nTimeOut) {
-    int64 nNow = Timer_GetTime();
-    for (size_t i = 0; i < ptContext->tLoad.size(); i++) {
-        if (ptContext->tLoad[i].nTime + nTimeOut >= nNow) continue;
-        NetworkAddressText tText(&ptContext->tLoad[i].tAddress);
-        NetManager_Logf("Network: Loading host timed out: [%s]\n", tText.z);
-        ptContext->tLoad.erase(ptContext->tLoad.begin() + (ptrdiff_t)i);
-        return 1;
-    }
-    return 0;
-}
-
-static uint32 Network_BanWord(const uint8 a[4]) { return Get32(a); }
-
-int Network_AddToBannedList(const uint8 aAddress[4]) {
-    if (Network_IsBanned(aAddress)) {
-        NetManager_Log("Network_AddToBannedList: IP already banned\n");
-        return 0;
-    }
-    network_tBans.push_back(Network_BanWord(aAddress));
-    return 1;
-}
-
-int Network_IsBanned(const uint8 aAddress[4]) {
-    for (uint32 n : network_tBans)
-        if (n == Network_BanWord(aAddress)) return 1;
-    return 0;
-}
-
-int Network_BanPlayer(NetworkContext* ptContext, int32 nId) {
-    const SOCKADDR_IN* ptAddress = Network_GetAddressOfId(ptContext, nId);
-    if (!ptAddress) {
-        NetManager_Logf("Network_BanPlayer: No item for player[%d]\n", nId);
-        return 0;
-    }
-    const uint8* p = (const uint8*)&ptAddress->sin_addr;
-    NetManager_Logf("Network_BanPlayer: banning player at ip=%u.%u.%u.%u\n", p[0], p[1], p[2], p[3]);
-    return Network_AddToBannedList(p);
-}
-
-int Network_Unban(int32 nIndex) {
-    if (nIndex < 0 || (size_t)nIndex >= network_tBans.size()) {
-        NetManager_Logf("Network: Entry [%d] not in ban list\n", nIndex);
-        return 0;
-    }
-    uint32 n = network_tBans[(size_t)nIndex];
-    NetManager_Logf("Removing ban on [%d]: %u.%u.%u.%u\n", nIndex, n & 0xFF, (n >> 8) & 0xFF, (n >> 16) & 0xFF,
-                    n >> 24);
-    network_tBans.erase(network_tBans.begin() + nIndex);
-    return 1;
-}
-
-void Network_ListBans(void) {
-    for (size_t i = 0; i < network_tBans.size(); i++) {
-        uint32 n = network_tBans[i];
-        NetManager_Logf("[%d]: %u.%u.%u.%u\n", (int32)i, n & 0xFF, (n >> 8) & 0xFF, (n >> 16) & 0xFF, n >> 24);
-    }
-}
-
-int32 Network_GetBanCount(void) { return (int32)network_tBans.size(); }
-
-const uint8* Network_GetBan(int32 nIndex) {
-    static uint8 s_aBytes[4];
-    if (nIndex < 0 || (size_t)nIndex >= network_tBans.size()) return nullptr;
-    uint32 n = network_tBans[(size_t)nIndex];
-    for (int i = 0; i < 4; i++) s_aBytes[i] = (uint8)(n >> (8 * i));
-    return s_aBytes;
-}
-
-void Network_FreeBanList(void) { network_tBans.clear(); }
-
 void Network_SetQueryHook(NetworkHookFunc pfHook, uint8 nLead1, uint8 nLead2) {
     network_pfQueryHook = pfHook;
     network_anQueryLead[0] = nLead1;
@@ -992,7 +895,7 @@ static void Network_AddInterface(uint32 nAddress) {
 void Network_InitSockLib(void) {
     Network_ClearStatistics();
     network_tInterfaces.clear();
-    network_tBans.clear();
+    Network_FreeBanList();
     Network_SetQueryHook(nullptr, 0, 0);
     Network_SetConsoleHook(nullptr, 0);
     WSADATA tData;
@@ -1042,7 +945,6 @@ static void Network_FreeContext(NetworkContext* ptContext) {
     delete[] ptContext->pReceive;
     delete ptContext;
 }
-
 
 int Network_WaitForDatagram(NetworkContext* ptContext, int32 nTimeoutMs) {
     // A replaced socket layer has no descriptor the system could wait on.

@@ -204,16 +204,18 @@ const SOCKADDR_IN* Network_GetAddressOfId(NetworkContext* ptContext, int32 nId);
 uint32 Network_GetIpOfId(NetworkContext* ptContext, int32 nId);
 void Network_GetAddressText(NetworkContext* ptContext, int32 nId, int32 nSize, char* zBuffer);
 void Network_FormatAddress(const SOCKADDR_IN* ptAddress, int32 nSize, char* zBuffer);
+// One socket address: family, port and address alike.
+bool Network_SameAddress(const SOCKADDR_IN* ptA, const SOCKADDR_IN* ptB);
 int Network_IsItemIDExisitingAndIsCreatedBefore(NetworkContext* ptContext, int32 nId, int64 nTime);
 int32 Network_CountKeptFrom(NetworkContext* ptContext, int32 nId);
 int32 Network_GetLastConnectResult(void);
 
-// ---- load queue
+// ---- load queue (networkbans.cpp)
 void Network_AddToLoadQueue(NetworkContext* ptContext, const SOCKADDR_IN* ptAddress);
 void Network_RemoveFromLoadQueue(NetworkContext* ptContext, const SOCKADDR_IN* ptAddress);
 int Network_CheckLoadQueueTimeOut(NetworkContext* ptContext, int64 nTimeOut);
 
-// ---- bans (module-wide, in memory only)
+// ---- bans (networkbans.cpp; module-wide, in memory only)
 int Network_BanPlayer(NetworkContext* ptContext, int32 nId);
 int Network_AddToBannedList(const uint8 aAddress[4]);
 int Network_IsBanned(const uint8 aAddress[4]);
@@ -229,8 +231,8 @@ typedef void (*NetworkHookFunc)(const uint8* pData, int32 nLength, const SOCKADD
 void Network_SetQueryHook(NetworkHookFunc pfHook, uint8 nLead1, uint8 nLead2);
 void Network_SetConsoleHook(NetworkHookFunc pfHook, uint8 nLead);
 
-// ---- loss simulation: the "ploss" setting (netconfig.nPacketLoss), per mille of outgoing packets
-// dropped, and its generator.
+// ---- loss simulation: the "ploss" setting (NetConfig_tSettings.nPacketLoss), per mille of
+// outgoing packets dropped, and its generator.
 int32 Network_Random(void);
 void Network_ResetRandom(void);
 

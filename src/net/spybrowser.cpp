@@ -79,10 +79,10 @@ static int32 SpyBrowser_StartSearch(int isInternet) {
         if (ServerList_State(ptList) != SERVERLIST_IDLE) {
             nResult = SERVERLIST_BUSY;
         } else if (isInternet) {
-            nResult = ServerList_Update(ptList, netconfig.zMaster);
+            nResult = ServerList_Update(ptList, NetConfig_tSettings.zMaster);
         } else {
             ServerList_Clear(ptList);
-            uint32_t nBroadcast = inet_addr_ws(netconfig.zLanAddress);
+            uint32_t nBroadcast = inet_addr_ws(NetConfig_tSettings.zLanAddress);
             nResult = ServerList_LANUpdate(ptList, nBroadcast, SPYBROWSER_FIRST_PORT, SPYBROWSER_LAST_PORT);
         }
     }
@@ -224,8 +224,8 @@ static void SpyBrowser_SetTarget(const char* zAddress, int32 nPort, const char* 
     AppContext_SetPort(nPort);
     // The join takes the player's name from here: the settings' name, which the command line's
     // default name would otherwise replace.
-    AppContext_SetPlayerName(netconfig.zPlayerName);
-    NetManager_Logf(zFormat, netconfig.zPlayerName, zIP, nPort);
+    AppContext_SetPlayerName(NetConfig_tSettings.zPlayerName);
+    NetManager_Logf(zFormat, NetConfig_tSettings.zPlayerName, zIP, nPort);
 }
 
 void SpyBrowser_SetSocket(void) {

@@ -96,7 +96,7 @@ void TeamManager_RequestTeamChange(int32 nId, int32 eTeam) {
 }
 
 void TeamManager_Rebalance(void) {
-    if (!netconfig.isAutoBalance) return;
+    if (!NetConfig_tSettings.isAutoBalance) return;
     int32 n0, n1;
     TeamManager_CountPlayers(&n0, &n1);
     int32 nDifference = n0 > n1 ? n0 - n1 : n1 - n0;

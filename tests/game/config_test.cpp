@@ -78,7 +78,7 @@ TEST_F(ConfigTest, WrittenFileReadsBackToTheSameStore) {
     avSettings[10] = 1.5f;
     avSettings[24] = 9.25f;
     Config_SetMissionStats(anResult, avSettings);
-    strcpy(config.zContentControlPassword, "secret");
+    strcpy(Config_tStore.zContentControlPassword, "secret");
     ConfigProfile tBefore = *pt;
     ASSERT_TRUE(Config_WriteConfigScript(CONFIG_FILE));
 
@@ -241,7 +241,7 @@ TEST_F(ConfigTest, WaterQualityIsLimitedToWhatTheDeviceGives) {
         pt->tDetail.eWaterQuality = c.eWanted;
         Config_ApplyDetailSettings();
         EXPECT_EQ(WaterRender_GetQuality(), c.eApplied) << c.isCube << " " << c.eDetailLevel << " " << c.eWanted;
-        EXPECT_EQ(config.tCurrentDetail.eWaterQuality, c.eApplied);
+        EXPECT_EQ(Config_tStore.tCurrentDetail.eWaterQuality, c.eApplied);
         EXPECT_EQ(pt->tDetail.eWaterQuality, c.eWanted) << "the profile keeps what the player chose";
         if (c.isDisplay) {
             Display_UnsetMode(nullptr);

@@ -43,12 +43,12 @@ protected:
 
 TEST_F(NetConfigTest, NoFileGivesTheDefaults) {
     NetConfig_Load("networkconfig.cfg");
-    EXPECT_STREQ(netconfig.zServerName, "ZUL2 Server");
-    EXPECT_STREQ(netconfig.zPlayerName, "Holst");
-    EXPECT_EQ(netconfig.nServerPort, 26001);
-    EXPECT_EQ(netconfig.nMoneyTeamKill, -4000);
-    EXPECT_EQ(netconfig.nBandwidth, 400);
-    EXPECT_EQ(netconfig.zRConPassword[0], 0);
+    EXPECT_STREQ(NetConfig_tSettings.zServerName, "ZUL2 Server");
+    EXPECT_STREQ(NetConfig_tSettings.zPlayerName, "Holst");
+    EXPECT_EQ(NetConfig_tSettings.nServerPort, 26001);
+    EXPECT_EQ(NetConfig_tSettings.nMoneyTeamKill, -4000);
+    EXPECT_EQ(NetConfig_tSettings.nBandwidth, 400);
+    EXPECT_EQ(NetConfig_tSettings.zRConPassword[0], 0);
 }
 
 TEST_F(NetConfigTest, LinesAreCommandsAndOnlyColumnZeroSlashesAreComments) {
@@ -59,29 +59,29 @@ TEST_F(NetConfigTest, LinesAreCommandsAndOnlyColumnZeroSlashesAreComments) {
                        "\r\n"
                        "lo svname(\"Far \\\"away\\\"\");\r\n");
     NetConfig_Load("networkconfig.cfg");
-    EXPECT_EQ(netconfig.nMaxPlayers, 32);
-    EXPECT_EQ(netconfig.nMoneyStart, 1000);
-    EXPECT_STREQ(netconfig.zServerName, "Far \"away\"");
+    EXPECT_EQ(NetConfig_tSettings.nMaxPlayers, 32);
+    EXPECT_EQ(NetConfig_tSettings.nMoneyStart, 1000);
+    EXPECT_STREQ(NetConfig_tSettings.zServerName, "Far \"away\"");
 }
 
 // Strings of up to 63 characters survive a save (not only the 39 of the result text).
 TEST_F(NetConfigTest, SavedFileReadsBackToTheSameSettings) {
     NetConfig_SetDefaults();
     const std::string zLong = "A server name of sixty-three characters, \"quoted\" and long...";
-    snprintf(netconfig.zServerName, sizeof(netconfig.zServerName), "%s", zLong.c_str());
-    snprintf(netconfig.zRConPassword, sizeof(netconfig.zRConPassword), "%s", "very-secret-password-of-more-than-forty-chars");
-    netconfig.nMoneyCap = 20000;
-    netconfig.isTeamDamage = 1;
-    netconfig.nBandwidth = 700;
-    NetConfig tBefore = netconfig;
+    snprintf(NetConfig_tSettings.zServerName, sizeof(NetConfig_tSettings.zServerName), "%s", zLong.c_str());
+    snprintf(NetConfig_tSettings.zRConPassword, sizeof(NetConfig_tSettings.zRConPassword), "%s", "very-secret-password-of-more-than-forty-chars");
+    NetConfig_tSettings.nMoneyCap = 20000;
+    NetConfig_tSettings.isTeamDamage = 1;
+    NetConfig_tSettings.nBandwidth = 700;
+    NetConfig tBefore = NetConfig_tSettings;
     ASSERT_TRUE(NetConfig_Save("networkconfig.cfg"));
     EXPECT_EQ(ScratchFolder::Names(".", "networkconfig."), std::vector<std::string>{"networkconfig.cfg"});
     EXPECT_EQ(ScratchFolder::Get("networkconfig.cfg").rfind("//  ZUL2 NETWORK CONFIG FILE\r\n", 0), 0u);
     NetConfig_SetDefaults();
     NetConfig_Load("networkconfig.cfg");
-    EXPECT_STREQ(netconfig.zServerName, zLong.c_str());
-    EXPECT_STREQ(netconfig.zRConPassword, tBefore.zRConPassword);
-    EXPECT_EQ(memcmp(&netconfig, &tBefore, sizeof(NetConfig)), 0);
+    EXPECT_STREQ(NetConfig_tSettings.zServerName, zLong.c_str());
+    EXPECT_STREQ(NetConfig_tSettings.zRConPassword, tBefore.zRConPassword);
+    EXPECT_EQ(memcmp(&NetConfig_tSettings, &tBefore, sizeof(NetConfig)), 0);
 }
 
 TEST_F(NetConfigTest, FailedSaveWarnsAndKeepsTheOldFile) {
@@ -103,13 +103,13 @@ TEST_F(NetConfigTest, TwoSavesAtOnceLeaveOneWholeVersion) {
     EXPECT_TRUE(TwoWritersSaveAtOnce(
         [](int nWriter) {
             NetConfig_SetDefaults();
-            netconfig.nMaxPlayers = nWriter ? 24 : 12;
+            NetConfig_tSettings.nMaxPlayers = nWriter ? 24 : 12;
             return NetConfig_Save("networkconfig.cfg") == 1;
         },
         100));
     NetConfig_SetDefaults();
     NetConfig_Load("networkconfig.cfg");
-    EXPECT_TRUE(netconfig.nMaxPlayers == 12 || netconfig.nMaxPlayers == 24) << netconfig.nMaxPlayers;
+    EXPECT_TRUE(NetConfig_tSettings.nMaxPlayers == 12 || NetConfig_tSettings.nMaxPlayers == 24) << NetConfig_tSettings.nMaxPlayers;
     std::string zText = ScratchFolder::Get("networkconfig.cfg");
     EXPECT_EQ(zText.rfind("//  ZUL2 NETWORK CONFIG FILE\r\n", 0), 0u);
     EXPECT_EQ(zText.find("//  ZUL2 NETWORK CONFIG FILE", 1), std::string::npos);  // one version, not two
@@ -123,25 +123,25 @@ TEST_F(NetConfigTest, CommandsKeepTheirLimitsAndRefuseCallersAsTheRulesSay) {
     EXPECT_EQ(Script_EvaluateInt("teamdamage(256)"), 0);
     EXPECT_STREQ(ServerConfig_GetResultText(), "Value is false");
     Script_EvaluateInt("bandwidth(-5)");
-    EXPECT_EQ(netconfig.nBandwidth, 0);
+    EXPECT_EQ(NetConfig_tSettings.nBandwidth, 0);
     EXPECT_EQ(g_nBandwidthSent, 0);
     Script_EvaluateInt("ClientConfig_SetBandwidthFromList(2)");
-    EXPECT_EQ(netconfig.nBandwidth, 500);
-    EXPECT_EQ(netconfig.nChoke, 16);
+    EXPECT_EQ(NetConfig_tSettings.nBandwidth, 500);
+    EXPECT_EQ(NetConfig_tSettings.nChoke, 16);
     Script_EvaluateInt("ServerConfig_SetMoneyCap(\"x\")");
-    EXPECT_EQ(netconfig.nMoneyCap, 15000);
+    EXPECT_EQ(NetConfig_tSettings.nMoneyCap, 15000);
 
     g_nCaller = 3;  // a client that has not authenticated asks the server
-    int32 nStart = netconfig.nMoneyStart;
+    int32 nStart = NetConfig_tSettings.nMoneyStart;
     Script_EvaluateInt("moneystart(5000)");
     EXPECT_STREQ(ServerConfig_GetResultText(), "Not authorized");
-    EXPECT_EQ(netconfig.nMoneyStart, nStart);
+    EXPECT_EQ(NetConfig_tSettings.nMoneyStart, nStart);
     g_isAuthenticated = 1;
     Script_EvaluateInt("moneystart(5000)");
-    EXPECT_EQ(netconfig.nMoneyStart, 5000);
+    EXPECT_EQ(NetConfig_tSettings.nMoneyStart, 5000);
     Script_EvaluateInt("allowsniperrifles(0)");
     EXPECT_STREQ(ServerConfig_GetResultText(), "Local only");
-    EXPECT_EQ(netconfig.isAllowSniperRifles, 1);
+    EXPECT_EQ(NetConfig_tSettings.isAllowSniperRifles, 1);
 }
 
 // The settings' commands at a console (the telnet administrator's): "?" lists them, a command
@@ -164,15 +164,15 @@ TEST_F(NetConfigTest, ConsoleCommandsShowAndSetTheSettings) {
         EXPECT_NE(zHelp.find(zName), std::string::npos) << zName << zHelp;
     EXPECT_EQ(Run("maxplayers"), "Value = 16\n");
     EXPECT_EQ(Run("maxplayers 8"), "Value = 8\n");
-    EXPECT_EQ(netconfig.nMaxPlayers, 8);
+    EXPECT_EQ(NetConfig_tSettings.nMaxPlayers, 8);
     EXPECT_EQ(Run("svname \"Night Owls\" 2"), "Night Owls 2\n");
-    EXPECT_STREQ(netconfig.zServerName, "Night Owls 2");
+    EXPECT_STREQ(NetConfig_tSettings.zServerName, "Night Owls 2");
     EXPECT_EQ(Run("svname a\");maxplayers(3"), "a\");maxplayers(3\n");
-    EXPECT_EQ(netconfig.nMaxPlayers, 8);
+    EXPECT_EQ(NetConfig_tSettings.nMaxPlayers, 8);
     EXPECT_EQ(Run("maxplayers 3);svport(1"), "Usage: maxplayers [number]\n");
     EXPECT_EQ(Run("svport 99999999999"), "Usage: svport [number]\n");
-    EXPECT_EQ(netconfig.nMaxPlayers, 8);
-    EXPECT_EQ(netconfig.nServerPort, 26001);
+    EXPECT_EQ(NetConfig_tSettings.nMaxPlayers, 8);
+    EXPECT_EQ(NetConfig_tSettings.nServerPort, 26001);
     DebugConsole_ClearHook();
     ServerConfig_RemoveConsoleCommands();
     Console_FreeLists();

@@ -213,7 +213,7 @@ protected:
         NetConfig_SetDefaults();
         // Searches stay on this machine: the LAN search that the browser starts when it opens
         // asks 127.0.0.1.
-        snprintf(netconfig.zLanAddress, sizeof(netconfig.zLanAddress), "127.0.0.1");
+        snprintf(NetConfig_tSettings.zLanAddress, sizeof(NetConfig_tSettings.zLanAddress), "127.0.0.1");
         SpyBrowser_Open();
         AppContext_SetUseCompiledScripts(1);
         ASSERT_TRUE(App_GetSlots()->pfLoadMenuManager(NewFlow(), "LOCAL:menusystem\\mainmenu.qsc"));
@@ -306,7 +306,7 @@ TEST_F(MultiplayerPagesTest, TheBrowserListsTheServersOfTheListServiceAndJoinsTh
     uint16_t nServicePort = FreePort_Take();
     ListService* ptService = ListService_Open(htonl_ws(INADDR_LOOPBACK_WS), nServicePort);
     ASSERT_NE(ptService, nullptr);
-    snprintf(netconfig.zMaster, sizeof(netconfig.zMaster), "127.0.0.1:%d", nServicePort);
+    snprintf(NetConfig_tSettings.zMaster, sizeof(NetConfig_tSettings.zMaster), "127.0.0.1:%d", nServicePort);
     std::vector<std::unique_ptr<ListReporter>> tServers;
     for (const char* zName : {"Alpha", "Bravo"}) {
         const std::string zVersion = zName[0] == 'A' ? App_GetVersionString() : "0.1";
@@ -314,7 +314,7 @@ TEST_F(MultiplayerPagesTest, TheBrowserListsTheServersOfTheListServiceAndJoinsTh
                                                 {"numplayers", "2"}, {"maxplayers", "8"}, {"teamdamage", "0"},
                                                 {"password", "0"}, {"dedicated", "1"}}));
         tServers.back()->tPairs.push_back({"hostport", std::to_string(tServers.back()->nPort)});
-        ASSERT_EQ(QR_ConnectMaster(tServers.back()->ptQR, netconfig.zMaster), 0);
+        ASSERT_EQ(QR_ConnectMaster(tServers.back()->ptQR, NetConfig_tSettings.zMaster), 0);
     }
     for (int i = 0; i < 500 && ListService_Count(ptService) < 2; i++) ListService_Poll(ptService, 5);
     ASSERT_EQ(ListService_Count(ptService), 2);

@@ -30,7 +30,7 @@ TEST_F(RemoteConsole, LogsInWithTheWholePasswordAndRunsSvFinger) {
     JoinPlayers(2);
     TestConsole tConsole(NETWORK_CLIENT_PORT + 20);
     EXPECT_EQ(Say(tConsole, "anything"), std::vector<std::string>{"Please enter password + <enter>"});  // none set
-    snprintf(netconfig.zRConPassword, sizeof(netconfig.zRConPassword), "sesame-long");
+    snprintf(NetConfig_tSettings.zRConPassword, sizeof(NetConfig_tSettings.zRConPassword), "sesame-long");
     EXPECT_EQ(Say(tConsole, "sesame-l"), std::vector<std::string>{"Please enter password + <enter>"});
     EXPECT_EQ(Say(tConsole, "sesame-longer"), std::vector<std::string>{"Please enter password + <enter>"});
     EXPECT_EQ(Say(tConsole, "sesame-long"), std::vector<std::string>{Granted()});
@@ -56,7 +56,7 @@ TEST_F(RemoteConsole, LogsInWithTheWholePasswordAndRunsSvFinger) {
 // A session belongs to the console's address and port: another port of the same host is a stranger.
 TEST_F(RemoteConsole, EachConsoleHasItsOwnSession) {
     JoinPlayers(1);
-    snprintf(netconfig.zRConPassword, sizeof(netconfig.zRConPassword), "pw");
+    snprintf(NetConfig_tSettings.zRConPassword, sizeof(NetConfig_tSettings.zRConPassword), "pw");
     TestConsole tAdmin(NETWORK_CLIENT_PORT + 20), tOther(NETWORK_CLIENT_PORT + 21);
     EXPECT_EQ(Say(tAdmin, "pw"), std::vector<std::string>{Granted()});
     EXPECT_EQ(Say(tOther, "sv kick 1"), std::vector<std::string>{"Please enter password + <enter>"});
@@ -66,7 +66,7 @@ TEST_F(RemoteConsole, EachConsoleHasItsOwnSession) {
 }
 
 TEST_F(RemoteConsole, WrongPasswordsAreLimitedPerAddress) {
-    snprintf(netconfig.zRConPassword, sizeof(netconfig.zRConPassword), "pw");
+    snprintf(NetConfig_tSettings.zRConPassword, sizeof(NetConfig_tSettings.zRConPassword), "pw");
     TestConsole tConsole(NETWORK_CLIENT_PORT + 20);
     for (int i = 0; i < CONSOLED_PASSWORD_TRIES; i++) Say(tConsole, "guess");
     EXPECT_EQ(Say(tConsole, "pw"), std::vector<std::string>{"Too many attempts, try again later"});
@@ -76,7 +76,7 @@ TEST_F(RemoteConsole, WrongPasswordsAreLimitedPerAddress) {
 
 // Checks run every 20 s; a console silent for more than 300 s goes at the next one.
 TEST_F(RemoteConsole, SilentConsoleIsLoggedOutAtTheNextCheck) {
-    snprintf(netconfig.zRConPassword, sizeof(netconfig.zRConPassword), "pw");
+    snprintf(NetConfig_tSettings.zRConPassword, sizeof(NetConfig_tSettings.zRConPassword), "pw");
     TestConsole tConsole(NETWORK_CLIENT_PORT + 20);
     EXPECT_EQ(Say(tConsole, "pw"), std::vector<std::string>{Granted()});
     RunPasses(300000);
@@ -88,7 +88,7 @@ TEST_F(RemoteConsole, SilentConsoleIsLoggedOutAtTheNextCheck) {
 }
 
 TEST_F(RemoteConsole, DatagramsWithoutTheLeadByteAndEmptyLinesAreNoLogin) {
-    snprintf(netconfig.zRConPassword, sizeof(netconfig.zRConPassword), "pw");
+    snprintf(NetConfig_tSettings.zRConPassword, sizeof(NetConfig_tSettings.zRConPassword), "pw");
     TestConsole tConsole(NETWORK_CLIENT_PORT + 20);
     SOCKADDR_IN tTo = NetSim::Loopback(NETWORK_SERVER_PORT);
     NetSim::SendTo(tConsole.hSocket, (const uint8*)"pw\n", 3, &tTo);

@@ -245,7 +245,7 @@ TEST_F(Admin, RconComparesTheWholePasswordAndLimitsTries) {
         return p.LastAnswer();
     };
     EXPECT_EQ(Rcon("rcon(anything)"), "Wrong password");  // no password set: nobody
-    snprintf(netconfig.zRConPassword, sizeof(netconfig.zRConPassword), "sesame-long");
+    snprintf(NetConfig_tSettings.zRConPassword, sizeof(NetConfig_tSettings.zRConPassword), "sesame-long");
     EXPECT_EQ(Rcon("rcon"), "No password supplied");
     EXPECT_EQ(Rcon("monitor"), "Not authorized.\n");
     EXPECT_EQ(Rcon("rcon(sesame-l)"), "Wrong password");

@@ -159,7 +159,7 @@ TEST_F(Client, AStopRequestEndsTheWaitsOfJoining) {
 
 TEST_F(Client, SilentServerWarnsThenLeavesOnTheSecondCheck) {
     Join();
-    netconfig.nIdleMax = 10000;
+    NetConfig_tSettings.nIdleMax = 10000;
     for (int64 t = 0; t < 60000; t += 1000) {
         Network_ServerReceive(tServer.ptContext);
         NetManager_TouchSender(0);

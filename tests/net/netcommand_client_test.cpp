@@ -110,14 +110,14 @@ protected:
 };
 
 TEST_F(ClientEval, ServerReachesOnlyWhatItMayAskOfAClient) {
-    snprintf(netconfig.zServerName, sizeof(netconfig.zServerName), "Mine");
+    snprintf(NetConfig_tSettings.zServerName, sizeof(NetConfig_tSettings.zServerName), "Mine");
     const char* azRefused[] = {"svname(Evil)", "finger", "kick(1)", "activatemap(5)", "breduce(5)"};
     for (const char* z : azRefused) {
         tServer.Eval(z);
         Run(60);
         EXPECT_EQ(tServer.LastAnswer(), "Not allowed remotely") << z;
     }
-    EXPECT_STREQ(netconfig.zServerName, "Mine");
+    EXPECT_STREQ(NetConfig_tSettings.zServerName, "Mine");
     tServer.Eval("NetManager_SetBandwidthFromRemote(300)");
     Run(60);
     EXPECT_EQ(NetManager_GetLocalBandwidth(), 300);

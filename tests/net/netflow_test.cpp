@@ -1,5 +1,7 @@
-// The multiplayer session's flow requests (joining, the connect-and-load sequence) over fake menus,
-// game and session steps that record what was asked of them.
+// The multiplayer session's flow requests (joining, hosting, the connect-and-load sequence) over
+// fakes of the menus, the game and the session steps. The fakes keep what a player, an admin or
+// the server would see: the texts on the loading screen and how long they stay, the multiplayer
+// log, the session's state (hosting, joined, reporting, started) and the game that runs.
 #include "net/netflow.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,45 @@ namespace {
 
 using namespace flowfakes;
 
+// What the session's fakes let a test see.
+struct Seen {
+    std::vector<std::string> tScreen;  // texts on the loading screen, in the order shown
+    std::vector<int64> tScreenTimes;   // and when each was shown
+    std::vector<std::string> tLog;     // the multiplayer log
+    int nScreensShown = 0;
+    int64 nScreenFreedAt = -1;
+    std::string zSearched;  // "address port timeout" of the search for the server
+    std::string zConnect;   // "tries milliseconds" of the connect requests
+    int32 nHostPort = -1;   // the port this machine hosts on, -1 none
+    bool isClientInterface = false;
+    bool isServerSession = false;  // a hosted session was set up
+    bool hasLocalPlayer = false;
+    std::vector<int32> tHeld;  // the session's stack of states; a non-zero top holds messages back
+    int nGames = 0;            // games created
+    int isHeldAtGame = -1;     // whether the session held messages back when the game was created
+    bool isGameStarted = false;
+    std::vector<std::string> tReporting;  // server-list reporting and the remote console, as they start
+    std::string zScreenAtGameSpy;          // the last text on the screen when the list reporting starts
+    bool isReset = false, isSocketClosed = false, isLeft = false, isQuit = false;
+    int64 nQuitAt = -1;
+};
+Seen g_tSeen;
+
+bool Shown(const std::string& z) {
+    return std::find(g_tSeen.tScreen.begin(), g_tSeen.tScreen.end(), z) != g_tSeen.tScreen.end();
+}
+int ShownAt(const std::string& z) {
+    auto it = std::find(g_tSeen.tScreen.begin(), g_tSeen.tScreen.end(), z);
+    return it == g_tSeen.tScreen.end() ? -1 : (int)(it - g_tSeen.tScreen.begin());
+}
+// How long a text stayed on the screen before the screen went.
+int64 ShownFor(const std::string& z) {
+    int n = ShownAt(z);
+    return n < 0 || g_tSeen.nScreenFreedAt < 0 ? -1 : g_tSeen.nScreenFreedAt - g_tSeen.tScreenTimes[(size_t)n];
+}
+bool Held() { return !g_tSeen.tHeld.empty() && g_tSeen.tHeld.back() != 0; }
+bool Logged(const std::string& z) { return std::find(g_tSeen.tLog.begin(), g_tSeen.tLog.end(), z) != g_tSeen.tLog.end(); }
+
 int g_isInterfaceRunning, g_isInterfaceStarts, g_isSessionSelected, g_isFound, g_isVersionOk, g_isAnswered,
     g_isConnected, g_nRefusal;
 NetManagerWaitObserver g_pfWaitObserver;
@@ -34,11 +75,11 @@ void Waited(int32 nSeconds) {
     if (g_pfWaitObserver) g_pfWaitObserver(nSeconds);
 }
 
-// The session's steps with fakes that record what the sequence asked of them.
 class NetFlowTest : public FlowRequestFixture {
 protected:
     void SetUp() override {
         FlowRequestFixture::SetUp();
+        g_tSeen = Seen();
         g_isInterfaceRunning = 0;
         g_isInterfaceStarts = 1;
         g_isSessionSelected = 1;
@@ -48,11 +89,36 @@ protected:
         g_isConnected = 1;
         g_nRefusal = 0;
         g_pfWaitObserver = nullptr;
+        // The menus' and the game's side, as the player sees it.
+        tApp.pfShowLoadingScreen = [](int32, int32, int32) -> void* {
+            g_tSeen.nScreensShown++;
+            g_nLoadingScreens++;
+            return &g_nLoadingScreenTag;
+        };
+        tApp.pfPrintLoading = [](const char* z) {
+            g_tSeen.tScreen.push_back(z);
+            g_tSeen.tScreenTimes.push_back(g_nNow);
+        };
+        tApp.pfFreeLoadingScreen = [](void*) {
+            g_tSeen.nScreenFreedAt = g_nNow;
+            g_nLoadingScreens--;
+        };
+        tApp.pfNetLog = [](const char* z) { g_tSeen.tLog.push_back(z); };
+        tApp.pfPushNetState = [](int32 n) { g_tSeen.tHeld.push_back(n); };
+        tApp.pfNewGame = [](void*, QTask*) {
+            g_tSeen.nGames++;
+            g_tSeen.isHeldAtGame = Held();
+        };
+        tApp.pfSetGameStarted = [](int is) { g_tSeen.isGameStarted = is != 0; };
+        // The session's side.
         tNet.pfLog = tApp.pfNetLog.tCall;
         tNet.pfPushState = tApp.pfPushNetState.tCall;
         tNet.pfSetGameStarted = tApp.pfSetGameStarted.tCall;
+        tNet.pfPopState = [] {
+            if (!g_tSeen.tHeld.empty()) g_tSeen.tHeld.pop_back();
+        };
         tNet.pfFindSession = [](const char* zAddress, int32 nPort, int32 nTimeout) {
-            Log("FindSession " + std::string(zAddress) + " " + std::to_string(nPort) + " " + std::to_string(nTimeout));
+            g_tSeen.zSearched = std::string(zAddress) + " " + std::to_string(nPort) + " " + std::to_string(nTimeout);
             Waited(1);
             Waited(2);
             return g_isFound;
@@ -64,42 +130,45 @@ protected:
         tNet.pfHasServerRoom = [] { return 1; };
         tNet.pfGetLocalVersion = [] { return "1.0"; };
         tNet.pfGetSessionVersion = [] { return "0.9"; };
-        tNet.pfInitServerSession = [] { Log("InitServerSession"); };
+        tNet.pfInitServerSession = [] { g_tSeen.isServerSession = true; };
         tNet.pfGetPort = [] { return (int32)26001; };
         tNet.pfStartServerInterface = [](int32 nPort) {
-            Log("StartServerInterface " + std::to_string(nPort));
             g_isInterfaceRunning = g_isInterfaceStarts;
+            if (g_isInterfaceRunning) g_tSeen.nHostPort = nPort;
         };
         tNet.pfStartClientInterface = [] {
-            Log("StartClientInterface");
             g_isInterfaceRunning = g_isInterfaceStarts;
+            g_tSeen.isClientInterface = g_isInterfaceRunning != 0;
         };
-        tNet.pfPopState = [] { Log("PopState"); };
-        tNet.pfCreateLocalPlayer = [] { Log("CreateLocalPlayer"); };
-        tNet.pfCreateGameSpyTask = [] { Log("CreateGameSpyTask"); };
-        tNet.pfCreateASETask = [] { Log("CreateASETask"); };
-        tNet.pfCreateConsoledTask = [] { Log("CreateConsoledTask"); };
+        tNet.pfCreateLocalPlayer = [] { g_tSeen.hasLocalPlayer = true; };
+        tNet.pfCreateGameSpyTask = [] {
+            g_tSeen.tReporting.push_back("server list");
+            g_tSeen.zScreenAtGameSpy = g_tSeen.tScreen.empty() ? "" : g_tSeen.tScreen.back();
+        };
+        tNet.pfCreateASETask = [] { g_tSeen.tReporting.push_back("second server list"); };
+        tNet.pfCreateConsoledTask = [] { g_tSeen.tReporting.push_back("remote console"); };
         tNet.pfClientConnect = [](int32 nTries, int32 nMs) {
-            Log("ClientConnect " + std::to_string(nTries) + " " + std::to_string(nMs));
+            g_tSeen.zConnect = std::to_string(nTries) + " " + std::to_string(nMs);
             Waited(7);
             return g_isAnswered;
         };
-        tNet.pfSetWaitObserver = [](NetManagerWaitObserver pf) {
-            Log(pf ? "SetWaitObserver" : "SetWaitObserver none");
-            g_pfWaitObserver = pf;
-        };
+        tNet.pfSetWaitObserver = [](NetManagerWaitObserver pf) { g_pfWaitObserver = pf; };
         tNet.pfLeaveGame = [] {
-            Log("LeaveGame");
+            g_tSeen.isLeft = true;
             g_nNow += 1500;  // the server's answer takes its time
         };
         tNet.pfQuit = [] {
-            Log("Quit");
+            g_tSeen.isQuit = true;
+            g_tSeen.nQuitAt = g_nNow;
             Flow_SetRequest(FLOW_EVENT_QUIT);  // the command line's game: the program ends
         };
         tNet.pfIsConnected = [] { return g_isConnected; };
         tNet.pfGetRefusalReason = [] { return (int32)g_nRefusal; };
-        tNet.pfResetSession = [] { Log("ResetSession"); };
-        tNet.pfCloseClientSocket = [] { Log("CloseClientSocket"); };
+        tNet.pfResetSession = [] { g_tSeen.isReset = true; };
+        tNet.pfCloseClientSocket = [] {
+            g_tSeen.isSocketClosed = true;
+            g_isInterfaceRunning = 0;
+        };
         tNet.Install();
     }
     NetFlowSlotsFake tNet;
@@ -108,11 +177,12 @@ protected:
 TEST_F(NetFlowTest, JoinOfAServerThatDoesNotAnswerGoesBackToTheMenu) {
     Start("port26001 ip127.0.0.1 PlayerAnna");
     Frames(1);
-    EXPECT_TRUE(Has("FindSession 127.0.0.1 26001 25000"));
-    EXPECT_TRUE(Has("print mp/load_response_wait [127.0.0.1:26001]"));
-    EXPECT_TRUE(Has("print mp/load_game_not_found"));
-    EXPECT_LT(Index("print mp/load_game_not_found"), Index("Sleep 5000"));
-    EXPECT_LT(Index("Sleep 5000"), Index("LoadingScreen_Free"));
+    EXPECT_EQ(g_tSeen.zSearched, "127.0.0.1 26001 25000");
+    EXPECT_LT(ShownAt("mp/load_response_wait [127.0.0.1:26001]"), ShownAt("mp/load_game_not_found"));
+    // The player has five seconds to read why, then the screen goes.
+    EXPECT_EQ(ShownFor("mp/load_game_not_found"), 5000);
+    EXPECT_EQ(g_nLoadingScreens, 0);
+    EXPECT_EQ(g_tSeen.nGames, 0);
     EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_MULTIPLAYER_MENU);
     // Started into the game from the command line: the menu ends the program.
     Frames(3);
@@ -123,18 +193,22 @@ TEST_F(NetFlowTest, JoinedClientConnects) {
     g_isFound = 1;
     Start("port26001 ip127.0.0.1");
     Frames(1);
-    EXPECT_TRUE(Has("print mp/load_game_found"));
+    EXPECT_TRUE(Shown("mp/load_game_found"));
     EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_GAME);
-    g_tLog.clear();
     Frames(1);
     EXPECT_EQ(Flow_GetState(), FLOW_EVENT_GAME);
-    EXPECT_TRUE(Has("print mp/load_access_ok"));
-    EXPECT_TRUE(Has("StartClientInterface"));
-    EXPECT_LT(Index("PushState 1"), Index("Game_New"));
-    EXPECT_LT(Index("Game_New"), Index("PopState"));
-    EXPECT_TRUE(Has("ClientConnect 50 4500"));
-    EXPECT_TRUE(Has("log Flow: Client connection success\n"));
-    EXPECT_FALSE(Has("CreateLocalPlayer"));
+    EXPECT_TRUE(Shown("mp/load_access_ok"));
+    EXPECT_TRUE(g_tSeen.isClientInterface);
+    EXPECT_EQ(g_tSeen.zConnect, "50 4500");
+    EXPECT_TRUE(Logged("Flow: Client connection success\n"));
+    // One game, made while the session held messages back; they flow again once it runs.
+    EXPECT_EQ(g_tSeen.nGames, 1);
+    EXPECT_EQ(g_tSeen.isHeldAtGame, 1);
+    EXPECT_FALSE(Held());
+    EXPECT_TRUE(g_tSeen.isGameStarted);
+    // A client's player is the server's to create.
+    EXPECT_FALSE(g_tSeen.hasLocalPlayer);
+    EXPECT_EQ(g_tSeen.nHostPort, -1);
 }
 
 TEST_F(NetFlowTest, RefusedClientShowsTheReasonAndGoesBackToTheMenu) {
@@ -143,8 +217,9 @@ TEST_F(NetFlowTest, RefusedClientShowsTheReasonAndGoesBackToTheMenu) {
     g_nRefusal = 8;
     Start("port26001 ip127.0.0.1");
     Frames(2);
-    EXPECT_TRUE(Has("print [7] mp/load_access_noresponse"));
-    EXPECT_TRUE(Has("ResetSession"));
+    EXPECT_TRUE(Shown("[7] mp/load_access_noresponse"));
+    EXPECT_TRUE(g_tSeen.isReset);
+    EXPECT_EQ(g_nLoadingScreens, 0);
     EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_MULTIPLAYER_MENU);
 }
 
@@ -172,10 +247,11 @@ TEST_F(NetFlowTest, ClientOfAnotherVersionIsNotLetIn) {
     g_isVersionOk = 0;
     Start("port26001 ip127.0.0.1");
     Frames(2);
-    EXPECT_TRUE(Has("log Aborting game lanch, selected game is not joinable\n"));
-    EXPECT_TRUE(Has("print mp/load_game_not_joinable_version 1.0 0.9"));
-    EXPECT_TRUE(Has("CloseClientSocket"));
-    EXPECT_FALSE(Has("Game_New"));
+    EXPECT_TRUE(Logged("Aborting game lanch, selected game is not joinable\n"));
+    EXPECT_TRUE(Shown("mp/load_game_not_joinable_version 1.0 0.9"));
+    EXPECT_TRUE(g_tSeen.isSocketClosed);
+    EXPECT_EQ(g_tSeen.zConnect, "");
+    EXPECT_EQ(g_tSeen.nGames, 0);
     EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_MULTIPLAYER_MENU);
 }
 
@@ -184,14 +260,19 @@ TEST_F(NetFlowTest, HostStartsItsSessionAndReporting) {
     Start("Server");
     Frames(1);
     EXPECT_EQ(Flow_GetState(), FLOW_EVENT_GAME);
-    EXPECT_TRUE(Has("InitServerSession"));
-    EXPECT_TRUE(Has("StartServerInterface 26001"));
-    EXPECT_TRUE(Has("CreateLocalPlayer"));
-    EXPECT_TRUE(Has("log MapControl_SetLoading(): set to FALSE\n"));
-    EXPECT_LT(Index("print mp/load_gamespy"), Index("CreateGameSpyTask"));
-    EXPECT_LT(Index("CreateASETask"), Index("CreateConsoledTask"));
-    EXPECT_TRUE(Has("SetGameStarted 1"));
-    EXPECT_FALSE(Has("ClientConnect 50 4500"));
+    EXPECT_TRUE(g_tSeen.isServerSession);
+    EXPECT_EQ(g_tSeen.nHostPort, 26001);
+    EXPECT_TRUE(g_tSeen.hasLocalPlayer);
+    EXPECT_EQ(g_tSeen.nGames, 1);
+    EXPECT_TRUE(Logged("MapControl_SetLoading(): set to FALSE\n"));
+    // The screen says what starts while the server-list reporting starts.
+    EXPECT_EQ(g_tSeen.zScreenAtGameSpy, "mp/load_gamespy");
+    EXPECT_EQ(g_tSeen.tReporting, (std::vector<std::string>{"server list", "second server list", "remote console"}));
+    EXPECT_TRUE(g_tSeen.isGameStarted);
+    EXPECT_EQ(g_tSeen.isHeldAtGame, 1);
+    EXPECT_FALSE(Held());
+    EXPECT_EQ(g_nLoadingScreens, 0);
+    EXPECT_EQ(g_tSeen.zConnect, "");  // a host connects to nobody
 }
 
 TEST_F(NetFlowTest, HostWhoseInterfaceDoesNotStartGivesUp) {
@@ -199,10 +280,13 @@ TEST_F(NetFlowTest, HostWhoseInterfaceDoesNotStartGivesUp) {
     g_isInterfaceStarts = 0;
     Start("Server");
     Frames(1);
-    EXPECT_TRUE(Has("log Could not connect, aborting...\n"));
-    EXPECT_TRUE(Has("print mp/load_connect_failed"));
-    EXPECT_LT(Index("log Closing socket\n"), Index("PopState"));
-    EXPECT_FALSE(Has("Game_New"));
+    EXPECT_TRUE(Logged("Could not connect, aborting...\n"));
+    EXPECT_TRUE(Logged("Closing socket\n"));
+    EXPECT_EQ(ShownFor("mp/load_connect_failed"), 5000);
+    EXPECT_EQ(g_tSeen.nHostPort, -1);
+    EXPECT_FALSE(Held());  // the session does not keep holding messages back
+    EXPECT_EQ(g_tSeen.nGames, 0);
+    EXPECT_TRUE(g_tSeen.tReporting.empty());
     EXPECT_EQ(Flow_GetRequest(), FLOW_EVENT_MULTIPLAYER_MENU);
 }
 
@@ -212,10 +296,12 @@ TEST_F(NetFlowTest, WaitsOfJoiningShowTheSecondsWaited) {
     g_isFound = 1;
     Start("port26001 ip127.0.0.1");
     Frames(2);
-    EXPECT_LT(Index("print mp/load_response_wait [127.0.0.1:26001]"),
-              Index("print mp/load_response_wait [127.0.0.1:26001] (1 s)"));
-    EXPECT_TRUE(Has("print mp/load_response_wait [127.0.0.1:26001] (2 s)"));
-    EXPECT_TRUE(Has("print mp/load_accept_wait (7 s)"));
+    int nFirst = ShownAt("mp/load_response_wait [127.0.0.1:26001]");
+    EXPECT_GE(nFirst, 0);
+    EXPECT_LT(nFirst, ShownAt("mp/load_response_wait [127.0.0.1:26001] (1 s)"));
+    EXPECT_LT(ShownAt("mp/load_response_wait [127.0.0.1:26001] (1 s)"),
+              ShownAt("mp/load_response_wait [127.0.0.1:26001] (2 s)"));
+    EXPECT_TRUE(Shown("mp/load_accept_wait (7 s)"));
     EXPECT_EQ(g_pfWaitObserver, nullptr);
 }
 
@@ -227,11 +313,18 @@ TEST_F(NetFlowTest, SessionThatEndsWithoutThePlayerShowsWhyThenEndsTheProgram) {
     Start("port26001 ip127.0.0.1");
     Frames(2);
     ASSERT_EQ(Flow_GetState(), FLOW_EVENT_GAME);
-    g_tLog.clear();
+    g_tSeen.tLog.clear();
+    int nScreens = g_tSeen.nScreensShown;
     NetFlow_EndSession("mp/kicked", "[1][Anna]", "the server at 127.0.0.1:26001 kicked the player");
-    EXPECT_EQ(g_tLog, (std::vector<std::string>{"log Created loading screen\n", "LoadingScreen_Show 10 1",
-                                                 "print mp/kicked [1][Anna]", "LeaveGame", "Sleep 3500",
-                                                 "LoadingScreen_Free", "log Deleted loading screen\n", "Quit"}));
+    EXPECT_EQ(g_tSeen.nScreensShown, nScreens + 1);
+    EXPECT_EQ(g_tSeen.tScreen.back(), "mp/kicked [1][Anna]");
+    EXPECT_EQ(ShownFor("mp/kicked [1][Anna]"), 5000);
+    EXPECT_EQ(g_nLoadingScreens, 0);
+    EXPECT_TRUE(g_tSeen.isLeft);
+    EXPECT_EQ(g_tSeen.tLog, (std::vector<std::string>{"Created loading screen\n", "Deleted loading screen\n"}));
+    // The session quits once the reason has been read.
+    EXPECT_TRUE(g_tSeen.isQuit);
+    EXPECT_GE(g_tSeen.nQuitAt, g_tSeen.nScreenFreedAt);
     ::testing::internal::CaptureStderr();
     Frames(2);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "zul2: the server at 127.0.0.1:26001 kicked the player\n");

@@ -139,7 +139,7 @@ TEST_F(Session, ForgedAndServerOnlyMessagesFromAClientAreDropped) {
 }
 
 TEST_F(Session, ConnectDecisions) {
-    NetConfig* c = &netconfig;
+    NetConfig* c = &NetConfig_tSettings;
     snprintf(c->zPassword, sizeof(c->zPassword), "secret-password");
     // The whole text counts: the first eight characters are not enough.
     EXPECT_EQ(Connect(tClients[0], "secret-p"), NETWORKCONNECTIONRESPONSE_PASSWORD);
@@ -164,7 +164,7 @@ TEST_F(Session, ConnectDecisions) {
 }
 
 TEST_F(Session, PasswordTriesAreLimitedPerAddress) {
-    snprintf(netconfig.zPassword, sizeof(netconfig.zPassword), "right");
+    snprintf(NetConfig_tSettings.zPassword, sizeof(NetConfig_tSettings.zPassword), "right");
     for (int i = 0; i < NETMANAGER_PASSWORD_TRIES; i++) {
         EXPECT_EQ(Connect(tClients[0], "wrong"), NETWORKCONNECTIONRESPONSE_PASSWORD);
         Network_Stop(tClients[0].ptContext), tClients[0] = FakeClient();
@@ -186,7 +186,7 @@ TEST_F(Session, AlreadySetUpAddressGetsItsIdAgain) {
 
 // Idle players go after max(autokick, 30) seconds without input, one per 10-second check.
 TEST_F(Session, IdlePlayersAreKickedAfterTheMinimumOfThirtySeconds) {
-    netconfig.nAutoKick = 10;
+    NetConfig_tSettings.nAutoKick = 10;
     JoinTwo();
     auto RunFor = [&](int64 nMs) {
         for (int64 t = 0; t < nMs; t += 20) {

@@ -88,11 +88,11 @@ TEST_F(Maps, RotationInTheSettingsFileIsReadBack) {
     for (const char* z : {"lo activatemap 7", "lo activatemap 3", "lo maxplayers 6"}) Line(z);
     ASSERT_EQ(NetConfig_Save("networkconfig.cfg"), 1);
     NetManager_ClearRotation();
-    netconfig.nMaxPlayers = 2;
+    NetConfig_tSettings.nMaxPlayers = 2;
     NetConfig_Load("networkconfig.cfg");
     EXPECT_EQ(NetManager_GetRotationEntry(0), 7);
     EXPECT_EQ(NetManager_GetRotationEntry(1), 3);
-    EXPECT_EQ(netconfig.nMaxPlayers, 6);
+    EXPECT_EQ(NetConfig_tSettings.nMaxPlayers, 6);
     std::string zText;
     NetConfig_WriteMapList("activatemap", [](void* p, const char* z) { *(std::string*)p += z; }, &zText);
     EXPECT_EQ(zText, "lo activatemap 7\r\nlo activatemap 3\r\n");
@@ -102,7 +102,7 @@ TEST_F(Maps, RotationInTheSettingsFileIsReadBack) {
 // A change: money set for everyone, the loading flag raised and sent before the request to change,
 // the game told to load the map, the session's map id and the per-map random value moved on.
 TEST_F(Maps, MapChangeTellsThePlayersInOrderAndResetsMoney) {
-    netconfig.nMoneyStart = 800, netconfig.nMoneyCap = 16000;
+    NetConfig_tSettings.nMoneyStart = 800, NetConfig_tSettings.nMoneyCap = 16000;
     JoinPlayers(2);
     NetManager_FindClientById(1)->nMoney = 5000;
     int32 nBefore = NetManager_GetRandomValue();
@@ -151,7 +151,7 @@ TEST_F(Maps, OnlyTheServerOrAnRconPlayerChangesMaps) {
     ServerLine("sv gotomap 4");
     EXPECT_TRUE(ServerLogged("NetManager_GotoMap: Invalid map number"));
     EXPECT_EQ(Game_GetMission(), 0);
-    snprintf(netconfig.zRConPassword, sizeof(netconfig.zRConPassword), "pw");
+    snprintf(NetConfig_tSettings.zRConPassword, sizeof(NetConfig_tSettings.zRConPassword), "pw");
     tPlayers[0].Eval("rcon(pw)");
     tPlayers[0].Eval("gotomap(7)");
     Run(100);
@@ -246,7 +246,7 @@ TEST_F(Maps, RandomValueIsOneMoreThanTheValueModN) {
 }
 
 TEST_F(Maps, FairTeamChoiceAndRebalancing) {
-    netconfig.isAutoBalance = 1;
+    NetConfig_tSettings.isAutoBalance = 1;
     JoinPlayers(4);
     const int32 anTeams[] = {0, 0, 1, 0};
     for (int32 i = 0; i < 4; i++) NetManager_FindClientById(i + 1)->nTeam = anTeams[i];
@@ -283,11 +283,11 @@ TEST_F(Maps, MapControlLimitsAndTexts) {
         int32 nMapTime, nTimeLimit;
     } atTimes[] = {{0, -1}, {20, 1200000}, {-5, -5}};
     for (const Case& c : atTimes) {
-        netconfig.nMapTime = c.nMapTime;
+        NetConfig_tSettings.nMapTime = c.nMapTime;
         MapControl_SetLimitsFromConfig();
         EXPECT_EQ(MapControl_GetTimeLimit(), c.nTimeLimit) << c.nMapTime;
     }
-    netconfig.nMapRounds = 3, netconfig.nMapTime = 0, netconfig.nMapTeamScore = 0;
+    NetConfig_tSettings.nMapRounds = 3, NetConfig_tSettings.nMapTime = 0, NetConfig_tSettings.nMapTeamScore = 0;
     MapControl_SetLimitsFromConfig();
     MapControl_StartRound();
     MapControl_NextRound(), MapControl_NextRound();
@@ -298,7 +298,7 @@ TEST_F(Maps, MapControlLimitsAndTexts) {
     MapControl_RulesText(sizeof(z), z);
     EXPECT_STREQ(z, "roundlimit_4/3    ");
 
-    netconfig.nMapRounds = 0, netconfig.nMapTime = 1;
+    NetConfig_tSettings.nMapRounds = 0, NetConfig_tSettings.nMapTime = 1;
     MapControl_SetLimitsFromConfig();
     MapControl_StartRound();
     tSim.nNow += 100;  // 59.9 s left

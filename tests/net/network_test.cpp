@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         NetLog_SetQuiet(1);
         Network_ClearStatistics();
-        netconfig.nPacketLoss = 0;
+        NetConfig_tSettings.nPacketLoss = 0;
         Network_FreeBanList();
         aInfo[81] = 0;   // players
         aInfo[82] = 16;  // maximum
@@ -296,11 +296,11 @@ TEST_F(Transport, TwoHostsBehindOneAddressHoldTwoPlacesInTheLoadQueue) {
 
 TEST_F(Transport, FullLossDropsAllButPacketsToTheOwnAddress) {
     Connect(tClients[0]);
-    netconfig.nPacketLoss = 1000;
+    NetConfig_tSettings.nPacketLoss = 1000;
     NetworkStatistics tBefore = *Network_GetStatistics();
     Network_AddPacketToQueue(tClients[0].ptContext, 3, 0, 1, (const uint8*)"abc");
     Network_AddPacketToQueue(tServer.ptContext, 3, 0, 1, (const uint8*)"own");
-    netconfig.nPacketLoss = 0;
+    NetConfig_tSettings.nPacketLoss = 0;
     EXPECT_EQ(Network_GetStatistics()->nLost - tBefore.nLost, 1);
     Run(20);
     ASSERT_EQ(tServer.tPlain.size(), 1u);

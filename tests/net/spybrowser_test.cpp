@@ -47,14 +47,14 @@ protected:
         uint16_t nPort = FreePort_Take();
         ptService = ListService_Open(htonl_ws(INADDR_LOOPBACK_WS), nPort);
         ASSERT_NE(ptService, nullptr);
-        snprintf(netconfig.zMaster, sizeof(netconfig.zMaster), "127.0.0.1:%d", nPort);
+        snprintf(NetConfig_tSettings.zMaster, sizeof(NetConfig_tSettings.zMaster), "127.0.0.1:%d", nPort);
         const std::string zVersion = App_GetVersionString();
         tServers.emplace_back(new ListReporter(Values("Alpha", zVersion, "3", "16")));
         tServers.emplace_back(new ListReporter(Values("Bravo " + std::string(60, 'b'), "0.9-other", "1", "8")));
         tServers.emplace_back(new ListReporter(Values("Charlie", zVersion, "0", "0")));
         for (auto& p : tServers) {
             p->tPairs.push_back({"hostport", std::to_string(p->nPort)});
-            ASSERT_EQ(QR_ConnectMaster(p->ptQR, netconfig.zMaster), 0);
+            ASSERT_EQ(QR_ConnectMaster(p->ptQR, NetConfig_tSettings.zMaster), 0);
         }
         for (int i = 0; i < 500 && ListService_Count(ptService) < 3; i++) ListService_Poll(ptService, 5);
         ASSERT_EQ(ListService_Count(ptService), 3);
@@ -120,7 +120,7 @@ TEST_F(SpyBrowserTest, InternetSearchListsTheAnsweringServersWithTheirColumns) {
     SpyBrowser_ServerDetails(z, sizeof(z));
     const std::string zAddress = "127.0.0.1:" + std::to_string(tServers[0]->nPort);
     EXPECT_EQ(std::string(z), "roundtime_?  ?  balance_?  snipers_?  spectate_?  IP_" + zAddress);
-    snprintf(netconfig.zPlayerName, sizeof(netconfig.zPlayerName), "Anna");
+    snprintf(NetConfig_tSettings.zPlayerName, sizeof(NetConfig_tSettings.zPlayerName), "Anna");
     SpyBrowser_SetSocket();
     EXPECT_STREQ(AppContext_GetIP(), "127.0.0.1");
     EXPECT_EQ(AppContext_GetPort(), tServers[0]->nPort);
@@ -147,7 +147,7 @@ TEST_F(SpyBrowserTest, LanSearchFindsAServerOnTheGamePorts) {
         if (!ptLan->isBound) ptLan.reset();
     }
     if (!ptLan) GTEST_SKIP() << "every game port from 26001 to 26011 is taken on this machine";
-    snprintf(netconfig.zLanAddress, sizeof(netconfig.zLanAddress), "127.0.0.1");
+    snprintf(NetConfig_tSettings.zLanAddress, sizeof(NetConfig_tSettings.zLanAddress), "127.0.0.1");
     ASSERT_EQ(SpyBrowser_SearchLanSessions(), 0);
     for (int i = 0; i < 3000 && SpyBrowser_GetSearchState() != SPYBROWSER_IDLE; i++) {
         ptLan->Pump();

@@ -28,7 +28,7 @@
 #include "script/script.h"
 #include "sound/sounddevice.h"
 
-ConfigStore config;
+ConfigStore Config_tStore;
 
 static const ConfigDetail config_atDetailPresets[4] = {
     {0, 1.0f, 1, 0, 1, 1, 1, 1, 1, 0.75f},
@@ -59,7 +59,7 @@ static void Config_SetCustomDetail(ConfigProfile* ptProfile) {
 
 void Config_InitProfileSlot(int32 nSlot) {
     if ((uint32)nSlot >= CONFIG_MAX_PROFILES) return;
-    ConfigProfile* ptProfile = &config.atProfiles[nSlot];
+    ConfigProfile* ptProfile = &Config_tStore.atProfiles[nSlot];
     memset(ptProfile, 0, sizeof(*ptProfile));
     ptProfile->vCrossHairThickness = 1.0f;
     ptProfile->avCrossHairColour[0] = 1.0f;
@@ -101,9 +101,9 @@ static int32 Config_LanguageOfCountry(const char* zCountry) {
 
 void Config_SetDefaults(void) {
     Config_FreeMissionStats();
-    config.nProfiles = 1;
-    config.nActiveProfile = 0;
-    ConfigProfile* ptProfile = &config.atProfiles[0];
+    Config_tStore.nProfiles = 1;
+    Config_tStore.nActiveProfile = 0;
+    ConfigProfile* ptProfile = &Config_tStore.atProfiles[0];
     Config_CopyText(ptProfile->zName, sizeof(ptProfile->zName), "Edrin Holst");
     ptProfile->eDifficulty = 1;
     for (int32 i = 0; i < CONFIG_DIFFICULTIES; i++) ptProfile->aHighestMission[i] = 0;
@@ -126,34 +126,34 @@ void Config_SetDefaults(void) {
 ACCESSORS
 ==============================================================================
 */
-ConfigProfile* Config_GetActiveProfile(void) { return &config.atProfiles[Config_GetActiveProfileIndex()]; }
+ConfigProfile* Config_GetActiveProfile(void) { return &Config_tStore.atProfiles[Config_GetActiveProfileIndex()]; }
 
 // The stored index is kept in range by every writer; this is the last guard.
 int32 Config_GetActiveProfileIndex(void) {
-    return (uint32)config.nActiveProfile < CONFIG_MAX_PROFILES ? config.nActiveProfile : 0;
+    return (uint32)Config_tStore.nActiveProfile < CONFIG_MAX_PROFILES ? Config_tStore.nActiveProfile : 0;
 }
 
 void Config_SetActiveProfile(int32 nIndex) {
-    if (nIndex >= 0 && nIndex < config.nProfiles) config.nActiveProfile = nIndex;
+    if (nIndex >= 0 && nIndex < Config_tStore.nProfiles) Config_tStore.nActiveProfile = nIndex;
 }
 
-int32 Config_GetProfileCount(void) { return config.nProfiles; }
+int32 Config_GetProfileCount(void) { return Config_tStore.nProfiles; }
 
 ConfigProfile* Config_GetProfile(int32 nSlot) {
-    return (uint32)nSlot < CONFIG_MAX_PROFILES ? &config.atProfiles[nSlot] : nullptr;
+    return (uint32)nSlot < CONFIG_MAX_PROFILES ? &Config_tStore.atProfiles[nSlot] : nullptr;
 }
 
 ConfigProfile* Config_GetReadProfile(void) {
-    return config.nProfiles > 0 ? &config.atProfiles[config.nProfiles - 1] : nullptr;
+    return Config_tStore.nProfiles > 0 ? &Config_tStore.atProfiles[Config_tStore.nProfiles - 1] : nullptr;
 }
 
 int32 Config_GetDifficulty(void) { return Config_GetActiveProfile()->eDifficulty; }
-const char* Config_GetContentControlPassword(void) { return config.zContentControlPassword; }
+const char* Config_GetContentControlPassword(void) { return Config_tStore.zContentControlPassword; }
 
 const ConfigAdapter* Config_GetAdapter(int32 nIndex) {
-    return nIndex >= 0 && nIndex < config.nAdapters ? &config.atAdapters[nIndex] : nullptr;
+    return nIndex >= 0 && nIndex < Config_tStore.nAdapters ? &Config_tStore.atAdapters[nIndex] : nullptr;
 }
-int32 Config_GetAdapterCount(void) { return config.nAdapters; }
+int32 Config_GetAdapterCount(void) { return Config_tStore.nAdapters; }
 
 /*
 ==============================================================================
@@ -176,25 +176,25 @@ static ScriptValue* Config_NativeVersion(ScriptValue* ptResult, void*, ScriptArg
 
 static ScriptValue* Config_NativeStart(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
     Config_FreeMissionStats();
-    config.nProfiles = 0;
-    config.nActiveProfile = Config_ArgInt(ptArgs, 0);
+    Config_tStore.nProfiles = 0;
+    Config_tStore.nActiveProfile = Config_ArgInt(ptArgs, 0);
     return ScriptValue_SetInt(ptResult, 0);
 }
 
 static ScriptValue* Config_NativeContentControlPW(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
-    Script_GetStringArg(ptArgs, 0, config.zContentControlPassword, CONFIG_PASSWORD_SIZE);
+    Script_GetStringArg(ptArgs, 0, Config_tStore.zContentControlPassword, CONFIG_PASSWORD_SIZE);
     return ScriptValue_SetInt(ptResult, 0);
 }
 
 // A seventeenth profile has no slot: it and every keyword until the next GOPlayer are dropped.
 static ScriptValue* Config_NativePlayer(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
-    if (config.nProfiles >= CONFIG_MAX_PROFILES) {
-        config.isReadOverflow = 1;
+    if (Config_tStore.nProfiles >= CONFIG_MAX_PROFILES) {
+        Config_tStore.isReadOverflow = 1;
         return ScriptValue_SetInt(ptResult, 0);
     }
-    config.isReadOverflow = 0;
-    int32 nSlot = config.nProfiles++;
-    ConfigProfile* ptProfile = &config.atProfiles[nSlot];
+    Config_tStore.isReadOverflow = 0;
+    int32 nSlot = Config_tStore.nProfiles++;
+    ConfigProfile* ptProfile = &Config_tStore.atProfiles[nSlot];
     ptProfile->nKeyBindings = 0;
     for (int32 i = 0; i < CONFIG_DIFFICULTIES; i++) ptProfile->aHighestMission[i] = 0;
     Config_NewProfileMissionStats(nSlot);
@@ -205,7 +205,7 @@ static ScriptValue* Config_NativePlayer(ScriptValue* ptResult, void*, ScriptArgL
 #undef CONFIG_READ_PROFILE
 #define CONFIG_READ_PROFILE(ptProfile)                                            \
     ConfigProfile* ptProfile = Config_GetReadProfile();                          \
-    if (!ptProfile || config.isReadOverflow) return ScriptValue_SetInt(ptResult, 0)
+    if (!ptProfile || Config_tStore.isReadOverflow) return ScriptValue_SetInt(ptResult, 0)
 
 static ScriptValue* Config_NativeActiveMission(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
     CONFIG_READ_PROFILE(ptProfile);
@@ -389,19 +389,19 @@ REGISTRATION
 */
 // Adapters from the renderer, and each listed mode added to the adapters of its name.
 static void Config_FillAdapterTable(void) {
-    config.nAdapters = 0;
+    Config_tStore.nAdapters = 0;
     if (!Config_GetSlots()->pfListAdapters) return;
-    config.nAdapters = Config_GetSlots()->pfListAdapters(config.atAdapters, CONFIG_MAX_ADAPTERS);
-    if (config.nAdapters < 0) config.nAdapters = 0;
-    if (config.nAdapters > CONFIG_MAX_ADAPTERS) config.nAdapters = CONFIG_MAX_ADAPTERS;
-    for (int32 i = 0; i < config.nAdapters; i++) config.atAdapters[i].nModes = 0;
+    Config_tStore.nAdapters = Config_GetSlots()->pfListAdapters(Config_tStore.atAdapters, CONFIG_MAX_ADAPTERS);
+    if (Config_tStore.nAdapters < 0) Config_tStore.nAdapters = 0;
+    if (Config_tStore.nAdapters > CONFIG_MAX_ADAPTERS) Config_tStore.nAdapters = CONFIG_MAX_ADAPTERS;
+    for (int32 i = 0; i < Config_tStore.nAdapters; i++) Config_tStore.atAdapters[i].nModes = 0;
     if (!Config_GetSlots()->pfListModes) return;
     char zAdapter[CONFIG_ADAPTER_NAME_SIZE];
     ConfigDisplayMode tMode;
     for (int32 nMode = 0; Config_GetSlots()->pfListModes(nMode, zAdapter, sizeof(zAdapter), &tMode); nMode++) {
         if (tMode.nWidth < 640 || tMode.nHeight < 480 || tMode.nBitsPerPixel < 16) continue;
-        for (int32 i = 0; i < config.nAdapters; i++) {
-            ConfigAdapter* ptAdapter = &config.atAdapters[i];
+        for (int32 i = 0; i < Config_tStore.nAdapters; i++) {
+            ConfigAdapter* ptAdapter = &Config_tStore.atAdapters[i];
             if (strcmp(ptAdapter->zName, zAdapter) != 0 || ptAdapter->nModes >= CONFIG_MAX_MODES) continue;
             bool isListed = false;
             for (int32 j = 0; j < ptAdapter->nModes && !isListed; j++)
@@ -419,11 +419,11 @@ int32 Config_RegisterNatives(void) {
     for (int32 i = 0; i < CONFIG_LANGUAGES; i++) Script_RegisterIntConstant(Config_GetLanguageFolderName(i), i);
     for (int32 i = 0; i < CONFIG_DIFFICULTIES; i++) Script_RegisterIntConstant(config_azDifficulties[i], i);
     Config_FillAdapterTable();
-    config.zContentControlPassword[0] = 0;
-    config.nProfiles = 0;
-    config.nActiveProfile = 0;
+    Config_tStore.zContentControlPassword[0] = 0;
+    Config_tStore.nProfiles = 0;
+    Config_tStore.nActiveProfile = 0;
     for (int32 i = 0; i < CONFIG_MAX_PROFILES; i++) Config_InitProfileSlot(i);
-    config.isLanguageAlias = 1;
+    Config_tStore.isLanguageAlias = 1;
     return 0;
 }
 
@@ -478,7 +478,7 @@ void Config_ExecuteConfigScript(const char* zFile) {
     Config_SetDefaults();
     int isComplete = 0;
     Script_RegisterFunction("GOComplete", Config_NativeComplete, &isComplete, 0);
-    config.isReadOverflow = 0;
+    Config_tStore.isReadOverflow = 0;
     Script* ptScript = Config_LoadOptionsScript(zFile);
     if (ptScript) {
         Script_Run(ptScript);
@@ -488,7 +488,7 @@ void Config_ExecuteConfigScript(const char* zFile) {
     // Nothing of a partial, old or broken file survives: the defaults again.
     if (!isComplete) Config_SetDefaults();
     // A hand-made file may name an active profile that it does not hold.
-    if (config.nActiveProfile < 0 || config.nActiveProfile >= config.nProfiles) config.nActiveProfile = 0;
+    if (Config_tStore.nActiveProfile < 0 || Config_tStore.nActiveProfile >= Config_tStore.nProfiles) Config_tStore.nActiveProfile = 0;
     Script_UnregisterSymbol("GOComplete");
     Config_ValidateDisplaySettings();
     Language_Mount();
@@ -568,8 +568,8 @@ std::string Config_FormatConfigScript(void) {
     Config_AppendFormat(&zText, "GOVersion(%d);\r\n", CONFIG_OPTIONS_VERSION);
     zText += "BreakScript();\r\n";
     Config_AppendFormat(&zText, "%s(%d);\r\n", "GOStart", Config_GetActiveProfileIndex());
-    Config_AppendString(&zText, "GOContentControlPW", config.zContentControlPassword);
-    for (int32 i = 0; i < config.nProfiles && i < CONFIG_MAX_PROFILES; i++) Config_FormatProfile(&zText, &config.atProfiles[i]);
+    Config_AppendString(&zText, "GOContentControlPW", Config_tStore.zContentControlPassword);
+    for (int32 i = 0; i < Config_tStore.nProfiles && i < CONFIG_MAX_PROFILES; i++) Config_FormatProfile(&zText, &Config_tStore.atProfiles[i]);
     Config_AppendFormat(&zText, "%s();\r\n", "GOComplete");
     return zText;
 }
@@ -684,17 +684,17 @@ void Config_ApplyDisplayMode(void) {
 void Config_ApplyDetailSettings(void) {
     ConfigProfile* ptProfile = Config_GetActiveProfile();
     int32 eLevel = ptProfile->eDetailLevel;
-    config.tCurrentDetail = eLevel >= 0 && eLevel < 3 ? config_atDetailPresets[eLevel] : ptProfile->tDetail;
+    Config_tStore.tCurrentDetail = eLevel >= 0 && eLevel < 3 ? config_atDetailPresets[eLevel] : ptProfile->tDetail;
     float e = 1.0f - ptProfile->vGamma;
     e = e < 0.1f ? 0.1f : e > 1.0f ? 1.0f : e;
     if (Config_GetSlots()->pfSetGamma) Config_GetSlots()->pfSetGamma(e);
     if (Config_GetSlots()->pfSetForceSoftwareVP) Config_GetSlots()->pfSetForceSoftwareVP(ptProfile->isForceSoftwareVP);
     // The forest renderer's two switches take the values as they stand.
-    ForestRender_SetHighQuality(config.tCurrentDetail.isHighQualityForests);
-    ForestRender_SetWind(config.tCurrentDetail.isWindOnForests);
+    ForestRender_SetHighQuality(Config_tStore.tCurrentDetail.isHighQualityForests);
+    ForestRender_SetWind(Config_tStore.tCurrentDetail.isWindOnForests);
     // The water quality is what the device can give (the normal one without a device), and that is
     // what the current set keeps.
-    WaterRender_SetQuality(config.tCurrentDetail.eWaterQuality);
-    config.tCurrentDetail.eWaterQuality = WaterRender_GetQuality();
-    Terrain_SetPlayerDetail(config.tCurrentDetail.vTerrainDetail);
+    WaterRender_SetQuality(Config_tStore.tCurrentDetail.eWaterQuality);
+    Config_tStore.tCurrentDetail.eWaterQuality = WaterRender_GetQuality();
+    Terrain_SetPlayerDetail(Config_tStore.tCurrentDetail.vTerrainDetail);
 }

@@ -22,7 +22,7 @@ struct ConfigStore {
     int isReadOverflow;   // the file named more profiles than the table holds: skip until the next
     ConfigDetail tCurrentDetail;  // the detail values last applied
 };
-extern ConfigStore config;
+extern ConfigStore Config_tStore;
 
 // The host path of a "LOCAL:" (or device-less) name, the one resolution for reading and writing;
 // false for other devices. *pisExists (may be null) tells whether the file is there.

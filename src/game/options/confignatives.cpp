@@ -23,8 +23,8 @@ PROFILES AND MISSIONS
 */
 CONFIG_NATIVE(Config_NativeFillProfiles) {
     CONFIG_UNUSED;
-    for (int32 i = 0; i < config.nProfiles && Config_GetSlots()->pfListBoxAddItem; i++)
-        Config_GetSlots()->pfListBoxAddItem(config.atProfiles[i].zName, i);
+    for (int32 i = 0; i < Config_tStore.nProfiles && Config_GetSlots()->pfListBoxAddItem; i++)
+        Config_GetSlots()->pfListBoxAddItem(Config_tStore.atProfiles[i].zName, i);
     return ScriptValue_SetInt(ptResult, 0);
 }
 
@@ -53,7 +53,7 @@ CONFIG_NATIVE(Config_NativeDeleteProfile) {
 
 CONFIG_NATIVE(Config_NativeProfileCount) {
     CONFIG_UNUSED;
-    return ScriptValue_SetInt(ptResult, config.nProfiles);
+    return ScriptValue_SetInt(ptResult, Config_tStore.nProfiles);
 }
 
 CONFIG_NATIVE(Config_NativePlayerActiveMission) {
@@ -209,15 +209,15 @@ static int32 Config_ModeCode(const ConfigDisplayMode* ptMode) {
 
 CONFIG_NATIVE(Config_NativeFillDevices) {
     CONFIG_UNUSED;
-    for (int32 i = 0; i < config.nAdapters && Config_GetSlots()->pfListBoxAddItem; i++)
-        Config_GetSlots()->pfListBoxAddItem(config.atAdapters[i].zDescription, i);
+    for (int32 i = 0; i < Config_tStore.nAdapters && Config_GetSlots()->pfListBoxAddItem; i++)
+        Config_GetSlots()->pfListBoxAddItem(Config_tStore.atAdapters[i].zDescription, i);
     return ScriptValue_SetInt(ptResult, 0);
 }
 
 CONFIG_NATIVE(Config_NativeGetDevice) {
     CONFIG_UNUSED;
-    for (int32 i = 0; i < config.nAdapters; i++)
-        if (strcmp(config.atAdapters[i].zName, Active()->zDevice) == 0) return ScriptValue_SetInt(ptResult, i);
+    for (int32 i = 0; i < Config_tStore.nAdapters; i++)
+        if (strcmp(Config_tStore.atAdapters[i].zName, Active()->zDevice) == 0) return ScriptValue_SetInt(ptResult, i);
     return ScriptValue_SetInt(ptResult, 0);
 }
 
@@ -364,13 +364,13 @@ CONFIG_NATIVE(Config_NativeSetBlood) {
 
 CONFIG_NATIVE(Config_NativeSetPassword) {
     (void)pxContext;
-    Script_GetStringArg(ptArgs, 0, config.zContentControlPassword, CONFIG_PASSWORD_SIZE);
+    Script_GetStringArg(ptArgs, 0, Config_tStore.zContentControlPassword, CONFIG_PASSWORD_SIZE);
     return ScriptValue_SetInt(ptResult, 0);
 }
 
 CONFIG_NATIVE(Config_NativeGetPassword) {
     CONFIG_UNUSED;
-    return ScriptValue_SetString(ptResult, config.zContentControlPassword);
+    return ScriptValue_SetString(ptResult, Config_tStore.zContentControlPassword);
 }
 
 CONFIG_NATIVE(Config_NativeVerifyPassword) {
@@ -378,12 +378,12 @@ CONFIG_NATIVE(Config_NativeVerifyPassword) {
     char zPassword[CONFIG_PASSWORD_SIZE];
     zPassword[0] = 0;
     Script_GetStringArg(ptArgs, 0, zPassword, sizeof(zPassword));
-    return ScriptValue_SetInt(ptResult, strcmp(zPassword, config.zContentControlPassword) == 0);
+    return ScriptValue_SetInt(ptResult, strcmp(zPassword, Config_tStore.zContentControlPassword) == 0);
 }
 
 CONFIG_NATIVE(Config_NativeIsPasswordEnabled) {
     CONFIG_UNUSED;
-    return ScriptValue_SetInt(ptResult, (int32)strlen(config.zContentControlPassword));
+    return ScriptValue_SetInt(ptResult, (int32)strlen(Config_tStore.zContentControlPassword));
 }
 
 CONFIG_NATIVE(Config_NativeZero) {

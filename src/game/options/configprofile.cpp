@@ -32,7 +32,7 @@ void Config_NewProfileMissionStats(int32 nSlot) {
 // Every profile in use; slots above hold no table of their own (a deleted profile's slot is
 // re-initialised after its table moved down).
 void Config_FreeMissionStats(void) {
-    for (int32 i = 0; i < config.nProfiles && i < CONFIG_MAX_PROFILES; i++) Config_FreeProfileMissionStats(i);
+    for (int32 i = 0; i < Config_tStore.nProfiles && i < CONFIG_MAX_PROFILES; i++) Config_FreeProfileMissionStats(i);
 }
 
 ConfigMissionStats* Config_StoreMissionStats(ConfigProfile* ptProfile, const ConfigMissionStats* ptStats) {
@@ -78,29 +78,29 @@ PROFILES
 ==============================================================================
 */
 int Config_CreateNewPlayerProfile(const char* zName, int32 eDifficulty) {
-    if (config.nProfiles >= CONFIG_MAX_PROFILES) return 0;
+    if (Config_tStore.nProfiles >= CONFIG_MAX_PROFILES) return 0;
     char zStripped[CONFIG_NAME_SIZE];
     Config_CopyText(zStripped, sizeof(zStripped), zName);
     size_t nLength = strlen(zStripped);
     while (nLength > 0 && (zStripped[nLength - 1] == ' ' || zStripped[nLength - 1] == '\t')) zStripped[--nLength] = 0;
     if (nLength == 0) return 0;
     if (eDifficulty < 0 || eDifficulty >= CONFIG_DIFFICULTIES) eDifficulty = 1;
-    if (config.nProfiles == 0) {
+    if (Config_tStore.nProfiles == 0) {
         Config_SetDefaults();
-        Config_CopyText(config.atProfiles[0].zName, CONFIG_NAME_SIZE, zStripped);
-        config.atProfiles[0].eDifficulty = eDifficulty;
+        Config_CopyText(Config_tStore.atProfiles[0].zName, CONFIG_NAME_SIZE, zStripped);
+        Config_tStore.atProfiles[0].eDifficulty = eDifficulty;
         return 1;
     }
-    for (int32 i = 0; i < config.nProfiles; i++)
-        if (strcasecmp(config.atProfiles[i].zName, zStripped) == 0) return 0;
-    int32 nSlot = config.nProfiles;
-    ConfigProfile* ptNew = &config.atProfiles[nSlot];
+    for (int32 i = 0; i < Config_tStore.nProfiles; i++)
+        if (strcasecmp(Config_tStore.atProfiles[i].zName, zStripped) == 0) return 0;
+    int32 nSlot = Config_tStore.nProfiles;
+    ConfigProfile* ptNew = &Config_tStore.atProfiles[nSlot];
     // A copy of the active profile's options; name, progress and scores are its own.
     *ptNew = *Config_GetActiveProfile();
     ptNew->ptMissionStats = nullptr;
     ptNew->eDifficulty = eDifficulty;
-    config.nActiveProfile = nSlot;
-    config.nProfiles++;
+    Config_tStore.nActiveProfile = nSlot;
+    Config_tStore.nProfiles++;
     Config_CopyText(ptNew->zName, CONFIG_NAME_SIZE, zStripped);
     for (int32 i = 0; i < CONFIG_DIFFICULTIES; i++) ptNew->aHighestMission[i] = 0;
     Config_NewProfileMissionStats(nSlot);
@@ -108,26 +108,26 @@ int Config_CreateNewPlayerProfile(const char* zName, int32 eDifficulty) {
 }
 
 int Config_DeletePlayerProfile(int32 nIndex) {
-    if (nIndex < 0 || nIndex >= config.nProfiles) return 0;
+    if (nIndex < 0 || nIndex >= Config_tStore.nProfiles) return 0;
     Config_FreeProfileMissionStats(nIndex);
-    if (config.nActiveProfile >= nIndex && config.nActiveProfile > 0) config.nActiveProfile--;
-    for (int32 i = nIndex; i + 1 < config.nProfiles; i++) config.atProfiles[i] = config.atProfiles[i + 1];
+    if (Config_tStore.nActiveProfile >= nIndex && Config_tStore.nActiveProfile > 0) Config_tStore.nActiveProfile--;
+    for (int32 i = nIndex; i + 1 < Config_tStore.nProfiles; i++) Config_tStore.atProfiles[i] = Config_tStore.atProfiles[i + 1];
     // The last used slot's table moved down: the slot is cleared, not freed.
-    config.atProfiles[config.nProfiles - 1].ptMissionStats = nullptr;
-    Config_InitProfileSlot(config.nProfiles - 1);
-    config.nProfiles--;
+    Config_tStore.atProfiles[Config_tStore.nProfiles - 1].ptMissionStats = nullptr;
+    Config_InitProfileSlot(Config_tStore.nProfiles - 1);
+    Config_tStore.nProfiles--;
     return 1;
 }
 
 void Config_SelectProfile(int32 nProfile) { Config_SetActiveProfile(nProfile); }
 
 void Config_ForEachProfile(void (*pfFunction)(void)) {
-    int32 nActive = config.nActiveProfile;
-    for (int32 i = 0; i < config.nProfiles; i++) {
-        config.nActiveProfile = i;
+    int32 nActive = Config_tStore.nActiveProfile;
+    for (int32 i = 0; i < Config_tStore.nProfiles; i++) {
+        Config_tStore.nActiveProfile = i;
         pfFunction();
     }
-    config.nActiveProfile = nActive;
+    Config_tStore.nActiveProfile = nActive;
 }
 
 /*
@@ -180,14 +180,14 @@ void Config_ValidateDisplaySettings(void) {
     if (AppContext_IsDedicatedServer() || !AppContext_IsDisplayEnabled()) return;
     // Without a renderer to ask there is nothing to check against.
     if (!Config_GetSlots()->pfListAdapters) return;
-    if (config.nAdapters == 0) Error_FatalExit("No D3D drivers with hardware acceleration found.");
-    for (int32 i = 0; i < config.nProfiles; i++) {
-        ConfigProfile* ptProfile = &config.atProfiles[i];
+    if (Config_tStore.nAdapters == 0) Error_FatalExit("No D3D drivers with hardware acceleration found.");
+    for (int32 i = 0; i < Config_tStore.nProfiles; i++) {
+        ConfigProfile* ptProfile = &Config_tStore.atProfiles[i];
         const ConfigAdapter* ptAdapter = nullptr;
-        for (int32 j = 0; j < config.nAdapters && !ptAdapter; j++)
-            if (strcmp(config.atAdapters[j].zName, ptProfile->zDevice) == 0) ptAdapter = &config.atAdapters[j];
+        for (int32 j = 0; j < Config_tStore.nAdapters && !ptAdapter; j++)
+            if (strcmp(Config_tStore.atAdapters[j].zName, ptProfile->zDevice) == 0) ptAdapter = &Config_tStore.atAdapters[j];
         if (!ptAdapter) {
-            ptAdapter = &config.atAdapters[0];
+            ptAdapter = &Config_tStore.atAdapters[0];
             Config_CopyText(ptProfile->zDevice, CONFIG_DEVICE_SIZE, ptAdapter->zName);
             Config_CopyText(ptProfile->zDeviceDescription, CONFIG_DEVICE_SIZE, ptAdapter->zDescription);
         }

@@ -99,7 +99,7 @@ void Language_FormatString(const char* zKey, char* zOutput, int32 nSize, const c
 }
 
 void Language_Unmount(void) {
-    if (config.isLanguageAlias) File_UnregisterAlias("LANGUAGE:");
+    if (Config_tStore.isLanguageAlias) File_UnregisterAlias("LANGUAGE:");
 }
 
 void Language_Mount(void) {
@@ -108,7 +108,7 @@ void Language_Mount(void) {
     char zPath[64];
     snprintf(zPath, sizeof(zPath), "LOCAL:language/%s/", Config_GetLanguageFolderName(ptProfile->eLanguage));
     File_RegisterAlias("LANGUAGE:", zPath);
-    config.isLanguageAlias = 1;
+    Config_tStore.isLanguageAlias = 1;
     Config_ApplySoundSettings();
     if (Config_GetSlots()->pfSetForceSoftwareVP) Config_GetSlots()->pfSetForceSoftwareVP(ptProfile->isForceSoftwareVP);
 }

@@ -25,7 +25,7 @@
 
 static NetConfig NetConfig_Defaults(void);
 // The defaults from the start: the multiplayer code reads the record before any file was loaded.
-NetConfig netconfig = NetConfig_Defaults();
+NetConfig NetConfig_tSettings = NetConfig_Defaults();
 static char netconfig_zResult[NETCONFIG_RESULT_SIZE];
 
 SLOTS_DEFINE(NetConfig, NetConfigSlots, NETCONFIG_SLOTS)
@@ -85,7 +85,7 @@ static NetConfig NetConfig_Defaults(void) {
     return n;
 }
 
-void NetConfig_SetDefaults(void) { netconfig = NetConfig_Defaults(); }
+void NetConfig_SetDefaults(void) { NetConfig_tSettings = NetConfig_Defaults(); }
 
 /*
 ==============================================================================
@@ -184,8 +184,8 @@ static const NetConfigSetting netconfig_atSettings[] = {
 };
 #undef NC
 
-static int32* NetConfig_Int(const NetConfigSetting* pt) { return (int32*)((char*)&netconfig + pt->nOffset); }
-static char* NetConfig_Text(const NetConfigSetting* pt) { return (char*)&netconfig + pt->nOffset; }
+static int32* NetConfig_Int(const NetConfigSetting* pt) { return (int32*)((char*)&NetConfig_tSettings + pt->nOffset); }
+static char* NetConfig_Text(const NetConfigSetting* pt) { return (char*)&NetConfig_tSettings + pt->nOffset; }
 
 // A refused caller changes nothing: "Not authorized" (rule A) or "Local only" (rule L).
 static bool NetConfig_Admit(const NetConfigSetting* pt) {
@@ -290,11 +290,11 @@ static ScriptValue* NetConfig_NativeFillSpectate(ScriptValue* ptResult, void*, S
     return ScriptValue_SetInt(ptResult, 0);
 }
 static ScriptValue* NetConfig_NativeSetSpectateFromList(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
-    netconfig.eSpectateMode = Script_GetIntArg(ptArgs, 0);
+    NetConfig_tSettings.eSpectateMode = Script_GetIntArg(ptArgs, 0);
     return ScriptValue_SetInt(ptResult, 0);
 }
 static ScriptValue* NetConfig_NativeGetSpectateFromList(ScriptValue* ptResult, void*, ScriptArgList*) {
-    return ScriptValue_SetInt(ptResult, netconfig.eSpectateMode);
+    return ScriptValue_SetInt(ptResult, NetConfig_tSettings.eSpectateMode);
 }
 
 static const int32 netconfig_anBandwidths[4] = {100, 200, 500, 700};
@@ -308,14 +308,14 @@ static ScriptValue* NetConfig_NativeFillBandwidth(ScriptValue* ptResult, void*, 
 static ScriptValue* NetConfig_NativeSetBandwidthFromList(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
     int32 nIndex = Script_GetIntArg(ptArgs, 0);
     if (nIndex >= 0 && nIndex < 4) {
-        netconfig.nBandwidth = netconfig_anBandwidths[nIndex];
-        netconfig.nChoke = netconfig_anChokes[nIndex];
+        NetConfig_tSettings.nBandwidth = netconfig_anBandwidths[nIndex];
+        NetConfig_tSettings.nChoke = netconfig_anChokes[nIndex];
     }
     return ScriptValue_SetInt(ptResult, 0);
 }
 static ScriptValue* NetConfig_NativeGetBandwidthFromList(ScriptValue* ptResult, void*, ScriptArgList*) {
     for (int32 i = 0; i < 4; i++)
-        if (netconfig.nBandwidth == netconfig_anBandwidths[i]) return ScriptValue_SetInt(ptResult, i);
+        if (NetConfig_tSettings.nBandwidth == netconfig_anBandwidths[i]) return ScriptValue_SetInt(ptResult, i);
     return ScriptValue_SetInt(ptResult, 0);
 }
 

@@ -29,7 +29,7 @@ struct NetConfig {
     char zMaster[NETCONFIG_TEXT_SIZE];      // the list service public servers report to and browsers ask
     char zLanAddress[NETCONFIG_TEXT_SIZE];  // where the browser's LAN search broadcasts
 };
-extern NetConfig netconfig;  // holds the defaults until a file is loaded
+extern NetConfig NetConfig_tSettings;  // holds the defaults until a file is loaded
 
 // What the settings need of the multiplayer code (the network manager installs them) and of the
 // menus: a slot record. Without a line parser the settings module reads "lo <command> <value>"
