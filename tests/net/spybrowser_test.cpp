@@ -143,7 +143,7 @@ TEST_F(SpyBrowserTest, ServerWithoutPlayerSlotsDisappearsAtTheNextFilterPass) {
 // on one of them is listed, one elsewhere is not.
 TEST_F(SpyBrowserTest, LanSearchFindsAServerOnTheGamePorts) {
     LanGamePortsLock tPorts;  // its answers would be a row of another test's browser
-    ASSERT_TRUE(tPorts.isHeld);
+    ASSERT_TRUE(tPorts.isHeld) << "the LAN game ports stayed held by another test";
     std::unique_ptr<ListReporter> ptLan;
     for (uint16_t n = SPYBROWSER_FIRST_PORT; n <= SPYBROWSER_LAST_PORT && !ptLan; n++) {
         ptLan.reset(new ListReporter(Values("Lan", App_GetVersionString(), "2", "8"), n));

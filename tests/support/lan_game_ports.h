@@ -4,23 +4,25 @@
 // it from the list holds this lock while it does, and no other such test's server is listed.
 #pragma once
 
-#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 // Held from construction to destruction: an exclusive lock on a file in /tmp, so that it spans
 // the plain and sanitizer builds, other checkouts and runs of the suite side by side. The system
-// drops it when the process ends, however it ends. isHeld is false when the file cannot be opened.
+// drops it when the process ends, however it ends. isHeld is false when the file cannot be
+// opened or another holder kept it for over 200 seconds.
 class LanGamePortsLock {
 public:
     LanGamePortsLock() {
         nFile = open("/tmp/zul2-lan-game-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        // Another test holds the ports for half a minute at most: waiting is cheaper than a retry.
-        int nResult = -1;
-        while (nFile >= 0 && (nResult = flock(nFile, LOCK_EX)) != 0 && errno == EINTR) {
+        // Another test holds the ports for half a minute or so: waiting is cheaper than a retry.
+        // Bounded, so that a holder that hangs fails the waiting test with its reason rather
+        // than through the test's time limit.
+        for (int i = 0; nFile >= 0 && i < 2000 && !isHeld; i++) {
+            isHeld = flock(nFile, LOCK_EX | LOCK_NB) == 0;
+            if (!isHeld) usleep(100 * 1000);
         }
-        isHeld = nResult == 0;
     }
     ~LanGamePortsLock() {
         if (nFile >= 0) close(nFile);

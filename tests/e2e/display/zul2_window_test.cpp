@@ -557,7 +557,7 @@ TEST_F(Zul2Window, AServerTheBrowserFindsOnTheLocalNetworkIsJoinedFromTheMenu) {
     PutContent(zDir + "/server", true);
     // Row 1 must be this test's server: no other test's answers the search meanwhile.
     LanGamePortsLock tPorts;
-    ASSERT_TRUE(tPorts.isHeld);
+    ASSERT_TRUE(tPorts.isHeld) << "the LAN game ports stayed held by another test";
     const int nPort = FreeLanGamePort();
     if (nPort == 0) GTEST_SKIP() << "every game port from 26001 to 26011 is taken on this machine";
     const std::string zPort = std::to_string(nPort);
