@@ -18,6 +18,7 @@
 #include "script/script.h"
 #include "script/symbol.h"
 #include "support/error_capture.h"
+#include "support/lan_game_ports.h"
 #include "support/list_reporter.h"
 
 namespace {
@@ -141,6 +142,8 @@ TEST_F(SpyBrowserTest, ServerWithoutPlayerSlotsDisappearsAtTheNextFilterPass) {
 // The LAN search asks the game ports 26001-26011 at the setting's address (127.0.0.1 here): a server
 // on one of them is listed, one elsewhere is not.
 TEST_F(SpyBrowserTest, LanSearchFindsAServerOnTheGamePorts) {
+    LanGamePortsLock tPorts;  // its answers would be a row of another test's browser
+    ASSERT_TRUE(tPorts.isHeld) << "the LAN game ports stayed held by another test";
     std::unique_ptr<ListReporter> ptLan;
     for (uint16_t n = SPYBROWSER_FIRST_PORT; n <= SPYBROWSER_LAST_PORT && !ptLan; n++) {
         ptLan.reset(new ListReporter(Values("Lan", App_GetVersionString(), "2", "8"), n));

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "support/free_port.h"
+#include "support/lan_game_ports.h"
 #include "support/png_file.h"
 
 static bool HasCommand(const char* zName) {
@@ -565,6 +566,9 @@ static int FreeLanGamePort(void) {
 TEST_F(Zul2Window, AServerTheBrowserFindsOnTheLocalNetworkIsJoinedFromTheMenu) {
     PutContent(zDir, true);
     PutContent(zDir + "/server", true);
+    // Row 1 must be this test's server: no other test's answers the search meanwhile.
+    LanGamePortsLock tPorts;
+    ASSERT_TRUE(tPorts.isHeld) << "the LAN game ports stayed held by another test";
     const int nPort = FreeLanGamePort();
     if (nPort == 0) GTEST_SKIP() << "every game port from 26001 to 26011 is taken on this machine";
     const std::string zPort = std::to_string(nPort);
