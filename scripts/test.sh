@@ -12,6 +12,9 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # Mesa's software rasteriser draws on the caller's thread: LeakSanitizer's stop-the-world at a test's
 # exit can crash on llvmpipe's worker threads (the pictures are the same either way).
 export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
+# Mesa writes its shader cache from a thread of its own; caught mid-write at a test's exit, that thread
+# crashes LeakSanitizer's tracer in the same way. The tests compile few shaders: no cache.
+export MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
 for preset in default asan; do
   echo "== preset $preset"
   cmake --preset "$preset" >/dev/null
