@@ -29,6 +29,7 @@
 #include "base/mem.h"
 #include "base/resource.h"
 #include "script/script.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 
 namespace fs = std::filesystem;
@@ -176,15 +177,12 @@ int main() {
     char zTemplate[] = "/tmp/leveldatabench.XXXXXX";
     if (!mkdtemp(zTemplate)) return 1;
     fs::current_path(zTemplate);
-    Mem_Init();
-    File_Init();
-    Resource_Init();
-    Script_Init();
+    // The game's start-up on to the tag items, past the files, scripts, tasks, parameters and task files.
+    if (!StartupPrefix::Start("TagItem_RegisterTaskTypes")) {
+        fprintf(stderr, "leveldata_bench: the start-up did not reach the tag items\n");
+        return 1;
+    }
     Script_SetErrorCallback(Bench_Report, nullptr);
-    QTask_Init();
-    TaskParams_Init();
-    TaskFiles_Init();
-    TagItem_RegisterTaskTypes();
     Bench_RegisterType();
 
     QTask* ptLevel = Bench_BuildLevel();
@@ -230,15 +228,9 @@ int main() {
     }
     long nLuaSize = (long)fs::file_size("objects.lua");
 
-    TagItem_UnregisterTaskTypes();
-    TaskFiles_Exit();
-    TaskParams_Exit();
     QTaskType_Delete(g_eObj);
     ParamList_Free(g_ptList);
-    QTask_Exit();
-    Script_Exit();
-    Resource_Exit();
-    File_Exit();
+    StartupPrefix::Stop();
     fs::current_path(zOld);
     fs::remove_all(zTemplate);
 

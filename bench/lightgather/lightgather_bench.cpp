@@ -11,6 +11,7 @@
 #include "environment/lightmapgather.h"
 #include "platform/window/window.h"
 #include "support/null_display.h"
+#include "support/startup_prefix.h"
 
 static bool bench_isOpen = false;
 static QTask* bench_ptRoot = nullptr;
@@ -28,19 +29,11 @@ static bool Bench_Open(void) {
     if (!hWnd) return false;
     AppContext_SetWindow(hWnd);
     D3D8_SetBackend("gl");
-    AppContext_SetCmdLine("quiet");
-    App_ReadOptions();
+    // The game's start-up on to the lightmaps, drawing into the window made here.
+    if (!StartupPrefix::Start("Lightmap_Init", "quiet")) return false;
     AppContext_SetFullscreen(0);
-    RenderMode_Reset();
-    RenderQueue_AllocBuffer();
-    Display_Open();
-    QVertex_RegisterMethods();
-    TransContext_Init();
     NullDisplay_SetMode(640, 480);
     if (!Direct3D_GetDevice()) return false;
-    Script_Init();
-    QTask_Init();
-    Lightmap_Init();
     bench_ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
     bench_isOpen = true;
     return true;

@@ -26,7 +26,8 @@
 #include "render/transcontext.h"
 #include "script/script.h"
 #include "task/qtask.h"
-#include "../../tests/support/null_display.h"
+#include "support/null_display.h"
+#include "support/startup_prefix.h"
 #include "../bench_process.h"
 
 
@@ -43,7 +44,15 @@ struct Skinned36 {
 };
 
 int main(void) {
-    NullDisplay_OpenModels();
+    // The game's start-up on to the Direct3D model side on the null device, windowed in 640 x 480.
+    D3D8_SetBackend("null");
+    if (!StartupPrefix::Start("Direct3DRender_Register", "quiet")) {
+        fprintf(stderr, "meshdraw_bench: the start-up did not reach the Direct3D model side\n");
+        return 1;
+    }
+    AppContext_SetFullscreen(0);
+    NullDisplay_SetMode(640, 480);
+    D3D8_SetRecording(0);
     RenderView tView;
     RenderView_Init(&tView, 2);
     RenderViewRect tRect{0, 0, 640, 480};
@@ -206,10 +215,6 @@ int main(void) {
     Direct3DRender_DeinitModels(nullptr);
     Direct3DRender_UnloadModel(&tLoad);
     RenderView_Free(&tView);
-    Direct3DRender_Unregister();
-    MTP_Exit();
-    MeshMethods_Unregister();
-    QTask_Exit();
-    Script_Exit();
+    StartupPrefix::Stop();
     return 0;
 }

@@ -94,11 +94,7 @@ int main(void) {
     printf("  floor (read the files, copy once):             %8.2f ms\n", vFloor * 1e3);
     printf("  ratio: %.2f\n", vOurs / vFloor);
 
-    Direct3DRender_Unregister();
-    MTP_Exit();
-    MeshMethods_Unregister();
-    QTask_Exit();
-    Script_Exit();
+    StartupPrefix::Stop();
     std::error_code tError;
     std::filesystem::remove_all(zTemplate, tError);
     return 0;

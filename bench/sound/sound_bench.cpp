@@ -20,11 +20,10 @@
 
 #include "../bench_process.h"
 #include "base/file.h"
-#include "base/mem.h"
 #include "base/resource.h"
-#include "script/script.h"
 #include "sound/sounddefs.h"
 #include "sound/sounddevice.h"
+#include "support/startup_prefix.h"
 #include "task/qtask.h"
 
 namespace {
@@ -43,16 +42,12 @@ double Now() {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void StartEngine(void) {
-    Mem_Init();
-    File_Init();
-    Resource_Init();
-    Script_Init();
-    QTask_Init();
-    SoundDevice_Init();
-    SoundSys_Init();
-    SoundDef_RegisterTaskTypes();
+// The game's start-up on to the sound definitions' types, past the files, tasks, the sound device
+// and the sound system.
+bool StartEngine(void) {
+    if (!StartupPrefix::Start("SoundDefTriggerOnce_RegisterTaskType")) return false;
     SoundSys_SetTickRate(30);
+    return true;
 }
 
 // One second of a mono tone as RGSF data.
@@ -70,8 +65,11 @@ std::vector<uint8_t> Tone(void) {
 }
 
 double SoundSystemTick(void) {
-    std::vector<uint8_t> anTone = Tone();
-    Resource_AddROM("LOCAL:bench/hum.wav", (int32)anTone.size(), anTone.data());
+    // The resource keeps the data, not a copy: one tone, added once, for every round.
+    static std::vector<uint8_t> anTone = Tone();
+    static bool isAdded = false;
+    if (!isAdded) Resource_AddROM("LOCAL:bench/hum.wav", (int32)anTone.size(), anTone.data());
+    isAdded = true;
     SoundDevice_LoadSample("LOCAL:bench/hum.wav", (int32)anTone.size(), 1);
     std::filesystem::create_directories("soundbench");
     std::ofstream("soundbench/sounds.qsc")
@@ -157,7 +155,10 @@ int main() {
     std::filesystem::current_path(zDir);
     std::ofstream("alsoft.conf") << "drivers = null\n";
     setenv("ALSOFT_CONF", (zDir + "/alsoft.conf").c_str(), 1);
-    StartEngine();
+    if (!StartEngine()) {
+        fprintf(stderr, "sound_bench: the start-up did not reach the sound definitions\n");
+        return 1;
+    }
     if (!SoundDevice_IsOpen()) {
         fprintf(stderr, "sound_bench: no OpenAL device\n");
         return 1;
@@ -172,9 +173,7 @@ int main() {
     printf("direct OpenAL updates of %d sources:              %8.2f us\n", kVoices, Median(avDirect));
     PrintPair("sound tick / direct OpenAL updates", avSystem, avDirect, "us");
     printf("aim: at most 1\n");
-    SoundDef_UnregisterTaskTypes();
-    SoundSys_Exit();
-    SoundDevice_Exit();
+    StartupPrefix::Stop();
     std::filesystem::current_path("/");
     std::filesystem::remove_all(zDir);
     return 0;

@@ -36,7 +36,8 @@
 #include "render/rendermode.h"
 #include "render/renderqueue.h"
 #include "render/tga.h"
-#include "../../tests/support/null_display.h"
+#include "support/null_display.h"
+#include "support/startup_prefix.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -142,12 +143,6 @@ static void Bench_HudOf(Font* ptFont, const char* zWhat) {
 }
 
 static void Bench_Hud(void) {
-    File_Init();
-    Resource_Init();
-    NullDisplay_Open();
-    Palette_Register();
-    Texture_Register();
-    Font_ProvideSlots();
     NullDisplay_SetMode(640, 480);
     D3D8_SetRecording(0);
 
@@ -231,7 +226,16 @@ static void Bench_Mips(void) {
 }
 
 int main(void) {
+    // The game's start-up of its systems on the null device, windowed: the files, resources, the
+    // display, textures, fonts, the 2-D drawing's strips and the render queue among them.
+    D3D8_SetBackend("null");
+    if (!StartupPrefix::Start("Engine_Startup", "quiet")) {
+        fprintf(stderr, "text_bench: the start-up did not reach the systems\n");
+        return 1;
+    }
+    AppContext_SetFullscreen(0);
     Bench_Hud();
     Bench_Mips();
+    StartupPrefix::Stop();
     return 0;
 }

@@ -78,13 +78,7 @@ int main(void) {
     MTPFile* ptFile = MTP_LoadFile("bench");
     RenderMode_CallMethod(RenderMode_GetCurrent(), MTP_GetInitModelsMethod(), nullptr);
 
-    QObj_RegisterTaskType();
-    DynCubeObj_RegisterTaskType();
     Attachment_DefineEvents();
-    World_DefineCollisionEvents();
-    WorldEventQueue_InitPool();
-    ModelObj_RegisterTaskType();
-    RigidDynCubeObj_RegisterTaskType();
     World* ptWorld = World_Create(3500);
     float avStone[4] = {0.0f, 0, 0, 1};
     ptWorld->apQMaterial[3] = avStone;
@@ -139,9 +133,9 @@ int main(void) {
     QTask_Delete(ptRoot);
     World_ptCurrentWorld = nullptr;
     World_Delete(ptWorld);
-    RigidDynCubeObj_UnregisterTaskType();
-    ModelObj_UnregisterTaskType();
+    Attachment_DeleteEvents();
     MTP_FreeFile(ptFile);
+    StartupPrefix::Stop();
     std::error_code tError;
     std::filesystem::remove_all(zTemplate, tError);
     return nSame == BENCH_SEGMENTS ? 0 : 1;

@@ -163,16 +163,7 @@ int main(void) {
     RenderView_SetViewport(&tView, &tRect);
     RenderView_Queue(&tView, 0);
 
-    OutputChannel_Init();
-    QObj_RegisterTaskType();
-    DynCubeObj_RegisterTaskType();
     Attachment_DefineEvents();
-    World_DefineCollisionEvents();
-    WorldEventQueue_InitPool();
-    CameraCube_Init();
-    ModelObj_RegisterTaskType();
-    RigidDynCubeObj_RegisterTaskType();
-    Sector_RegisterTaskTypes();
     uint16 eProp = QTaskType_New("BenchProp", (int32)sizeof(SectorInteriorObject), SectorInteriorObject_GetTypeId(), 0, 0);
     QTask_LinkQTaskEventHandler(eProp, QTASK_EVENT_ENTER, Bench_PropEnter, __FILE__, __LINE__);
     World* ptWorld = World_Create(512);
@@ -231,13 +222,10 @@ int main(void) {
     World_ptCurrentWorld = nullptr;
     World_Delete(ptWorld);
     QTaskType_Delete(eProp);
-    Sector_UnregisterTaskTypes();
-    RigidDynCubeObj_UnregisterTaskType();
-    ModelObj_UnregisterTaskType();
-    CameraCube_Shutdown();
+    Attachment_DeleteEvents();
     RenderView_Free(&tView);
-    OutputChannel_Exit();
     MTP_FreeFile(ptFile);
+    StartupPrefix::Stop();
     std::error_code tError;
     std::filesystem::remove_all(zTemplate, tError);
     return nRooms == BENCH_COLUMNS * BENCH_ROWS ? 0 : 1;

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/random.h"
 #include "app/timer.h"
+#include "base/bytes.h"
 #include "game/options/netconfig.h"
 #include "net/netlog.h"
 
@@ -437,13 +438,6 @@ static void Network_HandleAck(NetworkContext* ptContext, const NetworkPacket* pt
 RECEIVING
 ==============================================================================
 */
-static uint32 Get32(const uint8* p) {
-    return (uint32)p[0] | ((uint32)p[1] << 8) | ((uint32)p[2] << 16) | ((uint32)p[3] << 24);
-}
-static void Put32(uint8* p, uint32 n) {
-    for (int i = 0; i < 4; i++) p[i] = (uint8)(n >> (8 * i));
-}
-
 // What a handler of one packet needs besides the packet: the context and the datagram's sender.
 struct NetworkArrival {
     NetworkContext* ptContext;
@@ -542,9 +536,9 @@ static void Network_ServerConnect(NetworkContext* ptContext, const SOCKADDR_IN* 
         }
     }
     uint8 aResponse[12];
-    Put32(aResponse, (uint32)eResult);
-    Put32(aResponse + 4, (uint32)Timer_GetTime());
-    Put32(aResponse + 8, (uint32)nId);
+    Bytes_Put32(aResponse, (uint32)eResult);
+    Bytes_Put32(aResponse + 4, (uint32)Timer_GetTime());
+    Bytes_Put32(aResponse + 8, (uint32)nId);
     Network_SendFramed(ptContext, NETWORKPACKET_TYPE_CONNECTIONRESPONSE, 0, 0, aResponse, sizeof(aResponse), ptSender,
                        NETWORK_SEND_OTHER);
 }
@@ -611,8 +605,8 @@ static void Network_ServerHandleReceivedPacket(void* pxUser, const NetworkPacket
 static void Network_ClientConnectionResponse(NetworkContext* ptContext, const SOCKADDR_IN* ptSender,
                                              const NetworkPacket* ptPacket) {
     if (ptPacket->nLength < 12 || ptContext->eState != NETWORKSTATE_CONNECTING) return;
-    uint32 eResult = Get32(ptPacket->pPayload);
-    int32 nId = (int32)Get32(ptPacket->pPayload + 8);
+    uint32 eResult = Bytes_Get32(ptPacket->pPayload);
+    int32 nId = (int32)Bytes_Get32(ptPacket->pPayload + 8);
     network_nLastConnectResult = (int32)(eResult & 0xFF);
     static const char* const azFailed[] = {
         nullptr,
@@ -824,7 +818,7 @@ void Network_PostLoadServerContact(NetworkContext* ptContext, int32 nMapId, cons
         return;
     }
     uint8 aRequest[20] = {0};
-    Put32(aRequest, (uint32)nMapId);
+    Bytes_Put32(aRequest, (uint32)nMapId);
     // At most 16 characters, not necessarily terminated: the field's width is the limit.
     for (int32 i = 0; zPassword && i < 16 && zPassword[i]; i++) aRequest[4 + i] = (uint8)zPassword[i];
     NetManager_Logf("Network_PostLoadServerContact(): Sending connect request, map %d\n", nMapId);
