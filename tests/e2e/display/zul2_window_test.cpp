@@ -145,7 +145,11 @@ static bool RunDriver(const std::string& zDir, const std::string& zBody, int nSe
     fclose(ptFile);
     // Mesa's llvmpipe can deadlock its rasteriser threads when the display closes on a loaded
     // machine; with none (LP_NUM_THREADS=0) it draws on the caller's thread.
-    std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0 XDG_RUNTIME_DIR=" + zDir +
+    // Under the sanitizers the program in the X window leaves without the leak check: at its exit
+    // LeakSanitizer's thread tracer crashes now and then over the window's GL and sound threads
+    // (the leak checks of the same code run in the in-process tests and the headless programs).
+    std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0" +
+                           " ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" XDG_RUNTIME_DIR=" + zDir +
                            " timeout " + std::to_string(nSeconds) +
                            " xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh drive.sh >/dev/null 2>&1";
     return system(zCommand.c_str()) == 0;
