@@ -83,6 +83,9 @@ void SectorInteriorObject_DeSerializeDoneHandler(QTask* ptQTask, void*) {
 // REGISTRATION
 // ============================================================================================
 
+// The registration field's type, made at registration (an accessor for the row table).
+static int32 InteriorPos_RegisteredType(void) { return interiorpos_eRegisteredType; }
+
 void InteriorPos_RegisterParameters(void) {
     interiorpos_eModelObj = ModelObj_GetType();
     interiorpos_eSectorInterior = SectorInteriorObject_GetTypeId();
@@ -98,17 +101,15 @@ void InteriorPos_RegisterParameters(void) {
     ParamType_SetEvent(interiorpos_eRegisteredType, PARAM_EVENT_GETSIZE, InteriorPos_GetRegisteredSize);
     ParamType_SetEvent(interiorpos_eRegisteredType, PARAM_EVENT_GET, InteriorPos_GetRegistered);
     ParamType_SetEvent(interiorpos_eRegisteredType, PARAM_EVENT_SET, InteriorPos_SetRegistered);
-    ParamList* ptList = ParamList_New(5);
-    ParamList_Add(ptList, ParamType_Real64x3(), "tPos", (int32)offsetof(QObj, tPosition), PARAM_FLAGS_ALL, nullptr);
-    ParamList_Add(ptList, ParamType_Real32x9(), "tOrientation", (int32)offsetof(ModelObj, tOrientation),
-                  PARAM_FLAGS_ALL, nullptr);
-    ParamList_Add(ptList, ParamType_Real32x9(), "tRelativeOrientation", (int32)offsetof(ModelObj, tRelativeOrientation),
-                  PARAM_FLAGS_ALL, nullptr);
-    ParamList_Add(ptList, ParamType_Real32x3(), "tRelativePos", (int32)offsetof(ModelObj, tRelativePos),
-                  PARAM_FLAGS_ALL, nullptr);
-    ParamList_Add(ptList, interiorpos_eRegisteredType, "isRegisteredInWorldHack",
-                  (int32)offsetof(DynCubeObj, ptWorldNode), PARAM_FLAGS_ALL, nullptr);
-    interiorpos_ptList = ptList;
+    static const ParamField atBaseSaveFields[] = {
+        PARAM_FIELD("tPos", Real64x3, QObj, tPosition, PARAM_FLAGS_ALL),
+        PARAM_FIELD("tOrientation", Real32x9, ModelObj, tOrientation, PARAM_FLAGS_ALL),
+        PARAM_FIELD("tRelativeOrientation", Real32x9, ModelObj, tRelativeOrientation, PARAM_FLAGS_ALL),
+        PARAM_FIELD("tRelativePos", Real32x3, ModelObj, tRelativePos, PARAM_FLAGS_ALL),
+        PARAM_FIELD_OF("isRegisteredInWorldHack", InteriorPos_RegisteredType, offsetof(DynCubeObj, ptWorldNode),
+                       PARAM_FLAGS_ALL),
+    };
+    interiorpos_ptList = PARAMLIST_ADD_FIELDS(ParamList_New(5), atBaseSaveFields);
 }
 
 void InteriorPos_UnregisterParameters(void) {
