@@ -22,6 +22,7 @@ static struct {
     int isValidating;  // the checking pass of a load: statements are read, nothing is changed
     int isFailed;
     char zError[FILE_MAXPATH + 320];
+    QTask* ptCarryOwner;  // carry-over mode: the anchor of every statement written or read
 } serialize;
 
 uint16 Serialize_GetSerializeParameterListEvent(void) { return serialize.eGetSerializeParameterList; }
@@ -31,6 +32,8 @@ uint16 Serialize_GetDeSerializeDoneEvent(void) { return serialize.eDeSerializeDo
 uint16 Serialize_GetSerializeInfoEvent(void) { return serialize.eSerializeInfo; }
 int32 Serialize_GetValidateEvent(void) { return serialize.eValidate; }
 const char* Serialize_GetLastError(void) { return serialize.zError; }
+void Serialize_SetCarryOver(QTask* ptOwner) { serialize.ptCarryOwner = ptOwner; }
+QTask* Serialize_GetCarryOver(void) { return serialize.ptCarryOwner; }
 
 static void Serialize_Fail(const char* zFormat, ...) __attribute__((format(printf, 1, 2)));
 static void Serialize_Fail(const char* zFormat, ...) {
@@ -149,6 +152,16 @@ void Serialize_WriteTask(QTask* ptQTask, void* pxWriter) {
     SerializeWriter* ptWriter = (SerializeWriter*)pxWriter;
     QTask_TriggerOptionalEventOnEachChild(ptQTask, serialize.eSerialize, ptWriter);
     if (!Serialize_GetList(ptQTask)) return;
+    if (serialize.ptCarryOwner) {
+        // Only what lies below the owner has a path from it.
+        for (QTask* ptUp = ptQTask; ptUp; ptUp = QTask_GetParent(ptUp)) {
+            if (ptUp == serialize.ptCarryOwner) {
+                Serialize_WriteTaskRef(ptWriter, ptQTask, ptUp);
+                return;
+            }
+        }
+        return;
+    }
     SerializeTypeInfo tInfo = Serialize_GetTypeInfo(QTask_GetType(ptQTask));
     if (!tInfo.isRelative) {
         if (LevelQTaskID_Find(ptQTask) >= 0) Serialize_WriteTaskRef(ptWriter, ptQTask, ptQTask);
@@ -246,7 +259,7 @@ QTask* Serialize_FindTask(ScriptArgList* ptArgList, int32* pnIndex) {
     int32 nId = Script_GetIntArg(ptArgList, *pnIndex);
     Script_GetStringArg(ptArgList, *pnIndex + 1, zType, sizeof(zType));
     *pnIndex += 2;
-    QTask* ptAnchor = LevelQTaskID_GetTask(nId);
+    QTask* ptAnchor = serialize.ptCarryOwner ? serialize.ptCarryOwner : LevelQTaskID_GetTask(nId);
     if (ptAnchor && strcmp(QTaskType_GetName(QTask_GetType(ptAnchor)), zType) == 0) return ptAnchor;
     // On the active console, where an operator at the console or over telnet sees it.
     if (!serialize.isValidating)

@@ -90,6 +90,15 @@ void Serialize_WriteParameterList(ParamList* ptList, void* pxRecord, SerializeWr
 // The serialize list of a task's type, or null.
 ParamList* Serialize_GetList(QTask* ptQTask);
 
+// ---- carry-over mode ----------------------------------------------------------------------------
+// While an owner is set (a human whose weapons go to the next mission), the writer names every
+// task of the subtree it writes relative to the owner, also tasks without a level task id of their
+// own (what a weapon handler made at run time), and a statement read finds its anchor only in the
+// owner, whatever id the file names: the owner of the next level may have another id or none, and
+// a carry-over file changes nothing outside the task it is read into. Null ends the mode.
+void Serialize_SetCarryOver(QTask* ptOwner);
+QTask* Serialize_GetCarryOver(void);
+
 // ---- reading --------------------------------------------------------------------------------------
 // Checks the whole save, then runs its statements and sends "DeSerializeDone" to the tree. Fatal
 // "Serialize_DeSerialize() : File not found: '%s'" when it cannot be loaded; 0 (nothing changed,

@@ -106,6 +106,18 @@ static void SerializeQTaskRef_Write(void* pxValue, void* pxContext) {
     else Serialize_FormatTaskRef(ptAnchor, ptWrite->pcOutput, ptWrite->nCapacity, ptQTask);
 }
 
+// True when the arguments from the index on hold a path of nDepth steps (two arguments each) and
+// the own id. The depth comes from the file: it is held to the arguments there before anything is
+// computed from it.
+static int SerializeQTaskRef_HasPath(ParamParseContext* ptParse, int32 nDepth) {
+    int32 nLeft = Script_GetNumberOfArguments(ptParse->ptArgList) - ptParse->nIndex;
+    if (nDepth > 0 && nDepth > (nLeft - 1) / 2) {
+        TaskParams_HasArgs(ptParse, nLeft + 1);  // fails the parse as a value past the end does
+        return 0;
+    }
+    return TaskParams_HasArgs(ptParse, nDepth > 0 ? 2 * nDepth + 1 : 1);
+}
+
 static void SerializeQTaskRef_Parse(void* pxValue, void* pxContext) {
     ParamParseContext* ptParse = (ParamParseContext*)pxContext;
     QReference_DeleteAndClear((QTaskRef**)pxValue, &QTask_tQTaskRefMemPool);
@@ -117,7 +129,7 @@ static void SerializeQTaskRef_Parse(void* pxValue, void* pxContext) {
     if (!TaskParams_HasArgs(ptParse, 4)) return;
     QTask* ptAnchor = Serialize_FindTask(ptParse->ptArgList, &ptParse->nIndex);
     int32 nDepth = Script_GetIntArg(ptParse->ptArgList, ptParse->nIndex++);
-    if (!TaskParams_HasArgs(ptParse, nDepth > 0 ? 2 * nDepth + 1 : 1)) return;
+    if (!SerializeQTaskRef_HasPath(ptParse, nDepth)) return;
     QTask* ptQTask = nullptr;
     if (ptAnchor) {
         int32 nEnd = ptParse->nIndex + (nDepth > 0 ? 2 * nDepth : 0) + 1;
@@ -140,8 +152,7 @@ static void SerializeQTaskRef_Validate(void*, void* pxContext) {
     if (!TaskParams_HasArgs(ptParse, 4)) return;
     int32 nDepth = Script_GetIntArg(ptParse->ptArgList, ptParse->nIndex + 2);
     ptParse->nIndex += 3;
-    if (TaskParams_HasArgs(ptParse, nDepth > 0 ? 2 * nDepth + 1 : 1))
-        ptParse->nIndex += (nDepth > 0 ? 2 * nDepth : 0) + 1;
+    if (SerializeQTaskRef_HasPath(ptParse, nDepth)) ptParse->nIndex += (nDepth > 0 ? 2 * nDepth : 0) + 1;
 }
 
 /*

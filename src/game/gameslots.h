@@ -58,12 +58,11 @@ struct QTask;
     SLOT(pfDeleteGunshotEffect, "gunshot effects are not deleted before a save loads", void(void))                     \
     SLOT(pfDeletePickups, "pickups are not deleted before a save loads", void(void))                                   \
     /* ---- carry-over scripts ------------------------------------------------------------------ */                   \
-    /* Writes the weapon-handler subtree of ptHuman to zFile (header version 63, mission, time 0, */                   \
-    /* valid, carry-over mode on); 1 when written. */                                                                  \
-    SLOT(pfWriteCarryOver, "nothing is carried over to the next mission",                                              \
-         int(const char* zFile, QTask* ptHuman, int32 nMission))                                                       \
-    /* Runs zFile into ptHuman when its header is valid; 1 when it ran. */                                             \
-    SLOT(pfReadCarryOver, "nothing carried over is read back", int(const char* zFile, QTask* ptHuman))                 \
+    /* The human's weapon-handler task, whose weapons and ammunition are what carries over; with */                    \
+    /* isSettle its current weapon is activated again first, so that it is written settled. Null */                   \
+    /* when the human has none. */                                                                                     \
+    SLOT(pfGetCarryOverHandler, "nothing carries over between missions: the humans have no weapon handler yet",        \
+         QTask*(QTask* ptHuman, int isSettle))                                                                         \
     /* The player's parameter "isWeaponsCarryOver". */                                                                 \
     SLOT(pfIsWeaponsCarryOver, "no player carries weapons over", int(QTask* ptPlayer))                                 \
     /* The current weapon value and selection updated. */                                                              \

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/random.h"
+#include "game/carryover.h"
 #include "game/game.h"
 #include "game/missionlist.h"
 #include "game/options/netconfig.h"
@@ -171,6 +172,9 @@ void NetManager_LocalRestartMap(void) {
     ShowLoading("Netmission restarting...\n");
     NetMaps_CommonSettings();
     Game_RestartLevel();
+    // The restart wrote every player's weapons before it reloaded the objects; they go back now.
+    ShowLoading("Loading carry over...\n");
+    CarryOver_LoadAllPlayers(Game_GetMission());
     ShowLoading("\nNotifying update settings...\n");
     NetManager_PopBuffering();
     if (isClient) {

@@ -189,6 +189,48 @@ TEST_F(SaveGameTest, AHugePathDepthRefusesTheSave) {
     }
 }
 
+// A reference whose path depth is huge is held to the statement's arguments before anything is
+// computed from it, as the statement's own path is.
+TEST_F(SaveGameTest, AHugeReferenceDepthRefusesTheSave) {
+    QTask* ptRoot = NewRoot(Level_GetLevelType());
+    Door* ptDoor = AsDoor(NewDoor(ptRoot, 12));
+    for (const char* zDepth : {"1073741824", "2147483647"}) {
+        ScratchFolder::Put("save.qsc", std::string("DefineTaskState(12, \"Door\", 0, 12, 2, 1, 2, 0x01020304, 0x05, "
+                                                   "0x06, 12, \"Door\", ") +
+                                           zDepth + ", 0);\n");
+        EXPECT_FALSE(Serialize_DeSerialize("save.qsc", ptRoot)) << zDepth;
+        EXPECT_EQ(ptDoor->nCount, 0) << zDepth;
+    }
+}
+
+// Carry-over mode: a subtree is named from its owner, tasks without a level task id of their own
+// too, and is read back into another owner of the type whatever its id; a task of that type
+// elsewhere keeps its values.
+TEST_F(SaveGameTest, CarryOverNamesTheSubtreeFromItsOwner) {
+    QTask* ptRoot = NewRoot(Level_GetLevelType());
+    QTask* ptOwner = NewDoor(ptRoot);  // no id: a network player's body
+    QTask* ptHandler = NewKnob(ptOwner, 3, eFixed);
+    NewKnob(ptHandler, 7, eFixed);
+    EXPECT_EQ(Save(ptHandler), "");  // no id anywhere: nothing to name them by
+    Serialize_SetCarryOver(ptOwner);
+    const std::string zSaved = Save(ptHandler);
+    Serialize_SetCarryOver(nullptr);
+    EXPECT_EQ(zSaved,
+              "DefineTaskState(-1, \"Door\", 2, \"Fixed\", 0, \"Fixed\", 0, -1, 7);\n"
+              "DefineTaskState(-1, \"Door\", 1, \"Fixed\", 0, -1, 3);\n");
+    QTask* ptOther = NewDoor(ptRoot, 5);
+    QTask* ptOtherItem = NewKnob(NewKnob(ptOther, 0, eFixed), 0, eFixed);
+    QTask* ptNext = NewDoor(ptRoot, 0);  // the next level's player
+    QTask* ptNextHandler = NewKnob(ptNext, 0, eFixed);
+    QTask* ptNextItem = NewKnob(ptNextHandler, 0, eFixed);
+    Serialize_SetCarryOver(ptNext);
+    EXPECT_TRUE(Serialize_DeSerialize("save.qsc", ptNext)) << Serialize_GetLastError();
+    Serialize_SetCarryOver(nullptr);
+    EXPECT_EQ(AsKnob(ptNextHandler)->nValue, 3);
+    EXPECT_EQ(AsKnob(ptNextItem)->nValue, 7);
+    EXPECT_EQ(AsKnob(ptOtherItem)->nValue, 0);
+}
+
 TEST_F(SaveGameTest, ArraysAreWrittenByWordsAndBytes) {
     uint8 anBytes[6] = {1, 2, 3, 4, 5, 6};
     EXPECT_EQ(Write(ParamType_SerializeArray(), anBytes, (void*)(intptr_t)6), "1, 2, 0x01020304, 0x05, 0x06");

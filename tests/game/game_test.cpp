@@ -29,7 +29,6 @@
 #include "base/resource.h"
 #include "environment/terrain.h"
 #include "app/levelqtaskid.h"
-#include "game/carryover.h"
 #include "game/gameslots.h"
 #include "game/options/config.h"
 #include "game/data/aisettings.h"
@@ -626,50 +625,6 @@ TEST_F(GameLevel, RestartReloadsObjectsOrLoadsThePendingSlot) {
     App_Shutdown();
 }
 
-// Single-player carry-over: written under the next mission for a living player, read into a player
-// that carries weapons over.
-uint16 g_eTestPlayer;
-bool g_isDead, g_isCarryOver;
-TEST_F(GameLevel, CarryOverFollowsThePlayer) {
-    CompileMissions(MissionFolder_Write({{1, ""}}));
-    StartProgram("Level1 Window");
-    Frames(1);
-    ASSERT_NE(Game_GetGameTask(), nullptr);
-    g_eTestPlayer = QTaskType_New("TestPlayer", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
-    QTask* ptPlayer = QTask_New(Game_ptGame->ptLevelTask, g_eTestPlayer, nullptr, __FILE__, __LINE__);
-    LevelQTaskID_Set(0, ptPlayer);
-    GameSlotsFake tSlots;
-    tSlots.pfGetHumanPlayerType = [] { return g_eTestPlayer; };
-    tSlots.pfIsHumanDead = [](QTask*) { return g_isDead ? 1 : 0; };
-    tSlots.pfIsWeaponsCarryOver = [](QTask*) { return g_isCarryOver ? 1 : 0; };
-    tSlots.pfWriteCarryOver = [](const char* zFile, QTask*, int32 nMission) {
-        g_tCalls.push_back(std::string("write ") + zFile + " " + std::to_string(nMission));
-        return 1;
-    };
-    tSlots.pfReadCarryOver = [](const char* zFile, QTask*) {
-        g_tCalls.push_back(std::string("read ") + zFile);
-        return 1;
-    };
-    tSlots.Install();
-    g_tCalls.clear();
-    g_isDead = false;
-    g_isCarryOver = true;
-    CarryOver_SavePlayer(2);
-    CarryOver_LoadPlayer(2);
-    g_isDead = true;
-    g_isCarryOver = false;
-    CarryOver_SavePlayer(2);  // a dead player writes nothing
-    CarryOver_LoadPlayer(2);  // a player that does not carry weapons over reads nothing
-    // Profile, difficulty, the given mission.
-    char zFile[64];
-    snprintf(zFile, sizeof(zFile), "savegames/missions/co%02d%02d02.qsc", Config_GetActiveProfileIndex(),
-             Config_GetDifficulty());
-    EXPECT_EQ(g_tCalls, (std::vector<std::string>{std::string("write ") + zFile + " 2", std::string("read ") + zFile}));
-    QTask_Delete(ptPlayer);
-    QTaskType_Delete(g_eTestPlayer);
-    App_Shutdown();
-}
-
 // Models declared while the program registers survive every level load; a level's go with it.
 TEST_F(GameLevel, RegisteredVirtualModelsSurviveLevelLoads) {
     CompileMissions(MissionFolder_Write({{1, ""}}));
@@ -815,50 +770,6 @@ TEST_F(GameLevel, PlayerViewSeedsTheRandomNumbersAndMakesTheListener) {
     EXPECT_EQ(QTask_GetNumberOfQTasks(), nTasks + 1);  // one listener, not two
     Game_FreePlayerView();
     EXPECT_EQ(QTask_GetNumberOfQTasks(), nTasks);
-    App_Shutdown();
-}
-
-// Multiplayer carry-over: the clients with a human are numbered in child order by the writer and the
-// reader alike, so a client without a human (a spectator) shifts no one's file.
-QTask* g_apHumans[3];
-TEST_F(GameLevel, MultiplayerCarryOverNumbersTheClientsWithAHumanAlike) {
-    CompileMissions(MissionFolder_Write({{1, ""}}));
-    StartProgram("Window");
-    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
-    Game_SetMission(1);
-    ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
-    g_eTestPlayer = QTaskType_New("TestHuman", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
-    QTask* apClients[3];
-    for (int i = 0; i < 3; i++) {
-        GMCreatePlayer tCreate{};
-        tCreate.nNetworkId = i + 1;
-        apClients[i] = QTask_New(Flow_GetNetManager(), NetworkClient_GetTaskType(), &tCreate, __FILE__, __LINE__);
-        g_apHumans[i] = i == 1 ? nullptr : QTask_New(Game_ptGame->ptLevelTask, g_eTestPlayer, nullptr, __FILE__, __LINE__);
-    }
-    GameSlotsFake tSlots;
-    tSlots.pfGetHumanType = [] { return g_eTestPlayer; };
-    tSlots.pfGetClientHuman = [](QTask* ptClient) {
-        return g_apHumans[reinterpret_cast<NetworkClient*>(ptClient)->nNetworkId - 1];
-    };
-    tSlots.pfWriteCarryOver = [](const char* zFile, QTask* ptHuman, int32) {
-        g_tCalls.push_back(std::string("write ") + zFile + (ptHuman == g_apHumans[2] ? " third" : " first"));
-        return 1;
-    };
-    tSlots.pfReadCarryOver = [](const char* zFile, QTask* ptHuman) {
-        g_tCalls.push_back(std::string("read ") + zFile + (ptHuman == g_apHumans[2] ? " third" : " first"));
-        return 1;
-    };
-    tSlots.Install();
-    g_tCalls.clear();
-    CarryOver_SaveAllPlayers(1);
-    CarryOver_LoadAllPlayers(1);
-    EXPECT_EQ(g_tCalls, (std::vector<std::string>{
-                            "write savegames/missions/comp0100.qsc first", "write savegames/missions/comp0101.qsc third",
-                            "read savegames/missions/comp0100.qsc first", "read savegames/missions/comp0101.qsc third"}));
-    for (QTask* ptClient : apClients) QTask_Delete(ptClient);
-    QTask_Delete(Game_GetGameTask());
-    QTaskType_Delete(g_eTestPlayer);
-    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
     App_Shutdown();
 }
 
