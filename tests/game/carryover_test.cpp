@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -198,6 +199,32 @@ TEST_F(CarryOverGame, WeaponsGoFromACompleteMissionIntoTheNextPlayer) {
     Game_RestartLevel();
     EXPECT_EQ(FakeWeaponHandler_Contents(Player()), "active -1: 1x7");
     EXPECT_TRUE(ErrorCapture::Warnings().empty());
+    Stop();
+}
+
+// Until the weapon handler is built its slot is empty: the report names it, no file is written
+// (none that would stand for weapons it does not hold), and the program says so once.
+TEST_F(CarryOverGame, WithoutAWeaponHandlerNothingIsWrittenAndThatIsSaidOnce) {
+    Start({{1, kPlayerObjects}, {2, kPlayerObjects}}, "Level1 Window");
+    tSlots.pfGetCarryOverHandler.Unbind();
+    tSlots.Install();
+    testing::internal::CaptureStderr();
+    Frames(1);  // the load finds nothing to read into
+
+    ASSERT_NE(Player(), nullptr);
+    std::vector<std::string> azEmpty;
+    Slots_EnumerateEmpty(
+        Game_GetSlotTable(),
+        [](const char*, const SlotInfo* pt, void* px) { static_cast<std::vector<std::string>*>(px)->push_back(pt->zName); },
+        &azEmpty);
+    EXPECT_NE(std::find(azEmpty.begin(), azEmpty.end(), "pfGetCarryOverHandler"), azEmpty.end());
+    CarryOver_SavePlayer(2);
+    CarryOver_SavePlayer(2);
+    const std::string zSaid = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(std::filesystem::exists("savegames/missions"));
+    const std::string zLine = "zul2: carrying weapons over between missions is not built yet\n";
+    EXPECT_NE(zSaid.find(zLine), std::string::npos) << zSaid;
+    EXPECT_EQ(zSaid.find(zLine, zSaid.find(zLine) + 1), std::string::npos) << zSaid;
     Stop();
 }
 

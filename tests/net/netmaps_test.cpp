@@ -200,6 +200,7 @@ TEST_F(Maps, RestartRaisesAndLowersTheLoadingFlagAroundTheLevelsRestart) {
     ServerLine("sv restartmap");
     Run(100);
     EXPECT_EQ(g_nMissionStarts, 1);  // the map started over once
+    EXPECT_TRUE(ServerLogged("Loading carry over..."));  // the players' weapons went back after it
     EXPECT_FALSE(MapControl_GetLoading());
     std::vector<std::string> t = tPlayers[0].Texts(NETWORKCOMMAND_EVAL_REQUEST);
     EXPECT_EQ(t, std::vector<std::string>{"NetManager_RestartMap()"});
