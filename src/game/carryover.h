@@ -2,8 +2,10 @@
 // end of a mission the player's weapon handler is written as a small save script; when the next
 // level has its objects, the script is run into the new player. Single player keeps one file per
 // profile, difficulty and mission ("savegames/missions/co%02d%02d%02d.qsc"); multiplayer one per
-// client for the current mission ("savegames/missions/comp%02d%02d.qsc"). A missing or invalid file
-// is skipped; a file that cannot be written is skipped.
+// client for the current mission ("savegames/missions/comp%02d%02d.qsc"). A file replaces the old
+// one only once complete; a missing, damaged or unwritable one is noted in the warning log (the
+// last two shown as a warning too) and the human keeps the weapons its level gave it. Until the
+// weapon handler fills the game's carry-over slot nothing is written or read, and that is said once.
 #pragma once
 
 #include "base/qtypes.h"

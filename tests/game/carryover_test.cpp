@@ -247,6 +247,20 @@ TEST_F(CarryOverGame, ADeadPlayerKeepsTheEarlierFile) {
     Stop();
 }
 
+// A file that cannot be written is a warning, not a success.
+TEST_F(CarryOverGame, AFileThatCannotBeWrittenIsAWarning) {
+    Start({{1, kPlayerObjects}, {2, kPlayerObjects}}, "Level1 Window");
+    Frames(1);
+    ASSERT_NE(Player(), nullptr);
+    std::ofstream("savegames") << "a file where the folder should be";
+    testing::internal::CaptureStderr();
+    CarryOver_SavePlayer(2);
+    const std::string zSaid = testing::internal::GetCapturedStderr();
+    EXPECT_NE(zSaid.find("could not be written to '" + PlayerFile(2) + "'"), std::string::npos) << zSaid;
+    EXPECT_TRUE(IsWarned("Carry-over: '" + PlayerFile(2) + "' could not be written"));
+    Stop();
+}
+
 // A missing file and every kind of damaged one leave the level's own weapons, untouched, and are
 // reported; a damaged file is refused as a whole.
 TEST_F(CarryOverGame, MissingOrDamagedFilesLeaveTheLevelsWeapons) {
