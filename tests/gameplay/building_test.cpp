@@ -192,6 +192,11 @@ TEST_F(BuildingTest, TheModelsShadowVolumeStandsWithTheBuildingOnceAfterASaveGam
     QTask_TriggerEventRecursiveNoContext(&b->tSectorObject.tSector.tRigid.tModelObj.tDynCubeObj.tQObj.tQTask,
                                          TaskFiles_GetUpdateInternalDataAfterLoadEvent());
     ExpectOneVolumeAtTheHouse();
+    // The volume is the model's, not the level's: an object file written now does not hold it.
+    ASSERT_TRUE(ObjectFile_Save("saved.qsc", ptRoot, 0, 0)) << ObjectFile_GetLastError();
+    const std::string zSaved = ScratchFolder::Get("saved.qsc");
+    EXPECT_NE(zSaved.find("\"Building\""), std::string::npos) << zSaved;
+    EXPECT_EQ(zSaved.find("ShadowVolume"), std::string::npos) << zSaved;
 }
 
 TEST_F(BuildingTest, AGroundProbeMeetsTheBuildingUnlessTheBuildingAsks) {
