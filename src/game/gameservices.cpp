@@ -238,6 +238,11 @@ void Game_GetObjectPointLocal(uint32 nPoint, Vector3* pvOut, QTask* ptObject) {
     }
 }
 
+void Game_IsOtherTaskCallback(QTask* ptQTask, void* pxContext) {
+    WorldFilterRecord* ptRecord = static_cast<WorldFilterRecord*>(pxContext);
+    ptRecord->bResult = (uint8)(ptRecord->ptAsking != ptQTask);
+}
+
 // The share of an explosion's budget left after the obstacles between origin and target.
 static double Game_OcclusionFactor(const GameEffect* ptEffect, const Vector3d* ptTarget) {
     World* ptWorld = Game_GetWorld();

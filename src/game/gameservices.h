@@ -104,6 +104,10 @@ Vector3d Game_GetObjectPointPosition(QTask* ptObject, uint32 nPoint);
 // The same point in the model's own space, scaled by the object's scale (no world placement).
 void Game_GetObjectPointLocal(uint32 nPoint, Vector3* pvOut, QTask* ptObject);
 
+// The shared filter of probes and enumerations (a WorldFilterRecord as context): the visited task
+// counts when it is not the asking one, so an object's own probes pass through it.
+void Game_IsOtherTaskCallback(QTask* ptQTask, void* pxContext);
+
 // The explosion's part of a falloff, in its owner's order.
 struct GameEffect {
     QTask* ptIgnore;

@@ -5,6 +5,7 @@
 #include "world/shadowvolume.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/tasktypedesc.h"
 #include "render/d3d/d3dshadow.h"
@@ -20,6 +21,7 @@
 #include "task/qtask.h"
 #include "world/bonemodelobj.h"
 #include "world/cameracube.h"
+#include "world/modelobj.h"
 #include "world/world.h"
 #include "world/worldquery.h"
 
@@ -95,8 +97,53 @@ void ShadowVolume_Place(ShadowVolume* ptVolume, int32 isAdd) {
         World_MoveObject(ptVolume->ptWorld, &ptVolume->tObj, ptPosition, ptInfo->vExtrusion);
 }
 
+static inline ShadowVolume* ShadowVolume_Of(QTask* ptQTask) { return reinterpret_cast<ShadowVolume*>(ptQTask); }
+
 static void ShadowVolume_Remove(ShadowVolume* ptVolume) {
     if (ptVolume->ptWorld && DynCubeObj_IsRegistered(&ptVolume->tObj)) World_RemoveObject(ptVolume->ptWorld, &ptVolume->tObj);
+}
+
+/*
+==============================================================================
+VOLUMES OF A MODEL
+==============================================================================
+*/
+int32 ShadowVolume_AttachToModel(const LODVirModel* ptModel, QTask* ptObject, const Vector3d* ptPosition,
+                                 const Matrix3* ptOrientation) {
+    if (!ptObject || shadowvolume_eType == QTASK_TYPE_UNDEFINED) return 0;
+    // The earlier set goes: a level loaded again, or a model changed, must not leave two.
+    for (QTask* q = QTask_GetFirstChild(ptObject); q;) {
+        QTask* ptNext = QTask_GetNextSibling(q);
+        if (QTask_GetType(q) == shadowvolume_eType) QTask_Delete(q);
+        q = ptNext;
+    }
+    if (!ptModel || !ptModel->zName[0]) return 0;
+    char zResource[MTP_NAME_SIZE + sizeof(SHADOWVOLUME_MODEL_SUFFIX)];
+    snprintf(zResource, sizeof(zResource), "%.*s%s", MTP_NAME_SIZE - 1, ptModel->zName, SHADOWVOLUME_MODEL_SUFFIX);
+    if (!MTP_FindShadowVolume(zResource)) return 0;
+    const uint16 eModel = ModelObj_GetType();
+    const int isModel = eModel != QTASK_TYPE_UNDEFINED && QTask_IsQTaskTypeDerived(QTask_GetType(ptObject), eModel);
+    ShadowVolumeCreateInfo tInfo{};
+    tInfo.zResource = zResource;
+    tInfo.ptWorld = isModel ? reinterpret_cast<ModelObj*>(ptObject)->ptWorld : nullptr;
+    tInfo.tStartOrientation = *ptOrientation;
+    Matrix3_Identity(&tInfo.tRelativeOrientation);
+    tInfo.ptOwner = ptObject;
+    tInfo.isValid = 1;
+    tInfo.isAddNow = isModel && DynCubeObj_IsRegistered(&reinterpret_cast<ModelObj*>(ptObject)->tDynCubeObj);
+    ShadowVolume* ptVolume = ShadowVolume_Of(QTask_New(ptObject, shadowvolume_eType, &tInfo, __FILE__, __LINE__));
+    if (!ptVolume) return 0;
+    if (!ptVolume->ptResource) {  // an owner drawn in the first list has no list before it
+        QTask_Delete(&ptVolume->tObj.tQObj.tQTask);
+        return 0;
+    }
+    // Nothing above it gave a frame: it stands where it was asked to.
+    if (!ptVolume->tAttach.ptParentPosition) {
+        ptVolume->tObj.tQObj.tPosition = *ptPosition;
+        if (ptVolume->ptWorld && DynCubeObj_IsRegistered(&ptVolume->tObj))
+            World_MoveObject(ptVolume->ptWorld, &ptVolume->tObj, ptPosition, ptVolume->tInfo.vExtrusion);
+    }
+    return 1;
 }
 
 /*
@@ -104,8 +151,6 @@ static void ShadowVolume_Remove(ShadowVolume* ptVolume) {
 HANDLERS
 ==============================================================================
 */
-static inline ShadowVolume* ShadowVolume_Of(QTask* ptQTask) { return reinterpret_cast<ShadowVolume*>(ptQTask); }
-
 static void ShadowVolume_CreateHandler(QTask* ptQTask, void* pxContext) {
     ShadowVolume* ptVolume = ShadowVolume_Of(ptQTask);
     DynCubeObj_ResetWorldLinks(&ptVolume->tObj);

@@ -15,6 +15,7 @@
 #include "world/qobj.h"
 #include "world/statesequence.h"
 
+struct LODVirModel;
 struct MTPShadowVolume;
 struct World;
 
@@ -23,6 +24,8 @@ struct World;
 // Squared distance from the camera beyond which a volume casts nothing (75 m).
 #define SHADOWVOLUME_CUT_DISTANCE_SQUARED 94371840000.0
 #define SHADOWLAYER_RENDER_LIST 13
+// A model's shadow volume is the one the packages list under the model's name and this ending.
+#define SHADOWVOLUME_MODEL_SUFFIX "_shadow"
 
 // The context of GetShadowInfoEvent.
 struct ShadowInfo {
@@ -74,5 +77,11 @@ float ShadowVolume_GetExtrusionLength(const Vector3d* ptPoint, World* ptWorld, f
 void ShadowVolume_Flush(void);
 // Places the volume after its parent (the UpdateAttachment handler; isAdd also enters the octree).
 void ShadowVolume_Place(ShadowVolume* ptVolume, int32 isAdd);
+// Creates, as children of the object, the shadow volumes of the model's shadow-volume resources
+// (the one named "<model>_shadow"), starting at the position and orientation and following the
+// object through its attachment; the object's earlier volumes go first, so a second call leaves
+// one set. The volumes enter the object's world when it is registered there. The count made.
+int32 ShadowVolume_AttachToModel(const LODVirModel* ptModel, QTask* ptObject, const Vector3d* ptPosition,
+                                 const Matrix3* ptOrientation);
 // Whether the ShadowLayer was queued in this frame.
 int32 ShadowVolume_IsLayerQueued(void);

@@ -1,12 +1,13 @@
 // The level flow in the running demo level: a flow made by an object file becomes the level flow
 // and sets up the player's view; its expressions decide the level's end (failing wins over
-// completing), its counters give the remaining play time and the time of day, the digit keys reach
-// level scripts, and without a level flow its natives answer 0.
+// completing), its counters give the remaining play time and the time of day and round-trip a save
+// game, the digit keys reach level scripts, and without a level flow its natives answer 0.
 #include "game/demolevel_fixture.h"
 
 #include <string>
 
 #include "app/input.h"
+#include "app/serialize.h"
 #include "app/taskfiles.h"
 #include "base/qreference.h"
 #include "gameplay/objects/level/levelflow.h"
@@ -80,6 +81,30 @@ TEST_F(LevelFlowTest, PlayTimeCountsDownAndTheTimeOfDayRunsFromTheStartTime) {
     EXPECT_EQ(Script_EvaluateInt("LevelFlow_SetTimeOfDay(2.5)"), 0);
     EXPECT_EQ(f->nTimeOfDayTick, 270000);  // 2.5 hours at 30 ticks a second
     EXPECT_FLOAT_EQ(LevelFlow_GetTimeOfDay(), 8.5f);
+}
+
+// A save game keeps the play clock ("Tick") and the time of day ("nTimeOfDayTick").
+TEST_F(LevelFlowTest, ASaveGameRoundTripsTheTickAndTheTimeOfDay) {
+    ASSERT_TRUE(IsLevelLoaded());
+    LevelFlow* f = Make("6.0, \"\", \"\", 0, 0.0");
+    ASSERT_NE(f, nullptr);
+    f->nTick = 1234;
+    f->nTimeOfDayTick = 98765;
+    Serialize_Serialize("LOCAL:save.qsc", Game_ptGame->ptLevelTask);
+    const std::string zSave = ScratchFolder::Get("save.qsc");
+    EXPECT_NE(zSave.find("\"LevelFlow\", 0, 42, 1234, 98765)"), std::string::npos) << zSave;
+    f->nTick = 0;
+    f->nTimeOfDayTick = 0;
+    // Read as source, as the flow's object file was.
+    int isCompiled = AppContext_UseCompiledScripts(), isQVMOnly = AppContext_IsQVMOnly();
+    AppContext_SetUseCompiledScripts(0);
+    AppContext_SetQVMOnly(0);
+    const int isRead = Serialize_DeSerialize("LOCAL:save.qsc", Game_ptGame->ptLevelTask);
+    AppContext_SetUseCompiledScripts(isCompiled);
+    AppContext_SetQVMOnly(isQVMOnly);
+    ASSERT_EQ(isRead, 1) << Serialize_GetLastError();
+    EXPECT_EQ(f->nTick, 1234);
+    EXPECT_EQ(f->nTimeOfDayTick, 98765);
 }
 
 TEST_F(LevelFlowTest, AHeldDigitKeyReachesLevelScriptsFromTheNextTick) {

@@ -1,8 +1,9 @@
 // Editor bone objects on the converted two-bone "arm" of the collision package, with animations for
 // its skeleton written by animgen.py and converted in the test: the defaults and the parameters, the
 // animation list played in order (once, or again from the start), blended transitions, a model
-// without bones, the time factor, the blinking, the variant picker, following the parent, and a
-// level file round trip.
+// without bones, the time factor, the blinking, the variant picker, following the parent, a level
+// file round trip, and a shadow volume whose part follows the limb's bone as the animation swings it.
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,7 +15,10 @@
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "modelobj_fixture.h"
+#include "render/d3d/d3dshadow.h"
+#include "render/shadow_fixture.h"
 #include "world/editboneobj.h"
+#include "world/shadowvolume.h"
 #include "support/slot_fake.h"
 #include "world/worldslots.h"
 
@@ -319,6 +323,81 @@ TEST_F(EditBoneObjTest, LevelFileKeepsTheParametersAndRebuildsThePlayers) {
     QTask_TriggerQTaskEventNoContext(T(c), Serialize_GetDeSerializeDoneEvent());
     EXPECT_EQ(Playing(c), "wave2");
     EXPECT_EQ(c->nListPos, 0);
+}
+
+// The shadow's part rides on bone 1 (the limb): each drawn frame extrudes it where the animation
+// has put the bone, not where the object stands.
+TEST_F(EditBoneObjTest, AShadowPartOnTheLimbFollowsTheBoneAsTheAnimationSwingsIt) {
+    Animations(1, 12);
+    EditBoneObj* o = New();
+    SetText(o, "Model", "arm");
+    SetText(o, "Animation list", "wave1");
+    o->vPositionParam = At(0, 0, 5);
+    Update(o);
+    ASSERT_NE(o->ptCurrent, nullptr);
+    ASSERT_EQ(o->tBone.nBones, 2);
+    // A 20 cm box half a metre out along the limb's bone, in the bone's own frame.
+    ShadowMeshBuilder tShape;
+    tShape.BeginPart(1);
+    tShape.AddBox(2048, 0, 0, 409.6f);
+    tShape.EndPart();
+    MeshHeader tHeader{};
+    tHeader.tFile = tShape.tMesh;
+    MTPShadowVolume tResource{&tHeader, 1};
+    const Vector3 tLight{0, 1, 0};
+    ShadowVolume_SetLight(&tLight);
+    ShadowVolume_SetEnabled(1, 0.5f);
+    ASSERT_EQ(ShadowVolume_IsEnabled(), 1);
+    ShadowVolumeCreateInfo tInfo{};
+    tInfo.ptWorld = ptWorld;
+    Matrix3_Identity(&tInfo.tStartOrientation);
+    Matrix3_Identity(&tInfo.tRelativeOrientation);
+    tInfo.ptOwner = T(o);
+    tInfo.isValid = 1;
+    ShadowVolume* v = reinterpret_cast<ShadowVolume*>(QTask_New(T(o), ShadowVolume_GetType(), &tInfo, __FILE__, __LINE__));
+    v->ptResource = &tResource;
+    v->tObj.nRenderList = o->tBone.tModelObj.tDynCubeObj.nRenderList - 1;
+    // One drawn frame: the centre of the part's eight corners as written (camera-relative, render
+    // units), against where the bone carries the box's centre.
+    auto Drawn = [&](Vector3d* ptExpected) {
+        ShadowVolume_Place(v, 1);
+        EXPECT_EQ(v->tInfo.ptBoneModel, T(o));  // the arm answered with itself
+        v->tInfo.isCasting = 1;  // the arm's answer leaves the cast to the caller
+        D3DShadow_ResetCounts();
+        QTask_TriggerQTaskEvent(T(v), QTASK_EVENT_ENTER, nullptr);
+        EXPECT_EQ(D3DShadow_GetVertexCount(), 16);
+        const float* pv = D3DShadow_GetVertices();
+        Vector3d tCentre{0, 0, 0};
+        for (int32 i = 0; pv && i < 8; i++) {
+            tCentre.vX += pv[6 * i] / 8.0;
+            tCentre.vY += pv[6 * i + 1] / 8.0;
+            tCentre.vZ += pv[6 * i + 2] / 8.0;
+        }
+        Vector3d p;
+        Matrix3 m;
+        BoneDynCubeObj_GetBonePosition(1, &o->tBone, &p);
+        BoneDynCubeObj_GetBoneMatrix(1, &o->tBone, &m);
+        const Vector3d& c = tContext.tPosition;
+        *ptExpected = Vector3d{(p.vX + m.avM[0] * 2048 - c.vX) * D3DSHADOW_UNIT_SCALE,
+                               (p.vY + m.avM[3] * 2048 - c.vY) * D3DSHADOW_UNIT_SCALE,
+                               (p.vZ + m.avM[6] * 2048 - c.vZ) * D3DSHADOW_UNIT_SCALE};
+        return tCentre;
+    };
+    Vector3d tExpected;
+    const Vector3d tBefore = Drawn(&tExpected);
+    EXPECT_NEAR(tBefore.vX, tExpected.vX, 1e-3);
+    EXPECT_NEAR(tBefore.vY, tExpected.vY, 1e-3);
+    EXPECT_NEAR(tBefore.vZ, tExpected.vZ, 1e-3);
+    for (int32 t = 0; t < 3; t++) Tick(o);  // a quarter of the swing: the limb turned by about 30 degrees
+    const Vector3d tAfter = Drawn(&tExpected);
+    EXPECT_NEAR(tAfter.vX, tExpected.vX, 1e-3);
+    EXPECT_NEAR(tAfter.vY, tExpected.vY, 1e-3);
+    EXPECT_NEAR(tAfter.vZ, tExpected.vZ, 1e-3);
+    // The swing moved it (render units: a metre is 4.096 of them).
+    const double dx = tAfter.vX - tBefore.vX, dy = tAfter.vY - tBefore.vY, dz = tAfter.vZ - tBefore.vZ;
+    EXPECT_GT(std::sqrt(dx * dx + dy * dy + dz * dz), 0.4);
+    ShadowVolume_SetEnabled(0, 0.5f);
+    ShadowVolume_SetLight(nullptr);
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ float D3DShadow_GetIntensity(void) { return d3dshadow_vIntensity; }
 const Vector3* D3DShadow_GetLight(void) { return d3dshadow_ptLight; }
 int32 D3DShadow_GetVertexCount(void) { return d3dshadow_nVertices; }
 int32 D3DShadow_GetIndexCount(void) { return d3dshadow_nIndices; }
+const float* D3DShadow_GetVertices(void) { return d3dshadow_nVertices > 0 ? d3dshadow_pvVertex : nullptr; }
 void D3DShadow_ResetCounts(void) { d3dshadow_nVertices = d3dshadow_nIndices = 0; }
 
 /*

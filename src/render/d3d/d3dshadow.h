@@ -56,5 +56,8 @@ void D3DShadow_Flush(void);
 void D3DShadow_ResetCounts(void);
 int32 D3DShadow_GetVertexCount(void);
 int32 D3DShadow_GetIndexCount(void);
+// The positions written since the last flush (3 floats each, camera-relative render units; a
+// part's vertex i at base + 2i, its moved copy after it), or null while nothing is waiting.
+const float* D3DShadow_GetVertices(void);
 // The states every stencil pass starts from: no fog, lighting or culling, the colour buffer kept.
 void D3DShadow_SetStates(void);

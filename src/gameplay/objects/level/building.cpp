@@ -9,10 +9,12 @@
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "app/tasktypedesc.h"
+#include "game/gameservices.h"
 #include "render/mtp.h"
 #include "script/script.h"
 #include "world/modelobj.h"
 #include "world/rigidmodelobj.h"
+#include "world/shadowvolume.h"
 #include "world/world.h"
 #include "world/worldquery.h"
 
@@ -118,10 +120,10 @@ static void Building_DynCubeObjRemoveHandler(QTask* ptQTask, void* pxContext) {
     if (M(b)->ptWorld && DynCubeObj_IsRegistered(D(b))) World_RemoveObject(M(b)->ptWorld, D(b));
 }
 
-// Ground probes of other objects meet the building; one that excludes it passes through.
-static void Building_GetNextZEvaluateHandler(QTask* ptQTask, void* pxContext) {
-    WorldFilterRecord* ptRecord = static_cast<WorldFilterRecord*>(pxContext);
-    ptRecord->bResult = (uint8)(ptRecord->ptAsking != ptQTask);
+// Once its level is loaded (an object file or a save game), the model's shadow volumes stand with it.
+static void Building_UpdateInternalDataAfterLoadHandler(QTask* ptQTask) {
+    Building* b = B(ptQTask);
+    ShadowVolume_AttachToModel(M(b)->ptModel, ptQTask, &D(b)->tQObj.tPosition, &M(b)->tOrientation);
 }
 
 /*
@@ -134,6 +136,7 @@ void Building_RegisterTaskType(void) {
         {QTASK_EVENT_CREATE, Building_CreateHandler},
         {QTASK_EVENT_DELETE, Building_DeleteHandler},
         {TaskParams_GetUpdateInternalDataEvent(), Building_UpdateInternalDataHandler},
+        {TaskFiles_GetUpdateInternalDataAfterLoadEvent(), Building_UpdateInternalDataAfterLoadHandler},
         {DynCubeObj_GetRemoveEvent(), Building_DynCubeObjRemoveHandler},
         {DynCubeObj_GetRegisterEvent(), Building_DynCubeObjRegisterHandler},
         {ModelObj_GetUpdateAttachmentEvent(), Building_UpdateAttachmentHandler},
@@ -142,9 +145,10 @@ void Building_RegisterTaskType(void) {
                                 TASKTYPEDESC_TABLE(building_atFields), TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL,
                                 &building.ptList};
     building.eType = TaskTypeDesc_Register(&tDesc);
+    // Ground probes of other objects meet the building; one that excludes it passes through.
     int32 eGetNextZ = QTask_FindEvent("GetNextZEvaluate", 1);
     if (eGetNextZ >= 0)
-        QTask_LinkQTaskEventHandler(building.eType, (uint16)eGetNextZ, Building_GetNextZEvaluateHandler, __FILE__, __LINE__);
+        QTask_LinkQTaskEventHandler(building.eType, (uint16)eGetNextZ, Game_IsOtherTaskCallback, __FILE__, __LINE__);
     Script_RegisterIntConstant("TASKTYPE_BUILDING", building.eType);
 }
 
