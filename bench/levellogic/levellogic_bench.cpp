@@ -116,6 +116,9 @@ int main() {
         return 1;
     }
 
+    // One processor for both sides: a move between processors in the middle of a run would land on
+    // one side only.
+    PinToOneProcessor();
     std::vector<double> avTick, avLoop;
     volatile double vSink = 0.0;
     for (int32 nPair = 0; nPair < BENCH_PAIRS + 1; nPair++) {
