@@ -101,7 +101,7 @@ void LevelExpression_CheckTasks(LevelExpression* ptExpression) {
     }
 }
 
-float LevelExpression_Evaluate(LevelExpression* ptExpression, QTask* ptOwner) {
+float LevelExpression_EvaluateChecked(LevelExpression* ptExpression, QTask* ptOwner) {
     if (ptExpression->zCompiled) LevelExpression_CheckTasks(ptExpression);
     if (!ptExpression->zCompiled) LevelExpression_Compile(ptExpression, ptOwner);
     if (!ptExpression->ptExpression) return 0.0f;

@@ -5,10 +5,10 @@
 // "UpdateInternalData"), evaluates (typically in Run) and frees the record from its handlers.
 #pragma once
 
+#include "base/qreference.h"
 #include "base/qtypes.h"
+#include "script/expression.h"
 #include "task/qtask.h"
-
-struct Expression;
 
 #define LEVELEXPRESSION_MAX_TASKS 16
 // Longest word of the text and longest rewritten text.
@@ -36,7 +36,17 @@ inline int LevelExpression_IsSet(const LevelExpression* ptExpression) {
     return ptExpression->zSource && ptExpression->ptExpression;
 }
 // The value; compiles first when never compiled or when a named task has died. 0 without one.
-float LevelExpression_Evaluate(LevelExpression* ptExpression, QTask* ptOwner);
+float LevelExpression_EvaluateChecked(LevelExpression* ptExpression, QTask* ptOwner);
+// The same, asked every tick by every placed object: a compiled tree whose tasks all live is
+// evaluated here, without the calls of the full check; anything else takes the checked path.
+inline float LevelExpression_Evaluate(LevelExpression* ptExpression, QTask* ptOwner) {
+    if (!ptExpression->zCompiled || !ptExpression->ptExpression)
+        return LevelExpression_EvaluateChecked(ptExpression, ptOwner);
+    // Every held reference below the count exists (held tasks are counted as they are taken).
+    for (int32 i = 0; i < ptExpression->nQTaskRefs; i++)
+        if (!ptExpression->aptQTaskRef[i]->pxObject) return LevelExpression_EvaluateChecked(ptExpression, ptOwner);
+    return (float)Expression_EvaluateFloat(ptExpression->ptExpression);
+}
 // When a held task has died: drops the references, the compiled text and the expression.
 void LevelExpression_CheckTasks(LevelExpression* ptExpression);
 // Releases everything, the source text included.
