@@ -82,14 +82,11 @@ void LevelExpression_Compile(LevelExpression* ptExpression, QTask* ptOwner) {
     Mem_Free(ptExpression->zCompiled);
     ptExpression->zCompiled = (char*)MEM_ALLOC(nOut + 1, 1);
     memcpy(ptExpression->zCompiled, zOut, (size_t)nOut + 1);
+    // A tree exists only beside a non-empty compiled text: LevelExpression_IsSet relies on it.
     if (nOut == 0) return;
     Script_PushWarningLevel(SCRIPT_WARNINGLEVEL_NO_WARNINGS);
     ptExpression->ptExpression = Script_ParseExpression(zOut);
     Script_PopWarningLevel();
-}
-
-int LevelExpression_IsSet(const LevelExpression* ptExpression) {
-    return ptExpression->zSource && ptExpression->zCompiled && ptExpression->zCompiled[0] && ptExpression->ptExpression;
 }
 
 void LevelExpression_CheckTasks(LevelExpression* ptExpression) {
@@ -104,7 +101,7 @@ void LevelExpression_CheckTasks(LevelExpression* ptExpression) {
     }
 }
 
-float LevelExpression_Evaluate(LevelExpression* ptExpression, QTask* ptOwner) {
+float LevelExpression_EvaluateChecked(LevelExpression* ptExpression, QTask* ptOwner) {
     if (ptExpression->zCompiled) LevelExpression_CheckTasks(ptExpression);
     if (!ptExpression->zCompiled) LevelExpression_Compile(ptExpression, ptOwner);
     if (!ptExpression->ptExpression) return 0.0f;
