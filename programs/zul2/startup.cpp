@@ -100,6 +100,9 @@
 #include "gameplay/objects/level/editvariable.h"
 #include "gameplay/objects/level/environmentsound.h"
 #include "gameplay/objects/level/levelflow.h"
+#include "gameplay/objects/level/levelinfo.h"
+#include "gameplay/objects/level/levelscript.h"
+#include "gameplay/objects/level/leveltimer.h"
 #include "gameplay/objects/level/sequencecommand.h"
 #include "gameplay/objects/level/soundgenerator.h"
 #include "gameplay/objects/level/sublevel.h"
@@ -364,7 +367,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(GameData_ProvideEngineSlots, GameData_WithdrawEngineSlots),
     ENGINEHUB_ROW(MagicObjConfigContainer_RegisterTaskType, MagicObjConfigContainer_UnregisterTaskType),
     ENGINEHUB_ROW(MagicObjConfig_RegisterTaskType, MagicObjConfig_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("LevelScript_RegisterTaskType"),
+    ENGINEHUB_ROW(LevelScript_RegisterTaskType, LevelScript_UnregisterTaskType),
     ENGINEHUB_ROW(SkyTask_RegisterTaskType, SkyTask_UnregisterTaskType),
     ENGINEHUB_ROW(PhysicsObjType_RegisterNatives, PhysicsObjType_UnregisterNatives),
     ENGINEHUB_ROW(PhysicsObj_RegisterTaskType, PhysicsObj_UnregisterTaskType),
@@ -419,7 +422,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(SoundDefTriggerOnceEdit_RegisterTaskType, SoundDefTriggerOnceEdit_UnregisterTaskType),
     ENGINEHUB_ROW(SoundManager_RegisterTaskType, SoundManager_UnregisterTaskType),
     ENGINEHUB_ROW(EditCamera_RegisterTaskType, EditCamera_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("LevelTimer_RegisterTaskType"),
+    ENGINEHUB_ROW(LevelTimer_RegisterTaskType, LevelTimer_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("EditorMagicObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AnimSound_RegisterTaskType"),
     ENGINEHUB_ROW(TerrainLightMap_RegisterTaskType, TerrainLightMap_UnregisterTaskType),
@@ -428,7 +431,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(SplinePathGuideQTask_RegisterTaskType, SplinePathGuideQTask_UnregisterTaskType),
     ENGINEHUB_ROW(TiledTerrain_ProvideSlots, TiledTerrain_WithdrawSlots),
     ENGINEHUB_ROW(HeightMap_RegisterTaskType, HeightMap_UnregisterTaskType),
-    {"LevelInfo", EngineHub_NewLevelInfoType, EngineHub_DeleteLevelInfoType},
+    ENGINEHUB_ROW(LevelInfo_RegisterTaskType, LevelInfo_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("GFXCapsViewer_RegisterTaskType"),
     ENGINEHUB_ROW(OLELoader_RegisterTaskType, OLELoader_UnregisterTaskType),
     ENGINEHUB_ROW(DebugConsoleTask_Init, DebugConsoleTask_Exit),

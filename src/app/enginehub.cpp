@@ -128,7 +128,6 @@ static struct {
     int32 eEnumerateEnvmap;
     uint16 eCamTask;
     uint16 eSimBone = QTASK_TYPE_UNDEFINED;
-    uint16 eLevelInfo;
 } enginehub;
 
 void EngineHub_NewStateEvents(void) {
@@ -187,11 +186,6 @@ void EngineHub_DeleteSimBoneObjType(void) {
     QTaskType_Delete(enginehub.eSimBone);
     enginehub.eSimBone = QTASK_TYPE_UNDEFINED;
 }
-
-void EngineHub_NewLevelInfoType(void) {
-    enginehub.eLevelInfo = QTaskType_New("LevelInfo", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
-}
-void EngineHub_DeleteLevelInfoType(void) { QTaskType_Delete(enginehub.eLevelInfo); }
 
 /*
 ==============================================================================

@@ -96,8 +96,6 @@ void EngineHub_NewGetInputEvent(void);  // "GetInput"
 void EngineHub_DeleteGetInputEvent(void);
 void EngineHub_NewSimBoneObjType(void);  // "SimBoneDynCubeObj", a bone model object
 void EngineHub_DeleteSimBoneObjType(void);
-void EngineHub_NewLevelInfoType(void);  // "LevelInfo"
-void EngineHub_DeleteLevelInfoType(void);
 
 // The identifiers of the events "Deactivate" and "Activate" while they exist.
 int32 EngineHub_GetDeactivateEvent(void);

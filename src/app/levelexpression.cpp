@@ -82,14 +82,11 @@ void LevelExpression_Compile(LevelExpression* ptExpression, QTask* ptOwner) {
     Mem_Free(ptExpression->zCompiled);
     ptExpression->zCompiled = (char*)MEM_ALLOC(nOut + 1, 1);
     memcpy(ptExpression->zCompiled, zOut, (size_t)nOut + 1);
+    // A tree exists only beside a non-empty compiled text: LevelExpression_IsSet relies on it.
     if (nOut == 0) return;
     Script_PushWarningLevel(SCRIPT_WARNINGLEVEL_NO_WARNINGS);
     ptExpression->ptExpression = Script_ParseExpression(zOut);
     Script_PopWarningLevel();
-}
-
-int LevelExpression_IsSet(const LevelExpression* ptExpression) {
-    return ptExpression->zSource && ptExpression->zCompiled && ptExpression->zCompiled[0] && ptExpression->ptExpression;
 }
 
 void LevelExpression_CheckTasks(LevelExpression* ptExpression) {

@@ -370,7 +370,7 @@ TEST_F(AppLifecycle, StartTicksAndStopsInOrder) {
     EXPECT_LT(Find("+Engine_InitSystems"), Find("+Script_Init"));
     EXPECT_LT(Find("+Script_Init"), Find("+QTask_Init"));
     EXPECT_LT(Find("+QTask_Init"), Find("+RenderTypes_RegisterTaskTypes"));
-    EXPECT_LT(Find("+HandleTable_Init"), Find("+LevelInfo"));
+    EXPECT_LT(Find("+HandleTable_Init"), Find("+LevelInfo_RegisterTaskType"));
     // The engine's registration hubs stop in the mirror order of their start (the game's hub has
     // an order of its own around them, tested with the game).
     std::vector<std::string> tGameRows;

@@ -14,9 +14,6 @@
 #include "script/script.h"
 #include "task/qtasklist.h"
 
-// The id of an event that does not exist yet.
-#define LEVELOBJECT_NO_EVENT 512
-
 static const char levelobject_zFindActivate[] = "HumanAIFindActivate";
 static uint16 levelobject_eFindActivate = LEVELOBJECT_NO_EVENT;
 

@@ -30,6 +30,9 @@
 #include "game/gameservices.h"
 #include "task/qtask.h"
 
+// The id an event's variable holds while the event does not exist.
+#define LEVELOBJECT_NO_EVENT 512
+
 // ---- activation ------------------------------------------------------------------------------
 // The defaults an activator starts its query with: no angle found yet, a reach of 2 metres.
 #define LEVELOBJECT_ACTIVATE_ANGLE 3.14159265f
