@@ -215,6 +215,14 @@ Task_DeclareParameters("LightmapInfo", "Filename", "String16");
 Task_DeclareParameters("LevelFlow", "Position", "ObjectPos", "Orientation", "Real32x9", "Start time", "Real32",
                        "Complete", "VarString", "Failed", "VarString", "Interface timer enabled", "bool8",
                        "Max level play time", "Real32");
+Task_DeclareParameters("LevelTimer", "Position", "ObjectPos", "Orientation", "Real32x9", "On", "VarString",
+                       "Reset", "VarString", "Initial run", "bool8");
+Task_DeclareParameters("SequenceCommand", "IsRun Expression", "VarString", "Run Expression", "VarString",
+                       "IsNext Expression", "VarString", "Next Expression", "VarString");
+Task_DeclareParameters("EditVariable", "Position", "ObjectPos", "Initial value", "Int32", "Add", "VarString",
+                       "Sub", "VarString");
+Task_DeclareParameters("ConditionalSound", "Condition", "VarString", "SoundDef", "String32", "Position", "ObjectPos",
+                       "Simple", "bool8", "OneShot", "bool8", "Relative to microphone", "bool8");
 Task_DeclareParameters("Forest", "Position", "ObjectPos", "Model", "String16", "Area size", "Real32",
                        "Number of trees", "Int32", "View cutoff (m) (limited by object lod settings)", "Real32");
 """
@@ -303,12 +311,19 @@ ROOM_LIGHTMAPS = [("roomwest", "0020_0001_1.olm"), ("roomeast", "0020_0002_1.olm
 CAMERA_KEYS = [((30.0, -45.0, 15.0), 20.0, 12.0, 40.0), ((26.0, -47.0, 16.0), 23.0, 12.5, 40.0),
                ((30.0, -45.0, 15.0), 20.0, 12.0, 40.0)]
 # The demo's sounds (soundgen.py kinds and seeds): looping ambient noises of the mission's sound
-# bank, each kept running by a sound manager under the prop it is heard from, and the level's music.
+# bank, each kept running by a sound manager under the prop it is heard from, the bell of the
+# house, rung once by the level's logic, and the level's music.
 AMBIENT = {"wind": ("wind", 3), "water": ("water", 5), "birds": ("birds", 7)}
-# Definitions: name, sample, volume, fall-off begin and end (metres). The listener follows the
-# camera the level is seen through, which flies 60 to 80 m from the props.
-SOUND_DEFINITIONS = [("ambient_wind", "wind", 0.35, 30.0, 400.0), ("lake_water", "water", 0.7, 10.0, 120.0),
-                     ("wood_birds", "birds", 0.6, 10.0, 150.0)]
+BELL = {"bell": ("bell", 1)}
+# Definitions: name, sample, volume, fall-off begin and end (metres), looping. The listener follows
+# the camera the level is seen through, which flies 60 to 80 m from the props.
+SOUND_DEFINITIONS = [("ambient_wind", "wind", 0.35, 30.0, 400.0, True), ("lake_water", "water", 0.7, 10.0, 120.0, True),
+                     ("wood_birds", "birds", 0.6, 10.0, 150.0, True), ("house_bell", "bell", 0.9, 20.0, 300.0, False)]
+# The bell: level ids of its logic, where it hangs (metres: above the house's door) and when it
+# rings (seconds after the start, at the game's 30 ticks a second).
+BELL_IDS = {"timer": 50, "wait": 51, "ring": 52, "gate": 53, "bell": 54, "count": 55}
+BELL_AT = (HOUSE[0] - 2.5, HOUSE[1] - 3.2, 3.0)
+BELL_SECONDS = 20
 
 
 def sound_manager(definition):
@@ -316,27 +331,29 @@ def sound_manager(definition):
 
 
 def sounds_script():
-    """The mission's "sounds.qsc": one looping single-sound definition a noise."""
+    """The mission's "sounds.qsc": a single-sound definition a sample (looping for the noises)."""
     lines = ["// The demo mission's sounds (made by make_levels.py)."]
-    for name, sample, volume, begin, end in SOUND_DEFINITIONS:
-        lines.append('DefineSound("%s", "%s", 0, 0, 0, %.2f, %.1f, %.1f, -1, -1, -1, -1, TRUE);' % (
-            name, sample, volume, begin, end))
+    for name, sample, volume, begin, end, looping in SOUND_DEFINITIONS:
+        lines.append('DefineSound("%s", "%s", 0, 0, 0, %.2f, %.1f, %.1f, -1, -1, -1, -1, %s);' % (
+            name, sample, volume, begin, end, "TRUE" if looping else "FALSE"))
     return "\n".join(lines) + "\n"
 
 
 def write_sounds(zarvel, path, work):
-    """The mission's sound folder: the ambient noises in the bank "ambient.res", the music as a
-    plain WAVE file ("game_music", streamed) and the definitions, compiled by the level's script."""
+    """The mission's sound folder: the ambient noises and the bell in the bank "ambient.res", the
+    music as a plain WAVE file ("game_music", streamed) and the definitions, compiled by the level's
+    script."""
     folder = os.path.join(path, "sounds")
     os.makedirs(folder)
-    for name, (kind, seed) in AMBIENT.items():
+    samples = dict(AMBIENT, **BELL)
+    for name, (kind, seed) in samples.items():
         soundgen.write_wave(os.path.join(work, name + ".wav"), soundgen.make(kind, seed=seed), 22050)
     soundgen.write_wave(os.path.join(folder, "game_music.wav"), soundgen.make("gametune", seed=1), 22050)
     with open(os.path.join(folder, "sounds.qsc"), "w") as handle:
         handle.write(sounds_script())
     prefix = "LOCAL:%s/sounds/" % DEMO
     lines = ['BeginResource("%s/sounds/ambient.res");' % DEMO]
-    lines += ['ConvertSoundFileToResource("%s/%s.wav", "%s%s.wav");' % (work, name, prefix, name) for name in sorted(AMBIENT)]
+    lines += ['ConvertSoundFileToResource("%s/%s.wav", "%s%s.wav");' % (work, name, prefix, name) for name in sorted(samples)]
     lines += ['AddDirectoryResource("%s");' % prefix, 'EndResource();']
     convert(zarvel, "\n".join(lines) + "\n", os.path.dirname(os.path.dirname(path)), "sounds.qsc")
 
@@ -389,6 +406,7 @@ def demo_objects():
             floats(x * METRE, y * METRE, z * METRE), floats(math.radians(-90.0 - tilt)), floats(math.radians(heading)),
             seconds))
     lines[-1] += ");"
+    lines += bell_objects()
     lines += [
         "// The level flow: the level's clock from noon, and the listener, which follows the camera the",
         "// level is seen through. The demo is neither won nor lost.",
@@ -397,6 +415,30 @@ def demo_objects():
         "Game_EnableMusic();",
     ]
     return "\n".join(lines) + "\n"
+
+
+def bell_objects():
+    """The bell's logic: a level timer counts the ticks from the start; a sequence of two commands
+    waits for it to pass the bell's time, then opens the gate (an edit variable set to 1) and
+    stops; the bell, a one-shot conditional sound of the house's bell, rings when the gate opens;
+    a second edit variable counts the rings (each rising edge of the bell's condition)."""
+    ids = BELL_IDS
+    gate = "EditVariable_%d.nValue" % ids["gate"]
+    bell = "ConditionalSound_%d" % ids["bell"]
+    return [
+        "// The bell of the house rings once, %d s after the start: a timer counts the ticks, a" % BELL_SECONDS,
+        "// sequence waits for it and opens the bell's gate, and a counter counts the rings.",
+        'Task_New(%d, "LevelTimer", "belltimer", %s, %s, "", "", 1);' % (ids["timer"], floats(0, 0, 0), UNTURNED),
+        'Task_New(%d, "SequenceCommand", "bellwait", "1", "", "LevelTimer_%d.nTick >= %d", "SequenceCommand_SetCommand(SEQUENCECOMMAND_NEXT)");' % (
+            ids["wait"], ids["timer"], BELL_SECONDS * 30),
+        'Task_New(%d, "SequenceCommand", "bellring", "1", "%s = 1", "1", "SequenceCommand_SetCommand(SEQUENCECOMMAND_STOP)");' % (
+            ids["ring"], gate),
+        'Task_New(%d, "EditVariable", "bellgate", %s, 0, "", "");' % (ids["gate"], floats(0, 0, 0)),
+        'Task_New(%d, "ConditionalSound", "bell", "%s", "house_bell", %s, 0, 1, 0);' % (
+            ids["bell"], gate, floats(BELL_AT[0] * METRE, BELL_AT[1] * METRE, BELL_AT[2] * METRE)),
+        'Task_New(%d, "EditVariable", "bellrings", %s, 0, "%s.isRun > %s.isLastRun", "");' % (
+            ids["count"], floats(0, 0, 0), bell, bell),
+    ]
 
 
 def make_models(work):

@@ -11,11 +11,12 @@ KIND is one of
   wind      a loop of soft rushing noise with slow gusts
   water     a loop of small waves lapping
   birds     a loop of scattered bird chirps
+  bell      one stroke of a bell, ringing out (not a loop)
 Loops (the tunes, wind, water, birds) end where they begin, so that a sound played over and over
 has no seam; the tunes last a whole number of their bars (--seconds is rounded to it). The same
 arguments always write the same file (noise comes from a seeded generator of its own). Default
 rate 22050 Hz; default lengths: 0.08 s (blip), 0.2 s (select), 16 s (menutune), 24 s (gametune),
-12 s (the noises).
+12 s (the noises), 3 s (bell).
 """
 import argparse
 import math
@@ -169,8 +170,27 @@ def birds(rate, seconds, rng):
     return normalise(buf, 0.5)
 
 
+def bell(rate, seconds):
+    """A struck bell: the partials of a church bell (hum, prime, minor third, fifth, octave and two
+    higher ones, as ratios of the prime) over a short strike, the higher ones dying away faster, so
+    that the hum rings on; it fades to silence by the end."""
+    prime = 440.0
+    partials = ((0.5, 0.5, 1.2), (1.0, 1.0, 1.8), (1.2, 0.6, 2.4), (1.5, 0.35, 3.0), (2.0, 0.45, 3.5),
+                (2.5, 0.2, 5.0), (3.0, 0.15, 6.0))
+    n = int(rate * seconds)
+    out = []
+    for i in range(n):
+        t = i / rate
+        strike = min(1.0, i / (0.002 * rate))
+        tail = 1.0 - max(0.0, (t - 0.8 * seconds) / (0.2 * seconds))  # the last fifth fades to 0
+        v = sum(level * math.exp(-decay * t) * math.sin(2 * math.pi * prime * ratio * t)
+                for ratio, level, decay in partials)
+        out.append(v * strike * tail)
+    return normalise(out, 0.7)
+
+
 DEFAULT_SECONDS = {"blip": 0.08, "select": 0.2, "menutune": 16.0, "gametune": 24.0, "wind": 12.0, "water": 12.0,
-                   "birds": 12.0}
+                   "birds": 12.0, "bell": 3.0}
 
 
 def make(kind, seconds=None, rate=22050, seed=1):
@@ -192,6 +212,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return water(rate, seconds, rng)
     if kind == "birds":
         return birds(rate, seconds, rng)
+    if kind == "bell":
+        return bell(rate, seconds)
     raise ValueError("unknown sound kind %r" % kind)
 
 

@@ -95,13 +95,16 @@
 #include "net/teammanager.h"
 #include "gameplay/objects/editor/bsptreeedit.h"
 #include "gameplay/objects/level/building.h"
+#include "gameplay/objects/level/conditionalsound.h"
 #include "gameplay/objects/level/container.h"
 #include "gameplay/objects/level/editvariable.h"
+#include "gameplay/objects/level/environmentsound.h"
 #include "gameplay/objects/level/levelflow.h"
 #include "gameplay/objects/level/levelinfo.h"
 #include "gameplay/objects/level/levelscript.h"
 #include "gameplay/objects/level/leveltimer.h"
 #include "gameplay/objects/level/sequencecommand.h"
+#include "gameplay/objects/level/soundgenerator.h"
 #include "gameplay/objects/level/sublevel.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
@@ -630,13 +633,13 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("AlarmLight_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("RotatingObject_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("PlaceExplosiveTBA_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SoundGenerator_RegisterTaskType"),
+    ENGINEHUB_ROW(SoundGenerator_RegisterTaskType, SoundGenerator_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ConveyorBelt_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SpawnArea_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SpawnPoint_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("GunShotEffect_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Smoke_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("EnvironmentSound_RegisterTaskType"),
+    ENGINEHUB_ROW(EnvironmentSound_RegisterTaskType, EnvironmentSound_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("RainEffect_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MosquitoSwarm_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("BirdFlock_RegisterTaskType"),
@@ -660,7 +663,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("HeliWheel_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("CarDoor_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("CarAI_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ConditionalSound_RegisterTaskType"),
+    ENGINEHUB_ROW(ConditionalSound_RegisterTaskType, ConditionalSound_UnregisterTaskType),
     ENGINEHUB_ROW(Menus_ProvideSlots, Menus_WithdrawSlots),
     ENGINEHUB_ROW(MenuManager_RegisterTaskType, MenuManager_UnregisterTaskType),
     ENGINEHUB_ROW(Cursor_RegisterTaskType, Cursor_UnregisterTaskType),

@@ -49,6 +49,10 @@ struct QTask;
     /* orientation (10 floats: a 3 x 3 matrix and its change counter) and zone. */                                     \
     SLOT(pfGetListenerSources, "the listener does not follow a camera",                                                \
          void(const double** ppvPosition, const float** ppvOrientation, const int32** ppnZone))                        \
+    /* The view the level's ambience measures its echo from (the listener's sources above), null */                    \
+    /* for none when the view goes. */                                                                                 \
+    SLOT(pfSetEnvironmentListener, "the ambience's echo probe has no listener",                                        \
+         void(const double* pvPosition, const float* pvOrientation))                                                   \
     /* The player's mission-time counter, 30 Hz ticks. */                                                              \
     SLOT(pfGetMissionTime, "a save game records a mission time of 0", int32(QTask* ptPlayer))                          \
     /* ---- what a loaded save brings back is cleared first: each one of these -------------------- */                 \

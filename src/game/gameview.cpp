@@ -141,6 +141,7 @@ void Game_InitPlayerView(void) {
     Game_DeleteRefTask(&ptGame->ptMicrophoneRef);
     QTask* ptMicrophone = SoundSysMicrophone_Create(&ptGame->tQTask, pvPosition, pvOrientation, pnZone);
     if (ptMicrophone) ptGame->ptMicrophoneRef = QTaskRef_New(ptMicrophone, __FILE__, __LINE__);
+    Slots_Call(ptSlots->pfSetEnvironmentListener, pvPosition, pvOrientation);
     Config_ApplySoundSettings();
 }
 
@@ -151,6 +152,7 @@ void Game_FreePlayerView(void) {
     Game_DeleteRefTask(&ptGame->ptSpareRef);
     Game_DeleteRefTask(&ptGame->ptCameraRef);
     Game_DeleteRefTask(&ptGame->ptMicrophoneRef);
+    Slots_Call(Game_GetSlots()->pfSetEnvironmentListener, (const double*)nullptr, (const float*)nullptr);
     for (int32 i = 0; i < GAME_PLAYERS; i++) Game_ReleaseRef(&ptGame->aptPlayerRef[i]);
 }
 
