@@ -6,22 +6,17 @@
 
 #include "app/taskparams.h"
 #include "environment/globallight.h"
-#include "render/render_fixture.h"
-#include "support/png_file.h"
+#include "viewport_gl_fixture.h"
 #include "world/editboneobj.h"
-#include "world/startup_fixture.h"
-#include "world/viewport.h"
 
 namespace {
 
 const double kMetre = 4096.0;
 
-class HumansGlTest : public StartupWorldTest {
+class HumansGlTest : public ViewportGlTest {
 protected:
     void SetUp() override {
-        hWnd = RenderTest_OpenGlWindow("HumansGlTest");
-        if (!hWnd) GTEST_SKIP() << "no offscreen video driver";
-        StartUpTo(kEngine, "gl");
+        if (!StartGl("HumansGlTest")) GTEST_SKIP() << "no offscreen video driver";
         LoadPackage(ZUL_HUMAN_MODELS, "humans");
         InitModels();
         Display_SetClearColour(40, 56, 72);
@@ -38,10 +33,6 @@ protected:
         Vector3d tAt{-4.0 * kMetre, 0.0, 1.0 * kMetre};
         Camera_OfferCandidate(&tCamera, 1, &tAt, &tLook, 0.6f, 1.0f, 300.0f, nullptr, 12.0f, 0);
         ptViewport = Viewport_Create(ptRoot, 0, 0, 1, 1, ptWorld, &tCamera, nullptr, 1.0f);
-    }
-    void TearDown() override {
-        StartupWorldTest::TearDown();
-        RenderTest_CloseGlWindow(hWnd, "HumansGlTest");
     }
     // The hero at the origin playing an animation from its start, its eyes never blinking.
     EditBoneObj* Hero(const char* zAnimation) {
@@ -64,16 +55,6 @@ protected:
     void Run(EditBoneObj* o, int32 nTicks) {
         for (int32 t = 0; t < nTicks; t++) QTask_TriggerQTaskEventNoContext(&o->tBone.tModelObj.tDynCubeObj.tQObj.tQTask, QTASK_EVENT_RUN);
     }
-    // One frame through the viewport, as the game screen draws it; the picture shown.
-    PngImage Frame() {
-        Display_SwapBuffers();
-        ViewportQTask_Draw(&ptViewport->tQTask);
-        Display_RenderFrame();
-        Display_SwapBuffers();
-        std::vector<uint8> anShot(640 * 480 * 3);
-        Display_Snapshot(anShot.data());
-        return Png_FromSnapshot(anShot, 640, 640, 480);
-    }
     static void ExpectReference(const PngImage& tImage, const char* zName) {
         PngImage tReference;
         const std::string zPath = std::string(ZUL_FIXTURES) + "/world/" + zName;
@@ -81,8 +62,6 @@ protected:
         EXPECT_LE(Png_CountOff(tImage, tReference), 60) << "pixels off " << zName;
     }
 
-    HWND hWnd = nullptr;
-    ViewportQTask* ptViewport = nullptr;
     CameraChoice tCamera{};
 };
 
