@@ -1,8 +1,9 @@
-// The game's own weapon and ammunition scripts (content/gamedata/weapons, as the content build lays
-// them into the game's folder) load into the game data as the program loads them: the ammunition first, then the knife, the pistol and the rifle, each
-// found by its id constant with its fields, and each fire slot's parameter task under its slot's
-// container. Where the fire types are not part of this build, stand-ins carry the parameter lists
-// the scripts write (only what the scripts set).
+// The game's own weapon and ammunition scripts (content/gamedata/make_weapons.py) load into the game
+// data as the program loads them: the ammunition first, then the knife, the pistol and the rifle,
+// each found by its id constant with its fields; the form the content build lays into the game's
+// folder, and the form with the fire types, where each fire slot's parameter task stands under the
+// slot's container. Where the fire types are not part of this build, stand-ins carry the parameter
+// lists the scripts write (only what the scripts set).
 #include <filesystem>
 #include <string>
 
@@ -57,13 +58,21 @@ class WeaponScriptsTest : public GameDataTest {
 protected:
     void SetUp() override {
         GameDataTest::SetUp();
-        for (const char* zFile : {"ammo.qsc", "weapon.qsc"})
-            std::filesystem::copy_file(std::string(ZUL_GAME_CONTENT) + "/weapons/" + zFile,
-                                       std::string("weapons/") + zFile,
-                                       std::filesystem::copy_options::overwrite_existing);
         StandIn("Gun", "TASKTYPE_GUN", sizeof(GunParameters), kGunFields, Q_ARRAYSIZE(kGunFields), &eGunType);
         StandIn("Knife", "TASKTYPE_KNIFE", sizeof(KnifeParameters), kKnifeFields, Q_ARRAYSIZE(kKnifeFields),
                 &eKnifeType);
+    }
+    // Loads the scripts of the game's folder, or the ones written with the fire types.
+    void Load(bool isFireTypes) {
+        if (isFireTypes) {
+            const std::string zCommand = "'" ZUL_PYTHON "' '" ZUL_SOURCE "/content/gamedata/make_weapons.py' weapons --fire-types";
+            ASSERT_EQ(system(zCommand.c_str()), 0);
+        } else {
+            for (const char* zFile : {"ammo.qsc", "weapon.qsc"})
+                std::filesystem::copy_file(std::string(ZUL_GAME_CONTENT) + "/weapons/" + zFile,
+                                           std::string("weapons/") + zFile,
+                                           std::filesystem::copy_options::overwrite_existing);
+        }
         AmmoType_Load(ptFlow, "LOCAL:weapons/ammo.qsc");
         WeaponType_Load(ptFlow, "weapons/weapon.qsc");
     }
@@ -90,11 +99,13 @@ protected:
             if (QTask_GetType(p) == QTaskType_Find(zType)) return p;
         return nullptr;
     }
+    void ExpectWeapons(bool isFireTypes);
     uint16 eGunType = QTASK_TYPE_UNDEFINED, eKnifeType = QTASK_TYPE_UNDEFINED;
     std::vector<const char*> azConstants;
 };
 
 TEST_F(WeaponScriptsTest, AmmunitionTypesLoadByTheirIds) {
+    Load(false);
     AmmoType* pt9mm = AmmoType_GetByName("AMMO_ID_9MM");
     AmmoType* pt556 = AmmoType_GetByName("AMMO_ID_556");
     ASSERT_NE(pt9mm, nullptr);
@@ -108,34 +119,20 @@ TEST_F(WeaponScriptsTest, AmmunitionTypesLoadByTheirIds) {
     EXPECT_TRUE(ErrorCapture::Fatal().empty());
 }
 
-TEST_F(WeaponScriptsTest, TheKnifePistolAndRifleLoadWithTheirFireTypes) {
-    const struct {
-        const char* zId;
-        int32 nIndex, eType, eCategory, nModes, anRounds[3];
-        const char* zFireType;
-    } atCases[] = {
-        {"WEAPON_ID_KNIFE", 0, 3, 1, 1, {1, 1, 1}, "Knife"},
-        {"WEAPON_ID_PISTOL", 1, 1, 2, 1, {1, 1, 1}, "Gun"},
-        {"WEAPON_ID_RIFLE", 2, 0, 3, 3, {1, 3, 30}, "Gun"},  // single, a burst of three, the whole clip
-    };
-    for (const auto& c : atCases) {
-        SCOPED_TRACE(c.zId);
-        WeaponType* ptType = WeaponType_GetByName(c.zId);
-        ASSERT_NE(ptType, nullptr);
-        EXPECT_EQ(ptType->tId.nIndex, c.nIndex);
-        EXPECT_TRUE(ptType->isLoaded);
-        EXPECT_EQ(ptType->eWeaponType, c.eType);
-        EXPECT_EQ(ptType->eCategory, c.eCategory);
-        EXPECT_EQ(ptType->nFireModes, c.nModes);
-        for (int32 m = 0; m < 3; m++) EXPECT_EQ(ptType->anRounds[m], c.anRounds[m]) << m;
-        EXPECT_EQ(ptType->atSlot[0].eFireType, (int32)QTaskType_Find(c.zFireType));
-        EXPECT_EQ(ptType->atSlot[1].eFireType, TASKTYPE_NONE);
-        EXPECT_NE(SlotTask(ptType, c.zFireType), nullptr) << "the fire type's parameters in slot 0";
-        EXPECT_EQ(std::string(ptType->zSprite), std::string("LOCAL:weapons/") + ptType->zName + ".tga");
-    }
+TEST_F(WeaponScriptsTest, TheGamesFolderHasTheKnifePistolAndRifleWithTheirFireModes) {
+    Load(false);
+    ExpectWeapons(false);
+}
+
+TEST_F(WeaponScriptsTest, WithTheFireTypesEachSlotHoldsItsParameters) {
+    Load(true);
+    ExpectWeapons(true);
+}
+
+TEST_F(WeaponScriptsTest, EachGunFiresAtARateFromAClipAndTheKnifeStabs) {
+    Load(true);
     WeaponType* ptRifle = WeaponType_GetByName("WEAPON_ID_RIFLE");
-    EXPECT_STREQ(ptRifle->azFireModeName[1], "burst");
-    EXPECT_STREQ(ptRifle->azFireModeName[2], "auto");
+    ASSERT_NE(ptRifle, nullptr);
     // Every gun fires at a rate above 0 from a clip, its own ammunition and its fire sound.
     for (const char* zId : {"WEAPON_ID_PISTOL", "WEAPON_ID_RIFLE"}) {
         SCOPED_TRACE(zId);
@@ -155,6 +152,38 @@ TEST_F(WeaponScriptsTest, TheKnifePistolAndRifleLoadWithTheirFireTypes) {
     EXPECT_EQ(ptKnife->nTraces, 3);
     EXPECT_FLOAT_EQ(ptKnife->vTraceFOV, 30.0f);
     EXPECT_STREQ(ptKnife->zFireSound, "knife_swing");
+}
+
+void WeaponScriptsTest::ExpectWeapons(bool isFireTypes) {
+    const struct {
+        const char* zId;
+        int32 nIndex, eType, eCategory, nModes, anRounds[3];
+        const char* zFireType;
+    } atCases[] = {
+        {"WEAPON_ID_KNIFE", 0, 3, 1, 1, {1, 1, 1}, "Knife"},
+        {"WEAPON_ID_PISTOL", 1, 1, 2, 1, {1, 1, 1}, "Gun"},
+        {"WEAPON_ID_RIFLE", 2, 0, 3, 3, {1, 3, 30}, "Gun"},  // single, a burst of three, the whole clip
+    };
+    for (const auto& c : atCases) {
+        SCOPED_TRACE(c.zId);
+        WeaponType* ptType = WeaponType_GetByName(c.zId);
+        ASSERT_NE(ptType, nullptr);
+        EXPECT_EQ(ptType->tId.nIndex, c.nIndex);
+        EXPECT_TRUE(ptType->isLoaded);
+        EXPECT_EQ(ptType->eWeaponType, c.eType);
+        EXPECT_EQ(ptType->eCategory, c.eCategory);
+        EXPECT_EQ(ptType->nFireModes, c.nModes);
+        for (int32 m = 0; m < 3; m++) EXPECT_EQ(ptType->anRounds[m], c.anRounds[m]) << m;
+        EXPECT_EQ(ptType->atSlot[0].eFireType, isFireTypes ? (int32)QTaskType_Find(c.zFireType) : TASKTYPE_NONE);
+        EXPECT_EQ(ptType->atSlot[1].eFireType, TASKTYPE_NONE);
+        EXPECT_EQ(SlotTask(ptType, c.zFireType) != nullptr, isFireTypes) << "the fire type's parameters in slot 0";
+        EXPECT_EQ(std::string(ptType->zSprite), std::string("LOCAL:weapons/") + ptType->zName + ".tga");
+    }
+    WeaponType* ptRifle = WeaponType_GetByName("WEAPON_ID_RIFLE");
+    ASSERT_NE(ptRifle, nullptr);
+    EXPECT_STREQ(ptRifle->azFireModeName[1], "burst");
+    EXPECT_STREQ(ptRifle->azFireModeName[2], "auto");
+    EXPECT_TRUE(ErrorCapture::Fatal().empty());
 }
 
 }  // namespace
