@@ -16,8 +16,8 @@ A figure stands on the origin facing +y, z up, x to its right, in metres (writte
 metre). The skeleton, as the game's human code names and reads it: "center" (the pelvis, the
 root) carries the legs and "lower body" (the belly), which carries "upper body" (the chest),
 "shoulders", and on them "head" and both arms; every limb is upper, lower and hand or foot. The
-right hand carries the weapon point (magic point 0, "weapon") and the pelvis the groin point
-(magic point 1, "groin").
+right hand carries the weapon point (magic point "weapon") and the model's point 0 (the grip), the
+pelvis the model's point 1 (the groin).
 """
 import os
 import shutil
@@ -102,10 +102,11 @@ def figure(spec, material=None):
 
 
 def points(spec):
-    """The magic points: the weapon in the right hand, the groin at the front of the pelvis."""
+    """The weapon point (magic point "weapon") in the right hand, and the model's points: 0 the
+    right hand's grip, 1 the groin at the front of the pelvis (what a frontal hit near it strikes)."""
     k = spec["height"] / 1.8
-    return ["point:weapon@%g,0.03,%g:right hand" % (spec["shoulder"], 0.79 * k),
-            "point:groin@0,0.08,%g:center" % (0.92 * k)]
+    grip = "%g,0.03,%g" % (spec["shoulder"], 0.79 * k)
+    return ["point:weapon@%s:right hand" % grip, "vertex:%s:right hand" % grip, "vertex:0,0.08,%g:center" % (0.92 * k)]
 
 
 def targa(path, colour, size=8):

@@ -19,7 +19,10 @@ bone with weight 1 and is given relative to it, which makes a bone model (Create
 A skeleton of named bones is described instead by  bone:NAME@X,Y,Z[:PARENT]  arguments (with
 --bones): a bone of that name (at most 16 characters) whose joint is at X,Y,Z, under the bone named
 PARENT (by default the first bone; the first bone is the root); the parts after a bone belong to it
-and turn about its joint. A point's BONE may be a bone's number or its name. With --closed the sides
+and turn about its joint. A point's BONE may be a bone's number or its name.
+A  vertex:X,Y,Z[:BONE]  is a model point (the model's numbered points, in the order given): with
+bones it is written relative to its bone's joint (default the root) and names the bone by its place
+in the converted skeleton, where the game turns and moves it with the bone. With --closed the sides
 of a part share their corners, so that every part is a closed mesh: the form a shadow-volume model
 (CreateShadowVolume) needs; keep its cylinders at 10 segments or fewer, as the game's shadows take
 at most 32 corners and 32 possible silhouette edges per part. With --clockwise every face lists its
@@ -243,6 +246,15 @@ def bone_offset(bones, index):
     return tuple(c - p for c, p in zip(joint, bones[parent][1]))
 
 
+def hierarchy_order(bones):
+    """The bones' numbers in the order of the converted skeleton: breadth first from the root, the
+    children of a bone sorted by name (byte by byte), as the converter lays the hierarchy out."""
+    order = [0]
+    for head in order:
+        order += sorted((i for i, b in enumerate(bones) if b[2] == head), key=lambda i: bones[i][0].encode())
+    return order
+
+
 def main(argv):
     args = argv[1:]
     if not args or args[0].startswith("-"):
@@ -258,6 +270,7 @@ def main(argv):
     shape_args = []  # the bone: and part arguments in order
     attached = []
     points = []
+    vertices = []
     while args:
         arg = args.pop(0)
         if arg == "--bones":
@@ -277,6 +290,9 @@ def main(argv):
             fields = arg.split(":")
             name, _, where = fields[1].partition("@")
             points.append((name, tuple(float(v) for v in where.split(",")), fields[2] if len(fields) > 2 else None))
+        elif arg.startswith("vertex:"):
+            fields = arg.split(":")
+            vertices.append((tuple(float(v) for v in fields[1].split(",")), fields[2] if len(fields) > 2 else None))
         elif arg.startswith("bone:"):
             shape_args.append(arg)
         else:
@@ -324,6 +340,14 @@ def main(argv):
             if bone in bone_names:
                 bone = bone_names.index(bone)
             desc.lines.append("AttachObjectBoneID(%d, %d);" % (i, int(bone)))
+    order = hierarchy_order(skeleton_bones) if bones else []
+    for i, (where, bone) in enumerate(vertices):
+        index = 0
+        if bones:
+            number = bone_names.index(bone) if bone in bone_names else int(bone or 0)
+            where = tuple(w - j for w, j in zip(where, skeleton_bones[number][1]))
+            index = order.index(number)
+        desc.lines.append("MagicVertex(%d, 0, %s, %d);" % (i, ", ".join("%g" % v for v in desc.turn(where)), index))
     if scale is not None:
         desc.lines.append("SetScale(1);")
     with open(out, "w", newline="\n") as handle:

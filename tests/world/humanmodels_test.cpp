@@ -1,7 +1,7 @@
 // The game's people as content/humans/humans.py makes them and the converter converts them, loaded
 // from their package with the engine the program starts: both figures carry the skeleton the human
-// code reads (its bones found by name, the torso and the legs apart), the weapon and groin points
-// on their bones, the shadow form, and the animations; the walk swings legs and arms in opposition
+// code reads (its bones found by name, the torso and the legs apart), the weapon point and the
+// model's points (the grip and the groin) on their bones, the shadow form, and the animations; the walk swings legs and arms in opposition
 // and tells the game each footstep with the humans' footstep trigger at the foot that lands.
 #include <algorithm>
 #include <cmath>
@@ -91,14 +91,24 @@ TEST_F(HumanModelsTest, BothFiguresHaveTheNamedSkeletonOfTheHumanCode) {
             EXPECT_TRUE(aTorso[AnimRes_FindBone(ptKey, z)]) << z;
         for (const char* z : {"center", "upper left leg", "left foot", "right foot"})
             EXPECT_FALSE(aTorso[AnimRes_FindBone(ptKey, z)]) << z;
-        // The weapon point rides on the right hand, the groin point (point 1) on the pelvis.
+        // The weapon point rides on the right hand.
         const ModelFileMesh& f = File(zModel);
-        ASSERT_EQ(f.atAttach.size(), 2u);
+        ASSERT_EQ(f.atAttach.size(), 1u);
         EXPECT_STREQ(f.atAttach[0].zName, "weapon");
         EXPECT_EQ(f.atAttach[0].iBone, AnimRes_FindBone(ptKey, "right hand"));
-        EXPECT_STREQ(f.atAttach[1].zName, "groin");
-        EXPECT_EQ(f.atAttach[1].iBone, 0);
     }
+    // The model's points, where a body standing at rest at the origin has them: 0 the right hand's
+    // grip, 1 the groin at the front of the pelvis (the hit test's point 1).
+    Play("stand");
+    Vector3d tGrip, tGroin;
+    ModelObj_GetBonePointPosition(0, ptBody, &tGrip);
+    ModelObj_GetBonePointPosition(1, ptBody, &tGroin);
+    const double k = 1.84 / 1.8 * 4096.0;
+    EXPECT_NEAR(tGroin.vX, 0.0, 20.0);
+    EXPECT_NEAR(tGroin.vY, 0.08 * 4096.0, 20.0);
+    EXPECT_NEAR(tGroin.vZ, 0.92 * k, 20.0);
+    EXPECT_GT(tGrip.vX, 0.15 * 4096.0) << "on the right";
+    EXPECT_NEAR(tGrip.vZ, 0.79 * k, 0.05 * 4096.0) << "at the hand, a little bent at rest";
     // One skeleton for both, so that the same animations play on either; the hero is the taller.
     EXPECT_EQ(KeyOf("000_01_1"), KeyOf("holst_1"));
     EXPECT_GT(File("holst_1").vRadius, File("000_01_1").vRadius);
