@@ -16,8 +16,9 @@ A figure stands on the origin facing +y, z up, x to its right, in metres (writte
 metre). The skeleton, as the game's human code names and reads it: "center" (the pelvis, the
 root) carries the legs and "lower body" (the belly), which carries "upper body" (the chest),
 "shoulders", and on them "head" and both arms; every limb is upper, lower and hand or foot. The
-right hand carries the weapon point (magic point "weapon") and the model's point 0 (the grip), the
-pelvis the model's point 1 (the groin).
+right hand carries the model's point 0 (the grip) and, in every animation, the weapon point (the
+attached object "weapon", which the game makes the weapon in the hand); the pelvis carries the
+model's point 1 (the groin).
 """
 import os
 import shutil
@@ -102,11 +103,21 @@ def figure(spec, material=None):
 
 
 def points(spec):
-    """The weapon point (magic point "weapon") in the right hand, and the model's points: 0 the
-    right hand's grip, 1 the groin at the front of the pelvis (what a frontal hit near it strikes)."""
+    """The model's points: 0 the right hand's grip, 1 the groin at the front of the pelvis (what a
+    frontal hit near it strikes)."""
     k = spec["height"] / 1.8
-    grip = "%g,0.03,%g" % (spec["shoulder"], 0.79 * k)
-    return ["point:weapon@%s:right hand" % grip, "vertex:%s:right hand" % grip, "vertex:0,0.08,%g:center" % (0.92 * k)]
+    return ["vertex:%s:right hand" % grip(spec), "vertex:0,0.08,%g:center" % (0.92 * k)]
+
+
+def weapon_point():
+    """animgen's arguments of the animations' weapon point: the attached object "weapon" at the
+    hero's grip, riding on the right hand."""
+    return ["--attach", "weapon@%s:right hand" % grip(FIGURES[HERO])]
+
+
+def grip(spec):
+    """Where the right hand holds a weapon (model frame, at rest)."""
+    return "%g,0.03,%g" % (spec["shoulder"], 0.79 * spec["height"] / 1.8)
 
 
 def targa(path, colour, size=8):
@@ -166,7 +177,7 @@ def walk(shapes, out):
     args += turn("upper body", "0,0,1", chest) + turn("center", "0,0,1", opposite(chest))
     args += ["--move", "0=0,0,-0.02;8=0,0,0.015;15=0,0,-0.02;23=0,0,0.015;30=0,0,-0.02"]
     args += ["--trigger", "FEETSOUND@1:left foot", "--trigger", "FEETSOUND@16:right foot"]
-    return args + shapes
+    return args + weapon_point() + shapes
 
 
 def stand(shapes, out, legs_only):
@@ -178,7 +189,7 @@ def stand(shapes, out, legs_only):
         args += ["--turn", "upper body:1,0,0:0=0,30=-2,60=0"]
         args += ["--turn", "lower left arm:1,0,0:0=10,30=12,60=10", "--turn", "lower right arm:1,0,0:0=10,30=12,60=10"]
         args += ["--turn", "upper left arm:0,1,0:0=-4,60=-4", "--turn", "upper right arm:0,1,0:0=4,60=4"]
-    return args + shapes
+    return args + weapon_point() + shapes
 
 
 def write_sources(work):

@@ -4,7 +4,7 @@ can be made without a modelling tool.
 
     animgen.py OUT.bef [--frames N] [--loop] [--scale S] [--swing DEGREES] [--step LENGTH]
                [--turn BONE:AX,AY,AZ:F=DEG,F=DEG...] [--move F=X,Y,Z;F=X,Y,Z...]
-               [--trigger VALUE@FRAME[:BONE]] SHAPE [SHAPE ...]
+               [--trigger VALUE@FRAME[:BONE]] [--attach NAME@X,Y,Z[:BONE]] SHAPE [SHAPE ...]
 
 The SHAPEs are the bone: and part arguments given to `modelgen.py --bones` for the model: the
 skeleton is the same (its named bones, or without bone: arguments the first part the root bone and
@@ -19,7 +19,9 @@ but 0): at frame F the bone stands turned by DEG degrees from its rest pose. --m
 translation keys (X,Y,Z from its rest place at frame F). --trigger (repeatable) puts a trigger of
 VALUE at FRAME, placed at BONE (by default the root); VALUE is a number (0 to 65535) or the name
 of one of the humans' trigger constants (FEETSOUND or HUMANANIM_TRIGGER_FEETSOUND and the others
-of TRIGGERS below). --scale writes the lengths (bone offsets, --move, --step) in units of S, as
+of TRIGGERS below). --attach (repeatable) makes an attached object of that name, unturned, at
+X,Y,Z of the model (its rest pose), riding on BONE (by default none): the game creates it when the
+animation starts, as the humans' weapon point in the hand. --scale writes the lengths (bone offsets, --move, --step) in units of S, as
 modelgen's --scale does. Frames are 1/30 s (default 31, one second); --loop marks the animation as
 looping. The name of the animation is the file's name without its folder and extension.
 """
@@ -115,6 +117,18 @@ def parse_trigger(text, names):
     return number_value, int(frame), names.index(bone) if bone else 0
 
 
+def parse_attach(text, names):
+    """(name, position, bone index or -1) of an --attach argument."""
+    name, _, rest = text.partition("@")
+    where, _, bone = rest.partition(":")
+    position = tuple(float(v) for v in where.split(","))
+    if not name or len(name) > 15 or len(position) != 3:
+        raise ValueError("bad attached object %r (NAME@X,Y,Z[:BONE], a name of 1 to 15 characters)" % text)
+    if bone and bone not in names:
+        raise ValueError("attached object %r: no such bone %r" % (name, bone))
+    return name, position, names.index(bone) if bone else -1
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description="Writes an animation description for a boned generated model.")
     parser.add_argument("out")
@@ -126,6 +140,7 @@ def main(argv):
     parser.add_argument("--turn", action="append", default=[])
     parser.add_argument("--move")
     parser.add_argument("--trigger", action="append", default=[])
+    parser.add_argument("--attach", action="append", default=[])
     parser.add_argument("shapes", nargs="+")
     options = parser.parse_args(argv[1:])
     out, frames, loop = options.out, options.frames, options.loop
@@ -139,6 +154,7 @@ def main(argv):
         turns = [parse_turn(t, names) for t in options.turn]
         triggers = [parse_trigger(t, names) for t in options.trigger]
         moves = parse_keys(options.move, 3) if options.move else {}
+        attached = [parse_attach(a, names) for a in options.attach]
     except ValueError as error:
         print(error, file=sys.stderr)
         return 2
@@ -159,6 +175,9 @@ def main(argv):
     for i, (bone_name, _, parent) in enumerate(bones):
         lines.append('Bone(%d, "%s", %d, %s);' % (i, bone_name, parent, ", ".join("%g" % v for v in bone_offset(bones, i))))
     lines.append("BuildHierarchy();")
+    for i, (attach_name, where, bone) in enumerate(attached):
+        lines.append('AnimAttachObject("%s", %d, 1,0,0, 0,1,0, 0,0,1, %s);' % (attach_name, i, ", ".join(number(v) for v in where)))
+        lines.append("AnimAttachObjectBoneID(%d, %d);" % (i, bone))
 
     # Keys at frame 0: the rest pose, unless a turn or a move gives its own.
     rest = bones[0][1]

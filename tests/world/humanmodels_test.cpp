@@ -1,8 +1,9 @@
 // The game's people as content/humans/humans.py makes them and the converter converts them, loaded
 // from their package with the engine the program starts: both figures carry the skeleton the human
-// code reads (its bones found by name, the torso and the legs apart), the weapon point and the
-// model's points (the grip and the groin) on their bones, the shadow form, and the animations; the walk swings legs and arms in opposition
-// and tells the game each footstep with the humans' footstep trigger at the foot that lands.
+// code reads (its bones found by name, the torso and the legs apart) and the model's points (the
+// grip and the groin) on their bones, the shadow form, and the animations, each with the weapon
+// point in the right hand; the walk swings legs and arms in opposition and tells the game each
+// footstep with the humans' footstep trigger at the foot that lands.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -91,11 +92,6 @@ TEST_F(HumanModelsTest, BothFiguresHaveTheNamedSkeletonOfTheHumanCode) {
             EXPECT_TRUE(aTorso[AnimRes_FindBone(ptKey, z)]) << z;
         for (const char* z : {"center", "upper left leg", "left foot", "right foot"})
             EXPECT_FALSE(aTorso[AnimRes_FindBone(ptKey, z)]) << z;
-        // The weapon point rides on the right hand.
-        const ModelFileMesh& f = File(zModel);
-        ASSERT_EQ(f.atAttach.size(), 1u);
-        EXPECT_STREQ(f.atAttach[0].zName, "weapon");
-        EXPECT_EQ(f.atAttach[0].iBone, AnimRes_FindBone(ptKey, "right hand"));
     }
     // The model's points, where a body standing at rest at the origin has them: 0 the right hand's
     // grip, 1 the groin at the front of the pelvis (the hit test's point 1).
@@ -125,6 +121,10 @@ TEST_F(HumanModelsTest, TheFiguresAnimationsComeWithThePackage) {
         ASSERT_NE(ptAnim, nullptr) << zAnim;
         EXPECT_EQ(ptAnim->ptSkeleton, ptKey);
         EXPECT_TRUE(ptAnim->isRepeating) << zAnim << " loops";
+        // Each brings the weapon point with it, riding on the right hand.
+        ASSERT_EQ(ptAnim->nAttachObjects, 1) << zAnim;
+        EXPECT_STREQ(reinterpret_cast<const char*>(ptAnim->ptAttachObjects[0].axMagicPoint), "weapon");
+        EXPECT_EQ(ptAnim->ptAttachObjects[0].nBone, AnimRes_FindBone(ptKey, "right hand")) << zAnim;
     }
 }
 
