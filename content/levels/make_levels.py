@@ -6,7 +6,7 @@ and the multiplayer map (id 2, kind "MULT", named by "networkconfig.cfg" so that
     make_levels.py ZARVEL OUT [WORK]
 
 Everything is drawn or computed here and by the generators of content/tools (heightmaps, forest,
-tree model, the lake's sky map), then converted by the converter's front end ZARVEL (textures, the
+tree model, the lake's sky map, the people of content/humans and the sounds of content/sounds), then converted by the converter's front end ZARVEL (textures, the
 tree model and the level package, compiled scripts). The sources go to WORK (default: OUT/../levelsources). The
 converter's output is printed; any error or warning of it ends this script with 1, so that a
 content build never passes over a fault. The same arguments always make the same files.
@@ -23,6 +23,10 @@ TOOLS = os.path.join(HERE, "..", "tools")
 sys.path.insert(0, TOOLS)
 import modelgen  # noqa: E402
 import soundgen  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "humans"))
+sys.path.insert(0, os.path.join(HERE, "..", "sounds"))
+import humans  # noqa: E402
+import sounds  # noqa: E402
 
 METRE = 4096.0
 # The cloud plane: its height above the camera and the distance of its far edge (metres, as the
@@ -594,26 +598,32 @@ def main(argv):
         handle.write("/ The multiplayer map a server starts with when no Level<n> is given.\r\n"
                      "lo activatemap 2\r\n")
 
-    # The common packages and packs every level loads: empty until the common models and sprites come.
-    for name in ("common", "new"):
-        make_package(zarvel, os.path.join(out, "common"), name, work)
+    # The common packages and packs every level loads: the people of the game (their models, shadow
+    # and animations, content/humans) in "common", the humans' shadow and blood pool among the
+    # common textures, and the common sounds (content/sounds); "new" is empty.
+    humans.write_sources(work)
+    humans.convert(zarvel, os.path.join(out, "common"), "common", work)
+    make_package(zarvel, os.path.join(out, "common"), "new", work)
     os.makedirs(os.path.join(out, "common", "textures"), exist_ok=True)
-    shutil.copy(os.path.join(work, "sun.tga"), os.path.join(out, "common", "textures"))
+    for picture in ("sun.tga", "shadow1.tga", "bloodpool.tga"):
+        shutil.copy(os.path.join(work, picture), os.path.join(out, "common", "textures"))
+    sound_pack = sounds.write(os.path.join(out, "common", "sounds"), work)
     textures = ['ConversionMode = ARGB8888;']
     for folder in (DEMO, MULTI):
         for picture in ("grass", "rock", "clouds") + (("water", "waterenv") if folder == DEMO else ()):
             shutil.copy(os.path.join(work, picture + ".tga"), os.path.join(out, folder, "textures"))
             textures.append('MakeTexture("%s/textures/%s.tga", "%s/textures/%s.tex");' % (folder, picture, folder, picture))
-    textures.append('MakeTexture("common/textures/sun.tga", "common/textures/sun.tex");')
+    for picture in ("sun", "shadow1", "bloodpool"):
+        textures.append('MakeTexture("common/textures/%s.tga", "common/textures/%s.tex");' % (picture, picture))
     textures += ['BeginResource("common/sprites/sprites.res");', 'EndResource();',
                  'BeginResource("common/textures/textures.res");', 'EndResource();']
     os.makedirs(os.path.join(out, "common", "sprites"), exist_ok=True)
     scripts = [f + "/" + s for f in (DEMO, MULTI) for s in ("mission.qsc", "objects.qsc")] + ["missions/list.qsc"]
-    scripts.append(DEMO + "/sounds/sounds.qsc")
-    textures += ['CompileScript("%s");' % s for s in scripts]
+    scripts += [DEMO + "/sounds/sounds.qsc", "common/sounds/sounds.qsc"]
+    textures += ['CompileScript("%s");' % s for s in scripts] + sound_pack
     convert(zarvel, "\n".join(textures) + "\n", out, "levels.qsc")
     for folder in (DEMO, MULTI, "common"):
-        for picture in ("grass", "rock", "clouds", "sun", "water", "waterenv"):
+        for picture in ("grass", "rock", "clouds", "sun", "water", "waterenv", "shadow1", "bloodpool"):
             path = os.path.join(out, folder, "textures", picture + ".tga")
             if os.path.exists(path):
                 os.remove(path)

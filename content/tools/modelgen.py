@@ -2,7 +2,7 @@
 """Writes model description scripts (".mef") of boxes and cylinders, so that models can be made
 without a modelling tool.
 
-    modelgen.py OUT.mef [--bones] [--closed] [--clockwise] [--zup] [--scale S] [--attach NAME@X,Y,Z] PART [PART ...]
+    modelgen.py OUT.mef [--bones] [--closed] [--clockwise] [--zup] [--scale S] [--attach NAME@X,Y,Z] [bone:...] PART [PART ...]
 
 A PART is  box:SX,SY,SZ@X,Y,Z:MATERIAL[:TEXTURE],  cyl:RADIUS,HEIGHT,SEGMENTS@X,Y,Z:MATERIAL[:TEXTURE]
 or  quad:AXIS,SU,SV@X,Y,Z:MATERIAL[:TEXTURE]  (position of the part's centre). A quad is one
@@ -14,8 +14,15 @@ A  point:NAME@X,Y,Z[:BONE]  is a magic point (attach object) of that name at tha
 name is then created with this one (a room of a building). Every part gets its material (parts may share one by name) with
 texture coordinates on every side; a named texture that is not there yet is written beside OUT as a
 small Targa picture, so that the converter's texture script finds it. With --bones the first part is the root bone and every other
-part a bone under it, placed at its centre; each vertex follows its part's bone with weight 1 and is
-given relative to it, which makes a bone model (CreateCompleteModelBone). With --closed the sides
+part a bone under it, placed at its centre and named part0, part1 ...; each vertex follows its part's
+bone with weight 1 and is given relative to it, which makes a bone model (CreateCompleteModelBone).
+A skeleton of named bones is described instead by  bone:NAME@X,Y,Z[:PARENT]  arguments (with
+--bones): a bone of that name (at most 16 characters) whose joint is at X,Y,Z, under the bone named
+PARENT (by default the first bone; the first bone is the root); the parts after a bone belong to it
+and turn about its joint. A point's BONE may be a bone's number or its name.
+A  vertex:X,Y,Z[:BONE]  is a model point (the model's numbered points, in the order given): with
+bones it is written relative to its bone's joint (default the root) and names the bone by its place
+in the converted skeleton, where the game turns and moves it with the bone. With --closed the sides
 of a part share their corners, so that every part is a closed mesh: the form a shadow-volume model
 (CreateShadowVolume) needs; keep its cylinders at 10 segments or fewer, as the game's shadows take
 at most 32 corners and 32 possible silhouette edges per part. With --clockwise every face lists its
@@ -185,6 +192,69 @@ def parse_part(text):
     return fields[0], numbers, centre, fields[2], fields[3] if len(fields) > 3 else None
 
 
+# The longest bone name the converted model keeps (its file holds 16 bytes a name).
+BONE_NAME_SIZE = 16
+
+
+def parse_bone(text, bones):
+    """(name, joint, parent index) of a  bone:NAME@X,Y,Z[:PARENT]  argument; bones are those before it."""
+    body = text[len("bone:"):]
+    name, _, rest = body.partition("@")
+    where, _, parent = rest.partition(":")
+    joint = tuple(float(v) for v in where.split(",")) if where else ()
+    if not name or len(name) > BONE_NAME_SIZE or len(joint) != 3:
+        raise ValueError("bad bone %r (a name of 1 to %d characters and a joint X,Y,Z)" % (text, BONE_NAME_SIZE))
+    names = [b[0] for b in bones]
+    if name in names:
+        raise ValueError("bone %r is named twice" % name)
+    if parent:
+        if parent not in names:
+            raise ValueError("the parent %r of bone %r is not declared before it" % (parent, name))
+        index = names.index(parent)
+    else:
+        index = 0 if bones else -1
+    return name, joint, index
+
+
+def skeleton(args):
+    """The bones of a --bones argument list, (name, joint, parent index) each, and the bone of every
+    part in order: the named bones of its bone: arguments, or without any a bone per part at its
+    centre (part0 the root, the others under it)."""
+    bones, part_bones = [], []
+    for arg in args:
+        if arg.startswith("bone:"):
+            bones.append(parse_bone(arg, bones))
+        elif arg.split(":", 1)[0] in ("box", "cyl", "quad"):
+            if bones:
+                part_bones.append(len(bones) - 1)
+            else:
+                part_bones.append(None)
+    if bones:
+        if None in part_bones:
+            raise ValueError("a part comes before the first bone")
+        return bones, part_bones
+    parts = [parse_part(a) for a in args if a.split(":", 1)[0] in ("box", "cyl", "quad")]
+    return ([("part%d" % i, centre, -1 if i == 0 else 0) for i, (_, _, centre, _, _) in enumerate(parts)],
+            list(range(len(parts))))
+
+
+def bone_offset(bones, index):
+    """A bone's joint relative to its parent's (the root's is its joint)."""
+    name, joint, parent = bones[index]
+    if parent < 0:
+        return joint
+    return tuple(c - p for c, p in zip(joint, bones[parent][1]))
+
+
+def hierarchy_order(bones):
+    """The bones' numbers in the order of the converted skeleton: breadth first from the root, the
+    children of a bone sorted by name (byte by byte), as the converter lays the hierarchy out."""
+    order = [0]
+    for head in order:
+        order += sorted((i for i, b in enumerate(bones) if b[2] == head), key=lambda i: bones[i][0].encode())
+    return order
+
+
 def main(argv):
     args = argv[1:]
     if not args or args[0].startswith("-"):
@@ -197,8 +267,10 @@ def main(argv):
     zup = False
     scale = None
     parts = []
+    shape_args = []  # the bone: and part arguments in order
     attached = []
     points = []
+    vertices = []
     while args:
         arg = args.pop(0)
         if arg == "--bones":
@@ -217,27 +289,44 @@ def main(argv):
         elif arg.startswith("point:"):
             fields = arg.split(":")
             name, _, where = fields[1].partition("@")
-            points.append((name, tuple(float(v) for v in where.split(",")), int(fields[2]) if len(fields) > 2 else None))
+            points.append((name, tuple(float(v) for v in where.split(",")), fields[2] if len(fields) > 2 else None))
+        elif arg.startswith("vertex:"):
+            fields = arg.split(":")
+            vertices.append((tuple(float(v) for v in fields[1].split(",")), fields[2] if len(fields) > 2 else None))
+        elif arg.startswith("bone:"):
+            shape_args.append(arg)
         else:
             parts.append(parse_part(arg))
+            shape_args.append(arg)
     if not parts:
         print("no parts given", file=sys.stderr)
         return 2
+    try:
+        skeleton_bones, part_bones = skeleton(shape_args)
+    except ValueError as error:
+        print(error, file=sys.stderr)
+        return 2
+    if not bones and any(a.startswith("bone:") for a in shape_args):
+        print("bone: arguments need --bones", file=sys.stderr)
+        return 2
+    bone_names = [b[0] for b in skeleton_bones]
     desc = Description(closed, os.path.dirname(out) or ".", clockwise, zup)
     desc.lines.append("// Made by modelgen.py")
     if scale is not None:
         desc.lines.append("SetScale(%g);" % scale)
     desc.lines.append('NewObject("%s");' % out.rsplit("/", 1)[-1].rsplit(".", 1)[0])
     if bones:
-        for i, (_, _, centre, _, _) in enumerate(parts):
-            offset = centre if i == 0 else tuple(c - r for c, r in zip(centre, parts[0][2]))
-            desc.lines.append('Bone(%d, "part%d", %d, %s);' % (i, i, -1 if i == 0 else 0, ", ".join("%g" % v for v in desc.turn(offset))))
+        for i, (name, _, parent) in enumerate(skeleton_bones):
+            desc.lines.append('Bone(%d, "%s", %d, %s);' % (i, name, parent,
+                                                             ", ".join("%g" % v for v in desc.turn(bone_offset(skeleton_bones, i)))))
         desc.lines.append("BuildHierarchy();")
     influences = []
     for i, (kind, numbers, centre, material, texture) in enumerate(parts):
         index = desc.material(material, texture)
-        for vertex, position in write_part(desc, kind, numbers, centre, index, centre):
-            influences.append((i, vertex, tuple(p - c for p, c in zip(position, centre))))
+        bone = part_bones[i]
+        joint = skeleton_bones[bone][1]
+        for vertex, position in write_part(desc, kind, numbers, centre, index, joint):
+            influences.append((bone, vertex, tuple(p - c for p, c in zip(position, joint))))
     if bones:
         for bone, vertex, relative in influences:
             desc.lines.append("VertexInfluenceRigid(%d, %d, %s, 1);" % (bone, vertex, ", ".join("%g" % v for v in desc.turn(relative))))
@@ -248,7 +337,17 @@ def main(argv):
         columns = "0,1,9, -1,0,9, 0,0,9" if name.endswith("90") else "1,0,9, 0,1,9, 0,0,9"
         desc.lines.append('AttachObject("%s", %d, %s, %s);' % (name, i, columns, ", ".join("%g" % v for v in desc.turn(where))))
         if bone is not None:
-            desc.lines.append("AttachObjectBoneID(%d, %d);" % (i, bone))
+            if bone in bone_names:
+                bone = bone_names.index(bone)
+            desc.lines.append("AttachObjectBoneID(%d, %d);" % (i, int(bone)))
+    order = hierarchy_order(skeleton_bones) if bones else []
+    for i, (where, bone) in enumerate(vertices):
+        index = 0
+        if bones:
+            number = bone_names.index(bone) if bone in bone_names else int(bone or 0)
+            where = tuple(w - j for w, j in zip(where, skeleton_bones[number][1]))
+            index = order.index(number)
+        desc.lines.append("MagicVertex(%d, 0, %s, %d);" % (i, ", ".join("%g" % v for v in desc.turn(where)), index))
     if scale is not None:
         desc.lines.append("SetScale(1);")
     with open(out, "w", newline="\n") as handle:

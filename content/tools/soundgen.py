@@ -12,11 +12,24 @@ KIND is one of
   water     a loop of small waves lapping
   birds     a loop of scattered bird chirps
   bell      one stroke of a bell, ringing out (not a loop)
+  step_hard, step_soft, step_wood
+            a footstep on stone or concrete (a short bright scuff), on grass or earth (a soft
+            rustle), on boards (a hollow knock)
+  bodyfall  a body hitting the ground: a heavy thud and a little rustle
+  cough     three coughs, each a rough burst of breath
+  pain      a short cry, falling in pitch (the seed changes the voice a little)
+  pistol, rifle
+            a shot: a sharp crack ringing out (the rifle's louder, lower and longer)
+  reload    a magazine taken out and clicked home: two metal clicks
+  knife     the swish of a blade through the air
+  stab, punch
+            a blade striking flesh; a fist striking (a dull thump)
 Loops (the tunes, wind, water, birds) end where they begin, so that a sound played over and over
 has no seam; the tunes last a whole number of their bars (--seconds is rounded to it). The same
 arguments always write the same file (noise comes from a seeded generator of its own). Default
 rate 22050 Hz; default lengths: 0.08 s (blip), 0.2 s (select), 16 s (menutune), 24 s (gametune),
-12 s (the noises), 3 s (bell).
+12 s (the noises), 3 s (bell); the short sounds of the people and their weapons have lengths of
+their own (DEFAULT_SECONDS).
 """
 import argparse
 import math
@@ -189,8 +202,107 @@ def bell(rate, seconds):
     return normalise(out, 0.7)
 
 
+def lowpass(samples, amount):
+    """A one-pole low-pass filter: amount 1 passes everything, smaller values keep less treble."""
+    out, v = [], 0.0
+    for x in samples:
+        v += (x - v) * amount
+        out.append(v)
+    return out
+
+
+def burst(rate, seconds, rng, attack, decay, amount):
+    """Noise under a quick rise and an exponential fall, filtered (amount as in lowpass)."""
+    n = int(rate * seconds)
+    a = max(1, int(attack * rate))
+    return lowpass([rng.next() * min(1.0, i / a) * math.exp(-decay * i / rate) for i in range(n)], amount)
+
+
+def ring(rate, seconds, freq, decay, start=0.0):
+    """A decaying sine (a resonance), silent before start seconds."""
+    n, s0 = int(rate * seconds), int(rate * start)
+    return [0.0 if i < s0 else math.sin(2 * math.pi * freq * (i - s0) / rate) * math.exp(-decay * (i - s0) / rate)
+            for i in range(n)]
+
+
+def mix(*layers):
+    """The sum of layers (lists of samples, each with its level), as long as the longest."""
+    n = max(len(samples) for samples, _ in layers)
+    out = [0.0] * n
+    for samples, level in layers:
+        for i, v in enumerate(samples):
+            out[i] += v * level
+    return out
+
+
+def voice(rate, seconds, f0, f1, rng, rough):
+    """A voiced sound: pulses at a pitch gliding from f0 to f1 through two formant-like
+    resonances, with breath noise mixed in (rough), under a rise and fall."""
+    n = int(rate * seconds)
+    out, phase, low, band = [], 0.0, 0.0, 0.0
+    for i in range(n):
+        t = i / n
+        phase += (f0 + (f1 - f0) * t) / rate
+        pulse = 1.0 if phase % 1.0 < 0.15 else -0.18
+        x = pulse * (1.0 - rough) + rng.next() * rough
+        low += (x - low) * 0.35
+        band += (low - band) * 0.08
+        envelope = min(1.0, t / 0.08) * (1.0 - t) ** 1.5
+        out.append((low - band) * envelope)
+    return out
+
+
+def step(rate, seconds, rng, surface):
+    if surface == "hard":  # a scuff and a click of the heel
+        return normalise(mix((burst(rate, seconds, rng, 0.002, 40.0, 0.6), 1.0),
+                             (ring(rate, seconds, 2400.0 + 400.0 * rng.next(), 90.0), 0.2)), 0.5)
+    if surface == "soft":  # a rustle, slower to rise, dull
+        return normalise(burst(rate, seconds, rng, 0.015, 18.0, 0.12), 0.4)
+    return normalise(mix((burst(rate, seconds, rng, 0.002, 45.0, 0.3), 0.6),  # boards: a hollow knock
+                         (ring(rate, seconds, 170.0 + 30.0 * rng.next(), 22.0), 1.0),
+                         (ring(rate, seconds, 410.0, 35.0), 0.3)), 0.55)
+
+
+def cough(rate, seconds, rng):
+    out = []
+    for k, length in enumerate((0.22, 0.18, 0.26)):
+        rough = voice(rate, length, 190.0, 140.0, rng, 0.7)
+        out += rough + [0.0] * int(rate * (0.06 + 0.02 * k))
+    return normalise(out[:int(rate * seconds)] + [0.0] * max(0, int(rate * seconds) - len(out)), 0.6)
+
+
+def shot(rate, seconds, rng, heavy):
+    crack = burst(rate, seconds, rng, 0.0005, 30.0 if heavy else 45.0, 0.9)
+    boom = burst(rate, seconds, rng, 0.002, 9.0 if heavy else 14.0, 0.04)
+    tail = ring(rate, seconds, 95.0 if heavy else 140.0, 12.0 if heavy else 20.0)
+    return normalise(mix((crack, 1.0), (boom, 2.5 if heavy else 1.5), (tail, 0.5 if heavy else 0.3)), 0.95 if heavy else 0.8)
+
+
+def clicks(rate, seconds, rng, times):
+    layers = []
+    for at, freq in times:
+        pad = [0.0] * int(rate * at)
+        layers.append((pad + burst(rate, 0.05, rng, 0.0003, 120.0, 0.8), 0.6))
+        layers.append((ring(rate, seconds, freq, 60.0, at), 0.5))
+    out = mix(*layers)
+    return normalise(out[:int(rate * seconds)], 0.55)
+
+
+def swish(rate, seconds, rng):
+    n = int(rate * seconds)
+    out, v = [], 0.0
+    for i in range(n):
+        t = i / n
+        amount = 0.05 + 0.5 * math.sin(math.pi * t) ** 2  # the blade's sweep opens the noise up and closes it
+        v += (rng.next() - v) * amount
+        out.append(v * math.sin(math.pi * t))
+    return normalise(out, 0.45)
+
+
 DEFAULT_SECONDS = {"blip": 0.08, "select": 0.2, "menutune": 16.0, "gametune": 24.0, "wind": 12.0, "water": 12.0,
-                   "birds": 12.0, "bell": 3.0}
+                   "birds": 12.0, "step_hard": 0.18, "step_soft": 0.22, "step_wood": 0.25, "bodyfall": 0.6,
+                   "cough": 1.0, "pain": 0.45, "pistol": 0.35, "rifle": 0.5, "reload": 0.6, "knife": 0.25,
+                   "stab": 0.2, "punch": 0.18, "bell": 3.0}
 
 
 def make(kind, seconds=None, rate=22050, seed=1):
@@ -214,6 +326,26 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return birds(rate, seconds, rng)
     if kind == "bell":
         return bell(rate, seconds)
+    if kind.startswith("step_"):
+        return step(rate, seconds, rng, kind[len("step_"):])
+    if kind == "bodyfall":
+        return normalise(mix((burst(rate, seconds, rng, 0.003, 14.0, 0.05), 1.0), (ring(rate, seconds, 65.0, 9.0), 0.8),
+                             (burst(rate, seconds, rng, 0.04, 8.0, 0.2), 0.15)), 0.8)
+    if kind == "cough":
+        return cough(rate, seconds, rng)
+    if kind == "pain":
+        pitch = 150.0 + 60.0 * (rng.next() + 1.0)
+        return normalise(voice(rate, seconds, pitch * 1.3, pitch * 0.8, rng, 0.25), 0.7)
+    if kind in ("pistol", "rifle"):
+        return shot(rate, seconds, rng, kind == "rifle")
+    if kind == "reload":
+        return clicks(rate, seconds, rng, ((0.05, 1800.0), (0.38, 2300.0)))
+    if kind == "knife":
+        return swish(rate, seconds, rng)
+    if kind == "stab":
+        return normalise(mix((burst(rate, seconds, rng, 0.001, 30.0, 0.15), 1.0), (ring(rate, seconds, 120.0, 25.0), 0.6)), 0.6)
+    if kind == "punch":
+        return normalise(mix((burst(rate, seconds, rng, 0.001, 40.0, 0.08), 1.0), (ring(rate, seconds, 90.0, 30.0), 0.9)), 0.6)
     raise ValueError("unknown sound kind %r" % kind)
 
 

@@ -44,7 +44,7 @@ protected:
         }
         MeshDrawGlTest::TearDown();
     }
-    // The bone records' rotations (each local to its parent bone) and the root offset as model-space
+    // The bone records' rotations (each local to its parent bone) and the root's place as model-space
     // transforms about the rest pivots of the mesh: a bone turns about its own pivot and carries its
     // children with it.
     std::vector<MeshBoneTransform> Transforms(const std::vector<uint8>& anChildren, const float* tRest) const {
@@ -60,8 +60,9 @@ protected:
             int32 p = anParent[(size_t)b];
             if (p < 0) {
                 memcpy(t.tRotation, tLocal.avM, sizeof(t.tRotation));
+                // The root stands where the animation places it (its rest joint moved), as on a bone object.
                 const Vector3& r = ptModel->vRootOffset;
-                t.tTranslation[0] = tRest[0] + r.vX, t.tTranslation[1] = tRest[1] + r.vY, t.tTranslation[2] = tRest[2] + r.vZ;
+                t.tTranslation[0] = r.vX, t.tTranslation[1] = r.vY, t.tTranslation[2] = r.vZ;
                 continue;
             }
             const MeshBoneTransform& q = at[(size_t)p];

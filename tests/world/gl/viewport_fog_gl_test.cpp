@@ -7,23 +7,18 @@
 #include "app/taskparams.h"
 #include "environment/globallight.h"
 #include "render/d3d/d3dmodel.h"
-#include "render/render_fixture.h"
 #include "render/texture.h"
-#include "support/png_file.h"
+#include "viewport_gl_fixture.h"
 #include "world/rigidmodelobj.h"
-#include "world/startup_fixture.h"
-#include "world/viewport.h"
 
 namespace {
 
 #define FOG_METRE 4096.0
 
-class ViewportFogGlTest : public StartupWorldTest {
+class ViewportFogGlTest : public ViewportGlTest {
 protected:
     void SetUp() override {
-        hWnd = RenderTest_OpenGlWindow("ViewportFogGlTest");
-        if (!hWnd) GTEST_SKIP() << "no offscreen video driver";
-        StartUpTo(kEngine, "gl");
+        if (!StartGl("ViewportFogGlTest")) GTEST_SKIP() << "no offscreen video driver";
         LoadPackage(ZUL_RENDER_MODELS, "common");
         InitModels();
         Display_SetClearColour(32, 48, 64);
@@ -45,24 +40,7 @@ protected:
         Camera_OfferCandidate(&tCamera, 1, &tAt, &tLook, 0.6f, 1.0f, 300.0f, nullptr, 12.0f, 0);
         ptViewport = Viewport_Create(ptRoot, 0, 0, 1, 1, ptWorld, &tCamera, nullptr, 1.0f);
     }
-    void TearDown() override {
-        StartupWorldTest::TearDown();
-        RenderTest_CloseGlWindow(hWnd, "ViewportFogGlTest");
-    }
-    // One frame through the viewport, as the game screen draws it; the picture shown.
-    PngImage Frame() {
-        Display_SwapBuffers();
-        ViewportQTask_Draw(&ptViewport->tQTask);
-        Display_RenderFrame();
-        Display_SwapBuffers();
-        std::vector<uint8> anShot(640 * 480 * 3);
-        Display_Snapshot(anShot.data());
-        return Png_FromSnapshot(anShot, 640, 640, 480);
-    }
-
-    HWND hWnd = nullptr;
     RigidDynCubeObj* ptBox = nullptr;
-    ViewportQTask* ptViewport = nullptr;
     CameraChoice tCamera{};
 };
 

@@ -1,0 +1,272 @@
+#!/usr/bin/python3
+"""The people of the game, made with content/tools/modelgen.py and animgen.py: the soldiers'
+skeleton model "000_01_1" and the hero "holst_1" (jointed figures of boxes on the same 17 named
+bones, in their own proportions and colours), the shadow form "shadowhi_1" of the same bones,
+their animations "stand", "stand_lowerbody" (the legs only) and "stand_walk_forward" (a walk
+with a footstep trigger where each foot lands), and the pictures of the humans' shadow and blood
+pool ("shadow1", "bloodpool").
+
+    humans.py ZARVEL FOLDER NAME [WORK]
+
+converts them into the model package NAME of FOLDER (NAME.mtp, models/, textures/, anims/); the
+sources go to WORK (default FOLDER/../humansources). The game's levels take them into their
+common package (content/levels/make_levels.py); the tests convert their own copy.
+
+A figure stands on the origin facing +y, z up, x to its right, in metres (written at 4096 units a
+metre). The skeleton, as the game's human code names and reads it: "center" (the pelvis, the
+root) carries the legs and "lower body" (the belly), which carries "upper body" (the chest),
+"shoulders", and on them "head" and both arms; every limb is upper, lower and hand or foot. The
+right hand carries the model's point 0 (the grip) and, in every animation, the weapon point (the
+attached object "weapon", which the game makes the weapon in the hand); the pelvis carries the
+model's point 1 (the groin).
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+import animgen  # noqa: E402
+import modelgen  # noqa: E402
+
+METRE = 4096
+SOLDIER = "000_01_1"
+HERO = "holst_1"
+SHADOW = "shadowhi_1"
+# The figures: height (metres), half the shoulders' width, girth factor, and the colours (r, g, b)
+# of skin, hair or helmet, jacket, trousers and boots. The soldier is stockier in olive with a
+# helmet; the hero taller and slimmer in a dark blue jacket and grey trousers.
+FIGURES = {
+    SOLDIER: {"height": 1.76, "shoulder": 0.23, "girth": 1.12, "prefix": "s",
+              "colours": {"skin": (196, 150, 120), "hair": (70, 80, 50), "jacket": (96, 110, 64),
+                          "trousers": (80, 92, 56), "boots": (40, 34, 30)}},
+    HERO: {"height": 1.84, "shoulder": 0.21, "girth": 0.95, "prefix": "h",
+           "colours": {"skin": (222, 178, 146), "hair": (60, 40, 24), "jacket": (40, 56, 110),
+                       "trousers": (120, 120, 126), "boots": (30, 26, 24)}},
+}
+ANIMATIONS = ("stand", "stand_lowerbody", "stand_walk_forward")
+WALK_FRAMES = 31  # one second a stride of both feet
+
+
+def figure(spec, material=None):
+    """The bone: and part arguments of modelgen for a figure; every part in material (the shadow) or
+    in its colour's textured material."""
+    k = spec["height"] / 1.8
+    g = spec["girth"]
+    sw = spec["shoulder"]
+    prefix = spec["prefix"]
+
+    def part(size, centre, colour):
+        name = material or "%s_%s" % (prefix, colour)
+        texture = "" if material else ":%s.tga" % name
+        return "box:%g,%g,%g@%g,%g,%g:%s%s" % (tuple(size) + tuple(centre) + (name, texture))
+
+    def z(v):
+        return v * k
+    args = []
+
+    def bone(name, joint, parent=None):
+        args.append("bone:%s@%g,%g,%g%s" % ((name,) + tuple(joint) + (":" + parent if parent else "",)))
+
+    bone("center", (0, 0, z(0.98)))
+    args.append(part((0.32 * g, 0.2 * g, 0.16), (0, 0, z(0.95)), "trousers"))
+    bone("lower body", (0, 0, z(1.03)), "center")
+    args.append(part((0.3 * g, 0.18 * g, z(0.2)), (0, 0, z(1.13)), "jacket"))
+    bone("upper body", (0, 0, z(1.23)), "lower body")
+    args.append(part((0.36 * g, 0.22 * g, z(0.2)), (0, 0, z(1.33)), "jacket"))
+    bone("shoulders", (0, 0, z(1.42)), "upper body")
+    args.append(part((2 * sw + 0.06, 0.2 * g, z(0.07)), (0, 0, z(1.44)), "jacket"))
+    bone("head", (0, 0, z(1.48)), "shoulders")
+    args.append(part((0.1, 0.1, z(0.08)), (0, 0, z(1.52)), "skin"))  # the neck
+    args.append(part((0.19, 0.22, z(0.24)), (0, 0, z(1.67)), "skin"))
+    args.append(part((0.04, 0.05, 0.05), (0, 0.125, z(1.65)), "skin"))  # the nose: the face's side
+    args.append(part((0.21, 0.24, 0.06), (0, -0.01, z(1.8)), "hair"))
+    for side, sign in (("left", -1), ("right", 1)):
+        x = sign * sw
+        bone("upper %s arm" % side, (x, 0, z(1.42)), "shoulders")
+        args.append(part((0.1 * g, 0.11 * g, z(0.3)), (x, 0, z(1.28)), "jacket"))
+        bone("lower %s arm" % side, (x, 0, z(1.13)), "upper %s arm" % side)
+        args.append(part((0.09 * g, 0.1 * g, z(0.28)), (x, 0, z(1.0)), "jacket"))
+        bone("%s hand" % side, (x, 0, z(0.86)), "lower %s arm" % side)
+        args.append(part((0.07, 0.09, z(0.13)), (x, 0, z(0.8)), "skin"))
+    for side, sign in (("left", -1), ("right", 1)):
+        x = sign * 0.1 * g
+        bone("upper %s leg" % side, (x, 0, z(0.93)), "center")
+        args.append(part((0.15 * g, 0.16 * g, z(0.43)), (x, 0, z(0.72)), "trousers"))
+        bone("lower %s leg" % side, (x, 0, z(0.5)), "upper %s leg" % side)
+        args.append(part((0.12 * g, 0.13 * g, z(0.41)), (x, 0, z(0.3)), "trousers"))
+        bone("%s foot" % side, (x, 0, z(0.09)), "lower %s leg" % side)
+        args.append(part((0.11 * g, 0.27, 0.09), (x, 0.05, 0.045), "boots"))
+    return args
+
+
+def points(spec):
+    """The model's points: 0 the right hand's grip, 1 the groin at the front of the pelvis (what a
+    frontal hit near it strikes)."""
+    k = spec["height"] / 1.8
+    return ["vertex:%s:right hand" % grip(spec), "vertex:0,0.08,%g:center" % (0.92 * k)]
+
+
+def weapon_point():
+    """animgen's arguments of the animations' weapon point: the attached object "weapon" at the
+    hero's grip, riding on the right hand."""
+    return ["--attach", "weapon@%s:right hand" % grip(FIGURES[HERO])]
+
+
+def grip(spec):
+    """Where the right hand holds a weapon (model frame, at rest)."""
+    return "%g,0.03,%g" % (spec["shoulder"], 0.79 * spec["height"] / 1.8)
+
+
+def targa(path, colour, size=8):
+    """A small picture of one colour, a little lighter in every other row (cloth and skin)."""
+    pixels = bytearray()
+    for y in range(size):
+        shade = 1.0 if y % 2 else 0.9
+        r, g, b = (min(255, int(c * shade)) for c in colour)
+        pixels += bytes((b, g, r)) * size
+    with open(path, "wb") as handle:
+        handle.write(struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, size, size, 24, 0) + bytes(pixels))
+
+
+def blob(path, colour, size, edge):
+    """A round picture of one colour whose alpha falls off from the middle to nothing at the rim
+    (edge: the share of the radius that fades), 32-bit with rows from the bottom."""
+    pixels = bytearray()
+    half = (size - 1) / 2.0
+    for y in range(size):
+        for x in range(size):
+            d = (((x - half) ** 2 + (y - half) ** 2) ** 0.5) / half
+            a = 0.0 if d >= 1.0 else min(1.0, (1.0 - d) / edge)
+            pixels += bytes((colour[2], colour[1], colour[0], int(round(255 * a))))
+    with open(path, "wb") as handle:
+        handle.write(struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, size, size, 32, 8) + bytes(pixels))
+
+
+def pictures(folder):
+    """The humans' ground pictures: a soft dark shadow and a dark red pool of blood."""
+    blob(os.path.join(folder, "shadow1.tga"), (0, 0, 0), 64, 0.6)
+    blob(os.path.join(folder, "bloodpool.tga"), (90, 6, 8), 64, 0.25)
+
+
+def walk(shapes, out):
+    """The walk: the legs swing in opposition, the arms against their legs, the knee bends as its
+    leg swings through, the chest turns a little against the hips and the body rises between the
+    steps; each foot's step trigger where it lands (frames 1 and 16 of 31)."""
+    leg, arm = 24.0, 18.0
+    def opposite(keys):
+        return {f: -v for f, v in keys.items()}
+    left_leg = {0: leg, 8: 0.0, 15: -leg, 23: 0.0, 30: leg}
+    left_knee = {0: -4.0, 8: -12.0, 15: -6.0, 22: -48.0, 30: -4.0}
+    right_knee = {0: -6.0, 7: -48.0, 15: -4.0, 23: -12.0, 30: -6.0}
+    left_arm = opposite(left_leg)
+    for f in left_arm:
+        left_arm[f] *= arm / leg
+    chest = {0: 5.0, 15: -5.0, 30: 5.0}
+
+    def turn(bone, axis, keys):
+        return ["--turn", "%s:%s:%s" % (bone, axis, ",".join("%d=%g" % (f, v) for f, v in sorted(keys.items())))]
+    args = [out, "--frames", str(WALK_FRAMES), "--loop", "--scale", str(METRE)]
+    args += turn("upper left leg", "1,0,0", left_leg) + turn("upper right leg", "1,0,0", opposite(left_leg))
+    args += turn("lower left leg", "1,0,0", left_knee) + turn("lower right leg", "1,0,0", right_knee)
+    args += turn("upper left arm", "1,0,0", left_arm) + turn("upper right arm", "1,0,0", opposite(left_arm))
+    args += turn("lower left arm", "1,0,0", {0: 12.0, 15: 20.0, 30: 12.0})
+    args += turn("lower right arm", "1,0,0", {0: 20.0, 15: 12.0, 30: 20.0})
+    args += turn("upper body", "0,0,1", chest) + turn("center", "0,0,1", opposite(chest))
+    args += ["--move", "0=0,0,-0.02;8=0,0,0.015;15=0,0,-0.02;23=0,0,0.015;30=0,0,-0.02"]
+    args += ["--trigger", "FEETSOUND@1:left foot", "--trigger", "FEETSOUND@16:right foot"]
+    return args + weapon_point() + shapes
+
+
+def stand(shapes, out, legs_only):
+    """Standing at ease: the arms a little bent and the chest rising and falling over two seconds;
+    or, for the legs under another upper body (the human code masks the rest), the stand held
+    still."""
+    args = [out, "--frames", "61", "--loop", "--scale", str(METRE)]
+    if not legs_only:
+        args += ["--turn", "upper body:1,0,0:0=0,30=-2,60=0"]
+        args += ["--turn", "lower left arm:1,0,0:0=10,30=12,60=10", "--turn", "lower right arm:1,0,0:0=10,30=12,60=10"]
+        args += ["--turn", "upper left arm:0,1,0:0=-4,60=-4", "--turn", "upper right arm:0,1,0:0=4,60=4"]
+    return args + weapon_point() + shapes
+
+
+def write_sources(work):
+    """The descriptions and pictures of the models and animations in work."""
+    os.makedirs(work, exist_ok=True)
+    for name, spec in FIGURES.items():
+        for colour, rgb in spec["colours"].items():
+            targa(os.path.join(work, "%s_%s.tga" % (spec["prefix"], colour)), rgb)
+        call = [os.path.join(work, name + ".mef"), "--bones", "--clockwise", "--scale", str(METRE)]
+        if modelgen.main(["modelgen.py"] + call + figure(spec) + points(spec)):
+            raise SystemExit("humans: modelgen failed for %s" % name)
+    # The shadow: closed boxes of the soldier's figure on the same bones.
+    call = [os.path.join(work, SHADOW + ".mef"), "--bones", "--clockwise", "--closed", "--scale", str(METRE)]
+    if modelgen.main(["modelgen.py"] + call + figure(FIGURES[SOLDIER], "shadow")):
+        raise SystemExit("humans: modelgen failed for %s" % SHADOW)
+    # The animations are made on the hero's skeleton; the soldier's has the same bones in the same
+    # tree, so they play on both.
+    shapes = figure(FIGURES[HERO])
+    for args in (stand(shapes, os.path.join(work, "stand.bef"), False),
+                 stand(shapes, os.path.join(work, "stand_lowerbody.bef"), True),
+                 walk(shapes, os.path.join(work, "stand_walk_forward.bef"))):
+        if animgen.main(["animgen.py"] + args):
+            raise SystemExit("humans: animgen failed for %s" % args[0])
+    pictures(work)
+
+
+def package_script(name):
+    """The converter's script of the package: the bone models and the shadow with their textures,
+    the animations, and the package itself."""
+    colours = sorted("%s_%s.tga" % (s["prefix"], c) for s in FIGURES.values() for c in s["colours"])
+    lines = ['SetTargetPlatform("PC");', 'StartTexScript("%s");' % name]
+    lines += ['CreateCompleteModelBone("%s");' % m for m in (SOLDIER, HERO)]
+    lines += ['CreateShadowVolume("%s");' % SHADOW, 'EndTexScript();']
+    lines += ['SetModelDirectory("models");', 'SetTextureDirectory("textures");', 'SetPaletteDirectory("palettes");',
+              'SetAnimDirectory("anims");']
+    lines += ['CreateAnim("%s");' % a for a in ANIMATIONS]
+    lines += ['BuildStatic("%s");' % name]
+    return lines, [m + ".mef" for m in (SOLDIER, HERO, SHADOW)] + [a + ".bef" for a in ANIMATIONS] + colours
+
+
+def convert(zarvel, folder, name, work, extra_lines=()):
+    """Converts the sources of work into the package name of folder (extra_lines: further models of
+    the package, converted before it is built). A fault the converter reports ends the run."""
+    lines, inputs = package_script(name)
+    lines[-1:-1] = list(extra_lines)
+    os.makedirs(folder, exist_ok=True)
+    for f in inputs:
+        shutil.copy(os.path.join(work, f), folder)
+    out = os.path.join(work, "converted_" + name) + "/"
+    os.makedirs(out, exist_ok=True)
+    script = os.path.join(folder, "package_%s.qsc" % name)
+    with open(script, "w") as handle:
+        handle.write("\n".join(lines) + "\n")
+    result = subprocess.run([zarvel, "-Verbosity=1", "-TempPath=" + out, os.path.basename(script)], cwd=folder,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, universal_newlines=True)
+    for f in inputs + [os.path.basename(script), "zarvel.log", name + ".dat"]:
+        if os.path.exists(os.path.join(folder, f)):
+            os.remove(os.path.join(folder, f))
+    text = result.stdout
+    if result.returncode != 0 or "rror" in text or "arning" in text:
+        sys.stdout.write(text)
+        raise SystemExit("humans: the converter failed on package %s" % name)
+
+
+def main(argv):
+    if len(argv) not in (4, 5):
+        print(__doc__, file=sys.stderr)
+        return 2
+    zarvel, folder, name = os.path.abspath(argv[1]), os.path.abspath(argv[2]), argv[3]
+    work = os.path.abspath(argv[4]) if len(argv) == 5 else os.path.join(os.path.dirname(folder), "humansources")
+    shutil.rmtree(work, ignore_errors=True)
+    write_sources(work)
+    convert(zarvel, folder, name, work)
+    for picture in ("shadow1.tga", "bloodpool.tga"):
+        shutil.copy(os.path.join(work, picture), folder)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,74 @@
+"""The game's common sounds, synthesised by content/tools/soundgen.py: footsteps for each ground
+sound set of the surface materials (content/gamedata/material/material.qsc names them), body falls,
+the cough in smoke and the pain cries of the player and the soldiers, and the weapons' fire,
+reload and blow sounds. content/levels/make_levels.py writes them into the game's "common/sounds"
+folder: the bank "sounds.res" of the samples and the definitions "sounds.qsc" the level load reads.
+"""
+import os
+
+import soundgen
+
+# The ground sound sets: the samples of each surface's steps (soundgen kind), and the materials
+# that step on them.
+SURFACES = {"concrete": "step_hard", "grass": "step_soft", "wood": "step_wood"}
+MATERIAL_SURFACE = {"default": "concrete", "concrete": "concrete", "grass": "grass", "wood": "wood"}
+STEPS = 4  # samples a surface; a row of eight steps takes them twice
+
+# The definitions: name, sample (kind, seed), volume, fall-off begin and end (metres). Running
+# steps are the walking ones louder; the soldiers' pain cries are their own voices.
+def definitions():
+    rows = []
+    for surface, kind in SURFACES.items():
+        for n in range(1, STEPS + 1):
+            sample = "%s_%d" % (surface, n)
+            rows.append(("step_%s_%02d" % (surface, n), sample, (kind, n), 0.5, 2.0, 25.0))
+            rows.append(("run_%s_%02d" % (surface, n), sample, (kind, n), 0.8, 3.0, 35.0))
+    for n in range(1, 4):
+        rows.append(("bodyfall_%02d" % n, "bodyfall_%d" % n, ("bodyfall", n), 0.8, 3.0, 30.0))
+    rows.append(("cough", "cough", ("cough", 1), 0.7, 2.0, 20.0))
+    for n in range(1, 4):
+        rows.append(("player_hit_%d" % n, "player_hit_%d" % n, ("pain", n), 0.9, 2.0, 30.0))
+    for n, name in enumerate(("GV_69_03", "GV_70_03", "GV_71_03", "GV_72_03"), 11):
+        rows.append((name, name.lower(), ("pain", n), 0.9, 3.0, 40.0))
+    rows += [("pistol_fire", "pistol_fire", ("pistol", 1), 1.0, 10.0, 250.0),
+             ("rifle_fire", "rifle_fire", ("rifle", 2), 1.0, 15.0, 400.0),
+             ("pistol_reload", "pistol_reload", ("reload", 3), 0.6, 2.0, 20.0),
+             ("rifle_reload", "rifle_reload", ("reload", 4), 0.7, 2.0, 20.0),
+             ("knife_swing", "knife_swing", ("knife", 1), 0.6, 2.0, 15.0),
+             ("stab_01", "stab_01", ("stab", 1), 0.8, 2.0, 20.0),
+             ("punched_01", "punched_01", ("punch", 1), 0.8, 2.0, 20.0),
+             ("punched_02", "punched_02", ("punch", 2), 0.8, 2.0, 20.0)]
+    return rows
+
+
+def material_sounds(material):
+    """The 30 sound names of a material's definition, in its order: eight walking steps, eight
+    running ones, the landing, three body falls, the rain, six bullet hits, two grenade hits and
+    the further name (the sounds not made yet stay empty)."""
+    surface = MATERIAL_SURFACE[material]
+    walk = ["step_%s_%02d" % (surface, 1 + n % STEPS) for n in range(8)]
+    run = ["run_%s_%02d" % (surface, 1 + n % STEPS) for n in range(8)]
+    return walk + run + [""] + ["bodyfall_%02d" % n for n in range(1, 4)] + [""] * 10
+
+
+def write(folder, work):
+    """The samples (in work), the definitions script (in folder) and the lines of the converter's
+    script that pack the samples into folder's bank, the folder being "common/sounds" of the
+    game's tree."""
+    os.makedirs(folder, exist_ok=True)
+    lines = ["// The game's common sounds (made by content/sounds/sounds.py)."]
+    samples = {}
+    for name, sample, (kind, seed), volume, begin, end in definitions():
+        samples[sample] = (kind, seed)
+        lines.append('DefineSound("%s", "%s", 0, 0, 0, %.2f, %.1f, %.1f, -1, -1, -1, -1, FALSE);' % (
+            name, sample, volume, begin, end))
+    with open(os.path.join(folder, "sounds.qsc"), "w") as handle:
+        handle.write("\n".join(lines) + "\n")
+    prefix = "LOCAL:common/sounds/"
+    pack = ['BeginResource("common/sounds/sounds.res");']
+    for sample, (kind, seed) in sorted(samples.items()):
+        path = os.path.join(work, "sound_%s.wav" % sample)
+        soundgen.write_wave(path, soundgen.make(kind, seed=seed), 22050)
+        pack.append('ConvertSoundFileToResource("%s", "%s%s.wav");' % (path, prefix, sample))
+    pack += ['AddDirectoryResource("%s");' % prefix, 'EndResource();']
+    return pack

@@ -1,0 +1,189 @@
+// The game's own weapon and ammunition scripts (content/gamedata/make_weapons.py) load into the game
+// data as the program loads them: the ammunition first, then the knife, the pistol and the rifle,
+// each found by its id constant with its fields; the form the content build lays into the game's
+// folder, and the form with the fire types, where each fire slot's parameter task stands under the
+// slot's container. Where the fire types are not part of this build, stand-ins carry the parameter
+// lists the scripts write (only what the scripts set).
+#include <filesystem>
+#include <string>
+
+#include "app/tasktypedesc.h"
+#include "gamedata_fixture.h"
+
+namespace {
+
+struct GunParameters {
+    QTask tQTask;
+    int32 nAmmoTypeID, eAmmoDisplayType, nBulletsPerRound, nRoundsPerClip, nRoundsPerMinute;
+    float vEffectiveRange, vReloadTime, vMuzzleVelocity, avKick[4];
+    int32 eProjectileType;
+    char zCasingModel[32];
+    char azFireSound1[3][32];
+};
+struct KnifeParameters {
+    QTask tQTask;
+    int32 nTraces;
+    float vTraceFOV, vDelay, vDamageFactor;
+    char zFireSound[32];
+};
+
+#define GUN(zLabel, Type, field) PARAM_FIELD(zLabel, Type, GunParameters, field, PARAM_FLAGS_ALL)
+const ParamField kGunFields[] = {
+    GUN("AmmoType ID", Int32, nAmmoTypeID),
+    GUN("Ammo Display Type", Int32, eAmmoDisplayType),
+    GUN("Bullets Per Round", Int32, nBulletsPerRound),
+    GUN("Rounds Per Clip", Int32, nRoundsPerClip),
+    GUN("Rounds Per Minute", Int32, nRoundsPerMinute),
+    GUN("Effective Range (Meters)", Real32, vEffectiveRange),
+    GUN("Reload Time (In Seconds)", Real32, vReloadTime),
+    GUN("Muzzle Velocity (m/s)", Real32, vMuzzleVelocity),
+    GUN("Min Alpha Kickback (In Degress)", Real32, avKick[0]),
+    GUN("Max Alpha Kickback (In Degress)", Real32, avKick[1]),
+    GUN("Min Gamma Kickback (In Degress)", Real32, avKick[2]),
+    GUN("Max Gamma Kickback (In Degress)", Real32, avKick[3]),
+    GUN("Projectile TaskType", Int32, eProjectileType),
+    GUN("Bullet casing model", String32, zCasingModel),
+    PARAM_FIELD_ARRAY(3, "Fire Sound 1", String32, GunParameters, azFireSound1, PARAM_FLAGS_ALL),
+};
+#define KNIFE(zLabel, Type, field) PARAM_FIELD(zLabel, Type, KnifeParameters, field, PARAM_FLAGS_ALL)
+const ParamField kKnifeFields[] = {
+    KNIFE("Traces", Int32, nTraces),
+    KNIFE("Trace FOV", Real32, vTraceFOV),
+    KNIFE("Delay (seconds)", Real32, vDelay),
+    KNIFE("Damage Factor", Real32, vDamageFactor),
+    KNIFE("Fire Sound", String32, zFireSound),
+};
+
+class WeaponScriptsTest : public GameDataTest {
+protected:
+    void SetUp() override {
+        GameDataTest::SetUp();
+        StandIn("Gun", "TASKTYPE_GUN", sizeof(GunParameters), kGunFields, Q_ARRAYSIZE(kGunFields), &eGunType);
+        StandIn("Knife", "TASKTYPE_KNIFE", sizeof(KnifeParameters), kKnifeFields, Q_ARRAYSIZE(kKnifeFields),
+                &eKnifeType);
+    }
+    // Loads the scripts of the game's folder, or the ones written with the fire types.
+    void Load(bool isFireTypes) {
+        if (isFireTypes) {
+            const std::string zCommand = "'" ZUL_PYTHON "' '" ZUL_SOURCE "/content/gamedata/make_weapons.py' weapons --fire-types";
+            ASSERT_EQ(system(zCommand.c_str()), 0);
+        } else {
+            for (const char* zFile : {"ammo.qsc", "weapon.qsc"})
+                std::filesystem::copy_file(std::string(ZUL_GAME_CONTENT) + "/weapons/" + zFile,
+                                           std::string("weapons/") + zFile,
+                                           std::filesystem::copy_options::overwrite_existing);
+        }
+        AmmoType_Load(ptFlow, "LOCAL:weapons/ammo.qsc");
+        WeaponType_Load(ptFlow, "weapons/weapon.qsc");
+    }
+    void TearDown() override {
+        for (uint16* pe : {&eKnifeType, &eGunType})
+            if (*pe != QTASK_TYPE_UNDEFINED) TaskTypeDesc_Unregister(pe);
+        for (const char* z : azConstants) Script_UnregisterSymbol(z);
+        GameDataTest::TearDown();
+    }
+    // A fire type's parameter task type with the list the scripts write, unless the build has it.
+    void StandIn(const char* zType, const char* zConstant, size_t nSize, const ParamField* atFields, size_t nFields,
+                 uint16* peType) {
+        if (QTaskType_Find(zType) != QTASK_TYPE_UNDEFINED) return;
+        const TaskTypeDesc tDesc = {zType, (int32)nSize, QTask_GetBaseType(), atFields, (int32)nFields, nullptr, 0};
+        *peType = TaskTypeDesc_Register(&tDesc);
+        Script_RegisterIntConstant(zConstant, *peType);
+        azConstants.push_back(zConstant);
+    }
+    // The parameter task of a weapon's first fire slot: the task in the slot's container.
+    static QTask* SlotTask(WeaponType* ptType, const char* zType) {
+        QTask* ptContainer = ptType->atSlot[0].ptContainer;
+        if (!ptContainer) return nullptr;
+        for (QTask* p = QTask_GetFirstChild(ptContainer); p; p = QTask_GetNextSibling(p))
+            if (QTask_GetType(p) == QTaskType_Find(zType)) return p;
+        return nullptr;
+    }
+    void ExpectWeapons(bool isFireTypes);
+    uint16 eGunType = QTASK_TYPE_UNDEFINED, eKnifeType = QTASK_TYPE_UNDEFINED;
+    std::vector<const char*> azConstants;
+};
+
+TEST_F(WeaponScriptsTest, AmmunitionTypesLoadByTheirIds) {
+    Load(false);
+    AmmoType* pt9mm = AmmoType_GetByName("AMMO_ID_9MM");
+    AmmoType* pt556 = AmmoType_GetByName("AMMO_ID_556");
+    ASSERT_NE(pt9mm, nullptr);
+    ASSERT_NE(pt556, nullptr);
+    EXPECT_STREQ(pt9mm->zCasingModel, "casing_9mm");
+    EXPECT_FALSE(pt9mm->isTracer);
+    EXPECT_EQ(pt9mm->nShopAmount, 15);
+    EXPECT_TRUE(pt556->isTracer);
+    EXPECT_EQ(pt556->anTracerStart[1], 140);
+    EXPECT_EQ(pt556->nShopAmount, 30);
+    EXPECT_TRUE(ErrorCapture::Fatal().empty());
+}
+
+TEST_F(WeaponScriptsTest, TheGamesFolderHasTheKnifePistolAndRifleWithTheirFireModes) {
+    Load(false);
+    ExpectWeapons(false);
+}
+
+TEST_F(WeaponScriptsTest, WithTheFireTypesEachSlotHoldsItsParameters) {
+    Load(true);
+    ExpectWeapons(true);
+}
+
+TEST_F(WeaponScriptsTest, EachGunFiresAtARateFromAClipAndTheKnifeStabs) {
+    Load(true);
+    WeaponType* ptRifle = WeaponType_GetByName("WEAPON_ID_RIFLE");
+    ASSERT_NE(ptRifle, nullptr);
+    // Every gun fires at a rate above 0 from a clip, its own ammunition and its fire sound.
+    for (const char* zId : {"WEAPON_ID_PISTOL", "WEAPON_ID_RIFLE"}) {
+        SCOPED_TRACE(zId);
+        const GunParameters* ptGun = reinterpret_cast<const GunParameters*>(SlotTask(WeaponType_GetByName(zId), "Gun"));
+        ASSERT_NE(ptGun, nullptr);
+        EXPECT_GT(ptGun->nRoundsPerMinute, 0);
+        EXPECT_GT(ptGun->nRoundsPerClip, 0);
+        EXPECT_NE(AmmoType_Get(ptGun->nAmmoTypeID), nullptr);
+        EXPECT_NE(ptGun->azFireSound1[0][0], 0);
+    }
+    const GunParameters* ptRifleGun = reinterpret_cast<const GunParameters*>(SlotTask(ptRifle, "Gun"));
+    EXPECT_EQ(ptRifleGun->nRoundsPerClip, ptRifle->anRounds[2]) << "automatic fire empties the clip";
+    EXPECT_EQ(AmmoType_Get(ptRifleGun->nAmmoTypeID), AmmoType_GetByName("AMMO_ID_556"));
+    const KnifeParameters* ptKnife =
+        reinterpret_cast<const KnifeParameters*>(SlotTask(WeaponType_GetByName("WEAPON_ID_KNIFE"), "Knife"));
+    ASSERT_NE(ptKnife, nullptr);
+    EXPECT_EQ(ptKnife->nTraces, 3);
+    EXPECT_FLOAT_EQ(ptKnife->vTraceFOV, 30.0f);
+    EXPECT_STREQ(ptKnife->zFireSound, "knife_swing");
+}
+
+void WeaponScriptsTest::ExpectWeapons(bool isFireTypes) {
+    const struct {
+        const char* zId;
+        int32 nIndex, eType, eCategory, nModes, anRounds[3];
+        const char* zFireType;
+    } atCases[] = {
+        {"WEAPON_ID_KNIFE", 0, 3, 1, 1, {1, 1, 1}, "Knife"},
+        {"WEAPON_ID_PISTOL", 1, 1, 2, 1, {1, 1, 1}, "Gun"},
+        {"WEAPON_ID_RIFLE", 2, 0, 3, 3, {1, 3, 30}, "Gun"},  // single, a burst of three, the whole clip
+    };
+    for (const auto& c : atCases) {
+        SCOPED_TRACE(c.zId);
+        WeaponType* ptType = WeaponType_GetByName(c.zId);
+        ASSERT_NE(ptType, nullptr);
+        EXPECT_EQ(ptType->tId.nIndex, c.nIndex);
+        EXPECT_TRUE(ptType->isLoaded);
+        EXPECT_EQ(ptType->eWeaponType, c.eType);
+        EXPECT_EQ(ptType->eCategory, c.eCategory);
+        EXPECT_EQ(ptType->nFireModes, c.nModes);
+        for (int32 m = 0; m < 3; m++) EXPECT_EQ(ptType->anRounds[m], c.anRounds[m]) << m;
+        EXPECT_EQ(ptType->atSlot[0].eFireType, isFireTypes ? (int32)QTaskType_Find(c.zFireType) : TASKTYPE_NONE);
+        EXPECT_EQ(ptType->atSlot[1].eFireType, TASKTYPE_NONE);
+        EXPECT_EQ(SlotTask(ptType, c.zFireType) != nullptr, isFireTypes) << "the fire type's parameters in slot 0";
+        EXPECT_EQ(std::string(ptType->zSprite), std::string("LOCAL:weapons/") + ptType->zName + ".tga");
+    }
+    WeaponType* ptRifle = WeaponType_GetByName("WEAPON_ID_RIFLE");
+    ASSERT_NE(ptRifle, nullptr);
+    EXPECT_STREQ(ptRifle->azFireModeName[1], "burst");
+    EXPECT_STREQ(ptRifle->azFireModeName[2], "auto");
+    EXPECT_TRUE(ErrorCapture::Fatal().empty());
+}
+
+}  // namespace
