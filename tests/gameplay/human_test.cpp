@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/gameslots.h"
+#include "game/options/config.h"
 #include "gameplay/human_fixture.h"
 #include "world/areaactivate.h"
 
@@ -99,13 +100,6 @@ TEST_F(HumanTest, KillsCountOtherTeamsAndHitsCountAnythingButTheOwnTeam) {
 }
 
 TEST_F(HumanTest, AreaCriteriaCountTheHumansInsideByTeam) {
-    Run({"AreaActivate"},
-        "Task_New(30, \"AreaActivate\", \"\", 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 8192, 8192, 8192, "
-        "\"CRITERIA_HUMAN\");\n"
-        "Task_New(31, \"AreaActivate\", \"\", 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 8192, 8192, 8192, "
-        "\"CRITERIA_HUMAN0 | CRITERIA_HUMAN1\");\n"
-        "Task_New(32, \"AreaActivate\", \"\", 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 8192, 8192, 8192, "
-        "\"CRITERIA_HUMAN1\");\n");
     struct {
         double x;
         int32 eTeam;
@@ -121,14 +115,20 @@ TEST_F(HumanTest, AreaCriteriaCountTheHumansInsideByTeam) {
     // A dead human with a brain is not counted by team; a team's count does not ask whether the
     // human is in the world, the count of every human does.
     reinterpret_cast<Human*>(Human_GetHumanList()->aptQTask[2])->ptHumanAI = ptRoot;
+    // Areas of 2 m around the origin with the criteria of a level's expression.
     const struct {
-        int32 nId, nActive;
-    } atAreas[] = {{30, 4}, {31, 3}, {32, 2}};
+        const char* zCriteria;
+        int32 nActive;
+    } atAreas[] = {{"CRITERIA_HUMAN", 4}, {"CRITERIA_HUMAN0 | CRITERIA_HUMAN1", 3}, {"CRITERIA_HUMAN1", 2}, {"CRITERIA_HUMAN7", 0}};
     for (auto& c : atAreas) {
-        AreaActivate* A = reinterpret_cast<AreaActivate*>(LevelQTaskID_GetTask(c.nId));
-        ASSERT_NE(A, nullptr);
+        AreaActivate* A = reinterpret_cast<AreaActivate*>(
+            QTask_New(ptLevel, AreaActivate_GetTaskType(), nullptr, __FILE__, __LINE__));
+        for (float& v : A->avDimensions) v = 8192.0f;
+        QTask_TriggerQTaskEvent(&A->tQTask, TaskParams_GetUpdateInternalDataEvent(), nullptr);
+        A->nCriteriaMask = (uint32)Script_EvaluateInt(c.zCriteria);
+        ASSERT_NE(A->nCriteriaMask, 0u) << c.zCriteria;
         QTask_TriggerQTaskEventNoContext(&A->tQTask, QTASK_EVENT_RUN);
-        EXPECT_EQ(AreaActivate_GetActive(A), c.nActive) << c.nId;
+        EXPECT_EQ(AreaActivate_GetActive(A), c.nActive) << c.zCriteria;
     }
 }
 
@@ -170,6 +170,9 @@ TEST_F(HumanTest, TheGameAsksThroughItsSlots) {
 }
 
 TEST_F(HumanTest, ADeadBodyAtRestGetsItsBloodPoolOnce) {
+    ConfigProfile* ptProfile = Config_GetActiveProfile();
+    ASSERT_NE(ptProfile, nullptr);
+    ptProfile->isBlood = 1;
     Human* h = NewHuman();
     h->tBoneDynCubeObj.tModelObj.ptModel = reinterpret_cast<LODVirModel*>(1);  // counts as loaded
     h->isDead = 1;

@@ -3,6 +3,7 @@
 // the pause between pain cries, the ladder pattern, and animation triggers the type does not know.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ protected:
         for (int32 i = 1; i <= 4; i++) azNames.push_back("walk_ladder_" + std::to_string(i));
         for (const std::string& n : azNames)
             z += "DefineSound(\"" + n + "\", \"none\", 0, 0, 0, 1, 1, 10, -1, -1, -1, -1, FALSE);\n";
+        std::filesystem::create_directories("sounds");
         ScratchFolder::Put("sounds/sounds.qsc", z);
         ptDefs = SoundSys_LoadDefinitions(nullptr, "LOCAL:sounds");
         ASSERT_NE(SoundSys_FindDef("walk_0"), nullptr);
@@ -75,7 +77,7 @@ protected:
     static void Collect(QTask* p, std::vector<Heard>* pa) {
         for (QTask* c = QTask_GetFirstChild(p); c;) {
             QTask* ptNext = QTask_GetNextSibling(c);
-            if (QTask_GetType(c) == SoundDefSound_GetType()) {
+            if (QTask_IsQTaskTypeDerived(QTask_GetType(c), SoundDefSound_GetType())) {
                 SoundDefSound* s = reinterpret_cast<SoundDefSound*>(c);
                 pa->push_back(Heard{s->zName, s->tLevels.vVolume2, s->tBase.vDistanceScale});
                 QTask_Delete(c);
