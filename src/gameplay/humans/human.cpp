@@ -413,31 +413,24 @@ static int Human_IsRootInArea(Human* h, const AreaActivate* ptArea) {
 
 // Multiplayer areas are counted by the server, which sends the count to its clients; this program
 // has no server side of areas yet, so a multiplayer area counts nothing here.
-static void Human_CountCriteriaHuman(AreaActivateCount* ptCount) {
+// With nTeam -1: every human in the world. Criterion n counts the humans of team n, in the world
+// or not, but not the dead with a brain. (Counting every team whose bit the area holds in each of
+// the area's team criteria would count a human once per team bit of the area.)
+static void Human_CountInArea(AreaActivateCount* ptCount, int32 nTeam) {
     const QTaskList* ptList = human.ptHumanList;
     if (Human_IsMultiplayer() || !ptList) return;
     for (int32 i = 0; i < ptList->nCount; i++) {
         Human* h = reinterpret_cast<Human*>(ptList->aptQTask[i]);
-        if (h->isInWorld && Human_IsRootInArea(h, ptCount->ptArea)) ptCount->nCount++;
+        const int isCounted = nTeam < 0 ? h->isInWorld : h->eTeam == nTeam && !(h->isDead && h->ptHumanAI);
+        if (isCounted && Human_IsRootInArea(h, ptCount->ptArea)) ptCount->nCount++;
     }
 }
 
-// Criterion n counts the humans of team n. (Counting every team whose bit the area holds in each
-// of the area's team criteria would count a human once per team bit of the area.)
-static void Human_CountTeam(AreaActivateCount* ptCount, int32 nTeam) {
-    const QTaskList* ptList = human.ptHumanList;
-    if (Human_IsMultiplayer() || !ptList) return;
-    for (int32 i = 0; i < ptList->nCount; i++) {
-        Human* h = reinterpret_cast<Human*>(ptList->aptQTask[i]);
-        if (h->eTeam != nTeam) continue;
-        if (h->isDead && h->ptHumanAI) continue;
-        if (Human_IsRootInArea(h, ptCount->ptArea)) ptCount->nCount++;
-    }
-}
+static void Human_CountCriteriaHuman(AreaActivateCount* ptCount) { Human_CountInArea(ptCount, -1); }
 
 template <int N>
 static void Human_CountCriteriaTeam(AreaActivateCount* ptCount) {
-    Human_CountTeam(ptCount, N);
+    Human_CountInArea(ptCount, N);
 }
 static const AreaActivateCriteriaFunction human_apfTeamCriteria[HUMAN_CRITERIA_TEAMS] = {
     Human_CountCriteriaTeam<0>, Human_CountCriteriaTeam<1>, Human_CountCriteriaTeam<2>, Human_CountCriteriaTeam<3>,
