@@ -70,14 +70,9 @@ inline std::string MissionFolder_WriteGameData(const std::string& zBase = ".") {
     return "material/material.qsc";
 }
 
-// A texture file of one 32-bit pixel (version 2: pass-through, row bytes, width, height, format).
-inline std::string MissionFolder_OnePixelTexture() {
-    std::string z("VARK\x02\0\0\0", 8);
-    z += std::string(8, '\0');
-    const unsigned char anTail[] = {4, 0, 1, 0, 1, 0, 3, 0, 0x80, 0x80, 0x80, 0xFF};
-    z.append(reinterpret_cast<const char*>(anTail), sizeof(anTail));
-    return z;
-}
+// A texture file the loader reads and makes nothing of (a version it does not draw), so that a
+// level asking for it loads without a picture on the device.
+inline std::string MissionFolder_BlankTexture() { return std::string("VARK\0\0\0\0", 8); }
 
 // Writes the missions (in the campaign's order, listed when isListed) and the common packs.
 // Paths are below zBase; the names returned are relative to it.
@@ -109,10 +104,9 @@ inline std::vector<std::string> MissionFolder_Write(const std::vector<MissionFol
     std::ofstream(zBase + "/common/textures/textures.res", std::ios::binary) << MissionFolder_EmptyPack();
     MissionFolder_WritePackage(zBase + "/common", "common");
     MissionFolder_WritePackage(zBase + "/common", "new");
-    // The common textures the game's types ask for at start-up (the humans' shadow and blood
-    // pool): one grey pixel each.
+    // The common textures the game's types ask for at start-up (the humans' shadow and blood pool).
     for (const char* zTexture : {"shadow1.tex", "bloodpool.tex"})
-        std::ofstream(zBase + "/common/textures/" + zTexture, std::ios::binary) << MissionFolder_OnePixelTexture();
+        std::ofstream(zBase + "/common/textures/" + zTexture, std::ios::binary) << MissionFolder_BlankTexture();
     // The in-game menu every level's game screen loads: a menu manager without screens, on an empty
     // pack.
     std::filesystem::create_directories(zBase + "/menusystem");
