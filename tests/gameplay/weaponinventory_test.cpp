@@ -114,3 +114,20 @@ TEST_F(WeaponInventoryTest, SavedInventoryLoadsBackWithItsCountsAndActiveWeapon)
 }
 
 }  // namespace
+
+namespace {
+
+// In a multiplayer game a weapon comes with a full pool and a clip; a pool without a limit gets
+// no spare rounds and the clip stays whole.
+TEST_F(WeaponInventoryTest, MultiplayerWeaponComesWithAFullClipAndPool) {
+    Weapon_SetGameMode(1);
+    Weapon_Add(ptHandler, "WEAPON_ID_PISTOL", 1);
+    EXPECT_EQ(Item("WEAPON_ID_PISTOL")->anLoaded[0], 12);
+    EXPECT_EQ(Pool("AMMO_ID_556")->nAmmoCount, 0);
+    Weapon_SetAmmoLimit("AMMO_ID_SHELL", ptHandler, 24);
+    Weapon_Add(ptHandler, "WEAPON_ID_SHOTGUN", 1);
+    EXPECT_EQ(Item("WEAPON_ID_SHOTGUN")->anLoaded[0], 8);
+    EXPECT_EQ(Pool("AMMO_ID_SHELL")->nAmmoCount, 24);
+}
+
+}  // namespace

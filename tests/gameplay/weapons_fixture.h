@@ -35,6 +35,7 @@ protected:
         ASSERT_TRUE(StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet"));
         AppContext_SetUseCompiledScripts(0);
         AppContext_SetQVMOnly(0);
+        RegisterBeforeWeapons();
         WeaponRows_Register();
         tOwner.Register();
         tSlots.pfGetHumanType = [this] { return tOwner.eHuman; };
@@ -56,8 +57,12 @@ protected:
         tSlots.Remove();
         tOwner.Unregister();
         WeaponRows_Unregister();
+        UnregisterBeforeWeapons();
         StartupPrefix::Stop();
     }
+    // The rows the game registers before the weapons' (the session's, for the network tests).
+    virtual void RegisterBeforeWeapons() {}
+    virtual void UnregisterBeforeWeapons() {}
     WeaponItem* Item(const char* zId) { return Weapon_FindWeaponItem(zId, ptHandler); }
     AmmoItem* Pool(const char* zId) { return Weapon_FindAmmoItem(zId, ptHandler); }
     // Carried with ammunition and active.

@@ -738,19 +738,27 @@ static void Weapon_OnActivate(QTask* ptQTask, void* pxContext) {
                     WEAPONMSG_ACTIVATE_SIZE);
 }
 
+// The mode's forms are linked and the other mode's taken out again: a level of the other mode
+// must not leave its handlers behind.
 void Weapon_InitHandlers(int32 eGameMode) {
     if (weapon.eType == QTASK_TYPE_UNDEFINED) return;
-    if (eGameMode == GAME_GAMEMODE_SINGLEPLAYER) {
-        const QTaskHandlerRow atRows[] = {
-            {weapon.eFire, Weapon_OnFire},     {weapon.eRelease, Weapon_OnRelease},
-            {weapon.eReload, Weapon_OnReload}, {weapon.eZoom, Weapon_OnZoom},
-            {weapon.eActivate, Weapon_OnActivate},
-        };
-        QTASK_LINK_HANDLERS(weapon.eType, atRows);
-    } else if (eGameMode == GAME_GAMEMODE_MULTIPLAYER && NetManager_GetTaskType() != QTASK_TYPE_UNDEFINED) {
-        for (uint16 eEvent : {weapon.eFire, weapon.eRelease, weapon.eReload, weapon.eZoom, weapon.eActivate})
-            QTask_LinkQTaskEventHandler(NetManager_GetTaskType(), eEvent, Weapon_OnNetMessage, __FILE__, __LINE__);
-    }
+    if (eGameMode != GAME_GAMEMODE_SINGLEPLAYER && eGameMode != GAME_GAMEMODE_MULTIPLAYER) return;
+    const int isSingle = eGameMode == GAME_GAMEMODE_SINGLEPLAYER;
+    const QTaskEventHandler pfNone = nullptr;
+    const QTaskHandlerRow atRows[] = {
+        {weapon.eFire, isSingle ? Weapon_OnFire : pfNone},
+        {weapon.eRelease, isSingle ? Weapon_OnRelease : pfNone},
+        {weapon.eReload, isSingle ? Weapon_OnReload : pfNone},
+        {weapon.eZoom, isSingle ? Weapon_OnZoom : pfNone},
+        {weapon.eActivate, isSingle ? Weapon_OnActivate : pfNone},
+    };
+    QTASK_LINK_HANDLERS(weapon.eType, atRows);
+    // The manager raises the messages on itself; by name, since its id is not kept once it is gone.
+    uint16 eManager = QTaskType_Find("NetManager");
+    if (eManager == QTASK_TYPE_UNDEFINED) return;
+    for (uint16 eEvent : {weapon.eFire, weapon.eRelease, weapon.eReload, weapon.eZoom, weapon.eActivate})
+        QTask_LinkQTaskEventHandler(eManager, eEvent, isSingle ? pfNone : Weapon_OnNetMessage,
+                                    __FILE__, __LINE__);
 }
 
 /*

@@ -72,7 +72,10 @@ int Weapon_Add(WeaponHandler* ptHandler, const char* zWeaponId, int isWithAmmo) 
                     WeaponFireTypeInfo tInfo;
                     Weapon_GetFireTypeInfo(i, ptHandler, ptItem, &tInfo);
                     AmmoItem* ptPool = Weapon_FindAmmoItemOfType(tInfo.ptAmmoType, ptHandler);
-                    anAmount[i] = tInfo.ptAmmoType ? (ptPool ? ptPool->nAmmoLimit : 0) + tInfo.nRoundsPerClip : 10000;
+                    // A full pool and a clip; a pool without a limit (-1) adds no spare rounds
+                    // rather than taking one round off the clip.
+                    int32 nLimit = ptPool && ptPool->nAmmoLimit > 0 ? ptPool->nAmmoLimit : 0;
+                    anAmount[i] = tInfo.ptAmmoType ? nLimit + tInfo.nRoundsPerClip : 10000;
                 }
             } else {
                 WeaponType_GetScaledAmmoInfo(ptType, anAmount, 1.0f);
