@@ -11,7 +11,7 @@
 #include "base/file.h"
 #include "game/data/ammotype.h"
 #include "game/data/weapontype.h"
-#include "support/scratch_folder.h"
+#include "scratch_folder.h"
 
 // The ammunition and weapons of the tests. Guns fire the recording shot; "Primary Force Reload" is
 // given as 0 for the magazine weapons (its default 1 fires from the pool).
