@@ -16,12 +16,6 @@
 #include "../tests/support/weapon_scripts.h"
 
 static WeaponOwnerFake fuzz_tOwner;
-static uint16 Fuzz_HumanType(void) { return fuzz_tOwner.eHuman; }
-static const GameSlots fuzz_tSlots = [] {
-    GameSlots t{};
-    t.pfGetHumanType = Fuzz_HumanType;
-    return t;
-}();
 static WeaponHandler* fuzz_ptHandler;
 
 static void Fuzz_Setup(void) {
@@ -32,7 +26,7 @@ static void Fuzz_Setup(void) {
     NetLog_SetQuiet(1);
     WeaponRows_Register();
     fuzz_tOwner.Register();
-    Game_InstallSlots(&fuzz_tSlots);
+    Game_InstallSlots(WeaponOwnerFake::HumanSlots());
     Weapon_SetGameMode(0);
     Weapon_InitHandlers(0);
     QTask* ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);

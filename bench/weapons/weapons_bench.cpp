@@ -38,12 +38,6 @@ static double NowNs(void) {
 }
 
 static WeaponOwnerFake bench_tOwner;
-static uint16 Bench_HumanType(void) { return bench_tOwner.eHuman; }
-static const GameSlots bench_tSlots = [] {
-    GameSlots t{};
-    t.pfGetHumanType = Bench_HumanType;
-    return t;
-}();
 
 #define BENCH_HANDLERS 32
 #define BENCH_ROUNDS 20000
@@ -62,7 +56,7 @@ int main() {
     NetLog_SetQuiet(1);
     WeaponRows_Register();
     bench_tOwner.Register();
-    Game_InstallSlots(&bench_tSlots);
+    Game_InstallSlots(WeaponOwnerFake::HumanSlots());
     Weapon_SetGameMode(0);
     Weapon_InitHandlers(0);
     QTask* ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
@@ -139,7 +133,7 @@ int main() {
     printf("  memcpy           %8.1f ns per body\n", (t6 - t5) / BENCH_BODIES);
 
     QTask_Delete(ptRoot);
-    Game_RemoveSlots(&bench_tSlots);
+    Game_RemoveSlots(WeaponOwnerFake::HumanSlots());
     bench_tOwner.Unregister();
     WeaponRows_Unregister();
     StartupPrefix::Stop();

@@ -131,3 +131,20 @@ TEST_F(WeaponInventoryTest, MultiplayerWeaponComesWithAFullClipAndPool) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the carry-over between missions writes: the human's handler, settled with its weapon.
+TEST_F(WeaponInventoryTest, CarryOverTakesTheSettledHandler) {
+    WeaponItem* ptRifle = Arm("WEAPON_ID_RIFLE");
+    Weapon_RequestFire(0, ptHandler);
+    ASSERT_GT(ptHandler->nFireDelay, 0);
+    EXPECT_EQ(Weapon_GetCarryOverHandler(ptHuman, 1), &ptHandler->tQTask);
+    EXPECT_EQ(ptHandler->nFireDelay, 0);
+    EXPECT_EQ(ptHandler->atTrigger[0].isPulled, 0);
+    EXPECT_EQ(Weapon_GetActiveItem(ptHandler), ptRifle);
+    EXPECT_EQ(ptRifle->anLoaded[0], 29);
+    EXPECT_EQ(Weapon_GetCarryOverHandler(ptRoot, 0), nullptr);
+}
+
+}  // namespace

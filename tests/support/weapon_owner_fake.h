@@ -10,6 +10,7 @@
 #include "app/levelqtaskid.h"
 #include "app/tasktypedesc.h"
 #include "base/matrix3.h"
+#include "game/gameslots.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "script/script.h"
@@ -42,6 +43,16 @@ struct WeaponOwnerFake {
         const WeaponProjectileRequest* pt = static_cast<const WeaponProjectileRequest*>(px);
         Shot t{{pt->pvOrigin[0], pt->pvOrigin[1], pt->pvOrigin[2]}, *pt->ptAim, pt->vSpeed, pt->vRange, pt->ptHandler};
         Current()->atShots.push_back(t);
+    }
+    // The game's slot part that names the fake human type, for programs without a slot fake.
+    static uint16 HumanType() { return Current() ? Current()->eHuman : QTASK_TYPE_UNDEFINED; }
+    static const GameSlots* HumanSlots() {
+        static const GameSlots t = [] {
+            GameSlots tPart{};
+            tPart.pfGetHumanType = HumanType;
+            return tPart;
+        }();
+        return &t;
     }
     // After the weapon events exist (Weapon_RegisterTaskType).
     void Register() {

@@ -183,6 +183,22 @@ WeaponHandler* Weapon_FindHandlerOf(QTask* ptHuman) {
     return reinterpret_cast<WeaponHandler*>(QTask_GetFirstChildOfType(ptHuman, weapon.eType));
 }
 
+QTask* Weapon_GetCarryOverHandler(QTask* ptHuman, int isSettle) {
+    WeaponHandler* ptHandler = Weapon_FindHandlerOf(ptHuman);
+    if (!ptHandler) return nullptr;
+    WeaponItem* ptItem = ptHandler->ptActiveItem;
+    if (isSettle && ptItem && ptItem->ptWeaponType) {
+        WeaponMsgActivate tMsg{};
+        tMsg.tHeader.nCode = WEAPONMSG_ACTIVATE;
+        tMsg.tHeader.nOwnerClientId = tMsg.tHeader.nOwnerLevelId = -1;
+        snprintf(tMsg.zWeaponId, sizeof(tMsg.zWeaponId), "%s", ptItem->ptWeaponType->tId.zId);
+        Weapon_SingleActivateHandler(ptHandler, &tMsg);
+        for (WeaponTrigger& t : ptHandler->atTrigger) t.isPulled = t.isFirePending = t.nRoundsInPull = 0;
+        ptHandler->isAutoFire = ptHandler->aisFinishBurst[0] = ptHandler->aisFinishBurst[1] = 0;
+    }
+    return &ptHandler->tQTask;
+}
+
 static int Weapon_IsHuman(QTask* ptQTask) {
     if (!ptQTask || !Game_GetSlots()->pfGetHumanType) return 0;
     uint16 eHuman = Game_GetSlots()->pfGetHumanType();

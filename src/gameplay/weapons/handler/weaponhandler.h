@@ -141,6 +141,11 @@ QTask* Weapon_GetOwner(WeaponHandler* ptHandler);
 // The handler of a human (its child of this type), or null.
 WeaponHandler* Weapon_FindHandlerOf(QTask* ptHuman);
 
+// The human's handler as the carry-over between missions writes it (null without one); with
+// isSettle its active weapon is activated again on this machine first, so that it is written
+// settled (no fire delay, no timer, no pull under way).
+QTask* Weapon_GetCarryOverHandler(QTask* ptHuman, int isSettle);
+
 // ---- requests ------------------------------------------------------------------------------------
 void Weapon_RequestFire(int32 nFireType, WeaponHandler* ptHandler);
 void Weapon_RequestRelease(WeaponHandler* ptHandler);
