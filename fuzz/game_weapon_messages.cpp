@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
 #include "fuzz_support.h"
 #include "game/gameslots.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
-#include "net/netlog.h"
 #include "../tests/support/startup_prefix.h"
 #include "../tests/support/weapon_owner_fake.h"
 #include "../tests/support/weapon_rows.h"
@@ -23,7 +23,6 @@ static void Fuzz_Setup(void) {
     FuzzInstallErrorHandlers();
     AppContext_SetUseCompiledScripts(0);
     AppContext_SetQVMOnly(0);
-    NetLog_SetQuiet(1);
     WeaponRows_Register();
     fuzz_tOwner.Register();
     Game_InstallSlots(WeaponOwnerFake::HumanSlots());
@@ -47,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     Weapon_Add(fuzz_ptHandler, "WEAPON_ID_RIFLE", 1);
     fuzz_tOwner.atShots.clear();
     // An exact-size copy, so that a read past the message is a read past the allocation.
-    std::vector<uint8> tMessage(GAMEMSG_HEAD + 4 + (nSize - 2));
-    Bytes_Put32(tMessage.data() + GAMEMSG_HEAD, anCodes[pData[0] % 5]);
-    memcpy(tMessage.data() + GAMEMSG_HEAD + 4, pData + 2, nSize - 2);
+    std::vector<uint8> tMessage(WEAPONMSG_TRANSPORT_HEAD + 4 + (nSize - 2));
+    Bytes_Put32(tMessage.data() + WEAPONMSG_TRANSPORT_HEAD, anCodes[pData[0] % 5]);
+    memcpy(tMessage.data() + WEAPONMSG_TRANSPORT_HEAD + 4, pData + 2, nSize - 2);
     try {
         Weapon_ReceiveMessage(pData[1] % 4, tMessage.data(), (int32)tMessage.size());
         for (int i = 0; i < 4; i++) Weapon_RunDelayed(fuzz_ptHandler);

@@ -18,7 +18,6 @@
 #include "game/gameslots.h"
 #include "gameplay/weapons/fire/gun.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
-#include "net/netlog.h"
 #include "support/startup_prefix.h"
 #include "support/weapon_owner_fake.h"
 #include "support/weapon_rows.h"
@@ -53,7 +52,6 @@ int main() {
     if (!StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet")) return 1;
     AppContext_SetUseCompiledScripts(0);
     AppContext_SetQVMOnly(0);
-    NetLog_SetQuiet(1);
     WeaponRows_Register();
     bench_tOwner.Register();
     Game_InstallSlots(WeaponOwnerFake::HumanSlots());

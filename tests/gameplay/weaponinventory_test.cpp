@@ -111,6 +111,13 @@ TEST_F(WeaponInventoryTest, SavedInventoryLoadsBackWithItsCountsAndActiveWeapon)
     ASSERT_NE(Weapon_GetActiveItem(ptHandler), nullptr);
     EXPECT_EQ(Weapon_GetActiveWeaponType(ptHandler), WeaponType_GetByName("WEAPON_ID_SHOTGUN"));
     EXPECT_EQ(Weapon_GetShownWeaponType(ptHandler), WeaponType_GetByName("WEAPON_ID_SHOTGUN"));
+    // An active index beyond the list leaves no active weapon.
+    size_t nAt = zSaved.rfind(", 2);");
+    ASSERT_NE(nAt, std::string::npos) << zSaved;
+    ScratchFolder::Put("save.qsc", zSaved.substr(0, nAt) + ", 99);\n");
+    ASSERT_TRUE(Serialize_DeSerialize("LOCAL:save.qsc", ptHuman)) << Serialize_GetLastError();
+    EXPECT_EQ(Weapon_GetActiveItem(ptHandler), nullptr);
+    EXPECT_TRUE(Weapon_IsCarried("WEAPON_ID_SHOTGUN", ptHandler));
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "net/netlog.h"
+#include "gameplay/weapons/handler/weaponnet.h"
 #include "weapons_fixture.h"
+
+SLOTS_FAKE(WeaponNet, WeaponNetSlots, WEAPONNET_SLOTS);
 
 namespace {
 
@@ -126,21 +128,20 @@ TEST(WeaponMsg, ReadersRefuseWhatTheyCannotTrust) {
     EXPECT_STREQ(tActivateBack.zWeaponId, "WEAPON_ID_RIFLE");
     memset(a + 20, 'x', WEAPONMSG_NAME_SIZE);
     EXPECT_EQ(WeaponMsg_ReadActivate(a, WEAPONMSG_ACTIVATE_SIZE, &tActivateBack), WEAPONMSG_BAD_TEXT);
-    EXPECT_EQ(WeaponMsg_ReadZoom(a, WEAPONMSG_ZOOM_SIZE, nullptr), WEAPONMSG_BAD_CODE);
+    WeaponMsgZoom tZoom;
+    EXPECT_EQ(WeaponMsg_ReadZoom(a, WEAPONMSG_ZOOM_SIZE, &tZoom), WEAPONMSG_BAD_CODE);  // an activation
 }
 
 // Received messages on a machine where the fake owner is level task 5.
 class WeaponReceiveTest : public WeaponsTest {
 protected:
+    WeaponNetSlotsFake tNet;  // the multiplayer log
     void SetUp() override {
         WeaponsTest::SetUp();
-        NetLog_SetSink([](const char* z) { Lines().push_back(z); });
+        tNet.pfLog = [](const char* z) { Lines().push_back(z); };
+        tNet.Install();
         Lines().clear();
         Arm("WEAPON_ID_PISTOL");
-    }
-    void TearDown() override {
-        NetLog_SetSink(nullptr);
-        WeaponsTest::TearDown();
     }
     static std::vector<std::string>& Lines() {
         static std::vector<std::string> v;
@@ -148,11 +149,11 @@ protected:
     }
     // A 'WSFR' for the owner at level task 5 with the pistol, as the transport hands it on.
     std::vector<uint8> Fire(int32 nLevelId, int32 nWeaponId = 1) {
-        std::vector<uint8> t(GAMEMSG_HEAD + WEAPONMSG_FIRE_SIZE);
+        std::vector<uint8> t(WEAPONMSG_TRANSPORT_HEAD + WEAPONMSG_FIRE_SIZE);
         WeaponMsgFire tMsg{};
         tMsg.tHeader.nOwnerLevelId = nLevelId;
         tMsg.nWeaponId = (uint8)nWeaponId;
-        WeaponMsg_WriteFire(t.data() + GAMEMSG_HEAD, &tMsg);
+        WeaponMsg_WriteFire(t.data() + WEAPONMSG_TRANSPORT_HEAD, &tMsg);
         return t;
     }
     std::string Log() {
@@ -178,7 +179,7 @@ TEST_F(WeaponReceiveTest, BadMessagesAreDroppedWithALogLine) {
     std::vector<uint8> tShort = Fire(5);
     tShort.resize(tShort.size() - 1);
     std::vector<uint8> tType = Fire(5);
-    tType[GAMEMSG_HEAD + 21] = 200;
+    tType[WEAPONMSG_TRANSPORT_HEAD + 21] = 200;
     QTask* ptDoor = QTask_New(ptRoot, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
     LevelQTaskID_Set(9, ptDoor);
     const Case at[] = {

@@ -6,6 +6,7 @@
 #include "gameplay/weapons/handler/weaponhandler.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -26,8 +27,7 @@
 #include "game/gameslots.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
-#include "net/netlog.h"
-#include "net/netmanager.h"
+#include "gameplay/weapons/handler/weaponnet.h"
 #include "sound/sounddefs.h"
 #include "sound/soundsys.h"
 #include "task/delayedrun.h"
@@ -41,11 +41,45 @@ static struct {
     int isRandomSeeded;
 } weapon;
 
+SLOTS_DEFINE(WeaponNet, WeaponNetSlots, WEAPONNET_SLOTS)
+
 static const uint32 weapon_anCodes[5] = {WEAPONMSG_FIRE, WEAPONMSG_RELEASE, WEAPONMSG_RELOAD, WEAPONMSG_ZOOM,
                                          WEAPONMSG_ACTIVATE};
 
 static QTask* Weapon_RefTask(QReference* ptRef) { return ptRef ? static_cast<QTask*>(ptRef->pxObject) : nullptr; }
 static void Weapon_FreeRef(QReference** pptRef) { QReference_DeleteAndClear(pptRef, &QTask_tQTaskRefMemPool); }
+
+/*
+==============================================================================
+THE SESSION
+==============================================================================
+*/
+static const WeaponNetSlots* Net(void) { return WeaponNet_GetSlots(); }
+static int32 Weapon_LocalId(void) { return Net()->pfGetLocalId ? Net()->pfGetLocalId() : 0; }
+static uint32 Weapon_NetTime(void) { return Net()->pfGetNetTime ? Net()->pfGetNetTime() : 0; }
+
+static void Weapon_Log(const char* zText) {
+    if (Net()->pfLog) Net()->pfLog(zText);
+}
+
+static void Weapon_Logf(const char* zFormat, ...) __attribute__((format(printf, 1, 2)));
+static void Weapon_Logf(const char* zFormat, ...) {
+    char zText[256];
+    va_list tArgs;
+    va_start(tArgs, zFormat);
+    vsnprintf(zText, sizeof(zText), zFormat, tArgs);
+    va_end(tArgs);
+    Weapon_Log(zText);
+}
+
+// "%c%c%c%c" of a code, first character first, unprintable ones as '?'.
+static void Weapon_CodeText(uint32 nCode, char zOut[5]) {
+    for (int i = 0; i < 4; i++) {
+        char c = (char)(nCode >> (24 - 8 * i));
+        zOut[i] = (c >= 32 && c < 127) ? c : '?';
+    }
+    zOut[4] = 0;
+}
 
 /*
 ==============================================================================
@@ -218,10 +252,7 @@ static int Weapon_AskParentParameters(WeaponHandler* ptHandler, int isApplyPreci
 
 // The network id of the player whose human is the weapon object; -1 when none is.
 static int32 Weapon_OwnerClientId(QTask* ptObject) {
-    if (!Game_GetSlots()->pfGetClientHuman) return -1;
-    for (NetworkClient* ptClient = NetManager_GetClient(); ptClient; ptClient = NetManager_GetNextClient(ptClient))
-        if (Game_GetSlots()->pfGetClientHuman(&ptClient->tQTask) == ptObject) return ptClient->nNetworkId;
-    return -1;
+    return Net()->pfGetHumanClientId ? Net()->pfGetHumanClientId(ptObject) : -1;
 }
 
 /*
@@ -346,7 +377,7 @@ void Weapon_RequestActivate(const char* zWeaponId, WeaponHandler* ptHandler, int
     if (eMode == GAME_GAMEMODE_MULTIPLAYER && isLocalOnly) {
         // This machine alone: the header names no owner.
         tMsg.tHeader.nCode = WEAPONMSG_ACTIVATE;
-        tMsg.tHeader.nNetTime = (uint32)NetManager_GetNetTime();
+        tMsg.tHeader.nNetTime = Weapon_NetTime();
         tMsg.tHeader.nOwnerClientId = -1;
         tMsg.tHeader.nOwnerLevelId = -1;
         Weapon_SingleActivateHandler(ptHandler, &tMsg);
@@ -401,7 +432,7 @@ static void Weapon_RunLocal(uint32 nCode, const uint8* pBody, WeaponHandler* ptH
 }
 
 static void Weapon_SendToServer(const uint8* pBody, int32 nSize) {
-    NetManager_SendMessage(NetManager_GetLocalId(), pBody, nSize, 0, 0);
+    if (Net()->pfSendToServer) Net()->pfSendToServer(pBody, nSize);
 }
 
 void Weapon_SendEvent(uint32 nCode, uint8* pBody, WeaponHandler* ptHandler, int32 nSize) {
@@ -414,7 +445,7 @@ void Weapon_SendEvent(uint32 nCode, uint8* pBody, WeaponHandler* ptHandler, int3
     }
     // The header: who fires, by client (when the weapon has an object) and by level task id.
     QTask* ptObject = Weapon_GetWeaponObjectTask(ptHandler);
-    Bytes_Put32(pBody + 4, (uint32)NetManager_GetNetTime());
+    Bytes_Put32(pBody + 4, Weapon_NetTime());
     int32 nClient = ptHandler->ptWeaponObjectRef ? (ptObject ? Weapon_OwnerClientId(ptObject) : -1) : 0;
     Bytes_Put32(pBody + 8, (uint32)nClient);
     Bytes_Put32(pBody + 12, (uint32)ptHandler->nOwnerLevelID);
@@ -535,7 +566,7 @@ void Weapon_FireHandler(WeaponHandler* ptHandler, const WeaponMsgFire* ptMsg) {
     ptHandler->nRoundsFired += r;
     if (r != 0 || d != 0) {
         ptHandler->nFireDelay = d;
-        if (Weapon_GetGameMode() == GAME_GAMEMODE_MULTIPLAYER && NetManager_GetLocalId() != 0 && ptHandler->isAutoFire)
+        if (Weapon_GetGameMode() == GAME_GAMEMODE_MULTIPLAYER && Weapon_LocalId() != 0 && ptHandler->isAutoFire)
             ptHandler->isTriggerReleased = 0;
         Weapon_BookRounds(ptHandler, ptItem, a, ptAmmoType, r);
     }
@@ -621,11 +652,11 @@ static int Weapon_IsUsedUp(WeaponHandler* ptHandler, WeaponItem* ptItem) {
 void Weapon_SingleActivateHandler(WeaponHandler* ptHandler, const WeaponMsgActivate* ptMsg) {
     WeaponItem* ptItem = Weapon_FindWeaponItem(ptMsg->zWeaponId, ptHandler);
     if (!ptItem) {
-        NetManager_Log("Weapon_SingleActivateHandler: weapontypeitem not found\n");
+        Weapon_Log("Weapon_SingleActivateHandler: weapontypeitem not found\n");
         return;
     }
     if (!ptItem->isActive) {
-        NetManager_Log("Weapon_SingleActivateHandler: weapontypeitem not active\n");
+        Weapon_Log("Weapon_SingleActivateHandler: weapontypeitem not active\n");
         return;
     }
     WeaponItem* ptOld = ptHandler->ptActiveItem;
@@ -655,9 +686,8 @@ RECEIVING
 // else by the level task id, which must name a human.
 static WeaponHandler* Weapon_ResolveHandler(const WeaponMsgHeader* ptHeader) {
     if (ptHeader->hasWeaponObject) {
-        NetworkClient* ptClient = NetManager_FindClientById(ptHeader->nOwnerClientId);
-        if (!ptClient || !Game_GetSlots()->pfGetClientHuman) return nullptr;
-        return Weapon_FindHandlerOf(Game_GetSlots()->pfGetClientHuman(&ptClient->tQTask));
+        QTask* ptHuman = Net()->pfGetClientHuman ? Net()->pfGetClientHuman(ptHeader->nOwnerClientId) : nullptr;
+        return Weapon_IsHuman(ptHuman) ? Weapon_FindHandlerOf(ptHuman) : nullptr;
     }
     if (ptHeader->nOwnerLevelId < 0) return nullptr;
     QTask* ptOwner = LevelQTaskID_GetTask(ptHeader->nOwnerLevelId);
@@ -665,19 +695,19 @@ static WeaponHandler* Weapon_ResolveHandler(const WeaponMsgHeader* ptHeader) {
 }
 
 static void Weapon_Drop(const char* zCode, int32 nSenderId, const char* zWhy) {
-    NetManager_Logf("Weapon: dropped [%s] from [%d]: %s\n", zCode, nSenderId, zWhy);
+    Weapon_Logf("Weapon: dropped [%s] from [%d]: %s\n", zCode, nSenderId, zWhy);
 }
 
 int Weapon_ReceiveMessage(int32 nSenderId, const uint8* pMessage, int32 nLength) {
-    if (!pMessage || nLength < GAMEMSG_HEAD + 4) {
+    if (!pMessage || nLength < WEAPONMSG_TRANSPORT_HEAD + 4) {
         Weapon_Drop("????", nSenderId, WeaponMsg_ErrorText(WEAPONMSG_BAD_SIZE));
         return 0;
     }
-    const uint8* pBody = pMessage + GAMEMSG_HEAD;
-    int32 nBody = nLength - GAMEMSG_HEAD;
+    const uint8* pBody = pMessage + WEAPONMSG_TRANSPORT_HEAD;
+    int32 nBody = nLength - WEAPONMSG_TRANSPORT_HEAD;
     uint32 nCode = Bytes_Get32(pBody);
     char zCode[5];
-    GameMsg_CodeText(nCode, zCode);
+    Weapon_CodeText(nCode, zCode);
     union {
         WeaponMsgFire tFire;
         WeaponMsgRelease tRelease;
@@ -714,7 +744,7 @@ int Weapon_ReceiveMessage(int32 nSenderId, const uint8* pMessage, int32 nLength)
         case WEAPONMSG_FIRE:
             ptHandler->atTrigger[u.tFire.nFireType].isFirePending = 0;
             if (!ptHandler->ptActiveItem) {
-                NetManager_Log("Weapon: Fire event, but no active weapon\n");
+                Weapon_Log("Weapon: Fire event, but no active weapon\n");
                 return 1;
             }
             Weapon_FireHandler(ptHandler, &u.tFire);
@@ -733,8 +763,10 @@ int Weapon_ReceiveMessage(int32 nSenderId, const uint8* pMessage, int32 nLength)
 
 // The network forms: the manager raises a weapon code's event on itself with the transport's record.
 static void Weapon_OnNetMessage(QTask*, void* pxContext) {
-    const NetManagerGameMessage* ptRecord = static_cast<const NetManagerGameMessage*>(pxContext);
-    if (ptRecord) Weapon_ReceiveMessage(ptRecord->nSenderId, ptRecord->pMessage, ptRecord->nLength);
+    int32 nSender = -1, nLength = 0;
+    const uint8* pMessage = nullptr;
+    if (Net()->pfReadEvent && Net()->pfReadEvent(pxContext, &nSender, &pMessage, &nLength))
+        Weapon_ReceiveMessage(nSender, pMessage, nLength);
 }
 
 // The single-player forms: a body of this machine raised on the handler.
@@ -1006,7 +1038,8 @@ void Weapon_RegisterTaskType(void) {
                                 TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_NONE, nullptr,
                                 TASKTYPEDESC_TABLE(atEvents)};
     weapon.eType = TaskTypeDesc_Register(&tType);
-    for (uint32 nCode : weapon_anCodes) NetManager_RegisterGameMessage(nCode, Weapon_EventOfCode(nCode));
+    if (Net()->pfRegisterMessage)
+        for (uint32 nCode : weapon_anCodes) Net()->pfRegisterMessage(nCode, Weapon_EventOfCode(nCode));
     WeaponInventory_Register();
     Game_InstallSlots(&weapon_tGameSlots);
 }
@@ -1015,7 +1048,8 @@ void Weapon_UnregisterTaskType(void) {
     if (weapon.eType == QTASK_TYPE_UNDEFINED) return;
     Game_RemoveSlots(&weapon_tGameSlots);
     WeaponInventory_Unregister();
-    for (uint32 nCode : weapon_anCodes) NetManager_UnregisterGameMessage(nCode);
+    if (Net()->pfUnregisterMessage)
+        for (uint32 nCode : weapon_anCodes) Net()->pfUnregisterMessage(nCode);
     TaskTypeDesc_Unregister(&weapon.eType);
 }
 

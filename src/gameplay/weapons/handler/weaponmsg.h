@@ -21,13 +21,16 @@
 #pragma once
 
 #include "base/qtypes.h"
-#include "net/gamemsg.h"
 
-#define WEAPONMSG_FIRE GAMEMSG_CODE('W', 'S', 'F', 'R')
-#define WEAPONMSG_RELEASE GAMEMSG_CODE('W', 'S', 'R', 'S')
-#define WEAPONMSG_RELOAD GAMEMSG_CODE('W', 'S', 'R', 'L')
-#define WEAPONMSG_ZOOM GAMEMSG_CODE('W', 'S', 'Z', 'M')
-#define WEAPONMSG_ACTIVATE GAMEMSG_CODE('W', 'S', 'A', 'T')
+// A code from its four characters, the first the most significant byte (the session's rule).
+#define WEAPONMSG_CODE(a, b, c, d) (((uint32)(uint8)(a) << 24) | ((uint32)(uint8)(b) << 16) | ((uint32)(uint8)(c) << 8) | (uint32)(uint8)(d))
+#define WEAPONMSG_FIRE WEAPONMSG_CODE('W', 'S', 'F', 'R')
+#define WEAPONMSG_RELEASE WEAPONMSG_CODE('W', 'S', 'R', 'S')
+#define WEAPONMSG_RELOAD WEAPONMSG_CODE('W', 'S', 'R', 'L')
+#define WEAPONMSG_ZOOM WEAPONMSG_CODE('W', 'S', 'Z', 'M')
+#define WEAPONMSG_ACTIVATE WEAPONMSG_CODE('W', 'S', 'A', 'T')
+// The transport's sender id and sequence in front of a received body.
+#define WEAPONMSG_TRANSPORT_HEAD 8
 
 #define WEAPONMSG_HEADER_SIZE 20
 #define WEAPONMSG_FIRE_SIZE 48
