@@ -107,6 +107,10 @@
 #include "gameplay/objects/level/sequencecommand.h"
 #include "gameplay/objects/level/soundgenerator.h"
 #include "gameplay/objects/level/sublevel.h"
+#include "gameplay/weapons/fire/firetype.h"
+#include "gameplay/weapons/fire/gun.h"
+#include "gameplay/weapons/fire/knife.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
 #include "menus/console/debugconsoletask.h"
@@ -509,7 +513,7 @@ static const EngineHubRow startup_atGameNetwork[] = {
     ENGINEHUB_ROW(ASE_RegisterTaskType, ASE_UnregisterTaskType),
     ENGINEHUB_ROW(Consoled_RegisterTaskType, Consoled_UnregisterTaskType),
     ENGINEHUB_ROW(SpyBrowser_RegisterTaskType, SpyBrowser_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Weapon_RegisterTaskType"),
+    ENGINEHUB_ROW(Weapon_RegisterTaskType, Weapon_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("WeaponMagicObj_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("WeaponTypeAnim_RegisterTaskType"),
     ENGINEHUB_ROW(SlotSelector_RegisterTaskType, SlotSelector_UnregisterTaskType),
@@ -533,7 +537,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     {"WeaponTypeParameters", GameHub_NewWeaponTypeParameters, GameHub_DeleteWeaponTypeParameters},
     ENGINEHUB_ROW(WeaponType_LinkHudHandlers, nullptr),  // the HUD's answers of the weapon types
     ENGINEHUB_NOT_BUILT("MuzzleFlash_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("FireType_RegisterTaskType"),
+    ENGINEHUB_ROW(FireType_RegisterTaskType, FireType_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Zoom_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ZoomOverlay_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SniperOverlay_RegisterTaskType"),
@@ -543,7 +547,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_NOT_BUILT("Psg1SniperOverlay_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("DragunovSniperOverlay_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("LaserDesignatorOverlay_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Gun_RegisterTaskType"),
+    ENGINEHUB_ROW(Gun_RegisterTaskType, Gun_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("GunShot_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("GunCasing_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ProjectileLauncher_RegisterTaskType"),
@@ -558,9 +562,9 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_NOT_BUILT("Medipack_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AIStationaryGun_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AIStationaryGunHolder_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Knife_RegisterTaskType"),
+    ENGINEHUB_ROW(Knife_RegisterTaskType, Knife_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("LaserDesignator_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("FireMode_RegisterTaskType"),
+    ENGINEHUB_ROW(FireMode_RegisterTaskType, FireMode_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("LaserDot_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("LaserDotSwitch_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ThermoSight_RegisterTaskType"),

@@ -1,6 +1,6 @@
 // The session's parts of the slot records of the folders below it: what the shell calls (one slot
 // per flow request the session carries out), the game's busy state and log, the world's network
-// pass and log, the menus' session; and the steps of the session's connect-and-load sequence.
+// pass and log, the menus' session, the weapon handler's messages; and the steps of the session's connect-and-load sequence.
 // All bound to the network manager, installed at its start-up row.
 #include "net/netservices.h"
 
@@ -10,6 +10,7 @@
 #include "app/appslots.h"
 #include "base/appcontext.h"
 #include "game/gameslots.h"
+#include "gameplay/weapons/handler/weaponnet.h"
 #include "menus/menus.h"
 #include "net/netflow.h"
 #include "net/netlog.h"
@@ -140,15 +141,53 @@ static const NetFlowSlots netservices_tNetFlowSlots = [] {
     return t;
 }();
 
+// The weapon handler's view of the session: its messages go to the server, players are named by
+// their network ids, and the manager's event data is read here, where its record is known.
+static QTask* NetServices_GetClientHuman(int32 nClientId) {
+    NetworkClient* ptClient = NetManager_FindClientById(nClientId);
+    if (!ptClient || !Game_GetSlots()->pfGetClientHuman) return nullptr;
+    return Game_GetSlots()->pfGetClientHuman(&ptClient->tQTask);
+}
+
+static int32 NetServices_GetHumanClientId(QTask* ptHuman) {
+    if (!ptHuman || !Game_GetSlots()->pfGetClientHuman) return -1;
+    for (NetworkClient* ptClient = NetManager_GetClient(); ptClient; ptClient = NetManager_GetNextClient(ptClient))
+        if (Game_GetSlots()->pfGetClientHuman(&ptClient->tQTask) == ptHuman) return ptClient->nNetworkId;
+    return -1;
+}
+
+static int NetServices_ReadEvent(const void* pxData, int32* pnSender, const uint8** ppMessage, int32* pnLength) {
+    const NetManagerGameMessage* pt = static_cast<const NetManagerGameMessage*>(pxData);
+    if (!pt || !pt->pMessage) return 0;
+    *pnSender = pt->nSenderId, *ppMessage = pt->pMessage, *pnLength = pt->nLength;
+    return 1;
+}
+
+static const WeaponNetSlots netservices_tWeaponSlots = [] {
+    WeaponNetSlots t{};
+    t.pfRegisterMessage = NetManager_RegisterGameMessage;
+    t.pfUnregisterMessage = NetManager_UnregisterGameMessage;
+    t.pfSendToServer = [](const uint8* pBody, int32 nSize) { NetManager_SendMessage(NetManager_GetLocalId(), pBody, nSize, 0, 0); };
+    t.pfGetLocalId = NetManager_GetLocalId;
+    t.pfGetNetTime = [] { return (uint32)NetManager_GetNetTime(); };
+    t.pfLog = NetManager_Log;
+    t.pfGetClientHuman = NetServices_GetClientHuman;
+    t.pfGetHumanClientId = NetServices_GetHumanClientId;
+    t.pfReadEvent = NetServices_ReadEvent;
+    return t;
+}();
+
 void NetServices_ProvideSlots(void) {
     App_InstallSlots(&netservices_tAppSlots);
     Game_InstallSlots(&netservices_tGameSlots);
     World_InstallSlots(&netservices_tWorldSlots);
     Menus_InstallSlots(&netservices_tMenuSlots);
     NetFlow_InstallSlots(&netservices_tNetFlowSlots);
+    WeaponNet_InstallSlots(&netservices_tWeaponSlots);
 }
 
 void NetServices_WithdrawSlots(void) {
+    WeaponNet_RemoveSlots(&netservices_tWeaponSlots);
     NetFlow_RemoveSlots(&netservices_tNetFlowSlots);
     Menus_RemoveSlots(&netservices_tMenuSlots);
     World_RemoveSlots(&netservices_tWorldSlots);

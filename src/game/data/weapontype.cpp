@@ -364,8 +364,10 @@ static void WeaponTypeParameterContainer_Create(QTask* ptQTask, void* pxContext)
 static void WeaponTypeParameterContainer_FindChildren(QTask* ptQTask) {
     int32 nSlot = reinterpret_cast<WeaponTypeParameterContainer*>(ptQTask)->nParameterId;
     QTask* ptParent = QTask_GetParent(ptQTask);
-    if ((uint32)nSlot < 2 && ptParent && QTask_GetType(ptParent) == weapontype.eType)
-        AsWeapon(ptParent)->atSlot[nSlot].ptContainer = ptQTask;
+    if ((uint32)nSlot >= 2 || !ptParent || QTask_GetType(ptParent) != weapontype.eType) return;
+    AsWeapon(ptParent)->atSlot[nSlot].ptContainer = ptQTask;
+    // The parameter task the script nested here is the slot's: the slot is not made again.
+    if (QTask* ptParameters = QTask_GetFirstChild(ptQTask)) WeaponType_BindParameters(AsWeapon(ptParent), nSlot, ptParameters);
 }
 
 /*

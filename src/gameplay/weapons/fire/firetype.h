@@ -1,0 +1,132 @@
+// Fire types: the task types a weapon type's two fire slots name (gun, knife, fire-mode switch and
+// the others). A slot's parameter task holds what the weapon script gave for this weapon type; the
+// weapon handler calls the slot's fire type through the weapon events with a null task and one of
+// the request records below, and the fire type answers in the same record.
+//
+// Records: WeaponFireRecord (Weapon_Fire), WeaponReleaseRecord (Weapon_Release),
+// WeaponZoomRecord, WeaponDeActivateRecord, WeaponProjectileRequest (what a gun asks of its
+// projectile type per bullet), WeaponParentParameters (the owner's answer of where it aims from).
+//
+// Life cycle: `FireType` registers after "WeaponTypeParameters" and before every fire type; a
+// weapon type's load creates each slot's parameter task through "WeaponType-CreateParameters" (or
+// finds the one its script nested, through "WeaponType-FindChildren") and deletes it with itself.
+#pragma once
+
+#include "base/matrix3.h"
+#include "base/qtypes.h"
+#include "base/vector3.h"
+#include "task/qtask.h"
+
+struct WeaponType;
+struct AmmoType;
+struct WeaponHandler;
+
+// "Weapon_GetParentParameters", answered by the owner.
+struct WeaponParentParameters {
+    double avPosition[3];  // world units
+    Matrix3 tOrientation;  // the aim direction is the second column
+    int32 isApplyPrecision;  // set by the asker: the owner adds its aiming imprecision
+};
+
+// "Weapon_Fire": the handler's request and the fire type's answer.
+struct WeaponFireRecord {
+    WeaponHandler* ptHandler;
+    QTask* ptOwner;
+    QTask* ptWeaponObject;  // or null
+    double avOrigin[3];     // world units
+    Matrix3 tOrientation;
+    float avMotion[3];      // the weapon object's movement of its last step
+    int32 nTicksHeld;
+    int32 nItemId;
+    QTask* ptParameters;  // the slot's parameter task
+    WeaponType* ptWeaponType;
+    int32 nRoundsInPull;
+    // answers
+    int32 nRoundsFired;
+    int32 nFireDelay;
+    float vKickC;
+    float vKickFactor;  // 1.0 unless the fire type says otherwise
+    float vKickAlpha;
+    float vKickGamma;
+};
+
+// "Weapon_Release".
+struct WeaponReleaseRecord {
+    WeaponHandler* ptHandler;
+    QTask* ptOwner;
+    QTask* ptWeaponObject;
+    double avPosition[3];
+    Matrix3 tOrientation;
+    float avMotion[3];
+    int32 nTicksHeld;
+    QTask* ptParameters;
+    WeaponType* ptWeaponType;
+    int32 nRoundsInPull;
+    // answers
+    int32 nRoundsFired;
+    int32 nFireDelay;
+};
+
+// "Weapon_Zoom".
+struct WeaponZoomRecord {
+    WeaponHandler* ptHandler;
+    QTask* ptOwner;
+    QTask* ptParameters;
+    int32 nZoom;
+};
+
+// "Weapon_DeActivate".
+struct WeaponDeActivateRecord {
+    WeaponHandler* ptHandler;
+    QTask* ptOwner;
+    WeaponType* ptNewType;
+    WeaponType* ptOldType;
+};
+
+// "Weapon_CreateProjectile": one per bullet, sent to the projectile task type with a null task.
+struct WeaponProjectileRequest {
+    QTask* ptTarget;        // the weapon object's AI target, or null
+    QTask* ptWeaponObject;  // or null
+    WeaponHandler* ptHandler;
+    QTask* ptOwner;
+    const double* pvOrigin;    // 3 doubles, world units
+    const float* pvMotion;     // 3 floats, not filled by a gun
+    const Matrix3* ptAim;      // the bullet's direction is the second column
+    const Matrix3* ptAim2;     // the same pointer
+    float vSpeed;              // metres per second
+    float vRange;              // metres
+    int32 nTicksHeld;
+    int32 nFuse;               // not filled by a gun
+    int32 nItemId;             // not filled by a gun
+    WeaponType* ptWeaponType;
+    AmmoType* ptAmmoType;      // or null
+    QTask* ptParameters;       // the projectile type's parameter task, or null
+};
+
+// "WeaponHit": what a weapon's trace met, sent to the task it struck.
+struct TraceResult;
+struct WeaponHitRecord {
+    const TraceResult* ptTrace;
+    float vDamageFactor;
+    float avDirection[3];  // the trace's direction
+    QTask* ptOwner;        // the human who struck
+    WeaponType* ptWeaponType;
+    int32 nFlags;
+};
+
+// ---- registration (start-up rows) -----------------------------------------------------------
+// `FireType` (parent "WeaponTypeParameters") with its answers of the weapon-type events.
+void FireType_RegisterTaskType(void);
+void FireType_UnregisterTaskType(void);
+// `FireMode`: a slot that switches the weapon's fire mode, once per pull.
+void FireMode_RegisterTaskType(void);
+void FireMode_UnregisterTaskType(void);
+
+uint16 FireType_GetTaskType(void);
+uint16 FireMode_GetTaskType(void);
+
+// The weapon events through the slot's fire type (null task); 0 when the slot is empty or its
+// type has no handler for the event (skipped without error), else 1.
+int FireType_Send(int32 eFireType, uint16 eEvent, void* pxRecord);
+// Creates a task of type eType under the container as a "WeaponType-CreateParameters" answer.
+void FireType_AnswerCreate(uint16 eType, void* pxContext);

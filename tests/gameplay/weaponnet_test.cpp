@@ -1,0 +1,119 @@
+// Two processes on 127.0.0.1, a server and a client of the multiplayer layer, each with its copy of
+// the same human (the stand-in owner, the client's player) holding a pistol: the client's shot runs
+// at once on the client and, as its 'WSFR' message, on the server's copy, with one round booked on
+// both. The client reports its side through its exit status.
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "app/timer.h"
+#include "net/netlog.h"
+#include "net/netmanager.h"
+#include "support/free_port.h"
+#include "support/network_rows.h"
+#include "weapons_fixture.h"
+
+namespace {
+
+class WeaponNetTest : public WeaponsTest {
+protected:
+    void RegisterBeforeWeapons() override {
+        NetLog_SetQuiet(1);
+        NetLog_SetSink([](const char* z) { if (getenv("WEAPONNET_DEBUG")) fprintf(stderr, "[%d] %s", (int)getpid(), z); });
+        NetConfig_SetDefaults();
+        NetManager_RegisterTaskType();
+        NetworkRows_Register();
+        NetManager_SetMapId(3);
+    }
+    void UnregisterBeforeWeapons() override {
+        NetworkRows_Unregister();
+        NetManager_UnregisterTaskType();
+        NetLog_SetSink(nullptr);
+        NetLog_SetQuiet(0);
+    }
+    void TearDown() override {
+        if (NetManager_Get()) QTask_Delete(NetManager_Get());
+        WeaponsTest::TearDown();
+    }
+    // Both sides: a multiplayer game whose player 1 is the stand-in human.
+    void PlayMultiplayer() {
+        Network_InitSockLib();
+        QTask_New(nullptr, NetManager_GetTaskType(), nullptr, __FILE__, __LINE__);
+        tSlots.pfGetClientHuman = [this](QTask* ptClient) {
+            return reinterpret_cast<NetworkClient*>(ptClient)->nNetworkId == 1 ? ptHuman : nullptr;
+        };
+        tSlots.Install();
+        Weapon_SetGameMode(1);
+        Weapon_InitHandlers(1);
+        Arm("WEAPON_ID_PISTOL");
+        Weapon_SetWeaponObject(ptHandler, ptHuman);
+    }
+    // The client's side; its exit status: 0 when it fired and booked the round, else a step number.
+    int RunClient(uint16_t nPort, int nDone) {
+        NetManager_ResetForSearch();
+        if (!NetManager_FindSession("127.0.0.1", nPort, 10000)) return 2;
+        NetManager_InitClockSync();
+        NetManager_StartClientInterface();
+        if (!NetManager_ClientConnect(20, 200)) return 3;
+        NetManager_SetGameStarted(1);
+        if (NetManager_GetLocalId() != 1) return 4;
+        Weapon_RequestFire(0, ptHandler);
+        if (Weapon_GetStatus(ptHandler) != WEAPONSTATUS_FIRED || Item("WEAPON_ID_PISTOL")->anLoaded[0] != 11) return 5;
+        // The message is guaranteed: keep the session up until the server says it has it.
+        for (int64 nEnd = Timer_GetTime() + 20000; Timer_GetTime() < nEnd;) {
+            NetManager_RunPass();
+            pollfd tPoll = {nDone, POLLIN, 0};
+            if (poll(&tPoll, 1, 5) > 0) return 0;
+        }
+        return 6;
+    }
+};
+
+TEST_F(WeaponNetTest, ClientsShotRunsOnTheServersCopyOfItsHuman) {
+    uint16_t nPort = FreePort_Take();
+    ASSERT_NE(nPort, 0);
+    int anDone[2];
+    ASSERT_EQ(pipe(anDone), 0);
+    PlayMultiplayer();
+    pid_t nClient = fork();
+    ASSERT_GE(nClient, 0);
+    if (nClient == 0) {
+        close(anDone[1]);
+        _exit(RunClient(nPort, anDone[0]));
+    }
+    close(anDone[0]);
+    NetManager_InitServerSession();
+    NetManager_StartServerInterface(nPort);
+    ASSERT_EQ(NetManager_GetLocalId(), 0);
+    NetManager_SetGameStarted(1);
+    int nStatus = -1;
+    bool isExited = false;
+    for (int64 nEnd = Timer_GetTime() + 30000; Timer_GetTime() < nEnd && !isExited;) {
+        NetManager_RunPass();
+        usleep(2000);
+        if (!tOwner.atShots.empty() && anDone[1] >= 0) {
+            ASSERT_EQ(write(anDone[1], "x", 1), 1);
+            close(anDone[1]);
+            anDone[1] = -1;
+        }
+        isExited = waitpid(nClient, &nStatus, WNOHANG) == nClient;
+    }
+    if (!isExited) {
+        kill(nClient, SIGKILL);
+        waitpid(nClient, &nStatus, 0);
+    }
+    if (anDone[1] >= 0) close(anDone[1]);
+    ASSERT_TRUE(isExited) << "the client did not end";
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "the client stopped at step " << WEXITSTATUS(nStatus);
+    ASSERT_EQ(tOwner.atShots.size(), 1u);
+    EXPECT_EQ(tOwner.atShots[0].ptHandler, ptHandler);
+    EXPECT_EQ(Item("WEAPON_ID_PISTOL")->anLoaded[0], 11);
+    // The shot left from where the client's human stood, to the hundredth of a metre.
+    EXPECT_NEAR(tOwner.atShots[0].avOrigin[0], 4096.0 * 12.5, 41.0);
+    EXPECT_NEAR(tOwner.atShots[0].avOrigin[1], 4096.0 * -3.25, 41.0);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Test support for the weapons: the engine started by a prefix of the game's own hubs, the game
+// data's ammunition and weapon types loaded from small scripts of the test's own, the handler and
+// the fire types registered as the game's hub registers them, a fake owner (a "TestHuman" at level
+// task id 5) with its handler, and the recording projectile type.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/levelqtaskid.h"
+#include "base/appcontext.h"
+#include "game/gameslots.h"
+#include "gameplay/weapons/handler/weaponinventory.h"
+#include "support/scratch_folder.h"
+#include "support/slot_fake.h"
+#include "support/startup_prefix.h"
+#include "support/weapon_owner_fake.h"
+#include "support/weapon_rows.h"
+#include "support/weapon_scripts.h"
+
+SLOTS_FAKE(Game, GameSlots, GAME_SLOTS);
+
+class WeaponsTest : public ::testing::Test {
+protected:
+    ScratchFolder tFolder;
+    WeaponOwnerFake tOwner;
+    GameSlotsFake tSlots;
+    QTask* ptRoot = nullptr;
+    QTask* ptHuman = nullptr;
+    WeaponHandler* ptHandler = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet"));
+        AppContext_SetUseCompiledScripts(0);
+        AppContext_SetQVMOnly(0);
+        RegisterBeforeWeapons();
+        WeaponRows_Register();
+        tOwner.Register();
+        tSlots.pfGetHumanType = [this] { return tOwner.eHuman; };
+        tSlots.Install();
+        Weapon_SetGameMode(0);
+        Weapon_InitHandlers(0);
+        Weapon_SeedRandom(0);
+        ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+        WeaponScripts_Load(ptRoot);
+        ASSERT_NE(WeaponType_GetByName("WEAPON_ID_SMALLCLIP"), nullptr);
+        ptHuman = tOwner.NewHuman(ptRoot, 5);
+        ptHandler = Weapon_FindHandlerOf(ptHuman);
+        ASSERT_NE(ptHandler, nullptr);
+    }
+    void TearDown() override {
+        QTask_Delete(ptRoot);
+        LevelQTaskID_ClearAll();
+        Weapon_SetGameMode(WEAPON_GAMEMODE_OF_GAME);
+        tSlots.Remove();
+        tOwner.Unregister();
+        WeaponRows_Unregister();
+        UnregisterBeforeWeapons();
+        StartupPrefix::Stop();
+    }
+    // The rows the game registers before the weapons' (the session's, for the network tests).
+    virtual void RegisterBeforeWeapons() {}
+    virtual void UnregisterBeforeWeapons() {}
+    WeaponItem* Item(const char* zId) { return Weapon_FindWeaponItem(zId, ptHandler); }
+    AmmoItem* Pool(const char* zId) { return Weapon_FindAmmoItem(zId, ptHandler); }
+    // Carried with ammunition and active.
+    WeaponItem* Arm(const char* zId) {
+        Weapon_Add(ptHandler, zId, 1);
+        Weapon_RequestActivate(zId, ptHandler, 0);
+        return Item(zId);
+    }
+    // n delayed runs, as n ticks.
+    void Ticks(int n) {
+        for (int i = 0; i < n; i++) Weapon_RunDelayed(ptHandler);
+    }
+};

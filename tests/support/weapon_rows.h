@@ -1,0 +1,38 @@
+// Test support: the weapon rows of the game's hub (the object events, the ammunition and weapon
+// types, the parameter base, the handler, the fire types) registered in the program's order over
+// a started engine, and their removal in reverse, for fixtures, fuzz targets and benchmarks that
+// run weapon handlers without the whole program.
+#pragma once
+
+#include "game/data/ammotype.h"
+#include "game/data/weapontype.h"
+#include "game/gamehub.h"
+#include "game/gameservices.h"
+#include "gameplay/weapons/fire/firetype.h"
+#include "gameplay/weapons/fire/gun.h"
+#include "gameplay/weapons/fire/knife.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
+
+inline void WeaponRows_Register(void) {
+    ObjectEvents_Register();
+    Weapon_RegisterTaskType();
+    AmmoType_RegisterTaskTypes();
+    WeaponType_RegisterTaskTypes();
+    GameHub_NewWeaponTypeParameters();
+    FireType_RegisterTaskType();
+    Gun_RegisterTaskType();
+    Knife_RegisterTaskType();
+    FireMode_RegisterTaskType();
+}
+
+inline void WeaponRows_Unregister(void) {
+    FireMode_UnregisterTaskType();
+    Knife_UnregisterTaskType();
+    Gun_UnregisterTaskType();
+    FireType_UnregisterTaskType();
+    GameHub_DeleteWeaponTypeParameters();
+    WeaponType_UnregisterTaskTypes();
+    AmmoType_UnregisterTaskTypes();
+    Weapon_UnregisterTaskType();
+    ObjectEvents_Unregister();
+}
