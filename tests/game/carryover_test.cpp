@@ -202,12 +202,12 @@ TEST_F(CarryOverGame, WeaponsGoFromACompleteMissionIntoTheNextPlayer) {
     Stop();
 }
 
-// Until the weapon handler is built its slot is empty: the report names it, no file is written
-// (none that would stand for weapons it does not hold), and the program says so once.
+// A program without the weapon handler leaves its slot empty: the report names it, no file is
+// written (none that would stand for weapons it does not hold), and the program says so once.
 TEST_F(CarryOverGame, WithoutAWeaponHandlerNothingIsWrittenAndThatIsSaidOnce) {
     Start({{1, kPlayerObjects}, {2, kPlayerObjects}}, "Level1 Window");
     tSlots.pfGetCarryOverHandler.Unbind();
-    tSlots.Install();
+    tSlots.InstallAlone();
     testing::internal::CaptureStderr();
     Frames(1);  // the load finds nothing to read into
 

@@ -121,7 +121,7 @@ TEST_F(WeaponScriptsTest, AmmunitionTypesLoadByTheirIds) {
 
 TEST_F(WeaponScriptsTest, TheGamesFolderHasTheKnifePistolAndRifleWithTheirFireModes) {
     Load(false);
-    ExpectWeapons(false);
+    ExpectWeapons(true);
 }
 
 TEST_F(WeaponScriptsTest, WithTheFireTypesEachSlotHoldsItsParameters) {

@@ -1007,6 +1007,7 @@ WeaponHandler* Weapon_NewHandler(QTask* ptParent, int32 nOwnerLevelID) {
 static const GameSlots weapon_tGameSlots = [] {
     GameSlots t{};
     t.pfInitWeaponHandlers = Weapon_InitHandlers;
+    t.pfGetCarryOverHandler = Weapon_GetCarryOverHandler;
     return t;
 }();
 
