@@ -89,6 +89,14 @@ inline void TestBox_Trace(QTask* ptQTask, void* pxContext) {
 
 inline void TestBox_NoRun(QTask*) {}
 
+// The box leaves the world with its task.
+inline void TestBox_Delete(QTask* ptQTask) {
+    TestBox* p = reinterpret_cast<TestBox*>(ptQTask);
+    DynCubeObj* o = &p->tRigid.tModelObj.tDynCubeObj;
+    if (DynCubeObj_IsRegistered(o)) World_RemoveObject(p->tRigid.tModelObj.ptWorld, o);
+    QTask_CallBaseHandlerNoContext(ptQTask, QTask_GetType(ptQTask), QTASK_EVENT_DELETE);
+}
+
 struct TestBoxTypes {
     uint16 eStatic = QTASK_TYPE_UNDEFINED, ePlatform = QTASK_TYPE_UNDEFINED;
 
@@ -99,6 +107,7 @@ struct TestBoxTypes {
             {QTASK_EVENT_TRACELINES, TestBox_Trace},
             {QTASK_EVENT_GETNEXTZ, TestBox_Trace},
             {QTASK_EVENT_RUN, TestBox_NoRun},
+            {QTASK_EVENT_DELETE, TestBox_Delete},
         };
         QTASK_LINK_HANDLERS(eStatic, atRows);
         QTASK_LINK_HANDLERS(ePlatform, atRows);

@@ -333,6 +333,15 @@ void Human_Move(Human* h) {
     // The platform carries the start; its movement of this tick is in tGroundSpeed.
     int isCarried = h->isGroundRigidObj && !h->isSkipPlatformOnce && Human_IsPlatformKind(Human_GetGroundTask(h));
     Human_FollowPlatform(&tStart, h, 1, 1);
+    if (isCarried && h->vIdealGamma != h->vGamma) {
+        // The body turns with the platform in this step, so that the frame stored below (and the
+        // next tick's turn) starts from where the platform has turned it.
+        Matrix3 R, T;
+        Math_MatrixRotationZ(&R, h->vIdealGamma - h->vGamma);
+        Matrix3_Mul(&T, &R, Human_GetOrientation(h));
+        *Human_GetOrientation(h) = T;
+        h->vGamma = h->vIdealGamma;
+    }
     if (QTask* ptGround = Human_GetGroundTask(h)) HumanMove_AddGroundPush(h, ptGround, &tMovement);
 
     if (h->tCollision.isGroundContact && (bSignal & HUMAN_SIGNAL_ON_GROUND)) {
