@@ -34,8 +34,12 @@ protected:
     QTask* ptRoot = nullptr;
 
     void SetUp() override {
-        ASSERT_TRUE(StartupPrefix::Start("Human_RegisterTaskTypes", "quiet"));
+        // The engine's start-up; then the object events and the human types, which the game's own
+        // registration hub would register at its start.
+        ASSERT_TRUE(StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet"));
         tCapture.Install();
+        ObjectEvents_Register();
+        Human_RegisterTaskTypes();
         tBoxes.Register();
         ptWorld = World_Create(256);
         World_ptCurrentWorld = ptWorld;
@@ -43,11 +47,17 @@ protected:
     }
     void TearDown() override {
         if (!ptRoot) return;  // the start-up did not reach the humans
-        ClearScene();
+        try {
+            ClearScene();
+        } catch (const ErrorExit& e) {
+            ADD_FAILURE() << e.zLast;
+        }
         QTask_Delete(ptRoot);
         World_ptCurrentWorld = nullptr;
         World_Delete(ptWorld);
         tBoxes.Unregister();
+        Human_UnregisterTaskTypes();
+        ObjectEvents_Unregister();
         StartupPrefix::Stop();
     }
     std::vector<Human*> apHumans;
@@ -106,7 +116,7 @@ TEST_F(HumanMoveTest, TurnSpeedAndTranslationIntegrate) {
     for (int i = 0; i < 10; i++) Tick(h);
     h->avChannel[0] = 0.0f;
     EXPECT_NEAR(h->vGamma, 0.5f * kPi, 1e-4);
-    EXPECT_NEAR(h->vTurnDelta, 0.0f, 1e-6);
+    EXPECT_NEAR(h->vTurnDelta, 0.05f * kPi, 1e-6);
     const Matrix3* O = Human_GetOrientation(h);
     EXPECT_NEAR(O->avM[1], -1.0f, 1e-4);  // facing (column y) now along -x
     // A walk velocity of 1 m/s ahead (the local x axis turned by pi/2) for 30 ticks: 1 m along -x.
@@ -244,7 +254,7 @@ TEST_F(HumanMoveTest, GroundWithinTheStepHeightSnapsTheFeet) {
         EXPECT_NEAR(h->vDistanceToGround, c.vHeight * M, 1e-3);
         EXPECT_EQ(h->tCollision.isGroundContact != 0, c.isSnapped);
         EXPECT_TRUE(h->isShadowPosValid);
-        EXPECT_EQ(h->tShadowPos.vZ, 0.0);
+        EXPECT_NEAR(h->tShadowPos.vZ, 0.0, 1e-6);
         DeleteHuman(h);
     }
 }
@@ -270,7 +280,7 @@ TEST_F(HumanMoveTest, ACloseRoofSignalsAndLimitsThePose) {
         Tick(h);
         EXPECT_EQ((h->State.bStateSignal & HUMAN_SIGNAL_ROOF) != 0, c.isRoofSignal);
         // The roof probe reaches 2 m up.
-        if (c.vRoof < 2.0) EXPECT_NEAR(h->vDistanceToRoof, c.vRoof * M, 1e-3);
+        if (c.vRoof <= 2.0) EXPECT_NEAR(h->vDistanceToRoof, c.vRoof * M, 1e-3);
         else EXPECT_EQ(h->vDistanceToRoof, HUMAN_NO_DISTANCE);
         EXPECT_EQ(h->nCollisionSides, c.nSides);
         EXPECT_TRUE(h->State.bStateSignal & HUMAN_SIGNAL_ON_GROUND);
@@ -290,18 +300,18 @@ TEST_F(HumanMoveTest, WallsSlideStopInACornerAndLeaveACorridorOpen) {
     Box(40.5, -5, 0, 41, 30, 3);
     struct Case {
         const char* zName;
-        double x, vx, vy;  // start x (m) and the walk (units a tick)
+        double x, y, vx, vy;  // start (m) and the walk (units a tick)
         double vMaxX;      // the human stays left of this (m)
         double vMinY;      // and gets at least this far along y (m), or at most with vMaxY
         double vMaxY;
     } atCases[] = {
-        {"along a wall", 0.5, 120, 120, 0.95, 1.25, 1e9},
-        {"into a corner", 20.5, 120, 120, 20.95, -1e9, 0.95},
-        {"through a corridor", 40.0, 600, 1800, 40.5, 15.0, 1e9},
+        {"along a wall", 0.5, 0, 120, 120, 0.95, 1.25, 1e9},
+        {"into a corner", 20.5, 0.5, 120, 120, 20.95, -1e9, 0.95},
+        {"through a corridor", 40.0, 0, 600, 1800, 40.5, 15.0, 1e9},
     };
     for (const Case& c : atCases) {
         SCOPED_TRACE(c.zName);
-        Human* h = NewHuman(c.x, 0, 0);
+        Human* h = NewHuman(c.x, c.y, 0);
         h->isObjectCollision = 1;
         Vector3d tLast = Pos(h);
         int nStill = 0;

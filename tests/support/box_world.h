@@ -94,7 +94,9 @@ inline void TestBox_Delete(QTask* ptQTask) {
     TestBox* p = reinterpret_cast<TestBox*>(ptQTask);
     DynCubeObj* o = &p->tRigid.tModelObj.tDynCubeObj;
     if (DynCubeObj_IsRegistered(o)) World_RemoveObject(p->tRigid.tModelObj.ptWorld, o);
-    QTask_CallBaseHandlerNoContext(ptQTask, QTask_GetType(ptQTask), QTASK_EVENT_DELETE);
+    uint16 eBase = QTaskType_GetBase(QTask_GetType(ptQTask));
+    if (QTask_GetQTaskEventHandlerNoContext(eBase, QTASK_EVENT_DELETE))
+        QTask_CallBaseHandlerNoContext(ptQTask, QTask_GetType(ptQTask), QTASK_EVENT_DELETE);
 }
 
 struct TestBoxTypes {
