@@ -93,6 +93,7 @@
 #include "net/netmanager.h"
 #include "net/spybrowser.h"
 #include "net/teammanager.h"
+#include "gameplay/humans/human.h"
 #include "gameplay/objects/editor/bsptreeedit.h"
 #include "gameplay/objects/level/building.h"
 #include "gameplay/objects/level/container.h"
@@ -582,7 +583,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
 static const EngineHubRow startup_atGameHumans[] = {
     ENGINEHUB_NOT_BUILT("HumanView_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Blood_LoadResources"),
-    ENGINEHUB_NOT_BUILT("Human_RegisterTaskTypes"),
+    ENGINEHUB_ROW(Human_RegisterTaskTypes, Human_UnregisterTaskTypes),
     ENGINEHUB_ROW(HumanPlayerConfig_RegisterTaskTypes, HumanPlayerConfig_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("HumanPlayer_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("HumanPlayerInput_RegisterTaskType"),

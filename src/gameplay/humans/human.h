@@ -243,6 +243,10 @@ ParamList* Human_GetStateFieldList(void);
 // Every human of the level; the list may be moved when it grows, so take it anew each time.
 QTaskList* Human_GetHumanList(void);
 uint32 Human_GetDetectionBit(void);
+// The follow-camera table: slots taken at creation (the table grows when none is free) and freed
+// at deletion; the human of a slot, or null for a free one.
+int32 Human_GetFollowCameraCount(void);
+QTask* Human_GetFollowCameraHuman(int32 nSlot);
 
 /*
 ==============================================================================
@@ -307,6 +311,12 @@ int32 Human_GetHitZone(Human* ptHuman, const TraceResult* ptHit, const Vector3* 
 int Human_AddDamage(Human* ptHuman, int32 eZone, float vAmount);
 // The death test: at the limit a living human dies once (isDead, signal 0x20000).
 void Human_CheckDeath(Human* ptHuman);
+// A death zone's damage once the root bone is inside it: 10000 into the chest (unscaled) for a
+// vector of length 50 or more, 0 for a shorter one, nothing for a human whose brain is
+// invulnerable; then the death test.
+void Human_TakeDeathZoneDamage(Human* ptHuman, float vVectorLength);
+// The brain's invulnerability flag; no brain of this program is invulnerable yet.
+int Human_IsAIInvulnerable(const Human* ptHuman);
 
 /*
 ==============================================================================
@@ -322,5 +332,10 @@ void Human_PlayPainSound(Human* ptHuman, const char* const* azNames, int32 nCoun
 void Human_PlayRandomNumberedSound(Human* ptHuman, const char* zPrefix, int32 nCount);
 void Human_PlayLadderStep(Human* ptHuman);
 void Human_PlaySwimStroke(Human* ptHuman);
+// The context of "SmokeArea": the smoke's centre and radius.
+struct HumanSmokeArea {
+    Vector3d tCentre;
+    double vRadius;
+};
 // The wading sound's volume at a water depth: 1 at 1.4 m and deeper.
 float Human_GetWadeVolume(float vWaterDepth);

@@ -100,3 +100,6 @@ int32 Human_ApplyAmmoLimit(int32 nCount, int32 nLimit) {
     if (nCount < 0) return 0;
     return nCount > nLimit ? nLimit : nCount;
 }
+
+// The brains of this program have no invulnerability yet.
+int Human_IsAIInvulnerable(const Human*) { return 0; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/qtypes.h"
+#include "base/vector3.h"
 #include "task/qtask.h"
 
 // The body zones, numbered as the damage record and the configuration tables index them.
@@ -63,3 +64,16 @@ void HumanDamage_Reset(HumanDamage* ptDamage);
 void HumanDamage_Release(HumanDamage* ptDamage);
 // The table's entry of a zone; null for a zone outside 0..16 or without a table.
 const HumanZoneConfig* HumanDamage_GetZoneConfig(const HumanDamage* ptDamage, int32 eZone);
+
+// The context of "DeathZoneHitTestEvent": the death zone, the vector it gives, its position and
+// its reach (the largest of its half-dimensions times its model's scale). Inside the reach the
+// zone's own shape decides: its trace from the root bone to the zone's position meets a surface
+// exactly when the root bone lies outside.
+struct HumanDeathZoneHit {
+    QTask* ptZone;
+    Vector3 tVector;
+    Vector3d tPosition;
+    float vReach;
+};
+#define HUMANDAMAGE_DEATHZONE_MIN_VECTOR 50.0f
+#define HUMANDAMAGE_DEATHZONE_AMOUNT 10000.0f

@@ -1,30 +1,19 @@
 // The state machine record of a human's body and of the player's weapon actions: the current
 // state's function (its init first, which replaces itself with the state's update), the init and
-// exit tables by state id, the signal word of this tick and the watched input sequences. The
-// humans own the record; the state tables and the runner belong to the child types.
+// exit tables by state id, the signal word of this tick and the watched input sequences (the
+// engine's StateSequence steps). The humans own the record; the state tables and the runner
+// belong to the child types.
 #pragma once
 
 #include "base/qtypes.h"
+#include "world/statesequence.h"
 
 struct QTask;
 struct StateMachine;
 
-#define STATEMACHINE_MAX_SEQUENCES 20
+#define STATEMACHINE_MAX_SEQUENCES STATESEQUENCE_MAX_SEQUENCES
 
 typedef void (*StateMachineFunction)(StateMachine* ptMachine, QTask* ptOwner);
-
-// One step of a watched input sequence: with a non-zero mode all bits of the mask must be set,
-// with mode 0 none of them; the countdown is the ticks allowed to reach the next step.
-struct StateSequenceStep {
-    int32 nMode;
-    uint8 nCountdown;
-    int32 bMask;
-};
-
-struct StateSequence {
-    uint8 nSteps;
-    const StateSequenceStep* ptSteps;
-};
 
 // The progress of one sequence.
 struct StateSequenceWork {
