@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "game/gameservices.h"
+#include "game/options/config.h"
+#include "world/shadow.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/humancollide.h"
 #include "gameplay/humans/humanmove.h"
@@ -400,6 +402,24 @@ TEST_F(HumanMoveTest, ADeadBodyFallsAndComesToRest) {
     EXPECT_EQ(h->tSpeed.vZ, 0.0f);
     // The smoothed ground normal has turned towards the floor's.
     EXPECT_GT(h->tGroundNormalSmooth.vZ, 0.9f);
+    // The next Run of the body starts the blood pool, which then grows tick by tick.
+    ConfigProfile* ptProfile = Config_GetActiveProfile();
+    ASSERT_NE(ptProfile, nullptr);
+    ptProfile->isBlood = 1;
+    ASSERT_NE(h->ptShadow, nullptr);
+    Shadow* ptShadow = reinterpret_cast<Shadow*>(h->ptShadow);
+    h->tBoneDynCubeObj.tModelObj.ptModel = reinterpret_cast<LODVirModel*>(1);  // counts as loaded
+    QTask_TriggerOptionalQTaskEventNoContext(&h->tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask, QTASK_EVENT_RUN);
+    h->tBoneDynCubeObj.tModelObj.ptModel = nullptr;
+    EXPECT_TRUE(h->isBloodPoolDone);
+    EXPECT_LT(ptShadow->vHalfSize, ptShadow->vTargetHalfSize / 100);  // from nothing
+    float vLast = ptShadow->vHalfSize;
+    for (int i = 0; i < 10; i++) {
+        QTask_TriggerOptionalQTaskEventNoContext(h->ptShadow, QTASK_EVENT_RUN);
+        EXPECT_GT(ptShadow->vHalfSize, vLast);
+        vLast = ptShadow->vHalfSize;
+    }
+    EXPECT_LT(vLast, ptShadow->vTargetHalfSize);
 }
 
 TEST_F(HumanMoveTest, ADeadBodyRestsOnlyAfterItsDeathAnimation) {
