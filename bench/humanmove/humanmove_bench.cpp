@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "../bench_alloc.h"
 #include "../bench_process.h"
 #include "app/taskfiles.h"
 #include "base/file.h"
@@ -29,16 +30,6 @@
 #include "world/world.h"
 #include "world/worldquery.h"
 
-static long g_nNews;
-static bool g_isCounting;
-void* operator new(size_t n) {
-    if (g_isCounting) g_nNews++;
-    void* p = malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
 
 namespace {
 
@@ -184,14 +175,12 @@ int main() {
     long nNews = 0;
     int nOnGround = 0;
     for (int r = 0; r < kRounds; r++) {
-        g_nNews = 0;
-        g_isCounting = true;
+        long nBefore = g_nBenchNews;
         double t0 = Now();
         for (int t = 0; t < kTicksPerRound; t++)
             for (Walker& w : atWalkers) TickHuman(&w);
         double t1 = Now();
-        g_isCounting = false;
-        nNews += g_nNews;
+        nNews += g_nBenchNews - nBefore;
         for (int t = 0; t < kTicksPerRound; t++)
             for (Walker& w : atWalkers) TraceLikeTheHuman(ptWorld, w.h);
         double t2 = Now();
