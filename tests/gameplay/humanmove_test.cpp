@@ -261,6 +261,37 @@ TEST_F(HumanMoveTest, GroundWithinTheStepHeightSnapsTheFeet) {
     }
 }
 
+TEST_F(HumanMoveTest, DropToGroundPutsTheHumanOnTheFloorBelow) {
+    Floor();
+    Human* h = NewHuman(0, 0, 5);
+    Human_DropToGround(h);
+    EXPECT_NEAR(Pos(h).vZ, 0.0, 1e-6);
+    EXPECT_TRUE(h->State.bStateSignal & HUMAN_SIGNAL_ON_GROUND);
+}
+
+// A slope steeper than 50 degrees makes a standing human slide down it; 50 degrees or less does not.
+TEST_F(HumanMoveTest, OnlyASlopeSteeperThanFiftyDegreesSlides) {
+    for (float vDegrees : {30.0f, 49.0f, 55.0f, 70.0f}) {
+        SCOPED_TRACE(vDegrees);
+        ClearScene();
+        // A slab tilted about the y axis, its top falling towards +x.
+        TestBox* ptSlope = Box(-10, -10, -1, 10, 10, 0, 1);
+        float a = vDegrees * kPi / 180.0f;
+        Math_MatrixRotationY(&ptSlope->tRigid.tModelObj.tOrientation, a);
+        Vector3d c = TestBox_Obj(ptSlope)->tPosition;
+        Human* h = NewHuman(0, 0, (c.vZ + 0.5 * M / std::cos(a)) / M);
+        for (int i = 0; i < 3; i++) Tick(h);
+        bool isSteep = vDegrees > 50.0f;
+        EXPECT_EQ(h->tSlidingSpeedTarget.vX > 0.0f, isSteep);
+        EXPECT_EQ(h->tSlidingSpeed.vX > 0.0f, isSteep);
+        if (!isSteep) {
+            EXPECT_EQ(h->tSlidingSpeedTarget.vX, 0.0f);
+        }
+        EXPECT_GE(h->tSlidingSpeedTarget.vZ, -409.6f);
+        EXPECT_LE(h->tSlidingSpeedTarget.vZ, 0.0f);
+    }
+}
+
 TEST_F(HumanMoveTest, ACloseRoofSignalsAndLimitsThePose) {
     struct Case {
         double vRoof;  // metres above the feet
@@ -282,8 +313,7 @@ TEST_F(HumanMoveTest, ACloseRoofSignalsAndLimitsThePose) {
         Tick(h);
         EXPECT_EQ((h->State.bStateSignal & HUMAN_SIGNAL_ROOF) != 0, c.isRoofSignal);
         // The roof probe reaches 2 m up.
-        if (c.vRoof <= 2.0) EXPECT_NEAR(h->vDistanceToRoof, c.vRoof * M, 1e-3);
-        else EXPECT_EQ(h->vDistanceToRoof, HUMAN_NO_DISTANCE);
+        EXPECT_NEAR(h->vDistanceToRoof, c.vRoof <= 2.0 ? c.vRoof * M : HUMAN_NO_DISTANCE, 1e-3);
         EXPECT_EQ(h->nCollisionSides, c.nSides);
         EXPECT_TRUE(h->State.bStateSignal & HUMAN_SIGNAL_ON_GROUND);
     }
