@@ -148,7 +148,10 @@ void Human_CollideObjects(Human* h, const Vector3d* S, Vector3d* T, Vector3* ptC
         atEnd[i].vZ += h->vObjectProbeOffset;
     }
     World* ptWorld = HumanCollide_World(h);
-    if (!ptWorld) return;
+    if (!ptWorld) {
+        *ptCorrection = Vector3{(float)(T->vX - S->vX), (float)(T->vY - S->vY), (float)(T->vZ - S->vZ)};
+        return;
+    }
     WorldFilterRecord tFilter{1, &HumanCollide_Obj(h)->tQTask};
     World_TraceLines(ptWorld, atStart, atEnd, atResult, n, ObjectEvents_GetEvent(OBJECTEVENT_OBJECT_COLLISION_EVALUATE),
                      &tFilter, 0xFFFFFFFFu);
@@ -243,7 +246,8 @@ void Human_CollideGround(Human* h, const Vector3d* S, Vector3d* T, HumanCollisio
                          float vStepHeight) {
     memset(ptResult, 0, sizeof(*ptResult));
     h->vDistanceToGround = HUMAN_NO_DISTANCE;
-    // A computer-driven human walks on its brain's navigation graph; without one, on the world.
+    // Every human finds its ground in the world: a living computer-driven human would take it from
+    // its brain's navigation graph, but the brains and their graphs are not built yet.
     World* ptWorld = HumanCollide_World(h);
     int isFound = 0;
     TraceResult tGround;
@@ -323,6 +327,8 @@ HUMAN PASS
 ==============================================================================
 */
 
+// A player held back by another human would also tell the AI (a walk event to the player's team),
+// once the brains that hear it exist.
 void Human_CollideHumans(Human* h, Vector3d* T, const Vector3d* S, Vector3* ptCorrection) {
     QTaskList* ptList = Human_GetHumanList();
     const QTask* ptSelf = &HumanCollide_Obj(h)->tQTask;

@@ -82,11 +82,9 @@ static float HumanMove_Yaw(const Matrix3* m) {
     return g;
 }
 
-// The view's turn factor scales the turn input; a human without a view turns at the full rate.
-static float HumanMove_TurnFactor(Human* h) {
-    (void)h;
-    return 1.0f;
-}
+// The turn input is scaled by the view's turn factor, a field of the view type, which is not built
+// yet: every human turns at the full rate until then.
+#define HUMANMOVE_TURN_FACTOR 1.0f
 
 /*
 ==============================================================================
@@ -260,7 +258,7 @@ void Human_UpdateOrientation(Human* h) {
         Human_FollowPlatform(&tUnused, h, 0, 1);
     }
     h->vAlpha = h->vIdealAlpha = h->vBeta = h->vIdealBeta = 0.0f;
-    float vChange = -(vInput * HUMANMOVE_PI) * HumanMove_TurnFactor(h);
+    float vChange = -(vInput * HUMANMOVE_PI) * HUMANMOVE_TURN_FACTOR;
     if (vChange != 0.0f && h->ePose == HUMAN_POSE_PRONE) {
         int32 nSides = 0;
         Vector3 tNormal;
@@ -442,6 +440,7 @@ PLACING AND ATTACHING
 ==============================================================================
 */
 
+// The view follows the body by its own update once the view type exists.
 void Human_SetPosition(Human* h, const Vector3d* ptPosition) {
     Vector3d p = *ptPosition;  // the caller may hand the human's own position
     HumanMove_Place(h, &p);
