@@ -20,6 +20,7 @@
 #include "support/error_capture.h"
 #include "support/startup_prefix.h"
 #include "task/qtask.h"
+#include "task/qtasklist.h"
 #include "world/world.h"
 #include "world/worldquery.h"
 
@@ -189,6 +190,61 @@ TEST_F(HumanMoveTest, HumanOnAMovingPlatformFollowsIt) {
     Tick(h);
     h->avChannel[0] = 0.0f;
     EXPECT_NEAR(std::remainder(h->vIdealGamma - vYaw, 2 * kPi), 0.3f + 0.1f * kPi, 1e-3);
+}
+
+TEST_F(HumanMoveTest, AnAttachedHumanRidesWithItsObject) {
+    TestBox* ptSeat = Box(-1, -1, 0, 1, 1, 1, 1);
+    Human* h = NewHuman(0.5, 0, 1, 0.2f);
+    Vector3d p = Pos(h);
+    Human_Attach(h, &TestBox_Obj(ptSeat)->tQTask, &p, Human_GetOrientation(h));
+    EXPECT_EQ(h->isShadow, 1);
+    Vector3d c = TestBox_Obj(ptSeat)->tPosition;
+    c.vY += 2 * M;
+    TestBoxTypes::Place(ptSeat, ptWorld, c, 0.5f);
+    Human_UpdateOrientation(h);
+    Human_MoveAttached(h);
+    // Half a metre along the object's turned x axis, half a metre above its centre.
+    EXPECT_NEAR(Pos(h).vX, c.vX + std::cos(0.5) * 0.5 * M, 1e-2);
+    EXPECT_NEAR(Pos(h).vY, c.vY + std::sin(0.5) * 0.5 * M, 1e-2);
+    EXPECT_NEAR(Pos(h).vZ, c.vZ + 0.5 * M, 1e-2);
+    EXPECT_NEAR(h->vGamma, 0.7f, 1e-4);
+    EXPECT_EQ(h->vIdealGamma, h->vGamma);
+    Human_Detach(h);
+    EXPECT_EQ(h->ptAttachObject, nullptr);
+    EXPECT_EQ(h->isFlatShadowOn, 1);
+}
+
+// Every proximity object hears of the human, also when one leaves the list in its handler.
+struct NotifyLog {
+    QTask tQTask;
+    int32 nHeard;
+    Vector3d tHeard;
+};
+void NotifyLog_Hear(QTask* ptQTask, void* pxContext) {
+    NotifyLog* p = reinterpret_cast<NotifyLog*>(ptQTask);
+    p->nHeard++;
+    p->tHeard = static_cast<HumanNotifyRecord*>(pxContext)->tPosition;
+    QTaskList_Remove(ObjectEvents_GetList(OBJECTLIST_PROXIMITY), ptQTask);  // a mine going off
+}
+
+TEST_F(HumanMoveTest, ProximityObjectsHearTheHumanOnce) {
+    uint16 eType = QTaskType_New("TestProximity", (int32)sizeof(NotifyLog), QTask_GetBaseType(), 0, 0);
+    QTask_LinkQTaskEventHandler(eType, ObjectEvents_GetEvent(OBJECTEVENT_NOTIFY), NotifyLog_Hear, __FILE__, __LINE__);
+    std::vector<NotifyLog*> ap;
+    for (int i = 0; i < 3; i++) {
+        ap.push_back(reinterpret_cast<NotifyLog*>(QTask_New(ptRoot, eType, nullptr, __FILE__, __LINE__)));
+        QTaskList_Add(ObjectEvents_GetList(OBJECTLIST_PROXIMITY), &ap.back()->tQTask);
+    }
+    Human* h = NewHuman(1, 2, 3);
+    Human_NotifyProximityObjects(h);
+    for (NotifyLog* p : ap) {
+        EXPECT_EQ(p->nHeard, 1);
+        EXPECT_EQ(p->tHeard.vZ, 3 * M + 4096.0);
+        EXPECT_EQ(p->tHeard.vX, 1 * M);
+    }
+    EXPECT_EQ(ObjectEvents_GetList(OBJECTLIST_PROXIMITY)->nCount, 0);
+    ClearScene();
+    QTaskType_Delete(eType);
 }
 
 TEST_F(HumanMoveTest, ADeletedPlatformEndsFollowing) {
