@@ -96,6 +96,10 @@ def cloud_cover(size, seed):
              for x in range(size)] for y in range(size)]
 
 
+# The pictures of common/textures that every level loads.
+COMMON_PICTURES = ("sun", "shadow1", "bloodpool")
+
+
 def write_pictures(work):
     """The authoring pictures: grass and rock of the ground, the clouds of the sky, the sun."""
     targa(os.path.join(work, "grass.tga"), 64, 64,
@@ -110,6 +114,15 @@ def write_pictures(work):
         d = math.hypot(x - 31.5, y - 31.5) / 32.0
         return 255, 240, 200, clamp(255 * max(0.0, 1.0 - d) ** 1.5)
     targa(os.path.join(work, "sun.tga"), 64, 64, sun)
+
+    # Under every human: a soft dark blob, and the dark red pool a body leaves.
+    def blob(colour):
+        def pixel(x, y):
+            d = math.hypot(x - 31.5, y - 31.5) / 32.0
+            return colour + (clamp(255 * max(0.0, 1.0 - d) ** 0.8),)
+        return pixel
+    targa(os.path.join(work, "shadow1.tga"), 64, 64, blob((0, 0, 0)))
+    targa(os.path.join(work, "bloodpool.tga"), 64, 64, blob((90, 4, 4)))
 
     # The lake: a dark blue-green surface under a lighter, bluer reflection (the second texture is
     # the one seen at the normal water quality).
@@ -556,13 +569,14 @@ def main(argv):
     for name in ("common", "new"):
         make_package(zarvel, os.path.join(out, "common"), name, work)
     os.makedirs(os.path.join(out, "common", "textures"), exist_ok=True)
-    shutil.copy(os.path.join(work, "sun.tga"), os.path.join(out, "common", "textures"))
+    for picture in COMMON_PICTURES:
+        shutil.copy(os.path.join(work, picture + ".tga"), os.path.join(out, "common", "textures"))
     textures = ['ConversionMode = ARGB8888;']
     for folder in (DEMO, MULTI):
         for picture in ("grass", "rock", "clouds") + (("water", "waterenv") if folder == DEMO else ()):
             shutil.copy(os.path.join(work, picture + ".tga"), os.path.join(out, folder, "textures"))
             textures.append('MakeTexture("%s/textures/%s.tga", "%s/textures/%s.tex");' % (folder, picture, folder, picture))
-    textures.append('MakeTexture("common/textures/sun.tga", "common/textures/sun.tex");')
+    textures += ['MakeTexture("common/textures/%s.tga", "common/textures/%s.tex");' % (p, p) for p in COMMON_PICTURES]
     textures += ['BeginResource("common/sprites/sprites.res");', 'EndResource();',
                  'BeginResource("common/textures/textures.res");', 'EndResource();']
     os.makedirs(os.path.join(out, "common", "sprites"), exist_ok=True)
@@ -571,7 +585,7 @@ def main(argv):
     textures += ['CompileScript("%s");' % s for s in scripts]
     convert(zarvel, "\n".join(textures) + "\n", out, "levels.qsc")
     for folder in (DEMO, MULTI, "common"):
-        for picture in ("grass", "rock", "clouds", "sun", "water", "waterenv"):
+        for picture in ("grass", "rock", "clouds", "water", "waterenv") + COMMON_PICTURES:
             path = os.path.join(out, folder, "textures", picture + ".tga")
             if os.path.exists(path):
                 os.remove(path)

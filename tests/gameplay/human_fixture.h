@@ -15,6 +15,7 @@
 #include "base/appcontext.h"
 #include "game/game.h"
 #include "game/gameservices.h"
+#include "gameplay/levelobjects_fixture.h"
 #include "gameplay/humans/human.h"
 #include "script/script.h"
 #include "support/error_capture.h"
@@ -72,19 +73,10 @@ protected:
     }
     static QTask* T(Human* h) { return reinterpret_cast<QTask*>(h); }
 
-    // The declaration of a type's parameters, as an object file carries it.
-    static std::string Declare(const char* zType) {
-        ParamList* ptList = TaskParams_GetList(QTaskType_Find(zType));
-        std::string z = std::string("Task_DeclareParameters(\"") + zType + "\"";
-        for (int32 i = 0; ptList && i < ptList->nCount; i++)
-            z += std::string(", \"") + ptList->ptEntries[i].zLabel + "\", \"" +
-                 ParamType_GetName(ptList->ptEntries[i].eType) + "\"";
-        return z + ");\n";
-    }
     // Runs an object file of the declarations of the types and the text below the root.
     void Run(const std::vector<const char*>& azTypes, const std::string& zText) {
         std::string z;
-        for (const char* zType : azTypes) z += Declare(zType);
+        for (const char* zType : azTypes) z += LevelObjects_Declare(zType);
         ScratchFolder::Put("humans.qsc", z + zText);
         Level_RunScript("LOCAL:humans.qsc", ptRoot, 0);
         EXPECT_STREQ(Level_GetLastError(), "");

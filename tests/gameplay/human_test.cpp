@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/serialize.h"
 #include "game/gameslots.h"
 #include "game/options/config.h"
 #include "gameplay/human_fixture.h"
@@ -73,6 +74,37 @@ TEST_F(HumanTest, ALevelFileSetsTheParametersAndTheScriptsReadTheHuman) {
     Tick();
     EXPECT_EQ(LevelQTaskID_GetTask(7), nullptr);
     EXPECT_EQ(Human_GetHumanList()->nCount, 0);
+}
+
+TEST_F(HumanTest, ASaveGameBringsTheBodyBack) {
+    Run({"Human"}, "Task_New(7, \"Human\", \"\", 4096, 0, 0, 0, \"\", 0, \"\");\n");
+    Human* h = Human_From(LevelQTaskID_GetTask(7));
+    ASSERT_NE(h, nullptr);
+    h->Damage.vTotal = 0.75f;
+    h->avChannel[62] = 0.5f;
+    h->State.bStateSignal = 0x20002;
+    h->State.atStateSequenceWork[19].nCountdown = 9;
+    h->nKills = 4;
+    h->isDead = 1;
+    h->tGroundRelativePos = Vector3d{1, 2, 3};
+    Serialize_Serialize("LOCAL:save.qsc", ptRoot);
+    h->Damage.vTotal = 0.0f;
+    h->avChannel[62] = 0.0f;
+    h->State.bStateSignal = 0;
+    h->State.atStateSequenceWork[19].nCountdown = 0;
+    h->nKills = 0;
+    h->isDead = 0;
+    h->tGroundRelativePos = Vector3d{0, 0, 0};
+    ASSERT_EQ(Serialize_DeSerialize("LOCAL:save.qsc", ptRoot), 1) << Serialize_GetLastError();
+    h = Human_From(LevelQTaskID_GetTask(7));
+    ASSERT_NE(h, nullptr);
+    EXPECT_FLOAT_EQ(h->Damage.vTotal, 0.75f);
+    EXPECT_FLOAT_EQ(h->avChannel[62], 0.5f);
+    EXPECT_EQ(h->State.bStateSignal, 0x20002);
+    EXPECT_EQ(h->State.atStateSequenceWork[19].nCountdown, 9);
+    EXPECT_EQ(h->nKills, 4);
+    EXPECT_EQ(h->isDead, 1);
+    EXPECT_EQ(h->tGroundRelativePos.vZ, 3.0);
 }
 
 TEST_F(HumanTest, KillsCountOtherTeamsAndHitsCountAnythingButTheOwnTeam) {

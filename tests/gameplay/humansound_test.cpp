@@ -42,7 +42,10 @@ protected:
             azNames.push_back("run_" + std::to_string(i));
             azNames.push_back("water_w_0" + std::to_string(i + 1));
         }
-        for (int32 i = 1; i <= 4; i++) azNames.push_back("walk_ladder_" + std::to_string(i));
+        for (int32 i = 1; i <= 4; i++) {
+            azNames.push_back("walk_ladder_" + std::to_string(i));
+            azNames.push_back("swim_0" + std::to_string(i));
+        }
         for (const std::string& n : azNames)
             z += "DefineSound(\"" + n + "\", \"none\", 0, 0, 0, 1, 1, 10, -1, -1, -1, -1, FALSE);\n";
         std::filesystem::create_directories("sounds");
@@ -166,6 +169,14 @@ TEST_F(HumanSoundTest, LadderStepsFollowTheirPatternUnlessWalking) {
     Human_PlayLadderStep(h);
     EXPECT_TRUE(TakeHeard().empty());
     EXPECT_EQ(h->nClimbLadderSoundSequence, 2);
+}
+
+TEST_F(HumanSoundTest, SwimStrokesStartAtTheSecondEntryOfTheirPattern) {
+    const int32 anPattern[] = {2, 3, 4, 2, 3, 1, 4, 2, 1, 4, 3, 1, 2};
+    for (int32 n : anPattern) {
+        Human_PlaySwimStroke(h);
+        EXPECT_EQ(Names(TakeHeard()), std::vector<std::string>{"swim_0" + std::to_string(n)});
+    }
 }
 
 TEST_F(HumanSoundTest, DeadBodiesFallInTurnAndUnknownTriggersAreIgnored) {

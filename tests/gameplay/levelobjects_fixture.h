@@ -27,6 +27,16 @@
 #include "world/world.h"
 #include "environment/lightmapgather.h"
 
+// The declaration of a type's parameters, as an object file carries it.
+inline std::string LevelObjects_Declare(const char* zType) {
+    ParamList* ptList = TaskParams_GetList(QTaskType_Find(zType));
+    std::string z = std::string("Task_DeclareParameters(\"") + zType + "\"";
+    for (int32 i = 0; ptList && i < ptList->nCount; i++)
+        z += std::string(", \"") + ptList->ptEntries[i].zLabel + "\", \"" +
+             ParamType_GetName(ptList->ptEntries[i].eType) + "\"";
+    return z + ");\n";
+}
+
 inline std::vector<int32>& LevelObjectsNotes() {
     static std::vector<int32> v;
     return v;
@@ -97,15 +107,7 @@ protected:
                                     TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL};
         eProbe = TaskTypeDesc_Register(&tDesc);
     }
-    // The declaration of a type's parameters, as an object file carries it.
-    static std::string Declare(const char* zType) {
-        ParamList* ptList = TaskParams_GetList(QTaskType_Find(zType));
-        std::string z = std::string("Task_DeclareParameters(\"") + zType + "\"";
-        for (int32 i = 0; ptList && i < ptList->nCount; i++)
-            z += std::string(", \"") + ptList->ptEntries[i].zLabel + "\", \"" +
-                 ParamType_GetName(ptList->ptEntries[i].eType) + "\"";
-        return z + ");\n";
-    }
+    static std::string Declare(const char* zType) { return LevelObjects_Declare(zType); }
     // Runs an object file of the declarations of the types and the text below the root; the first
     // task it made.
     QTask* Run(const std::vector<const char*>& azTypes, const std::string& zText, const char* zFile = "trial.qsc") {

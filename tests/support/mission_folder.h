@@ -70,6 +70,10 @@ inline std::string MissionFolder_WriteGameData(const std::string& zBase = ".") {
     return "material/material.qsc";
 }
 
+// A texture file the loader reads and makes nothing of (a version it does not draw), so that a
+// level asking for it loads without a picture on the device.
+inline std::string MissionFolder_BlankTexture() { return std::string("VARK\0\0\0\0", 8); }
+
 // Writes the missions (in the campaign's order, listed when isListed) and the common packs.
 // Paths are below zBase; the names returned are relative to it.
 inline std::vector<std::string> MissionFolder_Write(const std::vector<MissionFolderEntry>& tMissions,
@@ -100,6 +104,9 @@ inline std::vector<std::string> MissionFolder_Write(const std::vector<MissionFol
     std::ofstream(zBase + "/common/textures/textures.res", std::ios::binary) << MissionFolder_EmptyPack();
     MissionFolder_WritePackage(zBase + "/common", "common");
     MissionFolder_WritePackage(zBase + "/common", "new");
+    // The common textures the game's types ask for at start-up (the humans' shadow and blood pool).
+    for (const char* zTexture : {"shadow1.tex", "bloodpool.tex"})
+        std::ofstream(zBase + "/common/textures/" + zTexture, std::ios::binary) << MissionFolder_BlankTexture();
     // The in-game menu every level's game screen loads: a menu manager without screens, on an empty
     // pack.
     std::filesystem::create_directories(zBase + "/menusystem");

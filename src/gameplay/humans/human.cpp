@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/levelqtaskid.h"
+#include "app/serialize.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "app/tasktypedesc.h"
@@ -28,6 +29,7 @@
 #include "sound/soundsys.h"
 #include "task/qtasklist.h"
 #include "world/areaactivate.h"
+#include "world/interiorpos.h"
 #include "world/magicobj.h"
 #include "world/shadow.h"
 #include "world/shadowvolume.h"
@@ -411,31 +413,24 @@ static int Human_IsRootInArea(Human* h, const AreaActivate* ptArea) {
 
 // Multiplayer areas are counted by the server, which sends the count to its clients; this program
 // has no server side of areas yet, so a multiplayer area counts nothing here.
-static void Human_CountCriteriaHuman(AreaActivateCount* ptCount) {
+// With nTeam -1: every human in the world. Criterion n counts the humans of team n, in the world
+// or not, but not the dead with a brain. (Counting every team whose bit the area holds in each of
+// the area's team criteria would count a human once per team bit of the area.)
+static void Human_CountInArea(AreaActivateCount* ptCount, int32 nTeam) {
     const QTaskList* ptList = human.ptHumanList;
     if (Human_IsMultiplayer() || !ptList) return;
     for (int32 i = 0; i < ptList->nCount; i++) {
         Human* h = reinterpret_cast<Human*>(ptList->aptQTask[i]);
-        if (h->isInWorld && Human_IsRootInArea(h, ptCount->ptArea)) ptCount->nCount++;
+        const int isCounted = nTeam < 0 ? h->isInWorld : h->eTeam == nTeam && !(h->isDead && h->ptHumanAI);
+        if (isCounted && Human_IsRootInArea(h, ptCount->ptArea)) ptCount->nCount++;
     }
 }
 
-// Criterion n counts the humans of team n. (Counting every team whose bit the area holds in each
-// of the area's team criteria would count a human once per team bit of the area.)
-static void Human_CountTeam(AreaActivateCount* ptCount, int32 nTeam) {
-    const QTaskList* ptList = human.ptHumanList;
-    if (Human_IsMultiplayer() || !ptList) return;
-    for (int32 i = 0; i < ptList->nCount; i++) {
-        Human* h = reinterpret_cast<Human*>(ptList->aptQTask[i]);
-        if (h->eTeam != nTeam) continue;
-        if (h->isDead && h->ptHumanAI) continue;
-        if (Human_IsRootInArea(h, ptCount->ptArea)) ptCount->nCount++;
-    }
-}
+static void Human_CountCriteriaHuman(AreaActivateCount* ptCount) { Human_CountInArea(ptCount, -1); }
 
 template <int N>
 static void Human_CountCriteriaTeam(AreaActivateCount* ptCount) {
-    Human_CountTeam(ptCount, N);
+    Human_CountInArea(ptCount, N);
 }
 static const AreaActivateCriteriaFunction human_apfTeamCriteria[HUMAN_CRITERIA_TEAMS] = {
     Human_CountCriteriaTeam<0>, Human_CountCriteriaTeam<1>, Human_CountCriteriaTeam<2>, Human_CountCriteriaTeam<3>,
@@ -476,6 +471,107 @@ static void HumanShadow_CreateHandler(QTask* ptQTask, void* pxContext) {
         ptInfo->zResource = "shadowhi_1";
     QTask_CallBaseHandler(ptQTask, human.eShadowType, QTASK_EVENT_CREATE, pxContext);
 }
+
+/*
+==============================================================================
+SAVE GAMES
+==============================================================================
+*/
+// What a save game keeps of a human, after the placement of every object. The platform under the
+// human is found again by the first ground probe after loading, so its reference is not saved.
+static const ParamField human_atSaveFields[] = {
+    PARAM_FIELD_ARRAY(HUMAN_CHANNELS, "avLastChannel", Real32, Human, avLastChannel, PARAM_FLAGS_ALL),
+    PARAM_FIELD_ARRAY(HUMAN_CHANNELS, "avChannel", Real32, Human, avChannel, PARAM_FLAGS_ALL),
+    PARAM_FIELD("Damage", Real32, Human, Damage.vTotal, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isLockChannel", Bool8, Human, isLockChannel, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isDeathAnimationDone", Bool8, Human, isDeathAnimationDone, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isWeaponReady", Bool8, Human, isWeaponReady, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isWeaponFire", Bool8, Human, isWeaponFire, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isWeaponAlternateFire", Bool8, Human, isWeaponAlternateFire, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isWeaponFired", Bool8, Human, isWeaponFired, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isThirdPerson", Bool8, Human, isThirdPerson, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isLockOrientation", Bool8, Human, isLockOrientation, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isDisableDeltaTranslation", Bool8, Human, isDisableDeltaTranslation, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isDisableDeltaTranslationScale", Bool8, Human, isDisableDeltaTranslationScale, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isRotateUpperBody", Bool8, Human, isRotateUpperBody, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isDisableCollision", Bool8, Human, isDisableCollision, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isGroundCollision", Bool8, Human, isGroundCollision, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isObjectCollision", Bool8, Human, isObjectCollision, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isRoofCollision", Bool8, Human, isRoofCollision, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isHumanCollision", Bool8, Human, isHumanCollision, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isLockActivate", Bool8, Human, isLockActivate, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isCheckActivateButton", Bool8, Human, isCheckActivateButton, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isDelete", Bool8, Human, isDelete, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isShadow", Int32, Human, isShadow, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isShadowPosValid", Int32, Human, isShadowPosValid, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isSymbolsCreated", Bool8, Human, isSymbolsCreated, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isDead", Bool8, Human, isDead, PARAM_FLAGS_ALL),
+    PARAM_FIELD("ePose", Int32, Human, ePose, PARAM_FLAGS_ALL),
+    PARAM_FIELD("eHumanCameraMode", Int32, Human, eHumanCameraMode, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nActivateTime", Int32, Human, nActivateTime, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nLastDrawTick", Int32, Human, nLastDrawTick, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nNextHitTick", Int32, Human, nNextHitTick, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nNextGunShotMissTick", Int32, Human, nNextGunShotMissTick, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nFeetSoundSequence", Int32, Human, nFeetSoundSequence, PARAM_FLAGS_ALL),
+    PARAM_FIELD("vWeaponHitProbability", Real32, Human, vWeaponHitProbability, PARAM_FLAGS_ALL),
+    PARAM_FIELD("vAlpha", Real32, Human, vAlpha, PARAM_FLAGS_ALL),
+    PARAM_FIELD("vIdealAlpha", Real32, Human, vIdealAlpha, PARAM_FLAGS_ALL),
+    PARAM_FIELD("vBeta", Real32, Human, vBeta, PARAM_FLAGS_ALL),
+    PARAM_FIELD("vIdealBeta", Real32, Human, vIdealBeta, PARAM_FLAGS_ALL),
+    PARAM_FIELD("vGamma", Real32, Human, vGamma, PARAM_FLAGS_ALL),
+    PARAM_FIELD("vIdealGamma", Real32, Human, vIdealGamma, PARAM_FLAGS_ALL),
+    PARAM_FIELD("vAnimTimeScale", Real32, Human, vAnimTimeScale, PARAM_FLAGS_ALL),
+    PARAM_FIELD("vGroundAngle", Real32, Human, vGroundAngle, PARAM_FLAGS_ALL),
+    PARAM_FIELD("vGroundAngleFactor", Real32, Human, vGroundAngleFactor, PARAM_FLAGS_ALL),
+    PARAM_FIELD("vShadowDistance", Real32, Human, vShadowDistance, PARAM_FLAGS_ALL),
+    PARAM_FIELD("vVisibilityFactor", Real32, Human, vVisibilityFactor, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tDeltaTranslation", Real32x3, Human, tDeltaTranslation, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tSpeed", Real32x3, Human, tSpeed, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tImpactSpeed", Real32x3, Human, tImpactSpeed, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tTotalSpeed", Real32x3, Human, tTotalSpeed, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tShadowNormal", Real32x3, Human, tShadowNormal, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tUpperBodyOrientation", Quat32, Human, tUpperBodyOrientation, PARAM_FLAGS_ALL),
+    PARAM_FIELD("vDistanceToGround", Real64, Human, vDistanceToGround, PARAM_FLAGS_ALL),
+    PARAM_FIELD("vDistanceToRoof", Real64, Human, vDistanceToRoof, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tAttachPos", Real64x3, Human, tAttachPos, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tShadowPos", Real64x3, Human, tShadowPos, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tAttachOrientation", Real32x9, Human, tAttachOrientation, PARAM_FLAGS_ALL),
+    PARAM_FIELD("eGameDifficulty", Int32, Human, eGameDifficulty, PARAM_FLAGS_ALL),
+    PARAM_FIELD("iMissionID", Int32, Human, iMissionID, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nSpotted", Int32, Human, nSpotted, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nShots", Int32, Human, nShots, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nKills", Int32, Human, nKills, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nHits", Int32, Human, nHits, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nGameLoads", Int32, Human, nGameLoads, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nTime", Int32, Human, nTime, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nTimesAlarmTriggered", Int32, Human, nTimesAlarmTriggered, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nHealth", Int32, Human, nHealth, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nClimbLadderSoundSequence", Int32, Human, nClimbLadderSoundSequence, PARAM_FLAGS_ALL),
+    PARAM_FIELD("bStateSignal", Int32, Human, State.bStateSignal, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nStateCompletedSequence", Int32, Human, State.nStateCompletedSequence, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nStatePreviousState", Int32, Human, State.nStatePreviousState, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nStateSequence", Int32, Human, State.nStateSequence, PARAM_FLAGS_ALL),
+    PARAM_FIELD("nStateState", Int32, Human, State.nStateState, PARAM_FLAGS_ALL),
+    PARAM_FIELD_ARRAY(STATEMACHINE_MAX_SEQUENCES, "atStateSequenceWork", Int16, Human, State.atStateSequenceWork, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tGroundRelativePos", Real64x3, Human, tGroundRelativePos, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tGroundPrevPos", Real64x3, Human, tGroundPrevPos, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tGroundOriginalPos", Real64x3, Human, tGroundOriginalPos, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tGroundSpeed", Real32x3, Human, tGroundSpeed, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tGroundInverseOriginalOrientation", Real32x9, Human, tGroundInverseOriginalOrientation, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tGroundRelativeOrientation", Real32x9, Human, tGroundRelativeOrientation, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isUpdatePlatformPos", Bool8, Human, isUpdatePlatformPos, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isPlatformMoving", Bool8, Human, isPlatformMoving, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isGroundRigidObj", Bool8, Human, isGroundRigidObj, PARAM_FLAGS_ALL),
+    PARAM_FIELD("isProtectedFromFallDamage", Bool8, Human, isProtectedFromFallDamage, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tGroundNormal", Real32x3, Human, tCollision.tGroundNormal, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tSlidingSpeed", Real32x3, Human, tSlidingSpeed, PARAM_FLAGS_ALL),
+    PARAM_FIELD("tDeadOrientation", Real32x9, Human, tDeadOrientation, PARAM_FLAGS_ALL),
+};
+
+static ParamList* human_ptSaveList = nullptr;
+ParamList* Human_GetSaveFieldList(void) { return human_ptSaveList; }
+
+static void Human_GetSerializeListHandler(QTask*, void* pxContext) { *static_cast<ParamList**>(pxContext) = human_ptSaveList; }
 
 /*
 ==============================================================================
@@ -555,6 +651,10 @@ void Human_RegisterTaskTypes(void) {
                                 TASKFILES_SAVE_ALL, &human.ptList, TASKTYPEDESC_TABLE(atEvents), 1};
     human.eType = TaskTypeDesc_Register(&tDesc);
     human.ptHumanList = QTaskList_New(HUMAN_LIST_CAPACITY);
+    human_ptSaveList = LevelObject_NewSaveList(InteriorPos_GetParameterList(), TASKTYPEDESC_TABLE(human_atSaveFields));
+    if (Serialize_GetSerializeEvent() > QTASK_EVENT_CREATE)
+        QTask_LinkQTaskEventHandler(human.eType, Serialize_GetSerializeParameterListEvent(), Human_GetSerializeListHandler,
+                                    __FILE__, __LINE__);
     Human_RegisterCriteria();
     Script_RegisterIntConstant("HUMAN_TEAM_GOOD", HUMAN_TEAM_GOOD);
     Script_RegisterIntConstant("HUMAN_TEAM_BAD", HUMAN_TEAM_BAD);
@@ -583,6 +683,8 @@ void Human_UnregisterTaskTypes(void) {
     Human_UnregisterCriteria();
     Human_FreeFollowTable();
     QTaskList_Free(human.ptHumanList);
+    ParamList_Free(human_ptSaveList);
+    human_ptSaveList = nullptr;
     human.ptHumanList = nullptr;
     human.ptShadowTexture = human.ptBloodPoolTexture = nullptr;
     TaskTypeDesc_Unregister(&human.eType);

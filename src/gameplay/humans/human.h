@@ -239,7 +239,6 @@ uint16 Human_GetUpdateAfterCarryoverEvent(void);
 
 ParamList* Human_GetParameterList(void);
 ParamList* Human_GetSaveFieldList(void);
-ParamList* Human_GetStateFieldList(void);
 // Every human of the level; the list may be moved when it grows, so take it anew each time.
 QTaskList* Human_GetHumanList(void);
 uint32 Human_GetDetectionBit(void);
