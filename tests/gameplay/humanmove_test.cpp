@@ -12,15 +12,15 @@
 
 #include "game/gameservices.h"
 #include "game/options/config.h"
-#include "world/shadow.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/humancollide.h"
 #include "gameplay/humans/humanmove.h"
+#include "human_fixture.h"
 #include "support/box_world.h"
 #include "support/error_capture.h"
-#include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "task/qtasklist.h"
+#include "world/shadow.h"
 #include "world/world.h"
 #include "world/worldquery.h"
 
@@ -29,39 +29,31 @@ namespace {
 const double M = 4096.0;  // a metre in world units
 const float kPi = 3.14159265358979f;
 
-class HumanMoveTest : public ::testing::Test {
+// The human tests' engine, world and root (human_fixture.h), with box geometry and humans that
+// stand in the world.
+class HumanMoveTest : public HumanTest {
 protected:
     ErrorCapture tCapture;
     TestBoxTypes tBoxes;
     World* ptWorld = nullptr;
-    QTask* ptRoot = nullptr;
 
     void SetUp() override {
-        // The engine's start-up; then the object events and the human types, which the game's own
-        // registration hub would register at its start.
-        ASSERT_TRUE(StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet"));
-        tCapture.Install();
-        ObjectEvents_Register();
-        Human_RegisterTaskTypes();
+        HumanTest::SetUp();
+        if (HasFatalFailure()) return;
+        tCapture.Install();  // the start-up installs the program's own handlers
         tBoxes.Register();
-        ptWorld = World_Create(256);
-        World_ptCurrentWorld = ptWorld;
-        ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+        ptWorld = World_ptCurrentWorld;
     }
     void TearDown() override {
-        if (!ptRoot) return;  // the start-up did not reach the humans
-        try {
-            ClearScene();
-        } catch (const ErrorExit& e) {
-            ADD_FAILURE() << e.zLast;
+        if (ptWorld) {
+            try {
+                ClearScene();
+            } catch (const ErrorExit& e) {
+                ADD_FAILURE() << e.zLast;
+            }
+            tBoxes.Unregister();
         }
-        QTask_Delete(ptRoot);
-        World_ptCurrentWorld = nullptr;
-        World_Delete(ptWorld);
-        tBoxes.Unregister();
-        Human_UnregisterTaskTypes();
-        ObjectEvents_Unregister();
-        StartupPrefix::Stop();
+        HumanTest::TearDown();
     }
     std::vector<Human*> apHumans;
     // Takes a human out of the world and deletes it.
