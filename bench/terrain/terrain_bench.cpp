@@ -28,17 +28,8 @@
 #include "world/world.h"
 #include "world/worldevent.h"
 #include "world/worldquery.h"
+#include "../bench_alloc.h"  // every allocation through new is counted, to show the queries make none
 
-// Every allocation through new is counted, to show the queries make none.
-static long g_nNews;
-void* operator new(size_t n) {
-    g_nNews++;
-    void* p = malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
 
 namespace {
 
@@ -186,7 +177,7 @@ int main() {
     }
     TraceResult tResult;
     TraceQuery tQuery = {nullptr, nullptr, 1, WORLD_NO_FILTER_EVENT, nullptr, 0, 0, 0, WORLD_TRACE_MAGIC, &tResult};
-    long nNews = g_nNews;
+    long nNews = g_nBenchNews;
     int32 nBlocks = Mem_GetLiveBlockCount();
     double vSum = 0, t0 = Now();
     for (int i = 0; i < nQueries; i++) {
@@ -206,7 +197,7 @@ int main() {
     double vTraceNs = (Now() - t0) * 1e9 / nQueries;
     printf("queries:        height %.0f ns, trace of a 200 m segment %.0f ns (%d of %d hit); %ld allocations, "
            "%d blocks more (checksum %.0f)\n",
-           vHeightNs, vTraceNs, nHits, nQueries, g_nNews - nNews, Mem_GetLiveBlockCount() - nBlocks, vSum);
+           vHeightNs, vTraceNs, nHits, nQueries, g_nBenchNews - nNews, Mem_GetLiveBlockCount() - nBlocks, vSum);
 
     ptIndices->Release();
     ptVertices->Release();

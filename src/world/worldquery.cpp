@@ -32,11 +32,20 @@ void World_DeleteCollisionEvents(void) {
     for (uint16 e = QTASK_EVENT_MODIFYGROUNDMATERIAL; e >= QTASK_EVENT_LINEOFSIGHT; e--) QTask_DeleteEvent(e);
 }
 
+// Each object answers for itself: the byte is given back its value from the caller after every
+// handler. The byte lives in one record for the whole query, so an earlier object's "no" (a human
+// answering ObjectCollisionEvaluate) would otherwise leave out every later object of the batch
+// that has no handler of its own.
 int World_PassesFilter(QTask* ptQTask, uint16 eFilterEvent, void* pxFilterContext) {
     if (eFilterEvent == WORLD_NO_FILTER_EVENT) return 1;
+    uint8* pbResult = static_cast<uint8*>(pxFilterContext);
+    const uint8 bCaller = *pbResult;
     QTaskEventHandler pf = QTask_GetQTaskEventHandler(QTask_GetType(ptQTask), eFilterEvent);
-    if (pf) pf(ptQTask, pxFilterContext);
-    return *static_cast<const uint8*>(pxFilterContext) != 0;
+    if (!pf) return bCaller != 0;
+    pf(ptQTask, pxFilterContext);
+    int isPassing = *pbResult != 0;
+    *pbResult = bCaller;
+    return isPassing;
 }
 
 // ============================================================================================

@@ -135,7 +135,9 @@ struct WorldFilterRecord {
     QTask* ptAsking;
 };
 
-// True when the handler may answer: no filter, or the filter left a non-zero first byte.
+// True when the handler may answer: no filter, the filter's handler left a non-zero first byte, or
+// the object has no such handler and the caller's byte is non-zero. The caller's byte is restored
+// after each handler, so one object's answer never decides for another.
 int World_PassesFilter(QTask* ptQTask, uint16 eFilterEvent, void* pxFilterContext);
 
 void World_QueryBox(World* ptWorld, uint16 eEvent, void* pxContext, const Vector3d* ptBoxMin, const Vector3d* ptBoxMax,

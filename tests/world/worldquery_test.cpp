@@ -221,6 +221,22 @@ TEST_F(WorldQueryTest, VerticalTracesAskGetNextZAndTheNearerHitWins) {
     }
 }
 
+// One object's answer to the filter is its own: B refusing does not leave out the larger object
+// below it, which has no handler of the filter event and takes the caller's byte.
+TEST_F(WorldQueryTest, FilterAnswerOfOneObjectDoesNotDecideForTheNext) {
+    FakeSphere* b = Add("B", {100000, 100000, 150000}, 10000);
+    FakeSphere* o = Add("O", {100000, 100000, -50000}, 200000, eOther);
+    Vector3d s = {100000, 100000, 400000}, e = {100000, 100000, -100000};
+    TraceResult r;
+    for (uint8 bCaller : {1, 0}) {
+        uint8 bFilter = bCaller;
+        World_TraceLines(ptWorld, &s, &e, &r, 1, eFilter, &bFilter, 0xFFFFFFFFu);
+        EXPECT_EQ(bFilter, bCaller);
+        EXPECT_EQ(r.ptHitTask, bCaller ? &o->tFake.tObj.tQObj.tQTask : nullptr) << (int)bCaller;
+    }
+    (void)b;
+}
+
 TEST_F(WorldQueryTest, LineOfSightThroughHalfTransparentObjects) {
     Add("G", {200000, 0, 10000}, 20000, 0, 0.5f);
     Vector3d from = {0, 0, 10000}, to = {400000, 0, 10000};

@@ -452,13 +452,19 @@ void AnimRes_ReleaseEntry(const uint8* ptSkeleton) {
     animres.nSkeletons--;
 }
 
-int32 AnimRes_FindBone(const uint8* ptSkeleton, const char* zBoneName) {
+int32 AnimRes_FindBoneOrNone(const uint8* ptSkeleton, const char* zBoneName) {
     SkeletonEntry* ptEntry = AnimRes_EntryOfKey(ptSkeleton);
     if (ptEntry && ptEntry->pxBoneNames)
         for (int32 i = 0; i < ptEntry->nBones; i++)
             if (strncmp(ptEntry->pxBoneNames + (size_t)i * ANIMRES_BONE_NAME_SIZE, zBoneName, ANIMRES_BONE_NAME_SIZE) == 0)
                 return i;
-    Error_FatalExit("Bone '%s' could not be located\n", zBoneName);
+    return -1;
+}
+
+int32 AnimRes_FindBone(const uint8* ptSkeleton, const char* zBoneName) {
+    int32 nBone = AnimRes_FindBoneOrNone(ptSkeleton, zBoneName);
+    if (nBone < 0) Error_FatalExit("Bone '%s' could not be located\n", zBoneName);
+    return nBone;
 }
 
 AnimHeader* AnimRes_FindAnimation(const uint8* ptSkeleton, const char* zAnimName) {

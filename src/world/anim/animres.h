@@ -113,6 +113,8 @@ void AnimRes_Release(AnimHeader* ptHeader);
 void AnimRes_ReleaseEntry(const uint8* ptSkeleton);
 // The bone of that name (at most 16 characters compared), first in bone order; fatal when absent.
 int32 AnimRes_FindBone(const uint8* ptSkeleton, const char* zBoneName);
+// The same, -1 when absent: for bones a caller can do without (they come from model files).
+int32 AnimRes_FindBoneOrNone(const uint8* ptSkeleton, const char* zBoneName);
 // The animation of that name for the skeleton, null when absent.
 AnimHeader* AnimRes_FindAnimation(const uint8* ptSkeleton, const char* zAnimName);
 // Bytes (= bones) of a trusted hierarchy string.
