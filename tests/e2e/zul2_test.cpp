@@ -1133,8 +1133,8 @@ Loudness LastSecondOf(const std::string& zWave) {
 }
 
 // Runs zul2 with the words in the built game folder, its sound on OpenAL Soft's wave-file output,
-// until the last second written is heard (at most a minute), then ends it with SIGTERM. That last
-// second's loudness.
+// until the last second written is heard in both ears (at most a minute), then ends it with SIGTERM.
+// That last second's loudness.
 Loudness RunUntilHeard(const std::string& zGame, const std::vector<std::string>& azWords) {
     const std::string zConf = zGame + "/alsoft.conf", zWave = zGame + "/out.wav";
     std::ofstream(zConf) << "drivers = wave\n[wave]\nfile = " << zWave << "\n";
@@ -1142,7 +1142,7 @@ Loudness RunUntilHeard(const std::string& zGame, const std::vector<std::string>&
     Program tGame = Start(azWords, zGame);
     unsetenv("ALSOFT_CONF");
     Loudness t;
-    for (int i = 0; i < 120 && t.vLeft + t.vRight < 0.02; i++) {
+    for (int i = 0; i < 120 && (t.vLeft < 0.01 || t.vRight < 0.01); i++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         t = LastSecondOf(zWave);
     }
