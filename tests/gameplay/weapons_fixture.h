@@ -109,12 +109,16 @@ protected:
     QTask* NewOwner() override {
         this->tSlots.pfGetHumanType = Human_GetTaskType;
         this->tSlots.Install();
+        return NewLevelHuman(this->ptRoot, 5);
+    }
+    // A Human of an object file under the parent, with the level task id, where the fake stands.
+    QTask* NewLevelHuman(QTask* ptParent, int32 nId) {
         char zText[256];
-        snprintf(zText, sizeof(zText), "Task_New(5, \"Human\", \"\", %.2f, %.2f, 0, 0, \"\", 1, \"\");\n",
+        snprintf(zText, sizeof(zText), "Task_New(%d, \"Human\", \"\", %.2f, %.2f, 0, 0, \"\", 1, \"\");\n", nId,
                  this->tOwner.avPosition[0], this->tOwner.avPosition[1]);
         ScratchFolder::Put("owner.qsc", LevelObjects_Declare("Human") + zText);
-        Level_RunScript("LOCAL:owner.qsc", this->ptRoot, 0);
+        Level_RunScript("LOCAL:owner.qsc", ptParent, 0);
         EXPECT_STREQ(Level_GetLastError(), "");
-        return LevelQTaskID_GetTask(5);
+        return LevelQTaskID_GetTask(nId);
     }
 };
