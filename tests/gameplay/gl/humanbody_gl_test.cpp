@@ -1,25 +1,19 @@
 // A Human of a level file, the generated hero "holst_1", drawn through the gl backend as the level
 // draws any bone model: standing and half a stride into its walk, each against its reference
 // picture (tests/fixtures/gameplay).
-#include <cmath>
-#include <string>
-
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "base/appcontext.h"
-#include "environment/globallight.h"
 #include "game/gameservices.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/levelobjects_fixture.h"
 #include "world/anim/animres.h"
 #include "world/anim/humananim.h"
-#include "world/gl/viewport_gl_fixture.h"
+#include "world/gl/hero_scene_gl_fixture.h"
 
 namespace {
 
-const double kMetre = 4096.0;
-
-class HumanBodyGlTest : public ViewportGlTest {
+class HumanBodyGlTest : public HeroSceneGlTest {
 protected:
     void SetUp() override {
         if (!StartGl("HumanBodyGlTest")) GTEST_SKIP() << "no offscreen video driver";
@@ -28,22 +22,7 @@ protected:
         isRegistered = true;
         AppContext_SetUseCompiledScripts(0);
         AppContext_SetQVMOnly(0);
-        LoadPackage(ZUL_HUMAN_MODELS, "humans");
-        InitModels();
-        Display_SetClearColour(40, 56, 72);
-        // The level's light: one keyframe, every category lit normally, no fog.
-        QTask* ptLight = QTask_New(ptRoot, GlobalLight_GetType(), nullptr, __FILE__, __LINE__);
-        GlobalLightKeyframe* k = reinterpret_cast<GlobalLightKeyframe*>(
-            QTask_New(ptLight, GlobalLightKeyframe_GetType(), nullptr, __FILE__, __LINE__));
-        for (GlobalLightKeyCategory& c : k->atCategory)
-            for (int32 i = 0; i < 3; i++) c.avAmbient[i] = 1.0f, c.avFogColour[i] = 0.8f;
-        QTask_TriggerQTaskEvent(&k->tQTask, TaskParams_GetUpdateInternalDataEvent(), nullptr);
-        // The camera 4 m to the human's left (-x), 1 m up, looking at it along +x, z up.
-        Camera_ResetCandidate(&tCamera);
-        Matrix3 tLook{{0, 0, 1, -1, 0, 0, 0, -1, 0}, 0};
-        Vector3d tAt{-4.0 * kMetre, 0.0, 1.0 * kMetre};
-        Camera_OfferCandidate(&tCamera, 1, &tAt, &tLook, 0.6f, 1.0f, 300.0f, nullptr, 12.0f, 0);
-        ptViewport = Viewport_Create(ptRoot, 0, 0, 1, 1, ptWorld, &tCamera, nullptr, 1.0f);
+        SetUpHeroScene(ZUL_HUMAN_MODELS);
     }
     void TearDown() override {
         if (ptRoot) QTask_Delete(ptRoot), ptRoot = nullptr;
@@ -77,14 +56,6 @@ protected:
             HumanAnim_AdvanceFullBody(T(h));
         }
     }
-    static void ExpectReference(const PngImage& tImage, const char* zName) {
-        PngImage tReference;
-        const std::string zPath = std::string(ZUL_FIXTURES) + "/gameplay/" + zName;
-        ASSERT_TRUE(Png_Reference(zPath, tImage, &tReference)) << zPath;
-        EXPECT_LE(Png_CountOff(tImage, tReference), 60) << "pixels off " << zName;
-    }
-
-    CameraChoice tCamera{};
     bool isRegistered = false;
 };
 
@@ -94,14 +65,14 @@ TEST_F(HumanBodyGlTest, ALevelsHumanStandsAndWalks) {
     ASSERT_NE(h->tBoneDynCubeObj.tModelObj.ptModel, nullptr) << "the model loads";
     Run(h, 10);
     PngImage tStand = Frame();
-    ExpectReference(tStand, "human_body_stand.png");
+    ExpectReference(tStand, "gameplay/human_body_stand.png");
     QTask_Delete(T(h));
     // Half a stride in: the right leg forward, the left one back, the arms the other way.
     h = LevelHuman("stand_walk_forward");
     ASSERT_NE(h, nullptr);
     Run(h, 15);
     PngImage tWalk = Frame();
-    ExpectReference(tWalk, "human_body_walk.png");
+    ExpectReference(tWalk, "gameplay/human_body_walk.png");
     EXPECT_GT(Png_CountOff(tStand, tWalk), 500) << "the walk moves legs and arms out of the stand";
 }
 
