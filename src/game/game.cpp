@@ -45,6 +45,8 @@ static struct {
     int isEmptySlotsSaid;
     int isConsoleKeyOpened;      // the console key opened the console and is still held
     int32 nConsoleChannel = -1;  // the network console's channel when the game made it
+    int32 anAmmoLimits[GAME_AMMO_LIMITS][2];  // {ammunition type id, limit}
+    int32 nAmmoLimits;
 } game;
 
 // DirectInput key codes of the debug keys.
@@ -466,6 +468,24 @@ void Game_SetGameMode(int32 eMode) { Game_eGameMode = eMode; }
 int32 Game_GetMission(void) { return Game_nMission; }
 void Game_SetMission(int32 nMission) { Game_nMission = nMission; }
 int32 Game_IsLevelComplete(void) { return Game_ptGame ? Game_ptGame->isLevelComplete : 0; }
+void Game_SetAmmoLimits(const int32* anPairs, int32 nValues) {
+    game.nAmmoLimits = 0;
+    for (int32 i = 0; anPairs && i + 1 < nValues && game.nAmmoLimits < GAME_AMMO_LIMITS; i += 2) {
+        game.anAmmoLimits[game.nAmmoLimits][0] = anPairs[i];
+        game.anAmmoLimits[game.nAmmoLimits][1] = anPairs[i + 1];
+        game.nAmmoLimits++;
+    }
+}
+
+int32 Game_GetAmmoLimitCount(void) { return game.nAmmoLimits; }
+
+int Game_GetAmmoLimit(int32 i, int32* pnAmmoTypeId, int32* pnLimit) {
+    if ((uint32)i >= (uint32)game.nAmmoLimits) return 0;
+    *pnAmmoTypeId = game.anAmmoLimits[i][0];
+    *pnLimit = game.anAmmoLimits[i][1];
+    return 1;
+}
+
 void Game_SetLevelComplete(int32 isComplete) {
     if (Game_ptGame) Game_ptGame->isLevelComplete = isComplete;
 }

@@ -145,6 +145,15 @@ int32 Game_GetFlowTime(void);
 // The task with level task id 0 when it derives from eBaseType, else null.
 QTask* Game_GetLevelPlayer(uint16 eBaseType);
 uint16 Game_GetHumanType(void);
+
+// The ammunition limits every new human's weapon handler takes: pairs {ammunition type id, limit
+// (-1 none)}, at most GAME_AMMO_LIMITS; a call replaces the whole table (an unpaired last value
+// is ignored, pairs past the table's size are dropped).
+#define GAME_AMMO_LIMITS 64
+void Game_SetAmmoLimits(const int32* anPairs, int32 nValues);
+int32 Game_GetAmmoLimitCount(void);
+// Entry i of the table; 0 when i is outside it.
+int Game_GetAmmoLimit(int32 i, int32* pnAmmoTypeId, int32* pnLimit);
 // Deletes the score screen of the previous level and releases its reference.
 void Game_FreeScoreScreen(void);
 void Game_ShowMissionScoreScreen(void);

@@ -811,3 +811,22 @@ TEST(GameNames, FontNamesAndTheLanguageFolder) {
 }
 
 }  // namespace
+
+// The game's ammunition limit table: pairs in order, an unpaired last value ignored, no more than
+// the table holds, and a new table replaces the old.
+TEST(GameAmmoLimits, PairsAreKeptInOrderUpToTheTablesSize) {
+    const int32 anOdd[] = {3, 30, 5, -1, 7};
+    Game_SetAmmoLimits(anOdd, 5);
+    ASSERT_EQ(Game_GetAmmoLimitCount(), 2);
+    int32 nId = 0, nLimit = 0;
+    EXPECT_TRUE(Game_GetAmmoLimit(1, &nId, &nLimit));
+    EXPECT_EQ(nId, 5);
+    EXPECT_EQ(nLimit, -1);
+    EXPECT_FALSE(Game_GetAmmoLimit(2, &nId, &nLimit));
+    EXPECT_FALSE(Game_GetAmmoLimit(-1, &nId, &nLimit));
+    std::vector<int32> anMany(2 * (GAME_AMMO_LIMITS + 3), 9);
+    Game_SetAmmoLimits(anMany.data(), (int32)anMany.size());
+    EXPECT_EQ(Game_GetAmmoLimitCount(), GAME_AMMO_LIMITS);
+    Game_SetAmmoLimits(nullptr, 0);
+    EXPECT_EQ(Game_GetAmmoLimitCount(), 0);
+}

@@ -1,5 +1,5 @@
 // Two processes on 127.0.0.1, a server and a client of the multiplayer layer, each with its copy of
-// the same human (the stand-in owner, the client's player) holding a pistol: the client's shot runs
+// the same human (the stand-in owner, or a real Human; the client's player) holding a pistol: the client's shot runs
 // at once on the client and, as its 'WSFR' message, on the server's copy, with one round booked on
 // both. The client reports its side through its exit status.
 #include <poll.h>
@@ -69,9 +69,14 @@ protected:
         }
         return 6;
     }
+    // The server's side with the client forked off: the client's shot on the server's copy.
+    void RunShot();
 };
 
-TEST_F(WeaponNetTest, ClientsShotRunsOnTheServersCopyOfItsHuman) {
+// The same, with a real Human from a level file as the human on both sides.
+class WeaponNetHumanTest : public WithRealHuman<WeaponNetTest> {};
+
+void WeaponNetTest::RunShot() {
     uint16_t nPort = FreePort_Take();
     ASSERT_NE(nPort, 0);
     int anDone[2];
@@ -114,6 +119,13 @@ TEST_F(WeaponNetTest, ClientsShotRunsOnTheServersCopyOfItsHuman) {
     // The shot left from where the client's human stood, to the hundredth of a metre.
     EXPECT_NEAR(tOwner.atShots[0].avOrigin[0], 4096.0 * 12.5, 41.0);
     EXPECT_NEAR(tOwner.atShots[0].avOrigin[1], 4096.0 * -3.25, 41.0);
+}
+
+TEST_F(WeaponNetTest, ClientsShotRunsOnTheServersCopyOfItsHuman) { RunShot(); }
+
+TEST_F(WeaponNetHumanTest, ClientsShotRunsOnTheServersCopyOfItsRealHuman) {
+    ASSERT_NE(Human_From(ptHuman), nullptr);
+    RunShot();
 }
 
 }  // namespace

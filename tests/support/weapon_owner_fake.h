@@ -1,6 +1,7 @@
-// Test support: a stand-in for the human that owns a weapon handler, until the human's own type is
-// linked here. It is a task of type "TestHuman" that answers "Weapon_GetParentParameters" with a
-// position and an aim the test sets, and the game's slot that names the human type names it, so
+// Test support: a stand-in for the human that owns a weapon handler, for the tests of the handler
+// alone (those with a real Human use tests/gameplay/weapons_fixture.h's WithRealHuman). It is a
+// task of type "TestHuman" that answers "Weapon_GetParentParameters" with a position and an aim
+// the test sets, and the game's slot that names the human type names it, so
 // the handler's look-ups (by level task id, by a player's client) treat it as a human. A fake
 // projectile type ("TestShot", constant TASKTYPE_TESTSHOT) records every projectile a gun asks for.
 #pragma once

@@ -19,11 +19,14 @@
 #include "base/qreference.h"
 #include "game/game.h"
 #include "game/gameservices.h"
+#include "game/data/ammotype.h"
 #include "game/data/animtrigger.h"
 #include "game/gameslots.h"
 #include "game/options/config.h"
 #include "gameplay/humans/humanprivate.h"
 #include "gameplay/objects/frame/levelobject.h"
+#include "gameplay/weapons/fire/firetype.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
 #include "render/mtp.h"
 #include "script/script.h"
 #include "sound/soundsys.h"
@@ -41,6 +44,9 @@
 #define HUMAN_SHADOW_SIZE 1843.2f
 #define HUMAN_BLOOD_POOL_SECONDS 5.0f  // growth of 1/150 of the size a tick
 #define HUMAN_REGISTER_KIND 2
+// Eye heights over the feet by pose, where the weapon aims from while the human has no view.
+#define HUMAN_EYE_STAND 6922.24f   // 1.69 m
+#define HUMAN_EYE_CROUCH 4096.0f   // 1.0 m
 
 // One slot of the follow-camera table: the follow camera shows the humans listed here.
 struct HumanFollowSlot {
@@ -193,6 +199,52 @@ static void Human_Reattach(Human* h) {
 
 /*
 ==============================================================================
+WEAPON HANDLER
+==============================================================================
+*/
+// The handler child that carries the human's weapons: it fires from the human itself, and every
+// pool of the game's limit table takes its limit.
+static void Human_CreateWeaponHandler(Human* h) {
+    const uint16 eHandler = Weapon_GetTaskTypeID();
+    if (eHandler == QTASK_TYPE_UNDEFINED || !QTaskType_IsUsed(eHandler)) return;
+    QTask* ptQTask = &D(h)->tQObj.tQTask;
+    WeaponHandler* ptHandler = Weapon_NewHandler(ptQTask, LevelQTaskID_Find(ptQTask));
+    if (!ptHandler) return;
+    h->ptWeaponHandler = &ptHandler->tQTask;
+    Weapon_SetWeaponObject(ptHandler, ptQTask);
+    int32 nAmmoTypeId, nLimit;
+    for (int32 i = 0; Game_GetAmmoLimit(i, &nAmmoTypeId, &nLimit); i++) {
+        AmmoItem* ptPool = Weapon_FindAmmoItemOfType(AmmoType_Get(nAmmoTypeId), ptHandler);
+        if (!ptPool) continue;
+        ptPool->nAmmoLimit = nLimit;
+        ptPool->nAmmoCount = Human_ApplyAmmoLimit(ptPool->nAmmoCount, nLimit);
+    }
+}
+
+// A level file gives the human its level task id and its team only after Create: the handler
+// takes both again once the parameters are set, so that its messages name the right owner.
+static void Human_UpdateWeaponHandlerOwner(Human* h) {
+    WeaponHandler* ptHandler = reinterpret_cast<WeaponHandler*>(h->ptWeaponHandler);
+    if (!ptHandler) return;
+    ptHandler->nOwnerLevelID = LevelQTaskID_Find(&D(h)->tQObj.tQTask);
+    Weapon_SetOwnerTeam(ptHandler, h->eTeam);
+}
+
+// "Weapon_GetParentParameters": where the human's weapon aims from. Until humans have their view
+// child, from the eyes over the feet for the pose, along the body's forward axis.
+static void Human_WeaponParentParametersHandler(QTask* ptQTask, void* pxContext) {
+    Human* h = reinterpret_cast<Human*>(ptQTask);
+    WeaponParentParameters* ptOut = static_cast<WeaponParentParameters*>(pxContext);
+    const Vector3d* ptPos = Human_GetPosition(h);
+    const float vEye = h->ePose == HUMAN_POSE_STAND ? HUMAN_EYE_STAND : h->ePose == HUMAN_POSE_CROUCH ? HUMAN_EYE_CROUCH : 0.0f;
+    ptOut->avPosition[0] = ptPos->vX;
+    ptOut->avPosition[1] = ptPos->vY;
+    ptOut->avPosition[2] = ptPos->vZ + vEye;
+    ptOut->tOrientation = *Human_GetOrientation(h);
+}
+
+/*
+==============================================================================
 HANDLERS
 ==============================================================================
 */
@@ -234,6 +286,7 @@ static void Human_CreateHandler(QTask* ptQTask, void*) {
     h->vWeaponHitProbability = 1.0f;
     h->isFlatShadowOn = 1;
     HumanDamage_Init(&h->Damage, nullptr, 1.0f);
+    Human_CreateWeaponHandler(h);
     // A multiplayer body exists before it spawns: dead and out of the world until registered.
     if (Human_IsMultiplayer()) {
         h->isDead = 1;
@@ -263,6 +316,7 @@ static void Human_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     Human_Reattach(h);
     ModelObj_Update(M(h));
     for (Vector3d& p : h->atPositionHistory) p = h->Position;
+    Human_UpdateWeaponHandlerOwner(h);
 }
 
 static int Human_IsBloodAllowed(void) {
@@ -641,6 +695,7 @@ void Human_RegisterTaskTypes(void) {
         {"AIGraph_NodeLinkCheck", Human_AnswerZeroHandler},
         {"SmokeArea", Human_SmokeAreaHandler},
         {"DeathZoneHitTestEvent", Human_DeathZoneHitHandler},
+        {"Weapon_GetParentParameters", Human_WeaponParentParametersHandler},
     };
     for (const auto& o : atOptional) {
         uint16 e = Human_FindEvent(o.zName, 1);

@@ -1,0 +1,79 @@
+// A Human of a level file, the generated hero "holst_1", drawn through the gl backend as the level
+// draws any bone model: standing and half a stride into its walk, each against its reference
+// picture (tests/fixtures/gameplay).
+#include "app/levelqtaskid.h"
+#include "app/taskfiles.h"
+#include "base/appcontext.h"
+#include "game/gameservices.h"
+#include "gameplay/humans/human.h"
+#include "gameplay/levelobjects_fixture.h"
+#include "world/anim/animres.h"
+#include "world/anim/humananim.h"
+#include "world/gl/hero_scene_gl_fixture.h"
+
+namespace {
+
+class HumanBodyGlTest : public HeroSceneGlTest {
+protected:
+    void SetUp() override {
+        if (!StartGl("HumanBodyGlTest")) GTEST_SKIP() << "no offscreen video driver";
+        ObjectEvents_Register();
+        Human_RegisterTaskTypes();
+        isRegistered = true;
+        AppContext_SetUseCompiledScripts(0);
+        AppContext_SetQVMOnly(0);
+        SetUpHeroScene(ZUL_HUMAN_MODELS);
+    }
+    void TearDown() override {
+        if (ptRoot) QTask_Delete(ptRoot), ptRoot = nullptr;
+        LevelQTaskID_ClearAll();
+        if (isRegistered) {
+            Human_UnregisterTaskTypes();
+            ObjectEvents_Unregister();
+        }
+        ViewportGlTest::TearDown();
+    }
+    // The human of a small level at the origin, turned 40 degrees towards the camera so that both
+    // arms and legs show, with its animation channels set up and playing zAnimation from its start.
+    Human* LevelHuman(const char* zAnimation) {
+        ScratchFolder::Put("level.qsc", LevelObjects_Declare("Human") +
+                                            "Task_New(3, \"Human\", \"\", 0, 0, 0, 0.7, \"holst_1\", 0, \"\");\n");
+        Level_RunScript("LOCAL:level.qsc", ptRoot, 0);
+        EXPECT_STREQ(Level_GetLastError(), "");
+        Human* h = Human_From(LevelQTaskID_GetTask(3));
+        if (!h) return nullptr;
+        HumanAnim_Init(T(h), 0);
+        AnimHeader* ptAnim = AnimRes_FindAnimation(h->tBoneDynCubeObj.ptSkeleton, zAnimation);
+        EXPECT_NE(ptAnim, nullptr) << zAnimation;
+        if (ptAnim) HumanAnim_PlayFullBody(T(h), ptAnim, 0, 0.0f);
+        return h;
+    }
+    static QTask* T(Human* h) { return reinterpret_cast<QTask*>(h); }
+    // Game ticks of the human: its Run (and its children's), then its animation's step.
+    static void Run(Human* h, int32 nTicks) {
+        for (int32 t = 0; t < nTicks; t++) {
+            QTask_TriggerQTaskEventNoContext(T(h), QTASK_EVENT_RUN);
+            HumanAnim_AdvanceFullBody(T(h));
+        }
+    }
+    bool isRegistered = false;
+};
+
+TEST_F(HumanBodyGlTest, ALevelsHumanStandsAndWalks) {
+    Human* h = LevelHuman("stand");
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(h->tBoneDynCubeObj.tModelObj.ptModel, nullptr) << "the model loads";
+    Run(h, 10);
+    PngImage tStand = Frame();
+    ExpectReference(tStand, "gameplay/human_body_stand.png");
+    QTask_Delete(T(h));
+    // Half a stride in: the right leg forward, the left one back, the arms the other way.
+    h = LevelHuman("stand_walk_forward");
+    ASSERT_NE(h, nullptr);
+    Run(h, 15);
+    PngImage tWalk = Frame();
+    ExpectReference(tWalk, "gameplay/human_body_walk.png");
+    EXPECT_GT(Png_CountOff(tStand, tWalk), 500) << "the walk moves legs and arms out of the stand";
+}
+
+}  // namespace
