@@ -326,13 +326,17 @@ static void HumanPlayerInput_UpdateInternalDataHandler(QTask* ptQTask, void*) {
 REGISTRATION
 ==============================================================================
 */
+// An option's value is its file prefix; an empty value leaves the option off, and so does one too
+// long to keep (a cut prefix would name another file).
+static void HumanPlayerInput_SetOption(int* pisOn, char* zPrefix, const char* zValue) {
+    *pisOn = zValue[0] != 0 && strlen(zValue) < HUMANPLAYERINPUT_NAME_SIZE;
+    snprintf(zPrefix, HUMANPLAYERINPUT_NAME_SIZE, "%s", *pisOn ? zValue : "");
+}
 static void HumanPlayerInput_OptionRecord(const char* zValue) {
-    humanplayerinput.isRecordOption = zValue[0] != 0;
-    snprintf(humanplayerinput.zRecordPrefix, sizeof(humanplayerinput.zRecordPrefix), "%s", zValue);
+    HumanPlayerInput_SetOption(&humanplayerinput.isRecordOption, humanplayerinput.zRecordPrefix, zValue);
 }
 static void HumanPlayerInput_OptionPlayback(const char* zValue) {
-    humanplayerinput.isPlaybackOption = zValue[0] != 0;
-    snprintf(humanplayerinput.zPlaybackPrefix, sizeof(humanplayerinput.zPlaybackPrefix), "%s", zValue);
+    HumanPlayerInput_SetOption(&humanplayerinput.isPlaybackOption, humanplayerinput.zPlaybackPrefix, zValue);
 }
 
 void HumanPlayerInput_RegisterTaskType(void) {
