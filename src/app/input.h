@@ -32,7 +32,8 @@ void Keyboard_Enable(int isEnabled);
 int Keyboard_IsAvailable(void);  // the device exists (not on a dedicated server)
 const uint8* Keyboard_GetState(void);
 const uint8* Keyboard_GetPreviousState(void);
-int Keyboard_AnyDigitDown(void);  // a digit of the main row or of the keypad
+// Whether a digit key is down: 1 to 0 of the main row or 0 to 9 of the keypad (the radio menu's keys).
+int Keyboard_IsAnyDigitDown(void);
 // The device's name of a key, cut to nSize; empty when it has none.
 void Keyboard_GetKeyName(int32 nKey, char* zText, int32 nSize);
 

@@ -110,7 +110,7 @@ int Keyboard_IsAvailable(void) { return keyboard.ptDevice != nullptr; }
 const uint8* Keyboard_GetState(void) { return keyboard.anKeys; }
 const uint8* Keyboard_GetPreviousState(void) { return keyboard.anPrevKeys; }
 
-int Keyboard_AnyDigitDown(void) {
+int Keyboard_IsAnyDigitDown(void) {
     // 1 to 0 of the main row, then the keypad's digits.
     static const uint8 s_anDigits[] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B,
                                        0x47, 0x48, 0x49, 0x4B, 0x4C, 0x4D, 0x4F, 0x50, 0x51, 0x52};

@@ -288,6 +288,24 @@ TEST_F(InputTest, NamesOfKeysButtonsAndErrors) {
     EXPECT_STREQ(DInput_ErrorName(0x12345), "Unknown error");
 }
 
+TEST_F(InputTest, DigitsOfTheMainRowAndTheKeypadCountAsDigitKeys) {
+    const struct {
+        SDL_Scancode nScancode;
+        int isDigit;
+    } atKeys[] = {
+        {SDL_SCANCODE_1, 1}, {SDL_SCANCODE_0, 1}, {SDL_SCANCODE_KP_0, 1},    {SDL_SCANCODE_KP_9, 1},
+        {SDL_SCANCODE_A, 0}, {SDL_SCANCODE_F1, 0}, {SDL_SCANCODE_MINUS, 0}, {SDL_SCANCODE_KP_PERIOD, 0},
+    };
+    for (const auto& tKey : atKeys) {
+        Key(tKey.nScancode, true);
+        Tick();
+        EXPECT_EQ(Keyboard_IsAnyDigitDown(), tKey.isDigit) << SDL_GetScancodeName(tKey.nScancode);
+        Key(tKey.nScancode, false);
+        Tick();
+        EXPECT_EQ(Keyboard_IsAnyDigitDown(), 0);
+    }
+}
+
 /*
 ==============================================================================
 THE PROGRAM
