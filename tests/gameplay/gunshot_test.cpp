@@ -8,22 +8,11 @@
 #include "game/game.h"
 #include "gameplay/weapons/projectiles/gunshot.h"
 #include "gameplay/weapons/projectiles/tracerbullet.h"
+#include "support/test_wall.h"
 #include "weapons_fixture.h"
 #include "base/qreference.h"
-#include "world/qobj.h"
-#include "task/qtasklist.h"
-#include "world/world.h"
 
 namespace {
-
-// A wall: the plane x = X, met by segments that cross it going +x. It reports its material in the
-// trace result's first slot (a surface entered) or in its second (a surface left).
-struct TestWall {
-    DynCubeObj tObj;
-    double vX;
-    GameMaterial* ptMaterial;
-    int32 isLeaving;
-};
 
 struct Hit {
     QTask* ptWall;
@@ -33,27 +22,6 @@ struct Hit {
 std::vector<Hit>& Hits() {
     static std::vector<Hit> v;
     return v;
-}
-
-void Wall_Trace(QTask* ptQTask, void* pxContext) {
-    TraceQuery* q = static_cast<TraceQuery*>(pxContext);
-    TestWall* w = reinterpret_cast<TestWall*>(ptQTask);
-    if (!World_PassesFilter(ptQTask, q->eFilterEvent, q->pxFilterContext)) return;
-    for (int32 s = 0; s < q->nSegments; s++) {
-        const Vector3d &a = q->patStarts[s], &b = q->patEnds[s];
-        if (!(a.vX < w->vX && w->vX <= b.vX)) continue;
-        double t = (w->vX - a.vX) / (b.vX - a.vX);
-        double len = std::sqrt((b.vX - a.vX) * (b.vX - a.vX) + (b.vY - a.vY) * (b.vY - a.vY) + (b.vZ - a.vZ) * (b.vZ - a.vZ));
-        TraceResult* r = &q->patResults[s];
-        if (r->isHit && r->vDistance <= t * len) continue;
-        memset(r, 0, sizeof(*r));
-        r->isHit = 1;
-        r->ptHitTask = ptQTask;
-        r->vDistance = t * len;
-        r->tHitPoint = {w->vX, a.vY + (b.vY - a.vY) * t, a.vZ + (b.vZ - a.vZ) * t};
-        r->tNormal = {w->isLeaving ? 1.0f : -1.0f, 0.0f, 0.0f};
-        (w->isLeaving ? r->ptBackMaterial : r->ptFrontMaterial) = w->ptMaterial;
-    }
 }
 
 void Wall_WeaponHit(QTask* ptQTask, void* pxContext) {
@@ -78,12 +46,8 @@ protected:
         ptWorld->ptOutOfTreeObjects = ptWalls = QTaskList_New(16);
         tGame.ptWorld = ptWorld;
         Game_ptGame = &tGame;
-        eWall = QTaskType_New("TestWall", (int32)sizeof(TestWall), DynCubeObj_GetType(), 0, 0);
-        const QTaskHandlerRow atRows[] = {
-            {QTASK_EVENT_TRACELINES, Wall_Trace},
-            {ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_HIT), Wall_WeaponHit},
-        };
-        QTASK_LINK_HANDLERS(eWall, atRows);
+        const QTaskHandlerRow atHit[] = {{ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_HIT), Wall_WeaponHit}};
+        eWall = TestWall_NewType(atHit, 1);
         tWood.vPenetrationPower = 0.6f;
         tThin.vPenetrationPower = 0.1f;
         const float a[9] = {0, 1, 0, 1, 0, 0, 0, 0, 1};
@@ -100,15 +64,9 @@ protected:
         WeaponsTest::TearDown();
     }
     GunShot* Shot() { return reinterpret_cast<GunShot*>(Weapon_GetGunShot(ptHandler)); }
-    // A wall at x metres in the world's out-of-tree list, which every shot's trace mask includes.
     QTask* Wall(double vMetres, GameMaterial* ptMaterial, int isLeaving = 0) {
-        TestWall* w = reinterpret_cast<TestWall*>(QTask_New(ptRoot, eWall, nullptr, __FILE__, __LINE__));
-        w->vX = vMetres * 4096.0;
-        w->ptMaterial = ptMaterial;
-        w->isLeaving = isLeaving;
-        QTaskList_Add(ptWalls, &w->tObj.tQObj.tQTask);
-        aptWalls.push_back(w);
-        return &w->tObj.tQObj.tQTask;
+        aptWalls.push_back(TestWall_New(ptRoot, eWall, ptWalls, vMetres, ptMaterial, isLeaving));
+        return &aptWalls.back()->tObj.tQObj.tQTask;
     }
     // One bullet of vPower over vRange metres, the way a gun asks for it.
     void Fire(float vPower, float vRange = 100.0f, float vDamage = 1.0f) {
