@@ -112,6 +112,7 @@
 #include "gameplay/weapons/fire/knife.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/effects/bullethole.h"
+#include "gameplay/weapons/effects/gunshoteffect.h"
 #include "gameplay/weapons/projectiles/gunshot.h"
 #include "gameplay/weapons/projectiles/tracerbullet.h"
 #include "render/camerafilter.h"
@@ -645,7 +646,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("ConveyorBelt_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SpawnArea_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SpawnPoint_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("GunShotEffect_RegisterTaskType"),
+    ENGINEHUB_ROW(GunShotEffect_RegisterTaskType, GunShotEffect_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Smoke_RegisterTaskType"),
     ENGINEHUB_ROW(EnvironmentSound_RegisterTaskType, EnvironmentSound_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("RainEffect_RegisterTaskType"),

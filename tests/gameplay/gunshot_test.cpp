@@ -6,11 +6,14 @@
 
 #include "game/data/material.h"
 #include "game/game.h"
+#include "gameplay/weapons/effects/bullethole.h"
+#include "gameplay/weapons/effects/gunshoteffect.h"
 #include "gameplay/weapons/projectiles/gunshot.h"
 #include "gameplay/weapons/projectiles/tracerbullet.h"
 #include "support/test_wall.h"
 #include "weapons_fixture.h"
 #include "base/qreference.h"
+#include "game/gameservices.h"
 
 namespace {
 
@@ -27,6 +30,14 @@ std::vector<Hit>& Hits() {
 void Wall_WeaponHit(QTask* ptQTask, void* pxContext) {
     const WeaponHitRecord* r = static_cast<const WeaponHitRecord*>(pxContext);
     Hits().push_back({ptQTask, *r, r->ptTrace->tHitPoint});
+}
+
+// The walls keep their decals in the world's frame.
+void Wall_Hole(QTask* ptQTask, void* pxContext) {
+    const Vector3d tOrigin = {0, 0, 0};
+    Matrix3 tIdentity;
+    Matrix3_Identity(&tIdentity);
+    BulletHole_Add(ptQTask, static_cast<const BulletHoleRecord*>(pxContext), &tOrigin, &tIdentity);
 }
 
 class GunShotTest : public WeaponsTest {
@@ -140,7 +151,7 @@ TEST_F(GunShotTest, DamageAtFullRangeIsSeventyPercent) {
     Wall(50.0, &tThin);
     Fire(1.0f, 50.0f, 0.8f);
     Follow();
-    ASSERT_EQ(Hits().size(), 1u);
+    ASSERT_EQ(Hits().size(), 1u);  // once: the flight ends there, never traced back into the wall
     EXPECT_NEAR(Hits()[0].tRecord.vDamageFactor, 0.7f * 0.8f, 1e-6f);
 }
 
@@ -169,6 +180,42 @@ TEST_F(GunShotTest, TwentyPelletsKeepFifteenAndCountTheRest) {
     EXPECT_EQ(Hits().size(), 15u);
     EXPECT_EQ(Shot()->nTraces, 0);  // traces never outlive their tick
     for (const GunShotTrace& t : Shot()->atTraceSlots) EXPECT_EQ(t.isUsed, 0);
+}
+
+TEST_F(GunShotTest, ImpactsLeaveTheHoleTextureWherePassedAndTheStopTextureWhereStopped) {
+    Material_RegisterNatives();
+    BulletHole_RegisterTaskType();
+    GunShotEffect_RegisterTaskType();
+    QTask_LinkQTaskEventHandler(eWall, BulletHole_GetCreateEvent(), Wall_Hole, __FILE__, __LINE__);
+    static GameTexture tHole, tStop;
+    GunShotEffectParameters tFx{};
+    tFx.ptHoleTexture = &tHole;
+    tFx.ptStopTexture = &tStop;
+    tFx.vHoleSize = 40.96f;
+    tWood.atEffect[0] = {GunShotEffect_GetTaskType(), &tFx};
+    QTask* ptFirst = Wall(10.0, &tWood);
+    QTask* ptSecond = Wall(20.0, &tWood);
+    Fire(1.0f);
+    QTask_TriggerOptionalQTaskEventNoContext(&Shot()->tQTask, QTASK_EVENT_RUN);
+    BulletHole* ptA = BulletHole_Find(ptFirst);
+    BulletHole* ptB = BulletHole_Find(ptSecond);
+    EXPECT_TRUE(ptA && ptB);
+    if (ptA && ptB) {
+        EXPECT_EQ(ptA->atDecal[0].ptTexture, &tHole);
+        EXPECT_EQ(ptB->atDecal[0].ptTexture, &tStop);
+        EXPECT_EQ(ptA->atDecal[0].eState, 0);  // the wall is behind every corner
+        EXPECT_NEAR(ptA->atDecal[0].avCentre[0], 10.0 * 4096.0, 1e-2);
+    }
+    // Without a hole texture every hit takes the stop texture.
+    BulletHole_RemoveAll();
+    tFx.ptHoleTexture = nullptr;
+    Fire(1.0f);
+    QTask_TriggerOptionalQTaskEventNoContext(&Shot()->tQTask, QTASK_EVENT_RUN);
+    ptA = BulletHole_Find(ptFirst);
+    EXPECT_TRUE(ptA && ptA->atDecal[0].ptTexture == &tStop);
+    GunShotEffect_UnregisterTaskType();
+    BulletHole_UnregisterTaskType();
+    Material_UnregisterNatives();
 }
 
 TEST_F(GunShotTest, NearMissesAreTheStartTheEndOrTheClosestPoint) {

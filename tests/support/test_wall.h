@@ -1,6 +1,7 @@
 // Test support of the gun shots: a wall, the plane x = X, as a DynCubeObj type's trace handler. It
-// meets segments that cross it going +x and reports its material in the trace result's first slot
-// (a surface entered) or in its second (a surface left). Walls are put into the world's
+// meets segments that cross it either way (a shot going +x, a decal's probe coming back) and
+// reports its material in the trace result's first slot (a surface entered) or in its second (a
+// surface left). Walls are put into the world's
 // out-of-tree list, which every shot's trace mask includes.
 #pragma once
 
@@ -27,7 +28,7 @@ inline void TestWall_Trace(QTask* ptQTask, void* pxContext) {
     if (!World_PassesFilter(ptQTask, q->eFilterEvent, q->pxFilterContext)) return;
     for (int32 s = 0; s < q->nSegments; s++) {
         const Vector3d &a = q->patStarts[s], &b = q->patEnds[s];
-        if (!(a.vX < w->vX && w->vX <= b.vX)) continue;
+        if (!(a.vX < w->vX && w->vX <= b.vX) && !(b.vX <= w->vX && w->vX < a.vX)) continue;
         double t = (w->vX - a.vX) / (b.vX - a.vX);
         double len = std::sqrt((b.vX - a.vX) * (b.vX - a.vX) + (b.vY - a.vY) * (b.vY - a.vY) + (b.vZ - a.vZ) * (b.vZ - a.vZ));
         TraceResult* r = &q->patResults[s];

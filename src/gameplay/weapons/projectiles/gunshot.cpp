@@ -242,7 +242,9 @@ void GunShot_FollowTrace(World* ptWorld, GunShot* ptGunShot, const GunShotTrace*
             GunShot_Record(ptPath, &ptMaterial->atEffect[1], &tHit, d, P, 1);
             isGoingOn = !GunShot_IsTerrain(tHit.ptHitTask);
         }
-        if (!isGoingOn) return;
+        // A surface within a step of the range's end ends the flight: the next start would lie past
+        // the end, and the trace back to it would meet the same surface again from behind.
+        if (!isGoingOn || D + GUNSHOT_STEP >= R) return;
         C = {tHit.tHitPoint.vX + d[0] * GUNSHOT_STEP, tHit.tHitPoint.vY + d[1] * GUNSHOT_STEP,
              tHit.tHitPoint.vZ + d[2] * GUNSHOT_STEP};
     }
