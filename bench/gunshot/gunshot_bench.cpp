@@ -6,33 +6,20 @@
 // the same three segments a bullet traces sent through World_TraceLines alone. The walls stand in
 // the world's out-of-tree list; a level's building and terrain would add their own trace cost to
 // both figures alike.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 #include "base/mem.h"
 #include "game/game.h"
 #include "game/gameslots.h"
 #include "gameplay/weapons/projectiles/gunshot.h"
+#include "../bench_alloc.h"
 #include "support/startup_prefix.h"
 #include "support/test_wall.h"
 #include "support/weapon_owner_fake.h"
 #include "support/weapon_rows.h"
 #include "support/weapon_scripts.h"
 
-static size_t bench_nNews;
-void* operator new(size_t n) {
-    bench_nNews++;
-    if (void* p = malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-
-static double NowNs(void) {
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 #define BENCH_TICKS 200
 #define BENCH_PER_TICK 1000

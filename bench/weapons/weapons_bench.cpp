@@ -18,23 +18,11 @@
 #include "game/gameslots.h"
 #include "gameplay/weapons/fire/gun.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
+#include "../bench_alloc.h"
 #include "support/startup_prefix.h"
 #include "support/weapon_owner_fake.h"
 #include "support/weapon_rows.h"
 #include "support/weapon_scripts.h"
-
-static size_t bench_nNews;
-void* operator new(size_t n) {
-    bench_nNews++;
-    if (void* p = malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-
-static double NowNs(void) {
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 static WeaponOwnerFake bench_tOwner;
 
