@@ -1,8 +1,9 @@
-// Allocation counting for the benchmarks: every allocation through new is counted, to show that a
-// hot path makes none. The replacement operators are defined here, so a program includes this
-// header in exactly one of its files.
+// Allocation counting for the benchmarks that must allocate nothing in their timed loop: every
+// allocation through new is counted in g_nBenchNews. The replacement operators are defined here, so
+// a program includes this header in exactly one of its files. NowNs reads the steady clock.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -17,3 +18,7 @@ void* operator new(size_t n) {
 }
 void operator delete(void* p) noexcept { free(p); }
 void operator delete(void* p, size_t) noexcept { free(p); }
+
+static inline double NowNs(void) {
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}

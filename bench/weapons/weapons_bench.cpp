@@ -18,23 +18,11 @@
 #include "game/gameslots.h"
 #include "gameplay/weapons/fire/gun.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
+#include "../bench_alloc.h"
 #include "support/startup_prefix.h"
 #include "support/weapon_owner_fake.h"
 #include "support/weapon_rows.h"
 #include "support/weapon_scripts.h"
-
-static size_t bench_nNews;
-void* operator new(size_t n) {
-    bench_nNews++;
-    if (void* p = malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-
-static double NowNs(void) {
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 static WeaponOwnerFake bench_tOwner;
 
@@ -74,13 +62,13 @@ int main() {
 
     // ---- shots
     uint32 nAllocBefore = Mem_GetNextAllocID();
-    size_t nNewsBefore = bench_nNews;
+    long nNewsBefore = g_nBenchNews;
     double t0 = NowNs();
     for (int r = 0; r < BENCH_ROUNDS; r++)
         for (WeaponHandler* pt : aptHandler) Weapon_RequestFire(0, pt);
     double t1 = NowNs();
     uint32 nAllocs = Mem_GetNextAllocID() - nAllocBefore;
-    size_t nNews = bench_nNews - nNewsBefore;
+    long nNews = g_nBenchNews - nNewsBefore;
     int64 nShots = 0;
     for (WeaponHandler* pt : aptHandler) nShots += pt->nRoundsFired;
     if (nShots != (int64)BENCH_HANDLERS * BENCH_ROUNDS || (int64)bench_tOwner.atShots.size() != nShots) {
@@ -103,7 +91,7 @@ int main() {
         }
     double t3 = NowNs();
     printf("shots: %d handlers x %d rounds\n", BENCH_HANDLERS, BENCH_ROUNDS);
-    printf("  weapon handler   %8.1f ns per shot booked   (%u engine allocations, %zu new, over %lld shots)\n",
+    printf("  weapon handler   %8.1f ns per shot booked   (%u engine allocations, %ld new, over %lld shots)\n",
            (t1 - t0) / (double)nShots, nAllocs, nNews, (long long)nShots);
     printf("  plain counters   %8.1f ns per shot\n", (t3 - t2) / (double)nShots);
 

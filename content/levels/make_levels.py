@@ -26,6 +26,7 @@ import soundgen  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "humans"))
 sys.path.insert(0, os.path.join(HERE, "..", "sounds"))
 import humans  # noqa: E402
+import impactgen  # noqa: E402
 import sounds  # noqa: E402
 
 METRE = 4096.0
@@ -613,7 +614,9 @@ def main(argv):
         for picture in ("grass", "rock", "clouds") + (("water", "waterenv") if folder == DEMO else ()):
             shutil.copy(os.path.join(work, picture + ".tga"), os.path.join(out, folder, "textures"))
             textures.append('MakeTexture("%s/textures/%s.tga", "%s/textures/%s.tex");' % (folder, picture, folder, picture))
-    for picture in ("sun", "shadow1", "bloodpool"):
+    # The bullet holes, blood splashes and the tracer's streak (content/tools/impactgen.py).
+    impactgen.pictures(os.path.join(out, "common", "textures"))
+    for picture in ("sun", "shadow1", "bloodpool") + tuple(impactgen.NAMES):
         textures.append('MakeTexture("common/textures/%s.tga", "common/textures/%s.tex");' % (picture, picture))
     textures += ['BeginResource("common/sprites/sprites.res");', 'EndResource();',
                  'BeginResource("common/textures/textures.res");', 'EndResource();']
@@ -623,7 +626,8 @@ def main(argv):
     textures += ['CompileScript("%s");' % s for s in scripts] + sound_pack
     convert(zarvel, "\n".join(textures) + "\n", out, "levels.qsc")
     for folder in (DEMO, MULTI, "common"):
-        for picture in ("grass", "rock", "clouds", "sun", "water", "waterenv", "shadow1", "bloodpool"):
+        pictures = ("grass", "rock", "clouds", "sun", "water", "waterenv", "shadow1", "bloodpool")
+        for picture in pictures + tuple(impactgen.NAMES):
             path = os.path.join(out, folder, "textures", picture + ".tga")
             if os.path.exists(path):
                 os.remove(path)

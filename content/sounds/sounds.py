@@ -11,6 +11,10 @@ import soundgen
 # The ground sound sets: the samples of each surface's steps (soundgen kind), and the materials
 # that step on them.
 SURFACES = {"concrete": "step_hard", "grass": "step_soft", "wood": "step_wood"}
+# Bullet impacts per surface (soundgen kind), three samples each, and the near-miss whizzes.
+HITS = {"concrete": "hit_hard", "grass": "hit_soft", "wood": "hit_wood"}
+HIT_SAMPLES = 3
+WHIZZES = 12
 MATERIAL_SURFACE = {"default": "concrete", "concrete": "concrete", "grass": "grass", "wood": "wood"}
 STEPS = 4  # samples a surface; a row of eight steps takes them twice
 
@@ -38,6 +42,11 @@ def definitions():
              ("stab_01", "stab_01", ("stab", 1), 0.8, 2.0, 20.0),
              ("punched_01", "punched_01", ("punch", 1), 0.8, 2.0, 20.0),
              ("punched_02", "punched_02", ("punch", 2), 0.8, 2.0, 20.0)]
+    for surface, kind in HITS.items():
+        for n in range(1, HIT_SAMPLES + 1):
+            rows.append(("bullethit_%s_%02d" % (surface, n), "bullethit_%s_%d" % (surface, n), (kind, n), 0.8, 3.0, 40.0))
+    for n in range(WHIZZES):
+        rows.append(("whizzby_%02d" % n, "whizzby_%02d" % n, ("whizzby", 20 + n), 0.7, 2.0, 15.0))
     return rows
 
 
@@ -48,7 +57,8 @@ def material_sounds(material):
     surface = MATERIAL_SURFACE[material]
     walk = ["step_%s_%02d" % (surface, 1 + n % STEPS) for n in range(8)]
     run = ["run_%s_%02d" % (surface, 1 + n % STEPS) for n in range(8)]
-    return walk + run + [""] + ["bodyfall_%02d" % n for n in range(1, 4)] + [""] * 10
+    hits = ["bullethit_%s_%02d" % (surface, 1 + n % HIT_SAMPLES) for n in range(6)]
+    return walk + run + [""] + ["bodyfall_%02d" % n for n in range(1, 4)] + [""] + hits + [""] * 3
 
 
 def write(folder, work):

@@ -305,6 +305,44 @@ DEFAULT_SECONDS = {"blip": 0.08, "select": 0.2, "menutune": 16.0, "gametune": 24
                    "stab": 0.2, "punch": 0.18, "bell": 3.0}
 
 
+# ---- bullets: impacts on each kind of surface and the whizz of a near miss ----------------------
+BULLET_SECONDS = {"hit_hard": 0.3, "hit_soft": 0.25, "hit_wood": 0.3, "whizzby": 0.45}
+
+
+def bullet_hit(rate, seconds, rng, surface):
+    if surface == "hard":  # a sharp crack and a ricochet's falling ring
+        ping = 2600.0 + 1400.0 * rng.next()
+        return normalise(mix((burst(rate, seconds, rng, 0.0003, 60.0, 0.9), 1.0),
+                             (tone(rate, seconds, ping, ping * 0.6, 9.0), 0.35)), 0.75)
+    if surface == "soft":  # a dull thud into earth
+        return normalise(mix((burst(rate, seconds, rng, 0.002, 30.0, 0.1), 1.0), (ring(rate, seconds, 80.0, 25.0), 0.6)), 0.6)
+    return normalise(mix((burst(rate, seconds, rng, 0.0005, 50.0, 0.5), 0.8),  # wood: a splintering knock
+                         (ring(rate, seconds, 230.0 + 60.0 * rng.next(), 28.0), 1.0)), 0.7)
+
+
+def whizzby(rate, seconds, rng):
+    # Noise through a band that sweeps down as the bullet passes, loudest as it goes by.
+    n = int(rate * seconds)
+    out, v, w = [], 0.0, 0.0
+    top = 0.35 + 0.25 * (rng.next() + 1.0) / 2.0
+    for i in range(n):
+        t = i / n
+        amount = top * (1.0 - 0.7 * t)
+        v += (rng.next() - v) * amount
+        w += (v - w) * amount
+        out.append((v - w) * math.exp(-((t - 0.35) ** 2) / 0.02))
+    return normalise(out, 0.6)
+
+
+def make_bullet(kind, rate, seconds, rng):
+    if kind == "whizzby":
+        return whizzby(rate, seconds, rng)
+    return bullet_hit(rate, seconds, rng, kind[len("hit_"):])
+
+
+DEFAULT_SECONDS.update(BULLET_SECONDS)
+
+
 def make(kind, seconds=None, rate=22050, seed=1):
     """The samples of one sound (floats in -1..1)."""
     seconds = DEFAULT_SECONDS[kind] if seconds is None else seconds
@@ -344,6 +382,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return swish(rate, seconds, rng)
     if kind == "stab":
         return normalise(mix((burst(rate, seconds, rng, 0.001, 30.0, 0.15), 1.0), (ring(rate, seconds, 120.0, 25.0), 0.6)), 0.6)
+    if kind in BULLET_SECONDS:
+        return make_bullet(kind, rate, seconds, rng)
     if kind == "punch":
         return normalise(mix((burst(rate, seconds, rng, 0.001, 40.0, 0.08), 1.0), (ring(rate, seconds, 90.0, 30.0), 0.9)), 0.6)
     raise ValueError("unknown sound kind %r" % kind)

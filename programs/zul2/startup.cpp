@@ -112,6 +112,10 @@
 #include "gameplay/weapons/fire/gun.h"
 #include "gameplay/weapons/fire/knife.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/effects/bullethole.h"
+#include "gameplay/weapons/effects/gunshoteffect.h"
+#include "gameplay/weapons/projectiles/gunshot.h"
+#include "gameplay/weapons/projectiles/tracerbullet.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
 #include "menus/console/debugconsoletask.h"
@@ -480,7 +484,7 @@ static const EngineHubRow startup_atGameScreens[] = {
     ENGINEHUB_ROW(Mission_RegisterNatives, Mission_FreeAll),
     ENGINEHUB_NOT_BUILT("MissionScoreSettings_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MissionTimer_RegisterTaskTypes"),
-    ENGINEHUB_NOT_BUILT("Tracerbullet_RegisterTaskType"),
+    ENGINEHUB_ROW(Tracerbullet_RegisterTaskType, Tracerbullet_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("MissionScoreScreen_RegisterTaskType"),
     ENGINEHUB_ROW(IntroScreen_RegisterTaskType, IntroScreen_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ActionMenuScreen_RegisterTaskType"),
@@ -532,7 +536,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_NOT_BUILT("ExplodeObject_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Explosion_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("FlashBang_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("BulletHole_RegisterTaskType"),
+    ENGINEHUB_ROW(BulletHole_RegisterTaskType, BulletHole_UnregisterTaskType),
     ENGINEHUB_ROW(AmmoType_RegisterTaskTypes, AmmoType_UnregisterTaskTypes),
     ENGINEHUB_ROW(WeaponType_RegisterTaskTypes, WeaponType_UnregisterTaskTypes),
     {"WeaponTypeParameters", GameHub_NewWeaponTypeParameters, GameHub_DeleteWeaponTypeParameters},
@@ -549,7 +553,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_NOT_BUILT("DragunovSniperOverlay_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("LaserDesignatorOverlay_RegisterTaskType"),
     ENGINEHUB_ROW(Gun_RegisterTaskType, Gun_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("GunShot_RegisterTaskTypes"),
+    ENGINEHUB_ROW(GunShot_RegisterTaskTypes, GunShot_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("GunCasing_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ProjectileLauncher_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Grenade_RegisterTaskTypes"),
@@ -643,7 +647,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("ConveyorBelt_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SpawnArea_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SpawnPoint_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("GunShotEffect_RegisterTaskType"),
+    ENGINEHUB_ROW(GunShotEffect_RegisterTaskType, GunShotEffect_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Smoke_RegisterTaskType"),
     ENGINEHUB_ROW(EnvironmentSound_RegisterTaskType, EnvironmentSound_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("RainEffect_RegisterTaskType"),

@@ -12,8 +12,11 @@
 #include "gameplay/weapons/fire/gun.h"
 #include "gameplay/weapons/fire/knife.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/projectiles/gunshot.h"
+#include "gameplay/weapons/projectiles/tracerbullet.h"
 
 inline void WeaponRows_Register(void) {
+    Tracerbullet_RegisterTaskType();
     ObjectEvents_Register();
     Weapon_RegisterTaskType();
     AmmoType_RegisterTaskTypes();
@@ -21,6 +24,7 @@ inline void WeaponRows_Register(void) {
     GameHub_NewWeaponTypeParameters();
     FireType_RegisterTaskType();
     Gun_RegisterTaskType();
+    GunShot_RegisterTaskTypes();
     Knife_RegisterTaskType();
     FireMode_RegisterTaskType();
 }
@@ -28,6 +32,7 @@ inline void WeaponRows_Register(void) {
 inline void WeaponRows_Unregister(void) {
     FireMode_UnregisterTaskType();
     Knife_UnregisterTaskType();
+    GunShot_UnregisterTaskTypes();
     Gun_UnregisterTaskType();
     FireType_UnregisterTaskType();
     GameHub_DeleteWeaponTypeParameters();
@@ -35,4 +40,5 @@ inline void WeaponRows_Unregister(void) {
     AmmoType_UnregisterTaskTypes();
     Weapon_UnregisterTaskType();
     ObjectEvents_Unregister();
+    Tracerbullet_UnregisterTaskType();
 }

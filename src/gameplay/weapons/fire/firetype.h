@@ -107,11 +107,13 @@ struct WeaponProjectileRequest {
 struct TraceResult;
 struct WeaponHitRecord {
     const TraceResult* ptTrace;
-    float vDamageFactor;
-    float avDirection[3];  // the trace's direction
-    QTask* ptOwner;        // the human who struck
+    float vDamageFactor;   // a gun shot's: the damage after range and penetration losses
+    float avDirection[3];  // a knife's unit direction; a gun shot's vector from where this part
+                           // of the trace began to the end of the whole trace
+    QTask* ptOwner;        // who struck: the weapon object, else the human
     WeaponType* ptWeaponType;
     int32 nFlags;
+    AmmoType* ptAmmoType;  // the bullet's, or null
 };
 
 // ---- registration (start-up rows) -----------------------------------------------------------

@@ -92,7 +92,7 @@ static void Knife_Fire(QTask*, void* pxContext) {
                          ptRecord->ptOwner, 0xFFFFFFFFu);
         if (!tHit.isHit || !tHit.ptHitTask) continue;
         WeaponHitRecord tRecord = {&tHit, ptKnife->vDamageFactor, {tDir.vX, tDir.vY, tDir.vZ}, ptRecord->ptOwner,
-                                   ptRecord->ptWeaponType, 0};
+                                   ptRecord->ptWeaponType, 0, nullptr};
         QTask_TriggerOptionalQTaskEvent(tHit.ptHitTask, ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_HIT), &tRecord);
         Knife_HitSound(ptRecord, &tHit);
         break;

@@ -28,6 +28,7 @@
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
 #include "gameplay/weapons/handler/weaponnet.h"
+#include "gameplay/weapons/projectiles/gunshot.h"
 #include "sound/sounddefs.h"
 #include "sound/soundsys.h"
 #include "task/delayedrun.h"
@@ -968,6 +969,8 @@ static void Weapon_Create(QTask* ptQTask, void* pxContext) {
     List_Init(&ptHandler->tAmmoTypeList);
     AmmoType_EnumerateTypes(Weapon_AddAmmoItem, ptHandler);
     WeaponType_EnumerateTypes(Weapon_AddWeaponItem, ptHandler);
+    // The handler's bullets: its shot child, when the shot type is built.
+    if (GunShot* ptGunShot = GunShot_New(ptQTask)) ptHandler->ptGunShotRef = QTaskRef_New(&ptGunShot->tQTask, __FILE__, __LINE__);
 }
 
 static void Weapon_FreeItems(List* ptList) {
