@@ -2,9 +2,12 @@
 """The people of the game, made with content/tools/modelgen.py and animgen.py: the soldiers'
 skeleton model "000_01_1" and the hero "holst_1" (jointed figures of boxes on the same 17 named
 bones, in their own proportions and colours), the shadow form "shadowhi_1" of the same bones,
-their animations "stand", "stand_lowerbody" (the legs only) and "stand_walk_forward" (a walk
-with a footstep trigger where each foot lands), and the pictures of the humans' shadow and blood
-pool ("shadow1", "bloodpool").
+their animations, and the pictures of the humans' shadow and blood pool ("shadow1", "bloodpool").
+The animations: "stand", "stand_lowerbody" (the legs only), the walks and runs in the eight
+directions ("stand_walk_forward" ... "stand_run_backward_right", with a footstep trigger where
+each foot lands), and the short poses of POSES: tense, kneel, lieflat, crawl, fire, reload,
+weaponraise and the deaths, with the stances, fire, reload and raise of the rifle and the pistol
+(the weapon kind's suffix, "fire_rifle", "reload_pistol") that the weapon animation tables find.
 
     humans.py ZARVEL FOLDER NAME [WORK]
 
@@ -46,8 +49,10 @@ FIGURES = {
            "colours": {"skin": (222, 178, 146), "hair": (60, 40, 24), "jacket": (40, 56, 110),
                        "trousers": (120, 120, 126), "boots": (30, 26, 24)}},
 }
-ANIMATIONS = ("stand", "stand_lowerbody", "stand_walk_forward")
 WALK_FRAMES = 31  # one second a stride of both feet
+RUN_FRAMES = 19   # a stride of both feet in 0.6 s
+DIRECTIONS = ("forward", "left", "right", "forward_left", "forward_right", "backward", "backward_left",
+              "backward_right")
 
 
 def figure(spec, material=None):
@@ -180,6 +185,105 @@ def walk(shapes, out):
     return args + weapon_point() + shapes
 
 
+def run(shapes, out, backward=False):
+    """The run: the walk's stride wider and quicker, the body leaning into it; backward the stride
+    played the other way round."""
+    leg, arm = 40.0, 34.0
+    last = RUN_FRAMES - 1
+    sign = -1.0 if backward else 1.0
+    left_leg = {0: sign * leg, last // 2: -sign * leg, last: sign * leg}
+    knee = {0: -10.0, last // 4: -70.0, last // 2: -10.0, 3 * last // 4: -20.0, last: -10.0}
+    other_knee = {0: -10.0, last // 4: -20.0, last // 2: -10.0, 3 * last // 4: -70.0, last: -10.0}
+
+    def keys(d, k=1.0):
+        return ",".join("%d=%g" % (f, k * v) for f, v in sorted(d.items()))
+    args = [out, "--frames", str(RUN_FRAMES), "--loop", "--scale", str(METRE)]
+    args += ["--turn", "upper left leg:1,0,0:" + keys(left_leg), "--turn", "upper right leg:1,0,0:" + keys(left_leg, -1)]
+    args += ["--turn", "lower left leg:1,0,0:" + keys(knee), "--turn", "lower right leg:1,0,0:" + keys(other_knee)]
+    args += ["--turn", "upper left arm:1,0,0:" + keys(left_leg, -arm / leg)]
+    args += ["--turn", "upper right arm:1,0,0:" + keys(left_leg, arm / leg)]
+    args += ["--turn", "upper body:1,0,0:0=%g,%d=%g" % (-8 * sign, last, -8 * sign)]
+    args += ["--trigger", "FEETSOUND@1:left foot", "--trigger", "FEETSOUND@%d:right foot" % (last // 2 + 1)]
+    return args + weapon_point() + shapes
+
+
+# The held poses: name -> (frames, looping, {bone: (axis, {frame: degrees})}, root move or None).
+# Each is a short key pose, enough for the game to tell the moves apart and to end where it must;
+# the stance of a weapon kind differs from the plain one in how the arms hold it.
+def _held(deg):
+    return {"upper right arm": ("1,0,0", {0: deg}), "lower right arm": ("1,0,0", {0: deg / 2}),
+            "upper left arm": ("1,0,0", {0: deg * 0.8}), "lower left arm": ("1,0,0", {0: deg / 2})}
+
+
+def _aim(deg, recoil):
+    turns = _held(deg)
+    turns["upper right arm"] = ("1,0,0", {0: deg, 2: deg + recoil, 5: deg})
+    return turns
+
+
+def _kneel(extra=None):
+    turns = {"upper left leg": ("1,0,0", {0: 80}), "lower left leg": ("1,0,0", {0: -90}),
+             "upper right leg": ("1,0,0", {0: -10}), "lower right leg": ("1,0,0", {0: -120})}
+    turns.update(extra or {})
+    return turns
+
+
+def _flat(extra=None):
+    turns = {"center": ("1,0,0", {0: 90})}
+    turns.update(extra or {})
+    return turns
+
+
+def _fall(axis, degrees, frames, drop):
+    return ({"center": (axis, {0: 0, frames - 1: degrees})}, "0=0,0,0;%d=0,0,%g" % (frames - 1, drop))
+
+
+POSES = {
+    "tense": (31, True, _held(60), None),
+    "stand_rifle": (31, True, _held(30), None),
+    "stand_pistol": (31, True, _held(15), None),
+    "tense_rifle": (31, True, _held(75), None),
+    "tense_pistol": (31, True, _held(85), None),
+    "kneel": (31, True, _kneel(), "0=0,0,-0.35"),
+    "lieflat": (31, True, _flat(), "0=0,0,-0.8"),
+    "crawl": (31, True, _flat({"upper left leg": ("0,1,0", {0: 0, 15: 20, 30: 0}),
+                              "upper right leg": ("0,1,0", {0: 0, 15: -20, 30: 0})}), "0=0,0,-0.8"),
+    "fire": (6, False, _aim(70, 8), None),
+    "fire_rifle": (6, False, _aim(80, 10), None),
+    "fire_pistol": (6, False, _aim(88, 14), None),
+    "reload": (31, False, {"lower left arm": ("1,0,0", {0: 10, 15: 80, 30: 10})}, None),
+    "reload_rifle": (46, False, {"lower left arm": ("1,0,0", {0: 10, 15: 90, 45: 10})}, None),
+    "reload_pistol": (31, False, {"lower left arm": ("1,0,0", {0: 10, 10: 70, 30: 10})}, None),
+    "weaponraise": (11, False, {"upper right arm": ("1,0,0", {0: 0, 10: 70})}, None),
+    "weaponraise_rifle": (11, False, {"upper right arm": ("1,0,0", {0: 20, 10: 80})}, None),
+    "weaponraise_pistol": (11, False, {"upper right arm": ("1,0,0", {0: 0, 10: 88})}, None),
+    "lieflat_weaponraise": (11, False, _flat({"upper right arm": ("1,0,0", {0: 0, 10: 150})}), "0=0,0,-0.8"),
+}
+for _name, _axis, _deg in (("stand_die_normal", "1,0,0", -90), ("stand_die_headshot", "1,0,0", -95),
+                           ("stand_die_backshot", "1,0,0", 90), ("stand_die_front_explosion", "1,0,0", -100),
+                           ("stand_die_back_explosion", "1,0,0", 100)):
+    POSES[_name] = (31, False) + _fall(_axis, _deg, 31, -0.8)
+for _name, _deg in (("kneel_die_normal1", -90), ("kneel_die_headshot", -95), ("kneel_die_front_explosion", -100)):
+    _turns, _move = _fall("1,0,0", _deg, 21, -0.8)
+    _turns.update({k: v for k, v in _kneel().items() if k != "center"})
+    POSES[_name] = (21, False, _turns, _move)
+for _name in ("lieflat_die_normal", "lieflat_die_headshot"):
+    POSES[_name] = (11, False, _flat({"head": ("1,0,0", {0: 0, 10: 30})}), "0=0,0,-0.8")
+
+ANIMATIONS = (("stand", "stand_lowerbody") + tuple("stand_walk_" + d for d in DIRECTIONS)
+              + tuple("stand_run_" + d for d in DIRECTIONS) + tuple(POSES))
+
+
+def pose(shapes, out, frames, loop, turns, move):
+    """A held or short pose: every named bone turned about its axis by its keys, the root moved."""
+    args = [out, "--frames", str(frames), "--scale", str(METRE)] + (["--loop"] if loop else [])
+    for bone, (axis, keys) in sorted(turns.items()):
+        args += ["--turn", "%s:%s:%s" % (bone, axis, ",".join("%d=%g" % (f, v) for f, v in sorted(keys.items())))]
+    if move:
+        args += ["--move", move]
+    return args + weapon_point() + shapes
+
+
 def stand(shapes, out, legs_only):
     """Standing at ease: the arms a little bent and the chest rising and falling over two seconds;
     or, for the legs under another upper body (the human code masks the rest), the stand held
@@ -208,9 +312,15 @@ def write_sources(work):
     # The animations are made on the hero's skeleton; the soldier's has the same bones in the same
     # tree, so they play on both.
     shapes = figure(FIGURES[HERO])
-    for args in (stand(shapes, os.path.join(work, "stand.bef"), False),
-                 stand(shapes, os.path.join(work, "stand_lowerbody.bef"), True),
-                 walk(shapes, os.path.join(work, "stand_walk_forward.bef"))):
+
+    def at(name):
+        return os.path.join(work, name + ".bef")
+    calls = [stand(shapes, at("stand"), False), stand(shapes, at("stand_lowerbody"), True)]
+    # The directions share their stride: the game turns the legs toward the way it moves.
+    calls += [walk(shapes, at("stand_walk_" + d)) for d in DIRECTIONS]
+    calls += [run(shapes, at("stand_run_" + d), d.startswith("backward")) for d in DIRECTIONS]
+    calls += [pose(shapes, at(name), *POSES[name]) for name in POSES]
+    for args in calls:
         if animgen.main(["animgen.py"] + args):
             raise SystemExit("humans: animgen failed for %s" % args[0])
     pictures(work)

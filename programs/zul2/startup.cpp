@@ -95,6 +95,7 @@
 #include "net/teammanager.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayerinput.h"
+#include "gameplay/humans/weapontypeanim.h"
 #include "gameplay/objects/editor/bsptreeedit.h"
 #include "gameplay/objects/level/building.h"
 #include "gameplay/objects/level/conditionalsound.h"
@@ -520,7 +521,7 @@ static const EngineHubRow startup_atGameNetwork[] = {
     ENGINEHUB_ROW(SpyBrowser_RegisterTaskType, SpyBrowser_UnregisterTaskType),
     ENGINEHUB_ROW(Weapon_RegisterTaskType, Weapon_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("WeaponMagicObj_RegisterTaskTypes"),
-    ENGINEHUB_NOT_BUILT("WeaponTypeAnim_RegisterTaskType"),
+    ENGINEHUB_ROW(WeaponTypeAnim_RegisterTaskType, WeaponTypeAnim_UnregisterTaskType),
     ENGINEHUB_ROW(SlotSelector_RegisterTaskType, SlotSelector_UnregisterTaskType),
     ENGINEHUB_ROW(SlotCategory_RegisterTaskType, SlotCategory_UnregisterTaskType),
     ENGINEHUB_ROW(TeamManager_RegisterTaskType, TeamManager_UnregisterTaskType),

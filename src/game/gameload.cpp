@@ -202,7 +202,6 @@ static void Game_LoadObjects(Game* ptGame, void* ptLoadingScreen) {
     Game_Step(ptLoadingScreen, "Starting level task...", "Starting level task...");
     ptGame->ptLevelTask = QTask_New(ptTask, Level_GetLevelType(), nullptr, __FILE__, __LINE__);
     ptGame->ptLevelTaskRef = QTaskRef_New(ptGame->ptLevelTask, __FILE__, __LINE__);
-    WeaponType_BindAnimations();
     Game_Advance(ptLoadingScreen);
 
     Game_LoadSoundDefinitions(ptGame, ptLoadingScreen);
@@ -222,6 +221,7 @@ static void Game_LoadObjects(Game* ptGame, void* ptLoadingScreen) {
     Game_Step(ptLoadingScreen, "Updating lod settings...", "Updating LOD settings...");
     GameData_ApplyMission(Config_GetDifficulty());
     CutScene_SetGameContext(ptTask, GAME_TICK_RATE);
+    // The weapons' animation tables, once per load from the models now in (the gameplay layer's).
     Slots_Call(Slots()->pfBuildWeaponAnimTables);
 
     Game_Step(ptLoadingScreen, "Loading objects...", "Loading objects...");

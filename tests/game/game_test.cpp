@@ -418,9 +418,10 @@ TEST_F(GameLevel, GameDataReachTheModelRegistryAndTheWorldsTables) {
         GameData_GetSlotTable(),
         [](const char*, const SlotInfo* pt, void* px) { ((std::vector<std::string>*)px)->push_back(pt->zName); },
         &azEmpty);
-    for (const char* zFilled : {"pfFindModelLOD", "pfGetMagicObjTypeCount", "pfGetMagicObjTypeName", "pfFindAnimation"})
+    for (const char* zFilled : {"pfFindModelLOD", "pfGetMagicObjTypeCount", "pfGetMagicObjTypeName", "pfFindAnimation",
+                                "pfWeaponAnimBind"})
         EXPECT_EQ(std::find(azEmpty.begin(), azEmpty.end(), zFilled), azEmpty.end()) << zFilled;
-    for (const char* zWaiting : {"pfHumanPlayerSetConfig", "pfWeaponAnimBind", "pfFindModelSkeleton"})
+    for (const char* zWaiting : {"pfHumanPlayerSetConfig", "pfFindModelSkeleton"})
         EXPECT_NE(std::find(azEmpty.begin(), azEmpty.end(), zWaiting), azEmpty.end()) << zWaiting;
     // The registry's own record: a model it does not have is none, and no animation is found
     // without a skeleton.

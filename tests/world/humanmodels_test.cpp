@@ -128,6 +128,31 @@ TEST_F(HumanModelsTest, TheFiguresAnimationsComeWithThePackage) {
     }
 }
 
+// The moves the humans' weapon animation tables look up, the plain ones and those of the rifle
+// and the pistol (the weapon kind's suffix); the stances and movements loop, a shot, a reload, a
+// raise and a death play once.
+TEST_F(HumanModelsTest, ThePackageHasTheMovesOfTheWeaponTables) {
+    const uint8* ptKey = KeyOf("000_01_1");
+    const struct {
+        const char* zAnim;
+        int isRepeating;
+    } atMoves[] = {
+        {"stand", 1}, {"stand_lowerbody", 1}, {"stand_walk_left", 1}, {"stand_walk_backward_right", 1},
+        {"stand_run_forward", 1}, {"stand_run_backward_left", 1}, {"tense", 1}, {"kneel", 1}, {"lieflat", 1},
+        {"crawl", 1}, {"stand_rifle", 1}, {"tense_pistol", 1}, {"fire", 0}, {"fire_rifle", 0}, {"fire_pistol", 0},
+        {"reload", 0}, {"reload_rifle", 0}, {"reload_pistol", 0}, {"weaponraise", 0}, {"weaponraise_pistol", 0},
+        {"lieflat_weaponraise", 0}, {"stand_die_normal", 0}, {"stand_die_headshot", 0}, {"kneel_die_normal1", 0},
+        {"lieflat_die_normal", 0},
+    };
+    for (const auto& m : atMoves) {
+        AnimHeader* ptAnim = AnimRes_FindAnimation(ptKey, m.zAnim);
+        ASSERT_NE(ptAnim, nullptr) << m.zAnim;
+        EXPECT_EQ(ptAnim->isRepeating != 0, m.isRepeating != 0) << m.zAnim;
+        EXPECT_EQ(ptAnim->nAttachObjects, 1) << m.zAnim << " brings the weapon point";
+    }
+    EXPECT_EQ(AnimRes_FindAnimation(ptKey, "reload_shotgun"), nullptr) << "only the rifle and the pistol have their own";
+}
+
 TEST_F(HumanModelsTest, TheWalkSwingsLegsAndArmsInOpposition) {
     AnimController* c = Play("stand_walk_forward");
     // At the start the left leg is forward (turned about x towards +y) and the right one back; the

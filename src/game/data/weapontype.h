@@ -164,7 +164,8 @@ void* WeaponType_FindAnim(void* pxSkeleton, WeaponType* ptType, int32 n, int32* 
 // The index of an animation name in the table bound to the skeleton; 0 when absent.
 int32 WeaponType_FindAnimIndex(void* pxSkeleton, WeaponType* ptType, const char* zName);
 // Called by the level load once the models are in: every type's first table is bound to the
-// skeleton of model "000_01_1" (when it is there), the second to that of "holst_1" (which must be).
+// skeleton of model "000_01_1" (to none, which empties it, when that model is missing), the second
+// to that of "holst_1" (which must be there: fatal "No holst_1 model found").
 void WeaponType_BindAnimations(void);
 // The fire types of both slots draw their ammunition displays for the request.
 void WeaponType_StatusDisplaySlots(WeaponType* ptType, WeaponTypeStatusRequest* ptRequest);

@@ -44,12 +44,12 @@ static void WeaponType_BindOne(WeaponType* ptType, void* pxData) {
 void WeaponType_BindAnimations(void) {
     const GameDataSlots* ptSlots = GameData_GetSlots();
     if (!ptSlots->pfFindModelSkeleton || !ptSlots->pfWeaponAnimBind) return;
+    // The first tables are rebuilt even when the soldiers' model is missing: bound to no skeleton
+    // they are emptied, where kept they would point into the animations of an earlier level's
+    // models, freed with them.
     WeaponTypeBindPass tPass = {0, ptSlots->pfFindModelSkeleton("000_01_1")};
-    if (tPass.pxSkeleton) WeaponType_EnumerateTypes(WeaponType_BindOne, &tPass);
+    WeaponType_EnumerateTypes(WeaponType_BindOne, &tPass);
     tPass = {1, ptSlots->pfFindModelSkeleton("holst_1")};
-    if (!tPass.pxSkeleton) {
-        Error_Fatal("No holst_1 model found");
-        return;
-    }
+    if (!tPass.pxSkeleton) Error_FatalExit("No holst_1 model found");
     WeaponType_EnumerateTypes(WeaponType_BindOne, &tPass);
 }
