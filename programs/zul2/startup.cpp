@@ -107,10 +107,12 @@
 #include "gameplay/objects/level/sequencecommand.h"
 #include "gameplay/objects/level/soundgenerator.h"
 #include "gameplay/objects/level/sublevel.h"
+#include "gameplay/weapons/effects/blood.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/fire/gun.h"
 #include "gameplay/weapons/fire/knife.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/projectiles/explosion.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
 #include "menus/console/debugconsoletask.h"
@@ -529,7 +531,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(ConditionalContainer_RegisterTaskType, ConditionalContainer_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("HumanCamera_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ExplodeObject_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Explosion_RegisterTaskTypes"),
+    ENGINEHUB_ROW(Explosion_RegisterTaskTypes, Explosion_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("FlashBang_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("BulletHole_RegisterTaskType"),
     ENGINEHUB_ROW(AmmoType_RegisterTaskTypes, AmmoType_UnregisterTaskTypes),
@@ -592,7 +594,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
 };
 static const EngineHubRow startup_atGameHumans[] = {
     ENGINEHUB_NOT_BUILT("HumanView_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Blood_LoadResources"),
+    ENGINEHUB_ROW(Blood_LoadResources, nullptr),
     ENGINEHUB_ROW(Human_RegisterTaskTypes, Human_UnregisterTaskTypes),
     ENGINEHUB_ROW(HumanPlayerConfig_RegisterTaskTypes, HumanPlayerConfig_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("HumanPlayer_RegisterTaskType"),
