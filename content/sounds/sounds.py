@@ -38,6 +38,9 @@ def definitions():
              ("stab_01", "stab_01", ("stab", 1), 0.8, 2.0, 20.0),
              ("punched_01", "punched_01", ("punch", 1), 0.8, 2.0, 20.0),
              ("punched_02", "punched_02", ("punch", 2), 0.8, 2.0, 20.0)]
+    # Explosions: the blast of grenades and bombs, and a blast at the water's surface.
+    rows += [("explo_03_l", "explo_03_l", ("explosion", 1), 1.0, 30.0, 600.0),
+             ("explo_water", "explo_water", ("explo_water", 2), 1.0, 30.0, 500.0)]
     return rows
 
 
