@@ -25,6 +25,8 @@ import modelgen  # noqa: E402
 import soundgen  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "humans"))
 sys.path.insert(0, os.path.join(HERE, "..", "sounds"))
+sys.path.insert(0, os.path.join(HERE, "..", "effects"))
+import effects  # noqa: E402
 import humans  # noqa: E402
 import impactgen  # noqa: E402
 import sounds  # noqa: E402
@@ -618,6 +620,15 @@ def main(argv):
     impactgen.pictures(os.path.join(out, "common", "textures"))
     for picture in ("sun", "shadow1", "bloodpool") + tuple(impactgen.NAMES):
         textures.append('MakeTexture("common/textures/%s.tga", "common/textures/%s.tex");' % (picture, picture))
+    # The weapon effects' decals and sprites (content/effects).
+    effects.pictures(work)
+    os.makedirs(os.path.join(out, "common", "sprites"), exist_ok=True)
+    for name in effects.TEXTURES:
+        shutil.copy(os.path.join(work, name + ".tga"), os.path.join(out, "common", "textures"))
+        textures.append('MakeTexture("common/textures/%s.tga", "common/textures/%s.tex");' % (name, name))
+    for name in effects.SPRITES:
+        shutil.copy(os.path.join(work, name + ".tga"), os.path.join(out, "common", "sprites"))
+        textures.append('MakeSprite("common/sprites/%s.tga", "common/sprites/%s.spr");' % (name, name))
     textures += ['BeginResource("common/sprites/sprites.res");', 'EndResource();',
                  'BeginResource("common/textures/textures.res");', 'EndResource();']
     os.makedirs(os.path.join(out, "common", "sprites"), exist_ok=True)
@@ -631,6 +642,10 @@ def main(argv):
             path = os.path.join(out, folder, "textures", picture + ".tga")
             if os.path.exists(path):
                 os.remove(path)
+    for name in effects.TEXTURES:
+        os.remove(os.path.join(out, "common", "textures", name + ".tga"))
+    for name in effects.SPRITES:
+        os.remove(os.path.join(out, "common", "sprites", name + ".tga"))
     if os.path.exists(os.path.join(out, "zarvel.log")):
         os.remove(os.path.join(out, "zarvel.log"))
     return 0

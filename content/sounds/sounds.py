@@ -47,6 +47,9 @@ def definitions():
             rows.append(("bullethit_%s_%02d" % (surface, n), "bullethit_%s_%d" % (surface, n), (kind, n), 0.8, 3.0, 40.0))
     for n in range(WHIZZES):
         rows.append(("whizzby_%02d" % n, "whizzby_%02d" % n, ("whizzby", 20 + n), 0.7, 2.0, 15.0))
+    # Explosions: the blast of grenades and bombs, and a blast at the water's surface.
+    rows += [("explo_03_l", "explo_03_l", ("explosion", 1), 1.0, 30.0, 600.0),
+             ("explo_water", "explo_water", ("explo_water", 2), 1.0, 30.0, 500.0)]
     return rows
 
 

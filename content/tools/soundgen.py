@@ -343,6 +343,24 @@ def make_bullet(kind, rate, seconds, rng):
 DEFAULT_SECONDS.update(BULLET_SECONDS)
 
 
+# ---- explosions ---------------------------------------------------------------------------------
+def explosion(rate, seconds, rng, wet):
+    """A blast: a sharp crack over a long low rumble; in water the crack is muffled and a splash of
+    bright noise falls back after the rumble."""
+    crack = burst(rate, seconds, rng, 0.001, 6.0 if wet else 18.0, 0.3 if wet else 0.7)
+    rumble = burst(rate, seconds, rng, 0.01, 2.2, 0.015)
+    body = ring(rate, seconds, 42.0, 3.5)
+    layers = [(crack, 1.0), (rumble, 3.0), (body, 0.8)]
+    if wet:
+        layers.append(([0.0] * int(rate * 0.35) + burst(rate, seconds, rng, 0.05, 4.0, 0.5), 0.6))
+    out = mix(*layers)
+    return normalise(out[:int(rate * seconds)], 0.95)
+
+
+EXPLOSION_SECONDS = {"explosion": 2.5, "explo_water": 2.5}
+DEFAULT_SECONDS.update(EXPLOSION_SECONDS)
+
+
 def make(kind, seconds=None, rate=22050, seed=1):
     """The samples of one sound (floats in -1..1)."""
     seconds = DEFAULT_SECONDS[kind] if seconds is None else seconds
@@ -386,6 +404,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return make_bullet(kind, rate, seconds, rng)
     if kind == "punch":
         return normalise(mix((burst(rate, seconds, rng, 0.001, 40.0, 0.08), 1.0), (ring(rate, seconds, 90.0, 30.0), 0.9)), 0.6)
+    if kind in EXPLOSION_SECONDS:
+        return explosion(rate, seconds, rng, kind == "explo_water")
     raise ValueError("unknown sound kind %r" % kind)
 
 

@@ -109,6 +109,7 @@
 #include "gameplay/objects/level/sequencecommand.h"
 #include "gameplay/objects/level/soundgenerator.h"
 #include "gameplay/objects/level/sublevel.h"
+#include "gameplay/weapons/effects/blood.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/fire/gun.h"
 #include "gameplay/weapons/fire/knife.h"
@@ -117,6 +118,7 @@
 #include "gameplay/weapons/effects/gunshoteffect.h"
 #include "gameplay/weapons/projectiles/gunshot.h"
 #include "gameplay/weapons/projectiles/tracerbullet.h"
+#include "gameplay/weapons/projectiles/explosion.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
 #include "menus/console/debugconsoletask.h"
@@ -535,7 +537,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(ConditionalContainer_RegisterTaskType, ConditionalContainer_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("HumanCamera_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ExplodeObject_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Explosion_RegisterTaskTypes"),
+    ENGINEHUB_ROW(Explosion_RegisterTaskTypes, Explosion_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("FlashBang_RegisterTaskType"),
     ENGINEHUB_ROW(BulletHole_RegisterTaskType, BulletHole_UnregisterTaskType),
     ENGINEHUB_ROW(AmmoType_RegisterTaskTypes, AmmoType_UnregisterTaskTypes),
@@ -598,7 +600,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
 };
 static const EngineHubRow startup_atGameHumans[] = {
     ENGINEHUB_NOT_BUILT("HumanView_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Blood_LoadResources"),
+    ENGINEHUB_ROW(Blood_LoadResources, nullptr),
     ENGINEHUB_ROW(Human_RegisterTaskTypes, Human_UnregisterTaskTypes),
     ENGINEHUB_ROW(HumanPlayerConfig_RegisterTaskTypes, HumanPlayerConfig_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("HumanPlayer_RegisterTaskType"),

@@ -73,6 +73,20 @@ void ObjectEvents_Unregister(void) {
 
 uint16 ObjectEvents_GetEvent(ObjectEvent eEvent) { return gameservices.aeEvents[eEvent]; }
 QTaskList* ObjectEvents_GetList(ObjectList eList) { return gameservices.aptLists[eList]; }
+
+void ObjectEvents_AddToList(ObjectList eList, QTask* ptQTask) {
+    QTaskList* ptList = gameservices.aptLists[eList];
+    // Every human, pane and explodable object of a level joins the explosion list, so a level
+    // with more of them than the first capacity must not end the game: the list doubles instead.
+    // Its senders read it anew through ObjectEvents_GetList after each receiver.
+    if (eList == OBJECTLIST_EXPLOSION && ptList->nCount >= ptList->nCapacity) {
+        QTaskList* ptGrown = QTaskList_New(ptList->nCapacity * 2);
+        for (int32 i = 0; i < ptList->nCount; i++) QTaskList_Add(ptGrown, ptList->aptQTask[i]);
+        QTaskList_Free(ptList);
+        gameservices.aptLists[eList] = ptList = ptGrown;
+    }
+    QTaskList_Add(ptList, ptQTask);
+}
 QTaskList* ObjectEvents_GetExplosivesList(void) { return gameservices.aptLists[OBJECTLIST_EXPLOSIVES]; }
 uint16 ObjectEvents_GetCarType(void) { return QTaskType_Find("Car"); }
 
@@ -260,7 +274,9 @@ static double Game_OcclusionFactor(const GameEffect* ptEffect, const Vector3d* p
     uint16 eFilter = gameservices.aeEvents[OBJECTEVENT_WEAPON_COLLISION_EVALUATE];
     for (int32 nHits = 0; nHits < GAMESERVICES_MAX_TRACE_HITS; nHits++) {
         TraceResult tResult{};
-        World_TraceLines(ptWorld, &tFrom, &tTo, &tResult, 1, eFilter, ptEffect->ptIgnore, 0xFFFFFFFFu);
+        // The filter handlers read and write a filter record: the source task alone is no record.
+        WorldFilterRecord tFilter = {1, ptEffect->ptIgnore};
+        World_TraceLines(ptWorld, &tFrom, &tTo, &tResult, 1, eFilter, &tFilter, 0xFFFFFFFFu);
         if (!tResult.isHit) break;
         const void* ptMaterial = tResult.ptFrontMaterial ? tResult.ptFrontMaterial : tResult.ptBackMaterial;
         if (!ptMaterial) break;

@@ -63,6 +63,9 @@ void ObjectEvents_Register(void);
 void ObjectEvents_Unregister(void);
 uint16 ObjectEvents_GetEvent(ObjectEvent eEvent);
 QTaskList* ObjectEvents_GetList(ObjectList eList);
+// Adds the task to the list; a full explosion list grows (the list's address then changes), a
+// full other list is fatal as QTaskList_Add is.
+void ObjectEvents_AddToList(ObjectList eList, QTask* ptQTask);
 QTaskList* ObjectEvents_GetExplosivesList(void);
 uint16 ObjectEvents_GetCarType(void);  // QTASK_TYPE_UNDEFINED until a "Car" type exists
 

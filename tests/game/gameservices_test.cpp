@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "game/game.h"
 #include "support/error_capture.h"
@@ -54,6 +55,18 @@ TEST_F(GameServices, EventsAndListsExistOncePerName) {
     EXPECT_EQ(GameTexture_Request("blood.tga"), ptFirst);
     EXPECT_NE(GameTexture_Request("Blood.tga"), ptFirst);  // names compare exactly
     EXPECT_EQ(GameSprite_Request("hud.spr"), GameSprite_Request("hud.spr"));
+}
+
+TEST_F(GameServices, TheExplosionListGrowsPastItsFirstCapacity) {
+    // The list only holds the pointers, so distinct addresses stand in for receivers.
+    std::vector<char> axTasks(1025);
+    auto Task = [&](int32 i) { return reinterpret_cast<QTask*>(&axTasks[(size_t)i]); };
+    for (int32 i = 0; i < 1025; i++) ObjectEvents_AddToList(OBJECTLIST_EXPLOSION, Task(i));
+    const QTaskList* ptList = ObjectEvents_GetList(OBJECTLIST_EXPLOSION);
+    ASSERT_EQ(ptList->nCount, 1025);
+    EXPECT_GE(ptList->nCapacity, 1025);
+    for (int32 i : {0, 511, 512, 1024}) EXPECT_TRUE(QTaskList_Find(ptList, Task(i), nullptr)) << i;
+    EXPECT_TRUE(ErrorCapture::Fatal().empty());
 }
 
 TEST_F(GameServices, ActivationCandidateIsTheNearestToTheLineOfView) {

@@ -86,7 +86,7 @@ OBJECT LISTS
 */
 void LevelObject_JoinLists(QTask* ptQTask, uint32 bLists) {
     for (int32 i = 0; i < OBJECTLIST_COUNT; i++)
-        if (bLists & LEVELOBJECT_LIST(i)) QTaskList_Add(ObjectEvents_GetList((ObjectList)i), ptQTask);
+        if (bLists & LEVELOBJECT_LIST(i)) ObjectEvents_AddToList((ObjectList)i, ptQTask);
 }
 
 void LevelObject_LeaveLists(QTask* ptQTask, uint32 bLists) {

@@ -88,8 +88,10 @@ static void Knife_Fire(QTask*, void* pxContext) {
         Vector3d tEnd = {tStart.vX + tDir.vX * KNIFE_REACH, tStart.vY + tDir.vY * KNIFE_REACH, tStart.vZ + tDir.vZ * KNIFE_REACH};
         TraceResult tHit;
         memset(&tHit, 0, sizeof(tHit));
+        // The filter handlers write their answer into a filter record, never into the owner.
+        WorldFilterRecord tFilter = {1, ptRecord->ptOwner};
         World_TraceLines(ptWorld, &tStart, &tEnd, &tHit, 1, ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_COLLISION_EVALUATE),
-                         ptRecord->ptOwner, 0xFFFFFFFFu);
+                         &tFilter, 0xFFFFFFFFu);
         if (!tHit.isHit || !tHit.ptHitTask) continue;
         WeaponHitRecord tRecord = {&tHit, ptKnife->vDamageFactor, {tDir.vX, tDir.vY, tDir.vZ}, ptRecord->ptOwner,
                                    ptRecord->ptWeaponType, 0, nullptr};
