@@ -1,15 +1,15 @@
 """The pictures of the weapon effects, all drawn here: the scorch mark an explosion leaves
 ("burn1"), the fireball and the smoke puff of a blast ("fireball", "smoke2"), the blood spray and
-drops ("blood1", "blood2") and the blood splashes and stains on walls and floors
-("hole_blood1".."hole_blood4"). content/levels/make_levels.py converts them into the common
-textures and sprites every level loads. Every picture is deterministic: no random state.
+drops ("blood1", "blood2"); the blood splashes and stains on walls and floors
+("hole_blood1".."hole_blood4") are drawn with the bullet holes (content/tools/impactgen.py).
+content/levels/make_levels.py converts them into the common textures and sprites every level loads. Every picture is deterministic: no random state.
 """
 import math
 import os
 import struct
 
 # The textures (decals) and the sprites, each name with its drawing.
-TEXTURES = ("burn1", "hole_blood1", "hole_blood2", "hole_blood3", "hole_blood4")
+TEXTURES = ("burn1",)
 SPRITES = ("fireball", "smoke2", "blood1", "blood2")
 
 
@@ -66,10 +66,6 @@ def smoke(u, v):
 
 DRAWINGS = {
     "burn1": scorch,
-    "hole_blood1": blot((110, 8, 10), 7, 0.3, 0.0, 0.15),
-    "hole_blood2": blot((95, 5, 8), 11, 0.25, 1.1, 0.2),
-    "hole_blood3": blot((120, 10, 12), 5, 0.2, 0.5, 0.3),
-    "hole_blood4": blot((100, 6, 9), 6, 0.35, 2.0, 0.3),
     "fireball": fireball,
     "smoke2": smoke,
     "blood1": blot((150, 12, 14), 9, 0.4, 0.3, 0.5),

@@ -122,7 +122,7 @@ protected:
     }
     static void Wall_Decal(QTask* ptQTask, void* pxContext) {
         const BulletHoleRequest* r = static_cast<BulletHoleRequest*>(pxContext);
-        if (patDecals) patDecals->push_back({ptQTask, r->ptTexture ? r->ptTexture->zName : "", r->vSize});
+        if (patDecals) patDecals->push_back({ptQTask, r->ptTexture ? r->ptTexture->zName : "", r->vHalfSize});
     }
 };
 inline std::vector<RecordedDecal>* EffectsTest::patDecals = nullptr;

@@ -2,6 +2,7 @@
 // small table of live sets; the least recently decorated one is chosen by the game's tick counter
 // (and the order of adds within a tick), never the wall clock, so game state stays reproducible.
 #include "gameplay/weapons/effects/bullethole.h"
+#include "gameplay/weapons/effects/bulletholerequest.h"
 
 #include <cmath>
 #include <cstring>
@@ -213,7 +214,7 @@ void BulletHole_RegisterTaskType(void) {
     const TaskTypeDesc tType = {"BulletHole", (int32)sizeof(BulletHole), QTask_GetBaseType(), TASKTYPEDESC_NONE,
                                 TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_NONE};
     bullethole.eType = TaskTypeDesc_Register(&tType);
-    bullethole.eCreate = QTask_NewQTaskEvent(QTask_GetBaseType(), "CreateBulletHole");
+    bullethole.eCreate = BulletHole_GetCreateEvent();
     uint16 eRigid = RigidDynCubeObj_GetType();
     if (eRigid != QTASK_TYPE_UNDEFINED)
         QTask_LinkQTaskEventHandler(eRigid, bullethole.eCreate, BulletHole_OnRigidHit, __FILE__, __LINE__);
@@ -231,4 +232,3 @@ void BulletHole_UnregisterTaskType(void) {
 }
 
 uint16 BulletHole_GetTaskType(void) { return bullethole.eType; }
-uint16 BulletHole_GetCreateEvent(void) { return bullethole.eCreate; }

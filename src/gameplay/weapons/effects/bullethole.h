@@ -13,6 +13,8 @@
 #include "base/vector3.h"
 #include "task/qtask.h"
 
+#include "gameplay/weapons/effects/bulletholerequest.h"
+
 struct TraceResult;
 struct GameTexture;
 
@@ -21,13 +23,8 @@ struct GameTexture;
 #define BULLETHOLE_LIFT 12.288f       // 3 mm: corners sit this far off the surface
 #define BULLETHOLE_EDGE_PROBE 24.576f  // 6 mm: how far behind each corner a surface must be
 
-// "CreateBulletHole": what to stick where a hit struck.
-struct BulletHoleRecord {
-    const TraceResult* ptHit;
-    int32 nUnused;
-    GameTexture* ptTexture;
-    float vHalfSize;  // world units
-};
+// "CreateBulletHole": what to stick where a hit struck (the request record of bulletholerequest.h).
+typedef BulletHoleRequest BulletHoleRecord;
 
 struct BulletHoleDecal {
     float avNormal[3];  // in the owner's frame
@@ -55,7 +52,6 @@ struct BulletHole {
 void BulletHole_RegisterTaskType(void);
 void BulletHole_UnregisterTaskType(void);
 uint16 BulletHole_GetTaskType(void);
-uint16 BulletHole_GetCreateEvent(void);
 
 // Adds a decal to the owner's set (made when missing) for an owner at P with orientation M.
 void BulletHole_Add(QTask* ptOwner, const BulletHoleRecord* ptRecord, const Vector3d* ptP, const Matrix3* ptM);

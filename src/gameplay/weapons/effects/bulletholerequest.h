@@ -13,7 +13,7 @@ struct BulletHoleRequest {
     const TraceResult* ptHit;  // the surface met; its first field is the hit task
     int32 nFlags;              // 0 for an ordinary decal
     GameTexture* ptTexture;
-    float vSize;               // half the side of the decal, world units
+    float vHalfSize;           // half the side of the decal, world units
 };
 
 // The "CreateBulletHole" event, made on first use.
