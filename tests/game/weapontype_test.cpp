@@ -336,4 +336,29 @@ TEST_F(WeaponTypeTest, MissingWeaponPackEndsTheProgram) {
               std::string::npos);
 }
 
+// A weapon or ammunition script that is missing or whose load is refused would leave the game
+// without weapons: it ends the program with a message that names the file and why.
+TEST_F(WeaponTypeTest, ABrokenOrMissingScriptEndsTheProgramNamingIt) {
+    struct Case {
+        const char* zFile;    // as the loader is given it
+        const char* zPath;    // in the scratch folder
+        const char* zText;    // null: the file is missing
+        const char* zReason;
+    } atCase[] = {
+        {"weapons/weapon.qsc", "weapons/weapon.qsc", "Task_New(-1, \"NoSuchWeaponType\", \"\");\n",
+         "Unknown task type 'NoSuchWeaponType'"},
+        {"LOCAL:weapons/ammo.qsc", "weapons/ammo.qsc", nullptr, "the file is missing"},
+    };
+    for (const Case& c : atCase) {
+        if (c.zText) ScratchFolder::Put(c.zPath, c.zText);
+        else std::filesystem::remove(c.zPath);
+        const std::string zFatal = FatalOf([&] {
+            if (strstr(c.zFile, "ammo")) AmmoType_Load(ptFlow, c.zFile);
+            else WeaponType_Load(ptFlow, c.zFile);
+        });
+        EXPECT_NE(zFatal.find(std::string("Couldn't load script \"") + c.zFile + "\""), std::string::npos) << zFatal;
+        EXPECT_NE(zFatal.find(c.zReason), std::string::npos) << zFatal;
+    }
+}
+
 }  // namespace

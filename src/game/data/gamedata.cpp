@@ -68,6 +68,17 @@ QTask* GameData_NewContainer(QTask* ptParent, uint16 eContainerType, const char*
     return ptContainer;
 }
 
+QTask* GameData_NewRequiredContainer(QTask* ptParent, uint16 eContainerType, const char* zFile, const char* zCaller) {
+    QTask* ptContainer = QTask_New(ptParent, eContainerType, nullptr, __FILE__, __LINE__);
+    // An empty script makes no task and is no failure; a missing one, or one whose load was
+    // refused (everything it made is taken back), would leave the game without the table.
+    if (!Level_RunScript(zFile, ptContainer, 0) && (Level_GetLastError()[0] || !Script_Exists(zFile))) {
+        const char* zWhy = Level_GetLastError()[0] ? Level_GetLastError() : "the file is missing";
+        Error_FatalExit("%s: Couldn't load script \"%s\"\n%s", zCaller, zFile, zWhy);
+    }
+    return ptContainer;
+}
+
 void GameData_RemoveId(GameDataId* ptId) {
     if (!ptId->isRegistered) return;
     Script_UnregisterSymbol(ptId->zRegistered);
