@@ -336,22 +336,22 @@ TEST_F(WeaponTypeTest, MissingWeaponPackEndsTheProgram) {
               std::string::npos);
 }
 
-// A weapon or ammunition script that is missing or whose load is refused would leave the game
-// without weapons: it ends the program with a message that names the file and why.
-TEST_F(WeaponTypeTest, ABrokenOrMissingScriptEndsTheProgramNamingIt) {
+// A weapon or ammunition script whose load is refused (everything it made is taken back) would
+// leave the game without weapons: it ends the program with a message naming the file and why.
+TEST_F(WeaponTypeTest, ABrokenScriptEndsTheProgramNamingIt) {
     struct Case {
-        const char* zFile;    // as the loader is given it
-        const char* zPath;    // in the scratch folder
-        const char* zText;    // null: the file is missing
+        const char* zFile;  // as the loader is given it
+        const char* zPath;  // in the scratch folder
+        const char* zText;
         const char* zReason;
     } atCase[] = {
         {"weapons/weapon.qsc", "weapons/weapon.qsc", "Task_New(-1, \"NoSuchWeaponType\", \"\");\n",
          "Unknown task type 'NoSuchWeaponType'"},
-        {"LOCAL:weapons/ammo.qsc", "weapons/ammo.qsc", nullptr, "the file is missing"},
+        {"LOCAL:weapons/ammo.qsc", "weapons/ammo.qsc", "Task_New(-1, \"NoSuchAmmoType\", \"\");\n",
+         "Unknown task type 'NoSuchAmmoType'"},
     };
     for (const Case& c : atCase) {
-        if (c.zText) ScratchFolder::Put(c.zPath, c.zText);
-        else std::filesystem::remove(c.zPath);
+        ScratchFolder::Put(c.zPath, c.zText);
         const std::string zFatal = FatalOf([&] {
             if (strstr(c.zFile, "ammo")) AmmoType_Load(ptFlow, c.zFile);
             else WeaponType_Load(ptFlow, c.zFile);

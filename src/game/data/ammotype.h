@@ -39,7 +39,7 @@ void AmmoType_RegisterTaskTypes(void);
 void AmmoType_UnregisterTaskTypes(void);
 
 // Creates the container under the parent and runs the script under it; returns the container. A
-// script that is missing or fails to load is fatal, naming the file (an empty one leaves it empty).
+// script that fails to load is fatal, naming the file (a missing one leaves the container empty).
 QTask* AmmoType_Load(QTask* ptParent, const char* zFile);
 
 // The type of an id, or null (AMMO_ID_UNDEFINED, out of 0 to 254, or no such type; a null answer

@@ -70,12 +70,11 @@ QTask* GameData_NewContainer(QTask* ptParent, uint16 eContainerType, const char*
 
 QTask* GameData_NewRequiredContainer(QTask* ptParent, uint16 eContainerType, const char* zFile, const char* zCaller) {
     QTask* ptContainer = QTask_New(ptParent, eContainerType, nullptr, __FILE__, __LINE__);
-    // An empty script makes no task and is no failure; a missing one, or one whose load was
-    // refused (everything it made is taken back), would leave the game without the table.
-    if (!Level_RunScript(zFile, ptContainer, 0) && (Level_GetLastError()[0] || !Script_Exists(zFile))) {
-        const char* zWhy = Level_GetLastError()[0] ? Level_GetLastError() : "the file is missing";
-        Error_FatalExit("%s: Couldn't load script \"%s\"\n%s", zCaller, zFile, zWhy);
-    }
+    // A script whose load was refused has had everything it made taken back: the game would go on
+    // without the table and without a word. A missing script leaves the container empty, as
+    // programs and tests that start without the game's content rely on.
+    if (!Level_RunScript(zFile, ptContainer, 0) && Level_GetLastError()[0])
+        Error_FatalExit("%s: Couldn't load script \"%s\"\n%s", zCaller, zFile, Level_GetLastError());
     return ptContainer;
 }
 
