@@ -11,6 +11,7 @@
 #include "base/mem.h"
 #include "base/qreference.h"
 #include "base/qstring.h"
+#include "base/warninglog.h"
 #include "script/expression.h"
 #include "script/script.h"
 
@@ -85,8 +86,17 @@ void LevelExpression_Compile(LevelExpression* ptExpression, QTask* ptOwner) {
     // A tree exists only beside a non-empty compiled text: LevelExpression_IsSet relies on it.
     if (nOut == 0) return;
     Script_PushWarningLevel(SCRIPT_WARNINGLEVEL_NO_WARNINGS);
-    ptExpression->ptExpression = Script_ParseExpression(zOut);
+    char zStop[16];
+    ptExpression->ptExpression = Script_ParseWholeExpression(zOut, zStop, sizeof(zStop));
     Script_PopWarningLevel();
+    // The script reader takes a character it has no token for ("%", "#") as the end of the text:
+    // "LevelTimer_1.nTick % 2" would be read as the tick count. Such a text is refused instead,
+    // and said once, so that the designer sees why the object does not react.
+    if (zStop[0]) {
+        char zName[TASKNAME_SIZE + 1];
+        WarningLog_Printf("Level expression \"%s\" of %s is not used: its text cannot be read past %s.",
+                          ptExpression->zSource, ptOwner ? Task_GetName(ptOwner, zName) : "no object", zStop);
+    }
 }
 
 void LevelExpression_CheckTasks(LevelExpression* ptExpression) {

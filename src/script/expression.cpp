@@ -450,18 +450,35 @@ static ScriptArgList* Expression_ParseArgumentList(ExpressionParser* ptParser) {
     return ptArgList;
 }
 
-int Expression_Parse(ParseContext* ptParseContext, Expression** pptExpression, int isArgument) {
-    ExpressionParser tParser = {ptParseContext, 0, 0};
+static int Expression_ParseWith(ExpressionParser* ptParser, Expression** pptExpression, int isArgument) {
     *pptExpression = nullptr;
     Expression* ptExpression = nullptr;
-    if (Expression_ParseInner(&tParser, &ptExpression, isArgument, 0) != EXPRESSION_OK) return 0;
+    if (Expression_ParseInner(ptParser, &ptExpression, isArgument, 0) != EXPRESSION_OK) return 0;
     if (Expression_GetDepth(ptExpression) > EXPRESSION_MAX_DEPTH) {
         Expression_Free(ptExpression);
-        Expression_SyntaxError(&tParser, "Expression too complex in line %d: '%s'");
+        Expression_SyntaxError(ptParser, "Expression too complex in line %d: '%s'");
         return 0;
     }
     *pptExpression = ptExpression;
     return 1;
+}
+
+int Expression_Parse(ParseContext* ptParseContext, Expression** pptExpression, int isArgument) {
+    ExpressionParser tParser = {ptParseContext, 0, 0};
+    return Expression_ParseWith(&tParser, pptExpression, isArgument);
+}
+
+int Expression_ParseNextToEnd(ParseContext* ptParseContext, Expression** pptExpression, int* pisEndOfText) {
+    ExpressionParser tParser = {ptParseContext, 0, 0};
+    *pptExpression = nullptr;
+    *pisEndOfText = 0;
+    if (!Token_Next(ptParseContext, &ptParseContext->tToken)) {
+        *pisEndOfText = 1;
+        return 0;
+    }
+    int isParsed = Expression_ParseWith(&tParser, pptExpression, 0);
+    *pisEndOfText = tParser.isEndOfText;
+    return isParsed;
 }
 
 int Expression_ParseNext(ParseContext* ptParseContext, Expression** pptExpression) {

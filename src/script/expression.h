@@ -44,6 +44,10 @@ struct Expression {
 int Expression_Parse(ParseContext* ptParseContext, Expression** pptExpression, int isArgument);
 // Reads the next token, then Expression_Parse; 0 at the end of the text.
 int Expression_ParseNext(ParseContext* ptParseContext, Expression** pptExpression);
+// Expression_ParseNext that also says in *pisEndOfText whether the tokens ran out (the text ended,
+// or a character that no token begins with ended it) rather than a closing token ending the
+// expression; such a token then stays current.
+int Expression_ParseNextToEnd(ParseContext* ptParseContext, Expression** pptExpression, int* pisEndOfText);
 // Parses an argument list after "(" up to ")"; null after an error.
 ScriptArgList* Expression_ParseArguments(ParseContext* ptParseContext);
 

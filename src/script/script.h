@@ -117,6 +117,11 @@ void Script_ChangeExtension(char* zOut, size_t nOutSize, const char* zName, cons
 // ---- expressions from text ------------------------------------------------------------------
 // Parses one expression; the tree (free with Expression_Free) or null (the error flag is cleared).
 Expression* Script_ParseExpression(const char* zText);
+// Parses the text as one expression that must take all of it (a closing ";" is allowed). Null when
+// it does not parse or something is left after it; zStop then names what ended the expression:
+// a character that no token begins with ("'%'") or the token the rest begins with ("')'"). It is
+// empty when nothing was left and the text simply does not parse.
+Expression* Script_ParseWholeExpression(const char* zText, char* zStop, size_t nStopSize);
 // Parse and evaluate one expression; the error flag is cleared afterwards. A text that does not
 // parse gives 0, 0.0, or leaves the buffer as it was.
 int32 Script_EvaluateInt(const char* zText);

@@ -387,6 +387,38 @@ Expression* Script_ParseExpression(const char* zText) {
     return ptExpression;
 }
 
+Expression* Script_ParseWholeExpression(const char* zText, char* zStop, size_t nStopSize) {
+    InputStream tStream;
+    ParseContext tContext;
+    char zToken[SCRIPT_TOKEN_BUFFER_SIZE];
+    InputStream_New(&tStream, zText, (int32)strlen(zText));
+    Token_Init(&tContext, &tStream, zToken, sizeof(zToken));
+    zStop[0] = 0;
+    int isEndOfText = 0;
+    Expression* ptExpression = nullptr;
+    int isParsed = Expression_ParseNextToEnd(&tContext, &ptExpression, &isEndOfText);
+    // A ";" may close the text, as it closes a statement; anything after it is left over.
+    if (isParsed && !isEndOfText && tContext.tToken.eOperator == QSCRIPT_TOKEN_SEMICOLON &&
+        !Token_Next(&tContext, &tContext.tToken)) {
+        isEndOfText = 1;
+    }
+    if (isEndOfText || !isParsed) {
+        // The tokens ran out: at the end of the text, or at a character no token begins with,
+        // which the reader takes for the end and would otherwise drop with the rest silently.
+        if (Token_GetStopLine(&tContext, zStop, nStopSize) == 0) zStop[0] = 0;
+    } else {
+        snprintf(zStop, nStopSize, "'%s'", tContext.tToken.zToken);
+    }
+    if (!isParsed || zStop[0]) {
+        Expression_Free(ptExpression);
+        ptExpression = nullptr;
+        Script_ClearErrorFlag();
+    }
+    Token_Exit(&tContext);
+    InputStream_Free(&tStream);
+    return ptExpression;
+}
+
 int32 Script_EvaluateInt(const char* zText) {
     Expression* ptExpression = Script_ParseExpression(zText);
     int32 nValue = ptExpression ? Expression_EvaluateInt(ptExpression) : 0;

@@ -71,14 +71,24 @@ static void DynCubeObj_RemoveHandler(QTask* ptQTask, void* pxContext) {
     World_RemoveObject(ptContext->ptWorld, reinterpret_cast<DynCubeObj*>(ptQTask));
 }
 
+// A task deleted while still in the world leaves it here, so that the tree never holds freed
+// memory. Types with a Delete of their own take themselves out there (or send DynCubeObjRemove).
+static void DynCubeObj_DeleteHandler(QTask* ptQTask) {
+    World_RemoveObjectFromItsWorld(reinterpret_cast<DynCubeObj*>(ptQTask));
+}
+
 void DynCubeObj_RegisterTaskType(void) {
+    static const QTaskHandlerRow atRows[] = {
+        {QTASK_EVENT_DELETE, DynCubeObj_DeleteHandler},
+    };
     static const TaskTypeEvent atEvents[] = {
         {&dyncubeobj_eInGameEvalEvent, "DynCubeObjInGameEval", 1},
         {&dyncubeobj_eRegisterEvent, "DynCubeObjRegister", 1, DynCubeObj_RegisterHandler},
         {&dyncubeobj_eRemoveEvent, "DynCubeObjRemove", 1, DynCubeObj_RemoveHandler},
     };
     const TaskTypeDesc tDesc = {"DynCubeObj", (int32)sizeof(DynCubeObj), qobj_eType, TASKTYPEDESC_NONE,
-                                TASKTYPEDESC_NONE, TASKFILES_SAVE_INHERITED, nullptr, TASKTYPEDESC_TABLE(atEvents)};
+                                TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_INHERITED, nullptr,
+                                TASKTYPEDESC_TABLE(atEvents)};
     dyncubeobj_eType = TaskTypeDesc_Register(&tDesc);
 }
 

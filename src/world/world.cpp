@@ -16,6 +16,7 @@
 #include "world/worldslots.h"
 
 World* World_ptCurrentWorld;
+static World* world_ptLiveWorlds;  // every world made and not yet deleted, newest first
 static QTaskList* world_ptTaskList;
 
 #define WORLD_TASK_LIST_SIZE 256
@@ -190,6 +191,8 @@ World* World_Create(int32 nNodes) {
     WorldNode_Init(ptWorld->ptRoot, WORLD_ROOT_HALFSIZE, 0, 0);
     World_UpdateQueryStart(ptWorld, 0);
     World_ResetQueryLists();
+    ptWorld->ptNextLiveWorld = world_ptLiveWorlds;
+    world_ptLiveWorlds = ptWorld;
     return ptWorld;
 }
 
@@ -199,8 +202,27 @@ void World_FreeNodeTree(World* ptWorld, WorldNode* ptNode) {
     MemPool_Free(&ptWorld->tNodePool, ptNode);
 }
 
+// Objects still in a world that goes away keep no link into its freed nodes: a later removal or
+// deletion of such an object then finds it unregistered.
+static void World_ForgetObjects(WorldNode* ptNode) {
+    for (int i = 0; i < 8; i++)
+        if (ptNode->aptChild[i]) World_ForgetObjects(ptNode->aptChild[i]);
+    while (DynCubeObj* ptObject = ptNode->ptObjects) {
+        ptNode->ptObjects = ptObject->ptNextInNode;
+        ptObject->ptWorldNode = nullptr;
+        ptObject->ptPrevInNode = nullptr;
+        ptObject->ptNextInNode = nullptr;
+    }
+}
+
 void World_Delete(World* ptWorld) {
     if (!ptWorld) return;
+    for (World** pptLive = &world_ptLiveWorlds; *pptLive; pptLive = &(*pptLive)->ptNextLiveWorld) {
+        if (*pptLive != ptWorld) continue;
+        *pptLive = ptWorld->ptNextLiveWorld;
+        break;
+    }
+    World_ForgetObjects(ptWorld->ptRoot);
     if (ptWorld->pxTiledTerrain && World_GetSlots()->pfFreeTiledTerrain)
         World_GetSlots()->pfFreeTiledTerrain(ptWorld);
     World_FreeNodeTree(ptWorld, ptWorld->ptRoot);
@@ -346,6 +368,19 @@ void World_RemoveObject(World* ptWorld, DynCubeObj* ptObject) {
     WorldNode_UnlinkObject(ptNode, ptObject);
     World_PruneNodes(ptNode, ptWorld);
     ptObject->ptWorldNode = nullptr;
+}
+
+void World_RemoveObjectFromItsWorld(DynCubeObj* ptObject) {
+    WorldNode* ptTop = ptObject->ptWorldNode;
+    if (!ptTop) return;
+    while (ptTop->ptParent) ptTop = ptTop->ptParent;
+    for (World* ptWorld = world_ptLiveWorlds; ptWorld; ptWorld = ptWorld->ptNextLiveWorld) {
+        if (ptWorld->ptRoot != ptTop) continue;
+        World_RemoveObject(ptWorld, ptObject);
+        return;
+    }
+    // Every tree's root belongs to a live world: World_Delete forgets the objects of its own.
+    QASSERT_TEXT(0, "World_RemoveObjectFromItsWorld: the object's tree belongs to no live world");
 }
 
 void World_AddAlwaysDrawn(World* ptWorld, DynCubeObj* ptObject) { World_LinkHead(&ptWorld->ptAlwaysDrawnObjects, ptObject); }

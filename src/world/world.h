@@ -49,6 +49,7 @@ struct World {
     // The tiled terrain (its files, tile tables and lightmaps), owned by the module that loads
     // it; World_Delete hands what is left to the world's slot pfFreeTiledTerrain.
     void* pxTiledTerrain;
+    World* ptNextLiveWorld;  // the module's list of live worlds, for removals that name no world
 };
 
 // The world of the current level: set by the game flow when it creates the level's world, read by
@@ -69,6 +70,9 @@ void World_MoveObject(World* ptWorld, DynCubeObj* ptObject, const Vector3d* ptNe
 void World_MoveObjectBox(World* ptWorld, DynCubeObj* ptObject, const Vector3d* ptNewPosition, const Vector3d* ptBoxMin,
                          const Vector3d* ptBoxMax);
 void World_RemoveObject(World* ptWorld, DynCubeObj* ptObject);
+// Takes a registered object out of the live world whose tree holds it; nothing when unregistered.
+// For the deletion of an object that did not leave the world first (its node would dangle).
+void World_RemoveObjectFromItsWorld(DynCubeObj* ptObject);
 WorldNode* World_GetRootNode(World* ptWorld, int32 nTreeIndex);
 // Writes the tree to a text file; returns quietly when the file cannot be opened.
 void World_DumpTree(const char* zFilename, World* ptWorld);

@@ -89,3 +89,42 @@ TEST_F(LevelExpressionTest, NoTextGivesZero) {
     EXPECT_EQ(tExpression.ptExpression, nullptr);
     EXPECT_EQ(LevelExpression_Evaluate(&tExpression, ptRoot), 0.0f);
 }
+
+// The script reader ends a text at a character it has no token for; a level expression that would
+// lose its rest that way ("% 2" of a tick count) is refused and said, naming the text and object.
+TEST_F(LevelExpressionTest, ATextThatCannotBeReadToItsEndIsRefused) {
+    QTask* ptRoot = NewRoot(Level_GetLevelType());
+    QTask* ptOwner = NewDoor(ptRoot, 3);
+    NewDoor(ptRoot, 12);
+    int32 nTick = 7;
+    Script_RegisterIntVariable("Door_12.nTick", &nTick);
+    struct Case {
+        const char* zSource;
+        const char* zStop;  // what the message names; null: the text is used
+        float vValue;
+    } atCase[] = {
+        {"Door_12.nTick % 2", "'%'", 0.0f},
+        {"(Door_12.nTick # 2) == 1", "'#'", 0.0f},
+        {"Door_12.nTick[1]", "'['", 0.0f},
+        {"Door_12.nTick) + 1", "')'", 0.0f},
+        {"Door_12.nTick * 2", nullptr, 14.0f},
+        {"Door_12.nTick;", nullptr, 7.0f},
+        {"\"100%\" == \"100%\"", nullptr, 1.0f},
+    };
+    for (const Case& c : atCase) {
+        SetSource(c.zSource);
+        ErrorCapture::Warnings().clear();
+        LevelExpression_Compile(&tExpression, ptOwner);
+        EXPECT_EQ(LevelExpression_IsSet(&tExpression), c.zStop == nullptr) << c.zSource;
+        EXPECT_EQ(LevelExpression_Evaluate(&tExpression, ptOwner), c.vValue) << c.zSource;
+        if (!c.zStop) {
+            EXPECT_TRUE(ErrorCapture::Warnings().empty()) << c.zSource;
+            continue;
+        }
+        ASSERT_EQ(ErrorCapture::Warnings().size(), 1u) << c.zSource;
+        const std::string& zWarning = ErrorCapture::Warnings()[0];
+        EXPECT_NE(zWarning.find(std::string("\"") + c.zSource + "\" of Door_3"), std::string::npos) << zWarning;
+        EXPECT_NE(zWarning.find(c.zStop), std::string::npos) << zWarning;
+    }
+    Script_UnregisterSymbol("Door_12.nTick");
+}

@@ -338,4 +338,29 @@ TEST_F(WeaponTypeTest, MissingWeaponPackEndsTheProgram) {
               std::string::npos);
 }
 
+// A weapon or ammunition script whose load is refused (everything it made is taken back) would
+// leave the game without weapons: it ends the program with a message naming the file and why.
+TEST_F(WeaponTypeTest, ABrokenScriptEndsTheProgramNamingIt) {
+    struct Case {
+        const char* zFile;  // as the loader is given it
+        const char* zPath;  // in the scratch folder
+        const char* zText;
+        const char* zReason;
+    } atCase[] = {
+        {"weapons/weapon.qsc", "weapons/weapon.qsc", "Task_New(-1, \"NoSuchWeaponType\", \"\");\n",
+         "Unknown task type 'NoSuchWeaponType'"},
+        {"LOCAL:weapons/ammo.qsc", "weapons/ammo.qsc", "Task_New(-1, \"NoSuchAmmoType\", \"\");\n",
+         "Unknown task type 'NoSuchAmmoType'"},
+    };
+    for (const Case& c : atCase) {
+        ScratchFolder::Put(c.zPath, c.zText);
+        const std::string zFatal = FatalOf([&] {
+            if (strstr(c.zFile, "ammo")) AmmoType_Load(ptFlow, c.zFile);
+            else WeaponType_Load(ptFlow, c.zFile);
+        });
+        EXPECT_NE(zFatal.find(std::string("Couldn't load script \"") + c.zFile + "\""), std::string::npos) << zFatal;
+        EXPECT_NE(zFatal.find(c.zReason), std::string::npos) << zFatal;
+    }
+}
+
 }  // namespace

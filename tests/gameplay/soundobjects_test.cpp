@@ -113,11 +113,8 @@ protected:
         World_AddObject(World_ptCurrentWorld, &w->tObj, &tAt, (float)(12.0 * METRE), 1);
         return &w->tObj.tQObj.tQTask;
     }
-    // Out of the world (a task's deletion leaves the world's links alone), then gone.
-    static void DeleteWall(QTask* ptWall) {
-        World_RemoveObject(World_ptCurrentWorld, reinterpret_cast<DynCubeObj*>(ptWall));
-        QTask_Delete(ptWall);
-    }
+    // The deletion takes the wall out of the world with it.
+    static void DeleteWall(QTask* ptWall) { QTask_Delete(ptWall); }
     uint16 WallType() {
         if (eWall == QTASK_TYPE_UNDEFINED) {
             eWall = QTaskType_New("TestWall", (int32)sizeof(Wall), DynCubeObj_GetType(), 0, 0);

@@ -3,6 +3,7 @@
 
 #include "render/lightsource.h"
 #include "world/pointlight.h"
+#include "world/worldquery.h"
 #include "world_fixture.h"
 
 namespace {
@@ -59,6 +60,36 @@ TEST_F(WorldTaskTest, DeletionDuringTheChildWalkIsSafe) {
     EXPECT_EQ(ptWorld->tNodePool.nAllocatedBlocks, 1);
     QTask_Delete(T(p));
     QTaskType_Delete(eDeleting);
+}
+
+static void LoggingEval(QTask* ptQTask, void*) { WorldLog().push_back(TagOf(ptQTask)); }
+
+// A task deleted while it is still in the world leaves the world with it: a later search of its
+// cell meets only the objects that live (under ASan a stale entry would be a read of freed memory),
+// and the emptied cells are given back. Objects still in a world that is deleted first keep no link
+// into its freed nodes.
+TEST_F(WorldTaskTest, DeletingARegisteredTaskTakesItOutOfTheWorld) {
+    uint16 eLogging = QTaskType_New("FakeLogging", (int32)sizeof(FakeObj), DynCubeObj_GetType(), 0, 0);
+    QTask_LinkQTaskEventHandler(eLogging, QTASK_EVENT_COLLISIONEVAL, LoggingEval, __FILE__, __LINE__);
+    QTaskType_SetGroup(eLogging, 0x08000000);
+    const Vector3d tAt = {500000, 500000, 500000};
+    FakeObj* a = New(nullptr, "A", tAt, 100.0f, eLogging);
+    FakeObj* b = New(nullptr, "B", tAt, 100.0f, eLogging);
+    World_AddObject(ptWorld, &a->tObj, &tAt, 100.0f, 1);
+    World_AddObject(ptWorld, &b->tObj, &tAt, 100.0f, 1);
+    QTask_Delete(T(b));
+    World_QuerySphere(ptWorld, &tAt, 1000.0f, QTASK_EVENT_COLLISIONEVAL, nullptr, 0xFFFFFFFFu);
+    EXPECT_EQ(WorldJoinLog(), "A");
+    QTask_Delete(T(a));
+    EXPECT_EQ(ptWorld->tNodePool.nAllocatedBlocks, 1);
+
+    FakeObj* c = New(nullptr, "C", tAt, 100.0f, eLogging);
+    World_AddObject(ptWorld, &c->tObj, &tAt, 100.0f, 1);
+    World_Delete(ptWorld);
+    ptWorld = World_Create(256);
+    EXPECT_FALSE(DynCubeObj_IsRegistered(&c->tObj));
+    QTask_Delete(T(c));
+    QTaskType_Delete(eLogging);
 }
 
 TEST_F(WorldTaskTest, ResetWorldLinksClearsAndSetsTheDefaultList) {

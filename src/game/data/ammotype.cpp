@@ -163,7 +163,7 @@ void AmmoType_UnregisterTaskTypes(void) {
 }
 
 QTask* AmmoType_Load(QTask* ptParent, const char* zFile) {
-    ammotype.ptContainer = GameData_NewContainer(ptParent, ammotype.eContainer, zFile);
+    ammotype.ptContainer = GameData_NewRequiredContainer(ptParent, ammotype.eContainer, zFile, "AmmoType_Load");
     return ammotype.ptContainer;
 }
 

@@ -38,8 +38,8 @@ typedef void (*AmmoTypeCallback)(AmmoType* ptType, void* pxData);
 void AmmoType_RegisterTaskTypes(void);
 void AmmoType_UnregisterTaskTypes(void);
 
-// Creates the container under the parent and runs the script under it (a missing script leaves
-// it empty); returns the container.
+// Creates the container under the parent and runs the script under it; returns the container. A
+// script that fails to load is fatal, naming the file (a missing one leaves the container empty).
 QTask* AmmoType_Load(QTask* ptParent, const char* zFile);
 
 // The type of an id, or null (AMMO_ID_UNDEFINED, out of 0 to 254, or no such type; a null answer

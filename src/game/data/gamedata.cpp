@@ -68,6 +68,16 @@ QTask* GameData_NewContainer(QTask* ptParent, uint16 eContainerType, const char*
     return ptContainer;
 }
 
+QTask* GameData_NewRequiredContainer(QTask* ptParent, uint16 eContainerType, const char* zFile, const char* zCaller) {
+    QTask* ptContainer = QTask_New(ptParent, eContainerType, nullptr, __FILE__, __LINE__);
+    // A script whose load was refused has had everything it made taken back: the game would go on
+    // without the table and without a word. A missing script leaves the container empty, as
+    // programs and tests that start without the game's content rely on.
+    if (!Level_RunScript(zFile, ptContainer, 0) && Level_GetLastError()[0])
+        Error_FatalExit("%s: Couldn't load script \"%s\"\n%s", zCaller, zFile, Level_GetLastError());
+    return ptContainer;
+}
+
 void GameData_RemoveId(GameDataId* ptId) {
     if (!ptId->isRegistered) return;
     Script_UnregisterSymbol(ptId->zRegistered);

@@ -79,6 +79,9 @@ void GameData_IgnoreNoContext(QTask* ptQTask);
 // A container of the type under the parent with the script's tasks below it (a missing script
 // leaves it empty).
 QTask* GameData_NewContainer(QTask* ptParent, uint16 eContainerType, const char* zFile);
+// The same for a table the game cannot run without: a script whose load fails is fatal,
+// "<zCaller>: Couldn't load script "<zFile>"" and the reason on a line of its own.
+QTask* GameData_NewRequiredContainer(QTask* ptParent, uint16 eContainerType, const char* zFile, const char* zCaller);
 
 // The id constant of a type record (weapon or ammunition): the previous one is unregistered, and
 // an id other than zUndefined is registered with the record's index and remembered.

@@ -477,7 +477,7 @@ static void WeaponType_LoadResource(void) {
 
 QTask* WeaponType_Load(QTask* ptParent, const char* zFile) {
     WeaponType_LoadResource();
-    weapontype.ptContainer = GameData_NewContainer(ptParent, weapontype.eContainer, zFile);
+    weapontype.ptContainer = GameData_NewRequiredContainer(ptParent, weapontype.eContainer, zFile, "WeaponType_Load");
     return weapontype.ptContainer;
 }
 

@@ -137,7 +137,8 @@ typedef void (*WeaponTypeCallback)(WeaponType* ptType, void* pxData);
 void WeaponType_RegisterTaskTypes(void);
 void WeaponType_UnregisterTaskTypes(void);
 
-// Creates the container under the parent and runs the weapon script under it.
+// Creates the container under the parent and runs the weapon script under it. A script that fails
+// to load is fatal, naming the file (a missing one leaves the container empty).
 QTask* WeaponType_Load(QTask* ptParent, const char* zFile);
 
 // The type of a weapon id, or null (WEAPON_ID_UNDEFINED, outside 0 to 99, or no such type).
