@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -66,6 +67,13 @@ Program StartProgram(const char* zProgram, const std::vector<std::string>& tWord
         setenv("LP_NUM_THREADS", "0", 1);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
+        // Under the sanitizers a program with a window leaves without the leak check: at its exit
+        // LeakSanitizer's thread tracer crashes now and then over the window's GL and sound threads
+        // (the in-process tests check the same code for leaks, and the program reports its own).
+        if (std::find(tWords.begin(), tWords.end(), "Window") != tWords.end()) {
+            const char* zAsan = getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", ((zAsan ? std::string(zAsan) + ":" : std::string()) + "detect_leaks=0").c_str(), 1);
+        }
         if (nFileSizeLimit != RLIM_INFINITY) {
             rlimit tLimit;
             getrlimit(RLIMIT_FSIZE, &tLimit);
