@@ -116,6 +116,8 @@
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/effects/bullethole.h"
 #include "gameplay/weapons/effects/gunshoteffect.h"
+#include "gameplay/weapons/effects/guncasing.h"
+#include "gameplay/weapons/effects/muzzleflash.h"
 #include "gameplay/weapons/projectiles/gunshot.h"
 #include "gameplay/weapons/projectiles/tracerbullet.h"
 #include "gameplay/weapons/projectiles/explosion.h"
@@ -544,7 +546,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(WeaponType_RegisterTaskTypes, WeaponType_UnregisterTaskTypes),
     {"WeaponTypeParameters", GameHub_NewWeaponTypeParameters, GameHub_DeleteWeaponTypeParameters},
     ENGINEHUB_ROW(WeaponType_LinkHudHandlers, nullptr),  // the HUD's answers of the weapon types
-    ENGINEHUB_NOT_BUILT("MuzzleFlash_RegisterTaskType"),
+    ENGINEHUB_ROW(MuzzleFlash_RegisterTaskType, MuzzleFlash_UnregisterTaskType),
     ENGINEHUB_ROW(FireType_RegisterTaskType, FireType_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Zoom_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ZoomOverlay_RegisterTaskType"),
@@ -557,7 +559,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_NOT_BUILT("LaserDesignatorOverlay_RegisterTaskType"),
     ENGINEHUB_ROW(Gun_RegisterTaskType, Gun_UnregisterTaskType),
     ENGINEHUB_ROW(GunShot_RegisterTaskTypes, GunShot_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("GunCasing_RegisterTaskType"),
+    ENGINEHUB_ROW(GunCasing_RegisterTaskType, GunCasing_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ProjectileLauncher_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Grenade_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("ImpactGrenade_RegisterTaskTypes"),

@@ -12,10 +12,18 @@
 #include "app/tasktypedesc.h"
 #include "base/error.h"
 #include "game/game.h"
+#include "game/gameservices.h"
 #include "game/gameslots.h"
 #include "world/qobj.h"
 #include "world/modelobj.h"
+#include "game/options/config.h"
+#include "render/d3d/d3dmeshdraw.h"
+#include "render/meshmethods.h"
+#include "render/rendermode.h"
+#include "world/bonemodelobj.h"
+#include "world/magicobj.h"
 #include "world/rigidmodelobj.h"
+#include "world/splineobjsegment.h"
 #include "world/worldquery.h"
 
 static struct {
@@ -163,6 +171,12 @@ void BulletHole_Add(QTask* ptOwner, const BulletHoleRecord* ptRecord, const Vect
     if (!ptSet) return;
     ptSet->ptOwner = ptOwner;
     ptSet->nCount = 1;
+    // The drawn list: decals are doubled in colour, back faces culled, drawn in the owner's frame
+    // when the owner is drawn; it asks the set (and so the owner) for its fog sphere.
+    World* ptWorld = Game_GetWorld() ? Game_GetWorld() : World_ptCurrentWorld;
+    if (PolyListDynCubeObj_GetType() != QTASK_TYPE_UNDEFINED)
+        ptSet->ptPolyList = PolyListDynCubeObj_Create(&ptSet->tQTask, ptWorld, ptP, ptM, ptSet->atTriangle, 0,
+                                                      POLYLIST_DOUBLE, 0, 0, 1, 0, 0);
     BulletHole_BuildDecal(ptSet, 0, ptRecord, ptP, ptM);
     BulletHole_Touch(ptSet);
 }
@@ -170,6 +184,61 @@ void BulletHole_Add(QTask* ptOwner, const BulletHoleRecord* ptRecord, const Vect
 void BulletHole_RemoveAll(void) {
     while (bullethole.nSets > 0) QTask_Delete(&bullethole.aptSets[bullethole.nSets - 1]->tQTask);
 }
+
+/*
+==============================================================================
+DRAWING
+==============================================================================
+*/
+int32 BulletHole_Rebuild(BulletHole* ptSet) {
+    if (!ptSet->isDirty) return ptSet->ptPolyList ? ptSet->ptPolyList->nPolygons : 0;
+    static const int anCorner[2][3] = {{0, 1, 2}, {1, 3, 2}};
+    static const float aavUV[2][3][2] = {{{0, 0}, {0, 1}, {1, 0}}, {{0, 1}, {1, 1}, {1, 0}}};
+    int32 n = 0;
+    for (int32 i = 0; i < ptSet->nCount && n + 2 < BULLETHOLE_MAX_TRIANGLES; i++) {
+        const BulletHoleDecal* d = &ptSet->atDecal[i];
+        if (d->eState == -1) continue;
+        for (int t = 0; t < 2; t++) {
+            PolyListPolygon& g = ptSet->atTriangle[n++];
+            for (int k = 0; k < 3; k++) {
+                g.apvVertex[k] = d->aavCorner[anCorner[t][k]];
+                g.apvColour[k] = d->avColour;
+                g.avU[k] = aavUV[t][k][0];
+                g.avV[k] = aavUV[t][k][1];
+                g.avAlpha[k] = 1.0f;
+            }
+            g.ptTexture = d->ptTexture ? &d->ptTexture->tTexture : nullptr;
+        }
+    }
+    if (ptSet->ptPolyList) ptSet->ptPolyList->nPolygons = n;
+    ptSet->isDirty = 0;
+    return n;
+}
+
+// Drawn with its owner: the list takes the owner's placement of this frame.
+static void BulletHole_OnDraw(QTask* ptQTask, void* pxContext) {
+    BulletHole* ptSet = AsSet(ptQTask);
+    const MagicObjEnterInfo* ptInfo = static_cast<const MagicObjEnterInfo*>(pxContext);
+    if (!ptSet->ptPolyList || !ptInfo) return;
+    BulletHole_Rebuild(ptSet);
+    PolyListDynCubeObj_SetPosition(ptSet->ptPolyList, &ptInfo->vPosition);
+    // A spline segment keeps its decals in the identity frame (see BulletHole_OnSegmentHit).
+    Matrix3 tFrame = ptInfo->tOrientation;
+    uint16 eSegment = SplineObjSegment_GetType();
+    if (eSegment != QTASK_TYPE_UNDEFINED && QTask_IsQTaskTypeDerived(QTask_GetType(ptSet->ptOwner), eSegment))
+        Matrix3_Identity(&tFrame);
+    PolyListDynCubeObj_SetOrientation(ptSet->ptPolyList, &tFrame);
+    QTask_TriggerQTaskEvent(&ptSet->ptPolyList->tObj.tQObj.tQTask, QTASK_EVENT_ENTER, nullptr);
+}
+
+// Its bounds are its owner's.
+static void BulletHole_OnBoundingSphere(QTask* ptQTask, void* pxContext) {
+    BulletHole* ptSet = AsSet(ptQTask);
+    if (ptSet->ptOwner) QTask_TriggerOptionalQTaskEvent(ptSet->ptOwner, QObj_GetBoundingSphereEvent(), pxContext);
+}
+
+// A new model: the decals no longer fit it.
+static void BulletHole_OnChangeModel(QTask* ptQTask) { QTask_Delete(ptQTask); }
 
 /*
 ==============================================================================
@@ -185,6 +254,8 @@ static void BulletHole_OnCreate(QTask* ptQTask, void*) {
 }
 
 static void BulletHole_OnDelete(QTask* ptQTask) {
+    // The drawn list is a child: the task tree has deleted it already.
+    AsSet(ptQTask)->ptPolyList = nullptr;
     for (int32 i = 0; i < bullethole.nSets; i++)
         if (bullethole.aptSets[i] == AsSet(ptQTask)) {
             memmove(&bullethole.aptSets[i], &bullethole.aptSets[i + 1], sizeof(BulletHole*) * (size_t)(bullethole.nSets - i - 1));
@@ -198,6 +269,35 @@ static void BulletHole_OnRigidHit(QTask* ptQTask, void* pxContext) {
     const ModelObj* ptModel = reinterpret_cast<const ModelObj*>(ptQTask);
     BulletHole_Add(ptQTask, static_cast<const BulletHoleRecord*>(pxContext), &ptModel->tDynCubeObj.tQObj.tPosition,
                    &ptModel->tOrientation);
+}
+
+// A spline segment's decals sit in its own frame with the identity orientation: its bend is in
+// its vertices, not in its placement.
+static void BulletHole_OnSegmentHit(QTask* ptQTask, void* pxContext) {
+    const ModelObj* ptModel = reinterpret_cast<const ModelObj*>(ptQTask);
+    Matrix3 tIdentity;
+    Matrix3_Identity(&tIdentity);
+    BulletHole_Add(ptQTask, static_cast<const BulletHoleRecord*>(pxContext), &ptModel->tDynCubeObj.tQObj.tPosition,
+                   &tIdentity);
+}
+
+// Skinned models (humans) take no decal set: with blood on, the render mode tints the skin's
+// vertices round the hit on the bone that was struck.
+static void BulletHole_OnBoneHit(QTask* ptQTask, void* pxContext) {
+    const BulletHoleRecord* r = static_cast<const BulletHoleRecord*>(pxContext);
+    const ConfigProfile* ptProfile = Config_GetActiveProfile();
+    const MeshMethodIds* ptMesh = MeshMethods_GetIds();
+    if (!r || !r->ptHit || (ptProfile && !ptProfile->isBlood) || !ptMesh || ptMesh->nTintHitVertices < 0) return;
+    if (RenderMode_GetCurrent() < 0 || !RenderMode_GetLiveMethod(ptMesh->nTintHitVertices)) return;
+    ModelObj* m = reinterpret_cast<ModelObj*>(ptQTask);
+    MeshHitRequest tRequest{};
+    tRequest.ptObject = ModelObj_GetDrawObject(m);
+    const Vector3d& P = m->tDynCubeObj.tQObj.tPosition;
+    tRequest.tHit[0] = (float)(r->ptHit->tHitPoint.vX - P.vX);
+    tRequest.tHit[1] = (float)(r->ptHit->tHitPoint.vY - P.vY);
+    tRequest.tHit[2] = (float)(r->ptHit->tHitPoint.vZ - P.vZ);
+    tRequest.nBone = r->ptHit->nBone;
+    if (tRequest.ptObject) RenderMode_CallLive(ptMesh->nTintHitVertices, &tRequest);
 }
 
 static const GameSlots bullethole_tGameSlots = [] {
@@ -215,9 +315,25 @@ void BulletHole_RegisterTaskType(void) {
                                 TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_NONE};
     bullethole.eType = TaskTypeDesc_Register(&tType);
     bullethole.eCreate = BulletHole_GetCreateEvent();
+    // Drawn with the owner's magic objects; bounded by the owner (events made earlier at start-up).
+    if (MagicObj_GetEnterEvent() != QTASK_MAX_EVENTS)
+        QTask_LinkQTaskEventHandler(bullethole.eType, MagicObj_GetEnterEvent(), BulletHole_OnDraw, __FILE__, __LINE__);
+    if (QObj_GetBoundingSphereEvent() != QTASK_MAX_EVENTS)
+        QTask_LinkQTaskEventHandler(bullethole.eType, QObj_GetBoundingSphereEvent(), BulletHole_OnBoundingSphere,
+                                    __FILE__, __LINE__);
     uint16 eRigid = RigidDynCubeObj_GetType();
     if (eRigid != QTASK_TYPE_UNDEFINED)
         QTask_LinkQTaskEventHandler(eRigid, bullethole.eCreate, BulletHole_OnRigidHit, __FILE__, __LINE__);
+    uint16 eSegment = SplineObjSegment_GetType();
+    if (eSegment != QTASK_TYPE_UNDEFINED)
+        QTask_LinkQTaskEventHandler(eSegment, bullethole.eCreate, BulletHole_OnSegmentHit, __FILE__, __LINE__);
+    uint16 eBone = BoneDynCubeObj_GetType();
+    if (eBone != QTASK_TYPE_UNDEFINED)
+        QTask_LinkQTaskEventHandler(eBone, bullethole.eCreate, BulletHole_OnBoneHit, __FILE__, __LINE__);
+    const MeshMethodIds* ptMesh = MeshMethods_GetIds();
+    if (ptMesh && ptMesh->eChangeModel != 0)
+        QTask_LinkQTaskEventHandlerNoContext(bullethole.eType, ptMesh->eChangeModel, BulletHole_OnChangeModel, __FILE__,
+                                             __LINE__);
     bullethole.nSets = 0;
     Game_InstallSlots(&bullethole_tGameSlots);
 }

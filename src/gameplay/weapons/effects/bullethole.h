@@ -12,6 +12,7 @@
 #include "base/qtypes.h"
 #include "base/vector3.h"
 #include "task/qtask.h"
+#include "world/polylist.h"
 
 #include "gameplay/weapons/effects/bulletholerequest.h"
 
@@ -22,6 +23,7 @@ struct GameTexture;
 #define BULLETHOLE_MAX_SETS 100
 #define BULLETHOLE_LIFT 12.288f       // 3 mm: corners sit this far off the surface
 #define BULLETHOLE_EDGE_PROBE 24.576f  // 6 mm: how far behind each corner a surface must be
+#define BULLETHOLE_MAX_TRIANGLES 500   // of the drawn list; at most 499 are filled
 
 // "CreateBulletHole": what to stick where a hit struck (the request record of bulletholerequest.h).
 typedef BulletHoleRequest BulletHoleRecord;
@@ -46,6 +48,8 @@ struct BulletHole {
     int32 nLastUsed;    // the game's tick of the last decal added
     uint32 nLastOrder;  // and its order among all decals added, for decals of one tick
     uint8 isDirty;
+    PolyListPolygon atTriangle[BULLETHOLE_MAX_TRIANGLES];  // rebuilt from the drawn decals
+    PolyListDynCubeObj* ptPolyList;  // the child that draws atTriangle in the owner's frame
 };
 
 // The event and the set type; BulletHole_Unregister removes them and every set's bookkeeping.
@@ -60,3 +64,6 @@ void BulletHole_RemoveAll(void);
 // The owner's set, or null; the number of live sets.
 BulletHole* BulletHole_Find(const QTask* ptOwner);
 int32 BulletHole_GetSetCount(void);
+// Rebuilds the set's triangle list when a decal changed: two triangles for each drawn decal, in
+// slot order; the number listed.
+int32 BulletHole_Rebuild(BulletHole* ptSet);

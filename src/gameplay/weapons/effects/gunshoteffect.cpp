@@ -3,6 +3,7 @@
 // dynamic container goes the reference empties and the next use makes a new container.
 #include "gameplay/weapons/effects/gunshoteffect.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "app/datascript.h"
@@ -16,14 +17,26 @@
 #include "game/gameslots.h"
 #include "gameplay/objects/level/container.h"
 #include "gameplay/weapons/effects/bullethole.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/projectiles/explosion.h"
 #include "gameplay/weapons/projectiles/gunshot.h"
+#include "render/font.h"
+#include "world/bonemodelobj.h"
+#include "world/particle2d.h"
+#include "world/world.h"
+#include "game/game.h"
 #include "script/script.h"
 #include "world/worldquery.h"
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
     QTaskRef* ptContainerRef;
+    GameSprite* ptDustSprite;  // "concrete1.spr"
 } gunshoteffect;
+
+#define GUNSHOTEFFECT_DEBRIS_RADIUS 2048.0f    // half a metre: the debris' spread of sizes
+#define GUNSHOTEFFECT_DEBRIS_SPREAD 0.5235988f  // 30 degrees
+#define GUNSHOTEFFECT_DUST_LIFT 491.52f         // 12 cm off the surface
 
 /*
 ==============================================================================
@@ -78,11 +91,66 @@ static void GunShotEffect_OnParse(QTask*, void* pxContext) {
 CREATE EFFECT
 ==============================================================================
 */
+// One step of the game's generator, the full first word; without a game the weapons' own.
+static uint32 GunShotEffect_Random(void) {
+    return Game_GetRandomState() ? Game_Random() : (uint32)(Weapon_RandomFloat() * 65536.0f);
+}
+
+// A spray of one or two small pieces back off the surface, within 30 degrees of the effect
+// direction: an explosion that hurts nothing, leaves no mark, makes no fire and alerts no one.
+static void GunShotEffect_Debris(const GunShotEffectRecord* r, const GunShotEffectParameters* p) {
+    const uint32 u = GunShotEffect_Random();
+    ExplosionParams e{};
+    e.ptPosition = &r->ptTrace->tHitPoint;
+    e.nExplosions = 1;
+    e.vRadius = GUNSHOTEFFECT_DEBRIS_RADIUS;
+    e.nFragments = (int32)(u & 1u) + 1;
+    e.zFragmentModel = p->zDebrisModel;
+    e.zSound = "";
+    e.eAIEvent = -1;
+    e.nAIPriority = 1026;
+    e.vAIRange = 49152.0f;
+    const Vector3 tDirection = {r->avEffectDirection[0], r->avEffectDirection[1], r->avEffectDirection[2]};
+    Explosion_CreateInternal(&e, &tDirection, GUNSHOTEFFECT_DEBRIS_SPREAD, 340.0f, 680.0f);
+}
+
+// A puff of two dust particles rising from just off the surface, the second a quarter size above
+// the first and rising a quarter faster.
+static void GunShotEffect_Dust(const GunShotEffectRecord* r) {
+    QTask* ptContainer = EffectContainer_Get();
+    if (!ptContainer) return;
+    const float S = r->vSmokeSize;
+    const Vector3 tNone = {0.0f, 0.0f, 0.0f}, tColour = {127.0f, 127.0f, 127.0f};
+    const Font* ptFont = gunshoteffect.ptDustSprite ? gunshoteffect.ptDustSprite->ptFont : nullptr;
+    World* ptWorld = Game_GetWorld() ? Game_GetWorld() : World_ptCurrentWorld;
+    Particle2DDynCubeObjTask* ptDust = Particle2D_CreateSystem(ptContainer, ptWorld, ptFont, &tNone, &tColour, S, S,
+                                                               4096000.0f, 0x1080000u, 0, 0.0888889f, 0.0f, 2, nullptr);
+    if (!ptDust) return;
+    Vector3 n = r->ptTrace->tNormal;
+    const float vLength = sqrtf(n.vX * n.vX + n.vY * n.vY + n.vZ * n.vZ);
+    if (vLength > 0.0f && vLength != 1.0f) n = {n.vX / vLength, n.vY / vLength, n.vZ / vLength};
+    const Vector3d& h = r->ptTrace->tHitPoint;
+    const Vector3d B = {h.vX + GUNSHOTEFFECT_DUST_LIFT * n.vX, h.vY + GUNSHOTEFFECT_DUST_LIFT * n.vY,
+                        h.vZ + GUNSHOTEFFECT_DUST_LIFT * n.vZ};
+    const Vector3d B2 = {B.vX, B.vY, B.vZ + S / 4.0f};
+    const float w = (0.15f + 0.75f * Weapon_RandomFloat()) * 4096000.0f * 0.000009259259f;
+    const float k = 0.75f + 0.25f * Weapon_RandomFloat();
+    const float vSpin1 = (Weapon_RandomFloat() - 0.5f) * 2.0f * 0.05235988f + 0.012799081f;
+    const Vector3 v1 = {0.0f, 0.0f, w}, v2 = {0.0f, 0.0f, 1.25f * w};
+    Particle2D_AddParticle(&v1, ptDust, &B, k, vSpin1, 0.0f, 1.0f, 15, 30);
+    const float vSpin2 = (Weapon_RandomFloat() - 0.5f) * 2.0f * 0.05235988f + 0.012799081f;
+    Particle2D_AddParticle(&v2, ptDust, &B2, k, vSpin2, 0.0f, 1.0f, 15, 30);
+}
+
 static void GunShotEffect_OnCreate(QTask*, void* pxContext) {
     const GunShotEffectRecord* r = static_cast<const GunShotEffectRecord*>(pxContext);
     const GunShotEffectParameters* p = static_cast<const GunShotEffectParameters*>(r->pxEffectParameters);
     QTask* h = r->ptTrace ? r->ptTrace->ptHitTask : nullptr;
     if (!p || !h) return;
+    // Skinned models (humans) bleed instead: no debris, no dust.
+    const uint16 eBone = BoneDynCubeObj_GetType();
+    const int isBone = eBone != QTASK_TYPE_UNDEFINED && QTask_IsQTaskTypeDerived(QTask_GetType(h), eBone);
+    if (p->isDebris && !isBone) GunShotEffect_Debris(r, p);
     uint16 eWater = Water_GetType();
     if (eWater != QTASK_TYPE_UNDEFINED && QTask_IsQTaskTypeDerived(QTask_GetType(h), eWater)) {
         int32 nIndex = -1;
@@ -93,9 +161,11 @@ static void GunShotEffect_OnCreate(QTask*, void* pxContext) {
     }
     GameTexture* t = r->isPassed && p->ptHoleTexture ? p->ptHoleTexture : p->ptStopTexture;
     uint16 eHole = BulletHole_GetCreateEvent();
-    if (!t || eHole == QTASK_MAX_EVENTS) return;
-    BulletHoleRecord tHole = {r->ptTrace, 0, t, p->vHoleSize};
-    QTask_TriggerOptionalQTaskEvent(h, eHole, &tHole);
+    if (t && eHole != QTASK_MAX_EVENTS) {
+        BulletHoleRecord tHole = {r->ptTrace, 0, t, p->vHoleSize};
+        QTask_TriggerOptionalQTaskEvent(h, eHole, &tHole);
+    }
+    if (p->isDust && !isBone && (GunShotEffect_Random() & 1u)) GunShotEffect_Dust(r);
 }
 
 /*
@@ -120,6 +190,8 @@ void GunShotEffect_RegisterTaskType(void) {
                                 TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_NONE};
     gunshoteffect.eType = TaskTypeDesc_Register(&tType);
     Script_RegisterIntConstant("TASKTYPE_GUNSHOTEFFECT", gunshoteffect.eType);
+    gunshoteffect.ptDustSprite = GameSprite_Request("concrete1.spr");
+    GameSprite_Request("concrete2.spr");
     Game_InstallSlots(&gunshoteffect_tGameSlots);
 }
 

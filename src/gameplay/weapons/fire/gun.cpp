@@ -14,8 +14,15 @@
 #include "base/qreference.h"
 #include "game/data/ammotype.h"
 #include "game/data/weapontype.h"
+#include "base/appcontext.h"
+#include "game/gameservices.h"
+#include "gameplay/humans/human.h"
+#include "gameplay/weapons/effects/guncasing.h"
+#include "gameplay/weapons/effects/gunshoteffect.h"
+#include "gameplay/weapons/effects/muzzleflash.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
+#include "world/modelobj.h"
 #include "script/script.h"
 
 static struct {
@@ -74,10 +81,20 @@ static void Gun_CheckRate(Gun* ptGun) {
     ptGun->nRoundsPerMinute = 1;
 }
 
-static void Gun_UpdateInternalData(QTask* ptQTask, void*) { Gun_CheckRate(AsGun(ptQTask)); }
+// The flash textures by their sprite names, through the game's texture cache (loaded with the level).
+static void Gun_RequestFlashTextures(Gun* ptGun) {
+    ptGun->ptFlashFrontTexture = ptGun->zFlashFrontSprite[0] ? GameTexture_Request(ptGun->zFlashFrontSprite) : nullptr;
+    ptGun->ptFlashSideTexture = ptGun->zFlashSideSprite[0] ? GameTexture_Request(ptGun->zFlashSideSprite) : nullptr;
+}
+
+static void Gun_UpdateInternalData(QTask* ptQTask, void*) {
+    Gun_CheckRate(AsGun(ptQTask));
+    Gun_RequestFlashTextures(AsGun(ptQTask));
+}
 
 static void Gun_AfterLoad(QTask* ptQTask) {
     Gun_CheckRate(AsGun(ptQTask));
+    Gun_RequestFlashTextures(AsGun(ptQTask));
     Gun_BindProjectile(AsGun(ptQTask));
 }
 
@@ -166,6 +183,44 @@ static void Gun_FireSounds(Gun* ptGun, WeaponFireRecord* ptRecord) {
     Weapon_QueueSound(ptGun->zFireSound2, ptRecord->ptHandler, -1.0f);
 }
 
+void Gun_CasingVelocity(const Matrix3* ptWeapon, float vAngle, int32 eWeaponType, float* avOut) {
+    const float a = vAngle * gun_vDegree;
+    const float avLocal[3] = {GUN_CASING_SPEED * cosf(a), eWeaponType == 0 ? GUN_CASING_SPEED : 0.0f,
+                              GUN_CASING_SPEED * sinf(a)};
+    const float* M = ptWeapon->avM;
+    for (int r = 0; r < 3; r++) avOut[r] = M[r * 3] * avLocal[0] + M[r * 3 + 1] * avLocal[1] + M[r * 3 + 2] * avLocal[2];
+}
+
+// The flash at the muzzle and the case out of the port of the weapon model that fired (the
+// parity of the rounds fired picks one of two), neither while the owner looks through a scope.
+// A dedicated server shows nothing.
+static void Gun_Effects(Gun* ptGun, WeaponFireRecord* ptRecord) {
+    if (AppContext_IsDedicatedServer() || Weapon_GetWeaponObjectEvent() == QTASK_MAX_EVENTS) return;
+    WeaponHandler* ptHandler = ptRecord->ptHandler;
+    if (Weapon_GetZoomMode(ptHandler) != 0) return;
+    const int32 nParity = (int32)((uint32)ptRecord->nRoundsFired % 2u);
+    WeaponObjectRequest tRequest = {nullptr, nParity, 0};
+    QTask_TriggerOptionalQTaskEvent(ptRecord->ptOwner ? ptRecord->ptOwner : &ptHandler->tQTask, Weapon_GetWeaponObjectEvent(),
+                            &tRequest);
+    ModelObj* w = tRequest.ptObject;
+    if (!w) return;
+    Human* ptShooter = ptRecord->ptWeaponObject ? Human_From(ptRecord->ptWeaponObject) : nullptr;
+    if (ptShooter) ptShooter->tLightFlashColour = Vector3{1.0f, 0.8f, 0.5f};
+    MuzzleFlash_Create(ptGun->ptFlashFrontTexture, ptGun->ptFlashSideTexture, &ptHandler->tQTask,
+                       ptGun->vMuzzleFlashSize, nParity);
+    if (!ptGun->zCasingModel[0] || !ptRecord->ptWeaponObject) return;
+    QTask* ptContainer = EffectContainer_Get();
+    if (!ptContainer) return;
+    const int32 eWeaponType = ptRecord->ptWeaponType ? ptRecord->ptWeaponType->eWeaponType : 0;
+    const float vAngle = (float)Q_TruncToInt(Weapon_RandomFloat() * 20.0f) - 10.0f + (eWeaponType == 0 ? 30.0f : 60.0f);
+    float avVelocity[3];
+    Gun_CasingVelocity(&w->tOrientation, vAngle, eWeaponType, avVelocity);
+    for (int k = 0; k < 3; k++) avVelocity[k] += ptRecord->avMotion[k];
+    Vector3d tPort;
+    ModelObj_GetPointPosition(w, 3, &tPort);
+    GunCasing_Create(ptContainer, &tPort, avVelocity, &w->tOrientation, ptGun->zCasingModel, 1);
+}
+
 static void Gun_Fire(QTask*, void* pxContext) {
     WeaponFireRecord* ptRecord = static_cast<WeaponFireRecord*>(pxContext);
     Gun* ptGun = AsGun(ptRecord->ptParameters);
@@ -206,6 +261,7 @@ static void Gun_Fire(QTask*, void* pxContext) {
     ptRecord->nRoundsFired = ptGun->isCountBulletsAsRounds ? (n > 0 ? n : 0) : 1;
     ptRecord->nFireDelay = Gun_FireDelay(ptGun->nRoundsPerMinute);
     Gun_Kick(ptGun, ptRecord);
+    Gun_Effects(ptGun, ptRecord);
     Gun_FireSounds(ptGun, ptRecord);
 }
 

@@ -4,10 +4,12 @@
 // weapon type's ammunition question. Its parameter task holds the weapon script's values.
 #pragma once
 
+#include "base/matrix3.h"
 #include "base/qtypes.h"
 #include "task/qtask.h"
 
 struct QReference;
+struct GameTexture;
 
 #define GUN_ANIMS 12
 #define GUN_NAME 32
@@ -35,6 +37,8 @@ struct Gun {
     QReference* ptProjectileParameters;
     char zFlashFrontSprite[GUN_NAME], zFlashSideSprite[GUN_NAME];
     uint8 isCountBulletsAsRounds;
+    GameTexture* ptFlashFrontTexture;  // requested by the sprite names, or null
+    GameTexture* ptFlashSideTexture;
     char azAnim[GUN_ANIMS][GUN_NAME];
     char zCasingModel[GUN_NAME];
     char azFireSound1[3][GUN_NAME];
@@ -49,3 +53,8 @@ uint16 Gun_GetTaskType(void);
 
 // The fire delay in ticks of a rate in rounds per minute (a rate below 1 counts as 1).
 int32 Gun_FireDelay(int32 nRoundsPerMinute);
+
+#define GUN_CASING_SPEED 273.07f  // 2 m/s in world units a tick
+// The velocity (world units a tick) of a case leaving a weapon model of that orientation: vAngle
+// degrees up from the model's first axis, and along its second axis for a gun (weapon type 0).
+void Gun_CasingVelocity(const Matrix3* ptWeapon, float vAngle, int32 eWeaponType, float* avOut);

@@ -23,7 +23,9 @@
 #include "gameplay/humans/human.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/effects/muzzleflash.h"
 #include "gameplay/weapons/projectiles/tracerbullet.h"
+#include "world/modelobj.h"
 #include "script/script.h"
 #include "sound/soundsys.h"
 #include "task/qtasklist.h"
@@ -270,7 +272,8 @@ static void GunShot_SendEffects(const GunShotPath* ptPath, const GunShotTrace* p
     }
 }
 
-// The muzzle: the shot's origin until weapon models exist to ask for their muzzle point.
+// The muzzle: point 2 of the weapon model the human holds (asked up the task tree), else the
+// shot's origin.
 static void GunShot_Tracer(GunShot* ptGunShot, const GunShotTrace* ptTrace, const Vector3d* ptLastPoint) {
     if (!ptTrace->ptWeaponType || !ptTrace->ptWeaponType->zTracerTexture[0]) return;
     if (ptGunShot->nTracerCountdown != 0) {
@@ -279,7 +282,12 @@ static void GunShot_Tracer(GunShot* ptGunShot, const GunShotTrace* ptTrace, cons
     }
     ptGunShot->nTracerCountdown = GUNSHOT_TRACER_INTERVAL;
     QTask* ptDynamic = Level_GetCurrentDynamic();
-    const Vector3d tStart = {ptTrace->avStart[0], ptTrace->avStart[1], ptTrace->avStart[2]};
+    Vector3d tStart = {ptTrace->avStart[0], ptTrace->avStart[1], ptTrace->avStart[2]};
+    if (Weapon_GetWeaponObjectEvent() != QTASK_MAX_EVENTS) {
+        WeaponObjectRequest tRequest = {nullptr, 0, 0};
+        QTask_TriggerParentEvent(&ptGunShot->tQTask, Weapon_GetWeaponObjectEvent(), &tRequest);
+        if (tRequest.ptObject) ModelObj_GetPointPosition(tRequest.ptObject, 2, &tStart);
+    }
     if (ptDynamic)
         Tracerbullet_Create(ptLastPoint, ptDynamic, &tStart, ptTrace->ptWeaponType->pxTracerEntry,
                             ptTrace->ptWeaponType->vTracerVelocity);

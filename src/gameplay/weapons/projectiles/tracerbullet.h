@@ -7,6 +7,7 @@
 #include "base/matrix3.h"
 #include "base/qtypes.h"
 #include "base/vector3.h"
+#include "world/polylist.h"
 #include "world/qobj.h"
 
 struct GameTexture;
@@ -27,6 +28,8 @@ struct Tracerbullet {
     float vTravelled;
     GameTexture* ptTexture;
     World* ptWorld;  // the world whose out-of-tree list holds it, or null
+    PolyListDynCubeObj* ptPolyObject;  // draws the streak (its child), null without a world
+    PolyListPolygon atPolygon[4];      // the shared streak with this tracer's texture
 };
 
 void Tracerbullet_RegisterTaskType(void);
@@ -39,3 +42,6 @@ Tracerbullet* Tracerbullet_Create(const Vector3d* ptEnd, QTask* ptParent, const 
                                   GameTexture* ptTexture, float vSpeed);
 // True when the tracer has flown far enough from the muzzle to be drawn.
 int Tracerbullet_IsShown(const Tracerbullet* ptTracer);
+// True when the streak is to be drawn from the active view: shown, and not crossing the camera
+// plane with its one visible end on the screen.
+int Tracerbullet_IsDrawn(const Tracerbullet* ptTracer);
