@@ -46,12 +46,13 @@ WEAPON_LABELS = [
     ("Good Guys can buy", "bool8"), ("Netshop category", "Int32"), ("Netshop slot position", "Int32"),
 ]
 # The gun's parameters: its ammunition and counter, bullets per round, clip, rate of fire (rounds a
-# minute, above 0), reach, reload time, muzzle velocity, the kick (alpha and gamma, least and
+# minute, above 0), reach, reload time, muzzle velocity, the muzzle flash (its textures and size), the kick (alpha and gamma, least and
 # most), its projectile, casing, and fire sound (one a fire mode).
 GUN_LABELS = [
     ("AmmoType ID", "EnumInt32"), ("Ammo Display Type", "EnumInt32"), ("Bullets Per Round", "Int32"),
     ("Rounds Per Clip", "Int32"), ("Rounds Per Minute", "Int32"), ("Effective Range (Meters)", "Real32"),
     ("Reload Time (In Seconds)", "Real32"), ("Muzzle Velocity (m/s)", "Real32"),
+    ("Muzzle flash front sprite", "String32"), ("Muzzle flash side sprite", "String32"), ("Muzzle flash size", "Real32"),
     ("Min Alpha Kickback (In Degress)", "Real32"), ("Max Alpha Kickback (In Degress)", "Real32"),
     ("Min Gamma Kickback (In Degress)", "Real32"), ("Max Gamma Kickback (In Degress)", "Real32"),
     ("Projectile TaskType", "EnumInt32"), ("Bullet casing model", "String32"), ("Fire Sound 1", "String32"),
@@ -76,14 +77,16 @@ WEAPONS = [
      ["WEAPON_ID_PISTOL", "pistol", "LOCAL:weapons/pistol.tga", K("WEAPONTYPE_PISTOL"), K("WEAPONCATEGORY_SIDEARM"),
       K("SIGHTDISPLAYTYPE_PISTOL"), "pistol_world", 1, 1, 1, 1, "single", "", "", 1.0, 4.0, 2.5, 0.8, 2.0, 0.6, 3.0,
       0.95, 0.4, "LOCAL:weapons/pistol.tga", 200, 1, 1, 1, 0],
-     ("Gun", [K("AMMO_ID_9MM"), K("AMMODISPLAYTYPE_CLIP"), 1, 15, 400, 50.0, 1.5, 350.0, 1.0, 2.0, -0.5, 0.5,
+     ("Gun", [K("AMMO_ID_9MM"), K("AMMODISPLAYTYPE_CLIP"), 1, 15, 400, 50.0, 1.5, 350.0,
+              "flash_front.tex", "flash_side.tex", 0.2, 1.0, 2.0, -0.5, 0.5,
               K("TASKTYPE_NONE"), "casing_9mm", "pistol_fire", "pistol_fire", "pistol_fire"])),
     ("The rifle: 5.56 mm from a clip of 30 at 700 rounds a minute, as single shots, bursts of three or\n"
      "// automatic fire (the whole clip in succession).",
      ["WEAPON_ID_RIFLE", "rifle", "LOCAL:weapons/rifle.tga", K("WEAPONTYPE_GUN"), K("WEAPONCATEGORY_PRIMARY"),
       K("SIGHTDISPLAYTYPE_ASSAULTRIFLE"), "rifle_world", 3, 1, 3, 30, "single", "burst", "auto", 0.6, 5.0, 3.0, 0.4,
       2.5, 0.3, 4.0, 0.85, 0.7, "LOCAL:weapons/rifle.tga", 900, 1, 1, 2, 0],
-     ("Gun", [K("AMMO_ID_556"), K("AMMODISPLAYTYPE_CLIP"), 1, 30, 700, 300.0, 2.5, 900.0, 0.5, 1.5, -0.8, 0.8,
+     ("Gun", [K("AMMO_ID_556"), K("AMMODISPLAYTYPE_CLIP"), 1, 30, 700, 300.0, 2.5, 900.0,
+              "flash_front.tex", "flash_side.tex", 0.3, 0.5, 1.5, -0.8, 0.8,
               K("TASKTYPE_NONE"), "casing_556", "rifle_fire", "rifle_fire", "rifle_fire"])),
 ]
 # The weapon type's value behind which its fire type constant stands.

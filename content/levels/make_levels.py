@@ -603,10 +603,11 @@ def main(argv):
 
     # The common packages and packs every level loads: the people of the game (their models, shadow
     # and animations, content/humans) in "common", the humans' shadow and blood pool among the
-    # common textures, and the common sounds (content/sounds); "new" is empty.
+    # common textures, and the common sounds (content/sounds); "new" holds the weapon effects'
+    # models (content/effects).
     humans.write_sources(work)
     humans.convert(zarvel, os.path.join(out, "common"), "common", work)
-    make_package(zarvel, os.path.join(out, "common"), "new", work)
+    make_package(zarvel, os.path.join(out, "common"), "new", work, effects.models(work, modelgen), effects.MODEL_PICTURES)
     os.makedirs(os.path.join(out, "common", "textures"), exist_ok=True)
     for picture in ("sun.tga", "shadow1.tga", "bloodpool.tga"):
         shutil.copy(os.path.join(work, picture), os.path.join(out, "common", "textures"))
