@@ -1,6 +1,8 @@
 // A Human of a level file, the generated hero "holst_1", drawn through the gl backend as the level
 // draws any bone model: standing and half a stride into its walk, each against its reference
-// picture (tests/fixtures/gameplay).
+// picture (tests/fixtures/gameplay); and dying, upright at first and fallen at the end.
+#include <cstdlib>
+
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "base/appcontext.h"
@@ -56,6 +58,16 @@ protected:
             HumanAnim_AdvanceFullBody(T(h));
         }
     }
+    // Pixels of the figure (not the clear colour) in the rows from nTop to nBottom.
+    static int FigurePixels(const PngImage& tImage, int nTop, int nBottom) {
+        int n = 0;
+        for (int y = nTop; y < nBottom; y++)
+            for (int x = 0; x < tImage.nWidth; x++) {
+                const unsigned char* c = &tImage.anRgb[((size_t)y * tImage.nWidth + x) * 3];
+                if (std::abs(c[0] - 40) + std::abs(c[1] - 56) + std::abs(c[2] - 72) > 24) n++;
+            }
+        return n;
+    }
     bool isRegistered = false;
 };
 
@@ -74,6 +86,24 @@ TEST_F(HumanBodyGlTest, ALevelsHumanStandsAndWalks) {
     PngImage tWalk = Frame();
     ExpectReference(tWalk, "gameplay/human_body_walk.png");
     EXPECT_GT(Png_CountOff(tStand, tWalk), 500) << "the walk moves legs and arms out of the stand";
+}
+
+// A human dying: its death animation played on the model's channels from the start, upright at
+// first and lying on the ground once it has run (a second and a bit).
+TEST_F(HumanBodyGlTest, ADyingHumanFallsToTheGround) {
+    Human* h = LevelHuman("stand_die_normal");
+    ASSERT_NE(h, nullptr);
+    Run(h, 1);
+    PngImage tUpright = Frame();
+    ExpectReference(tUpright, "gameplay/human_death_start.png");
+    Run(h, 40);
+    PngImage tFallen = Frame();
+    ExpectReference(tFallen, "gameplay/human_death_end.png");
+    // The head and shoulders stand above the camera's eye at first; at the end nothing does, and
+    // the body lies across the lower half of the picture.
+    EXPECT_GT(FigurePixels(tUpright, 0, 200), 1500);
+    EXPECT_LT(FigurePixels(tFallen, 0, 200), 100);
+    EXPECT_GT(FigurePixels(tFallen, 240, 480), 1000);
 }
 
 }  // namespace
