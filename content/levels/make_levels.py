@@ -371,6 +371,13 @@ MODEL_PICTURES = ["brick.tga", "planks.tga", "plaster.tga", "crate.tga", "post.t
                   "leaves.tga"]
 
 
+def effect_containers():
+    """The level's container of short-lived objects: shots' tracers and debris, blasts, casings and
+    dust are made under it and delete themselves when done; without it none of them appear."""
+    return ("\n// Short-lived objects (tracers, blasts, debris, casings) live under this container.\n"
+            'Task_DeclareParameters("Dynamic");\nTask_New(-1, "Dynamic", "dynamic");\n')
+
+
 def demo_objects():
     """The demo mission's own objects: the lake, the house, crates and lamps (rigid models of the
     level package) and the scripted camera the level is seen through."""
@@ -577,7 +584,7 @@ def main(argv):
         with open(os.path.join(path, "objects.qsc"), "w") as handle:
             handle.write("// The objects of \"%s\", made by make_levels.py.\n" % name + DECLARATIONS +
                          environment(size, trees, [HOUSE + HOUSE_FOOTPRINT] if folder == DEMO else []) +
-                         (demo_objects() if folder == DEMO else ""))
+                         (demo_objects() if folder == DEMO else "") + effect_containers())
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
