@@ -105,9 +105,9 @@ inline std::vector<std::string> MissionFolder_Write(const std::vector<MissionFol
     MissionFolder_WritePackage(zBase + "/common", "common");
     MissionFolder_WritePackage(zBase + "/common", "new");
     // The common textures the game's types ask for at start-up (the humans' shadow and blood pool,
-    // the explosions' scorch, the blood's splashes and stains).
+    // the explosions' scorch, the blood's splashes and stains, the guns' muzzle flashes).
     for (const char* zTexture : {"shadow1.tex", "bloodpool.tex", "burn1.tex", "hole_blood1.tex", "hole_blood2.tex",
-                                 "hole_blood3.tex", "hole_blood4.tex"})
+                                 "hole_blood3.tex", "hole_blood4.tex", "flash_front.tex", "flash_side.tex"})
         std::ofstream(zBase + "/common/textures/" + zTexture, std::ios::binary) << MissionFolder_BlankTexture();
     // The in-game menu every level's game screen loads: a menu manager without screens, on an empty
     // pack.
