@@ -20,8 +20,8 @@
 #include "platform/d3d8/d3d8_null.h"
 #include "task/qtask.h"
 #include "zul2/startup.h"
+#include "../bench_demolevel.h"
 #include "../bench_process.h"
-#include "zul2/standins.h"
 
 static double ThreadCpuMs(void) {
     timespec t;
@@ -45,33 +45,10 @@ static bool IsDraw(D3D8Op e) {
     return e == D3D8OP_DRAW || e == D3D8OP_DRAWINDEXED || e == D3D8OP_DRAWUP || e == D3D8OP_DRAWINDEXEDUP;
 }
 
-static bool IsLevelLoaded(void) {
-    return Game_ptGame && Game_ptGame->ptLevelTask && QTask_GetFirstChild(Game_ptGame->ptLevelTask);
-}
-
 int main(int nArgs, char** azArgs) {
     const int nFrames = nArgs > 1 ? std::max(1, atoi(azArgs[1])) : 300;
     char zFolder[] = "/tmp/zuldemoframe.XXXXXX";
-    if (!mkdtemp(zFolder)) return 2;
-    std::string zCopy = std::string("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. ") + zFolder;
-    if (system(zCopy.c_str()) != 0 || chdir(zFolder) != 0) {
-        fprintf(stderr, "demoframe_bench: could not lay out the game folder in %s\n", zFolder);
-        return 2;
-    }
-    setenv("ZUL_D3D8", "null", 1);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-
-    StandIns_ProvideSlots();
-    AppContext_SetCmdLine("Level1 Window quiet");
-    AppContext_SetDedicatedServer(0);
-    if (!App_ReadOptions()) return 1;
-    App_SetRunning(App_Init());
-    for (int i = 0; i < 100000 && App_IsRunning() && !IsLevelLoaded(); i++) App_Frame();
-    if (!IsLevelLoaded()) {
-        fprintf(stderr, "demoframe_bench: the demo level did not load\n");
-        return 1;
-    }
+    if (int nFailed = DemoLevel_Load("demoframe_bench", zFolder)) return nFailed;
     for (int32 n = Flow_GetFrames() + 30; App_IsRunning() && Flow_GetFrames() < n;) App_Frame();  // the first frames make the level's buffers and textures
 
     D3D8_SetRecording(1);
@@ -107,9 +84,7 @@ int main(int nArgs, char** azArgs) {
     const int32 nTicks = Flow_GetTicks() - nTicksBefore;
     D3D8_SetRecording(0);
     D3D8_ClearCalls();
-    App_Shutdown();
-    std::string zRemove = std::string("rm -rf ") + zFolder;
-    if (system(zRemove.c_str()) != 0) fprintf(stderr, "demoframe_bench: %s left behind\n", zFolder);
+    DemoLevel_Unload("demoframe_bench", zFolder);
 
     Spread tCpu = SpreadOf(avCpu), tDraws = SpreadOf(avDraws), tTriangles = SpreadOf(avTriangles);
     printf("demo level, null device, %zu frames (%d ticks of the game ran among them):\n", avCpu.size(), nTicks);

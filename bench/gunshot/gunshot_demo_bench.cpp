@@ -10,18 +10,12 @@
 // made and the engine allocations of the shot. The materials' impact effects are switched off for
 // the run (their effect types cleared, as the detail setting would): debris, decals and dust are
 // the effects' cost, not the traces'.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-#include "app/app.h"
-#include "app/flow.h"
 #include "app/levelqtaskid.h"
-#include "base/appcontext.h"
 #include "base/mem.h"
 #include "environment/terrain.h"
 #include "game/data/material.h"
@@ -32,17 +26,12 @@
 #include "gameplay/weapons/projectiles/gunshot.h"
 #include "task/qtask.h"
 #include "world/worldquery.h"
-#include "zul2/standins.h"
-#include "zul2/startup.h"
 #include "../bench_alloc.h"
+#include "../bench_demolevel.h"
 
 #define BENCH_TICKS 100
 #define BENCH_PER_TICK 1000
 #define BENCH_METRE 4096.0
-
-static bool IsLevelLoaded(void) {
-    return Game_ptGame && Game_ptGame->ptLevelTask && QTask_GetFirstChild(Game_ptGame->ptLevelTask);
-}
 
 // One bullet's segments through the world alone, at most nMost of them (where the shot's bullet
 // ran out of power); the number traced.
@@ -64,25 +53,11 @@ static int32 FollowAlone(World* ptWorld, const Vector3d& tStart, const Vector3d&
 
 int main() {
     char zFolder[] = "/tmp/zulgunshotdemo.XXXXXX";
-    if (!mkdtemp(zFolder)) return 2;
-    std::string zCopy = std::string("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. ") + zFolder;
-    if (system(zCopy.c_str()) != 0 || chdir(zFolder) != 0) {
-        fprintf(stderr, "gunshot_demo_bench: could not lay out the game folder in %s\n", zFolder);
-        return 2;
-    }
-    setenv("ZUL_D3D8", "null", 1);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    StandIns_ProvideSlots();
-    AppContext_SetCmdLine("Level1 Window quiet");
-    AppContext_SetDedicatedServer(0);
-    if (!App_ReadOptions()) return 1;
-    App_SetRunning(App_Init());
-    for (int i = 0; i < 100000 && App_IsRunning() && !IsLevelLoaded(); i++) App_Frame();
+    if (int nFailed = DemoLevel_Load("gunshot_demo_bench", zFolder)) return nFailed;
     World* ptWorld = Game_GetWorld();
     QTask* ptDynamic = Level_GetCurrentDynamic();
-    if (!IsLevelLoaded() || !ptWorld || !ptDynamic) {
-        fprintf(stderr, "gunshot_demo_bench: the demo level did not load (%d %p %p)\n", (int)IsLevelLoaded(), (void*)ptWorld, (void*)ptDynamic);
+    if (!ptWorld || !ptDynamic) {
+        fprintf(stderr, "gunshot_demo_bench: the demo level has no world or no dynamic container\n");
         return 1;
     }
     WeaponHandler* ptHandler = Weapon_NewHandler(ptDynamic, -1);
@@ -150,8 +125,6 @@ int main() {
     for (int32 i = 0; i < 64; i++)
         if (GameMaterial* m = Material_Get(i))
             for (int k = 0; k < 2; k++) m->atEffect[k].eType = aeEffect[i][k];
-    App_Shutdown();
-    std::string zRemove = std::string("rm -rf ") + zFolder;
-    if (system(zRemove.c_str()) != 0) fprintf(stderr, "gunshot_demo_bench: %s left behind\n", zFolder);
+    DemoLevel_Unload("gunshot_demo_bench", zFolder);
     return 0;
 }
