@@ -10,7 +10,11 @@
 #include "game/data/material.h"
 #include "gameplay/ai/brain/aievent.h"
 #include "gameplay/effects_fixture.h"
+#include "gameplay/objects/level/container.h"
+#include "gameplay/weapons/effects/gunshoteffect.h"
 #include "gameplay/weapons/projectiles/explosion.h"
+#include "gameplay/weapons/projectiles/gunshot.h"
+#include "world/particle2d.h"
 #include "gameplay/weapons/projectiles/explosionhit.h"
 
 namespace {
@@ -214,6 +218,58 @@ TEST_F(ExplosionTest, NoBlastSurvivesTheLoadingOfASaveGame) {
 TEST_F(ExplosionTest, SmokeLastsByTheNumberOfFireballs) {
     const int32 anCases[][2] = {{1, 60}, {4, 104}, {8, 111}};
     for (const auto& c : anCases) EXPECT_EQ(ExplosionSmoke_GetTicks(c[0]), c[1]) << c[0];
+}
+
+// A bullet's impact: its debris is a blast of one or two fragments that hurts nothing and alerts
+// no one, sprayed within 30 degrees of the effect direction; its dust, on about every other hit,
+// two particles in the effect container; a human takes neither.
+TEST_F(ExplosionTest, ImpactsThrowHarmlessDebrisAndDustButNotOffHumans) {
+    const bool isContainer = Container_GetTypeId() == QTASK_TYPE_UNDEFINED;
+    if (isContainer) Container_RegisterTaskType();
+    Material_RegisterNatives();
+    GunShotEffect_RegisterTaskType();
+    TestWall* w = NewWall(4096.0, 0.5f);
+    Human* h = HumanAt(20, 0, 0);
+    GunShotEffectParameters tFx{};
+    tFx.isDust = 1;
+    tFx.isDebris = 1;
+    for (QTask* ptHit : {T(h), T(w)}) {
+        TraceResult tHit{};
+        tHit.ptHitTask = ptHit;
+        tHit.tHitPoint = {4096.0, 0.0, 4096.0};
+        tHit.tNormal = {-1.0f, 0.0f, 0.0f};
+        GunShotEffectRecord r = {&tHit, &tFx, {-1.0f, 0.0f, 0.0f}, 409.6f, 0.5f, 1};
+        for (int i = 0; i < 8; i++)
+            QTaskType_TriggerOptionalEvent(GunShotEffect_GetTaskType(), Material_GetCreateEffectEvent(), &r);
+        if (ptHit == T(h)) {
+            EXPECT_EQ(CountDynamic(Explosion_GetTaskType()), 0) << "no debris off a human";
+            QTask* c = EffectContainer_Get();
+            EXPECT_TRUE(!c || !QTask_GetFirstChildOfType(c, Particle2D_GetTaskType())) << "no dust off a human";
+        }
+    }
+    EXPECT_EQ(CountDynamic(Explosion_GetTaskType()), 8) << "one spray of debris a hit";
+    for (QTask* p = QTask_GetFirstChildOfType(ptDynamic, Explosion_GetTaskType()); p;
+         p = QTask_GetNextSiblingOfType(p, Explosion_GetTaskType())) {
+        const Explosion0* e = reinterpret_cast<const Explosion0*>(p);
+        EXPECT_TRUE(e->nFragments == 1 || e->nFragments == 2);
+        EXPECT_EQ(e->vDamage, 0.0f);
+        EXPECT_EQ(e->nFireballs, 0);
+        EXPECT_FLOAT_EQ(e->vFragmentSpread, 0.5235988f);
+        EXPECT_FLOAT_EQ(e->vFragmentMinSpeed, 340.0f);
+        EXPECT_FLOAT_EQ(e->tDirection.vX, -1.0f);
+    }
+    EXPECT_TRUE(atAlerts.empty()) << "debris alerts no one";
+    QTask* c = EffectContainer_Get();
+    ASSERT_NE(c, nullptr);
+    int32 nDust = 0;
+    for (QTask* p = QTask_GetFirstChildOfType(c, Particle2D_GetTaskType()); p;
+         p = QTask_GetNextSiblingOfType(p, Particle2D_GetTaskType()))
+        nDust++;
+    EXPECT_GT(nDust, 0);
+    EXPECT_LT(nDust, 8) << "on the odd draws only";
+    GunShotEffect_UnregisterTaskType();
+    Material_UnregisterNatives();
+    if (isContainer) Container_UnregisterTaskType();
 }
 
 }  // namespace
