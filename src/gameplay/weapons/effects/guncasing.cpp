@@ -52,7 +52,10 @@ static void GunCasing_OnRun(QTask* ptQTask) {
     Matrix3_Mul(&m->tOrientation, &tOld, &c->tSpin);
 }
 
-static void GunCasing_OnEnter(QTask* ptQTask, void*) { RigidDynCubeObj_Draw(ptQTask, nullptr); }
+// Drawn as any rigid model; a case whose model was not found shows nothing.
+static void GunCasing_OnEnter(QTask* ptQTask, void*) {
+    if (AsCasing(ptQTask)->tRigid.tModelObj.ptModel) RigidDynCubeObj_Draw(ptQTask, nullptr);
+}
 
 // A case never stops a shot: the answer flag (the context's first byte) is cleared.
 static void GunCasing_NoCollision(QTask*, void* pxContext) {
