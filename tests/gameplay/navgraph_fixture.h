@@ -26,7 +26,7 @@ struct NavNode {
 };
 
 class NavGraphTest : public ::testing::Test {
-protected:
+public:
     ScratchFolder tFolder;
     QTask* ptRoot = nullptr;
 
@@ -51,7 +51,10 @@ protected:
     // A new AIGraph below the root under the level task id.
     AIGraph* NewGraph(int32 nId = 7) {
         QTask* p = QTask_New(ptRoot, AIGraph_GetTaskType(), nullptr, __FILE__, __LINE__);
-        if (nId >= 0) LevelQTaskID_Set(nId, p);
+        if (nId >= 0) {
+            LevelQTaskID_ClearInUse(nId);
+            LevelQTaskID_Set(nId, p);
+        }
         return reinterpret_cast<AIGraph*>(p);
     }
     // Nodes 0.. of the table, then the links (pairs of ids).

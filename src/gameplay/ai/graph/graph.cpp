@@ -144,7 +144,7 @@ void Graph_NewNodeTable(Graph* ptGraph, int32 nCapacity) {
 }
 
 void Graph_GrowNodeTable(Graph* ptGraph, int32 nId) {
-    int32 nOld = ptGraph->nMaxNodes;
+    int32 nOld = ptGraph->ptNodeTable ? ptGraph->nMaxNodes : 0;
     int32 nNew = nOld + ((nId - nOld) / 100) * 100 + 100;
     (void)Graph_GetNodeDataSize(ptGraph);
     GraphNodeData* atNew = (GraphNodeData*)MEM_ALLOC(nNew * (int32)sizeof(GraphNodeData), 8);
@@ -203,7 +203,7 @@ void Graph_ClearNodeTable(Graph* ptGraph, int32 n) {
 
 void Graph_Clear(Graph* ptGraph) {
     while (Node* ptLink = List_First(&ptGraph->tLinkList)) Graph_RemoveLink((GraphLinkData*)ptLink);
-    for (int32 i = 0; i < ptGraph->nMaxNodes; i++) {
+    for (int32 i = 0; ptGraph->ptNodeTable && i < ptGraph->nMaxNodes; i++) {
         ptGraph->ptNodeTable[i].nNodeID = -1;
         ptGraph->ptNodeTable[i].nLinkEnd = 0;
     }

@@ -67,9 +67,9 @@ static void Graph_ParseParameter(void* pxValue, void* pxContext) {
     Graph* g = (Graph*)pxValue;
     ParamParseContext* ptParse = (ParamParseContext*)pxContext;
     if (!TaskParams_HasArgs(ptParse, 3)) return;
-    (void)Script_GetIntArg(ptParse->ptArgList, ptParse->nIndex++);
-    g->nMaxNodes = Script_GetIntArg(ptParse->ptArgList, ptParse->nIndex++);
-    (void)Script_GetIntArg(ptParse->ptArgList, ptParse->nIndex++);
+    // The three counts are for the reader of the object file; the graph file's own capacity
+    // makes the table (a capacity kept without a table would stand for records that are not there).
+    for (int32 i = 0; i < 3; i++) (void)Script_GetIntArg(ptParse->ptArgList, ptParse->nIndex++);
     g->nNodeCount = g->nLinkCount = 0;
     g->isRegisterNodes = g->isShowNodeLinks = 0;
     Graph_RefreshLevelTaskID(g);
