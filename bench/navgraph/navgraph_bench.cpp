@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_alloc.h"
+#include "../bench_alloc.h"
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "base/file.h"
@@ -81,7 +81,7 @@ struct Result {
     std::vector<float> avCost;
 };
 
-Result RunOurs(Graph* g, int32 nId, const std::vector<Pair>& aPairs) {
+Result RunOurs(int32 nId, const std::vector<Pair>& aPairs) {
     AIRoute tRoute;
     AIRoute_Init(&tRoute);
     Result r{0, 0, 0, {}};
@@ -159,7 +159,7 @@ Result RunBoost(Graph* g, const std::vector<Pair>& aPairs) {
 
 void Compare(const char* zName, Graph* g, int32 nId) {
     std::vector<Pair> aPairs = MakePairs(g, 5);
-    Result tOurs = RunOurs(g, nId, aPairs);
+    Result tOurs = RunOurs(nId, aPairs);
     printf("%s (%d nodes, %d links): route search %.2f us per search, %d of %d found, %ld allocations\n", zName,
            g->nNodeCount, g->nLinkCount, tOurs.vMicros, tOurs.nFound, kPairs, tOurs.nNews);
 #if ZUL_BENCH_BOOST
