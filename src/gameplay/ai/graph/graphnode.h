@@ -1,5 +1,5 @@
 // The GraphNode task type: one node of a navigation graph as the editor shows it, a child task of
-// its graph (drawn with the "ai-box" model) that carries the node's id. It is not written to
+// its graph that carries the node's id (the editor shows it as a box). It is not written to
 // object files and deletes itself on the first tick of a running level. The criteria registry is
 // cleared when the type registers, so AIGraph's four names, registered after it, take bits 1..8.
 #pragma once
