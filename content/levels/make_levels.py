@@ -21,6 +21,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = os.path.join(HERE, "..", "tools")
 sys.path.insert(0, TOOLS)
+import graphgen  # noqa: E402
 import modelgen  # noqa: E402
 import soundgen  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "humans"))
@@ -499,6 +500,42 @@ def make_models(work):
     return ["house", "crate", "lamp"], ["roomwest", "roomeast"]
 
 
+# The navigation graphs (content/tools/graphgen.py): the level task id of each level's AIGraph, and
+# what the graph is laid over. The demo: the valley floor within 60 m of the centre, a patrol ring
+# round the house, its two rooms through its doors, a path round the lake's south-west shore; the
+# multiplayer map: the band of walkable ground that joins the two teams' spawn areas at its ends
+# (the steep ridges between the bands are left out).
+GRAPH_ID = 60
+GRAPH_LEVELS = {
+    DEMO: {"size": 240.0, "grid": {"half": 60.0, "step": 6.0},
+           "water": [[LAKE[0], LAKE[1], 25.0]],
+           "leave_out": [[x, y, 1.0] for x, y, z in CRATES] + [[x, y, 0.6] for x, y in LAMPS],
+           "buildings": [{"at": list(HOUSE), "footprint": list(HOUSE_FOOTPRINT),
+                          "rooms": [[-4.9, -2.9, -0.1, 2.9, 0.25], [0.1, -2.9, 4.9, 2.9, 0.25]],
+                          "doors": [[-2.5, -3.0, "y"], [0.0, 0.0, "x"]]}],
+           "rings": [[HOUSE[0], HOUSE[1], HOUSE_FOOTPRINT[0] / 2 + 2.5, HOUSE_FOOTPRINT[1] / 2 + 2.5, 12]],
+           "anchors": [[LAKE[0] + 27.0 * math.cos(a), LAKE[1] + 27.0 * math.sin(a)]
+                       for a in (math.radians(d) for d in (210, 230, 250, 270, 290))]},
+    MULTI: {"size": 200.0, "grid": {"half": 90.0, "step": 6.0},
+            "anchors": [[-87.0, 42.0], [87.0, -18.0]]},
+}
+
+
+def navigation_graph(folder, path):
+    """The level's graph file "graphs/graph<id>.dat" from its heightmap and the things placed on
+    it, and the AIGraph that loads it, appended to the level's objects."""
+    level = dict(GRAPH_LEVELS[folder], heightmap=os.path.join(path, "heightmaps", "heightmap000.thm"))
+    os.makedirs(os.path.join(path, "graphs"), exist_ok=True)
+    nodes, capacity, links = graphgen.make(level, os.path.join(path, "graphs", "graph%d.dat" % GRAPH_ID))
+    with open(os.path.join(path, "objects.qsc"), "a") as handle:
+        handle.write("// The guards' ways: the navigation graph of graphs/graph%d.dat (graphgen.py), its nodes\n"
+                     "// and links counted here.\n"
+                     'Task_DeclareParameters("AIGraph", "Graph position", "ObjectPos", "Relative", "bool8",\n'
+                     '                       "Graphdata", "Graph");\n'
+                     'Task_New(%d, "AIGraph", "ways", %s, 1, %d, %d, %d);\n' % (
+                         GRAPH_ID, GRAPH_ID, floats(0, 0, 0), nodes, capacity, links))
+
+
 def mission_script(nid, code, name, text, short, folder):
     return ('DefineMission(%d, "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "location", "level", "");\n'
             % ((nid,) + tuple(code) + (name, text, short, folder, folder, folder)))
@@ -588,6 +625,7 @@ def main(argv):
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
+        navigation_graph(folder, path)
         if folder == DEMO:
             write_sounds(zarvel, path, work)
             # The sky the lake reflects: the noon sky's colours over a darker shore.

@@ -93,6 +93,8 @@
 #include "net/netmanager.h"
 #include "net/spybrowser.h"
 #include "net/teammanager.h"
+#include "gameplay/ai/graph/graphnode.h"
+#include "gameplay/ai/graph/graphtask.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayerinput.h"
 #include "gameplay/humans/weapontypeanim.h"
@@ -408,8 +410,8 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(CutScene_RegisterTaskType, CutScene_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AnimScaleTask_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AnimRigidDynCubeObj_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Graph_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("GraphNode_RegisterTaskType"),
+    ENGINEHUB_ROW(Graph_RegisterTaskType, Graph_UnregisterTaskType),
+    ENGINEHUB_ROW(GraphNode_RegisterTaskType, GraphNode_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AnimCam_RegisterTaskType"),
     ENGINEHUB_ROW(AreaActivate_RegisterTaskType, AreaActivate_UnregisterTaskType),
     ENGINEHUB_ROW(Vehicle_RegisterTaskType, Vehicle_UnregisterTaskType),
@@ -485,7 +487,7 @@ static const EngineHubRow startup_atGameEngine[] = {
     ENGINEHUB_ROW(Engine_RegisterAllTaskTypes, Engine_UnregisterAllTaskTypes),
 };
 static const EngineHubRow startup_atGameScreens[] = {
-    ENGINEHUB_NOT_BUILT("AIGraph_RegisterTaskType"),
+    ENGINEHUB_ROW(AIGraph_RegisterTaskType, AIGraph_UnregisterTaskType),
     ENGINEHUB_ROW(Mission_RegisterNatives, Mission_FreeAll),
     ENGINEHUB_NOT_BUILT("MissionScoreSettings_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MissionTimer_RegisterTaskTypes"),

@@ -46,6 +46,7 @@ static struct {
     TaskFilesLoad* ptLoad;  // the run in progress, null outside one
     char zLoadError[1024];
     char zSaveError[FILE_MAXPATH * 2 + 128];
+    char zUnwritten[FILE_MAXPATH];  // the first file a parameter's writer could not write
     int isLineTooLong;  // a task's line did not fit the writer's buffer: the text is incomplete
 } taskfiles;
 
@@ -61,6 +62,10 @@ uint16 TaskFiles_GetRemoveLevelScriptSymbolsEvent(void) { return taskfiles.eRemo
 uint16 TaskFiles_GetUpdateInternalDataAfterLoadEvent(void) { return taskfiles.eUpdateInternalDataAfterLoad; }
 const char* Level_GetLastError(void) { return taskfiles.zLoadError; }
 const char* ObjectFile_GetLastError(void) { return taskfiles.zSaveError; }
+
+void ObjectFile_ReportUnwrittenFile(const char* zFile) {
+    if (!taskfiles.zUnwritten[0]) snprintf(taskfiles.zUnwritten, sizeof(taskfiles.zUnwritten), "%s", zFile);
+}
 
 /*
 ==============================================================================
@@ -504,6 +509,7 @@ int TaskFiles_WriteWhole(const char* zFile, const void* pxData, int32 nSize) {
 
 int ObjectFile_Save(const char* zFile, QTask* ptRoot, int isSingle, int isAssignIds) {
     taskfiles.zSaveError[0] = 0;
+    taskfiles.zUnwritten[0] = 0;
     int32 nSize = 0;
     char* pcText = ObjectFile_Format(ptRoot, isSingle, isAssignIds, &nSize);
     if (taskfiles.isLineTooLong) {
@@ -534,6 +540,11 @@ int ObjectFile_Save(const char* zFile, QTask* ptRoot, int isSingle, int isAssign
         return 0;
     }
     if (AppContext_UseCompiledScripts()) Script_Compile(zFile);
+    if (taskfiles.zUnwritten[0]) {
+        snprintf(taskfiles.zSaveError, sizeof(taskfiles.zSaveError),
+                 "Object file '%s' saved, but '%s' could not be written", zFile, taskfiles.zUnwritten);
+        return 0;
+    }
     return 1;
 }
 

@@ -89,6 +89,10 @@ QTask* ObjectFile_GetRootTask(void);
 // written, else 0 with the reason in ObjectFile_GetLastError.
 int ObjectFile_Save(const char* zFile, QTask* ptRoot, int isSingle, int isAssignIds);
 const char* ObjectFile_GetLastError(void);
+// Called by a parameter's writer whose own file beside the object file (a navigation graph's
+// nodes) could not be written: the object file is still written, and ObjectFile_Save then gives
+// 0 with the file named in its error, so the save does not pass for complete.
+void ObjectFile_ReportUnwrittenFile(const char* zFile);
 // The whole text ObjectFile_Save writes, into a string the caller frees with Mem_Free (its
 // length in *pnSize). A task whose line does not fit TASKFILES_LINE_SIZE makes the save fail.
 char* ObjectFile_Format(QTask* ptRoot, int isSingle, int isAssignIds, int32* pnSize);
