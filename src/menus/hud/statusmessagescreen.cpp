@@ -26,7 +26,7 @@
 #define STATUSMESSAGESCREEN_ORDINARY_FONT "LOCAL:common/fonts/font1.fnt"
 #define STATUSMESSAGESCREEN_CUTSCENE_FONT "LOCAL:common/fonts/font4.fnt"
 
-enum { STATUSMESSAGESCREEN_MEASURE = 512, STATUSMESSAGESCREEN_CUT_LINES = 9, STATUSMESSAGESCREEN_HOLD = 30, STATUSMESSAGESCREEN_TYPE_AGE = 9 };
+enum { STATUSMESSAGESCREEN_CUT_LINES = 9, STATUSMESSAGESCREEN_HOLD = 30, STATUSMESSAGESCREEN_TYPE_AGE = 9 };
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
@@ -61,14 +61,22 @@ void StatusMessageScreen_FreeMessages(void) { Resource_Unload(STATUSMESSAGESCREE
 LAYOUT
 ==============================================================================
 */
-// The width of zText[nFrom..nTo) on the font, measured through a bounded copy.
-static float StatusMessageScreen_Width(const char* zText, int32 nFrom, int32 nTo, Font* ptFont) {
-    char zLine[STATUSMESSAGESCREEN_MEASURE + 1];
-    int32 n = nTo - nFrom;
-    if (n > STATUSMESSAGESCREEN_MEASURE) n = STATUSMESSAGESCREEN_MEASURE;
-    memcpy(zLine, zText + nFrom, (size_t)n);
-    zLine[n] = 0;
-    return ptFont ? (float)Font_GetTextWidth(zLine, ptFont) : (float)n * 8.0f;
+// The advance of the character that starts at zText[i] (0 for the continuation bytes of a UTF-8
+// sequence, so that the widths of a line's bytes add up to the line's width; the font draws no
+// kerning).
+static float StatusMessageScreen_Advance(const char* zText, int32 i, Font* ptFont) {
+    uint8 c = (uint8)zText[i];
+    if ((c & 0xC0) == 0x80) return 0.0f;
+    if (!ptFont) return 8.0f;
+    int32 nLength = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char zOne[5];
+    int32 n = 0;
+    while (n < nLength && zText[i + n]) {
+        zOne[n] = zText[i + n];
+        n++;
+    }
+    zOne[n] = 0;
+    return (float)Font_GetTextWidth(zOne, ptFont);
 }
 
 int32 StatusMessageScreen_Layout(const char* zText, int32 nTyped, float vWidth, Font* ptFont, ScreenText** aptLine,
@@ -81,6 +89,7 @@ int32 StatusMessageScreen_Layout(const char* zText, int32 nTyped, float vWidth, 
         int32 nLastSpace = -1, i = nPos;
         Span tSpan = {nPos, nTyped};
         int32 nNext = nTyped;
+        float vLine = 0.0f;  // the width of zText[nPos..i]
         for (; i < nTyped; i++) {
             char c = zText[i];
             if (c == '\n') {
@@ -88,7 +97,8 @@ int32 StatusMessageScreen_Layout(const char* zText, int32 nTyped, float vWidth, 
                 nNext = i + 1;
                 break;
             }
-            if (StatusMessageScreen_Width(zText, nPos, i + 1, ptFont) >= vWidth) {
+            vLine += StatusMessageScreen_Advance(zText, i, ptFont);
+            if (vLine >= vWidth) {
                 if (nLastSpace >= 0) {
                     tSpan.nTo = nLastSpace;
                     nNext = nLastSpace + 1;
