@@ -8,6 +8,8 @@
 #include "base/mem.h"
 #include "game/gameslots.h"
 #include "menus/computer/computerlog.h"
+#include "sound/soundsys.h"
+#include "world/bonemodelobj.h"
 
 namespace {
 
@@ -174,6 +176,27 @@ TEST_F(StatusMessageTest, ALoadDuringADisplayHoldsNoSlotAndStartsTheTextAgain) {
     EXPECT_EQ(m->nSlot, -1);
     EXPECT_EQ(m->nNextPart, 0);
     EXPECT_EQ(m->pzCurrentPart, nullptr);
+}
+
+TEST_F(StatusMessageTest, LipSyncMovesTheNamedCharactersMouthByTheSoundsCurveEachTick) {
+    // The lip-sync curve of the sound "voice": one value a tick.
+    const float avCurve[3] = {0.25f, 1.0f, 0.5f};
+    ScratchFolder::Put("voice.syn", std::string(reinterpret_cast<const char*>(avCurve), sizeof(avCurve)));
+    SoundSys_LoadSynBank("LOCAL:voice.syn", (int32)sizeof(avCurve));
+    QTask* ptFace = QTask_New(ptRoot, BoneDynCubeObj_GetType(), nullptr, __FILE__, __LINE__);
+    ASSERT_NE(ptFace, nullptr);
+    LevelQTaskID_Set(77, ptFace);
+    StatusMessage* m = Placed("1", "spoken", 1);
+    snprintf(m->zSound, sizeof(m->zSound), "%s", "voice");
+    snprintf(m->zMorphIds, sizeof(m->zMorphIds), "%s", "5000, 77");  // 5000: no task id
+    float* pvMorph = &reinterpret_cast<BoneDynCubeObj*>(ptFace)->avMorphWeight[0];
+    std::vector<float> avSeen;
+    for (int i = 0; i < 5; i++) {
+        Tick(ptHud);
+        avSeen.push_back(*pvMorph);
+    }
+    EXPECT_EQ(avSeen, (std::vector<float>{0.25f, 1.0f, 0.5f, 0.0f, 0.0f}));  // 0 past the curve's end
+    SoundSys_FreeSynBank("LOCAL:voice.syn");
 }
 
 TEST_F(StatusMessageTest, TheLayoutCutsAtTheLastSpaceAndKeepsTheLastThreeLines) {
