@@ -36,9 +36,6 @@ static struct {
     std::vector<QTask*>* patMessages = nullptr;  // every message, in creation order
 } statusmessage;
 
-static const char* const statusmessage_azIcons[STATUSMESSAGE_ICONS] = {
-    "STATUSSCREEN:kessa.spr", "STATUSSCREEN:note.spr", "STATUSSCREEN:ammo.spr", "STATUSSCREEN:weapon.spr"};
-
 static const LevelObjectSymbol statusmessage_atSymbols[] = {
     LEVELOBJECT_SYMBOL_AS("isSendt", StatusMessage, isSent),
     LEVELOBJECT_SYMBOL_AS("nTickSendt", StatusMessage, nTickSent),
@@ -53,8 +50,8 @@ uint16 StatusMessage_GetTaskType(void) { return statusmessage.eType; }
 
 int32 StatusMessage_FindIcon(const char* zSprite) {
     if (!zSprite || !zSprite[0]) return -1;
-    for (int32 i = 0; i < STATUSMESSAGE_ICONS; i++)
-        if (strcasecmp(zSprite, statusmessage_azIcons[i]) == 0) return i;
+    for (int32 i = 0; i < STATUSSCREEN_ICONS; i++)
+        if (strcasecmp(zSprite, StatusScreen_azIcons[i]) == 0) return i;
     return -1;
 }
 

@@ -15,7 +15,7 @@
 #include "base/vector3.h"
 #include "task/qtask.h"
 
-enum { STATUSMESSAGE_NAME_SIZE = 256, STATUSMESSAGE_KEY_SIZE = 256, STATUSMESSAGE_ICONS = 4 };
+enum { STATUSMESSAGE_NAME_SIZE = 256, STATUSMESSAGE_KEY_SIZE = 256 };
 // nTickSent while a display waits for its first part.
 #define STATUSMESSAGE_NOT_SENT (-10000000)
 

@@ -25,8 +25,7 @@ static struct {
     StatusScreen* ptCurrent = nullptr;
 } statusscreen;
 
-// The icons in the order of a message's "Sprite" names.
-static const char* const statusscreen_azIcons[STATUSSCREEN_ICONS] = {
+const char* const StatusScreen_azIcons[STATUSSCREEN_ICONS] = {
     "STATUSSCREEN:kessa.spr", "STATUSSCREEN:note.spr", "STATUSSCREEN:ammo.spr", "STATUSSCREEN:weapon.spr"};
 
 // Where the two scrollers stand and how long their lines stay: the main lines at the left above
@@ -97,7 +96,7 @@ static void StatusScreen_CreateHandler(QTask* ptQTask, void*) {
     s->ptFont = FontCache_Get(STATUSSCREEN_FONT);
     s->vLineHeight = s->ptFont ? (float)Font_GetLineHeight(s->ptFont) : 0.0f;
     for (int32 i = 0; i < STATUSSCREEN_ICONS; i++)
-        s->aisIconLoaded[i] = Font_LoadFile(&s->atIcons[i], statusscreen_azIcons[i]) != nullptr;
+        s->aisIconLoaded[i] = Font_LoadFile(&s->atIcons[i], StatusScreen_azIcons[i]) != nullptr;
     statusscreen.ptCurrent = s;
     RenderView_Init(&s->tView, 1);
     const DisplayMode* ptMode = Display_GetMode();

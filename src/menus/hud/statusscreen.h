@@ -18,6 +18,8 @@
 #define STATUSSCREEN_FONT "LOCAL:common/fonts/fontmp.fnt"
 
 enum { STATUSSCREEN_ICONS = 4 };
+// The message icons' files, in the order of a status message's "Sprite" names.
+extern const char* const StatusScreen_azIcons[STATUSSCREEN_ICONS];
 
 struct StatusScreen {
     QTask tQTask;
