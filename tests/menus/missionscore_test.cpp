@@ -18,9 +18,7 @@ MissionScore Record(int32 nSeconds, int32 nSpotted, int32 nShots, int32 nHits, i
 class MissionScoreTest : public HudTest {
 protected:
     void SetUp() override {
-        HudTest::SetUp();
-        Config_RegisterNatives();
-        Config_SetDefaults();
+        HudTest::SetUp();  // the Flow's creation set the options' defaults
         if (!Config_GetActiveProfile()->ptMissionStats) Config_NewProfileMissionStats(Config_GetActiveProfileIndex());
     }
     static MissionScoreScreen* Panel(const MissionScore& r, const float* av) {
