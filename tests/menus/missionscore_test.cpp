@@ -107,6 +107,22 @@ TEST_F(MissionScoreTest, ALowerDifficultyNeverReplacesTheStoredBest) {
     EXPECT_EQ(Config_GetMissionStatsData(8), nullptr);
 }
 
+TEST_F(MissionScoreTest, SpaceGoingDownEndsThePanel) {
+    if (!UseWindowKeys()) GTEST_SKIP() << "no keyboard device";
+    QTaskRef* ptRef = QTaskRef_New(&Panel(Record(100, 0, 10, 8, 95), g_avLimits)->tQTask, __FILE__, __LINE__);
+    QTask* ptPanel = static_cast<QTask*>(QReference_GetObjectOrNull(ptRef));
+    Tick(ptPanel);
+    EXPECT_NE(QReference_GetObjectOrNull(ptRef), nullptr);
+    App_WindowProc(nullptr, WM_KEYDOWN, VK_SPACE, (LPARAM)(0x39 << 16));
+    Keyboard_Poll();
+    Tick(ptPanel);
+    EXPECT_EQ(QReference_GetObjectOrNull(ptRef), nullptr);
+    App_WindowProc(nullptr, WM_KEYUP, VK_SPACE, (LPARAM)(0x39 << 16));
+    Keyboard_Poll();
+    AppContext_SetWinInput(0);
+    QReference_DeleteAndClear(&ptRef, &QTask_tQTaskRefMemPool);
+}
+
 MissionScore g_tPlayerRecord;
 MissionScore* PlayerRecord(QTask*) { return &g_tPlayerRecord; }
 
