@@ -19,6 +19,7 @@
 #include "render/display.h"
 #include "render/draw2d.h"
 #include "render/font.h"
+#include "render/hookpoint.h"
 #include "render/screentext.h"
 #include "script/script.h"
 
@@ -190,6 +191,7 @@ int32 StatusMessageScreen_AddMessage(QTask* ptScreen, QTask* ptMessage) {
     memcpy(ptSlot->zText, zPart, nLength);
     ptSlot->zText[nLength] = 0;
     ptSlot->nLength = (int32)nLength;
+    HookPoint_StatusMessageAdded(ptSlot->zText);
     if (m->isCutscene) {
         ptSlot->nTyped = ptSlot->nLength;
     } else {

@@ -18,6 +18,7 @@
 #include "menus/menus.h"
 #include "menus/screen.h"
 #include "render/display.h"
+#include "render/hookpoint.h"
 #include "sound/soundsys.h"
 
 static struct {
@@ -54,6 +55,7 @@ static void StatusScreen_Log(const char* zText, const char* zEnd) {
 }
 
 void StatusScreen_AddMessage(const char* zText, int32 nColour) {
+    HookPoint_MultiplayerStatusText(zText);
     SoundSys_PlaySample("statusmessage", 0, nullptr);
     if (statusscreen.ptCurrent) TextScroller_Add(zText, statusscreen.ptCurrent->ptCentreScroller, nColour);
     StatusScreen_Log(zText, "\r\n");
