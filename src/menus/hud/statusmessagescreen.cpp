@@ -69,6 +69,11 @@ static float StatusMessageScreen_Advance(const char* zText, int32 i, Font* ptFon
     uint8 c = (uint8)zText[i];
     if ((c & 0xC0) == 0x80) return 0.0f;
     if (!ptFont) return 8.0f;
+    if (c < 0x80) {
+        // The glyph's advance straight away, as the text width would add it.
+        const FontGlyph* g = Font_GetGlyph(ptFont, Font_FindGlyph(ptFont, c));
+        if (g) return (float)g->nAdvance;
+    }
     int32 nLength = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     char zOne[5];
     int32 n = 0;
