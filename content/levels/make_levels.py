@@ -590,6 +590,60 @@ def make_package(zarvel, folder, name, work, models=(), pictures=(), lightmapped
             os.remove(os.path.join(folder, leftover))
 
 
+# ---- the HUD's texts of the demo mission ----------------------------------------------------------
+HUD_DECLARATIONS = """\
+Task_DeclareParameters("StatusMessage", "Position", "ObjectPos", "Orientation", "Real32x9", "Send", "VarString",
+                       "Text", "VarString", "Sprite", "String256", "Sound", "String256", "Is send once", "bool8",
+                       "Cutscene message", "bool8", "Duration", "Real32", "Morph QTask IDs", "String256");
+Task_DeclareParameters("MissionTimer", "Start Timer Expression", "VarString", "Pause Timer Expression", "VarString",
+                       "Time In Seconds", "Real32");
+Task_DeclareParameters("SubLevel", "Sublevel filename", "String256");
+"""
+# The score thresholds of the three ranks, category by category: time (s), times spotted, loads,
+# health (%), accuracy (%).
+HUD_SCORE = [("Time Required (secs)", (900, 600, 300)), ("Times Spotted Limit", (10, 5, 0)),
+             ("Number of Loads Allowed", (9, 5, 2)), ("Health Required (%)", (10, 40, 75)),
+             ("Accuracy Required (%)", (10, 30, 60))]
+HUD_RANKS = ("Bodyguard", "Secret Agent", "ZUL Operative")
+HUD_IDS = {"welcome": 60, "flyby": 61, "note": 62, "timer": 63, "score": 64, "crates": 65}
+
+
+def hud_content(out):
+    """The demo mission's HUD texts, added to its objects: a message of two language keys with a
+    comment line between them, sent at the start; a subtitle during the flyby; a note with its icon
+    shown after ten seconds; a mission timer of five minutes that the bell's timer starts; the
+    score thresholds of the three ranks; and a sub-level file with two more crates. Returns the
+    scripts to compile."""
+    timer = "LevelTimer_%d.nTick" % BELL_IDS["timer"]
+    labels = ['"%s (%s)", "Real32"' % (c, r) for c, _ in HUD_SCORE for r in HUD_RANKS]
+    values = ", ".join("%.1f" % v for _, limits in HUD_SCORE for v in limits)
+    lines = [
+        HUD_DECLARATIONS.rstrip("\n"),
+        'Task_DeclareParameters("MissionScoreSettings", %s);' % ", ".join(labels),
+        "// The HUD's texts: the welcome (two parts), the flyby's subtitle and a note with its icon.",
+        'Task_New(%d, "StatusMessage", "welcome", %s, %s, "1", "demo/welcome,\\n// then where the lake is\\ndemo/lake",'
+        ' "", "", 1, 0, 12.0, "");' % (HUD_IDS["welcome"], floats(0, 0, 0), UNTURNED),
+        'Task_New(%d, "StatusMessage", "flyby", %s, %s, "%s > 90", "demo/flyby", "", "", 1, 1, 4.0, "");' % (
+            HUD_IDS["flyby"], floats(0, 0, 0), UNTURNED, timer),
+        'Task_New(%d, "StatusMessage", "note", %s, %s, "%s > 300", "demo/note", "STATUSSCREEN:note.spr", "", 1, 0,'
+        ' 5.0, "");' % (HUD_IDS["note"], floats(0, 0, 0), UNTURNED, timer),
+        "// Five minutes on the clock from the first second; the ranks of the mission.",
+        'Task_New(%d, "MissionTimer", "clock", "%s > 30", "", 300.0);' % (HUD_IDS["timer"], timer),
+        'Task_New(%d, "MissionScoreSettings", "score", %s);' % (HUD_IDS["score"], values),
+        'Task_New(%d, "SubLevel", "morecrates", "LOCAL:%s/crates.qsc");' % (HUD_IDS["crates"], DEMO),
+    ]
+    with open(os.path.join(out, DEMO, "objects.qsc"), "a") as handle:
+        handle.write("\n".join(lines) + "\n")
+    crates = ["// Two crates of the demo's sub-level (made by make_levels.py).",
+              'Task_DeclareParameters("EditRigidObj", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16");']
+    for n, (x, y) in enumerate([(8.0, 26.0), (9.2, 26.3)]):
+        crates.append('Task_New(-1, "EditRigidObj", "subcrate%d", %s, %s, "crate");' % (
+            n + 1, floats(x * METRE, y * METRE, 0), UNTURNED))
+    with open(os.path.join(out, DEMO, "crates.qsc"), "w") as handle:
+        handle.write("\n".join(crates) + "\n")
+    return [DEMO + "/crates.qsc"]
+
+
 def main(argv):
     if len(argv) not in (3, 4):
         print(__doc__, file=sys.stderr)
@@ -680,6 +734,7 @@ def main(argv):
     os.makedirs(os.path.join(out, "common", "sprites"), exist_ok=True)
     scripts = [f + "/" + s for f in (DEMO, MULTI) for s in ("mission.qsc", "objects.qsc")] + ["missions/list.qsc"]
     scripts += [DEMO + "/sounds/sounds.qsc", "common/sounds/sounds.qsc"]
+    scripts += hud_content(out)
     textures += ['CompileScript("%s");' % s for s in scripts] + sound_pack
     convert(zarvel, "\n".join(textures) + "\n", out, "levels.qsc")
     for folder in (DEMO, MULTI, "common"):

@@ -50,6 +50,8 @@ def definitions():
     # Explosions: the blast of grenades and bombs, and a blast at the water's surface.
     rows += [("explo_03_l", "explo_03_l", ("explosion", 1), 1.0, 30.0, 600.0),
              ("explo_water", "explo_water", ("explo_water", 2), 1.0, 30.0, 500.0)]
+    # The HUD: the chime of a status message on the status screen's lines.
+    rows.append(("statusmessage", "statusmessage", ("statusmessage", 1), 0.7, 2.0, 20.0))
     return rows
 
 

@@ -302,7 +302,8 @@ def swish(rate, seconds, rng):
 DEFAULT_SECONDS = {"blip": 0.08, "select": 0.2, "menutune": 16.0, "gametune": 24.0, "wind": 12.0, "water": 12.0,
                    "birds": 12.0, "step_hard": 0.18, "step_soft": 0.22, "step_wood": 0.25, "bodyfall": 0.6,
                    "cough": 1.0, "pain": 0.45, "pistol": 0.35, "rifle": 0.5, "reload": 0.6, "knife": 0.25,
-                   "stab": 0.2, "punch": 0.18, "bell": 3.0}
+                   "stab": 0.2, "punch": 0.18, "bell": 3.0,
+                   "statusmessage": 0.3}
 
 
 # ---- bullets: impacts on each kind of surface and the whizz of a near miss ----------------------
@@ -406,6 +407,10 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return normalise(mix((burst(rate, seconds, rng, 0.001, 40.0, 0.08), 1.0), (ring(rate, seconds, 90.0, 30.0), 0.9)), 0.6)
     if kind in EXPLOSION_SECONDS:
         return explosion(rate, seconds, rng, kind == "explo_water")
+    # ---- the HUD's sounds: the chime of a status message on the status screen's lines ----
+    if kind == "statusmessage":
+        half = seconds / 2
+        return [0.4 * v for v in tone(rate, half, 1046.5, 1046.5, 6.0) + tone(rate, half, 1568.0, 1568.0, 5.0)]
     raise ValueError("unknown sound kind %r" % kind)
 
 

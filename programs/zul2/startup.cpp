@@ -186,7 +186,13 @@
 #include "menus/listbox.h"
 #include "menus/slidebar.h"
 #include "menus/slotselector.h"
-#include "menus/statusmessagescreen.h"
+#include "menus/hud/missionscore.h"
+#include "menus/hud/missionscorescreen.h"
+#include "menus/hud/missiontimer.h"
+#include "menus/hud/statusmessage.h"
+#include "menus/hud/statusmessagescreen.h"
+#include "menus/hud/statusscreen.h"
+#include "menus/hud/textscroller.h"
 #include "menus/modelviewbox.h"
 #include "menus/textboxes.h"
 #include "menus/togglebox.h"
@@ -489,16 +495,16 @@ static const EngineHubRow startup_atGameEngine[] = {
 static const EngineHubRow startup_atGameScreens[] = {
     ENGINEHUB_ROW(AIGraph_RegisterTaskType, AIGraph_UnregisterTaskType),
     ENGINEHUB_ROW(Mission_RegisterNatives, Mission_FreeAll),
-    ENGINEHUB_NOT_BUILT("MissionScoreSettings_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MissionTimer_RegisterTaskTypes"),
+    ENGINEHUB_ROW(MissionScoreSettings_RegisterTaskType, MissionScoreSettings_UnregisterTaskType),
+    ENGINEHUB_ROW(MissionTimer_RegisterTaskTypes, MissionTimer_UnregisterTaskTypes),
     ENGINEHUB_ROW(Tracerbullet_RegisterTaskType, Tracerbullet_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("MissionScoreScreen_RegisterTaskType"),
+    ENGINEHUB_ROW(MissionScoreScreen_RegisterTaskType, MissionScoreScreen_UnregisterTaskType),
     ENGINEHUB_ROW(IntroScreen_RegisterTaskType, IntroScreen_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ActionMenuScreen_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("TextScroller_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("StatusScreen_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("StatusMessageScreen_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("StatusMessage_RegisterTaskType"),
+    ENGINEHUB_ROW(TextScroller_RegisterTaskType, TextScroller_UnregisterTaskType),
+    ENGINEHUB_ROW(StatusScreen_RegisterTaskType, StatusScreen_UnregisterTaskType),
+    ENGINEHUB_ROW(StatusMessageScreen_RegisterTaskType, StatusMessageScreen_UnregisterTaskType),
+    ENGINEHUB_ROW(StatusMessage_RegisterTaskType, StatusMessage_UnregisterTaskType),
     ENGINEHUB_ROW(GameScreen_RegisterTaskType, GameScreen_UnregisterTaskType),
     ENGINEHUB_ROW(HintsScreen_RegisterTaskType, HintsScreen_UnregisterTaskType),
 };

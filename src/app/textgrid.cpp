@@ -87,16 +87,17 @@ uint16 TextGrid_GetCell(const TextGrid* ptGrid, int32 nColumn, int32 nRow) {
 
 void TextGrid_PutString(TextGrid* ptGrid, int32 nColumn, const char* zText, int32 nRow) {
     if (nRow < 0 || nRow >= ptGrid->nRows || !zText) return;
+    // At most one unit per byte: a buffer on the stack, as HUD texts are rewritten every frame.
+    uint16 anUnits[4 * TEXTGRID_MAX_UNITS + 1];
     int32 nBytes = (int32)strnlen(zText, 4 * TEXTGRID_MAX_UNITS);
-    std::vector<uint16> anUnits((size_t)nBytes + 1);
-    int32 nUnits = TextEnc_Utf8Decode(reinterpret_cast<const uint8*>(zText), anUnits.data(), nBytes, 0);
+    int32 nUnits = TextEnc_Utf8Decode(reinterpret_cast<const uint8*>(zText), anUnits, nBytes, 0);
     if (nUnits > TEXTGRID_MAX_UNITS) nUnits = TEXTGRID_MAX_UNITS;
     for (int32 i = 0; i < nUnits; i++) {
         int32 nAt = nColumn + i;
         if (nAt >= ptGrid->nColumns) break;
         if (nAt < 0) continue;
         uint16 nGlyph =
-            ptGrid->ptFont ? (uint16)Slots_Call(TextGrid_GetSlots()->pfFindGlyph, ptGrid->ptFont, anUnits[(size_t)i]) : 0;
+            ptGrid->ptFont ? (uint16)Slots_Call(TextGrid_GetSlots()->pfFindGlyph, ptGrid->ptFont, anUnits[i]) : 0;
         TextGrid_SetCell(ptGrid, nAt, nRow, nGlyph);
     }
     TextGrid_UpdateRowWidth(ptGrid, nRow);

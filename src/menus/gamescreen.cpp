@@ -4,6 +4,7 @@
 
 #include "game/game.h"
 #include "game/gameslots.h"
+#include "menus/hud/statusscreen.h"
 #include "menus/menumanager.h"
 #include "menus/screen.h"
 #include "render/fadeout.h"
@@ -52,6 +53,8 @@ static void GameScreen_CreateHandler(QTask* ptQTask, void*) {
     if (Game_ptGame)
         s->ptViewport = Viewport_Create(ptQTask, 0.0f, 0.0f, 1.0f, 1.0f, Game_ptGame->ptWorld, &Game_ptGame->tCamera,
                                         nullptr, 1.0f);
+    // The HUD: a type that is not registered (a program without it) makes none.
+    if (StatusScreen_GetTaskType() != QTASK_TYPE_UNDEFINED) s->ptStatusScreen = StatusScreen_New(ptQTask);
     MenuManager* ptMenu = MenuManager_Load(ptQTask, GAMESCREEN_MENU_SCRIPT, 0, 0, 0);
     s->ptMenuRef = QTaskRef_New(reinterpret_cast<QTask*>(ptMenu), __FILE__, __LINE__);
     if (s->ptViewport) {
@@ -73,6 +76,7 @@ static void GameScreen_DeleteHandler(QTask* ptQTask) {
     GameScreen* s = GameScreen_Of(ptQTask);
     if (s->ptMenuRef) QTaskRef_DeleteTask(&s->ptMenuRef);
     s->ptViewport = nullptr;
+    s->ptStatusScreen = nullptr;  // a child: it goes with the screen
 }
 
 // The game's slots of the game screen: the screen of a level and the camera the listener follows.

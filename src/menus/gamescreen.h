@@ -2,11 +2,9 @@
 // Flow's Screen when a level loads. It owns the game viewport (the whole display, showing the game's
 // camera choice over the game's world), the in-game menu (a menu set loaded from
 // "LOCAL:menusystem/ingamemenu.qsc", idle until Escape opens it) and the two screen fades that
-// bracket what the viewport draws. It also registers the area criterion "CRITERIA_CAMERA": areas
-// that hold the game's camera count it.
-//
-// The multiplayer status screen that it also owns in the whole game is not built: no such child is
-// made. Main thread only.
+// bracket what the viewport draws, and the status screen (the HUD: messages, text lines, the
+// camera human's own display). It also registers the area criterion "CRITERIA_CAMERA": areas that
+// hold the game's camera count it. Main thread only.
 #pragma once
 
 #include "base/qtypes.h"
@@ -20,7 +18,7 @@ struct MenuManager;
 
 struct GameScreen {
     QTask tQTask;
-    QTask* ptStatusScreen;    // null: the status screen is not built
+    QTask* ptStatusScreen;    // the HUD, a child; null when its type is not registered
     ViewportQTask* ptViewport;  // null when there is no running game to show
     QTaskRef* ptMenuRef;      // the in-game menu manager
 };

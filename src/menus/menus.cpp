@@ -23,7 +23,7 @@
 #include "menus/modelviewbox.h"
 #include "menus/slidebar.h"
 #include "menus/slotselector.h"
-#include "menus/statusmessagescreen.h"
+#include "menus/hud/statusmessagescreen.h"
 #include "menus/textboxes.h"
 #include "menus/togglebox.h"
 

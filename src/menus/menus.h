@@ -26,7 +26,9 @@
     SLOT(pfIsSessionRunning, "the menus see no multiplayer session", int(void))                                        \
     /* LeaveGame, then the network manager's quit. */                                                                  \
     SLOT(pfLeaveGame, "leaving a game does not leave the multiplayer session", void(void))                             \
-    SLOT(pfNetLog, "the menus write nothing to the multiplayer log", void(const char* zText))
+    SLOT(pfNetLog, "the menus write nothing to the multiplayer log", void(const char* zText))                          \
+    /* The local player's session mode (10: the mission briefing). */                                                  \
+    SLOT(pfGetLocalSessionMode, "the HUD's lines are added during the briefing too", int32(void))
 
 struct MenuSlots {
     MENU_SLOTS(SLOT_FIELD)

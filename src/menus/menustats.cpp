@@ -67,7 +67,7 @@ static void MenuStats_InitData(QTask* ptQTask) {
 static void MenuStats_Rebuild(MenuStatsScreen* ptScreen) {
     MenuStats_DeletePage(ptScreen);
     ConfigMissionStats* ptRecord = Config_GetMissionStats(menustats.nActiveMission);
-    if (!ptRecord) return;
+    if (!ptRecord || !Config_GetMissionStatsData(menustats.nActiveMission)) return;
     if (!menustats.pfMakePage) {
         App_NotBuilt("the mission score screen");
         return;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/serialize.h"
+#include "app/taskparams.h"
+#include "gameplay/objects/level/sublevel.h"
 #include "base/file.h"
 #include "gameplay/levelobjects_fixture.h"
 #include "support/error_capture.h"
@@ -126,6 +128,22 @@ TEST_F(ContainerTest, ASubLevelIncludesAnotherObjectFileAndTheRestOfTheFileStill
     ASSERT_NE(LevelQTaskID_GetTask(45), nullptr);
     EXPECT_EQ(reinterpret_cast<EditVariable*>(LevelQTaskID_GetTask(45))->nValue, 9);
     EXPECT_EQ(TickLog(), (Log{"run 41", "run 42"}));
+}
+
+TEST_F(ContainerTest, ANewSubLevelFileNameReplacesItsChildren) {
+    ScratchFolder::Put("first.qsc", Declare("Probe") + ProbeAt(41) + ";\n" + ProbeAt(42) + ";\n");
+    ScratchFolder::Put("second.qsc", Declare("Probe") + ProbeAt(51) + ";\n");
+    QTask* ptSub = RunGroup("Task_New(40, \"SubLevel\", \"\", \"LOCAL:first.qsc\");\n");
+    ASSERT_NE(ptSub, nullptr);
+    ASSERT_NE(LevelQTaskID_GetTask(42), nullptr);
+    // What the editor does when the name changes.
+    snprintf(reinterpret_cast<SubLevel*>(ptSub)->zFileName, SUBLEVEL_NAME_SIZE, "%s", "LOCAL:second.qsc");
+    QTask_TriggerQTaskEvent(ptSub, TaskParams_GetUpdateInternalDataEvent(), nullptr);
+    EXPECT_EQ(LevelQTaskID_GetTask(41), nullptr);
+    EXPECT_EQ(LevelQTaskID_GetTask(42), nullptr);
+    ASSERT_NE(LevelQTaskID_GetTask(51), nullptr);
+    EXPECT_EQ(QTask_GetParent(LevelQTaskID_GetTask(51)), ptSub);
+    EXPECT_EQ(TickLog(), (Log{"run 51"}));
 }
 
 TEST_F(ContainerTest, ASubLevelWhoseFileFailsStaysEmptyAndTheIncludingFileGoesOn) {

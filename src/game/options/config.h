@@ -190,6 +190,9 @@ int32 Config_GetProfileHighestMission(int32 nProfile);
 int32 Config_GetHighestMission(void);
 int32 Config_PlayerGetActiveMission(int32 nProfile);
 ConfigMissionStats* Config_GetMissionStats(int32 nMissionId);
+// The data part of the mission's stored record: the fifteen score thresholds it was rated with,
+// null when the mission has no stored record.
+const float* Config_GetMissionStatsData(int32 nMissionId);
 ConfigMissionStats* Config_SetMissionStats(const int32* anResult, const void* pxScoreSettings);
 void Config_ForEachMissionStats(void (*pfFunction)(ConfigMissionStats*, void*), void* pxUser);
 void Config_NewProfileMissionStats(int32 nSlot);

@@ -55,6 +55,11 @@ ConfigMissionStats* Config_GetMissionStats(int32 nMissionId) {
     return nullptr;
 }
 
+const float* Config_GetMissionStatsData(int32 nMissionId) {
+    const ConfigMissionStats* ptStats = Config_GetMissionStats(nMissionId);
+    return ptStats ? ptStats->avSettings : nullptr;
+}
+
 // The ten results, then the first 100 bytes of the score settings (ten words, fifteen reals).
 ConfigMissionStats* Config_SetMissionStats(const int32* anResult, const void* pxScoreSettings) {
     ConfigMissionStats tStats{};

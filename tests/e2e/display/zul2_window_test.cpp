@@ -339,6 +339,32 @@ TEST_F(Zul2Window, NewGameShowsTheDemoMissionAndItsInGameMenuQuits) {
     EXPECT_NE(ReadAll(zDir + "/config.qsc").find("GOPlayer("), std::string::npos);
 }
 
+// The demo mission started from the command line shows its HUD over the level: the welcome
+// message typed in its box at the top left (the box at x 5, y 124, 320 by 52 pixels, the text in
+// the messages' light blue) and the mission timer's minutes and seconds in white at the bottom
+// centre. SIGTERM ends the program.
+TEST_F(Zul2Window, Level1ShowsItsMessageTypedInItsBoxAndTheMissionTimer) {
+    PutContent(zDir, true);
+    PutOptions640(zDir);
+    ASSERT_TRUE(RunDriver(zDir,
+                          "seen 'level' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
+                          "sleep 3\n"
+                          "shot hud.png\n"
+                          "kill -TERM $P\n",
+                          300, "Level1"))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    std::string zOutput = ReadAll(zDir + "/output.txt");
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+    PngImage tHud;
+    ASSERT_TRUE(Png_Read(zDir + "/hud.png", &tHud));
+    ASSERT_EQ(tHud.nWidth, 640);
+    auto isInk = [](int r, int g, int b) { return b > 235 && r < 140 && g > 110 && g < 200; };
+    auto isWhite = [](int r, int g, int b) { return std::min(r, std::min(g, b)) > 200; };
+    EXPECT_GT(CountPixels(tHud, 8, 126, 325, 176, isInk), 20) << "no message text in its box";
+    EXPECT_EQ(CountPixels(tHud, 330, 126, 640, 176, isInk), 0) << "message ink outside its box";
+    EXPECT_GT(CountPixels(tHud, 270, 428, 370, 448, isWhite), 15) << "no mission timer";
+}
+
 // The status line of the loading screen: its box (dark) with the line's text (light) in it; a
 // driver's tests of the rectangle x 66 to 166, y 439 to 453.
 static const char* const kStatusLine = "66 439 100 14 'max(r,max(g,b)) < 0.35' mean 66 439 100 14 'min(r,min(g,b)) > 0.7' maxima";

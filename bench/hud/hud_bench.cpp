@@ -1,0 +1,136 @@
+// The HUD's texts benchmark. Prints, from the same run: the CPU time of a frame (one tick of the
+// HUD's tasks, its draw pass and the render of the frame) on the null device at 640 x 480 with 24
+// status messages typing their texts, ten text-scroller lines shown and the mission timer, against
+// the same frame (swap and render) with the HUD off; and the allocations of a HUD frame (through
+// new and through the engine's allocator) once the texts exist. Aim: under 0.3 ms a frame added,
+// no allocation. Figures are the best of several rounds of 500 frames, the two kinds in turn.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "../bench_alloc.h"
+#include "app/textgrid.h"
+#include "base/appcontext.h"
+#include "base/mem.h"
+#include "menus/hud/missiontimer.h"
+#include "menus/hud/statusmessage.h"
+#include "menus/hud/statusmessagescreen.h"
+#include "menus/hud/statusscreen.h"
+#include "menus/hud/textscroller.h"
+#include "menus/screen.h"
+#include "platform/d3d8/d3d8_null.h"
+#include "render/display.h"
+#include "support/null_display.h"
+#include "support/startup_prefix.h"
+#include "task/qtask.h"
+
+enum { BENCH_MESSAGES = 24, BENCH_FRAMES = 500, BENCH_ROUNDS = 7 };
+
+// The files the HUD loads, in a folder of the benchmark's own: every font is the debug font.
+static bool Bench_PutFiles(const std::string& zDir) {
+    std::ifstream tFont(ZUL_DEBUG_FONT, std::ios::binary);
+    std::string zFont(std::istreambuf_iterator<char>(tFont), {});
+    if (zFont.empty()) return false;
+    std::filesystem::create_directories(zDir + "/common/fonts");
+    std::filesystem::create_directories(zDir + "/screens/game/status");
+    for (const char* zName : {"font1", "font3", "font4", "fontmp"})
+        std::ofstream(zDir + "/common/fonts/" + zName + ".fnt", std::ios::binary) << zFont;
+    std::ofstream(zDir + "/screens/game/status/status.res", std::ios::binary) << "status pack";
+    return true;
+}
+
+static void Bench_Frame(QTask* ptHud, QTask* ptTimer) {
+    Display_SwapBuffers();
+    if (ptHud) {
+        QTask_TriggerOptionalQTaskEventNoContext(ptHud, QTASK_EVENT_RUN);
+        QTask_TriggerOptionalQTaskEvent(ptHud, Screen_GetDrawEvent(), nullptr);
+        QTask_TriggerOptionalQTaskEvent(ptTimer, Screen_GetDrawEvent(), nullptr);
+    }
+    Display_RenderFrame();
+}
+
+// Nanoseconds per frame of one round.
+static double Bench_Round(QTask* ptHud, QTask* ptTimer) {
+    double vStart = NowNs();
+    for (int i = 0; i < BENCH_FRAMES; i++) Bench_Frame(ptHud, ptTimer);
+    return (NowNs() - vStart) / BENCH_FRAMES;
+}
+
+int main(void) {
+    char zTemplate[] = "/tmp/hudbenchXXXXXX";
+    if (!mkdtemp(zTemplate) || !Bench_PutFiles(zTemplate) || chdir(zTemplate) != 0) {
+        fprintf(stderr, "hud_bench: no folder for the HUD's files\n");
+        return 1;
+    }
+    D3D8_SetBackend("null");
+    if (!StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet")) {
+        fprintf(stderr, "hud_bench: the start-up did not reach the systems\n");
+        return 1;
+    }
+    AppContext_SetFullscreen(0);
+    NullDisplay_SetMode(640, 480);
+    D3D8_SetRecording(0);
+    TextScroller_RegisterTaskType();
+    StatusMessageScreen_RegisterTaskType();
+    StatusMessage_RegisterTaskType();
+    StatusScreen_RegisterTaskType();
+    MissionTimer_RegisterTaskTypes();
+
+    QTask* ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+    QTask* ptHud = StatusScreen_New(ptRoot);
+    StatusScreen* ptScreen = reinterpret_cast<StatusScreen*>(ptHud);
+    // Texts long enough to type all through the run (two ticks a character), each a long while up.
+    std::string zText;
+    while (zText.size() < 4000) zText += "The patrol passes the north gate every ninety seconds. ";
+    for (int i = 0; i < BENCH_MESSAGES; i++) {
+        QTask* ptMessage = StatusMessage_Show(ptHud, zText.c_str(), "", "", 0);
+        reinterpret_cast<StatusMessage*>(ptMessage)->vDuration = 100000.0f;
+    }
+    TextScroller* ptScroller = reinterpret_cast<TextScroller*>(ptScreen->ptMainScroller);
+    ptScroller->nVisibleLines = TEXTSCROLLER_LINES;
+    ptScroller->nLifetime = 1000000;
+    for (int i = 0; i < TEXTSCROLLER_LINES; i++)
+        TextScroller_Add(("Player " + std::to_string(i) + " took the bridge with a well placed shot").c_str(),
+                         ptScreen->ptMainScroller, i % 8);
+    QTask* ptTimer = QTask_New(ptRoot, MissionTimerDrawTask_GetTaskType(), nullptr, __FILE__, __LINE__);
+    reinterpret_cast<MissionTimerDrawTask*>(ptTimer)->nTicks = 5400;
+    // Warm up: the messages take their slots and open their boxes, and start typing.
+    for (int i = 0; i < 60; i++) Bench_Frame(ptHud, ptTimer);
+
+    long nNews = g_nBenchNews;
+    uint32 nMem = Mem_GetNextAllocID();
+    Bench_Frame(ptHud, ptTimer);
+    long nFrameNews = g_nBenchNews - nNews;
+    uint32 nFrameMem = Mem_GetNextAllocID() - nMem;
+
+    double vBestHud = 1e30, vBestOff = 1e30;
+    for (int r = 0; r < BENCH_ROUNDS; r++) {
+        double vHud = Bench_Round(ptHud, ptTimer), vOff = Bench_Round(nullptr, nullptr);
+        if (vHud < vBestHud) vBestHud = vHud;
+        if (vOff < vBestOff) vBestOff = vOff;
+    }
+    int nUsed = 0;
+    for (int i = 0; i < STATUSMESSAGESCREEN_SLOTS; i++) nUsed += StatusMessageScreen_GetSlot(i)->isUsed;
+    const StatusMessageSlot* ptSlot = StatusMessageScreen_GetSlot(0);
+    printf("HUD texts: %d messages typing (%d of %d characters typed), %d scroller lines, the timer\n", nUsed,
+           ptSlot ? ptSlot->nTyped : 0, ptSlot ? ptSlot->nLength : 0, TEXTSCROLLER_LINES);
+    printf("Frame with the HUD: %.1f us; with the HUD off (reference): %.1f us; the HUD adds %.1f us (aim: under 300)\n",
+           vBestHud / 1000.0, vBestOff / 1000.0, (vBestHud - vBestOff) / 1000.0);
+    printf("Allocations in a HUD frame: %ld through new, %u through the engine's allocator (aim: 0)\n", nFrameNews,
+           nFrameMem);
+
+    QTask_Delete(ptRoot);
+    MissionTimer_UnregisterTaskTypes();
+    StatusScreen_UnregisterTaskType();
+    StatusMessage_UnregisterTaskType();
+    StatusMessageScreen_UnregisterTaskType();
+    TextScroller_UnregisterTaskType();
+    StartupPrefix::Stop();
+    std::filesystem::remove_all(zTemplate);
+    return 0;
+}
