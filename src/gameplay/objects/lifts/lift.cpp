@@ -263,7 +263,7 @@ static void Lift_UpdateAttachmentHandler(QTask* ptQTask) {
 }
 
 static void Lift_DeSerializeHandler(QTask* ptQTask, void* pxContext) {
-    QTask_CallBaseHandler(ptQTask, lift.eLift, Serialize_GetDeSerializeEvent(), pxContext);
+    PlacedModel_CallTypeHandler(RigidDynCubeObj_GetType(), Serialize_GetDeSerializeEvent(), ptQTask, pxContext);
     Lift_DeleteSound(L(ptQTask));
 }
 

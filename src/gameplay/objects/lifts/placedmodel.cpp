@@ -39,6 +39,14 @@ void PlacedModel_Delete(RigidDynCubeObj* r) {
     ModelObj_FreeDrawn(m);
 }
 
+void PlacedModel_CallTypeHandler(uint16 eType, uint16 eEvent, QTask* ptQTask, void* pxContext) {
+    if (QTaskEventHandler pf = QTask_GetQTaskEventHandler(eType, eEvent)) pf(ptQTask, pxContext);
+}
+
+void PlacedModel_CallTypeHandlerNoContext(uint16 eType, uint16 eEvent, QTask* ptQTask) {
+    if (QTaskEventHandlerNoContext pf = QTask_GetQTaskEventHandlerNoContext(eType, eEvent)) pf(ptQTask);
+}
+
 const ParamList* PlacedModel_GetParentSaveList(uint16 eParent) {
     ParamList* ptList = nullptr;
     QTaskEventHandler pf = QTask_GetQTaskEventHandler(eParent, Serialize_GetSerializeParameterListEvent());

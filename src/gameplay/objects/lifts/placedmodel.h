@@ -17,6 +17,10 @@ void PlacedModel_Move(RigidDynCubeObj* ptObject, const Vector3d* ptPosition);
 void PlacedModel_SetModel(RigidDynCubeObj* ptObject, const char* zName, int32 nSize, int isKeepWhenMissing);
 // Delete: the model cleared and the object out of its world.
 void PlacedModel_Delete(RigidDynCubeObj* ptObject);
+// The handler type eType has for the event (its own or inherited), called when there is one: a
+// base's behaviour that may or may not be linked where the caller stands.
+void PlacedModel_CallTypeHandler(uint16 eType, uint16 eEvent, QTask* ptQTask, void* pxContext);
+void PlacedModel_CallTypeHandlerNoContext(uint16 eType, uint16 eEvent, QTask* ptQTask);
 // What the type's parent answers to the save list event (null for none).
 const ParamList* PlacedModel_GetParentSaveList(uint16 eParent);
 // A model point's coordinates in model space (scaled), and its world position.

@@ -148,7 +148,7 @@ static void Fence_ActivateHandler(QTask*, void*) {}
 
 static void Fence_UpdateAttachmentHandler(QTask* ptQTask) {
     Fence* f = F(ptQTask);
-    QTask_CallBaseHandlerNoContext(ptQTask, fence.eType, ModelObj_GetUpdateAttachmentEvent());
+    PlacedModel_CallTypeHandlerNoContext(RigidDynCubeObj_GetType(), ModelObj_GetUpdateAttachmentEvent(), ptQTask);
     const float* m = M(f)->tOrientation.avM;
     f->vGamma = atan2f(m[3], m[0]);
     Fence_Turn(f);

@@ -105,7 +105,7 @@ static void Glass_CreateHandler(QTask* ptQTask, void* pxContext) {
     Glass* g = G(ptQTask);
     const MagicObjCreateInfo* R = static_cast<const MagicObjCreateInfo*>(pxContext);
     if (R) {
-        QTask_CallBaseHandler(ptQTask, glass.eType, QTASK_EVENT_CREATE, pxContext);
+        PlacedModel_CallTypeHandler(MagicObj_GetType(), QTASK_EVENT_CREATE, ptQTask, pxContext);
     } else {
         g->tMagic.ptOwner = nullptr;
         PlacedModel_Init(&g->tMagic.tRigid);
@@ -131,7 +131,7 @@ static void Glass_DeleteHandler(QTask* ptQTask) {
     LevelObject_LeaveLists(ptQTask, LEVELOBJECT_LIST(OBJECTLIST_EXPLOSION));
     if (g->nItemId >= 0 && s->pfFreeGameItem) s->pfFreeGameItem(g->nItemId);
     if (g->tMagic.ptOwner)
-        QTask_CallBaseHandlerNoContext(ptQTask, glass.eType, QTASK_EVENT_DELETE);
+        PlacedModel_CallTypeHandlerNoContext(MagicObj_GetType(), QTASK_EVENT_DELETE, ptQTask);
     else
         PlacedModel_Delete(&g->tMagic.tRigid);
 }
@@ -182,7 +182,7 @@ static void Glass_GlassRunHandler(QTask* ptQTask) { Glass_Run(G(ptQTask)); }
 
 static void Glass_EnterHandler(QTask* ptQTask, void* pxContext) {
     if (G(ptQTask)->isRemoved) return;
-    QTask_CallBaseHandler(ptQTask, glass.eType, MagicObj_GetEnterEvent(), pxContext);
+    PlacedModel_CallTypeHandler(MagicObj_GetType(), MagicObj_GetEnterEvent(), ptQTask, pxContext);
 }
 
 // Glass never blocks the AI's sight.

@@ -67,7 +67,7 @@ static void Ladder_CreateHandler(QTask* ptQTask, void* pxContext) {
         l->tPositionParam = R->vWorldPosition;
         l->tOrientationParam = R->tWorldOrientation;
         if (R->pzModel) memcpy(l->zModel, R->pzModel, strnlen(R->pzModel, LADDER_MODEL_SIZE));
-        QTask_CallBaseHandler(ptQTask, ladder.eType, QTASK_EVENT_CREATE, pxContext);
+        PlacedModel_CallTypeHandler(MagicObj_GetType(), QTASK_EVENT_CREATE, ptQTask, pxContext);
     } else {
         Matrix3_Identity(&l->tOrientationParam);
         l->tPositionParam = Vector3d{0, 0, 0};
@@ -103,7 +103,7 @@ static void Ladder_DeleteHandler(QTask* ptQTask) {
         }
     for (size_t i = 0; i < v.size(); i++) v[i]->nIndex = (int32)i;
     if (l->isMagicForm)
-        QTask_CallBaseHandlerNoContext(ptQTask, ladder.eType, QTASK_EVENT_DELETE);
+        PlacedModel_CallTypeHandlerNoContext(MagicObj_GetType(), QTASK_EVENT_DELETE, ptQTask);
     else
         PlacedModel_Delete(&l->tMagic.tRigid);
 }
@@ -174,7 +174,7 @@ static void Ladder_ActivateHandler(QTask*, void*) {}
 // A ladder at a magic point is drawn with its owner, not by itself.
 static void Ladder_EnterHandler(QTask* ptQTask, void* pxContext) {
     if (Of(ptQTask)->isMagicForm) return;
-    QTask_CallBaseHandler(ptQTask, ladder.eType, QTASK_EVENT_ENTER, pxContext);
+    PlacedModel_CallTypeHandler(RigidDynCubeObj_GetType(), QTASK_EVENT_ENTER, ptQTask, pxContext);
 }
 
 /*
