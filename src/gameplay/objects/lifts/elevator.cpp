@@ -57,8 +57,25 @@ static int32 Elevator_Value(LevelExpression* ptExpression, QTask* ptOwner, int32
     return LevelExpression_IsSet(ptExpression) ? Q_TruncToInt(LevelExpression_Evaluate(ptExpression, ptOwner)) : nDefault;
 }
 
-static int32 Elevator_Floors(const Elevator* e) {
-    return e->nSplineId == -1 ? 0 : SplineObj_GetWaypointCount(e->nSplineId);
+// The distances along the spline to its waypoints, fetched once per tick (the spline is walked
+// once); floors past the first ELEVATOR_PATH_MAX are asked of the spline one by one.
+#define ELEVATOR_PATH_MAX 64
+struct ElevatorPath {
+    int32 nSplineId;
+    int32 nFloors;
+    float avLength[ELEVATOR_PATH_MAX];
+};
+
+static void Elevator_GetPath(const Elevator* e, ElevatorPath* p) {
+    p->nSplineId = e->nSplineId;
+    p->nFloors = e->nSplineId == -1 ? 0 : SplineObj_GetLengths(e->nSplineId, p->avLength, ELEVATOR_PATH_MAX);
+}
+
+// As SplineObj_GetLength: a floor past the last gives the whole length.
+static float Elevator_Length(const ElevatorPath* p, int32 i) {
+    if (p->nFloors <= 0 || i < 0) return 0.0f;
+    if (i >= p->nFloors) i = p->nFloors - 1;
+    return i < ELEVATOR_PATH_MAX ? p->avLength[i] : SplineObj_GetLength(p->nSplineId, i);
 }
 
 // A sound under the level's sound root, placed once where the elevator is.
@@ -113,10 +130,9 @@ void Elevator_Place(Elevator* e) {
     PlacedModel_Move(&e->tRigid, &e->tPositionParam);
 }
 
-void Elevator_TravelStep(Elevator* e) {
-    const int32 n = Elevator_Floors(e);
-    if (n <= 0) return;
-    const float vWanted = SplineObj_GetLength(e->nSplineId, e->nWantedFloor);
+static void Elevator_Travel(Elevator* e, const ElevatorPath* p) {
+    if (p->nFloors <= 0) return;
+    const float vWanted = Elevator_Length(p, e->nWantedFloor);
     const float vDiff = vWanted - e->vDistance;
     if (fabsf(vDiff) >= ELEVATOR_SLOWDOWN_DISTANCE) {
         if (e->vMaxSpeed > e->vSpeed) {
@@ -144,11 +160,18 @@ void Elevator_TravelStep(Elevator* e) {
     QTask_TriggerOptionalEventOnEachChildNoContext(T(e), ModelObj_GetUpdateAttachmentEvent());
 }
 
+void Elevator_TravelStep(Elevator* e) {
+    ElevatorPath tPath;
+    Elevator_GetPath(e, &tPath);
+    Elevator_Travel(e, &tPath);
+}
+
 // The position in floors: fractional between two waypoints, the last floor beyond the last one.
-static double Elevator_FloorOf(const Elevator* e, int32 n) {
+static double Elevator_FloorOf(const Elevator* e, const ElevatorPath* p) {
+    const int32 n = p->nFloors;
     float vPrevious = 0.0f;
     for (int32 i = 1; i < n; i++) {
-        const float d = SplineObj_GetLength(e->nSplineId, i);
+        const float d = Elevator_Length(p, i);
         if (e->vDistance < d) return (double)i - (double)(d - e->vDistance) / (double)(d - vPrevious);
         vPrevious = d;
     }
@@ -204,11 +227,13 @@ static void Elevator_ChooseFloor(Elevator* e, int32 n, int32 nUp, int32 nDown) {
 
 static void Elevator_RunHandler(QTask* ptQTask) {
     Elevator* e = E(ptQTask);
-    const int32 n = Elevator_Floors(e);
     const float vDistanceBefore = e->vDistance;
     if (!LiftClock_IsNewTick(&e->nLastRunTick)) return;
     QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, QTASK_EVENT_RUN);
-    const float vWantedBefore = n > 0 ? SplineObj_GetLength(e->nSplineId, e->nWantedFloor) : 0.0f;
+    ElevatorPath tPath;
+    Elevator_GetPath(e, &tPath);
+    const int32 n = tPath.nFloors;
+    const float vWantedBefore = n > 0 ? Elevator_Length(&tPath, e->nWantedFloor) : 0.0f;
     for (int32 i = 0; i < ELEVATOR_FLOORS; i++)
         if (LevelExpression_IsSet(&e->atWantedFloor[i]))
             e->isWantedFloor[i] = (uint8)Q_TruncToInt(LevelExpression_Evaluate(&e->atWantedFloor[i], ptQTask));
@@ -220,10 +245,10 @@ static void Elevator_RunHandler(QTask* ptQTask) {
     e->tLastOrientation = M(e)->tOrientation;
     e->isLastUp = nUp != 0;
     e->isLastDown = nDown != 0;
-    if (nCanStart) Elevator_TravelStep(e);
+    if (nCanStart) Elevator_Travel(e, &tPath);
     e->vLastFloor = e->vFloor;
-    e->vFloor = n > 0 ? Elevator_FloorOf(e, n) : 0.0;
-    const float vWanted = n > 0 ? SplineObj_GetLength(e->nSplineId, e->nWantedFloor) : 0.0f;
+    e->vFloor = n > 0 ? Elevator_FloorOf(e, &tPath) : 0.0;
+    const float vWanted = n > 0 ? Elevator_Length(&tPath, e->nWantedFloor) : 0.0f;
     const int isChanged = e->vDistance != vDistanceBefore;
     e->isMoving = e->vDistance != vWanted;
     if (e->isMoving && !e->ptMoveSound) {
