@@ -50,6 +50,10 @@ def definitions():
     # Explosions: the blast of grenades and bombs, and a blast at the water's surface.
     rows += [("explo_03_l", "explo_03_l", ("explosion", 1), 1.0, 30.0, 600.0),
              ("explo_water", "explo_water", ("explo_water", 2), 1.0, 30.0, 500.0)]
+    # Lifts and elevators: the machinery starting, moving (a loop the objects repeat) and stopping.
+    rows += [("lift_start", "lift_start", ("lift_start", 1), 0.7, 3.0, 30.0),
+             ("lift_move", "lift_move", ("lift_move", 2), 0.5, 3.0, 30.0),
+             ("lift_stop", "lift_stop", ("lift_stop", 3), 0.7, 3.0, 30.0)]
     return rows
 
 
