@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_objectfile.h"
 #include "../bench_process.h"
 
 #include "app/levelqtaskid.h"
@@ -41,14 +42,6 @@ static int32 bench_nTick = 0;
 static int32 Bench_GetTick(void) { return bench_nTick; }
 static int32 bench_nFar = 0, bench_nUp = 0, bench_nDown = 0;
 
-static std::string Bench_Declare(const char* zType) {
-    ParamList* ptList = TaskParams_GetList(QTaskType_Find(zType));
-    std::string z = std::string("Task_DeclareParameters(\"") + zType + "\"";
-    for (int32 i = 0; ptList && i < ptList->nCount; i++)
-        z += std::string(", \"") + ptList->ptEntries[i].zLabel + "\", \"" + ParamType_GetName(ptList->ptEntries[i].eType) +
-             "\"";
-    return z + ");\n";
-}
 
 // Spline n (level task id 1 + n): 10 waypoints 4 m apart, winding upwards.
 static void Bench_NewSpline(QTask* ptRoot, int32 n) {
@@ -65,7 +58,7 @@ static void Bench_NewSpline(QTask* ptRoot, int32 n) {
 }
 
 static std::string Bench_ObjectFile(void) {
-    std::string z = Bench_Declare("Elevator") + Bench_Declare("Lift") + Bench_Declare("Floor");
+    std::string z = BenchObjectFile_Declare("Elevator") + BenchObjectFile_Declare("Lift") + BenchObjectFile_Declare("Floor");
     char zLine[2048];
     for (int32 n = 0; n < BENCH_ELEVATORS; n++) {
         snprintf(zLine, sizeof(zLine),
