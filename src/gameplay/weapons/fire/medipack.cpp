@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/enumtype.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "app/tasktypedesc.h"
@@ -97,11 +98,12 @@ static void Medipack_Fire(QTask*, void* pxContext) {
 static void Medipack_Release(QTask*, void*) {}
 
 void Medipack_RegisterTaskType(void) {
-    static const ParamField atFields[] = {
+    // Not static: the ammunition choices exist only once the ammunition types do.
+    const ParamField atFields[] = {
         PARAM_FIELD_RANGE("Factor of human max damage to add for each round", Real32, Medipack, vHealFactor,
                           PARAM_FLAGS_ALL, 0, 1),
         PARAM_FIELD("Rounds Per minute", Int32, Medipack, nRoundsPerMinute, PARAM_FLAGS_ALL),
-        PARAM_FIELD("AmmoType", Int32, Medipack, nAmmoType, PARAM_FLAGS_ALL),
+        PARAM_FIELD_EXTRA("AmmoType", EnumInt32, Medipack, nAmmoType, PARAM_FLAGS_ALL, AmmoType_GetIdChoices()),
         PARAM_FIELD("1st Fire Anim", String32, Medipack, zFireAnim1st, PARAM_FLAGS_ALL),
         PARAM_FIELD("1st Fire Hold Anim", String32, Medipack, zFireHoldAnim1st, PARAM_FLAGS_ALL),
         PARAM_FIELD("1st Fire Release Anim", String32, Medipack, zFireReleaseAnim1st, PARAM_FLAGS_ALL),
