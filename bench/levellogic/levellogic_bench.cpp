@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_objectfile.h"
 #include "../bench_process.h"
 
 #include "app/levelqtaskid.h"
@@ -37,15 +38,6 @@ namespace fs = std::filesystem;
 
 static void Bench_Report(const char* zText, void*) { fprintf(stderr, "script: %s\n", zText); }
 
-// The declaration of a type's parameters, as an object file carries it.
-static std::string Bench_Declare(const char* zType) {
-    ParamList* ptList = TaskParams_GetList(QTaskType_Find(zType));
-    std::string z = std::string("Task_DeclareParameters(\"") + zType + "\"";
-    for (int32 i = 0; ptList && i < ptList->nCount; i++)
-        z += std::string(", \"") + ptList->ptEntries[i].zLabel + "\", \"" + ParamType_GetName(ptList->ptEntries[i].eType) +
-             "\"";
-    return z + ");\n";
-}
 
 // Group g holds ids 3g+1 (EditVariable), 3g+2 (LevelTimer), 3g+3 (SequenceCommand). The variable
 // adds the timer's parity, the timer runs while the variable is below a bound, and the command,
@@ -53,7 +45,8 @@ static std::string Bench_Declare(const char* zType) {
 // its condition alone).
 static std::string Bench_ObjectFile(void) {
     std::string z;
-    for (const char* zType : {"Container", "EditVariable", "LevelTimer", "SequenceCommand"}) z += Bench_Declare(zType);
+    for (const char* zType : {"Container", "EditVariable", "LevelTimer", "SequenceCommand"})
+        z += BenchObjectFile_Declare(zType);
     char zLine[1024];
     for (int32 g = 0; g < BENCH_GROUPS; g++) {
         const int32 nVar = 3 * g + 1, nTimer = nVar + 1, nCommand = nVar + 2;

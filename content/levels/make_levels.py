@@ -534,6 +534,116 @@ def navigation_graph(folder, path):
                      '                       "Graphdata", "Graph");\n'
                      'Task_New(%d, "AIGraph", "ways", %s, 1, %d, %d, %d);\n' % (
                          GRAPH_ID, GRAPH_ID, floats(0, 0, 0), nodes, capacity, links))
+# ---- climbables and lifts -----------------------------------------------------------------------
+# The demo's ladder up to the house's roof (on the east wall, facing east), the fence by the lake
+# (two sections south of it with a one-metre gate between) and the zip wire from the roof down to
+# the lake's west shore (metres); the multiplayer map's tower of two floors, 4 m apart, with a lift
+# on its east side and an elevator on a spline of two waypoints on its west side, and a floor
+# indicator at each floor.
+LADDER_AT = (HOUSE[0] + 5.25, HOUSE[1], 0.0)
+FENCES = [(31.5, 22.0), (40.5, 22.0)]
+WIRE_START, WIRE_STOP = (HOUSE[0] + 4.0, HOUSE[1], 3.6), (LAKE[0] - 11.0, LAKE[1] - 1.0, 1.2)
+TOWER_AT, TOWER_FLOOR = (0.0, 0.0, 0.0), 4.0
+CLIMB_IDS = {"spline": 70, "lift": 71, "elevator": 72}
+CLIMB_DECLARATIONS = """\
+Task_DeclareParameters("Ladder", "Model", "String16", "Position", "ObjectPos", "Orientation", "Real32x9");
+Task_DeclareParameters("Fence", "Position", "ObjectPos", "Gamma", "Angle", "Model", "String16", "Climbable", "bool8",
+                       "Electric Expression", "VarString");
+Task_DeclareParameters("Wire", "Start position", "ObjectPos", "Stop position", "ObjectPos", "Model", "String16",
+                       "Useable expression", "VarString");
+Task_DeclareParameters("Lift", "Model", "String16", "Start floor task ID", "Int32", "Max speed", "Real32",
+                       "Speed inertia", "Real32", "Floor down", "VarString", "Floor up", "VarString",
+                       "Can start", "VarString", "Start sound", "String32", "Stop sound", "String32",
+                       "Move sound", "String32", "Start Position", "ObjectPos", "Start Orientation", "Real32x9");
+Task_DeclareParameters("Floor", "Position", "ObjectPos", "Orientation", "Real32x9");
+Task_DeclareParameters("SplineObj", "Linear Segments", "bool8", "Display waypoints", "bool8", "Snap Length", "bool8",
+                       "Automatic Orientation", "bool8", "Number of Matrices / Segment", "Int32",
+                       "Collision LOD", "Int32", "Position", "Real32x3", "Gamma Orientation", "Angle");
+Task_DeclareParameters("SplineObjWaypoint", "Orientation", "Real32x9", "Position", "ObjectPos",
+                       "Waypoint Model", "String16", "Segment Model", "String16", "NumAreas", "Int32",
+                       "Align", "bool8", "Flip", "bool8", "Automatic Orientation", "bool8");
+Task_DeclareParameters("Elevator", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16",
+                       "SplineObj taskid", "Int32", "Linear", "bool8", "Force orientation", "bool8", "Pos", "Real32",
+                       "Max speed", "Real32", "Speed inertia", "Real32", "Floor down", "VarString",
+                       "Floor up", "VarString", "Can start", "VarString", %s,
+                       "Start sound", "String32", "Stop sound", "String32", "Move sound", "String32");
+Task_DeclareParameters("ElevatorFloorIndicator", "Position", "ObjectPos", "Orientation", "Real32x9",
+                       "On model", "String16", "Off model", "String16", "Sound", "String16", "On", "VarString",
+                       "SoundOnExpression", "VarString");
+""" % ", ".join('"Wanted floor %d", "VarString"' % i for i in range(10))
+
+
+def climb_models(work):
+    """The climbables' and the tower's models (modelgen.py, z up, metres), by the folder that
+    shows them."""
+    def model(name, *parts):
+        if modelgen.main(["modelgen.py", os.path.join(work, name + ".mef"), "--clockwise", "--scale", str(METRE)] +
+                         list(parts)):
+            raise SystemExit("make_levels: modelgen failed for %s" % name)
+    # The ladder: rails and ten rungs; point 1 at the top (the roof's edge), points 2 and 3 bound
+    # the climb (3 m: 10 rungs).
+    rungs = ["box:0.5,0.04,0.04@0,0,%.2f:post:post.tga" % (0.3 * (n + 1)) for n in range(10)]
+    model("ladder", "box:0.06,0.06,3.4@-0.27,0,1.7:post:post.tga", "box:0.06,0.06,3.4@0.27,0,1.7:post:post.tga",
+          *(rungs + ["vertex:0,0,0", "vertex:0,0,3.2", "vertex:0,0,0.2", "vertex:0,0,3.2"]))
+    # A fence section 8 m long (points 0 and 1 at its ends along x), 1.8 m high.
+    model("fence", "box:8,0.05,1.8@0,0,0.9:post:post.tga", "box:0.1,0.1,2@-4,0,1:post:post.tga",
+          "box:0.1,0.1,2@4,0,1:post:post.tga", "vertex:-4,0,0", "vertex:4,0,0")
+    # The wire along its forward axis (y), its ends points 0 and 1.
+    length = math.dist(WIRE_START, WIRE_STOP)
+    model("zipwire", "box:0.03,%.3f,0.03@0,0,0:post:post.tga" % length, "vertex:0,%.3f,0" % (-length / 2),
+          "vertex:0,%.3f,0" % (length / 2))
+    # The tower: three walls, open to the south, and an upper floor over its north half.
+    f = TOWER_FLOOR
+    model("tower", "box:4,0.2,%g@0,2,%g:brick:brick.tga" % (2 * f, f), "box:0.2,4,%g@-2,0,%g:brick:brick.tga" % (2 * f, f),
+          "box:0.2,4,%g@2,0,%g:brick:brick.tga" % (2 * f, f), "box:4,2,0.2@0,1,%g:floor:planks.tga" % f)
+    model("liftcab", "box:1.8,1.8,0.15@0,0,0.075:floor:planks.tga")
+    model("elevcab", "box:1.6,1.6,0.15@0,0,0.075:floor:planks.tga", "box:1.6,0.1,2.2@0,0.8,1.1:brick:brick.tga")
+    model("lampon", "box:0.2,0.2,0.2@0,0,0:glow:glow.tga")
+    model("lampoff", "box:0.2,0.2,0.2@0,0,0:post:post.tga")
+    return {DEMO: ["ladder", "fence", "zipwire"], MULTI: ["tower", "liftcab", "elevcab", "lampon", "lampoff"]}
+
+
+def climb_objects(folder):
+    """The objects of climb_models' models in a folder's object file, with their declarations."""
+    identity = floats(0, 0, 0)  # an orientation's three angles
+    m = METRE
+    if folder == DEMO:
+        x, y, z = LADDER_AT
+        lines = ["// A ladder up to the house's roof, a fence with a gate by the lake, a zip wire from the roof to",
+                 "// the lake's shore.",
+                 'Task_New(-1, "Ladder", "houseladder", "ladder", %s, %s);' % (
+                     floats(x * m, y * m, z * m), floats(0, 0, -math.pi / 2))]
+        for n, (fx, fy) in enumerate(FENCES):
+            lines.append('Task_New(-1, "Fence", "lakefence%d", %s, 0.0, "fence", 1, "");' % (n, floats(fx * m, fy * m, 0)))
+        lines.append('Task_New(-1, "Wire", "zipwire", %s, %s, "zipwire", "");' % (
+            floats(*(v * m for v in WIRE_START)), floats(*(v * m for v in WIRE_STOP))))
+        return CLIMB_DECLARATIONS + "\n".join(lines) + "\n"
+    if folder != MULTI:
+        return ""
+    tx, ty, tz = TOWER_AT
+    f = TOWER_FLOOR
+    spline, lift, elevator = CLIMB_IDS["spline"], "Lift_%d" % CLIMB_IDS["lift"], "Elevator_%d" % CLIMB_IDS["elevator"]
+    waypoint = 'Task_New(-1, "SplineObjWaypoint", "", %s, %s, "", "", 4, 0, 0, 0)'
+    lines = ["// The tower: a lift on its east side shuttles between its two floors; an elevator on a",
+             "// spline of two waypoints on its west side goes the other way; a lamp at each floor shows",
+             "// where the elevator is.",
+             'Task_New(-1, "EditRigidObj", "tower", %s, %s, "tower");' % (floats(tx * m, ty * m, tz * m), identity),
+             'Task_New(%d, "Lift", "towerlift", "liftcab", 0, 2.0, 0.99, "%s.nCurrentFloor == 1",' % (CLIMB_IDS["lift"], lift),
+             '  "%s.nCurrentFloor == 0", "", "lift_start", "lift_stop", "lift_move",' % lift,
+             '  %s, %s,' % (floats((tx + 3.2) * m, ty * m, tz * m), identity),
+             '  Task_New(-1, "Floor", "", %s, %s),' % (floats((tx + 3.2) * m, ty * m, tz * m), identity),
+             '  Task_New(-1, "Floor", "", %s, %s));' % (floats((tx + 3.2) * m, ty * m, (tz + f) * m), identity),
+             'Task_New(%d, "SplineObj", "towerspline", 1, 0, 0, 0, 4, 0, %s, 0.0,' % (spline, floats(0, 0, 0)),
+             '  ' + waypoint % (identity, floats((tx - 3.2) * m, ty * m, tz * m)) + ',',
+             '  ' + waypoint % (identity, floats((tx - 3.2) * m, ty * m, (tz + f) * m)) + ');',
+             'Task_New(%d, "Elevator", "towerelevator", %s, %s, "elevcab", %d, 1, 0, 0.0, 2.0, 0.99, "", "", "",' % (
+                 CLIMB_IDS["elevator"], floats((tx - 3.2) * m, ty * m, tz * m), identity, spline),
+             '  "1", "%s.nCurrentFloor == 0", %s, "lift_start", "lift_stop", "lift_move");' % (lift, ", ".join(['""'] * 8))]
+    for n in range(2):
+        lines.append('Task_New(-1, "ElevatorFloorIndicator", "towerlamp%d", %s, %s, "lampon", "lampoff", "", "%s", "0");' % (
+            n, floats((tx - 2.2) * m, (ty - 1.0) * m, (tz + n * f + 2.4) * m), identity,
+            "%s.vFloor %s 0.5" % (elevator, "<" if n == 0 else ">")))
+    return CLIMB_DECLARATIONS + "\n".join(lines) + "\n"
 
 
 def mission_script(nid, code, name, text, short, folder):
@@ -661,6 +771,7 @@ def main(argv):
     if result:
         return result
     demo_models, demo_rooms = make_models(work)
+    climb = climb_models(work)
 
     # The missions, the campaign's order and the multiplayer map's network settings.
     missions = {
@@ -675,7 +786,8 @@ def main(argv):
         with open(os.path.join(path, "objects.qsc"), "w") as handle:
             handle.write("// The objects of \"%s\", made by make_levels.py.\n" % name + DECLARATIONS +
                          environment(size, trees, [HOUSE + HOUSE_FOOTPRINT] if folder == DEMO else []) +
-                         (demo_objects() if folder == DEMO else "") + effect_containers())
+                         (demo_objects() if folder == DEMO else "") + effect_containers() +
+                         climb_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
@@ -691,9 +803,9 @@ def main(argv):
                  "--area", 60, "--seed", 61, "--scale", "0.8,1.2", "--light", "a0a0a0")
         make_package(zarvel, path, "location", work)
         if folder == DEMO:
-            make_package(zarvel, path, "level", work, ["tree"] + demo_models, MODEL_PICTURES, demo_rooms)
+            make_package(zarvel, path, "level", work, ["tree"] + demo_models + climb[DEMO], MODEL_PICTURES, demo_rooms)
         else:
-            make_package(zarvel, path, "level", work)
+            make_package(zarvel, path, "level", work, climb[MULTI], MODEL_PICTURES)
     with open(os.path.join(out, "missions", "list.qsc"), "w") as handle:
         handle.write("// The single-player campaign: the demo mission.\nDefineMissionListItem(1);\n")
     with open(os.path.join(out, "networkconfig.cfg"), "w", newline="") as handle:

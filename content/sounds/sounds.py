@@ -52,6 +52,10 @@ def definitions():
              ("explo_water", "explo_water", ("explo_water", 2), 1.0, 30.0, 500.0)]
     # The HUD: the chime of a status message on the status screen's lines.
     rows.append(("statusmessage", "statusmessage", ("statusmessage", 1), 0.7, 2.0, 20.0))
+    # Lifts and elevators: the machinery starting, moving (a loop the objects repeat) and stopping.
+    rows += [("lift_start", "lift_start", ("lift_start", 1), 0.7, 3.0, 30.0),
+             ("lift_move", "lift_move", ("lift_move", 2), 0.5, 3.0, 30.0),
+             ("lift_stop", "lift_stop", ("lift_stop", 3), 0.7, 3.0, 30.0)]
     return rows
 
 

@@ -12,6 +12,9 @@ KIND is one of
   water     a loop of small waves lapping
   birds     a loop of scattered bird chirps
   bell      one stroke of a bell, ringing out (not a loop)
+  lift_start, lift_move, lift_stop
+            a lift's machinery: the brake letting go over a rising hum, a looping motor hum, a
+            falling hum and the brake's thump
   step_hard, step_soft, step_wood
             a footstep on stone or concrete (a short bright scuff), on grass or earth (a soft
             rustle), on boards (a hollow knock)
@@ -362,6 +365,34 @@ EXPLOSION_SECONDS = {"explosion": 2.5, "explo_water": 2.5}
 DEFAULT_SECONDS.update(EXPLOSION_SECONDS)
 
 
+# ---- lifts and elevators --------------------------------------------------------------------------
+def machine(rate, seconds, rng, kind):
+    """A lift's or an elevator's machinery: the start is a clunk of the brake letting go over a
+    rising hum, the move a loop of a steady motor hum with a little rattle (ending where it
+    begins), the stop a falling hum and a thump of the brake."""
+    n, fade = int(rate * seconds), int(rate * 0.1)
+    total = n + fade if kind == "lift_move" else n
+    hum = [0.0] * total
+    for i in range(total):
+        t = i / rate
+        rise = min(1.0, t / 0.4) if kind == "lift_start" else (max(0.0, 1.0 - t / 0.5) if kind == "lift_stop" else 1.0)
+        hum[i] = rise * (0.5 * math.sin(2 * math.pi * 55.0 * t) + 0.25 * math.sin(2 * math.pi * 110.0 * t))
+    layers = [(hum, 1.0)]
+    if kind == "lift_move":
+        layers.append((lowpass(burst(rate, total / rate, rng, 0.01, 0.0, 0.02), 0.7), 0.4))
+        return seamless(normalise(mix(*layers), 0.5), n, fade)
+    clunk = burst(rate, seconds, rng, 0.001, 25.0, 0.3)
+    if kind == "lift_stop":
+        clunk = [0.0] * int(rate * 0.45) + clunk
+    layers.append((ring(rate, seconds, 70.0, 12.0, 0.45 if kind == "lift_stop" else 0.0), 0.7))
+    layers.append((clunk, 0.8))
+    return normalise(mix(*layers)[:n], 0.7)
+
+
+LIFT_SECONDS = {"lift_start": 0.8, "lift_move": 4.0, "lift_stop": 0.8}
+DEFAULT_SECONDS.update(LIFT_SECONDS)
+
+
 def make(kind, seconds=None, rate=22050, seed=1):
     """The samples of one sound (floats in -1..1)."""
     seconds = DEFAULT_SECONDS[kind] if seconds is None else seconds
@@ -411,6 +442,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
     if kind == "statusmessage":
         half = seconds / 2
         return [0.4 * v for v in tone(rate, half, 1046.5, 1046.5, 6.0) + tone(rate, half, 1568.0, 1568.0, 5.0)]
+    if kind in LIFT_SECONDS:
+        return machine(rate, seconds, rng, kind)
     raise ValueError("unknown sound kind %r" % kind)
 
 

@@ -111,6 +111,12 @@
 #include "gameplay/objects/level/sequencecommand.h"
 #include "gameplay/objects/level/soundgenerator.h"
 #include "gameplay/objects/level/sublevel.h"
+#include "gameplay/objects/lifts/elevator.h"
+#include "gameplay/objects/lifts/lift.h"
+#include "gameplay/objects/traversal/fence.h"
+#include "gameplay/objects/traversal/ladder.h"
+#include "gameplay/objects/traversal/wire.h"
+#include "gameplay/weapons/fire/medipack.h"
 #include "gameplay/weapons/effects/blood.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/fire/gun.h"
@@ -577,7 +583,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_NOT_BUILT("ProximityMine_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("StationaryGun_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("BinocularOverlay_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Medipack_RegisterTaskType"),
+    ENGINEHUB_ROW(Medipack_RegisterTaskType, Medipack_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AIStationaryGun_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AIStationaryGunHolder_RegisterTaskType"),
     ENGINEHUB_ROW(Knife_RegisterTaskType, Knife_UnregisterTaskType),
@@ -629,7 +635,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("AmbientArea_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("GlassContainer_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("GlassShatter_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Glass_RegisterTaskType"),
+    ENGINEHUB_ROW(Glass_RegisterTaskType, Glass_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("RadarDish_RegisterTaskType"),
     ENGINEHUB_ROW(Building_RegisterTaskType, Building_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("GenericTBA_RegisterTaskType"),
@@ -640,14 +646,14 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("SCamera_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SCameraControl_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AlarmControl_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Ladder_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Fence_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Wire_RegisterTaskType"),
+    ENGINEHUB_ROW(Ladder_RegisterTaskType, Ladder_UnregisterTaskType),
+    ENGINEHUB_ROW(Fence_RegisterTaskType, Fence_UnregisterTaskType),
+    ENGINEHUB_ROW(Wire_RegisterTaskType, Wire_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("GenericPhysicsObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("GenericPhysicsMagicObj_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Elevator_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Lift_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ElevatorFloorIndicator_RegisterTaskType"),
+    ENGINEHUB_ROW(Elevator_RegisterTaskType, Elevator_UnregisterTaskType),
+    ENGINEHUB_ROW(Lift_RegisterTaskType, Lift_UnregisterTaskType),
+    ENGINEHUB_ROW(ElevatorFloorIndicator_RegisterTaskType, ElevatorFloorIndicator_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ExplodeMagicObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SimpointObjGenerator_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Generator_RegisterTaskType"),

@@ -87,6 +87,9 @@ float SplineObj_GetTotalLength(int32 nSplineId);
 int32 SplineObj_GetWaypointCount(int32 nSplineId);
 // The path length from the first waypoint to waypoint n (counted from 0).
 float SplineObj_GetLength(int32 nSplineId, int32 n);
+// The path lengths to every waypoint at once (SplineObj_GetLength of 0, 1 ...), the first nMax of
+// them written; the number of waypoints (0 for an id without a spline).
+int32 SplineObj_GetLengths(int32 nSplineId, float* avLength, int32 nMax);
 // Waypoint n's position; nothing for an id without a spline or n out of range.
 void SplineObj_GetWaypointPosition(int32 nSplineId, int32 n, Vector3d* pvOut);
 int32 SplineObj_IsLinear(int32 nSplineId);

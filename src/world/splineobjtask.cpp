@@ -514,6 +514,20 @@ float SplineObj_GetLength(int32 nSplineId, int32 n) {
     return vLength;
 }
 
+int32 SplineObj_GetLengths(int32 nSplineId, float* avLength, int32 nMax) {
+    SplineObj* s = Spline_Find(nSplineId);
+    if (!s) return 0;
+    // One walk over the waypoints, without building their list: this is asked every tick.
+    int32 n = 0;
+    float vLength = 0.0f;
+    for (QTask* pt = QTask_GetFirstChildOfType(&s->tQTask, splineobj.eWaypoint); pt;
+         pt = QTask_GetNextSiblingOfType(pt, splineobj.eWaypoint), n++) {
+        if (Waypoint(pt)->ptSegment) vLength += Waypoint(pt)->ptSegment->tCurve.vLength;
+        if (n < nMax) avLength[n] = vLength;
+    }
+    return n;
+}
+
 void SplineObj_GetWaypointPosition(int32 nSplineId, int32 n, Vector3d* pvOut) {
     SplineObj* s = Spline_Find(nSplineId);
     if (!s) return;

@@ -115,7 +115,9 @@ void LevelObject_RegisterSymbols(QTask* ptQTask, uint8* pisRegistered, const Lev
     for (int32 i = 0; i < nSymbols; i++) {
         LevelObject_SymbolName(ptQTask, &atSymbols[i], zName, sizeof(zName));
         uint8* pxField = reinterpret_cast<uint8*>(ptQTask) + atSymbols[i].nOffset;
-        if (atSymbols[i].nWidth == 4)
+        if (atSymbols[i].nWidth == 8)
+            Script_RegisterDynamicDoubleVariable(zName, reinterpret_cast<double*>(pxField));
+        else if (atSymbols[i].nWidth == 4)
             Script_RegisterDynamicIntVariable(zName, reinterpret_cast<int32*>(pxField));
         else
             Script_RegisterDynamicCharVariable(zName, reinterpret_cast<int8*>(pxField));

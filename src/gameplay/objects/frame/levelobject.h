@@ -107,7 +107,7 @@ void LevelObject_LeaveLists(QTask* ptQTask, uint32 bLists);
 struct LevelObjectSymbol {
     const char* zField;
     int32 nOffset;
-    int32 nWidth;  // 1 (bool8 and bytes) or 4 (Int32)
+    int32 nWidth;  // 1 (bool8 and bytes), 4 (Int32) or 8 (a double, a real-number variable)
 };
 #define LEVELOBJECT_SYMBOL(Record, field) {#field, (int32)offsetof(Record, field), (int32)sizeof(Record::field)}
 #define LEVELOBJECT_SYMBOL_AS(zName, Record, field) {zName, (int32)offsetof(Record, field), (int32)sizeof(Record::field)}
