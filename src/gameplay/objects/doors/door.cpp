@@ -281,11 +281,12 @@ static void Door_RunHandler(QTask* ptQTask) {
     }
     int isMoved = 0;
     if (d->vSlider != d->vTarget) {
+        // The last step lands on the target: the sum of the steps may fall a rounding short of it.
         const float vStep = 1.0f / (d->vOpenTime * 30.0f);
-        if (d->vSlider < d->vTarget)
-            d->vSlider = std::fmin(d->vSlider + vStep, d->vTarget);
+        if (std::fabs(d->vTarget - d->vSlider) <= vStep * 1.0001f)
+            d->vSlider = d->vTarget;
         else
-            d->vSlider = std::fmax(d->vSlider - vStep, d->vTarget);
+            d->vSlider += d->vSlider < d->vTarget ? vStep : -vStep;
         Door_UpdateTransform(d);
         isMoved = 1;
     }
@@ -458,11 +459,14 @@ static void Door_TraceLinesHandler(QTask* ptQTask, void* pxContext) {
     const Vector3d& p = M(d)->tDynCubeObj.tQObj.tPosition;
     for (int32 i = 0; i < q->nSegments; i++) {
         const TraceResult& r = q->patResults[i];
-        if (!r.isHit || r.ptHitTask != ptQTask) continue;
+        if (r.ptHitTask != ptQTask) continue;
         const double vSide = (r.tHitPoint.vX - p.vX) * n.vX + (r.tHitPoint.vY - p.vY) * n.vY + (r.tHitPoint.vZ - p.vZ) * n.vZ;
-        // Opening, the leaf leaves the side it swings away from; closing, it leaves the other.
-        const int isAway = d->vSwingAngle > 0.0f ? vSide < 0.0 : vSide > 0.0;
-        if (d->isOpenDoor ? isAway : !isAway) continue;
+        // Opening, the leaf leaves the side it swings away from; closing, it leaves the other. A
+        // sliding leaf has no such side: any hit while it closes stops it.
+        if (isSwinging) {
+            const int isAway = d->vSwingAngle > 0.0f ? vSide < 0.0 : vSide > 0.0;
+            if (d->isOpenDoor ? isAway : !isAway) continue;
+        }
         d->nStopCounter = DOOR_STOP_TICKS;
     }
 }
