@@ -104,7 +104,7 @@ int Door_GetStateOf(const Door* d) {
 
 int Door_IsLinked(const Door* d) { return d->anPortalIndex[0] != DOOR_NO_PORTAL; }
 
-Vector3d Door_GetActivationPoint(Door* d) { return Game_GetObjectPointPosition(T(d), 0); }
+Vector3d Door_GetActivationPoint(Door* d) { return PlacedModel_Point0(&d->tRigid); }
 
 // The local second axis of the closed door, in world axes.
 static Vector3 Door_Normal(const Door* d) { return PlacedModel_Axis(&d->tOrientationParam, 1); }
@@ -196,17 +196,20 @@ static void Door_LinkPortal(Door* d) {
     if (!Sector_TracePortal(m->ptWorld, &at[1], &at[0], atHit[0].ptSector, &atHit[1])) return;
     if (atHit[0].nPortalId != atHit[1].nPortalId) return;
     for (int i = 0; i < 2; i++) {
-        d->aptPortalRef[i] = QTaskRef_New(&atHit[i].ptSector->tRigid.tModelObj.tDynCubeObj.tQObj.tQTask, __FILE__, __LINE__);
+        QTask* ptRoom = &atHit[i].ptSector->tRigid.tModelObj.tDynCubeObj.tQObj.tQTask;
+        d->aptPortalRef[i] = QTaskRef_New(ptRoom, __FILE__, __LINE__);
         d->anPortalIndex[i] = (uint16)atHit[i].nPortalId;
     }
     d->ePortalState = Door_GetState(d);
     Door_SetPortalBytes(d, d->ePortalState != DOOR_STATE_CLOSED);
     Vector3 w;
     ModelObj_MulVector(&w, &d->tOrientationParam, &c);
+    // The base moved by the scaled step from the leaf's centre to the middle of the two crossings.
     const double s = d->vDeltaScale;
-    d->tPortalPosition.vX = d->tBasePosition.vX + s * ((atHit[0].tHitPoint.vX + atHit[1].tHitPoint.vX) * 0.5 - (d->tBasePosition.vX + w.vX));
-    d->tPortalPosition.vY = d->tBasePosition.vY + s * ((atHit[0].tHitPoint.vY + atHit[1].tHitPoint.vY) * 0.5 - (d->tBasePosition.vY + w.vY));
-    d->tPortalPosition.vZ = d->tBasePosition.vZ + s * ((atHit[0].tHitPoint.vZ + atHit[1].tHitPoint.vZ) * 0.5 - (d->tBasePosition.vZ + w.vZ));
+    const Vector3d &a = atHit[0].tHitPoint, &b = atHit[1].tHitPoint, &o = d->tBasePosition;
+    d->tPortalPosition = Vector3d{o.vX + s * ((a.vX + b.vX) * 0.5 - (o.vX + w.vX)),
+                                  o.vY + s * ((a.vY + b.vY) * 0.5 - (o.vY + w.vY)),
+                                  o.vZ + s * ((a.vZ + b.vZ) * 0.5 - (o.vZ + w.vZ))};
 }
 
 static double Door_Distance2(const Vector3d* a, const Vector3d* b) {
@@ -420,7 +423,7 @@ static void Door_UpdateAttachmentHandler(QTask* ptQTask) {
 static void Door_EvaluateActivateHandler(QTask* ptQTask, void* pxContext) {
     Door* d = D(ptQTask);
     GameActivateSearch* q = static_cast<GameActivateSearch*>(pxContext);
-    if (d->isLocked && !Door_IsUsable(d)) return;
+    if ((d->isLocked && !Door_IsUsable(d)) || !PlacedModel_IsNear(&d->tRigid, q)) return;
     const Vector3d P = Door_GetActivationPoint(d);
     const Matrix3* o = &M(d)->tOrientation;
     const Vector3 ax = PlacedModel_Axis(o, 0), az = PlacedModel_Axis(o, 2);
@@ -454,13 +457,15 @@ static void Door_TraceLinesHandler(QTask* ptQTask, void* pxContext) {
     if (q->eFilterEvent != ObjectEvents_GetEvent(OBJECTEVENT_OBJECT_COLLISION_EVALUATE) || !q->pxFilterContext) return;
     QTask* ptAsking = static_cast<WorldFilterRecord*>(q->pxFilterContext)->ptAsking;
     const uint16 eHuman = Game_GetSlots()->pfGetHumanType ? Game_GetSlots()->pfGetHumanType() : QTASK_TYPE_UNDEFINED;
-    if (!ptAsking || eHuman == QTASK_TYPE_UNDEFINED || !QTask_IsQTaskTypeDerived(QTask_GetType(ptAsking), eHuman)) return;
+    if (!ptAsking || eHuman == QTASK_TYPE_UNDEFINED) return;
+    if (!QTask_IsQTaskTypeDerived(QTask_GetType(ptAsking), eHuman)) return;
     const Vector3 n = PlacedModel_Axis(&M(d)->tOrientation, 1);
     const Vector3d& p = M(d)->tDynCubeObj.tQObj.tPosition;
     for (int32 i = 0; i < q->nSegments; i++) {
         const TraceResult& r = q->patResults[i];
         if (r.ptHitTask != ptQTask) continue;
-        const double vSide = (r.tHitPoint.vX - p.vX) * n.vX + (r.tHitPoint.vY - p.vY) * n.vY + (r.tHitPoint.vZ - p.vZ) * n.vZ;
+        const double vSide =
+            (r.tHitPoint.vX - p.vX) * n.vX + (r.tHitPoint.vY - p.vY) * n.vY + (r.tHitPoint.vZ - p.vZ) * n.vZ;
         // Opening, the leaf leaves the side it swings away from; closing, it leaves the other. A
         // sliding leaf has no such side: any hit while it closes stops it.
         if (isSwinging) {

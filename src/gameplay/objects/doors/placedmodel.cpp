@@ -46,8 +46,23 @@ void PlacedModel_Remove(RigidDynCubeObj* ptObject, int isInSector) {
     if (m->ptWorld && DynCubeObj_IsRegistered(&m->tDynCubeObj)) World_RemoveObject(m->ptWorld, &m->tDynCubeObj);
 }
 
+Vector3d PlacedModel_Point0(RigidDynCubeObj* ptObject) {
+    Vector3d t;
+    ModelObj_GetPointPosition(&ptObject->tModelObj, 0, &t);
+    return t;
+}
+
 Vector3 PlacedModel_Axis(const Matrix3* ptOrientation, int32 i) {
     return Vector3{ptOrientation->avM[i], ptOrientation->avM[3 + i], ptOrientation->avM[6 + i]};
+}
+
+int PlacedModel_IsNear(const RigidDynCubeObj* ptObject, const GameActivateSearch* ptQuery) {
+    const QObj* o = &ptObject->tModelObj.tDynCubeObj.tQObj;
+    const double dx = ptQuery->tPosition.vX - o->tPosition.vX;
+    const double dy = ptQuery->tPosition.vY - o->tPosition.vY;
+    const double dz = ptQuery->tPosition.vZ - o->tPosition.vZ;
+    const double vReach = ptQuery->vMaxDistance + 2.0 * (double)o->vRadius;
+    return dx * dx + dy * dy + dz * dz <= vReach * vReach;
 }
 
 int PlacedModel_OfferFront(RigidDynCubeObj* ptObject, const Vector3d* ptPoint, GameActivateSearch* ptQuery) {

@@ -21,11 +21,18 @@ LODVirModel* PlacedModel_Find(const char* zName, int32 nSize);
 void PlacedModel_Place(RigidDynCubeObj* ptObject, const Vector3d* ptPosition, int isInSector);
 // Out of its room and the octree.
 void PlacedModel_Remove(RigidDynCubeObj* ptObject, int isInSector);
+// The cheap first test of an activation offer: the activator is within its reach of the object's
+// bounding sphere, doubled (a model's points lie about it). Most objects of the list are far from
+// any activator; this keeps their cost to one read of their position.
+int PlacedModel_IsNear(const RigidDynCubeObj* ptObject, const GameActivateSearch* ptQuery);
 // The shared test of an object used from its front: the activator stands in front of the point
 // (positive along the model's second axis) and less than 0.75 m to the side along its first; then
 // the point is offered with Math_VectorOp. 1 when it was taken.
 int PlacedModel_OfferFront(RigidDynCubeObj* ptObject, const Vector3d* ptPoint, GameActivateSearch* ptQuery);
 // A sound task of the name under ptOwner, placed at ptPosition; null when there is none.
 QTask* PlacedModel_StartSound(const char* zName, int32 nSize, QTask* ptOwner, const Vector3d* ptPosition);
+// The world position of model point 0, the activation point of most placed objects (a placed model
+// is a rigid model object: no look-up of its kind).
+Vector3d PlacedModel_Point0(RigidDynCubeObj* ptObject);
 // Column i of the model's orientation (its local axis i in world axes).
 Vector3 PlacedModel_Axis(const Matrix3* ptOrientation, int32 i);

@@ -117,8 +117,10 @@ static void Cabinet_UpdateInternalDataHandler(QTask* ptQTask, void*) {
 }
 
 static void Cabinet_EvaluateActivateHandler(QTask* ptQTask, void* pxContext) {
-    const Vector3d P = Game_GetObjectPointPosition(ptQTask, 0);
-    PlacedModel_OfferFront(R(C(ptQTask)), &P, static_cast<GameActivateSearch*>(pxContext));
+    GameActivateSearch* q = static_cast<GameActivateSearch*>(pxContext);
+    if (!PlacedModel_IsNear(R(C(ptQTask)), q)) return;
+    const Vector3d P = PlacedModel_Point0(R(C(ptQTask)));
+    PlacedModel_OfferFront(R(C(ptQTask)), &P, q);
 }
 
 static void Cabinet_GetSaveListHandler(QTask*, void* pxContext) { *(ParamList**)pxContext = cabinet.ptSaveList; }
@@ -141,7 +143,8 @@ static Cabinet* Drawer_Cabinet(Drawer* d) { return Cabinet_From(d->tMagic.ptOwne
 static void Drawer_CreateHandler(QTask* ptQTask, void* pxContext) {
     Drawer* d = Dr(ptQTask);
     const MagicObjCreateInfo* I = static_cast<const MagicObjCreateInfo*>(pxContext);
-    if (I && !MTP_GetVirModel(I->pzModel)) Error_FatalExit("VirModel \"%s\" not available", I->pzModel ? I->pzModel : "");
+    if (I && !MTP_GetVirModel(I->pzModel))
+        Error_FatalExit("VirModel \"%s\" not available", I->pzModel ? I->pzModel : "");
     QTask_CallBaseHandler(ptQTask, cabinet.eDrawer, QTASK_EVENT_CREATE, pxContext);
     d->tBasePosition = I ? I->vWorldPosition : Vector3d{0, 0, 0};
     d->tOffset = Vector3{0, 0, 0};

@@ -52,7 +52,7 @@ int32 GenericTBA_GetActivateTicks(const GenericTBA* g) { return InteractUse_Tick
 
 Vector3d GenericTBA_GetActivationPoint(GenericTBA* g) {
     ModelObj* m = &g->tExplode.tInterior.tRigid.tModelObj;
-    Vector3d P = Game_GetObjectPointPosition(&m->tDynCubeObj.tQObj.tQTask, 0);
+    Vector3d P = PlacedModel_Point0(&g->tExplode.tInterior.tRigid);
     const Vector3 tOffset{(float)(g->tActivationOffset.vX * 4096.0), (float)(g->tActivationOffset.vY * 4096.0),
                           (float)(g->tActivationOffset.vZ * 4096.0)};
     Vector3 w;
@@ -139,9 +139,10 @@ static void GenericTBA_RemoveSymbolsHandler(QTask* ptQTask) {
 
 static void GenericTBA_EvaluateActivateHandler(QTask* ptQTask, void* pxContext) {
     GenericTBA* g = G(ptQTask);
-    if (!g->isActive) return;
+    GameActivateSearch* q = static_cast<GameActivateSearch*>(pxContext);
+    if (!g->isActive || !PlacedModel_IsNear(&g->tExplode.tInterior.tRigid, q)) return;
     const Vector3d P = GenericTBA_GetActivationPoint(g);
-    PlacedModel_OfferFront(&g->tExplode.tInterior.tRigid, &P, static_cast<GameActivateSearch*>(pxContext));
+    PlacedModel_OfferFront(&g->tExplode.tInterior.tRigid, &P, q);
 }
 
 static void GenericTBA_GetSaveListHandler(QTask*, void* pxContext) {

@@ -129,7 +129,8 @@ static void Switch_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     s->isLastOn = s->isOn;
     if (strncmp(s->zSound, SWITCH_UNDEFINED_SOUND, SWITCH_NAME_SIZE) == 0) {
         const char* zOn = s->azModels[SWITCH_MODEL_ON];
-        const int isLever = strncmp(zOn, "360_14_1", SWITCH_NAME_SIZE) == 0 || strncmp(zOn, "360_15_1", SWITCH_NAME_SIZE) == 0;
+        const int isLever =
+            strncmp(zOn, "360_14_1", SWITCH_NAME_SIZE) == 0 || strncmp(zOn, "360_15_1", SWITCH_NAME_SIZE) == 0;
         memset(s->zSound, 0, sizeof(s->zSound));
         strncpy(s->zSound, isLever ? "switch_1" : "button_1", sizeof(s->zSound) - 1);
     }
@@ -144,9 +145,10 @@ static void Switch_UpdateInternalDataHandler(QTask* ptQTask, void*) {
 
 static void Switch_EvaluateActivateHandler(QTask* ptQTask, void* pxContext) {
     Switch* s = S(ptQTask);
-    if (s->isDestroyed || !s->isActive) return;
-    const Vector3d P = Game_GetObjectPointPosition(ptQTask, 0);
-    PlacedModel_OfferFront(R(s), &P, static_cast<GameActivateSearch*>(pxContext));
+    GameActivateSearch* q = static_cast<GameActivateSearch*>(pxContext);
+    if (s->isDestroyed || !s->isActive || !PlacedModel_IsNear(R(s), q)) return;
+    const Vector3d P = PlacedModel_Point0(R(s));
+    PlacedModel_OfferFront(R(s), &P, q);
 }
 
 static void Switch_WeaponHitHandler(QTask* ptQTask, void*) {

@@ -108,9 +108,10 @@ static void Terminal_RemoveSymbolsHandler(QTask* ptQTask) {
 
 static void Terminal_EvaluateActivateHandler(QTask* ptQTask, void* pxContext) {
     Terminal* t = Tm(ptQTask);
-    if (!t->isActive) return;
-    const Vector3d P = Game_GetObjectPointPosition(ptQTask, 0);
-    PlacedModel_OfferFront(&t->tExplode.tInterior.tRigid, &P, static_cast<GameActivateSearch*>(pxContext));
+    GameActivateSearch* q = static_cast<GameActivateSearch*>(pxContext);
+    if (!t->isActive || !PlacedModel_IsNear(&t->tExplode.tInterior.tRigid, q)) return;
+    const Vector3d P = PlacedModel_Point0(&t->tExplode.tInterior.tRigid);
+    PlacedModel_OfferFront(&t->tExplode.tInterior.tRigid, &P, q);
 }
 
 static void Terminal_GetSaveListHandler(QTask*, void* pxContext) { *(ParamList**)pxContext = terminal.ptSaveList; }
