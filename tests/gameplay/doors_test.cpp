@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/serialize.h"
 #include "gameplay/doors_fixture.h"
 #include "gameplay/objects/doors/doornet.h"
 #include "gameplay/weapons/fire/firetype.h"
@@ -358,6 +359,22 @@ TEST_F(DoorPortalTest, ClosedDoorHidesTheFarRoom) {
     const int32 nOpen = Frame();
     EXPECT_GT(nOpen, nClosed);
     EXPECT_FALSE(isFarSeenClosed);
+}
+
+TEST_F(DoorPortalTest, SaveGameLoadedWithTheDoorOpenRaisesThePortalInBothRooms) {
+    if (IsSkipped()) return;
+    Door* d = MakeDoor(At(0, 0, 1), kAlongX);
+    LevelQTaskID_Set(60, T(d));  // a save game names the objects by their level task ids
+    Door_ToggleOpen(d, nullptr);
+    Tick(15);
+    Serialize_Serialize("LOCAL:save.qsc", ptRoot);
+    Door_ToggleOpen(d, nullptr);
+    Tick(15);
+    ASSERT_EQ(Byte(0), 0);
+    ASSERT_EQ(Serialize_DeSerialize("LOCAL:save.qsc", ptRoot), 1) << Serialize_GetLastError();
+    EXPECT_EQ(Door_GetState(d), DOOR_STATE_OPEN);
+    EXPECT_EQ(Byte(0), 1);
+    EXPECT_EQ(Byte(1), 1);
 }
 
 TEST_F(DoorPortalTest, DoorAwayFromAnyPortalOrWithoutLinkStaysUnlinked) {

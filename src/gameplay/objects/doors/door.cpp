@@ -526,7 +526,15 @@ static void Door_GetSaveListHandler(QTask*, void* pxContext) { *(ParamList**)pxC
 static void Door_DeSerializeHandler(QTask* ptQTask, void* pxReader) {
     Door* d = D(ptQTask);
     Door_DeleteMoveSound(d);
+    // The base handler takes the door out of the world and back in, and going out opens the
+    // portal (byte 1): the bytes are kept across it, so that the correction below counts from
+    // what the portal held, and one door loaded open raises a shut portal to 1, not to 2.
+    uint8 abBefore[2] = {1, 1};
+    for (int i = 0; i < 2; i++)
+        if (Sector* s = Door_Portal(d, i)) abBefore[i] = s->abPortalOpen[d->anPortalIndex[i] % SECTOR_PORTALS];
     QTask_CallBaseHandler(ptQTask, door.eType, Serialize_GetDeSerializeEvent(), pxReader);
+    for (int i = 0; i < 2; i++)
+        if (Sector* s = Door_Portal(d, i)) s->abPortalOpen[d->anPortalIndex[i] % SECTOR_PORTALS] = abBefore[i];
     if (Door_IsLinked(d)) {
         Door_CountPortal(d, Door_GetState(d) != DOOR_STATE_CLOSED);
         d->ePortalState = Door_GetState(d);

@@ -6,7 +6,8 @@
 // game items (256 entries). The session sends "NetworkGI-GetItemData" to an item's task with the
 // item's bytes to fill, and "NetworkGI-Update" with the bytes received from the server; a door's
 // bytes are DOORNET_ITEM_SIZE long: item id, kind and the door type id (16-bit each, little-endian),
-// then isLocked and isOpen.
+// then isLocked and isOpen. A completed use that arrives as the activation message is applied with
+// Door_ApplyUse by the session's handler.
 #pragma once
 
 #include "base/qtypes.h"
@@ -16,19 +17,14 @@ struct QTask;
 
 #define DOORNET_ITEM_SIZE 8
 #define DOORNET_ITEMS 256
-// The phases of a use that the activation message carries.
-#define DOORNET_PHASE_STARTED 1
-#define DOORNET_PHASE_DONE 2
 
 // SLOT(name, what an empty slot means, function type)
 #define DOORNET_SLOTS(SLOT)                                                                                            \
-    SLOT(pfIsMultiplayer, "every door is a single-player door: it takes no game item and sends no use", int(void))     \
+    SLOT(pfIsMultiplayer, "every door is a single-player door: it takes no game item", int(void))                      \
     /* A free entry of the game-item table for the task, kind and size: its item id, or -1 when all */                 \
     /* entries are taken. */                                                                                           \
     SLOT(pfAllocGameItem, "doors hold no game item", int32(QTask* ptObject, int32 eKind, int32 nSize))                 \
-    SLOT(pfFreeGameItem, "a door's game item is not freed", void(int32 nItemId))                                       \
-    /* The activation message to every machine: the object's level task id, the kind and the phase. */                 \
-    SLOT(pfSendActivate, "a use is applied on this machine only", void(int32 nLevelTaskId, int32 eKind, int32 nPhase))
+    SLOT(pfFreeGameItem, "a door's game item is not freed", void(int32 nItemId))
 
 struct DoorNetSlots {
     DOORNET_SLOTS(SLOT_FIELD)
