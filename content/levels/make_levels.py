@@ -422,6 +422,7 @@ def demo_objects():
             seconds))
     lines[-1] += ");"
     lines += bell_objects()
+    lines += FITTING_LINES
     lines += [
         "// The level flow: the level's clock from noon, and the listener, which follows the camera the",
         "// level is seen through. The demo is neither won nor lost.",
@@ -497,7 +498,86 @@ def make_models(work):
         "quad:1,1.2,2.2@0,0,1.1:portal002"]), zup=False)
     model("crate", "box:1,1,1@0,0.5,0:crate:crate.tga")
     model("lamp", "cyl:0.08,3,6@0,1.5,0:post:post.tga", "box:0.4,0.3,0.4@0,3.15,0:glow:glow.tga")
-    return ["house", "crate", "lamp"], ["roomwest", "roomeast"]
+    fittings, FITTING_LINES[:] = house_fittings(model)
+    return ["house", "crate", "lamp"] + fittings, ["roomwest", "roomeast"]
+
+
+# ---- the house's doors and fittings -------------------------------------------------------------
+# The object-file lines of the fittings, filled when their models are made.
+FITTING_LINES = []
+# Where they stand in the house's frame (metres, x east, y north, z up) and their turn about z
+# (radians): the outer door hinged at the west post of portal 1, the inner one at the north post of
+# portal 2 turned so that its leaf closes across the middle wall; a terminal and a wall switch in the
+# east room, a cabinet with a drawer in the west room.
+FITTINGS = {"door_outer": ((-3.0, -3.0, 0.0), 0.0), "door_inner": ((0.0, 0.6, 0.0), -math.pi / 2),
+            "terminal": ((4.2, 2.4, 0.25), math.pi), "switch": ((2.5, -2.86, 1.3), 0.0),
+            "cabinet": ((-4.3, 2.4, 0.25), math.pi)}
+
+
+def house_fittings(model):
+    """The models of the house's doors and fittings (modelgen.py boxes through make_models' model
+    function, z up, faces clockwise) and the object-file lines that place them: the two doors in
+    the doorways of portals 1 and 2 with their frames (the inner one locked and pickable), a
+    terminal and a wall switch in the east room, a cabinet whose drawer sits at its magic point
+    "drawer01" in the west room; each with its destroyed variant. Returns (model names, lines)."""
+    wood, metal, screen = "wood:planks.tga", "metal:post.tga", "screen:glow.tga"
+    model("door_leaf", "box:1,0.05,2.2@0.5,0,1.1:" + wood, zup=False)
+    model("door_leaf_wide", "box:1.2,0.05,2.2@0.6,0,1.1:" + wood, zup=False)
+    for name, width in (("door_frame", 1.0), ("door_frame_wide", 1.2)):
+        half = width / 2 + 0.04
+        model(name, "box:0.08,0.12,2.3@%g,0,1.15:%s" % (-half, wood), "box:0.08,0.12,2.3@%g,0,1.15:%s" % (half, wood),
+              "box:%g,0.12,0.08@0,0,2.24:%s" % (width + 0.16, wood), zup=False)
+    model("terminal", "box:0.7,0.5,0.8@0,0,0.4:" + metal, "box:0.5,0.05,0.35@0,0.26,1.0:" + screen,
+          "box:0.1,0.1,0.2@0,0,0.9:" + metal, zup=False)
+    model("terminal_broken", "box:0.7,0.5,0.8@0,0,0.4:" + metal, "box:0.5,0.3,0.1@0.1,0.1,0.85:" + metal, zup=False)
+    model("switch_on", "box:0.12,0.04,0.18@0,0,0:" + metal, "box:0.03,0.06,0.06@0,0.04,0.04:" + screen, zup=False)
+    model("switch_off", "box:0.12,0.04,0.18@0,0,0:" + metal, "box:0.03,0.06,0.06@0,0.04,-0.04:" + metal, zup=False)
+    model("switch_broken", "box:0.12,0.02,0.12@0,0,-0.03:" + metal, zup=False)
+    model("cabinet", "box:1,0.5,0.1@0,0,0.05:" + wood, "box:1,0.5,0.1@0,0,1.15:" + wood,
+          "box:0.05,0.5,1.2@-0.475,0,0.6:" + wood, "box:0.05,0.5,1.2@0.475,0,0.6:" + wood,
+          "box:1,0.05,1.2@0,-0.225,0.6:" + wood, "box:0.9,0.45,0.05@0,0,0.6:" + wood,
+          "point:drawer01@0,0.02,0.9", zup=False)
+    model("drawer", "box:0.88,0.44,0.03@0,0,-0.1:" + wood, "box:0.88,0.03,0.22@0,0.22,0:" + wood,
+          "box:0.2,0.03,0.04@0,0.24,0:" + metal, zup=False)
+    names = ["door_leaf", "door_leaf_wide", "door_frame", "door_frame_wide", "terminal", "terminal_broken",
+             "switch_on", "switch_off", "switch_broken", "cabinet", "drawer"]
+
+    def place(name):
+        (x, y, z), turn = FITTINGS[name]
+        return floats((HOUSE[0] + x) * METRE, (HOUSE[1] + y) * METRE, z * METRE), "0.0, 0.0, %r" % turn
+    lines = [
+        "// The house's doors and fittings: a door in each doorway (the inner one locked, its lock",
+        "// picked in four seconds), each closing the portal it stands in; a terminal and a wall switch",
+        "// in the east room; a cabinet in the west room, whose drawer slides out while it is searched.",
+        'Task_DeclareParameters("Door", "Position start", "ObjectPos", "Orientation", "Real32x9", "Model", "String16",',
+        '                       "Pickable", "bool8", "Locked expression", "VarString", "Open sound", "String16",',
+        '                       "Close sound", "String16", "Move sound", "String16");',
+        'Task_DeclareParameters("Terminal", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16",',
+        '                       "Destroyed model", "String16");',
+        'Task_DeclareParameters("Switch", "Position", "ObjectPos", "Orientation", "Real32x9", "On model", "String16",',
+        '                       "Off model", "String16", "Destroyed model", "String16");',
+        'Task_DeclareParameters("Cabinet", "Position", "ObjectPos", "Orientation", "Angle", "Model", "String16");',
+        'DefineMagicObj("drawer01", "drawer", TASKTYPE_DRAWER);',
+    ]
+    for n, (name, leaf, locked) in enumerate((("door_outer", "door_leaf", ""), ("door_inner", "door_leaf_wide", "1"))):
+        at, turn = place(name)
+        lines.append('Task_New(%d, "Door", "%s", %s, %s, "%s", %d, "%s", "door_open", "door_close", "door_move");' % (
+            60 + n, name, at, turn, leaf, 1 if locked else 0, locked))
+        (x, y, z), angle = FITTINGS[name]
+        # The frame stands round the doorway's middle: half a leaf along the door's first axis.
+        width = 1.2 if locked else 1.0
+        mx, my = x + width / 2 * math.cos(angle), y + width / 2 * math.sin(angle)
+        lines.append('Task_New(%d, "EditRigidObj", "%s_frame", %s, %s, "%s");' % (
+            62 + n, name, floats((HOUSE[0] + mx) * METRE, (HOUSE[1] + my) * METRE, 0), turn,
+            "door_frame_wide" if locked else "door_frame"))
+    at, turn = place("terminal")
+    lines.append('Task_New(64, "Terminal", "terminal", %s, %s, "terminal", "terminal_broken");' % (at, turn))
+    at, turn = place("switch")
+    lines.append('Task_New(65, "Switch", "wallswitch", %s, %s, "switch_on", "switch_off", "switch_broken");' % (at, turn))
+    (x, y, z), angle = FITTINGS["cabinet"]
+    lines.append('Task_New(66, "Cabinet", "cabinet", %s, %r, "cabinet");' % (
+        floats((HOUSE[0] + x) * METRE, (HOUSE[1] + y) * METRE, z * METRE), angle))
+    return names, lines
 
 
 # The navigation graphs (content/tools/graphgen.py): the level task id of each level's AIGraph, and

@@ -56,6 +56,12 @@ def definitions():
     rows += [("lift_start", "lift_start", ("lift_start", 1), 0.7, 3.0, 30.0),
              ("lift_move", "lift_move", ("lift_move", 2), 0.5, 3.0, 30.0),
              ("lift_stop", "lift_stop", ("lift_stop", 3), 0.7, 3.0, 30.0)]
+    # Doors and fittings: a lever's and a button's press, a door's latch, slam and creak.
+    rows += [("switch_1", "switch_1", ("switch", 1), 0.7, 2.0, 20.0),
+             ("button_1", "button_1", ("button", 2), 0.6, 2.0, 15.0),
+             ("door_open", "door_open", ("door_open", 3), 0.7, 2.0, 25.0),
+             ("door_close", "door_close", ("door_close", 4), 0.9, 3.0, 35.0),
+             ("door_move", "door_move", ("door_move", 5), 0.5, 2.0, 15.0)]
     return rows
 
 

@@ -391,6 +391,28 @@ def machine(rate, seconds, rng, kind):
 
 LIFT_SECONDS = {"lift_start": 0.8, "lift_move": 4.0, "lift_stop": 0.8}
 DEFAULT_SECONDS.update(LIFT_SECONDS)
+# ---- doors and fittings -------------------------------------------------------------------------
+def fitting(kind, rate, seconds, rng):
+    """A lever's clack, a button's click, a door's latch opening and slamming, and the creak of a
+    swinging leaf (a low wavering hum under faint noise, seamless so that it loops)."""
+    if kind == "switch":
+        return normalise(mix((burst(rate, seconds, rng, 0.001, 45.0, 0.2), 1.0), (ring(rate, seconds, 700.0, 35.0), 0.5),
+                             (ring(rate, seconds, 420.0, 30.0, 0.06), 0.4)), 0.7)
+    if kind == "button":
+        return normalise(mix((burst(rate, seconds, rng, 0.0005, 90.0, 0.5), 1.0), (ring(rate, seconds, 1900.0, 60.0), 0.4)), 0.5)
+    if kind == "door_open":
+        return normalise(mix((clicks(rate, seconds, rng, ((0.02, 1500.0), (0.12, 1100.0))), 1.0),
+                             (ring(rate, seconds, 140.0, 12.0, 0.1), 0.4)), 0.6)
+    if kind == "door_close":
+        return normalise(mix((burst(rate, seconds, rng, 0.002, 12.0, 0.08), 1.0), (ring(rate, seconds, 85.0, 10.0), 0.9),
+                             (clicks(rate, seconds, rng, ((0.05, 1300.0),)), 0.5)), 0.8)
+    creak = [0.3 * math.sin(2 * math.pi * (180.0 + 40.0 * math.sin(2 * math.pi * 1.3 * i / rate)) * i / rate)
+             for i in range(int(rate * seconds))]
+    return normalise(mix((creak, 1.0), (lowpass([rng.next() for _ in creak], 0.1), 0.15)), 0.4)
+
+
+FITTING_SECONDS = {"switch": 0.2, "button": 0.12, "door_open": 0.4, "door_close": 0.6, "door_move": 1.0}
+DEFAULT_SECONDS.update(FITTING_SECONDS)
 
 
 def make(kind, seconds=None, rate=22050, seed=1):
@@ -444,6 +466,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return [0.4 * v for v in tone(rate, half, 1046.5, 1046.5, 6.0) + tone(rate, half, 1568.0, 1568.0, 5.0)]
     if kind in LIFT_SECONDS:
         return machine(rate, seconds, rng, kind)
+    if kind in FITTING_SECONDS:
+        return fitting(kind, rate, seconds, rng)
     raise ValueError("unknown sound kind %r" % kind)
 
 

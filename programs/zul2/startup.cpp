@@ -98,7 +98,13 @@
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayerinput.h"
 #include "gameplay/humans/weapontypeanim.h"
+#include "gameplay/objects/doors/door.h"
+#include "gameplay/objects/doors/explodeobject.h"
 #include "gameplay/objects/editor/bsptreeedit.h"
+#include "gameplay/objects/interact/cabinet.h"
+#include "gameplay/objects/interact/generictba.h"
+#include "gameplay/objects/interact/switch.h"
+#include "gameplay/objects/interact/terminal.h"
 #include "gameplay/objects/level/building.h"
 #include "gameplay/objects/level/conditionalsound.h"
 #include "gameplay/objects/level/container.h"
@@ -552,7 +558,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(SubLevel_RegisterTaskType, SubLevel_UnregisterTaskType),
     ENGINEHUB_ROW(ConditionalContainer_RegisterTaskType, ConditionalContainer_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("HumanCamera_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ExplodeObject_RegisterTaskType"),
+    ENGINEHUB_ROW(ExplodeObject_RegisterTaskType, ExplodeObject_UnregisterTaskType),
     ENGINEHUB_ROW(Explosion_RegisterTaskTypes, Explosion_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("FlashBang_RegisterTaskType"),
     ENGINEHUB_ROW(BulletHole_RegisterTaskType, BulletHole_UnregisterTaskType),
@@ -638,11 +644,11 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(Glass_RegisterTaskType, Glass_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("RadarDish_RegisterTaskType"),
     ENGINEHUB_ROW(Building_RegisterTaskType, Building_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("GenericTBA_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Door_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Switch_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Drawer_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Terminal_RegisterTaskType"),
+    ENGINEHUB_ROW(GenericTBA_RegisterTaskType, GenericTBA_UnregisterTaskType),
+    ENGINEHUB_ROW(Door_RegisterTaskType, Door_UnregisterTaskType),
+    ENGINEHUB_ROW(Switch_RegisterTaskType, Switch_UnregisterTaskType),
+    ENGINEHUB_ROW(Drawer_RegisterTaskType, Drawer_UnregisterTaskType),
+    ENGINEHUB_ROW(Terminal_RegisterTaskType, Terminal_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("SCamera_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SCameraControl_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AlarmControl_RegisterTaskType"),

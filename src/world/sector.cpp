@@ -53,6 +53,7 @@ static struct {
     uint16 eSector = QTASK_TYPE_UNDEFINED, eSectorObject = QTASK_TYPE_UNDEFINED, eInterior = QTASK_TYPE_UNDEFINED;
     uint16 eRegisterInterior = QTASK_MAX_EVENTS, eRemoveInterior = QTASK_MAX_EVENTS;
     uint16 eMagicObjEnter = QTASK_MAX_EVENTS;
+    uint16 eTracePortal = QTASK_MAX_EVENTS;
     QObjectVector* ptMembers = nullptr;  // SectorMembership, grown as needed
     std::vector<SectorVisit> atVisits;   // the visit list of the current building
     std::vector<Sector*> aptPath;        // the rooms on the current portal path
@@ -579,6 +580,82 @@ void SectorObject_GetPortalCentre(SectorObject* ptObject, int32 nPortalId, Vecto
     *ptOut = Vector3d{c.ad[0] * k + p.vX, c.ad[1] * k + p.vY, c.ad[2] * k + p.vZ};
 }
 
+/*
+==============================================================================
+PORTAL TRACES
+==============================================================================
+*/
+struct SectorPortalTrace {
+    Vector3d tFrom, tTo;
+    const Sector* ptExcept;
+    SectorPortalHit tHit;
+    int isHit;
+};
+
+// The segment against every portal triangle of one room (or shell), in world units: the nearest
+// crossing kept (Moller-Trumbore on the model's placement).
+static void Sector_TraceRoomPortals(Sector* ptRoom, void* pxContext) {
+    SectorPortalTrace* t = static_cast<SectorPortalTrace*>(pxContext);
+    if (ptRoom == t->ptExcept) return;
+    const ModelFileMesh* ptMesh = Sector_Mesh(ptRoom, 0);
+    if (!ptMesh) return;
+    const ModelObj* m = M(ptRoom);
+    const Vector3d& p = D(ptRoom)->tQObj.tPosition;
+    const double d[3] = {t->tTo.vX - t->tFrom.vX, t->tTo.vY - t->tFrom.vY, t->tTo.vZ - t->tFrom.vZ};
+    for (int32 i = 0; i < ModelPortal_Count(ptMesh); i++) {
+        ModelPortal tPortal;
+        if (!ModelPortal_Get(ptMesh, i, &tPortal) || !PortalIdIsValid(tPortal.nPortalId)) continue;
+        for (uint32 n = 0; n < tPortal.nTriangles; n++) {
+            uint32 anCorner[3];
+            if (!ModelPortal_GetTriangle(ptMesh, tPortal.iFirstTriangle + n, anCorner)) continue;
+            double w[3][3];
+            int isGood = 1;
+            for (int c = 0; c < 3; c++) {
+                Vector3 v, s, r;
+                if (!ModelPortal_GetVertex(ptMesh, anCorner[c], &v)) isGood = 0;
+                s = Vector3{v.vX * m->vScale.vX, v.vY * m->vScale.vY, v.vZ * m->vScale.vZ};
+                ModelObj_MulVector(&r, &m->tOrientation, &s);
+                w[c][0] = p.vX + r.vX, w[c][1] = p.vY + r.vY, w[c][2] = p.vZ + r.vZ;
+            }
+            if (!isGood) continue;
+            const double e1[3] = {w[1][0] - w[0][0], w[1][1] - w[0][1], w[1][2] - w[0][2]};
+            const double e2[3] = {w[2][0] - w[0][0], w[2][1] - w[0][1], w[2][2] - w[0][2]};
+            const double h[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+            const double a = e1[0] * h[0] + e1[1] * h[1] + e1[2] * h[2];
+            if (std::fabs(a) < 1e-9) continue;
+            const double f = 1.0 / a;
+            const double s[3] = {t->tFrom.vX - w[0][0], t->tFrom.vY - w[0][1], t->tFrom.vZ - w[0][2]};
+            const double u = f * (s[0] * h[0] + s[1] * h[1] + s[2] * h[2]);
+            if (u < 0.0 || u > 1.0) continue;
+            const double q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+            const double v = f * (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]);
+            if (v < 0.0 || u + v > 1.0) continue;
+            const double vAt = f * (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]);
+            if (vAt < 0.0 || vAt > 1.0 || (t->isHit && !(vAt < t->tHit.vFraction))) continue;
+            t->isHit = 1;
+            t->tHit.ptSector = ptRoom;
+            t->tHit.nPortalId = tPortal.nPortalId;
+            t->tHit.vFraction = vAt;
+            t->tHit.tHitPoint = Vector3d{t->tFrom.vX + d[0] * vAt, t->tFrom.vY + d[1] * vAt, t->tFrom.vZ + d[2] * vAt};
+        }
+    }
+}
+
+static void SectorObject_TracePortalHandler(QTask* ptQTask, void* pxContext) {
+    SectorObject* b = reinterpret_cast<SectorObject*>(ptQTask);
+    Sector_TraceRoomPortals(&b->tSector, pxContext);
+    Sector_ForEachRoom(b, Sector_TraceRoomPortals, pxContext);
+}
+
+int Sector_TracePortal(World* ptWorld, const Vector3d* ptFrom, const Vector3d* ptTo, const Sector* ptExcept,
+                       SectorPortalHit* ptHit) {
+    if (!ptWorld || sector.eTracePortal == QTASK_MAX_EVENTS) return 0;
+    SectorPortalTrace t{*ptFrom, *ptTo, ptExcept, {}, 0};
+    World_QuerySegments(ptWorld, sector.eTracePortal, &t, ptFrom, ptTo, 1, 0xFFFFFFFFu);
+    if (t.isHit) *ptHit = t.tHit;
+    return t.isHit;
+}
+
 void SectorObject_SetPortalOpen(int32 isOpen, Sector* ptSector, int32 nPortalId) {
     if (PortalIdIsValid(nPortalId)) ptSector->abPortalOpen[nPortalId] = (uint8)isOpen;
 }
@@ -929,6 +1006,9 @@ void Sector_RegisterTaskTypes(void) {
         {ModelObj_GetUpdateAttachmentEvent(), SectorObject_UpdateAttachmentHandler},
     };
     QTASK_LINK_HANDLERS(sector.eSectorObject, atObject);
+    sector.eTracePortal = QTask_NewQTaskEvent(QTask_GetBaseType(), "SectorTracePortal");
+    QTask_LinkQTaskEventHandler(sector.eSectorObject, sector.eTracePortal, SectorObject_TracePortalHandler, __FILE__,
+                                __LINE__);
     uint16 eClosest = CameraCube_GetClosestVertexEvent();
     if (eClosest != 0 && QTask_IsQTaskEventDefined(eClosest))
         QTask_LinkQTaskEventHandler(sector.eSectorObject, eClosest, SectorObject_GetClosestVertexHandler, __FILE__, __LINE__);
@@ -957,6 +1037,8 @@ void Sector_UnregisterTaskTypes(void) {
     QTaskType_Delete(sector.eSectorObject);
     QTaskType_Delete(sector.eSector);
     QTask_DeleteEvent(sector.eRemoveInterior);
+    if (sector.eTracePortal != QTASK_MAX_EVENTS) QTask_DeleteEvent(sector.eTracePortal);
+    sector.eTracePortal = QTASK_MAX_EVENTS;
     QTask_DeleteEvent(sector.eRegisterInterior);
     sector.eSector = sector.eSectorObject = sector.eInterior = QTASK_TYPE_UNDEFINED;
     sector.eRegisterInterior = sector.eRemoveInterior = sector.eMagicObjEnter = QTASK_MAX_EVENTS;

@@ -94,6 +94,18 @@ void SectorObject_GetPortalCentre(SectorObject* ptObject, int32 nPortalId, Vecto
 void SectorObject_SetPortalOpen(int32 isOpen, Sector* ptSector, int32 nPortalId);
 void SectorObject_CountPortalOpen(int32 isOpen, Sector* ptSector, int32 nPortalId);
 
+// The first portal polygon a segment crosses, among the buildings and rooms along it: the room (or
+// building shell) that owns it, its portal id (below SECTOR_PORTALS) and where it was crossed. A
+// room equal to ptExcept is passed over (the far side of a portal two rooms share). 0 when none.
+struct SectorPortalHit {
+    Sector* ptSector;
+    int32 nPortalId;
+    Vector3d tHitPoint;
+    double vFraction;  // along the segment, 0 to 1
+};
+int Sector_TracePortal(World* ptWorld, const Vector3d* ptFrom, const Vector3d* ptTo, const Sector* ptExcept,
+                       SectorPortalHit* ptHit);
+
 // Projects portal i of the object's model at level nLod under the active view; 1 and its screen
 // rectangle when it is visible through avThrough.
 int SectorObject_ProjectPortal(Sector* ptObject, int32 nLod, int32 i, const float* avThrough, float* avOut);
