@@ -17,8 +17,8 @@
 // handler queues the delayed run, which does the bookkeeping that must see every task's Run.
 // Delete clears the current player. Everything runs on the main thread.
 //
-// What the player asks of the view and camera (another room of the humans, humans/view) goes
-// through the slot record PlayerViewSlots; an empty slot skips its step.
+// What the player asks of the rooms built beside it (view, activation, climbing, pickups) goes
+// through the slot record PlayerStepSlots; an empty slot skips its step.
 #pragma once
 
 #include "app/levelexpression.h"
@@ -120,29 +120,38 @@ struct HumanPlayerConfig {
     float vThrowVelocity;  // km/h
 };
 
-// What the player asks of its view (humans/view): the view and camera of the player's Human
-// (ptHumanView). The tick is the only place where the view's state may change: these are called
-// from the player's update, never from a drawn frame.
+// What one player tick asks of the rooms of the humans built beside the player: the view and
+// camera (humans/view), the activation scan and the climb dispatchers, the weapon pickups. The
+// tick is the only place where the view's state changes: the view slots are called from the
+// player's update, never from a drawn frame.
 // SLOT(name, what an empty slot means, function type)
-#define PLAYERVIEW_SLOTS(SLOT)                                                                                         \
-    /* The look input added to the view's angles, the zoom stepped (update step 15). */                                \
+#define PLAYERSTEP_SLOTS(SLOT)                                                                                         \
+    /* The object the player may activate, found around the body (update step 3). */                                   \
+    SLOT(pfScanActivation, "the player finds nothing to activate", void(Human* ptHuman))                               \
+    /* The ladder, fence, wire and zip-wire dispatchers while one is asked for or running (step 13). */               \
+    SLOT(pfUpdateClimb, "the player climbs nothing", void(HumanPlayer* ptPlayer))                                      \
+    /* The look input added to the view's angles, the zoom stepped (step 15). */                                       \
     SLOT(pfUpdateView, "the player's view does not follow the look input", void(Human* ptHuman))                       \
-    /* The view's camera of this tick, with its random shake (update step 20). */                                      \
+    /* The prone view limit: the pitch held above the ground ahead (step 15, prone only). */                           \
+    SLOT(pfLimitProneView, "a prone player's view may pitch into the ground", void(HumanPlayer* ptPlayer))             \
+    /* The view's camera of this tick, with its random shake (step 20). */                                             \
     SLOT(pfComputeCamera, "the player's camera is not computed in the tick", void(Human* ptHuman))                     \
-    /* The pitch and yaw offsets of the recoil lose the view's recovery fraction (update step 24). */                  \
+    /* The weapon pickups near the player (step 22). */                                                                \
+    SLOT(pfUpdatePickups, "the player picks up nothing", void(HumanPlayer* ptPlayer))                                  \
+    /* The pitch and yaw offsets of the recoil lose the view's recovery fraction (step 24). */                         \
     SLOT(pfRecoverRecoil, "the view's recoil does not recover", void(Human* ptHuman))                                  \
     /* The view's camera position and orientation; 0 when there is none. */                                            \
-    SLOT(pfGetCamera, "the player aims from its eyes over the feet", int(Human* ptHuman, Vector3d* ptPosition,        \
-                                                                         Matrix3* ptOrientation))                      \
+    SLOT(pfGetCamera, "the player aims from its eyes over the feet",                                                   \
+         int(Human* ptHuman, Vector3d* ptPosition, Matrix3* ptOrientation))                                            \
     /* The view's pitch (vViewAlpha). */                                                                               \
     SLOT(pfGetViewPitch, "the player's view pitch reads 0", float(Human* ptHuman))
 
-struct PlayerViewSlots {
-    PLAYERVIEW_SLOTS(SLOT_FIELD)
+struct PlayerStepSlots {
+    PLAYERSTEP_SLOTS(SLOT_FIELD)
 };
-// PlayerView_GetSlots (never null), PlayerView_InstallSlots and PlayerView_RemoveSlots (the
-// view's part), PlayerView_GetSlotTable (the report and the tests' fakes).
-SLOTS_DECLARE(PlayerView, PlayerViewSlots);
+// PlayerStep_GetSlots (never null), PlayerStep_InstallSlots and PlayerStep_RemoveSlots (the
+// providers' part), PlayerStep_GetSlotTable (the report and the tests' fakes).
+SLOTS_DECLARE(PlayerStep, PlayerStepSlots);
 
 /*
 ==============================================================================
