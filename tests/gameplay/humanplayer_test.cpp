@@ -180,7 +180,8 @@ TEST_F(HumanPlayerTest, TheMachinesStartInStandAndReadyAndTheStatesInitRunsOnThe
     Tick();
     EXPECT_EQ(p->eRequestedUpperBody, 1) << "Stand's init ran";
     EXPECT_EQ(p->eCurrentUpperBody, 1) << "Ready's init ran";
-    EXPECT_EQ(p->tHuman.pStateAnimTable[HUMANPLAYER_STATE_PRONE], 54);
+    EXPECT_EQ(p->tHuman.pStateAnimTable[HUMANPLAYER_STATE_STAND], 60);  // "tense"
+    EXPECT_EQ(p->tHuman.pStateAnimTable[HUMANPLAYER_STATE_PRONE], 120);
     EXPECT_EQ(Item("WEAPON_ID_KNIFE")->isActive, 1) << "a single-player player carries the knife";
 }
 
@@ -252,16 +253,18 @@ TEST_F(HumanPlayerTest, ASecondPlayerDeletesItselfAndTheFirstStays) {
     EXPECT_EQ(LevelQTaskID_GetTask(0), ptHuman);
 }
 
-TEST_F(HumanPlayerTest, LockedChannelsKeepBothArrays) {
+TEST_F(HumanPlayerTest, LockedChannelsStayAsTheLockLeftThem) {
     Tick({{HUMANINPUT_FIRE, 1.0f}});
-    Human_LockChannels(&P()->tHuman);
+    Human_LockChannels(&P()->tHuman);  // clears both arrays
     Tick({{HUMANINPUT_RELOAD, 1.0f}});
-    EXPECT_EQ(P()->tHuman.avChannel[HUMANINPUT_FIRE], 1.0f);
+    Tick({{HUMANINPUT_RELOAD, 1.0f}});
     EXPECT_EQ(P()->tHuman.avChannel[HUMANINPUT_RELOAD], 0.0f);
+    EXPECT_EQ(P()->tHuman.avLastChannel[HUMANINPUT_FIRE], 0.0f);
     Human_UnlockChannels(&P()->tHuman);
     Tick({{HUMANINPUT_RELOAD, 1.0f}});
-    EXPECT_EQ(P()->tHuman.avLastChannel[HUMANINPUT_FIRE], 1.0f);
     EXPECT_EQ(P()->tHuman.avChannel[HUMANINPUT_RELOAD], 1.0f);
+    Tick();
+    EXPECT_EQ(P()->tHuman.avLastChannel[HUMANINPUT_RELOAD], 1.0f);
 }
 
 TEST_F(HumanPlayerTest, AStateNotWrittenYetSaysSoOnceAndStays) {

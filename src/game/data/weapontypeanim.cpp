@@ -41,6 +41,10 @@ static void WeaponType_BindOne(WeaponType* ptType, void* pxData) {
     if (ptTable) GameData_GetSlots()->pfWeaponAnimBind(ptTable, ptPass->pxSkeleton);
 }
 
+static void WeaponType_CountPlayerTable(WeaponType* ptType, void* pxData) {
+    if (ptType->aptAnimTable[1]) ++*static_cast<int32*>(pxData);
+}
+
 void WeaponType_BindAnimations(void) {
     const GameDataSlots* ptSlots = GameData_GetSlots();
     if (!ptSlots->pfFindModelSkeleton || !ptSlots->pfWeaponAnimBind) return;
@@ -50,6 +54,9 @@ void WeaponType_BindAnimations(void) {
     WeaponTypeBindPass tPass = {0, ptSlots->pfFindModelSkeleton("000_01_1")};
     WeaponType_EnumerateTypes(WeaponType_BindOne, &tPass);
     tPass = {1, ptSlots->pfFindModelSkeleton("holst_1")};
-    if (!tPass.pxSkeleton) Error_FatalExit("No holst_1 model found");
-    WeaponType_EnumerateTypes(WeaponType_BindOne, &tPass);
+    // The player's tables need the hero's model; a game without weapon types has none to bind.
+    int32 nPlayerTables = 0;
+    WeaponType_EnumerateTypes(WeaponType_CountPlayerTable, &nPlayerTables);
+    if (!tPass.pxSkeleton && nPlayerTables > 0) Error_FatalExit("No holst_1 model found");
+    if (tPass.pxSkeleton) WeaponType_EnumerateTypes(WeaponType_BindOne, &tPass);
 }
