@@ -284,4 +284,24 @@ TEST_F(HumanPlayerTest, AStateNotWrittenYetSaysSoOnceAndStays) {
     EXPECT_STREQ(HumanPlayer_GetBodyStateName(HUMANPLAYER_STATE_SILENT_KILL), "SilentKill");
 }
 
+TEST_F(HumanPlayerTest, ThePositionUpdateCarriesMetresAndTheYawInMinusPiToPi) {
+    HumanPlayer* p = P();
+    const Vector3d tAt = {4096.0 * 3, 4096.0 * -2, 2048.0};
+    Human_SetPosition(&p->tHuman, &tAt);
+    const struct {
+        float vIdealGamma, vYaw;
+    } atCases[] = {{0.0f, -3.14159265f}, {3.14159265f, 0.0f}, {-1.5707963f, 1.5707963f}, {7.0f, 7.0f - 6.2831853f - 3.14159265f},
+                   {std::numeric_limits<float>::quiet_NaN(), -3.14159265f}};
+    for (const auto& c : atCases) {
+        p->tHuman.vIdealGamma = c.vIdealGamma;
+        HumanPlayerNetState t;
+        HumanPlayer_GetNetState(p, &t);
+        EXPECT_NEAR(t.vYaw, c.vYaw, 1e-5) << c.vIdealGamma;
+        EXPECT_DOUBLE_EQ(t.avPosition[0], 3.0);
+        EXPECT_DOUBLE_EQ(t.avPosition[1], -2.0);
+        EXPECT_DOUBLE_EQ(t.avPosition[2], 0.5);
+        EXPECT_EQ(t.isDisplayPlayer, 1);
+    }
+}
+
 }  // namespace

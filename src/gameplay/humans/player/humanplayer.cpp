@@ -13,6 +13,7 @@
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "app/tasktypedesc.h"
+#include "app/timer.h"
 #include "base/error.h"
 #include "game/data/animtrigger.h"
 #include "game/data/gamedata.h"
@@ -297,6 +298,29 @@ static void HumanPlayer_Cheats(HumanPlayer* p) {
     }
 }
 
+// How well the AI sees the player: full while a light flash is on the body, else the ground's
+// light through the gamma, less crouched or prone, more while moving, within the level's bounds.
+static void HumanPlayer_UpdateVisibility(HumanPlayer* p) {
+    Human* h = &p->tHuman;
+    float v;
+    if (h->nLightFlashTicks > 0) {
+        v = 1.0f;
+    } else {
+        float vLight = h->vGroundLight * 0.5f;
+        vLight = vLight < 0.0f ? 0.0f : vLight > 1.0f ? 1.0f : vLight;
+        v = powf(vLight, p->vVisibilityGamma);
+        if (h->ePose == HUMAN_POSE_CROUCH) v *= 0.8f;
+        else if (h->ePose == HUMAN_POSE_PRONE) v *= 0.6f;
+        const int32 s = h->State.nStateState;
+        if (s == HUMANPLAYER_STATE_STAND_TURN || s == HUMANPLAYER_STATE_CROUCH_TURN || s == HUMANPLAYER_STATE_CRAWL) v += 0.05f;
+        else if (s >= 3 && s <= 10) v += 0.15f;
+        else if ((s >= 11 && s <= 18) || (s >= 26 && s <= 33)) v += 0.1f;
+    }
+    if (v < p->vVisibilityMinimum) v = p->vVisibilityMinimum;
+    if (v > p->vVisibilityMaximum) v = p->vVisibilityMaximum;
+    h->vVisibilityFactor = v;
+}
+
 static void HumanPlayer_RunDelayedHandler(QTask* ptQTask) {
     HumanPlayer* p = P(ptQTask);
     Human* h = &p->tHuman;
@@ -308,12 +332,25 @@ static void HumanPlayer_RunDelayedHandler(QTask* ptQTask) {
     }
     p->vActualModifiedPrecision += (p->vIdealModifiedPrecision - p->vActualModifiedPrecision) * 0.7f;
     p->vActualWeaponPrecision += (p->vIdealWeaponPrecision - p->vActualWeaponPrecision) * p->vCrossHairDamping;
+    HumanPlayer_UpdateVisibility(p);
     HumanPlayer_Cheats(p);
     if (!HumanPlayer_IsQuiet(p)) HumanPlayer_CancelZoom(p);
     const float vLimit = h->Damage.vLimit;
     int32 nHealth = vLimit > 0.0f ? 100 - Q_TruncToInt(h->Damage.vTotal / vLimit * 100.0f) : 100;
     h->nHealth = nHealth < 0 ? 0 : nHealth > 100 ? 100 : nHealth;
     p->nPerfectShotTimer++;
+    // Multiplayer: the view's angles sampled, their change per tick as a rate per second.
+    if (HumanPlayer_IsMultiplayer()) {
+        const int32 nNow = (int32)Timer_GetTime();
+        if (p->nViewSampleTime < 0 || nNow - p->nViewSampleTime > 3) {
+            const float vPitch = Slots_Call(PlayerStep_GetSlots()->pfGetViewPitch, h);
+            p->nViewSampleTime = nNow;
+            p->vViewPitchSpeed = (vPitch - p->vLastViewPitch) * 30.0f;
+            p->vViewYawSpeed = (h->vIdealGamma - p->vLastViewYaw) * 30.0f;
+            p->vLastViewPitch = vPitch;
+            p->vLastViewYaw = h->vIdealGamma;
+        }
+    }
     // The probe heights of the collision by pose.
     if (h->ePose == HUMAN_POSE_PRONE) {
         h->vObjectProbeOffset = 0.0f;
@@ -448,6 +485,33 @@ static void HumanPlayer_DeSerializeDoneHandler(QTask* ptQTask, void* pxContext) 
     HumanPlayer_SetBodyState(p, h->ePose == HUMAN_POSE_CROUCH  ? HUMANPLAYER_STATE_CROUCH
                                 : h->ePose == HUMAN_POSE_PRONE ? HUMANPLAYER_STATE_PRONE
                                                                : HUMANPLAYER_STATE_STAND);
+}
+
+/*
+==============================================================================
+THE POSITION UPDATE
+==============================================================================
+*/
+void HumanPlayer_GetNetState(HumanPlayer* p, HumanPlayerNetState* ptOut) {
+    Human* h = &p->tHuman;
+    const Vector3d* ptPosition = Human_GetPosition(h);
+    ptOut->avPosition[0] = ptPosition->vX / HUMANPLAYER_METRE;
+    ptOut->avPosition[1] = ptPosition->vY / HUMANPLAYER_METRE;
+    ptOut->avPosition[2] = ptPosition->vZ / HUMANPLAYER_METRE;
+    ptOut->avVelocity[0] = h->tLastDisplacement.vX * 30.0f;
+    ptOut->avVelocity[1] = h->tLastDisplacement.vY * 30.0f;
+    ptOut->avVelocity[2] = h->tLastDisplacement.vZ * 30.0f;
+    const float vTwoPi = 6.2831853f;
+    float vYaw = std::isfinite(h->vIdealGamma) ? fmodf(h->vIdealGamma, vTwoPi) : 0.0f;
+    if (vYaw < 0.0f) vYaw += vTwoPi;
+    ptOut->vYaw = vYaw - 3.14159265f;
+    ptOut->vPitch = Slots_Call(PlayerStep_GetSlots()->pfGetViewPitch, h);
+    ptOut->vPitchSpeed = p->vViewPitchSpeed;
+    ptOut->vYawSpeed = p->vViewYawSpeed;
+    const int32 nState = h->State.nStateState;
+    ptOut->nFullBodyAnim = (uint8)(h->pStateAnimTable && (uint32)nState < HUMANPLAYER_BODY_STATES ? h->pStateAnimTable[nState] : 0);
+    ptOut->nUpperBody = (uint8)p->eCurrentUpperBody;
+    ptOut->isDisplayPlayer = p->isDisplayPlayer;
 }
 
 /*

@@ -185,6 +185,16 @@ int32 HumanPlayer_GetAmmoLimitCount(void);
 int HumanPlayer_GetAmmoLimit(int32 n, int32* pnAmmoTypeId, int32* pnLimit);
 // Both input records cleared (the game's pause) and held until enabled again.
 void HumanPlayer_SetInputDisabled(QTask* ptPlayer, int isDisabled);
+// The player part of the multiplayer position update: what the session quantises into its message.
+struct HumanPlayerNetState {
+    double avPosition[3];  // metres
+    float avVelocity[3];   // the last displacement per second
+    float vYaw;            // the body's target yaw in -pi..pi
+    float vPitch, vPitchSpeed, vYawSpeed;  // the view's pitch and the sampled speeds per second
+    uint8 nFullBodyAnim;  // the body state's animation number
+    uint8 nUpperBody, isDisplayPlayer;
+};
+void HumanPlayer_GetNetState(HumanPlayer* ptPlayer, HumanPlayerNetState* ptOut);
 // The fraction of saves left at the game's difficulty (0 at difficulty 2).
 float HumanPlayer_GetSaveBatteryLevel(const HumanPlayer* ptPlayer);
 // Only in single player, while neither the actions nor the activation are locked.
