@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/data/weapontype.h"
+#include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerinput.h"
