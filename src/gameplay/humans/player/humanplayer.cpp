@@ -460,7 +460,9 @@ static void HumanPlayer_GetSerializeListHandler(QTask*, void* pxContext) {
 static void HumanPlayer_DeSerializeDoneHandler(QTask* ptQTask, void* pxContext) {
     HumanPlayer* p = P(ptQTask);
     Human* h = &p->tHuman;
-    QTask_CallBaseHandler(ptQTask, humanplayer.eType, Serialize_GetDeSerializeDoneEvent(), pxContext);
+    // The Human type answers the event only when a module gave it a handler.
+    if (QTask_GetQTaskEventHandler(Human_GetTaskType(), Serialize_GetDeSerializeDoneEvent()))
+        QTask_CallBaseHandler(ptQTask, humanplayer.eType, Serialize_GetDeSerializeDoneEvent(), pxContext);
     p->isQuitComputer = 0;
     p->tCarryVelocity = Vector3{0, 0, 0};
     p->ptPendingWeaponType = nullptr;
