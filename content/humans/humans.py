@@ -3,7 +3,8 @@
 skeleton model "000_01_1" and the hero "holst_1" (jointed figures of boxes on the same 17 named
 bones, in their own proportions and colours), the shadow form "shadowhi_1" of the same bones,
 their animations, and the pictures of the humans' shadow and blood pool ("shadow1", "bloodpool").
-The animations: "stand", "stand_lowerbody" (the legs only), the walks and runs in the eight
+The animations: "stand", "stand_lowerbody" (the legs only), the player's "tense_lowerbody" and
+"stand_turn_mp_shuffle", the walks and runs in the eight
 directions ("stand_walk_forward" ... "stand_run_backward_right", with a footstep trigger where
 each foot lands), and the short poses of POSES: tense, kneel, lieflat, crawl, fire, reload,
 weaponraise and the deaths, with the stances, fire, reload and raise of the rifle and the pistol
@@ -270,7 +271,11 @@ for _name, _deg in (("kneel_die_normal1", -90), ("kneel_die_headshot", -95), ("k
 for _name in ("lieflat_die_normal", "lieflat_die_headshot"):
     POSES[_name] = (11, False, _flat({"head": ("1,0,0", {0: 0, 10: 30})}), "0=0,0,-0.8")
 
-ANIMATIONS = (("stand", "stand_lowerbody") + tuple("stand_walk_" + d for d in DIRECTIONS)
+# The player's standing states: "tense_lowerbody", the legs under the hands' upper body while the
+# player stands, and "stand_turn_mp_shuffle", the steps of turning on the spot.
+PLAYER_STANDING = ("tense_lowerbody", "stand_turn_mp_shuffle")
+
+ANIMATIONS = (("stand", "stand_lowerbody") + PLAYER_STANDING + tuple("stand_walk_" + d for d in DIRECTIONS)
               + tuple("stand_run_" + d for d in DIRECTIONS) + tuple(POSES))
 
 
@@ -296,6 +301,14 @@ def stand(shapes, out, legs_only):
     return args + weapon_point() + shapes
 
 
+def turn_on_the_spot(shapes, out):
+    """Turning on the spot: the feet shuffle in place, the upper legs swinging a little in turn
+    over one second, repeating."""
+    args = [out, "--frames", "31", "--loop", "--scale", str(METRE)]
+    args += ["--turn", "upper left leg:1,0,0:0=0,8=12,15=0,30=0", "--turn", "upper right leg:1,0,0:0=0,15=0,23=12,30=0"]
+    return args + weapon_point() + shapes
+
+
 def write_sources(work):
     """The descriptions and pictures of the models and animations in work."""
     os.makedirs(work, exist_ok=True)
@@ -316,6 +329,7 @@ def write_sources(work):
     def at(name):
         return os.path.join(work, name + ".bef")
     calls = [stand(shapes, at("stand"), False), stand(shapes, at("stand_lowerbody"), True)]
+    calls += [stand(shapes, at("tense_lowerbody"), True), turn_on_the_spot(shapes, at("stand_turn_mp_shuffle"))]
     # The directions share their stride: the game turns the legs toward the way it moves.
     calls += [walk(shapes, at("stand_walk_" + d)) for d in DIRECTIONS]
     calls += [run(shapes, at("stand_run_" + d), d.startswith("backward")) for d in DIRECTIONS]

@@ -423,6 +423,7 @@ def demo_objects():
     lines[-1] += ");"
     lines += bell_objects()
     lines += FITTING_LINES
+    lines += player_objects()
     lines += [
         "// The level flow: the level's clock from noon, and the listener, which follows the camera the",
         "// level is seen through. The demo is neither won nor lost.",
@@ -431,6 +432,25 @@ def demo_objects():
         "Game_EnableMusic();",
     ]
     return "\n".join(lines) + "\n"
+
+
+# The player stands on the valley's floor south of the house, facing it (yaw 0 looks along +y).
+PLAYER_AT = (0.0, 18.0, 0.0)
+
+
+def player_objects():
+    """The player: a HumanPlayer with level task id 0 (the game's player), the hero's model, and its
+    input companion, a HumanPlayerInput, as its child."""
+    return [
+        'Task_DeclareParameters("HumanPlayer", "Position", "ObjectPos", "Gamma", "Angle", "Model", "String16",',
+        '                       "Team", "Int32", "Carry over weapons from previous mission", "bool8");',
+        'Task_DeclareParameters("HumanPlayerInput", "Mapcomputer on expression", "VarString",',
+        '                       "Mapcomputer unavailable expression", "VarString");',
+        "// The player, driven by its input companion.",
+        'Task_New(0, "HumanPlayer", "player", %s, 0.0, "%s", 0, 0,' % (
+            floats(PLAYER_AT[0] * METRE, PLAYER_AT[1] * METRE, PLAYER_AT[2] * METRE), humans.HERO),
+        '  Task_New(-1, "HumanPlayerInput", "", "", ""));',
+    ]
 
 
 def bell_objects():

@@ -96,6 +96,7 @@
 #include "gameplay/ai/graph/graphnode.h"
 #include "gameplay/ai/graph/graphtask.h"
 #include "gameplay/humans/human.h"
+#include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerinput.h"
 #include "gameplay/humans/weapontypeanim.h"
 #include "gameplay/objects/doors/door.h"
@@ -625,7 +626,7 @@ static const EngineHubRow startup_atGameHumans[] = {
     ENGINEHUB_ROW(Blood_LoadResources, nullptr),
     ENGINEHUB_ROW(Human_RegisterTaskTypes, Human_UnregisterTaskTypes),
     ENGINEHUB_ROW(HumanPlayerConfig_RegisterTaskTypes, HumanPlayerConfig_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("HumanPlayer_RegisterTaskType"),
+    ENGINEHUB_ROW(HumanPlayer_RegisterTaskType, HumanPlayer_UnregisterTaskType),
     ENGINEHUB_ROW(HumanPlayerInput_RegisterTaskType, HumanPlayerInput_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("HumanRemote_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("HumanSoldier_RegisterTaskType"),

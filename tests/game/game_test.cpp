@@ -409,7 +409,7 @@ TEST_F(GameLevel, GameRequestPlaysAtTheProfilesDisplayMode) {
 }
 
 // In the running program the game data reach the model registry's levels of detail, the magic
-// object types and the animations; what waits for the gameplay layer stays empty and is named.
+// object types, the animations and the models' skeletons, and the player takes its settings.
 TEST_F(GameLevel, GameDataReachTheModelRegistryAndTheWorldsTables) {
     CompileMissions(MissionFolder_Write({{1, ""}}));
     StartProgram("Window");
@@ -419,10 +419,9 @@ TEST_F(GameLevel, GameDataReachTheModelRegistryAndTheWorldsTables) {
         [](const char*, const SlotInfo* pt, void* px) { ((std::vector<std::string>*)px)->push_back(pt->zName); },
         &azEmpty);
     for (const char* zFilled : {"pfFindModelLOD", "pfGetMagicObjTypeCount", "pfGetMagicObjTypeName", "pfFindAnimation",
-                                "pfWeaponAnimBind"})
+                                "pfWeaponAnimBind", "pfHumanPlayerSetConfig", "pfFindModelSkeleton"})
         EXPECT_EQ(std::find(azEmpty.begin(), azEmpty.end(), zFilled), azEmpty.end()) << zFilled;
-    for (const char* zWaiting : {"pfHumanPlayerSetConfig", "pfFindModelSkeleton"})
-        EXPECT_NE(std::find(azEmpty.begin(), azEmpty.end(), zWaiting), azEmpty.end()) << zWaiting;
+    EXPECT_EQ(GameData_GetSlots()->pfFindModelSkeleton("no_such_model"), nullptr);
     // The registry's own record: a model it does not have is none, and no animation is found
     // without a skeleton.
     EXPECT_EQ(GameData_GetSlots()->pfFindModelLOD("no_such_model"), nullptr);

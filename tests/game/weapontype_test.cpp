@@ -319,15 +319,22 @@ TEST_F(WeaponTypeTest, AnimationTablesBindToTheTwoModels) {
     WeaponType_GetAnim(ptRifle, &tRequest);
     EXPECT_EQ(tRequest.pxAnim, FakeAnimEntry(234));
     EXPECT_FLOAT_EQ(tRequest.vSpeed, 1.0f / 0.5f);
-    // Without the player's model the program cannot go on; without the soldier's the first tables
-    // are bound to no skeleton, which empties them of the earlier level's animations.
+    // Without the soldier's model the first tables are bound to no skeleton, which empties them of
+    // the earlier level's animations.
     Fakes().tBound.clear();
     Fakes().isSoldierModel = false;
     WeaponType_BindAnimations();
     ASSERT_EQ(Fakes().tBound.count(ptRifle->aptAnimTable[0]), 1u);
     EXPECT_EQ(Fakes().tBound[ptRifle->aptAnimTable[0]], nullptr);
     EXPECT_EQ(Fakes().tBound.count(ptRifle->aptAnimTable[1]), 1u);
+    // Neither model (a level without people): both tables are emptied and the game goes on.
     Fakes().isPlayerModel = false;
+    Fakes().tBound.clear();
+    WeaponType_BindAnimations();
+    EXPECT_EQ(Fakes().tBound[ptRifle->aptAnimTable[0]], nullptr);
+    EXPECT_EQ(Fakes().tBound[ptRifle->aptAnimTable[1]], nullptr);
+    // The soldiers' model without the player's: the program cannot go on.
+    Fakes().isSoldierModel = true;
     EXPECT_NE(FatalOf([] { WeaponType_BindAnimations(); }).find("No holst_1 model found"), std::string::npos);
 }
 

@@ -25,6 +25,7 @@
 #include "script/script.h"
 #include "world/anim/animres.h"
 #include "world/magicobj.h"
+#include "world/modelobj.h"
 
 SLOTS_DEFINE(GameData, GameDataSlots, GAMEDATA_SLOTS)
 
@@ -40,15 +41,23 @@ static int32 GameData_FindAnimation(void* pxSkeleton, const char* zName, void** 
     return ptAnim ? ptAnim->nLastFrame : 0;
 }
 
+// The skeleton key of a loaded model by name: its first level's mesh's, null when the model is not
+// there or has no bones.
+static void* GameData_FindModelSkeleton(const char* zModel) {
+    const MeshHeader* ptHeader = ModelObj_GetFirstHeader(MTP_GetVirModel(zModel));
+    return ptHeader ? const_cast<uint8*>(ptHeader->ptSkeleton) : nullptr;
+}
+
 // What the model registry and the world's tables answer. Their modules lie below the game, which
-// calls them here; the skeleton of a model waits for the registry to key its models' skeletons,
-// and the players', soldiers' and weapons' slots for the gameplay layer, which installs them.
+// calls them here; the players', soldiers' and weapons' slots are the gameplay layer's, which
+// installs them.
 static const GameDataSlots gamedata_tEngineSlots = [] {
     GameDataSlots t{};
     t.pfFindModelLOD = MTP_GetVirModel;
     t.pfGetMagicObjTypeCount = MagicObj_GetDefinitionCount;
     t.pfGetMagicObjTypeName = MagicObj_GetDefinitionName;
     t.pfFindAnimation = GameData_FindAnimation;
+    t.pfFindModelSkeleton = GameData_FindModelSkeleton;
     return t;
 }();
 

@@ -166,7 +166,8 @@ void* WeaponType_FindAnim(void* pxSkeleton, WeaponType* ptType, int32 n, int32* 
 int32 WeaponType_FindAnimIndex(void* pxSkeleton, WeaponType* ptType, const char* zName);
 // Called by the level load once the models are in: every type's first table is bound to the
 // skeleton of model "000_01_1" (to none, which empties it, when that model is missing), the second
-// to that of "holst_1" (which must be there: fatal "No holst_1 model found").
+// to that of "holst_1" (which must be there when the soldiers' model is: fatal "No holst_1 model
+// found"; a level that brings neither has no people, and both tables are emptied).
 void WeaponType_BindAnimations(void);
 // The fire types of both slots draw their ammunition displays for the request.
 void WeaponType_StatusDisplaySlots(WeaponType* ptType, WeaponTypeStatusRequest* ptRequest);

@@ -41,6 +41,10 @@ static void WeaponType_BindOne(WeaponType* ptType, void* pxData) {
     if (ptTable) GameData_GetSlots()->pfWeaponAnimBind(ptTable, ptPass->pxSkeleton);
 }
 
+static void WeaponType_CountPlayerTable(WeaponType* ptType, void* pxData) {
+    if (ptType->aptAnimTable[1]) ++*static_cast<int32*>(pxData);
+}
+
 void WeaponType_BindAnimations(void) {
     const GameDataSlots* ptSlots = GameData_GetSlots();
     if (!ptSlots->pfFindModelSkeleton || !ptSlots->pfWeaponAnimBind) return;
@@ -49,7 +53,13 @@ void WeaponType_BindAnimations(void) {
     // models, freed with them.
     WeaponTypeBindPass tPass = {0, ptSlots->pfFindModelSkeleton("000_01_1")};
     WeaponType_EnumerateTypes(WeaponType_BindOne, &tPass);
+    const int isSoldierModel = tPass.pxSkeleton != nullptr;
     tPass = {1, ptSlots->pfFindModelSkeleton("holst_1")};
-    if (!tPass.pxSkeleton) Error_FatalExit("No holst_1 model found");
+    // The player's tables need the hero's model. A level whose packages bring the humans' models
+    // without the hero cannot be played; one that brings no human model at all (a level without
+    // people) has nobody to animate, and its player tables stay empty.
+    int32 nPlayerTables = 0;
+    WeaponType_EnumerateTypes(WeaponType_CountPlayerTable, &nPlayerTables);
+    if (!tPass.pxSkeleton && isSoldierModel && nPlayerTables > 0) Error_FatalExit("No holst_1 model found");
     WeaponType_EnumerateTypes(WeaponType_BindOne, &tPass);
 }

@@ -35,3 +35,15 @@ struct StateMachine {
     StateSequenceWork atStateSequenceWork[STATEMACHINE_MAX_SEQUENCES];
 };
 static_assert(sizeof(StateSequenceWork) * STATEMACHINE_MAX_SEQUENCES == 40, "the saved work block is 40 bytes");
+
+// One tick of a machine: the pre-update computes the signal word, the watched sequences advance
+// on it, then the current function runs (an init the tick a state is entered, its update after).
+void StateMachine_Run(StateMachine* ptMachine, QTask* ptOwner);
+// The transition to state nState: the old state's exit (when it has one), the previous and new
+// ids recorded, the new state's init installed and called at once. The init installs the
+// state's update, so a state entered this tick starts updating next tick. A state outside the
+// table or without an init is refused (nothing changes, 0 returned).
+int StateMachine_SetState(StateMachine* ptMachine, QTask* ptOwner, int32 nState, int32 nStates);
+// The sequences advance on bStateSignal; nStateCompletedSequence is the one completed this tick
+// or -1.
+void StateMachine_AdvanceSequences(StateMachine* ptMachine);

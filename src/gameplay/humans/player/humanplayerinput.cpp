@@ -185,15 +185,16 @@ RECORDING AND PLAYBACK
 */
 static int HumanPlayerInput_IsWeaponId(int32 nId) { return WeaponType_Get(nId) != nullptr; }
 
-// Appends one record to the recording file; a file that does not open loses the record on disk
-// only (the memory copy keeps it).
-static void HumanPlayerInput_AppendToFile(const char* zName, const float* avChannels) {
+// Appends one record to the recording, flushed at once so that what was played is on disk when
+// the program ends abruptly. The file stays open for the recording: opening and closing it every
+// tick cost more than the rest of the player's tick. A file that did not open loses the records on
+// disk only (the memory copy keeps them).
+static void HumanPlayerInput_AppendToFile(File* ptFile, const float* avChannels) {
+    if (!ptFile) return;
     uint8 aBytes[HUMANINPUT_FILE_RECORD_SIZE];
     HumanInputRecord_Write(aBytes, avChannels);
-    File* ptFile = File_New(zName, "r+");
-    if (!ptFile) return;
-    if (File_Seek(ptFile, 0, FILE_SEEK_END) >= 0) File_Write(ptFile, aBytes, (int32)sizeof(aBytes));
-    File_Delete(ptFile);
+    File_Write(ptFile, aBytes, (int32)sizeof(aBytes));
+    File_SyncWithFlags(ptFile, FILE_SYNC_FLUSH);
 }
 
 static void HumanPlayerInput_FreePlayback(HumanPlayerInput* t) {
@@ -231,6 +232,7 @@ static void HumanPlayerInput_CreateHandler(QTask* ptQTask, void*) {
     HumanPlayerInput* t = HumanPlayerInput_Of(ptQTask);
     t->ptPlaybackData = nullptr;
     t->ptRecordBuffer = nullptr;
+    t->ptRecordFile = nullptr;
     t->nPlaybackCount = t->nPlaybackIndex = t->nRecordCount = t->nRecordIndex = 0;
     t->nPlaybackSize = t->isPlaybackResource = 0;
     t->zRecordFileName[0] = t->zPlaybackFileName[0] = 0;
@@ -265,7 +267,7 @@ static void HumanPlayerInput_CreateHandler(QTask* ptQTask, void*) {
     if (t->isRecord) {
         t->ptRecordBuffer =
             static_cast<float*>(MEM_ALLOC((int32)sizeof(float) * HUMANINPUT_CHANNELS * HUMANPLAYERINPUT_MAX_RECORDS, 4));
-        if (File* ptFile = File_New(t->zRecordFileName, "w")) File_Delete(ptFile);
+        t->ptRecordFile = File_New(t->zRecordFileName, "w");
     }
 }
 
@@ -283,7 +285,7 @@ static void HumanPlayerInput_RunHandler(QTask* ptQTask) {
         if (t->ptRecordBuffer) memcpy(t->ptRecordBuffer + (size_t)t->nRecordCount * HUMANINPUT_CHANNELS, av, sizeof(av));
         t->nRecordCount++;
         t->nRecordIndex = t->nRecordCount;
-        HumanPlayerInput_AppendToFile(t->zRecordFileName, av);
+        HumanPlayerInput_AppendToFile(t->ptRecordFile, av);
     }
 
     if (LevelExpression_IsSet(&t->tMapComputerUnavailable) &&
@@ -311,6 +313,8 @@ static void HumanPlayerInput_DeleteHandler(QTask* ptQTask) {
     HumanPlayerInput_FreePlayback(t);
     Mem_Free(t->ptRecordBuffer);
     t->ptRecordBuffer = nullptr;
+    if (t->ptRecordFile) File_Delete(t->ptRecordFile);
+    t->ptRecordFile = nullptr;
     LevelExpression_Free(&t->tMapComputerOn);
     LevelExpression_Free(&t->tMapComputerUnavailable);
 }

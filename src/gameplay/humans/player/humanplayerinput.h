@@ -17,6 +17,7 @@
 
 #include "app/input.h"
 #include "app/levelexpression.h"
+#include "base/file.h"
 #include "base/qtypes.h"
 #include "base/slots.h"
 #include "gameplay/humans/player/humaninputrecord.h"
@@ -49,6 +50,7 @@ struct HumanPlayerInput {
     int32 nTimeSends, nDiffSends;
     int32 nPlaybackSize;        // bytes at ptPlaybackData
     int32 isPlaybackResource;   // the data is a registered resource's (else a plain file load)
+    File* ptRecordFile;         // the recording, open from Create to Delete; null when it did not open
 };
 
 // The context of "HumanUpdate": its first word points to the record.
