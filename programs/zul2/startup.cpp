@@ -96,6 +96,8 @@
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayerinput.h"
 #include "gameplay/humans/weapontypeanim.h"
+#include "gameplay/humans/view/humancamera.h"
+#include "gameplay/humans/view/humanview.h"
 #include "gameplay/objects/editor/bsptreeedit.h"
 #include "gameplay/objects/level/building.h"
 #include "gameplay/objects/level/conditionalsound.h"
@@ -535,7 +537,7 @@ static const EngineHubRow startup_atGameNetwork[] = {
 static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(SubLevel_RegisterTaskType, SubLevel_UnregisterTaskType),
     ENGINEHUB_ROW(ConditionalContainer_RegisterTaskType, ConditionalContainer_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("HumanCamera_RegisterTaskType"),
+    ENGINEHUB_ROW(HumanCamera_RegisterTaskType, HumanCamera_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ExplodeObject_RegisterTaskType"),
     ENGINEHUB_ROW(Explosion_RegisterTaskTypes, Explosion_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("FlashBang_RegisterTaskType"),
@@ -599,7 +601,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_NOT_BUILT("DeathZone_RegisterTaskType"),
 };
 static const EngineHubRow startup_atGameHumans[] = {
-    ENGINEHUB_NOT_BUILT("HumanView_RegisterTaskType"),
+    ENGINEHUB_ROW(HumanView_RegisterTaskType, HumanView_UnregisterTaskType),
     ENGINEHUB_ROW(Blood_LoadResources, nullptr),
     ENGINEHUB_ROW(Human_RegisterTaskTypes, Human_UnregisterTaskTypes),
     ENGINEHUB_ROW(HumanPlayerConfig_RegisterTaskTypes, HumanPlayerConfig_UnregisterTaskTypes),

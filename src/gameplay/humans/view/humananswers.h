@@ -1,0 +1,19 @@
+// The answers of a human to the cameras, the shots and the shadow: "GetHumanCameraInfo", the
+// traces with lag compensation on a multiplayer server, the shot test with the fly-by sound, the
+// shadow information and the muzzle from the view. The Human type links them at registration.
+#pragma once
+
+#include <vector>
+
+#include "base/qtypes.h"
+#include "task/qtask.h"
+
+struct Human;
+
+// The handler rows of the answers whose events exist now.
+void HumanAnswers_AddRows(std::vector<QTaskHandlerRow>* patRows);
+
+// The shot time (network milliseconds) the next traces rewind the humans for; 0 = no rewind.
+void Human_SetTraceTime(uint32 nShotTime);
+// The input channel that toggles third person.
+#define HUMAN_CHANNEL_THIRD_PERSON 22
