@@ -98,6 +98,8 @@
 #include "gameplay/humans/weapontypeanim.h"
 #include "gameplay/humans/view/humancamera.h"
 #include "gameplay/humans/view/humanview.h"
+#include "gameplay/weapons/fire/binocularoverlay.h"
+#include "gameplay/weapons/fire/zoom.h"
 #include "gameplay/objects/editor/bsptreeedit.h"
 #include "gameplay/objects/level/building.h"
 #include "gameplay/objects/level/conditionalsound.h"
@@ -548,8 +550,8 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(WeaponType_LinkHudHandlers, nullptr),  // the HUD's answers of the weapon types
     ENGINEHUB_NOT_BUILT("MuzzleFlash_RegisterTaskType"),
     ENGINEHUB_ROW(FireType_RegisterTaskType, FireType_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Zoom_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ZoomOverlay_RegisterTaskType"),
+    ENGINEHUB_ROW(Zoom_RegisterTaskType, Zoom_UnregisterTaskType),
+    ENGINEHUB_ROW(ZoomOverlay_RegisterTaskType, ZoomOverlay_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("SniperOverlay_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AugSniperOverlay_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("G36SniperOverlay_RegisterTaskType"),
@@ -568,7 +570,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_NOT_BUILT("Mine_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ProximityMine_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("StationaryGun_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("BinocularOverlay_RegisterTaskType"),
+    ENGINEHUB_ROW(BinocularOverlay_RegisterTaskType, BinocularOverlay_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Medipack_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AIStationaryGun_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AIStationaryGunHolder_RegisterTaskType"),
@@ -577,7 +579,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(FireMode_RegisterTaskType, FireMode_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("LaserDot_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("LaserDotSwitch_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ThermoSight_RegisterTaskType"),
+    ENGINEHUB_ROW(ThermoSight_RegisterTaskType, ThermoSight_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("OverlayHolder_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("PullPin_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AddAmmo_RegisterTaskType"),

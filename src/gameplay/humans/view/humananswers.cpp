@@ -82,8 +82,7 @@ static int HumanAnswers_IsServer(void) {
     return !ptNet->pfGetLocalId || ptNet->pfGetLocalId() == 0;
 }
 
-// The history entry a shot of that age in 30 ms units rewinds to, or -1 for the current position.
-int32 HumanAnswers_HistoryIndex(int32 nTicks, int32 nAge) {
+int32 Human_GetTraceHistoryIndex(int32 nTicks, int32 nAge) {
     int32 n = nTicks % HUMAN_POSITION_HISTORY - nAge;
     if (n < 0) n += HUMAN_POSITION_HISTORY;
     return n >= 0 && n < HUMAN_POSITION_HISTORY ? n : -1;
@@ -101,7 +100,7 @@ static void HumanAnswers_TraceLines(QTask* ptQTask, void* pxContext) {
     const WeaponNetSlots* ptNet = WeaponNet_GetSlots();
     const uint32 nNow = ptNet->pfGetNetTime ? ptNet->pfGetNetTime() : 0;
     const int32 nAge = (int32)(nNow - humananswers.nTraceTime) / 30;
-    const int32 n = HumanAnswers_HistoryIndex(Level_GetTicks(), nAge);
+    const int32 n = Human_GetTraceHistoryIndex(Level_GetTicks(), nAge);
     DynCubeObj* o = &h->tBoneDynCubeObj.tModelObj.tDynCubeObj;
     World* ptWorld = h->tBoneDynCubeObj.tModelObj.ptWorld;
     if (n < 0 || !ptWorld || !DynCubeObj_IsRegistered(o)) {
