@@ -29,6 +29,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "effects"))
 import effects  # noqa: E402
 import humans  # noqa: E402
 import impactgen  # noqa: E402
+import overlaygen  # noqa: E402
 import sounds  # noqa: E402
 
 METRE = 4096.0
@@ -546,6 +547,17 @@ def make_package(zarvel, folder, name, work, models=(), pictures=(), lightmapped
             os.remove(os.path.join(folder, leftover))
 
 
+def sight_sprites(out, work):
+    """The sight overlays' pictures (content/tools/overlaygen.py) among the common sprites; the
+    converter's lines that make the sprites."""
+    overlaygen.write(work)
+    lines = []
+    for name in overlaygen.NAMES:
+        shutil.copy(os.path.join(work, name + ".tga"), os.path.join(out, "common", "sprites"))
+        lines.append('MakeSprite("common/sprites/%s.tga", "common/sprites/%s.spr");' % (name, name))
+    return lines
+
+
 def main(argv):
     if len(argv) not in (3, 4):
         print(__doc__, file=sys.stderr)
@@ -629,6 +641,7 @@ def main(argv):
     for name in effects.SPRITES:
         shutil.copy(os.path.join(work, name + ".tga"), os.path.join(out, "common", "sprites"))
         textures.append('MakeSprite("common/sprites/%s.tga", "common/sprites/%s.spr");' % (name, name))
+    textures += sight_sprites(out, work)
     textures += ['BeginResource("common/sprites/sprites.res");', 'EndResource();',
                  'BeginResource("common/textures/textures.res");', 'EndResource();']
     os.makedirs(os.path.join(out, "common", "sprites"), exist_ok=True)
@@ -644,7 +657,7 @@ def main(argv):
                 os.remove(path)
     for name in effects.TEXTURES:
         os.remove(os.path.join(out, "common", "textures", name + ".tga"))
-    for name in effects.SPRITES:
+    for name in effects.SPRITES + overlaygen.NAMES:
         os.remove(os.path.join(out, "common", "sprites", name + ".tga"))
     if os.path.exists(os.path.join(out, "zarvel.log")):
         os.remove(os.path.join(out, "zarvel.log"))

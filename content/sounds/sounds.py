@@ -50,6 +50,9 @@ def definitions():
     # Explosions: the blast of grenades and bombs, and a blast at the water's surface.
     rows += [("explo_03_l", "explo_03_l", ("explosion", 1), 1.0, 30.0, 600.0),
              ("explo_water", "explo_water", ("explo_water", 2), 1.0, 30.0, 500.0)]
+    # Sights: the step of a scope's zoom, in and out.
+    rows += [("zoom_in", "zoom_in", ("zoom_in", 1), 0.4, 1.0, 8.0),
+             ("zoom_out", "zoom_out", ("zoom_out", 2), 0.4, 1.0, 8.0)]
     return rows
 
 

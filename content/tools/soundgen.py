@@ -361,6 +361,20 @@ EXPLOSION_SECONDS = {"explosion": 2.5, "explo_water": 2.5}
 DEFAULT_SECONDS.update(EXPLOSION_SECONDS)
 
 
+# ---- sights -------------------------------------------------------------------------------------
+def zoom(rate, seconds, rng, inwards):
+    """A scope's zoom step: a short ratchet of small clicks over a faint motor whine that rises
+    zooming in and falls zooming out."""
+    n = int(rate * seconds)
+    whine = tone(rate, seconds, 900.0 if inwards else 1300.0, 1300.0 if inwards else 900.0, 6.0)
+    ratchet = clicks(rate, seconds, rng, tuple((0.02 + 0.05 * k, 2600.0 + 150.0 * k) for k in range(3)))
+    return normalise([0.15 * whine[i] + ratchet[i] for i in range(n)], 0.5)
+
+
+ZOOM_SECONDS = {"zoom_in": 0.2, "zoom_out": 0.2}
+DEFAULT_SECONDS.update(ZOOM_SECONDS)
+
+
 def make(kind, seconds=None, rate=22050, seed=1):
     """The samples of one sound (floats in -1..1)."""
     seconds = DEFAULT_SECONDS[kind] if seconds is None else seconds
@@ -406,6 +420,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return normalise(mix((burst(rate, seconds, rng, 0.001, 40.0, 0.08), 1.0), (ring(rate, seconds, 90.0, 30.0), 0.9)), 0.6)
     if kind in EXPLOSION_SECONDS:
         return explosion(rate, seconds, rng, kind == "explo_water")
+    if kind in ZOOM_SECONDS:
+        return zoom(rate, seconds, rng, kind == "zoom_in")
     raise ValueError("unknown sound kind %r" % kind)
 
 

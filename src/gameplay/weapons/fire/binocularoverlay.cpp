@@ -16,7 +16,6 @@
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "platform/win32/win32_system.h"
 #include "render/draw2d.h"
-#include "render/font.h"
 #include "render/meshmethods.h"
 #include "script/script.h"
 #include "task/qtasklist.h"
@@ -28,6 +27,8 @@
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
+    GameSprite* ptBinoculars = nullptr;
+    GameSprite* ptInfravision = nullptr;
 } binocular;
 
 uint16 BinocularOverlay_GetTaskType(void) { return binocular.eType; }
@@ -131,7 +132,8 @@ DRAWING
 static void BinocularOverlay_DrawFrame(float W, float H) {
     const int isInfra = Zoom_IsInfravisionOn();
     MeshDraw_SetInfravision(isInfra);
-    const Font* ptSprite = FontCache_Get(isInfra ? "infravision.spr" : "binoculars.spr");
+    const GameSprite* ptRequest = isInfra ? binocular.ptInfravision : binocular.ptBinoculars;
+    const Font* ptSprite = ptRequest ? ptRequest->ptFont : nullptr;
     if (!ptSprite) return;
     // Two halves: the right one the left mirrored.
     Draw2D_SpriteQuad(ptSprite, 0, 0, W * 0.5f, 0, 0, H, W * 0.5f, H, 128, 128, 128, 0, 0, -1);
@@ -240,9 +242,12 @@ void BinocularOverlay_RegisterTaskType(void) {
                                 atRows.data(), (int32)atRows.size(), TASKFILES_SAVE_NONE};
     binocular.eType = TaskTypeDesc_Register(&tType);
     Script_RegisterIntConstant("TASKTYPE_BINOCULAROVERLAY", binocular.eType);
+    binocular.ptBinoculars = GameSprite_Request("binoculars.spr");
+    binocular.ptInfravision = GameSprite_Request("infravision.spr");
 }
 
 void BinocularOverlay_UnregisterTaskType(void) {
     Script_UnregisterSymbol("TASKTYPE_BINOCULAROVERLAY");
     TaskTypeDesc_Unregister(&binocular.eType);
+    binocular.ptBinoculars = binocular.ptInfravision = nullptr;
 }
