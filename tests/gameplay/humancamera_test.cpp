@@ -5,6 +5,7 @@
 
 #include "app/input.h"
 #include "gameplay/view_fixture.h"
+#include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "world/shadowvolume.h"
 
@@ -42,19 +43,19 @@ TEST_F(HumanCameraTest, TheOrbitStartsInTheFirstFreeDirectionOfItsSearchTwoAndAH
     // First tried: 33.375 degrees up, straight behind.
     EXPECT_NEAR(c->tOrbit.vElevation, 0.5825037f, 1e-5f);
     EXPECT_NEAR(c->tOrbit.vAzimuth, -kPi / 2, 1e-5f);
-    // A ceiling a metre over the eye closes every line upwards: the level line behind is next.
-    const Vector3d e = Eye();
-    Box(-5, -5, (e.vZ + 4096.0) / 4096.0, 5, 5, (e.vZ + 8192.0) / 4096.0);
+    // The orbit turns about the root bone (here, without a model, the feet). A ceiling a metre
+    // over it closes the steep lines.
+    Box(-5, -5, 1, 5, 5, 2);
     Run(HUMANCAMERA_MODE_EYES);
     Run(HUMANCAMERA_MODE_STEERED_ORBIT);
-    // 11.125 degrees up rises 0.58 m over its 3 m: under the ceiling, the second in the table.
+    // 11.125 degrees up rises 0.58 m over its 3 m: under the ceiling, the second of the table.
     EXPECT_NEAR(c->tOrbit.vElevation, 0.1941679f, 1e-5f);
     EXPECT_NEAR(c->tOrbit.vAzimuth, -kPi / 2, 1e-5f);
 }
 
 TEST_F(HumanCameraTest, WithEveryDirectionBlockedTheOrbitTakesTheFarthestHitLessHalfAMetre) {
-    const Vector3d e = Eye();
-    const double r = 1.0;  // a closed cube of 2 m around the eye
+    const Vector3d e = *Human_GetPosition(h);  // the root bone, without a model
+    const double r = 1.0;  // a closed cube of 2 m around it
     const double ex = e.vX / 4096, ey = e.vY / 4096, ez = e.vZ / 4096;
     Box(ex - 3, ey - 3, ez + r, ex + 3, ey + 3, ez + 3);
     Box(ex - 3, ey - 3, ez - 3, ex + 3, ey + 3, ez - r);
@@ -95,6 +96,7 @@ TEST_F(HumanCameraTest, LookInputTurnsTheOrbitAtMostSixDegreesARunAndElevationSt
 }
 
 TEST_F(HumanCameraTest, TheFixedOrbitFollowsAStepUpByFivePercentARun) {
+    Run(HUMANCAMERA_MODE_EYES);  // the eyes' picture puts the point looked at on the eye
     Run(HUMANCAMERA_MODE_FIXED_ORBIT);
     const double z0 = c->tOrbit.tSmoothPos.vZ;
     Place(h, 0, 0, 1000.0);  // up a step
@@ -150,8 +152,7 @@ TEST_F(HumanCameraTest, TheCameraOffersTheEyePictureWithPriorityThreeHundred) {
     EXPECT_EQ(tGame.tCamera.ptSubject, &c->tQTask);
     EXPECT_NEAR(tGame.tCamera.tPosition.vZ, Eye().vZ, 1e-6);
     // The renderer's frame: its third column (forward) is the view's second.
-    EXPECT_NEAR(tGame.tCamera.tOrientation.avM[5], v->tOrientation.avM[1], 1e-5f);
-    EXPECT_NEAR(tGame.tCamera.tOrientation.avM[8], v->tOrientation.avM[7], 1e-5f);
+    for (int r = 0; r < 3; r++) EXPECT_NEAR(tGame.tCamera.tOrientation.avM[3 * r + 2], v->tOrientation.avM[3 * r + 1], 1e-5f);
 }
 
 /*
@@ -210,15 +211,6 @@ TEST_F(HumanCameraTest, AProneHumanCastsNoShadowAndADeadOneOutsideShowsOnlyTheBl
     h->isBloodPoolSuppressed = 1;
     QTask_TriggerOptionalQTaskEvent(T(h), (uint16)eShadow, &I);
     EXPECT_EQ(h->isFlatShadowOn, 0);
-}
-
-TEST_F(HumanCameraTest, TheWeaponAimsFromTheView) {
-    Run(HUMANCAMERA_MODE_EYES);
-    WeaponParentParameters p{};
-    const uint16 e = Weapon_GetParentParametersEvent();
-    if (e == QTASK_MAX_EVENTS || e == 0) GTEST_SKIP() << "no weapon events in this start-up";
-    QTask_TriggerOptionalQTaskEvent(T(h), e, &p);
-    EXPECT_EQ(p.avPosition[2], v->tPos.vZ);
 }
 
 }  // namespace

@@ -88,8 +88,11 @@ TEST_F(HumanViewTest, ALandingBumpIsAHalfSineDeepestAtTheEighthAndNinthComputati
     EXPECT_NEAR(aDrop[0], 0.0, 1e-3);
     EXPECT_NEAR(aDrop[7], -1018.4, 0.1);
     EXPECT_NEAR(aDrop[8], -1018.4, 0.1);
-    for (int i = 0; i < 15; i++)
-        if (i != 7 && i != 8) EXPECT_GT(aDrop[i], aDrop[7] + 1.0) << i;
+    for (int i = 0; i < 15; i++) {
+        if (i != 7 && i != 8) {
+            EXPECT_GT(aDrop[i], aDrop[7] + 1.0) << i;
+        }
+    }
     EXPECT_EQ(v->vImpactOffset, 0.0f);  // over after 15 computations
     EXPECT_NEAR(aDrop[15], 0.0, 1e-6);
 }

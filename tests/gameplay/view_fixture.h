@@ -41,6 +41,7 @@ protected:
         ASSERT_NE(h, nullptr);
         v = HumanView_FromHuman(h);
         ASSERT_NE(v, nullptr);
+        Matrix3_Identity(&h->tBoneDynCubeObj.tModelObj.tOrientation);  // facing +y
     }
     void TearDown() override {
         // The boxes and humans go with the root before the game record does.

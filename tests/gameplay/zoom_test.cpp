@@ -139,4 +139,13 @@ TEST_F(ZoomTest, TheBinocularTracksTenHumansAndTheEleventhReplacesTheFirstFarthe
     for (const BinocularTarget& t : o->atTarget) EXPECT_EQ(t.ptHuman, nullptr);
 }
 
+TEST_F(ZoomTest, TheHumansWeaponAimsFromItsView) {
+    v->tPos = Vector3d{100.0, 200.0, 7000.0};
+    Math_MatrixRotation(&v->tOrientation, 0.1f, 0.0f, 0.5f);
+    WeaponParentParameters p{};
+    QTask_TriggerOptionalQTaskEvent(ptHuman, Weapon_GetParentParametersEvent(), &p);
+    EXPECT_EQ(p.avPosition[2], 7000.0);
+    EXPECT_EQ(p.tOrientation.avM[1], v->tOrientation.avM[1]);
+}
+
 }  // namespace

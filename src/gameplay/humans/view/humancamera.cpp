@@ -485,7 +485,7 @@ static void HumanCamera_CreateHandler(QTask* ptQTask, void* pxContext) {
 
 static void HumanCamera_RunHandler(QTask* ptQTask) { HumanCamera_Run(reinterpret_cast<HumanCamera*>(ptQTask)); }
 
-static void HumanCamera_DrawInterpolateHandler(QTask* ptQTask, void*) {
+static void HumanCamera_DrawInterpolateHandler(QTask* ptQTask) {
     HumanCamera_RunFrame(reinterpret_cast<HumanCamera*>(ptQTask));
 }
 
@@ -560,12 +560,15 @@ void HumanCamera_RegisterTaskType(void) {
         {QTASK_EVENT_RUN, HumanCamera_RunHandler},
         {QTASK_EVENT_DELETE, HumanCamera_DeleteHandler},
     };
-    if (Flow_GetDrawInterpolateEvent() >= 0)
-        atRows.push_back(QTaskHandlerRow((uint16)Flow_GetDrawInterpolateEvent(), HumanCamera_DrawInterpolateHandler));
     const TaskTypeDesc tDesc = {"HumanCamera", (int32)sizeof(HumanCamera), QTask_GetBaseType(), TASKTYPEDESC_NONE,
                                 atRows.data(), (int32)atRows.size(), TASKFILES_SAVE_NONE, nullptr,
                                 TASKTYPEDESC_TABLE(atEvents)};
     humancamera.eType = TaskTypeDesc_Register(&tDesc);
+    // The root task's frame event exists once the Flow type is registered (not in every tool).
+    const int32 eFrame = QTask_FindEvent("Flow-DrawInterpolate", 0);
+    if (eFrame >= 0)
+        QTask_LinkQTaskEventHandlerNoContext(humancamera.eType, (uint16)eFrame, HumanCamera_DrawInterpolateHandler,
+                                             __FILE__, __LINE__);
     Game_InstallSlots(&humancamera_tGameSlots);
 }
 

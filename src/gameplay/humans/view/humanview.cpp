@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "app/serialize.h"
 #include "app/taskfiles.h"
@@ -479,8 +480,7 @@ static const ParamField humanview_atFields[] = {
 };
 
 void HumanView_RegisterTaskType(void) {
-    const uint16 eSound = SoundSys_GetUpdateParameterListEvent();
-    const QTaskHandlerRow atRows[] = {
+    std::vector<QTaskHandlerRow> atRows = {
         {QTASK_EVENT_CREATE, HumanView_CreateHandler},
         {QTASK_EVENT_RUN, HumanView_RunHandler},
         {QTASK_EVENT_DELETE, HumanView_DeleteHandler},
@@ -492,10 +492,12 @@ void HumanView_RegisterTaskType(void) {
         {ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_COLLISION_EVALUATE), HumanView_AnswerZeroHandler},
         {ObjectEvents_GetEvent(OBJECTEVENT_OBJECT_COLLISION_EVALUATE), HumanView_AnswerZeroHandler},
         {ObjectEvents_GetEvent(OBJECTEVENT_GET_NEXT_Z_EVALUATE), HumanView_AnswerZeroHandler},
-        {eSound, HumanView_SoundParametersHandler},
     };
+    // The sound system's question, when the sound system is there.
+    const int32 eSound = QTask_FindEvent("UpdateSoundParameterList", 1);
+    if (eSound >= 0) atRows.push_back(QTaskHandlerRow((uint16)eSound, HumanView_SoundParametersHandler));
     const TaskTypeDesc tDesc = {"HumanView", (int32)sizeof(HumanView), BoneDynCubeObj_GetType(),
-                                TASKTYPEDESC_TABLE(humanview_atFields), TASKTYPEDESC_TABLE(atRows),
+                                TASKTYPEDESC_TABLE(humanview_atFields), atRows.data(), (int32)atRows.size(),
                                 TASKFILES_SAVE_ALL, &humanview.ptList};
     humanview.eType = TaskTypeDesc_Register(&tDesc);
     if (Serialize_GetSerializeEvent() > QTASK_EVENT_CREATE)

@@ -12,6 +12,7 @@
 #include "game/gameservices.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/view/humanview.h"
+#include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/fire/zoom.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "platform/win32/win32_system.h"

@@ -267,7 +267,7 @@ static void ZoomOverlay_CreateParameters(QTask*, void* pxContext) {
     if (!r->ptContainer) return;
     TagItem* ptTag = TagItem_Find(r->ptContainer, "Sprite filename");
     if (!ptTag) ptTag = reinterpret_cast<TagItem*>(TagItem_CreateString256("Sprite filename", r->ptContainer, ""));
-    if (ptTag) snprintf(o->zSpriteFilename, sizeof(o->zSpriteFilename), "%s", ptTag->zValue256);
+    if (ptTag) snprintf(o->zSpriteFilename, sizeof(o->zSpriteFilename), "%s", ptTag->uValue.zValue256);
 }
 
 static void ZoomOverlay_StatusDisplay(QTask*, void*) {}
