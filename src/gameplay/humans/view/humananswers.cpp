@@ -15,6 +15,7 @@
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/handler/weaponnet.h"
 #include "app/levelqtaskid.h"
+#include "render/display.h"
 #include "world/shadowvolume.h"
 #include "world/world.h"
 #include "world/worldquery.h"
@@ -69,6 +70,24 @@ static void HumanAnswers_CameraInfo(QTask* ptQTask, void* pxContext) {
         I->tViewOrientation = v->tOverrideOrientation;
         I->eMode = HUMANCAMERA_MODE_EYES_NO_MODEL;
     }
+}
+
+/*
+==============================================================================
+DRAWING
+==============================================================================
+*/
+// Seen through its own eyes, a human shows only its view's first-person model (a world object
+// of its own, which decides for itself whether it is drawn); else the body is drawn.
+static void HumanAnswers_Enter(QTask* ptQTask, void* pxContext) {
+    Human* h = reinterpret_cast<Human*>(ptQTask);
+    QTask* ptCamera = HumanCamera_GetGameCamera();
+    const int32 eMode = ptCamera ? HumanCamera_GetMode(ptCamera) : 0;
+    if (ptCamera && HumanCamera_GetTarget(ptCamera) == ptQTask && !h->isThirdPerson &&
+        (eMode == HUMANCAMERA_MODE_EYES || eMode == HUMANCAMERA_MODE_EYES_NO_MODEL))
+        return;
+    h->nLastDrawTick = (int32)Display_GetFrameCount();
+    QTask_CallBaseHandler(ptQTask, Human_GetTaskType(), QTASK_EVENT_ENTER, pxContext);
 }
 
 /*
@@ -182,6 +201,7 @@ static void HumanAnswers_ShadowInfo(QTask* ptQTask, void* pxContext) {
 void HumanAnswers_AddRows(std::vector<QTaskHandlerRow>* patRows) {
     if (HumanCamera_GetInfoEvent() != QTASK_MAX_EVENTS)
         patRows->push_back(QTaskHandlerRow(HumanCamera_GetInfoEvent(), HumanAnswers_CameraInfo));
+    patRows->push_back(QTaskHandlerRow(QTASK_EVENT_ENTER, HumanAnswers_Enter));
     patRows->push_back(QTaskHandlerRow(QTASK_EVENT_TRACELINES, HumanAnswers_TraceLines));
     patRows->push_back(
         QTaskHandlerRow(ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_COLLISION_EVALUATE), HumanAnswers_ShotTest));

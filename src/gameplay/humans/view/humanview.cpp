@@ -97,6 +97,8 @@ void HumanView_EnableObject(HumanView* ptView) {
     ModelObj* m = HumanView_Model(ptView);
     if (m->ptWorld && m->ptModel && !DynCubeObj_IsRegistered(HumanView_Obj(ptView)))
         World_AddObject(m->ptWorld, HumanView_Obj(ptView), &ptView->tPos, HumanView_Radius(ptView), 2);
+    // Adding the object announces nothing to it: it is in the world from now on.
+    if (DynCubeObj_IsRegistered(HumanView_Obj(ptView))) ptView->isObjectRegistered = 1;
 }
 
 void HumanView_SyncWorldObject(HumanView* ptView) {
