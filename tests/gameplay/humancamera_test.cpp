@@ -155,6 +155,14 @@ TEST_F(HumanCameraTest, TheCameraOffersTheEyePictureWithPriorityThreeHundred) {
     for (int r = 0; r < 3; r++) EXPECT_NEAR(tGame.tCamera.tOrientation.avM[3 * r + 2], v->tOrientation.avM[3 * r + 1], 1e-5f);
 }
 
+TEST_F(HumanCameraTest, ThePlayersCameraFollowsThePlayerAndWithoutOneTheLevelKeepsItsCameras) {
+    EXPECT_EQ(HumanCamera_NewPlayerCamera(ptRoot, nullptr), nullptr);
+    QTask* ptCamera = HumanCamera_NewPlayerCamera(ptRoot, T(h));
+    ASSERT_NE(ptCamera, nullptr);
+    EXPECT_EQ(HumanCamera_GetTarget(ptCamera), T(h));
+    EXPECT_EQ(HumanCamera_GetGameCamera(), ptCamera);
+}
+
 /*
 ==============================================================================
 ANSWERS

@@ -508,11 +508,14 @@ HumanCamera* HumanCamera_New(QTask* ptParent, CameraChoice* ptChoice) {
     return c;
 }
 
+// Without a player there is no camera: the level's scripted cameras stay the picture (a camera
+// following the first listed human would outbid them).
 QTask* HumanCamera_NewPlayerCamera(QTask* ptGame, QTask* ptPlayer) {
+    if (!ptPlayer || !Human_IsHuman(ptPlayer)) return nullptr;
     CameraChoice* ptChoice = Game_ptGame && ptGame == &Game_ptGame->tQTask ? &Game_ptGame->tCamera : nullptr;
     HumanCamera* c = HumanCamera_New(ptGame, ptChoice);
     if (!c) return nullptr;
-    if (!ptPlayer || !HumanCamera_AttachToHuman(c, ptPlayer)) HumanCamera_SelectFrom(c, 0, 1);
+    if (!HumanCamera_AttachToHuman(c, ptPlayer)) HumanCamera_SelectFrom(c, 0, 1);
     HumanCamera_SetGameCamera(&c->tQTask);
     return &c->tQTask;
 }

@@ -101,7 +101,7 @@ uint16 HumanCamera_GetInfoEvent(void);
 // A camera under ptParent offering its pictures to ptChoice; it offers its first picture at once.
 HumanCamera* HumanCamera_New(QTask* ptParent, CameraChoice* ptChoice);
 // The game's slot: the player's camera under the game, following the player (or the first listed
-// human), made the game's camera.
+// human when the player is not listed), made the game's camera; none without a player.
 QTask* HumanCamera_NewPlayerCamera(QTask* ptGame, QTask* ptPlayer);
 // The game's camera, whose mode decides whether a first-person model is drawn; null for none.
 QTask* HumanCamera_GetGameCamera(void);
