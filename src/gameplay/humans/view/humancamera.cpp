@@ -228,7 +228,7 @@ static const float humancamera_avIcosahedron[12][3] = {
 
 // Pushes a point out of what the twelve lines around it meet; 1 when a task other than the target
 // was among the hits.
-int HumanCamera_PushOut(World* ptWorld, QTask* ptTarget, Vector3d* ptPos) {
+static int HumanCamera_PushOut(World* ptWorld, QTask* ptTarget, Vector3d* ptPos) {
     Vector3d atStart[12], atEnd[12];
     TraceResult atHit[12];
     for (int32 i = 0; i < 12; i++) {
