@@ -3,6 +3,9 @@
 skeleton model "000_01_1" and the hero "holst_1" (jointed figures of boxes on the same 17 named
 bones, in their own proportions and colours), the shadow form "shadowhi_1" of the same bones,
 their animations, and the pictures of the humans' shadow and blood pool ("shadow1", "bloodpool").
+The first-person model "005_01_1" (arms and hands holding a rifle and a pistol as bones, the weapon
+point "WeaponMagicObj" on the right hand) has for each weapon kind the first-person animations
+raise, fire, reload start, hold and end, and holster ("fire_rifle_1st", "reload_start_pistol_1st").
 The animations: "stand", "stand_lowerbody" (the legs only), the player's "tense_lowerbody" and
 "stand_turn_mp_shuffle", the walks and runs in the eight
 directions ("stand_walk_forward" ... "stand_run_backward_right", with a footstep trigger where
@@ -309,6 +312,69 @@ def turn_on_the_spot(shapes, out):
     return args + weapon_point() + shapes
 
 
+
+# ---- the first-person model ------------------------------------------------------------------
+# "005_01_1": what a human sees of itself in first person - two forearms and hands reaching forward
+# from under the eye, holding a rifle and a pistol as bones of their own (the weapon not in hand
+# is folded away out of sight by the animations). The root sits at the eye, the model looks along
+# +y with z up, as the view's frame. The right hand carries the weapon point "WeaponMagicObj".
+VIEW_MODEL = "005_01_1"
+VIEW_KINDS = ("rifle", "pistol")
+# The first-person animation of each kind: frames and the turns of its bones (degrees by frame).
+VIEW_ANIMATIONS = {
+    "weaponraise": (11, {"right upper arm": ("1,0,0", {0: -60, 10: 0}), "left upper arm": ("1,0,0", {0: -60, 10: 0})}),
+    "fire": (5, {"right upper arm": ("1,0,0", {0: 0, 1: 6, 4: 0}), "left upper arm": ("1,0,0", {0: 0, 1: 6, 4: 0})}),
+    "reload_start": (11, {"left upper arm": ("1,0,0", {0: 0, 10: -40})}),
+    "reload_hold": (16, {"left upper arm": ("1,0,0", {0: -40, 8: -50, 15: -40})}),
+    "reload_end": (11, {"left upper arm": ("1,0,0", {0: -40, 10: 0})}),
+    "holster": (11, {"right upper arm": ("1,0,0", {0: 0, 10: -60}), "left upper arm": ("1,0,0", {0: 0, 10: -60})}),
+}
+
+
+def view_figure(kind):
+    """modelgen's bone: and part arguments of the first-person model; the weapon of kind in the
+    hands, the other folded below the view (the rest pose holds the rifle)."""
+    args = ["bone:center@0,0,0"]
+
+    def part(size, centre, colour):
+        return "box:%g,%g,%g@%g,%g,%g:v_%s:v_%s.tga" % (tuple(size) + tuple(centre) + (colour, colour))
+
+    for side, x in (("right", 0.16), ("left", -0.12)):
+        args.append("bone:%s upper arm@%g,0.05,-0.3:center" % (side, x))
+        args.append(part((0.08, 0.34, 0.08), (x, 0.22, -0.27), "sleeve"))
+        args.append("bone:%s hand@%g,0.4,-0.24:%s upper arm" % (side, x, side))
+        args.append(part((0.07, 0.1, 0.06), (x, 0.44, -0.24), "skin"))
+    held, folded = (0.0, -3.0) if kind == "rifle" else (-3.0, 0.0)
+    args.append("bone:rifle@0.05,0.45,-0.2:right hand")
+    args.append(part((0.05, 0.7, 0.08), (0.05, 0.6, -0.18 + held), "metal"))
+    args.append("bone:pistol@0.12,0.5,-0.2:right hand")
+    args.append(part((0.04, 0.18, 0.1), (0.12, 0.55, -0.18 + folded), "metal"))
+    return args
+
+
+VIEW_COLOURS = {"sleeve": (40, 56, 110), "skin": (222, 178, 146), "metal": (48, 48, 52)}
+
+
+def view_sources(work):
+    """The first-person model and its animations, one set a weapon kind ("fire_rifle_1st")."""
+    for colour, rgb in VIEW_COLOURS.items():
+        targa(os.path.join(work, "v_%s.tga" % colour), rgb)
+    call = [os.path.join(work, VIEW_MODEL + ".mef"), "--bones", "--clockwise", "--scale", str(METRE)]
+    if modelgen.main(["modelgen.py"] + call + view_figure("rifle") + ["point:WeaponMagicObj@0.16,0.44,-0.24:right hand"]):
+        raise SystemExit("humans: modelgen failed for %s" % VIEW_MODEL)
+    for kind in VIEW_KINDS:
+        for name, (frames, turns) in VIEW_ANIMATIONS.items():
+            out = os.path.join(work, "%s_%s_1st.bef" % (name, kind))
+            args = [out, "--frames", str(frames), "--scale", str(METRE)]
+            for bone, (axis, keys) in sorted(turns.items()):
+                args += ["--turn", "%s:%s:%s" % (bone, axis, ",".join("%d=%g" % (f, v) for f, v in sorted(keys.items())))]
+            args += ["--attach", "WeaponMagicObj@0.16,0.44,-0.24:right hand"]
+            if animgen.main(["animgen.py"] + args + view_figure(kind)):
+                raise SystemExit("humans: animgen failed for %s" % out)
+
+
+VIEW_ANIMATION_NAMES = tuple("%s_%s_1st" % (n, k) for k in VIEW_KINDS for n in VIEW_ANIMATIONS)
+
 def write_sources(work):
     """The descriptions and pictures of the models and animations in work."""
     os.makedirs(work, exist_ok=True)
@@ -337,6 +403,7 @@ def write_sources(work):
     for args in calls:
         if animgen.main(["animgen.py"] + args):
             raise SystemExit("humans: animgen failed for %s" % args[0])
+    view_sources(work)
     pictures(work)
 
 
@@ -344,14 +411,16 @@ def package_script(name):
     """The converter's script of the package: the bone models and the shadow with their textures,
     the animations, and the package itself."""
     colours = sorted("%s_%s.tga" % (s["prefix"], c) for s in FIGURES.values() for c in s["colours"])
+    colours += ["v_%s.tga" % c for c in sorted(VIEW_COLOURS)]
     lines = ['SetTargetPlatform("PC");', 'StartTexScript("%s");' % name]
-    lines += ['CreateCompleteModelBone("%s");' % m for m in (SOLDIER, HERO)]
+    lines += ['CreateCompleteModelBone("%s");' % m for m in (SOLDIER, HERO, VIEW_MODEL)]
     lines += ['CreateShadowVolume("%s");' % SHADOW, 'EndTexScript();']
     lines += ['SetModelDirectory("models");', 'SetTextureDirectory("textures");', 'SetPaletteDirectory("palettes");',
               'SetAnimDirectory("anims");']
-    lines += ['CreateAnim("%s");' % a for a in ANIMATIONS]
+    lines += ['CreateAnim("%s");' % a for a in ANIMATIONS + VIEW_ANIMATION_NAMES]
     lines += ['BuildStatic("%s");' % name]
-    return lines, [m + ".mef" for m in (SOLDIER, HERO, SHADOW)] + [a + ".bef" for a in ANIMATIONS] + colours
+    return lines, ([m + ".mef" for m in (SOLDIER, HERO, SHADOW, VIEW_MODEL)] +
+                   [a + ".bef" for a in ANIMATIONS + VIEW_ANIMATION_NAMES] + colours)
 
 
 def convert(zarvel, folder, name, work, extra_lines=()):

@@ -30,6 +30,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "effects"))
 import effects  # noqa: E402
 import humans  # noqa: E402
 import impactgen  # noqa: E402
+import overlaygen  # noqa: E402
 import sounds  # noqa: E402
 
 METRE = 4096.0
@@ -852,6 +853,15 @@ def hud_content(out):
     with open(os.path.join(out, DEMO, "crates.qsc"), "w") as handle:
         handle.write("\n".join(crates) + "\n")
     return [DEMO + "/crates.qsc"]
+def sight_sprites(out, work):
+    """The sight overlays' pictures (content/tools/overlaygen.py) among the common sprites; the
+    converter's lines that make the sprites."""
+    overlaygen.write(work)
+    lines = []
+    for name in overlaygen.NAMES:
+        shutil.copy(os.path.join(work, name + ".tga"), os.path.join(out, "common", "sprites"))
+        lines.append('MakeSprite("common/sprites/%s.tga", "common/sprites/%s.spr");' % (name, name))
+    return lines
 
 
 def main(argv):
@@ -941,6 +951,7 @@ def main(argv):
     for name in effects.SPRITES:
         shutil.copy(os.path.join(work, name + ".tga"), os.path.join(out, "common", "sprites"))
         textures.append('MakeSprite("common/sprites/%s.tga", "common/sprites/%s.spr");' % (name, name))
+    textures += sight_sprites(out, work)
     textures += ['BeginResource("common/sprites/sprites.res");', 'EndResource();',
                  'BeginResource("common/textures/textures.res");', 'EndResource();']
     os.makedirs(os.path.join(out, "common", "sprites"), exist_ok=True)
@@ -957,7 +968,7 @@ def main(argv):
                 os.remove(path)
     for name in effects.TEXTURES:
         os.remove(os.path.join(out, "common", "textures", name + ".tga"))
-    for name in effects.SPRITES:
+    for name in effects.SPRITES + overlaygen.NAMES:
         os.remove(os.path.join(out, "common", "sprites", name + ".tga"))
     if os.path.exists(os.path.join(out, "zarvel.log")):
         os.remove(os.path.join(out, "zarvel.log"))

@@ -62,6 +62,9 @@ def definitions():
              ("door_open", "door_open", ("door_open", 3), 0.7, 2.0, 25.0),
              ("door_close", "door_close", ("door_close", 4), 0.9, 3.0, 35.0),
              ("door_move", "door_move", ("door_move", 5), 0.5, 2.0, 15.0)]
+    # Sights: the step of a scope's zoom, in and out.
+    rows += [("zoom_in", "zoom_in", ("zoom_in", 1), 0.4, 1.0, 8.0),
+             ("zoom_out", "zoom_out", ("zoom_out", 2), 0.4, 1.0, 8.0)]
     return rows
 
 

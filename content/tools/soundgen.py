@@ -413,6 +413,18 @@ def fitting(kind, rate, seconds, rng):
 
 FITTING_SECONDS = {"switch": 0.2, "button": 0.12, "door_open": 0.4, "door_close": 0.6, "door_move": 1.0}
 DEFAULT_SECONDS.update(FITTING_SECONDS)
+# ---- sights -------------------------------------------------------------------------------------
+def zoom(rate, seconds, rng, inwards):
+    """A scope's zoom step: a short ratchet of small clicks over a faint motor whine that rises
+    zooming in and falls zooming out."""
+    n = int(rate * seconds)
+    whine = tone(rate, seconds, 900.0 if inwards else 1300.0, 1300.0 if inwards else 900.0, 6.0)
+    ratchet = clicks(rate, seconds, rng, tuple((0.02 + 0.05 * k, 2600.0 + 150.0 * k) for k in range(3)))
+    return normalise([0.15 * whine[i] + ratchet[i] for i in range(n)], 0.5)
+
+
+ZOOM_SECONDS = {"zoom_in": 0.2, "zoom_out": 0.2}
+DEFAULT_SECONDS.update(ZOOM_SECONDS)
 
 
 def make(kind, seconds=None, rate=22050, seed=1):
@@ -468,6 +480,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return machine(rate, seconds, rng, kind)
     if kind in FITTING_SECONDS:
         return fitting(kind, rate, seconds, rng)
+    if kind in ZOOM_SECONDS:
+        return zoom(rate, seconds, rng, kind == "zoom_in")
     raise ValueError("unknown sound kind %r" % kind)
 
 

@@ -101,6 +101,10 @@
 #include "gameplay/humans/weapontypeanim.h"
 #include "gameplay/objects/doors/door.h"
 #include "gameplay/objects/doors/explodeobject.h"
+#include "gameplay/humans/view/humancamera.h"
+#include "gameplay/humans/view/humanview.h"
+#include "gameplay/weapons/fire/binocularoverlay.h"
+#include "gameplay/weapons/fire/zoom.h"
 #include "gameplay/objects/editor/bsptreeedit.h"
 #include "gameplay/objects/interact/cabinet.h"
 #include "gameplay/objects/interact/generictba.h"
@@ -558,7 +562,7 @@ static const EngineHubRow startup_atGameNetwork[] = {
 static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(SubLevel_RegisterTaskType, SubLevel_UnregisterTaskType),
     ENGINEHUB_ROW(ConditionalContainer_RegisterTaskType, ConditionalContainer_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("HumanCamera_RegisterTaskType"),
+    ENGINEHUB_ROW(HumanCamera_RegisterTaskType, HumanCamera_UnregisterTaskType),
     ENGINEHUB_ROW(ExplodeObject_RegisterTaskType, ExplodeObject_UnregisterTaskType),
     ENGINEHUB_ROW(Explosion_RegisterTaskTypes, Explosion_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("FlashBang_RegisterTaskType"),
@@ -569,8 +573,8 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(WeaponType_LinkHudHandlers, nullptr),  // the HUD's answers of the weapon types
     ENGINEHUB_ROW(MuzzleFlash_RegisterTaskType, MuzzleFlash_UnregisterTaskType),
     ENGINEHUB_ROW(FireType_RegisterTaskType, FireType_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Zoom_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ZoomOverlay_RegisterTaskType"),
+    ENGINEHUB_ROW(Zoom_RegisterTaskType, Zoom_UnregisterTaskType),
+    ENGINEHUB_ROW(ZoomOverlay_RegisterTaskType, ZoomOverlay_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("SniperOverlay_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AugSniperOverlay_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("G36SniperOverlay_RegisterTaskType"),
@@ -589,7 +593,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_NOT_BUILT("Mine_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ProximityMine_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("StationaryGun_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("BinocularOverlay_RegisterTaskType"),
+    ENGINEHUB_ROW(BinocularOverlay_RegisterTaskType, BinocularOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(Medipack_RegisterTaskType, Medipack_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AIStationaryGun_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AIStationaryGunHolder_RegisterTaskType"),
@@ -598,7 +602,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(FireMode_RegisterTaskType, FireMode_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("LaserDot_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("LaserDotSwitch_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ThermoSight_RegisterTaskType"),
+    ENGINEHUB_ROW(ThermoSight_RegisterTaskType, ThermoSight_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("OverlayHolder_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("PullPin_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AddAmmo_RegisterTaskType"),
@@ -622,7 +626,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_NOT_BUILT("DeathZone_RegisterTaskType"),
 };
 static const EngineHubRow startup_atGameHumans[] = {
-    ENGINEHUB_NOT_BUILT("HumanView_RegisterTaskType"),
+    ENGINEHUB_ROW(HumanView_RegisterTaskType, HumanView_UnregisterTaskType),
     ENGINEHUB_ROW(Blood_LoadResources, nullptr),
     ENGINEHUB_ROW(Human_RegisterTaskTypes, Human_UnregisterTaskTypes),
     ENGINEHUB_ROW(HumanPlayerConfig_RegisterTaskTypes, HumanPlayerConfig_UnregisterTaskTypes),

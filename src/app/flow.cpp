@@ -378,5 +378,10 @@ int Flow_IsPlayCredits(void) {
 void Flow_SetStartProfile(int32 nProfile) { flow.nStartProfile = nProfile; }
 
 int32 Flow_GetDrawInterpolateEvent(void) { return flow.eDrawInterpolate; }
-void Flow_AddDrawInterpolate(QTask* ptQTask) { QTaskList_AddUnique(flow.ptDrawInterpolate, ptQTask); }
-int Flow_RemoveDrawInterpolate(QTask* ptQTask) { return QTaskList_RemoveIfPresent(flow.ptDrawInterpolate, ptQTask); }
+void Flow_AddDrawInterpolate(QTask* ptQTask) {
+    if (flow.ptDrawInterpolate) QTaskList_AddUnique(flow.ptDrawInterpolate, ptQTask);
+}
+// Without the Flow type (a tool's or a test's start-up) there is no list to leave.
+int Flow_RemoveDrawInterpolate(QTask* ptQTask) {
+    return flow.ptDrawInterpolate ? QTaskList_RemoveIfPresent(flow.ptDrawInterpolate, ptQTask) : 0;
+}

@@ -16,11 +16,14 @@ static MeshMethodIds meshmethods_tIds = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
 static MeshViewCache meshmethods_tCache;
 static MeshLodSettings meshmethods_tLod = {0.0f, 1.0f, 0.0f, 0.0f, 10.0f, 10.0f};
 static float meshmethods_vFirstPersonZoom = 1.0f;
+static int32 meshmethods_isInfravision = 0;
 
 const MeshMethodIds* MeshMethods_GetIds(void) { return &meshmethods_tIds; }
 MeshLodSettings* MeshDraw_GetLodSettings(void) { return &meshmethods_tLod; }
 float MeshDraw_GetFirstPersonZoom(void) { return meshmethods_vFirstPersonZoom; }
 void MeshDraw_SetFirstPersonZoom(float vZoom) { meshmethods_vFirstPersonZoom = vZoom; }
+int32 MeshDraw_GetInfravision(void) { return meshmethods_isInfravision; }
+void MeshDraw_SetInfravision(int32 isOn) { meshmethods_isInfravision = isOn ? 1 : 0; }
 const MeshViewCache* MeshDraw_GetViewCache(void) { return &meshmethods_tCache; }
 
 void MeshMethods_Register(void) {
@@ -40,6 +43,7 @@ void MeshMethods_Register(void) {
     // The hit tinting of bone meshes has no name of its own elsewhere; it only must differ.
     t->nTintHitVertices = RenderMode_CreateMethod("TintHitVertices");
     meshmethods_vFirstPersonZoom = 1.0f;
+    meshmethods_isInfravision = 0;
     meshmethods_tCache = MeshViewCache{};
 }
 

@@ -61,6 +61,9 @@ const MeshViewCache* MeshDraw_GetViewCache(void);
 MeshLodSettings* MeshDraw_GetLodSettings(void);
 float MeshDraw_GetFirstPersonZoom(void);
 void MeshDraw_SetFirstPersonZoom(float vZoom);
+// The renderer's infravision word: set while a thermal picture (the infravision sprite) is shown.
+int32 MeshDraw_GetInfravision(void);
+void MeshDraw_SetInfravision(int32 isOn);
 // The level to draw for a model at view depth vDepth (of its sphere centre) with bounding radius
 // vRadius under the context's zoom: -1 when it is not drawn. Bone models limit the zoom to 1 and
 // use the bone factors; spline segments (isSpline) use theirs. A null model or one without levels

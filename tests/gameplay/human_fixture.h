@@ -39,6 +39,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet"));
         ObjectEvents_Register();
+        RegisterBeforeHumans();
         Human_RegisterTaskTypes();
         isRegistered = true;
         AppContext_SetUseCompiledScripts(0);
@@ -61,10 +62,15 @@ protected:
         Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
         if (isRegistered) {
             Human_UnregisterTaskTypes();
+            UnregisterAfterHumans();
             ObjectEvents_Unregister();
         }
         StartupPrefix::Stop();
     }
+
+    // The types the game registers before the humans' (their view and camera).
+    virtual void RegisterBeforeHumans() {}
+    virtual void UnregisterAfterHumans() {}
 
     // A human made as a script or the session makes one: Create only.
     Human* NewHuman(QTask* ptParent = nullptr) {

@@ -8,9 +8,11 @@
 #include "game/data/weapontype.h"
 #include "game/gamehub.h"
 #include "game/gameservices.h"
+#include "gameplay/weapons/fire/binocularoverlay.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/fire/gun.h"
 #include "gameplay/weapons/fire/knife.h"
+#include "gameplay/weapons/fire/zoom.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/projectiles/gunshot.h"
 #include "gameplay/weapons/projectiles/tracerbullet.h"
@@ -23,17 +25,25 @@ inline void WeaponRows_Register(void) {
     WeaponType_RegisterTaskTypes();
     GameHub_NewWeaponTypeParameters();
     FireType_RegisterTaskType();
+    Zoom_RegisterTaskType();
+    ZoomOverlay_RegisterTaskType();
     Gun_RegisterTaskType();
     GunShot_RegisterTaskTypes();
+    BinocularOverlay_RegisterTaskType();
     Knife_RegisterTaskType();
     FireMode_RegisterTaskType();
+    ThermoSight_RegisterTaskType();
 }
 
 inline void WeaponRows_Unregister(void) {
+    ThermoSight_UnregisterTaskType();
     FireMode_UnregisterTaskType();
     Knife_UnregisterTaskType();
+    BinocularOverlay_UnregisterTaskType();
     GunShot_UnregisterTaskTypes();
     Gun_UnregisterTaskType();
+    ZoomOverlay_UnregisterTaskType();
+    Zoom_UnregisterTaskType();
     FireType_UnregisterTaskType();
     GameHub_DeleteWeaponTypeParameters();
     WeaponType_UnregisterTaskTypes();

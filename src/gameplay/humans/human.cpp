@@ -24,6 +24,8 @@
 #include "game/gameslots.h"
 #include "game/options/config.h"
 #include "gameplay/humans/humanprivate.h"
+#include "gameplay/humans/view/humananswers.h"
+#include "gameplay/humans/view/humanview.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
@@ -230,11 +232,18 @@ static void Human_UpdateWeaponHandlerOwner(Human* h) {
     Weapon_SetOwnerTeam(ptHandler, h->eTeam);
 }
 
-// "Weapon_GetParentParameters": where the human's weapon aims from. Until humans have their view
-// child, from the eyes over the feet for the pose, along the body's forward axis.
+// "Weapon_GetParentParameters": where the human's weapon aims from - its view's eye and
+// orientation; a human without a view from the eyes over the feet, along the body's forward axis.
 static void Human_WeaponParentParametersHandler(QTask* ptQTask, void* pxContext) {
     Human* h = reinterpret_cast<Human*>(ptQTask);
     WeaponParentParameters* ptOut = static_cast<WeaponParentParameters*>(pxContext);
+    if (const HumanView* v = HumanView_From(h->ptHumanView)) {
+        ptOut->avPosition[0] = v->tPos.vX;
+        ptOut->avPosition[1] = v->tPos.vY;
+        ptOut->avPosition[2] = v->tPos.vZ;
+        ptOut->tOrientation = v->tOrientation;
+        return;
+    }
     const Vector3d* ptPos = Human_GetPosition(h);
     const float vEye = h->ePose == HUMAN_POSE_STAND ? HUMAN_EYE_STAND : h->ePose == HUMAN_POSE_CROUCH ? HUMAN_EYE_CROUCH : 0.0f;
     ptOut->avPosition[0] = ptPos->vX;
@@ -287,6 +296,8 @@ static void Human_CreateHandler(QTask* ptQTask, void*) {
     h->isFlatShadowOn = 1;
     HumanDamage_Init(&h->Damage, nullptr, 1.0f);
     Human_CreateWeaponHandler(h);
+    HumanView* ptView = HumanView_New(ptQTask, h->zViewModel);
+    h->ptHumanView = ptView ? &ptView->tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask : nullptr;
     // A multiplayer body exists before it spawns: dead and out of the world until registered.
     if (Human_IsMultiplayer()) {
         h->isDead = 1;
@@ -373,6 +384,7 @@ static void Human_PrepareDeleteHandler(QTask* ptQTask) {
     if (h->tAnimState.ptFullBody) HumanAnim_Release(ptQTask);
     h->tAnimState = HumanAnimState{};
     h->ptShadow = nullptr;
+    h->ptHumanView = nullptr;
 }
 
 static void Human_DeleteHandler(QTask* ptQTask) {
@@ -701,6 +713,7 @@ void Human_RegisterTaskTypes(void) {
         uint16 e = Human_FindEvent(o.zName, 1);
         if (e != QTASK_MAX_EVENTS) atRows.push_back(QTaskHandlerRow(e, o.pfHandler));
     }
+    HumanAnswers_AddRows(&atRows);
     const TaskTypeDesc tDesc = {"Human", (int32)sizeof(Human), BoneDynCubeObj_GetType(),
                                 TASKTYPEDESC_TABLE(human_atFields), atRows.data(), (int32)atRows.size(),
                                 TASKFILES_SAVE_ALL, &human.ptList, TASKTYPEDESC_TABLE(atEvents), 1};

@@ -75,6 +75,13 @@ struct WeaponZoomRecord {
     int32 nZoom;
 };
 
+// "Weapon_Reload": sent to both fire types of the active weapon after the handler reloaded it.
+struct WeaponReloadRecord {
+    WeaponHandler* ptHandler;
+    QTask* ptOwner;
+    QTask* ptParameters;
+};
+
 // "Weapon_DeActivate".
 struct WeaponDeActivateRecord {
     WeaponHandler* ptHandler;

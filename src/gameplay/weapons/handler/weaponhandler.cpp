@@ -627,6 +627,12 @@ void Weapon_ReloadHandler(WeaponHandler* ptHandler) {
         }
     }
     if (ptHandler->eStatus == WEAPONSTATUS_NO_AMMO) ptHandler->eStatus = WEAPONSTATUS_IDLE;
+    // The fire types hear of the reload (a sight resets its owner's view).
+    for (WeaponTypeFireSlot& tSlot : ptItem->ptWeaponType->atSlot) {
+        WeaponReloadRecord tRecord = {ptHandler, Weapon_GetOwner(ptHandler),
+                                      tSlot.ptParameters ? static_cast<QTask*>(tSlot.ptParameters->pxObject) : nullptr};
+        FireType_Send(tSlot.eFireType, weapon.eReload, &tRecord);
+    }
 }
 
 void Weapon_ZoomHandler(WeaponHandler* ptHandler, int32 nZoom) {

@@ -1,0 +1,22 @@
+// The answers of a human to the cameras, the shots and the shadow: "GetHumanCameraInfo", the
+// traces with lag compensation on a multiplayer server, the shot test with the fly-by sound, the
+// shadow information and the muzzle from the view. The Human type links them at registration.
+#pragma once
+
+#include <vector>
+
+#include "base/qtypes.h"
+#include "task/qtask.h"
+
+struct Human;
+
+// The handler rows of the answers whose events exist now.
+void HumanAnswers_AddRows(std::vector<QTaskHandlerRow>* patRows);
+
+// The shot time (network milliseconds) the next traces rewind the humans for; 0 = no rewind.
+void Human_SetTraceTime(uint32 nShotTime);
+// The history entry a trace rewinds a human to for a shot nAge 30 ms units old at a tick count,
+// or -1 when the shot is older than the history (the current position is used).
+int32 Human_GetTraceHistoryIndex(int32 nTicks, int32 nAge);
+// The input channel that toggles third person.
+#define HUMAN_CHANNEL_THIRD_PERSON 22
