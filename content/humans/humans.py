@@ -312,7 +312,6 @@ def turn_on_the_spot(shapes, out):
     return args + weapon_point() + shapes
 
 
-
 # ---- the first-person model ------------------------------------------------------------------
 # "005_01_1": what a human sees of itself in first person - two forearms and hands reaching forward
 # from under the eye, holding a rifle and a pistol as bones of their own (the weapon not in hand
