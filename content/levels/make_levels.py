@@ -14,6 +14,7 @@ content build never passes over a fault. The same arguments always make the same
 import math
 import os
 import shutil
+import re
 import struct
 import subprocess
 import sys
@@ -606,7 +607,7 @@ def house_fittings(model):
 # round the house, its two rooms through its doors, a path round the lake's south-west shore; the
 # multiplayer map: the band of walkable ground that joins the two teams' spawn areas at its ends
 # (the steep ridges between the bands are left out).
-GRAPH_ID = 60
+GRAPH_ID = 50
 GRAPH_LEVELS = {
     DEMO: {"size": 240.0, "grid": {"half": 60.0, "step": 6.0},
            "water": [[LAKE[0], LAKE[1], 25.0]],
@@ -620,6 +621,19 @@ GRAPH_LEVELS = {
     MULTI: {"size": 200.0, "grid": {"half": 90.0, "step": 6.0},
             "anchors": [[-87.0, 42.0], [87.0, -18.0]]},
 }
+
+
+def check_level_task_ids(objects):
+    """Fails the content build when two objects of a level's object file take one level task id
+    (the level would find only one of them)."""
+    seen = {}
+    for number, line in enumerate(open(objects), 1):
+        for found in re.finditer(r'Task_New\((\d+),\s*"(\w+)"', line):
+            nid = int(found.group(1))
+            if nid in seen:
+                raise SystemExit("make_levels: %s: level task id %d of %s (line %d) is taken by %s (line %d)" % (
+                    objects, nid, found.group(2), number, seen[nid][0], seen[nid][1]))
+            seen[nid] = (found.group(2), number)
 
 
 def navigation_graph(folder, path):
@@ -902,6 +916,7 @@ def main(argv):
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
         navigation_graph(folder, path)
+        check_level_task_ids(os.path.join(path, "objects.qsc"))
         if folder == DEMO:
             write_sounds(zarvel, path, work)
             # The sky the lake reflects: the noon sky's colours over a darker shore.
