@@ -607,7 +607,7 @@ def house_fittings(model):
 # round the house, its two rooms through its doors, a path round the lake's south-west shore; the
 # multiplayer map: the band of walkable ground that joins the two teams' spawn areas at its ends
 # (the steep ridges between the bands are left out).
-GRAPH_ID = 50
+GRAPH_ID = 90
 GRAPH_LEVELS = {
     DEMO: {"size": 240.0, "grid": {"half": 60.0, "step": 6.0},
            "water": [[LAKE[0], LAKE[1], 25.0]],
@@ -830,7 +830,7 @@ HUD_SCORE = [("Time Required (secs)", (900, 600, 300)), ("Times Spotted Limit", 
              ("Number of Loads Allowed", (9, 5, 2)), ("Health Required (%)", (10, 40, 75)),
              ("Accuracy Required (%)", (10, 30, 60))]
 HUD_RANKS = ("Bodyguard", "Secret Agent", "ZUL Operative")
-HUD_IDS = {"welcome": 60, "flyby": 61, "note": 62, "timer": 63, "score": 64, "crates": 65}
+HUD_IDS = {"welcome": 80, "flyby": 81, "note": 82, "timer": 83, "score": 84, "crates": 85}
 
 
 def hud_content(out):
