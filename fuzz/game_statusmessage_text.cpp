@@ -9,7 +9,7 @@
 #include "game/options/language.h"
 #include "menus/hud/statusmessage.h"
 #include "menus/hud/statusmessagescreen.h"
-#include "support/startup_prefix.h"
+#include "../tests/support/startup_prefix.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     static bool isStarted = false;
