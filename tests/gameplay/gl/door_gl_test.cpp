@@ -9,26 +9,9 @@ namespace {
 
 const Matrix3 kAlongX{{0, 1, 0, -1, 0, 0, 0, 0, 1}, 0};
 
-class DoorGlTest : public DoorsTest {
+class DoorGlTest : public GlBackendTest<DoorsTest> {
 protected:
-    void SetUp() override {
-        hWnd = RenderTest_OpenGlWindow("DoorGlTest");
-        if (!hWnd) GTEST_SKIP() << "no offscreen video driver";
-        zBackend = "gl";
-        DoorsTest::SetUp();
-    }
-    void TearDown() override {
-        if (hWnd) DoorsTest::TearDown();
-        RenderTest_CloseGlWindow(hWnd, "DoorGlTest");
-    }
-    PngImage Shot() { return MeshDrawGl_Shot(&tContext, [this] { Frame(); }); }
-    static void ExpectReference(const PngImage& tImage, const char* zReference) {
-        PngImage tReference;
-        std::string zPath = std::string(ZUL_FIXTURES) + "/render/" + zReference;
-        ASSERT_TRUE(Png_Reference(zPath, tImage, &tReference)) << zPath;
-        EXPECT_LE(Png_CountOff(tImage, tReference), 40) << "pixels off " << zReference;
-    }
-    HWND hWnd = nullptr;
+    DoorGlTest() : GlBackendTest("DoorGlTest") {}
 };
 
 TEST_F(DoorGlTest, ClosedDoorHidesTheFarRoomAndOpenShowsIt) {

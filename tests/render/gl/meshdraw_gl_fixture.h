@@ -35,6 +35,33 @@ inline PngImage MeshDrawGl_Shot(const TransContext* ptContext, const std::functi
     return tImage;
 }
 
+// A null-device scene fixture drawn through the gl backend instead: Base's scene (its zBackend,
+// tContext and Frame()) in a window of SDL's offscreen driver, its shot and the reference check.
+template <class Base>
+class GlBackendTest : public Base {
+protected:
+    explicit GlBackendTest(const char* zWindowClass) : zWindowClass(zWindowClass) {}
+    void SetUp() override {
+        hWnd = RenderTest_OpenGlWindow(zWindowClass);
+        if (!hWnd) GTEST_SKIP() << "no offscreen video driver";
+        this->zBackend = "gl";
+        Base::SetUp();
+    }
+    void TearDown() override {
+        if (hWnd) Base::TearDown();
+        RenderTest_CloseGlWindow(hWnd, zWindowClass);
+    }
+    PngImage Shot() { return MeshDrawGl_Shot(&this->tContext, [this] { this->Frame(); }); }
+    static void ExpectReference(const PngImage& tImage, const char* zReference) {
+        PngImage tReference;
+        std::string zPath = std::string(ZUL_FIXTURES) + "/render/" + zReference;
+        ASSERT_TRUE(Png_Reference(zPath, tImage, &tReference)) << zPath;
+        EXPECT_LE(Png_CountOff(tImage, tReference), 40) << "pixels off " << zReference;
+    }
+    const char* zWindowClass;
+    HWND hWnd = nullptr;
+};
+
 class MeshDrawGlTest : public MeshDrawTest {
 protected:
     void SetUp() override {

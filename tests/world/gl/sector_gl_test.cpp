@@ -10,27 +10,10 @@
 
 namespace {
 
-class SectorGlTest : public SectorTest {
+class SectorGlTest : public GlBackendTest<SectorTest> {
 protected:
-    void SetUp() override {
-        hWnd = RenderTest_OpenGlWindow("SectorGlTest");
-        if (!hWnd) GTEST_SKIP() << "no offscreen video driver";
-        zBackend = "gl";
-        SectorTest::SetUp();
-    }
-    void TearDown() override {
-        if (hWnd) SectorTest::TearDown();
-        RenderTest_CloseGlWindow(hWnd, "SectorGlTest");
-    }
-    PngImage Shot() { return MeshDrawGl_Shot(&tContext, [this] { Frame(); }); }
-    static void ExpectReference(const PngImage& tImage, const char* zReference) {
-        PngImage tReference;
-        std::string zPath = std::string(ZUL_FIXTURES) + "/render/" + zReference;
-        ASSERT_TRUE(Png_Reference(zPath, tImage, &tReference)) << zPath;
-        EXPECT_LE(Png_CountOff(tImage, tReference), 40) << "pixels off " << zReference;
-    }
+    SectorGlTest() : GlBackendTest("SectorGlTest") {}
     static const uint8* Pixel(const PngImage& t, int x, int y) { return &t.anRgb[((size_t)y * 640 + (size_t)x) * 3]; }
-    HWND hWnd = nullptr;
 };
 
 TEST_F(SectorGlTest, ClosedDoorHidesTheSecondRoom) {
