@@ -836,9 +836,9 @@ HUD_IDS = {"welcome": 80, "flyby": 81, "note": 82, "timer": 83, "score": 84, "cr
 def hud_content(out):
     """The demo mission's HUD texts, added to its objects: a message of two language keys with a
     comment line between them, sent at the start; a subtitle during the flyby; a note with its icon
-    shown after ten seconds; a mission timer of five minutes that the bell's timer starts; the
-    score thresholds of the three ranks; and a sub-level file with two more crates. Returns the
-    scripts to compile."""
+    and its spoken line ("voice_note" of content/sounds/sounds.py) shown after ten seconds; a
+    mission timer of five minutes that the bell's timer starts; the score thresholds of the three
+    ranks; and a sub-level file with two more crates. Returns the scripts to compile."""
     timer = "LevelTimer_%d.nTick" % BELL_IDS["timer"]
     labels = ['"%s (%s)", "Real32"' % (c, r) for c, _ in HUD_SCORE for r in HUD_RANKS]
     values = ", ".join("%.1f" % v for _, limits in HUD_SCORE for v in limits)
@@ -850,8 +850,8 @@ def hud_content(out):
         ' "", "", 1, 0, 12.0, "");' % (HUD_IDS["welcome"], floats(0, 0, 0), UNTURNED),
         'Task_New(%d, "StatusMessage", "flyby", %s, %s, "%s > 90", "demo/flyby", "", "", 1, 1, 4.0, "");' % (
             HUD_IDS["flyby"], floats(0, 0, 0), UNTURNED, timer),
-        'Task_New(%d, "StatusMessage", "note", %s, %s, "%s > 300", "demo/note", "STATUSSCREEN:note.spr", "", 1, 0,'
-        ' 5.0, "");' % (HUD_IDS["note"], floats(0, 0, 0), UNTURNED, timer),
+        'Task_New(%d, "StatusMessage", "note", %s, %s, "%s > 300", "demo/note", "STATUSSCREEN:note.spr", "voice_note",'
+        ' 1, 0, 5.0, "");' % (HUD_IDS["note"], floats(0, 0, 0), UNTURNED, timer),
         "// Five minutes on the clock from the first second; the ranks of the mission.",
         'Task_New(%d, "MissionTimer", "clock", "%s > 30", "", 300.0);' % (HUD_IDS["timer"], timer),
         'Task_New(%d, "MissionScoreSettings", "score", %s);' % (HUD_IDS["score"], values),

@@ -1,12 +1,17 @@
 """The game's common sounds, synthesised by content/tools/soundgen.py: footsteps for each ground
 sound set of the surface materials (content/gamedata/material/material.qsc names them), body falls,
 the cough in smoke and the pain cries of the player and the soldiers, and the weapons' fire,
-reload and blow sounds. content/levels/make_levels.py writes them into the game's "common/sounds"
+reload and blow sounds, and the spoken lines of the demo's status messages with their lip-sync
+curves. content/levels/make_levels.py writes them into the game's "common/sounds"
 folder: the bank "sounds.res" of the samples and the definitions "sounds.qsc" the level load reads.
 """
 import os
+import sys
 
 import soundgen
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "language"))
+import make_language  # noqa: E402
 
 # The ground sound sets: the samples of each surface's steps (soundgen kind), and the materials
 # that step on them.
@@ -68,6 +73,46 @@ def definitions():
     return rows
 
 
+def define_line(name, sample, volume, begin, end):
+    """The definitions script's line of a sound that plays once."""
+    return 'DefineSound("%s", "%s", 0, 0, 0, %.2f, %.1f, %.1f, -1, -1, -1, -1, FALSE);' % (name, sample, volume, begin, end)
+
+
+# ---- spoken lines: the status messages' voices ---------------------------------------------------
+# Each voice is a definition of its own name, spoken by espeak-ng from the English text of a key of
+# the messages' table, with the lip-sync curve of the same name beside it in the bank (the game finds
+# a sound's curve by the definition's name): the loudness over a window of LIPSYNC_WINDOW seconds,
+# closed below LIPSYNC_THRESHOLD of the loudest, made by the converter one value a tick.
+VOICES = {"voice_note": "demo/note"}
+LIPSYNC_WINDOW = 0.08
+LIPSYNC_THRESHOLD = 0.15
+
+
+def voice_texts():
+    """The English line of each voice, read from content/language/messages.tsv."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    rows = make_language.read_table(os.path.join(here, "..", "language", "messages.tsv"))
+    english = {row[0]: row[make_language.COLUMNS["ENGLISH"]] for row in rows}
+    missing = [key for key in VOICES.values() if key not in english]
+    if missing:
+        raise SystemExit("sounds: no text for the voice keys %s" % ", ".join(missing))
+    return {name: english[key] for name, key in VOICES.items()}
+
+
+def write_voices(work, prefix):
+    """The voices' samples (in work), their definition lines and the converter's lines that pack
+    each sample and its lip-sync curve into the bank being made."""
+    lines, pack = [], []
+    for name, text in sorted(voice_texts().items()):
+        path = os.path.join(work, "sound_%s.wav" % name)
+        soundgen.write_wave(path, soundgen.speak(text), 22050)
+        lines.append(define_line(name, name, 1.0, 5.0, 40.0))
+        pack.append('ConvertSoundFileToResource("%s", "%s%s.wav");' % (path, prefix, name))
+        pack.append('ConvertSoundFileToLipsyncResource("%s", "%s%s.syn", %g, %g);' % (
+            path, prefix, name, LIPSYNC_WINDOW, LIPSYNC_THRESHOLD))
+    return lines, pack
+
+
 def material_sounds(material):
     """The 30 sound names of a material's definition, in its order: eight walking steps, eight
     running ones, the landing, three body falls, the rain, six bullet hits, two grenade hits and
@@ -88,12 +133,13 @@ def write(folder, work):
     samples = {}
     for name, sample, (kind, seed), volume, begin, end in definitions():
         samples[sample] = (kind, seed)
-        lines.append('DefineSound("%s", "%s", 0, 0, 0, %.2f, %.1f, %.1f, -1, -1, -1, -1, FALSE);' % (
-            name, sample, volume, begin, end))
+        lines.append(define_line(name, sample, volume, begin, end))
+    prefix = "LOCAL:common/sounds/"
+    voice_lines, pack = write_voices(work, prefix)
+    lines += voice_lines
     with open(os.path.join(folder, "sounds.qsc"), "w") as handle:
         handle.write("\n".join(lines) + "\n")
-    prefix = "LOCAL:common/sounds/"
-    pack = ['BeginResource("common/sounds/sounds.res");']
+    pack.insert(0, 'BeginResource("common/sounds/sounds.res");')
     for sample, (kind, seed) in sorted(samples.items()):
         path = os.path.join(work, "sound_%s.wav" % sample)
         soundgen.write_wave(path, soundgen.make(kind, seed=seed), 22050)

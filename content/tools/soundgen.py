@@ -32,7 +32,8 @@ has no seam; the tunes last a whole number of their bars (--seconds is rounded t
 arguments always write the same file (noise comes from a seeded generator of its own). Default
 rate 22050 Hz; default lengths: 0.08 s (blip), 0.2 s (select), 16 s (menutune), 24 s (gametune),
 12 s (the noises), 3 s (bell); the short sounds of the people and their weapons have lengths of
-their own (DEFAULT_SECONDS).
+their own (DEFAULT_SECONDS). Spoken lines are not a KIND: the content build calls speak() with
+the line's text, which espeak-ng reads.
 """
 import argparse
 import math
@@ -425,6 +426,40 @@ def zoom(rate, seconds, rng, inwards):
 
 ZOOM_SECONDS = {"zoom_in": 0.2, "zoom_out": 0.2}
 DEFAULT_SECONDS.update(ZOOM_SECONDS)
+
+
+# ---- spoken lines: a character's voice read by espeak-ng ----------------------------------------
+# The voice's options are fixed (English, speed, pitch, amplitude, word gap) so that one machine
+# always writes the same file; another espeak-ng version may say the line a little differently.
+SPEECH_OPTIONS = ["-v", "en", "-s", "150", "-p", "45", "-a", "120", "-g", "2"]
+
+
+def speak(text, rate=22050):
+    """The samples of a line spoken by espeak-ng (floats in -1..1), resampled to rate when the
+    speaker's own rate differs; stops the build when espeak-ng is missing or fails."""
+    import os
+    import subprocess
+    import tempfile
+    import wave
+    handle, path = tempfile.mkstemp(suffix=".wav")
+    os.close(handle)
+    try:
+        try:
+            subprocess.run(["espeak-ng"] + SPEECH_OPTIONS + ["-w", path, "--", text], check=True,
+                           stdout=subprocess.DEVNULL)
+        except (OSError, subprocess.CalledProcessError) as error:
+            raise SystemExit("soundgen: espeak-ng could not speak %r: %s" % (text, error))
+        with wave.open(path, "rb") as spoken:
+            if spoken.getsampwidth() != 2 or spoken.getnchannels() != 1:
+                raise SystemExit("soundgen: espeak-ng wrote no 16-bit mono wave")
+            own = spoken.getframerate()
+            frames = spoken.readframes(spoken.getnframes())
+    finally:
+        os.remove(path)
+    samples = [v / 32768.0 for v in struct.unpack("<%dh" % (len(frames) // 2), frames)]
+    if own != rate:  # nearest sample: a voice for the HUD needs no finer filter
+        samples = [samples[min(len(samples) - 1, i * own // rate)] for i in range(len(samples) * rate // own)]
+    return normalise(samples, 0.8)
 
 
 def make(kind, seconds=None, rate=22050, seed=1):

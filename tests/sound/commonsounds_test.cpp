@@ -2,7 +2,8 @@
 // "common/sounds"): the bank of generated samples and the compiled definitions load as a level load
 // takes them, and every name the game data and the people's and weapons' code play has a definition
 // whose sample is in the bank: the footsteps of each ground sound set, walking and running, the body
-// falls, the cough, the pain cries, and the weapons' fire, reload and blow sounds.
+// falls, the cough, the pain cries, and the weapons' fire, reload and blow sounds; the demo's spoken
+// note comes with a lip-sync curve that opens and closes the mouth while the line is said.
 #include <filesystem>
 
 #include "sound_fixture.h"
@@ -52,6 +53,37 @@ TEST_F(CommonSoundsTest, ThePeoplesAndTheWeaponsSoundsAreDefined) {
     EXPECT_FALSE(Playable("cough")->isLooped);
     EXPECT_GT(Playable("rifle_fire")->tLevels.vFalloffEnd, Playable("step_concrete_01")->tLevels.vFalloffEnd)
         << "a shot is heard from farther than a step";
+}
+
+TEST_F(CommonSoundsTest, TheSpokenNoteHasALipSyncCurveThatMovesDuringTheLine) {
+    const SoundDefSound* ptVoice = Playable("voice_note");
+    ASSERT_NE(ptVoice, nullptr);
+    const SoundSampleHeader& tHeader = ptVoice->tHandle.ptSample->tHeader;
+    ASSERT_GT(tHeader.nRate, 0u);
+    double vSeconds = (double)tHeader.nLength / tHeader.nRate;
+    EXPECT_GT(vSeconds, 1.0) << "a spoken sentence, not a chime";
+
+    int32* pnValues = nullptr;
+    int32 nValues = SoundSys_FindData("voice_note", &pnValues);
+    ASSERT_NE(pnValues, nullptr) << "the curve is found by the definition's name";
+    EXPECT_EQ(nValues, (int32)(tHeader.nLength * 30ull / tHeader.nRate)) << "one value a tick of the line";
+    // The mouth opens fully at the loudest syllable, shuts in the pauses and moves between them.
+    float vMin = 1.0f, vMax = 0.0f;
+    int nOpenings = 0;
+    bool isOpen = false;
+    for (int32 i = 0; i < nValues; i++) {
+        float v;
+        memcpy(&v, &pnValues[i], sizeof v);
+        ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << "tick " << i << ": " << v;
+        vMin = v < vMin ? v : vMin;
+        vMax = v > vMax ? v : vMax;
+        if (!isOpen && v > 0.5f) nOpenings++;
+        if (v > 0.5f) isOpen = true;
+        else if (v < 0.2f) isOpen = false;
+    }
+    EXPECT_FLOAT_EQ(vMax, 1.0f);
+    EXPECT_EQ(vMin, 0.0f);
+    EXPECT_GE(nOpenings, 3) << "the mouth opens again and again through the line";
 }
 
 }  // namespace
