@@ -216,7 +216,7 @@ Task_DeclareParameters("LODSettings", "Distance to first switch, relative to obj
   "Cutoff distance, relative to object radius (Rigid Objects)", "Real32",
   "Cutoff distance, relative to object radius (Bone Objects)", "Real32",
   "Degree to which radius affects LOD", "Real32", "Ideal radius", "Real32");
-Task_DeclareParameters("CutScene", "Position", "ObjectPos", "Time scale", "Real32");
+Task_DeclareParameters("CutScene", "Position", "ObjectPos", "Time scale", "Real32", "Run", "VarString");
 Task_DeclareParameters("EditCamera", "Position", "ObjectPos", "Alpha", "Angle", "Beta", "Angle", "Gamma", "Angle",
                        "FOV", "Real32", "Duration", "Real32", "Smooth to next", "bool8",
                        "Time of day (-1 means use default)", "Real32");
@@ -315,11 +315,12 @@ ROOM_AMBIENT = (0.35, 0.35, 0.38)
 ROOM_LIGHTS = [((-2.5, 0.8, 2.5), (2.0, 1.7, 1.2), 8.0), ((2.5, -0.6, 2.5), (1.9, 1.8, 1.6), 8.0),
                ((-2.5, -4.0, 1.6), (1.6, 1.7, 1.9), 8.0)]
 ROOM_LIGHTMAPS = [("roomwest", "0020_0001_1.olm"), ("roomeast", "0020_0002_1.olm")]
-# The scripted camera: from above the south of the floor, north-west over the lake and the house to
-# the wood, swaying slowly there and back (position in metres, heading west of north and tilt below
-# the horizon in degrees, seconds to the next key).
+# The scripted camera, the level's opening: from above the south of the floor, north-west over the
+# lake and the house to the wood, swaying slowly there and back (position in metres, heading west
+# of north and tilt below the horizon in degrees, seconds to the next key; the last key has none:
+# the flight ends there, 80 s in, and the player's eyes take over).
 CAMERA_KEYS = [((30.0, -45.0, 15.0), 20.0, 12.0, 40.0), ((26.0, -47.0, 16.0), 23.0, 12.5, 40.0),
-               ((30.0, -45.0, 15.0), 20.0, 12.0, 40.0)]
+               ((30.0, -45.0, 15.0), 20.0, 12.0, 0.0)]
 # The demo's sounds (soundgen.py kinds and seeds): looping ambient noises of the mission's sound
 # bank, each kept running by a sound manager under the prop it is heard from, the bell of the
 # house, rung once by the level's logic, and the level's music.
@@ -415,8 +416,14 @@ def demo_objects():
             sound_manager("lake_water") if n == len(LAMPS) - 1 else ""))
     # A camera looks along +y (north) at alpha -90 degrees; the tilt lowers it further, the heading
     # turns it about z (positive: towards -x, west).
-    lines.append("// The scripted camera: until the level has a player, the level is seen through it.")
-    lines.append('Task_New(40, "CutScene", "flyby", %s, 1.0' % floats(0, 0, 0))
+    # A cut scene runs while its Run expression holds and, without one, for ever, its last picture
+    # outbidding the player's camera: the opening runs while the level's tick counter (the bell's
+    # timer, 30 ticks a second) is within the flight.
+    lines.append("// The opening: the level is seen through the scripted camera until its flight is over, then")
+    lines.append("// through the player's eyes.")
+    opening = sum(seconds for _, _, _, seconds in CAMERA_KEYS)
+    lines.append('Task_New(40, "CutScene", "flyby", %s, 1.0, "LevelTimer_%d.nTick < %d"' % (
+        floats(0, 0, 0), BELL_IDS["timer"], opening * 30))
     for (x, y, z), heading, tilt, seconds in CAMERA_KEYS:
         lines[-1] += ","
         lines.append('  Task_New(-1, "EditCamera", "", %s, %s, 0.0, %s, 0.8, %.1f, 1, 12.0)' % (

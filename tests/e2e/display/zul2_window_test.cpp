@@ -365,6 +365,38 @@ TEST_F(Zul2Window, Level1ShowsItsMessageTypedInItsBoxAndTheMissionTimer) {
     EXPECT_GT(CountPixels(tHud, 270, 428, 370, 448, isWhite), 15) << "no mission timer";
 }
 
+// The demo mission started from the command line opens with its scripted flight high over the
+// valley; once the flight is over (80 s of game time) the level is seen through the player's eyes
+// on the valley's floor south of the house, which then fills the middle of the picture with its
+// brick wall where the flight showed it small and far.
+TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyes) {
+    PutContent(zDir, true);
+    PutOptions640(zDir);
+    ASSERT_TRUE(RunDriver(zDir,
+                          "seen 'level' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
+                          "shot opening.png\n"
+                          "sleep 60\n"
+                          "seen 'the house near' 380 215 100 50 'r > g + 0.15 && r > b + 0.15' mean\n"
+                          "shot eyes.png\n"
+                          "kill -TERM $P\n",
+                          300, "Level1"))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    const std::string zDrive = ReadAll(zDir + "/drive.txt"), zOutput = ReadAll(zDir + "/output.txt");
+    EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zDrive << zOutput;
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+    PngImage tOpening, tEyes;
+    ASSERT_TRUE(Png_Read(zDir + "/opening.png", &tOpening));
+    ASSERT_TRUE(Png_Read(zDir + "/eyes.png", &tEyes));
+    ASSERT_EQ(tOpening.nWidth, 640);
+    ASSERT_EQ(tEyes.nWidth, 640);
+    auto isBrick = [](int r, int g, int b) { return r > g + 40 && r > b + 40; };
+    EXPECT_LT(CountPixels(tOpening, 0, 120, 640, 360, isBrick), 5000) << "the opening is not seen from afar";
+    EXPECT_GT(CountPixels(tEyes, 300, 210, 540, 280, isBrick), 10000) << "not in the player's eyes";
+    // Sky above the house still.
+    EXPECT_GT(CountPixels(tEyes, 300, 0, 640, 60, [](int r, int g, int b) { return b > 200 && b >= g && b + 5 >= r; }),
+              340 * 60 / 2);
+}
+
 // The status line of the loading screen: its box (dark) with the line's text (light) in it; a
 // driver's tests of the rectangle x 66 to 166, y 439 to 453.
 static const char* const kStatusLine = "66 439 100 14 'max(r,max(g,b)) < 0.35' mean 66 439 100 14 'min(r,min(g,b)) > 0.7' maxima";

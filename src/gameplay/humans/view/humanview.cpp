@@ -16,6 +16,7 @@
 #include "game/game.h"
 #include "game/gameservices.h"
 #include "gameplay/humans/human.h"
+#include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/view/humancamera.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "render/mtp.h"
@@ -481,6 +482,40 @@ static const ParamField humanview_atFields[] = {
     PARAM_FIELD("vRetractReal", Real32, HumanView, vRetractReal, PARAM_FLAGS_ALL),
 };
 
+/*
+==============================================================================
+THE PLAYER'S TICK
+==============================================================================
+*/
+// The view's part of the player's tick: without these the player's eyes stay where the view was
+// made and the camera that follows the player looks from there.
+static void HumanView_PlayerUpdateView(Human* h) {
+    if (HumanView* v = HumanView_FromHuman(h)) HumanView_Update(v, h);
+}
+static void HumanView_PlayerComputeCamera(Human* h) {
+    if (HumanView* v = HumanView_FromHuman(h)) HumanView_ComputeCamera(v, h, 1);
+}
+static int HumanView_PlayerGetCamera(Human* h, Vector3d* ptPos, Matrix3* ptOrientation) {
+    HumanView* v = HumanView_FromHuman(h);
+    if (!v) return 0;
+    *ptPos = v->tPos;
+    *ptOrientation = v->tOrientation;
+    return 1;
+}
+static float HumanView_PlayerGetViewPitch(Human* h) {
+    HumanView* v = HumanView_FromHuman(h);
+    return v ? v->vViewAlpha : 0.0f;
+}
+
+static const PlayerStepSlots humanview_tPlayerSlots = [] {
+    PlayerStepSlots t = {};
+    t.pfUpdateView = HumanView_PlayerUpdateView;
+    t.pfComputeCamera = HumanView_PlayerComputeCamera;
+    t.pfGetCamera = HumanView_PlayerGetCamera;
+    t.pfGetViewPitch = HumanView_PlayerGetViewPitch;
+    return t;
+}();
+
 void HumanView_RegisterTaskType(void) {
     std::vector<QTaskHandlerRow> atRows = {
         {QTASK_EVENT_CREATE, HumanView_CreateHandler},
@@ -506,9 +541,11 @@ void HumanView_RegisterTaskType(void) {
         QTask_LinkQTaskEventHandler(humanview.eType, Serialize_GetSerializeParameterListEvent(),
                                     HumanView_SerializeListHandler, __FILE__, __LINE__);
     Script_RegisterIntConstant("TASKTYPE_HUMANVIEW", humanview.eType);
+    PlayerStep_InstallSlots(&humanview_tPlayerSlots);
 }
 
 void HumanView_UnregisterTaskType(void) {
+    PlayerStep_RemoveSlots(&humanview_tPlayerSlots);
     Script_UnregisterSymbol("TASKTYPE_HUMANVIEW");
     TaskTypeDesc_Unregister(&humanview.eType);
     humanview.eWeaponMagicObj = QTASK_TYPE_UNDEFINED;

@@ -1,0 +1,82 @@
+// The demo mission seen through the player's eyes in the running program: the level opens with its
+// scripted flight, whose camera outbids the player's, and once the flight is over the game's
+// camera is the player's first-person view, its arms and rifle shown. The program runs on a clock
+// of the test's own, moved on by each frame, so the opening's 80 s of game time take only as long
+// as the frames do.
+#include "game/demolevel_fixture.h"
+
+#include "app/timer.h"
+#include "game/cutscene.h"
+#include "gameplay/humans/human.h"
+#include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/humans/view/humancamera.h"
+#include "gameplay/humans/view/humanview.h"
+#include "gameplay/objects/level/levelflow.h"
+
+namespace {
+
+int64 demoeyes_nNow;
+
+class DemoEyes : public DemoLevel {
+protected:
+    void SetUp() override {
+        demoeyes_nNow = 1000;
+        App_SetSleepFunction([](uint32 nMilliseconds) { demoeyes_nNow += nMilliseconds; });
+        Timer_SetClock([]() -> int64 { return demoeyes_nNow; });
+        DemoLevel::SetUp();
+    }
+    void TearDown() override {
+        DemoLevel::TearDown();
+        Timer_SetClock(nullptr);
+        App_SetSleepFunction(nullptr);
+    }
+    // Frames, each 10 ms of the clock later, until the level has made nTicks more ticks or pfStop holds.
+    static void RunTicks(LevelFlow* ptFlow, int32 nTicks, bool (*pfStop)() = nullptr) {
+        const int32 nEnd = ptFlow->nTick + nTicks;
+        for (int32 i = 0; i < nTicks * 20 && App_IsRunning() && ptFlow->nTick < nEnd && !(pfStop && pfStop()); i++) {
+            demoeyes_nNow += 10;
+            App_Frame();
+        }
+    }
+};
+
+CutScene* Flyby() { return reinterpret_cast<CutScene*>(LevelQTaskID_GetTask(40)); }
+
+TEST_F(DemoEyes, TheOpeningFlightEndsInThePlayersFirstPersonView) {
+    ASSERT_TRUE(IsLevelLoaded());
+    LevelFlow* ptFlow = LevelFlow_Get();
+    ASSERT_NE(ptFlow, nullptr);
+    ASSERT_NE(Flyby(), nullptr);
+    QTask* ptPlayer = LevelQTaskID_GetTask(0);
+    ASSERT_NE(ptPlayer, nullptr);
+    ASSERT_TRUE(Human_IsHuman(ptPlayer));
+    Human* ptHuman = reinterpret_cast<Human*>(ptPlayer);
+    HumanView* ptView = HumanView_FromHuman(ptHuman);
+    ASSERT_NE(ptView, nullptr);
+    QTask* ptCamera = HumanCamera_GetGameCamera();
+    ASSERT_NE(ptCamera, nullptr) << "the player has no camera";
+    EXPECT_EQ(HumanCamera_GetTarget(ptCamera), ptPlayer);
+    const CameraChoice* ptChoice = &Game_ptGame->tCamera;
+
+    // During the opening the scripted camera is the picture.
+    RunTicks(ptFlow, 30);
+    EXPECT_EQ(Flyby()->isRun, 1);
+    EXPECT_EQ(ptChoice->vScore, CUTSCENE_CAMERA_PRIORITY);
+
+    // 80 s of flight at 30 ticks a second; then the player's eyes.
+    RunTicks(ptFlow, 2500, [] { return Flyby()->isRun == 0; });
+    ASSERT_EQ(Flyby()->isRun, 0) << "the opening did not end";
+    RunTicks(ptFlow, 5);
+    EXPECT_EQ(ptChoice->vScore, HUMANCAMERA_PRIORITY);
+    EXPECT_EQ(ptChoice->ptSubject, ptCamera);
+    EXPECT_EQ(HumanCamera_GetMode(ptCamera), HUMANCAMERA_MODE_EYES);
+    // The picture stands at the view's eye point, about the standing eye height above the feet.
+    const Vector3d* ptEye = HumanView_GetPos(ptView);
+    EXPECT_NEAR(ptChoice->tPosition.vX, ptEye->vX, 1.0);
+    EXPECT_NEAR(ptChoice->tPosition.vY, ptEye->vY, 1.0);
+    EXPECT_NEAR(ptChoice->tPosition.vZ, ptEye->vZ, 1.0);
+    EXPECT_GT(ptEye->vZ - ptHuman->tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tPosition.vZ, HUMANVIEW_EYE_STAND * 0.8);
+    EXPECT_TRUE(HumanView_IsModelShown(ptView)) << "no first-person model";
+}
+
+}  // namespace
