@@ -528,6 +528,7 @@ def make_models(work):
     model("crate", "box:1,1,1@0,0.5,0:crate:crate.tga")
     model("lamp", "cyl:0.08,3,6@0,1.5,0:post:post.tga", "box:0.4,0.3,0.4@0,3.15,0:glow:glow.tga")
     fittings, FITTING_LINES[:] = house_fittings(model)
+    fittings += window_panes(model)
     return ["house", "crate", "lamp"] + fittings, ["roomwest", "roomeast"]
 
 
@@ -607,6 +608,28 @@ def house_fittings(model):
     lines.append('Task_New(66, "Cabinet", "cabinet", %s, %r, "cabinet");' % (
         floats((HOUSE[0] + x) * METRE, (HOUSE[1] + y) * METRE, z * METRE), angle))
     return names, lines
+
+
+# ---- the house's window panes -------------------------------------------------------------------
+# A window on the north wall of each room (house frame, metres): a frame of level task id 67 (west)
+# and 68 (east), its pane a Glass at the frame's magic point "pane01". The panes stand on their
+# own frames rather than in the room or shell models, so that the rooms' lightmaps are untouched.
+WINDOWS = {67: (-2.0, 2.82, 1.5), 68: (2.0, 2.82, 1.5)}
+
+
+def window_panes(model):
+    """The window frame and pane models (through make_models' model function, z up) and the lines
+    that place a framed pane in each room, appended to FITTING_LINES. Returns the model names."""
+    wood = "wood:planks.tga"
+    model("windowframe", "box:1.2,0.06,0.08@0,0,0.46:" + wood, "box:1.2,0.06,0.08@0,0,-0.46:" + wood,
+          "box:0.08,0.06,1@-0.56,0,0:" + wood, "box:0.08,0.06,1@0.56,0,0:" + wood, "point:pane01@0,0,0", zup=False)
+    model("pane", "box:1.04,0.01,0.84@0,0,0:glass:glow.tga", zup=False)
+    FITTING_LINES.append("// A window pane in each room, on its frame by the north wall; shot hard enough it breaks.")
+    FITTING_LINES.append('DefineMagicObj("pane01", "pane", TASKTYPE_GLASS);')
+    for nid, (x, y, z) in sorted(WINDOWS.items()):
+        FITTING_LINES.append('Task_New(%d, "EditRigidObj", "window%d", %s, %s, "windowframe");' % (
+            nid, nid, floats((HOUSE[0] + x) * METRE, (HOUSE[1] + y) * METRE, z * METRE), UNTURNED))
+    return ["windowframe", "pane"]
 
 
 # The navigation graphs (content/tools/graphgen.py): the level task id of each level's AIGraph, and

@@ -309,16 +309,17 @@ void ModelObj_DynCubeObjRegisterHandler(QTask* ptQTask, void* pxContext) {
     ModelObj_PassToAttached(ptQTask, DynCubeObj_GetRegisterEvent(), pxContext, 0);
 }
 
+// The object leaves the world whose tree holds it, not the caller's: a registered object knows
+// its world, and a caller without one (or with another world) must not leave it half removed.
 void ModelObj_DynCubeObjRemoveHandler(QTask* ptQTask, void* pxContext) {
     ModelObj* ptObject = reinterpret_cast<ModelObj*>(ptQTask);
-    DynCubeObjRemoveContext* ptContext = static_cast<DynCubeObjRemoveContext*>(pxContext);
     DynCubeObj* ptDyn = &ptObject->tDynCubeObj;
     if (!DynCubeObj_IsRegistered(ptDyn)) return;
     // Children first, then the container's entries, then the object itself.
     QTask_TriggerOptionalEventOnEachChild(ptQTask, DynCubeObj_GetRemoveEvent(), pxContext);
     if (ptObject->ptMagicObjContainer)
         QTask_TriggerOptionalEventOnEachChild(ptObject->ptMagicObjContainer, DynCubeObj_GetRemoveEvent(), pxContext);
-    World_RemoveObject(ptContext->ptWorld, ptDyn);
+    World_RemoveObjectFromItsWorld(ptDyn);
 }
 
 /*

@@ -146,10 +146,11 @@ TEST_F(DemoLevel, TheHouseLeavesTheWorldAndComesBackWhereItsParametersSay) {
     ASSERT_NE(ptQTask, nullptr);
     Building* b = reinterpret_cast<Building*>(ptQTask);
     ModelObj* m = &b->tSectorObject.tSector.tRigid.tModelObj;
-    DynCubeObjRegisterContext tContext{0, m->ptWorld, 2};
-    QTask_TriggerQTaskEvent(ptQTask, DynCubeObj_GetRemoveEvent(), &tContext);
+    DynCubeObjRemoveContext tRemove{m->ptWorld};
+    QTask_TriggerQTaskEvent(ptQTask, DynCubeObj_GetRemoveEvent(), &tRemove);
     EXPECT_FALSE(DynCubeObj_IsRegistered(&m->tDynCubeObj));
     b->vPositionParam.vX += 4096.0;
+    DynCubeObjRegisterContext tContext{0, m->ptWorld, 2};
     QTask_TriggerQTaskEvent(ptQTask, DynCubeObj_GetRegisterEvent(), &tContext);
     EXPECT_TRUE(DynCubeObj_IsRegistered(&m->tDynCubeObj));
     EXPECT_DOUBLE_EQ(PositionOf(ptQTask).vX, 5.0 * 4096.0);

@@ -152,7 +152,8 @@ TEST_F(BuildingTest, ABuildingLeavesAndEntersTheWorldWithItsChildrenInside) {
     Sector* ptRoom = Room(&b->tSectorObject, 0);
     ASSERT_NE(ptRoom, nullptr);
     WitnessLog().clear();
-    QTask_TriggerQTaskEvent(&d->tQObj.tQTask, DynCubeObj_GetRemoveEvent(), &tContext);
+    DynCubeObjRemoveContext tRemove{ptWorld};
+    QTask_TriggerQTaskEvent(&d->tQObj.tQTask, DynCubeObj_GetRemoveEvent(), &tRemove);
     EXPECT_FALSE(DynCubeObj_IsRegistered(d));
     QTask_TriggerQTaskEvent(&d->tQObj.tQTask, DynCubeObj_GetRegisterEvent(), &tContext);
     // The children leave while it still stands and come back once it stands again.

@@ -71,6 +71,26 @@ TEST_F(ModelObjTest, ReparentingKeepsThePlacementAndChildrenFollowTheirParent) {
     EXPECT_TRUE(DynCubeObj_IsRegistered(&ptParent->tModelObj.tDynCubeObj));
 }
 
+// A model object leaves the world that holds it whatever record the caller sends: a caller
+// without a world (or with a record meant for another event) does not crash it or leave it behind.
+TEST_F(ModelObjTest, RemovalTakesTheObjectOutOfItsOwnWorld) {
+    RigidDynCubeObj* ptParent = Rigid("wall", 0, 0, 10);
+    RigidDynCubeObj* ptChild = Rigid("pane", 1, 0, 10);
+    QTask_ChangeParent(T(ptChild), T(ptParent));
+    ASSERT_TRUE(DynCubeObj_IsRegistered(&ptChild->tModelObj.tDynCubeObj));
+    DynCubeObjRemoveContext tNoWorld{nullptr};
+    QTask_TriggerQTaskEvent(T(ptParent), DynCubeObj_GetRemoveEvent(), &tNoWorld);
+    EXPECT_FALSE(DynCubeObj_IsRegistered(&ptParent->tModelObj.tDynCubeObj));
+    EXPECT_FALSE(DynCubeObj_IsRegistered(&ptChild->tModelObj.tDynCubeObj));
+    // The tree holds neither: both come back, once each.
+    DynCubeObjRegisterContext tRegister{0, ptWorld, 2};
+    QTask_TriggerQTaskEvent(T(ptParent), DynCubeObj_GetRegisterEvent(), &tRegister);
+    EXPECT_TRUE(DynCubeObj_IsRegistered(&ptChild->tModelObj.tDynCubeObj));
+    DynCubeObjRemoveContext tRemove{ptWorld};
+    QTask_TriggerQTaskEvent(T(ptParent), DynCubeObj_GetRemoveEvent(), &tRemove);
+    EXPECT_FALSE(DynCubeObj_IsRegistered(&ptParent->tModelObj.tDynCubeObj));
+}
+
 TEST_F(ModelObjTest, DetailLevelFollowsTheDistanceTables) {
     RigidDynCubeObj* ptObject = Rigid("wall", 0, 0, 0);
     ModelObj* m = &ptObject->tModelObj;
