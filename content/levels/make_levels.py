@@ -878,7 +878,7 @@ def hud_content(out):
         "// The HUD's texts: the welcome (two parts), the flyby's subtitle and a note with its icon.",
         'Task_New(%d, "StatusMessage", "welcome", %s, %s, "1", "demo/welcome,\\n// then where the lake is\\ndemo/lake",'
         ' "", "", 1, 0, 12.0, "");' % (HUD_IDS["welcome"], floats(0, 0, 0), UNTURNED),
-        'Task_New(%d, "StatusMessage", "flyby", %s, %s, "%s > 90", "demo/flyby", "", "", 1, 1, 4.0, "");' % (
+        'Task_New(%d, "StatusMessage", "flybytitle", %s, %s, "%s > 90", "demo/flyby", "", "", 1, 1, 4.0, "");' % (
             HUD_IDS["flyby"], floats(0, 0, 0), UNTURNED, timer),
         'Task_New(%d, "StatusMessage", "note", %s, %s, "%s > 300", "demo/note", "STATUSSCREEN:note.spr", "voice_note",'
         ' 1, 0, 5.0, "");' % (HUD_IDS["note"], floats(0, 0, 0), UNTURNED, timer),
