@@ -2,40 +2,15 @@
 // bell once, 20 s of game time after the start, and the level's counter counts that one ring. The
 // program runs on a clock of the test's own, moved on by each frame, so 20 s of game time take
 // only as long as the frames do.
-#include "game/demolevel_fixture.h"
+#include "gameplay/demoflow_fixture.h"
 
-#include "app/timer.h"
 #include "gameplay/objects/level/conditionalsound.h"
 #include "gameplay/objects/level/editvariable.h"
-#include "gameplay/objects/level/levelflow.h"
 #include "sound/sounddefs.h"
 
 namespace {
 
-int64 demobell_nNow;
-
-class DemoBell : public DemoLevel {
-protected:
-    void SetUp() override {
-        demobell_nNow = 1000;
-        App_SetSleepFunction([](uint32 nMilliseconds) { demobell_nNow += nMilliseconds; });
-        Timer_SetClock([]() -> int64 { return demobell_nNow; });
-        DemoLevel::SetUp();
-    }
-    void TearDown() override {
-        DemoLevel::TearDown();
-        Timer_SetClock(nullptr);
-        App_SetSleepFunction(nullptr);
-    }
-    // Frames, each 10 ms of the clock later, until the level has made nTicks more ticks.
-    static void RunTicks(LevelFlow* ptFlow, int32 nTicks, bool (*pfStop)() = nullptr) {
-        const int32 nEnd = ptFlow->nTick + nTicks;
-        for (int32 i = 0; i < nTicks * 20 && App_IsRunning() && ptFlow->nTick < nEnd && !(pfStop && pfStop()); i++) {
-            demobell_nNow += 10;
-            App_Frame();
-        }
-    }
-};
+class DemoBell : public DemoFlow {};
 
 ConditionalSound* Bell() { return reinterpret_cast<ConditionalSound*>(LevelQTaskID_GetTask(54)); }
 

@@ -3,42 +3,17 @@
 // camera is the player's first-person view, its arms and rifle shown. The program runs on a clock
 // of the test's own, moved on by each frame, so the opening's 80 s of game time take only as long
 // as the frames do.
-#include "game/demolevel_fixture.h"
+#include "gameplay/demoflow_fixture.h"
 
-#include "app/timer.h"
 #include "game/cutscene.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/view/humancamera.h"
 #include "gameplay/humans/view/humanview.h"
-#include "gameplay/objects/level/levelflow.h"
 
 namespace {
 
-int64 demoeyes_nNow;
-
-class DemoEyes : public DemoLevel {
-protected:
-    void SetUp() override {
-        demoeyes_nNow = 1000;
-        App_SetSleepFunction([](uint32 nMilliseconds) { demoeyes_nNow += nMilliseconds; });
-        Timer_SetClock([]() -> int64 { return demoeyes_nNow; });
-        DemoLevel::SetUp();
-    }
-    void TearDown() override {
-        DemoLevel::TearDown();
-        Timer_SetClock(nullptr);
-        App_SetSleepFunction(nullptr);
-    }
-    // Frames, each 10 ms of the clock later, until the level has made nTicks more ticks or pfStop holds.
-    static void RunTicks(LevelFlow* ptFlow, int32 nTicks, bool (*pfStop)() = nullptr) {
-        const int32 nEnd = ptFlow->nTick + nTicks;
-        for (int32 i = 0; i < nTicks * 20 && App_IsRunning() && ptFlow->nTick < nEnd && !(pfStop && pfStop()); i++) {
-            demoeyes_nNow += 10;
-            App_Frame();
-        }
-    }
-};
+class DemoEyes : public DemoFlow {};
 
 CutScene* Flyby() { return reinterpret_cast<CutScene*>(LevelQTaskID_GetTask(40)); }
 

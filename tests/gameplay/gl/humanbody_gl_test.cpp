@@ -1,48 +1,19 @@
 // A Human of a level file, the generated hero "holst_1", drawn through the gl backend as the level
 // draws any bone model: standing and half a stride into its walk, each against its reference
 // picture (tests/fixtures/gameplay); and dying, upright at first and fallen at the end.
-#include <cstdlib>
-
-#include "app/levelqtaskid.h"
-#include "app/taskfiles.h"
-#include "base/appcontext.h"
-#include "game/gameservices.h"
-#include "gameplay/humans/human.h"
-#include "gameplay/levelobjects_fixture.h"
+#include "gameplay/gl/human_gl_fixture.h"
 #include "world/anim/animres.h"
 #include "world/anim/humananim.h"
-#include "world/gl/hero_scene_gl_fixture.h"
 
 namespace {
 
-class HumanBodyGlTest : public HeroSceneGlTest {
+class HumanBodyGlTest : public HumanGlTest {
 protected:
-    void SetUp() override {
-        if (!StartGl("HumanBodyGlTest")) GTEST_SKIP() << "no offscreen video driver";
-        ObjectEvents_Register();
-        Human_RegisterTaskTypes();
-        isRegistered = true;
-        AppContext_SetUseCompiledScripts(0);
-        AppContext_SetQVMOnly(0);
-        SetUpHeroScene(ZUL_HUMAN_MODELS);
-    }
-    void TearDown() override {
-        if (ptRoot) QTask_Delete(ptRoot), ptRoot = nullptr;
-        LevelQTaskID_ClearAll();
-        if (isRegistered) {
-            Human_UnregisterTaskTypes();
-            ObjectEvents_Unregister();
-        }
-        ViewportGlTest::TearDown();
-    }
+    void SetUp() override { StartHumans("HumanBodyGlTest"); }
     // The human of a small level at the origin, turned 40 degrees towards the camera so that both
     // arms and legs show, with its animation channels set up and playing zAnimation from its start.
     Human* LevelHuman(const char* zAnimation) {
-        ScratchFolder::Put("level.qsc", LevelObjects_Declare("Human") +
-                                            "Task_New(3, \"Human\", \"\", 0, 0, 0, 0.7, \"holst_1\", 0, \"\");\n");
-        Level_RunScript("LOCAL:level.qsc", ptRoot, 0);
-        EXPECT_STREQ(Level_GetLastError(), "");
-        Human* h = Human_From(LevelQTaskID_GetTask(3));
+        Human* h = LevelHumans(Hero(3, 0, "0.7"), 3);
         if (!h) return nullptr;
         HumanAnim_Init(T(h), 0);
         AnimHeader* ptAnim = AnimRes_FindAnimation(h->tBoneDynCubeObj.ptSkeleton, zAnimation);
@@ -50,7 +21,6 @@ protected:
         if (ptAnim) HumanAnim_PlayFullBody(T(h), ptAnim, 0, 0.0f);
         return h;
     }
-    static QTask* T(Human* h) { return reinterpret_cast<QTask*>(h); }
     // Game ticks of the human: its Run (and its children's), then its animation's step.
     static void Run(Human* h, int32 nTicks) {
         for (int32 t = 0; t < nTicks; t++) {
@@ -59,16 +29,7 @@ protected:
         }
     }
     // Pixels of the figure (not the clear colour) in the rows from nTop to nBottom.
-    static int FigurePixels(const PngImage& tImage, int nTop, int nBottom) {
-        int n = 0;
-        for (int y = nTop; y < nBottom; y++)
-            for (int x = 0; x < tImage.nWidth; x++) {
-                const unsigned char* c = &tImage.anRgb[((size_t)y * tImage.nWidth + x) * 3];
-                if (std::abs(c[0] - 40) + std::abs(c[1] - 56) + std::abs(c[2] - 72) > 24) n++;
-            }
-        return n;
-    }
-    bool isRegistered = false;
+    static int FigurePixels(const PngImage& tImage, int nTop, int nBottom) { return Drawn(tImage, 0, nTop, tImage.nWidth, nBottom); }
 };
 
 TEST_F(HumanBodyGlTest, ALevelsHumanStandsAndWalks) {
