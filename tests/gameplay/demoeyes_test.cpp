@@ -37,6 +37,7 @@ TEST_F(DemoEyes, TheOpeningFlightEndsInThePlayersFirstPersonView) {
     RunTicks(ptFlow, 30);
     EXPECT_EQ(Flyby()->isRun, 1);
     EXPECT_EQ(ptChoice->vScore, CUTSCENE_CAMERA_PRIORITY);
+    EXPECT_FALSE(HumanView_IsModelShown(ptView)) << "arms in the scripted camera's picture";
 
     // 80 s of flight at 30 ticks a second; then the player's eyes.
     RunTicks(ptFlow, 2500, [] { return Flyby()->isRun == 0; });

@@ -178,4 +178,28 @@ TEST_F(HumanViewTest, TheModelIsShownOnlyThroughTheGameCameraInFirstPersonUnzoom
     EXPECT_EQ(HumanView_IsModelShown(v), 0);  // the camera follows another human
 }
 
+// A level camera that outbids the player's (a scripted flight) makes the picture: no arms in it;
+// once the player's camera wins the choice again they are back.
+TEST_F(HumanViewTest, TheModelIsNotShownWhileAnotherCameraWinsTheChoice) {
+    HumanCamera* c = HumanCamera_New(ptRoot, &tGame.tCamera);
+    ASSERT_TRUE(HumanCamera_AttachToHuman(c, T(h)));
+    HumanCamera_SetGameCamera(&c->tQTask);
+    HumanCamera_Run(c);
+    ASSERT_EQ(HumanView_IsModelShown(v), 1);
+    QTask* ptLevelCamera = QTask_New(ptRoot, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+    const Vector3d tFar = {0.0, -40960.0, 8192.0};
+    Matrix3 tLook;
+    Matrix3_Identity(&tLook);
+    Camera_OfferCandidate(&tGame.tCamera, tGame.tCamera.nFrame, &tFar, &tLook, 1.0f, 1.0f, 1000.0f, ptLevelCamera, 12.0f, 0);
+    EXPECT_EQ(tGame.tCamera.ptSubject, ptLevelCamera);
+    EXPECT_EQ(HumanView_IsModelShown(v), 0);
+    HumanCamera_Run(c);  // the same frame: the player's lower bid loses
+    EXPECT_EQ(HumanView_IsModelShown(v), 0);
+    HumanCamera_RunFrame(c);
+    EXPECT_EQ(HumanView_IsModelShown(v), 0);
+    Camera_ResetCandidate(&tGame.tCamera);  // a frame without the level camera's bid
+    HumanCamera_Run(c);
+    EXPECT_EQ(HumanView_IsModelShown(v), 1);
+}
+
 }  // namespace

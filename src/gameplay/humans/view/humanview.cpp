@@ -310,9 +310,13 @@ int HumanView_IsModelShown(HumanView* v) {
     if (!ptCamera || HumanCamera_GetTarget(ptCamera) != &h->tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask)
         return 0;
     if (HumanCamera_GetMode(ptCamera) != 1) return 0;
+    // Another camera won the choice the game's camera offers to (the level's scripted camera bids
+    // higher): the picture is not this human's eyes.
+    CameraChoice* ptChoice = HumanCamera_GetChoice(ptCamera);
+    if (!ptChoice || ptChoice->ptSubject != ptCamera) return 0;
     // The renderer draws another camera's picture (a viewport of its own): no arms there.
     CameraChoice* ptCurrent = Viewport_GetCurrentCamera();
-    if (ptCurrent && ptCurrent != HumanCamera_GetChoice(ptCamera)) return 0;
+    if (ptCurrent && ptCurrent != ptChoice) return 0;
     return !HumanCamera_IsComputerOpen();
 }
 
