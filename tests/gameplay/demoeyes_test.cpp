@@ -38,6 +38,9 @@ TEST_F(DemoEyes, TheOpeningFlightEndsInThePlayersFirstPersonView) {
     EXPECT_EQ(Flyby()->isRun, 1);
     EXPECT_EQ(ptChoice->vScore, CUTSCENE_CAMERA_PRIORITY);
     EXPECT_FALSE(HumanView_IsModelShown(ptView)) << "arms in the scripted camera's picture";
+    // The player's first-person model stands in the world from the player's first tick on.
+    EXPECT_TRUE(ptView->isObjectRegistered);
+    EXPECT_TRUE(DynCubeObj_IsRegistered(&ptView->tBoneDynCubeObj.tModelObj.tDynCubeObj));
 
     // 80 s of flight at 30 ticks a second; then the player's eyes.
     RunTicks(ptFlow, 2500, [] { return Flyby()->isRun == 0; });

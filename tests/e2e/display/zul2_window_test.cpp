@@ -368,7 +368,7 @@ TEST_F(Zul2Window, Level1ShowsItsMessageTypedInItsBoxAndTheMissionTimer) {
 // The demo mission started from the command line opens with its scripted flight high over the
 // valley; once the flight is over (80 s of game time) the level is seen through the player's eyes
 // on the valley's floor south of the house, which then fills the middle of the picture with its
-// brick wall where the flight showed it small and far.
+// brick wall where the flight showed it small and far, the player's arms and rifle in front.
 TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyes) {
     PutContent(zDir, true);
     PutOptions640(zDir);
@@ -395,6 +395,16 @@ TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyes) {
     // Sky above the house still.
     EXPECT_GT(CountPixels(tEyes, 300, 0, 640, 60, [](int r, int g, int b) { return b > 200 && b >= g && b + 5 >= r; }),
               340 * 60 / 2);
+    // The first-person model below the eye: the two hands (skin) over their sleeves (blue) either
+    // side of the rifle (dark metal) that runs up the middle of the picture's lower half.
+    auto isSkin = [](int r, int g, int b) { return r > b + 40 && r > 170 && g > 130; };
+    auto isSleeve = [](int r, int g, int b) { return b > r + 60 && b > g + 50; };
+    auto isMetal = [](int r, int g, int b) { return std::max(r, std::max(g, b)) < 80; };
+    EXPECT_GT(CountPixels(tEyes, 195, 380, 265, 430, isSkin), 800) << "no left hand";
+    EXPECT_GT(CountPixels(tEyes, 400, 380, 480, 430, isSkin), 800) << "no right hand";
+    EXPECT_GT(CountPixels(tEyes, 160, 440, 250, 480, isSleeve), 1400) << "no left sleeve";
+    EXPECT_GT(CountPixels(tEyes, 420, 440, 510, 480, isSleeve), 1400) << "no right sleeve";
+    EXPECT_GT(CountPixels(tEyes, 335, 300, 410, 480, isMetal), 4000) << "no rifle";
 }
 
 // The status line of the loading screen: its box (dark) with the line's text (light) in it; a

@@ -496,8 +496,13 @@ THE PLAYER'S TICK
 static void HumanView_PlayerUpdateView(Human* h) {
     if (HumanView* v = HumanView_FromHuman(h)) HumanView_Update(v, h);
 }
+// The player's view is the one whose first-person model goes into the world: a view the level
+// made (or remade, loading a game) is attached at the player's next tick, before it is placed.
 static void HumanView_PlayerComputeCamera(Human* h) {
-    if (HumanView* v = HumanView_FromHuman(h)) HumanView_ComputeCamera(v, h, 1);
+    HumanView* v = HumanView_FromHuman(h);
+    if (!v) return;
+    if (!v->isObjectEnabled) HumanView_EnableObject(v);
+    HumanView_ComputeCamera(v, h, 1);
 }
 static int HumanView_PlayerGetCamera(Human* h, Vector3d* ptPos, Matrix3* ptOrientation) {
     HumanView* v = HumanView_FromHuman(h);

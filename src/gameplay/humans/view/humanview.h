@@ -14,6 +14,8 @@
 //
 // Life cycle. Created by its human (HumanView_New), unregistered, unzoomed, at tangents 1.0 and
 // tan 30 degrees; the weapon code zooms it (Zoom fire type) and resets it; it goes with its human.
+// Only the player's view puts its model into the world: the player's tick enables it the first
+// time it computes the camera (a view the level made or a loaded game remade).
 #pragma once
 
 #include "base/matrix3.h"
