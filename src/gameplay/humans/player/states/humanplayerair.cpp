@@ -36,8 +36,10 @@ static void ReportNotBuilt(const char* zWhat) {
 void HumanPlayer_UpdateFall(HumanPlayer* p) {
     Human* h = &p->tHuman;
     h->tSpeed.vZ -= GRAVITY;
-    // Air control: the move keys push along the body's side and forward axes.
-    const float vAir = HumanPlayer_GetConfig()->vInAirSpeed;
+    // Air control: the move keys push along the body's side and forward axes. The setting is a
+    // speed gained in a second of holding a key, so a tick gains its thirtieth (gaining all of it
+    // each tick would have a second's jump reach some 25 m/s sideways).
+    const float vAir = HumanPlayer_GetConfig()->vInAirSpeed / 30.0f;
     const float* m = Human_GetOrientation(h)->avM;
     float vSide = 0.0f, vForward = 0.0f;
     if (h->avChannel[HUMANINPUT_MOVE_LEFT] != 0.0f) vSide -= vAir;
