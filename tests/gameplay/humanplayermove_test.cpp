@@ -3,13 +3,20 @@
 // directions, water that ends a crawl, a crouch and a walk; jumps (none on an elevator, a crouched
 // one lands crouched), the hard landing's damage and sound, a fall into deep water; swimming; the
 // ladder's start rung, its short-ladder refusal, its steps and its ends; a wire climb; and the
-// activation dispatch's kinds that need no fresh press.
+// activation dispatch's kinds that need no fresh press, and its door message of a multiplayer
+// client, received by a server on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <string>
 #include <vector>
 
+#include "app/timer.h"
+#include "base/bytes.h"
 #include "environment/water.h"
 #include "game/data/humanplayerconfig.h"
 #include "gameplay/humans/humanmove.h"
@@ -18,12 +25,17 @@
 #include "gameplay/humans/player/humanplayerinput.h"
 #include "gameplay/humans/player/states/humanplayermove.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
+#include "gameplay/objects/doors/door.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/objects/lifts/elevator.h"
 #include "gameplay/objects/traversal/fence.h"
 #include "gameplay/objects/traversal/ladder.h"
 #include "gameplay/objects/traversal/wire.h"
+#include "net/netlog.h"
+#include "net/netmanager.h"
 #include "support/box_world.h"
+#include "support/free_port.h"
+#include "support/network_rows.h"
 #include "support/point_model.h"
 #include "weapons_fixture.h"
 
@@ -515,6 +527,126 @@ TEST_F(PlayerMoveTest, ABombAreaAndAGuardNeedNoFreshPressOtherKindsDo) {
         EXPECT_EQ(Human_GetUseObject(H()) == nullptr, c.isReleased != 0);
         EXPECT_EQ(P()->isInitClimbFence, 0);
     }
+}
+
+// Two processes on 127.0.0.1: a client's player presses Activate at a closed door (level task id
+// 7) and the server receives the activation message at once: 24 bytes, kind 2, the door's id, the
+// client's network id and the value 1. The client reports its side through its exit status.
+class PlayerActivateNetTest : public PlayerMoveTest {
+protected:
+    static std::vector<uint8>& Received() {
+        static std::vector<uint8> a;
+        return a;
+    }
+    void RegisterBeforeWeapons() override {
+        NetLog_SetQuiet(1);
+        NetConfig_SetDefaults();
+        NetManager_RegisterTaskType();
+        NetworkRows_Register();
+        NetManager_SetMapId(3);
+    }
+    void UnregisterBeforeWeapons() override {
+        NetworkRows_Unregister();
+        NetManager_UnregisterTaskType();
+        NetLog_SetQuiet(0);
+    }
+    void RegisterAfterWeapons() override {
+        PlayerMoveTest::RegisterAfterWeapons();
+        Door_RegisterTaskType();
+    }
+    void UnregisterAfterWeapons() override {
+        Door_UnregisterTaskType();
+        PlayerMoveTest::UnregisterAfterWeapons();
+    }
+    void TearDown() override {
+        if (NetManager_Get()) QTask_Delete(NetManager_Get());
+        PlayerMoveTest::TearDown();
+    }
+    // The client: 0 when it sent the message and the server took it, else the step it stopped at.
+    int RunClient(uint16_t nPort, int nDone) {
+        NetManager_ResetForSearch();
+        if (!NetManager_FindSession("127.0.0.1", nPort, 10000)) return 2;
+        NetManager_InitClockSync();
+        NetManager_StartClientInterface();
+        if (!NetManager_ClientConnect(20, 200)) return 3;
+        NetManager_SetGameStarted(1);
+        Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+        QTask* ptDoor = QTask_New(ptRoot, Door_GetTaskType(), nullptr, __FILE__, __LINE__);
+        if (!ptDoor) return 4;
+        const int32 eState = Door_GetState(Door_From(ptDoor));
+        if (eState != DOOR_STATE_OPEN && eState != DOOR_STATE_CLOSED) return 5;
+        LevelQTaskID_Set(7, ptDoor);
+        Human_SetActivateObject(H(), ptDoor);
+        H()->avLastChannel[HUMANINPUT_ACTIVATE] = 0.0f;
+        HumanPlayer_ActivateObject(P(), LEVELOBJECT_ACTIVATE_DOOR);
+        if (H()->isLockActivate || Human_GetUseObject(H())) return 6;  // the dispatch let go
+        for (int64 nEnd = Timer_GetTime() + 20000; Timer_GetTime() < nEnd;) {
+            NetManager_RunPass();
+            pollfd tPoll = {nDone, POLLIN, 0};
+            if (poll(&tPoll, 1, 5) > 0) return 0;
+        }
+        return 7;
+    }
+};
+
+TEST_F(PlayerActivateNetTest, ActivateAtADoorSendsTheDoorMessageAtOnce) {
+    const uint32 nCode = ((uint32)'A' << 24) | ((uint32)'C' << 16) | ((uint32)'T' << 8) | (uint32)'I';
+    Network_InitSockLib();
+    QTask* ptManager = QTask_New(nullptr, NetManager_GetTaskType(), nullptr, __FILE__, __LINE__);
+    // A listener under the manager, which raises the message's event on its children too.
+    const uint16 eEvent = NetManager_GetGameMessageEvent(nCode);
+    ASSERT_NE(eEvent, 512);
+    const uint16 eSink = QTaskType_New("TestActivateSink", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    const QTaskHandlerRow atRows[] = {{eEvent, [](QTask*, void* pxContext) {
+                                           const NetManagerGameMessage* m = static_cast<const NetManagerGameMessage*>(pxContext);
+                                           Received().assign(m->pMessage + 8, m->pMessage + m->nLength);
+                                       }}};
+    QTASK_LINK_HANDLERS(eSink, atRows);
+    QTask_New(ptManager, eSink, nullptr, __FILE__, __LINE__);
+    Received().clear();
+    uint16_t nPort = FreePort_Take();
+    ASSERT_NE(nPort, 0);
+    int anDone[2];
+    ASSERT_EQ(pipe(anDone), 0);
+    pid_t nClient = fork();
+    ASSERT_GE(nClient, 0);
+    if (nClient == 0) {
+        close(anDone[1]);
+        _exit(RunClient(nPort, anDone[0]));
+    }
+    close(anDone[0]);
+    NetManager_InitServerSession();
+    NetManager_StartServerInterface(nPort);
+    NetManager_SetGameStarted(1);
+    int nStatus = -1;
+    bool isExited = false;
+    for (int64 nEnd = Timer_GetTime() + 30000; Timer_GetTime() < nEnd && !isExited;) {
+        NetManager_RunPass();
+        usleep(2000);
+        if (!Received().empty() && anDone[1] >= 0) {
+            ASSERT_EQ(write(anDone[1], "x", 1), 1);
+            close(anDone[1]);
+            anDone[1] = -1;
+        }
+        isExited = waitpid(nClient, &nStatus, WNOHANG) == nClient;
+    }
+    if (!isExited) {
+        kill(nClient, SIGKILL);
+        waitpid(nClient, &nStatus, 0);
+    }
+    if (anDone[1] >= 0) close(anDone[1]);
+    QTask_Delete(ptManager);
+    QTaskType_Delete(eSink);
+    ASSERT_TRUE(isExited) << "the client did not end";
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "the client stopped at step " << WEXITSTATUS(nStatus);
+    ASSERT_EQ(Received().size(), 24u);
+    const uint8* b = Received().data();
+    EXPECT_EQ(Bytes_Get32(b), nCode);
+    EXPECT_EQ((int32)Bytes_Get32(b + 8), LEVELOBJECT_ACTIVATE_DOOR);
+    EXPECT_EQ((int32)Bytes_Get32(b + 12), 7) << "the door's level task id";
+    EXPECT_EQ((int32)Bytes_Get32(b + 16), 1) << "the client's network id";
+    EXPECT_EQ((int32)Bytes_Get32(b + 20), 1);
 }
 
 }  // namespace
