@@ -6,8 +6,6 @@
 // (World_ProbeNextZ, 2 m down from the player's position, as the ground pass makes them) is timed
 // in the same run. Prints microseconds per tick and per probe (median, best, worst), the states the
 // run went through, and the ratio against its aim: the tick within 2x of the probe.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "../bench_demolevel.h"
 #include "../bench_process.h"
-#include "app/app.h"
-#include "base/appcontext.h"
 #include "environment/water.h"
 #include "game/game.h"
 #include "gameplay/humans/human.h"
@@ -26,19 +23,11 @@
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerinput.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
-#include "task/qtask.h"
 #include "world/world.h"
 #include "world/worldquery.h"
-#include "zul2/standins.h"
-#include "zul2/startup.h"
 
 static double NowUs(void) {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-static bool IsLevelLoaded(void) {
-    return Game_ptGame && Game_ptGame->ptLevelTask && QTask_GetFirstChild(Game_ptGame->ptLevelTask) &&
-           HumanPlayer_GetCurrent();
 }
 
 // The scripted record of tick t: a 20-second cycle of run, walk, crouch and jump stretches in
@@ -59,26 +48,13 @@ static void Script(int t, float* av) {
 int main(int nArgs, char** azArgs) {
     const int nTicks = nArgs > 1 ? std::max(300, atoi(azArgs[1])) : 18000;
     char zFolder[] = "/tmp/zulmovebench.XXXXXX";
-    if (!mkdtemp(zFolder)) return 2;
-    std::string zCopy = std::string("cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. ") + zFolder;
-    if (system(zCopy.c_str()) != 0 || chdir(zFolder) != 0) {
-        fprintf(stderr, "playermove_bench: could not lay out the game folder in %s\n", zFolder);
-        return 2;
-    }
-    setenv("ZUL_D3D8", "null", 1);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    StandIns_ProvideSlots();
-    AppContext_SetCmdLine("Level1 Window quiet");
-    AppContext_SetDedicatedServer(0);
-    if (!App_ReadOptions()) return 2;
-    App_SetRunning(App_Init());
-    for (int i = 0; i < 100000 && App_IsRunning() && !IsLevelLoaded(); i++) App_Frame();
+    const int nLoad = DemoLevel_Load("playermove_bench", zFolder);
+    if (nLoad != 0) return nLoad;
     for (int i = 0; i < 60 && App_IsRunning(); i++) App_Frame();
     HumanPlayer* p = HumanPlayer_GetCurrent();
     if (!p || !World_ptCurrentWorld) {
-        fprintf(stderr, "playermove_bench: the demo level or its player did not load\n");
-        App_Shutdown();
+        fprintf(stderr, "playermove_bench: the demo level has no player\n");
+        DemoLevel_Unload("playermove_bench", zFolder);
         return 1;
     }
     QTask* ptPlayer = &p->tHuman.tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask;
@@ -112,9 +88,7 @@ int main(int nArgs, char** azArgs) {
         World_ProbeNextZ(World_ptCurrentWorld, &tAt, &vLength, &tResult, 1, 0, nullptr, 0xFFFFFFFFu);
         avProbe.push_back(NowUs() - v);
     }
-    App_Shutdown();
-    std::string zRemove = std::string("rm -rf ") + zFolder;
-    if (system(zRemove.c_str()) != 0) fprintf(stderr, "playermove_bench: %s left behind\n", zFolder);
+    DemoLevel_Unload("playermove_bench", zFolder);
     const Spread a = SpreadOf(avTick), b = SpreadOf(avProbe);
     printf("the player's movement on the demo level, null device, %d ticks (%d swims):\n", nTicks, nSwims);
     printf("  %-36s median %8.2f us (min %.2f, max %.2f)\n", "the player's tick", a.vMedian, a.vMin, a.vMax);

@@ -93,20 +93,27 @@ JUMP AND FALL
 */
 static int IsAtLimit(const Human* h) { return h->Damage.vTotal >= h->Damage.vLimit; }
 
+// The ends of a flight: deep water (to treading water, with the big splash) or the ground (with
+// the landing sound); 1 on the ground.
+static int IsLanded(HumanPlayer* p, int32 b) {
+    if (b & HUMANPLAYER_SIGNAL_DEEP_WATER) {
+        HumanPlayerMove_PlaySound(p, "water_land_02");
+        HumanPlayer_SetBodyState(p, HUMANPLAYER_STATE_SWIM_TREAD_WATER);
+        return 0;
+    }
+    if (!(b & HUMAN_SIGNAL_ON_GROUND)) return 0;
+    HumanPlayerMove_PlayLandSound(p);
+    return 1;
+}
+
 static void UpdateJump(StateMachine* m, QTask* ptOwner) {
     HumanPlayer* p = P(ptOwner);
     Human* h = &p->tHuman;
     HumanPlayer_UpdateFall(p);
     if (h->tSpeed.vZ <= 0.0f) h->vStepHeight = HUMAN_STEP_HEIGHT;
-    const int32 b = m->bStateSignal | (h->State.bStateSignal & HUMAN_SIGNAL_ON_GROUND);
+    const int32 b = m->bStateSignal;
     HumanPlayer_SetPrecisionType(p, (b & HUMANPLAYER_SIGNAL_CROUCH) ? 8 : 7);
-    if (b & HUMANPLAYER_SIGNAL_DEEP_WATER) {
-        HumanPlayerMove_PlaySound(p, "water_land_02");
-        HumanPlayer_SetBodyState(p, HUMANPLAYER_STATE_SWIM_TREAD_WATER);
-        return;
-    }
-    if (!(b & HUMAN_SIGNAL_ON_GROUND)) return;
-    HumanPlayerMove_PlayLandSound(p);
+    if (!IsLanded(p, b)) return;
     const int F = (b & HUMANPLAYER_SIGNAL_MOVE_FORWARDS) != 0, B = (b & HUMANPLAYER_SIGNAL_MOVE_BACKWARDS) != 0;
     const int R = (b & HUMANPLAYER_SIGNAL_MOVE_RIGHT) != 0, L = (b & HUMANPLAYER_SIGNAL_MOVE_LEFT) != 0;
     // Offsets of forward, backward, right and left within a family of eight.
@@ -160,13 +167,7 @@ static void UpdateFallState(StateMachine* m, QTask* ptOwner) {
     Human* h = &p->tHuman;
     HumanPlayer_UpdateFall(p);
     const int32 b = m->bStateSignal;
-    if (b & HUMANPLAYER_SIGNAL_DEEP_WATER) {
-        HumanPlayerMove_PlaySound(p, "water_land_02");
-        HumanPlayer_SetBodyState(p, HUMANPLAYER_STATE_SWIM_TREAD_WATER);
-        return;
-    }
-    if (!(b & HUMAN_SIGNAL_ON_GROUND)) return;
-    HumanPlayerMove_PlayLandSound(p);
+    if (!IsLanded(p, b)) return;
     h->tSpeed = Vector3{0, 0, 0};
     h->tImpactSpeed = Vector3{0, 0, 0};
     int32 nNext = h->ePose == HUMAN_POSE_CROUCH ? HUMANPLAYER_STATE_CROUCH
