@@ -19,6 +19,7 @@
 #include "environment/water.h"
 #include "game/game.h"
 #include "gameplay/humans/human.h"
+#include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerinput.h"
