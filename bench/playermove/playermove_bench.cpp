@@ -17,6 +17,7 @@
 #include "../bench_demolevel.h"
 #include "../bench_process.h"
 #include "environment/water.h"
+#include "game/gameservices.h"
 #include "game/game.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/humanmove.h"
@@ -61,6 +62,7 @@ int main(int nArgs, char** azArgs) {
     QTask* ptPlayer = &p->tHuman.tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask;
     Water* ptLake = Water_Get(0);
     const Vector3d tStart = *Human_GetPosition(&p->tHuman);
+    const uint16 eFilter = ObjectEvents_GetEvent(OBJECTEVENT_GET_NEXT_Z_EVALUATE);
     std::vector<double> avTick, avProbe;
     std::set<int32> anStates;
     float av[HUMANINPUT_CHANNELS];
@@ -86,7 +88,8 @@ int main(int nArgs, char** azArgs) {
         const double vLength = -2.0 * 4096.0;
         TraceResult tResult = {};
         v = NowUs();
-        World_ProbeNextZ(World_ptCurrentWorld, &tAt, &vLength, &tResult, 1, 0, nullptr, 0xFFFFFFFFu);
+        WorldFilterRecord tFilter{1, ptPlayer};  // the player's own filter, as the ground pass asks
+        World_ProbeNextZ(World_ptCurrentWorld, &tAt, &vLength, &tResult, 1, eFilter, &tFilter, 0xFFFFFFFFu);
         avProbe.push_back(NowUs() - v);
     }
     DemoLevel_Unload("playermove_bench", zFolder);
