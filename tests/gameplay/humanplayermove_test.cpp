@@ -60,6 +60,7 @@ protected:
         SetConfig(1);
         Ladder_RegisterTaskType();
         Wire_RegisterTaskType();
+        Fence_RegisterTaskType();
         Elevator_RegisterTaskType();
         Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
         World_ptCurrentWorld = World_Create(64);
@@ -88,6 +89,7 @@ protected:
         World_ptCurrentWorld = nullptr;
         tBoxes.Unregister();
         Elevator_UnregisterTaskType();
+        Fence_UnregisterTaskType();
         Wire_UnregisterTaskType();
         Ladder_UnregisterTaskType();
         HumanPlayer_UnregisterTaskType();
@@ -503,6 +505,31 @@ TEST_F(PlayerMoveTest, AWireClimbWithBothKeysMovesBackAndEndsNearAnEndInAFall) {
     EXPECT_LT(Pos().vY, 0.75 * M + 222.0);
     EXPECT_EQ(w->isInUse, 0);
     EXPECT_EQ(P()->isClimbWire, 0);
+}
+
+TEST_F(PlayerMoveTest, OverAFenceThePlayerFacesItClimbsAndComesDownOnTheOtherSide) {
+    Floor();
+    Fence* f = reinterpret_cast<Fence*>(QTask_New(ptRoot, Fence_GetTypeId(), nullptr, __FILE__, __LINE__));
+    f->tRigid.tModelObj.tDynCubeObj.tQObj.tPosition = {0, 0, 0};
+    Matrix3_Identity(&f->tRigid.tModelObj.tOrientation);  // along x
+    Place(1.0, -1.0, 0);
+    Tick({}, 20);
+    Human_SetActivateObject(H(), &f->tRigid.tModelObj.tDynCubeObj.tQObj.tQTask);
+    HumanPlayer_ActivateObject(P(), LEVELOBJECT_ACTIVATE_FENCE);
+    HumanPlayer_UpdateClimb(P());
+    ASSERT_EQ(State(), HUMANPLAYER_STATE_CLIMB_FENCE);
+    EXPECT_NEAR(Pos().vX, 1.0 * M, 1.0) << "along the fence he stays";
+    EXPECT_NEAR(Pos().vY, 0.0, 1.0) << "onto its line";
+    EXPECT_NEAR(Human_GetOrientation(H())->avM[4], 1.0f, 1e-4f) << "facing across it, away from his side";
+    EXPECT_EQ(H()->isLockOrientation, 1);
+    for (int i = 0; i < 90 && State() != HUMANPLAYER_STATE_STAND; i++) Tick();
+    EXPECT_EQ(State(), HUMANPLAYER_STATE_STAND);
+    EXPECT_EQ(H()->State.nStatePreviousState, HUMANPLAYER_STATE_FALL);
+    EXPECT_NEAR(Pos().vY, 1.5 * M, 1.0) << "1.5 m beyond the fence";
+    EXPECT_NEAR(Pos().vZ, 0.0, 1.0) << "on the floor again";
+    EXPECT_EQ(P()->isClimbFence, 0);
+    EXPECT_EQ(H()->isLockOrientation, 0);
+    EXPECT_EQ(Human_GetUseObject(H()), nullptr);
 }
 
 /*
