@@ -274,12 +274,65 @@ for _name, _deg in (("kneel_die_normal1", -90), ("kneel_die_headshot", -95), ("k
 for _name in ("lieflat_die_normal", "lieflat_die_headshot"):
     POSES[_name] = (11, False, _flat({"head": ("1,0,0", {0: 0, 10: 30})}), "0=0,0,-0.8")
 
+# The player's movement: getting down and up, the jumps, swimming, ladders, fences and wires.
+# Each climbing and swimming animation marks the end of its step or stroke with the STOPANIMATION
+# trigger the body states wait for; the landings and ladder steps carry a footstep.
+def _climb(frames, arm_swing, knee):
+    last = frames - 1
+    return {"upper left arm": ("1,0,0", {0: 150, last // 2: 150 - arm_swing, last: 150}),
+            "upper right arm": ("1,0,0", {0: 150 - arm_swing, last // 2: 150, last: 150 - arm_swing}),
+            "upper left leg": ("1,0,0", {0: 0, last // 2: knee, last: 0}),
+            "lower left leg": ("1,0,0", {0: 0, last // 2: -knee, last: 0})}
+
+
+MOVEMENT_POSES = {
+    "stand_to_kneel": (11, False, {"upper left leg": ("1,0,0", {0: 0, 10: 80}), "lower left leg": ("1,0,0", {0: 0, 10: -90}),
+                                   "lower right leg": ("1,0,0", {0: 0, 10: -120})}, "0=0,0,0;10=0,0,-0.35"),
+    "kneel_to_flat": (16, False, _flat({"upper left leg": ("1,0,0", {0: 80, 15: 0})}), "0=0,0,-0.35;15=0,0,-0.8"),
+    "running_jump": (16, False, {"upper left leg": ("1,0,0", {0: 0, 8: 40, 15: 10}),
+                                 "upper right leg": ("1,0,0", {0: 0, 8: -20, 15: 0})}, None),
+    "stand_jump_land": (11, False, _kneel({"center": ("1,0,0", {0: 0, 5: 10, 10: 0})}), "0=0,0,-0.2;10=0,0,0"),
+    "crouch_jump": (16, False, _kneel({"center": ("1,0,0", {0: 0, 8: -10, 15: 0})}), "0=0,0,-0.35;8=0,0,0;15=0,0,-0.35"),
+    "swim": (31, True, _flat(_climb(31, 120, 30)), "0=0,0,-1.2"),
+    "swim_backward": (31, True, {"upper left arm": ("1,0,0", {0: 60, 15: -30, 30: 60}),
+                                 "upper right arm": ("1,0,0", {0: -30, 15: 60, 30: -30})}, "0=0,0,-1.2"),
+    "swim_tread_water": (31, True, {"upper left arm": ("0,1,0", {0: 60, 15: 80, 30: 60}),
+                                    "upper right arm": ("0,1,0", {0: -60, 15: -80, 30: -60})}, "0=0,0,-1.2"),
+    "climb_ladder": (21, True, _climb(21, 40, 60), None),
+    "get_off_ladder_top": (31, False, _climb(31, 60, 80), "0=0,0,0;30=0,0.6,0.6"),
+    "slide_ladder": (11, True, {"upper left arm": ("1,0,0", {0: 160}), "upper right arm": ("1,0,0", {0: 160})}, None),
+    "climb_fence": (46, False, _climb(46, 60, 90), "0=0,0,0;22=0,0.3,1.2;45=0,0.75,0"),
+    "climb_wire": (21, True, {"upper left arm": ("1,0,0", {0: 180, 10: 160, 20: 180}),
+                              "upper right arm": ("1,0,0", {0: 160, 10: 180, 20: 160})}, "0=0,0,-2"),
+    "slide_wire": (11, True, {"upper left arm": ("1,0,0", {0: 180}), "upper right arm": ("1,0,0", {0: 180})}, "0=0,0,-2"),
+}
+# The step, stroke and pull ends (STOPANIMATION) and footsteps, by animation: (trigger, frame, bone).
+MOVEMENT_TRIGGERS = {
+    "climb_ladder": [("FEETSOUND", 10, "left foot"), ("STOPANIMATION", 20, "")],
+    "get_off_ladder_top": [("FEETSOUND", 15, "left foot"), ("FEETSOUND", 30, "right foot")],
+    "swim": [("STOPANIMATION", 30, "")],
+    "swim_backward": [("STOPANIMATION", 30, "")],
+    "climb_wire": [("STOPANIMATION", 10, ""), ("STOPANIMATION", 20, "")],
+    "stand_jump_land": [("FEETSOUND", 1, "left foot")],
+    "crouch_jump": [("FEETSOUND", 15, "left foot")],
+    "climb_fence": [("FEETSOUND", 45, "right foot")],
+}
+
+
+def movement_pose(shapes, out, name):
+    """One of MOVEMENT_POSES with its triggers."""
+    args = pose(shapes, out, *MOVEMENT_POSES[name])
+    for value, frame, bone in MOVEMENT_TRIGGERS.get(name, []):
+        args[1:1] = ["--trigger", "%s@%d%s" % (value, frame, ":" + bone if bone else "")]
+    return args
+
+
 # The player's standing states: "tense_lowerbody", the legs under the hands' upper body while the
 # player stands, and "stand_turn_mp_shuffle", the steps of turning on the spot.
 PLAYER_STANDING = ("tense_lowerbody", "stand_turn_mp_shuffle")
 
 ANIMATIONS = (("stand", "stand_lowerbody") + PLAYER_STANDING + tuple("stand_walk_" + d for d in DIRECTIONS)
-              + tuple("stand_run_" + d for d in DIRECTIONS) + tuple(POSES))
+              + tuple("stand_run_" + d for d in DIRECTIONS) + tuple(POSES) + tuple(MOVEMENT_POSES))
 
 
 def pose(shapes, out, frames, loop, turns, move):
@@ -399,6 +452,7 @@ def write_sources(work):
     calls += [walk(shapes, at("stand_walk_" + d)) for d in DIRECTIONS]
     calls += [run(shapes, at("stand_run_" + d), d.startswith("backward")) for d in DIRECTIONS]
     calls += [pose(shapes, at(name), *POSES[name]) for name in POSES]
+    calls += [movement_pose(shapes, at(name), name) for name in MOVEMENT_POSES]
     for args in calls:
         if animgen.main(["animgen.py"] + args):
             raise SystemExit("humans: animgen failed for %s" % args[0])

@@ -70,6 +70,31 @@ def definitions():
     # Sights: the step of a scope's zoom, in and out.
     rows += [("zoom_in", "zoom_in", ("zoom_in", 1), 0.4, 1.0, 8.0),
              ("zoom_out", "zoom_out", ("zoom_out", 2), 0.4, 1.0, 8.0)]
+    rows += movement_definitions()
+    return rows
+
+
+# The player's movement: splashes into water, ladder rungs, swimming strokes, each surface's
+# landing, the jump, the crawl, the wires, the fence and the hard landings' grunts.
+LANDINGS = {"concrete": "land_hard", "grass": "land_soft", "wood": "land_wood"}
+
+
+def movement_definitions():
+    rows = [("water_land_01", "water_land_01", ("splash_light", 1), 0.7, 2.0, 25.0),
+            ("water_land_02", "water_land_02", ("splash_deep", 2), 0.9, 3.0, 35.0),
+            ("jump_1", "jump_1", ("jump", 1), 0.5, 1.0, 10.0),
+            ("crawl_loop", "crawl_loop", ("crawl", 1), 0.4, 1.0, 10.0),
+            ("wire_slide_1", "wire_slide_1", ("wire_slide", 1), 0.7, 2.0, 25.0),
+            ("wire_drag_1", "wire_drag_1", ("wire_drag", 1), 0.5, 1.0, 12.0),
+            ("wire_drag_2", "wire_drag_2", ("wire_drag", 2), 0.5, 1.0, 12.0),
+            ("tba_fenceclimb", "tba_fenceclimb", ("fence", 1), 0.7, 2.0, 25.0)]
+    for n in range(1, 5):
+        rows.append(("walk_ladder_%d" % n, "walk_ladder_%d" % n, ("ladder", n), 0.6, 2.0, 20.0))
+        rows.append(("swim_%02d" % n, "swim_%02d" % n, ("swim", n), 0.5, 2.0, 20.0))
+    for surface, kind in LANDINGS.items():
+        rows.append(("land_%s" % surface, "land_%s" % surface, (kind, 1), 0.8, 2.0, 30.0))
+    for n in range(1, 4):
+        rows.append(("player_fall_%d" % n, "player_fall_%d" % n, ("fall_grunt", n), 0.9, 2.0, 30.0))
     return rows
 
 
@@ -121,7 +146,7 @@ def material_sounds(material):
     walk = ["step_%s_%02d" % (surface, 1 + n % STEPS) for n in range(8)]
     run = ["run_%s_%02d" % (surface, 1 + n % STEPS) for n in range(8)]
     hits = ["bullethit_%s_%02d" % (surface, 1 + n % HIT_SAMPLES) for n in range(6)]
-    return walk + run + [""] + ["bodyfall_%02d" % n for n in range(1, 4)] + [""] + hits + [""] * 3
+    return walk + run + ["land_%s" % surface] + ["bodyfall_%02d" % n for n in range(1, 4)] + [""] + hits + [""] * 3
 
 
 def write(folder, work):

@@ -428,6 +428,48 @@ ZOOM_SECONDS = {"zoom_in": 0.2, "zoom_out": 0.2}
 DEFAULT_SECONDS.update(ZOOM_SECONDS)
 
 
+# ---- the player's movement: water, ladders, swimming, landings, jumps, crawling, wires ---------
+def movement(kind, rate, seconds, rng):
+    """A splash into water (light or deep), a ladder rung's clang, a swimming stroke's wash, a
+    landing's thud on a surface, the breath of a jump, a crawl's rustle (seamless, it loops), a
+    wire's hiss of sliding and a hand's drag along it, a fence's rattle and the grunts of a hard
+    landing."""
+    if kind in ("splash_light", "splash_deep"):
+        deep = kind == "splash_deep"
+        return normalise(mix((lowpass(burst(rate, seconds, rng, 0.004, 4.0 if deep else 7.0, 0.5), 0.35), 1.0),
+                             (ring(rate, seconds, 90.0 if deep else 160.0, 10.0), 0.4)), 0.8 if deep else 0.6)
+    if kind == "ladder":
+        return normalise(mix((ring(rate, seconds, 520.0 + 40.0 * rng.next(), 14.0), 1.0), (ring(rate, seconds, 1310.0, 22.0), 0.4),
+                             (burst(rate, seconds, rng, 0.001, 60.0, 0.3), 0.5)), 0.6)
+    if kind == "swim":
+        return normalise(lowpass(burst(rate, seconds, rng, 0.15, 3.5, 0.8), 0.2), 0.45)
+    if kind.startswith("land_"):
+        return normalise(mix((step(rate, seconds, rng, kind[len("land_"):]), 1.0), (ring(rate, seconds, 70.0, 12.0), 0.7)), 0.8)
+    if kind == "jump":
+        return normalise(voice(rate, seconds, 180.0, 150.0, rng, 0.6), 0.35)
+    if kind == "crawl":
+        n, fade = int(rate * seconds), int(rate * 0.2)
+        return seamless(normalise(lowpass([rng.next() for _ in range(n + fade)], 0.08), 0.3), n, fade)
+    if kind == "wire_slide":
+        n, fade = int(rate * seconds), int(rate * 0.2)
+        hum = tone(rate, seconds + 0.2, 2400.0, 2400.0, 0.0)
+        return seamless(normalise(mix((hum, 0.2), (lowpass([rng.next() for _ in range(len(hum))], 0.5), 0.5)), 0.4), n, fade)
+    if kind == "wire_drag":
+        return normalise(lowpass(burst(rate, seconds, rng, 0.01, 9.0, 0.6), 0.4), 0.4)
+    if kind == "fence":
+        return normalise(clicks(rate, seconds, rng, tuple((0.05 + 0.09 * k, 900.0 + 120.0 * k) for k in range(8))), 0.5)
+    if kind == "fall_grunt":
+        pitch = 120.0 + 40.0 * (rng.next() + 1.0)
+        return normalise(voice(rate, seconds, pitch, pitch * 0.6, rng, 0.5), 0.8)
+    raise ValueError("unknown movement sound %r" % kind)
+
+
+MOVEMENT_SECONDS = {"splash_light": 0.5, "splash_deep": 0.9, "ladder": 0.3, "swim": 0.6, "land_hard": 0.3,
+                    "land_soft": 0.3, "land_wood": 0.3, "jump": 0.25, "crawl": 2.0, "wire_slide": 2.0,
+                    "wire_drag": 0.3, "fence": 0.9, "fall_grunt": 0.5}
+DEFAULT_SECONDS.update(MOVEMENT_SECONDS)
+
+
 # ---- spoken lines: a character's voice read by espeak-ng ----------------------------------------
 # The voice's options are fixed (English, speed, pitch, amplitude, word gap) so that one machine
 # always writes the same file; another espeak-ng version may say the line a little differently.
@@ -517,6 +559,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return fitting(kind, rate, seconds, rng)
     if kind in ZOOM_SECONDS:
         return zoom(rate, seconds, rng, kind == "zoom_in")
+    if kind in MOVEMENT_SECONDS:
+        return movement(kind, rate, seconds, rng)
     raise ValueError("unknown sound kind %r" % kind)
 
 

@@ -13,7 +13,10 @@
 #include "app/flowclock.h"
 #include "app/input.h"
 #include "app/timer.h"
+#include "environment/water.h"
+#include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/humans/player/states/humanplayerstates.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 
 namespace {
@@ -36,6 +39,28 @@ void ScriptedInput(InputRecord* r, QTask*) {
     if (t % 97 == 30) r->nBits |= 0x1u << 1;      // weapon category 2
     if (t > 400 && t % 60 < 3) r->nFlags |= 0x80000;  // fire
 }
+// A walk forward with a jump now and then (walk-run toggled at the start), then, from tick 300 when
+// the test has put the player into the lake, a swim forward.
+void WalkJumpSwimInput(InputRecord* r, QTask*) {
+    const int t = g_nScriptTick++;
+    r->vX = (t % 100 < 20) ? 0.1f : 0.0f;
+    r->vY = 0.0f;
+    r->nBits = 0;
+    r->nFlags = 0x4;                                  // forwards
+    if (t == 2) r->nFlags |= 0x4000;                  // toggle walk and run: a walk
+    if (t > 60 && t < 300 && t % 50 == 0) r->nFlags |= 0x800;  // jump
+    if (t % 120 >= 110) r->nFlags &= ~0x4u;           // a pause
+}
+// Called with each tick's number before it runs (both runs alike); null for none.
+void (*g_pfBeforeTick)(int nTick) = nullptr;
+// Tick 300: the player is put into the middle of the demo's lake, 2 m under its surface.
+void IntoTheLake(int nTick) {
+    if (nTick != 300 || !HumanPlayer_GetCurrent() || !Water_Get(0)) return;
+    Vector3d tIn = Water_Get(0)->tObj.tQObj.tPosition;
+    tIn.vZ -= 2.0 * 4096.0;
+    Human_SetPosition(&HumanPlayer_GetCurrent()->tHuman, &tIn);
+}
+
 // The live input of a playback run: something else, which the file's records must override.
 void OtherInput(InputRecord* r, QTask*) {
     r->vX = -0.7f;
@@ -46,6 +71,7 @@ void OtherInput(InputRecord* r, QTask*) {
 
 struct TickState {
     double avPosition[3];
+    int32 nBodyState;
     float avOrientation[9];
     float avAngles[6];
     int32 anWeapons[16][4];
@@ -85,6 +111,10 @@ protected:
     // each.
     std::vector<TickState> Play(const char* zCmdLine, InputHandler pfInput, int nFrames) {
         std::vector<TickState> atStates;
+        // The water's memory of its last splash and its generator live in the process: each run
+        // starts them as a fresh game does.
+        Water_ForgetRipples();
+        Water_ResetRandom();
         StartGame(zCmdLine);
         for (int i = 0; i < 2000 && App_IsRunning() && !(IsLevelLoaded() && HumanPlayer_GetCurrent()); i++) Tick(1);
         EXPECT_NE(HumanPlayer_GetCurrent(), nullptr) << "the demo level has its player";
@@ -93,6 +123,7 @@ protected:
         InputPort_Get(0)->tRecord.pfHandler = pfInput;
         const int32 nFramesBefore = Flow_GetFrames();
         for (int t = 0; t < TICKS && App_IsRunning(); t++) {
+            if (g_pfBeforeTick) g_pfBeforeTick(t);
             EXPECT_TRUE(Tick(nFrames)) << "tick " << t;
             if (!HumanPlayer_GetCurrent()) break;
             atStates.push_back(State());
@@ -110,6 +141,7 @@ protected:
         s.avPosition[0] = ptPosition->vX;
         s.avPosition[1] = ptPosition->vY;
         s.avPosition[2] = ptPosition->vZ;
+        s.nBodyState = h->State.nStateState;
         memcpy(s.avOrientation, Human_GetOrientation(h)->avM, sizeof(s.avOrientation));
         const float avAngles[6] = {h->vAlpha, h->vIdealAlpha, h->vBeta, h->vIdealBeta, h->vGamma, h->vIdealGamma};
         memcpy(s.avAngles, avAngles, sizeof(avAngles));
@@ -160,6 +192,23 @@ TEST_F(HumanPlayerReplayTest, APlayedBackRecordingReplaysTheLevelWhateverTheFram
 
     ExpectSame(atRecorded, Play("Level1 Window quiet WinInput Playback:run1", OtherInput, 1), "one frame a tick");
     ExpectSame(atRecorded, Play("Level1 Window quiet WinInput Playback:run1", OtherInput, 3), "three frames a tick");
+}
+
+TEST_F(HumanPlayerReplayTest, AWalkAJumpAndASwimReplayToTheSamePositions) {
+    g_pfBeforeTick = IntoTheLake;
+    const std::vector<TickState> atRecorded = Play("Level1 Window quiet WinInput Record:move1", WalkJumpSwimInput, 1);
+    ASSERT_EQ(atRecorded.size(), (size_t)TICKS);
+    bool isWalked = false, isJumped = false, isSwum = false;
+    for (const TickState& s : atRecorded) {
+        isWalked |= s.nBodyState == HUMANPLAYER_STATE_WALK_FORWARD;
+        isJumped |= s.nBodyState == HUMANPLAYER_STATE_JUMP;
+        isSwum |= s.nBodyState == HUMANPLAYER_STATE_SWIM;
+    }
+    EXPECT_TRUE(isWalked) << "walked";
+    EXPECT_TRUE(isJumped) << "jumped";
+    EXPECT_TRUE(isSwum) << "swam";
+    ExpectSame(atRecorded, Play("Level1 Window quiet WinInput Playback:move1", OtherInput, 1), "walk, jump and swim");
+    g_pfBeforeTick = nullptr;
 }
 
 }  // namespace

@@ -273,14 +273,15 @@ TEST_F(HumanPlayerTest, AStateNotWrittenYetSaysSoOnceAndStays) {
     Tick();
     testing::internal::CaptureStderr();
     for (int i = 0; i < 2; i++) {
-        HumanPlayer_SetBodyState(P(), HUMANPLAYER_STATE_RUN_FORWARD);
+        HumanPlayer_SetBodyState(P(), HUMANPLAYER_STATE_MISSION_COMPUTER);
         Tick();
     }
     const std::string zErr = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(zErr, "HumanPlayer: state RunForward not built\n");
-    EXPECT_EQ(P()->tHuman.State.nStateState, HUMANPLAYER_STATE_RUN_FORWARD);
+    EXPECT_EQ(zErr, "HumanPlayer: state MissionComputer not built\n");
+    EXPECT_EQ(P()->tHuman.State.nStateState, HUMANPLAYER_STATE_MISSION_COMPUTER);
     EXPECT_TRUE(HumanPlayer_IsBodyStateBuilt(HUMANPLAYER_STATE_STAND));
-    EXPECT_FALSE(HumanPlayer_IsBodyStateBuilt(HUMANPLAYER_STATE_RUN_FORWARD));
+    EXPECT_TRUE(HumanPlayer_IsBodyStateBuilt(HUMANPLAYER_STATE_RUN_FORWARD));
+    EXPECT_FALSE(HumanPlayer_IsBodyStateBuilt(HUMANPLAYER_STATE_MISSION_COMPUTER));
     EXPECT_FALSE(HumanPlayer_IsBodyStateBuilt(2)) << "id 2 has no player state";
     EXPECT_STREQ(HumanPlayer_GetBodyStateName(HUMANPLAYER_STATE_SILENT_KILL), "SilentKill");
 }

@@ -25,6 +25,7 @@
 #include "gameplay/humans/humanprivate.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayerinput.h"
+#include "gameplay/humans/player/states/humanplayermove.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/weapons/fire/firetype.h"
@@ -633,6 +634,7 @@ static const ParamField humanplayer_atSaveFields[] = {
 
 void HumanPlayer_RegisterTaskType(void) {
     HumanPlayer_InitStateTables();
+    HumanPlayerMove_InstallSlots();
     std::vector<QTaskHandlerRow> atRows = {
         {QTASK_EVENT_CREATE, HumanPlayer_CreateHandler},
         {QTASK_EVENT_RUN, HumanPlayer_RunHandler},
@@ -680,6 +682,7 @@ void HumanPlayer_RegisterTaskType(void) {
 }
 
 void HumanPlayer_UnregisterTaskType(void) {
+    HumanPlayerMove_RemoveSlots();
     GameData_RemoveSlots(&humanplayer_tDataSlots);
     Game_RemoveSlots(&humanplayer_tGameSlots);
     Script_UnregisterSymbol("TASKTYPE_HUMANPLAYER");
