@@ -13,6 +13,7 @@
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/humans/player/states/humanplayerhit.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "world/anim/humananim.h"
 
@@ -227,7 +228,7 @@ static const HumanPlayerStateRow humanplayerstates_atBody[] = {
     {19, "Swim", nullptr, nullptr},
     {20, "SwimBackward", nullptr, nullptr},
     {21, "SwimTreadWater", nullptr, nullptr},
-    {22, "SwimDeath", nullptr, nullptr},
+    {22, "SwimDeath", HumanPlayer_InitStateDeath, nullptr},
     {23, "Crouch", nullptr, nullptr},
     {24, "CrouchTurn", nullptr, nullptr},
     {26, "CrouchForward", nullptr, nullptr},
@@ -256,10 +257,10 @@ static const HumanPlayerStateRow humanplayerstates_atBody[] = {
     {51, "SlideWire", nullptr, nullptr},
     {52, "FreeLook", nullptr, nullptr},
     {53, "MissionComputer", nullptr, nullptr},
-    {54, "Hit", nullptr, nullptr},
-    {55, "Death", nullptr, nullptr},
-    {56, "WaitForSpawn", nullptr, nullptr},
-    {57, "Spectate", nullptr, nullptr},
+    {54, "Hit", HumanPlayer_InitStateHit, nullptr},
+    {55, "Death", HumanPlayer_InitStateDeath, nullptr},
+    {56, "WaitForSpawn", HumanPlayer_InitStateWaitForSpawn, nullptr},
+    {57, "Spectate", HumanPlayer_InitStateSpectate, nullptr},
     {75, "Prone", nullptr, nullptr},
     {80, "Crawl", nullptr, nullptr},
     {108, "SilentKill", nullptr, nullptr},
