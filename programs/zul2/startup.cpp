@@ -104,6 +104,7 @@
 #include "gameplay/humans/view/humancamera.h"
 #include "gameplay/humans/view/humanview.h"
 #include "gameplay/weapons/fire/binocularoverlay.h"
+#include "gameplay/weapons/fire/sniperoverlay.h"
 #include "gameplay/weapons/fire/zoom.h"
 #include "gameplay/objects/editor/bsptreeedit.h"
 #include "gameplay/objects/interact/cabinet.h"
@@ -575,12 +576,12 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(FireType_RegisterTaskType, FireType_UnregisterTaskType),
     ENGINEHUB_ROW(Zoom_RegisterTaskType, Zoom_UnregisterTaskType),
     ENGINEHUB_ROW(ZoomOverlay_RegisterTaskType, ZoomOverlay_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("SniperOverlay_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AugSniperOverlay_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("G36SniperOverlay_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("G11SniperOverlay_RegisterTaskType"),
+    ENGINEHUB_ROW(SniperOverlay_RegisterTaskType, SniperOverlay_UnregisterTaskType),
+    ENGINEHUB_ROW(AugSniperOverlay_RegisterTaskType, AugSniperOverlay_UnregisterTaskType),
+    ENGINEHUB_ROW(G36SniperOverlay_RegisterTaskType, G36SniperOverlay_UnregisterTaskType),
+    ENGINEHUB_ROW(G11SniperOverlay_RegisterTaskType, G11SniperOverlay_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Psg1SniperOverlay_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("DragunovSniperOverlay_RegisterTaskType"),
+    ENGINEHUB_ROW(DragunovSniperOverlay_RegisterTaskType, DragunovSniperOverlay_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("LaserDesignatorOverlay_RegisterTaskType"),
     ENGINEHUB_ROW(Gun_RegisterTaskType, Gun_UnregisterTaskType),
     ENGINEHUB_ROW(GunShot_RegisterTaskTypes, GunShot_UnregisterTaskTypes),
