@@ -40,7 +40,7 @@ const char* HumanPlayer_GetHudSpriteName(int32 e) {
 void HumanPlayer_SetHudSprites(const Font* const* apt) {
     for (int32 i = 0; i < HUDSPRITE_COUNT; i++) {
         humanplayerhud.aptSprite[i] = apt ? apt[i] : humanplayerhud.aptLoaded[i];
-        if (!humanplayerhud.aptSprite[i]) humanplayerhud.aisTried[i] = 0;
+        humanplayerhud.aisTried[i] = apt || humanplayerhud.aptSprite[i];
     }
 }
 

@@ -37,8 +37,8 @@ enum HumanPlayerHudSprite {
 void HumanPlayer_AddHudRows(std::vector<QTaskHandlerRow>* ptRows);
 // The sprites' files, by HumanPlayerHudSprite.
 const char* HumanPlayer_GetHudSpriteName(int32 eSprite);
-// Tests and benchmarks: the sprites to draw with (null entries load from the files again), and
-// the release of the loaded ones (the registration's end).
+// Tests and benchmarks: the sprites to draw with (a null entry leaves its element out; a null
+// array loads from the files again), and the release of the loaded ones (the registration's end).
 void HumanPlayer_SetHudSprites(const Font* const* aptSprite);
 void HumanPlayer_ReleaseHudSprites(void);
 
