@@ -104,6 +104,7 @@
 #include "gameplay/humans/view/humancamera.h"
 #include "gameplay/humans/view/humanview.h"
 #include "gameplay/weapons/fire/binocularoverlay.h"
+#include "gameplay/weapons/fire/laserdesignator.h"
 #include "gameplay/weapons/fire/sniperoverlay.h"
 #include "gameplay/weapons/fire/zoom.h"
 #include "gameplay/objects/editor/bsptreeedit.h"
@@ -582,7 +583,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(G11SniperOverlay_RegisterTaskType, G11SniperOverlay_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Psg1SniperOverlay_RegisterTaskType"),
     ENGINEHUB_ROW(DragunovSniperOverlay_RegisterTaskType, DragunovSniperOverlay_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("LaserDesignatorOverlay_RegisterTaskType"),
+    ENGINEHUB_ROW(LaserDesignatorOverlay_RegisterTaskType, LaserDesignatorOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(Gun_RegisterTaskType, Gun_UnregisterTaskType),
     ENGINEHUB_ROW(GunShot_RegisterTaskTypes, GunShot_UnregisterTaskTypes),
     ENGINEHUB_ROW(GunCasing_RegisterTaskType, GunCasing_UnregisterTaskType),
@@ -599,10 +600,10 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_NOT_BUILT("AIStationaryGun_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AIStationaryGunHolder_RegisterTaskType"),
     ENGINEHUB_ROW(Knife_RegisterTaskType, Knife_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("LaserDesignator_RegisterTaskType"),
+    ENGINEHUB_ROW(LaserDesignator_RegisterTaskType, LaserDesignator_UnregisterTaskType),
     ENGINEHUB_ROW(FireMode_RegisterTaskType, FireMode_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("LaserDot_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("LaserDotSwitch_RegisterTaskType"),
+    ENGINEHUB_ROW(LaserDotSwitch_RegisterTaskType, LaserDotSwitch_UnregisterTaskType),
     ENGINEHUB_ROW(ThermoSight_RegisterTaskType, ThermoSight_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("OverlayHolder_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("PullPin_RegisterTaskType"),
