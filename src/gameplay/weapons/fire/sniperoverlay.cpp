@@ -252,7 +252,8 @@ void SniperOverlay_Draw(SniperOverlay* o, int32 eKind) {
     SniperOverlay_DrawLines(eKind, W, H);
     switch (eKind) {
         case SNIPEROVERLAY_COMMON: {
-            if (!o->ptRangeText) {
+            if (!o->ptRangeText && !o->isTextTried) {
+                o->isTextTried = 1;
                 if (Font* ptFont = FontCache_Get(SNIPEROVERLAY_FONT)) {
                     o->ptRangeText = ScreenText_Create(ptFont, 0, 0, "");
                     for (int32 i = 0; i < SNIPEROVERLAY_LETTERS; i++)
@@ -309,6 +310,7 @@ static void SniperOverlay_SetInfravision(int32 isOn) {
 static void SniperOverlay_CreateHandler(QTask* ptQTask, void* pxContext) {
     SniperOverlay* o = O(ptQTask);
     o->isInfrared = 0;
+    o->isTextTried = 0;
     o->ptRangeText = nullptr;
     for (ScreenText*& t : o->aptCompassLetter) t = nullptr;
     Matrix3_Identity(&o->tOrientation);

@@ -32,6 +32,7 @@ struct SniperOverlay {
     Vector3 tForward;
     Matrix3 tOrientation;
     TransContext tTransContext;
+    int32 isTextTried;  // the texts' font was looked for (once: a missing font is not looked for again)
 };
 
 // The five scopes, in the order of their drawings.
