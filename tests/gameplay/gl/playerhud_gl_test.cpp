@@ -2,12 +2,14 @@
 // at 640 x 480 and 1024 x 768, with white meter fills made by the converter: the health fill
 // tinted blue at full health and gone at the limit, the visibility fill HUD blue at 0.5 filling
 // half the meter and red at 1.0 filling all of it, the white-out of a flash bang never opaque and
-// the damage flash red in the corner it was given; probe pixels of the presented frame.
+// the damage flash red in the corner it was given; through a sight only the weapon's panel and the
+// white-out; probe pixels of the presented frame.
 #include <cstring>
 #include <vector>
 
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerhud.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
 #include "render/display.h"
 #include "render/font_fixture.h"
 #include "render/renderqueue.h"
@@ -107,6 +109,25 @@ TEST_F(PlayerHudGlTest, MetersFlashesAndWhiteOutAtBothScreenSizes) {
         EXPECT_LT(Pixel(an, W, W - 3, H - 3)[2], 12) << "nothing in the opposite corner";
         tPlayer.avDamageFlash0 = 0.0f;
     }
+}
+
+TEST_F(PlayerHudGlTest, ThroughASightOnlyTheWhiteOutIsDrawn) {
+    SetMode(640, 480);
+    WeaponHandler tHandler{};  // a handler of the root type: its own display draws nothing here
+    tHandler.tQTask.eQTaskType = QTask_GetBaseType();
+    tHandler.eZoomMode = 2;
+    tPlayer.tHuman.ptWeaponHandler = &tHandler.tQTask;
+    tPlayer.tHuman.isHandsFree = 1;
+    tPlayer.tHuman.vVisibilityFactor = 1.0f;
+    tPlayer.avDamageFlash0 = 1.0f;
+    std::vector<uint8> an = Draw(640, 480);
+    ExpectRgb(Pixel(an, 640, 38, 480 - 52), 0, 0, 0, "no health panel");
+    ExpectRgb(Pixel(an, 640, 60, 480 - 32), 0, 0, 0, "no visibility meter");
+    ExpectRgb(Pixel(an, 640, 2, 2), 0, 0, 0, "no damage flash");
+    tPlayer.vFlashBangFlash = 0.5f;
+    an = Draw(640, 480);
+    EXPECT_NEAR(Pixel(an, 640, 320, 240)[1], 127, 8) << "the white-out at half strength";
+    tPlayer.tHuman.ptWeaponHandler = nullptr;
 }
 
 }  // namespace

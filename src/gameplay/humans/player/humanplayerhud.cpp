@@ -192,12 +192,13 @@ void HumanPlayer_StatusDisplay(HumanPlayer* p, float W, float H) {
     const int isSight = ptHandler && Weapon_GetZoomMode(ptHandler) == 2;
     if (ptHandler && h->isHandsFree && (eCamera == 1 || eCamera == 6)) {
         if (isSight) HumanPlayer_DrawFlashBang(p, W, H, HUMANPLAYER_HUD_OVERLAY_LAYER);
-        QTask_TriggerOptionalQTaskEvent(&ptHandler->tQTask, WeaponType_GetStatusDisplayEvent(), nullptr);
+        if (WeaponType_GetStatusDisplayEvent() < QTASK_MAX_EVENTS)
+            QTask_TriggerOptionalQTaskEvent(&ptHandler->tQTask, WeaponType_GetStatusDisplayEvent(), nullptr);
         if (isSight) return;
     }
     const int isPanel = HumanPlayer_IsPanelShown(p);
     if (isPanel) HumanPlayer_DrawHealthPanel(p, H);
-    if (eCamera == 4 && h->ptAttachObject)
+    if (eCamera == 4 && h->ptAttachObject && WeaponType_GetStatusDisplayEvent() < QTASK_MAX_EVENTS)
         QTask_TriggerOptionalQTaskEvent(h->ptAttachObject, WeaponType_GetStatusDisplayEvent(), nullptr);
     if (isSight) {
         HumanPlayer_DrawFlashBang(p, W, H, HUMANPLAYER_HUD_OVERLAY_LAYER);
