@@ -273,6 +273,19 @@ for _name, _deg in (("kneel_die_normal1", -90), ("kneel_die_headshot", -95), ("k
     POSES[_name] = (21, False, _turns, _move)
 for _name in ("lieflat_die_normal", "lieflat_die_headshot"):
     POSES[_name] = (11, False, _flat({"head": ("1,0,0", {0: 0, 10: 30})}), "0=0,0,-0.8")
+# The player's hit and death reactions beyond the soldiers': the standing deaths the player picks
+# among, the crouched ones, the hit while lying, the death while swimming and the one in the air.
+for _name, _axis, _deg in (("stand_die_normal1", "1,0,0", -85), ("stand_die_normal2", "0,1,0", 90),
+                           ("stand_die_normal3", "1,0,0", 88), ("stand_die_normal4", "0,1,0", -90),
+                           ("stand_die_normal5", "1,0,0", -80), ("stand_die_headshot1", "1,0,0", 95),
+                           ("death_falling", "1,0,0", -100)):
+    POSES[_name] = (31, False) + _fall(_axis, _deg, 31, -0.8)
+for _name, _deg in (("kneel_die_normal2", 90), ("kneel_die_normal3", -85), ("kneel_die_normal4", 85)):
+    _turns, _move = _fall("1,0,0", _deg, 21, -0.8)
+    _turns.update({k: v for k, v in _kneel().items() if k != "center"})
+    POSES[_name] = (21, False, _turns, _move)
+POSES["lieflat_hit"] = (8, False, _flat({"head": ("1,0,0", {0: 0, 3: -25, 7: 0})}), "0=0,0,-0.8")
+POSES["swim_death"] = (46, False) + _fall("0,1,0", 90, 46, -0.4)
 
 # The player's movement: getting down and up, the jumps, swimming, ladders, fences and wires.
 # Each climbing and swimming animation marks the end of its step or stroke with the STOPANIMATION

@@ -902,7 +902,7 @@ def sight_sprites(out, work):
     converter's lines that make the sprites."""
     overlaygen.write(work)
     lines = []
-    for name in overlaygen.NAMES:
+    for name in overlaygen.NAMES + overlaygen.SCOPE_NAMES:
         shutil.copy(os.path.join(work, name + ".tga"), os.path.join(out, "common", "sprites"))
         lines.append('MakeSprite("common/sprites/%s.tga", "common/sprites/%s.spr");' % (name, name))
     return lines
@@ -1013,7 +1013,7 @@ def main(argv):
                 os.remove(path)
     for name in effects.TEXTURES:
         os.remove(os.path.join(out, "common", "textures", name + ".tga"))
-    for name in effects.SPRITES + overlaygen.NAMES:
+    for name in effects.SPRITES + overlaygen.NAMES + overlaygen.SCOPE_NAMES:
         os.remove(os.path.join(out, "common", "sprites", name + ".tga"))
     if os.path.exists(os.path.join(out, "zarvel.log")):
         os.remove(os.path.join(out, "zarvel.log"))

@@ -71,6 +71,10 @@ def definitions():
     rows += [("zoom_in", "zoom_in", ("zoom_in", 1), 0.4, 1.0, 8.0),
              ("zoom_out", "zoom_out", ("zoom_out", 2), 0.4, 1.0, 8.0)]
     rows += movement_definitions()
+    # The player's damage: the death cries (a random one of three) and an electric fence's spark.
+    for n in range(3):
+        rows.append(("player_death_%d" % n, "player_death_%d" % n, ("death_cry", n + 1), 1.0, 3.0, 40.0))
+    rows.append(("elfence_spark1", "elfence_spark1", ("spark", 1), 0.8, 2.0, 25.0))
     return rows
 
 

@@ -43,6 +43,43 @@ def draw_icon(name):
     return image
 
 
+# The player's panel: the health and visibility meters (frames and fills, white fills that the HUD
+# tints), the alert lamp and the five stance icons. Name, size and drawing.
+PANEL = ("powerbarbackground", "powerbar", "visibilitymeter", "visibilitybar", "visibilityalert",
+         "stance_standing", "stance_running", "stance_crouching", "stance_lying", "stance_flying")
+WHITE = (255, 255, 255, 255)
+
+
+def draw_panel_sprite(name):
+    if name in ("powerbarbackground", "visibilitymeter"):
+        w, h = (24, 72) if name == "powerbarbackground" else (12, 60)
+        image = Image.new("RGBA", (w, h), NONE)
+        ImageDraw.Draw(image).rectangle((0, 0, w - 1, h - 1), outline=INK, width=2)
+        return image
+    if name in ("powerbar", "visibilitybar"):
+        return Image.new("RGBA", (20, 68) if name == "powerbar" else (8, 56), WHITE)
+    image = Image.new("RGBA", (16, 16) if name == "visibilityalert" else (24, 28), NONE)
+    draw = ImageDraw.Draw(image)
+    if name == "visibilityalert":
+        draw.ellipse((1, 1, 14, 14), fill=WHITE)
+        return image
+    # A figure of a head and a body in the stance's shape.
+    if name == "stance_standing":
+        draw.ellipse((9, 0, 14, 5), fill=WHITE), draw.rectangle((10, 6, 13, 27), fill=WHITE)
+    elif name == "stance_running":
+        draw.ellipse((11, 0, 16, 5), fill=WHITE), draw.polygon([(11, 6), (15, 6), (12, 17), (8, 17)], fill=WHITE)
+        draw.line((10, 17, 4, 27), fill=WHITE, width=3), draw.line((10, 17, 17, 27), fill=WHITE, width=3)
+    elif name == "stance_crouching":
+        draw.ellipse((9, 10, 14, 15), fill=WHITE), draw.rectangle((10, 16, 13, 22), fill=WHITE)
+        draw.line((11, 22, 18, 27), fill=WHITE, width=3)
+    elif name == "stance_lying":
+        draw.ellipse((18, 21, 23, 26), fill=WHITE), draw.rectangle((1, 23, 17, 26), fill=WHITE)
+    else:  # flying: the figure with wings of lines
+        draw.ellipse((9, 2, 14, 7), fill=WHITE), draw.rectangle((10, 8, 13, 22), fill=WHITE)
+        draw.line((1, 8, 10, 13), fill=WHITE, width=2), draw.line((22, 8, 13, 13), fill=WHITE, width=2)
+    return image
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -52,6 +89,9 @@ def main(argv):
     lines = ["// The status screen's icons and resource (written by hudicongen.py)."]
     for name in ICONS:
         draw_icon(name).save(os.path.join(folder, "hud_%s.tga" % name))
+        lines.append('MakeSprite("hud_%s.tga", "game/screens/game/status/%s.spr");' % (name, name))
+    for name in PANEL:
+        draw_panel_sprite(name).save(os.path.join(folder, "hud_%s.tga" % name))
         lines.append('MakeSprite("hud_%s.tga", "game/screens/game/status/%s.spr");' % (name, name))
     lines += ['BeginResource("game/screens/game/status/status.res");',
               'AddStringResource("STRING:STATUSSCREEN", "status screen");', "EndResource();"]

@@ -12,6 +12,11 @@ import struct
 import sys
 
 NAMES = ("binoculars", "infravision")
+# The scoped rifles' pictures: "snipersight" (the top-left quarter of a round scope: black outside a
+# clear circle whose centre is the picture's bottom-right corner, which the game draws four times,
+# mirrored), "g36range" (the G36's range scale: black bars of falling length), "dragunovAIM" (the
+# Dragunov's chevron and range arcs, black on clear) and "g11sight" (a bar, dark at its outer end).
+SCOPE_NAMES = ("snipersight", "g36range", "dragunovAIM", "g11sight")
 
 
 def eyepiece(u, v):
@@ -21,7 +26,29 @@ def eyepiece(u, v):
     return min(1.0, max(0.0, (d - 0.40) / 0.05))
 
 
+def scope_pixel(name, u, v):
+    """The scope pictures at u, v in 0..1 (v from the bottom): black ink on a clear ground."""
+    ink = (0, 0, 0, 255)
+    if name == "snipersight":
+        d = math.hypot(1.0 - u, v)  # the scope's centre at the picture's bottom-right corner
+        return (0, 0, 0, int(255 * min(1.0, max(0.0, (d - 0.80) / 0.03))))
+    if name == "g36range":
+        for k in range(4):  # four bars, the top one the longest
+            top = 1.0 - 0.25 * k
+            if top - 0.06 < v < top and u < 1.0 - 0.2 * k:
+                return ink
+        return (0, 0, 0, 0)
+    if name == "dragunovAIM":
+        chevron = abs(v - (1.0 - abs(u - 0.5) * 1.2)) < 0.03 and v > 0.7
+        arcs = any(abs(math.hypot(u - 0.5, v - 1.0) - r) < 0.01 for r in (0.45, 0.6, 0.75)) and v < 0.7
+        return ink if chevron or arcs else (0, 0, 0, 0)
+    # g11sight: a bar darkening from the ring inwards
+    return (0, 0, 0, int(255 * (1.0 - 0.6 * u)))
+
+
 def pixel(name, u, v, y):
+    if name in SCOPE_NAMES:
+        return scope_pixel(name, u, v)
     a = eyepiece(u, v)
     if name == "binoculars":
         return (0, 0, 0, int(255 * a))
@@ -33,7 +60,7 @@ def pixel(name, u, v, y):
 
 def write(folder, size=128):
     os.makedirs(folder, exist_ok=True)
-    for name in NAMES:
+    for name in NAMES + SCOPE_NAMES:
         data = bytearray()
         for y in range(size):  # rows from the bottom
             for x in range(size):

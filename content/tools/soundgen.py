@@ -468,6 +468,28 @@ MOVEMENT_SECONDS = {"splash_light": 0.5, "splash_deep": 0.9, "ladder": 0.3, "swi
                     "land_soft": 0.3, "land_wood": 0.3, "jump": 0.25, "crawl": 2.0, "wire_slide": 2.0,
                     "wire_drag": 0.3, "fence": 0.9, "fall_grunt": 0.5}
 DEFAULT_SECONDS.update(MOVEMENT_SECONDS)
+# ---- the player's damage: a dying cry and the crackle of an electric fence ---------------------
+def death_cry(rate, seconds, rng):
+    """A long falling groan that fades out: the voice of a pain cry, a fifth lower and rougher."""
+    pitch = 110.0 + 30.0 * (rng.next() + 1.0)
+    return normalise(voice(rate, seconds, pitch, pitch * 0.55, rng, 0.4), 0.7)
+
+
+def spark(rate, seconds, rng):
+    """An electric crackle: a train of sharp noise bursts over a 100 Hz hum that dies away."""
+    n = int(rate * seconds)
+    hum = ring(rate, seconds, 100.0, 6.0)
+    crackle = [0.0] * n
+    for k in range(14):
+        at = int(n * (rng.next() + 1.0) / 2.0 * 0.8)
+        for i, v in enumerate(burst(rate, 0.015, rng, 0.0005, 200.0, 0.5)):
+            if at + i < n:
+                crackle[at + i] += v
+    return normalise([0.4 * hum[i] + crackle[i] for i in range(n)], 0.7)
+
+
+DAMAGE_SECONDS = {"death_cry": 1.2, "spark": 0.5}
+DEFAULT_SECONDS.update(DAMAGE_SECONDS)
 
 
 # ---- spoken lines: a character's voice read by espeak-ng ----------------------------------------
@@ -561,6 +583,10 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return zoom(rate, seconds, rng, kind == "zoom_in")
     if kind in MOVEMENT_SECONDS:
         return movement(kind, rate, seconds, rng)
+    if kind == "death_cry":
+        return death_cry(rate, seconds, rng)
+    if kind == "spark":
+        return spark(rate, seconds, rng)
     raise ValueError("unknown sound kind %r" % kind)
 
 

@@ -104,6 +104,8 @@
 #include "gameplay/humans/view/humancamera.h"
 #include "gameplay/humans/view/humanview.h"
 #include "gameplay/weapons/fire/binocularoverlay.h"
+#include "gameplay/weapons/fire/laserdesignator.h"
+#include "gameplay/weapons/fire/sniperoverlay.h"
 #include "gameplay/weapons/fire/zoom.h"
 #include "gameplay/objects/editor/bsptreeedit.h"
 #include "gameplay/objects/interact/cabinet.h"
@@ -575,13 +577,13 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(FireType_RegisterTaskType, FireType_UnregisterTaskType),
     ENGINEHUB_ROW(Zoom_RegisterTaskType, Zoom_UnregisterTaskType),
     ENGINEHUB_ROW(ZoomOverlay_RegisterTaskType, ZoomOverlay_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("SniperOverlay_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AugSniperOverlay_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("G36SniperOverlay_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("G11SniperOverlay_RegisterTaskType"),
+    ENGINEHUB_ROW(SniperOverlay_RegisterTaskType, SniperOverlay_UnregisterTaskType),
+    ENGINEHUB_ROW(AugSniperOverlay_RegisterTaskType, AugSniperOverlay_UnregisterTaskType),
+    ENGINEHUB_ROW(G36SniperOverlay_RegisterTaskType, G36SniperOverlay_UnregisterTaskType),
+    ENGINEHUB_ROW(G11SniperOverlay_RegisterTaskType, G11SniperOverlay_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Psg1SniperOverlay_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("DragunovSniperOverlay_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("LaserDesignatorOverlay_RegisterTaskType"),
+    ENGINEHUB_ROW(DragunovSniperOverlay_RegisterTaskType, DragunovSniperOverlay_UnregisterTaskType),
+    ENGINEHUB_ROW(LaserDesignatorOverlay_RegisterTaskType, LaserDesignatorOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(Gun_RegisterTaskType, Gun_UnregisterTaskType),
     ENGINEHUB_ROW(GunShot_RegisterTaskTypes, GunShot_UnregisterTaskTypes),
     ENGINEHUB_ROW(GunCasing_RegisterTaskType, GunCasing_UnregisterTaskType),
@@ -598,10 +600,10 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_NOT_BUILT("AIStationaryGun_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AIStationaryGunHolder_RegisterTaskType"),
     ENGINEHUB_ROW(Knife_RegisterTaskType, Knife_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("LaserDesignator_RegisterTaskType"),
+    ENGINEHUB_ROW(LaserDesignator_RegisterTaskType, LaserDesignator_UnregisterTaskType),
     ENGINEHUB_ROW(FireMode_RegisterTaskType, FireMode_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("LaserDot_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("LaserDotSwitch_RegisterTaskType"),
+    ENGINEHUB_ROW(LaserDotSwitch_RegisterTaskType, LaserDotSwitch_UnregisterTaskType),
     ENGINEHUB_ROW(ThermoSight_RegisterTaskType, ThermoSight_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("OverlayHolder_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("PullPin_RegisterTaskType"),

@@ -24,6 +24,8 @@
 #include "game/options/config.h"
 #include "gameplay/humans/humanprivate.h"
 #include "gameplay/humans/player/humaninputrecord.h"
+#include "gameplay/humans/player/humanplayerdamage.h"
+#include "gameplay/humans/player/humanplayerhud.h"
 #include "gameplay/humans/player/humanplayerinput.h"
 #include "gameplay/humans/player/states/humanplayermove.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
@@ -647,6 +649,8 @@ void HumanPlayer_RegisterTaskType(void) {
         {Human_GetUpdateAfterCarryoverEvent(), HumanPlayer_NothingHandler},
     };
     if (DelayedRun_GetEvent() < QTASK_MAX_EVENTS) atRows.push_back(QTaskHandlerRow(DelayedRun_GetEvent(), HumanPlayer_RunDelayedHandler));
+    HumanPlayer_AddDamageRows(&atRows);
+    HumanPlayer_AddHudRows(&atRows);
     if (Weapon_GetParentParametersEvent() < QTASK_MAX_EVENTS)
         atRows.push_back(QTaskHandlerRow(Weapon_GetParentParametersEvent(), HumanPlayer_WeaponParentParametersHandler));
     if (Serialize_GetDeSerializeDoneEvent() > QTASK_EVENT_CREATE && Serialize_GetDeSerializeDoneEvent() < QTASK_MAX_EVENTS)
@@ -683,6 +687,7 @@ void HumanPlayer_RegisterTaskType(void) {
 
 void HumanPlayer_UnregisterTaskType(void) {
     HumanPlayerMove_RemoveSlots();
+    HumanPlayer_ReleaseHudSprites();
     GameData_RemoveSlots(&humanplayer_tDataSlots);
     Game_RemoveSlots(&humanplayer_tGameSlots);
     Script_UnregisterSymbol("TASKTYPE_HUMANPLAYER");

@@ -7,6 +7,7 @@
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/humans/player/humanplayerdamage.h"
 #include "gameplay/humans/player/states/humanplayermove.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
 #include "gameplay/humans/view/humanview.h"
@@ -26,13 +27,6 @@ static HumanPlayer* P(QTask* ptOwner) { return reinterpret_cast<HumanPlayer*>(pt
 THE AIRBORNE STEP
 ==============================================================================
 */
-static void ReportNotBuilt(const char* zWhat) {
-    static int isReported = 0;
-    if (isReported) return;
-    isReported = 1;
-    fprintf(stderr, "HumanPlayer: %s not built\n", zWhat);
-}
-
 void HumanPlayer_UpdateFall(HumanPlayer* p) {
     Human* h = &p->tHuman;
     h->tSpeed.vZ -= GRAVITY;
@@ -72,7 +66,7 @@ void HumanPlayer_UpdateFall(HumanPlayer* p) {
         const float vDamage = vOver * FALL_DAMAGE_PER_MS * h->Damage.vLimit;
         if (!h->isDead) {
             if (Game_GetGameMode() == GAME_GAMEMODE_MULTIPLAYER) {
-                ReportNotBuilt("the fall damage message to the server");
+                HumanPlayer_SendFallDamage(p, vDamage);
             } else {
                 h->Damage.atZone[BODYZONE_CHEST].vDamage += vDamage;
                 h->Damage.vTotal += vDamage;

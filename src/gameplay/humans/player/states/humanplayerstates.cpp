@@ -14,6 +14,7 @@
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/states/humanplayermove.h"
+#include "gameplay/humans/player/states/humanplayerhit.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "world/anim/humananim.h"
 
@@ -227,7 +228,7 @@ static const HumanPlayerStateRow humanplayerstates_atBody[] = {
     {19, "Swim", HumanPlayer_InitStateSwim, nullptr},
     {20, "SwimBackward", HumanPlayer_InitStateSwim, nullptr},
     {21, "SwimTreadWater", HumanPlayer_InitStateSwim, nullptr},
-    {22, "SwimDeath", nullptr, nullptr},
+    {22, "SwimDeath", HumanPlayer_InitStateDeath, nullptr},
     {23, "Crouch", HumanPlayer_InitStateCrouchFamily, nullptr},
     {24, "CrouchTurn", HumanPlayer_InitStateCrouchFamily, nullptr},
     {26, "CrouchForward", HumanPlayer_InitStateCrouchFamily, nullptr},
@@ -256,10 +257,10 @@ static const HumanPlayerStateRow humanplayerstates_atBody[] = {
     {51, "SlideWire", HumanPlayer_InitStateSlideWire, nullptr},
     {52, "FreeLook", nullptr, nullptr},
     {53, "MissionComputer", nullptr, nullptr},
-    {54, "Hit", nullptr, nullptr},
-    {55, "Death", nullptr, nullptr},
-    {56, "WaitForSpawn", nullptr, nullptr},
-    {57, "Spectate", nullptr, nullptr},
+    {54, "Hit", HumanPlayer_InitStateHit, nullptr},
+    {55, "Death", HumanPlayer_InitStateDeath, nullptr},
+    {56, "WaitForSpawn", HumanPlayer_InitStateWaitForSpawn, nullptr},
+    {57, "Spectate", HumanPlayer_InitStateSpectate, nullptr},
     {75, "Prone", HumanPlayer_InitStateProne, nullptr},
     {80, "Crawl", HumanPlayer_InitStateCrawl, HumanPlayer_ExitStateCrawl},
     {108, "SilentKill", nullptr, nullptr},

@@ -1,0 +1,222 @@
+// The player's head-up display (see humanplayerhud.h). Called from the draw pass only; it reads
+// the player's record and changes nothing in it but the weapon handler's shown item.
+// Colours are on the 2-D calls' 0..128 scale; HUD blue is (0.4, 0.6, 1.0) of full intensity.
+#include "gameplay/humans/player/humanplayerhud.h"
+
+#include <cstring>
+
+#include "base/file.h"
+#include "game/data/weapontype.h"
+#include "game/game.h"
+#include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/humans/player/humanplayerdamage.h"
+#include "gameplay/humans/player/states/humanplayerstates.h"
+#include "gameplay/humans/view/humancamera.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
+#include "render/display.h"
+#include "render/draw2d.h"
+#include "render/font.h"
+
+#define HUD_FULL 128.0f
+#define HUD_BLUE 0.4f * HUD_FULL, 0.6f * HUD_FULL, 1.0f * HUD_FULL
+
+static const char* const humanplayerhud_azSprite[HUDSPRITE_COUNT] = {
+    "STATUSSCREEN:stance_crouching.spr",   "STATUSSCREEN:stance_flying.spr",       "STATUSSCREEN:stance_lying.spr",
+    "STATUSSCREEN:stance_running.spr",     "STATUSSCREEN:stance_standing.spr",     "STATUSSCREEN:powerbarbackground.spr",
+    "STATUSSCREEN:powerbar.spr",           "STATUSSCREEN:visibilitymeter.spr",     "STATUSSCREEN:visibilitybar.spr",
+    "STATUSSCREEN:visibilityalert.spr",
+};
+
+static struct {
+    const Font* aptSprite[HUDSPRITE_COUNT];
+    Font* aptLoaded[HUDSPRITE_COUNT];  // the ones this module loaded and frees
+    uint8 aisTried[HUDSPRITE_COUNT];
+} humanplayerhud;
+
+const char* HumanPlayer_GetHudSpriteName(int32 e) {
+    return (uint32)e < HUDSPRITE_COUNT ? humanplayerhud_azSprite[e] : "";
+}
+
+void HumanPlayer_SetHudSprites(const Font* const* apt) {
+    for (int32 i = 0; i < HUDSPRITE_COUNT; i++) {
+        humanplayerhud.aptSprite[i] = apt ? apt[i] : humanplayerhud.aptLoaded[i];
+        humanplayerhud.aisTried[i] = apt || humanplayerhud.aptSprite[i];
+    }
+}
+
+void HumanPlayer_ReleaseHudSprites(void) {
+    for (int32 i = 0; i < HUDSPRITE_COUNT; i++) {
+        if (humanplayerhud.aptLoaded[i]) Font_Free(humanplayerhud.aptLoaded[i]);
+        humanplayerhud.aptLoaded[i] = nullptr;
+        humanplayerhud.aptSprite[i] = nullptr;
+        humanplayerhud.aisTried[i] = 0;
+    }
+}
+
+// The sprite, loaded on first use; one try per file until the sprites are set again.
+static const Font* Sprite(int32 e) {
+    if (!humanplayerhud.aptSprite[e] && !humanplayerhud.aisTried[e]) {
+        humanplayerhud.aisTried[e] = 1;
+        humanplayerhud.aptLoaded[e] = Font_Load(humanplayerhud_azSprite[e]);
+        humanplayerhud.aptSprite[e] = humanplayerhud.aptLoaded[e];
+    }
+    return humanplayerhud.aptSprite[e];
+}
+
+static float SpriteWidth(const Font* f) {
+    const FontGlyph* g = f ? Font_GetGlyph(f, 1) : nullptr;
+    return g ? (float)g->nWidth : 0.0f;
+}
+static float SpriteHeight(const Font* f) {
+    const FontGlyph* g = f ? Font_GetGlyph(f, 1) : nullptr;
+    return g ? (float)g->nHeight : 0.0f;
+}
+
+static WeaponHandler* Handler(HumanPlayer* p) { return reinterpret_cast<WeaponHandler*>(p->tHuman.ptWeaponHandler); }
+
+// The game camera's mode; without a camera the player's own eyes (1).
+static int32 HumanPlayer_CameraMode(void) {
+    QTask* ptCamera = HumanCamera_GetGameCamera();
+    return ptCamera ? reinterpret_cast<HumanCamera*>(ptCamera)->eLastMode : 1;
+}
+
+/*
+==============================================================================
+THE PANELS
+==============================================================================
+*/
+static void HumanPlayer_DrawHealthPanel(HumanPlayer* p, float H) {
+    const Human* h = &p->tHuman;
+    const Font* ptFrame = Sprite(HUDSPRITE_HEALTH_FRAME);
+    const Font* ptFill = Sprite(HUDSPRITE_HEALTH_FILL);
+    const float f = h->Damage.vLimit > 0.0f ? h->Damage.vTotal / h->Damage.vLimit : 0.0f;
+    float v = 1.0f - f;
+    if (v < 0.0f) v = 0.0f;
+    const float x0 = 40.0f - SpriteWidth(ptFrame) * 0.5f, y0 = H - 50.0f - SpriteHeight(ptFrame) * 0.5f;
+    if (ptFrame) Draw2D_Sprite(0, ptFrame, x0, y0, HUD_BLUE, 0, HUMANPLAYER_HUD_LAYER);
+    if (ptFill && v != 0.0f) {
+        const float w = SpriteWidth(ptFill), ht = SpriteHeight(ptFill);
+        const float xl = 38.0f - w * 0.5f, xr = 38.0f + w * 0.5f;
+        const float yt = (H - 52.0f) - ht * 0.5f + ht * (1.0f - v), yb = (H - 52.0f) + ht * 0.5f;
+        // Red when nearly dead, blue at full health.
+        const float r = (0.8f - 0.52f * v) * HUD_FULL, g = (0.2f + 0.22f * v) * HUD_FULL, b = (0.2f + 0.7f * v) * HUD_FULL;
+        Draw2D_SpriteQuadUV(ptFill, xl, yt, xr, yt, xl, yb, xr, yb, 0, 1.0f - v, 1, 1.0f - v, 0, 1, 1, 1, r, g, b, 1.0f,
+                            1.0f, 0, HUMANPLAYER_HUD_BLEND, HUMANPLAYER_HUD_LAYER);
+    }
+    const float x1 = x0 + SpriteWidth(ptFrame) + 5.0f;
+    if (const Font* ptLamp = Sprite(HUDSPRITE_VISIBILITY_ALERT)) {
+        if (h->nSpotted == 0) Draw2D_Sprite(0, ptLamp, x1 + 10.0f, y0, HUD_BLUE, 0, HUMANPLAYER_HUD_LAYER);
+        else Draw2D_Sprite(0, ptLamp, x1 + 10.0f, y0, 0.8f * HUD_FULL, 0.4f * HUD_FULL, 0.5f * HUD_FULL, 0, HUMANPLAYER_HUD_LAYER);
+    }
+    const float y1 = y0 + 10.0f, xv = x1 + 7.0f;
+    if (const Font* ptMeter = Sprite(HUDSPRITE_VISIBILITY_FRAME)) Draw2D_Sprite(0, ptMeter, x1, y1, HUD_BLUE, 0, HUMANPLAYER_HUD_LAYER);
+    if (const Font* ptBar = Sprite(HUDSPRITE_VISIBILITY_FILL)) {
+        const float vVisible = h->vVisibilityFactor < 0.0f ? 0.0f : h->vVisibilityFactor > 1.0f ? 1.0f : h->vVisibilityFactor;
+        float t = (vVisible - 0.5f) * 2.0f;
+        t = t < 0.0f ? 0.0f : t;
+        const float w = SpriteWidth(ptBar), ht = SpriteHeight(ptBar);
+        const float yt = y1 + ht * (1.0f - vVisible), yb = y1 + ht;
+        Draw2D_SpriteQuadUV(ptBar, xv, yt, xv + w, yt, xv, yb, xv + w, yb, 0, 1.0f - vVisible, 1, 1.0f - vVisible, 0, 1, 1,
+                            1, (t + 1.0f) * 0.4f * HUD_FULL, (0.6f - 0.4f * t) * HUD_FULL, (1.0f - 0.8f * t) * HUD_FULL, 1.0f,
+                            1.0f, 0, 0, HUMANPLAYER_HUD_LAYER);
+    }
+    int32 eStance;
+    if (h->State.nStateState == HUMANPLAYER_STATE_SPECTATE) eStance = HUDSPRITE_STANCE_FLYING;
+    else if (h->ePose == HUMAN_POSE_CROUCH) eStance = HUDSPRITE_STANCE_CROUCHING;
+    else if (h->ePose == HUMAN_POSE_PRONE) eStance = HUDSPRITE_STANCE_LYING;
+    else eStance = h->isRunning ? HUDSPRITE_STANCE_RUNNING : HUDSPRITE_STANCE_STANDING;
+    if (const Font* ptIcon = Sprite(eStance))
+        Draw2D_Sprite(0, ptIcon, xv + 4.0f, H - 50.0f + 29.0f - SpriteHeight(ptIcon), HUD_BLUE, 0, HUMANPLAYER_HUD_LAYER);
+}
+
+static void HumanPlayer_DrawProgressBar(HumanPlayer* p, float W, float H) {
+    const float x0 = 0.3125f * W, y0 = 0.8333333f * H, x1 = x0 + 0.375f * W, y1 = y0 + 0.01875f * H;
+    const float vDone = p->nHumanPlayerActivateTime > 0
+                            ? (float)p->nHumanPlayerActivateTimer / (float)p->nHumanPlayerActivateTime
+                            : 0.0f;
+    Draw2D_RectW(0.315625f * W, 0.8375f * H, vDone * 0.36875f * W, H / 96.0f, HUD_FULL, HUD_FULL, HUD_FULL, 1.0f, 0,
+                 HUMANPLAYER_HUD_LAYER);
+    Draw2D_RectW(x0, y0, 0.375f * W, 0.01875f * H, 0.2f * HUD_FULL, 0.5f * HUD_FULL, HUD_FULL, 0.5f, HUMANPLAYER_HUD_BLEND,
+                 HUMANPLAYER_HUD_LAYER);
+    const float r = 0.51f * HUD_FULL, g = 0.63f * HUD_FULL, b = 0.98f * HUD_FULL;
+    const float avLine[4][4] = {{x0, y0, x1, y0}, {x0, y1, x1, y1}, {x0, y0, x0, y1}, {x1, y0, x1, y1 + 1.0f}};
+    for (const auto& l : avLine)
+        Draw2D_Line(l[0], l[1], 0.001f, l[2], l[3], 0.001f, r, g, b, r, g, b, 1.0f, 1.0f, 0, HUMANPLAYER_HUD_LAYER);
+}
+
+void HumanPlayer_DrawDamageFlash(HumanPlayer* p, float W, float H) {
+    if (HumanPlayer_CameraMode() != 1) return;
+    if (p->avDamageFlash0 == 0.0f && p->avDamageFlash1 == 0.0f && p->avDamageFlash2 == 0.0f && p->avDamageFlash3 == 0.0f)
+        return;
+    const float r = 255.0f / 128.0f * HUD_FULL;
+    // Corner alphas: top-left 0, top-right 3, bottom-left 1, bottom-right 2.
+    Draw2D_GradientRect(0, 0, W, H, r, 0, 0, r, 0, 0, r, 0, 0, r, 0, 0, p->avDamageFlash0, p->avDamageFlash3,
+                        p->avDamageFlash1, p->avDamageFlash2, 1.0f, HUMANPLAYER_HUD_BLEND, HUMANPLAYER_HUD_LAYER);
+}
+
+void HumanPlayer_DrawFlashBang(HumanPlayer* p, float W, float H, int32 nLayer) {
+    if (HumanPlayer_CameraMode() != 1 || p->vFlashBangFlash == 0.0f) return;
+    // Never fully opaque: the player always sees a trace of the world.
+    float a = p->vFlashBangFlash;
+    a = a < 0.0f ? 0.0f : a > 0.99f ? 0.99f : a;
+    const float c = 255.0f / 128.0f * HUD_FULL;
+    Draw2D_RectW(0, 0, W, H, c, c, c, a, HUMANPLAYER_HUD_BLEND, nLayer);
+}
+
+/*
+==============================================================================
+THE DISPLAY
+==============================================================================
+*/
+static int HumanPlayer_IsPanelShown(HumanPlayer* p) {
+    if (Game_GetGameMode() != GAME_GAMEMODE_MULTIPLAYER) return 1;
+    const int32 eMode = Slots_Call(PlayerNet_GetSlots()->pfGetLocalMode);
+    return eMode == 7 || eMode == 4 || (eMode == 3 && !p->tHuman.isDead);
+}
+
+void HumanPlayer_StatusDisplay(HumanPlayer* p, float W, float H) {
+    Human* h = &p->tHuman;
+    WeaponHandler* ptHandler = Handler(p);
+    // The HUD shows the weapon being changed to at once.
+    if (ptHandler && p->nChangeWeaponID != -1) {
+        for (int32 i = 0;; i++) {
+            WeaponItem* ptItem = Weapon_GetItemByIndex(ptHandler, i);
+            if (!ptItem) break;
+            if (ptItem->nWeaponTypeID == p->nChangeWeaponID) {
+                ptHandler->ptShownItem = ptItem;
+                break;
+            }
+        }
+    }
+    const int32 eCamera = HumanPlayer_CameraMode();
+    const int isSight = ptHandler && Weapon_GetZoomMode(ptHandler) == 2;
+    if (ptHandler && h->isHandsFree && (eCamera == 1 || eCamera == 6)) {
+        if (isSight) HumanPlayer_DrawFlashBang(p, W, H, HUMANPLAYER_HUD_OVERLAY_LAYER);
+        if (WeaponType_GetStatusDisplayEvent() < QTASK_MAX_EVENTS)
+            QTask_TriggerOptionalQTaskEvent(&ptHandler->tQTask, WeaponType_GetStatusDisplayEvent(), nullptr);
+        if (isSight) return;
+    }
+    const int isPanel = HumanPlayer_IsPanelShown(p);
+    if (isPanel) HumanPlayer_DrawHealthPanel(p, H);
+    if (eCamera == 4 && h->ptAttachObject && WeaponType_GetStatusDisplayEvent() < QTASK_MAX_EVENTS)
+        QTask_TriggerOptionalQTaskEvent(h->ptAttachObject, WeaponType_GetStatusDisplayEvent(), nullptr);
+    if (isSight) {
+        HumanPlayer_DrawFlashBang(p, W, H, HUMANPLAYER_HUD_OVERLAY_LAYER);
+        return;
+    }
+    if (p->isProgressBar) HumanPlayer_DrawProgressBar(p, W, H);
+    HumanPlayer_DrawDamageFlash(p, W, H);
+    HumanPlayer_DrawFlashBang(p, W, H, HUMANPLAYER_HUD_LAYER);
+}
+
+static void HumanPlayer_StatusDisplayHandler(QTask* ptQTask, void*) {
+    HumanPlayer* p = HumanPlayer_From(ptQTask);
+    const DisplayMode* ptMode = Display_GetMode();
+    if (!p || !ptMode) return;
+    HumanPlayer_StatusDisplay(p, (float)ptMode->nWidth, (float)ptMode->nHeight);
+}
+
+void HumanPlayer_AddHudRows(std::vector<QTaskHandlerRow>* ptRows) {
+    if (WeaponType_GetStatusDisplayEvent() < QTASK_MAX_EVENTS)
+        ptRows->push_back(QTaskHandlerRow(WeaponType_GetStatusDisplayEvent(), HumanPlayer_StatusDisplayHandler));
+}

@@ -1,0 +1,133 @@
+// The player's head-up display drawn through the gl backend in a window of SDL's offscreen driver,
+// at 640 x 480 and 1024 x 768, with white meter fills made by the converter: the health fill
+// tinted blue at full health and gone at the limit, the visibility fill HUD blue at 0.5 filling
+// half the meter and red at 1.0 filling all of it, the white-out of a flash bang never opaque and
+// the damage flash red in the corner it was given; through a sight only the weapon's panel and the
+// white-out; probe pixels of the presented frame.
+#include <cstring>
+#include <vector>
+
+#include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/humans/player/humanplayerhud.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
+#include "render/display.h"
+#include "render/font_fixture.h"
+#include "render/renderqueue.h"
+
+namespace {
+
+class PlayerHudGlTest : public RenderFontTest {
+protected:
+    void SetUp() override {
+        hWnd = RenderTest_OpenGlWindow("PlayerHudGlTest");
+        if (!hWnd) GTEST_SKIP() << "no offscreen video driver";
+        zBackend = "gl";
+        RenderFontTest::SetUp();
+        // A white 16 x 32 picture: the fills take the HUD's tint.
+        std::vector<uint8> an(16 * 32 * 4, 0xFF);
+        TGA_Write("LOCAL:white.tga", 16, an.data(), 32);
+        ASSERT_EQ(Convert("Dither = 0;\nTransparency = 0;\nMakeSprite(\"white.tga\", \"white.spr\");\n"), "");
+        ptWhite = Font_Load("LOCAL:white.spr");
+        ASSERT_NE(ptWhite, nullptr);
+        const Font* apt[HUDSPRITE_COUNT] = {};
+        apt[HUDSPRITE_HEALTH_FILL] = apt[HUDSPRITE_VISIBILITY_FILL] = ptWhite;
+        HumanPlayer_SetHudSprites(apt);
+        memset(&tPlayer, 0, sizeof(tPlayer));
+        tPlayer.tHuman.Damage.vLimit = 100.0f;
+        tPlayer.nChangeWeaponID = -1;
+        RenderView_Init(&tView, 8);
+    }
+    void TearDown() override {
+        if (hWnd) {
+            RenderView_Free(&tView);
+            HumanPlayer_SetHudSprites(nullptr);
+            if (ptWhite) Font_Free(ptWhite);
+            RenderFontTest::TearDown();
+        }
+        RenderTest_CloseGlWindow(hWnd, "PlayerHudGlTest");
+    }
+    // One drawn frame of the display on black; the presented frame, B,G,R rows from the top.
+    std::vector<uint8> Draw(int W, int H) {
+        Display_SetClearColour(0, 0, 0);
+        Display_Clear();
+        RenderQueue_Reset();
+        RenderViewRect tRect = {0.0f, 0.0f, (float)W, (float)H};
+        RenderView_SetViewport(&tView, &tRect);
+        RenderQueue_InitLists(tView.ptLists, tView.nLists);
+        RenderView_Queue(&tView, 1);
+        HumanPlayer_StatusDisplay(&tPlayer, (float)W, (float)H);
+        Display_RenderFrame();
+        Display_Swap();
+        std::vector<uint8> an((size_t)W * H * 3);
+        Display_Snapshot(an.data());
+        return an;
+    }
+    static const uint8* Pixel(const std::vector<uint8>& an, int W, int x, int y) {
+        return &an[((size_t)y * W + x) * 3];
+    }
+    static void ExpectRgb(const uint8* pn, int r, int g, int b, const char* zWhat) {
+        EXPECT_NEAR(pn[2], r, 6) << zWhat;
+        EXPECT_NEAR(pn[1], g, 6) << zWhat;
+        EXPECT_NEAR(pn[0], b, 6) << zWhat;
+    }
+    HWND hWnd = nullptr;
+    Font* ptWhite = nullptr;
+    HumanPlayer tPlayer;
+    RenderView tView{};
+};
+
+TEST_F(PlayerHudGlTest, MetersFlashesAndWhiteOutAtBothScreenSizes) {
+    for (const int* pnSize : {(const int[]){640, 480}, (const int[]){1024, 768}}) {
+        const int W = pnSize[0], H = pnSize[1];
+        SetMode(W, H);
+        SCOPED_TRACE(W);
+        Human* h = &tPlayer.tHuman;
+        // Full health, half visible: the health fill (x 30..46, y H-68..H-36) in (0.28, 0.42, 0.9)
+        // and the lower half of the visibility fill (x 52..68, y H-40..H-8) in HUD blue.
+        h->Damage.vTotal = 0.0f;
+        h->vVisibilityFactor = 0.5f;
+        std::vector<uint8> an = Draw(W, H);
+        ExpectRgb(Pixel(an, W, 38, H - 52), 71, 107, 229, "health fill at full health");
+        ExpectRgb(Pixel(an, W, 60, H - 16), 102, 153, 255, "visibility fill at 0.5");
+        ExpectRgb(Pixel(an, W, 60, H - 32), 0, 0, 0, "the meter's empty upper half");
+        // At the limit the health fill is gone; fully visible fills the meter in red.
+        h->Damage.vTotal = 100.0f;
+        h->vVisibilityFactor = 1.0f;
+        an = Draw(W, H);
+        ExpectRgb(Pixel(an, W, 38, H - 52), 0, 0, 0, "no health fill at the limit");
+        ExpectRgb(Pixel(an, W, 60, H - 32), 204, 51, 51, "visibility fill at 1.0, top");
+        ExpectRgb(Pixel(an, W, 60, H - 12), 204, 51, 51, "visibility fill at 1.0, bottom");
+        // A strong white-out stays below full white; a damage flash in the top-left corner only.
+        tPlayer.vFlashBangFlash = 5.0f;
+        an = Draw(W, H);
+        EXPECT_GE(Pixel(an, W, W / 2, H / 4)[1], 245);
+        EXPECT_LT(Pixel(an, W, W / 2, H / 4)[1], 255) << "the white-out is never opaque";
+        tPlayer.vFlashBangFlash = 0.0f;
+        tPlayer.avDamageFlash0 = 1.0f;
+        an = Draw(W, H);
+        EXPECT_GT(Pixel(an, W, 2, 2)[2], 240) << "red at the flashed corner";
+        EXPECT_LT(Pixel(an, W, W - 3, H - 3)[2], 12) << "nothing in the opposite corner";
+        tPlayer.avDamageFlash0 = 0.0f;
+    }
+}
+
+TEST_F(PlayerHudGlTest, ThroughASightOnlyTheWhiteOutIsDrawn) {
+    SetMode(640, 480);
+    WeaponHandler tHandler{};  // a handler of the root type: its own display draws nothing here
+    tHandler.tQTask.eQTaskType = QTask_GetBaseType();
+    tHandler.eZoomMode = 2;
+    tPlayer.tHuman.ptWeaponHandler = &tHandler.tQTask;
+    tPlayer.tHuman.isHandsFree = 1;
+    tPlayer.tHuman.vVisibilityFactor = 1.0f;
+    tPlayer.avDamageFlash0 = 1.0f;
+    std::vector<uint8> an = Draw(640, 480);
+    ExpectRgb(Pixel(an, 640, 38, 480 - 52), 0, 0, 0, "no health panel");
+    ExpectRgb(Pixel(an, 640, 60, 480 - 32), 0, 0, 0, "no visibility meter");
+    ExpectRgb(Pixel(an, 640, 2, 2), 0, 0, 0, "no damage flash");
+    tPlayer.vFlashBangFlash = 0.5f;
+    an = Draw(640, 480);
+    EXPECT_NEAR(Pixel(an, 640, 320, 240)[1], 127, 8) << "the white-out at half strength";
+    tPlayer.tHuman.ptWeaponHandler = nullptr;
+}
+
+}  // namespace
