@@ -70,6 +70,8 @@ def definitions():
     # Sights: the step of a scope's zoom, in and out.
     rows += [("zoom_in", "zoom_in", ("zoom_in", 1), 0.4, 1.0, 8.0),
              ("zoom_out", "zoom_out", ("zoom_out", 2), 0.4, 1.0, 8.0)]
+    # The soldiers' weapon handling: four ways of bringing a weapon up or lowering it.
+    rows += [("changeweapon_%02d" % n, "changeweapon_%02d" % n, ("changeweapon", n), 0.5, 2.0, 20.0) for n in range(1, 5)]
     return rows
 
 

@@ -12,6 +12,7 @@
 #include "gameplay/humans/soldier/humansoldier.h"
 #include "gameplay/humans/soldier/humansoldierdamage.h"
 #include "gameplay/humans/soldier/humansoldierstates.h"
+#include "gameplay/weapons/effects/blood.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons_fixture.h"
 #include "support/scripted_brain.h"
@@ -72,6 +73,7 @@ protected:
     AmmoType* ptAmmo = nullptr;
 
     void RegisterAfterWeapons() override {
+        Blood_LoadResources();  // the hub's row before the humans'
         Human_RegisterTaskTypes();
         HumanSoldier_RegisterTaskType();
         Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);

@@ -215,50 +215,69 @@ void HumanSoldier_PreUpdate(StateMachine* ptMachine, QTask* ptOwner) {
 STANDING AND MOVING
 ==============================================================================
 */
-static void HumanSoldier_UpdateStandRelaxed(StateMachine*, QTask* ptOwner) {
-    HumanSoldier* s = S(ptOwner);
-    if (HumanSoldier_Common(s, HUMANSOLDIER_STATE_HIT, HUMANSOLDIER_STATE_STAND_DEATH)) return;
-    const int32 b = Sig(s);
-    int32 n = -1;
-    if (b & (HUMAN_SIGNAL_ROOF | HUMANSOLDIER_SIGNAL_CROUCH)) n = HUMANSOLDIER_STATE_STAND_TO_KNEEL;
-    else if (b & HUMANSOLDIER_SIGNAL_PRONE) n = HUMANSOLDIER_STATE_STAND_TO_PRONE;
-    else if (b & HUMANSOLDIER_SIGNAL_THROW) n = HUMANSOLDIER_STATE_THROW_GRENADE;
-    else if (b & HUMANSOLDIER_SIGNAL_CUSTOM) n = HUMANSOLDIER_STATE_CUSTOM_ANIMATION;
-    else if (b & HUMANSOLDIER_SIGNAL_CLOSE_COMBAT) n = HUMANSOLDIER_STATE_CLOSE_COMBAT;
-    else if (b & HUMANSOLDIER_SIGNAL_TURN) n = HUMANSOLDIER_STATE_STAND_TURN;
-    else if (b & HUMANSOLDIER_SIGNAL_ALARM) n = HUMANSOLDIER_STATE_PRESS_ALARM;
-    else if (b & HUMANSOLDIER_SIGNAL_LEFT) n = HUMANSOLDIER_STATE_RUN_LEFT;
-    else if (b & HUMANSOLDIER_SIGNAL_RIGHT) n = HUMANSOLDIER_STATE_RUN_RIGHT;
-    else if (b & HUMANSOLDIER_SIGNAL_BACKWARD) n = HUMANSOLDIER_STATE_RUN_BACKWARD;
-    else if ((b & HUMANSOLDIER_SIGNAL_FORWARD) && (b & HUMANSOLDIER_SIGNAL_TENSE)) n = HUMANSOLDIER_STATE_TENSE_RUN_FORWARD;
-    else if ((b & HUMANSOLDIER_SIGNAL_FORWARD) && (b & HUMAN_SIGNAL_WALKING)) n = HUMANSOLDIER_STATE_WALK_FORWARD;
-    else if (b & HUMANSOLDIER_SIGNAL_FORWARD) n = HUMANSOLDIER_STATE_RUN_FORWARD;
-    else if (b & HUMANSOLDIER_SIGNAL_ROLL_LEFT) n = HUMANSOLDIER_STATE_ROLL_LEFT;
-    else if (b & HUMANSOLDIER_SIGNAL_ROLL_RIGHT) n = HUMANSOLDIER_STATE_ROLL_RIGHT;
-    if (n >= 0) HumanSoldier_SetState(s, n);
+// The rows the standing states share after falling, hits and death: a lower stance, a throw, the
+// brain's custom animation, close combat; -1 for none of them.
+static int32 HumanSoldier_StandingAction(int32 b) {
+    if (b & (HUMAN_SIGNAL_ROOF | HUMANSOLDIER_SIGNAL_CROUCH)) return HUMANSOLDIER_STATE_STAND_TO_KNEEL;
+    if (b & HUMANSOLDIER_SIGNAL_PRONE) return HUMANSOLDIER_STATE_STAND_TO_PRONE;
+    if (b & HUMANSOLDIER_SIGNAL_THROW) return HUMANSOLDIER_STATE_THROW_GRENADE;
+    if (b & HUMANSOLDIER_SIGNAL_CUSTOM) return HUMANSOLDIER_STATE_CUSTOM_ANIMATION;
+    if (b & HUMANSOLDIER_SIGNAL_CLOSE_COMBAT) return HUMANSOLDIER_STATE_CLOSE_COMBAT;
+    return -1;
 }
 
-static void HumanSoldier_UpdateStandTense(StateMachine*, QTask* ptOwner) {
+// Relaxed Stand's own rows, after the shared ones; -1: stay.
+static int32 HumanSoldier_RelaxedMove(int32 b) {
+    if (b & HUMANSOLDIER_SIGNAL_TURN) return HUMANSOLDIER_STATE_STAND_TURN;
+    if (b & HUMANSOLDIER_SIGNAL_ALARM) return HUMANSOLDIER_STATE_PRESS_ALARM;
+    if (b & HUMANSOLDIER_SIGNAL_LEFT) return HUMANSOLDIER_STATE_RUN_LEFT;
+    if (b & HUMANSOLDIER_SIGNAL_RIGHT) return HUMANSOLDIER_STATE_RUN_RIGHT;
+    if (b & HUMANSOLDIER_SIGNAL_BACKWARD) return HUMANSOLDIER_STATE_RUN_BACKWARD;
+    if (b & HUMANSOLDIER_SIGNAL_FORWARD) {
+        if (b & HUMANSOLDIER_SIGNAL_TENSE) return HUMANSOLDIER_STATE_TENSE_RUN_FORWARD;
+        return (b & HUMAN_SIGNAL_WALKING) ? HUMANSOLDIER_STATE_WALK_FORWARD : HUMANSOLDIER_STATE_RUN_FORWARD;
+    }
+    if (b & HUMANSOLDIER_SIGNAL_ROLL_LEFT) return HUMANSOLDIER_STATE_ROLL_LEFT;
+    if (b & HUMANSOLDIER_SIGNAL_ROLL_RIGHT) return HUMANSOLDIER_STATE_ROLL_RIGHT;
+    return -1;
+}
+
+// Tense Stand's own rows: the alarm, the tense moves; without tense Stand again, relaxed.
+static int32 HumanSoldier_TenseMove(int32 b) {
+    if (b & HUMANSOLDIER_SIGNAL_ALARM) return HUMANSOLDIER_STATE_PRESS_ALARM;
+    if (!(b & HUMANSOLDIER_SIGNAL_TENSE)) return HUMANSOLDIER_STATE_STAND;
+    if (b & HUMANSOLDIER_SIGNAL_FORWARD) return HUMANSOLDIER_STATE_TENSE_RUN_FORWARD;
+    if (b & HUMANSOLDIER_SIGNAL_LEFT) return HUMANSOLDIER_STATE_RUN_LEFT;
+    if (b & HUMANSOLDIER_SIGNAL_RIGHT) return HUMANSOLDIER_STATE_RUN_RIGHT;
+    if (b & HUMANSOLDIER_SIGNAL_BACKWARD) return HUMANSOLDIER_STATE_RUN_BACKWARD;
+    return -1;
+}
+
+// StandTurn's own rows: the relaxed moves; turning on stays; anything else back to Stand.
+static int32 HumanSoldier_TurnMove(int32 b) {
+    if (!(b & HUMANSOLDIER_SIGNAL_TENSE)) {
+        if (b & HUMANSOLDIER_SIGNAL_FORWARD)
+            return (b & HUMAN_SIGNAL_WALKING) ? HUMANSOLDIER_STATE_WALK_FORWARD : HUMANSOLDIER_STATE_RUN_FORWARD;
+        if (b & HUMANSOLDIER_SIGNAL_LEFT) return HUMANSOLDIER_STATE_RUN_LEFT;
+        if (b & HUMANSOLDIER_SIGNAL_RIGHT) return HUMANSOLDIER_STATE_RUN_RIGHT;
+        if (b & HUMANSOLDIER_SIGNAL_BACKWARD) return HUMANSOLDIER_STATE_RUN_BACKWARD;
+        if (b & HUMANSOLDIER_SIGNAL_TURN) return -1;
+    }
+    return HUMANSOLDIER_STATE_STAND;
+}
+
+// A standing state's update: falling, hits and death, the shared rows, then its own.
+static void HumanSoldier_UpdateStanding(QTask* ptOwner, int32 (*pfOwnRows)(int32)) {
     HumanSoldier* s = S(ptOwner);
     if (HumanSoldier_Common(s, HUMANSOLDIER_STATE_HIT, HUMANSOLDIER_STATE_STAND_DEATH)) return;
     const int32 b = Sig(s);
-    int32 n = -1;
-    if (b & (HUMAN_SIGNAL_ROOF | HUMANSOLDIER_SIGNAL_CROUCH)) n = HUMANSOLDIER_STATE_STAND_TO_KNEEL;
-    else if (b & HUMANSOLDIER_SIGNAL_PRONE) n = HUMANSOLDIER_STATE_STAND_TO_PRONE;
-    else if (b & HUMANSOLDIER_SIGNAL_THROW) n = HUMANSOLDIER_STATE_THROW_GRENADE;
-    else if (b & HUMANSOLDIER_SIGNAL_CUSTOM) n = HUMANSOLDIER_STATE_CUSTOM_ANIMATION;
-    else if (b & HUMANSOLDIER_SIGNAL_CLOSE_COMBAT) n = HUMANSOLDIER_STATE_CLOSE_COMBAT;
-    else if (b & HUMANSOLDIER_SIGNAL_ALARM) n = HUMANSOLDIER_STATE_PRESS_ALARM;
-    else if (b & HUMANSOLDIER_SIGNAL_TENSE) {
-        if (b & HUMANSOLDIER_SIGNAL_FORWARD) n = HUMANSOLDIER_STATE_TENSE_RUN_FORWARD;
-        else if (b & HUMANSOLDIER_SIGNAL_LEFT) n = HUMANSOLDIER_STATE_RUN_LEFT;
-        else if (b & HUMANSOLDIER_SIGNAL_RIGHT) n = HUMANSOLDIER_STATE_RUN_RIGHT;
-        else if (b & HUMANSOLDIER_SIGNAL_BACKWARD) n = HUMANSOLDIER_STATE_RUN_BACKWARD;
-    } else {
-        n = HUMANSOLDIER_STATE_STAND;  // entered again, relaxed
-    }
+    int32 n = HumanSoldier_StandingAction(b);
+    if (n < 0) n = pfOwnRows(b);
     if (n >= 0) HumanSoldier_SetState(s, n);
 }
+static void HumanSoldier_UpdateStandRelaxed(StateMachine*, QTask* o) { HumanSoldier_UpdateStanding(o, HumanSoldier_RelaxedMove); }
+static void HumanSoldier_UpdateStandTense(StateMachine*, QTask* o) { HumanSoldier_UpdateStanding(o, HumanSoldier_TenseMove); }
+static void HumanSoldier_UpdateStandTurn(StateMachine*, QTask* o) { HumanSoldier_UpdateStanding(o, HumanSoldier_TurnMove); }
 
 static void HumanSoldier_InitStand(StateMachine* ptMachine, QTask* ptOwner) {
     HumanSoldier* s = S(ptOwner);
@@ -273,27 +292,6 @@ static void HumanSoldier_InitStand(StateMachine* ptMachine, QTask* ptOwner) {
         HumanSoldier_PlayFull(s, 0, FirstUpdateSent(s) ? 0.5f : 0.0f);
         ptMachine->pfCurrent = HumanSoldier_UpdateStandRelaxed;
     }
-}
-
-static void HumanSoldier_UpdateStandTurn(StateMachine*, QTask* ptOwner) {
-    HumanSoldier* s = S(ptOwner);
-    if (HumanSoldier_Common(s, HUMANSOLDIER_STATE_HIT, HUMANSOLDIER_STATE_STAND_DEATH)) return;
-    const int32 b = Sig(s);
-    int32 n = HUMANSOLDIER_STATE_STAND;
-    if (b & (HUMAN_SIGNAL_ROOF | HUMANSOLDIER_SIGNAL_CROUCH)) n = HUMANSOLDIER_STATE_STAND_TO_KNEEL;
-    else if (b & HUMANSOLDIER_SIGNAL_PRONE) n = HUMANSOLDIER_STATE_STAND_TO_PRONE;
-    else if (b & HUMANSOLDIER_SIGNAL_THROW) n = HUMANSOLDIER_STATE_THROW_GRENADE;
-    else if (b & HUMANSOLDIER_SIGNAL_CUSTOM) n = HUMANSOLDIER_STATE_CUSTOM_ANIMATION;
-    else if (b & HUMANSOLDIER_SIGNAL_CLOSE_COMBAT) n = HUMANSOLDIER_STATE_CLOSE_COMBAT;
-    else if (!(b & HUMANSOLDIER_SIGNAL_TENSE)) {
-        if (b & HUMANSOLDIER_SIGNAL_FORWARD)
-            n = (b & HUMAN_SIGNAL_WALKING) ? HUMANSOLDIER_STATE_WALK_FORWARD : HUMANSOLDIER_STATE_RUN_FORWARD;
-        else if (b & HUMANSOLDIER_SIGNAL_LEFT) n = HUMANSOLDIER_STATE_RUN_LEFT;
-        else if (b & HUMANSOLDIER_SIGNAL_RIGHT) n = HUMANSOLDIER_STATE_RUN_RIGHT;
-        else if (b & HUMANSOLDIER_SIGNAL_BACKWARD) n = HUMANSOLDIER_STATE_RUN_BACKWARD;
-        else if (b & HUMANSOLDIER_SIGNAL_TURN) return;
-    }
-    HumanSoldier_SetState(s, n);
 }
 
 static void HumanSoldier_InitStandTurn(StateMachine* ptMachine, QTask* ptOwner) {
