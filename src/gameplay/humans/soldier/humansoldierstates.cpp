@@ -1096,6 +1096,12 @@ static void HumanSoldier_To(HumanSoldier* s, int32 nAnim, HumanSoldierWeaponStat
     s->pfWeaponState = pfState;
 }
 
+// The upper body blended out at once, the weapon down.
+static void HumanSoldier_Lower(HumanSoldier* s) {
+    HumanSoldier_BlendOut(s);
+    s->pfWeaponState = HumanSoldier_WeaponLowered;
+}
+
 void HumanSoldier_WeaponLowered(HumanSoldier* s) {
     if (HumanSoldier_IsWeaponBlocked(s)) {
         HumanSoldier_BlendOut(s);
@@ -1153,8 +1159,7 @@ void HumanSoldier_WeaponReady(HumanSoldier* s) {
 void HumanSoldier_WeaponAim(HumanSoldier* s) {
     if (Has(s, HUMAN_SIGNAL_DEATH) || !HumanSoldier_HasUpperBody(s) || !Has(s, HUMANSOLDIER_SIGNAL_TENSE) ||
         HumanSoldier_IsWeaponBlocked(s)) {
-        HumanSoldier_BlendOut(s);
-        s->pfWeaponState = HumanSoldier_WeaponLowered;
+        HumanSoldier_Lower(s);
         return;
     }
     if (Has(s, HUMANSOLDIER_SIGNAL_HIT)) s->pfWeaponState = HumanSoldier_WeaponHitWait;
@@ -1170,8 +1175,7 @@ void HumanSoldier_WeaponFire(HumanSoldier* s) {
     if (!HumanSoldier_HasUpperBody(s) || !ptHandler || !ptItem || !ptItem->ptWeaponType || HumanSoldier_IsWeaponBlocked(s) ||
         Has(s, HUMAN_SIGNAL_DEATH)) {
         HumanSoldier_ReleaseTrigger(s);
-        HumanSoldier_BlendOut(s);
-        s->pfWeaponState = HumanSoldier_WeaponLowered;
+        HumanSoldier_Lower(s);
         return;
     }
     if (Has(s, HUMANSOLDIER_SIGNAL_HIT)) {
@@ -1188,16 +1192,12 @@ void HumanSoldier_WeaponFire(HumanSoldier* s) {
     if (Has(s, HUMANSOLDIER_SIGNAL_WEAPON_UP)) HumanSoldier_To(s, 15, HumanSoldier_WeaponReady);
     else if (Has(s, HUMANSOLDIER_SIGNAL_RELOAD)) HumanSoldier_To(s, 11, HumanSoldier_WeaponReload);
     else if (Has(s, HUMANSOLDIER_SIGNAL_TENSE)) HumanSoldier_To(s, 102, HumanSoldier_WeaponAim);
-    else {
-        HumanSoldier_BlendOut(s);
-        s->pfWeaponState = HumanSoldier_WeaponLowered;
-    }
+    else HumanSoldier_Lower(s);
 }
 
 void HumanSoldier_WeaponReload(HumanSoldier* s) {
     if (!HumanSoldier_HasUpperBody(s) || Has(s, HUMANSOLDIER_SIGNAL_HIT | HUMAN_SIGNAL_DEATH) || HumanSoldier_IsWeaponBlocked(s)) {
-        HumanSoldier_BlendOut(s);
-        s->pfWeaponState = HumanSoldier_WeaponLowered;  // a hit cancels the reload
+        HumanSoldier_Lower(s);  // a hit cancels the reload
         return;
     }
     if (!Has(s, HUMANSOLDIER_SIGNAL_UPPER_END)) return;
@@ -1205,10 +1205,7 @@ void HumanSoldier_WeaponReload(HumanSoldier* s) {
     if (Has(s, HUMANSOLDIER_SIGNAL_FIRE)) HumanSoldier_To(s, 10, HumanSoldier_WeaponFire);
     else if (Has(s, HUMANSOLDIER_SIGNAL_WEAPON_UP)) HumanSoldier_To(s, 15, HumanSoldier_WeaponReady);
     else if (Has(s, HUMANSOLDIER_SIGNAL_TENSE)) HumanSoldier_To(s, 102, HumanSoldier_WeaponAim);
-    else {
-        HumanSoldier_BlendOut(s);
-        s->pfWeaponState = HumanSoldier_WeaponLowered;
-    }
+    else HumanSoldier_Lower(s);
 }
 
 void HumanSoldier_WeaponHitWait(HumanSoldier* s) {
@@ -1216,15 +1213,11 @@ void HumanSoldier_WeaponHitWait(HumanSoldier* s) {
         !Has(s, HUMANSOLDIER_SIGNAL_ANIM_END))
         return;
     if (s->isUpperBodyLocked & 1) {
-        HumanSoldier_BlendOut(s);
-        s->pfWeaponState = HumanSoldier_WeaponLowered;
+        HumanSoldier_Lower(s);
     } else if (Has(s, HUMANSOLDIER_SIGNAL_FIRE)) HumanSoldier_To(s, 10, HumanSoldier_WeaponFire);
     else if (Has(s, HUMANSOLDIER_SIGNAL_WEAPON_UP)) HumanSoldier_To(s, 15, HumanSoldier_WeaponReady);
     else if (Has(s, HUMANSOLDIER_SIGNAL_RELOAD)) HumanSoldier_To(s, 11, HumanSoldier_WeaponReload);
-    else {
-        HumanSoldier_BlendOut(s);
-        s->pfWeaponState = HumanSoldier_WeaponLowered;
-    }
+    else HumanSoldier_Lower(s);
 }
 
 /*
