@@ -6,12 +6,15 @@ their animations, and the pictures of the humans' shadow and blood pool ("shadow
 The first-person model "005_01_1" (arms and hands holding a rifle and a pistol as bones, the weapon
 point "WeaponMagicObj" on the right hand) has for each weapon kind the first-person animations
 raise, fire, reload start, hold and end, and holster ("fire_rifle_1st", "reload_start_pistol_1st").
-The animations: "stand", "stand_lowerbody" (the legs only), the player's "tense_lowerbody" and
+The soldier's variants "rsg1_1" .. "rsg3_1" are its figure in three other uniforms. The
+animations: "stand", "stand_lowerbody" (the legs only), the player's "tense_lowerbody" and
 "stand_turn_mp_shuffle", the walks and runs in the eight
 directions ("stand_walk_forward" ... "stand_run_backward_right", with a footstep trigger where
 each foot lands), and the short poses of POSES: tense, kneel, lieflat, crawl, fire, reload,
 weaponraise and the deaths, with the stances, fire, reload and raise of the rifle and the pistol
-(the weapon kind's suffix, "fire_rifle", "reload_pistol") that the weapon animation tables find.
+(the weapon kind's suffix, "fire_rifle", "reload_pistol") that the weapon animation tables find,
+and the soldiers' own moves of SOLDIER_POSES (stance changes, rolls, throws, the tense walks and
+kneeling and lying fire and reload of both kinds, the hit reactions, the deaths, the silent kill).
 
     humans.py ZARVEL FOLDER NAME [WORK]
 
@@ -53,6 +56,14 @@ FIGURES = {
            "colours": {"skin": (222, 178, 146), "hair": (60, 40, 24), "jacket": (40, 56, 110),
                        "trousers": (120, 120, 126), "boots": (30, 26, 24)}},
 }
+# The soldiers' variants: the soldier's figure and skeleton in other uniforms (a level's soldier
+# names one as its model): grey urban, desert tan with a light helmet, dark navy with a black cap.
+SOLDIER_VARIANTS = {}
+for _name, _prefix, _colours in (
+        ("rsg1_1", "r1", {"hair": (60, 60, 64), "jacket": (112, 116, 120), "trousers": (86, 90, 96), "boots": (28, 28, 30)}),
+        ("rsg2_1", "r2", {"hair": (150, 130, 90), "jacket": (176, 150, 104), "trousers": (150, 124, 84), "boots": (90, 70, 50)}),
+        ("rsg3_1", "r3", {"hair": (20, 20, 22), "jacket": (34, 40, 70), "trousers": (30, 34, 56), "boots": (20, 18, 16)})):
+    SOLDIER_VARIANTS[_name] = dict(FIGURES[SOLDIER], prefix=_prefix, colours=dict(FIGURES[SOLDIER]["colours"], **_colours))
 WALK_FRAMES = 31  # one second a stride of both feet
 RUN_FRAMES = 19   # a stride of both feet in 0.6 s
 DIRECTIONS = ("forward", "left", "right", "forward_left", "forward_right", "backward", "backward_left",
@@ -340,12 +351,112 @@ def movement_pose(shapes, out, name):
     return args
 
 
+# ---- the soldiers' moves -----------------------------------------------------------------------
+# What the soldiers' body and weapon states play beyond the shared poses: the stance changes, rolls
+# and throws, the tense walks, kneeling and lying fire and reload of the rifle and the pistol (the
+# weapon kind's suffix), the hit reactions by body part, the deaths of every stance and the
+# silent kill. A throw lets the grenade go (trigger THROWGRENADE_RELEASE) and a blow lands
+# (CLOSECOMBAT_DEALDAMAGE) where the arm is furthest.
+SOLDIER_TRIGGERS = {"stand_throw_grenade": "THROWGRENADE_RELEASE@14:right hand",
+                    "stand_lowthrow_grenade": "THROWGRENADE_RELEASE@12:right hand",
+                    "stand_close_combat": "CLOSECOMBAT_DEALDAMAGE@8:right hand"}
+
+
+def _soldier_poses():
+    poses = {}
+
+    def change(name, frames, start, end, move):
+        """From one stance to another: the legs from their start to their end turns."""
+        turns = {}
+        for bone in set(start) | set(end):
+            axis = (start.get(bone) or end.get(bone))[0]
+            a = start[bone][1][0] if bone in start else 0
+            b = end[bone][1][0] if bone in end else 0
+            turns[bone] = (axis, {0: a, frames - 1: b})
+        poses[name] = (frames, False, turns, move)
+
+    kneel, flat = _kneel(), _flat()
+    change("stand_to_kneel", 16, {}, kneel, "0=0,0,0;15=0,0,-0.35")
+    change("kneel_to_stand", 16, kneel, {}, "0=0,0,-0.35;15=0,0,0")
+    change("stand_to_flat", 21, {}, flat, "0=0,0,0;20=0,0,-0.8")
+    change("lieflat_to_stand", 21, flat, {}, "0=0,0,-0.8;20=0,0,0")
+    change("kneel_to_flat", 16, kneel, flat, "0=0,0,-0.35;15=0,0,-0.8")
+    poses["kneel_lowerbody"] = (31, True, _kneel(), "0=0,0,-0.35")
+    poses["kneel_run_backward"] = (31, True, _kneel({"center": ("0,0,1", {0: 0, 15: 20, 30: 0})}), "0=0,0,-0.35")
+    for side, sign in (("left", 1), ("right", -1)):
+        roll = {"center": ("0,1,0", {0: 0, 10: sign * 180, 20: sign * 360})}
+        poses["stand_roll_%s_to_kneel" % side] = (21, False, dict(roll, **{k: v for k, v in kneel.items() if k != "center"}),
+                                                 "0=0,0,0;10=0,0,-0.6;20=0,0,-0.35")
+        poses["kneel_roll_%s_to_kneel" % side] = (21, False, dict(roll, **{k: v for k, v in kneel.items() if k != "center"}),
+                                                 "0=0,0,-0.35;10=0,0,-0.6;20=0,0,-0.35")
+    poses["civilian_walk"] = (31, True, {"upper left leg": ("1,0,0", {0: 20, 15: -20, 30: 20}),
+                                         "upper right leg": ("1,0,0", {0: -20, 15: 20, 30: -20})}, None)
+    poses["stand_run_fwd_full"] = (19, True, {"upper left leg": ("1,0,0", {0: 40, 9: -40, 18: 40}),
+                                              "upper right leg": ("1,0,0", {0: -40, 9: 40, 18: -40}),
+                                              "upper body": ("1,0,0", {0: -10})}, None)
+    poses["stand_run_panick"] = (19, True, {"upper left leg": ("1,0,0", {0: 45, 9: -45, 18: 45}),
+                                            "upper right leg": ("1,0,0", {0: -45, 9: 45, 18: -45}),
+                                            "upper left arm": ("1,0,0", {0: 150}), "upper right arm": ("1,0,0", {0: 150})}, None)
+    poses["stand_throw_grenade"] = (31, False, {"upper right arm": ("1,0,0", {0: 0, 10: -120, 14: 160, 30: 0})}, None)
+    poses["stand_lowthrow_grenade"] = (31, False, {"upper right arm": ("1,0,0", {0: 0, 8: -60, 12: 60, 30: 0})}, None)
+    poses["stand_close_combat"] = (21, False, {"upper right arm": ("1,0,0", {0: 30, 8: 100, 20: 30})}, None)
+    poses["stand_fire_stationarygun"] = (31, True, _held(70), None)
+    poses["press_alarm"] = (31, False, {"upper right arm": ("1,0,0", {0: 0, 15: 90, 30: 0})}, None)
+    poses["tba_silent_kill_guard"] = (91, False, {"center": ("1,0,0", {0: 0, 60: -85, 90: -90})}, "0=0,0,0;90=0,0,-0.8")
+    # The weapon kinds' tense walks and their kneeling and lying fire and reload.
+    for kind, deg in (("", 70), ("_rifle", 80), ("_pistol", 88)):
+        for d in ("forward", "left", "right", "backward"):
+            swing = 16 if d in ("forward", "backward") else 10
+            turns = _held(deg)
+            turns.update({"upper left leg": ("1,0,0", {0: swing, 15: -swing, 30: swing}),
+                          "upper right leg": ("1,0,0", {0: -swing, 15: swing, 30: -swing})})
+            poses["tense_walk_%s%s" % (d, kind)] = (31, True, turns, None)
+        poses["kneel_fire" + kind] = (6, False, _kneel(_aim(deg, 10)), "0=0,0,-0.35")
+        poses["kneel_reload" + kind] = (31, False, _kneel({"lower left arm": ("1,0,0", {0: 10, 15: 85, 30: 10})}),
+                                        "0=0,0,-0.35")
+        poses["lieflat_fire" + kind] = (6, False, _flat({"upper right arm": ("1,0,0", {0: 150, 2: 156, 5: 150})}), "0=0,0,-0.8")
+        poses["lieflat_reload" + kind] = (31, False, _flat({"lower left arm": ("1,0,0", {0: 10, 15: 80, 30: 10})}),
+                                          "0=0,0,-0.8")
+    # Hit reactions: the struck part jerks back and the body with it (light ones less).
+    parts = {"stomach": ("lower body", 25), "torso": ("upper body", 30), "left_leg": ("upper left leg", -30),
+             "right_leg": ("upper right leg", -30), "left_arm": ("upper left arm", -40), "right_arm": ("upper right arm", -40)}
+    for part, (bone, deg) in parts.items():
+        for n, k in (("", 1.0), ("1", 0.8), ("2", 0.6), ("3", 0.5)):
+            if part == "stomach" and n:
+                continue
+            poses["tense_hit_%s%s" % (part, n)] = (11, False, {bone: ("1,0,0", {0: 0, 3: deg * k, 10: 0})}, None)
+    for side in ("left", "right"):
+        for n, k in (("", 1.0), ("1", 0.8), ("2", 0.6), ("3", 0.5)):
+            poses["kneel_hit_%s_leg%s" % (side, n)] = (11, False, _kneel({"upper body": ("1,0,0", {0: 0, 3: 25 * k, 10: 0})}),
+                                                       "0=0,0,-0.35")
+    poses["lieflat_hit"] = (11, False, _flat({"head": ("1,0,0", {0: 0, 3: 25, 10: 0})}), "0=0,0,-0.8")
+    # Deaths of every stance (those the shared poses lack): each falls its own way.
+    for n, (axis, deg) in enumerate((("0,1,0", -90), ("0,1,0", 90), ("1,0,0", -80), ("1,0,0", 85), ("0,1,0", -85),
+                                     ("1,0,0", -95), ("0,1,0", 95), ("1,0,0", 90)), 1):
+        POSES.setdefault("stand_die_normal%d" % n, (31, False) + _fall(axis, deg, 31, -0.8))
+    for name, axis, deg in (("stand_die_headshot1", "1,0,0", -100), ("stand_die_headshot2", "0,1,0", 90),
+                            ("stand_die_backshot1", "1,0,0", 95), ("stand_die_backshot2", "0,1,0", -95)):
+        poses[name] = (31, False) + _fall(axis, deg, 31, -0.8)
+    poses["stand_die_flying"] = (41, False, {"center": ("1,0,0", {0: 0, 20: 60, 40: 90})}, "0=0,0,0;20=0,-1.5,0.6;40=0,-3,-0.8")
+    for n, deg in ((2, 90), (3, -80), (4, 80)):
+        t, m = _fall("0,1,0", deg, 21, -0.8)
+        t.update({k: v for k, v in _kneel().items() if k != "center"})
+        poses["kneel_die_normal%d" % n] = (21, False, t, m)
+    for name, deg in (("lieflat_die_front_explosion", 40), ("lieflat_die_back_explosion", -40)):
+        poses[name] = (21, False, _flat({"upper body": ("1,0,0", {0: 0, 10: deg, 20: 0})}), "0=0,0,-0.8;10=0,0,-0.4;20=0,0,-0.8")
+    return {k: v for k, v in poses.items() if k not in POSES}
+
+
+SOLDIER_POSES = _soldier_poses()
+POSES.update(SOLDIER_POSES)
+
 # The player's standing states: "tense_lowerbody", the legs under the hands' upper body while the
 # player stands, and "stand_turn_mp_shuffle", the steps of turning on the spot.
 PLAYER_STANDING = ("tense_lowerbody", "stand_turn_mp_shuffle")
 
 ANIMATIONS = (("stand", "stand_lowerbody") + PLAYER_STANDING + tuple("stand_walk_" + d for d in DIRECTIONS)
-              + tuple("stand_run_" + d for d in DIRECTIONS) + tuple(POSES) + tuple(MOVEMENT_POSES))
+              + tuple("stand_run_" + d for d in DIRECTIONS) + tuple(POSES)
+              + tuple(name for name in MOVEMENT_POSES if name not in POSES))
 
 
 def pose(shapes, out, frames, loop, turns, move):
@@ -356,6 +467,11 @@ def pose(shapes, out, frames, loop, turns, move):
     if move:
         args += ["--move", move]
     return args + weapon_point() + shapes
+
+
+def trigger(name):
+    """animgen's trigger argument of a soldier's move that tells the game its moment, if it has one."""
+    return ["--trigger", SOLDIER_TRIGGERS[name]] if name in SOLDIER_TRIGGERS else []
 
 
 def stand(shapes, out, legs_only):
@@ -443,7 +559,7 @@ VIEW_ANIMATION_NAMES = tuple("%s_%s_1st" % (n, k) for k in VIEW_KINDS for n in V
 def write_sources(work):
     """The descriptions and pictures of the models and animations in work."""
     os.makedirs(work, exist_ok=True)
-    for name, spec in FIGURES.items():
+    for name, spec in list(FIGURES.items()) + list(SOLDIER_VARIANTS.items()):
         for colour, rgb in spec["colours"].items():
             targa(os.path.join(work, "%s_%s.tga" % (spec["prefix"], colour)), rgb)
         call = [os.path.join(work, name + ".mef"), "--bones", "--clockwise", "--scale", str(METRE)]
@@ -464,8 +580,8 @@ def write_sources(work):
     # The directions share their stride: the game turns the legs toward the way it moves.
     calls += [walk(shapes, at("stand_walk_" + d)) for d in DIRECTIONS]
     calls += [run(shapes, at("stand_run_" + d), d.startswith("backward")) for d in DIRECTIONS]
-    calls += [pose(shapes, at(name), *POSES[name]) for name in POSES]
-    calls += [movement_pose(shapes, at(name), name) for name in MOVEMENT_POSES]
+    calls += [movement_pose(shapes, at(name), name) for name in MOVEMENT_POSES if name not in POSES]
+    calls += [pose(shapes, at(name), *POSES[name]) + trigger(name) for name in POSES]
     for args in calls:
         if animgen.main(["animgen.py"] + args):
             raise SystemExit("humans: animgen failed for %s" % args[0])
@@ -476,16 +592,18 @@ def write_sources(work):
 def package_script(name):
     """The converter's script of the package: the bone models and the shadow with their textures,
     the animations, and the package itself."""
-    colours = sorted("%s_%s.tga" % (s["prefix"], c) for s in FIGURES.values() for c in s["colours"])
+    figures = list(FIGURES.values()) + list(SOLDIER_VARIANTS.values())
+    colours = sorted("%s_%s.tga" % (s["prefix"], c) for s in figures for c in s["colours"])
+    models = (SOLDIER, HERO, VIEW_MODEL) + tuple(SOLDIER_VARIANTS)
     colours += ["v_%s.tga" % c for c in sorted(VIEW_COLOURS)]
     lines = ['SetTargetPlatform("PC");', 'StartTexScript("%s");' % name]
-    lines += ['CreateCompleteModelBone("%s");' % m for m in (SOLDIER, HERO, VIEW_MODEL)]
+    lines += ['CreateCompleteModelBone("%s");' % m for m in models]
     lines += ['CreateShadowVolume("%s");' % SHADOW, 'EndTexScript();']
     lines += ['SetModelDirectory("models");', 'SetTextureDirectory("textures");', 'SetPaletteDirectory("palettes");',
               'SetAnimDirectory("anims");']
     lines += ['CreateAnim("%s");' % a for a in ANIMATIONS + VIEW_ANIMATION_NAMES]
     lines += ['BuildStatic("%s");' % name]
-    return lines, ([m + ".mef" for m in (SOLDIER, HERO, SHADOW, VIEW_MODEL)] +
+    return lines, ([m + ".mef" for m in models + (SHADOW,)] +
                    [a + ".bef" for a in ANIMATIONS + VIEW_ANIMATION_NAMES] + colours)
 
 

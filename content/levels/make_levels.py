@@ -433,6 +433,7 @@ def demo_objects():
     lines += bell_objects()
     lines += FITTING_LINES
     lines += player_objects()
+    lines += soldier_objects()
     lines += [
         "// The level flow: the level's clock from noon, and the listener, which follows the camera the",
         "// level is seen through. The demo is neither won nor lost.",
@@ -460,6 +461,27 @@ def player_objects():
             floats(PLAYER_AT[0] * METRE, PLAYER_AT[1] * METRE, PLAYER_AT[2] * METRE), humans.HERO),
         '  Task_New(-1, "HumanPlayerInput", "", "", ""));',
     ]
+
+
+# Two soldiers stand guard by the house's south wall, either side of its door, facing the valley
+# (yaw pi looks along -y), each armed with a rifle by its "Weapon" text; their brains' scripts are
+# the AI's (AI/150.qsc, AI/151.qsc).
+SOLDIERS = ((150, "guard1", (HOUSE[0] - 6.0, HOUSE[1] - 4.5), "rsg1_1"),
+            (151, "guard2", (HOUSE[0] + 6.5, HOUSE[1] - 4.0), "rsg2_1"))
+
+
+def soldier_objects():
+    """The demo's two soldiers: HumanSoldier tasks of the bad team."""
+    lines = [
+        'Task_DeclareParameters("HumanSoldier", "Position", "ObjectPos", "Gamma", "Angle", "Model", "String16",',
+        '                       "Team", "Int32", "Weapon", "VarString", "Bone Heirachy", "Int32",',
+        '                       "Stand Animation", "Int32");',
+        "// Two guards by the house, each with a rifle.",
+    ]
+    for nid, name, (x, y), model in SOLDIERS:
+        lines.append('Task_New(%d, "HumanSoldier", "%s", %s, %s, "%s", 1, "Human_AddWeapon(\\"WEAPON_ID_RIFLE\\")", 1, -1);' % (
+            nid, name, floats(x * METRE, y * METRE, 0), floats(math.pi), model))
+    return lines
 
 
 def bell_objects():

@@ -99,6 +99,8 @@ def movement_definitions():
         rows.append(("land_%s" % surface, "land_%s" % surface, (kind, 1), 0.8, 2.0, 30.0))
     for n in range(1, 4):
         rows.append(("player_fall_%d" % n, "player_fall_%d" % n, ("fall_grunt", n), 0.9, 2.0, 30.0))
+    # The soldiers' weapon handling: four ways of bringing a weapon up or lowering it.
+    rows += [("changeweapon_%02d" % n, "changeweapon_%02d" % n, ("changeweapon", n), 0.5, 2.0, 20.0) for n in range(1, 5)]
     return rows
 
 

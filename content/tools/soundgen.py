@@ -27,6 +27,8 @@ KIND is one of
   knife     the swish of a blade through the air
   stab, punch
             a blade striking flesh; a fist striking (a dull thump)
+  changeweapon
+            a weapon brought up or lowered: a rustle of cloth and a sling's metal clink
 Loops (the tunes, wind, water, birds) end where they begin, so that a sound played over and over
 has no seam; the tunes last a whole number of their bars (--seconds is rounded to it). The same
 arguments always write the same file (noise comes from a seeded generator of its own). Default
@@ -526,6 +528,21 @@ def speak(text, rate=22050):
     return normalise(samples, 0.8)
 
 
+# ---- the soldiers' weapon handling: a weapon brought up or lowered ------------------------------
+CHANGEWEAPON_SECONDS = {"changeweapon": 0.45}
+DEFAULT_SECONDS.update(CHANGEWEAPON_SECONDS)
+
+
+def changeweapon(rate, seconds, rng):
+    """Cloth rustling as the arms move (soft filtered noise swelling and falling), then a sling
+    swivel's small clink of metal near the end; the seed moves the clink and changes its pitch."""
+    clink_at = seconds * (0.55 + 0.2 * (rng.next() + 1.0) / 2.0)
+    pitch = 2600.0 + 900.0 * (rng.next() + 1.0) / 2.0
+    cloth = lowpass(burst(rate, seconds, rng, 0.12, 5.0, 1.0), 0.12)
+    return normalise(mix((cloth, 0.6), (ring(rate, seconds, pitch, 40.0, clink_at), 0.5),
+                         (ring(rate, seconds, pitch * 1.5, 55.0, clink_at + 0.01), 0.3)), 0.5)
+
+
 def make(kind, seconds=None, rate=22050, seed=1):
     """The samples of one sound (floats in -1..1)."""
     seconds = DEFAULT_SECONDS[kind] if seconds is None else seconds
@@ -587,6 +604,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return death_cry(rate, seconds, rng)
     if kind == "spark":
         return spark(rate, seconds, rng)
+    if kind in CHANGEWEAPON_SECONDS:
+        return changeweapon(rate, seconds, rng)
     raise ValueError("unknown sound kind %r" % kind)
 
 

@@ -98,6 +98,7 @@
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerinput.h"
+#include "gameplay/humans/soldier/humansoldier.h"
 #include "gameplay/humans/weapontypeanim.h"
 #include "gameplay/objects/doors/door.h"
 #include "gameplay/objects/doors/explodeobject.h"
@@ -635,7 +636,7 @@ static const EngineHubRow startup_atGameHumans[] = {
     ENGINEHUB_ROW(HumanPlayer_RegisterTaskType, HumanPlayer_UnregisterTaskType),
     ENGINEHUB_ROW(HumanPlayerInput_RegisterTaskType, HumanPlayerInput_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("HumanRemote_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("HumanSoldier_RegisterTaskType"),
+    ENGINEHUB_ROW(HumanSoldier_RegisterTaskType, HumanSoldier_UnregisterTaskType),
 };
 static const EngineHubRow startup_atGameAI[] = {
     ENGINEHUB_NOT_BUILT("PatrolPath_RegisterTaskType"),

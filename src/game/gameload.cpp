@@ -223,6 +223,8 @@ static void Game_LoadObjects(Game* ptGame, void* ptLoadingScreen) {
     CutScene_SetGameContext(ptTask, GAME_TICK_RATE);
     // The weapons' animation tables, once per load from the models now in (the gameplay layer's).
     Slots_Call(Slots()->pfBuildWeaponAnimTables);
+    // The soldiers' hit tables from the AI settings, before the soldiers take them.
+    Slots_Call(Slots()->pfBuildSoldierHitTables);
 
     Game_Step(ptLoadingScreen, "Loading objects...", "Loading objects...");
     Level_LoadObjects("MISSION:", GAME_TICK_RATE);

@@ -32,6 +32,7 @@ struct QTask;
     /* ---- weapons and humans ------------------------------------------------------------------ */                   \
     SLOT(pfInitWeaponHandlers, "no weapon handlers are set up for the game mode", void(int32 eGameMode))               \
     SLOT(pfBuildWeaponAnimTables, "the weapons' animation tables are not built", void(void))                           \
+    SLOT(pfBuildSoldierHitTables, "the soldiers' hit tables are not built", void(void))                               \
     /* The named event a carried-over human updates on, QTASK_MAX_EVENTS for none. */                                  \
     SLOT(pfGetHumanUpdateAfterCarryoverEvent, "the level's humans are not told that the carry-over ran",               \
          uint16(void))                                                                                                 \
