@@ -70,6 +70,20 @@ def definitions():
     # Sights: the step of a scope's zoom, in and out.
     rows += [("zoom_in", "zoom_in", ("zoom_in", 1), 0.4, 1.0, 8.0),
              ("zoom_out", "zoom_out", ("zoom_out", 2), 0.4, 1.0, 8.0)]
+    # Explosives and timed activations: a mine arming, a C4 bomb's tick and last-seconds beep, the
+    # mines' and bombs' blast, picking a lock, hacking a terminal, searching a cabinet, placing and
+    # defusing a charge.
+    rows += [("proxy_arm", "proxy_arm", ("proxy_arm", 1), 0.6, 2.0, 15.0),
+             ("tba_c4seconds", "tba_c4seconds", ("c4_tick", 2), 0.5, 2.0, 20.0),
+             ("tba_c4seconds2", "tba_c4seconds2", ("c4_beep", 3), 0.8, 3.0, 40.0),
+             ("explo_proxy", "explo_proxy", ("explosion", 4), 1.0, 30.0, 600.0),
+             ("pickloop", "pickloop", ("pickloop", 5), 0.5, 1.0, 10.0),
+             ("pickloop_end", "pickloop_end", ("pickloop_end", 6), 0.6, 1.0, 10.0),
+             ("typecomp", "typecomp", ("typecomp", 7), 0.5, 1.0, 10.0),
+             ("typecomp_end", "typecomp_end", ("typecomp_end", 8), 0.6, 1.0, 10.0),
+             ("tba_searchcab", "tba_searchcab", ("searchcab", 9), 0.5, 1.0, 10.0),
+             ("tba_placec4", "tba_placec4", ("c4_place", 10), 0.6, 1.0, 12.0),
+             ("tba_c4defuse", "tba_c4defuse", ("c4_defuse", 11), 0.6, 1.0, 12.0)]
     return rows
 
 

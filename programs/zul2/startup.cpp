@@ -129,12 +129,14 @@
 #include "gameplay/objects/traversal/ladder.h"
 #include "gameplay/objects/traversal/wire.h"
 #include "gameplay/weapons/fire/medipack.h"
+#include "gameplay/weapons/fire/stationarygun.h"
 #include "gameplay/weapons/effects/blood.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/fire/gun.h"
 #include "gameplay/weapons/fire/knife.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/projectiles/bomb.h"
+#include "gameplay/weapons/projectiles/explodemagicobj.h"
 #include "gameplay/weapons/projectiles/mine.h"
 #include "gameplay/weapons/effects/bullethole.h"
 #include "gameplay/weapons/effects/gunshoteffect.h"
@@ -595,7 +597,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(C4Bomb_RegisterTaskTypes, C4Bomb_UnregisterTaskTypes),
     ENGINEHUB_ROW(Mine_RegisterTaskType, Mine_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ProximityMine_RegisterTaskTypes"),
-    ENGINEHUB_NOT_BUILT("StationaryGun_RegisterTaskType"),
+    ENGINEHUB_ROW(StationaryGun_RegisterTaskType, StationaryGun_UnregisterTaskType),
     ENGINEHUB_ROW(BinocularOverlay_RegisterTaskType, BinocularOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(Medipack_RegisterTaskType, Medipack_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AIStationaryGun_RegisterTaskType"),
@@ -668,7 +670,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(Elevator_RegisterTaskType, Elevator_UnregisterTaskType),
     ENGINEHUB_ROW(Lift_RegisterTaskType, Lift_UnregisterTaskType),
     ENGINEHUB_ROW(ElevatorFloorIndicator_RegisterTaskType, ElevatorFloorIndicator_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ExplodeMagicObj_RegisterTaskType"),
+    ENGINEHUB_ROW(ExplodeMagicObj_RegisterTaskType, ExplodeMagicObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("SimpointObjGenerator_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Generator_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Radio_RegisterTaskType"),

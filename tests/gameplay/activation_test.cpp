@@ -4,6 +4,8 @@
 // input: the grace of the first 20 ticks, the break-off, the completion and the way back.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -13,12 +15,16 @@
 #include "gameplay/humans/player/humanplayerinput.h"
 #include "gameplay/humans/player/states/humanplayeractivate.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
+#include "gameplay/humans/view/humanview.h"
 #include "gameplay/objects/doors/door.h"
 #include "gameplay/objects/doors/explodeobject.h"
 #include "gameplay/objects/interact/cabinet.h"
 #include "gameplay/objects/interact/generictba.h"
 #include "gameplay/objects/interact/placeexplosivetba.h"
 #include "gameplay/objects/interact/terminal.h"
+#include "gameplay/weapons/fire/firetype.h"
+#include "gameplay/weapons/fire/stationarygun.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/projectiles/bomb.h"
 #include "gameplay/weapons/projectiles/explosion.h"
 #include "weapons_fixture.h"
@@ -49,6 +55,7 @@ protected:
         Terminal_RegisterTaskType();
         Bomb_RegisterTaskType();
         C4Bomb_RegisterTaskTypes();
+        StationaryGun_RegisterTaskType();
         Messages().clear();
         HumanPlayer_SetActivateSender([](HumanPlayer*, int32 eKind, int32 nValue) {
             Messages().push_back({eKind, nValue});
@@ -56,6 +63,7 @@ protected:
     }
     void UnregisterAfterWeapons() override {
         HumanPlayer_SetActivateSender(nullptr);
+        StationaryGun_UnregisterTaskType();
         C4Bomb_UnregisterTaskTypes();
         Bomb_UnregisterTaskType();
         Terminal_UnregisterTaskType();
@@ -266,5 +274,122 @@ INSTANTIATE_TEST_SUITE_P(
                       SpotCase{"Behind", -0.5, 0.0, 1, false}, SpotCase{"LevelSideways", 0.0, 0.5, 1, false},
                       SpotCase{"Inactive", 0.5, 0.0, 0, false}),
     [](const ::testing::TestParamInfo<SpotCase>& i) { return std::string(i.param.zName); });
+
+/*
+==============================================================================
+THE STATIONARY GUN
+==============================================================================
+*/
+class StationaryGunTest : public ActivationTest {
+protected:
+    StationaryGun* Gun(int32 nAmmo) {
+        StationaryGun* g = reinterpret_cast<StationaryGun*>(
+            QTask_New(ptRoot, StationaryGun_GetTaskType(), nullptr, __FILE__, __LINE__));
+        strcpy(g->zWeaponId, "WEAPON_ID_RIFLE");
+        g->nAmmo = nAmmo;
+        QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(g), TaskParams_GetUpdateInternalDataEvent(), nullptr);
+        return g;
+    }
+    void Man(StationaryGun* g) {
+        StationaryGunActivation a{ptHuman, 0};
+        QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(g), ObjectEvents_GetEvent(OBJECTEVENT_ACTIVATE), &a);
+    }
+    static void Run(StationaryGun* g, int32 n = 1) {
+        for (int32 i = 0; i < n; i++) QTask_TriggerOptionalQTaskEventNoContext(reinterpret_cast<QTask*>(g), QTASK_EVENT_RUN);
+    }
+};
+
+TEST_F(StationaryGunTest, UnlimitedAmmoOrALoadedClipFromTheRoundsGiven) {
+    StationaryGun* u = Gun(-1);
+    EXPECT_EQ(Weapon_GetUnlimitedAmmo(u->ptHandler), 1);
+    StationaryGun* g = Gun(100);
+    EXPECT_EQ(Weapon_GetUnlimitedAmmo(g->ptHandler), 0);
+    for (int i = 0; i < 200; i++) Weapon_RunDelayed(g->ptHandler);
+    WeaponFireTypeInfo t{};
+    Weapon_GetActiveFireTypeInfo(g->ptHandler, 0, &t);
+    EXPECT_GT(t.nLoaded, 0);
+    EXPECT_EQ(t.nLoaded + t.nSpare, 100);
+}
+
+struct AimCase {
+    const char* zName;
+    float vTurn, vLook;  // one tick's input
+    float vYawDegrees, vPitchDegrees;
+    uint32 bClamp;
+};
+class StationaryGunAimCases : public StationaryGunTest, public ::testing::WithParamInterface<AimCase> {};
+TEST_P(StationaryGunAimCases, TheAimIsWrappedThenHeldWithinTheLimits) {
+    const AimCase& c = GetParam();
+    StationaryGun* g = Gun(-1);
+    Man(g);
+    Human* h = &P()->tHuman;
+    h->avChannel[HUMANINPUT_TURN] = c.vTurn;
+    h->avChannel[HUMANINPUT_LOOK] = c.vLook;
+    Run(g);
+    EXPECT_NEAR(g->vYaw * 180.0 / M_PI, c.vYawDegrees, 1e-3);
+    EXPECT_NEAR(g->vPitch * 180.0 / M_PI, c.vPitchDegrees, 1e-3);
+    EXPECT_EQ(g->bClamp, c.bClamp);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Limits, StationaryGunAimCases,
+    ::testing::Values(AimCase{"Within", -0.25f, 0.1f, 45.0f, 18.0f, 0},
+                      AimCase{"SidewaysLimit", -0.6f, 0.0f, 90.0f, 0.0f, STATIONARYGUN_CLAMP_YAW},
+                      AimCase{"OtherSide", 0.6f, 0.0f, -90.0f, 0.0f, STATIONARYGUN_CLAMP_YAW},
+                      AimCase{"WrappedFirst", -2.2f, 0.0f, 36.0f, 0.0f, 0},
+                      AimCase{"UpLimit", 0.0f, 0.2f, 0.0f, 25.0f, STATIONARYGUN_CLAMP_PITCH},
+                      AimCase{"DownLimit", 0.0f, -0.2f, 0.0f, -25.0f, STATIONARYGUN_CLAMP_PITCH}),
+    [](const ::testing::TestParamInfo<AimCase>& i) { return std::string(i.param.zName); });
+
+struct DroopCase {
+    const char* zName;
+    int32 nRuns;
+    float vDegrees;
+};
+class StationaryGunDroopCases : public StationaryGunTest, public ::testing::WithParamInterface<DroopCase> {};
+TEST_P(StationaryGunDroopCases, AnUnmannedBarrelDroopsToNinetyPercentAtFiveDegreesATick) {
+    StationaryGun* g = Gun(-1);
+    Run(g, GetParam().nRuns);
+    EXPECT_NEAR(g->vAppliedPitch * 180.0 / M_PI, GetParam().vDegrees, 1e-3);
+}
+INSTANTIATE_TEST_SUITE_P(Ticks, StationaryGunDroopCases,
+                         ::testing::Values(DroopCase{"One", 1, -5.0f}, DroopCase{"Four", 4, -20.0f},
+                                           DroopCase{"Five", 5, -22.5f}, DroopCase{"Many", 30, -22.5f}),
+                         [](const ::testing::TestParamInfo<DroopCase>& i) { return std::string(i.param.zName); });
+
+TEST_F(StationaryGunTest, ShotsStartTwoMetresAheadOfThePlayersViewWithinThePrecision) {
+    StationaryGun* g = Gun(-1);
+    WeaponParentParameters r{};
+    QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(g), Weapon_GetParentParametersEvent(), &r);
+    EXPECT_EQ(r.avPosition[0], 0.0);  // nobody at the gun: nothing answered
+    Man(g);
+    g->vPrecision = 2.0f;
+    const Vector3d E = HumanView_GetEyeOffset(&P()->tHuman);
+    const float* f = Human_GetOrientation(&P()->tHuman)->avM;
+    for (int i = 0; i < 20; i++) {
+        QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(g), Weapon_GetParentParametersEvent(), &r);
+        const double d[3] = {r.avPosition[0] - E.vX, r.avPosition[1] - E.vY, r.avPosition[2] - E.vZ};
+        EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 8192.0, 0.01);
+        const float* a = r.tOrientation.avM;
+        const double vCos = a[1] * f[1] + a[4] * f[4] + a[7] * f[7];
+        EXPECT_GE(vCos, std::cos(2.0 * M_PI / 180.0) - 1e-5);
+    }
+}
+
+TEST_F(StationaryGunTest, TheManningPlayerLeavesOnAFreshPressOfActivate) {
+    StationaryGun* g = Gun(-1);
+    Enter(g, 41);
+    Man(g);
+    EXPECT_EQ(g->isInUse, 1);
+    EXPECT_EQ(P()->isLockAction, 1);
+    Hold(10);  // still held from the entry: no fresh press
+    EXPECT_EQ(State(), 41);
+    Tick();
+    Tick({{HUMANINPUT_ACTIVATE, 1.0f}});
+    EXPECT_EQ(State(), HUMANPLAYER_STATE_STAND);
+    EXPECT_EQ(g->isInUse, 0);
+    EXPECT_EQ(g->ptUser, nullptr);
+    EXPECT_EQ(P()->isLockAction, 0);
+    EXPECT_EQ(P()->tHuman.ptUseObjectRef, nullptr);
+}
 
 }  // namespace

@@ -6,13 +6,18 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/bytes.h"
 #include "doors_fixture.h"
+#include "game/game.h"
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/weapons/projectiles/bomb.h"
+#include "gameplay/weapons/fire/firetype.h"
+#include "gameplay/weapons/projectiles/explodemagicobj.h"
+#include "gameplay/weapons/projectiles/explosionhit.h"
 #include "gameplay/weapons/projectiles/explosiverecords.h"
 #include "gameplay/weapons/projectiles/mine.h"
 
@@ -159,6 +164,7 @@ protected:
         MineField_RegisterTaskType();
         Bomb_RegisterTaskType();
         C4Bomb_RegisterTaskTypes();
+        ExplodeMagicObj_RegisterTaskType();
     }
     void TearDown() override {
         if (!IsSkipped()) {
@@ -172,6 +178,7 @@ protected:
                 QTask_Delete(q);
                 q = ptNext;
             }
+            ExplodeMagicObj_UnregisterTaskType();
             C4Bomb_UnregisterTaskTypes();
             Bomb_UnregisterTaskType();
             MineField_UnregisterTaskType();
@@ -408,4 +415,85 @@ TEST_F(C4Test, ABombOutsideEveryBoxGoesToTheLastAreaOnceAndBadMessagesAreDropped
     BombRecord_Write(&r, aBody);
     EXPECT_TRUE(C4Bomb_ApplyMessage(aBody, BOMBRECORD_SIZE));
     EXPECT_NE(C4BombArea_GetLiveBomb(a), nullptr);
+}
+
+class ExplodeMagicObjTest : public ExplosivesTest {
+protected:
+    ExplodeMagicObjParameters tRecord;
+    ExplodeMagicObj* Drum(double x) {
+        ExplodeMagicObj_SetDefaults(&tRecord);
+        EXPECT_EQ(tRecord.vMaxDamage, 3.0f);
+        strcpy(tRecord.zDamagedModel, "wall");
+        tRecord.nFireballs = tRecord.nFragments = 0;  // no fireball model in this world
+        MagicObjCreateInfo tInfo{};
+        tInfo.pxParameters = &tRecord;
+        tInfo.ptWorld = World_ptCurrentWorld;
+        tInfo.vWorldPosition = At(x, 0, 1);
+        tInfo.tWorldOrientation = Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0};
+        tInfo.tLocalOrientation = tInfo.tWorldOrientation;
+        ExplodeMagicObj* x0 = reinterpret_cast<ExplodeMagicObj*>(
+            QTask_New(ptRoot, ExplodeMagicObj_GetTaskType(), &tInfo, __FILE__, __LINE__));
+        x0->tMagic.tRigid.tModelObj.tDynCubeObj.tQObj.tPosition = At(x, 0, 1);
+        return x0;
+    }
+    static void Shoot(ExplodeMagicObj* x, float vDamage) {
+        WeaponHitRecord tHit{};
+        tHit.vDamageFactor = vDamage;
+        QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(x), ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_HIT), &tHit);
+    }
+    std::unique_ptr<Game> ptGame{new Game()};
+    void SetUp() override {
+        ExplosivesTest::SetUp();
+        ptGame->anRandom[0] = 1, ptGame->anRandom[1] = 2, ptGame->anRandom[2] = 3;
+        ptGame->ptWorld = World_ptCurrentWorld;
+        Game_ptGame = ptGame.get();  // the blasts draw from the game's generator
+    }
+    void TearDown() override {
+        ExplosivesTest::TearDown();
+        Game_ptGame = nullptr;
+    }
+    // A tick of the level and of its blasts.
+    void TickAll(int32 n = 1) {
+        for (int32 i = 0; i < n; i++) {
+            Tick();
+            QTask_TriggerOptionalEventOnEachChildNoContext(ptDynamic, QTASK_EVENT_RUN);
+        }
+    }
+};
+
+TEST_F(ExplodeMagicObjTest, ShotsAddUpAndItExplodesOnItsNextRunOnlyOnce) {
+    if (IsSkipped()) return;
+    ExplodeMagicObj* x = Drum(0);
+    Shoot(x, 1.0f);
+    Shoot(x, 1.0f);
+    Tick();
+    EXPECT_EQ(x->isExploded, 0);
+    Shoot(x, 1.0f);
+    EXPECT_EQ(x->isExploded, 0);  // not inside the hit
+    Tick();
+    EXPECT_EQ(x->isExploded, 1);
+    EXPECT_EQ(Explosions(), 1);
+    EXPECT_EQ(x->tMagic.tRigid.tModelObj.ptModel, MTP_GetVirModel("wall"));
+    Shoot(x, 5.0f);
+    Tick(3);
+    EXPECT_EQ(Explosions(), 1);
+}
+
+TEST_F(ExplodeMagicObjTest, ABlastSetsOffItsNeighboursInTurn) {
+    if (IsSkipped()) return;
+    ExplodeMagicObj* a = Drum(0);
+    ExplodeMagicObj* b = Drum(2);
+    ExplodeMagicObj* c = Drum(40);  // out of reach
+    const Vector3d tAt = At(0, 0, 1);
+    ExplosionHitRecord tBlast{nullptr, 512, &tAt, 3.0f, 4096.0f, 4096.0f, 90, nullptr, -1, 0};
+    QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(a), ObjectEvents_GetEvent(OBJECTEVENT_EXPLOSION_HIT), &tBlast);
+    EXPECT_GE(a->vDamageTaken, 3.0f);
+    EXPECT_EQ(a->isExploded, 0);
+    TickAll();  // a explodes and its blast goes off
+    EXPECT_EQ(a->isExploded, 1);
+    EXPECT_EQ(b->isExploded, 0);
+    TickAll();
+    EXPECT_EQ(b->isExploded, 1);
+    EXPECT_EQ(c->isExploded, 0);
+    EXPECT_EQ(c->vDamageTaken, 0.0f);
 }

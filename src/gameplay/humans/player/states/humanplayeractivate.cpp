@@ -21,6 +21,7 @@
 #include "gameplay/objects/interact/cabinet.h"
 #include "gameplay/objects/interact/generictba.h"
 #include "gameplay/objects/interact/terminal.h"
+#include "gameplay/weapons/fire/stationarygun.h"
 #include "gameplay/weapons/projectiles/bomb.h"
 #include "sound/soundsys.h"
 #include "world/anim/animres.h"
@@ -468,6 +469,62 @@ void HumanPlayer_InitStateActivateC4BombTBA(StateMachine* ptMachine, QTask* ptOw
     if (IsMultiplayer()) HumanPlayer_SendActivateMessage(p, ACTI_C4, 0);
     p->nTBATimeout = HUMANPLAYER_TBA_GRACE;
     ptMachine->pfCurrent = HumanPlayer_UpdateStateActivateC4BombTBA;
+}
+
+/*
+==============================================================================
+MANNING A GUN (ActivateStationaryGun)
+==============================================================================
+*/
+static void HumanPlayer_UpdateStateActivateStationaryGun(StateMachine* ptMachine, QTask* ptOwner) {
+    HumanPlayer* p = P(ptOwner);
+    Human* h = &p->tHuman;
+    HumanPlayer_SteerCarryVelocity(p, 0.0f, ACTIVATE_BRAKE, 0.0f, ACTIVATE_BRAKE);
+    const int32 b = ptMachine->bStateSignal;
+    StationaryGun* g = StationaryGun_From(Target(p));
+    const int isLeave = ((b & HUMANPLAYER_SIGNAL_ACTIVATE) && h->avLastChannel[HUMANINPUT_ACTIVATE] == 0.0f) ||
+                        (b & HUMAN_SIGNAL_DEATH) || !g;
+    if (!isLeave) return;
+    const Vector3 tBack{0.0f, -4096.0f, 0.0f};  // a metre back along his facing
+    Human_MoveLocal(h, &tBack, 1.0f, 1);
+    HumanPlayer_DetachFromPlatform(p);
+    h->isWeaponReady = 1;
+    p->isLockAction = 0;
+    if (HumanView* v = View(p)) HumanView_UnlockOrientation(v);
+    h->isLockOrientation = 0;
+    StationaryGun_Release(g);
+    h->isLockActivate = 0;
+    h->isCheckActivateButton = 1;
+    if (h->ptUseObjectRef) QReference_DeleteAndClear(&h->ptUseObjectRef, &QTask_tQTaskRefMemPool);
+    h->isDisableDeltaTranslationScale = 0;
+    HumanPlayer_SetBodyState(p, HumanPlayer_PoseState(p));
+}
+
+void HumanPlayer_InitStateActivateStationaryGun(StateMachine* ptMachine, QTask* ptOwner) {
+    HumanPlayer* p = P(ptOwner);
+    Human* h = &p->tHuman;
+    QTask* ptTarget = Target(p);
+    HumanPlayer_KeepPose(p);
+    if (StationaryGun* g = StationaryGun_From(ptTarget)) {
+        // 0.05 m behind the grip and 1.55 m below it, facing the gun's own way.
+        const Matrix3& m = g->tOrientation;
+        const Vector3d P = Game_GetObjectPointPosition(ptTarget, 0);
+        const double y = -204.8, z = -6348.8;
+        const Vector3d tAt{P.vX + m.avM[1] * y + m.avM[2] * z, P.vY + m.avM[4] * y + m.avM[5] * z,
+                           P.vZ + m.avM[7] * y + m.avM[8] * z};
+        HumanPlayer_PlaceAt(p, tAt, YawOf(m), 0);
+    }
+    HumanPlayer_ClearUpperBody(p);
+    p->isLockAction = 1;
+    HumanPlayer_PlayEntry(p, 74);  // stand_fire_stationarygun
+    if (HumanView* v = View(p)) {
+        HumanView_ClearAngles(v);
+        HumanView_LockOrientation(v);
+    }
+    h->isLockOrientation = 1;
+    h->isDisableDeltaTranslationScale = 1;
+    h->isWeaponReady = 0;
+    ptMachine->pfCurrent = HumanPlayer_UpdateStateActivateStationaryGun;
 }
 
 /*

@@ -19,6 +19,7 @@ struct HumanPlayer;
 void HumanPlayer_InitStateActivateDoor(StateMachine* ptMachine, QTask* ptOwner);
 void HumanPlayer_InitStateActivateCabinet(StateMachine* ptMachine, QTask* ptOwner);
 void HumanPlayer_InitStateActivateTerminal(StateMachine* ptMachine, QTask* ptOwner);
+void HumanPlayer_InitStateActivateStationaryGun(StateMachine* ptMachine, QTask* ptOwner);
 void HumanPlayer_InitStateActivateGenericTBA(StateMachine* ptMachine, QTask* ptOwner);
 void HumanPlayer_InitStateActivatePlaceExplosiveTBA(StateMachine* ptMachine, QTask* ptOwner);
 void HumanPlayer_InitStateActivateC4BombTBA(StateMachine* ptMachine, QTask* ptOwner);

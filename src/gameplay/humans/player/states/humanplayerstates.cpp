@@ -244,7 +244,7 @@ static const HumanPlayerStateRow humanplayerstates_atBody[] = {
     {38, "ActivateDoor", HumanPlayer_InitStateActivateDoor, HumanPlayer_ExitStateActivate},
     {39, "ActivateCabinet", HumanPlayer_InitStateActivateCabinet, HumanPlayer_ExitStateActivate},
     {40, "ActivateTerminal", HumanPlayer_InitStateActivateTerminal, HumanPlayer_ExitStateActivate},
-    {41, "ActivateStationaryGun", nullptr, nullptr},
+    {41, "ActivateStationaryGun", HumanPlayer_InitStateActivateStationaryGun, nullptr},
     {42, "ActivateGenericTBA", HumanPlayer_InitStateActivateGenericTBA, HumanPlayer_ExitStateActivate},
     {43, "ActivateC4BombTBA", HumanPlayer_InitStateActivateC4BombTBA, HumanPlayer_ExitStateActivateC4BombTBA},
     {44, "ActivatePlaceExplosiveTBA", HumanPlayer_InitStateActivatePlaceExplosiveTBA, HumanPlayer_ExitStateActivate},
