@@ -112,8 +112,9 @@ int main() {
             const double hz = h.vZ + 4096.0;
             for (Plain& m : atPlain) {
                 const double dx = h.vX - m.x, dy = h.vY - m.y, dz = hz - m.z;
-                const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-                if (m.vRange + 1228.8 > d && dx * m.fx + dy * m.fy + dz * m.fz > 0.0) m.isInRange = 1;
+                const double vReach = m.vRange + 1228.8;
+                if (dx * m.fx + dy * m.fy + dz * m.fz > 0.0 && vReach * vReach > dx * dx + dy * dy + dz * dz)
+                    m.isInRange = 1;
             }
         }
         for (Plain& m : atPlain) {

@@ -27,6 +27,7 @@
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/projectiles/bomb.h"
 #include "gameplay/weapons/projectiles/explosion.h"
+#include "world/editrigidobj.h"
 #include "weapons_fixture.h"
 
 namespace {
@@ -274,6 +275,24 @@ INSTANTIATE_TEST_SUITE_P(
                       SpotCase{"Behind", -0.5, 0.0, 1, false}, SpotCase{"LevelSideways", 0.0, 0.5, 1, false},
                       SpotCase{"Inactive", 0.5, 0.0, 0, false}),
     [](const ::testing::TestParamInfo<SpotCase>& i) { return std::string(i.param.zName); });
+
+TEST_F(ActivationTest, FixingAChargeLaysTheNamedPropFlatOnTheSpotAndFinishesTheSpot) {
+    QTask* ptProp = QTask_New(ptRoot, EditRigidObj_GetType(), nullptr, __FILE__, __LINE__);
+    EditRigidObj* e = reinterpret_cast<EditRigidObj*>(ptProp);
+    e->vPositionParam = Vector3d{40960.0, 40960.0, 4096.0};
+    LevelQTaskID_Set(9, ptProp);
+    PlaceExplosiveTBA* x = New<PlaceExplosiveTBA>(PlaceExplosiveTBA_GetTaskType());
+    x->nTaskToPlace = 9;
+    x->tGenericTBA.vActivateTime = 1.0f;
+    Enter(x, 44);
+    const Vector3d P = Game_GetObjectPointPosition(reinterpret_cast<QTask*>(x), 1);
+    EXPECT_EQ(e->vPositionParam.vX, P.vX);
+    EXPECT_EQ(e->vPositionParam.vY, P.vY);
+    EXPECT_NEAR(std::fabs(e->tOrientationParam.avM[8]), 0.0, 1e-5);  // its up axis lies in the surface
+    Hold(30);
+    EXPECT_EQ(x->tGenericTBA.isFinishRequest, 1);
+    EXPECT_EQ(State(), HUMANPLAYER_STATE_STAND);
+}
 
 /*
 ==============================================================================

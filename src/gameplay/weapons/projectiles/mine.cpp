@@ -160,10 +160,11 @@ static void Mine_NotifyHandler(QTask* ptQTask, void* pxContext) {
     if (!r || m->isRemoteMine) return;
     const Vector3d& P = Mine_Position(m);
     const double dx = r->tPosition.vX - P.vX, dy = r->tPosition.vY - P.vY, dz = r->tPosition.vZ - P.vZ;
-    const double vDistance = std::sqrt(dx * dx + dy * dy + dz * dz);
     const float* a = Mine_Orientation(m).avM;  // row-major: the facing is the second column
-    const double vFront = dx * a[1] + dy * a[4] + dz * a[7];
-    if (!((double)(m->vDetectionRadius * 4096.0f + r->vRadius) > vDistance) || !(vFront > 0.0)) return;
+    if (!(dx * a[1] + dy * a[4] + dz * a[7] > 0.0)) return;
+    // In range: the reach exceeds the distance (compared squared; a reach of 0 or less never does).
+    const double vReach = (double)(m->vDetectionRadius * 4096.0f + r->vRadius);
+    if (!(vReach > 0.0) || !(vReach * vReach > dx * dx + dy * dy + dz * dz)) return;
     m->bFlags |= MINE_IN_RANGE;
     if (m->isArmable && m->nTimeBeforeArm == 0 && !m->isArmed) m->isArmed = 1;
 }

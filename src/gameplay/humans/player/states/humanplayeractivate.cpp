@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/levelqtaskid.h"
+#include "app/taskparams.h"
+#include "base/matrix3.h"
 #include "base/qreference.h"
 #include "game/game.h"
 #include "game/gameservices.h"
@@ -20,12 +23,14 @@
 #include "gameplay/objects/doors/door.h"
 #include "gameplay/objects/interact/cabinet.h"
 #include "gameplay/objects/interact/generictba.h"
+#include "gameplay/objects/interact/placeexplosivetba.h"
 #include "gameplay/objects/interact/terminal.h"
 #include "gameplay/weapons/fire/stationarygun.h"
 #include "gameplay/weapons/projectiles/bomb.h"
 #include "sound/soundsys.h"
 #include "world/anim/animres.h"
 #include "world/anim/humananim.h"
+#include "world/editrigidobj.h"
 #include "world/modelobj.h"
 
 #define ACTIVATE_BRAKE 118.76579f      // units a tick per tick on each horizontal axis
@@ -220,6 +225,16 @@ static void HumanPlayer_BeginTimed(HumanPlayer* p, int32 nTicks, const char* zSo
     p->nTBATimeout = HUMANPLAYER_TBA_GRACE;
 }
 
+// The common entry up to the placement: the pose kept, the upper body cleared, the state's
+// animation started and the player put at the object (when there is one) facing it.
+static void HumanPlayer_EnterAtObject(HumanPlayer* p, QTask* ptTarget, int32 nAnimEntry, uint32 nPoint, float vStandOff,
+                                      int isSideTest, int isDetach) {
+    HumanPlayer_KeepPose(p);
+    HumanPlayer_ClearUpperBody(p);
+    HumanPlayer_PlayEntry(p, nAnimEntry);
+    if (ptTarget) HumanPlayer_PlaceAtObject(p, ptTarget, nPoint, vStandOff, isSideTest, isDetach);
+}
+
 /*
 ==============================================================================
 LOCK PICKING (ActivateDoor)
@@ -263,10 +278,7 @@ void HumanPlayer_InitStateActivateDoor(StateMachine* ptMachine, QTask* ptOwner) 
     HumanPlayer* p = P(ptOwner);
     QTask* ptTarget = Target(p);
     Door* d = Door_From(ptTarget);
-    HumanPlayer_KeepPose(p);
-    HumanPlayer_ClearUpperBody(p);
-    HumanPlayer_PlayEntry(p, 69);  // pick_lock
-    if (d) HumanPlayer_PlaceAtObject(p, ptTarget, 0, ACTIVATE_STANDOFF, 1, 0);
+    HumanPlayer_EnterAtObject(p, d ? ptTarget : nullptr, 69, 0, ACTIVATE_STANDOFF, 1, 0);  // pick_lock
     const int isAudible = d && (d->vSlider > 0.6f || Door_GetState(d) == DOOR_STATE_CLOSED);
     HumanPlayer_BeginTimed(p, d ? (int32)(d->vPickTime * 30.0f) : 0, isAudible ? d->zActivateSound : nullptr, ACTI_DOOR,
                            isAudible);
@@ -313,10 +325,7 @@ void HumanPlayer_InitStateActivateCabinet(StateMachine* ptMachine, QTask* ptOwne
     HumanPlayer* p = P(ptOwner);
     QTask* ptTarget = Target(p);
     Cabinet* c = Cabinet_From(ptTarget);
-    HumanPlayer_KeepPose(p);
-    HumanPlayer_ClearUpperBody(p);
-    HumanPlayer_PlayEntry(p, 70);  // tba_filing_search
-    if (c) HumanPlayer_PlaceAtObject(p, ptTarget, 0, ACTIVATE_STANDOFF, 0, 0);
+    HumanPlayer_EnterAtObject(p, c ? ptTarget : nullptr, 70, 0, ACTIVATE_STANDOFF, 0, 0);  // tba_filing_search
     HumanPlayer_BeginTimed(p, c ? Cabinet_GetSearchTicks(c) : 0, "tba_searchcab", ACTI_NONE, 0);
     p->nCabinetAnim = 0;
     ptMachine->pfCurrent = HumanPlayer_UpdateStateActivateCabinet;
@@ -345,10 +354,7 @@ void HumanPlayer_InitStateActivateTerminal(StateMachine* ptMachine, QTask* ptOwn
     HumanPlayer* p = P(ptOwner);
     QTask* ptTarget = Target(p);
     Terminal* t = Terminal_From(ptTarget);
-    HumanPlayer_KeepPose(p);
-    HumanPlayer_ClearUpperBody(p);
-    HumanPlayer_PlayEntry(p, 73);  // hack_computer
-    if (t) HumanPlayer_PlaceAtObject(p, ptTarget, 1, ACTIVATE_TERMINAL_STANDOFF, 0, 1);
+    HumanPlayer_EnterAtObject(p, t ? ptTarget : nullptr, 73, 1, ACTIVATE_TERMINAL_STANDOFF, 0, 1);  // hack_computer
     HumanPlayer_BeginTimed(p, t ? Terminal_GetHackTicks(t) : 0, t ? t->zActivateSound : nullptr, ACTI_TERMINAL, 1);
     ptMachine->pfCurrent = HumanPlayer_UpdateStateActivateTerminal;
 }
@@ -378,12 +384,22 @@ void HumanPlayer_InitStateActivateGenericTBA(StateMachine* ptMachine, QTask* ptO
     HumanPlayer* p = P(ptOwner);
     QTask* ptTarget = Target(p);
     GenericTBA* g = GenericTBA_From(ptTarget);
-    HumanPlayer_KeepPose(p);
-    HumanPlayer_ClearUpperBody(p);
+    HumanPlayer_EnterAtObject(p, g ? ptTarget : nullptr, -1, 1, ACTIVATE_STANDOFF, 0, 1);
     if (g) HumanPlayer_PlayNamed(p, g->zActivateAnim);
-    if (g) HumanPlayer_PlaceAtObject(p, ptTarget, 1, ACTIVATE_STANDOFF, 0, 1);
     HumanPlayer_BeginGenericTBA(p, g);
     ptMachine->pfCurrent = HumanPlayer_UpdateStateActivateGenericTBA;
+}
+
+// The charge the spot names ("Task ID to place", a placed prop) laid flat against the surface at P.
+static void HumanPlayer_PlaceCharge(PlaceExplosiveTBA* x, const Vector3d& P, float vYaw) {
+    const uint16 eProp = EditRigidObj_GetType();
+    QTask* ptCharge = x && x->nTaskToPlace >= 0 ? LevelQTaskID_GetTask(x->nTaskToPlace) : nullptr;
+    if (!ptCharge || eProp == QTASK_TYPE_UNDEFINED || !QTask_IsQTaskTypeDerived(QTask_GetType(ptCharge), eProp)) return;
+    EditRigidObj* e = reinterpret_cast<EditRigidObj*>(ptCharge);
+    e->vPositionParam = P;
+    Math_MatrixRotation(&e->tOrientationParam, (float)(M_PI / 2), 0.0f, vYaw);
+    e->tInterior.tRigid.tModelObj.tOrientation = e->tOrientationParam;
+    QTask_TriggerQTaskEvent(ptCharge, TaskParams_GetUpdateInternalDataEvent(), nullptr);
 }
 
 void HumanPlayer_InitStateActivatePlaceExplosiveTBA(StateMachine* ptMachine, QTask* ptOwner) {
@@ -402,6 +418,7 @@ void HumanPlayer_InitStateActivatePlaceExplosiveTBA(StateMachine* ptMachine, QTa
         if (vLength > 0.0)
             for (double& v : d) v /= vLength;
         const float vYaw = (float)std::atan2(d[1], d[0]) + (float)(M_PI / 2);
+        HumanPlayer_PlaceCharge(PlaceExplosiveTBA_From(ptTarget), P, vYaw);
         const Vector3d tAt{P.vX - 2048.0 * d[0], P.vY - 2048.0 * d[1], P.vZ - 2048.0 * d[2]};
         HumanPlayer_PlaceAt(p, tAt, vYaw, 1);
     }
