@@ -450,6 +450,25 @@ def _soldier_poses():
 SOLDIER_POSES = _soldier_poses()
 POSES.update(SOLDIER_POSES)
 
+# The activation states: picking a lock and defusing a bomb on one knee, searching a filing
+# cabinet, hacking a terminal, manning a mounted gun, and the silent kill (the player's stab and
+# the guard's fall).
+POSES.update({
+    "pick_lock": (61, True, _kneel({"lower right arm": ("1,0,0", {0: 60, 15: 75, 30: 60, 45: 75, 60: 60}),
+                                    "upper right arm": ("1,0,0", {0: 50})}), "0=0,0,-0.35"),
+    "defusing_bomb": (61, True, _kneel({"lower left arm": ("1,0,0", {0: 40, 30: 70, 60: 40}),
+                                        "lower right arm": ("1,0,0", {0: 70, 30: 40, 60: 70})}), "0=0,0,-0.35"),
+    "tba_filing_search": (61, False, {"upper right arm": ("1,0,0", {0: 0, 15: 60, 45: 60, 60: 0}),
+                                      "upper left arm": ("1,0,0", {0: 0, 20: 45, 40: 45, 60: 0})}, None),
+    "hack_computer": (31, True, {"upper right arm": ("1,0,0", {0: 45}), "upper left arm": ("1,0,0", {0: 45}),
+                                 "lower right arm": ("1,0,0", {0: 40, 8: 50, 16: 40, 30: 40}),
+                                 "lower left arm": ("1,0,0", {0: 50, 8: 40, 16: 50, 30: 50})}, None),
+    "stand_fire_stationarygun": (31, True, _held(80), None),
+    "tba_silent_kill_holst": (46, False, {"upper right arm": ("1,0,0", {0: 0, 15: 100, 25: 60, 45: 0}),
+                                          "upper left arm": ("1,0,0", {0: 0, 10: 90, 35: 90, 45: 0})}, None),
+    "tba_silent_kill_guard": (46, False) + _fall("1,0,0", 95, 46, -0.8),
+})
+
 # The player's standing states: "tense_lowerbody", the legs under the hands' upper body while the
 # player stands, and "stand_turn_mp_shuffle", the steps of turning on the spot.
 PLAYER_STANDING = ("tense_lowerbody", "stand_turn_mp_shuffle")

@@ -432,6 +432,7 @@ def demo_objects():
     lines[-1] += ");"
     lines += bell_objects()
     lines += FITTING_LINES
+    lines += explosives_objects()
     lines += player_objects()
     lines += soldier_objects()
     lines += [
@@ -442,6 +443,44 @@ def demo_objects():
         "Game_EnableMusic();",
     ]
     return "\n".join(lines) + "\n"
+
+
+# ---- explosives (level ids 130-139) --------------------------------------------------------------
+# A mounted gun on the house's roof, looking south over the valley (it is manned from its north
+# side), and a mine field on the lake's eastern shore: an area over the shore counts the humans in
+# it, and while one stands there the field sets off a blast at the player every five seconds.
+EXPLOSIVES_IDS = {"gun": 130, "shore": 131, "minefield": 132}
+EXPLOSIVES_GUN_AT = (HOUSE[0], HOUSE[1] - 1.5, 3.2)
+EXPLOSIVES_SHORE = ((LAKE[0] + 13.0, LAKE[1], 0.0), (6.0, 12.0, 8.0))
+EXPLOSIVES_DECLARATIONS = [
+    'Task_DeclareParameters("StationaryGun", "Position", "ObjectPos", "Orientation", "Real32x9", "Holder model",',
+    '                       "String32", "Weapon ID", "String32", "Max up angle", "Real32", "Max down angle", "Real32",',
+    '                       "Max sideways angle", "Real32", "Ammo", "Int32");',
+    'Task_DeclareParameters("AreaActivate", "Position", "ObjectPos", "Orientation", "Real32x9", "Dimensions",',
+    '                       "Real32x3", "Criteria", "VarString");',
+    'Task_DeclareParameters("MineField", "Position", "ObjectPos", "Explode", "VarString", "Explosion radius (meter)",',
+    '                       "Real32", "Explosion falloff radius (meter)", "Real32", "Explosion damage scale", "Real32",',
+    '                       "Explosion delay (seconds)", "Real32", "Explosion fragments", "Int32",',
+    '                       "Explosion fireballs", "Int32", "Explosion sound", "String16", "Explode close to task ID",',
+    '                       "Int32", "Explosion delay between explosions (seconds) -1: explode once", "Real32",',
+    '                       "Snap explosion to ground", "bool8");',
+]
+
+
+def explosives_objects():
+    (sx, sy, sz), (w, d, h) = EXPLOSIVES_SHORE
+    gx, gy, gz = EXPLOSIVES_GUN_AT
+    return EXPLOSIVES_DECLARATIONS + [
+        "// The roof's mounted gun: unlimited rounds, 25 degrees up and down, 90 to each side.",
+        'Task_New(%d, "StationaryGun", "roofgun", %s, 0.0, 0.0, %r, "", "WEAPON_ID_M2HB", 25.0, -25.0, 90.0, -1);' % (
+            EXPLOSIVES_IDS["gun"], floats(gx * METRE, gy * METRE, gz * METRE), math.pi),
+        "// The lake's eastern shore is mined: while a human stands there, a blast goes off at the player.",
+        'Task_New(%d, "AreaActivate", "mineshore", %s, %s, %s, "CRITERIA_HUMAN");' % (
+            EXPLOSIVES_IDS["shore"], floats(sx * METRE, sy * METRE, sz * METRE), UNTURNED,
+            floats(w * METRE, d * METRE, h * METRE)),
+        'Task_New(%d, "MineField", "lakemines", %s, "mineshore.nActive > 0", 3.0, 1.5, 3.0, 0.0, 3, 3, "explo_proxy",'
+        ' 0, 5.0, 1);' % (EXPLOSIVES_IDS["minefield"], floats(sx * METRE, sy * METRE, sz * METRE)),
+    ]
 
 
 # The player stands on the valley's floor south of the house, facing it (yaw 0 looks along +y).

@@ -75,6 +75,22 @@ def definitions():
     for n in range(3):
         rows.append(("player_death_%d" % n, "player_death_%d" % n, ("death_cry", n + 1), 1.0, 3.0, 40.0))
     rows.append(("elfence_spark1", "elfence_spark1", ("spark", 1), 0.8, 2.0, 25.0))
+    # The soldiers' weapon handling: four ways of bringing a weapon up or lowering it.
+    rows += [("changeweapon_%02d" % n, "changeweapon_%02d" % n, ("changeweapon", n), 0.5, 2.0, 20.0) for n in range(1, 5)]
+    # Explosives and timed activations: a mine arming, a C4 bomb's tick and last-seconds beep, the
+    # mines' and bombs' blast, picking a lock, hacking a terminal, searching a cabinet, placing and
+    # defusing a charge.
+    rows += [("proxy_arm", "proxy_arm", ("proxy_arm", 1), 0.6, 2.0, 15.0),
+             ("tba_c4seconds", "tba_c4seconds", ("c4_tick", 2), 0.5, 2.0, 20.0),
+             ("tba_c4seconds2", "tba_c4seconds2", ("c4_beep", 3), 0.8, 3.0, 40.0),
+             ("explo_proxy", "explo_proxy", ("explosion", 4), 1.0, 30.0, 600.0),
+             ("pickloop", "pickloop", ("pickloop", 5), 0.5, 1.0, 10.0),
+             ("pickloop_end", "pickloop_end", ("pickloop_end", 6), 0.6, 1.0, 10.0),
+             ("typecomp", "typecomp", ("typecomp", 7), 0.5, 1.0, 10.0),
+             ("typecomp_end", "typecomp_end", ("typecomp_end", 8), 0.6, 1.0, 10.0),
+             ("tba_searchcab", "tba_searchcab", ("searchcab", 9), 0.5, 1.0, 10.0),
+             ("tba_placec4", "tba_placec4", ("c4_place", 10), 0.6, 1.0, 12.0),
+             ("tba_c4defuse", "tba_c4defuse", ("c4_defuse", 11), 0.6, 1.0, 12.0)]
     return rows
 
 
@@ -99,8 +115,6 @@ def movement_definitions():
         rows.append(("land_%s" % surface, "land_%s" % surface, (kind, 1), 0.8, 2.0, 30.0))
     for n in range(1, 4):
         rows.append(("player_fall_%d" % n, "player_fall_%d" % n, ("fall_grunt", n), 0.9, 2.0, 30.0))
-    # The soldiers' weapon handling: four ways of bringing a weapon up or lowering it.
-    rows += [("changeweapon_%02d" % n, "changeweapon_%02d" % n, ("changeweapon", n), 0.5, 2.0, 20.0) for n in range(1, 5)]
     return rows
 
 

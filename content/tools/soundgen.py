@@ -492,6 +492,38 @@ def spark(rate, seconds, rng):
 
 DAMAGE_SECONDS = {"death_cry": 1.2, "spark": 0.5}
 DEFAULT_SECONDS.update(DAMAGE_SECONDS)
+# ---- explosives and timed activations -----------------------------------------------------------
+def explosive(kind, rate, seconds, rng):
+    """A mine's arming chirp (two rising beeps), a C4 bomb's tick and its last seconds' beep, the
+    picking of a lock (a rattle of small clicks) and its closing click, typing on a terminal and its
+    closing key, rummaging through a drawer, and the tape and switch of placing and defusing a charge."""
+    if kind == "proxy_arm":
+        half = seconds / 2
+        return normalise(tone(rate, half, 1200.0, 1800.0, 5.0) + tone(rate, half, 1800.0, 2400.0, 5.0), 0.5)
+    if kind == "c4_tick":
+        return normalise(mix((burst(rate, seconds, rng, 0.0005, 120.0, 0.6), 1.0), (ring(rate, seconds, 3100.0, 80.0), 0.3)), 0.35)
+    if kind == "c4_beep":
+        return normalise(tone(rate, seconds, 2700.0, 2700.0, 3.0), 0.55)
+    if kind == "pickloop":
+        times = tuple((0.03 + 0.11 * k + 0.02 * rng.next(), 3000.0 + 400.0 * rng.next()) for k in range(int(seconds / 0.11)))
+        return normalise(clicks(rate, seconds, rng, times), 0.4)
+    if kind in ("pickloop_end", "typecomp_end"):
+        return normalise(mix((clicks(rate, seconds, rng, ((0.01, 2200.0),)), 1.0), (ring(rate, seconds, 600.0, 40.0), 0.4)), 0.5)
+    if kind == "typecomp":
+        times = tuple((0.04 + 0.09 * k + 0.03 * rng.next(), 1600.0 + 500.0 * rng.next()) for k in range(int(seconds / 0.09)))
+        return normalise(clicks(rate, seconds, rng, times), 0.45)
+    if kind == "searchcab":
+        return normalise(mix((lowpass([rng.next() for _ in range(int(rate * seconds))], 0.3), 0.6),
+                             (clicks(rate, seconds, rng, ((0.2, 900.0), (0.9, 700.0), (1.6, 1100.0))), 1.0)), 0.4)
+    # placing and defusing: tape pulled off a roll, then a switch
+    tape = lowpass([rng.next() * (0.5 + 0.5 * math.sin(2 * math.pi * 7.0 * i / rate)) for i in range(int(rate * seconds))], 0.5)
+    snap = clicks(rate, seconds, rng, ((seconds * 0.85, 1500.0 if kind == "c4_place" else 2500.0),))
+    return normalise(mix((tape, 0.4), (snap, 1.0)), 0.5)
+
+
+EXPLOSIVE_SECONDS = {"proxy_arm": 0.3, "c4_tick": 0.1, "c4_beep": 0.15, "pickloop": 1.5, "pickloop_end": 0.2,
+                     "typecomp": 1.5, "typecomp_end": 0.2, "searchcab": 2.0, "c4_place": 1.5, "c4_defuse": 1.5}
+DEFAULT_SECONDS.update(EXPLOSIVE_SECONDS)
 
 
 # ---- spoken lines: a character's voice read by espeak-ng ----------------------------------------
@@ -606,6 +638,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return spark(rate, seconds, rng)
     if kind in CHANGEWEAPON_SECONDS:
         return changeweapon(rate, seconds, rng)
+    if kind in EXPLOSIVE_SECONDS:
+        return explosive(kind, rate, seconds, rng)
     raise ValueError("unknown sound kind %r" % kind)
 
 

@@ -111,6 +111,7 @@
 #include "gameplay/objects/editor/bsptreeedit.h"
 #include "gameplay/objects/interact/cabinet.h"
 #include "gameplay/objects/interact/generictba.h"
+#include "gameplay/objects/interact/placeexplosivetba.h"
 #include "gameplay/objects/interact/switch.h"
 #include "gameplay/objects/interact/terminal.h"
 #include "gameplay/objects/level/building.h"
@@ -131,11 +132,15 @@
 #include "gameplay/objects/traversal/ladder.h"
 #include "gameplay/objects/traversal/wire.h"
 #include "gameplay/weapons/fire/medipack.h"
+#include "gameplay/weapons/fire/stationarygun.h"
 #include "gameplay/weapons/effects/blood.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/fire/gun.h"
 #include "gameplay/weapons/fire/knife.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/projectiles/bomb.h"
+#include "gameplay/weapons/projectiles/explodemagicobj.h"
+#include "gameplay/weapons/projectiles/mine.h"
 #include "gameplay/weapons/effects/bullethole.h"
 #include "gameplay/weapons/effects/gunshoteffect.h"
 #include "gameplay/weapons/effects/guncasing.h"
@@ -591,11 +596,11 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_NOT_BUILT("ProjectileLauncher_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Grenade_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("ImpactGrenade_RegisterTaskTypes"),
-    ENGINEHUB_NOT_BUILT("Bomb_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("C4Bomb_RegisterTaskTypes"),
-    ENGINEHUB_NOT_BUILT("Mine_RegisterTaskType"),
+    ENGINEHUB_ROW(Bomb_RegisterTaskType, Bomb_UnregisterTaskType),
+    ENGINEHUB_ROW(C4Bomb_RegisterTaskTypes, C4Bomb_UnregisterTaskTypes),
+    ENGINEHUB_ROW(Mine_RegisterTaskType, Mine_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ProximityMine_RegisterTaskTypes"),
-    ENGINEHUB_NOT_BUILT("StationaryGun_RegisterTaskType"),
+    ENGINEHUB_ROW(StationaryGun_RegisterTaskType, StationaryGun_UnregisterTaskType),
     ENGINEHUB_ROW(BinocularOverlay_RegisterTaskType, BinocularOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(Medipack_RegisterTaskType, Medipack_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AIStationaryGun_RegisterTaskType"),
@@ -668,14 +673,14 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(Elevator_RegisterTaskType, Elevator_UnregisterTaskType),
     ENGINEHUB_ROW(Lift_RegisterTaskType, Lift_UnregisterTaskType),
     ENGINEHUB_ROW(ElevatorFloorIndicator_RegisterTaskType, ElevatorFloorIndicator_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ExplodeMagicObj_RegisterTaskType"),
+    ENGINEHUB_ROW(ExplodeMagicObj_RegisterTaskType, ExplodeMagicObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("SimpointObjGenerator_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Generator_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Radio_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MineField_RegisterTaskType"),
+    ENGINEHUB_ROW(MineField_RegisterTaskType, MineField_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AlarmLight_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("RotatingObject_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("PlaceExplosiveTBA_RegisterTaskType"),
+    ENGINEHUB_ROW(PlaceExplosiveTBA_RegisterTaskType, PlaceExplosiveTBA_UnregisterTaskType),
     ENGINEHUB_ROW(SoundGenerator_RegisterTaskType, SoundGenerator_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ConveyorBelt_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SpawnArea_RegisterTaskType"),

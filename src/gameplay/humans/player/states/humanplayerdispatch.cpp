@@ -24,7 +24,7 @@ static int IsMultiplayer(void) { return Game_GetGameMode() == GAME_GAMEMODE_MULT
 
 // The activation message to the server: code, network time, kind, the object's level task id (-1
 // without one), this machine's network id and the value.
-static void SendActivate(QTask* ptObject, int32 eKind, int32 nValue) {
+void HumanPlayer_SendActivate(QTask* ptObject, int32 eKind, int32 nValue) {
     const WeaponNetSlots* s = WeaponNet_GetSlots();
     uint8 a[ACTI_SIZE];
     Bytes_Put32(a, ACTI_CODE);
@@ -53,7 +53,7 @@ static void ActOnDoor(HumanPlayer* p, QTask* ptObject, int isPress) {
     if (d && isPress) {
         if (IsMultiplayer()) {
             const int32 eState = Door_GetState(d);
-            if (eState == DOOR_STATE_OPEN || eState == DOOR_STATE_CLOSED) SendActivate(ptObject, LEVELOBJECT_ACTIVATE_DOOR, 1);
+            if (eState == DOOR_STATE_OPEN || eState == DOOR_STATE_CLOSED) HumanPlayer_SendActivate(ptObject, LEVELOBJECT_ACTIVATE_DOOR, 1);
         } else {
             Door_ToggleOpen(d, Human_GetPosition(h));
             HumanPlayerMove_Broadcast(p, AIEVENT_DOOR, 20480.0f);
@@ -73,7 +73,7 @@ void HumanPlayer_ActivateObject(HumanPlayer* p, int32 eKind) {
     switch (eKind) {
     case LEVELOBJECT_ACTIVATE_SWITCH:
         if (isPress) {
-            if (IsMultiplayer()) SendActivate(ptObject, LEVELOBJECT_ACTIVATE_SWITCH, 1);
+            if (IsMultiplayer()) HumanPlayer_SendActivate(ptObject, LEVELOBJECT_ACTIVATE_SWITCH, 1);
             else if (ptObject) QTask_TriggerOptionalQTaskEvent(ptObject, ObjectEvents_GetEvent(OBJECTEVENT_ACTIVATE), T(p));
         }
         Release(h);
@@ -116,7 +116,7 @@ void HumanPlayer_ActivateObject(HumanPlayer* p, int32 eKind) {
                         ? reinterpret_cast<Ladder*>(ptObject)
                         : nullptr;
         p->isLadderActivateTop = l ? l->isClimbDown : 0;
-        if (IsMultiplayer()) SendActivate(ptObject, LEVELOBJECT_ACTIVATE_LADDER, p->isLadderActivateTop);
+        if (IsMultiplayer()) HumanPlayer_SendActivate(ptObject, LEVELOBJECT_ACTIVATE_LADDER, p->isLadderActivateTop);
         p->isInitClimbLadder = 1;
     } else {
         p->isInitClimbFence = 1;

@@ -56,6 +56,9 @@ void HumanPlayer_InitStateSlideWire(StateMachine* ptMachine, QTask* ptOwner);
 void HumanPlayer_UpdateFall(HumanPlayer* ptPlayer);
 // The activation dispatch: Activate at the offered object (ptActivateObjectRef) of that kind.
 void HumanPlayer_ActivateObject(HumanPlayer* ptPlayer, int32 eKind);
+// The activation message to the server (multiplayer): kind, the object's level task id (-1 without
+// one), this machine's network id and the value.
+void HumanPlayer_SendActivate(QTask* ptObject, int32 eKind, int32 nValue);
 // The four climb dispatchers of the tick, each while its climb is asked for or under way.
 void HumanPlayer_UpdateLadder(HumanPlayer* ptPlayer);
 void HumanPlayer_UpdateFence(HumanPlayer* ptPlayer);

@@ -13,8 +13,9 @@
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayer.h"
-#include "gameplay/humans/player/states/humanplayermove.h"
+#include "gameplay/humans/player/states/humanplayeractivate.h"
 #include "gameplay/humans/player/states/humanplayerhit.h"
+#include "gameplay/humans/player/states/humanplayermove.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "world/anim/humananim.h"
 
@@ -241,13 +242,13 @@ static const HumanPlayerStateRow humanplayerstates_atBody[] = {
     {33, "CrouchLeft", HumanPlayer_InitStateCrouchFamily, nullptr},
     {36, "Jump", HumanPlayer_InitStateJump, HumanPlayer_ExitStateJump},
     {37, "Fall", HumanPlayer_InitStateFall, nullptr},
-    {38, "ActivateDoor", nullptr, nullptr},
-    {39, "ActivateCabinet", nullptr, nullptr},
-    {40, "ActivateTerminal", nullptr, nullptr},
-    {41, "ActivateStationaryGun", nullptr, nullptr},
-    {42, "ActivateGenericTBA", nullptr, nullptr},
-    {43, "ActivateC4BombTBA", nullptr, nullptr},
-    {44, "ActivatePlaceExplosiveTBA", nullptr, nullptr},
+    {38, "ActivateDoor", HumanPlayer_InitStateActivateDoor, HumanPlayer_ExitStateActivate},
+    {39, "ActivateCabinet", HumanPlayer_InitStateActivateCabinet, HumanPlayer_ExitStateActivate},
+    {40, "ActivateTerminal", HumanPlayer_InitStateActivateTerminal, HumanPlayer_ExitStateActivate},
+    {41, "ActivateStationaryGun", HumanPlayer_InitStateActivateStationaryGun, nullptr},
+    {42, "ActivateGenericTBA", HumanPlayer_InitStateActivateGenericTBA, HumanPlayer_ExitStateActivate},
+    {43, "ActivateC4BombTBA", HumanPlayer_InitStateActivateC4BombTBA, HumanPlayer_ExitStateActivateC4BombTBA},
+    {44, "ActivatePlaceExplosiveTBA", HumanPlayer_InitStateActivatePlaceExplosiveTBA, HumanPlayer_ExitStateActivate},
     {45, "ClimbLadder", HumanPlayer_InitStateClimbLadder, nullptr},
     {46, "EnterLadderTop", HumanPlayer_InitStateEnterLadderTop, nullptr},
     {47, "LeaveLadderTop", HumanPlayer_InitStateLeaveLadderTop, nullptr},
@@ -263,7 +264,7 @@ static const HumanPlayerStateRow humanplayerstates_atBody[] = {
     {57, "Spectate", HumanPlayer_InitStateSpectate, nullptr},
     {75, "Prone", HumanPlayer_InitStateProne, nullptr},
     {80, "Crawl", HumanPlayer_InitStateCrawl, HumanPlayer_ExitStateCrawl},
-    {108, "SilentKill", nullptr, nullptr},
+    {108, "SilentKill", HumanPlayer_InitStateSilentKill, HumanPlayer_ExitStateActivate},
 };
 static_assert(Q_ARRAYSIZE(humanplayerstates_atBody) == 57, "the player has 57 body states");
 

@@ -1,0 +1,414 @@
+// The player's activation states with the objects the activation dispatch offers them: a terminal
+// hacked, a timed activation finished, a lock picked, a cabinet searched, a C4 bomb placed. Each
+// test sets the state as the dispatch would (the object in ptUseObjectRef) and plays ticks of
+// input: the grace of the first 20 ticks, the break-off, the completion and the way back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "gameplay/humans/humanmove.h"
+#include "gameplay/humans/player/humaninputrecord.h"
+#include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/humans/player/humanplayerinput.h"
+#include "gameplay/humans/player/states/humanplayeractivate.h"
+#include "gameplay/humans/player/states/humanplayerstates.h"
+#include "gameplay/humans/view/humanview.h"
+#include "gameplay/objects/doors/door.h"
+#include "gameplay/objects/doors/explodeobject.h"
+#include "gameplay/objects/interact/cabinet.h"
+#include "gameplay/objects/interact/generictba.h"
+#include "gameplay/objects/interact/placeexplosivetba.h"
+#include "gameplay/objects/interact/terminal.h"
+#include "gameplay/weapons/fire/firetype.h"
+#include "gameplay/weapons/fire/stationarygun.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/projectiles/bomb.h"
+#include "gameplay/weapons/projectiles/explosion.h"
+#include "world/editrigidobj.h"
+#include "weapons_fixture.h"
+
+namespace {
+
+std::vector<std::pair<int32, int32>>& Messages() {
+    static std::vector<std::pair<int32, int32>> a;
+    return a;
+}
+
+class ActivationTest : public WeaponsTest {
+protected:
+    float av[HUMANINPUT_CHANNELS] = {};
+
+    void RegisterAfterWeapons() override {
+        Human_RegisterTaskTypes();
+        HumanPlayer_RegisterTaskType();
+        Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+        World_ptCurrentWorld = World_Create(64);
+        ObjectEvents_Register();
+        Explosion_RegisterTaskTypes();
+        ExplodeObject_RegisterTaskType();
+        GenericTBA_RegisterTaskType();
+        PlaceExplosiveTBA_RegisterTaskType();
+        Door_RegisterTaskType();
+        Drawer_RegisterTaskType();
+        Terminal_RegisterTaskType();
+        Bomb_RegisterTaskType();
+        C4Bomb_RegisterTaskTypes();
+        StationaryGun_RegisterTaskType();
+        Messages().clear();
+        HumanPlayer_SetActivateSender([](HumanPlayer*, int32 eKind, int32 nValue) {
+            Messages().push_back({eKind, nValue});
+        });
+    }
+    void UnregisterAfterWeapons() override {
+        HumanPlayer_SetActivateSender(nullptr);
+        StationaryGun_UnregisterTaskType();
+        C4Bomb_UnregisterTaskTypes();
+        Bomb_UnregisterTaskType();
+        Terminal_UnregisterTaskType();
+        Drawer_UnregisterTaskType();
+        Door_UnregisterTaskType();
+        PlaceExplosiveTBA_UnregisterTaskType();
+        GenericTBA_UnregisterTaskType();
+        ExplodeObject_UnregisterTaskType();
+        Explosion_UnregisterTaskTypes();
+        ObjectEvents_Unregister();
+        World_Delete(World_ptCurrentWorld);
+        World_ptCurrentWorld = nullptr;
+        HumanPlayer_UnregisterTaskType();
+        Human_UnregisterTaskTypes();
+        Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    }
+    QTask* NewOwner() override {
+        tSlots.pfGetHumanType = Human_GetTaskType;
+        tSlots.Install();
+        return QTask_New(ptRoot, HumanPlayer_GetTaskType(), nullptr, __FILE__, __LINE__);
+    }
+    HumanPlayer* P() { return HumanPlayer_From(ptHuman); }
+    int32 State() { return P()->tHuman.State.nStateState; }
+    template <typename T>
+    T* New(uint16 eType) {
+        QTask* p = QTask_New(ptRoot, eType, nullptr, __FILE__, __LINE__);
+        QTask_TriggerQTaskEvent(p, TaskParams_GetUpdateInternalDataEvent(), nullptr);
+        return reinterpret_cast<T*>(p);
+    }
+    // The dispatch's part: the object in use, then the state.
+    void Enter(void* ptObject, int32 nState, int32 ePose = HUMAN_POSE_STAND) {
+        P()->tHuman.Damage.vLimit = 100.0f;  // a player made without a level file has none
+        Tick({{HUMANINPUT_ACTIVATE, 1.0f}});  // the machines have started
+        P()->tHuman.ePose = ePose;
+        P()->tHuman.ptUseObjectRef = QTaskRef_New(static_cast<QTask*>(ptObject), __FILE__, __LINE__);
+        HumanPlayer_SetBodyState(P(), nState);
+    }
+    void Tick(std::initializer_list<std::pair<int32, float>> atSet = {}) {
+        for (float& v : av) v = 0.0f;
+        av[HUMANINPUT_WEAPON_SELECT] = HUMANINPUT_NO_WEAPON;
+        for (const auto& t : atSet) av[t.first] = t.second;
+        HumanUpdateContext tContext = {av};
+        QTask_TriggerOptionalQTaskEvent(ptHuman, Human_GetUpdateEvent(), &tContext);
+    }
+    // n ticks with the activate button held, except on the tick nReleased (1-based; 0 none).
+    void Hold(int32 n, int32 nReleased = 0) {
+        for (int32 i = 1; i <= n; i++) {
+            if (i == nReleased) Tick();
+            else Tick({{HUMANINPUT_ACTIVATE, 1.0f}});
+        }
+    }
+};
+
+// The object of each timed member, with a time of 2 s (60 ticks).
+enum Member { TERMINAL, GENERIC, DOOR, CABINET };
+struct GraceCase {
+    const char* zName;
+    Member eMember;
+    int32 nReleased;
+    bool isStillIn;
+};
+class ActivationGraceCases : public ActivationTest, public ::testing::WithParamInterface<GraceCase> {
+protected:
+    int32 EnterMember(Member e) {
+        switch (e) {
+            case TERMINAL: {
+                Terminal* t = New<Terminal>(Terminal_GetTaskType());
+                t->vHackTime = 2.0f;
+                Enter(t, 40);
+                return 40;
+            }
+            case GENERIC: {
+                GenericTBA* g = New<GenericTBA>(GenericTBA_GetTaskType());
+                g->vActivateTime = 2.0f;
+                Enter(g, 42);
+                return 42;
+            }
+            case DOOR: {
+                Door* d = New<Door>(Door_GetTaskType());
+                d->vPickTime = 2.0f;
+                Enter(d, 38);
+                return 38;
+            }
+            case CABINET: {
+                Cabinet* c = New<Cabinet>(Cabinet_GetTaskType());
+                c->vSearchTime = 2.0f;
+                Enter(c, 39);
+                return 39;
+            }
+        }
+        return -1;
+    }
+};
+TEST_P(ActivationGraceCases, LettingGoInTheFirstTwentyTicksIsForgivenAndOnTheTwentyFirstBreaksOff) {
+    const GraceCase& c = GetParam();
+    const int32 nState = EnterMember(c.eMember);
+    ASSERT_EQ(State(), nState);
+    EXPECT_EQ(P()->isProgressBar, 1);
+    EXPECT_EQ(P()->tHuman.isLockOrientation, 1);
+    Hold(c.nReleased, c.nReleased);
+    EXPECT_EQ(State() == nState, c.isStillIn) << "state " << State();
+    if (!c.isStillIn) {
+        EXPECT_EQ(State(), HUMANPLAYER_STATE_STAND);
+        EXPECT_EQ(P()->tHuman.ptUseObjectRef, nullptr);
+        EXPECT_EQ(P()->isProgressBar, 0);
+        EXPECT_EQ(P()->tHuman.isLockOrientation, 0);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Members, ActivationGraceCases,
+    ::testing::Values(GraceCase{"HackReleasedAt20", TERMINAL, 20, true}, GraceCase{"HackReleasedAt21", TERMINAL, 21, false},
+                      GraceCase{"TBAReleasedAt1", GENERIC, 1, true}, GraceCase{"TBAReleasedAt21", GENERIC, 21, false},
+                      GraceCase{"PickReleasedAt20", DOOR, 20, true}, GraceCase{"PickReleasedAt21", DOOR, 21, false},
+                      GraceCase{"SearchReleasedAt20", CABINET, 20, true},
+                      GraceCase{"SearchReleasedAt21", CABINET, 21, false}),
+    [](const ::testing::TestParamInfo<GraceCase>& i) { return std::string(i.param.zName); });
+
+TEST_F(ActivationTest, AHackCompletesAfterItsTimeAndTheCrouchedPlayerCrouchesAgain) {
+    Terminal* t = New<Terminal>(Terminal_GetTaskType());
+    t->vHackTime = 1.0f;
+    Enter(t, 40, HUMAN_POSE_CROUCH);
+    EXPECT_EQ(HumanPlayer_GetPoseBeforeAction(P()), HUMAN_POSE_CROUCH);
+    EXPECT_EQ(P()->tHuman.ePose, HUMAN_POSE_STAND);
+    Hold(29);
+    EXPECT_EQ(t->isHackRequest, 0);
+    EXPECT_EQ(State(), 40);
+    Hold(1);
+    EXPECT_EQ(t->isHackRequest, 1);
+    EXPECT_EQ(State(), HUMANPLAYER_STATE_CROUCH);
+}
+
+TEST_F(ActivationTest, PlacingC4GoesOnWhileActivateOrFireIsHeldWithoutGrace) {
+    C4BombArea* a = New<C4BombArea>(C4BombArea_GetTaskType());
+    Enter(a, 43);
+    EXPECT_EQ(a->isInUse, 1);
+    EXPECT_EQ(P()->nHumanPlayerActivateTime, 142);
+    for (int i = 0; i < 30; i++) Tick({{HUMANINPUT_FIRE, 1.0f}});
+    EXPECT_EQ(State(), 43);
+    Tick();  // neither held: broken off at once
+    EXPECT_NE(State(), 43);
+    EXPECT_EQ(a->isInUse, 0);
+}
+
+TEST_F(ActivationTest, DefusingHasTheGraceAndTakes600Ticks) {
+    C4BombArea* a = New<C4BombArea>(C4BombArea_GetTaskType());
+    BombRecord r{};
+    r.vExplodeSeconds = 90.0f;
+    r.tOrientation = Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0};
+    ASSERT_EQ(C4Bomb_ArmInArea(&r), a);
+    Enter(a, 43);
+    EXPECT_EQ(P()->nHumanPlayerActivateTime, 600);
+    Hold(20, 5);
+    EXPECT_EQ(State(), 43);
+    Tick();
+    EXPECT_NE(State(), 43);
+}
+
+struct DoorCase {
+    const char* zName;
+    uint8 isOpen, isOpenDoor, isClosed;
+    float vSlider;
+    std::vector<std::pair<int32, int32>> atMessages;
+};
+class DoorPickCases : public ActivationTest, public ::testing::WithParamInterface<DoorCase> {};
+TEST_P(DoorPickCases, ADoorOnTheMoveIsPickedSilently) {
+    const DoorCase& c = GetParam();
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    Door* d = New<Door>(Door_GetTaskType());
+    d->vPickTime = 1.0f;
+    d->isOpen = c.isOpen, d->isOpenDoor = c.isOpenDoor, d->isClosed = c.isClosed, d->vSlider = c.vSlider;
+    Enter(d, 38);
+    Hold(30);
+    EXPECT_EQ(State(), HUMANPLAYER_STATE_STAND);
+    EXPECT_EQ(Messages(), c.atMessages);
+}
+INSTANTIATE_TEST_SUITE_P(
+    States, DoorPickCases,
+    ::testing::Values(DoorCase{"Closed", 0, 0, 1, 0.0f, {{2, 0}, {2, 1}}},
+                      DoorCase{"Opening", 0, 1, 0, 0.3f, {}},
+                      DoorCase{"Closing", 0, 0, 0, 0.3f, {}}),
+    [](const ::testing::TestParamInfo<DoorCase>& i) { return std::string(i.param.zName); });
+
+struct SpotCase {
+    const char* zName;
+    double vAhead, vSide;  // metres from the eye, in the view's axes
+    uint8 isActive;
+    bool isChosen;
+};
+class PlaceExplosiveCases : public ActivationTest, public ::testing::WithParamInterface<SpotCase> {};
+TEST_P(PlaceExplosiveCases, TheSpotAnswersInReachAheadOnly) {
+    const SpotCase& c = GetParam();
+    PlaceExplosiveTBA* x = New<PlaceExplosiveTBA>(PlaceExplosiveTBA_GetTaskType());
+    x->tGenericTBA.isActive = c.isActive;
+    // The spot's point 1 is at the origin (it has no model); the eye stands back from it.
+    GameActivateSearch q{};
+    static const float avAlongX[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};  // forward is world +x
+    const Vector3d tEye{-c.vAhead * 4096.0, c.vSide * 4096.0, 0.0};
+    LevelObject_InitActivateQuery(&q, &tEye, avAlongX);
+    QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(x), ObjectEvents_GetEvent(OBJECTEVENT_EVALUATE_ACTIVATE), &q);
+    EXPECT_EQ(q.ptBest == reinterpret_cast<QTask*>(x), c.isChosen);
+    int32 nAnswer = 0;
+    QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(x), ObjectEvents_GetEvent(OBJECTEVENT_GET_ACTIVATE), &nAnswer);
+    EXPECT_EQ(nAnswer, 12);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Reach, PlaceExplosiveCases,
+    ::testing::Values(SpotCase{"At074", 0.74, 0.0, 1, true}, SpotCase{"At075", 0.75, 0.0, 1, false},
+                      SpotCase{"Behind", -0.5, 0.0, 1, false}, SpotCase{"LevelSideways", 0.0, 0.5, 1, false},
+                      SpotCase{"Inactive", 0.5, 0.0, 0, false}),
+    [](const ::testing::TestParamInfo<SpotCase>& i) { return std::string(i.param.zName); });
+
+TEST_F(ActivationTest, FixingAChargeLaysTheNamedPropFlatOnTheSpotAndFinishesTheSpot) {
+    QTask* ptProp = QTask_New(ptRoot, EditRigidObj_GetType(), nullptr, __FILE__, __LINE__);
+    EditRigidObj* e = reinterpret_cast<EditRigidObj*>(ptProp);
+    e->vPositionParam = Vector3d{40960.0, 40960.0, 4096.0};
+    LevelQTaskID_Set(9, ptProp);
+    PlaceExplosiveTBA* x = New<PlaceExplosiveTBA>(PlaceExplosiveTBA_GetTaskType());
+    x->nTaskToPlace = 9;
+    x->tGenericTBA.vActivateTime = 1.0f;
+    Enter(x, 44);
+    const Vector3d P = Game_GetObjectPointPosition(reinterpret_cast<QTask*>(x), 1);
+    EXPECT_EQ(e->vPositionParam.vX, P.vX);
+    EXPECT_EQ(e->vPositionParam.vY, P.vY);
+    EXPECT_NEAR(std::fabs(e->tOrientationParam.avM[8]), 0.0, 1e-5);  // its up axis lies in the surface
+    Hold(30);
+    EXPECT_EQ(x->tGenericTBA.isFinishRequest, 1);
+    EXPECT_EQ(State(), HUMANPLAYER_STATE_STAND);
+}
+
+/*
+==============================================================================
+THE STATIONARY GUN
+==============================================================================
+*/
+class StationaryGunTest : public ActivationTest {
+protected:
+    StationaryGun* Gun(int32 nAmmo) {
+        StationaryGun* g = reinterpret_cast<StationaryGun*>(
+            QTask_New(ptRoot, StationaryGun_GetTaskType(), nullptr, __FILE__, __LINE__));
+        strcpy(g->zWeaponId, "WEAPON_ID_RIFLE");
+        g->nAmmo = nAmmo;
+        QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(g), TaskParams_GetUpdateInternalDataEvent(), nullptr);
+        return g;
+    }
+    void Man(StationaryGun* g) {
+        StationaryGunActivation a{ptHuman, 0};
+        QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(g), ObjectEvents_GetEvent(OBJECTEVENT_ACTIVATE), &a);
+    }
+    static void Run(StationaryGun* g, int32 n = 1) {
+        for (int32 i = 0; i < n; i++) QTask_TriggerOptionalQTaskEventNoContext(reinterpret_cast<QTask*>(g), QTASK_EVENT_RUN);
+    }
+};
+
+TEST_F(StationaryGunTest, UnlimitedAmmoOrALoadedClipFromTheRoundsGiven) {
+    StationaryGun* u = Gun(-1);
+    EXPECT_EQ(Weapon_GetUnlimitedAmmo(u->ptHandler), 1);
+    StationaryGun* g = Gun(100);
+    EXPECT_EQ(Weapon_GetUnlimitedAmmo(g->ptHandler), 0);
+    for (int i = 0; i < 200; i++) Weapon_RunDelayed(g->ptHandler);
+    WeaponFireTypeInfo t{};
+    Weapon_GetActiveFireTypeInfo(g->ptHandler, 0, &t);
+    EXPECT_GT(t.nLoaded, 0);
+    EXPECT_EQ(t.nLoaded + t.nSpare, 100);
+}
+
+struct AimCase {
+    const char* zName;
+    float vTurn, vLook;  // one tick's input
+    float vYawDegrees, vPitchDegrees;
+    uint32 bClamp;
+};
+class StationaryGunAimCases : public StationaryGunTest, public ::testing::WithParamInterface<AimCase> {};
+TEST_P(StationaryGunAimCases, TheAimIsWrappedThenHeldWithinTheLimits) {
+    const AimCase& c = GetParam();
+    StationaryGun* g = Gun(-1);
+    Man(g);
+    Human* h = &P()->tHuman;
+    h->avChannel[HUMANINPUT_TURN] = c.vTurn;
+    h->avChannel[HUMANINPUT_LOOK] = c.vLook;
+    Run(g);
+    EXPECT_NEAR(g->vYaw * 180.0 / M_PI, c.vYawDegrees, 1e-3);
+    EXPECT_NEAR(g->vPitch * 180.0 / M_PI, c.vPitchDegrees, 1e-3);
+    EXPECT_EQ(g->bClamp, c.bClamp);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Limits, StationaryGunAimCases,
+    ::testing::Values(AimCase{"Within", -0.25f, 0.1f, 45.0f, 18.0f, 0},
+                      AimCase{"SidewaysLimit", -0.6f, 0.0f, 90.0f, 0.0f, STATIONARYGUN_CLAMP_YAW},
+                      AimCase{"OtherSide", 0.6f, 0.0f, -90.0f, 0.0f, STATIONARYGUN_CLAMP_YAW},
+                      AimCase{"WrappedFirst", -2.2f, 0.0f, 36.0f, 0.0f, 0},
+                      AimCase{"UpLimit", 0.0f, 0.2f, 0.0f, 25.0f, STATIONARYGUN_CLAMP_PITCH},
+                      AimCase{"DownLimit", 0.0f, -0.2f, 0.0f, -25.0f, STATIONARYGUN_CLAMP_PITCH}),
+    [](const ::testing::TestParamInfo<AimCase>& i) { return std::string(i.param.zName); });
+
+struct DroopCase {
+    const char* zName;
+    int32 nRuns;
+    float vDegrees;
+};
+class StationaryGunDroopCases : public StationaryGunTest, public ::testing::WithParamInterface<DroopCase> {};
+TEST_P(StationaryGunDroopCases, AnUnmannedBarrelDroopsToNinetyPercentAtFiveDegreesATick) {
+    StationaryGun* g = Gun(-1);
+    Run(g, GetParam().nRuns);
+    EXPECT_NEAR(g->vAppliedPitch * 180.0 / M_PI, GetParam().vDegrees, 1e-3);
+}
+INSTANTIATE_TEST_SUITE_P(Ticks, StationaryGunDroopCases,
+                         ::testing::Values(DroopCase{"One", 1, -5.0f}, DroopCase{"Four", 4, -20.0f},
+                                           DroopCase{"Five", 5, -22.5f}, DroopCase{"Many", 30, -22.5f}),
+                         [](const ::testing::TestParamInfo<DroopCase>& i) { return std::string(i.param.zName); });
+
+TEST_F(StationaryGunTest, ShotsStartTwoMetresAheadOfThePlayersViewWithinThePrecision) {
+    StationaryGun* g = Gun(-1);
+    WeaponParentParameters r{};
+    QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(g), Weapon_GetParentParametersEvent(), &r);
+    EXPECT_EQ(r.avPosition[0], 0.0);  // nobody at the gun: nothing answered
+    Man(g);
+    g->vPrecision = 2.0f;
+    const Vector3d E = HumanView_GetEyeOffset(&P()->tHuman);
+    const float* f = Human_GetOrientation(&P()->tHuman)->avM;
+    for (int i = 0; i < 20; i++) {
+        QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(g), Weapon_GetParentParametersEvent(), &r);
+        const double d[3] = {r.avPosition[0] - E.vX, r.avPosition[1] - E.vY, r.avPosition[2] - E.vZ};
+        EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 8192.0, 0.01);
+        const float* a = r.tOrientation.avM;
+        const double vCos = a[1] * f[1] + a[4] * f[4] + a[7] * f[7];
+        EXPECT_GE(vCos, std::cos(2.0 * M_PI / 180.0) - 1e-5);
+    }
+}
+
+TEST_F(StationaryGunTest, TheManningPlayerLeavesOnAFreshPressOfActivate) {
+    StationaryGun* g = Gun(-1);
+    Enter(g, 41);
+    Man(g);
+    EXPECT_EQ(g->isInUse, 1);
+    EXPECT_EQ(P()->isLockAction, 1);
+    Hold(10);  // still held from the entry: no fresh press
+    EXPECT_EQ(State(), 41);
+    Tick();
+    Tick({{HUMANINPUT_ACTIVATE, 1.0f}});
+    EXPECT_EQ(State(), HUMANPLAYER_STATE_STAND);
+    EXPECT_EQ(g->isInUse, 0);
+    EXPECT_EQ(g->ptUser, nullptr);
+    EXPECT_EQ(P()->isLockAction, 0);
+    EXPECT_EQ(P()->tHuman.ptUseObjectRef, nullptr);
+}
+
+}  // namespace
