@@ -35,6 +35,7 @@ public:
     FakeSoldierType() {
         const QTaskHandlerRow atRows[] = {
             {QTASK_EVENT_CREATE, Create},
+            {QTASK_EVENT_RUN, Run},
             {Human_GetUpdateEvent(), Update},
             {HumanAI_GetBodyEvent(), GetBody},
             {HumanAI_GetSetDamageLimitEvent(), SetDamageLimit},
@@ -72,6 +73,7 @@ private:
         s->vYaw = 0.0f;
         s->nUpdates = s->nMovingUpdates = 0;
     }
+    static void Run(QTask* p) { QTask_TriggerOptionalEventOnEachChildNoContext(p, QTASK_EVENT_RUN); }
     static void Update(QTask* p, void* pxContext) {
         FakeSoldier* s = Of(p);
         const float* av = static_cast<HumanUpdateContext*>(pxContext)->avChannels;

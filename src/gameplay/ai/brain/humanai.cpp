@@ -44,14 +44,9 @@ static struct {
 HumanAI* HumanAI_GetFirstBrain(void) { return humanai.ptFirstBrain; }
 
 int HumanAI_GetBodyPosition(QTask* ptQTask, Vector3d* ptOut) {
-    if (Human* h = Human_From(ptQTask)) {
-        *ptOut = *Human_GetPosition(h);
-        return 1;
-    }
-    HumanAI* ptAI = HumanAI_From(ptQTask);
-    if (!ptAI || &ptAI->tQTask == ptQTask) return 0;
-    HumanAI_ReadBody(ptAI);
-    *ptOut = ptAI->tBody.tPosition;
+    HumanAIBody tBody;
+    if (!HumanAI_QueryBody(ptQTask, &tBody)) return 0;
+    *ptOut = tBody.tPosition;
     return 1;
 }
 
@@ -80,12 +75,9 @@ uint32 HumanAI_Random(void) {
 BODY AND SQUAD
 ==============================================================================
 */
-void HumanAI_ReadBody(HumanAI* ptAI) {
-    HumanAIBody* b = &ptAI->tBody;
-    QTask* ptHuman = QTask_GetParent(&ptAI->tQTask);
-    b->ptHuman = ptHuman;
+// The fields a Human carries itself; its child type completes them through "HumanAIGetBody".
+static void HumanAI_FillFromHuman(QTask* ptHuman, HumanAIBody* b) {
     if (Human* h = Human_From(ptHuman)) {
-        // What a Human carries itself; its child type completes it through the event below.
         b->eTeam = h->eTeam;
         b->isDead = h->isDead;
         b->isActive = 1;
@@ -100,7 +92,28 @@ void HumanAI_ReadBody(HumanAI* ptAI) {
         b->tEyePosition.vZ += h->ePose == HUMAN_POSE_PRONE ? 0.3 * 4096.0 : h->ePose == HUMAN_POSE_CROUCH ? 4096.0 : 1.69 * 4096.0;
         b->tViewOrientation = b->tOrientation;
     }
+}
+
+void HumanAI_ReadBody(HumanAI* ptAI) {
+    HumanAIBody* b = &ptAI->tBody;
+    QTask* ptHuman = QTask_GetParent(&ptAI->tQTask);
+    b->ptHuman = ptHuman;
+    HumanAI_FillFromHuman(ptHuman, b);
     if (ptHuman && humanai.eGetBody != QTASK_MAX_EVENTS) QTask_TriggerOptionalQTaskEvent(ptHuman, humanai.eGetBody, b);
+}
+
+int HumanAI_QueryBody(QTask* ptQTask, HumanAIBody* ptBody) {
+    if (!ptQTask || (humanai.eType != QTASK_TYPE_UNDEFINED &&
+                     QTask_IsQTaskTypeDerived(QTask_GetType(ptQTask), humanai.eType)))
+        return 0;
+    *ptBody = HumanAIBody{};
+    ptBody->ptHuman = ptQTask;
+    ptBody->nLastUpdateTick = -1;
+    // A body that answers overwrites the position: NaN marks one that did not.
+    ptBody->tPosition.vX = NAN;
+    HumanAI_FillFromHuman(ptQTask, ptBody);
+    if (humanai.eGetBody != QTASK_MAX_EVENTS) QTask_TriggerOptionalQTaskEvent(ptQTask, humanai.eGetBody, ptBody);
+    return !std::isnan(ptBody->tPosition.vX);
 }
 
 // The squad is the parent of the brain's human. Until squads exist every brain counts as in

@@ -237,6 +237,9 @@ uint16 HumanAI_GetSetDamageLimitEvent(void);
 HumanAI* HumanAI_From(QTask* ptQTask);
 // Refreshes tBody from the body.
 void HumanAI_ReadBody(HumanAI* ptAI);
+// What a task that is a body (a Human, or a type that answers "HumanAIGetBody") tells of itself;
+// false for other tasks.
+int HumanAI_QueryBody(QTask* ptQTask, HumanAIBody* ptBody);
 // A new current node; the graph's occupancy costs follow (-20480 on the old, +20480 on the new).
 void HumanAI_SetCurrentNode(HumanAI* ptAI, int32 nNode);
 // The combat or idle view: both cones from the settings (the same angle both ways).

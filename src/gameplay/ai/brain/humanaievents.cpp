@@ -146,19 +146,15 @@ static int HumanAI_IsLineOfSightFree(const HumanAI* ptAI, const Vector3d* ptPoin
     return !tHit.isHit;
 }
 
-// The subject is a person: a Human, or a body with a brain.
+// The subject is a person: a Human, or a body that answers the brain's question.
 static int HumanAI_IsPerson(QTask* ptQTask) {
-    return Human_IsHuman(ptQTask) || HumanAI_From(ptQTask) != nullptr;
+    HumanAIBody tBody;
+    return HumanAI_QueryBody(ptQTask, &tBody);
 }
 
 static int HumanAI_IsSubjectDead(QTask* ptSubject) {
-    HumanAI* ptOther = HumanAI_From(ptSubject);
-    if (ptOther) {
-        HumanAI_ReadBody(ptOther);
-        return ptOther->tBody.isDead;
-    }
-    if (Human* h = Human_From(ptSubject)) return Human_IsDead(h);
-    return 0;
+    HumanAIBody tBody;
+    return HumanAI_QueryBody(ptSubject, &tBody) && tBody.isDead;
 }
 
 // The filter bits in their order; 1 when the event passes.
