@@ -53,11 +53,7 @@ protected:
         tErrors.Install();
         AppContext_SetUseCompiledScripts(0);
         AppContext_SetQVMOnly(0);
-        ObjectEvents_Register();
-        Human_RegisterTaskTypes();
-        AIGraph_RegisterTaskType();
-        HumanAI_RegisterTaskType();
-        AmbientArea_RegisterTaskType();
+        BrainTypes::Register();
         ptSoldiers = std::make_unique<FakeSoldierType>();
         Script_RegisterIntFunction("BrainLog", Log, nullptr, 1);
         World_ptCurrentWorld = World_Create(64);
@@ -80,11 +76,7 @@ protected:
         World_ptCurrentWorld = nullptr;
         Script_UnregisterSymbol("BrainLog");
         ptSoldiers.reset();
-        AmbientArea_UnregisterTaskType();
-        HumanAI_UnregisterTaskType();
-        AIGraph_UnregisterTaskType();
-        Human_UnregisterTaskTypes();
-        ObjectEvents_Unregister();
+        BrainTypes::Unregister();
         StartupPrefix::Stop();
     }
     static ScriptValue* Log(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {

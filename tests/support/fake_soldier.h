@@ -11,6 +11,9 @@
 #include "app/taskfiles.h"
 #include "app/tasktypedesc.h"
 #include "gameplay/ai/brain/humanai.h"
+#include "gameplay/ai/graph/graphtask.h"
+#include "game/gameservices.h"
+#include "gameplay/objects/level/ambientarea.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayerinput.h"
 #include "task/qtask.h"
@@ -24,6 +27,7 @@ struct FakeSoldier {
     int32 nBodyState;
     Vector3d tPosition;
     float vYaw;            // radians; 0 faces +Y, positive turns left
+    Matrix3 tOrientation;  // of vYaw: columns right, forward, up
     int32 nUpdates;        // "HumanUpdate"s taken
     int32 nMovingUpdates;  // ... with a non-zero word among 0 to 5
 };
@@ -71,7 +75,12 @@ private:
         s->nBodyState = 0;
         s->tPosition = {0.0, 0.0, 0.0};
         s->vYaw = 0.0f;
+        s->tOrientation = Orientation(0.0f);
         s->nUpdates = s->nMovingUpdates = 0;
+    }
+    static Matrix3 Orientation(float vYaw) {
+        const float c = std::cos(vYaw), n = std::sin(vYaw);
+        return Matrix3{{c, -n, 0.0f, n, c, 0.0f, 0.0f, 0.0f, 1.0f}, 0};
     }
     static void Run(QTask* p) { QTask_TriggerOptionalEventOnEachChildNoContext(p, QTASK_EVENT_RUN); }
     static void Update(QTask* p, void* pxContext) {
@@ -80,8 +89,10 @@ private:
         s->nUpdates++;
         bool isMoving = false;
         for (int i = 0; i <= 5; i++) isMoving = isMoving || av[i] != 0.0f;
-        s->nMovingUpdates += isMoving ? 1 : 0;
+        if (!isMoving) return;
+        s->nMovingUpdates++;
         s->vYaw += av[0];
+        s->tOrientation = Orientation(s->vYaw);
         const double c = std::cos(s->vYaw), n = std::sin(s->vYaw);
         const double vForward = (av[4] - av[5]) * kStep, vRight = (av[3] - av[2]) * kStep;
         s->tPosition.vX += -n * vForward + c * vRight;
@@ -99,8 +110,7 @@ private:
         b->vVisibilityFactor = s->vVisibilityFactor;
         b->nBodyState = s->nBodyState;
         b->tPosition = s->tPosition;
-        const float c = std::cos(s->vYaw), n = std::sin(s->vYaw);
-        b->tOrientation = Matrix3{{c, -n, 0.0f, n, c, 0.0f, 0.0f, 0.0f, 1.0f}, 0};
+        b->tOrientation = s->tOrientation;
         b->tEyePosition = {s->tPosition.vX, s->tPosition.vY, s->tPosition.vZ + 1.69 * 4096.0};
         b->tViewOrientation = b->tOrientation;
     }
@@ -109,4 +119,24 @@ private:
         if (HumanAI* ptAI = HumanAI_From(p)) HumanAI_SendEvent(&ptAI->tQTask, static_cast<AIEvent*>(pxContext));
     }
     static void Remove(QTask* p, void*) { Of(p)->isRemoved = 1; }
+};
+
+// The types a brain needs around it, after a start-up prefix that stops before the game's own
+// hubs: the object events, the humans (for "HumanUpdate"), the graphs, the brain and the ambient
+// areas (the hearing's noise); and their removal in reverse.
+struct BrainTypes {
+    static void Register() {
+        ObjectEvents_Register();
+        Human_RegisterTaskTypes();
+        AIGraph_RegisterTaskType();
+        HumanAI_RegisterTaskType();
+        AmbientArea_RegisterTaskType();
+    }
+    static void Unregister() {
+        AmbientArea_UnregisterTaskType();
+        HumanAI_UnregisterTaskType();
+        AIGraph_UnregisterTaskType();
+        Human_UnregisterTaskTypes();
+        ObjectEvents_Unregister();
+    }
 };

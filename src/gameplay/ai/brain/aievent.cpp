@@ -9,8 +9,16 @@
 #include "task/qtasklist.h"
 
 static uint16 aievent_eSend = QTASK_TYPE_UNDEFINED;
+static int aievent_isHeld = 0;
+
+void HumanAI_HoldSendEvent(int isHeld) {
+    if (isHeld) aievent_eSend = HumanAI_GetSendEvent();
+    aievent_isHeld = isHeld;
+}
 
 uint16 HumanAI_GetSendEvent(void) {
+    // While the brain's type answers the event it cannot go away: no need to look it up.
+    if (aievent_isHeld) return aievent_eSend;
     // The id is checked by name: a restart of the engine may hand it to another event.
     if (!QTask_IsQTaskEventDefined(aievent_eSend) || QTask_IsQTaskEventContext(aievent_eSend) == 0 ||
         strcmp(QTask_GetEventName(aievent_eSend), "HumanAISendEvent") != 0) {

@@ -110,6 +110,9 @@ struct AIEvent {
 
 // The "HumanAISendEvent" event, made on first use.
 uint16 HumanAI_GetSendEvent(void);
+// Set by the brain's type while it answers the event (from its registration to its removal):
+// the id is then kept instead of being checked by name on every send.
+void HumanAI_HoldSendEvent(int isHeld);
 // Sends the event to every human of the level, in the human list's order (read anew per human).
 void HumanAI_BroadcastEvent(const AIEvent* ptEvent);
 // Raises "HumanAISendEvent" on one task (a brain, or a body that passes it on to its brain).

@@ -38,6 +38,7 @@ static struct {
     int32 nEvent = -1;  // the script variable HumanAI_nEvent
     uint32 anRandom[3] = {0x8F1BBCDCu, 0xCA62C1D6u, 0x5A827999u};  // without a game
     int isSquadNoted = 0;
+    uint16 eSquadType = QTASK_TYPE_UNDEFINED;  // "AISquad", registered before the brain when it exists
     HumanAI* ptFirstBrain = nullptr;
 } humanai;
 
@@ -119,7 +120,7 @@ int HumanAI_QueryBody(QTask* ptQTask, HumanAIBody* ptBody) {
 // The squad is the parent of the brain's human. Until squads exist every brain counts as in
 // one whose state is idle: a level without squads still runs its guards.
 static QTask* HumanAI_GetSquadTask(HumanAI* ptAI) {
-    const uint16 eSquad = QTaskType_Find("AISquad");
+    const uint16 eSquad = humanai.eSquadType;
     if (eSquad == QTASK_TYPE_UNDEFINED) {
         if (!humanai.isSquadNoted) fprintf(stderr, "AISquad not built\n");
         humanai.isSquadNoted = 1;
@@ -131,7 +132,7 @@ static QTask* HumanAI_GetSquadTask(HumanAI* ptAI) {
 }
 
 int HumanAI_HasSquad(HumanAI* ptAI) {
-    return QTaskType_Find("AISquad") == QTASK_TYPE_UNDEFINED || HumanAI_GetSquadTask(ptAI) != nullptr;
+    return humanai.eSquadType == QTASK_TYPE_UNDEFINED || HumanAI_GetSquadTask(ptAI) != nullptr;
 }
 
 int HumanAI_IsSquadIdle(HumanAI* ptAI) {
@@ -473,6 +474,7 @@ REGISTRATION
 ==============================================================================
 */
 void HumanAI_RegisterTaskType(void) {
+    humanai.eSquadType = QTaskType_Find("AISquad");
     for (int32 i = 0; i < HUMANAI_PATROL_STACK; i++) {
         snprintf(humanai.azSaveNames[3 * i], sizeof(humanai.azSaveNames[0]), "nCurrentCommandQTaskID%i", (int)i);
         snprintf(humanai.azSaveNames[3 * i + 1], sizeof(humanai.azSaveNames[0]), "nLastEndCommandQTaskID%i", (int)i);
@@ -507,6 +509,7 @@ void HumanAI_RegisterTaskType(void) {
     tDesc.atEvents = atEvents;
     tDesc.nEvents = (int32)Q_ARRAYSIZE(atEvents);
     humanai.eType = TaskTypeDesc_Register(&tDesc);
+    HumanAI_HoldSendEvent(1);
 
     static ParamField atSave[10 + 3 * HUMANAI_PATROL_STACK];
     int32 n = 0;
@@ -546,6 +549,7 @@ void HumanAI_UnregisterTaskType(void) {
     HumanAI_UnregisterFunctions();
     ParamList_Free(humanai.ptSaveList);
     humanai.ptSaveList = nullptr;
+    HumanAI_HoldSendEvent(0);
     TaskTypeDesc_Unregister(&humanai.eType);
     humanai.isSquadNoted = 0;
 }

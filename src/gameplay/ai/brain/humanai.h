@@ -216,7 +216,7 @@ struct HumanAI {
     int32 nGrenadeWeaponID;
     Vector3d tAimPoint;
     Vector3d tFireTarget;           // where the fire actions aim; the last known target position
-    HumanAIBody tBody;              // read at the start of every tick and at each event
+    HumanAIBody tBody;              // read at creation, load and the start of every tick
     HumanAI* ptNextBrain;           // every brain of the level, for the activation claims
     HumanAI* ptPrevBrain;
 };

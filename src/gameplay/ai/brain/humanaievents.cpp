@@ -186,8 +186,9 @@ static int HumanAI_PassesFilter(HumanAI* ptAI, const AIEvent* e) {
 }
 
 int HumanAI_ReceiveEvent(HumanAI* ptAI, const AIEvent* ptEvent) {
+    // The body as the brain read it at the start of this tick (or at its creation): an event
+    // raised during the tick is judged by the state the tick began with.
     if ((uint32)ptEvent->eType >= AIEVENT_TYPES) return 0;
-    HumanAI_ReadBody(ptAI);
     if (ptAI->isDeathHandled || !ptAI->tBody.isActive || !ptAI->ptScript || !HumanAI_HasSquad(ptAI)) return 0;
     if (!ptAI->FirstUpdate ? ptEvent->eType != AIEVENT_CREATE : !ptAI->aisEventEnabled[ptEvent->eType]) return 0;
     switch (ptEvent->eType) {
@@ -216,25 +217,27 @@ static void HumanAI_RunScriptInContext(Script* ptScript) {
 }
 
 int HumanAI_RunScriptForEvent(HumanAI* ptAI, int32 eType, int32 nPosition) {
-    HumanAIScriptRun tSaved = humanai_tRun;
+    // A run inside another (a script event raised by a native) collects behind the outer run's
+    // actions and gives the outer one its context back; the brain that ran last stays the
+    // natives' brain.
+    HumanAI* ptOuterAI = humanai_tRun.ptAI;
+    HumanAIEventQueue* ptOuterQueue = humanai_tRun.ptQueue;
+    const int32 nOuterPosition = humanai_tRun.nPosition;
+    const int32 nBase = ptOuterQueue ? humanai_tRun.nCollected : 0;
     humanai_tRun.ptAI = ptAI;
     humanai_tRun.ptQueue = &ptAI->atEventQueue[eType];
     humanai_tRun.nPosition = nPosition;
-    humanai_tRun.nCollected = 0;
+    humanai_tRun.nCollected = nBase;
     HumanAI_RunScriptInContext(ptAI->ptScript);
-    const int32 nCollected = humanai_tRun.nCollected;
+    const int32 nCollected = humanai_tRun.nCollected - nBase;
+    humanai_tRun.nCollected = nBase;
     if (nCollected > 1)
-        HumanAI_StartActions(ptAI, humanai_tRun.aptCollected, nCollected);
+        HumanAI_StartActions(ptAI, humanai_tRun.aptCollected + nBase, nCollected);
     else if (nCollected == 1)
-        HumanAI_StartAction(ptAI, humanai_tRun.aptCollected[0]);
-    // A run inside another (a script event raised by a native) gives the outer one its context
-    // back; the brain that ran last stays the natives' brain.
-    if (tSaved.ptQueue) {
-        humanai_tRun = tSaved;
-    } else {
-        humanai_tRun.ptQueue = nullptr;
-        humanai_tRun.nCollected = 0;
-    }
+        HumanAI_StartAction(ptAI, humanai_tRun.aptCollected[nBase]);
+    humanai_tRun.ptQueue = ptOuterQueue;
+    humanai_tRun.nPosition = nOuterPosition;
+    if (ptOuterQueue) humanai_tRun.ptAI = ptOuterAI;
     return nCollected > 0;
 }
 
