@@ -337,6 +337,46 @@ BELL_AT = (HOUSE[0] - 2.5, HOUSE[1] - 3.2, 3.0)
 BELL_SECONDS = 20
 
 
+# ---- the guards' brains and the ambient areas ----
+# The AI scripts (content/ai): the default brain under "common/ai" and the demo guards' mission
+# scripts under the mission's "AI" folder, compiled with the level's other scripts.
+AI_SOURCES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "ai")
+# The two ambient areas of the demo mission (level ids 160, 161): the lake's shore and the wood,
+# each a box (centre and half-extents, metres) with its loop, its falloff and the noise level that
+# masks what a guard hears there.
+AMBIENT_AREAS = [(160, "lakeshore", (LAKE[0], LAKE[1], 1.0), (14.0, 14.0, 3.0), 12.0, "lake_shore", 0.3),
+                 (161, "wood", (-30.0, -30.0, 4.0), (25.0, 25.0, 8.0), 15.0, "wood_canopy", 0.2)]
+AMBIENT.update({"shore": ("shore", 11), "canopy": ("canopy", 13)})
+SOUND_DEFINITIONS += [("lake_shore", "shore", 0.6, 0.0, 400.0, True), ("wood_canopy", "canopy", 0.5, 0.0, 400.0, True)]
+
+
+def ai_content(out):
+    """Copies the AI scripts into the level tree; the names to compile."""
+    names = []
+    for source, target in (("common/ai/default.qsc", "common/ai/default.qsc"),
+                           ("AI/150.qsc", DEMO + "/AI/150.qsc"), ("AI/151.qsc", DEMO + "/AI/151.qsc")):
+        os.makedirs(os.path.dirname(os.path.join(out, target)), exist_ok=True)
+        shutil.copy(os.path.join(AI_SOURCES, source), os.path.join(out, target))
+        names.append(target)
+    return names
+
+
+def ambient_areas():
+    """The demo mission's ambient areas: their loops play to the listener inside or near them
+    (relative to the listener: the area's own sound), and their noise masks the guards' hearing."""
+    lines = [
+        'Task_DeclareParameters("AmbientArea", "Position", "ObjectPos", "Orientation", "Real32x9", "Size", "Real64x3",',
+        '                       "Falloff", "Real64", "Min delay", "Real64", "Random wait", "Real64", "SoundDef", "String256",',
+        '                       "Inside Buildings", "bool8", "Outside Buildings", "bool8", "On expression", "VarString",',
+        '                       "Fade time", "Real64", "Controlled By Music Volume Setting", "bool8", "Noise level", "Real32");',
+        "// Ambient areas: the lap of the lake on its shore and the rustle of the wood.",
+    ]
+    for nid, name, (x, y, z), size, falloff, sound, noise in AMBIENT_AREAS:
+        lines.append('Task_New(%d, "AmbientArea", "%s", %s, %s, %s, %.1f, 0.0, 0.0, "%s", 0, 1, "", 1.5, 0, %.2f);' % (
+            nid, name, floats(x * METRE, y * METRE, z * METRE), UNTURNED, floats(*size), falloff, sound, noise))
+    return lines
+
+
 def sound_manager(definition):
     return ',\n  Task_New(-1, "SoundManager", "", "%s")' % definition
 
@@ -431,6 +471,7 @@ def demo_objects():
             seconds))
     lines[-1] += ");"
     lines += bell_objects()
+    lines += ambient_areas()
     lines += FITTING_LINES
     lines += explosives_objects()
     lines += player_objects()
@@ -1064,6 +1105,7 @@ def main(argv):
     scripts = [f + "/" + s for f in (DEMO, MULTI) for s in ("mission.qsc", "objects.qsc")] + ["missions/list.qsc"]
     scripts += [DEMO + "/sounds/sounds.qsc", "common/sounds/sounds.qsc"]
     scripts += hud_content(out)
+    scripts += ai_content(out)
     textures += ['CompileScript("%s");' % s for s in scripts] + sound_pack
     convert(zarvel, "\n".join(textures) + "\n", out, "levels.qsc")
     for folder in (DEMO, MULTI, "common"):

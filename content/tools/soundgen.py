@@ -532,6 +532,37 @@ DEFAULT_SECONDS.update(EXPLOSIVE_SECONDS)
 SPEECH_OPTIONS = ["-v", "en", "-s", "150", "-p", "45", "-a", "120", "-g", "2"]
 
 
+# ---- the ambient areas' loops: the lap of a lake on its shore and the rustle of a wood ----
+AMBIENTAREA_SECONDS = {"shore": 10.0, "canopy": 10.0}
+DEFAULT_SECONDS.update(AMBIENTAREA_SECONDS)
+
+
+def ambient_area(kind, rate, seconds, rng):
+    """A seamless loop: for "shore" small waves breaking at a slow, uneven pace over a low hiss;
+    for "canopy" leaves stirring in gusts, brighter than the wind, with now and then a creak."""
+    n, fade = int(rate * seconds), int(rate * 0.8)
+    out, low, high = [], 0.0, 0.0
+    pace = 1.7 if kind == "shore" else 4.3
+    for i in range(n + fade):
+        t = i / rate
+        white = rng.next()
+        low += (white - low) * (0.12 if kind == "shore" else 0.45)
+        high += (white - high) * 0.9
+        if kind == "shore":
+            swell = max(0.0, math.sin(2 * math.pi * t / pace + 0.6 * math.sin(t / 3.1))) ** 3
+            out.append(low * (0.2 + 0.8 * swell))
+        else:
+            gust = 0.35 + 0.35 * math.sin(2 * math.pi * t / pace) + 0.2 * math.sin(2 * math.pi * t / 1.3 + 2.0)
+            out.append((high - low) * max(0.05, gust))
+    if kind == "canopy":
+        for c in range(int(seconds / 3)):
+            start = int(rng.uniform(0.5, seconds - 0.5) * rate)
+            for i, v in enumerate(ring(rate, 0.25, rng.uniform(180.0, 320.0), 18.0)):
+                if start + i < len(out):
+                    out[start + i] += 0.15 * v
+    return normalise(seamless(out, n, fade), 0.55)
+
+
 def speak(text, rate=22050):
     """The samples of a line spoken by espeak-ng (floats in -1..1), resampled to rate when the
     speaker's own rate differs; stops the build when espeak-ng is missing or fails."""
@@ -640,6 +671,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return changeweapon(rate, seconds, rng)
     if kind in EXPLOSIVE_SECONDS:
         return explosive(kind, rate, seconds, rng)
+    if kind in AMBIENTAREA_SECONDS:
+        return ambient_area(kind, rate, seconds, rng)
     raise ValueError("unknown sound kind %r" % kind)
 
 

@@ -1,6 +1,5 @@
-// The game flow's part of the shell's slots, with a stand-in for the AI's soldier-type constants
-// until its module arrives (standins.h); a stand-in does for the shell what the missing module
-// does, and no more. Removing one is part of building its module:
+// The game flow's part of the shell's slots (standins.h); a stand-in does for the shell what a
+// missing module does, and no more. Removing one is part of building its module:
 // the start-up table then names the module.
 #include "zul2/standins.h"
 
@@ -28,19 +27,11 @@
 
 static void StandIns_GameDisplayUnsetMode(void) { Display_UnsetMode(nullptr); }
 
-// The AI module (not built) names its six soldier types by script constants, which the AI
-// settings file up at the Flow's creation: its stand-in registers them, 0 to 5 in their order.
-static const char* const standins_azSoldierTypes[] = {
-    "HUMANAI_TYPE_C1_NORMAL_SOLDIER", "HUMANAI_TYPE_C1_TOUGH_SOLDIER", "HUMANAI_TYPE_C2_NORMAL_SOLDIER",
-    "HUMANAI_TYPE_C2_TOUGH_SOLDIER",  "HUMANAI_TYPE_C3_NORMAL_SOLDIER", "HUMANAI_TYPE_C3_TOUGH_SOLDIER"};
-
 // The game's registration hub (the game module) over the program's rows; the server hosts the map
 // of the option "Level" it read.
 static void StandIns_GameRegisterAllTaskTypes(void) {
     Game_SetRegistrationHub(&Startup_tGameHub);
     Game_RegisterAllTaskTypes();
-    for (int32 i = 0; i < (int32)Q_ARRAYSIZE(standins_azSoldierTypes); i++)
-        Script_RegisterIntConstant(standins_azSoldierTypes[i], i);
     NetManager_SetMapId(Game_GetMission());
     // The remote administrator's console: the settings' commands ("?" lists them).
     DebugConsole_Push(Telnet_GetConsoleId());
@@ -52,7 +43,6 @@ static void StandIns_GameUnregisterAllTaskTypes(void) {
     DebugConsole_Push(Telnet_GetConsoleId());
     ServerConfig_RemoveConsoleCommands();
     DebugConsole_Pop();
-    for (const char* zName : standins_azSoldierTypes) Script_UnregisterSymbol(zName);
     Game_UnregisterAllTaskTypes();
 }
 

@@ -93,6 +93,7 @@
 #include "net/netmanager.h"
 #include "net/spybrowser.h"
 #include "net/teammanager.h"
+#include "gameplay/ai/brain/humanai.h"
 #include "gameplay/ai/graph/graphnode.h"
 #include "gameplay/ai/graph/graphtask.h"
 #include "gameplay/humans/human.h"
@@ -114,6 +115,7 @@
 #include "gameplay/objects/interact/placeexplosivetba.h"
 #include "gameplay/objects/interact/switch.h"
 #include "gameplay/objects/interact/terminal.h"
+#include "gameplay/objects/level/ambientarea.h"
 #include "gameplay/objects/level/building.h"
 #include "gameplay/objects/level/conditionalsound.h"
 #include "gameplay/objects/level/container.h"
@@ -647,11 +649,11 @@ static const EngineHubRow startup_atGameAI[] = {
     ENGINEHUB_NOT_BUILT("PatrolPath_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("PatrolPathCommand_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AISquad_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("HumanAI_RegisterTaskType"),
+    ENGINEHUB_ROW(HumanAI_RegisterTaskType, HumanAI_UnregisterTaskType),
     ENGINEHUB_ROW(HumanAIConfig_RegisterTaskTypes, HumanAIConfig_UnregisterTaskTypes),
 };
 static const EngineHubRow startup_atGameObjects[] = {
-    ENGINEHUB_NOT_BUILT("AmbientArea_RegisterTaskType"),
+    ENGINEHUB_ROW(AmbientArea_RegisterTaskType, AmbientArea_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("GlassContainer_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("GlassShatter_RegisterTaskType"),
     ENGINEHUB_ROW(Glass_RegisterTaskType, Glass_UnregisterTaskType),

@@ -127,6 +127,11 @@ float AISettings_ScaleByDifficulty(float a, float b, float c, float d, float e, 
     return b * powf(f, g - c);
 }
 
+float AISettings_AccuracyAtDistance(float vMinAccuracy, float vMedAccuracy, float vMedRange, float vMaxRange,
+                                    float k1, float k2, float vDistance) {
+    return AISettings_ScaleByDifficulty(vMinAccuracy, vMedAccuracy, vMedRange, vMaxRange, k1, k2, vDistance);
+}
+
 float AISettings_AccuracyBase(float vFrom, float vTo, float vSpan) {
     if (!(vSpan > 0.0f) || vFrom == 0.0f) return 1.0f;
     return powf(vTo / vFrom, 1.0f / vSpan);

@@ -89,6 +89,10 @@ void AISettings_SetLevelDifficulty(int32 eDifficulty);
 int AISettings_ComputeValues(int32 eSoldierType, AISettingsValues* ptValues);
 // The accuracy curve: a x e^g below c; beyond, g held within 1 and d, b x f^(g - c).
 float AISettings_ScaleByDifficulty(float a, float b, float c, float d, float e, float f, float g);
+// The accuracy of a shot at a distance d (world units) from a brain's settings: minimum x k1^d
+// below the medium range; beyond it, d held within 1 and the maximum range, medium x k2^(d - medium).
+float AISettings_AccuracyAtDistance(float vMinAccuracy, float vMedAccuracy, float vMedRange, float vMaxRange,
+                                    float k1, float k2, float vDistance);
 // The base of an accuracy exponent: (vTo / vFrom)^(1 / vSpan); 1 for a span that is not positive
 // (equal ranges would divide by zero) or a start of 0.
 float AISettings_AccuracyBase(float vFrom, float vTo, float vSpan);

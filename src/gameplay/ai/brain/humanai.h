@@ -1,0 +1,309 @@
+// The brain of a computer-controlled human. A HumanAI task is a child of its body (a soldier),
+// which is a child of its squad. The brain never moves the body itself: every tick it fills a
+// 63-word input record and sends it to the body with "HumanUpdate", exactly as the player's
+// controls do. What it does comes from a compiled mission script ("MISSION:AI/<level id>.qsc"),
+// run once for the most important event type queued this tick; the script answers by pushing
+// actions on a 32-entry action stack (actionstack.h), whose top action drives the body.
+//
+// Records. `HumanAI` below: events (32 records, 47 queues, the priority order), actions (32
+// records, 32 parameter blocks), the patrol-path stack, the settings block (difficulty-scaled,
+// overridden by the script's setting natives), the view cones and the eye. `HumanAIBody` is what
+// the brain reads of its body each tick; the body answers "HumanAIGetBody" to fill it (a `Human`
+// parent that does not answer is read from its own fields).
+//
+// The fields a body or other module reads are plain and stable: eAIType, tFireTarget and
+// isDetection (the target), vHeadPitch/vHeadYaw (head turn), CurrentNode (graph node), atEye /
+// atView (the eye copies), and events go in through HumanAI_SendEvent (aievent.h).
+//
+// Life cycle. Create stores the brain in its human and sets the creation values; UpdateInternalData
+// loads the mission script when the brain has a level task id (without one it stays inert);
+// UpdateInternalDataAfterLoad finds the graph and applies the difficulty settings; the first tick
+// with a script and a graph runs the creation event; the death event runs once, after which no
+// event is taken; a dead body leaves the world 10 s after its death. Save games keep the patrol
+// stack and the nodes; a load runs the creation event again.
+#pragma once
+
+#include "base/matrix3.h"
+#include "base/qtypes.h"
+#include "base/vector3.h"
+#include "game/data/aisettings.h"
+#include "gameplay/ai/brain/aievent.h"
+#include "task/qtask.h"
+
+struct Graph;
+struct Script;
+struct HumanAI;
+struct AIAction;
+
+#define HUMANAI_EVENT_RECORDS 32
+#define HUMANAI_ACTIONS 32
+#define HUMANAI_ACTION_WORDS 12       // parameter words after the block's two links (64 bytes)
+#define HUMANAI_PATROL_STACK 8
+#define HUMANAI_SCRIPT_SLOTS 4
+#define HUMANAI_ANIMATION_ENTRIES 5
+#define HUMANAI_INPUT_WORDS 63
+#define HUMANAI_BODY_TIMER 300        // ticks a dead body stays in the world (10 s)
+#define HUMANAI_DAMAGE_TIMER 300
+#define HUMANAI_DEFAULT_SCRIPT "LOCAL:common/ai/default.qsc"
+#define HUMANAI_MISSION_SCRIPT "MISSION:AI/%d.qsc"
+
+// Flags bits.
+#define HUMANAI_FLAG_SIDEKICK 0x1
+#define HUMANAI_FLAG_SEEN_DEAD_FRIEND 0x2
+#define HUMANAI_FLAG_ALERTED 0x4
+#define HUMANAI_FLAG_STEP_FORWARD_ONLY 0x8
+#define HUMANAI_FLAG_UNCAPPED_IDLE_VIEW 0x20
+
+// Action flags.
+#define AIACTIONFLAG_NONE 0
+#define AIACTIONFLAG_PUSHABLE 1
+
+typedef void (*AIActionCallback)(HumanAI* ptAI, AIAction* ptAction);
+typedef int (*AIActionStep)(HumanAI* ptAI, AIAction* ptAction);
+
+// A parameter block: two link words, then the action's parameters (word 0 is the first).
+struct AIActionData {
+    AIActionData* ptNext;  // free list
+    void* pxUnused;
+    int32 anWord[HUMANAI_ACTION_WORDS];
+};
+
+// One action of the stack.
+struct AIAction {
+    AIAction* ptBelow;   // the stack runs from the top down
+    AIAction* ptAbove;
+    int32 nWord;         // 0 when pushed
+    int32 nPriority;     // priority position of the event that pushed it; -1 for the creation event
+    int32 nDelay;        // ticks before it may act
+    int32 eFlags;        // AIACTIONFLAG_*
+    AIActionCallback pfStart;
+    AIActionCallback pfUpdate;  // null: the action only waits
+    AIActionCallback pfKind;    // a tag some actions set to their own start; never called
+    AIActionCallback pfEnd;
+    AIActionCallback pfSuspend;
+    AIActionStep pfStep;
+    AIActionData* ptData;
+    uint8 isUsed;
+};
+
+// A queued event.
+struct HumanAIEventRecord {
+    HumanAIEventRecord* ptNext;
+    int32 eType;
+    int32 nTeam;
+    Vector3d tPosition;
+    Vector3 avVector;
+    QTaskRef* ptObjectRef;   // weak references, null when not given
+    QTaskRef* ptSubjectRef;
+    uint8 hasPosition;
+    uint8 abPayload[AIEVENT_PAYLOAD_SIZE];
+};
+
+struct HumanAIEventQueue {
+    HumanAIEventRecord* ptFirst;  // the oldest: the current event of a script run
+    HumanAIEventRecord* ptLast;
+    int32 nCount;
+};
+
+// A view cone: half-angles (radians) and length (world units).
+struct HumanAIViewCone {
+    double vAlpha;   // vertical
+    double vGamma;   // horizontal
+    double vLength;
+};
+
+struct HumanAIPatrolEntry {
+    QTask* ptPatrolPath;
+    QTask* ptCurrentCommand;
+    QTask* ptLastEndCommand;
+    int32 anWord[2];
+    int32 nPatroPath;               // level task ids, as saved
+    int32 nCurrentCommandQTaskID;
+    int32 nLastEndCommandQTaskID;
+};
+
+struct HumanAIAnimationEntry {
+    int32 nAnimation;
+    double vWeight;
+};
+
+// What the brain reads of its body, filled by "HumanAIGetBody" (context: this record).
+struct HumanAIBody {
+    QTask* ptHuman;
+    int32 eTeam;
+    uint8 isDead;
+    uint8 isActive;        // the AI may drive it
+    uint8 isBodyAtRest;
+    uint8 isMounted;       // the eye follows the mount (a stationary gun), not the head
+    float vDamage;
+    float vDamageLimit;
+    float vVisibilityFactor;
+    int32 nBodyState;
+    int32 nLastUpdateTick; // -1: never updated
+    Vector3d tPosition;
+    Matrix3 tOrientation;  // columns: right, forward, up
+    Vector3d tEyePosition; // the head's (or the mount's) eye
+    Matrix3 tViewOrientation;
+};
+
+struct HumanAI {
+    QTask tQTask;
+    char zStandAnimation[32];
+    // ---- eye, view and head ----
+    Vector3d atEye[2];              // both copies refreshed together every tick
+    Matrix3 atView[2];
+    HumanAIViewCone atCone[2];
+    float vHeadPitch, vHeadPitchTarget, vHeadYaw, vHeadYawTarget;
+    int32 nHeadPhase;               // 0..3
+    int32 nHeadPause;               // ticks of the head sweep's pause
+    // ---- nodes ----
+    int32 legalnode1, legalnode2;
+    int32 uselegalnodes;
+    int32 nPreviousNode, CurrentNode, nDestinationNode, nCurrentStartNode, nHomeNode;
+    int32 nCoverNode;
+    Vector3 tHomeFacing;
+    // ---- events ----
+    HumanAIEventRecord atEventRecord[HUMANAI_EVENT_RECORDS];
+    uint8 aisEventEnabled[AIEVENT_TYPES];
+    HumanAIEventQueue atEventQueue[AIEVENT_TYPES];
+    HumanAIEventRecord* ptFreeEvents;
+    int32 anEventOrder[AIEVENT_TYPES];
+    int32 anEventCount[AIEVENT_TYPES];  // dropped by the last dispatch, per type
+    int32 nEventOrderCount;
+    int32 nQueuedEvents;
+    // ---- timers and state ----
+    int32 nStepModeTimer;
+    int32 Flags;
+    int32 nPatrolPathStackPos;
+    int32 nGunnerID;
+    int32 eAlarmAccess;
+    int32 nDeathAnimation;
+    int32 anScriptInteger[HUMANAI_SCRIPT_SLOTS];
+    double avScriptReal[HUMANAI_SCRIPT_SLOTS];
+    int32 nAnimationIntervalMin, nAnimationIntervalRange, nAnimationDue;
+    int32 nAnimationEntries;
+    HumanAIAnimationEntry atAnimation[HUMANAI_ANIMATION_ENTRIES];
+    int32 eAIType, eAnimType;
+    int32 nBodyTimer;               // counted down once dead; below 0 the body leaves the world
+    int32 nDamageTimer;
+    int32 nGraphID;                 // "Graph ID"
+    int32 nVoiceTimer;
+    int32 nNoTargetTicks;
+    int32 nTick;
+    int32 nIgnoreVisibilityFactorTimer;
+    int32 nDodgeTimer;
+    uint8 isDetectionReady, isSymbolDefined, isDetection, isDeathHandled, isCombatByte;
+    uint8 isInvulnerable, hasNoInstantDeath, FirstUpdate;
+    uint8 isBodyRemoved;
+    float vHearingFactor;           // 0..1
+    float vPitchTurnLimit, vYawTurnLimit;
+    // ---- output ----
+    float tInput[HUMANAI_INPUT_WORDS];  // sent with "HumanUpdate", cleared after each send
+    // ---- actions ----
+    AIAction* ptActionTop;
+    AIAction atAction[HUMANAI_ACTIONS];
+    AIActionData atActionData[HUMANAI_ACTIONS];
+    AIActionData* ptFreeActionData;
+    HumanAIPatrolEntry atPatrol[HUMANAI_PATROL_STACK];
+    // ---- script, graph, settings ----
+    Graph* ptGraph;
+    char zScriptFile[256];          // "Script File"
+    Script* ptScript;               // null: the brain is inert
+    char zAIType[64];               // "AI Type": a HUMANAI_TYPE_* name
+    char zAnimType[64];             // "Anim Type": a HUMANAI_ANIMTYPE_* name
+    AISettingsValues tSettings;     // difficulty-scaled, then the script's natives
+    uint8 hasGrenade;
+    int32 nGrenadeWeaponID;
+    Vector3d tAimPoint;
+    Vector3d tFireTarget;           // where the fire actions aim; the last known target position
+    HumanAIBody tBody;              // read at creation, load and the start of every tick
+    HumanAI* ptNextBrain;           // every brain of the level, for the activation claims
+    HumanAI* ptPrevBrain;
+};
+
+/*
+==============================================================================
+TYPE
+==============================================================================
+*/
+void HumanAI_RegisterTaskType(void);
+void HumanAI_UnregisterTaskType(void);
+uint16 HumanAI_GetType(void);
+// "HumanAIGetBody": the brain's question to its body (context HumanAIBody*, already holding the
+// values read from a Human parent); "HumanAISetDamageLimit": the hit points for the body (context float*).
+uint16 HumanAI_GetBodyEvent(void);
+uint16 HumanAI_GetSetDamageLimitEvent(void);
+// The brain of a task (the brain itself, or a body's HumanAI child), or null.
+HumanAI* HumanAI_From(QTask* ptQTask);
+// Refreshes tBody from the body.
+void HumanAI_ReadBody(HumanAI* ptAI);
+// What a task that is a body (a Human, or a type that answers "HumanAIGetBody") tells of itself;
+// false for other tasks.
+int HumanAI_QueryBody(QTask* ptQTask, HumanAIBody* ptBody);
+// A new current node; the graph's occupancy costs follow (-20480 on the old, +20480 on the new).
+void HumanAI_SetCurrentNode(HumanAI* ptAI, int32 nNode);
+// The combat or idle view: both cones from the settings (the same angle both ways).
+void HumanAI_UseCombatView(HumanAI* ptAI);
+void HumanAI_UseIdleView(HumanAI* ptAI);
+// The default script compiled at registration, or null.
+Script* HumanAI_GetDefaultScript(void);
+// The first brain of the level (then ptNextBrain), or null.
+HumanAI* HumanAI_GetFirstBrain(void);
+// One step of the game's generator (a module generator without a game).
+uint32 HumanAI_Random(void);
+// The position of a task that is a body (a Human, or a task with a brain); false for others.
+int HumanAI_GetBodyPosition(QTask* ptQTask, Vector3d* ptOut);
+// The patrol action a save game restores (its body belongs to the patrol module).
+void HumanAI_StartRestoredPatrol(HumanAI* ptAI, AIAction* ptAction);
+
+/*
+==============================================================================
+EVENTS (humanaievents.cpp)
+==============================================================================
+*/
+// Queues a copy of the event: a free record or null when all 32 are in use.
+HumanAIEventRecord* HumanAI_QueueEvent(HumanAI* ptAI, const AIEvent* ptEvent);
+void HumanAI_ClearEvents(HumanAI* ptAI);
+void HumanAI_ClearEventsOfType(HumanAI* ptAI, int32 eType);
+// Runs the script for the queued events of a type at a priority position; true when it pushed
+// at least one action.
+int HumanAI_RunScriptForEvent(HumanAI* ptAI, int32 eType, int32 nPosition);
+// The per-tick dispatch: one script run that pushes actions at most, every queue emptied.
+void HumanAI_DispatchEvents(HumanAI* ptAI);
+// Position of the type in the priority order, -1 without one.
+int32 HumanAI_GetEventPriorityPosition(const HumanAI* ptAI, int32 eType);
+// The receive filter (the "HumanAISendEvent" handler's work): 1 when queued.
+int HumanAI_ReceiveEvent(HumanAI* ptAI, const AIEvent* ptEvent);
+// Whether the point lies in the view cones (with their lengths, or their angles alone).
+int HumanAI_IsInViewCone(const Vector3d* ptPoint, const HumanAI* ptAI, int isAnglesOnly);
+
+// The script-run context: valid while a brain's script runs (natives act on ptAI).
+struct HumanAIScriptRun {
+    HumanAI* ptAI;                  // the brain that ran last
+    HumanAIEventQueue* ptQueue;     // its first record is the current event; null outside a run
+    int32 nPosition;                // priority position of the event being handled
+    AIAction* aptCollected[HUMANAI_ACTIONS];
+    int32 nCollected;
+};
+HumanAIScriptRun* HumanAI_GetScriptRun(void);
+// The current event of the running script, or null.
+HumanAIEventRecord* HumanAI_GetCurrentEvent(void);
+void HumanAI_RegisterEventNatives(void);
+void HumanAI_UnregisterEventNatives(void);
+
+/*
+==============================================================================
+SETTINGS
+==============================================================================
+*/
+// Fills the settings block from the AI-difficulty tables for the brain's AI type (nothing without
+// them) and gives the body its hit points as damage limit.
+void AISettings_ApplyToHuman(HumanAI* ptAI);
+// Recomputes the two accuracy factors from the block's accuracies and ranges.
+void HumanAI_UpdateAccuracyFactors(HumanAI* ptAI);
+// The natives of the settings and actions, and the constant groups (aifunctions.cpp).
+void HumanAI_RegisterFunctions(void);
+void HumanAI_UnregisterFunctions(void);
+// The squad stand-ins: whether the brain's human has a squad, and whether the squad is idle.
+int HumanAI_HasSquad(HumanAI* ptAI);
+int HumanAI_IsSquadIdle(HumanAI* ptAI);
