@@ -140,6 +140,7 @@
 #include "gameplay/weapons/projectiles/gunshot.h"
 #include "gameplay/weapons/projectiles/tracerbullet.h"
 #include "gameplay/weapons/projectiles/explosion.h"
+#include "gameplay/weapons/pickups/gunpickup.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
 #include "menus/console/debugconsoletask.h"
@@ -607,7 +608,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_NOT_BUILT("PullPin_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AddAmmo_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AmmoPickup_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("GunPickup_RegisterTaskType"),
+    ENGINEHUB_ROW(GunPickup_RegisterTaskType, GunPickup_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("GenericPickup_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Computer_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ComputerTextItem_RegisterTaskType"),
