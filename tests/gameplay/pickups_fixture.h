@@ -101,7 +101,11 @@ protected:
         // A floor of 40 m by 40 m with its top at z = 0 round the player at the origin.
         const double m = 4096.0;
         tBoxes.Add(ptRoot, World_ptCurrentWorld, Vector3d{-20 * m, -20 * m, -1 * m}, Vector3d{20 * m, 20 * m, 0.0});
-        return QTask_New(ptRoot, HumanPlayer_GetTaskType(), nullptr, __FILE__, __LINE__);
+        QTask* ptPlayer = QTask_New(ptRoot, HumanPlayer_GetTaskType(), nullptr, __FILE__, __LINE__);
+        // The game data's player settings are not loaded here: the player gets a damage limit of
+        // its own so that the death test leaves it alive.
+        if (HumanPlayer* p = HumanPlayer_From(ptPlayer)) p->tHuman.Damage.vLimit = 100.0f;
+        return ptPlayer;
     }
     HumanPlayer* P() { return HumanPlayer_From(ptHuman); }
     int32 Id(const char* zId) { return WeaponType_GetByName(zId)->tId.nIndex; }
