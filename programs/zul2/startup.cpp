@@ -140,6 +140,7 @@
 #include "gameplay/weapons/projectiles/gunshot.h"
 #include "gameplay/weapons/projectiles/tracerbullet.h"
 #include "gameplay/weapons/projectiles/explosion.h"
+#include "gameplay/weapons/pickups/ammopickup.h"
 #include "gameplay/weapons/pickups/gunpickup.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
@@ -606,10 +607,10 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(ThermoSight_RegisterTaskType, ThermoSight_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("OverlayHolder_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("PullPin_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AddAmmo_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AmmoPickup_RegisterTaskType"),
+    ENGINEHUB_ROW(AddAmmo_RegisterTaskType, AddAmmo_UnregisterTaskType),
+    ENGINEHUB_ROW(AmmoPickup_RegisterTaskType, AmmoPickup_UnregisterTaskType),
     ENGINEHUB_ROW(GunPickup_RegisterTaskType, GunPickup_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("GenericPickup_RegisterTaskType"),
+    ENGINEHUB_ROW(GenericPickup_RegisterTaskType, GenericPickup_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Computer_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ComputerTextItem_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ComputerButtonItem_RegisterTaskType"),

@@ -17,6 +17,7 @@
 #include "gameplay/humans/player/humanplayerinput.h"
 #include "gameplay/humans/player/states/humanplayeraction.h"
 #include "gameplay/humans/view/humanview.h"
+#include "gameplay/weapons/pickups/ammopickup.h"
 #include "gameplay/weapons/pickups/gunpickup.h"
 #include "support/box_world.h"
 #include "task/qtasklist.h"
@@ -57,6 +58,9 @@ protected:
         Human_RegisterTaskTypes();
         HumanPlayer_RegisterTaskType();
         GunPickup_RegisterTaskType();
+        AmmoPickup_RegisterTaskType();
+        GenericPickup_RegisterTaskType();
+        AddAmmo_RegisterTaskType();
         tBoxes.Register();
         Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
         World_ptCurrentWorld = World_Create(64);
@@ -87,6 +91,9 @@ protected:
         World_ptCurrentWorld = nullptr;
         Game_ptGame = nullptr;
         tBoxes.Unregister();
+        AddAmmo_UnregisterTaskType();
+        GenericPickup_UnregisterTaskType();
+        AmmoPickup_UnregisterTaskType();
         GunPickup_UnregisterTaskType();
         HumanPlayer_UnregisterTaskType();
         Human_UnregisterTaskTypes();

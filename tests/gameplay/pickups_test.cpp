@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/qreference.h"
 #include "pickups_fixture.h"
 
 namespace {
@@ -165,6 +166,72 @@ TEST_F(PickupsTest, ADroppedWeaponFallsAndRestsJustAboveTheFloor) {
     EXPECT_NEAR(g->Position.vZ, 122.88, 1.0);
     EXPECT_EQ(g->isLanded, 1);
     EXPECT_GT(std::hypot(g->Position.vX - tAt.vX, g->Position.vY - tAt.vY), 0.5 * m) << "thrown forward";
+}
+
+// A box of rounds, a document and an AddAmmo from an object file under the dynamic container.
+class SmallPickupsTest : public PickupsTest {
+protected:
+    QTask* Load(const std::string& zDeclare, const std::string& zText, QTask* ptParent = nullptr) {
+        ScratchFolder::Put("pickups.qsc", zDeclare + zText);
+        QTask* p = Level_RunScript("LOCAL:pickups.qsc", ptParent ? ptParent : ptDynamic, 0);
+        EXPECT_STREQ(Level_GetLastError(), "");
+        return p;
+    }
+};
+
+TEST_F(SmallPickupsTest, ABoxOfRoundsIsTakenFromItsReachOnce) {
+    Tick();
+    Pool("AMMO_ID_556")->nAmmoCount = 0;
+    Pool("AMMO_ID_556")->nAmmoLimit = -1;
+    QTask* ptTask = Load(LevelObjects_Declare("AmmoPickup"), "Task_New(-1, \"AmmoPickup\", \"\", 0.9, 0, 0, 0, 0, 0, "
+                                                             "\"AMMO_ID_556\", 45, \"0\");\n");
+    AmmoPickup* a = AmmoPickup_From(ptTask);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->nAmmo, 45);
+    // Reach: within 1 m horizontally (the box has no model: 1 m); the box up to 2.8 m above the
+    // human and less than 1 m below it.
+    const struct {
+        double dx, dz;  // the box from the human, metres
+        int isInReach;
+    } atCases[] = {{0.99, 0.0, 1}, {1.01, 0.0, 0}, {0.0, 2.79, 1}, {0.0, 2.81, 0}, {0.0, -0.99, 1}, {0.0, -1.01, 0}};
+    const Vector3d tBox = a->tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tPosition;
+    for (const auto& c : atCases) {
+        const Vector3d q = {tBox.vX - c.dx * 4096.0, tBox.vY, tBox.vZ - c.dz * 4096.0};
+        EXPECT_EQ(AmmoPickup_IsInReach(a, &q), c.isInReach) << c.dx << " " << c.dz;
+    }
+    Tick();
+    EXPECT_EQ(Pool("AMMO_ID_556")->nAmmoCount, 45);
+    EXPECT_EQ(a->isAvailable, 0);
+    Tick();
+    EXPECT_EQ(Pool("AMMO_ID_556")->nAmmoCount, 45) << "taken once";
+}
+
+TEST_F(SmallPickupsTest, ADocumentIsPickedUpAndLeavesTheWorldOnItsNextRun) {
+    Tick();
+    QTask* ptTask = Load(LevelObjects_Declare("GenericPickup"), "Task_New(-1, \"GenericPickup\", \"\", 0.5, 0, 0, 0, 0, 0, "
+                                                                "\"\");\n");
+    GenericPickup* g = GenericPickup_From(ptTask);
+    ASSERT_NE(g, nullptr);
+    int32 iAt = -1;
+    EXPECT_TRUE(QTaskList_Find(List(), ptTask, &iAt));
+    HumanPlayer_UpdatePickups(P());
+    EXPECT_EQ(g->isPickedUp, 1) << "at once";
+    EXPECT_TRUE(QTaskList_Find(List(), ptTask, &iAt)) << "the disappearance follows on the next Run";
+    RunPickups();
+    EXPECT_FALSE(QTaskList_Find(List(), ptTask, &iAt));
+    EXPECT_EQ(g->isPickedUp, 1);
+}
+
+TEST_F(SmallPickupsTest, AddAmmoGivesItsRoundsToTheHumanItIsPlacedUnderAndGoes) {
+    Pool("AMMO_ID_SHELL")->nAmmoCount = 0;
+    Pool("AMMO_ID_SHELL")->nAmmoLimit = -1;
+    QTask* ptTask = Load(LevelObjects_Declare("AddAmmo"), "Task_New(-1, \"AddAmmo\", \"\", \"AMMO_ID_SHELL\", 12);\n", ptHuman);
+    ASSERT_NE(ptTask, nullptr);
+    QTaskRef* ptRef = QTaskRef_New(ptTask, __FILE__, __LINE__);
+    QTask_TriggerOptionalQTaskEventNoContext(ptTask, QTASK_EVENT_RUN);
+    EXPECT_EQ(Pool("AMMO_ID_SHELL")->nAmmoCount, 12);
+    EXPECT_EQ(QReference_GetObjectOrNull(ptRef), nullptr);
+    QReference_DeleteAndClear(&ptRef, &QTask_tQTaskRefMemPool);
 }
 
 }  // namespace

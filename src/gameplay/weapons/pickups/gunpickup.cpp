@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "game/gameslots.h"
 #include "gameplay/humans/human.h"
+#include "gameplay/humans/humanpickups.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/states/humanplayeraction.h"
 #include "game/gameservices.h"
@@ -269,36 +270,11 @@ int GunPickup_IsInReach(GunPickup* g, const Vector3d* q, float vExtraReach, int3
     return -(8192.0 + s) < dz && dz < 8192.0 + s;
 }
 
-// The human's side of "GunPickup": a weapon not carried comes with its loaded rounds and the spare
-// rounds; a carried one gives the spare rounds and (unless it is a thrown or placed explosive) its
-// loaded rounds to the pools. A dead human takes nothing without the record's flag.
-static void GunPickup_TakeInto(QTask* ptHuman, const GunPickupRecord* r) {
-    WeaponHandler* ptHandler = Weapon_FindHandlerOf(ptHuman);
-    WeaponType* ptType = WeaponType_Get(r->nWeaponID);
-    Human* h = Human_From(ptHuman);
-    if (!ptHandler || !ptType || (h && h->isDead && !r->isAllowDead)) return;
-    if (Weapon_Add(ptHandler, ptType->tId.zId, 0)) {
-        Weapon_AddPickedUpWeapon(ptType->tId.zId, r->nAmmoInClip, ptHandler, r->anSpare[0], r->anSpare[1]);
-    } else {
-        for (int32 i = 0; i < 2; i++) {
-            int32 nAmount = r->anSpare[i];
-            if (i == 0 && (ptType->eCategory < 4 || ptType->eCategory > 8)) nAmount += r->nAmmoInClip;
-            AmmoType* ptAmmo = static_cast<AmmoType*>(WeaponType_GetAmmoTypeInfo(ptType, i));
-            AmmoItem* ptPool = ptAmmo ? Weapon_FindAmmoItemOfType(ptAmmo, ptHandler) : nullptr;
-            if (!ptPool) continue;
-            ptPool->nAmmoCount += nAmount;
-            if (ptPool->nAmmoLimit != -1)
-                ptPool->nAmmoCount = ptPool->nAmmoCount < 0 ? 0 : ptPool->nAmmoCount > ptPool->nAmmoLimit ? ptPool->nAmmoLimit : ptPool->nAmmoCount;
-        }
-    }
-    if (h) Human_PlaySound("weaponpickup_1", h, nullptr);
-}
-
 void GunPickup_GiveToHuman(PickupRecord* e, GunPickup* g) {
     GunPickupRecord r = {g->nAmmoInClip, {g->anAmmoForFiretype[0], g->anAmmoForFiretype[1]}, g->iWeaponID, 0, 0};
     if (Game_GetGameMode() == GAME_GAMEMODE_MULTIPLAYER) g->nTicksToRespawn = g->nRespawnTime;
     if (e->ptHuman) {
-        GunPickup_TakeInto(e->ptHuman, &r);
+        Human_TakeWeapon(e->ptHuman, r.nWeaponID, r.nAmmoInClip, r.anSpare, r.isAllowDead);
         QTask_TriggerOptionalQTaskEvent(e->ptHuman, gunpickup.eEvent, &r);
     }
     g->isDelete = 1;
