@@ -142,6 +142,7 @@
 #include "gameplay/weapons/projectiles/explosion.h"
 #include "gameplay/weapons/pickups/ammopickup.h"
 #include "gameplay/weapons/pickups/gunpickup.h"
+#include "gameplay/weapons/pickups/weaponmagicobj.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
 #include "menus/console/debugconsoletask.h"
@@ -551,7 +552,7 @@ static const EngineHubRow startup_atGameNetwork[] = {
     ENGINEHUB_ROW(Consoled_RegisterTaskType, Consoled_UnregisterTaskType),
     ENGINEHUB_ROW(SpyBrowser_RegisterTaskType, SpyBrowser_UnregisterTaskType),
     ENGINEHUB_ROW(Weapon_RegisterTaskType, Weapon_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("WeaponMagicObj_RegisterTaskTypes"),
+    ENGINEHUB_ROW(WeaponMagicObj_RegisterTaskTypes, WeaponMagicObj_UnregisterTaskTypes),
     ENGINEHUB_ROW(WeaponTypeAnim_RegisterTaskType, WeaponTypeAnim_UnregisterTaskType),
     ENGINEHUB_ROW(SlotSelector_RegisterTaskType, SlotSelector_UnregisterTaskType),
     ENGINEHUB_ROW(SlotCategory_RegisterTaskType, SlotCategory_UnregisterTaskType),
