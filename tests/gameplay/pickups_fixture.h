@@ -1,8 +1,8 @@
 // Test support for the player's hands and the pickups: the weapons fixture with a real player (its
-// view registered before the humans, as the game's hub does), the object events and the gun
-// pickups, a game record whose generator the drops draw from, a level's dynamic container for the
-// dropped weapons, the player's tick steps alone (no recoil recovery, no camera) but its pickup
-// walk, and a recording action menu.
+// view registered before the humans, as the game's hub does) on a floor, the pickup types, a game
+// record whose generator the drops draw from, a level's dynamic container for the dropped weapons,
+// the player's tick steps alone (no recoil recovery, no camera) but its pickup walk, and a
+// recording action menu.
 #pragma once
 
 #include <initializer_list>
@@ -53,7 +53,6 @@ protected:
     }
 
     void RegisterAfterWeapons() override {
-        ObjectEvents_Register();
         HumanView_RegisterTaskType();
         Human_RegisterTaskTypes();
         HumanPlayer_RegisterTaskType();
@@ -98,7 +97,6 @@ protected:
         HumanPlayer_UnregisterTaskType();
         Human_UnregisterTaskTypes();
         HumanView_UnregisterTaskType();
-        ObjectEvents_Unregister();
         Current() = nullptr;
     }
     QTask* NewOwner() override {

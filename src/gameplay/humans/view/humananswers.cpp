@@ -214,6 +214,7 @@ void HumanAnswers_AddRows(std::vector<QTaskHandlerRow>* patRows) {
         QTaskHandlerRow(ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_COLLISION_EVALUATE), HumanAnswers_ShotTest));
     const int32 eShadow = QTask_FindEvent("GetShadowInfoEvent", 1);
     if (eShadow >= 0) patRows->push_back(QTaskHandlerRow((uint16)eShadow, HumanAnswers_ShadowInfo));
-    if (Weapon_GetWeaponObjectEvent() != QTASK_MAX_EVENTS)
-        patRows->push_back(QTaskHandlerRow(Weapon_GetWeaponObjectEvent(), HumanAnswers_WeaponObject));
+    // The weapon handler's event, when the weapons are registered.
+    const int32 eWeaponObject = QTask_FindEvent("GetWeaponObject", 1);
+    if (eWeaponObject >= 0) patRows->push_back(QTaskHandlerRow((uint16)eWeaponObject, HumanAnswers_WeaponObject));
 }

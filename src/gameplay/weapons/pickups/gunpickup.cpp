@@ -52,8 +52,9 @@ uint16 GunPickup_GetTaskType(void) { return gunpickup.eType; }
 uint16 GunPickup_GetEvent(void) { return gunpickup.eEvent; }
 
 GunPickup* GunPickup_From(QTask* ptQTask) {
-    if (!ptQTask || gunpickup.eType == QTASK_TYPE_UNDEFINED || !QTask_IsQTaskTypeDerived(QTask_GetType(ptQTask), gunpickup.eType))
-        return nullptr;
+    if (!ptQTask || gunpickup.eType == QTASK_TYPE_UNDEFINED) return nullptr;
+    const uint16 eType = QTask_GetType(ptQTask);
+    if (eType != gunpickup.eType && !QTask_IsQTaskTypeDerived(eType, gunpickup.eType)) return nullptr;
     return reinterpret_cast<GunPickup*>(ptQTask);
 }
 
@@ -266,7 +267,8 @@ int GunPickup_IsInReach(GunPickup* g, const Vector3d* q, float vExtraReach, int3
     const float s = std::fmax(GunPickup_GetRadius(g), 4096.0f);
     const Vector3d p = ObjectPosition(g);
     const double dx = p.vX - q->vX, dy = p.vY - q->vY, dz = p.vZ - q->vZ;
-    if (!(vExtraReach + s > std::sqrt(dx * dx + dy * dy))) return 0;
+    const double vReach = (double)vExtraReach + s;
+    if (!(vReach * vReach > dx * dx + dy * dy)) return 0;  // the horizontal length against the reach
     return -(8192.0 + s) < dz && dz < 8192.0 + s;
 }
 

@@ -76,6 +76,7 @@ void HumanPlayer_UpdatePickups(HumanPlayer* p) {
     r.tPosition = v ? *HumanView_GetPos(v) : *Human_GetPosition(h);
     const uint16 ePickup = ObjectEvents_GetEvent(OBJECTEVENT_PICKUP);
     const int isActivate = h->avChannel[HUMANINPUT_ACTIVATE] != 0.0f && h->avLastChannel[HUMANINPUT_ACTIVATE] == 0.0f;
+    const int isGunsOffered = ptHandler && p->Action.nStateState != HUMANPLAYER_ACTION_CHANGE_WEAPON && !p->ptPendingWeaponType;
     for (int32 i = 0; i < ptList->nCount; i++) {
         QTask* ptPickup = ptList->aptQTask[i];
         GunPickup* ptGun = GunPickup_From(ptPickup);
@@ -85,7 +86,9 @@ void HumanPlayer_UpdatePickups(HumanPlayer* p) {
             QTask_TriggerOptionalQTaskEvent(ptPickup, ePickup, &r);
             continue;
         }
-        if (!ptHandler || p->Action.nStateState == HUMANPLAYER_ACTION_CHANGE_WEAPON || p->ptPendingWeaponType) continue;
+        // A weapon out of reach answers nothing: its own test comes first in its handler, so the
+        // inventory is asked only about the few within reach.
+        if (!isGunsOffered || !GunPickup_IsInReach(ptGun, &r.tPosition, 0.0f, 0)) continue;
         WeaponType* w = GunPickup_GetWeaponType(ptGun);
         if (!w) continue;
         WeaponType* g = Weapon_FindNextInCategory(ptHandler, nullptr, w->eCategory);
