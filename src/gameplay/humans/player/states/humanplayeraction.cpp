@@ -208,6 +208,13 @@ static void KickStep(HumanPlayer* p) {
 // The draw after a change, a throw or the binocular switch.
 static void DrawStep(HumanPlayer* p) { HumanPlayer_SetUpperBody(12, p); }
 
+// Drawn: the weapon is ready and the hands are back in Ready.
+static void WaitForDraw(HumanPlayer* p) {
+    if (!IsAnimEnded(p)) return;
+    p->tHuman.isWeaponReady = 1;
+    SetAction(p, HUMANPLAYER_ACTION_READY);
+}
+
 static void ReleaseTrigger(HumanPlayer* p, int32 nFireType) {
     if (WeaponHandler* ptHandler = Handler(p)) {
         Weapon_SetReleaseDue(ptHandler, nFireType);
@@ -554,10 +561,7 @@ static void UpdateChangeWeapon(StateMachine*, QTask* ptOwner) {
     WeaponHandler* ptHandler = Handler(p);
     uint8& isDrawing = p->tStateContext[HANDS_PHASE];
     if (isDrawing) {
-        if (IsAnimEnded(p)) {
-            p->tHuman.isWeaponReady = 1;
-            SetAction(p, HUMANPLAYER_ACTION_READY);
-        }
+        WaitForDraw(p);
         return;
     }
     const int isCarried = ptHandler && ptHandler->ptActiveItem && ptHandler->ptActiveItem->isActive;
@@ -620,10 +624,7 @@ static void UpdateThrowGrenade(StateMachine* m, QTask* ptOwner) {
     WeaponHandler* ptHandler = Handler(p);
     uint8& isDrawing = p->tStateContext[HANDS_PHASE];
     if (isDrawing) {
-        if (IsAnimEnded(p)) {
-            p->tHuman.isWeaponReady = 1;
-            SetAction(p, HUMANPLAYER_ACTION_READY);
-        }
+        WaitForDraw(p);
         return;
     }
     if (p->nGrenadeTickTime++ == 7 && ptHandler) {
