@@ -29,6 +29,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "humans"))
 sys.path.insert(0, os.path.join(HERE, "..", "sounds"))
 sys.path.insert(0, os.path.join(HERE, "..", "effects"))
 import effects  # noqa: E402
+import pickups  # noqa: E402
 import humans  # noqa: E402
 import impactgen  # noqa: E402
 import overlaygen  # noqa: E402
@@ -476,6 +477,7 @@ def demo_objects():
     lines += explosives_objects()
     lines += player_objects()
     lines += soldier_objects()
+    lines += pickup_objects()
     lines += [
         "// The level flow: the level's clock from noon, and the listener, which follows the camera the",
         "// level is seen through. The demo is neither won nor lost.",
@@ -561,6 +563,26 @@ def soldier_objects():
     for nid, name, (x, y), model in SOLDIERS:
         lines.append('Task_New(%d, "HumanSoldier", "%s", %s, %s, "%s", 1, "Human_AddWeapon(\\"WEAPON_ID_RIFLE\\")", 1, -1);' % (
             nid, name, floats(x * METRE, y * METRE, 0), floats(math.pi), model))
+# The weapons lying in the demo: a rifle and a box of its rounds on the floor of the house's west
+# room (metres in the house's frame), level task ids 110 and 111.
+PICKUPS = {110: ("GunPickup", "rifle", "WEAPON_ID_RIFLE", (-3.6, -1.0, 0.3)),
+           111: ("AmmoPickup", "rifleammo", "AMMO_ID_556", (-3.0, -1.2, 0.3))}
+
+
+def pickup_objects():
+    """A rifle (a GunPickup, its clip full) and a box of 60 rounds for it (an AmmoPickup) at rest on the
+    floor of the house's west room."""
+    lines = [
+        'Task_DeclareParameters("GunPickup", "Position", "ObjectPos", "Orientation", "Real32x9", "ID", "String32",',
+        '                       "Respawn Time", "String32");',
+        'Task_DeclareParameters("AmmoPickup", "Position", "ObjectPos", "Orientation", "Real32x9", "ID", "String32",',
+        '                       "Ammo", "Int16", "Respawn Time", "String32");',
+        "// A rifle and a box of its rounds on the floor of the house's west room.",
+    ]
+    for nid, (kind, name, ident, (x, y, z)) in sorted(PICKUPS.items()):
+        at = floats((HOUSE[0] + x) * METRE, (HOUSE[1] + y) * METRE, z * METRE)
+        extra = ", 60" if kind == "AmmoPickup" else ""
+        lines.append('Task_New(%d, "%s", "%s", %s, %s, "%s"%s, "0");' % (nid, kind, name, at, UNTURNED, ident, extra))
     return lines
 
 
@@ -1075,7 +1097,8 @@ def main(argv):
     # models (content/effects).
     humans.write_sources(work)
     humans.convert(zarvel, os.path.join(out, "common"), "common", work)
-    make_package(zarvel, os.path.join(out, "common"), "new", work, effects.models(work, modelgen), effects.MODEL_PICTURES)
+    make_package(zarvel, os.path.join(out, "common"), "new", work, effects.models(work, modelgen) + pickups.models(work, modelgen),
+                 effects.MODEL_PICTURES + pickups.MODEL_PICTURES)
     os.makedirs(os.path.join(out, "common", "textures"), exist_ok=True)
     for picture in ("sun.tga", "shadow1.tga", "bloodpool.tga"):
         shutil.copy(os.path.join(work, picture), os.path.join(out, "common", "textures"))

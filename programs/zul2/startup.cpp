@@ -150,6 +150,9 @@
 #include "gameplay/weapons/projectiles/gunshot.h"
 #include "gameplay/weapons/projectiles/tracerbullet.h"
 #include "gameplay/weapons/projectiles/explosion.h"
+#include "gameplay/weapons/pickups/ammopickup.h"
+#include "gameplay/weapons/pickups/gunpickup.h"
+#include "gameplay/weapons/pickups/weaponmagicobj.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
 #include "menus/console/debugconsoletask.h"
@@ -559,7 +562,7 @@ static const EngineHubRow startup_atGameNetwork[] = {
     ENGINEHUB_ROW(Consoled_RegisterTaskType, Consoled_UnregisterTaskType),
     ENGINEHUB_ROW(SpyBrowser_RegisterTaskType, SpyBrowser_UnregisterTaskType),
     ENGINEHUB_ROW(Weapon_RegisterTaskType, Weapon_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("WeaponMagicObj_RegisterTaskTypes"),
+    ENGINEHUB_ROW(WeaponMagicObj_RegisterTaskTypes, WeaponMagicObj_UnregisterTaskTypes),
     ENGINEHUB_ROW(WeaponTypeAnim_RegisterTaskType, WeaponTypeAnim_UnregisterTaskType),
     ENGINEHUB_ROW(SlotSelector_RegisterTaskType, SlotSelector_UnregisterTaskType),
     ENGINEHUB_ROW(SlotCategory_RegisterTaskType, SlotCategory_UnregisterTaskType),
@@ -615,10 +618,10 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(ThermoSight_RegisterTaskType, ThermoSight_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("OverlayHolder_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("PullPin_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AddAmmo_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AmmoPickup_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("GunPickup_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("GenericPickup_RegisterTaskType"),
+    ENGINEHUB_ROW(AddAmmo_RegisterTaskType, AddAmmo_UnregisterTaskType),
+    ENGINEHUB_ROW(AmmoPickup_RegisterTaskType, AmmoPickup_UnregisterTaskType),
+    ENGINEHUB_ROW(GunPickup_RegisterTaskType, GunPickup_UnregisterTaskType),
+    ENGINEHUB_ROW(GenericPickup_RegisterTaskType, GenericPickup_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Computer_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ComputerTextItem_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ComputerButtonItem_RegisterTaskType"),

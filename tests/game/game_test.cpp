@@ -350,7 +350,8 @@ TEST_F(GameLevel, FirstLevelLoadNamesEveryEmptySlotOnce) {
         const std::string zLine = std::string("Empty slot GameSlots.") + t.zName + ": " + t.zEmpty + "\r\n";
         EXPECT_EQ(zLog.find(zLine) != std::string::npos, (bool)aisEmpty[(size_t)i]) << t.zName;
     }
-    EXPECT_NE(zLog.find("Empty slot WorldSlots.pfPickModelVariant: "), std::string::npos) << zLog;
+    // The other records' empty slots are named too.
+    EXPECT_NE(zLog.find("Empty slot DoorNetSlots.pfIsMultiplayer: "), std::string::npos) << zLog;
 }
 
 // The program's own loading screen moves its bar one step at each stage of the level load and is

@@ -198,9 +198,11 @@ TEST_F(HumanPlayerTest, CategoryKeysChooseAWeaponAndTheGrenadeKeyStepsThroughIts
         Tick();
         Tick({{nKey, 1.0f}});
         ASSERT_EQ(P()->nChangeWeaponID, Id(zNext)) << zNext;
-        // The change itself is the ChangeWeapon state's: the test shows the weapon as it would.
-        Weapon_SetShownWeapon(ptHandler, zNext);
-        P()->nChangeWeaponID = -1;
+        // The change itself is the ChangeWeapon state's: holstered, activated and drawn.
+        Tick();
+        Tick();
+        ASSERT_EQ(Weapon_GetShownWeaponType(ptHandler), WeaponType_GetByName(zNext));
+        ASSERT_EQ(P()->nChangeWeaponID, -1);
     }
     // Category 3 (channel 28) takes the rifle; pressed while a category's weapon is held, nothing new.
     Tick();
@@ -228,13 +230,15 @@ TEST_F(HumanPlayerTest, NextWeaponWrapsRoundTheCycleAndSkipsWeaponsWithoutAmmuni
     Arm("WEAPON_ID_KNIFE");
     Tick({{HUMANINPUT_NEXT_WEAPON, 1.0f}});
     EXPECT_EQ(P()->nChangeWeaponID, Id("WEAPON_ID_PISTOL"));
-    Weapon_SetShownWeapon(ptHandler, "WEAPON_ID_PISTOL");
-    P()->nChangeWeaponID = -1;
+    Tick();  // the ChangeWeapon state changes weapons
+    Tick();
+    ASSERT_EQ(Weapon_GetShownWeaponType(ptHandler), WeaponType_GetByName("WEAPON_ID_PISTOL"));
     Tick();
     Tick({{HUMANINPUT_NEXT_WEAPON, 1.0f}});  // the shotgun is not carried: round to the knife
     EXPECT_EQ(P()->nChangeWeaponID, Id("WEAPON_ID_KNIFE"));
-    Weapon_SetShownWeapon(ptHandler, "WEAPON_ID_KNIFE");
-    P()->nChangeWeaponID = -1;
+    Tick();  // the ChangeWeapon state changes weapons
+    Tick();
+    ASSERT_EQ(Weapon_GetShownWeaponType(ptHandler), WeaponType_GetByName("WEAPON_ID_KNIFE"));
     Tick();
     Tick({{HUMANINPUT_PREV_WEAPON, 1.0f}});  // back from the first entry to the last carried
     EXPECT_EQ(P()->nChangeWeaponID, Id("WEAPON_ID_PISTOL"));

@@ -23,6 +23,7 @@
 #include "game/data/animtrigger.h"
 #include "game/gameslots.h"
 #include "game/options/config.h"
+#include "gameplay/humans/humanpickups.h"
 #include "gameplay/humans/humanprivate.h"
 #include "gameplay/humans/view/humananswers.h"
 #include "gameplay/humans/view/humanview.h"
@@ -433,9 +434,8 @@ static void Human_HitByYouHandler(QTask* ptQTask, void* pxContext) {
     if (!ptVictim || ptVictim->eTeam != h->eTeam) h->nHits++;
 }
 
-// The weapon script of the level file runs with the weapon natives of the pickups' module; until
-// those exist a carried-over human has nothing to run.
-static void Human_UpdateAfterCarryoverHandler(QTask*) {}
+// The level file's weapon text runs with the weapon natives once the carry-over is applied.
+static void Human_UpdateAfterCarryoverHandler(QTask* ptQTask) { Human_ApplyWeaponText(reinterpret_cast<Human*>(ptQTask)); }
 
 static const LevelObjectSymbol human_atSymbols[] = {
     LEVELOBJECT_SYMBOL(Human, isDead),
@@ -738,9 +738,11 @@ void Human_RegisterTaskTypes(void) {
     human.eShadowType = TaskTypeDesc_Register(&tShadow);
     Script_RegisterIntConstant("TASKTYPE_HUMANSHADOW", human.eShadowType);
     Human_InstallGameSlots();
+    HumanPickups_Register();
 }
 
 void Human_UnregisterTaskTypes(void) {
+    HumanPickups_Unregister();
     Human_RemoveGameSlots();
     Script_UnregisterSymbol("TASKTYPE_HUMANSHADOW");
     TaskTypeDesc_Unregister(&human.eShadowType);

@@ -11,9 +11,11 @@
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/view/humancamera.h"
 #include "gameplay/humans/view/humanview.h"
+#include "gameplay/weapons/effects/muzzleflash.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/handler/weaponnet.h"
+#include "gameplay/weapons/pickups/weaponmagicobj.h"
 #include "app/levelqtaskid.h"
 #include "render/display.h"
 #include "world/shadowvolume.h"
@@ -198,6 +200,11 @@ static void HumanAnswers_ShadowInfo(QTask* ptQTask, void* pxContext) {
     I->vExtrusion = h->vShadowExtrusion;
 }
 
+// "GetWeaponObject": the weapon magic object in the hands the human is seen with.
+static void HumanAnswers_WeaponObject(QTask* ptQTask, void* pxContext) {
+    WeaponMagicObj_AnswerWeaponObject(ptQTask, static_cast<WeaponObjectRequest*>(pxContext));
+}
+
 void HumanAnswers_AddRows(std::vector<QTaskHandlerRow>* patRows) {
     if (HumanCamera_GetInfoEvent() != QTASK_MAX_EVENTS)
         patRows->push_back(QTaskHandlerRow(HumanCamera_GetInfoEvent(), HumanAnswers_CameraInfo));
@@ -207,4 +214,7 @@ void HumanAnswers_AddRows(std::vector<QTaskHandlerRow>* patRows) {
         QTaskHandlerRow(ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_COLLISION_EVALUATE), HumanAnswers_ShotTest));
     const int32 eShadow = QTask_FindEvent("GetShadowInfoEvent", 1);
     if (eShadow >= 0) patRows->push_back(QTaskHandlerRow((uint16)eShadow, HumanAnswers_ShadowInfo));
+    // The weapon handler's event, when the weapons are registered.
+    const int32 eWeaponObject = QTask_FindEvent("GetWeaponObject", 1);
+    if (eWeaponObject >= 0) patRows->push_back(QTaskHandlerRow((uint16)eWeaponObject, HumanAnswers_WeaponObject));
 }

@@ -1,6 +1,7 @@
 // The player's state tables: one row per state {id, name, init, exit}, the body's anim table and
 // its two double-tap sequences, the signal words the pre-updates compute, the stub every state not
-// yet written points at, and the states written so far (the standing family and the hands' Ready).
+// yet written points at, and the states written so far (the standing family; the hands' states are
+// humanplayeraction.cpp's).
 // The tables are filled once at registration and never change while the game runs.
 #include "gameplay/humans/player/states/humanplayerstates.h"
 
@@ -16,6 +17,7 @@
 #include "gameplay/humans/player/states/humanplayeractivate.h"
 #include "gameplay/humans/player/states/humanplayerhit.h"
 #include "gameplay/humans/player/states/humanplayermove.h"
+#include "gameplay/humans/player/states/humanplayeraction.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "world/anim/humananim.h"
 
@@ -157,45 +159,6 @@ static void HumanPlayer_InitStateStandTurn(StateMachine* ptMachine, QTask* ptOwn
 
 /*
 ==============================================================================
-THE HANDS: Ready
-==============================================================================
-*/
-// Ready holds the weapon: the upper body follows the requested set, the precision follows the
-// body's situation, and a lock lowers the weapon. Firing, reloading and changing weapons leave
-// Ready for their own states.
-static void HumanPlayer_UpdateActionReady(StateMachine*, QTask* ptOwner) {
-    HumanPlayer* p = P(ptOwner);
-    if (p->eCurrentUpperBody != p->eRequestedUpperBody) p->eCurrentUpperBody = p->eRequestedUpperBody;
-    HumanPlayer_SetPrecisionType(p, p->ePrecisionType);
-    if (p->isLockAction) {
-        if (WeaponHandler* ptHandler = Handler(p)) Weapon_SetZoomMode(0, ptHandler);
-        HumanPlayer_SetActionState(p, HUMANPLAYER_ACTION_LOWERED);
-        return;
-    }
-    const int32 b = p->Action.bStateSignal;
-    if (p->nChangeWeaponID >= 0) HumanPlayer_SetActionState(p, HUMANPLAYER_ACTION_CHANGE_WEAPON);
-    else if (b & HUMANPLAYER_SIGNAL_FIRE) HumanPlayer_SetActionState(p, HUMANPLAYER_ACTION_FIRE);
-    else if (b & HUMANPLAYER_SIGNAL_RELOAD) HumanPlayer_SetActionState(p, HUMANPLAYER_ACTION_RELOAD);
-}
-
-static void HumanPlayer_InitActionReady(StateMachine* ptMachine, QTask* ptOwner) {
-    HumanPlayer* p = P(ptOwner);
-    p->eCurrentUpperBody = 1;
-    p->isForceNetUpdate = 1;
-    Human* h = &p->tHuman;
-    if (h->tAnimState.ptFullBody) {
-        if (h->ePose == HUMAN_POSE_PRONE) {
-            HumanAnim_BlendOutUpperBody(T(p), 0.0f);
-            HumanAnim_PlayFullBodyByIndex(T(p), HUMANPLAYER_STATE_PRONE, 0, HUMANPLAYER_ENTRY_BLEND);
-        } else {
-            HumanAnim_PlayUpperBodyByIndex(T(p), HUMANPLAYER_STATE_STAND, 0, HUMANPLAYER_ENTRY_BLEND);
-        }
-    }
-    ptMachine->pfCurrent = HumanPlayer_UpdateActionReady;
-}
-
-/*
-==============================================================================
 THE TABLES
 ==============================================================================
 */
@@ -269,17 +232,17 @@ static const HumanPlayerStateRow humanplayerstates_atBody[] = {
 static_assert(Q_ARRAYSIZE(humanplayerstates_atBody) == 57, "the player has 57 body states");
 
 static const HumanPlayerStateRow humanplayerstates_atAction[] = {
-    {0, "Lowered", nullptr, nullptr},
+    {0, "Lowered", HumanPlayer_InitActionLowered, nullptr},
     {1, "Ready", HumanPlayer_InitActionReady, nullptr},
-    {2, "Fire", nullptr, nullptr},
-    {3, "Disabled", nullptr, nullptr},
-    {4, "FireRecover", nullptr, nullptr},
-    {5, "Reload", nullptr, nullptr},
-    {6, "ChangeWeapon", nullptr, nullptr},
-    {7, "FreeLook", nullptr, nullptr},
-    {8, "MissionComputer", nullptr, nullptr},
-    {9, "DryFire", nullptr, nullptr},
-    {10, "ThrowGrenade", nullptr, nullptr},
+    {2, "Fire", HumanPlayer_InitActionFire, nullptr},
+    {3, "Disabled", HumanPlayer_InitActionDisabled, nullptr},
+    {4, "FireRecover", HumanPlayer_InitActionFireRecover, nullptr},
+    {5, "Reload", HumanPlayer_InitActionReload, nullptr},
+    {6, "ChangeWeapon", HumanPlayer_InitActionChangeWeapon, nullptr},
+    {7, "FreeLook", HumanPlayer_InitActionFreeLook, nullptr},
+    {8, "MissionComputer", HumanPlayer_InitActionMissionComputer, nullptr},
+    {9, "DryFire", HumanPlayer_InitActionDryFire, nullptr},
+    {10, "ThrowGrenade", HumanPlayer_InitActionThrowGrenade, nullptr},
 };
 static_assert(Q_ARRAYSIZE(humanplayerstates_atAction) == HUMANPLAYER_ACTION_STATES, "one row per action state");
 

@@ -1,0 +1,77 @@
+// The demo mission's weapons in the running program: a rifle and a box of its rounds lie on the
+// floor of the house's west room, and when the player comes to the rifle he takes it: his
+// inventory holds it and the rifle is gone from the floor. The program runs on a clock of the
+// test's own.
+#include "game/demolevel_fixture.h"
+
+#include "app/timer.h"
+#include "gameplay/humans/human.h"
+#include "gameplay/humans/humanmove.h"
+#include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/objects/level/levelflow.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/handler/weaponinventory.h"
+#include "gameplay/weapons/pickups/ammopickup.h"
+#include "gameplay/weapons/pickups/gunpickup.h"
+
+namespace {
+
+int64 demopickups_nNow;
+
+class DemoPickups : public DemoLevel {
+protected:
+    void SetUp() override {
+        demopickups_nNow = 1000;
+        App_SetSleepFunction([](uint32 nMilliseconds) { demopickups_nNow += nMilliseconds; });
+        Timer_SetClock([]() -> int64 { return demopickups_nNow; });
+        DemoLevel::SetUp();
+    }
+    void TearDown() override {
+        DemoLevel::TearDown();
+        Timer_SetClock(nullptr);
+        App_SetSleepFunction(nullptr);
+    }
+    // Frames, each 10 ms of the clock later, until the level has made nTicks more ticks.
+    static void RunTicks(LevelFlow* ptFlow, int32 nTicks) {
+        const int32 nEnd = ptFlow->nTick + nTicks;
+        for (int32 i = 0; i < nTicks * 20 && App_IsRunning() && ptFlow->nTick < nEnd; i++) {
+            demopickups_nNow += 10;
+            App_Frame();
+        }
+    }
+};
+
+TEST_F(DemoPickups, ThePlayerTakesTheRifleFromTheFloor) {
+    ASSERT_TRUE(IsLevelLoaded());
+    LevelFlow* ptFlow = LevelFlow_Get();
+    ASSERT_NE(ptFlow, nullptr);
+    QTask* ptPlayer = LevelQTaskID_GetTask(0);
+    ASSERT_TRUE(ptPlayer && Human_IsHuman(ptPlayer));
+    Human* h = reinterpret_cast<Human*>(ptPlayer);
+    WeaponHandler* ptHandler = Weapon_FindHandlerOf(ptPlayer);
+    ASSERT_NE(ptHandler, nullptr);
+    RunTicks(ptFlow, 5);
+    EXPECT_FALSE(Weapon_IsCarried("WEAPON_ID_RIFLE", ptHandler));
+
+    GunPickup* ptRifle = GunPickup_From(LevelQTaskID_GetTask(110));
+    ASSERT_NE(ptRifle, nullptr);
+    EXPECT_STREQ(ptRifle->zWeaponID, "WEAPON_ID_RIFLE");
+    EXPECT_NE(ptRifle->tInterior.tRigid.tModelObj.ptModel, nullptr) << "the rifle's pickup model";
+    EXPECT_EQ(ptRifle->nAmmoInClip, 30);
+    AmmoPickup* ptBox = AmmoPickup_From(LevelQTaskID_GetTask(111));
+    ASSERT_NE(ptBox, nullptr);
+    EXPECT_EQ(ptBox->nAmmo, 60);
+
+    // The player comes to the rifle (placed beside it: the walk itself is the body states').
+    QTaskRef* ptRifleRef = QTaskRef_New(LevelQTaskID_GetTask(110), __FILE__, __LINE__);
+    Vector3d tAt = ptRifle->Position;
+    tAt.vX -= 0.5 * 4096.0;
+    Human_SetPosition(h, &tAt);
+    RunTicks(ptFlow, 10);
+    EXPECT_TRUE(Weapon_IsCarried("WEAPON_ID_RIFLE", ptHandler));
+    EXPECT_EQ(Weapon_FindWeaponItem("WEAPON_ID_RIFLE", ptHandler)->anLoaded[0], 30);
+    EXPECT_EQ(QReference_GetObjectOrNull(ptRifleRef), nullptr) << "the rifle is gone from the floor";
+    QReference_DeleteAndClear(&ptRifleRef, &QTask_tQTaskRefMemPool);
+}
+
+}  // namespace

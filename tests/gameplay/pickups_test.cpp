@@ -1,0 +1,237 @@
+// Weapons lying in the world as the player meets them: a weapon of a free category is taken on the
+// walk, one of a carried category is offered as a swap and taken only on the selected entry and
+// Activate (the old one dropped), the carried weapon gives only its ammunition, 300 drops never
+// overflow the pickup list, a game item of a wrong size or an unknown weapon makes no pickup, and
+// a dropped weapon falls to the floor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "base/qreference.h"
+#include "pickups_fixture.h"
+
+namespace {
+
+class PickupsTest : public PlayerPickupsTest {};
+
+TEST_F(PickupsTest, AWeaponOfAFreeCategoryIsTakenOnTheWalk) {
+    Tick();
+    GunPickup* g = Place("WEAPON_ID_RIFLE", 0.5, 0.0);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->nAmmoInClip, 30) << "a placed weapon comes with a full clip";
+    EXPECT_EQ(g->iWeaponID, Id("WEAPON_ID_RIFLE"));
+    EXPECT_EQ(GunPickup_IsInReach(g, Human_GetPosition(&P()->tHuman), 0.0f, 0), 1);
+    Tick();
+    EXPECT_TRUE(Weapon_IsCarried("WEAPON_ID_RIFLE", ptHandler));
+    EXPECT_EQ(Item("WEAPON_ID_RIFLE")->anLoaded[0], 30);
+    EXPECT_EQ(PickupCount(), 0) << "taken: gone at its Run";
+    EXPECT_TRUE(tMenu.atEntries.empty());
+}
+
+TEST_F(PickupsTest, AWeaponTooFarAwayOrInFlightIsNotTaken) {
+    Tick();
+    Place("WEAPON_ID_RIFLE", 3.0, 0.0);
+    GunPickup* ptFlying = Place("WEAPON_ID_PISTOL", 0.2, 0.0, 3.0);
+    ptFlying->isMoving = 1;
+    ptFlying->tVelocity = Vector3{0.0f, 0.0f, 0.0f};
+    tSteps.pfUpdatePickups = HumanPlayer_UpdatePickups;
+    HumanPlayer_UpdatePickups(P());
+    EXPECT_FALSE(Weapon_IsCarried("WEAPON_ID_RIFLE", ptHandler));
+    EXPECT_FALSE(Weapon_IsCarried("WEAPON_ID_PISTOL", ptHandler));
+}
+
+TEST_F(PickupsTest, AWeaponOfACarriedCategoryIsSwappedOnlyOnTheSelectedEntryAndActivate) {
+    Arm("WEAPON_ID_RIFLE");
+    Tick();
+    GunPickup* g = Place("WEAPON_ID_SHOTGUN", 0.5, 0.0);
+    QTask* ptShotgun = &g->tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tQTask;
+    for (int i = 0; i < 3; i++) Tick();
+    EXPECT_FALSE(Weapon_IsCarried("WEAPON_ID_SHOTGUN", ptHandler));
+    ASSERT_EQ(tMenu.atEntries.size(), 1u) << "offered once";
+    EXPECT_EQ(tMenu.atEntries[0].ptPickup, ptShotgun);
+    EXPECT_EQ(tMenu.atEntries[0].ptWeapon, WeaponType_GetByName("WEAPON_ID_RIFLE"));
+    Tick({{HUMANINPUT_ACTIVATE, 1.0f}});  // Activate without the entry selected
+    EXPECT_FALSE(Weapon_IsCarried("WEAPON_ID_SHOTGUN", ptHandler));
+    Tick();
+    tMenu.nSelected = 0;
+    const int32 nSpare = Pool("AMMO_ID_556")->nAmmoCount;
+    Tick({{HUMANINPUT_ACTIVATE, 1.0f}});
+    EXPECT_TRUE(Weapon_IsCarried("WEAPON_ID_SHOTGUN", ptHandler));
+    EXPECT_FALSE(Weapon_IsCarried("WEAPON_ID_RIFLE", ptHandler));
+    EXPECT_EQ(P()->nChangeWeaponID, Id("WEAPON_ID_SHOTGUN"));
+    GunPickup* ptDropped = LastPickup();
+    ASSERT_NE(ptDropped, nullptr);
+    EXPECT_STREQ(ptDropped->zWeaponID, "WEAPON_ID_RIFLE");
+    EXPECT_EQ(ptDropped->anAmmoForFiretype[0], nSpare) << "other ammunition: the spare rounds go with it";
+}
+
+TEST_F(PickupsTest, TheCarriedWeaponGivesOnlyItsRounds) {
+    Arm("WEAPON_ID_RIFLE");
+    Pool("AMMO_ID_556")->nAmmoLimit = -1;
+    const int32 nSpare = Pool("AMMO_ID_556")->nAmmoCount;
+    Tick();
+    Vector3d tAt = *Human_GetPosition(&P()->tHuman);
+    Matrix3 tIdentity;
+    Matrix3_Identity(&tIdentity);
+    const int32 anSpare[2] = {40, 0};
+    GunPickup_Create(WeaponType_GetByName("WEAPON_ID_RIFLE"), &tAt, &tIdentity, 0.0f, 0, 0, 30, anSpare);
+    Tick();
+    EXPECT_EQ(Pool("AMMO_ID_556")->nAmmoCount, nSpare + 40 + 30) << "the spare rounds and the clip go to the pool";
+    EXPECT_EQ(Item("WEAPON_ID_RIFLE")->anLoaded[0], 30);
+    EXPECT_TRUE(tMenu.atEntries.empty());
+    EXPECT_EQ(PickupCount(), 0);
+}
+
+TEST_F(PickupsTest, ThreeHundredDropsGiveUpTheOldestAndNeverOverflowTheList) {
+    Tick();
+    GunPickup* ptPlaced = Place("WEAPON_ID_PISTOL", 50.0, 0.0);
+    Vector3d tAt = *Human_GetPosition(&P()->tHuman);
+    tAt.vX += 8 * 4096.0;
+    Matrix3 tIdentity;
+    Matrix3_Identity(&tIdentity);
+    GunPickup* ptFirst = nullptr;
+    for (int i = 0; i < 300; i++) {
+        GunPickup* g = GunPickup_From(
+            GunPickup_Create(WeaponType_GetByName("WEAPON_ID_RIFLE"), &tAt, &tIdentity, 0.0f, 1, 0, 30, nullptr));
+        ASSERT_NE(g, nullptr) << i;
+        if (!ptFirst) ptFirst = g;
+        EXPECT_LE(PickupCount(), 256);
+    }
+    EXPECT_EQ(PickupCount(), 256);
+    EXPECT_EQ(ptFirst->isDelete, 1) << "the oldest drop made room";
+    int32 iPlaced = -1;
+    EXPECT_TRUE(QTaskList_Find(List(), &ptPlaced->tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tQTask, &iPlaced))
+        << "placed pickups stay";
+    RunPickups();
+    int32 nChildren = 0;
+    for (QTask* p = QTask_GetFirstChild(ptDynamic); p; p = QTask_GetNextSibling(p)) nChildren++;
+    EXPECT_EQ(nChildren, 256);
+}
+
+TEST_F(PickupsTest, AGameItemOfAWrongSizeOrAnUnknownWeaponMakesNoPickup) {
+    GunPickup* ptServer = Place("WEAPON_ID_SHOTGUN", 2.0, 1.0);
+    ptServer->iGameItemID = 7;
+    ptServer->nAmmoInClip = 5;
+    ptServer->anAmmoForFiretype[0] = 16;
+    uint8 aItem[GUNPICKUP_ITEM_SIZE];
+    GunPickup_WriteNetItem(ptServer, aItem);
+    EXPECT_EQ(aItem[2] | aItem[3] << 8, GUNPICKUP_ITEM_DATA_SIZE);
+    const struct {
+        const char* zCase;
+        int32 nSize;
+        int32 nWeaponId;
+        double vX;
+    } atCases[] = {
+        {"too short", GUNPICKUP_ITEM_DATA_SIZE - 1, -2, 0.0},
+        {"too long", GUNPICKUP_ITEM_DATA_SIZE + 4, -2, 0.0},
+        {"no weapon", GUNPICKUP_ITEM_DATA_SIZE, 99, 0.0},
+        {"undefined weapon", GUNPICKUP_ITEM_DATA_SIZE, -1, 0.0},
+        {"id out of range", GUNPICKUP_ITEM_DATA_SIZE, 100000, 0.0},
+        {"position not a number", GUNPICKUP_ITEM_DATA_SIZE, -2, std::numeric_limits<double>::quiet_NaN()},
+    };
+    const int32 nBefore = PickupCount();
+    for (const auto& c : atCases) {
+        uint8 aData[GUNPICKUP_ITEM_DATA_SIZE + 4] = {};
+        memcpy(aData, aItem + 6, GUNPICKUP_ITEM_DATA_SIZE);
+        if (c.nWeaponId != -2)
+            for (int i = 0; i < 4; i++) aData[i] = (uint8)((uint32)c.nWeaponId >> (8 * i));
+        if (c.vX != 0.0) memcpy(aData + 16, &c.vX, 8);
+        EXPECT_EQ(GunPickup_CreateFromNetItem(aData, c.nSize, 8), nullptr) << c.zCase;
+    }
+    EXPECT_EQ(PickupCount(), nBefore);
+    GunPickup* ptClient = GunPickup_From(GunPickup_CreateFromNetItem(aItem + 6, GUNPICKUP_ITEM_DATA_SIZE, 8));
+    ASSERT_NE(ptClient, nullptr);
+    EXPECT_STREQ(ptClient->zWeaponID, "WEAPON_ID_SHOTGUN");
+    EXPECT_EQ(ptClient->iGameItemID, 8);
+    EXPECT_EQ(ptClient->nAmmoInClip, 5);
+    EXPECT_EQ(ptClient->anAmmoForFiretype[0], 16);
+    EXPECT_DOUBLE_EQ(ptClient->Position.vX, ptServer->Position.vX);
+    EXPECT_EQ(ptClient->isMoving, 0) << "the client copy does not fall";
+}
+
+TEST_F(PickupsTest, ADroppedWeaponFallsAndRestsJustAboveTheFloor) {
+    const double m = 4096.0;  // the fixture's floor has its top at z = 0
+    Vector3d tAt = {2 * m, 2 * m, 1.5 * m};
+    Matrix3 tIdentity;
+    Matrix3_Identity(&tIdentity);
+    GunPickup* g = GunPickup_From(
+        GunPickup_Create(WeaponType_GetByName("WEAPON_ID_RIFLE"), &tAt, &tIdentity, 0.5f, 1, 0, 30, nullptr));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(GunPickup_IsInReach(g, &tAt, 0.0f, 0), 0) << "in flight";
+    int nTicks = 0;
+    while (g->isMoving && nTicks < 300) GunPickup_Simulate(g), nTicks++;
+    EXPECT_LT(nTicks, 60);
+    EXPECT_NEAR(g->Position.vZ, 122.88, 1.0);
+    EXPECT_EQ(g->isLanded, 1);
+    EXPECT_GT(std::hypot(g->Position.vX - tAt.vX, g->Position.vY - tAt.vY), 0.5 * m) << "thrown forward";
+}
+
+// A box of rounds, a document and an AddAmmo from an object file under the dynamic container.
+class SmallPickupsTest : public PickupsTest {
+protected:
+    QTask* Load(const std::string& zDeclare, const std::string& zText, QTask* ptParent = nullptr) {
+        ScratchFolder::Put("pickups.qsc", zDeclare + zText);
+        QTask* p = Level_RunScript("LOCAL:pickups.qsc", ptParent ? ptParent : ptDynamic, 0);
+        EXPECT_STREQ(Level_GetLastError(), "");
+        return p;
+    }
+};
+
+TEST_F(SmallPickupsTest, ABoxOfRoundsIsTakenFromItsReachOnce) {
+    Tick();
+    Pool("AMMO_ID_556")->nAmmoCount = 0;
+    Pool("AMMO_ID_556")->nAmmoLimit = -1;
+    QTask* ptTask = Load(LevelObjects_Declare("AmmoPickup"), "Task_New(-1, \"AmmoPickup\", \"\", 0.9, 0, 0, 0, 0, 0, "
+                                                             "\"AMMO_ID_556\", 45, \"0\");\n");
+    AmmoPickup* a = AmmoPickup_From(ptTask);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->nAmmo, 45);
+    // Reach: within 1 m horizontally (the box has no model: 1 m); the box up to 2.8 m above the
+    // human and less than 1 m below it.
+    const struct {
+        double dx, dz;  // the box from the human, metres
+        int isInReach;
+    } atCases[] = {{0.99, 0.0, 1}, {1.01, 0.0, 0}, {0.0, 2.79, 1}, {0.0, 2.81, 0}, {0.0, -0.99, 1}, {0.0, -1.01, 0}};
+    const Vector3d tBox = a->tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tPosition;
+    for (const auto& c : atCases) {
+        const Vector3d q = {tBox.vX - c.dx * 4096.0, tBox.vY, tBox.vZ - c.dz * 4096.0};
+        EXPECT_EQ(AmmoPickup_IsInReach(a, &q), c.isInReach) << c.dx << " " << c.dz;
+    }
+    Tick();
+    EXPECT_EQ(Pool("AMMO_ID_556")->nAmmoCount, 45);
+    EXPECT_EQ(a->isAvailable, 0);
+    Tick();
+    EXPECT_EQ(Pool("AMMO_ID_556")->nAmmoCount, 45) << "taken once";
+}
+
+TEST_F(SmallPickupsTest, ADocumentIsPickedUpAndLeavesTheWorldOnItsNextRun) {
+    Tick();
+    QTask* ptTask = Load(LevelObjects_Declare("GenericPickup"), "Task_New(-1, \"GenericPickup\", \"\", 0.5, 0, 0, 0, 0, 0, "
+                                                                "\"\");\n");
+    GenericPickup* g = GenericPickup_From(ptTask);
+    ASSERT_NE(g, nullptr);
+    int32 iAt = -1;
+    EXPECT_TRUE(QTaskList_Find(List(), ptTask, &iAt));
+    HumanPlayer_UpdatePickups(P());
+    EXPECT_EQ(g->isPickedUp, 1) << "at once";
+    EXPECT_TRUE(QTaskList_Find(List(), ptTask, &iAt)) << "the disappearance follows on the next Run";
+    RunPickups();
+    EXPECT_FALSE(QTaskList_Find(List(), ptTask, &iAt));
+    EXPECT_EQ(g->isPickedUp, 1);
+}
+
+TEST_F(SmallPickupsTest, AddAmmoGivesItsRoundsToTheHumanItIsPlacedUnderAndGoes) {
+    Pool("AMMO_ID_SHELL")->nAmmoCount = 0;
+    Pool("AMMO_ID_SHELL")->nAmmoLimit = -1;
+    QTask* ptTask = Load(LevelObjects_Declare("AddAmmo"), "Task_New(-1, \"AddAmmo\", \"\", \"AMMO_ID_SHELL\", 12);\n", ptHuman);
+    ASSERT_NE(ptTask, nullptr);
+    QTaskRef* ptRef = QTaskRef_New(ptTask, __FILE__, __LINE__);
+    QTask_TriggerOptionalQTaskEventNoContext(ptTask, QTASK_EVENT_RUN);
+    EXPECT_EQ(Pool("AMMO_ID_SHELL")->nAmmoCount, 12);
+    EXPECT_EQ(QReference_GetObjectOrNull(ptRef), nullptr);
+    QReference_DeleteAndClear(&ptRef, &QTask_tQTaskRefMemPool);
+}
+
+}  // namespace
