@@ -563,6 +563,9 @@ def soldier_objects():
     for nid, name, (x, y), model in SOLDIERS:
         lines.append('Task_New(%d, "HumanSoldier", "%s", %s, %s, "%s", 1, "Human_AddWeapon(\\"WEAPON_ID_RIFLE\\")", 1, -1);' % (
             nid, name, floats(x * METRE, y * METRE, 0), floats(math.pi), model))
+    return lines
+
+
 # The weapons lying in the demo: a rifle and a box of its rounds on the floor of the house's west
 # room (metres in the house's frame), level task ids 110 and 111.
 PICKUPS = {110: ("GunPickup", "rifle", "WEAPON_ID_RIFLE", (-3.6, -1.0, 0.3)),
