@@ -140,6 +140,8 @@
 #include "gameplay/weapons/projectiles/gunshot.h"
 #include "gameplay/weapons/projectiles/tracerbullet.h"
 #include "gameplay/weapons/projectiles/explosion.h"
+#include "gameplay/weapons/effects/glasscontainer.h"
+#include "gameplay/weapons/effects/glassshatter.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
 #include "menus/console/debugconsoletask.h"
@@ -644,8 +646,8 @@ static const EngineHubRow startup_atGameAI[] = {
 };
 static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("AmbientArea_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("GlassContainer_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("GlassShatter_RegisterTaskType"),
+    ENGINEHUB_ROW(GlassContainer_RegisterTaskType, GlassContainer_UnregisterTaskType),
+    ENGINEHUB_ROW(GlassShatter_RegisterTaskType, GlassShatter_UnregisterTaskType),
     ENGINEHUB_ROW(Glass_RegisterTaskType, Glass_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("RadarDish_RegisterTaskType"),
     ENGINEHUB_ROW(Building_RegisterTaskType, Building_UnregisterTaskType),
