@@ -141,6 +141,9 @@
 #include "gameplay/weapons/projectiles/tracerbullet.h"
 #include "gameplay/weapons/projectiles/explosion.h"
 #include "gameplay/weapons/effects/glasscontainer.h"
+#include "gameplay/weapons/fire/projectilelauncher.h"
+#include "gameplay/weapons/projectiles/grenade.h"
+#include "gameplay/weapons/projectiles/impactgrenade.h"
 #include "gameplay/weapons/effects/glassshatter.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
@@ -567,7 +570,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(HumanCamera_RegisterTaskType, HumanCamera_UnregisterTaskType),
     ENGINEHUB_ROW(ExplodeObject_RegisterTaskType, ExplodeObject_UnregisterTaskType),
     ENGINEHUB_ROW(Explosion_RegisterTaskTypes, Explosion_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("FlashBang_RegisterTaskType"),
+    ENGINEHUB_ROW(FlashBang_RegisterTaskType, FlashBang_UnregisterTaskType),
     ENGINEHUB_ROW(BulletHole_RegisterTaskType, BulletHole_UnregisterTaskType),
     ENGINEHUB_ROW(AmmoType_RegisterTaskTypes, AmmoType_UnregisterTaskTypes),
     ENGINEHUB_ROW(WeaponType_RegisterTaskTypes, WeaponType_UnregisterTaskTypes),
@@ -587,9 +590,9 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(Gun_RegisterTaskType, Gun_UnregisterTaskType),
     ENGINEHUB_ROW(GunShot_RegisterTaskTypes, GunShot_UnregisterTaskTypes),
     ENGINEHUB_ROW(GunCasing_RegisterTaskType, GunCasing_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ProjectileLauncher_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Grenade_RegisterTaskTypes"),
-    ENGINEHUB_NOT_BUILT("ImpactGrenade_RegisterTaskTypes"),
+    ENGINEHUB_ROW(ProjectileLauncher_RegisterTaskType, ProjectileLauncher_UnregisterTaskType),
+    ENGINEHUB_ROW(Grenade_RegisterTaskTypes, Grenade_UnregisterTaskTypes),
+    ENGINEHUB_ROW(ImpactGrenade_RegisterTaskTypes, ImpactGrenade_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("Bomb_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("C4Bomb_RegisterTaskTypes"),
     ENGINEHUB_NOT_BUILT("Mine_RegisterTaskType"),
@@ -606,7 +609,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_NOT_BUILT("LaserDotSwitch_RegisterTaskType"),
     ENGINEHUB_ROW(ThermoSight_RegisterTaskType, ThermoSight_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("OverlayHolder_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("PullPin_RegisterTaskType"),
+    ENGINEHUB_ROW(PullPin_RegisterTaskType, PullPin_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AddAmmo_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("AmmoPickup_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("GunPickup_RegisterTaskType"),
