@@ -141,6 +141,8 @@
 #include "gameplay/weapons/projectiles/tracerbullet.h"
 #include "gameplay/weapons/projectiles/explosion.h"
 #include "gameplay/weapons/effects/glasscontainer.h"
+#include "gameplay/weapons/projectiles/rocketpod.h"
+#include "gameplay/objects/level/birdflock.h"
 #include "gameplay/weapons/fire/projectilelauncher.h"
 #include "gameplay/weapons/projectiles/grenade.h"
 #include "gameplay/weapons/projectiles/impactgrenade.h"
@@ -687,7 +689,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(EnvironmentSound_RegisterTaskType, EnvironmentSound_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("RainEffect_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MosquitoSwarm_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("BirdFlock_RegisterTaskType"),
+    ENGINEHUB_ROW(BirdFlock_RegisterTaskType, BirdFlock_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Rudder_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Hatch_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Gear_RegisterTaskType"),
@@ -703,7 +705,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("Train_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Missile_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("HitZone_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("RocketPod_RegisterTaskType"),
+    ENGINEHUB_ROW(RocketPod_RegisterTaskType, RocketPod_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("HeliDoor_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("HeliWheel_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("CarDoor_RegisterTaskType"),
