@@ -70,6 +70,10 @@ def definitions():
     # Sights: the step of a scope's zoom, in and out.
     rows += [("zoom_in", "zoom_in", ("zoom_in", 1), 0.4, 1.0, 8.0),
              ("zoom_out", "zoom_out", ("zoom_out", 2), 0.4, 1.0, 8.0)]
+    # Glass and grenades: three panes breaking, a grenade's lever and its bounce on the ground.
+    rows += [("glass_crush_%d" % n, "glass_crush_%d" % n, ("glass_crush", n), 0.9, 4.0, 60.0) for n in range(1, 4)]
+    rows += [("grenade_tick", "grenade_tick", ("grenade_tick", 1), 0.5, 1.0, 10.0),
+             ("grenade_bnc_1", "grenade_bnc_1", ("grenade_bounce", 1), 0.7, 2.0, 30.0)]
     return rows
 
 
