@@ -8,6 +8,7 @@
 #include "app/levelqtaskid.h"
 #include "app/taskparams.h"
 #include "gameplay/levelobjects_fixture.h"
+#include "base/qmath.h"
 #include "gameplay/objects/level/birdflock.h"
 
 namespace {

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/levelqtaskid.h"
+#include "app/timer.h"
+#include "world/physics/physicsobjtype.h"
 #include "base/bytes.h"
 #include "base/qreference.h"
 #include "game/gameservices.h"
@@ -435,9 +437,10 @@ TEST_F(GrenadeTest, AClientOnLoopbackFollowsTheServersGrenade) {
     EXPECT_EQ(c->tPhysics.tRigid.tModelObj.tDynCubeObj.tQObj.tPosition.vX, tMade.vX);
     double vLastGap = 1e30;
     for (size_t i = 0; i < aBodies.size(); i++) {
-        ASSERT_EQ(Grenade_ReceiveUpdate(aBodies[i].data(), (int32)aBodies[i].size(), (int32)Timer_GetTime() - 150), 1);
+        ASSERT_EQ(Grenade_ReceiveUpdate(aBodies[i].data(), (int32)aBodies[i].size(), (int32)Timer_GetTime()), 1);
+        // Once the spline's 150 ms have passed the copy is at the predicted position.
+        usleep(160 * 1000);
         RunDynamic(1);
-        // The spline of 150 ms started 150 ms ago: the copy is at the predicted position.
         const double vGap = std::fabs(c->tPhysics.tRigid.tModelObj.tDynCubeObj.tQObj.tPosition.vX - c->avUpdatePos[0]);
         EXPECT_LT(vGap, 200.0) << i;
         vLastGap = vGap;
@@ -462,12 +465,14 @@ TEST_F(GrenadeTest, ImpactGrenadesGoOffAtTheFirstThingTheyMeet) {
     ImpactGrenade* g = ImpactGrenade_Launch(&ptHandler->tQTask, ptHuman, ptHuman, avAt, &tDown, 10.0f, &tParameters);
     ASSERT_NE(g, nullptr);
     EXPECT_NEAR(g->tVelocity.vZ, -1365.3334f, 0.01f);
-    RunDynamic(1);
+    // Its own tick (the blast it makes is not run here: its fireball has no model).
+    QTask_TriggerOptionalQTaskEventNoContext(reinterpret_cast<QTask*>(g), QTASK_EVENT_RUN);
     EXPECT_EQ(ImpactGrenade_GetCount(), 0);
     ASSERT_EQ(Count(Explosion_GetTaskType()), 1);
     EXPECT_FLOAT_EQ(FirstExplosion()->vRadius, 4096.0f);
     EXPECT_FLOAT_EQ(FirstExplosion()->vFalloff, 4096.0f);
     EXPECT_NEAR(FirstExplosion()->tPosition.vZ, 0.0, 1e-6);
+    QTask_Delete(reinterpret_cast<QTask*>(FirstExplosion()));
 
     // Level, high above the floor: it flies on, slower and lower each tick.
     const double avHigh[3] = {0.0, 0.0, 4096.0 * 500};

@@ -200,7 +200,7 @@ static void GlassShatter_Cut(const Vector3& A, const Vector3& B, const Vector3& 
 }
 
 GlassShatter* GlassShatter_Break(QTask* ptParent, const GlassMesh* ptMesh, const GlassBreak* ptBreak, QTask* ptModel) {
-    if (!ptParent || shatter.eType == QTASK_TYPE_UNDEFINED) return nullptr;
+    if (!ptParent || !ptBreak || shatter.eType == QTASK_TYPE_UNDEFINED) return nullptr;
     GlassShatter* g = reinterpret_cast<GlassShatter*>(QTask_New(ptParent, shatter.eType, nullptr, __FILE__, __LINE__));
     g->ptModel = ptModel;
     g->tHitDirection = ptBreak->tHitDirection;
@@ -229,7 +229,8 @@ GlassShatter* GlassShatter_Break(QTask* ptParent, const GlassMesh* ptMesh, const
     shatter.ptTask = nullptr;
     shatter.ptBreak = nullptr;
     World* ptWorld = Game_GetWorld() ? Game_GetWorld() : World_ptCurrentWorld;
-    g->ptPolyList = PolyListDynCubeObj_Create(&g->tQTask, ptWorld, &g->tPosition, &g->tOrientation, g->atPolygon,
+    // Without a parent: the shatter's Delete deletes it (a child would be gone by then).
+    g->ptPolyList = PolyListDynCubeObj_Create(nullptr, ptWorld, &g->tPosition, &g->tOrientation, g->atPolygon,
                                               g->nShards, 0, 1, 0, ptBreak->isCull, 0, 0);
     return g;
 }

@@ -428,7 +428,6 @@ static void Grenade_DeleteHandler(QTask* ptQTask) {
     if (m->ptWorld && DynCubeObj_IsRegistered(&m->tDynCubeObj)) World_RemoveObject(m->ptWorld, &m->tDynCubeObj);
     QTaskList_Remove(grenade.ptList, ptQTask);
     QTaskList_Remove(ObjectEvents_GetExplosivesList(), ptQTask);
-    ModelObj_SetModel(nullptr, m, 0);
 }
 
 static void Grenade_Move(Grenade* g, const double* pvPosition) {

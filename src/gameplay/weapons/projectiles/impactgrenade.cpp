@@ -137,7 +137,6 @@ static void ImpactGrenade_CreateHandler(QTask* ptQTask, void*) {
 static void ImpactGrenade_DeleteHandler(QTask* ptQTask) {
     ImpactGrenade* g = AsImpact(ptQTask);
     ModelObj* m = &g->tRigid.tModelObj;
-    ModelObj_SetModel(nullptr, m, 0);
     QTaskList_Remove(ObjectEvents_GetExplosivesList(), ptQTask);
     impact.nLive--;
     if (m->ptWorld && DynCubeObj_IsRegistered(&m->tDynCubeObj)) World_RemoveObject(m->ptWorld, &m->tDynCubeObj);
