@@ -15,7 +15,7 @@
 #include "base/mem.h"
 #include "../bench_alloc.h"
 #include "game/game.h"
-#include "gameplay/objects/level/birdflock.h"
+#include "gameplay/objects/effects/birdflock.h"
 #include "gameplay/weapons/effects/glassshatter.h"
 #include "support/null_display.h"
 #include "support/scratch_folder.h"

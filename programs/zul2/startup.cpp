@@ -142,7 +142,7 @@
 #include "gameplay/weapons/projectiles/explosion.h"
 #include "gameplay/weapons/effects/glasscontainer.h"
 #include "gameplay/weapons/projectiles/rocketpod.h"
-#include "gameplay/objects/level/birdflock.h"
+#include "gameplay/objects/effects/birdflock.h"
 #include "gameplay/weapons/fire/projectilelauncher.h"
 #include "gameplay/weapons/projectiles/grenade.h"
 #include "gameplay/weapons/projectiles/impactgrenade.h"

@@ -9,7 +9,7 @@
 #include "app/taskparams.h"
 #include "gameplay/levelobjects_fixture.h"
 #include "base/qmath.h"
-#include "gameplay/objects/level/birdflock.h"
+#include "gameplay/objects/effects/birdflock.h"
 
 namespace {
 

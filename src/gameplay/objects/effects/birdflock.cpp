@@ -1,7 +1,7 @@
 // Bird flocks (see birdflock.h): creation with the fixed triangle records, the start of the
 // oscillators from the editor's parameters, the tick that moves the birds, and the draw that
 // builds their wings and hands the triangles to the polygon object.
-#include "gameplay/objects/level/birdflock.h"
+#include "gameplay/objects/effects/birdflock.h"
 
 #include <cmath>
 #include <cstring>
