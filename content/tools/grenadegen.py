@@ -13,23 +13,13 @@ shard ("glass_shard": a pale translucent splinter with a bright edge) and the bi
 """
 import math
 import os
-import struct
 import sys
 
+# The effects' Targa writer (content/effects/effects.py).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "effects"))
+from effects import targa  # noqa: E402
+
 PICTURES = ("grenade_skin.tga", "flashbang_skin.tga", "round_skin.tga", "glass.tga", "glass_shard.tga", "bird.tga")
-
-
-def targa(path, size, pixel):
-    """An uncompressed 32-bit Targa picture, rows from the bottom; pixel(u, v) gives (r, g, b, a)
-    for u, v in -1..1 from the middle."""
-    data = bytearray()
-    for y in range(size - 1, -1, -1):
-        for x in range(size):
-            u, v = (2.0 * x + 1.0) / size - 1.0, (2.0 * y + 1.0) / size - 1.0
-            r, g, b, a = pixel(u, v)
-            data += bytes((b, g, r, max(0, min(255, int(round(a * 255))))))
-    with open(path, "wb") as handle:
-        handle.write(struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, size, size, 32, 8) + bytes(data))
 
 
 def grenade_skin(u, v):

@@ -104,10 +104,10 @@ THE LIST
 ==============================================================================
 */
 const char* GlassContainer_AddGlass(QTask* ptGlass) {
-    if (!glassc.ptContainer) {
-        QTask* ptLevel = Level_GetCurrentLevel();
-        QTask_New(ptLevel, glassc.eType, nullptr, __FILE__, __LINE__);
-    }
+    // The container lives under the level and goes with it; without a level there is none (a
+    // container without parent would outlive every level).
+    QTask* ptLevel = Level_GetCurrentLevel();
+    if (!glassc.ptContainer && ptLevel) QTask_New(ptLevel, glassc.eType, nullptr, __FILE__, __LINE__);
     MagicObj_MakePathName(glassc.zPath, (int32)sizeof(glassc.zPath), ptGlass);
     if (glassc.ptContainer) Vector_Add(glassc.ptContainer->ptGlasses, ptGlass);
     return glassc.zPath;

@@ -37,8 +37,9 @@ uint16 GlassContainer_GetGlassRunEvent(void);
 // The level's container, or null.
 GlassContainer* GlassContainer_Get(void);
 
-// Registers a pane (the container is made when there is none) and returns its path name in the
-// module's buffer, valid until the next call.
+// Registers a pane (the container is made under the current level when there is none; without a
+// level the pane is not collected) and returns its path name in the module's buffer, valid until
+// the next call.
 const char* GlassContainer_AddGlass(QTask* ptGlass);
 // Takes a pane out of the list; nothing without a container.
 void GlassContainer_RemoveGlass(QTask* ptGlass);
