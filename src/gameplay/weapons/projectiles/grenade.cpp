@@ -60,7 +60,6 @@ static struct {
     QTaskList* ptList = nullptr;
     ParamList* ptParameterList = nullptr;
     uint8 nNextNetId = 0;
-    int isUpdateRegistered = 0;
 } grenade;
 
 static struct {
@@ -659,7 +658,6 @@ void Grenade_RegisterTaskTypes(void) {
     static const TaskTypeEvent atEvents[] = {
         {&grenade.eHeldTime, "GetGrenadeHeldTime", 1},
         {&grenade.eSmokeArea, "SmokeArea", 1},
-        {&grenade.eUpdateEvent, "NetManager-UPGR", 1},
     };
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_CREATE, Grenade_CreateHandler},
@@ -682,25 +680,22 @@ void Grenade_RegisterTaskTypes(void) {
     Script_RegisterIntConstant("GRENADE_EXPLOSIONTYPE_NORMAL", GRENADE_EXPLOSIONTYPE_NORMAL);
     Script_RegisterIntConstant("GRENADE_EXPLOSIONTYPE_FLASHBANG", GRENADE_EXPLOSIONTYPE_FLASHBANG);
     Script_RegisterIntConstant("GRENADE_EXPLOSIONTYPE_SMOKE", GRENADE_EXPLOSIONTYPE_SMOKE);
-    // The update arrives as an event the session's manager raises on itself.
+    // The update arrives as the event of its code that the session's manager raises on itself
+    // (the manager registers the code; the grenades answer it).
     const uint16 eManager = QTaskType_Find("NetManager");
-    if (eManager != QTASK_TYPE_UNDEFINED)
+    const int32 nEvent = QTask_FindEvent("NetManager-GMGrenadeUpdate", 1);
+    grenade.eUpdateEvent = nEvent >= 0 ? (uint16)nEvent : QTASK_TYPE_UNDEFINED;
+    if (eManager != QTASK_TYPE_UNDEFINED && nEvent >= 0)
         QTask_LinkQTaskEventHandler(eManager, grenade.eUpdateEvent, Grenade_OnNetMessage, __FILE__, __LINE__);
-    grenade.isUpdateRegistered = 0;
-    if (Net()->pfRegisterMessage) {
-        Net()->pfRegisterMessage(GRENADEUPDATE_CODE, grenade.eUpdateEvent);
-        grenade.isUpdateRegistered = 1;
-    }
     Game_InstallSlots(&grenade_tGameSlots);
 }
 
 void Grenade_UnregisterTaskTypes(void) {
     Game_RemoveSlots(&grenade_tGameSlots);
-    if (grenade.isUpdateRegistered && Net()->pfUnregisterMessage) Net()->pfUnregisterMessage(GRENADEUPDATE_CODE);
-    grenade.isUpdateRegistered = 0;
     const uint16 eManager = QTaskType_Find("NetManager");
     if (eManager != QTASK_TYPE_UNDEFINED && grenade.eUpdateEvent != QTASK_TYPE_UNDEFINED)
         QTask_LinkQTaskEventHandler(eManager, grenade.eUpdateEvent, Grenade_IgnoreNetMessage, __FILE__, __LINE__);
+    grenade.eUpdateEvent = QTASK_TYPE_UNDEFINED;
     Script_UnregisterSymbol("GRENADE_EXPLOSIONTYPE_SMOKE");
     Script_UnregisterSymbol("GRENADE_EXPLOSIONTYPE_FLASHBANG");
     Script_UnregisterSymbol("GRENADE_EXPLOSIONTYPE_NORMAL");
