@@ -30,6 +30,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "sounds"))
 sys.path.insert(0, os.path.join(HERE, "..", "effects"))
 import effects  # noqa: E402
 import pickups  # noqa: E402
+import grenadegen  # noqa: E402
 import humans  # noqa: E402
 import impactgen  # noqa: E402
 import overlaygen  # noqa: E402
@@ -918,6 +919,25 @@ def climb_objects(folder):
     return CLIMB_DECLARATIONS + "\n".join(lines) + "\n"
 
 
+# ---- the flock over the lake -----------------------------------------------------------------------
+# A flock of gulls wheels 30 m above the demo's lake (level id 140; ids 140-149 are the birds'):
+# 24 birds within 2 x 15 m of the centre, drawn and moved while the camera is within 400 m.
+FLOCK_ID = 140
+FLOCK = {"height": 30.0, "radius": 15.0, "cutoff": 400.0, "birds": 24}
+
+
+def flock_objects(folder):
+    """The demo level's bird flock over the lake, with the declaration of its parameters."""
+    if folder != DEMO:
+        return ""
+    return ("\n// A flock of birds wheels over the lake.\n"
+            'Task_DeclareParameters("BirdFlock", "Position", "ObjectPos", "Radius (meter)", "Real32",\n'
+            '                       "Cutoff Distance (meter)", "Real32", "Individuals (max 100)", "Int32");\n'
+            'Task_New(%d, "BirdFlock", "lakebirds", %s, %.1f, %.1f, %d);\n' % (
+                FLOCK_ID, floats(LAKE[0] * METRE, LAKE[1] * METRE, FLOCK["height"] * METRE), FLOCK["radius"],
+                FLOCK["cutoff"], FLOCK["birds"]))
+
+
 def mission_script(nid, code, name, text, short, folder):
     return ('DefineMission(%d, "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "location", "level", "");\n'
             % ((nid,) + tuple(code) + (name, text, short, folder, folder, folder)))
@@ -1068,7 +1088,7 @@ def main(argv):
             handle.write("// The objects of \"%s\", made by make_levels.py.\n" % name + DECLARATIONS +
                          environment(size, trees, [HOUSE + HOUSE_FOOTPRINT] if folder == DEMO else []) +
                          (demo_objects() if folder == DEMO else "") + effect_containers() +
-                         climb_objects(folder))
+                         climb_objects(folder) + flock_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
@@ -1100,8 +1120,9 @@ def main(argv):
     # models (content/effects).
     humans.write_sources(work)
     humans.convert(zarvel, os.path.join(out, "common"), "common", work)
-    make_package(zarvel, os.path.join(out, "common"), "new", work, effects.models(work, modelgen) + pickups.models(work, modelgen),
-                 effects.MODEL_PICTURES + pickups.MODEL_PICTURES)
+    make_package(zarvel, os.path.join(out, "common"), "new", work,
+                 effects.models(work, modelgen) + pickups.models(work, modelgen) + grenadegen.models(work, modelgen),
+                 effects.MODEL_PICTURES + pickups.MODEL_PICTURES + grenadegen.PICTURES)
     os.makedirs(os.path.join(out, "common", "textures"), exist_ok=True)
     for picture in ("sun.tga", "shadow1.tga", "bloodpool.tga"):
         shutil.copy(os.path.join(work, picture), os.path.join(out, "common", "textures"))

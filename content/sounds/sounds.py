@@ -115,6 +115,10 @@ def movement_definitions():
         rows.append(("land_%s" % surface, "land_%s" % surface, (kind, 1), 0.8, 2.0, 30.0))
     for n in range(1, 4):
         rows.append(("player_fall_%d" % n, "player_fall_%d" % n, ("fall_grunt", n), 0.9, 2.0, 30.0))
+    # Glass and grenades: three panes breaking, a grenade's lever and its bounce on the ground.
+    rows += [("glass_crush_%d" % n, "glass_crush_%d" % n, ("glass_crush", n), 0.9, 4.0, 60.0) for n in range(1, 4)]
+    rows += [("grenade_tick", "grenade_tick", ("grenade_tick", 1), 0.5, 1.0, 10.0),
+             ("grenade_bnc_1", "grenade_bnc_1", ("grenade_bounce", 1), 0.7, 2.0, 30.0)]
     return rows
 
 

@@ -29,6 +29,10 @@ KIND is one of
             a blade striking flesh; a fist striking (a dull thump)
   changeweapon
             a weapon brought up or lowered: a rustle of cloth and a sling's metal clink
+  glass_crush
+            a pane of glass breaking: a crash and the shards tinkling down (three seeds, three panes)
+  grenade_tick, grenade_bounce
+            a grenade's lever clicking; a grenade knocking on the ground
 Loops (the tunes, wind, water, birds) end where they begin, so that a sound played over and over
 has no seam; the tunes last a whole number of their bars (--seconds is rounded to it). The same
 arguments always write the same file (noise comes from a seeded generator of its own). Default
@@ -524,6 +528,32 @@ def explosive(kind, rate, seconds, rng):
 EXPLOSIVE_SECONDS = {"proxy_arm": 0.3, "c4_tick": 0.1, "c4_beep": 0.15, "pickloop": 1.5, "pickloop_end": 0.2,
                      "typecomp": 1.5, "typecomp_end": 0.2, "searchcab": 2.0, "c4_place": 1.5, "c4_defuse": 1.5}
 DEFAULT_SECONDS.update(EXPLOSIVE_SECONDS)
+# ---- glass and grenades ------------------------------------------------------------------------
+def glass_crush(rate, seconds, rng):
+    """A pane breaking: a bright crash of noise and, over it, a shower of small high rings, the
+    shards tinkling down (the seed scatters them)."""
+    n = int(rate * seconds)
+    crash = burst(rate, seconds, rng, 0.001, 9.0, 0.9)
+    layers = [(crash, 0.8)]
+    for k in range(14):
+        start = 0.02 + 0.5 * (rng.next() + 1.0) * 0.6 * (k + 1) / 14.0
+        layers.append((ring(rate, seconds, 2400.0 + 2600.0 * (rng.next() + 1.0) / 2.0, 40.0, start), 0.25))
+    return normalise(mix(*layers)[:n], 0.8)
+
+
+def grenade_tick(rate, seconds, rng):
+    """The lever and the fuse: one dry metal click."""
+    return normalise(mix((burst(rate, seconds, rng, 0.0005, 120.0, 0.6), 1.0), (ring(rate, seconds, 3100.0, 90.0), 0.5)), 0.5)
+
+
+def grenade_bounce(rate, seconds, rng):
+    """A grenade striking the ground: a hollow metal knock, a short clatter after it."""
+    return normalise(mix((burst(rate, seconds, rng, 0.001, 35.0, 0.15), 1.0), (ring(rate, seconds, 520.0, 22.0), 0.7),
+                         (ring(rate, seconds, 1250.0, 30.0, 0.07), 0.3)), 0.6)
+
+
+GLASS_GRENADE_SECONDS = {"glass_crush": 1.2, "grenade_tick": 0.1, "grenade_bounce": 0.35}
+DEFAULT_SECONDS.update(GLASS_GRENADE_SECONDS)
 
 
 # ---- spoken lines: a character's voice read by espeak-ng ----------------------------------------
@@ -673,6 +703,12 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return explosive(kind, rate, seconds, rng)
     if kind in AMBIENTAREA_SECONDS:
         return ambient_area(kind, rate, seconds, rng)
+    if kind == "glass_crush":
+        return glass_crush(rate, seconds, rng)
+    if kind == "grenade_tick":
+        return grenade_tick(rate, seconds, rng)
+    if kind == "grenade_bounce":
+        return grenade_bounce(rate, seconds, rng)
     raise ValueError("unknown sound kind %r" % kind)
 
 

@@ -153,6 +153,13 @@
 #include "gameplay/weapons/pickups/ammopickup.h"
 #include "gameplay/weapons/pickups/gunpickup.h"
 #include "gameplay/weapons/pickups/weaponmagicobj.h"
+#include "gameplay/weapons/effects/glasscontainer.h"
+#include "gameplay/weapons/projectiles/rocketpod.h"
+#include "gameplay/objects/effects/birdflock.h"
+#include "gameplay/weapons/fire/projectilelauncher.h"
+#include "gameplay/weapons/projectiles/grenade.h"
+#include "gameplay/weapons/projectiles/impactgrenade.h"
+#include "gameplay/weapons/effects/glassshatter.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
 #include "menus/console/debugconsoletask.h"
@@ -578,7 +585,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(HumanCamera_RegisterTaskType, HumanCamera_UnregisterTaskType),
     ENGINEHUB_ROW(ExplodeObject_RegisterTaskType, ExplodeObject_UnregisterTaskType),
     ENGINEHUB_ROW(Explosion_RegisterTaskTypes, Explosion_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("FlashBang_RegisterTaskType"),
+    ENGINEHUB_ROW(FlashBang_RegisterTaskType, FlashBang_UnregisterTaskType),
     ENGINEHUB_ROW(BulletHole_RegisterTaskType, BulletHole_UnregisterTaskType),
     ENGINEHUB_ROW(AmmoType_RegisterTaskTypes, AmmoType_UnregisterTaskTypes),
     ENGINEHUB_ROW(WeaponType_RegisterTaskTypes, WeaponType_UnregisterTaskTypes),
@@ -598,9 +605,9 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(Gun_RegisterTaskType, Gun_UnregisterTaskType),
     ENGINEHUB_ROW(GunShot_RegisterTaskTypes, GunShot_UnregisterTaskTypes),
     ENGINEHUB_ROW(GunCasing_RegisterTaskType, GunCasing_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ProjectileLauncher_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Grenade_RegisterTaskTypes"),
-    ENGINEHUB_NOT_BUILT("ImpactGrenade_RegisterTaskTypes"),
+    ENGINEHUB_ROW(ProjectileLauncher_RegisterTaskType, ProjectileLauncher_UnregisterTaskType),
+    ENGINEHUB_ROW(Grenade_RegisterTaskTypes, Grenade_UnregisterTaskTypes),
+    ENGINEHUB_ROW(ImpactGrenade_RegisterTaskTypes, ImpactGrenade_UnregisterTaskTypes),
     ENGINEHUB_ROW(Bomb_RegisterTaskType, Bomb_UnregisterTaskType),
     ENGINEHUB_ROW(C4Bomb_RegisterTaskTypes, C4Bomb_UnregisterTaskTypes),
     ENGINEHUB_ROW(Mine_RegisterTaskType, Mine_UnregisterTaskType),
@@ -617,7 +624,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(LaserDotSwitch_RegisterTaskType, LaserDotSwitch_UnregisterTaskType),
     ENGINEHUB_ROW(ThermoSight_RegisterTaskType, ThermoSight_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("OverlayHolder_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("PullPin_RegisterTaskType"),
+    ENGINEHUB_ROW(PullPin_RegisterTaskType, PullPin_UnregisterTaskType),
     ENGINEHUB_ROW(AddAmmo_RegisterTaskType, AddAmmo_UnregisterTaskType),
     ENGINEHUB_ROW(AmmoPickup_RegisterTaskType, AmmoPickup_UnregisterTaskType),
     ENGINEHUB_ROW(GunPickup_RegisterTaskType, GunPickup_UnregisterTaskType),
@@ -657,8 +664,8 @@ static const EngineHubRow startup_atGameAI[] = {
 };
 static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(AmbientArea_RegisterTaskType, AmbientArea_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("GlassContainer_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("GlassShatter_RegisterTaskType"),
+    ENGINEHUB_ROW(GlassContainer_RegisterTaskType, GlassContainer_UnregisterTaskType),
+    ENGINEHUB_ROW(GlassShatter_RegisterTaskType, GlassShatter_UnregisterTaskType),
     ENGINEHUB_ROW(Glass_RegisterTaskType, Glass_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("RadarDish_RegisterTaskType"),
     ENGINEHUB_ROW(Building_RegisterTaskType, Building_UnregisterTaskType),
@@ -695,7 +702,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(EnvironmentSound_RegisterTaskType, EnvironmentSound_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("RainEffect_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MosquitoSwarm_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("BirdFlock_RegisterTaskType"),
+    ENGINEHUB_ROW(BirdFlock_RegisterTaskType, BirdFlock_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Rudder_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Hatch_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Gear_RegisterTaskType"),
@@ -711,7 +718,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("Train_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Missile_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("HitZone_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("RocketPod_RegisterTaskType"),
+    ENGINEHUB_ROW(RocketPod_RegisterTaskType, RocketPod_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("HeliDoor_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("HeliWheel_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("CarDoor_RegisterTaskType"),

@@ -11,6 +11,7 @@
 #include "base/appcontext.h"
 #include "game/gameslots.h"
 #include "gameplay/weapons/handler/weaponnet.h"
+#include "gameplay/weapons/projectiles/grenade.h"
 #include "menus/menus.h"
 #include "net/netflow.h"
 #include "net/netlog.h"
@@ -177,6 +178,20 @@ static const WeaponNetSlots netservices_tWeaponSlots = [] {
     return t;
 }();
 
+// The grenades' updates go to every player but the server's own.
+static void NetServices_SendToClients(const uint8* pBody, int32 nSize) {
+    const int32 nLocal = NetManager_GetLocalId();
+    for (NetworkClient* ptClient = NetManager_GetClient(); ptClient; ptClient = NetManager_GetNextClient(ptClient))
+        if (ptClient->nNetworkId != nLocal) NetManager_SendMessage(nLocal, pBody, nSize, ptClient->nNetworkId, 1);
+}
+
+static const GrenadeNetSlots netservices_tGrenadeSlots = [] {
+    GrenadeNetSlots t{};
+    t.pfIsClient = [] { return NetManager_IsServer() ? 0 : 1; };
+    t.pfSendToClients = NetServices_SendToClients;
+    return t;
+}();
+
 void NetServices_ProvideSlots(void) {
     App_InstallSlots(&netservices_tAppSlots);
     Game_InstallSlots(&netservices_tGameSlots);
@@ -184,9 +199,11 @@ void NetServices_ProvideSlots(void) {
     Menus_InstallSlots(&netservices_tMenuSlots);
     NetFlow_InstallSlots(&netservices_tNetFlowSlots);
     WeaponNet_InstallSlots(&netservices_tWeaponSlots);
+    GrenadeNet_InstallSlots(&netservices_tGrenadeSlots);
 }
 
 void NetServices_WithdrawSlots(void) {
+    GrenadeNet_RemoveSlots(&netservices_tGrenadeSlots);
     WeaponNet_RemoveSlots(&netservices_tWeaponSlots);
     NetFlow_RemoveSlots(&netservices_tNetFlowSlots);
     Menus_RemoveSlots(&netservices_tMenuSlots);
