@@ -136,7 +136,10 @@ protected:
     QTask* NewOwner() override {
         tSlots.pfGetHumanType = Human_GetTaskType;
         tSlots.Install();
-        return NewPlayer();
+        QTask* ptPlayer = NewPlayer();
+        // A level's damage settings give the player a limit; without one he would be dead at once.
+        if (HumanPlayer* p = ptPlayer ? HumanPlayer_From(ptPlayer) : nullptr) p->tHuman.Damage.vLimit = 1.0f;
+        return ptPlayer;
     }
     QTask* NewPlayer() { return QTask_New(ptRoot, HumanPlayer_GetTaskType(), nullptr, __FILE__, __LINE__); }
     HumanPlayer* P() { return HumanPlayer_From(ptHuman); }
@@ -149,6 +152,12 @@ protected:
         QTask_TriggerOptionalQTaskEvent(ptHuman, Human_GetUpdateEvent(), &tContext);
     }
     int32 Id(const char* zId) { return WeaponType_GetByName(zId)->tId.nIndex; }
+    // The ChangeWeapon state holsters the held weapon (its animation runs to its end), activates the
+    // chosen one and draws it: ticks until the change is done, a second at most.
+    void FinishWeaponChange() {
+        for (int32 i = 0; i < 30 && P()->nChangeWeaponID != -1; i++) Tick();
+        Tick();
+    }
 };
 
 TEST_F(HumanPlayerTest, OneTickRunsItsStepsInTheirOrder) {
@@ -199,8 +208,7 @@ TEST_F(HumanPlayerTest, CategoryKeysChooseAWeaponAndTheGrenadeKeyStepsThroughIts
         Tick({{nKey, 1.0f}});
         ASSERT_EQ(P()->nChangeWeaponID, Id(zNext)) << zNext;
         // The change itself is the ChangeWeapon state's: holstered, activated and drawn.
-        Tick();
-        Tick();
+        FinishWeaponChange();
         ASSERT_EQ(Weapon_GetShownWeaponType(ptHandler), WeaponType_GetByName(zNext));
         ASSERT_EQ(P()->nChangeWeaponID, -1);
     }
@@ -230,14 +238,12 @@ TEST_F(HumanPlayerTest, NextWeaponWrapsRoundTheCycleAndSkipsWeaponsWithoutAmmuni
     Arm("WEAPON_ID_KNIFE");
     Tick({{HUMANINPUT_NEXT_WEAPON, 1.0f}});
     EXPECT_EQ(P()->nChangeWeaponID, Id("WEAPON_ID_PISTOL"));
-    Tick();  // the ChangeWeapon state changes weapons
-    Tick();
+    FinishWeaponChange();
     ASSERT_EQ(Weapon_GetShownWeaponType(ptHandler), WeaponType_GetByName("WEAPON_ID_PISTOL"));
     Tick();
     Tick({{HUMANINPUT_NEXT_WEAPON, 1.0f}});  // the shotgun is not carried: round to the knife
     EXPECT_EQ(P()->nChangeWeaponID, Id("WEAPON_ID_KNIFE"));
-    Tick();  // the ChangeWeapon state changes weapons
-    Tick();
+    FinishWeaponChange();
     ASSERT_EQ(Weapon_GetShownWeaponType(ptHandler), WeaponType_GetByName("WEAPON_ID_KNIFE"));
     Tick();
     Tick({{HUMANINPUT_PREV_WEAPON, 1.0f}});  // back from the first entry to the last carried
