@@ -34,6 +34,7 @@
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "support/box_world.h"
+#include "support/forked_client.h"
 #include "support/free_port.h"
 #include "support/network_rows.h"
 #include "support/point_model.h"
@@ -607,12 +608,7 @@ protected:
         H()->avLastChannel[HUMANINPUT_ACTIVATE] = 0.0f;
         HumanPlayer_ActivateObject(P(), LEVELOBJECT_ACTIVATE_DOOR);
         if (H()->isLockActivate || Human_GetUseObject(H())) return 6;  // the dispatch let go
-        for (int64 nEnd = Timer_GetTime() + 20000; Timer_GetTime() < nEnd;) {
-            NetManager_RunPass();
-            pollfd tPoll = {nDone, POLLIN, 0};
-            if (poll(&tPoll, 1, 5) > 0) return 0;
-        }
-        return 7;
+        return ForkedClient_WaitForServer(nDone) ? 0 : 7;
     }
 };
 
@@ -633,40 +629,12 @@ TEST_F(PlayerActivateNetTest, ActivateAtADoorSendsTheDoorMessageAtOnce) {
     Received().clear();
     uint16_t nPort = FreePort_Take();
     ASSERT_NE(nPort, 0);
-    int anDone[2];
-    ASSERT_EQ(pipe(anDone), 0);
-    pid_t nClient = fork();
-    ASSERT_GE(nClient, 0);
-    if (nClient == 0) {
-        close(anDone[1]);
-        _exit(RunClient(nPort, anDone[0]));
-    }
-    close(anDone[0]);
-    NetManager_InitServerSession();
-    NetManager_StartServerInterface(nPort);
-    NetManager_SetGameStarted(1);
-    int nStatus = -1;
-    bool isExited = false;
-    for (int64 nEnd = Timer_GetTime() + 30000; Timer_GetTime() < nEnd && !isExited;) {
-        NetManager_RunPass();
-        usleep(2000);
-        if (!Received().empty() && anDone[1] >= 0) {
-            ASSERT_EQ(write(anDone[1], "x", 1), 1);
-            close(anDone[1]);
-            anDone[1] = -1;
-        }
-        isExited = waitpid(nClient, &nStatus, WNOHANG) == nClient;
-    }
-    if (!isExited) {
-        kill(nClient, SIGKILL);
-        waitpid(nClient, &nStatus, 0);
-    }
-    if (anDone[1] >= 0) close(anDone[1]);
+    const int nResult = ForkedClient_Serve(
+        nPort, [this](uint16_t nClientPort, int nDone) { return RunClient(nClientPort, nDone); },
+        [] { return !Received().empty(); });
     QTask_Delete(ptManager);
     QTaskType_Delete(eSink);
-    ASSERT_TRUE(isExited) << "the client did not end";
-    ASSERT_TRUE(WIFEXITED(nStatus));
-    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "the client stopped at step " << WEXITSTATUS(nStatus);
+    EXPECT_EQ(nResult, 0) << "the client stopped at step " << nResult << " (-1: it did not end)";
     ASSERT_EQ(Received().size(), 24u);
     const uint8* b = Received().data();
     EXPECT_EQ(Bytes_Get32(b), nCode);

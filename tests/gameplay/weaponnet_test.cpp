@@ -11,6 +11,7 @@
 #include "app/timer.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
+#include "support/forked_client.h"
 #include "support/free_port.h"
 #include "support/network_rows.h"
 #include "weapons_fixture.h"
@@ -62,12 +63,7 @@ protected:
         Weapon_RequestFire(0, ptHandler);
         if (Weapon_GetStatus(ptHandler) != WEAPONSTATUS_FIRED || Item("WEAPON_ID_PISTOL")->anLoaded[0] != 11) return 5;
         // The message is guaranteed: keep the session up until the server says it has it.
-        for (int64 nEnd = Timer_GetTime() + 20000; Timer_GetTime() < nEnd;) {
-            NetManager_RunPass();
-            pollfd tPoll = {nDone, POLLIN, 0};
-            if (poll(&tPoll, 1, 5) > 0) return 0;
-        }
-        return 6;
+        return ForkedClient_WaitForServer(nDone) ? 0 : 6;
     }
     // The server's side with the client forked off: the client's shot on the server's copy.
     void RunShot();
@@ -79,40 +75,11 @@ class WeaponNetHumanTest : public WithRealHuman<WeaponNetTest> {};
 void WeaponNetTest::RunShot() {
     uint16_t nPort = FreePort_Take();
     ASSERT_NE(nPort, 0);
-    int anDone[2];
-    ASSERT_EQ(pipe(anDone), 0);
     PlayMultiplayer();
-    pid_t nClient = fork();
-    ASSERT_GE(nClient, 0);
-    if (nClient == 0) {
-        close(anDone[1]);
-        _exit(RunClient(nPort, anDone[0]));
-    }
-    close(anDone[0]);
-    NetManager_InitServerSession();
-    NetManager_StartServerInterface(nPort);
-    ASSERT_EQ(NetManager_GetLocalId(), 0);
-    NetManager_SetGameStarted(1);
-    int nStatus = -1;
-    bool isExited = false;
-    for (int64 nEnd = Timer_GetTime() + 30000; Timer_GetTime() < nEnd && !isExited;) {
-        NetManager_RunPass();
-        usleep(2000);
-        if (!tOwner.atShots.empty() && anDone[1] >= 0) {
-            ASSERT_EQ(write(anDone[1], "x", 1), 1);
-            close(anDone[1]);
-            anDone[1] = -1;
-        }
-        isExited = waitpid(nClient, &nStatus, WNOHANG) == nClient;
-    }
-    if (!isExited) {
-        kill(nClient, SIGKILL);
-        waitpid(nClient, &nStatus, 0);
-    }
-    if (anDone[1] >= 0) close(anDone[1]);
-    ASSERT_TRUE(isExited) << "the client did not end";
-    ASSERT_TRUE(WIFEXITED(nStatus));
-    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "the client stopped at step " << WEXITSTATUS(nStatus);
+    const int nResult = ForkedClient_Serve(
+        nPort, [this](uint16_t nClientPort, int nDone) { return RunClient(nClientPort, nDone); },
+        [this] { return !tOwner.atShots.empty(); }, [] { EXPECT_EQ(NetManager_GetLocalId(), 0); });
+    EXPECT_EQ(nResult, 0) << "the client stopped at step " << nResult << " (-1: it did not end)";
     ASSERT_EQ(tOwner.atShots.size(), 1u);
     EXPECT_EQ(tOwner.atShots[0].ptHandler, ptHandler);
     EXPECT_EQ(Item("WEAPON_ID_PISTOL")->anLoaded[0], 11);
