@@ -6,12 +6,9 @@
 // activation dispatch's kinds that need no fresh press, and its door message of a multiplayer
 // client, received by a server on 127.0.0.1.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <csignal>
 #include <string>
 #include <vector>
 

@@ -2,11 +2,8 @@
 // the same human (the stand-in owner, or a real Human; the client's player) holding a pistol: the client's shot runs
 // at once on the client and, as its 'WSFR' message, on the server's copy, with one round booked on
 // both. The client reports its side through its exit status.
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 
 #include "app/timer.h"
 #include "net/netlog.h"
