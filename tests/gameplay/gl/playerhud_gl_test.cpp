@@ -9,6 +9,7 @@
 
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerhud.h"
+#include "game/data/weapontype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "render/display.h"
 #include "render/font_fixture.h"
@@ -127,6 +128,43 @@ TEST_F(PlayerHudGlTest, ThroughASightOnlyTheWhiteOutIsDrawn) {
     tPlayer.vFlashBangFlash = 0.5f;
     an = Draw(640, 480);
     EXPECT_NEAR(Pixel(an, 640, 320, 240)[1], 127, 8) << "the white-out at half strength";
+    tPlayer.tHuman.ptWeaponHandler = nullptr;
+}
+
+// The inventory's columns from the left edge: a carried primary in the first (120 wide), a
+// sidearm in the next one after a pixel's gap, the grenade family's members sharing one; each
+// weapon's icon centred at the top of its column, the header shaded behind it.
+TEST_F(PlayerHudGlTest, InventoryColumnsCentreEachCarriedWeaponsIcon) {
+    SetMode(640, 480);
+    WeaponHandler tHandler{};
+    tHandler.tQTask.eQTaskType = QTask_GetBaseType();
+    List_Init(&tHandler.tWeaponTypeList);
+    struct Carried {
+        int32 eCategory;
+        WeaponType tType;
+        WeaponItem tItem;
+    };
+    static Carried at[4];
+    const int32 aeCategory[4] = {3, 2, 4, 6};  // primary, sidearm, grenade, flash-bang
+    for (int i = 0; i < 4; i++) {
+        memset(&at[i], 0, sizeof(at[i]));
+        at[i].tType.eCategory = aeCategory[i];
+        at[i].tType.tSprite.tFont = *ptWhite;  // a 16 x 32 white icon
+        at[i].tType.tSprite.isLoaded = 1;
+        at[i].tItem.ptWeaponType = &at[i].tType;
+        at[i].tItem.isActive = 1;
+        List_AddTail(&tHandler.tWeaponTypeList, &at[i].tItem.tNode);
+    }
+    tHandler.ptShownItem = &at[3].tItem;  // the flash-bang leads the family's column
+    tPlayer.tHuman.ptWeaponHandler = &tHandler.tQTask;
+    std::vector<uint8> an = Draw(640, 480);
+    // Primary: x 5..125, icon 57..73; sidearm: x 126..198, icon 154..170; family: 199..263, icon 223..239.
+    for (const int x : {65, 162, 231}) EXPECT_GT(Pixel(an, 640, x, 20)[1], 40) << "an icon at x " << x;
+    for (const int x : {50, 140, 215, 290}) EXPECT_LT(Pixel(an, 640, x, 20)[1], 12) << "nothing at x " << x;
+    // No inventory without a shown weapon.
+    tHandler.ptShownItem = nullptr;
+    an = Draw(640, 480);
+    EXPECT_LT(Pixel(an, 640, 65, 20)[1], 12);
     tPlayer.tHuman.ptWeaponHandler = nullptr;
 }
 

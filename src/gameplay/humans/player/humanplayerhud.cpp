@@ -8,6 +8,7 @@
 #include "base/file.h"
 #include "game/data/weapontype.h"
 #include "game/game.h"
+#include "game/options/config.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerdamage.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
@@ -163,6 +164,66 @@ void HumanPlayer_DrawFlashBang(HumanPlayer* p, float W, float H, int32 nLayer) {
     Draw2D_RectW(0, 0, W, H, c, c, c, a, HUMANPLAYER_HUD_BLEND, nLayer);
 }
 
+// The weapon inventory: one column per category entry from the left edge, the grenade family
+// (categories 4, 6, 7) sharing one column that starts with the shown weapon's member. Each
+// column has a 56-pixel header with the weapon's icon centred in it and a shaded name row below.
+// The header's count and label and the name row's text belong to the status screen's texts and
+// are written there; without them the row takes no height.
+static const struct {
+    int32 eCategory;
+    float vWidth;
+} humanplayerhud_atColumn[] = {{3, 120}, {2, 72}, {1, 64}, {4, 64}, {6, 64}, {7, 64}, {9, 64}, {5, 64}, {10, 64}, {8, 64}};
+#define HUD_FAMILY_FIRST 3  // index of the grenade family's first entry
+#define HUD_INVENTORY_LAYER 5
+
+static WeaponItem* HumanPlayer_FirstCarried(WeaponHandler* ptHandler, int32 eCategory) {
+    for (int32 i = 0;; i++) {
+        WeaponItem* ptItem = Weapon_GetItemByIndex(ptHandler, i);
+        if (!ptItem) return nullptr;
+        if (ptItem->isActive && ptItem->ptWeaponType && ptItem->ptWeaponType->eCategory == eCategory) return ptItem;
+    }
+}
+
+void HumanPlayer_DrawInventory(WeaponHandler* ptHandler) {
+    int32 aeOrder[10];
+    for (int32 i = 0; i < 10; i++) aeOrder[i] = humanplayerhud_atColumn[i].eCategory;
+    const int32 eShown = ptHandler->ptShownItem && ptHandler->ptShownItem->ptWeaponType
+                             ? ptHandler->ptShownItem->ptWeaponType->eCategory
+                             : 0;
+    // Rotate the family (keeping 4, 6, 7 in cyclic order) until the shown member leads.
+    for (int32 n = 0; n < 3 && (eShown == 4 || eShown == 6 || eShown == 7) && aeOrder[HUD_FAMILY_FIRST] != eShown; n++) {
+        const int32 e = aeOrder[HUD_FAMILY_FIRST];
+        aeOrder[HUD_FAMILY_FIRST] = aeOrder[HUD_FAMILY_FIRST + 1];
+        aeOrder[HUD_FAMILY_FIRST + 1] = aeOrder[HUD_FAMILY_FIRST + 2];
+        aeOrder[HUD_FAMILY_FIRST + 2] = e;
+    }
+    float x = 5.0f, y = 5.0f, vPrevWidth = 0.0f;
+    int isFamilySeen = 0, isFirst = 1;
+    for (int32 i = 0; i < 10; i++) {
+        const int isFamily = i >= HUD_FAMILY_FIRST && i < HUD_FAMILY_FIRST + 3;
+        // The family's members after the first one shown stay in its column.
+        const int isNewColumn = !isFamily || !isFamilySeen;
+        WeaponItem* ptItem = HumanPlayer_FirstCarried(ptHandler, aeOrder[i]);
+        if (!ptItem) continue;
+        const float w = humanplayerhud_atColumn[i].vWidth;
+        if (isNewColumn) {
+            if (!isFirst) x += vPrevWidth + 1.0f;
+            y = 5.0f;
+            const WeaponTypeSprite* ptIcon = &ptItem->ptWeaponType->tSprite;
+            if (ptIcon->isLoaded) {
+                const float vIconWidth = SpriteWidth(&ptIcon->tFont);
+                Draw2D_Sprite(0, &ptIcon->tFont, x + (w - vIconWidth) * 0.5f, y, HUD_FULL, HUD_FULL, HUD_FULL, 0,
+                              HUMANPLAYER_HUD_LAYER);
+            }
+            Draw2D_RectW(x, 5.0f, w, 56.0f, 0, 0, 0, 0.5f, HUMANPLAYER_HUD_BLEND, HUD_INVENTORY_LAYER);
+            y += 57.0f;
+            vPrevWidth = w;
+        }
+        isFamilySeen |= isFamily;
+        isFirst = 0;
+    }
+}
+
 /*
 ==============================================================================
 THE DISPLAY
@@ -204,6 +265,10 @@ void HumanPlayer_StatusDisplay(HumanPlayer* p, float W, float H) {
         HumanPlayer_DrawFlashBang(p, W, H, HUMANPLAYER_HUD_OVERLAY_LAYER);
         return;
     }
+    const ConfigProfile* ptProfile = Config_GetActiveProfile();
+    if (isPanel && !(ptProfile && ptProfile->isHideInventory) && ptHandler && ptHandler->ptShownItem &&
+        ptHandler->ptShownItem->ptWeaponType)
+        HumanPlayer_DrawInventory(ptHandler);
     if (p->isProgressBar) HumanPlayer_DrawProgressBar(p, W, H);
     HumanPlayer_DrawDamageFlash(p, W, H);
     HumanPlayer_DrawFlashBang(p, W, H, HUMANPLAYER_HUD_LAYER);

@@ -14,6 +14,7 @@
 
 struct Font;
 struct HumanPlayer;
+struct WeaponHandler;
 
 enum HumanPlayerHudSprite {
     HUDSPRITE_STANCE_CROUCHING,
@@ -47,3 +48,5 @@ void HumanPlayer_StatusDisplay(HumanPlayer* ptPlayer, float W, float H);
 // The red corner flash and the white-out, each only in the first-person camera.
 void HumanPlayer_DrawDamageFlash(HumanPlayer* ptPlayer, float W, float H);
 void HumanPlayer_DrawFlashBang(HumanPlayer* ptPlayer, float W, float H, int32 nLayer);
+// The weapon inventory columns in the top-left corner (the shown item set).
+void HumanPlayer_DrawInventory(WeaponHandler* ptHandler);
