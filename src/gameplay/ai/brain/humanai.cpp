@@ -19,6 +19,7 @@
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/graph/graph.h"
 #include "gameplay/humans/human.h"
+#include "gameplay/humans/soldier/humansoldierbrain.h"
 #include "gameplay/humans/player/humanplayerinput.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "script/script.h"
@@ -470,6 +471,83 @@ static void HumanAI_DeSerializeHandler(QTask* ptQTask, void* pxContext) {
 
 /*
 ==============================================================================
+WHAT THE SOLDIER ASKS
+==============================================================================
+*/
+static int32 HumanAI_SlotGetAIType(QTask* ptBrain) {
+    HumanAI* ptAI = HumanAI_From(ptBrain);
+    return ptAI ? ptAI->eAIType : 0;
+}
+
+static int HumanAI_SlotIsInvulnerable(QTask* ptBrain) {
+    HumanAI* ptAI = HumanAI_From(ptBrain);
+    return ptAI && ptAI->isInvulnerable;
+}
+
+static int HumanAI_SlotIsInstantDeath(QTask* ptBrain) {
+    HumanAI* ptAI = HumanAI_From(ptBrain);
+    return ptAI && !ptAI->hasNoInstantDeath;
+}
+
+// The target is the fire target while the brain detects one.
+static int HumanAI_SlotGetTargetPoint(QTask* ptBrain, Vector3d* ptPoint, float* pvDistance) {
+    HumanAI* ptAI = HumanAI_From(ptBrain);
+    if (!ptAI || !ptAI->isDetection) return 0;
+    if (ptPoint) *ptPoint = ptAI->tFireTarget;
+    if (pvDistance) {
+        const Vector3d& a = ptAI->tFireTarget;
+        const Vector3d& b = ptAI->tBody.tPosition;
+        const double dx = a.vX - b.vX, dy = a.vY - b.vY, dz = a.vZ - b.vZ;
+        *pvDistance = (float)std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    return 1;
+}
+
+static float HumanAI_SlotGetHeadTurn(QTask* ptBrain) {
+    HumanAI* ptAI = HumanAI_From(ptBrain);
+    return ptAI ? ptAI->vHeadYaw : 0.0f;
+}
+
+static QTask* HumanAI_SlotGetSector(QTask* ptBrain, const Vector3d*) {
+    HumanAI* ptAI = HumanAI_From(ptBrain);
+    if (!ptAI || !ptAI->ptGraph || ptAI->CurrentNode < 0) return nullptr;
+    GraphNodeData* ptNode = Graph_GetNode(ptAI->CurrentNode, ptAI->ptGraph);
+    return ptNode ? static_cast<QTask*>(ptNode->ptSector) : nullptr;
+}
+
+static int HumanAI_SlotGetEyeCopy(QTask* ptBrain, Vector3d* ptEye, Matrix3* ptOrientation) {
+    HumanAI* ptAI = HumanAI_From(ptBrain);
+    if (!ptAI) return 0;
+    if (ptEye) *ptEye = ptAI->atEye[0];
+    if (ptOrientation) *ptOrientation = ptAI->atView[0];
+    return 1;
+}
+
+static void HumanAI_SlotSendEvent(QTask* ptBrain, const AIEvent* ptEvent) {
+    if (ptBrain && ptEvent) HumanAI_SendEvent(ptBrain, ptEvent);
+}
+
+static void HumanAI_SlotBroadcastEvent(const AIEvent* ptEvent) {
+    if (ptEvent) HumanAI_BroadcastEvent(ptEvent);
+}
+
+static SoldierBrainSlots HumanAI_MakeSoldierSlots(void) {
+    SoldierBrainSlots t{};
+    t.pfGetAIType = HumanAI_SlotGetAIType;
+    t.pfIsInvulnerable = HumanAI_SlotIsInvulnerable;
+    t.pfIsInstantDeath = HumanAI_SlotIsInstantDeath;
+    t.pfGetTargetPoint = HumanAI_SlotGetTargetPoint;
+    t.pfGetHeadTurn = HumanAI_SlotGetHeadTurn;
+    t.pfGetSector = HumanAI_SlotGetSector;
+    t.pfGetEyeCopy = HumanAI_SlotGetEyeCopy;
+    t.pfSendEvent = HumanAI_SlotSendEvent;
+    t.pfBroadcastEvent = HumanAI_SlotBroadcastEvent;
+    return t;
+}
+static const SoldierBrainSlots humanai_tSoldierSlots = HumanAI_MakeSoldierSlots();
+
+/*
+==============================================================================
 REGISTRATION
 ==============================================================================
 */
@@ -539,9 +617,11 @@ void HumanAI_RegisterTaskType(void) {
     humanai.ptDefaultScript = Script_Exists(HUMANAI_DEFAULT_SCRIPT) ? Script_Load(HUMANAI_DEFAULT_SCRIPT) : nullptr;
     humanai.nEvent = -1;
     Script_RegisterIntVariable("HumanAI_nEvent", &humanai.nEvent);
+    SoldierBrain_InstallSlots(&humanai_tSoldierSlots);
 }
 
 void HumanAI_UnregisterTaskType(void) {
+    SoldierBrain_RemoveSlots(&humanai_tSoldierSlots);
     Script_UnregisterSymbol("HumanAI_nEvent");
     if (humanai.ptDefaultScript) Script_Free(humanai.ptDefaultScript);
     humanai.ptDefaultScript = nullptr;

@@ -19,6 +19,7 @@
 #include "game/game.h"
 #include "game/gameservices.h"
 #include "game/gameslots.h"
+#include "gameplay/ai/brain/humanai.h"
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/humanprivate.h"
 #include "gameplay/humans/player/humaninputrecord.h"
@@ -402,6 +403,36 @@ static const ParamField humansoldier_atSaveFields[] = {
     PARAM_FIELD("isSeenDeadByCamera", Bool8, HumanSoldier, isSeenDeadByCamera, PARAM_FLAGS_ALL),
 };
 
+// The brain reads its body: the soldier's own fields (team, death, damage and limit, visibility,
+// body state, position and eye).
+static void HumanSoldier_GetBodyHandler(QTask* ptQTask, void* pxContext) {
+    HumanAIBody* b = static_cast<HumanAIBody*>(pxContext);
+    Human* h = Human_From(ptQTask);
+    if (!b || !h) return;
+    b->ptHuman = ptQTask;
+    b->eTeam = h->eTeam;
+    b->isDead = h->isDead;
+    b->isActive = !h->isDead;
+    b->isBodyAtRest = h->isBodyAtRest;
+    b->vDamage = h->Damage.vTotal;
+    b->vDamageLimit = h->Damage.vLimit;
+    b->vVisibilityFactor = h->vVisibilityFactor;
+    b->nBodyState = Human_GetStateState(h);
+    b->tPosition = *Human_GetPosition(h);
+    b->tOrientation = *Human_GetOrientation(h);
+}
+
+// The brain gives its body its hit points.
+static void HumanSoldier_SetDamageLimitHandler(QTask* ptQTask, void* pxContext) {
+    Human* h = Human_From(ptQTask);
+    if (h && pxContext) h->Damage.vLimit = *static_cast<const float*>(pxContext);
+}
+
+static uint16 HumanSoldier_FindOrNewEvent(const char* zName) {
+    const int32 e = QTask_FindEvent(zName, 1);
+    return e >= 0 ? (uint16)e : QTask_NewQTaskEvent(0, zName);
+}
+
 void HumanSoldier_RegisterTaskType(void) {
     HumanSoldier_InitAnimTable();
     HumanSoldier_InitStateTables();
@@ -424,6 +455,8 @@ void HumanSoldier_RegisterTaskType(void) {
     const int32 eFlash = QTask_FindEvent("FlashBang", 1);
     humansoldier.eFlashBang = eFlash >= 0 ? (uint16)eFlash : QTask_NewQTaskEvent(0, "FlashBang");
     atRows.push_back(QTaskHandlerRow(humansoldier.eFlashBang, HumanSoldier_FlashBangHandler));
+    atRows.push_back(QTaskHandlerRow(HumanSoldier_FindOrNewEvent("HumanAIGetBody"), HumanSoldier_GetBodyHandler));
+    atRows.push_back(QTaskHandlerRow(HumanSoldier_FindOrNewEvent("HumanAISetDamageLimit"), HumanSoldier_SetDamageLimitHandler));
     if (DelayedRun_GetEvent() < QTASK_MAX_EVENTS) atRows.push_back(QTaskHandlerRow(DelayedRun_GetEvent(), HumanSoldier_RunDelayedHandler));
     if (Weapon_GetParentParametersEvent() < QTASK_MAX_EVENTS)
         atRows.push_back(QTaskHandlerRow(Weapon_GetParentParametersEvent(), HumanSoldier_WeaponParentParametersHandler));
