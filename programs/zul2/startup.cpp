@@ -134,6 +134,7 @@
 #include "gameplay/objects/traversal/ladder.h"
 #include "gameplay/objects/traversal/wire.h"
 #include "gameplay/weapons/fire/medipack.h"
+#include "gameplay/weapons/fire/proximitymine.h"
 #include "gameplay/weapons/fire/stationarygun.h"
 #include "gameplay/weapons/effects/blood.h"
 #include "gameplay/weapons/fire/firetype.h"
@@ -611,7 +612,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(Bomb_RegisterTaskType, Bomb_UnregisterTaskType),
     ENGINEHUB_ROW(C4Bomb_RegisterTaskTypes, C4Bomb_UnregisterTaskTypes),
     ENGINEHUB_ROW(Mine_RegisterTaskType, Mine_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ProximityMine_RegisterTaskTypes"),
+    ENGINEHUB_ROW(ProximityMine_RegisterTaskTypes, ProximityMine_UnregisterTaskTypes),
     ENGINEHUB_ROW(StationaryGun_RegisterTaskType, StationaryGun_UnregisterTaskType),
     ENGINEHUB_ROW(BinocularOverlay_RegisterTaskType, BinocularOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(Medipack_RegisterTaskType, Medipack_UnregisterTaskType),

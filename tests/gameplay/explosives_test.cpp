@@ -16,10 +16,12 @@
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/weapons/projectiles/bomb.h"
 #include "gameplay/weapons/fire/firetype.h"
+#include "gameplay/weapons/fire/proximitymine.h"
 #include "gameplay/weapons/projectiles/explodemagicobj.h"
 #include "gameplay/weapons/projectiles/explosionhit.h"
 #include "gameplay/weapons/projectiles/explosiverecords.h"
 #include "gameplay/weapons/projectiles/mine.h"
+#include "world/worldquery.h"
 
 /*
 ==============================================================================
@@ -218,6 +220,40 @@ TEST_F(ExplosivesTest, ALaidMineArmsAfterSixtyTicksAndGoesOffFifteenAfterATrigge
     Tick();
     EXPECT_EQ(Explosions(), 1);
     EXPECT_EQ(Mine_GetCount(), 0);  // deleted itself
+}
+
+// The proximity mine's fire, with its defaults, at a trace that met a plain surface: the mine lies
+// at the hit facing along the surface normal and arms after 2 s; a miss lays nothing.
+TEST_F(ExplosivesTest, AProximityMineLaysAMineAtTheHitThatArmsAfterItsDelay) {
+    if (IsSkipped()) return;
+    ProximityMine p;
+    memset(&p, 0, sizeof(p));
+    p.nAmmoType = -1;
+    p.nRoundsPerMinute = 1;
+    p.vEffectiveRange = 1.0f;
+    p.vTimeBeforeArm = 2.0f;
+    p.vCountdown = 0.5f;
+    p.vActivateRadius = 1.5f;
+    p.vExplosionRadius = 3.0f;
+    WeaponFireRecord r;
+    memset(&r, 0, sizeof(r));
+    TraceResult tHit;
+    memset(&tHit, 0, sizeof(tHit));
+    tHit.ptHitTask = ptFlow;
+    tHit.tHitPoint = Vector3d{4096.0, 0.0, 0.0};
+    tHit.tNormal = Vector3{0.0f, 0.0f, 2.0f};
+    EXPECT_EQ(ProximityMine_LayAt(&p, &r, &tHit), nullptr);  // no hit
+    tHit.isHit = 1;
+    Mine* m = ProximityMine_LayAt(&p, &r, &tHit);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(Mine_GetCount(), 1);
+    EXPECT_EQ(m->nTimeBeforeExplode, 15);
+    const float* o = m->tExplode.tOrientationParam.avM;
+    EXPECT_NEAR(o[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(o[4], 0.0f, 1e-5f);
+    EXPECT_NEAR(o[7], 1.0f, 1e-5f);
+    EXPECT_EQ(m->nTimeBeforeArm, 60);  // 2 s of ticks
+    EXPECT_EQ(m->isArmable, 0);
 }
 
 struct MinePlace {
