@@ -21,6 +21,12 @@
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/projectiles/explosionhit.h"
+#include "gameplay/weapons/projectiles/grenade.h"
+#include "gameplay/weapons/pickups/gunpickup.h"
+#include "game/options/config.h"
+#include "app/levelqtaskid.h"
+#include "world/anim/humananim.h"
+#include "world/physics/physicsobjtype.h"
 
 // One block of 17 rows per AI type; words 1..14 of a row are anOwner[0..13].
 static HumanZoneConfig humansoldierdamage_atTable[HUMANSOLDIER_AI_TYPES][BODYZONE_COUNT];
@@ -328,29 +334,47 @@ int HumanSoldier_TurnToHit(HumanSoldier* s) {
 
 /*
 ==============================================================================
-STAND-INS FOR THE NEIGHBOURS NOT BUILT HERE
+THE DROPPED WEAPON AND THE THROWN GRENADE
 ==============================================================================
 */
 static HumanSoldierStandInObserver humansoldierdamage_pfObserver;
-static uint8 humansoldierdamage_abReported[2];
 
 void HumanSoldier_SetStandInObserver(HumanSoldierStandInObserver pfObserver) { humansoldierdamage_pfObserver = pfObserver; }
 
-static void HumanSoldier_ReportStandIn(int32 eKind, const char* zWhat) {
-    if (humansoldierdamage_abReported[eKind]) return;
-    humansoldierdamage_abReported[eKind] = 1;
-    fprintf(stderr, "HumanSoldier: %s not built\n", zWhat);
-}
-
 void HumanSoldier_DropWeaponPickup(HumanSoldier* s, WeaponType* ptWeaponType) {
-    HumanSoldier_ReportStandIn(0, "gun pickup");
     if (humansoldierdamage_pfObserver) humansoldierdamage_pfObserver(0, s, ptWeaponType);
+    if (!ptWeaponType) return;
+    // The harder the profile, the fewer rounds a fallen soldier leaves.
+    const int32 eDifficulty = Config_GetDifficulty();
+    const float vFactor = eDifficulty == 0 ? 1.0f : eDifficulty == 1 ? 0.9f : eDifficulty == 2 ? 0.8f : 0.0f;
+    int32 anAmount[2] = {1, 1};
+    WeaponType_GetScaledAmmoInfo(ptWeaponType, anAmount, vFactor);
+    Vector3d tAt = *Human_GetPosition(&s->tHuman);
+    Matrix3 tOrientation;
+    Matrix3_Identity(&tOrientation);
+    if (s->tHuman.tBoneDynCubeObj.ptSkeleton) {
+        HumanAnim_GetWeaponPoint(HumanSoldier_Task(s), &tAt, &tOrientation);
+    } else {
+        tAt.vZ += 1.0;
+    }
+    const int32 anSpare[2] = {ptWeaponType->eCategory == 4 ? 1 : 0, 1};
+    GunPickup_Create(ptWeaponType, &tAt, &tOrientation, s->tHuman.vGamma, 1, 1, anAmount[0], anSpare);
 }
 
-QTask* HumanSoldier_CreateGrenade(HumanSoldier* s, const Vector3d*, const Matrix3*, const Vector3*, WeaponType* ptWeaponType,
-                                  int32, int32* peDetonation) {
-    HumanSoldier_ReportStandIn(1, "thrown grenade");
+QTask* HumanSoldier_CreateGrenade(HumanSoldier* s, const Vector3d* ptHand, const Matrix3* ptOrientation,
+                                  const Vector3* ptVelocity, WeaponType* ptWeaponType, int32 nFuse,
+                                  int32* peDetonation) {
     if (peDetonation) *peDetonation = 0;
     if (humansoldierdamage_pfObserver) humansoldierdamage_pfObserver(1, s, ptWeaponType);
-    return nullptr;
+    if (!ptWeaponType || !ptHand || !ptOrientation || !ptVelocity) return nullptr;
+    const double avOrigin[3] = {ptHand->vX, ptHand->vY, ptHand->vZ};
+    const float avVelocity[3] = {ptVelocity->vX, ptVelocity->vY, ptVelocity->vZ};
+    Grenade* ptGrenade = Grenade_CreateProjectile(Level_GetCurrentDynamic(), Grenade_NextNetId(), HumanSoldier_Task(s),
+                                                  avOrigin, ptOrientation, avVelocity, ptWeaponType, nFuse);
+    if (!ptGrenade) return nullptr;
+    // The detonation kind is the grenade physics type's (an ordinary grenade without one).
+    const PhysicsObjType* ptType = ptGrenade->tPhysics.ptPhysicsType;
+    if (peDetonation && ptType && ptType->pxTypeBlock)
+        *peDetonation = static_cast<const GrenadePhysicsType*>(ptType->pxTypeBlock)->eKind;
+    return &ptGrenade->tPhysics.tRigid.tModelObj.tDynCubeObj.tQObj.tQTask;
 }

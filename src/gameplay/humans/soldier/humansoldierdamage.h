@@ -56,15 +56,15 @@ void HumanSoldier_DropWeapons(HumanSoldier* ptSoldier);
 // Turns the soldier toward the killing hit (channel 0); 1 when the hit came from the front.
 int HumanSoldier_TurnToHit(HumanSoldier* ptSoldier);
 
-// The neighbours not built beside the soldier: the gun pickup's drop of a weapon type and the
-// thrown grenade. Each says once on stderr that it is not built, tells the observer (tests) and
-// does nothing else; the real calls take their place.
+// A dead soldier's weapon becomes a gun pickup (its rounds scaled by the difficulty, at the weapon
+// point of the hand, turned with the body) and a throw makes a grenade (null when the grenades'
+// limit refuses it). Both tell the observer (tests) what they were asked.
 struct WeaponType;
 void HumanSoldier_DropWeaponPickup(HumanSoldier* ptSoldier, WeaponType* ptWeaponType);
 // The grenade also answers its detonation kind (0 an ordinary grenade, shouted about).
 QTask* HumanSoldier_CreateGrenade(HumanSoldier* ptSoldier, const Vector3d* ptHand, const Matrix3* ptOrientation,
                                   const Vector3* ptVelocity, WeaponType* ptWeaponType, int32 nFuseTicks,
                                   int32* peDetonation);
-// What the stand-ins were asked: 0 a drop, 1 a grenade; the weapon type. Null: nobody listens.
+// What was asked: 0 a drop, 1 a grenade; the weapon type. Null: nobody listens.
 typedef void (*HumanSoldierStandInObserver)(int32 eKind, HumanSoldier* ptSoldier, WeaponType* ptWeaponType);
 void HumanSoldier_SetStandInObserver(HumanSoldierStandInObserver pfObserver);
