@@ -9,6 +9,7 @@
 #include "app/levelqtaskid.h"
 #include "base/qmath.h"
 #include "base/qreference.h"
+#include "gameplay/ai/actions/aicombat.h"
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/brain/humanai.h"
 #include "gameplay/ai/graph/graph.h"
@@ -339,11 +340,6 @@ static void AIAction_StartWalkToNode(HumanAI* ptAI, AIAction* ptAction) {
     ptAction->pfUpdate = AIAction_UpdateWalk;
 }
 
-static void AIAction_StartActivate(HumanAI* ptAI, AIAction* ptAction) {
-    ptAction->pfKind = AIAction_StartActivate;
-    AIAction_StartNotBuilt(ptAI, ptAction);
-}
-
 static void AIAction_EndKickGrenade(HumanAI*, AIAction* ptAction) {
     QTaskRef* ptRef = nullptr;
     memcpy(&ptRef, &ptAction->ptData->anWord[8], sizeof(ptRef));
@@ -389,6 +385,19 @@ static ScriptValue* AIAction_Plain(ScriptValue* ptResult, void*, ScriptArgList* 
     AIAction_Push(ptArgs, 1, p, AIAction_StartNotBuilt);
     return ScriptValue_SetInt(ptResult, 1);
 }
+
+// A native that takes only its flags and pushes the action whose start the row names.
+static ScriptValue* AIAction_PlainStarted(ScriptValue* ptResult, void* pxContext, ScriptArgList* ptArgs) {
+    AIPush p;
+    if (!AIAction_Begin(ptArgs, 1, &p)) return ScriptValue_SetInt(ptResult, 1);
+    AIAction_Push(ptArgs, 1, p, *static_cast<const AIActionCallback*>(pxContext));
+    return ScriptValue_SetInt(ptResult, 1);
+}
+static const AIActionCallback aifunctions_pfCombatIdle = AIAction_StartCombatIdle;
+static const AIActionCallback aifunctions_pfOffensiveCombat = AIAction_StartOffensiveCombat;
+static const AIActionCallback aifunctions_pfDefensiveCombat = AIAction_StartDefensiveCombat;
+static const AIActionCallback aifunctions_pfFireAtNode = AIAction_StartFireAtNode;
+static const AIActionCallback aifunctions_pfFireAtTask = AIAction_StartFireAtTask;
 
 static ScriptValue* AIAction_DelayedEventPassOn(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
     AIPush p;
@@ -467,7 +476,7 @@ static ScriptValue* AIAction_ToNode(ScriptValue* ptResult, void*, ScriptArgList*
 }
 
 // FireAtNode and FireAtTask: target, duration and pause in ticks, the keep byte.
-static ScriptValue* AIAction_FireAt(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
+static ScriptValue* AIAction_FireAt(ScriptValue* ptResult, void* pxContext, ScriptArgList* ptArgs) {
     AIPush p;
     if (!AIAction_Begin(ptArgs, 5, &p)) return ScriptValue_SetInt(ptResult, 1);
     if (p.ptData) {
@@ -476,7 +485,7 @@ static ScriptValue* AIAction_FireAt(ScriptValue* ptResult, void*, ScriptArgList*
         p.ptData->anWord[2] = AIAction_Ticks(Script_GetFloatArg(ptArgs, 2));
         p.ptData->anWord[4] = Script_GetIntArg(ptArgs, 3) ? 1 : 0;
     }
-    AIAction_Push(ptArgs, 5, p, AIAction_StartNotBuilt);
+    AIAction_Push(ptArgs, 5, p, *static_cast<const AIActionCallback*>(pxContext));
     return ScriptValue_SetInt(ptResult, 5);
 }
 
@@ -588,11 +597,18 @@ static ScriptValue* AIAction_RunPanicking(ScriptValue* ptResult, void*, ScriptAr
     return ScriptValue_SetInt(ptResult, 0);
 }
 
-// The detection list is not part of the brain yet: no enemy entry, so nothing is pushed.
+// Only with a living enemy entry: its position and the tracking time go into the block.
 static ScriptValue* AIAction_EnemyDetection(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
     AIPush p;
     if (!AIAction_Begin(ptArgs, 1, &p)) return ScriptValue_SetInt(ptResult, 1);
-    HumanAI_FreeActionData(p.ptData, p.ptAI);
+    AICombatTarget tEnemy;
+    if (!p.ptData || !AICombat_GetNeighbours()->pfGetNearestLiving(p.ptAI, &tEnemy)) {
+        HumanAI_FreeActionData(p.ptData, p.ptAI);
+        return ScriptValue_SetInt(ptResult, 1);
+    }
+    p.ptData->anWord[0] = Q_TruncToInt(p.ptAI->tSettings.avValue[AISETTINGS_MAX_TRACKING_TIME]);
+    AIActionData_SetVector(p.ptData, 2, &tEnemy.tPosition);
+    AIAction_Push(ptArgs, 1, p, AIAction_StartEnemyDetection);
     return ScriptValue_SetInt(ptResult, 1);
 }
 
@@ -616,7 +632,7 @@ static ScriptValue* AIAction_FriendlyDetection(ScriptValue* ptResult, void*, Scr
     AIPush p;
     if (!AIAction_Begin(ptArgs, 1, &p)) return ScriptValue_SetInt(ptResult, 1);
     AIAction_PutEventPosition(p, 2);
-    AIAction_Push(ptArgs, 1, p, AIAction_StartNotBuilt);
+    AIAction_Push(ptArgs, 1, p, AIAction_StartFriendlyDetection);
     return ScriptValue_SetInt(ptResult, 1);
 }
 
@@ -625,7 +641,7 @@ static ScriptValue* AIAction_RunToCover(ScriptValue* ptResult, void*, ScriptArgL
     if (!AIAction_Begin(ptArgs, 2, &p)) return ScriptValue_SetInt(ptResult, 1);
     if (p.ptData) p.ptData->anWord[1] = Script_GetIntArg(ptArgs, 0);
     AIAction_PutEventPosition(p, 2);
-    AIAction_Push(ptArgs, 2, p, AIAction_StartNotBuilt);
+    AIAction_Push(ptArgs, 2, p, AIAction_StartRunToCover);
     return ScriptValue_SetInt(ptResult, 1);
 }
 
@@ -681,8 +697,8 @@ static const AINative aifunctions_atNatives[] = {
     {"AIAction_Activate", AIAction_Activate, 3, nullptr, AINATIVE_INT},
     {"AIAction_WalkToNode", AIAction_ToNode, 2, nullptr, AINATIVE_INT},
     {"AIAction_RunToNode", AIAction_ToNode, 2, nullptr, AINATIVE_INT},
-    {"AIAction_FireAtNode", AIAction_FireAt, 5, nullptr, AINATIVE_INT},
-    {"AIAction_FireAtTask", AIAction_FireAt, 5, nullptr, AINATIVE_INT},
+    {"AIAction_FireAtNode", AIAction_FireAt, 5, (void*)&aifunctions_pfFireAtNode, AINATIVE_INT},
+    {"AIAction_FireAtTask", AIAction_FireAt, 5, (void*)&aifunctions_pfFireAtTask, AINATIVE_INT},
     {"AIAction_PlayAnimation", AIAction_PlayAnimation, 2, nullptr, AINATIVE_INT},
     {"AIAction_PlaySound", AIAction_PlaySound, 3, nullptr, AINATIVE_INT},
     {"AIAction_MoveToEvent", AIAction_MoveToEvent, 2, nullptr, AINATIVE_INT},
@@ -692,7 +708,7 @@ static const AINative aifunctions_atNatives[] = {
     {"AIAction_KickGrenade", AIAction_KickGrenade, 1, nullptr, AINATIVE_INT},
     {"AIAction_RunPanicking", AIAction_RunPanicking, 2, nullptr, AINATIVE_INT},
     {"AIAction_Idle", AIAction_Plain, 1, nullptr, AINATIVE_INT},
-    {"AIAction_CombatIdle", AIAction_Plain, 1, nullptr, AINATIVE_INT},
+    {"AIAction_CombatIdle", AIAction_PlainStarted, 1, (void*)&aifunctions_pfCombatIdle, AINATIVE_INT},
     {"AIAction_LookAround", AIAction_LookAround, 2, nullptr, AINATIVE_INT},
     {"AIAction_CallForBackup", AIAction_CallForBackup, 1, nullptr, AINATIVE_INT},
     {"AIAction_EnemyDetection", AIAction_EnemyDetection, 1, nullptr, AINATIVE_INT},
@@ -700,8 +716,8 @@ static const AINative aifunctions_atNatives[] = {
     {"AIAction_FriendlyDetection", AIAction_FriendlyDetection, 1, nullptr, AINATIVE_INT},
     {"AIAction_RunToCover", AIAction_RunToCover, 2, nullptr, AINATIVE_INT},
     {"AIAction_Wait", AIAction_Wait, 2, nullptr, AINATIVE_INT},
-    {"AIAction_OffensiveCombat", AIAction_Plain, 1, nullptr, AINATIVE_INT},
-    {"AIAction_DefensiveCombat", AIAction_Plain, 1, nullptr, AINATIVE_INT},
+    {"AIAction_OffensiveCombat", AIAction_PlainStarted, 1, (void*)&aifunctions_pfOffensiveCombat, AINATIVE_INT},
+    {"AIAction_DefensiveCombat", AIAction_PlainStarted, 1, (void*)&aifunctions_pfDefensiveCombat, AINATIVE_INT},
     {"AIFunction_RemoveAlarmActions", AIFunction_RemoveAlarmActions, 0, nullptr, AINATIVE_INT},
     {"AIFunction_SetViewLength", AIFunction_SetView, 1, (void*)0, AINATIVE_INT},
     {"AIFunction_SetViewAlpha", AIFunction_SetView, 1, (void*)1, AINATIVE_INT},

@@ -219,6 +219,12 @@ struct HumanAI {
     HumanAIBody tBody;              // read at creation, load and the start of every tick
     HumanAI* ptNextBrain;           // every brain of the level, for the activation claims
     HumanAI* ptPrevBrain;
+    // ---- combat ----
+    Vector3d tFirePoint;            // tFireTarget as it was when the burst was prepared
+    int32 nBurstPause;              // ticks left of the pause between bursts
+    int32 nBurstRounds;             // trigger pulls left of the burst
+    uint8 isFireDirection;          // set by every squad command; a new burst clears it
+    int32 eCoverState;              // 2 once the cover search found a node (nCoverNode), else 0
 };
 
 /*
