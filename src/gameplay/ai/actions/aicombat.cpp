@@ -61,8 +61,6 @@ void HumanAI_CancelOtherActivations(HumanAI* ptAI, int32 nLevelTaskID);
 #define AICOMBAT_DOOR_CRITERIA 2           // NODECRITERIA_DOOR
 
 static struct {
-    AICombatNeighbours tCurrent;
-    int isReplaced;
     int32 nLastEngageTick = -1;
 } aicombat;
 
@@ -124,14 +122,12 @@ static const AICombatNeighbours aicombat_tDefault = {
     HumanAI_IsObjectClaimed,   HumanAI_CancelOtherActivations,
 };
 
-AICombatNeighbours* AICombat_GetNeighbours(void) {
-    if (!aicombat.isReplaced) aicombat.tCurrent = aicombat_tDefault;
-    return &aicombat.tCurrent;
-}
+static AICombatNeighbours aicombat_tNeighbours = aicombat_tDefault;
+
+AICombatNeighbours* AICombat_GetNeighbours(void) { return &aicombat_tNeighbours; }
 
 void AICombat_SetNeighbours(const AICombatNeighbours* ptNeighbours) {
-    aicombat.isReplaced = ptNeighbours != nullptr;
-    aicombat.tCurrent = ptNeighbours ? *ptNeighbours : aicombat_tDefault;
+    aicombat_tNeighbours = ptNeighbours ? *ptNeighbours : aicombat_tDefault;
 }
 
 static AICombatNeighbours* N() { return AICombat_GetNeighbours(); }
@@ -393,9 +389,9 @@ static void AIAction_UpdateCombatIdle(HumanAI* ptAI, AIAction* ptAction) {
 }
 
 void AIAction_StartCombatIdle(HumanAI* ptAI, AIAction* ptAction) {
-    ptAction->pfUpdate = AIAction_UpdateCombatIdle;
     ptAction->pfEnd = AIAction_EndCombatIdle;
     if (!ptAction->ptData) return;
+    ptAction->pfUpdate = AIAction_UpdateCombatIdle;
     int32* w = ptAction->ptData->anWord;
     AICombatTarget tTarget;
     if ((ptAI->Flags & HUMANAI_FLAG_COMBAT_IDLE) || !N()->pfGetVisibleTarget(ptAI, &tTarget) ||
