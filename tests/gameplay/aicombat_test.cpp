@@ -350,3 +350,44 @@ TEST_F(AICombatTest, ActivatingASwitchFlippedLessThanThirtyTicksAgoEndsAtOnce) {
 }
 
 }  // namespace
+
+#include "gameplay/brain_fixture.h"
+
+namespace {
+
+TEST_F(BrainTest, TheCombatNativesPushTheCombatActionsWithTheirBlocks) {
+    FakeCombatSenses tSenses;
+    HumanAI* ptAI = Guard(160, Script({"AIEVENT_GUNSHOT"},
+                                      "if (AIFunction_GetCurrentEventType() == AIEVENT_GUNSHOT) {\n"
+                                      "  AIAction_FireAtNode(1, 2, 0.5, 1, AIACTIONFLAG_NONE);\n"
+                                      "  AIAction_CombatIdle(AIACTIONFLAG_NONE);\n"
+                                      "  AIAction_EnemyDetection(AIACTIONFLAG_NONE);\n"
+                                      "}\n"));
+    Tick();
+    Send(ptAI, AIEVENT_GUNSHOT, 2, 0);
+    HumanAI_DispatchEvents(ptAI);
+    // No enemy entry: no enemy detection; the first pushed is on top.
+    ASSERT_EQ(Depth(ptAI), 2);
+    const AIAction* a = ptAI->ptActionTop;
+    EXPECT_EQ(a->pfStart, &AIAction_StartFireAtNode);
+    EXPECT_EQ(a->ptData->anWord[0], 1);
+    EXPECT_EQ(a->ptData->anWord[1], 60);
+    EXPECT_EQ(a->ptData->anWord[2], 15);
+    EXPECT_EQ(a->ptData->anWord[3], -1);
+    EXPECT_EQ(a->ptData->anWord[4], 1);
+    EXPECT_EQ(a->ptBelow->pfStart, &AIAction_StartCombatIdle);
+    EXPECT_EQ(a->ptBelow->ptData->anWord[0], 1);  // level task id 160: digit sum 7, odd
+    // With a living enemy entry the enemy detection is pushed with its position.
+    HumanAI_ClearActions(ptAI);
+    tSenses.hasNearest = true;
+    tSenses.tNearest.tPosition = {3.0 * kMetre, 4.0 * kMetre, 0.0};
+    Send(ptAI, AIEVENT_GUNSHOT, 2, 0);
+    HumanAI_DispatchEvents(ptAI);
+    ASSERT_EQ(Depth(ptAI), 3);
+    const AIAction* e = ptAI->ptActionTop->ptBelow->ptBelow;
+    EXPECT_EQ(e->pfKind, &AIAction_StartEnemyDetection);
+    EXPECT_EQ(AIActionData_GetVector(e->ptData, 2).vY, 4.0 * kMetre);
+    EXPECT_EQ(AICombat_GetLastEngageTick(), InteractUse_GetTick());
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/serialize.h"
+#include "world/rigidmodelobj.h"
 
 using Seen = std::vector<int32>;
 
@@ -279,7 +280,8 @@ TEST_F(BrainTest, ActionNativesRefuseWhatTheyMayNotPush) {
                                        "  BrainLog(AIAction_Activate(41, 0, AIACTIONFLAG_NONE));\n");
     HumanAI* ptNear = Guard(150, zScript);
     HumanAI* ptFar = Guard(151, zScript, 100, 0);
-    QTask* ptDoor = &Container_New(ptRoot)->tQTask;
+    // A placed object (a usable one is a rigid model object).
+    QTask* ptDoor = QTask_New(ptRoot, RigidDynCubeObj_GetType(), nullptr, __FILE__, __LINE__);
     LevelQTaskID_ClearInUse(41);
     LevelQTaskID_Set(41, ptDoor);
     FakeSoldier* ptEnemy = FakeSoldierType::New(ptRoot);
