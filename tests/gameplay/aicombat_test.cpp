@@ -349,6 +349,38 @@ TEST_F(AICombatTest, ActivatingASwitchFlippedLessThanThirtyTicksAgoEndsAtOnce) {
     EXPECT_FALSE(IsOnStack(a));
 }
 
+TEST_F(AICombatTest, FireAtNodeFiresAtTheNodeThenPausesAndWithTheKeepByteReloadsByItself) {
+    QTask* g = QTask_New(ptRoot, AIGraph_GetTaskType(), nullptr, __FILE__, __LINE__);
+    Graph* ptGraph = reinterpret_cast<Graph*>(g);
+    const Vector3d p0 = {0.0, 30.0 * kMetre, 0.0};
+    Graph_AddNode(ptGraph, 0, &p0, 0.0f, 1.0f, nullptr, 0.0f, 1, "");
+    ptAI->ptGraph = ptGraph;
+    // Node 0, 10 ticks, a pause of 2 ticks after each burst, the keep byte.
+    AIAction* a = Push(AIAction_StartFireAtNode, [](int32* w) {
+        w[0] = 0;
+        w[1] = 10;
+        w[2] = 2;
+        w[4] = 1;
+    });
+    std::vector<int> anFired;
+    for (int i = 0; i < 6; i++) {
+        ClearInput();
+        a->pfUpdate(ptAI, a);
+        anFired.push_back(Word(AICOMBAT_WORD_FIRE) != 0.0f);
+    }
+    EXPECT_EQ(anFired, (std::vector<int>{1, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(ptAI->tFirePoint.vY, 30.0 * kMetre);
+    // Empty with the keep byte: the reload word, and no shot.
+    ptRifle->anLoaded[0] = 0;
+    ClearInput();
+    a->pfUpdate(ptAI, a);
+    EXPECT_EQ(Word(AICOMBAT_WORD_RELOAD), 1.0f);
+    EXPECT_EQ(Word(AICOMBAT_WORD_FIRE), 0.0f);
+    // The duration runs out: the action ends.
+    for (int i = 0; i < 10 && IsOnStack(a); i++) a->pfUpdate(ptAI, a);
+    EXPECT_FALSE(IsOnStack(a));
+}
+
 }  // namespace
 
 #include "gameplay/brain_fixture.h"
