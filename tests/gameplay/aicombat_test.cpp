@@ -89,6 +89,17 @@ protected:
         return false;
     }
     float Word(int32 n) const { return ptAI->tInput[n]; }
+    // A graph of the nodes (ids 0, 1, ... linked in a chain), the guard's.
+    void GiveGraph(std::initializer_list<Vector3d> atNodes) {
+        Graph* g = reinterpret_cast<Graph*>(QTask_New(ptRoot, AIGraph_GetTaskType(), nullptr, __FILE__, __LINE__));
+        int32 n = 0;
+        for (const Vector3d& t : atNodes) {
+            Graph_AddNode(g, n, &t, 0.0f, 1.0f, nullptr, 0.0f, 1, "");
+            if (n > 0) Graph_AddLink(g, n - 1, n, 0);
+            n++;
+        }
+        ptAI->ptGraph = g;
+    }
     void ClearInput() { memset(ptAI->tInput, 0, sizeof(ptAI->tInput)); }
 };
 
@@ -302,13 +313,7 @@ TEST_F(AICombatTest, CombatIdleWithoutATargetStartsItsStanceCheckByTheLevelTaskI
 }
 
 TEST_F(AICombatTest, ActivatingASwitchFlippedLessThanThirtyTicksAgoEndsAtOnce) {
-    QTask* g = QTask_New(ptRoot, AIGraph_GetTaskType(), nullptr, __FILE__, __LINE__);
-    Graph* ptGraph = reinterpret_cast<Graph*>(g);
-    const Vector3d p0 = {0.0, 0.0, 0.0}, p1 = {10.0 * kMetre, 0.0, 0.0};
-    Graph_AddNode(ptGraph, 0, &p0, 0.0f, 1.0f, nullptr, 0.0f, 1, "");
-    Graph_AddNode(ptGraph, 1, &p1, 0.0f, 1.0f, nullptr, 0.0f, 1, "");
-    Graph_AddLink(ptGraph, 0, 1, 0);
-    ptAI->ptGraph = ptGraph;
+    GiveGraph({{0.0, 0.0, 0.0}, {10.0 * kMetre, 0.0, 0.0}});
     Switch* s = reinterpret_cast<Switch*>(QTask_New(ptRoot, Switch_GetTaskType(), nullptr, __FILE__, __LINE__));
     reinterpret_cast<QObj*>(s)->tPosition = {9.0 * kMetre, 1.0 * kMetre, 0.0};
     LevelQTaskID_ClearInUse(40);
@@ -350,11 +355,7 @@ TEST_F(AICombatTest, ActivatingASwitchFlippedLessThanThirtyTicksAgoEndsAtOnce) {
 }
 
 TEST_F(AICombatTest, FireAtNodeFiresAtTheNodeThenPausesAndWithTheKeepByteReloadsByItself) {
-    QTask* g = QTask_New(ptRoot, AIGraph_GetTaskType(), nullptr, __FILE__, __LINE__);
-    Graph* ptGraph = reinterpret_cast<Graph*>(g);
-    const Vector3d p0 = {0.0, 30.0 * kMetre, 0.0};
-    Graph_AddNode(ptGraph, 0, &p0, 0.0f, 1.0f, nullptr, 0.0f, 1, "");
-    ptAI->ptGraph = ptGraph;
+    GiveGraph({{0.0, 30.0 * kMetre, 0.0}});
     // Node 0, 10 ticks, a pause of 2 ticks after each burst, the keep byte.
     AIAction* a = Push(AIAction_StartFireAtNode, [](int32* w) {
         w[0] = 0;
