@@ -28,6 +28,8 @@
 #include "base/vector3.h"
 #include "game/data/aisettings.h"
 #include "gameplay/ai/brain/aievent.h"
+#include "gameplay/ai/graph/airoute.h"
+#include "gameplay/ai/nav/waypoints.h"
 #include "task/qtask.h"
 
 struct Graph;
@@ -144,6 +146,10 @@ struct HumanAIBody {
     Matrix3 tOrientation;  // columns: right, forward, up
     Vector3d tEyePosition; // the head's (or the mount's) eye
     Matrix3 tViewOrientation;
+    // ---- movement ----
+    uint8 isBlending;      // animation blends still running: a route step waits
+    uint8 isSpeechBlocked; // the body may not speak
+    uint8 isAimLocked;     // the head may not wander
 };
 
 struct HumanAI {
@@ -219,6 +225,15 @@ struct HumanAI {
     HumanAIBody tBody;              // read at creation, load and the start of every tick
     HumanAI* ptNextBrain;           // every brain of the level, for the activation claims
     HumanAI* ptPrevBrain;
+    // ---- route ----
+    AIWaypointList tReservedNodes;  // the route's waypoints, first = next
+    AIRoute tRoute;                 // the route search state
+    int32 eStepMode;                // HUMANAI_STEP_*
+    QTaskRef* ptHeldDoorRef;        // the door on the way, while held
+    HumanAIClaim* aptClaim[2];
+    // ---- voices ----
+    char azQueuedVoice[5][32];
+    int32 nQueuedVoices;
 };
 
 /*
