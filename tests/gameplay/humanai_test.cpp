@@ -319,12 +319,12 @@ TEST_F(BrainTest, AGuardWalksToAHeardEventThroughItsInputRecordAlone) {
     HumanAI* ptAI = Guard(150, Script({"AIEVENT_GUNSHOT"}, "if (AIFunction_GetCurrentEventType() == AIEVENT_GUNSHOT)"
                                                            " AIAction_MoveToEvent(0, AIACTIONFLAG_NONE);\n"));
     Tick();
-    Send(ptAI, AIEVENT_GUNSHOT, 5, 5);
-    Tick(300);
+    Send(ptAI, AIEVENT_GUNSHOT, 9, 2);  // the node nearest the shot is node 1, at (10, 0)
+    Tick(360);
     const FakeSoldier* s = Body(ptAI);
-    EXPECT_NEAR(s->tPosition.vX / kMetre, 5.0, 0.6);
-    EXPECT_NEAR(s->tPosition.vY / kMetre, 5.0, 0.6);
-    EXPECT_GT(s->nMovingUpdates, 60);  // 7 m at 1 m/s, and the turn
+    EXPECT_NEAR(s->tPosition.vX / kMetre, 10.0, 0.3);
+    EXPECT_NEAR(s->tPosition.vY / kMetre, 0.0, 0.3);
+    EXPECT_GT(s->nMovingUpdates, 290);  // 10 m at 1 m/s, and the turn
     EXPECT_EQ(Depth(ptAI), 0);         // arrived: the walk ended itself
 }
 
