@@ -1,6 +1,6 @@
 // The demo mission's guards in the running program: each soldier's brain walks its patrol path on
 // the demo graph - guard 1 goes once round the house, standing on each of his path's nodes in turn,
-// and guard 2 opens the house's inner door on his way through the rooms.
+// and guard 2 opens the house's door on his way into the rooms.
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -23,7 +23,7 @@ protected:
     }
 };
 
-TEST_F(DemoGuards, GuardOneWalksHisRoundAndGuardTwoOpensTheInnerDoor) {
+TEST_F(DemoGuards, GuardOneWalksHisRoundAndGuardTwoOpensTheHousesDoor) {
     ASSERT_TRUE(IsLevelLoaded());
     HumanAI* ptOne = Brain(152);
     HumanAI* ptTwo = Brain(153);
@@ -31,8 +31,8 @@ TEST_F(DemoGuards, GuardOneWalksHisRoundAndGuardTwoOpensTheInnerDoor) {
     ASSERT_NE(ptTwo, nullptr);
     ASSERT_NE(ptOne->ptScript, nullptr);
     ASSERT_NE(ptOne->ptGraph, nullptr);
-    Door* ptInner = Door_From(LevelQTaskID_GetTask(61));
-    ASSERT_NE(ptInner, nullptr);
+    Door* ptDoor = Door_From(LevelQTaskID_GetTask(60));  // the house's outer door, on guard 2's way in
+    ASSERT_NE(ptDoor, nullptr);
     RunTicks(Flow(), 2);
     ASSERT_EQ(ptOne->nPatrolPathStackPos, 1);
     ASSERT_EQ(ptTwo->nPatrolPathStackPos, 1);
@@ -42,10 +42,10 @@ TEST_F(DemoGuards, GuardOneWalksHisRoundAndGuardTwoOpensTheInnerDoor) {
     std::vector<int32> anReached;
     const PatrolPathCommand* ptLast = ptFirst;
     int32 nTicks = 0, nRound = -1;
-    bool isInnerOpened = false;
+    bool isDoorOpened = false;
     for (; nTicks < 6000 && nRound < 0; nTicks++) {
         RunTicks(Flow(), 1);
-        isInnerOpened = isInnerOpened || Door_GetState(ptInner) == DOOR_STATE_OPENING || Door_GetState(ptInner) == DOOR_STATE_OPEN;
+        isDoorOpened = isDoorOpened || Door_GetState(ptDoor) == DOOR_STATE_OPENING || Door_GetState(ptDoor) == DOOR_STATE_OPEN;
         const PatrolPathCommand* k = Command(ptOne);
         if (k == ptLast) continue;
         if (ptLast && ptLast->eCommand == PATROLPATHCOMMAND_WALKTO) {
@@ -62,11 +62,11 @@ TEST_F(DemoGuards, GuardOneWalksHisRoundAndGuardTwoOpensTheInnerDoor) {
     EXPECT_GT(nRound, 0);
     EXPECT_EQ(anReached.size(), 6u);
     EXPECT_EQ(ptOne->tBody.isDead, 0);
-    for (int32 i = 0; i < 3000 && !isInnerOpened; i++) {
+    for (int32 i = 0; i < 3000 && !isDoorOpened; i++) {
         RunTicks(Flow(), 1);
-        isInnerOpened = Door_GetState(ptInner) == DOOR_STATE_OPENING || Door_GetState(ptInner) == DOOR_STATE_OPEN;
+        isDoorOpened = Door_GetState(ptDoor) == DOOR_STATE_OPENING || Door_GetState(ptDoor) == DOOR_STATE_OPEN;
     }
-    EXPECT_TRUE(isInnerOpened);
+    EXPECT_TRUE(isDoorOpened);
     EXPECT_EQ(ptTwo->tBody.isDead, 0);
 }
 

@@ -3,9 +3,11 @@
 // walk, QUIT, a restored patrol going on at its command).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "base/error.h"
 #include "gameplay/ai/actions/aimoveactions.h"
 #include "gameplay/ai/nav/patrolpath.h"
 #include "gameplay/brain_fixture.h"
@@ -96,7 +98,13 @@ TEST_F(PatrolPathTest, AnEndCommandFollowingAnEndCommandIsFatal) {
     Path(40, Walks({A, END, END, B}));
     PatrolPathCursor k;
     PatrolPath_InitCursor(&k, 40, 0);
-    EXPECT_DEATH(PatrolPath_NextCommand(&k), "END command following END command");
+    EXPECT_DEATH(
+        {
+            Error_SetFatalHandler([](const char* z) { return fprintf(stderr, "%s\n", z) * 0; });
+            Error_SetExitHandler(nullptr);
+            PatrolPath_NextCommand(&k);
+        },
+        "END command following END command");
 }
 
 TEST_F(PatrolPathTest, ACommandOutsideItsRangeBecomesNone) {
@@ -154,10 +162,11 @@ TEST_F(PatrolActionTest, ALookBeforeADelayIsDoneAtOnceBeforeAWalkAfterSixtyOneAl
     int32 n = 0;
     while (CurrentCommand() == PATROLPATHCOMMAND_DELAY && n < 20) Update(), n++;
     EXPECT_EQ(n, 7);  // the timer is set on the first tick; done once the clock passes it
-    // Node 1 lies 90 degrees to the right: 15 ticks of turning, then 61 aligned ones.
+    // Node 1 lies 84 degrees to the right (the first look turned him 6): 14 ticks of turning at 6
+    // a tick, then 61 aligned ones.
     n = 0;
     while (CurrentCommand() == PATROLPATHCOMMAND_LOOKATNODE && n < 200) Update(), n++;
-    EXPECT_EQ(n, 15 + 61);
+    EXPECT_EQ(n, 14 + 61);
     EXPECT_EQ(CurrentCommand(), PATROLPATHCOMMAND_WALKTO);
     n = 0;
     while (a->isUsed && n < 600) Update(), n++;

@@ -26,11 +26,15 @@ int HumanAI_IsHeadSweepAllowed(HumanAI* ptAI) {
     return isIdle && !HumanAI_HasVisibleTarget(ptAI) && !ptAI->tBody.isAimLocked;
 }
 
-// Moves a sweep target by one step of its phase; true when it would pass its limit (it is then
-// put on the limit).
-static bool AILook_StepTarget(float* pv, float vStep, float vLimit) {
+// Moves a sweep target by one step of its phase; true when it passes its limit (it is then put on
+// the limit). The yaw target passes on the step that reaches 45 degrees, the pitch target only on
+// the step beyond 10 (so a cycle's phases last 45 or 90, and 11 or 21 ticks); the margin keeps the
+// float sums of whole degrees on the right side of the limits.
+#define AILOOK_MARGIN 1e-5f
+static bool AILook_StepTarget(float* pv, float vStep, float vLimit, bool isPassedAtLimit) {
     const float v = *pv + vStep;
-    if (v > vLimit || v < -vLimit) {
+    const float vEdge = isPassedAtLimit ? vLimit - AILOOK_MARGIN : vLimit + AILOOK_MARGIN;
+    if (isPassedAtLimit ? (v >= vEdge || v <= -vEdge) : (v > vEdge || v < -vEdge)) {
         *pv = v > 0.0f ? vLimit : -vLimit;
         return true;
     }
@@ -64,10 +68,10 @@ void HumanAI_UpdateHeadSweep(HumanAI* ptAI) {
         ptAI->vHeadYaw = AILook_Towards(ptAI->vHeadYaw, ptAI->vHeadYawTarget, AILOOK_DEGREE);
         bool isPassed = false;
         switch (ptAI->nHeadPhase) {
-            case 0: isPassed = AILook_StepTarget(&ptAI->vHeadYawTarget, AILOOK_DEGREE, AILOOK_YAW_LIMIT); break;
-            case 1: isPassed = AILook_StepTarget(&ptAI->vHeadPitchTarget, -AILOOK_DEGREE, AILOOK_PITCH_LIMIT); break;
-            case 2: isPassed = AILook_StepTarget(&ptAI->vHeadYawTarget, -AILOOK_DEGREE, AILOOK_YAW_LIMIT); break;
-            default: isPassed = AILook_StepTarget(&ptAI->vHeadPitchTarget, AILOOK_DEGREE, AILOOK_PITCH_LIMIT); break;
+            case 0: isPassed = AILook_StepTarget(&ptAI->vHeadYawTarget, AILOOK_DEGREE, AILOOK_YAW_LIMIT, true); break;
+            case 1: isPassed = AILook_StepTarget(&ptAI->vHeadPitchTarget, -AILOOK_DEGREE, AILOOK_PITCH_LIMIT, false); break;
+            case 2: isPassed = AILook_StepTarget(&ptAI->vHeadYawTarget, -AILOOK_DEGREE, AILOOK_YAW_LIMIT, true); break;
+            default: isPassed = AILook_StepTarget(&ptAI->vHeadPitchTarget, AILOOK_DEGREE, AILOOK_PITCH_LIMIT, false); break;
         }
         if (isPassed && ++ptAI->nHeadPhase > 3) {
             ptAI->nHeadPhase = 0;

@@ -358,6 +358,9 @@ static void HumanAI_FreeScript(HumanAI* ptAI) {
 
 static void HumanAI_DeleteHandler(QTask* ptQTask) {
     HumanAI* ptAI = HumanAI_Of(ptQTask);
+    // The route's reservations go back to the pool; their costs only while the graph is still
+    // there (a level is deleted graph first or brain first).
+    if (ptAI->ptGraph && Graph_FindByLevelTaskID(ptAI->nGraphID) != ptAI->ptGraph) ptAI->ptGraph = nullptr;
     HumanAI_ResetRoute(ptAI);
     HumanAI_ReleaseClaims(ptAI);
     ptAI->ptGraph = nullptr;
