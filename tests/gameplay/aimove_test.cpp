@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "gameplay/ai/actions/aimovelook.h"
 #include "gameplay/ai/nav/waypoints.h"
 #include "gameplay/brain_fixture.h"
+#include "sound/soundsys.h"
+#include "support/wave_capture.h"
 
 namespace {
 
@@ -351,6 +355,63 @@ TEST_F(AIActionsTest, WalkToNodeEndsAtOnceForNoNodeAndOnArrivalOtherwise) {
     const int32 n = Run(a, 600);
     EXPECT_GT(n, 300);
     EXPECT_EQ(ptAI->CurrentNode, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Voices on OpenAL Soft's file output, with definitions of a small sounds.qsc.
+class AIVoiceTest : public AIMoveTest {
+protected:
+    static void SetUpTestSuite() { WaveCapture_Setup(); }
+    static void TearDownTestSuite() { WaveCapture_Cleanup(); }
+    QTask* ptDefs = nullptr;
+    QTask* ptDynamic = nullptr;
+    void SetUp() override {
+        AIMoveTest::SetUp();
+        ASSERT_FALSE(SoundSys_IsOff());
+        std::string z;
+        for (int i = 1; i <= 7; i++)
+            z += "DefineSound(\"line_" + std::to_string(i) + "\", \"none\", 0, 0, 0, 1, 1, 10, -1, -1, -1, -1, FALSE);\n";
+        std::filesystem::create_directories("sounds");
+        ScratchFolder::Put("sounds/sounds.qsc", z);
+        ptDefs = SoundSys_LoadDefinitions(nullptr, "LOCAL:sounds");
+        ptDynamic = QTask_New(nullptr, Level_GetDynamicType(), nullptr, __FILE__, __LINE__);
+        ASSERT_NE(SoundSys_FindDef("line_1"), nullptr);
+    }
+    void TearDown() override {
+        if (ptDynamic) QTask_Delete(ptDynamic);
+        if (ptDefs) QTask_Delete(ptDefs);
+        AIMoveTest::TearDown();
+    }
+};
+
+TEST_F(AIVoiceTest, ASecondLineWithinTwoSecondsIsQueuedAndASixthQueuedOneDropped) {
+    HumanAI* ptAI = Idle();
+    HumanAI_ReadBody(ptAI);
+    EXPECT_NE(HumanAI_PlayVoiceSound("line_1", ptAI, 1), nullptr);
+    EXPECT_EQ(ptAI->nVoiceTimer, HUMANAI_VOICE_TICKS);
+    EXPECT_EQ(HumanAI_PlayVoiceSound("line_2", ptAI, 0), nullptr);  // not queued
+    EXPECT_EQ(ptAI->nQueuedVoices, 0);
+    for (int i = 2; i <= 7; i++) EXPECT_EQ(HumanAI_PlayVoiceSound(("line_" + std::to_string(i)).c_str(), ptAI, 1), nullptr);
+    EXPECT_EQ(ptAI->nQueuedVoices, HUMANAI_VOICE_QUEUE);  // line_7 was dropped
+    EXPECT_STREQ(ptAI->azQueuedVoice[4], "line_6");
+    for (int i = 0; i < 59; i++) {
+        ptAI->nVoiceTimer--;
+        HumanAI_PlayQueuedVoice(ptAI);
+    }
+    EXPECT_EQ(ptAI->nQueuedVoices, HUMANAI_VOICE_QUEUE);  // still within the two seconds
+    ptAI->nVoiceTimer--;
+    HumanAI_PlayQueuedVoice(ptAI);
+    EXPECT_EQ(ptAI->nQueuedVoices, HUMANAI_VOICE_QUEUE - 1);
+    EXPECT_EQ(ptAI->nVoiceTimer, HUMANAI_VOICE_TICKS);
+    EXPECT_STREQ(ptAI->azQueuedVoice[0], "line_3");
+    // A body that may not speak says nothing and queues nothing.
+    ptAI->nVoiceTimer = 0;
+    ptAI->tBody.isSpeechBlocked = 1;
+    EXPECT_EQ(HumanAI_PlayVoiceSound("line_1", ptAI, 1), nullptr);
+    EXPECT_EQ(ptAI->nQueuedVoices, HUMANAI_VOICE_QUEUE - 1);
 }
 
 }  // namespace
