@@ -185,8 +185,8 @@ static void AIAction_UpdatePlayAnimation(HumanAI* ptAI, AIAction* a) {
 }
 void AIAction_StartPlayAnimation(HumanAI* ptAI, AIAction* a) {
     if (!a->ptData) return AIAct_End(ptAI, a);
+    // The animation number stays in word 0: the soldier has no animation selector to take it yet.
     a->ptData->anWord[1] = 0;
-    if (HumanSoldier* s = HumanSoldier_From(ptAI->tBody.ptHuman)) s->nStandAnimation = a->ptData->anWord[0] & 0xFF;
     a->pfUpdate = AIAction_UpdatePlayAnimation;
 }
 
