@@ -356,7 +356,7 @@ def ai_content(out):
     """Copies the AI scripts into the level tree; the names to compile."""
     names = []
     for source, target in (("common/ai/default.qsc", "common/ai/default.qsc"),
-                           ("AI/150.qsc", DEMO + "/AI/150.qsc"), ("AI/151.qsc", DEMO + "/AI/151.qsc")):
+                           ("AI/152.qsc", DEMO + "/AI/152.qsc"), ("AI/153.qsc", DEMO + "/AI/153.qsc")):
         os.makedirs(os.path.dirname(os.path.join(out, target)), exist_ok=True)
         shutil.copy(os.path.join(AI_SOURCES, source), os.path.join(out, target))
         names.append(target)
@@ -548,7 +548,7 @@ def player_objects():
 
 # Two soldiers stand guard by the house's south wall, either side of its door, facing the valley
 # (yaw pi looks along -y), each armed with a rifle by its "Weapon" text; their brains' scripts are
-# the AI's (AI/150.qsc, AI/151.qsc).
+# the AI's (AI/152.qsc, AI/153.qsc: the level task ids of their brains, guard_patrols).
 SOLDIERS = ((150, "guard1", (HOUSE[0] - 6.0, HOUSE[1] - 4.5), "rsg1_1"),
             (151, "guard2", (HOUSE[0] + 6.5, HOUSE[1] - 4.0), "rsg2_1"))
 
@@ -781,6 +781,60 @@ GRAPH_LEVELS = {
 }
 
 
+# ---- the guards' brains and patrols ------------------------------------------------------------
+# Each demo soldier gets a HumanAI brain as its child (level task ids 152 and 153; a brain runs
+# "AI/<its id>.qsc") on the demo graph, and a patrol path (ids 170 on): guard 1 walks every other
+# node of the ring round the house, looks at the house's door and waits; guard 2 goes in at the
+# house's door, through both rooms and the inner door, waits, and comes back out.
+GUARD_BRAINS = {150: 152, 151: 153}
+GUARD_PATHS = {"ring": 170, "rooms": 180}
+
+
+def guard_patrol_commands(marks):
+    """The two paths' commands: {path id: [(command, parameter)]} (PATROLPATHCOMMAND_* values)."""
+    walk, delay, look = 2, 1, 5
+    ring = marks["rings"][0]
+    # Start at the ring node nearest guard 1's post (ring nodes run anticlockwise from east).
+    (gx, gy) = SOLDIERS[0][2]
+    angle = math.atan2(gy - HOUSE[1], gx - HOUSE[0]) % (2 * math.pi)
+    first = int(round(angle / (2 * math.pi / len(ring)))) % len(ring)
+    outer, inner = marks["doors"][0], marks["doors"][1]
+    west, east = marks["rooms"][0], marks["rooms"][1]
+    return {
+        GUARD_PATHS["ring"]: [(walk, ring[(first + 2 * k) % len(ring)]) for k in range(len(ring) // 2)] +
+                             [(look, outer[0]), (delay, 45)],
+        GUARD_PATHS["rooms"]: [(walk, outer[0]), (walk, west[0]), (walk, inner[1]), (walk, east[0]), (delay, 30),
+                               (walk, inner[0]), (walk, west[1]), (walk, outer[0])],
+    }
+
+
+def guard_patrols(objects, marks):
+    """Gives the demo's soldiers their brains (as children of their lines in the objects file) and
+    appends their patrol paths."""
+    with open(objects) as handle:
+        text = handle.read()
+    declare = 'Task_DeclareParameters("HumanAI", "Graph ID", "Int32");\n'
+    for soldier, brain in GUARD_BRAINS.items():
+        found = re.search(r'^Task_New\(%d, "HumanSoldier".*\);$' % soldier, text, re.M)
+        if not found:
+            raise SystemExit("make_levels: no soldier %d for its brain" % soldier)
+        line = found.group(0)
+        text = text.replace(line, declare + line[:-2] + ',\n  Task_New(%d, "HumanAI", "brain%d", %d));' % (
+            brain, brain, GRAPH_ID), 1)
+        declare = ""
+    lines = ['Task_DeclareParameters("PatrolPathCommand", "Command", "Int32", "Command Parameter", "Int32");',
+             "// The guards' rounds (PatrolPath with its commands in order)."]
+    for path, commands in sorted(guard_patrol_commands(marks).items()):
+        parts = ['Task_New(%d, "PatrolPath", "round%d"' % (path, path)]
+        for k, (command, parameter) in enumerate(commands):
+            if k + 1 >= 10:
+                raise SystemExit("make_levels: path %d has more commands than its ids" % path)
+            parts.append('  Task_New(%d, "PatrolPathCommand", "", %d, %d)' % (path + 1 + k, command, parameter))
+        lines.append(",\n".join(parts) + ");")
+    with open(objects, "w") as handle:
+        handle.write(text + "\n".join(lines) + "\n")
+
+
 def check_level_task_ids(objects):
     """Fails the content build when two objects of a level's object file take one level task id
     (the level would find only one of them)."""
@@ -794,12 +848,13 @@ def check_level_task_ids(objects):
             seen[nid] = (found.group(2), number)
 
 
-def navigation_graph(folder, path):
+def navigation_graph(folder, path, marks=None):
     """The level's graph file "graphs/graph<id>.dat" from its heightmap and the things placed on
-    it, and the AIGraph that loads it, appended to the level's objects."""
+    it, and the AIGraph that loads it, appended to the level's objects; marks gets the ids of the
+    nodes patrols may walk to (graphgen.make)."""
     level = dict(GRAPH_LEVELS[folder], heightmap=os.path.join(path, "heightmaps", "heightmap000.thm"))
     os.makedirs(os.path.join(path, "graphs"), exist_ok=True)
-    nodes, capacity, links = graphgen.make(level, os.path.join(path, "graphs", "graph%d.dat" % GRAPH_ID))
+    nodes, capacity, links = graphgen.make(level, os.path.join(path, "graphs", "graph%d.dat" % GRAPH_ID), marks)
     with open(os.path.join(path, "objects.qsc"), "a") as handle:
         handle.write("// The guards' ways: the navigation graph of graphs/graph%d.dat (graphgen.py), its nodes\n"
                      "// and links counted here.\n"
@@ -1092,7 +1147,10 @@ def main(argv):
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
-        navigation_graph(folder, path)
+        marks = {}
+        navigation_graph(folder, path, marks)
+        if folder == DEMO:
+            guard_patrols(os.path.join(path, "objects.qsc"), marks)
         check_level_task_ids(os.path.join(path, "objects.qsc"))
         if folder == DEMO:
             write_sounds(zarvel, path, work)

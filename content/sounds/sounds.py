@@ -162,6 +162,47 @@ def write_voices(work, prefix):
     return lines, pack
 
 
+# ---- the guards' lines: what a squad member says, in two voices ---------------------------------
+# Each line's sound is its name, "_" and the voice number in two digits ("GV_26_02"); a guard keeps
+# one of the two voices. The texts are ours.
+GUARD_LINES = {
+    "GV_01": "Hurry up!", "GV_02": "Move it, move it!",
+    "GV_05": "Understood.", "GV_06": "Copy that.", "GV_07": "Roger.",
+    "GV_11": "Hold this area.", "GV_13": "Search the area.",
+    "GV_15": "Sound the alarm!", "GV_16": "Raise the alarm!", "GV_17": "Alarm! Alarm!",
+    "GV_19": "Get on that gun!",
+    "GV_26": "There he is!", "GV_27": "I see him!",
+    "GV_30": "Found him!", "GV_31": "Over here, he is here!",
+    "GV_34": "Intruder!", "GV_35": "We have company!", "GV_36": "Contact!",
+    "GV_40": "Shots fired!", "GV_41": "Was that a gunshot?",
+    "GV_47": "What was that?", "GV_48": "Did you hear that?",
+    "GV_49": "Stop right there!",
+    "GV_60": "Man down!",
+    "GV_62": "Engaging!", "GV_63": "Open fire!", "GV_64": "Take him down!", "GV_66": "Fire!",
+    "GV_75": "Grenade!", "GV_76": "Grenade, get down!",
+    "GV_80": "I lost him.", "GV_81": "Where did he go?", "GV_82": "He is gone.",
+    "GV_84": "Take cover!",
+    "GV_87": "Back to your posts.", "GV_88": "All clear.", "GV_89": "Nothing here.", "GV_90": "As you were.",
+    "GV_91": "False alarm.", "GV_92": "Must have been the wind.", "GV_93": "Just my nerves.",
+    "GV_94": "Nothing to see.",
+}
+GUARD_VOICE_COUNT = 2
+
+
+def write_guard_voices(work, prefix):
+    """The guards' lines in both voices: their samples (in work), definition lines and the
+    converter's packing lines."""
+    lines, pack = [], []
+    for name, text in sorted(GUARD_LINES.items()):
+        for number in range(1, GUARD_VOICE_COUNT + 1):
+            sound = "%s_%02d" % (name, number)
+            path = os.path.join(work, "sound_%s.wav" % sound)
+            soundgen.write_wave(path, soundgen.guard_voice(text, number), 22050)
+            lines.append(define_line(sound, sound, 1.0, 5.0, 40.0))
+            pack.append('ConvertSoundFileToResource("%s", "%s%s.wav");' % (path, prefix, sound))
+    return lines, pack
+
+
 def material_sounds(material):
     """The 30 sound names of a material's definition, in its order: eight walking steps, eight
     running ones, the landing, three body falls, the rain, six bullet hits, two grenade hits and
@@ -186,6 +227,9 @@ def write(folder, work):
     prefix = "LOCAL:common/sounds/"
     voice_lines, pack = write_voices(work, prefix)
     lines += voice_lines
+    guard_lines, guard_pack = write_guard_voices(work, prefix)
+    lines += guard_lines
+    pack += guard_pack
     with open(os.path.join(folder, "sounds.qsc"), "w") as handle:
         handle.write("\n".join(lines) + "\n")
     pack.insert(0, 'BeginResource("common/sounds/sounds.res");')

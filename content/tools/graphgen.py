@@ -145,8 +145,11 @@ def components(count, links):
     return [find(n) for n in range(count)]
 
 
-def make(level, out_path):
-    """Writes the graph of the level description; returns (nodes, capacity, links)."""
+def make(level, out_path, marks=None):
+    """Writes the graph of the level description; returns (nodes, capacity, links). A marks dict
+    is filled with the final ids of the placed nodes a patrol may be sent to: "rings" (one list
+    per ring, in ring order), "rooms" (one list per room of each building) and "doors" (the two
+    nodes of each doorway, outside or first room first)."""
     ground = Ground(level["heightmap"], level["size"])
     water = level.get("water", [])
     spots = level.get("leave_out", [])
@@ -204,6 +207,7 @@ def make(level, out_path):
                 link(n, m)
 
     # Patrol rings and anchors stand outdoors; they join the grid around them.
+    placed = {"rings": [], "rooms": [], "doors": []}
     for cx, cy, hw, hd, count in level.get("rings", []):
         ring = []
         for k in range(count):
@@ -212,6 +216,7 @@ def make(level, out_path):
             s = min(hw / max(abs(math.cos(a)), 1e-9), hd / max(abs(math.sin(a)), 1e-9))
             x, y = cx + s * math.cos(a), cy + s * math.sin(a)
             ring.append(add(x, y, float(ground.at(x, y)), 1.0, keep=True))
+        placed["rings"].append(ring)
         for k, n in enumerate(ring):
             link(n, ring[(k + 1) % len(ring)])
         for n in ring:
@@ -255,6 +260,8 @@ def make(level, out_path):
                     outdoor.append(n)
                     join_outdoors(n, 1.6 * step)
             link(sides[0], sides[1])
+            placed["doors"].append(sides)
+        placed["rooms"] += [list(group[:2]) for group in members]
         for group in members:
             for k, n in enumerate(group):
                 for m in group[k + 1:]:
@@ -273,6 +280,13 @@ def make(level, out_path):
     links = [(renumber[a], renumber[b]) for a, b in links if a in renumber and b in renumber]
     if len(nodes) > MAX_NODES:
         raise SystemExit("graphgen: %d nodes, more than %d" % (len(nodes), MAX_NODES))
+    if marks is not None:
+        # Every node a patrol walks to must be reachable: a guard sent to one that is not dies.
+        for key, groups in placed.items():
+            for group in groups:
+                if any(n not in renumber for n in group):
+                    raise SystemExit("graphgen: a patrol node of %s is cut off" % key)
+            marks[key] = [[renumber[n] for n in group] for group in groups]
     check = components(len(nodes), links)
     if len(set(check)) != 1:
         raise SystemExit("graphgen: the graph falls apart into %d parts" % len(set(check)))

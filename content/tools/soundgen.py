@@ -39,7 +39,7 @@ arguments always write the same file (noise comes from a seeded generator of its
 rate 22050 Hz; default lengths: 0.08 s (blip), 0.2 s (select), 16 s (menutune), 24 s (gametune),
 12 s (the noises), 3 s (bell); the short sounds of the people and their weapons have lengths of
 their own (DEFAULT_SECONDS). Spoken lines are not a KIND: the content build calls speak() with
-the line's text, which espeak-ng reads.
+the line's text, which espeak-ng reads, and guard_voice() for the guards' two voices.
 """
 import argparse
 import math
@@ -593,9 +593,10 @@ def ambient_area(kind, rate, seconds, rng):
     return normalise(seamless(out, n, fade), 0.55)
 
 
-def speak(text, rate=22050):
-    """The samples of a line spoken by espeak-ng (floats in -1..1), resampled to rate when the
-    speaker's own rate differs; stops the build when espeak-ng is missing or fails."""
+def speak(text, rate=22050, options=None):
+    """The samples of a line spoken by espeak-ng (floats in -1..1) with the given voice options
+    (the status messages' voice by default), resampled to rate when the speaker's own rate
+    differs; stops the build when espeak-ng is missing or fails."""
     import os
     import subprocess
     import tempfile
@@ -604,7 +605,7 @@ def speak(text, rate=22050):
     os.close(handle)
     try:
         try:
-            subprocess.run(["espeak-ng"] + SPEECH_OPTIONS + ["-w", path, "--", text], check=True,
+            subprocess.run(["espeak-ng"] + (options or SPEECH_OPTIONS) + ["-w", path, "--", text], check=True,
                            stdout=subprocess.DEVNULL)
         except (OSError, subprocess.CalledProcessError) as error:
             raise SystemExit("soundgen: espeak-ng could not speak %r: %s" % (text, error))
@@ -619,6 +620,20 @@ def speak(text, rate=22050):
     if own != rate:  # nearest sample: a voice for the HUD needs no finer filter
         samples = [samples[min(len(samples) - 1, i * own // rate)] for i in range(len(samples) * rate // own)]
     return normalise(samples, 0.8)
+
+
+# ---- the guards' voices: two speakers reading the guards' lines through espeak-ng ---------------
+# Guard voice 1 is a low, slow speaker, voice 2 a higher, quicker one; both are fixed, as above, so
+# that one machine always writes the same files.
+GUARD_VOICE_OPTIONS = {1: ["-v", "en", "-s", "140", "-p", "30", "-a", "130", "-g", "1"],
+                       2: ["-v", "en-us", "-s", "165", "-p", "58", "-a", "130", "-g", "1"]}
+
+
+def guard_voice(text, number, rate=22050):
+    """The samples of a guard's line in voice 1 or 2 (floats in -1..1)."""
+    if number not in GUARD_VOICE_OPTIONS:
+        raise SystemExit("soundgen: no guard voice %r" % number)
+    return speak(text, rate, GUARD_VOICE_OPTIONS[number])
 
 
 # ---- the soldiers' weapon handling: a weapon brought up or lowered ------------------------------

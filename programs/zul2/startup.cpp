@@ -96,6 +96,7 @@
 #include "gameplay/ai/brain/humanai.h"
 #include "gameplay/ai/graph/graphnode.h"
 #include "gameplay/ai/graph/graphtask.h"
+#include "gameplay/ai/nav/patrolpath.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerinput.h"
@@ -657,8 +658,8 @@ static const EngineHubRow startup_atGameHumans[] = {
     ENGINEHUB_ROW(HumanSoldier_RegisterTaskType, HumanSoldier_UnregisterTaskType),
 };
 static const EngineHubRow startup_atGameAI[] = {
-    ENGINEHUB_NOT_BUILT("PatrolPath_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("PatrolPathCommand_RegisterTaskType"),
+    ENGINEHUB_ROW(PatrolPath_RegisterTaskType, PatrolPath_UnregisterTaskType),
+    ENGINEHUB_ROW(PatrolPathCommand_RegisterTaskType, PatrolPathCommand_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AISquad_RegisterTaskType"),
     ENGINEHUB_ROW(HumanAI_RegisterTaskType, HumanAI_UnregisterTaskType),
     ENGINEHUB_ROW(HumanAIConfig_RegisterTaskTypes, HumanAIConfig_UnregisterTaskTypes),

@@ -7,6 +7,7 @@
 
 #include "app/serialize.h"
 #include "world/rigidmodelobj.h"
+#include "gameplay/ai/nav/patrolpath.h"
 
 using Seen = std::vector<int32>;
 
@@ -172,7 +173,7 @@ TEST_F(BrainTest, AScriptsActionsStackInTheirOrderWithTheLastOnesFlags) {
         anFlags.push_back(a->eFlags);
         EXPECT_EQ(a->nPriority, 0);
     }
-    EXPECT_EQ(anTicks, (std::vector<int32>{30, 60, 90}));
+    EXPECT_EQ(anTicks, (std::vector<int32>{29, 60, 90}));  // the top wait has counted its first tick
     EXPECT_EQ(anFlags, (std::vector<int32>{AIACTIONFLAG_PUSHABLE, AIACTIONFLAG_PUSHABLE, AIACTIONFLAG_PUSHABLE}));
 }
 
@@ -291,7 +292,7 @@ TEST_F(BrainTest, ActionNativesRefuseWhatTheyMayNotPush) {
     Send(ptFar, AIEVENT_GUNSHOT, 110, 0, 0, 0, &ptEnemy->tQTask);
     Tick();
     EXPECT_EQ(Depth(ptNear), 1);  // the wait alone
-    EXPECT_EQ(ptNear->ptActionTop->ptData->anWord[0], 60);
+    EXPECT_EQ(ptNear->ptActionTop->ptData->anWord[0], 59);  // and has counted its first tick
     EXPECT_EQ(Depth(ptFar), 2);  // fell flat, then waits (the enemy is 90 m off)
     // A grenade flying along +Y, away from a guard 5 m behind it on -Y.
     HumanAI* ptCalm = Guard(152, zScript, 200, -5);
@@ -321,24 +322,33 @@ TEST_F(BrainTest, AGuardWalksToAHeardEventThroughItsInputRecordAlone) {
     HumanAI* ptAI = Guard(150, Script({"AIEVENT_GUNSHOT"}, "if (AIFunction_GetCurrentEventType() == AIEVENT_GUNSHOT)"
                                                            " AIAction_MoveToEvent(0, AIACTIONFLAG_NONE);\n"));
     Tick();
-    Send(ptAI, AIEVENT_GUNSHOT, 5, 5);
-    Tick(300);
+    Send(ptAI, AIEVENT_GUNSHOT, 9, 2);  // the node nearest the shot is node 1, at (10, 0)
+    Tick(360);
     const FakeSoldier* s = Body(ptAI);
-    EXPECT_NEAR(s->tPosition.vX / kMetre, 5.0, 0.6);
-    EXPECT_NEAR(s->tPosition.vY / kMetre, 5.0, 0.6);
-    EXPECT_GT(s->nMovingUpdates, 60);  // 7 m at 1 m/s, and the turn
+    EXPECT_NEAR(s->tPosition.vX / kMetre, 10.0, 0.3);
+    EXPECT_NEAR(s->tPosition.vY / kMetre, 0.0, 0.3);
+    EXPECT_GT(s->nMovingUpdates, 290);  // 10 m at 1 m/s, and the turn
     EXPECT_EQ(Depth(ptAI), 0);         // arrived: the walk ended itself
 }
 
 TEST_F(BrainTest, ABrainRoundTripsASaveGameWithItsPatrolStack) {
     HumanAI* ptAI = Guard(150, Script({"AIEVENT_SQUADCOMMAND"}, "if (AIFunction_GetCurrentEventType() == AIEVENT_CREATE) BrainLog(0);\n"));
-    QTask* ptPath = &Container_New(ptRoot)->tQTask;
+    PatrolPathCommand_RegisterTaskType();
+    PatrolPath_RegisterTaskType();
+    QTask* ptPath = QTask_New(ptRoot, PatrolPath_GetTaskType(), nullptr, __FILE__, __LINE__);
+    QTask* ptWalk = QTask_New(ptPath, PatrolPathCommand_GetTaskType(), nullptr, __FILE__, __LINE__);
+    PatrolPathCommand_From(ptWalk)->eCommand = PATROLPATHCOMMAND_WALKTO;
+    PatrolPathCommand_From(ptWalk)->nCommandParameter = 1;
     LevelQTaskID_ClearInUse(40);
     LevelQTaskID_Set(40, ptPath);
+    LevelQTaskID_ClearInUse(41);
+    LevelQTaskID_Set(41, ptWalk);
+    QTask_TriggerQTaskEvent(ptPath, TaskParams_GetUpdateInternalDataEvent(), nullptr);
     Tick();
     EXPECT_EQ(ptAI->CurrentNode, 0);
     ptAI->nPatrolPathStackPos = 1;
     ptAI->atPatrol[0].ptPatrolPath = ptPath;
+    ptAI->atPatrol[0].ptCurrentCommand = ptWalk;
     ptAI->nDestinationNode = 1;
     ptAI->Flags = HUMANAI_FLAG_SIDEKICK;
     Serialize_Serialize("LOCAL:save.qsc", ptRoot);
@@ -355,6 +365,11 @@ TEST_F(BrainTest, ABrainRoundTripsASaveGameWithItsPatrolStack) {
     EXPECT_EQ(ptAI->nDestinationNode, 1);
     ASSERT_EQ(Depth(ptAI), 1);  // the patrol resumed towards the saved destination
     EXPECT_EQ(ptAI->ptActionTop->ptData->anWord[0], 40);
+    EXPECT_EQ(ptAI->atPatrol[0].ptCurrentCommand, ptWalk);
     Tick();
     EXPECT_EQ(BrainLog(), Seen{0});  // the creation event again
+    QTask_Delete(ptRoot);
+    ptRoot = nullptr;
+    PatrolPath_UnregisterTaskType();
+    PatrolPathCommand_UnregisterTaskType();
 }

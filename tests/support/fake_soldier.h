@@ -1,8 +1,8 @@
 // Test support: a stand-in for the AI-driven body. A task type of its own (not a Human) that
 // carries what a brain reads of its body - team, dead, active, damage and limit, visibility
 // factor, body state, position and heading - answers the brain's "HumanAIGetBody" with them,
-// walks by the input record it gets with "HumanUpdate" (word 0 turns it by that many radians,
-// words 4/5 step it forward/backward and 3/2 right/left, 1 m/s each) and passes "HumanAISendEvent"
+// walks by the input record it gets with "HumanUpdate" as a real body does (word 0 turns it by
+// -word x pi radians, so a positive word turns it towards its right side; words 4/5 step it forward/backward and 3/2 right/left, 1 m/s each) and passes "HumanAISendEvent"
 // on to its brain child. Saved with its children, so a save game keeps its brain.
 #pragma once
 
@@ -91,7 +91,7 @@ private:
         for (int i = 0; i <= 5; i++) isMoving = isMoving || av[i] != 0.0f;
         if (!isMoving) return;
         s->nMovingUpdates++;
-        s->vYaw += av[0];
+        s->vYaw -= av[0] * 3.14159265358979f;
         s->tOrientation = Orientation(s->vYaw);
         const double c = std::cos(s->vYaw), n = std::sin(s->vYaw);
         const double vForward = (av[4] - av[5]) * kStep, vRight = (av[3] - av[2]) * kStep;

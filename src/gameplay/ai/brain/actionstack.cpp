@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "gameplay/ai/actions/aimove.h"
 
 AIAction* HumanAI_AllocAction(HumanAI* ptAI) {
     for (AIAction& a : ptAI->atAction) {
@@ -65,11 +66,7 @@ static void HumanAI_CallStart(HumanAI* ptAI, AIAction* a) {
     if (a->pfStart) a->pfStart(ptAI, a);
 }
 
-void HumanAI_ResetRoute(HumanAI* ptAI) {
-    // The route search and the waypoint reservations belong to the movement module; a brain
-    // without them has no route to release, only its destination to forget.
-    ptAI->nDestinationNode = ptAI->CurrentNode;
-}
+void HumanAI_ResetRoute(HumanAI* ptAI) { HumanAI_StopRoute(ptAI); }
 
 void HumanAI_EndAction(AIAction* ptAction, HumanAI* ptAI) {
     if (!ptAction || !ptAction->isUsed) return;

@@ -10,6 +10,8 @@
 #include "base/qmath.h"
 #include "base/qreference.h"
 #include "gameplay/ai/actions/aicombat.h"
+#include "gameplay/ai/actions/aimoveactions.h"
+#include "gameplay/ai/actions/aimovelook.h"
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/brain/humanai.h"
 #include "gameplay/ai/graph/graph.h"
@@ -310,43 +312,15 @@ static void AIAction_StartNotBuilt(HumanAI*, AIAction*) {
     isNoted = 1;
 }
 
-// Walking to a point: turn towards it through the turn channel, step forward while roughly facing
-// it, end within half a metre. The target is in words 0-5 of the block.
-static void AIAction_UpdateWalk(HumanAI* ptAI, AIAction* ptAction) {
-    const Vector3d t = AIActionData_GetVector(ptAction->ptData, 0);
-    const HumanAIBody* b = &ptAI->tBody;
-    const double dx = t.vX - b->tPosition.vX, dy = t.vY - b->tPosition.vY;
-    if (dx * dx + dy * dy < 2048.0 * 2048.0) {
-        HumanAI_EndAction(ptAction, ptAI);
-        return;
-    }
-    const float* M = b->tOrientation.avM;
-    const double fx = M[1], fy = M[4];
-    const double vAngle = std::atan2(fx * dy - fy * dx, fx * dx + fy * dy);
-    const double vLimit = ptAI->vYawTurnLimit;
-    ptAI->tInput[0] = (float)(vAngle > vLimit ? vLimit : vAngle < -vLimit ? -vLimit : vAngle);
-    if (std::fabs(vAngle) < 0.35) ptAI->tInput[4] = 1.0f;
-}
-
-static void AIAction_StartWalk(HumanAI*, AIAction* ptAction) { ptAction->pfUpdate = AIAction_UpdateWalk; }
-
-// A walk to a node: the node's world position goes into words 0-5 first.
-static void AIAction_StartWalkToNode(HumanAI* ptAI, AIAction* ptAction) {
-    const GraphNodeData* ptNode = ptAI->ptGraph ? Graph_GetNode(ptAction->ptData->anWord[0], ptAI->ptGraph) : nullptr;
-    if (!ptNode) return;  // no such node: the action waits until it is ended
-    Vector3d t;
-    Graph_GetNodeWorldPosition(ptNode, &t);
-    AIActionData_SetVector(ptAction->ptData, 0, &t);
-    ptAction->pfUpdate = AIAction_UpdateWalk;
-}
-
 static void AIAction_EndKickGrenade(HumanAI*, AIAction* ptAction) {
     QTaskRef* ptRef = nullptr;
     memcpy(&ptRef, &ptAction->ptData->anWord[8], sizeof(ptRef));
     if (ptRef) QReference_DeleteAndClear(&ptRef, &QTask_tQTaskRefMemPool);
 }
 
-void HumanAI_StartRestoredPatrol(HumanAI* ptAI, AIAction* ptAction) { AIAction_StartNotBuilt(ptAI, ptAction); }
+void HumanAI_StartRestoredPatrol(HumanAI* ptAI, AIAction* ptAction) { AIAction_StartPatrol(ptAI, ptAction); }
+
+int HumanAI_IsTopActionActivate(HumanAI* ptAI) { return HumanAI_IsTopActionKind(ptAI, AIAction_StartActivate); }
 
 /*
 ==============================================================================
@@ -378,11 +352,23 @@ static void AIAction_PutEventPosition(const AIPush& p, int32 nWord) {
 
 static int32 AIAction_Ticks(double vSeconds) { return Q_TruncToInt(vSeconds * AIFUNCTIONS_TICKS); }
 
-// A native that takes only its flags, fills nothing and always pushes.
-static ScriptValue* AIAction_Plain(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
+// A native that takes only its flags, fills nothing and always pushes; the row's context names the
+// action's start (none: not built).
+struct AIStart {
+    AIActionCallback pfStart;
+};
+static const AIStart aifunctions_tDead = {AIAction_StartDead};
+static const AIStart aifunctions_tIdle = {AIAction_StartIdle};
+static const AIStart aifunctions_tWalk = {AIAction_StartWalkToNode};
+static const AIStart aifunctions_tRun = {AIAction_StartRunToNode};
+static AIActionCallback AIAction_StartOf(const void* pxContext) {
+    return pxContext ? static_cast<const AIStart*>(pxContext)->pfStart : AIAction_StartNotBuilt;
+}
+
+static ScriptValue* AIAction_Plain(ScriptValue* ptResult, void* pxContext, ScriptArgList* ptArgs) {
     AIPush p;
     if (!AIAction_Begin(ptArgs, 1, &p)) return ScriptValue_SetInt(ptResult, 1);
-    AIAction_Push(ptArgs, 1, p, AIAction_StartNotBuilt);
+    AIAction_Push(ptArgs, 1, p, AIAction_StartOf(pxContext));
     return ScriptValue_SetInt(ptResult, 1);
 }
 
@@ -407,7 +393,7 @@ static ScriptValue* AIAction_DelayedEventPassOn(ScriptValue* ptResult, void*, Sc
         AIActionData_SetVector(p.ptData, 2, &p.ptEvent->tPosition);
         memcpy(&p.ptData->anWord[8], &p.ptEvent->avVector, sizeof(p.ptEvent->avVector));
     }
-    AIAction_Push(ptArgs, 1, p, AIAction_StartNotBuilt);
+    AIAction_Push(ptArgs, 1, p, AIAction_StartDelayedEventPassOn);
     return ScriptValue_SetInt(ptResult, 1);
 }
 
@@ -418,7 +404,7 @@ static ScriptValue* AIAction_Patrol(ScriptValue* ptResult, void*, ScriptArgList*
         p.ptData->anWord[0] = Script_GetIntArg(ptArgs, 0);
         p.ptData->anWord[1] = Script_GetIntArg(ptArgs, 1);
     }
-    AIAction_Push(ptArgs, 3, p, AIAction_StartNotBuilt);
+    AIAction_Push(ptArgs, 3, p, AIAction_StartPatrol);
     return ScriptValue_SetInt(ptResult, 3);
 }
 
@@ -441,7 +427,7 @@ static ScriptValue* AIAction_FallFlat(ScriptValue* ptResult, void*, ScriptArgLis
         return ScriptValue_SetInt(ptResult, 2);
     }
     if (p.ptData) AIActionData_SetReal(p.ptData, 0, Script_GetFloatArg(ptArgs, 0));
-    AIAction_Push(ptArgs, 2, p, AIAction_StartNotBuilt);
+    AIAction_Push(ptArgs, 2, p, AIAction_StartFallFlat);
     return ScriptValue_SetInt(ptResult, 2);
 }
 
@@ -467,11 +453,11 @@ static ScriptValue* AIAction_Activate(ScriptValue* ptResult, void*, ScriptArgLis
 }
 
 // WalkToNode and RunToNode: the node in word 0.
-static ScriptValue* AIAction_ToNode(ScriptValue* ptResult, void*, ScriptArgList* ptArgs) {
+static ScriptValue* AIAction_ToNode(ScriptValue* ptResult, void* pxContext, ScriptArgList* ptArgs) {
     AIPush p;
     if (!AIAction_Begin(ptArgs, 2, &p)) return ScriptValue_SetInt(ptResult, 1);
     if (p.ptData) p.ptData->anWord[0] = Script_GetIntArg(ptArgs, 0);
-    AIAction_Push(ptArgs, 2, p, AIAction_StartWalkToNode);
+    AIAction_Push(ptArgs, 2, p, AIAction_StartOf(pxContext));
     return ScriptValue_SetInt(ptResult, 2);
 }
 
@@ -493,7 +479,7 @@ static ScriptValue* AIAction_PlayAnimation(ScriptValue* ptResult, void*, ScriptA
     AIPush p;
     if (!AIAction_Begin(ptArgs, 2, &p)) return ScriptValue_SetInt(ptResult, 1);
     if (p.ptData) p.ptData->anWord[0] = Script_GetIntArg(ptArgs, 0) & 0xFF;
-    AIAction_Push(ptArgs, 2, p, AIAction_StartNotBuilt);
+    AIAction_Push(ptArgs, 2, p, AIAction_StartPlayAnimation);
     return ScriptValue_SetInt(ptResult, 2);
 }
 
@@ -506,7 +492,7 @@ static ScriptValue* AIAction_PlaySound(ScriptValue* ptResult, void*, ScriptArgLi
         memcpy(&p.ptData->anWord[0], zName, 32);  // up to 32 characters, not always terminated
         p.ptData->anWord[8] = Script_GetIntArg(ptArgs, 1) ? 1 : 0;
     }
-    AIAction_Push(ptArgs, 3, p, AIAction_StartNotBuilt);
+    AIAction_Push(ptArgs, 3, p, AIAction_StartPlaySound);
     return ScriptValue_SetInt(ptResult, 3);
 }
 
@@ -515,7 +501,7 @@ static ScriptValue* AIAction_MoveToEvent(ScriptValue* ptResult, void*, ScriptArg
     if (!AIAction_Begin(ptArgs, 2, &p)) return ScriptValue_SetInt(ptResult, 1);
     AIAction_PutEventPosition(p, 0);
     if (p.ptData) p.ptData->anWord[7] = Script_GetIntArg(ptArgs, 0) ? 1 : 0;
-    AIAction_Push(ptArgs, 2, p, AIAction_StartWalk);
+    AIAction_Push(ptArgs, 2, p, AIAction_StartMoveToEvent);
     return ScriptValue_SetInt(ptResult, 2);
 }
 
@@ -524,7 +510,7 @@ static ScriptValue* AIAction_LookAtEvent(ScriptValue* ptResult, void*, ScriptArg
     if (!AIAction_Begin(ptArgs, 2, &p)) return ScriptValue_SetInt(ptResult, 1);
     AIAction_PutEventPosition(p, 0);
     if (p.ptData) AIActionData_SetReal(p.ptData, 6, Script_GetFloatArg(ptArgs, 0));
-    AIAction_Push(ptArgs, 2, p, AIAction_StartNotBuilt);
+    AIAction_Push(ptArgs, 2, p, AIAction_StartLookAtEvent);
     return ScriptValue_SetInt(ptResult, 2);
 }
 
@@ -537,7 +523,7 @@ static ScriptValue* AIAction_LookInApproximateEventDirection(ScriptValue* ptResu
         const int32 nCount = Script_GetIntArg(ptArgs, 1);
         p.ptData->anWord[8] = nCount < 1 ? 1 : nCount;
     }
-    AIAction_Push(ptArgs, 3, p, AIAction_StartNotBuilt);
+    AIAction_Push(ptArgs, 3, p, AIAction_StartLookInApproximateEventDirection);
     return ScriptValue_SetInt(ptResult, 3);
 }
 
@@ -545,7 +531,7 @@ static ScriptValue* AIAction_Stunned(ScriptValue* ptResult, void*, ScriptArgList
     AIPush p;
     if (!AIAction_Begin(ptArgs, 2, &p)) return ScriptValue_SetInt(ptResult, 1);
     if (p.ptData) AIActionData_SetReal(p.ptData, 0, Script_GetFloatArg(ptArgs, 0));
-    AIAction_Push(ptArgs, 2, p, AIAction_StartNotBuilt);
+    AIAction_Push(ptArgs, 2, p, AIAction_StartStunned);
     return ScriptValue_SetInt(ptResult, 2);
 }
 
@@ -562,7 +548,7 @@ static ScriptValue* AIAction_KickGrenade(ScriptValue* ptResult, void*, ScriptArg
     AIAction_PutEventPosition(p, 0);
     QTaskRef* ptRef = QTaskRef_New(ptGrenade, __FILE__, __LINE__);
     memcpy(&p.ptData->anWord[8], &ptRef, sizeof(ptRef));
-    AIAction_Push(ptArgs, 1, p, AIAction_StartNotBuilt)->pfEnd = AIAction_EndKickGrenade;
+    AIAction_Push(ptArgs, 1, p, AIAction_StartKickGrenade)->pfEnd = AIAction_EndKickGrenade;
     return ScriptValue_SetInt(ptResult, 1);
 }
 
@@ -593,7 +579,7 @@ static ScriptValue* AIAction_RunPanicking(ScriptValue* ptResult, void*, ScriptAr
     }
     AIAction_PutEventPosition(p, 0);
     if (p.ptData) AIActionData_SetReal(p.ptData, 6, Script_GetFloatArg(ptArgs, 0));
-    AIAction_Push(ptArgs, 2, p, AIAction_StartNotBuilt);
+    AIAction_Push(ptArgs, 2, p, AIAction_StartRunPanicking);
     return ScriptValue_SetInt(ptResult, 0);
 }
 
@@ -624,7 +610,7 @@ static ScriptValue* AIAction_LookAtNode(ScriptValue* ptResult, void*, ScriptArgL
     Vector3d t;
     Graph_GetNodeWorldPosition(ptNode, &t);
     AIActionData_SetVector(p.ptData, 0, &t);
-    AIAction_Push(ptArgs, 2, p, AIAction_StartNotBuilt);
+    AIAction_Push(ptArgs, 2, p, AIAction_StartLookAtNode);
     return ScriptValue_SetInt(ptResult, 1);
 }
 
@@ -649,7 +635,7 @@ static ScriptValue* AIAction_Wait(ScriptValue* ptResult, void*, ScriptArgList* p
     AIPush p;
     if (!AIAction_Begin(ptArgs, 2, &p)) return ScriptValue_SetInt(ptResult, 1);
     if (p.ptData) p.ptData->anWord[0] = AIAction_Ticks(Script_GetFloatArg(ptArgs, 0));
-    AIAction_Push(ptArgs, 2, p, AIAction_StartNotBuilt);
+    AIAction_Push(ptArgs, 2, p, AIAction_StartWait);
     return ScriptValue_SetInt(ptResult, 1);
 }
 
@@ -657,7 +643,7 @@ static ScriptValue* AIAction_LookAround(ScriptValue* ptResult, void*, ScriptArgL
     AIPush p;
     if (!AIAction_Begin(ptArgs, 2, &p)) return ScriptValue_SetInt(ptResult, 1);
     (void)Script_GetIntArg(ptArgs, 0);  // the pattern is evaluated only
-    AIAction_Push(ptArgs, 2, p, AIAction_StartNotBuilt);
+    AIAction_Push(ptArgs, 2, p, AIAction_StartLookAround);
     return ScriptValue_SetInt(ptResult, 1);
 }
 
@@ -692,11 +678,11 @@ static const AINative aifunctions_atNatives[] = {
     {"AIFunction_LimitViewRange", AIFunction_LimitViewRange, 1, nullptr, AINATIVE_INT},
     {"AIAction_DelayedEventPassOn", AIAction_DelayedEventPassOn, 1, nullptr, AINATIVE_INT},
     {"AIAction_Patrol", AIAction_Patrol, 3, nullptr, AINATIVE_INT},
-    {"AIAction_Dead", AIAction_Plain, 1, nullptr, AINATIVE_INT},
+    {"AIAction_Dead", AIAction_Plain, 1, (void*)&aifunctions_tDead, AINATIVE_INT},
     {"AIAction_FallFlat", AIAction_FallFlat, 2, nullptr, AINATIVE_INT},
     {"AIAction_Activate", AIAction_Activate, 3, nullptr, AINATIVE_INT},
-    {"AIAction_WalkToNode", AIAction_ToNode, 2, nullptr, AINATIVE_INT},
-    {"AIAction_RunToNode", AIAction_ToNode, 2, nullptr, AINATIVE_INT},
+    {"AIAction_WalkToNode", AIAction_ToNode, 2, (void*)&aifunctions_tWalk, AINATIVE_INT},
+    {"AIAction_RunToNode", AIAction_ToNode, 2, (void*)&aifunctions_tRun, AINATIVE_INT},
     {"AIAction_FireAtNode", AIAction_FireAt, 5, (void*)&aifunctions_pfFireAtNode, AINATIVE_INT},
     {"AIAction_FireAtTask", AIAction_FireAt, 5, (void*)&aifunctions_pfFireAtTask, AINATIVE_INT},
     {"AIAction_PlayAnimation", AIAction_PlayAnimation, 2, nullptr, AINATIVE_INT},
@@ -707,7 +693,7 @@ static const AINative aifunctions_atNatives[] = {
     {"AIAction_Stunned", AIAction_Stunned, 2, nullptr, AINATIVE_INT},
     {"AIAction_KickGrenade", AIAction_KickGrenade, 1, nullptr, AINATIVE_INT},
     {"AIAction_RunPanicking", AIAction_RunPanicking, 2, nullptr, AINATIVE_INT},
-    {"AIAction_Idle", AIAction_Plain, 1, nullptr, AINATIVE_INT},
+    {"AIAction_Idle", AIAction_Plain, 1, (void*)&aifunctions_tIdle, AINATIVE_INT},
     {"AIAction_CombatIdle", AIAction_PlainStarted, 1, (void*)&aifunctions_pfCombatIdle, AINATIVE_INT},
     {"AIAction_LookAround", AIAction_LookAround, 2, nullptr, AINATIVE_INT},
     {"AIAction_CallForBackup", AIAction_CallForBackup, 1, nullptr, AINATIVE_INT},

@@ -16,6 +16,9 @@
 #include "base/qmath.h"
 #include "game/game.h"
 #include "game/gameservices.h"
+#include "gameplay/ai/actions/aimove.h"
+#include "gameplay/ai/actions/aimoveactions.h"
+#include "gameplay/ai/actions/aimovelook.h"
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/graph/graph.h"
 #include "gameplay/humans/human.h"
@@ -230,6 +233,8 @@ static void HumanAI_CheckDeath(HumanAI* ptAI) {
     if (!b->isDead) return;
     if (!ptAI->isDeathHandled) {
         HumanAI_ClearActions(ptAI);
+        HumanAI_ResetRoute(ptAI);
+        HumanAI_ReleaseClaims(ptAI);
         HumanAI_RunTemporaryEvent(ptAI, AIEVENT_DEAD, HumanAI_GetEventPriorityPosition(ptAI, AIEVENT_DEAD));
         ptAI->isDeathHandled = 1;
         HumanAI_ClearEvents(ptAI);
@@ -248,7 +253,6 @@ static void HumanAI_CheckDeath(HumanAI* ptAI) {
 static void HumanAI_RunHandler(QTask* ptQTask) {
     HumanAI* ptAI = HumanAI_Of(ptQTask);
     HumanAI_ReadBody(ptAI);
-    if (ptAI->nHeadPause > 0) ptAI->nHeadPause--;
     for (int32* pn : {&ptAI->nDamageTimer, &ptAI->nDodgeTimer, &ptAI->nVoiceTimer, &ptAI->nStepModeTimer})
         if (*pn > 0) (*pn)--;
     if (ptAI->nIgnoreVisibilityFactorTimer > 0) ptAI->nIgnoreVisibilityFactorTimer--;
@@ -265,6 +269,7 @@ static void HumanAI_RunHandler(QTask* ptQTask) {
     }
     ptAI->atEye[0] = ptAI->atEye[1] = ptAI->tBody.tEyePosition;
     ptAI->atView[0] = ptAI->atView[1] = ptAI->tBody.tViewOrientation;
+    HumanAI_UpdateHeadSweep(ptAI);
     if (!ptAI->ptScript || !ptAI->ptGraph) return;
 
     if (!ptAI->FirstUpdate) {
@@ -282,6 +287,7 @@ static void HumanAI_RunHandler(QTask* ptQTask) {
         }
     }
     HumanAI_DispatchEvents(ptAI);
+    HumanAI_PlayQueuedVoice(ptAI);
     HumanAI_UpdateActions(ptAI);
     ptAI->isCombatByte = 0;
     if (ptAI->tBody.isActive) {
@@ -336,6 +342,7 @@ static void HumanAI_CreateHandler(QTask* ptQTask, void*) {
     snprintf(ptAI->zAnimType, sizeof(ptAI->zAnimType), "HUMANAI_ANIMTYPE_SOLDIER_RIFLE");
     for (Matrix3& m : ptAI->atView) m = Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0};
     HumanAI_InitLists(ptAI);
+    AIRoute_Init(&ptAI->tRoute);
     ptAI->tBody.nLastUpdateTick = -1;
     if (Human* h = Human_From(QTask_GetParent(ptQTask))) Human_SetHumanAI(h, ptQTask);
     ptAI->ptNextBrain = humanai.ptFirstBrain;
@@ -351,8 +358,12 @@ static void HumanAI_FreeScript(HumanAI* ptAI) {
 
 static void HumanAI_DeleteHandler(QTask* ptQTask) {
     HumanAI* ptAI = HumanAI_Of(ptQTask);
-    ptAI->ptGraph = nullptr;
+    // The route's reservations go back to the pool; their costs only while the graph is still
+    // there (a level is deleted graph first or brain first).
+    if (ptAI->ptGraph && Graph_FindByLevelTaskID(ptAI->nGraphID) != ptAI->ptGraph) ptAI->ptGraph = nullptr;
     HumanAI_ResetRoute(ptAI);
+    HumanAI_ReleaseClaims(ptAI);
+    ptAI->ptGraph = nullptr;
     HumanAI_FreeScript(ptAI);
     HumanAI_ClearEvents(ptAI);
     if (LevelQTaskID_Find(ptQTask) >= 0) LevelObject_SendRemoveSymbols(ptQTask);
@@ -612,6 +623,8 @@ void HumanAI_RegisterTaskType(void) {
     }
     humanai.ptSaveList = LevelObject_NewSaveList(nullptr, atSave, n);
 
+    AIWaypoint_InitPools();
+    HumanAI_InitLookAroundPatterns();
     HumanAI_RegisterFunctions();
     HumanAI_RegisterEventNatives();
     humanai.ptDefaultScript = Script_Exists(HUMANAI_DEFAULT_SCRIPT) ? Script_Load(HUMANAI_DEFAULT_SCRIPT) : nullptr;

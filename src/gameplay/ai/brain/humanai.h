@@ -28,6 +28,8 @@
 #include "base/vector3.h"
 #include "game/data/aisettings.h"
 #include "gameplay/ai/brain/aievent.h"
+#include "gameplay/ai/graph/airoute.h"
+#include "gameplay/ai/nav/waypoints.h"
 #include "task/qtask.h"
 
 struct Graph;
@@ -144,6 +146,10 @@ struct HumanAIBody {
     Matrix3 tOrientation;  // columns: right, forward, up
     Vector3d tEyePosition; // the head's (or the mount's) eye
     Matrix3 tViewOrientation;
+    // ---- movement ----
+    uint8 isBlending;      // animation blends still running: a route step waits
+    uint8 isSpeechBlocked; // the body may not speak
+    uint8 isAimLocked;     // the head may not wander
 };
 
 struct HumanAI {
@@ -225,6 +231,15 @@ struct HumanAI {
     int32 nBurstRounds;             // trigger pulls left of the burst
     uint8 isFireDirection;          // set by every squad command; a new burst clears it
     int32 eCoverState;              // 2 once the cover search found a node (nCoverNode), else 0
+    // ---- route ----
+    AIWaypointList tReservedNodes;  // the route's waypoints, first = next
+    AIRoute tRoute;                 // the route search state
+    int32 eStepMode;                // HUMANAI_STEP_*
+    QTaskRef* ptHeldDoorRef;        // the door on the way, while held
+    HumanAIClaim* aptClaim[2];
+    // ---- voices ----
+    char azQueuedVoice[5][32];
+    int32 nQueuedVoices;
 };
 
 /*
