@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,11 +23,16 @@
 #include "gameplay/objects/interact/generictba.h"
 #include "gameplay/objects/interact/placeexplosivetba.h"
 #include "gameplay/objects/interact/terminal.h"
+#include "gameplay/weapons/fire/c4bomb.h"
 #include "gameplay/weapons/fire/firetype.h"
+#include "gameplay/weapons/fire/proximitymine.h"
 #include "gameplay/weapons/fire/stationarygun.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/projectiles/bomb.h"
 #include "gameplay/weapons/projectiles/explosion.h"
+#include "gameplay/weapons/projectiles/mine.h"
+#include "support/test_wall.h"
+#include "task/qtasklist.h"
 #include "world/editrigidobj.h"
 #include "weapons_fixture.h"
 
@@ -409,6 +415,214 @@ TEST_F(StationaryGunTest, TheManningPlayerLeavesOnAFreshPressOfActivate) {
     EXPECT_EQ(g->ptUser, nullptr);
     EXPECT_EQ(P()->isLockAction, 0);
     EXPECT_EQ(P()->tHuman.ptUseObjectRef, nullptr);
+}
+
+/*
+==============================================================================
+CHARGES: C4, REMOTE BOMBS AND MINES
+==============================================================================
+*/
+// The player at the origin facing +x and a wall 0.75 m ahead of his eye; the charges' fire types
+// fired as the handler fires them (their type with a null task and the request).
+class ChargeFireTest : public ActivationTest {
+protected:
+    std::unique_ptr<Game> ptGame{new Game()};
+    QTaskList* ptWalls = nullptr;
+    QTask* ptDynamic = nullptr;
+    QTask* ptParameters = nullptr;
+    static constexpr double kEye = 1.5 * 4096.0;
+    static constexpr double kWall = 0.75 * 4096.0;
+
+    void RegisterAfterWeapons() override {
+        ActivationTest::RegisterAfterWeapons();
+        Mine_RegisterTaskType();
+        ProximityMine_RegisterTaskTypes();
+        C4Bomb_RegisterFireTypes();
+        ptGame->anRandom[0] = 1, ptGame->anRandom[1] = 2, ptGame->anRandom[2] = 3;
+        ptGame->ptWorld = World_ptCurrentWorld;
+        Game_ptGame = ptGame.get();
+        World_ptCurrentWorld->ptOutOfTreeObjects = ptWalls = QTaskList_New(4);
+        const QTaskHandlerRow atFilter[] = {
+            {ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_COLLISION_EVALUATE), Game_IsOtherTaskCallback}};
+        TestWall_New(ptRoot, TestWall_NewType(atFilter, 1), ptWalls, 0.75, nullptr, 0);
+        ptDynamic = QTask_New(nullptr, Level_GetDynamicType(), nullptr, __FILE__, __LINE__);
+    }
+    void UnregisterAfterWeapons() override {
+        QTask_Delete(ptDynamic);  // the root, with the wall, has gone already
+        World_ptCurrentWorld->ptOutOfTreeObjects = nullptr;
+        QTaskList_Free(ptWalls);
+        Game_ptGame = nullptr;
+        C4Bomb_UnregisterFireTypes();
+        ProximityMine_UnregisterTaskTypes();
+        Mine_UnregisterTaskType();
+        ActivationTest::UnregisterAfterWeapons();
+    }
+    // The player's request from his eye along the heading (degrees from +x), with the parameters
+    // of a new task of the fire type and a weapon type whose fixed model is "113_01_1".
+    WeaponFireRecord Request(uint16 eType, float vHeading = 0.0f) {
+        if (!ptParameters) ptParameters = QTask_New(ptRoot, eType, nullptr, __FILE__, __LINE__);
+        WeaponType* ptType = WeaponType_GetByName("WEAPON_ID_KNIFE");
+        strcpy(ptType->zFixedModel, "113_01_1");
+        WeaponFireRecord r;
+        memset(&r, 0, sizeof(r));
+        r.ptHandler = ptHandler;
+        r.ptOwner = r.ptWeaponObject = ptHuman;
+        r.avOrigin[2] = kEye;
+        const float h = vHeading * (float)M_PI / 180.0f;
+        r.tOrientation = Matrix3{{std::sin(h), std::cos(h), 0, -std::cos(h), std::sin(h), 0, 0, 0, 1}, 0};
+        r.ptParameters = ptParameters;
+        r.ptWeaponType = ptType;
+        return r;
+    }
+    static void Fire(uint16 eType, WeaponFireRecord* r) { ASSERT_EQ(FireType_Send(eType, Weapon_GetFireEvent(), r), 1); }
+    // A standing player on the ground inside an active area.
+    C4BombArea* StandInArea() {
+        C4BombArea* a = New<C4BombArea>(C4BombArea_GetTaskType());
+        a->isActive = a->isInside = 1;
+        P()->tHuman.State.bStateSignal |= HUMAN_SIGNAL_ON_GROUND;
+        P()->tHuman.ePose = HUMAN_POSE_STAND;
+        return a;
+    }
+    int32 Count(uint16 eType) {
+        int32 n = 0;
+        for (QTask* q = QTask_GetFirstChildOfType(ptDynamic, eType); q; q = QTask_GetNextSiblingOfType(q, eType)) n++;
+        return n;
+    }
+    template <typename T>
+    T* First(uint16 eType) {
+        return reinterpret_cast<T*>(QTask_GetFirstChildOfType(ptDynamic, eType));
+    }
+    void RunDynamic(int32 n) {
+        for (int32 i = 0; i < n; i++) QTask_TriggerOptionalEventOnEachChildNoContext(ptDynamic, QTASK_EVENT_RUN);
+    }
+};
+
+// Fired at the wall: the charge lies on it square to the aim, facing out of it, with the fire
+// type's arming time, the server's 90 s, its range and radius; the player starts placing; the
+// area's prepared record arms a bomb there that goes off 2700 ticks later.
+TEST_F(ChargeFireTest, C4FiredInAnAreaLaysTheChargeOnTheWallAheadAndItsBombGoesOff) {
+    C4BombArea* a = StandInArea();
+    WeaponFireRecord r = Request(C4Bomb_GetTaskType());
+    Fire(C4Bomb_GetTaskType(), &r);
+    EXPECT_EQ(a->isOnSurface, 1);
+    EXPECT_NEAR(a->tBombRecord.tPosition.vX, kWall, 1e-6);
+    EXPECT_NEAR(a->tBombRecord.tPosition.vZ, kEye, 1e-6);
+    const float* o = a->tBombRecord.tOrientation.avM;
+    EXPECT_NEAR(o[1], -1.0f, 1e-5f);  // facing out of the wall
+    EXPECT_STREQ(a->tBombRecord.zName, "113_01_1");
+    EXPECT_EQ(a->tBombRecord.vArmSeconds, 0.0f);
+    EXPECT_EQ(a->tBombRecord.vExplodeSeconds, 90.0f);
+    EXPECT_EQ(a->tBombRecord.vRange, 1.0f);
+    EXPECT_EQ(a->tBombRecord.vFalloff, 3.0f);
+    EXPECT_EQ(State(), 43);
+    EXPECT_EQ(a->isInUse, 1);
+    EXPECT_EQ(P()->eCurrentUpperBody, 6);
+    EXPECT_EQ(r.nRoundsFired, 0);  // the area holds no bomb yet
+    ASSERT_EQ(C4Bomb_ArmInArea(&a->tBombRecord), a);
+    Bomb* b = C4BombArea_GetLiveBomb(a);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NEAR(b->tExplode.tPositionParam.vX, kWall, 1e-6);
+    EXPECT_STREQ(b->tExplode.zModel, "113_01_1");
+    RunDynamic(2699);
+    EXPECT_EQ(b->tExplode.isExplode, 0);
+    RunDynamic(1);
+    EXPECT_EQ(b->tExplode.isExplode, 1);
+}
+
+TEST_F(ChargeFireTest, C4WithNoSurfaceAheadLiesAtThePlayersFeet) {
+    C4BombArea* a = StandInArea();
+    WeaponFireRecord r = Request(C4Bomb_GetTaskType(), 180.0f);
+    Fire(C4Bomb_GetTaskType(), &r);
+    EXPECT_EQ(a->isOnSurface, 0);
+    const Vector3d* f = Human_GetPosition(&P()->tHuman);
+    EXPECT_NEAR(a->tBombRecord.tPosition.vX, f->vX, 1e-6);
+    EXPECT_NEAR(a->tBombRecord.tPosition.vZ, f->vZ + 614.4, 1e-6);
+    EXPECT_EQ(State(), 43);
+}
+
+enum C4Refusal { NOT_INSIDE, PRONE, IN_THE_AIR, AREA_IN_USE, NOT_THE_PLAYER };
+struct C4RefusalCase {
+    const char* zName;
+    C4Refusal e;
+};
+class C4RefusalCases : public ChargeFireTest, public ::testing::WithParamInterface<C4RefusalCase> {};
+TEST_P(C4RefusalCases, C4IsPlacedOnlyByTheStandingPlayerInAFreeArea) {
+    C4BombArea* a = StandInArea();
+    WeaponFireRecord r = Request(C4Bomb_GetTaskType());
+    switch (GetParam().e) {
+        case NOT_INSIDE: a->isInside = 0; break;
+        case PRONE: P()->tHuman.ePose = HUMAN_POSE_PRONE; break;
+        case IN_THE_AIR: P()->tHuman.State.bStateSignal &= ~HUMAN_SIGNAL_ON_GROUND; break;
+        case AREA_IN_USE: a->isInUse = 1; break;
+        case NOT_THE_PLAYER: r.ptWeaponObject = nullptr; break;
+    }
+    const int32 nState = State();
+    Fire(C4Bomb_GetTaskType(), &r);
+    EXPECT_EQ(a->tBombRecord.vExplodeSeconds, 0.0f);  // nothing prepared
+    EXPECT_EQ(State(), nState);
+}
+INSTANTIATE_TEST_SUITE_P(Refusals, C4RefusalCases,
+                         ::testing::Values(C4RefusalCase{"NotInside", NOT_INSIDE}, C4RefusalCase{"Prone", PRONE},
+                                           C4RefusalCase{"InTheAir", IN_THE_AIR},
+                                           C4RefusalCase{"AreaInUse", AREA_IN_USE},
+                                           C4RefusalCase{"NotThePlayer", NOT_THE_PLAYER}),
+                         [](const ::testing::TestParamInfo<C4RefusalCase>& i) { return std::string(i.param.zName); });
+
+// A remote bomb has no kick and places nothing while its placement is off (as in play); on, it
+// lays a remote bomb on the wall.
+TEST_F(ChargeFireTest, ARemoteBombPlacesNothingUntilItsPlacementIsOn) {
+    WeaponFireRecord r = Request(RemoteBomb_GetTaskType());
+    r.vKickAlpha = r.vKickGamma = 1.0f;
+    Fire(RemoteBomb_GetTaskType(), &r);
+    EXPECT_EQ(r.vKickAlpha, 0.0f);
+    EXPECT_EQ(r.vKickGamma, 0.0f);
+    EXPECT_EQ(r.nRoundsFired, 0);
+    EXPECT_EQ(Count(Bomb_GetTaskType()), 0);
+    reinterpret_cast<C4Bomb*>(ptParameters)->isPlacementEnabled = 1;
+    Fire(RemoteBomb_GetTaskType(), &r);
+    ASSERT_EQ(Count(Bomb_GetTaskType()), 1);
+    Bomb* b = First<Bomb>(Bomb_GetTaskType());
+    EXPECT_EQ(b->isRemote, 1);
+    EXPECT_NEAR(b->tExplode.tPositionParam.vX, kWall, 1e-6);
+    EXPECT_EQ(r.nRoundsFired, 1);
+    EXPECT_EQ(r.nFireDelay, 1800);
+}
+
+// Both mines lie on the wall and use one round; the proximity mine arms itself, the remote mine
+// waits for the map computer's trigger and goes off nine ticks after it.
+TEST_F(ChargeFireTest, AMineIsLaidOnTheWallWithOneRoundAndTheRemoteOneGoesOffOnItsTrigger) {
+    WeaponFireRecord r = Request(ProximityMine_GetTaskType());
+    Fire(ProximityMine_GetTaskType(), &r);
+    EXPECT_EQ(r.nRoundsFired, 1);
+    ASSERT_EQ(Mine_GetCount(), 1);
+    EXPECT_EQ(Mine_Get(0)->isRemoteMine, 0);
+    EXPECT_NEAR(Mine_Get(0)->tExplode.tPositionParam.vX, kWall, 1e-6);
+    ptParameters = nullptr;
+    r = Request(RemoteMine_GetTaskType());
+    Fire(RemoteMine_GetTaskType(), &r);
+    EXPECT_EQ(r.nRoundsFired, 1);
+    EXPECT_EQ(r.vKickAlpha, 0.01f);
+    ASSERT_EQ(Mine_GetCount(), 2);
+    Mine* m = Mine_Get(1);
+    EXPECT_EQ(m->isRemoteMine, 1);
+    EXPECT_EQ(m->nTimeBeforeArm, 60);
+    RunDynamic(200);
+    EXPECT_EQ(m->tExplode.isExplode, 0);  // humans or not, it waits
+    Mine_TriggerRemote(m);
+    RunDynamic(8);
+    EXPECT_EQ(m->tExplode.isExplode, 0);
+    RunDynamic(1);
+    EXPECT_EQ(m->tExplode.isExplode, 1);
+}
+
+TEST_F(ChargeFireTest, ARemoteMineIsNotLaidInAMultiplayerGame) {
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    WeaponFireRecord r = Request(RemoteMine_GetTaskType());
+    Fire(RemoteMine_GetTaskType(), &r);
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    EXPECT_EQ(r.nRoundsFired, 0);
+    EXPECT_EQ(Mine_GetCount(), 0);
+    EXPECT_EQ(r.vKickAlpha, 0.01f);
 }
 
 }  // namespace

@@ -242,9 +242,9 @@ TEST_F(ExplosivesTest, AProximityMineLaysAMineAtTheHitThatArmsAfterItsDelay) {
     tHit.ptHitTask = ptFlow;
     tHit.tHitPoint = Vector3d{4096.0, 0.0, 0.0};
     tHit.tNormal = Vector3{0.0f, 0.0f, 2.0f};
-    EXPECT_EQ(ProximityMine_LayAt(&p, &r, &tHit), nullptr);  // no hit
+    EXPECT_EQ(ProximityMine_LayAt(&p, &r, &tHit, 0), nullptr);  // no hit
     tHit.isHit = 1;
-    Mine* m = ProximityMine_LayAt(&p, &r, &tHit);
+    Mine* m = ProximityMine_LayAt(&p, &r, &tHit, 0);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(Mine_GetCount(), 1);
     EXPECT_EQ(m->nTimeBeforeExplode, 15);

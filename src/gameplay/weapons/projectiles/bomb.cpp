@@ -189,6 +189,12 @@ void C4Bomb_Disarm(C4BombArea* a) {
     Bomb_DeleteTickSound(b);
 }
 
+C4BombArea* C4BombArea_FindInside(void) {
+    for (int32 i = 0; i < bomb.nAreas; i++)
+        if (bomb.aptAreas[i]->isInside) return bomb.aptAreas[i];
+    return nullptr;
+}
+
 int C4Bomb_IsAnyActive(void) {
     for (int32 i = 0; i < bomb.nAreas; i++) {
         C4BombArea* a = bomb.aptAreas[i];
