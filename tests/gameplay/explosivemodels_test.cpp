@@ -1,0 +1,78 @@
+// The explosives' and the mounted gun's models as the content tool writes them and the converter
+// builds them: each loads from its package, the charges' blast point and the mount's grip and
+// barrel pivot are its numbered model points where the game reads them, and the gun is a bone
+// model whose barrel bone carries the muzzle point 1.1 m ahead of the pivot's joint.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "render/mtp.h"
+#include "world/anim/animres.h"
+#include "world/modelobj.h"
+#include "world/startup_fixture.h"
+
+namespace {
+
+class ExplosiveModelsTest : public StartupWorldTest {
+protected:
+    void SetUp() override {
+        StartUpTo(kEngine);
+        ptPackage = LoadPackage(ZUL_EXPLOSIVE_MODELS, "explosives");
+        ASSERT_NE(ptPackage, nullptr);
+    }
+    // Model point n of the model's first detail level, in metres; false when it has none.
+    static bool Point(const LODVirModel* ptModel, size_t n, float* pv) {
+        const MeshHeader* h = ModelObj_GetFirstHeader(ptModel);
+        if (!h || h->tFile.avMagic.size() < 4 * (n + 1)) return false;
+        for (int i = 0; i < 3; i++) pv[i] = h->tFile.avMagic[4 * n + i] / 4096.0f;
+        return true;
+    }
+    static size_t Points(const LODVirModel* ptModel) {
+        const MeshHeader* h = ModelObj_GetFirstHeader(ptModel);
+        return h ? h->tFile.avMagic.size() / 4 : 0;
+    }
+    MTPFile* ptPackage = nullptr;
+};
+
+struct PointCase {
+    const char* zName;
+    const char* zModel;
+    size_t nPoints;
+    size_t nPoint;
+    float avAt[3];  // metres
+};
+class ExplosiveModelPoints : public ExplosiveModelsTest, public ::testing::WithParamInterface<PointCase> {};
+TEST_P(ExplosiveModelPoints, TheModelLoadsWithItsPointWhereTheGameReadsIt) {
+    const PointCase& c = GetParam();
+    const LODVirModel* m = MTP_GetVirModel(c.zModel);
+    ASSERT_NE(m, nullptr) << c.zModel;
+    EXPECT_EQ(Points(m), c.nPoints);
+    float av[3];
+    ASSERT_TRUE(Point(m, c.nPoint, av));
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(av[i], c.avAt[i], 1e-4f) << c.zModel << " axis " << i;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Models, ExplosiveModelPoints,
+    ::testing::Values(PointCase{"C4", "113_01_1", 1, 0, {0.0f, 0.03f, 0.0f}},  // the C4 blast point, off the surface
+                      PointCase{"ProximityMine", "136_01_1", 1, 0, {0.0f, 0.02f, 0.0f}},
+                      PointCase{"RemoteMine", "136_02_1", 1, 0, {0.0f, 0.025f, 0.0f}},
+                      PointCase{"MountGrip", "gunmount", 2, 0, {0.0f, -0.45f, 1.55f}},  // the grip
+                      PointCase{"MountPivot", "gunmount", 2, 1, {0.0f, 0.0f, 1.4f}}),    // the barrel pivot
+    [](const ::testing::TestParamInfo<PointCase>& i) { return std::string(i.param.zName); });
+
+TEST_F(ExplosiveModelsTest, TheGunIsABoneModelWithItsBarrelBoneAndMuzzlePoint) {
+    const LODVirModel* m = MTP_GetBoneVirModel("gunmount_m2hb");
+    ASSERT_NE(m, nullptr);
+    const uint8* ptKey = ModelObj_GetFirstHeader(m)->ptSkeleton;
+    ASSERT_NE(ptKey, nullptr);
+    EXPECT_EQ(AnimRes_FindBone(ptKey, "receiver"), 0);
+    EXPECT_EQ(AnimRes_FindBone(ptKey, "barrel"), 1);
+    ASSERT_EQ(Points(m), 1u);
+    float av[3];
+    ASSERT_TRUE(Point(m, 0, av));  // relative to the barrel's joint, 0.2 m ahead of the pivot
+    EXPECT_NEAR(av[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(av[1], 1.1f, 1e-4f);
+    EXPECT_NEAR(av[2], 0.0f, 1e-4f);
+}
+
+}  // namespace
