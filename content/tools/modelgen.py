@@ -370,8 +370,8 @@ def main(argv):
 # along +y (a laid charge's facing is its orientation's second column); its model point 0 is where
 # it blows. The mounted gun is two models: the mount ("Holder model": a tripod and post with spade
 # grips) whose model point 0 is the grip the gunner stands behind and point 1 the barrel's pivot, and
-# the gun itself (the weapon's model, created at the pivot), a bone model whose "barrel" bone turns
-# about the pivot with its muzzle at model point 0, 1.3 m ahead of it.
+# the gun itself (the weapon's model, which the mount turns about the pivot) with its muzzle 1.3 m
+# ahead of the pivot.
 EXPLOSIVE_MODELS = {
     # The C4 charge: a taped block of putty with a timer and its wire.
     "113_01_1": ["box:0.2,0.05,0.12@0,0.025,0:c4:c4_putty.tga", "box:0.204,0.054,0.02@0,0.026,0.035:c4tape:c4_tape.tga",
@@ -392,11 +392,12 @@ EXPLOSIVE_MODELS = {
                             "box:0.08,0.08,1.3@0,0,0.65:tripod:gun_metal.tga",
                             "box:0.18,0.2,0.08@0,0,1.34:cradle:gun_steel.tga",
                             "vertex:0,-0.45,1.55", "vertex:0,0,1.4"],
-    # The gun: the receiver with its spade grips on the root bone, the barrel with its flash hider.
-    "gunmount_m2hb": ["--bones", "bone:receiver@0,0,0", "box:0.14,0.5,0.16@0,-0.05,0:receiver:gun_metal.tga",
-                           "box:0.22,0.04,0.04@0,-0.33,0.02:grips:gun_steel.tga",
-                           "bone:barrel@0,0.2,0:receiver", "cyl:0.025,1,8@0,0.7,0:barrel:gun_steel.tga",
-                           "box:0.07,0.1,0.07@0,1.25,0:muzzle:gun_metal.tga", "vertex:0,1.3,0:barrel"],
+    # The gun: the receiver with its spade grips at the pivot, the barrel with its flash hider. Its
+    # points are those of a weapon object: 0 the pivot, 1 the grips, 2 the muzzle, 3 the casing port.
+    "gunmount_m2hb": ["box:0.14,0.5,0.16@0,-0.05,0:receiver:gun_metal.tga",
+                      "box:0.22,0.04,0.04@0,-0.33,0.02:grips:gun_steel.tga",
+                      "cyl:0.025,1,8@0,0.7,0:barrel:gun_steel.tga", "box:0.07,0.1,0.07@0,1.25,0:muzzle:gun_metal.tga",
+                      "vertex:0,0,0", "vertex:0,-0.33,0.02", "vertex:0,1.3,0", "vertex:0.075,0.05,0"],
 }
 # Their pictures' colours (red, green, blue): each an 8 x 8 picture with a darker border.
 EXPLOSIVE_COLOURS = {"c4_putty.tga": (214, 206, 170), "c4_tape.tga": (70, 72, 60), "c4_timer.tga": (30, 30, 32),

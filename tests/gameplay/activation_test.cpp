@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "gameplay/objects/interact/generictba.h"
 #include "gameplay/objects/interact/placeexplosivetba.h"
 #include "gameplay/objects/interact/terminal.h"
+#include "gameplay/weapons/effects/muzzleflash.h"
 #include "gameplay/weapons/fire/c4bomb.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/fire/proximitymine.h"
@@ -33,6 +35,7 @@
 #include "gameplay/weapons/projectiles/mine.h"
 #include "support/test_wall.h"
 #include "task/qtasklist.h"
+#include "render/mtp.h"
 #include "world/editrigidobj.h"
 #include "weapons_fixture.h"
 
@@ -415,6 +418,81 @@ TEST_F(StationaryGunTest, TheManningPlayerLeavesOnAFreshPressOfActivate) {
     EXPECT_EQ(g->ptUser, nullptr);
     EXPECT_EQ(P()->isLockAction, 0);
     EXPECT_EQ(P()->tHuman.ptUseObjectRef, nullptr);
+}
+
+// A gun on the content's mount ("gunmount": the grip at point 0, the pivot 1.4 m up at point 1)
+// with the content's gun as its weapon's model, at the origin facing +y.
+class MountedGunTest : public StationaryGunTest {
+protected:
+    MTPFile* ptPackage = nullptr;
+    void RegisterAfterWeapons() override {
+        HumanView_RegisterTaskType();  // the gunner's view
+        StationaryGunTest::RegisterAfterWeapons();
+        namespace fs = std::filesystem;
+        for (const char* z : {"explosives.mtp", "models", "textures"})
+            fs::copy(fs::path(ZUL_EXPLOSIVE_MODELS) / z, z, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        ptPackage = MTP_LoadFile("explosives");
+    }
+    void UnregisterAfterWeapons() override {
+        if (ptPackage) MTP_FreeFile(ptPackage);
+        StationaryGunTest::UnregisterAfterWeapons();
+        HumanView_UnregisterTaskType();
+    }
+    StationaryGun* MountedGun() {
+        strcpy(WeaponType_GetByName("WEAPON_ID_RIFLE")->zFixedModel, "gunmount_m2hb");
+        StationaryGun* g = reinterpret_cast<StationaryGun*>(
+            QTask_New(ptRoot, StationaryGun_GetTaskType(), nullptr, __FILE__, __LINE__));
+        strcpy(g->zHolderModel, "gunmount");
+        strcpy(g->zWeaponId, "WEAPON_ID_RIFLE");
+        QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(g), TaskParams_GetUpdateInternalDataEvent(), nullptr);
+        return g;
+    }
+    HumanView* View() { return reinterpret_cast<HumanView*>(P()->tHuman.ptHumanView); }
+};
+
+// Manned, the barrel (the weapon's model) turns about the pivot with the look and turn input and
+// carries the muzzle flashes; the gunner's view sits 0.5 m behind and 0.2 m above the pivot,
+// looking along the barrel; released, the view is his own again.
+TEST_F(MountedGunTest, TheBarrelTurnsAboutThePivotWithTheViewBehindItUntilReleased) {
+    ASSERT_NE(ptPackage, nullptr);
+    StationaryGun* g = MountedGun();
+    ASSERT_NE(g->ptWeaponModel, nullptr);
+    ASSERT_NE(View(), nullptr);
+    EXPECT_NEAR(g->tBarrelPosition.vZ, 1.4 * 4096.0, 0.01);
+    Man(g);
+    Human* h = &P()->tHuman;
+    h->avChannel[HUMANINPUT_TURN] = -0.25f;  // 45 degrees to the left
+    h->avChannel[HUMANINPUT_LOOK] = 0.1f;    // 18 degrees up
+    Run(g);
+    const float* M = g->ptWeaponModel->tModelObj.tOrientation.avM;
+    EXPECT_NEAR(M[7], std::sin(18.0 * M_PI / 180.0), 1e-5);
+    EXPECT_NEAR(M[1], -std::sin(45.0 * M_PI / 180.0) * std::cos(18.0 * M_PI / 180.0), 1e-5);
+    const Vector3d& w = g->ptWeaponModel->tModelObj.tDynCubeObj.tQObj.tPosition;
+    EXPECT_NEAR(w.vZ, g->tBarrelPosition.vZ, 1e-6);
+    WeaponObjectRequest tRequest{nullptr, 0, 0};
+    QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(g), Weapon_GetWeaponObjectEvent(), &tRequest);
+    EXPECT_EQ(tRequest.ptObject, &g->ptWeaponModel->tModelObj);
+    ASSERT_EQ(View()->isOverride, 1);
+    const Vector3d& e = View()->tOverridePos;
+    const double d[3] = {e.vX - w.vX, e.vY - w.vY, e.vZ - w.vZ};
+    EXPECT_NEAR(d[0] * M[1] + d[1] * M[4] + d[2] * M[7], -2048.0, 0.01);  // behind, along the barrel
+    EXPECT_NEAR(d[0] * M[2] + d[1] * M[5] + d[2] * M[8], 819.2, 0.01);    // above it
+    EXPECT_EQ(std::memcmp(View()->tOverrideOrientation.avM, M, sizeof(float) * 9), 0);
+    h->avChannel[HUMANINPUT_TURN] = h->avChannel[HUMANINPUT_LOOK] = 0.0f;
+    StationaryGun_Release(g);
+    EXPECT_EQ(View()->isOverride, 0);
+    Run(g);
+    EXPECT_EQ(View()->isOverride, 0);
+}
+
+// A computer key while manning steps the gunner back and opens the mission computer.
+TEST_F(MountedGunTest, AComputerKeyAtTheGunOpensTheComputer) {
+    StationaryGun* g = MountedGun();
+    Enter(g, 41);
+    Man(g);
+    Tick();
+    Tick({{HUMANINPUT_COMPUTER_MAP, 1.0f}});
+    EXPECT_EQ(P()->Action.nStateState, HUMANPLAYER_ACTION_MISSION_COMPUTER);
 }
 
 /*

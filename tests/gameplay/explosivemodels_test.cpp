@@ -1,13 +1,12 @@
 // The explosives' and the mounted gun's models as the content tool writes them and the converter
-// builds them: each loads from its package, the charges' blast point and the mount's grip and
-// barrel pivot are its numbered model points where the game reads them, and the gun is a bone
-// model whose barrel bone carries the muzzle point 1.1 m ahead of the pivot's joint.
+// builds them: each loads from its package with its numbered model points where the game reads
+// them: the charges' blast point, the mount's grip and barrel pivot, the gun's muzzle and casing
+// port (the points a weapon object's flash and cases come from).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "render/mtp.h"
-#include "world/anim/animres.h"
 #include "world/modelobj.h"
 #include "world/startup_fixture.h"
 
@@ -57,22 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PointCase{"ProximityMine", "136_01_1", 1, 0, {0.0f, 0.02f, 0.0f}},
                       PointCase{"RemoteMine", "136_02_1", 1, 0, {0.0f, 0.025f, 0.0f}},
                       PointCase{"MountGrip", "gunmount", 2, 0, {0.0f, -0.45f, 1.55f}},  // the grip
-                      PointCase{"MountPivot", "gunmount", 2, 1, {0.0f, 0.0f, 1.4f}}),    // the barrel pivot
+                      PointCase{"MountPivot", "gunmount", 2, 1, {0.0f, 0.0f, 1.4f}},    // the barrel pivot
+                      PointCase{"GunMuzzle", "gunmount_m2hb", 4, 2, {0.0f, 1.3f, 0.0f}},  // where flashes go
+                      PointCase{"GunCasingPort", "gunmount_m2hb", 4, 3, {0.075f, 0.05f, 0.0f}}),
     [](const ::testing::TestParamInfo<PointCase>& i) { return std::string(i.param.zName); });
-
-TEST_F(ExplosiveModelsTest, TheGunIsABoneModelWithItsBarrelBoneAndMuzzlePoint) {
-    const LODVirModel* m = MTP_GetBoneVirModel("gunmount_m2hb");
-    ASSERT_NE(m, nullptr);
-    const uint8* ptKey = ModelObj_GetFirstHeader(m)->ptSkeleton;
-    ASSERT_NE(ptKey, nullptr);
-    EXPECT_EQ(AnimRes_FindBone(ptKey, "receiver"), 0);
-    EXPECT_EQ(AnimRes_FindBone(ptKey, "barrel"), 1);
-    ASSERT_EQ(Points(m), 1u);
-    float av[3];
-    ASSERT_TRUE(Point(m, 0, av));  // relative to the barrel's joint, 0.2 m ahead of the pivot
-    EXPECT_NEAR(av[0], 0.0f, 1e-4f);
-    EXPECT_NEAR(av[1], 1.1f, 1e-4f);
-    EXPECT_NEAR(av[2], 0.0f, 1e-4f);
-}
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the grace, the break-off tests, the timer), each member's completion and break-off, and the
 // common exit back to the pose of entry (or to Hit).
 #include "gameplay/humans/player/states/humanplayeractivate.h"
+#include "gameplay/humans/player/states/humanplayeraction.h"
 
 #include <cmath>
 #include <cstdio>
@@ -498,8 +499,16 @@ static void HumanPlayer_UpdateStateActivateStationaryGun(StateMachine* ptMachine
     StationaryGun* g = StationaryGun_From(Target(p));
     const int isLeave = ((b & HUMANPLAYER_SIGNAL_ACTIVATE) && h->avLastChannel[HUMANINPUT_ACTIVATE] == 0.0f) ||
                         (b & HUMAN_SIGNAL_DEATH) || !g;
-    if (!isLeave) return;
     const Vector3 tBack{0.0f, -4096.0f, 0.0f};  // a metre back along his facing
+    if (!isLeave) {
+        // A computer key: a step back from the gun as this tick's movement, and the computer
+        // opens; its state brings him back here when it closes.
+        if (!HumanPlayer_IsComputerKeyPressed(p)) return;
+        Human_MoveLocal(h, &tBack, 1.0f, 0);
+        HumanPlayer_DetachFromPlatform(p);
+        HumanPlayer_OpenComputer(p);
+        return;
+    }
     Human_MoveLocal(h, &tBack, 1.0f, 1);
     HumanPlayer_DetachFromPlatform(p);
     h->isWeaponReady = 1;
