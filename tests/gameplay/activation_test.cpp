@@ -31,8 +31,10 @@
 #include "gameplay/weapons/fire/stationarygun.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/projectiles/bomb.h"
+#include "gameplay/weapons/projectiles/bombnet.h"
 #include "gameplay/weapons/projectiles/explosion.h"
 #include "gameplay/weapons/projectiles/mine.h"
+#include "support/slot_fake.h"
 #include "support/test_wall.h"
 #include "task/qtasklist.h"
 #include "render/mtp.h"
@@ -702,5 +704,99 @@ TEST_F(ChargeFireTest, ARemoteMineIsNotLaidInAMultiplayerGame) {
     EXPECT_EQ(Mine_GetCount(), 0);
     EXPECT_EQ(r.vKickAlpha, 0.01f);
 }
+
+// A spot whose placement point lies beyond the wall: the charge goes on the wall, where the line
+// from the point to the player's eye meets it, and the player half a metre back from it.
+TEST_F(ChargeFireTest, AChargeIsFixedOnTheSurfaceBetweenTheSpotAndTheEye) {
+    QTask* ptProp = QTask_New(ptRoot, EditRigidObj_GetType(), nullptr, __FILE__, __LINE__);
+    EditRigidObj* e = reinterpret_cast<EditRigidObj*>(ptProp);
+    LevelQTaskID_Set(9, ptProp);
+    PlaceExplosiveTBA* x = New<PlaceExplosiveTBA>(PlaceExplosiveTBA_GetTaskType());
+    x->nTaskToPlace = 9;
+    reinterpret_cast<ModelObj*>(x)->tDynCubeObj.tQObj.tPosition = Vector3d{1.0 * 4096.0, 0.0, kEye};
+    Enter(x, 44);
+    EXPECT_NEAR(e->vPositionParam.vX, kWall, 1e-6);
+    EXPECT_NEAR(std::fabs(e->tOrientationParam.avM[8]), 0.0, 1e-5);  // flat against the wall
+    EXPECT_LT(Human_GetPosition(&P()->tHuman)->vX, kWall - 1000.0);  // on his side of it
+}
+
+/*
+==============================================================================
+THE BOMB AREA AND THE PLAYER
+==============================================================================
+*/
+SLOTS_FAKE(BombNet, BombNetSlots, BOMBNET_SLOTS);
+
+// An active area round the player: each tick it tells whether he stands in it and, when he carries
+// the C4 (category 9), asks his hands to place it.
+struct NoticeCase {
+    const char* zName;
+    double vAreaX;  // metres from the player
+    bool isCarryingC4;
+    int32 isInside, isRequest;
+};
+class BombAreaNoticeCases : public ChargeFireTest, public ::testing::WithParamInterface<NoticeCase> {};
+TEST_P(BombAreaNoticeCases, AnActiveAreaNoticesThePlayerCarryingC4) {
+    const NoticeCase& c = GetParam();
+    C4BombArea* a = New<C4BombArea>(C4BombArea_GetTaskType());
+    a->tPosition = Vector3d{c.vAreaX * 4096.0, 0.0, 0.0};
+    QTask_TriggerQTaskEvent(&a->tQTask, TaskParams_GetUpdateInternalDataEvent(), nullptr);
+    a->isActive = 1;  // its expression has been true
+    if (c.isCarryingC4) {
+        WeaponType_GetByName("WEAPON_ID_KNIFE")->eCategory = 9;
+        Weapon_Add(ptHandler, "WEAPON_ID_KNIFE", 1);
+    }
+    P()->tHuman.State.bStateSignal |= HUMAN_SIGNAL_ON_GROUND;
+    P()->isC4BombRequest = 0;
+    QTask_TriggerOptionalQTaskEventNoContext(&a->tQTask, QTASK_EVENT_RUN);
+    EXPECT_EQ(a->isInside, c.isInside);
+    EXPECT_EQ(P()->isC4BombRequest, c.isRequest);
+}
+INSTANTIATE_TEST_SUITE_P(Places, BombAreaNoticeCases,
+                         ::testing::Values(NoticeCase{"InsideWithC4", 0.2, true, 1, 1},
+                                           NoticeCase{"InsideWithout", 0.2, false, 1, 0},
+                                           NoticeCase{"Outside", 3.0, true, 0, 0}),
+                         [](const ::testing::TestParamInfo<NoticeCase>& i) { return std::string(i.param.zName); });
+
+// A player of the defending team within 2 m of the placed bomb starts defusing it with Activate;
+// farther off, or of the other team, he does not; holding the button does not start it twice.
+struct DefuseCase {
+    const char* zName;
+    double vBombX;  // metres from the player
+    bool isDefender;
+    bool isDefusing;
+};
+class BombAreaDefuseCases : public ChargeFireTest, public ::testing::WithParamInterface<DefuseCase> {};
+TEST_P(BombAreaDefuseCases, ADefenderNearThePlacedBombStartsDefusing) {
+    const DefuseCase& c = GetParam();
+    BombNetSlotsFake tNet;
+    const int32 eTeam = P()->tHuman.eTeam;
+    tNet.pfGetDefendingTeam = [&] { return c.isDefender ? eTeam : eTeam + 1; };
+    tNet.Install();
+    C4BombArea* a = New<C4BombArea>(C4BombArea_GetTaskType());
+    a->tDimensions = Vector3{8.0f * 4096.0f, 8.0f * 4096.0f, 8.0f * 4096.0f};
+    QTask_TriggerQTaskEvent(&a->tQTask, TaskParams_GetUpdateInternalDataEvent(), nullptr);
+    BombRecord r{};
+    r.eKind = BOMBRECORD_PLACED;
+    r.tPosition = Vector3d{c.vBombX * 4096.0, 0.0, 0.0};
+    r.tOrientation = Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0};
+    r.vExplodeSeconds = 90.0f;
+    ASSERT_EQ(C4Bomb_ArmInArea(&r), a);
+    P()->tHuman.avChannel[HUMANINPUT_ACTIVATE] = 1.0f;
+    QTask_TriggerOptionalQTaskEventNoContext(&a->tQTask, QTASK_EVENT_RUN);
+    EXPECT_EQ(State() == 43, c.isDefusing);
+    if (!c.isDefusing) return;
+    EXPECT_EQ(a->isInUse, 1);
+    const int32 nTimer = P()->nHumanPlayerActivateTime;
+    EXPECT_EQ(nTimer, 600);
+    P()->nHumanPlayerActivateTimer = 5;
+    QTask_TriggerOptionalQTaskEventNoContext(&a->tQTask, QTASK_EVENT_RUN);
+    EXPECT_EQ(P()->nHumanPlayerActivateTimer, 5);  // not started again
+}
+INSTANTIATE_TEST_SUITE_P(Players, BombAreaDefuseCases,
+                         ::testing::Values(DefuseCase{"DefenderNear", 1.5, true, true},
+                                           DefuseCase{"DefenderFar", 2.5, true, false},
+                                           DefuseCase{"Attacker", 1.5, false, false}),
+                         [](const ::testing::TestParamInfo<DefuseCase>& i) { return std::string(i.param.zName); });
 
 }  // namespace

@@ -3,7 +3,6 @@
 // the grace, the break-off tests, the timer), each member's completion and break-off, and the
 // common exit back to the pose of entry (or to Hit).
 #include "gameplay/humans/player/states/humanplayeractivate.h"
-#include "gameplay/humans/player/states/humanplayeraction.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/humans/player/states/humanplayeraction.h"
 #include "gameplay/humans/player/states/humanplayermove.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
 #include "gameplay/humans/soldier/humansoldier.h"
@@ -36,6 +36,7 @@
 #include "world/anim/humananim.h"
 #include "world/editrigidobj.h"
 #include "world/modelobj.h"
+#include "world/worldquery.h"
 
 #define ACTIVATE_BRAKE 118.76579f      // units a tick per tick on each horizontal axis
 #define ACTIVATE_STOP 1781.4868f       // the silent kill's immediate stop
@@ -388,6 +389,12 @@ void HumanPlayer_InitStateActivateGenericTBA(StateMachine* ptMachine, QTask* ptO
     ptMachine->pfCurrent = HumanPlayer_UpdateStateActivateGenericTBA;
 }
 
+static void HumanPlayer_Normalise(double* d) {
+    const double vLength = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (vLength > 0.0)
+        for (int i = 0; i < 3; i++) d[i] /= vLength;
+}
+
 // The charge the spot names ("Task ID to place", a placed prop) laid flat against the surface at P.
 static void HumanPlayer_PlaceCharge(PlaceExplosiveTBA* x, const Vector3d& P, float vYaw) {
     const uint16 eProp = EditRigidObj_GetType();
@@ -408,16 +415,26 @@ void HumanPlayer_InitStateActivatePlaceExplosiveTBA(StateMachine* ptMachine, QTa
     HumanPlayer_ClearUpperBody(p);
     if (g) HumanPlayer_PlayNamed(p, g->zActivateAnim);
     if (g) {
-        // Half a metre back from the placement point towards the eye, facing along the surface.
-        const Vector3d P = Game_GetObjectPointPosition(ptTarget, 1);
+        // The charge goes on the surface between the spot's point and the eye, flat against it;
+        // the player half a metre back from it towards the eye, facing along the surface.
+        Vector3d P = Game_GetObjectPointPosition(ptTarget, 1);
         const Vector3d E = HumanView_GetEyeOffset(&p->tHuman);
         double d[3] = {P.vX - E.vX, P.vY - E.vY, P.vZ - E.vZ};
-        const double vLength = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        if (vLength > 0.0)
-            for (double& v : d) v /= vLength;
+        if (World* ptWorld = Game_GetWorld()) {
+            TraceResult tHit;
+            memset(&tHit, 0, sizeof(tHit));
+            World_TraceLines(ptWorld, &P, &E, &tHit, 1, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
+            if (tHit.isHit) {
+                P = tHit.tHitPoint;
+                d[0] = tHit.tNormal.vX, d[1] = tHit.tNormal.vY, d[2] = tHit.tNormal.vZ;
+            }
+        }
+        HumanPlayer_Normalise(d);
         const float vYaw = (float)std::atan2(d[1], d[0]) + (float)(M_PI / 2);
         HumanPlayer_PlaceCharge(PlaceExplosiveTBA_From(ptTarget), P, vYaw);
-        const Vector3d tAt{P.vX - 2048.0 * d[0], P.vY - 2048.0 * d[1], P.vZ - 2048.0 * d[2]};
+        double b[3] = {P.vX - E.vX, P.vY - E.vY, P.vZ - E.vZ};
+        HumanPlayer_Normalise(b);
+        const Vector3d tAt{P.vX - 2048.0 * b[0], P.vY - 2048.0 * b[1], P.vZ - 2048.0 * b[2]};
         HumanPlayer_PlaceAt(p, tAt, vYaw, 1);
     }
     HumanPlayer_BeginGenericTBA(p, g);
