@@ -34,6 +34,7 @@
 #include "gameplay/weapons/projectiles/bombnet.h"
 #include "gameplay/weapons/projectiles/explosion.h"
 #include "gameplay/weapons/projectiles/mine.h"
+#include "script/script.h"
 #include "support/slot_fake.h"
 #include "support/test_wall.h"
 #include "task/qtasklist.h"
@@ -619,6 +620,40 @@ TEST_F(ChargeFireTest, C4WithNoSurfaceAheadLiesAtThePlayersFeet) {
     EXPECT_NEAR(a->tBombRecord.tPosition.vZ, f->vZ + 614.4, 1e-6);
     EXPECT_EQ(State(), 43);
 }
+
+// Placing done in a multiplayer game, the C4 leaves the inventory and the pistol (category 2, no
+// category 3 weapon carried) is taken in hand; in single player the C4 stays.
+struct PutAwayCase {
+    const char* zName;
+    int32 eGameMode;
+    int32 isC4Left;
+};
+class C4PutAwayCases : public ChargeFireTest, public ::testing::WithParamInterface<PutAwayCase> {};
+TEST_P(C4PutAwayCases, PlacingDoneInAMultiplayerGameLeavesTheC4Behind) {
+    WeaponType* ptC4 = WeaponType_GetByName("WEAPON_ID_KNIFE");  // the C4's stand-in, category 9
+    ptC4->eCategory = 9;
+    Script_RegisterIntConstant("WEAPON_ID_C4BOMB", ptC4->tId.nIndex);
+    Weapon_Add(ptHandler, "WEAPON_ID_PISTOL", 1);
+    Weapon_Add(ptHandler, "WEAPON_ID_KNIFE", 1);
+    Weapon_RequestActivate("WEAPON_ID_KNIFE", ptHandler, 0);
+    strcpy(ptC4->tId.zId, "WEAPON_ID_C4BOMB");
+    C4BombArea* a = StandInArea();
+    Enter(a, 43);
+    Game_SetGameMode(GetParam().eGameMode);
+    for (int32 i = 0; i < 142; i++) Tick({{HUMANINPUT_FIRE, 1.0f}});
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    Script_UnregisterSymbol("WEAPON_ID_C4BOMB");
+    EXPECT_NE(State(), 43);
+    EXPECT_EQ(Item("WEAPON_ID_C4BOMB")->isActive, GetParam().isC4Left);
+    if (!GetParam().isC4Left) {
+        for (int i = 0; i < 60; i++) Weapon_RunDelayed(ptHandler);
+        EXPECT_EQ(Weapon_GetActiveWeaponType(ptHandler), WeaponType_GetByName("WEAPON_ID_PISTOL"));
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Modes, C4PutAwayCases,
+                         ::testing::Values(PutAwayCase{"Multiplayer", GAME_GAMEMODE_MULTIPLAYER, 0},
+                                           PutAwayCase{"SinglePlayer", GAME_GAMEMODE_SINGLEPLAYER, 1}),
+                         [](const ::testing::TestParamInfo<PutAwayCase>& i) { return std::string(i.param.zName); });
 
 enum C4Refusal { NOT_INSIDE, PRONE, IN_THE_AIR, AREA_IN_USE, NOT_THE_PLAYER };
 struct C4RefusalCase {

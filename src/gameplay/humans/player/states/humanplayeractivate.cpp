@@ -12,6 +12,7 @@
 #include "app/taskparams.h"
 #include "base/matrix3.h"
 #include "base/qreference.h"
+#include "game/data/weapontype.h"
 #include "game/game.h"
 #include "game/gameservices.h"
 #include "gameplay/ai/brain/aievent.h"
@@ -30,6 +31,8 @@
 #include "gameplay/objects/interact/placeexplosivetba.h"
 #include "gameplay/objects/interact/terminal.h"
 #include "gameplay/weapons/fire/stationarygun.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/handler/weaponinventory.h"
 #include "gameplay/weapons/projectiles/bomb.h"
 #include "sound/soundsys.h"
 #include "world/anim/animres.h"
@@ -466,6 +469,21 @@ void HumanPlayer_ExitStateActivateC4BombTBA(StateMachine*, QTask* ptOwner) {
     if (p->ptMoveSoundRef) QTaskRef_DeleteTask(&p->ptMoveSoundRef);
 }
 
+// A multiplayer bomb action done: the C4 leaves the inventory with its ammunition and the next
+// carried weapon of category 3, else 2, else 1, is taken in hand.
+static void HumanPlayer_PutAwayC4(HumanPlayer* p) {
+    WeaponHandler* w = Weapon_FindHandlerOf(T(p));
+    if (!w) return;
+    Weapon_Remove("WEAPON_ID_C4BOMB", w, 1);
+    for (int32 eCategory : {3, 2, 1}) {
+        WeaponType* ptNext = Weapon_FindNextInCategory(w, nullptr, eCategory);
+        if (!ptNext) continue;
+        Weapon_RequestActivate(ptNext->tId.zId, w, 1);
+        Weapon_RequestActivate(ptNext->tId.zId, w, 0);
+        return;
+    }
+}
+
 static void HumanPlayer_UpdateStateActivateC4BombTBA(StateMachine*, QTask* ptOwner) {
     HumanPlayer* p = P(ptOwner);
     const int isDefusing = p->tStateContext[4] != 0;
@@ -479,6 +497,7 @@ static void HumanPlayer_UpdateStateActivateC4BombTBA(StateMachine*, QTask* ptOwn
         p->eRequestedUpperBody = 1;
     } else if (IsMultiplayer()) {
         HumanPlayer_SendActivateMessage(p, isDefusing ? ACTI_NONE : ACTI_C4, isDefusing ? 0 : 1);
+        HumanPlayer_PutAwayC4(p);
     }
     if (!(p->tHuman.State.bStateSignal & HUMANPLAYER_SIGNAL_HIT)) HumanPlayer_SetActionState(p, HUMANPLAYER_ACTION_READY);
     HumanPlayer_SetBodyState(p, HumanPlayer_NextState(p));
