@@ -4,20 +4,32 @@
 // port (the points a weapon object's flash and cases come from).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "render/mtp.h"
+#include "support/scratch_folder.h"
+#include "support/startup_prefix.h"
 #include "world/modelobj.h"
-#include "world/startup_fixture.h"
 
 namespace {
 
-class ExplosiveModelsTest : public StartupWorldTest {
+// The engine started by the game's own hubs (no display: only the models' data is read) and the
+// package copied into the scratch folder and loaded.
+class ExplosiveModelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        StartUpTo(kEngine);
-        ptPackage = LoadPackage(ZUL_EXPLOSIVE_MODELS, "explosives");
+        ASSERT_TRUE(StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet"));
+        isStarted = true;
+        namespace fs = std::filesystem;
+        for (const char* z : {"explosives.mtp", "models", "textures"})
+            fs::copy(fs::path(ZUL_EXPLOSIVE_MODELS) / z, z, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        ptPackage = MTP_LoadFile("explosives");
         ASSERT_NE(ptPackage, nullptr);
+    }
+    void TearDown() override {
+        if (ptPackage) MTP_FreeFile(ptPackage);
+        if (isStarted) StartupPrefix::Stop();
     }
     // Model point n of the model's first detail level, in metres; false when it has none.
     static bool Point(const LODVirModel* ptModel, size_t n, float* pv) {
@@ -30,6 +42,8 @@ protected:
         const MeshHeader* h = ModelObj_GetFirstHeader(ptModel);
         return h ? h->tFile.avMagic.size() / 4 : 0;
     }
+    ScratchFolder tFolder;
+    bool isStarted = false;
     MTPFile* ptPackage = nullptr;
 };
 
