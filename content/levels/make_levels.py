@@ -515,8 +515,8 @@ def explosives_objects():
     (sx, sy, sz), (w, d, h) = EXPLOSIVES_SHORE
     gx, gy, gz = EXPLOSIVES_GUN_AT
     return EXPLOSIVES_DECLARATIONS + [
-        "// The roof's mounted gun: unlimited rounds, 25 degrees up and down, 90 to each side.",
-        'Task_New(%d, "StationaryGun", "roofgun", %s, 0.0, 0.0, %r, "", "WEAPON_ID_M2HB", 25.0, -25.0, 90.0, -1);' % (
+        "// The roof's mounted gun on its tripod: unlimited rounds, 25 degrees up and down, 90 to each side.",
+        'Task_New(%d, "StationaryGun", "roofgun", %s, 0.0, 0.0, %r, "gunmount", "WEAPON_ID_M2HB", 25.0, -25.0, 90.0, -1);' % (
             EXPLOSIVES_IDS["gun"], floats(gx * METRE, gy * METRE, gz * METRE), math.pi),
         "// The lake's eastern shore is mined: while a human stands there, a blast goes off at the player.",
         'Task_New(%d, "AreaActivate", "mineshore", %s, %s, %s, "CRITERIA_HUMAN");' % (
@@ -1179,8 +1179,9 @@ def main(argv):
     humans.write_sources(work)
     humans.convert(zarvel, os.path.join(out, "common"), "common", work)
     make_package(zarvel, os.path.join(out, "common"), "new", work,
-                 effects.models(work, modelgen) + pickups.models(work, modelgen) + grenadegen.models(work, modelgen),
-                 effects.MODEL_PICTURES + pickups.MODEL_PICTURES + grenadegen.PICTURES)
+                 effects.models(work, modelgen) + pickups.models(work, modelgen) + grenadegen.models(work, modelgen) +
+                 modelgen.explosive_models(work),
+                 effects.MODEL_PICTURES + pickups.MODEL_PICTURES + grenadegen.PICTURES + tuple(modelgen.EXPLOSIVE_COLOURS))
     os.makedirs(os.path.join(out, "common", "textures"), exist_ok=True)
     for picture in ("sun.tga", "shadow1.tga", "bloodpool.tga"):
         shutil.copy(os.path.join(work, picture), os.path.join(out, "common", "textures"))

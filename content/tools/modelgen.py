@@ -31,6 +31,10 @@ collision test of the game takes the outside of a face as its front. With --zup 
 described with y up (a cylinder stands along y) and the model is written with z up, as the world
 stands: every position, normal and bone offset (x, y, z) becomes (x, -z, y), so the description's
 +z side faces the world's -y (south).
+
+    modelgen.py --explosives DIR
+
+writes the explosives' and the mounted gun's descriptions into DIR (see EXPLOSIVE_MODELS).
 """
 import math
 import os
@@ -38,14 +42,20 @@ import struct
 import sys
 
 
-def write_texture(path):
-    """An 8 x 8 chequered grey Targa picture (uncompressed, 24 bits)."""
+def write_targa(path, pixel):
+    """An 8 x 8 Targa picture (uncompressed, 24 bits) of pixel(x, y), (red, green, blue) each."""
     pixels = bytearray()
     for y in range(8):
         for x in range(8):
-            pixels += bytes((0x90, 0x90, 0x90) if (x // 2 + y // 2) % 2 else (0x60, 0x60, 0x60))
+            r, g, b = pixel(x, y)
+            pixels += bytes((b, g, r))
     with open(path, "wb") as handle:
         handle.write(struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 8, 8, 24, 0) + bytes(pixels))
+
+
+def write_texture(path):
+    """An 8 x 8 chequered grey picture."""
+    write_targa(path, lambda x, y: (0x90, 0x90, 0x90) if (x // 2 + y // 2) % 2 else (0x60, 0x60, 0x60))
 
 
 def z_up(v):
@@ -355,5 +365,66 @@ def main(argv):
     return 0
 
 
+# ---- the explosives and the mounted gun ---------------------------------------------------------
+# Metres, z up, faces clockwise. A charge lies with its back on the surface it was laid on and faces
+# along +y (a laid charge's facing is its orientation's second column); its model point 0 is where
+# it blows. The mounted gun is two models: the mount ("Holder model": a tripod and post with spade
+# grips) whose model point 0 is the grip the gunner stands behind and point 1 the barrel's pivot, and
+# the gun itself (the weapon's model, which the mount turns about the pivot) with its muzzle 1.3 m
+# ahead of the pivot.
+EXPLOSIVE_MODELS = {
+    # The C4 charge: a taped block of putty with a timer and its wire.
+    "113_01_1": ["box:0.2,0.05,0.12@0,0.025,0:c4:c4_putty.tga", "box:0.204,0.054,0.02@0,0.026,0.035:c4tape:c4_tape.tga",
+                 "box:0.06,0.03,0.04@0.045,0.065,0.015:c4timer:c4_timer.tga",
+                 "box:0.012,0.006,0.012@0.055,0.083,0.025:c4light:c4_light.tga",
+                 "box:0.09,0.006,0.006@-0.02,0.053,0.045:c4wire:c4_wire.tga", "vertex:0,0.03,0"],
+    # The proximity mine: an olive disc with its fuze cap and tilt prong.
+    "136_01_1": ["cyl:0.09,0.035,10@0,0.0175,0:mine:mine_olive.tga", "cyl:0.03,0.02,8@0,0.045,0:minefuze:mine_fuze.tga",
+                 "box:0.006,0.05,0.006@0.012,0.08,0:mineprong:mine_fuze.tga", "vertex:0,0.02,0"],
+    # The remote mine: a green charge box with a receiver, its whip antenna and a red lamp.
+    "136_02_1": ["box:0.16,0.05,0.1@0,0.025,0:remotemine:remote_green.tga",
+                 "box:0.045,0.025,0.035@-0.045,0.0625,0.02:receiver:remote_black.tga",
+                 "box:0.004,0.2,0.004@-0.055,0.175,0.03:antenna:remote_black.tga",
+                 "box:0.012,0.006,0.012@0.05,0.053,0.03:remotelamp:c4_light.tga", "vertex:0,0.025,0"],
+    # The mount: a tripod (a rear leg and a front bar on the ground), the post, the cradle on top.
+    "gunmount": ["box:0.06,0.7,0.06@0,-0.3,0.03:tripod:gun_metal.tga",
+                            "box:0.7,0.06,0.06@0,0.2,0.03:tripod:gun_metal.tga",
+                            "box:0.08,0.08,1.3@0,0,0.65:tripod:gun_metal.tga",
+                            "box:0.18,0.2,0.08@0,0,1.34:cradle:gun_steel.tga",
+                            "vertex:0,-0.45,1.55", "vertex:0,0,1.4"],
+    # The gun: the receiver with its spade grips at the pivot, the barrel with its flash hider. Its
+    # points are those of a weapon object: 0 the pivot, 1 the grips, 2 the muzzle, 3 the casing port.
+    "gunmount_m2hb": ["box:0.14,0.5,0.16@0,-0.05,0:receiver:gun_metal.tga",
+                      "box:0.22,0.04,0.04@0,-0.33,0.02:grips:gun_steel.tga",
+                      "cyl:0.025,1,8@0,0.7,0:barrel:gun_steel.tga", "box:0.07,0.1,0.07@0,1.25,0:muzzle:gun_metal.tga",
+                      "vertex:0,0,0", "vertex:0,-0.33,0.02", "vertex:0,1.3,0", "vertex:0.075,0.05,0"],
+}
+# Their pictures' colours (red, green, blue): each an 8 x 8 picture with a darker border.
+EXPLOSIVE_COLOURS = {"c4_putty.tga": (214, 206, 170), "c4_tape.tga": (70, 72, 60), "c4_timer.tga": (30, 30, 32),
+                     "c4_light.tga": (230, 30, 20), "c4_wire.tga": (200, 40, 30), "mine_olive.tga": (90, 98, 52),
+                     "mine_fuze.tga": (45, 48, 40), "remote_green.tga": (60, 80, 45), "remote_black.tga": (25, 25, 25),
+                     "gun_metal.tga": (52, 54, 58), "gun_steel.tga": (110, 114, 120)}
+
+
+def write_colour_texture(path, colour):
+    """An 8 x 8 picture of one colour with a slightly darker border."""
+    write_targa(path, lambda x, y: tuple(int(c * (0.8 if x in (0, 7) or y in (0, 7) else 1.0)) for c in colour))
+
+
+def explosive_models(work, metre=4096):
+    """Writes the explosives' and the mounted gun's descriptions and pictures into work; returns the
+    model names."""
+    os.makedirs(work, exist_ok=True)  # names: 15 characters at most (the packages keep 16 bytes)
+    for picture, colour in EXPLOSIVE_COLOURS.items():
+        write_colour_texture(os.path.join(work, picture), colour)
+    for name, parts in EXPLOSIVE_MODELS.items():
+        if main(["modelgen.py", os.path.join(work, name + ".mef"), "--clockwise", "--scale", str(metre)] + parts):
+            raise SystemExit("modelgen: failed for %s" % name)
+    return sorted(EXPLOSIVE_MODELS)
+
+
 if __name__ == "__main__":
+    if sys.argv[1:2] == ["--explosives"] and len(sys.argv) == 3:
+        explosive_models(sys.argv[2])
+        sys.exit(0)
     sys.exit(main(sys.argv))

@@ -135,6 +135,7 @@
 #include "gameplay/objects/traversal/ladder.h"
 #include "gameplay/objects/traversal/wire.h"
 #include "gameplay/weapons/fire/medipack.h"
+#include "gameplay/weapons/fire/c4bomb.h"
 #include "gameplay/weapons/fire/proximitymine.h"
 #include "gameplay/weapons/fire/stationarygun.h"
 #include "gameplay/weapons/effects/blood.h"
@@ -612,6 +613,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(ImpactGrenade_RegisterTaskTypes, ImpactGrenade_UnregisterTaskTypes),
     ENGINEHUB_ROW(Bomb_RegisterTaskType, Bomb_UnregisterTaskType),
     ENGINEHUB_ROW(C4Bomb_RegisterTaskTypes, C4Bomb_UnregisterTaskTypes),
+    ENGINEHUB_ROW(C4Bomb_RegisterFireTypes, C4Bomb_UnregisterFireTypes),
     ENGINEHUB_ROW(Mine_RegisterTaskType, Mine_UnregisterTaskType),
     ENGINEHUB_ROW(ProximityMine_RegisterTaskTypes, ProximityMine_UnregisterTaskTypes),
     ENGINEHUB_ROW(StationaryGun_RegisterTaskType, StationaryGun_UnregisterTaskType),

@@ -13,7 +13,10 @@
 #include "base/bytes.h"
 #include "doors_fixture.h"
 #include "game/game.h"
+#include "app/tagitem.h"
+#include "game/data/magicobjconfig.h"
 #include "gameplay/humans/humanmove.h"
+#include "world/magicobj.h"
 #include "gameplay/weapons/projectiles/bomb.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/fire/proximitymine.h"
@@ -242,9 +245,9 @@ TEST_F(ExplosivesTest, AProximityMineLaysAMineAtTheHitThatArmsAfterItsDelay) {
     tHit.ptHitTask = ptFlow;
     tHit.tHitPoint = Vector3d{4096.0, 0.0, 0.0};
     tHit.tNormal = Vector3{0.0f, 0.0f, 2.0f};
-    EXPECT_EQ(ProximityMine_LayAt(&p, &r, &tHit), nullptr);  // no hit
+    EXPECT_EQ(ProximityMine_LayAt(&p, &r, &tHit, 0), nullptr);  // no hit
     tHit.isHit = 1;
-    Mine* m = ProximityMine_LayAt(&p, &r, &tHit);
+    Mine* m = ProximityMine_LayAt(&p, &r, &tHit, 0);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(Mine_GetCount(), 1);
     EXPECT_EQ(m->nTimeBeforeExplode, 15);
@@ -532,4 +535,31 @@ TEST_F(ExplodeMagicObjTest, ABlastSetsOffItsNeighboursInTurn) {
     EXPECT_EQ(b->isExploded, 1);
     EXPECT_EQ(c->isExploded, 0);
     EXPECT_EQ(c->vDamageTaken, 0.0f);
+}
+
+// A magic-object definition in the editor choosing the exploding object: its block is made from its
+// tag items, an item it has keeps its value and every missing one is created with its default.
+TEST_F(ExplodeMagicObjTest, AnEditedDefinitionTakesItsTagItemsAndGetsTheMissingOnes) {
+    if (IsSkipped()) return;
+    QTask* ptConfig = QTask_New(ptRoot, MagicObjConfig_GetType(), nullptr, __FILE__, __LINE__);
+    TagItem_CreateReal32("EXPLODEMAGICOBJ - Max damage before destruction", ptConfig, 7.5f);
+    TagItem_CreateString16("EXPLODEMAGICOBJ - Damaged model", ptConfig, "barrel_burnt");
+    QTaskEventHandler pf = QTask_GetQTaskEventHandler(ExplodeMagicObj_GetTaskType(), MagicObjConfig_GetUpdateTagItemsEvent());
+    ASSERT_NE(pf, nullptr);
+    MagicObjTagInfo tInfo{ptConfig, ptConfig};
+    pf(ptConfig, &tInfo);
+    pf(ptConfig, &tInfo);  // again: the old block is freed, no item doubled
+    const auto* r = static_cast<const ExplodeMagicObjParameters*>(reinterpret_cast<MagicObjConfig*>(ptConfig)->pxParameters);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->vMaxDamage, 7.5f);
+    EXPECT_STREQ(r->zDamagedModel, "barrel_burnt");
+    EXPECT_EQ(r->vExplosionRadius, 5.0f);
+    EXPECT_EQ(r->nFireballs, 6);
+    EXPECT_STREQ(r->zSound, "explosion0");
+    int32 nItems = 0;
+    for (QTask* q = QTask_GetFirstChild(ptConfig); q; q = QTask_GetNextSibling(q)) nItems++;
+    EXPECT_EQ(nItems, 9);
+    TagItem* t = TagItem_Find(ptConfig, "EXPLODEMAGICOBJ - Fragments");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->uValue.nValue, 5);
 }

@@ -3,13 +3,25 @@
 // task and a request record, and a type without a handler for an event is skipped.
 #include "gameplay/weapons/fire/firetype.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "app/taskfiles.h"
 #include "app/tasktypedesc.h"
 #include "base/error.h"
+#include "base/qmath.h"
+#include "game/data/ammotype.h"
+#include "game/data/gamedata.h"
 #include "game/data/weapontype.h"
 #include "game/game.h"
+#include "game/gameservices.h"
+#include "gameplay/humans/human.h"
+#include "gameplay/objects/doors/door.h"
+#include "gameplay/objects/traversal/fence.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "script/script.h"
+#include "world/physics/vehicle.h"
+#include "world/worldquery.h"
 
 static struct {
     uint16 eFireType = QTASK_TYPE_UNDEFINED;
@@ -28,6 +40,57 @@ int FireType_Send(int32 eFireType, uint16 eEvent, void* pxRecord) {
 void FireType_AnswerCreate(uint16 eType, void* pxContext) {
     WeaponTypeParametersRequest* ptRequest = static_cast<WeaponTypeParametersRequest*>(pxContext);
     ptRequest->ptResult = QTask_New(ptRequest->ptContainer, eType, nullptr, __FILE__, __LINE__);
+}
+
+static bool FireType_IsDerived(const QTask* ptQTask, uint16 eType) {
+    return eType != QTASK_TYPE_UNDEFINED && QTask_IsQTaskTypeDerived(QTask_GetType(ptQTask), eType);
+}
+
+int FireType_IsChargeSurface(QTask* ptHit) {
+    if (!ptHit || Human_IsHuman(ptHit)) return 0;
+    if (Human_GetTaskType() != QTASK_TYPE_UNDEFINED && QTask_GetParentDerivedFrom(ptHit, Human_GetTaskType())) return 0;
+    return !FireType_IsDerived(ptHit, Glass_GetTypeId()) && !FireType_IsDerived(ptHit, Door_GetTaskType()) &&
+           !FireType_IsDerived(ptHit, Vehicle_GetTaskType());
+}
+
+int FireType_TraceChargeSurface(const WeaponFireRecord* r, const Matrix3* m, double vReach, TraceResult* ptHit) {
+    memset(ptHit, 0, sizeof(*ptHit));
+    World* ptWorld = Game_GetWorld();
+    if (!ptWorld) return 0;
+    Vector3d tStart = {r->avOrigin[0], r->avOrigin[1], r->avOrigin[2]};
+    Vector3d tEnd = {tStart.vX + m->avM[1] * vReach, tStart.vY + m->avM[4] * vReach, tStart.vZ + m->avM[7] * vReach};
+    WorldFilterRecord tFilter = {1, r->ptOwner};
+    World_TraceLines(ptWorld, &tStart, &tEnd, ptHit, 1, ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_COLLISION_EVALUATE),
+                     &tFilter, 0xFFFFFFFFu);
+    return ptHit->isHit && FireType_IsChargeSurface(ptHit->ptHitTask);
+}
+
+void FireType_OrientationFromNormal(const Vector3* ptNormal, Matrix3* ptOut) {
+    Vector3 n = *ptNormal;
+    const float vLength = sqrtf(n.vX * n.vX + n.vY * n.vY + n.vZ * n.vZ);
+    if (vLength != 0.0f) {
+        n.vX /= vLength;
+        n.vY /= vLength;
+        n.vZ /= vLength;
+    }
+    memset(ptOut, 0, sizeof(*ptOut));
+    Math_OrientationFromDirection(&n, ptOut->avM);
+}
+
+void FireType_AnswerChargeAnim(WeaponTypeAnimRequest* r, const char* zFirst, const char* zThird, int32 nSize) {
+    const char* zName = r->eKind == 4 ? zFirst : r->eKind == 17 ? zThird : nullptr;
+    if (!zName || nSize <= 0) return;
+    char z[64] = {};
+    memcpy(z, zName, (size_t)(nSize < (int32)sizeof(z) - 1 ? nSize : (int32)sizeof(z) - 1));
+    const GameDataSlots* s = GameData_GetSlots();
+    if (z[0] && s->pfFindAnimation) s->pfFindAnimation(r->pxSkeleton, z, &r->pxAnim);
+}
+
+void FireType_AnswerChargeAmmo(WeaponTypeAmmoSlot* ptSlot, int32 nAmmoType) {
+    ptSlot->pxAmmoType = AmmoType_Get(nAmmoType);
+    ptSlot->anWord[0] = 1;
+    ptSlot->anWord[1] = 1;
+    ptSlot->nAmount = 1;
 }
 
 // No ammunition: nothing used per shot, no bullets, a clip of one.

@@ -139,3 +139,22 @@ uint16 FireMode_GetTaskType(void);
 int FireType_Send(int32 eFireType, uint16 eEvent, void* pxRecord);
 // Creates a task of type eType under the container as a "WeaponType-CreateParameters" answer.
 void FireType_AnswerCreate(uint16 eType, void* pxContext);
+
+// ---- charges laid on surfaces (mines, bombs) ---------------------------------------------------
+// Whether a charge may stick to what a trace hit: not a human nor anything a human carries, not
+// glass, a door or a vehicle.
+int FireType_IsChargeSurface(QTask* ptHit);
+// A segment traced from the request's origin along the aim's second column, vReach units long,
+// through the weapons' collision filter with the owner left out; 1 when it met a surface a charge
+// may stick to (*ptHit holds the hit either way). 0 without a world.
+int FireType_TraceChargeSurface(const WeaponFireRecord* ptRecord, const Matrix3* ptAim, double vReach,
+                                TraceResult* ptHit);
+// "WeaponType_GetAnim" of a charge: kind 4 the named first-person animation, kind 17 the named
+// third-person one, both looked up in the request's animation set; other kinds unanswered.
+struct WeaponTypeAnimRequest;
+void FireType_AnswerChargeAnim(WeaponTypeAnimRequest* ptRequest, const char* zFirst, const char* zThird, int32 nSize);
+// "WeaponType_GetAmmoInfo" of a charge: one round a shot, one bullet, a clip of one.
+struct WeaponTypeAmmoSlot;
+void FireType_AnswerChargeAmmo(WeaponTypeAmmoSlot* ptSlot, int32 nAmmoType);
+// The orientation whose second column is the direction, normalised first (unless it is zero).
+void FireType_OrientationFromNormal(const Vector3* ptNormal, Matrix3* ptOut);

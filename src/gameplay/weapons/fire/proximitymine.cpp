@@ -17,21 +17,21 @@
 #include "game/game.h"
 #include "game/gameservices.h"
 #include "gameplay/humans/human.h"
-#include "gameplay/objects/doors/door.h"
-#include "gameplay/objects/traversal/fence.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/projectiles/mine.h"
 #include "script/script.h"
-#include "world/physics/vehicle.h"
 #include "world/worldquery.h"
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
+    uint16 eRemote = QTASK_TYPE_UNDEFINED;
     ParamList* ptList = nullptr;
+    ParamList* ptRemoteList = nullptr;
 } proximitymine;
 
 uint16 ProximityMine_GetTaskType(void) { return proximitymine.eType; }
+uint16 RemoteMine_GetTaskType(void) { return proximitymine.eRemote; }
 
 static ProximityMine* AsMine(QTask* ptQTask) { return reinterpret_cast<ProximityMine*>(ptQTask); }
 
@@ -55,82 +55,67 @@ static void ProximityMine_CreateParameters(QTask*, void* pxContext) {
 static void ProximityMine_GetAnim(QTask* ptQTask, void* pxContext) {
     WeaponTypeAnimRequest* r = static_cast<WeaponTypeAnimRequest*>(pxContext);
     ProximityMine* m = AsMine(ptQTask ? ptQTask : r->ptParameters);
-    if (!m) return;
-    const char* zName = r->eKind == 4 ? m->zFireAnim1st : r->eKind == 17 ? m->zFireAnim3rd : nullptr;
-    if (!zName) return;
-    char z[PROXIMITYMINE_NAME + 1] = {};
-    memcpy(z, zName, PROXIMITYMINE_NAME);
-    const GameDataSlots* s = GameData_GetSlots();
-    if (z[0] && s->pfFindAnimation) s->pfFindAnimation(r->pxSkeleton, z, &r->pxAnim);
+    if (m) FireType_AnswerChargeAnim(r, m->zFireAnim1st, m->zFireAnim3rd, PROXIMITYMINE_NAME);
+}
+
+static void RemoteMine_GetAnim(QTask* ptQTask, void* pxContext) {
+    if (Game_GetGameMode() == GAME_GAMEMODE_MULTIPLAYER) return;
+    ProximityMine_GetAnim(ptQTask, pxContext);
 }
 
 static void ProximityMine_GetAmmoInfo(QTask* ptQTask, void* pxContext) {
     WeaponTypeAmmoSlot* ptSlot = static_cast<WeaponTypeAmmoSlot*>(pxContext);
     ProximityMine* m = AsMine(ptQTask ? ptQTask : ptSlot->ptParameters);
-    if (!m) return;
-    ptSlot->pxAmmoType = AmmoType_Get(m->nAmmoType);
-    ptSlot->anWord[0] = 1;
-    ptSlot->anWord[1] = 1;
-    ptSlot->nAmount = 1;
+    if (m) FireType_AnswerChargeAmmo(ptSlot, m->nAmmoType);
 }
 
-static bool IsDerived(const QTask* ptQTask, uint16 eType) {
-    return eType != QTASK_TYPE_UNDEFINED && QTask_IsQTaskTypeDerived(QTask_GetType(ptQTask), eType);
-}
-
-// A mine never sticks to a human (or anything a human carries), glass, a door or a vehicle.
-static bool IsMineSurface(QTask* ptHit) {
-    if (Human_IsHuman(ptHit)) return false;
-    if (Human_GetTaskType() != QTASK_TYPE_UNDEFINED && QTask_GetParentDerivedFrom(ptHit, Human_GetTaskType()))
-        return false;
-    return !IsDerived(ptHit, Glass_GetTypeId()) && !IsDerived(ptHit, Door_GetTaskType()) &&
-           !IsDerived(ptHit, Vehicle_GetTaskType());
-}
-
-Mine* ProximityMine_LayAt(const ProximityMine* p, const WeaponFireRecord* ptRecord, const TraceResult* ptHit) {
-    if (!p || !ptHit || !ptHit->isHit || !ptHit->ptHitTask || !IsMineSurface(ptHit->ptHitTask)) return nullptr;
-    Vector3 tNormal = ptHit->tNormal;
-    const float vLength = sqrtf(tNormal.vX * tNormal.vX + tNormal.vY * tNormal.vY + tNormal.vZ * tNormal.vZ);
-    if (vLength != 0.0f) {
-        tNormal.vX /= vLength;
-        tNormal.vY /= vLength;
-        tNormal.vZ /= vLength;
-    }
+Mine* ProximityMine_LayAt(const ProximityMine* p, const WeaponFireRecord* ptRecord, const TraceResult* ptHit,
+                          int isRemote) {
+    if (!p || !ptHit || !ptHit->isHit || !FireType_IsChargeSurface(ptHit->ptHitTask)) return nullptr;
     Matrix3 tOrientation;
-    memset(&tOrientation, 0, sizeof(tOrientation));
-    Math_OrientationFromDirection(&tNormal, tOrientation.avM);
+    FireType_OrientationFromNormal(&ptHit->tNormal, &tOrientation);
     char zModel[sizeof(ptRecord->ptWeaponType->zFixedModel) + 1] = {};
     if (ptRecord && ptRecord->ptWeaponType)
         memcpy(zModel, ptRecord->ptWeaponType->zFixedModel, sizeof(ptRecord->ptWeaponType->zFixedModel));
     QTask* ptDynamic = Level_GetCurrentDynamic();
     if (!ptDynamic) return nullptr;
     return Mine_New(ptDynamic, &ptHit->tHitPoint, &tOrientation, zModel, Q_TruncToInt(p->vTimeBeforeArm * 30.0f),
-                    p->vCountdown, p->vActivateRadius, p->vExplosionRadius, 0);
+                    p->vCountdown, p->vActivateRadius, p->vExplosionRadius, isRemote);
+}
+
+// One round a shot, the fire delay of the rate and the kick of a charge laid by hand.
+static void ProximityMine_Answer(const ProximityMine* p, WeaponFireRecord* r, int32 nRounds) {
+    const int32 nRate = p->nRoundsPerMinute < 1 ? 1 : p->nRoundsPerMinute;
+    r->nRoundsFired = nRounds;
+    r->nFireDelay = nRounds ? Q_TruncToInt(60.0f / (float)nRate * 30.0f) : 0;
+    r->vKickC = 0.1f;
+    r->vKickAlpha = r->vKickGamma = 0.01f;
 }
 
 static void ProximityMine_Fire(QTask*, void* pxContext) {
     WeaponFireRecord* r = static_cast<WeaponFireRecord*>(pxContext);
     ProximityMine* p = AsMine(r->ptParameters);
     if (!p) return;
-    World* ptWorld = Game_GetWorld();
-    if (ptWorld) {
-        const Matrix3* m = &r->tOrientation;
-        const double vReach = (double)p->vEffectiveRange * 4096.0;
-        Vector3d tStart = {r->avOrigin[0], r->avOrigin[1], r->avOrigin[2]};
-        Vector3d tEnd = {tStart.vX + m->avM[1] * vReach, tStart.vY + m->avM[4] * vReach, tStart.vZ + m->avM[7] * vReach};
-        TraceResult tHit;
-        memset(&tHit, 0, sizeof(tHit));
-        WorldFilterRecord tFilter = {1, r->ptOwner};
-        World_TraceLines(ptWorld, &tStart, &tEnd, &tHit, 1, ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_COLLISION_EVALUATE),
-                         &tFilter, 0xFFFFFFFFu);
-        ProximityMine_LayAt(p, r, &tHit);
-    }
-    const int32 nRate = p->nRoundsPerMinute < 1 ? 1 : p->nRoundsPerMinute;
-    r->nRoundsFired = 1;
-    r->nFireDelay = Q_TruncToInt(60.0f / (float)nRate * 30.0f);
-    r->vKickC = 0.1f;
-    r->vKickAlpha = r->vKickGamma = 0.01f;
+    TraceResult tHit;
+    FireType_TraceChargeSurface(r, &r->tOrientation, (double)p->vEffectiveRange * 4096.0, &tHit);
+    ProximityMine_LayAt(p, r, &tHit, 0);
+    ProximityMine_Answer(p, r, 1);
     if (r->ptHandler) Weapon_PlaySound(p->zFireSound, 0, r->ptHandler);
+}
+
+// A remote mine is laid in single player only (the map computer sets it off) and makes no sound.
+static void RemoteMine_Fire(QTask*, void* pxContext) {
+    WeaponFireRecord* r = static_cast<WeaponFireRecord*>(pxContext);
+    ProximityMine* p = AsMine(r->ptParameters);
+    if (!p) return;
+    if (Game_GetGameMode() == GAME_GAMEMODE_MULTIPLAYER) {
+        ProximityMine_Answer(p, r, 0);
+        return;
+    }
+    TraceResult tHit;
+    FireType_TraceChargeSurface(r, &r->tOrientation, (double)p->vEffectiveRange * 4096.0, &tHit);
+    ProximityMine_LayAt(p, r, &tHit, 1);
+    ProximityMine_Answer(p, r, 1);
 }
 
 static void ProximityMine_Release(QTask*, void*) {}
@@ -162,9 +147,25 @@ void ProximityMine_RegisterTaskTypes(void) {
                                 &proximitymine.ptList};
     proximitymine.eType = TaskTypeDesc_Register(&tType);
     Script_RegisterIntConstant("TASKTYPE_PROXIMITYMINE", proximitymine.eType);
+    // The remote mine: the same parameters (the parent's list), its own parameter task, fire and
+    // animations.
+    const QTaskHandlerRow atRemoteRows[] = {
+        {WeaponType_GetCreateParametersEvent(), static_cast<QTaskEventHandler>([](QTask*, void* px) {
+             FireType_AnswerCreate(proximitymine.eRemote, px);
+         })},
+        {WeaponType_GetAnimEvent(), RemoteMine_GetAnim},
+        {Weapon_GetFireEvent(), RemoteMine_Fire},
+    };
+    TaskTypeDesc tRemote = {"RemoteMine", (int32)sizeof(ProximityMine), proximitymine.eType, nullptr, 0,
+                            TASKTYPEDESC_TABLE(atRemoteRows), TASKFILES_SAVE_ALL, &proximitymine.ptRemoteList};
+    tRemote.isParentList = 1;
+    proximitymine.eRemote = TaskTypeDesc_Register(&tRemote);
+    Script_RegisterIntConstant("TASKTYPE_REMOTEMINE", proximitymine.eRemote);
 }
 
 void ProximityMine_UnregisterTaskTypes(void) {
+    Script_UnregisterSymbol("TASKTYPE_REMOTEMINE");
+    TaskTypeDesc_Unregister(&proximitymine.eRemote);
     Script_UnregisterSymbol("TASKTYPE_PROXIMITYMINE");
     TaskTypeDesc_Unregister(&proximitymine.eType);
 }

@@ -20,12 +20,15 @@
 #include "gameplay/humans/view/humanview.h"
 #include "gameplay/objects/doors/placedmodel.h"
 #include "gameplay/objects/frame/levelobject.h"
+#include "gameplay/weapons/effects/muzzleflash.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
 #include "render/mtp.h"
 #include "script/script.h"
 #include "world/modelobj.h"
+#include "world/rigidmodelobj.h"
+#include "world/world.h"
 
 #define STATIONARYGUN_DEG (float)(M_PI / 180.0)
 #define STATIONARYGUN_DROOP_STEP 0.08726647f  // 5 degrees a tick
@@ -76,7 +79,16 @@ void StationaryGun_SetUser(StationaryGun* g, QTask* ptUser) {
     if (g) g->ptUser = ptUser;
 }
 
-// The barrel: the live orientation turned by the applied yaw, the barrel by pitch and yaw.
+Vector3d StationaryGun_GetPivot(StationaryGun* g) {
+    const MeshHeader* h = ModelObj_GetFirstHeader(g->tInterior.tRigid.tModelObj.ptModel);
+    const uint32 nPoint = h && h->tFile.avMagic.size() >= 8 ? 1 : 0;
+    Vector3d t;
+    ModelObj_GetPointPosition(&g->tInterior.tRigid.tModelObj, nPoint, &t);
+    return t;
+}
+
+// The barrel: the live orientation turned by the applied yaw, the barrel by pitch and yaw, the
+// barrel's model at the pivot, and the user's view behind it.
 static void StationaryGun_UpdateBarrel(StationaryGun* g) {
     Matrix3 tYaw, tPitch, tTurn;
     Math_MatrixRotationZ(&tYaw, g->vAppliedYaw);
@@ -84,7 +96,37 @@ static void StationaryGun_UpdateBarrel(StationaryGun* g) {
     Matrix3_Mul(&g->tInterior.tRigid.tModelObj.tOrientation, &g->tOrientation, &tYaw);
     Matrix3_Mul(&tTurn, &tYaw, &tPitch);
     Matrix3_Mul(&g->tBarrelOrientation, &g->tOrientation, &tTurn);
-    g->tBarrelPosition = Game_GetObjectPointPosition(T(g), 1);
+    g->tBarrelPosition = StationaryGun_GetPivot(g);
+    RigidDynCubeObj* w = g->ptWeaponModel;
+    if (!w) return;
+    w->tModelObj.tOrientation = g->tBarrelOrientation;
+    PlacedModel_Place(w, &g->tBarrelPosition, 0);
+    Human* h = g->ptUser ? Human_From(g->ptUser) : nullptr;
+    if (!h || !h->ptHumanView) return;
+    // 0.5 m behind the pivot and 0.2 m above it, in the barrel's frame.
+    const float* M = g->tBarrelOrientation.avM;
+    const double y = -2048.0, z = 819.2;
+    const Vector3d tEye{g->tBarrelPosition.vX + M[1] * y + M[2] * z, g->tBarrelPosition.vY + M[4] * y + M[5] * z,
+                        g->tBarrelPosition.vZ + M[7] * y + M[8] * z};
+    HumanView_SetOverride(reinterpret_cast<HumanView*>(h->ptHumanView), &tEye, &g->tBarrelOrientation);
+}
+
+// The barrel's model: the weapon type's world model under the gun at the pivot; the old one goes.
+static void StationaryGun_NewWeaponModel(StationaryGun* g, const WeaponType* ptType) {
+    if (g->ptWeaponModel) QTask_Delete(&g->ptWeaponModel->tModelObj.tDynCubeObj.tQObj.tQTask);
+    g->ptWeaponModel = nullptr;
+    char zModel[sizeof(ptType->zFixedModel) + 1] = {};
+    memcpy(zModel, ptType->zFixedModel, sizeof(ptType->zFixedModel));
+    if (!zModel[0] || !MTP_GetVirModel(zModel)) return;
+    RigidCreateInfo tInfo{};
+    tInfo.pzModel = zModel;
+    tInfo.ptWorld = g->tInterior.tRigid.tModelObj.ptWorld ? g->tInterior.tRigid.tModelObj.ptWorld : World_ptCurrentWorld;
+    tInfo.vWorldPosition = g->tBarrelPosition;
+    tInfo.tWorldOrientation = tInfo.tLocalOrientation = g->tBarrelOrientation;
+    tInfo.nParentBone = -1;
+    tInfo.isNoCollision = 1;
+    g->ptWeaponModel = reinterpret_cast<RigidDynCubeObj*>(
+        QTask_New(T(g), RigidDynCubeObj_GetType(), &tInfo, __FILE__, __LINE__));
 }
 
 static float StationaryGun_Clamp(float v, float vLow, float vHigh, uint32 bBit, uint32* pbClamp) {
@@ -167,6 +209,7 @@ static void StationaryGun_CreateHandler(QTask* ptQTask, void* pxContext) {
     g->ptUser = nullptr;
     g->bClamp = 0;
     g->isInUse = 0;
+    g->ptWeaponModel = nullptr;
     const int32 nId = LevelQTaskID_Find(ptQTask);
     g->ptHandler = Weapon_NewHandler(ptQTask, nId);
     if (g->ptHandler) {
@@ -216,6 +259,9 @@ static void StationaryGun_UpdateInternalDataHandler(QTask* ptQTask, void*) {
         }
         Weapon_RequestActivate(zWeapon, w, 1);
     }
+    StationaryGun_UpdateBarrel(g);
+    const WeaponType* ptType = WeaponType_GetByName(zWeapon);
+    if (ptType) StationaryGun_NewWeaponModel(g, ptType);
     StationaryGun_UpdateBarrel(g);
 }
 
@@ -305,6 +351,10 @@ void StationaryGun_RegisterTaskType(void) {
         {Weapon_GetParentParametersEvent(), StationaryGun_ParentParametersHandler},
         {Weapon_GetPrecisionEvent(), static_cast<QTaskEventHandler>([](QTask* p, void* px) {
              if (px) *static_cast<float*>(px) = G(p)->vPrecision;
+         })},
+        // The barrel carries the muzzle flashes and the cases.
+        {Weapon_GetWeaponObjectEvent(), static_cast<QTaskEventHandler>([](QTask* p, void* px) {
+             if (px && G(p)->ptWeaponModel) static_cast<WeaponObjectRequest*>(px)->ptObject = &G(p)->ptWeaponModel->tModelObj;
          })},
     };
     TaskTypeDesc tDesc = {"StationaryGun", (int32)sizeof(StationaryGun), SectorInteriorObject_GetTypeId(),

@@ -2,7 +2,9 @@
 // and down limits, with a weapon handler of its own (one weapon type and its ammunition) and at
 // most one user. While a human uses it, the gun reads his turn, look and fire inputs, aims, fires
 // through its handler (the shots start 2 m ahead of a player's view, spread by the gun's
-// precision) and kicks; unmanned, the barrel droops to 90 % of its down limit.
+// precision) and kicks; unmanned, the barrel droops to 90 % of its down limit. The barrel is the
+// weapon type's model, turned about the mount's pivot (model point 1); a user's view is placed
+// 0.5 m behind and 0.2 m above the pivot, looking along the barrel.
 //
 // Life cycle: free -> manned ("Activate" by a human behind it) -> free (StationaryGun_Release).
 // StationaryGun_ClearUser leaves it marked in use while the player is away in the mission
@@ -24,6 +26,7 @@ struct WeaponHandler;
 
 struct StationaryGun {
     SectorInteriorObject tInterior;
+    RigidDynCubeObj* ptWeaponModel;  // the barrel: the weapon type's model, a child; null without one
     Vector3d tPosition;     // "Position"
     Matrix3 tOrientation;   // "Orientation": the base frame
     Vector3d tBarrelPosition;
@@ -63,3 +66,5 @@ void StationaryGun_Release(StationaryGun* ptGun);
 // The user away for a while (the mission computer): the gun stays in use.
 void StationaryGun_ClearUser(StationaryGun* ptGun);
 void StationaryGun_SetUser(StationaryGun* ptGun, QTask* ptUser);
+// The barrel's pivot: the mount's model point 1 when it has two points or more, else point 0.
+Vector3d StationaryGun_GetPivot(StationaryGun* ptGun);

@@ -12,7 +12,16 @@
 #include "base/error.h"
 #include "base/qmath.h"
 #include "base/qreference.h"
+#include "game/data/weapontype.h"
 #include "game/gameservices.h"
+#include "gameplay/humans/human.h"
+#include "gameplay/humans/player/humaninputrecord.h"
+#include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/humans/player/states/humanplayerstates.h"
+#include "gameplay/humans/view/humanview.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/handler/weaponinventory.h"
+#include "gameplay/weapons/projectiles/bombnet.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "script/script.h"
 #include "sound/soundsys.h"
@@ -20,7 +29,13 @@
 #include "world/modelobj.h"
 #include "world/qobj.h"
 
+SLOTS_DEFINE(BombNet, BombNetSlots, BOMBNET_SLOTS)
+
 #define C4BOMBAREA_MAX 64
+// The C4 weapon's category, the state that places and defuses, and a defuser's reach (2 m).
+#define C4BOMBAREA_C4_CATEGORY 9
+#define C4BOMBAREA_PLACING_STATE 43
+#define C4BOMBAREA_DEFUSE_REACH 8192.0
 // The arming count of a defused bomb: it is never counted down.
 #define BOMB_NEVER_ARM 9999999
 
@@ -189,6 +204,12 @@ void C4Bomb_Disarm(C4BombArea* a) {
     Bomb_DeleteTickSound(b);
 }
 
+C4BombArea* C4BombArea_FindInside(void) {
+    for (int32 i = 0; i < bomb.nAreas; i++)
+        if (bomb.aptAreas[i]->isInside) return bomb.aptAreas[i];
+    return nullptr;
+}
+
 int C4Bomb_IsAnyActive(void) {
     for (int32 i = 0; i < bomb.nAreas; i++) {
         C4BombArea* a = bomb.aptAreas[i];
@@ -260,6 +281,41 @@ static void C4BombArea_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     LevelExpression_Compile(&a->tActiveExpression, ptQTask);
 }
 
+static QTask* PlayerTask(HumanPlayer* p) { return &p->tHuman.tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask; }
+
+// The local player in the box, on the ground, carrying C4: he is offered the area (and takes the
+// C4 in hand when he presses Activate holding something else); his Ready state reads the request.
+static void C4BombArea_NoticePlayer(C4BombArea* a, HumanPlayer* p) {
+    Human* h = &p->tHuman;
+    a->isInside = C4BombArea_IsInside(a, Human_GetPosition(h));
+    if (!a->isInside || !(h->State.bStateSignal & HUMAN_SIGNAL_ON_GROUND)) return;
+    WeaponHandler* w = Weapon_FindHandlerOf(PlayerTask(p));
+    if (!w || !Weapon_FindFirstInCategory(w, C4BOMBAREA_C4_CATEGORY)) return;
+    const WeaponType* ptC4 = WeaponType_GetByName("WEAPON_ID_C4BOMB");
+    if (ptC4 && Weapon_GetActiveWeaponType(w) != ptC4 && h->avChannel[HUMANINPUT_ACTIVATE] != 0.0f)
+        p->nChangeWeaponID = ptC4->tId.nIndex;
+    C4BombArea_ShowActionItem(&a->tQTask);
+    p->isC4BombRequest = 1;
+}
+
+// A player of the defending team within 2 m of the live bomb is offered it, and Activate starts
+// the defuse. Once the defuse runs the area is in use: a held button does not start it again.
+static void C4BombArea_OfferDefuse(C4BombArea* a, HumanPlayer* p) {
+    const BombNetSlots* s = BombNet_GetSlots();
+    Human* h = &p->tHuman;
+    if (!s->pfGetDefendingTeam || s->pfGetDefendingTeam() != h->eTeam || a->isInUse) return;
+    const Vector3d* P = Human_GetPosition(h);
+    const Vector3d& B = C4BombArea_GetLiveBomb(a)->tExplode.tPositionParam;
+    const double d[3] = {P->vX - B.vX, P->vY - B.vY, P->vZ - B.vZ};
+    if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > C4BOMBAREA_DEFUSE_REACH * C4BOMBAREA_DEFUSE_REACH) return;
+    C4BombArea_ShowActionItem(&a->tQTask);
+    if (h->avChannel[HUMANINPUT_ACTIVATE] == 0.0f) return;
+    if (h->ptHumanView) HumanView_ResetFov(reinterpret_cast<HumanView*>(h->ptHumanView));
+    Human_SetActivateObject(h, &a->tQTask);
+    Human_SetUseObject(h, &a->tQTask);
+    HumanPlayer_SetBodyState(p, C4BOMBAREA_PLACING_STATE);
+}
+
 static void C4BombArea_RunHandler(QTask* ptQTask) {
     C4BombArea* a = A(ptQTask);
     QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, QTASK_EVENT_RUN);
@@ -269,6 +325,10 @@ static void C4BombArea_RunHandler(QTask* ptQTask) {
     if (LevelExpression_IsSet(&a->tActiveExpression) &&
         LevelExpression_Evaluate(&a->tActiveExpression, ptQTask) != 0.0f)
         a->isActive = 1;
+    if (HumanPlayer* p = HumanPlayer_GetCurrent()) {
+        if (a->isActive) C4BombArea_NoticePlayer(a, p);
+        if (!a->isDisarmed && C4BombArea_GetLiveBomb(a)) C4BombArea_OfferDefuse(a, p);
+    }
     if (a->isExploded) C4BombArea_ClearBomb(a);
 }
 

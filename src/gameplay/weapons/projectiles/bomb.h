@@ -63,7 +63,7 @@ Bomb* Bomb_New(QTask* ptParent, const Vector3d* ptPosition, const Matrix3* ptOri
 // 1 on the explosion-tick counts at which a bomb beeps (1 to 10, 20 and 30 seconds left).
 int Bomb_IsBeepTick(int32 nExplodeTicks);
 
-// The areas: C4BombArea (the C4 and remote-bomb fire types are the weapon side's).
+// The areas: C4BombArea (the C4 and remote-bomb fire types are weapons/fire/c4bomb.h).
 void C4Bomb_RegisterTaskTypes(void);
 void C4Bomb_UnregisterTaskTypes(void);
 uint16 C4BombArea_GetTaskType(void);
@@ -76,7 +76,11 @@ Bomb* C4BombArea_GetLiveBomb(C4BombArea* ptArea);
 // does); nothing when there are no areas or the area already holds a bomb. The area armed, or null.
 C4BombArea* C4Bomb_ArmInArea(const BombRecord* ptRecord);
 void C4Bomb_Disarm(C4BombArea* ptArea);
+// The first area, in level order, that the local player stands in (isInside), or null.
+C4BombArea* C4BombArea_FindInside(void);
 int C4Bomb_IsAnyActive(void);
+// The area offered in the action menu (the menu's item; a stand-in until the menu is built).
+void C4BombArea_ShowActionItem(QTask* ptArea);
 // A received bomb body applied: 1 when it was taken (placed and armed, or a defuse of an area with
 // a bomb), 0 when it was refused as malformed or had nothing to act on.
 int C4Bomb_ApplyMessage(const uint8* pBody, int32 nSize);

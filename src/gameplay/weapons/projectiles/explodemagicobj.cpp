@@ -4,8 +4,11 @@
 
 #include <cstring>
 
+#include "app/tagitem.h"
 #include "app/tasktypedesc.h"
+#include "base/mem.h"
 #include "base/error.h"
+#include "game/data/magicobjconfig.h"
 #include "game/gameservices.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/objects/lifts/placedmodel.h"
@@ -130,6 +133,55 @@ static void ExplodeMagicObj_ParseHandler(QTask*, void* pxContext) {
     r->vExplosionRadius = (float)Script_GetFloatArg(a, n + 8);
 }
 
+/*
+==============================================================================
+EDITOR ITEMS
+==============================================================================
+*/
+// Each reads the tag item of that name below the owner, made with the default (and the editor's
+// range) when it is missing; one that can be neither found nor made reads as 0 or empty.
+static float ExplodeMagicObj_TagReal(QTask* o, const char* zName, float vDefault) {
+    TagItem* t = TagItem_Find(o, zName);
+    if (!t) t = reinterpret_cast<TagItem*>(TagItem_CreateReal32Ex(zName, o, vDefault, 0.0f, 1000.0f));
+    return t ? t->uValue.vValue : 0.0f;
+}
+
+static int32 ExplodeMagicObj_TagInt(QTask* o, const char* zName, int32 nDefault) {
+    TagItem* t = TagItem_Find(o, zName);
+    if (!t) t = reinterpret_cast<TagItem*>(TagItem_CreateInt32Ex(zName, o, nDefault, 0, 10));
+    return t ? t->uValue.nValue : 0;
+}
+
+static void ExplodeMagicObj_TagText(QTask* o, const char* zName, const char* zDefault, char* zOut) {
+    TagItem* t = TagItem_Find(o, zName);
+    if (!t) t = reinterpret_cast<TagItem*>(TagItem_CreateString16(zName, o, zDefault));
+    memset(zOut, 0, EXPLODEMAGICOBJ_NAME_SIZE);
+    if (t) memcpy(zOut, t->uValue.zValue16, EXPLODEMAGICOBJ_NAME_SIZE - 1);  // always terminated
+}
+
+// A magic-object definition being edited: its parameter block made anew from its tag items, each
+// missing item created with the default (texts of 16, numbers within their editor ranges).
+static void ExplodeMagicObj_UpdateTagItemsHandler(QTask*, void* pxContext) {
+    const MagicObjTagInfo* ptInfo = static_cast<const MagicObjTagInfo*>(pxContext);
+    if (!ptInfo || !ptInfo->ptConfig || !ptInfo->ptTagOwner) return;
+    MagicObjConfig* c = reinterpret_cast<MagicObjConfig*>(ptInfo->ptConfig);
+    Mem_Free(c->pxParameters);
+    ExplodeMagicObjParameters* r =
+        static_cast<ExplodeMagicObjParameters*>(MEM_ALLOC((int32)sizeof(ExplodeMagicObjParameters), 4));
+    c->pxParameters = r;
+    const ExplodeMagicObjParameters& d = explodemagicobj.tDefaults;
+    QTask* o = ptInfo->ptTagOwner;
+    ExplodeMagicObj_TagText(o, "EXPLODEMAGICOBJ - Damaged model", d.zDamagedModel, r->zDamagedModel);
+    r->vMaxDamage = ExplodeMagicObj_TagReal(o, "EXPLODEMAGICOBJ - Max damage before destruction", d.vMaxDamage);
+    r->vExplosionRadius = ExplodeMagicObj_TagReal(o, "EXPLODEMAGICOBJ - Explosion radius", d.vExplosionRadius);
+    r->vExplosionFalloff = ExplodeMagicObj_TagReal(o, "EXPLODEMAGICOBJ - Explosion falloff radius", d.vExplosionFalloff);
+    r->vExplosionDamage = ExplodeMagicObj_TagReal(o, "EXPLODEMAGICOBJ - Explosion damage", d.vExplosionDamage);
+    r->vDelay = ExplodeMagicObj_TagReal(o, "EXPLODEMAGICOBJ - Delay", d.vDelay);
+    r->nFragments = ExplodeMagicObj_TagInt(o, "EXPLODEMAGICOBJ - Fragments", d.nFragments);
+    r->nFireballs = ExplodeMagicObj_TagInt(o, "EXPLODEMAGICOBJ - Fireballs", d.nFireballs);
+    ExplodeMagicObj_TagText(o, "EXPLODEMAGICOBJ - Sound", d.zSound, r->zSound);
+}
+
 static void ExplodeMagicObj_ParameterSizeHandler(QTask*, void* pxContext) {
     if (pxContext) *static_cast<int32*>(pxContext) = (int32)sizeof(ExplodeMagicObjParameters);
 }
@@ -149,6 +201,12 @@ void ExplodeMagicObj_RegisterTaskType(void) {
                                 TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atRows)};
     explodemagicobj.eType = TaskTypeDesc_Register(&tDesc);
     Script_RegisterIntConstant("TASKTYPE_EXPLODEMAGICOBJ", explodemagicobj.eType);
+    // The editor's magic-object definitions may choose it and fill it from their tag items.
+    if (MagicObjConfig_GetUpdateTagItemsEvent() != QTASK_MAX_EVENTS) {
+        const QTaskHandlerRow atEditor[] = {{MagicObjConfig_GetUpdateTagItemsEvent(), ExplodeMagicObj_UpdateTagItemsHandler}};
+        QTASK_LINK_HANDLERS(explodemagicobj.eType, atEditor);
+    }
+    MagicObj_AddConfigChoice("TASKTYPE_EXPLODEMAGICOBJ");
 }
 
 void ExplodeMagicObj_UnregisterTaskType(void) {

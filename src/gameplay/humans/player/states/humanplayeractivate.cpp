@@ -12,12 +12,14 @@
 #include "app/taskparams.h"
 #include "base/matrix3.h"
 #include "base/qreference.h"
+#include "game/data/weapontype.h"
 #include "game/game.h"
 #include "game/gameservices.h"
 #include "gameplay/ai/brain/aievent.h"
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/humans/player/states/humanplayeraction.h"
 #include "gameplay/humans/player/states/humanplayermove.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
 #include "gameplay/humans/soldier/humansoldier.h"
@@ -29,12 +31,15 @@
 #include "gameplay/objects/interact/placeexplosivetba.h"
 #include "gameplay/objects/interact/terminal.h"
 #include "gameplay/weapons/fire/stationarygun.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/handler/weaponinventory.h"
 #include "gameplay/weapons/projectiles/bomb.h"
 #include "sound/soundsys.h"
 #include "world/anim/animres.h"
 #include "world/anim/humananim.h"
 #include "world/editrigidobj.h"
 #include "world/modelobj.h"
+#include "world/worldquery.h"
 
 #define ACTIVATE_BRAKE 118.76579f      // units a tick per tick on each horizontal axis
 #define ACTIVATE_STOP 1781.4868f       // the silent kill's immediate stop
@@ -387,6 +392,12 @@ void HumanPlayer_InitStateActivateGenericTBA(StateMachine* ptMachine, QTask* ptO
     ptMachine->pfCurrent = HumanPlayer_UpdateStateActivateGenericTBA;
 }
 
+static void HumanPlayer_Normalise(double* d) {
+    const double vLength = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (vLength > 0.0)
+        for (int i = 0; i < 3; i++) d[i] /= vLength;
+}
+
 // The charge the spot names ("Task ID to place", a placed prop) laid flat against the surface at P.
 static void HumanPlayer_PlaceCharge(PlaceExplosiveTBA* x, const Vector3d& P, float vYaw) {
     const uint16 eProp = EditRigidObj_GetType();
@@ -407,16 +418,26 @@ void HumanPlayer_InitStateActivatePlaceExplosiveTBA(StateMachine* ptMachine, QTa
     HumanPlayer_ClearUpperBody(p);
     if (g) HumanPlayer_PlayNamed(p, g->zActivateAnim);
     if (g) {
-        // Half a metre back from the placement point towards the eye, facing along the surface.
-        const Vector3d P = Game_GetObjectPointPosition(ptTarget, 1);
+        // The charge goes on the surface between the spot's point and the eye, flat against it;
+        // the player half a metre back from it towards the eye, facing along the surface.
+        Vector3d P = Game_GetObjectPointPosition(ptTarget, 1);
         const Vector3d E = HumanView_GetEyeOffset(&p->tHuman);
         double d[3] = {P.vX - E.vX, P.vY - E.vY, P.vZ - E.vZ};
-        const double vLength = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        if (vLength > 0.0)
-            for (double& v : d) v /= vLength;
+        if (World* ptWorld = Game_GetWorld()) {
+            TraceResult tHit;
+            memset(&tHit, 0, sizeof(tHit));
+            World_TraceLines(ptWorld, &P, &E, &tHit, 1, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
+            if (tHit.isHit) {
+                P = tHit.tHitPoint;
+                d[0] = tHit.tNormal.vX, d[1] = tHit.tNormal.vY, d[2] = tHit.tNormal.vZ;
+            }
+        }
+        HumanPlayer_Normalise(d);
         const float vYaw = (float)std::atan2(d[1], d[0]) + (float)(M_PI / 2);
         HumanPlayer_PlaceCharge(PlaceExplosiveTBA_From(ptTarget), P, vYaw);
-        const Vector3d tAt{P.vX - 2048.0 * d[0], P.vY - 2048.0 * d[1], P.vZ - 2048.0 * d[2]};
+        double b[3] = {P.vX - E.vX, P.vY - E.vY, P.vZ - E.vZ};
+        HumanPlayer_Normalise(b);
+        const Vector3d tAt{P.vX - 2048.0 * b[0], P.vY - 2048.0 * b[1], P.vZ - 2048.0 * b[2]};
         HumanPlayer_PlaceAt(p, tAt, vYaw, 1);
     }
     HumanPlayer_BeginGenericTBA(p, g);
@@ -448,6 +469,21 @@ void HumanPlayer_ExitStateActivateC4BombTBA(StateMachine*, QTask* ptOwner) {
     if (p->ptMoveSoundRef) QTaskRef_DeleteTask(&p->ptMoveSoundRef);
 }
 
+// A multiplayer bomb action done: the C4 leaves the inventory with its ammunition and the next
+// carried weapon of category 3, else 2, else 1, is taken in hand.
+static void HumanPlayer_PutAwayC4(HumanPlayer* p) {
+    WeaponHandler* w = Weapon_FindHandlerOf(T(p));
+    if (!w) return;
+    Weapon_Remove("WEAPON_ID_C4BOMB", w, 1);
+    for (int32 eCategory : {3, 2, 1}) {
+        WeaponType* ptNext = Weapon_FindNextInCategory(w, nullptr, eCategory);
+        if (!ptNext) continue;
+        Weapon_RequestActivate(ptNext->tId.zId, w, 1);
+        Weapon_RequestActivate(ptNext->tId.zId, w, 0);
+        return;
+    }
+}
+
 static void HumanPlayer_UpdateStateActivateC4BombTBA(StateMachine*, QTask* ptOwner) {
     HumanPlayer* p = P(ptOwner);
     const int isDefusing = p->tStateContext[4] != 0;
@@ -461,6 +497,7 @@ static void HumanPlayer_UpdateStateActivateC4BombTBA(StateMachine*, QTask* ptOwn
         p->eRequestedUpperBody = 1;
     } else if (IsMultiplayer()) {
         HumanPlayer_SendActivateMessage(p, isDefusing ? ACTI_NONE : ACTI_C4, isDefusing ? 0 : 1);
+        HumanPlayer_PutAwayC4(p);
     }
     if (!(p->tHuman.State.bStateSignal & HUMANPLAYER_SIGNAL_HIT)) HumanPlayer_SetActionState(p, HUMANPLAYER_ACTION_READY);
     HumanPlayer_SetBodyState(p, HumanPlayer_NextState(p));
@@ -498,8 +535,16 @@ static void HumanPlayer_UpdateStateActivateStationaryGun(StateMachine* ptMachine
     StationaryGun* g = StationaryGun_From(Target(p));
     const int isLeave = ((b & HUMANPLAYER_SIGNAL_ACTIVATE) && h->avLastChannel[HUMANINPUT_ACTIVATE] == 0.0f) ||
                         (b & HUMAN_SIGNAL_DEATH) || !g;
-    if (!isLeave) return;
     const Vector3 tBack{0.0f, -4096.0f, 0.0f};  // a metre back along his facing
+    if (!isLeave) {
+        // A computer key: a step back from the gun as this tick's movement, and the computer
+        // opens; its state brings him back here when it closes.
+        if (!HumanPlayer_IsComputerKeyPressed(p)) return;
+        Human_MoveLocal(h, &tBack, 1.0f, 0);
+        HumanPlayer_DetachFromPlatform(p);
+        HumanPlayer_OpenComputer(p);
+        return;
+    }
     Human_MoveLocal(h, &tBack, 1.0f, 1);
     HumanPlayer_DetachFromPlatform(p);
     h->isWeaponReady = 1;
