@@ -169,7 +169,8 @@ int ControlsMenu_TakeKey(ControlsMenu* ptMenu, int32 nQueued, const uint8* anKey
         SoundSys_PlaySample("menu_cancel", 0, nullptr);
         nKey = -1;
     } else {
-        nKey = ControlsMenu_FindKeyDown(anKeyboard, nMouseButtons);
+        if (nMouseButtons == 0) ptMenu->isMouseUpSinceClick = 1;
+        nKey = ControlsMenu_FindKeyDown(anKeyboard, ptMenu->isMouseUpSinceClick ? nMouseButtons : 0);
         if (nKey < 0) return 0;
         ControlsMenu_PlayKeySound(ptMenu);
         for (int32 i = 0; i < CONFIG_ACTIONS && nConflict < 0; i++)
@@ -252,6 +253,10 @@ static void ControlsMenu_UpdateInternalData(QTask* ptQTask, void* pxContext) {
         ptMenu->aptNameTexts[r] = ScreenText_Create(ptFont, 0.0f, 0.0f, Language_GetText(Config_GetActionName(r)));
         ptMenu->aptKey1Texts[r] = ScreenText_Create(ptFont, 0.0f, 0.0f, "");
         ptMenu->aptKey2Texts[r] = ScreenText_Create(ptFont, 0.0f, 0.0f, "");
+        // The texts are made again when the language changes: the keys the table holds stay.
+        int32 nKey2 = ptMenu->anKey2[r];
+        ControlsMenu_SetKey(ptMenu, 1, r, ptMenu->anKey1[r]);
+        ControlsMenu_SetKey(ptMenu, 2, r, nKey2);
     }
     MenuWindow_UpdateInternalData(ptQTask, pxContext);
 }
@@ -288,9 +293,19 @@ static void ControlsMenu_ChangeData(QTask* ptQTask) {
     MenuWindow_ChangeData(ptQTask);
 }
 
+// The slide bar stands at the table's right edge, as tall as the table.
+static void ControlsMenu_PlaceSlideBar(ControlsMenu* ptMenu) {
+    QTask* ptSlideBar = QTask_GetFirstChildOfType(&ptMenu->tWindow.tQTask, SlideBar_GetTaskType());
+    if (!ptSlideBar) return;
+    MenuWindow* ptBar = reinterpret_cast<MenuWindow*>(ptSlideBar);
+    ptBar->nX = ptMenu->tWindow.nX + ptMenu->tWindow.nWidth + 4;
+    ptBar->nY = ptMenu->tWindow.nY;
+}
+
 static void ControlsMenu_Run(QTask* ptQTask) {
     ControlsMenu* ptMenu = ControlsMenu_Of(ptQTask);
     MenuWindow* w = &ptMenu->tWindow;
+    ControlsMenu_PlaceSlideBar(ptMenu);
     if (ptMenu->isReset) {
         // The defaults go into the profile at once, not only when the page is applied.
         Config_ResetKeyBindings();
@@ -309,6 +324,7 @@ static void ControlsMenu_Run(QTask* ptQTask) {
                                      Language_GetText("Select a key or button"));
                 MenuManager_SetShown();
                 ptMenu->isWaitingForKey = 1;
+                ptMenu->isMouseUpSinceClick = 0;
                 SoundSys_PlaySample("menu_sel2", 0, nullptr);
             }
         }

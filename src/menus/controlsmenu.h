@@ -37,7 +37,9 @@ struct ControlsMenu {
     int32 nSelectedRow;  // -1 when none
     int32 isSecondColumn;
     uint32 anKeySound[3];  // the key-sound generator s0, s1, s2
-    // Our own: the names of the two script variables.
+    // Our own: the mouse buttons have been up once since the wait began (the click that began it
+    // is no binding), and the names of the two script variables.
+    uint8 isMouseUpSinceClick;
     char zOffsetVariable[TASKNAME_SIZE + 16];
     char zResetVariable[TASKNAME_SIZE + 16];
 };
@@ -49,7 +51,8 @@ uint16 ControlsMenu_GetTaskType(void);
 // The first row shown, nOffset held to 0..43.
 int32 ControlsMenu_GetOffset(const ControlsMenu* ptMenu);
 // One tick of the wait for a key, on the devices' state as given: the text-input queue's next code
-// (0 when empty), the keyboard state (bit 7 down, by DirectInput code) and the mouse button word.
+// (0 when empty), the keyboard state (bit 7 down, by DirectInput code) and the mouse button word
+// (a mouse button counts once every button has been up since the click on the cell).
 // Nothing while no cell waits. 1 when the wait ended (a key assigned, or Escape cleared the cell).
 int ControlsMenu_TakeKey(ControlsMenu* ptMenu, int32 nQueued, const uint8* anKeyboard, uint32 nMouseButtons);
 // The next sample of the key-sound sequence, 1 to 7 ("menu_k01" .. "menu_k07").

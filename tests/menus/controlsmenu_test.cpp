@@ -130,8 +130,6 @@ TEST_F(ControlsMenuTest, WaitForAKeyTable) {
          {{"Jump", "MOUSE_BUTTON_1", "KEY_NUMPAD0"}, {"Fire", "KEY_LEFT_CTRL", ""}}},
         {"two buttons bind nothing", "Jump", 0, false, 0, nullptr, 3, false,
          {{"Jump", "KEY_SPACE", "KEY_NUMPAD0"}, {"Fire", "KEY_LEFT_CTRL", "MOUSE_BUTTON_1"}}},
-        {"no key down yet", "Jump", 0, true, 0, nullptr, 0, false,
-         {{"Jump", "KEY_SPACE", "KEY_NUMPAD0"}, {"Fire", "KEY_LEFT_CTRL", "MOUSE_BUTTON_1"}}},
         {"a single binding's cell replaced whole", "TurnLeft", 0, false, 0, "KEY_C", 0, true,
          {{"TurnLeft", "KEY_C", "KEY_C"}, {"TurnRight", "", ""}}},
         {"a row scrolled into view", "Shop", 40, true, 0, "KEY_F3", 0, true,
@@ -146,6 +144,9 @@ TEST_F(ControlsMenuTest, WaitForAKeyTable) {
         ASSERT_TRUE(pt->isWaitingForKey) << c.zWhat;
         EXPECT_EQ(ptManager->eState, MENUMANAGER_SHOWN) << c.zWhat;
         uint8 anKeys[256] = {};
+        // The button of the click that began the wait, still down, binds nothing; then all up.
+        EXPECT_FALSE(ControlsMenu_TakeKey(pt, 0, anKeys, 1)) << c.zWhat;
+        EXPECT_FALSE(ControlsMenu_TakeKey(pt, 0, anKeys, 0)) << c.zWhat;
         if (c.zKeyDown) anKeys[ScanCode(c.zKeyDown)] = 0x80;
         EXPECT_EQ(ControlsMenu_TakeKey(pt, c.nQueued, anKeys, c.nMouse), c.isWaitEnded) << c.zWhat;
         EXPECT_EQ(pt->isWaitingForKey, !c.isWaitEnded) << c.zWhat;
