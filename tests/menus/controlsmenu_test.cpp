@@ -64,17 +64,9 @@ protected:
     static void ChangeData() {
         QTask_TriggerOptionalQTaskEventNoContext(&Menu()->tWindow.tQTask, MenuWindow_GetChangeDataEvent());
     }
-    // A click on a cell of a shown row (pressed at one run, released at the next).
+    // A click on a key cell of a shown row (pressed at one run, released at the next).
     void Click(int32 nShownRow, bool isSecond) {
-        MenuWindow* w = &Menu()->tWindow;
-        ptManager->nMouseX = w->nX + (isSecond ? 400 : 250);
-        ptManager->nMouseY = w->nY + nShownRow * 20 + 10;
-        ptManager->isMouseDown = ptManager->isMousePressed = 1;
-        QTask_TriggerOptionalQTaskEventNoContext(&w->tQTask, QTASK_EVENT_RUN);
-        ptManager->isMouseDown = ptManager->isMousePressed = 0;
-        ptManager->isMouseReleased = 1;
-        QTask_TriggerOptionalQTaskEventNoContext(&w->tQTask, QTASK_EVENT_RUN);
-        ptManager->isMouseReleased = 0;
+        ClickRow(ptManager, &Menu()->tWindow, 20, nShownRow, 5, isSecond ? 400 : 250);
     }
     int32 Records(const char* zRow) {
         uint32 n0, n1;

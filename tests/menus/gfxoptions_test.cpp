@@ -217,6 +217,7 @@ TEST_F(GfxOptionsTest, OptionsFileReadsBackEveryProfilesGraphics) {
 // The list boxes on null devices of three kinds: the water and filtering lists hold what the device
 // supports, and filling the water list leaves the renderer's setting as it was.
 struct DeviceCase {
+    const char* zName;
     bool isCube;
     DWORD nFilterCaps;
     DWORD nMaxAnisotropy;
@@ -275,5 +276,7 @@ TEST_P(GfxOptionsListTest, ListsHoldWhatTheDeviceSupports) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, GfxOptionsListTest,
-                         ::testing::Values(DeviceCase{false, kBilinear, 1, 1, 1}, DeviceCase{true, kTrilinear, 1, 2, 2},
-                                           DeviceCase{true, kTrilinear, 8, 2, 3}));
+                         ::testing::Values(DeviceCase{"BilinearWithoutCubes", false, kBilinear, 1, 1, 1},
+                                           DeviceCase{"Trilinear", true, kTrilinear, 1, 2, 2},
+                                           DeviceCase{"Anisotropic", true, kTrilinear, 8, 2, 3}),
+                         [](const ::testing::TestParamInfo<DeviceCase>& t) { return std::string(t.param.zName); });
