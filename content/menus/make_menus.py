@@ -27,6 +27,9 @@ import soundgen  # noqa: E402
 
 # The menus' sounds by the names the menus play them under: (kind, seed).
 MENU_SOUNDS = {'menu_music': ('menutune', 1), 'menu_high': ('blip', 1), 'menu_sel': ('select', 1)}
+# The key binding table's: a click for each of the seven key sounds, a cell chosen, a wait cancelled.
+MENU_SOUNDS.update({'menu_k%02d' % n: ('keyclick', n) for n in range(1, 8)})
+MENU_SOUNDS.update({'menu_sel2': ('keyselect', 1), 'menu_cancel': ('keycancel', 1)})
 
 # The game's name as the intro's logos letter it.
 GAME_TITLE = 'ZUL2'

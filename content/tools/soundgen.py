@@ -33,6 +33,9 @@ KIND is one of
             a pane of glass breaking: a crash and the shards tinkling down (three seeds, three panes)
   grenade_tick, grenade_bounce
             a grenade's lever clicking; a grenade knocking on the ground
+  keyclick, keyselect, keycancel
+            the key binding table's: a key's click (the seed 1 to 7 steps its pitch), a cell
+            chosen (a rising pair), a wait cancelled (a falling pair)
 Loops (the tunes, wind, water, birds) end where they begin, so that a sound played over and over
 has no seam; the tunes last a whole number of their bars (--seconds is rounded to it). The same
 arguments always write the same file (noise comes from a seeded generator of its own). Default
@@ -651,6 +654,24 @@ def changeweapon(rate, seconds, rng):
                          (ring(rate, seconds, pitch * 1.5, 55.0, clink_at + 0.01), 0.3)), 0.5)
 
 
+# ---- the key binding table's sounds: a key pressed (seven clicks of different pitch), a cell
+# chosen and a wait cancelled ----------------------------------------------------------------------
+KEYBIND_SECONDS = {"keyclick": 0.09, "keyselect": 0.18, "keycancel": 0.22}
+DEFAULT_SECONDS.update(KEYBIND_SECONDS)
+
+
+def keybind(kind, rate, seconds, seed):
+    """A key's click: a short falling tone whose pitch the seed (1 to 7) steps up a whole tone at
+    a time over a little tick of noise; the choice: a rising pair; the cancel: a falling pair."""
+    if kind == "keyclick":
+        pitch = 520.0 * (2.0 ** ((2 * (seed - 1)) / 12.0))
+        tick = burst(rate, seconds, Noise(seed), 0.0005, 60.0, 0.05)
+        return normalise(mix((tone(rate, seconds, pitch * 1.1, pitch, 28.0), 1.0), (tick, 0.4)), 0.45)
+    half = seconds / 2
+    low, high = (587.3, 880.0) if kind == "keyselect" else (659.3, 440.0)
+    return [0.45 * v for v in tone(rate, half, low, low, 5.0) + tone(rate, half, high, high, 5.0)]
+
+
 def make(kind, seconds=None, rate=22050, seed=1):
     """The samples of one sound (floats in -1..1)."""
     seconds = DEFAULT_SECONDS[kind] if seconds is None else seconds
@@ -724,6 +745,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return grenade_tick(rate, seconds, rng)
     if kind == "grenade_bounce":
         return grenade_bounce(rate, seconds, rng)
+    if kind in KEYBIND_SECONDS:
+        return keybind(kind, rate, seconds, seed)
     raise ValueError("unknown sound kind %r" % kind)
 
 

@@ -211,6 +211,8 @@
 #include "menus/hud/weapontypehud.h"
 #include "menus/menuitem.h"
 #include "menus/columnview.h"
+#include "menus/controlsmenu.h"
+#include "menus/gfxoptions.h"
 #include "menus/cursor.h"
 #include "menus/gamescreen.h"
 #include "menus/hintsscreen.h"
@@ -553,7 +555,7 @@ static const EngineHubRow startup_atGameGame[] = {
     ENGINEHUB_ROW(Material_RegisterNatives, Material_UnregisterNatives),
     ENGINEHUB_ROW(LevelFlow_RegisterTaskType, LevelFlow_UnregisterTaskType),
     {"Config_RegisterNatives", Startup_ConfigRegisterNatives, Config_Shutdown},
-    ENGINEHUB_NOT_BUILT("GfxOptions_RegisterNatives"),
+    ENGINEHUB_ROW(GfxOptions_RegisterNatives, GfxOptions_UnregisterNatives),
     ENGINEHUB_ROW(ServerConfig_RegisterNatives, ServerConfig_UnregisterNatives),
     ENGINEHUB_ROW(Game_RegisterTaskType, Game_UnregisterTaskType),
     ENGINEHUB_ROW(ObjectEvents_Register, ObjectEvents_Unregister),
@@ -732,7 +734,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(MenuManager_RegisterTaskType, MenuManager_UnregisterTaskType),
     ENGINEHUB_ROW(Cursor_RegisterTaskType, Cursor_UnregisterTaskType),
     ENGINEHUB_ROW(MenuWindow_RegisterTaskType, MenuWindow_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ControlsMenu_RegisterTaskType"),
+    ENGINEHUB_ROW(ControlsMenu_RegisterTaskType, ControlsMenu_UnregisterTaskType),
     ENGINEHUB_ROW(ModelViewBox_RegisterTaskType, ModelViewBox_UnregisterTaskType),
     ENGINEHUB_ROW(MenuFrame_RegisterTaskType, MenuFrame_UnregisterTaskType),
     ENGINEHUB_ROW(MenuScreen_RegisterTaskType, MenuScreen_UnregisterTaskType),

@@ -768,6 +768,8 @@ void ForestRender_Shutdown(void) {
 
 void ForestRender_SetHighQuality(int isOn) { forestrender.isHighQuality = isOn ? 1 : 0; }
 void ForestRender_SetWind(int isOn) { forestrender.isWind = isOn ? 1 : 0; }
+int ForestRender_IsHighQuality(void) { return forestrender.isHighQuality; }
+int ForestRender_IsWind(void) { return forestrender.isWind; }
 void ForestRender_SetWindQuery(ForestWindQuery pfQuery) { forestrender.pfWind = pfQuery; }
 void ForestRender_SetFog(uint32 nColour, float vDensity) {
     forestrender.nFogColour = nColour;

@@ -60,6 +60,8 @@ int32 ForestRender_Command(void* pxCommand);
 void ForestRender_FreeForest(const MeshHeader* ptHeader);
 void ForestRender_SetHighQuality(int isOn);
 void ForestRender_SetWind(int isOn);
+int ForestRender_IsHighQuality(void);
+int ForestRender_IsWind(void);
 // The level's fog for the lit trees (colour 0x00RRGGBB, exponential density); none by default.
 void ForestRender_SetFog(uint32 nColour, float vDensity);
 

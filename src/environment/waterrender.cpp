@@ -113,7 +113,8 @@ static int32 WaterRender_MaxQualityOn(IDirect3DDevice8* d) {
 }
 
 int32 WaterRender_GetMaxQuality(void) { return WaterRender_MaxQualityOn(Direct3D_GetDevice()); }
-int32 WaterRender_SetQuality(int32 nRequested) { return WaterRender_SetQualityOn(Direct3D_GetDevice(), nRequested); }
+int32 WaterRender_IsSupported(int32 nLevel) { return WaterRender_SetQualityOn(Direct3D_GetDevice(), nLevel); }
+int32 WaterRender_SetQuality(int32 nRequested) { return WaterRender_IsSupported(nRequested); }
 
 int32 WaterRender_SetQualityOn(IDirect3DDevice8* d, int32 nRequested) {
     int32 nMax = WaterRender_MaxQualityOn(d);

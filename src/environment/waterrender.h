@@ -73,7 +73,10 @@ struct WaterRenderStats {
 // callbacks.
 void WaterRender_Init(void);
 void WaterRender_Shutdown(void);
-// Sets the quality to min(requested, the highest the device supports) and returns that highest.
+// Returns the highest quality the device supports (high with cube textures, else normal; highest
+// is never reported) and sets the quality to the lower of the argument and that limit.
+int32 WaterRender_IsSupported(int32 nLevel);
+// The same (the renderer's own name for it).
 int32 WaterRender_SetQuality(int32 nRequested);
 int32 WaterRender_GetQuality(void);
 // The same for a given device (null: no device, the normal quality).

@@ -8,6 +8,7 @@
 #include "app/flow.h"
 #include "game/gameslots.h"
 #include "menus/columnview.h"
+#include "menus/controlsmenu.h"
 #include "menus/cursor.h"
 #include "menus/hintsscreen.h"
 #include "menus/inputbox.h"
@@ -41,6 +42,7 @@ void Menus_RegisterTaskTypes(void) {
     MenuText_RegisterTaskTypes();
     InputBox_RegisterTaskType();
     ToggleBox_RegisterTaskType();
+    ControlsMenu_RegisterTaskType();
     SlideBar_RegisterTaskType();
     ListBox_RegisterTaskType();
     ScrollListBox_RegisterTaskType();
@@ -76,6 +78,7 @@ void Menus_UnregisterTaskTypes(void) {
     ScrollListBox_UnregisterTaskType();
     ListBox_UnregisterTaskType();
     SlideBar_UnregisterTaskType();
+    ControlsMenu_UnregisterTaskType();
     ToggleBox_UnregisterTaskType();
     InputBox_UnregisterTaskType();
     MenuText_UnregisterTaskTypes();

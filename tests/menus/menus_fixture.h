@@ -188,9 +188,11 @@ protected:
         Display_RenderFrame();
     }
     // A click on a row of a list widget through the manager's mouse state (pressed at one run of
-    // the widget, released at the next); nTop is where the widget's first row starts below its top.
-    static void ClickRow(MenuManager* ptManager, MenuWindow* w, int32 nLineHeight, int nRow, int32 nTop = 0) {
-        ptManager->nMouseX = w->nX + 20;
+    // the widget, released at the next); nTop is where the widget's first row starts below its top,
+    // nLeft where the click is right of its left edge.
+    static void ClickRow(MenuManager* ptManager, MenuWindow* w, int32 nLineHeight, int nRow, int32 nTop = 0,
+                         int32 nLeft = 20) {
+        ptManager->nMouseX = w->nX + nLeft;
         ptManager->nMouseY = w->nY + nTop + nRow * nLineHeight + 5;
         ptManager->isMouseDown = ptManager->isMousePressed = 1;
         QTask_TriggerOptionalQTaskEventNoContext(&w->tQTask, QTASK_EVENT_RUN);

@@ -681,10 +681,23 @@ void Config_ApplyDisplayMode(void) {
     Display_SetClearColour(170, 132, 132);
 }
 
+const ConfigDetail* Config_GetDetailPreset(int32 eLevel) {
+    return &config_atDetailPresets[eLevel < 0 ? 0 : eLevel > 3 ? 3 : eLevel];
+}
+
+static int32 Config_ClampInt(int32 n, int32 nMin, int32 nMax) { return n < nMin ? nMin : n > nMax ? nMax : n; }
+
 void Config_ApplyDetailSettings(void) {
     ConfigProfile* ptProfile = Config_GetActiveProfile();
-    int32 eLevel = ptProfile->eDetailLevel;
-    Config_tStore.tCurrentDetail = eLevel >= 0 && eLevel < 3 ? config_atDetailPresets[eLevel] : ptProfile->tDetail;
+    int32 eLevel = Config_ClampInt(ptProfile->eDetailLevel, 0, 3);
+    ConfigDetail* ptDetail = &Config_tStore.tCurrentDetail;
+    *ptDetail = eLevel < 3 ? config_atDetailPresets[eLevel] : ptProfile->tDetail;
+    // The options file stores what its lines say: a hand-edited value out of range is held to the
+    // range here, where it meets the tables that it indexes.
+    ptDetail->eTextureDetail = Config_ClampInt(ptDetail->eTextureDetail, 0, 2);
+    float vModel = ptDetail->vModelDetail;
+    ptDetail->vModelDetail = !(vModel >= 0.0f) ? 0.0f : vModel > 1.0f ? 1.0f : vModel;  // NaN too
+    ptDetail->eWaterQuality = Config_ClampInt(ptDetail->eWaterQuality, 0, 2);
     float e = 1.0f - ptProfile->vGamma;
     e = e < 0.1f ? 0.1f : e > 1.0f ? 1.0f : e;
     if (Config_GetSlots()->pfSetGamma) Config_GetSlots()->pfSetGamma(e);
@@ -694,7 +707,7 @@ void Config_ApplyDetailSettings(void) {
     ForestRender_SetWind(Config_tStore.tCurrentDetail.isWindOnForests);
     // The water quality is what the device can give (the normal one without a device), and that is
     // what the current set keeps.
-    WaterRender_SetQuality(Config_tStore.tCurrentDetail.eWaterQuality);
+    WaterRender_IsSupported(Config_tStore.tCurrentDetail.eWaterQuality);
     Config_tStore.tCurrentDetail.eWaterQuality = WaterRender_GetQuality();
     Terrain_SetPlayerDetail(Config_tStore.tCurrentDetail.vTerrainDetail);
 }

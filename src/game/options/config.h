@@ -163,7 +163,11 @@ void Config_ApplySoundSettings(void);
 // Sets the display to the active profile's mode (width, height, depth, adapter), the nearest one
 // the renderer lists, and the clear colour of the game; nothing without a display.
 void Config_ApplyDisplayMode(void);
+// The active profile's detail settings (its level's preset, or its stored values for Custom),
+// each clamped to its range, reach the renderer, the forests, the water and the terrain.
 void Config_ApplyDetailSettings(void);
+// The built-in detail values of a level: High, Medium, Low and the custom defaults (clamped to 0..3).
+const ConfigDetail* Config_GetDetailPreset(int32 eLevel);
 // The graphics reset of the active profile.
 void Config_ResetGraphicOptions(void);
 
@@ -209,7 +213,9 @@ KEY BINDINGS
 ==============================================================================
 */
 int32 Config_GetKeyForAction(uint32 nMask0, uint32 nMask1);
-void Config_GetKeyDisplayName(int32 nKey, char* zBuffer, int32 nLength);
+// The display text of a key of the key table: its name's text in the active profile's language
+// (the name itself when untranslated), cut to the buffer; empty for an index outside the table.
+void Config_GetActionDisplayName(int32 nKey, char* zBuffer, int32 nLength);
 void Config_GetKeyInfo(int32 nKey, const char** pzName, uint32* pnCode);
 int32 Config_FindActionByMask(uint32 nMask0, uint32 nMask1);
 void Config_GetActionMasks(int32 nAction, uint32* pnMask0, uint32* pnMask1);

@@ -313,7 +313,7 @@ int32 Config_GetKeyForAction(uint32 nMask0, uint32 nMask1) {
     return 0;
 }
 
-void Config_GetKeyDisplayName(int32 nKey, char* zBuffer, int32 nLength) {
+void Config_GetActionDisplayName(int32 nKey, char* zBuffer, int32 nLength) {
     if (!zBuffer || nLength <= 0) return;
     zBuffer[0] = 0;
     if (nKey < 0 || nKey >= CONFIG_KEYS) return;
@@ -413,7 +413,7 @@ void Config_WriteKeyNames(void) {
     if (!ptFile) return;
     for (int32 i = 0; i < CONFIG_KEYS; i++) {
         char zText[260];
-        Config_GetKeyDisplayName(i, zText, (int32)sizeof(zText));
+        Config_GetActionDisplayName(i, zText, (int32)sizeof(zText));
         File_Printf(ptFile, "AddStringResource(\"LOCAL:language/%s\", \"%s\");\r\n", config_atKeys[i].zName, zText);
     }
     File_Delete(ptFile);

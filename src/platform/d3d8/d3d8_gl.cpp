@@ -232,6 +232,20 @@ public:
         }
     }
 
+    // The caps report the anisotropic filtering the driver has (the adapter's caps are the common
+    // card's, made before any context exists).
+    void ReadDriverFilters() {
+        const char* zExtensions = (const char*)glGetString(GL_EXTENSIONS);
+        GLfloat vMax = 1.0f;
+        if (zExtensions && strstr(zExtensions, "GL_EXT_texture_filter_anisotropic"))
+            glGetFloatv(0x84FF /* GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT */, &vMax);
+        tCaps.MaxAnisotropy = vMax >= 2.0f ? (DWORD)vMax : 1;
+        if (tCaps.MaxAnisotropy >= 2) {
+            tCaps.RasterCaps |= D3DPRASTERCAPS_ANISOTROPY;
+            tCaps.TextureFilterCaps |= D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
+        }
+    }
+
     bool Open(HWND hWnd) {
         hWindow = hWnd;
         ptWindow = static_cast<SDL_Window*>(Win32_GetSdlWindow(hWnd));
@@ -245,6 +259,7 @@ public:
         SDL_GL_SetSwapInterval(0);
         KeepDriverLoaded();
         isS3tc = HasS3tc();
+        ReadDriverFilters();
         if (!LoadGlCalls() || !MakeTargets()) return false;
         isShaders = LoadGlShaderCalls();
         glGenTextures(1, &nWhite);

@@ -419,12 +419,14 @@ int32 Direct3DRender_GetBestTextureFilter(const D3DCAPS8* ptCaps) {
     return 0;
 }
 
-void Direct3DRender_SelectTextureFilter(int32 nLevel) {
+int32 Direct3DRender_SelectTextureFilter(int32 nLevel) {
     D3DCAPS8 tCaps{};
     IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
     if (ptDevice) ptDevice->GetDeviceCaps(&tCaps);
     int32 nBest = ptDevice ? Direct3DRender_GetBestTextureFilter(&tCaps) : 0;
     d3dmodel.nFilter = nLevel < nBest ? nLevel : nBest;
+    if (d3dmodel.nFilter < 0) d3dmodel.nFilter = 0;
+    return nBest;
 }
 
 int32 Direct3DRender_GetTextureFilter(void) { return d3dmodel.nFilter; }

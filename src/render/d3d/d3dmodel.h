@@ -107,7 +107,8 @@ int32 Direct3DRender_GetBatchVertices(int32 nBatch);
 // The best level the caps allow: anisotropic needs a maximum anisotropy of 2 or more, the raster
 // cap and linear mip filtering; trilinear linear min, mag and mip filtering; else bilinear.
 int32 Direct3DRender_GetBestTextureFilter(const D3DCAPS8* ptCaps);
-void Direct3DRender_SelectTextureFilter(int32 nLevel);
+// Selects the lower of nLevel and the device's best filter; returns that best (0 without a device).
+int32 Direct3DRender_SelectTextureFilter(int32 nLevel);
 int32 Direct3DRender_GetTextureFilter(void);
 void Direct3DRender_SetTextureFilter(DWORD nStage);
 

@@ -691,3 +691,71 @@ TEST_F(Zul2Window, AServerTheBrowserFindsOnTheLocalNetworkIsJoinedFromTheMenu) {
     ASSERT_EQ(tShot.nWidth, 640);
     EXPECT_GT(CountPixels(tShot, 76, 82, 300, 98, [](int r, int g, int b) { return b > 200 && g > 120 && r < 150; }), 40);
 }
+
+// The options pages the way a player uses them: Options, then Controls; Return on "Default keys"
+// fills the table (the profile of this options file has no bindings); the pointer, left by the
+// keys at the options page's Controls button, lies on the first key cell of "Stand up": a click
+// there and the P key held bind it to P; Down and Return ("Apply") store the table and save the
+// options file. Back on the options page, Graphics, Right on the detail list (Medium), and
+// "Apply" (thirteen rows down). The options file then holds both, and a second start that quits
+// at once keeps them (it read them back).
+TEST_F(Zul2Window, ControlsAndGraphicsPagesSurviveARestart) {
+    PutContent(zDir, false);
+    PutOptions640(zDir);
+    const std::string zOptionsPage =
+        "seen 'options page' 10 10 20 20 'b > r + 0.15' mean 156 152 40 14 \"$LABEL\" maxima\n";
+    ASSERT_TRUE(RunDriver(zDir,
+                          "eval \"seen 'main menu' $MENU\"\n"
+                          "xdotool windowfocus --sync $W\n"
+                          "xdotool key --delay 400 Down Return\n" +
+                              zOptionsPage +
+                              "xdotool key --delay 400 Down Down Down Down Return\n"
+                              // The table's light blue frame at its right edge (x 586).
+                              "seen 'controls page' 10 10 20 20 'b > r + 0.15' mean 580 150 10 100 "
+                              "'b > 0.9 && g > 0.5 && r < 0.5' maxima\n"
+                              "xdotool key --delay 400 Return\n"
+                              "sleep 1\n"
+                              "xdotool click 1\n"
+                              "sleep 1\n"
+                              "xdotool keydown p; sleep 1; xdotool keyup p\n"
+                              "sleep 1\n"
+                              "xdotool key --delay 400 Down Return\n" +
+                              zOptionsPage +
+                              "xdotool key --delay 400 Down Down Down Return\n"
+                              "seen 'graphics page' 10 10 20 20 'b > r + 0.15' mean 120 68 50 14 \"$LABEL\" maxima\n"
+                              "xdotool key --delay 400 Right\n"
+                              "sleep 1\n"
+                              "xdotool key --delay 300 Down Down Down Down Down Down Down Down Down Down Down Down Down\n"
+                              "xdotool key --delay 400 Return\n" +
+                              zOptionsPage +
+                              "xdotool key --delay 400 Escape\n"
+                              "eval \"seen 'main menu again' $MENU\"\n"
+                              "xdotool key --delay 400 Escape\n"
+                              "eval \"seen 'quit popup' $POPUP\"\n"
+                              "xdotool key --delay 400 Left Return\n",
+                          300))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    ExpectLeftByItsMenu(zDir);
+    const char* const azExpected[] = {"GOInRemap(RaiseStance,INPUTPORT_DEVICE_KEYBOARD,KEY_P);",
+                                      "GOInRemap(RaiseStance,INPUTPORT_DEVICE_KEYBOARD,KEY_INSERT);",
+                                      "GOInRemap(Jump,INPUTPORT_DEVICE_KEYBOARD,KEY_SPACE);",
+                                      "GfxOptions_SetDetailLevelFromConfigFile(GFXOPTIONS_DETAIL_MEDIUM);",
+                                      "GfxOptions_SetTextureDetailFromScript(GFXOPTIONS_TEXTUREDETAIL_LOW);"};
+    std::string zConfig = ReadAll(zDir + "/config.qsc");
+    for (const char* z : azExpected) EXPECT_NE(zConfig.find(z), std::string::npos) << z << "\n" << zConfig;
+    EXPECT_EQ(zConfig.find("GOInRemap(RaiseStance,INPUTPORT_DEVICE_KEYBOARD,KEY_Q);"), std::string::npos) << zConfig;
+
+    // The next start reads the file and writes it again on its way out.
+    ASSERT_EQ(system(("rm -f " + zDir + "/drive.txt").c_str()), 0);
+    ASSERT_TRUE(RunDriver(zDir,
+                          "eval \"seen 'main menu' $MENU\"\n"
+                          "xdotool windowfocus --sync $W\n"
+                          "xdotool key --delay 400 Escape\n"
+                          "eval \"seen 'quit popup' $POPUP\"\n"
+                          "xdotool key --delay 400 Left Return\n",
+                          300))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    ExpectLeftByItsMenu(zDir);
+    zConfig = ReadAll(zDir + "/config.qsc");
+    for (const char* z : azExpected) EXPECT_NE(zConfig.find(z), std::string::npos) << z << "\n" << zConfig;
+}
