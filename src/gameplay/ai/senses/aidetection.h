@@ -125,6 +125,15 @@ void AIDetection_AddDetectable(QTask* ptQTask);
 void AIDetection_RemoveDetectable(QTask* ptQTask);
 int AIDetection_IsDetectable(QTask* ptQTask);
 int32 AIDetection_GetDetectableCount(void);
+// The Human type's row: its detector bit and its answer to the info event (eye, feet + 0.1 m and
+// their midpoint; team; alive; detectable while in the world).
+void AIDetection_RegisterHuman(uint16 eHumanType);
+uint32 AIDetection_GetHumanBit(void);
+// The clocks: the root task's tick count (phases) and the level's (entry times). Null restores the
+// game's own; tests and tools that tick without the game set their own.
+typedef int32 (*AIDetectionClock)(void);
+void AIDetection_SetClocks(AIDetectionClock pfRootTick, AIDetectionClock pfLevelTick);
+int32 AIDetection_GetLevelTick(void);
 
 /*
 ==============================================================================
