@@ -18,6 +18,9 @@
 #include "game/gameservices.h"
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/graph/graph.h"
+#include "gameplay/ai/graph/graphtask.h"
+#include "gameplay/ai/senses/aicover.h"
+#include "gameplay/ai/senses/aiperception.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/soldier/humansoldierbrain.h"
 #include "gameplay/humans/player/humanplayerinput.h"
@@ -232,6 +235,10 @@ static void HumanAI_CheckDeath(HumanAI* ptAI) {
         HumanAI_ClearActions(ptAI);
         HumanAI_RunTemporaryEvent(ptAI, AIEVENT_DEAD, HumanAI_GetEventPriorityPosition(ptAI, AIEVENT_DEAD));
         ptAI->isDeathHandled = 1;
+        HumanAI_ClearDetection(ptAI);
+        if (AIGraph_GetTaskType() != QTASK_TYPE_UNDEFINED && ptAI->ptGraph &&
+            QTask_IsQTaskTypeDerived(QTask_GetType(&ptAI->ptGraph->tQTask), AIGraph_GetTaskType()))
+            AIGraph_ReleaseCover(reinterpret_cast<AIGraph*>(ptAI->ptGraph), ptAI->CurrentNode);
         HumanAI_ClearEvents(ptAI);
     }
     // The body stays in the world for 10 s after the death, then leaves it once it is at rest
@@ -251,8 +258,7 @@ static void HumanAI_RunHandler(QTask* ptQTask) {
     if (ptAI->nHeadPause > 0) ptAI->nHeadPause--;
     for (int32* pn : {&ptAI->nDamageTimer, &ptAI->nDodgeTimer, &ptAI->nVoiceTimer, &ptAI->nStepModeTimer})
         if (*pn > 0) (*pn)--;
-    if (ptAI->nIgnoreVisibilityFactorTimer > 0) ptAI->nIgnoreVisibilityFactorTimer--;
-    ptAI->isDetection = 0;  // no target without the detection list
+    ptAI->isDetection = HumanAI_GetTarget(ptAI, 1) != nullptr;
     ptAI->nTick++;
     ptAI->tInput[22] = 0.0f;
     ptAI->Flags &= ~HUMANAI_FLAG_ALERTED;
@@ -269,6 +275,7 @@ static void HumanAI_RunHandler(QTask* ptQTask) {
 
     if (!ptAI->FirstUpdate) {
         HumanAI_SendInput(ptAI);
+        HumanAI_CheckGrenade(ptAI);
         ptAI->FirstUpdate = 1;
         HumanAI_RunTemporaryEvent(ptAI, AIEVENT_CREATE, -1);
     } else {
@@ -283,6 +290,7 @@ static void HumanAI_RunHandler(QTask* ptQTask) {
     }
     HumanAI_DispatchEvents(ptAI);
     HumanAI_UpdateActions(ptAI);
+    HumanAI_UpdateCombat(ptAI);
     ptAI->isCombatByte = 0;
     if (ptAI->tBody.isActive) {
         HumanAI_SendInput(ptAI);
@@ -364,6 +372,7 @@ static void HumanAI_DeleteHandler(QTask* ptQTask) {
     else if (humanai.ptFirstBrain == ptAI) humanai.ptFirstBrain = ptAI->ptNextBrain;
     if (ptAI->ptNextBrain) ptAI->ptNextBrain->ptPrevBrain = ptAI->ptPrevBrain;
     ptAI->ptNextBrain = ptAI->ptPrevBrain = nullptr;
+    HumanAI_ClearDetection(ptAI);
 }
 
 static void HumanAI_UpdateInternalDataHandler(QTask* ptQTask, void*) {
@@ -379,7 +388,7 @@ static void HumanAI_UpdateInternalDataHandler(QTask* ptQTask, void*) {
         memset(ptAI->aisEventEnabled, 0, sizeof(ptAI->aisEventEnabled));
     }
     HumanAI_ReadBody(ptAI);
-    ptAI->isDetectionReady = 1;
+    HumanAI_InitDetection(ptAI);
 }
 
 static void HumanAI_AfterLoadHandler(QTask* ptQTask) {
@@ -438,6 +447,7 @@ static void HumanAI_SerializeHandler(QTask* ptQTask, void* pxContext) {
 
 static void HumanAI_DeSerializeHandler(QTask* ptQTask, void* pxContext) {
     HumanAI* ptAI = HumanAI_Of(ptQTask);
+    HumanAI_ClearDetection(ptAI);
     HumanAI_ClearEvents(ptAI);
     HumanAI_ClearActions(ptAI);
     HumanAI_SetCurrentNode(ptAI, -1);

@@ -28,6 +28,7 @@
 #include "base/vector3.h"
 #include "game/data/aisettings.h"
 #include "gameplay/ai/brain/aievent.h"
+#include "gameplay/ai/senses/aidetection.h"
 #include "task/qtask.h"
 
 struct Graph;
@@ -219,6 +220,13 @@ struct HumanAI {
     HumanAIBody tBody;              // read at creation, load and the start of every tick
     HumanAI* ptNextBrain;           // every brain of the level, for the activation claims
     HumanAI* ptPrevBrain;
+    // ---- detection ----
+    AIDetectionList tDetection;     // made by UpdateInternalData (isDetectionReady)
+    AIDetectionView tDetectorView;  // the eye of the last perception update
+    int32 eCoverState;              // HUMANAI_COVER_* (aicover.h)
+    int32 nCoverCursor;             // into the graph's cover records
+    int32 anCoverWords[32];         // of the found cover record, one per direction
+    double vCoverDistance;          // of the found cover node from the guard
 };
 
 /*

@@ -9,6 +9,7 @@
 #include "base/vector3.h"
 
 struct HumanAI;
+struct QTask;
 
 // Cover search states.
 #define HUMANAI_COVER_IDLE 0
@@ -42,6 +43,10 @@ int32 HumanAI_GetReactionTicks(const Vector3d* ptPoint, HumanAI* ptAI);
 int HumanAI_IsMissileWeapon(HumanAI* ptAI);
 // The current weapon uses its fire type 2.
 int HumanAI_IsFireType2(HumanAI* ptAI);
-// Formation: the node a greedy walk reaches toward the followed human's offset point, stored in
-// the action on top.
-void HumanAI_UpdateFollowNode(HumanAI* ptAI, double vDistance);
+// Whether the current weapon shoots through what partly blocked a sight line (a material): a gun
+// firing bullets whose penetration is at least the material's; without a weapon the line stays.
+int HumanAI_CanShootThrough(HumanAI* ptAI, const void* pxBlocker);
+// The quiet-moment reload request on the human's weapon handler (routed by the game mode).
+void HumanAI_RequestReload(HumanAI* ptAI);
+// A player whose stance makes a glimpse of him unremarkable.
+int HumanAI_IsUnremarkableStance(QTask* ptTarget);

@@ -288,7 +288,8 @@ int AIDetection_LineOfSightToPoint(QTask* ptOwner, const AIDetectionView* ptView
     if (ppBlocker) *ppBlocker = nullptr;
     World* ptWorld = World_ptCurrentWorld;
     if (!ptWorld) return 1;
-    SightFilterRecord tQuery = {0, {ptOwner, ptTarget}};
+    // An object without its own answer blocks the line (the caller's byte is 1).
+    SightFilterRecord tQuery = {1, {ptOwner, ptTarget}};
     LineOfSightResult tResult = {1.0f, nullptr};
     const uint32 nMask = 0xFFFFFFFFu | AIDETECTION_SIGHT_BITS;
     if (World_LineOfSight(ptWorld, &ptView->tEye, ptPoint, aidetection.eLineOfSight, &tQuery, nMask, 0xFFFFFFFFu,
