@@ -24,6 +24,7 @@
 #include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "world/world.h"
+#include "world/worldquery.h"
 
 namespace {
 
@@ -106,8 +107,10 @@ int main() {
 
         long nNews = g_nBenchNews;
         uint32 nAllocs = Mem_GetNextAllocID();
+        const int32 nSightCalls = World_tQueryStats.nLineOfSightCalls;
         double t0 = NowNs();
         for (int t = 0; t < kTicks; t++) Perceive(kWarmTicks + t);
+        const double vSightCalls = (World_tQueryStats.nLineOfSightCalls - nSightCalls) / ((double)kTicks * kGuards);
         const double vPerceive = (NowNs() - t0) / ((double)kTicks * kGuards);
         nNews = g_nBenchNews - nNews;
         nAllocs = Mem_GetNextAllocID() - nAllocs;
@@ -134,6 +137,7 @@ int main() {
         printf("AI detection, %d guards, %d humans, a courtyard with 8 walls, %d ticks:\n", kGuards, kHumans, kTicks);
         printf("  detection + perception (phases, countdowns, events):  %8.0f ns per guard and tick\n", vPerceive);
         printf("  floor: every pair's sight trace every tick:           %8.0f ns per guard and tick\n", vFloor);
+        printf("  sight traces per guard and tick: %.2f (floor: %d)\n", vSightCalls, kHumans);
         printf("  ratio: %.1f x below the floor (aim: at least 4 x)\n", vFloor / vPerceive);
         printf("  entries after warm-up: %d (%d with a point in sight); floor lines free: %.1f %%\n", nEntries, nInSight,
                100.0 * nSeen / ((double)kTicks * kGuards * kHumans));

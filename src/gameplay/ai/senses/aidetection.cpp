@@ -220,7 +220,8 @@ static AIDetectionEntry* AIDetection_FindIn(List* ptList, QTask* ptQTask, int is
     for (Node* n = List_First(ptList); n; n = List_Next(n)) {
         AIDetectionEntry* e = AIDetection_EntryOf(n);
         if (isActiveOnly && !e->isInUse) continue;
-        if (AIDetection_GetTarget(e) == ptQTask) return e;
+        // The key first: a deleted target's address may come back, so the reference decides.
+        if (e->pxTargetKey == ptQTask && AIDetection_GetTarget(e) == ptQTask) return e;
     }
     return nullptr;
 }
@@ -242,6 +243,7 @@ AIDetectionEntry* AIDetection_GetEntry(AIDetectionList* ptList, QTask* ptQTask, 
         if (e.isInUse) continue;
         e = AIDetectionEntry{};
         e.ptTarget = QTaskRef_New(ptQTask, __FILE__, __LINE__);
+        e.pxTargetKey = ptQTask;
         e.nCreationTime = e.nSightingTime = AIDetection_LevelTick();
         e.isInUse = 1;
         List_AddTail(l, &e.tNode);

@@ -43,6 +43,7 @@
 struct AIDetectionEntry {
     Node tNode;                            // place in the enemy or friend list
     QTaskRef* ptTarget;                    // reads null once the target is deleted
+    const void* pxTargetKey;               // the target's address when made: a quick search key only
     int32 nViewCountdown;                  // updates left until the next view test
     int32 nSightCountdown;                 // in-view updates left until the next sight test
     int32 nCreationTime;                   // level clock when made

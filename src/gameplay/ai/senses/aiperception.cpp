@@ -81,6 +81,13 @@ static int HumanAI_IsAliveTarget(QTask* t, AIDetectionInfo* ptInfo) {
     return ptInfo->isAlive;
 }
 
+// The same for the target queries: a human's own flag, else the target's answer.
+static int HumanAI_IsLiving(QTask* t) {
+    if (Human* h = t ? Human_From(t) : nullptr) return !h->isDead;
+    AIDetectionInfo tInfo;
+    return HumanAI_IsAliveTarget(t, &tInfo);
+}
+
 // The first sample point that is in sight; false when none is.
 static int HumanAI_FirstPointInSight(const AIDetectionEntry* e, const AIDetectionInfo* ptInfo, Vector3d* ptOut) {
     for (int32 i = 0; i < AIDETECTION_POINTS; i++)
@@ -121,9 +128,9 @@ QTask* HumanAI_GetTarget(HumanAI* ptAI, int isVisibleOnly) {
         double vBest = 0.0;
         for (AIDetectionEntry* e = AIDetection_FirstEntry(&ptAI->tDetection, AIDETECTION_ENEMY_LIST); e;
              e = AIDetection_NextEntry(e)) {
+            if (isVisible && !HumanAI_AnyInSight(e)) continue;
             QTask* t = AIDetection_GetTarget(e);
-            AIDetectionInfo tInfo;
-            if (!HumanAI_IsAliveTarget(t, &tInfo) || (isVisible && !HumanAI_AnyInSight(e))) continue;
+            if (!HumanAI_IsLiving(t)) continue;
             Vector3d p;
             if (!HumanAI_TaskPosition(t, &p)) p = e->tLastSeen;
             const double d = HumanAI_Distance(tFrom, p);
@@ -194,17 +201,10 @@ static void HumanAI_SendDetection(HumanAI* ptAI, int32 eType, int32 nTeam, uint3
 
 static void HumanAI_PerceiveEnemy(HumanAI* ptAI, AIDetectionEntry* e) {
     QTask* t = AIDetection_GetTarget(e);
-    AIDetectionInfo tInfo{};
-    const int isAlive = HumanAI_IsAliveTarget(t, &tInfo);
     // A target never seen nor reported has no last seen position yet: its distance is taken to
-    // the nearest of its sample points, so that one standing close by is noticed outside every cone.
-    const int isUnknown = !e->isSighted && !e->isReported && t && AIDetection_GetInfo(t, &tInfo);
+    // where it stands, so that one standing close by is noticed outside every cone.
     Vector3d tKnown = e->tLastSeen;
-    if (isUnknown) {
-        tKnown = tInfo.atPoint[0];
-        for (const Vector3d& p : tInfo.atPoint)
-            if (HumanAI_Distance(ptAI->tBody.tPosition, p) < HumanAI_Distance(ptAI->tBody.tPosition, tKnown)) tKnown = p;
-    }
+    const int isUnknown = !e->isSighted && !e->isReported && t && HumanAI_TaskPosition(t, &tKnown);
     const double d = HumanAI_Distance(ptAI->tBody.tPosition, tKnown);
     if (d < HUMANAI_CLOSE_SEEN) {
         if (isUnknown) e->tLastSeen = tKnown;
@@ -213,6 +213,11 @@ static void HumanAI_PerceiveEnemy(HumanAI* ptAI, AIDetectionEntry* e) {
             e->apSightBlocker[i] = nullptr;
         }
     }
+    // Only a target with a point in sight is asked for its points (the costly part of the tick).
+    const int isSeen = HumanAI_AnyInSight(e);
+    if (!isSeen && !e->isSighted) return;
+    AIDetectionInfo tInfo{};
+    const int isAlive = isSeen && HumanAI_IsAliveTarget(t, &tInfo);
     const int32 R = HumanAI_GetEntryReactionTime(ptAI, e);
     const int32 nNow = AIDetection_GetLevelTick();
     if (e->isSighted && t && nNow < e->nSightingTime + R) {
@@ -220,7 +225,7 @@ static void HumanAI_PerceiveEnemy(HumanAI* ptAI, AIDetectionEntry* e) {
         Vector3d p;
         if (e->isReported) {
             ptAI->tFireTarget = ptAI->tAimPoint = e->tLastSeen;
-        } else if (HumanAI_FirstPointInSight(e, &tInfo, &p)) {
+        } else if (isSeen && HumanAI_FirstPointInSight(e, &tInfo, &p)) {
             ptAI->tFireTarget = ptAI->tAimPoint = p;
         }
     }
