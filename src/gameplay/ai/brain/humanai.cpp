@@ -541,6 +541,26 @@ static void HumanAI_SlotBroadcastEvent(const AIEvent* ptEvent) {
     if (ptEvent) HumanAI_BroadcastEvent(ptEvent);
 }
 
+static int32 HumanAI_SlotGetGrenade(QTask* ptBrain) {
+    HumanAI* ptAI = HumanAI_From(ptBrain);
+    return ptAI && ptAI->hasGrenade ? ptAI->nGrenadeWeaponID : -1;
+}
+
+// The throw toward the aim point; the soldier's record takes a float velocity.
+static int HumanAI_SlotFindFireDirection(QTask* ptBrain, const Vector3d* ptStart, Matrix3* ptOrientation,
+                                         Vector3* ptVelocity, int32* pnTicks) {
+    HumanAI* ptAI = HumanAI_From(ptBrain);
+    Vector3d v{};
+    if (!ptAI || !HumanAI_FindGrenadeThrow(&v, ptAI, ptStart, ptOrientation, pnTicks)) return 0;
+    *ptVelocity = {(float)v.vX, (float)v.vY, (float)v.vZ};
+    return 1;
+}
+
+static void HumanAI_SlotSetDetectable(QTask* ptSoldier, int isDetectable) {
+    if (!isDetectable) AIDetection_RemoveDetectable(ptSoldier);
+    else if (!AIDetection_IsDetectable(ptSoldier)) AIDetection_AddDetectable(ptSoldier);
+}
+
 static SoldierBrainSlots HumanAI_MakeSoldierSlots(void) {
     SoldierBrainSlots t{};
     t.pfGetAIType = HumanAI_SlotGetAIType;
@@ -552,6 +572,9 @@ static SoldierBrainSlots HumanAI_MakeSoldierSlots(void) {
     t.pfGetEyeCopy = HumanAI_SlotGetEyeCopy;
     t.pfSendEvent = HumanAI_SlotSendEvent;
     t.pfBroadcastEvent = HumanAI_SlotBroadcastEvent;
+    t.pfGetGrenade = HumanAI_SlotGetGrenade;
+    t.pfFindFireDirection = HumanAI_SlotFindFireDirection;
+    t.pfSetDetectable = HumanAI_SlotSetDetectable;
     return t;
 }
 static const SoldierBrainSlots humanai_tSoldierSlots = HumanAI_MakeSoldierSlots();
