@@ -18,7 +18,7 @@ protected:
     HumanAI* Watcher(double x = 0.0, double y = 0.0) {
         HumanAI* ptAI = Guard(9,
                               Script({"AIEVENT_ENEMYDETECTION", "AIEVENT_ENEMYDETECTION_NO_LOF", "AIEVENT_SEENSOMETHING",
-                                      "AIEVENT_FRIENDLYDETECTION"}),
+                                      "AIEVENT_FRIENDLYDETECTION", "AIEVENT_VISUAL_GUNSHOT"}),
                               x, y);
         float* av = ptAI->tSettings.avValue;
         av[AISETTINGS_IDLE_VIEW1_ALPHA] = (float)(45.0 * M_PI / 180.0);
@@ -135,6 +135,26 @@ TEST_F(AIPerceptionTest, DeadFriendInSightIsReportedEveryTick) {
     const auto n = std::count(BrainLog().begin(), BrainLog().end(), AIEVENT_FRIENDLYDETECTION);
     Tick(3);
     EXPECT_EQ(std::count(BrainLog().begin(), BrainLog().end(), AIEVENT_FRIENDLYDETECTION), n + 3);
+}
+
+TEST_F(AIPerceptionTest, VisibleGunshotPlantsTheShooterAtHisEye) {
+    HumanAI* ptAI = Watcher();
+    Human* h = Target(0, -30);  // behind the guard, out of every cone
+    Tick(2);
+    AIEvent e{};
+    e.eType = AIEVENT_VISUAL_GUNSHOT;
+    e.nTeam = HUMAN_TEAM_GOOD;
+    e.tPosition = {0, -30 * kMetre, 0};
+    e.ptSubject = T(h);
+    HumanAI_SendEvent(&ptAI->tQTask, &e);
+    const AIDetectionEntry* p = HumanAI_GetDetectionEntry(ptAI, T(h));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->isReported && p->isSighted && p->aisInSight[2]);
+    EXPECT_EQ(p->nViewCountdown, 52);
+    EXPECT_NEAR(p->tLastSeen.vZ, 1.69 * kMetre, 1.0);
+    EXPECT_EQ(ptAI->nIgnoreVisibilityFactorTimer, HUMANAI_IGNORE_VISIBILITY_TICKS);
+    // A reported shooter counts as seen clearly: the detection follows after the reaction time.
+    EXPECT_GT(TicksUntil(AIEVENT_ENEMYDETECTION, 80), 0);
 }
 
 TEST_F(AIPerceptionTest, LastKnownPositionIsClearedAfterTenSeconds) {
