@@ -139,12 +139,13 @@ TEST_F(AIPerceptionTest, DeadFriendInSightIsReportedEveryTick) {
 
 TEST_F(AIPerceptionTest, VisibleGunshotPlantsTheShooterAtHisEye) {
     HumanAI* ptAI = Watcher();
-    Human* h = Target(0, -30);  // behind the guard, out of every cone
-    Tick(2);
+    Human* h = Target(0, -70);  // behind the guard, beyond every cone: no entry of its own
+    Tick(4);
+    ASSERT_EQ(HumanAI_GetDetectionEntry(ptAI, T(h)), nullptr);
     AIEvent e{};
     e.eType = AIEVENT_VISUAL_GUNSHOT;
     e.nTeam = HUMAN_TEAM_GOOD;
-    e.tPosition = {0, -30 * kMetre, 0};
+    e.tPosition = {0, -70 * kMetre, 0};
     e.ptSubject = T(h);
     HumanAI_SendEvent(&ptAI->tQTask, &e);
     const AIDetectionEntry* p = HumanAI_GetDetectionEntry(ptAI, T(h));
