@@ -107,9 +107,7 @@ int HumanAI_IsUnremarkableStance(QTask* ptTarget) {
 }
 
 int32 HumanAI_GetReactionTicks(const Vector3d* ptPoint, HumanAI* ptAI) {
-    const Vector3d& p = ptAI->tBody.tPosition;
-    const double dx = ptPoint->vX - p.vX, dy = ptPoint->vY - p.vY, dz = ptPoint->vZ - p.vZ;
-    const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double d = Math_Vec3dDistance(ptPoint, &ptAI->tBody.tPosition);
     return (int32)(d / 40960.0 * ptAI->tSettings.avValue[AISETTINGS_DETECTION_TIME_DISTANCE] * 30.0);
 }
 
@@ -200,10 +198,7 @@ static AIGraph* HumanAI_CoverGraph(HumanAI* ptAI) {
     return reinterpret_cast<AIGraph*>(g);
 }
 
-static double HumanAI_Length(const Vector3d& a, const Vector3d& b) {
-    const double dx = a.vX - b.vX, dy = a.vY - b.vY, dz = a.vZ - b.vZ;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
+static double HumanAI_Length(const Vector3d& a, const Vector3d& b) { return Math_Vec3dDistance(&a, &b); }
 
 // Whether the record's spot hides the guard from his visible target, or from the given position.
 static int HumanAI_IsCoverSpot(HumanAI* ptAI, Graph* g, const AIGraphCover* c, const Vector3d& tSpot,

@@ -341,9 +341,7 @@ void AIDetection_UpdateEntry(AIDetectionList* ptList, AIDetectionEntry* e, const
         e->nSightCountdown--;
     }
     e->nViewCountdown--;
-    const double dx = ptView->tEye.vX - atPoints[0].vX, dy = ptView->tEye.vY - atPoints[0].vY,
-                 dz = ptView->tEye.vZ - atPoints[0].vZ;
-    e->vDistance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    e->vDistance = Math_Vec3dDistance(&ptView->tEye, &atPoints[0]);
 }
 
 // A candidate that no longer passes: its view is cleared and, unless kept, its entry goes.
@@ -393,8 +391,7 @@ static void AIDetection_Consider(AIDetectionList* ptList, const AIDetectionView*
     if (!(ptList->eRunFlags & AIDETECTION_RUN_IGNORE_VISIBILITY) && Human_IsHuman(c)) {
         // The second range counts here even with the second cone off.
         const double v = Human_From(c)->vVisibilityFactor;
-        const double dx = tPos.vX - ptView->tEye.vX, dy = tPos.vY - ptView->tEye.vY, dz = tPos.vZ - ptView->tEye.vZ;
-        const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double r = Math_Vec3dDistance(&tPos, &ptView->tEye);
         if (!(r <= v * ac[0].vRange || r <= v * ac[1].vRange)) {
             AIDetection_Drop(ptList, c);
             return;

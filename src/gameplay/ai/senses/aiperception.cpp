@@ -55,10 +55,7 @@ void HumanAI_ReportTarget(HumanAI* ptAI, QTask* ptTarget, const Vector3d* ptEye)
 HELPERS
 ==============================================================================
 */
-static double HumanAI_Distance(const Vector3d& a, const Vector3d& b) {
-    const double dx = a.vX - b.vX, dy = a.vY - b.vY, dz = a.vZ - b.vZ;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
+static double HumanAI_Distance(const Vector3d& a, const Vector3d& b) { return Math_Vec3dDistance(&a, &b); }
 
 // Where a task stands: a world object's position, a body's answer, else nothing.
 static int HumanAI_TaskPosition(QTask* ptQTask, Vector3d* ptOut) {
