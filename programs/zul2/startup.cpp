@@ -97,6 +97,7 @@
 #include "gameplay/ai/graph/graphnode.h"
 #include "gameplay/ai/graph/graphtask.h"
 #include "gameplay/ai/nav/patrolpath.h"
+#include "gameplay/ai/senses/aidetection.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerinput.h"
@@ -551,7 +552,7 @@ static const EngineHubRow startup_atGameScreens[] = {
     ENGINEHUB_ROW(HintsScreen_RegisterTaskType, HintsScreen_UnregisterTaskType),
 };
 static const EngineHubRow startup_atGameGame[] = {
-    ENGINEHUB_NOT_BUILT("AIDetection_Register"),
+    ENGINEHUB_ROW(AIDetection_Register, AIDetection_Unregister),
     ENGINEHUB_ROW(Material_RegisterNatives, Material_UnregisterNatives),
     ENGINEHUB_ROW(LevelFlow_RegisterTaskType, LevelFlow_UnregisterTaskType),
     {"Config_RegisterNatives", Startup_ConfigRegisterNatives, Config_Shutdown},

@@ -23,6 +23,7 @@
 #include "game/data/animtrigger.h"
 #include "game/gameslots.h"
 #include "game/options/config.h"
+#include "gameplay/ai/senses/aidetection.h"
 #include "gameplay/humans/humanpickups.h"
 #include "gameplay/humans/humanprivate.h"
 #include "gameplay/humans/view/humananswers.h"
@@ -265,6 +266,7 @@ static void Human_CreateHandler(QTask* ptQTask, void*) {
     M(h)->nRenderWord = 2;
 
     Human_JoinHumanList(ptQTask);
+    AIDetection_AddDetectable(ptQTask);
     LevelObject_JoinLists(ptQTask, LEVELOBJECT_LIST(OBJECTLIST_EXPLOSION));
     Human_TakeFollowSlot(ptQTask);
 
@@ -393,6 +395,7 @@ static void Human_DeleteHandler(QTask* ptQTask) {
     QTaskRef_DeleteTask(&h->ptCoughSoundRef);
     LevelObject_LeaveLists(ptQTask, LEVELOBJECT_LIST(OBJECTLIST_EXPLOSION));
     Human_LeaveHumanList(ptQTask);
+    AIDetection_RemoveDetectable(ptQTask);
     Human_FreeFollowSlot(ptQTask);
     Mem_Free(h->Weapon);
     h->Weapon = nullptr;
@@ -738,6 +741,7 @@ void Human_RegisterTaskTypes(void) {
     human.eShadowType = TaskTypeDesc_Register(&tShadow);
     Script_RegisterIntConstant("TASKTYPE_HUMANSHADOW", human.eShadowType);
     Human_InstallGameSlots();
+    AIDetection_RegisterHuman(human.eType);
     HumanPickups_Register();
 }
 

@@ -1,4 +1,4 @@
-// Stand-ins for perception, the combat actions and the squad (see aimove_standins.h).
+// Stand-ins for the squad (see aimove_standins.h).
 #include "gameplay/ai/actions/aimove_standins.h"
 
 #include <cstdio>
@@ -15,18 +15,6 @@ static void AIMoveStandIn_Note(int* pisNoted, const char* zWhat) {
         AIMoveStandIn_Note(&isNoted, what); \
     } while (0)
 
-QTask* HumanAI_GetTarget(HumanAI*, int) {
-    AIMOVE_STANDIN("AI perception");
-    return nullptr;
-}
-Vector3d HumanAI_GetTargetPosition(HumanAI* ptAI) {
-    AIMOVE_STANDIN("AI perception");
-    return ptAI->tAimPoint;
-}
-int32 HumanAI_GetReactionTicks(const Vector3d*, HumanAI*) {
-    AIMOVE_STANDIN("AI reaction ticks");
-    return 0;
-}
 int HumanAI_IsGroupLeader(HumanAI*) {
     AIMOVE_STANDIN("AISquad");
     return 0;

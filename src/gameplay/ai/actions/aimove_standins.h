@@ -1,17 +1,14 @@
-// What movement, looking and the actions ask of modules built elsewhere (perception, the combat
-// actions, the squad). Each answer here reports once that its module is missing and answers
-// "nothing"; the real calls replace this file.
+// What movement, looking and the actions ask of the squad, which is not built yet, and the
+// perception and cover functions they call. Each squad answer reports once that the squad is
+// missing and answers "nothing"; the real calls replace it.
 #pragma once
 
 #include "base/qtypes.h"
 #include "base/vector3.h"
 #include "gameplay/ai/brain/humanai.h"
+#include "gameplay/ai/senses/aicover.h"
+#include "gameplay/ai/senses/aiperception.h"
 
-// Perception (its own names): the nearest living enemy target (visible only, or visible first),
-// the last known target position, the reaction ticks for a point.
-QTask* HumanAI_GetTarget(HumanAI* ptAI, int isVisibleOnly);
-Vector3d HumanAI_GetTargetPosition(HumanAI* ptAI);
-int32 HumanAI_GetReactionTicks(const Vector3d* ptPoint, HumanAI* ptAI);
 // Squad.
 int HumanAI_IsGroupLeader(HumanAI* ptAI);
 int HumanAI_IsSquadSearching(HumanAI* ptAI);

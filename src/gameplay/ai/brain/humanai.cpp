@@ -21,6 +21,9 @@
 #include "gameplay/ai/actions/aimovelook.h"
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/graph/graph.h"
+#include "gameplay/ai/graph/graphtask.h"
+#include "gameplay/ai/senses/aicover.h"
+#include "gameplay/ai/senses/aiperception.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/soldier/humansoldierbrain.h"
 #include "gameplay/humans/player/humanplayerinput.h"
@@ -237,6 +240,10 @@ static void HumanAI_CheckDeath(HumanAI* ptAI) {
         HumanAI_ReleaseClaims(ptAI);
         HumanAI_RunTemporaryEvent(ptAI, AIEVENT_DEAD, HumanAI_GetEventPriorityPosition(ptAI, AIEVENT_DEAD));
         ptAI->isDeathHandled = 1;
+        HumanAI_ClearDetection(ptAI);
+        if (AIGraph_GetTaskType() != QTASK_TYPE_UNDEFINED && ptAI->ptGraph &&
+            QTask_IsQTaskTypeDerived(QTask_GetType(&ptAI->ptGraph->tQTask), AIGraph_GetTaskType()))
+            AIGraph_ReleaseCover(reinterpret_cast<AIGraph*>(ptAI->ptGraph), ptAI->CurrentNode);
         HumanAI_ClearEvents(ptAI);
     }
     // The body stays in the world for 10 s after the death, then leaves it once it is at rest
@@ -255,8 +262,7 @@ static void HumanAI_RunHandler(QTask* ptQTask) {
     HumanAI_ReadBody(ptAI);
     for (int32* pn : {&ptAI->nDamageTimer, &ptAI->nDodgeTimer, &ptAI->nVoiceTimer, &ptAI->nStepModeTimer})
         if (*pn > 0) (*pn)--;
-    if (ptAI->nIgnoreVisibilityFactorTimer > 0) ptAI->nIgnoreVisibilityFactorTimer--;
-    ptAI->isDetection = 0;  // no target without the detection list
+    ptAI->isDetection = HumanAI_GetTarget(ptAI, 1) != nullptr;
     ptAI->nTick++;
     ptAI->tInput[22] = 0.0f;
     ptAI->Flags &= ~HUMANAI_FLAG_ALERTED;
@@ -274,6 +280,7 @@ static void HumanAI_RunHandler(QTask* ptQTask) {
 
     if (!ptAI->FirstUpdate) {
         HumanAI_SendInput(ptAI);
+        HumanAI_CheckGrenade(ptAI);
         ptAI->FirstUpdate = 1;
         HumanAI_RunTemporaryEvent(ptAI, AIEVENT_CREATE, -1);
     } else {
@@ -289,6 +296,7 @@ static void HumanAI_RunHandler(QTask* ptQTask) {
     HumanAI_DispatchEvents(ptAI);
     HumanAI_PlayQueuedVoice(ptAI);
     HumanAI_UpdateActions(ptAI);
+    HumanAI_UpdateCombat(ptAI);
     ptAI->isCombatByte = 0;
     if (ptAI->tBody.isActive) {
         HumanAI_SendInput(ptAI);
@@ -375,6 +383,7 @@ static void HumanAI_DeleteHandler(QTask* ptQTask) {
     else if (humanai.ptFirstBrain == ptAI) humanai.ptFirstBrain = ptAI->ptNextBrain;
     if (ptAI->ptNextBrain) ptAI->ptNextBrain->ptPrevBrain = ptAI->ptPrevBrain;
     ptAI->ptNextBrain = ptAI->ptPrevBrain = nullptr;
+    HumanAI_ClearDetection(ptAI);
 }
 
 static void HumanAI_UpdateInternalDataHandler(QTask* ptQTask, void*) {
@@ -390,7 +399,7 @@ static void HumanAI_UpdateInternalDataHandler(QTask* ptQTask, void*) {
         memset(ptAI->aisEventEnabled, 0, sizeof(ptAI->aisEventEnabled));
     }
     HumanAI_ReadBody(ptAI);
-    ptAI->isDetectionReady = 1;
+    HumanAI_InitDetection(ptAI);
 }
 
 static void HumanAI_AfterLoadHandler(QTask* ptQTask) {
@@ -449,6 +458,7 @@ static void HumanAI_SerializeHandler(QTask* ptQTask, void* pxContext) {
 
 static void HumanAI_DeSerializeHandler(QTask* ptQTask, void* pxContext) {
     HumanAI* ptAI = HumanAI_Of(ptQTask);
+    HumanAI_ClearDetection(ptAI);
     HumanAI_ClearEvents(ptAI);
     HumanAI_ClearActions(ptAI);
     HumanAI_SetCurrentNode(ptAI, -1);
@@ -542,6 +552,26 @@ static void HumanAI_SlotBroadcastEvent(const AIEvent* ptEvent) {
     if (ptEvent) HumanAI_BroadcastEvent(ptEvent);
 }
 
+static int32 HumanAI_SlotGetGrenade(QTask* ptBrain) {
+    HumanAI* ptAI = HumanAI_From(ptBrain);
+    return ptAI && ptAI->hasGrenade ? ptAI->nGrenadeWeaponID : -1;
+}
+
+// The throw toward the aim point; the soldier's record takes a float velocity.
+static int HumanAI_SlotFindFireDirection(QTask* ptBrain, const Vector3d* ptStart, Matrix3* ptOrientation,
+                                         Vector3* ptVelocity, int32* pnTicks) {
+    HumanAI* ptAI = HumanAI_From(ptBrain);
+    Vector3d v{};
+    if (!ptAI || !HumanAI_FindGrenadeThrow(&v, ptAI, ptStart, ptOrientation, pnTicks)) return 0;
+    *ptVelocity = {(float)v.vX, (float)v.vY, (float)v.vZ};
+    return 1;
+}
+
+static void HumanAI_SlotSetDetectable(QTask* ptSoldier, int isDetectable) {
+    if (!isDetectable) AIDetection_RemoveDetectable(ptSoldier);
+    else if (!AIDetection_IsDetectable(ptSoldier)) AIDetection_AddDetectable(ptSoldier);
+}
+
 static SoldierBrainSlots HumanAI_MakeSoldierSlots(void) {
     SoldierBrainSlots t{};
     t.pfGetAIType = HumanAI_SlotGetAIType;
@@ -553,6 +583,9 @@ static SoldierBrainSlots HumanAI_MakeSoldierSlots(void) {
     t.pfGetEyeCopy = HumanAI_SlotGetEyeCopy;
     t.pfSendEvent = HumanAI_SlotSendEvent;
     t.pfBroadcastEvent = HumanAI_SlotBroadcastEvent;
+    t.pfGetGrenade = HumanAI_SlotGetGrenade;
+    t.pfFindFireDirection = HumanAI_SlotFindFireDirection;
+    t.pfSetDetectable = HumanAI_SlotSetDetectable;
     return t;
 }
 static const SoldierBrainSlots humanai_tSoldierSlots = HumanAI_MakeSoldierSlots();

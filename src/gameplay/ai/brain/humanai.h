@@ -30,6 +30,7 @@
 #include "gameplay/ai/brain/aievent.h"
 #include "gameplay/ai/graph/airoute.h"
 #include "gameplay/ai/nav/waypoints.h"
+#include "gameplay/ai/senses/aidetection.h"
 #include "task/qtask.h"
 
 struct Graph;
@@ -230,7 +231,6 @@ struct HumanAI {
     int32 nBurstPause;              // ticks left of the pause between bursts
     int32 nBurstRounds;             // trigger pulls left of the burst
     uint8 isFireDirection;          // set by every squad command; a new burst clears it
-    int32 eCoverState;              // 2 once the cover search found a node (nCoverNode), else 0
     // ---- route ----
     AIWaypointList tReservedNodes;  // the route's waypoints, first = next
     AIRoute tRoute;                 // the route search state
@@ -240,6 +240,13 @@ struct HumanAI {
     // ---- voices ----
     char azQueuedVoice[5][32];
     int32 nQueuedVoices;
+    // ---- detection ----
+    AIDetectionList tDetection;     // made by UpdateInternalData (isDetectionReady)
+    AIDetectionView tDetectorView;  // the eye of the last perception update
+    int32 eCoverState;              // HUMANAI_COVER_* (aicover.h)
+    int32 nCoverCursor;             // into the graph's cover records
+    int32 anCoverWords[32];         // of the found cover record, one per direction
+    double vCoverDistance;          // of the found cover node from the guard
 };
 
 /*

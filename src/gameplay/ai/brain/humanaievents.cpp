@@ -9,6 +9,7 @@
 #include "base/qreference.h"
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/brain/humanai.h"
+#include "gameplay/ai/senses/aiperception.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/objects/level/ambientarea.h"
 #include "script/script.h"
@@ -201,9 +202,20 @@ int HumanAI_ReceiveEvent(HumanAI* ptAI, const AIEvent* ptEvent) {
         default: break;
     }
     if (!HumanAI_PassesFilter(ptAI, ptEvent)) return 0;
-    if (!HumanAI_QueueEvent(ptAI, ptEvent)) return 0;
-    // A gunshot seen: the visibility factor is left out of the detection for 5 s.
-    if (ptEvent->eType == AIEVENT_VISUAL_GUNSHOT) ptAI->nIgnoreVisibilityFactorTimer = 150;
+    HumanAIEventRecord* r = HumanAI_QueueEvent(ptAI, ptEvent);
+    if (!r) return 0;
+    // A gunshot seen: the shooter is known (at his eye) without being seen, and the visibility
+    // factor is left out of the detection for 5 s.
+    if (ptEvent->eType == AIEVENT_VISUAL_GUNSHOT) {
+        QTask* ptShooter = ptEvent->ptSubject;
+        AIDetectionInfo tInfo;
+        if (ptShooter && AIDetection_IsDetectable(ptShooter) && AIDetection_GetInfo(ptShooter, &tInfo)) {
+            HumanAI_ReportTarget(ptAI, ptShooter, &tInfo.atPoint[0]);
+            r->tPosition = tInfo.atPoint[0];
+            r->hasPosition = 1;
+        }
+        ptAI->nIgnoreVisibilityFactorTimer = 150;
+    }
     return 1;
 }
 
