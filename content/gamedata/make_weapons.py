@@ -79,7 +79,7 @@ WEAPONS = [
       0.95, 0.4, "LOCAL:weapons/pistol.tga", 200, 1, 1, 1, 0],
      ("Gun", [K("AMMO_ID_9MM"), K("AMMODISPLAYTYPE_CLIP"), 1, 15, 400, 50.0, 1.5, 350.0,
               "flash_front.tex", "flash_side.tex", 0.2, 1.0, 2.0, -0.5, 0.5,
-              K("TASKTYPE_NONE"), "casing_9mm", "pistol_fire", "pistol_fire", "pistol_fire"])),
+              K("TASKTYPE_GUNSHOT"), "casing_9mm", "pistol_fire", "pistol_fire", "pistol_fire"])),
     ("The rifle: 5.56 mm from a clip of 30 at 700 rounds a minute, as single shots, bursts of three or\n"
      "// automatic fire (the whole clip in succession).",
      ["WEAPON_ID_RIFLE", "rifle", "LOCAL:weapons/rifle.tga", K("WEAPONTYPE_GUN"), K("WEAPONCATEGORY_PRIMARY"),
@@ -87,7 +87,7 @@ WEAPONS = [
       2.5, 0.3, 4.0, 0.85, 0.7, "LOCAL:weapons/rifle.tga", 900, 1, 1, 2, 0],
      ("Gun", [K("AMMO_ID_556"), K("AMMODISPLAYTYPE_CLIP"), 1, 30, 700, 300.0, 2.5, 900.0,
               "flash_front.tex", "flash_side.tex", 0.3, 0.5, 1.5, -0.8, 0.8,
-              K("TASKTYPE_NONE"), "casing_556", "rifle_fire", "rifle_fire", "rifle_fire"])),
+              K("TASKTYPE_GUNSHOT"), "casing_556", "rifle_fire", "rifle_fire", "rifle_fire"])),
 ]
 # The weapon type's value behind which its fire type constant stands.
 FIRE_TYPE_AT = [label for label, _ in WEAPON_LABELS].index("Primary Fire TaskType")

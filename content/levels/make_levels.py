@@ -477,6 +477,7 @@ def demo_objects():
     lines += FITTING_LINES
     lines += explosives_objects()
     lines += player_objects()
+    lines += player_arms()
     lines += soldier_objects()
     lines += pickup_objects()
     lines += [
@@ -544,6 +545,14 @@ def player_objects():
             floats(PLAYER_AT[0] * METRE, PLAYER_AT[1] * METRE, PLAYER_AT[2] * METRE), humans.HERO),
         '  Task_New(-1, "HumanPlayerInput", "", "", ""));',
     ]
+
+
+# The player's sidearm. A HumanPlayer does not run a "Weapon" text (only the level's other humans
+# do, once the level has loaded), so the level gives him the pistol, with its first clip and spare
+# rounds, through the player's own native right after he is made.
+def player_arms():
+    """The demo player's pistol."""
+    return ['// The player\'s pistol.', 'HumanPlayer_EnableWeapon("WEAPON_ID_PISTOL");']
 
 
 # Two soldiers stand guard by the house's south wall, either side of its door, facing the valley

@@ -61,6 +61,8 @@ protected:
         StandIn("Gun", "TASKTYPE_GUN", sizeof(GunParameters), kGunFields, Q_ARRAYSIZE(kGunFields), &eGunType);
         StandIn("Knife", "TASKTYPE_KNIFE", sizeof(KnifeParameters), kKnifeFields, Q_ARRAYSIZE(kKnifeFields),
                 &eKnifeType);
+        // The guns' projectile: its type only, by its constant.
+        StandIn("GunShot", "TASKTYPE_GUNSHOT", sizeof(QTask), nullptr, 0, &eGunShotType);
     }
     // Loads the scripts of the game's folder, or the ones written with the fire types.
     void Load(bool isFireTypes) {
@@ -77,7 +79,7 @@ protected:
         WeaponType_Load(ptFlow, "weapons/weapon.qsc");
     }
     void TearDown() override {
-        for (uint16* pe : {&eKnifeType, &eGunType})
+        for (uint16* pe : {&eGunShotType, &eKnifeType, &eGunType})
             if (*pe != QTASK_TYPE_UNDEFINED) TaskTypeDesc_Unregister(pe);
         for (const char* z : azConstants) Script_UnregisterSymbol(z);
         GameDataTest::TearDown();
@@ -100,7 +102,7 @@ protected:
         return nullptr;
     }
     void ExpectWeapons(bool isFireTypes);
-    uint16 eGunType = QTASK_TYPE_UNDEFINED, eKnifeType = QTASK_TYPE_UNDEFINED;
+    uint16 eGunType = QTASK_TYPE_UNDEFINED, eKnifeType = QTASK_TYPE_UNDEFINED, eGunShotType = QTASK_TYPE_UNDEFINED;
     std::vector<const char*> azConstants;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "app/serialize.h"
@@ -14,6 +15,7 @@
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/projectiles/explosionhit.h"
 #include "support/fake_human.h"
+#include "world/worldquery.h"
 
 SLOTS_FAKE(DoorNet, DoorNetSlots, DOORNET_SLOTS);
 
@@ -99,6 +101,20 @@ TEST_F(DoorsTest, NegativeDamageLimitIsImmune) {
     Tick(2);
     EXPECT_EQ(e->isExploded, 0);
     EXPECT_EQ(e->vDamage, 0.0f);
+}
+
+// A trace's filter record holds the asking task alone (a knife's, a mine's): the object answers
+// from that record and reads nothing past it; it lets every trace but its own asker meet it.
+TEST_F(DoorsTest, AnExplodingObjectReadsOnlyTheAskerOfATracesFilter) {
+    if (IsSkipped()) return;
+    ExplodeObject* e = New<ExplodeObject>(ExplodeObject_GetTaskType());
+    Apply(e);
+    QTask* ptSelf = &e->tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tQTask;
+    for (QTask* ptAsking : {static_cast<QTask*>(nullptr), ptSelf}) {
+        auto ptFilter = std::make_unique<WorldFilterRecord>(WorldFilterRecord{0, ptAsking});
+        QTask_TriggerQTaskEvent(ptSelf, ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_COLLISION_EVALUATE), ptFilter.get());
+        EXPECT_EQ(ptFilter->bResult, ptAsking == ptSelf ? 0 : 1);
+    }
 }
 
 /*

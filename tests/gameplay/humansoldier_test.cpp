@@ -12,6 +12,7 @@
 #include "gameplay/humans/soldier/humansoldier.h"
 #include "gameplay/humans/soldier/humansoldierdamage.h"
 #include "gameplay/humans/soldier/humansoldierstates.h"
+#include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/weapons/effects/blood.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons_fixture.h"
@@ -502,6 +503,52 @@ TEST_F(HumanSoldierTest, TheHitTablesHoldOnlyBodyZonesAndKnownAnimationNumbers) 
     HumanSoldier_SetDamageTable(-1, av);
     EXPECT_EQ(HumanSoldier_GetHitTable(6), HumanSoldier_GetHitTable(0));
     EXPECT_FLOAT_EQ(HumanSoldier_GetHitTable(0)[BODYZONE_CHEST].vMultiplier, 2.0f);
+}
+
+/*
+==============================================================================
+THE SILENT-KILL OFFER
+==============================================================================
+*/
+// The activate search finds the soldier (facing +y) only from close behind, within 0.75 m of his
+// forward axis, while he lives, stands in the world and is of the bad team; the answer is kind 13.
+TEST_F(HumanSoldierTest, TheSoldierOffersASilentKillOnlyFromCloseBehind) {
+    const struct {
+        double x, y;     // the activator's eye (metres in the soldier's frame), looking along +y
+        bool isDead, isGood, isOut;
+        bool isOffered;
+    } atCases[] = {
+        {0.0, -1.2, false, false, false, true},   // behind him
+        {0.5, -1.2, false, false, false, true},   // behind, 0.5 m aside
+        {0.8, -1.2, false, false, false, false},  // 0.8 m aside
+        {0.0, 1.2, false, false, false, false},   // in front, looking the same way: he is behind the activator
+        {0.0, -3.0, false, false, false, false},  // beyond the activate reach
+        {0.0, -1.2, true, false, false, false},   // dead
+        {0.0, -1.2, false, true, false, false},   // of the good team
+        {0.0, -1.2, false, false, true, false},   // not in the world
+    };
+    const float avLook[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (const auto& t : atCases) {
+        SCOPED_TRACE(testing::Message() << t.x << ", " << t.y << (t.isDead ? " dead" : "") << (t.isGood ? " good" : "")
+                                        << (t.isOut ? " out" : ""));
+        H()->isDead = t.isDead;
+        H()->eTeam = t.isGood ? HUMAN_TEAM_GOOD : HUMAN_TEAM_BAD;
+        const uint8 isInWorld = H()->isInWorld;
+        if (t.isOut) H()->isInWorld = 0;
+        Vector3d tRoot;
+        BoneDynCubeObj_GetRootBonePosition(&H()->tBoneDynCubeObj, &tRoot);
+        const Vector3d tEye = {tRoot.vX + t.x * 4096.0, tRoot.vY + t.y * 4096.0, tRoot.vZ};
+        GameActivateSearch q;
+        LevelObject_InitActivateQuery(&q, &tEye, avLook);
+        QTask* ptFound = LevelObject_FindActivation(&q);
+        EXPECT_EQ(ptFound == ptHuman, t.isOffered);
+        H()->isInWorld = isInWorld;
+    }
+    H()->isDead = 0;
+    H()->eTeam = HUMAN_TEAM_BAD;
+    int32 nKind = 0;
+    QTask_TriggerOptionalQTaskEvent(ptHuman, ObjectEvents_GetEvent(OBJECTEVENT_GET_ACTIVATE), &nKind);
+    EXPECT_EQ(nKind, LEVELOBJECT_ACTIVATE_HUMANSOLDIER);
 }
 
 }  // namespace

@@ -29,11 +29,15 @@
 #include "gameplay/humans/soldier/humansoldierstates.h"
 #include "gameplay/humans/view/humanview.h"
 #include "gameplay/humans/weapontypeanim.h"
+#include "gameplay/objects/frame/levelobject.h"
+#include "gameplay/objects/traversal/sightfilter.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "script/script.h"
 #include "task/delayedrun.h"
 #include "world/anim/humananim.h"
+#include "world/bonemodelobj.h"
+#include "world/worldquery.h"
 
 SLOTS_DEFINE(SoldierBrain, SoldierBrainSlots, SOLDIERBRAIN_SLOTS)
 
@@ -191,6 +195,8 @@ static void HumanSoldier_CreateHandler(QTask* ptQTask, void* pxContext) {
     if (Handler(s)) Handler(s)->isUnlimitedAmmo = 1;
     // Without a brain's table the soldier takes hits unscaled until its brain sets it up.
     HumanSoldier_SetUpDamage(s);
+    // The activate search asks it for the silent kill.
+    LevelObject_JoinLists(ptQTask, LEVELOBJECT_LIST(OBJECTLIST_ACTIVATABLE));
 }
 
 // The soldier's work is done in the delayed run of the same tick.
@@ -276,6 +282,32 @@ static void HumanSoldier_WeaponParentParametersHandler(QTask* ptQTask, void* pxC
     ptOut->tOrientation = Matrix3{{r.vX, f.vX, -u.vX, r.vY, f.vY, -u.vY, r.vZ, f.vZ, -u.vZ}, 0};
 }
 
+// The silent-kill offer: a living bad-team soldier in the world offers itself to an activator
+// that stands behind it (negative along its forward axis), less than 0.75 m to either side of that
+// axis, with a free line between the soldier's root bone and the activator. The offer then goes
+// through the activate search's own rule (within reach, ahead of the activator, the narrowest angle).
+static void HumanSoldier_EvaluateActivateHandler(QTask* ptQTask, void* pxContext) {
+    HumanSoldier* s = S(ptQTask);
+    Human* h = H(s);
+    GameActivateSearch* q = static_cast<GameActivateSearch*>(pxContext);
+    if (!q || !h->isInWorld || h->isDead || h->eTeam != HUMAN_TEAM_BAD) return;
+    Vector3d tRoot;
+    BoneDynCubeObj_GetRootBonePosition(&h->tBoneDynCubeObj, &tRoot);
+    const Matrix3* R = Human_GetOrientation(h);
+    const double dx = q->tPosition.vX - tRoot.vX, dy = q->tPosition.vY - tRoot.vY, dz = q->tPosition.vZ - tRoot.vZ;
+    const double vAhead = dx * R->avM[1] + dy * R->avM[4] + dz * R->avM[7];
+    const double vSide = dx * R->avM[0] + dy * R->avM[3] + dz * R->avM[6];
+    if (!(vAhead < 0.0) || std::fabs(vSide) >= HUMANSOLDIER_SILENT_KILL_SIDE) return;
+    if (World* ptWorld = World_ptCurrentWorld) {
+        SightFilterRecord tFilter = {1, {ptQTask, nullptr}};
+        LineOfSightResult tOut = {1.0f, nullptr};
+        if (!World_LineOfSight(ptWorld, &tRoot, &q->tPosition, SightFilter_GetEvent(), &tFilter,
+                               HUMANSOLDIER_SILENT_KILL_MASK, 2, &tOut))
+            return;
+    }
+    Math_VectorOp(&tRoot, q, ptQTask);
+}
+
 // A silent kill takes a living bad-team soldier from behind.
 static void HumanSoldier_GetActivateHandler(QTask*, void* pxContext) {
     if (pxContext) *static_cast<int32*>(pxContext) = 13;
@@ -283,6 +315,7 @@ static void HumanSoldier_GetActivateHandler(QTask*, void* pxContext) {
 static void HumanSoldier_NothingHandler(QTask*, void*) {}
 
 static void HumanSoldier_DeleteHandler(QTask* ptQTask) {
+    LevelObject_LeaveLists(ptQTask, LEVELOBJECT_LIST(OBJECTLIST_ACTIVATABLE));
     QTask_CallBaseHandlerNoContext(ptQTask, humansoldier.eType, QTASK_EVENT_DELETE);
 }
 
@@ -447,6 +480,7 @@ void HumanSoldier_RegisterTaskType(void) {
         {ObjectEvents_GetEvent(OBJECTEVENT_EXPLOSION_HIT), HumanSoldier_ExplosionHitHandler},
         {Human_GetCloseCombatDamageEvent(), HumanSoldier_CloseCombatDamageHandler},
         {AnimTrigger_GetTriggerEvent(), HumanSoldier_TriggerAnimTriggerHandler},
+        {ObjectEvents_GetEvent(OBJECTEVENT_EVALUATE_ACTIVATE), HumanSoldier_EvaluateActivateHandler},
         {ObjectEvents_GetEvent(OBJECTEVENT_GET_ACTIVATE), HumanSoldier_GetActivateHandler},
         {ObjectEvents_GetEvent(OBJECTEVENT_ACTIVATE), HumanSoldier_NothingHandler},
         // A soldier answers no ground-height probe.

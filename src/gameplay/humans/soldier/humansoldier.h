@@ -46,6 +46,9 @@ enum {
 #define HUMANSOLDIER_SQUADS 64
 #define HUMANSOLDIER_HEAVY_HIT_THRESHOLD 0.33f
 #define HUMANSOLDIER_MAX_AIM_YAW 1.0471976f  // 60 degrees each side
+#define HUMANSOLDIER_SILENT_KILL_SIDE 3072.0  // 0.75 m either side of the forward axis
+// The silent kill's sight trace meets every object group, as the other activation traces do.
+#define HUMANSOLDIER_SILENT_KILL_MASK 0xFFFFFFFFu
 
 struct HumanSoldier {
     Human tHuman;

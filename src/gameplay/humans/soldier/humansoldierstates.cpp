@@ -335,30 +335,27 @@ static void HumanSoldier_UpdateForward(HumanSoldier* s, int isWalk) {
 static void HumanSoldier_UpdateRunForward(StateMachine*, QTask* ptOwner) { HumanSoldier_UpdateForward(S(ptOwner), 0); }
 static void HumanSoldier_UpdateWalkForward(StateMachine*, QTask* ptOwner) { HumanSoldier_UpdateForward(S(ptOwner), 1); }
 
-static void HumanSoldier_InitRunForward(StateMachine* ptMachine, QTask* ptOwner) {
+// Every moving state's entry: standing, the footsteps, the animation's own translation on, the
+// state's animation; the upper body locked (1), unlocked (0) or left as it is (-1).
+static void HumanSoldier_EnterMove(StateMachine* ptMachine, QTask* ptOwner, int isRunning, int32 nAnim, int eLock,
+                                   StateMachineFunction pfUpdate) {
     HumanSoldier* s = S(ptOwner);
     Pose(s, HUMAN_POSE_STAND);
-    Footstep(s, 1);
-    Unlock(s);
+    Footstep(s, isRunning);
     Free(s);
-    if (HumanSoldier_IsWeaponMove(s, 4)) {
-        HumanSoldier_PlayFull(s, 4);
-        Lock(s);
-    } else {
-        HumanSoldier_PlayFull(s, 5);
-    }
-    ptMachine->pfCurrent = HumanSoldier_UpdateRunForward;
+    HumanSoldier_PlayFull(s, nAnim);
+    if (eLock == 1) Lock(s);
+    else if (eLock == 0) Unlock(s);
+    ptMachine->pfCurrent = pfUpdate;
 }
 
-static void HumanSoldier_InitWalkForward(StateMachine* ptMachine, QTask* ptOwner) {
-    HumanSoldier* s = S(ptOwner);
-    Pose(s, HUMAN_POSE_STAND);
-    Footstep(s, 0);
-    Free(s);
-    HumanSoldier_PlayFull(s, 6);
-    if (HumanSoldier_IsWeaponMove(s, 3)) Lock(s);
-    else Unlock(s);
-    ptMachine->pfCurrent = HumanSoldier_UpdateWalkForward;
+// A weapon with a moving animation of its own runs with it, the upper body locked.
+static void HumanSoldier_InitRunForward(StateMachine* m, QTask* o) {
+    const int isWeaponMove = HumanSoldier_IsWeaponMove(S(o), 4);
+    HumanSoldier_EnterMove(m, o, 1, isWeaponMove ? 4 : 5, isWeaponMove, HumanSoldier_UpdateRunForward);
+}
+static void HumanSoldier_InitWalkForward(StateMachine* m, QTask* o) {
+    HumanSoldier_EnterMove(m, o, 0, 6, HumanSoldier_IsWeaponMove(S(o), 3), HumanSoldier_UpdateWalkForward);
 }
 
 static void HumanSoldier_UpdateTenseRun(StateMachine*, QTask* ptOwner) {
@@ -423,19 +420,10 @@ static void HumanSoldier_UpdateRunLeft(StateMachine*, QTask* o) { HumanSoldier_U
 static void HumanSoldier_UpdateRunRight(StateMachine*, QTask* o) { HumanSoldier_UpdateStrafe(S(o), humansoldierstates_atStrafe[1]); }
 static void HumanSoldier_UpdateRunBackward(StateMachine*, QTask* o) { HumanSoldier_UpdateStrafe(S(o), humansoldierstates_atStrafe[2]); }
 
-// Pose 0, running steps, free; the state's animation.
-static void HumanSoldier_EnterRun(StateMachine* ptMachine, QTask* ptOwner, int32 nAnim, StateMachineFunction pfUpdate) {
-    HumanSoldier* s = S(ptOwner);
-    Pose(s, HUMAN_POSE_STAND);
-    Footstep(s, 1);
-    Free(s);
-    HumanSoldier_PlayFull(s, nAnim);
-    ptMachine->pfCurrent = pfUpdate;
-}
-static void HumanSoldier_InitTenseRun(StateMachine* m, QTask* o) { HumanSoldier_EnterRun(m, o, 23, HumanSoldier_UpdateTenseRun); }
-static void HumanSoldier_InitRunLeft(StateMachine* m, QTask* o) { HumanSoldier_EnterRun(m, o, 24, HumanSoldier_UpdateRunLeft); }
-static void HumanSoldier_InitRunRight(StateMachine* m, QTask* o) { HumanSoldier_EnterRun(m, o, 25, HumanSoldier_UpdateRunRight); }
-static void HumanSoldier_InitRunBackward(StateMachine* m, QTask* o) { HumanSoldier_EnterRun(m, o, 26, HumanSoldier_UpdateRunBackward); }
+static void HumanSoldier_InitTenseRun(StateMachine* m, QTask* o) { HumanSoldier_EnterMove(m, o, 1, 23, -1, HumanSoldier_UpdateTenseRun); }
+static void HumanSoldier_InitRunLeft(StateMachine* m, QTask* o) { HumanSoldier_EnterMove(m, o, 1, 24, -1, HumanSoldier_UpdateRunLeft); }
+static void HumanSoldier_InitRunRight(StateMachine* m, QTask* o) { HumanSoldier_EnterMove(m, o, 1, 25, -1, HumanSoldier_UpdateRunRight); }
+static void HumanSoldier_InitRunBackward(StateMachine* m, QTask* o) { HumanSoldier_EnterMove(m, o, 1, 26, -1, HumanSoldier_UpdateRunBackward); }
 
 /*
 ==============================================================================

@@ -20,6 +20,7 @@
 #include "render/meshmethods.h"
 #include "world/interiorpos.h"
 #include "world/modelobj.h"
+#include "world/worldquery.h"
 
 // The constants the object passes to its explosion: the scorch's half side, the AI event
 // (AIEVENT_EXPLOSION), its priority bits and its range of 75 m.
@@ -196,16 +197,12 @@ static void ExplodeObject_ExplosionHitHandler(QTask* ptQTask, void* pxContext) {
     if (e->vDamage >= e->vDamageLimit) e->nDelay = Q_TruncToInt(e->vExplosionDelay * 30.0f);
 }
 
-// Projectiles meet the object unless it is one of the three tasks the query leaves out.
-struct ExplodeObjectCollisionQuery {
-    uint8 bResult;
-    QTask* aptIgnore[3];
-};
+// Projectiles meet the object unless it is the task that asks. The tracers' filter records differ
+// in length (a knife's or a mine's holds the asker alone, a gun shot's the weapon object too): only
+// the head they all share, the result byte and the asker, is read.
 static void ExplodeObject_WeaponCollisionEvaluateHandler(QTask* ptQTask, void* pxContext) {
-    ExplodeObjectCollisionQuery* q = static_cast<ExplodeObjectCollisionQuery*>(pxContext);
-    q->bResult = 1;
-    for (QTask* p : q->aptIgnore)
-        if (p == ptQTask) q->bResult = 0;
+    WorldFilterRecord* q = static_cast<WorldFilterRecord*>(pxContext);
+    q->bResult = q->ptAsking != ptQTask;
 }
 
 static void ExplodeObject_UpdateAttachmentHandler(QTask* ptQTask) {
