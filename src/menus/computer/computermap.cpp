@@ -23,7 +23,7 @@
 #define COMPUTERMAP_KEY_STEP 27306.666f   // 6.67 m a tick at zoom 0
 #define COMPUTERMAP_DRAG_SCALE 819200.0f
 #define COMPUTERMAP_GLIDE_DONE 409.6      // 0.1 m
-#define COMPUTERMAP_PROBE_MASK 0x98000000u
+#define COMPUTERMAP_PROBE_MASK 0xFFFFFFFFu  // everything the world holds, as the view camera sees it
 
 static const float computermap_avHalfAngle[COMPUTERMAP_ZOOM_LEVELS] = {0.7853982f, 0.2617994f, 0.10908308f,
                                                                        0.017453292f};
@@ -38,7 +38,11 @@ static struct {
     double avSaved[3] = {0.0, 0.0, 0.0};
     double avGlide[3] = {0.0, 0.0, 0.0};
     ComputerMapLimit tLimit{};
+    World* ptWorld = nullptr;
 } computermap;
+
+void ComputerMap_SetWorld(World* ptWorld) { computermap.ptWorld = ptWorld; }
+static World* ComputerMap_World(void) { return computermap.ptWorld ? computermap.ptWorld : Game_GetWorld(); }
 
 static ComputerMap* Map_Of(QTask* ptQTask) { return reinterpret_cast<ComputerMap*>(ptQTask); }
 
@@ -99,7 +103,7 @@ static int ComputerMap_TaskPosition(QTask* ptQTask, Vector3d* ptOut) {
 }
 
 static void ComputerMap_KeepAboveGround(void) {
-    World* ptWorld = Game_GetWorld();
+    World* ptWorld = ComputerMap_World();
     if (!ptWorld) return;
     Vector3d s = {computermap.vMapX, computermap.vMapY, computermap.vMapZ};
     double vLength = -COMPUTERMAP_PROBE_LENGTH;
@@ -145,7 +149,7 @@ static void ComputerMap_NoiseBurst(ComputerMap* m) {
 // A ray from the camera through the zoom point, traced 1000 m; the hit point becomes the glide
 // target on a zoom-in inside the limit.
 static void ComputerMap_Pick(ComputerMap* m, int isZoomIn) {
-    World* ptWorld = Game_GetWorld();
+    World* ptWorld = ComputerMap_World();
     if (!ptWorld) return;
     const float W = Computer_ScreenWidth(), H = Computer_ScreenHeight();
     const float dx = (m->vZoomPointX - 0.5f * W) / (0.5f * W) * m->vTanHalfAngle;
@@ -190,8 +194,7 @@ static void ComputerMap_Input(ComputerMap* m) {
         if (in->isRightKeyHeld) computermap.vMapX += vStep, isMoving = 1;
         if (isMoving) ComputerMap_StopFollowing();
     }
-    QTask* ptItems = ComputerMenu_GetItemTask();
-    const int isOverItem = ptItems && MenuItem_FindActive(ptItems);
+    const int isOverItem = Computer_IsItemUnderPointer();
     int isDragStart = 0;
     if (ptMenu && in->isLeftHeld && !isOverItem) {
         if (!ptMenu->isDragging) {

@@ -57,5 +57,8 @@ void ComputerMap_GetSavedPosition(double* pvX, double* pvY, double* pvZ);
 // The glide target (all 0: none).
 void ComputerMap_GetGlideTarget(double* pvX, double* pvY, double* pvZ);
 void ComputerMap_SetLimit(const ComputerMapLimit* ptLimit);
+// The world the map looks at: the game's when null (tests give a world of their own).
+struct World;
+void ComputerMap_SetWorld(World* ptWorld);
 // Forgets the zoom, the saved position and the glide target (a new level).
 void ComputerMap_Reset(void);

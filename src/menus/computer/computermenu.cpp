@@ -4,6 +4,7 @@
 #include "menus/computer/computermenu.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "app/flow.h"
@@ -154,6 +155,21 @@ ScreenText* Computer_NewText(Font* ptFont, float vX, float vY, const char* zText
 void Computer_DrawBlackPage(void) {
     Draw2D_RectZ(0.0f, 0.0f, Computer_ScreenWidth(), Computer_ScreenHeight(), 0.0f, 0.0f, 0.0f, 0, 0,
                  COMPUTER_PAGE_DEPTH);
+}
+
+int Computer_IsItemUnderPointer(void) {
+    ComputerMenu* m = computer.ptCurrent;
+    QTask* ptItems = ComputerMenu_GetItemTask();
+    if (!m || !ptItems) return 0;
+    const int32 x = (int32)m->vCursorX, y = (int32)m->vCursorY;
+    MenuItemTask* ptHolder = reinterpret_cast<MenuItemTask*>(ptItems);
+    for (Node* ptNode = List_First(&ptHolder->tHitBoxes); ptNode; ptNode = List_Next(ptNode)) {
+        const MenuItemHitBox* b = reinterpret_cast<const MenuItemHitBox*>(ptNode);
+        if (x >= (int32)b->vX && x <= (int32)(b->vX + b->vWidth) && y >= (int32)b->vY && y <= (int32)(b->vY + b->vHeight)) {
+            return 1;
+        }
+    }
+    return 0;
 }
 
 void Computer_SetSoundTrace(void (*pfTrace)(const char* zName)) { computer.pfSoundTrace = pfTrace; }

@@ -137,6 +137,8 @@ uint32 Computer_Random(void);
 QTask* Computer_DrawScreenFrame(QTask* ptPage, QTask** pptLast, QTask** pptFirst, int32 nPage);
 // The tab buttons' activation callback.
 void Computer_TabButtonCallback(QTask* ptItem, const MenuItemActivation* ptActivation);
+// 1 when a hit box of the current items holds the pointer.
+int Computer_IsItemUnderPointer(void);
 // Plays a sample of the device; the trace (tests) hears each name first.
 void Computer_PlaySound(const char* zName);
 void Computer_SetSoundTrace(void (*pfTrace)(const char* zName));
