@@ -341,13 +341,13 @@ static void ComputerMap_DrawHandler(QTask* ptQTask, void* pxContext) {
     const float W = Computer_ScreenWidth(), H = Computer_ScreenHeight();
     const float sx = W / 640.0f, sy = H / 480.0f;
     if (m->vNoise > 0.0f)
-        Draw2D_RectZW(0.0f, 0.0f, W, H, 64.0f, 96.0f, 64.0f, m->vNoise * 0.5f, 3.0f, 0x80000, 0);
+        Draw2D_RectZW(0.0f, 0.0f, W, H, 64.0f, 96.0f, 64.0f, m->vNoise * 0.5f, 3.0f, 0x80000 | COMPUTER_STRIPS, 0);
     if (const Font* ptCompass = Computer_GetSprite("COMPUTER:compass.spr")) {
         const FontGlyph* g = Font_GetGlyph(ptCompass, 0);
         const float w = g ? (float)g->nWidth * sx : 0.0f, h = g ? (float)g->nHeight * sy : 0.0f;
         const float x = 520.0f * sx, y = 50.0f * sy;
         Draw2D_SpriteQuadZW(ptCompass, x, y, x + w, y, x, y + h, x + w, y + h, 128.0f, 128.0f, 128.0f, 1.0f,
-                            COMPUTER_TEXT_DEPTH, 0, 0x1080000, 0);
+                            COMPUTER_TEXT_DEPTH, 0, 0x1080000 | COMPUTER_STRIPS, 0);
     }
     QTask_TriggerOptionalEventOnEachChild(ptQTask, Screen_GetDrawEvent(), pxContext);
 }

@@ -153,7 +153,7 @@ ScreenText* Computer_NewText(Font* ptFont, float vX, float vY, const char* zText
 }
 
 void Computer_DrawBlackPage(void) {
-    Draw2D_RectZ(0.0f, 0.0f, Computer_ScreenWidth(), Computer_ScreenHeight(), 0.0f, 0.0f, 0.0f, 0, 0,
+    Draw2D_RectZ(0.0f, 0.0f, Computer_ScreenWidth(), Computer_ScreenHeight(), 0.0f, 0.0f, 0.0f, COMPUTER_STRIPS, 0,
                  COMPUTER_PAGE_DEPTH);
 }
 
@@ -372,7 +372,7 @@ void ComputerButtonItem_SetPosition(QTask* ptItem, float vX, float vY) {
 static void ComputerButtonItem_DrawHandler(QTask* ptQTask, void*) {
     ComputerButtonItem* b = ComputerButtonItem_Of(ptQTask);
     const Font* ptSprite = !b->tItem.tItem.isActive ? b->aptSprite[0] : b->isPressed ? b->aptSprite[2] : b->aptSprite[1];
-    if (ptSprite) Draw2D_SpriteZ(0, ptSprite, b->vX, b->vY, 128.0f, 128.0f, 128.0f, 0x400c0000, 0, COMPUTER_TEXT_DEPTH);
+    if (ptSprite) Draw2D_SpriteZ(0, ptSprite, b->vX, b->vY, 128.0f, 128.0f, 128.0f, 0x400c0000u, 0, COMPUTER_TEXT_DEPTH);
     if (b->ptText) ScreenText_Draw(b->ptText);
 }
 
@@ -622,7 +622,24 @@ static void ComputerMenu_DrawHandler(QTask* ptQTask, void* pxContext) {
     RenderView_SetViewport(&m->tView, &tRect);
     RenderQueue_InitLists(m->tView.ptLists, m->tView.nLists);
     RenderView_Queue(&m->tView, 1);
-    Draw2D_RectZ(0.14375f * W, 0.675f * H, 0.15625f * W, 0.125f * H, 80.0f, 80.0f, 80.0f, 0, 0, COMPUTER_PAGE_DEPTH);
+    // A list draws its strips last made first: what must lie on top is made first. From the top
+    // down: the pointer, the lamp, the device's frame, the screen filter, the page with its
+    // items, the tabs' box, and under the text pages their black (the map and the plan show the
+    // level or the picture there instead).
+    const Font* ptPointer = Computer_GetSprite(m->isDragging ? "COMPUTER:pointer_hand.spr" : "COMPUTER:pointer.spr");
+    if (ptPointer)
+        Draw2D_SpriteZ(0, ptPointer, m->vCursorX - 0.5f * Computer_FrameWidth(ptPointer),
+                       m->vCursorY - 0.5f * Computer_FrameHeight(ptPointer), 128.0f, 128.0f, 128.0f,
+                       0x80000 | COMPUTER_STRIPS, 0, 600.0f);
+    const uint32 k = Computer_Random() % 12u;
+    const float vLamp = ((float)(k < 6 ? k : 12 - k) * 0.013333333f + 0.3f) * 128.0f;
+    if (const Font* ptGlow = Computer_GetSprite("COMPUTER:glowsprite.spr"))
+        Draw2D_SpriteQuadZW(ptGlow, 0.21875f * W, 0.8f * H, 0.31875f * W, 0.8f * H, 0.21875f * W, 0.93333334f * H,
+                            0.31875f * W, 0.93333334f * H, vLamp, vLamp, vLamp, 1.0f, 602.0f, 0,
+                            0x80000 | COMPUTER_STRIPS, 0);
+    if (computer.isOverlay)
+        Draw2D_SpriteQuadZW(&computer.tOverlay, 0.0f, 0.0f, W, 0.0f, 0.0f, H, W, H, 128.0f, 128.0f, 128.0f, 1.0f,
+                            601.0f, 0, 0x80000 | COMPUTER_STRIPS, 0);
     int32 isBroken = computer.isBroken;
     Display_DrawComputerFilter(&isBroken);
     if (isBroken != computer.isBroken) {
@@ -631,18 +648,11 @@ static void ComputerMenu_DrawHandler(QTask* ptQTask, void* pxContext) {
         computer.isBroken = isBroken;
     }
     QTask_TriggerOptionalEventOnEachChild(ptQTask, Screen_GetDrawEvent(), pxContext);
-    const Font* ptPointer = Computer_GetSprite(m->isDragging ? "COMPUTER:pointer_hand.spr" : "COMPUTER:pointer.spr");
-    if (ptPointer)
-        Draw2D_SpriteZ(0, ptPointer, m->vCursorX - 0.5f * Computer_FrameWidth(ptPointer),
-                       m->vCursorY - 0.5f * Computer_FrameHeight(ptPointer), 128.0f, 128.0f, 128.0f, 0x80000, 0, 600.0f);
-    if (computer.isOverlay)
-        Draw2D_SpriteQuadZW(&computer.tOverlay, 0.0f, 0.0f, W, 0.0f, 0.0f, H, W, H, 128.0f, 128.0f, 128.0f, 1.0f,
-                            601.0f, 0, 0x80000, 0);
-    const uint32 k = Computer_Random() % 12u;
-    const float vLamp = ((float)(k < 6 ? k : 12 - k) * 0.013333333f + 0.3f) * 128.0f;
-    if (const Font* ptGlow = Computer_GetSprite("COMPUTER:glowsprite.spr"))
-        Draw2D_SpriteQuadZW(ptGlow, 0.21875f * W, 0.8f * H, 0.31875f * W, 0.8f * H, 0.21875f * W, 0.93333334f * H,
-                            0.31875f * W, 0.93333334f * H, vLamp, vLamp, vLamp, 1.0f, 602.0f, 0, 0x80000, 0);
+    Draw2D_RectZ(0.14375f * W, 0.675f * H, 0.15625f * W, 0.125f * H, 80.0f, 80.0f, 80.0f, COMPUTER_STRIPS, 0,
+                 COMPUTER_PAGE_DEPTH);
+    QTask* ptPage = QTask_GetFirstChild(ptQTask);
+    const uint16 ePage = ptPage ? QTask_GetType(ptPage) : QTASK_TYPE_UNDEFINED;
+    if (ptPage && ePage != ComputerMap_GetTaskType() && ePage != ComputerPlanMenu_GetTaskType()) Computer_DrawBlackPage();
 }
 
 static void ComputerMenu_DeleteHandler(QTask* ptQTask) {

@@ -30,6 +30,9 @@ enum { COMPUTER_COLOURS = 5, COMPUTER_MAP_SYMBOLS = 20 };
 #define COMPUTER_TEXT_FLAGS 0x40000
 #define COMPUTER_TEXT_DEPTH 522.48f
 #define COMPUTER_PAGE_DEPTH 2.0625f  // the black page behind the texts
+// The device's rectangles, lines and sprites are drawn in the order they are made (the strip flag
+// that keeps them out of the sorted drawing): the page first, the tabs' box, then what lies on it.
+#define COMPUTER_STRIPS 0x40000000u
 
 struct ComputerMenu {
     QTask tQTask;
@@ -167,5 +170,5 @@ ScreenText* Computer_NewText(Font* ptFont, float vX, float vY, const char* zText
 // The screen size in pixels (640 x 480 without a mode).
 float Computer_ScreenWidth(void);
 float Computer_ScreenHeight(void);
-// A full-screen black rectangle at the page depth.
+// A full-screen black rectangle at the page depth (the menu draws it under the text pages).
 void Computer_DrawBlackPage(void);

@@ -295,7 +295,6 @@ static int ComputerObjectives_State(const ComputerObjective& o, const char** pzK
 static void ComputerObjectives_DrawHandler(QTask* ptQTask, void* pxContext) {
     ComputerObjectivesPage* p = Page_Of(ptQTask);
     const float W = Computer_ScreenWidth(), H = Computer_ScreenHeight();
-    Computer_DrawBlackPage();
     if (p->ptTitle) ScreenText_Draw(p->ptTitle);
     const int isMap = ComputerMenu_IsMapAvailable();
     const float x0 = (float)(int32)((isMap ? 0.3125f : 0.153125f) * W);

@@ -105,7 +105,6 @@ static void Log_CreateHandler(QTask* ptQTask, void*) {
 static void Log_DrawHandler(QTask* ptQTask, void* pxContext) {
     ComputerLogPage* l = Log_Of(ptQTask);
     const float W = Computer_ScreenWidth(), H = Computer_ScreenHeight();
-    Computer_DrawBlackPage();
     if (l->ptTitle) ScreenText_Draw(l->ptTitle);
     float y = (float)(int32)(0.12083333f * H);
     const float x = (float)(int32)(0.228125f * W);
@@ -116,7 +115,7 @@ static void Log_DrawHandler(QTask* ptQTask, void* pxContext) {
         if (!zEntry) break;
         y = Computer_DrawTextPage(1, y, x, COMPUTER_TEXT_DEPTH, 400.0f, zEntry, ptFont);
         Draw2D_Line(x, y + 2.0f, COMPUTER_TEXT_DEPTH, x + 100.0f, y + 2.0f, COMPUTER_TEXT_DEPTH, 48.0f, 96.0f, 48.0f, 0.0f,
-                    16.0f, 0.0f, 1.0f, 1.0f, 0, 0);
+                    16.0f, 0.0f, 1.0f, 1.0f, COMPUTER_STRIPS, 0);
         y += 4.0f;
     }
     QTask_TriggerOptionalEventOnEachChild(ptQTask, Screen_GetDrawEvent(), pxContext);

@@ -385,21 +385,20 @@ static void ComputerSave_DrawHandler(QTask* ptQTask, void* pxContext) {
         ScreenText_Draw(s->ptOverwrite);
         ScreenText_Draw(s->ptSlash);
     }
-    Computer_DrawBlackPage();
     const float x = 0.78125f * W, y0 = 0.6458333f * H, b = s->vBattery;
     const float vTop = y0 + (1.0f - b) * 64.0f;
     Draw2D_GradientRect(x, vTop, 64.0f, b * 64.0f, 128.0f, 128.0f, 0.0f, 128.0f, 128.0f, 0.0f, 128.0f, b * 128.0f, 0.0f,
-                        128.0f, b * 128.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 3.0f, 0, 0);
+                        128.0f, b * 128.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 3.0f, COMPUTER_STRIPS, 0);
     if (const Font* ptBattery = Computer_GetSprite("COMPUTER:battery.spr")) {
         const float* c = Computer_GetColour(1);
         Draw2D_SpriteQuadZW(ptBattery, x, y0, x + 64.0f, y0, x, y0 + 64.0f, x + 64.0f, y0 + 64.0f, c[0], c[1], c[2],
-                            1.0f, COMPUTER_TEXT_DEPTH, 0, 0x80000, 0);
+                            1.0f, COMPUTER_TEXT_DEPTH, 0, 0x80000 | COMPUTER_STRIPS, 0);
     }
     if (s->eState == COMPUTERSAVE_UPLOADING || s->eState == COMPUTERSAVE_COMPLETE) {
         const float p = s->vProgress;
         Draw2D_GradientRect(0.15625f * W, 0.7916667f * H, p * 0.65625f * W, 0.016666668f * H, 0.0f, p * 128.0f, 128.0f,
                             0.0f, 128.0f, 128.0f, 0.0f, p * 128.0f, 128.0f, 0.0f, 128.0f, 128.0f, 1.0f, 1.0f, 1.0f,
-                            1.0f, 3.0f, 0, 0);
+                            1.0f, 3.0f, COMPUTER_STRIPS, 0);
         ScreenText_Draw(s->ptProgress);
         ScreenText_Draw(s->ptPercent);
     }

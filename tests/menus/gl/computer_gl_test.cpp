@@ -1,7 +1,7 @@
 // The mission computer drawn through the gl backend in a window of SDL's offscreen driver: the
 // headquarters page half-way through an upload (the progress bar's shading, the full battery's
-// yellow gauge, the grey box behind the tabs and the tabs' ink) and the log page (the separator
-// lines' green under the entries), probed at their fractions of the display.
+// yellow gauge, the progress label) and the log page (the entries, the separator lines' green
+// under them, the tabs on their grey box), probed at their fractions of the display.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +9,7 @@
 
 #include "app/flow.h"
 #include "game/options/config.h"
+#include "game/options/language.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "menus/computer/computerlog.h"
 #include "menus/computer/computermap.h"
@@ -18,6 +19,7 @@
 #include "menus/computer/computersave.h"
 #include "menus/screen.h"
 #include "render/font_fixture.h"
+#include "support/png_file.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ protected:
             ScratchFolder::Put(std::string("language/") + zLanguage + "/computer.res", "texts");
             ScratchFolder::Put(std::string("language/") + zLanguage + "/objectives.res", "texts");
         }
+        Language_Mount();  // "LANGUAGE:" as a running game has it
         ComputerTextItem_RegisterTaskType();
         ComputerButtonItem_RegisterTaskType();
         ComputerMenu_RegisterTaskType();
@@ -81,6 +84,7 @@ protected:
             ComputerMenu_UnregisterTaskType();
             ComputerButtonItem_UnregisterTaskType();
             ComputerTextItem_UnregisterTaskType();
+            Language_Unmount();
         }
         if (hWnd) RenderFontTest::TearDown();
         RenderTest_CloseGlWindow(hWnd, "ComputerGlTest");
@@ -95,6 +99,7 @@ protected:
         Display_SwapBuffers();
         std::vector<uint8> an(640 * 480 * 3);
         Display_Snapshot(an.data());
+        if (const char* zDump = getenv("COMPUTER_GL_DUMP")) Png_Write(zDump, Png_FromSnapshot(an, 640, 640, 480));
         return an;
     }
     static const uint8* Pixel(const std::vector<uint8>& an, int x, int y) { return &an[((size_t)y * 640 + x) * 3]; }
@@ -140,10 +145,9 @@ TEST_F(ComputerGlTest, TheUploadShowsItsBarTheBatteryAndTheTabs) {
     EXPECT_GT(pnBattery[2], 200);
     EXPECT_GT(pnBattery[1], 200);
     EXPECT_LT(pnBattery[0], 60);
-    // The tabs (map, objectives, log) stand in the lower left from x = 100, light ink over the
-    // dark; no ink right of the tabs' column there.
-    auto isInk = [](int r, int g, int b) { return std::max(r, std::max(g, b)) > 90; };
-    EXPECT_GT(Count(an, 100, 318, 200, 368, isInk), 30) << "no tab labels";
+    // The progress label stands on the tabs' grey box, 2 pixels above the bar: its blue ink.
+    auto isInk = [](int r, int, int b) { return b > 200 && r < 120; };
+    EXPECT_GT(Count(an, 100, 358, 200, 378, isInk), 30) << "no progress label";
 }
 
 TEST_F(ComputerGlTest, TheLogDrawsItsEntriesWithGreenSeparators) {
@@ -157,4 +161,10 @@ TEST_F(ComputerGlTest, TheLogDrawsItsEntriesWithGreenSeparators) {
     auto isText = [](int r, int, int b) { return b > 120 && b > r + 40; };  // colour 1, a light blue
     EXPECT_GT(Count(an, 146, 58, 250, 160, isText), 10) << "no entries";
     EXPECT_EQ(Count(an, 400, 58, 640, 160, isText), 0) << "entry ink right of the column";
+    // The tabs (objectives, map, headquarters) on the grey box from (92, 324): the grey itself,
+    // and the tabs' ink over it.
+    const uint8* pnBox = Pixel(an, 185, 380);
+    EXPECT_NEAR(pnBox[1], 160, 30);
+    auto isLight = [](int r, int g, int b) { return std::min(r, std::min(g, b)) > 200; };
+    EXPECT_GT(Count(an, 100, 330, 200, 346, isLight), 20) << "no tab labels";
 }
