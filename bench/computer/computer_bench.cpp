@@ -60,9 +60,10 @@ int main(int nArgs, char** azArgs) {
     char zFolder[] = "/tmp/zulcomputer.XXXXXX";
     if (int nFailed = DemoLevel_Load("computer_bench", zFolder)) return nFailed;
     Bench_Frames(30, nullptr, nullptr);  // the first frames make the level's buffers and textures
-    const Spread tGame = Bench_Frames(nFrames, nullptr, nullptr);
+    long nGameNews = 0, nMapNews = 0;
+    const Spread tGame = Bench_Frames(nFrames, &nGameNews, nullptr);
     Bench_Open(COMPUTER_PAGE_MAP);
-    const Spread tMap = Bench_Frames(nFrames, nullptr, nullptr);
+    const Spread tMap = Bench_Frames(nFrames, &nMapNews, nullptr);
     for (int i = 0; i < 15; i++) ComputerLog_Add("A status message of the mission, long enough to wrap onto a second line.");
     long anNews[2];
     int32 anTexts[2];
@@ -75,14 +76,16 @@ int main(int nArgs, char** azArgs) {
     if (ComputerMenu* m = ComputerMenu_Get()) QTask_Delete(&m->tQTask);
     DemoLevel_Unload("computer_bench", zFolder);
     printf("demo level, null device, %d frames of each kind:\n", nFrames);
-    printf("  game view (the player's camera): median %.3f ms a frame (min %.3f, max %.3f)\n", tGame.vMedian,
-           tGame.vMin, tGame.vMax);
-    printf("  map page (225 m above):          median %.3f ms a frame (min %.3f, max %.3f), %.2fx the game view\n",
-           tMap.vMedian, tMap.vMin, tMap.vMax, tGame.vMedian > 0 ? tMap.vMedian / tGame.vMedian : 0.0);
+    printf("  game view (the player's camera): median %.3f ms a frame (min %.3f, max %.3f); %ld new in %d frames\n",
+           tGame.vMedian, tGame.vMin, tGame.vMax, nGameNews, nFrames);
+    printf("  map page (225 m above):          median %.3f ms a frame (min %.3f, max %.3f), %.2fx the game view;"
+           " %ld new\n",
+           tMap.vMedian, tMap.vMin, tMap.vMax, tGame.vMedian > 0 ? tMap.vMedian / tGame.vMedian : 0.0, nMapNews);
     const char* azNames[2] = {"objectives page", "log page (15 entries)"};
     for (int k = 0; k < 2; k++)
         printf("  %-22s median %.3f ms a frame; allocations in %d frames: %ld new, %d screen texts\n", azNames[k],
                atText[k].vMedian, nFrames, anNews[k], (int)anTexts[k]);
-    printf("aim: the map frame within 1.3x the game view; no allocation per frame on the text pages\n");
+    printf("aim: the map frame within 1.3x the game view; no allocation per frame on the text pages "
+           "(beyond the game view's own)\n");
     return 0;
 }

@@ -10,12 +10,8 @@
 #include <vector>
 
 #include "gameplay/humans/player/humanplayer.h"
+#include "computer_content.h"
 #include "menus/computer/computerlog.h"
-#include "menus/computer/computermap.h"
-#include "menus/computer/computermenu.h"
-#include "menus/computer/computerobjectives.h"
-#include "menus/computer/computerpages.h"
-#include "menus/computer/computersave.h"
 #include "menus_fixture.h"
 
 class ComputerTest : public MenusTest {
@@ -24,30 +20,11 @@ protected:
         MenusTest::SetUp();
         std::ifstream tFont(ZUL_DEBUG_FONT, std::ios::binary);
         std::string zFont(std::istreambuf_iterator<char>(tFont), {});
-        std::filesystem::create_directories("common/fonts");
-        for (const char* zName : {"font1", "font2", "font3", "font4"})
-            ScratchFolder::Put(std::string("common/fonts/") + zName + ".fnt", zFont);
-        std::filesystem::create_directories("computer");
-        ScratchFolder::Put("computer/computer.res", "computer pack");
-        for (const char* zSprite : {"overlay", "battery", "glowsprite", "pointer", "pointer_hand", "arrowup_1",
+        ComputerContent_Put(zFont, {"overlay", "battery", "glowsprite", "pointer", "pointer_hand", "arrowup_1",
                                     "arrowup_2", "arrowup_3", "arrowdown_1", "arrowdown_2", "arrowdown_3",
-                                    "objective_1", "objective_2", "compass"})
-            ScratchFolder::Put(std::string("computer/") + zSprite + ".spr", zFont);
-        for (const char* zLanguage : {"english", "usa", "german", "french", "spanish", "italian"}) {
-            ScratchFolder::Put(std::string("language/") + zLanguage + "/computer.res", "texts");
-            ScratchFolder::Put(std::string("language/") + zLanguage + "/objectives.res", "texts");
-        }
+                                    "objective_1", "objective_2", "compass"});
         NewFlow();
-        ComputerTextItem_RegisterTaskType();
-        ComputerButtonItem_RegisterTaskType();
-        ComputerMenu_RegisterTaskType();
-        ComputerMap_RegisterTaskType();
-        ComputerObjectives_RegisterTaskType();
-        ComputerLog_RegisterTaskType();
-        DefineComputerObjective_RegisterTaskType();
-        ComputerPlanMenu_RegisterTaskType();
-        ComputerSaveMenu_RegisterTaskTypes();
-        ComputerPlan_RegisterTaskType();
+        ComputerTypes_Register();
         ComputerMenu_LoadResources();
         ptRoot = NewRoot();
         ComputerMenu_SetParent(ptRoot);
@@ -69,16 +46,7 @@ protected:
         QTask_Delete(ptRoot);
         aptRoots.clear();
         ComputerMenu_FreeResources();
-        ComputerPlan_UnregisterTaskType();
-        ComputerSaveMenu_UnregisterTaskTypes();
-        ComputerPlanMenu_UnregisterTaskType();
-        DefineComputerObjective_UnregisterTaskType();
-        ComputerLog_UnregisterTaskType();
-        ComputerObjectives_UnregisterTaskType();
-        ComputerMap_UnregisterTaskType();
-        ComputerMenu_UnregisterTaskType();
-        ComputerButtonItem_UnregisterTaskType();
-        ComputerTextItem_UnregisterTaskType();
+        ComputerTypes_Unregister();
         MenusTest::TearDown();
     }
     static ComputerMenuInput& Input() {

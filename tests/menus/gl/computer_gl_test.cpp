@@ -12,11 +12,7 @@
 #include "game/options/language.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "menus/computer/computerlog.h"
-#include "menus/computer/computermap.h"
-#include "menus/computer/computermenu.h"
-#include "menus/computer/computerobjectives.h"
-#include "menus/computer/computerpages.h"
-#include "menus/computer/computersave.h"
+#include "menus/computer_content.h"
 #include "menus/screen.h"
 #include "render/font_fixture.h"
 #include "support/png_file.h"
@@ -35,28 +31,9 @@ protected:
         zBackend = "gl";
         RenderFontTest::SetUp();
         SetMode(640, 480);
-        std::string zFont = ScratchFolder::Get(ZUL_DEBUG_FONT);
-        std::filesystem::create_directories("common/fonts");
-        for (const char* zName : {"font1", "font2", "font3", "font4"})
-            ScratchFolder::Put(std::string("common/fonts/") + zName + ".fnt", zFont);
-        std::filesystem::create_directories("computer");
-        ScratchFolder::Put("computer/computer.res", "computer pack");
-        for (const char* zLanguage : {"english", "usa", "german", "french", "spanish", "italian"}) {
-            std::filesystem::create_directories(std::string("language/") + zLanguage);
-            ScratchFolder::Put(std::string("language/") + zLanguage + "/computer.res", "texts");
-            ScratchFolder::Put(std::string("language/") + zLanguage + "/objectives.res", "texts");
-        }
+        ComputerContent_Put(ScratchFolder::Get(ZUL_DEBUG_FONT), {});
         Language_Mount();  // "LANGUAGE:" as a running game has it
-        ComputerTextItem_RegisterTaskType();
-        ComputerButtonItem_RegisterTaskType();
-        ComputerMenu_RegisterTaskType();
-        ComputerMap_RegisterTaskType();
-        ComputerObjectives_RegisterTaskType();
-        ComputerLog_RegisterTaskType();
-        DefineComputerObjective_RegisterTaskType();
-        ComputerPlanMenu_RegisterTaskType();
-        ComputerSaveMenu_RegisterTaskTypes();
-        ComputerPlan_RegisterTaskType();
+        ComputerTypes_Register();
         ComputerMenu_LoadResources();
         ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
         ComputerMenu_SetParent(ptRoot);
@@ -74,16 +51,7 @@ protected:
             ComputerMenu_SetPlayer(nullptr);
             ComputerMenu_FreeResources();
             ComputerLog_Clear();
-            ComputerPlan_UnregisterTaskType();
-            ComputerSaveMenu_UnregisterTaskTypes();
-            ComputerPlanMenu_UnregisterTaskType();
-            DefineComputerObjective_UnregisterTaskType();
-            ComputerLog_UnregisterTaskType();
-            ComputerObjectives_UnregisterTaskType();
-            ComputerMap_UnregisterTaskType();
-            ComputerMenu_UnregisterTaskType();
-            ComputerButtonItem_UnregisterTaskType();
-            ComputerTextItem_UnregisterTaskType();
+            ComputerTypes_Unregister();
             Language_Unmount();
         }
         if (hWnd) RenderFontTest::TearDown();
