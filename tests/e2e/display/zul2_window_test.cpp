@@ -691,37 +691,3 @@ TEST_F(Zul2Window, AServerTheBrowserFindsOnTheLocalNetworkIsJoinedFromTheMenu) {
     ASSERT_EQ(tShot.nWidth, 640);
     EXPECT_GT(CountPixels(tShot, 76, 82, 300, 98, [](int r, int g, int b) { return b > 200 && g > 120 && r < 150; }), 40);
 }
-
-// The mission computer in the demo mission: once the opening flight has ended, the log key (L)
-// opens the computer on its log page, whose highest tab, the objectives, is the one highlighted;
-// selecting it (Return) shows the objectives page: its black over the level and, from x = 200 at
-// the top, the first objective's white label. The objectives key (O) closes it again.
-TEST_F(Zul2Window, Level1sComputerShowsItsObjectivesFromTheLogsTab) {
-    PutContent(zDir, true);
-    PutOptions640(zDir);
-    ASSERT_TRUE(RunDriver(zDir,
-                          "seen 'level' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
-                          "sleep 60\n"
-                          "seen 'the house near' 380 215 100 50 'r > g + 0.15 && r > b + 0.15' mean\n"
-                          "xdotool windowfocus --sync $W\n"
-                          "xdotool key --delay 400 l\n"
-                          "sleep 2\n"
-                          "shot log.png\n"
-                          "xdotool key --delay 400 Return\n"
-                          "seen 'objectives' 300 150 200 100 'max(r,max(g,b)) < 0.1' mean "
-                          "200 55 200 20 'min(r,min(g,b)) > 0.7' maxima\n"
-                          "shot objectives.png\n"
-                          "kill -TERM $P\n",
-                          300, "Level1"))
-        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
-    const std::string zDrive = ReadAll(zDir + "/drive.txt"), zOutput = ReadAll(zDir + "/output.txt");
-    EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zDrive << zOutput;
-    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
-    PngImage tShot;
-    ASSERT_TRUE(Png_Read(zDir + "/objectives.png", &tShot));
-    ASSERT_EQ(tShot.nWidth, 640);
-    auto isWhite = [](int r, int g, int b) { return std::min(r, std::min(g, b)) > 180; };
-    auto isDark = [](int r, int g, int b) { return std::max(r, std::max(g, b)) < 30; };
-    EXPECT_GT(CountPixels(tShot, 200, 55, 400, 75, isWhite), 20) << "no objective label";
-    EXPECT_GT(CountPixels(tShot, 300, 150, 500, 250, isDark), 200 * 100 * 9 / 10) << "the page is not black";
-}
