@@ -34,6 +34,7 @@ import grenadegen  # noqa: E402
 import humans  # noqa: E402
 import impactgen  # noqa: E402
 import overlaygen  # noqa: E402
+import computergen  # noqa: E402
 import sounds  # noqa: E402
 
 METRE = 4096.0
@@ -1119,6 +1120,45 @@ def sight_sprites(out, work):
     return lines
 
 
+# ---- the mission computer (level ids 200-209) ---------------------------------------------------
+# The demo's objectives: walking down to the lake is complete when the level flow says the level is
+# won, looking around the wood fails with the level; the first one's button centres the map on the
+# player (level id 0).
+COMPUTER_IDS = {"objectives": 200}
+
+
+def computer_objects(folder):
+    """The demo level's objective definition, with the declaration of its parameters."""
+    if folder != DEMO:
+        return ""
+    labels = ['"Objectives Valid", "VarString"']
+    for n in range(1, 9):
+        labels += ['"Objective %d Text Resource", "String32"' % n, '"Objective %d Link To Position", "Int32"' % n,
+                   '"Objective %d Complete Expression", "VarString"' % n,
+                   '"Objective %d Failed Expression", "VarString"' % n]
+    flow = "LevelFlow_41"
+    objectives = [("objectives/level1/1", 0, flow + ".isComplete", flow + ".isFailed"),
+                  ("objectives/level1/2", -1, flow + ".isComplete", flow + ".isFailed")]
+    objectives += [("", -1, "", "")] * (8 - len(objectives))
+    values = ['""'] + ['"%s", %d, "%s", "%s"' % o for o in objectives]
+    return ("\n// The mission computer's objectives, tied to the level flow.\n"
+            'Task_DeclareParameters("DefineComputerObjective", %s);\n' % ", ".join(labels) +
+            'Task_New(%d, "DefineComputerObjective", "objectives", %s);\n' % (COMPUTER_IDS["objectives"],
+                                                                             ", ".join(values)))
+
+
+def computer_sprites(out, work):
+    """The mission computer's pictures (content/tools/computergen.py) in "computer/"; the converter's
+    lines that make the sprites."""
+    computergen.write(os.path.join(work, "computer"))
+    os.makedirs(os.path.join(out, "computer"), exist_ok=True)
+    lines = []
+    for name in computergen.names():
+        shutil.copy(os.path.join(work, "computer", name + ".tga"), os.path.join(out, "computer"))
+        lines.append('MakeSprite("computer/%s.tga", "computer/%s.spr");' % (name, name))
+    return lines
+
+
 def main(argv):
     if len(argv) not in (3, 4):
         print(__doc__, file=sys.stderr)
@@ -1152,7 +1192,7 @@ def main(argv):
             handle.write("// The objects of \"%s\", made by make_levels.py.\n" % name + DECLARATIONS +
                          environment(size, trees, [HOUSE + HOUSE_FOOTPRINT] if folder == DEMO else []) +
                          (demo_objects() if folder == DEMO else "") + effect_containers() +
-                         climb_objects(folder) + flock_objects(folder))
+                         climb_objects(folder) + flock_objects(folder) + computer_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
@@ -1214,6 +1254,7 @@ def main(argv):
         shutil.copy(os.path.join(work, name + ".tga"), os.path.join(out, "common", "sprites"))
         textures.append('MakeSprite("common/sprites/%s.tga", "common/sprites/%s.spr");' % (name, name))
     textures += sight_sprites(out, work)
+    textures += computer_sprites(out, work)
     textures += ['BeginResource("common/sprites/sprites.res");', 'EndResource();',
                  'BeginResource("common/textures/textures.res");', 'EndResource();']
     os.makedirs(os.path.join(out, "common", "sprites"), exist_ok=True)
@@ -1233,6 +1274,8 @@ def main(argv):
         os.remove(os.path.join(out, "common", "textures", name + ".tga"))
     for name in effects.SPRITES + overlaygen.NAMES + overlaygen.SCOPE_NAMES:
         os.remove(os.path.join(out, "common", "sprites", name + ".tga"))
+    for name in computergen.names():
+        os.remove(os.path.join(out, "computer", name + ".tga"))
     if os.path.exists(os.path.join(out, "zarvel.log")):
         os.remove(os.path.join(out, "zarvel.log"))
     return 0

@@ -57,6 +57,10 @@ def definitions():
              ("explo_water", "explo_water", ("explo_water", 2), 1.0, 30.0, 500.0)]
     # The HUD: the chime of a status message on the status screen's lines.
     rows.append(("statusmessage", "statusmessage", ("statusmessage", 1), 0.7, 2.0, 20.0))
+    # The mission computer: its keys, static, scrolling hum and error, and the cracked screen.
+    rows += [(name, name, (name, n), 0.6, 2.0, 20.0) for n, name in enumerate(
+        ("mapcomp_01", "mapcomp_02", "mapcomp_03", "mapcomp_04", "mapcomp_05", "mapcomp_06", "mcbroken_01",
+         "mcbroken_02"), 1)]
     # Lifts and elevators: the machinery starting, moving (a loop the objects repeat) and stopping.
     rows += [("lift_start", "lift_start", ("lift_start", 1), 0.7, 3.0, 30.0),
              ("lift_move", "lift_move", ("lift_move", 2), 0.5, 3.0, 30.0),

@@ -670,6 +670,37 @@ def keybind(kind, rate, seconds, seed):
     half = seconds / 2
     low, high = (587.3, 880.0) if kind == "keyselect" else (659.3, 440.0)
     return [0.45 * v for v in tone(rate, half, low, low, 5.0) + tone(rate, half, high, high, 5.0)]
+# ---- the mission computer: its keys, static, scrolling hum, error and the cracked screen ------
+COMPUTER_SECONDS = {"mapcomp_01": 0.12, "mapcomp_02": 0.15, "mapcomp_03": 0.35, "mapcomp_04": 1.0,
+                    "mapcomp_05": 0.05, "mapcomp_06": 0.3, "mcbroken_01": 0.4, "mcbroken_02": 0.5}
+DEFAULT_SECONDS.update(COMPUTER_SECONDS)
+
+
+def computer_sound(kind, rate, seconds, rng):
+    """01 a rising two-note select, 02 a falling cancel, 03 a burst of static, 04 the scrolling
+    hum (a loop), 05 the short tick of a highlight, 06 a low error buzz, and the cracked screen's
+    two crackles (static with clicks)."""
+    if kind == "mapcomp_01":
+        half = seconds / 2
+        return [0.4 * v for v in tone(rate, half, 1200.0, 1200.0, 8.0) + tone(rate, half, 1800.0, 1800.0, 8.0)]
+    if kind == "mapcomp_02":
+        half = seconds / 2
+        return [0.4 * v for v in tone(rate, half, 1500.0, 1500.0, 8.0) + tone(rate, half, 900.0, 900.0, 8.0)]
+    if kind == "mapcomp_03":
+        return normalise(burst(rate, seconds, rng, 0.005, 6.0, 1.0), 0.35)
+    if kind == "mapcomp_04":
+        n = int(rate * seconds)
+        hum = [math.sin(2 * math.pi * 110.0 * i / rate) * 0.6 + math.sin(2 * math.pi * 220.0 * i / rate) * 0.3
+               for i in range(n)]
+        return normalise(hum, 0.2)  # whole cycles of both: the loop meets itself
+    if kind == "mapcomp_05":
+        return [0.3 * v for v in tone(rate, seconds, 2400.0, 2400.0, 30.0)]
+    if kind == "mapcomp_06":
+        n = int(rate * seconds)
+        return normalise([(1.0 if (i * 140 // rate) % 2 else -1.0) * (1.0 - i / n) for i in range(n)], 0.3)
+    times = (0.05, 0.12, 0.3) if kind == "mcbroken_01" else (0.02, 0.2, 0.26, 0.41)
+    return normalise(mix((burst(rate, seconds, rng, 0.01, 4.0, 1.0), 0.5),
+                         (clicks(rate, seconds, rng, tuple((t, 3000.0) for t in times)), 0.8)), 0.4)
 
 
 def make(kind, seconds=None, rate=22050, seed=1):
@@ -747,6 +778,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return grenade_bounce(rate, seconds, rng)
     if kind in KEYBIND_SECONDS:
         return keybind(kind, rate, seconds, seed)
+    if kind in COMPUTER_SECONDS:
+        return computer_sound(kind, rate, seconds, rng)
     raise ValueError("unknown sound kind %r" % kind)
 
 

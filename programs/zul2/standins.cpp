@@ -18,6 +18,8 @@
 #include "game/gamehub.h"
 #include "game/options/language.h"
 #include "game/options/netconfig.h"
+#include "gameplay/humans/player/states/humanplayeraction.h"
+#include "menus/computer/computermenu.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "render/display.h"
@@ -97,6 +99,29 @@ static const AppSlots standins_tAppSlots = [] {
     return tGame;
 }();
 
-void StandIns_ProvideSlots(void) { App_InstallSlots(&standins_tAppSlots); }
-void StandIns_WithdrawSlots(void) { App_RemoveSlots(&standins_tAppSlots); }
+// Until the level's Computer object opens and closes the mission computer, the player's computer
+// keys do: a key opens its page, another page's key switches to it, the shown page's key closes it.
+static void StandIns_SetComputerPage(int32 nPage) {
+    ComputerMenu* ptMenu = ComputerMenu_Get();
+    if (!ptMenu) {
+        ComputerMenu_Open(nPage);
+        return;
+    }
+    if (ComputerMenu_RequestPage(nPage)) QTask_Delete(&ptMenu->tQTask);
+}
+
+static const PlayerHandsSlots standins_tPlayerHandsSlots = [] {
+    PlayerHandsSlots t{};
+    t.pfSetComputerPage = StandIns_SetComputerPage;
+    return t;
+}();
+
+void StandIns_ProvideSlots(void) {
+    App_InstallSlots(&standins_tAppSlots);
+    PlayerHands_InstallSlots(&standins_tPlayerHandsSlots);
+}
+void StandIns_WithdrawSlots(void) {
+    PlayerHands_RemoveSlots(&standins_tPlayerHandsSlots);
+    App_RemoveSlots(&standins_tAppSlots);
+}
 

@@ -166,6 +166,11 @@
 #include "gameplay/weapons/effects/glassshatter.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
+#include "menus/computer/computermap.h"
+#include "menus/computer/computermenu.h"
+#include "menus/computer/computerobjectives.h"
+#include "menus/computer/computerpages.h"
+#include "menus/computer/computersave.h"
 #include "menus/console/debugconsoletask.h"
 #include "render/d3d/dyngeometry.h"
 #include "render/display.h"
@@ -637,19 +642,19 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(GunPickup_RegisterTaskType, GunPickup_UnregisterTaskType),
     ENGINEHUB_ROW(GenericPickup_RegisterTaskType, GenericPickup_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Computer_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ComputerTextItem_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ComputerButtonItem_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ComputerMenu_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ComputerMap_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ComputerObjectives_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ComputerLog_RegisterTaskType"),
+    ENGINEHUB_ROW(ComputerTextItem_RegisterTaskType, ComputerTextItem_UnregisterTaskType),
+    ENGINEHUB_ROW(ComputerButtonItem_RegisterTaskType, ComputerButtonItem_UnregisterTaskType),
+    ENGINEHUB_ROW(ComputerMenu_RegisterTaskType, ComputerMenu_UnregisterTaskType),
+    ENGINEHUB_ROW(ComputerMap_RegisterTaskType, ComputerMap_UnregisterTaskType),
+    ENGINEHUB_ROW(ComputerObjectives_RegisterTaskType, ComputerObjectives_UnregisterTaskType),
+    ENGINEHUB_ROW(ComputerLog_RegisterTaskType, ComputerLog_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ComputerHilight_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("ComputerObject_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("DefineComputerObjective_RegisterTaskType"),
+    ENGINEHUB_ROW(DefineComputerObjective_RegisterTaskType, DefineComputerObjective_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("DefineComputerLimit_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ComputerPlanMenu_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ComputerSaveMenu_RegisterTaskTypes"),
-    ENGINEHUB_NOT_BUILT("ComputerPlan_RegisterTaskType"),
+    ENGINEHUB_ROW(ComputerPlanMenu_RegisterTaskType, ComputerPlanMenu_UnregisterTaskType),
+    ENGINEHUB_ROW(ComputerSaveMenu_RegisterTaskTypes, ComputerSaveMenu_UnregisterTaskTypes),
+    ENGINEHUB_ROW(ComputerPlan_RegisterTaskType, ComputerPlan_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("DeathZone_RegisterTaskType"),
 };
 static const EngineHubRow startup_atGameHumans[] = {

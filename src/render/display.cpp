@@ -39,6 +39,7 @@ static struct {
     DisplayCallbackSlot atSlots[DISPLAY_CALLBACKS];
     DisplayCallbackSlot* aptChain[DISPLAY_CHAINS];
     int32 nOpen, nClose, nSetMode, nUnsetMode, nRestore, nVSync, nSwapBuffers, nClear, nEnum, nGFXCaps;
+    int32 nComputerFilter = -1;  // "DrawComputerFilter"
     int32 nClipWindow, nBlit, nSnapshot;
 } display;
 
@@ -83,6 +84,7 @@ void Display_Open(void) {
     display.nClear = RenderMode_CreateMethod("DisplayClear");
     display.nEnum = RenderMode_CreateMethod("Enum");
     display.nGFXCaps = RenderMode_CreateMethod("GetGFXCaps");
+    display.nComputerFilter = RenderMode_CreateMethod("DrawComputerFilter");
     display.isSet = 0;
     display.nModes = 0;
     // A display opened anew has no mode yet, whatever the last one before a close was.
@@ -117,6 +119,8 @@ void Display_Close(void) {
     OffscreenBuffer_RemoveRenderMode();
     for (int32 nMethod : {display.nSnapshot, display.nBlit, display.nClipWindow})
         RenderMode_FreePrimitiveMethod(nMethod);
+    RenderMode_FreeMethod(display.nComputerFilter);
+    display.nComputerFilter = -1;
     for (int32 nMethod : {display.nGFXCaps, display.nEnum, display.nClear, display.nSwapBuffers, display.nVSync,
                           display.nRestore, display.nUnsetMode, display.nSetMode, display.nClose, display.nOpen})
         RenderMode_FreeMethod(nMethod);
@@ -359,4 +363,11 @@ void Display_RemoveFrameEndCallback(DisplayCallback pf) { Display_RemoveCallback
 void Display_ClearCallbacks(void) {
     memset(display.atSlots, 0, sizeof(display.atSlots));
     memset(display.aptChain, 0, sizeof(display.aptChain));
+}
+
+int32 Display_GetComputerFilterMethod(void) { return display.nComputerFilter; }
+
+int32 Display_DrawComputerFilter(int32* pisBroken) {
+    if (display.nComputerFilter < 0 || !display.isSet) return 0;
+    return RenderMode_CallLive(display.nComputerFilter, pisBroken);
 }

@@ -100,6 +100,10 @@ int32 Display_GetVSyncMethod(void);
 int32 Display_GetSwapBuffersMethod(void);
 int32 Display_GetClearMethod(void);
 int32 Display_GetEnumMethod(void);
+// "DrawComputerFilter": the mission computer's screen filter, which may switch the broken-screen
+// flag; 0 without a display mode or a method in the current mode.
+int32 Display_GetComputerFilterMethod(void);
+int32 Display_DrawComputerFilter(int32* pisBroken);
 
 int32 Display_AddCallback(DisplayChain eChain, DisplayCallback pfCallback);
 int32 Display_AddModeChangeCallback(DisplayCallback pfCallback);

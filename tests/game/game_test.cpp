@@ -114,6 +114,9 @@ const char* const g_azSinglePlayerLoad[] = {
     "text:Loading fonts...",
     "pump:Loading computer menu resource...",
     "text:Loading computer menu resource...",
+    "pump:Resource_Load...",  // the mission computer's three packs
+    "pump:Resource_Load...",
+    "pump:Resource_Load...",
     "advance",
     "advance",
     "pump:Starting game screen task...",
@@ -320,10 +323,10 @@ TEST_F(GameLevel, FirstLevelLoadNamesEveryEmptySlotOnce) {
     // The providers' slots: the session's busy state and log, the game screen, the console.
     for (const char* zFilled : {"pfPushNetState", "pfNetLog", "pfNewGameScreen", "pfGetListenerSources", "pfLoadDebugConsole"})
         EXPECT_EQ(std::find(azEmpty.begin(), azEmpty.end(), zFilled), azEmpty.end()) << zFilled;
-    EXPECT_NE(std::find(azEmpty.begin(), azEmpty.end(), "pfLoadComputerMenu"), azEmpty.end());
+    EXPECT_NE(std::find(azEmpty.begin(), azEmpty.end(), "pfSetAnimStepPerTick"), azEmpty.end());
     {
         GameSlotsFake tSlots;
-        tSlots.pfLoadComputerMenu.Bind();
+        tSlots.pfSetAnimStepPerTick.Bind();
         tSlots.Install();
         EXPECT_EQ(EmptyNames().size(), azEmpty.size() - 1);
         tSlots.InstallAlone();
@@ -786,8 +789,9 @@ TEST_F(GameLevel, FontPackOfTheScreenWidthIsReadAndLetGo) {
     const int32 nResources = CountResources();
     Game_SetMission(1);
     ASSERT_NE(Game_New(Flow_GetFlow(), nullptr), nullptr);
-    // Read once for the sprites and once for the fonts.
-    EXPECT_EQ(std::count(g_tTrace.begin(), g_tTrace.end(), "pump:Resource_Load..."), 2);
+    // Read once for the sprites, once for the fonts and once for each of the mission computer's
+    // three packs.
+    EXPECT_EQ(std::count(g_tTrace.begin(), g_tTrace.end(), "pump:Resource_Load..."), 5);
     QTask_Delete(Game_GetGameTask());
     EXPECT_EQ(CountResources(), nResources);
     App_Shutdown();

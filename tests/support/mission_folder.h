@@ -118,6 +118,16 @@ inline std::vector<std::string> MissionFolder_Write(const std::vector<MissionFol
            "\"Current menuscreen\", \"Int32\", \"Resource path\", \"String256\");\n"
         << "Task_New(998, \"MenuManager\", \"InGameMenu\", \"\", -1, \"LOCAL:menusystem/ingame.res\");\n";
     tScripts.push_back("menusystem/ingamemenu.qsc");
+    // The mission computer's packs every level load takes (its sprites and texts are none), where
+    // the folder has none of its own (a folder laid out from the built content keeps its packs).
+    auto PutPack = [](const std::string& zPath) {
+        if (std::filesystem::exists(zPath)) return;
+        std::filesystem::create_directories(std::filesystem::path(zPath).parent_path());
+        std::ofstream(zPath, std::ios::binary) << MissionFolder_EmptyPack();
+    };
+    PutPack(zBase + "/computer/computer.res");
+    for (const char* zLanguage : {"english", "usa", "german", "french", "spanish", "italian"})
+        for (const char* zPack : {"/computer.res", "/objectives.res"}) PutPack(zBase + "/language/" + zLanguage + zPack);
     tScripts.push_back(MissionFolder_WriteGameData(zBase));
     return tScripts;
 }

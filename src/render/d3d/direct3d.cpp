@@ -13,6 +13,7 @@
 #include "app/timer.h"
 #include "base/appcontext.h"
 #include "base/error.h"
+#include "render/computerfilter.h"
 #include "render/d3d/d3dstate.h"
 #include "render/transcontext.h"
 
@@ -138,6 +139,7 @@ void Direct3D_InstallRenderMode(void) {
     RenderMode_SetMethod(d3d.nMode, Display_GetClipWindowMethod(), Direct3D_SetClipWindow);
     RenderMode_SetMethod(d3d.nMode, Display_GetBlitMethod(), Direct3D_Blit);
     RenderMode_SetMethod(d3d.nMode, Display_GetSnapshotMethod(), Direct3D_Snapshot);
+    RenderMode_SetMethod(d3d.nMode, Display_GetComputerFilterMethod(), ComputerFilter_Draw);
     d3d.nDepthBufferSetting = D3DZB_TRUE;
     TransContext_InitLayers();
     Direct3D_ClearCallbacks();

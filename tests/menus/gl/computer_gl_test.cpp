@@ -1,0 +1,138 @@
+// The mission computer drawn through the gl backend in a window of SDL's offscreen driver: the
+// headquarters page half-way through an upload (the progress bar's shading, the full battery's
+// yellow gauge, the progress label) and the log page (the entries, the separator lines' green
+// under them, the tabs on their grey box), probed at their fractions of the display.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "app/flow.h"
+#include "game/options/config.h"
+#include "game/options/language.h"
+#include "gameplay/humans/player/humanplayer.h"
+#include "menus/computer/computerlog.h"
+#include "menus/computer_content.h"
+#include "menus/screen.h"
+#include "render/font_fixture.h"
+#include "support/png_file.h"
+
+namespace {
+
+ComputerMenuInput g_tInput;
+void ReadInput(ComputerMenuInput* ptInput) { *ptInput = g_tInput; }
+
+class ComputerGlTest : public RenderFontTest {
+protected:
+    ComputerGlTest() { zLastRow = "TelnetDaemon_RegisterTaskType"; }
+    void SetUp() override {
+        hWnd = RenderTest_OpenGlWindow("ComputerGlTest");
+        if (!hWnd) GTEST_SKIP() << "no offscreen video driver";
+        zBackend = "gl";
+        RenderFontTest::SetUp();
+        SetMode(640, 480);
+        ComputerContent_Put(ScratchFolder::Get(ZUL_DEBUG_FONT), {});
+        Language_Mount();  // "LANGUAGE:" as a running game has it
+        ComputerTypes_Register();
+        ComputerMenu_LoadResources();
+        ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+        ComputerMenu_SetParent(ptRoot);
+        ComputerMenu_SetInputReader(ReadInput);
+        ComputerMenu_SetPlayer(&tPlayer);
+        g_tInput = ComputerMenuInput{};
+        isStarted = true;
+    }
+    void TearDown() override {
+        if (isStarted) {
+            if (ComputerMenu* m = ComputerMenu_Get()) QTask_Delete(&m->tQTask);
+            QTask_Delete(ptRoot);
+            ComputerMenu_SetParent(nullptr);
+            ComputerMenu_SetInputReader(nullptr);
+            ComputerMenu_SetPlayer(nullptr);
+            ComputerMenu_FreeResources();
+            ComputerLog_Clear();
+            ComputerTypes_Unregister();
+            Language_Unmount();
+        }
+        if (hWnd) RenderFontTest::TearDown();
+        RenderTest_CloseGlWindow(hWnd, "ComputerGlTest");
+    }
+    static void Tick() { QTask_TriggerOptionalQTaskEventNoContext(&ComputerMenu_Get()->tQTask, QTASK_EVENT_RUN); }
+    // One drawn frame of the menu, presented and read back (B,G,R rows from the top).
+    static std::vector<uint8> Shot() {
+        Display_SetClearColour(0, 0, 0);
+        Display_SwapBuffers();
+        QTask_TriggerOptionalQTaskEvent(&ComputerMenu_Get()->tQTask, Screen_GetDrawEvent(), nullptr);
+        Display_RenderFrame();
+        Display_SwapBuffers();
+        std::vector<uint8> an(640 * 480 * 3);
+        Display_Snapshot(an.data());
+        if (const char* zDump = getenv("COMPUTER_GL_DUMP")) Png_Write(zDump, Png_FromSnapshot(an, 640, 640, 480));
+        return an;
+    }
+    static const uint8* Pixel(const std::vector<uint8>& an, int x, int y) { return &an[((size_t)y * 640 + x) * 3]; }
+    // Pixels of the rectangle whose test passes.
+    template <typename Test>
+    static int Count(const std::vector<uint8>& an, int x0, int y0, int x1, int y1, Test isMatch) {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                const uint8* p = Pixel(an, x, y);
+                n += isMatch(p[2], p[1], p[0]);
+            }
+        return n;
+    }
+    HWND hWnd = nullptr;
+    bool isStarted = false;
+    QTask* ptRoot = nullptr;
+    HumanPlayer tPlayer{};
+};
+
+}  // namespace
+
+TEST_F(ComputerGlTest, TheUploadShowsItsBarTheBatteryAndTheTabs) {
+    Config_GetActiveProfile()->eDifficulty = 0;
+    std::filesystem::create_directories("savegames");
+    ComputerMenu_Open(COMPUTER_PAGE_HQ);
+    Tick();
+    ComputerSaveMenu_Get()->eRequest = COMPUTERSAVE_UPLOADING;
+    ComputerSaveMenu_Get()->nSlot = 0;
+    for (int i = 0; i < 51; i++) Tick();  // half-way
+    ASSERT_EQ(ComputerSaveMenu_Get()->eState, COMPUTERSAVE_UPLOADING);
+    std::vector<uint8> an = Shot();
+    // The bar from (100, 380), 0.65625 W x progress wide and 8 rows high: cyan, its green growing
+    // with the progress towards its right end.
+    const uint8* pnBar = Pixel(an, 180, 383);
+    EXPECT_LT(pnBar[2], 40);        // red
+    EXPECT_GT(pnBar[0], 200);       // blue
+    EXPECT_GT(pnBar[1], 100);       // green
+    const uint8* pnPast = Pixel(an, 330, 383);  // beyond half of 420 pixels
+    EXPECT_LT(pnPast[0], 60);
+    // The full battery: yellow over its 64 x 64 square at (500, 310).
+    const uint8* pnBattery = Pixel(an, 532, 342);
+    EXPECT_GT(pnBattery[2], 200);
+    EXPECT_GT(pnBattery[1], 200);
+    EXPECT_LT(pnBattery[0], 60);
+    // The progress label stands on the tabs' grey box, 2 pixels above the bar: its blue ink.
+    auto isInk = [](int r, int, int b) { return b > 200 && r < 120; };
+    EXPECT_GT(Count(an, 100, 358, 200, 378, isInk), 30) << "no progress label";
+}
+
+TEST_F(ComputerGlTest, TheLogDrawsItsEntriesWithGreenSeparators) {
+    for (int i = 0; i < 3; i++) ComputerLog_Add("entry");
+    ComputerMenu_Open(COMPUTER_PAGE_LOG);
+    Tick();
+    std::vector<uint8> an = Shot();
+    // Entries from (146, 58), each followed by a separator 100 pixels long, green at its left end.
+    auto isGreen = [](int r, int g, int b) { return g > 60 && g > r + 30 && g > b + 30; };
+    EXPECT_GE(Count(an, 146, 58, 160, 160, isGreen), 3) << "no separators";
+    auto isText = [](int r, int, int b) { return b > 120 && b > r + 40; };  // colour 1, a light blue
+    EXPECT_GT(Count(an, 146, 58, 250, 160, isText), 10) << "no entries";
+    EXPECT_EQ(Count(an, 400, 58, 640, 160, isText), 0) << "entry ink right of the column";
+    // The tabs (objectives, map, headquarters) on the grey box from (92, 324): the grey itself,
+    // and the tabs' ink over it.
+    const uint8* pnBox = Pixel(an, 185, 380);
+    EXPECT_NEAR(pnBox[1], 160, 30);
+    auto isLight = [](int r, int g, int b) { return std::min(r, std::min(g, b)) > 200; };
+    EXPECT_GT(Count(an, 100, 330, 200, 346, isLight), 20) << "no tab labels";
+}
