@@ -21,6 +21,7 @@
 #include "gameplay/weapons/pickups/gunpickup.h"
 #include "support/box_world.h"
 #include "task/qtasklist.h"
+#include "world/sector.h"
 #include "weapons_fixture.h"
 
 SLOTS_FAKE(PlayerStep, PlayerStepSlots, PLAYERSTEP_SLOTS);
@@ -61,6 +62,8 @@ protected:
         GenericPickup_RegisterTaskType();
         AddAmmo_RegisterTaskType();
         tBoxes.Register();
+        // The boxes stand for a building's objects: what a falling weapon lands on and slides along.
+        QTaskType_SetGroup(tBoxes.eStatic, SECTORINTERIOR_GROUP_BIT);
         Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
         World_ptCurrentWorld = World_Create(64);
         tGame.ptWorld = World_ptCurrentWorld;
