@@ -13,6 +13,7 @@
 #include "gameplay/humans/player/humanplayerdamage.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
 #include "gameplay/humans/view/humancamera.h"
+#include "gameplay/weapons/effects/laserdot.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "render/display.h"
 #include "render/draw2d.h"
@@ -250,6 +251,13 @@ void HumanPlayer_StatusDisplay(HumanPlayer* p, float W, float H) {
         }
     }
     const int32 eCamera = HumanPlayer_CameraMode();
+    // The laser dot shows only through the player's own eyes, never during a reload or a swim.
+    if (LaserDot* ptDot = Weapon_GetLaserDot(ptHandler)) {
+        const int32 eBody = h->State.nStateState;
+        const int isSwimming = eBody == HUMANPLAYER_STATE_SWIM || eBody == HUMANPLAYER_STATE_SWIM_BACKWARD ||
+                               eBody == HUMANPLAYER_STATE_SWIM_TREAD_WATER;
+        LaserDot_SetEnabled(ptDot, eCamera == 1 && p->Action.nStateState != HUMANPLAYER_ACTION_RELOAD && !isSwimming);
+    }
     const int isSight = ptHandler && Weapon_GetZoomMode(ptHandler) == 2;
     if (ptHandler && h->isHandsFree && (eCamera == 1 || eCamera == 6)) {
         if (isSight) HumanPlayer_DrawFlashBang(p, W, H, HUMANPLAYER_HUD_OVERLAY_LAYER);
