@@ -76,6 +76,8 @@ protected:
         tHands.pfGetMenuEntry = [](int32 n, QTask** pptPickup, WeaponType** pptWeapon, int* pisSelected) {
             const RecordingActionMenu& m = Current()->tMenu;
             if (n < 0 || n >= (int32)m.atEntries.size()) return 0;
+            // As the game's menu does, an entry whose pickup is gone (taken, deleted) offers nothing.
+            if (!QTaskList_Find(Current()->List(), m.atEntries[n].ptPickup, nullptr)) return 0;
             *pptPickup = m.atEntries[n].ptPickup;
             *pptWeapon = m.atEntries[n].ptWeapon;
             *pisSelected = n == m.nSelected;
