@@ -109,11 +109,6 @@ inline std::vector<std::string> MissionFolder_Write(const std::vector<MissionFol
     for (const char* zTexture : {"shadow1.tex", "bloodpool.tex", "burn1.tex", "hole_blood1.tex", "hole_blood2.tex",
                                  "hole_blood3.tex", "hole_blood4.tex", "flash_front.tex", "flash_side.tex"})
         std::ofstream(zBase + "/common/textures/" + zTexture, std::ios::binary) << MissionFolder_BlankTexture();
-    // The laser dot's picture, which the game loads as a Targa file: one red pixel (the 18-byte
-    // head of an uncompressed 32-bit picture of 1 x 1, then B, G, R, A).
-    static const char acLaserDot[] = "\0\0\x02\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x20\x08\0\0\xff\xff";
-    std::ofstream(zBase + "/common/textures/laserdot.tga", std::ios::binary)
-        << std::string(acLaserDot, sizeof(acLaserDot) - 1);
     // The in-game menu every level's game screen loads: a menu manager without screens, on an empty
     // pack.
     std::filesystem::create_directories(zBase + "/menusystem");

@@ -3,6 +3,7 @@
 // a wall and a blast's fireball (the model of the levels' common package), each against its
 // reference picture (tests/fixtures/gameplay) and probed where it must show.
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/levelqtaskid.h"
@@ -49,6 +50,10 @@ protected:
         MuzzleFlash_RegisterTaskType();
         BulletHole_RegisterTaskType();
         Explosion_RegisterTaskTypes();
+        // The levels' own picture of the dot where the game looks for it when the type registers.
+        std::filesystem::create_directories("common/textures");
+        std::filesystem::copy_file(ZUL_LEVEL_CONTENT "/common/textures/laserdot.tga", "common/textures/laserdot.tga",
+                                   std::filesystem::copy_options::overwrite_existing);
         LaserDot_RegisterTaskType();
         isRegistered = true;
         LoadPackage(ZUL_LEVEL_CONTENT "/common", "new");

@@ -8,9 +8,13 @@
 
 #include "app/taskfiles.h"
 #include "app/tasktypedesc.h"
+#include "base/file.h"
 #include "game/gameservices.h"
 #include "render/transcontext.h"
 #include "world/world.h"
+
+#define LASERDOT_PICTURE "laserdot.tga"
+#define LASERDOT_PICTURE_PATH "LOCAL:common/textures/laserdot.tga"  // where the level's textures load it from
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
@@ -120,7 +124,9 @@ void LaserDot_RegisterTaskType(void) {
     const TaskTypeDesc tDesc = {"LaserDot", (int32)sizeof(LaserDot), DynCubeObj_GetType(), TASKTYPEDESC_NONE,
                                 TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_NONE};
     laserdot.eType = TaskTypeDesc_Register(&tDesc);
-    laserdot.ptTexture = GameTexture_Request("laserdot.tga");
+    // The picture is loaded with the level's textures, where a missing one would end the game: a
+    // folder without it (a modder's tree, a test's missions) gets the dot in its colour alone.
+    laserdot.ptTexture = File_Exists(LASERDOT_PICTURE_PATH) ? GameTexture_Request(LASERDOT_PICTURE) : nullptr;
 }
 
 void LaserDot_UnregisterTaskType(void) {
