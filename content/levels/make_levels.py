@@ -33,6 +33,7 @@ import pickups  # noqa: E402
 import grenadegen  # noqa: E402
 import humans  # noqa: E402
 import impactgen  # noqa: E402
+import laserdotgen  # noqa: E402
 import overlaygen  # noqa: E402
 import computergen  # noqa: E402
 import sounds  # noqa: E402
@@ -1159,6 +1160,11 @@ def computer_sprites(out, work):
     return lines
 
 
+def laser_dot(out):
+    """The laser dot's picture, which the game loads as it is: common/textures/laserdot.tga."""
+    laserdotgen.write(os.path.join(out, "common", "textures"))
+
+
 def main(argv):
     if len(argv) not in (3, 4):
         print(__doc__, file=sys.stderr)
@@ -1242,6 +1248,7 @@ def main(argv):
             textures.append('MakeTexture("%s/textures/%s.tga", "%s/textures/%s.tex");' % (folder, picture, folder, picture))
     # The bullet holes, blood splashes and the tracer's streak (content/tools/impactgen.py).
     impactgen.pictures(os.path.join(out, "common", "textures"))
+    laser_dot(out)
     for picture in ("sun", "shadow1", "bloodpool") + tuple(impactgen.NAMES):
         textures.append('MakeTexture("common/textures/%s.tga", "common/textures/%s.tex");' % (picture, picture))
     # The weapon effects' decals and sprites (content/effects).

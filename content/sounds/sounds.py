@@ -95,6 +95,10 @@ def definitions():
              ("tba_searchcab", "tba_searchcab", ("searchcab", 9), 0.5, 1.0, 10.0),
              ("tba_placec4", "tba_placec4", ("c4_place", 10), 0.6, 1.0, 12.0),
              ("tba_c4defuse", "tba_c4defuse", ("c4_defuse", 11), 0.6, 1.0, 12.0)]
+    # Weapons lying in the world: taken up, and landing after a throw (one of two).
+    rows += [("weaponpickup_1", "weaponpickup_1", ("weapon_pickup", 1), 0.6, 1.0, 12.0),
+             ("weapondrop_01", "weapondrop_01", ("weapon_drop", 1), 0.7, 2.0, 25.0),
+             ("weapondrop_02", "weapondrop_02", ("weapon_drop", 2), 0.7, 2.0, 25.0)]
     return rows
 
 

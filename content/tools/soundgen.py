@@ -703,6 +703,25 @@ def computer_sound(kind, rate, seconds, rng):
                          (clicks(rate, seconds, rng, tuple((t, 3000.0) for t in times)), 0.8)), 0.4)
 
 
+# ---- weapons lying in the world: taken up, and landing after a throw ----
+PICKUP_SECONDS = {"weapon_pickup": 0.35, "weapon_drop": 0.4}
+DEFAULT_SECONDS.update(PICKUP_SECONDS)
+
+
+def pickup(kind, rate, seconds, rng):
+    """A weapon taken up: a short cloth swish and a magazine's double click; a weapon landing: a
+    dull knock of wood and metal on the ground and a light rattle after it (the seed moves the
+    rattle and tunes the knock)."""
+    if kind == "weapon_pickup":
+        cloth = lowpass(burst(rate, seconds, rng, 0.03, 9.0, 1.0), 0.2)
+        return normalise(mix((cloth, 0.5), (clicks(rate, seconds, rng, ((0.16, 2100.0), (0.22, 2600.0))), 0.8)), 0.6)
+    knock = 110.0 + 40.0 * (rng.next() + 1.0) / 2.0
+    rattle_at = 0.07 + 0.05 * (rng.next() + 1.0) / 2.0
+    return normalise(mix((burst(rate, seconds, rng, 0.002, 25.0, 0.1), 1.0), (ring(rate, seconds, knock, 22.0), 0.8),
+                         (ring(rate, seconds, 1900.0, 60.0, rattle_at), 0.25),
+                         (ring(rate, seconds, 2700.0, 70.0, rattle_at + 0.03), 0.2)), 0.7)
+
+
 def make(kind, seconds=None, rate=22050, seed=1):
     """The samples of one sound (floats in -1..1)."""
     seconds = DEFAULT_SECONDS[kind] if seconds is None else seconds
@@ -780,6 +799,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return keybind(kind, rate, seconds, seed)
     if kind in COMPUTER_SECONDS:
         return computer_sound(kind, rate, seconds, rng)
+    if kind in PICKUP_SECONDS:
+        return pickup(kind, rate, seconds, rng)
     raise ValueError("unknown sound kind %r" % kind)
 
 

@@ -149,6 +149,7 @@
 #include "gameplay/weapons/projectiles/mine.h"
 #include "gameplay/weapons/effects/bullethole.h"
 #include "gameplay/weapons/effects/gunshoteffect.h"
+#include "gameplay/weapons/effects/laserdot.h"
 #include "gameplay/weapons/effects/guncasing.h"
 #include "gameplay/weapons/effects/muzzleflash.h"
 #include "gameplay/weapons/projectiles/gunshot.h"
@@ -632,7 +633,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(Knife_RegisterTaskType, Knife_UnregisterTaskType),
     ENGINEHUB_ROW(LaserDesignator_RegisterTaskType, LaserDesignator_UnregisterTaskType),
     ENGINEHUB_ROW(FireMode_RegisterTaskType, FireMode_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("LaserDot_RegisterTaskType"),
+    ENGINEHUB_ROW(LaserDot_RegisterTaskType, LaserDot_UnregisterTaskType),
     ENGINEHUB_ROW(LaserDotSwitch_RegisterTaskType, LaserDotSwitch_UnregisterTaskType),
     ENGINEHUB_ROW(ThermoSight_RegisterTaskType, ThermoSight_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("OverlayHolder_RegisterTaskType"),

@@ -373,8 +373,13 @@ TEST_F(Zul2Program, TelnetSetUpByTheScriptLetsTheAdministratorIn) {
     struct stat tStat;
     ASSERT_EQ(stat((zDir + "/telnetd.cfg").c_str(), &tStat), 0);
     EXPECT_EQ(tStat.st_mode & 0777, 0600u);
+    // The daemon's line is added once after the game's own configuration, which stays.
     const std::string zConfig = Read(zDir + "/magicobjconfig.qsc");
-    EXPECT_EQ(zConfig, "Task_New(-1, \"TelnetDaemon\", \"\");\n");
+    const std::string zLine = "Task_New(-1, \"TelnetDaemon\", \"\");\n";
+    ASSERT_GE(zConfig.size(), zLine.size());
+    EXPECT_EQ(zConfig.substr(zConfig.size() - zLine.size()), zLine);
+    EXPECT_EQ(zConfig.find(zLine), zConfig.size() - zLine.size()) << "once";
+    EXPECT_NE(zConfig.find("\"MagicObjConfigContainer\""), std::string::npos);
     // A password too short is refused, and the account stays.
     EXPECT_NE(system(("echo 'short' | " + zSetUp).c_str()), 0);
     EXPECT_EQ(Read(zDir + "/telnetd.cfg"), zSettings);

@@ -13,6 +13,7 @@
 #include "gameplay/weapons/handler/weaponinventory.h"
 #include "gameplay/weapons/pickups/ammopickup.h"
 #include "gameplay/weapons/pickups/gunpickup.h"
+#include "sound/soundsys.h"
 
 namespace {
 
@@ -72,6 +73,13 @@ TEST_F(DemoPickups, ThePlayerTakesTheRifleFromTheFloor) {
     EXPECT_EQ(Weapon_FindWeaponItem("WEAPON_ID_RIFLE", ptHandler)->anLoaded[0], 30);
     EXPECT_EQ(QReference_GetObjectOrNull(ptRifleRef), nullptr) << "the rifle is gone from the floor";
     QReference_DeleteAndClear(&ptRifleRef, &QTask_tQTaskRefMemPool);
+}
+
+// What the pickups play is in the level's sounds: the take and the two landings.
+TEST_F(DemoPickups, ThePickupSoundsAreDefined) {
+    ASSERT_TRUE(IsLevelLoaded());
+    for (const char* zName : {"weaponpickup_1", "weapondrop_01", "weapondrop_02"})
+        EXPECT_NE(SoundSys_FindDef(zName), nullptr) << zName;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "gameplay/weapons/pickups/gunpickup.h"
 #include "support/box_world.h"
 #include "task/qtasklist.h"
+#include "world/sector.h"
 #include "weapons_fixture.h"
 
 SLOTS_FAKE(PlayerStep, PlayerStepSlots, PLAYERSTEP_SLOTS);
@@ -61,6 +62,8 @@ protected:
         GenericPickup_RegisterTaskType();
         AddAmmo_RegisterTaskType();
         tBoxes.Register();
+        // The boxes stand for a building's objects: what a falling weapon lands on and slides along.
+        QTaskType_SetGroup(tBoxes.eStatic, SECTORINTERIOR_GROUP_BIT);
         Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
         World_ptCurrentWorld = World_Create(64);
         tGame.ptWorld = World_ptCurrentWorld;
@@ -73,6 +76,8 @@ protected:
         tHands.pfGetMenuEntry = [](int32 n, QTask** pptPickup, WeaponType** pptWeapon, int* pisSelected) {
             const RecordingActionMenu& m = Current()->tMenu;
             if (n < 0 || n >= (int32)m.atEntries.size()) return 0;
+            // As the game's menu does, an entry whose pickup is gone (taken, deleted) offers nothing.
+            if (!QTaskList_Find(Current()->List(), m.atEntries[n].ptPickup, nullptr)) return 0;
             *pptPickup = m.atEntries[n].ptPickup;
             *pptWeapon = m.atEntries[n].ptWeapon;
             *pisSelected = n == m.nSelected;

@@ -10,6 +10,9 @@
 #include <limits>
 
 #include "base/qreference.h"
+#include "environment/water.h"
+#include "game/options/netconfig.h"
+#include "gameplay/weapons/fire/zoom.h"
 #include "pickups_fixture.h"
 
 namespace {
@@ -160,12 +163,129 @@ TEST_F(PickupsTest, ADroppedWeaponFallsAndRestsJustAboveTheFloor) {
         GunPickup_Create(WeaponType_GetByName("WEAPON_ID_RIFLE"), &tAt, &tIdentity, 0.5f, 1, 0, 30, nullptr));
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(GunPickup_IsInReach(g, &tAt, 0.0f, 0), 0) << "in flight";
+    // Resting on an object that is not a building it keeps simulating (and would follow it).
     int nTicks = 0;
-    while (g->isMoving && nTicks < 300) GunPickup_Simulate(g), nTicks++;
+    while (!(g->isLanded && g->tVelocity.vZ == 0.0f) && nTicks < 300) GunPickup_Simulate(g), nTicks++;
     EXPECT_LT(nTicks, 60);
     EXPECT_NEAR(g->Position.vZ, 122.88, 1.0);
     EXPECT_EQ(g->isLanded, 1);
     EXPECT_GT(std::hypot(g->Position.vX - tAt.vX, g->Position.vY - tAt.vY), 0.5 * m) << "thrown forward";
+}
+
+// The fall against walls and over water, and the multiplayer bomb's way back: a wall 1 m ahead of
+// the throw, a pool whose surface lies 1 m over the floor (the start-up prefix registers the water).
+// The bomb is a grenade pickup named as the bomb (the test weapons have none).
+class PickupFallTest : public PickupsTest {
+protected:
+    static constexpr double m = 4096.0;
+    GunPickup* Drop(const char* zId, Vector3d tAt, float vYaw, bool isBomb = false) {
+        Matrix3 tIdentity;
+        Matrix3_Identity(&tIdentity);
+        GunPickup* g = GunPickup_From(GunPickup_Create(WeaponType_GetByName(zId), &tAt, &tIdentity, vYaw, 1, 0, 1, nullptr));
+        if (g && isBomb) snprintf(g->zWeaponID, sizeof(g->zWeaponID), "%s", "WEAPON_ID_C4BOMB");
+        return g;
+    }
+    // A pool of 6 m by 6 m round (x, y).
+    void AddPool(double x, double y, double vSurface) {
+        Water* w = reinterpret_cast<Water*>(QTask_New(ptRoot, Water_GetType(), nullptr, __FILE__, __LINE__));
+        w->vSize = 3.0f;
+        w->tObj.tQObj.tPosition = Vector3d{x, y, vSurface};
+        World_MoveObject(World_ptCurrentWorld, &w->tObj, &w->tObj.tQObj.tPosition, w->vSize * 4096.0f);
+    }
+    void Fall(GunPickup* g, int nTicks) {
+        for (int i = 0; i < nTicks; i++) GunPickup_Simulate(g);
+    }
+};
+
+// Where a thrown weapon comes to rest (it keeps simulating on objects that are not a building).
+TEST_F(PickupFallTest, AThrownWeaponComesToRestOnWhatItMeets) {
+    const struct {
+        const char* zCase;
+        bool isWall, isPool, isBomb;
+        double vRestZ;     // metres: 3 cm over the floor or over the water
+        double vMaxY;      // metres: the wall's face stops the throw (+y)
+    } atCases[] = {
+        {"floor", false, false, false, 0.03, 6.5},
+        {"wall", true, false, false, 0.03, 3.0},
+        {"water: the weapon sinks", false, true, false, 0.03, 6.5},
+        {"water: the bomb floats", false, true, true, 1.03, 6.5},
+    };
+    double x = -12 * m;  // each case on a floor of its own 8 m apart
+    for (const auto& c : atCases) {
+        SCOPED_TRACE(c.zCase);
+        x += 8 * m;
+        if (c.isWall) tBoxes.Add(ptRoot, World_ptCurrentWorld, Vector3d{x - 2 * m, 3 * m, 0.0}, Vector3d{x + 2 * m, 3.4 * m, 3 * m});
+        if (c.isPool) AddPool(x, 4 * m, 1.0 * m);
+        GunPickup* g = Drop(c.isBomb ? "WEAPON_ID_GRENADE" : "WEAPON_ID_RIFLE", Vector3d{x, 2 * m, 1.5 * m}, 0.0f, c.isBomb);
+        ASSERT_NE(g, nullptr);
+        Fall(g, 120);
+        EXPECT_NEAR(g->Position.vZ, c.vRestZ * m, 1.0);
+        EXPECT_EQ(g->isLanded, 1);
+        EXPECT_LT(g->Position.vY, c.vMaxY * m);
+        EXPECT_GT(g->Position.vY, 2.5 * m) << "thrown forward";
+        EXPECT_FLOAT_EQ(g->tVelocity.vY, 0.0f) << "at rest";
+    }
+}
+
+TEST_F(PickupFallTest, AWeaponAgainstAWallLosesItsSpeedIntoTheWallAndSlidesDownIt) {
+    tBoxes.Add(ptRoot, World_ptCurrentWorld, Vector3d{-1 * m, 2.1 * m, 0.0}, Vector3d{5 * m, 2.6 * m, 3 * m});
+    GunPickup* g = Drop("WEAPON_ID_RIFLE", Vector3d{2 * m, 2 * m, 1.5 * m}, 0.0f);
+    ASSERT_NE(g, nullptr);
+    g->tVelocity = Vector3{100.0f, 614.4f, 0.0f};
+    Fall(g, 1);
+    EXPECT_FLOAT_EQ(g->tVelocity.vY, 0.0f) << "the speed into the wall is gone";
+    // Each probe that meets the wall damps the rest by 1/120: a pickup without a model reaches
+    // 1 unit to its sides, so here all four do.
+    EXPECT_NEAR(g->tVelocity.vX, 100.0f * std::pow(1.0f - 1.0f / 120.0f, 4.0f), 1e-3f);
+    EXPECT_LT(g->Position.vY, 2.1 * m);
+    const double vZ = g->Position.vZ;
+    Fall(g, 3);
+    EXPECT_LT(g->Position.vZ, vZ) << "it goes on falling along the wall";
+    Fall(g, 60);
+    EXPECT_NEAR(g->Position.vZ, 122.88, 1.0);
+    EXPECT_LT(g->Position.vY, 2.1 * m);
+}
+
+TEST_F(PickupFallTest, ABombUnderWaterIsLiftedHalfAMetreOverItsSurface) {
+    AddPool(2 * m, 2 * m, 1.0 * m);
+    GunPickup* g = Drop("WEAPON_ID_GRENADE", Vector3d{2 * m, 2 * m, 0.03 * m}, 0.0f, true);
+    GunPickup* w = Drop("WEAPON_ID_RIFLE", Vector3d{2.5 * m, 2 * m, 0.03 * m}, 0.0f);
+    g->tVelocity = w->tVelocity = Vector3{0.0f, 0.0f, 0.0f};
+    Fall(g, 1);
+    Fall(w, 1);
+    EXPECT_DOUBLE_EQ(g->Position.vZ, 1.5 * m);
+    EXPECT_NEAR(w->Position.vZ, 122.88, 1.0) << "a weapon stays on the bottom";
+}
+
+// The server's "bombrepostime" of T seconds: the bomb goes to the attackers' spawn point (1 m up)
+// once, after 30 T ticks; with T = 0 never.
+TEST_F(PickupFallTest, TheMultiplayerBombGoesBackToTheAttackersOnceAfterItsTime) {
+    static const Vector3d tSpawn = {10 * m, -5 * m, 0.0};
+    GunPickup_SetBombSpawnFinder([](Vector3d* p) { return *p = tSpawn, 1; });
+    const int32 nSaved = NetConfig_tSettings.nBombReposTime;
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    for (int32 T : {0, 2}) {
+        SCOPED_TRACE(T);
+        NetConfig_tSettings.nBombReposTime = T;
+        GunPickup* g = Drop("WEAPON_ID_GRENADE", Vector3d{2 * m, 2 * m, 0.03 * m}, 0.0f, true);
+        g->isMoving = 0;
+        int nMoves = 0;
+        for (int i = 1; i <= 200; i++) {
+            const double vX = g->Position.vX;
+            GunPickup_RunBombRules(g);
+            if (g->Position.vX != vX) {
+                nMoves++;
+                EXPECT_EQ(i, 30 * T);
+                EXPECT_DOUBLE_EQ(g->Position.vZ, tSpawn.vZ + m);
+                EXPECT_EQ(g->isMoving, 1);
+                g->Position = Vector3d{2 * m, 2 * m, 0.0};
+            }
+        }
+        EXPECT_EQ(nMoves, T ? 1 : 0);
+    }
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    NetConfig_tSettings.nBombReposTime = nSaved;
+    GunPickup_SetBombSpawnFinder(nullptr);
 }
 
 // A box of rounds, a document and an AddAmmo from an object file under the dynamic container.
@@ -232,6 +352,42 @@ TEST_F(SmallPickupsTest, AddAmmoGivesItsRoundsToTheHumanItIsPlacedUnderAndGoes) 
     EXPECT_EQ(Pool("AMMO_ID_SHELL")->nAmmoCount, 12);
     EXPECT_EQ(QReference_GetObjectOrNull(ptRef), nullptr);
     QReference_DeleteAndClear(&ptRef, &QTask_tQTaskRefMemPool);
+}
+
+// A zoomed sight held steady sways the view's pitch: nothing for 2 s, then growing to the sight's
+// breath offset for the pose at 10 s, with a 4 s period; out of the zoom it dies away.
+TEST_F(PickupsTest, AZoomedSightHeldSteadySwaysTheViewAfterTwoSeconds) {
+    Arm("WEAPON_ID_RIFLE");
+    Zoom* z = reinterpret_cast<Zoom*>(QTask_New(ptRoot, Zoom_GetTaskType(), nullptr, __FILE__, __LINE__));
+    z->vBreathStand = 2.0f, z->vBreathCrouch = 1.0f;
+    WeaponTypeFireSlot& t = WeaponType_GetByName("WEAPON_ID_RIFLE")->atSlot[1];
+    QReference* ptSaved = t.ptParameters;
+    t.ptParameters = QTaskRef_New(&z->tQTask, __FILE__, __LINE__);
+    ptHandler->eZoomMode = 1;
+    HumanView* v = HumanView_FromHuman(&P()->tHuman);
+    ASSERT_NE(v, nullptr);
+    const float vRad = 3.14159265f / 180.0f;
+    const struct {
+        int32 nTick;  // ticks zoomed
+        int32 ePose;
+        float vAlpha;
+    } atCases[] = {{60, HUMAN_POSE_STAND, 0.0f},           {180, HUMAN_POSE_STAND, 2.0f * vRad * 0.5f},
+                   {300, HUMAN_POSE_STAND, 2.0f * vRad},    {330, HUMAN_POSE_STAND, 0.0f},
+                   {360, HUMAN_POSE_CROUCH, -1.0f * vRad}, {540, HUMAN_POSE_CROUCH, 1.0f * vRad}};
+    int32 nTick = 0;
+    for (const auto& c : atCases) {
+        P()->tHuman.ePose = c.ePose;
+        while (nTick < c.nTick) HumanPlayer_UpdateScopeSway(P()), nTick++;
+        EXPECT_NEAR(v->vBreathAlpha, c.vAlpha, 1e-5f) << c.nTick;
+    }
+    EXPECT_EQ(P()->nZoomTicks, 300) << "capped";
+    ptHandler->eZoomMode = 0;
+    HumanPlayer_UpdateScopeSway(P());
+    EXPECT_EQ(P()->nSwayPhase, 0);
+    EXPECT_EQ(P()->nZoomTicks, 298) << "falls by 2 a tick";
+    QReference_DeleteAndClear(&t.ptParameters, &QTask_tQTaskRefMemPool);
+    t.ptParameters = ptSaved;
+    QTask_Delete(&z->tQTask);
 }
 
 }  // namespace

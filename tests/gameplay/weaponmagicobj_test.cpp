@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
+#include "game/data/magicobjconfig.h"
 #include "gameplay/weapons/effects/muzzleflash.h"
 #include "gameplay/weapons/pickups/gunpickup.h"
 #include "gameplay/weapons/pickups/weaponmagicobj.h"
@@ -91,6 +95,30 @@ TEST_F(WeaponMagicObjTest, NoBombCarriedNoBackpack) {
     QTask* ptBackpack = NewMagicObj("BombBackpack", ptHuman);
     ASSERT_NE(ptBackpack, nullptr);
     EXPECT_EQ(WeaponMagicObj_IsDrawn(ptBackpack), 0);
+}
+
+// The game's own configuration names the points of the humans' models after the types that show
+// the inventory's weapons on them, with no model of their own.
+TEST_F(WeaponMagicObjTest, TheGamesConfigurationMakesTheWeaponPointsOfTheHumans) {
+    std::ifstream tIn(std::string(ZUL_GAME_CONTENT) + "/magicobjconfig.qsc", std::ios::binary);
+    ASSERT_TRUE(tIn.good());
+    ScratchFolder::Put("magicobjconfig.qsc", std::string(std::istreambuf_iterator<char>(tIn), {}));
+    QTask* ptConfig = MagicObjConfig_RunScript(ptRoot, "magicobjconfig.qsc");
+    ASSERT_NE(ptConfig, nullptr);
+    EXPECT_EQ(QTask_GetType(ptConfig), MagicObjConfigContainer_GetType());
+    const struct {
+        const char* zPoint;
+        const char* zType;
+    } atCases[] = {{"weapon", "WeaponMagicObj"},   {"WeaponMagicObj", "WeaponMagicObj"}, {"PrimaryMagicObj", "PrimaryMagicObj"},
+                   {"GrenadePin", "GrenadePin"}, {"RPGRocket", "RPGRocket"},           {"BombBackpack", "BombBackpack"}};
+    for (const auto& c : atCases) {
+        const MagicObjDefinition* d = MagicObj_FindDefinition(c.zPoint);
+        ASSERT_NE(d, nullptr) << c.zPoint;
+        EXPECT_EQ(d->eTaskType, QTaskType_Find(c.zType)) << c.zPoint;
+        EXPECT_STREQ(d->zModel, "") << c.zPoint;
+    }
+    QTask_Delete(ptConfig);
+    EXPECT_EQ(MagicObj_FindDefinition("weapon"), nullptr) << "the definitions go with their configuration";
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // a wall and a blast's fireball (the model of the levels' common package), each against its
 // reference picture (tests/fixtures/gameplay) and probed where it must show.
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/levelqtaskid.h"
 #include "game/game.h"
 #include "game/gameservices.h"
 #include "gameplay/weapons/effects/bullethole.h"
+#include "gameplay/weapons/effects/laserdot.h"
 #include "gameplay/weapons/effects/muzzleflash.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/projectiles/explosion.h"
@@ -48,6 +50,11 @@ protected:
         MuzzleFlash_RegisterTaskType();
         BulletHole_RegisterTaskType();
         Explosion_RegisterTaskTypes();
+        // The levels' own picture of the dot where the game looks for it when the type registers.
+        std::filesystem::create_directories("common/textures");
+        std::filesystem::copy_file(ZUL_LEVEL_CONTENT "/common/textures/laserdot.tga", "common/textures/laserdot.tga",
+                                   std::filesystem::copy_options::overwrite_existing);
+        LaserDot_RegisterTaskType();
         isRegistered = true;
         LoadPackage(ZUL_LEVEL_CONTENT "/common", "new");
         SetUpHeroScene(ZUL_HUMAN_MODELS);
@@ -77,6 +84,8 @@ protected:
         if (eShooter != QTASK_TYPE_UNDEFINED) QTaskType_Delete(eShooter);
         Game_ptGame = nullptr;
         if (isRegistered) {
+            Texture_Free(&GameTexture_Request("laserdot.tga")->tTexture);
+            LaserDot_UnregisterTaskType();
             Explosion_UnregisterTaskTypes();
             BulletHole_UnregisterTaskType();
             MuzzleFlash_UnregisterTaskType();
@@ -192,6 +201,30 @@ TEST_F(EffectsGlTest, BlastShowsItsFireball) {
     EXPECT_GT(c[0], c[2] + 60) << "yellow to orange, not blue";
     // Half a metre off its middle the disc has ended.
     EXPECT_LT(Sum(&tImage.anRgb[((size_t)240 * tImage.nWidth + 320 + 140) * 3]), 200);
+}
+
+// The laser dot on a wall 4 m ahead, with the levels' own picture: a red spot at the middle of
+// the screen, 10 cm across (a few pixels), and nothing once the HUD disables it.
+TEST_F(EffectsGlTest, LaserDotShowsWhereTheBeamMeetsTheWall) {
+    GameTexture* t = GameTexture_Request("laserdot.tga");
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(Texture_Load(ZUL_LEVEL_CONTENT "/common/textures/laserdot.tga", &t->tTexture, nullptr));
+    LaserDot* d = LaserDot_New();
+    ASSERT_NE(d, nullptr);
+    const Vector3d tAt = {0.0, 0.0, 4096.0};
+    const Vector3 tNormal = {-1.0f, 0.0f, 0.0f};
+    LaserDot_Place(d, &tAt, &tNormal);
+    LaserDot_SetVisible(d, 1);
+    PngImage tImage = Frame();
+    ExpectReference(tImage, "gameplay/effects_laserdot.png");
+    const unsigned char* c = Middle(tImage);
+    EXPECT_GT(c[0], 200) << "the spot";
+    const unsigned char* e = &tImage.anRgb[((size_t)240 * tImage.nWidth + 320 + 30) * 3];
+    EXPECT_LT(e[0], c[0] - 60) << "30 pixels aside the wall's own colour";
+    LaserDot_SetEnabled(d, 0);
+    PngImage tOff = Frame();
+    EXPECT_EQ(Middle(tOff)[0], e[0]) << "disabled: the background where the spot was";
+    QTask_Delete(&d->tObj.tQObj.tQTask);
 }
 
 }  // namespace

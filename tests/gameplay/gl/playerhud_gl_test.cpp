@@ -4,6 +4,7 @@
 // half the meter and red at 1.0 filling all of it, the white-out of a flash bang never opaque and
 // the damage flash red in the corner it was given; through a sight only the weapon's panel and the
 // white-out; probe pixels of the presented frame.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -166,6 +167,56 @@ TEST_F(PlayerHudGlTest, InventoryColumnsCentreEachCarriedWeaponsIcon) {
     an = Draw(640, 480);
     EXPECT_LT(Pixel(an, 640, 65, 20)[1], 12);
     tPlayer.tHuman.ptWeaponHandler = nullptr;
+}
+
+// The texts on a font of the test's own: the visibility scale's "50m" and "0m" left of the meter,
+// and a knife's column with its digit in the header and its name in the lighter colour of the shown
+// weapon on the shaded row under it; nothing of them without a font.
+TEST_F(PlayerHudGlTest, TheScaleLabelsAndTheInventorysDigitAndNameAreWritten) {
+    SetMode(640, 480);
+    ASSERT_EQ(MakeDemoFont(), "");
+    Font* ptFont = Font_Load("LOCAL:demo.fnt");
+    ASSERT_NE(ptFont, nullptr);
+    WeaponHandler tHandler{};
+    tHandler.tQTask.eQTaskType = QTask_GetBaseType();
+    List_Init(&tHandler.tWeaponTypeList);
+    static WeaponType tKnife;
+    static WeaponItem tItem;
+    memset(&tKnife, 0, sizeof(tKnife));
+    memset(&tItem, 0, sizeof(tItem));
+    tKnife.eCategory = 1;  // no count
+    strcpy(tKnife.zName, "KNIFE");
+    tItem.ptWeaponType = &tKnife;
+    tItem.isActive = 1;
+    List_AddTail(&tHandler.tWeaponTypeList, &tItem.tNode);
+    tHandler.ptShownItem = &tItem;
+    tPlayer.tHuman.ptWeaponHandler = &tHandler.tQTask;
+    tPlayer.tHuman.Damage.vTotal = 100.0f;  // no health fill beside the scale
+    // How many pixels of the rectangle are lit (any channel above 60).
+    auto Lit = [](const std::vector<uint8>& an, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) n += std::max({an[((size_t)y * 640 + x) * 3], an[((size_t)y * 640 + x) * 3 + 1],
+                                                         an[((size_t)y * 640 + x) * 3 + 2]}) > 60;
+        return n;
+    };
+    const struct {
+        const char* zWhat;
+        int x0, y0, x1, y1;  // the frame has no meter frame sprite: the meter's left edge is x 52
+    } atRegion[] = {{"the scale's 50m", 0, 480 - 52, 45, 480 - 28}, {"the column's digit", 6, 6, 20, 30},
+                    {"the knife's name", 6, 63, 120, 90}};
+    for (Font* f : {(Font*)nullptr, ptFont}) {
+        HumanPlayer_SetHudFont(f);
+        std::vector<uint8> an = Draw(640, 480);
+        for (const auto& r : atRegion) {
+            if (f) EXPECT_GT(Lit(an, r.x0, r.y0, r.x1, r.y1), 8) << r.zWhat;
+            else EXPECT_EQ(Lit(an, r.x0, r.y0, r.x1, r.y1), 0) << r.zWhat << " without a font";
+        }
+    }
+    HumanPlayer_SetHudFont(nullptr);
+    tPlayer.tHuman.ptWeaponHandler = nullptr;
+    tPlayer.tHuman.Damage.vTotal = 0.0f;
+    Font_Free(ptFont);
 }
 
 }  // namespace

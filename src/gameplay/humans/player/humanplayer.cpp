@@ -27,6 +27,7 @@
 #include "gameplay/humans/player/humanplayerdamage.h"
 #include "gameplay/humans/player/humanplayerhud.h"
 #include "gameplay/humans/player/humanplayerinput.h"
+#include "gameplay/humans/player/states/humanplayeraction.h"
 #include "gameplay/humans/player/states/humanplayermove.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
 #include "gameplay/objects/frame/levelobject.h"
@@ -328,6 +329,7 @@ static void HumanPlayer_RunDelayedHandler(QTask* ptQTask) {
     HumanPlayer* p = P(ptQTask);
     Human* h = &p->tHuman;
     if (h->isInWorld) {
+        HumanPlayer_UpdateScopeSway(p);
         // 1 less the carried weight (at most 0.5); the weapon types carry no weight in this program
         // yet, so the weight is 0.
         p->vMovementSpeedScale = 1.0f;

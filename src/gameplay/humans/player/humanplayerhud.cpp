@@ -3,20 +3,24 @@
 // Colours are on the 2-D calls' 0..128 scale; HUD blue is (0.4, 0.6, 1.0) of full intensity.
 #include "gameplay/humans/player/humanplayerhud.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/file.h"
 #include "game/data/weapontype.h"
 #include "game/game.h"
 #include "game/options/config.h"
+#include "game/options/language.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerdamage.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
 #include "gameplay/humans/view/humancamera.h"
+#include "gameplay/weapons/effects/laserdot.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "render/display.h"
 #include "render/draw2d.h"
 #include "render/font.h"
+#include "render/screentext.h"
 
 #define HUD_FULL 128.0f
 #define HUD_BLUE 0.4f * HUD_FULL, 0.6f * HUD_FULL, 1.0f * HUD_FULL
@@ -46,6 +50,7 @@ void HumanPlayer_SetHudSprites(const Font* const* apt) {
 }
 
 void HumanPlayer_ReleaseHudSprites(void) {
+    HumanPlayer_SetHudFont(nullptr);
     for (int32 i = 0; i < HUDSPRITE_COUNT; i++) {
         if (humanplayerhud.aptLoaded[i]) Font_Free(humanplayerhud.aptLoaded[i]);
         humanplayerhud.aptLoaded[i] = nullptr;
@@ -71,6 +76,55 @@ static float SpriteWidth(const Font* f) {
 static float SpriteHeight(const Font* f) {
     const FontGlyph* g = f ? Font_GetGlyph(f, 1) : nullptr;
     return g ? (float)g->nHeight : 0.0f;
+}
+
+/*
+==============================================================================
+THE TEXTS
+==============================================================================
+*/
+// The HUD's texts on the status screen's font: the inventory's counts and labels, its names, the
+// visibility scale. Made on the first drawing that finds the font; none without it.
+enum { HUDTEXT_COUNT, HUDTEXT_NAME, HUDTEXT_SCALE, HUDTEXT_TEXTS };
+static struct {
+    Font* ptFont;
+    int isFontTried;
+    ScreenText* aptText[HUDTEXT_TEXTS];
+} humanplayerhud_text;
+
+static void HumanPlayer_FreeHudTexts(void) {
+    for (ScreenText*& t : humanplayerhud_text.aptText) {
+        if (t) ScreenText_Free(t);
+        t = nullptr;
+    }
+}
+
+void HumanPlayer_SetHudFont(Font* ptFont) {
+    HumanPlayer_FreeHudTexts();
+    humanplayerhud_text.ptFont = ptFont;
+    humanplayerhud_text.isFontTried = ptFont != nullptr;
+}
+
+// The text set to the string; null without a font.
+static ScreenText* HudText(int32 e, const char* zText) {
+    if (!humanplayerhud_text.ptFont && !humanplayerhud_text.isFontTried) {
+        humanplayerhud_text.isFontTried = 1;
+        humanplayerhud_text.ptFont = FontCache_Get(HUMANPLAYER_HUD_FONT);
+    }
+    if (!humanplayerhud_text.ptFont) return nullptr;
+    ScreenText*& t = humanplayerhud_text.aptText[e];
+    if (!t) t = ScreenText_Create(humanplayerhud_text.ptFont, 0, 0, "");
+    if (t) ScreenText_SetString(t, zText);
+    return t;
+}
+static float TextWidth(const ScreenText* t) { return t ? (float)ScreenText_GetMaxRowWidth(t) : 0.0f; }
+static float TextHeight(const ScreenText* t) { return t ? (float)ScreenText_GetHeight(t) : 0.0f; }
+
+// Drawn at whole pixels (the truncation of every float-to-integer conversion), with the text flag.
+static void DrawText(const ScreenText* t, float x, float y, float r, float g, float b) {
+    if (!t) return;
+    TextGrid_Draw(t->ptGrid, (float)Q_TruncToInt(x), (float)Q_TruncToInt(y), r, g, b, t->vScale, t->vZ,
+                  t->nFlags | 0x40000000, 1.0f, HUMANPLAYER_HUD_LAYER);
 }
 
 static WeaponHandler* Handler(HumanPlayer* p) { return reinterpret_cast<WeaponHandler*>(p->tHuman.ptWeaponHandler); }
@@ -121,6 +175,14 @@ static void HumanPlayer_DrawHealthPanel(HumanPlayer* p, float H) {
                             1, (t + 1.0f) * 0.4f * HUD_FULL, (0.6f - 0.4f * t) * HUD_FULL, (1.0f - 0.8f * t) * HUD_FULL, 1.0f,
                             1.0f, 0, 0, HUMANPLAYER_HUD_LAYER);
     }
+    // The scale: "50m" level with the meter's top, "0m" with its bottom, both left of it.
+    if (ScreenText* t = HudText(HUDTEXT_SCALE, "50m")) {
+        const float x = xv - TextWidth(t) - 7.0f;
+        const float ht = SpriteHeight(Sprite(HUDSPRITE_VISIBILITY_FILL));
+        DrawText(t, x, y1 - TextHeight(t) * 0.5f, HUD_BLUE);
+        t = HudText(HUDTEXT_SCALE, "0m");
+        DrawText(t, x, y1 + ht - TextHeight(t) * 0.5f, HUD_BLUE);
+    }
     int32 eStance;
     if (h->State.nStateState == HUMANPLAYER_STATE_SPECTATE) eStance = HUDSPRITE_STANCE_FLYING;
     else if (h->ePose == HUMAN_POSE_CROUCH) eStance = HUDSPRITE_STANCE_CROUCHING;
@@ -166,13 +228,16 @@ void HumanPlayer_DrawFlashBang(HumanPlayer* p, float W, float H, int32 nLayer) {
 
 // The weapon inventory: one column per category entry from the left edge, the grenade family
 // (categories 4, 6, 7) sharing one column that starts with the shown weapon's member. Each
-// column has a 56-pixel header with the weapon's icon centred in it and a shaded name row below.
-// The header's count and label and the name row's text belong to the status screen's texts and
-// are written there; without them the row takes no height.
+// column has a 56-pixel header with its count (when the entry shows one) at the bottom right, the
+// weapon's icon centred under the text's height and the entry's digit in the top-left corner, and
+// a shaded row of the weapon's short name below it for each weapon of the column.
 static const struct {
     int32 eCategory;
     float vWidth;
-} humanplayerhud_atColumn[] = {{3, 120}, {2, 72}, {1, 64}, {4, 64}, {6, 64}, {7, 64}, {9, 64}, {5, 64}, {10, 64}, {8, 64}};
+    const char* zLabel;
+    int32 eCount;  // 0 none, 1 loaded + spare of the first fire type, 2 spare
+} humanplayerhud_atColumn[] = {{3, 120, "1", 1}, {2, 72, "2", 1}, {1, 64, "3", 0}, {4, 64, "4", 2}, {6, 64, "4", 2},
+                               {7, 64, "4", 2},  {9, 64, "5", 0},  {5, 64, "6", 2}, {10, 64, "7", 0}, {8, 64, "9", 2}};
 #define HUD_FAMILY_FIRST 3  // index of the grenade family's first entry
 #define HUD_INVENTORY_LAYER 5
 
@@ -184,40 +249,82 @@ static WeaponItem* HumanPlayer_FirstCarried(WeaponHandler* ptHandler, int32 eCat
     }
 }
 
+// The count of the header: "%d" of the table's count, the rifle with a launcher "%d/%d".
+static void HumanPlayer_FormatCount(WeaponHandler* ptHandler, WeaponItem* ptItem, int32 eCount, char* z, size_t nSize) {
+    WeaponFireTypeInfo t0{}, t1{};
+    Weapon_GetFireTypeInfo(0, ptHandler, ptItem, &t0);
+    if (strcmp(ptItem->ptWeaponType->tId.zId, "WEAPON_ID_M16A2") == 0) {
+        Weapon_GetFireTypeInfo(1, ptHandler, ptItem, &t1);
+        snprintf(z, nSize, "%d/%d", t0.nLoaded + t0.nSpare, t1.nSpare);
+    } else {
+        snprintf(z, nSize, "%d", eCount == 1 ? t0.nLoaded + t0.nSpare : t0.nSpare);
+    }
+}
+
+// The weapon's short name in the profile's language: "weapons/strings/short/<name>", else
+// "weapons/strings/<name>", else the name itself.
+static const char* HumanPlayer_ShortName(const WeaponType* ptType) {
+    char zKey[300];
+    snprintf(zKey, sizeof(zKey), "weapons/strings/short/%s", ptType->zName);
+    const char* z = Language_GetString(zKey, Config_GetLanguage(), 0);
+    if (z) return z;
+    snprintf(zKey, sizeof(zKey), "weapons/strings/%s", ptType->zName);
+    z = Language_GetString(zKey, Config_GetLanguage(), 0);
+    return z ? z : ptType->zName;
+}
+
 void HumanPlayer_DrawInventory(WeaponHandler* ptHandler) {
-    int32 aeOrder[10];
-    for (int32 i = 0; i < 10; i++) aeOrder[i] = humanplayerhud_atColumn[i].eCategory;
+    int32 aiOrder[10];
+    for (int32 i = 0; i < 10; i++) aiOrder[i] = i;
     const int32 eShown = ptHandler->ptShownItem && ptHandler->ptShownItem->ptWeaponType
                              ? ptHandler->ptShownItem->ptWeaponType->eCategory
                              : 0;
     // Rotate the family (keeping 4, 6, 7 in cyclic order) until the shown member leads.
-    for (int32 n = 0; n < 3 && (eShown == 4 || eShown == 6 || eShown == 7) && aeOrder[HUD_FAMILY_FIRST] != eShown; n++) {
-        const int32 e = aeOrder[HUD_FAMILY_FIRST];
-        aeOrder[HUD_FAMILY_FIRST] = aeOrder[HUD_FAMILY_FIRST + 1];
-        aeOrder[HUD_FAMILY_FIRST + 1] = aeOrder[HUD_FAMILY_FIRST + 2];
-        aeOrder[HUD_FAMILY_FIRST + 2] = e;
+    for (int32 n = 0; n < 3 && (eShown == 4 || eShown == 6 || eShown == 7) &&
+                      humanplayerhud_atColumn[aiOrder[HUD_FAMILY_FIRST]].eCategory != eShown;
+         n++) {
+        const int32 e = aiOrder[HUD_FAMILY_FIRST];
+        aiOrder[HUD_FAMILY_FIRST] = aiOrder[HUD_FAMILY_FIRST + 1];
+        aiOrder[HUD_FAMILY_FIRST + 1] = aiOrder[HUD_FAMILY_FIRST + 2];
+        aiOrder[HUD_FAMILY_FIRST + 2] = e;
     }
     float x = 5.0f, y = 5.0f, vPrevWidth = 0.0f;
     int isFamilySeen = 0, isFirst = 1;
     for (int32 i = 0; i < 10; i++) {
+        const auto& tColumn = humanplayerhud_atColumn[aiOrder[i]];
         const int isFamily = i >= HUD_FAMILY_FIRST && i < HUD_FAMILY_FIRST + 3;
         // The family's members after the first one shown stay in its column.
         const int isNewColumn = !isFamily || !isFamilySeen;
-        WeaponItem* ptItem = HumanPlayer_FirstCarried(ptHandler, aeOrder[i]);
+        WeaponItem* ptItem = HumanPlayer_FirstCarried(ptHandler, tColumn.eCategory);
         if (!ptItem) continue;
-        const float w = humanplayerhud_atColumn[i].vWidth;
+        const float w = tColumn.vWidth;
         if (isNewColumn) {
             if (!isFirst) x += vPrevWidth + 1.0f;
             y = 5.0f;
+            ScreenText* t = HudText(HUDTEXT_COUNT, "");
+            if (t && tColumn.eCount) {
+                char zCount[32];
+                HumanPlayer_FormatCount(ptHandler, ptItem, tColumn.eCount, zCount, sizeof(zCount));
+                ScreenText_SetString(t, zCount);
+                DrawText(t, x + w - TextWidth(t) - 1.0f, y + 56.0f - 1.0f - TextHeight(t), HUD_BLUE);
+            }
             const WeaponTypeSprite* ptIcon = &ptItem->ptWeaponType->tSprite;
             if (ptIcon->isLoaded) {
                 const float vIconWidth = SpriteWidth(&ptIcon->tFont);
-                Draw2D_Sprite(0, &ptIcon->tFont, x + (w - vIconWidth) * 0.5f, y, HUD_FULL, HUD_FULL, HUD_FULL, 0,
-                              HUMANPLAYER_HUD_LAYER);
+                Draw2D_Sprite(0, &ptIcon->tFont, x + (w - vIconWidth) * 0.5f, y + TextHeight(t), HUD_FULL, HUD_FULL, HUD_FULL,
+                              0, HUMANPLAYER_HUD_LAYER);
             }
+            if ((t = HudText(HUDTEXT_COUNT, tColumn.zLabel)) != nullptr) DrawText(t, x + 1.0f, y + 1.0f, HUD_BLUE);
             Draw2D_RectW(x, 5.0f, w, 56.0f, 0, 0, 0, 0.5f, HUMANPLAYER_HUD_BLEND, HUD_INVENTORY_LAYER);
             y += 57.0f;
             vPrevWidth = w;
+        }
+        // The name row: the shown weapon's lighter than the others.
+        if (ScreenText* t = HudText(HUDTEXT_NAME, HumanPlayer_ShortName(ptItem->ptWeaponType))) {
+            if (ptItem == ptHandler->ptShownItem) DrawText(t, x + 1.0f, y + 1.0f, 0.9f * HUD_FULL, 0.9f * HUD_FULL, HUD_FULL);
+            else DrawText(t, x + 1.0f, y + 1.0f, HUD_BLUE);
+            Draw2D_RectW(x, y, w, TextHeight(t), 0, 0, 0, 0.5f, HUMANPLAYER_HUD_BLEND, HUD_INVENTORY_LAYER);
+            y += TextHeight(t) + 1.0f;
         }
         isFamilySeen |= isFamily;
         isFirst = 0;
@@ -250,6 +357,13 @@ void HumanPlayer_StatusDisplay(HumanPlayer* p, float W, float H) {
         }
     }
     const int32 eCamera = HumanPlayer_CameraMode();
+    // The laser dot shows only through the player's own eyes, never during a reload or a swim.
+    if (LaserDot* ptDot = Weapon_GetLaserDot(ptHandler)) {
+        const int32 eBody = h->State.nStateState;
+        const int isSwimming = eBody == HUMANPLAYER_STATE_SWIM || eBody == HUMANPLAYER_STATE_SWIM_BACKWARD ||
+                               eBody == HUMANPLAYER_STATE_SWIM_TREAD_WATER;
+        LaserDot_SetEnabled(ptDot, eCamera == 1 && p->Action.nStateState != HUMANPLAYER_ACTION_RELOAD && !isSwimming);
+    }
     const int isSight = ptHandler && Weapon_GetZoomMode(ptHandler) == 2;
     if (ptHandler && h->isHandsFree && (eCamera == 1 || eCamera == 6)) {
         if (isSight) HumanPlayer_DrawFlashBang(p, W, H, HUMANPLAYER_HUD_OVERLAY_LAYER);

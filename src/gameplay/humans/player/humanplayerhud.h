@@ -1,6 +1,7 @@
 // The player's head-up display, drawn once a drawn frame by the player's "StatusDisplay" handler:
-// the health meter, the visibility meter and its alert lamp, the stance icon, the activation
-// progress bar, the red damage flash and the white-out of a flash bang; the weapon panel and the
+// the health meter, the visibility meter with its scale and its alert lamp, the stance icon, the
+// inventory's columns with their counts and names, the activation progress bar, the red damage
+// flash and the white-out of a flash bang; the weapon panel and the
 // sight overlays are the weapon handler's, to which the event is passed on.
 //
 // The sprites live in the status screen's folder ("STATUSSCREEN:") and are loaded at the first
@@ -42,6 +43,10 @@ const char* HumanPlayer_GetHudSpriteName(int32 eSprite);
 // array loads from the files again), and the release of the loaded ones (the registration's end).
 void HumanPlayer_SetHudSprites(const Font* const* aptSprite);
 void HumanPlayer_ReleaseHudSprites(void);
+// The texts' font, the status screen's ("LOCAL:common/fonts/fontmp.fnt" from the font cache at the
+// first drawing); tests set their own, null frees the texts and looks the font up again.
+#define HUMANPLAYER_HUD_FONT "LOCAL:common/fonts/fontmp.fnt"
+void HumanPlayer_SetHudFont(Font* ptFont);
 
 // The whole display of one frame for the screen of W x H pixels.
 void HumanPlayer_StatusDisplay(HumanPlayer* ptPlayer, float W, float H);

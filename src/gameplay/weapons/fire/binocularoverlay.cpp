@@ -16,8 +16,10 @@
 #include "gameplay/weapons/fire/zoom.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "platform/win32/win32_system.h"
+#include "render/display.h"
 #include "render/draw2d.h"
 #include "render/meshmethods.h"
+#include "render/transcontext.h"
 #include "script/script.h"
 #include "task/qtasklist.h"
 #include "world/viewport.h"
@@ -167,8 +169,12 @@ static void BinocularOverlay_DrawTargets(const BinocularOverlay* o, const Binocu
 }
 
 static void BinocularOverlay_Draw(BinocularOverlay* o) {
+    // The viewport being drawn; outside a viewport's pass (the screen's "Draw") the whole screen.
     const ViewportRect* R = Viewport_GetCurrentRect();
-    const float W = R ? R->vWidth : 640.0f, H = R ? R->vHeight : 480.0f;
+    const DisplayMode* ptMode = Display_GetMode();
+    const int isRect = R && R->vWidth > 0.0f && R->vHeight > 0.0f;
+    const float W = isRect ? R->vWidth : ptMode ? (float)ptMode->nWidth : 640.0f;
+    const float H = isRect ? R->vHeight : ptMode ? (float)ptMode->nHeight : 480.0f;
     BinocularOverlay_DrawFrame(W, H);
     if (Zoom_IsInfravisionOn()) return;
     int isHit;
@@ -225,8 +231,23 @@ static void BinocularOverlay_PositionHandler(QTask* ptQTask, void* pxContext) {
     o->tForward = Vector3{p->tOrientation.avM[1], p->tOrientation.avM[4], p->tOrientation.avM[7]};
 }
 
+// From the owner's sight (placed by Weapon_PositionOverlay): drawn through a view of its own.
 static void BinocularOverlay_StatusDisplayHandler(QTask* ptQTask, void*) {
-    BinocularOverlay_Draw(reinterpret_cast<BinocularOverlay*>(ptQTask));
+    BinocularOverlay* o = reinterpret_cast<BinocularOverlay*>(ptQTask);
+    TransContext tContext;
+    TransContext_Build(&tContext, &o->tOrientation, &o->tPosition, 1.0f);
+    TransContext_SetActive(&tContext);
+    BinocularOverlay_Draw(o);
+}
+
+// From the screen's draw pass: the sight looks from the active camera.
+static void BinocularOverlay_DrawHandler(QTask* ptQTask, void*) {
+    BinocularOverlay* o = reinterpret_cast<BinocularOverlay*>(ptQTask);
+    if (const TransContext* v = TransContext_GetActive()) {
+        o->tPosition = v->tPosition;
+        o->tForward = Vector3{v->afAxes[6], v->afAxes[7], v->afAxes[8]};
+    }
+    BinocularOverlay_Draw(o);
 }
 
 void BinocularOverlay_RegisterTaskType(void) {
@@ -239,6 +260,8 @@ void BinocularOverlay_RegisterTaskType(void) {
         atRows.push_back(QTaskHandlerRow(Weapon_GetPositionOverlayEvent(), BinocularOverlay_PositionHandler));
     const int32 eStatus = QTask_FindEvent("StatusDisplay", 1);
     if (eStatus >= 0) atRows.push_back(QTaskHandlerRow((uint16)eStatus, BinocularOverlay_StatusDisplayHandler));
+    const int32 eDraw = QTask_FindEvent("Draw", 1);  // the screen's, made before the weapons
+    if (eDraw >= 0) atRows.push_back(QTaskHandlerRow((uint16)eDraw, BinocularOverlay_DrawHandler));
     const TaskTypeDesc tType = {"BinocularOverlay", (int32)sizeof(BinocularOverlay), QTask_GetBaseType(), TASKTYPEDESC_NONE,
                                 atRows.data(), (int32)atRows.size(), TASKFILES_SAVE_NONE};
     binocular.eType = TaskTypeDesc_Register(&tType);

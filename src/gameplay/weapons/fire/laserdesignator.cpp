@@ -296,6 +296,16 @@ static void LaserDesignatorOverlay_StatusDisplay(QTask* ptQTask, void*) {
     LaserDesignatorOverlay_Draw(o);
 }
 
+// From the screen's draw pass: the overlay looks from the active camera.
+static void LaserDesignatorOverlay_DrawHandler(QTask* ptQTask, void*) {
+    LaserDesignatorOverlay* o = AsOverlay(ptQTask);
+    if (const TransContext* v = TransContext_GetActive()) {
+        o->tPosition = v->tPosition;
+        o->tForward = Vector3{v->afAxes[6], v->afAxes[7], v->afAxes[8]};
+    }
+    LaserDesignatorOverlay_Draw(o);
+}
+
 /*
 ==============================================================================
 REGISTRATION
@@ -359,6 +369,8 @@ void LaserDesignatorOverlay_RegisterTaskType(void) {
         atRows.push_back(QTaskHandlerRow(Weapon_GetPositionOverlayEvent(), LaserDesignatorOverlay_Position));
     if (WeaponType_GetStatusDisplayEvent() < QTASK_MAX_EVENTS)
         atRows.push_back(QTaskHandlerRow(WeaponType_GetStatusDisplayEvent(), LaserDesignatorOverlay_StatusDisplay));
+    const int32 eDraw = QTask_FindEvent("Draw", 1);  // the screen's, made before the weapons
+    if (eDraw >= 0) atRows.push_back(QTaskHandlerRow((uint16)eDraw, LaserDesignatorOverlay_DrawHandler));
     const TaskTypeDesc tType = {"LaserDesignatorOverlay", (int32)sizeof(LaserDesignatorOverlay), QTask_GetBaseType(),
                                 TASKTYPEDESC_NONE, atRows.data(), (int32)atRows.size(), TASKFILES_SAVE_ALL};
     laserdesignator.eOverlay = TaskTypeDesc_Register(&tType);

@@ -314,8 +314,11 @@ static void SniperOverlay_CreateHandler(QTask* ptQTask, void* pxContext) {
     o->ptRangeText = nullptr;
     for (ScreenText*& t : o->aptCompassLetter) t = nullptr;
     Matrix3_Identity(&o->tOrientation);
-    const SniperOverlay* ptParameters = static_cast<const SniperOverlay*>(pxContext);
-    if (ptParameters) o->isInfrared = ptParameters->isInfrared;
+    // The data is the sight's parameter task: a scope's own (another overlay's says nothing here).
+    QTask* ptData = static_cast<QTask*>(pxContext);
+    const uint16 eCommon = sniperoverlay.aeType[SNIPEROVERLAY_COMMON];
+    if (ptData && eCommon != QTASK_TYPE_UNDEFINED && QTask_IsQTaskTypeDerived(QTask_GetType(ptData), eCommon))
+        o->isInfrared = O(ptData)->isInfrared;
     SniperOverlay_SetInfravision(o->isInfrared);
 }
 
@@ -379,6 +382,9 @@ static void SniperOverlay_Register(int32 eKind, uint16 eParent, const char* zCon
         SniperOverlay_StatusDisplayHandler<SNIPEROVERLAY_G11>};
     if (WeaponType_GetStatusDisplayEvent() < QTASK_MAX_EVENTS)
         atRows.push_back(QTaskHandlerRow(WeaponType_GetStatusDisplayEvent(), apfDraw[eKind]));
+    // "Draw" from the screen's pass draws the scope as the status display does.
+    const int32 eDraw = QTask_FindEvent("Draw", 1);
+    if (eDraw >= 0) atRows.push_back(QTaskHandlerRow((uint16)eDraw, apfDraw[eKind]));
     const TaskTypeDesc tType = {sniperoverlay_azName[eKind], (int32)sizeof(SniperOverlay), eParent, TASKTYPEDESC_NONE,
                                 atRows.data(), (int32)atRows.size(), TASKFILES_SAVE_NO_CHILDREN};
     sniperoverlay.aeType[eKind] = TaskTypeDesc_Register(&tType);

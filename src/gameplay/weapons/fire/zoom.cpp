@@ -78,12 +78,21 @@ static void Zoom_DeleteOverlayParameters(Zoom* z) {
     z->eOverlayTypeInUse = ZOOM_NO_TYPE;
 }
 
+// Whose tags the overlay's parameters read ("Infrared on/off", "Sprite filename"): the weapon type
+// the sight belongs to (its slot's container is between them), or the sight itself outside one.
+static QTask* Zoom_TagOwner(Zoom* z) {
+    const uint16 eWeaponType = WeaponType_GetType();
+    for (QTask* p = QTask_GetParent(&z->tQTask); p && eWeaponType != QTASK_TYPE_UNDEFINED; p = QTask_GetParent(p))
+        if (QTask_IsQTaskTypeDerived(QTask_GetType(p), eWeaponType)) return p;
+    return &z->tQTask;
+}
+
 // The overlay parameter task of the overlay type, made anew when the type changed.
 static void Zoom_MakeOverlayParameters(Zoom* z) {
     if (z->ptOverlayParameters && z->eOverlayTypeInUse == z->eOverlayType) return;
     Zoom_DeleteOverlayParameters(z);
     if (!Zoom_IsTypeUsed(z->eOverlayType)) return;
-    z->ptOverlayParameters = WeaponType_CreateParameters(&z->tQTask, z->eOverlayType);
+    z->ptOverlayParameters = WeaponType_CreateParameters(Zoom_TagOwner(z), z->eOverlayType);
     z->eOverlayTypeInUse = z->eOverlayType;
 }
 

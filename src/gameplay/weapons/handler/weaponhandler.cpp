@@ -24,13 +24,16 @@
 #include "game/data/ammotype.h"
 #include "game/data/weapontype.h"
 #include "game/game.h"
+#include "game/gameservices.h"
 #include "game/gameslots.h"
+#include "gameplay/weapons/effects/laserdot.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
 #include "gameplay/weapons/handler/weaponnet.h"
 #include "gameplay/weapons/projectiles/gunshot.h"
 #include "sound/sounddefs.h"
 #include "sound/soundsys.h"
+#include "world/worldquery.h"
 #include "task/delayedrun.h"
 
 static struct {
@@ -962,6 +965,56 @@ static void Weapon_AddWeaponItem(WeaponType* ptType, void* pxHandler) {
     List_AddTail(&ptHandler->tWeaponTypeList, &ptItem->tNode);
 }
 
+/*
+==============================================================================
+STATUS DISPLAY
+==============================================================================
+*/
+#define WEAPON_LASER_RANGE 409600.0  // 100 m
+
+LaserDot* Weapon_GetLaserDot(WeaponHandler* ptHandler) {
+    return ptHandler && ptHandler->ptLaserDotRef ? reinterpret_cast<LaserDot*>(QReference_GetObjectOrNull(ptHandler->ptLaserDotRef))
+                                                 : nullptr;
+}
+
+// The laser of the active weapon, while it is switched on (or always on): 100 m along the aim,
+// the dot where it meets something. A laser switched off, or meeting nothing, shows no dot.
+void Weapon_UpdateLaserDot(WeaponHandler* ptHandler) {
+    LaserDot* ptDot = Weapon_GetLaserDot(ptHandler);
+    if (!ptDot) return;
+    WeaponItem* ptItem = ptHandler->ptActiveItem;
+    WeaponType* ptType = ptItem ? ptItem->ptWeaponType : nullptr;
+    WeaponParentParameters tParent;
+    const int isOn = ptType && ptType->isLaserDot && (ptItem->isLaserDotOn || ptType->isLaserDotAlwaysOn);
+    if (!isOn || !World_ptCurrentWorld || !Weapon_AskParentParameters(ptHandler, 1, &tParent)) {
+        LaserDot_SetVisible(ptDot, 0);
+        return;
+    }
+    const Vector3d tStart = {tParent.avPosition[0], tParent.avPosition[1], tParent.avPosition[2]};
+    const float* M = tParent.tOrientation.avM;
+    const Vector3d tEnd = {tStart.vX + M[1] * WEAPON_LASER_RANGE, tStart.vY + M[4] * WEAPON_LASER_RANGE,
+                           tStart.vZ + M[7] * WEAPON_LASER_RANGE};
+    TraceResult tHit;
+    memset(&tHit, 0, sizeof(tHit));
+    WorldFilterRecord tFilter{1, Weapon_GetOwner(ptHandler)};
+    World_TraceLines(World_ptCurrentWorld, &tStart, &tEnd, &tHit, 1,
+                     ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_COLLISION_EVALUATE), &tFilter, 0xFFFFFFFFu);
+    if (tHit.isHit) LaserDot_Place(ptDot, &tHit.tHitPoint, &tHit.tNormal);
+    LaserDot_SetVisible(ptDot, tHit.isHit);
+}
+
+// Each drawn frame: the laser dot, and a sight's overlay placed where the owner aims (without
+// imprecision) and drawn.
+static void Weapon_StatusDisplayHandler(QTask* ptQTask, void* pxContext) {
+    WeaponHandler* ptHandler = reinterpret_cast<WeaponHandler*>(ptQTask);
+    Weapon_UpdateLaserDot(ptHandler);
+    if (ptHandler->eZoomMode != 2 || !ptHandler->ptOverlay) return;
+    WeaponParentParameters tParent;
+    if (Weapon_AskParentParameters(ptHandler, 0, &tParent) && weapon.ePositionOverlay < QTASK_MAX_EVENTS)
+        QTask_TriggerOptionalQTaskEvent(ptHandler->ptOverlay, weapon.ePositionOverlay, &tParent);
+    QTask_TriggerOptionalQTaskEvent(ptHandler->ptOverlay, WeaponType_GetStatusDisplayEvent(), pxContext);
+}
+
 static void Weapon_Create(QTask* ptQTask, void* pxContext) {
     WeaponHandler* ptHandler = reinterpret_cast<WeaponHandler*>(ptQTask);
     memset(reinterpret_cast<uint8*>(ptHandler) + sizeof(QTask), 0, sizeof(WeaponHandler) - sizeof(QTask));
@@ -977,6 +1030,12 @@ static void Weapon_Create(QTask* ptQTask, void* pxContext) {
     WeaponType_EnumerateTypes(Weapon_AddWeaponItem, ptHandler);
     // The handler's bullets: its shot child, when the shot type is built.
     if (GunShot* ptGunShot = GunShot_New(ptQTask)) ptHandler->ptGunShotRef = QTaskRef_New(&ptGunShot->tQTask, __FILE__, __LINE__);
+    if (LaserDot* ptDot = LaserDot_New()) ptHandler->ptLaserDotRef = QTaskRef_New(&ptDot->tObj.tQObj.tQTask, __FILE__, __LINE__);
+    // "StatusDisplay" is the weapon types' event, made after this type: its row is linked when
+    // the first handler is made.
+    const uint16 eDisplay = WeaponType_GetStatusDisplayEvent();
+    if (eDisplay < QTASK_MAX_EVENTS && !QTask_GetQTaskEventHandler(weapon.eType, eDisplay))
+        QTask_LinkQTaskEventHandler(weapon.eType, eDisplay, Weapon_StatusDisplayHandler, __FILE__, __LINE__);
 }
 
 static void Weapon_FreeItems(List* ptList) {

@@ -228,6 +228,12 @@ uint16 Weapon_GetZoomEvent(void);
 uint16 Weapon_GetActivateEvent(void);
 uint16 Weapon_GetDeActivateEvent(void);
 uint16 Weapon_GetParentParametersEvent(void);
+// ---- the status display ------------------------------------------------------------------------------
+// The handler's laser dot (null when the dot type is not registered).
+struct LaserDot* Weapon_GetLaserDot(WeaponHandler* ptHandler);
+// The dot placed where the active weapon's laser meets a surface, while that laser is on; hidden
+// otherwise. Run by the handler's "StatusDisplay" each drawn frame.
+void Weapon_UpdateLaserDot(WeaponHandler* ptHandler);
 uint16 Weapon_GetCreateProjectileEvent(void);
 uint16 Weapon_GetPositionOverlayEvent(void);
 uint16 Weapon_GetWeaponObjectEvent(void);

@@ -13,9 +13,13 @@
 #include "app/taskparams.h"
 #include "app/tasktypedesc.h"
 #include "base/qmath.h"
+#include "environment/forest.h"
+#include "environment/terrain.h"
+#include "environment/water.h"
 #include "game/data/ammotype.h"
 #include "game/game.h"
 #include "game/gameslots.h"
+#include "game/options/netconfig.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/humanpickups.h"
 #include "gameplay/humans/player/humanplayer.h"
@@ -30,6 +34,8 @@
 #include "task/qtasklist.h"
 #include "world/interiorpos.h"
 #include "world/modelobj.h"
+#include "world/sector.h"
+#include "world/worldquery.h"
 
 #define GUNPICKUP_C4 "WEAPON_ID_C4BOMB"
 #define GUNPICKUP_GRAVITY 44.600887f     // 9.8 m/s2 at 30 ticks a second
@@ -38,7 +44,14 @@
 #define GUNPICKUP_THROW_UP 273.06668f    // 2 m/s up
 #define GUNPICKUP_GROUND_GAP 122.88      // 3 cm above the ground
 #define GUNPICKUP_LAND_HEIGHT 819.2      // the ground within 20 cm below is landed on
-#define GUNPICKUP_PROBE_UP 819.2         // the ground probe starts 20 cm above the pickup
+#define GUNPICKUP_SLOW_HEIGHT 2048.0     // within 50 cm of the ground the fall is slowed ...
+#define GUNPICKUP_SLOW_SPEED (-409.6f)   // ... to 3 m/s at most, and never goes up
+#define GUNPICKUP_PROBE_DOWN 8192.0      // the ground is looked for 2 m down
+#define GUNPICKUP_PROBE_UP 20480.0       // and a floor sunk through 5 m up
+#define GUNPICKUP_FLOAT_HEIGHT 2048.0    // lifted 50 cm over a floor sunk through (the bomb over water)
+#define GUNPICKUP_MAX_BOMB_REPOS 1000000  // seconds: 30 T stays an int32
+#define GUNPICKUP_DAMPING (1.0f - 1.0f / 120.0f)
+#define GUNPICKUP_TRACE_MASK (0xD8000000u | FOREST_GROUP_BIT)  // terrain, water, buildings, their objects, forests
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
@@ -234,25 +247,113 @@ static void Land(GunPickup* g) {
     g->isLanded = 1;
 }
 
-// Gravity and the terminal speed; the ground below the pickup (the nearest surface under a point
-// 20 cm above it) stops it 3 cm above itself. Water lets every weapon but the bomb sink; the bomb
-// stays on the surface.
+// The hit task is of the type or derived from it. A type whose module is not registered reads as
+// undefined or as the root type: it matches nothing (every task derives from the root).
+static int IsHitOf(const TraceResult& t, uint16 eType) {
+    if (!t.isHit || !t.ptHitTask || eType == QTASK_TYPE_UNDEFINED || eType == QTask_GetBaseType()) return 0;
+    const uint16 eHit = QTask_GetType(t.ptHitTask);
+    return eHit == eType || QTask_IsQTaskTypeDerived(eHit, eType);
+}
+
+static Vector3 Unit(Vector3 m) {
+    const float l = std::sqrt(m.vX * m.vX + m.vY * m.vY + m.vZ * m.vZ);
+    return l > 0.0f ? Vector3{m.vX / l, m.vY / l, m.vZ / l} : m;
+}
+static float Dot(const Vector3& a, const Vector3& b) { return a.vX * b.vX + a.vY * b.vY + a.vZ * b.vZ; }
+static Vector3 Scaled(const Vector3& a, float f) { return Vector3{a.vX * f, a.vY * f, a.vZ * f}; }
+
+// The weapon laid onto the ground: the normal in the orientation's own axes gives the two turns.
+static void TiltOnto(GunPickup* g, const Vector3& n) {
+    Matrix3& O = M(g)->tOrientation;
+    const float l0 = n.vX * O.avM[0] + n.vY * O.avM[3] + n.vZ * O.avM[6];
+    const float l1 = n.vX * O.avM[1] + n.vY * O.avM[4] + n.vZ * O.avM[7];
+    const float l2 = n.vX * O.avM[2] + n.vY * O.avM[5] + n.vZ * O.avM[8];
+    Matrix3 R, tOld = O;
+    Math_MatrixRotation(&R, 0.0f, l0 != 0.0f ? -std::atan(l2 / l0) : 0.0f, l0 != 0.0f ? std::atan(l1 / l0) : 0.0f);
+    Matrix3_Mul(&O, &tOld, &R);
+}
+
+// One tick: gravity; four probes in the ground plane that slide the pickup along walls, one down
+// that lands it (water lets every weapon but the bomb sink) and one up that lifts it back over a
+// floor it has sunk through (or the bomb over the water it is under); then the terminal speed and
+// the move. Every probe is traced from where the pickup stood at the start of the tick.
 void GunPickup_Simulate(GunPickup* g) {
-    g->tVelocity.vZ -= GUNPICKUP_GRAVITY;
-    if (g->tVelocity.vZ < GUNPICKUP_TERMINAL) g->tVelocity.vZ = GUNPICKUP_TERMINAL;
-    Vector3d tNext = {g->Position.vX + g->tVelocity.vX, g->Position.vY + g->tVelocity.vY, g->Position.vZ + g->tVelocity.vZ};
-    Vector3d tGround = {tNext.vX, tNext.vY, g->Position.vZ + GUNPICKUP_PROBE_UP};
-    Game_GetGroundHeight(T(g), &tGround);
-    const int isGround = tGround.vZ != g->Position.vZ + GUNPICKUP_PROBE_UP && tGround.vZ <= g->Position.vZ + GUNPICKUP_PROBE_UP;
-    if (isGround && tNext.vZ <= tGround.vZ + GUNPICKUP_LAND_HEIGHT && g->tVelocity.vZ <= 0.0f) {
-        Land(g);
-        if (tNext.vZ <= tGround.vZ + GUNPICKUP_GROUND_GAP) {
-            g->tVelocity = Vector3{0.0f, 0.0f, 0.0f};
-            tNext.vZ = tGround.vZ + GUNPICKUP_GROUND_GAP;
-            g->isMoving = 0;
+    Vector3d& P = g->Position;
+    Vector3& v = g->tVelocity;
+    const Vector3 n = g->tGroundNormal;
+    v.vZ -= GUNPICKUP_GRAVITY;
+    const float s = GunPickup_GetRadius(g);
+    const Vector3 ao[4] = {{0, s, 0}, {0, 0, 819.2f}, {0, -s, 0}, {0, 0, -819.2f}};
+    Vector3d atStart[6], atEnd[6];
+    for (int i = 0; i < 6; i++) atStart[i] = P;
+    for (int i = 0; i < 4; i++) {
+        const Vector3 o = ao[i];
+        const float d = Dot(n, o);
+        atEnd[i] = Vector3d{P.vX + v.vX + (o.vX - n.vX * d), P.vY + v.vY + (o.vY - n.vY * d), P.vZ + v.vZ + (o.vZ - n.vZ * d)};
+    }
+    atEnd[4] = Vector3d{P.vX, P.vY, P.vZ - GUNPICKUP_PROBE_DOWN};
+    atEnd[5] = Vector3d{P.vX, P.vY, P.vZ + GUNPICKUP_PROBE_UP};
+    TraceResult at[6];
+    memset(at, 0, sizeof(at));
+    if (World* ptWorld = Game_GetWorld()) {
+        WorldFilterRecord tFilter{1, T(g)};
+        World_TraceLines(ptWorld, atStart, atEnd, at, 6, ObjectEvents_GetEvent(OBJECTEVENT_OBJECT_COLLISION_EVALUATE),
+                         &tFilter, GUNPICKUP_TRACE_MASK);
+    }
+    const uint16 eWater = Water_GetType(), eTerrain = Terrain_GetType();
+    const int isC4 = IsC4(g);
+    // Walls: the speed into the wall is taken away, the rest damped, and the pickup put back by the
+    // mean overshoot of the probes that hit.
+    Vector3d tSum = {0, 0, 0};
+    int nHits = 0;
+    for (int i = 0; i < 4; i++) {
+        if (!at[i].isHit || IsHitOf(at[i], eTerrain) || IsHitOf(at[i], eWater)) continue;
+        const Vector3 m = Unit(at[i].tNormal);
+        const float k = Dot(m, v);
+        const float vSigma = k < 0.0f ? 1.0f : -1.0f;
+        v = Scaled(Vector3{v.vX - vSigma * k * m.vX, v.vY - vSigma * k * m.vY, v.vZ - vSigma * k * m.vZ}, GUNPICKUP_DAMPING);
+        tSum.vX += at[i].tHitPoint.vX - atEnd[i].vX;
+        tSum.vY += at[i].tHitPoint.vY - atEnd[i].vY;
+        tSum.vZ += at[i].tHitPoint.vZ - atEnd[i].vZ;
+        nHits++;
+    }
+    if (nHits > 1) tSum = Vector3d{tSum.vX / nHits, tSum.vY / nHits, tSum.vZ / nHits};
+    if (nHits) {
+        P.vX += tSum.vX;
+        P.vY += tSum.vY;
+        P.vZ = (double)((float)P.vZ + (float)tSum.vZ);  // z in single precision, as the slide always was
+    }
+    const TraceResult& d = at[4];
+    const int isDown = d.isHit && (!IsHitOf(d, eWater) || isC4);
+    if (isDown) {
+        const Vector3 m = Unit(d.tNormal);
+        g->tGroundNormal = m;
+        const double h = atStart[4].vZ - d.tHitPoint.vZ;
+        if (h < GUNPICKUP_SLOW_HEIGHT) v.vZ = std::fmin(std::fmax(v.vZ, GUNPICKUP_SLOW_SPEED), 0.0f);
+        if (h <= GUNPICKUP_LAND_HEIGHT) {
+            Land(g);
+            if (m.vZ > 0.8f) {
+                v = Vector3{0.0f, 0.0f, 0.0f};
+                // Resting on a building or the terrain ends the fall; on any other object it goes on
+                // and so follows that object's surface.
+                if (IsHitOf(d, Sector_GetType()) || IsHitOf(d, eTerrain)) g->isMoving = 0;
+            } else {
+                v = Scaled(Vector3{v.vX - Dot(m, v) * m.vX, v.vY - Dot(m, v) * m.vY, v.vZ - Dot(m, v) * m.vZ}, GUNPICKUP_DAMPING);
+            }
+            P.vZ = d.tHitPoint.vZ + GUNPICKUP_GROUND_GAP;
+            if (!isC4) TiltOnto(g, m);
         }
     }
-    g->Position = tNext;
+    const TraceResult& u = at[5];
+    if (u.isHit && Unit(u.tNormal).vZ > 0.0f) {
+        if (IsHitOf(u, eWater)) {
+            if (isC4) g->isMoving = 1, P.vZ = u.tHitPoint.vZ + GUNPICKUP_FLOAT_HEIGHT;
+        } else if (!isDown || Unit(d.tNormal).vZ <= 0.0f) {
+            P.vZ = u.tHitPoint.vZ + GUNPICKUP_FLOAT_HEIGHT;
+        }
+    }
+    if (v.vZ < GUNPICKUP_TERMINAL) v.vZ = GUNPICKUP_TERMINAL;
+    P = Vector3d{P.vX + v.vX, P.vY + v.vY, P.vZ + v.vZ};
 }
 
 /*
@@ -353,8 +454,35 @@ static void GunPickup_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     if (ptList && !QTaskList_Find(ptList, ptQTask, nullptr) && !g->isDelete) JoinPickupList(g);
 }
 
+static int (*gunpickup_pfFindBombSpawn)(Vector3d*) = GunPickup_FindBombSpawnStandIn;
+
+void GunPickup_SetBombSpawnFinder(int (*pfFind)(Vector3d* ptOut)) {
+    gunpickup_pfFindBombSpawn = pfFind ? pfFind : GunPickup_FindBombSpawnStandIn;
+}
+
+// The multiplayer bomb lying (or falling) for the server's "bombrepostime" seconds goes back to
+// the attackers once: the count stops one past the moment, so it never comes round again.
+void GunPickup_RunBombRules(GunPickup* g) {
+    if (Game_GetGameMode() != GAME_GAMEMODE_MULTIPLAYER || !IsC4(g)) return;
+    const int32 T = NetConfig_tSettings.nBombReposTime;
+    if (T <= 0 || T > GUNPICKUP_MAX_BOMB_REPOS) return;
+    const int32 nMoment = 30 * T;
+    if (g->nBombTicks < nMoment + 1) g->nBombTicks++;
+    if (g->nBombTicks != nMoment) return;
+    Vector3d tSpawn;
+    if (!gunpickup_pfFindBombSpawn(&tSpawn)) {
+        // The game used to end here; the bomb stays where it lies instead.
+        fprintf(stderr, "GunPickup: no spawn area for the attacking team on objective 1; the bomb stays\n");
+        return;
+    }
+    g->Position = Vector3d{tSpawn.vX, tSpawn.vY, tSpawn.vZ + 4096.0};
+    g->isMoving = 1;
+    Place(g);
+}
+
 static void GunPickup_RunHandler(QTask* ptQTask) {
     GunPickup* g = reinterpret_cast<GunPickup*>(ptQTask);
+    GunPickup_RunBombRules(g);
     if (g->isMoving) GunPickup_Simulate(g);
     Place(g);
     if (g->isDelete) QTask_Delete(ptQTask);

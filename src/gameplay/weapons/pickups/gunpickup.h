@@ -89,5 +89,12 @@ WeaponType* GunPickup_GetWeaponType(const GunPickup* ptPickup);
 float GunPickup_GetRadius(GunPickup* ptPickup);
 // One tick of the fall.
 void GunPickup_Simulate(GunPickup* ptPickup);
+// The multiplayer bomb's count of ticks lain and its one move back to the attackers' spawn area.
+void GunPickup_RunBombRules(GunPickup* ptPickup);
+// Where the bomb goes back to: the first spawn point of the attacking team's first spawn area on
+// objective 1; 0 when there is none. The multiplayer mission answers; until it is wired the
+// stand-in (gunpickup_standins.cpp) reports itself once and answers none. Null restores it.
+void GunPickup_SetBombSpawnFinder(int (*pfFind)(Vector3d* ptOut));
+int GunPickup_FindBombSpawnStandIn(Vector3d* ptOut);
 // Every pickup of the list deleted (before a saved game loads).
 void GunPickup_DeleteAll(void);

@@ -15,7 +15,9 @@
 #include "gameplay/humans/player/states/humanplayerstates.h"
 #include "gameplay/humans/view/humanview.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/fire/zoom.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
+#include "base/qreference.h"
 #include "gameplay/weapons/pickups/gunpickup.h"
 #include "world/anim/animcontroller.h"
 #include "world/anim/humananim.h"
@@ -775,4 +777,45 @@ void HumanPlayer_SwitchBinoculars(HumanPlayer* p, int32 eMode) {
         ReleaseTrigger(p, 0);
     }
     HumanPlayer_SetPrecisionType(p, p->ePrecisionType);
+}
+
+/*
+==============================================================================
+SCOPE SWAY
+==============================================================================
+*/
+// The sight parameters of the active weapon: its first fire slot that is a zoom (or derived).
+static const Zoom* HumanPlayer_ActiveZoom(WeaponHandler* ptHandler) {
+    WeaponType* ptType = ptHandler ? Weapon_GetActiveWeaponType(ptHandler) : nullptr;
+    const uint16 eZoom = Zoom_GetTaskType();
+    if (!ptType || eZoom == QTASK_TYPE_UNDEFINED) return nullptr;
+    for (const WeaponTypeFireSlot& t : ptType->atSlot) {
+        QTask* ptParameters = t.ptParameters ? static_cast<QTask*>(QReference_GetObjectOrNull(t.ptParameters)) : nullptr;
+        if (!ptParameters) continue;
+        const uint16 eType = QTask_GetType(ptParameters);
+        if (eType == eZoom || QTask_IsQTaskTypeDerived(eType, eZoom)) return reinterpret_cast<const Zoom*>(ptParameters);
+    }
+    return nullptr;
+}
+
+void HumanPlayer_UpdateScopeSway(HumanPlayer* p) {
+    WeaponHandler* ptHandler = Weapon_FindHandlerOf(&p->tHuman.tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask);
+    HumanView* v = HumanView_FromHuman(&p->tHuman);
+    const Zoom* z = ptHandler && Weapon_GetZoomMode(ptHandler) ? HumanPlayer_ActiveZoom(ptHandler) : nullptr;
+    if (!z) {
+        p->nSwayPhase = 0;
+        p->nZoomTicks = p->nZoomTicks > 2 ? p->nZoomTicks - 2 : 0;
+        return;
+    }
+    p->nZoomTicks++;
+    float vFactor = 0.0f;
+    if (p->nZoomTicks > 60) {
+        if (p->nZoomTicks > 300) p->nZoomTicks = 300;
+        p->nSwayPhase++;
+        vFactor = (float)(p->nZoomTicks - 60) / 240.0f;
+    }
+    const int32 ePose = p->tHuman.ePose;
+    const float vDegrees = ePose == HUMAN_POSE_PRONE ? z->vBreathFlat : ePose == HUMAN_POSE_CROUCH ? z->vBreathCrouch : z->vBreathStand;
+    const float vPhase = 6.2831853f * (float)(p->nSwayPhase % 120) / 120.0f;
+    if (v) v->vBreathAlpha = std::cos(vPhase) * vDegrees * 0.017453292f * vFactor;
 }

@@ -57,6 +57,10 @@ void HumanPlayer_InitActionThrowGrenade(StateMachine* ptMachine, QTask* ptOwner)
 
 // The handler's kick after a shot: precision, the view's offsets and recovery, the damping.
 void HumanPlayer_ApplyKick(HumanPlayer* ptPlayer);
+// The scope sway of every tick: a zoomed weapon held for 2 s starts to sway the view's pitch, at
+// full amplitude (the sight's breath offset for the pose) after 10 s, with a 4 s period; out of
+// the zoom the sway dies away.
+void HumanPlayer_UpdateScopeSway(HumanPlayer* ptPlayer);
 // eCurrentUpperBody := kind (0..12) and the animations of the kind.
 void HumanPlayer_SetUpperBody(int32 eKind, HumanPlayer* ptPlayer);
 // A mission-computer key was pressed this tick (ZULHQ only in single player).
