@@ -642,7 +642,7 @@ def make_models(work):
     model("house",
           "box:2,0.2,3@-4,-3,1.5:" + brick, "box:7,0.2,3@1.5,-3,1.5:" + brick, "box:1,0.2,0.8@-2.5,-3,2.6:" + brick,
           "box:10,0.2,3@0,3,1.5:" + brick, "box:0.2,6,3@-5,0,1.5:" + brick, "box:0.2,6,3@5,0,1.5:" + brick,
-          "box:10.4,6.4,0.2@0,0,3.1:roof:planks.tga",
+          "box:10.4,6.4,0.2@0,0,3.1:roof:planks.tga", "box:1.2,0.4,0.125@-2.5,-3.3,0.0625:" + brick,
           "quad:-2,1,2.2@-2.5,-3,1.1:portal001",
           "--attach", "roomwest@0,0,0", "--attach", "roomeast@0,0,0", zup=False)
 
@@ -655,11 +655,11 @@ def make_models(work):
     # The wall between the rooms, each room's half 0.1 m thick, with the inner door (1.2 m by 2.2 m).
     def middle(x):
         return ["box:0.1,2.3,2.9@%g,-1.75,1.45:%s" % (x, plaster), "box:0.1,2.3,2.9@%g,1.75,1.45:%s" % (x, plaster),
-                "box:0.1,1.2,0.7@%g,0,2.55:%s" % (x, plaster)]
+                "box:0.1,1.2,0.7@%g,0,2.55:%s" % (x, plaster), "box:0.1,1.2,0.45@%g,0,0.025:%s" % (x, planks)]
     model("roomwest", *(room(-5, 0) + middle(-0.05) + [
         "box:0.04,5.8,2.8@-4.88,0,1.5:" + plaster,
         "box:1.9,0.04,2.8@-3.95,-2.88,1.5:" + plaster, "box:1.9,0.04,2.8@-1.05,-2.88,1.5:" + plaster,
-        "box:1,0.04,0.7@-2.5,-2.88,2.55:" + plaster,
+        "box:1,0.04,0.7@-2.5,-2.88,2.55:" + plaster, "box:1,0.2,0.45@-2.5,-3,0.025:" + planks,
         "quad:2,1,2.2@-2.5,-3,1.1:portal001", "quad:-1,1.2,2.2@0,0,1.1:portal002"]), zup=False)
     model("roomeast", *(room(0, 5) + middle(0.05) + [
         "box:0.04,5.8,2.8@4.88,0,1.5:" + plaster, "box:4.8,0.04,2.8@2.5,-2.88,1.5:" + plaster,
