@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the weapons' and ammunition's scripts of the game data, "weapons/ammo.qsc" and
 "weapons/weapon.qsc", from the tables below: the knife, the pistol and the rifle (single shots,
-bursts of three, automatic fire) and their ammunition.
+bursts of three, automatic fire), the mounted machine gun, the C4 charge, the proximity and the
+remote mine, and their ammunition.
 
     make_weapons.py FOLDER [--fire-types]
 
@@ -25,6 +26,11 @@ class K(str):
 AMMO = [
     ("AMMO_ID_9MM", "casing_9mm", "ammo_9mm", 0, 1, (255, 128, 0), (255, 255, 0), 20, 15, "ammo_9mm"),
     ("AMMO_ID_556", "casing_556", "ammo_556", 1, 1, (255, 140, 20), (255, 240, 80), 35, 30, "ammo_556"),
+    ("AMMO_ID_50", "casing_556", "ammo_556", 1, 1, (255, 120, 10), (255, 230, 60), 60, 50, "ammo_50"),
+    # The charges are their own rounds: one charge a round, no casing, the charge's model lying about.
+    ("AMMO_ID_C4BOMB", "", "113_01_1", 0, 0, (0, 0, 0), (0, 0, 0), 150, 1, "ammo_c4bomb"),
+    ("AMMO_ID_PROXIMITYMINE", "", "136_01_1", 0, 0, (0, 0, 0), (0, 0, 0), 100, 1, "ammo_proximitymine"),
+    ("AMMO_ID_REMOTEMINE", "", "136_02_1", 0, 0, (0, 0, 0), (0, 0, 0), 120, 1, "ammo_remotemine"),
 ]
 AMMO_LABELS = [("Ammo ID", "String32"), ("Casing Model", "String32"), ("Model (Used for ammopickup)", "String32"),
                ("Enable Tracer", "bool8"), ("Used for Accuracy-Score", "bool8")] + \
@@ -62,7 +68,20 @@ GUN_LABELS = [
 # and the swing's sound.
 KNIFE_LABELS = [("Traces", "Int32"), ("Trace FOV", "Real32"), ("Delay (seconds)", "Real32"),
                 ("Damage Factor", "Real32"), ("Fire Sound", "String32")]
-FIRE_TYPES = {"Gun": ("TASKTYPE_GUN", GUN_LABELS), "Knife": ("TASKTYPE_KNIFE", KNIFE_LABELS)}
+# A C4 charge's: its rounds, the pause between charges (rounds a minute), the reach of the blast,
+# the time before it arms, the blast's radius, the placing animations (first and third person, empty
+# for the fire type's own) and the placing sound.
+C4_LABELS = [("AmmoType", "EnumInt32"), ("Rounds Per Minute", "Int32"), ("Effective Range (meters)", "Real32"),
+             ("Time before arming (seconds)", "Real32"), ("Explosion radius (meters)", "Real32"),
+             ("1st Fire Anim", "String32"), ("3rd Fire Anim", "String32"), ("Fire Sound", "String32")]
+# A mine's: the same, with the countdown once something comes within its activating radius.
+MINE_LABELS = [("AmmoType", "EnumInt32"), ("Rounds Per Minute", "Int32"), ("Effective Range (meters)", "Real32"),
+               ("Time before arming (seconds)", "Real32"), ("Countdown time (seconds)", "Real32"),
+               ("Activate radius (meters)", "Real32"), ("Explosion radius (meters)", "Real32"),
+               ("1st Fire Anim", "String32"), ("3rd Fire Anim", "String32"), ("Fire Sound", "String32")]
+FIRE_TYPES = {"Gun": ("TASKTYPE_GUN", GUN_LABELS), "Knife": ("TASKTYPE_KNIFE", KNIFE_LABELS),
+              "C4Bomb": ("TASKTYPE_C4BOMB", C4_LABELS), "ProximityMine": ("TASKTYPE_PROXIMITYMINE", MINE_LABELS),
+              "RemoteMine": ("TASKTYPE_REMOTEMINE", MINE_LABELS)}
 
 # The weapons in id order: comment, the weapon type's values (as WEAPON_LABELS, the fire type
 # constant left out) and the fire type with its values. Precisions in degrees: standing, running,
@@ -88,6 +107,30 @@ WEAPONS = [
      ("Gun", [K("AMMO_ID_556"), K("AMMODISPLAYTYPE_CLIP"), 1, 30, 700, 300.0, 2.5, 900.0,
               "flash_front.tex", "flash_side.tex", 0.3, 0.5, 1.5, -0.8, 0.8,
               K("TASKTYPE_GUNSHOT"), "casing_556", "rifle_fire", "rifle_fire", "rifle_fire"])),
+    ("The mounted machine gun (only a StationaryGun carries it; its model is the barrel the mount\n"
+     "// turns): .50 rounds, automatic fire from a belt of 100 at 500 rounds a minute.",
+     ["WEAPON_ID_M2HB", "m2hb", "LOCAL:weapons/m2hb.tga", K("WEAPONTYPE_GUN"), K("WEAPONCATEGORY_OTHER"),
+      K("SIGHTDISPLAYTYPE_NONE"), "gunmount_m2hb", 1, 100, 1, 1, "auto", "", "", 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5,
+      1.0, 0.5, "LOCAL:weapons/m2hb.tga", 0, 0, 0, 0, 0],
+     ("Gun", [K("AMMO_ID_50"), K("AMMODISPLAYTYPE_NORMAL"), 1, 100, 500, 1500.0, 4.0, 890.0,
+              "flash_front.tex", "flash_side.tex", 0.5, 0.3, 0.8, -0.4, 0.4,
+              K("TASKTYPE_GUNSHOT"), "casing_556", "rifle_fire", "rifle_fire", "rifle_fire"])),
+    ("The C4 charge: laid on the surface ahead, it arms at once and blows on its timer, 6 m around.",
+     ["WEAPON_ID_C4BOMB", "c4bomb", "LOCAL:weapons/c4bomb.tga", K("WEAPONTYPE_C4BOMB"), K("WEAPONCATEGORY_C4"),
+      K("SIGHTDISPLAYTYPE_NONE"), "113_01_1", 1, 1, 1, 1, "place", "", "", 0, 0, 0, 0, 0, 0, 0, 0.9, 0.5,
+      "LOCAL:weapons/c4bomb.tga", 300, 1, 1, 3, 0],
+     ("C4Bomb", [K("AMMO_ID_C4BOMB"), 30, 12.0, 0.0, 6.0, "", "", "tba_placec4"])),
+    ("The proximity mine: laid at the feet, armed after 3 s, it blows 0.5 s after a human comes within\n"
+     "// 2 m of it.",
+     ["WEAPON_ID_PROXIMITYMINE", "proximitymine", "LOCAL:weapons/proximitymine.tga", K("WEAPONTYPE_PROXIMITYMINE"),
+      K("WEAPONCATEGORY_PROXIMITYMINE"), K("SIGHTDISPLAYTYPE_NONE"), "136_01_1", 1, 1, 1, 1, "place", "", "",
+      0, 0, 0, 0, 0, 0, 0, 0.9, 0.5, "LOCAL:weapons/proximitymine.tga", 200, 1, 1, 3, 1],
+     ("ProximityMine", [K("AMMO_ID_PROXIMITYMINE"), 30, 8.0, 3.0, 0.5, 2.0, 4.0, "", "", "proxy_arm"])),
+    ("The remote mine: laid like the proximity mine, it blows when its owner sets it off.",
+     ["WEAPON_ID_REMOTEMINE", "remotemine", "LOCAL:weapons/remotemine.tga", K("WEAPONTYPE_PROXIMITYMINE"),
+      K("WEAPONCATEGORY_PROXIMITYMINE"), K("SIGHTDISPLAYTYPE_NONE"), "136_02_1", 1, 1, 1, 1, "place", "", "",
+      0, 0, 0, 0, 0, 0, 0, 0.9, 0.5, "LOCAL:weapons/remotemine.tga", 250, 1, 1, 3, 2],
+     ("RemoteMine", [K("AMMO_ID_REMOTEMINE"), 30, 8.0, 1.0, 0.0, 0.0, 5.0, "", "", "proxy_arm"])),
 ]
 # The weapon type's value behind which its fire type constant stands.
 FIRE_TYPE_AT = [label for label, _ in WEAPON_LABELS].index("Primary Fire TaskType")
@@ -127,7 +170,7 @@ def task(task_type, items, tail, indent):
 def ammo_script():
     lines = ["// The ammunition the weapons fire, one AmmoType each (made by content/gamedata/make_weapons.py).",
              "// The game data loads this file before the weapons (weapon.qsc), so that their fire types can",
-             "// name these AMMO_ID_ constants. The knife fires none.",
+             "// name these AMMO_ID_ constants. The knife fires none; each charge and mine is its own round.",
              declare("AmmoType", AMMO_LABELS)]
     for ammo in AMMO:
         flat = list(ammo[:5]) + list(ammo[5]) + list(ammo[6]) + list(ammo[7:])
@@ -137,7 +180,8 @@ def ammo_script():
 
 def weapon_script(fire_types):
     lines = ["// The weapons a human can carry, one WeaponType each (made by content/gamedata/make_weapons.py);",
-             "// the ids are their creation order (WEAPON_ID_KNIFE 0, WEAPON_ID_PISTOL 1, WEAPON_ID_RIFLE 2).",
+             "// the ids are their creation order (WEAPON_ID_KNIFE 0, WEAPON_ID_PISTOL 1, WEAPON_ID_RIFLE 2,",
+             "// then the mounted gun, the C4 charge and the two mines).",
              "// The ammunition (ammo.qsc) is loaded first."]
     if fire_types:
         lines += ["// Each weapon's fire slot names its fire type and holds the type's parameters below it, as the",

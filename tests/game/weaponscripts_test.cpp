@@ -1,8 +1,8 @@
 // The game's own weapon and ammunition scripts (content/gamedata/make_weapons.py) load into the game
-// data as the program loads them: the ammunition first, then the knife, the pistol and the rifle,
-// each found by its id constant with its fields; the form the content build lays into the game's
-// folder, and the form with the fire types, where each fire slot's parameter task stands under the
-// slot's container. Where the fire types are not part of this build, stand-ins carry the parameter
+// data as the program loads them: the ammunition first, then the knife, the pistol, the rifle, the
+// mounted gun, the C4 charge and the two mines, each found by its id constant with its fields; the
+// form the content build lays into the game's folder, and the form with the fire types, where each
+// fire slot's parameter task stands under the slot's container. Where the fire types are not part of this build, stand-ins carry the parameter
 // lists the scripts write (only what the scripts set).
 #include <filesystem>
 #include <string>
@@ -25,6 +25,14 @@ struct KnifeParameters {
     int32 nTraces;
     float vTraceFOV, vDelay, vDamageFactor;
     char zFireSound[32];
+};
+
+// The charges' (C4Bomb) and the mines' (ProximityMine, RemoteMine).
+struct ChargeParameters {
+    QTask tQTask;
+    int32 nAmmoType, nRoundsPerMinute;
+    float vEffectiveRange, vTimeBeforeArm, vCountdown, vActivateRadius, vExplosionRadius;
+    char zFireAnim1st[32], zFireAnim3rd[32], zFireSound[32];
 };
 
 #define GUN(zLabel, Type, field) PARAM_FIELD(zLabel, Type, GunParameters, field, PARAM_FLAGS_ALL)
@@ -54,6 +62,30 @@ const ParamField kKnifeFields[] = {
     KNIFE("Fire Sound", String32, zFireSound),
 };
 
+#define CHARGE(zLabel, Type, field) PARAM_FIELD(zLabel, Type, ChargeParameters, field, PARAM_FLAGS_ALL)
+const ParamField kC4Fields[] = {
+    CHARGE("AmmoType", Int32, nAmmoType),
+    CHARGE("Rounds Per Minute", Int32, nRoundsPerMinute),
+    CHARGE("Effective Range (meters)", Real32, vEffectiveRange),
+    CHARGE("Time before arming (seconds)", Real32, vTimeBeforeArm),
+    CHARGE("Explosion radius (meters)", Real32, vExplosionRadius),
+    CHARGE("1st Fire Anim", String32, zFireAnim1st),
+    CHARGE("3rd Fire Anim", String32, zFireAnim3rd),
+    CHARGE("Fire Sound", String32, zFireSound),
+};
+const ParamField kMineFields[] = {
+    CHARGE("AmmoType", Int32, nAmmoType),
+    CHARGE("Rounds Per Minute", Int32, nRoundsPerMinute),
+    CHARGE("Effective Range (meters)", Real32, vEffectiveRange),
+    CHARGE("Time before arming (seconds)", Real32, vTimeBeforeArm),
+    CHARGE("Countdown time (seconds)", Real32, vCountdown),
+    CHARGE("Activate radius (meters)", Real32, vActivateRadius),
+    CHARGE("Explosion radius (meters)", Real32, vExplosionRadius),
+    CHARGE("1st Fire Anim", String32, zFireAnim1st),
+    CHARGE("3rd Fire Anim", String32, zFireAnim3rd),
+    CHARGE("Fire Sound", String32, zFireSound),
+};
+
 class WeaponScriptsTest : public GameDataTest {
 protected:
     void SetUp() override {
@@ -61,6 +93,11 @@ protected:
         StandIn("Gun", "TASKTYPE_GUN", sizeof(GunParameters), kGunFields, Q_ARRAYSIZE(kGunFields), &eGunType);
         StandIn("Knife", "TASKTYPE_KNIFE", sizeof(KnifeParameters), kKnifeFields, Q_ARRAYSIZE(kKnifeFields),
                 &eKnifeType);
+        StandIn("C4Bomb", "TASKTYPE_C4BOMB", sizeof(ChargeParameters), kC4Fields, Q_ARRAYSIZE(kC4Fields), &aeChargeType[0]);
+        StandIn("ProximityMine", "TASKTYPE_PROXIMITYMINE", sizeof(ChargeParameters), kMineFields,
+                Q_ARRAYSIZE(kMineFields), &aeChargeType[1]);
+        StandIn("RemoteMine", "TASKTYPE_REMOTEMINE", sizeof(ChargeParameters), kMineFields, Q_ARRAYSIZE(kMineFields),
+                &aeChargeType[2]);
         // The guns' projectile: its type only, by its constant.
         StandIn("GunShot", "TASKTYPE_GUNSHOT", sizeof(QTask), nullptr, 0, &eGunShotType);
     }
@@ -79,7 +116,7 @@ protected:
         WeaponType_Load(ptFlow, "weapons/weapon.qsc");
     }
     void TearDown() override {
-        for (uint16* pe : {&eGunShotType, &eKnifeType, &eGunType})
+        for (uint16* pe : {&eGunShotType, &aeChargeType[2], &aeChargeType[1], &aeChargeType[0], &eKnifeType, &eGunType})
             if (*pe != QTASK_TYPE_UNDEFINED) TaskTypeDesc_Unregister(pe);
         for (const char* z : azConstants) Script_UnregisterSymbol(z);
         GameDataTest::TearDown();
@@ -103,6 +140,7 @@ protected:
     }
     void ExpectWeapons(bool isFireTypes);
     uint16 eGunType = QTASK_TYPE_UNDEFINED, eKnifeType = QTASK_TYPE_UNDEFINED, eGunShotType = QTASK_TYPE_UNDEFINED;
+    uint16 aeChargeType[3] = {QTASK_TYPE_UNDEFINED, QTASK_TYPE_UNDEFINED, QTASK_TYPE_UNDEFINED};
     std::vector<const char*> azConstants;
 };
 
@@ -118,10 +156,16 @@ TEST_F(WeaponScriptsTest, AmmunitionTypesLoadByTheirIds) {
     EXPECT_TRUE(pt556->isTracer);
     EXPECT_EQ(pt556->anTracerStart[1], 140);
     EXPECT_EQ(pt556->nShopAmount, 30);
+    // A charge is its own round: no case, not counted for accuracy.
+    AmmoType* ptC4 = AmmoType_GetByName("AMMO_ID_C4BOMB");
+    ASSERT_NE(ptC4, nullptr);
+    EXPECT_STREQ(ptC4->zCasingModel, "");
+    EXPECT_FALSE(ptC4->isAccuracyScore);
+    EXPECT_NE(AmmoType_GetByName("AMMO_ID_50"), nullptr);
     EXPECT_TRUE(ErrorCapture::Fatal().empty());
 }
 
-TEST_F(WeaponScriptsTest, TheGamesFolderHasTheKnifePistolAndRifleWithTheirFireModes) {
+TEST_F(WeaponScriptsTest, TheGamesFolderHasEachWeaponWithItsFireModesAndModel) {
     Load(false);
     ExpectWeapons(true);
 }
@@ -161,10 +205,15 @@ void WeaponScriptsTest::ExpectWeapons(bool isFireTypes) {
         const char* zId;
         int32 nIndex, eType, eCategory, nModes, anRounds[3];
         const char* zFireType;
+        const char* zModel;
     } atCases[] = {
-        {"WEAPON_ID_KNIFE", 0, 3, 1, 1, {1, 1, 1}, "Knife"},
-        {"WEAPON_ID_PISTOL", 1, 1, 2, 1, {1, 1, 1}, "Gun"},
-        {"WEAPON_ID_RIFLE", 2, 0, 3, 3, {1, 3, 30}, "Gun"},  // single, a burst of three, the whole clip
+        {"WEAPON_ID_KNIFE", 0, 3, 1, 1, {1, 1, 1}, "Knife", "knife_world"},
+        {"WEAPON_ID_PISTOL", 1, 1, 2, 1, {1, 1, 1}, "Gun", "pistol_world"},
+        {"WEAPON_ID_RIFLE", 2, 0, 3, 3, {1, 3, 30}, "Gun", "rifle_world"},  // single, a burst of three, the whole clip
+        {"WEAPON_ID_M2HB", 3, 0, 0, 1, {100, 1, 1}, "Gun", "gunmount_m2hb"},  // the mounted gun: the whole belt
+        {"WEAPON_ID_C4BOMB", 4, 8, 9, 1, {1, 1, 1}, "C4Bomb", "113_01_1"},
+        {"WEAPON_ID_PROXIMITYMINE", 5, 7, 5, 1, {1, 1, 1}, "ProximityMine", "136_01_1"},
+        {"WEAPON_ID_REMOTEMINE", 6, 7, 5, 1, {1, 1, 1}, "RemoteMine", "136_02_1"},
     };
     for (const auto& c : atCases) {
         SCOPED_TRACE(c.zId);
@@ -175,6 +224,7 @@ void WeaponScriptsTest::ExpectWeapons(bool isFireTypes) {
         EXPECT_EQ(ptType->eWeaponType, c.eType);
         EXPECT_EQ(ptType->eCategory, c.eCategory);
         EXPECT_EQ(ptType->nFireModes, c.nModes);
+        EXPECT_STREQ(ptType->zFixedModel, c.zModel);
         for (int32 m = 0; m < 3; m++) EXPECT_EQ(ptType->anRounds[m], c.anRounds[m]) << m;
         EXPECT_EQ(ptType->atSlot[0].eFireType, isFireTypes ? (int32)QTaskType_Find(c.zFireType) : TASKTYPE_NONE);
         EXPECT_EQ(ptType->atSlot[1].eFireType, TASKTYPE_NONE);

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/mem.h"
 #include "game/data/weapontype.h"
 
 #include "game/savegame.h"
 #include "gameplay/humans/human.h"
+#include "gameplay/humans/humanpickups.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
 
@@ -74,6 +76,28 @@ TEST_F(DemoArms, ThePlayerHoldsHisPistolAndEachGuardARifleOnceAlsoFromASave) {
         SCOPED_TRACE(demoarms_atHumans[i].nId);
         EXPECT_EQ(CarriedBy(demoarms_atHumans[i]), atLoaded[i]);
     }
+}
+
+// A guard's "Weapon" text run again with the C4 charge: he carries it once, with its charges, and
+// takes it in his hands.
+TEST_F(DemoArms, AGuardGivenTheC4ByHisWeaponTextHoldsIt) {
+    ASSERT_TRUE(IsLevelLoaded());
+    Human* ptGuard = Human_From(LevelQTaskID_GetTask(150));
+    ASSERT_NE(ptGuard, nullptr);
+    const char zText[] = "Human_AddWeapon(\"WEAPON_ID_C4BOMB\") + Human_AddAmmoForWeapon(\"WEAPON_ID_C4BOMB\", 2)";
+    Mem_Free(ptGuard->Weapon);
+    ptGuard->Weapon = static_cast<char*>(MEM_ALLOC((int32)sizeof(zText), 1));
+    memcpy(ptGuard->Weapon, zText, sizeof(zText));
+    Human_ApplyWeaponText(ptGuard);
+    WeaponHandler* ptHandler = Weapon_FindHandlerOf(LevelQTaskID_GetTask(150));
+    ASSERT_NE(ptHandler, nullptr);
+    const Armed tC4 = {150, "WEAPON_ID_C4BOMB", "AMMO_ID_C4BOMB"};
+    EXPECT_EQ(CarriedBy(tC4).nItems, 1);
+    EXPECT_TRUE(Weapon_HasAmmo("WEAPON_ID_C4BOMB", ptHandler));
+    Weapon_RequestActivate("WEAPON_ID_C4BOMB", ptHandler, 1);
+    RunTicks(LevelFlow_Get(), 60);
+    EXPECT_EQ(Weapon_GetActiveWeaponType(ptHandler), WeaponType_GetByName("WEAPON_ID_C4BOMB"));
+    EXPECT_STREQ(WeaponType_GetByName("WEAPON_ID_C4BOMB")->zFixedModel, "113_01_1");
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// The demo mission's mounted gun on the house's roof: its barrel is the machine gun's model, turned
+// about the mount's pivot with the muzzle 1.3 m ahead along the barrel, and manned by the player it
+// fires, the flash standing at that muzzle.
+#include "gameplay/demoflow_fixture.h"
+
+#include <cmath>
+
+#include "game/data/weapontype.h"
+#include "game/gameservices.h"
+#include "gameplay/weapons/effects/muzzleflash.h"
+#include "gameplay/weapons/fire/stationarygun.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
+#include "render/mtp.h"
+#include "world/modelobj.h"
+#include "world/rigidmodelobj.h"
+
+namespace {
+
+class DemoRoofGun : public DemoFlow {};
+
+TEST_F(DemoRoofGun, TheRoofGunHasItsBarrelAndFiresFromItsMuzzle) {
+    ASSERT_TRUE(IsLevelLoaded());
+    QTask* ptGunTask = LevelQTaskID_GetTask(130);
+    StationaryGun* g = ptGunTask ? StationaryGun_From(ptGunTask) : nullptr;
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->ptHandler, nullptr);
+    EXPECT_EQ(Weapon_GetActiveWeaponType(g->ptHandler), WeaponType_GetByName("WEAPON_ID_M2HB"));
+    ASSERT_NE(g->ptWeaponModel, nullptr) << "the barrel";
+    ModelObj* ptBarrel = &g->ptWeaponModel->tModelObj;
+    EXPECT_EQ(ptBarrel->ptModel, MTP_GetVirModel("gunmount_m2hb"));
+
+    // The muzzle: 1.3 m (4096 units a metre) from the pivot along the barrel's second axis.
+    Vector3d tMuzzle;
+    ModelObj_GetPointPosition(ptBarrel, 2, &tMuzzle);
+    const float* b = g->tBarrelOrientation.avM;
+    const double avAhead[3] = {tMuzzle.vX - g->tBarrelPosition.vX, tMuzzle.vY - g->tBarrelPosition.vY,
+                               tMuzzle.vZ - g->tBarrelPosition.vZ};
+    EXPECT_NEAR(avAhead[0] * b[1] + avAhead[1] * b[4] + avAhead[2] * b[7], 1.3 * 4096.0, 4.0);
+    EXPECT_NEAR(std::sqrt(avAhead[0] * avAhead[0] + avAhead[1] * avAhead[1] + avAhead[2] * avAhead[2]), 1.3 * 4096.0,
+                4.0);
+
+    // Manned by the player (his level task id 0), a pull fires a round and the flash stands at the muzzle.
+    LevelFlow* ptFlow = LevelFlow_Get();
+    ASSERT_NE(ptFlow, nullptr);
+    RunTicks(ptFlow, 60);
+    StationaryGunActivation tActivation = {LevelQTaskID_GetTask(0), 0};
+    ASSERT_NE(tActivation.ptHuman, nullptr);
+    QTask_TriggerQTaskEvent(ptGunTask, ObjectEvents_GetEvent(OBJECTEVENT_ACTIVATE), &tActivation);
+    EXPECT_EQ(g->ptUser, tActivation.ptHuman);
+    Weapon_RequestFire(0, g->ptHandler);
+    EXPECT_EQ(g->ptHandler->eStatus, 1) << "a round fired";
+    MuzzleFlash* f = reinterpret_cast<MuzzleFlash*>(QTask_GetFirstChildOfType(&g->ptHandler->tQTask, MuzzleFlash_GetTaskType()));
+    ASSERT_NE(f, nullptr) << "the shot's flash";
+    ModelObj_GetPointPosition(ptBarrel, 2, &tMuzzle);
+    const Vector3d& tFlash = f->tPolyList.tObj.tQObj.tPosition;
+    EXPECT_NEAR(tFlash.vX, tMuzzle.vX, 1.0);
+    EXPECT_NEAR(tFlash.vY, tMuzzle.vY, 1.0);
+    EXPECT_NEAR(tFlash.vZ, tMuzzle.vZ, 1.0);
+}
+
+}  // namespace
