@@ -10,7 +10,6 @@
 #include "gameplay/ai/senses/aicover.h"
 #include "gameplay/ai/senses/aidetection.h"
 #include "gameplay/ai/senses/aiperception.h"
-#include "gameplay/humans/soldier/humansoldierbrain.h"
 #include "gameplay/weapons/fire/gun.h"
 #include "gameplay/weapons/projectiles/gunshot.h"
 #include "weapons_fixture.h"
@@ -93,23 +92,23 @@ TEST_F(AIWeaponTest, CarriedGrenadeIsFound) {
     EXPECT_TRUE(ptAI->hasGrenade);
     EXPECT_EQ(ptAI->nGrenadeWeaponID, Item("WEAPON_ID_GRENADE")->nWeaponTypeID);
     // What the soldier's throwing state asks through its slots.
-    EXPECT_EQ(SoldierBrain_GetSlots()->pfGetGrenade(&ptAI->tQTask), ptAI->nGrenadeWeaponID);
+    EXPECT_EQ(HumanAI_GetGrenade(&ptAI->tQTask), ptAI->nGrenadeWeaponID);
     ptAI->tAimPoint = {0.0, 20.0 * 4096.0, 0.0};
     const Vector3d tHand = {0.0, 0.0, 1.5 * 4096.0};
     Matrix3 m;
     Vector3 v{};
     int32 nTicks = 0;
-    ASSERT_TRUE(SoldierBrain_GetSlots()->pfFindFireDirection(&ptAI->tQTask, &tHand, &m, &v, &nTicks));
+    ASSERT_TRUE(HumanAI_FindFireDirection(&ptAI->tQTask, &tHand, &m, &v, &nTicks));
     EXPECT_GT(v.vY, 0.0f);
     EXPECT_GT(nTicks, 10);
 }
 
 TEST_F(AIWeaponTest, SoldierLeavesAndJoinsTheDetectableList) {
     ASSERT_TRUE(AIDetection_IsDetectable(ptHuman));  // every Human joins at its creation
-    SoldierBrain_GetSlots()->pfSetDetectable(ptHuman, 0);
+    HumanAI_SetDetectable(ptHuman, 0);
     EXPECT_FALSE(AIDetection_IsDetectable(ptHuman));
-    SoldierBrain_GetSlots()->pfSetDetectable(ptHuman, 1);
-    SoldierBrain_GetSlots()->pfSetDetectable(ptHuman, 1);
+    HumanAI_SetDetectable(ptHuman, 1);
+    HumanAI_SetDetectable(ptHuman, 1);
     EXPECT_EQ(AIDetection_GetDetectableCount(), 1);
 }
 

@@ -1,4 +1,4 @@
-// The soldier: its body machine driven by a scripted brain's records, the upper body's weapon
+// The soldier: its body machine driven by records sent in its real brain's place, the upper body's weapon
 // states, its damage from shots at its bones, its drops at death and the hit tables.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 
 #include "game/data/ammotype.h"
 #include "game/data/weapontype.h"
+#include "gameplay/ai/graph/graph.h"
+#include "gameplay/ai/graph/graphtask.h"
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/soldier/humansoldier.h"
 #include "gameplay/humans/soldier/humansoldierdamage.h"
@@ -79,6 +81,7 @@ protected:
         HumanSoldier_RegisterTaskType();
         Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
         World_ptCurrentWorld = World_Create(64);
+        AIGraph_RegisterTaskType();
         ptBrain = std::make_unique<ScriptedBrain>();
         ptSkeleton = std::make_unique<SoldierSkeleton>();
     }
@@ -86,6 +89,7 @@ protected:
         HumanSoldier_SetStandInObserver(nullptr);
         ptSkeleton.reset();
         ptBrain.reset();
+        AIGraph_UnregisterTaskType();
         World_Delete(World_ptCurrentWorld);
         World_ptCurrentWorld = nullptr;
         HumanSoldier_UnregisterTaskType();
@@ -347,7 +351,7 @@ DAMAGE
 TEST_F(HumanSoldierTest, OwnTeamAndInvulnerableBrainsTakeNothingButTheShooterCountsTheHit) {
     for (int isInvulnerable = 0; isInvulnerable < 2; isInvulnerable++) {
         Shooter()->eTeam = isInvulnerable ? 0 : 1;
-        ptBrain->isInvulnerable = isInvulnerable != 0;
+        ptBrain->ptAI->isInvulnerable = (uint8)isInvulnerable;
         ptBrain->atHeard.clear();
         const int32 nHits = Shooter()->nHits;
         Shoot("center", 0.4f);
@@ -369,7 +373,6 @@ TEST_F(HumanSoldierTest, AWoundingShotTellsTheBrainsAndPlaysAHitReaction) {
     EXPECT_EQ(ptBrain->Count(14), 1);  // taking damage
     EXPECT_EQ(ptBrain->Count(36), 1);  // friendly damage seen
     EXPECT_EQ(ptBrain->Count(31), 1);  // wounded cry
-    EXPECT_EQ(ptBrain->azVoices.size(), 1u);
     Tick();
     EXPECT_EQ(State(), HUMANSOLDIER_STATE_HIT);
 }
@@ -384,12 +387,10 @@ TEST_F(HumanSoldierTest, AKillingShotAtTheLimitDiesWithoutADeathCry) {
         H()->isDead = 0;
         H()->Damage.vTotal = 0.8f;
         ptBrain->atHeard.clear();
-        ptBrain->azVoices.clear();
         Shoot("upper right leg", c.vDamage);
         EXPECT_EQ(H()->isDead, 1);
         EXPECT_EQ(ptBrain->Count(34), 1) << c.vDamage;  // friendly dying
         EXPECT_EQ(ptBrain->Count(24), c.nDeathCries) << c.vDamage;
-        EXPECT_EQ((int)ptBrain->azVoices.size(), c.nDeathCries) << c.vDamage;
         EXPECT_EQ(s->eDeathKind, HUMANSOLDIER_DEATH_RIFLE);
         EXPECT_EQ(Shooter()->nKills, (&c - atCases) + 1);
     }
@@ -413,7 +414,7 @@ TEST_F(HumanSoldierTest, KnifeHitsAndInstantDeathHeadAndGroinHitsAreNotMultiplie
     };
     for (const auto& c : atCases) {
         HumanSoldier_SetUpDamage(s);
-        ptBrain->isInstantDeath = c.isInstantDeath;
+        ptBrain->ptAI->hasNoInstantDeath = !c.isInstantDeath;
         Shoot(c.zBone, 0.1f, c.zWeapon);
         EXPECT_NEAR(H()->Damage.vTotal, c.vExpected, 1e-6f) << c.zWeapon << " " << c.zBone;
     }
@@ -445,7 +446,7 @@ TEST_F(HumanSoldierTest, ADeadSoldierDropsItsWeaponAndSometimesItsGrenadeNeverAF
         char zSaved[sizeof(ptGrenade->tId.zRegistered)];
         memcpy(zSaved, ptGrenade->tId.zRegistered, sizeof(zSaved));
         if (isFlash) snprintf(ptGrenade->tId.zRegistered, sizeof(zSaved), "WEAPON_ID_FLASHBANG");
-        ptBrain->nGrenade = ptGrenade->tId.nIndex;
+        ptBrain->SetGrenade(ptGrenade->tId.nIndex);
         for (int i = 0; i < 16; i++) {
             Asked().clear();
             HumanSoldier_DropWeapons(s);
@@ -483,6 +484,34 @@ TEST_F(HumanSoldierTest, ADyingSoldierHitsTheGroundOnceItsAnimationEnds) {
     H()->isBodyAtRest = 1;
     Tick();
     EXPECT_EQ(s->eDeathStage, HUMANSOLDIER_DEAD);
+}
+
+// The whole loop: the brain's mission script sends the soldier along the graph to a node on its
+// right; the brain turns and steps the body through "HumanUpdate" until it stands there.
+TEST_F(HumanSoldierTest, ARealBrainWalksItsSoldierToANodeTurningItOnTheWay) {
+    QTask* g = QTask_New(ptRoot, AIGraph_GetTaskType(), nullptr, __FILE__, __LINE__);
+    LevelQTaskID_ClearInUse(7);
+    LevelQTaskID_Set(7, g);
+    Graph* ptGraph = reinterpret_cast<Graph*>(g);
+    const Vector3d p0 = {0.0, 0.0, 0.0}, p1 = {3.0 * 4096.0, 0.0, 0.0};
+    Graph_AddNode(ptGraph, 0, &p0, 0.0f, 1.0f, nullptr, 0.0f, 1, "");
+    Graph_AddNode(ptGraph, 1, &p1, 0.0f, 1.0f, nullptr, 0.0f, 1, "");
+    Graph_AddLink(ptGraph, 0, 1, 0);
+    ptBrain->Think(150, "if (AIFunction_GetCurrentEventType() == AIEVENT_CREATE) AIAction_WalkToNode(1, 0);\n", 7);
+    ASSERT_NE(ptBrain->ptAI->ptScript, nullptr);
+    ASSERT_NE(ptBrain->ptAI->ptGraph, nullptr);
+    const float vYaw0 = std::atan2(Human_GetOrientation(H())->avM[4], Human_GetOrientation(H())->avM[1]);
+    int nTicks = 0;
+    for (; nTicks < 300 && ptBrain->ptAI->CurrentNode != 1; nTicks++) {
+        QTask_TriggerOptionalQTaskEventNoContext(&ptBrain->ptAI->tQTask, QTASK_EVENT_RUN);
+    }
+    EXPECT_EQ(ptBrain->ptAI->CurrentNode, 1);
+    const Vector3d* p = Human_GetPosition(H());
+    EXPECT_NEAR(p->vX, p1.vX, 4096.0);
+    EXPECT_NEAR(p->vY, 0.0, 4096.0);
+    // Facing +y at the start, the soldier turned a quarter to its right to walk there.
+    const float vYaw = std::atan2(Human_GetOrientation(H())->avM[4], Human_GetOrientation(H())->avM[1]);
+    EXPECT_GT(std::fabs(vYaw - vYaw0), 1.0f);
 }
 
 TEST_F(HumanSoldierTest, TheHitTablesHoldOnlyBodyZonesAndKnownAnimationNumbers) {

@@ -23,6 +23,7 @@
 #include "game/data/animtrigger.h"
 #include "game/gameslots.h"
 #include "game/options/config.h"
+#include "gameplay/ai/brain/aievent.h"
 #include "gameplay/ai/senses/aidetection.h"
 #include "gameplay/humans/humanpickups.h"
 #include "gameplay/humans/humanprivate.h"
@@ -457,6 +458,14 @@ static void Human_RemoveSymbolsHandler(QTask* ptQTask) {
 }
 
 // Answers of "no collision" and "nothing": the collision and grenade questions a human declines.
+// An AI event reaches the human's children (its brain) in child order; one that this human both
+// sent and carries is its own and goes nowhere.
+static void Human_AIEventHandler(QTask* ptQTask, void* pxContext) {
+    const AIEvent* ptEvent = static_cast<const AIEvent*>(pxContext);
+    if (!ptEvent || (ptEvent->ptSender == ptQTask && ptEvent->ptPayload == ptQTask)) return;
+    QTask_TriggerOptionalEventOnEachChild(ptQTask, HumanAI_GetSendEvent(), pxContext);
+}
+
 static void Human_AnswerZeroHandler(QTask*, void* pxContext) {
     if (pxContext) *static_cast<uint8*>(pxContext) = 0;
 }
@@ -688,6 +697,7 @@ void Human_RegisterTaskTypes(void) {
         {QTASK_EVENT_PREPAREDELETE, Human_PrepareDeleteHandler},
         {QTASK_EVENT_DELETE, Human_DeleteHandler},
         {TaskParams_GetUpdateInternalDataEvent(), Human_UpdateInternalDataHandler},
+        {HumanAI_GetSendEvent(), Human_AIEventHandler},
         {ObjectEvents_GetEvent(OBJECTEVENT_OBJECT_COLLISION_EVALUATE), Human_AnswerZeroHandler},
         {ObjectEvents_GetEvent(OBJECTEVENT_EXPLOSION_HIT), Human_ExplosionHitHandler},
         {ObjectEvents_GetEvent(OBJECTEVENT_GET_NEXT_Z_EVALUATE), Human_GetNextZEvaluateHandler},

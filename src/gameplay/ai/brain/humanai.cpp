@@ -25,7 +25,6 @@
 #include "gameplay/ai/senses/aicover.h"
 #include "gameplay/ai/senses/aiperception.h"
 #include "gameplay/humans/human.h"
-#include "gameplay/humans/soldier/humansoldierbrain.h"
 #include "gameplay/humans/player/humanplayerinput.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "script/script.h"
@@ -492,26 +491,31 @@ static void HumanAI_DeSerializeHandler(QTask* ptQTask, void* pxContext) {
 
 /*
 ==============================================================================
-WHAT THE SOLDIER ASKS
+WHAT THE BODY ASKS
 ==============================================================================
 */
-static int32 HumanAI_SlotGetAIType(QTask* ptBrain) {
+int32 HumanAI_GetAIType(QTask* ptBrain) {
     HumanAI* ptAI = HumanAI_From(ptBrain);
     return ptAI ? ptAI->eAIType : 0;
 }
 
-static int HumanAI_SlotIsInvulnerable(QTask* ptBrain) {
+int HumanAI_IsInvulnerable(QTask* ptBrain) {
     HumanAI* ptAI = HumanAI_From(ptBrain);
     return ptAI && ptAI->isInvulnerable;
 }
 
-static int HumanAI_SlotIsInstantDeath(QTask* ptBrain) {
+int HumanAI_IsInstantDeath(QTask* ptBrain) {
     HumanAI* ptAI = HumanAI_From(ptBrain);
     return ptAI && !ptAI->hasNoInstantDeath;
 }
 
+int HumanAI_HasSentFirstUpdate(QTask* ptBrain) {
+    HumanAI* ptAI = HumanAI_From(ptBrain);
+    return ptAI && ptAI->FirstUpdate;
+}
+
 // The target is the fire target while the brain detects one.
-static int HumanAI_SlotGetTargetPoint(QTask* ptBrain, Vector3d* ptPoint, float* pvDistance) {
+int HumanAI_GetTargetDistance(QTask* ptBrain, Vector3d* ptPoint, float* pvDistance) {
     HumanAI* ptAI = HumanAI_From(ptBrain);
     if (!ptAI || !ptAI->isDetection) return 0;
     if (ptPoint) *ptPoint = ptAI->tFireTarget;
@@ -524,19 +528,19 @@ static int HumanAI_SlotGetTargetPoint(QTask* ptBrain, Vector3d* ptPoint, float* 
     return 1;
 }
 
-static float HumanAI_SlotGetHeadTurn(QTask* ptBrain) {
+float HumanAI_GetHeadTurn(QTask* ptBrain) {
     HumanAI* ptAI = HumanAI_From(ptBrain);
     return ptAI ? ptAI->vHeadYaw : 0.0f;
 }
 
-static QTask* HumanAI_SlotGetSector(QTask* ptBrain, const Vector3d*) {
+QTask* HumanAI_GetSector(QTask* ptBrain) {
     HumanAI* ptAI = HumanAI_From(ptBrain);
     if (!ptAI || !ptAI->ptGraph || ptAI->CurrentNode < 0) return nullptr;
     GraphNodeData* ptNode = Graph_GetNode(ptAI->CurrentNode, ptAI->ptGraph);
     return ptNode ? static_cast<QTask*>(ptNode->ptSector) : nullptr;
 }
 
-static int HumanAI_SlotGetEyeCopy(QTask* ptBrain, Vector3d* ptEye, Matrix3* ptOrientation) {
+int HumanAI_GetEyeCopy(QTask* ptBrain, Vector3d* ptEye, Matrix3* ptOrientation) {
     HumanAI* ptAI = HumanAI_From(ptBrain);
     if (!ptAI) return 0;
     if (ptEye) *ptEye = ptAI->atEye[0];
@@ -544,22 +548,24 @@ static int HumanAI_SlotGetEyeCopy(QTask* ptBrain, Vector3d* ptEye, Matrix3* ptOr
     return 1;
 }
 
-static void HumanAI_SlotSendEvent(QTask* ptBrain, const AIEvent* ptEvent) {
-    if (ptBrain && ptEvent) HumanAI_SendEvent(ptBrain, ptEvent);
+// tAimPoint, zero while unset.
+int HumanAI_GetAimPoint(QTask* ptBrain, Vector3d* ptPoint) {
+    HumanAI* ptAI = HumanAI_From(ptBrain);
+    if (!ptAI) return 0;
+    const Vector3d& a = ptAI->tAimPoint;
+    if (a.vX == 0.0 && a.vY == 0.0 && a.vZ == 0.0) return 0;
+    *ptPoint = a;
+    return 1;
 }
 
-static void HumanAI_SlotBroadcastEvent(const AIEvent* ptEvent) {
-    if (ptEvent) HumanAI_BroadcastEvent(ptEvent);
-}
-
-static int32 HumanAI_SlotGetGrenade(QTask* ptBrain) {
+int32 HumanAI_GetGrenade(QTask* ptBrain) {
     HumanAI* ptAI = HumanAI_From(ptBrain);
     return ptAI && ptAI->hasGrenade ? ptAI->nGrenadeWeaponID : -1;
 }
 
-// The throw toward the aim point; the soldier's record takes a float velocity.
-static int HumanAI_SlotFindFireDirection(QTask* ptBrain, const Vector3d* ptStart, Matrix3* ptOrientation,
-                                         Vector3* ptVelocity, int32* pnTicks) {
+// The throw toward the aim point; the body's projectile takes a float velocity.
+int HumanAI_FindFireDirection(QTask* ptBrain, const Vector3d* ptStart, Matrix3* ptOrientation, Vector3* ptVelocity,
+                              int32* pnTicks) {
     HumanAI* ptAI = HumanAI_From(ptBrain);
     Vector3d v{};
     if (!ptAI || !HumanAI_FindGrenadeThrow(&v, ptAI, ptStart, ptOrientation, pnTicks)) return 0;
@@ -567,28 +573,20 @@ static int HumanAI_SlotFindFireDirection(QTask* ptBrain, const Vector3d* ptStart
     return 1;
 }
 
-static void HumanAI_SlotSetDetectable(QTask* ptSoldier, int isDetectable) {
-    if (!isDetectable) AIDetection_RemoveDetectable(ptSoldier);
-    else if (!AIDetection_IsDetectable(ptSoldier)) AIDetection_AddDetectable(ptSoldier);
+void HumanAI_PlayBodyVoice(QTask* ptBrain, const char* zName, int isQueue) {
+    HumanAI* ptAI = HumanAI_From(ptBrain);
+    if (ptAI && zName) HumanAI_PlayVoiceSound(zName, ptAI, isQueue);
 }
 
-static SoldierBrainSlots HumanAI_MakeSoldierSlots(void) {
-    SoldierBrainSlots t{};
-    t.pfGetAIType = HumanAI_SlotGetAIType;
-    t.pfIsInvulnerable = HumanAI_SlotIsInvulnerable;
-    t.pfIsInstantDeath = HumanAI_SlotIsInstantDeath;
-    t.pfGetTargetPoint = HumanAI_SlotGetTargetPoint;
-    t.pfGetHeadTurn = HumanAI_SlotGetHeadTurn;
-    t.pfGetSector = HumanAI_SlotGetSector;
-    t.pfGetEyeCopy = HumanAI_SlotGetEyeCopy;
-    t.pfSendEvent = HumanAI_SlotSendEvent;
-    t.pfBroadcastEvent = HumanAI_SlotBroadcastEvent;
-    t.pfGetGrenade = HumanAI_SlotGetGrenade;
-    t.pfFindFireDirection = HumanAI_SlotFindFireDirection;
-    t.pfSetDetectable = HumanAI_SlotSetDetectable;
-    return t;
+void HumanAI_PlayRandomBodyVoice(QTask* ptBrain, const char* const* azNames, int32 nNames) {
+    HumanAI* ptAI = HumanAI_From(ptBrain);
+    if (ptAI && azNames) HumanAI_PlayRandomVoiceSound(ptAI, nNames, azNames);
 }
-static const SoldierBrainSlots humanai_tSoldierSlots = HumanAI_MakeSoldierSlots();
+
+void HumanAI_SetDetectable(QTask* ptBody, int isDetectable) {
+    if (!isDetectable) AIDetection_RemoveDetectable(ptBody);
+    else if (!AIDetection_IsDetectable(ptBody)) AIDetection_AddDetectable(ptBody);
+}
 
 /*
 ==============================================================================
@@ -663,11 +661,9 @@ void HumanAI_RegisterTaskType(void) {
     humanai.ptDefaultScript = Script_Exists(HUMANAI_DEFAULT_SCRIPT) ? Script_Load(HUMANAI_DEFAULT_SCRIPT) : nullptr;
     humanai.nEvent = -1;
     Script_RegisterIntVariable("HumanAI_nEvent", &humanai.nEvent);
-    SoldierBrain_InstallSlots(&humanai_tSoldierSlots);
 }
 
 void HumanAI_UnregisterTaskType(void) {
-    SoldierBrain_RemoveSlots(&humanai_tSoldierSlots);
     Script_UnregisterSymbol("HumanAI_nEvent");
     if (humanai.ptDefaultScript) Script_Free(humanai.ptDefaultScript);
     humanai.ptDefaultScript = nullptr;

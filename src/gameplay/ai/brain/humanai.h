@@ -11,9 +11,9 @@
 // the brain reads of its body each tick; the body answers "HumanAIGetBody" to fill it (a `Human`
 // parent that does not answer is read from its own fields).
 //
-// The fields a body or other module reads are plain and stable: eAIType, tFireTarget and
-// isDetection (the target), vHeadPitch/vHeadYaw (head turn), CurrentNode (graph node), atEye /
-// atView (the eye copies), and events go in through HumanAI_SendEvent (aievent.h).
+// A body asks its brain through the accessors under WHAT THE BODY ASKS (AI type, target, head
+// turn, sector, eye copies, invulnerability, grenade and throw, voices); events go in through
+// HumanAI_SendEvent and HumanAI_BroadcastEvent (aievent.h).
 //
 // Life cycle. Create stores the brain in its human and sets the creation values; UpdateInternalData
 // loads the mission script when the brain has a level task id (without one it stays inert);
@@ -283,6 +283,39 @@ uint32 HumanAI_Random(void);
 int HumanAI_GetBodyPosition(QTask* ptQTask, Vector3d* ptOut);
 // The patrol action a save game restores (its body belongs to the patrol module).
 void HumanAI_StartRestoredPatrol(HumanAI* ptAI, AIAction* ptAction);
+
+/*
+==============================================================================
+WHAT THE BODY ASKS (ptBrain: the body's ptHumanAI; a task that is no brain answers as none)
+==============================================================================
+*/
+// eAIType: 0 (normal soldier, first class) to 5 (tough soldier, third class); 0 without a brain.
+int32 HumanAI_GetAIType(QTask* ptBrain);
+int HumanAI_IsInvulnerable(QTask* ptBrain);
+// Instant death: head and groin hits count unmultiplied.
+int HumanAI_IsInstantDeath(QTask* ptBrain);
+// FirstUpdate: the creation event has run (the body's first Stand blends only after it).
+int HumanAI_HasSentFirstUpdate(QTask* ptBrain);
+// The target point while one is detected, and its distance from the body; 0: none.
+int HumanAI_GetTargetDistance(QTask* ptBrain, Vector3d* ptPoint, float* pvDistance);
+// vHeadYaw: the head-turn angle of the neck bone (radians).
+float HumanAI_GetHeadTurn(QTask* ptBrain);
+// The sector of the graph node the brain stands on; null without a graph or a node.
+QTask* HumanAI_GetSector(QTask* ptBrain);
+// The brain's copies of its body's eye point and orientation; 0 without a brain.
+int HumanAI_GetEyeCopy(QTask* ptBrain, Vector3d* ptEye, Matrix3* ptOrientation);
+// The point the body's weapons aim at (the muzzle frame's direction); 0 while none is set.
+int HumanAI_GetAimPoint(QTask* ptBrain, Vector3d* ptPoint);
+// The grenade's weapon id, -1 when the brain carries none.
+int32 HumanAI_GetGrenade(QTask* ptBrain);
+// A free throw from the start point toward the target: orientation, velocity, flight ticks.
+int HumanAI_FindFireDirection(QTask* ptBrain, const Vector3d* ptStart, Matrix3* ptOrientation, Vector3* ptVelocity,
+                              int32* pnTicks);
+// A voice line at the body (queued when isQueue and the voice timer runs), or one of several.
+void HumanAI_PlayBodyVoice(QTask* ptBrain, const char* zName, int isQueue);
+void HumanAI_PlayRandomBodyVoice(QTask* ptBrain, const char* const* azNames, int32 nNames);
+// The body joins (1) or leaves (0) the detection's list of detectable objects.
+void HumanAI_SetDetectable(QTask* ptBody, int isDetectable);
 
 /*
 ==============================================================================

@@ -24,7 +24,6 @@
 #include "gameplay/humans/humanprivate.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayerinput.h"
-#include "gameplay/humans/soldier/humansoldierbrain.h"
 #include "gameplay/humans/soldier/humansoldierdamage.h"
 #include "gameplay/humans/soldier/humansoldierstates.h"
 #include "gameplay/humans/view/humanview.h"
@@ -39,8 +38,6 @@
 #include "world/bonemodelobj.h"
 #include "world/worldquery.h"
 
-SLOTS_DEFINE(SoldierBrain, SoldierBrainSlots, SOLDIERBRAIN_SLOTS)
-
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
     uint16 eFlashBang = QTASK_MAX_EVENTS;
@@ -51,7 +48,6 @@ static struct {
 static HumanSoldier* S(QTask* ptQTask) { return reinterpret_cast<HumanSoldier*>(ptQTask); }
 static Human* H(HumanSoldier* s) { return &s->tHuman; }
 static WeaponHandler* Handler(HumanSoldier* s) { return reinterpret_cast<WeaponHandler*>(s->tHuman.ptWeaponHandler); }
-static const SoldierBrainSlots* B(void) { return SoldierBrain_GetSlots(); }
 
 uint16 HumanSoldier_GetTaskType(void) { return humansoldier.eType; }
 QTask* HumanSoldier_Task(HumanSoldier* s) { return &s->tHuman.tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask; }
@@ -116,7 +112,7 @@ static void HumanSoldier_UpdateAim(HumanSoldier* s) {
     Vector3d tTarget;
     float vDistance = 0.0f;
     float x = 0.0f, y = 4096.0f, z = 0.0f;
-    if (Slots_Call(B()->pfGetTargetPoint, h->ptHumanAI, &tTarget, &vDistance)) {
+    if (HumanAI_GetTargetDistance(h->ptHumanAI, &tTarget, &vDistance)) {
         Vector3d tEye;
         HumanSoldier_GetHeadOffset(s, &tEye, nullptr);
         const Matrix3* R = Human_GetOrientation(h);
@@ -211,7 +207,7 @@ static void HumanSoldier_RunDelayedHandler(QTask* ptQTask) {
     if (h->tAnimState.ptFullBody) HumanAnim_SetSpeed(ptQTask, 1.0f);
     h->vVisibilityFactor = h->vGroundLight * (h->ePose == HUMAN_POSE_CROUCH ? 0.8f : h->ePose == HUMAN_POSE_PRONE ? 0.6f : 1.0f);
     s->vSpeedFactor = 1.0f;
-    h->ptSector = h->ptHumanAI ? Slots_Call(B()->pfGetSector, h->ptHumanAI, Human_GetPosition(h)) : nullptr;
+    h->ptSector = h->ptHumanAI ? HumanAI_GetSector(h->ptHumanAI) : nullptr;
     QTask_CallBaseHandlerNoContext(ptQTask, humansoldier.eType, QTASK_EVENT_RUN);
 }
 
@@ -228,7 +224,7 @@ static void HumanSoldier_AfterLoadHandler(QTask* ptQTask) {
     // A living soldier of the bad team is not a detection target (the body joins at its death).
     if (!H(s)->isDead && H(s)->eTeam == HUMAN_TEAM_BAD) {
         const int32 nMission = Game_GetMission();
-        if (nMission != 21 && nMission != 22) Slots_Call(B()->pfSetDetectable, ptQTask, 0);
+        if (nMission != 21 && nMission != 22) HumanAI_SetDetectable(ptQTask, 0);
     }
 }
 
@@ -261,13 +257,13 @@ static void HumanSoldier_WeaponParentParametersHandler(QTask* ptQTask, void* pxC
     QTask* ptBrain = H(s)->ptHumanAI;
     Vector3d tEye;
     Matrix3 tOrientation = *Human_GetOrientation(H(s));
-    if (!ptBrain || !Slots_Call(B()->pfGetEyeCopy, ptBrain, &tEye, &tOrientation)) HumanSoldier_GetHeadOffset(s, &tEye, nullptr);
+    if (!ptBrain || !HumanAI_GetEyeCopy(ptBrain, &tEye, &tOrientation)) HumanSoldier_GetHeadOffset(s, &tEye, nullptr);
     ptOut->avPosition[0] = tEye.vX;
     ptOut->avPosition[1] = tEye.vY;
     ptOut->avPosition[2] = tEye.vZ;
     ptOut->tOrientation = tOrientation;
     Vector3d tAim;
-    if (!ptBrain || !Slots_Call(B()->pfGetAimPoint, ptBrain, &tAim)) return;
+    if (!ptBrain || !HumanAI_GetAimPoint(ptBrain, &tAim)) return;
     Vector3 f{(float)(tAim.vX - tEye.vX), (float)(tAim.vY - tEye.vY), (float)(tAim.vZ - tEye.vZ)};
     const float vLength = sqrtf(f.vX * f.vX + f.vY * f.vY + f.vZ * f.vZ);
     if (vLength <= 0.0f) return;
@@ -354,7 +350,6 @@ static void HumanSoldier_DeSerializeDoneHandler(QTask* ptQTask, void* pxContext)
         h->isLockOrientation = 1;
         h->isRotateUpperBody = 0;
         s->eDeathStage = HUMANSOLDIER_DEAD;
-        if (h->ptHumanAI) Slots_Call(B()->pfSetBodyDead, h->ptHumanAI, 1);
         h->isBodyAtRest = 1;
         HumanSoldier_SetState(s, HUMANSOLDIER_STATE_DEAD_LOADED);
     } else {
@@ -363,7 +358,6 @@ static void HumanSoldier_DeSerializeDoneHandler(QTask* ptQTask, void* pxContext)
         h->isRotateUpperBody = 1;
         h->isBodyAtRest = 0;
         s->eDeathStage = HUMANSOLDIER_ALIVE;
-        if (h->ptHumanAI) Slots_Call(B()->pfSetBodyDead, h->ptHumanAI, 0);
         if (h->tAnimState.ptFullBody) HumanAnim_PlayFullBodyByIndex(ptQTask, 0, 0, 0.0f);
         HumanSoldier_SetState(s, HUMANSOLDIER_STATE_STAND);
     }

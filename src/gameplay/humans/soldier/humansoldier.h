@@ -9,8 +9,8 @@
 //
 // Records. `HumanSoldier` below (the Human record and the soldier's own fields); the soldier hit
 // table (humansoldierdamage.h: per AI type and body zone the damage multiplier and the hit
-// reaction animations); what the soldier asks of its brain goes through one slot record
-// (humansoldierbrain.h).
+// reaction animations); what the soldier asks of its brain it asks the HumanAI directly
+// (humanai.h, WHAT THE BODY ASKS).
 //
 // Life cycle. A level's object file makes the soldier and its brain below it; Create sets up the
 // machine (state 0, its init pending), the weapon state Lowered and unlimited spare rounds. Each

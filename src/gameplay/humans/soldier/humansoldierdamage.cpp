@@ -14,7 +14,7 @@
 #include "game/gameservices.h"
 #include "gameplay/ai/brain/aievent.h"
 #include "gameplay/humans/soldier/humansoldier.h"
-#include "gameplay/humans/soldier/humansoldierbrain.h"
+#include "gameplay/ai/brain/humanai.h"
 #include "gameplay/humans/soldier/humansoldierstates.h"
 #include "gameplay/humans/view/humanview.h"
 #include "gameplay/weapons/effects/blood.h"
@@ -41,9 +41,8 @@ static HumanZoneConfig humansoldierdamage_atTable[HUMANSOLDIER_AI_TYPES][BODYZON
 static const char* const humansoldierdamage_azPain[4] = {"GV_69_03", "GV_70_03", "GV_71_03", "GV_72_03"};
 static const char* const humansoldierdamage_azDeath[4] = {"ai_death_1", "ai_death_2", "ai_death_3", "ai_death_4"};
 
-static const SoldierBrainSlots* B(void) { return SoldierBrain_GetSlots(); }
 static QTask* Brain(HumanSoldier* s) { return s->tHuman.ptHumanAI; }
-static int HumanSoldier_IsInvulnerable(HumanSoldier* s) { return Brain(s) && Slots_Call(B()->pfIsInvulnerable, Brain(s)); }
+static int HumanSoldier_IsInvulnerable(HumanSoldier* s) { return Brain(s) && HumanAI_IsInvulnerable(Brain(s)); }
 
 /*
 ==============================================================================
@@ -88,7 +87,7 @@ const HumanZoneConfig* HumanSoldier_GetHitTable(int32 eAIType) {
 void HumanSoldier_SetUpDamage(HumanSoldier* s) {
     HumanDamage* d = &s->tHuman.Damage;
     HumanDamage_Release(d);
-    const int32 eType = Brain(s) ? Slots_Call(B()->pfGetAIType, Brain(s)) : 0;
+    const int32 eType = Brain(s) ? HumanAI_GetAIType(Brain(s)) : 0;
     HumanDamage_Init(d, HumanSoldier_GetHitTable(eType), 1.0f);
 }
 
@@ -108,7 +107,7 @@ static void HumanSoldier_Broadcast(HumanSoldier* s, int32 eType, int32 eTeam, in
     tEvent.ptDirection = ptDirection;
     tEvent.ptPayload = ptPayload;
     tEvent.ptSender = ptPayload ? ptPayload : HumanSoldier_Task(s);
-    Slots_Call(B()->pfBroadcastEvent, &tEvent);
+    HumanAI_BroadcastEvent(&tEvent);
 }
 
 static void HumanSoldier_Tell(QTask* ptShooter, uint16 eEvent, HumanSoldier* s) {
@@ -140,7 +139,7 @@ void HumanSoldier_WeaponHitHandler(QTask* ptQTask, void* pxContext) {
     if (!BodyZone_IsValid(eZone)) return;
     h->Damage.eLastZone = eZone;
     const int isKnife = r->ptWeaponType && r->ptWeaponType->eWeaponType == 3;
-    const int isInstant = Brain(s) && Slots_Call(B()->pfIsInstantDeath, Brain(s)) &&
+    const int isInstant = Brain(s) && HumanAI_IsInstantDeath(Brain(s)) &&
                           (eZone == BODYZONE_GROIN || eZone == BODYZONE_HEAD);
     const float d = isKnife || isInstant ? r->vDamageFactor : r->vDamageFactor * h->Damage.atZone[eZone].vMultiplier;
     h->Damage.atZone[eZone].vDamage += d;
@@ -181,7 +180,7 @@ void HumanSoldier_WeaponHitHandler(QTask* ptQTask, void* pxContext) {
     }
     // A wounded soldier cries out too; one killed by a single hit at the limit dies silently.
     if (!(isKilled && d >= h->Damage.vLimit) && Brain(s))
-        Slots_Call(B()->pfPlayRandomVoice, Brain(s), humansoldierdamage_azDeath, 4);
+        HumanAI_PlayRandomBodyVoice(Brain(s), humansoldierdamage_azDeath, 4);
 }
 
 void HumanSoldier_ExplosionHitHandler(QTask* ptQTask, void* pxContext) {
@@ -262,8 +261,8 @@ void HumanSoldier_CloseCombatDamageHandler(QTask* ptQTask, void* pxContext) {
     tEvent.vRange = 61440.0f;
     tEvent.tPosition = *p;
     tEvent.ptPayload = tEvent.ptSender = r->ptAttacker;
-    Slots_Call(B()->pfBroadcastEvent, &tEvent);
-    if (Brain(s)) Slots_Call(B()->pfSendEvent, Brain(s), &tEvent);
+    HumanAI_BroadcastEvent(&tEvent);
+    if (Brain(s)) HumanAI_SendEvent(Brain(s), &tEvent);
 }
 
 void HumanSoldier_FlashBangHandler(QTask* ptQTask, void* pxContext) {
@@ -281,7 +280,7 @@ void HumanSoldier_FlashBangHandler(QTask* ptQTask, void* pxContext) {
     tEvent.nPriority = 67;
     tEvent.vRange = r->vRange;
     tEvent.tPosition = *r->ptPosition;
-    Slots_Call(B()->pfSendEvent, Brain(s), &tEvent);
+    HumanAI_SendEvent(Brain(s), &tEvent);
 }
 
 /*
@@ -307,7 +306,7 @@ void HumanSoldier_DropWeapons(HumanSoldier* s) {
     } else if (ptActiveType) {
         HumanSoldier_DropWeaponPickup(s, ptActiveType);
     }
-    const int32 nGrenade = Brain(s) ? Slots_Call(B()->pfGetGrenade, Brain(s)) : -1;
+    const int32 nGrenade = Brain(s) ? HumanAI_GetGrenade(Brain(s)) : -1;
     if (nGrenade < 0 || HumanSoldier_RandomFloat() > 0.5f) return;
     WeaponType* ptGrenade = WeaponType_Get(nGrenade);
     if (ptGrenade && strcmp(ptGrenade->tId.zRegistered, "WEAPON_ID_FLASHBANG") != 0) HumanSoldier_DropWeaponPickup(s, ptGrenade);

@@ -15,7 +15,7 @@
 #include "gameplay/ai/brain/aievent.h"
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/soldier/humansoldier.h"
-#include "gameplay/humans/soldier/humansoldierbrain.h"
+#include "gameplay/ai/brain/humanai.h"
 #include "gameplay/humans/soldier/humansoldierdamage.h"
 #include "gameplay/humans/view/humanview.h"
 #include "gameplay/humans/weapontypeanim.h"
@@ -46,7 +46,6 @@ static WeaponHandler* Handler(HumanSoldier* s) { return reinterpret_cast<WeaponH
 static int32 Sig(HumanSoldier* s) { return s->tHuman.State.bStateSignal; }
 static int Has(HumanSoldier* s, int32 b) { return (Sig(s) & b) != 0; }
 static QTask* Brain(HumanSoldier* s) { return s->tHuman.ptHumanAI; }
-static const SoldierBrainSlots* B(void) { return SoldierBrain_GetSlots(); }
 
 static uint32 HumanSoldier_RandomInt(uint32 n) { return n ? HumanSoldier_Random() % n : 0; }
 
@@ -96,7 +95,7 @@ static void Pose(HumanSoldier* s, int32 ePose) { s->tHuman.ePose = ePose; }
 static void Footstep(HumanSoldier* s, int isRunning) { Human_SetRunning(H(s), isRunning); }
 static int OnGround(HumanSoldier* s) { return Has(s, HUMAN_SIGNAL_ON_GROUND); }
 static int FirstUpdateSent(HumanSoldier* s) {
-    return Brain(s) && Slots_Call(B()->pfHasSentFirstUpdate, Brain(s));
+    return Brain(s) && HumanAI_HasSentFirstUpdate(Brain(s));
 }
 
 void HumanSoldier_ReleaseTrigger(HumanSoldier* s) {
@@ -648,11 +647,11 @@ static void HumanSoldier_ReleaseGrenade(HumanSoldier* s) {
     Matrix3_Identity(&tOrientation);
     Vector3 tVelocity{0, 0, 0};
     int32 nTicks = 0;
-    if (!Slots_Call(B()->pfFindFireDirection, ptBrain, &tHand, &tOrientation, &tVelocity, &nTicks)) return;
-    WeaponType* ptType = WeaponType_Get(Slots_Call(B()->pfGetGrenade, ptBrain));
+    if (!HumanAI_FindFireDirection(ptBrain, &tHand, &tOrientation, &tVelocity, &nTicks)) return;
+    WeaponType* ptType = WeaponType_Get(HumanAI_GetGrenade(ptBrain));
     int32 eDetonation = 0;
     HumanSoldier_CreateGrenade(s, &tHand, &tOrientation, &tVelocity, ptType, nTicks + 15, &eDetonation);
-    Slots_Call(B()->pfPlayVoice, ptBrain, "GV_75_01", 1);
+    HumanAI_PlayBodyVoice(ptBrain, "GV_75_01", 1);
     s->isGrenadeReleased = 1;
     // Only an ordinary grenade (detonation kind 0) is shouted about.
     if (eDetonation == 0) {
@@ -662,9 +661,9 @@ static void HumanSoldier_ReleaseGrenade(HumanSoldier* s) {
         tEvent.nPriority = 1314;
         tEvent.vRange = 40960.0f;
         float vDistance = 0.0f;
-        if (!Slots_Call(B()->pfGetTargetPoint, ptBrain, &tEvent.tPosition, &vDistance)) tEvent.tPosition = tHand;
+        if (!HumanAI_GetTargetDistance(ptBrain, &tEvent.tPosition, &vDistance)) tEvent.tPosition = tHand;
         tEvent.ptSender = T(s);
-        Slots_Call(B()->pfBroadcastEvent, &tEvent);
+        HumanAI_BroadcastEvent(&tEvent);
     }
 }
 
@@ -692,7 +691,7 @@ void HumanSoldier_InitStateStandThrowGrenade(StateMachine* m, QTask* o) {
     Vector3d tTarget;
     float vDistance = 0.0f;
     int isNear = 0;
-    if (Brain(s) && Slots_Call(B()->pfGetTargetPoint, Brain(s), &tTarget, &vDistance)) {
+    if (Brain(s) && HumanAI_GetTargetDistance(Brain(s), &tTarget, &vDistance)) {
         const Vector3d* p = Human_GetPosition(H(s));
         const double dx = tTarget.vX - p->vX, dy = tTarget.vY - p->vY, dz = tTarget.vZ - p->vZ;
         isNear = dx * dx + dy * dy + dz * dz < 20480.0 * 20480.0;
@@ -809,13 +808,13 @@ static void HumanSoldier_UpdateDying(StateMachine* m, QTask* o) {
     tEvent.vRange = 20480.0f;
     tEvent.tPosition = *Human_GetPosition(H(s));
     tEvent.ptSender = T(s);
-    Slots_Call(B()->pfBroadcastEvent, &tEvent);
+    HumanAI_BroadcastEvent(&tEvent);
 }
 
 // What every death entry shares: detectable, the trigger released (for the standing death and
 // the silent kill only when the handler was busy), the weapons dropped, and the death camera.
 static void HumanSoldier_EnterDeath(HumanSoldier* s, int isReleaseOnlyBusy, int isCamera) {
-    Slots_Call(B()->pfSetDetectable, T(s), 1);
+    HumanAI_SetDetectable(T(s), 1);
     WeaponHandler* ptHandler = Handler(s);
     if (ptHandler && (!isReleaseOnlyBusy || ptHandler->eStatus != WEAPONSTATUS_IDLE)) HumanSoldier_ReleaseTrigger(s);
     HumanSoldier_DropWeapons(s);
@@ -908,7 +907,7 @@ static void HumanSoldier_InitProneDeath(StateMachine* m, QTask* o) {
 
 static void HumanSoldier_InitDeadLoaded(StateMachine* m, QTask* o) {
     HumanSoldier* s = S(o);
-    Slots_Call(B()->pfSetDetectable, o, 1);
+    HumanAI_SetDetectable(o, 1);
     s->tHuman.eHumanCameraMode = 3;
     s->tHuman.isRotateUpperBody = 0;
     s->tHuman.ePose = 0;
@@ -965,7 +964,8 @@ static void HumanSoldier_InitCustom(StateMachine* m, QTask* o) {
     HumanSoldier* s = S(o);
     WeaponType* ptType = nullptr;
     const WeaponTypeAnim* ptTable = HumanSoldier_WeaponTable(s, &ptType);
-    const char* zName = Brain(s) ? Slots_Call(B()->pfGetCustomAnimation, Brain(s)) : nullptr;
+    // The brain keeps no custom animation name yet: without one the soldier stands.
+    const char* zName = nullptr;
     AnimHeader* ptAnim = nullptr;
     if (ptTable && ptTable->pModelAnimKey && zName && zName[0]) {
         const char* zKind = ptType->eWeaponType == 0 ? "rifle" : ptType->eWeaponType == 1 ? "pistol"
@@ -1017,7 +1017,8 @@ static void HumanSoldier_InitStationaryGun(StateMachine* m, QTask* o) {
     HumanSoldier* s = S(o);
     Human* h = H(s);
     QTask* ptGun = Human_GetUseObject(h);
-    const int isCrouched = Brain(s) && Slots_Call(B()->pfIsCrouchNode, Brain(s));
+    // The navigation graph keeps no crouch flag on its nodes yet: every gun is manned standing.
+    const int isCrouched = 0;
     if (ptGun) {
         // The gun's frame: a model object's orientation (the gun types are model objects).
         Matrix3 tGun;
