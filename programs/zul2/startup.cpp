@@ -105,6 +105,7 @@
 #include "gameplay/humans/weapontypeanim.h"
 #include "gameplay/objects/doors/door.h"
 #include "gameplay/objects/vehicles/car.h"
+#include "gameplay/objects/vehicles/carai.h"
 #include "gameplay/objects/vehicles/carparts.h"
 #include "gameplay/objects/vehicles/physicsobjects.h"
 #include "gameplay/objects/vehicles/train.h"
@@ -739,7 +740,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_NOT_BUILT("HeliDoor_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("HeliWheel_RegisterTaskType"),
     ENGINEHUB_ROW(CarDoor_RegisterTaskType, CarDoor_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("CarAI_RegisterTaskType"),
+    ENGINEHUB_ROW(CarAI_RegisterTaskType, CarAI_UnregisterTaskType),
     ENGINEHUB_ROW(ConditionalSound_RegisterTaskType, ConditionalSound_UnregisterTaskType),
     ENGINEHUB_ROW(Menus_ProvideSlots, Menus_WithdrawSlots),
     ENGINEHUB_ROW(MenuManager_RegisterTaskType, MenuManager_UnregisterTaskType),

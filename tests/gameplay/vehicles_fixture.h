@@ -71,7 +71,7 @@ protected:
     }
 
     // The jeep: 1500 kg, four contact slots (the wheels; side value 0 on the left, 1 on the right),
-    // steering blend 0.5, engine force 2000, thrust blend 0.5; wheels of 0.3 m travel and spring 1.0,
+    // steering blend 0.5, engine force 1000, thrust blend 0.5; wheels of 0.3 m travel and spring 1.0,
     // the front two steered 30 degrees, the rear two driven; then the rest of the car part.
     static std::string JeepWheels(int32 nWheels) {
         std::string z = std::to_string(nWheels);
@@ -84,7 +84,7 @@ protected:
         std::string z = "DefinePhysicsObjType(TASKTYPE_CAR, 0, 1500.0, 2.0, 4.0, 1.5, \"jeep\", \"\", \"" +
                         std::string(zModel) + "\", 4";
         for (int32 i = 0; i < 4; i++) z += std::string(", 0, ") + std::to_string(i & 1) + ", 0, 0.1, 0.05, 1.0";
-        z += ", 8.0, 0.0001, 0,0,0,0,0,0, 0.5, 2000, 0.5, 0, 0, 4.0, 30, 30, " + zWheels + ", " + zRest + ")";
+        z += ", 8.0, 0.0001, 0,0,0,0,0,0, 0.5, 1000, 0.5, 0, 0, 4.0, 30, 30, " + zWheels + ", " + zRest + ")";
         EXPECT_EQ(Script_EvaluateInt(z.c_str()), 1) << z;
         PhysicsObjType* t = PhysicsObjType_Find(zModel);
         return t ? static_cast<const CarPhysicsType*>(t->pxTypeBlock) : nullptr;

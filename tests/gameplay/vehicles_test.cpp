@@ -23,7 +23,7 @@ constexpr double kMetre = 4096.0;
 TEST_F(VehiclesTest, JeepTypeIsReadIntoTheCarBlock) {
     const CarPhysicsType* t = DefineJeep("jeep_1", JeepWheels(4), "0.1, 1, 1, \"engine_jeep\", 3, 5, 6, 7, \"jeep_wreck\"");
     ASSERT_NE(t, nullptr);
-    EXPECT_FLOAT_EQ(t->tVehicle.avParam[7], 2000.0f);
+    EXPECT_FLOAT_EQ(t->tVehicle.avParam[7], 1000.0f);
     ASSERT_EQ(t->nWheels, 4);
     EXPECT_EQ(t->atWheel[0].isSteered, 1);
     EXPECT_EQ(t->atWheel[3].isDriven, 1);

@@ -192,10 +192,11 @@ static void Car_DriveWheel(Car* c, const CarPhysicsType* t, int32 i, int32 k) {
     const float vLoad = vMass * CAR_GRAVITY * n.vZ;
     Vector3 d{0, 0, 0};
     if (vGround > 0.0f) d = Vector3{-u.vX / vGround, -u.vY / vGround, -u.vZ / vGround};
-    d = Car_TurnZ(Car_RotateBack(R, d), -vSteer);
+    // The wheel's frame is the car's turned by -a (positive steering turns right, as the drive).
+    d = Car_TurnZ(Car_RotateBack(R, d), vSteer);
     d.vX *= g;
     d.vY *= h;
-    d = Car_TurnZ(d, vSteer);
+    d = Car_TurnZ(d, -vSteer);
     RigidBodyForce tForce;
     tForce.vForce = d;
     Vector3_Scale(&tForce.vForce, vGround > 4.0f * vLoad / vMass ? vLoad * 0.24f : vMass * vGround * 0.1f);
