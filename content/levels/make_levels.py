@@ -846,6 +846,61 @@ def guard_patrols(objects, marks):
         handle.write(text + "\n".join(lines) + "\n")
 
 
+# ---- the jeep ------------------------------------------------------------------------------------
+# The jeep (level task ids 240-259: the car 240, its driver 241, its round 242 and the round's
+# commands from 243) drives a round of road nodes of the demo's graph south of the house: the
+# graph's nodes nearest these points (metres), in order, over and over. Its mounted gun is the
+# machine gun of the roof.
+JEEP_IDS = {"car": 240, "driver": 241, "round": 242}
+JEEP_ROAD = [(-24.0, -6.0), (24.0, -6.0), (24.0, 6.0), (-24.0, 6.0)]
+
+
+def graph_nodes(path):
+    """{node id: (x, y, z) metres} of the nodes of a graphgen.py graph file."""
+    data = open(path, "rb").read()
+    sizes = {graphgen.TYPE_UINT: 4, graphgen.TYPE_INT: 4, graphgen.TYPE_FLOAT: 4, graphgen.TYPE_VECTOR: 24}
+    node_id, position = graphgen.name_hash("nNodeID"), graphgen.name_hash("tNodePosition")
+    nodes, at, current = {}, 4, None
+    while at < len(data):
+        (name,) = struct.unpack_from("<I", data, at + 1)
+        kind = data[at + 7]
+        at += 8
+        size = data[at] + 1 if kind == graphgen.TYPE_STRING else sizes[kind]
+        if name == node_id:
+            (current,) = struct.unpack_from("<i", data, at)
+        elif name == position:
+            nodes[current] = tuple(v / METRE for v in struct.unpack_from("<3d", data, at))
+        at += size
+    return nodes
+
+
+def jeep_content(work, path, graph):
+    """The jeep's models (modelgen.py's JEEP_MODELS, returned for the level's package) and its
+    objects in the level's object file: the Car, its CarAI driver below it and its round, a
+    PatrolPath of walk commands to the road's nodes."""
+    models = modelgen.jeep_models(work, METRE)
+    nodes = graph_nodes(graph)
+    road = [min(nodes, key=lambda n: math.dist(nodes[n][:2], p)) for p in JEEP_ROAD]
+    x, y, z = nodes[road[0]]
+    walk = 2
+    lines = [
+        'Task_DeclareParameters("Car", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16",',
+        '                       "Barrel model", "String16");',
+        'Task_DeclareParameters("CarAI", "Graph ID", "Int32", "Route ID", "Int32");',
+        "// The jeep and its driver, who drives it round the road south of the house.",
+        'Task_New(%d, "Car", "jeep", %s, %s, "jeep", "gunmount_m2hb",' % (
+            JEEP_IDS["car"], floats(x * METRE, y * METRE, (z + 0.5) * METRE), floats(0, 0, -math.pi / 2)),
+        '  Task_New(%d, "CarAI", "jeepdriver", %d, %d));' % (JEEP_IDS["driver"], GRAPH_ID, JEEP_IDS["round"]),
+    ]
+    parts = ['Task_New(%d, "PatrolPath", "jeepround"' % JEEP_IDS["round"]]
+    for k, node in enumerate(road[1:] + road[:1]):
+        parts.append('  Task_New(%d, "PatrolPathCommand", "", %d, %d)' % (JEEP_IDS["round"] + 1 + k, walk, node))
+    lines.append(",\n".join(parts) + ");")
+    with open(os.path.join(path, "objects.qsc"), "a") as handle:
+        handle.write("\n".join(lines) + "\n")
+    return models
+
+
 def check_level_task_ids(objects):
     """Fails the content build when two objects of a level's object file take one level task id
     (the level would find only one of them)."""
@@ -1206,6 +1261,7 @@ def main(argv):
         navigation_graph(folder, path, marks)
         if folder == DEMO:
             guard_patrols(os.path.join(path, "objects.qsc"), marks)
+            demo_models += jeep_content(work, path, os.path.join(path, "graphs", "graph%d.dat" % GRAPH_ID))
         check_level_task_ids(os.path.join(path, "objects.qsc"))
         if folder == DEMO:
             write_sounds(zarvel, path, work)

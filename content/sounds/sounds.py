@@ -232,6 +232,9 @@ def write(folder, work):
     for name, sample, (kind, seed), volume, begin, end in definitions():
         samples[sample] = (kind, seed)
         lines.append(define_line(name, sample, volume, begin, end))
+    # ---- vehicles: the jeep's engine, a loop the car plays while it lives ----
+    samples["engine_jeep"] = ("engine_jeep", 1)
+    lines.append(define_line("engine_jeep", "engine_jeep", 0.7, 4.0, 60.0).replace("FALSE);", "TRUE);"))
     prefix = "LOCAL:common/sounds/"
     voice_lines, pack = write_voices(work, prefix)
     lines += voice_lines

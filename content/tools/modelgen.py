@@ -423,6 +423,58 @@ def explosive_models(work, metre=4096):
     return sorted(EXPLOSIVE_MODELS)
 
 
+# ---- the jeep -----------------------------------------------------------------------------------
+# Metres, z up, faces clockwise; x to the right, y forward. The body and cabin stand on the wheels'
+# axles 0.4 m above the ground. Its magic points: the four wheels ("jeepwheel", front left, front
+# right, rear left, rear right: the order of the physics type's wheels), the two doors ("jeepdoor",
+# hinged at their front edge) and the gun mount on the back ("gunmount"). Its model points: 0-3
+# the bottoms of the wheels' travel (the physics type's contact points), 4-6 where it blows up
+# (bonnet, cabin, back). The wheel is a cylinder about x (the axis it spins about); the wreck the
+# burnt shell without wheels.
+JEEP_WHEEL_AT = ((-0.85, 1.3), (0.85, 1.3), (-0.85, -1.3), (0.85, -1.3))
+JEEP_WHEEL_RADIUS = 0.4
+JEEP_MODELS = {
+    "jeep": ["box:1.8,4,0.6@0,0,0.8:jeepbody:leaves.tga", "box:1.7,1.5,0.9@0,-0.3,1.55:jeepcabin:leaves.tga",
+             "box:1.6,0.06,0.5@0,0.48,1.75:jeepglass:glow.tga"] +
+            ["point:jeepwheel@%g,%g,0.4" % at for at in JEEP_WHEEL_AT] +
+            ["point:jeepdoor@-0.9,0.4,1.1", "point:jeepdoor@0.9,0.4,1.1", "point:gunmount@0,-1.4,1.1"] +
+            ["vertex:%g,%g,0" % at for at in JEEP_WHEEL_AT] +
+            ["vertex:0,1.4,1.1", "vertex:0,-0.3,1.6", "vertex:0,-1.6,1.1"],
+    "jeepwheel": ["cyl:%g,0.3,12@0,0,0:jeeptyre:post.tga" % JEEP_WHEEL_RADIUS],
+    "jeepdoor": ["box:0.05,0.9,0.6@0,-0.45,0:jeepbody:leaves.tga"],
+    "jeepwreck": ["box:1.8,4,0.5@0,0,0.35:jeepburnt:bark.tga", "box:1.7,1.5,0.6@0,-0.3,0.9:jeepburnt:bark.tga"],
+}
+
+
+def turn_about_z(path):
+    """Turns a written description a quarter about z, (x, y, z) -> (y, -x, z): a cylinder along y
+    comes to lie along x."""
+    lines = []
+    for line in open(path).read().splitlines():
+        for head in ("Vertex(", "Normal("):
+            if line.startswith(head):
+                fields = line[len(head):-2].split(", ")
+                x, y = float(fields[1]), float(fields[2])
+                fields[1], fields[2] = "%g" % y, "%g" % (-x + 0.0)
+                line = head + ", ".join(fields) + ");"
+        lines.append(line)
+    with open(path, "w", newline="\n") as handle:
+        handle.write("\n".join(lines) + "\n")
+
+
+def jeep_models(work, metre=4096):
+    """Writes the jeep's descriptions (its body, wheel, door and wreck) into work; returns the model
+    names. Their pictures are the level's own."""
+    os.makedirs(work, exist_ok=True)
+    for name, parts in JEEP_MODELS.items():
+        path = os.path.join(work, name + ".mef")
+        if main(["modelgen.py", path, "--clockwise", "--scale", str(metre)] + parts):
+            raise SystemExit("modelgen: failed for %s" % name)
+        if name == "jeepwheel":
+            turn_about_z(path)
+    return sorted(JEEP_MODELS)
+
+
 if __name__ == "__main__":
     if sys.argv[1:2] == ["--explosives"] and len(sys.argv) == 3:
         explosive_models(sys.argv[2])

@@ -722,6 +722,25 @@ def pickup(kind, rate, seconds, rng):
                          (ring(rate, seconds, 2700.0, 70.0, rattle_at + 0.03), 0.2)), 0.7)
 
 
+# ---- vehicles: the jeep's engine -----------------------------------------------------------------
+VEHICLE_SECONDS = {"engine_jeep": 2.0}
+DEFAULT_SECONDS.update(VEHICLE_SECONDS)
+
+
+def engine(rate, seconds, rng):
+    """A jeep's engine idling, a loop: the firing pulse of four cylinders at 25 Hz (whole cycles in
+    the loop's length) over its harmonics and a little rough low noise, ending where it begins."""
+    n, fade = int(rate * seconds), int(rate * 0.1)
+    total = n + fade
+    pulse = [0.0] * total
+    for i in range(total):
+        t = i / rate
+        pulse[i] = (0.5 * math.sin(2 * math.pi * 25.0 * t) + 0.3 * math.sin(2 * math.pi * 50.0 * t) +
+                    0.15 * math.sin(2 * math.pi * 100.0 * t + 0.6) + 0.08 * math.sin(2 * math.pi * 150.0 * t))
+    rough = lowpass(burst(rate, total / rate, rng, 0.01, 0.0, 0.03), 0.4)
+    return seamless(normalise(mix((pulse, 1.0), (rough, 0.35)), 0.6), n, fade)
+
+
 def make(kind, seconds=None, rate=22050, seed=1):
     """The samples of one sound (floats in -1..1)."""
     seconds = DEFAULT_SECONDS[kind] if seconds is None else seconds
@@ -801,6 +820,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return computer_sound(kind, rate, seconds, rng)
     if kind in PICKUP_SECONDS:
         return pickup(kind, rate, seconds, rng)
+    if kind in VEHICLE_SECONDS:
+        return engine(rate, seconds, rng)
     raise ValueError("unknown sound kind %r" % kind)
 
 
