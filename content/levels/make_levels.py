@@ -849,10 +849,11 @@ def guard_patrols(objects, marks):
 # ---- the jeep ------------------------------------------------------------------------------------
 # The jeep (level task ids 240-259: the car 240, its driver 241, its round 242 and the round's
 # commands from 243) drives a round of road nodes of the demo's graph south of the house: the
-# graph's nodes nearest these points (metres), in order, over and over. Its mounted gun is the
+# graph's nodes nearest these points (metres), in order, over and over, at 30 km/h. Its mounted gun is the
 # machine gun of the roof.
 JEEP_IDS = {"car": 240, "driver": 241, "round": 242}
 JEEP_ROAD = [(-24.0, -6.0), (24.0, -6.0), (24.0, 6.0), (-24.0, 6.0)]
+JEEP_SPEED = 30  # km/h
 
 
 def graph_nodes(path):
@@ -882,7 +883,7 @@ def jeep_content(work, path, graph):
     nodes = graph_nodes(graph)
     road = [min(nodes, key=lambda n: math.dist(nodes[n][:2], p)) for p in JEEP_ROAD]
     x, y, z = nodes[road[0]]
-    walk = 2
+    walk, speed = 2, 8
     lines = [
         'Task_DeclareParameters("Car", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16",',
         '                       "Barrel model", "String16");',
@@ -893,8 +894,9 @@ def jeep_content(work, path, graph):
         '  Task_New(%d, "CarAI", "jeepdriver", %d, %d));' % (JEEP_IDS["driver"], GRAPH_ID, JEEP_IDS["round"]),
     ]
     parts = ['Task_New(%d, "PatrolPath", "jeepround"' % JEEP_IDS["round"]]
-    for k, node in enumerate(road[1:] + road[:1]):
-        parts.append('  Task_New(%d, "PatrolPathCommand", "", %d, %d)' % (JEEP_IDS["round"] + 1 + k, walk, node))
+    commands = [(speed, JEEP_SPEED)] + [(walk, node) for node in road[1:] + road[:1]]
+    for k, (command, parameter) in enumerate(commands):
+        parts.append('  Task_New(%d, "PatrolPathCommand", "", %d, %d)' % (JEEP_IDS["round"] + 1 + k, command, parameter))
     lines.append(",\n".join(parts) + ");")
     with open(os.path.join(path, "objects.qsc"), "a") as handle:
         handle.write("\n".join(lines) + "\n")

@@ -133,9 +133,9 @@ static List* CarAI_RouteList(CarAI* d) {
 static void CarAI_PlanRoute(CarAI* d, int32 nDest) {
     int32 nStart = d->nEdgeNode0;
     if (nStart < 0) {
+        // The search answers whether it found a node (1, 2 within its radius), the node itself in g.
         GraphNodeData* g = nullptr;
-        nStart = AIGraph_FindNearestNode(d->ptGraph, &g, &CarPos(d->ptCar), 1);
-        if (nStart < 0 && g) nStart = g->nNodeID;
+        nStart = AIGraph_FindNearestNode(d->ptGraph, &g, &CarPos(d->ptCar), 1) && g ? g->nNodeID : -1;
     }
     if (nDest == d->nDestNode && CarAI_RouteList(d)) return;
     if (nStart < 0) return;
