@@ -852,7 +852,7 @@ def guard_patrols(objects, marks):
 # graph's nodes nearest these points (metres), in order, over and over, at 30 km/h. Its mounted gun is the
 # machine gun of the roof.
 JEEP_IDS = {"car": 240, "driver": 241, "round": 242}
-JEEP_ROAD = [(-24.0, -6.0), (24.0, -6.0), (24.0, 6.0), (-24.0, 6.0)]
+JEEP_ROAD = [(-24.0, -12.0), (24.0, -12.0), (24.0, 12.0), (-24.0, 12.0)]
 JEEP_SPEED = 30  # km/h
 
 
