@@ -149,3 +149,12 @@ TEST_F(CarAITest, LostTargetIsKeptForSixHundredEvaluations) {
 }
 
 }  // namespace
+
+// The route starts at the graph node nearest the car, which need not be node 1 or within its radius.
+TEST_F(CarAITest, RouteStartsAtTheNodeNearestTheCar) {
+    Ring({{0, 0}, {0, 100}, {50, 100}, {50, 0}});
+    Path(500, {{PATROLPATHCOMMAND_SETSPEED, 30}, {PATROLPATHCOMMAND_WALKTO, 0}, {PATROLPATHCOMMAND_END, -1}});
+    NewDriver(50, 6, 500);  // 6 m from node 3, beyond its 2 m radius
+    TickDriver(3);
+    EXPECT_EQ(ptDriver->nStartNode, 3);
+}
