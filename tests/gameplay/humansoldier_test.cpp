@@ -240,6 +240,15 @@ TEST_F(HumanSoldierTest, ChannelTwentyThreeFlipsTheWalkModeEachTick) {
     EXPECT_EQ(s->isWalkMode, 1);
 }
 
+TEST_F(HumanSoldierTest, TheAimChannelOfTheLastUpdateIsTheBodysAimValueTheBrainReads) {
+    for (const float vAim : {1.0f, 0.0f}) {
+        Tick({{HUMANSOLDIER_AIM_WORD, vAim}});
+        EXPECT_EQ(s->vAim, vAim);
+        HumanAI_ReadBody(ptBrain->ptAI);
+        EXPECT_EQ(ptBrain->ptAI->tBody.vAim, vAim);
+    }
+}
+
 TEST_F(HumanSoldierTest, TheHeadOffsetFollowsTheBodyState) {
     const struct {
         int32 nState;

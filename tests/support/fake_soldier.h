@@ -30,6 +30,7 @@ struct FakeSoldier {
     Matrix3 tOrientation;  // of vYaw: columns right, forward, up
     int32 nUpdates;        // "HumanUpdate"s taken
     int32 nMovingUpdates;  // ... with a non-zero word among 0 to 5
+    float vAim;            // the aim value the brain reads
 };
 
 class FakeSoldierType {
@@ -77,6 +78,7 @@ private:
         s->vYaw = 0.0f;
         s->tOrientation = Orientation(0.0f);
         s->nUpdates = s->nMovingUpdates = 0;
+        s->vAim = 0.0f;
     }
     static Matrix3 Orientation(float vYaw) {
         const float c = std::cos(vYaw), n = std::sin(vYaw);
@@ -113,6 +115,7 @@ private:
         b->tOrientation = s->tOrientation;
         b->tEyePosition = {s->tPosition.vX, s->tPosition.vY, s->tPosition.vZ + 1.69 * 4096.0};
         b->tViewOrientation = b->tOrientation;
+        b->vAim = s->vAim;
     }
     static void SetDamageLimit(QTask* p, void* pxContext) { Of(p)->vDamageLimit = *static_cast<float*>(pxContext); }
     static void PassEvent(QTask* p, void* pxContext) {

@@ -606,11 +606,19 @@ void HumanAI_RegisterTaskType(void) {
         PARAM_FIELD("Graph ID", Int32, HumanAI, nGraphID, PARAM_FLAGS_ALL),
         PARAM_FIELD("Script File", ScriptFile, HumanAI, zScriptFile, PARAM_FLAG_SHOWN),
     };
-    const TaskTypeEvent atEvents[] = {
-        {&humanai.eCommunicate, "HumanAICommunicateEvent", 1, HumanAI_CommunicateHandler},
-        {&humanai.eGetBody, "HumanAIGetBody", 1},
-        {&humanai.eSetDamageLimit, "HumanAISetDamageLimit", 1},
-    };
+    // A body type registered before the brain (the soldier, in the game's start-up order) has made
+    // the two body events already and answers those: the brain asks through the same events.
+    TaskTypeEvent atEvents[3] = {{&humanai.eCommunicate, "HumanAICommunicateEvent", 1, HumanAI_CommunicateHandler}};
+    int32 nEvents = 1;
+    const struct {
+        uint16* peEvent;
+        const char* zName;
+    } atBodyEvents[] = {{&humanai.eGetBody, "HumanAIGetBody"}, {&humanai.eSetDamageLimit, "HumanAISetDamageLimit"}};
+    for (const auto& t : atBodyEvents) {
+        const int32 e = QTask_FindEvent(t.zName, 1);
+        if (e >= 0) *t.peEvent = (uint16)e;
+        else atEvents[nEvents++] = {t.peEvent, t.zName, 1};
+    }
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_CREATE, HumanAI_CreateHandler},
         {QTASK_EVENT_RUN, HumanAI_RunHandler},
@@ -627,7 +635,7 @@ void HumanAI_RegisterTaskType(void) {
     TaskTypeDesc tDesc = {"HumanAI", (int32)sizeof(HumanAI), QTask_GetBaseType(), TASKTYPEDESC_TABLE(atFields),
                           TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_NO_CHILDREN, &humanai.ptList};
     tDesc.atEvents = atEvents;
-    tDesc.nEvents = (int32)Q_ARRAYSIZE(atEvents);
+    tDesc.nEvents = nEvents;
     humanai.eType = TaskTypeDesc_Register(&tDesc);
     HumanAI_HoldSendEvent(1);
 
@@ -673,5 +681,6 @@ void HumanAI_UnregisterTaskType(void) {
     humanai.ptSaveList = nullptr;
     HumanAI_HoldSendEvent(0);
     TaskTypeDesc_Unregister(&humanai.eType);
+    humanai.eCommunicate = humanai.eGetBody = humanai.eSetDamageLimit = QTASK_MAX_EVENTS;
     humanai.isSquadNoted = 0;
 }

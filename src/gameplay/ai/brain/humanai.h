@@ -151,6 +151,8 @@ struct HumanAIBody {
     uint8 isBlending;      // animation blends still running: a route step waits
     uint8 isSpeechBlocked; // the body may not speak
     uint8 isAimLocked;     // the head may not wander
+    // ---- aim ----
+    float vAim;            // the body's aim value: not 0 while it aims (the eye then looks at the target)
 };
 
 struct HumanAI {

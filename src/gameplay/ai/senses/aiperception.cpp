@@ -164,12 +164,33 @@ int32 HumanAI_GetEntryReactionTime(HumanAI* ptAI, const AIDetectionEntry* e) {
 PERCEPTION
 ==============================================================================
 */
+// The eye of a body that aims (or is held on its aim) looks along the line from its eye to the
+// target position, taken into the body's frame: turned up by the line's elevation, then round by
+// its horizontal angle. 0 when there is nothing to look at.
+static int HumanAI_AimEye(HumanAI* ptAI, Matrix3* ptOut) {
+    const HumanAIBody* b = &ptAI->tBody;
+    if (b->vAim == 0.0f && !b->isAimLocked) return 0;
+    const Vector3d t = HumanAI_GetTargetPosition(ptAI);
+    if (t.vX == 0.0 && t.vY == 0.0 && t.vZ == 0.0) return 0;
+    const double dx = t.vX - b->tEyePosition.vX, dy = t.vY - b->tEyePosition.vY, dz = t.vZ - b->tEyePosition.vZ;
+    const float* M = b->tViewOrientation.avM;
+    const double x = dx * M[0] + dy * M[3] + dz * M[6];
+    const double y = dx * M[1] + dy * M[4] + dz * M[7];
+    const double z = dx * M[2] + dy * M[5] + dz * M[8];
+    if (x == 0.0 && y == 0.0 && z == 0.0) return 0;
+    const double vPitch = std::atan2(z, std::sqrt(x * x + y * y));
+    const double vYaw = x == 0.0 && y == 0.0 ? 0.0 : std::atan2(-x, y);  // positive turns left
+    *ptOut = HumanAI_TurnHead(b->tViewOrientation, (float)vPitch, (float)vYaw);
+    return 1;
+}
+
 static void HumanAI_FillEye(HumanAI* ptAI) {
     const HumanAIBody* b = &ptAI->tBody;
     AIDetectionView* v = &ptAI->tDetectorView;
     v->tEye = b->tEyePosition;
-    v->tOrientation = b->isMounted ? b->tViewOrientation
-                                   : HumanAI_TurnHead(b->tViewOrientation, ptAI->vHeadPitch, ptAI->vHeadYaw);
+    if (b->isMounted) v->tOrientation = b->tViewOrientation;
+    else if (!HumanAI_AimEye(ptAI, &v->tOrientation))
+        v->tOrientation = HumanAI_TurnHead(b->tViewOrientation, ptAI->vHeadPitch, ptAI->vHeadYaw);
     for (int32 i = 0; i < 2; i++)
         v->atCone[i] = {ptAI->atCone[i].vAlpha, ptAI->atCone[i].vGamma, ptAI->atCone[i].vLength};
     v->isSecondCone = 1;

@@ -137,6 +137,7 @@ void HumanSoldier_Update(HumanSoldier* s, const float* avChannels) {
         if (avChannels) memcpy(h->avChannel, avChannels, sizeof(h->avChannel));
         else memset(h->avChannel, 0, sizeof(h->avChannel));
     }
+    s->vAim = avChannels ? avChannels[HUMANSOLDIER_AIM_WORD] : 0.0f;
     StateMachine_Run(&h->State, ptQTask);
     // The brain toggles walking by raising channel 23 for one tick; this tick's signal still
     // shows the old mode.
@@ -447,6 +448,7 @@ static void HumanSoldier_GetBodyHandler(QTask* ptQTask, void* pxContext) {
     b->nBodyState = Human_GetStateState(h);
     b->tPosition = *Human_GetPosition(h);
     b->tOrientation = *Human_GetOrientation(h);
+    b->vAim = S(ptQTask)->vAim;
 }
 
 // The brain gives its body its hit points.
