@@ -168,19 +168,26 @@ void HumanAI_SetCurrentNode(HumanAI* ptAI, int32 nNode) {
     if (nNode >= 0) Graph_AddNodeCost(ptAI->ptGraph, nNode, HUMANAI_NODE_COST);
 }
 
-// Both cones from four settings entries: angle 1, length 1, angle 2, length 2. (The 50 m cap of
-// interiors needs the sector of the current node, which the graph does not give yet.)
-static void HumanAI_SetCones(HumanAI* ptAI, int32 nFirst) {
+int HumanAI_IsIndoors(HumanAI* ptAI) {
+    const GraphNodeData* n = ptAI->ptGraph ? Graph_GetNode(ptAI->CurrentNode, ptAI->ptGraph) : nullptr;
+    return n && n->ptSector;
+}
+
+void HumanAI_SetViewCones(HumanAI* ptAI, int32 nFirst, int isCapped) {
     const float* av = ptAI->tSettings.avValue;
+    const int isCap = isCapped && HumanAI_IsIndoors(ptAI);
     for (int32 i = 0; i < 2; i++) {
         HumanAIViewCone* c = &ptAI->atCone[i];
         c->vAlpha = c->vGamma = av[nFirst + 2 * i];
         c->vLength = av[nFirst + 2 * i + 1];
+        if (isCap && c->vLength > HUMANAI_INDOOR_VIEW) c->vLength = HUMANAI_INDOOR_VIEW;
     }
 }
 
-void HumanAI_UseCombatView(HumanAI* ptAI) { HumanAI_SetCones(ptAI, AISETTINGS_COMBAT_VIEW1_ALPHA); }
-void HumanAI_UseIdleView(HumanAI* ptAI) { HumanAI_SetCones(ptAI, AISETTINGS_IDLE_VIEW1_ALPHA); }
+void HumanAI_UseCombatView(HumanAI* ptAI) { HumanAI_SetViewCones(ptAI, AISETTINGS_COMBAT_VIEW1_ALPHA, 1); }
+void HumanAI_UseIdleView(HumanAI* ptAI) {
+    HumanAI_SetViewCones(ptAI, AISETTINGS_IDLE_VIEW1_ALPHA, !(ptAI->Flags & HUMANAI_FLAG_UNCAPPED_IDLE_VIEW));
+}
 
 void HumanAI_UpdateAccuracyFactors(HumanAI* ptAI) {
     float* av = ptAI->tSettings.avValue;

@@ -272,7 +272,13 @@ void HumanAI_ReadBody(HumanAI* ptAI);
 int HumanAI_QueryBody(QTask* ptQTask, HumanAIBody* ptBody);
 // A new current node; the graph's occupancy costs follow (-20480 on the old, +20480 on the new).
 void HumanAI_SetCurrentNode(HumanAI* ptAI, int32 nNode);
-// The combat or idle view: both cones from the settings (the same angle both ways).
+// Both view cones from four settings entries from nFirst (angle 1, length 1, angle 2, length 2);
+// with isCapped, indoors (the current node lies in a building's room) the lengths stop at 50 m.
+#define HUMANAI_INDOOR_VIEW 204800.0f
+int HumanAI_IsIndoors(HumanAI* ptAI);
+void HumanAI_SetViewCones(HumanAI* ptAI, int32 nFirst, int isCapped);
+// The combat or idle view: both cones from the settings (the same angle both ways; the idle view
+// is not capped while HUMANAI_FLAG_UNCAPPED_IDLE_VIEW is set).
 void HumanAI_UseCombatView(HumanAI* ptAI);
 void HumanAI_UseIdleView(HumanAI* ptAI);
 // The default script compiled at registration, or null.
