@@ -8,6 +8,7 @@
 
 #include "game/data/ammotype.h"
 #include "game/data/weapontype.h"
+#include "gameplay/ai/actions/aimoveactions.h"
 #include "gameplay/ai/graph/graph.h"
 #include "gameplay/ai/graph/graphtask.h"
 #include "gameplay/humans/humanmove.h"
@@ -247,6 +248,22 @@ TEST_F(HumanSoldierTest, TheAimChannelOfTheLastUpdateIsTheBodysAimValueTheBrainR
         HumanAI_ReadBody(ptBrain->ptAI);
         EXPECT_EQ(ptBrain->ptAI->tBody.vAim, vAim);
     }
+}
+
+TEST_F(HumanSoldierTest, ThePatrolsUpperBodyCommandPlaysANamedAnimationAndAnEmptyNameBlendsItBack) {
+    HumanAI* ptAI = ptBrain->ptAI;
+    HumanAI_ReadBody(ptAI);
+    s->isUpperBodyLocked = 1;
+    HumanAI_SetUpperBodyAnimation(ptAI, "stand");
+    EXPECT_EQ(s->isUpperBodyLocked & 1, 0);
+    ASSERT_NE(H()->tAnimState.ptUpperBody, nullptr);
+    HumanAI_SetUpperBodyAnimation(ptAI, "");
+    EXPECT_EQ(s->isUpperBodyLocked & 1, 1);
+    EXPECT_EQ(H()->tAnimState.ptUpperBody, nullptr);
+    // An animation the body does not have leaves the upper body as it is, but free.
+    HumanAI_SetUpperBodyAnimation(ptAI, "no such animation");
+    EXPECT_EQ(s->isUpperBodyLocked & 1, 0);
+    EXPECT_EQ(H()->tAnimState.ptUpperBody, nullptr);
 }
 
 TEST_F(HumanSoldierTest, TheHeadOffsetFollowsTheBodyState) {
