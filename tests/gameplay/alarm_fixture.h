@@ -104,6 +104,7 @@ protected:
         Human* h = reinterpret_cast<Human*>(QTask_New(ptTargets, Human_GetTaskType(), nullptr, __FILE__, __LINE__));
         *Human_GetPosition(h) = {x * M_UNITS, y * M_UNITS, z * M_UNITS};
         h->isInWorld = 1;
+        h->isDead = 0;  // a multiplayer human starts dead until it spawns
         h->eTeam = eTeam;
         return h;
     }

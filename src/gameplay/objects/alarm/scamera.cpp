@@ -119,9 +119,12 @@ float SCamera_NormaliseAngle(float x) {
     return a;
 }
 
+// One step towards the target, landing on it exactly; a remainder within a millionth of a radian
+// of the step (the rounding of the steps summed) lands too, so a sweep of n steps takes n ticks.
 static float SCamera_Approach(float v, float vTarget, float vStep) {
-    if (v < vTarget) return v + vStep >= vTarget ? vTarget : v + vStep;
-    if (v > vTarget) return v - vStep <= vTarget ? vTarget : v - vStep;
+    const float vReach = vStep + 1e-6f;
+    if (v < vTarget) return v + vReach >= vTarget ? vTarget : v + vStep;
+    if (v > vTarget) return v - vReach <= vTarget ? vTarget : v - vStep;
     return v;
 }
 
