@@ -1,7 +1,7 @@
 // Test support of the alarms and cameras: the doors fixture (house, models, object events, level
 // flow, explosions, terminals) with the detection module, the human types, the alarm module's
 // types, real Humans as a camera's targets, and a listener in the human list that records every AI
-// event the level broadcasts (its type and position).
+// event the level broadcasts (its type and position); the detection's clocks follow the ticks.
 #pragma once
 
 #include <vector>
@@ -36,6 +36,8 @@ protected:
         if (IsSkipped()) return;
         Heard().clear();
         AIDetection_Register();
+        Clock() = 0;
+        AIDetection_SetClocks(ReadClock, ReadClock);
         Human_RegisterTaskTypes();
         AIDetection_RegisterHuman(Human_GetTaskType());
         ComputerObject_RegisterTaskType();
@@ -84,9 +86,22 @@ protected:
             AlarmControl_UnregisterTaskType();
             ComputerObject_UnregisterTaskType();
             Human_UnregisterTaskTypes();
+            AIDetection_SetClocks(nullptr, nullptr);
             AIDetection_Unregister();
         }
         DoorsTest::TearDown();
+    }
+    // The detection's clocks, stepped with the level's ticks.
+    static int32& Clock() {
+        static int32 n = 0;
+        return n;
+    }
+    static int32 ReadClock() { return Clock(); }
+    void Tick(int32 nTicks = 1) {
+        for (int32 i = 0; i < nTicks; i++) {
+            DoorsTest::Tick();
+            Clock()++;
+        }
     }
     int32 Count(int32 eType) const {
         int32 n = 0;

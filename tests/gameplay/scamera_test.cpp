@@ -16,27 +16,6 @@ const float kDegree = 3.14159265f / 180.0f;
 
 class SCameraTest : public AlarmTest {
 protected:
-    static int32& Clock() {
-        static int32 n = 0;
-        return n;
-    }
-    static int32 ReadClock() { return Clock(); }
-    void SetUp() override {
-        AlarmTest::SetUp();
-        if (IsSkipped()) return;
-        Clock() = 0;
-        AIDetection_SetClocks(ReadClock, ReadClock);
-    }
-    void TearDown() override {
-        if (!IsSkipped()) AIDetection_SetClocks(nullptr, nullptr);
-        AlarmTest::TearDown();
-    }
-    void Tick(int32 nTicks = 1) {
-        for (int32 i = 0; i < nTicks; i++) {
-            AlarmTest::Tick();
-            Clock()++;
-        }
-    }
     // A camera at (x, y, 2) metres looking along +y, on unless told otherwise.
     SCamera* Camera(double x, double y, const char* zOn = "1", float vGammaDeg = 0.0f) {
         SCamera* c = New<SCamera>(SCamera_GetTaskType());
