@@ -7,6 +7,7 @@
 #include "app/taskfiles.h"
 #include "app/tasktypedesc.h"
 #include "base/qmath.h"
+#include "base/qreference.h"
 #include "game/gameservices.h"
 #include "gameplay/objects/doors/placedmodel.h"
 #include "gameplay/objects/frame/levelobject.h"
@@ -97,11 +98,14 @@ static void AlarmLight_CreateHandler(QTask* ptQTask, void* pxContext) {
 
 static void AlarmLight_RunHandler(QTask* ptQTask) {
     AlarmLight* a = Al(ptQTask);
+    // A one-shot sound ends by itself: its reference then reads as none and the sound starts again.
+    if (a->ptSound && !a->ptSound->pxObject) QReference_DeleteAndClear(&a->ptSound, &QTask_tQTaskRefMemPool);
     if (a->isOn && !a->isDestroyed) {
-        if (!a->ptSound) a->ptSound = PlacedModel_StartSound(a->zOnSound, ALARMLIGHT_SOUND_SIZE, ptQTask, &a->tPosition);
+        if (!a->ptSound)
+            if (QTask* s = PlacedModel_StartSound(a->zOnSound, ALARMLIGHT_SOUND_SIZE, ptQTask, &a->tPosition))
+                a->ptSound = QTaskRef_New(s, __FILE__, __LINE__);
     } else if (a->ptSound) {
-        QTask_Delete(a->ptSound);
-        a->ptSound = nullptr;
+        QTaskRef_DeleteTask(&a->ptSound);
     }
     if (a->isDestroyed) return;
     const uint8 isWasOn = a->isOn;
@@ -121,7 +125,7 @@ static void AlarmLight_DeleteHandler(QTask* ptQTask) {
     LevelObject_SendRemoveSymbols(ptQTask);
     RigidDynCubeObj_SelectModel(R(a), nullptr);
     PlacedModel_Remove(R(a), 1);
-    a->ptSound = nullptr;  // a child: deleted with the light
+    if (a->ptSound) QTaskRef_DeleteTask(&a->ptSound);
 }
 
 static void AlarmLight_UpdateInternalDataHandler(QTask* ptQTask, void*) {

@@ -30,7 +30,7 @@ struct AlarmLight {
     uint8 isDestroyed;
     uint8 isSymbolsRegistered;
     LevelExpression tOnExpression;
-    QTask* ptSound;  // a child of the light
+    QTaskRef* ptSound;  // the playing "On sound" (a child of the light); weak: a sound that ended reads as none
 };
 
 struct AlarmLightReflector {
