@@ -81,6 +81,7 @@ void AlarmLight_Destroy(AlarmLight* a) {
 
 static void AlarmLight_CreateHandler(QTask* ptQTask, void* pxContext) {
     AlarmLight* a = Al(ptQTask);
+    QTask_CallBaseHandler(ptQTask, alarmlight.eLight, QTASK_EVENT_CREATE, pxContext);
     PlacedModel_Init(R(a), pxContext);
     a->tPosition = Vector3d{0, 0, 0};
     PlacedModel_Place(R(a), &a->tPosition, 1);
@@ -126,6 +127,7 @@ static void AlarmLight_DeleteHandler(QTask* ptQTask) {
     RigidDynCubeObj_SelectModel(R(a), nullptr);
     PlacedModel_Remove(R(a), 1);
     if (a->ptSound) QTaskRef_DeleteTask(&a->ptSound);
+    QTask_CallBaseHandlerNoContext(ptQTask, alarmlight.eLight, QTASK_EVENT_DELETE);
 }
 
 static void AlarmLight_UpdateInternalDataHandler(QTask* ptQTask, void*) {

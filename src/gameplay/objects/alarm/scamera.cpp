@@ -183,6 +183,7 @@ static void SCamera_SetName(char* z, const char* zName) {
 
 static void SCamera_CreateHandler(QTask* ptQTask, void* pxContext) {
     SCamera* c = Hc(ptQTask);
+    QTask_CallBaseHandler(ptQTask, scamera.eHolder, QTASK_EVENT_CREATE, pxContext);
     PlacedModel_Init(&c->tInterior.tRigid, pxContext);
     c->tHolderPosition = Vector3d{0, 0, 0};
     PlacedModel_Place(&c->tInterior.tRigid, &c->tHolderPosition, 1);
@@ -238,6 +239,7 @@ static void SCamera_DeleteHandler(QTask* ptQTask) {
     AIDetection_RemoveDetectable(ptQTask);
     RigidDynCubeObj_SelectModel(&c->tInterior.tRigid, nullptr);
     PlacedModel_Remove(&c->tInterior.tRigid, 1);
+    QTask_CallBaseHandlerNoContext(ptQTask, scamera.eHolder, QTASK_EVENT_DELETE);
 }
 
 static void SCamera_UpdateInternalDataHandler(QTask* ptQTask, void* pxContext) {
@@ -298,6 +300,7 @@ static void SCameraLens_CreateHandler(QTask* ptQTask, void* pxContext) {
     SCameraLens* l = Ln(ptQTask);
     LevelObject_JoinLists(ptQTask, LEVELOBJECT_LIST(OBJECTLIST_EXPLOSION));
     QTaskList_Add(scamera.ptLenses, ptQTask);
+    QTask_CallBaseHandler(ptQTask, scamera.eLens, QTASK_EVENT_CREATE, pxContext);
     PlacedModel_Init(&l->tInterior.tRigid, pxContext);
     const Vector3d O{0, 0, 0};
     PlacedModel_Place(&l->tInterior.tRigid, &O, 1);
@@ -333,6 +336,7 @@ static void SCameraLens_DeleteHandler(QTask* ptQTask) {
     LevelObject_LeaveLists(ptQTask, LEVELOBJECT_LIST(OBJECTLIST_EXPLOSION));
     RigidDynCubeObj_SelectModel(&l->tInterior.tRigid, nullptr);
     PlacedModel_Remove(&l->tInterior.tRigid, 1);
+    QTask_CallBaseHandlerNoContext(ptQTask, scamera.eLens, QTASK_EVENT_DELETE);
 }
 
 static void SCameraLens_Orient(SCameraLens* l) {
