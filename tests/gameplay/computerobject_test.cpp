@@ -308,3 +308,44 @@ TEST_F(ComputerObjectTest, TheConeStopsAtAWallButNotAtASeeThroughSurfaceAndSpans
 }
 
 }  // namespace
+
+namespace {
+
+// The cone's traces go through the object-collision filter with its record: an object that
+// answers the filter (a wall of the sight-room kind) reads it, and must find it there.
+TEST_F(ComputerObjectTest, TheConesTracesGiveTheCollisionFilterItsRecord) {
+    if (IsSkipped()) return;
+    SCamera* c = Camera();
+    Tick();
+    static uint16 eFiltered = QTASK_TYPE_UNDEFINED;
+    static int32 nAsked = 0;
+    nAsked = 0;
+    eFiltered = QTaskType_New("FilteredWall", (int32)sizeof(Wall), DynCubeObj_GetType(), 0, 0);
+    QTask_LinkQTaskEventHandler(eFiltered, QTASK_EVENT_TRACELINES, [](QTask* p, void* px) {
+        TraceQuery* q = static_cast<TraceQuery*>(px);
+        if (World_PassesFilter(p, q->eFilterEvent, q->pxFilterContext)) Wall_Trace(p, px);
+    }, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(eFiltered, ObjectEvents_GetEvent(OBJECTEVENT_OBJECT_COLLISION_EVALUATE),
+                                [](QTask*, void* px) {
+                                    nAsked++;
+                                    static_cast<WorldFilterRecord*>(px)->bResult = 1;
+                                },
+                                __FILE__, __LINE__);
+    QTaskType_SetGroup(eFiltered, WORLD_COLLISION_GROUP);
+    static GameMaterial tStone{};
+    Wall* w = reinterpret_cast<Wall*>(QTask_New(ptTargets, eFiltered, nullptr, __FILE__, __LINE__));
+    w->vY = 204.0 * M_UNITS;
+    w->ptMaterial = &tStone;
+    DynCubeObj_ResetWorldLinks(&w->tObj);
+    const Vector3d tAt{200 * M_UNITS, w->vY, 2 * M_UNITS};
+    World_AddObject(World_ptCurrentWorld, &w->tObj, &tAt, (float)(20.0 * M_UNITS), 1);
+    Vector3d tEye, atEnd[12];
+    SCameraLens_ConeRays(c->ptLens, &tEye, atEnd);
+    EXPECT_GT(nAsked, 0);
+    EXPECT_NEAR(atEnd[6].vY, w->vY, 1e-3);
+    World_RemoveObject(World_ptCurrentWorld, &w->tObj);
+    QTask_Delete(&w->tObj.tQObj.tQTask);
+    QTaskType_Delete(eFiltered);
+}
+
+}  // namespace

@@ -96,7 +96,7 @@ void SCameraLens_DrawComputerObjectHandler(QTask* ptQTask, void* pxContext) {
 }
 
 // The end of one cone ray: the first opaque hit, through see-through surfaces, else its full length.
-static Vector3d SCameraLens_TraceRay(const Vector3d& tFrom, const Vector3d& tTo) {
+static Vector3d SCameraLens_TraceRay(QTask* ptLens, const Vector3d& tFrom, const Vector3d& tTo) {
     World* w = World_ptCurrentWorld;
     if (!w) return tTo;
     Vector3d tStart = tFrom;
@@ -105,8 +105,9 @@ static Vector3d SCameraLens_TraceRay(const Vector3d& tFrom, const Vector3d& tTo)
     if (vLength <= 0.0) return tTo;
     for (int32 i = 0; i < SCAMERA_CONE_TRACES; i++) {
         TraceResult r{};
+        WorldFilterRecord tFilter = {1, ptLens};  // the filter's answer starts as "counts"
         World_TraceLines(w, &tStart, &tTo, &r, 1, ObjectEvents_GetEvent(OBJECTEVENT_OBJECT_COLLISION_EVALUATE),
-                         nullptr, 0xFFFFFFFFu);
+                         &tFilter, 0xFFFFFFFFu);
         if (!r.isHit) return tTo;
         const float* pvMaterial = static_cast<const float*>(r.ptFrontMaterial);
         if (!pvMaterial || pvMaterial[0] <= 0.0f) return r.tHitPoint;
@@ -129,7 +130,7 @@ void SCameraLens_ConeRays(SCameraLens* l, Vector3d* ptEye, Vector3d atEnd[SCAMER
     for (int32 i = 0; i < SCAMERA_CONE_RAYS; i++) {
         const float a = vHeading + vOpening * 0.5f - (float)i * vOpening / 12.0f;
         const Vector3d tTo = {ptEye->vX - sin(a) * vRange, ptEye->vY + cos(a) * vRange, ptEye->vZ};
-        atEnd[i] = SCameraLens_TraceRay(*ptEye, tTo);
+        atEnd[i] = SCameraLens_TraceRay(LT(l), *ptEye, tTo);
     }
 }
 
