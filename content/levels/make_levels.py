@@ -482,14 +482,94 @@ def demo_objects():
     lines += player_arms()
     lines += soldier_objects()
     lines += pickup_objects()
+    lines += alarm_objects()
     lines += [
         "// The level flow: the level's clock from noon, and the listener, which follows the camera the",
-        "// level is seen through. The demo is neither won nor lost.",
-        'Task_New(41, "LevelFlow", "flow", %s, %s, 12.0, "", "", 0, 0.0);' % (floats(0, 0, 0), UNTURNED),
+        "// level is seen through. The demo is not won; it is lost once the alarm has been on for 60 s.",
+        'Task_New(41, "LevelFlow", "flow", %s, %s, 12.0, "", "%s", 0, 0.0);' % (floats(0, 0, 0), UNTURNED, ALARM_FAILED),
         "// The level's music (\"game_music\" of the mission's sounds) plays from the start.",
         "Game_EnableMusic();",
     ]
     return "\n".join(lines) + "\n"
+
+
+# ---- alarms and cameras (level ids 210-229) -----------------------------------------------------
+# An alarm panel in the east room; two alarm lights under the eaves of the south wall whose
+# reflectors (magic point "reflector01") spin while the alarm is on; a security camera on the
+# house's south-east corner looking east-north-east down the path to the lake; a generator behind
+# the house (north). The camera's detection raises the alarm, which then stays on; a level timer
+# counts the ticks the alarm has been on, and the mission is failed after 60 s of it.
+ALARM_IDS = {"panel": 210, "light_west": 211, "light_east": 212, "camera": 213, "generator": 214, "timer": 215}
+ALARM_PANEL = "AlarmControl_%d" % ALARM_IDS["panel"]
+ALARM_FAILED = "LevelTimer_%d.nTick >= %d" % (ALARM_IDS["timer"], 60 * 30)
+# Where they stand in the house's frame (metres, x east, y north, z up) and their turn about z.
+ALARM_PLACES = {"panel": ((4.6, -1.2, 0.25), math.pi / 2), "light_west": ((-4.6, -3.25, 2.6), 0.0),
+                "light_east": ((4.6, -3.25, 2.6), 0.0), "camera": ((5.25, -3.25, 2.7), 0.0),
+                "generator": ((1.5, 4.2, 0.0), 0.0)}
+
+
+def alarm_models(model):
+    """The panel, light, reflector, camera and generator models (modelgen.py boxes, z up), each
+    with its destroyed variant; returns their names."""
+    metal, screen = "metal:post.tga", "screen:glow.tga"
+    model("alarmpanel", "box:0.6,0.15,0.8@0,0,0.9:" + metal, "box:0.4,0.02,0.3@0,0.08,1.0:" + screen, zup=False)
+    model("alarmpanel_broken", "box:0.6,0.15,0.5@0,0,0.75:" + metal, zup=False)
+    model("alarmlight", "box:0.3,0.3,0.1@0,0,0:" + metal, "cyl:0.12,0.25,8@0,0,0.17:" + screen,
+          "point:reflector01@0,0,0.17", zup=False)
+    model("alarmlight_reflector", "box:0.02,0.18,0.18@0,0,0:" + metal, zup=False)
+    model("alarmlight_broken", "box:0.3,0.3,0.1@0,0,0:" + metal, zup=False)
+    model("camera_holder", "box:0.1,0.3,0.1@0,0.15,0:" + metal, "point:lensmount@0,0.3,-0.05", zup=False)
+    model("camera_lens", "box:0.14,0.35,0.14@0,0,0:" + metal, "box:0.08,0.02,0.08@0,0.18,0:" + screen,
+          "point:lamp@0,0.1,0.08", "point:eye@0,0.2,0", zup=False)
+    model("camera_lens_broken", "box:0.14,0.2,0.1@0,0,0:" + metal, zup=False)
+    model("generator", "box:1.4,0.8,1.0@0,0,0.5:" + metal, "cyl:0.15,0.6,8@0.4,0,1.3:" + metal, zup=False)
+    model("generator_broken", "box:1.4,0.8,0.6@0,0,0.3:" + metal, zup=False)
+    return ["alarmpanel", "alarmpanel_broken", "alarmlight", "alarmlight_reflector", "alarmlight_broken",
+            "camera_holder", "camera_lens", "camera_lens_broken", "generator", "generator_broken"]
+
+
+def alarm_objects():
+    """The object-file lines of the alarm, its lights, the camera, the generator and the timer."""
+    ids = ALARM_IDS
+
+    def at(name):
+        (x, y, z), turn = ALARM_PLACES[name]
+        return floats((HOUSE[0] + x) * METRE, (HOUSE[1] + y) * METRE, z * METRE), "0.0, 0.0, %r" % turn
+    lines = [
+        "// The alarm: the camera on the house's corner raises it, and then it stays on; two lights on",
+        "// the south wall spin and wail while it is on; a generator hums behind the house.",
+        'Task_DeclareParameters("AlarmControl", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16",',
+        '                       "Destroyed model", "String16", "Alarm Expression", "VarString");',
+        'Task_DeclareParameters("AlarmLight", "Position", "ObjectPos", "Orientation", "Real32x9", "On expression",',
+        '                       "VarString", "On model", "String16", "Off model", "String16", "Destroyde model",',
+        '                       "String16", "On sound", "String16", "Explode sound", "String16");',
+        'Task_DeclareParameters("SCamera", "Holder Position", "ObjectPos", "Holder Gamma", "Angle", "Holder Model",',
+        '                       "String16", "Camera Alpha", "Angle", "Camera Model", "String16", "Camera Destroyed Model",',
+        '                       "String16", "Viewcone length (m)", "Real32", "On Expression", "VarString");',
+        'Task_DeclareParameters("Generator", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16",',
+        '                       "Destroyed model", "String16", "Run sound", "String16", "Shutdown sound", "String16",',
+        '                       "On expression", "VarString", "Use backup timer", "bool8");',
+        'DefineMagicObj("reflector01", "alarmlight_reflector", TASKTYPE_ALARMLIGHTREFLECTOR);',
+    ]
+    camera = "SCamera_%d" % ids["camera"]
+    position, turn = at("panel")
+    lines.append('Task_New(%d, "AlarmControl", "alarmpanel", %s, %s, "alarmpanel", "alarmpanel_broken", "%s.isAlarm || %s.isDetection");' % (
+        ids["panel"], position, turn, ALARM_PANEL, camera))
+    for name in ("light_west", "light_east"):
+        position, turn = at(name)
+        lines.append('Task_New(%d, "AlarmLight", "%s", %s, %s, "%s.isAlarm", "alarmlight", "alarmlight", "alarmlight_broken", "alarm_siren", "explo_camera");' % (
+            ids[name], name, position, turn, ALARM_PANEL))
+    (x, y, z), _ = ALARM_PLACES["camera"]
+    # Down the path: east-north-east to the lake, 15 degrees below the horizon, 25 m far.
+    heading = math.atan2(-(LAKE[0] - HOUSE[0] - x), LAKE[1] - HOUSE[1] - y)
+    lines.append('Task_New(%d, "SCamera", "scamera", %s, %r, "camera_holder", %r, "camera_lens", "camera_lens_broken", 25.0, "1");' % (
+        ids["camera"], floats((HOUSE[0] + x) * METRE, (HOUSE[1] + y) * METRE, z * METRE), heading, math.radians(-15.0)))
+    position, turn = at("generator")
+    lines.append('Task_New(%d, "Generator", "generator", %s, %s, "generator", "generator_broken", "generator_hum", "generator_off", "1", 1);' % (
+        ids["generator"], position, turn))
+    lines.append('Task_New(%d, "LevelTimer", "alarmtimer", %s, %s, "%s.isAlarm", "", 0);' % (
+        ids["timer"], floats(0, 0, 0), UNTURNED, ALARM_PANEL))
+    return lines
 
 
 # ---- explosives (level ids 130-139) --------------------------------------------------------------
@@ -668,6 +748,7 @@ def make_models(work):
     model("lamp", "cyl:0.08,3,6@0,1.5,0:post:post.tga", "box:0.4,0.3,0.4@0,3.15,0:glow:glow.tga")
     fittings, FITTING_LINES[:] = house_fittings(model)
     fittings += window_panes(model)
+    fittings += alarm_models(model)
     return ["house", "crate", "lamp"] + fittings, ["roomwest", "roomeast"]
 
 

@@ -99,7 +99,22 @@ def definitions():
     rows += [("weaponpickup_1", "weaponpickup_1", ("weapon_pickup", 1), 0.6, 1.0, 12.0),
              ("weapondrop_01", "weapondrop_01", ("weapon_drop", 1), 0.7, 2.0, 25.0),
              ("weapondrop_02", "weapondrop_02", ("weapon_drop", 2), 0.7, 2.0, 25.0)]
+    rows += alarm_definitions()
     return rows
+
+
+# Alarms and cameras: the siren of the alarm lights, a camera's short and long beeps (the long one
+# of a fallen friend lower), its motor and its blast, the generator's hum and its stop. The objects
+# start a sound again once it has ended, so none of them loops.
+def alarm_definitions():
+    return [("alarm_siren", "alarm_siren", ("siren", 1), 0.9, 10.0, 150.0),
+            ("camera_beep_s", "camera_beep_s", ("camera_beep_s", 1), 0.5, 2.0, 20.0),
+            ("camera_beep_l", "camera_beep_l", ("camera_beep_l", 2), 0.6, 2.0, 25.0),
+            ("camera_beep_al", "camera_beep_al", ("camera_beep_al", 3), 0.6, 2.0, 25.0),
+            ("camera_move", "camera_move", ("camera_move", 4), 0.3, 1.0, 10.0),
+            ("explo_camera", "explo_camera", ("explosion", 5), 0.9, 15.0, 300.0),
+            ("generator_hum", "generator_hum", ("generator_hum", 6), 0.6, 3.0, 30.0),
+            ("generator_off", "generator_off", ("generator_off", 7), 0.7, 3.0, 40.0)]
 
 
 # The player's movement: splashes into water, ladder rungs, swimming strokes, each surface's

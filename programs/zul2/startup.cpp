@@ -116,6 +116,10 @@
 #include "gameplay/objects/interact/generictba.h"
 #include "gameplay/objects/interact/placeexplosivetba.h"
 #include "gameplay/objects/interact/switch.h"
+#include "gameplay/objects/alarm/alarmcontrol.h"
+#include "gameplay/objects/alarm/alarmlight.h"
+#include "gameplay/objects/alarm/computerobject.h"
+#include "gameplay/objects/alarm/scamera.h"
 #include "gameplay/objects/interact/terminal.h"
 #include "gameplay/objects/level/ambientarea.h"
 #include "gameplay/objects/level/building.h"
@@ -649,10 +653,10 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(ComputerMap_RegisterTaskType, ComputerMap_UnregisterTaskType),
     ENGINEHUB_ROW(ComputerObjectives_RegisterTaskType, ComputerObjectives_UnregisterTaskType),
     ENGINEHUB_ROW(ComputerLog_RegisterTaskType, ComputerLog_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ComputerHilight_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ComputerObject_RegisterTaskType"),
+    ENGINEHUB_ROW(ComputerHilight_RegisterTaskType, ComputerHilight_UnregisterTaskType),
+    ENGINEHUB_ROW(ComputerObject_RegisterTaskType, ComputerObject_UnregisterTaskType),
     ENGINEHUB_ROW(DefineComputerObjective_RegisterTaskType, DefineComputerObjective_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("DefineComputerLimit_RegisterTaskType"),
+    ENGINEHUB_ROW(DefineComputerLimit_RegisterTaskType, DefineComputerLimit_UnregisterTaskType),
     ENGINEHUB_ROW(ComputerPlanMenu_RegisterTaskType, ComputerPlanMenu_UnregisterTaskType),
     ENGINEHUB_ROW(ComputerSaveMenu_RegisterTaskTypes, ComputerSaveMenu_UnregisterTaskTypes),
     ENGINEHUB_ROW(ComputerPlan_RegisterTaskType, ComputerPlan_UnregisterTaskType),
@@ -687,9 +691,9 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(Switch_RegisterTaskType, Switch_UnregisterTaskType),
     ENGINEHUB_ROW(Drawer_RegisterTaskType, Drawer_UnregisterTaskType),
     ENGINEHUB_ROW(Terminal_RegisterTaskType, Terminal_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("SCamera_RegisterTaskType"),
+    ENGINEHUB_ROW(SCamera_RegisterTaskType, SCamera_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("SCameraControl_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AlarmControl_RegisterTaskType"),
+    ENGINEHUB_ROW(AlarmControl_RegisterTaskType, AlarmControl_UnregisterTaskType),
     ENGINEHUB_ROW(Ladder_RegisterTaskType, Ladder_UnregisterTaskType),
     ENGINEHUB_ROW(Fence_RegisterTaskType, Fence_UnregisterTaskType),
     ENGINEHUB_ROW(Wire_RegisterTaskType, Wire_UnregisterTaskType),
@@ -700,10 +704,10 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(ElevatorFloorIndicator_RegisterTaskType, ElevatorFloorIndicator_UnregisterTaskType),
     ENGINEHUB_ROW(ExplodeMagicObj_RegisterTaskType, ExplodeMagicObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("SimpointObjGenerator_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Generator_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Radio_RegisterTaskType"),
+    ENGINEHUB_ROW(Generator_RegisterTaskType, Generator_UnregisterTaskType),
+    ENGINEHUB_ROW(Radio_RegisterTaskType, Radio_UnregisterTaskType),
     ENGINEHUB_ROW(MineField_RegisterTaskType, MineField_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("AlarmLight_RegisterTaskType"),
+    ENGINEHUB_ROW(AlarmLight_RegisterTaskType, AlarmLight_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("RotatingObject_RegisterTaskType"),
     ENGINEHUB_ROW(PlaceExplosiveTBA_RegisterTaskType, PlaceExplosiveTBA_UnregisterTaskType),
     ENGINEHUB_ROW(SoundGenerator_RegisterTaskType, SoundGenerator_UnregisterTaskType),
