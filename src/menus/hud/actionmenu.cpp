@@ -134,7 +134,8 @@ void ActionMenuScreen_SetItem(ActionMenuScreen* m, QTask* ptObject, QTask* ptDra
         t.isShown = 0;
         t.ptObjectRef = QTaskRef_New(ptObject, __FILE__, __LINE__);
         t.ptDrawerRef = QTaskRef_New(ptDraws, __FILE__, __LINE__);
-        t.nTickAdded = Flow_GetFlowRecord()->tClock.nTicks;
+        const FlowClock* ptClock = Flow_GetClock();
+        t.nTickAdded = ptClock ? ptClock->nTicks : 0;
         t.nAction = nAction;
         return;
     }
