@@ -84,8 +84,10 @@ def draw_panel_sprite(name):
 # ---- the action menu's icons -----------------------------------------------------------------------
 # The standard icons of the action row (48 x 40, light ink on a see-through ground): searching a
 # cabinet, using a computer, manning a gun, climbing a fence, climbing a ladder, riding a wire; and
-# the soldier's silent-kill symbol (a knife), which the soldier draws through the menu.
-ACTIONS = ("action_searchcab", "action_comput", "a_gun", "a_fence", "a_ladder", "a_wire", "a_silent")
+# the pictures that objects draw through the menu: the soldier's silent kill (a knife), a locked
+# door's lock pick (a keyhole) and a door.
+ACTIONS = ("action_searchcab", "action_comput", "a_gun", "a_fence", "a_ladder", "a_wire", "a_silent",
+           "action_picklock", "a_door")
 ACTION_SIZE = (48, 40)
 
 
@@ -116,6 +118,12 @@ def draw_action_icon(name):
     elif name == "a_silent":  # a knife: blade and grip
         draw.polygon([(6, 20), (30, 14), (30, 24)], fill=INK)
         draw.rectangle((31, 15, 42, 23), outline=INK, width=2)
+    elif name == "action_picklock":  # a keyhole
+        draw.ellipse((17, 6, 31, 20), fill=INK)
+        draw.polygon([(20, 16), (28, 16), (31, 34), (17, 34)], fill=INK)
+    elif name == "a_door":  # a door ajar in its frame
+        draw.rectangle((12, 2, 36, 38), outline=INK, width=2)
+        draw.polygon([(14, 4), (28, 8), (28, 36), (14, 36)], fill=INK)
     else:  # a_wire: a slanting wire with a pulley
         draw.line((2, 6, 46, 30), fill=INK, width=2)
         draw.ellipse((18, 10, 28, 20), outline=INK, width=2)

@@ -1,7 +1,8 @@
 // The security camera control terminal: its detection flag follows its expression, falls to 0 on
 // the tick after the desk explodes whatever the expression says, keeps its saved value under an
 // empty expression and through a save game; its one script symbol is registered once and removed;
-// the terminal's own behaviour (the hack, the explosion) runs first in every handler.
+// the terminal's own behaviour (the hack, the explosion) runs first in every handler; the action
+// menu draws the terminal's picture for it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "gameplay/doors_fixture.h"
 #include "gameplay/objects/interact/scameracontrol.h"
 #include "gameplay/weapons/fire/firetype.h"
+#include "menus/hud/actionmenu.h"
 #include "script/script.h"
 
 namespace {
@@ -113,6 +115,17 @@ TEST_F(SCameraControlTest, ItsSymbolIsRegisteredOnceBesideTheTerminalsAndRemoved
     // The name is free again for a new desk of the same id.
     SCameraControl* d = Make("1");
     EXPECT_EQ(d->isSymbolRegistered, 1);
+}
+
+// The action menu draws the computer's picture for the desk as for any terminal, the cabinet's
+// for a cabinet, and passes a door on to the door's own "DrawActionItem".
+TEST_F(SCameraControlTest, TheActionMenuDrawsTheTerminalsPictureForTheDesk) {
+    if (IsSkipped()) return;
+    EXPECT_EQ(ActionMenuScreen_GetIconOfType(SCameraControl_GetTaskType()), 1);
+    EXPECT_EQ(ActionMenuScreen_GetIconOfType(Terminal_GetTaskType()), 1);
+    EXPECT_EQ(ActionMenuScreen_GetIconOfType(Cabinet_GetTaskType()), 0);
+    EXPECT_EQ(ActionMenuScreen_GetIconOfType(Door_GetTaskType()), -1);
+    EXPECT_NE(QTask_GetQTaskEventHandler(Door_GetTaskType(), LevelObject_GetDrawActionItemEvent()), nullptr);
 }
 
 }  // namespace

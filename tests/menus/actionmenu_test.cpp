@@ -201,7 +201,7 @@ TEST_F(ActionMenuTest, EachDrawerGetsItsPlaceAlongTheRowAndOtherTypesArePassedOn
     ActionMenuScreen_Clear(m);
     ActionMenuScreen_Draw(m);
     EXPECT_TRUE(DrawnLog().empty());
-    EXPECT_EQ(ActionMenuScreen_GetIconOfType(eOfferer), -1);
+    EXPECT_EQ(ActionMenuScreen_GetIconOfType(eOfferer), -1) << "no picture of the menu's own";
 }
 
 TEST_F(ActionMenuTest, UpdateAndDrawAllocateNothingOnceTheRowStands) {

@@ -7,6 +7,7 @@
 #include "app/flow.h"
 #include "base/qreference.h"
 #include "gameplay/humans/player/states/humanplayeraction.h"
+#include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/objects/interact/cabinet.h"
 #include "gameplay/objects/interact/terminal.h"
 #include "gameplay/objects/traversal/fence.h"
@@ -17,57 +18,18 @@
 #include "render/draw2d.h"
 #include "render/font.h"
 
-static const char* const actionmenu_azIcon[ACTIONMENU_ICON_COUNT] = {
-    "STATUSSCREEN:action_searchcab.spr", "STATUSSCREEN:action_comput.spr", "STATUSSCREEN:a_gun.spr",
-    "STATUSSCREEN:a_fence.spr",          "STATUSSCREEN:a_ladder.spr",      "STATUSSCREEN:a_wire.spr",
-};
-
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
     uint16 eDrawEvent = QTASK_MAX_EVENTS;
     uint8 isOwnDrawEvent = 0;  // made here (else another type made it first and keeps it)
     ActionMenuScreen* ptCurrent = nullptr;
     int32 nBlink = 0;
-    const Font* aptIcon[ACTIONMENU_ICON_COUNT] = {};
-    Font* aptLoaded[ACTIONMENU_ICON_COUNT] = {};  // the ones this module loaded and frees
-    uint8 aisTried[ACTIONMENU_ICON_COUNT] = {};
 } actionmenu;
 
 uint16 ActionMenuScreen_GetTaskType(void) { return actionmenu.eType; }
 uint16 ActionMenuScreen_GetDrawEvent(void) { return actionmenu.eDrawEvent; }
 int32 ActionMenuScreen_GetBlink(void) { return actionmenu.nBlink; }
 void ActionMenuScreen_SetBlink(int32 n) { actionmenu.nBlink = n; }
-
-const char* ActionMenuScreen_GetIconName(int32 e) {
-    return (uint32)e < ACTIONMENU_ICON_COUNT ? actionmenu_azIcon[e] : "";
-}
-
-static void ActionMenuScreen_ReleaseIcons(void) {
-    for (int32 i = 0; i < ACTIONMENU_ICON_COUNT; i++) {
-        if (actionmenu.aptLoaded[i]) Font_Free(actionmenu.aptLoaded[i]);
-        actionmenu.aptLoaded[i] = nullptr;
-        actionmenu.aptIcon[i] = nullptr;
-        actionmenu.aisTried[i] = 0;
-    }
-}
-
-void ActionMenuScreen_SetIcons(const Font* const* apt) {
-    ActionMenuScreen_ReleaseIcons();
-    for (int32 i = 0; i < ACTIONMENU_ICON_COUNT; i++) {
-        actionmenu.aptIcon[i] = apt ? apt[i] : nullptr;
-        actionmenu.aisTried[i] = apt ? 1 : 0;
-    }
-}
-
-// The icon, loaded on first use; one try per file.
-static const Font* ActionMenuScreen_Icon(int32 e) {
-    if (!actionmenu.aptIcon[e] && !actionmenu.aisTried[e]) {
-        actionmenu.aisTried[e] = 1;
-        actionmenu.aptLoaded[e] = Font_Load(actionmenu_azIcon[e]);
-        actionmenu.aptIcon[e] = actionmenu.aptLoaded[e];
-    }
-    return actionmenu.aptIcon[e];
-}
 
 // The type or one of its bases is eBase.
 static int IsOfType(uint16 eType, uint16 eBase) {
@@ -78,11 +40,14 @@ static int IsOfType(uint16 eType, uint16 eBase) {
 }
 
 int32 ActionMenuScreen_GetIconOfType(uint16 eType) {
-    const uint16 aeTypes[ACTIONMENU_ICON_COUNT] = {Cabinet_GetTaskType(), Terminal_GetTaskType(),
-                                                   StationaryGun_GetTaskType(), Fence_GetTypeId(),
-                                                   Ladder_GetTypeId(), Wire_GetTypeId()};
-    for (int32 i = 0; i < ACTIONMENU_ICON_COUNT; i++)
-        if (IsOfType(eType, aeTypes[i])) return i;
+    // The standard pictures' items: searching a cabinet, a computer, a gun, a fence, a ladder, a wire.
+    const struct {
+        uint16 eType;
+        int32 nItem;
+    } atIcons[] = {{Cabinet_GetTaskType(), 0},    {Terminal_GetTaskType(), 1}, {StationaryGun_GetTaskType(), 3},
+                   {Fence_GetTypeId(), 6},        {Ladder_GetTypeId(), 7},    {Wire_GetTypeId(), 8}};
+    for (const auto& t : atIcons)
+        if (IsOfType(eType, t.eType)) return t.nItem;
     return -1;
 }
 
@@ -262,8 +227,8 @@ static void ActionMenuScreen_DrawActionItemHandler(QTask* ptQTask, void* pxConte
     if (!r || r->nSlot < 0 || r->nSlot >= ACTIONMENU_SLOTS_COUNT) return;
     QTask* ptObject = RefTask(m->atItem[r->nSlot].ptObjectRef);
     if (!ptObject) return;
-    const int32 eIcon = ActionMenuScreen_GetIconOfType(QTask_GetType(ptObject));
-    if (eIcon >= 0) ActionMenuScreen_DrawItem(ActionMenuScreen_Icon(eIcon), r);
+    const int32 nItem = ActionMenuScreen_GetIconOfType(QTask_GetType(ptObject));
+    if (nItem >= 0) LevelObject_DrawActionItem(nItem, r);
     else if (ptObject != ptQTask) QTask_TriggerOptionalQTaskEvent(ptObject, actionmenu.eDrawEvent, r);
 }
 
@@ -340,9 +305,8 @@ static const PlayerHandsSlots actionmenu_tHands = ActionMenuScreen_HandsSlots();
 
 void ActionMenuScreen_RegisterTaskType(void) {
     actionmenu.eType = QTaskType_New("ActionMenuScreen", (int32)sizeof(ActionMenuScreen), QTask_GetBaseType(), 0, 0);
-    const int32 nFound = QTask_FindEvent("DrawActionItem", 1);
-    actionmenu.isOwnDrawEvent = nFound < 0;
-    actionmenu.eDrawEvent = nFound >= 0 ? (uint16)nFound : QTask_NewQTaskEvent(actionmenu.eType, "DrawActionItem");
+    actionmenu.isOwnDrawEvent = QTask_FindEvent("DrawActionItem", 1) < 0;
+    actionmenu.eDrawEvent = LevelObject_GetDrawActionItemEvent();
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_CREATE, ActionMenuScreen_CreateHandler},
         {QTASK_EVENT_RUN, ActionMenuScreen_RunHandler},
@@ -360,7 +324,7 @@ void ActionMenuScreen_UnregisterTaskType(void) {
     ActionMenu_RemoveSlots(&actionmenu_tSlots);
     if (actionmenu.ptCurrent) QTask_Delete(&actionmenu.ptCurrent->tQTask);
     actionmenu.ptCurrent = nullptr;
-    ActionMenuScreen_ReleaseIcons();
+    LevelObject_FreeActionItemPictures();
     if (actionmenu.isOwnDrawEvent && actionmenu.eDrawEvent < QTASK_MAX_EVENTS) QTask_DeleteEvent(actionmenu.eDrawEvent);
     actionmenu.isOwnDrawEvent = 0;
     actionmenu.eDrawEvent = QTASK_MAX_EVENTS;

@@ -42,17 +42,6 @@ struct ActionMenuScreen {
     int32 nHideTicks;
 };
 
-// The standard icons the menu draws itself, by the offering object's type.
-enum ActionMenuIcon {
-    ACTIONMENU_ICON_CABINET,
-    ACTIONMENU_ICON_TERMINAL,
-    ACTIONMENU_ICON_GUN,
-    ACTIONMENU_ICON_FENCE,
-    ACTIONMENU_ICON_LADDER,
-    ACTIONMENU_ICON_WIRE,
-    ACTIONMENU_ICON_COUNT
-};
-
 void ActionMenuScreen_RegisterTaskType(void);
 void ActionMenuScreen_UnregisterTaskType(void);
 uint16 ActionMenuScreen_GetTaskType(void);
@@ -75,9 +64,6 @@ void ActionMenuScreen_Clear(ActionMenuScreen* ptMenu);
 // The blink counter, -8 to 8 (stepped by the menu's Run).
 int32 ActionMenuScreen_GetBlink(void);
 void ActionMenuScreen_SetBlink(int32 nBlink);
-// The standard icons' files ("STATUSSCREEN:..."), by ActionMenuIcon; the icon of a type, -1 for
-// a type the menu does not draw itself.
-const char* ActionMenuScreen_GetIconName(int32 eIcon);
+// The action-menu picture (LevelObject_azActionItems) the menu draws itself for an offering
+// object of that type or a type derived from it; -1 for any other type.
 int32 ActionMenuScreen_GetIconOfType(uint16 eType);
-// Tests: the icons to draw with (null array: load from the files again).
-void ActionMenuScreen_SetIcons(const Font* const* aptIcon);

@@ -28,12 +28,10 @@
 #include "gameplay/humans/soldier/humansoldierstates.h"
 #include "gameplay/humans/view/humanview.h"
 #include "gameplay/humans/weapontypeanim.h"
-#include "gameplay/objects/frame/actionmenuslots.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/objects/traversal/sightfilter.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
-#include "render/font.h"
 #include "script/script.h"
 #include "task/delayedrun.h"
 #include "world/anim/humananim.h"
@@ -457,20 +455,10 @@ static void HumanSoldier_SetDamageLimitHandler(QTask* ptQTask, void* pxContext) 
     if (h && pxContext) h->Damage.vLimit = *static_cast<const float*>(pxContext);
 }
 
-// "DrawActionItem": the silent-kill symbol through the action menu's icon drawer (the sprite is
-// loaded at the first drawing; a missing one is not looked for again).
-#define HUMANSOLDIER_SILENT_KILL_ICON "STATUSSCREEN:a_silent.spr"
-static struct {
-    Font* ptIcon;
-    uint8 isTried;
-} humansoldier_icon;
+// "DrawActionItem": the silent-kill symbol ("STATUSSCREEN:a_silent.spr") through the action menu.
+#define HUMANSOLDIER_SILENT_KILL_ITEM 19
 static void HumanSoldier_DrawActionItemHandler(QTask*, void* pxContext) {
-    if (!humansoldier_icon.isTried) {
-        humansoldier_icon.isTried = 1;
-        humansoldier_icon.ptIcon = Font_Load(HUMANSOLDIER_SILENT_KILL_ICON);
-    }
-    Slots_Call(ActionMenu_GetSlots()->pfDrawItem, (const Font*)humansoldier_icon.ptIcon,
-               static_cast<ActionMenuDrawRecord*>(pxContext));
+    LevelObject_DrawActionItem(HUMANSOLDIER_SILENT_KILL_ITEM, pxContext);
 }
 
 static uint16 HumanSoldier_FindOrNewEvent(const char* zName) {
@@ -503,8 +491,7 @@ void HumanSoldier_RegisterTaskType(void) {
     atRows.push_back(QTaskHandlerRow(humansoldier.eFlashBang, HumanSoldier_FlashBangHandler));
     atRows.push_back(QTaskHandlerRow(HumanSoldier_FindOrNewEvent("HumanAIGetBody"), HumanSoldier_GetBodyHandler));
     atRows.push_back(QTaskHandlerRow(HumanSoldier_FindOrNewEvent("HumanAISetDamageLimit"), HumanSoldier_SetDamageLimitHandler));
-    const int32 eDrawActionItem = QTask_FindEvent("DrawActionItem", 1);
-    if (eDrawActionItem >= 0) atRows.push_back(QTaskHandlerRow((uint16)eDrawActionItem, HumanSoldier_DrawActionItemHandler));
+    atRows.push_back(QTaskHandlerRow(LevelObject_GetDrawActionItemEvent(), HumanSoldier_DrawActionItemHandler));
     if (DelayedRun_GetEvent() < QTASK_MAX_EVENTS) atRows.push_back(QTaskHandlerRow(DelayedRun_GetEvent(), HumanSoldier_RunDelayedHandler));
     if (Weapon_GetParentParametersEvent() < QTASK_MAX_EVENTS)
         atRows.push_back(QTaskHandlerRow(Weapon_GetParentParametersEvent(), HumanSoldier_WeaponParentParametersHandler));
@@ -530,9 +517,6 @@ void HumanSoldier_RegisterTaskType(void) {
 }
 
 void HumanSoldier_UnregisterTaskType(void) {
-    if (humansoldier_icon.ptIcon) Font_Free(humansoldier_icon.ptIcon);
-    humansoldier_icon.ptIcon = nullptr;
-    humansoldier_icon.isTried = 0;
     Game_RemoveSlots(&humansoldier_tGameSlots);
     GameData_RemoveSlots(&humansoldier_tDataSlots);
     HumanAnim_RemoveSlots(&humansoldier_tAnimSlots);
