@@ -1209,6 +1209,40 @@ def sight_sprites(out, work):
 COMPUTER_IDS = {"objectives": 200}
 
 
+# ---- the action row's objects, the overlay holder and the camera desk (level ids 235-239) --------
+# The binoculars over the flyby's middle ten seconds (20 s to 30 s of the level's clock: the
+# opening's first and last pictures are seen bare); the security cameras' control desk south of
+# the house, which detects while it stands, and a message that the level's logic sends once the
+# desk is destroyed and the cameras see no more. The house's cabinet and doors offer their actions
+# in the action row.
+LEVELHUD_IDS = {"binoculars": 235, "desk": 236, "camerasoff": 237}
+LEVELHUD_DESK_AT = (HOUSE[0] + 3.0, HOUSE[1] - 6.0, 0.0)
+
+
+def levelhud_objects(folder):
+    """The demo level's overlay holder, camera desk and the message that reads the desk."""
+    if folder != DEMO:
+        return ""
+    timer = "LevelTimer_%d.nTick" % BELL_IDS["timer"]
+    desk = "SCameraControl_%d.isDetection" % LEVELHUD_IDS["desk"]
+    x, y, z = LEVELHUD_DESK_AT
+    return "\n".join([
+        "",
+        "// The binoculars over the flyby's middle; the cameras' desk; the message once it is destroyed.",
+        'Task_DeclareParameters("OverlayHolder", "Visible expression", "VarString", "Infrared expression", "VarString",',
+        '                       "Overlay type", "EnumInt32", "Show Distance", "bool8");',
+        'Task_DeclareParameters("SCameraControl", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16",',
+        '                       "Destroyed model", "String16", "Detection Expression", "VarString");',
+        HUD_DECLARATIONS.split("\n")[0], HUD_DECLARATIONS.split("\n")[1], HUD_DECLARATIONS.split("\n")[2],
+        'Task_New(%d, "OverlayHolder", "binoculars", "(%s > 600) * (%s < 900)", "", 0, 1);' % (
+            LEVELHUD_IDS["binoculars"], timer, timer),
+        'Task_New(%d, "SCameraControl", "cameradesk", %s, %s, "terminal", "terminal_broken", "1");' % (
+            LEVELHUD_IDS["desk"], floats(x * METRE, y * METRE, z * METRE), UNTURNED),
+        'Task_New(%d, "StatusMessage", "camerasoff", %s, %s, "(%s == 0) * (%s > 30)", "demo/camerasoff", "", "", 1, 0,'
+        ' 5.0, "");' % (LEVELHUD_IDS["camerasoff"], floats(0, 0, 0), UNTURNED, desk, timer),
+    ]) + "\n"
+
+
 def computer_objects(folder):
     """The demo level's objective definition, with the declaration of its parameters."""
     if folder != DEMO:
@@ -1279,7 +1313,8 @@ def main(argv):
             handle.write("// The objects of \"%s\", made by make_levels.py.\n" % name + DECLARATIONS +
                          environment(size, trees, [HOUSE + HOUSE_FOOTPRINT] if folder == DEMO else []) +
                          (demo_objects() if folder == DEMO else "") + effect_containers() +
-                         climb_objects(folder) + flock_objects(folder) + computer_objects(folder))
+                         climb_objects(folder) + flock_objects(folder) + computer_objects(folder) +
+                         levelhud_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")

@@ -120,6 +120,7 @@
 #include "gameplay/objects/alarm/alarmlight.h"
 #include "gameplay/objects/alarm/computerobject.h"
 #include "gameplay/objects/alarm/scamera.h"
+#include "gameplay/objects/interact/scameracontrol.h"
 #include "gameplay/objects/interact/terminal.h"
 #include "gameplay/objects/level/ambientarea.h"
 #include "gameplay/objects/level/building.h"
@@ -239,7 +240,10 @@
 #include "menus/listbox.h"
 #include "menus/slidebar.h"
 #include "menus/slotselector.h"
+#include "menus/hud/actionmenu.h"
 #include "menus/hud/missionscore.h"
+#include "menus/hud/overlayholder.h"
+#include "menus/hud/psg1sniperoverlay.h"
 #include "menus/hud/missionscorescreen.h"
 #include "menus/hud/missiontimer.h"
 #include "menus/hud/statusmessage.h"
@@ -553,7 +557,7 @@ static const EngineHubRow startup_atGameScreens[] = {
     ENGINEHUB_ROW(Tracerbullet_RegisterTaskType, Tracerbullet_UnregisterTaskType),
     ENGINEHUB_ROW(MissionScoreScreen_RegisterTaskType, MissionScoreScreen_UnregisterTaskType),
     ENGINEHUB_ROW(IntroScreen_RegisterTaskType, IntroScreen_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ActionMenuScreen_RegisterTaskType"),
+    ENGINEHUB_ROW(ActionMenuScreen_RegisterTaskType, ActionMenuScreen_UnregisterTaskType),
     ENGINEHUB_ROW(TextScroller_RegisterTaskType, TextScroller_UnregisterTaskType),
     ENGINEHUB_ROW(StatusScreen_RegisterTaskType, StatusScreen_UnregisterTaskType),
     ENGINEHUB_ROW(StatusMessageScreen_RegisterTaskType, StatusMessageScreen_UnregisterTaskType),
@@ -615,7 +619,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(AugSniperOverlay_RegisterTaskType, AugSniperOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(G36SniperOverlay_RegisterTaskType, G36SniperOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(G11SniperOverlay_RegisterTaskType, G11SniperOverlay_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Psg1SniperOverlay_RegisterTaskType"),
+    ENGINEHUB_ROW(Psg1SniperOverlay_RegisterTaskType, Psg1SniperOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(DragunovSniperOverlay_RegisterTaskType, DragunovSniperOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(LaserDesignatorOverlay_RegisterTaskType, LaserDesignatorOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(Gun_RegisterTaskType, Gun_UnregisterTaskType),
@@ -640,7 +644,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(LaserDot_RegisterTaskType, LaserDot_UnregisterTaskType),
     ENGINEHUB_ROW(LaserDotSwitch_RegisterTaskType, LaserDotSwitch_UnregisterTaskType),
     ENGINEHUB_ROW(ThermoSight_RegisterTaskType, ThermoSight_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("OverlayHolder_RegisterTaskType"),
+    ENGINEHUB_ROW(OverlayHolder_RegisterTaskType, OverlayHolder_UnregisterTaskType),
     ENGINEHUB_ROW(PullPin_RegisterTaskType, PullPin_UnregisterTaskType),
     ENGINEHUB_ROW(AddAmmo_RegisterTaskType, AddAmmo_UnregisterTaskType),
     ENGINEHUB_ROW(AmmoPickup_RegisterTaskType, AmmoPickup_UnregisterTaskType),
@@ -692,7 +696,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(Drawer_RegisterTaskType, Drawer_UnregisterTaskType),
     ENGINEHUB_ROW(Terminal_RegisterTaskType, Terminal_UnregisterTaskType),
     ENGINEHUB_ROW(SCamera_RegisterTaskType, SCamera_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("SCameraControl_RegisterTaskType"),
+    ENGINEHUB_ROW(SCameraControl_RegisterTaskType, SCameraControl_UnregisterTaskType),
     ENGINEHUB_ROW(AlarmControl_RegisterTaskType, AlarmControl_UnregisterTaskType),
     ENGINEHUB_ROW(Ladder_RegisterTaskType, Ladder_UnregisterTaskType),
     ENGINEHUB_ROW(Fence_RegisterTaskType, Fence_UnregisterTaskType),

@@ -20,6 +20,7 @@
 #include "gameplay/humans/view/humanview.h"
 #include "gameplay/objects/doors/door.h"
 #include "gameplay/objects/doors/explodeobject.h"
+#include "gameplay/objects/frame/actionmenuslots.h"
 #include "gameplay/objects/interact/cabinet.h"
 #include "gameplay/objects/interact/generictba.h"
 #include "gameplay/objects/interact/placeexplosivetba.h"
@@ -43,6 +44,8 @@
 #include "weapons_fixture.h"
 
 namespace {
+
+SLOTS_FAKE(ActionMenu, ActionMenuSlots, ACTIONMENU_SLOTS);
 
 std::vector<std::pair<int32, int32>>& Messages() {
     static std::vector<std::pair<int32, int32>> a;
@@ -200,9 +203,16 @@ TEST_F(ActivationTest, AHackCompletesAfterItsTimeAndTheCrouchedPlayerCrouchesAga
     Enter(t, 40, HUMAN_POSE_CROUCH);
     EXPECT_EQ(HumanPlayer_GetPoseBeforeAction(P()), HUMAN_POSE_CROUCH);
     EXPECT_EQ(P()->tHuman.ePose, HUMAN_POSE_STAND);
+    // The action menu is kept hidden for 10 ticks on every tick of the action.
+    ActionMenuSlotsFake tMenu;
+    std::vector<int32> anHidden;
+    tMenu.pfSetHidden = [&](int32 nTicks) { anHidden.push_back(nTicks); };
+    tMenu.Install();
     Hold(29);
     EXPECT_EQ(t->isHackRequest, 0);
     EXPECT_EQ(State(), 40);
+    EXPECT_GE(anHidden.size(), 29u);
+    for (int32 n : anHidden) EXPECT_EQ(n, 10);
     Hold(1);
     EXPECT_EQ(t->isHackRequest, 1);
     EXPECT_EQ(State(), HUMANPLAYER_STATE_CROUCH);
@@ -763,7 +773,7 @@ THE BOMB AREA AND THE PLAYER
 SLOTS_FAKE(BombNet, BombNetSlots, BOMBNET_SLOTS);
 
 // An active area round the player: each tick it tells whether he stands in it and, when he carries
-// the C4 (category 9), asks his hands to place it.
+// the C4 (category 9), offers itself in the action menu and asks his hands to place it.
 struct NoticeCase {
     const char* zName;
     double vAreaX;  // metres from the player
@@ -783,9 +793,18 @@ TEST_P(BombAreaNoticeCases, AnActiveAreaNoticesThePlayerCarryingC4) {
     }
     P()->tHuman.State.bStateSignal |= HUMAN_SIGNAL_ON_GROUND;
     P()->isC4BombRequest = 0;
+    ActionMenuSlotsFake tMenu;
+    std::vector<QTask*> aptOffered;
+    tMenu.pfSetItem = [&](QTask* ptObject, QTask* ptDrawer, ActionMenuAction nAction) {
+        EXPECT_EQ(ptDrawer, nullptr);  // the menu draws the area's item
+        EXPECT_EQ(nAction, 0);
+        aptOffered.push_back(ptObject);
+    };
+    tMenu.Install();
     QTask_TriggerOptionalQTaskEventNoContext(&a->tQTask, QTASK_EVENT_RUN);
     EXPECT_EQ(a->isInside, c.isInside);
     EXPECT_EQ(P()->isC4BombRequest, c.isRequest);
+    EXPECT_EQ(aptOffered, c.isRequest ? std::vector<QTask*>{&a->tQTask} : std::vector<QTask*>{});
 }
 INSTANTIATE_TEST_SUITE_P(Places, BombAreaNoticeCases,
                          ::testing::Values(NoticeCase{"InsideWithC4", 0.2, true, 1, 1},

@@ -407,6 +407,33 @@ TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyes) {
     EXPECT_GT(CountPixels(tEyes, 335, 300, 410, 480, isMetal), 4000) << "no rifle";
 }
 
+// The demo mission's flyby puts the binoculars over the view from 20 s to 30 s of the level's
+// clock (its overlay holder): the eyepieces' black at the left and right edges of the picture
+// with the valley in the clear field between them, and the bare view again after.
+TEST_F(Zul2Window, Level1ShowsTheBinocularsOverTheMiddleOfItsFlyby) {
+    PutContent(zDir, true);
+    PutOptions640(zDir);
+    ASSERT_TRUE(RunDriver(zDir,
+                          "seen 'level' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
+                          "seen 'binoculars' 0 200 8 80 'max(r,max(g,b)) < 0.1' mean "
+                          "632 200 8 80 'max(r,max(g,b)) < 0.1' mean\n"
+                          "shot binoculars.png\n"
+                          "seen 'the bare view again' 0 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
+                          "kill -TERM $P\n",
+                          300, "Level1"))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    const std::string zDrive = ReadAll(zDir + "/drive.txt"), zOutput = ReadAll(zDir + "/output.txt");
+    EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zDrive << zOutput;
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+    PngImage tShot;
+    ASSERT_TRUE(Png_Read(zDir + "/binoculars.png", &tShot));
+    ASSERT_EQ(tShot.nWidth, 640);
+    auto isBlack = [](int r, int g, int b) { return std::max(r, std::max(g, b)) < 30; };
+    EXPECT_GT(CountPixels(tShot, 0, 0, 20, 480, isBlack), 20 * 480 * 9 / 10) << "no eyepiece at the left";
+    EXPECT_GT(CountPixels(tShot, 620, 0, 640, 480, isBlack), 20 * 480 * 9 / 10) << "no eyepiece at the right";
+    EXPECT_LT(CountPixels(tShot, 200, 200, 440, 280, isBlack), 240 * 80 / 10) << "the field is not clear";
+}
+
 // The status line of the loading screen: its box (dark) with the line's text (light) in it; a
 // driver's tests of the rectangle x 66 to 166, y 439 to 453.
 static const char* const kStatusLine = "66 439 100 14 'max(r,max(g,b)) < 0.35' mean 66 439 100 14 'min(r,min(g,b)) > 0.7' maxima";

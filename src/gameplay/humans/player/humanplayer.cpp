@@ -22,6 +22,7 @@
 #include "game/game.h"
 #include "game/gameslots.h"
 #include "game/options/config.h"
+#include "gameplay/objects/frame/actionmenuslots.h"
 #include "gameplay/humans/humanprivate.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayerdamage.h"
@@ -367,6 +368,12 @@ static void HumanPlayer_RunDelayedHandler(QTask* ptQTask) {
         h->vObjectProbeOffset = 0.0f;
         h->vGroundProbeOffset = 4096.0f;
     }
+    // The object the activation scan found is offered to the action menu, which then rebuilds its row.
+    const ActionMenuSlots* ptMenu = ActionMenu_GetSlots();
+    if (!p->isPlayerActivateLocked) {
+        if (QTask* ptObject = Human_GetActivateObject(h)) Slots_Call(ptMenu->pfSetItem, ptObject, (QTask*)nullptr, (ActionMenuAction)0);
+    }
+    Slots_Call(ptMenu->pfUpdate);
 }
 
 static void HumanPlayer_DeleteHandler(QTask* ptQTask) {
@@ -377,6 +384,7 @@ static void HumanPlayer_DeleteHandler(QTask* ptQTask) {
     LevelExpression_Free(&p->DisableSpottedIncrease);
     if (humanplayer.ptCurrent == p) humanplayer.ptCurrent = nullptr;
     QTask_CallBaseHandlerNoContext(ptQTask, humanplayer.eType, QTASK_EVENT_DELETE);
+    Slots_Call(ActionMenu_GetSlots()->pfClear);
 }
 
 // Drawing only while the player is in play.

@@ -457,6 +457,12 @@ static void HumanSoldier_SetDamageLimitHandler(QTask* ptQTask, void* pxContext) 
     if (h && pxContext) h->Damage.vLimit = *static_cast<const float*>(pxContext);
 }
 
+// "DrawActionItem": the silent-kill symbol ("STATUSSCREEN:a_silent.spr") through the action menu.
+#define HUMANSOLDIER_SILENT_KILL_ITEM 19
+static void HumanSoldier_DrawActionItemHandler(QTask*, void* pxContext) {
+    LevelObject_DrawActionItem(HUMANSOLDIER_SILENT_KILL_ITEM, pxContext);
+}
+
 static uint16 HumanSoldier_FindOrNewEvent(const char* zName) {
     const int32 e = QTask_FindEvent(zName, 1);
     return e >= 0 ? (uint16)e : QTask_NewQTaskEvent(0, zName);
@@ -487,6 +493,7 @@ void HumanSoldier_RegisterTaskType(void) {
     atRows.push_back(QTaskHandlerRow(humansoldier.eFlashBang, HumanSoldier_FlashBangHandler));
     atRows.push_back(QTaskHandlerRow(HumanSoldier_FindOrNewEvent("HumanAIGetBody"), HumanSoldier_GetBodyHandler));
     atRows.push_back(QTaskHandlerRow(HumanSoldier_FindOrNewEvent("HumanAISetDamageLimit"), HumanSoldier_SetDamageLimitHandler));
+    atRows.push_back(QTaskHandlerRow(LevelObject_GetDrawActionItemEvent(), HumanSoldier_DrawActionItemHandler));
     if (DelayedRun_GetEvent() < QTASK_MAX_EVENTS) atRows.push_back(QTaskHandlerRow(DelayedRun_GetEvent(), HumanSoldier_RunDelayedHandler));
     if (Weapon_GetParentParametersEvent() < QTASK_MAX_EVENTS)
         atRows.push_back(QTaskHandlerRow(Weapon_GetParentParametersEvent(), HumanSoldier_WeaponParentParametersHandler));

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "game/data/weapontype.h"
+#include "gameplay/objects/frame/actionmenuslots.h"
 #include "gameplay/humans/humancollide.h"
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/player/humaninputrecord.h"
@@ -416,7 +417,9 @@ void HumanPlayer_PreUpdateBody(StateMachine* ptMachine, QTask* ptOwner) {
     if (HumanPlayer_IsHeld(h, HUMANINPUT_RELOAD)) { b |= HUMANPLAYER_SIGNAL_RELOAD; p->nPerfectShotTimer = 0; }
     if (HumanPlayer_IsHeld(h, HUMANINPUT_ACTIVATE)) { b |= HUMANPLAYER_SIGNAL_ACTIVATE; p->nPerfectShotTimer = 0; }
     b = HumanPlayer_CommonSignals(p, b);
-    // The zoom keys scroll the action menu (not built: the menus' part) and step the weapon's zoom.
+    // The zoom keys rotate the action menu and step the weapon's zoom.
+    if (HumanPlayer_IsEdge(h, HUMANINPUT_ZOOM_IN)) Slots_Call(ActionMenu_GetSlots()->pfSetRotation, 1);
+    if (HumanPlayer_IsEdge(h, HUMANINPUT_ZOOM_OUT)) Slots_Call(ActionMenu_GetSlots()->pfSetRotation, -1);
     if (ptHandler && HumanPlayer_IsEdge(h, HUMANINPUT_ZOOM_IN)) { Weapon_RequestZoom(1, ptHandler); p->nPerfectShotTimer = 0; }
     if (ptHandler && HumanPlayer_IsEdge(h, HUMANINPUT_ZOOM_OUT)) { Weapon_RequestZoom(-1, ptHandler); p->nPerfectShotTimer = 0; }
     ptMachine->bStateSignal = b;
