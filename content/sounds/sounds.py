@@ -99,7 +99,15 @@ def definitions():
     rows += [("weaponpickup_1", "weaponpickup_1", ("weapon_pickup", 1), 0.6, 1.0, 12.0),
              ("weapondrop_01", "weapondrop_01", ("weapon_drop", 1), 0.7, 2.0, 25.0),
              ("weapondrop_02", "weapondrop_02", ("weapon_drop", 2), 0.7, 2.0, 25.0)]
+    rows += multiplayer_definitions()
     return rows
+
+
+# Multiplayer: the spawn cost's cue while the player waits to spawn (01 he cannot pay it, 02 he
+# can); a hit on another player ("player_hit_1".."_3") uses the pain cries above.
+def multiplayer_definitions():
+    return [("respawn_01", "respawn_01", ("respawn_denied", 1), 0.6, 1.0, 10.0),
+            ("respawn_02", "respawn_02", ("respawn_ready", 1), 0.6, 1.0, 10.0)]
 
 
 # The player's movement: splashes into water, ladder rungs, swimming strokes, each surface's

@@ -108,11 +108,12 @@ TEST_F(Session, LeavingPlayerIsRemovedEverywhereWithItsIdEntry) {
     EXPECT_FALSE(NetManager_FindClientById(1));
     EXPECT_EQ(tClients[1].Count("DEPL"), 1);
     EXPECT_TRUE(Logged("mp/left [1][Anna]"));
-    // The id entry went with the player: the address is a stranger again and its id is free.
+    // The id entry went with the player: the address is a stranger again and its id is free, at
+    // the end of the pool (a freed id is handed out last).
     EXPECT_EQ(Network_GetAddressOfId(NetManager_GetContext(), 1), nullptr);
     FakeClient& c = tClients[2];
     EXPECT_EQ(Connect(c), NETWORKCONNECTIONRESPONSE_SUCCESS);
-    EXPECT_EQ(c.nId, 1);
+    EXPECT_EQ(c.nId, 3);
 }
 
 // The sender is who the connection says; a client may not speak for another nor send what only
@@ -378,6 +379,8 @@ TEST_F(Session, ReduceBandwidthsScalesAndClamps) {
 // bandwidth by 0.9 between 100 and 500; send errors of 1% or more lower it between 200 and 500.
 TEST_F(Session, TrafficControlReducesOnChokeAndOnSendErrors) {
     JoinTwo();
+    Network_ClearStatistics();
+    NetManager_TrafficControl();  // the update passes of the joins are not this test's
     NetManager_FindClientById(1)->nBandwidth = 800;
     NetManager_FindClientById(2)->nBandwidth = 120;
     for (int i = 0; i < 100; i++) NetManager_AddUpdatePass(i < 21);
