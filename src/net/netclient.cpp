@@ -140,10 +140,14 @@ const char* NetworkClient_KillMessageKey(const GMKill* t, int32 nWeaponKnife) {
     }
 }
 
+void NetworkClient_FormatText(const char* zKey, char* zOut, int32 nSize, const char* zFirst, const char* zSecond) {
+    Language_FormatString(zKey, zOut, nSize, zFirst, zSecond, nullptr);
+}
+
 // A line for the HUD's scroller and the log.
 static void NetworkClient_Say(const char* zKey, const char* zFirst, const char* zSecond) {
     char z[LANGUAGE_TEXT_SIZE];
-    Language_FormatString(zKey, z, sizeof(z), zFirst, zSecond, nullptr);
+    NetworkClient_FormatText(zKey, z, sizeof(z), zFirst, zSecond);
     Slots_Call(NetGame_GetSlots()->pfScroll, (const char*)z);
     NetManager_Logf("%s\n", z);
 }
@@ -153,16 +157,20 @@ static void NetworkClient_Say(const char* zKey, const char* zFirst, const char* 
 CHAT INPUT
 ==============================================================================
 */
+static const char* NetworkClient_Prompt(int isTeam) {
+    const char* zKey = isTeam ? "mp/SAY_TEAM" : "mp/SAY_ALL";
+    return Language_GetText(zKey);
+}
+
 static int32 NetworkClient_PromptLength(const NetworkClient* p) {
-    const char* zPrompt = Language_GetText(p->isTypingTeam ? "mp/SAY_TEAM" : "mp/SAY_ALL");
-    int32 n = (int32)strlen(zPrompt);
+    int32 n = (int32)strlen(NetworkClient_Prompt(p->isTypingTeam));
     return n < NETCLIENT_CHAT_SIZE - 2 ? n : NETCLIENT_CHAT_SIZE - 2;
 }
 
 void NetworkClient_StartChat(NetworkClient* p, int isTeam) {
     p->isTypingTeam = (uint8)(isTeam != 0);
     p->isTypingAll = (uint8)(isTeam == 0);
-    snprintf(p->zChatLine, sizeof(p->zChatLine), "%s", Language_GetText(isTeam ? "mp/SAY_TEAM" : "mp/SAY_ALL"));
+    snprintf(p->zChatLine, sizeof(p->zChatLine), "%s", NetworkClient_Prompt(isTeam));
     p->nChatCursor = NetworkClient_PromptLength(p);
     p->zChatLine[p->nChatCursor] = 0;
 }

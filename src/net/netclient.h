@@ -93,5 +93,8 @@ void NetworkClient_StartChat(NetworkClient* ptClient, int isTeam);
 void NetworkClient_ChatKey(NetworkClient* ptClient, int32 nKey);
 void NetworkClient_CancelChat(NetworkClient* ptClient);
 
+// A language text with "/1" and "/2" filled in.
+void NetworkClient_FormatText(const char* zKey, char* zOut, int32 nSize, const char* zFirst, const char* zSecond);
+
 // A LIST of type 10 to the player: his money and a text (at most 40 characters).
 void NetworkClient_SendAccountText(NetworkClient* ptClient, const char* zText);

@@ -21,6 +21,7 @@
 #include "net/netflow.h"
 #include "net/netlog.h"
 #include "net/netgameitem.h"
+#include "net/netgameslots.h"
 #include "net/netmaps.h"
 #include "net/networkserver.h"
 #include "net/netservices.h"
@@ -223,6 +224,9 @@ static void NetManager_DestroyPlayerHandler(QTask*, void* pxContext) {
     char zGone[sizeof(NetManager_tState.zOwnRemoved)];
     snprintf(zGone, sizeof(zGone), "[%d][%s]", t.nNetworkId, ptClient->zName);
     NetManager_Logf("%s %s\n", NetManager_Removal(t.eReason)->zKey, zGone);
+    char zLine[256];
+    NetworkClient_FormatText(NetManager_Removal(t.eReason)->zKey, zLine, sizeof(zLine), zGone, nullptr);
+    Slots_Call(NetGame_GetSlots()->pfScroll, (const char*)zLine);
     // The server removed this machine's player: the session is over, and the reason is what the
     // player is told when it ends (the lost-server check).
     if (!NetManager_tState.ptServer && t.nNetworkId == NetManager_tState.nLocalId) {
@@ -394,6 +398,8 @@ static void NetManager_KickIdle(void) {
     int64 nNow = Timer_GetTime();
     for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p)) {
         if (p->nNetworkId == 0 || nNow - p->nLastInput <= (int64)nLimit * 1000) continue;
+        // A dead player or one still choosing where to spawn is not idling.
+        if (!Slots_Call(NetGame_GetSlots()->pfIsAlive, p) || !Slots_Call(NetGame_GetSlots()->pfIsInWorld, p)) continue;
         NetManager_Logf("NetManager: Idle Client[%d]\n", p->nNetworkId);
         NetManager_KickPlayer(p->nNetworkId, NETMANAGER_IDLING);
         return;

@@ -581,7 +581,7 @@ int Server_RunBadConnectCheck(NetworkServer* s) {
         }
         p->nBadConnectCount++;
         char zWarning[LANGUAGE_TEXT_SIZE];
-        Language_FormatString("mp/SERVER_WARNING", zWarning, sizeof(zWarning), zReason, nullptr, nullptr);
+        NetworkClient_FormatText("mp/SERVER_WARNING", zWarning, sizeof(zWarning), zReason, nullptr);
         GMChat t{};
         t.nTime = (int32)NetManager_GetNetTime();
         t.nTeam = -1, t.isAnnounce = 1;
@@ -613,7 +613,7 @@ int Server_RunIdleCheck(NetworkServer* s) {
         char zSeconds[16];
         snprintf(zSeconds, sizeof(zSeconds), "%d", NetConfig_tSettings.nTimeOut);
         char zLine[LANGUAGE_TEXT_SIZE];
-        Language_FormatString("mp/NO_INCOMING_DATA_ONSERVER", zLine, sizeof(zLine), zId, zSeconds, nullptr);
+        NetworkClient_FormatText("mp/NO_INCOMING_DATA_ONSERVER", zLine, sizeof(zLine), zId, zSeconds);
         Slots_Call(Game()->pfScroll, (const char*)zLine);
         NetManager_Logf("%s\r\n", zLine);
         Server_SendDestroyPlayer(p, 2);

@@ -18,6 +18,7 @@
 #include "netserver.h"
 #include "netsim.h"
 #include "script/script.h"
+#include "support/netgame_fake.h"
 #include "support/scratch_folder.h"
 #include "support/session_settings.h"
 #include "task/qtask.h"
@@ -185,9 +186,14 @@ TEST_F(Session, AlreadySetUpAddressGetsItsIdAgain) {
     EXPECT_EQ(tClients[0].nId, 1);
 }
 
-// Idle players go after max(autokick, 30) seconds without input, one per 10-second check.
+// Idle players go after max(autokick, 30) seconds without input, one per 10-second check; only
+// a player whose body is alive in the world idles.
 TEST_F(Session, IdlePlayersAreKickedAfterTheMinimumOfThirtySeconds) {
     NetConfig_tSettings.nAutoKick = 10;
+    NetGameSlotsFake tGame;
+    tGame.pfIsAlive = [](NetworkClient*) { return 1; };
+    tGame.pfIsInWorld = [](NetworkClient*) { return 1; };
+    tGame.Install();
     JoinTwo();
     auto RunFor = [&](int64 nMs) {
         for (int64 t = 0; t < nMs; t += 20) {

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "base/bytes.h"
 #include "net/netgameitem.h"
 #include "net/networkserver.h"
 #include "netserver.h"
@@ -432,6 +433,53 @@ TEST_F(NetworkServerTest, AClientsGameItemTableIsNeverPassedOn) {
     EXPECT_TRUE(ServerLogged("GMIM from [1] dropped"));
     RunPasses(3100);  // the server's own table still goes out every 3 s
     EXPECT_GT(tPlayers[1].Count("GMIM"), 0);
+}
+
+TEST_F(NetworkServerTest, ATableLargerThanABodyGoesInParts) {
+    JoinPlayers(1);
+    uint16 eType = QTaskType_New("BigItem", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    std::vector<QTask*> t;
+    for (int i = 0; i < 20; i++) {
+        t.push_back(QTask_New(nullptr, eType, nullptr, __FILE__, __LINE__));
+        ASSERT_NE(NetworkGameItem_Create(0, t.back(), 500), 0);
+    }
+    Clear();
+    NetworkGameItem_SendAll(1);
+    Run(60);
+    std::vector<std::vector<uint8>> tParts;
+    for (auto& a : tPlayers[0].tMessages)
+        if (GameMsg_GetCode(a.data()) == NETCODE("GMIM")) tParts.push_back(a);
+    ASSERT_EQ(tParts.size(), 2u);
+    int32 nRecords = 0;
+    for (size_t i = 0; i < 2; i++) {
+        EXPECT_LE(tParts[i].size(), (size_t)GAMEMSG_MAX_BODY);
+        uint16 nCount = Bytes_Get16(tParts[i].data() + 8);
+        EXPECT_EQ((nCount & NETGAMEITEM_MORE) != 0, i == 0);
+        EXPECT_EQ((nCount & NETGAMEITEM_CONTINUED) != 0, i == 1);
+        nRecords += nCount & 0x3FFF;
+    }
+    EXPECT_EQ(nRecords, 20);
+    for (QTask* p : t) QTask_Delete(p);
+}
+
+// A client's PONG: a round trip of 3,000 ms or more, or below 0, is skipped with its line.
+TEST(NetworkClientPong, RoundTripsOutOfRangeAreSkipped) {
+    NetSim tSim;
+    ServerLines().clear();
+    NetEngine::Start([](const char* z) { ServerLines().push_back(z); }, 3);
+    GMCreatePlayer tCreate{};
+    tCreate.nNetworkId = NetManager_GetLocalId();  // this machine's own player
+    ASSERT_NE(NetManager_CreateClient(&tCreate), nullptr);
+    for (int32 nRtt : {3000, -5, 120}) {
+        GMPong t{(int32)Timer_GetTime() - nRtt, 0};
+        std::vector<uint8> a(GAMEMSG_HEAD + 12);
+        GameMsg_Encode(t, NETCODE("PONG"), a.data() + GAMEMSG_HEAD, 12);
+        NetManager_RaiseGameMessage(a.data(), (int32)a.size(), 0);
+    }
+    EXPECT_TRUE(ServerLogged("Client_Pong: Skipping round trip value out of range: 3000 ms\n"));
+    EXPECT_TRUE(ServerLogged("Client_Pong: Skipping round trip value out of range: -5 ms\n"));
+    EXPECT_FALSE(ServerLogged("out of range: 120 ms"));
+    NetEngine::Stop();
 }
 
 }  // namespace
