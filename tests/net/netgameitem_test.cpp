@@ -17,23 +17,29 @@ protected:
     NetGameSlotsFake tGame;
     uint16 ePickup = 0, eDoor = 0;
     std::vector<QTask*> tMade;
+    std::vector<QTaskRef*> tKept;  // every task a test makes, deleted at its end if still there
+    QTask* Keep(QTask* p) {
+        tKept.push_back(QTaskRef_New(p, __FILE__, __LINE__));
+        return p;
+    }
     void SetUp() override {
         NetEngine::Start([](const char*) {}, 3);
         ePickup = QTaskType_New("TestPickup", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
         eDoor = QTaskType_New("Door", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
         tGame.pfCreateItem = [this](uint16 eType, const uint8*, int32, uint16) -> QTask* {
             if (eType != ePickup) return nullptr;
-            QTask* p = QTask_New(nullptr, ePickup, nullptr, __FILE__, __LINE__);
+            QTask* p = Keep(QTask_New(nullptr, ePickup, nullptr, __FILE__, __LINE__));
             tMade.push_back(p);
             return p;
         };
         tGame.Install();
     }
     void TearDown() override {
+        for (QTaskRef*& p : tKept) QTaskRef_DeleteTask(&p);
         tGame.Remove();
         NetEngine::Stop();
     }
-    QTask* New(uint16 eType) { return QTask_New(nullptr, eType, nullptr, __FILE__, __LINE__); }
+    QTask* New(uint16 eType) { return Keep(QTask_New(nullptr, eType, nullptr, __FILE__, __LINE__)); }
     // A table body listing (id, type, data size) records; nFlags in the count's top bits.
     static std::vector<uint8> Table(const std::vector<std::vector<uint16>>& tRecords, uint16 nFlags = 0) {
         std::vector<uint8> a(NETGAMEITEM_BODY_HEAD);
