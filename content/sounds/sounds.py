@@ -100,6 +100,7 @@ def definitions():
              ("weapondrop_01", "weapondrop_01", ("weapon_drop", 1), 0.7, 2.0, 25.0),
              ("weapondrop_02", "weapondrop_02", ("weapon_drop", 2), 0.7, 2.0, 25.0)]
     rows += alarm_definitions()
+    rows += multiplayer_definitions()
     return rows
 
 
@@ -115,6 +116,13 @@ def alarm_definitions():
             ("explo_camera", "explo_camera", ("explosion", 5), 0.9, 15.0, 300.0),
             ("generator_hum", "generator_hum", ("generator_hum", 6), 0.6, 3.0, 30.0),
             ("generator_off", "generator_off", ("generator_off", 7), 0.7, 3.0, 40.0)]
+
+
+# Multiplayer: the spawn cost's cue while the player waits to spawn (01 he cannot pay it, 02 he
+# can); a hit on another player ("player_hit_1".."_3") uses the pain cries above.
+def multiplayer_definitions():
+    return [("respawn_01", "respawn_01", ("respawn_denied", 1), 0.6, 1.0, 10.0),
+            ("respawn_02", "respawn_02", ("respawn_ready", 1), 0.6, 1.0, 10.0)]
 
 
 # The player's movement: splashes into water, ladder rungs, swimming strokes, each surface's

@@ -756,6 +756,18 @@ def alarm_sound(kind, rate, seconds, rng):
         phase += 2 * math.pi * f / rate
         out.append((math.sin(phase) + 0.5 * math.sin(2 * phase) + 0.25 * math.sin(3 * phase)) * fall)
     return normalise(out, 0.35)
+# ---- multiplayer spawning: the respawn cost's cue, refused (too poor) or ready --------------------
+RESPAWN_SECONDS = {"respawn_denied": 0.35, "respawn_ready": 0.3}
+DEFAULT_SECONDS.update(RESPAWN_SECONDS)
+
+
+def respawn(kind, rate, seconds):
+    """Two short tones: falling a minor third when the player cannot pay the spawn, rising a fifth
+    when he can."""
+    half = seconds / 2
+    if kind == "respawn_denied":
+        return [0.45 * v for v in tone(rate, half, 523.25, 523.25, 5.0) + tone(rate, half, 440.0, 440.0, 5.0)]
+    return [0.45 * v for v in tone(rate, half, 659.25, 659.25, 5.0) + tone(rate, half, 987.77, 987.77, 5.0)]
 
 
 def make(kind, seconds=None, rate=22050, seed=1):
@@ -839,6 +851,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return pickup(kind, rate, seconds, rng)
     if kind in ALARM_SECONDS:
         return alarm_sound(kind, rate, seconds, rng)
+    if kind in RESPAWN_SECONDS:
+        return respawn(kind, rate, seconds)
     raise ValueError("unknown sound kind %r" % kind)
 
 

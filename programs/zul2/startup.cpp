@@ -90,7 +90,9 @@
 #include "net/gamespy.h"
 #include "net/mapcontrol.h"
 #include "net/netcommand.h"
+#include "net/netgameitem.h"
 #include "net/netmanager.h"
+#include "net/networkserver.h"
 #include "net/spybrowser.h"
 #include "net/teammanager.h"
 #include "gameplay/ai/brain/humanai.h"
@@ -579,7 +581,7 @@ static const EngineHubRow startup_atGameGame[] = {
 };
 static const EngineHubRow startup_atGameNetwork[] = {
     ENGINEHUB_ROW(NetManager_RegisterTaskType, NetManager_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("NetworkGameItem_RegisterTaskType"),
+    ENGINEHUB_ROW(NetworkGameItem_RegisterTaskType, NetworkGameItem_UnregisterTaskType),
     ENGINEHUB_ROW(NetworkCommand_Register, NetworkCommand_Unregister),
     ENGINEHUB_NOT_BUILT("Netshop_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("RadioCom_RegisterTaskType"),
@@ -594,8 +596,8 @@ static const EngineHubRow startup_atGameNetwork[] = {
     ENGINEHUB_ROW(SlotSelector_RegisterTaskType, SlotSelector_UnregisterTaskType),
     ENGINEHUB_ROW(SlotCategory_RegisterTaskType, SlotCategory_UnregisterTaskType),
     ENGINEHUB_ROW(TeamManager_RegisterTaskType, TeamManager_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Server_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Client_RegisterTaskType"),
+    ENGINEHUB_ROW(Server_RegisterTaskType, Server_UnregisterTaskType),
+    ENGINEHUB_ROW(Client_RegisterTaskType, Client_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("NetMission_RegisterTaskType"),
     ENGINEHUB_ROW(SequenceCommand_RegisterTaskType, SequenceCommand_UnregisterTaskType),
 };
