@@ -756,6 +756,8 @@ def alarm_sound(kind, rate, seconds, rng):
         phase += 2 * math.pi * f / rate
         out.append((math.sin(phase) + 0.5 * math.sin(2 * phase) + 0.25 * math.sin(3 * phase)) * fall)
     return normalise(out, 0.35)
+
+
 # ---- multiplayer spawning: the respawn cost's cue, refused (too poor) or ready --------------------
 RESPAWN_SECONDS = {"respawn_denied": 0.35, "respawn_ready": 0.3}
 DEFAULT_SECONDS.update(RESPAWN_SECONDS)
