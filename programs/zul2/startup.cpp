@@ -106,6 +106,11 @@
 #include "gameplay/humans/soldier/humansoldier.h"
 #include "gameplay/humans/weapontypeanim.h"
 #include "gameplay/objects/doors/door.h"
+#include "gameplay/objects/vehicles/car.h"
+#include "gameplay/objects/vehicles/carai.h"
+#include "gameplay/objects/vehicles/carparts.h"
+#include "gameplay/objects/vehicles/physicsobjects.h"
+#include "gameplay/objects/vehicles/train.h"
 #include "gameplay/objects/doors/explodeobject.h"
 #include "gameplay/humans/view/humancamera.h"
 #include "gameplay/humans/view/humanview.h"
@@ -453,7 +458,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(SkyTask_RegisterTaskType, SkyTask_UnregisterTaskType),
     ENGINEHUB_ROW(PhysicsObjType_RegisterNatives, PhysicsObjType_UnregisterNatives),
     ENGINEHUB_ROW(PhysicsObj_RegisterTaskType, PhysicsObj_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("PhysicsMagicObj_RegisterTaskType"),
+    ENGINEHUB_ROW(PhysicsMagicObj_RegisterTaskType, PhysicsMagicObj_UnregisterTaskType),
     ENGINEHUB_ROW(EditorRigidObj_RegisterTaskType, EditorRigidObj_UnregisterTaskType),
     ENGINEHUB_ROW(DiscardTerrain_RegisterTaskType, DiscardTerrain_UnregisterTaskType),
     ENGINEHUB_ROW(DiscardTerrainArea_RegisterTaskType, DiscardTerrainArea_UnregisterTaskType),
@@ -703,8 +708,8 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(Ladder_RegisterTaskType, Ladder_UnregisterTaskType),
     ENGINEHUB_ROW(Fence_RegisterTaskType, Fence_UnregisterTaskType),
     ENGINEHUB_ROW(Wire_RegisterTaskType, Wire_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("GenericPhysicsObj_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("GenericPhysicsMagicObj_RegisterTaskType"),
+    ENGINEHUB_ROW(GenericPhysicsObj_RegisterTaskType, GenericPhysicsObj_UnregisterTaskType),
+    ENGINEHUB_ROW(GenericPhysicsMagicObj_RegisterTaskType, GenericPhysicsMagicObj_UnregisterTaskType),
     ENGINEHUB_ROW(Elevator_RegisterTaskType, Elevator_UnregisterTaskType),
     ENGINEHUB_ROW(Lift_RegisterTaskType, Lift_UnregisterTaskType),
     ENGINEHUB_ROW(ElevatorFloorIndicator_RegisterTaskType, ElevatorFloorIndicator_UnregisterTaskType),
@@ -728,24 +733,24 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(BirdFlock_RegisterTaskType, BirdFlock_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Rudder_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Hatch_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Gear_RegisterTaskType"),
+    ENGINEHUB_ROW(Gear_RegisterTaskType, Gear_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("CockpitShield_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Plane_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Heli_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Wheel_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Wheel_ParsePhysicsObjType"),
-    ENGINEHUB_NOT_BUILT("Car_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Car_ParsePhysicsObjType"),
+    ENGINEHUB_ROW(Wheel_RegisterTaskType, Wheel_UnregisterTaskType),
+    ENGINEHUB_ROW(Wheel_ParsePhysicsObjType, nullptr),
+    ENGINEHUB_ROW(Car_RegisterTaskType, Car_UnregisterTaskType),
+    ENGINEHUB_ROW(Car_ParsePhysicsObjType, nullptr),
     ENGINEHUB_NOT_BUILT("Rotor_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Afterburner_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Train_RegisterTaskType"),
+    ENGINEHUB_ROW(Train_RegisterTaskType, Train_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Missile_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("HitZone_RegisterTaskType"),
     ENGINEHUB_ROW(RocketPod_RegisterTaskType, RocketPod_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("HeliDoor_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("HeliWheel_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("CarDoor_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("CarAI_RegisterTaskType"),
+    ENGINEHUB_ROW(CarDoor_RegisterTaskType, CarDoor_UnregisterTaskType),
+    ENGINEHUB_ROW(CarAI_RegisterTaskType, CarAI_UnregisterTaskType),
     ENGINEHUB_ROW(ConditionalSound_RegisterTaskType, ConditionalSound_UnregisterTaskType),
     ENGINEHUB_ROW(Menus_ProvideSlots, Menus_WithdrawSlots),
     ENGINEHUB_ROW(MenuManager_RegisterTaskType, MenuManager_UnregisterTaskType),

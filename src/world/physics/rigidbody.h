@@ -83,5 +83,12 @@ void RigidBody_Integrate(Matrix3* ptOrientation, RigidBody* ptBody);
 // One force per surface facing the flow (vFlow: world velocity of the object relative to the medium).
 void RigidBody_AddSurfaceForces(const Vector3* pvFlow, const Matrix3* ptOrientation, RigidBody* ptBody,
                                 const PhysicsSurface* patSurfaces, int32 nSurfaces, float vCoefficient);
+// The contact response of a vehicle's surfaces to a flow: for each surface of positive factor, its
+// factor x |direction|^2 x vFactor x (unit direction . normal) along its normal at its point. The
+// vehicles hand their negated velocity for air resistance and the fins' response.
+inline void Physics_ResolveContact(const Vector3* pvDirection, const Matrix3* ptOrientation, RigidBody* ptBody,
+                                   const PhysicsSurface* patPoints, int32 nPoints, float vFactor) {
+    RigidBody_AddSurfaceForces(pvDirection, ptOrientation, ptBody, patPoints, nPoints, vFactor);
+}
 // Fills a surface; the direction is normalised unless it is zero.
 void PhysicsSurface_Set(PhysicsSurface* ptSurface, float vFactor, const Vector3* pvPoint, const Vector3* pvDirection);
