@@ -365,6 +365,68 @@ TEST_F(Zul2Window, Level1ShowsItsMessageTypedInItsBoxAndTheMissionTimer) {
     EXPECT_GT(CountPixels(tHud, 270, 428, 370, 448, isWhite), 15) << "no mission timer";
 }
 
+// An options file like PutOptions640's whose profile binds the keys a test presses: a profile read
+// from the file has only the bindings written in it (GOInRemap lines), as the game writes them.
+static void PutOptions640WithKeys(const std::string& zFolder, const std::vector<std::string>& azBindings) {
+    std::string zKeys;
+    for (const std::string& z : azBindings) zKeys += "GOInRemap(" + z + ");\r\n";
+    std::ofstream(zFolder + "/config.qsc", std::ios::binary)
+        << "GOVersion(5);\r\nBreakScript();\r\nGOStart(0);\r\nGOPlayer(\"Anna\");\r\n"
+           "GOGfxDisp(640, 480, 32);\r\n" + zKeys + "GOComplete();\r\n";
+}
+
+// The mission computer in the demo mission: the ComputerObjectives key (O) opens it on its
+// objectives page over the game view - the device's grey frame round the black page, the page's
+// title and the level's two objectives in the computer's white and blue, the tabs in the lower
+// left. The picture of the device (above the mission timer) is checked against its reference.
+TEST_F(Zul2Window, Level1OpensTheMissionComputerOnItsObjectivesFromItsKey) {
+    PutContent(zDir, true);
+    PutOptions640WithKeys(zDir, {"ComputerObjectives,INPUTPORT_DEVICE_KEYBOARD,KEY_O"});
+    ASSERT_TRUE(RunDriver(zDir,
+                          "seen 'level' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
+                          "xdotool windowfocus --sync $W\n"
+                          "xdotool keydown o; sleep 0.5; xdotool keyup o\n"
+                          "seen 'the computer' 100 150 300 100 'max(r,max(g,b)) < 0.1' mean "
+                          "200 60 120 24 'min(r,min(g,b)) > 0.7' maxima\n"
+                          "sleep 2\n"
+                          "shot computer.png\n"
+                          "kill -TERM $P\n",
+                          300, "Level1"))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    const std::string zDrive = ReadAll(zDir + "/drive.txt"), zOutput = ReadAll(zDir + "/output.txt");
+    EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zDrive << zOutput;
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+    PngImage tShot;
+    ASSERT_TRUE(Png_Read(zDir + "/computer.png", &tShot));
+    ASSERT_EQ(tShot.nWidth, 640);
+    // The device without the mission timer below it (rows 0 to 419) against the reference; the
+    // level's welcome message, typed over the page's left for its first seconds, is left out.
+    auto Device = [](const PngImage& t) {
+        PngImage d;
+        d.nWidth = 640, d.nHeight = 420;
+        d.anRgb.assign(t.anRgb.begin(), t.anRgb.begin() + 640 * 420 * 3);
+        for (int y = 118; y < 182; y++)
+            for (int x = 0; x < 332; x++)
+                for (int c = 0; c < 3; c++) d.anRgb[(y * 640 + x) * 3 + c] = 0;
+        return d;
+    };
+    const PngImage tDevice = Device(tShot);
+    PngImage tReference;
+    const std::string zReference = std::string(ZUL_FIXTURES) + "/gameplay/computer_objectives.png";
+    ASSERT_TRUE(Png_Reference(zReference, tDevice, &tReference)) << zReference;
+    ASSERT_EQ(tReference.nWidth, 640);
+    EXPECT_LE(Png_CountOff(tDevice, Device(tReference)), 150) << "pixels off the reference";
+    // Probes: the frame's grey at the corners, the black page, the objectives' text.
+    auto isGrey = [](int r, int g, int b) { return std::abs(r - g) < 16 && std::abs(g - b) < 16 && r > 40 && r < 160; };
+    auto isWhite = [](int r, int g, int b) { return std::min(r, std::min(g, b)) > 180; };
+    auto isBlue = [](int r, int, int b) { return b > 150 && b > r + 60; };
+    EXPECT_GT(CountPixels(tShot, 0, 0, 60, 30, isGrey), 60 * 30 / 2) << "no frame";
+    EXPECT_GT(CountPixels(tShot, 100, 150, 400, 300, [](int r, int g, int b) { return std::max(r, std::max(g, b)) < 25; }),
+              300 * 150 * 8 / 10) << "no page";
+    EXPECT_GT(CountPixels(tShot, 195, 55, 400, 130, isWhite), 100) << "no objectives' titles";
+    EXPECT_GT(CountPixels(tShot, 195, 55, 400, 130, isBlue), 100) << "no objectives' texts";
+}
+
 // The demo mission started from the command line opens with its scripted flight high over the
 // valley; once the flight is over (80 s of game time) the level is seen through the player's eyes
 // on the valley's floor south of the house, which then fills the middle of the picture with its
