@@ -427,46 +427,82 @@ TEST_F(Zul2Window, Level1OpensTheMissionComputerOnItsObjectivesFromItsKey) {
     EXPECT_GT(CountPixels(tShot, 195, 55, 400, 130, isBlue), 100) << "no objectives' texts";
 }
 
+// A played-back input file of the player ("<prefix>_Human0_Mission1.bin", 63 little-endian floats a
+// tick): nothing for nTicks ticks, then the every-weapon channel (55) for a tick, then the weapon
+// chosen by its id (channel 13) for a tick.
+static void PutWeaponPlayback(const std::string& zFile, int nTicks, float vWeaponId) {
+    std::vector<float> av;
+    auto Tick = [&](int nChannel, float v) {
+        for (int c = 0; c < 63; c++) av.push_back(c == 13 ? -1.0f : 0.0f);
+        if (nChannel >= 0) av[av.size() - 63 + nChannel] = v;
+    };
+    for (int i = 0; i < nTicks; i++) Tick(-1, 0.0f);
+    Tick(55, 1.0f);
+    for (int i = 0; i < 30; i++) Tick(-1, 0.0f);
+    Tick(13, vWeaponId);
+    for (int i = 0; i < 30; i++) Tick(-1, 0.0f);
+    std::string zBytes;
+    for (float v : av) {
+        uint32_t n;
+        std::memcpy(&n, &v, 4);
+        for (int b = 0; b < 4; b++) zBytes += (char)((n >> (8 * b)) & 0xFF);
+    }
+    std::ofstream(zFile, std::ios::binary) << zBytes;
+}
+
 // The demo mission started from the command line opens with its scripted flight high over the
 // valley; once the flight is over (80 s of game time) the level is seen through the player's eyes
 // on the valley's floor south of the house, which then fills the middle of the picture with its
-// brick wall where the flight showed it small and far, the player's arms and rifle in front.
-TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyes) {
+// brick wall where the flight showed it small and far, the player's arms in front holding his
+// pistol. Once he has the rifle (a played-back input gives every weapon 90 s in and draws the rifle
+// a second later), his hands hold the rifle, its barrel reaching up from the right hand.
+TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyesAndHisHandsHoldTheRifleOnceHeHasIt) {
     PutContent(zDir, true);
     PutOptions640(zDir);
+    PutWeaponPlayback(zDir + "/rifle_Human0_Mission1.bin", 2700, 2.0f);
     ASSERT_TRUE(RunDriver(zDir,
                           "seen 'level' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
                           "shot opening.png\n"
                           "sleep 60\n"
                           "seen 'the house near' 380 215 100 50 'r > g + 0.15 && r > b + 0.15' mean\n"
                           "shot eyes.png\n"
+                          "sleep 20\n"
+                          "shot rifle.png\n"
                           "kill -TERM $P\n",
-                          300, "Level1"))
+                          300, "Level1 Playback:rifle"))
         << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
     const std::string zDrive = ReadAll(zDir + "/drive.txt"), zOutput = ReadAll(zDir + "/output.txt");
     EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zDrive << zOutput;
     EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
-    PngImage tOpening, tEyes;
+    PngImage tOpening, tEyes, tRifle;
     ASSERT_TRUE(Png_Read(zDir + "/opening.png", &tOpening));
     ASSERT_TRUE(Png_Read(zDir + "/eyes.png", &tEyes));
+    ASSERT_TRUE(Png_Read(zDir + "/rifle.png", &tRifle));
     ASSERT_EQ(tOpening.nWidth, 640);
     ASSERT_EQ(tEyes.nWidth, 640);
+    ASSERT_EQ(tRifle.nWidth, 640);
     auto isBrick = [](int r, int g, int b) { return r > g + 40 && r > b + 40; };
     EXPECT_LT(CountPixels(tOpening, 0, 120, 640, 360, isBrick), 5000) << "the opening is not seen from afar";
     EXPECT_GT(CountPixels(tEyes, 300, 210, 540, 280, isBrick), 10000) << "not in the player's eyes";
     // Sky above the house still.
     EXPECT_GT(CountPixels(tEyes, 300, 0, 640, 60, [](int r, int g, int b) { return b > 200 && b >= g && b + 5 >= r; }),
               340 * 60 / 2);
-    // The first-person model below the eye: the two hands (skin) over their sleeves (blue) either
-    // side of the rifle (dark metal) that runs up the middle of the picture's lower half.
+    // The first-person model below the eye: the two hands (skin) over their sleeves (blue).
     auto isSkin = [](int r, int g, int b) { return r > b + 40 && r > 170 && g > 130; };
     auto isSleeve = [](int r, int g, int b) { return b > r + 60 && b > g + 50; };
     auto isMetal = [](int r, int g, int b) { return std::max(r, std::max(g, b)) < 80; };
-    EXPECT_GT(CountPixels(tEyes, 195, 380, 265, 430, isSkin), 800) << "no left hand";
-    EXPECT_GT(CountPixels(tEyes, 400, 380, 480, 430, isSkin), 800) << "no right hand";
-    EXPECT_GT(CountPixels(tEyes, 160, 440, 250, 480, isSleeve), 1400) << "no left sleeve";
-    EXPECT_GT(CountPixels(tEyes, 420, 440, 510, 480, isSleeve), 1400) << "no right sleeve";
-    EXPECT_GT(CountPixels(tEyes, 335, 300, 410, 480, isMetal), 4000) << "no rifle";
+    for (const PngImage* t : {&tEyes, &tRifle}) {
+        EXPECT_GT(CountPixels(*t, 195, 380, 265, 430, isSkin), 800) << "no left hand";
+        EXPECT_GT(CountPixels(*t, 400, 380, 480, 430, isSkin), 800) << "no right hand";
+        EXPECT_GT(CountPixels(*t, 160, 440, 250, 480, isSleeve), 1400) << "no left sleeve";
+        EXPECT_GT(CountPixels(*t, 420, 440, 510, 480, isSleeve), 1400) << "no right sleeve";
+    }
+    // Above the right hand: the pistol's short slide, or the rifle's long body and barrel reaching
+    // up and into the picture.
+    const int nPistol = CountPixels(tEyes, 360, 320, 480, 400, isMetal);
+    const int nRifle = CountPixels(tRifle, 360, 320, 480, 400, isMetal);
+    EXPECT_GT(nRifle, 200) << "no rifle in the hands";
+    EXPECT_GT(nRifle, nPistol + 100) << "the rifle is no longer than the pistol " << nPistol;
 }
 
 // The status line of the loading screen: its box (dark) with the line's text (light) in it; a
