@@ -498,14 +498,23 @@ TEST_F(MountedGunTest, TheBarrelTurnsAboutThePivotWithTheViewBehindItUntilReleas
     EXPECT_EQ(View()->isOverride, 0);
 }
 
-// A computer key while manning steps the gunner back and opens the mission computer.
-TEST_F(MountedGunTest, AComputerKeyAtTheGunOpensTheComputer) {
+// A computer key while manning steps the gunner back and opens the mission computer; the gun stays
+// his, without him at it, until the key again puts the computer away and he is back at the gun.
+TEST_F(MountedGunTest, AComputerKeyAtTheGunOpensTheComputerAndComesBackToIt) {
     StationaryGun* g = MountedGun();
     Enter(g, 41);
     Man(g);
     Tick();
+    ASSERT_EQ(g->ptUser, ptHuman);
     Tick({{HUMANINPUT_COMPUTER_MAP, 1.0f}});
     EXPECT_EQ(P()->Action.nStateState, HUMANPLAYER_ACTION_MISSION_COMPUTER);
+    EXPECT_EQ(P()->tHuman.State.nStateState, HUMANPLAYER_STATE_MISSION_COMPUTER);
+    EXPECT_EQ(g->ptUser, nullptr);
+    EXPECT_EQ(g->isInUse, 1);
+    Tick();
+    Tick({{HUMANINPUT_COMPUTER_MAP, 1.0f}});  // no computer slots here: any key puts it away
+    EXPECT_EQ(P()->tHuman.State.nStateState, 41);
+    EXPECT_EQ(g->ptUser, ptHuman);
 }
 
 /*

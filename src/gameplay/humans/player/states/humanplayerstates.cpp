@@ -17,6 +17,7 @@
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/states/humanplayeractivate.h"
 #include "gameplay/humans/player/states/humanplayerhit.h"
+#include "gameplay/humans/player/states/humanplayerlook.h"
 #include "gameplay/humans/player/states/humanplayermove.h"
 #include "gameplay/humans/player/states/humanplayeraction.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
@@ -220,8 +221,8 @@ static const HumanPlayerStateRow humanplayerstates_atBody[] = {
     {49, "ClimbFence", HumanPlayer_InitStateClimbFence, nullptr},
     {50, "ClimbWire", HumanPlayer_InitStateClimbWire, nullptr},
     {51, "SlideWire", HumanPlayer_InitStateSlideWire, nullptr},
-    {52, "FreeLook", nullptr, nullptr},
-    {53, "MissionComputer", nullptr, nullptr},
+    {52, "FreeLook", HumanPlayer_InitStateFreeLook, nullptr},
+    {53, "MissionComputer", HumanPlayer_InitStateMissionComputer, HumanPlayer_ExitStateMissionComputer},
     {54, "Hit", HumanPlayer_InitStateHit, nullptr},
     {55, "Death", HumanPlayer_InitStateDeath, nullptr},
     {56, "WaitForSpawn", HumanPlayer_InitStateWaitForSpawn, nullptr},
