@@ -21,6 +21,7 @@
 
 #include "base/qtypes.h"
 #include "base/vector3.h"
+#include "gameplay/ai/actions/aisquadactions.h"
 #include "task/qtask.h"
 
 struct HumanAI;
@@ -34,6 +35,7 @@ struct AISquad;
 #define AISQUAD_TARGETS 5
 #define AISQUAD_ACTIONS 4
 #define AISQUAD_ACTION_DATA 256
+#define AISQUAD_SAVE_WORDS (2 + AISQUAD_ACTION_DATA / 4)  // per action: state, task id, data words
 #define AISQUAD_VOICE_SLOTS 5
 #define AISQUAD_VOICES 19
 #define AISQUAD_DEFAULT_SCRIPT "LOCAL:common/ai/squaddefault.qsc"
@@ -81,21 +83,6 @@ struct AISquad;
 // "Flags" values.
 #define AISQUAD_FLAG_DANGER 2   // in the danger state since the squad was last idle
 #define AISQUAD_FLAG_SPOTTED 4  // raised the player's spotted count since it was last idle
-
-// Squad command types (the member's side turns each into an action whose first word is the type).
-#define AISQUADCMD_LOOK_AT 1
-#define AISQUADCMD_LOOK_AT_EVENT 2
-#define AISQUADCMD_LOOK_APPROX 3
-#define AISQUADCMD_MOVE 4
-#define AISQUADCMD_SHARE_TARGETS 5
-#define AISQUADCMD_FORMATION 6
-#define AISQUADCMD_GO_CHECK 7
-#define AISQUADCMD_HOLD 8
-#define AISQUADCMD_ACTIVATE 9
-#define AISQUADCMD_PATROL 10
-#define AISQUADCMD_GRENADE 11
-#define AISQUADCMD_TAKE_COVER 12
-#define AISQUADCMD_LOOK_AROUND 13
 
 // One event the squad handles: its type and priority, up to 8 members that received it.
 struct AISquadEvent {
@@ -200,27 +187,9 @@ struct AISquad {
     float vMaxRunDistance;        // "Max Run Distance Alarm/Gun (m)"
     char zScriptFile[256];        // "Script File"
     Script* ptScript;             // owned; null without a level task id or when it failed to load
-};
-
-// A squad command to one member.
-struct AISquadCommand {
-    int32 eType;                  // AISQUADCMD_*
-    int32 nDelay;                 // reaction delay, ticks
-    Vector3d tPosition;           // 1, 2, 3, 7, 8, 12: the point
-    int32 nPriority;              // 2, 3: an action priority position from the member's event order
-    int32 nDuration;              // 3: ticks
-    int32 nSectors;               // 3: sector count
-    int32 nNode;                  // 4: graph node id
-    int32 isRun;                  // 4: run flag
-    const AISquadTarget* ptTargets;  // 5: the squad's targets
-    int32 nTargets;               // 5
-    QTask* ptLeader;              // 6: the leader's HumanAI task
-    Vector3 tOffset;              // 6: formation offset (world units, leader space)
-    Vector3 tFacing;              // 6
-    int32 nLevelTaskID;           // 9: the level object to go to and use
-    int32 nPatrolPathID;          // 10
-    Vector3 tDirection;           // 12, 13: danger direction
-    int32 isRandomFlag;           // 13
+    // "ActionStack": each action's state, the level task id of the task its data names (the move
+    // state's leader, the leapfrog target; -1 for none) and its data words, filled for a save.
+    int32 anActionStack[AISQUAD_ACTIONS * AISQUAD_SAVE_WORDS];
 };
 
 /*
@@ -272,10 +241,6 @@ void AISquad_ReportTarget(AISquad* ptSquad, QTask* ptTarget, const Vector3d* ptP
 // The tense timer runs: members use their tense (combat) mode.
 int AISquad_IsTense(AISquad* ptSquad);
 
-// The member's side: turns a command into an action on the member's stack (or, for the target
-// list, into a firing step). Built with the squad command actions.
-void HumanAI_ExecuteSquadCommand(const AISquadCommand* ptCommand, HumanAI* ptAI);
-
 /*
 ==============================================================================
 WHAT THE BRAIN AND ITS ACTIONS ASK OF THEIR SQUAD (no squad: 0 / nothing)
@@ -315,6 +280,33 @@ void AISquad_ClearMemberActions(AISquad* ptSquad);
 void AISquad_ResetMemberRoutes(AISquad* ptSquad);
 // The formation slot's offset and facing (formation 0..4, slot 0..7), in formation-distance units.
 void AISquad_GetFormationSlot(int32 nFormation, int32 nSlot, Vector3* ptOffset, Vector3* ptFacing);
+// Weak references: a new one (null for null), its release (null-safe), its task or null.
+QTaskRef* AISquad_Ref(QTask* ptQTask);
+void AISquad_Release(QTaskRef** pptRef);
+QTask* AISquad_RefTask(const QTaskRef* ptRef);
+// Member i of a group (its brain), or null.
+HumanAI* AISquad_MemberAt(AISquad* ptSquad, int32 nGroup, int32 i);
+void AISquad_ReleaseTargets(AISquad* ptSquad);
+// The squad's tick (its Run): its own part (AISquad_Think), then the children's ticks.
+void AISquad_Update(AISquad* ptSquad);
+void AISquad_Think(AISquad* ptSquad);
+// The event the script is handling (the last current event), or null.
+AISquadEvent* AISquad_GetCurrentEvent(AISquad* ptSquad);
+// The event step of every state: the script once per current event, then the incoming ones.
+void AISquad_RunEventPass(AISquad* ptSquad);
+// Save games: the stack's task pointers become level task ids for the write and back after it;
+// after a load each saved action gets its state's callbacks again.
+void AISquad_PrepareSave(AISquad* ptSquad);
+void AISquad_FinishSave(AISquad* ptSquad);
+void AISquad_RestoreActions(AISquad* ptSquad);
+// The position of a body or level object; whether a stationary gun is missing or in use; its
+// position and forward axis; whether the alarm control's state is other than off (or unknown).
+int AISquad_TaskPosition(QTask* ptQTask, Vector3d* ptOut);
+int AISquad_IsGunInUse(QTask* ptGun);
+int AISquad_GunFrame(QTask* ptGun, Vector3d* ptPosition, Vector3* ptForward);
+int AISquad_IsAlarmOn(QTask* ptControl);
+// The alarm control's state word (0 off); false when it does not answer.
+int AISquad_GetAlarmControlState(QTask* ptControl, int32* pnState);
 // The natives of the states and orders, registered with the squad's.
 void AISquad_RegisterStateNatives(void);
 void AISquad_UnregisterStateNatives(void);
@@ -329,7 +321,8 @@ QTask* AISquad_PlayVoice(int32 eVoice, AISquad* ptSquad, HumanAI* ptSpeaker);
 void AISquad_UpdateVoices(AISquad* ptSquad);
 void AISquad_ReleaseVoices(AISquad* ptSquad);
 void AISquad_ResetVoiceTimers(void);
-// Clears one voice's repeat timer.
+// One voice's repeat timer (the level clock when it was last started, 0 never), and its reset.
+int32 AISquad_GetVoiceTimer(int32 eVoice);
 void AISquad_ResetVoiceTimer(int32 eVoice);
 // Keeps a sound a member plays for the squad in the voice table; false (the sound deleted) when full.
 int AISquad_AddVoice(AISquad* ptSquad, QTask* ptSound, HumanAI* ptSpeaker);
