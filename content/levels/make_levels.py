@@ -847,11 +847,11 @@ def guard_patrols(objects, marks):
 
 
 # ---- the demo squad -----------------------------------------------------------------------------
-# The two guards and a third who holds the house's east room (HumanSoldier 191 with its brain 192,
+# The two guards and a third who holds the house's door (HumanSoldier 191 with its brain 192,
 # "AI/192.qsc") are one squad (AISquad 190, "AI/Squad_190.qsc"): the squad becomes the parent of
 # the three soldiers, so their events reach it and its orders reach them.
 SQUAD_ID = 190
-SQUAD_GUARD = (191, 192, "guard3", (2.5, 0.5, 0.3), "rsg1_1")  # soldier, brain, name, house frame, model
+SQUAD_GUARD = (191, 192, "guard3", (1.5, -5.5, 0.0), "rsg1_1")  # soldier, brain, name, house frame, model
 
 
 def demo_squad(objects):

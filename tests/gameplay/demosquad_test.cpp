@@ -59,9 +59,11 @@ TEST_F(DemoSquad, AShotNearOneGuardBringsTheSquadToSearchAndTheGuardsConvergeOnI
                    aptGuard[1]->tBody.tPosition.vY / 4096.0, aptGuard[2]->tBody.tPosition.vX / 4096.0,
                    aptGuard[2]->tBody.tPosition.vY / 4096.0);
     }
-    for (int32 g = 0; g < 3; g++) printf("guard %d: %.1f m from the shot at first, %.1f m at the nearest\n", (int)g + 1, avStart[g], avNearest[g]);
+    for (int32 g = 0; g < 3; g++)
+        printf("guard %d: %.1f m from the shot at first, %.1f m at the nearest\n", (int)g + 1, avStart[g], avNearest[g]);
     EXPECT_TRUE(isSearching);
-    // The two group leaders (guard 1 and the house's guard) come to the shot.
+    // The two group leaders (guard 1 and the house's guard) come to the shot; guard 2 is ordered to
+    // follow guard 1 in formation.
     EXPECT_LT(avNearest[0], 4.0);
     EXPECT_LT(avNearest[2], std::fmin(4.0, avStart[2] - 5.0));
     EXPECT_TRUE(isFollowing);

@@ -63,6 +63,24 @@ static int32 AISquad_NearestNode(HumanAI* m, const Vector3d* p) {
     return n->nNodeID;
 }
 
+// The same, other than nExcept: two leaders cannot both stand on one node (each reserves it), so
+// the second group's goal is never the first group's.
+static int32 AISquad_NearestNodeExcept(HumanAI* m, const Vector3d* p, int32 nExcept) {
+    const int32 nNearest = AISquad_NearestNode(m, p);
+    if (nNearest != nExcept || nNearest < 0) return nNearest;
+    int32 nBest = -1;
+    double vBest = 0.0;
+    for (int32 i = 0; i < m->ptGraph->nMaxNodes; i++) {
+        GraphNodeData* n = Graph_GetNode(i, m->ptGraph);
+        if (!n || n->nNodeID == nExcept) continue;
+        Vector3d q;
+        Graph_GetNodeWorldPosition(n, &q);
+        const double dx = q.vX - p->vX, dy = q.vY - p->vY, dz = q.vZ - p->vZ, v = dx * dx + dy * dy + dz * dz;
+        if (nBest < 0 || v < vBest) nBest = n->nNodeID, vBest = v;
+    }
+    return nBest;
+}
+
 static int AISquad_NodePosition(HumanAI* m, int32 nNode, Vector3d* ptOut) {
     GraphNodeData* n = m && m->ptGraph ? Graph_GetNode(nNode, m->ptGraph) : nullptr;
     if (!n) return 0;
@@ -417,7 +435,8 @@ static void AISquad_InitSearchArea(AISquad* s, AISquadStateParams* p) {
     d->tPosition = p->tSearchPosition;
     for (int32 g = 0; g < 2; g++) {
         HumanAI* l = AISquad_Leader(s, g);
-        const int32 n = AISquad_NearestNode(l, &d->tPosition);
+        const int32 n = g == 0 ? AISquad_NearestNode(l, &d->tPosition)
+                               : AISquad_NearestNodeExcept(l, &d->tPosition, d->anNodeGoal[0]);
         d->anNodeGoal[g] = n >= 0 ? n : l ? l->CurrentNode : -1;
         s->atGroup[g].isShareTargets = 0;
     }
@@ -472,7 +491,7 @@ static void AISquad_TickSearchArea(AISquad* s) {
         if (!l) continue;
         const double* av = aisquad_avSearchDirection[d->anDirection[g]];
         const Vector3d p = {d->tPosition.vX + av[0] * vScale, d->tPosition.vY + av[1] * vScale, d->tPosition.vZ};
-        const int32 n = AISquad_NearestNode(l, &p);
+        const int32 n = g == 0 ? AISquad_NearestNode(l, &p) : AISquad_NearestNodeExcept(l, &p, d->anNodeGoal[0]);
         d->anNodeGoal[g] = n >= 0 ? n : l->CurrentNode;
         if (l->ptActionTop && l->ptActionTop->nWord == AISQUADCMD_MOVE) HumanAI_EndAction(l->ptActionTop, l);
         AISquad_MoveTo(s, l, d->anNodeGoal[g], isRun, 0);
