@@ -265,18 +265,19 @@ TEST_F(SquadTest, SearchAreaMakesOneRoundPerDifficultyLevelAtFifteenMetreSteps) 
         Tick();
         AISquad_SwitchState(s, AISquadState_SearchArea, -1);
         std::set<int32> anRadius;  // metres from the centre on each axis, of group 0's goals
-        int32 nMoves = 0;
+        int32 nMoves = 0, nLast = -1;
         for (int32 t = 0; t < 400 && AISquad_GetCurrentState(s) == AISquadState_SearchArea; t++) {
             Tick();
             for (int32 i = 0; i < AISquad_MemberCount(s); i++) {
                 HumanAI* m = AISquad_GetMember(s, i);
                 if (Order(m) != AISQUADCMD_MOVE) continue;
                 const int32 nNode = m->ptActionTop->ptData->anWord[0];
-                if (i == 0) {
+                if (i == 0 && nNode != nLast) {  // the same goal again is no new step
                     Vector3d p;
                     Graph_GetNodeWorldPosition(Graph_GetNode(nNode, ptGraph), &p);
                     anRadius.insert((int32)std::lround(std::fabs(p.vX) / kMetre));
                     nMoves++;
+                    nLast = nNode;
                 }
                 HumanAI_ClearActions(m);
                 HumanAI_SetCurrentNode(m, nNode);  // arrived

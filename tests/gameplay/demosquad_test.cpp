@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/game.h"
 #include "gameplay/ai/brain/humanai.h"
 #include "gameplay/ai/squad/aisquad.h"
 #include "gameplay/demoflow_fixture.h"
@@ -68,6 +69,35 @@ TEST_F(DemoSquad, AShotNearOneGuardBringsTheSquadToSearchAndTheGuardsConvergeOnI
     EXPECT_LT(avNearest[2], std::fmin(4.0, avStart[2] - 5.0));
     EXPECT_TRUE(isFollowing);
     for (HumanAI* a : aptGuard) EXPECT_EQ(a->tBody.isDead, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The player's spotted count grows once for the first squad that takes him as its target, not
+// again for a second squad while the first still holds him.
+TEST_F(DemoSquad, ASecondSquadSpottingTheHeldPlayerDoesNotRaiseTheSpottedCount) {
+    ASSERT_TRUE(IsLevelLoaded());
+    AISquad* s = AISquad_From(LevelQTaskID_GetTask(190));
+    QTask* ptPlayer = Game_GetPlayer(0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(ptPlayer, nullptr);
+    Human* h = Human_From(ptPlayer);
+    ASSERT_NE(h, nullptr);
+    RunTicks(LevelFlow_Get(), 2);
+    AISquad* t = AISquad_From(QTask_New(QTask_GetParent(&s->tQTask), AISquad_GetType(), nullptr, __FILE__, __LINE__));
+    ASSERT_NE(t, nullptr);
+    const int32 nBefore = h->nSpotted;
+    const Vector3d tAt = *Human_GetPosition(h);
+    AISquad_ReceiveMemberEvent(s, AISquad_GetMember(s, 0), AIEVENT_ENEMYDETECTION, 0, ptPlayer, &tAt, nullptr);
+    EXPECT_EQ(h->nSpotted, nBefore + 1);
+    EXPECT_TRUE(s->Flags & AISQUAD_FLAG_SPOTTED);
+    AISquad_ReceiveMemberEvent(t, nullptr, AIEVENT_ENEMYDETECTION, 0, ptPlayer, &tAt, nullptr);
+    EXPECT_EQ(t->nTargets, 1);
+    EXPECT_FALSE(t->Flags & AISQUAD_FLAG_SPOTTED);
+    EXPECT_EQ(h->nSpotted, nBefore + 1);
+    QTask_Delete(&t->tQTask);
 }
 
 }  // namespace

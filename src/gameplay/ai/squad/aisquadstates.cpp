@@ -671,19 +671,29 @@ static Vector3d AISquad_Ahead(const Vector3d& p, const Vector3& v, double vDista
     return {p.vX + v.vX / n * vDistance, p.vY + v.vY / n * vDistance, p.vZ + v.vZ / n * vDistance};
 }
 
-static void AISquad_InitMoveSearch(AISquad* s, AISquadStateParams* p) {
+// The start both searches in a direction share: the leader, or null when the state has ended
+// (no leader, or no direction).
+static HumanAI* AISquad_BeginDirectionSearch(AISquad* s, AISquadStateParams* p) {
     AISquad_MergeGroups(s);
-    AISquadStateData* d = AISquad_TopData(s);
     HumanAI* l = AISquad_Leader(s);
     if (!l || AISquad_IsZero(p->tSearchDirection)) {
         AISquad_End(s);
-        return;
+        return nullptr;
     }
+    AISquadStateData* d = AISquad_TopData(s);
     d->tPosition = p->tSearchStart;
     d->tDirection = p->tSearchDirection;
+    d->nPhase = 0;
+    d->nCounter = 0;
+    return l;
+}
+
+static void AISquad_InitMoveSearch(AISquad* s, AISquadStateParams* p) {
+    HumanAI* l = AISquad_BeginDirectionSearch(s, p);
+    if (!l) return;
+    AISquadStateData* d = AISquad_TopData(s);
     d->anNodeGoal[0] = AISquad_NearestNode(l, &d->tPosition);
     d->anNodeGoal[1] = d->anNodeGoal[0];  // the start node, for the search-over event
-    d->nPhase = 0;
     AISquad_ResetMemberRoutes(s);
     AISquad_ClearMemberActions(s);
     AISquad_MoveTo(s, l, d->anNodeGoal[0], AISquad_Difficulty() > 0, 1);
@@ -719,17 +729,9 @@ static void AISquad_TickMoveSearch(AISquad* s) {
 }
 
 static void AISquad_InitLookSearch(AISquad* s, AISquadStateParams* p) {
-    AISquad_MergeGroups(s);
+    HumanAI* l = AISquad_BeginDirectionSearch(s, p);
+    if (!l) return;
     AISquadStateData* d = AISquad_TopData(s);
-    HumanAI* l = AISquad_Leader(s);
-    if (!l || AISquad_IsZero(p->tSearchDirection)) {
-        AISquad_End(s);
-        return;
-    }
-    d->tPosition = p->tSearchStart;
-    d->tDirection = p->tSearchDirection;
-    d->nPhase = 0;
-    d->nCounter = 0;
     AISquad_ResetMemberRoutes(s);
     AISquad_LookAt(s, l, d->tPosition);
     AISquad_OrderFormation(0, s, 1);
