@@ -927,6 +927,49 @@ def guard_patrols(objects, marks):
         handle.write(text + "\n".join(lines) + "\n")
 
 
+# ---- the demo squad -----------------------------------------------------------------------------
+# The two guards and a third who holds the house's door (HumanSoldier 191 with its brain 192,
+# "AI/192.qsc") are one squad (AISquad 190, "AI/Squad_190.qsc"): the squad becomes the parent of
+# the three soldiers, so their events reach it and its orders reach them.
+SQUAD_ID = 190
+SQUAD_GUARD = (191, 192, "guard3", (1.5, -5.5, 0.0), "rsg1_1")  # soldier, brain, name, house frame, model
+
+
+def demo_squad(objects):
+    """Puts the demo's soldiers (with their brains, guard_patrols) and the third guard under the
+    squad's task in the objects file."""
+    with open(objects) as handle:
+        text = handle.read()
+    members = []
+    for soldier in GUARD_BRAINS:
+        found = re.search(r'^Task_New\(%d, "HumanSoldier".*?\);$' % soldier, text, re.M | re.S)
+        if not found:
+            raise SystemExit("make_levels: no soldier %d for the squad" % soldier)
+        text = text.replace(found.group(0) + "\n", "", 1)
+        members.append(found.group(0)[:-1])
+    soldier, brain, name, (x, y, z), model = SQUAD_GUARD
+    members.append('Task_New(%d, "HumanSoldier", "%s", %s, %s, "%s", 1, "Human_AddWeapon(\\"WEAPON_ID_RIFLE\\")", 1, -1,\n'
+                   '  Task_New(%d, "HumanAI", "brain%d", %d))' % (
+                       soldier, name, floats((HOUSE[0] + x) * METRE, (HOUSE[1] + y) * METRE, z * METRE),
+                       floats(math.pi), model, brain, brain, GRAPH_ID))
+    squad = "// The demo's squad: the two guards and the one who holds the house.\n"
+    squad += 'Task_New(%d, "AISquad", "squad%d",\n' % (SQUAD_ID, SQUAD_ID) + ",\n".join(members) + ");\n"
+    with open(objects, "w") as handle:
+        handle.write(text + squad)
+
+
+def squad_scripts(out):
+    """Copies the squad scripts into the level tree; the names to compile."""
+    names = []
+    for source, target in (("common/ai/squaddefault.qsc", "common/ai/squaddefault.qsc"),
+                           ("AI/Squad_%d.qsc" % SQUAD_ID, DEMO + "/AI/Squad_%d.qsc" % SQUAD_ID),
+                           ("AI/%d.qsc" % SQUAD_GUARD[1], DEMO + "/AI/%d.qsc" % SQUAD_GUARD[1])):
+        os.makedirs(os.path.dirname(os.path.join(out, target)), exist_ok=True)
+        shutil.copy(os.path.join(AI_SOURCES, source), os.path.join(out, target))
+        names.append(target)
+    return names
+
+
 def check_level_task_ids(objects):
     """Fails the content build when two objects of a level's object file take one level task id
     (the level would find only one of them)."""
@@ -1322,6 +1365,7 @@ def main(argv):
         navigation_graph(folder, path, marks)
         if folder == DEMO:
             guard_patrols(os.path.join(path, "objects.qsc"), marks)
+            demo_squad(os.path.join(path, "objects.qsc"))
         check_level_task_ids(os.path.join(path, "objects.qsc"))
         if folder == DEMO:
             write_sounds(zarvel, path, work)
@@ -1385,6 +1429,7 @@ def main(argv):
     scripts += [DEMO + "/sounds/sounds.qsc", "common/sounds/sounds.qsc"]
     scripts += hud_content(out)
     scripts += ai_content(out)
+    scripts += squad_scripts(out)
     textures += ['CompileScript("%s");' % s for s in scripts] + sound_pack
     convert(zarvel, "\n".join(textures) + "\n", out, "levels.qsc")
     for folder in (DEMO, MULTI, "common"):

@@ -234,6 +234,21 @@ def write_guard_voices(work, prefix):
     return lines, pack
 
 
+# ---- the squad's alarm runner -------------------------------------------------------------------
+# The one fixed line a squad has a member say as he runs to the alarm trigger (its own sound name,
+# not one of the two-voice lines above); spoken in voice 1.
+SQUAD_ALARM_LINE = ("gv_22_03", "I am on the alarm!")
+
+
+def write_squad_alarm_line(work, prefix):
+    """The alarm runner's line: its sample (in work), definition line and packing line."""
+    sound, text = SQUAD_ALARM_LINE
+    path = os.path.join(work, "sound_%s.wav" % sound)
+    soundgen.write_wave(path, soundgen.guard_voice(text, 1), 22050)
+    return [define_line(sound, sound, 1.0, 5.0, 40.0)], ['ConvertSoundFileToResource("%s", "%s%s.wav");' % (
+        path, prefix, sound)]
+
+
 def material_sounds(material):
     """The 30 sound names of a material's definition, in its order: eight walking steps, eight
     running ones, the landing, three body falls, the rain, six bullet hits, two grenade hits and
@@ -261,6 +276,8 @@ def write(folder, work):
     guard_lines, guard_pack = write_guard_voices(work, prefix)
     lines += guard_lines
     pack += guard_pack
+    alarm_lines, alarm_pack = write_squad_alarm_line(work, prefix)
+    lines, pack = lines + alarm_lines, pack + alarm_pack
     with open(os.path.join(folder, "sounds.qsc"), "w") as handle:
         handle.write("\n".join(lines) + "\n")
     pack.insert(0, 'BeginResource("common/sounds/sounds.res");')

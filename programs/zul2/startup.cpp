@@ -99,6 +99,7 @@
 #include "gameplay/ai/graph/graphnode.h"
 #include "gameplay/ai/graph/graphtask.h"
 #include "gameplay/ai/nav/patrolpath.h"
+#include "gameplay/ai/squad/aisquad.h"
 #include "gameplay/ai/senses/aidetection.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayer.h"
@@ -686,7 +687,7 @@ static const EngineHubRow startup_atGameHumans[] = {
 static const EngineHubRow startup_atGameAI[] = {
     ENGINEHUB_ROW(PatrolPath_RegisterTaskType, PatrolPath_UnregisterTaskType),
     ENGINEHUB_ROW(PatrolPathCommand_RegisterTaskType, PatrolPathCommand_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("AISquad_RegisterTaskType"),
+    ENGINEHUB_ROW(AISquad_RegisterTaskType, AISquad_UnregisterTaskType),
     ENGINEHUB_ROW(HumanAI_RegisterTaskType, HumanAI_UnregisterTaskType),
     ENGINEHUB_ROW(HumanAIConfig_RegisterTaskTypes, HumanAIConfig_UnregisterTaskTypes),
 };

@@ -12,6 +12,7 @@
 #include "app/tasktypedesc.h"
 #include "gameplay/ai/brain/humanai.h"
 #include "gameplay/ai/graph/graphtask.h"
+#include "gameplay/ai/squad/aisquad.h"
 #include "game/gameservices.h"
 #include "gameplay/objects/level/ambientarea.h"
 #include "gameplay/humans/human.h"
@@ -127,17 +128,20 @@ private:
 // The types a brain needs around it, after a start-up prefix that stops before the game's own
 // hubs: the object events, the humans (for "HumanUpdate"), the graphs, the brain and the ambient
 // areas (the hearing's noise); and their removal in reverse.
+// With isSquads the squad type comes first (the brain looks for it when it registers).
 struct BrainTypes {
-    static void Register() {
+    static void Register(bool isSquads = false) {
         ObjectEvents_Register();
         Human_RegisterTaskTypes();
         AIGraph_RegisterTaskType();
+        if (isSquads) AISquad_RegisterTaskType();
         HumanAI_RegisterTaskType();
         AmbientArea_RegisterTaskType();
     }
     static void Unregister() {
         AmbientArea_UnregisterTaskType();
         HumanAI_UnregisterTaskType();
+        if (AISquad_GetType() != QTASK_TYPE_UNDEFINED) AISquad_UnregisterTaskType();
         AIGraph_UnregisterTaskType();
         Human_UnregisterTaskTypes();
         ObjectEvents_Unregister();

@@ -24,6 +24,7 @@
 #include "gameplay/ai/graph/graphtask.h"
 #include "gameplay/ai/senses/aicover.h"
 #include "gameplay/ai/senses/aiperception.h"
+#include "gameplay/ai/squad/aisquad.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayerinput.h"
 #include "gameplay/objects/frame/levelobject.h"
@@ -43,7 +44,6 @@ static struct {
     char azSaveNames[3 * HUMANAI_PATROL_STACK][32];
     int32 nEvent = -1;  // the script variable HumanAI_nEvent
     uint32 anRandom[3] = {0x8F1BBCDCu, 0xCA62C1D6u, 0x5A827999u};  // without a game
-    int isSquadNoted = 0;
     uint16 eSquadType = QTASK_TYPE_UNDEFINED;  // "AISquad", registered before the brain when it exists
     HumanAI* ptFirstBrain = nullptr;
 } humanai;
@@ -123,34 +123,19 @@ int HumanAI_QueryBody(QTask* ptQTask, HumanAIBody* ptBody) {
     return !std::isnan(ptBody->tPosition.vX);
 }
 
-// The squad is the parent of the brain's human. Until squads exist every brain counts as in
-// one whose state is idle: a level without squads still runs its guards.
-static QTask* HumanAI_GetSquadTask(HumanAI* ptAI) {
-    const uint16 eSquad = humanai.eSquadType;
-    if (eSquad == QTASK_TYPE_UNDEFINED) {
-        if (!humanai.isSquadNoted) fprintf(stderr, "AISquad not built\n");
-        humanai.isSquadNoted = 1;
-        return nullptr;
-    }
-    QTask* ptHuman = QTask_GetParent(&ptAI->tQTask);
-    QTask* ptParent = ptHuman ? QTask_GetParent(ptHuman) : nullptr;
-    return ptParent && QTask_IsQTaskTypeDerived(QTask_GetType(ptParent), eSquad) ? ptParent : nullptr;
-}
-
+// The squad is the parent of the brain's human. A program without the squad type (a test of the
+// brain alone) counts every brain as in a squad that is idle.
 int HumanAI_HasSquad(HumanAI* ptAI) {
-    return humanai.eSquadType == QTASK_TYPE_UNDEFINED || HumanAI_GetSquadTask(ptAI) != nullptr;
+    return humanai.eSquadType == QTASK_TYPE_UNDEFINED || AISquad_OfBrain(ptAI) != nullptr;
 }
 
 int HumanAI_IsSquadIdle(HumanAI* ptAI) {
-    (void)HumanAI_GetSquadTask(ptAI);
-    return 1;
+    AISquad* s = AISquad_OfBrain(ptAI);
+    return !s || AISquad_GetCurrentState(s) == AISquadState_Idle;
 }
 
 // The squad's tense timer runs: its members use the combat view.
-static int HumanAI_IsSquadTense(HumanAI* ptAI) {
-    (void)HumanAI_GetSquadTask(ptAI);
-    return 0;
-}
+static int HumanAI_IsSquadTense(HumanAI* ptAI) { return AISquad_IsTense(AISquad_OfBrain(ptAI)); }
 
 /*
 ==============================================================================
@@ -689,5 +674,4 @@ void HumanAI_UnregisterTaskType(void) {
     HumanAI_HoldSendEvent(0);
     TaskTypeDesc_Unregister(&humanai.eType);
     humanai.eCommunicate = humanai.eGetBody = humanai.eSetDamageLimit = QTASK_MAX_EVENTS;
-    humanai.isSquadNoted = 0;
 }

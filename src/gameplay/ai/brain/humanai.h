@@ -249,6 +249,8 @@ struct HumanAI {
     int32 nCoverCursor;             // into the graph's cover records
     int32 anCoverWords[32];         // of the found cover record, one per direction
     double vCoverDistance;          // of the found cover node from the guard
+    // ---- squad ----
+    int32 nSquadFlankCounter;       // ticks since the squad's leapfrog last moved him
 };
 
 /*
@@ -373,6 +375,7 @@ void HumanAI_UpdateAccuracyFactors(HumanAI* ptAI);
 // The natives of the settings and actions, and the constant groups (aifunctions.cpp).
 void HumanAI_RegisterFunctions(void);
 void HumanAI_UnregisterFunctions(void);
-// The squad stand-ins: whether the brain's human has a squad, and whether the squad is idle.
+// Whether the brain's human has a squad (always, in a program without squads), and whether the
+// squad is idle (or there is none).
 int HumanAI_HasSquad(HumanAI* ptAI);
 int HumanAI_IsSquadIdle(HumanAI* ptAI);

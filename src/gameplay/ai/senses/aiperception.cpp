@@ -11,6 +11,7 @@
 #include "game/options/config.h"
 #include "gameplay/ai/brain/humanai.h"
 #include "gameplay/ai/senses/aicover.h"
+#include "gameplay/ai/squad/aisquad.h"
 #include "gameplay/humans/human.h"
 #include "world/qobj.h"
 
@@ -297,7 +298,15 @@ static void HumanAI_TrackTarget(HumanAI* ptAI) {
     // A dead body does not reload.
     if (!ptAI->tBody.isDead && HumanAI_IsMagazineBelow(ptAI, 90.0f)) HumanAI_RequestReload(ptAI);
     if (ptAI->tBody.nBodyState == 12 || ptAI->tInput[32] != 0.0f) return;
-    // Without squads there is no shared target list: the brain counts its own quiet ticks.
+    // The squad's shared list keeps the last known position; without one the brain counts its
+    // own quiet ticks.
+    const AISquadTarget* atTargets = nullptr;
+    AISquad* ptSquad = AISquad_OfBrain(ptAI);
+    if (ptSquad && AISquad_GetTargets(ptSquad, &atTargets) > 0) {
+        ptAI->tFireTarget = ptAI->tAimPoint = atTargets[0].tPosition;
+        ptAI->nNoTargetTicks = 0;
+        return;
+    }
     if (++ptAI->nNoTargetTicks > HUMANAI_FORGET_TICKS && ptAI->tInput[30] == 0.0f)
         ptAI->tFireTarget = ptAI->tAimPoint = Vector3d{0.0, 0.0, 0.0};
 }
