@@ -1,0 +1,57 @@
+// AI gun positions: guns that aim and fire at the first enemy in sight with nobody behind them.
+//
+// AIStationaryGunHolder is the placed gun position: it owns the sight (a detection list and an eye),
+// switches on and off and takes its team from level expressions, and holds the gun's parameter
+// block. AIStationaryGun is the turning gun itself, a magic object on the model of its carrier (a
+// holder, a car, a helicopter): it asks the carrier for the block ("AIStationaryGunGetGunParams")
+// and for its sight (AIDetection's "get detection" event), turns at limited speeds within limited
+// angles, and fires through a weapon handler of its own.
+//
+// Life cycle: the holder is off until its "On expression" gives non-zero (an empty expression
+// leaves it off); the gun rests at angle 0, aims while a target is in sight, holds its aim 90 ticks
+// after losing it and then turns back to rest.
+#pragma once
+
+#include "base/matrix3.h"
+#include "base/qtypes.h"
+#include "base/vector3.h"
+#include "task/qtask.h"
+
+struct WeaponHandler;
+
+#define AISTATIONARYGUN_NAME_SIZE 32
+#define AISTATIONARYGUN_HOLD_TICKS 90
+
+// The gun parameter block (128 bytes): editor units (degrees, degrees per second) as the editor
+// shows it; AIStationaryGun_ConvertParams gives radians and radians per tick.
+struct AIStationaryGunParams {
+    char zBarrelModel[AISTATIONARYGUN_NAME_SIZE];
+    float vMaxAlpha, vMinAlpha;  // vertical limits
+    float vMaxGamma;             // horizontal limit either way; near 360 degrees: all round
+    int32 nAmmo;
+    float vAlphaSpeed, vGammaSpeed;
+    char zRotationSound[AISTATIONARYGUN_NAME_SIZE];
+    char zWeaponID[AISTATIONARYGUN_NAME_SIZE];
+    float vBetaSpeed;            // barrel spin while firing
+    float vAccuracy;             // 0..1
+};
+
+// The register functions of the two task types (start-up rows).
+void AIStationaryGun_RegisterTaskType(void);
+void AIStationaryGun_UnregisterTaskType(void);
+void AIStationaryGunHolder_RegisterTaskType(void);
+void AIStationaryGunHolder_UnregisterTaskType(void);
+uint16 AIStationaryGun_GetType(void);
+uint16 AIStationaryGunHolder_GetType(void);
+// "AIStationaryGunGetGunParams": a carrier answers with a pointer to its block (context:
+// AIStationaryGunParams**). Cars and helicopters answer it too.
+uint16 AIStationaryGun_GetGunParamsEvent(void);
+
+// The muzzle: model point 2 of the barrel, or the stored muzzle position without a barrel.
+void AIStationaryGun_GetMuzzlePosition(Vector3d* ptPoint, QTask* ptGun);
+// The aim orientation of the barrel.
+void AIStationaryGun_GetAimOrientation(Matrix3* ptOut, QTask* ptGun);
+// The gun's weapon handler, or null.
+WeaponHandler* AIStationaryGun_GetWeaponHandler(QTask* ptGun);
+// The holder's gun (null without one).
+QTask* AIStationaryGunHolder_GetGun(QTask* ptHolder);
