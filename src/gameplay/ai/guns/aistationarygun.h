@@ -15,7 +15,11 @@
 #include "base/matrix3.h"
 #include "base/qtypes.h"
 #include "base/vector3.h"
+#include "app/levelexpression.h"
+#include "gameplay/ai/senses/aidetection.h"
 #include "task/qtask.h"
+#include "world/magicobj.h"
+#include "world/sector.h"
 
 struct WeaponHandler;
 
@@ -35,6 +39,71 @@ struct AIStationaryGunParams {
     float vBetaSpeed;            // barrel spin while firing
     float vAccuracy;             // 0..1
 };
+
+// Gun parameters as the gun reads them: the block's values in radians and radians per tick.
+struct AIStationaryGunLimits {
+    float vMaxAlpha, vMinAlpha, vMaxGamma;
+    float vAlphaSpeed, vGammaSpeed, vBetaSpeed;
+    float vAccuracy;
+};
+
+struct AIStationaryGun {
+    MagicObj tMagic;
+    Vector3d tBasePosition;      // the frame the gun turns from
+    Matrix3 tBaseOrientation;
+    Vector3d tMuzzlePosition;
+    Matrix3 tAimOrientation;     // of the barrel
+    AIStationaryGunParams* ptParams;  // the carrier's block (editor units), null without one
+    AIStationaryGunLimits tLimits;    // converted from the block by UpdateInternalData
+    uint8 hasLimits;
+    float vAlpha, vBeta;         // current elevation and horizontal turn, radians
+    QTaskRef* ptRotationSound;
+    int32 nHoldCounter;          // ticks the last aim is held after the target went
+    uint8 hadTarget, hasFired;   // of the previous tick
+    float vLastWantedAlpha, vLastWantedBeta;
+    float vBarrelSpin;
+    WeaponHandler* ptHandler;
+    RigidDynCubeObj* ptBarrel;   // child with the barrel model, null without one
+    QTask* ptCarrier;            // the task whose model the gun sits on
+};
+
+struct AIStationaryGunHolder {
+    SectorInteriorObject tInterior;
+    Vector3d tPosition;          // "Position"
+    Matrix3 tOrientation;        // "Orientation"
+    char zHolderModel[AISTATIONARYGUN_NAME_SIZE];
+    float vViewAlpha, vViewGamma;  // degrees
+    float vViewLength;             // metres
+    LevelExpression tOnExpression;
+    LevelExpression tTeamExpression;
+    AIStationaryGunParams tParams;
+    uint8 isOn;
+    int32 nTeam;
+    AIDetectionView tView;
+    AIDetectionList tDetection;
+    QTaskRef* ptGunRef;
+};
+
+// What the gun's firing goes through: the weapon handler's requests by default; a test puts a
+// recorder in place (null restores the handler's own).
+struct AIStationaryGunFireSlot {
+    void (*pfGiveWeapon)(WeaponHandler* ptHandler, const char* zWeaponID, int32 nAmmo, float vAccuracy);
+    int32 (*pfGetStatus)(WeaponHandler* ptHandler);
+    void (*pfRequestFire)(WeaponHandler* ptHandler);
+    void (*pfRequestReload)(WeaponHandler* ptHandler);  // the 'WSRL' request of an empty gun
+    void (*pfLetGo)(WeaponHandler* ptHandler);          // trigger released, status 0
+    void (*pfRequestRelease)(WeaponHandler* ptHandler);
+    void (*pfSetTeam)(WeaponHandler* ptHandler, int32 nTeam);
+};
+void AIStationaryGun_SetFireSlot(const AIStationaryGunFireSlot* ptSlot);
+
+// The angles the gun wants for a point: beta the signed horizontal angle from the base's forward
+// axis (negative towards its side axis), alpha the elevation.
+void AIStationaryGun_WantedAngles(const AIStationaryGun* ptGun, const Vector3d* ptPoint, float* pvAlpha, float* pvBeta);
+// One tick of turning towards the wanted angles within the speeds and limits.
+void AIStationaryGun_Turn(AIStationaryGun* ptGun, float vWantedAlpha, float vWantedBeta);
+AIStationaryGun* AIStationaryGun_From(QTask* ptQTask);
+AIStationaryGunHolder* AIStationaryGunHolder_From(QTask* ptQTask);
 
 // The register functions of the two task types (start-up rows).
 void AIStationaryGun_RegisterTaskType(void);
