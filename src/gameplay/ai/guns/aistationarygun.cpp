@@ -35,7 +35,7 @@
 #define AIGUN_TWO_PI 6.2831855f
 #define AIGUN_PI 3.1415927f
 #define AIGUN_ALL_ROUND 6.251769f        // 2 pi less 0.0314: a limit this wide turns all round
-#define AIGUN_FIRE_TOLERANCE 0.08726647f // 5 degrees
+#define AIGUN_FIRE_TOLERANCE (5.0f * AIGUN_DEGREE)  // a target 5 degrees off or more is not fired at
 #define AIGUN_SOUND_TOLERANCE 0.034906585f
 #define AIGUN_STATUS_TRIGGER_DOWN 2
 #define AIGUN_STATUS_EMPTY 4
@@ -74,12 +74,15 @@ AIStationaryGun* AIStationaryGun_From(QTask* p) {
 FIRE SLOT
 ==============================================================================
 */
-static void AIGun_GiveWeapon(WeaponHandler* w, const char* zWeaponID, int32 nAmmo, float vAccuracy) {
+static void AIGun_GiveWeapon(AIStationaryGun* g, const char* zWeaponID, int32 nAmmo, float vAccuracy) {
+    WeaponHandler* w = g->ptHandler;
+    if (!w) return;
     Weapon_SetAimFactor(w, vAccuracy);
     if (!WeaponType_GetByName(zWeaponID)) return;
     Weapon_Add(w, zWeaponID, 1);
-    if (nAmmo <= 0) Weapon_SetUnlimitedAmmo(w, 1);
-    else {
+    if (nAmmo <= 0) {
+        Weapon_SetUnlimitedAmmo(w, 1);
+    } else {
         Weapon_SetUnlimitedAmmo(w, 0);
         WeaponFireTypeInfo tInfo{};
         Weapon_GetFireTypeInfo(0, w, Weapon_FindWeaponItem(zWeaponID, w), &tInfo);
@@ -87,20 +90,28 @@ static void AIGun_GiveWeapon(WeaponHandler* w, const char* zWeaponID, int32 nAmm
     }
     Weapon_RequestActivate(zWeaponID, w, 1);
 }
-static int32 AIGun_GetStatus(WeaponHandler* w) { return Weapon_GetStatus(w); }
-static void AIGun_RequestFire(WeaponHandler* w) { Weapon_RequestFire(0, w); }
-static void AIGun_RequestReload(WeaponHandler* w) {
+static int32 AIGun_GetStatus(AIStationaryGun* g) { return g->ptHandler ? Weapon_GetStatus(g->ptHandler) : 0; }
+static void AIGun_RequestFire(AIStationaryGun* g) {
+    if (g->ptHandler) Weapon_RequestFire(0, g->ptHandler);
+}
+static void AIGun_RequestReload(AIStationaryGun* g) {
     uint8 abBody[20] = {};
-    Weapon_SendEvent(WEAPONMSG_RELOAD, abBody, w, (int32)sizeof(abBody));
+    if (g->ptHandler) Weapon_SendEvent(WEAPONMSG_RELOAD, abBody, g->ptHandler, (int32)sizeof(abBody));
 }
-static void AIGun_LetGo(WeaponHandler* w) {
-    w->atTrigger[0].isReleaseDue = 1;
-    Weapon_SetStatus(w, 0);
+static void AIGun_LetGo(AIStationaryGun* g) {
+    if (!g->ptHandler) return;
+    g->ptHandler->atTrigger[0].isReleaseDue = 1;
+    Weapon_SetStatus(g->ptHandler, 0);
 }
-static void AIGun_SetTeam(WeaponHandler* w, int32 nTeam) { Weapon_SetOwnerTeam(w, nTeam); }
+static void AIGun_RequestRelease(AIStationaryGun* g) {
+    if (g->ptHandler) Weapon_RequestRelease(g->ptHandler);
+}
+static void AIGun_SetTeam(AIStationaryGun* g, int32 nTeam) {
+    if (g->ptHandler) Weapon_SetOwnerTeam(g->ptHandler, nTeam);
+}
 
 static const AIStationaryGunFireSlot aigun_tHandlerSlot = {AIGun_GiveWeapon, AIGun_GetStatus, AIGun_RequestFire,
-                                                           AIGun_RequestReload, AIGun_LetGo, Weapon_RequestRelease,
+                                                           AIGun_RequestReload, AIGun_LetGo, AIGun_RequestRelease,
                                                            AIGun_SetTeam};
 
 void AIStationaryGun_SetFireSlot(const AIStationaryGunFireSlot* ptSlot) {
@@ -250,8 +261,8 @@ static void AIGun_RunHandler(QTask* ptQTask) {
         QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, QTASK_EVENT_RUN);
         return;
     }
-    WeaponHandler* w = g->ptHandler;
-    if (w) aigun.tSlot.pfSetTeam(w, tSource.ptList->nTeam);
+    const AIStationaryGunFireSlot& f = aigun.tSlot;
+    f.pfSetTeam(g, tSource.ptList->nTeam);
     Vector3d tAim{};
     const int hasTarget = AIGun_Target(tSource.ptList, &tAim) != nullptr;
     float vAlpha = 0.0f, vBeta = 0.0f;
@@ -269,19 +280,19 @@ static void AIGun_RunHandler(QTask* ptQTask) {
     AIStationaryGun_Turn(g, vAlpha, vBeta);
     AIGun_UpdatePose(g);
     int isFire = 0;
-    if (hasTarget && w) {
+    if (hasTarget) {
         isFire = std::fabs(g->vAlpha - vAlpha) < AIGUN_FIRE_TOLERANCE &&
                  std::fabs(AIGun_Wrap(g->vBeta - vBeta)) < AIGUN_FIRE_TOLERANCE;
-        if (aigun.tSlot.pfGetStatus(w) == AIGUN_STATUS_EMPTY) {
-            aigun.tSlot.pfRequestReload(w);
+        if (f.pfGetStatus(g) == AIGUN_STATUS_EMPTY) {
+            f.pfRequestReload(g);
         } else if (isFire) {
-            aigun.tSlot.pfRequestFire(w);
+            f.pfRequestFire(g);
             g->vBarrelSpin += g->tLimits.vBetaSpeed;
         }
     }
-    if (w && ((g->hasFired && !isFire) || aigun.tSlot.pfGetStatus(w) == AIGUN_STATUS_TRIGGER_DOWN)) aigun.tSlot.pfLetGo(w);
+    if ((g->hasFired && !isFire) || f.pfGetStatus(g) == AIGUN_STATUS_TRIGGER_DOWN) f.pfLetGo(g);
     AIGun_RotationSound(g, vAlpha, vBeta);
-    if (w) aigun.tSlot.pfRequestRelease(w);
+    f.pfRequestRelease(g);
     g->hadTarget = (uint8)hasTarget;
     g->hasFired = (uint8)isFire;
     QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, QTASK_EVENT_RUN);
@@ -332,7 +343,7 @@ static void AIGun_CreateHandler(QTask* ptQTask, void* pxContext) {
     const int32 nId = g->ptCarrier ? LevelQTaskID_Find(g->ptCarrier) : -1;
     g->ptHandler = Weapon_GetTaskTypeID() != QTASK_TYPE_UNDEFINED ? Weapon_NewHandler(ptQTask, nId) : nullptr;
     // A carrier without a block gives the gun its default weapon, and the gun never turns.
-    if (g->ptHandler && !g->ptParams) aigun.tSlot.pfGiveWeapon(g->ptHandler, AIGUN_DEFAULT_WEAPON, 0, 0.3f);
+    if (!g->ptParams) aigun.tSlot.pfGiveWeapon(g, AIGUN_DEFAULT_WEAPON, 0, 0.3f);
 }
 
 static void AIGun_DeleteHandler(QTask* ptQTask) {
@@ -363,12 +374,9 @@ static void AIGun_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     AIGun_Convert(g);
     AIGun_NewBarrel(g);
     AIGun_UpdatePose(g);
-    if (g->ptHandler) {
-        char zWeapon[AISTATIONARYGUN_NAME_SIZE + 1] = {};
-        memcpy(zWeapon, g->ptParams->zWeaponID, AISTATIONARYGUN_NAME_SIZE);
-        aigun.tSlot.pfGiveWeapon(g->ptHandler, zWeapon[0] ? zWeapon : AIGUN_DEFAULT_WEAPON, g->ptParams->nAmmo,
-                                 g->tLimits.vAccuracy);
-    }
+    char zWeapon[AISTATIONARYGUN_NAME_SIZE + 1] = {};
+    memcpy(zWeapon, g->ptParams->zWeaponID, AISTATIONARYGUN_NAME_SIZE);
+    aigun.tSlot.pfGiveWeapon(g, zWeapon[0] ? zWeapon : AIGUN_DEFAULT_WEAPON, g->ptParams->nAmmo, g->tLimits.vAccuracy);
 }
 
 static void AIGun_UpdateAttachmentHandler(QTask* ptQTask, void* pxContext) {

@@ -84,16 +84,16 @@ struct AIStationaryGunHolder {
     QTaskRef* ptGunRef;
 };
 
-// What the gun's firing goes through: the weapon handler's requests by default; a test puts a
-// recorder in place (null restores the handler's own).
+// What the gun's firing goes through: its weapon handler's requests by default (nothing without a
+// handler); a test puts a recorder in place (null restores the handler's own).
 struct AIStationaryGunFireSlot {
-    void (*pfGiveWeapon)(WeaponHandler* ptHandler, const char* zWeaponID, int32 nAmmo, float vAccuracy);
-    int32 (*pfGetStatus)(WeaponHandler* ptHandler);
-    void (*pfRequestFire)(WeaponHandler* ptHandler);
-    void (*pfRequestReload)(WeaponHandler* ptHandler);  // the 'WSRL' request of an empty gun
-    void (*pfLetGo)(WeaponHandler* ptHandler);          // trigger released, status 0
-    void (*pfRequestRelease)(WeaponHandler* ptHandler);
-    void (*pfSetTeam)(WeaponHandler* ptHandler, int32 nTeam);
+    void (*pfGiveWeapon)(AIStationaryGun* ptGun, const char* zWeaponID, int32 nAmmo, float vAccuracy);
+    int32 (*pfGetStatus)(AIStationaryGun* ptGun);     // the handler's state: 2 trigger down, 4 empty
+    void (*pfRequestFire)(AIStationaryGun* ptGun);
+    void (*pfRequestReload)(AIStationaryGun* ptGun);  // the 'WSRL' request of an empty gun
+    void (*pfLetGo)(AIStationaryGun* ptGun);          // trigger released, state 0
+    void (*pfRequestRelease)(AIStationaryGun* ptGun);
+    void (*pfSetTeam)(AIStationaryGun* ptGun, int32 nTeam);
 };
 void AIStationaryGun_SetFireSlot(const AIStationaryGunFireSlot* ptSlot);
 
