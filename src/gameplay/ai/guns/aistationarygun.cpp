@@ -424,16 +424,23 @@ void AIStationaryGun_RegisterTaskType(void) {
              if (px) static_cast<SightFilterRecord*>(px)->bResult = 0;
          })},
         {TaskParams_GetUpdateInternalDataEvent(), AIGun_UpdateInternalDataHandler},
-        {Weapon_GetParentParametersEvent(), AIGun_ParentParametersHandler},
-        {Weapon_GetWeaponObjectEvent(), static_cast<QTaskEventHandler>([](QTask* p, void* px) {
-             if (px && G(p)->ptBarrel) static_cast<WeaponObjectRequest*>(px)->ptObject = &G(p)->ptBarrel->tModelObj;
-         })},
         {Serialize_GetDeSerializeDoneEvent(), AIGun_DeSerializeDoneHandler},
         {TaskFiles_GetUpdateInternalDataAfterLoadEvent(), AIGun_ReenterBarrel},
     };
     const TaskTypeDesc tDesc = {"AIStationaryGun", (int32)sizeof(AIStationaryGun), MagicObj_GetType(), TASKTYPEDESC_NONE,
                                 TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_NO_CHILDREN, &aigun.ptList};
     aigun.eType = TaskTypeDesc_Register(&tDesc);
+    // The weapon's questions exist only once the weapons are registered (a tool without them has
+    // guns that never fire).
+    if (Weapon_GetTaskTypeID() != QTASK_TYPE_UNDEFINED) {
+        const QTaskHandlerRow atWeaponRows[] = {
+            {Weapon_GetParentParametersEvent(), AIGun_ParentParametersHandler},
+            {Weapon_GetWeaponObjectEvent(), static_cast<QTaskEventHandler>([](QTask* p, void* px) {
+                 if (px && G(p)->ptBarrel) static_cast<WeaponObjectRequest*>(px)->ptObject = &G(p)->ptBarrel->tModelObj;
+             })},
+        };
+        QTASK_LINK_HANDLERS(aigun.eType, atWeaponRows);
+    }
     Script_RegisterIntConstant("TASKTYPE_AISTATIONARYGUN", aigun.eType);
     MagicObj_AddConfigChoice("TASKTYPE_AISTATIONARYGUN");
 }
