@@ -72,7 +72,7 @@ protected:
 
 TEST_F(AISquadActionsTest, ALookAtEventGivesWayToAMoreImportantActionOnly) {
     HumanAI* ptAI = Member(0, 0, 0);
-    AISquadCommand c = Command(AISQUADCMD_LOOKATEVENT, 5);
+    AISquadCommand c = Command(AISQUADCMD_LOOK_AT_EVENT, 5);
     c.tPosition = {0.0, 10.0 * kMetre, kEye};
     const struct {
         int32 nTopPriority, nCommandPriority;
@@ -92,7 +92,7 @@ TEST_F(AISquadActionsTest, ALookAtEventGivesWayToAMoreImportantActionOnly) {
         EXPECT_EQ(ptAI->ptActionTop->pfStart == AIAction_StartLookAtEvent, t.isTaken) << t.nTopPriority;
         EXPECT_EQ(a->isUsed != 0, !t.isTaken) << "the wait is ended by a look that is taken";
         if (t.isTaken) {
-            EXPECT_EQ(ptAI->ptActionTop->nWord, AISQUADCMD_LOOKATEVENT);
+            EXPECT_EQ(ptAI->ptActionTop->nWord, AISQUADCMD_LOOK_AT_EVENT);
             EXPECT_EQ(ptAI->ptActionTop->nPriority, t.nCommandPriority);
             EXPECT_EQ(ptAI->ptActionTop->ptBelow, nullptr);
         }
@@ -102,7 +102,7 @@ TEST_F(AISquadActionsTest, ALookAtEventGivesWayToAMoreImportantActionOnly) {
 
 TEST_F(AISquadActionsTest, ALookAfterALookKeepsTheDelayThatIsLeft) {
     HumanAI* ptAI = Member(0, 0, 0);
-    AISquadCommand c = Command(AISQUADCMD_LOOKATNODE, 20);
+    AISquadCommand c = Command(AISQUADCMD_LOOK_AT, 20);
     c.tPosition = {0.0, 10.0 * kMetre, kEye};
     HumanAI_ExecuteSquadCommand(&c, ptAI);
     ASSERT_NE(ptAI->ptActionTop, nullptr);
@@ -119,7 +119,7 @@ TEST_F(AISquadActionsTest, ALookAfterALookKeepsTheDelayThatIsLeft) {
     HumanAI_ClearActions(ptAI);
     c.eType = AISQUADCMD_HOLD;
     HumanAI_ExecuteSquadCommand(&c, ptAI);
-    c.eType = AISQUADCMD_LOOKATNODE;
+    c.eType = AISQUADCMD_LOOK_AT;
     HumanAI_ExecuteSquadCommand(&c, ptAI);
     EXPECT_EQ(ptAI->ptActionTop->nDelay, 25);
 }
@@ -198,7 +198,7 @@ TEST_F(AISquadActionsTest, TakeCoverChoosesAFreeRecordWithinTenMetresElseFacesTh
     AIGraphCover* ptNear = Cover(2);   // 9.5 m
     AIGraphCover* ptTaken = Cover(3);  // nearer, but taken
     ptTaken->nCoverFlags = 1;
-    AISquadCommand c = Command(AISQUADCMD_TAKECOVER);
+    AISquadCommand c = Command(AISQUADCMD_TAKE_COVER);
     c.tPosition = {0.0, 30.0 * kMetre, kEye};
     c.tDirection = {0.0f, -1.0f, 0.0f};
     HumanAI_ExecuteSquadCommand(&c, ptAI);

@@ -361,19 +361,19 @@ void HumanAI_ExecuteSquadCommand(const AISquadCommand* c, HumanAI* ptAI) {
     const AIAction* ptTop = ptAI->ptActionTop;
     AIAction* a = nullptr;
     switch (c->eType) {
-    case AISQUADCMD_LOOKATNODE:
+    case AISQUADCMD_LOOK_AT:
         if (!(a = AISquadAct_New(ptAI, c, AIAction_StartLookAtNode))) return;
         AIActionData_SetVector(a->ptData, 0, &c->tPosition);
         a->nPriority = HumanAI_GetEventPriorityPosition(ptAI, AIEVENT_REACTTOSUSPICION);
         return AISquadAct_PushLook(ptAI, a);
-    case AISQUADCMD_LOOKATEVENT:
+    case AISQUADCMD_LOOK_AT_EVENT:
         if (ptTop && ptTop->nPriority < c->nPriority) return;
         if (!(a = AISquadAct_New(ptAI, c, AIAction_StartLookAtEvent))) return;
         AIActionData_SetVector(a->ptData, 0, &c->tPosition);
         AIActionData_SetReal(a->ptData, 6, 15.0 * (0.8 + 0.2 * AISquadAct_Random()));
         a->nPriority = c->nPriority;
         return AISquadAct_PushLook(ptAI, a);
-    case AISQUADCMD_APPROXLOOK: {
+    case AISQUADCMD_LOOK_APPROX: {
         if (ptTop && (ptTop->pfStart == AIAction_StartLookInApproximateEventDirection || ptTop->nPriority < c->nPriority))
             return;
         if (!(a = AISquadAct_New(ptAI, c, AIAction_StartLookInApproximateEventDirection))) return;
@@ -390,7 +390,7 @@ void HumanAI_ExecuteSquadCommand(const AISquadCommand* c, HumanAI* ptAI) {
         a->ptData->anWord[0] = c->nNode;
         a->ptData->anWord[1] = c->isRun ? 1 : 0;
         break;
-    case AISQUADCMD_SHARETARGET:
+    case AISQUADCMD_SHARE_TARGETS:
         HumanAI_StartFiringStep(ptAI);
         return;
     case AISQUADCMD_FORMATION: {
@@ -405,9 +405,9 @@ void HumanAI_ExecuteSquadCommand(const AISquadCommand* c, HumanAI* ptAI) {
         a->pfEnd = AIAction_EndFormation;
         break;
     }
-    case AISQUADCMD_GOCHECK:
+    case AISQUADCMD_GO_CHECK:
     case AISQUADCMD_HOLD:
-        if (!(a = AISquadAct_New(ptAI, c, c->eType == AISQUADCMD_GOCHECK ? AIAction_StartGoCheck : AIAction_StartHold)))
+        if (!(a = AISquadAct_New(ptAI, c, c->eType == AISQUADCMD_GO_CHECK ? AIAction_StartGoCheck : AIAction_StartHold)))
             return;
         AIActionData_SetVector(a->ptData, 0, &c->tPosition);
         break;
@@ -422,7 +422,7 @@ void HumanAI_ExecuteSquadCommand(const AISquadCommand* c, HumanAI* ptAI) {
         break;
     case AISQUADCMD_PATROL:
         if (!(a = AISquadAct_New(ptAI, c, AIAction_StartPatrol))) return;
-        a->ptData->anWord[0] = c->nLevelTaskID;
+        a->ptData->anWord[0] = c->nPatrolPathID;
         a->ptData->anWord[1] = 0;
         break;
     case AISQUADCMD_GRENADE:
@@ -431,15 +431,15 @@ void HumanAI_ExecuteSquadCommand(const AISquadCommand* c, HumanAI* ptAI) {
         a->nDelay = 0;
         a->nPriority = HumanAI_GetEventPriorityPosition(ptAI, AIEVENT_ENEMYDETECTION);
         break;
-    case AISQUADCMD_TAKECOVER:
+    case AISQUADCMD_TAKE_COVER:
         if (!(a = AISquadAct_New(ptAI, c, AIAction_StartTakeCover))) return;
         AIActionData_SetVector(a->ptData, 0, &c->tPosition);
         for (int32 i = 0; i < 3; i++) AIActionData_SetFloat(a->ptData, 6 + i, (&c->tDirection.vX)[i]);
         break;
-    case AISQUADCMD_LOOKAROUND:
+    case AISQUADCMD_LOOK_AROUND:
         if (!(a = AISquadAct_New(ptAI, c, AIAction_StartLookAround))) return;
         a->nWord = 0;
-        a->ptData->anWord[4] = c->isRandom ? 1 : 0;
+        a->ptData->anWord[4] = c->isRandomFlag ? 1 : 0;
         break;
     default:
         return;

@@ -4,8 +4,8 @@
 // only for squad orders live here: following the leader in formation, going to check a position,
 // squad moves, holding, throwing a grenade and taking cover from a danger.
 //
-// Records. AISquadCommand below is what the squad fills on its own stack and hands over; the brain
-// keeps nothing of it but the values copied into the action's parameter block. Every action pushed
+// Records. AISquadCommand is what the squad fills on its own stack and hands over; the brain keeps
+// nothing of it but the values copied into the action's parameter block. Every action pushed
 // for a command carries the command type in its first record word (nWord), except look around
 // (13), so the squad can tell which of its orders a member is carrying out.
 #pragma once
@@ -14,53 +14,54 @@
 #include "base/vector3.h"
 #include "gameplay/ai/brain/humanai.h"
 
-// Command types.
-enum {
-    AISQUADCMD_LOOKATNODE = 1,
-    AISQUADCMD_LOOKATEVENT = 2,
-    AISQUADCMD_APPROXLOOK = 3,
-    AISQUADCMD_MOVE = 4,
-    AISQUADCMD_SHARETARGET = 5,
-    AISQUADCMD_FORMATION = 6,
-    AISQUADCMD_GOCHECK = 7,
-    AISQUADCMD_HOLD = 8,
-    AISQUADCMD_ACTIVATE = 9,
-    AISQUADCMD_PATROL = 10,
-    AISQUADCMD_GRENADE = 11,
-    AISQUADCMD_TAKECOVER = 12,
-    AISQUADCMD_LOOKAROUND = 13,
-};
+// The command record and its types belong to the squad (gameplay/ai/squad/aisquad.h). Until the
+// squad is part of the tree, the copy below stands for them with the same names and layout.
+#if __has_include("gameplay/ai/squad/aisquad.h")
+#include "gameplay/ai/squad/aisquad.h"
+#else
+#define AISQUADCMD_LOOK_AT 1
+#define AISQUADCMD_LOOK_AT_EVENT 2
+#define AISQUADCMD_LOOK_APPROX 3
+#define AISQUADCMD_MOVE 4
+#define AISQUADCMD_SHARE_TARGETS 5
+#define AISQUADCMD_FORMATION 6
+#define AISQUADCMD_GO_CHECK 7
+#define AISQUADCMD_HOLD 8
+#define AISQUADCMD_ACTIVATE 9
+#define AISQUADCMD_PATROL 10
+#define AISQUADCMD_GRENADE 11
+#define AISQUADCMD_TAKE_COVER 12
+#define AISQUADCMD_LOOK_AROUND 13
 
-// One squad command. Which fields a type reads:
-//   1 look at node, 7 go check, 8 hold: tPosition
-//   2 look at event: tPosition, nPriority
-//   3 approximate look: tPosition, nDuration (ticks, scaled by the member), nSectors, nPriority
-//   4 move: nNode, isRun
-//   5 share targets: pxTargets, nTargets (the squad's target records; the member only fires)
-//   6 formation: ptLeader (the leader's body or brain), tOffset (world units), tFacing
-//   9 activate: nLevelTaskID (the object to go to and use)
-//  10 patrol: nLevelTaskID (the patrol path id)
-//  11 grenade: nothing (the member throws at his own aim point)
-//  12 take cover: tPosition (the danger), tDirection
-//  13 look around: tDirection, isRandom
+struct AISquadTarget;
+
 struct AISquadCommand {
-    int32 eType;      // AISQUADCMD_*
-    int32 nDelay;     // reaction delay, ticks
-    Vector3d tPosition;
-    Vector3 tDirection;
-    int32 nPriority;
-    int32 nDuration;
-    int32 nSectors;
-    int32 nNode;
-    int32 isRun;
-    const void* pxTargets;
-    int32 nTargets;
-    QTask* ptLeader;
-    Vector3 tOffset;
-    Vector3 tFacing;
-    int32 nLevelTaskID;
-    int32 isRandom;
+    int32 eType;                  // AISQUADCMD_*
+    int32 nDelay;                 // reaction delay, ticks
+    Vector3d tPosition;           // 1, 2, 3, 7, 8, 12: the point
+    int32 nPriority;              // 2, 3: an action priority position from the member's event order
+    int32 nDuration;              // 3: ticks
+    int32 nSectors;               // 3: sector count
+    int32 nNode;                  // 4: graph node id
+    int32 isRun;                  // 4: run flag
+    const AISquadTarget* ptTargets;  // 5: the squad's targets
+    int32 nTargets;               // 5
+    QTask* ptLeader;              // 6: the leader's HumanAI task
+    Vector3 tOffset;              // 6: formation offset (world units, leader space)
+    Vector3 tFacing;              // 6
+    int32 nLevelTaskID;           // 9: the level object to go to and use
+    int32 nPatrolPathID;          // 10
+    Vector3 tDirection;           // 12, 13: danger direction
+    int32 isRandomFlag;           // 13
 };
+#endif
+
+// What each type makes of its command on the member's side:
+//   1 look at the point, 2 look at the event's point (unless a more important action runs),
+//   3 look in the event's rough direction (likewise, and not over another such look), 4 walk or
+//   run to the node, 5 fire at the shared targets (a firing step), 6 follow the leader in
+//   formation, 7 go and check the point, 8 hold there, 9 go and use the object, 10 patrol the
+//   path, 11 throw a grenade at the own aim point, 12 take cover from the danger, 13 look around.
 
 // Turns the command into the member's action (or firing step); unknown types are ignored.
 void HumanAI_ExecuteSquadCommand(const AISquadCommand* ptCommand, HumanAI* ptAI);
