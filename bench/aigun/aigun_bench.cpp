@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../bench_alloc.h"
+#include "../bench_courtyard.h"
 #include "app/taskparams.h"
 #include "base/mem.h"
 #include "gameplay/ai/guns/aistationarygun.h"
@@ -60,19 +61,8 @@ int main() {
         World_ptCurrentWorld = World_Create(64);
         QTask* ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
         QTask* ptPeople = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
-        for (int i = 0; i < 8; i++) {
-            const double y = -24.0 + 7.0 * i, x0 = -30.0 + (i % 3) * 8.0;
-            tRoom.Add(ptRoot, World_ptCurrentWorld, {x0, y, 0.0}, {x0 + 22.0, y + 0.3, 2.0});
-        }
         std::vector<Human*> aptHuman;
-        for (int i = 0; i < kHumans; i++) {
-            Human* h = reinterpret_cast<Human*>(QTask_New(ptPeople, Human_GetTaskType(), nullptr, __FILE__, __LINE__));
-            *Human_GetPosition(h) = {(-28.0 + (i % 8) * 8.0) * kMetre, (-28.0 + (i / 8) * 8.0) * kMetre, 0.0};
-            h->isInWorld = 1;
-            h->eTeam = HUMAN_TEAM_GOOD;
-            h->ePose = HUMAN_POSE_STAND;
-            aptHuman.push_back(h);
-        }
+        BenchCourtyard_Build(&tRoom, ptRoot, ptPeople, kHumans, false, &aptHuman);
         std::vector<QTask*> aptHolder;
         for (int i = 0; i < kGuns; i++) {
             QTask* p = QTask_New(ptRoot, AIStationaryGunHolder_GetType(), nullptr, __FILE__, __LINE__);
@@ -91,10 +81,7 @@ int main() {
             QTask_TriggerQTaskEvent(p, TaskParams_GetUpdateInternalDataEvent(), nullptr);
             aptHolder.push_back(p);
         }
-        auto Walk = [&](int nTick) {
-            for (int i = 0; i < kHumans; i++)
-                Human_GetPosition(aptHuman[i])->vX += ((nTick / 60 + i) % 2 ? 1.0 : -1.0) * 0.05 * kMetre;
-        };
+        auto Walk = [&](int nTick) { BenchCourtyard_Walk(aptHuman, nTick); };
         auto Run = [&](int nTick) {
             Walk(nTick);
             for (QTask* p : aptHolder) QTask_TriggerOptionalQTaskEventNoContext(p, QTASK_EVENT_RUN);

@@ -162,6 +162,14 @@ static float AIGun_Wrap(float v) {
 
 static int AIGun_IsAllRound(const AIStationaryGunLimits* l) { return l->vMaxGamma >= AIGUN_ALL_ROUND; }
 
+// Beta into -pi..pi, then both angles within the limits (beta only for a gun that does not turn
+// all round).
+static void AIGun_Limit(const AIStationaryGunLimits* l, float* pvAlpha, float* pvBeta) {
+    const float b = AIGun_Wrap(*pvBeta);
+    *pvAlpha = *pvAlpha < l->vMinAlpha ? l->vMinAlpha : *pvAlpha > l->vMaxAlpha ? l->vMaxAlpha : *pvAlpha;
+    *pvBeta = AIGun_IsAllRound(l) ? b : b < -l->vMaxGamma ? -l->vMaxGamma : b > l->vMaxGamma ? l->vMaxGamma : b;
+}
+
 void AIStationaryGun_Turn(AIStationaryGun* g, float vWantedAlpha, float vWantedBeta) {
     const AIStationaryGunLimits* l = &g->tLimits;
     // An all-round gun takes the short way: a wanted angle more than half a turn away is reached
@@ -171,13 +179,8 @@ void AIStationaryGun_Turn(AIStationaryGun* g, float vWantedAlpha, float vWantedB
         else if (g->vBeta - vWantedBeta > AIGUN_PI) vWantedBeta += AIGUN_TWO_PI;
     }
     g->vAlpha = AIGun_Towards(g->vAlpha, vWantedAlpha, l->vAlphaSpeed);
-    g->vBeta = AIGun_Wrap(AIGun_Towards(g->vBeta, vWantedBeta, l->vGammaSpeed));
-    if (g->vAlpha < l->vMinAlpha) g->vAlpha = l->vMinAlpha;
-    if (g->vAlpha > l->vMaxAlpha) g->vAlpha = l->vMaxAlpha;
-    if (!AIGun_IsAllRound(l)) {
-        if (g->vBeta < -l->vMaxGamma) g->vBeta = -l->vMaxGamma;
-        if (g->vBeta > l->vMaxGamma) g->vBeta = l->vMaxGamma;
-    }
+    g->vBeta = AIGun_Towards(g->vBeta, vWantedBeta, l->vGammaSpeed);
+    AIGun_Limit(l, &g->vAlpha, &g->vBeta);
 }
 
 // The gun turned by beta about the base's up axis; the barrel by alpha and beta; the barrel
@@ -238,10 +241,8 @@ static void AIGun_StopSound(AIStationaryGun* g) {
 }
 
 static void AIGun_RotationSound(AIStationaryGun* g, float vWantedAlpha, float vWantedBeta) {
-    const AIStationaryGunLimits* l = &g->tLimits;
-    float a = vWantedAlpha < l->vMinAlpha ? l->vMinAlpha : vWantedAlpha > l->vMaxAlpha ? l->vMaxAlpha : vWantedAlpha;
-    float b = AIGun_Wrap(vWantedBeta);
-    if (!AIGun_IsAllRound(l)) b = b < -l->vMaxGamma ? -l->vMaxGamma : b > l->vMaxGamma ? l->vMaxGamma : b;
+    float a = vWantedAlpha, b = vWantedBeta;
+    AIGun_Limit(&g->tLimits, &a, &b);
     if (std::fabs(g->vAlpha - a) < AIGUN_SOUND_TOLERANCE && std::fabs(AIGun_Wrap(g->vBeta - b)) < AIGUN_SOUND_TOLERANCE) {
         AIGun_StopSound(g);
         return;
