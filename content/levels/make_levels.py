@@ -1109,6 +1109,33 @@ def climb_objects(folder):
     return CLIMB_DECLARATIONS + "\n".join(lines) + "\n"
 
 
+# ---- the AI gun position (level ids 230-234) --------------------------------------------------------
+# An automatic gun on the upper floor of the multiplayer map's tower, looking south over the open
+# ground: always on, team 1, 40 degrees either way, 15 degrees up and 20 down, 30 m of sight.
+AIGUN_IDS = {"holder": 230}
+AIGUN_AT = (TOWER_AT[0], TOWER_AT[1] + 1.0, TOWER_AT[2] + TOWER_FLOOR + 0.1)
+AIGUN_DECLARATION = """\
+Task_DeclareParameters("AIStationaryGunHolder", "Position", "ObjectPos", "Orientation", "Real32x9",
+                       "Holder model", "String32", "Viewcone Alpha", "Degrees", "Viewcone Gamma", "Degrees",
+                       "Viewcone Length", "Real32", "On expression", "VarString", "Team expression", "VarString",
+                       "Barrel model", "String32", "Rotationsound", "String32", "Min Alpha (deg)", "Real32",
+                       "Max Alpha (deg)", "Real32", "Max Gamma (deg)", "Real32", "Ammo", "Int32",
+                       "Alpha speed (deg/sec)", "Real32", "Gamma speed (deg/sec)", "Real32",
+                       "Beta speed (deg/sec)", "Real32", "Accuracy (0..1)", "Real32", "WeaponID", "String32");
+"""
+
+
+def aigun_objects(folder):
+    """The multiplayer map's AI gun position, with the declaration of its parameters."""
+    if folder != MULTI:
+        return ""
+    x, y, z = AIGUN_AT
+    return (AIGUN_DECLARATION + "// An AI gun on the tower's upper floor, facing south.\n" +
+            'Task_New(%d, "AIStationaryGunHolder", "towergun", %s, %s, "aigunpost", 30.0, 40.0, 30.0, "1", "",'
+            ' "aigunbarrel", "", -20.0, 15.0, 40.0, 500, 90.0, 90.0, 1000.0, 0.3, "WEAPON_ID_M2HB");\n' % (
+                AIGUN_IDS["holder"], floats(x * METRE, y * METRE, z * METRE), floats(0, 0, math.pi)))
+
+
 # ---- the flock over the lake -----------------------------------------------------------------------
 # A flock of gulls wheels 30 m above the demo's lake (level id 140; ids 140-149 are the birds'):
 # 24 birds within 2 x 15 m of the centre, drawn and moved while the camera is within 400 m.
@@ -1358,6 +1385,7 @@ def main(argv):
                          (demo_objects() if folder == DEMO else "") + effect_containers() +
                          climb_objects(folder) + flock_objects(folder) + computer_objects(folder) +
                          levelhud_objects(folder))
+                         aigun_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
@@ -1380,7 +1408,8 @@ def main(argv):
         if folder == DEMO:
             make_package(zarvel, path, "level", work, ["tree"] + demo_models + climb[DEMO], MODEL_PICTURES, demo_rooms)
         else:
-            make_package(zarvel, path, "level", work, climb[MULTI], MODEL_PICTURES)
+            aigun, aigun_pictures = modelgen.aigun_models(work)
+            make_package(zarvel, path, "level", work, climb[MULTI] + aigun, MODEL_PICTURES + aigun_pictures)
     with open(os.path.join(out, "missions", "list.qsc"), "w") as handle:
         handle.write("// The single-player campaign: the demo mission.\nDefineMissionListItem(1);\n")
     with open(os.path.join(out, "networkconfig.cfg"), "w", newline="") as handle:

@@ -97,6 +97,7 @@
 #include "net/teammanager.h"
 #include "gameplay/ai/brain/humanai.h"
 #include "gameplay/ai/graph/graphnode.h"
+#include "gameplay/ai/guns/aistationarygun.h"
 #include "gameplay/ai/graph/graphtask.h"
 #include "gameplay/ai/nav/patrolpath.h"
 #include "gameplay/ai/squad/aisquad.h"
@@ -644,8 +645,8 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(StationaryGun_RegisterTaskType, StationaryGun_UnregisterTaskType),
     ENGINEHUB_ROW(BinocularOverlay_RegisterTaskType, BinocularOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(Medipack_RegisterTaskType, Medipack_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("AIStationaryGun_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AIStationaryGunHolder_RegisterTaskType"),
+    ENGINEHUB_ROW(AIStationaryGun_RegisterTaskType, AIStationaryGun_UnregisterTaskType),
+    ENGINEHUB_ROW(AIStationaryGunHolder_RegisterTaskType, AIStationaryGunHolder_UnregisterTaskType),
     ENGINEHUB_ROW(Knife_RegisterTaskType, Knife_UnregisterTaskType),
     ENGINEHUB_ROW(LaserDesignator_RegisterTaskType, LaserDesignator_UnregisterTaskType),
     ENGINEHUB_ROW(FireMode_RegisterTaskType, FireMode_UnregisterTaskType),

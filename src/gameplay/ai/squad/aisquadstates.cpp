@@ -17,6 +17,7 @@
 #include "gameplay/ai/graph/graph.h"
 #include "gameplay/ai/senses/aiperception.h"
 #include "gameplay/ai/squad/aisquad.h"
+#include "gameplay/objects/alarm/alarmcontrol.h"
 #include "gameplay/weapons/fire/stationarygun.h"
 #include "script/script.h"
 #include "world/qobj.h"
@@ -1120,6 +1121,13 @@ int AISquad_GunFrame(QTask* ptGun, Vector3d* ptPosition, Vector3* ptForward) {
     *ptPosition = g->tPosition;
     const float* M = g->tOrientation.avM;
     *ptForward = {M[1], M[4], M[7]};
+    return 1;
+}
+
+int AISquad_GetAlarmControlState(QTask* ptControl, int32* pnState) {
+    const AlarmControl* a = AlarmControl_From(ptControl);
+    if (!a) return 0;
+    *pnState = a->isAlarm;
     return 1;
 }
 

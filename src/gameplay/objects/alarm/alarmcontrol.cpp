@@ -40,6 +40,13 @@ int AlarmControl_IsAlarm(void) { return alarm.ptController ? alarm.ptController-
 int AlarmControl_IsLastAlarm(void) { return alarm.ptController ? alarm.ptController->isLastAlarm : 0; }
 
 static AlarmControl* Ac(QTask* p) { return reinterpret_cast<AlarmControl*>(p); }
+
+AlarmControl* AlarmControl_From(QTask* ptQTask) {
+    return ptQTask && alarm.eAlarm != QTASK_TYPE_UNDEFINED &&
+                   QTask_IsQTaskTypeDerived(QTask_GetType(ptQTask), alarm.eAlarm)
+               ? Ac(ptQTask)
+               : nullptr;
+}
 static Generator* Gn(QTask* p) { return reinterpret_cast<Generator*>(p); }
 static Radio* Rd(QTask* p) { return reinterpret_cast<Radio*>(p); }
 static const Vector3d* Where(ExplodeObject* e) { return &e->tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tPosition; }

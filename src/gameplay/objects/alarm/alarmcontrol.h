@@ -61,6 +61,8 @@ void AlarmControl_UnregisterTaskType(void);
 uint16 AlarmControl_GetTaskType(void);
 // The level's alarm controller (the last created), null without one.
 AlarmControl* AlarmControl_Get(void);
+// The alarm control a task is, null for any other task.
+AlarmControl* AlarmControl_From(QTask* ptQTask);
 int AlarmControl_IsAlarm(void);
 int AlarmControl_IsLastAlarm(void);
 
