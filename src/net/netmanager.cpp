@@ -143,8 +143,12 @@ static void NetManager_CreatePlayerHandler(QTask*, void* pxContext) {
         return;
     }
     if (NetManager_tState.ptServer) {
-        // What the others hear of the new player is what the server decided: its id, its team.
+        // What the others hear of the new player is what the server decided: its id, its team; a
+        // joiner comes in dead and unarmed (its body and weapons come with its first spawn), whatever
+        // its own message claims.
         t.nTime = (int32)NetManager_GetNetTime();
+        t.isDead = 1, t.nWeaponInHand = -1;
+        for (int32 i = 0; i < 13; i++) t.anWeapons[i] = -1, t.anAmmo[i] = 0;
         t.nTeam = NetManager_ChooseTeam(t.nTeam);
         snprintf(t.zModel, sizeof(t.zModel), "urban%d_1", t.nTeam);
         uint8 a[224];
