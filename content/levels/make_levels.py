@@ -1384,8 +1384,7 @@ def main(argv):
                          environment(size, trees, [HOUSE + HOUSE_FOOTPRINT] if folder == DEMO else []) +
                          (demo_objects() if folder == DEMO else "") + effect_containers() +
                          climb_objects(folder) + flock_objects(folder) + computer_objects(folder) +
-                         levelhud_objects(folder))
-                         aigun_objects(folder))
+                         levelhud_objects(folder) + aigun_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
