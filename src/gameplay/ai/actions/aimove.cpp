@@ -10,7 +10,7 @@
 #include "game/gameservices.h"
 #include "gameplay/ai/actions/aimoveactions.h"
 #include "gameplay/ai/actions/aimovelook.h"
-#include "gameplay/ai/actions/aimove_standins.h"
+#include "gameplay/ai/actions/aimovequeries.h"
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/graph/graphtask.h"
 #include "gameplay/ai/senses/aidetection.h"

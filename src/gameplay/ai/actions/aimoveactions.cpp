@@ -9,7 +9,7 @@
 #include "app/levelqtaskid.h"
 #include "base/qmath.h"
 #include "gameplay/ai/actions/aimove.h"
-#include "gameplay/ai/actions/aimove_standins.h"
+#include "gameplay/ai/actions/aimovequeries.h"
 #include "gameplay/ai/actions/aimovelook.h"
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/humans/soldier/humansoldier.h"

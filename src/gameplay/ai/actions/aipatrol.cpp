@@ -5,7 +5,7 @@
 
 #include "app/levelqtaskid.h"
 #include "gameplay/ai/actions/aimove.h"
-#include "gameplay/ai/actions/aimove_standins.h"
+#include "gameplay/ai/actions/aimovequeries.h"
 #include "gameplay/ai/actions/aimoveactions.h"
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/nav/patrolpath.h"
