@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../bench_alloc.h"
+#include "../bench_courtyard.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "base/mem.h"
@@ -52,21 +53,8 @@ int main() {
         World_ptCurrentWorld = World_Create(64);
         QTask* ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
         QTask* ptPeople = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
-        // Eight walls across the courtyard, 2 m high, each with a gap.
-        for (int i = 0; i < 8; i++) {
-            const double y = -24.0 + 7.0 * i, x0 = -30.0 + (i % 3) * 8.0;
-            tRoom.Add(ptRoot, World_ptCurrentWorld, {x0, y, 0.0}, {x0 + 22.0, y + 0.3, 2.0});
-        }
         std::vector<Human*> aptHuman;
-        for (int i = 0; i < kHumans; i++) {
-            Human* h = reinterpret_cast<Human*>(QTask_New(ptPeople, Human_GetTaskType(), nullptr, __FILE__, __LINE__));
-            *Human_GetPosition(h) = {(-28.0 + (i % 8) * 8.0) * kMetre, (-28.0 + (i / 8) * 8.0) * kMetre, 0.0};
-            h->isInWorld = 1;
-            h->eTeam = HUMAN_TEAM_GOOD;
-            h->ePose = i % 3 == 0 ? HUMAN_POSE_CROUCH : HUMAN_POSE_STAND;
-            h->vVisibilityFactor = i % 3 == 0 ? 0.6f : 1.0f;
-            aptHuman.push_back(h);
-        }
+        BenchCourtyard_Build(&tRoom, ptRoot, ptPeople, kHumans, true, &aptHuman);
         std::vector<HumanAI*> aptAI;
         for (int i = 0; i < kGuards; i++) {
             FakeSoldier* s = FakeSoldierType::New(ptRoot);
@@ -84,10 +72,7 @@ int main() {
             ptAI->atCone[1] = {1.4, 1.4, 15.0 * kMetre};
             aptAI.push_back(ptAI);
         }
-        auto Walk = [&](int nTick) {
-            for (int i = 0; i < kHumans; i++)
-                Human_GetPosition(aptHuman[i])->vX += ((nTick / 60 + i) % 2 ? 1.0 : -1.0) * 0.05 * kMetre;
-        };
+        auto Walk = [&](int nTick) { BenchCourtyard_Walk(aptHuman, nTick); };
         auto Perceive = [&](int nTick) {
             Walk(nTick);
             for (HumanAI* a : aptAI) {

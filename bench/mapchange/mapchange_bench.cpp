@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "base/file.h"
+#include "base/resource.h"
 #include "game/missionlist.h"
 #include "game/options/netconfig.h"
 #include "net/mapcontrol.h"
@@ -79,6 +80,7 @@ static int FreePort(void) {
 int main() {
     NetLog_SetQuiet(1);
     File_Init();
+    Resource_Init();  // the players' lines are language texts
     Script_Init();
     QTask_Init();
     Network_InitSockLib();

@@ -6,6 +6,10 @@
 // per client per second (IP and UDP headers included), beside the same relay with unpacked
 // updates (HNUP) as the reference.
 //
+// Server updates: the network server's own pass (Server_SendUpdates) with 34 players in view of
+// each other (fake humans that move a little every pass), at 30 passes a second: the server's CPU
+// time per pass and the bytes it sends each client per second, beside the bare relay above.
+//
 // Guaranteed delivery: one client sends 64-byte guaranteed messages to the server every 5 ms while
 // each side drops 10% of the datagrams it receives; the same run again over ENet (reliable packets
 // on one channel, the same loss through its receive hook). Prints, for each, the bytes on the wire
@@ -28,6 +32,14 @@
 #include "net/gamemsg.h"
 #include "net/netlog.h"
 #include "net/network.h"
+#include "net/netgameslots.h"
+#include "net/netmanager.h"
+#include "net/networkserver.h"
+#include "base/file.h"
+#include "base/resource.h"
+#include "script/script.h"
+#include "support/network_rows.h"
+#include "task/qtask.h"
 
 static double NowMs(void) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -334,6 +346,83 @@ static BenchResult Bench_Enet(int32 nPort) {
     return tResult;
 }
 
+/*
+==============================================================================
+THE NETWORK SERVER'S UPDATE PASS
+==============================================================================
+*/
+#define BENCH_PLAYERS 34
+static int64 bench_nVirtualNow;
+static int64 Bench_VirtualClock(void) { return bench_nVirtualNow; }
+static std::mt19937 bench_tMoves(11);
+static int Bench_InWorld(NetworkClient* p) { return p->nNetworkId != 0; }
+static int Bench_Visible(NetworkClient*, NetworkClient*, float, float) { return 1; }
+static int Bench_Pack(NetworkClient* p, GMHumanEntry* e) {
+    e->nNetworkId = (uint8)p->nNetworkId;
+    for (int k = 0; k < 3; k++) e->anPosition[k] = 4096 * 50 + (int32)(bench_tMoves() % (4096 * 40));
+    return 1;
+}
+
+static void Bench_ServerUpdates(int32 nPort) {
+    File_Init();
+    Resource_Init();
+    Script_Init();
+    QTask_Init();
+    NetManager_RegisterTaskType();
+    NetworkRows_Register();
+    static NetGameSlots s_tSlots{};
+    s_tSlots.pfIsInWorld = Bench_InWorld, s_tSlots.pfIsVisible = Bench_Visible, s_tSlots.pfPackEntry = Bench_Pack;
+    NetGame_InstallSlots(&s_tSlots);
+    QTask_New(nullptr, NetManager_GetTaskType(), nullptr, __FILE__, __LINE__);
+    NetConfig_tSettings.nMaxPlayers = 40;
+    NetConfig_tSettings.nFillPercent = 100, NetConfig_tSettings.nChoke = 100000;  // no choking
+    NetManager_InitServerSession();
+    NetManager_StartServerInterface(nPort);
+    NetworkServer* ptServer = Server_Get();
+    BenchHost tServerHost;
+    tServerHost.ptContext = NetManager_GetContext();
+    bench_ptServer = &tServerHost;
+    std::vector<BenchHost> tClients(BENCH_PLAYERS);
+    bool isReady = ptServer != nullptr;
+    for (int32 i = 0; isReady && i < BENCH_PLAYERS; i++) {
+        isReady = Bench_Connect(&tClients[(size_t)i], nPort, nPort + 200 + i * (NETWORK_CLIENT_PORTS + 1));
+        GMCreatePlayer t{};
+        t.nNetworkId = tClients[(size_t)i].nId, t.nTeam = i % 2, t.nBandwidth = 500;
+        snprintf(t.zName, sizeof(t.zName), "B%d", i);
+        if (isReady) isReady = NetManager_CreateClient(&t) != nullptr;
+    }
+    if (!isReady) {
+        printf("server updates: the players did not join\n");
+    } else {
+        Timer_SetClock(Bench_VirtualClock);
+        bench_nVirtualNow = (int64)NowMs();
+        double vCpu = 0;
+        int64 nBytes = 0;
+        for (int32 nPass = 0; nPass < BENCH_TICKS; nPass++) {
+            bench_nVirtualNow += 33;
+            double vStart = CpuMs();
+            int64 nBefore = bench_nWireBytes;
+            Server_SendUpdates(ptServer);
+            vCpu += CpuMs() - vStart;
+            nBytes += bench_nWireBytes - nBefore;
+            for (BenchHost& c : tClients) Network_RunClient(c.ptContext);
+        }
+        Timer_SetClock(Bench_Clock);
+        printf("server updates (Server_SendUpdates, %d players in view): server CPU %.3f ms per pass, %.0f bytes per "
+               "client per second (30 passes a second)\n",
+               BENCH_PLAYERS, vCpu / BENCH_TICKS, (double)nBytes / BENCH_TICKS / BENCH_PLAYERS * 30.0);
+    }
+    for (BenchHost& c : tClients) Network_Stop(c.ptContext);
+    QTask_Delete(NetManager_Get());
+    NetGame_RemoveSlots(&s_tSlots);
+    NetworkRows_Unregister();
+    NetManager_UnregisterTaskType();
+    QTask_Exit();
+    Script_Exit();
+    Resource_Exit();
+    File_Exit();
+}
+
 int main(void) {
     NetLog_SetQuiet(1);
     Network_SetSocketOps(&bench_tOps);
@@ -341,10 +430,11 @@ int main(void) {
     WSAStartup(MAKEWORD_WS(1, 1), &tData);
     App_SetSleepFunction(Bench_Sleep);
     Timer_SetClock(Bench_Clock);
-    int32 nPort = 31000 + (int32)(getpid() % 1000) * 4;
+    int32 nPort = 31000 + (int32)(getpid() % 1000) * 8;
 
     Bench_Relay(GAMEMSG_CODE('Z', 'N', 'U', 'P'), "packed (ZNUP)", nPort);
     Bench_Relay(GAMEMSG_CODE('H', 'N', 'U', 'P'), "unpacked (HNUP, reference)", nPort + 1);
+    Bench_ServerUpdates(nPort + 4);
 
     enet_initialize();
     BenchResult tOurs = Bench_Ours(nPort + 2);

@@ -3,8 +3,8 @@
 skeleton model "000_01_1" and the hero "holst_1" (jointed figures of boxes on the same 17 named
 bones, in their own proportions and colours), the shadow form "shadowhi_1" of the same bones,
 their animations, and the pictures of the humans' shadow and blood pool ("shadow1", "bloodpool").
-The first-person model "005_01_1" (arms and hands holding a rifle and a pistol as bones, the weapon
-point "WeaponMagicObj" on the right hand) has for each weapon kind the first-person animations
+The first-person model "005_01_1" (arms and empty hands; the weapon point "WeaponMagicObj" on the
+right hand shows the held weapon's model) has for each weapon kind the first-person animations
 raise, fire, reload start, hold and end, and holster ("fire_rifle_1st", "reload_start_pistol_1st").
 The soldier's variants "rsg1_1" .. "rsg3_1" are its figure in three other uniforms. The
 animations: "stand", "stand_lowerbody" (the legs only), the player's "tense_lowerbody" and
@@ -515,9 +515,9 @@ def turn_on_the_spot(shapes, out):
 
 # ---- the first-person model ------------------------------------------------------------------
 # "005_01_1": what a human sees of itself in first person - two forearms and hands reaching forward
-# from under the eye, holding a rifle and a pistol as bones of their own (the weapon not in hand
-# is folded away out of sight by the animations). The root sits at the eye, the model looks along
-# +y with z up, as the view's frame. The right hand carries the weapon point "WeaponMagicObj".
+# from under the eye, empty: the weapon in them is the one the human holds, the model of its weapon
+# type shown at the right hand's weapon point "WeaponMagicObj" (the magic object of that name). The
+# root sits at the eye, the model looks along +y with z up, as the view's frame.
 VIEW_MODEL = "005_01_1"
 VIEW_KINDS = ("rifle", "pistol")
 # The first-person animation of each kind: frames and the turns of its bones (degrees by frame).
@@ -531,9 +531,9 @@ VIEW_ANIMATIONS = {
 }
 
 
-def view_figure(kind):
-    """modelgen's bone: and part arguments of the first-person model; the weapon of kind in the
-    hands, the other folded below the view (the rest pose holds the rifle)."""
+def view_figure():
+    """modelgen's bone: and part arguments of the first-person model: the arms and hands, the same
+    for every weapon kind (the kind's animations move them)."""
     args = ["bone:center@0,0,0"]
 
     def part(size, centre, colour):
@@ -544,15 +544,10 @@ def view_figure(kind):
         args.append(part((0.08, 0.34, 0.08), (x, 0.22, -0.27), "sleeve"))
         args.append("bone:%s hand@%g,0.4,-0.24:%s upper arm" % (side, x, side))
         args.append(part((0.07, 0.1, 0.06), (x, 0.44, -0.24), "skin"))
-    held, folded = (0.0, -3.0) if kind == "rifle" else (-3.0, 0.0)
-    args.append("bone:rifle@0.05,0.45,-0.2:right hand")
-    args.append(part((0.05, 0.7, 0.08), (0.05, 0.6, -0.18 + held), "metal"))
-    args.append("bone:pistol@0.12,0.5,-0.2:right hand")
-    args.append(part((0.04, 0.18, 0.1), (0.12, 0.55, -0.18 + folded), "metal"))
     return args
 
 
-VIEW_COLOURS = {"sleeve": (40, 56, 110), "skin": (222, 178, 146), "metal": (48, 48, 52)}
+VIEW_COLOURS = {"sleeve": (40, 56, 110), "skin": (222, 178, 146)}
 
 
 def view_sources(work):
@@ -560,7 +555,7 @@ def view_sources(work):
     for colour, rgb in VIEW_COLOURS.items():
         targa(os.path.join(work, "v_%s.tga" % colour), rgb)
     call = [os.path.join(work, VIEW_MODEL + ".mef"), "--bones", "--clockwise", "--scale", str(METRE)]
-    if modelgen.main(["modelgen.py"] + call + view_figure("rifle") + ["point:WeaponMagicObj@0.16,0.44,-0.24:right hand"]):
+    if modelgen.main(["modelgen.py"] + call + view_figure() + ["point:WeaponMagicObj@0.16,0.44,-0.24:right hand"]):
         raise SystemExit("humans: modelgen failed for %s" % VIEW_MODEL)
     for kind in VIEW_KINDS:
         for name, (frames, turns) in VIEW_ANIMATIONS.items():
@@ -569,7 +564,7 @@ def view_sources(work):
             for bone, (axis, keys) in sorted(turns.items()):
                 args += ["--turn", "%s:%s:%s" % (bone, axis, ",".join("%d=%g" % (f, v) for f, v in sorted(keys.items())))]
             args += ["--attach", "WeaponMagicObj@0.16,0.44,-0.24:right hand"]
-            if animgen.main(["animgen.py"] + args + view_figure(kind)):
+            if animgen.main(["animgen.py"] + args + view_figure()):
                 raise SystemExit("humans: animgen failed for %s" % out)
 
 

@@ -482,14 +482,94 @@ def demo_objects():
     lines += player_arms()
     lines += soldier_objects()
     lines += pickup_objects()
+    lines += alarm_objects()
     lines += [
         "// The level flow: the level's clock from noon, and the listener, which follows the camera the",
-        "// level is seen through. The demo is neither won nor lost.",
-        'Task_New(41, "LevelFlow", "flow", %s, %s, 12.0, "", "", 0, 0.0);' % (floats(0, 0, 0), UNTURNED),
+        "// level is seen through. The demo is not won; it is lost once the alarm has been on for 60 s.",
+        'Task_New(41, "LevelFlow", "flow", %s, %s, 12.0, "", "%s", 0, 0.0);' % (floats(0, 0, 0), UNTURNED, ALARM_FAILED),
         "// The level's music (\"game_music\" of the mission's sounds) plays from the start.",
         "Game_EnableMusic();",
     ]
     return "\n".join(lines) + "\n"
+
+
+# ---- alarms and cameras (level ids 210-229) -----------------------------------------------------
+# An alarm panel in the east room; two alarm lights under the eaves of the south wall whose
+# reflectors (magic point "reflector01") spin while the alarm is on; a security camera on the
+# house's south-east corner looking east-north-east down the path to the lake; a generator behind
+# the house (north). The camera's detection raises the alarm, which then stays on; a level timer
+# counts the ticks the alarm has been on, and the mission is failed after 60 s of it.
+ALARM_IDS = {"panel": 210, "light_west": 211, "light_east": 212, "camera": 213, "generator": 214, "timer": 215}
+ALARM_PANEL = "AlarmControl_%d" % ALARM_IDS["panel"]
+ALARM_FAILED = "LevelTimer_%d.nTick >= %d" % (ALARM_IDS["timer"], 60 * 30)
+# Where they stand in the house's frame (metres, x east, y north, z up) and their turn about z.
+ALARM_PLACES = {"panel": ((4.6, -1.2, 0.25), math.pi / 2), "light_west": ((-4.6, -3.25, 2.6), 0.0),
+                "light_east": ((4.6, -3.25, 2.6), 0.0), "camera": ((5.25, -3.25, 2.7), 0.0),
+                "generator": ((1.5, 4.2, 0.0), 0.0)}
+
+
+def alarm_models(model):
+    """The panel, light, reflector, camera and generator models (modelgen.py boxes, z up), each
+    with its destroyed variant; returns their names."""
+    metal, screen = "metal:post.tga", "screen:glow.tga"
+    model("alarmpanel", "box:0.6,0.15,0.8@0,0,0.9:" + metal, "box:0.4,0.02,0.3@0,0.08,1.0:" + screen, zup=False)
+    model("alarmpanel_broken", "box:0.6,0.15,0.5@0,0,0.75:" + metal, zup=False)
+    model("alarmlight", "box:0.3,0.3,0.1@0,0,0:" + metal, "cyl:0.12,0.25,8@0,0,0.17:" + screen,
+          "point:reflector01@0,0,0.17", zup=False)
+    model("alarmlight_reflector", "box:0.02,0.18,0.18@0,0,0:" + metal, zup=False)
+    model("alarmlight_broken", "box:0.3,0.3,0.1@0,0,0:" + metal, zup=False)
+    model("camera_holder", "box:0.1,0.3,0.1@0,0.15,0:" + metal, "point:lensmount@0,0.3,-0.05", zup=False)
+    model("camera_lens", "box:0.14,0.35,0.14@0,0,0:" + metal, "box:0.08,0.02,0.08@0,0.18,0:" + screen,
+          "point:lamp@0,0.1,0.08", "point:eye@0,0.2,0", zup=False)
+    model("camera_lens_broken", "box:0.14,0.2,0.1@0,0,0:" + metal, zup=False)
+    model("generator", "box:1.4,0.8,1.0@0,0,0.5:" + metal, "cyl:0.15,0.6,8@0.4,0,1.3:" + metal, zup=False)
+    model("generator_broken", "box:1.4,0.8,0.6@0,0,0.3:" + metal, zup=False)
+    return ["alarmpanel", "alarmpanel_broken", "alarmlight", "alarmlight_reflector", "alarmlight_broken",
+            "camera_holder", "camera_lens", "camera_lens_broken", "generator", "generator_broken"]
+
+
+def alarm_objects():
+    """The object-file lines of the alarm, its lights, the camera, the generator and the timer."""
+    ids = ALARM_IDS
+
+    def at(name):
+        (x, y, z), turn = ALARM_PLACES[name]
+        return floats((HOUSE[0] + x) * METRE, (HOUSE[1] + y) * METRE, z * METRE), "0.0, 0.0, %r" % turn
+    lines = [
+        "// The alarm: the camera on the house's corner raises it, and then it stays on; two lights on",
+        "// the south wall spin and wail while it is on; a generator hums behind the house.",
+        'Task_DeclareParameters("AlarmControl", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16",',
+        '                       "Destroyed model", "String16", "Alarm Expression", "VarString");',
+        'Task_DeclareParameters("AlarmLight", "Position", "ObjectPos", "Orientation", "Real32x9", "On expression",',
+        '                       "VarString", "On model", "String16", "Off model", "String16", "Destroyde model",',
+        '                       "String16", "On sound", "String16", "Explode sound", "String16");',
+        'Task_DeclareParameters("SCamera", "Holder Position", "ObjectPos", "Holder Gamma", "Angle", "Holder Model",',
+        '                       "String16", "Camera Alpha", "Angle", "Camera Model", "String16", "Camera Destroyed Model",',
+        '                       "String16", "Viewcone length (m)", "Real32", "On Expression", "VarString");',
+        'Task_DeclareParameters("Generator", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16",',
+        '                       "Destroyed model", "String16", "Run sound", "String16", "Shutdown sound", "String16",',
+        '                       "On expression", "VarString", "Use backup timer", "bool8");',
+        'DefineMagicObj("reflector01", "alarmlight_reflector", TASKTYPE_ALARMLIGHTREFLECTOR);',
+    ]
+    camera = "SCamera_%d" % ids["camera"]
+    position, turn = at("panel")
+    lines.append('Task_New(%d, "AlarmControl", "alarmpanel", %s, %s, "alarmpanel", "alarmpanel_broken", "%s.isAlarm || %s.isDetection");' % (
+        ids["panel"], position, turn, ALARM_PANEL, camera))
+    for name in ("light_west", "light_east"):
+        position, turn = at(name)
+        lines.append('Task_New(%d, "AlarmLight", "%s", %s, %s, "%s.isAlarm", "alarmlight", "alarmlight", "alarmlight_broken", "alarm_siren", "explo_camera");' % (
+            ids[name], name, position, turn, ALARM_PANEL))
+    (x, y, z), _ = ALARM_PLACES["camera"]
+    # Down the path: east-north-east to the lake, 15 degrees below the horizon, 25 m far.
+    heading = math.atan2(-(LAKE[0] - HOUSE[0] - x), LAKE[1] - HOUSE[1] - y)
+    lines.append('Task_New(%d, "SCamera", "scamera", %s, %r, "camera_holder", %r, "camera_lens", "camera_lens_broken", 25.0, "1");' % (
+        ids["camera"], floats((HOUSE[0] + x) * METRE, (HOUSE[1] + y) * METRE, z * METRE), heading, math.radians(-15.0)))
+    position, turn = at("generator")
+    lines.append('Task_New(%d, "Generator", "generator", %s, %s, "generator", "generator_broken", "generator_hum", "generator_off", "1", 1);' % (
+        ids["generator"], position, turn))
+    lines.append('Task_New(%d, "LevelTimer", "alarmtimer", %s, %s, "%s.isAlarm", "", 0);' % (
+        ids["timer"], floats(0, 0, 0), UNTURNED, ALARM_PANEL))
+    return lines
 
 
 # ---- explosives (level ids 130-139) --------------------------------------------------------------
@@ -668,6 +748,7 @@ def make_models(work):
     model("lamp", "cyl:0.08,3,6@0,1.5,0:post:post.tga", "box:0.4,0.3,0.4@0,3.15,0:glow:glow.tga")
     fittings, FITTING_LINES[:] = house_fittings(model)
     fittings += window_panes(model)
+    fittings += alarm_models(model)
     return ["house", "crate", "lamp"] + fittings, ["roomwest", "roomeast"]
 
 
@@ -901,6 +982,47 @@ def jeep_content(work, path, graph):
     with open(os.path.join(path, "objects.qsc"), "a") as handle:
         handle.write("\n".join(lines) + "\n")
     return models
+# ---- the demo squad -----------------------------------------------------------------------------
+# The two guards and a third who holds the house's door (HumanSoldier 191 with its brain 192,
+# "AI/192.qsc") are one squad (AISquad 190, "AI/Squad_190.qsc"): the squad becomes the parent of
+# the three soldiers, so their events reach it and its orders reach them.
+SQUAD_ID = 190
+SQUAD_GUARD = (191, 192, "guard3", (1.5, -5.5, 0.0), "rsg1_1")  # soldier, brain, name, house frame, model
+
+
+def demo_squad(objects):
+    """Puts the demo's soldiers (with their brains, guard_patrols) and the third guard under the
+    squad's task in the objects file."""
+    with open(objects) as handle:
+        text = handle.read()
+    members = []
+    for soldier in GUARD_BRAINS:
+        found = re.search(r'^Task_New\(%d, "HumanSoldier".*?\);$' % soldier, text, re.M | re.S)
+        if not found:
+            raise SystemExit("make_levels: no soldier %d for the squad" % soldier)
+        text = text.replace(found.group(0) + "\n", "", 1)
+        members.append(found.group(0)[:-1])
+    soldier, brain, name, (x, y, z), model = SQUAD_GUARD
+    members.append('Task_New(%d, "HumanSoldier", "%s", %s, %s, "%s", 1, "Human_AddWeapon(\\"WEAPON_ID_RIFLE\\")", 1, -1,\n'
+                   '  Task_New(%d, "HumanAI", "brain%d", %d))' % (
+                       soldier, name, floats((HOUSE[0] + x) * METRE, (HOUSE[1] + y) * METRE, z * METRE),
+                       floats(math.pi), model, brain, brain, GRAPH_ID))
+    squad = "// The demo's squad: the two guards and the one who holds the house.\n"
+    squad += 'Task_New(%d, "AISquad", "squad%d",\n' % (SQUAD_ID, SQUAD_ID) + ",\n".join(members) + ");\n"
+    with open(objects, "w") as handle:
+        handle.write(text + squad)
+
+
+def squad_scripts(out):
+    """Copies the squad scripts into the level tree; the names to compile."""
+    names = []
+    for source, target in (("common/ai/squaddefault.qsc", "common/ai/squaddefault.qsc"),
+                           ("AI/Squad_%d.qsc" % SQUAD_ID, DEMO + "/AI/Squad_%d.qsc" % SQUAD_ID),
+                           ("AI/%d.qsc" % SQUAD_GUARD[1], DEMO + "/AI/%d.qsc" % SQUAD_GUARD[1])):
+        os.makedirs(os.path.dirname(os.path.join(out, target)), exist_ok=True)
+        shutil.copy(os.path.join(AI_SOURCES, source), os.path.join(out, target))
+        names.append(target)
+    return names
 
 
 def check_level_task_ids(objects):
@@ -1040,6 +1162,33 @@ def climb_objects(folder):
             n, floats((tx - 2.2) * m, (ty - 1.0) * m, (tz + n * f + 2.4) * m), identity,
             "%s.vFloor %s 0.5" % (elevator, "<" if n == 0 else ">")))
     return CLIMB_DECLARATIONS + "\n".join(lines) + "\n"
+
+
+# ---- the AI gun position (level ids 230-234) --------------------------------------------------------
+# An automatic gun on the upper floor of the multiplayer map's tower, looking south over the open
+# ground: always on, team 1, 40 degrees either way, 15 degrees up and 20 down, 30 m of sight.
+AIGUN_IDS = {"holder": 230}
+AIGUN_AT = (TOWER_AT[0], TOWER_AT[1] + 1.0, TOWER_AT[2] + TOWER_FLOOR + 0.1)
+AIGUN_DECLARATION = """\
+Task_DeclareParameters("AIStationaryGunHolder", "Position", "ObjectPos", "Orientation", "Real32x9",
+                       "Holder model", "String32", "Viewcone Alpha", "Degrees", "Viewcone Gamma", "Degrees",
+                       "Viewcone Length", "Real32", "On expression", "VarString", "Team expression", "VarString",
+                       "Barrel model", "String32", "Rotationsound", "String32", "Min Alpha (deg)", "Real32",
+                       "Max Alpha (deg)", "Real32", "Max Gamma (deg)", "Real32", "Ammo", "Int32",
+                       "Alpha speed (deg/sec)", "Real32", "Gamma speed (deg/sec)", "Real32",
+                       "Beta speed (deg/sec)", "Real32", "Accuracy (0..1)", "Real32", "WeaponID", "String32");
+"""
+
+
+def aigun_objects(folder):
+    """The multiplayer map's AI gun position, with the declaration of its parameters."""
+    if folder != MULTI:
+        return ""
+    x, y, z = AIGUN_AT
+    return (AIGUN_DECLARATION + "// An AI gun on the tower's upper floor, facing south.\n" +
+            'Task_New(%d, "AIStationaryGunHolder", "towergun", %s, %s, "aigunpost", 30.0, 40.0, 30.0, "1", "",'
+            ' "aigunbarrel", "", -20.0, 15.0, 40.0, 500, 90.0, 90.0, 1000.0, 0.3, "WEAPON_ID_M2HB");\n' % (
+                AIGUN_IDS["holder"], floats(x * METRE, y * METRE, z * METRE), floats(0, 0, math.pi)))
 
 
 # ---- the flock over the lake -----------------------------------------------------------------------
@@ -1185,6 +1334,40 @@ def sight_sprites(out, work):
 COMPUTER_IDS = {"objectives": 200}
 
 
+# ---- the action row's objects, the overlay holder and the camera desk (level ids 235-239) --------
+# The binoculars over the flyby's middle ten seconds (20 s to 30 s of the level's clock: the
+# opening's first and last pictures are seen bare); the security cameras' control desk south of
+# the house, which detects while it stands, and a message that the level's logic sends once the
+# desk is destroyed and the cameras see no more. The house's cabinet and doors offer their actions
+# in the action row.
+LEVELHUD_IDS = {"binoculars": 235, "desk": 236, "camerasoff": 237}
+LEVELHUD_DESK_AT = (HOUSE[0] + 3.0, HOUSE[1] - 6.0, 0.0)
+
+
+def levelhud_objects(folder):
+    """The demo level's overlay holder, camera desk and the message that reads the desk."""
+    if folder != DEMO:
+        return ""
+    timer = "LevelTimer_%d.nTick" % BELL_IDS["timer"]
+    desk = "SCameraControl_%d.isDetection" % LEVELHUD_IDS["desk"]
+    x, y, z = LEVELHUD_DESK_AT
+    return "\n".join([
+        "",
+        "// The binoculars over the flyby's middle; the cameras' desk; the message once it is destroyed.",
+        'Task_DeclareParameters("OverlayHolder", "Visible expression", "VarString", "Infrared expression", "VarString",',
+        '                       "Overlay type", "EnumInt32", "Show Distance", "bool8");',
+        'Task_DeclareParameters("SCameraControl", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16",',
+        '                       "Destroyed model", "String16", "Detection Expression", "VarString");',
+        HUD_DECLARATIONS.split("\n")[0], HUD_DECLARATIONS.split("\n")[1], HUD_DECLARATIONS.split("\n")[2],
+        'Task_New(%d, "OverlayHolder", "binoculars", "(%s > 600) * (%s < 900)", "", 0, 1);' % (
+            LEVELHUD_IDS["binoculars"], timer, timer),
+        'Task_New(%d, "SCameraControl", "cameradesk", %s, %s, "terminal", "terminal_broken", "1");' % (
+            LEVELHUD_IDS["desk"], floats(x * METRE, y * METRE, z * METRE), UNTURNED),
+        'Task_New(%d, "StatusMessage", "camerasoff", %s, %s, "(%s == 0) * (%s > 30)", "demo/camerasoff", "", "", 1, 0,'
+        ' 5.0, "");' % (LEVELHUD_IDS["camerasoff"], floats(0, 0, 0), UNTURNED, desk, timer),
+    ]) + "\n"
+
+
 def computer_objects(folder):
     """The demo level's objective definition, with the declaration of its parameters."""
     if folder != DEMO:
@@ -1255,7 +1438,8 @@ def main(argv):
             handle.write("// The objects of \"%s\", made by make_levels.py.\n" % name + DECLARATIONS +
                          environment(size, trees, [HOUSE + HOUSE_FOOTPRINT] if folder == DEMO else []) +
                          (demo_objects() if folder == DEMO else "") + effect_containers() +
-                         climb_objects(folder) + flock_objects(folder) + computer_objects(folder))
+                         climb_objects(folder) + flock_objects(folder) + computer_objects(folder) +
+                         levelhud_objects(folder) + aigun_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
@@ -1264,6 +1448,7 @@ def main(argv):
         if folder == DEMO:
             guard_patrols(os.path.join(path, "objects.qsc"), marks)
             demo_models += jeep_content(work, path, os.path.join(path, "graphs", "graph%d.dat" % GRAPH_ID))
+            demo_squad(os.path.join(path, "objects.qsc"))
         check_level_task_ids(os.path.join(path, "objects.qsc"))
         if folder == DEMO:
             write_sounds(zarvel, path, work)
@@ -1278,7 +1463,8 @@ def main(argv):
         if folder == DEMO:
             make_package(zarvel, path, "level", work, ["tree"] + demo_models + climb[DEMO], MODEL_PICTURES, demo_rooms)
         else:
-            make_package(zarvel, path, "level", work, climb[MULTI], MODEL_PICTURES)
+            aigun, aigun_pictures = modelgen.aigun_models(work)
+            make_package(zarvel, path, "level", work, climb[MULTI] + aigun, MODEL_PICTURES + aigun_pictures)
     with open(os.path.join(out, "missions", "list.qsc"), "w") as handle:
         handle.write("// The single-player campaign: the demo mission.\nDefineMissionListItem(1);\n")
     with open(os.path.join(out, "networkconfig.cfg"), "w", newline="") as handle:
@@ -1327,6 +1513,7 @@ def main(argv):
     scripts += [DEMO + "/sounds/sounds.qsc", "common/sounds/sounds.qsc"]
     scripts += hud_content(out)
     scripts += ai_content(out)
+    scripts += squad_scripts(out)
     textures += ['CompileScript("%s");' % s for s in scripts] + sound_pack
     convert(zarvel, "\n".join(textures) + "\n", out, "levels.qsc")
     for folder in (DEMO, MULTI, "common"):

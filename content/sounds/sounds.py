@@ -99,7 +99,30 @@ def definitions():
     rows += [("weaponpickup_1", "weaponpickup_1", ("weapon_pickup", 1), 0.6, 1.0, 12.0),
              ("weapondrop_01", "weapondrop_01", ("weapon_drop", 1), 0.7, 2.0, 25.0),
              ("weapondrop_02", "weapondrop_02", ("weapon_drop", 2), 0.7, 2.0, 25.0)]
+    rows += alarm_definitions()
+    rows += multiplayer_definitions()
     return rows
+
+
+# Alarms and cameras: the siren of the alarm lights, a camera's short and long beeps (the long one
+# of a fallen friend lower), its motor and its blast, the generator's hum and its stop. The objects
+# start a sound again once it has ended, so none of them loops.
+def alarm_definitions():
+    return [("alarm_siren", "alarm_siren", ("siren", 1), 0.9, 10.0, 150.0),
+            ("camera_beep_s", "camera_beep_s", ("camera_beep_s", 1), 0.5, 2.0, 20.0),
+            ("camera_beep_l", "camera_beep_l", ("camera_beep_l", 2), 0.6, 2.0, 25.0),
+            ("camera_beep_al", "camera_beep_al", ("camera_beep_al", 3), 0.6, 2.0, 25.0),
+            ("camera_move", "camera_move", ("camera_move", 4), 0.3, 1.0, 10.0),
+            ("explo_camera", "explo_camera", ("explosion", 5), 0.9, 15.0, 300.0),
+            ("generator_hum", "generator_hum", ("generator_hum", 6), 0.6, 3.0, 30.0),
+            ("generator_off", "generator_off", ("generator_off", 7), 0.7, 3.0, 40.0)]
+
+
+# Multiplayer: the spawn cost's cue while the player waits to spawn (01 he cannot pay it, 02 he
+# can); a hit on another player ("player_hit_1".."_3") uses the pain cries above.
+def multiplayer_definitions():
+    return [("respawn_01", "respawn_01", ("respawn_denied", 1), 0.6, 1.0, 10.0),
+            ("respawn_02", "respawn_02", ("respawn_ready", 1), 0.6, 1.0, 10.0)]
 
 
 # The player's movement: splashes into water, ladder rungs, swimming strokes, each surface's
@@ -211,6 +234,21 @@ def write_guard_voices(work, prefix):
     return lines, pack
 
 
+# ---- the squad's alarm runner -------------------------------------------------------------------
+# The one fixed line a squad has a member say as he runs to the alarm trigger (its own sound name,
+# not one of the two-voice lines above); spoken in voice 1.
+SQUAD_ALARM_LINE = ("gv_22_03", "I am on the alarm!")
+
+
+def write_squad_alarm_line(work, prefix):
+    """The alarm runner's line: its sample (in work), definition line and packing line."""
+    sound, text = SQUAD_ALARM_LINE
+    path = os.path.join(work, "sound_%s.wav" % sound)
+    soundgen.write_wave(path, soundgen.guard_voice(text, 1), 22050)
+    return [define_line(sound, sound, 1.0, 5.0, 40.0)], ['ConvertSoundFileToResource("%s", "%s%s.wav");' % (
+        path, prefix, sound)]
+
+
 def material_sounds(material):
     """The 30 sound names of a material's definition, in its order: eight walking steps, eight
     running ones, the landing, three body falls, the rain, six bullet hits, two grenade hits and
@@ -241,6 +279,8 @@ def write(folder, work):
     guard_lines, guard_pack = write_guard_voices(work, prefix)
     lines += guard_lines
     pack += guard_pack
+    alarm_lines, alarm_pack = write_squad_alarm_line(work, prefix)
+    lines, pack = lines + alarm_lines, pack + alarm_pack
     with open(os.path.join(folder, "sounds.qsc"), "w") as handle:
         handle.write("\n".join(lines) + "\n")
     pack.insert(0, 'BeginResource("common/sounds/sounds.res");')

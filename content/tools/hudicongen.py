@@ -2,7 +2,8 @@
 """Draws the status screen's message icons and writes the converter script that makes them.
 
 Icons (Targa, 32 x 32, drawn here): "kessa" (a radio headset: a message from the headquarters),
-"note" (a sheet with lines), "ammo" (three cartridges) and "weapon" (a pistol's outline). The
+"note" (a sheet with lines), "ammo" (three cartridges) and "weapon" (a pistol's outline); the
+player's panel; the action menu's six standard icons (48 x 40). The
 converter script "hud.qsc" turns them into sprite files in the status screen's folder
 (game/screens/game/status/) and writes its resource "status.res".
 
@@ -80,6 +81,56 @@ def draw_panel_sprite(name):
     return image
 
 
+# ---- the action menu's icons -----------------------------------------------------------------------
+# The standard icons of the action row (48 x 40, light ink on a see-through ground): searching a
+# cabinet, using a computer, manning a gun, climbing a fence, climbing a ladder, riding a wire; and
+# the pictures that objects draw through the menu: the soldier's silent kill (a knife), a locked
+# door's lock pick (a keyhole) and a door.
+ACTIONS = ("action_searchcab", "action_comput", "a_gun", "a_fence", "a_ladder", "a_wire", "a_silent",
+           "action_picklock", "a_door")
+ACTION_SIZE = (48, 40)
+
+
+def draw_action_icon(name):
+    image = Image.new("RGBA", ACTION_SIZE, NONE)
+    draw = ImageDraw.Draw(image)
+    if name == "action_searchcab":  # a cabinet with an open drawer
+        draw.rectangle((10, 4, 38, 36), outline=INK, width=2)
+        draw.rectangle((6, 18, 42, 26), fill=INK)
+    elif name == "action_comput":  # a screen on a stand
+        draw.rectangle((8, 4, 40, 26), outline=INK, width=3)
+        draw.rectangle((20, 27, 28, 31), fill=INK)
+        draw.rectangle((12, 32, 36, 35), fill=INK)
+    elif name == "a_gun":  # a gun on its tripod
+        draw.rectangle((6, 10, 42, 15), fill=INK)
+        draw.line((22, 15, 12, 36), fill=INK, width=3)
+        draw.line((26, 15, 36, 36), fill=INK, width=3)
+    elif name == "a_fence":  # posts and wires
+        for x in (8, 24, 40):
+            draw.rectangle((x - 2, 4, x + 2, 36), fill=INK)
+        for y in (10, 20, 30):
+            draw.line((8, y, 40, y), fill=INK, width=1)
+    elif name == "a_ladder":  # two rails and rungs
+        draw.rectangle((12, 2, 15, 38), fill=INK)
+        draw.rectangle((33, 2, 36, 38), fill=INK)
+        for y in (8, 16, 24, 32):
+            draw.rectangle((15, y, 33, y + 2), fill=INK)
+    elif name == "a_silent":  # a knife: blade and grip
+        draw.polygon([(6, 20), (30, 14), (30, 24)], fill=INK)
+        draw.rectangle((31, 15, 42, 23), outline=INK, width=2)
+    elif name == "action_picklock":  # a keyhole
+        draw.ellipse((17, 6, 31, 20), fill=INK)
+        draw.polygon([(20, 16), (28, 16), (31, 34), (17, 34)], fill=INK)
+    elif name == "a_door":  # a door ajar in its frame
+        draw.rectangle((12, 2, 36, 38), outline=INK, width=2)
+        draw.polygon([(14, 4), (28, 8), (28, 36), (14, 36)], fill=INK)
+    else:  # a_wire: a slanting wire with a pulley
+        draw.line((2, 6, 46, 30), fill=INK, width=2)
+        draw.ellipse((18, 10, 28, 20), outline=INK, width=2)
+        draw.line((23, 20, 23, 34), fill=INK, width=2)
+    return image
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -92,6 +143,9 @@ def main(argv):
         lines.append('MakeSprite("hud_%s.tga", "game/screens/game/status/%s.spr");' % (name, name))
     for name in PANEL:
         draw_panel_sprite(name).save(os.path.join(folder, "hud_%s.tga" % name))
+        lines.append('MakeSprite("hud_%s.tga", "game/screens/game/status/%s.spr");' % (name, name))
+    for name in ACTIONS:
+        draw_action_icon(name).save(os.path.join(folder, "hud_%s.tga" % name))
         lines.append('MakeSprite("hud_%s.tga", "game/screens/game/status/%s.spr");' % (name, name))
     lines += ['BeginResource("game/screens/game/status/status.res");',
               'AddStringResource("STRING:STATUSSCREEN", "status screen");', "EndResource();"]

@@ -406,6 +406,34 @@ EXPLOSIVE_COLOURS = {"c4_putty.tga": (214, 206, 170), "c4_tape.tga": (70, 72, 60
                      "gun_metal.tga": (52, 54, 58), "gun_steel.tga": (110, 114, 120)}
 
 
+# ---- the AI gun position ---------------------------------------------------------------------------
+# Metres, z up, faces clockwise. The post ("Holder model" of an AIStationaryGunHolder): a ring of
+# sandbags with a post in it; its model point 1 is where the gun sits. The barrel ("Barrel model"):
+# a receiver and a barrel along +y from the pivot; point 2 is the muzzle, where the gun's eye and
+# its shots start.
+AIGUN_MODELS = {
+    "aigunpost": ["box:1.6,0.4,0.5@0,0.6,0.25:sandbag:aigun_sand.tga", "box:1.6,0.4,0.5@0,-0.6,0.25:sandbag:aigun_sand.tga",
+                  "box:0.4,0.8,0.5@0.6,0,0.25:sandbag:aigun_sand.tga", "box:0.4,0.8,0.5@-0.6,0,0.25:sandbag:aigun_sand.tga",
+                  "box:0.1,0.1,1.1@0,0,0.55:aigunpost:aigun_metal.tga", "vertex:0,0,0", "vertex:0,0,1.15"],
+    "aigunbarrel": ["box:0.16,0.45,0.18@0,0,0:aigunbody:aigun_metal.tga",
+                    "cyl:0.03,1.1,8@0,0.75,0:aigunbarrel:aigun_steel.tga", "vertex:0,0,0", "vertex:0,-0.2,0",
+                    "vertex:0,1.3,0"],
+}
+AIGUN_COLOURS = {"aigun_sand.tga": (150, 132, 96), "aigun_metal.tga": (48, 50, 54), "aigun_steel.tga": (104, 108, 114)}
+
+
+def aigun_models(work, metre=4096):
+    """Writes the AI gun position's descriptions and pictures into work; returns the model names and
+    the pictures."""
+    os.makedirs(work, exist_ok=True)
+    for picture, colour in AIGUN_COLOURS.items():
+        write_colour_texture(os.path.join(work, picture), colour)
+    for name, parts in AIGUN_MODELS.items():
+        if main(["modelgen.py", os.path.join(work, name + ".mef"), "--clockwise", "--scale", str(metre)] + parts):
+            raise SystemExit("modelgen: failed for %s" % name)
+    return sorted(AIGUN_MODELS), sorted(AIGUN_COLOURS)
+
+
 def write_colour_texture(path, colour):
     """An 8 x 8 picture of one colour with a slightly darker border."""
     write_targa(path, lambda x, y: tuple(int(c * (0.8 if x in (0, 7) or y in (0, 7) else 1.0)) for c in colour))

@@ -15,8 +15,9 @@ NAMES = ("binoculars", "infravision")
 # The scoped rifles' pictures: "snipersight" (the top-left quarter of a round scope: black outside a
 # clear circle whose centre is the picture's bottom-right corner, which the game draws four times,
 # mirrored), "g36range" (the G36's range scale: black bars of falling length), "dragunovAIM" (the
-# Dragunov's chevron and range arcs, black on clear) and "g11sight" (a bar, dark at its outer end).
-SCOPE_NAMES = ("snipersight", "g36range", "dragunovAIM", "g11sight")
+# Dragunov's chevron and range arcs, black on clear), "g11sight" (a bar, dark at its outer end) and
+# "psg1dot" (the PSG1's range dot: a black disc filling the picture).
+SCOPE_NAMES = ("snipersight", "g36range", "dragunovAIM", "g11sight", "psg1dot")
 
 
 def eyepiece(u, v):
@@ -42,6 +43,8 @@ def scope_pixel(name, u, v):
         chevron = abs(v - (1.0 - abs(u - 0.5) * 1.2)) < 0.03 and v > 0.7
         arcs = any(abs(math.hypot(u - 0.5, v - 1.0) - r) < 0.01 for r in (0.45, 0.6, 0.75)) and v < 0.7
         return ink if chevron or arcs else (0, 0, 0, 0)
+    if name == "psg1dot":
+        return ink if math.hypot(u - 0.5, v - 0.5) < 0.5 else (0, 0, 0, 0)
     # g11sight: a bar darkening from the ring inwards
     return (0, 0, 0, int(255 * (1.0 - 0.6 * u)))
 

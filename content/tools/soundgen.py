@@ -741,6 +741,56 @@ def engine(rate, seconds, rng):
     return seamless(normalise(mix((pulse, 1.0), (rough, 0.35)), 0.6), n, fade)
 
 
+# ---- alarms and cameras: the siren, a camera's beeps and motor, the generator's hum and its stop ----
+ALARM_SECONDS = {"siren": 2.0, "camera_beep_s": 0.08, "camera_beep_l": 0.6, "camera_beep_al": 0.6,
+                 "camera_move": 0.5, "generator_hum": 1.0, "generator_off": 1.5}
+DEFAULT_SECONDS.update(ALARM_SECONDS)
+
+
+def alarm_sound(kind, rate, seconds, rng):
+    """The siren: a tone wailing up and down between 600 and 1200 Hz once a second (a loop of two
+    whole wails); a camera's short beep and its long beep (the fallen-friend one a fourth lower);
+    the lens's motor whirr; the generator's hum (50 Hz and its harmonics, whole cycles: a loop) and
+    its stop, the hum falling in pitch and fading."""
+    n = int(rate * seconds)
+    if kind == "siren":
+        phase, out = 0.0, []
+        for i in range(n):
+            t = i / rate
+            f = 900.0 - 300.0 * math.cos(2 * math.pi * t)
+            phase += 2 * math.pi * f / rate
+            out.append(math.sin(phase) * 0.5 + (0.15 if math.sin(phase) > 0 else -0.15))
+        return normalise(out, 0.5)
+    if kind in ("camera_beep_s", "camera_beep_l", "camera_beep_al"):
+        f = 2000.0 if kind != "camera_beep_al" else 1500.0
+        return [0.4 * math.sin(2 * math.pi * f * i / rate) * min(1.0, (n - i) / (0.01 * rate)) for i in range(n)]
+    if kind == "camera_move":
+        whirr = [math.sin(2 * math.pi * 180.0 * i / rate) * (0.6 + 0.4 * math.sin(2 * math.pi * 30.0 * i / rate))
+                 for i in range(n)]
+        return normalise(mix((whirr, 0.7), (lowpass([rng.uniform(-1.0, 1.0) for _ in range(n)], 0.2), 0.3)), 0.25)
+    phase, out = 0.0, []
+    for i in range(n):
+        fall = 1.0 - (i / n if kind == "generator_off" else 0.0)
+        f = 50.0 * (0.4 + 0.6 * fall) if kind == "generator_off" else 50.0
+        phase += 2 * math.pi * f / rate
+        out.append((math.sin(phase) + 0.5 * math.sin(2 * phase) + 0.25 * math.sin(3 * phase)) * fall)
+    return normalise(out, 0.35)
+
+
+# ---- multiplayer spawning: the respawn cost's cue, refused (too poor) or ready --------------------
+RESPAWN_SECONDS = {"respawn_denied": 0.35, "respawn_ready": 0.3}
+DEFAULT_SECONDS.update(RESPAWN_SECONDS)
+
+
+def respawn(kind, rate, seconds):
+    """Two short tones: falling a minor third when the player cannot pay the spawn, rising a fifth
+    when he can."""
+    half = seconds / 2
+    if kind == "respawn_denied":
+        return [0.45 * v for v in tone(rate, half, 523.25, 523.25, 5.0) + tone(rate, half, 440.0, 440.0, 5.0)]
+    return [0.45 * v for v in tone(rate, half, 659.25, 659.25, 5.0) + tone(rate, half, 987.77, 987.77, 5.0)]
+
+
 def make(kind, seconds=None, rate=22050, seed=1):
     """The samples of one sound (floats in -1..1)."""
     seconds = DEFAULT_SECONDS[kind] if seconds is None else seconds
@@ -822,6 +872,10 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return pickup(kind, rate, seconds, rng)
     if kind in VEHICLE_SECONDS:
         return engine(rate, seconds, rng)
+    if kind in ALARM_SECONDS:
+        return alarm_sound(kind, rate, seconds, rng)
+    if kind in RESPAWN_SECONDS:
+        return respawn(kind, rate, seconds)
     raise ValueError("unknown sound kind %r" % kind)
 
 

@@ -110,9 +110,21 @@ static void StandIns_SetComputerPage(int32 nPage) {
     if (ComputerMenu_RequestPage(nPage)) QTask_Delete(&ptMenu->tQTask);
 }
 
+// A key of the computer that is up: its page is asked for; 1 when it is shown already (or the
+// computer went meanwhile), so that the player puts the computer away.
+static int StandIns_RequestComputerPage(int32 nPage) {
+    return ComputerMenu_Get() ? ComputerMenu_RequestPage(nPage) : 1;
+}
+
+static void StandIns_CloseComputer(void) {
+    if (ComputerMenu* ptMenu = ComputerMenu_Get()) QTask_Delete(&ptMenu->tQTask);
+}
+
 static const PlayerHandsSlots standins_tPlayerHandsSlots = [] {
     PlayerHandsSlots t{};
     t.pfSetComputerPage = StandIns_SetComputerPage;
+    t.pfRequestComputerPage = StandIns_RequestComputerPage;
+    t.pfCloseComputer = StandIns_CloseComputer;
     return t;
 }();
 

@@ -90,13 +90,17 @@
 #include "net/gamespy.h"
 #include "net/mapcontrol.h"
 #include "net/netcommand.h"
+#include "net/netgameitem.h"
 #include "net/netmanager.h"
+#include "net/networkserver.h"
 #include "net/spybrowser.h"
 #include "net/teammanager.h"
 #include "gameplay/ai/brain/humanai.h"
 #include "gameplay/ai/graph/graphnode.h"
+#include "gameplay/ai/guns/aistationarygun.h"
 #include "gameplay/ai/graph/graphtask.h"
 #include "gameplay/ai/nav/patrolpath.h"
+#include "gameplay/ai/squad/aisquad.h"
 #include "gameplay/ai/senses/aidetection.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayer.h"
@@ -121,6 +125,11 @@
 #include "gameplay/objects/interact/generictba.h"
 #include "gameplay/objects/interact/placeexplosivetba.h"
 #include "gameplay/objects/interact/switch.h"
+#include "gameplay/objects/alarm/alarmcontrol.h"
+#include "gameplay/objects/alarm/alarmlight.h"
+#include "gameplay/objects/alarm/computerobject.h"
+#include "gameplay/objects/alarm/scamera.h"
+#include "gameplay/objects/interact/scameracontrol.h"
 #include "gameplay/objects/interact/terminal.h"
 #include "gameplay/objects/level/ambientarea.h"
 #include "gameplay/objects/level/building.h"
@@ -240,7 +249,10 @@
 #include "menus/listbox.h"
 #include "menus/slidebar.h"
 #include "menus/slotselector.h"
+#include "menus/hud/actionmenu.h"
 #include "menus/hud/missionscore.h"
+#include "menus/hud/overlayholder.h"
+#include "menus/hud/psg1sniperoverlay.h"
 #include "menus/hud/missionscorescreen.h"
 #include "menus/hud/missiontimer.h"
 #include "menus/hud/statusmessage.h"
@@ -554,7 +566,7 @@ static const EngineHubRow startup_atGameScreens[] = {
     ENGINEHUB_ROW(Tracerbullet_RegisterTaskType, Tracerbullet_UnregisterTaskType),
     ENGINEHUB_ROW(MissionScoreScreen_RegisterTaskType, MissionScoreScreen_UnregisterTaskType),
     ENGINEHUB_ROW(IntroScreen_RegisterTaskType, IntroScreen_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ActionMenuScreen_RegisterTaskType"),
+    ENGINEHUB_ROW(ActionMenuScreen_RegisterTaskType, ActionMenuScreen_UnregisterTaskType),
     ENGINEHUB_ROW(TextScroller_RegisterTaskType, TextScroller_UnregisterTaskType),
     ENGINEHUB_ROW(StatusScreen_RegisterTaskType, StatusScreen_UnregisterTaskType),
     ENGINEHUB_ROW(StatusMessageScreen_RegisterTaskType, StatusMessageScreen_UnregisterTaskType),
@@ -576,7 +588,7 @@ static const EngineHubRow startup_atGameGame[] = {
 };
 static const EngineHubRow startup_atGameNetwork[] = {
     ENGINEHUB_ROW(NetManager_RegisterTaskType, NetManager_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("NetworkGameItem_RegisterTaskType"),
+    ENGINEHUB_ROW(NetworkGameItem_RegisterTaskType, NetworkGameItem_UnregisterTaskType),
     ENGINEHUB_ROW(NetworkCommand_Register, NetworkCommand_Unregister),
     ENGINEHUB_NOT_BUILT("Netshop_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("RadioCom_RegisterTaskType"),
@@ -591,8 +603,8 @@ static const EngineHubRow startup_atGameNetwork[] = {
     ENGINEHUB_ROW(SlotSelector_RegisterTaskType, SlotSelector_UnregisterTaskType),
     ENGINEHUB_ROW(SlotCategory_RegisterTaskType, SlotCategory_UnregisterTaskType),
     ENGINEHUB_ROW(TeamManager_RegisterTaskType, TeamManager_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Server_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Client_RegisterTaskType"),
+    ENGINEHUB_ROW(Server_RegisterTaskType, Server_UnregisterTaskType),
+    ENGINEHUB_ROW(Client_RegisterTaskType, Client_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("NetMission_RegisterTaskType"),
     ENGINEHUB_ROW(SequenceCommand_RegisterTaskType, SequenceCommand_UnregisterTaskType),
 };
@@ -616,7 +628,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(AugSniperOverlay_RegisterTaskType, AugSniperOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(G36SniperOverlay_RegisterTaskType, G36SniperOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(G11SniperOverlay_RegisterTaskType, G11SniperOverlay_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Psg1SniperOverlay_RegisterTaskType"),
+    ENGINEHUB_ROW(Psg1SniperOverlay_RegisterTaskType, Psg1SniperOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(DragunovSniperOverlay_RegisterTaskType, DragunovSniperOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(LaserDesignatorOverlay_RegisterTaskType, LaserDesignatorOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(Gun_RegisterTaskType, Gun_UnregisterTaskType),
@@ -633,15 +645,15 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(StationaryGun_RegisterTaskType, StationaryGun_UnregisterTaskType),
     ENGINEHUB_ROW(BinocularOverlay_RegisterTaskType, BinocularOverlay_UnregisterTaskType),
     ENGINEHUB_ROW(Medipack_RegisterTaskType, Medipack_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("AIStationaryGun_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AIStationaryGunHolder_RegisterTaskType"),
+    ENGINEHUB_ROW(AIStationaryGun_RegisterTaskType, AIStationaryGun_UnregisterTaskType),
+    ENGINEHUB_ROW(AIStationaryGunHolder_RegisterTaskType, AIStationaryGunHolder_UnregisterTaskType),
     ENGINEHUB_ROW(Knife_RegisterTaskType, Knife_UnregisterTaskType),
     ENGINEHUB_ROW(LaserDesignator_RegisterTaskType, LaserDesignator_UnregisterTaskType),
     ENGINEHUB_ROW(FireMode_RegisterTaskType, FireMode_UnregisterTaskType),
     ENGINEHUB_ROW(LaserDot_RegisterTaskType, LaserDot_UnregisterTaskType),
     ENGINEHUB_ROW(LaserDotSwitch_RegisterTaskType, LaserDotSwitch_UnregisterTaskType),
     ENGINEHUB_ROW(ThermoSight_RegisterTaskType, ThermoSight_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("OverlayHolder_RegisterTaskType"),
+    ENGINEHUB_ROW(OverlayHolder_RegisterTaskType, OverlayHolder_UnregisterTaskType),
     ENGINEHUB_ROW(PullPin_RegisterTaskType, PullPin_UnregisterTaskType),
     ENGINEHUB_ROW(AddAmmo_RegisterTaskType, AddAmmo_UnregisterTaskType),
     ENGINEHUB_ROW(AmmoPickup_RegisterTaskType, AmmoPickup_UnregisterTaskType),
@@ -654,10 +666,10 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(ComputerMap_RegisterTaskType, ComputerMap_UnregisterTaskType),
     ENGINEHUB_ROW(ComputerObjectives_RegisterTaskType, ComputerObjectives_UnregisterTaskType),
     ENGINEHUB_ROW(ComputerLog_RegisterTaskType, ComputerLog_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ComputerHilight_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("ComputerObject_RegisterTaskType"),
+    ENGINEHUB_ROW(ComputerHilight_RegisterTaskType, ComputerHilight_UnregisterTaskType),
+    ENGINEHUB_ROW(ComputerObject_RegisterTaskType, ComputerObject_UnregisterTaskType),
     ENGINEHUB_ROW(DefineComputerObjective_RegisterTaskType, DefineComputerObjective_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("DefineComputerLimit_RegisterTaskType"),
+    ENGINEHUB_ROW(DefineComputerLimit_RegisterTaskType, DefineComputerLimit_UnregisterTaskType),
     ENGINEHUB_ROW(ComputerPlanMenu_RegisterTaskType, ComputerPlanMenu_UnregisterTaskType),
     ENGINEHUB_ROW(ComputerSaveMenu_RegisterTaskTypes, ComputerSaveMenu_UnregisterTaskTypes),
     ENGINEHUB_ROW(ComputerPlan_RegisterTaskType, ComputerPlan_UnregisterTaskType),
@@ -676,7 +688,7 @@ static const EngineHubRow startup_atGameHumans[] = {
 static const EngineHubRow startup_atGameAI[] = {
     ENGINEHUB_ROW(PatrolPath_RegisterTaskType, PatrolPath_UnregisterTaskType),
     ENGINEHUB_ROW(PatrolPathCommand_RegisterTaskType, PatrolPathCommand_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("AISquad_RegisterTaskType"),
+    ENGINEHUB_ROW(AISquad_RegisterTaskType, AISquad_UnregisterTaskType),
     ENGINEHUB_ROW(HumanAI_RegisterTaskType, HumanAI_UnregisterTaskType),
     ENGINEHUB_ROW(HumanAIConfig_RegisterTaskTypes, HumanAIConfig_UnregisterTaskTypes),
 };
@@ -692,9 +704,9 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(Switch_RegisterTaskType, Switch_UnregisterTaskType),
     ENGINEHUB_ROW(Drawer_RegisterTaskType, Drawer_UnregisterTaskType),
     ENGINEHUB_ROW(Terminal_RegisterTaskType, Terminal_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("SCamera_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SCameraControl_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AlarmControl_RegisterTaskType"),
+    ENGINEHUB_ROW(SCamera_RegisterTaskType, SCamera_UnregisterTaskType),
+    ENGINEHUB_ROW(SCameraControl_RegisterTaskType, SCameraControl_UnregisterTaskType),
+    ENGINEHUB_ROW(AlarmControl_RegisterTaskType, AlarmControl_UnregisterTaskType),
     ENGINEHUB_ROW(Ladder_RegisterTaskType, Ladder_UnregisterTaskType),
     ENGINEHUB_ROW(Fence_RegisterTaskType, Fence_UnregisterTaskType),
     ENGINEHUB_ROW(Wire_RegisterTaskType, Wire_UnregisterTaskType),
@@ -705,10 +717,10 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(ElevatorFloorIndicator_RegisterTaskType, ElevatorFloorIndicator_UnregisterTaskType),
     ENGINEHUB_ROW(ExplodeMagicObj_RegisterTaskType, ExplodeMagicObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("SimpointObjGenerator_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Generator_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Radio_RegisterTaskType"),
+    ENGINEHUB_ROW(Generator_RegisterTaskType, Generator_UnregisterTaskType),
+    ENGINEHUB_ROW(Radio_RegisterTaskType, Radio_UnregisterTaskType),
     ENGINEHUB_ROW(MineField_RegisterTaskType, MineField_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("AlarmLight_RegisterTaskType"),
+    ENGINEHUB_ROW(AlarmLight_RegisterTaskType, AlarmLight_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("RotatingObject_RegisterTaskType"),
     ENGINEHUB_ROW(PlaceExplosiveTBA_RegisterTaskType, PlaceExplosiveTBA_UnregisterTaskType),
     ENGINEHUB_ROW(SoundGenerator_RegisterTaskType, SoundGenerator_UnregisterTaskType),

@@ -317,14 +317,17 @@ void NetManager_ChangeLocalBandwidth(int32 nPercent) {
     NetManager_SetLocalBandwidth(b < 1 ? 1 : b > 1000 ? 1000 : b);
 }
 
+void NetManager_ReduceBandwidth(NetworkClient* p, float vFactor, int32 nMin, int32 nMax) {
+    if (p->nNetworkId == NetManager_GetLocalId() || p->nBandwidth <= nMin) return;
+    int32 nNew = (int32)((float)p->nBandwidth * vFactor + 0.5f);
+    nNew = nNew > nMax ? nMax : nNew < nMin ? nMin : nNew;
+    NetManager_Logf("Reducing b for [%d] from %d to %d\n", p->nNetworkId, p->nBandwidth, nNew);
+    NetManager_AskBandwidth(p, nNew);
+}
+
 void NetManager_ReduceBandwidths(float vFactor, int32 nMin, int32 nMax) {
-    for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p)) {
-        if (p->nNetworkId == NetManager_GetLocalId() || p->nBandwidth <= nMin) continue;
-        int32 nNew = (int32)((float)p->nBandwidth * vFactor + 0.5f);
-        nNew = nNew > nMax ? nMax : nNew < nMin ? nMin : nNew;
-        NetManager_Logf("Reducing b for [%d] from %d to %d\n", p->nNetworkId, p->nBandwidth, nNew);
-        NetManager_AskBandwidth(p, nNew);
-    }
+    for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p))
+        NetManager_ReduceBandwidth(p, vFactor, nMin, nMax);
 }
 
 void NetManager_CapBandwidths(int32 nMax) {

@@ -20,7 +20,10 @@
 #include "net/netcommand.h"
 #include "net/netflow.h"
 #include "net/netlog.h"
+#include "net/netgameitem.h"
+#include "net/netgameslots.h"
 #include "net/netmaps.h"
+#include "net/networkserver.h"
 #include "net/netservices.h"
 #include "net/spybrowser.h"
 #include "net/teammanager.h"
@@ -68,18 +71,32 @@ PLAYERS
 ==============================================================================
 */
 NetworkClient* NetManager_GetClient(void) {
-    if (!NetManager_tState.ptTask) return nullptr;
-    return (NetworkClient*)QTask_GetFirstChildOfType(NetManager_tState.ptTask, NetManager_tState.eClientType);
+    if (!NetManager_tState.ptTask || !NetworkClient_GetTaskType()) return nullptr;
+    return (NetworkClient*)QTask_GetFirstChildOfType(NetManager_tState.ptTask, NetworkClient_GetTaskType());
 }
 
 NetworkClient* NetManager_GetNextClient(NetworkClient* ptClient) {
-    return (NetworkClient*)QTask_GetNextSiblingOfType(&ptClient->tQTask, NetManager_tState.eClientType);
+    return (NetworkClient*)QTask_GetNextSiblingOfType(&ptClient->tQTask, NetworkClient_GetTaskType());
 }
 
 NetworkClient* NetManager_FindClientById(int32 nId) {
     for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p))
         if (p->nNetworkId == nId) return p;
     return nullptr;
+}
+
+NetworkClient* NetManager_GetPrevClient(NetworkClient* ptClient) {
+    return (NetworkClient*)QTask_GetPrevSiblingOfType(&ptClient->tQTask, NetworkClient_GetTaskType());
+}
+
+NetworkClient* NetManager_FindClientByTeam(int32 nTeam) {
+    for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p))
+        if (p->nTeam == nTeam) return p;
+    return nullptr;
+}
+
+void NetManager_RemoveAllClients(void) {
+    while (NetworkClient* p = NetManager_GetClient()) QTask_Delete(&p->tQTask);
 }
 
 int32 NetManager_CountClients(void) {
@@ -93,45 +110,12 @@ NetPlayerStats* NetManager_GetOwnStats(void) {
     return ptOwn ? &ptOwn->tStats : &NetManager_tState.tManagerStats;
 }
 
-static void NetworkClient_Create(QTask* ptQTask, void* pxContext) {
-    NetworkClient* p = (NetworkClient*)ptQTask;
-    const GMCreatePlayer* ptCreate = (const GMCreatePlayer*)pxContext;
-    p->nNetworkId = ptCreate->nNetworkId;
-    p->nTeam = ptCreate->nTeam;
-    p->nBandwidth = ptCreate->nBandwidth;
-    snprintf(p->zName, sizeof(p->zName), "%s", ptCreate->zName);
-    snprintf(p->zModel, sizeof(p->zModel), "%s", ptCreate->zModel);
-    p->isDead = ptCreate->isDead;
-    p->nCreated = p->nLastHeard = p->nLastInput = Timer_GetTime();
-    p->nLastStats = -100000;
-    p->nLastSequence = -1;
-    p->isMonitoring = 0;
-    p->isRcon = 0;
-    p->nVoteKick = p->nVoteMap = -1;
-    p->nMoney = NetConfig_tSettings.nMoneyStart;
-    memset(&p->tStats, 0, sizeof(p->tStats));
-    p->tStats.nNetworkId = p->nNetworkId;
-    p->tStats.nBandwidth = p->nBandwidth;
-}
-
-// A player that goes takes its place in the transport with it: its id entry, its queued messages
-// and its id in the pool, so that a later joiner is never taken for it.
-static void NetworkClient_Delete(QTask* ptQTask) {
-    NetworkClient* p = (NetworkClient*)ptQTask;
-    NetworkContext* ptServer = NetManager_tState.ptServer;
-    if (!ptServer || p->nNetworkId <= 0 || p->nNetworkId >= NETWORK_MAX_IDS) return;
-    Network_FreeQueuesTo(ptServer, p->nNetworkId);
-    Network_RemoveId(ptServer, p->nNetworkId);
-    NetManager_tState.aisIdUsed[p->nNetworkId] = false;
-}
-
 NetworkClient* NetManager_CreateClient(const GMCreatePlayer* ptCreate) {
-    if (!NetManager_tState.ptTask) return nullptr;
+    if (!NetManager_tState.ptTask || !NetworkClient_GetTaskType()) return nullptr;
     GMCreatePlayer tCreate = *ptCreate;
-    return (NetworkClient*)QTask_New(NetManager_tState.ptTask, NetManager_tState.eClientType, &tCreate, __FILE__, __LINE__);
+    return (NetworkClient*)QTask_New(NetManager_tState.ptTask, NetworkClient_GetTaskType(), &tCreate, __FILE__, __LINE__);
 }
 
-uint16 NetworkClient_GetTaskType(void) { return NetManager_tState.eClientType; }
 
 /*
 ==============================================================================
@@ -159,8 +143,12 @@ static void NetManager_CreatePlayerHandler(QTask*, void* pxContext) {
         return;
     }
     if (NetManager_tState.ptServer) {
-        // What the others hear of the new player is what the server decided: its id, its team.
+        // What the others hear of the new player is what the server decided: its id, its team; a
+        // joiner comes in dead and unarmed (its body and weapons come with its first spawn), whatever
+        // its own message claims.
         t.nTime = (int32)NetManager_GetNetTime();
+        t.isDead = 1, t.nWeaponInHand = -1;
+        for (int32 i = 0; i < 13; i++) t.anWeapons[i] = -1, t.anAmmo[i] = 0;
         t.nTeam = NetManager_ChooseTeam(t.nTeam);
         snprintf(t.zModel, sizeof(t.zModel), "urban%d_1", t.nTeam);
         uint8 a[224];
@@ -225,6 +213,7 @@ static void NetManager_DestroyPlayerHandler(QTask*, void* pxContext) {
     GMDestroyPlayer t;
     if (!GameMsg_Decode(&t, Body(ptMessage), BodyLength(ptMessage))) return;
     if (NetManager_tState.ptServer) {
+        Server_FreeClientDR(t.nNetworkId);
         NetManager_ClearVotesFor(t.nNetworkId);
         for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p))
             if (p->nNetworkId != 0) NetManager_SendDestroy(t.nNetworkId, t.eReason, p->nNetworkId);
@@ -239,6 +228,9 @@ static void NetManager_DestroyPlayerHandler(QTask*, void* pxContext) {
     char zGone[sizeof(NetManager_tState.zOwnRemoved)];
     snprintf(zGone, sizeof(zGone), "[%d][%s]", t.nNetworkId, ptClient->zName);
     NetManager_Logf("%s %s\n", NetManager_Removal(t.eReason)->zKey, zGone);
+    char zLine[256];
+    NetworkClient_FormatText(NetManager_Removal(t.eReason)->zKey, zLine, sizeof(zLine), zGone, nullptr);
+    Slots_Call(NetGame_GetSlots()->pfScroll, (const char*)zLine);
     // The server removed this machine's player: the session is over, and the reason is what the
     // player is told when it ends (the lost-server check).
     if (!NetManager_tState.ptServer && t.nNetworkId == NetManager_tState.nLocalId) {
@@ -294,28 +286,6 @@ static void NetManager_UpdateHandler(QTask*, void* pxContext) {
     if (p && ptMessage->nSenderId != 0) p->nLastInput = Timer_GetTime();
 }
 
-// PING and PONG: the server answers, the client sets its clock (the network server's and the
-// client's handlers, kept here until those tasks exist).
-static void NetManager_PingHandler(QTask*, void* pxContext) {
-    const NetManagerGameMessage* ptMessage = (const NetManagerGameMessage*)pxContext;
-    if (!NetManager_tState.ptServer || ptMessage->nSenderId == 0) return;
-    GMPong t{};
-    t.nEcho = GameMsg_GetTime(Body(ptMessage));
-    t.nTime = (int32)NetManager_GetNetTime();
-    uint8 a[12];
-    GameMsg_Encode(t, GAMEMSG_CODE('P', 'O', 'N', 'G'), a, sizeof(a));
-    NetManager_SendBody(a, sizeof(a), ptMessage->nSenderId, 1);
-}
-
-static void NetManager_PongHandler(QTask*, void* pxContext) {
-    const NetManagerGameMessage* ptMessage = (const NetManagerGameMessage*)pxContext;
-    GMPong t;
-    if (NetManager_tState.ptServer || !GameMsg_Decode(&t, Body(ptMessage), BodyLength(ptMessage))) return;
-    int64 nRtt = (int64)(int32)Timer_GetTime() - t.nEcho;
-    if (nRtt < 0 || nRtt > 2999) return;
-    NetManager_SyncClock(&t, NetManager_GetOwnStats());
-}
-
 static void NetManager_StatsHandler(QTask*, void* pxContext) {
     const NetManagerGameMessage* ptMessage = (const NetManagerGameMessage*)pxContext;
     GMStats* pt = new GMStats;
@@ -347,6 +317,8 @@ void NetManager_RunNetwork(void) {
     if (NetManager_tState.ptServer) {
         int32 nRead = Network_ServerReceive(NetManager_tState.ptServer);
         if (nRead > 60) NetManager_Logf("High input: %d packets\n", nRead);
+        NetworkServer* ptNetServer = Server_Get();
+        if (ptNetServer && !NetManager_IsBuffering() && !NetManager_tState.isInterrupt) Server_SendUpdates(ptNetServer);
     } else if (NetManager_tState.ptClient) {
         Network_RunClient(NetManager_tState.ptClient);
     }
@@ -430,6 +402,8 @@ static void NetManager_KickIdle(void) {
     int64 nNow = Timer_GetTime();
     for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p)) {
         if (p->nNetworkId == 0 || nNow - p->nLastInput <= (int64)nLimit * 1000) continue;
+        // A dead player or one still choosing where to spawn is not idling.
+        if (!Slots_Call(NetGame_GetSlots()->pfIsAlive, p) || !Slots_Call(NetGame_GetSlots()->pfIsInWorld, p)) continue;
         NetManager_Logf("NetManager: Idle Client[%d]\n", p->nNetworkId);
         NetManager_KickPlayer(p->nNetworkId, NETMANAGER_IDLING);
         return;
@@ -444,7 +418,7 @@ static void NetManager_RecoverStaleIds(void) {
         for (const NetworkIdEntry& t : NetManager_tState.ptServer->tIds) {
             if (t.nId != i || t.nTimeAdded >= nBefore) continue;
             Network_RemoveId(NetManager_tState.ptServer, i);
-            NetManager_tState.aisIdUsed[i] = false;
+            Server_PushFreeNID(i);
             break;
         }
     }
@@ -557,7 +531,9 @@ static void NetManager_CreateHandler(QTask* ptQTask, void*) {
     NetManager_ResetCounters(NetManager_GetCounters(1));
     NetManager_ResetClock();
     NetManager_ResetSpeedHackRing();
+    NetManager_tState.eLocalMode = -1;
     MapControl_New(ptQTask);
+    if (NetworkGameItem_GetTaskType()) QTask_New(ptQTask, NetworkGameItem_GetTaskType(), nullptr, __FILE__, __LINE__);
     // A server started for a map plays it first.
     if ((AppContext_IsServer() || AppContext_IsDedicatedServer()) && NetManager_tState.nMapId > 0 &&
         NetManager_GetRotationEntry(0) != NetManager_tState.nMapId) {
@@ -594,8 +570,6 @@ static const NetManagerHandler netmanager_atHandlers[] = {
     {GAMEMSG_CODE('T', 'S', 'C', 'R'), NetManager_TeamScoreHandler},
     {GAMEMSG_CODE('H', 'N', 'U', 'P'), NetManager_UpdateHandler},
     {GAMEMSG_CODE('Z', 'N', 'U', 'P'), NetManager_UpdateHandler},
-    {GAMEMSG_CODE('P', 'I', 'N', 'G'), NetManager_PingHandler},
-    {GAMEMSG_CODE('P', 'O', 'N', 'G'), NetManager_PongHandler},
     {GAMEMSG_CODE('S', 'T', 'A', 'T'), NetManager_StatsHandler},
     {GAMEMSG_CODE('L', 'I', 'S', 'T'), NetManager_ListHandler},
 };
@@ -636,10 +610,6 @@ void NetManager_RegisterTaskType(void) {
         {QTASK_EVENT_DELETE, NetManager_DeleteHandler},
     };
     QTASK_LINK_HANDLERS(NetManager_tState.eType, atManager);
-    NetManager_tState.eClientType = QTaskType_New("NetworkClient", (int32)sizeof(NetworkClient), QTask_GetBaseType(), 0, 0);
-    QTask_LinkQTaskEventHandler(NetManager_tState.eClientType, QTASK_EVENT_CREATE, NetworkClient_Create, __FILE__, __LINE__);
-    QTask_LinkQTaskEventHandlerNoContext(NetManager_tState.eClientType, QTASK_EVENT_DELETE, NetworkClient_Delete, __FILE__,
-                                         __LINE__);
     for (int32 i = 0; i < NETMANAGER_OWN_CODES; i++) {
         const GameMessageInfo* ptInfo = GameMsg_Get(i);
         NetManager_tState.anEvents[i] = QTask_NewQTaskEvent(NetManager_tState.eType, ptInfo->zEvent);
@@ -671,6 +641,5 @@ void NetManager_UnregisterTaskType(void) {
         NetManager_UnregisterGameMessage(GameMsg_Get(i)->nCode);
         QTask_DeleteEvent(NetManager_tState.anEvents[i]);
     }
-    QTaskType_Delete(NetManager_tState.eClientType);
     QTaskType_Delete(NetManager_tState.eType);
 }

@@ -15,6 +15,7 @@
 #include "base/qtypes.h"
 #include "game/options/netconfig.h"
 #include "net/gamemsg.h"
+#include "net/netclient.h"
 #include "net/netsession.h"
 #include "net/network.h"
 #include "task/qtask.h"
@@ -31,31 +32,7 @@
 // The map a server hosts: the command line's "Level" (0 when none).
 void NetManager_SetMapId(int32 nMapId);
 
-// The statistics record of one player (72 bytes in STAT).
-typedef GMPlayerStats NetPlayerStats;
-
-// One player on every machine: a child of the network manager.
-struct NetworkClient {
-    QTask tQTask;
-    int32 nNetworkId;
-    int32 nTeam;
-    int32 nBandwidth;
-    char zName[64];
-    char zModel[16];
-    int32 nModel, nFace;
-    uint8 isDead;
-    int64 nCreated;
-    int64 nLastHeard;
-    int64 nLastInput;   // last input from the player (idle kick)
-    int64 nLastStats;   // last STAT sent to this player
-    int32 nLastSequence;  // last non-guaranteed sequence received from it, -1
-    uint8 isMonitoring;   // the player watches the server's log (server administration sets it)
-    uint8 isRcon;         // the player gave the remote-console password ("rcon")
-    int32 nVoteKick;      // the player this one votes to kick, -1 none
-    int32 nVoteMap;       // the map this one votes for, -1 none
-    int32 nMoney;         // the player's account (the server's record)
-    NetPlayerStats tStats;
-};
+// One player on every machine: a child of the network manager (netclient.h).
 #define NETMANAGER_ANNOUNCES 30  // log lines forwarded to watching players per 10 s
 
 // Counters of one direction per code, reset each period.
@@ -78,6 +55,8 @@ struct NetManagerGameMessage {
     int32 nLength;    // the whole message, head included
     const uint8* pMessage;  // the message from its sender field; the body is at +8
 };
+inline const uint8* NetMessage_Body(const NetManagerGameMessage* p) { return p->pMessage + GAMEMSG_HEAD; }
+inline int32 NetMessage_BodyLength(const NetManagerGameMessage* p) { return p->nLength - GAMEMSG_HEAD; }
 
 enum NetManagerReason { NETMANAGER_KICKED = 0, NETMANAGER_LEFT = 1, NETMANAGER_LOST = 2, NETMANAGER_SHUTDOWN = 3, NETMANAGER_IDLING = 4 };
 
@@ -153,6 +132,10 @@ void NetManager_CloseClientSocket(void);
 void NetManager_RequestLeave(void);
 void NetManager_SetGameStarted(int isStarted);
 int NetManager_IsGameStarted(void);
+int64 NetManager_GetGameStartTime(void);  // local ms, -1 before the game
+// The local player's session mode (6 play during the warm-up, 7 play, ...), -1 before any.
+void NetManager_SetLocalMode(int32 eMode);
+int32 NetManager_GetLocalMode(void);
 void NetManager_SetLoading(int isLoading);  // the map control's loading flag
 int NetManager_IsLoading(void);
 void NetManager_TouchSender(int32 nId);
@@ -164,6 +147,12 @@ void NetManager_KickPlayer(int32 nId, int32 eReason);
 NetworkClient* NetManager_FindClientById(int32 nId);
 NetworkClient* NetManager_GetClient(void);  // the first
 NetworkClient* NetManager_GetNextClient(NetworkClient* ptClient);
+NetworkClient* NetManager_GetPrevClient(NetworkClient* ptClient);
+NetworkClient* NetManager_FindClientByTeam(int32 nTeam);  // the first of the team, null none
+void NetManager_RemoveAllClients(void);
+// The periodic-step and pass times back to "never"; the followed player and the counters cleared.
+void NetManager_ResetPassTiming(void);
+void NetManager_ResetPlayerCounters(void);
 int32 NetManager_CountClients(void);
 NetworkClient* NetManager_CreateClient(const GMCreatePlayer* ptCreate);
 
@@ -195,6 +184,7 @@ void NetManager_SetLocalBandwidth(int32 nValue);
 int32 NetManager_GetLocalBandwidth(void);
 void NetManager_ChangeLocalBandwidth(int32 nPercent);
 void NetManager_ReduceBandwidths(float vFactor, int32 nMin, int32 nMax);
+void NetManager_ReduceBandwidth(NetworkClient* ptClient, float vFactor, int32 nMin, int32 nMax);
 void NetManager_CapBandwidths(int32 nMax);
 void NetManager_TrafficControl(void);
 float NetManager_GetAllowedRate(void);

@@ -24,7 +24,7 @@ struct NetPasswordTries {
 };
 
 struct NetManagerState {
-    uint16 eType, eClientType;
+    uint16 eType;
     QTask* ptTask;
     int32 nMapId;  // the map a server hosts
     NetworkContext* ptServer;
@@ -52,9 +52,9 @@ struct NetManagerState {
     std::vector<NetFoundSession> tFound;
     int32 nSelected;
     std::vector<NetPasswordTries> tTries;
-    bool aisIdUsed[NETWORK_MAX_IDS];
     NetPlayerStats tManagerStats;
     int32 nBadMessages;
+    int32 eLocalMode;
     int32 nLastStatsTick;
     int32 nAnnounces;  // log lines forwarded in the current 10 s
     NetManagerWaitObserver pfWaitObserver;

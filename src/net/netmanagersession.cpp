@@ -2,6 +2,7 @@
 // server and finish a client's join, the hooks the transport asks of the manager, and hosting,
 // searching, joining and leaving a session.
 #include "net/netmanagerinternal.h"
+#include "net/networkserver.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -214,19 +215,9 @@ static int64 NetManager_HookLastHeard(void*, int32 nId) {
     return NetManager_tState.ptServer ? NetManager_GetLastHeard(nId) : NetManager_tState.nLastReceived;
 }
 static int32 NetManager_HookPing(void*, int32 nId) { return NetManager_GetPing(nId < 0 ? NetManager_tState.nLocalId : nId); }
-static int32 NetManager_HookPopId(void*) {
-    for (int32 i = 1; i < NETWORK_MAX_IDS; i++)
-        if (!NetManager_tState.aisIdUsed[i] && !NetManager_FindClientById(i)) {
-            NetManager_tState.aisIdUsed[i] = true;
-            return i;
-        }
-    return -1;
-}
-// The pool from the truth: an id is in use while a player or an id entry holds it.
-static void NetManager_HookResyncIds(void*) {
-    for (int32 i = 1; i < NETWORK_MAX_IDS; i++)
-        NetManager_tState.aisIdUsed[i] = NetManager_FindClientById(i) || Network_GetAddressOfId(NetManager_tState.ptServer, i);
-}
+// Ids come from the network server's pool.
+static int32 NetManager_HookPopId(void*) { return Server_PopFreeNID(); }
+static void NetManager_HookResyncIds(void*) { Server_ResynchPool(); }
 
 static NetworkHooks NetManager_Hooks(int isServer) {
     NetworkHooks t{};
@@ -266,6 +257,9 @@ void NetManager_SetLoading(int isLoading) { NetManager_tState.isLoading = isLoad
 int NetManager_IsLoading(void) { return NetManager_tState.isLoading; }
 void NetManager_RequestLeave(void) { NetManager_tState.isLeaveRequested = 1; }
 int NetManager_IsGameStarted(void) { return NetManager_tState.isGameStarted; }
+int64 NetManager_GetGameStartTime(void) { return NetManager_tState.nGameStart; }
+void NetManager_SetLocalMode(int32 eMode) { NetManager_tState.eLocalMode = eMode; }
+int32 NetManager_GetLocalMode(void) { return NetManager_tState.eLocalMode; }
 QTask* NetManager_Get(void) { return NetManager_tState.ptTask; }
 uint16 NetManager_GetTaskType(void) { return NetManager_tState.eType; }
 
@@ -312,7 +306,11 @@ void NetManager_StartServerInterface(int32 nPort) {
     }
     NetManager_tState.nLocalId = 0;
     MapControl_SetLimitsFromConfig();
-    memset(NetManager_tState.aisIdUsed, 0, sizeof(NetManager_tState.aisIdUsed));
+    // The server's own task, then its pool (the transport asks it for ids from now on).
+    if (Server_GetTaskType()) {
+        NetworkServer* ptServer = Server_New(NetManager_tState.ptTask);
+        if (ptServer) Server_InitPool(ptServer);
+    }
     NetManager_tState.isSessionRunning = 1;
     NetManager_tState.nSessionStart = Timer_GetTime();
 }
@@ -531,10 +529,6 @@ void NetManager_LeaveGame(void) {
     NetManager_ClearBuffer();
 }
 
-static void NetManager_DeleteClients(void) {
-    while (NetworkClient* p = NetManager_GetClient()) QTask_Delete(&p->tQTask);
-}
-
 // A join given up before its session started: the search's socket, which became the client's, is
 // closed; nothing else of the session exists yet.
 void NetManager_CloseClientSocket(void) {
@@ -548,7 +542,8 @@ void NetManager_ResetSession(void) {
     // The listing tasks say goodbye on the game socket: before it closes.
     if (QTask* ptGameSpy = GameSpy_Find()) QTask_Delete(ptGameSpy);
     if (QTask* ptASE = ASE_Find()) QTask_Delete(ptASE);
-    NetManager_DeleteClients();
+    NetManager_RemoveAllClients();
+    if (NetworkServer* ptNetServer = Server_Get()) QTask_Delete(&ptNetServer->tQTask);
     if (NetManager_tState.ptClient) Network_Stop(NetManager_tState.ptClient);
     if (NetManager_tState.ptServer) Network_Stop(NetManager_tState.ptServer);
     NetManager_tState.ptClient = NetManager_tState.ptServer = nullptr;
@@ -566,6 +561,12 @@ void NetManager_ResetSession(void) {
     NetManager_ResetCounters(NetManager_GetCounters(1));
     NetManager_ResetClock();
 }
+
+void NetManager_ResetPassTiming(void) {
+    NetManager_tState.nLastPeriodic = NetManager_tState.nLastPass = -1;
+}
+
+void NetManager_ResetPlayerCounters(void) { NetManager_tState.nBadMessages = 0; }
 
 int32 NetManager_Quit(void) {
     bool isServer = NetManager_tState.ptServer != nullptr;

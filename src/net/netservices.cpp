@@ -95,6 +95,8 @@ static const MenuSlots netservices_tMenuSlots = [] {
 
 static const NetFlowSlots netservices_tNetFlowSlots = [] {
     NetFlowSlots t{};
+    t.pfListClients = NetManager_LogPlayers;
+    t.pfSetLocalSessionMode = NetManager_SetLocalMode;
     t.pfLog = NetManager_Log;
     t.pfSetLocalPlayer = NetServices_SetLocalPlayer;
     t.pfGetLocalPassword = NetServices_GetLocalPassword;

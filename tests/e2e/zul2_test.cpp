@@ -195,6 +195,24 @@ TEST_F(Zul2Program, DedicatedServerTicksUntilSigtermAndStopsInOrder) {
         << Read(zDir + "/Multiplayer.log");
 }
 
+#ifdef ZUL_PEER_SCRIPT
+// A peer of our own (tests/peer/peer.py, written from docs/protocol.md alone) joins a dedicated
+// server on 127.0.0.1 with two players, chats and pings, and each forgery it tries is refused.
+TEST_F(Zul2Program, APeerOfOurOwnPlaysOnADedicatedServerAndItsForgeriesAreRefused) {
+    PutMission(zDir);
+    const int nPort = FreePort_Take();
+    ASSERT_GT(nPort, 0);
+    Program tServer = Start({"ServerDedicated", "Port" + std::to_string(nPort), "Level1"}, zDir);
+    ASSERT_GT(tServer.nPid, 0);
+    std::string zCommand = "timeout 120 python3 " ZUL_PEER_SCRIPT " " + std::to_string(nPort) + " > " + zDir + "/peer.txt 2>&1";
+    int nPeer = system(zCommand.c_str());
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    EXPECT_EQ(nPeer, 0) << Read(zDir + "/peer.txt") << Read(zDir + "/Multiplayer.log");
+    EXPECT_NE(Read(zDir + "/peer.txt").find("peer: 11 passed, 0 failed"), std::string::npos) << Read(zDir + "/peer.txt");
+}
+#endif
+
 // Waits (at most 10 s) until an interactive copy started with zDir as its runtime folder holds
 // the single-instance lock.
 bool WaitUntilAnInteractiveCopyRuns(const std::string& zDir) {

@@ -20,6 +20,7 @@
 #include "gameplay/humans/view/humanview.h"
 #include "gameplay/objects/doors/door.h"
 #include "gameplay/objects/doors/explodeobject.h"
+#include "gameplay/objects/frame/actionmenuslots.h"
 #include "gameplay/objects/interact/cabinet.h"
 #include "gameplay/objects/interact/generictba.h"
 #include "gameplay/objects/interact/placeexplosivetba.h"
@@ -43,6 +44,8 @@
 #include "weapons_fixture.h"
 
 namespace {
+
+SLOTS_FAKE(ActionMenu, ActionMenuSlots, ACTIONMENU_SLOTS);
 
 std::vector<std::pair<int32, int32>>& Messages() {
     static std::vector<std::pair<int32, int32>> a;
@@ -200,9 +203,16 @@ TEST_F(ActivationTest, AHackCompletesAfterItsTimeAndTheCrouchedPlayerCrouchesAga
     Enter(t, 40, HUMAN_POSE_CROUCH);
     EXPECT_EQ(HumanPlayer_GetPoseBeforeAction(P()), HUMAN_POSE_CROUCH);
     EXPECT_EQ(P()->tHuman.ePose, HUMAN_POSE_STAND);
+    // The action menu is kept hidden for 10 ticks on every tick of the action.
+    ActionMenuSlotsFake tMenu;
+    std::vector<int32> anHidden;
+    tMenu.pfSetHidden = [&](int32 nTicks) { anHidden.push_back(nTicks); };
+    tMenu.Install();
     Hold(29);
     EXPECT_EQ(t->isHackRequest, 0);
     EXPECT_EQ(State(), 40);
+    EXPECT_GE(anHidden.size(), 29u);
+    for (int32 n : anHidden) EXPECT_EQ(n, 10);
     Hold(1);
     EXPECT_EQ(t->isHackRequest, 1);
     EXPECT_EQ(State(), HUMANPLAYER_STATE_CROUCH);
@@ -488,14 +498,23 @@ TEST_F(MountedGunTest, TheBarrelTurnsAboutThePivotWithTheViewBehindItUntilReleas
     EXPECT_EQ(View()->isOverride, 0);
 }
 
-// A computer key while manning steps the gunner back and opens the mission computer.
-TEST_F(MountedGunTest, AComputerKeyAtTheGunOpensTheComputer) {
+// A computer key while manning steps the gunner back and opens the mission computer; the gun stays
+// his, without him at it, until the key again puts the computer away and he is back at the gun.
+TEST_F(MountedGunTest, AComputerKeyAtTheGunOpensTheComputerAndComesBackToIt) {
     StationaryGun* g = MountedGun();
     Enter(g, 41);
     Man(g);
     Tick();
+    ASSERT_EQ(g->ptUser, ptHuman);
     Tick({{HUMANINPUT_COMPUTER_MAP, 1.0f}});
     EXPECT_EQ(P()->Action.nStateState, HUMANPLAYER_ACTION_MISSION_COMPUTER);
+    EXPECT_EQ(P()->tHuman.State.nStateState, HUMANPLAYER_STATE_MISSION_COMPUTER);
+    EXPECT_EQ(g->ptUser, nullptr);
+    EXPECT_EQ(g->isInUse, 1);
+    Tick();
+    Tick({{HUMANINPUT_COMPUTER_MAP, 1.0f}});  // no computer slots here: any key puts it away
+    EXPECT_EQ(P()->tHuman.State.nStateState, 41);
+    EXPECT_EQ(g->ptUser, ptHuman);
 }
 
 /*
@@ -763,7 +782,7 @@ THE BOMB AREA AND THE PLAYER
 SLOTS_FAKE(BombNet, BombNetSlots, BOMBNET_SLOTS);
 
 // An active area round the player: each tick it tells whether he stands in it and, when he carries
-// the C4 (category 9), asks his hands to place it.
+// the C4 (category 9), offers itself in the action menu and asks his hands to place it.
 struct NoticeCase {
     const char* zName;
     double vAreaX;  // metres from the player
@@ -783,9 +802,18 @@ TEST_P(BombAreaNoticeCases, AnActiveAreaNoticesThePlayerCarryingC4) {
     }
     P()->tHuman.State.bStateSignal |= HUMAN_SIGNAL_ON_GROUND;
     P()->isC4BombRequest = 0;
+    ActionMenuSlotsFake tMenu;
+    std::vector<QTask*> aptOffered;
+    tMenu.pfSetItem = [&](QTask* ptObject, QTask* ptDrawer, ActionMenuAction nAction) {
+        EXPECT_EQ(ptDrawer, nullptr);  // the menu draws the area's item
+        EXPECT_EQ(nAction, 0);
+        aptOffered.push_back(ptObject);
+    };
+    tMenu.Install();
     QTask_TriggerOptionalQTaskEventNoContext(&a->tQTask, QTASK_EVENT_RUN);
     EXPECT_EQ(a->isInside, c.isInside);
     EXPECT_EQ(P()->isC4BombRequest, c.isRequest);
+    EXPECT_EQ(aptOffered, c.isRequest ? std::vector<QTask*>{&a->tQTask} : std::vector<QTask*>{});
 }
 INSTANTIATE_TEST_SUITE_P(Places, BombAreaNoticeCases,
                          ::testing::Values(NoticeCase{"InsideWithC4", 0.2, true, 1, 1},

@@ -1,21 +1,25 @@
 // The guard's fighting: bursts and their accuracy, the firing and reload steps, combat idle and its
 // stance check, and using a switch. A fake soldier carries the test weapons' rifle in a real weapon
-// handler, its brain's actions run with a fake perception state, and the tests read the input
-// record the body would get.
+// handler; its brain knows its enemies through real detection entries, looks and walks through
+// the movement module over a small real graph, and sees through a room of sight boxes; the tests
+// read the input record the body would get.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
 #include "gameplay/ai/actions/aicombat.h"
+#include "gameplay/ai/actions/aimove.h"
+#include "gameplay/ai/actions/aimoveactions.h"
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/graph/graph.h"
 #include "gameplay/ai/graph/graphtask.h"
 #include "gameplay/objects/interact/interactuse.h"
 #include "gameplay/objects/interact/switch.h"
 #include "gameplay/weapons_fixture.h"
-#include "support/fake_combat_senses.h"
 #include "support/fake_soldier.h"
+#include "support/seen_targets.h"
+#include "support/sight_room.h"
 
 namespace {
 
@@ -24,8 +28,10 @@ constexpr double kMetre = 4096.0;
 class AICombatTest : public WeaponsTest {
 protected:
     std::unique_ptr<FakeSoldierType> ptSoldiers;
-    std::unique_ptr<FakeCombatSenses> ptSenses;
+    SeenTargets tTargets;
+    SightRoom tRoom;
     HumanAI* ptAI = nullptr;
+    FakeSoldier* ptBody = nullptr;
     WeaponHandler* ptGuardHandler = nullptr;
     WeaponItem* ptRifle = nullptr;
 
@@ -34,8 +40,12 @@ protected:
         BrainTypes::Register();
         Switch_RegisterTaskType();
         ptSoldiers = std::make_unique<FakeSoldierType>();
+        tTargets.Register();
+        tRoom.Register();
     }
     void UnregisterAfterWeapons() override {
+        tRoom.Unregister();
+        tTargets.Unregister();
         ptSoldiers.reset();
         Switch_UnregisterTaskType();
         BrainTypes::Unregister();
@@ -44,16 +54,16 @@ protected:
     }
     void SetUp() override {
         WeaponsTest::SetUp();
-        ptSenses = std::make_unique<FakeCombatSenses>();
-        FakeSoldier* s = FakeSoldierType::New(ptRoot);
-        ptGuardHandler = Weapon_NewHandler(&s->tQTask, -1);
+        ptBody = FakeSoldierType::New(ptRoot);
+        ptGuardHandler = Weapon_NewHandler(&ptBody->tQTask, -1);
         Weapon_Add(ptGuardHandler, "WEAPON_ID_RIFLE", 1);
         Weapon_RequestActivate("WEAPON_ID_RIFLE", ptGuardHandler, 0);
         ptRifle = Weapon_FindWeaponItem("WEAPON_ID_RIFLE", ptGuardHandler);
         ASSERT_NE(ptRifle, nullptr);
         ASSERT_GT(ptRifle->anLoaded[0], 0);
-        ptAI = reinterpret_cast<HumanAI*>(QTask_New(&s->tQTask, HumanAI_GetType(), nullptr, __FILE__, __LINE__));
-        HumanAI_ReadBody(ptAI);
+        ptAI = reinterpret_cast<HumanAI*>(QTask_New(&ptBody->tQTask, HumanAI_GetType(), nullptr, __FILE__, __LINE__));
+        PlaceGuard({0.0, 0.0, 0.0});
+        HumanAI_InitDetection(ptAI);
         float* av = ptAI->tSettings.avValue;
         av[AISETTINGS_MIN_RANGE_ACCURACY] = 0.9f;
         av[AISETTINGS_MED_RANGE_ACCURACY] = 0.5f;
@@ -63,15 +73,13 @@ protected:
         av[AISETTINGS_PERCENT_FIRE_PER_BURST] = 1.0f;
         HumanAI_UpdateAccuracyFactors(ptAI);
     }
-    void TearDown() override {
-        ptSenses.reset();
-        WeaponsTest::TearDown();
-    }
 
-    // The target (and tFireTarget) at a distance straight ahead of the guard at the origin.
-    void TargetAt(double vMetres, int32 nTracked = -1) {
+    // The only enemy (and tFireTarget) at a distance from the guard at the origin, straight ahead
+    // (+Y) or, with a negative distance, behind him; in sight and tracked for the ticks given.
+    void TargetAt(double vMetres, int32 nTracked = 0) {
+        tTargets.Clear(ptAI);
         const Vector3d t = {0.0, vMetres * kMetre, 0.0};
-        ptSenses->SeeHuman(t, nTracked);
+        tTargets.Enemy(ptAI, t, true, nTracked);
         ptAI->tFireTarget = t;
     }
     // An action with the start callback pushed on the brain's stack; fill sets its block first.
@@ -89,7 +97,9 @@ protected:
         return false;
     }
     float Word(int32 n) const { return ptAI->tInput[n]; }
-    // A graph of the nodes (ids 0, 1, ... linked in a chain), the guard's.
+    // The movement module has the guard on a route: waypoints are reserved for him.
+    bool IsDriven() const { return ptAI->tReservedNodes.ptFirst != nullptr; }
+    // A graph of the nodes (ids 0, 1, ... linked in a chain), the guard's; he stands on node 0.
     void GiveGraph(std::initializer_list<Vector3d> atNodes) {
         Graph* g = reinterpret_cast<Graph*>(QTask_New(ptRoot, AIGraph_GetTaskType(), nullptr, __FILE__, __LINE__));
         int32 n = 0;
@@ -99,6 +109,14 @@ protected:
             n++;
         }
         ptAI->ptGraph = g;
+        ptAI->CurrentNode = ptAI->nDestinationNode = ptAI->nCurrentStartNode = 0;
+    }
+    // The guard (body, brain and eye, as his tick reads them) standing at the point, facing +Y.
+    void PlaceGuard(const Vector3d& t) {
+        ptBody->tPosition = t;
+        HumanAI_ReadBody(ptAI);
+        ptAI->atEye[0] = ptAI->atEye[1] = ptAI->tBody.tEyePosition;
+        ptAI->atView[0] = ptAI->atView[1] = ptAI->tBody.tViewOrientation;
     }
     void ClearInput() { memset(ptAI->tInput, 0, sizeof(ptAI->tInput)); }
 };
@@ -143,11 +161,10 @@ TEST_F(AICombatTest, TheFiringStepPullsTheTriggerOnlyWhenDirectedAlignedAndOutOf
         bool isFired;
     };
     const Case atCases[] = {{1, true, 0, true}, {0, true, 0, false}, {1, false, 0, false}, {1, true, 3, false}};
-    TargetAt(15.0);
     for (const Case& c : atCases) {
         SCOPED_TRACE(testing::Message() << "directed " << (int)c.isDirected << " aligned " << c.isAligned << " pause " << c.nPause);
+        TargetAt(c.isAligned ? 15.0 : -15.0);  // behind him he must turn first
         ClearInput();
-        ptSenses->isAligned = c.isAligned;
         ptAI->isFireDirection = c.isDirected;
         ptAI->nBurstRounds = 5;
         ptAI->nBurstPause = c.nPause;
@@ -159,18 +176,21 @@ TEST_F(AICombatTest, TheFiringStepPullsTheTriggerOnlyWhenDirectedAlignedAndOutOf
         EXPECT_EQ(Word(30), 1.0f);  // channel 5: aiming
     }
     // Without a visible target the step is done.
-    ptSenses->hasVisible = false;
+    tTargets.Clear(ptAI);
     AIAction tAction{};
+    EXPECT_TRUE(HumanAI_FiringStep(ptAI, &tAction));
+    // Nor with an enemy known but out of sight.
+    tTargets.Enemy(ptAI, {0.0, 15.0 * kMetre, 0.0}, false);
     EXPECT_TRUE(HumanAI_FiringStep(ptAI, &tAction));
 }
 
 TEST_F(AICombatTest, TheBurstAccuracyIsTheSettingsCurveAtTheDistanceImprovedByTrackingUpToTwice) {
     struct Case {
         double vMetres;
-        int32 nTracked;  // -1: no detection entry
+        int32 nTracked;  // ticks since first seen
         float vBonus;
     };
-    const Case atCases[] = {{2.0, -1, 1.0f}, {20.0, -1, 1.0f}, {50.0, -1, 1.0f}, {120.0, -1, 1.0f},
+    const Case atCases[] = {{2.0, 0, 1.0f}, {20.0, 0, 1.0f}, {50.0, 0, 1.0f}, {120.0, 0, 1.0f},
                             {50.0, 120, 1.5f}, {50.0, 600, 2.0f}, {2.0, 240, 2.0f}};
     const float* av = ptAI->tSettings.avValue;
     for (const Case& c : atCases) {
@@ -188,7 +208,8 @@ TEST_F(AICombatTest, TheBurstAccuracyIsTheSettingsCurveAtTheDistanceImprovedByTr
         EXPECT_EQ(Word(AICOMBAT_WORD_FIRE), 1.0f);
     }
     // Out of the 70-degree cone nothing is fired.
-    ptSenses->isAligned = false;
+    TargetAt(-50.0);
+    HumanAI_PrepareAim(ptAI);
     ClearInput();
     EXPECT_FALSE(HumanAI_FireBurst(ptAI));
     EXPECT_EQ(Word(AICOMBAT_WORD_FIRE), 0.0f);
@@ -206,10 +227,11 @@ TEST_F(AICombatTest, AnEmptyMagazineTurnsTheFiringStepIntoTheReloadStep) {
     EXPECT_EQ(ptAI->nBurstRounds, 0);
     EXPECT_EQ(ptAI->nBurstPause, 0);
     ptAI->tInput[AICOMBAT_WORD_FIRE] = 1.0f;
+    ptAI->tAimPoint = {10.0 * kMetre, 0.0, 0.0};  // to his right: he turns towards it while reloading
     EXPECT_FALSE(HumanAI_ReloadStep(ptAI, &tAction));
     EXPECT_EQ(Word(AICOMBAT_WORD_RELOAD), 1.0f);
     EXPECT_EQ(Word(AICOMBAT_WORD_FIRE), 0.0f);
-    EXPECT_EQ(ptSenses->nLookAtAimPoint, 1);
+    EXPECT_GT(Word(0), 0.0f);
     ptRifle->anLoaded[0] = 30;
     EXPECT_TRUE(HumanAI_ReloadStep(ptAI, &tAction));
 }
@@ -219,22 +241,20 @@ TEST_F(AICombatTest, CombatIdleStopsForAnEnemyWithinOneAndAHalfMetresAndRunsOthe
         double vMetres;
         bool isStopped;
     };
+    GiveGraph({{0.0, 0.0, 0.0}, {0.0, -10.0 * kMetre, 0.0}});
     for (const Case& c : {Case{1.0, true}, Case{3.0, false}}) {
         SCOPED_TRACE(testing::Message() << c.vMetres << " m");
         ptAI->Flags = HUMANAI_FLAG_ALERTED;
         ptAI->CurrentNode = 0;
-        ptSenses->hasVisible = false;
-        ptSenses->hasNearest = true;
-        ptSenses->tNearest = AICombatTarget{};
-        ptSenses->tNearest.isHuman = 1;
-        ptSenses->tNearest.tPosition = {c.vMetres * kMetre, 0.0, 0.0};
-        ptSenses->nMoves = 0;
+        tTargets.Clear(ptAI);
+        tTargets.Enemy(ptAI, {c.vMetres * kMetre, 0.0, 0.0}, false);  // known, out of sight
+        HumanAI_StopRoute(ptAI);
         AIAction* a = Push(AIAction_StartCombatIdle);
         ptAI->nDestinationNode = 1;  // a cover node chosen earlier
         a->pfUpdate(ptAI, a);
         ASSERT_TRUE(IsOnStack(a));
         EXPECT_EQ(ptAI->nDestinationNode, c.isStopped ? 0 : 1);
-        EXPECT_EQ(ptSenses->nMoves, c.isStopped ? 0 : 1);
+        EXPECT_EQ(IsDriven(), !c.isStopped);
         EXPECT_EQ((a->eFlags & AIACTIONFLAG_PUSHABLE) != 0, !c.isStopped);
         HumanAI_ClearActions(ptAI);
         EXPECT_EQ(ptAI->Flags & HUMANAI_FLAG_COMBAT_IDLE, 0);
@@ -251,7 +271,7 @@ TEST_F(AICombatTest, TheStanceCheckGoesLowFarAwayCrouchesAtMiddleRangeAndStandsC
         double vMetres;
         int32 nPhase;
         bool isFree;
-        float vVisibility;
+        float vVisibility;  // left through the wall on a blocked line
         int32 nNextPhase, nStance;
     };
     const Case atCases[] = {
@@ -264,13 +284,21 @@ TEST_F(AICombatTest, TheStanceCheckGoesLowFarAwayCrouchesAtMiddleRangeAndStandsC
         {5.0, 1, false, 0.0f, 3, 2},
         {5.0, 3, true, 1.0f, 3, 2},    // the check is over
     };
-    TargetAt(0.0);
+    // Lanes along +Y: a free one at x = 0, then walls 1 m ahead letting 0.8, 0.5 and nothing through.
+    GameMaterial atGlass[2]{};
+    atGlass[0].avEngine[0] = 0.8f;
+    atGlass[1].avEngine[0] = 0.5f;
+    GameMaterial* aptWall[3] = {&atGlass[0], &atGlass[1], nullptr};
+    for (int32 i = 0; i < 3; i++) {
+        const double x = 10.0 * (i + 1);
+        tRoom.Add(ptRoot, World_ptCurrentWorld, {x - 1.0, 1.0, -1.0}, {x + 1.0, 1.2, 3.0}, aptWall[i]);
+    }
     for (const Case& c : atCases) {
         SCOPED_TRACE(testing::Message() << c.vMetres << " m, phase " << c.nPhase << (c.isFree ? " free" : " blocked"));
-        ptSenses->isLineFree = c.isFree;
-        ptSenses->vVisibility = c.vVisibility;
+        const double x = c.isFree ? 0.0 : c.vVisibility == 0.8f ? 10.0 : c.vVisibility == 0.5f ? 20.0 : 30.0;
+        ptAI->tBody.tPosition = {x * kMetre, 0.0, 0.0};
         AICombatTarget tTarget{};
-        tTarget.tPosition = {0.0, c.vMetres * kMetre, 0.0};
+        tTarget.tPosition = {x * kMetre, c.vMetres * kMetre, 0.0};
         AIActionData tData{};
         AIAction tAction{};
         tAction.ptData = &tData;
@@ -315,7 +343,8 @@ TEST_F(AICombatTest, CombatIdleWithoutATargetStartsItsStanceCheckByTheLevelTaskI
 TEST_F(AICombatTest, ActivatingASwitchFlippedLessThanThirtyTicksAgoEndsAtOnce) {
     GiveGraph({{0.0, 0.0, 0.0}, {10.0 * kMetre, 0.0, 0.0}});
     Switch* s = reinterpret_cast<Switch*>(QTask_New(ptRoot, Switch_GetTaskType(), nullptr, __FILE__, __LINE__));
-    reinterpret_cast<QObj*>(s)->tPosition = {9.0 * kMetre, 1.0 * kMetre, 0.0};
+    reinterpret_cast<QObj*>(s)->tPosition = {10.0 * kMetre, 1.0 * kMetre, 0.0};
+    QTask* ptSwitch = reinterpret_cast<QTask*>(s);
     LevelQTaskID_ClearInUse(40);
     LevelQTaskID_Set(40, reinterpret_cast<QTask*>(s));
     struct Case {
@@ -325,30 +354,38 @@ TEST_F(AICombatTest, ActivatingASwitchFlippedLessThanThirtyTicksAgoEndsAtOnce) {
     for (const Case& c : {Case{10, true}, Case{29, true}, Case{30, false}, Case{40, false}}) {
         SCOPED_TRACE(c.nAgo);
         s->nLastPressedTick = InteractUse_GetTick() - c.nAgo;
-        ptSenses->nMoves = 0;
+        HumanAI_StopRoute(ptAI);
         AIAction* a = Push(AIAction_StartActivate, [](int32* w) { w[0] = 40; });
         EXPECT_EQ(a->ptData->anWord[1], 1);  // the node nearest to the switch
         EXPECT_NE(ptAI->Flags & HUMANAI_FLAG_STEP_FORWARD_ONLY, 0);
-        EXPECT_EQ(ptSenses->tClaimed.count(reinterpret_cast<QTask*>(s)), 1u);
+        EXPECT_TRUE(HumanAI_IsObjectClaimed(ptSwitch));
         a->pfUpdate(ptAI, a);
         EXPECT_EQ(IsOnStack(a), !c.isEnded);
-        EXPECT_EQ(ptSenses->nMoves, c.isEnded ? 0 : 1);
+        EXPECT_EQ(IsDriven(), !c.isEnded);  // walking to node 1
         HumanAI_ClearActions(ptAI);
         EXPECT_EQ(ptAI->Flags & HUMANAI_FLAG_STEP_FORWARD_ONLY, 0);
-        ptSenses->tClaimed.clear();
+        EXPECT_FALSE(HumanAI_IsObjectClaimed(ptSwitch));
     }
+    // A switch another guard has claimed is not walked to.
+    HumanAIClaim* ptOther = HumanAI_ClaimObject(1, ptSwitch);
+    AIAction* b = Push(AIAction_StartActivate, [](int32* w) { w[0] = 40; });
+    b->pfUpdate(ptAI, b);
+    EXPECT_FALSE(IsOnStack(b));
+    HumanAI_ReleaseClaim(ptOther);
     // At the object and facing it: prepare (channel 10, word 35) until the body uses it, then use
     // (channel 4, word 27) once it has left that state.
     s->nLastPressedTick = InteractUse_GetTick() - 100;
-    ptSenses->isArrived = true;
+    PlaceGuard({10.0 * kMetre, 0.0, 0.0});  // on node 1, the switch straight ahead
+    ptAI->CurrentNode = ptAI->nDestinationNode = ptAI->nCurrentStartNode = 1;
+    ClearInput();
     AIAction* a = Push(AIAction_StartActivate, [](int32* w) { w[0] = 40; });
     a->pfUpdate(ptAI, a);
     EXPECT_EQ(Word(35), 40.0f);
-    ptSenses->nBodyRow = AICOMBAT_ROW_USING;
+    ptAI->tBody.nBodyState = 100;  // the body uses it
     a->pfUpdate(ptAI, a);
     a->pfUpdate(ptAI, a);
     EXPECT_EQ(Word(27), 0.0f);
-    ptSenses->nBodyRow = -1;
+    ptAI->tBody.nBodyState = 0;
     a->pfUpdate(ptAI, a);
     EXPECT_EQ(Word(27), 40.0f);
     EXPECT_FALSE(IsOnStack(a));
@@ -384,12 +421,11 @@ TEST_F(AICombatTest, FireAtNodeFiresAtTheNodeThenPausesAndWithTheKeepByteReloads
 
 }  // namespace
 
-#include "gameplay/brain_fixture.h"
+#include "gameplay/senses_fixture.h"
 
 namespace {
 
-TEST_F(BrainTest, TheCombatNativesPushTheCombatActionsWithTheirBlocks) {
-    FakeCombatSenses tSenses;
+TEST_F(SensesTest, TheCombatNativesPushTheCombatActionsWithTheirBlocks) {
     HumanAI* ptAI = Guard(160, Script({"AIEVENT_GUNSHOT"},
                                       "if (AIFunction_GetCurrentEventType() == AIEVENT_GUNSHOT) {\n"
                                       "  AIAction_FireAtNode(1, 2, 0.5, 1, AIACTIONFLAG_NONE);\n"
@@ -412,14 +448,17 @@ TEST_F(BrainTest, TheCombatNativesPushTheCombatActionsWithTheirBlocks) {
     EXPECT_EQ(a->ptBelow->ptData->anWord[0], 1);  // level task id 160: digit sum 7, odd
     // With a living enemy entry the enemy detection is pushed with its position.
     HumanAI_ClearActions(ptAI);
-    tSenses.hasNearest = true;
-    tSenses.tNearest.tPosition = {3.0 * kMetre, 4.0 * kMetre, 0.0};
+    Human* ptEnemy = Target(3.0, 4.0);
+    HumanAI_ReportTarget(ptAI, T(ptEnemy), Human_GetPosition(ptEnemy));
+    AIDetectionEntry* e = HumanAI_GetDetectionEntry(ptAI, T(ptEnemy));
+    ASSERT_NE(e, nullptr);
+    for (uint8& isInSight : e->aisInSight) isInSight = 0;  // known, not in sight
     Send(ptAI, AIEVENT_GUNSHOT, 2, 0);
     HumanAI_DispatchEvents(ptAI);
     ASSERT_EQ(Depth(ptAI), 3);
-    const AIAction* e = ptAI->ptActionTop->ptBelow->ptBelow;
-    EXPECT_EQ(e->pfKind, &AIAction_StartEnemyDetection);
-    EXPECT_EQ(AIActionData_GetVector(e->ptData, 2).vY, 4.0 * kMetre);
+    const AIAction* d = ptAI->ptActionTop->ptBelow->ptBelow;
+    EXPECT_EQ(d->pfKind, &AIAction_StartEnemyDetection);
+    EXPECT_EQ(AIActionData_GetVector(d->ptData, 2).vY, 4.0 * kMetre);
     EXPECT_EQ(AICombat_GetLastEngageTick(), InteractUse_GetTick());
 }
 

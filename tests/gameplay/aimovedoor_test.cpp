@@ -1,6 +1,7 @@
 // A guard's route through a doorway: the door on the way is found at its waypoint, opened, waited
 // for with the guard turned to the far side, and passed once open; a door that starts closing
-// while he waits is opened again.
+// while he waits is opened again; a door held shut by someone makes him forget a target he only
+// heard of.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,8 @@
 #include "gameplay/ai/actions/aimove.h"
 #include "gameplay/ai/brain/humanai.h"
 #include "gameplay/ai/graph/graphtask.h"
+#include "gameplay/ai/senses/aidetection.h"
+#include "gameplay/ai/senses/aiperception.h"
 #include "gameplay/doors_fixture.h"
 #include "gameplay/humans/human.h"
 #include "support/fake_soldier.h"
@@ -29,6 +32,8 @@ protected:
         Human_RegisterTaskTypes();
         AIGraph_RegisterTaskType();
         HumanAI_RegisterTaskType();
+        AIDetection_Register();
+        AIDetection_RegisterHuman(Human_GetTaskType());
         isAI = true;
         ptSoldiers = std::make_unique<FakeSoldierType>();
         QTask* g = QTask_New(ptRoot, AIGraph_GetTaskType(), nullptr, __FILE__, __LINE__);
@@ -60,6 +65,7 @@ protected:
                 q = ptNext;
             }
             ptSoldiers.reset();
+            AIDetection_Unregister();
             HumanAI_UnregisterTaskType();
             AIGraph_UnregisterTaskType();
             Human_UnregisterTaskTypes();
@@ -115,6 +121,50 @@ TEST_F(AIMoveDoorTest, ADoorClosingWhileHeWaitsIsOpenedAgain) {
     for (n = 0; n < 900 && !Walk(); n++) {
     }
     EXPECT_EQ(ptAI->CurrentNode, 3);
+}
+
+TEST_F(AIMoveDoorTest, ADoorHeldShutBySomeoneMakesHimForgetATargetHeOnlyHeardOf) {
+    if (IsSkipped()) return;
+    // An enemy far off whom he only heard of (reported) or has seen; the door he waits at is then
+    // held shut by a human (it stops on collision and its stop counter runs).
+    QTask* ptTargets = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+    for (const bool isReported : {true, false}) {
+        SCOPED_TRACE(isReported);
+        HumanAI_InitDetection(ptAI);
+        Human* h = reinterpret_cast<Human*>(QTask_New(ptTargets, Human_GetTaskType(), nullptr, __FILE__, __LINE__));
+        *Human_GetPosition(h) = At(30, 20, 0);
+        h->isInWorld = 1;
+        h->eTeam = HUMAN_TEAM_GOOD;
+        HumanAI_ReportTarget(ptAI, reinterpret_cast<QTask*>(h), Human_GetPosition(h));
+        AIDetectionEntry* e = HumanAI_GetDetectionEntry(ptAI, reinterpret_cast<QTask*>(h));
+        ASSERT_NE(e, nullptr);
+        e->isReported = isReported;
+        int32 n = 0;
+        while (Door_GetState(ptDoor) != DOOR_STATE_OPENING && n < 600) Walk(), n++;
+        ASSERT_LT(n, 600);
+        ASSERT_NE(HumanAI_GetTarget(ptAI, 0), nullptr);  // the door alone forgets nothing
+        ptDoor->isStopOnCollision = 1;
+        ptDoor->nStopCounter = 100;
+        ASSERT_TRUE(Door_GetStateOf(ptDoor));
+        Walk();
+        EXPECT_EQ(HumanAI_GetTarget(ptAI, 0) == nullptr, isReported);
+        EXPECT_NE(ptAI->ptHeldDoorRef, nullptr);  // he still waits at the door
+        ptDoor->isStopOnCollision = 0;
+        ptDoor->nStopCounter = 0;
+        for (n = 0; n < 900 && !Walk(); n++) {
+        }
+        EXPECT_EQ(ptAI->CurrentNode, 3);
+        // Back to the start for the next case.
+        HumanAI_StopRoute(ptAI);
+        Body()->tPosition = At(0, 0, 0);
+        Body()->vYaw = 0.0f;
+        HumanAI_SetCurrentNode(ptAI, 0);
+        ptAI->nDestinationNode = ptAI->nCurrentStartNode = 0;
+        Door_ToggleOpen(ptDoor, nullptr);
+        for (n = 0; n < 300 && Door_GetState(ptDoor) != DOOR_STATE_CLOSED; n++) Tick();
+    }
+    HumanAI_ClearDetection(ptAI);
+    QTask_Delete(ptTargets);
 }
 
 }  // namespace

@@ -170,4 +170,33 @@ TEST_F(AIPerceptionTest, LastKnownPositionIsClearedAfterTenSeconds) {
     EXPECT_EQ(ptAI->tAimPoint.vZ, 0.0);
 }
 
+TEST_F(AIPerceptionTest, AnAimingGuardsEyeLooksAtTheAimPointAndSeesWhatIsThere) {
+    // An enemy 9 m to the guard's right, outside both cones of his forward view: while his body
+    // aims at the point the eye turns to it and he detects the enemy; not aiming, he never does.
+    for (const float vAim : {0.0f, 1.0f}) {
+        SCOPED_TRACE(vAim);
+        BrainLog().clear();
+        HumanAI* ptAI = Watcher();
+        Body(ptAI)->vAim = vAim;
+        Human* h = Target(9, 0);
+        Tick();
+        ptAI->tAimPoint = *Human_GetPosition(h);  // where he last knew of the enemy
+        ptAI->tAimPoint.vZ = kEye;
+        ptAI->tFireTarget = ptAI->tAimPoint;
+        Tick();
+        const float* M = ptAI->tDetectorView.tOrientation.avM;
+        if (vAim != 0.0f) {
+            EXPECT_NEAR(M[1], 1.0f, 1e-4f);  // the forward axis along +X
+            EXPECT_NEAR(M[4], 0.0f, 1e-4f);
+            EXPECT_NEAR(M[7], 0.0f, 1e-4f);
+            EXPECT_NEAR(M[8], 1.0f, 1e-4f);  // level: the up axis stays up
+        } else {
+            EXPECT_NEAR(M[4], 1.0f, 0.05f);  // straight ahead but for the head's sweep
+        }
+        EXPECT_EQ(TicksUntil(AIEVENT_ENEMYDETECTION, 40) > 0, vAim != 0.0f);
+        QTask_Delete(QTask_GetParent(&ptAI->tQTask));
+        QTask_Delete(T(h));
+    }
+}
+
 }  // namespace

@@ -47,13 +47,16 @@ protected:
     Graph* ptGraph = nullptr;
     std::unique_ptr<FakeSoldierType> ptSoldiers;
 
+    // A fixture of squads registers the squad type with the brain's.
+    virtual bool IsWithSquads() const { return false; }
+
     void SetUp() override {
         BrainLog().clear();
         ASSERT_TRUE(StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet"));
         tErrors.Install();
         AppContext_SetUseCompiledScripts(0);
         AppContext_SetQVMOnly(0);
-        BrainTypes::Register();
+        BrainTypes::Register(IsWithSquads());
         ptSoldiers = std::make_unique<FakeSoldierType>();
         Script_RegisterIntFunction("BrainLog", Log, nullptr, 1);
         World_ptCurrentWorld = World_Create(64);
@@ -94,13 +97,15 @@ protected:
     }
 
     // A guard at (x, y) metres facing +Y: a fake soldier with a brain. A level task id of -1
-    // leaves the brain without one (and so without a script).
-    HumanAI* Guard(int32 nId, const std::string& zScript, double x = 0.0, double y = 0.0, int32 nGraph = 7) {
+    // leaves the brain without one (and so without a script). The body is a child of ptParent
+    // (a squad, say), else of the root.
+    HumanAI* Guard(int32 nId, const std::string& zScript, double x = 0.0, double y = 0.0, int32 nGraph = 7,
+                   QTask* ptParent = nullptr) {
         if (nId >= 0 && !zScript.empty()) {
             std::filesystem::create_directories("AI");
             ScratchFolder::Put("AI/" + std::to_string(nId) + ".qsc", zScript);
         }
-        FakeSoldier* s = FakeSoldierType::New(ptRoot);
+        FakeSoldier* s = FakeSoldierType::New(ptParent ? ptParent : ptRoot);
         s->tPosition = {x * kMetre, y * kMetre, 0.0};
         QTask* b = QTask_New(&s->tQTask, HumanAI_GetType(), nullptr, __FILE__, __LINE__);
         if (nId >= 0) {

@@ -1,6 +1,6 @@
 // The demo mission's guards in the running program: each soldier's brain walks its patrol path on
 // the demo graph - guard 1 goes once round the house, standing on each of his path's nodes in turn,
-// guard 2 opens the house's outer door and the inner one on his way through the rooms, and both go
+// guard 2 opens the house's outer door and the inner one and walks into the east room, and both go
 // on with their paths after a save game is loaded.
 #include <cmath>
 #include <cstdio>
@@ -18,6 +18,7 @@ namespace {
 
 class DemoGuards : public DemoFlow {
 protected:
+    static constexpr double kHouseX = 4.0, kHouseY = 34.0;  // the house's middle (metres)
     static HumanAI* Brain(int32 nId) { return HumanAI_From(LevelQTaskID_GetTask(nId)); }
     static LevelFlow* Flow() { return LevelFlow_Get(); }
     static const PatrolPathCommand* Command(HumanAI* a) {
@@ -80,6 +81,24 @@ TEST_F(DemoGuards, GuardOneWalksHisRoundAndGuardTwoOpensTheHousesDoors) {
     }
     EXPECT_TRUE(isDoorOpened);
     EXPECT_TRUE(isInnerOpened);  // he got through the outer doorway to the inner door
+    // Through the open inner door into the east room (house x 0.1 to 4.9 m), onto its node, where
+    // his path has him wait.
+    const PatrolPathCommand* ptWalk = nullptr;
+    for (int32 i = 0; i < 900; i++) {
+        const PatrolPathCommand* k = Command(ptTwo);
+        if (k && k->eCommand == PATROLPATHCOMMAND_DELAY) break;
+        if (k && k->eCommand == PATROLPATHCOMMAND_WALKTO) ptWalk = k;
+        RunTicks(Flow(), 1);
+    }
+    ASSERT_NE(Command(ptTwo), nullptr);
+    EXPECT_EQ(Command(ptTwo)->eCommand, PATROLPATHCOMMAND_DELAY);
+    ASSERT_NE(ptWalk, nullptr);
+    ExpectOnNode(ptTwo, ptWalk);
+    const Vector3d* p = &ptTwo->tBody.tPosition;
+    printf("guard 2 waits at %.2f %.2f m\n", p->vX / 4096.0, p->vY / 4096.0);
+    EXPECT_GT(p->vX, (kHouseX + 0.5) * 4096.0);
+    EXPECT_LT(p->vX, (kHouseX + 4.9) * 4096.0);
+    EXPECT_LT(std::fabs(p->vY - kHouseY * 4096.0), 2.9 * 4096.0);
     EXPECT_EQ(ptTwo->tBody.isDead, 0);
 }
 
@@ -129,3 +148,4 @@ TEST_F(DemoGuards, BothGuardsGoOnWithTheirPathsAfterASaveGameIsLoaded) {
 }
 
 }  // namespace
+

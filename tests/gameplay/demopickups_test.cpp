@@ -1,8 +1,10 @@
 // The demo mission's weapons in the running program: a rifle and a box of its rounds lie on the
 // floor of the house's west room, and when the player comes to the rifle he takes it: his
-// inventory holds it and the rifle is gone from the floor. The program runs on a clock of the
+// inventory holds it and the rifle is gone from the floor; his first-person hands hold the weapon
+// he holds. The program runs on a clock of the
 // test's own.
 #include "game/demolevel_fixture.h"
+
 
 #include "app/timer.h"
 #include "gameplay/humans/human.h"
@@ -13,6 +15,11 @@
 #include "gameplay/weapons/handler/weaponinventory.h"
 #include "gameplay/weapons/pickups/ammopickup.h"
 #include "gameplay/weapons/pickups/gunpickup.h"
+#include "gameplay/weapons/pickups/weaponmagicobj.h"
+#include "gameplay/humans/view/humanview.h"
+#include "game/data/weapontype.h"
+#include "render/mtp.h"
+#include "world/modelobj.h"
 #include "sound/soundsys.h"
 
 namespace {
@@ -83,3 +90,46 @@ TEST_F(DemoPickups, ThePickupSoundsAreDefined) {
 }
 
 }  // namespace
+
+namespace {
+
+// The model the first-person hands show: the first-person model's weapon point (the first
+// WeaponMagicObj of its magic objects), or null when the view has none.
+const LODVirModel* HandsModel(Human* h) {
+    HumanView* v = HumanView_FromHuman(h);
+    QTask* ptPoints = v ? v->tBoneDynCubeObj.tModelObj.ptMagicObjContainer : nullptr;
+    for (QTask* c = ptPoints ? QTask_GetFirstChild(ptPoints) : nullptr; c; c = QTask_GetNextSibling(c))
+        if (QTask_GetType(c) == WeaponMagicObj_GetTaskType()) return reinterpret_cast<ModelObj*>(c)->ptModel;
+    return nullptr;
+}
+
+}  // namespace
+
+// The first-person hands hold what the player holds: his pistol drawn, and the rifle once he has
+// taken it from the floor and drawn it.
+TEST_F(DemoPickups, TheFirstPersonHandsHoldTheWeaponThePlayerHolds) {
+    ASSERT_TRUE(IsLevelLoaded());
+    LevelFlow* ptFlow = LevelFlow_Get();
+    Human* h = reinterpret_cast<Human*>(LevelQTaskID_GetTask(0));
+    ASSERT_NE(h, nullptr);
+    WeaponHandler* ptHandler = Weapon_FindHandlerOf(&h->tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask);
+    ASSERT_NE(ptHandler, nullptr);
+    Weapon_RequestActivate("WEAPON_ID_PISTOL", ptHandler, 1);
+    RunTicks(ptFlow, 60);
+    ASSERT_EQ(Weapon_GetActiveWeaponType(ptHandler), WeaponType_GetByName("WEAPON_ID_PISTOL"));
+    const LODVirModel* ptPistol = MTP_GetVirModel("pistol_world");
+    const LODVirModel* ptRifle = MTP_GetVirModel("rifle_world");
+    ASSERT_NE(ptPistol, nullptr);
+    ASSERT_NE(ptRifle, nullptr);
+    EXPECT_EQ(HandsModel(h), ptPistol);
+
+    Vector3d tAt = GunPickup_From(LevelQTaskID_GetTask(110))->Position;
+    tAt.vX -= 0.5 * 4096.0;
+    Human_SetPosition(h, &tAt);
+    RunTicks(ptFlow, 10);
+    ASSERT_TRUE(Weapon_IsCarried("WEAPON_ID_RIFLE", ptHandler));
+    Weapon_RequestActivate("WEAPON_ID_RIFLE", ptHandler, 1);
+    RunTicks(ptFlow, 60);
+    ASSERT_EQ(Weapon_GetActiveWeaponType(ptHandler), WeaponType_GetByName("WEAPON_ID_RIFLE"));
+    EXPECT_EQ(HandsModel(h), ptRifle);
+}

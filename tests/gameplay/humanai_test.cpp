@@ -7,6 +7,7 @@
 
 #include "app/serialize.h"
 #include "world/rigidmodelobj.h"
+#include "gameplay/ai/actions/aimoveactions.h"
 #include "gameplay/ai/nav/patrolpath.h"
 
 using Seen = std::vector<int32>;
@@ -155,6 +156,38 @@ static AIAction* Logged(HumanAI* ptAI, int32 nTag, int32 eFlags, int isWithUpdat
     if (isWithUpdate)
         a->pfUpdate = [](HumanAI*, AIAction* x) { StackLog().push_back("update " + std::to_string(x->ptData->anWord[0])); };
     return a;
+}
+
+TEST_F(BrainTest, IndoorsTheViewConesStopAtFiftyMetresButTheUncappedIdleView) {
+    HumanAI* ptAI = Guard(-1, "");
+    ptAI->ptGraph = ptGraph;
+    float* av = ptAI->tSettings.avValue;
+    for (int32 nFirst : {AISETTINGS_IDLE_VIEW1_ALPHA, AISETTINGS_COMBAT_VIEW1_ALPHA, AISETTINGS_INV_VIEW1_ALPHA}) {
+        av[nFirst + 1] = (float)(80.0 * kMetre);  // cone 1 longer than the cap
+        av[nFirst + 3] = (float)(20.0 * kMetre);  // cone 2 shorter
+    }
+    int32 nRoom = 0;  // any sector marks node 1 as in a room
+    Graph_GetNode(1, ptGraph)->ptSector = &nRoom;
+    struct Case {
+        int32 nNode;
+        uint32 nFlags;
+        float avIdle, avCombat, avInvestigate;  // cone 1's length (m) in each view
+    } atCases[] = {{0, 0, 80, 80, 80}, {1, 0, 50, 50, 50}, {1, HUMANAI_FLAG_UNCAPPED_IDLE_VIEW, 80, 50, 50},
+                   {0, HUMANAI_FLAG_UNCAPPED_IDLE_VIEW, 80, 80, 80}};
+    for (const Case& c : atCases) {
+        SCOPED_TRACE(testing::Message() << "node " << c.nNode << " flags " << c.nFlags);
+        ptAI->CurrentNode = c.nNode;
+        ptAI->Flags = c.nFlags;
+        EXPECT_EQ(HumanAI_IsIndoors(ptAI), c.nNode == 1);
+        const std::pair<void (*)(HumanAI*), float> atViews[] = {
+            {HumanAI_UseIdleView, c.avIdle}, {HumanAI_UseCombatView, c.avCombat}, {HumanAI_UseInvestigateView, c.avInvestigate}};
+        for (const auto& v : atViews) {
+            v.first(ptAI);
+            EXPECT_FLOAT_EQ(ptAI->atCone[0].vLength, (float)(v.second * kMetre));
+            EXPECT_FLOAT_EQ(ptAI->atCone[1].vLength, (float)(20.0 * kMetre));
+        }
+    }
+    Graph_GetNode(1, ptGraph)->ptSector = nullptr;
 }
 
 TEST_F(BrainTest, AScriptsActionsStackInTheirOrderWithTheLastOnesFlags) {

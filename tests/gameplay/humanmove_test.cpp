@@ -367,6 +367,26 @@ TEST_F(HumanMoveTest, ACloseRoofSignalsAndLimitsThePose) {
     }
 }
 
+TEST_F(HumanMoveTest, ALivingBrainDrivenHumanGetsNoRoofSignal) {
+    // Its ground is its brain's graph's, and no world probe finds it a roof: a guard who stops
+    // under a room's ceiling does not kneel. Dead, the body probes the world again.
+    QTask* ptBrain = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+    for (const bool isDead : {false, true}) {
+        SCOPED_TRACE(isDead);
+        ClearScene();
+        Floor();
+        Box(-5, -5, 1.7, 5, 5, 2.2);
+        Human* h = NewHuman(0, 0, 0);
+        Human_SetHumanAI(h, ptBrain);
+        h->isDead = isDead;
+        Tick(h);
+        EXPECT_EQ((h->State.bStateSignal & HUMAN_SIGNAL_ROOF) != 0, isDead);
+        EXPECT_EQ(h->vDistanceToRoof == HUMAN_NO_DISTANCE, !isDead);
+        Human_SetHumanAI(h, nullptr);
+    }
+    QTask_Delete(ptBrain);
+}
+
 // ---- walls ------------------------------------------------------------------------------------
 
 TEST_F(HumanMoveTest, WallsSlideStopInACornerAndLeaveACorridorOpen) {

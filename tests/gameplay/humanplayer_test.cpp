@@ -278,20 +278,17 @@ TEST_F(HumanPlayerTest, LockedChannelsStayAsTheLockLeftThem) {
     EXPECT_EQ(P()->tHuman.avLastChannel[HUMANINPUT_RELOAD], 1.0f);
 }
 
-TEST_F(HumanPlayerTest, AStateNotWrittenYetSaysSoOnceAndStays) {
-    HumanPlayer_ResetStubReports();
-    Tick();
-    testing::internal::CaptureStderr();
-    for (int i = 0; i < 2; i++) {
-        HumanPlayer_SetBodyState(P(), HUMANPLAYER_STATE_MISSION_COMPUTER);
-        Tick();
+// Every id with a player state has it written: no row of either table is left on the stub.
+TEST_F(HumanPlayerTest, EveryNamedStateOfBothMachinesIsBuilt) {
+    int32 nBody = 0;
+    for (int32 n = 0; n < HUMANPLAYER_BODY_STATES; n++) {
+        if (!HumanPlayer_GetBodyStateName(n)[0]) continue;
+        nBody++;
+        EXPECT_TRUE(HumanPlayer_IsBodyStateBuilt(n)) << HumanPlayer_GetBodyStateName(n);
     }
-    const std::string zErr = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(zErr, "HumanPlayer: state MissionComputer not built\n");
-    EXPECT_EQ(P()->tHuman.State.nStateState, HUMANPLAYER_STATE_MISSION_COMPUTER);
-    EXPECT_TRUE(HumanPlayer_IsBodyStateBuilt(HUMANPLAYER_STATE_STAND));
-    EXPECT_TRUE(HumanPlayer_IsBodyStateBuilt(HUMANPLAYER_STATE_RUN_FORWARD));
-    EXPECT_FALSE(HumanPlayer_IsBodyStateBuilt(HUMANPLAYER_STATE_MISSION_COMPUTER));
+    EXPECT_EQ(nBody, 57);
+    for (int32 n = 0; n < HUMANPLAYER_ACTION_STATES; n++)
+        EXPECT_TRUE(HumanPlayer_IsActionStateBuilt(n)) << HumanPlayer_GetActionStateName(n);
     EXPECT_FALSE(HumanPlayer_IsBodyStateBuilt(2)) << "id 2 has no player state";
     EXPECT_STREQ(HumanPlayer_GetBodyStateName(HUMANPLAYER_STATE_SILENT_KILL), "SilentKill");
 }

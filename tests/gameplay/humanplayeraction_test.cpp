@@ -161,3 +161,115 @@ TEST_F(HandsTest, ADroppedWeaponLandsAboveTheRootWithin45DegreesOfTheHeading) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the computer's two slots were asked: the pages a key asked for, the closes.
+struct ComputerRecord {
+    std::vector<int32> anRequested;
+    int nClosed = 0;
+    int32 nShown = 0;  // the page shown; 0 closed
+};
+ComputerRecord& Computer() {
+    static ComputerRecord t;
+    return t;
+}
+
+class ComputerHandsTest : public HandsTest {
+protected:
+    void SetUp() override {
+        HandsTest::SetUp();
+        Computer() = ComputerRecord{};
+        tHands.pfSetComputerPage = [](int32 nPage) { Computer().nShown = nPage; };
+        tHands.pfRequestComputerPage = [](int32 nPage) {
+            Computer().anRequested.push_back(nPage);
+            if (nPage == Computer().nShown) return 1;
+            Computer().nShown = nPage;
+            return 0;
+        };
+        tHands.pfCloseComputer = [] {
+            Computer().nClosed++;
+            Computer().nShown = 0;
+        };
+        tHands.Install();
+        Arm("WEAPON_ID_PISTOL");
+        Tick();
+    }
+    int32 Body() { return P()->tHuman.State.nStateState; }
+    int32 Hands() { return P()->Action.nStateState; }
+};
+
+}  // namespace
+
+// Peek held on the ground: the view turns, the body does not, a quarter turn at most; standing, the
+// look input tilts nothing and reaches nothing. Letting go: standing again, the view straight, the
+// hands ready.
+TEST_F(ComputerHandsTest, FreeLookTurnsTheViewNotTheBodyUntilPeekIsLetGo) {
+    HumanView* v = HumanView_FromHuman(&P()->tHuman);
+    ASSERT_NE(v, nullptr);
+    Tick({{HUMANINPUT_PEEK, 1.0f}});
+    ASSERT_EQ(Hands(), HUMANPLAYER_ACTION_FREE_LOOK);
+    EXPECT_EQ(Body(), HUMANPLAYER_STATE_FREE_LOOK);
+    EXPECT_EQ(P()->tHuman.isLockActivate, 1);
+    const float vYaw = P()->tHuman.vGamma;
+    for (int i = 0; i < 40; i++) Tick({{HUMANINPUT_PEEK, 1.0f}, {HUMANINPUT_TURN, 0.1f}, {HUMANINPUT_LOOK, 0.1f}});
+    EXPECT_FLOAT_EQ(P()->tHuman.vGamma, vYaw) << "the body does not turn";
+    EXPECT_FLOAT_EQ(v->vIdealViewGamma, -HUMANVIEW_MAX_GAMMA) << "a quarter turn at most";
+    EXPECT_FLOAT_EQ(v->vOffsetViewAlpha, 0.0f);
+    EXPECT_FLOAT_EQ(v->vIdealViewAlpha, 0.0f) << "the look input is used up";
+    EXPECT_EQ(Body(), HUMANPLAYER_STATE_FREE_LOOK);
+    Tick();
+    EXPECT_EQ(Hands(), HUMANPLAYER_ACTION_READY);
+    EXPECT_EQ(Body(), HUMANPLAYER_STATE_STAND);
+    EXPECT_FLOAT_EQ(v->vIdealViewGamma, 0.0f);
+    EXPECT_EQ(P()->tHuman.isLockActivate, 0);
+    EXPECT_EQ(P()->tHuman.isLockOrientation, 0);
+}
+
+// The computer opened by its key stays up until an action puts it away: another page's key switches
+// the page, the shown page's key, a weapon key, the binoculars or a close request put it away, and
+// the body stands and the hands are ready again.
+TEST_F(ComputerHandsTest, TheComputerStaysUpUntilAnActionPutsItAway) {
+    const struct {
+        const char* zName;
+        std::pair<int32, float> atInput[2];  // the tick after the computer opened on the log (0s: none)
+        bool isStaying;
+        int32 nShown;
+    } atCases[] = {
+        {"no input", {{HUMANINPUT_TURN, 0.0f}, {HUMANINPUT_TURN, 0.0f}}, true, 3},
+        {"the turn and look", {{HUMANINPUT_TURN, 0.5f}, {HUMANINPUT_LOOK, 0.5f}}, true, 3},
+        {"another page's key", {{HUMANINPUT_COMPUTER_OBJECTIVES, 1.0f}, {HUMANINPUT_TURN, 0.0f}}, true, 2},
+        {"the shown page's key", {{HUMANINPUT_COMPUTER_LOG, 1.0f}, {HUMANINPUT_TURN, 0.0f}}, false, 0},
+        {"a weapon category", {{HUMANINPUT_WEAPON_CATEGORY_1 + 2, 1.0f}, {HUMANINPUT_TURN, 0.0f}}, false, 0},
+        {"the next weapon", {{HUMANINPUT_NEXT_WEAPON, 1.0f}, {HUMANINPUT_TURN, 0.0f}}, false, 0},
+        {"the binoculars", {{HUMANINPUT_BINOCULARS, 1.0f}, {HUMANINPUT_TURN, 0.0f}}, false, 0},
+    };
+    for (const auto& c : atCases) {
+        Computer() = ComputerRecord{};
+        Tick({{HUMANINPUT_COMPUTER_LOG, 1.0f}});
+        ASSERT_EQ(Hands(), HUMANPLAYER_ACTION_MISSION_COMPUTER) << c.zName;
+        ASSERT_EQ(Body(), HUMANPLAYER_STATE_MISSION_COMPUTER) << c.zName;
+        EXPECT_EQ(Computer().nShown, 3) << c.zName;
+        EXPECT_EQ(P()->tHuman.isLockOrientation, 1) << c.zName;
+        EXPECT_EQ(P()->tHuman.isWeaponReady, 0) << c.zName;
+        Tick();  // the key let go
+        Tick({c.atInput[0], c.atInput[1]});
+        EXPECT_EQ(Body() == HUMANPLAYER_STATE_MISSION_COMPUTER, c.isStaying) << c.zName;
+        EXPECT_EQ(Computer().nShown, c.nShown) << c.zName;
+        if (!c.isStaying) {
+            EXPECT_EQ(Body(), HUMANPLAYER_STATE_STAND) << c.zName;
+            EXPECT_GE(Computer().nClosed, 1) << c.zName;
+            EXPECT_EQ(P()->tHuman.isLockOrientation, 0) << c.zName;
+            Tick();
+            EXPECT_EQ(Hands(), HUMANPLAYER_ACTION_READY) << c.zName;
+            EXPECT_EQ(P()->tHuman.isWeaponReady, 1) << c.zName;
+            continue;
+        }
+        P()->isQuitComputer = 1;  // the computer's own close request ends the rest
+        Tick();
+        EXPECT_EQ(Body(), HUMANPLAYER_STATE_STAND) << c.zName;
+        EXPECT_EQ(P()->isQuitComputer, 0) << c.zName;
+        Tick();
+        EXPECT_EQ(Hands(), HUMANPLAYER_ACTION_READY) << c.zName;
+    }
+}

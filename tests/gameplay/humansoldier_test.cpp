@@ -8,6 +8,7 @@
 
 #include "game/data/ammotype.h"
 #include "game/data/weapontype.h"
+#include "gameplay/ai/actions/aimoveactions.h"
 #include "gameplay/ai/graph/graph.h"
 #include "gameplay/ai/graph/graphtask.h"
 #include "gameplay/humans/humanmove.h"
@@ -238,6 +239,31 @@ TEST_F(HumanSoldierTest, ChannelTwentyThreeFlipsTheWalkModeEachTick) {
     EXPECT_EQ(s->isWalkMode, 0);
     Tick({{23, 1.0f}});
     EXPECT_EQ(s->isWalkMode, 1);
+}
+
+TEST_F(HumanSoldierTest, TheAimChannelOfTheLastUpdateIsTheBodysAimValueTheBrainReads) {
+    for (const float vAim : {1.0f, 0.0f}) {
+        Tick({{HUMANSOLDIER_AIM_WORD, vAim}});
+        EXPECT_EQ(s->vAim, vAim);
+        HumanAI_ReadBody(ptBrain->ptAI);
+        EXPECT_EQ(ptBrain->ptAI->tBody.vAim, vAim);
+    }
+}
+
+TEST_F(HumanSoldierTest, ThePatrolsUpperBodyCommandPlaysANamedAnimationAndAnEmptyNameBlendsItBack) {
+    HumanAI* ptAI = ptBrain->ptAI;
+    HumanAI_ReadBody(ptAI);
+    s->isUpperBodyLocked = 1;
+    HumanAI_SetUpperBodyAnimation(ptAI, "stand");
+    EXPECT_EQ(s->isUpperBodyLocked & 1, 0);
+    ASSERT_NE(H()->tAnimState.ptUpperBody, nullptr);
+    HumanAI_SetUpperBodyAnimation(ptAI, "");
+    EXPECT_EQ(s->isUpperBodyLocked & 1, 1);
+    EXPECT_EQ(H()->tAnimState.ptUpperBody, nullptr);
+    // An animation the body does not have leaves the upper body as it is, but free.
+    HumanAI_SetUpperBodyAnimation(ptAI, "no such animation");
+    EXPECT_EQ(s->isUpperBodyLocked & 1, 0);
+    EXPECT_EQ(H()->tAnimState.ptUpperBody, nullptr);
 }
 
 TEST_F(HumanSoldierTest, TheHeadOffsetFollowsTheBodyState) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/file.h"
+#include "base/resource.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "script/script.h"
@@ -17,6 +18,7 @@ struct NetEngine {
         NetLog_SetSink(pfSink);
         NetConfig_SetDefaults();  // a test's settings do not reach the next
         File_Init();
+        Resource_Init();  // the players' lines are looked up in the language texts
         Script_Init();
         QTask_Init();
         // The network block's rows as the game's hub runs them.
@@ -31,6 +33,7 @@ struct NetEngine {
         NetManager_UnregisterTaskType();
         QTask_Exit();
         Script_Exit();
+        Resource_Exit();
         File_Exit();
         NetLog_SetSink(nullptr);
         NetLog_SetQuiet(0);

@@ -18,6 +18,7 @@
 #include "netserver.h"
 #include "netsim.h"
 #include "script/script.h"
+#include "support/netgame_fake.h"
 #include "support/scratch_folder.h"
 #include "support/session_settings.h"
 #include "task/qtask.h"
@@ -108,11 +109,12 @@ TEST_F(Session, LeavingPlayerIsRemovedEverywhereWithItsIdEntry) {
     EXPECT_FALSE(NetManager_FindClientById(1));
     EXPECT_EQ(tClients[1].Count("DEPL"), 1);
     EXPECT_TRUE(Logged("mp/left [1][Anna]"));
-    // The id entry went with the player: the address is a stranger again and its id is free.
+    // The id entry went with the player: the address is a stranger again and its id is free, at
+    // the end of the pool (a freed id is handed out last).
     EXPECT_EQ(Network_GetAddressOfId(NetManager_GetContext(), 1), nullptr);
     FakeClient& c = tClients[2];
     EXPECT_EQ(Connect(c), NETWORKCONNECTIONRESPONSE_SUCCESS);
-    EXPECT_EQ(c.nId, 1);
+    EXPECT_EQ(c.nId, 3);
 }
 
 // The sender is who the connection says; a client may not speak for another nor send what only
@@ -184,9 +186,14 @@ TEST_F(Session, AlreadySetUpAddressGetsItsIdAgain) {
     EXPECT_EQ(tClients[0].nId, 1);
 }
 
-// Idle players go after max(autokick, 30) seconds without input, one per 10-second check.
+// Idle players go after max(autokick, 30) seconds without input, one per 10-second check; only
+// a player whose body is alive in the world idles.
 TEST_F(Session, IdlePlayersAreKickedAfterTheMinimumOfThirtySeconds) {
     NetConfig_tSettings.nAutoKick = 10;
+    NetGameSlotsFake tGame;
+    tGame.pfIsAlive = [](NetworkClient*) { return 1; };
+    tGame.pfIsInWorld = [](NetworkClient*) { return 1; };
+    tGame.Install();
     JoinTwo();
     auto RunFor = [&](int64 nMs) {
         for (int64 t = 0; t < nMs; t += 20) {
@@ -378,6 +385,8 @@ TEST_F(Session, ReduceBandwidthsScalesAndClamps) {
 // bandwidth by 0.9 between 100 and 500; send errors of 1% or more lower it between 200 and 500.
 TEST_F(Session, TrafficControlReducesOnChokeAndOnSendErrors) {
     JoinTwo();
+    Network_ClearStatistics();
+    NetManager_TrafficControl();  // the update passes of the joins are not this test's
     NetManager_FindClientById(1)->nBandwidth = 800;
     NetManager_FindClientById(2)->nBandwidth = 120;
     for (int i = 0; i < 100; i++) NetManager_AddUpdatePass(i < 21);

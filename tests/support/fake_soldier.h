@@ -12,6 +12,7 @@
 #include "app/tasktypedesc.h"
 #include "gameplay/ai/brain/humanai.h"
 #include "gameplay/ai/graph/graphtask.h"
+#include "gameplay/ai/squad/aisquad.h"
 #include "game/gameservices.h"
 #include "gameplay/objects/level/ambientarea.h"
 #include "gameplay/humans/human.h"
@@ -30,6 +31,7 @@ struct FakeSoldier {
     Matrix3 tOrientation;  // of vYaw: columns right, forward, up
     int32 nUpdates;        // "HumanUpdate"s taken
     int32 nMovingUpdates;  // ... with a non-zero word among 0 to 5
+    float vAim;            // the aim value the brain reads
 };
 
 class FakeSoldierType {
@@ -77,6 +79,7 @@ private:
         s->vYaw = 0.0f;
         s->tOrientation = Orientation(0.0f);
         s->nUpdates = s->nMovingUpdates = 0;
+        s->vAim = 0.0f;
     }
     static Matrix3 Orientation(float vYaw) {
         const float c = std::cos(vYaw), n = std::sin(vYaw);
@@ -113,6 +116,7 @@ private:
         b->tOrientation = s->tOrientation;
         b->tEyePosition = {s->tPosition.vX, s->tPosition.vY, s->tPosition.vZ + 1.69 * 4096.0};
         b->tViewOrientation = b->tOrientation;
+        b->vAim = s->vAim;
     }
     static void SetDamageLimit(QTask* p, void* pxContext) { Of(p)->vDamageLimit = *static_cast<float*>(pxContext); }
     static void PassEvent(QTask* p, void* pxContext) {
@@ -124,17 +128,20 @@ private:
 // The types a brain needs around it, after a start-up prefix that stops before the game's own
 // hubs: the object events, the humans (for "HumanUpdate"), the graphs, the brain and the ambient
 // areas (the hearing's noise); and their removal in reverse.
+// With isSquads the squad type comes first (the brain looks for it when it registers).
 struct BrainTypes {
-    static void Register() {
+    static void Register(bool isSquads = false) {
         ObjectEvents_Register();
         Human_RegisterTaskTypes();
         AIGraph_RegisterTaskType();
+        if (isSquads) AISquad_RegisterTaskType();
         HumanAI_RegisterTaskType();
         AmbientArea_RegisterTaskType();
     }
     static void Unregister() {
         AmbientArea_UnregisterTaskType();
         HumanAI_UnregisterTaskType();
+        if (AISquad_GetType() != QTASK_TYPE_UNDEFINED) AISquad_UnregisterTaskType();
         AIGraph_UnregisterTaskType();
         Human_UnregisterTaskTypes();
         ObjectEvents_Unregister();

@@ -7,22 +7,30 @@
 #include "net/gamespy.h"
 #include "net/mapcontrol.h"
 #include "net/netcommand.h"
+#include "net/netgameitem.h"
+#include "net/networkserver.h"
 #include "net/teammanager.h"
 
 inline void NetworkRows_Register(void) {
+    NetworkGameItem_RegisterTaskType();
     NetworkCommand_Register();
     MapControl_RegisterTaskType();
     GameSpy_RegisterTaskType();
     ASE_RegisterTaskType();
     Consoled_RegisterTaskType();
     TeamManager_RegisterTaskType();
+    Server_RegisterTaskType();
+    Client_RegisterTaskType();
 }
 
 inline void NetworkRows_Unregister(void) {
+    Client_UnregisterTaskType();
+    Server_UnregisterTaskType();
     TeamManager_UnregisterTaskType();
     Consoled_UnregisterTaskType();
     ASE_UnregisterTaskType();
     GameSpy_UnregisterTaskType();
     MapControl_UnregisterTaskType();
     NetworkCommand_Unregister();
+    NetworkGameItem_UnregisterTaskType();
 }

@@ -246,8 +246,8 @@ void Human_CollideGround(Human* h, const Vector3d* S, Vector3d* T, HumanCollisio
                          float vStepHeight) {
     memset(ptResult, 0, sizeof(*ptResult));
     h->vDistanceToGround = HUMAN_NO_DISTANCE;
-    // Every human finds its ground in the world: a living computer-driven human would take it from
-    // its brain's navigation graph, but the brains and their graphs are not built yet.
+    // Every human finds its ground in the world (a living computer-driven human would take it from
+    // its brain's navigation graph, which is not built yet); only the roof is left out for one.
     World* ptWorld = HumanCollide_World(h);
     int isFound = 0;
     TraceResult tGround;
@@ -263,7 +263,11 @@ void Human_CollideGround(Human* h, const Vector3d* S, Vector3d* T, HumanCollisio
         WorldFilterRecord tFilter{1, ptSelf};
         World_ProbeNextZ(ptWorld, atPoint, avLength, atResult, 2, eFilter, &tFilter, 0xFFFFFFFFu);
         h->vDistanceToRoof = HUMAN_NO_DISTANCE;
-        if (atResult[1].isHit && atResult[1].tNormal.vZ < 0.0f) {
+        // A living brain-driven human takes its ground from its graph and makes no world probe, so
+        // no roof reaches it: a ceiling less than 1.8 m above its probe point (any room under 2.8 m)
+        // would kneel a guard that stops under it, and each step forward stand him up again.
+        const int isGraphGround = h->ptHumanAI && !h->isDead;
+        if (!isGraphGround && atResult[1].isHit && atResult[1].tNormal.vZ < 0.0f) {
             h->vDistanceToRoof = atResult[1].vDistance;
             if (atResult[1].vDistance < HUMANCOLLIDE_STAND_HEIGHT) *pbSignal |= HUMAN_SIGNAL_ROOF;
         }

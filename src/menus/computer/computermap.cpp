@@ -9,6 +9,7 @@
 #include "base/qreference.h"
 #include "game/game.h"
 #include "gameplay/humans/human.h"
+#include "gameplay/objects/alarm/computerobject.h"
 #include "menus/computer/computermenu.h"
 #include "menus/screen.h"
 #include "render/display.h"
@@ -286,6 +287,30 @@ static void ComputerMap_Input(ComputerMap* m) {
 HANDLERS
 ==============================================================================
 */
+// The level's markers: the groups of the map's drawing pass, over the map camera's view. The
+// highlights and cameras find their sprites among the map computer's.
+#define COMPUTERMAP_MARKER_GROUPS \
+    (COMPUTEROBJECT_HUMANS | COMPUTEROBJECT_VEHICLES | COMPUTEROBJECT_HILIGHTS | COMPUTEROBJECT_CAMERAS | COMPUTEROBJECT_NOTIFY)
+
+static const Font* ComputerMap_MarkerSprite(const char* zName) {
+    char z[64];
+    snprintf(z, sizeof(z), "COMPUTER:%s.spr", zName);
+    return Computer_GetSprite(z);
+}
+
+static void ComputerMap_DrawMarkers(ComputerMap* m) {
+    if (!m->ptMarkers) return;
+    const Vector3d tOrigin = {computermap.vMapX, computermap.vMapY, computermap.vMapZ};
+    ComputerDrawRecord r{};
+    r.ptOrigin = &tOrigin;
+    r.ptAxes = &m->tViewMatrix;
+    r.vZoom = m->vTanHalfAngle;
+    r.nDetail = computermap.nZoomLevel;
+    r.vScreenWidth = Computer_ScreenWidth();
+    r.vScreenHeight = Computer_ScreenHeight();
+    ComputerObject_DrawPass(reinterpret_cast<ComputerObject*>(m->ptMarkers)->bGroups, &r);
+}
+
 static void ComputerMap_CreateHandler(QTask* ptQTask, void*) {
     ComputerMap* m = Map_Of(ptQTask);
     computermap.ptCurrent = m;
@@ -313,6 +338,16 @@ static void ComputerMap_CreateHandler(QTask* ptQTask, void*) {
     m->ptFollowRef = m->ptMoveSoundRef = nullptr;
     m->ptPickedCamera = nullptr;
     m->nLastMouseButtons = 0;
+    // The level's limit square, when it defines one (without one the map keeps what it was given).
+    ComputerMapLimit tLimit{};
+    if (DefineComputerLimit_Get(&tLimit.vCentreX, &tLimit.vCentreY, &tLimit.vHalfSize)) {
+        tLimit.isSet = 1;
+        ComputerMap_SetLimit(&tLimit);
+    }
+    ComputerObject_SetSpriteLookup(ComputerMap_MarkerSprite);
+    m->ptMarkers = ComputerObject_GetTaskType() != QTASK_TYPE_UNDEFINED
+                       ? ComputerObject_New(ptQTask, COMPUTERMAP_MARKER_GROUPS)
+                       : nullptr;
 }
 
 static void ComputerMap_RunHandler(QTask* ptQTask) {
@@ -349,12 +384,15 @@ static void ComputerMap_DrawHandler(QTask* ptQTask, void* pxContext) {
         Draw2D_SpriteQuadZW(ptCompass, x, y, x + w, y, x, y + h, x + w, y + h, 128.0f, 128.0f, 128.0f, 1.0f,
                             COMPUTER_TEXT_DEPTH, 0, 0x1080000 | COMPUTER_STRIPS, 0);
     }
+    ComputerMap_DrawMarkers(m);
     QTask_TriggerOptionalEventOnEachChild(ptQTask, Screen_GetDrawEvent(), pxContext);
 }
 
 static void ComputerMap_DeleteHandler(QTask* ptQTask) {
     ComputerMap* m = Map_Of(ptQTask);
     QTask_DeleteChildren(ptQTask);
+    m->ptMarkers = nullptr;
+    ComputerObject_SetSpriteLookup(nullptr);
     if (m->ptFollowRef) QReference_DeleteAndClear(&m->ptFollowRef, &QTask_tQTaskRefMemPool);
     computermap.avSaved[0] = computermap.vMapX;
     computermap.avSaved[1] = computermap.vMapY;

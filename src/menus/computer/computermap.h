@@ -27,7 +27,7 @@ struct ComputerMap {
     float vZoomPointX, vZoomPointY;
     QTaskRef* ptFollowRef;
     QTaskRef* ptMoveSoundRef;
-    QTask* ptMarkers;  // the markers' task (none until the level objects land)
+    QTask* ptMarkers;  // the level markers' drawing pass (a ComputerObject child), or none
     QTask* ptPickedCamera;
     uint32 nLastMouseButtons;
     uint8 isMoving;

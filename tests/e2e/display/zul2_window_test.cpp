@@ -365,46 +365,171 @@ TEST_F(Zul2Window, Level1ShowsItsMessageTypedInItsBoxAndTheMissionTimer) {
     EXPECT_GT(CountPixels(tHud, 270, 428, 370, 448, isWhite), 15) << "no mission timer";
 }
 
-// The demo mission started from the command line opens with its scripted flight high over the
-// valley; once the flight is over (80 s of game time) the level is seen through the player's eyes
-// on the valley's floor south of the house, which then fills the middle of the picture with its
-// brick wall where the flight showed it small and far, the player's arms and rifle in front.
-TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyes) {
+// An options file like PutOptions640's whose profile binds the keys a test presses: a profile read
+// from the file has only the bindings written in it (GOInRemap lines), as the game writes them.
+static void PutOptions640WithKeys(const std::string& zFolder, const std::vector<std::string>& azBindings) {
+    std::string zKeys;
+    for (const std::string& z : azBindings) zKeys += "GOInRemap(" + z + ");\r\n";
+    std::ofstream(zFolder + "/config.qsc", std::ios::binary)
+        << "GOVersion(5);\r\nBreakScript();\r\nGOStart(0);\r\nGOPlayer(\"Anna\");\r\n"
+           "GOGfxDisp(640, 480, 32);\r\n" + zKeys + "GOComplete();\r\n";
+}
+
+// The mission computer in the demo mission: the ComputerObjectives key (O) opens it on its
+// objectives page over the game view - the device's grey frame round the black page, the page's
+// title and the level's two objectives in the computer's white and blue, the tabs in the lower
+// left. The picture of the device (above the mission timer) is checked against its reference.
+TEST_F(Zul2Window, Level1OpensTheMissionComputerOnItsObjectivesFromItsKey) {
     PutContent(zDir, true);
-    PutOptions640(zDir);
+    PutOptions640WithKeys(zDir, {"ComputerObjectives,INPUTPORT_DEVICE_KEYBOARD,KEY_O"});
     ASSERT_TRUE(RunDriver(zDir,
                           "seen 'level' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
-                          "shot opening.png\n"
-                          "sleep 60\n"
-                          "seen 'the house near' 380 215 100 50 'r > g + 0.15 && r > b + 0.15' mean\n"
-                          "shot eyes.png\n"
+                          "xdotool windowfocus --sync $W\n"
+                          "xdotool keydown o; sleep 0.5; xdotool keyup o\n"
+                          "seen 'the computer' 100 150 300 100 'max(r,max(g,b)) < 0.1' mean "
+                          "200 60 120 24 'min(r,min(g,b)) > 0.7' maxima\n"
+                          "sleep 2\n"
+                          "shot computer.png\n"
                           "kill -TERM $P\n",
                           300, "Level1"))
         << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
     const std::string zDrive = ReadAll(zDir + "/drive.txt"), zOutput = ReadAll(zDir + "/output.txt");
     EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zDrive << zOutput;
     EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
-    PngImage tOpening, tEyes;
+    PngImage tShot;
+    ASSERT_TRUE(Png_Read(zDir + "/computer.png", &tShot));
+    ASSERT_EQ(tShot.nWidth, 640);
+    // The device without the mission timer below it (rows 0 to 419) against the reference; the
+    // level's welcome message, typed over the page's left for its first seconds, is left out.
+    auto Device = [](const PngImage& t) {
+        PngImage d;
+        d.nWidth = 640, d.nHeight = 420;
+        d.anRgb.assign(t.anRgb.begin(), t.anRgb.begin() + 640 * 420 * 3);
+        for (int y = 118; y < 182; y++)
+            for (int x = 0; x < 332; x++)
+                for (int c = 0; c < 3; c++) d.anRgb[(y * 640 + x) * 3 + c] = 0;
+        return d;
+    };
+    const PngImage tDevice = Device(tShot);
+    PngImage tReference;
+    const std::string zReference = std::string(ZUL_FIXTURES) + "/gameplay/computer_objectives.png";
+    ASSERT_TRUE(Png_Reference(zReference, tDevice, &tReference)) << zReference;
+    ASSERT_EQ(tReference.nWidth, 640);
+    EXPECT_LE(Png_CountOff(tDevice, Device(tReference)), 150) << "pixels off the reference";
+    // Probes: the frame's grey at the corners, the black page, the objectives' text.
+    auto isGrey = [](int r, int g, int b) { return std::abs(r - g) < 16 && std::abs(g - b) < 16 && r > 40 && r < 160; };
+    auto isWhite = [](int r, int g, int b) { return std::min(r, std::min(g, b)) > 180; };
+    auto isBlue = [](int r, int, int b) { return b > 150 && b > r + 60; };
+    EXPECT_GT(CountPixels(tShot, 0, 0, 60, 30, isGrey), 60 * 30 / 2) << "no frame";
+    EXPECT_GT(CountPixels(tShot, 100, 150, 400, 300, [](int r, int g, int b) { return std::max(r, std::max(g, b)) < 25; }),
+              300 * 150 * 8 / 10) << "no page";
+    EXPECT_GT(CountPixels(tShot, 195, 55, 400, 130, isWhite), 100) << "no objectives' titles";
+    EXPECT_GT(CountPixels(tShot, 195, 55, 400, 130, isBlue), 100) << "no objectives' texts";
+}
+
+// A played-back input file of the player ("<prefix>_Human0_Mission1.bin", 63 little-endian floats a
+// tick): nothing for nTicks ticks, then the every-weapon channel (55) for a tick, then the weapon
+// chosen by its id (channel 13) for a tick.
+static void PutWeaponPlayback(const std::string& zFile, int nTicks, float vWeaponId) {
+    std::vector<float> av;
+    auto Tick = [&](int nChannel, float v) {
+        for (int c = 0; c < 63; c++) av.push_back(c == 13 ? -1.0f : 0.0f);
+        if (nChannel >= 0) av[av.size() - 63 + nChannel] = v;
+    };
+    for (int i = 0; i < nTicks; i++) Tick(-1, 0.0f);
+    Tick(55, 1.0f);
+    for (int i = 0; i < 30; i++) Tick(-1, 0.0f);
+    Tick(13, vWeaponId);
+    for (int i = 0; i < 30; i++) Tick(-1, 0.0f);
+    std::string zBytes;
+    for (float v : av) {
+        uint32_t n;
+        std::memcpy(&n, &v, 4);
+        for (int b = 0; b < 4; b++) zBytes += (char)((n >> (8 * b)) & 0xFF);
+    }
+    std::ofstream(zFile, std::ios::binary) << zBytes;
+}
+
+// The demo mission started from the command line opens with its scripted flight high over the
+// valley; once the flight is over (80 s of game time) the level is seen through the player's eyes
+// on the valley's floor south of the house, which then fills the middle of the picture with its
+// brick wall where the flight showed it small and far, the player's arms in front holding his
+// pistol. Once he has the rifle (a played-back input gives every weapon 90 s in and draws the rifle
+// a second later), his hands hold the rifle, its barrel reaching up from the right hand.
+TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyesAndHisHandsHoldTheRifleOnceHeHasIt) {
+    PutContent(zDir, true);
+    PutOptions640(zDir);
+    PutWeaponPlayback(zDir + "/rifle_Human0_Mission1.bin", 2700, 2.0f);
+    ASSERT_TRUE(RunDriver(zDir,
+                          "seen 'level' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
+                          "shot opening.png\n"
+                          "sleep 60\n"
+                          "seen 'the house near' 380 215 100 50 'r > g + 0.15 && r > b + 0.15' mean\n"
+                          "shot eyes.png\n"
+                          "sleep 20\n"
+                          "shot rifle.png\n"
+                          "kill -TERM $P\n",
+                          300, "Level1 Playback:rifle"))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    const std::string zDrive = ReadAll(zDir + "/drive.txt"), zOutput = ReadAll(zDir + "/output.txt");
+    EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zDrive << zOutput;
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+    PngImage tOpening, tEyes, tRifle;
     ASSERT_TRUE(Png_Read(zDir + "/opening.png", &tOpening));
     ASSERT_TRUE(Png_Read(zDir + "/eyes.png", &tEyes));
+    ASSERT_TRUE(Png_Read(zDir + "/rifle.png", &tRifle));
     ASSERT_EQ(tOpening.nWidth, 640);
     ASSERT_EQ(tEyes.nWidth, 640);
+    ASSERT_EQ(tRifle.nWidth, 640);
     auto isBrick = [](int r, int g, int b) { return r > g + 40 && r > b + 40; };
     EXPECT_LT(CountPixels(tOpening, 0, 120, 640, 360, isBrick), 5000) << "the opening is not seen from afar";
     EXPECT_GT(CountPixels(tEyes, 300, 210, 540, 280, isBrick), 10000) << "not in the player's eyes";
     // Sky above the house still.
     EXPECT_GT(CountPixels(tEyes, 300, 0, 640, 60, [](int r, int g, int b) { return b > 200 && b >= g && b + 5 >= r; }),
               340 * 60 / 2);
-    // The first-person model below the eye: the two hands (skin) over their sleeves (blue) either
-    // side of the rifle (dark metal) that runs up the middle of the picture's lower half.
+    // The first-person model below the eye: the two hands (skin) over their sleeves (blue).
     auto isSkin = [](int r, int g, int b) { return r > b + 40 && r > 170 && g > 130; };
     auto isSleeve = [](int r, int g, int b) { return b > r + 60 && b > g + 50; };
     auto isMetal = [](int r, int g, int b) { return std::max(r, std::max(g, b)) < 80; };
-    EXPECT_GT(CountPixels(tEyes, 195, 380, 265, 430, isSkin), 800) << "no left hand";
-    EXPECT_GT(CountPixels(tEyes, 400, 380, 480, 430, isSkin), 800) << "no right hand";
-    EXPECT_GT(CountPixels(tEyes, 160, 440, 250, 480, isSleeve), 1400) << "no left sleeve";
-    EXPECT_GT(CountPixels(tEyes, 420, 440, 510, 480, isSleeve), 1400) << "no right sleeve";
-    EXPECT_GT(CountPixels(tEyes, 335, 300, 410, 480, isMetal), 4000) << "no rifle";
+    for (const PngImage* t : {&tEyes, &tRifle}) {
+        EXPECT_GT(CountPixels(*t, 195, 380, 265, 430, isSkin), 800) << "no left hand";
+        EXPECT_GT(CountPixels(*t, 400, 380, 480, 430, isSkin), 800) << "no right hand";
+        EXPECT_GT(CountPixels(*t, 160, 440, 250, 480, isSleeve), 1400) << "no left sleeve";
+        EXPECT_GT(CountPixels(*t, 420, 440, 510, 480, isSleeve), 1400) << "no right sleeve";
+    }
+    // Above the right hand: the pistol's short slide, or the rifle's long body and barrel reaching
+    // up and into the picture.
+    const int nPistol = CountPixels(tEyes, 360, 320, 480, 400, isMetal);
+    const int nRifle = CountPixels(tRifle, 360, 320, 480, 400, isMetal);
+    EXPECT_GT(nRifle, 200) << "no rifle in the hands";
+    EXPECT_GT(nRifle, nPistol + 100) << "the rifle is no longer than the pistol " << nPistol;
+}
+
+// The demo mission's flyby puts the binoculars over the view from 20 s to 30 s of the level's
+// clock (its overlay holder): the eyepieces' black at the left and right edges of the picture
+// with the valley in the clear field between them, and the bare view again after.
+TEST_F(Zul2Window, Level1ShowsTheBinocularsOverTheMiddleOfItsFlyby) {
+    PutContent(zDir, true);
+    PutOptions640(zDir);
+    ASSERT_TRUE(RunDriver(zDir,
+                          "seen 'level' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
+                          "seen 'binoculars' 0 200 8 80 'max(r,max(g,b)) < 0.1' mean "
+                          "632 200 8 80 'max(r,max(g,b)) < 0.1' mean\n"
+                          "shot binoculars.png\n"
+                          "seen 'the bare view again' 0 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
+                          "kill -TERM $P\n",
+                          300, "Level1"))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    const std::string zDrive = ReadAll(zDir + "/drive.txt"), zOutput = ReadAll(zDir + "/output.txt");
+    EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zDrive << zOutput;
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+    PngImage tShot;
+    ASSERT_TRUE(Png_Read(zDir + "/binoculars.png", &tShot));
+    ASSERT_EQ(tShot.nWidth, 640);
+    auto isBlack = [](int r, int g, int b) { return std::max(r, std::max(g, b)) < 30; };
+    EXPECT_GT(CountPixels(tShot, 0, 0, 20, 480, isBlack), 20 * 480 * 9 / 10) << "no eyepiece at the left";
+    EXPECT_GT(CountPixels(tShot, 620, 0, 640, 480, isBlack), 20 * 480 * 9 / 10) << "no eyepiece at the right";
+    EXPECT_LT(CountPixels(tShot, 200, 200, 440, 280, isBlack), 240 * 80 / 10) << "the field is not clear";
 }
 
 // The status line of the loading screen: its box (dark) with the line's text (light) in it; a

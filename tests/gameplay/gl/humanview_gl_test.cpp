@@ -1,5 +1,6 @@
-// What a human sees through its view, drawn through the gl backend: in first person the arms and
-// the rifle of the first-person model "005_01_1" in the lower right; zoomed, the model is gone and
+// What a human sees through its view, drawn through the gl backend: in first person the arms of
+// the first-person model "005_01_1" at the bottom (this human holds no weapon, so its hands are
+// empty); zoomed, the model is gone and
 // another human 6 m ahead grows; in third person the model is not drawn. Each picture is checked
 // against its reference (tests/fixtures/gameplay) and by its probe pixels.
 #include "gameplay/gl/human_gl_fixture.h"
@@ -35,13 +36,13 @@ protected:
     HumanCamera* c = nullptr;
 };
 
-TEST_F(HumanViewGlTest, TheArmsAndRifleShowInFirstPersonAndGoWhenZoomedOrInThirdPerson) {
+TEST_F(HumanViewGlTest, TheArmsShowInFirstPersonAndGoWhenZoomedOrInThirdPerson) {
     Level();
     PngImage tEyes = Look();
     ExpectReference(tEyes, "gameplay/human_view_eyes.png");
-    const int nModel = Drawn(tEyes, 320, 300, 640, 480);  // the lower right: hands and rifle
+    const int nModel = Drawn(tEyes, 320, 300, 640, 480);  // the lower right: the right arm and hand
     const int nFar = Drawn(tEyes, 280, 160, 360, 300);    // round the other human
-    EXPECT_GT(nModel, 2000) << "the arms and the rifle are drawn";
+    EXPECT_GT(nModel, 2000) << "the arms are drawn";
     EXPECT_GT(nFar, 50) << "the other human is seen";
 
     // Zoomed to a quarter of the tangent: no model, the other human four times as tall.

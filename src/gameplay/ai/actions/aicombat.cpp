@@ -15,6 +15,11 @@
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/graph/graph.h"
 #include "gameplay/ai/graph/graphtask.h"
+#include "gameplay/ai/actions/aimove.h"
+#include "gameplay/ai/actions/aimoveactions.h"
+#include "gameplay/ai/actions/aimovelook.h"
+#include "gameplay/ai/senses/aicover.h"
+#include "gameplay/ai/senses/aiperception.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/soldier/humansoldier.h"
 #include "gameplay/objects/interact/interactuse.h"
@@ -26,24 +31,6 @@
 #include "world/rigidmodelobj.h"
 #include "world/world.h"
 #include "world/worldquery.h"
-
-// What the senses and the movement modules give (their headers: ai/senses, ai/actions/aimove*).
-struct AIDetectionEntry;
-struct HumanAIClaim;
-QTask* HumanAI_GetTarget(HumanAI* ptAI, int isVisibleOnly);
-int HumanAI_IsMissileWeapon(HumanAI* ptAI);
-int HumanAI_FindCover(HumanAI* ptAI, const Vector3d* ptPosition);
-void HumanAI_ResetCoverSearch(HumanAI* ptAI);
-void HumanAI_SetChannel(HumanAI* ptAI, int32 nChannel, float vValue);
-int HumanAI_IsInBodyState(HumanAI* ptAI, int32 nRow);
-int HumanAI_LookAt(HumanAI* ptAI, const Vector3d* ptPoint, float vTolerance, int isLevel);
-void HumanAI_LookAtAimPoint(HumanAI* ptAI);
-int HumanAI_MoveToNode(HumanAI* ptAI, int32 nNode);
-int HumanAI_AvoidCrowding(HumanAI* ptAI);
-HumanAIClaim* HumanAI_ClaimObject(int isClaim, QTask* ptTask);
-int HumanAI_IsObjectClaimed(QTask* ptTask);
-void HumanAI_ReleaseClaim(HumanAIClaim* ptClaim);
-void HumanAI_CancelOtherActivations(HumanAI* ptAI, int32 nLevelTaskID);
 
 #define AICOMBAT_DEGREES 0.017453292519943295
 #define AICOMBAT_RUN_TURN (18.0 * AICOMBAT_DEGREES)
@@ -66,10 +53,11 @@ static struct {
 
 /*
 ==============================================================================
-NEIGHBOURS
+TARGETS, COVER AND SIGHT
 ==============================================================================
 */
-static int AICombat_TargetOf(QTask* ptTask, AICombatTarget* ptOut) {
+int AICombat_GetTarget(HumanAI* ptAI, int isVisibleOnly, AICombatTarget* ptOut) {
+    QTask* ptTask = HumanAI_GetTarget(ptAI, isVisibleOnly);
     if (!ptTask) return 0;
     memset(ptOut, 0, sizeof(*ptOut));
     ptOut->ptTask = ptTask;
@@ -77,17 +65,19 @@ static int AICombat_TargetOf(QTask* ptTask, AICombatTarget* ptOut) {
     if (!HumanAI_GetBodyPosition(ptTask, &ptOut->tPosition) &&
         QTask_IsQTaskTypeDerived(QTask_GetType(ptTask), QObj_GetType()))
         ptOut->tPosition = reinterpret_cast<QObj*>(ptTask)->tPosition;
+    if (const AIDetectionEntry* e = HumanAI_GetDetectionEntry(ptAI, ptTask)) {
+        ptOut->hasEntry = 1;
+        ptOut->nTrackedTicks = AIDetection_GetLevelTick() - e->nSightingTime;
+    }
     return 1;
 }
 
-static int AICombat_VisibleTarget(HumanAI* ptAI, AICombatTarget* ptOut) {
-    return AICombat_TargetOf(HumanAI_GetTarget(ptAI, 1), ptOut);
-}
-static int AICombat_AnyTarget(HumanAI* ptAI, AICombatTarget* ptOut) {
-    return AICombat_TargetOf(HumanAI_GetTarget(ptAI, 0), ptOut);
-}
-static int AICombat_HasFlaggedEntry(HumanAI* ptAI) { return HumanAI_GetTarget(ptAI, 1) != nullptr; }
-static void AICombat_FindCoverDefault(HumanAI* ptAI, const Vector3d* ptThreat) {
+static int AICombat_VisibleTarget(HumanAI* ptAI, AICombatTarget* ptOut) { return AICombat_GetTarget(ptAI, 1, ptOut); }
+static int AICombat_AnyTarget(HumanAI* ptAI, AICombatTarget* ptOut) { return AICombat_GetTarget(ptAI, 0, ptOut); }
+
+// One step of the cover search towards the threat (null: the visible target); the state is
+// AICOMBAT_COVER_FOUND with nCoverNode once a spot is taken.
+static void AICombat_FindCover(HumanAI* ptAI, const Vector3d* ptThreat) {
     if (HumanAI_FindCover(ptAI, ptThreat)) ptAI->eCoverState = AICOMBAT_COVER_FOUND;
 }
 static int32 AICombat_CoverState(HumanAI* ptAI, int32* pnNode) {
@@ -112,25 +102,6 @@ static int AICombat_LineOfSight(HumanAI* ptAI, const Vector3d* ptFrom, const Vec
 }
 
 static int AICombat_MoveToDestination(HumanAI* ptAI) { return HumanAI_MoveToNode(ptAI, ptAI->nDestinationNode); }
-static void* AICombat_Claim(int isClaim, QTask* ptObject) { return HumanAI_ClaimObject(isClaim, ptObject); }
-
-static const AICombatNeighbours aicombat_tDefault = {
-    AICombat_VisibleTarget,    AICombat_AnyTarget,  AICombat_AnyTarget,        AICombat_HasFlaggedEntry,
-    HumanAI_IsMissileWeapon,   AICombat_FindCoverDefault, AICombat_CoverState, AICombat_ResetCover,
-    AICombat_LineOfSight,      HumanAI_SetChannel,  HumanAI_IsInBodyState,     HumanAI_LookAt,
-    HumanAI_LookAtAimPoint,    AICombat_MoveToDestination, HumanAI_AvoidCrowding, AICombat_Claim,
-    HumanAI_IsObjectClaimed,   HumanAI_CancelOtherActivations,
-};
-
-static AICombatNeighbours aicombat_tNeighbours = aicombat_tDefault;
-
-AICombatNeighbours* AICombat_GetNeighbours(void) { return &aicombat_tNeighbours; }
-
-void AICombat_SetNeighbours(const AICombatNeighbours* ptNeighbours) {
-    aicombat_tNeighbours = ptNeighbours ? *ptNeighbours : aicombat_tDefault;
-}
-
-static AICombatNeighbours* N() { return AICombat_GetNeighbours(); }
 
 int32 AICombat_GetLastEngageTick(void) { return aicombat.nLastEngageTick; }
 
@@ -163,7 +134,7 @@ static int AICombat_RunStep(HumanAI* ptAI, AIAction* ptAction) {
 // the soldier walks and a walking action while it runs.
 static void AICombat_PressGait(HumanAI* ptAI, int isRun) {
     HumanSoldier* s = HumanSoldier_From(ptAI->tBody.ptHuman);
-    if (s && (isRun ? s->isWalkMode : !s->isWalkMode)) N()->pfSetChannel(ptAI, AICOMBAT_CHANNEL_GAIT, 1.0f);
+    if (s && (isRun ? s->isWalkMode : !s->isWalkMode)) HumanAI_SetChannel(ptAI, AICOMBAT_CHANNEL_GAIT, 1.0f);
 }
 
 static void AICombat_SetAnimSpeed(HumanAI* ptAI, float vFactor) {
@@ -183,7 +154,7 @@ static int AICombat_RunTo(HumanAI* ptAI, int32 nNode) {
     ptAI->nDestinationNode = nNode;
     AICombat_PressGait(ptAI, 1);
     AICombat_SetTurnLimits(ptAI, AICOMBAT_RUN_TURN, AICOMBAT_RUN_TURN);
-    return N()->pfMoveToNode(ptAI);
+    return AICombat_MoveToDestination(ptAI);
 }
 
 // The stationary gun the body mans, or null.
@@ -199,7 +170,7 @@ FIRING
 */
 void AICombat_GetFireInfo(HumanAI* ptAI, AICombatFireInfo* ptOut) {
     memset(ptOut, 0, sizeof(*ptOut));
-    StationaryGun* ptGun = N()->pfIsInBodyState(ptAI, AICOMBAT_ROW_GUN) ? AICombat_MannedGun(ptAI) : nullptr;
+    StationaryGun* ptGun = HumanAI_IsInBodyState(ptAI, AICOMBAT_ROW_GUN) ? AICombat_MannedGun(ptAI) : nullptr;
     WeaponHandler* ptHandler = ptGun ? ptGun->ptHandler : Weapon_FindHandlerOf(ptAI->tBody.ptHuman);
     WeaponItem* ptItem = ptHandler ? Weapon_GetActiveItem(ptHandler) : nullptr;
     if (!ptItem || !ptItem->ptWeaponType) return;
@@ -228,13 +199,13 @@ int HumanAI_FireBurst(HumanAI* ptAI) {
     AICombatFireInfo tInfo;
     AICombat_GetFireInfo(ptAI, &tInfo);
     if (!tInfo.ptHandler || !tInfo.hasFireType) return 0;
-    N()->pfSetChannel(ptAI, AICOMBAT_CHANNEL_ALERT, 1.0f);
-    if (!N()->pfLookAt(ptAI, &ptAI->tFirePoint, (float)(70.0 * AICOMBAT_DEGREES), 1)) return 0;
+    HumanAI_SetChannel(ptAI, AICOMBAT_CHANNEL_ALERT, 1.0f);
+    if (!HumanAI_LookAt(ptAI, &ptAI->tFirePoint, (float)(70.0 * AICOMBAT_DEGREES), 1)) return 0;
     const double d = AICombat_Distance(&ptAI->tBody.tPosition, &ptAI->tFirePoint);
     float a = AICombat_AccuracyAtDistance(ptAI, (float)d);
     // The longer a target is tracked, up to 8 seconds, the better the aim: at most twice.
     AICombatTarget tTarget;
-    if (N()->pfGetVisibleTarget(ptAI, &tTarget) && tTarget.hasEntry) {
+    if (AICombat_VisibleTarget(ptAI, &tTarget) && tTarget.hasEntry) {
         const int32 t = tTarget.nTrackedTicks < AICOMBAT_TRACKING_TICKS ? tTarget.nTrackedTicks : AICOMBAT_TRACKING_TICKS;
         a *= 1.0f + (float)(t < 0 ? 0 : t) / (float)AICOMBAT_TRACKING_TICKS;
     }
@@ -246,7 +217,7 @@ int HumanAI_FireBurst(HumanAI* ptAI) {
 
 void HumanAI_StartFiringStep(HumanAI* ptAI) {
     AIAction* ptTop = ptAI->ptActionTop;
-    if (ptTop && !ptTop->pfStep && N()->pfHasFlaggedEntry(ptAI)) ptTop->pfStep = HumanAI_FiringStep;
+    if (ptTop && !ptTop->pfStep && HumanAI_GetTarget(ptAI, 1)) ptTop->pfStep = HumanAI_FiringStep;
 }
 
 int HumanAI_FiringStep(HumanAI* ptAI, AIAction* ptAction) {
@@ -257,12 +228,12 @@ int HumanAI_FiringStep(HumanAI* ptAI, AIAction* ptAction) {
         ptAction->pfStep = HumanAI_ReloadStep;
         return 0;
     }
-    const int isMissile = N()->pfIsMissileWeapon(ptAI);
+    const int isMissile = HumanAI_IsMissileWeapon(ptAI);
     // A launcher fires only from standing or crouched rest.
-    if (isMissile && !N()->pfIsInBodyState(ptAI, 0) && !N()->pfIsInBodyState(ptAI, 2)) return 0;
-    N()->pfSetChannel(ptAI, AICOMBAT_CHANNEL_ALERT, 1.0f);
+    if (isMissile && !HumanAI_IsInBodyState(ptAI, 0) && !HumanAI_IsInBodyState(ptAI, 2)) return 0;
+    HumanAI_SetChannel(ptAI, AICOMBAT_CHANNEL_ALERT, 1.0f);
     AICombatTarget tTarget;
-    if (!N()->pfGetVisibleTarget(ptAI, &tTarget) || !tInfo.ptHandler || !tInfo.hasFireType) return 1;
+    if (!AICombat_VisibleTarget(ptAI, &tTarget) || !tInfo.ptHandler || !tInfo.hasFireType) return 1;
     const double d = AICombat_Distance(&ptAI->tBody.tPosition, &ptAI->tFireTarget);
     if (isMissile && d > AICOMBAT_MISSILE_RANGE) return 1;
     if (ptAI->nBurstPause > 0) {
@@ -292,7 +263,7 @@ int HumanAI_ReloadStep(HumanAI* ptAI, AIAction*) {
     if (!tInfo.ptHandler || !tInfo.hasFireType || tInfo.nLoaded > 0) return 1;
     ptAI->tInput[AICOMBAT_WORD_FIRE] = 0.0f;
     ptAI->tInput[AICOMBAT_WORD_RELOAD] = 1.0f;
-    N()->pfLookAtAimPoint(ptAI);
+    HumanAI_LookAtAimPoint(ptAI);
     return 0;
 }
 
@@ -321,14 +292,14 @@ void HumanAI_StanceCheck(HumanAI* ptAI, AIAction* ptAction, const AICombatTarget
     w[2] = w[1];
     int32 nStance = w[1];
     if (nStance == 2 && ptAction->pfStep == HumanAI_ReloadStep) nStance = 1;
-    if (nStance == 0) N()->pfSetChannel(ptAI, AICOMBAT_CHANNEL_LOWEST, 1.0f);
-    else if (nStance == 1) N()->pfSetChannel(ptAI, AICOMBAT_CHANNEL_CROUCH, 1.0f);
+    if (nStance == 0) HumanAI_SetChannel(ptAI, AICOMBAT_CHANNEL_LOWEST, 1.0f);
+    else if (nStance == 1) HumanAI_SetChannel(ptAI, AICOMBAT_CHANNEL_CROUCH, 1.0f);
     if (!ptTarget || (w[0] != 0 && w[0] != 1)) return;
     Vector3d tFrom = ptAI->tBody.tPosition, tTo = ptTarget->tPosition;
     tFrom.vZ += w[0] == 0 ? 0.0 : AICOMBAT_RAISE;
     tTo.vZ += AICOMBAT_RAISE;
     float vVisibility = 1.0f;
-    const int isFree = N()->pfLineOfSight(ptAI, &tFrom, &tTo, &vVisibility) || vVisibility >= AICOMBAT_FREE_VISIBILITY;
+    const int isFree = AICombat_LineOfSight(ptAI, &tFrom, &tTo, &vVisibility) || vVisibility >= AICOMBAT_FREE_VISIBILITY;
     const double d = AICombat_Distance(&ptAI->tBody.tPosition, &ptTarget->tPosition);
     if (w[0] == 0) {
         if (isFree && d > AICOMBAT_FAR_STANCE) {
@@ -354,8 +325,8 @@ static void AIAction_UpdateCombatIdle(HumanAI* ptAI, AIAction* ptAction) {
         return;
     }
     AICombatTarget tVisible, tNearest;
-    const int hasVisible = N()->pfGetVisibleTarget(ptAI, &tVisible);
-    const int hasTarget = hasVisible || N()->pfGetNearestLiving(ptAI, &tNearest);
+    const int hasVisible = AICombat_VisibleTarget(ptAI, &tVisible);
+    const int hasTarget = hasVisible || AICombat_AnyTarget(ptAI, &tNearest);
     const AICombatTarget* ptTarget = hasVisible ? &tVisible : hasTarget ? &tNearest : nullptr;
     if (ptTarget && ptTarget->isHuman &&
         AICombat_Distance(&ptAI->tBody.tPosition, &ptTarget->tPosition) <= AICOMBAT_CLOSE_TARGET)
@@ -363,7 +334,7 @@ static void AIAction_UpdateCombatIdle(HumanAI* ptAI, AIAction* ptAction) {
     if (ptAI->CurrentNode != ptAI->nDestinationNode) {
         AICombat_SetAnimSpeed(ptAI, 1.5f);
         AICombat_RunStep(ptAI, ptAction);
-        if (!N()->pfMoveToNode(ptAI)) {
+        if (!AICombat_MoveToDestination(ptAI)) {
             ptAction->eFlags |= AIACTIONFLAG_PUSHABLE;
             ptAction->nPriority = AICombat_Priority(ptAI, AIEVENT_ENEMYDETECTION);
             AICombat_PressGait(ptAI, 1);
@@ -371,21 +342,21 @@ static void AIAction_UpdateCombatIdle(HumanAI* ptAI, AIAction* ptAction) {
         } else {
             w[0] = 0;
             w[1] = 2;
-            N()->pfLookAtAimPoint(ptAI);
+            HumanAI_LookAtAimPoint(ptAI);
         }
         return;
     }
     ptAction->eFlags &= ~AIACTIONFLAG_PUSHABLE;
     ptAction->nPriority = AICombat_Priority(ptAI, AIEVENT_SQUADCOMBATIDLE);
-    if (!AICombat_RunStep(ptAI, ptAction)) N()->pfLookAtAimPoint(ptAI);
-    if (w[1] == 0 || !N()->pfAvoidCrowd(ptAI)) HumanAI_StanceCheck(ptAI, ptAction, hasVisible ? &tVisible : nullptr);
+    if (!AICombat_RunStep(ptAI, ptAction)) HumanAI_LookAtAimPoint(ptAI);
+    if (w[1] == 0 || !HumanAI_AvoidCrowding(ptAI)) HumanAI_StanceCheck(ptAI, ptAction, hasVisible ? &tVisible : nullptr);
     if (!hasVisible) {
-        N()->pfLookAtAimPoint(ptAI);
+        HumanAI_LookAtAimPoint(ptAI);
         return;
     }
-    N()->pfFindCover(ptAI, nullptr);
+    AICombat_FindCover(ptAI, nullptr);
     int32 nCover = -1;
-    if (N()->pfGetCoverState(ptAI, &nCover) == AICOMBAT_COVER_FOUND && nCover >= 0) ptAI->nDestinationNode = nCover;
+    if (AICombat_CoverState(ptAI, &nCover) == AICOMBAT_COVER_FOUND && nCover >= 0) ptAI->nDestinationNode = nCover;
 }
 
 void AIAction_StartCombatIdle(HumanAI* ptAI, AIAction* ptAction) {
@@ -394,8 +365,8 @@ void AIAction_StartCombatIdle(HumanAI* ptAI, AIAction* ptAction) {
     ptAction->pfUpdate = AIAction_UpdateCombatIdle;
     int32* w = ptAction->ptData->anWord;
     AICombatTarget tTarget;
-    if ((ptAI->Flags & HUMANAI_FLAG_COMBAT_IDLE) || !N()->pfGetVisibleTarget(ptAI, &tTarget) ||
-        N()->pfIsMissileWeapon(ptAI)) {
+    if ((ptAI->Flags & HUMANAI_FLAG_COMBAT_IDLE) || !AICombat_VisibleTarget(ptAI, &tTarget) ||
+        HumanAI_IsMissileWeapon(ptAI)) {
         w[0] = AICombat_StancePhase(ptAI);
     } else {
         AICombat_SetMemberFlags(ptAI, HUMANAI_FLAG_COMBAT_IDLE);
@@ -413,7 +384,7 @@ DETECTION AND COVER
 */
 static void AIAction_UpdateEnemyDetection(HumanAI* ptAI, AIAction* ptAction) {
     AICombatTarget tSeen;
-    if (!N()->pfGetFirstSeen(ptAI, &tSeen)) {
+    if (!AICombat_AnyTarget(ptAI, &tSeen)) {
         HumanAI_EndAction(ptAction, ptAI);
         return;
     }
@@ -421,7 +392,7 @@ static void AIAction_UpdateEnemyDetection(HumanAI* ptAI, AIAction* ptAction) {
     if (w[0] > 0) w[0]--;
     Vector3d tAt = tSeen.tPosition;
     if (tSeen.isHuman) tAt.vZ += AICOMBAT_RAISE;
-    N()->pfLookAt(ptAI, &tAt, (float)(2.0 * AICOMBAT_DEGREES), 1);
+    HumanAI_LookAt(ptAI, &tAt, (float)(2.0 * AICOMBAT_DEGREES), 1);
 }
 
 void AIAction_StartEnemyDetection(HumanAI*, AIAction* ptAction) {
@@ -433,9 +404,9 @@ void AIAction_StartEnemyDetection(HumanAI*, AIAction* ptAction) {
 // Moving to the cover node found: 1 once there (the cover state is then back to 0).
 static int AICombat_MoveToCover(HumanAI* ptAI) {
     int32 nCover = -1;
-    if (N()->pfGetCoverState(ptAI, &nCover) != AICOMBAT_COVER_FOUND) return 0;
+    if (AICombat_CoverState(ptAI, &nCover) != AICOMBAT_COVER_FOUND) return 0;
     if (!AICombat_RunTo(ptAI, nCover)) return 0;
-    N()->pfResetCover(ptAI);
+    AICombat_ResetCover(ptAI);
     return 1;
 }
 
@@ -456,27 +427,27 @@ void AIAction_StartFriendlyDetection(HumanAI* ptAI, AIAction* ptAction) {
 static void AIAction_UpdateRunToCover(HumanAI* ptAI, AIAction* ptAction) {
     int32* w = ptAction->ptData->anWord;
     const Vector3d tEvent = AIActionData_GetVector(ptAction->ptData, 2);
-    N()->pfFindCover(ptAI, &tEvent);
+    AICombat_FindCover(ptAI, &tEvent);
     if (++w[0] > AICOMBAT_DETECTION_TICKS) {
         HumanAI_EndAction(ptAction, ptAI);
         return;
     }
     int32 nCover = -1;
-    if (w[8] || N()->pfGetCoverState(ptAI, &nCover) == AICOMBAT_COVER_FOUND) {
+    if (w[8] || AICombat_CoverState(ptAI, &nCover) == AICOMBAT_COVER_FOUND) {
         if (!w[8] && !AICombat_MoveToCover(ptAI)) return;
         w[8] = 1;
-        if (N()->pfLookAt(ptAI, &tEvent, (float)(10.0 * AICOMBAT_DEGREES), 1)) HumanAI_EndAction(ptAction, ptAI);
+        if (HumanAI_LookAt(ptAI, &tEvent, (float)(10.0 * AICOMBAT_DEGREES), 1)) HumanAI_EndAction(ptAction, ptAI);
         return;
     }
-    if (w[1] == 0) N()->pfSetChannel(ptAI, AICOMBAT_CHANNEL_LOWEST, 1.0f);
-    else if (w[1] == 1) N()->pfSetChannel(ptAI, AICOMBAT_CHANNEL_CROUCH, 1.0f);
+    if (w[1] == 0) HumanAI_SetChannel(ptAI, AICOMBAT_CHANNEL_LOWEST, 1.0f);
+    else if (w[1] == 1) HumanAI_SetChannel(ptAI, AICOMBAT_CHANNEL_CROUCH, 1.0f);
 }
 
 void AIAction_StartRunToCover(HumanAI* ptAI, AIAction* ptAction) {
     ptAction->pfKind = AIAction_StartRunToCover;
     ptAction->pfUpdate = ptAction->ptData ? AIAction_UpdateRunToCover : nullptr;
     if (ptAction->ptData) ptAction->ptData->anWord[0] = ptAction->ptData->anWord[8] = 0;
-    N()->pfResetCover(ptAI);
+    AICombat_ResetCover(ptAI);
 }
 
 /*
@@ -488,13 +459,13 @@ static void AIAction_UpdateOffensiveCombat(HumanAI* ptAI, AIAction* ptAction) {
     int32* w = ptAction->ptData->anWord;
     if (AICombat_RunStep(ptAI, ptAction)) return;
     AICombatTarget tTarget;
-    if (N()->pfGetVisibleTarget(ptAI, &tTarget)) {
+    if (AICombat_VisibleTarget(ptAI, &tTarget)) {
         w[0] = -1;
-        N()->pfLookAtAimPoint(ptAI);
+        HumanAI_LookAtAimPoint(ptAI);
         return;
     }
     if (w[0] == -1) {
-        w[0] = N()->pfGetNearestLiving(ptAI, &tTarget) ? AICombat_NearestNode(ptAI, &tTarget.tPosition) : -1;
+        w[0] = AICombat_AnyTarget(ptAI, &tTarget) ? AICombat_NearestNode(ptAI, &tTarget.tPosition) : -1;
         if (w[0] < 0) HumanAI_EndAction(ptAction, ptAI);
         return;
     }
@@ -510,11 +481,11 @@ void AIAction_StartOffensiveCombat(HumanAI*, AIAction* ptAction) {
 static void AIAction_UpdateDefensiveCombat(HumanAI* ptAI, AIAction* ptAction) {
     if (AICombat_RunStep(ptAI, ptAction)) return;
     AICombatTarget tTarget;
-    if (!N()->pfGetVisibleTarget(ptAI, &tTarget) && !N()->pfGetNearestLiving(ptAI, &tTarget)) {
+    if (!AICombat_VisibleTarget(ptAI, &tTarget) && !AICombat_AnyTarget(ptAI, &tTarget)) {
         HumanAI_EndAction(ptAction, ptAI);
         return;
     }
-    N()->pfLookAtAimPoint(ptAI);
+    HumanAI_LookAtAimPoint(ptAI);
 }
 
 void AIAction_StartDefensiveCombat(HumanAI*, AIAction* ptAction) {
@@ -632,16 +603,16 @@ static void AIAction_UpdateActivate(HumanAI* ptAI, AIAction* ptAction) {
     AICombat_PressGait(ptAI, b[1]);
     AICombat_SetTurnLimits(ptAI, AICOMBAT_RUN_TURN, AICOMBAT_RUN_TURN);
     ptAI->nDestinationNode = w[1];
-    if (!N()->pfMoveToNode(ptAI)) return;
-    if (!N()->pfLookAt(ptAI, &reinterpret_cast<QObj*>(ptObject)->tPosition, (float)(10.0 * AICOMBAT_DEGREES), 1)) return;
+    if (!AICombat_MoveToDestination(ptAI)) return;
+    if (!HumanAI_LookAt(ptAI, &reinterpret_cast<QObj*>(ptObject)->tPosition, (float)(10.0 * AICOMBAT_DEGREES), 1)) return;
     if (!b[0]) {
-        N()->pfSetChannel(ptAI, AICOMBAT_CHANNEL_PREPARE, (float)w[0]);
-        if (N()->pfIsInBodyState(ptAI, AICOMBAT_ROW_USING)) b[0] = 1;
+        HumanAI_SetChannel(ptAI, AICOMBAT_CHANNEL_PREPARE, (float)w[0]);
+        if (HumanAI_IsInBodyState(ptAI, AICOMBAT_ROW_USING)) b[0] = 1;
         return;
     }
-    if (N()->pfIsInBodyState(ptAI, AICOMBAT_ROW_USING)) return;
-    N()->pfCancelOtherActivations(ptAI, w[0]);
-    N()->pfSetChannel(ptAI, AICOMBAT_CHANNEL_USE, (float)w[0]);
+    if (HumanAI_IsInBodyState(ptAI, AICOMBAT_ROW_USING)) return;
+    HumanAI_CancelOtherActivations(ptAI, w[0]);
+    HumanAI_SetChannel(ptAI, AICOMBAT_CHANNEL_USE, (float)w[0]);
     w[1] = -1;
     HumanAI_EndAction(ptAction, ptAI);
 }
@@ -654,7 +625,7 @@ void AIAction_StartActivate(HumanAI* ptAI, AIAction* ptAction) {
     int32* w = ptAction->ptData->anWord;
     QTask* ptObject = LevelQTaskID_GetTask(w[0]);
     const int isUsable = ptObject && QTask_IsQTaskTypeDerived(QTask_GetType(ptObject), RigidDynCubeObj_GetType()) &&
-                         !N()->pfIsObjectClaimed(ptObject);
+                         !HumanAI_IsObjectClaimed(ptObject);
     const int32 nNode = isUsable ? AICombat_NearestNode(ptAI, &reinterpret_cast<QObj*>(ptObject)->tPosition) : -1;
     if (nNode < 0) {
         // Nothing to walk to: the action ends on its first update.
@@ -664,7 +635,7 @@ void AIAction_StartActivate(HumanAI* ptAI, AIAction* ptAction) {
     w[1] = nNode;
     w[2] = -1;
     AICombat_ActivateBytes(ptAction)[0] = 0;
-    AICombat_PutClaim(ptAction, 0, N()->pfClaimObject(1, ptObject));
+    AICombat_PutClaim(ptAction, 0, HumanAI_ClaimObject(1, ptObject));
     AICombat_PutClaim(ptAction, 1, nullptr);
     ptAI->Flags |= HUMANAI_FLAG_STEP_FORWARD_ONLY;
     ptAction->pfUpdate = AIAction_UpdateActivate;
@@ -690,14 +661,14 @@ static void AIAction_UpdateStationaryGun(HumanAI* ptAI, AIAction* ptAction) {
         return;
     }
     AICombatTarget tTarget;
-    w[6] = N()->pfGetVisibleTarget(ptAI, &tTarget) ? 0 : w[6] + 1;
+    w[6] = AICombat_VisibleTarget(ptAI, &tTarget) ? 0 : w[6] + 1;
     if (AICombat_RunStep(ptAI, ptAction)) return;
-    if (N()->pfIsInBodyState(ptAI, AICOMBAT_ROW_SPECIAL) && !N()->pfIsInBodyState(ptAI, AICOMBAT_ROW_GUN))
-        N()->pfSetChannel(ptAI, AICOMBAT_CHANNEL_SPECIAL, -1.0f);
+    if (HumanAI_IsInBodyState(ptAI, AICOMBAT_ROW_SPECIAL) && !HumanAI_IsInBodyState(ptAI, AICOMBAT_ROW_GUN))
+        HumanAI_SetChannel(ptAI, AICOMBAT_CHANNEL_SPECIAL, -1.0f);
 }
 
 static void AIAction_EndStationaryGun(HumanAI* ptAI, AIAction*) {
-    if (N()->pfIsInBodyState(ptAI, AICOMBAT_ROW_GUN)) N()->pfSetChannel(ptAI, AICOMBAT_CHANNEL_SPECIAL, 1.0f);
+    if (HumanAI_IsInBodyState(ptAI, AICOMBAT_ROW_GUN)) HumanAI_SetChannel(ptAI, AICOMBAT_CHANNEL_SPECIAL, 1.0f);
     if (StationaryGun* ptGun = AICombat_MannedGun(ptAI))
         if (ptGun->ptHandler) Weapon_RequestRelease(ptGun->ptHandler);
     ptAI->nGunnerID = -1;

@@ -7,10 +7,8 @@
 // counters, the fire-direction flag and the cover state. Block words of each action are listed over
 // its start in aicombat.cpp (an activation keeps its two claims in its block).
 //
-// Neighbours. What these actions need of perception (targets, detection entries, cover, line of
-// sight) and of movement (channels, body states, looking, routes, claims) comes through one record
-// of functions, AICombatNeighbours: by default the modules' own functions; a test puts a fake in
-// its place and so drives the actions with their inputs set directly.
+// Neighbours. These actions call perception (targets, detection entries, cover, line of sight) and
+// movement (channels, body states, looking, routes, claims) directly.
 #pragma once
 
 #include "base/qtypes.h"
@@ -53,39 +51,9 @@ struct AICombatTarget {
     int32 nTrackedTicks;   // ticks since the entry was first seen
 };
 
-// What the combat actions ask of the modules around them.
-struct AICombatNeighbours {
-    // Perception: the visible, unflagged target; the nearest living detection entry (3-D); the
-    // first entry flagged as seen; whether an entry has any of its first three flags set.
-    int (*pfGetVisibleTarget)(HumanAI* ptAI, AICombatTarget* ptOut);
-    int (*pfGetNearestLiving)(HumanAI* ptAI, AICombatTarget* ptOut);
-    int (*pfGetFirstSeen)(HumanAI* ptAI, AICombatTarget* ptOut);
-    int (*pfHasFlaggedEntry)(HumanAI* ptAI);
-    // The current fire type is a gun firing missiles.
-    int (*pfIsMissileWeapon)(HumanAI* ptAI);
-    // The cover search towards a threat at the point; its state (0 searching, 2 found) with the
-    // node found, and its reset to 0.
-    void (*pfFindCover)(HumanAI* ptAI, const Vector3d* ptThreat);
-    int32 (*pfGetCoverState)(HumanAI* ptAI, int32* pnNode);
-    void (*pfResetCover)(HumanAI* ptAI);
-    // The AI's sight line: 1 free, 0 blocked; *pvVisibility the visibility left through blockers.
-    int (*pfLineOfSight)(HumanAI* ptAI, const Vector3d* ptFrom, const Vector3d* ptTo, float* pvVisibility);
-    // Movement and looking.
-    void (*pfSetChannel)(HumanAI* ptAI, int32 nChannel, float vValue);
-    int (*pfIsInBodyState)(HumanAI* ptAI, int32 nRow);
-    int (*pfLookAt)(HumanAI* ptAI, const Vector3d* ptPoint, float vTolerance, int isLevel);  // 1 aligned
-    void (*pfLookAtAimPoint)(HumanAI* ptAI);
-    int (*pfMoveToNode)(HumanAI* ptAI);    // towards nDestinationNode; 1 arrived
-    int (*pfAvoidCrowd)(HumanAI* ptAI);    // 1 when it had something to do
-    // Claims of level objects.
-    void* (*pfClaimObject)(int isClaim, QTask* ptObject);
-    int (*pfIsObjectClaimed)(QTask* ptObject);
-    void (*pfCancelOtherActivations)(HumanAI* ptAI, int32 nId);
-};
-
-// The record in force (never null); a replacement (null restores the modules' own) for tests.
-AICombatNeighbours* AICombat_GetNeighbours(void);
-void AICombat_SetNeighbours(const AICombatNeighbours* ptNeighbours);
+// The nearest living enemy target (with isVisibleOnly only one in sight; without, the visible ones
+// first) as the actions see it; 0 when there is none.
+int AICombat_GetTarget(HumanAI* ptAI, int isVisibleOnly, AICombatTarget* ptOut);
 
 // The fire information the actions read of the weapon they use.
 struct AICombatFireInfo {

@@ -6,12 +6,14 @@
 
 #include "base/qmath.h"
 #include "game/data/weapontype.h"
+#include "game/game.h"
 #include "game/gameservices.h"
 #include "gameplay/ai/actions/aimoveactions.h"
 #include "gameplay/ai/actions/aimovelook.h"
-#include "gameplay/ai/actions/aimove_standins.h"
+#include "gameplay/ai/actions/aimovequeries.h"
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/graph/graphtask.h"
+#include "gameplay/ai/senses/aidetection.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/soldier/humansoldier.h"
 #include "gameplay/objects/doors/door.h"
@@ -21,6 +23,8 @@
 #define AIMOVE_DEGREE 0.017453292f
 #define AIMOVE_STEP_TURN (10.0f * AIMOVE_DEGREE)
 #define AIMOVE_DOOR_STOP_TICKS 300
+#define AIMOVE_DOOR_PLAYER_NEAR 12288.0    // 3 m
+#define AIMOVE_DOOR_PLAYER_RANGE 614400.0f  // 150 m
 #define AIMOVE_STEP_MODE_TICKS 30
 #define AIMOVE_DODGE_TICKS 300
 #define AIMOVE_BFS_TABLE 2048
@@ -262,6 +266,31 @@ static QTask* AIMove_FindNearestObject(const Vector3d* ptAt) {
     return q.ptBest;
 }
 
+// A held door someone holds shut: the player close by (3 m) gives himself away as a shot seen at
+// the far side would; anyone else, the guard forgets a target he only heard of.
+static void AIMove_DoorHeldByHuman(HumanAI* ptAI, const Vector3d* ptBeyond) {
+    QTask* ptPlayer = Game_GetGameTask() ? Game_GetPlayer(0) : nullptr;
+    Human* p = ptPlayer ? Human_From(ptPlayer) : nullptr;
+    if (p) {
+        const Vector3d* a = Human_GetPosition(p);
+        const Vector3d& b = ptAI->tBody.tPosition;
+        const double dx = a->vX - b.vX, dy = a->vY - b.vY, dz = a->vZ - b.vZ;
+        if (dx * dx + dy * dy + dz * dz <= AIMOVE_DOOR_PLAYER_NEAR * AIMOVE_DOOR_PLAYER_NEAR) {
+            AIEvent e{};
+            e.eType = AIEVENT_VISUAL_GUNSHOT;
+            e.nTeam = p->eTeam;
+            e.vRange = AIMOVE_DOOR_PLAYER_RANGE;
+            e.tPosition = *ptBeyond;
+            e.ptSubject = ptPlayer;
+            HumanAI_SendEvent(&ptAI->tQTask, &e);
+            return;
+        }
+    }
+    if (!ptAI->isDetectionReady) return;
+    const AIDetectionEntry* e = AIDetection_FirstEntry(&ptAI->tDetection, AIDETECTION_ENEMY_LIST);
+    if (e && e->isReported) AIDetection_ClearList(&ptAI->tDetection);
+}
+
 // A door waypoint reached: the door is held, opened and waited for. 1 while waiting.
 static int AIMove_HandleDoor(HumanAI* ptAI, AIWaypoint* w) {
     if (!ptAI->ptHeldDoorRef) {
@@ -271,6 +300,7 @@ static int AIMove_HandleDoor(HumanAI* ptAI, AIWaypoint* w) {
     Door* d = AIMove_HeldDoor(ptAI);
     if (!d) return 0;
     const Vector3d* ptBeyond = w->ptNext ? &w->ptNext->tPosition : &w->tPosition;
+    if (Door_GetStateOf(d)) AIMove_DoorHeldByHuman(ptAI, ptBeyond);
     switch (Door_GetState(d)) {
         case DOOR_STATE_OPEN:
             d->nStopCounter = AIMOVE_DOOR_STOP_TICKS;  // it stays open while he passes

@@ -9,7 +9,7 @@
 #include "app/levelqtaskid.h"
 #include "base/qmath.h"
 #include "gameplay/ai/actions/aimove.h"
-#include "gameplay/ai/actions/aimove_standins.h"
+#include "gameplay/ai/actions/aimovequeries.h"
 #include "gameplay/ai/actions/aimovelook.h"
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/humans/soldier/humansoldier.h"
@@ -54,14 +54,7 @@ int HumanAI_IsInBodyState(HumanAI* ptAI, int32 nRow) {
     return s != -1 && s == ptAI->tBody.nBodyState;
 }
 
-void HumanAI_UseInvestigateView(HumanAI* ptAI) {
-    const float* av = ptAI->tSettings.avValue;
-    for (int32 i = 0; i < 2; i++) {
-        HumanAIViewCone* c = &ptAI->atCone[i];
-        c->vAlpha = c->vGamma = av[AISETTINGS_INV_VIEW1_ALPHA + 2 * i];
-        c->vLength = av[AISETTINGS_INV_VIEW1_ALPHA + 2 * i + 1];
-    }
-}
+void HumanAI_UseInvestigateView(HumanAI* ptAI) { HumanAI_SetViewCones(ptAI, AISETTINGS_INV_VIEW1_ALPHA, 1); }
 
 void HumanAI_InitLookAroundPatterns(void) {
     static const struct {

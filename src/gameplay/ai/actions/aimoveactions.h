@@ -75,3 +75,7 @@ void AIAction_StartKickGrenade(HumanAI* ptAI, AIAction* ptAction);
 void AIAction_StartRunPanicking(HumanAI* ptAI, AIAction* ptAction);
 // The patrol action (also what a save game restores).
 void AIAction_StartPatrol(HumanAI* ptAI, AIAction* ptAction);
+// The patrol's upper-body command on a soldier: a name plays that upper-body animation (blended
+// in over 0.5 s) and frees the upper body from the full-body animation; an empty name blends the
+// upper body back (0.5 s) and has it follow the full body again (bit 0 of isUpperBodyLocked).
+void HumanAI_SetUpperBodyAnimation(HumanAI* ptAI, const char* zName);

@@ -6,7 +6,7 @@
 
 #include "app/levelqtaskid.h"
 #include "gameplay/ai/actions/aimove.h"
-#include "gameplay/ai/actions/aimove_standins.h"
+#include "gameplay/ai/actions/aimovequeries.h"
 #include "gameplay/ai/actions/aimoveactions.h"
 #include "sound/soundsys.h"
 

@@ -5,14 +5,16 @@
 
 #include "app/levelqtaskid.h"
 #include "gameplay/ai/actions/aimove.h"
-#include "gameplay/ai/actions/aimove_standins.h"
+#include "gameplay/ai/actions/aimovequeries.h"
 #include "gameplay/ai/actions/aimoveactions.h"
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/nav/patrolpath.h"
 #include "gameplay/humans/soldier/humansoldier.h"
+#include "world/anim/humananim.h"
 
 #define AIPATROL_DEGREE 0.017453292f
 #define AIPATROL_LOOK_HOLD 60
+#define AIPATROL_UPPER_BLEND 0.5f  // seconds
 
 // The entry's words: 0 the command timer (-1 on a command's first tick), 1 the crouch flag.
 enum { AIPATROL_TIMER = 0, AIPATROL_CROUCH = 1 };
@@ -57,6 +59,19 @@ static int AIPatrol_IsPersonBehind(HumanAI* ptAI, int32 nId) {
     const float* V = ptAI->atView[0].avM;
     const double dx = b.tPosition.vX - ptAI->tBody.tPosition.vX, dy = b.tPosition.vY - ptAI->tBody.tPosition.vY;
     return dx * V[1] + dy * V[4] < 0.0;
+}
+
+void HumanAI_SetUpperBodyAnimation(HumanAI* ptAI, const char* zName) {
+    HumanSoldier* s = HumanSoldier_From(ptAI->tBody.ptHuman);
+    if (!s) return;
+    QTask* ptBody = HumanSoldier_Task(s);
+    if (!zName || !zName[0]) {
+        HumanAnim_BlendOutUpperBody(ptBody, AIPATROL_UPPER_BLEND);
+        s->isUpperBodyLocked |= 1;
+        return;
+    }
+    s->isUpperBodyLocked &= ~1;
+    HumanAnim_PlayUpperBodyByName(ptBody, zName, 0, AIPATROL_UPPER_BLEND);
 }
 
 // 1 when the command is done this tick; -1 when the action ended.
@@ -109,6 +124,7 @@ static int AIPatrol_Run(HumanAI* ptAI, AIAction* a, HumanAIPatrolEntry* e, Patro
         case PATROLPATHCOMMAND_WAIT_FOR_EXPRESSION:
             return PatrolPathCommand_EvaluateExpression(k) != 0;
         case PATROLPATHCOMMAND_SET_UPPERBODY_ANIM:
+            HumanAI_SetUpperBodyAnimation(ptAI, k->zCommandText);
             return 1;
         default:
             return 0;

@@ -588,7 +588,7 @@ static ScriptValue* AIAction_EnemyDetection(ScriptValue* ptResult, void*, Script
     AIPush p;
     if (!AIAction_Begin(ptArgs, 1, &p)) return ScriptValue_SetInt(ptResult, 1);
     AICombatTarget tEnemy;
-    if (!p.ptData || !AICombat_GetNeighbours()->pfGetNearestLiving(p.ptAI, &tEnemy)) {
+    if (!p.ptData || !AICombat_GetTarget(p.ptAI, 0, &tEnemy)) {
         HumanAI_FreeActionData(p.ptData, p.ptAI);
         return ScriptValue_SetInt(ptResult, 1);
     }

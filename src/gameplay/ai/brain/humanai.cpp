@@ -24,6 +24,7 @@
 #include "gameplay/ai/graph/graphtask.h"
 #include "gameplay/ai/senses/aicover.h"
 #include "gameplay/ai/senses/aiperception.h"
+#include "gameplay/ai/squad/aisquad.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayerinput.h"
 #include "gameplay/objects/frame/levelobject.h"
@@ -43,7 +44,6 @@ static struct {
     char azSaveNames[3 * HUMANAI_PATROL_STACK][32];
     int32 nEvent = -1;  // the script variable HumanAI_nEvent
     uint32 anRandom[3] = {0x8F1BBCDCu, 0xCA62C1D6u, 0x5A827999u};  // without a game
-    int isSquadNoted = 0;
     uint16 eSquadType = QTASK_TYPE_UNDEFINED;  // "AISquad", registered before the brain when it exists
     HumanAI* ptFirstBrain = nullptr;
 } humanai;
@@ -123,34 +123,19 @@ int HumanAI_QueryBody(QTask* ptQTask, HumanAIBody* ptBody) {
     return !std::isnan(ptBody->tPosition.vX);
 }
 
-// The squad is the parent of the brain's human. Until squads exist every brain counts as in
-// one whose state is idle: a level without squads still runs its guards.
-static QTask* HumanAI_GetSquadTask(HumanAI* ptAI) {
-    const uint16 eSquad = humanai.eSquadType;
-    if (eSquad == QTASK_TYPE_UNDEFINED) {
-        if (!humanai.isSquadNoted) fprintf(stderr, "AISquad not built\n");
-        humanai.isSquadNoted = 1;
-        return nullptr;
-    }
-    QTask* ptHuman = QTask_GetParent(&ptAI->tQTask);
-    QTask* ptParent = ptHuman ? QTask_GetParent(ptHuman) : nullptr;
-    return ptParent && QTask_IsQTaskTypeDerived(QTask_GetType(ptParent), eSquad) ? ptParent : nullptr;
-}
-
+// The squad is the parent of the brain's human. A program without the squad type (a test of the
+// brain alone) counts every brain as in a squad that is idle.
 int HumanAI_HasSquad(HumanAI* ptAI) {
-    return humanai.eSquadType == QTASK_TYPE_UNDEFINED || HumanAI_GetSquadTask(ptAI) != nullptr;
+    return humanai.eSquadType == QTASK_TYPE_UNDEFINED || AISquad_OfBrain(ptAI) != nullptr;
 }
 
 int HumanAI_IsSquadIdle(HumanAI* ptAI) {
-    (void)HumanAI_GetSquadTask(ptAI);
-    return 1;
+    AISquad* s = AISquad_OfBrain(ptAI);
+    return !s || AISquad_GetCurrentState(s) == AISquadState_Idle;
 }
 
 // The squad's tense timer runs: its members use the combat view.
-static int HumanAI_IsSquadTense(HumanAI* ptAI) {
-    (void)HumanAI_GetSquadTask(ptAI);
-    return 0;
-}
+static int HumanAI_IsSquadTense(HumanAI* ptAI) { return AISquad_IsTense(AISquad_OfBrain(ptAI)); }
 
 /*
 ==============================================================================
@@ -168,19 +153,26 @@ void HumanAI_SetCurrentNode(HumanAI* ptAI, int32 nNode) {
     if (nNode >= 0) Graph_AddNodeCost(ptAI->ptGraph, nNode, HUMANAI_NODE_COST);
 }
 
-// Both cones from four settings entries: angle 1, length 1, angle 2, length 2. (The 50 m cap of
-// interiors needs the sector of the current node, which the graph does not give yet.)
-static void HumanAI_SetCones(HumanAI* ptAI, int32 nFirst) {
+int HumanAI_IsIndoors(HumanAI* ptAI) {
+    const GraphNodeData* n = ptAI->ptGraph ? Graph_GetNode(ptAI->CurrentNode, ptAI->ptGraph) : nullptr;
+    return n && n->ptSector;
+}
+
+void HumanAI_SetViewCones(HumanAI* ptAI, int32 nFirst, int isCapped) {
     const float* av = ptAI->tSettings.avValue;
+    const int isCap = isCapped && HumanAI_IsIndoors(ptAI);
     for (int32 i = 0; i < 2; i++) {
         HumanAIViewCone* c = &ptAI->atCone[i];
         c->vAlpha = c->vGamma = av[nFirst + 2 * i];
         c->vLength = av[nFirst + 2 * i + 1];
+        if (isCap && c->vLength > HUMANAI_INDOOR_VIEW) c->vLength = HUMANAI_INDOOR_VIEW;
     }
 }
 
-void HumanAI_UseCombatView(HumanAI* ptAI) { HumanAI_SetCones(ptAI, AISETTINGS_COMBAT_VIEW1_ALPHA); }
-void HumanAI_UseIdleView(HumanAI* ptAI) { HumanAI_SetCones(ptAI, AISETTINGS_IDLE_VIEW1_ALPHA); }
+void HumanAI_UseCombatView(HumanAI* ptAI) { HumanAI_SetViewCones(ptAI, AISETTINGS_COMBAT_VIEW1_ALPHA, 1); }
+void HumanAI_UseIdleView(HumanAI* ptAI) {
+    HumanAI_SetViewCones(ptAI, AISETTINGS_IDLE_VIEW1_ALPHA, !(ptAI->Flags & HUMANAI_FLAG_UNCAPPED_IDLE_VIEW));
+}
 
 void HumanAI_UpdateAccuracyFactors(HumanAI* ptAI) {
     float* av = ptAI->tSettings.avValue;
@@ -606,11 +598,19 @@ void HumanAI_RegisterTaskType(void) {
         PARAM_FIELD("Graph ID", Int32, HumanAI, nGraphID, PARAM_FLAGS_ALL),
         PARAM_FIELD("Script File", ScriptFile, HumanAI, zScriptFile, PARAM_FLAG_SHOWN),
     };
-    const TaskTypeEvent atEvents[] = {
-        {&humanai.eCommunicate, "HumanAICommunicateEvent", 1, HumanAI_CommunicateHandler},
-        {&humanai.eGetBody, "HumanAIGetBody", 1},
-        {&humanai.eSetDamageLimit, "HumanAISetDamageLimit", 1},
-    };
+    // A body type registered before the brain (the soldier, in the game's start-up order) has made
+    // the two body events already and answers those: the brain asks through the same events.
+    TaskTypeEvent atEvents[3] = {{&humanai.eCommunicate, "HumanAICommunicateEvent", 1, HumanAI_CommunicateHandler}};
+    int32 nEvents = 1;
+    const struct {
+        uint16* peEvent;
+        const char* zName;
+    } atBodyEvents[] = {{&humanai.eGetBody, "HumanAIGetBody"}, {&humanai.eSetDamageLimit, "HumanAISetDamageLimit"}};
+    for (const auto& t : atBodyEvents) {
+        const int32 e = QTask_FindEvent(t.zName, 1);
+        if (e >= 0) *t.peEvent = (uint16)e;
+        else atEvents[nEvents++] = {t.peEvent, t.zName, 1};
+    }
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_CREATE, HumanAI_CreateHandler},
         {QTASK_EVENT_RUN, HumanAI_RunHandler},
@@ -627,7 +627,7 @@ void HumanAI_RegisterTaskType(void) {
     TaskTypeDesc tDesc = {"HumanAI", (int32)sizeof(HumanAI), QTask_GetBaseType(), TASKTYPEDESC_TABLE(atFields),
                           TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_NO_CHILDREN, &humanai.ptList};
     tDesc.atEvents = atEvents;
-    tDesc.nEvents = (int32)Q_ARRAYSIZE(atEvents);
+    tDesc.nEvents = nEvents;
     humanai.eType = TaskTypeDesc_Register(&tDesc);
     HumanAI_HoldSendEvent(1);
 
@@ -673,5 +673,5 @@ void HumanAI_UnregisterTaskType(void) {
     humanai.ptSaveList = nullptr;
     HumanAI_HoldSendEvent(0);
     TaskTypeDesc_Unregister(&humanai.eType);
-    humanai.isSquadNoted = 0;
+    humanai.eCommunicate = humanai.eGetBody = humanai.eSetDamageLimit = QTASK_MAX_EVENTS;
 }

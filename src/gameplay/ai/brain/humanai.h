@@ -151,6 +151,8 @@ struct HumanAIBody {
     uint8 isBlending;      // animation blends still running: a route step waits
     uint8 isSpeechBlocked; // the body may not speak
     uint8 isAimLocked;     // the head may not wander
+    // ---- aim ----
+    float vAim;            // the body's aim value: not 0 while it aims (the eye then looks at the target)
 };
 
 struct HumanAI {
@@ -247,6 +249,8 @@ struct HumanAI {
     int32 nCoverCursor;             // into the graph's cover records
     int32 anCoverWords[32];         // of the found cover record, one per direction
     double vCoverDistance;          // of the found cover node from the guard
+    // ---- squad ----
+    int32 nSquadFlankCounter;       // ticks since the squad's leapfrog last moved him
 };
 
 /*
@@ -270,7 +274,13 @@ void HumanAI_ReadBody(HumanAI* ptAI);
 int HumanAI_QueryBody(QTask* ptQTask, HumanAIBody* ptBody);
 // A new current node; the graph's occupancy costs follow (-20480 on the old, +20480 on the new).
 void HumanAI_SetCurrentNode(HumanAI* ptAI, int32 nNode);
-// The combat or idle view: both cones from the settings (the same angle both ways).
+// Both view cones from four settings entries from nFirst (angle 1, length 1, angle 2, length 2);
+// with isCapped, indoors (the current node lies in a building's room) the lengths stop at 50 m.
+#define HUMANAI_INDOOR_VIEW 204800.0f
+int HumanAI_IsIndoors(HumanAI* ptAI);
+void HumanAI_SetViewCones(HumanAI* ptAI, int32 nFirst, int isCapped);
+// The combat or idle view: both cones from the settings (the same angle both ways; the idle view
+// is not capped while HUMANAI_FLAG_UNCAPPED_IDLE_VIEW is set).
 void HumanAI_UseCombatView(HumanAI* ptAI);
 void HumanAI_UseIdleView(HumanAI* ptAI);
 // The default script compiled at registration, or null.
@@ -365,6 +375,7 @@ void HumanAI_UpdateAccuracyFactors(HumanAI* ptAI);
 // The natives of the settings and actions, and the constant groups (aifunctions.cpp).
 void HumanAI_RegisterFunctions(void);
 void HumanAI_UnregisterFunctions(void);
-// The squad stand-ins: whether the brain's human has a squad, and whether the squad is idle.
+// Whether the brain's human has a squad (always, in a program without squads), and whether the
+// squad is idle (or there is none).
 int HumanAI_HasSquad(HumanAI* ptAI);
 int HumanAI_IsSquadIdle(HumanAI* ptAI);

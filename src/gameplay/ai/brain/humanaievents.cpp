@@ -10,7 +10,9 @@
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/brain/humanai.h"
 #include "gameplay/ai/senses/aiperception.h"
+#include "gameplay/ai/squad/aisquad.h"
 #include "gameplay/humans/human.h"
+#include "gameplay/humans/soldier/humansoldier.h"
 #include "gameplay/objects/level/ambientarea.h"
 #include "script/script.h"
 #include "world/world.h"
@@ -192,6 +194,9 @@ int HumanAI_ReceiveEvent(HumanAI* ptAI, const AIEvent* ptEvent) {
     if ((uint32)ptEvent->eType >= AIEVENT_TYPES) return 0;
     if (ptAI->isDeathHandled || !ptAI->tBody.isActive || !ptAI->ptScript || !HumanAI_HasSquad(ptAI)) return 0;
     if (!ptAI->FirstUpdate ? ptEvent->eType != AIEVENT_CREATE : !ptAI->aisEventEnabled[ptEvent->eType]) return 0;
+    AISquad* ptSquad = AISquad_OfBrain(ptAI);
+    HumanSoldier* ptSubjectSoldier = ptEvent->ptSubject ? HumanSoldier_From(ptEvent->ptSubject) : nullptr;
+    if (ptSquad && ptSubjectSoldier && HumanSoldier_IsSeenDeadBySquad(ptSubjectSoldier, ptSquad->nSquadIndex)) return 0;
     switch (ptEvent->eType) {
         case AIEVENT_TAKINGDAMAGE:
         case AIEVENT_GUNSHOTMISS: ptAI->nDamageTimer = HUMANAI_DAMAGE_TIMER; break;
@@ -204,6 +209,9 @@ int HumanAI_ReceiveEvent(HumanAI* ptAI, const AIEvent* ptEvent) {
     if (!HumanAI_PassesFilter(ptAI, ptEvent)) return 0;
     HumanAIEventRecord* r = HumanAI_QueueEvent(ptAI, ptEvent);
     if (!r) return 0;
+    if (ptSquad && ptSubjectSoldier &&
+        (ptEvent->eType == AIEVENT_FRIENDLYDETECTION || ptEvent->eType == AIEVENT_FRIENDLY_DYING))
+        HumanSoldier_SetSeenDeadBySquad(ptSubjectSoldier, ptSquad->nSquadIndex);
     // A gunshot seen: the shooter is known (at his eye) without being seen, and the visibility
     // factor is left out of the detection for 5 s.
     if (ptEvent->eType == AIEVENT_VISUAL_GUNSHOT) {
@@ -215,6 +223,15 @@ int HumanAI_ReceiveEvent(HumanAI* ptAI, const AIEvent* ptEvent) {
             r->hasPosition = 1;
         }
         ptAI->nIgnoreVisibilityFactorTimer = 150;
+    }
+    // A sound or glimpse of something the squad should wonder about.
+    switch (ptEvent->eType) {
+        case AIEVENT_WALK: case AIEVENT_GROUNDIMPACT: case AIEVENT_DOOR: case AIEVENT_FENCE: case AIEVENT_LADDER:
+        case AIEVENT_GUNSHOTMISS: case AIEVENT_FRIENDLY_GUNSHOT: case AIEVENT_SEENSOMETHING: case AIEVENT_WOUNDED_CRY:
+        case AIEVENT_DISTRESSCALL: case AIEVENT_BULLETIMPACT: case AIEVENT_HANDLEWEAPON:
+            if (ptSquad) AISquad_IncreaseSuspicion(ptSquad, &r->tPosition);
+            break;
+        default: break;
     }
     return 1;
 }
@@ -323,8 +340,30 @@ static ScriptValue* AIFunction_SendResponse(ScriptValue* ptResult, void*, Script
     return ScriptValue_SetInt(ptResult, 0);
 }
 
-// The squad takes its members' events once it exists; until then nothing is passed on.
+// The current event goes to the squad with this brain as its receiver; the subject (or a human
+// object) is its sender.
 static ScriptValue* AIFunction_PassEventOnToSquad(ScriptValue* ptResult, void*, ScriptArgList*) {
+    HumanAI* ptAI = humanai_tRun.ptAI;
+    HumanAIEventRecord* r = HumanAI_GetCurrentEvent();
+    AISquad* ptSquad = ptAI ? AISquad_OfBrain(ptAI) : nullptr;
+    if (!r || !ptSquad || ptAI->tBody.isDead) return ScriptValue_SetInt(ptResult, 0);
+    QTask* ptSender = HumanAI_RefTask(r->ptSubjectRef);
+    if (!ptSender) {
+        QTask* ptObject = HumanAI_RefTask(r->ptObjectRef);
+        if (ptObject && Human_From(ptObject)) ptSender = ptObject;
+    }
+    AISquadEvent e{};
+    e.eType = r->eType;
+    e.nPriority = humanai_tRun.nPosition;
+    e.nReceivers = 1;
+    e.aptReceiver[0] = AISquad_Ref(&ptAI->tQTask);
+    e.ptSender = AISquad_Ref(ptSender);
+    e.tPosition = r->tPosition;
+    memcpy(e.anWord, &r->avVector, sizeof(e.anWord));
+    memcpy(e.anSpecific, r->abPayload, sizeof(e.anSpecific));
+    AISquad_ReceiveEvent(ptSquad, &e);
+    AISquad_Release(&e.aptReceiver[0]);
+    AISquad_Release(&e.ptSender);
     return ScriptValue_SetInt(ptResult, 0);
 }
 

@@ -11,6 +11,7 @@
 #include "game/options/config.h"
 #include "gameplay/ai/brain/humanai.h"
 #include "gameplay/ai/senses/aicover.h"
+#include "gameplay/ai/squad/aisquad.h"
 #include "gameplay/humans/human.h"
 #include "world/qobj.h"
 
@@ -164,12 +165,33 @@ int32 HumanAI_GetEntryReactionTime(HumanAI* ptAI, const AIDetectionEntry* e) {
 PERCEPTION
 ==============================================================================
 */
+// The eye of a body that aims (or is held on its aim) looks along the line from its eye to the
+// target position, taken into the body's frame: turned up by the line's elevation, then round by
+// its horizontal angle. 0 when there is nothing to look at.
+static int HumanAI_AimEye(HumanAI* ptAI, Matrix3* ptOut) {
+    const HumanAIBody* b = &ptAI->tBody;
+    if (b->vAim == 0.0f && !b->isAimLocked) return 0;
+    const Vector3d t = HumanAI_GetTargetPosition(ptAI);
+    if (t.vX == 0.0 && t.vY == 0.0 && t.vZ == 0.0) return 0;
+    const double dx = t.vX - b->tEyePosition.vX, dy = t.vY - b->tEyePosition.vY, dz = t.vZ - b->tEyePosition.vZ;
+    const float* M = b->tViewOrientation.avM;
+    const double x = dx * M[0] + dy * M[3] + dz * M[6];
+    const double y = dx * M[1] + dy * M[4] + dz * M[7];
+    const double z = dx * M[2] + dy * M[5] + dz * M[8];
+    if (x == 0.0 && y == 0.0 && z == 0.0) return 0;
+    const double vPitch = std::atan2(z, std::sqrt(x * x + y * y));
+    const double vYaw = x == 0.0 && y == 0.0 ? 0.0 : std::atan2(-x, y);  // positive turns left
+    *ptOut = HumanAI_TurnHead(b->tViewOrientation, (float)vPitch, (float)vYaw);
+    return 1;
+}
+
 static void HumanAI_FillEye(HumanAI* ptAI) {
     const HumanAIBody* b = &ptAI->tBody;
     AIDetectionView* v = &ptAI->tDetectorView;
     v->tEye = b->tEyePosition;
-    v->tOrientation = b->isMounted ? b->tViewOrientation
-                                   : HumanAI_TurnHead(b->tViewOrientation, ptAI->vHeadPitch, ptAI->vHeadYaw);
+    if (b->isMounted) v->tOrientation = b->tViewOrientation;
+    else if (!HumanAI_AimEye(ptAI, &v->tOrientation))
+        v->tOrientation = HumanAI_TurnHead(b->tViewOrientation, ptAI->vHeadPitch, ptAI->vHeadYaw);
     for (int32 i = 0; i < 2; i++)
         v->atCone[i] = {ptAI->atCone[i].vAlpha, ptAI->atCone[i].vGamma, ptAI->atCone[i].vLength};
     v->isSecondCone = 1;
@@ -276,7 +298,15 @@ static void HumanAI_TrackTarget(HumanAI* ptAI) {
     // A dead body does not reload.
     if (!ptAI->tBody.isDead && HumanAI_IsMagazineBelow(ptAI, 90.0f)) HumanAI_RequestReload(ptAI);
     if (ptAI->tBody.nBodyState == 12 || ptAI->tInput[32] != 0.0f) return;
-    // Without squads there is no shared target list: the brain counts its own quiet ticks.
+    // The squad's shared list keeps the last known position; without one the brain counts its
+    // own quiet ticks.
+    const AISquadTarget* atTargets = nullptr;
+    AISquad* ptSquad = AISquad_OfBrain(ptAI);
+    if (ptSquad && AISquad_GetTargets(ptSquad, &atTargets) > 0) {
+        ptAI->tFireTarget = ptAI->tAimPoint = atTargets[0].tPosition;
+        ptAI->nNoTargetTicks = 0;
+        return;
+    }
     if (++ptAI->nNoTargetTicks > HUMANAI_FORGET_TICKS && ptAI->tInput[30] == 0.0f)
         ptAI->tFireTarget = ptAI->tAimPoint = Vector3d{0.0, 0.0, 0.0};
 }

@@ -21,7 +21,9 @@
 #include "game/data/weapontype.h"
 #include "game/game.h"
 #include "game/gameslots.h"
+#include "game/savegame.h"
 #include "game/options/config.h"
+#include "gameplay/objects/frame/actionmenuslots.h"
 #include "gameplay/humans/humanprivate.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayerdamage.h"
@@ -262,8 +264,13 @@ static void HumanPlayer_CreateHandler(QTask* ptQTask, void* pxContext) {
     p->vCrossHairDamping = 1.0f;
     p->nViewSampleTime = -1;
     p->vMovementSpeedScale = 1.0f;
-    if (isMulti) h->isDead = 1;
-    else if (WeaponHandler* ptHandler = Handler(p)) Weapon_Add(ptHandler, "WEAPON_ID_KNIFE", 1);
+    if (isMulti) {
+        h->isDead = 1;
+    } else {
+        if (WeaponHandler* ptHandler = Handler(p)) Weapon_Add(ptHandler, "WEAPON_ID_KNIFE", 1);
+        int32 nSlot = 0;
+        if (Game_GetGameTask() && SaveGame_FindNewestSlot(&nSlot)) p->nQuickLoadSlot = nSlot + 1;
+    }
 }
 
 // The work is done in the delayed run, which sees the state after every task's Run.
@@ -325,6 +332,24 @@ static void HumanPlayer_UpdateVisibility(HumanPlayer* p) {
     h->vVisibilityFactor = v;
 }
 
+// What the mission computer's headquarters page asked for, and the QuickLoad key. A request is
+// cleared before the game is saved or loaded: a save must not carry it, or loading that save would
+// save again; a loaded save brings back its own (cleared) fields.
+static void HumanPlayer_SaveBookkeeping(HumanPlayer* p) {
+    if (p->nLoadSlotRequest > 0) {
+        const int32 nSlot = p->nLoadSlotRequest - 1;
+        p->nLoadSlotRequest = 0;
+        Game_LoadGame(nSlot);
+    }
+    if (p->nSaveSlotRequest > 0) {
+        const int32 nSlot = p->nSaveSlotRequest - 1;
+        p->nSaveSlotRequest = 0;
+        p->nSaveSlotPending = 0;
+        Game_SaveGame(nSlot);
+    }
+    if (p->nQuickLoadSlot > 0 && HumanPlayerInput_IsQuickLoadPressed()) Game_LoadGame(p->nQuickLoadSlot - 1);
+}
+
 static void HumanPlayer_RunDelayedHandler(QTask* ptQTask) {
     HumanPlayer* p = P(ptQTask);
     Human* h = &p->tHuman;
@@ -338,6 +363,7 @@ static void HumanPlayer_RunDelayedHandler(QTask* ptQTask) {
     p->vActualModifiedPrecision += (p->vIdealModifiedPrecision - p->vActualModifiedPrecision) * 0.7f;
     p->vActualWeaponPrecision += (p->vIdealWeaponPrecision - p->vActualWeaponPrecision) * p->vCrossHairDamping;
     HumanPlayer_UpdateVisibility(p);
+    HumanPlayer_SaveBookkeeping(p);
     HumanPlayer_Cheats(p);
     if (!HumanPlayer_IsQuiet(p)) HumanPlayer_CancelZoom(p);
     const float vLimit = h->Damage.vLimit;
@@ -367,6 +393,12 @@ static void HumanPlayer_RunDelayedHandler(QTask* ptQTask) {
         h->vObjectProbeOffset = 0.0f;
         h->vGroundProbeOffset = 4096.0f;
     }
+    // The object the activation scan found is offered to the action menu, which then rebuilds its row.
+    const ActionMenuSlots* ptMenu = ActionMenu_GetSlots();
+    if (!p->isPlayerActivateLocked) {
+        if (QTask* ptObject = Human_GetActivateObject(h)) Slots_Call(ptMenu->pfSetItem, ptObject, (QTask*)nullptr, (ActionMenuAction)0);
+    }
+    Slots_Call(ptMenu->pfUpdate);
 }
 
 static void HumanPlayer_DeleteHandler(QTask* ptQTask) {
@@ -377,6 +409,7 @@ static void HumanPlayer_DeleteHandler(QTask* ptQTask) {
     LevelExpression_Free(&p->DisableSpottedIncrease);
     if (humanplayer.ptCurrent == p) humanplayer.ptCurrent = nullptr;
     QTask_CallBaseHandlerNoContext(ptQTask, humanplayer.eType, QTASK_EVENT_DELETE);
+    Slots_Call(ActionMenu_GetSlots()->pfClear);
 }
 
 // Drawing only while the player is in play.

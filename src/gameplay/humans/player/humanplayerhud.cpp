@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "game/options/config.h"
 #include "game/options/language.h"
+#include "gameplay/objects/frame/actionmenuslots.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerdamage.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
@@ -372,7 +373,10 @@ void HumanPlayer_StatusDisplay(HumanPlayer* p, float W, float H) {
         if (isSight) return;
     }
     const int isPanel = HumanPlayer_IsPanelShown(p);
-    if (isPanel) HumanPlayer_DrawHealthPanel(p, H);
+    if (isPanel) {
+        HumanPlayer_DrawHealthPanel(p, H);
+        if (eCamera == 1) Slots_Call(ActionMenu_GetSlots()->pfDraw);
+    }
     if (eCamera == 4 && h->ptAttachObject && WeaponType_GetStatusDisplayEvent() < QTASK_MAX_EVENTS)
         QTask_TriggerOptionalQTaskEvent(h->ptAttachObject, WeaponType_GetStatusDisplayEvent(), nullptr);
     if (isSight) {

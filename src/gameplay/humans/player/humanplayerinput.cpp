@@ -36,7 +36,7 @@ enum {
 // The high word.
 enum {
     KEY2_WEAPON_CATEGORIES = 0x1ff,  // categories 1 to 9 in bits 0 to 8
-    KEY2_COMPUTER_LOG = 0x1000, KEY2_COMPUTER_OBJECTIVES = 0x2000, KEY2_COMPUTER_ZULHQ = 0x4000,
+    KEY2_QUICKLOAD = 0x400, KEY2_COMPUTER_LOG = 0x1000, KEY2_COMPUTER_OBJECTIVES = 0x2000, KEY2_COMPUTER_ZULHQ = 0x4000,
     KEY2_CONSOLE = 0x20000, KEY2_INVENTORY = 0x40000, KEY2_TOGGLE_STAND_LIE = 0x400000,
 };
 // The arrow keys' key codes: the chat line's movement keys.
@@ -57,6 +57,9 @@ static struct {
 
 uint16 HumanPlayerInput_GetTaskType(void) { return humanplayerinput.eType; }
 int HumanPlayerInput_IsMapComputerOn(void) { return humanplayerinput.isMapComputerOn; }
+
+// No channel carries QuickLoad: it is read from port 0's pressed high word of the tick.
+int HumanPlayerInput_IsQuickLoadPressed(void) { return (InputPort_Get(0)->tRecord.nPressedBits & KEY2_QUICKLOAD) != 0; }
 
 static HumanPlayerInput* HumanPlayerInput_Of(QTask* ptQTask) { return reinterpret_cast<HumanPlayerInput*>(ptQTask); }
 

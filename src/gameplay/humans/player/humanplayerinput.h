@@ -102,3 +102,5 @@ int HumanPlayerInput_FillChannels(float* avChannels, const HumanPlayerInputSourc
 void HumanplayerInput_ReadChannels(float* avChannels, HumanPlayerInput* ptInput);
 // The mission computer's switch: the value of the last "Mapcomputer on expression" run, else 1.
 int HumanPlayerInput_IsMapComputerOn(void);
+// Whether the QuickLoad key went down this tick.
+int HumanPlayerInput_IsQuickLoadPressed(void);

@@ -137,6 +137,7 @@ void HumanSoldier_Update(HumanSoldier* s, const float* avChannels) {
         if (avChannels) memcpy(h->avChannel, avChannels, sizeof(h->avChannel));
         else memset(h->avChannel, 0, sizeof(h->avChannel));
     }
+    s->vAim = avChannels ? avChannels[HUMANSOLDIER_AIM_WORD] : 0.0f;
     StateMachine_Run(&h->State, ptQTask);
     // The brain toggles walking by raising channel 23 for one tick; this tick's signal still
     // shows the old mode.
@@ -447,12 +448,19 @@ static void HumanSoldier_GetBodyHandler(QTask* ptQTask, void* pxContext) {
     b->nBodyState = Human_GetStateState(h);
     b->tPosition = *Human_GetPosition(h);
     b->tOrientation = *Human_GetOrientation(h);
+    b->vAim = S(ptQTask)->vAim;
 }
 
 // The brain gives its body its hit points.
 static void HumanSoldier_SetDamageLimitHandler(QTask* ptQTask, void* pxContext) {
     Human* h = Human_From(ptQTask);
     if (h && pxContext) h->Damage.vLimit = *static_cast<const float*>(pxContext);
+}
+
+// "DrawActionItem": the silent-kill symbol ("STATUSSCREEN:a_silent.spr") through the action menu.
+#define HUMANSOLDIER_SILENT_KILL_ITEM 19
+static void HumanSoldier_DrawActionItemHandler(QTask*, void* pxContext) {
+    LevelObject_DrawActionItem(HUMANSOLDIER_SILENT_KILL_ITEM, pxContext);
 }
 
 static uint16 HumanSoldier_FindOrNewEvent(const char* zName) {
@@ -485,6 +493,7 @@ void HumanSoldier_RegisterTaskType(void) {
     atRows.push_back(QTaskHandlerRow(humansoldier.eFlashBang, HumanSoldier_FlashBangHandler));
     atRows.push_back(QTaskHandlerRow(HumanSoldier_FindOrNewEvent("HumanAIGetBody"), HumanSoldier_GetBodyHandler));
     atRows.push_back(QTaskHandlerRow(HumanSoldier_FindOrNewEvent("HumanAISetDamageLimit"), HumanSoldier_SetDamageLimitHandler));
+    atRows.push_back(QTaskHandlerRow(LevelObject_GetDrawActionItemEvent(), HumanSoldier_DrawActionItemHandler));
     if (DelayedRun_GetEvent() < QTASK_MAX_EVENTS) atRows.push_back(QTaskHandlerRow(DelayedRun_GetEvent(), HumanSoldier_RunDelayedHandler));
     if (Weapon_GetParentParametersEvent() < QTASK_MAX_EVENTS)
         atRows.push_back(QTaskHandlerRow(Weapon_GetParentParametersEvent(), HumanSoldier_WeaponParentParametersHandler));

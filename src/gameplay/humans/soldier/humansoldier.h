@@ -46,6 +46,7 @@ enum {
 #define HUMANSOLDIER_SQUADS 64
 #define HUMANSOLDIER_HEAVY_HIT_THRESHOLD 0.33f
 #define HUMANSOLDIER_MAX_AIM_YAW 1.0471976f  // 60 degrees each side
+#define HUMANSOLDIER_AIM_WORD 30             // the input word the brain aims with
 #define HUMANSOLDIER_SILENT_KILL_SIDE 3072.0  // 0.75 m either side of the forward axis
 // The silent kill's sight trace meets every object group, as the other activation traces do.
 #define HUMANSOLDIER_SILENT_KILL_MASK 0xFFFFFFFFu
@@ -73,6 +74,8 @@ struct HumanSoldier {
     float vDeathImpact;  // the killing hit's damage, or the explosion's
     int32 eDeathStage;   // HUMANSOLDIER_ALIVE, _DYING, _DEAD
     float vAimYaw, vAimPitch;  // upper-body aim toward the brain's target (radians)
+    // ---- aim value ----
+    float vAim;  // the brain's aim channel (input word 30) of the last update: not 0 while aiming
 };
 
 // The registration hub's row: the type "HumanSoldier" (parent Human), its events, lists and the

@@ -19,6 +19,7 @@
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/view/humancamera.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/pickups/weaponmagicobj.h"
 #include "render/mtp.h"
 #include "script/script.h"
 #include "sound/soundsys.h"
@@ -83,13 +84,17 @@ AnimController* HumanView_GetAnimController(HumanView* ptView) {
 
 void HumanView_SetPlaybackStep(HumanView* ptView, int32 nStep) { ptView->nPlaybackStep = nStep; }
 
-// The first weapon point of the model (a child of the animation controller of exactly that type).
+// The first weapon point of the model: a magic object of exactly that type in the model's
+// magic-object container (where the model's points are made), or a child of the animation
+// controller.
 static QTask* HumanView_FindWeaponPoint(HumanView* v) {
     if (humanview.eWeaponMagicObj == QTASK_TYPE_UNDEFINED || !QTaskType_IsUsed(humanview.eWeaponMagicObj))
         humanview.eWeaponMagicObj = QTaskType_Find("WeaponMagicObj");
-    if (humanview.eWeaponMagicObj == QTASK_TYPE_UNDEFINED || !v->ptAnimController) return nullptr;
-    for (QTask* c = QTask_GetFirstChild(v->ptAnimController); c; c = QTask_GetNextSibling(c))
-        if (QTask_GetType(c) == humanview.eWeaponMagicObj) return c;
+    if (humanview.eWeaponMagicObj == QTASK_TYPE_UNDEFINED) return nullptr;
+    for (QTask* ptHolder : {HumanView_Model(v)->ptMagicObjContainer, v->ptAnimController}) {
+        for (QTask* c = ptHolder ? QTask_GetFirstChild(ptHolder) : nullptr; c; c = QTask_GetNextSibling(c))
+            if (QTask_GetType(c) == humanview.eWeaponMagicObj) return c;
+    }
     return nullptr;
 }
 
@@ -384,6 +389,10 @@ static void HumanView_RunHandler(QTask* ptQTask) {
     if (v->isObjectRegistered) QTask_CallBaseHandlerNoContext(ptQTask, humanview.eType, QTASK_EVENT_RUN);
     const Vector3d tOld = v->tWeaponMagicPos;
     QTask* ptPoint = HumanView_FindWeaponPoint(v);
+    // The hands hold the weapon the human holds: the point's model follows the active weapon
+    // (a model already shown is kept, so this costs a name lookup a tick for the one registered
+    // view).
+    if (ptPoint && v->isObjectRegistered) WeaponMagicObj_UpdateModel(QTask_GetParent(ptPoint));
     if (ptPoint) {
         ModelObj* p = reinterpret_cast<ModelObj*>(ptPoint);
         v->tWeaponMagicPos = p->tDynCubeObj.tQObj.tPosition;

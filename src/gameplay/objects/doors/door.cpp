@@ -40,6 +40,9 @@ SLOTS_DEFINE(DoorNet, DoorNetSlots, DOORNET_SLOTS)
 #define DOOR_REACH_HEIGHT 4096.0
 // The two portal probes lie half a metre before and behind the leaf's centre.
 #define DOOR_PORTAL_PROBE 2048.0f
+// Its pictures in the action menu: "action_picklock.spr" and "a_door.spr".
+#define DOOR_ITEM_PICKLOCK 2
+#define DOOR_ITEM_DOOR 5
 
 struct DoorOpenClose {
     int32 isOpen;
@@ -595,6 +598,10 @@ void Door_RegisterTaskType(void) {
         {DoorNet_GetUpdateEvent(), Door_UpdateHandler},
         {Serialize_GetSerializeParameterListEvent(), Door_GetSaveListHandler},
         {Serialize_GetDeSerializeEvent(), Door_DeSerializeHandler},
+        // The lock pick's picture while locked, the door's otherwise.
+        {LevelObject_GetDrawActionItemEvent(), static_cast<QTaskEventHandler>([](QTask* p, void* px) {
+             LevelObject_DrawActionItem(D(p)->isLocked ? DOOR_ITEM_PICKLOCK : DOOR_ITEM_DOOR, px);
+         })},
     };
     const TaskTypeEvent atEvents[] = {
         {&door.eOpenClose, "Door_OpenClose", 1, Door_OpenCloseHandler},

@@ -10,7 +10,9 @@
 
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
+#include "gameplay/objects/frame/actionmenuslots.h"
 #include "gameplay/objects/level/levelflow.h"
+#include "render/font.h"
 #include "script/script.h"
 #include "task/qtasklist.h"
 
@@ -166,6 +168,34 @@ const char* const LevelObject_azActionItems[LEVELOBJECT_ACTION_ITEMS] = {
     "STATUSSCREEN:a_codepad.spr",         "STATUSSCREEN:a_gps.spr",              "STATUSSCREEN:a_lasercutter.spr",
     "STATUSSCREEN:a_audioplayback.spr",   "STATUSSCREEN:a_silent.spr",           "STATUSSCREEN:a_drag.spr",
 };
+
+static struct {
+    Font* aptPicture[LEVELOBJECT_ACTION_ITEMS];
+    uint8 aisTried[LEVELOBJECT_ACTION_ITEMS];
+} levelobject_items;
+
+uint16 LevelObject_GetDrawActionItemEvent(void) {
+    const int32 e = QTask_FindEvent("DrawActionItem", 1);
+    return e >= 0 ? (uint16)e : QTask_NewQTaskEvent(0, "DrawActionItem");
+}
+
+void LevelObject_DrawActionItem(int32 nItem, void* pxRecord) {
+    if (nItem < 0 || nItem >= LEVELOBJECT_ACTION_ITEMS || !pxRecord) return;
+    if (!levelobject_items.aisTried[nItem]) {
+        levelobject_items.aisTried[nItem] = 1;
+        levelobject_items.aptPicture[nItem] = Font_Load(LevelObject_azActionItems[nItem]);
+    }
+    Slots_Call(ActionMenu_GetSlots()->pfDrawItem, (const Font*)levelobject_items.aptPicture[nItem],
+               static_cast<ActionMenuDrawRecord*>(pxRecord));
+}
+
+void LevelObject_FreeActionItemPictures(void) {
+    for (int32 i = 0; i < LEVELOBJECT_ACTION_ITEMS; i++) {
+        if (levelobject_items.aptPicture[i]) Font_Free(levelobject_items.aptPicture[i]);
+        levelobject_items.aptPicture[i] = nullptr;
+        levelobject_items.aisTried[i] = 0;
+    }
+}
 
 int32 LevelObject_FindActionItem(const char* zName) {
     if (!zName) return -1;

@@ -132,3 +132,11 @@ ParamList* LevelObject_NewSaveList(const ParamList* ptBase, const ParamField* at
 extern const char* const LevelObject_azActionItems[LEVELOBJECT_ACTION_ITEMS];
 // The item of a chosen name (the first equal name in table order), -1 for none.
 int32 LevelObject_FindActionItem(const char* zName);
+// "DrawActionItem" (context: the action menu's draw record), made on first use: objects link
+// their handlers to it, the action menu sends it.
+uint16 LevelObject_GetDrawActionItemEvent(void);
+// A "DrawActionItem" handler's drawing: item n's picture (loaded at its first drawing; a missing
+// one is not looked for again) through the action menu's icon drawer.
+void LevelObject_DrawActionItem(int32 nItem, void* pxRecord);
+// The loaded pictures freed (the action menu's end).
+void LevelObject_FreeActionItemPictures(void);

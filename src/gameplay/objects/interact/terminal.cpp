@@ -20,6 +20,7 @@ static struct {
 } terminal;
 
 uint16 Terminal_GetTaskType(void) { return terminal.eType; }
+ParamList* Terminal_GetSerializeParameterList(void) { return terminal.ptSaveList; }
 
 static Terminal* Tm(QTask* p) { return reinterpret_cast<Terminal*>(p); }
 

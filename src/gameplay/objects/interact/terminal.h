@@ -29,6 +29,8 @@ struct Terminal {
 void Terminal_RegisterTaskType(void);
 void Terminal_UnregisterTaskType(void);
 uint16 Terminal_GetTaskType(void);
+// The terminal's save list (a derived type's list starts with a copy of it).
+ParamList* Terminal_GetSerializeParameterList(void);
 // The terminal of a task, null for any other task.
 Terminal* Terminal_From(QTask* ptQTask);
 // A completed hack from any machine (0 in single player): the next Run makes the terminal hacked.

@@ -13,13 +13,13 @@
 #include "base/bytes.h"
 #include "base/mem.h"
 #include "game/gameservices.h"
+#include "gameplay/ai/guns/aistationarygun.h"
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/objects/lifts/liftclock.h"
 #include "gameplay/objects/traversal/sightfilter.h"
 #include "gameplay/objects/vehicles/carparts.h"
 #include "gameplay/objects/vehicles/physicsobjects.h"
-#include "gameplay/objects/vehicles/vehicles_standins.h"
 #include "game/data/weapontype.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/projectiles/explosion.h"
@@ -206,12 +206,24 @@ static void Car_Door(Car* c) {
     if (d) reinterpret_cast<CarDoor*>(d)->isOpen = bOpen;
 }
 
+// The eye of the first mounted gun among the container's children: its muzzle and its aim; 0 when
+// the car carries none (it then looks with its own eye).
+static int Car_GunEye(QTask* ptContainer, Vector3d* ptEye, Matrix3* ptOrientation) {
+    for (QTask* p = ptContainer ? QTask_GetFirstChild(ptContainer) : nullptr; p; p = QTask_GetNextSibling(p)) {
+        if (!AIStationaryGun_From(p)) continue;
+        AIStationaryGun_GetMuzzlePosition(ptEye, p);
+        AIStationaryGun_GetAimOrientation(ptOrientation, p);
+        return 1;
+    }
+    return 0;
+}
+
 static void Car_Gun(Car* c) {
     if (!LevelExpression_IsSet(&c->tCanFireExpression)) return;
     const uint8 bWas = c->isCanFire;
     c->isCanFire = (uint8)Q_TruncToInt(LevelExpression_Evaluate(&c->tCanFireExpression, T(c)));
     if (c->isCanFire) {
-        if (!CarGun_GetEye(Container(c), &c->tGunEye.tEye, &c->tGunEye.tOrientation)) {
+        if (!Car_GunEye(Container(c), &c->tGunEye.tEye, &c->tGunEye.tOrientation)) {
             c->tGunEye.tEye = Pos(c);
             c->tGunEye.tOrientation = M(c)->tOrientation;
         }

@@ -22,6 +22,7 @@
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
 #include "gameplay/weapons/projectiles/bombnet.h"
+#include "gameplay/objects/frame/actionmenuslots.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "script/script.h"
 #include "sound/soundsys.h"
@@ -282,6 +283,10 @@ static void C4BombArea_UpdateInternalDataHandler(QTask* ptQTask, void*) {
 }
 
 static QTask* PlayerTask(HumanPlayer* p) { return &p->tHuman.tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask; }
+
+void C4BombArea_ShowActionItem(QTask* ptArea) {
+    Slots_Call(ActionMenu_GetSlots()->pfSetItem, ptArea, (QTask*)nullptr, (ActionMenuAction)0);
+}
 
 // The local player in the box, on the ground, carrying C4: he is offered the area (and takes the
 // C4 in hand when he presses Activate holding something else); his Ready state reads the request.

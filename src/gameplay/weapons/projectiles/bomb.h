@@ -79,7 +79,7 @@ void C4Bomb_Disarm(C4BombArea* ptArea);
 // The first area, in level order, that the local player stands in (isInside), or null.
 C4BombArea* C4BombArea_FindInside(void);
 int C4Bomb_IsAnyActive(void);
-// The area offered in the action menu (the menu's item; a stand-in until the menu is built).
+// The area offered in the action menu for this tick (action 0, drawn by the menu).
 void C4BombArea_ShowActionItem(QTask* ptArea);
 // A received bomb body applied: 1 when it was taken (placed and armed, or a defuse of an area with
 // a bomb), 0 when it was refused as malformed or had nothing to act on.

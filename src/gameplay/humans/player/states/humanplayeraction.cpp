@@ -701,7 +701,7 @@ static void UpdateFreeLook(StateMachine*, QTask* ptOwner) {
     p->tHuman.isLockOrientation = 0;
     p->tHuman.isLockActivate = 0;
     if (HumanView* v = View(p)) {
-        v->vOffsetViewAlpha = v->vOffsetViewGamma = 0.0f;
+        v->vOffsetViewAlpha = v->vOffsetViewGamma = v->vIdealViewGamma = 0.0f;
         HumanView_SetObjectTarget(v, 0.0f, 0.0f, FREELOOK_STEP_ALPHA, FREELOOK_STEP_GAMMA);
     }
     if (p->tHuman.State.nStateState == HUMANPLAYER_STATE_FREE_LOOK) HumanPlayer_SetBodyState(p, PoseState(p));

@@ -32,6 +32,11 @@ struct QTask;
     SLOT(pfActivateObject, "the player activates nothing", void(HumanPlayer* ptPlayer, int32 nKind))                 \
     /* The mission computer's page. */                                                                                \
     SLOT(pfSetComputerPage, "the mission computer shows no page", void(int32 nPage))                                  \
+    /* A computer key's page while the computer is up: 1 when that page is shown (the key puts */                     \
+    /* the computer away), else 0 (the page changes, or stays when it cannot be shown). */                             \
+    SLOT(pfRequestComputerPage, "every computer key puts the mission computer away", int(int32 nPage))                \
+    /* The mission computer put away (nothing when it is not up). */                                                  \
+    SLOT(pfCloseComputer, "the mission computer stays up when the player puts it away", void(void))                  \
     /* The first-person weapon animation has ended (the view's controller); tests drive it. */                        \
     SLOT(pfIsWeaponAnimEnded, "the view's weapon animation decides", int(HumanPlayer* ptPlayer))                      \
     /* The weapon has a first-person animation of the kind; tests drive it. */                                        \

@@ -15,6 +15,7 @@
 #include "game/data/weapontype.h"
 #include "game/game.h"
 #include "game/gameservices.h"
+#include "gameplay/objects/frame/actionmenuslots.h"
 #include "gameplay/ai/brain/aievent.h"
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/player/humaninputrecord.h"
@@ -187,6 +188,8 @@ THE COMMON UPDATE
 static int HumanPlayer_StepAction(HumanPlayer* p, int isGrace, int isFireToo) {
     Human* h = &p->tHuman;
     HumanPlayer_SteerCarryVelocity(p, 0.0f, ACTIVATE_BRAKE, 0.0f, ACTIVATE_BRAKE);
+    // The action menu stays hidden while the action runs and for 10 ticks after.
+    Slots_Call(ActionMenu_GetSlots()->pfSetHidden, 10);
     int isBroken = 0;
     const int isHeld = h->avChannel[HUMANINPUT_ACTIVATE] != 0.0f ||
                        (isFireToo && h->avChannel[HUMANINPUT_FIRE] != 0.0f);

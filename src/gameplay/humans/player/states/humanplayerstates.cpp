@@ -10,12 +10,14 @@
 #include <cstring>
 
 #include "game/data/weapontype.h"
+#include "gameplay/objects/frame/actionmenuslots.h"
 #include "gameplay/humans/humancollide.h"
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/states/humanplayeractivate.h"
 #include "gameplay/humans/player/states/humanplayerhit.h"
+#include "gameplay/humans/player/states/humanplayerlook.h"
 #include "gameplay/humans/player/states/humanplayermove.h"
 #include "gameplay/humans/player/states/humanplayeraction.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
@@ -219,8 +221,8 @@ static const HumanPlayerStateRow humanplayerstates_atBody[] = {
     {49, "ClimbFence", HumanPlayer_InitStateClimbFence, nullptr},
     {50, "ClimbWire", HumanPlayer_InitStateClimbWire, nullptr},
     {51, "SlideWire", HumanPlayer_InitStateSlideWire, nullptr},
-    {52, "FreeLook", nullptr, nullptr},
-    {53, "MissionComputer", nullptr, nullptr},
+    {52, "FreeLook", HumanPlayer_InitStateFreeLook, nullptr},
+    {53, "MissionComputer", HumanPlayer_InitStateMissionComputer, HumanPlayer_ExitStateMissionComputer},
     {54, "Hit", HumanPlayer_InitStateHit, nullptr},
     {55, "Death", HumanPlayer_InitStateDeath, nullptr},
     {56, "WaitForSpawn", HumanPlayer_InitStateWaitForSpawn, nullptr},
@@ -416,7 +418,9 @@ void HumanPlayer_PreUpdateBody(StateMachine* ptMachine, QTask* ptOwner) {
     if (HumanPlayer_IsHeld(h, HUMANINPUT_RELOAD)) { b |= HUMANPLAYER_SIGNAL_RELOAD; p->nPerfectShotTimer = 0; }
     if (HumanPlayer_IsHeld(h, HUMANINPUT_ACTIVATE)) { b |= HUMANPLAYER_SIGNAL_ACTIVATE; p->nPerfectShotTimer = 0; }
     b = HumanPlayer_CommonSignals(p, b);
-    // The zoom keys scroll the action menu (not built: the menus' part) and step the weapon's zoom.
+    // The zoom keys rotate the action menu and step the weapon's zoom.
+    if (HumanPlayer_IsEdge(h, HUMANINPUT_ZOOM_IN)) Slots_Call(ActionMenu_GetSlots()->pfSetRotation, 1);
+    if (HumanPlayer_IsEdge(h, HUMANINPUT_ZOOM_OUT)) Slots_Call(ActionMenu_GetSlots()->pfSetRotation, -1);
     if (ptHandler && HumanPlayer_IsEdge(h, HUMANINPUT_ZOOM_IN)) { Weapon_RequestZoom(1, ptHandler); p->nPerfectShotTimer = 0; }
     if (ptHandler && HumanPlayer_IsEdge(h, HUMANINPUT_ZOOM_OUT)) { Weapon_RequestZoom(-1, ptHandler); p->nPerfectShotTimer = 0; }
     ptMachine->bStateSignal = b;

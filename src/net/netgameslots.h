@@ -1,0 +1,78 @@
+// What the network server and the player records ask of the bodies in the world: the humans, their
+// weapons and the pickups, which live in the gameplay layer. One slot record; the game fills it at
+// start-up from the gameplay layer, tests fill it with fakes. Every slot takes the player's record
+// (its human is the gameplay layer's business). An empty slot answers zero: nothing is in the
+// world, nothing is held, nothing is granted, so a server without bodies decides nothing for a
+// client.
+#pragma once
+
+#include "base/qtypes.h"
+#include "base/slots.h"
+#include "net/gamemsg.h"
+
+struct NetworkClient;
+struct QTask;
+
+// A weapon request as the server judges it (the weapon handler's message decoded).
+struct NetWeaponRequest {
+    int32 nActor;         // network id of the player whose weapon acts
+    int32 nWeapon;        // weapon id
+    int32 eWeaponType;    // "Weapon Type": 0 gun, 1 pistol, 2 shotgun, 4 grenade, 7 proximity mine, ...
+    int32 eCategory;      // "Weapon Category"
+    int32 nFireMode;
+    int32 nRoundsInSuccession;  // of the weapon type's first fire mode
+    float vEffectiveRange;      // metres, of the named fire mode
+    int32 nItemAt;        // body offset of the game-item id a thrown mine gets, -1 none
+};
+
+// SLOT(name, what an empty slot means, function type)
+#define NETGAME_SLOTS(SLOT)                                                                                          \
+    /* The player's human is placed in the world ("in game"). */                                                     \
+    SLOT(pfIsInWorld, "no player's body is in the world", int(NetworkClient* ptClient))                              \
+    SLOT(pfIsAlive, "no player's body is alive", int(NetworkClient* ptClient))                                       \
+    SLOT(pfGetPosition, "no player's body has a position", int(NetworkClient* ptClient, double avOut[3]))            \
+    /* Sets the last hit zone, adds damage x the zone's factor to the zone and the total, checks death; returns */   \
+    /* 1 when the total reached the human's damage limit. */                                                         \
+    SLOT(pfApplyDamage, "damage reaches no body", int(NetworkClient* ptClient, int32 nZone, float vDamage))          \
+    SLOT(pfGetDamageLimit, "a body takes no damage", float(NetworkClient* ptClient))                                 \
+    /* The 32-byte update entry of the player's human (first byte its id). */                                        \
+    SLOT(pfPackEntry, "no update entry is made", int(NetworkClient* ptClient, GMHumanEntry* ptOut))                 \
+    /* Whether the viewer sees the other player (near and far range in world units). */                             \
+    SLOT(pfIsVisible, "no player sees another", int(NetworkClient* ptViewer, NetworkClient* ptOther, float vNear,     \
+                                                    float vFar))                                                     \
+    SLOT(pfHoldsWeapon, "no player holds a weapon", int(NetworkClient* ptClient, int32 nWeapon))                     \
+    /* The weapon id of the category's weapon the human holds, -1 none. */                                           \
+    SLOT(pfHeldOfCategory, "no player holds a weapon", int32(NetworkClient* ptClient, int32 eCategory))             \
+    SLOT(pfWeaponCategory, "no weapon has a category", int32(int32 nWeapon))                                         \
+    /* A weapon request decoded; 0 when the body is not one. */                                                      \
+    SLOT(pfDecodeWeaponRequest, "no weapon request is understood",                                                   \
+         int(const uint8* pBody, int32 nLength, NetWeaponRequest* ptOut))                                            \
+    /* The pickup test of a game item for a position, a reach and a team. */                                         \
+    SLOT(pfPickupAccepts, "no pickup is granted",                                                                    \
+         int(QTask* ptItem, const double avPosition[3], float vReach, int32 nTeam))                                  \
+    SLOT(pfGivePickup, "no pickup reaches a body", void(NetworkClient* ptClient, QTask* ptItem))                     \
+    SLOT(pfDropWeapon, "no weapon is dropped", void(NetworkClient* ptClient, int32 nWeapon, const GMDrop* ptDrop))   \
+    /* The team of a spawn area by its level task id; 0 when there is no such area. */                              \
+    SLOT(pfSpawnAreaTeam, "no spawn area exists", int(int32 nLevelId, int32* pnTeam))                                \
+    /* The least recently used spawn point of the area, stamped; -1 none. */                                         \
+    SLOT(pfTakeSpawnPoint, "no spawn point exists", int32(int32 nLevelId))                                           \
+    SLOT(pfIsDefendingTeam, "no team defends", int(int32 nTeam))                                                     \
+    /* A plant (or defuse) in the named bomb area by this player may happen. */                                      \
+    SLOT(pfMayPlantBomb, "no bomb is planted", int(NetworkClient* ptClient, const GMBomb* ptBomb))                   \
+    SLOT(pfMayDefuseBomb, "no bomb is defused", int(NetworkClient* ptClient, const GMBomb* ptBomb))                  \
+    /* The mission's bomb record words (two) for a BOMB the server passes on. */                                     \
+    SLOT(pfBombWords, "the bomb record is empty", void(int32 anOut[2]))                                              \
+    /* A client's activation of a level task: the kind fits the task's type and the player reaches it. */            \
+    SLOT(pfMayActivate, "no player activates anything", int(NetworkClient* ptClient, const GMActivate* ptActivate))  \
+    /* Game items made from a table record: a GunPickup, a Mine or a Bomb of this type id; null otherwise. */        \
+    SLOT(pfCreateItem, "no game item is made from the table",                                                        \
+         QTask*(uint16 eTaskType, const uint8* pData, int32 nSize, uint16 nId))                                      \
+    SLOT(pfPlaySample, "no sample is played", void(NetworkClient* ptClient, const char* zSample))                    \
+    /* A line for the HUD's message scroller. */                                                                     \
+    SLOT(pfScroll, "the HUD shows no multiplayer line", void(const char* zText))
+
+struct NetGameSlots {
+    NETGAME_SLOTS(SLOT_FIELD)
+};
+// NetGame_GetSlots, NetGame_InstallSlots, NetGame_RemoveSlots, NetGame_GetSlotTable.
+SLOTS_DECLARE(NetGame, NetGameSlots);

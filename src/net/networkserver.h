@@ -1,0 +1,57 @@
+// The network server: the NetworkServer task, a child of the network manager only on the machine
+// that hosts. It is the session's authority: it hands out network ids from its pool, decides
+// spawns, pickups and drops, applies damage and keeps score on kills, relays what one player does
+// to the others, sends each client the position updates at its bandwidth's rate, and removes
+// clients whose connection has gone bad. Every message from a client is checked against its
+// sender (who it is, what it holds, where it is) and logged and dropped when it asks for more than
+// that player may do. Main thread only; every handler runs from the manager's network pass.
+#pragma once
+
+#include "base/qtypes.h"
+#include "net/netclient.h"
+#include "task/qtask.h"
+
+#define SERVER_POOL_IDS 34
+#define SERVER_CHECK_INTERVAL 5000
+#define SERVER_VOTE_INTERVAL 6000
+
+struct NetworkServer {
+    QTask tQTask;
+    int32* pnFreeIds;  // the pool, first in first out
+    int32 nFreeCount, nFreeSize;
+    int32 nConnectionCheckInterval;
+    int64 nLastConnectionCheck;  // -1
+    int32 nVoteCountInterval;
+    int64 nLastVoteCount;  // -1
+    int32 nChokedPasses, nNormalPasses;
+    int64 nLastRun;  // the previous Run (a server that stood still blames nobody), -1
+};
+
+void Server_RegisterTaskType(void);
+void Server_UnregisterTaskType(void);
+uint16 Server_GetTaskType(void);
+// The network manager's server child, null when this machine does not host.
+NetworkServer* Server_Get(void);
+// Made by the network manager when hosting starts; the pool filled.
+NetworkServer* Server_New(QTask* ptManager);
+
+// The id pool: the first free id (-1 and a log line when empty), an id back at the end.
+int32 Server_PopFreeNID(void);
+void Server_PushFreeNID(int32 nId);
+void Server_InitPool(NetworkServer* ptServer);
+void Server_ResynchPool(void);
+
+void Server_SendActivate(int32 nLevelId, int32 nValue, int32 nValue2);
+void Server_SendDestroyPlayer(NetworkClient* ptClient, int32 eReason);
+void Server_FreeClientDR(int32 nId);
+void Server_SendUpdates(NetworkServer* ptServer);
+// 1 good, 0 bad with the reason (256 bytes).
+int Server_IsConnectionGood(NetworkClient* ptClient, char zReason[256]);
+int Server_RunBadConnectCheck(NetworkServer* ptServer);
+int Server_RunIdleCheck(NetworkServer* ptServer);
+
+// The four account operations (clamped within 0 and "moneycap"; the player hears his balance).
+void Netshop_AddMoney(int32 nId, int32 nAmount);
+void Netshop_SetMoney(int32 nAmount, int32 nId);
+void Netshop_AddMoneyTeam(int32 nAmount, int32 nTeam);
+void Netshop_AddMoneyToAll(int32 nAmount);
