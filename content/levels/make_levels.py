@@ -982,6 +982,8 @@ def jeep_content(work, path, graph):
     with open(os.path.join(path, "objects.qsc"), "a") as handle:
         handle.write("\n".join(lines) + "\n")
     return models
+
+
 # ---- the demo squad -----------------------------------------------------------------------------
 # The two guards and a third who holds the house's door (HumanSoldier 191 with its brain 192,
 # "AI/192.qsc") are one squad (AISquad 190, "AI/Squad_190.qsc"): the squad becomes the parent of
