@@ -21,10 +21,10 @@ protected:
         if (IsSkipped()) return;
         Script_RegisterDynamicIntVariable("LightGate", &nGate);
         MagicObj_SetDefinition("pane", "pane", AlarmLightReflector_GetTaskType(), nullptr);
-        // The glare sprite: the levels' fireball picture, tinted by the draw.
+        // The glare sprite as the levels have it; the draw tints it.
         ptSprite = GameSprite_Request("alarmlight.spr");
         ASSERT_NE(ptSprite, nullptr);
-        ptSprite->ptFont = Font_Load(ZUL_LEVEL_CONTENT "/common/sprites/fireball.spr");
+        ptSprite->ptFont = Font_Load(ZUL_LEVEL_CONTENT "/common/sprites/alarmlight.spr");
         ASSERT_NE(ptSprite->ptFont, nullptr);
         RenderView_Init(&tView, 8);
     }
