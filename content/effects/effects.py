@@ -2,6 +2,7 @@
 ("burn1"), the fireball and the smoke puff of a blast ("fireball", "smoke2"), the blood spray and
 drops ("blood1", "blood2"), the muzzle flash seen along the barrel and from the side
 ("flash_front", "flash_side") and the dust a bullet knocks off a wall ("concrete1", "concrete2");
+the glow of the alarm lights and the cameras' lamps ("alarmlight");
 the blood splashes and stains on walls and floors ("hole_blood1".."hole_blood4") are drawn with the
 bullet holes (content/tools/impactgen.py).
 content/levels/make_levels.py converts them into the common textures and sprites every level loads. Every picture is deterministic: no random state.
@@ -16,7 +17,7 @@ import struct
 
 # The textures (decals) and the sprites, each name with its drawing.
 TEXTURES = ("burn1", "flash_front", "flash_side")
-SPRITES = ("fireball", "smoke2", "blood1", "blood2", "concrete1", "concrete2")
+SPRITES = ("fireball", "smoke2", "blood1", "blood2", "concrete1", "concrete2", "alarmlight")
 
 
 def targa(path, size, pixel):
@@ -95,7 +96,14 @@ def dust(lobes, phase):
     return pixel
 
 
+def glow(u, v):
+    """The alarm light's glare and the camera's lamp: a white glow the draw tints, soft to its rim."""
+    d = math.hypot(u, v)
+    return (255, 255, 255, max(0.0, 1.0 - d) ** 1.5)
+
+
 DRAWINGS = {
+    "alarmlight": glow,
     "burn1": scorch,
     "fireball": fireball,
     "smoke2": smoke,

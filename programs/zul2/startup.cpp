@@ -127,6 +127,7 @@
 #include "gameplay/objects/interact/switch.h"
 #include "gameplay/objects/alarm/alarmcontrol.h"
 #include "gameplay/objects/alarm/alarmlight.h"
+#include "gameplay/objects/alarm/computer.h"
 #include "gameplay/objects/alarm/computerobject.h"
 #include "gameplay/objects/alarm/scamera.h"
 #include "gameplay/objects/interact/scameracontrol.h"
@@ -659,7 +660,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(AmmoPickup_RegisterTaskType, AmmoPickup_UnregisterTaskType),
     ENGINEHUB_ROW(GunPickup_RegisterTaskType, GunPickup_UnregisterTaskType),
     ENGINEHUB_ROW(GenericPickup_RegisterTaskType, GenericPickup_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Computer_RegisterTaskType"),
+    ENGINEHUB_ROW(Computer_RegisterTaskType, Computer_UnregisterTaskType),
     ENGINEHUB_ROW(ComputerTextItem_RegisterTaskType, ComputerTextItem_UnregisterTaskType),
     ENGINEHUB_ROW(ComputerButtonItem_RegisterTaskType, ComputerButtonItem_UnregisterTaskType),
     ENGINEHUB_ROW(ComputerMenu_RegisterTaskType, ComputerMenu_UnregisterTaskType),
