@@ -12,12 +12,14 @@
 #include "game/options/config.h"
 #include "game/options/language.h"
 #include "gameplay/objects/frame/actionmenuslots.h"
+#include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerdamage.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
 #include "gameplay/humans/view/humancamera.h"
 #include "gameplay/weapons/effects/laserdot.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/pickups/gunpickup.h"
 #include "render/display.h"
 #include "render/draw2d.h"
 #include "render/font.h"
@@ -399,7 +401,25 @@ static void HumanPlayer_StatusDisplayHandler(QTask* ptQTask, void*) {
     HumanPlayer_StatusDisplay(p, (float)ptMode->nWidth, (float)ptMode->nHeight);
 }
 
+// "DrawActionItem" for the offers the player draws (the gun-pickup swaps): the pickup's weapon
+// icon, 10 pixels right of the slot's place; another object offered draws its own picture.
+#define HUMANPLAYERHUD_PICKUP_SHIFT 10.0f
+static void HumanPlayer_DrawActionItemHandler(QTask* ptQTask, void* pxContext) {
+    ActionMenuDrawRecord* r = static_cast<ActionMenuDrawRecord*>(pxContext);
+    const ActionMenuSlots* s = ActionMenu_GetSlots();
+    QTask* ptObject = nullptr;
+    if (!r || !s->pfGetItem || !s->pfGetItem(r->nSlot, &ptObject, nullptr, nullptr) || !ptObject) return;
+    if (GunPickup* g = GunPickup_From(ptObject)) {
+        const WeaponType* w = GunPickup_GetWeaponType(g);
+        r->vX += HUMANPLAYERHUD_PICKUP_SHIFT;
+        Slots_Call(s->pfDrawItem, w && w->tSprite.isLoaded ? &w->tSprite.tFont : (const Font*)nullptr, r);
+    } else if (ptObject != ptQTask) {
+        QTask_TriggerOptionalQTaskEvent(ptObject, LevelObject_GetDrawActionItemEvent(), r);
+    }
+}
+
 void HumanPlayer_AddHudRows(std::vector<QTaskHandlerRow>* ptRows) {
     if (WeaponType_GetStatusDisplayEvent() < QTASK_MAX_EVENTS)
         ptRows->push_back(QTaskHandlerRow(WeaponType_GetStatusDisplayEvent(), HumanPlayer_StatusDisplayHandler));
+    ptRows->push_back(QTaskHandlerRow(LevelObject_GetDrawActionItemEvent(), HumanPlayer_DrawActionItemHandler));
 }
