@@ -411,6 +411,16 @@ const FontGlyph* Font_GetGlyph(const Font* ptFont, int32 nGlyph) {
     return &ptFont->atGlyph[nGlyph - 1];
 }
 
+float Font_GetSpriteWidth(const Font* ptSprite) {
+    const FontGlyph* g = Font_GetGlyph(ptSprite, 1);
+    return g ? (float)g->nWidth : 0.0f;
+}
+
+float Font_GetSpriteHeight(const Font* ptSprite) {
+    const FontGlyph* g = Font_GetGlyph(ptSprite, 1);
+    return g ? (float)g->nHeight : 0.0f;
+}
+
 static const FontGlyph* Font_Default(const Font* ptFont) {
     return ptFont && ptFont->atGlyph ? &ptFont->atGlyph[ptFont->nGlyphs] : nullptr;
 }

@@ -55,6 +55,9 @@ uint16 Font_FindGlyph(const Font* ptFont, uint16 nCode);
 int32 Font_GetTextWidth(const char* zText, const Font* ptFont);
 // The glyph of a number (1 up), or null.
 const FontGlyph* Font_GetGlyph(const Font* ptFont, int32 nGlyph);
+// A sprite's size: its first picture's width and height, 0 without a sprite or a picture.
+float Font_GetSpriteWidth(const Font* ptSprite);
+float Font_GetSpriteHeight(const Font* ptSprite);
 // The default glyph's metrics.
 int32 Font_GetCellWidth(const Font* ptFont);
 int32 Font_GetLineHeight(const Font* ptFont);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/mem.h"
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayer.h"
@@ -216,6 +217,55 @@ TEST_F(ActivationTest, AHackCompletesAfterItsTimeAndTheCrouchedPlayerCrouchesAga
     Hold(1);
     EXPECT_EQ(t->isHackRequest, 1);
     EXPECT_EQ(State(), HUMANPLAYER_STATE_CROUCH);
+}
+
+// What the action menu draws for an object: the picture handed to its icon drawer and the place.
+struct DrawnItem {
+    const Font* ptPicture = nullptr;
+    float vX = 0.0f;
+    int nCalls = 0;
+};
+// Each action-menu picture stands for a record of its own, so that the drawn one is known.
+struct ActionItemPictures {
+    Font atPicture[LEVELOBJECT_ACTION_ITEMS] = {};
+    ActionMenuSlotsFake tMenu;
+    DrawnItem tDrawn;
+    ActionItemPictures() {
+        for (int32 i = 0; i < LEVELOBJECT_ACTION_ITEMS; i++) LevelObject_SetActionItemPicture(i, &atPicture[i]);
+        tMenu.pfDrawItem = [this](const Font* f, ActionMenuDrawRecord* r) { tDrawn = {f, r->vX, tDrawn.nCalls + 1}; };
+        tMenu.Install();
+    }
+    ~ActionItemPictures() { LevelObject_FreeActionItemPictures(); }
+    // The menu's "DrawActionItem" to the drawer at x = 175.
+    DrawnItem Draw(QTask* ptDrawer) {
+        tDrawn = {};
+        ActionMenuDrawRecord r = {0, 175.0f, 390.0f, 0.0f, 0.0f, nullptr};
+        QTask_TriggerOptionalQTaskEvent(ptDrawer, LevelObject_GetDrawActionItemEvent(), &r);
+        return tDrawn;
+    }
+};
+
+TEST_F(ActivationTest, TheActionMenuDrawsTheChosenPictureOfAGenericActionAndTheC4OfABombArea) {
+    ActionItemPictures t;
+    C4BombArea* a = New<C4BombArea>(C4BombArea_GetTaskType());
+    const DrawnItem tArea = t.Draw(&a->tQTask);
+    EXPECT_EQ(tArea.ptPicture, &t.atPicture[LevelObject_FindActionItem("STATUSSCREEN:a_c4.spr")]);
+    EXPECT_FLOAT_EQ(tArea.vX, 175.0f);
+    const struct {
+        const char* zSprite;
+        int nCalls;  // an unknown name draws nothing
+    } atCases[] = {{"STATUSSCREEN:a_turnwheel.spr", 1}, {"STATUSSCREEN:a_drag.spr", 1}, {"STATUSSCREEN:none.spr", 0}};
+    for (const auto& c : atCases) {
+        GenericTBA* g = New<GenericTBA>(GenericTBA_GetTaskType());
+        g->zSprite = static_cast<char*>(MEM_ALLOC((int32)strlen(c.zSprite) + 1, 1));
+        memcpy(g->zSprite, c.zSprite, strlen(c.zSprite) + 1);
+        QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(g), TaskParams_GetUpdateInternalDataEvent(), nullptr);
+        const DrawnItem tDrawn = t.Draw(reinterpret_cast<QTask*>(g));
+        EXPECT_EQ(tDrawn.nCalls, c.nCalls) << c.zSprite;
+        if (c.nCalls) {
+            EXPECT_EQ(tDrawn.ptPicture, &t.atPicture[LevelObject_FindActionItem(c.zSprite)]) << c.zSprite;
+        }
+    }
 }
 
 TEST_F(ActivationTest, PlacingC4GoesOnWhileActivateOrFireIsHeldWithoutGrace) {

@@ -10,6 +10,8 @@
 
 #include "app/serialize.h"
 #include "gameplay/doors_fixture.h"
+#include "gameplay/objects/frame/actionmenuslots.h"
+#include "support/slot_fake.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "world/magicobj.h"
 
@@ -152,6 +154,29 @@ TEST_F(SwitchTest, UnknownSpriteGivesNoActionItemAndHitsDestroyOnlyDestructableS
     const Vector3d P = Game_GetObjectPointPosition(T(s), 0);
     EXPECT_FALSE(Offers(T(s), Query({P.vX, P.vY - 0.5 * M_UNITS, P.vZ}, kLookingPlusY)));
     EXPECT_TRUE(Offers(T(u), Query({P.vX, P.vY - 0.5 * M_UNITS, P.vZ}, kLookingPlusY)));
+}
+
+namespace switchdraw {
+SLOTS_FAKE(ActionMenu, ActionMenuSlots, ACTIONMENU_SLOTS);
+}
+
+// The action menu's "DrawActionItem" draws the picture the switch names (each picture a record of
+// its own here, so that the drawn one is known), at the slot's place.
+TEST_F(SwitchTest, TheActionMenuDrawsThePictureItNames) {
+    if (IsSkipped()) return;
+    Font atPicture[LEVELOBJECT_ACTION_ITEMS] = {};
+    for (int32 i = 0; i < LEVELOBJECT_ACTION_ITEMS; i++) LevelObject_SetActionItemPicture(i, &atPicture[i]);
+    switchdraw::ActionMenuSlotsFake tMenu;
+    const Font* ptDrawn = nullptr;
+    float vDrawnX = 0.0f;
+    tMenu.pfDrawItem = [&](const Font* f, ActionMenuDrawRecord* r) { ptDrawn = f, vDrawnX = r->vX; };
+    tMenu.Install();
+    Switch* s = Make();
+    ActionMenuDrawRecord r = {1, 239.0f, 390.0f, 0.0f, 0.0f, nullptr};
+    QTask_TriggerOptionalQTaskEvent(T(s), LevelObject_GetDrawActionItemEvent(), &r);
+    EXPECT_EQ(ptDrawn, &atPicture[LevelObject_FindActionItem("STATUSSCREEN:action_pressbutton.spr")]);
+    EXPECT_FLOAT_EQ(vDrawnX, 239.0f);
+    LevelObject_FreeActionItemPictures();
 }
 
 /*

@@ -12,6 +12,7 @@
 #include "base/qreference.h"
 #include "environment/water.h"
 #include "game/options/netconfig.h"
+#include "gameplay/objects/frame/actionmenuslots.h"
 #include "gameplay/weapons/fire/zoom.h"
 #include "pickups_fixture.h"
 
@@ -388,6 +389,42 @@ TEST_F(PickupsTest, AZoomedSightHeldSteadySwaysTheViewAfterTwoSeconds) {
     QReference_DeleteAndClear(&t.ptParameters, &QTask_tQTaskRefMemPool);
     t.ptParameters = ptSaved;
     QTask_Delete(&z->tQTask);
+}
+
+namespace swapdraw {
+SLOTS_FAKE(ActionMenu, ActionMenuSlots, ACTIONMENU_SLOTS);
+}
+
+// A swap offer is drawn by the player: the pickup's weapon icon 10 pixels right of the slot's place.
+TEST_F(PlayerPickupsTest, TheActionMenuDrawsASwapOfferAsThePickupsWeaponIconShiftedRight) {
+    GunPickup* g = Place("WEAPON_ID_RIFLE", 0.5, 0.0);
+    ASSERT_NE(g, nullptr);
+    WeaponType* w = GunPickup_GetWeaponType(g);
+    ASSERT_NE(w, nullptr);
+    const int32 isLoaded = w->tSprite.isLoaded;
+    w->tSprite.isLoaded = 1;
+    QTask* ptPickup = List()->aptQTask[List()->nCount - 1];
+    swapdraw::ActionMenuSlotsFake tMenu;
+    const Font* ptDrawn = nullptr;
+    float vDrawnX = 0.0f;
+    tMenu.pfGetItem = [&](int32 nSlot, QTask** pptObject, QTask** pptDrawer, ActionMenuAction*) {
+        if (nSlot != 2) return 0;
+        *pptObject = ptPickup;
+        if (pptDrawer) *pptDrawer = ptHuman;
+        return 1;
+    };
+    tMenu.pfDrawItem = [&](const Font* f, ActionMenuDrawRecord* r) { ptDrawn = f, vDrawnX = r->vX; };
+    tMenu.Install();
+    ActionMenuDrawRecord r = {2, 239.0f, 390.0f, 0.0f, 0.0f, nullptr};
+    QTask_TriggerOptionalQTaskEvent(ptHuman, QTask_FindEvent("DrawActionItem", 1), &r);
+    EXPECT_EQ(ptDrawn, &w->tSprite.tFont);
+    EXPECT_FLOAT_EQ(vDrawnX, 249.0f);
+    EXPECT_EQ(tMenu.pfDrawItem.nCalls, 1);
+    // A slot that holds nothing draws nothing.
+    r.nSlot = 3;
+    QTask_TriggerOptionalQTaskEvent(ptHuman, QTask_FindEvent("DrawActionItem", 1), &r);
+    EXPECT_EQ(tMenu.pfDrawItem.nCalls, 1);
+    w->tSprite.isLoaded = isLoaded;
 }
 
 }  // namespace

@@ -323,22 +323,13 @@ static void ComputerTextItem_HitboxHandler(QTask* ptQTask, void* pxContext) {
                        t->tBox.vHeight);
 }
 
-static float Computer_FrameWidth(const Font* ptSprite) {
-    const FontGlyph* g = ptSprite ? Font_GetGlyph(ptSprite, 0) : nullptr;
-    return g ? (float)g->nWidth : 0.0f;
-}
-static float Computer_FrameHeight(const Font* ptSprite) {
-    const FontGlyph* g = ptSprite ? Font_GetGlyph(ptSprite, 0) : nullptr;
-    return g ? (float)g->nHeight : 0.0f;
-}
-
 static void ComputerButtonItem_UpdateBox(ComputerButtonItem* b) {
     float vLabelW = b->ptText ? (float)ScreenText_GetMaxRowWidth(b->ptText) : 0.0f;
     float vLabelH = b->ptText ? (float)ScreenText_GetHeight(b->ptText) : 0.0f;
-    float vFrameH = Computer_FrameHeight(b->aptSprite[0]);
+    float vFrameH = Font_GetSpriteHeight(b->aptSprite[0]);
     b->tBox.vX = b->vX;
     b->tBox.vY = b->vY;
-    b->tBox.vWidth = Computer_FrameWidth(b->aptSprite[0]) + vLabelW;
+    b->tBox.vWidth = Font_GetSpriteWidth(b->aptSprite[0]) + vLabelW;
     b->tBox.vHeight = vFrameH > vLabelH ? vFrameH : vLabelH;
 }
 
@@ -355,7 +346,7 @@ QTask* ComputerButtonItem_New(QTask* ptParent, int32 nItemId, int32 nUpId, int32
     b->aptSprite[2] = ptPressed;
     b->vX = vX;
     b->vY = vY;
-    b->ptText = zLabel && zLabel[0] ? Computer_NewText(ptFont, vX + Computer_FrameWidth(ptNormal), vY, zLabel, 1)
+    b->ptText = zLabel && zLabel[0] ? Computer_NewText(ptFont, vX + Font_GetSpriteWidth(ptNormal), vY, zLabel, 1)
                                     : nullptr;
     ComputerButtonItem_UpdateBox(b);
     return ptItem;
@@ -365,7 +356,7 @@ void ComputerButtonItem_SetPosition(QTask* ptItem, float vX, float vY) {
     ComputerButtonItem* b = ComputerButtonItem_Of(ptItem);
     b->vX = vX;
     b->vY = vY;
-    if (b->ptText) ScreenText_SetPosition(b->ptText, vX + Computer_FrameWidth(b->aptSprite[0]), vY);
+    if (b->ptText) ScreenText_SetPosition(b->ptText, vX + Font_GetSpriteWidth(b->aptSprite[0]), vY);
     ComputerButtonItem_UpdateBox(b);
 }
 
@@ -628,8 +619,8 @@ static void ComputerMenu_DrawHandler(QTask* ptQTask, void* pxContext) {
     // level or the picture there instead).
     const Font* ptPointer = Computer_GetSprite(m->isDragging ? "COMPUTER:pointer_hand.spr" : "COMPUTER:pointer.spr");
     if (ptPointer)
-        Draw2D_SpriteZ(0, ptPointer, m->vCursorX - 0.5f * Computer_FrameWidth(ptPointer),
-                       m->vCursorY - 0.5f * Computer_FrameHeight(ptPointer), 128.0f, 128.0f, 128.0f,
+        Draw2D_SpriteZ(0, ptPointer, m->vCursorX - 0.5f * Font_GetSpriteWidth(ptPointer),
+                       m->vCursorY - 0.5f * Font_GetSpriteHeight(ptPointer), 128.0f, 128.0f, 128.0f,
                        0x80000 | COMPUTER_STRIPS, 0, 600.0f);
     const uint32 k = Computer_Random() % 12u;
     const float vLamp = ((float)(k < 6 ? k : 12 - k) * 0.013333333f + 0.3f) * 128.0f;

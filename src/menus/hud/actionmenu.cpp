@@ -177,25 +177,16 @@ void ActionMenuScreen_SetHidden(int32 nTicks) {
 DRAWING
 ==============================================================================
 */
-static float GlyphWidth(const Font* f) {
-    const FontGlyph* g = f ? Font_GetGlyph(f, 1) : nullptr;
-    return g ? (float)g->nWidth : 0.0f;
-}
-static float GlyphHeight(const Font* f) {
-    const FontGlyph* g = f ? Font_GetGlyph(f, 1) : nullptr;
-    return g ? (float)g->nHeight : 0.0f;
-}
-
 void ActionMenuScreen_DrawItem(const Font* ptIcon, ActionMenuDrawRecord* r) {
     if (!r) return;
-    const float vLeft = r->vX - GlyphWidth(ptIcon) / 2.0f;
+    const float vLeft = r->vX - Font_GetSpriteWidth(ptIcon) / 2.0f;
     if (r->ptBackground)
         Draw2D_SpriteZW(0, r->ptBackground, vLeft, r->vY, 128.0f, 128.0f, 128.0f, 1.0f, 1.0f, ACTIONMENU_BLEND,
                         ACTIONMENU_LAYER);
     if (ptIcon)
         Draw2D_SpriteZW(0, ptIcon, vLeft, r->vY, 128.0f, 128.0f, 128.0f, 1.0f, 1.0f, ACTIONMENU_BLEND, ACTIONMENU_LAYER);
-    r->vWidth = GlyphWidth(ptIcon);
-    r->vHeight = GlyphHeight(ptIcon);
+    r->vWidth = Font_GetSpriteWidth(ptIcon);
+    r->vHeight = Font_GetSpriteHeight(ptIcon);
 }
 
 void ActionMenuScreen_Draw(ActionMenuScreen* m) {

@@ -12,12 +12,14 @@
 #include "game/options/config.h"
 #include "game/options/language.h"
 #include "gameplay/objects/frame/actionmenuslots.h"
+#include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerdamage.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
 #include "gameplay/humans/view/humancamera.h"
 #include "gameplay/weapons/effects/laserdot.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/pickups/gunpickup.h"
 #include "render/display.h"
 #include "render/draw2d.h"
 #include "render/font.h"
@@ -70,14 +72,6 @@ static const Font* Sprite(int32 e) {
     return humanplayerhud.aptSprite[e];
 }
 
-static float SpriteWidth(const Font* f) {
-    const FontGlyph* g = f ? Font_GetGlyph(f, 1) : nullptr;
-    return g ? (float)g->nWidth : 0.0f;
-}
-static float SpriteHeight(const Font* f) {
-    const FontGlyph* g = f ? Font_GetGlyph(f, 1) : nullptr;
-    return g ? (float)g->nHeight : 0.0f;
-}
 
 /*
 ==============================================================================
@@ -148,10 +142,10 @@ static void HumanPlayer_DrawHealthPanel(HumanPlayer* p, float H) {
     const float f = h->Damage.vLimit > 0.0f ? h->Damage.vTotal / h->Damage.vLimit : 0.0f;
     float v = 1.0f - f;
     if (v < 0.0f) v = 0.0f;
-    const float x0 = 40.0f - SpriteWidth(ptFrame) * 0.5f, y0 = H - 50.0f - SpriteHeight(ptFrame) * 0.5f;
+    const float x0 = 40.0f - Font_GetSpriteWidth(ptFrame) * 0.5f, y0 = H - 50.0f - Font_GetSpriteHeight(ptFrame) * 0.5f;
     if (ptFrame) Draw2D_Sprite(0, ptFrame, x0, y0, HUD_BLUE, 0, HUMANPLAYER_HUD_LAYER);
     if (ptFill && v != 0.0f) {
-        const float w = SpriteWidth(ptFill), ht = SpriteHeight(ptFill);
+        const float w = Font_GetSpriteWidth(ptFill), ht = Font_GetSpriteHeight(ptFill);
         const float xl = 38.0f - w * 0.5f, xr = 38.0f + w * 0.5f;
         const float yt = (H - 52.0f) - ht * 0.5f + ht * (1.0f - v), yb = (H - 52.0f) + ht * 0.5f;
         // Red when nearly dead, blue at full health.
@@ -159,7 +153,7 @@ static void HumanPlayer_DrawHealthPanel(HumanPlayer* p, float H) {
         Draw2D_SpriteQuadUV(ptFill, xl, yt, xr, yt, xl, yb, xr, yb, 0, 1.0f - v, 1, 1.0f - v, 0, 1, 1, 1, r, g, b, 1.0f,
                             1.0f, 0, HUMANPLAYER_HUD_BLEND, HUMANPLAYER_HUD_LAYER);
     }
-    const float x1 = x0 + SpriteWidth(ptFrame) + 5.0f;
+    const float x1 = x0 + Font_GetSpriteWidth(ptFrame) + 5.0f;
     if (const Font* ptLamp = Sprite(HUDSPRITE_VISIBILITY_ALERT)) {
         if (h->nSpotted == 0) Draw2D_Sprite(0, ptLamp, x1 + 10.0f, y0, HUD_BLUE, 0, HUMANPLAYER_HUD_LAYER);
         else Draw2D_Sprite(0, ptLamp, x1 + 10.0f, y0, 0.8f * HUD_FULL, 0.4f * HUD_FULL, 0.5f * HUD_FULL, 0, HUMANPLAYER_HUD_LAYER);
@@ -170,7 +164,7 @@ static void HumanPlayer_DrawHealthPanel(HumanPlayer* p, float H) {
         const float vVisible = h->vVisibilityFactor < 0.0f ? 0.0f : h->vVisibilityFactor > 1.0f ? 1.0f : h->vVisibilityFactor;
         float t = (vVisible - 0.5f) * 2.0f;
         t = t < 0.0f ? 0.0f : t;
-        const float w = SpriteWidth(ptBar), ht = SpriteHeight(ptBar);
+        const float w = Font_GetSpriteWidth(ptBar), ht = Font_GetSpriteHeight(ptBar);
         const float yt = y1 + ht * (1.0f - vVisible), yb = y1 + ht;
         Draw2D_SpriteQuadUV(ptBar, xv, yt, xv + w, yt, xv, yb, xv + w, yb, 0, 1.0f - vVisible, 1, 1.0f - vVisible, 0, 1, 1,
                             1, (t + 1.0f) * 0.4f * HUD_FULL, (0.6f - 0.4f * t) * HUD_FULL, (1.0f - 0.8f * t) * HUD_FULL, 1.0f,
@@ -179,7 +173,7 @@ static void HumanPlayer_DrawHealthPanel(HumanPlayer* p, float H) {
     // The scale: "50m" level with the meter's top, "0m" with its bottom, both left of it.
     if (ScreenText* t = HudText(HUDTEXT_SCALE, "50m")) {
         const float x = xv - TextWidth(t) - 7.0f;
-        const float ht = SpriteHeight(Sprite(HUDSPRITE_VISIBILITY_FILL));
+        const float ht = Font_GetSpriteHeight(Sprite(HUDSPRITE_VISIBILITY_FILL));
         DrawText(t, x, y1 - TextHeight(t) * 0.5f, HUD_BLUE);
         t = HudText(HUDTEXT_SCALE, "0m");
         DrawText(t, x, y1 + ht - TextHeight(t) * 0.5f, HUD_BLUE);
@@ -190,7 +184,7 @@ static void HumanPlayer_DrawHealthPanel(HumanPlayer* p, float H) {
     else if (h->ePose == HUMAN_POSE_PRONE) eStance = HUDSPRITE_STANCE_LYING;
     else eStance = h->isRunning ? HUDSPRITE_STANCE_RUNNING : HUDSPRITE_STANCE_STANDING;
     if (const Font* ptIcon = Sprite(eStance))
-        Draw2D_Sprite(0, ptIcon, xv + 4.0f, H - 50.0f + 29.0f - SpriteHeight(ptIcon), HUD_BLUE, 0, HUMANPLAYER_HUD_LAYER);
+        Draw2D_Sprite(0, ptIcon, xv + 4.0f, H - 50.0f + 29.0f - Font_GetSpriteHeight(ptIcon), HUD_BLUE, 0, HUMANPLAYER_HUD_LAYER);
 }
 
 static void HumanPlayer_DrawProgressBar(HumanPlayer* p, float W, float H) {
@@ -311,7 +305,7 @@ void HumanPlayer_DrawInventory(WeaponHandler* ptHandler) {
             }
             const WeaponTypeSprite* ptIcon = &ptItem->ptWeaponType->tSprite;
             if (ptIcon->isLoaded) {
-                const float vIconWidth = SpriteWidth(&ptIcon->tFont);
+                const float vIconWidth = Font_GetSpriteWidth(&ptIcon->tFont);
                 Draw2D_Sprite(0, &ptIcon->tFont, x + (w - vIconWidth) * 0.5f, y + TextHeight(t), HUD_FULL, HUD_FULL, HUD_FULL,
                               0, HUMANPLAYER_HUD_LAYER);
             }
@@ -399,7 +393,25 @@ static void HumanPlayer_StatusDisplayHandler(QTask* ptQTask, void*) {
     HumanPlayer_StatusDisplay(p, (float)ptMode->nWidth, (float)ptMode->nHeight);
 }
 
+// "DrawActionItem" for the offers the player draws (the gun-pickup swaps): the pickup's weapon
+// icon, 10 pixels right of the slot's place; another object offered draws its own picture.
+#define HUMANPLAYERHUD_PICKUP_SHIFT 10.0f
+static void HumanPlayer_DrawActionItemHandler(QTask* ptQTask, void* pxContext) {
+    ActionMenuDrawRecord* r = static_cast<ActionMenuDrawRecord*>(pxContext);
+    const ActionMenuSlots* s = ActionMenu_GetSlots();
+    QTask* ptObject = nullptr;
+    if (!r || !s->pfGetItem || !s->pfGetItem(r->nSlot, &ptObject, nullptr, nullptr) || !ptObject) return;
+    if (GunPickup* g = GunPickup_From(ptObject)) {
+        const WeaponType* w = GunPickup_GetWeaponType(g);
+        r->vX += HUMANPLAYERHUD_PICKUP_SHIFT;
+        Slots_Call(s->pfDrawItem, w && w->tSprite.isLoaded ? &w->tSprite.tFont : (const Font*)nullptr, r);
+    } else if (ptObject != ptQTask) {
+        QTask_TriggerOptionalQTaskEvent(ptObject, LevelObject_GetDrawActionItemEvent(), r);
+    }
+}
+
 void HumanPlayer_AddHudRows(std::vector<QTaskHandlerRow>* ptRows) {
     if (WeaponType_GetStatusDisplayEvent() < QTASK_MAX_EVENTS)
         ptRows->push_back(QTaskHandlerRow(WeaponType_GetStatusDisplayEvent(), HumanPlayer_StatusDisplayHandler));
+    ptRows->push_back(QTaskHandlerRow(LevelObject_GetDrawActionItemEvent(), HumanPlayer_DrawActionItemHandler));
 }

@@ -170,9 +170,17 @@ const char* const LevelObject_azActionItems[LEVELOBJECT_ACTION_ITEMS] = {
 };
 
 static struct {
-    Font* aptPicture[LEVELOBJECT_ACTION_ITEMS];
+    const Font* aptPicture[LEVELOBJECT_ACTION_ITEMS];
+    Font* aptLoaded[LEVELOBJECT_ACTION_ITEMS];  // the ones loaded here and freed here
     uint8 aisTried[LEVELOBJECT_ACTION_ITEMS];
 } levelobject_items;
+
+static void LevelObject_FreeActionItemPicture(int32 i) {
+    if (levelobject_items.aptLoaded[i]) Font_Free(levelobject_items.aptLoaded[i]);
+    levelobject_items.aptLoaded[i] = nullptr;
+    levelobject_items.aptPicture[i] = nullptr;
+    levelobject_items.aisTried[i] = 0;
+}
 
 uint16 LevelObject_GetDrawActionItemEvent(void) {
     const int32 e = QTask_FindEvent("DrawActionItem", 1);
@@ -183,18 +191,22 @@ void LevelObject_DrawActionItem(int32 nItem, void* pxRecord) {
     if (nItem < 0 || nItem >= LEVELOBJECT_ACTION_ITEMS || !pxRecord) return;
     if (!levelobject_items.aisTried[nItem]) {
         levelobject_items.aisTried[nItem] = 1;
-        levelobject_items.aptPicture[nItem] = Font_Load(LevelObject_azActionItems[nItem]);
+        levelobject_items.aptLoaded[nItem] = Font_Load(LevelObject_azActionItems[nItem]);
+        levelobject_items.aptPicture[nItem] = levelobject_items.aptLoaded[nItem];
     }
-    Slots_Call(ActionMenu_GetSlots()->pfDrawItem, (const Font*)levelobject_items.aptPicture[nItem],
+    Slots_Call(ActionMenu_GetSlots()->pfDrawItem, levelobject_items.aptPicture[nItem],
                static_cast<ActionMenuDrawRecord*>(pxRecord));
 }
 
+void LevelObject_SetActionItemPicture(int32 nItem, const Font* ptPicture) {
+    if (nItem < 0 || nItem >= LEVELOBJECT_ACTION_ITEMS) return;
+    LevelObject_FreeActionItemPicture(nItem);
+    levelobject_items.aptPicture[nItem] = ptPicture;
+    levelobject_items.aisTried[nItem] = ptPicture ? 1 : 0;
+}
+
 void LevelObject_FreeActionItemPictures(void) {
-    for (int32 i = 0; i < LEVELOBJECT_ACTION_ITEMS; i++) {
-        if (levelobject_items.aptPicture[i]) Font_Free(levelobject_items.aptPicture[i]);
-        levelobject_items.aptPicture[i] = nullptr;
-        levelobject_items.aisTried[i] = 0;
-    }
+    for (int32 i = 0; i < LEVELOBJECT_ACTION_ITEMS; i++) LevelObject_FreeActionItemPicture(i);
 }
 
 int32 LevelObject_FindActionItem(const char* zName) {

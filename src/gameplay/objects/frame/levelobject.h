@@ -22,6 +22,8 @@
 // LevelObject_SendRemoveSymbols (only when the task holds a level task id), expressions freed.
 #pragma once
 
+struct Font;
+
 #include <cstddef>
 
 #include "app/taskparams.h"
@@ -138,5 +140,8 @@ uint16 LevelObject_GetDrawActionItemEvent(void);
 // A "DrawActionItem" handler's drawing: item n's picture (loaded at its first drawing; a missing
 // one is not looked for again) through the action menu's icon drawer.
 void LevelObject_DrawActionItem(int32 nItem, void* pxRecord);
+// Item n's picture given by the caller, who keeps it (a screen that loaded the pictures itself);
+// null: loaded again at the next drawing.
+void LevelObject_SetActionItemPicture(int32 nItem, const Font* ptPicture);
 // The loaded pictures freed (the action menu's end).
 void LevelObject_FreeActionItemPictures(void);

@@ -178,6 +178,10 @@ void GenericTBA_RegisterTaskType(void) {
          })},
         {ObjectEvents_GetEvent(OBJECTEVENT_ACTIVATE),
          static_cast<QTaskEventHandler>([](QTask* p, void*) { LevelObject_BeginUse(&G(p)->tInUse); })},
+        // The chosen picture (none when the name matches no picture).
+        {LevelObject_GetDrawActionItemEvent(), static_cast<QTaskEventHandler>([](QTask* p, void* px) {
+             LevelObject_DrawActionItem(G(p)->nSpriteItem, px);
+         })},
         {Serialize_GetSerializeParameterListEvent(), GenericTBA_GetSaveListHandler},
     };
     TaskTypeDesc tDesc = {"GenericTBA", (int32)sizeof(GenericTBA), ExplodeObject_GetTaskType(),

@@ -204,6 +204,10 @@ void Switch_RegisterTaskType(void) {
              LevelObject_RemoveSymbols(p, &S(p)->isSymbolsRegistered, TASKTYPEDESC_TABLE(switch_atSymbols));
          })},
         {ModelObj_GetUpdateAttachmentEvent(), Switch_UpdateAttachmentHandler},
+        // The chosen picture (none when the name matches no picture).
+        {LevelObject_GetDrawActionItemEvent(), static_cast<QTaskEventHandler>([](QTask* p, void* px) {
+             LevelObject_DrawActionItem(S(p)->nSpriteItem, px);
+         })},
         {Serialize_GetSerializeParameterListEvent(), Switch_GetSaveListHandler},
         {Serialize_GetDeSerializeEvent(), Switch_DeSerializeHandler},
     };

@@ -282,6 +282,9 @@ static void C4BombArea_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     LevelExpression_Compile(&a->tActiveExpression, ptQTask);
 }
 
+// Its picture in the action menu: "a_c4.spr".
+#define C4BOMBAREA_ITEM 9
+
 static QTask* PlayerTask(HumanPlayer* p) { return &p->tHuman.tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask; }
 
 void C4BombArea_ShowActionItem(QTask* ptArea) {
@@ -383,6 +386,9 @@ void C4Bomb_RegisterTaskTypes(void) {
          })},
         {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), static_cast<QTaskEventHandlerNoContext>([](QTask* p) {
              LevelObject_RemoveSymbols(p, &A(p)->isSymbolsRegistered, TASKTYPEDESC_TABLE(c4bombarea_atSymbols));
+         })},
+        {LevelObject_GetDrawActionItemEvent(), static_cast<QTaskEventHandler>([](QTask*, void* px) {
+             LevelObject_DrawActionItem(C4BOMBAREA_ITEM, px);
          })},
     };
     uint16 eParent = EditorRigidObj_GetType();
