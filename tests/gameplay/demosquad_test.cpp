@@ -1,6 +1,6 @@
 // The demo mission's squad in the running program (null sound device): a shot heard near one of
 // the guards brings the squad of the two patrolling guards and the guard who holds the house into
-// its search, and the guards make for the noise. Their positions are logged.
+// its search, and all three guards make for the noise. Their positions are logged.
 #include <cmath>
 #include <cstdio>
 
@@ -63,11 +63,12 @@ TEST_F(DemoSquad, AShotNearOneGuardBringsTheSquadToSearchAndTheGuardsConvergeOnI
     for (int32 g = 0; g < 3; g++)
         printf("guard %d: %.1f m from the shot at first, %.1f m at the nearest\n", (int)g + 1, avStart[g], avNearest[g]);
     EXPECT_TRUE(isSearching);
-    // The two group leaders (guard 1 and the house's guard) come to the shot; guard 2 is ordered to
-    // follow guard 1 in formation.
+    // The two group leaders (guard 1 and the house's guard) come to the shot; guard 2 follows guard 1
+    // in formation and comes with him.
     EXPECT_LT(avNearest[0], 4.0);
     EXPECT_LT(avNearest[2], std::fmin(4.0, avStart[2] - 5.0));
     EXPECT_TRUE(isFollowing);
+    EXPECT_LT(avNearest[1], std::fmin(4.0, avStart[1] - 5.0));
     for (HumanAI* a : aptGuard) EXPECT_EQ(a->tBody.isDead, 0);
 }
 
