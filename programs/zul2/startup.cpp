@@ -265,6 +265,7 @@
 #include "menus/togglebox.h"
 #include "menus/screen.h"
 #include "zul2/debugfont.h"
+#include "zul2/netgamebodies.h"
 #include "zul2/standins.h"
 
 /*
@@ -685,6 +686,7 @@ static const EngineHubRow startup_atGameHumans[] = {
     ENGINEHUB_ROW(HumanPlayerInput_RegisterTaskType, HumanPlayerInput_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("HumanRemote_RegisterTaskType"),
     ENGINEHUB_ROW(HumanSoldier_RegisterTaskType, HumanSoldier_UnregisterTaskType),
+    ENGINEHUB_ROW(NetGameBodies_ProvideSlots, NetGameBodies_WithdrawSlots),
 };
 static const EngineHubRow startup_atGameAI[] = {
     ENGINEHUB_ROW(PatrolPath_RegisterTaskType, PatrolPath_UnregisterTaskType),

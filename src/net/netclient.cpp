@@ -13,6 +13,7 @@
 #include "net/netcommand.h"
 #include "net/netgameitem.h"
 #include "net/netgameslots.h"
+#include "net/nethandlerrows.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/networkserver.h"
@@ -450,11 +451,7 @@ static void Client_PickupHandler(QTask* ptQTask, void* pxContext) {
 REGISTRATION
 ==============================================================================
 */
-struct ClientHandlerRow {
-    const char* zEvent;
-    QTaskEventHandler pfHandler;
-};
-static const ClientHandlerRow netclient_atHandlers[] = {
+static const NetHandlerRow netclient_atHandlers[] = {
     {"NetManager-GMPickup", Client_PickupHandler},     {"NetManager-GMDrop", Client_DropHandler},
     {"NetManager-GMChat", Client_ChatHandler},         {"NetManager-GMKill", Client_KillHandler},
     {"NetManager-GMPing", Client_PingHandler},         {"NetManager-GMPong", Client_Pong},
@@ -467,10 +464,7 @@ void Client_RegisterTaskType(void) {
     QTask_LinkQTaskEventHandler(netclient_eType, QTASK_EVENT_CREATE, Client_CreateHandler, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(netclient_eType, QTASK_EVENT_RUN, Client_RunHandler, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(netclient_eType, QTASK_EVENT_DELETE, Client_DeleteHandler, __FILE__, __LINE__);
-    for (const ClientHandlerRow& t : netclient_atHandlers) {
-        int32 eEvent = QTask_FindEvent(t.zEvent, 1);
-        if (eEvent >= 0) QTask_LinkQTaskEventHandler(netclient_eType, (uint16)eEvent, t.pfHandler, __FILE__, __LINE__);
-    }
+    NetHandlerRows_Link(netclient_eType, netclient_atHandlers, __FILE__);
 }
 
 void Client_UnregisterTaskType(void) {

@@ -14,6 +14,7 @@
 #include "game/options/netconfig.h"
 #include "net/netgameitem.h"
 #include "net/netgameslots.h"
+#include "net/nethandlerrows.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 
@@ -690,11 +691,7 @@ static void Server_DeleteHandler(QTask* ptQTask) {
     s->nFreeCount = s->nFreeSize = 0;
 }
 
-struct ServerHandlerRow {
-    const char* zEvent;
-    QTaskEventHandler pfHandler;
-};
-static const ServerHandlerRow netserver_atHandlers[] = {
+static const NetHandlerRow netserver_atHandlers[] = {
     {"NetManager-GMPing", Server_PingHandler},
     {"NetManager-GMObjective", Server_ObjectiveHandler},
     {"NetManager-GMBomb", Server_BombHandler},
@@ -720,10 +717,7 @@ void Server_RegisterTaskType(void) {
     QTask_LinkQTaskEventHandler(netserver_eType, QTASK_EVENT_CREATE, Server_CreateHandler, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(netserver_eType, QTASK_EVENT_RUN, Server_RunHandler, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(netserver_eType, QTASK_EVENT_DELETE, Server_DeleteHandler, __FILE__, __LINE__);
-    for (const ServerHandlerRow& t : netserver_atHandlers) {
-        int32 eEvent = QTask_FindEvent(t.zEvent, 1);
-        if (eEvent >= 0) QTask_LinkQTaskEventHandler(netserver_eType, (uint16)eEvent, t.pfHandler, __FILE__, __LINE__);
-    }
+    NetHandlerRows_Link(netserver_eType, netserver_atHandlers, __FILE__);
 }
 
 void Server_UnregisterTaskType(void) {
