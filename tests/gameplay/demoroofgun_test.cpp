@@ -1,12 +1,14 @@
 // The demo mission's mounted gun on the house's roof: its barrel is the machine gun's model, turned
 // about the mount's pivot with the muzzle 1.3 m ahead along the barrel, and manned by the player it
-// fires, the flash standing at that muzzle.
+// fires, the flash standing at that muzzle; a guard who mans it and leaves it sets it free.
 #include "gameplay/demoflow_fixture.h"
 
 #include <cmath>
 
 #include "game/data/weapontype.h"
 #include "game/gameservices.h"
+#include "gameplay/humans/soldier/humansoldier.h"
+#include "gameplay/humans/soldier/humansoldierstates.h"
 #include "gameplay/weapons/effects/muzzleflash.h"
 #include "gameplay/weapons/fire/stationarygun.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
@@ -56,6 +58,31 @@ TEST_F(DemoRoofGun, TheRoofGunHasItsBarrelAndFiresFromItsMuzzle) {
     EXPECT_NEAR(tFlash.vX, tMuzzle.vX, 1.0);
     EXPECT_NEAR(tFlash.vY, tMuzzle.vY, 1.0);
     EXPECT_NEAR(tFlash.vZ, tMuzzle.vZ, 1.0);
+}
+
+TEST_F(DemoRoofGun, AGuardWhoLeavesTheRoofGunSetsItFree) {
+    ASSERT_TRUE(IsLevelLoaded());
+    QTask* ptGunTask = LevelQTaskID_GetTask(130);
+    StationaryGun* g = ptGunTask ? StationaryGun_From(ptGunTask) : nullptr;
+    ASSERT_NE(g, nullptr);
+    HumanSoldier* s = HumanSoldier_From(LevelQTaskID_GetTask(150));
+    ASSERT_NE(s, nullptr);
+    Human* h = &s->tHuman;
+    StationaryGunActivation tActivation = {LevelQTaskID_GetTask(150), 0};
+    QTask_TriggerQTaskEvent(ptGunTask, ObjectEvents_GetEvent(OBJECTEVENT_ACTIVATE), &tActivation);
+    ASSERT_EQ(g->ptUser, tActivation.ptHuman);
+    Human_SetUseObject(h, ptGunTask);
+    HumanSoldier_SetState(s, HUMANSOLDIER_STATE_STATIONARY_GUN);
+    float avChannels[HUMAN_CHANNELS] = {};
+    HumanSoldier_Update(s, avChannels);
+    EXPECT_EQ(h->State.nStateState, HUMANSOLDIER_STATE_STATIONARY_GUN);
+    EXPECT_EQ(g->ptUser, tActivation.ptHuman) << "still manned";
+    avChannels[26] = 1.0f;  // the brain's word to leave the gun
+    HumanSoldier_Update(s, avChannels);
+    EXPECT_NE(h->State.nStateState, HUMANSOLDIER_STATE_STATIONARY_GUN);
+    EXPECT_EQ(g->ptUser, nullptr);
+    EXPECT_EQ(g->isInUse, 0) << "free for the next user";
+    EXPECT_EQ(Human_GetUseObject(h), nullptr);
 }
 
 }  // namespace

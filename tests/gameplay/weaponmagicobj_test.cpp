@@ -58,6 +58,28 @@ TEST_F(WeaponMagicObjTest, TheHandShowsTheActiveWeaponAndNothingWithoutOne) {
     EXPECT_STREQ(WeaponMagicObj_GetModelName(ptRoot), "none") << "no human above";
 }
 
+// A model's points are made in its magic-object container, which is no child of the model's
+// task: the body's weapon points are found there, the second one by the request's index.
+TEST_F(WeaponMagicObjTest, TheBodysWeaponPointsAreFoundInItsModelsMagicObjects) {
+    ASSERT_NE(MagicObjContainer_GetType(), QTASK_TYPE_UNDEFINED);
+    Human* h = Human_From(ptHuman);
+    ASSERT_NE(h, nullptr);
+    ModelObj* ptBody = &h->tBoneDynCubeObj.tModelObj;
+    ASSERT_EQ(ptBody->ptMagicObjContainer, nullptr);
+    ptBody->ptMagicObjContainer = MagicObjContainer_New(nullptr, ptHuman);
+    QTask* atPoint[2] = {NewMagicObj("WeaponMagicObj", ptBody->ptMagicObjContainer),
+                         NewMagicObj("WeaponMagicObj", ptBody->ptMagicObjContainer)};
+    ASSERT_NE(atPoint[1], nullptr);
+    for (int32 i = 0; i < 2; i++) {
+        WeaponObjectRequest tRequest = {nullptr, i, 1};
+        QTask_TriggerOptionalQTaskEvent(ptHuman, Weapon_GetWeaponObjectEvent(), &tRequest);
+        EXPECT_EQ(tRequest.ptObject, &reinterpret_cast<MagicObj*>(atPoint[i])->tRigid.tModelObj) << i;
+        EXPECT_EQ(tRequest.isFirstPerson, 0) << i;
+    }
+    QTask_Delete(ptBody->ptMagicObjContainer);
+    ptBody->ptMagicObjContainer = nullptr;
+}
+
 TEST_F(WeaponMagicObjTest, AnEmptyLauncherShowsItsRocketAgainAfterAReload) {
     WeaponItem* ptRifle = Arm("WEAPON_ID_RIFLE");
     QTask* ptRocket = NewMagicObj("RPGRocket", NewMagicObj("WeaponMagicObj", ptHuman));

@@ -136,3 +136,30 @@ TEST_F(ComputerGlTest, TheLogDrawsItsEntriesWithGreenSeparators) {
     auto isLight = [](int r, int g, int b) { return std::min(r, std::min(g, b)) > 200; };
     EXPECT_GT(Count(an, 100, 330, 200, 346, isLight), 20) << "no tab labels";
 }
+
+// The text pages keep the spaces between words (the space belongs to the word before it): a
+// two-word entry shows a gap at least a cell wide between its words, and wraps to the next row
+// only when a word no longer fits.
+TEST_F(ComputerGlTest, TheTextPagesKeepTheSpacesBetweenWords) {
+    ComputerLog_Add("MM MM");
+    ComputerMenu_Open(COMPUTER_PAGE_LOG);
+    Tick();
+    std::vector<uint8> an = Shot();
+    auto isText = [](int r, int, int b) { return b > 120 && b > r + 40; };
+    // The entry's row: the columns with ink, and the widest run of empty columns between them.
+    int nFirst = -1, nLast = -1, nGap = 0, nRun = 0;
+    for (int x = 140; x < 400; x++) {
+        const bool isInk = Count(an, x, 50, x + 1, 80, isText) > 0;
+        if (!isInk) {
+            nRun++;
+            continue;
+        }
+        if (nFirst >= 0) nGap = std::max(nGap, nRun);
+        if (nFirst < 0) nFirst = x;
+        nLast = x;
+        nRun = 0;
+    }
+    ASSERT_GE(nFirst, 0) << "no entry drawn";
+    EXPECT_GE(nGap, 5) << "the words stand against each other";
+    EXPECT_GT(nLast - nFirst, 4 * 5) << "four letters and a space";
+}

@@ -22,6 +22,7 @@
 #include "gameplay/objects/doors/door.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/objects/interact/switch.h"
+#include "gameplay/weapons/fire/stationarygun.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "sound/soundsys.h"
 #include "world/anim/animres.h"
@@ -996,6 +997,8 @@ static void HumanSoldier_LeaveStationaryGun(HumanSoldier* s) {
     Human* h = H(s);
     if (HumanView* v = HumanView_FromHuman(h)) HumanView_ClearOverride(v);
     h->isLockOrientation = 0;
+    // The gun is free again for the next user (a guard or the player).
+    StationaryGun_Release(StationaryGun_From(Human_GetUseObject(h)));
     h->isLockActivate = 0;
     h->isCheckActivateButton = 1;
     Human_SetUseObject(h, nullptr);

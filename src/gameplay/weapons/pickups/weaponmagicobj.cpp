@@ -181,21 +181,32 @@ int WeaponMagicObj_IsDrawn(QTask* ptObject) {
 THE WEAPON OBJECT OF A HUMAN
 ==============================================================================
 */
-// The nIndex-th WeaponMagicObj below the task (depth first), counting down *pnLeft.
-static ModelObj* FindWeaponObject(QTask* ptQTask, int32* pnLeft) {
+// The nIndex-th WeaponMagicObj below the task (depth first, ptSkip and what is below it left
+// out), counting down *pnLeft.
+static ModelObj* FindWeaponObject(QTask* ptQTask, int32* pnLeft, QTask* ptSkip = nullptr) {
     for (QTask* c = QTask_GetFirstChild(ptQTask); c; c = QTask_GetNextSibling(c)) {
+        if (c == ptSkip) continue;
         if (IsType(c, weaponmagicobj.aeType[WMO_WEAPON]) && (*pnLeft)-- == 0)
             return &reinterpret_cast<MagicObj*>(c)->tRigid.tModelObj;
-        if (ModelObj* m = FindWeaponObject(c, pnLeft)) return m;
+        if (ModelObj* m = FindWeaponObject(c, pnLeft, ptSkip)) return m;
     }
     return nullptr;
 }
-static ModelObj* WeaponObjectUnder(QTask* ptQTask, int32 nIndex) {
+// The nIndex-th weapon point of a model: its points are made in the model's magic-object
+// container (which is no child of the model's task), points hung on by hand are children of the
+// task. ptSkip is a child task not to look into.
+static ModelObj* WeaponObjectOfModel(ModelObj* ptModel, int32* pnLeft, QTask* ptSkip) {
+    if (ptModel->ptMagicObjContainer)
+        if (ModelObj* m = FindWeaponObject(ptModel->ptMagicObjContainer, pnLeft, ptSkip)) return m;
+    return FindWeaponObject(&ptModel->tDynCubeObj.tQObj.tQTask, pnLeft, ptSkip);
+}
+// The nIndex-th point, or the first when the model has only one (the first-person hands).
+static ModelObj* WeaponObjectUnder(ModelObj* ptModel, int32 nIndex, QTask* ptSkip) {
     int32 nLeft = nIndex;
-    ModelObj* m = FindWeaponObject(ptQTask, &nLeft);
+    ModelObj* m = WeaponObjectOfModel(ptModel, &nLeft, ptSkip);
     if (!m && nIndex > 0) {
         nLeft = 0;
-        m = FindWeaponObject(ptQTask, &nLeft);
+        m = WeaponObjectOfModel(ptModel, &nLeft, ptSkip);
     }
     return m;
 }
@@ -206,25 +217,18 @@ void WeaponMagicObj_AnswerWeaponObject(QTask* ptHuman, WeaponObjectRequest* r) {
     const int32 nIndex = r->nIndex == 1 ? 1 : 0;
     HumanView* v = HumanView_FromHuman(h);
     if (v && HumanView_IsModelShown(v)) {
-        if (ModelObj* m = WeaponObjectUnder(&v->tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask, nIndex)) {
+        if (ModelObj* m = WeaponObjectUnder(&v->tBoneDynCubeObj.tModelObj, nIndex, nullptr)) {
             r->ptObject = m;
             r->isFirstPerson = 1;
             return;
         }
     }
-    for (QTask* c = QTask_GetFirstChild(ptHuman); c; c = QTask_GetNextSibling(c)) {
-        if (v && c == &v->tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask) continue;
-        int32 nLeft = nIndex;
-        if (IsType(c, weaponmagicobj.aeType[WMO_WEAPON]) && nLeft == 0) {
-            r->ptObject = &reinterpret_cast<MagicObj*>(c)->tRigid.tModelObj;
-            r->isFirstPerson = 0;
-            return;
-        }
-        if (ModelObj* m = FindWeaponObject(c, &nLeft)) {
-            r->ptObject = m;
-            r->isFirstPerson = 0;
-            return;
-        }
+    // The body's hand; the view hangs below the human and holds the first-person hands' points.
+    QTask* ptView = v ? &v->tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask : nullptr;
+    int32 nLeft = nIndex;
+    if (ModelObj* m = WeaponObjectOfModel(&h->tBoneDynCubeObj.tModelObj, &nLeft, ptView)) {
+        r->ptObject = m;
+        r->isFirstPerson = 0;
     }
 }
 
