@@ -3,7 +3,7 @@
 #include "computer_fixture.h"
 
 #include "base/qreference.h"
-#include "gameplay/objects/alarm/computer.h"
+#include "menus/computer/computer.h"
 #include "menus/computer/computerpages.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The map computer task. See computer.h.
-#include "gameplay/objects/alarm/computer.h"
+#include "menus/computer/computer.h"
 
 #include <cmath>
 
