@@ -525,6 +525,14 @@ std::string BuiltGameFolder(const std::string& zDir, const std::string& zName = 
     return zFolder;
 }
 
+// A client's own UDP port in its settings file: clients of tests running side by side would
+// otherwise share the default one and the ten above it, and a client that finds them all taken
+// never reaches its server.
+void OwnClientPort(const std::string& zDir) {
+    std::ofstream(zDir + "/networkconfig.cfg", std::ios::binary | std::ios::app)
+        << "lo clport " << FreePort_Take() << "\r\n";
+}
+
 // A dedicated server (started in azDirs[0] with the words, and its port nPort) and two clients on
 // 127.0.0.1 (in azDirs[1] and azDirs[2]): the server serves map nMapId, both clients join and see
 // each other; one leaves and the other sees it go; the server stops and the remaining client leaves
@@ -539,6 +547,8 @@ void JoinSeeEachOtherAndLeave(const std::vector<std::string>& azDirs, std::vecto
     NetSession tSession;
     ASSERT_TRUE(QuerySession(nPort, &tSession, 30)) << Read(tServer.zOutput) << Read(zServerLog);
     EXPECT_EQ(tSession.nMapId, nMapId);
+    OwnClientPort(azDirs[1]);
+    OwnClientPort(azDirs[2]);
     Program tAnna = Start({"IP127.0.0.1", zPort, "PlayerAnna", "Window", "quiet"}, azDirs[1]);
     const std::string zAnnaLog = azDirs[1] + "/Multiplayer.log";
     ASSERT_TRUE(WaitFor(zAnnaLog, "Local client [1] has been created", 30)) << Read(tAnna.zOutput);
@@ -682,6 +692,8 @@ void StartAdministeredSession(const std::vector<std::string>& azDirs, const std:
     pt->tServer = Start({"ServerDedicated", zPort, zLevel}, azDirs[0]);
     const std::string zServerLog = azDirs[0] + "/Multiplayer.log";
     ASSERT_TRUE(WaitFor(zServerLog, "Consoled created", 30)) << Read(pt->tServer.zOutput) << Read(zServerLog);
+    OwnClientPort(azDirs[1]);
+    OwnClientPort(azDirs[2]);
     pt->tAnna = Start({"IP127.0.0.1", zPort, "PlayerAnna", "Window", "quiet"}, azDirs[1]);
     ASSERT_TRUE(WaitFor(zServerLog, "Client[1][Anna] created locally", 30)) << Read(zServerLog);
     pt->tBert = Start({"IP127.0.0.1", zPort, "PlayerBert", "Window", "quiet"}, azDirs[2]);
