@@ -404,6 +404,7 @@ static void Car_DeleteHandler(QTask* ptQTask) {
     LevelExpression_Free(&c->tPlaySoundExpression);
     AIDetection_ClearList(&c->tDetection);
     RigidDynCubeObj_SelectModel(&c->tVehicle.tPhysics.tRigid, nullptr);
+    ModelObj_FreeDrawn(M(c));
 }
 
 void Car_ApplyType(Car* c, PhysicsObjType* ptType) {
