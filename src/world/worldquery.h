@@ -129,10 +129,12 @@ void World_DefineCollisionEvents(void);
 void World_DeleteCollisionEvents(void);
 
 // The context of the collision filter events ("GetNextZEvaluate" and the others): the answer byte
-// first (0: no collision), then the task that asks. A handler sets the byte either way.
+// first (0: no collision), then the task that asks and, for a shot, the weapon object it leaves
+// from (null otherwise). A handler sets the byte either way.
 struct WorldFilterRecord {
     uint8 bResult;
     QTask* ptAsking;
+    QTask* ptAskingObject = nullptr;
 };
 
 // True when the handler may answer: no filter, the filter's handler left a non-zero first byte, or

@@ -400,14 +400,19 @@ TEST_F(Zul2Window, Level1OpensTheMissionComputerOnItsObjectivesFromItsKey) {
     ASSERT_TRUE(Png_Read(zDir + "/computer.png", &tShot));
     ASSERT_EQ(tShot.nWidth, 640);
     // The device without the mission timer below it (rows 0 to 419) against the reference; the
-    // level's welcome message, typed over the page's left for its first seconds, is left out.
+    // level's welcome message, typed over the page's left for its first seconds, and the top of the
+    // flyby's subtitle in the lower left, both there or not by how far the level has run, are left out.
     auto Device = [](const PngImage& t) {
         PngImage d;
         d.nWidth = 640, d.nHeight = 420;
         d.anRgb.assign(t.anRgb.begin(), t.anRgb.begin() + 640 * 420 * 3);
-        for (int y = 118; y < 182; y++)
-            for (int x = 0; x < 332; x++)
-                for (int c = 0; c < 3; c++) d.anRgb[(y * 640 + x) * 3 + c] = 0;
+        auto Blank = [&d](int x0, int y0, int x1, int y1) {
+            for (int y = y0; y < y1; y++)
+                for (int x = x0; x < x1; x++)
+                    for (int c = 0; c < 3; c++) d.anRgb[(y * 640 + x) * 3 + c] = 0;
+        };
+        Blank(0, 118, 332, 182);
+        Blank(0, 396, 240, 420);
         return d;
     };
     const PngImage tDevice = Device(tShot);

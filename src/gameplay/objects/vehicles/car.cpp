@@ -31,6 +31,7 @@
 #include "world/editrigidobj.h"
 #include "world/interiorpos.h"
 #include "world/magicobj.h"
+#include "world/worldquery.h"
 #include "world/physics/physicsobjtype.h"
 #include "world/world.h"
 
@@ -504,6 +505,11 @@ static void Car_LeaveOutFilter(QTask* ptQTask, void* pxContext) {
     if (q) q->bResult = (q->aptLeaveOut[0] == ptQTask || q->aptLeaveOut[1] == ptQTask) ? 0 : 1;
 }
 
+static void Car_WeaponFilter(QTask* ptQTask, void* pxContext) {
+    WorldFilterRecord* q = static_cast<WorldFilterRecord*>(pxContext);
+    if (q) q->bResult = (q->ptAsking == ptQTask || q->ptAskingObject == ptQTask) ? 0 : 1;
+}
+
 static void Car_GetSaveListHandler(QTask*, void* pxContext) { *static_cast<ParamList**>(pxContext) = car.ptSaveList; }
 
 /*
@@ -580,7 +586,7 @@ void Car_RegisterTaskType(void) {
         {DynCubeObj_GetRemoveEvent(), Car_DynCubeObjRemoveHandler},
         {DynCubeObj_GetRegisterEvent(), Car_DynCubeObjRegisterHandler},
         {car.eGunParams, Car_GunParamsHandler},
-        {ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_COLLISION_EVALUATE), Car_LeaveOutFilter},
+        {ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_COLLISION_EVALUATE), Car_WeaponFilter},
         {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), static_cast<QTaskEventHandlerNoContext>([](QTask* p) {
              LevelObject_RegisterSymbols(p, &C(p)->isSymbolsRegistered, TASKTYPEDESC_TABLE(car_atSymbols));
          })},

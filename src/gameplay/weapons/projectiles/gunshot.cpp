@@ -141,12 +141,6 @@ int32 GunShot_Evaluate(double* pavOut, int32 nCapacity, const GunShot* ptGunShot
 FOLLOWING A TRACE
 ==============================================================================
 */
-// The filter of the shot's traces: the answer byte first, then who is never hit.
-struct GunShotFilter {
-    uint8 bResult;
-    QTask* ptHuman;
-    QTask* ptWeaponObject;
-};
 
 static int GunShot_IsTerrain(QTask* ptQTask) {
     uint16 eTerrain = Terrain_GetType();
@@ -200,7 +194,7 @@ void GunShot_FollowTrace(World* ptWorld, GunShot* ptGunShot, const GunShotTrace*
     for (;;) {
         TraceResult tHit;
         memset(&tHit, 0, sizeof(tHit));
-        GunShotFilter tFilter = {1, ptHuman, ptWeaponObject};
+        WorldFilterRecord tFilter = {1, ptHuman, ptWeaponObject};
         World_TraceLines(ptWorld, &C, &tEnd, &tHit, 1, eFilter, &tFilter, GUNSHOT_TRACE_MASK);
         if (!tHit.isHit || !tHit.ptHitTask) {
             ptPath->tLastPoint = tEnd;
