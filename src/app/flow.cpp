@@ -117,8 +117,14 @@ public:
     // A dedicated server gives its time away in every frame pass, instead of spinning: it waits
     // for a datagram (the network manager reads it in the next pass) or the next tick. Right after
     // a datagram it sleeps a millisecond first, so that one nobody reads cannot make it spin.
-    void IdleFrame(int64 nWaitMs) override {
-        if (!AppContext_IsDedicatedServer() || App_IsStopRequested()) return;
+    // A window that has drawn its frame since the last tick sleeps until the next one is due:
+    // nothing changes on the screen before it, and its messages wait for the next pass.
+    void IdleFrame(int64 nWaitMs, bool isDrawing) override {
+        if (App_IsStopRequested()) return;
+        if (!AppContext_IsDedicatedServer()) {
+            if (!isDrawing && nWaitMs > 0) App_Sleep((uint32)(nWaitMs < FLOW_IDLE_SLICE_MS ? nWaitMs : FLOW_IDLE_SLICE_MS));
+            return;
+        }
         // A stop request (a signal) ends the wait early; the slice bounds it all the same.
         int32 nWait = (int32)(nWaitMs < FLOW_IDLE_SLICE_MS ? nWaitMs : FLOW_IDLE_SLICE_MS);
         if (flow.isDatagramWake) {

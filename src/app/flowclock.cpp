@@ -55,7 +55,7 @@ static void FlowClock_Frame(FlowClock* ptClock, FlowPassWork* ptWork, int isFirs
     if (!isDraw && ptClock->isExtraFrames && !ptWork->IsGamePaused() && nNow + ptClock->nLastDrawTime < nDue)
         isDraw = true;  // an extra frame fits before the next tick
     // The next tick is made once the time is past its due time.
-    ptWork->IdleFrame(nNow > nDue ? 0 : nDue - nNow + 1);
+    ptWork->IdleFrame(nNow > nDue ? 0 : nDue - nNow + 1, isDraw && !isFirstPass);
     if (isDraw && !isFirstPass) {
         if (ptClock->isFrameSinceTick) {
             ptClock->isInterpolating = 1;

@@ -40,9 +40,10 @@ public:
     virtual bool CanDraw() = 0;
     // The draw walk.
     virtual void Draw() = 0;
-    // A frame pass of a program that never draws (the dedicated server) gives its time away here:
-    // nothing is due for nWaitMs milliseconds (0 when a tick is already late).
-    virtual void IdleFrame(int64 nWaitMs) = 0;
+    // Every frame pass comes here first: nothing is due for nWaitMs milliseconds (0 when a tick is
+    // already late), and isDrawing tells whether this pass draws a frame. A program gives away
+    // the time it has nothing to do (the dedicated server always, a window when it does not draw).
+    virtual void IdleFrame(int64 nWaitMs, bool isDrawing) = 0;
     virtual bool IsGamePaused() = 0;
     // False once a handler of the pass has deleted the clock's owner, and with it the clock's
     // record: the pass then ends without touching the clock again.

@@ -34,12 +34,15 @@ public:
         zLog += 'D';
         g_nVirtualNow += nDrawCost;
     }
-    // A program that waits while it is idle: the wait takes the virtual time it was given.
-    bool isWaitingWhenIdle = false;
+    // A program that waits in every frame pass (the server) or only in those that draw nothing
+    // (a window): the wait takes the virtual time it was given.
+    bool isWaitingWhenIdle = false, isWaitingAfterFrame = false;
     int nIdleFrames = 0;
-    void IdleFrame(int64 nWaitMs) override {
+    int nDrawingIdles = 0;
+    void IdleFrame(int64 nWaitMs, bool isDrawing) override {
         nIdleFrames++;
-        if (isWaitingWhenIdle) g_nVirtualNow += nWaitMs;
+        nDrawingIdles += isDrawing;
+        if (isWaitingWhenIdle || (isWaitingAfterFrame && !isDrawing)) g_nVirtualNow += nWaitMs;
     }
     bool IsGamePaused() override { return isPaused; }
 };
@@ -88,6 +91,24 @@ TEST_F(FlowClockTest, IdleProgramWakesOnlyForItsTicks) {
     EXPECT_EQ(tWork.nTicks, 30);
     EXPECT_LE(nPasses, 61);
     EXPECT_LE(tWork.nIdleFrames, 31);
+}
+
+TEST_F(FlowClockTest, WindowThatWaitsAfterItsFrameKeepsThirtyTicksAndFrames) {
+    // A window waiting whenever its pass draws nothing: one second of virtual time still makes 30
+    // ticks, each followed by its frame, in a tick, a drawing pass and a waiting pass per tick.
+    tWork.isWaitingAfterFrame = true;
+    tWork.nDrawCost = 2;
+    int nPasses = 0;
+    while (g_nVirtualNow < 2000) {
+        FlowClock_TimedPass(&tClock, &tWork, &isFirstPass);
+        nPasses++;
+    }
+    EXPECT_EQ(tWork.nTicks, 30);
+    EXPECT_EQ(tWork.nDraws, 30);
+    EXPECT_EQ(tWork.zLog.substr(0, 6), "TDTDTD");
+    EXPECT_EQ(tWork.nDrawingIdles, 30);  // the passes that draw never wait
+    EXPECT_LE(nPasses, 91);
+    EXPECT_EQ(tClock.nPause, 0);
 }
 
 TEST_F(FlowClockTest, DueTimeTruncatesTheThirds) {
