@@ -321,9 +321,10 @@ protected:
         Error_ClearHandlers();
     }
     void Start(const char* zCmdLine) { StartProgram(zCmdLine); }
-    // Frame passes, one virtual millisecond apart.
-    void Frames(int nPasses) {
-        for (int i = 0; i < nPasses && App_IsRunning(); i++) {
+    // Frame passes, one virtual millisecond apart (and a sleep's time more), for nMs virtual
+    // milliseconds.
+    void Frames(int nMs) {
+        for (const int64 nEnd = g_nNow + nMs; g_nNow < nEnd && App_IsRunning();) {
             App_Frame();
             g_nNow++;
         }

@@ -12,8 +12,11 @@ using FlowRequestTest = FlowRequestFixture;
 TEST_F(FlowRequestTest, SinglePlayerLoadsTheLevelBehindALoadingScreen) {
     Start("Level3");
     Frames(1);
-    // The first step after the Flow's creation (where the network manager's buffering state starts).
-    EXPECT_EQ(g_tLog.at((size_t)Index("PushState 0") + 1), "Config_ApplyDisplayMode");
+    // The first step after the Flow's creation (where the network manager's buffering state starts);
+    // the window's wait for the first tick is no step.
+    size_t nStep = (size_t)Index("PushState 0") + 1;
+    while (nStep < g_tLog.size() && g_tLog[nStep].rfind("Sleep ", 0) == 0) nStep++;
+    EXPECT_EQ(g_tLog.at(nStep), "Config_ApplyDisplayMode");
     EXPECT_LT(Index("LoadingScreen_Show 10 1"), Index("Game_New"));
     EXPECT_LT(Index("Game_New"), Index("LoadingScreen_Free"));
     EXPECT_EQ(Flow_GetTickRate(), 30);
