@@ -1,9 +1,9 @@
 // The mission computer's benchmark. In one run of the demo mission on the null device (the program's
 // start-up table and Flow in this process, as "zul2 Level1 Window quiet" runs them): the CPU of a
-// frame of the game view (the player's own camera), then of a frame with the map page open (the
-// level seen from 225 m above), then with the objectives and the log pages open with fifteen log
-// entries, counting the allocations of their frames (new, and the screen texts the text pages
-// make). Aim: the map frame within 1.3 times the game view; no allocation per frame on the text
+// frame of the game view (the player's own camera), then of a frame with the demo's plan page
+// open, then with the map page open (the level seen from 225 m above; the plan taken away), then
+// with the objectives and the log pages open with fifteen log entries, counting the allocations
+// of their frames (new, and the screen texts the text pages make). Aim: the map frame within 1.3 times the game view; no allocation per frame on the text
 // pages. Figures are medians of the frames of each kind.
 #include <time.h>
 
@@ -19,6 +19,7 @@
 #include "menus/computer/computerlog.h"
 #include "menus/computer/computermenu.h"
 #include "menus/computer/computerobjectives.h"
+#include "menus/computer/computerpages.h"
 
 static double ThreadCpuMs(void) {
     timespec t;
@@ -62,6 +63,11 @@ int main(int nArgs, char** azArgs) {
     Bench_Frames(30, nullptr, nullptr);  // the first frames make the level's buffers and textures
     long nGameNews = 0, nMapNews = 0;
     const Spread tGame = Bench_Frames(nFrames, &nGameNews, nullptr);
+    // Page 1 of the demo is its plan; the map is page 1 of a level without plans.
+    long nPlanNews = 0;
+    Bench_Open(COMPUTER_PAGE_MAP);
+    const Spread tPlan = Bench_Frames(nFrames, &nPlanNews, nullptr);
+    while (ComputerPlan_GetCount() > 0) QTask_Delete(&ComputerPlan_Get(0)->tQTask);
     Bench_Open(COMPUTER_PAGE_MAP);
     const Spread tMap = Bench_Frames(nFrames, &nMapNews, nullptr);
     for (int i = 0; i < 15; i++) ComputerLog_Add("A status message of the mission, long enough to wrap onto a second line.");
@@ -81,6 +87,8 @@ int main(int nArgs, char** azArgs) {
     printf("  map page (225 m above):          median %.3f ms a frame (min %.3f, max %.3f), %.2fx the game view;"
            " %ld new\n",
            tMap.vMedian, tMap.vMin, tMap.vMax, tGame.vMedian > 0 ? tMap.vMedian / tGame.vMedian : 0.0, nMapNews);
+    printf("  plan page (the valley's plan):   median %.3f ms a frame (min %.3f, max %.3f); %ld new\n", tPlan.vMedian,
+           tPlan.vMin, tPlan.vMax, nPlanNews);
     const char* azNames[2] = {"objectives page", "log page (15 entries)"};
     for (int k = 0; k < 2; k++)
         printf("  %-22s median %.3f ms a frame; allocations in %d frames: %ld new, %d screen texts\n", azNames[k],

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes the glyph sheet of the built-in debug font and the converter script that packs it.
 
-The sheet holds the printable ASCII characters (without the blank, which is the font's default
-advance) drawn with DejaVu Sans Mono (Debian's fonts-dejavu-core; its licence is in LICENSE beside
+The sheet holds the printable ASCII characters, the blank first (a real glyph, so that a text's
+width counts its trailing blanks; the converter keeps only cells with ink, so the blank's cell
+carries one pixel of the least alpha, which no picture shows), drawn with DejaVu Sans Mono (Debian's fonts-dejavu-core; its licence is in LICENSE beside
 this file), white ink whose alpha is the coverage, one character to a 16 by 16 cell of a grid of 16
 columns. Every character sits at the same place in its cell, so the converter's grid scan
 (FontAutoScan off, FontSpacing 16) keeps the baseline; the script makes it a fixed-width font of
@@ -19,7 +20,7 @@ CELL = 16          # the grid's square cell on the sheet
 COLUMNS = 16
 ADVANCE = 8        # the font's cell width
 LINE = 16          # the font's line height
-CHARS = ''.join(chr(c) for c in range(33, 127))
+CHARS = ''.join(chr(c) for c in range(32, 127))
 
 
 def glyph_sheet(path):
@@ -32,6 +33,10 @@ def glyph_sheet(path):
         # The same origin in every cell: ink starts at the glyph's own bearing below the top.
         ImageDraw.Draw(mask).text((0, 0), ch, font=font, fill=255)
         x, y = i % COLUMNS * CELL, i // COLUMNS * CELL
+        if ch == ' ':
+            # Inside the area the other glyphs span, so the grid keeps its origin.
+            sheet.putpixel((x + CELL // 2, y + CELL // 2), (255, 255, 255, 1))
+            continue
         sheet.paste(ink, (x, y), mask)
     sheet.save(path)
 

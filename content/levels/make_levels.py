@@ -11,6 +11,7 @@ tree model and the level package, compiled scripts). The sources go to WORK (def
 converter's output is printed; any error or warning of it ends this script with 1, so that a
 content build never passes over a fault. The same arguments always make the same files.
 """
+import json
 import math
 import os
 import shutil
@@ -1390,6 +1391,42 @@ def computer_objects(folder):
                                                                              ", ".join(values)))
 
 
+# ---- the demo's plan on the mission computer (level id 201) -------------------------------------
+# A picture of the valley round the house from above (content/tools/plangen.py), drawn from the
+# demo's own layout: the lake, the house with its rooms and doors, the guards' ring, the crates
+# and lamps, the player's start, the guards and the security camera.
+PLAN_IDS = {"plan": 201}
+PLAN_PICTURE = DEMO + "/plan"
+
+
+def computer_plan_objects(folder):
+    """The demo's ComputerPlan, with the declaration of its parameter."""
+    if folder != DEMO:
+        return ""
+    return ("\n// The plan of the valley on the mission computer.\n"
+            'Task_DeclareParameters("ComputerPlan", "Picture filename", "String256");\n'
+            'Task_New(%d, "ComputerPlan", "plan", "MISSION:plan.spr");\n' % PLAN_IDS["plan"])
+
+
+def computer_plan(out, work):
+    """The plan's picture in the demo's folder; the converter's line that makes its sprite."""
+    demo = GRAPH_LEVELS[DEMO]
+    (cx, cy, cz), _ = ALARM_PLACES["camera"]
+    # The water lies 1 m below the floor in the hollow, whose depth falls as 4 m x (1 - (r / 24 m)^2).
+    water = [[LAKE[0], LAKE[1], 24.0 * math.sqrt(0.75)]]
+    layout = {"centre": [HOUSE[0] + 10.0, HOUSE[1] - 4.0], "half": 44.0, "water": water,
+              "buildings": demo["buildings"], "rings": demo["rings"],
+              "things": [[x, y, 0.5] for x, y, z in CRATES] + [[x, y, 0.4] for x, y in LAMPS],
+              "marks": [{"kind": "player", "at": list(PLAYER_AT[:2])}] +
+                       [{"kind": "guard", "at": list(at)} for _, _, at, _ in SOLDIERS] +
+                       [{"kind": "camera", "at": [HOUSE[0] + cx, HOUSE[1] + cy]}]}
+    source = os.path.join(work, "plan.json")
+    with open(source, "w") as handle:
+        json.dump(layout, handle)
+    tool("plangen.py", source, os.path.join(out, PLAN_PICTURE + ".tga"))
+    return ['MakeSprite("%s.tga", "%s.spr");' % (PLAN_PICTURE, PLAN_PICTURE)]
+
+
 def computer_sprites(out, work):
     """The mission computer's pictures (content/tools/computergen.py) in "computer/"; the converter's
     lines that make the sprites."""
@@ -1441,7 +1478,7 @@ def main(argv):
                          environment(size, trees, [HOUSE + HOUSE_FOOTPRINT] if folder == DEMO else []) +
                          (demo_objects() if folder == DEMO else "") + effect_containers() +
                          climb_objects(folder) + flock_objects(folder) + computer_objects(folder) +
-                         levelhud_objects(folder) + aigun_objects(folder))
+                         levelhud_objects(folder) + aigun_objects(folder) + computer_plan_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
@@ -1508,6 +1545,7 @@ def main(argv):
         textures.append('MakeSprite("common/sprites/%s.tga", "common/sprites/%s.spr");' % (name, name))
     textures += sight_sprites(out, work)
     textures += computer_sprites(out, work)
+    textures += computer_plan(out, work)
     textures += ['BeginResource("common/sprites/sprites.res");', 'EndResource();',
                  'BeginResource("common/textures/textures.res");', 'EndResource();']
     os.makedirs(os.path.join(out, "common", "sprites"), exist_ok=True)
@@ -1530,6 +1568,7 @@ def main(argv):
         os.remove(os.path.join(out, "common", "sprites", name + ".tga"))
     for name in computergen.names():
         os.remove(os.path.join(out, "computer", name + ".tga"))
+    os.remove(os.path.join(out, PLAN_PICTURE + ".tga"))
     if os.path.exists(os.path.join(out, "zarvel.log")):
         os.remove(os.path.join(out, "zarvel.log"))
     return 0

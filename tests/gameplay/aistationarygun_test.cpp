@@ -12,6 +12,7 @@
 #include "app/taskparams.h"
 #include "base/mem.h"
 #include "gameplay/ai/guns/aistationarygun.h"
+#include "gameplay/objects/alarm/computerobject.h"
 #include "gameplay/objects/traversal/sightfilter.h"
 #include "gameplay/senses_fixture.h"
 
@@ -278,3 +279,52 @@ TEST_F(AIStationaryGunTest, ACarrierWithoutGunParametersGivesTheDefaultWeaponAnd
 }
 
 }  // namespace
+
+// The map computer's pass of the notified objects reaches every holder: each draws the map's
+// sentry-gun sprite at its place (a highlight's sprite wins); a holder gone draws nothing.
+TEST_F(AIStationaryGunTest, EveryHolderDrawsTheSentryGunMarkerOnTheMap) {
+    struct Drawn {
+        const Font* ptSprite;
+        float x, y;
+    };
+    static std::vector<Drawn> aDrawn;
+    aDrawn.clear();
+    static const int anSprites[2] = {1, 2};
+    const Font* ptSentry = reinterpret_cast<const Font*>(&anSprites[0]);
+    ComputerObject_SetSpriteLookup([](const char* z) {
+        return std::strcmp(z, "h_sentrygun") == 0 ? reinterpret_cast<const Font*>(&anSprites[0]) : nullptr;
+    });
+    ComputerDrawTarget tTarget = *ComputerObject_GetDrawTarget();
+    tTarget.pfSpriteRect = [](const Font* f, int32, float x, float y, float, float, float, float, float, uint32) {
+        aDrawn.push_back({f, x, y});
+    };
+    ComputerObject_SetDrawTarget(&tTarget);
+    AIStationaryGunHolder* a = Holder({-20.0 * kMetre, 0.0, 0.0}, -10, 10, 360);
+    AIStationaryGunHolder* b = Holder({20.0 * kMetre, 0.0, 0.0}, -10, 10, 360);
+    const Vector3d tOrigin = {0.0, 0.0, 225.0 * kMetre};
+    const Matrix3 tAxes = {{1, 0, 0, 0, -1, 0, 0, 0, -1}, 0};  // straight down
+    ComputerDrawRecord r{};
+    r.ptOrigin = &tOrigin;
+    r.ptAxes = &tAxes;
+    r.vZoom = 1.0f;
+    r.nDetail = 1;
+    r.vScreenWidth = 640.0f;
+    r.vScreenHeight = 480.0f;
+    ComputerObject_DrawPass(COMPUTEROBJECT_NOTIFY, &r);
+    ASSERT_EQ(aDrawn.size(), 2u);
+    EXPECT_EQ(aDrawn[0].ptSprite, ptSentry);
+    EXPECT_LT(aDrawn[0].x, 320.0f);  // west of the centre
+    EXPECT_GT(aDrawn[1].x, 320.0f);
+    EXPECT_NEAR(aDrawn[0].y, 240.0f, 1.0f);
+    // Other groups leave them out; a deleted holder is gone from the pass.
+    aDrawn.clear();
+    ComputerObject_DrawPass(COMPUTEROBJECT_HILIGHTS, &r);
+    EXPECT_TRUE(aDrawn.empty());
+    QTask_Delete(&a->tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tQTask);
+    ComputerObject_DrawPass(COMPUTEROBJECT_NOTIFY, &r);
+    ASSERT_EQ(aDrawn.size(), 1u);
+    EXPECT_GT(aDrawn[0].x, 320.0f);
+    (void)b;
+    ComputerObject_SetDrawTarget(nullptr);
+    ComputerObject_SetSpriteLookup(nullptr);
+}

@@ -133,3 +133,28 @@ TEST_F(ComputerMapTest, AReopenedMapComesBackWhereItWasLeft) {
     EXPECT_DOUBLE_EQ(x, x0);
     EXPECT_DOUBLE_EQ(y, y0);
 }
+
+// The task to centre on is held weakly: one deleted before the map opens, or before Home is
+// pressed, is never read; the map stays where it was.
+TEST_F(ComputerMapTest, ACentreTaskDeletedMeanwhileIsNeverRead) {
+    QTask* ptTask = QTask_New(ptRoot, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+    ComputerMap_SetCentreOn(ptTask);
+    EXPECT_EQ(ComputerMap_GetCentreOn(), ptTask);
+    QTask_Delete(ptTask);
+    EXPECT_EQ(ComputerMap_GetCentreOn(), nullptr);
+    ComputerMap_SetPosition(40960.0, 8192.0, 1.2e6);
+    ComputerMenu_Open(COMPUTER_PAGE_MAP);
+    Tick();
+    double x, y, z;
+    ComputerMap_GetPosition(&x, &y, &z);
+    EXPECT_DOUBLE_EQ(x, 40960.0);
+    EXPECT_DOUBLE_EQ(y, 8192.0);
+    ptTask = QTask_New(ptRoot, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+    ComputerMap_SetCentreOn(ptTask);
+    QTask_Delete(ptTask);
+    Input().isHomePressed = 1;
+    Tick();
+    ComputerMap_GetPosition(&x, &y, &z);
+    EXPECT_DOUBLE_EQ(x, 40960.0);
+    EXPECT_DOUBLE_EQ(y, 8192.0);
+}

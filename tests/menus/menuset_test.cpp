@@ -275,8 +275,8 @@ protected:
         const TextGrid* ptGrid = pt->ptText->ptGrid;
         for (int32 c = 0; c < ptGrid->nColumns; c++) {
             uint16 n = TextGrid_GetCell(ptGrid, c, 0);
-            char cFound = n == 0 ? ' ' : '?';  // a space has no glyph
-            for (int k = 33; k < 127 && n != 0; k++)
+            char cFound = n == 0 ? ' ' : '?';  // an empty cell, or the blank's own glyph
+            for (int k = 32; k < 127 && n != 0; k++)
                 if (Font_FindGlyph(pt->ptFont, (uint16)k) == n) cFound = (char)k;
             zShown += cFound;
         }

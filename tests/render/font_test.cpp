@@ -78,16 +78,18 @@ TEST_F(RenderFontTest, BuiltInDebugFontIsFixedWidthPrintableAscii) {
     SetMode(640, 480);
     Font* ptFont = FontCache_Get("LOCAL:debug.fnt");
     ASSERT_NE(ptFont, nullptr);
-    EXPECT_EQ(ptFont->nGlyphs, 94);
+    EXPECT_EQ(ptFont->nGlyphs, 95);
     EXPECT_TRUE(Font_IsFixedWidth(ptFont));
     EXPECT_EQ(Font_GetCellWidth(ptFont), 8);
     EXPECT_EQ(Font_GetLineHeight(ptFont), 16);
-    for (uint16 c = 33; c < 127; c++) EXPECT_NE(Font_FindGlyph(ptFont, c), 0) << (char)c;
-    EXPECT_EQ(Font_FindGlyph(ptFont, ' '), 0);
+    for (uint16 c = 32; c < 127; c++) EXPECT_NE(Font_FindGlyph(ptFont, c), 0) << (char)c;
     EXPECT_EQ(Font_GetTextWidth("ls -la", ptFont), 6 * 8);
     TextGrid* ptGrid = TextGrid_New(1, 80, ptFont);
     TextGrid_PutString(ptGrid, 0, "quit now", 0);
     EXPECT_EQ(TextGrid_GetMaxRowWidth(ptGrid), 8 * 8);
+    // The blank is a glyph: a row's trailing blanks count in its width.
+    TextGrid_PutString(ptGrid, 0, "quit now  ", 0);
+    EXPECT_EQ(TextGrid_GetMaxRowWidth(ptGrid), 10 * 8);
     TextGrid_Free(ptGrid);
     EXPECT_EQ(FontCache_Release(ptFont), 0);
 }

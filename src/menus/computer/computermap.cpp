@@ -8,9 +8,16 @@
 
 #include "base/qreference.h"
 #include "game/game.h"
+#include "game/options/language.h"
 #include "gameplay/humans/human.h"
+#include "gameplay/humans/player/states/humanplayeraction.h"
+#include "gameplay/humans/view/humananswers.h"
 #include "gameplay/objects/alarm/computerobject.h"
+#include "gameplay/objects/alarm/scamera.h"
+#include "gameplay/weapons/projectiles/mine.h"
+#include "task/qtasklist.h"
 #include "menus/computer/computermenu.h"
+#include "menus/computer/computerobjectives.h"
 #include "menus/screen.h"
 #include "render/display.h"
 #include "render/draw2d.h"
@@ -24,6 +31,8 @@
 #define COMPUTERMAP_KEY_STEP 27306.666f   // 6.67 m a tick at zoom 0
 #define COMPUTERMAP_DRAG_SCALE 819200.0f
 #define COMPUTERMAP_GLIDE_DONE 409.6      // 0.1 m
+#define COMPUTERMAP_LABEL_WIDTH 128.0f  // pixels before a label breaks its line
+#define COMPUTERMAP_PICK_RANGE2 167772160.0  // units squared, times the view's tangent
 #define COMPUTERMAP_PROBE_MASK 0xFFFFFFFFu  // everything the world holds, as the view camera sees it
 
 static const float computermap_avHalfAngle[COMPUTERMAP_ZOOM_LEVELS] = {0.7853982f, 0.2617994f, 0.10908308f,
@@ -35,7 +44,8 @@ static struct {
     ComputerMap* ptCurrent = nullptr;
     double vMapX = 0.0, vMapY = 0.0, vMapZ = 0.0;
     int16 nZoomLevel = 0;
-    QTask* ptCentreOn = nullptr;
+    QTaskRef* ptCentreOn = nullptr;   // weak: a task deleted meanwhile reads as none
+    QTaskRef* ptPlayerView = nullptr; // weak: the player whose view the map follows while it is up
     double avSaved[3] = {0.0, 0.0, 0.0};
     double avGlide[3] = {0.0, 0.0, 0.0};
     ComputerMapLimit tLimit{};
@@ -52,7 +62,15 @@ uint16 ComputerMap_GetFollowEvent(void) { return computermap.eFollow; }
 ComputerMap* ComputerMap_Get(void) { return computermap.ptCurrent; }
 int32 ComputerMap_GetZoomLevel(void) { return computermap.nZoomLevel; }
 void ComputerMap_ResetZoom(void) { computermap.nZoomLevel = 0; }
-void ComputerMap_SetCentreOn(QTask* ptQTask) { computermap.ptCentreOn = ptQTask; }
+static void ComputerMap_SetRef(QTaskRef** pptRef, QTask* ptQTask) {
+    if (*pptRef) QReference_DeleteAndClear(pptRef, &QTask_tQTaskRefMemPool);
+    if (ptQTask) *pptRef = QTaskRef_New(ptQTask, __FILE__, __LINE__);
+}
+static QTask* ComputerMap_RefTask(const QTaskRef* ptRef) {
+    return ptRef ? static_cast<QTask*>(QReference_GetObjectOrNull(ptRef)) : nullptr;
+}
+void ComputerMap_SetCentreOn(QTask* ptQTask) { ComputerMap_SetRef(&computermap.ptCentreOn, ptQTask); }
+QTask* ComputerMap_GetCentreOn(void) { return ComputerMap_RefTask(computermap.ptCentreOn); }
 void ComputerMap_SetLimit(const ComputerMapLimit* ptLimit) { computermap.tLimit = *ptLimit; }
 void ComputerMap_GetPosition(double* pvX, double* pvY, double* pvZ) {
     *pvX = computermap.vMapX, *pvY = computermap.vMapY, *pvZ = computermap.vMapZ;
@@ -69,13 +87,27 @@ void ComputerMap_GetGlideTarget(double* pvX, double* pvY, double* pvZ) {
 
 void ComputerMap_Reset(void) {
     computermap.nZoomLevel = 0;
-    computermap.ptCentreOn = nullptr;
+    ComputerMap_SetRef(&computermap.ptCentreOn, nullptr);
+    ComputerMap_SetRef(&computermap.ptPlayerView, nullptr);
     for (int i = 0; i < 3; i++) computermap.avSaved[i] = computermap.avGlide[i] = 0.0;
 }
 
 void ComputerMap_StopFollowing(void) {
     ComputerMap* m = computermap.ptCurrent;
     if (m && m->ptFollowRef) QReference_DeleteAndClear(&m->ptFollowRef, &QTask_tQTaskRefMemPool);
+}
+
+QTask* ComputerMap_GetPickedCamera(void) {
+    return computermap.ptCurrent ? ComputerMap_RefTask(computermap.ptCurrent->ptPickedCamera) : nullptr;
+}
+
+// The player's computer state asks for this when the computer comes up and again with none when
+// it goes: an open map follows him at once, a map opened later from its first tick.
+void ComputerMap_FollowPlayerView(QTask* ptPlayer) {
+    ComputerMap_SetRef(&computermap.ptPlayerView, ptPlayer);
+    ComputerMap_StopFollowing();
+    if (ComputerMap* m = computermap.ptCurrent)
+        if (ptPlayer) m->ptFollowRef = QTaskRef_New(ptPlayer, __FILE__, __LINE__);
 }
 
 static int ComputerMap_HasGlide(void) {
@@ -147,12 +179,34 @@ static void ComputerMap_NoiseBurst(ComputerMap* m) {
     Computer_PlaySound("mapcomp_03");
 }
 
-// A ray from the camera through the zoom point, traced 1000 m; the hit point becomes the glide
-// target on a zoom-in inside the limit.
-static void ComputerMap_Pick(ComputerMap* m, int isZoomIn) {
+// The first task of a list whose position lies within the squared distance of the point.
+static QTask* ComputerMap_FindNear(QTaskList* ptList, const Vector3d* P, double vRange2,
+                                   int (*pfPosition)(QTask*, Vector3d*)) {
+    for (int32 i = 0; ptList && i < ptList->nCount; i++) {
+        Vector3d q;
+        QTask* t = ptList->aptQTask[i];
+        if (!pfPosition(t, &q)) continue;
+        const double dx = q.vX - P->vX, dy = q.vY - P->vY, dz = q.vZ - P->vZ;
+        if (dx * dx + dy * dy + dz * dz <= vRange2) return t;
+    }
+    return nullptr;
+}
+
+static int ComputerMap_PlacedPosition(QTask* ptQTask, Vector3d* ptOut) {
+    *ptOut = reinterpret_cast<QObj*>(ptQTask)->tPosition;
+    return 1;
+}
+
+// A ray from the camera through the zoom point, traced 1000 m. Around the hit point the page
+// picks the first human, in single player with select held the first remote mine (set off) and
+// the first security camera (whose cone the markers show). A zoom-in that picked neither a mine
+// nor a camera glides to the hit point inside the limit; a human picked on a zoom-in, else the
+// object hit, is followed when it answers that it may be.
+static void ComputerMap_Pick(ComputerMap* m, int isZoomIn, int isSelectHeld) {
     World* ptWorld = ComputerMap_World();
     if (!ptWorld) return;
     const float W = Computer_ScreenWidth(), H = Computer_ScreenHeight();
+    if (m->vZoomPointX < 0.0f || m->vZoomPointX > W || m->vZoomPointY < 0.0f || m->vZoomPointY > H) return;
     const float dx = (m->vZoomPointX - 0.5f * W) / (0.5f * W) * m->vTanHalfAngle;
     const float dy = (m->vZoomPointY - 0.5f * H) / (0.5f * W) * m->vTanHalfAngle;
     Vector3 x, y, z;
@@ -167,14 +221,32 @@ static void ComputerMap_Pick(ComputerMap* m, int isZoomIn) {
                   s.vZ + az / n * COMPUTERMAP_TRACE_LENGTH};
     TraceResult tResult{};
     World_TraceLines(ptWorld, &s, &e, &tResult, 1, WORLD_NO_FILTER_EVENT, nullptr, COMPUTERMAP_PROBE_MASK);
-    ComputerMap_StopFollowing();
-    if (!tResult.isHit) return;
-    if (isZoomIn && ComputerMap_IsInLimit(tResult.tHitPoint.vX, tResult.tHitPoint.vY)) {
-        computermap.avGlide[0] = tResult.tHitPoint.vX;
-        computermap.avGlide[1] = tResult.tHitPoint.vY;
-        computermap.avGlide[2] = tResult.tHitPoint.vZ;
+    const Vector3d& P = tResult.tHitPoint;
+    const double vRange2 = (double)m->vTanHalfAngle * COMPUTERMAP_PICK_RANGE2;
+    QTask* ptHuman = ComputerMap_FindNear(Human_GetHumanList(), &P, vRange2, ComputerMap_TaskPosition);
+    Mine* ptMine = nullptr;
+    if (Game_GetGameMode() != GAME_GAMEMODE_MULTIPLAYER && isSelectHeld) {
+        for (int32 i = 0; i < Mine_GetCount() && !ptMine; i++) {
+            Mine* c = Mine_Get(i);
+            const Vector3d& q = reinterpret_cast<QObj*>(c)->tPosition;
+            const double qx = q.vX - P.vX, qy = q.vY - P.vY, qz = q.vZ - P.vZ;
+            if (c->isRemoteMine && qx * qx + qy * qy + qz * qz <= vRange2) ptMine = c;
+        }
+        if (ptMine) Mine_TriggerRemote(ptMine);
     }
-    QTask* ptCandidate = tResult.ptHitTask;
+    QTask* ptCamera = ComputerMap_FindNear(SCamera_GetLensList(), &P, vRange2, ComputerMap_PlacedPosition);
+    if (ptCamera) ComputerMap_SetRef(&m->ptPickedCamera, ptCamera);
+    if (!tResult.isHit) {
+        ComputerMap_StopFollowing();
+        return;
+    }
+    if (!ptMine && !ptCamera && isZoomIn && ComputerMap_IsInLimit(P.vX, P.vY)) {
+        computermap.avGlide[0] = P.vX;
+        computermap.avGlide[1] = P.vY;
+        computermap.avGlide[2] = P.vZ;
+    }
+    QTask* ptCandidate = ptHuman && isZoomIn ? ptHuman : tResult.ptHitTask;
+    ComputerMap_StopFollowing();
     if (ptCandidate && computermap.eFollow < QTASK_MAX_EVENTS && Human_From(ptCandidate)) {
         uint8 isFollow = 0;
         QTask_TriggerOptionalQTaskEvent(ptCandidate, computermap.eFollow, &isFollow);
@@ -222,10 +294,10 @@ static void ComputerMap_Input(ComputerMap* m) {
         if (m->nBackTimer == 0) m->nBackTimer = COMPUTERMAP_DOUBLE_CLICK_TICKS;
         else m->nBackTimer = 0, isZoomOut = 1;
     }
-    if (in->isHomePressed && computermap.ptCentreOn) {
+    if (QTask* ptCentreOn = in->isHomePressed ? ComputerMap_GetCentreOn() : nullptr) {
         Vector3d p;
         for (double& v : computermap.avSaved) v = 0.0;
-        if (ComputerMap_TaskPosition(computermap.ptCentreOn, &p)) ComputerMap_CentreOn(p.vX, p.vY, p.vZ);
+        if (ComputerMap_TaskPosition(ptCentreOn, &p)) ComputerMap_CentreOn(p.vX, p.vY, p.vZ);
     }
     // Follow, then glide.
     if (m->ptFollowRef) {
@@ -272,7 +344,7 @@ static void ComputerMap_Input(ComputerMap* m) {
     m->vTanHalfAngle += (vTarget - m->vTanHalfAngle) / 3.0f;
     if (m->nSelectTimer > 0) m->nSelectTimer--;
     if (m->nBackTimer > 0) m->nBackTimer--;
-    if (isZoomIn || isDragStart) ComputerMap_Pick(m, isZoomIn);
+    if (isZoomIn || isDragStart) ComputerMap_Pick(m, isZoomIn, in->isLeftHeld);
     if (isMoving && !m->ptMoveSoundRef) {
         // The scrolling sound plays while the map moves; the sound system keeps no task for it
         // here, so the page only marks that it plays.
@@ -298,6 +370,12 @@ static const Font* ComputerMap_MarkerSprite(const char* zName) {
     return Computer_GetSprite(z);
 }
 
+// A map object's label: its text key in the profile's language, with the map's label font from
+// the point the markers give (10 pixels right of the object's ground point), in text colour 0.
+static void ComputerMap_WriteLabel(const char* zKey, float vX, float vY, float vZ) {
+    Computer_DrawTextPage(0, vY, vX, vZ, COMPUTERMAP_LABEL_WIDTH, Language_GetText(zKey), Computer_GetFont(4));
+}
+
 static void ComputerMap_DrawMarkers(ComputerMap* m) {
     if (!m->ptMarkers) return;
     const Vector3d tOrigin = {computermap.vMapX, computermap.vMapY, computermap.vMapZ};
@@ -308,6 +386,7 @@ static void ComputerMap_DrawMarkers(ComputerMap* m) {
     r.nDetail = computermap.nZoomLevel;
     r.vScreenWidth = Computer_ScreenWidth();
     r.vScreenHeight = Computer_ScreenHeight();
+    r.ptPickedCamera = ComputerMap_GetPickedCamera();
     ComputerObject_DrawPass(reinterpret_cast<ComputerObject*>(m->ptMarkers)->bGroups, &r);
 }
 
@@ -321,11 +400,11 @@ static void ComputerMap_CreateHandler(QTask* ptQTask, void*) {
     Matrix3_SetColumnZ(&m->tBaseMatrix, &z);
     m->tViewMatrix = m->tBaseMatrix;
     const int isSaved = computermap.avSaved[0] != 0.0 || computermap.avSaved[1] != 0.0 || computermap.avSaved[2] != 0.0;
-    if (computermap.ptCentreOn) {
+    if (QTask* ptCentreOn = ComputerMap_GetCentreOn()) {
         Vector3d p;
         if (isSaved) ComputerMap_SetPosition(computermap.avSaved[0], computermap.avSaved[1], computermap.avSaved[2]);
-        else if (ComputerMap_TaskPosition(computermap.ptCentreOn, &p)) ComputerMap_CentreOn(p.vX, p.vY, p.vZ);
-        computermap.ptCentreOn = nullptr;
+        else if (ComputerMap_TaskPosition(ptCentreOn, &p)) ComputerMap_CentreOn(p.vX, p.vY, p.vZ);
+        ComputerMap_SetCentreOn(nullptr);
     } else if (isSaved) {
         ComputerMap_SetPosition(computermap.avSaved[0], computermap.avSaved[1], computermap.avSaved[2]);
     }
@@ -337,6 +416,7 @@ static void ComputerMap_CreateHandler(QTask* ptQTask, void*) {
     Computer_DrawScreenFrame(ptQTask, nullptr, nullptr, COMPUTER_PAGE_MAP);
     m->ptFollowRef = m->ptMoveSoundRef = nullptr;
     m->ptPickedCamera = nullptr;
+    if (QTask* ptPlayer = ComputerMap_RefTask(computermap.ptPlayerView)) m->ptFollowRef = QTaskRef_New(ptPlayer, __FILE__, __LINE__);
     m->nLastMouseButtons = 0;
     // The level's limit square, when it defines one (without one the map keeps what it was given).
     ComputerMapLimit tLimit{};
@@ -345,6 +425,7 @@ static void ComputerMap_CreateHandler(QTask* ptQTask, void*) {
         ComputerMap_SetLimit(&tLimit);
     }
     ComputerObject_SetSpriteLookup(ComputerMap_MarkerSprite);
+    ComputerObject_SetLabelWriter(ComputerMap_WriteLabel);
     m->ptMarkers = ComputerObject_GetTaskType() != QTASK_TYPE_UNDEFINED
                        ? ComputerObject_New(ptQTask, COMPUTERMAP_MARKER_GROUPS)
                        : nullptr;
@@ -393,13 +474,21 @@ static void ComputerMap_DeleteHandler(QTask* ptQTask) {
     QTask_DeleteChildren(ptQTask);
     m->ptMarkers = nullptr;
     ComputerObject_SetSpriteLookup(nullptr);
+    ComputerObject_SetLabelWriter(nullptr);
     if (m->ptFollowRef) QReference_DeleteAndClear(&m->ptFollowRef, &QTask_tQTaskRefMemPool);
+    ComputerMap_SetRef(&m->ptPickedCamera, nullptr);
     computermap.avSaved[0] = computermap.vMapX;
     computermap.avSaved[1] = computermap.vMapY;
     computermap.avSaved[2] = computermap.vMapZ;
     if (computermap.ptCurrent == m) computermap.ptCurrent = nullptr;
     if (ComputerMenu* ptMenu = ComputerMenu_Get()) ptMenu->isDragging = 0;
 }
+
+static const PlayerHandsSlots computermap_tHands = [] {
+    PlayerHandsSlots t{};
+    t.pfFollowWithMap = ComputerMap_FollowPlayerView;
+    return t;
+}();
 
 void ComputerMap_RegisterTaskType(void) {
     computermap.eType = QTaskType_New("ComputerMap", (int32)sizeof(ComputerMap), QTask_GetBaseType(), 0, 0);
@@ -411,12 +500,20 @@ void ComputerMap_RegisterTaskType(void) {
     };
     QTASK_LINK_HANDLERS(computermap.eType, atHandlers);
     computermap.eFollow = QTask_NewQTaskEvent(QTask_GetBaseType(), "ComputerMapFollowQTask");
+    if (Human_GetTaskType() != QTASK_TYPE_UNDEFINED)
+        QTask_LinkQTaskEventHandler(Human_GetTaskType(), computermap.eFollow, HumanAnswers_MapFollow, __FILE__, __LINE__);
     Script_RegisterShortVariable("Computer_nZoomLevel", &computermap.nZoomLevel);
     ComputerMap_Reset();
+    PlayerHands_InstallSlots(&computermap_tHands);
 }
 
 void ComputerMap_UnregisterTaskType(void) {
+    ComputerMap_Reset();
+    PlayerHands_RemoveSlots(&computermap_tHands);
     Script_UnregisterSymbol("Computer_nZoomLevel");
+    const QTaskEventHandler pfNone = nullptr;
+    if (Human_GetTaskType() != QTASK_TYPE_UNDEFINED)
+        QTask_LinkQTaskEventHandler(Human_GetTaskType(), computermap.eFollow, pfNone, __FILE__, __LINE__);
     QTask_DeleteEvent(computermap.eFollow);
     computermap.eFollow = QTASK_MAX_EVENTS;
     QTaskType_Delete(computermap.eType);

@@ -28,7 +28,7 @@ struct ComputerMap {
     QTaskRef* ptFollowRef;
     QTaskRef* ptMoveSoundRef;
     QTask* ptMarkers;  // the level markers' drawing pass (a ComputerObject child), or none
-    QTask* ptPickedCamera;
+    QTaskRef* ptPickedCamera;  // weak: the security camera picked last, whose cone the markers show
     uint32 nLastMouseButtons;
     uint8 isMoving;
 };
@@ -49,6 +49,12 @@ int32 ComputerMap_GetZoomLevel(void);
 void ComputerMap_ResetZoom(void);
 // The task the map centres on when it opens (the carrier, or an objective's object).
 void ComputerMap_SetCentreOn(QTask* ptQTask);
+// The task set and not yet used (held weakly: a task deleted meanwhile is none).
+QTask* ComputerMap_GetCentreOn(void);
+// The security camera picked last on the open map, or none.
+QTask* ComputerMap_GetPickedCamera(void);
+// While the computer is up the map follows the player's view (null: it stops following).
+void ComputerMap_FollowPlayerView(QTask* ptPlayer);
 void ComputerMap_StopFollowing(void);
 // The camera position (world units) and the saved one (all 0: none).
 void ComputerMap_GetPosition(double* pvX, double* pvY, double* pvZ);

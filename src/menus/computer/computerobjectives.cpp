@@ -98,12 +98,6 @@ float Computer_DrawTextPage(int32 nColour, float vY, float vX, float vZ, float v
     ptText->vGreen = c[1];
     ptText->vBlue = c[2];
     float x = vX, y = vY, vRoom = vWidth;
-    // A row's width ends at its last glyph, so trailing spaces of a font without a space glyph
-    // (empty cells) would add nothing and the next word would stand against this one: they are
-    // added here at the width an empty cell advances by.
-    const float vEmptyCell = Font_FindGlyph(ptFont, ' ') != 0 ? 0.0f
-                             : ptText->ptGrid->eMode == TEXTGRID_FIXED ? (float)Font_GetCellWidth(ptFont)
-                                                                        : (float)Font_GetDefaultAdvance(ptFont);
     char zWord[256];
     const char* p = zText;
     while (*p) {
@@ -117,9 +111,7 @@ float Computer_DrawTextPage(int32 nColour, float vY, float vX, float vZ, float v
         zWord[n] = 0;
         p = q;
         ScreenText_SetString(ptText, zWord);
-        size_t nSpaces = 0;
-        while (nSpaces < n && zWord[n - 1 - nSpaces] == ' ') nSpaces++;
-        const float w = (float)ScreenText_GetWidth(ptText) + (float)nSpaces * vEmptyCell;
+        const float w = (float)ScreenText_GetWidth(ptText);
         if (w < vRoom) {
             vRoom -= w;
         } else {

@@ -1,7 +1,8 @@
 // The mission computer drawn through the gl backend in a window of SDL's offscreen driver: the
 // headquarters page half-way through an upload (the progress bar's shading, the full battery's
-// yellow gauge, the progress label) and the log page (the entries, the separator lines' green
-// under them, the tabs on their grey box), probed at their fractions of the display.
+// yellow gauge, the progress label), the log page (the entries, the separator lines' green
+// under them, the tabs on their grey box), probed at their fractions of the display, and a map
+// object's label as the map page writes it, against a reference picture.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,7 +12,9 @@
 #include "game/options/config.h"
 #include "game/options/language.h"
 #include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/objects/alarm/computerobject.h"
 #include "menus/computer/computerlog.h"
+#include "menus/computer/computermap.h"
 #include "menus/computer_content.h"
 #include "menus/screen.h"
 #include "render/font_fixture.h"
@@ -59,10 +62,11 @@ protected:
     }
     static void Tick() { QTask_TriggerOptionalQTaskEventNoContext(&ComputerMenu_Get()->tQTask, QTASK_EVENT_RUN); }
     // One drawn frame of the menu, presented and read back (B,G,R rows from the top).
-    static std::vector<uint8> Shot() {
+    static std::vector<uint8> Shot(void (*pfAlso)(void) = nullptr) {
         Display_SetClearColour(0, 0, 0);
         Display_SwapBuffers();
         QTask_TriggerOptionalQTaskEvent(&ComputerMenu_Get()->tQTask, Screen_GetDrawEvent(), nullptr);
+        if (pfAlso) pfAlso();
         Display_RenderFrame();
         Display_SwapBuffers();
         std::vector<uint8> an(640 * 480 * 3);
@@ -162,4 +166,51 @@ TEST_F(ComputerGlTest, TheTextPagesKeepTheSpacesBetweenWords) {
     ASSERT_GE(nFirst, 0) << "no entry drawn";
     EXPECT_GE(nGap, 5) << "the words stand against each other";
     EXPECT_GT(nLast - nFirst, 4 * 5) << "four letters and a space";
+}
+
+// A map object's label through the renderer's target while the map page is up: the title at
+// detail level 1, the info text from level 2, in the map's label font and text colour 0, from 10
+// pixels right of the object's point; nothing at level 0.
+TEST_F(ComputerGlTest, TheMapWritesTheLabelsOfItsObjects) {
+    ComputerMap_Reset();
+    ComputerMenu_Open(COMPUTER_PAGE_MAP);
+    Tick();
+    for (int i = 0; i < 35; i++) Tick();  // the opening noise has faded, the first burst not come
+    ASSERT_NE(ComputerMap_Get(), nullptr);
+    static int32 nDetail;
+    auto pfLabel = [] {
+        static const Vector3d tOrigin = {0.0, 0.0, COMPUTERMAP_HEIGHT};
+        static const Matrix3 tAxes = {{1, 0, 0, 0, -1, 0, 0, 0, -1}, 0};  // straight down
+        static const Vector3d tAt = {0.0, 0.0, 0.0};                      // the screen's centre
+        ComputerDrawRecord r{};
+        r.ptOrigin = &tOrigin;
+        r.ptAxes = &tAxes;
+        r.vZoom = 1.0f;
+        r.ptPosition = &tAt;
+        r.zTitle = "computer/zoomin";
+        r.zInfo = "computer/LOG";
+        r.nDetail = nDetail;
+        r.vScreenWidth = 640.0f;
+        r.vScreenHeight = 480.0f;
+        ComputerObject_DrawLabel(&r);
+    };
+    auto isInk = [](int r, int g, int b) { return std::max(r, std::max(g, b)) > 60; };
+    nDetail = 0;
+    std::vector<uint8> an = Shot(pfLabel);
+    EXPECT_EQ(Count(an, 300, 230, 480, 270, isInk), 0) << "a label at detail level 0";
+    nDetail = 1;
+    an = Shot(pfLabel);
+    EXPECT_GT(Count(an, 330, 236, 480, 262, isInk), 20) << "no title";
+    EXPECT_EQ(Count(an, 300, 230, 329, 270, isInk), 0) << "ink left of the label's start";
+    const std::string zReference = std::string(ZUL_FIXTURES) + "/menus/computermap_label.png";
+    PngImage tReference;
+    ASSERT_TRUE(Png_Reference(zReference, Png_FromSnapshot(an, 640, 640, 480), &tReference)) << zReference;
+    EXPECT_LE(Png_CountOff(Png_FromSnapshot(an, 640, 640, 480), tReference), 40) << zReference;
+    // The info text is another word: the picture differs in the label's place only.
+    nDetail = 2;
+    std::vector<uint8> anInfo = Shot(pfLabel);
+    EXPECT_GT(Count(anInfo, 330, 236, 480, 262, isInk), 20) << "no info text";
+    int nDiffer = 0;
+    for (size_t i = 0; i < an.size(); i++) nDiffer += an[i] != anInfo[i];
+    EXPECT_GT(nDiffer, 0);
 }

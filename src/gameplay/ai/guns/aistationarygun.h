@@ -124,3 +124,6 @@ void AIStationaryGun_GetAimOrientation(Matrix3* ptOut, QTask* ptGun);
 WeaponHandler* AIStationaryGun_GetWeaponHandler(QTask* ptGun);
 // The holder's gun (null without one).
 QTask* AIStationaryGunHolder_GetGun(QTask* ptHolder);
+// Every existing holder (the map computer draws their markers).
+int32 AIStationaryGunHolder_GetCount(void);
+QTask* AIStationaryGunHolder_Get(int32 nIndex);

@@ -3,8 +3,10 @@
 // carries.
 #include "gameplay/ai/guns/aistationarygun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "app/levelexpression.h"
 #include "app/serialize.h"
@@ -13,6 +15,7 @@
 #include "app/tasktypedesc.h"
 #include "base/qmath.h"
 #include "base/qreference.h"
+#include "gameplay/objects/alarm/computerobject.h"
 #include "gameplay/objects/doors/placedmodel.h"
 #include "gameplay/objects/lifts/placedmodel.h"
 #include "gameplay/objects/traversal/sightfilter.h"
@@ -29,7 +32,13 @@
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
     ParamList* ptList = nullptr;
+    std::vector<QTask*> aptHolders;  // every holder, for the map computer's pass
 } aigunholder;
+
+int32 AIStationaryGunHolder_GetCount(void) { return (int32)aigunholder.aptHolders.size(); }
+QTask* AIStationaryGunHolder_Get(int32 nIndex) {
+    return nIndex >= 0 && nIndex < AIStationaryGunHolder_GetCount() ? aigunholder.aptHolders[(size_t)nIndex] : nullptr;
+}
 
 static AIStationaryGunHolder* H(QTask* p) { return reinterpret_cast<AIStationaryGunHolder*>(p); }
 static QTask* T(AIStationaryGunHolder* h) { return &h->tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tQTask; }
@@ -111,6 +120,7 @@ static void AIGunHolder_CreateHandler(QTask* ptQTask, void* pxContext) {
     h->tView = AIDetectionView{};
     h->ptGunRef = nullptr;
     AIGunHolder_InitDetection(h);
+    aigunholder.aptHolders.push_back(ptQTask);
 }
 
 static void AIGunHolder_DeleteHandler(QTask* ptQTask) {
@@ -121,7 +131,23 @@ static void AIGunHolder_DeleteHandler(QTask* ptQTask) {
     AIGunHolder_SetGun(h, nullptr);
     RigidDynCubeObj_SelectModel(&h->tInterior.tRigid, nullptr);
     PlacedModel_Remove(&h->tInterior.tRigid, 1);
+    auto& a = aigunholder.aptHolders;
+    a.erase(std::remove(a.begin(), a.end(), ptQTask), a.end());
     QTask_CallBaseHandlerNoContext(ptQTask, aigunholder.eType, QTASK_EVENT_DELETE);
+}
+
+// Its marker on the map computer: the sentry-gun sprite (or the one a highlight gives it) at its
+// position, sized by its bounding radius, with the highlight's shape and label.
+static void AIGunHolder_DrawComputerObjectHandler(QTask* ptQTask, void* pxContext) {
+    ComputerDrawRecord* r = static_cast<ComputerDrawRecord*>(pxContext);
+    AIStationaryGunHolder* h = H(ptQTask);
+    r->ptPosition = &M(h)->tDynCubeObj.tQObj.tPosition;
+    r->ptOrientation = &M(h)->tOrientation;
+    r->vSize = RigidDynCubeObj_GetRadius(&h->tInterior.tRigid);
+    if (!r->ptSprite) r->ptSprite = ComputerObject_GetMarkerSprite("h_sentrygun");
+    ComputerObject_DrawMarker(r);
+    ComputerObject_DrawCameraCone(r);
+    ComputerObject_DrawLabel(r);
 }
 
 static void AIGunHolder_UpdateInternalDataHandler(QTask* ptQTask, void* pxContext) {
@@ -235,6 +261,7 @@ void AIStationaryGunHolder_RegisterTaskType(void) {
         {AIStationaryGun_GetGunParamsEvent(), static_cast<QTaskEventHandler>([](QTask* p, void* px) {
              if (px) *static_cast<AIStationaryGunParams**>(px) = &H(p)->tParams;
          })},
+        {ComputerObject_GetDrawEvent(), AIGunHolder_DrawComputerObjectHandler},
         {QTASK_EVENT_RUN, AIGunHolder_RunHandler},
         {QTASK_EVENT_DELETE, AIGunHolder_DeleteHandler},
         {MagicObj_GetUpdateEvent(), AIGunHolder_UpdateAttachmentHandler},

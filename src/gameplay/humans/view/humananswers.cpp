@@ -205,6 +205,11 @@ static void HumanAnswers_WeaponObject(QTask* ptQTask, void* pxContext) {
     WeaponMagicObj_AnswerWeaponObject(ptQTask, static_cast<WeaponObjectRequest*>(pxContext));
 }
 
+void HumanAnswers_MapFollow(QTask* ptQTask, void* pxContext) {
+    Human* h = Human_From(ptQTask);
+    if (h && pxContext) *static_cast<uint8*>(pxContext) = h->eTeam == 1;
+}
+
 void HumanAnswers_AddRows(std::vector<QTaskHandlerRow>* patRows) {
     if (HumanCamera_GetInfoEvent() != QTASK_MAX_EVENTS)
         patRows->push_back(QTaskHandlerRow(HumanCamera_GetInfoEvent(), HumanAnswers_CameraInfo));
@@ -217,4 +222,7 @@ void HumanAnswers_AddRows(std::vector<QTaskHandlerRow>* patRows) {
     // The weapon handler's event, when the weapons are registered.
     const int32 eWeaponObject = QTask_FindEvent("GetWeaponObject", 1);
     if (eWeaponObject >= 0) patRows->push_back(QTaskHandlerRow((uint16)eWeaponObject, HumanAnswers_WeaponObject));
+    // The map computer's question, when its page is registered (else it links this when it is).
+    const int32 eMapFollow = QTask_FindEvent("ComputerMapFollowQTask", 1);
+    if (eMapFollow >= 0) patRows->push_back(QTaskHandlerRow((uint16)eMapFollow, HumanAnswers_MapFollow));
 }

@@ -12,6 +12,9 @@ struct Human;
 
 // The handler rows of the answers whose events exist now.
 void HumanAnswers_AddRows(std::vector<QTaskHandlerRow>* patRows);
+// "ComputerMapFollowQTask" (context: a byte): the map computer may follow a human of team 1. The
+// map owns the event and links this answer to the human type when it registers.
+void HumanAnswers_MapFollow(QTask* ptQTask, void* pxContext);
 
 // The shot time (network milliseconds) the next traces rewind the humans for; 0 = no rewind.
 void Human_SetTraceTime(uint32 nShotTime);

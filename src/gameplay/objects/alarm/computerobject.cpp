@@ -13,6 +13,7 @@
 #include "base/qmath.h"
 #include "game/game.h"
 #include "game/gameservices.h"
+#include "gameplay/ai/guns/aistationarygun.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/objects/alarm/scamera.h"
 #include "gameplay/objects/frame/levelobject.h"
@@ -63,11 +64,11 @@ static void ComputerObject_RendererTriangle(const float* av, float z, uint32 nFl
     Draw2D_SpriteQuadColours(nullptr, av[0], av[1], av[2], av[3], av[4], av[5], av[4], av[5], 0, 0, 0.35f, 0, 0,
                              0.35f, 0, 0, 0.35f, 0, 0, 0.35f, 1, 1, 1, 1, z, 0, nFlags, -1);
 }
-static void ComputerObject_NoLabel(const char*, float, float, float) {}
+static void ComputerObject_RendererLabel(const char* zKey, float x, float y, float z);
 
 static const ComputerDrawTarget computerobject_tRenderer = {ComputerObject_RendererSpriteRect,
                                                             ComputerObject_RendererPolyline, ComputerObject_RendererQuad,
-                                                            ComputerObject_RendererTriangle, ComputerObject_NoLabel};
+                                                            ComputerObject_RendererTriangle, ComputerObject_RendererLabel};
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
@@ -81,6 +82,7 @@ static struct {
     QTask* ptLimit = nullptr;
     const ComputerDrawTarget* ptTarget = &computerobject_tRenderer;
     ComputerSpriteLookup pfLookup = nullptr;
+    ComputerLabelWriter pfLabel = nullptr;
     GameSprite* ptTriangle = nullptr;
     GameSprite* ptDiamond = nullptr;
 } computerobject;
@@ -90,6 +92,10 @@ void ComputerObject_SetDrawTarget(const ComputerDrawTarget* t) {
 }
 const ComputerDrawTarget* ComputerObject_GetDrawTarget(void) { return computerobject.ptTarget; }
 void ComputerObject_SetSpriteLookup(ComputerSpriteLookup pf) { computerobject.pfLookup = pf; }
+void ComputerObject_SetLabelWriter(ComputerLabelWriter pf) { computerobject.pfLabel = pf; }
+static void ComputerObject_RendererLabel(const char* zKey, float x, float y, float z) {
+    if (computerobject.pfLabel) computerobject.pfLabel(zKey, x, y, z);
+}
 const Font* ComputerObject_GetMarkerSprite(const char* zName) {
     return computerobject.pfLookup && zName ? computerobject.pfLookup(zName) : nullptr;
 }
@@ -275,8 +281,16 @@ void ComputerObject_DrawPass(uint32 bGroups, ComputerDrawRecord* r) {
     if ((bGroups & COMPUTEROBJECT_CAMERAS) && Game_eGameMode == GAME_GAMEMODE_MULTIPLAYER && r->nDetail > 0) {
         ComputerObject_SendToList(SCamera_GetLensList(), eDraw, r);
         ComputerObject_SendToList(SCamera_GetLensList(), ComputerObject_GetConeEvent(), r);
+        if (SCameraLens* ptLens = r->ptPickedCamera ? SCameraLens_From(r->ptPickedCamera) : nullptr)
+            SCameraLens_ShowConeThisFrame(ptLens);
     }
-    if (bGroups & COMPUTEROBJECT_NOTIFY) ComputerObject_SendToList(ObjectEvents_GetList(OBJECTLIST_PROXIMITY), eDraw, r);
+    if (bGroups & COMPUTEROBJECT_NOTIFY) {
+        ComputerObject_SendToList(ObjectEvents_GetList(OBJECTLIST_PROXIMITY), eDraw, r);
+        for (int32 i = 0; i < AIStationaryGunHolder_GetCount(); i++) {
+            ComputerDrawRecord t = *r;
+            QTask_TriggerOptionalQTaskEvent(AIStationaryGunHolder_Get(i), eDraw, &t);
+        }
+    }
 }
 
 QTask* ComputerObject_New(QTask* ptParent, uint32 bGroups) {

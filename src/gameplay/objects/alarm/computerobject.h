@@ -60,6 +60,7 @@ struct ComputerDrawRecord {
     int32 nDetail;       // the map's detail level
     float vScreenWidth;  // the map screen
     float vScreenHeight;
+    QTask* ptPickedCamera;  // the lens the map picked last (its cone is shown), or none
 };
 
 // What the markers are drawn with.
@@ -84,6 +85,10 @@ typedef const Font* (*ComputerSpriteLookup)(const char* zName);
 void ComputerObject_SetSpriteLookup(ComputerSpriteLookup pfLookup);
 const Font* ComputerObject_GetMarkerSprite(const char* zName);
 const Font* ComputerObject_GetMapSprite(int32 eWhich);
+// How the renderer's target writes a label (text key, screen point, depth): the map page hands over
+// its own, which looks the key up and draws it with the map's font; without one labels are not drawn.
+typedef void (*ComputerLabelWriter)(const char* zKey, float vX, float vY, float vZ);
+void ComputerObject_SetLabelWriter(ComputerLabelWriter pfWriter);
 // Null restores the renderer's calls.
 void ComputerObject_SetDrawTarget(const ComputerDrawTarget* ptTarget);
 const ComputerDrawTarget* ComputerObject_GetDrawTarget(void);

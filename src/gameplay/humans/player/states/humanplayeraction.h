@@ -37,6 +37,8 @@ struct QTask;
     SLOT(pfRequestComputerPage, "every computer key puts the mission computer away", int(int32 nPage))                \
     /* The mission computer put away (nothing when it is not up). */                                                  \
     SLOT(pfCloseComputer, "the mission computer stays up when the player puts it away", void(void))                  \
+    /* The map camera follows the player's view while the computer is up (null: it stops following). */              \
+    SLOT(pfFollowWithMap, "the mission computer's map keeps to where it was left", void(QTask* ptPlayer))             \
     /* The first-person weapon animation has ended (the view's controller); tests drive it. */                        \
     SLOT(pfIsWeaponAnimEnded, "the view's weapon animation decides", int(HumanPlayer* ptPlayer))                      \
     /* The weapon has a first-person animation of the kind; tests drive it. */                                        \

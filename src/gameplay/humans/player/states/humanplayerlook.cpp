@@ -161,12 +161,14 @@ void HumanPlayer_InitStateMissionComputer(StateMachine* ptMachine, QTask* ptOwne
     HumanPlayer_SetPrecisionType(p, 0);
     if (HumanView* v = View(p)) HumanView_LockOrientation(v);
     h->isLockOrientation = 1;
+    Slots_Call(PlayerHands_GetSlots()->pfFollowWithMap, ptOwner);
     ptMachine->pfCurrent = HumanPlayer_UpdateStateMissionComputer;
 }
 
 void HumanPlayer_ExitStateMissionComputer(StateMachine*, QTask* ptOwner) {
     HumanPlayer* p = P(ptOwner);
     Slots_Call(PlayerHands_GetSlots()->pfCloseComputer);
+    Slots_Call(PlayerHands_GetSlots()->pfFollowWithMap, static_cast<QTask*>(nullptr));
     if (HumanView* v = View(p)) HumanView_UnlockOrientation(v);
     p->tHuman.isLockOrientation = 0;
 }
