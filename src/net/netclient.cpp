@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/timer.h"
+#include "base/qreference.h"
 #include "game/options/language.h"
 #include "game/options/netconfig.h"
 #include "net/netcommand.h"
@@ -82,6 +83,29 @@ void NetworkClient_SpawnInfo(const NetworkClient* p, const char* zText) {
     NetManager_Logf("SpawnInfo: %s: nID=%d, sinceDead=%d, nDeaths=%d, cost=%d\n", zText, p->nNetworkId,
                     p->nDeathTime < 0 ? -1 : (int32)(NetManager_GetNetTime() - p->nDeathTime), p->tStats.nDeaths,
                     NetworkClient_GetSpawnCost(p));
+}
+
+/*
+==============================================================================
+UPDATE ENTRIES
+==============================================================================
+*/
+int32 NetworkClient_GetExpectedInterval(const NetworkClient* p) {
+    const int32 nNewest = p->anArrivalTimes[(p->nArrivalIndex + 4) % 5];
+    const int32 nOldest = p->anArrivalTimes[p->nArrivalIndex % 5];
+    for (int32 n : p->anArrivalTimes)
+        if (n == -1) return 90;
+    const int32 nInterval = (nNewest - nOldest) / 4;
+    return nInterval > 0 ? nInterval : 90;
+}
+
+void NetworkClient_ReceiveHumanEntry(NetworkClient* p, int32 nTime, const GMHumanEntry* ptEntry) {
+    if (p->nLastEntryTime >= 0 && nTime < p->nLastEntryTime) return;
+    p->nLastEntryTime = nTime;
+    p->nArrivalIndex = ((p->nArrivalIndex % 5) + 5) % 5;
+    p->anArrivalTimes[p->nArrivalIndex] = nTime;
+    p->nArrivalIndex = (p->nArrivalIndex + 1) % 5;
+    Slots_Call(NetGame_GetSlots()->pfApplyEntry, p, ptEntry, nTime, NetworkClient_GetExpectedInterval(p));
 }
 
 /*
@@ -276,6 +300,8 @@ static void Client_CreateHandler(QTask* ptQTask, void* pxContext) {
     for (int32& n : p->anArrivalTimes) n = -1;
     p->vNearRange = NETCLIENT_NEAR_RANGE;
     p->vFarRange = NETCLIENT_FAR_RANGE;
+    p->ptHumanRef = nullptr;
+    Slots_Call(NetGame_GetSlots()->pfCreateHuman, p);
     if (!ptCreate->isJoining) return;
     char zName[80];
     snprintf(zName, sizeof(zName), "%s", p->zName);
@@ -298,10 +324,13 @@ static void Client_DeleteHandler(QTask* ptQTask) {
         delete[] p->apDR[i];
         p->apDR[i] = nullptr;
     }
+    Slots_Call(NetGame_GetSlots()->pfDeleteHuman, p);
+    if (p->ptHumanRef) QReference_DeleteAndClear(&p->ptHumanRef, &QTask_tQTaskRefMemPool);
 }
 
 static void Client_RunHandler(QTask* ptQTask) {
     NetworkClient* p = (NetworkClient*)ptQTask;
+    Slots_Call(NetGame_GetSlots()->pfUpdatePresence, p);
     if (p->nSpawnProtection > 0) p->nSpawnProtection--;
     int64 nNow = Timer_GetTime();
     // The server sends every other player the game-item table every 3 s.
@@ -332,6 +361,8 @@ static void Client_SpawnHandler(QTask* ptQTask, void* pxContext) {
     p->nDeathTime = -1;
     p->isTeamKiller = 0;
     p->isDead = 0;
+    if (NetworkClient_IsLocal(p)) p->nSpectateTarget = -1;
+    Slots_Call(NetGame_GetSlots()->pfSpawnBody, p, t.nValue);
     NetManager_Logf(NetworkClient_IsLocal(p) ? "Client: Local spawned[%d][%s]\n" : "Client: Remote spawned[%d][%s]\n",
                     p->nNetworkId, p->zName);
 }

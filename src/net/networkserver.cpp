@@ -228,6 +228,18 @@ static void Server_SendKill(int32 nKiller, int32 nVictim, int32 nZone, int32 eKi
     Server_SendToSelf(a, sizeof(a));
 }
 
+void Server_ReportHit(const GMDamage* ptDamage, int isKill, int32 nWeapon, uint8 isSpawnKill) {
+    uint8 a[72];
+    GMDamage t = *ptDamage;
+    t.nTime = (int32)NetManager_GetNetTime();
+    GameMsg_Encode(t, GAMEMSG_CODE('D', 'A', 'M', 'G'), a, sizeof(a));
+    const int32 nLocal = NetManager_GetLocalId();
+    if (t.nVictim != nLocal && NetManager_FindClientById(t.nVictim)) NetManager_SendMessage(0, a, sizeof(a), t.nVictim, 0);
+    if (t.nAttacker >= 0 && t.nAttacker != t.nVictim && t.nAttacker != nLocal && NetManager_FindClientById(t.nAttacker))
+        NetManager_SendMessage(0, a, sizeof(a), t.nAttacker, 0);
+    if (isKill) Server_SendKill(t.nAttacker, t.nVictim, t.nHitZone, t.eKind, nWeapon, isSpawnKill);
+}
+
 // A client reports only damage to itself (a fall, its own grenade); hits on others are decided
 // by the server from the shots it sees.
 static void Server_DamageHandler(QTask*, void* pxContext) {
@@ -344,9 +356,18 @@ static void Server_RequestSpawnHandler(QTask*, void* pxContext) {
         NetManager_Log("Server_GameMessageRequestSpawnHandler: No client found at input networkID\n");
         return;
     }
+    // Only a player out of play spawns, and only in an area of his team that the stage opens.
+    if (!p->isDead) {
+        NetManager_Logf("Server: Client %d asked to spawn while in play\n", p->nNetworkId);
+        return;
+    }
     int32 nTeam = -1;
     if (t.nValue < 0 || t.nValue > 4095 || !Slots_Call(Game()->pfSpawnAreaTeam, t.nValue, &nTeam) || nTeam != p->nTeam) {
         NetManager_Log("Server: Client tried to spawn in opponents spawn area. BUG or CHEAT\n");
+        return;
+    }
+    if (!Slots_Call(Game()->pfIsSpawnAreaOpen, t.nValue, p->nTeam)) {
+        NetManager_Logf("Server: Client %d tried to spawn in spawn area %d, closed at this stage\n", p->nNetworkId, t.nValue);
         return;
     }
     int32 nCost = NetworkClient_GetSpawnCost(p);
