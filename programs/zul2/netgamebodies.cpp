@@ -21,7 +21,11 @@
 #include "net/netclient.h"
 #include "net/netgameslots.h"
 #include "net/netlog.h"
+#include "net/mapcontrol.h"
+#include "net/netadmin.h"
 #include "net/netmanager.h"
+#include "net/netmaps.h"
+#include "net/teammanager.h"
 #include "net/networkserver.h"
 #include "world/world.h"
 
@@ -308,7 +312,55 @@ static const GameSlots netgamebodies_tGameSlots = [] {
     return t;
 }();
 
+/*
+==============================================================================
+WHAT THE MISSION ASKS OF THE SESSION
+==============================================================================
+*/
+static int32 NetGameBodies_NetTime(void) { return (int32)NetManager_GetNetTime(); }
+static int32 NetGameBodies_ObjectiveMinutes(void) { return NetManager_GetSession()->nObjTime; }
+static int32 NetGameBodies_WarmupSeconds(void) { return NetManager_GetSession()->nWarmup; }
+static void NetGameBodies_PayTeam(int32 nTeam, int32 nAmount) { Netshop_AddMoneyTeam(nAmount, nTeam); }
+static void NetGameBodies_PayPlayer(int32 nId, int32 nAmount) { Netshop_AddMoney(nId, nAmount); }
+static void NetGameBodies_AddTeamScore(int32 nTeam) { TeamManager_AddScore(1, nTeam); }
+static void NetGameBodies_CountObjective(int32 nId) {
+    if (NetworkClient* p = NetManager_FindClientById(nId)) p->tStats.nObjectives++;
+}
+static void NetGameBodies_SendObjective(int32 nLevelId, int32 isComplete, int32 nWho) {
+    GMObjective t{};
+    t.nTime = (int32)NetManager_GetNetTime();
+    t.nTask = nLevelId, t.isCompleted = (uint8)(isComplete != 0), t.nWhoDidIt = nWho;
+    uint8 a[20];
+    GameMsg_Encode(t, GAMEMSG_CODE('O', 'B', 'J', 'T'), a, sizeof(a));
+    NetManager_SendMessage(0, a, sizeof(a), 0, 0);
+}
+static void NetGameBodies_NextRound(void) { MapControl_NextRound(); }
+static void NetGameBodies_RestartMap(void) { NetManager_ServerRestartMap(); }
+static void NetGameBodies_GotoNextMap(void) { NetManager_ServerGotoNext(); }
+static int NetGameBodies_IsMapOver(void) { return MapControl_IsMapOver(); }
+
+static const MissionNetSlots netgamebodies_tMissionSlots = [] {
+    MissionNetSlots t{};
+    t.pfIsServer = NetGameBodies_IsServer;
+    t.pfGetNetTime = NetGameBodies_NetTime;
+    t.pfGetObjectiveMinutes = NetGameBodies_ObjectiveMinutes;
+    t.pfGetWarmupSeconds = NetGameBodies_WarmupSeconds;
+    t.pfPayTeam = NetGameBodies_PayTeam;
+    t.pfPayPlayer = NetGameBodies_PayPlayer;
+    t.pfAddTeamScore = NetGameBodies_AddTeamScore;
+    t.pfSendObjective = NetGameBodies_SendObjective;
+    t.pfCountObjective = NetGameBodies_CountObjective;
+    t.pfNextRound = NetGameBodies_NextRound;
+    t.pfRestartMap = NetGameBodies_RestartMap;
+    t.pfGotoNextMap = NetGameBodies_GotoNextMap;
+    t.pfIsMapOver = NetGameBodies_IsMapOver;
+    t.pfSuicide = NetManager_SendSuicide;
+    t.pfLog = NetGameBodies_Log;
+    return t;
+}();
+
 void NetGameBodies_ProvideSlots(void) {
+    MissionNet_InstallSlots(&netgamebodies_tMissionSlots);
     NetGame_InstallSlots(&netgamebodies_tSlots);
     RemoteNet_InstallSlots(&netgamebodies_tRemoteSlots);
     Game_InstallSlots(&netgamebodies_tGameSlots);
@@ -317,4 +369,5 @@ void NetGameBodies_WithdrawSlots(void) {
     Game_RemoveSlots(&netgamebodies_tGameSlots);
     RemoteNet_RemoveSlots(&netgamebodies_tRemoteSlots);
     NetGame_RemoveSlots(&netgamebodies_tSlots);
+    MissionNet_RemoveSlots(&netgamebodies_tMissionSlots);
 }

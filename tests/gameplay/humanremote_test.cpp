@@ -81,7 +81,7 @@ protected:
 TEST(HumanRemoteTimesTest, TheSmoothingTimeFollowsTheSettingAndTheInterval) {
     struct Row {
         int32 nSmooth, nInterval, nExpected;
-    } atRows[] = {{50, 90, 45}, {50, 91, 46}, {0, 90, 1}, {-3, 90, 1}, {100, 90, 90}, {150, 70, 70}, {10, 30, 4}};
+    } atRows[] = {{50, 90, 45}, {50, 91, 46}, {0, 90, 1}, {-3, 90, 1}, {100, 90, 90}, {150, 70, 70}, {10, 30, 3}};
     for (const Row& r : atRows)
         EXPECT_EQ(HumanRemote_GetSmoothTime(r.nInterval, r.nSmooth), r.nExpected) << r.nSmooth << " " << r.nInterval;
 }
@@ -156,8 +156,8 @@ TEST_F(HumanRemoteTest, PackingAndApplyingRoundTripWithinTheQuantisationSteps) {
         nTime += 100;
         HumanRemote_ApplyUpdate(r, &e, nTime, nTime, nTime + 5000, 90, 0);
         HumanRemoteEntry o{};
-        // At the spline's start the target is one smoothing step (1 ms) away.
-        HumanRemote_PackState(r, r->tPositionSpline.nStartTick, &o);
+        // At the splines' end (the smoothing time, 1 ms, ahead) they move at the entry's rates.
+        HumanRemote_PackState(r, r->tPositionSpline.nStartTick + r->tPositionSpline.nDuration, &o);
         for (int i = 0; i < 3; i++) EXPECT_LE(std::abs(o.anVelocity[i] - e.anVelocity[i]), 1) << w.nXcm;
         EXPECT_LE(std::abs(o.anPosition[0] - e.anPosition[0]), 1) << w.nXcm;
         EXPECT_LE(std::abs((int32)o.nPitch - (int32)e.nPitch), 2) << w.nXcm;

@@ -101,10 +101,10 @@ APPLYING AN ENTRY
 */
 static double Clamp(double v, double vLimit) { return v < -vLimit ? -vLimit : v > vLimit ? vLimit : v; }
 
-// A step longer than the body could have moved since the last entry or placement (by this
-// machine's own clock, never the sender's times), or a position past the map, is cut back and
-// logged. Only the server bounds: a client takes the server's word.
-static void HumanRemote_BoundStep(HumanRemote* r, double avPosition[3], int32 nLocalNow) {
+// A position past the map, or (on the server, which bounds what a client sends) a step longer
+// than the body could have moved since the last entry or placement by this machine's own clock,
+// never the sender's times, is cut back and logged. A client takes the server's steps as they come.
+static void HumanRemote_BoundStep(HumanRemote* r, double avPosition[3], int32 nLocalNow, int isServer) {
     const double vLimit = (double)WORLD_ROOT_HALFSIZE - 1.0;
     int isClamped = 0;
     for (int i = 0; i < 3; i++) {
@@ -112,7 +112,7 @@ static void HumanRemote_BoundStep(HumanRemote* r, double avPosition[3], int32 nL
         isClamped |= v != avPosition[i];
         avPosition[i] = v;
     }
-    if (r->isStepBound) {
+    if (isServer && r->isStepBound) {
         int32 nElapsed = nLocalNow - r->nLastApplyLocal;
         if (nElapsed < 0) nElapsed = 0;
         const double vMax = HUMANREMOTE_MAX_SPEED * nElapsed / 1000.0 + HUMANREMOTE_STEP_SLACK;
@@ -155,7 +155,7 @@ void HumanRemote_ApplyUpdate(HumanRemote* r, const HumanRemoteEntry* ptEntry, in
 
     HumanRemoteState s;
     NetState_UnpackHumanSmall(ptEntry, &s);
-    if (Slots_Call(RemoteNet_GetSlots()->pfIsServer)) HumanRemote_BoundStep(r, s.avPosition, nLocalNow);
+    HumanRemote_BoundStep(r, s.avPosition, nLocalNow, Slots_Call(RemoteNet_GetSlots()->pfIsServer));
     for (int i = 0; i < 3; i++) r->atLastPosition[i] = s.avPosition[i];
     r->nLastApplyLocal = nLocalNow;
     const double vSpeed = std::sqrt(s.avVelocity[0] * s.avVelocity[0] + s.avVelocity[1] * s.avVelocity[1] +
@@ -175,6 +175,7 @@ void HumanRemote_ApplyUpdate(HumanRemote* r, const HumanRemoteEntry* ptEntry, in
     r->atLastOrientation[0] = s.vPitch;
     r->atLastOrientation[1] = 0.0;
     r->atLastOrientation[2] = s.vYaw + humanremote_vPi;
+    r->avLastRates[0] = s.vPitchRate, r->avLastRates[1] = s.vYawRate;
     const double vPitchRate = Clamp(s.vPitchRate / 1000.0, humanremote_vPi);
     const double vYawRate = Clamp(s.vYawRate / 1000.0, humanremote_vPi);
     const double vPitch = Clamp(s.vPitch + vPitchRate * nAge, (double)HUMANREMOTE_PITCH_LIMIT);
@@ -224,8 +225,11 @@ void HumanRemote_PackState(HumanRemote* r, int32 nLocalNow, HumanRemoteEntry* e)
     if (vYaw < 0.0) vYaw += vTurn;
     s.vPitch = (float)avOrientation[0];
     s.vYaw = (float)(vYaw - humanremote_vPi);
-    s.vPitchRate = (float)(avRates[0] * 1000.0);
-    s.vYawRate = (float)(avRates[2] * 1000.0);
+    // The spline reads turns slower than a radian a millisecond as none, so the rates it steers
+    // with are the last entry's.
+    (void)avRates;
+    s.vPitchRate = r->avLastRates[0];
+    s.vYawRate = r->avLastRates[1];
     e->nMoveState = (uint8)(r->nMoveState < 0 ? 255 : r->nMoveState);
     e->nWeaponState = (uint8)(r->nWeaponState < 0 || r->nWeaponState > 254 ? 255 : r->nWeaponState);
     e->isInGame = r->isInGame;

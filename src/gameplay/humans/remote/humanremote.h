@@ -66,6 +66,7 @@ struct HumanRemote {
     int32 nLastUpdateTime;            // net ms of the last applied entry, -1 before the first
     double atLastPosition[3];         // of the last entry (bounded)
     double atLastOrientation[3];
+    float avLastRates[2];             // pitch and yaw rates of the last entry, rad/s
     int32 nLastMoveTime;              // local ms of the last move or turn
     int32 nRadioTicks, nRadioTicksMax;
     int32 nActivationValue, nLadder;
