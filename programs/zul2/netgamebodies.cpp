@@ -238,6 +238,18 @@ static int32 NetGameBodies_TakeSpawnPoint(int32 nLevelId) {
     return ptPoint ? ptPoint->nSpawnPointID : -1;
 }
 
+// The server's result of an objective on a client: the stage moves on as it did on the server,
+// and the outcome's line goes to the HUD.
+static void NetGameBodies_ApplyObjective(int32 nLevelId, int32 isComplete, int32 nWho, int32 nLocalTeam) {
+    NetObjective* o = NetObjective_From(LevelQTaskID_GetTask(nLevelId));
+    if (!o || o->isObjectiveComplete || o->isObjectiveFailed) return;
+    const int32 nTeam = o->nTeam, nOrder = o->nOrder;
+    NetObjective_SetResult(o, nWho, isComplete);
+    char z[96];
+    NetMission_AnnounceObjective(nTeam, nOrder, isComplete, nLocalTeam, z, sizeof(z));
+    if (nLocalTeam >= 0 && NetGame_GetSlots()->pfScroll) NetGame_GetSlots()->pfScroll(z);
+}
+
 static int NetGameBodies_IsDefendingTeam(int32 nTeam) { return NetMission_Get() && nTeam == NetMission_GetDefendingTeam(); }
 
 static const NetGameSlots netgamebodies_tSlots = [] {
@@ -261,6 +273,7 @@ static const NetGameSlots netgamebodies_tSlots = [] {
     t.pfIsSpawnAreaOpen = NetGameBodies_IsSpawnAreaOpen;
     t.pfTakeSpawnPoint = NetGameBodies_TakeSpawnPoint;
     t.pfIsDefendingTeam = NetGameBodies_IsDefendingTeam;
+    t.pfApplyObjective = NetGameBodies_ApplyObjective;
     return t;
 }();
 

@@ -18,6 +18,7 @@
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/networkserver.h"
+#include "net/teammanager.h"
 
 static uint16 netclient_eType;
 
@@ -83,6 +84,26 @@ void NetworkClient_SpawnInfo(const NetworkClient* p, const char* zText) {
     NetManager_Logf("SpawnInfo: %s: nID=%d, sinceDead=%d, nDeaths=%d, cost=%d\n", zText, p->nNetworkId,
                     p->nDeathTime < 0 ? -1 : (int32)(NetManager_GetNetTime() - p->nDeathTime), p->tStats.nDeaths,
                     NetworkClient_GetSpawnCost(p));
+}
+
+/*
+==============================================================================
+SETTINGS
+==============================================================================
+*/
+static const char* const netclient_azSkins[2][NETCLIENT_SKINS] = {{"holst", "zulagent", "csf"}, {"resg", "les", "chn"}};
+
+int NetworkClient_IsSettingsValid(const GMSettings* t) {
+    return TeamManager_IsValidTeam(t->nTeam) && t->nModel >= 0 && t->nModel < NETCLIENT_SKINS && t->nFace >= 1 &&
+           t->nFace <= NETCLIENT_FACES && memchr(t->zName, 0, sizeof(t->zName)) != nullptr;
+}
+
+void NetworkClient_ModelName(int32 nTeam, int32 nSkin, int32 nFace, char* zOut, int32 nSize) {
+    if (nTeam < 0 || nTeam > 1 || nSkin < 0 || nSkin >= NETCLIENT_SKINS) {
+        if (nSize > 0) zOut[0] = 0;
+        return;
+    }
+    snprintf(zOut, (size_t)nSize, "%s%d_1", netclient_azSkins[nTeam][nSkin], nFace);
 }
 
 /*
@@ -418,10 +439,22 @@ static void Client_Pong(QTask* ptQTask, void* pxContext) {
 
 static void Client_SpectateHandler(QTask* ptQTask, void* pxContext) {
     NetworkClient* p = (NetworkClient*)ptQTask;
+    // The server's handler judged and stored a client's request already.
+    if (NetManager_IsServer() && Message(pxContext)->nSenderId != 0) return;
     GMPair t;
     if (GameMsg_Decode(&t, NetMessage_Body(Message(pxContext)), NetMessage_BodyLength(Message(pxContext))) &&
         t.nNetworkId == p->nNetworkId)
         p->nSpectateTarget = t.nValue;
+}
+
+static void Client_ObjectiveHandler(QTask* ptQTask, void* pxContext) {
+    NetworkClient* p = (NetworkClient*)ptQTask;
+    const NetManagerGameMessage* m = Message(pxContext);
+    GMObjective t;
+    if (!NetworkClient_IsLocal(p) || NetManager_IsServer() || m->nSenderId != 0 ||
+        !GameMsg_Decode(&t, NetMessage_Body(m), NetMessage_BodyLength(m)))
+        return;
+    Slots_Call(NetGame_GetSlots()->pfApplyObjective, t.nTask, (int32)t.isCompleted, t.nWhoDidIt, p->nTeam);
 }
 
 static void Client_ChatHandler(QTask* ptQTask, void* pxContext) {
@@ -488,6 +521,7 @@ static const NetHandlerRow netclient_atHandlers[] = {
     {"NetManager-GMPing", Client_PingHandler},         {"NetManager-GMPong", Client_Pong},
     {"NetManager-GMDamage", Client_DamageHandler},     {"NetManager-GMSpawn", Client_SpawnHandler},
     {"NetManager-GMSpectate", Client_SpectateHandler},
+    {"NetManager-GMObjective", Client_ObjectiveHandler},
 };
 
 void Client_RegisterTaskType(void) {

@@ -78,6 +78,15 @@ int32 NetworkClient_GetSpawnCost(const NetworkClient* ptClient);
 int NetworkClient_CanAffordSpawn(const NetworkClient* ptClient);
 void NetworkClient_SpawnInfo(const NetworkClient* ptClient, const char* zText);
 
+// The teams' skins (three each) and the faces a skin has.
+#define NETCLIENT_SKINS 3
+#define NETCLIENT_FACES 3
+// A SETT a machine takes: a team the team manager knows (-1 none), a skin 0..2, a face 1..3 and a
+// terminated name.
+int NetworkClient_IsSettingsValid(const GMSettings* ptSettings);
+// The model name of a team's skin and face ("%s%d_1"); "" for a team or skin outside the tables.
+void NetworkClient_ModelName(int32 nTeam, int32 nSkin, int32 nFace, char* zOut, int32 nSize);
+
 // One received update entry for this player (HNUP, ZNUP): an entry older than the last one taken
 // is dropped; else it goes to the body with the expected interval, the average spacing of the
 // last five entries (90 ms until five have come).

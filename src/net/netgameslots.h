@@ -79,6 +79,9 @@ struct NetWeaponRequest {
     SLOT(pfCreateItem, "no game item is made from the table",                                                        \
          QTask*(uint16 eTaskType, const uint8* pData, int32 nSize, uint16 nId))                                      \
     SLOT(pfPlaySample, "no sample is played", void(NetworkClient* ptClient, const char* zSample))                    \
+    /* An objective's result from the server (OBJT) on a client: the level task, done or failed, by whom. */       \
+    SLOT(pfApplyObjective, "no objective result is shown on a client",                                               \
+         void(int32 nLevelId, int32 isComplete, int32 nWho, int32 nLocalTeam))                                       \
     /* A line for the HUD's message scroller. */                                                                     \
     SLOT(pfScroll, "the HUD shows no multiplayer line", void(const char* zText))
 

@@ -255,13 +255,18 @@ static void NetManager_SettingsHandler(QTask*, void* pxContext) {
     if (!GameMsg_Decode(&t, Body(ptMessage), BodyLength(ptMessage))) return;
     NetworkClient* p = NetManager_FindClientById(t.nNetworkId);
     if (!p) return;
-    // A team from the network that is no team changes nothing.
+    // A team from the network that is no team changes nothing, nor a skin or face outside its table.
     if (!TeamManager_IsValidTeam(t.nTeam)) {
         NetManager_Logf("Unknown team, teamID=%d, player name=%s\n", t.nTeam, p->zName);
         return;
     }
+    if (!NetworkClient_IsSettingsValid(&t)) {
+        NetManager_Logf("Settings out of range, skin=%d, face=%d, player name=%s\n", t.nModel, t.nFace, p->zName);
+        return;
+    }
     p->nTeam = t.nTeam, p->nModel = t.nModel, p->nFace = t.nFace;
     snprintf(p->zName, sizeof(p->zName), "%s", t.zName);
+    NetworkClient_ModelName(t.nTeam, t.nModel, t.nFace, p->zModel, (int32)sizeof(p->zModel));
 }
 
 static void NetManager_TeamScoreHandler(QTask*, void* pxContext) {

@@ -148,13 +148,38 @@ static void Server_PlainRelay(void* pxContext, int32 eRule) {
 
 static void Server_ObjectiveHandler(QTask*, void* pxContext) { Server_PlainRelay(pxContext, RELAY_NOT_OWN); }
 static void Server_SpawnHandler(QTask*, void* pxContext) { Server_PlainRelay(pxContext, RELAY_NOT_OWN); }
-static void Server_SettingsHandler(QTask*, void* pxContext) { Server_PlainRelay(pxContext, RELAY_NOT_OWN | RELAY_NOT_SENDER); }
+// A player's settings pass on only within the tables: one of the two teams, a skin of three, a
+// face of its skin and a name with its end.
+static void Server_SettingsHandler(QTask*, void* pxContext) {
+    const NetManagerGameMessage* m = Message(pxContext);
+    GMSettings t;
+    if (!Server_Sender(m) || !GameMsg_Decode(&t, NetMessage_Body(m), NetMessage_BodyLength(m))) return;
+    if (!NetworkClient_IsSettingsValid(&t)) {
+        Server_Refuse(m, "settings outside the team, skin or face tables");
+        return;
+    }
+    Server_PlainRelay(pxContext, RELAY_NOT_OWN | RELAY_NOT_SENDER);
+}
 
+// Only a player out of play watches, and only whom "specmode" lets him follow: nobody (0), the
+// living of his team (1) or any living player (2); never himself. -1 stops following.
 static void Server_SpectateHandler(QTask*, void* pxContext) {
     const NetManagerGameMessage* m = Message(pxContext);
     GMPair t;
     NetworkClient* p = Server_Sender(m);
     if (!p || !GameMsg_Decode(&t, NetMessage_Body(m), NetMessage_BodyLength(m))) return;
+    if (t.nValue != -1) {
+        NetworkClient* ptTarget = NetManager_FindClientById(t.nValue);
+        const int32 eMode = NetManager_GetSession()->nSpecMode;
+        const char* zWhy = nullptr;
+        if (!p->isDead) zWhy = "a spectate while in play";
+        else if (!ptTarget || ptTarget == p || ptTarget->isDead) zWhy = "a spectate of nobody living";
+        else if (eMode != 2 && !(eMode == 1 && ptTarget->nTeam == p->nTeam)) zWhy = "a spectate the spectate mode forbids";
+        if (zWhy) {
+            Server_Refuse(m, zWhy);
+            return;
+        }
+    }
     p->nSpectateTarget = t.nValue;
     Server_PlainRelay(pxContext, RELAY_NOT_OWN | RELAY_NOT_SENDER);
 }

@@ -39,7 +39,8 @@ TEST(NetGameBodiesTest, TheProgramsRowFillsWhatTheGameplayLayerAnswersAndLeavesT
     for (const char* z : {"pfIsInWorld", "pfIsAlive", "pfGetPosition", "pfHoldsWeapon", "pfHeldOfCategory",
                           "pfWeaponCategory", "pfPickupAccepts", "pfGivePickup", "pfCreateItem", "pfCreateHuman",
                           "pfDeleteHuman", "pfSpawnBody", "pfUpdatePresence", "pfApplyEntry", "pfPackEntry",
-                          "pfSpawnAreaTeam", "pfIsSpawnAreaOpen", "pfTakeSpawnPoint", "pfIsDefendingTeam"})
+                          "pfSpawnAreaTeam", "pfIsSpawnAreaOpen", "pfTakeSpawnPoint", "pfIsDefendingTeam",
+                          "pfApplyObjective"})
         EXPECT_FALSE(IsEmpty(z)) << z;
     // Visibility, the bomb and the activations have no module yet.
     for (const char* z : {"pfIsVisible", "pfMayPlantBomb", "pfMayActivate"}) EXPECT_TRUE(IsEmpty(z)) << z;

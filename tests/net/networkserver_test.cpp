@@ -105,7 +105,9 @@ TEST_F(NetworkServerTest, EachCodeReachesTheReceiversOfTheRelayTable) {
     snprintf(tChat.zText, sizeof(tChat.zText), "P1: hello\n");
     tChat.nTeam = -1;
     GMSettings tSett{};
-    tSett.nNetworkId = 1, tSett.nTeam = Client(1)->nTeam;
+    tSett.nNetworkId = 1, tSett.nTeam = 0, tSett.nFace = 1;
+    Client(2)->isDead = 0;  // the one player 1 watches
+    NetManager_GetSession()->nSpecMode = 2;
     snprintf(tSett.zName, sizeof(tSett.zName), "P1");
     GMActivate tActi{0, 2, 7, {1, 0}};
     GMKill tKill{0, 1, 1, 0, 2, -1, 0};
@@ -512,6 +514,7 @@ TEST_F(NetworkServerTest, APlayersUpdatesReachHisBodyInOrderWithTheirSpacing) {
     };
     tGame.Install();
     JoinPlayers(2);
+    int32 nSequence = 0;
     auto Update = [&](int32 nTime, int32 nX) {
         GMUpdate* pt = new GMUpdate{};
         pt->nTime = nTime, pt->nCount = 1;
@@ -520,7 +523,7 @@ TEST_F(NetworkServerTest, APlayersUpdatesReachHisBodyInOrderWithTheirSpacing) {
         std::vector<uint8> a(64);
         a.resize((size_t)GameMsg_Encode(*pt, NETCODE("HNUP"), a.data(), (int32)a.size()));
         delete pt;
-        tPlayers[0].Send(a.data(), (int32)a.size(), -2, 1);
+        tPlayers[0].Send(a.data(), (int32)a.size(), -2, 1, ++nSequence);
         Run(30);
     };
     for (int32 i = 0; i < 6; i++) Update(1000 + 100 * i, i);
@@ -532,6 +535,50 @@ TEST_F(NetworkServerTest, APlayersUpdatesReachHisBodyInOrderWithTheirSpacing) {
     EXPECT_EQ(tApplied[4].nInterval, 100);
     EXPECT_EQ(tApplied[5].nTime, 1500);
     EXPECT_EQ(tApplied.back().nX, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Settings pass on only within the tables; a spectator follows only whom the spectate mode lets
+// him, and only while he is out of play.
+TEST_F(NetworkServerTest, SettingsAndSpectatingAreCheckedBeforeTheyPassOn) {
+    JoinPlayers(3);
+    GMSettings tSett{};
+    tSett.nNetworkId = 1, tSett.nTeam = 1, tSett.nModel = 2, tSett.nFace = 3;
+    snprintf(tSett.zName, sizeof(tSett.zName), "P1");
+    struct Row {
+        int32 nTeam, nModel, nFace;
+        bool isPassed;
+    } atRows[] = {{1, 2, 3, true}, {2, 0, 1, false}, {0, 3, 1, false}, {0, -1, 1, false}, {0, 0, 0, false}, {0, 0, 4, false}};
+    for (const Row& r : atRows) {
+        tSett.nTeam = r.nTeam, tSett.nModel = r.nModel, tSett.nFace = r.nFace;
+        Clear();
+        Send(0, Encode(tSett, "SETT"));
+        EXPECT_EQ(Receivers("SETT", 3).size(), r.isPassed ? 2u : 0u) << r.nTeam << " " << r.nModel << " " << r.nFace;
+    }
+    EXPECT_EQ(Client(1)->nTeam, 1) << "the checked settings are the server's too";
+    EXPECT_STREQ(Client(1)->zModel, "chn3_1");
+
+    Client(2)->nTeam = 1, Client(3)->nTeam = 0;
+    Client(2)->isDead = Client(3)->isDead = 0;
+    NetManager_GetSession()->nSpecMode = 1;
+    struct Spec {
+        int32 nTarget;
+        uint8 isDead;
+        int32 nExpected;
+    } atSpecs[] = {{2, 0, -1}, {3, 1, -1}, {1, 1, -1}, {2, 1, 2}, {-1, 1, -1}};
+    for (const Spec& r : atSpecs) {
+        Client(1)->isDead = r.isDead;
+        Client(1)->nSpectateTarget = -1;
+        Send(0, Encode(GMPair{0, 1, r.nTarget}, "SPEC"));
+        EXPECT_EQ(Client(1)->nSpectateTarget, r.nExpected) << r.nTarget << " dead " << (int)r.isDead;
+    }
+    NetManager_GetSession()->nSpecMode = 0;
+    Send(0, Encode(GMPair{0, 1, 2}, "SPEC"));
+    EXPECT_EQ(Client(1)->nSpectateTarget, -1) << "specmode 0 follows nobody";
+    EXPECT_TRUE(ServerLogged("a spectate the spectate mode forbids"));
 }
 
 }  // namespace
