@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "game/game.h"
 #include "game/gameservices.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/humanmove.h"
