@@ -1213,6 +1213,72 @@ def flock_objects(folder):
                 FLOCK["cutoff"], FLOCK["birds"]))
 
 
+# ---- the multiplayer mission (level ids 300-399) ----------------------------------------------------
+# Team 0 attacks the tower in three stages: ride the lift to the upper floor, bring the elevator up,
+# then bring the lift down again with the bomb carried (the third stage asks for the C4 bomb). Each
+# stage has a spawn area for either team with three points: the attackers' to the south, the
+# defenders' by the tower; a highlight on the tower's part gives each stage's key, which the
+# points face. The start camera looks at the tower from the south-east.
+MISSION_IDS = {"mission": 300, "objectives": (301, 302, 303), "areas": 310, "points": 320, "hilights": 350}
+MISSION_STAGES = (
+    # (expression, attackers' area centre, defenders' area centre, highlighted level id)
+    ("Lift_%d.nCurrentFloor == 1" % CLIMB_IDS["lift"], (0.0, -40.0, 0.0), (6.0, 8.0, 0.0), CLIMB_IDS["lift"]),
+    ("Elevator_%d.vFloor > 0.5" % CLIMB_IDS["elevator"], (0.0, -30.0, 0.0), (-6.0, 8.0, 0.0), CLIMB_IDS["elevator"]),
+    ("Lift_%d.nCurrentFloor == 0" % CLIMB_IDS["lift"], (0.0, -20.0, 0.0), (0.0, 12.0, 0.0), CLIMB_IDS["lift"]),
+)
+MISSION_DECLARATIONS = """\
+Task_DeclareParameters("Network_Mission", "Start Camera Position", "Real64x3", "Start Camera Orientation",
+                       "Real32x9", "Mission Violated Expression", "VarString");
+Task_DeclareParameters("Network_Objective", "Objective Expression", "VarString", "Objective Failed Expression",
+                       "VarString", "Order number for objective", "Int32", "Team this objective is for", "Int32",
+                       "Time for objective", "Int32", "Is the c4 bomb required for this objective", "bool8");
+Task_DeclareParameters("SpawnArea", "Position", "ObjectPos", "Orientation", "Real32x9", "Dimentions", "Real32x3",
+                       "Camera Position", "Real64x3", "Camera Orientation", "Real32x9", "Team", "Int32");
+Task_DeclareParameters("SpawnPoint", "Position", "ObjectPos", "Gamma", "Angle");
+Task_DeclareParameters("ComputerHilight", "Position", "ObjectPos", "Hilight", "VarString", "TaskID", "String256",
+                       "Click to select sprite", "DropDownCombo", "Marker mesh", "String32", "Marker color",
+                       "String32", "Title text resource", "String256", "Info text resource", "String256",
+                       "Objective", "Int32");
+"""
+
+
+def mission_objects(folder):
+    """The multiplayer map's mission: three objectives, each with a spawn area of three points for
+    either team, the highlights their points face, and the start camera."""
+    if folder != MULTI:
+        return ""
+    m, identity = METRE, floats(0, 0, 0)
+    lines = ["// The mission: three stages on the tower, the start camera south-east of it."]
+    lines.append('Task_New(%d, "Network_Mission", "mission", %s, %s, "",' % (
+        MISSION_IDS["mission"], floats(30 * m, -30 * m, 12 * m), floats(-0.3, 0, 2.4)))
+    area, point = MISSION_IDS["areas"], MISSION_IDS["points"]
+    stages = []
+    for stage, (expression, attack, defend, _) in enumerate(MISSION_STAGES):
+        areas = []
+        for team, (cx, cy, cz) in ((0, attack), (1, defend)):
+            points = []
+            for k in range(3):
+                points.append('      Task_New(%d, "SpawnPoint", "", %s, 0.0)' % (
+                    point, floats((cx + 2.0 * (k - 1)) * m, cy * m, cz * m)))
+                point += 1
+            areas.append('    Task_New(%d, "SpawnArea", "area%d_%d", %s, %s, %s, %s, %s, %d,\n%s)' % (
+                area, stage + 1, team, floats(cx * m, cy * m, (cz + 1.0) * m), identity,
+                floats(8 * m, 6 * m, 3 * m), floats(cx * m, (cy - 8.0) * m, (cz + 4.0) * m), floats(-0.3, 0, 0),
+                team, ",\n".join(points)))
+            area += 1
+        stages.append('  Task_New(%d, "Network_Objective", "objective%d", "%s", "", %d, 0, 0, %d,\n%s)' % (
+            MISSION_IDS["objectives"][stage], stage + 1, expression, stage + 1, 1 if stage == 2 else 0,
+            ",\n".join(areas)))
+    lines.append(",\n".join(stages) + ");")
+    # The highlights come first: the spawn points look for them as they are made.
+    hilights = ["// The tower's parts each stage is about, for the map computer and the spawn points."]
+    for stage, (_, _, _, target) in enumerate(MISSION_STAGES):
+        x, y, z = TOWER_AT
+        hilights.append('Task_New(%d, "ComputerHilight", "stage%d", %s, "1", "%d", "", "", "", "", "", %d);' % (
+            MISSION_IDS["hilights"] + stage, stage + 1, floats(x * m, y * m, (z + 6.0) * m), target, stage + 1))
+    return MISSION_DECLARATIONS + "\n".join(hilights + lines) + "\n"
+
+
 def mission_script(nid, code, name, text, short, folder):
     return ('DefineMission(%d, "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "location", "level", "");\n'
             % ((nid,) + tuple(code) + (name, text, short, folder, folder, folder)))
@@ -1478,7 +1544,8 @@ def main(argv):
                          environment(size, trees, [HOUSE + HOUSE_FOOTPRINT] if folder == DEMO else []) +
                          (demo_objects() if folder == DEMO else "") + effect_containers() +
                          climb_objects(folder) + flock_objects(folder) + computer_objects(folder) +
-                         levelhud_objects(folder) + aigun_objects(folder) + computer_plan_objects(folder))
+                          levelhud_objects(folder) + aigun_objects(folder) + computer_plan_objects(folder) +
+                          mission_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")

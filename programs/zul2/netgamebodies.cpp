@@ -1,18 +1,45 @@
 #include "zul2/netgamebodies.h"
 
+#include <cmath>
+
+#include "app/levelqtaskid.h"
+#include "app/timer.h"
+#include "base/qreference.h"
+#include "game/game.h"
+#include "game/gameslots.h"
+#include "game/options/netconfig.h"
 #include "gameplay/humans/human.h"
+#include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/humans/player/humanplayerdamage.h"
+#include "gameplay/humans/remote/humanremote.h"
+#include "gameplay/objects/mission/netmission.h"
+#include "gameplay/objects/mission/spawnarea.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/pickups/gunpickup.h"
 #include "game/data/weapontype.h"
 #include "net/netclient.h"
 #include "net/netgameslots.h"
+#include "net/netlog.h"
+#include "net/mapcontrol.h"
+#include "net/netadmin.h"
+#include "net/netmanager.h"
+#include "net/netmaps.h"
+#include "net/teammanager.h"
+#include "net/networkserver.h"
+#include "world/world.h"
 
+// The local player's body is the game's player; another player's is the remote body his record
+// keeps a reference to.
 QTask* NetGameBodies_GetHuman(NetworkClient* ptClient) {
-    if (!ptClient || !NetworkClient_IsLocal(ptClient)) return nullptr;
+    if (!ptClient) return nullptr;
+    if (!NetworkClient_IsLocal(ptClient))
+        return ptClient->ptHumanRef ? static_cast<QTask*>(QReference_GetObjectOrNull(ptClient->ptHumanRef)) : nullptr;
     HumanPlayer* ptPlayer = HumanPlayer_GetCurrent();
     return reinterpret_cast<QTask*>(ptPlayer);
 }
+
+static HumanRemote* NetGameBodies_Remote(NetworkClient* ptClient) { return HumanRemote_From(NetGameBodies_GetHuman(ptClient)); }
 
 static Human* NetGameBodies_Human(NetworkClient* ptClient) {
     QTask* ptHuman = NetGameBodies_GetHuman(ptClient);
@@ -83,6 +110,148 @@ static QTask* NetGameBodies_CreateItem(uint16 eTaskType, const uint8* pData, int
     return nullptr;
 }
 
+/*
+==============================================================================
+THE PLAYERS' BODIES
+==============================================================================
+*/
+// A remote body is made under the running level (so a map load takes it away and the next tick
+// makes it anew); without a level no body is made.
+static void NetGameBodies_CreateHuman(NetworkClient* p) {
+    if (NetworkClient_IsLocal(p) || NetGameBodies_GetHuman(p)) return;
+    QTask* ptLevel = Game_ptGame ? Game_ptGame->ptLevelTask : nullptr;
+    if (!ptLevel || HumanRemote_GetTaskType() == QTASK_TYPE_UNDEFINED) return;
+    const Vector3d tOrigin{0, 0, 0};
+    HumanRemote* r = HumanRemote_New(ptLevel, &tOrigin, p->zModel, p->nTeam, p->nNetworkId);
+    if (!r) return;
+    if (p->ptHumanRef) QReference_DeleteAndClear(&p->ptHumanRef, &QTask_tQTaskRefMemPool);
+    p->ptHumanRef = QTaskRef_New(reinterpret_cast<QTask*>(r), __FILE__, __LINE__);
+}
+
+static void NetGameBodies_DeleteHuman(NetworkClient* p) {
+    if (NetworkClient_IsLocal(p)) return;
+    if (QTask* ptHuman = NetGameBodies_GetHuman(p)) QTask_Delete(ptHuman);
+}
+
+// Alive bodies are in the world; a dead one leaves it 5 s after its death.
+static void NetGameBodies_UpdatePresence(NetworkClient* p) {
+    if (NetworkClient_IsLocal(p)) return;
+    NetGameBodies_CreateHuman(p);
+    QTask* ptHuman = NetGameBodies_GetHuman(p);
+    Human* h = ptHuman ? Human_From(ptHuman) : nullptr;
+    if (!h) return;
+    World* ptWorld = World_ptCurrentWorld;
+    if (!ptWorld) return;
+    if (p->isDead && h->isInWorld && p->nDeathTime >= 0 && NetManager_GetNetTime() - p->nDeathTime > 5000) {
+        DynCubeObjRemoveContext tRemove{ptWorld};
+        QTask_TriggerQTaskEvent(ptHuman, DynCubeObj_GetRemoveEvent(), &tRemove);
+    } else if (!p->isDead && !h->isInWorld) {
+        DynCubeObjRegisterContext tRegister{0, ptWorld, 2};
+        QTask_TriggerQTaskEvent(ptHuman, DynCubeObj_GetRegisterEvent(), &tRegister);
+    }
+}
+
+static void NetGameBodies_SpawnBody(NetworkClient* p, int32 nSpawnPoint) {
+    SpawnPoint* ptPoint = SpawnPoint_FindById(nSpawnPoint);
+    Vector3d tPosition{0, 0, 0};
+    float vGamma = 0.0f;
+    if (ptPoint) SpawnPoint_GetPosition(ptPoint, &vGamma, &tPosition);
+    if (NetworkClient_IsLocal(p)) {
+        HumanPlayer* ptPlayer = HumanPlayer_GetCurrent();
+        if (!ptPlayer) return;
+        HumanPlayer_Spawn(-1, ptPlayer);
+        Human* h = &ptPlayer->tHuman;
+        h->vGamma = h->vIdealGamma = vGamma;
+        Human_SetPosition(h, &tPosition);
+        return;
+    }
+    NetGameBodies_CreateHuman(p);
+    HumanRemote* r = NetGameBodies_Remote(p);
+    if (!r) return;
+    Human_ResetAfterDeath(&r->tHuman);
+    r->tHuman.Damage.vTotal = 0.0f;
+    HumanRemote_Place(r, &tPosition, vGamma);
+}
+
+static void NetGameBodies_ApplyEntry(NetworkClient* p, const GMHumanEntry* ptEntry, int32 nTime, int32 nInterval) {
+    HumanRemote* r = NetGameBodies_Remote(p);
+    if (!r) return;
+    HumanRemoteEntry e{};
+    for (int i = 0; i < 3; i++) e.anPosition[i] = ptEntry->anPosition[i], e.anVelocity[i] = ptEntry->anBytes[i];
+    e.nPitch = (uint16)ptEntry->anShorts[0], e.nYaw = (uint16)ptEntry->anShorts[1];
+    e.nPitchRate = ptEntry->anFlags[0], e.nYawRate = ptEntry->anFlags[1];
+    e.nMoveState = ptEntry->anFlags[2], e.nWeaponState = ptEntry->anFlags[3], e.isInGame = ptEntry->anFlags[4];
+    HumanRemote_ApplyUpdate(r, &e, nTime, (int32)NetManager_GetNetTime(), (int32)Timer_GetTime(), nInterval,
+                            NetConfig_tSettings.nSmooth);
+}
+
+static void NetGameBodies_ToEntry(const HumanRemoteEntry& e, GMHumanEntry* ptOut) {
+    for (int i = 0; i < 3; i++) ptOut->anPosition[i] = e.anPosition[i], ptOut->anBytes[i] = e.anVelocity[i];
+    ptOut->anShorts[0] = (int16)e.nPitch, ptOut->anShorts[1] = (int16)e.nYaw;
+    ptOut->anFlags[0] = e.nPitchRate, ptOut->anFlags[1] = e.nYawRate;
+    ptOut->anFlags[2] = e.nMoveState, ptOut->anFlags[3] = e.nWeaponState, ptOut->anFlags[4] = e.isInGame;
+}
+
+// The entry of a body: a remote body's splines, or the local player's own state.
+static int NetGameBodies_PackEntry(NetworkClient* p, GMHumanEntry* ptOut) {
+    HumanRemoteEntry e{};
+    if (HumanRemote* r = NetGameBodies_Remote(p)) {
+        HumanRemote_PackState(r, (int32)Timer_GetTime(), &e);
+    } else if (NetworkClient_IsLocal(p) && HumanPlayer_GetCurrent()) {
+        HumanPlayerNetState tState{};
+        HumanPlayer_GetNetState(HumanPlayer_GetCurrent(), &tState);
+        HumanRemoteState s{};
+        for (int i = 0; i < 3; i++) {
+            e.anPosition[i] = Q_TruncToInt(tState.avPosition[i] * 100.0);
+            s.avVelocity[i] = tState.avVelocity[i];
+        }
+        s.vPitch = tState.vPitch, s.vYaw = tState.vYaw, s.vPitchRate = tState.vPitchSpeed, s.vYawRate = tState.vYawSpeed;
+        NetState_PackHumanSmall(&s, &e);
+        e.nMoveState = tState.nFullBodyAnim, e.nWeaponState = tState.nUpperBody, e.isInGame = tState.isDisplayPlayer;
+    } else {
+        return 0;
+    }
+    NetGameBodies_ToEntry(e, ptOut);
+    return 1;
+}
+
+/*
+==============================================================================
+SPAWN AREAS AND THE MISSION
+==============================================================================
+*/
+// Only a level task that is a spawn area has a team to spawn with.
+static int NetGameBodies_SpawnAreaTeam(int32 nLevelId, int32* pnTeam) {
+    SpawnArea* a = SpawnArea_From(LevelQTaskID_GetTask(nLevelId));
+    if (!a) return 0;
+    *pnTeam = SpawnArea_GetTeam(a);
+    return 1;
+}
+
+static int NetGameBodies_IsSpawnAreaOpen(int32 nLevelId, int32 nTeam) {
+    return SpawnArea_IsOpenFor(SpawnArea_From(LevelQTaskID_GetTask(nLevelId)), nTeam);
+}
+
+static int32 NetGameBodies_TakeSpawnPoint(int32 nLevelId) {
+    SpawnArea* a = SpawnArea_From(LevelQTaskID_GetTask(nLevelId));
+    SpawnPoint* ptPoint = a ? SpawnArea_TakeSpawnPoint(a) : nullptr;
+    return ptPoint ? ptPoint->nSpawnPointID : -1;
+}
+
+// The server's result of an objective on a client: the stage moves on as it did on the server,
+// and the outcome's line goes to the HUD.
+static void NetGameBodies_ApplyObjective(int32 nLevelId, int32 isComplete, int32 nWho, int32 nLocalTeam) {
+    NetObjective* o = NetObjective_From(LevelQTaskID_GetTask(nLevelId));
+    if (!o || o->isObjectiveComplete || o->isObjectiveFailed) return;
+    const int32 nTeam = o->nTeam, nOrder = o->nOrder;
+    NetObjective_SetResult(o, nWho, isComplete);
+    char z[96];
+    NetMission_AnnounceObjective(nTeam, nOrder, isComplete, nLocalTeam, z, sizeof(z));
+    if (nLocalTeam >= 0 && NetGame_GetSlots()->pfScroll) NetGame_GetSlots()->pfScroll(z);
+}
+
+static int NetGameBodies_IsDefendingTeam(int32 nTeam) { return NetMission_Get() && nTeam == NetMission_GetDefendingTeam(); }
+
 static const NetGameSlots netgamebodies_tSlots = [] {
     NetGameSlots t{};
     t.pfIsInWorld = NetGameBodies_IsInWorld;
@@ -94,8 +263,124 @@ static const NetGameSlots netgamebodies_tSlots = [] {
     t.pfPickupAccepts = NetGameBodies_PickupAccepts;
     t.pfGivePickup = NetGameBodies_GivePickup;
     t.pfCreateItem = NetGameBodies_CreateItem;
+    t.pfCreateHuman = NetGameBodies_CreateHuman;
+    t.pfDeleteHuman = NetGameBodies_DeleteHuman;
+    t.pfSpawnBody = NetGameBodies_SpawnBody;
+    t.pfUpdatePresence = NetGameBodies_UpdatePresence;
+    t.pfApplyEntry = NetGameBodies_ApplyEntry;
+    t.pfPackEntry = NetGameBodies_PackEntry;
+    t.pfSpawnAreaTeam = NetGameBodies_SpawnAreaTeam;
+    t.pfIsSpawnAreaOpen = NetGameBodies_IsSpawnAreaOpen;
+    t.pfTakeSpawnPoint = NetGameBodies_TakeSpawnPoint;
+    t.pfIsDefendingTeam = NetGameBodies_IsDefendingTeam;
+    t.pfApplyObjective = NetGameBodies_ApplyObjective;
     return t;
 }();
 
-void NetGameBodies_ProvideSlots(void) { NetGame_InstallSlots(&netgamebodies_tSlots); }
-void NetGameBodies_WithdrawSlots(void) { NetGame_RemoveSlots(&netgamebodies_tSlots); }
+/*
+==============================================================================
+WHAT THE REMOTE BODIES ASK OF THE SESSION
+==============================================================================
+*/
+static NetworkClient* NetGameBodies_ClientOf(QTask* ptHuman) {
+    for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p))
+        if (NetGameBodies_GetHuman(p) == ptHuman) return p;
+    return nullptr;
+}
+
+static int NetGameBodies_IsServer(void) { return NetManager_IsServer(); }
+
+static int NetGameBodies_IsSpawnProtected(QTask* ptHuman) {
+    NetworkClient* p = NetGameBodies_ClientOf(ptHuman);
+    return p && p->nSpawnProtection > 0;
+}
+
+static void NetGameBodies_ReportHit(const HumanRemoteHit* ptHit) {
+    GMDamage t{};
+    t.vDamage = ptHit->vDamage, t.nHitZone = ptHit->nZone, t.eKind = ptHit->eKind;
+    t.nVictim = ptHit->nVictim, t.nAttacker = ptHit->nAttacker;
+    t.avPosition[0] = ptHit->tPosition.vX, t.avPosition[1] = ptHit->tPosition.vY, t.avPosition[2] = ptHit->tPosition.vZ;
+    t.avDirection[0] = ptHit->tDirection.vX, t.avDirection[1] = ptHit->tDirection.vY, t.avDirection[2] = ptHit->tDirection.vZ;
+    Server_ReportHit(&t, ptHit->isKill, ptHit->nWeapon, (uint8)(ptHit->isSpawnKill != 0));
+}
+
+static void NetGameBodies_Log(const char* zText) { NetManager_Log(zText); }
+
+static QTask* NetGameBodies_GetClientHuman(QTask* ptClient) {
+    return NetGameBodies_GetHuman(reinterpret_cast<NetworkClient*>(ptClient));
+}
+
+static const RemoteNetSlots netgamebodies_tRemoteSlots = [] {
+    RemoteNetSlots t{};
+    t.pfIsServer = NetGameBodies_IsServer;
+    t.pfIsSpawnProtected = NetGameBodies_IsSpawnProtected;
+    t.pfReportHit = NetGameBodies_ReportHit;
+    t.pfLog = NetGameBodies_Log;
+    return t;
+}();
+
+static const GameSlots netgamebodies_tGameSlots = [] {
+    GameSlots t{};
+    t.pfGetClientHuman = NetGameBodies_GetClientHuman;
+    return t;
+}();
+
+/*
+==============================================================================
+WHAT THE MISSION ASKS OF THE SESSION
+==============================================================================
+*/
+static int32 NetGameBodies_NetTime(void) { return (int32)NetManager_GetNetTime(); }
+static int32 NetGameBodies_ObjectiveMinutes(void) { return NetManager_GetSession()->nObjTime; }
+static int32 NetGameBodies_WarmupSeconds(void) { return NetManager_GetSession()->nWarmup; }
+static void NetGameBodies_PayTeam(int32 nTeam, int32 nAmount) { Netshop_AddMoneyTeam(nAmount, nTeam); }
+static void NetGameBodies_PayPlayer(int32 nId, int32 nAmount) { Netshop_AddMoney(nId, nAmount); }
+static void NetGameBodies_AddTeamScore(int32 nTeam) { TeamManager_AddScore(1, nTeam); }
+static void NetGameBodies_CountObjective(int32 nId) {
+    if (NetworkClient* p = NetManager_FindClientById(nId)) p->tStats.nObjectives++;
+}
+static void NetGameBodies_SendObjective(int32 nLevelId, int32 isComplete, int32 nWho) {
+    GMObjective t{};
+    t.nTime = (int32)NetManager_GetNetTime();
+    t.nTask = nLevelId, t.isCompleted = (uint8)(isComplete != 0), t.nWhoDidIt = nWho;
+    uint8 a[20];
+    GameMsg_Encode(t, GAMEMSG_CODE('O', 'B', 'J', 'T'), a, sizeof(a));
+    NetManager_SendMessage(0, a, sizeof(a), 0, 0);
+}
+static void NetGameBodies_NextRound(void) { MapControl_NextRound(); }
+static void NetGameBodies_RestartMap(void) { NetManager_ServerRestartMap(); }
+static void NetGameBodies_GotoNextMap(void) { NetManager_ServerGotoNext(); }
+static int NetGameBodies_IsMapOver(void) { return MapControl_IsMapOver(); }
+
+static const MissionNetSlots netgamebodies_tMissionSlots = [] {
+    MissionNetSlots t{};
+    t.pfIsServer = NetGameBodies_IsServer;
+    t.pfGetNetTime = NetGameBodies_NetTime;
+    t.pfGetObjectiveMinutes = NetGameBodies_ObjectiveMinutes;
+    t.pfGetWarmupSeconds = NetGameBodies_WarmupSeconds;
+    t.pfPayTeam = NetGameBodies_PayTeam;
+    t.pfPayPlayer = NetGameBodies_PayPlayer;
+    t.pfAddTeamScore = NetGameBodies_AddTeamScore;
+    t.pfSendObjective = NetGameBodies_SendObjective;
+    t.pfCountObjective = NetGameBodies_CountObjective;
+    t.pfNextRound = NetGameBodies_NextRound;
+    t.pfRestartMap = NetGameBodies_RestartMap;
+    t.pfGotoNextMap = NetGameBodies_GotoNextMap;
+    t.pfIsMapOver = NetGameBodies_IsMapOver;
+    t.pfSuicide = NetManager_SendSuicide;
+    t.pfLog = NetGameBodies_Log;
+    return t;
+}();
+
+void NetGameBodies_ProvideSlots(void) {
+    MissionNet_InstallSlots(&netgamebodies_tMissionSlots);
+    NetGame_InstallSlots(&netgamebodies_tSlots);
+    RemoteNet_InstallSlots(&netgamebodies_tRemoteSlots);
+    Game_InstallSlots(&netgamebodies_tGameSlots);
+}
+void NetGameBodies_WithdrawSlots(void) {
+    Game_RemoveSlots(&netgamebodies_tGameSlots);
+    RemoteNet_RemoveSlots(&netgamebodies_tRemoteSlots);
+    NetGame_RemoveSlots(&netgamebodies_tSlots);
+    MissionNet_RemoveSlots(&netgamebodies_tMissionSlots);
+}

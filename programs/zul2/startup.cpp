@@ -96,6 +96,9 @@
 #include "net/spybrowser.h"
 #include "net/teammanager.h"
 #include "gameplay/ai/brain/humanai.h"
+#include "gameplay/humans/remote/humanremote.h"
+#include "gameplay/objects/mission/netmission.h"
+#include "gameplay/objects/mission/spawnarea.h"
 #include "gameplay/ai/graph/graphnode.h"
 #include "gameplay/ai/guns/aistationarygun.h"
 #include "gameplay/ai/graph/graphtask.h"
@@ -607,7 +610,7 @@ static const EngineHubRow startup_atGameNetwork[] = {
     ENGINEHUB_ROW(TeamManager_RegisterTaskType, TeamManager_UnregisterTaskType),
     ENGINEHUB_ROW(Server_RegisterTaskType, Server_UnregisterTaskType),
     ENGINEHUB_ROW(Client_RegisterTaskType, Client_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("NetMission_RegisterTaskType"),
+    ENGINEHUB_ROW(NetMission_RegisterTaskType, NetMission_UnregisterTaskType),
     ENGINEHUB_ROW(SequenceCommand_RegisterTaskType, SequenceCommand_UnregisterTaskType),
 };
 static const EngineHubRow startup_atGameWeapons[] = {
@@ -684,7 +687,7 @@ static const EngineHubRow startup_atGameHumans[] = {
     ENGINEHUB_ROW(HumanPlayerConfig_RegisterTaskTypes, HumanPlayerConfig_UnregisterTaskTypes),
     ENGINEHUB_ROW(HumanPlayer_RegisterTaskType, HumanPlayer_UnregisterTaskType),
     ENGINEHUB_ROW(HumanPlayerInput_RegisterTaskType, HumanPlayerInput_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("HumanRemote_RegisterTaskType"),
+    ENGINEHUB_ROW(HumanRemote_RegisterTaskType, HumanRemote_UnregisterTaskType),
     ENGINEHUB_ROW(HumanSoldier_RegisterTaskType, HumanSoldier_UnregisterTaskType),
     ENGINEHUB_ROW(NetGameBodies_ProvideSlots, NetGameBodies_WithdrawSlots),
 };
@@ -728,8 +731,8 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(PlaceExplosiveTBA_RegisterTaskType, PlaceExplosiveTBA_UnregisterTaskType),
     ENGINEHUB_ROW(SoundGenerator_RegisterTaskType, SoundGenerator_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("ConveyorBelt_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SpawnArea_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SpawnPoint_RegisterTaskType"),
+    ENGINEHUB_ROW(SpawnArea_RegisterTaskType, SpawnArea_UnregisterTaskType),
+    ENGINEHUB_ROW(SpawnPoint_RegisterTaskType, SpawnPoint_UnregisterTaskType),
     ENGINEHUB_ROW(GunShotEffect_RegisterTaskType, GunShotEffect_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Smoke_RegisterTaskType"),
     ENGINEHUB_ROW(EnvironmentSound_RegisterTaskType, EnvironmentSound_UnregisterTaskType),

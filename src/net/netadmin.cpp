@@ -353,6 +353,17 @@ static double NetAdmin_Suicide(int32, char**) {
     return Result("Executed");
 }
 
+void NetManager_SendSuicide(void) {
+    const int32 nLocal = NetManager_GetLocalId();
+    if (nLocal < 0 || !NetManager_FindClientById(nLocal)) return;
+    GMKill t{};
+    t.nTime = (int32)NetManager_GetNetTime();
+    t.nKiller = t.nVictim = nLocal, t.nHitZone = 13, t.eDeathKind = 0, t.nWeapon = -1;
+    uint8 a[32];
+    GameMsg_Encode(t, GAMEMSG_CODE('K', 'I', 'L', 'L'), a, sizeof(a));
+    NetManager_SendMessage(nLocal, a, sizeof(a), 0, 0);
+}
+
 int32 NetManager_SendAnnouncement(const char* zText, int isToAll) {
     GMChat t{};
     t.nTime = (int32)NetManager_GetNetTime();

@@ -26,6 +26,8 @@ void NetManager_RunVoteCount(void);
 // A CHAT announcement to every player (isToAll) or to the players watching the log; the number of
 // players it went to.
 int32 NetManager_SendAnnouncement(const char* zText, int isToAll);
+// The local player kills himself: KILL (killer and victim his id, zone 13, kind 0) to the server.
+void NetManager_SendSuicide(void);
 void NetManager_ResetVotes(void);
 
 void NetAdmin_Register(void);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/timer.h"
+#include "base/qreference.h"
 #include "game/options/language.h"
 #include "game/options/netconfig.h"
 #include "net/netcommand.h"
@@ -17,6 +18,7 @@
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/networkserver.h"
+#include "net/teammanager.h"
 
 static uint16 netclient_eType;
 
@@ -82,6 +84,49 @@ void NetworkClient_SpawnInfo(const NetworkClient* p, const char* zText) {
     NetManager_Logf("SpawnInfo: %s: nID=%d, sinceDead=%d, nDeaths=%d, cost=%d\n", zText, p->nNetworkId,
                     p->nDeathTime < 0 ? -1 : (int32)(NetManager_GetNetTime() - p->nDeathTime), p->tStats.nDeaths,
                     NetworkClient_GetSpawnCost(p));
+}
+
+/*
+==============================================================================
+SETTINGS
+==============================================================================
+*/
+static const char* const netclient_azSkins[2][NETCLIENT_SKINS] = {{"holst", "zulagent", "csf"}, {"resg", "les", "chn"}};
+
+int NetworkClient_IsSettingsValid(const GMSettings* t) {
+    return TeamManager_IsValidTeam(t->nTeam) && t->nModel >= 0 && t->nModel < NETCLIENT_SKINS && t->nFace >= 1 &&
+           t->nFace <= NETCLIENT_FACES && memchr(t->zName, 0, sizeof(t->zName)) != nullptr;
+}
+
+void NetworkClient_ModelName(int32 nTeam, int32 nSkin, int32 nFace, char* zOut, int32 nSize) {
+    if (nTeam < 0 || nTeam > 1 || nSkin < 0 || nSkin >= NETCLIENT_SKINS) {
+        if (nSize > 0) zOut[0] = 0;
+        return;
+    }
+    snprintf(zOut, (size_t)nSize, "%s%d_1", netclient_azSkins[nTeam][nSkin], nFace);
+}
+
+/*
+==============================================================================
+UPDATE ENTRIES
+==============================================================================
+*/
+int32 NetworkClient_GetExpectedInterval(const NetworkClient* p) {
+    const int32 nNewest = p->anArrivalTimes[(p->nArrivalIndex + 4) % 5];
+    const int32 nOldest = p->anArrivalTimes[p->nArrivalIndex % 5];
+    for (int32 n : p->anArrivalTimes)
+        if (n == -1) return 90;
+    const int32 nInterval = (nNewest - nOldest) / 4;
+    return nInterval > 0 ? nInterval : 90;
+}
+
+void NetworkClient_ReceiveHumanEntry(NetworkClient* p, int32 nTime, const GMHumanEntry* ptEntry) {
+    if (p->nLastEntryTime >= 0 && nTime < p->nLastEntryTime) return;
+    p->nLastEntryTime = nTime;
+    p->nArrivalIndex = ((p->nArrivalIndex % 5) + 5) % 5;
+    p->anArrivalTimes[p->nArrivalIndex] = nTime;
+    p->nArrivalIndex = (p->nArrivalIndex + 1) % 5;
+    Slots_Call(NetGame_GetSlots()->pfApplyEntry, p, ptEntry, nTime, NetworkClient_GetExpectedInterval(p));
 }
 
 /*
@@ -276,6 +321,8 @@ static void Client_CreateHandler(QTask* ptQTask, void* pxContext) {
     for (int32& n : p->anArrivalTimes) n = -1;
     p->vNearRange = NETCLIENT_NEAR_RANGE;
     p->vFarRange = NETCLIENT_FAR_RANGE;
+    p->ptHumanRef = nullptr;
+    Slots_Call(NetGame_GetSlots()->pfCreateHuman, p);
     if (!ptCreate->isJoining) return;
     char zName[80];
     snprintf(zName, sizeof(zName), "%s", p->zName);
@@ -298,10 +345,13 @@ static void Client_DeleteHandler(QTask* ptQTask) {
         delete[] p->apDR[i];
         p->apDR[i] = nullptr;
     }
+    Slots_Call(NetGame_GetSlots()->pfDeleteHuman, p);
+    if (p->ptHumanRef) QReference_DeleteAndClear(&p->ptHumanRef, &QTask_tQTaskRefMemPool);
 }
 
 static void Client_RunHandler(QTask* ptQTask) {
     NetworkClient* p = (NetworkClient*)ptQTask;
+    Slots_Call(NetGame_GetSlots()->pfUpdatePresence, p);
     if (p->nSpawnProtection > 0) p->nSpawnProtection--;
     int64 nNow = Timer_GetTime();
     // The server sends every other player the game-item table every 3 s.
@@ -332,6 +382,8 @@ static void Client_SpawnHandler(QTask* ptQTask, void* pxContext) {
     p->nDeathTime = -1;
     p->isTeamKiller = 0;
     p->isDead = 0;
+    if (NetworkClient_IsLocal(p)) p->nSpectateTarget = -1;
+    Slots_Call(NetGame_GetSlots()->pfSpawnBody, p, t.nValue);
     NetManager_Logf(NetworkClient_IsLocal(p) ? "Client: Local spawned[%d][%s]\n" : "Client: Remote spawned[%d][%s]\n",
                     p->nNetworkId, p->zName);
 }
@@ -387,10 +439,22 @@ static void Client_Pong(QTask* ptQTask, void* pxContext) {
 
 static void Client_SpectateHandler(QTask* ptQTask, void* pxContext) {
     NetworkClient* p = (NetworkClient*)ptQTask;
+    // The server's handler judged and stored a client's request already.
+    if (NetManager_IsServer() && Message(pxContext)->nSenderId != 0) return;
     GMPair t;
     if (GameMsg_Decode(&t, NetMessage_Body(Message(pxContext)), NetMessage_BodyLength(Message(pxContext))) &&
         t.nNetworkId == p->nNetworkId)
         p->nSpectateTarget = t.nValue;
+}
+
+static void Client_ObjectiveHandler(QTask* ptQTask, void* pxContext) {
+    NetworkClient* p = (NetworkClient*)ptQTask;
+    const NetManagerGameMessage* m = Message(pxContext);
+    GMObjective t;
+    if (!NetworkClient_IsLocal(p) || NetManager_IsServer() || m->nSenderId != 0 ||
+        !GameMsg_Decode(&t, NetMessage_Body(m), NetMessage_BodyLength(m)))
+        return;
+    Slots_Call(NetGame_GetSlots()->pfApplyObjective, t.nTask, (int32)t.isCompleted, t.nWhoDidIt, p->nTeam);
 }
 
 static void Client_ChatHandler(QTask* ptQTask, void* pxContext) {
@@ -457,6 +521,7 @@ static const NetHandlerRow netclient_atHandlers[] = {
     {"NetManager-GMPing", Client_PingHandler},         {"NetManager-GMPong", Client_Pong},
     {"NetManager-GMDamage", Client_DamageHandler},     {"NetManager-GMSpawn", Client_SpawnHandler},
     {"NetManager-GMSpectate", Client_SpectateHandler},
+    {"NetManager-GMObjective", Client_ObjectiveHandler},
 };
 
 void Client_RegisterTaskType(void) {

@@ -58,6 +58,7 @@ struct NetworkClient {
     int32 nChatCursor;
     char zChatLine[NETCLIENT_CHAT_SIZE];
     uint8* apDR[NETCLIENT_MAX_IDS];  // dead-reckoning records held for the others, on demand
+    QTaskRef* ptHumanRef;            // the player's body, which the gameplay layer makes; null none
 };
 
 void Client_RegisterTaskType(void);
@@ -76,6 +77,21 @@ int32 NetworkClient_ClampBandwidth(int32 nBandwidth);
 int32 NetworkClient_GetSpawnCost(const NetworkClient* ptClient);
 int NetworkClient_CanAffordSpawn(const NetworkClient* ptClient);
 void NetworkClient_SpawnInfo(const NetworkClient* ptClient, const char* zText);
+
+// The teams' skins (three each) and the faces a skin has.
+#define NETCLIENT_SKINS 3
+#define NETCLIENT_FACES 3
+// A SETT a machine takes: a team the team manager knows (-1 none), a skin 0..2, a face 1..3 and a
+// terminated name.
+int NetworkClient_IsSettingsValid(const GMSettings* ptSettings);
+// The model name of a team's skin and face ("%s%d_1"); "" for a team or skin outside the tables.
+void NetworkClient_ModelName(int32 nTeam, int32 nSkin, int32 nFace, char* zOut, int32 nSize);
+
+// One received update entry for this player (HNUP, ZNUP): an entry older than the last one taken
+// is dropped; else it goes to the body with the expected interval, the average spacing of the
+// last five entries (90 ms until five have come).
+void NetworkClient_ReceiveHumanEntry(NetworkClient* ptClient, int32 nTime, const GMHumanEntry* ptEntry);
+int32 NetworkClient_GetExpectedInterval(const NetworkClient* ptClient);
 
 // The dead-reckoning record this player holds for another id (made on demand) and its release.
 uint8* NetworkClient_GetDR(NetworkClient* ptClient, int32 nId);

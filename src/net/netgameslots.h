@@ -35,6 +35,15 @@ struct NetWeaponRequest {
     /* 1 when the total reached the human's damage limit. */                                                         \
     SLOT(pfApplyDamage, "damage reaches no body", int(NetworkClient* ptClient, int32 nZone, float vDamage))          \
     SLOT(pfGetDamageLimit, "a body takes no damage", float(NetworkClient* ptClient))                                 \
+    /* The player's body: made (or found again after a map load), deleted with the player, placed at a spawn */    \
+    /* point, and brought into or out of the world as it lives or has lain dead for 5 s. */                          \
+    SLOT(pfCreateHuman, "no player gets a body", void(NetworkClient* ptClient))                                      \
+    SLOT(pfDeleteHuman, "no player's body goes with him", void(NetworkClient* ptClient))                             \
+    SLOT(pfSpawnBody, "no body is placed at its spawn point", void(NetworkClient* ptClient, int32 nSpawnPoint))      \
+    SLOT(pfUpdatePresence, "no body enters or leaves the world", void(NetworkClient* ptClient))                      \
+    /* A received update entry of that net time, with the expected interval between entries (ms). */                \
+    SLOT(pfApplyEntry, "no update entry moves a body",                                                               \
+         void(NetworkClient* ptClient, const GMHumanEntry* ptEntry, int32 nTime, int32 nInterval))                   \
     /* The 32-byte update entry of the player's human (first byte its id). */                                        \
     SLOT(pfPackEntry, "no update entry is made", int(NetworkClient* ptClient, GMHumanEntry* ptOut))                 \
     /* Whether the viewer sees the other player (near and far range in world units). */                             \
@@ -54,6 +63,8 @@ struct NetWeaponRequest {
     SLOT(pfDropWeapon, "no weapon is dropped", void(NetworkClient* ptClient, int32 nWeapon, const GMDrop* ptDrop))   \
     /* The team of a spawn area by its level task id; 0 when there is no such area. */                              \
     SLOT(pfSpawnAreaTeam, "no spawn area exists", int(int32 nLevelId, int32* pnTeam))                                \
+    /* The area (by its level task id) is open to the team at the mission's current stage. */                     \
+    SLOT(pfIsSpawnAreaOpen, "no spawn area is open", int(int32 nLevelId, int32 nTeam))                               \
     /* The least recently used spawn point of the area, stamped; -1 none. */                                         \
     SLOT(pfTakeSpawnPoint, "no spawn point exists", int32(int32 nLevelId))                                           \
     SLOT(pfIsDefendingTeam, "no team defends", int(int32 nTeam))                                                     \
@@ -68,6 +79,9 @@ struct NetWeaponRequest {
     SLOT(pfCreateItem, "no game item is made from the table",                                                        \
          QTask*(uint16 eTaskType, const uint8* pData, int32 nSize, uint16 nId))                                      \
     SLOT(pfPlaySample, "no sample is played", void(NetworkClient* ptClient, const char* zSample))                    \
+    /* An objective's result from the server (OBJT) on a client: the level task, done or failed, by whom. */       \
+    SLOT(pfApplyObjective, "no objective result is shown on a client",                                               \
+         void(int32 nLevelId, int32 isComplete, int32 nWho, int32 nLocalTeam))                                       \
     /* A line for the HUD's message scroller. */                                                                     \
     SLOT(pfScroll, "the HUD shows no multiplayer line", void(const char* zText))
 

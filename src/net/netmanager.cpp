@@ -255,13 +255,18 @@ static void NetManager_SettingsHandler(QTask*, void* pxContext) {
     if (!GameMsg_Decode(&t, Body(ptMessage), BodyLength(ptMessage))) return;
     NetworkClient* p = NetManager_FindClientById(t.nNetworkId);
     if (!p) return;
-    // A team from the network that is no team changes nothing.
+    // A team from the network that is no team changes nothing, nor a skin or face outside its table.
     if (!TeamManager_IsValidTeam(t.nTeam)) {
         NetManager_Logf("Unknown team, teamID=%d, player name=%s\n", t.nTeam, p->zName);
         return;
     }
+    if (!NetworkClient_IsSettingsValid(&t)) {
+        NetManager_Logf("Settings out of range, skin=%d, face=%d, player name=%s\n", t.nModel, t.nFace, p->zName);
+        return;
+    }
     p->nTeam = t.nTeam, p->nModel = t.nModel, p->nFace = t.nFace;
     snprintf(p->zName, sizeof(p->zName), "%s", t.zName);
+    NetworkClient_ModelName(t.nTeam, t.nModel, t.nFace, p->zModel, (int32)sizeof(p->zModel));
 }
 
 static void NetManager_TeamScoreHandler(QTask*, void* pxContext) {
@@ -280,10 +285,30 @@ static void NetManager_TeamScoreHandler(QTask*, void* pxContext) {
 }
 
 // A player's position update shows that it is playing (the idle check's input time).
+// HNUP and ZNUP: each entry goes to the record of the player it names (the local player's own
+// entries are never applied to him).
 static void NetManager_UpdateHandler(QTask*, void* pxContext) {
     const NetManagerGameMessage* ptMessage = (const NetManagerGameMessage*)pxContext;
     NetworkClient* p = NetManager_FindClientById(ptMessage->nSenderId);
     if (p && ptMessage->nSenderId != 0) p->nLastInput = Timer_GetTime();
+    GMUpdate* pt = new GMUpdate;
+    if (GameMsg_Decode(pt, Body(ptMessage), BodyLength(ptMessage))) {
+        const bool isZ = GameMsg_GetCode(Body(ptMessage)) == GAMEMSG_CODE('Z', 'N', 'U', 'P');
+        for (int32 i = 0; i < pt->nCount; i++) {
+            const GMHumanEntry& e = pt->atEntries[i];
+            if (e.nNetworkId == NetManager_GetLocalId()) {
+                NetManager_Log(isZ ? "Received pos Zupdate to local player\n" : "Received pos update to local player\n");
+                continue;
+            }
+            NetworkClient* ptOwner = NetManager_FindClientById(e.nNetworkId);
+            if (!ptOwner) {
+                if (!isZ) NetManager_Logf("Received pos update from server on unknown player[%d]\n", e.nNetworkId);
+                continue;
+            }
+            NetworkClient_ReceiveHumanEntry(ptOwner, pt->nTime, &e);
+        }
+    }
+    delete pt;
 }
 
 static void NetManager_StatsHandler(QTask*, void* pxContext) {

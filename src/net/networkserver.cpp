@@ -148,13 +148,38 @@ static void Server_PlainRelay(void* pxContext, int32 eRule) {
 
 static void Server_ObjectiveHandler(QTask*, void* pxContext) { Server_PlainRelay(pxContext, RELAY_NOT_OWN); }
 static void Server_SpawnHandler(QTask*, void* pxContext) { Server_PlainRelay(pxContext, RELAY_NOT_OWN); }
-static void Server_SettingsHandler(QTask*, void* pxContext) { Server_PlainRelay(pxContext, RELAY_NOT_OWN | RELAY_NOT_SENDER); }
+// A player's settings pass on only within the tables: one of the two teams, a skin of three, a
+// face of its skin and a name with its end.
+static void Server_SettingsHandler(QTask*, void* pxContext) {
+    const NetManagerGameMessage* m = Message(pxContext);
+    GMSettings t;
+    if (!Server_Sender(m) || !GameMsg_Decode(&t, NetMessage_Body(m), NetMessage_BodyLength(m))) return;
+    if (!NetworkClient_IsSettingsValid(&t)) {
+        Server_Refuse(m, "settings outside the team, skin or face tables");
+        return;
+    }
+    Server_PlainRelay(pxContext, RELAY_NOT_OWN | RELAY_NOT_SENDER);
+}
 
+// Only a player out of play watches, and only whom "specmode" lets him follow: nobody (0), the
+// living of his team (1) or any living player (2); never himself. -1 stops following.
 static void Server_SpectateHandler(QTask*, void* pxContext) {
     const NetManagerGameMessage* m = Message(pxContext);
     GMPair t;
     NetworkClient* p = Server_Sender(m);
     if (!p || !GameMsg_Decode(&t, NetMessage_Body(m), NetMessage_BodyLength(m))) return;
+    if (t.nValue != -1) {
+        NetworkClient* ptTarget = NetManager_FindClientById(t.nValue);
+        const int32 eMode = NetManager_GetSession()->nSpecMode;
+        const char* zWhy = nullptr;
+        if (!p->isDead) zWhy = "a spectate while in play";
+        else if (!ptTarget || ptTarget == p || ptTarget->isDead) zWhy = "a spectate of nobody living";
+        else if (eMode != 2 && !(eMode == 1 && ptTarget->nTeam == p->nTeam)) zWhy = "a spectate the spectate mode forbids";
+        if (zWhy) {
+            Server_Refuse(m, zWhy);
+            return;
+        }
+    }
     p->nSpectateTarget = t.nValue;
     Server_PlainRelay(pxContext, RELAY_NOT_OWN | RELAY_NOT_SENDER);
 }
@@ -226,6 +251,18 @@ static void Server_SendKill(int32 nKiller, int32 nVictim, int32 nZone, int32 eKi
     uint8 a[32];
     GameMsg_Encode(t, GAMEMSG_CODE('K', 'I', 'L', 'L'), a, sizeof(a));
     Server_SendToSelf(a, sizeof(a));
+}
+
+void Server_ReportHit(const GMDamage* ptDamage, int isKill, int32 nWeapon, uint8 isSpawnKill) {
+    uint8 a[72];
+    GMDamage t = *ptDamage;
+    t.nTime = (int32)NetManager_GetNetTime();
+    GameMsg_Encode(t, GAMEMSG_CODE('D', 'A', 'M', 'G'), a, sizeof(a));
+    const int32 nLocal = NetManager_GetLocalId();
+    if (t.nVictim != nLocal && NetManager_FindClientById(t.nVictim)) NetManager_SendMessage(0, a, sizeof(a), t.nVictim, 0);
+    if (t.nAttacker >= 0 && t.nAttacker != t.nVictim && t.nAttacker != nLocal && NetManager_FindClientById(t.nAttacker))
+        NetManager_SendMessage(0, a, sizeof(a), t.nAttacker, 0);
+    if (isKill) Server_SendKill(t.nAttacker, t.nVictim, t.nHitZone, t.eKind, nWeapon, isSpawnKill);
 }
 
 // A client reports only damage to itself (a fall, its own grenade); hits on others are decided
@@ -344,9 +381,18 @@ static void Server_RequestSpawnHandler(QTask*, void* pxContext) {
         NetManager_Log("Server_GameMessageRequestSpawnHandler: No client found at input networkID\n");
         return;
     }
+    // Only a player out of play spawns, and only in an area of his team that the stage opens.
+    if (!p->isDead) {
+        NetManager_Logf("Server: Client %d asked to spawn while in play\n", p->nNetworkId);
+        return;
+    }
     int32 nTeam = -1;
     if (t.nValue < 0 || t.nValue > 4095 || !Slots_Call(Game()->pfSpawnAreaTeam, t.nValue, &nTeam) || nTeam != p->nTeam) {
         NetManager_Log("Server: Client tried to spawn in opponents spawn area. BUG or CHEAT\n");
+        return;
+    }
+    if (!Slots_Call(Game()->pfIsSpawnAreaOpen, t.nValue, p->nTeam)) {
+        NetManager_Logf("Server: Client %d tried to spawn in spawn area %d, closed at this stage\n", p->nNetworkId, t.nValue);
         return;
     }
     int32 nCost = NetworkClient_GetSpawnCost(p);

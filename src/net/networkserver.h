@@ -43,6 +43,9 @@ void Server_ResynchPool(void);
 
 void Server_SendActivate(int32 nLevelId, int32 nValue, int32 nValue2);
 void Server_SendDestroyPlayer(NetworkClient* ptClient, int32 eReason);
+// A hit the server decided on a player's body: DAMG to the victim and the shooter, and on a kill
+// KILL from the server to itself (its relay tells everyone).
+void Server_ReportHit(const GMDamage* ptDamage, int isKill, int32 nWeapon, uint8 isSpawnKill);
 void Server_FreeClientDR(int32 nId);
 void Server_SendUpdates(NetworkServer* ptServer);
 // 1 good, 0 bad with the reason (256 bytes).

@@ -37,11 +37,13 @@ TEST(NetGameBodiesTest, TheProgramsRowFillsWhatTheGameplayLayerAnswersAndLeavesT
     ASSERT_NE(ptRow->pfStart, nullptr);
     ptRow->pfStart();
     for (const char* z : {"pfIsInWorld", "pfIsAlive", "pfGetPosition", "pfHoldsWeapon", "pfHeldOfCategory",
-                          "pfWeaponCategory", "pfPickupAccepts", "pfGivePickup", "pfCreateItem"})
+                          "pfWeaponCategory", "pfPickupAccepts", "pfGivePickup", "pfCreateItem", "pfCreateHuman",
+                          "pfDeleteHuman", "pfSpawnBody", "pfUpdatePresence", "pfApplyEntry", "pfPackEntry",
+                          "pfSpawnAreaTeam", "pfIsSpawnAreaOpen", "pfTakeSpawnPoint", "pfIsDefendingTeam",
+                          "pfApplyObjective"})
         EXPECT_FALSE(IsEmpty(z)) << z;
-    // The remote players' bodies and the mission's areas have no module yet.
-    for (const char* z : {"pfIsVisible", "pfSpawnAreaTeam", "pfTakeSpawnPoint", "pfMayPlantBomb", "pfMayActivate"})
-        EXPECT_TRUE(IsEmpty(z)) << z;
+    // Visibility, the bomb and the activations have no module yet.
+    for (const char* z : {"pfIsVisible", "pfMayPlantBomb", "pfMayActivate"}) EXPECT_TRUE(IsEmpty(z)) << z;
     ptRow->pfStop();
     EXPECT_TRUE(IsEmpty("pfPickupAccepts")) << "the stop withdraws the slots";
 }

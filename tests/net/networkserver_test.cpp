@@ -105,7 +105,9 @@ TEST_F(NetworkServerTest, EachCodeReachesTheReceiversOfTheRelayTable) {
     snprintf(tChat.zText, sizeof(tChat.zText), "P1: hello\n");
     tChat.nTeam = -1;
     GMSettings tSett{};
-    tSett.nNetworkId = 1, tSett.nTeam = Client(1)->nTeam;
+    tSett.nNetworkId = 1, tSett.nTeam = 0, tSett.nFace = 1;
+    Client(2)->isDead = 0;  // the one player 1 watches
+    NetManager_GetSession()->nSpecMode = 2;
     snprintf(tSett.zName, sizeof(tSett.zName), "P1");
     GMActivate tActi{0, 2, 7, {1, 0}};
     GMKill tKill{0, 1, 1, 0, 2, -1, 0};
@@ -319,11 +321,15 @@ TEST_F(NetworkServerTest, BadTwiceRemovesBadOnceKeepsTheReducedRate) {
     EXPECT_EQ(Client(2), nullptr);
 }
 
+// Level task 10 is an area of team 0, 11 one of team 1, 12 one of team 0 that the stage keeps
+// closed, 13 no spawn area at all.
 TEST_F(NetworkServerTest, ASpawnRequestIsCheckedAndPaid) {
     tGame.pfSpawnAreaTeam = [](int32 nLevelId, int32* pnTeam) {
-        *pnTeam = nLevelId == 10 ? 0 : 1;
+        if (nLevelId == 13) return 0;
+        *pnTeam = nLevelId == 11 ? 1 : 0;
         return 1;
     };
+    tGame.pfIsSpawnAreaOpen = [](int32 nLevelId, int32) { return (int)(nLevelId != 12); };
     tGame.pfTakeSpawnPoint = [](int32) { return (int32)3; };
     tGame.Install();
     JoinPlayers(2);
@@ -332,10 +338,20 @@ TEST_F(NetworkServerTest, ASpawnRequestIsCheckedAndPaid) {
     Clear();
     Send(0, Encode(t, "RQSW"));
     EXPECT_TRUE(ServerLogged("Server: Client tried to spawn in opponents spawn area. BUG or CHEAT\n"));
+    for (int32 nArea : {12, 13}) {
+        t.nValue = nArea;
+        Send(0, Encode(t, "RQSW"));
+    }
+    EXPECT_TRUE(ServerLogged("Server: Client 1 tried to spawn in spawn area 12, closed at this stage\n"));
     EXPECT_EQ(Receivers("SPWN", 2), std::set<int32>{});
     t.nValue = 10;
     Send(0, Encode(t, "RQSW"));
     EXPECT_EQ(Receivers("SPWN", 2), (std::set<int32>{1, 2}));
+    // In play, a second request spawns nobody.
+    Clear();
+    Send(0, Encode(t, "RQSW"));
+    EXPECT_TRUE(ServerLogged("Server: Client 1 asked to spawn while in play\n"));
+    EXPECT_EQ(Receivers("SPWN", 2), std::set<int32>{});
 }
 
 // Spawn costs with "spawncost" 1000 and "spawntimer" 20.
@@ -480,6 +496,89 @@ TEST(NetworkClientPong, RoundTripsOutOfRangeAreSkipped) {
     EXPECT_TRUE(ServerLogged("Client_Pong: Skipping round trip value out of range: -5 ms\n"));
     EXPECT_FALSE(ServerLogged("out of range: 120 ms"));
     NetEngine::Stop();
+}
+
+}  // namespace
+
+namespace {
+
+// A player's position updates reach his body on the server in order: an older one than the last
+// taken is dropped, and the expected interval is the spacing of the last five (90 ms before).
+TEST_F(NetworkServerTest, APlayersUpdatesReachHisBodyInOrderWithTheirSpacing) {
+    struct Applied {
+        int32 nClient, nTime, nInterval, nX;
+    };
+    std::vector<Applied> tApplied;
+    tGame.pfApplyEntry = [&](NetworkClient* p, const GMHumanEntry* e, int32 nTime, int32 nInterval) {
+        tApplied.push_back({p->nNetworkId, nTime, nInterval, e->anPosition[0]});
+    };
+    tGame.Install();
+    JoinPlayers(2);
+    int32 nSequence = 0;
+    auto Update = [&](int32 nTime, int32 nX) {
+        GMUpdate* pt = new GMUpdate{};
+        pt->nTime = nTime, pt->nCount = 1;
+        pt->atEntries[0].nNetworkId = 1;
+        pt->atEntries[0].anPosition[0] = nX;
+        std::vector<uint8> a(64);
+        a.resize((size_t)GameMsg_Encode(*pt, NETCODE("HNUP"), a.data(), (int32)a.size()));
+        delete pt;
+        tPlayers[0].Send(a.data(), (int32)a.size(), -2, 1, ++nSequence);
+        Run(30);
+    };
+    for (int32 i = 0; i < 6; i++) Update(1000 + 100 * i, i);
+    Update(1050, 99);  // late and older than the last: dropped
+    ASSERT_EQ(tApplied.size(), 6u);
+    for (const Applied& t : tApplied) EXPECT_EQ(t.nClient, 1);
+    EXPECT_EQ(tApplied[0].nInterval, 90);
+    EXPECT_EQ(tApplied[3].nInterval, 90) << "four entries are not yet five";
+    EXPECT_EQ(tApplied[4].nInterval, 100);
+    EXPECT_EQ(tApplied[5].nTime, 1500);
+    EXPECT_EQ(tApplied.back().nX, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Settings pass on only within the tables; a spectator follows only whom the spectate mode lets
+// him, and only while he is out of play.
+TEST_F(NetworkServerTest, SettingsAndSpectatingAreCheckedBeforeTheyPassOn) {
+    JoinPlayers(3);
+    GMSettings tSett{};
+    tSett.nNetworkId = 1, tSett.nTeam = 1, tSett.nModel = 2, tSett.nFace = 3;
+    snprintf(tSett.zName, sizeof(tSett.zName), "P1");
+    struct Row {
+        int32 nTeam, nModel, nFace;
+        bool isPassed;
+    } atRows[] = {{1, 2, 3, true}, {2, 0, 1, false}, {0, 3, 1, false}, {0, -1, 1, false}, {0, 0, 0, false}, {0, 0, 4, false}};
+    for (const Row& r : atRows) {
+        tSett.nTeam = r.nTeam, tSett.nModel = r.nModel, tSett.nFace = r.nFace;
+        Clear();
+        Send(0, Encode(tSett, "SETT"));
+        EXPECT_EQ(Receivers("SETT", 3).size(), r.isPassed ? 2u : 0u) << r.nTeam << " " << r.nModel << " " << r.nFace;
+    }
+    EXPECT_EQ(Client(1)->nTeam, 1) << "the checked settings are the server's too";
+    EXPECT_STREQ(Client(1)->zModel, "chn3_1");
+
+    Client(2)->nTeam = 1, Client(3)->nTeam = 0;
+    Client(2)->isDead = Client(3)->isDead = 0;
+    NetManager_GetSession()->nSpecMode = 1;
+    struct Spec {
+        int32 nTarget;
+        uint8 isDead;
+        int32 nExpected;
+    } atSpecs[] = {{2, 0, -1}, {3, 1, -1}, {1, 1, -1}, {2, 1, 2}, {-1, 1, -1}};
+    for (const Spec& r : atSpecs) {
+        Client(1)->isDead = r.isDead;
+        Client(1)->nSpectateTarget = -1;
+        Send(0, Encode(GMPair{0, 1, r.nTarget}, "SPEC"));
+        EXPECT_EQ(Client(1)->nSpectateTarget, r.nExpected) << r.nTarget << " dead " << (int)r.isDead;
+    }
+    NetManager_GetSession()->nSpecMode = 0;
+    Send(0, Encode(GMPair{0, 1, 2}, "SPEC"));
+    EXPECT_EQ(Client(1)->nSpectateTarget, -1) << "specmode 0 follows nobody";
+    EXPECT_TRUE(ServerLogged("a spectate the spectate mode forbids"));
 }
 
 }  // namespace

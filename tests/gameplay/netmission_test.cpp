@@ -1,0 +1,164 @@
+// The multiplayer mission on the server: an objective decided by its expression pays the teams,
+// announces itself and moves the stage on; the last one ends the round for the attackers; time
+// running out gives it to the defenders unless a bomb ticks; the warm-up restarts the map.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/taskparams.h"
+#include "base/mem.h"
+#include "game/options/netconfig.h"
+#include "gameplay/objects/mission/netmission.h"
+#include "gameplay/objects/mission/spawnarea.h"
+#include "script/script.h"
+#include "support/slot_fake.h"
+#include "support/startup_prefix.h"
+#include "task/qtask.h"
+
+SLOTS_FAKE(MissionNet, MissionNetSlots, MISSIONNET_SLOTS);
+
+namespace {
+
+int32 g_anDone[4];
+ScriptValue* Done(ScriptValue* ptResult, void*, ScriptArgList*) { return ScriptValue_SetInt(ptResult, g_anDone[1]); }
+ScriptValue* Done2(ScriptValue* ptResult, void*, ScriptArgList*) { return ScriptValue_SetInt(ptResult, g_anDone[2]); }
+ScriptValue* Done3(ScriptValue* ptResult, void*, ScriptArgList*) { return ScriptValue_SetInt(ptResult, g_anDone[3]); }
+
+char* Source(const char* z) {
+    char* p = static_cast<char*>(MEM_ALLOC((int32)strlen(z) + 1, 1));
+    memcpy(p, z, strlen(z) + 1);
+    return p;
+}
+
+class NetMissionTest : public ::testing::Test {
+protected:
+    MissionNetSlotsFake tNet;
+    QTask* ptRoot = nullptr;
+    QTask* ptMission = nullptr;
+    NetObjective* apObjectives[4] = {};
+    int32 nNow = 100000, nWarmup = 0, nRestarts = 0, nRounds = 0;
+    bool isBomb = false;
+    std::vector<std::string> tEvents;  // "pay <team> <amount>", "radio <event> <team> <player>", "score <team>"
+
+    void SetUp() override {
+        ASSERT_TRUE(StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet"));
+        NetMission_RegisterTaskType();
+        SpawnArea_RegisterTaskType();
+        Script_RegisterIntFunction("Done1", Done, nullptr, 0);
+        Script_RegisterIntFunction("Done2", Done2, nullptr, 0);
+        Script_RegisterIntFunction("Done3", Done3, nullptr, 0);
+        memset(g_anDone, 0, sizeof(g_anDone));
+        tNet.pfIsServer = [] { return 1; };
+        tNet.pfGetNetTime = [this] { return nNow; };
+        tNet.pfGetObjectiveMinutes = [] { return (int32)10; };
+        tNet.pfGetWarmupSeconds = [this] { return nWarmup; };
+        tNet.pfPayTeam = [this](int32 t, int32 n) { tEvents.push_back("pay " + std::to_string(t) + " " + std::to_string(n)); };
+        tNet.pfPayPlayer = [this](int32 p, int32 n) { tEvents.push_back("player " + std::to_string(p) + " " + std::to_string(n)); };
+        tNet.pfAddTeamScore = [this](int32 t) { tEvents.push_back("score " + std::to_string(t)); };
+        tNet.pfRadio = [this](int32 e, int32 t, int32 p) {
+            tEvents.push_back("radio " + std::to_string(e) + " " + std::to_string(t) + " " + std::to_string(p));
+        };
+        tNet.pfIsBombTicking = [this] { return (int)isBomb; };
+        tNet.pfRestartMap = [this] { nRestarts++; };
+        tNet.pfNextRound = [this] { nRounds++; };
+        tNet.Install();
+        NetConfig_tSettings.nMoneyPlayerObjWin = 300, NetConfig_tSettings.nMoneyTeamObjWin = 200;
+        NetConfig_tSettings.nMoneyTeamObjLost = 100, NetConfig_tSettings.nMoneyMissionWin = 2000;
+        NetConfig_tSettings.nMoneyMissionLost = 1000;
+        ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+    }
+    void TearDown() override {
+        QTask_Delete(ptRoot);
+        for (const char* z : {"Done1", "Done2", "Done3"}) Script_UnregisterSymbol(z);
+        SpawnArea_UnregisterTaskType();
+        NetMission_UnregisterTaskType();
+        StartupPrefix::Stop();
+    }
+    // The mission with three objectives of team 0 (the attackers), each done by its native.
+    void Build() {
+        ptMission = QTask_New(ptRoot, NetMission_GetTaskType(), nullptr, __FILE__, __LINE__);
+        for (int32 i = 1; i <= 3; i++) {
+            QTask* p = QTask_New(ptMission, NetObjective_GetTaskType(), nullptr, __FILE__, __LINE__);
+            NetObjective* o = NetObjective_From(p);
+            o->nTeam = 0;
+            o->nWhoDidIt = 10 + i;
+            o->tExpression.zSource = Source(i == 1 ? "Done1" : i == 2 ? "Done2" : "Done3");
+            QTask_TriggerQTaskEvent(p, TaskParams_GetUpdateInternalDataEvent(), nullptr);
+            apObjectives[i] = o;
+        }
+        QTask_TriggerQTaskEvent(ptMission, TaskParams_GetUpdateInternalDataEvent(), nullptr);
+    }
+    void Tick() {
+        QTask_TriggerQTaskEventNoContext(ptMission, QTASK_EVENT_RUN);
+        for (int32 i = 1; i <= 3; i++) QTask_TriggerQTaskEventNoContext(&apObjectives[i]->tQTask, QTASK_EVENT_RUN);
+    }
+};
+
+TEST_F(NetMissionTest, ObjectiveTwoDoneMovesOnPaysAndAnnounces) {
+    Build();
+    NetMission_SetCurrentObjective(2);
+    g_anDone[2] = 1;
+    Tick();
+    EXPECT_EQ(NetMission_GetCurrentObjective(), 3);
+    EXPECT_EQ(NetMission_GetAttackingTeam(), 0);
+    EXPECT_TRUE(apObjectives[2]->isObjectiveComplete);
+    EXPECT_EQ(tEvents, (std::vector<std::string>{"player 12 300", "pay 0 200", "radio 1 0 12", "pay 1 100"}));
+    char z[96];
+    NetMission_AnnounceObjective(0, 2, 1, 1, z, sizeof(z));
+    EXPECT_STREQ(z, "ZUL WON OBJECTIVE #2: YOUR DEFENCE FAILED");
+    NetMission_AnnounceObjective(0, 2, 0, 0, z, sizeof(z));
+    EXPECT_STREQ(z, "DEVIRADIZA WON OBJECTIVE #2: YOUR ATTACK FAILED");
+}
+
+TEST_F(NetMissionTest, ObjectiveThreeDoneEndsTheRoundForTheAttackers) {
+    Build();
+    apObjectives[1]->isObjectiveComplete = apObjectives[2]->isObjectiveComplete = 1;
+    NetMission_SetCurrentObjective(3);
+    g_anDone[3] = 1;
+    Tick();
+    EXPECT_EQ(NetMission_GetCurrentObjective(), 0);
+    EXPECT_EQ(nRounds, 1);
+    tEvents.clear();
+    Tick();  // the mission scores the round once
+    Tick();
+    EXPECT_EQ(tEvents, (std::vector<std::string>{"pay 0 2000", "pay 1 1000", "score 0", "radio 2 0 13"}));
+    EXPECT_TRUE(reinterpret_cast<NetMission*>(ptMission)->isMissionFailed);
+}
+
+TEST_F(NetMissionTest, TimeOutGivesTheRoundToTheDefendersUnlessABombTicks) {
+    Build();
+    Tick();
+    NetMission_SetCurrentObjective(2);
+    nNow += 10 * 60000 + 1;
+    isBomb = true;
+    Tick();
+    EXPECT_EQ(NetMission_GetCurrentObjective(), 2) << "a ticking bomb holds the round open";
+    isBomb = false;
+    Tick();
+    EXPECT_EQ(NetMission_GetCurrentObjective(), 0);
+    EXPECT_EQ(tEvents, (std::vector<std::string>{"pay 0 1000", "pay 1 2000", "score 1", "radio 2 1 -1"}));
+    EXPECT_TRUE(reinterpret_cast<NetMission*>(ptMission)->isMissionComplete);
+}
+
+TEST_F(NetMissionTest, AWarmupRestartsTheMapWhenItEnds) {
+    nWarmup = 0;
+    Build();
+    EXPECT_FALSE(NetMission_IsWarmup());
+    QTask_Delete(ptMission);
+    nWarmup = 30;
+    Build();
+    ASSERT_TRUE(NetMission_IsWarmup());
+    nNow += 29000;
+    Tick();
+    EXPECT_EQ(nRestarts, 0);
+    nNow += 1001;
+    Tick();
+    EXPECT_EQ(nRestarts, 1);
+    QTask_Delete(ptMission);
+    Build();
+    EXPECT_FALSE(NetMission_IsWarmup()) << "the restart plays the round";
+}
+
+}  // namespace
