@@ -1544,8 +1544,8 @@ def main(argv):
                          environment(size, trees, [HOUSE + HOUSE_FOOTPRINT] if folder == DEMO else []) +
                          (demo_objects() if folder == DEMO else "") + effect_containers() +
                          climb_objects(folder) + flock_objects(folder) + computer_objects(folder) +
-                          levelhud_objects(folder) + aigun_objects(folder) + computer_plan_objects(folder) +
-                          mission_objects(folder))
+                         levelhud_objects(folder) + aigun_objects(folder) + computer_plan_objects(folder) +
+                         mission_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
