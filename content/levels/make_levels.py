@@ -1044,8 +1044,9 @@ def train_and_barrels(work, folder, path):
         rim = []
         for k in range(8):
             a = 2 * math.pi * k / 8
-            rim.append("vertex:%.3f,%.3f,%.3f" % (BARREL_RADIUS * math.cos(a), BARREL_RADIUS * math.sin(a),
-                                                   BARREL_HEIGHT / 2 * (1 if k % 2 else -1)))
+            # Described with y up (--zup): the two rims at heights -0.45 and +0.45 m.
+            rim.append("vertex:%.3f,%.3f,%.3f" % (BARREL_RADIUS * math.cos(a), BARREL_HEIGHT / 2 * (1 if k % 2 else -1),
+                                                   BARREL_RADIUS * math.sin(a)))
         for n, (nid, (dx, dy)) in enumerate(zip(BARREL_IDS, BARRELS)):
             name = "oilbarrel%d" % (n + 1)
             parts = ["cyl:%g,%g,12@0,0,0:barrel%d:%s" % (BARREL_RADIUS, BARREL_HEIGHT, n + 1,

@@ -1,13 +1,16 @@
 // The demo mission's jeep as the content build makes it: its physics type (four wheels on springs,
 // the front two steered and all four driven, three explosion points and a wreck), a wheel and a
-// door on each of its magic points, its engine loop playing, and its driver under it taking it
-// along the round's first road leg.
+// door on each of its magic points, its engine loop playing (and playing again when it has gone),
+// its driver under it taking it round the road past each corner, and its wreck coming back from a
+// save.
 #include "gameplay/demoflow_fixture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
+#include "game/savegame.h"
 #include "gameplay/objects/vehicles/car.h"
 #include "gameplay/objects/vehicles/carai.h"
 #include "gameplay/objects/vehicles/carparts.h"
@@ -101,6 +104,32 @@ TEST_F(DemoJeep, AnEmptyPlaySoundRestartsTheEngineLoop) {
     QTask* ptSound = static_cast<QTask*>(QReference_GetObjectOrNull(c->ptEngineSoundRef));
     ASSERT_NE(ptSound, nullptr) << "played again";
     EXPECT_EQ(QTask_GetParent(ptSound), reinterpret_cast<QTask*>(c)) << "under the car";
+}
+
+// A jeep blown up before the game is saved comes back from the save as its wreck: exploded, the
+// wreck standing, no engine loop.
+TEST_F(DemoJeep, AnExplodedJeepIsLoadedFromASaveAsItsWreck) {
+    ASSERT_TRUE(IsLevelLoaded());
+    Car* c = reinterpret_cast<Car*>(LevelQTaskID_GetTask(240));
+    ASSERT_NE(c, nullptr);
+    LevelFlow* ptFlow = LevelFlow_Get();
+    RunTicks(ptFlow, 5);
+    c->isDestroyed = 1;
+    RunTicks(ptFlow, 40);
+    ASSERT_EQ(c->isExploded, 1);
+    ASSERT_NE(QReference_GetObjectOrNull(c->ptWreckRef), nullptr) << "the wreck";
+    std::filesystem::create_directories("savegames");
+    char zFile[64];
+    SaveGame_MakeSlotFileName(zFile, sizeof(zFile), Game_GetMission(), 0);
+    Game_SaveGame(0);
+    ASSERT_TRUE(std::filesystem::exists(zFile)) << zFile;
+    ASSERT_TRUE(Game_LoadGame(0));
+    RunTicks(LevelFlow_Get(), 5);
+    c = reinterpret_cast<Car*>(LevelQTaskID_GetTask(240));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->isExploded, 1);
+    EXPECT_NE(QReference_GetObjectOrNull(c->ptWreckRef), nullptr) << "the wreck again";
+    EXPECT_EQ(QReference_GetObjectOrNull(c->ptEngineSoundRef), nullptr) << "no engine";
 }
 
 }  // namespace
