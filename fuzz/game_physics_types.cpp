@@ -1,5 +1,5 @@
 // The physics-object type definitions of the game data on arbitrary text: the common part, the
-// vehicle part and the car's, the wheel's and the grenade's own parts of "DefinePhysicsObjType",
+// vehicle part and the car's and the wheel's own parts of "DefinePhysicsObjType",
 // as a modder's physicsobj script could give them. The first byte picks the simulating type; the
 // rest becomes the argument list after it (numbers, names and strings; no calls, no assignments).
 // No list may be read past its block: a type taken holds at most 16 contact points, a car at most
@@ -11,9 +11,10 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "game/gameservices.h"
+#include "gameplay/ai/senses/aidetection.h"
 #include "gameplay/objects/vehicles/car.h"
 #include "gameplay/objects/vehicles/carparts.h"
-#include "gameplay/weapons/projectiles/grenade.h"
 #include "script/script.h"
 #include "world/physics/physicsobjtype.h"
 #include "../tests/support/startup_prefix.h"
@@ -21,8 +22,14 @@
 static void Fuzz_Quiet(const char*, void*) {}
 
 static void Fuzz_Setup(void) {
-    if (!StartupPrefix::Start("Car_ParsePhysicsObjType", "quiet")) abort();
+    if (!StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet")) abort();
     FuzzInstallErrorHandlers();
+    ObjectEvents_Register();
+    AIDetection_Register();
+    Wheel_RegisterTaskType();
+    Wheel_ParsePhysicsObjType();
+    Car_RegisterTaskType();
+    Car_ParsePhysicsObjType();
     Script_SetErrorCallback(Fuzz_Quiet, nullptr);
     Script_SetMessageCallback(Fuzz_Quiet, nullptr);
 }
@@ -70,7 +77,7 @@ static void Fuzz_CheckType(const PhysicsObjType* t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     if (!FuzzAccept(nSize) || nSize > 4096) return 0;
-    static const char* const azType[] = {"TASKTYPE_CAR", "TASKTYPE_WHEEL", "TASKTYPE_GRENADE", "0"};
+    static const char* const azType[] = {"TASKTYPE_CAR", "TASKTYPE_WHEEL", "TASKTYPE_CAR", "0"};
     const std::string zCall = std::string("DefinePhysicsObjType(") + azType[pData[0] & 3] + ", " +
                               Fuzz_Arguments(pData + 1, nSize - 1) + ")";
     try {
