@@ -87,12 +87,7 @@ void RunOurs(const std::vector<Start>& aStart, double* pvSeconds, double* pvDist
     World_ptCurrentWorld = World_Create(2048);
     QTask* ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
     uint16 eField = HeightField_NewType("BenchField");
-    QTaskType_SetGroup(eField, RIGIDOBJ_GROUP_BIT);
-    HeightFieldObj* ptField = reinterpret_cast<HeightFieldObj*>(QTask_New(ptRoot, eField, nullptr, __FILE__, __LINE__));
-    ptField->ptField = &g_tField;
-    DynCubeObj_ResetWorldLinks(&ptField->tObj);
-    const Vector3d tOrigin{0, 0, 0};
-    World_AddObject(World_ptCurrentWorld, &ptField->tObj, &tOrigin, 1.0e7f, 1);
+    HeightField_Add(ptRoot, eField, &g_tField);
     std::string z = "DefinePhysicsObjType(TASKTYPE_CAR, 0, 1500.0, 2.0, 4.0, 1.5, \"jeep\", \"\", \"bench_jeep\", 4";
     for (int i = 0; i < 4; i++) z += ", 0, " + std::to_string(i & 1) + ", 0, 0.1, 0.05, 1.0";
     z += ", 8.0, 0.0001, 0,0,0,0,0,0, 0.5, 1000, 0.5, 0, 0, 4.0, 30, 30, 4";

@@ -4,8 +4,7 @@
 #include <cmath>
 
 #include "app/levelqtaskid.h"
-#include "app/timer.h"
-#include "game/demolevel_fixture.h"
+#include "gameplay/mpmap_fixture.h"
 #include "gameplay/objects/vehicles/train.h"
 #include "render/mtp.h"
 #include "sound/sounddefs.h"
@@ -15,30 +14,9 @@
 
 namespace {
 
-class MPTrain : public DemoLevel {
+class MPTrain : public MPMap {
 protected:
-    void SetUp() override {
-        nNow = 1000;
-        App_SetSleepFunction([](uint32 nMilliseconds) { nNow += nMilliseconds; });
-        Timer_SetClock([]() -> int64 { return nNow; });
-        MakeFolder();
-        StartGame("Level2 Window quiet WinInput");
-        for (int i = 0; i < 100000 && App_IsRunning() && !IsLevelLoaded(); i++) App_Frame();
-    }
-    void TearDown() override {
-        DemoLevel::TearDown();
-        Timer_SetClock(nullptr);
-        App_SetSleepFunction(nullptr);
-    }
-    // Frames over two seconds of the test's clock (the map has no level flow to count ticks).
-    static void RunTwoSeconds() {
-        for (int32 i = 0; i < 200 && App_IsRunning(); i++) {
-            nNow += 10;
-            App_Frame();
-        }
-    }
     static const Vector3d& At(Train* t) { return t->tVehicle.tPhysics.tRigid.tModelObj.tDynCubeObj.tQObj.tPosition; }
-    static inline int64 nNow = 0;
 };
 
 TEST_F(MPTrain, TheTrainRunsAlongItsRailWithItsWagonsAndItsLoop) {

@@ -176,12 +176,7 @@ TEST_F(VehiclesTest, JeepOnGeneratedTerrainSettlesAndDrivesStraightAtTheThrustsS
         return 1.5 + 0.3 * std::sin(x * 0.05) * std::cos(y * 0.037) + 0.2 * std::sin((x + y) * 0.11);
     });
     const uint16 eField = HeightField_NewType("VehicleField");
-    QTaskType_SetGroup(eField, RIGIDOBJ_GROUP_BIT);
-    HeightFieldObj* ptField = reinterpret_cast<HeightFieldObj*>(QTask_New(ptRoot, eField, nullptr, __FILE__, __LINE__));
-    ptField->ptField = &tField;
-    DynCubeObj_ResetWorldLinks(&ptField->tObj);
-    const Vector3d tOrigin{0, 0, 0};
-    World_AddObject(World_ptCurrentWorld, &ptField->tObj, &tOrigin, 1.0e7f, 1);
+    HeightFieldObj* ptField = HeightField_Add(ptRoot, eField, &tField);
 
     Car* c = NewCar(-60.0, -100.0, tField.Height(-60.0, -100.0) + 1.0);
     for (int32 i = 0; i < 200; i++) Drive(c, 1, 0.0f, 0.0f);

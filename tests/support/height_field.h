@@ -1,15 +1,18 @@
 // Test support of the physics: a generated heightfield, square cells of one metre centred on the
 // origin with heights (metres) at their corners, as a DynCubeObj type's handlers. It answers
 // vertical traces (the wheels' and the ground probes) with the bilinear height and the slope's
-// normal, and takes part in a filter unless it is the excluded task. The tests and the vehicle
-// benchmark drive on it.
+// normal, and takes part in a filter unless it is the excluded task (the flat floor's filter). The
+// tests and the vehicle benchmark drive on it.
 #pragma once
 
 #include <cmath>
 #include <vector>
 
+#include "support/flat_floor.h"
 #include "task/qtask.h"
 #include "world/qobj.h"
+#include "world/rigidmodelobj.h"
+#include "world/world.h"
 #include "world/worldquery.h"
 
 struct HeightField {
@@ -42,17 +45,6 @@ struct HeightFieldObj {
     const HeightField* ptField;
 };
 
-// The filter record the physics objects hand their traces: a result byte and the excluded task.
-struct HeightFieldFilter {
-    uint8 bResult;
-    QTask* ptExcluded;
-};
-
-inline void HeightField_Eval(QTask* ptQTask, void* pxContext) {
-    HeightFieldFilter* c = static_cast<HeightFieldFilter*>(pxContext);
-    c->bResult = c->ptExcluded != ptQTask;
-}
-
 inline void HeightField_Trace(QTask* ptQTask, void* pxContext) {
     TraceQuery* q = static_cast<TraceQuery*>(pxContext);
     const HeightField* f = reinterpret_cast<HeightFieldObj*>(ptQTask)->ptField;
@@ -82,8 +74,19 @@ inline uint16 HeightField_NewType(const char* zName) {
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_TRACELINES, HeightField_Trace},
         {QTASK_EVENT_GETNEXTZ, HeightField_Trace},
-        {QTASK_EVENT_COLLISIONEVAL, HeightField_Eval},
+        {QTASK_EVENT_COLLISIONEVAL, FlatFloor_Eval},
     };
     QTASK_LINK_HANDLERS(eType, atRows);
+    QTaskType_SetGroup(eType, RIGIDOBJ_GROUP_BIT);  // the ground the vehicles trace against
     return eType;
+}
+
+// A heightfield object of that type under ptParent, standing for the field in the current world.
+inline HeightFieldObj* HeightField_Add(QTask* ptParent, uint16 eType, const HeightField* ptField) {
+    HeightFieldObj* p = reinterpret_cast<HeightFieldObj*>(QTask_New(ptParent, eType, nullptr, __FILE__, __LINE__));
+    p->ptField = ptField;
+    DynCubeObj_ResetWorldLinks(&p->tObj);
+    const Vector3d tOrigin{0, 0, 0};
+    World_AddObject(World_ptCurrentWorld, &p->tObj, &tOrigin, 1.0e7f, 1);
+    return p;
 }
