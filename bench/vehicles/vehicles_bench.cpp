@@ -26,6 +26,7 @@
 #include "gameplay/objects/vehicles/carparts.h"
 #include "gameplay/objects/vehicles/train.h"
 #include "script/script.h"
+#include "support/height_field.h"
 #include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "world/anim/animtask.h"
@@ -49,56 +50,13 @@ const int kSide = 1024;  // heightfield cells (metres)
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 // The heights, metres, at the corners of the cells; the field is centred on the origin.
-std::vector<float> g_avHeight;
+HeightField g_tField;
 void MakeHeights() {
-    g_avHeight.resize((size_t)(kSide + 1) * (kSide + 1));
-    for (int y = 0; y <= kSide; y++)
-        for (int x = 0; x <= kSide; x++)
-            g_avHeight[(size_t)y * (kSide + 1) + x] =
-                (float)(0.75 + 0.5 * std::sin(x * 0.05) * std::cos(y * 0.037) + 0.25 * std::sin((x + y) * 0.11));
+    g_tField.Generate(kSide, [](int x, int y) {
+        return 0.75 + 0.5 * std::sin(x * 0.05) * std::cos(y * 0.037) + 0.25 * std::sin((x + y) * 0.11);
+    });
 }
-// Bilinear height (metres) at a point (metres from the centre).
-double Height(double x, double y) {
-    x += kSide / 2, y += kSide / 2;
-    if (x < 0) x = 0;
-    if (y < 0) y = 0;
-    if (x > kSide - 1e-6) x = kSide - 1e-6;
-    if (y > kSide - 1e-6) y = kSide - 1e-6;
-    int ix = (int)x, iy = (int)y;
-    double fx = x - ix, fy = y - iy;
-    auto H = [](int i, int j) { return (double)g_avHeight[(size_t)j * (kSide + 1) + i]; };
-    return (H(ix, iy) * (1 - fx) + H(ix + 1, iy) * fx) * (1 - fy) + (H(ix, iy + 1) * (1 - fx) + H(ix + 1, iy + 1) * fx) * fy;
-}
-
-// The heightfield as a world object: it answers vertical traces (the wheels') and filters.
-struct Field {
-    DynCubeObj tObj;
-};
-void Field_Trace(QTask* ptQTask, void* pxContext) {
-    TraceQuery* q = static_cast<TraceQuery*>(pxContext);
-    if (!World_PassesFilter(ptQTask, q->eFilterEvent, q->pxFilterContext)) return;
-    for (int32 s = 0; s < q->nSegments; s++) {
-        const Vector3d &a = q->patStarts[s], &b = q->patEnds[s];
-        const double h = Height(a.vX / 4096.0, a.vY / 4096.0) * 4096.0;
-        if (a.vZ < h || b.vZ > h || a.vZ <= b.vZ) continue;
-        const double t = (a.vZ - h) / (a.vZ - b.vZ), len = a.vZ - b.vZ;
-        TraceResult* r = &q->patResults[s];
-        if (r->isHit && r->vDistance <= t * len) continue;
-        const double e = 0.25, x = a.vX / 4096.0, y = a.vY / 4096.0;
-        Vector3 n{(float)-(Height(x + e, y) - Height(x - e, y)) / (float)(2 * e),
-                  (float)-(Height(x, y + e) - Height(x, y - e)) / (float)(2 * e), 1.0f};
-        Vector3_Normalize(&n);
-        r->isHit = 1;
-        r->ptHitTask = ptQTask;
-        r->vDistance = t * len;
-        r->tHitPoint = {a.vX, a.vY, h};
-        r->tNormal = n;
-    }
-}
-void Field_Eval(QTask* ptQTask, void* pxContext) {
-    PhysicsObjFilterContext* c = static_cast<PhysicsObjFilterContext*>(pxContext);
-    c->bResult = c->ptExcluded != ptQTask;
-}
+double Height(double x, double y) { return g_tField.Height(x, y); }
 
 int32 g_nNow = 0;
 
@@ -128,18 +86,8 @@ void RunOurs(const std::vector<Start>& aStart, double* pvSeconds, double* pvDist
     LiftClock_SetSource([] { return g_nNow; });
     World_ptCurrentWorld = World_Create(2048);
     QTask* ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
-    uint16 eField = QTaskType_New("BenchField", (int32)sizeof(Field), DynCubeObj_GetType(), 0, 0);
-    const QTaskHandlerRow atRows[] = {
-        {QTASK_EVENT_TRACELINES, Field_Trace},
-        {QTASK_EVENT_GETNEXTZ, Field_Trace},
-        {QTASK_EVENT_COLLISIONEVAL, Field_Eval},
-    };
-    QTASK_LINK_HANDLERS(eField, atRows);
-    QTaskType_SetGroup(eField, RIGIDOBJ_GROUP_BIT);
-    Field* ptField = reinterpret_cast<Field*>(QTask_New(ptRoot, eField, nullptr, __FILE__, __LINE__));
-    DynCubeObj_ResetWorldLinks(&ptField->tObj);
-    const Vector3d tOrigin{0, 0, 0};
-    World_AddObject(World_ptCurrentWorld, &ptField->tObj, &tOrigin, 1.0e7f, 1);
+    uint16 eField = HeightField_NewType("BenchField");
+    HeightField_Add(ptRoot, eField, &g_tField);
     std::string z = "DefinePhysicsObjType(TASKTYPE_CAR, 0, 1500.0, 2.0, 4.0, 1.5, \"jeep\", \"\", \"bench_jeep\", 4";
     for (int i = 0; i < 4; i++) z += ", 0, " + std::to_string(i & 1) + ", 0, 0.1, 0.05, 1.0";
     z += ", 8.0, 0.0001, 0,0,0,0,0,0, 0.5, 1000, 0.5, 0, 0, 4.0, 30, 30, 4";
@@ -237,7 +185,7 @@ void RunBullet(const std::vector<Start>& aStart, double* pvSeconds, double* pvDi
     btSequentialImpulseConstraintSolver tSolver;
     btDiscreteDynamicsWorld tWorld(&tDispatcher, &tBroadphase, &tSolver, &tConfig);
     tWorld.setGravity(btVector3(0, 0, -9.8f));
-    btHeightfieldTerrainShape tField(kSide + 1, kSide + 1, g_avHeight.data(), 1.0f, 0.0f, 2.0f, 2, PHY_FLOAT, false);
+    btHeightfieldTerrainShape tField(kSide + 1, kSide + 1, g_tField.avHeight.data(), 1.0f, 0.0f, 2.0f, 2, PHY_FLOAT, false);
     btDefaultMotionState tFieldState(btTransform(btQuaternion::getIdentity(), btVector3(0, 0, 1.0f)));
     btRigidBody tGround(btRigidBody::btRigidBodyConstructionInfo(0, &tFieldState, &tField));
     tWorld.addRigidBody(&tGround);

@@ -935,7 +935,7 @@ def guard_patrols(objects, marks):
 # machine gun of the roof.
 JEEP_IDS = {"car": 240, "driver": 241, "round": 242}
 JEEP_ROAD = [(-24.0, -12.0), (24.0, -12.0), (24.0, 12.0), (-24.0, 12.0)]
-JEEP_SPEED = 30  # km/h
+JEEP_SPEED = 20  # km/h
 
 
 def graph_nodes(path):
@@ -983,6 +983,87 @@ def jeep_content(work, path, graph):
     with open(os.path.join(path, "objects.qsc"), "a") as handle:
         handle.write("\n".join(lines) + "\n")
     return models
+
+
+# ---- the multiplayer train and the demo's barrels ---------------------------------------------------
+# The multiplayer map's train (level ids 240-259): a locomotive and two wagons on a rail of eight
+# waypoints across the map south of the tower, laid on the ground; an AnimTask plays a steady
+# thrust into the locomotive, which runs along the rail and round again, its loop sounding. The
+# demo's three oil barrels (level ids 248-259) stand beside the house's south-west corner, each
+# with a physics type of its own (content/gamedata/physicsobj/barrels.qsc).
+TRAIN_IDS = {"rail": 240, "locomotive": 241, "wagons": (242, 243), "driver": 244}
+TRAIN_RAIL_X = [-90.0 + 180.0 * n / 7 for n in range(8)]
+TRAIN_RAIL_Y = 24.0
+TRAIN_THRUST, TRAIN_MAX_SPEED = 0.5, 40.0  # 20 km/h
+# Each car's origin is its front coupling, point 0; point 1 is the rear one, its length behind.
+TRAIN_MODELS = {
+    "trainloco": ["box:2.8,9.4,2.4@0,-5,1.7:trainbody:brick.tga", "box:2.6,2.6,1.3@0,-8,3.55:traincab:plaster.tga",
+                  "box:0.5,0.5,0.8@0,-2,3.3:trainstack:post.tga", "vertex:0,0,0", "vertex:0,-10,0"],
+    "trainwagon": ["box:2.8,7.4,2.0@0,-4,1.5:trainwagon:planks.tga", "vertex:0,0,0", "vertex:0,-8,0"],
+}
+BARREL_IDS = (248, 249, 250)
+BARRELS = [(-5.5, -2.2), (-5.5, -1.5), (-6.1, -1.85)]  # from the house's centre, metres
+BARREL_RADIUS, BARREL_HEIGHT = 0.3, 0.9
+
+
+def train_and_barrels(work, folder, path):
+    """The train's or the barrels' models (written into work) and their objects in the folder's
+    object file, with the declarations of their parameters; the model names for the package."""
+    m = METRE
+    identity = floats(0, 0, 0)  # an orientation's three angles
+    names = []
+    if folder == MULTI:
+        for name, parts in TRAIN_MODELS.items():
+            if modelgen.main(["modelgen.py", os.path.join(work, name + ".mef"), "--clockwise", "--scale", str(m)] + parts):
+                raise SystemExit("make_levels: modelgen failed for %s" % name)
+            names.append(name)
+        ground = graphgen.Ground(os.path.join(path, "heightmaps", "heightmap000.thm"), GRAPH_LEVELS[MULTI]["size"])
+        rail = [(x, TRAIN_RAIL_Y + 6.0 * math.sin(x / 30.0)) for x in TRAIN_RAIL_X]
+        waypoint = 'Task_New(-1, "SplineObjWaypoint", "", %s, %s, "", "", 4, 0, 0, 0)'
+        lines = ['Task_DeclareParameters("Train", "Position", "Real32", "Original thrust", "Real32",',
+                 '                       "RailroadQTaskID", "Int32", "Model", "String256", "Acceleration", "Real32",',
+                 '                       "MaxSpeed", "Real32", "Flip Direction", "bool8", "Displacement X", "Real32",',
+                 '                       "Displacement Z", "Real32", "Play Sound", "VarString");',
+                 'Task_DeclareParameters("AnimTask", "Position", "ObjectPos", "Orientation", "Real32x9", "TargetID", "Int32",',
+                 '                       "Run", "VarString", "Initial run", "bool8", "AnimData", "AnimData");',
+                 "// The train: its rail across the map, the locomotive with its two wagons, and the steady",
+                 "// thrust that drives it.",
+                 'Task_New(%d, "SplineObj", "trainrail", 0, 0, 0, 0, 4, 0, %s, 0.0,' % (TRAIN_IDS["rail"], floats(0, 0, 0)),
+                 ",\n".join("  " + waypoint % (floats(0, 0, 0), floats(x * m, y * m, (float(ground.at(x, y)) + 0.2) * m))
+                            for x, y in rail) + ");"]
+        wagons = ",\n".join('  Task_New(%d, "Train", "wagon%d", 0.0, 0.0, -1, "trainwagon", 0.05, %.1f, 0, 0.0, 0.0, "")' % (
+            nid, n + 1, TRAIN_MAX_SPEED) for n, nid in enumerate(TRAIN_IDS["wagons"]))
+        # Starts 30 m along the rail, the wagons behind it.
+        lines.append('Task_New(%d, "Train", "train", %.1f, %.2f, %d, "trainloco", 0.05, %.1f, 0, 0.0, 0.0, "1",\n%s);' % (
+            TRAIN_IDS["locomotive"], 30.0 * m, TRAIN_THRUST, TRAIN_IDS["rail"], TRAIN_MAX_SPEED, wagons))
+        lines.append('Task_New(%d, "AnimTask", "traindriver", %s, %s, %d, "", 1, 1, 0, %.2f);' % (
+            TRAIN_IDS["driver"], floats(0, 0, 0), identity, TRAIN_IDS["locomotive"], TRAIN_THRUST))
+    elif folder == DEMO:
+        lines = ['Task_DeclareParameters("GenericPhysicsObj", "Position", "ObjectPos", "Orientation", "Real32x9",',
+                 '                       "Speed", "Real32x3", "Model", "String16");',
+                 "// Three oil barrels beside the house, to be knocked about."]
+        rim = []
+        for k in range(8):
+            a = 2 * math.pi * k / 8
+            # Described with y up (--zup): the two rims at heights -0.45 and +0.45 m.
+            rim.append("vertex:%.3f,%.3f,%.3f" % (BARREL_RADIUS * math.cos(a), BARREL_HEIGHT / 2 * (1 if k % 2 else -1),
+                                                   BARREL_RADIUS * math.sin(a)))
+        for n, (nid, (dx, dy)) in enumerate(zip(BARREL_IDS, BARRELS)):
+            name = "oilbarrel%d" % (n + 1)
+            parts = ["cyl:%g,%g,12@0,0,0:barrel%d:%s" % (BARREL_RADIUS, BARREL_HEIGHT, n + 1,
+                                                         ("post.tga", "crate.tga", "brick.tga")[n])]
+            if modelgen.main(["modelgen.py", os.path.join(work, name + ".mef"), "--clockwise", "--zup", "--scale", str(m)] +
+                             parts + rim):
+                raise SystemExit("make_levels: modelgen failed for %s" % name)
+            names.append(name)
+            lines.append('Task_New(%d, "GenericPhysicsObj", "barrel%d", %s, %s, %s, "%s");' % (
+                nid, n + 1, floats((HOUSE[0] + dx) * m, (HOUSE[1] + dy) * m, (BARREL_HEIGHT / 2 + 0.05) * m), identity,
+                floats(0, 0, 0), name))
+    else:
+        return names
+    with open(os.path.join(path, "objects.qsc"), "a") as handle:
+        handle.write("\n".join(lines) + "\n")
+    return names
 
 
 # ---- the demo squad -----------------------------------------------------------------------------
@@ -1555,6 +1636,7 @@ def main(argv):
             guard_patrols(os.path.join(path, "objects.qsc"), marks)
             demo_models += jeep_content(work, path, os.path.join(path, "graphs", "graph%d.dat" % GRAPH_ID))
             demo_squad(os.path.join(path, "objects.qsc"))
+        climb[folder] = climb.get(folder, []) + train_and_barrels(work, folder, path)
         check_level_task_ids(os.path.join(path, "objects.qsc"))
         if folder == DEMO:
             write_sounds(zarvel, path, work)

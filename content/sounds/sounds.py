@@ -273,6 +273,10 @@ def write(folder, work):
     # ---- vehicles: the jeep's engine, a loop the car plays while it lives ----
     samples["engine_jeep"] = ("engine_jeep", 1)
     lines.append(define_line("engine_jeep", "engine_jeep", 0.7, 4.0, 60.0).replace("FALSE);", "TRUE);"))
+    # ---- trains: the running loops of a locomotive with wagons and of one alone ----
+    for name in ("train_loop_1", "train_loop_2"):
+        samples[name] = (name, 1)
+        lines.append(define_line(name, name, 0.8, 6.0, 120.0).replace("FALSE);", "TRUE);"))
     prefix = "LOCAL:common/sounds/"
     voice_lines, pack = write_voices(work, prefix)
     lines += voice_lines

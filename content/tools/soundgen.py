@@ -741,6 +741,30 @@ def engine(rate, seconds, rng):
     return seamless(normalise(mix((pulse, 1.0), (rough, 0.35)), 0.6), n, fade)
 
 
+# ---- trains: the running train's two loops ---------------------------------------------------------
+TRAIN_SECONDS = {"train_loop_1": 2.0, "train_loop_2": 2.0}
+DEFAULT_SECONDS.update(TRAIN_SECONDS)
+
+
+def train_loop(kind, rate, seconds, rng):
+    """A train running, a loop: a low rumble, the wheels' clack over the rail joints (a locomotive
+    with wagons clacks in fours, two bogies a car; one alone in pairs) and the motor's hum at 75 Hz
+    (whole cycles in the loop's length), ending where it begins."""
+    n, fade = int(rate * seconds), int(rate * 0.1)
+    total = n + fade
+    clacks = (0.0, 0.12, 0.5, 0.62, 1.0, 1.12, 1.5, 1.62) if kind == "train_loop_1" else (0.0, 0.15, 1.0, 1.15)
+    hits = [0.0] * total
+    for at in clacks:
+        for shift in (0.0, seconds):
+            start = int((at + shift) * rate)
+            for i in range(start, min(total, start + int(0.04 * rate))):
+                hits[i] += math.exp(-(i - start) / (0.008 * rate)) * rng.uniform(-1.0, 1.0)
+    hum = [0.4 * math.sin(2 * math.pi * 75.0 * i / rate) + 0.2 * math.sin(2 * math.pi * 150.0 * i / rate)
+           for i in range(total)]
+    rumble = lowpass(burst(rate, total / rate, rng, 0.01, 0.0, 0.03), 0.08)
+    return seamless(normalise(mix((rumble, 1.0), (hum, 0.5), (lowpass(hits, 0.5), 0.9)), 0.6), n, fade)
+
+
 # ---- alarms and cameras: the siren, a camera's beeps and motor, the generator's hum and its stop ----
 ALARM_SECONDS = {"siren": 2.0, "camera_beep_s": 0.08, "camera_beep_l": 0.6, "camera_beep_al": 0.6,
                  "camera_move": 0.5, "generator_hum": 1.0, "generator_off": 1.5}
@@ -872,6 +896,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return pickup(kind, rate, seconds, rng)
     if kind in VEHICLE_SECONDS:
         return engine(rate, seconds, rng)
+    if kind in TRAIN_SECONDS:
+        return train_loop(kind, rate, seconds, rng)
     if kind in ALARM_SECONDS:
         return alarm_sound(kind, rate, seconds, rng)
     if kind in RESPAWN_SECONDS:

@@ -9,6 +9,7 @@
 #include "gameplay/ai/nav/patrolpath.h"
 #include "gameplay/objects/vehicles/carai.h"
 #include "gameplay/vehicles_fixture.h"
+#include "support/patrol_path_builder.h"
 
 namespace {
 
@@ -68,21 +69,7 @@ protected:
         return g;
     }
     void Path(int32 nId, const std::vector<std::pair<int32, int32>>& atCommand) {
-        QTask* p = QTask_New(ptRoot, PatrolPath_GetTaskType(), nullptr, __FILE__, __LINE__);
-        LevelQTaskID_ClearInUse(nId);
-        LevelQTaskID_Set(nId, p);
-        int32 nCommandId = nId + 1;
-        for (const auto& c : atCommand) {
-            QTask* k = QTask_New(p, PatrolPathCommand_GetTaskType(), nullptr, __FILE__, __LINE__);
-            PatrolPathCommand* x = PatrolPathCommand_From(k);
-            x->eCommand = c.first;
-            x->nCommandParameter = c.second;
-            LevelQTaskID_ClearInUse(nCommandId);
-            LevelQTaskID_Set(nCommandId++, k);
-            Apply(k);
-        }
-        Apply(p);
-        QTask_TriggerOptionalQTaskEventNoContext(p, TaskFiles_GetUpdateInternalDataAfterLoadEvent());
+        PatrolPathBuilder_Build(ptRoot, nId, atCommand);
     }
     void NewDriver(double x, double y, int32 nRoute) {
         if (!PhysicsObjType_Find("jeep_1")) DefineJeep();

@@ -4,40 +4,16 @@
 #include <cmath>
 
 #include "app/levelqtaskid.h"
-#include "app/timer.h"
 #include "game/data/weapontype.h"
-#include "game/demolevel_fixture.h"
 #include "gameplay/ai/guns/aistationarygun.h"
+#include "gameplay/mpmap_fixture.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "render/mtp.h"
 #include "world/modelobj.h"
 
 namespace {
 
-class MPTowerGun : public DemoLevel {
-protected:
-    void SetUp() override {
-        nNow = 1000;
-        App_SetSleepFunction([](uint32 nMilliseconds) { nNow += nMilliseconds; });
-        Timer_SetClock([]() -> int64 { return nNow; });
-        MakeFolder();
-        StartGame("Level2 Window quiet WinInput");
-        for (int i = 0; i < 100000 && App_IsRunning() && !IsLevelLoaded(); i++) App_Frame();
-    }
-    void TearDown() override {
-        DemoLevel::TearDown();
-        Timer_SetClock(nullptr);
-        App_SetSleepFunction(nullptr);
-    }
-    // Frames over two seconds of the test's clock (the map has no level flow to count ticks).
-    static void RunTwoSeconds() {
-        for (int32 i = 0; i < 200 && App_IsRunning(); i++) {
-            nNow += 10;
-            App_Frame();
-        }
-    }
-    static inline int64 nNow = 0;
-};
+class MPTowerGun : public MPMap {};
 
 TEST_F(MPTowerGun, TheTowerGunStandsReadyWithItsBarrelAndMachineGun) {
     ASSERT_TRUE(IsLevelLoaded());

@@ -11,6 +11,7 @@
 #include "gameplay/ai/actions/aimoveactions.h"
 #include "gameplay/ai/nav/patrolpath.h"
 #include "gameplay/brain_fixture.h"
+#include "support/patrol_path_builder.h"
 
 namespace {
 
@@ -31,26 +32,10 @@ protected:
         PatrolPathCommand_UnregisterTaskType();
         BrainTest::TearDown();
     }
-    static void Apply(QTask* p) { QTask_TriggerQTaskEvent(p, TaskParams_GetUpdateInternalDataEvent(), nullptr); }
     // A path with level task id nId; each entry a WALKTO with that parameter, END for an END command,
     // or {command, parameter} pairs through Add.
     PatrolPath* Path(int32 nId, const std::vector<std::pair<int32, int32>>& atCommand) {
-        QTask* p = QTask_New(ptRoot, PatrolPath_GetTaskType(), nullptr, __FILE__, __LINE__);
-        LevelQTaskID_ClearInUse(nId);
-        LevelQTaskID_Set(nId, p);
-        int32 nCommandId = nId + 1;
-        for (const auto& c : atCommand) {
-            QTask* k = QTask_New(p, PatrolPathCommand_GetTaskType(), nullptr, __FILE__, __LINE__);
-            PatrolPathCommand* x = PatrolPathCommand_From(k);
-            x->eCommand = c.first;
-            x->nCommandParameter = c.second;
-            LevelQTaskID_ClearInUse(nCommandId);
-            LevelQTaskID_Set(nCommandId++, k);
-            Apply(k);
-        }
-        Apply(p);
-        QTask_TriggerOptionalQTaskEventNoContext(p, TaskFiles_GetUpdateInternalDataAfterLoadEvent());
-        return PatrolPath_From(p);
+        return PatrolPathBuilder_Build(ptRoot, nId, atCommand);
     }
     static std::vector<std::pair<int32, int32>> Walks(const std::vector<int32>& an) {
         std::vector<std::pair<int32, int32>> a;

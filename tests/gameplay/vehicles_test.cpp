@@ -13,6 +13,7 @@
 #include "gameplay/vehicles_fixture.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/projectiles/explosionhit.h"
+#include "support/height_field.h"
 #include "world/editrigidobj.h"
 #include "world/splineobj.h"
 
@@ -158,6 +159,40 @@ TEST_F(VehiclesTest, JeepSettlesOnItsSpringsAndDrivesAStraightLine) {
     float vSpeed1 = c->tVehicle.tPhysics.tBody.vSpeed;
     for (int32 i = 0; i < 30; i++) Drive(c, 1, 0.0f, 0.5f);
     EXPECT_NEAR(c->tVehicle.tPhysics.tBody.vSpeed, vSpeed1, 0.05f * vSpeed1) << "at the thrust's steady speed";
+}
+
+// Dropped on generated rolling ground (heights 1 to 2 m, slopes up to about 1 in 25), the jeep
+// settles on its four springs; at half thrust it keeps its line and runs at the speed it runs on the
+// flat floor.
+TEST_F(VehiclesTest, JeepOnGeneratedTerrainSettlesAndDrivesStraightAtTheThrustsSpeed) {
+    DefineJeep();
+    Car* ptFlat = NewCar(0, 0, 1.0);
+    for (int32 i = 0; i < 800; i++) Drive(ptFlat, 1, 0.0f, i < 200 ? 0.0f : 0.5f);
+    const float vFlatSpeed = ptFlat->tVehicle.tPhysics.tBody.vSpeed;
+    QTask_Delete(TC(ptFlat));
+
+    HeightField tField;
+    tField.Generate(512, [](int x, int y) {
+        return 1.5 + 0.3 * std::sin(x * 0.05) * std::cos(y * 0.037) + 0.2 * std::sin((x + y) * 0.11);
+    });
+    const uint16 eField = HeightField_NewType("VehicleField");
+    HeightFieldObj* ptField = HeightField_Add(ptRoot, eField, &tField);
+
+    Car* c = NewCar(-60.0, -100.0, tField.Height(-60.0, -100.0) + 1.0);
+    for (int32 i = 0; i < 200; i++) Drive(c, 1, 0.0f, 0.0f);
+    for (int32 k = 0; k < 4; k++) EXPECT_TRUE(c->atWheel[k].isContact) << "wheel " << k << " on the ground";
+    const double vClearance = Pos(c).vZ / kMetre - tField.Height(Pos(c).vX / kMetre, Pos(c).vY / kMetre);
+    EXPECT_GT(vClearance, 0.0) << "above the ground";
+    EXPECT_LT(vClearance, 1.0) << "on its springs";
+    const Vector3d tStart = Pos(c);
+    for (int32 i = 0; i < 600; i++) Drive(c, 1, 0.0f, 0.5f);
+    const double vForward = Pos(c).vY - tStart.vY;
+    EXPECT_GT(vForward, 10.0 * kMetre) << "it drives forward";
+    EXPECT_LT(std::fabs(Pos(c).vX - tStart.vX), 0.05 * vForward) << "along a straight line";
+    EXPECT_NEAR(c->tVehicle.tPhysics.tBody.vSpeed, vFlatSpeed, 0.1f * vFlatSpeed) << "at the thrust's speed";
+    QTask_Delete(TC(c));
+    QTask_Delete(&ptField->tObj.tQObj.tQTask);
+    QTaskType_Delete(eField);
 }
 
 // With separate wheels a wheel is traced only while a Wheel task stands for it: the ground within

@@ -2,8 +2,12 @@
 // what it wrote. WaveCapture_Setup must run before the first OpenAL call of the process (OpenAL
 // reads its configuration once); every device opened afterwards mixes, in real time, into
 // this process's own file, which is complete once the device is closed. Also a maker of test tones.
+// A test program that includes this header configures the wave output before its first test
+// (WaveCaptureEnvironment), so a suite that starts the engine's sound before another suite's
+// SetUpTestSuite cannot leave the process without it.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -29,6 +33,13 @@ inline void WaveCapture_Cleanup() {
     unlink(WaveCapture_Path().c_str());
     unlink(("/tmp/zulwave." + std::to_string(getpid()) + ".conf").c_str());
 }
+
+struct WaveCaptureEnvironment : ::testing::Environment {
+    void SetUp() override { WaveCapture_Setup(); }
+    void TearDown() override { WaveCapture_Cleanup(); }
+};
+inline ::testing::Environment* const waveCapture_ptEnvironment =
+    ::testing::AddGlobalTestEnvironment(new WaveCaptureEnvironment);
 
 // Loudness of each channel of the captured file (root mean square of the float samples).
 struct WaveLevels {

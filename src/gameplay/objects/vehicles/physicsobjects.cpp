@@ -81,6 +81,7 @@ static void Physics_Delete(QTask* ptQTask) {
     PhysicsObj_Release(p);
     if (M(p)->ptWorld && DynCubeObj_IsRegistered(&M(p)->tDynCubeObj)) World_RemoveObject(M(p)->ptWorld, &M(p)->tDynCubeObj);
     RigidDynCubeObj_SelectModel(&p->tRigid, nullptr);
+    ModelObj_FreeDrawn(M(p));  // the drawing record made the first time the object was drawn
 }
 
 /*

@@ -208,6 +208,7 @@ static void Train_DeleteHandler(QTask* ptQTask) {
     LevelExpression_Free(&t->tPlaySound);
     if (M(t)->ptWorld && DynCubeObj_IsRegistered(&M(t)->tDynCubeObj)) World_RemoveObject(M(t)->ptWorld, &M(t)->tDynCubeObj);
     RigidDynCubeObj_SelectModel(&t->tVehicle.tPhysics.tRigid, nullptr);
+    ModelObj_FreeDrawn(M(t));  // the drawing record made the first time the car was drawn
     Mem_Free(t->pvSoundParams);
     t->pvSoundParams = nullptr;
 }
