@@ -10,7 +10,8 @@
 //     tSlots.pfGetFirstMapId = [] { return (int32)4; };
 //     tSlots.Install();
 //
-// One fake of a record at a time.
+// One fake of a record at a time. Fakes of one record in several files of a test binary, each in
+// a namespace of the file's own (an anonymous one will do), are each their own.
 #pragma once
 
 #include <functional>
@@ -41,17 +42,13 @@ struct SlotHook<R(A...)> {
     }
 };
 
-// The plain function a bound slot holds: it calls the hook of the fake that is installed.
-template <auto M>
-struct SlotThunk;
-template <typename Fake, typename R, typename... A, SlotHook<R(A...)> Fake::*M>
-struct SlotThunk<M> {
-    static R Call(A... tArgs) { return (Fake::Current()->*M)(tArgs...); }
-};
-
 #define SLOTFAKE_HOOK(zName, zEmpty, ...) SlotHook<__VA_ARGS__> zName;
+// A bound slot holds a plain function that calls the hook of the fake installed. It is a lambda
+// of the fake's own member function, so it belongs to that fake's type alone: a fake of the same
+// record in another file (in a namespace of its own there) keeps its own functions and its own
+// installed fake.
 #define SLOTFAKE_BIND(zName, zEmpty, ...) \
-    if (zName.isBound) t.zName = &SlotThunk<&SlotFakeSelf::zName>::Call;
+    if (zName.isBound) t.zName = [](auto... tArgs) -> decltype(auto) { return Current()->zName(tArgs...); };
 
 #define SLOTS_FAKE(Prefix, Record, LIST)                                                 \
     struct Record##Fake {                                                                \
