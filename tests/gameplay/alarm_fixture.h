@@ -76,11 +76,7 @@ protected:
         if (isAlarmRegistered) {
             Config_GetActiveProfile()->eDifficulty = nDifficulty;
             Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
-            for (QTask* q = QTask_GetFirstChild(ptRoot); q;) {
-                QTask* ptNext = QTask_GetNextSibling(q);
-                if (q != ptFlow) QTask_Delete(q);
-                q = ptNext;
-            }
+            DeleteLevelObjects();
             QTask_Delete(ptTargets);
             QTaskList_RemoveIfPresent(Human_GetHumanList(), ptListener);
             QTask_Delete(ptListener);
@@ -98,6 +94,14 @@ protected:
             AIDetection_Unregister();
         }
         DoorsTest::TearDown();
+    }
+    // Every object under the level's root but its flow.
+    void DeleteLevelObjects() {
+        for (QTask* q = QTask_GetFirstChild(ptRoot); q;) {
+            QTask* ptNext = QTask_GetNextSibling(q);
+            if (q != ptFlow) QTask_Delete(q);
+            q = ptNext;
+        }
     }
     // The detection's clocks, stepped with the level's ticks.
     static int32& Clock() {

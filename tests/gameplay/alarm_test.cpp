@@ -178,11 +178,7 @@ protected:
     }
     void TearDown() override {
         if (!IsSkipped()) {
-            for (QTask* q = QTask_GetFirstChild(ptRoot); q;) {
-                QTask* ptNext = QTask_GetNextSibling(q);
-                if (q != ptFlow) QTask_Delete(q);
-                q = ptNext;
-            }
+            DeleteLevelObjects();
             QTask_DeleteChildren(ptDynamic);
             tSounds.Free();
         }

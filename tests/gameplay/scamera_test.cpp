@@ -242,11 +242,7 @@ protected:
     static void TearDownTestSuite() { WaveCapture_Cleanup(); }
     void TearDown() override {
         if (!IsSkipped()) {
-            for (QTask* q = QTask_GetFirstChild(ptRoot); q;) {
-                QTask* ptNext = QTask_GetNextSibling(q);
-                if (q != ptFlow) QTask_Delete(q);
-                q = ptNext;
-            }
+            DeleteLevelObjects();
             tSounds.Free();
         }
         SCameraBodyTest::TearDown();
