@@ -43,12 +43,22 @@ struct SlotHook<R(A...)> {
 };
 
 #define SLOTFAKE_HOOK(zName, zEmpty, ...) SlotHook<__VA_ARGS__> zName;
-// A bound slot holds a plain function that calls the hook of the fake installed. It is a lambda
-// of the fake's own member function, so it belongs to that fake's type alone: a fake of the same
+// The plain function a bound slot holds: it calls the hook of the fake installed. Its template
+// names the fake's type itself, so each fake type has functions of its own: a fake of the same
 // record in another file (in a namespace of its own there) keeps its own functions and its own
 // installed fake.
+template <typename F>
+struct SlotCaller;
+template <typename R, typename... A>
+struct SlotCaller<R(A...)> {
+    template <typename Fake, SlotHook<R(A...)> Fake::*M>
+    static R Call(A... tArgs) {
+        return (Fake::Current()->*M)(tArgs...);
+    }
+};
+
 #define SLOTFAKE_BIND(zName, zEmpty, ...) \
-    if (zName.isBound) t.zName = [](auto... tArgs) -> decltype(auto) { return Current()->zName(tArgs...); };
+    if (zName.isBound) t.zName = &SlotCaller<__VA_ARGS__>::template Call<SlotFakeSelf, &SlotFakeSelf::zName>;
 
 #define SLOTS_FAKE(Prefix, Record, LIST)                                                 \
     struct Record##Fake {                                                                \
