@@ -3,7 +3,7 @@
 
 Icons (Targa, 32 x 32, drawn here): "kessa" (a radio headset: a message from the headquarters),
 "note" (a sheet with lines), "ammo" (three cartridges) and "weapon" (a pistol's outline); the
-player's panel; the action menu's six standard icons (48 x 40). The
+player's panel; the action menu's six standard icons and the pictures objects draw in it (48 x 40). The
 converter script "hud.qsc" turns them into sprite files in the status screen's folder
 (game/screens/game/status/) and writes its resource "status.res".
 
@@ -85,9 +85,9 @@ def draw_panel_sprite(name):
 # The standard icons of the action row (48 x 40, light ink on a see-through ground): searching a
 # cabinet, using a computer, manning a gun, climbing a fence, climbing a ladder, riding a wire; and
 # the pictures that objects draw through the menu: the soldier's silent kill (a knife), a locked
-# door's lock pick (a keyhole) and a door.
+# door's lock pick (a keyhole), a door, a switch's button and the bomb area's charge.
 ACTIONS = ("action_searchcab", "action_comput", "a_gun", "a_fence", "a_ladder", "a_wire", "a_silent",
-           "action_picklock", "a_door")
+           "action_picklock", "a_door", "action_pressbutton", "a_c4")
 ACTION_SIZE = (48, 40)
 
 
@@ -124,6 +124,18 @@ def draw_action_icon(name):
     elif name == "a_door":  # a door ajar in its frame
         draw.rectangle((12, 2, 36, 38), outline=INK, width=2)
         draw.polygon([(14, 4), (28, 8), (28, 36), (14, 36)], fill=INK)
+    elif name == "action_pressbutton":  # a round button on its plate, a finger pressing it
+        draw.rectangle((4, 22, 30, 36), outline=INK, width=2)
+        draw.ellipse((11, 23, 23, 33), fill=INK)
+        draw.rectangle((15, 6, 19, 20), fill=INK)
+        draw.polygon([(19, 6), (40, 2), (42, 10), (19, 14)], fill=INK)
+    elif name == "a_c4":  # a charge: three sticks, the timer's face and its wire
+        for y in (6, 16, 26):
+            draw.rectangle((4, y, 30, y + 7), fill=INK)
+        draw.rectangle((32, 12, 44, 26), outline=INK, width=2)
+        draw.rectangle((35, 17, 41, 21), fill=INK)
+        draw.line((38, 12, 38, 4), fill=INK, width=2)
+        draw.line((38, 4, 24, 2), fill=INK, width=2)
     else:  # a_wire: a slanting wire with a pulley
         draw.line((2, 6, 46, 30), fill=INK, width=2)
         draw.ellipse((18, 10, 28, 20), outline=INK, width=2)

@@ -18,8 +18,6 @@
 #include "game/gamehub.h"
 #include "game/options/language.h"
 #include "game/options/netconfig.h"
-#include "gameplay/humans/player/states/humanplayeraction.h"
-#include "menus/computer/computermenu.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "render/display.h"
@@ -99,41 +97,10 @@ static const AppSlots standins_tAppSlots = [] {
     return tGame;
 }();
 
-// Until the level's Computer object opens and closes the mission computer, the player's computer
-// keys do: a key opens its page, another page's key switches to it, the shown page's key closes it.
-static void StandIns_SetComputerPage(int32 nPage) {
-    ComputerMenu* ptMenu = ComputerMenu_Get();
-    if (!ptMenu) {
-        ComputerMenu_Open(nPage);
-        return;
-    }
-    if (ComputerMenu_RequestPage(nPage)) QTask_Delete(&ptMenu->tQTask);
-}
-
-// A key of the computer that is up: its page is asked for; 1 when it is shown already (or the
-// computer went meanwhile), so that the player puts the computer away.
-static int StandIns_RequestComputerPage(int32 nPage) {
-    return ComputerMenu_Get() ? ComputerMenu_RequestPage(nPage) : 1;
-}
-
-static void StandIns_CloseComputer(void) {
-    if (ComputerMenu* ptMenu = ComputerMenu_Get()) QTask_Delete(&ptMenu->tQTask);
-}
-
-static const PlayerHandsSlots standins_tPlayerHandsSlots = [] {
-    PlayerHandsSlots t{};
-    t.pfSetComputerPage = StandIns_SetComputerPage;
-    t.pfRequestComputerPage = StandIns_RequestComputerPage;
-    t.pfCloseComputer = StandIns_CloseComputer;
-    return t;
-}();
-
 void StandIns_ProvideSlots(void) {
     App_InstallSlots(&standins_tAppSlots);
-    PlayerHands_InstallSlots(&standins_tPlayerHandsSlots);
 }
 void StandIns_WithdrawSlots(void) {
-    PlayerHands_RemoveSlots(&standins_tPlayerHandsSlots);
     App_RemoveSlots(&standins_tAppSlots);
 }
 

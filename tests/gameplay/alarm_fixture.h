@@ -4,6 +4,8 @@
 // event the level broadcasts (its type and position); the detection's clocks follow the ticks.
 #pragma once
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/tasktypedesc.h"
@@ -17,6 +19,12 @@
 #include "gameplay/objects/alarm/alarmlight.h"
 #include "gameplay/objects/alarm/computerobject.h"
 #include "gameplay/objects/alarm/scamera.h"
+#include "base/resource.h"
+#include "sound/sounddefs.h"
+#include "sound/sounddevice.h"
+#include "sound/soundsys.h"
+#include "support/scratch_folder.h"
+#include "support/wave_capture.h"
 #include "task/qtasklist.h"
 
 struct HeardEvent {
@@ -68,11 +76,7 @@ protected:
         if (isAlarmRegistered) {
             Config_GetActiveProfile()->eDifficulty = nDifficulty;
             Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
-            for (QTask* q = QTask_GetFirstChild(ptRoot); q;) {
-                QTask* ptNext = QTask_GetNextSibling(q);
-                if (q != ptFlow) QTask_Delete(q);
-                q = ptNext;
-            }
+            DeleteLevelObjects();
             QTask_Delete(ptTargets);
             QTaskList_RemoveIfPresent(Human_GetHumanList(), ptListener);
             QTask_Delete(ptListener);
@@ -90,6 +94,14 @@ protected:
             AIDetection_Unregister();
         }
         DoorsTest::TearDown();
+    }
+    // Every object under the level's root but its flow.
+    void DeleteLevelObjects() {
+        for (QTask* q = QTask_GetFirstChild(ptRoot); q;) {
+            QTask* ptNext = QTask_GetNextSibling(q);
+            if (q != ptFlow) QTask_Delete(q);
+            q = ptNext;
+        }
     }
     // The detection's clocks, stepped with the level's ticks.
     static int32& Clock() {
@@ -129,4 +141,41 @@ protected:
     QTask* ptTargets = nullptr;
     int32 nDifficulty = 1;
     bool isAlarmRegistered = false;
+};
+
+// Sound definitions of the given names, each playing one short tone, for tests of which sounds an
+// installation starts (the suite puts the sound out on OpenAL Soft's wave-file output).
+class AlarmSoundDefinitions {
+public:
+    // False when the device or the definitions are missing.
+    bool Load(const std::vector<std::string>& azNames) {
+        if (!SoundDevice_IsOpen()) return false;
+        SoundSys_SetTickRate(30);
+        atData.push_back(WaveCapture_Rgsf(16, 1, 22050, 22050 / 20));
+        Resource_AddROM("LOCAL:sounds/ding.wav", (int32)atData.back().size(), atData.back().data());
+        if (!SoundDevice_LoadSample("LOCAL:sounds/ding.wav", (int32)atData.back().size(), 1)) return false;
+        std::filesystem::create_directories("defs");
+        std::string zDefinitions;
+        for (const std::string& z : azNames)
+            zDefinitions += "DefineSound(\"" + z + "\", \"ding\", 0, 0, 0, 1, 1, 50, -1, -1, -1, -1, FALSE);\n";
+        ScratchFolder::Put("defs/sounds.qsc", zDefinitions);
+        ptDefinitions = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+        return SoundSys_LoadDefinitions(ptDefinitions, "LOCAL:defs") != nullptr;
+    }
+    void Free() {
+        if (ptDefinitions) QTask_Delete(ptDefinitions);
+        ptDefinitions = nullptr;
+        SoundSys_StopAll();
+    }
+    // The sounds playing under an owner.
+    static int32 Sounds(QTask* ptOwner) {
+        int32 n = 0;
+        for (QTask* p = QTask_GetFirstChild(ptOwner); p; p = QTask_GetNextSibling(p))
+            n += QTask_IsQTaskTypeDerived(QTask_GetType(p), SoundDefBase_GetType());
+        return n;
+    }
+
+private:
+    std::vector<std::vector<uint8_t>> atData;
+    QTask* ptDefinitions = nullptr;
 };

@@ -165,15 +165,6 @@ TEST_F(AlarmControlTest, ARadioOfOneNamePausesBetween150And299Ticks) {
 
 // The installations' sounds, on OpenAL Soft's wave-file output: a generator hums while its power
 // is on and plays its shutdown sound once, left where it stands, when the power goes off.
-#include <filesystem>
-
-#include "base/resource.h"
-#include "sound/sounddefs.h"
-#include "sound/sounddevice.h"
-#include "sound/soundsys.h"
-#include "support/scratch_folder.h"
-#include "support/wave_capture.h"
-
 namespace {
 
 class AlarmSoundTest : public AlarmControlTest {
@@ -183,45 +174,24 @@ protected:
     void SetUp() override {
         AlarmControlTest::SetUp();
         if (IsSkipped()) return;
-        ASSERT_TRUE(SoundDevice_IsOpen());
-        SoundSys_SetTickRate(30);
-        atData.push_back(WaveCapture_Rgsf(16, 1, 22050, 22050 / 20));
-        Resource_AddROM("LOCAL:sounds/ding.wav", (int32)atData.back().size(), atData.back().data());
-        ASSERT_NE(SoundDevice_LoadSample("LOCAL:sounds/ding.wav", (int32)atData.back().size(), 1), nullptr);
-        std::filesystem::create_directories("defs");
-        ScratchFolder::Put("defs/sounds.qsc",
-                           "DefineSound(\"hum\", \"ding\", 0, 0, 0, 1, 1, 50, -1, -1, -1, -1, FALSE);\n"
-                           "DefineSound(\"stop\", \"ding\", 0, 0, 0, 1, 1, 50, -1, -1, -1, -1, FALSE);\n");
-        ptDefinitions = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
-        ASSERT_NE(SoundSys_LoadDefinitions(ptDefinitions, "LOCAL:defs"), nullptr);
+        ASSERT_TRUE(tSounds.Load({"hum", "stop"}));
     }
     void TearDown() override {
         if (!IsSkipped()) {
-            for (QTask* q = QTask_GetFirstChild(ptRoot); q;) {
-                QTask* ptNext = QTask_GetNextSibling(q);
-                if (q != ptFlow) QTask_Delete(q);
-                q = ptNext;
-            }
+            DeleteLevelObjects();
             QTask_DeleteChildren(ptDynamic);
-            if (ptDefinitions) QTask_Delete(ptDefinitions);
-            SoundSys_StopAll();
+            tSounds.Free();
         }
         AlarmControlTest::TearDown();
     }
-    static int32 Sounds(QTask* ptOwner) {
-        int32 n = 0;
-        for (QTask* p = QTask_GetFirstChild(ptOwner); p; p = QTask_GetNextSibling(p))
-            n += QTask_IsQTaskTypeDerived(QTask_GetType(p), SoundDefBase_GetType());
-        return n;
-    }
+    static int32 Sounds(QTask* ptOwner) { return AlarmSoundDefinitions::Sounds(ptOwner); }
     void GameTick(int32 nTicks) {
         for (int32 i = 0; i < nTicks; i++) {
             Tick();
             SoundSys_UpdateVoices();
         }
     }
-    std::vector<std::vector<uint8_t>> atData;
-    QTask* ptDefinitions = nullptr;
+    AlarmSoundDefinitions tSounds;
 };
 
 TEST_F(AlarmSoundTest, AGeneratorHumsWhileOnAndPlaysItsShutdownSoundOnce) {

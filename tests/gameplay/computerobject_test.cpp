@@ -2,7 +2,8 @@
 // that is off draws nothing, the box marker's smallest size, markers held at the screen border,
 // no limit without a DefineComputerLimit, colours outside the table draw nothing; a camera's
 // lamp and its map drawing (nothing in single player unless asked, the cone's rays stopped by a
-// wall but not by a see-through surface, the twelve rays' span); the 33rd highlight is fatal.
+// wall but not by a see-through surface, the twelve rays' span); in multiplayer the planted bomb
+// is drawn; the 33rd highlight is fatal.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "game/data/material.h"
 #include "gameplay/alarm_fixture.h"
 #include "gameplay/objects/alarm/scamera_internal.h"
+#include "gameplay/weapons/projectiles/bomb.h"
 #include "world/worldquery.h"
 
 namespace {
@@ -281,6 +283,49 @@ TEST_F(ComputerObjectTest, InSinglePlayerACameraDrawsNoMarkerOrConeUnlessTheCone
     Log().clear();
     QTask_TriggerQTaskEvent(l, ComputerObject_GetConeEvent(), &r);
     EXPECT_TRUE(Log().empty());
+}
+
+// The pass gives the bomb planted in an area its "DrawComputerObject" in multiplayer, whatever groups
+// it was asked for, and not in single player nor when no bomb is planted.
+TEST_F(ComputerObjectTest, InMultiplayerThePassDrawsThePlantedBomb) {
+    if (IsSkipped()) return;
+    Bomb_RegisterTaskType();
+    C4Bomb_RegisterTaskTypes();
+    static std::vector<QTask*> s_aptDrawn;
+    s_aptDrawn.clear();
+    QTask_LinkQTaskEventHandler(Bomb_GetTaskType(), ComputerObject_GetDrawEvent(),
+                                static_cast<QTaskEventHandler>([](QTask* p, void*) { s_aptDrawn.push_back(p); }),
+                                __FILE__, __LINE__);
+    C4BombArea* a = New<C4BombArea>(C4BombArea_GetTaskType());
+    const struct {
+        int32 eMode;
+        bool isPlanted;
+        size_t nDrawn;
+    } atCases[] = {{GAME_GAMEMODE_MULTIPLAYER, false, 0},
+                   {GAME_GAMEMODE_MULTIPLAYER, true, 1},
+                   {GAME_GAMEMODE_SINGLEPLAYER, true, 0}};
+    for (const auto& k : atCases) {
+        SCOPED_TRACE(k.eMode);
+        if (k.isPlanted && !C4Bomb_GetPlantedBomb()) {
+            BombRecord b{};
+            b.vExplodeSeconds = 90.0f;
+            b.tOrientation = Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0};
+            ASSERT_EQ(C4Bomb_ArmInArea(&b), a);
+        }
+        Game_SetGameMode(k.eMode);
+        s_aptDrawn.clear();
+        ComputerDrawRecord r = Record();
+        ComputerObject_DrawPass(0, &r);
+        ASSERT_EQ(s_aptDrawn.size(), k.nDrawn);
+        if (k.nDrawn) {
+            EXPECT_EQ(s_aptDrawn[0], reinterpret_cast<QTask*>(C4Bomb_GetPlantedBomb()));
+        }
+    }
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    if (Bomb* b = C4Bomb_GetPlantedBomb()) QTask_Delete(reinterpret_cast<QTask*>(b));
+    QTask_Delete(&a->tQTask);
+    C4Bomb_UnregisterTaskTypes();
+    Bomb_UnregisterTaskType();
 }
 
 TEST_F(ComputerObjectTest, TheConeStopsAtAWallButNotAtASeeThroughSurfaceAndSpansItsOpening) {

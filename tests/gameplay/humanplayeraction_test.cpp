@@ -164,11 +164,14 @@ TEST_F(HandsTest, ADroppedWeaponLandsAboveTheRootWithin45DegreesOfTheHeading) {
 
 namespace {
 
-// What the computer's two slots were asked: the pages a key asked for, the closes.
+// What the computer's slots were asked: the pages a key asked for, the closes, the computers made
+// (the last one's parent).
 struct ComputerRecord {
     std::vector<int32> anRequested;
     int nClosed = 0;
     int32 nShown = 0;  // the page shown; 0 closed
+    int nMade = 0;
+    QTask* ptParent = nullptr;
 };
 ComputerRecord& Computer() {
     static ComputerRecord t;
@@ -181,6 +184,7 @@ protected:
         HandsTest::SetUp();
         Computer() = ComputerRecord{};
         tHands.pfSetComputerPage = [](int32 nPage) { Computer().nShown = nPage; };
+        tHands.pfNewComputer = [](QTask* ptPlayer) { Computer().nMade++, Computer().ptParent = ptPlayer; };
         tHands.pfRequestComputerPage = [](int32 nPage) {
             Computer().anRequested.push_back(nPage);
             if (nPage == Computer().nShown) return 1;
@@ -250,6 +254,8 @@ TEST_F(ComputerHandsTest, TheComputerStaysUpUntilAnActionPutsItAway) {
         ASSERT_EQ(Hands(), HUMANPLAYER_ACTION_MISSION_COMPUTER) << c.zName;
         ASSERT_EQ(Body(), HUMANPLAYER_STATE_MISSION_COMPUTER) << c.zName;
         EXPECT_EQ(Computer().nShown, 3) << c.zName;
+        EXPECT_EQ(Computer().nMade, 1) << c.zName << ": the computer made once, as the player's child";
+        EXPECT_EQ(Computer().ptParent, reinterpret_cast<QTask*>(P())) << c.zName;
         EXPECT_EQ(P()->tHuman.isLockOrientation, 1) << c.zName;
         EXPECT_EQ(P()->tHuman.isWeaponReady, 0) << c.zName;
         Tick();  // the key let go

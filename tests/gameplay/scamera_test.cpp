@@ -1,12 +1,14 @@
 // Security cameras: a camera without its expression hangs and never sees; the detection delay by
 // difficulty and at once in multiplayer; an enemy goes before a fallen friend; the sweep's timing
 // and pauses; what the lens follows and how fast; two hits explode it on the next tick; a
-// destroyed camera calls the guards every 31 ticks; a target deleted between ticks is none.
+// destroyed camera calls the guards every 31 ticks; a target deleted between ticks is none; a
+// soldier's body is reported once and then ignored; the long beep's sound by what was seen.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "gameplay/alarm_fixture.h"
+#include "gameplay/humans/soldier/humansoldier.h"
 #include "gameplay/objects/alarm/scamera_internal.h"
 #include "gameplay/weapons/fire/firetype.h"
 
@@ -182,6 +184,105 @@ TEST_F(SCameraTest, ATargetDeletedBetweenTicksIsNone) {
     Tick(5);
     EXPECT_EQ(c->isDetection, 0);
     EXPECT_EQ(c->nDetectionTime, 0);
+}
+
+// A soldier of the camera's own side lying dead in its view is reported once: the camera follows the
+// body until its detection, and from then on the body is no target any more.
+class SCameraBodyTest : public SCameraTest {
+protected:
+    void SetUp() override {
+        SCameraTest::SetUp();
+        if (IsSkipped()) return;
+        HumanSoldier_RegisterTaskType();
+        isSoldierRegistered = true;
+    }
+    void TearDown() override {
+        if (ptBody) QTask_Delete(ptBody);
+        if (isSoldierRegistered) HumanSoldier_UnregisterTaskType();
+        SCameraTest::TearDown();
+    }
+    // A dead soldier of the camera's side lying at (x, y) metres (its brain and tick are not run).
+    HumanSoldier* Body(double x, double y) {
+        ptBody = QTask_New(ptTargets, HumanSoldier_GetTaskType(), nullptr, __FILE__, __LINE__);
+        HumanSoldier* s = HumanSoldier_From(ptBody);
+        *Human_GetPosition(&s->tHuman) = {x * M_UNITS, y * M_UNITS, 0.0};
+        s->tHuman.isInWorld = 1;
+        s->tHuman.isDead = 1;
+        s->tHuman.eTeam = SCamera_GetOwnerTeam();
+        return s;
+    }
+    QTask* ptBody = nullptr;
+    bool isSoldierRegistered = false;
+};
+
+TEST_F(SCameraBodyTest, ABodyIsReportedOnceAndIgnoredAfterwards) {
+    if (IsSkipped()) return;
+    SCamera* c = Camera(200, 200);
+    HumanSoldier* s = Body(200, 205);
+    int32 nDetections = 0, i = 0;
+    for (; i < 300 && !c->isDetection; i++) Tick();
+    ASSERT_EQ(c->isDetection, 1) << "the body was never reported";
+    EXPECT_EQ(c->isDeadFriend, 1);
+    EXPECT_EQ(s->isSeenDeadByCamera, 1);
+    for (i = 0; i < 300; i++) {
+        Tick();
+        nDetections += c->isDetection;
+        EXPECT_EQ(SCameraLens_GetTrackedTarget(c->ptLens), nullptr) << "tick " << i;
+    }
+    EXPECT_EQ(nDetections, 0);
+    EXPECT_EQ(c->nDetectionTime, 0);
+}
+
+// What a camera beeps once it has seen something, by its sound's name: an enemy "camera_beep_l", a
+// body of its own side "camera_beep_al". Only the one name is defined in each case: the long beep
+// plays only when the camera asks for that name.
+class SCameraSoundTest : public SCameraBodyTest {
+protected:
+    static void SetUpTestSuite() { WaveCapture_Setup(); }
+    static void TearDownTestSuite() { WaveCapture_Cleanup(); }
+    void TearDown() override {
+        if (!IsSkipped()) {
+            DeleteLevelObjects();
+            tSounds.Free();
+        }
+        SCameraBodyTest::TearDown();
+    }
+    // The lens's long beep once its camera has detected, with only zDefined among the sounds.
+    bool LongBeepAfterDetection(SCamera* c) {
+        for (int32 i = 0; i < 300 && !c->isDetection; i++) {
+            Tick();
+            SoundSys_UpdateVoices();
+        }
+        return c->isDetection && SCameraLens_GetTrackedTarget(c->ptLens) && c->ptLens->ptLongBeepSound &&
+               c->ptLens->ptLongBeepSound->pxObject;
+    }
+    AlarmSoundDefinitions tSounds;
+};
+
+TEST_F(SCameraSoundTest, AnEnemySeenBeepsCameraBeepLAndABodyCameraBeepAl) {
+    if (IsSkipped()) return;
+    struct Case {
+        const char* zDefined;
+        bool isEnemy;
+        bool isBeep;
+    } atCases[] = {{"camera_beep_l", true, true},
+                   {"camera_beep_al", true, false},
+                   {"camera_beep_al", false, true},
+                   {"camera_beep_l", false, false}};
+    for (const Case& k : atCases) {
+        SCOPED_TRACE(std::string(k.zDefined) + (k.isEnemy ? " enemy" : " body"));
+        ASSERT_TRUE(tSounds.Load({k.zDefined}));
+        SCamera* c = Camera(200, 200);
+        Human* h = nullptr;
+        if (k.isEnemy) h = Target(200, 205, 0, SCamera_GetOwnerTeam() == 1 ? 0 : 1);
+        else Body(200, 205);
+        EXPECT_EQ(LongBeepAfterDetection(c), k.isBeep);
+        EXPECT_EQ(c->isDetection, 1) << "seen in every case";
+        QTask_Delete(reinterpret_cast<QTask*>(c));
+        if (h) QTask_Delete(reinterpret_cast<QTask*>(h));
+        if (ptBody) QTask_Delete(ptBody), ptBody = nullptr;
+        tSounds.Free();
+    }
 }
 
 TEST_F(SCameraTest, The65thLensStopsTheProgram) {

@@ -10,7 +10,8 @@
 //     tSlots.pfGetFirstMapId = [] { return (int32)4; };
 //     tSlots.Install();
 //
-// One fake of a record at a time.
+// One fake of a record at a time. Fakes of one record in several files of a test binary, each in
+// a namespace of the file's own (an anonymous one will do), are each their own.
 #pragma once
 
 #include <functional>
@@ -41,17 +42,23 @@ struct SlotHook<R(A...)> {
     }
 };
 
-// The plain function a bound slot holds: it calls the hook of the fake that is installed.
-template <auto M>
-struct SlotThunk;
-template <typename Fake, typename R, typename... A, SlotHook<R(A...)> Fake::*M>
-struct SlotThunk<M> {
-    static R Call(A... tArgs) { return (Fake::Current()->*M)(tArgs...); }
+#define SLOTFAKE_HOOK(zName, zEmpty, ...) SlotHook<__VA_ARGS__> zName;
+// The plain function a bound slot holds: it calls the hook of the fake installed. Its template
+// names the fake's type itself, so each fake type has functions of its own: a fake of the same
+// record in another file (in a namespace of its own there) keeps its own functions and its own
+// installed fake.
+template <typename F>
+struct SlotCaller;
+template <typename R, typename... A>
+struct SlotCaller<R(A...)> {
+    template <typename Fake, SlotHook<R(A...)> Fake::*M>
+    static R Call(A... tArgs) {
+        return (Fake::Current()->*M)(tArgs...);
+    }
 };
 
-#define SLOTFAKE_HOOK(zName, zEmpty, ...) SlotHook<__VA_ARGS__> zName;
 #define SLOTFAKE_BIND(zName, zEmpty, ...) \
-    if (zName.isBound) t.zName = &SlotThunk<&SlotFakeSelf::zName>::Call;
+    if (zName.isBound) t.zName = &SlotCaller<__VA_ARGS__>::template Call<SlotFakeSelf, &SlotFakeSelf::zName>;
 
 #define SLOTS_FAKE(Prefix, Record, LIST)                                                 \
     struct Record##Fake {                                                                \

@@ -7,6 +7,7 @@
 #include "base/matrix3.h"
 #include "base/vector3.h"
 #include "game/game.h"
+#include "gameplay/humans/player/states/humanplayeraction.h"
 #include "menus/computer/computermap.h"
 #include "menus/computer/computermenu.h"
 #include "render/display.h"
@@ -49,6 +50,23 @@ void Computer_Delete(QTask* ptQTask) {
     if (ComputerMenu* m = ComputerMenu_Get()) QTask_Delete(&m->tQTask);
 }
 
+// The player's computer keys: a key sets the page the computer opens on, his computer state makes
+// the computer as his child; while it is up a key asks for its page (1: shown already, so the
+// player puts the computer away); putting it away closes it.
+void Computer_SetPageForPlayer(int32 nPage) { computer.nPage = nPage; }
+void Computer_NewForPlayer(QTask* ptPlayer) { Computer_New(ptPlayer); }
+int Computer_RequestPageForPlayer(int32 nPage) { return ComputerMenu_Get() ? ComputerMenu_RequestPage(nPage) : 1; }
+void Computer_CloseForPlayer(void) { Computer_Close(); }
+
+const PlayerHandsSlots computer_tHands = [] {
+    PlayerHandsSlots t{};
+    t.pfSetComputerPage = Computer_SetPageForPlayer;
+    t.pfNewComputer = Computer_NewForPlayer;
+    t.pfRequestComputerPage = Computer_RequestPageForPlayer;
+    t.pfCloseComputer = Computer_CloseForPlayer;
+    return t;
+}();
+
 }  // namespace
 
 void Computer_RegisterTaskType(void) {
@@ -59,9 +77,11 @@ void Computer_RegisterTaskType(void) {
     const TaskTypeDesc tDesc = {"Computer", (int32)sizeof(QTask), QTask_GetBaseType(), TASKTYPEDESC_NONE,
                                 TASKTYPEDESC_TABLE(atRows)};
     computer.eType = TaskTypeDesc_Register(&tDesc);
+    PlayerHands_InstallSlots(&computer_tHands);
 }
 
 void Computer_UnregisterTaskType(void) {
+    PlayerHands_RemoveSlots(&computer_tHands);
     if (computer.ptComputer) QTask_Delete(computer.ptComputer);
     computer.ptComputer = nullptr;
     TaskTypeDesc_Unregister(&computer.eType);

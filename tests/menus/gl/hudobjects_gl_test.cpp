@@ -50,6 +50,7 @@ protected:
     }
     void TearDown() override {
         if (hWnd) {
+            DeleteRow();
             RenderView_Free(&tView);
             for (GameSprite* g : aptLoaded) Font_Free(g->ptFont), g->ptFont = nullptr;
             for (Font* f : aptIcons) Font_Free(f);
@@ -74,6 +75,42 @@ protected:
             ASSERT_NE(g->ptFont, nullptr) << zName;
             aptLoaded.push_back(g);
         }
+    }
+    // A shown action row of offerers that each draw one of the game's own icons zNames (loaded into
+    // aptIcons, in that order) with the menu's common drawer; nullptr when an icon is missing.
+    ActionMenuScreen* OfferIcons(const std::vector<const char*>& azNames) {
+        static const Font* s_aptIcon[ACTIONMENU_SLOTS_COUNT];
+        for (const char* zName : azNames) {
+            Font* f = Font_Load((std::string(ZUL_GAME_CONTENT "/screens/game/status/") + zName + ".spr").c_str());
+            EXPECT_NE(f, nullptr) << zName;
+            if (!f) return nullptr;
+            s_aptIcon[aptIcons.size()] = f;
+            aptIcons.push_back(f);
+        }
+        eOfferer = QTaskType_New("RowOfferer", (int32)sizeof(RowOfferer), QTask_GetBaseType(), 0, 0);
+        const QTaskHandlerRow atRows[] = {
+            {ActionMenuScreen_GetDrawEvent(), static_cast<QTaskEventHandler>([](QTask* p, void* px) {
+                 ActionMenuScreen_DrawItem(s_aptIcon[reinterpret_cast<RowOfferer*>(p)->nIcon],
+                                           static_cast<ActionMenuDrawRecord*>(px));
+             })},
+        };
+        QTASK_LINK_HANDLERS(eOfferer, atRows);
+        for (size_t i = 0; i < azNames.size(); i++) {
+            aptOfferers.push_back(QTask_New(nullptr, eOfferer, nullptr, __FILE__, __LINE__));
+            reinterpret_cast<RowOfferer*>(aptOfferers.back())->nIcon = (int32)i;
+        }
+        ptMenu = QTask_New(nullptr, ActionMenuScreen_GetTaskType(), nullptr, __FILE__, __LINE__);
+        ActionMenuScreen* m = reinterpret_cast<ActionMenuScreen*>(ptMenu);
+        EXPECT_EQ(ActionMenuScreen_Get(), m);
+        for (QTask* p : aptOfferers) ActionMenuScreen_SetItem(m, p, p, 0);
+        ActionMenuScreen_Update(m);
+        return m;
+    }
+    void DeleteRow() {
+        if (ptMenu) QTask_Delete(ptMenu);
+        for (QTask* p : aptOfferers) QTask_Delete(p);
+        if (eOfferer) QTaskType_Delete(eOfferer);
+        ptMenu = nullptr, aptOfferers.clear(), eOfferer = 0;
     }
     int W() const { return Display_GetMode()->nWidth; }
     int H() const { return Display_GetMode()->nHeight; }
@@ -116,6 +153,9 @@ protected:
     int32 eDraw = -1;
     std::vector<GameSprite*> aptLoaded;
     std::vector<Font*> aptIcons;
+    std::vector<QTask*> aptOfferers;
+    QTask* ptMenu = nullptr;
+    uint16 eOfferer = 0;
     bool isRegistered = false;
 };
 
@@ -172,31 +212,8 @@ TEST_F(HudObjectsGlTest, ThePsg1ScopeAtTwoSizes) {
 
 TEST_F(HudObjectsGlTest, TheActionRowDrawsItsIconsWithTheSelectionBoxAtTheBlinksColour) {
     // The game's own ladder and wire icons, drawn by offerers of their own (they are no ladders).
-    static const Font* s_aptIcon[2];
-    for (const char* zName : {"a_ladder", "a_wire"}) {
-        Font* f = Font_Load((std::string(ZUL_GAME_CONTENT "/screens/game/status/") + zName + ".spr").c_str());
-        ASSERT_NE(f, nullptr) << zName;
-        aptIcons.push_back(f);
-    }
-    s_aptIcon[0] = aptIcons[0];
-    s_aptIcon[1] = aptIcons[1];
-    const uint16 eOfferer = QTaskType_New("RowOfferer", (int32)sizeof(RowOfferer), QTask_GetBaseType(), 0, 0);
-    const QTaskHandlerRow atRows[] = {
-        {ActionMenuScreen_GetDrawEvent(), static_cast<QTaskEventHandler>([](QTask* p, void* px) {
-             ActionMenuScreen_DrawItem(s_aptIcon[reinterpret_cast<RowOfferer*>(p)->nIcon], static_cast<ActionMenuDrawRecord*>(px));
-         })},
-    };
-    QTASK_LINK_HANDLERS(eOfferer, atRows);
-    QTask* apt[2];
-    for (int32 i = 0; i < 2; i++) {
-        apt[i] = QTask_New(nullptr, eOfferer, nullptr, __FILE__, __LINE__);
-        reinterpret_cast<RowOfferer*>(apt[i])->nIcon = i;
-    }
-    QTask* ptMenu = QTask_New(nullptr, ActionMenuScreen_GetTaskType(), nullptr, __FILE__, __LINE__);
-    ActionMenuScreen* m = reinterpret_cast<ActionMenuScreen*>(ptMenu);
-    ASSERT_EQ(ActionMenuScreen_Get(), m);
-    for (QTask* p : apt) ActionMenuScreen_SetItem(m, p, p, 0);
-    ActionMenuScreen_Update(m);
+    ActionMenuScreen* m = OfferIcons({"a_ladder", "a_wire"});
+    ASSERT_NE(m, nullptr);
     const FontGlyph* ptGlyph = Font_GetGlyph(aptIcons[0], 1);
     ASSERT_NE(ptGlyph, nullptr);
     const int w = ptGlyph->nWidth, h = ptGlyph->nHeight, y = H() - 90;
@@ -235,9 +252,27 @@ TEST_F(HudObjectsGlTest, TheActionRowDrawsItsIconsWithTheSelectionBoxAtTheBlinks
         EXPECT_GT(nInk0, 40) << "the ladder's ink over its box";
         EXPECT_EQ(Sum(Pixel(an, 239 + w, y + h / 2)), 765) << "nothing past the second icon";
     }
-    QTask_Delete(ptMenu);
-    for (QTask* p : apt) QTask_Delete(p);
-    QTaskType_Delete(eOfferer);
+}
+
+// The switch's button and the bomb area's charge, the pictures of those objects' actions, are in the
+// game's icons and show their ink in the row.
+TEST_F(HudObjectsGlTest, TheButtonAndTheChargeIconsShowInTheRow) {
+    ActionMenuScreen* m = OfferIcons({"action_pressbutton", "a_c4"});
+    ASSERT_NE(m, nullptr);
+    ActionMenuScreen_SetBlink(0);
+    const std::vector<uint8> an = Frame([&] { ActionMenuScreen_Draw(m); });
+    for (int i = 0; i < 2; i++) {
+        const FontGlyph* ptGlyph = Font_GetGlyph(aptIcons[i], 1);
+        ASSERT_NE(ptGlyph, nullptr);
+        const int w = ptGlyph->nWidth, h = ptGlyph->nHeight, y = H() - 90, x = 175 + 64 * i;
+        int nInk = 0;
+        for (int yy = y; yy < y + h; yy++)
+            for (int xx = -w / 2; xx < w / 2; xx++) {
+                const uint8* pn = Pixel(an, x + xx, yy);
+                nInk += pn[0] > 200 && pn[2] < 220 && pn[0] > pn[2] + 30;
+            }
+        EXPECT_GT(nInk, 200) << "icon " << i;
+    }
 }
 
 }  // namespace

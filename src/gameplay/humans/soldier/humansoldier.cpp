@@ -495,7 +495,7 @@ void HumanSoldier_RegisterTaskType(void) {
     atRows.push_back(QTaskHandlerRow(HumanSoldier_FindOrNewEvent("HumanAISetDamageLimit"), HumanSoldier_SetDamageLimitHandler));
     atRows.push_back(QTaskHandlerRow(LevelObject_GetDrawActionItemEvent(), HumanSoldier_DrawActionItemHandler));
     if (DelayedRun_GetEvent() < QTASK_MAX_EVENTS) atRows.push_back(QTaskHandlerRow(DelayedRun_GetEvent(), HumanSoldier_RunDelayedHandler));
-    if (Weapon_GetParentParametersEvent() < QTASK_MAX_EVENTS)
+    if (Weapon_GetParentParametersEvent() > QTASK_EVENT_CREATE && Weapon_GetParentParametersEvent() < QTASK_MAX_EVENTS)
         atRows.push_back(QTaskHandlerRow(Weapon_GetParentParametersEvent(), HumanSoldier_WeaponParentParametersHandler));
     if (Serialize_GetDeSerializeDoneEvent() > QTASK_EVENT_CREATE && Serialize_GetDeSerializeDoneEvent() < QTASK_MAX_EVENTS)
         atRows.push_back(QTaskHandlerRow(Serialize_GetDeSerializeDoneEvent(), HumanSoldier_DeSerializeDoneHandler));

@@ -3,6 +3,7 @@
 #include "gameplay/objects/alarm/computerobject.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "app/flow.h"
@@ -17,6 +18,7 @@
 #include "gameplay/humans/human.h"
 #include "gameplay/objects/alarm/scamera.h"
 #include "gameplay/objects/frame/levelobject.h"
+#include "gameplay/weapons/projectiles/bomb.h"
 #include "render/draw2d.h"
 #include "render/font.h"
 #include "render/transcontext.h"
@@ -269,6 +271,14 @@ static void ComputerObject_SendToList(QTaskList* ptList, uint16 eEvent, Computer
     }
 }
 
+// Stands for the map page's selection brought up to date with the local player's record (the
+// multiplayer map's picking and spawn areas).
+static void ComputerObject_SelectOnMap(void) {
+    static int isReported = 0;
+    if (!isReported) fprintf(stderr, "the multiplayer map's selection not built\n");
+    isReported = 1;
+}
+
 void ComputerObject_DrawPass(uint32 bGroups, ComputerDrawRecord* r) {
     r->eShape = MARKER_NONE;
     r->eColour = MARKER_COLOR_NONE;
@@ -278,6 +288,13 @@ void ComputerObject_DrawPass(uint32 bGroups, ComputerDrawRecord* r) {
     if (bGroups & COMPUTEROBJECT_HUMANS) ComputerObject_SendToList(Human_GetHumanList(), eDraw, r);
     if (bGroups & COMPUTEROBJECT_VEHICLES) ComputerObject_SendToList(ObjectEvents_GetList(OBJECTLIST_VEHICLES), eDraw, r);
     if (bGroups & COMPUTEROBJECT_HILIGHTS) ComputerObject_SendToList(computerobject.ptHilights, eDraw, r);
+    if (Game_eGameMode == GAME_GAMEMODE_MULTIPLAYER) {
+        ComputerObject_SelectOnMap();
+        if (Bomb* b = C4Bomb_GetPlantedBomb()) {
+            ComputerDrawRecord t = *r;
+            QTask_TriggerOptionalQTaskEvent(reinterpret_cast<QTask*>(b), eDraw, &t);
+        }
+    }
     if ((bGroups & COMPUTEROBJECT_CAMERAS) && Game_eGameMode == GAME_GAMEMODE_MULTIPLAYER && r->nDetail > 0) {
         ComputerObject_SendToList(SCamera_GetLensList(), eDraw, r);
         ComputerObject_SendToList(SCamera_GetLensList(), ComputerObject_GetConeEvent(), r);

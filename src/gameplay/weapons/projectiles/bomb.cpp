@@ -219,6 +219,12 @@ int C4Bomb_IsAnyActive(void) {
     return 0;
 }
 
+Bomb* C4Bomb_GetPlantedBomb(void) {
+    for (int32 i = 0; i < bomb.nAreas; i++)
+        if (Bomb* b = C4BombArea_GetLiveBomb(bomb.aptAreas[i])) return b;
+    return nullptr;
+}
+
 int C4Bomb_ApplyMessage(const uint8* pBody, int32 nSize) {
     BombRecord r;
     if (!BombRecord_Read(pBody, nSize, &r)) return 0;

@@ -79,6 +79,8 @@ void C4Bomb_Disarm(C4BombArea* ptArea);
 // The first area, in level order, that the local player stands in (isInside), or null.
 C4BombArea* C4BombArea_FindInside(void);
 int C4Bomb_IsAnyActive(void);
+// The bomb planted and live in an area (the first such area in level order), or null.
+Bomb* C4Bomb_GetPlantedBomb(void);
 // The area offered in the action menu for this tick (action 0, drawn by the menu).
 void C4BombArea_ShowActionItem(QTask* ptArea);
 // A received bomb body applied: 1 when it was taken (placed and armed, or a defuse of an area with

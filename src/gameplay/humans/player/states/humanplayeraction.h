@@ -30,8 +30,10 @@ struct QTask;
          void(QTask* ptPickup, QTask* ptPlayer, WeaponType* ptWeapon))                                                \
     /* The activation dispatch with the object's answer of "GetActivate". */                                          \
     SLOT(pfActivateObject, "the player activates nothing", void(HumanPlayer* ptPlayer, int32 nKind))                 \
-    /* The mission computer's page. */                                                                                \
+    /* The page the mission computer opens on (the next one made). */                                                 \
     SLOT(pfSetComputerPage, "the mission computer shows no page", void(int32 nPage))                                  \
+    /* The mission computer made as the player's child, on the page set last. */                                      \
+    SLOT(pfNewComputer, "the mission computer does not come up", void(QTask* ptPlayer))                              \
     /* A computer key's page while the computer is up: 1 when that page is shown (the key puts */                     \
     /* the computer away), else 0 (the page changes, or stays when it cannot be shown). */                             \
     SLOT(pfRequestComputerPage, "every computer key puts the mission computer away", int(int32 nPage))                \

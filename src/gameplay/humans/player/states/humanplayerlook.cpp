@@ -161,6 +161,7 @@ void HumanPlayer_InitStateMissionComputer(StateMachine* ptMachine, QTask* ptOwne
     HumanPlayer_SetPrecisionType(p, 0);
     if (HumanView* v = View(p)) HumanView_LockOrientation(v);
     h->isLockOrientation = 1;
+    Slots_Call(PlayerHands_GetSlots()->pfNewComputer, T(p));
     Slots_Call(PlayerHands_GetSlots()->pfFollowWithMap, ptOwner);
     ptMachine->pfCurrent = HumanPlayer_UpdateStateMissionComputer;
 }
