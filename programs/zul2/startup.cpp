@@ -175,6 +175,9 @@
 #include "gameplay/weapons/effects/glasscontainer.h"
 #include "gameplay/weapons/projectiles/rocketpod.h"
 #include "gameplay/objects/effects/birdflock.h"
+#include "gameplay/objects/effects/smoke.h"
+#include "gameplay/objects/machinery/movers.h"
+#include "gameplay/objects/machinery/rotatingobject.h"
 #include "gameplay/weapons/fire/projectilelauncher.h"
 #include "gameplay/weapons/projectiles/grenade.h"
 #include "gameplay/weapons/projectiles/impactgrenade.h"
@@ -495,8 +498,8 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(Lensflare_RegisterTaskTypes, Lensflare_UnregisterTaskTypes),
     ENGINEHUB_ROW(Container_RegisterTaskType, Container_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Origo_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("NoiseQTask_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MoveRigidObj_RegisterTaskType"),
+    ENGINEHUB_ROW(NoiseQTask_RegisterTaskType, NoiseQTask_UnregisterTaskType),
+    ENGINEHUB_ROW(MoveRigidObj_RegisterTaskType, MoveRigidObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("SmoothQTask_RegisterTaskType"),
     ENGINEHUB_ROW(MipMapControl_RegisterTaskType, MipMapControl_UnregisterTaskType),
     ENGINEHUB_ROW(ScreenGrab_RegisterTaskType, ScreenGrab_UnregisterTaskType),
@@ -700,7 +703,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(GlassContainer_RegisterTaskType, GlassContainer_UnregisterTaskType),
     ENGINEHUB_ROW(GlassShatter_RegisterTaskType, GlassShatter_UnregisterTaskType),
     ENGINEHUB_ROW(Glass_RegisterTaskType, Glass_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("RadarDish_RegisterTaskType"),
+    ENGINEHUB_ROW(RadarDish_RegisterTaskType, RadarDish_UnregisterTaskType),
     ENGINEHUB_ROW(Building_RegisterTaskType, Building_UnregisterTaskType),
     ENGINEHUB_ROW(GenericTBA_RegisterTaskType, GenericTBA_UnregisterTaskType),
     ENGINEHUB_ROW(Door_RegisterTaskType, Door_UnregisterTaskType),
@@ -724,14 +727,14 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(Radio_RegisterTaskType, Radio_UnregisterTaskType),
     ENGINEHUB_ROW(MineField_RegisterTaskType, MineField_UnregisterTaskType),
     ENGINEHUB_ROW(AlarmLight_RegisterTaskType, AlarmLight_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("RotatingObject_RegisterTaskType"),
+    ENGINEHUB_ROW(RotatingObject_RegisterTaskType, RotatingObject_UnregisterTaskType),
     ENGINEHUB_ROW(PlaceExplosiveTBA_RegisterTaskType, PlaceExplosiveTBA_UnregisterTaskType),
     ENGINEHUB_ROW(SoundGenerator_RegisterTaskType, SoundGenerator_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ConveyorBelt_RegisterTaskType"),
+    ENGINEHUB_ROW(ConveyorBelt_RegisterTaskType, ConveyorBelt_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("SpawnArea_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SpawnPoint_RegisterTaskType"),
     ENGINEHUB_ROW(GunShotEffect_RegisterTaskType, GunShotEffect_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Smoke_RegisterTaskType"),
+    ENGINEHUB_ROW(Smoke_RegisterTaskType, Smoke_UnregisterTaskType),
     ENGINEHUB_ROW(EnvironmentSound_RegisterTaskType, EnvironmentSound_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("RainEffect_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("MosquitoSwarm_RegisterTaskType"),
