@@ -175,7 +175,9 @@
 #include "gameplay/weapons/effects/glasscontainer.h"
 #include "gameplay/weapons/projectiles/rocketpod.h"
 #include "gameplay/objects/effects/birdflock.h"
+#include "gameplay/objects/effects/flashtask.h"
 #include "gameplay/objects/effects/smoke.h"
+#include "gameplay/objects/machinery/animobjects.h"
 #include "gameplay/objects/machinery/movers.h"
 #include "gameplay/objects/machinery/rotatingobject.h"
 #include "gameplay/weapons/fire/projectilelauncher.h"
@@ -426,7 +428,7 @@ static const EngineHubRow startup_atSystemTaskTypes[] = {
     ENGINEHUB_ROW(FadeOut_RegisterTaskTypes, FadeOut_UnregisterTaskTypes),
     ENGINEHUB_NOT_BUILT("ParticleSystemDynCubeObj_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("SpriteParticleSystemDynCubeObj"),
-    ENGINEHUB_NOT_BUILT("FlashTask_RegisterTaskType"),
+    ENGINEHUB_ROW(FlashTask_RegisterTaskType, FlashTask_UnregisterTaskType),
     ENGINEHUB_ROW(CameraFilter_RegisterTaskTypes, CameraFilter_UnregisterTaskTypes),
 };
 
@@ -485,8 +487,8 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(LODSettings_RegisterTaskTypes, LODSettings_UnregisterTaskTypes),
     ENGINEHUB_ROW(EditRigidObjAttachedToBone_RegisterTaskType, EditRigidObjAttachedToBone_UnregisterTaskType),
     ENGINEHUB_ROW(CutScene_RegisterTaskType, CutScene_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("AnimScaleTask_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AnimRigidDynCubeObj_RegisterTaskType"),
+    ENGINEHUB_ROW(AnimScaleTask_RegisterTaskType, AnimScaleTask_UnregisterTaskType),
+    ENGINEHUB_ROW(AnimRigidDynCubeObj_RegisterTaskType, AnimRigidDynCubeObj_UnregisterTaskType),
     ENGINEHUB_ROW(Graph_RegisterTaskType, Graph_UnregisterTaskType),
     ENGINEHUB_ROW(GraphNode_RegisterTaskType, GraphNode_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AnimCam_RegisterTaskType"),
@@ -518,7 +520,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(EditCamera_RegisterTaskType, EditCamera_UnregisterTaskType),
     ENGINEHUB_ROW(LevelTimer_RegisterTaskType, LevelTimer_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("EditorMagicObj_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AnimSound_RegisterTaskType"),
+    ENGINEHUB_ROW(AnimSound_RegisterTaskType, AnimSound_UnregisterTaskType),
     ENGINEHUB_ROW(TerrainLightMap_RegisterTaskType, TerrainLightMap_UnregisterTaskType),
     ENGINEHUB_ROW(Simpoint_RegisterTaskTypes, Simpoint_UnregisterTaskTypes),
     ENGINEHUB_ROW(SplinePathDynCubeObj_RegisterTaskType, SplinePathDynCubeObj_UnregisterTaskType),

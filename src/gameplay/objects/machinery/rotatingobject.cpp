@@ -3,6 +3,7 @@
 #include "gameplay/objects/machinery/rotatingobject.h"
 
 #include <cstring>
+#include <vector>
 
 #include "app/taskfiles.h"
 #include "app/tasktypedesc.h"
