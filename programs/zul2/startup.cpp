@@ -174,6 +174,7 @@
 #include "gameplay/weapons/pickups/weaponmagicobj.h"
 #include "gameplay/weapons/effects/glasscontainer.h"
 #include "gameplay/weapons/projectiles/rocketpod.h"
+#include "gameplay/objects/effects/ambience.h"
 #include "gameplay/objects/effects/birdflock.h"
 #include "gameplay/objects/effects/flashtask.h"
 #include "gameplay/objects/effects/smoke.h"
@@ -724,7 +725,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(Lift_RegisterTaskType, Lift_UnregisterTaskType),
     ENGINEHUB_ROW(ElevatorFloorIndicator_RegisterTaskType, ElevatorFloorIndicator_UnregisterTaskType),
     ENGINEHUB_ROW(ExplodeMagicObj_RegisterTaskType, ExplodeMagicObj_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("SimpointObjGenerator_RegisterTaskType"),
+    ENGINEHUB_ROW(SimpointObjGenerator_RegisterTaskType, SimpointObjGenerator_UnregisterTaskType),
     ENGINEHUB_ROW(Generator_RegisterTaskType, Generator_UnregisterTaskType),
     ENGINEHUB_ROW(Radio_RegisterTaskType, Radio_UnregisterTaskType),
     ENGINEHUB_ROW(MineField_RegisterTaskType, MineField_UnregisterTaskType),
@@ -738,8 +739,8 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(GunShotEffect_RegisterTaskType, GunShotEffect_UnregisterTaskType),
     ENGINEHUB_ROW(Smoke_RegisterTaskType, Smoke_UnregisterTaskType),
     ENGINEHUB_ROW(EnvironmentSound_RegisterTaskType, EnvironmentSound_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("RainEffect_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MosquitoSwarm_RegisterTaskType"),
+    ENGINEHUB_ROW(RainEffect_RegisterTaskType, RainEffect_UnregisterTaskType),
+    ENGINEHUB_ROW(MosquitoSwarm_RegisterTaskType, MosquitoSwarm_UnregisterTaskType),
     ENGINEHUB_ROW(BirdFlock_RegisterTaskType, BirdFlock_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Rudder_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Hatch_RegisterTaskType"),
