@@ -534,7 +534,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(DebugConsoleTask_Init, DebugConsoleTask_Exit),
     ENGINEHUB_ROW(DebugConsoleWindow_RegisterTaskType, DebugConsoleWindow_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("BreakPoint_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("RotateAttachment_RegisterTaskType"),
+    ENGINEHUB_ROW(RotateAttachment_RegisterTaskType, RotateAttachment_UnregisterTaskType),
     ENGINEHUB_ROW(ScriptDebug_RegisterCommands, ScriptDebug_UnregisterCommands),
     ENGINEHUB_ROW(TelnetDaemon_RegisterTaskType, TelnetDaemon_UnregisterTaskType),
 };

@@ -1,7 +1,8 @@
 // Machinery: rotating objects ramp their speeds, spin down for good on a hit or once their
 // expression yields 0, and give their sound a speed factor (0, not a division by zero, for an axis
 // of full speed 0); a hit radar dish winds down; belts clamp their speeds and push only on their own
-// surface; noise values snap to their steps; two-pose objects wrap their blend values.
+// surface; noise values snap to their steps; two-pose objects wrap their blend values; an
+// attachment rotator reaches a target of 0 ticks in one tick.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -238,6 +239,51 @@ TEST_F(MachineryTest, TwoPoseObjectWrapsItsBlendValue) {
     const float* m = o->tRigid.tModelObj.tOrientation.avM;
     EXPECT_NEAR(m[0], cosf(1.0f), 1e-5f);
     EXPECT_DOUBLE_EQ(o->tRigid.tModelObj.tDynCubeObj.tQObj.tPosition.vY, 8192.0);
+}
+
+// A script its child runs sets the target; with 0 ticks the speed is there in one tick, and the
+// magic object it turns stays a rotation.
+TEST_F(MachineryTest, RotateAttachmentReachesATargetOfZeroTicksInOneTick) {
+    RadarDish* ptHolder = Dish(0.0f, 0.0f);  // any rigid model object holds the magic objects
+    QTask* ptContainer = MagicObjContainer_New(reinterpret_cast<QTask*>(ptHolder), reinterpret_cast<QTask*>(ptHolder));
+    ptHolder->tMagic.tRigid.tModelObj.ptMagicObjContainer = ptContainer;
+    static LODVirModel tVane{};
+    strncpy(tVane.zName, "vane", sizeof(tVane.zName) - 1);
+    QTask* apVane[2];
+    for (QTask*& q : apVane) {
+        q = QTask_New(ptContainer, MagicObj_GetType(), nullptr, __FILE__, __LINE__);
+        reinterpret_cast<ModelObj*>(q)->ptModel = &tVane;
+        Matrix3_Identity(&reinterpret_cast<ModelObj*>(q)->tRelativeOrientation);
+    }
+    RotateAttachment* r = reinterpret_cast<RotateAttachment*>(
+        QTask_New(reinterpret_cast<QTask*>(ptHolder), RotateAttachment_GetTaskType(), nullptr, __FILE__, __LINE__));
+    strncpy(r->zModel, "vane", sizeof(r->zModel) - 1);
+    r->nInstance = 1;
+    r->avTarget[0] = 0.01f;
+    Apply(r);
+    EXPECT_EQ(RotateAttachment_GetMagicObj(r), apVane[1]);
+    EXPECT_EQ(r->avSpeed[0], 0.01f);
+    // The child that asks for the new target.
+    static const QTaskHandlerRow atRows[] = {
+        {QTASK_EVENT_RUN, static_cast<QTaskEventHandlerNoContext>(
+                              [](QTask*) { Script_EvaluateInt("RotateAttachment_SetTargetSpeed(2, 0, 0.5)"); })},
+    };
+    const TaskTypeDesc tDesc = {"TargetAsker", (int32)sizeof(QTask), QTask_GetBaseType(), TASKTYPEDESC_NONE,
+                                TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_NONE};
+    uint16 eAsker = TaskTypeDesc_Register(&tDesc);
+    QTask_New(reinterpret_cast<QTask*>(r), eAsker, nullptr, __FILE__, __LINE__);
+    Script_EvaluateInt("RotateAttachment_SetTargetSpeed(2, 0, 0.9)");  // outside a run: nothing
+    EXPECT_EQ(r->avTarget[2], 0.0f);
+    QTask_TriggerQTaskEventNoContext(reinterpret_cast<QTask*>(r), QTASK_EVENT_RUN);
+    EXPECT_EQ(r->avTarget[2], 0.5f);
+    EXPECT_FLOAT_EQ(r->avSpeed[2], 0.5f);
+    const float* m = reinterpret_cast<ModelObj*>(apVane[1])->tRelativeOrientation.avM;
+    EXPECT_NEAR(m[0] * m[0] + m[3] * m[3] + m[6] * m[6], 1.0f, 1e-5f);
+    EXPECT_NEAR(m[0] * m[1] + m[3] * m[4] + m[6] * m[7], 0.0f, 1e-5f);
+    EXPECT_EQ(reinterpret_cast<ModelObj*>(apVane[0])->tRelativeOrientation.avM[1], 0.0f);
+    for (QTask* q : apVane) reinterpret_cast<ModelObj*>(q)->ptModel = nullptr;
+    QTask_Delete(reinterpret_cast<QTask*>(ptHolder));
+    TaskTypeDesc_Unregister(&eAsker);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Conveyor belts, noise values and two-pose objects (see movers.h).
 #include "gameplay/objects/machinery/movers.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "app/levelqtaskid.h"
@@ -9,12 +10,14 @@
 #include "app/taskparams.h"
 #include "app/tasktypedesc.h"
 #include "base/qmath.h"
+#include "base/qreference.h"
 #include "game/data/material.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/objects/lifts/placedmodel.h"
 #include "render/mtp.h"
 #include "script/script.h"
 #include "world/editorrigidobj.h"
+#include "world/magicobj.h"
 #include "world/modelobj.h"
 #include "world/worldquery.h"
 
@@ -25,6 +28,9 @@ static struct {
     uint16 ePush = QTASK_TYPE_UNDEFINED;
     uint16 eNoise = QTASK_TYPE_UNDEFINED;
     uint16 eMove = QTASK_TYPE_UNDEFINED;
+    uint16 eRotate = QTASK_TYPE_UNDEFINED;
+    ParamList* ptRotateList = nullptr;
+    QTask* ptCurrentRotator = nullptr;  // while a RotateAttachment runs its children
     ParamList* ptBeltList = nullptr;
     ParamList* ptBeltSave = nullptr;
     ParamList* ptNoiseList = nullptr;
@@ -356,4 +362,137 @@ void MoveRigidObj_RegisterTaskType(void) {
 void MoveRigidObj_UnregisterTaskType(void) {
     Script_UnregisterSymbol("TASKTYPE_MOVERIGIDOBJ");
     TaskTypeDesc_Unregister(&movers.eMove);
+}
+
+/*
+==============================================================================
+ATTACHMENT ROTATOR
+==============================================================================
+*/
+uint16 RotateAttachment_GetTaskType(void) { return movers.eRotate; }
+static RotateAttachment* Ra(QTask* p) { return reinterpret_cast<RotateAttachment*>(p); }
+
+static QTask* Movers_RefTask(QTaskRef* r) { return r ? static_cast<QTask*>(QReference_GetObjectOrNull(r)) : nullptr; }
+QTask* RotateAttachment_GetMagicObj(const RotateAttachment* r) { return Movers_RefTask(r->ptMagicRef); }
+
+static void RotateAttachment_Release(RotateAttachment* r) {
+    if (r->ptMagicRef) QReference_DeleteAndClear(&r->ptMagicRef, &QTask_tQTaskRefMemPool);
+    if (r->ptHolderRef) QReference_DeleteAndClear(&r->ptHolderRef, &QTask_tQTaskRefMemPool);
+}
+
+static void RotateAttachment_CreateHandler(QTask* ptQTask, void*) {
+    RotateAttachment* r = Ra(ptQTask);
+    memset(reinterpret_cast<char*>(r) + sizeof(QTask), 0, sizeof(RotateAttachment) - sizeof(QTask));
+}
+
+static void RotateAttachment_DeleteHandler(QTask* ptQTask) {
+    if (movers.ptCurrentRotator == ptQTask) movers.ptCurrentRotator = nullptr;
+    RotateAttachment_Release(Ra(ptQTask));
+}
+
+static void RotateAttachment_UpdateInternalDataHandler(QTask* ptQTask, void*) {
+    RotateAttachment* r = Ra(ptQTask);
+    RotateAttachment_Release(r);
+    for (int32 i = 0; i < 3; i++) r->avSpeed[i] = r->avTarget[i];
+    QTask* ptHolder = QTask_GetParent(ptQTask);
+    while (ptHolder && !QTask_IsQTaskTypeDerived(QTask_GetType(ptHolder), RigidDynCubeObj_GetType()))
+        ptHolder = QTask_GetParent(ptHolder);
+    if (!ptHolder) return;
+    QTask* ptContainer = reinterpret_cast<ModelObj*>(ptHolder)->ptMagicObjContainer;
+    int32 nSkip = r->nInstance;
+    char zName[17] = {};
+    memcpy(zName, r->zModel, 16);
+    for (QTask* q = ptContainer ? QTask_GetFirstChild(ptContainer) : nullptr; q; q = QTask_GetNextSibling(q)) {
+        if (!QTask_IsQTaskTypeDerived(QTask_GetType(q), MagicObj_GetType())) continue;
+        const LODVirModel* m = reinterpret_cast<ModelObj*>(q)->ptModel;
+        if (!m || strncmp(m->zName, zName, sizeof(m->zName)) != 0) continue;
+        if (nSkip-- > 0) continue;
+        r->ptMagicRef = QTaskRef_New(q, __FILE__, __LINE__);
+        r->ptHolderRef = QTaskRef_New(ptHolder, __FILE__, __LINE__);
+        return;
+    }
+}
+
+// The first axis normalised, the third perpendicular to the first and second, the second rebuilt.
+static void RotateAttachment_Orthonormalise(Matrix3* m) {
+    float* a = m->avM;
+    float x[3] = {a[0], a[3], a[6]}, y[3] = {a[1], a[4], a[7]};
+    auto Normalise = [](float* v) {
+        const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (l > 0.0f) v[0] /= l, v[1] /= l, v[2] /= l;
+    };
+    Normalise(x);
+    float z[3] = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+    Normalise(z);
+    float w[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+    Normalise(w);
+    for (int32 i = 0; i < 3; i++) a[3 * i] = x[i], a[3 * i + 1] = w[i], a[3 * i + 2] = z[i];
+}
+
+static void RotateAttachment_RunHandler(QTask* ptQTask) {
+    RotateAttachment* r = Ra(ptQTask);
+    QTask* ptWas = movers.ptCurrentRotator;
+    movers.ptCurrentRotator = ptQTask;
+    QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, QTASK_EVENT_RUN);
+    movers.ptCurrentRotator = ptWas;
+    QTask* ptMagic = RotateAttachment_GetMagicObj(r);
+    if (!ptMagic) return;
+    for (int32 i = 0; i < 3; i++) {
+        r->avSpeed[i] += r->avStep[i];
+        if (r->avStep[i] >= 0.0f ? r->avSpeed[i] > r->avTarget[i] : r->avSpeed[i] < r->avTarget[i])
+            r->avSpeed[i] = r->avTarget[i];
+    }
+    Matrix3 R;
+    Math_MatrixRotation(&R, r->avSpeed[0], r->avSpeed[1], r->avSpeed[2]);
+    ModelObj* m = reinterpret_cast<ModelObj*>(ptMagic);
+    Matrix3 tTurned;
+    Matrix3_Mul(&tTurned, &m->tRelativeOrientation, &R);
+    RotateAttachment_Orthonormalise(&tTurned);
+    tTurned.nCount = m->tRelativeOrientation.nCount + 1;
+    m->tRelativeOrientation = tTurned;
+    QTask_TriggerOptionalQTaskEventNoContext(ptMagic, ModelObj_GetUpdateAttachmentEvent());
+}
+
+// RotateAttachment_SetTargetSpeed(axis, ticks, speed)
+static ScriptValue* RotateAttachment_SetTargetSpeedNative(ScriptValue* ptResult, void*, ScriptArgList* a) {
+    QTask* p = movers.ptCurrentRotator;
+    if (p && Script_GetNumberOfArguments(a) == 3) {
+        RotateAttachment* r = Ra(p);
+        const int32 nAxis = Script_GetIntArg(a, 0);
+        int32 nTicks = Script_GetIntArg(a, 1);
+        if (nTicks < 1) nTicks = 1;
+        const float v = (float)Script_GetFloatArg(a, 2);
+        if (nAxis >= 0 && nAxis <= 2) {
+            r->avTarget[nAxis] = v;
+            r->avStep[nAxis] = (v - r->avSpeed[nAxis]) / (float)nTicks;
+        }
+    }
+    return ScriptValue_SetInt(ptResult, 0);
+}
+
+void RotateAttachment_RegisterTaskType(void) {
+    static const ParamField atFields[] = {
+        PARAM_FIELD_RANGE("AlphaRotationSpeed", Real32, RotateAttachment, avTarget[0], PARAM_FLAGS_ALL, -0.78539816, 0.78539816),
+        PARAM_FIELD_RANGE("BetaRotationSpeed", Real32, RotateAttachment, avTarget[1], PARAM_FLAGS_ALL, -0.78539816, 0.78539816),
+        PARAM_FIELD_RANGE("GammaRotationSpeed", Real32, RotateAttachment, avTarget[2], PARAM_FLAGS_ALL, -0.78539816, 0.78539816),
+        PARAM_FIELD("Attachment model", String16, RotateAttachment, zModel, PARAM_FLAGS_ALL),
+        PARAM_FIELD_RANGE("Attachment model instance", Int32, RotateAttachment, nInstance, PARAM_FLAGS_ALL, 0.0, 10.0),
+    };
+    const QTaskHandlerRow atRows[] = {
+        {QTASK_EVENT_CREATE, RotateAttachment_CreateHandler},
+        {QTASK_EVENT_DELETE, RotateAttachment_DeleteHandler},
+        {QTASK_EVENT_RUN, RotateAttachment_RunHandler},
+        {TaskParams_GetUpdateInternalDataEvent(), RotateAttachment_UpdateInternalDataHandler},
+    };
+    const TaskTypeDesc tDesc = {"RotateAttachment", (int32)sizeof(RotateAttachment), QTask_GetBaseType(),
+                                TASKTYPEDESC_TABLE(atFields), TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL,
+                                &movers.ptRotateList};
+    movers.eRotate = TaskTypeDesc_Register(&tDesc);
+    Script_RegisterFunction("RotateAttachment_SetTargetSpeed", RotateAttachment_SetTargetSpeedNative, nullptr, -1);
+}
+
+void RotateAttachment_UnregisterTaskType(void) {
+    Script_UnregisterSymbol("RotateAttachment_SetTargetSpeed");
+    movers.ptCurrentRotator = nullptr;
+    TaskTypeDesc_Unregister(&movers.eRotate);
 }

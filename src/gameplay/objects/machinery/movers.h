@@ -84,3 +84,24 @@ void ConveyorBelt_Push(ConveyorBelt* ptBelt, ConveyorBeltPush* ptPush);
 double MoveRigidObj_Wrap(double vValue);
 // The object placed at a blend value.
 void MoveRigidObj_Place(MoveRigidObj* ptObject, double vValue);
+
+// RotateAttachment: under a model object, keeps turning one of that model's magic objects (the
+// "Attachment model instance"-th of the model "Attachment model") at per-axis speeds (radians a
+// tick) that ramp to targets the script native "RotateAttachment_SetTargetSpeed"(axis, ticks,
+// speed) sets from a script its children run. Not saved.
+struct RotateAttachment {
+    QTask tQTask;
+    QTaskRef* ptMagicRef;
+    QTaskRef* ptHolderRef;
+    float avStep[3];    // radians a tick per tick
+    float avTarget[3];  // "AlphaRotationSpeed", "BetaRotationSpeed", "GammaRotationSpeed"
+    float avSpeed[3];
+    int32 nInstance;    // "Attachment model instance"
+    char zModel[16];    // "Attachment model"
+};
+
+void RotateAttachment_RegisterTaskType(void);
+void RotateAttachment_UnregisterTaskType(void);
+uint16 RotateAttachment_GetTaskType(void);
+// The magic object it turns, or null.
+QTask* RotateAttachment_GetMagicObj(const RotateAttachment* ptRotator);
