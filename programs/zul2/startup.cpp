@@ -177,6 +177,7 @@
 #include "gameplay/objects/effects/ambience.h"
 #include "gameplay/objects/effects/birdflock.h"
 #include "gameplay/objects/effects/flashtask.h"
+#include "gameplay/objects/effects/particlefield.h"
 #include "gameplay/objects/effects/smoke.h"
 #include "gameplay/objects/machinery/animobjects.h"
 #include "gameplay/objects/machinery/movers.h"
@@ -427,8 +428,8 @@ static const EngineHubRow startup_atSystemTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("FreeCamera_RegisterTaskType"),
     ENGINEHUB_ROW(DebugFont_AddResource, DebugFont_RemoveResource),
     ENGINEHUB_ROW(FadeOut_RegisterTaskTypes, FadeOut_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("ParticleSystemDynCubeObj_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SpriteParticleSystemDynCubeObj"),
+    ENGINEHUB_ROW(ParticleSystemDynCubeObj_RegisterTaskType, ParticleSystemDynCubeObj_UnregisterTaskType),
+    ENGINEHUB_ROW(SpriteParticleSystemDynCubeObj_RegisterTaskType, SpriteParticleSystemDynCubeObj_UnregisterTaskType),
     ENGINEHUB_ROW(FlashTask_RegisterTaskType, FlashTask_UnregisterTaskType),
     ENGINEHUB_ROW(CameraFilter_RegisterTaskTypes, CameraFilter_UnregisterTaskTypes),
 };
