@@ -94,7 +94,7 @@ void FlashTask_RegisterTaskType(void) {
         {QTASK_EVENT_RUN, FlashTask_RunHandler},
     };
     TaskTypeDesc tDesc = {"FlashTask", (int32)sizeof(FlashTask), QTask_GetBaseType(), TASKTYPEDESC_NONE,
-                          TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_NONE};
+                          TASKTYPEDESC_TABLE(atRows)};
     tDesc.nPoolBlocks = 2;
     flashtask_eType = TaskTypeDesc_Register(&tDesc);
 }

@@ -192,8 +192,7 @@ void ParticleSystemDynCubeObj_RegisterTaskType(void) {
         {DynCubeObj_GetRemoveEvent(), (QTaskEventHandler) nullptr},
     };
     const TaskTypeDesc tDesc = {"ParticleSystemDynCubeObj", (int32)sizeof(ParticleSystemDynCubeObj),
-                                DynCubeObj_GetType(), TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atRows),
-                                TASKFILES_SAVE_NONE};
+                                DynCubeObj_GetType(), TASKTYPEDESC_NONE, TASKTYPEDESC_TABLE(atRows)};
     particlefield.eSystem = TaskTypeDesc_Register(&tDesc);
 }
 
@@ -201,7 +200,7 @@ void ParticleSystemDynCubeObj_UnregisterTaskType(void) { TaskTypeDesc_Unregister
 
 void SpriteParticleSystemDynCubeObj_RegisterTaskType(void) {
     const TaskTypeDesc tDesc = {"SpriteParticleSystemDynCubeObj", (int32)sizeof(SpriteParticleSystemDynCubeObj),
-                                particlefield.eSystem, TASKTYPEDESC_NONE, TASKTYPEDESC_NONE, TASKFILES_SAVE_NONE};
+                                particlefield.eSystem, TASKTYPEDESC_NONE, TASKTYPEDESC_NONE};
     particlefield.eSprite = TaskTypeDesc_Register(&tDesc);
 }
 
