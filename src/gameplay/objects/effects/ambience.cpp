@@ -195,6 +195,10 @@ static void RainEffect_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     RainEffect* r = Re(ptQTask);
     if (r->isRain != r->isLastRain) RainEffect_DeleteRain(r);
     if (!r->ptRain && AppContext_IsDisplayEnabled()) {
+        // The pictures are asked for by the first effect that needs them, so that a level without
+        // rain does not need them.
+        if (!ambience.ptSnow) ambience.ptSnow = GameTexture_Request("snow.tex");
+        if (!ambience.ptDrop) ambience.ptDrop = GameTexture_Request("drop.tga");
         GameTexture* t = r->isRain ? ambience.ptDrop : ambience.ptSnow;
         r->ptRain = Rain_New(Ambience_World(), t ? &t->tTexture : nullptr, r->isRain ? 1 : 0,
                              r->vTracelineStart * 4096.0f, r->vTracelineEnd * 4096.0f);
@@ -266,8 +270,6 @@ void RainEffect_RegisterTaskType(void) {
     if (Serialize_GetDeSerializeDoneEvent() > QTASK_EVENT_CREATE)
         QTask_LinkQTaskEventHandler(ambience.eRain, Serialize_GetDeSerializeDoneEvent(), RainEffect_DeSerializeDoneHandler,
                                     __FILE__, __LINE__);
-    ambience.ptSnow = GameTexture_Request("snow.tex");
-    ambience.ptDrop = GameTexture_Request("drop.tga");
 }
 
 void RainEffect_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&ambience.eRain); }
