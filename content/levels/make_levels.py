@@ -1360,6 +1360,48 @@ def mission_objects(folder):
     return MISSION_DECLARATIONS + "\n".join(hilights + lines) + "\n"
 
 
+# ---- machinery and effects ---------------------------------------------------------------------------
+# Level1 (ids 260-279): the house's chimney smoke (260), insects over the lake (261) and a crate
+# turning on its post by the wood like a wind vane, humming as it goes (262). mp1 (ids 260-269): a
+# conveyor belt on the open ground by the tower (260).
+MACHINERY_IDS = {"smoke": 260, "swarm": 261, "vane": 262, "belt": 260}
+CHIMNEY = (HOUSE[0] - 2.0, HOUSE[1] + 1.0, 3.6)
+VANE_AT = (-8.0, 26.0, 1.5)
+BELT_AT = (6.0, -6.0, 0.0)
+
+
+def machinery_objects(folder):
+    """The demo's chimney smoke, mosquito swarm and turning vane, and the multiplayer map's belt."""
+    if folder == DEMO:
+        return ("\n// The chimney smoke, the insects over the lake and the turning vane.\n"
+                'Task_DeclareParameters("Smoke", "Position", "ObjectPos", "Number of Particles", "Int32",\n'
+                '                       "Radius", "Real32", "Maximum Random Angle", "Angle", "Minimum Velocity", "Real32",\n'
+                '                       "Maximum Velocity", "Real32", "Colour", "RGB", "Life Time", "Real32",\n'
+                '                       "Fade Time", "Real32", "Sprite index", "Int32", "Particle Size", "Real32",\n'
+                '                       "Particle Size Delta", "Real32", "Initial generate factor value", "Real64",\n'
+                '                       "View cutoff", "Real32");\n'
+                'Task_New(%d, "Smoke", "chimneysmoke", %s, 60, 0.1, 0.4, 0.6, 1.0, 1.6, 1.6, 1.6, 1.5, 2.0, 2,'
+                ' 0.6, 0.5, 12.0, 150.0);\n'
+                'Task_DeclareParameters("MosquitoSwarm", "Position", "ObjectPos", "Radius (meter)", "Real32",\n'
+                '                       "Cutoff Distance (meter)", "Real32", "Individuals (max 100)", "Int32");\n'
+                'Task_New(%d, "MosquitoSwarm", "lakeinsects", %s, 1.5, 25.0, 40);\n'
+                'Task_DeclareParameters("RotatingObject", "Position", "ObjectPos", "Model", "String16",\n'
+                '                       "Rotate sound", "String16", "Degrees per second X-axis", "Degrees",\n'
+                '                       "Degrees per second Y-axis", "Degrees", "Degrees per second Z-axis", "Degrees",\n'
+                '                       "Destructable", "bool8");\n'
+                'Task_New(%d, "RotatingObject", "vane", %s, "crate", "generator_hum", 0.0, 0.0, 45.0, 1);\n' % (
+                    MACHINERY_IDS["smoke"], floats(CHIMNEY[0] * METRE, CHIMNEY[1] * METRE, CHIMNEY[2] * METRE),
+                    MACHINERY_IDS["swarm"], floats(LAKE[0] * METRE, LAKE[1] * METRE, 1.0 * METRE),
+                    MACHINERY_IDS["vane"], floats(VANE_AT[0] * METRE, VANE_AT[1] * METRE, VANE_AT[2] * METRE)))
+    if folder == MULTI:
+        return ("\n// A conveyor belt by the tower, running east at half a metre a second.\n"
+                'Task_DeclareParameters("ConveyorBelt", "Position", "ObjectPos", "Model", "String16",'
+                ' "X Speed", "Real32", "Y Speed", "Real32");\n'
+                'Task_New(%d, "ConveyorBelt", "belt", %s, "liftcab", 0.5, 0.0);\n' % (
+                    MACHINERY_IDS["belt"], floats(BELT_AT[0] * METRE, BELT_AT[1] * METRE, BELT_AT[2] * METRE)))
+    return ""
+
+
 def mission_script(nid, code, name, text, short, folder):
     return ('DefineMission(%d, "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "%s", "location", "level", "");\n'
             % ((nid,) + tuple(code) + (name, text, short, folder, folder, folder)))
@@ -1626,7 +1668,7 @@ def main(argv):
                          (demo_objects() if folder == DEMO else "") + effect_containers() +
                          climb_objects(folder) + flock_objects(folder) + computer_objects(folder) +
                          levelhud_objects(folder) + aigun_objects(folder) + computer_plan_objects(folder) +
-                         mission_objects(folder))
+                         mission_objects(folder) + machinery_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")

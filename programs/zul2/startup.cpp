@@ -177,7 +177,14 @@
 #include "gameplay/weapons/pickups/weaponmagicobj.h"
 #include "gameplay/weapons/effects/glasscontainer.h"
 #include "gameplay/weapons/projectiles/rocketpod.h"
+#include "gameplay/objects/effects/ambience.h"
 #include "gameplay/objects/effects/birdflock.h"
+#include "gameplay/objects/effects/flashtask.h"
+#include "gameplay/objects/effects/particlefield.h"
+#include "gameplay/objects/effects/smoke.h"
+#include "gameplay/objects/machinery/animobjects.h"
+#include "gameplay/objects/machinery/movers.h"
+#include "gameplay/objects/machinery/rotatingobject.h"
 #include "gameplay/weapons/fire/projectilelauncher.h"
 #include "gameplay/weapons/projectiles/grenade.h"
 #include "gameplay/weapons/projectiles/impactgrenade.h"
@@ -424,9 +431,9 @@ static const EngineHubRow startup_atSystemTaskTypes[] = {
     ENGINEHUB_NOT_BUILT("FreeCamera_RegisterTaskType"),
     ENGINEHUB_ROW(DebugFont_AddResource, DebugFont_RemoveResource),
     ENGINEHUB_ROW(FadeOut_RegisterTaskTypes, FadeOut_UnregisterTaskTypes),
-    ENGINEHUB_NOT_BUILT("ParticleSystemDynCubeObj_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("SpriteParticleSystemDynCubeObj"),
-    ENGINEHUB_NOT_BUILT("FlashTask_RegisterTaskType"),
+    ENGINEHUB_ROW(ParticleSystemDynCubeObj_RegisterTaskType, ParticleSystemDynCubeObj_UnregisterTaskType),
+    ENGINEHUB_ROW(SpriteParticleSystemDynCubeObj_RegisterTaskType, SpriteParticleSystemDynCubeObj_UnregisterTaskType),
+    ENGINEHUB_ROW(FlashTask_RegisterTaskType, FlashTask_UnregisterTaskType),
     ENGINEHUB_ROW(CameraFilter_RegisterTaskTypes, CameraFilter_UnregisterTaskTypes),
 };
 
@@ -485,8 +492,8 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(LODSettings_RegisterTaskTypes, LODSettings_UnregisterTaskTypes),
     ENGINEHUB_ROW(EditRigidObjAttachedToBone_RegisterTaskType, EditRigidObjAttachedToBone_UnregisterTaskType),
     ENGINEHUB_ROW(CutScene_RegisterTaskType, CutScene_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("AnimScaleTask_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AnimRigidDynCubeObj_RegisterTaskType"),
+    ENGINEHUB_ROW(AnimScaleTask_RegisterTaskType, AnimScaleTask_UnregisterTaskType),
+    ENGINEHUB_ROW(AnimRigidDynCubeObj_RegisterTaskType, AnimRigidDynCubeObj_UnregisterTaskType),
     ENGINEHUB_ROW(Graph_RegisterTaskType, Graph_UnregisterTaskType),
     ENGINEHUB_ROW(GraphNode_RegisterTaskType, GraphNode_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("AnimCam_RegisterTaskType"),
@@ -498,8 +505,8 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(Lensflare_RegisterTaskTypes, Lensflare_UnregisterTaskTypes),
     ENGINEHUB_ROW(Container_RegisterTaskType, Container_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Origo_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("NoiseQTask_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MoveRigidObj_RegisterTaskType"),
+    ENGINEHUB_ROW(NoiseQTask_RegisterTaskType, NoiseQTask_UnregisterTaskType),
+    ENGINEHUB_ROW(MoveRigidObj_RegisterTaskType, MoveRigidObj_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("SmoothQTask_RegisterTaskType"),
     ENGINEHUB_ROW(MipMapControl_RegisterTaskType, MipMapControl_UnregisterTaskType),
     ENGINEHUB_ROW(ScreenGrab_RegisterTaskType, ScreenGrab_UnregisterTaskType),
@@ -518,7 +525,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(EditCamera_RegisterTaskType, EditCamera_UnregisterTaskType),
     ENGINEHUB_ROW(LevelTimer_RegisterTaskType, LevelTimer_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("EditorMagicObj_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("AnimSound_RegisterTaskType"),
+    ENGINEHUB_ROW(AnimSound_RegisterTaskType, AnimSound_UnregisterTaskType),
     ENGINEHUB_ROW(TerrainLightMap_RegisterTaskType, TerrainLightMap_UnregisterTaskType),
     ENGINEHUB_ROW(Simpoint_RegisterTaskTypes, Simpoint_UnregisterTaskTypes),
     ENGINEHUB_ROW(SplinePathDynCubeObj_RegisterTaskType, SplinePathDynCubeObj_UnregisterTaskType),
@@ -531,7 +538,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(DebugConsoleTask_Init, DebugConsoleTask_Exit),
     ENGINEHUB_ROW(DebugConsoleWindow_RegisterTaskType, DebugConsoleWindow_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("BreakPoint_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("RotateAttachment_RegisterTaskType"),
+    ENGINEHUB_ROW(RotateAttachment_RegisterTaskType, RotateAttachment_UnregisterTaskType),
     ENGINEHUB_ROW(ScriptDebug_RegisterCommands, ScriptDebug_UnregisterCommands),
     ENGINEHUB_ROW(TelnetDaemon_RegisterTaskType, TelnetDaemon_UnregisterTaskType),
 };
@@ -703,7 +710,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(GlassContainer_RegisterTaskType, GlassContainer_UnregisterTaskType),
     ENGINEHUB_ROW(GlassShatter_RegisterTaskType, GlassShatter_UnregisterTaskType),
     ENGINEHUB_ROW(Glass_RegisterTaskType, Glass_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("RadarDish_RegisterTaskType"),
+    ENGINEHUB_ROW(RadarDish_RegisterTaskType, RadarDish_UnregisterTaskType),
     ENGINEHUB_ROW(Building_RegisterTaskType, Building_UnregisterTaskType),
     ENGINEHUB_ROW(GenericTBA_RegisterTaskType, GenericTBA_UnregisterTaskType),
     ENGINEHUB_ROW(Door_RegisterTaskType, Door_UnregisterTaskType),
@@ -722,22 +729,22 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(Lift_RegisterTaskType, Lift_UnregisterTaskType),
     ENGINEHUB_ROW(ElevatorFloorIndicator_RegisterTaskType, ElevatorFloorIndicator_UnregisterTaskType),
     ENGINEHUB_ROW(ExplodeMagicObj_RegisterTaskType, ExplodeMagicObj_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("SimpointObjGenerator_RegisterTaskType"),
+    ENGINEHUB_ROW(SimpointObjGenerator_RegisterTaskType, SimpointObjGenerator_UnregisterTaskType),
     ENGINEHUB_ROW(Generator_RegisterTaskType, Generator_UnregisterTaskType),
     ENGINEHUB_ROW(Radio_RegisterTaskType, Radio_UnregisterTaskType),
     ENGINEHUB_ROW(MineField_RegisterTaskType, MineField_UnregisterTaskType),
     ENGINEHUB_ROW(AlarmLight_RegisterTaskType, AlarmLight_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("RotatingObject_RegisterTaskType"),
+    ENGINEHUB_ROW(RotatingObject_RegisterTaskType, RotatingObject_UnregisterTaskType),
     ENGINEHUB_ROW(PlaceExplosiveTBA_RegisterTaskType, PlaceExplosiveTBA_UnregisterTaskType),
     ENGINEHUB_ROW(SoundGenerator_RegisterTaskType, SoundGenerator_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("ConveyorBelt_RegisterTaskType"),
+    ENGINEHUB_ROW(ConveyorBelt_RegisterTaskType, ConveyorBelt_UnregisterTaskType),
     ENGINEHUB_ROW(SpawnArea_RegisterTaskType, SpawnArea_UnregisterTaskType),
     ENGINEHUB_ROW(SpawnPoint_RegisterTaskType, SpawnPoint_UnregisterTaskType),
     ENGINEHUB_ROW(GunShotEffect_RegisterTaskType, GunShotEffect_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Smoke_RegisterTaskType"),
+    ENGINEHUB_ROW(Smoke_RegisterTaskType, Smoke_UnregisterTaskType),
     ENGINEHUB_ROW(EnvironmentSound_RegisterTaskType, EnvironmentSound_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("RainEffect_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("MosquitoSwarm_RegisterTaskType"),
+    ENGINEHUB_ROW(RainEffect_RegisterTaskType, RainEffect_UnregisterTaskType),
+    ENGINEHUB_ROW(MosquitoSwarm_RegisterTaskType, MosquitoSwarm_UnregisterTaskType),
     ENGINEHUB_ROW(BirdFlock_RegisterTaskType, BirdFlock_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("Rudder_RegisterTaskType"),
     ENGINEHUB_NOT_BUILT("Hatch_RegisterTaskType"),

@@ -13,6 +13,7 @@
 #include "game/gameservices.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/humancollide.h"
+#include "gameplay/objects/machinery/movers.h"
 #include "task/qtasklist.h"
 #include "world/modelobj.h"
 #include "world/rigidmodelobj.h"
@@ -312,8 +313,10 @@ static void HumanMove_AddGroundPush(Human* h, QTask* ptGround, Vector3* ptMoveme
     if (humanmove.ePushObject < 0) return;
     uint16 e = (uint16)humanmove.ePushObject;
     if (!QTask_GetQTaskEventHandler(QTask_GetType(ptGround), e)) return;
-    float avPush[3] = {0, 0, 0};
-    QTask_TriggerQTaskEvent(ptGround, e, avPush);
+    // The human keeps no ground trace: the belt under it pushes.
+    ConveyorBeltPush tPush = {{0, 0, 0}, nullptr};
+    QTask_TriggerQTaskEvent(ptGround, e, &tPush);
+    const float* avPush = tPush.avPush;
     ptMovement->vX += avPush[0];
     ptMovement->vY += avPush[1];
     ptMovement->vZ += avPush[2];

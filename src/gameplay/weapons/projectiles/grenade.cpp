@@ -23,6 +23,7 @@
 #include "game/gameslots.h"
 #include "gameplay/ai/brain/aievent.h"
 #include "gameplay/humans/human.h"
+#include "gameplay/objects/effects/smoke.h"
 #include "gameplay/weapons/effects/bulletholerequest.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/fire/projectilelauncher.h"
@@ -31,7 +32,6 @@
 #include "gameplay/weapons/projectiles/explosion.h"
 #include "gameplay/weapons/projectiles/grenadeupdate.h"
 #include "gameplay/weapons/projectiles/impactgrenade.h"
-#include "gameplay/weapons/projectiles/smokestandin.h"
 #include "render/mtp.h"
 #include "script/script.h"
 #include "sound/soundsys.h"
@@ -50,6 +50,10 @@
 #endif
 
 SLOTS_DEFINE(GrenadeNet, GrenadeNetSlots, GRENADENET_SLOTS)
+
+// The cloud of a smoke grenade: a slow grey column of 30 particles that drift out over a metre.
+static const SmokeSettings grenade_tSmoke = {
+    0.5f, 0.0f, 30, 1.0f, 3.1415927f, 0.1f, 0.5f, {0.5f, 0.5f, 0.5f}, 4.0f, 2.0f, 0, 3, 1.0f, 0.6f, 0.0f, 0.0f, 1.0f, 6.0};
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
@@ -300,7 +304,7 @@ static int Grenade_Detonate(Grenade* g) {
         case GRENADE_EXPLOSIONTYPE_SMOKE: {
             if (!g->ptSmokeRef && g->nSmokeTicks == 0) {
                 Grenade_PlaySound("explo_smoke", &tAt);
-                QTask* ptSmoke = Smoke_Create(GrenadeTask(g), &tAt);
+                QTask* ptSmoke = Smoke_Create(GrenadeTask(g), &tAt, &grenade_tSmoke);
                 g->ptSmokeRef = ptSmoke ? QTaskRef_New(ptSmoke, __FILE__, __LINE__) : nullptr;
                 g->nSmokeTicks = 1;
                 return 0;
@@ -309,7 +313,7 @@ static int Grenade_Detonate(Grenade* g) {
             if (g->nSmokeTicks % 30 == 0 && ptWorld)
                 World_QuerySphere(ptWorld, &tAt, 12288.0f, grenade.eSmokeArea, GrenadeTask(g), 0x20000000u);
             QTask* ptSmoke = g->ptSmokeRef ? static_cast<QTask*>(QReference_GetObjectOrNull(g->ptSmokeRef)) : nullptr;
-            if (g->nSmokeTicks == GRENADE_SMOKE_STOP_TICKS && ptSmoke) Smoke_StopGenerating(ptSmoke);
+            if (g->nSmokeTicks == GRENADE_SMOKE_STOP_TICKS && ptSmoke) Smoke_SetGenerateFactor(ptSmoke, 0.0);
             if (g->nSmokeTicks >= GRENADE_SMOKE_END_TICKS) {
                 if (ptSmoke) QTask_Delete(ptSmoke);
                 QTask_Delete(GrenadeTask(g));
