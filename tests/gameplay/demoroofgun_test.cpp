@@ -1,12 +1,15 @@
 // The demo mission's mounted gun on the house's roof: its barrel is the machine gun's model, turned
 // about the mount's pivot with the muzzle 1.3 m ahead along the barrel, and manned by the player it
-// fires, the flash standing at that muzzle; a guard who mans it and leaves it sets it free.
+// fires, the flash standing at that muzzle; a guard who mans it and leaves it sets it free, and one
+// saved at it stands free of it when the game loads.
 #include "gameplay/demoflow_fixture.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "game/data/weapontype.h"
 #include "game/gameservices.h"
+#include "game/savegame.h"
 #include "gameplay/humans/soldier/humansoldier.h"
 #include "gameplay/humans/soldier/humansoldierstates.h"
 #include "gameplay/weapons/effects/muzzleflash.h"
@@ -83,6 +86,51 @@ TEST_F(DemoRoofGun, AGuardWhoLeavesTheRoofGunSetsItFree) {
     EXPECT_EQ(g->ptUser, nullptr);
     EXPECT_EQ(g->isInUse, 0) << "free for the next user";
     EXPECT_EQ(Human_GetUseObject(h), nullptr);
+}
+
+
+TEST_F(DemoRoofGun, AGuardSavedAtTheRoofGunLeavesItWhenTheGameLoadsAndCanManItAgain) {
+    ASSERT_TRUE(IsLevelLoaded());
+    QTask* ptGunTask = LevelQTaskID_GetTask(130);
+    ASSERT_NE(StationaryGun_From(ptGunTask), nullptr);
+    HumanSoldier* s = HumanSoldier_From(LevelQTaskID_GetTask(150));
+    ASSERT_NE(s, nullptr);
+    StationaryGunActivation tActivation = {LevelQTaskID_GetTask(150), 0};
+    QTask_TriggerQTaskEvent(ptGunTask, ObjectEvents_GetEvent(OBJECTEVENT_ACTIVATE), &tActivation);
+    Human_SetUseObject(&s->tHuman, ptGunTask);
+    HumanSoldier_SetState(s, HUMANSOLDIER_STATE_STATIONARY_GUN);
+    float avChannels[HUMAN_CHANNELS] = {};
+    HumanSoldier_Update(s, avChannels);
+    ASSERT_EQ(s->tHuman.State.nStateState, HUMANSOLDIER_STATE_STATIONARY_GUN);
+    ASSERT_EQ(s->tHuman.ptAttachObject, ptGunTask);
+    ASSERT_EQ(s->tHuman.isShadow, 1) << "attached to the gun";
+    std::filesystem::create_directory("savegames");
+    Game_SaveGame(2);
+    ASSERT_EQ(Game_LoadGame(2), 1);
+
+    ptGunTask = LevelQTaskID_GetTask(130);
+    StationaryGun* g = StationaryGun_From(ptGunTask);
+    ASSERT_NE(g, nullptr);
+    s = HumanSoldier_From(LevelQTaskID_GetTask(150));
+    ASSERT_NE(s, nullptr);
+    Human* h = &s->tHuman;
+    EXPECT_NE(h->State.nStateState, HUMANSOLDIER_STATE_STATIONARY_GUN);
+    EXPECT_EQ(Human_GetUseObject(h), nullptr);
+    EXPECT_EQ(h->ptAttachObject, nullptr);
+    EXPECT_EQ(h->isLockOrientation, 0);
+    EXPECT_EQ(h->isShadow, 0) << "his shadow his own again";
+    EXPECT_EQ(h->isFlatShadowOn, 1);
+    EXPECT_EQ(g->ptUser, nullptr);
+    EXPECT_EQ(g->isInUse, 0);
+    // Free, the gun takes the guard again.
+    tActivation = {LevelQTaskID_GetTask(150), 0};
+    QTask_TriggerQTaskEvent(ptGunTask, ObjectEvents_GetEvent(OBJECTEVENT_ACTIVATE), &tActivation);
+    EXPECT_EQ(g->ptUser, tActivation.ptHuman);
+    Human_SetUseObject(h, ptGunTask);
+    HumanSoldier_SetState(s, HUMANSOLDIER_STATE_STATIONARY_GUN);
+    HumanSoldier_Update(s, avChannels);
+    EXPECT_EQ(h->State.nStateState, HUMANSOLDIER_STATE_STATIONARY_GUN);
+    EXPECT_EQ(h->ptAttachObject, ptGunTask);
 }
 
 }  // namespace

@@ -11,12 +11,18 @@
 #include "gameplay/ai/actions/aimoveactions.h"
 #include "gameplay/ai/graph/graph.h"
 #include "gameplay/ai/graph/graphtask.h"
+#include "gameplay/humans/humanaimbones.h"
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/soldier/humansoldier.h"
 #include "gameplay/humans/soldier/humansoldierdamage.h"
 #include "gameplay/humans/soldier/humansoldierstates.h"
 #include "gameplay/objects/frame/levelobject.h"
+#include "game/options/config.h"
+#include "gameplay/ai/nav/waypoints.h"
 #include "gameplay/weapons/effects/blood.h"
+#include "gameplay/weapons/effects/bulletholerequest.h"
+#include "world/bonemodelobj.h"
+#include "world/shadowvolume.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons_fixture.h"
 #include "support/scripted_brain.h"
@@ -604,6 +610,173 @@ TEST_F(HumanSoldierTest, TheSoldierOffersASilentKillOnlyFromCloseBehind) {
     int32 nKind = 0;
     QTask_TriggerOptionalQTaskEvent(ptHuman, ObjectEvents_GetEvent(OBJECTEVENT_GET_ACTIVATE), &nKind);
     EXPECT_EQ(nKind, LEVELOBJECT_ACTIVATE_HUMANSOLDIER);
+}
+
+
+/*
+==============================================================================
+KNIFE MARKS, SHADOW AND AIM
+==============================================================================
+*/
+// The bones of the decal requests the soldier's body received (its type's answer replaced by a
+// recorder).
+std::vector<int32>& Marks() {
+    static std::vector<int32> a;
+    return a;
+}
+
+TEST_F(HumanSoldierTest, AStabMarksTheStruckBoneWhileTheProfileShowsHitsAShotDoesNot) {
+    QTask_LinkQTaskEventHandler(HumanSoldier_GetTaskType(), BulletHole_GetCreateEvent(),
+                                [](QTask*, void* pxContext) {
+                                    Marks().push_back(static_cast<const BulletHoleRequest*>(pxContext)->ptHit->nBone);
+                                }, __FILE__, __LINE__);
+    ConfigProfile* ptProfile = Config_GetActiveProfile();
+    ASSERT_NE(ptProfile, nullptr);
+    const uint8 isBlood = ptProfile->isBlood;
+    const struct {
+        const char* zWeapon;
+        uint8 isBlood;
+        size_t nMarks;
+    } atCases[] = {{"WEAPON_ID_KNIFE", 1, 1}, {"WEAPON_ID_KNIFE", 0, 0}, {"WEAPON_ID_RIFLE", 1, 0}};
+    for (const auto& c : atCases) {
+        Marks().clear();
+        HumanSoldier_SetUpDamage(s);
+        ptProfile->isBlood = c.isBlood;
+        Shoot("left foot", 0.1f, c.zWeapon);
+        EXPECT_EQ(Marks().size(), c.nMarks) << c.zWeapon << " blood " << (int)c.isBlood;
+        EXPECT_NEAR(H()->Damage.vTotal, 0.1f, 1e-6f) << "the mark changes no damage";
+        for (int32 nBone : Marks()) EXPECT_EQ(nBone, ptSkeleton->Bone("left foot")) << "on the bone struck";
+    }
+    ptProfile->isBlood = isBlood;
+}
+
+TEST_F(HumanSoldierTest, TheShadowIsInsideByTheBrainsGraphAndLyingChangesNothing) {
+    const int32 eShadow = QTask_FindEvent("GetShadowInfoEvent", 1);
+    ASSERT_GE(eShadow, 0);
+    QTask* g = QTask_New(ptRoot, AIGraph_GetTaskType(), nullptr, __FILE__, __LINE__);
+    Graph* ptGraph = reinterpret_cast<Graph*>(g);
+    const Vector3d p0 = {0.0, 0.0, 0.0}, p1 = {3.0 * 4096.0, 0.0, 0.0};
+    Graph_AddNode(ptGraph, 0, &p0, 0.0f, 1.0f, nullptr, 0.0f, 1, "");
+    GraphNodeData* ptRoom = Graph_AddNode(ptGraph, 1, &p1, 0.0f, 1.0f, nullptr, 0.0f, 0, "");
+    ASSERT_NE(ptRoom, nullptr);
+    ptRoom->ptSector = ptRoot;  // any task stands for the room's sector
+    HumanAI* a = ptBrain->ptAI;
+    AIWaypoint tNext{};
+    tNext.nNode = 1;
+    const struct {
+        Graph* ptGraph;
+        int32 nNode;
+        AIWaypoint* ptWalkingTo;
+        int32 ePose;
+        int32 isCasting;
+    } atCases[] = {
+        {nullptr, 0, nullptr, HUMAN_POSE_STAND, 0},          // no graph: inside
+        {ptGraph, 0, nullptr, HUMAN_POSE_STAND, 1},          // on a terrain node
+        {ptGraph, 0, nullptr, HUMAN_POSE_PRONE, 1},          // lying too
+        {ptGraph, 1, nullptr, HUMAN_POSE_STAND, 0},          // on the room's node
+        {ptGraph, 0, &tNext, HUMAN_POSE_STAND, 0},           // on the link into the room
+    };
+    H()->ptSector = nullptr;
+    for (const auto& c : atCases) {
+        a->ptGraph = c.ptGraph;
+        a->CurrentNode = c.nNode;
+        a->tReservedNodes.ptFirst = c.ptWalkingTo;
+        H()->ePose = c.ePose;
+        H()->isShadow = 0;
+        ShadowInfo I{};
+        QTask_TriggerOptionalQTaskEvent(ptHuman, (uint16)eShadow, &I);
+        const int32 nCase = (int32)(&c - atCases);
+        EXPECT_EQ(I.isCasting, c.isCasting) << nCase;
+        EXPECT_EQ(I.ptBoneModel, ptHuman) << nCase;
+        // Inside, the flat shadow shows; outside only the blood pool would.
+        EXPECT_EQ(H()->isFlatShadowOn, c.isCasting ? 0 : 1) << nCase;
+    }
+    a->tReservedNodes.ptFirst = nullptr;
+    a->ptGraph = nullptr;
+    QTask_Delete(g);
+}
+
+// The pitch (about x) and yaw (about z) a bone's forward axis was turned by.
+void ForwardAngles(const Bone& B, float* pvPitch, float* pvYaw) {
+    const float* m = B.tOrientation.avM;
+    *pvPitch = std::atan2(m[7], std::sqrt(m[1] * m[1] + m[4] * m[4]));
+    *pvYaw = std::atan2(-m[1], m[4]);
+}
+
+TEST_F(HumanSoldierTest, TheAimTurnsTheSoldiersSpineAndNeckAndThePlayersSpineNeckAndHead) {
+    // A bone array of the test's skeleton, every bone straight under the root at rest.
+    std::vector<Bone> atBones(SoldierSkeleton::nBones);
+    std::vector<float> avOffsets(3 * SoldierSkeleton::nBones, 0.0f);
+    std::vector<MeshBoneTransform> atDrawn(SoldierSkeleton::nBones);
+    auto Give = [&](Human* h, bool isOn) {
+        BoneDynCubeObj* b = &h->tBoneDynCubeObj;
+        b->ptSkeleton = ptSkeleton->ptKey;
+        b->ptBones = isOn ? atBones.data() : nullptr;
+        b->nBones = isOn ? SoldierSkeleton::nBones : 0;
+        b->pvBoneOffsets = isOn ? avOffsets.data() : nullptr;
+        b->atDrawBones = isOn ? atDrawn.data() : nullptr;
+    };
+    BoneDynCubeObj* o = &H()->tBoneDynCubeObj;
+    Give(H(), true);
+    HumanSoldier_InstallAimBones(s);
+    ptBrain->ptAI->vHeadYaw = 0.4f;
+    const struct {
+        const char* zBone;
+        float vAimPitch, vAimYaw, vPitch, vYaw;
+    } atCases[] = {
+        {"lower body", -0.6f, 0.0f, -0.6f * 0.17777778f, 0.0f},
+        {"upper body", -0.6f, 0.0f, -0.6f * 0.5f, 0.0f},
+        {"shoulders", -0.6f, 0.0f, -0.6f * 0.31111112f, 0.0f},
+        {"lower body", 0.6f, 0.0f, 0.6f * 0.24705882f, 0.0f},
+        {"upper body", 0.6f, 0.0f, 0.6f * 0.32352942f, 0.0f},
+        {"shoulders", 0.6f, 0.0f, 0.6f * 0.33529413f, 0.0f},
+        {"shoulders", 0.0f, 0.9f, 0.0f, 0.3f},
+        {"head", 0.6f, 0.9f, 0.0f, 0.4f},
+        {"center", 0.6f, 0.9f, 0.0f, 0.0f},
+    };
+    auto Pose = [&](float vPitch, float vYaw) {
+        for (Bone& B : atBones) Math_QuatIdentity(&B.tRotation);
+        s->vAimPitch = vPitch;
+        s->vAimYaw = vYaw;
+        o->isPoseChanged = 1;
+        BoneDynCubeObj_UpdateBoneTransforms(o);
+    };
+    for (const auto& c : atCases) {
+        Pose(c.vAimPitch, c.vAimYaw);
+        float vPitch, vYaw;
+        ForwardAngles(atBones[(size_t)ptSkeleton->Bone(c.zBone)], &vPitch, &vYaw);
+        EXPECT_NEAR(vPitch, c.vPitch, 1e-4f) << c.zBone << " " << c.vAimPitch;
+        EXPECT_NEAR(vYaw, c.vYaw, 1e-4f) << c.zBone << " " << c.vAimYaw;
+    }
+    // The player's hooks (on any human's bones): spine, neck and head each by half the share of
+    // the view pitch, a pitch down by one share and up by the other; the legs not at all.
+    Human* ptPlayer = Shooter();
+    Give(ptPlayer, true);
+    for (Bone& B : atBones) B.pfBoneHook = nullptr;
+    HumanAimBones_InstallPlayer(ptPlayer);
+    for (const float vAlpha : {-0.8f, 0.8f}) {
+        for (Bone& B : atBones) Math_QuatIdentity(&B.tRotation);
+        ptPlayer->vAlpha = vAlpha;
+        ptPlayer->tBoneDynCubeObj.isPoseChanged = 1;
+        BoneDynCubeObj_UpdateBoneTransforms(&ptPlayer->tBoneDynCubeObj);
+        const float vShare = 0.5f * (vAlpha < 0.0f ? 0.17777778f : 0.24705882f);
+        for (const char* zBone : {"upper body", "shoulders", "head", "upper left leg"}) {
+            float vPitch, vYaw;
+            ForwardAngles(atBones[(size_t)ptSkeleton->Bone(zBone)], &vPitch, &vYaw);
+            EXPECT_NEAR(vPitch, strcmp(zBone, "upper left leg") ? vAlpha * vShare : 0.0f, 1e-4f) << zBone << " " << vAlpha;
+        }
+    }
+    Give(ptPlayer, false);
+    ptPlayer->tBoneDynCubeObj.ptSkeleton = nullptr;
+    HumanSoldier_InstallAimBones(s);
+    // A dead soldier's bones lie as the animation has them.
+    H()->isDead = 1;
+    Pose(0.6f, 0.9f);
+    float vPitch, vYaw;
+    ForwardAngles(atBones[(size_t)ptSkeleton->Bone("upper body")], &vPitch, &vYaw);
+    EXPECT_NEAR(vPitch, 0.0f, 1e-6f);
+    H()->isDead = 0;
+    Give(H(), false);
 }
 
 }  // namespace

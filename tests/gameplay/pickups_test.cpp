@@ -9,11 +9,14 @@
 #include <cstring>
 #include <limits>
 
+#include "base/bytes.h"
 #include "base/qreference.h"
 #include "environment/water.h"
 #include "game/options/netconfig.h"
 #include "gameplay/objects/frame/actionmenuslots.h"
 #include "gameplay/weapons/fire/zoom.h"
+#include "gameplay/weapons/handler/weaponnet.h"
+#include "gameplay/weapons/pickups/pickuprequest.h"
 #include "pickups_fixture.h"
 
 namespace {
@@ -390,6 +393,118 @@ TEST_F(PickupsTest, AZoomedSightHeldSteadySwaysTheViewAfterTwoSeconds) {
     t.ptParameters = ptSaved;
     QTask_Delete(&z->tQTask);
 }
+
+
+/*
+==============================================================================
+A CLIENT ASKS THE SERVER
+==============================================================================
+*/
+namespace asking {
+SLOTS_FAKE(WeaponNet, WeaponNetSlots, WEAPONNET_SLOTS);
+
+std::vector<std::vector<uint8>>& Sent() {
+    static std::vector<std::vector<uint8>> a;
+    return a;
+}
+
+// The player of network id 3 in a multiplayer game, whose requests go to a recorder.
+class AskingTest : public PickupsTest {
+protected:
+    WeaponNetSlotsFake tNet;
+    void SetUp() override {
+        PickupsTest::SetUp();
+        Sent().clear();
+        tNet.pfSendToServer = [](const uint8* p, int32 n) { Sent().emplace_back(p, p + n); };
+        tNet.pfGetLocalId = [] { return (int32)3; };
+        tNet.pfGetNetTime = [] { return (uint32)1234; };
+        tNet.Install();
+    }
+    void TearDown() override {
+        tNet.Remove();
+        Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+        PickupsTest::TearDown();
+    }
+    // The requests sent of that code.
+    std::vector<std::vector<uint8>> Requests(const char* zCode) {
+        std::vector<std::vector<uint8>> a;
+        for (const auto& m : Sent())
+            if (m.size() >= 4 && Bytes_Get32(m.data()) == (uint32)(zCode[0] << 24 | zCode[1] << 16 | zCode[2] << 8 | zCode[3]))
+                a.push_back(m);
+        return a;
+    }
+    // A server's pickup as the client knows it: a game item of that id.
+    GunPickup* Item(const char* zId, uint16 nItem, double x) {
+        GunPickup* g = Place(zId, x, 0.0);
+        if (g) g->iGameItemID = nItem;
+        return g;
+    }
+    using PickupsTest::Item;
+};
+
+TEST_F(AskingTest, AWeaponWalkedOverIsAskedForOnceAndTakenOnlyWhenTheServerSays) {
+    Tick();
+    GunPickup* g = Item("WEAPON_ID_RIFLE", 9, 0.5);
+    ASSERT_NE(g, nullptr);
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    for (int i = 0; i < 5; i++) Tick();
+    const auto atAsked = Requests("RQPU");
+    ASSERT_EQ(atAsked.size(), 1u) << "once while the answer is on its way";
+    const std::vector<uint8>& m = atAsked[0];
+    ASSERT_EQ(m.size(), (size_t)PICKUPREQUEST_RQPU_SIZE);
+    EXPECT_EQ(Bytes_Get32(m.data() + 4), 1234u);
+    EXPECT_EQ(Bytes_Get32(m.data() + 8), 9u);
+    EXPECT_EQ((int32)Bytes_Get32(m.data() + 12), Id("WEAPON_ID_RIFLE"));
+    EXPECT_EQ((int32)Bytes_Get32(m.data() + 16), 3);
+    EXPECT_FALSE(Weapon_IsCarried("WEAPON_ID_RIFLE", ptHandler)) << "the server decides";
+    EXPECT_EQ(PickupCount(), 1);
+    EXPECT_EQ(g->isPickupRequested, 1);
+}
+
+TEST_F(AskingTest, ADropAndASwapWaitForTheHeldWeaponToGoAndThenAsk) {
+    Arm("WEAPON_ID_RIFLE");
+    Weapon_Add(ptHandler, "WEAPON_ID_SHOTGUN", 1);
+    Tick();
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    const int32 nBefore = PickupCount();
+    Tick({{HUMANINPUT_DROP_WEAPON, 1.0f}});
+    EXPECT_EQ(P()->nChangeWeaponID, Id("WEAPON_ID_SHOTGUN"));
+    Tick();  // the holster
+    Tick();  // holstered: the drop is asked for
+    const auto atDrops = Requests("RQDR");
+    ASSERT_EQ(atDrops.size(), 1u);
+    ASSERT_EQ(atDrops[0].size(), (size_t)PICKUPREQUEST_RQDR_SIZE);
+    EXPECT_EQ((int32)Bytes_Get32(atDrops[0].data() + 48), Id("WEAPON_ID_RIFLE"));
+    EXPECT_EQ((int32)Bytes_Get32(atDrops[0].data() + 68), 3);
+    EXPECT_EQ(PickupCount(), nBefore) << "the server drops it";
+    EXPECT_TRUE(Weapon_IsCarried("WEAPON_ID_RIFLE", ptHandler)) << "until the server's answer";
+    for (int i = 0; i < 30 && P()->nChangeWeaponID != -1; i++) Tick();
+    for (int i = 0; i < 3; i++) Tick();
+    ASSERT_EQ(Weapon_GetActiveWeaponType(ptHandler), WeaponType_GetByName("WEAPON_ID_SHOTGUN"));
+
+    // Another weapon of the held one's category waits for the change of weapons.
+    Sent().clear();
+    GunPickup* g = Item("WEAPON_ID_SMALLCLIP", 11, 3.0);  // out of the walk's reach
+    ASSERT_NE(g, nullptr);
+    PickupRecord r{};
+    r.ptHuman = ptHuman;
+    r.tPosition = g->Position;
+    r.isTake = 1;
+    QTask_TriggerOptionalQTaskEvent(&g->tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tQTask,
+                                    ObjectEvents_GetEvent(OBJECTEVENT_PICKUP), &r);
+    EXPECT_EQ(r.isOffered, 1);
+    EXPECT_TRUE(Requests("RQPU").empty()) << "not yet: the shotgun is in the hand";
+    EXPECT_EQ(P()->isPickupRequest, 1);
+    EXPECT_EQ(P()->atPickupRequest[0], 11);
+    P()->nChangeWeaponID = Id("WEAPON_ID_RIFLE");
+    for (int i = 0; i < 4; i++) Tick();
+    const auto atAsked = Requests("RQPU");
+    ASSERT_EQ(atAsked.size(), 1u) << "sent once the shotgun is away";
+    EXPECT_EQ(Bytes_Get32(atAsked[0].data() + 8), 11u);
+    EXPECT_EQ(P()->isPickupRequest, 0);
+    EXPECT_EQ(g->isPickupRequested, 1);
+}
+}  // namespace asking
 
 namespace swapdraw {
 SLOTS_FAKE(ActionMenu, ActionMenuSlots, ACTIONMENU_SLOTS);

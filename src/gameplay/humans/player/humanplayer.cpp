@@ -2,6 +2,7 @@
 // "HumanUpdate" and the delayed run), the editor and save lists, the natives and the settings.
 // Called by the task machinery, the game's slots and the level scripts. Invariant: at most one
 // player is current; a second one flags itself for deletion at its Create.
+#include "gameplay/humans/humanaimbones.h"
 #include "gameplay/humans/player/humanplayer.h"
 
 #include <cmath>
@@ -427,6 +428,8 @@ static void HumanPlayer_UpdateInternalDataHandler(QTask* ptQTask, void* pxContex
         p->isResetVisibilityParameters = 0;
     }
     if (p->vVisibilityMaximum < p->vVisibilityMinimum) p->vVisibilityMaximum = p->vVisibilityMinimum;
+    // The body's spine, neck and head bend with the view's pitch.
+    HumanAimBones_InstallPlayer(&p->tHuman);
     LevelExpression_Compile(&p->DisableSpottedIncrease, ptQTask);
 }
 

@@ -20,22 +20,28 @@
 #include "game/gameservices.h"
 #include "game/gameslots.h"
 #include "gameplay/ai/brain/humanai.h"
+#include "gameplay/ai/graph/graph.h"
+#include "gameplay/ai/nav/waypoints.h"
+#include "gameplay/humans/humanaimbones.h"
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/humanprivate.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayerinput.h"
 #include "gameplay/humans/soldier/humansoldierdamage.h"
 #include "gameplay/humans/soldier/humansoldierstates.h"
+#include "gameplay/humans/view/humananswers.h"
 #include "gameplay/humans/view/humanview.h"
 #include "gameplay/humans/weapontypeanim.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/objects/traversal/sightfilter.h"
 #include "gameplay/weapons/fire/firetype.h"
+#include "gameplay/weapons/fire/stationarygun.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "script/script.h"
 #include "task/delayedrun.h"
 #include "world/anim/humananim.h"
 #include "world/bonemodelobj.h"
+#include "world/shadowvolume.h"
 #include "world/worldquery.h"
 
 static struct {
@@ -212,11 +218,52 @@ static void HumanSoldier_RunDelayedHandler(QTask* ptQTask) {
     QTask_CallBaseHandlerNoContext(ptQTask, humansoldier.eType, QTASK_EVENT_RUN);
 }
 
+// The aim bends the spine chain, the lower, middle and upper spine bones by their shares of the
+// pitch (down and up shares differ) and each by a third of the yaw, so that the shoulders face the
+// whole side angle; the neck follows the brain's head turn. A dead, brainless or locked body
+// stands as its animation has it.
+static const struct {
+    const char* zBone;
+    float vDownShare, vUpShare, vYawShare;
+    int32 nCountStep;
+} humansoldier_atAimBones[] = {
+    {"lower body", 0.17777778f, 0.24705882f, 1.0f / 3.0f, 3},
+    {"upper body", 0.5f, 0.32352942f, 1.0f / 3.0f, 1},
+    {"shoulders", 0.31111112f, 0.33529413f, 1.0f / 3.0f, 3},
+};
+#define HUMANSOLDIER_NECK_BONE "head"
+
+static void HumanSoldier_AimBoneHook(QTask* ptObject, Bone*, Bone* ptBone) {
+    HumanSoldier* s = HumanSoldier_From(ptObject);
+    if (!s) return;
+    Human* h = H(s);
+    if (!h->ptHumanAI || h->isDead || (s->isUpperBodyLocked & 1)) return;
+    const int32 nBone = HumanAimBones_IndexOf(h, ptBone);
+    if (nBone < 0) return;
+    if (nBone == HumanAimBones_Find(h, HUMANSOLDIER_NECK_BONE)) {
+        HumanAimBones_Turn(ptBone, HumanAI_GetHeadTurn(h->ptHumanAI), 0.0f, 1);
+        return;
+    }
+    for (const auto& b : humansoldier_atAimBones) {
+        if (nBone != HumanAimBones_Find(h, b.zBone)) continue;
+        HumanAimBones_Turn(ptBone, s->vAimYaw * b.vYawShare, HumanAimBones_PitchShare(s->vAimPitch, b.vDownShare, b.vUpShare),
+                           b.nCountStep);
+        return;
+    }
+}
+
+void HumanSoldier_InstallAimBones(HumanSoldier* s) {
+    Human* h = H(s);
+    for (const auto& b : humansoldier_atAimBones) HumanAimBones_Hook(h, HumanAimBones_Find(h, b.zBone), HumanSoldier_AimBoneHook);
+    HumanAimBones_Hook(h, HumanAimBones_Find(h, HUMANSOLDIER_NECK_BONE), HumanSoldier_AimBoneHook);
+}
+
 static void HumanSoldier_UpdateInternalDataHandler(QTask* ptQTask, void* pxContext) {
     QTask_CallBaseHandler(ptQTask, humansoldier.eType, TaskParams_GetUpdateInternalDataEvent(), pxContext);
     Human* h = H(S(ptQTask));
     // A model with a skeleton is animated by its two channels (full body and upper body).
     if (h->tBoneDynCubeObj.ptSkeleton && !h->tAnimState.ptFullBody) HumanAnim_Init(ptQTask, 1);
+    HumanSoldier_InstallAimBones(S(ptQTask));
 }
 
 static void HumanSoldier_AfterLoadHandler(QTask* ptQTask) {
@@ -305,6 +352,26 @@ static void HumanSoldier_EvaluateActivateHandler(QTask* ptQTask, void* pxContext
     Math_VectorOp(&tRoot, q, ptQTask);
 }
 
+// Whether the soldier stands inside, by its brain's graph: the node it stands on or, while it
+// walks a link, either end of it lies in a sector. Without a brain or a graph it counts as inside.
+static int HumanSoldier_IsInside(HumanSoldier* s) {
+    HumanAI* ptAI = HumanAI_From(H(s)->ptHumanAI);
+    if (!ptAI || !ptAI->ptGraph) return 1;
+    auto IsInSector = [ptAI](int32 nNode) {
+        const GraphNodeData* ptNode = nNode >= 0 ? Graph_GetNode(nNode, ptAI->ptGraph) : nullptr;
+        return ptNode && ptNode->ptSector;
+    };
+    if (IsInSector(ptAI->CurrentNode)) return 1;
+    const AIWaypoint* ptNext = ptAI->tReservedNodes.ptFirst;
+    return ptNext && ptNext->nNode != ptAI->CurrentNode && IsInSector(ptNext->nNode);
+}
+
+// "GetShadowInfoEvent": as a human's answer, inside by the graph, and lying changes nothing.
+static void HumanSoldier_ShadowInfoHandler(QTask* ptQTask, void* pxContext) {
+    HumanSoldier* s = S(ptQTask);
+    Human_AnswerShadowInfo(H(s), static_cast<ShadowInfo*>(pxContext), HumanSoldier_IsInside(s), 0);
+}
+
 // A silent kill takes a living bad-team soldier from behind.
 static void HumanSoldier_GetActivateHandler(QTask*, void* pxContext) {
     if (pxContext) *static_cast<int32*>(pxContext) = 13;
@@ -325,6 +392,12 @@ static void HumanSoldier_GetSerializeListHandler(QTask*, void* pxContext) {
 static void HumanSoldier_DeSerializeDoneHandler(QTask* ptQTask, void* pxContext) {
     HumanSoldier* s = S(ptQTask);
     Human* h = H(s);
+    // A soldier saved at a stationary gun leaves it: the gun is free and the soldier stands
+    // beside it (shadow and orientation his own again), and his brain mans it again when it
+    // still wants to. The save keeps no reference to the gun; the loaded state says he was at one.
+    QTask* ptUse = Human_GetUseObject(h);
+    if ((ptUse && StationaryGun_From(ptUse)) || h->State.nStateState == HUMANSOLDIER_STATE_STATIONARY_GUN)
+        HumanSoldier_LeaveStationaryGun(s);
     if (QTask_GetQTaskEventHandler(Human_GetTaskType(), Serialize_GetDeSerializeDoneEvent()))
         QTask_CallBaseHandler(ptQTask, humansoldier.eType, Serialize_GetDeSerializeDoneEvent(), pxContext);
     StateMachine* m = &h->State;
@@ -494,6 +567,8 @@ void HumanSoldier_RegisterTaskType(void) {
     atRows.push_back(QTaskHandlerRow(HumanSoldier_FindOrNewEvent("HumanAIGetBody"), HumanSoldier_GetBodyHandler));
     atRows.push_back(QTaskHandlerRow(HumanSoldier_FindOrNewEvent("HumanAISetDamageLimit"), HumanSoldier_SetDamageLimitHandler));
     atRows.push_back(QTaskHandlerRow(LevelObject_GetDrawActionItemEvent(), HumanSoldier_DrawActionItemHandler));
+    const int32 eShadow = QTask_FindEvent("GetShadowInfoEvent", 1);
+    if (eShadow >= 0) atRows.push_back(QTaskHandlerRow((uint16)eShadow, HumanSoldier_ShadowInfoHandler));
     if (DelayedRun_GetEvent() < QTASK_MAX_EVENTS) atRows.push_back(QTaskHandlerRow(DelayedRun_GetEvent(), HumanSoldier_RunDelayedHandler));
     if (Weapon_GetParentParametersEvent() > QTASK_EVENT_CREATE && Weapon_GetParentParametersEvent() < QTASK_MAX_EVENTS)
         atRows.push_back(QTaskHandlerRow(Weapon_GetParentParametersEvent(), HumanSoldier_WeaponParentParametersHandler));

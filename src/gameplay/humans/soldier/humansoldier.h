@@ -103,3 +103,6 @@ void HumanSoldier_SeedRandom(uint32 nSeed);
 
 // One soldier tick on the record's channels (the "HumanUpdate" handler's work).
 void HumanSoldier_Update(HumanSoldier* ptSoldier, const float* avChannels);
+// Hooks the aim onto the spine chain and the neck of the soldier's bones (UpdateInternalData's
+// work once the model has bones).
+void HumanSoldier_InstallAimBones(HumanSoldier* ptSoldier);

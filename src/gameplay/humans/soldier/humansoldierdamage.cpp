@@ -18,6 +18,7 @@
 #include "gameplay/humans/soldier/humansoldierstates.h"
 #include "gameplay/humans/view/humanview.h"
 #include "gameplay/weapons/effects/blood.h"
+#include "gameplay/weapons/effects/bulletholerequest.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/projectiles/explosionhit.h"
@@ -144,6 +145,13 @@ void HumanSoldier_WeaponHitHandler(QTask* ptQTask, void* pxContext) {
     const float d = isKnife || isInstant ? r->vDamageFactor : r->vDamageFactor * h->Damage.atZone[eZone].vMultiplier;
     h->Damage.atZone[eZone].vDamage += d;
     h->Damage.vTotal += d;
+    // A gun shot marks the body through its own impact effect; a stab is marked here, on the
+    // bone it struck, while the profile shows hits (the body's decal answer checks it again).
+    const ConfigProfile* ptProfile = Config_GetActiveProfile();
+    if (isKnife && (!ptProfile || ptProfile->isBlood)) {
+        const BulletHoleRequest tHole = {r->ptTrace, 0, nullptr, 0.0f};
+        BulletHole_Request(&tHole);
+    }
     Blood_CreateHitEffects(&h->Damage, &tShot, &r->ptTrace->tHitPoint, ptQTask);
     s->vDamageTaken += d;
 

@@ -993,7 +993,7 @@ static void HumanSoldier_InitCustom(StateMachine* m, QTask* o) {
 }
 
 // Leaving a stationary gun: the view and the body free again, the gun's use ended.
-static void HumanSoldier_LeaveStationaryGun(HumanSoldier* s) {
+void HumanSoldier_LeaveStationaryGun(HumanSoldier* s) {
     Human* h = H(s);
     if (HumanView* v = HumanView_FromHuman(h)) HumanView_ClearOverride(v);
     h->isLockOrientation = 0;

@@ -107,5 +107,8 @@ void HumanSoldier_WeaponReload(HumanSoldier* ptSoldier);
 void HumanSoldier_WeaponHitWait(HumanSoldier* ptSoldier);
 // The trigger of fire type 0 gets its release due and the handler goes idle.
 void HumanSoldier_ReleaseTrigger(HumanSoldier* ptSoldier);
+// Leaves the stationary gun the soldier uses: the view and the body free, the gun released and
+// the use and attachment ended (the gun state's end and a loaded game's).
+void HumanSoldier_LeaveStationaryGun(HumanSoldier* ptSoldier);
 // The rotating counter the standing deaths pick from (shared by all soldiers); for tests.
 void HumanSoldier_ResetDeathCounter(void);

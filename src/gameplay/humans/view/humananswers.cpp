@@ -175,17 +175,15 @@ static void HumanAnswers_ShotTest(QTask* ptQTask, void* pxContext) {
 SHADOW
 ==============================================================================
 */
-static void HumanAnswers_ShadowInfo(QTask* ptQTask, void* pxContext) {
-    Human* h = reinterpret_cast<Human*>(ptQTask);
-    ShadowInfo* I = static_cast<ShadowInfo*>(pxContext);
-    I->ptBoneModel = ptQTask;
+void Human_AnswerShadowInfo(Human* h, ShadowInfo* I, int isInside, int isProneShadowless) {
+    I->ptBoneModel = &h->tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask;
     const int isPool = h->isBloodPoolDone && !h->isBloodPoolSuppressed;
-    if (h->ePose == HUMAN_POSE_PRONE) {
+    if (isProneShadowless && h->ePose == HUMAN_POSE_PRONE) {
         I->isCasting = 0;
         h->isFlatShadowOn = 0;
         return;
     }
-    if (h->ptSector) {
+    if (isInside) {
         I->isCasting = 0;
         h->isFlatShadowOn = !h->isShadow || isPool;
         return;
@@ -198,6 +196,12 @@ static void HumanAnswers_ShadowInfo(QTask* ptQTask, void* pxContext) {
     h->vShadowExtrusion = ShadowVolume_GetExtrusionLength(&tRaised, h->tBoneDynCubeObj.tModelObj.ptWorld,
                                                           HUMANANSWERS_SHADOW_LIMIT) + 6144.0f;
     I->vExtrusion = h->vShadowExtrusion;
+}
+
+// A human is inside when it stands in a sector; lying, it casts no shadow at all.
+static void HumanAnswers_ShadowInfo(QTask* ptQTask, void* pxContext) {
+    Human* h = reinterpret_cast<Human*>(ptQTask);
+    Human_AnswerShadowInfo(h, static_cast<ShadowInfo*>(pxContext), h->ptSector != nullptr, 1);
 }
 
 // "GetWeaponObject": the weapon magic object in the hands the human is seen with.

@@ -9,12 +9,18 @@
 #include "task/qtask.h"
 
 struct Human;
+struct ShadowInfo;
 
 // The handler rows of the answers whose events exist now.
 void HumanAnswers_AddRows(std::vector<QTaskHandlerRow>* patRows);
 // "ComputerMapFollowQTask" (context: a byte): the map computer may follow a human of team 1. The
 // map owns the event and links this answer to the human type when it registers.
 void HumanAnswers_MapFollow(QTask* ptQTask, void* pxContext);
+
+// The answer to "GetShadowInfoEvent": no volume inside (isInside), where the flat shadow shows
+// unless the human is attached or only the blood pool outside; with isProneShadowless a lying
+// human has no shadow at all. Sets isFlatShadowOn and, when asked for, vShadowExtrusion.
+void Human_AnswerShadowInfo(Human* h, ShadowInfo* I, int isInside, int isProneShadowless);
 
 // The shot time (network milliseconds) the next traces rewind the humans for; 0 = no rewind.
 void Human_SetTraceTime(uint32 nShotTime);

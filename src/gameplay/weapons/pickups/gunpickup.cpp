@@ -29,6 +29,7 @@
 #include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
+#include "gameplay/weapons/pickups/pickuprequest.h"
 #include "script/script.h"
 #include "sound/soundsys.h"
 #include "task/qtasklist.h"
@@ -399,7 +400,13 @@ static void GunPickup_PickupHandler(QTask* ptQTask, void* pxContext) {
     }
     e->isOffered = 1;
     if (!e->isTake) return;
-    if (Game_GetGameMode() != GAME_GAMEMODE_MULTIPLAYER) GunPickup_GiveToHuman(e, g);
+    if (Game_GetGameMode() != GAME_GAMEMODE_MULTIPLAYER) {
+        GunPickup_GiveToHuman(e, g);
+        return;
+    }
+    // In a multiplayer game the server decides; only the local player asks.
+    HumanPlayer* p = HumanPlayer_From(e->ptHuman);
+    if (p && p == HumanPlayer_GetCurrent()) PickupRequest_Take(p, g);
 }
 
 /*

@@ -14,6 +14,7 @@
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
 #include "gameplay/humans/view/humanview.h"
+#include "gameplay/weapons/pickups/pickuprequest.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/fire/zoom.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
@@ -548,14 +549,21 @@ void HumanPlayer_InitActionReload(StateMachine* m, QTask* ptOwner) {
 ChangeWeapon
 ==============================================================================
 */
+// The held weapon is away: a drop asked for is served (in a multiplayer game the server drops it),
+// and then a pickup that waited for the change is asked for.
 static void ServeDrop(HumanPlayer* p) {
-    if (!p->isDropRequest) return;
-    if (Game_GetGameMode() != GAME_GAMEMODE_MULTIPLAYER && p->ptDropWeaponItem) {
+    const int isMultiplayer = Game_GetGameMode() == GAME_GAMEMODE_MULTIPLAYER;
+    if (p->isDropRequest) {
         WeaponType* ptType = p->ptDropWeaponItem;
-        if (HumanPlayer_DropWeapon(p, ptType, 1)) Weapon_Remove(ptType->tId.zId, Handler(p), 1);
+        if (isMultiplayer && ptType) {
+            PickupRequest_SendDrop(ptType->tId.nIndex);
+        } else if (ptType) {
+            if (HumanPlayer_DropWeapon(p, ptType, 1)) Weapon_Remove(ptType->tId.zId, Handler(p), 1);
+        }
         p->ptDropWeaponItem = nullptr;
+        p->isDropRequest = 0;
     }
-    p->isDropRequest = 0;
+    if (isMultiplayer) PickupRequest_ServeWaiting(p);
 }
 
 static void UpdateChangeWeapon(StateMachine*, QTask* ptOwner) {
