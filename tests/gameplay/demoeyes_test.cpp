@@ -73,7 +73,8 @@ TEST_F(DemoEyes, TheOpeningFlightEndsInThePlayersFirstPersonView) {
     QTask_TriggerOptionalQTaskEvent(ptGuard, QTASK_EVENT_GETCAMERATARGET, &tGuard);
     const double vX = ptFly->tPosition.vX - tGuard.tPosition.vX, vY = ptFly->tPosition.vY - tGuard.tPosition.vY,
                  vZ = ptFly->tPosition.vZ - tGuard.tPosition.vZ;
-    EXPECT_NEAR(std::sqrt(vX * vX + vY * vY + vZ * vZ), std::sqrt(45.0) * 4096.0, 8.0);
+    // 6 m behind and 3 m above him, as far as he walked since the camera's step (a tick: 0.05 m).
+    EXPECT_NEAR(std::sqrt(vX * vX + vY * vY + vZ * vZ), std::sqrt(45.0) * 4096.0, 400.0);
     EXPECT_NEAR(vZ, 3.0 * 4096.0, 8.0);
     EXPECT_EQ(ptChoice->vScore, HUMANCAMERA_PRIORITY);
     RunTicks(ptFlow, 300);

@@ -15,18 +15,7 @@
 
 namespace {
 
-// The effect is registered with the game's screens (after the prefix the fixture starts).
-class BackgroundFXTest : public MenusTest {
-protected:
-    void SetUp() override {
-        MenusTest::SetUp();
-        BackgroundFX_RegisterTaskType();
-    }
-    void TearDown() override {
-        BackgroundFX_UnregisterTaskType();  // each test deletes its effects itself
-        MenusTest::TearDown();
-    }
-};
+class BackgroundFXTest : public MenusTest {};
 
 TEST_F(BackgroundFXTest, AtTimeZeroTheLayersAreUnturnedAtTheirScales) {
     const float avScale[3] = {1.5f, 1.3f, 2.0f};
