@@ -43,7 +43,7 @@ void PushButton_RegisterTaskType(void) {
         {MenuItem_GetHitboxEvent(), PushButton_HitboxHandler},
     };
     const TaskTypeDesc tDesc = {"PushButton", (int32)sizeof(PushButton), MenuItem_GetTaskType(), TASKTYPEDESC_NONE,
-                                TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL};
+                                TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_INHERITED};  // before the task files' events
     pushbutton.eType = TaskTypeDesc_Register(&tDesc);
     // The draw pass's event exists once the screen manager is registered.
     if (QTask_IsQTaskEventDefined(Screen_GetDrawEvent()))

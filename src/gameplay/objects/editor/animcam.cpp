@@ -528,8 +528,9 @@ void FreeCamera_RegisterTaskType(void) {
         {QTASK_EVENT_RUN, FreeCamera_RunHandler},
         {QTASK_EVENT_DELETE, AnimCam_NothingNoContext},
     };
+    // Registered with the system types, before the task files make their events: no save answer.
     const TaskTypeDesc tDesc = {"FreeCamera", (int32)sizeof(FreeCamera), QTask_GetBaseType(), TASKTYPEDESC_NONE,
-                                TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL};
+                                TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_INHERITED};
     animcam.eFreeType = TaskTypeDesc_Register(&tDesc);
 }
 
