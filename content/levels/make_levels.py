@@ -23,6 +23,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = os.path.join(HERE, "..", "tools")
 sys.path.insert(0, TOOLS)
+import animgen  # noqa: E402
 import graphgen  # noqa: E402
 import modelgen  # noqa: E402
 import soundgen  # noqa: E402
@@ -484,6 +485,7 @@ def demo_objects():
     lines += soldier_objects()
     lines += pickup_objects()
     lines += alarm_objects()
+    lines += camera_objects()
     lines += [
         "// The level flow: the level's clock from noon, and the listener, which follows the camera the",
         "// level is seen through. The demo is not won; it is lost once the alarm has been on for 60 s.",
@@ -492,6 +494,46 @@ def demo_objects():
         "Game_EnableMusic();",
     ]
     return "\n".join(lines) + "\n"
+
+
+# ---- the animated camera and the smoothed lamp light (level ids 280-289) -------------------------
+# The fly-by after the title shot: an animated camera played by an animation task from a channel
+# program. It rides behind and above the first guard on his patrol (Relative), then looks at the
+# house from a point that drifts along the path (Aim). It offers its view at the lowest priority,
+# so the player's own camera is seen over it; the title shot stays the cut scene's. The lamps'
+# light level is a smoothed value that follows its ideal slowly; what stops it (the generator) is
+# not wired in yet, so its ideal stays 1.
+CAMERA_IDS = {"camera": 280, "animation": 281, "lamplight": 282}
+
+
+def camera_objects():
+    guard, house = SOLDIERS[0][0], 20
+    follow = {0: 3, 1: 0, 2: -1, 3: 0.0, 4: -6.0 * METRE, 5: 3.0 * METRE, 6: 0.0, 7: 0.0, 8: 0.0,
+              18: 0, 19: 0, 20: 0, 21: 1}
+    look = {0: 2, 1: -1, 2: 1, 3: (HOUSE[0] + 30.0) * METRE, 4: (HOUSE[1] - 30.0) * METRE, 5: 8.0 * METRE,
+            6: -0.02 * METRE, 7: 0.0, 8: 0.0}
+    program = animgen.channel_program([(10 * 30, follow), (10 * 30, look)], 22)
+    opening = sum(seconds for _, _, _, seconds in CAMERA_KEYS)
+    return [
+        'Task_DeclareParameters("AnimCam", %s);' % ", ".join('"TargetID %d", "Int32"' % n for n in range(10)),
+        'Task_DeclareParameters("AnimTask", "Position", "ObjectPos", "Orientation", "Real32x9", "TargetID", "Int32", '
+        '"Run", "VarString", "Initial run", "bool8", "Copy current target position", "PushButton", '
+        '"Copy current target orientation", "PushButton", "AnimData", "AnimData");',
+        'Task_DeclareParameters("SmoothQTask", "Position", "ObjectPos", "Orientation", "Real32x9", "Value", '
+        '"VarString", "Initial ideal value", "Real64", "Initial real value", "Real64", "Increment value", "Real64", '
+        '"Decrement value", "Real64", "Minimum final value", "Real64", "Maximum final value", "Real64", '
+        '"Step value", "Real64");',
+        "// The fly-by camera (TargetID 0 the first guard, 1 the house) and its animation, which starts",
+        "// when the title shot is over.",
+        'Task_New(%d, "AnimCam", "flycam", %d, %d, -1, -1, -1, -1, -1, -1, -1, -1);' % (
+            CAMERA_IDS["camera"], guard, house),
+        'Task_New(%d, "AnimTask", "flyby_anim", %s, %s, %d, "LevelTimer_%d.nTick >= %d", 0, 0, 0, %s);' % (
+            CAMERA_IDS["animation"], floats(0, 0, 0), UNTURNED,
+            CAMERA_IDS["camera"], BELL_IDS["timer"], opening * 30, program),
+        "// The lamps' light: from 1 toward its ideal by a thirtieth a second.",
+        'Task_New(%d, "SmoothQTask", "lamplight", %s, %s, "", 1.0, 1.0, 0.0011, 0.0011, 0.0, 1.0, 0.0);' % (
+            CAMERA_IDS["lamplight"], floats(0, 0, 0), UNTURNED),
+    ]
 
 
 # ---- alarms and cameras (level ids 210-229) -----------------------------------------------------

@@ -214,5 +214,32 @@ def main(argv):
     return 0
 
 
+# ---- channel programs -----------------------------------------------------------------------------
+# The program of an animation task (its "AnimData": a count, then channel/value pairs). Channels
+# 0 to 31 belong to the target, 32 is the wait. A task delivers every channel on every step and the
+# first step (tick 0) resets its target, so the program waits one tick first; each key then sets
+# its channels for one step and puts them back to KEEP (-999: the target leaves the field as it is)
+# for the rest of its time, so that a per-tick change the target accumulates is not set back.
+CHANNEL_WAIT = 32
+CHANNEL_KEEP = -999.0
+
+
+def channel_program(keys, channels):
+    """keys: (ticks, {channel: value}) in order; channels: how many target channels there are.
+    Returns the AnimData parameter text."""
+    entries = [(CHANNEL_WAIT, 1)]
+    for ticks, values in keys:
+        if ticks < 1:
+            raise ValueError("a key lasts at least one tick")
+        for channel in range(channels):
+            entries.append((channel, values.get(channel, CHANNEL_KEEP)))
+        entries.append((CHANNEL_WAIT, 1))
+        for channel in sorted(values):
+            entries.append((channel, CHANNEL_KEEP))
+        if ticks > 1:
+            entries.append((CHANNEL_WAIT, ticks - 1))
+    return ", ".join([str(len(entries))] + ["%d, %s" % (c, number(v)) for c, v in entries])
+
+
 if __name__ == "__main__":
     sys.exit(main(sys.argv))

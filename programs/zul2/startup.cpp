@@ -124,6 +124,12 @@
 #include "gameplay/weapons/fire/sniperoverlay.h"
 #include "gameplay/weapons/fire/zoom.h"
 #include "gameplay/objects/editor/bsptreeedit.h"
+#include "gameplay/objects/editor/animcam.h"
+#include "gameplay/objects/editor/breakpoint.h"
+#include "gameplay/objects/editor/cubemodifier.h"
+#include "gameplay/objects/editor/editormagicobj.h"
+#include "gameplay/objects/editor/gfxcapsviewer.h"
+#include "gameplay/objects/editor/origo.h"
 #include "gameplay/objects/interact/cabinet.h"
 #include "gameplay/objects/interact/generictba.h"
 #include "gameplay/objects/interact/placeexplosivetba.h"
@@ -145,6 +151,7 @@
 #include "gameplay/objects/level/levelscript.h"
 #include "gameplay/objects/level/leveltimer.h"
 #include "gameplay/objects/level/sequencecommand.h"
+#include "gameplay/objects/level/smoothqtask.h"
 #include "gameplay/objects/level/soundgenerator.h"
 #include "gameplay/objects/level/sublevel.h"
 #include "gameplay/objects/lifts/elevator.h"
@@ -191,6 +198,7 @@
 #include "gameplay/weapons/effects/glassshatter.h"
 #include "render/camerafilter.h"
 #include "render/d3d/d3dmodel.h"
+#include "menus/backgroundfx.h"
 #include "menus/computer/computer.h"
 #include "menus/computer/computermap.h"
 #include "menus/computer/computermenu.h"
@@ -258,6 +266,7 @@
 #include "menus/menutext.h"
 #include "menus/menuwindow.h"
 #include "menus/listbox.h"
+#include "menus/pushbutton.h"
 #include "menus/slidebar.h"
 #include "menus/slotselector.h"
 #include "menus/hud/actionmenu.h"
@@ -428,7 +437,7 @@ static const EngineHubRow startup_atSystemTaskTypes[] = {
     ENGINEHUB_ROW(SoundDefTriggerOnce_RegisterTaskType, SoundDefTriggerOnce_UnregisterTaskType),
     ENGINEHUB_ROW(Screen_RegisterTaskType, Screen_UnregisterTaskType),
     ENGINEHUB_ROW(ViewportQTask_RegisterTaskType, ViewportQTask_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("FreeCamera_RegisterTaskType"),
+    ENGINEHUB_ROW(FreeCamera_RegisterTaskType, FreeCamera_UnregisterTaskType),
     ENGINEHUB_ROW(DebugFont_AddResource, DebugFont_RemoveResource),
     ENGINEHUB_ROW(FadeOut_RegisterTaskTypes, FadeOut_UnregisterTaskTypes),
     ENGINEHUB_ROW(ParticleSystemDynCubeObj_RegisterTaskType, ParticleSystemDynCubeObj_UnregisterTaskType),
@@ -452,7 +461,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(Sync_RegisterTaskType, Sync_Unregister),
     ENGINEHUB_ROW(MenuItem_RegisterTaskType, MenuItem_UnregisterTaskType),
     ENGINEHUB_ROW(MenuItemTask_RegisterTaskType, MenuItemTask_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("PushButton_RegisterTaskType"),
+    ENGINEHUB_ROW(PushButton_RegisterTaskType, PushButton_UnregisterTaskType),
     {"SimBoneDynCubeObj", EngineHub_NewSimBoneObjType, EngineHub_DeleteSimBoneObjType},
     ENGINEHUB_ROW(TaskParams_Init, TaskParams_Exit),
     ENGINEHUB_ROW(TaskFiles_Init, TaskFiles_Exit),
@@ -476,7 +485,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(EditorRigidObj_RegisterTaskType, EditorRigidObj_UnregisterTaskType),
     ENGINEHUB_ROW(DiscardTerrain_RegisterTaskType, DiscardTerrain_UnregisterTaskType),
     ENGINEHUB_ROW(DiscardTerrainArea_RegisterTaskType, DiscardTerrainArea_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("CubeModifier_RegisterTaskType"),
+    ENGINEHUB_ROW(CubeModifier_RegisterTaskType, CubeModifier_UnregisterTaskType),
     ENGINEHUB_ROW(AnimTask_RegisterTaskType, AnimTask_UnregisterTaskType),
     ENGINEHUB_ROW(BspTreeEdit_RegisterTaskType, BspTreeEdit_UnregisterTaskType),
     ENGINEHUB_ROW(TagItem_RegisterTaskTypes, TagItem_UnregisterTaskTypes),
@@ -496,7 +505,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(AnimRigidDynCubeObj_RegisterTaskType, AnimRigidDynCubeObj_UnregisterTaskType),
     ENGINEHUB_ROW(Graph_RegisterTaskType, Graph_UnregisterTaskType),
     ENGINEHUB_ROW(GraphNode_RegisterTaskType, GraphNode_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("AnimCam_RegisterTaskType"),
+    ENGINEHUB_ROW(AnimCam_RegisterTaskType, AnimCam_UnregisterTaskType),
     ENGINEHUB_ROW(AreaActivate_RegisterTaskType, AreaActivate_UnregisterTaskType),
     ENGINEHUB_ROW(Vehicle_RegisterTaskType, Vehicle_UnregisterTaskType),
     ENGINEHUB_ROW(GlobalLight_RegisterTaskType, GlobalLight_UnregisterTaskType),
@@ -504,10 +513,10 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(LightmapInfo_RegisterTaskType, LightmapInfo_UnregisterTaskType),
     ENGINEHUB_ROW(Lensflare_RegisterTaskTypes, Lensflare_UnregisterTaskTypes),
     ENGINEHUB_ROW(Container_RegisterTaskType, Container_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Origo_RegisterTaskType"),
+    ENGINEHUB_ROW(Origo_RegisterTaskType, Origo_UnregisterTaskType),
     ENGINEHUB_ROW(NoiseQTask_RegisterTaskType, NoiseQTask_UnregisterTaskType),
     ENGINEHUB_ROW(MoveRigidObj_RegisterTaskType, MoveRigidObj_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("SmoothQTask_RegisterTaskType"),
+    ENGINEHUB_ROW(SmoothQTask_RegisterTaskType, SmoothQTask_UnregisterTaskType),
     ENGINEHUB_ROW(MipMapControl_RegisterTaskType, MipMapControl_UnregisterTaskType),
     ENGINEHUB_ROW(ScreenGrab_RegisterTaskType, ScreenGrab_UnregisterTaskType),
     ENGINEHUB_ROW(FlatSky_RegisterTaskType, FlatSky_UnregisterTaskType),
@@ -524,7 +533,7 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(SoundManager_RegisterTaskType, SoundManager_UnregisterTaskType),
     ENGINEHUB_ROW(EditCamera_RegisterTaskType, EditCamera_UnregisterTaskType),
     ENGINEHUB_ROW(LevelTimer_RegisterTaskType, LevelTimer_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("EditorMagicObj_RegisterTaskType"),
+    ENGINEHUB_ROW(EditorMagicObj_RegisterTaskType, EditorMagicObj_UnregisterTaskType),
     ENGINEHUB_ROW(AnimSound_RegisterTaskType, AnimSound_UnregisterTaskType),
     ENGINEHUB_ROW(TerrainLightMap_RegisterTaskType, TerrainLightMap_UnregisterTaskType),
     ENGINEHUB_ROW(Simpoint_RegisterTaskTypes, Simpoint_UnregisterTaskTypes),
@@ -533,11 +542,11 @@ static const EngineHubRow startup_atAllTaskTypes[] = {
     ENGINEHUB_ROW(TiledTerrain_ProvideSlots, TiledTerrain_WithdrawSlots),
     ENGINEHUB_ROW(HeightMap_RegisterTaskType, HeightMap_UnregisterTaskType),
     ENGINEHUB_ROW(LevelInfo_RegisterTaskType, LevelInfo_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("GFXCapsViewer_RegisterTaskType"),
+    ENGINEHUB_ROW(GFXCapsViewer_RegisterTaskType, GFXCapsViewer_UnregisterTaskType),
     ENGINEHUB_ROW(OLELoader_RegisterTaskType, OLELoader_UnregisterTaskType),
     ENGINEHUB_ROW(DebugConsoleTask_Init, DebugConsoleTask_Exit),
     ENGINEHUB_ROW(DebugConsoleWindow_RegisterTaskType, DebugConsoleWindow_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("BreakPoint_RegisterTaskType"),
+    ENGINEHUB_ROW(BreakPoint_RegisterTaskType, BreakPoint_UnregisterTaskType),
     ENGINEHUB_ROW(RotateAttachment_RegisterTaskType, RotateAttachment_UnregisterTaskType),
     ENGINEHUB_ROW(ScriptDebug_RegisterCommands, ScriptDebug_UnregisterCommands),
     ENGINEHUB_ROW(TelnetDaemon_RegisterTaskType, TelnetDaemon_UnregisterTaskType),
@@ -787,7 +796,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(TextBox_RegisterTaskType, TextBox_UnregisterTaskType),
     ENGINEHUB_ROW(TypeWriterBox_RegisterTaskType, TypeWriterBox_UnregisterTaskType),
     ENGINEHUB_ROW(DialogWindow_RegisterTaskType, DialogWindow_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("BackgroundFX_RegisterTaskType"),
+    ENGINEHUB_ROW(BackgroundFX_RegisterTaskType, BackgroundFX_UnregisterTaskType),
     ENGINEHUB_ROW(MenuLoader_RegisterTaskType, MenuLoader_UnregisterTaskType),
     ENGINEHUB_ROW(ColumnView_RegisterTaskType, ColumnView_UnregisterTaskType),
     ENGINEHUB_ROW(ColumnViewColumn_RegisterTaskType, ColumnViewColumn_UnregisterTaskType),

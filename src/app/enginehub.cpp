@@ -126,7 +126,7 @@ static struct {
     int32 eUpdateAttachment;
     int32 eDrawEnvmap;
     int32 eEnumerateEnvmap;
-    uint16 eCamTask;
+    uint16 eCamTask = QTASK_TYPE_UNDEFINED;
     uint16 eSimBone = QTASK_TYPE_UNDEFINED;
 } enginehub;
 
@@ -169,11 +169,15 @@ void EngineHub_NewGetInputEvent(void) {
 }
 void EngineHub_DeleteGetInputEvent(void) { QTask_DeleteEvent(enginehub.eGetInput); }
 
-// "CamTask" carries a camera record of its own; until the camera code exists it is a bare task.
+// "CamTask" is the base of the camera tasks: its record holds the camera choice they offer to.
+uint16 EngineHub_GetCamTaskType(void) { return enginehub.eCamTask; }
 void EngineHub_NewCamTaskType(void) {
-    enginehub.eCamTask = QTaskType_New("CamTask", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    enginehub.eCamTask = QTaskType_New("CamTask", (int32)sizeof(CamTask), QTask_GetBaseType(), 0, 0);
 }
-void EngineHub_DeleteCamTaskType(void) { QTaskType_Delete(enginehub.eCamTask); }
+void EngineHub_DeleteCamTaskType(void) {
+    QTaskType_Delete(enginehub.eCamTask);
+    enginehub.eCamTask = QTASK_TYPE_UNDEFINED;
+}
 
 // "SimBoneDynCubeObj" is a bone model object as the scene subsystem registers it (found by name:
 // the world lies above this folder); no simulation of its own reads or writes further fields yet.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/qtypes.h"
+#include "task/qtask.h"
 
 typedef void (*EngineHubFunction)(void);
 
@@ -92,6 +93,13 @@ void EngineHub_NewStateEvents(void);  // "Deactivate", "Activate", "GetState"
 void EngineHub_DeleteStateEvents(void);
 void EngineHub_NewCamTaskType(void);  // "CamTask"
 void EngineHub_DeleteCamTaskType(void);
+// The base record of camera tasks: the camera choice the camera offers itself to (null: none given).
+struct CameraChoice;
+struct CamTask {
+    QTask tQTask;
+    CameraChoice* ptCamera;
+};
+uint16 EngineHub_GetCamTaskType(void);  // QTASK_TYPE_UNDEFINED before the row
 void EngineHub_NewGetInputEvent(void);  // "GetInput"
 void EngineHub_DeleteGetInputEvent(void);
 void EngineHub_NewSimBoneObjType(void);  // "SimBoneDynCubeObj", a bone model object

@@ -7,6 +7,7 @@
 #include "app/appslots.h"
 #include "app/flow.h"
 #include "game/gameslots.h"
+#include "menus/backgroundfx.h"
 #include "menus/columnview.h"
 #include "menus/controlsmenu.h"
 #include "menus/cursor.h"
@@ -38,6 +39,7 @@ void Menus_RegisterTaskTypes(void) {
     MenuScreen_RegisterTaskType();
     MenuFrame_RegisterTaskType();
     DialogWindow_RegisterTaskType();
+    BackgroundFX_RegisterTaskType();
     MenuButton_RegisterTaskType();
     MenuText_RegisterTaskTypes();
     InputBox_RegisterTaskType();
@@ -62,6 +64,7 @@ void Menus_RegisterTaskTypes(void) {
 }
 
 void Menus_UnregisterTaskTypes(void) {
+    BackgroundFX_UnregisterTaskType();
     IntroScreen_UnregisterTaskType();
     HintsScreen_UnregisterTaskType();
     MenuLoader_UnregisterTaskType();

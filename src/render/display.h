@@ -88,6 +88,9 @@ uint32 Display_GetFrameCount(void);
 int32 Display_GetClipWindowMethod(void);
 int32 Display_GetBlitMethod(void);
 int32 Display_GetSnapshotMethod(void);
+// "GetGFXCaps" takes a text buffer of DISPLAY_GFXCAPS_SIZE characters and fills it with the
+// graphics capabilities of the open display (a line per value, zero-terminated).
+#define DISPLAY_GFXCAPS_SIZE 1024
 int32 Display_GetGFXCapsMethod(void);
 int32 Display_GetOpenMethod(void);
 int32 Display_GetCloseMethod(void);

@@ -5,7 +5,10 @@
 // as the frames do.
 #include "gameplay/demoflow_fixture.h"
 
+#include <cmath>
+
 #include "game/cutscene.h"
+#include "gameplay/objects/editor/animcam.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/view/humancamera.h"
@@ -56,6 +59,27 @@ TEST_F(DemoEyes, TheOpeningFlightEndsInThePlayersFirstPersonView) {
     EXPECT_NEAR(ptChoice->tPosition.vZ, ptEye->vZ, 1.0);
     EXPECT_GT(ptEye->vZ - ptHuman->tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tPosition.vZ, HUMANVIEW_EYE_STAND * 0.8);
     EXPECT_TRUE(HumanView_IsModelShown(ptView)) << "no first-person model";
+
+    // After the title shot the fly-by's animated camera rides behind the first guard and then looks
+    // at the house; it offers its view to the game's camera below the player's.
+    const AnimCam* ptFly = reinterpret_cast<AnimCam*>(LevelQTaskID_GetTask(280));
+    ASSERT_NE(ptFly, nullptr);
+    RunTicks(ptFlow, 30);
+    EXPECT_STREQ(ptFly->zModeName, "Relative");
+    EXPECT_EQ(ptFly->tState.nObjectA, 0);
+    QTask* ptGuard = LevelQTaskID_GetTask(150);
+    ASSERT_NE(ptGuard, nullptr);
+    CameraTargetRecord tGuard{};
+    QTask_TriggerOptionalQTaskEvent(ptGuard, QTASK_EVENT_GETCAMERATARGET, &tGuard);
+    const double vX = ptFly->tPosition.vX - tGuard.tPosition.vX, vY = ptFly->tPosition.vY - tGuard.tPosition.vY,
+                 vZ = ptFly->tPosition.vZ - tGuard.tPosition.vZ;
+    // 6 m behind and 3 m above him, as far as he walked since the camera's step (a tick: 0.05 m).
+    EXPECT_NEAR(std::sqrt(vX * vX + vY * vY + vZ * vZ), std::sqrt(45.0) * 4096.0, 400.0);
+    EXPECT_NEAR(vZ, 3.0 * 4096.0, 8.0);
+    EXPECT_EQ(ptChoice->vScore, HUMANCAMERA_PRIORITY);
+    RunTicks(ptFlow, 300);
+    EXPECT_STREQ(ptFly->zModeName, "Aim");
+    EXPECT_EQ(ptFly->tState.nObjectB, 1);
 }
 
 }  // namespace

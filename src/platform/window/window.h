@@ -112,6 +112,8 @@ struct MSG {
 #define MB_OK 0x0u
 #define MB_ICONERROR 0x10u
 #define IDOK 1
+#define MB_OKCANCEL 0x1u
+#define IDCANCEL 2
 
 // Chooses the headless backend for every window created afterwards (a dedicated server draws
 // nothing and needs no display). Without it, a window falls back to headless only when asked.

@@ -125,6 +125,29 @@ static int32 Direct3D_DoNothing(void* pxArgument) {
     return 0;
 }
 
+// "GetGFXCaps": the adapter, the back buffer and the device's limits as text lines; before the
+// device is open only the first line.
+static int32 Direct3D_GetGFXCaps(void* pxArgument) {
+    char* zText = static_cast<char*>(pxArgument);
+    if (!zText) return 0;
+    if (!d3d.ptDevice) {
+        snprintf(zText, DISPLAY_GFXCAPS_SIZE, "No display open\n");
+        return 0;
+    }
+    const D3DCAPS8& c = d3d.tCaps;
+    snprintf(zText, DISPLAY_GFXCAPS_SIZE,
+             "Adapter: %.200s\nDriver: %.200s\nBack buffer: %ux%u\nMax texture: %lux%lu\n"
+             "Texture stages: %lu\nSimultaneous textures: %lu\nActive lights: %lu\nVertex shaders: %lu.%lu\n"
+             "Pixel shaders: %lu.%lu\n",
+             d3d.tIdentifier.Description, d3d.tIdentifier.Driver, d3d.tParams.BackBufferWidth,
+             d3d.tParams.BackBufferHeight, (unsigned long)c.MaxTextureWidth, (unsigned long)c.MaxTextureHeight,
+             (unsigned long)c.MaxTextureBlendStages, (unsigned long)c.MaxSimultaneousTextures,
+             (unsigned long)c.MaxActiveLights, (unsigned long)((c.VertexShaderVersion >> 8) & 0xFF),
+             (unsigned long)(c.VertexShaderVersion & 0xFF), (unsigned long)((c.PixelShaderVersion >> 8) & 0xFF),
+             (unsigned long)(c.PixelShaderVersion & 0xFF));
+    return 1;
+}
+
 void Direct3D_InstallRenderMode(void) {
     d3d.nMode = RenderMode_Create("Direct3D");
     RenderMode_SetMethod(d3d.nMode, Display_GetOpenMethod(), Direct3D_DisplayOpen);
@@ -132,7 +155,7 @@ void Direct3D_InstallRenderMode(void) {
     RenderMode_SetMethod(d3d.nMode, Display_GetSetModeMethod(), Direct3D_DisplaySetMode);
     RenderMode_SetMethod(d3d.nMode, Display_GetUnsetModeMethod(), Direct3D_DisplayUnsetMode);
     RenderMode_SetMethod(d3d.nMode, Display_GetVSyncMethod(), Direct3D_DoNothing);
-    RenderMode_SetMethod(d3d.nMode, Display_GetGFXCapsMethod(), Direct3D_DoNothing);
+    RenderMode_SetMethod(d3d.nMode, Display_GetGFXCapsMethod(), Direct3D_GetGFXCaps);
     RenderMode_SetMethod(d3d.nMode, Display_GetSwapBuffersMethod(), Direct3D_DisplaySwapBuffers);
     RenderMode_SetMethod(d3d.nMode, Display_GetClearMethod(), Direct3D_DisplayClear);
     RenderMode_SetMethod(d3d.nMode, Display_GetEnumMethod(), Direct3D_EnumModes);
