@@ -14,7 +14,8 @@ each foot lands), and the short poses of POSES: tense, kneel, lieflat, crawl, fi
 weaponraise and the deaths, with the stances, fire, reload and raise of the rifle and the pistol
 (the weapon kind's suffix, "fire_rifle", "reload_pistol") that the weapon animation tables find,
 and the soldiers' own moves of SOLDIER_POSES (stance changes, rolls, throws, the tense walks and
-kneeling and lying fire and reload of both kinds, the hit reactions, the deaths, the silent kill).
+kneeling and lying fire and reload of both kinds, the hit reactions, the deaths, the silent kill)
+and the guards' idle fidgets (cleaning and inspecting the weapon, stretching the neck).
 
     humans.py ZARVEL FOLDER NAME [WORK]
 
@@ -467,6 +468,15 @@ POSES.update({
     "tba_silent_kill_holst": (46, False, {"upper right arm": ("1,0,0", {0: 0, 15: 100, 25: 60, 45: 0}),
                                           "upper left arm": ("1,0,0", {0: 0, 10: 90, 35: 90, 45: 0})}, None),
     "tba_silent_kill_guard": (46, False) + _fall("1,0,0", 95, 46, -0.8),
+})
+
+# The guards' idle fidgets, which the idle action plays on the upper body now and then: cleaning
+# and inspecting the weapon, stretching the neck.
+POSES.update({
+    "stand_clean_weapon": (61, False, {"lower left arm": ("1,0,0", {0: 10, 20: 60, 40: 60, 60: 10})}, None),
+    "stand_inspect_weapon": (61, False, {"upper right arm": ("1,0,0", {0: 30, 20: 60, 40: 60, 60: 30}),
+                                         "head": ("1,0,0", {0: 0, 20: 20, 40: 20, 60: 0})}, None),
+    "stand_streatch_neck": (46, False, {"head": ("0,1,0", {0: 0, 15: 25, 30: -25, 45: 0})}, None),
 })
 
 # The player's standing states: "tense_lowerbody", the legs under the hands' upper body while the

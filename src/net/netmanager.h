@@ -138,6 +138,10 @@ void NetManager_SetLocalMode(int32 eMode);
 int32 NetManager_GetLocalMode(void);
 void NetManager_SetLoading(int isLoading);  // the map control's loading flag
 int NetManager_IsLoading(void);
+// The game's hold-fire flag: while it is set on the side that holds the guns' fire (network mode
+// 1), the AI gun positions do not fire. Clear until set; the end of a session clears it.
+void NetManager_SetHoldFire(int isHoldFire);
+int NetManager_IsHoldFire(void);
 void NetManager_TouchSender(int32 nId);
 void NetManager_TouchAllClients(void);
 int64 NetManager_GetLastHeard(int32 nId);

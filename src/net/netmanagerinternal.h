@@ -38,6 +38,7 @@ struct NetManagerState {
     int64 nGameStart;
     int isLeaveRequested;
     int isLoading;
+    int isHoldFire;  // AI guns hold their fire
     int64 nLastReceived;
     int64 nLastPeriodic, nLastPass, n10s, n25s, n30s, nLastLostCheck, nLastPing;
     int32 nWarnings;

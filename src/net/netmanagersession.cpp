@@ -255,6 +255,8 @@ void NetManager_FormatServerAddress(char* zOut, int32 nSize) {
 int32 NetManager_GetNetworkMode(void) { return Game_GetGameMode() == GAME_GAMEMODE_MULTIPLAYER ? 1 : 0; }
 void NetManager_SetLoading(int isLoading) { NetManager_tState.isLoading = isLoading; }
 int NetManager_IsLoading(void) { return NetManager_tState.isLoading; }
+void NetManager_SetHoldFire(int isHoldFire) { NetManager_tState.isHoldFire = isHoldFire ? 1 : 0; }
+int NetManager_IsHoldFire(void) { return NetManager_tState.isHoldFire; }
 void NetManager_RequestLeave(void) { NetManager_tState.isLeaveRequested = 1; }
 int NetManager_IsGameStarted(void) { return NetManager_tState.isGameStarted; }
 int64 NetManager_GetGameStartTime(void) { return NetManager_tState.nGameStart; }
@@ -556,6 +558,7 @@ void NetManager_ResetSession(void) {
     NetManager_tState.zOwnRemoved[0] = 0;
     NetManager_tState.tPairSequences.clear();
     NetManager_tState.isLoading = 0;
+    NetManager_tState.isHoldFire = 0;
     NetManager_ClearBuffer();
     NetManager_ResetCounters(NetManager_GetCounters(0));
     NetManager_ResetCounters(NetManager_GetCounters(1));

@@ -10,6 +10,7 @@
 #include "app/appslots.h"
 #include "base/appcontext.h"
 #include "game/gameslots.h"
+#include "gameplay/ai/guns/aigunnet.h"
 #include "gameplay/weapons/handler/weaponnet.h"
 #include "gameplay/weapons/projectiles/grenade.h"
 #include "menus/menus.h"
@@ -194,6 +195,12 @@ static const GrenadeNetSlots netservices_tGrenadeSlots = [] {
     return t;
 }();
 
+static const AIGunNetSlots netservices_tAIGunSlots = [] {
+    AIGunNetSlots t{};
+    t.pfIsHoldFire = [] { return NetManager_GetNetworkMode() == 1 && NetManager_IsHoldFire() ? 1 : 0; };
+    return t;
+}();
+
 void NetServices_ProvideSlots(void) {
     App_InstallSlots(&netservices_tAppSlots);
     Game_InstallSlots(&netservices_tGameSlots);
@@ -202,9 +209,11 @@ void NetServices_ProvideSlots(void) {
     NetFlow_InstallSlots(&netservices_tNetFlowSlots);
     WeaponNet_InstallSlots(&netservices_tWeaponSlots);
     GrenadeNet_InstallSlots(&netservices_tGrenadeSlots);
+    AIGunNet_InstallSlots(&netservices_tAIGunSlots);
 }
 
 void NetServices_WithdrawSlots(void) {
+    AIGunNet_RemoveSlots(&netservices_tAIGunSlots);
     GrenadeNet_RemoveSlots(&netservices_tGrenadeSlots);
     WeaponNet_RemoveSlots(&netservices_tWeaponSlots);
     NetFlow_RemoveSlots(&netservices_tNetFlowSlots);

@@ -11,6 +11,7 @@
 #include "gameplay/ai/actions/aicombat.h"
 #include "gameplay/ai/actions/aimove.h"
 #include "gameplay/ai/actions/aimoveactions.h"
+#include "gameplay/ai/actions/aimovequeries.h"
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/graph/graph.h"
 #include "gameplay/ai/graph/graphtask.h"
@@ -182,6 +183,21 @@ TEST_F(AICombatTest, TheFiringStepPullsTheTriggerOnlyWhenDirectedAlignedAndOutOf
     // Nor with an enemy known but out of sight.
     tTargets.Enemy(ptAI, {0.0, 15.0 * kMetre, 0.0}, false);
     EXPECT_TRUE(HumanAI_FiringStep(ptAI, &tAction));
+    // Nor with one in sight whose entry the brain has flagged to be ignored: the actions take it
+    // for no target, though perception still has it; cleared, it is fired at again.
+    tTargets.Clear(ptAI);
+    Human* h = tTargets.Enemy(ptAI, {0.0, 15.0 * kMetre, 0.0});
+    QTask* t = reinterpret_cast<QTask*>(h);
+    AIDetectionEntry* e = HumanAI_GetDetectionEntry(ptAI, t);
+    ASSERT_NE(e, nullptr);
+    e->isIgnore = 1;
+    EXPECT_EQ(HumanAI_GetTarget(ptAI, 1), t);
+    EXPECT_EQ(HumanAI_GetActionTarget(ptAI), nullptr);
+    EXPECT_FALSE(HumanAI_HasVisibleTarget(ptAI));
+    EXPECT_TRUE(HumanAI_FiringStep(ptAI, &tAction));
+    e->isIgnore = 0;
+    EXPECT_EQ(HumanAI_GetActionTarget(ptAI), t);
+    EXPECT_FALSE(HumanAI_FiringStep(ptAI, &tAction));
 }
 
 TEST_F(AICombatTest, TheBurstAccuracyIsTheSettingsCurveAtTheDistanceImprovedByTrackingUpToTwice) {

@@ -1,12 +1,14 @@
 // A guard's route through a doorway: the door on the way is found at its waypoint, opened, waited
 // for with the guard turned to the far side, and passed once open; a door that starts closing
 // while he waits is opened again; a door held shut by someone makes him forget a target he only
-// heard of.
+// heard of, unless that someone is the player close by.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
+#include "base/qreference.h"
+#include "game/game.h"
 #include "gameplay/ai/actions/aimove.h"
 #include "gameplay/ai/brain/humanai.h"
 #include "gameplay/ai/graph/graphtask.h"
@@ -73,6 +75,17 @@ protected:
         DoorsTest::TearDown();
     }
     FakeSoldier* Body() { return reinterpret_cast<FakeSoldier*>(QTask_GetParent(&ptAI->tQTask)); }
+    // An enemy far off (under ptParent) whom the guard knows of: only heard of (reported) or seen.
+    AIDetectionEntry* Known(QTask* ptParent, bool isReported) {
+        Human* h = reinterpret_cast<Human*>(QTask_New(ptParent, Human_GetTaskType(), nullptr, __FILE__, __LINE__));
+        *Human_GetPosition(h) = At(30, 20, 0);
+        h->isInWorld = 1;
+        h->eTeam = HUMAN_TEAM_GOOD;
+        HumanAI_ReportTarget(ptAI, reinterpret_cast<QTask*>(h), Human_GetPosition(h));
+        AIDetectionEntry* e = HumanAI_GetDetectionEntry(ptAI, reinterpret_cast<QTask*>(h));
+        if (e) e->isReported = isReported;
+        return e;
+    }
     // One tick: the level's objects, then the guard's walk by hand with its input handed to the body.
     int Walk() {
         Tick();
@@ -131,14 +144,7 @@ TEST_F(AIMoveDoorTest, ADoorHeldShutBySomeoneMakesHimForgetATargetHeOnlyHeardOf)
     for (const bool isReported : {true, false}) {
         SCOPED_TRACE(isReported);
         HumanAI_InitDetection(ptAI);
-        Human* h = reinterpret_cast<Human*>(QTask_New(ptTargets, Human_GetTaskType(), nullptr, __FILE__, __LINE__));
-        *Human_GetPosition(h) = At(30, 20, 0);
-        h->isInWorld = 1;
-        h->eTeam = HUMAN_TEAM_GOOD;
-        HumanAI_ReportTarget(ptAI, reinterpret_cast<QTask*>(h), Human_GetPosition(h));
-        AIDetectionEntry* e = HumanAI_GetDetectionEntry(ptAI, reinterpret_cast<QTask*>(h));
-        ASSERT_NE(e, nullptr);
-        e->isReported = isReported;
+        ASSERT_NE(Known(ptTargets, isReported), nullptr);
         int32 n = 0;
         while (Door_GetState(ptDoor) != DOOR_STATE_OPENING && n < 600) Walk(), n++;
         ASSERT_LT(n, 600);
@@ -164,6 +170,44 @@ TEST_F(AIMoveDoorTest, ADoorHeldShutBySomeoneMakesHimForgetATargetHeOnlyHeardOf)
         for (n = 0; n < 300 && Door_GetState(ptDoor) != DOOR_STATE_CLOSED; n++) Tick();
     }
     HumanAI_ClearDetection(ptAI);
+    QTask_Delete(ptTargets);
+}
+
+// The player close by (within 3 m) when the door is held shut: he has given himself away, so the
+// guard keeps the target he only heard of; 5 m off, the guard forgets it as for anyone else.
+TEST_F(AIMoveDoorTest, ThePlayerCloseByAHeldDoorKeepsTheTargetHeardOf) {
+    if (IsSkipped()) return;
+    Game tGame{};
+    Game_ptGame = &tGame;
+    QTask* ptTargets = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+    Human* p = reinterpret_cast<Human*>(QTask_New(ptTargets, Human_GetTaskType(), nullptr, __FILE__, __LINE__));
+    p->isInWorld = 1;
+    p->eTeam = HUMAN_TEAM_GOOD;
+    tGame.aptPlayerRef[0] = QTaskRef_New(reinterpret_cast<QTask*>(p), __FILE__, __LINE__);
+    ASSERT_EQ(Game_GetPlayer(0), reinterpret_cast<QTask*>(p));
+    HumanAI_InitDetection(ptAI);
+    int32 n = 0;
+    while (Door_GetState(ptDoor) != DOOR_STATE_OPENING && n < 600) Walk(), n++;
+    ASSERT_LT(n, 600);
+    for (const double vMetres : {2.0, 5.0}) {
+        SCOPED_TRACE(vMetres);
+        AIDetectionEntry* e = Known(ptTargets, true);
+        ASSERT_NE(e, nullptr);
+        QTask* h = AIDetection_GetTarget(e);
+        *Human_GetPosition(p) = Body()->tPosition;
+        Human_GetPosition(p)->vY += vMetres * M_UNITS;
+        ptDoor->isStopOnCollision = 1;
+        ptDoor->nStopCounter = 100;
+        ASSERT_TRUE(Door_GetStateOf(ptDoor));
+        Walk();
+        EXPECT_EQ(HumanAI_GetDetectionEntry(ptAI, h) != nullptr, vMetres < 3.0);
+        EXPECT_NE(ptAI->ptHeldDoorRef, nullptr);  // he still waits at the door
+    }
+    ptDoor->isStopOnCollision = 0;
+    ptDoor->nStopCounter = 0;
+    HumanAI_ClearDetection(ptAI);
+    QReference_DeleteAndClear(&tGame.aptPlayerRef[0], &QTask_tQTaskRefMemPool);
+    Game_ptGame = nullptr;
     QTask_Delete(ptTargets);
 }
 

@@ -323,6 +323,34 @@ TEST_F(SquadTest, MoveSendsTheLeaderAndTheOthersFollowInFormation) {
     EXPECT_EQ(Order(AISquad_GetMember(s, 2)), AISQUADCMD_FORMATION);
 }
 
+// Leapfrog's regroup: every member covers while his flank counter is young; once it is past 150
+// ticks only the one lying down stays with the covering group and the others advance.
+TEST_F(SquadTest, LeapfrogKeepsAMemberLyingDownWithTheCoveringGroup) {
+    AISquad* s = SquadOf(3);
+    FakeSoldier* ptEnemy = FakeSoldierType::New(ptRoot);
+    ptEnemy->eTeam = HUMAN_TEAM_GOOD;
+    ptEnemy->tPosition = {0.0, 20.0 * kMetre, 0.0};
+    Tick();
+    AISquad_ReportTarget(s, &ptEnemy->tQTask, &ptEnemy->tPosition);
+    ASSERT_EQ(s->nTargets, 1);
+    HumanAI* ptProne = AISquad_GetMember(s, 1);
+    Body(ptProne)->ePose = HUMAN_POSE_PRONE;
+    AISquad_SwitchState(s, AISquadState_Leapfrog, -1);
+    Tick();
+    ASSERT_EQ(AISquad_GetCurrentState(s), AISquadState_Leapfrog);
+    EXPECT_EQ(s->atGroup[0].nMembers, 3) << "all cover at first";
+    EXPECT_EQ(s->atGroup[1].nMembers, 0);
+    for (int32 t = 0; t < 200; t++) {
+        AISquad_ReportTarget(s, &ptEnemy->tQTask, &ptEnemy->tPosition);
+        Tick();
+    }
+    ASSERT_EQ(AISquad_GetCurrentState(s), AISquadState_Leapfrog);
+    ASSERT_EQ(s->atGroup[0].nMembers, 1);
+    EXPECT_EQ(AISquad_MemberAt(s, 0, 0), ptProne);
+    EXPECT_EQ(s->atGroup[1].nMembers, 2);
+    for (int32 i = 0; i < s->atGroup[1].nMembers; i++) EXPECT_NE(AISquad_MemberAt(s, 1, i), ptProne);
+}
+
 TEST_F(SquadTest, FormationSlotsFollowTheirTables) {
     const struct {
         int32 nFormation, nSlot;

@@ -1,7 +1,7 @@
 // AI gun positions: the gun's wanted angles and its turn within speeds and limits, the fire
-// decision and the hold after a target goes, recorded through the gun's fire slot; the holder's
-// sight (on and team expressions, its eye at the gun) against real Humans; sight lines past the
-// gun and the holder; a carrier that gives no parameters.
+// decision (held while the session says so) and the hold after a target goes, recorded through
+// the gun's fire slot; the holder's sight (on and team expressions, its eye at the gun) against
+// real Humans; sight lines past the gun and the holder; a carrier that gives no parameters.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 
 #include "app/taskparams.h"
 #include "base/mem.h"
+#include "gameplay/ai/guns/aigunnet.h"
 #include "gameplay/ai/guns/aistationarygun.h"
 #include "gameplay/objects/alarm/computerobject.h"
 #include "gameplay/objects/traversal/sightfilter.h"
@@ -193,6 +194,22 @@ TEST_F(AIStationaryGunTest, ATargetFiveDegreesOffIsNotFiredAt) {
     Tick(3);
     EXPECT_EQ(FireRecord::Get().nFire, 0);
     EXPECT_EQ(FireRecord::Get().nReload, 3);
+}
+
+// While the session says the guns hold their fire, a gun on its target aims but does not fire.
+TEST_F(AIStationaryGunTest, AGunOnItsTargetHoldsFireWhileTheSessionSaysSo) {
+    static int isHold;
+    isHold = 1;
+    AIGunNetSlots tNet{};
+    tNet.pfIsHoldFire = [] { return isHold; };
+    AIGunNet_InstallSlots(&tNet);
+    HolderAiming(Target(0, 0, 0), 0.0, 0.0, 0, 0, 0);
+    Tick(5);
+    EXPECT_EQ(FireRecord::Get().nFire, 0);
+    isHold = 0;
+    Tick(2);
+    EXPECT_EQ(FireRecord::Get().nFire, 2);
+    AIGunNet_RemoveSlots(&tNet);
 }
 
 TEST_F(AIStationaryGunTest, ALostTargetHoldsTheAimNinetyTicksThenTheGunTurnsBackToRest) {

@@ -1,8 +1,9 @@
 // Human movement and collision on generated box geometry: turning, speed and asked translation
 // integrate into motion; a platform carries and turns the human on it; a prone turn into a wall is
-// refused; the ground pass snaps to a floor within the step height and sees a close roof; the
-// object pass slides along a wall, stops in a corner and lets a human through a corridor; humans
-// keep apart; a dead body falls and comes to rest.
+// refused; the ground pass snaps to a floor within the step height and sees a close roof, and a
+// brain-driven human stands on its brain's graph; the object pass slides along a wall, stops in a
+// corner and lets a human through a corridor; humans keep apart; a dead body falls and comes to
+// rest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,9 @@
 
 #include "game/gameservices.h"
 #include "game/options/config.h"
+#include "gameplay/ai/brain/humanai.h"
+#include "gameplay/ai/graph/graph.h"
+#include "gameplay/ai/graph/graphtask.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/humancollide.h"
 #include "gameplay/humans/humanmove.h"
@@ -385,6 +389,54 @@ TEST_F(HumanMoveTest, ALivingBrainDrivenHumanGetsNoRoofSignal) {
         Human_SetHumanAI(h, nullptr);
     }
     QTask_Delete(ptBrain);
+}
+
+// A living brain-driven human stands on its brain's graph, not on the world's floor: the height
+// and light along the way between its nodes (here from the previous node, which it is nearer to,
+// back to the current one), whatever the distance to the floor; dead, or with a brain without a
+// graph, it finds the floor.
+TEST_F(HumanMoveTest, ALivingBrainDrivenHumanStandsOnItsBrainsGraph) {
+    AIGraph_RegisterTaskType();
+    HumanAI_RegisterTaskType();
+    QTask* ptHolder = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+    Graph* g = reinterpret_cast<Graph*>(QTask_New(ptHolder, AIGraph_GetTaskType(), nullptr, __FILE__, __LINE__));
+    const Vector3d p0 = {0.0, 0.0, 1.0 * M}, p1 = {10.0 * M, 0.0, 2.0 * M};
+    Graph_AddNode(g, 0, &p0, 0.0f, 1.0f, nullptr, 0.2f, 1, "");
+    Graph_AddNode(g, 1, &p1, 0.0f, 1.0f, nullptr, 0.8f, 1, "");
+    Graph_AddLink(g, 0, 1, 0);
+    HumanAI* a = HumanAI_From(QTask_New(ptHolder, HumanAI_GetType(), nullptr, __FILE__, __LINE__));
+    ASSERT_NE(a, nullptr);
+    const struct {
+        bool isDead, hasGraph, isOnGraph;
+    } atCases[] = {{false, true, true}, {true, true, false}, {false, false, false}};
+    for (const auto& c : atCases) {
+        SCOPED_TRACE(testing::Message() << "dead " << c.isDead << " graph " << c.hasGraph);
+        ClearScene();
+        Floor();
+        a->ptGraph = c.hasGraph ? g : nullptr;
+        a->CurrentNode = 0;
+        a->nPreviousNode = 1;
+        Human* h = NewHuman(7, 0, 1.0);
+        Human_SetHumanAI(h, &a->tQTask);
+        h->isDead = c.isDead;
+        h->vGroundLight = 0.0f;
+        Tick(h);
+        if (c.isOnGraph) {
+            // 3 m from the previous node along the 10 m link: 2 m + 0.3 x (1 m - 2 m).
+            EXPECT_NEAR(Pos(h).vZ, 1.7 * M, 1e-3);
+            EXPECT_NEAR(h->vGroundLight, 0.62f, 1e-5);
+            EXPECT_EQ(Human_GetGroundTask(h), &g->tQTask);
+            EXPECT_TRUE(h->State.bStateSignal & HUMAN_SIGNAL_ON_GROUND);
+        } else {
+            EXPECT_NE(Human_GetGroundTask(h), &g->tQTask);
+            EXPECT_LE(Pos(h).vZ, 1.0 * M + 1e-3);  // a metre over the floor, or falling to it
+        }
+        Human_SetHumanAI(h, nullptr);
+    }
+    a->ptGraph = nullptr;
+    QTask_Delete(ptHolder);
+    HumanAI_UnregisterTaskType();
+    AIGraph_UnregisterTaskType();
 }
 
 // ---- walls ------------------------------------------------------------------------------------

@@ -12,8 +12,10 @@
 #include "base/file.h"
 #include "game/game.h"
 #include "game/options/netconfig.h"
+#include "gameplay/ai/guns/aigunnet.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
+#include "net/netservices.h"
 #include "netengine.h"
 #include "netserver.h"
 #include "netsim.h"
@@ -446,6 +448,31 @@ TEST(NetworkMode, FollowsTheGameModeNotAPortLeftBehind) {
     EXPECT_EQ(NetManager_GetNetworkMode(), 1);
     AppContext_SetPort(-1);
     Game_SetGameMode(eBefore);
+}
+
+}  // namespace
+
+namespace {
+
+// The AI guns ask the session whether to hold their fire: only in a multiplayer game while the
+// manager's flag is set.
+TEST(NetHoldFire, TheGunsHoldFireOnlyInAMultiplayerGameWhileTheFlagIsSet) {
+    NetServices_ProvideSlots();
+    const AIGunNetSlots* s = AIGunNet_GetSlots();
+    ASSERT_NE(s->pfIsHoldFire, nullptr);
+    const struct {
+        int32 eMode;
+        int isFlag, isHeld;
+    } atCases[] = {{GAME_GAMEMODE_MULTIPLAYER, 1, 1}, {GAME_GAMEMODE_MULTIPLAYER, 0, 0},
+                   {GAME_GAMEMODE_SINGLEPLAYER, 1, 0}, {GAME_GAMEMODE_SINGLEPLAYER, 0, 0}};
+    for (const auto& c : atCases) {
+        Game_SetGameMode(c.eMode);
+        NetManager_SetHoldFire(c.isFlag);
+        EXPECT_EQ(s->pfIsHoldFire(), c.isHeld) << c.eMode << " " << c.isFlag;
+    }
+    NetManager_SetHoldFire(0);
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    NetServices_WithdrawSlots();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Test support: a stand-in for the AI-driven body. A task type of its own (not a Human) that
 // carries what a brain reads of its body - team, dead, active, damage and limit, visibility
-// factor, body state, position and heading - answers the brain's "HumanAIGetBody" with them,
+// factor, body state and pose, position and heading - answers the brain's "HumanAIGetBody" with them,
 // walks by the input record it gets with "HumanUpdate" as a real body does (word 0 turns it by
 // -word x pi radians, so a positive word turns it towards its right side; words 4/5 step it forward/backward and 3/2 right/left, 1 m/s each) and passes "HumanAISendEvent"
 // on to its brain child. Saved with its children, so a save game keeps its brain.
@@ -26,6 +26,7 @@ struct FakeSoldier {
     uint8 isDead, isActive, isBodyAtRest, isRemoved;
     float vDamage, vDamageLimit, vVisibilityFactor;
     int32 nBodyState;
+    int32 ePose;           // HUMAN_POSE_
     Vector3d tPosition;
     float vYaw;            // radians; 0 faces +Y, positive turns left
     Matrix3 tOrientation;  // of vYaw: columns right, forward, up
@@ -75,6 +76,7 @@ private:
         s->vDamageLimit = 100.0f;
         s->vVisibilityFactor = 1.0f;
         s->nBodyState = 0;
+        s->ePose = HUMAN_POSE_STAND;
         s->tPosition = {0.0, 0.0, 0.0};
         s->vYaw = 0.0f;
         s->tOrientation = Orientation(0.0f);
@@ -112,6 +114,7 @@ private:
         b->vDamageLimit = s->vDamageLimit;
         b->vVisibilityFactor = s->vVisibilityFactor;
         b->nBodyState = s->nBodyState;
+        b->ePose = s->ePose;
         b->tPosition = s->tPosition;
         b->tOrientation = s->tOrientation;
         b->tEyePosition = {s->tPosition.vX, s->tPosition.vY, s->tPosition.vZ + 1.69 * 4096.0};

@@ -37,6 +37,7 @@
 
 struct QTaskList;
 struct GameMaterial;
+struct WeaponTypeAnim;
 
 #define HUMAN_CHANNELS 63  // float channels of the input record; channel 0 is the turn input
 #define HUMAN_MODEL_SIZE 16
@@ -258,6 +259,11 @@ int Human_IsDead(const Human* ptHuman);
 int Human_IsInWorld(const Human* ptHuman);
 int32 Human_GetTeam(const Human* ptHuman);
 int32 Human_GetStateState(const Human* ptHuman);
+// The animation table of the active weapon for the human's model: the weapon type's first table
+// when it was built for the human's model, else its second; null without a handler, an active
+// weapon or a table. *pisIdle (may be null) tells whether the human may play an idle animation
+// now: alive, standing, animated with an upper body, and holding a weapon with a table.
+WeaponTypeAnim* Human_GetActiveWeaponAnim(Human* ptHuman, int* pisIdle);
 // The task is the game's player human.
 int Human_IsPlayer(const QTask* ptQTask);
 void Human_SetHumanAI(Human* ptHuman, QTask* ptHumanAI);

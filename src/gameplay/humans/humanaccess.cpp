@@ -4,8 +4,11 @@
 #include <chrono>
 
 #include "base/qreference.h"
+#include "game/data/weapontype.h"
 #include "game/game.h"
 #include "gameplay/humans/human.h"
+#include "gameplay/humans/weapontypeanim.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
 
 static void Human_ReleaseRef(QTaskRef** pptRef) { QReference_DeleteAndClear(pptRef, &QTask_tQTaskRefMemPool); }
 
@@ -17,6 +20,26 @@ int Human_IsDead(const Human* ptHuman) { return ptHuman->isDead != 0; }
 int Human_IsInWorld(const Human* ptHuman) { return ptHuman->isInWorld != 0; }
 int32 Human_GetTeam(const Human* ptHuman) { return ptHuman->eTeam; }
 int32 Human_GetStateState(const Human* ptHuman) { return ptHuman->State.nStateState; }
+
+WeaponTypeAnim* Human_GetActiveWeaponAnim(Human* ptHuman, int* pisIdle) {
+    if (pisIdle) *pisIdle = 0;
+    WeaponHandler* w = reinterpret_cast<WeaponHandler*>(ptHuman->ptWeaponHandler);
+    WeaponType* t = w ? Weapon_GetActiveWeaponType(w) : nullptr;
+    if (!t) return nullptr;
+    const uint8* pSkeleton = ptHuman->tBoneDynCubeObj.ptSkeleton;
+    const uint16 eTable = WeaponTypeAnim_GetType();
+    WeaponTypeAnim* ptFound = nullptr;
+    for (int32 i = 0; i < 2 && !ptFound; i++) {
+        QTask* pt = t->aptAnimTable[i];
+        if (!pt || QTask_GetType(pt) != eTable) continue;
+        WeaponTypeAnim* ptTable = reinterpret_cast<WeaponTypeAnim*>(pt);
+        if (i == 1 || (ptTable->pModelAnimKey && ptTable->pModelAnimKey == pSkeleton)) ptFound = ptTable;
+    }
+    if (pisIdle)
+        *pisIdle = ptFound && !ptHuman->isDead && ptHuman->ePose == HUMAN_POSE_STAND &&
+                   ptHuman->tAnimState.ptFullBody && ptHuman->tAnimState.isUpperBodyEnabled;
+    return ptFound;
+}
 
 int Human_IsPlayer(const QTask* ptQTask) {
     return ptQTask && Game_GetGameTask() && Game_GetPlayer(0) == ptQTask;

@@ -9,6 +9,7 @@
 
 #include "game/data/material.h"
 #include "game/gameservices.h"
+#include "gameplay/ai/brain/humanai.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/humanmove.h"
 #include "task/qtasklist.h"
@@ -246,13 +247,26 @@ void Human_CollideGround(Human* h, const Vector3d* S, Vector3d* T, HumanCollisio
                          float vStepHeight) {
     memset(ptResult, 0, sizeof(*ptResult));
     h->vDistanceToGround = HUMAN_NO_DISTANCE;
-    // Every human finds its ground in the world (a living computer-driven human would take it from
-    // its brain's navigation graph, which is not built yet); only the roof is left out for one.
+    // A living brain-driven human takes its ground from its brain's navigation graph and makes no
+    // world probe, so no roof reaches it: a ceiling less than 1.8 m above its probe point (any room
+    // under 2.8 m) would kneel a guard that stops under it, and each step forward stand him up
+    // again. Without a graph (or a node) it finds its ground in the world, still without the roof.
     World* ptWorld = HumanCollide_World(h);
-    int isFound = 0;
+    const int isGraphGround = h->ptHumanAI && !h->isDead;
+    int isFound = 0, isFromGraph = 0;
     TraceResult tGround;
     memset(&tGround, 0, sizeof(tGround));
-    if (ptWorld) {
+    HumanAIGround tGraph;
+    if (isGraphGround && HumanAI_GetGraphGround(h->ptHumanAI, T, &tGraph)) {
+        isFound = isFromGraph = 1;
+        tGround.isHit = 1;
+        tGround.tHitPoint = Vector3d{T->vX, T->vY, tGraph.vHeight};
+        tGround.tNormal = Vector3{0.0f, 0.0f, 1.0f};
+        tGround.ptHitTask = tGraph.ptGraphTask;
+        tGround.ptFrontMaterial = tGraph.ptMaterial;
+        h->vGroundLight = tGraph.vLight;
+        h->vDistanceToRoof = HUMAN_NO_DISTANCE;
+    } else if (ptWorld) {
         uint16 eFilter = ObjectEvents_GetEvent(OBJECTEVENT_GET_NEXT_Z_EVALUATE);
         QTask* ptSelf = &HumanCollide_Obj(h)->tQTask;
         Vector3d atPoint[2];
@@ -263,10 +277,6 @@ void Human_CollideGround(Human* h, const Vector3d* S, Vector3d* T, HumanCollisio
         WorldFilterRecord tFilter{1, ptSelf};
         World_ProbeNextZ(ptWorld, atPoint, avLength, atResult, 2, eFilter, &tFilter, 0xFFFFFFFFu);
         h->vDistanceToRoof = HUMAN_NO_DISTANCE;
-        // A living brain-driven human takes its ground from its graph and makes no world probe, so
-        // no roof reaches it: a ceiling less than 1.8 m above its probe point (any room under 2.8 m)
-        // would kneel a guard that stops under it, and each step forward stand him up again.
-        const int isGraphGround = h->ptHumanAI && !h->isDead;
         if (!isGraphGround && atResult[1].isHit && atResult[1].tNormal.vZ < 0.0f) {
             h->vDistanceToRoof = atResult[1].vDistance;
             if (atResult[1].vDistance < HUMANCOLLIDE_STAND_HEIGHT) *pbSignal |= HUMAN_SIGNAL_ROOF;
@@ -289,7 +299,7 @@ void Human_CollideGround(Human* h, const Vector3d* S, Vector3d* T, HumanCollisio
     }
     if (isFound) {
         h->vDistanceToGround = T->vZ - tGround.tHitPoint.vZ;
-        if (h->vDistanceToGround <= vStepHeight) {
+        if (h->vDistanceToGround <= vStepHeight || isFromGraph) {
             if (tGround.tNormal.vZ < 0.0f) Vector3_Scale(&tGround.tNormal, -1.0f);
             *pbSignal |= HUMAN_SIGNAL_ON_GROUND;
             if (!h->isDead || tGround.tHitPoint.vZ > T->vZ) T->vZ = tGround.tHitPoint.vZ;

@@ -18,6 +18,7 @@
 #include "gameplay/ai/actions/aimove.h"
 #include "gameplay/ai/actions/aimoveactions.h"
 #include "gameplay/ai/actions/aimovelook.h"
+#include "gameplay/ai/actions/aimovequeries.h"
 #include "gameplay/ai/senses/aicover.h"
 #include "gameplay/ai/senses/aiperception.h"
 #include "gameplay/humans/human.h"
@@ -57,7 +58,7 @@ TARGETS, COVER AND SIGHT
 ==============================================================================
 */
 int AICombat_GetTarget(HumanAI* ptAI, int isVisibleOnly, AICombatTarget* ptOut) {
-    QTask* ptTask = HumanAI_GetTarget(ptAI, isVisibleOnly);
+    QTask* ptTask = isVisibleOnly ? HumanAI_GetActionTarget(ptAI) : HumanAI_GetTarget(ptAI, 0);
     if (!ptTask) return 0;
     memset(ptOut, 0, sizeof(*ptOut));
     ptOut->ptTask = ptTask;
@@ -193,7 +194,14 @@ float AICombat_AccuracyAtDistance(const HumanAI* ptAI, float vDistance) {
                                          s.vAccuracyBaseMax, vDistance);
 }
 
-void HumanAI_PrepareAim(HumanAI* ptAI) { ptAI->tFirePoint = ptAI->tFireTarget; }
+void HumanAI_PrepareAim(HumanAI* ptAI) {
+    // Behind a manned gun the gun's barrel is the view he aims along.
+    if (StationaryGun* ptGun = HumanAI_IsInBodyState(ptAI, AICOMBAT_ROW_GUN) ? AICombat_MannedGun(ptAI) : nullptr) {
+        ptAI->atEye[0] = ptGun->tBarrelPosition;
+        ptAI->atView[0] = ptGun->tBarrelOrientation;
+    }
+    ptAI->tFirePoint = ptAI->tFireTarget;
+}
 
 int HumanAI_FireBurst(HumanAI* ptAI) {
     AICombatFireInfo tInfo;
@@ -217,7 +225,7 @@ int HumanAI_FireBurst(HumanAI* ptAI) {
 
 void HumanAI_StartFiringStep(HumanAI* ptAI) {
     AIAction* ptTop = ptAI->ptActionTop;
-    if (ptTop && !ptTop->pfStep && HumanAI_GetTarget(ptAI, 1)) ptTop->pfStep = HumanAI_FiringStep;
+    if (ptTop && !ptTop->pfStep && HumanAI_GetActionTarget(ptAI)) ptTop->pfStep = HumanAI_FiringStep;
 }
 
 int HumanAI_FiringStep(HumanAI* ptAI, AIAction* ptAction) {
@@ -246,7 +254,8 @@ int HumanAI_FiringStep(HumanAI* ptAI, AIAction* ptAction) {
         if (tInfo.nFireMode < 2) {
             ptAI->nBurstPause = Q_TruncToInt((0.05 * AICombat_Random() + 0.1) * 30.0);
         } else {
-            const int32 nMembers = 1;  // a guard without a squad module fights alone
+            AISquad* ptSquad = AISquad_OfBrain(ptAI);
+            const int32 nMembers = ptSquad ? AISquad_MemberCount(ptSquad) : 1;  // alone, he counts one
             ptAI->nBurstPause = Q_TruncToInt((0.1 * AICombat_Random() * nMembers + 0.4) * 30.0);
             if (d < AICOMBAT_CLOSE_BURST) ptAI->nBurstRounds *= 2;
         }

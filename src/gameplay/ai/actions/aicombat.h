@@ -72,7 +72,8 @@ float AICombat_AccuracyAtDistance(const HumanAI* ptAI, float vDistance);
 // The fixed per-human parity of combat idle: 1 (odd digit sum of the brain's level task id) or 3.
 int32 AICombat_StancePhase(HumanAI* ptAI);
 
-// Aiming and firing.
+// Aiming and firing. PrepareAim fixes the point the burst fires at; while the body mans a
+// stationary gun, the gun's barrel (its position and orientation) becomes the view the fire turns.
 void HumanAI_PrepareAim(HumanAI* ptAI);
 int HumanAI_FireBurst(HumanAI* ptAI);
 void HumanAI_StartFiringStep(HumanAI* ptAI);

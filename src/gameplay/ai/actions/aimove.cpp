@@ -631,10 +631,16 @@ void HumanAI_CancelOtherActivations(HumanAI* ptAI, int32 nLevelTaskID) {
 SMALL QUERIES
 ==============================================================================
 */
-int HumanAI_HasVisibleTarget(HumanAI* ptAI) { return HumanAI_GetTarget(ptAI, 1) != nullptr; }
+QTask* HumanAI_GetActionTarget(HumanAI* ptAI) {
+    QTask* t = HumanAI_GetTarget(ptAI, 1);
+    const AIDetectionEntry* e = t ? HumanAI_GetDetectionEntry(ptAI, t) : nullptr;
+    return e && e->isIgnore ? nullptr : t;
+}
+
+int HumanAI_HasVisibleTarget(HumanAI* ptAI) { return HumanAI_GetActionTarget(ptAI) != nullptr; }
 
 int HumanAI_GetVisibleTargetPosition(HumanAI* ptAI, Vector3d* ptOut) {
-    QTask* t = HumanAI_GetTarget(ptAI, 1);
+    QTask* t = HumanAI_GetActionTarget(ptAI);
     return t && HumanAI_GetBodyPosition(t, ptOut);
 }
 

@@ -445,6 +445,7 @@ static void AIAction_UpdateIdle(HumanAI* ptAI, AIAction* a) {
     int32* w = a->ptData->anWord;
     const Vector3d& h = ptAI->tBody.tPosition;
     const Vector3 f = ptAI->tHomeFacing;
+    if (!w[2] && w[1] > 30 && HumanAI_PlayIdleAnimation(ptAI) >= 0) w[2] = 1;
     const Vector3d tLook = {h.vX + f.vX * 4096.0, h.vY + f.vY * 4096.0, h.vZ + f.vZ * 4096.0};
     AIAct_PressGait(ptAI, 0);
     if (ptAI->nHomeNode >= 0 && !HumanAI_MoveToNode(ptAI, ptAI->nHomeNode)) return;

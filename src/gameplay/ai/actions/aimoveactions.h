@@ -79,3 +79,8 @@ void AIAction_StartPatrol(HumanAI* ptAI, AIAction* ptAction);
 // in over 0.5 s) and frees the upper body from the full-body animation; an empty name blends the
 // upper body back (0.5 s) and has it follow the full body again (bit 0 of isUpperBodyLocked).
 void HumanAI_SetUpperBodyAnimation(HumanAI* ptAI, const char* zName);
+// The idle action's fidget: when the human may play an idle animation, one of the body's animation
+// entries 104 to 114 picked at random, resolved through the held weapon's table for his model (an
+// entry that resolves to "stand_lowerbody", the table's stand-in, plays entry 0), goes on the upper
+// body; the entry played, or -1 when the human may not play one now.
+int32 HumanAI_PlayIdleAnimation(HumanAI* ptAI);

@@ -9,8 +9,10 @@
 #include "gameplay/ai/senses/aiperception.h"
 #include "gameplay/ai/squad/aisquad.h"
 
-// Our own small queries (aimove.cpp): a visible target and its position, the known target's
-// position (visible first, else the nearest living one), the guard's type, the grenade ids.
+// Our own small queries (aimove.cpp): the visible target the actions act on (none when its
+// detection entry is flagged to be ignored), whether there is one and its position, the known
+// target's position (visible first, else the nearest living one), the guard's type, the grenade ids.
+QTask* HumanAI_GetActionTarget(HumanAI* ptAI);
 int HumanAI_HasVisibleTarget(HumanAI* ptAI);
 int HumanAI_GetVisibleTargetPosition(HumanAI* ptAI, Vector3d* ptOut);
 int HumanAI_GetKnownTargetPosition(HumanAI* ptAI, Vector3d* ptOut);

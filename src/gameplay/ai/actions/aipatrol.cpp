@@ -10,11 +10,16 @@
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/nav/patrolpath.h"
 #include "gameplay/humans/soldier/humansoldier.h"
+#include "gameplay/humans/weapontypeanim.h"
+#include "world/anim/animres.h"
 #include "world/anim/humananim.h"
 
 #define AIPATROL_DEGREE 0.017453292f
 #define AIPATROL_LOOK_HOLD 60
 #define AIPATROL_UPPER_BLEND 0.5f  // seconds
+#define AIPATROL_IDLE_FIRST 104    // the body's idle fidgets: animation entries 104 to 114
+#define AIPATROL_IDLE_COUNT 11
+#define AIPATROL_IDLE_BLEND 0.2f   // seconds
 
 // The entry's words: 0 the command timer (-1 on a command's first tick), 1 the crouch flag.
 enum { AIPATROL_TIMER = 0, AIPATROL_CROUCH = 1 };
@@ -72,6 +77,19 @@ void HumanAI_SetUpperBodyAnimation(HumanAI* ptAI, const char* zName) {
     }
     s->isUpperBodyLocked &= ~1;
     HumanAnim_PlayUpperBodyByName(ptBody, zName, 0, AIPATROL_UPPER_BLEND);
+}
+
+int32 HumanAI_PlayIdleAnimation(HumanAI* ptAI) {
+    // Only a soldier's animation-number table reaches entry 114.
+    Human* h = HumanSoldier_From(ptAI->tBody.ptHuman) ? Human_From(ptAI->tBody.ptHuman) : nullptr;
+    int isIdle = 0;
+    const WeaponTypeAnim* ptTable = h ? Human_GetActiveWeaponAnim(h, &isIdle) : nullptr;
+    if (!ptTable || !isIdle || !h->pStateAnimTable) return -1;
+    int32 nEntry = AIPATROL_IDLE_FIRST + (int32)(HumanAI_Random() % (uint32)AIPATROL_IDLE_COUNT);
+    const AnimHeader* ptAnim = WeaponTypeAnim_GetSlot(ptTable, h->pStateAnimTable[nEntry]);
+    if (!ptAnim || ptAnim->zName == "stand_lowerbody") nEntry = 0;
+    HumanAnim_PlayUpperBodyByIndex(ptAI->tBody.ptHuman, nEntry, 0, AIPATROL_IDLE_BLEND);
+    return nEntry;
 }
 
 // 1 when the command is done this tick; -1 when the action ended.

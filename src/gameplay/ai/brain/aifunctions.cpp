@@ -16,6 +16,7 @@
 #include "gameplay/ai/brain/humanai.h"
 #include "gameplay/ai/graph/graph.h"
 #include "gameplay/humans/human.h"
+#include "gameplay/weapons/fire/stationarygun.h"
 #include "script/script.h"
 
 #define AIFUNCTIONS_METRE 4096.0
@@ -210,10 +211,13 @@ static ScriptValue* AIFunction_GetGunnerID(ScriptValue* ptResult, void*, ScriptA
     return ScriptValue_SetInt(ptResult, ptAI ? ptAI->nGunnerID : -1);
 }
 
-// A gun's occupied byte needs the stationary guns, which are not part of the game yet: every gun
-// reads as free, and an id outside 0..4095 or without a task as 0 too.
+// The occupied byte of the brain's stationary gun; 0 for an id outside 0..4095, without a task or
+// of a task that is no stationary gun.
 static ScriptValue* AIFunction_GetGunnerStatus(ScriptValue* ptResult, void*, ScriptArgList*) {
-    return ScriptValue_SetInt(ptResult, 0);
+    HumanAI* ptAI = AIFunction_Brain();
+    const int32 nId = ptAI ? ptAI->nGunnerID : -1;
+    const StationaryGun* g = (uint32)nId < 4096u ? StationaryGun_From(LevelQTaskID_GetTask(nId)) : nullptr;
+    return ScriptValue_SetInt(ptResult, g ? g->isInUse : 0);
 }
 
 // The four script slots. A slot outside 0..3 is refused (nothing stored, 0 read): the slots are

@@ -93,6 +93,7 @@ static void HumanAI_FillFromHuman(QTask* ptHuman, HumanAIBody* b) {
         b->vDamageLimit = h->Damage.vLimit;
         b->vVisibilityFactor = h->vVisibilityFactor;
         b->nBodyState = Human_GetStateState(h);
+        b->ePose = h->ePose;
         b->tPosition = *Human_GetPosition(h);
         b->tOrientation = *Human_GetOrientation(h);
         b->tEyePosition = b->tPosition;
@@ -121,6 +122,35 @@ int HumanAI_QueryBody(QTask* ptQTask, HumanAIBody* ptBody) {
     HumanAI_FillFromHuman(ptQTask, ptBody);
     if (humanai.eGetBody != QTASK_MAX_EVENTS) QTask_TriggerOptionalQTaskEvent(ptQTask, humanai.eGetBody, ptBody);
     return !std::isnan(ptBody->tPosition.vX);
+}
+
+int HumanAI_GetGraphGround(QTask* ptBrain, const Vector3d* ptAt, HumanAIGround* ptOut) {
+    HumanAI* a = HumanAI_From(ptBrain);
+    Graph* g = a ? a->ptGraph : nullptr;
+    GraphNodeData* c = g ? Graph_GetNode(a->CurrentNode, g) : nullptr;
+    if (!c) return 0;
+    GraphNodeData* n = a->tReservedNodes.ptFirst ? Graph_GetNode(a->tReservedNodes.ptFirst->nNode, g) : nullptr;
+    GraphNodeData* p = a->nPreviousNode != a->CurrentNode ? Graph_GetNode(a->nPreviousNode, g) : nullptr;
+    Vector3d tC, tN, tP;
+    Graph_GetNodeWorldPosition(c, &tC);
+    auto Flat = [ptAt](const Vector3d& q) { return std::hypot(q.vX - ptAt->vX, q.vY - ptAt->vY); };
+    const GraphNodeData *ptFrom = c, *ptTo = c;
+    Vector3d tFrom = tC, tTo = tC;
+    if (n && n != c) {
+        Graph_GetNodeWorldPosition(n, &tN);
+        ptTo = n, tTo = tN;
+    } else if (p) {
+        Graph_GetNodeWorldPosition(p, &tP);
+        if (Flat(tP) < Flat(tC)) ptFrom = p, tFrom = tP;
+    }
+    const double vLength = std::hypot(tTo.vX - tFrom.vX, tTo.vY - tFrom.vY);
+    double f = vLength > 0.0 ? Flat(tFrom) / vLength : 0.0;
+    f = f < 0.0 ? 0.0 : f > 1.0 ? 1.0 : f;
+    ptOut->vHeight = tFrom.vZ + f * (tTo.vZ - tFrom.vZ);
+    ptOut->vLight = ptFrom->vNodeLightValue + (float)f * (ptTo->vNodeLightValue - ptFrom->vNodeLightValue);
+    ptOut->ptMaterial = c->ptMaterial;
+    ptOut->ptGraphTask = &g->tQTask;
+    return 1;
 }
 
 // The squad is the parent of the brain's human. A program without the squad type (a test of the

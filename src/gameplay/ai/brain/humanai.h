@@ -142,6 +142,7 @@ struct HumanAIBody {
     float vDamageLimit;
     float vVisibilityFactor;
     int32 nBodyState;
+    int32 ePose;           // HUMAN_POSE_ (0 stand, 1 crouch, 2 prone)
     int32 nLastUpdateTick; // -1: never updated
     Vector3d tPosition;
     Matrix3 tOrientation;  // columns: right, forward, up
@@ -272,6 +273,18 @@ void HumanAI_ReadBody(HumanAI* ptAI);
 // What a task that is a body (a Human, or a type that answers "HumanAIGetBody") tells of itself;
 // false for other tasks.
 int HumanAI_QueryBody(QTask* ptQTask, HumanAIBody* ptBody);
+
+// The ground a living brain-driven human stands on, from the brain's navigation graph: the height
+// along the segment from the current node to the next node of the route (or from the previous
+// node, when the human lies nearer to it than the current node does), the nodes' light there and
+// the current node's material. False when the brain has no graph or no current node.
+struct HumanAIGround {
+    double vHeight;
+    float vLight;
+    void* ptMaterial;
+    QTask* ptGraphTask;
+};
+int HumanAI_GetGraphGround(QTask* ptBrain, const Vector3d* ptAt, HumanAIGround* ptOut);
 // A new current node; the graph's occupancy costs follow (-20480 on the old, +20480 on the new).
 void HumanAI_SetCurrentNode(HumanAI* ptAI, int32 nNode);
 // Both view cones from four settings entries from nFirst (angle 1, length 1, angle 2, length 2);

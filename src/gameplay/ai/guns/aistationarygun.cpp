@@ -2,6 +2,7 @@
 // angles of the first enemy in sight, the hold after losing it, the turn within speeds and
 // limits, the fire decision, the rotation sound, and where its weapon fires from.
 #include "gameplay/ai/guns/aistationarygun.h"
+#include "gameplay/ai/guns/aigunnet.h"
 
 #include <cmath>
 #include <cstdio>
@@ -48,6 +49,8 @@ static struct {
     ParamList* ptList = nullptr;
     AIStationaryGunFireSlot tSlot{};
 } aigun;
+
+SLOTS_DEFINE(AIGunNet, AIGunNetSlots, AIGUNNET_SLOTS)
 
 static AIStationaryGun* G(QTask* p) { return reinterpret_cast<AIStationaryGun*>(p); }
 static QTask* T(AIStationaryGun* g) { return &g->tMagic.tRigid.tModelObj.tDynCubeObj.tQObj.tQTask; }
@@ -284,6 +287,7 @@ static void AIGun_RunHandler(QTask* ptQTask) {
     if (hasTarget) {
         isFire = std::fabs(g->vAlpha - vAlpha) < AIGUN_FIRE_TOLERANCE &&
                  std::fabs(AIGun_Wrap(g->vBeta - vBeta)) < AIGUN_FIRE_TOLERANCE;
+        if (isFire && Slots_Call(AIGunNet_GetSlots()->pfIsHoldFire)) isFire = 0;
         if (f.pfGetStatus(g) == AIGUN_STATUS_EMPTY) {
             f.pfRequestReload(g);
         } else if (isFire) {

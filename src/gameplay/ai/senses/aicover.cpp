@@ -81,6 +81,18 @@ int HumanAI_IsFireType2(HumanAI* ptAI) {
     return h && Weapon_GetActiveItem(h) && Weapon_GetActiveFireMode(h) == 2;
 }
 
+int32 HumanAI_GetWeaponCategory(HumanAI* ptAI) {
+    WeaponHandler* h = HumanAI_Handler(ptAI);
+    const WeaponType* w = h ? Weapon_GetActiveWeaponType(h) : nullptr;
+    return w ? w->eCategory : -1;
+}
+
+int HumanAI_IsWeaponTypeAndMode(HumanAI* ptAI, int32 eWeaponType, int32 nFireMode) {
+    WeaponHandler* h = HumanAI_Handler(ptAI);
+    const WeaponType* w = h ? Weapon_GetActiveWeaponType(h) : nullptr;
+    return w && w->eWeaponType == eWeaponType && Weapon_GetActiveFireMode(h) == nFireMode;
+}
+
 int HumanAI_IsMagazineBelow(HumanAI* ptAI, float vPercent) {
     WeaponHandler* h = HumanAI_Handler(ptAI);
     if (!h) return 0;

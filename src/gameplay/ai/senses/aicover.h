@@ -43,6 +43,10 @@ int32 HumanAI_GetReactionTicks(const Vector3d* ptPoint, HumanAI* ptAI);
 int HumanAI_IsMissileWeapon(HumanAI* ptAI);
 // The current weapon uses its fire type 2.
 int HumanAI_IsFireType2(HumanAI* ptAI);
+// The current weapon's "Weapon Category", -1 without a current weapon.
+int32 HumanAI_GetWeaponCategory(HumanAI* ptAI);
+// The current weapon is of the "Weapon Type" and its item fires in the fire mode.
+int HumanAI_IsWeaponTypeAndMode(HumanAI* ptAI, int32 eWeaponType, int32 nFireMode);
 // Whether the current weapon shoots through what partly blocked a sight line (a material): a gun
 // firing bullets whose penetration is at least the material's; without a weapon the line stays.
 int HumanAI_CanShootThrough(HumanAI* ptAI, const void* pxBlocker);

@@ -57,6 +57,7 @@ struct AIDetectionEntry {
     uint8 isReported;                      // the owner learnt of it without seeing it
     uint8 isReacted;                       // the owner's flag
     uint8 isKeep;                          // survives leaving the filters or the ranges
+    uint8 isIgnore;                        // the owner's flag: its actions take the target for none
     Vector3d tLastSeen;
     // Per point: null for a free line, else what partly blocked it (the world's nearest material).
     void* apSightBlocker[AIDETECTION_POINTS];

@@ -15,8 +15,10 @@
 #include "gameplay/ai/brain/actionstack.h"
 #include "gameplay/ai/brain/humanai.h"
 #include "gameplay/ai/graph/graph.h"
+#include "gameplay/ai/senses/aicover.h"
 #include "gameplay/ai/senses/aiperception.h"
 #include "gameplay/ai/squad/aisquad.h"
+#include "gameplay/humans/human.h"
 #include "gameplay/objects/alarm/alarmcontrol.h"
 #include "gameplay/weapons/fire/stationarygun.h"
 #include "script/script.h"
@@ -539,14 +541,26 @@ static void AISquad_TickMove(AISquad* s) {
 // 5 Leapfrog: the moving group m advances on the target while the covering group c holds.
 static QTask* AISquad_LeapfrogTarget(AISquad* s) { return AISquad_RefTask(AISquad_TopData(s)->ptTask); }
 
+#define AISQUAD_LEAPFROG_NEAR 122880.0  // 30 m
+#define AISQUAD_FLANK_TICKS 150
+#define AISQUAD_FLANK_STEPS 50
+
 static int AISquad_HasVisibleTarget(HumanAI* m) { return m && HumanAI_GetTarget(m, 1) != nullptr; }
+
+// A member who holds with the covering group: one who sees a target near enough for his sidearm,
+// one with the weapon kind that must stay, one lying down, or one who flanked not long ago.
+static int AISquad_IsCovering(HumanAI* a, double vD) {
+    return (AISquad_HasVisibleTarget(a) && HumanAI_GetWeaponCategory(a) == 2 && vD >= 0.0 && vD < AISQUAD_LEAPFROG_NEAR) ||
+           HumanAI_IsWeaponTypeAndMode(a, 3, 8) || a->tBody.ePose == HUMAN_POSE_PRONE ||
+           a->nSquadFlankCounter < AISQUAD_FLANK_TICKS;
+}
 
 static void AISquad_Regroup(AISquad* s) {
     AISquadStateData* d = AISquad_TopData(s);
     const int32 nMoving = d->nMovingGroup, nCover = 1 - nMoving;
     AISquad_MergeGroups(s);
     HumanAI* ptCoverLeader = AISquad_Leader(s);
-    QTask* t = AISquad_LeapfrogTarget(s);
+    QTask* t = s->nTargets > 0 ? AISquad_RefTask(s->atTarget[0].ptTarget) : nullptr;
     Vector3d tTarget{};
     const int hasTarget = t && HumanAI_GetBodyPosition(t, &tTarget);
     const double vD = hasTarget && ptCoverLeader ? AISquad_Distance(ptCoverLeader->tBody.tPosition, tTarget) : -1.0;
@@ -557,8 +571,7 @@ static void AISquad_Regroup(AISquad* s) {
     m->nMembers = c->nMembers = 0;
     for (int32 i = 0; i < tAll.nMembers; i++) {
         HumanAI* a = HumanAI_From(AISquad_RefTask(tAll.aptMember[i]));
-        const int isCover = a && ((AISquad_HasVisibleTarget(a) && vD >= 0.0 && vD < 122880.0) ||
-                                  a->nSquadFlankCounter < 150 ||
+        const int isCover = a && (AISquad_IsCovering(a, vD) ||
                                   (AISquad_IsRouteInProgress(a) == 0 && a->nDestinationNode == a->CurrentNode &&
                                    a->nDestinationNode >= 0 && AISquad_IsRunningCommand(a, AISQUADCMD_MOVE)));
         AISquadGroup* g = isCover ? c : m;
@@ -569,6 +582,70 @@ static void AISquad_Regroup(AISquad* s) {
     HumanAI* ptMovingLeader = AISquad_Leader(s, nMoving);
     d->anNodeGoal[0] = ptMovingLeader ? ptMovingLeader->CurrentNode : -1;
     s->nGroups = 2;
+}
+
+// The largest distance of a member from the squad's leader.
+static double AISquad_Spread(AISquad* s, HumanAI* l) {
+    double v = 0.0;
+    for (int32 i = 0; i < AISquad_MemberCount(s); i++)
+        if (HumanAI* m = AISquad_GetMember(s, i)) v = std::fmax(v, AISquad_Distance(m->tBody.tPosition, l->tBody.tPosition));
+    return v;
+}
+
+// The leader's position pushed away from every other living squad whose spread overlaps this
+// one's: the average of the ways from their leaders to this one, each scaled to the two spreads.
+static void AISquad_UpdateSpacing(AISquad* s, AISquadStateData* d) {
+    HumanAI* l = AISquad_Leader(s);
+    if (!l) return;
+    const double vSpread = AISquad_Spread(s, l);
+    double avSum[3] = {0.0, 0.0, 0.0};
+    int32 nPushes = 0;
+    for (int32 i = 0; i < AISquad_GetSquadCount(); i++) {
+        AISquad* o = AISquad_GetSquad(i);
+        HumanAI* k = o && o != s && !o->Dead ? AISquad_Leader(o) : nullptr;
+        if (!k) continue;
+        const double vReach = vSpread + AISquad_Spread(o, k);
+        const double vD = AISquad_Distance(l->tBody.tPosition, k->tBody.tPosition);
+        if (vD <= 4096.0 || vD >= vReach) continue;
+        avSum[0] += (l->tBody.tPosition.vX - k->tBody.tPosition.vX) / vD * vReach;
+        avSum[1] += (l->tBody.tPosition.vY - k->tBody.tPosition.vY) / vD * vReach;
+        avSum[2] += (l->tBody.tPosition.vZ - k->tBody.tPosition.vZ) / vD * vReach;
+        nPushes++;
+    }
+    d->tSpacing = l->tBody.tPosition;
+    if (nPushes == 0) return;
+    d->tSpacing.vX += avSum[0] / nPushes;
+    d->tSpacing.vY += avSum[1] / nPushes;
+    d->tSpacing.vZ += avSum[2] / nPushes;
+}
+
+// The covering member whose turn it is goes round to the side: to the graph node towards a point
+// beside the spacing point, across the way to the target, unless one of his group stands there.
+static void AISquad_Flank(AISquad* s, AISquadStateData* d, int32 nCover, const Vector3d& tTarget) {
+    const AISquadGroup* c = &s->atGroup[nCover];
+    const int32 nIndex = s->nRoundRobin;
+    HumanAI* m = nIndex < c->nMembers ? AISquad_MemberAt(s, nCover, nIndex) : nullptr;
+    if (!m || d->nFlankPause > 0 || m->nSquadFlankCounter < AISQUAD_FLANK_TICKS) return;
+    if ((double)(HumanAI_Random() & 0xFFFF) / 65536.0 < 0.5) return;
+    if (AISquad_IsRouteInProgress(m) || AISquad_IsGoingToObject(m) || AISquad_IsRunningCommand(m, AISQUADCMD_MOVE))
+        return;
+    if (HumanAI_GetWeaponCategory(m) == 2 || HumanAI_IsMagazineBelow(m, 30.0f)) return;
+    int32 nSeeing = 0;
+    for (int32 i = 0; i < c->nMembers; i++) nSeeing += AISquad_HasVisibleTarget(AISquad_MemberAt(s, nCover, i));
+    if (nSeeing < 2 || !m->ptGraph) return;
+    const double dx = tTarget.vX - d->tSpacing.vX, dy = tTarget.vY - d->tSpacing.vY, vLength = std::sqrt(dx * dx + dy * dy);
+    if (vLength <= 0.0) return;
+    const double vSide = (nIndex % 2 == 0 ? -1.0 : 1.0) * s->vFormationDistance * 4096.0 / vLength;
+    const Vector3d tPoint = {d->tSpacing.vX - dy * vSide, d->tSpacing.vY + dx * vSide, d->tSpacing.vZ};
+    GraphNodeData* ptStart = Graph_GetNode(m->CurrentNode, m->ptGraph);
+    GraphNodeData* n = ptStart ? Graph_WalkTowards(AISQUAD_FLANK_STEPS, &tPoint, ptStart, m->ptGraph) : nullptr;
+    if (!n) return;
+    for (int32 i = 0; i < c->nMembers; i++)
+        if (HumanAI* o = AISquad_MemberAt(s, nCover, i))
+            if (o->CurrentNode == n->nNodeID) return;
+    m->nDestinationNode = n->nNodeID;
+    m->nSquadFlankCounter = 0;
+    d->nFlankPause = AISQUAD_FLANK_TICKS;
 }
 
 static void AISquad_InitLeapfrog(AISquad* s, AISquadStateParams* p) {
@@ -602,6 +679,12 @@ static void AISquad_TickLeapfrog(AISquad* s) {
     if (d->nFlankPause > 0) d->nFlankPause--;
     if (++d->nWait < 31) return;
     d->nWait = 0;
+    HumanAI* ptCoverLeader = AISquad_Leader(s, nCover);
+    if (ptCoverLeader && s->atGroup[nCover].nMembers > 1 &&
+        AISquad_Distance(ptCoverLeader->tBody.tPosition, tTarget) > AISQUAD_LEAPFROG_NEAR) {
+        AISquad_UpdateSpacing(s, d);
+        AISquad_Flank(s, d, nCover, tTarget);
+    }
     AISquad_Regroup(s);
     int isSeen = 0;
     for (int32 g = 0; g < 2; g++)

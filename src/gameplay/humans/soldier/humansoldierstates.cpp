@@ -109,18 +109,8 @@ void HumanSoldier_ReleaseTrigger(HumanSoldier* s) {
 // The weapon animation table chosen for the soldier: the first when it was built for the
 // soldier's model, else the second; null without a held weapon or a table.
 static WeaponTypeAnim* HumanSoldier_WeaponTable(HumanSoldier* s, WeaponType** pptType) {
-    WeaponType* ptType = Handler(s) ? Weapon_GetActiveWeaponType(Handler(s)) : nullptr;
-    if (pptType) *pptType = ptType;
-    if (!ptType) return nullptr;
-    const uint8* ptSkeleton = s->tHuman.tBoneDynCubeObj.ptSkeleton;
-    const uint16 eTable = WeaponTypeAnim_GetType();
-    for (int32 i = 0; i < 2; i++) {
-        QTask* pt = ptType->aptAnimTable[i];
-        if (!pt || QTask_GetType(pt) != eTable) continue;
-        WeaponTypeAnim* ptTable = reinterpret_cast<WeaponTypeAnim*>(pt);
-        if (i == 1 || (ptTable->pModelAnimKey && ptTable->pModelAnimKey == ptSkeleton)) return ptTable;
-    }
-    return nullptr;
+    if (pptType) *pptType = Handler(s) ? Weapon_GetActiveWeaponType(Handler(s)) : nullptr;
+    return Human_GetActiveWeaponAnim(H(s), nullptr);
 }
 
 // Whether the held weapon's table resolved the slot to an animation made for this weapon kind.
