@@ -105,6 +105,10 @@ static void NetGameBodies_GivePickup(NetworkClient* ptClient, QTask* ptItem) {
     GunPickup_GiveToHuman(&tRecord, ptPickup);
 }
 
+static void NetGameBodies_PickupRefused(QTask* ptItem) {
+    if (GunPickup* ptPickup = GunPickup_From(ptItem)) ptPickup->isPickupRequested = 0;
+}
+
 static QTask* NetGameBodies_CreateItem(uint16 eTaskType, const uint8* pData, int32 nSize, uint16 nId) {
     if (eTaskType == GunPickup_GetTaskType()) return GunPickup_CreateFromNetItem(pData, nSize, nId);
     return nullptr;
@@ -262,6 +266,7 @@ static const NetGameSlots netgamebodies_tSlots = [] {
     t.pfWeaponCategory = NetGameBodies_WeaponCategory;
     t.pfPickupAccepts = NetGameBodies_PickupAccepts;
     t.pfGivePickup = NetGameBodies_GivePickup;
+    t.pfPickupRefused = NetGameBodies_PickupRefused;
     t.pfCreateItem = NetGameBodies_CreateItem;
     t.pfCreateHuman = NetGameBodies_CreateHuman;
     t.pfDeleteHuman = NetGameBodies_DeleteHuman;

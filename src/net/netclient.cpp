@@ -500,9 +500,13 @@ static void Client_PickupHandler(QTask* ptQTask, void* pxContext) {
     NetworkClient* p = (NetworkClient*)ptQTask;
     GMPickup t;
     if (!GameMsg_Decode(&t, NetMessage_Body(Message(pxContext)), NetMessage_BodyLength(Message(pxContext))) ||
-        t.nNetworkId != p->nNetworkId || NetManager_IsServer() || t.nValue == -1)
+        t.nNetworkId != p->nNetworkId || NetManager_IsServer())
         return;
-    QTask* ptItem = NetworkGameItem_Find((uint16)t.nItem);
+    QTask* ptItem = (t.nItem > 0 && t.nItem <= 0xFFFF) ? NetworkGameItem_Find((uint16)t.nItem) : nullptr;
+    if (t.nValue == -1) {
+        if (ptItem) Slots_Call(NetGame_GetSlots()->pfPickupRefused, ptItem);
+        return;
+    }
     if (!ptItem) {
         NetManager_Logf("Warning: Client picked up weapon that did not exist locally, ePickupID=%d", t.nItem);
         return;

@@ -60,6 +60,8 @@ struct NetWeaponRequest {
     SLOT(pfPickupAccepts, "no pickup is granted",                                                                    \
          int(QTask* ptItem, const double avPosition[3], float vReach, int32 nTeam))                                  \
     SLOT(pfGivePickup, "no pickup reaches a body", void(NetworkClient* ptClient, QTask* ptItem))                     \
+    /* The server refused a pickup this client asked for: the item may be asked for again. */                        \
+    SLOT(pfPickupRefused, "a refused pickup stays asked for", void(QTask* ptItem))                                   \
     SLOT(pfDropWeapon, "no weapon is dropped", void(NetworkClient* ptClient, int32 nWeapon, const GMDrop* ptDrop))   \
     /* The team of a spawn area by its level task id; 0 when there is no such area. */                              \
     SLOT(pfSpawnAreaTeam, "no spawn area exists", int(int32 nLevelId, int32* pnTeam))                                \

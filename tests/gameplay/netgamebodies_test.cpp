@@ -37,7 +37,7 @@ TEST(NetGameBodiesTest, TheProgramsRowFillsWhatTheGameplayLayerAnswersAndLeavesT
     ASSERT_NE(ptRow->pfStart, nullptr);
     ptRow->pfStart();
     for (const char* z : {"pfIsInWorld", "pfIsAlive", "pfGetPosition", "pfHoldsWeapon", "pfHeldOfCategory",
-                          "pfWeaponCategory", "pfPickupAccepts", "pfGivePickup", "pfCreateItem", "pfCreateHuman",
+                          "pfWeaponCategory", "pfPickupAccepts", "pfGivePickup", "pfPickupRefused", "pfCreateItem", "pfCreateHuman",
                           "pfDeleteHuman", "pfSpawnBody", "pfUpdatePresence", "pfApplyEntry", "pfPackEntry",
                           "pfSpawnAreaTeam", "pfIsSpawnAreaOpen", "pfTakeSpawnPoint", "pfIsDefendingTeam",
                           "pfApplyObjective"})
@@ -87,6 +87,14 @@ TEST_F(NetGameBodiesPickupTest, APickupInReachIsGrantedAndHandedOverOneOutOfReac
     EXPECT_FALSE(s->pfHoldsWeapon(&tRemote, nRifle));
     RunPickups();
     EXPECT_EQ(PickupCount(), 1) << "the granted pickup leaves the world at its Run";
+}
+
+TEST_F(NetGameBodiesPickupTest, APickupTheServerRefusedMayBeAskedForAgain) {
+    Tick();
+    GunPickup* ptPickup = Place("WEAPON_ID_PISTOL", 4.0, 0.0);
+    ptPickup->isPickupRequested = 1;  // asked for, the answer on its way
+    NetGame_GetSlots()->pfPickupRefused(reinterpret_cast<QTask*>(ptPickup));
+    EXPECT_EQ(ptPickup->isPickupRequested, 0);
 }
 
 }  // namespace
