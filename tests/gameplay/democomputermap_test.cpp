@@ -164,7 +164,10 @@ TEST_F(DemoComputerMap, TheMapFollowsThePlayerWhileHeHoldsTheComputerUp) {
     HumanPlayer* p = HumanPlayer_GetCurrent();
     ASSERT_NE(p, nullptr);
     WithoutPlans();
-    HumanPlayer_OpenComputer(p);  // no computer key held: the map
+    HumanPlayer_OpenComputer(p);  // no page key held: the computer opens on its objectives
+    RunTicks(LevelFlow_Get(), 4);
+    ASSERT_NE(ComputerMenu_Get(), nullptr);
+    ComputerMenu_RequestPage(COMPUTER_PAGE_MAP);  // as the map key asks, the computer being up
     RunTicks(LevelFlow_Get(), 4);
     ASSERT_NE(ComputerMap_Get(), nullptr);
     EXPECT_EQ(Followed(), reinterpret_cast<QTask*>(p));
