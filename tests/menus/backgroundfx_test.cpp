@@ -84,6 +84,7 @@ TEST_F(BackgroundFXTest, APushButtonRegistersTheRectangleOfItsText) {
     EXPECT_EQ(MenuItem_FindActive(ptHolder), &b->tItem.tQTask);
     QTask_Delete(ptHolder);
     ScreenText_Free(ptText);
+    Font_Free(ptFont);
 }
 
 TEST_F(BackgroundFXTest, TheCapsViewerAnswersTheOpenDisplaysCapabilities) {

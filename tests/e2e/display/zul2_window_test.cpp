@@ -348,7 +348,7 @@ TEST_F(Zul2Window, Level1ShowsItsMessageTypedInItsBoxAndTheMissionTimer) {
     PutOptions640(zDir);
     ASSERT_TRUE(RunDriver(zDir,
                           "seen 'level' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
-                          "sleep 3\n"
+                          "seen 'the message' 8 126 317 50 'b > 0.93 && r < 0.54 && g > 0.44 && g < 0.77' maxima\n"
                           "shot hud.png\n"
                           "kill -TERM $P\n",
                           300, "Level1"))
