@@ -22,7 +22,9 @@ static QTask* Fuzz_CreateItem(uint16 eType, const uint8*, int32, uint16) {
 }
 
 static void Fuzz_Setup(void) {
-    if (!StartupPrefix::Start("NetworkGameItem_RegisterTaskType", "quiet")) abort();
+    // The engine's hub, then the game-item type itself (it lives in the game's network hub).
+    if (!StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet")) abort();
+    NetworkGameItem_RegisterTaskType();
     FuzzInstallErrorHandlers();
     fuzz_eItemType = QTaskType_New("FuzzGameItem", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
     static NetGameSlots s_tSlots{};
