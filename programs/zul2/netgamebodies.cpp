@@ -28,6 +28,7 @@
 #include "net/teammanager.h"
 #include "net/networkserver.h"
 #include "world/world.h"
+#include "zul2/netclientbodies.h"
 
 // The local player's body is the game's player; another player's is the remote body his record
 // keeps a reference to.
@@ -382,8 +383,10 @@ void NetGameBodies_ProvideSlots(void) {
     NetGame_InstallSlots(&netgamebodies_tSlots);
     RemoteNet_InstallSlots(&netgamebodies_tRemoteSlots);
     Game_InstallSlots(&netgamebodies_tGameSlots);
+    NetClientBodies_ProvideSlots();
 }
 void NetGameBodies_WithdrawSlots(void) {
+    NetClientBodies_WithdrawSlots();
     Game_RemoveSlots(&netgamebodies_tGameSlots);
     RemoteNet_RemoveSlots(&netgamebodies_tRemoteSlots);
     NetGame_RemoveSlots(&netgamebodies_tSlots);

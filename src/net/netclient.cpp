@@ -4,9 +4,11 @@
 // and first checks that the message is this record's.
 #include "net/netclient.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "app/input.h"
 #include "app/timer.h"
 #include "base/qreference.h"
 #include "game/options/language.h"
@@ -131,6 +133,57 @@ void NetworkClient_ReceiveHumanEntry(NetworkClient* p, int32 nTime, const GMHuma
 
 /*
 ==============================================================================
+THE OWN POSITION UPDATE
+==============================================================================
+*/
+int NetworkClient_IsOwnUpdateDue(const NetworkClient* p, int64 nElapsed, int isSeen, float vChange) {
+    if (nElapsed < 0) return 1;
+    if (nElapsed == 0) return 0;
+    if (!isSeen && nElapsed < NetworkClient_GetFarUpdateInterval(p)) return 0;
+    if (nElapsed < NetworkClient_GetUpdateInterval(p))
+        return vChange >= (float)NetworkClient_GetMoveThreshold(p) || p->isForceOwnUpdate;
+    return 1;
+}
+
+// Whether another player may see this one. Without a visibility test every player may: the
+// update then goes at the near rate, never slower than it should.
+static int NetworkClient_IsSeen(NetworkClient* p) {
+    const NetGameSlots* g = NetGame_GetSlots();
+    if (!g->pfIsVisible) return 1;
+    for (NetworkClient* o = NetManager_GetClient(); o; o = NetManager_GetNextClient(o))
+        if (o != p && g->pfIsVisible(o, p, o->vNearRange, o->vFarRange)) return 1;
+    return 0;
+}
+
+void NetworkClient_SendOwnUpdate(NetworkClient* p) {
+    const NetGameSlots* g = NetGame_GetSlots();
+    if (!NetworkClient_IsLocal(p) || NetManager_IsServer() || p->nNetworkId <= 0 || !Slots_Call(g->pfIsInWorld, p)) return;
+    const int64 nNow = Timer_GetTime();
+    const int64 nElapsed = p->nLastOwnUpdate < 0 ? -1 : nNow - p->nLastOwnUpdate;
+    float av[3] = {0.0f, 0.0f, 0.0f};
+    Slots_Call(g->pfGetDisplacement, p, (float*)av);
+    double vChange = 0.0;
+    for (int i = 0; i < 3; i++) vChange += (double)(av[i] - p->avLastSentDisplacement[i]) * (av[i] - p->avLastSentDisplacement[i]);
+    if (!NetworkClient_IsOwnUpdateDue(p, nElapsed, NetworkClient_IsSeen(p), (float)sqrt(vChange))) return;
+    GMUpdate* pt = new GMUpdate{};
+    pt->nTime = (int32)NetManager_GetNetTime();
+    pt->nCount = 1;
+    int isPacked = Slots_Call(g->pfPackEntry, p, &pt->atEntries[0]);
+    pt->atEntries[0].nNetworkId = (uint8)p->nNetworkId;
+    uint8 a[48];
+    int32 n = isPacked ? GameMsg_Encode(*pt, GAMEMSG_CODE('H', 'N', 'U', 'P'), a, sizeof(a)) : 0;
+    delete pt;
+    if (n <= 0) return;
+    NetManager_SendMessage(p->nNetworkId, a, n, 0, 1);
+    if (nElapsed >= 0 && nElapsed < NetworkClient_GetUpdateInterval(p)) p->nOwnDiffSends++;
+    else p->nOwnTimeSends++;
+    p->isForceOwnUpdate = 0;
+    p->nLastOwnUpdate = nNow;
+    for (int i = 0; i < 3; i++) p->avLastSentDisplacement[i] = av[i];
+}
+
+/*
+==============================================================================
 DEAD RECKONING, SCORE, KILL LINES
 ==============================================================================
 */
@@ -191,7 +244,7 @@ void NetworkClient_FormatText(const char* zKey, char* zOut, int32 nSize, const c
 }
 
 // A line for the HUD's scroller and the log.
-static void NetworkClient_Say(const char* zKey, const char* zFirst, const char* zSecond) {
+void NetworkClient_Say(const char* zKey, const char* zFirst, const char* zSecond) {
     char z[LANGUAGE_TEXT_SIZE];
     NetworkClient_FormatText(zKey, z, sizeof(z), zFirst, zSecond);
     Slots_Call(NetGame_GetSlots()->pfScroll, (const char*)z);
@@ -268,6 +321,30 @@ void NetworkClient_ChatKey(NetworkClient* p, int32 nKey) {
     }
 }
 
+void NetworkClient_ChatInput(NetworkClient* p) {
+    const NetGameSlots* g = NetGame_GetSlots();
+    if (!NetworkClient_IsLocal(p)) return;
+    if (!NetworkClient_IsTyping(p)) {
+        const int32 eKey = Slots_Call(g->pfChatKeyPressed, p);
+        if (eKey != 1 && eKey != 2) return;
+        NetworkClient_StartChat(p, eKey == 2);
+        p->nChatTicks = 0;
+        KeyQueue_Clear();  // what was typed before the line opened is not in it
+    }
+    for (int32 nKey = KeyQueue_Pop(); nKey != 0; nKey = KeyQueue_Pop()) {
+        NetworkClient_ChatKey(p, nKey);
+        if (!NetworkClient_IsTyping(p)) break;
+    }
+    if (!NetworkClient_IsTyping(p)) {
+        Slots_Call(g->pfShowChatLine, (const char*)nullptr);
+        return;
+    }
+    char z[NETCLIENT_CHAT_SIZE + 1];
+    snprintf(z, sizeof(z), "%s%s", p->zChatLine, (p->nChatTicks / 15) % 2 == 0 ? "_" : "");
+    p->nChatTicks++;
+    Slots_Call(g->pfShowChatLine, (const char*)z);
+}
+
 /*
 ==============================================================================
 ACCOUNT TEXT
@@ -322,6 +399,7 @@ static void Client_CreateHandler(QTask* ptQTask, void* pxContext) {
     p->vNearRange = NETCLIENT_NEAR_RANGE;
     p->vFarRange = NETCLIENT_FAR_RANGE;
     p->ptHumanRef = nullptr;
+    p->nLastOwnUpdate = -1;
     Slots_Call(NetGame_GetSlots()->pfCreateHuman, p);
     if (!ptCreate->isJoining) return;
     char zName[80];
@@ -365,6 +443,8 @@ static void Client_RunHandler(QTask* ptQTask) {
         if (nCost > 0 && nCost != p->nLastSpawnCost)
             Slots_Call(NetGame_GetSlots()->pfPlaySample, p, NetworkClient_CanAffordSpawn(p) ? "respawn_02" : "respawn_01");
         p->nLastSpawnCost = nCost;
+        NetworkClient_SendOwnUpdate(p);
+        NetworkClient_ChatInput(p);
     }
 }
 
@@ -534,6 +614,7 @@ void Client_RegisterTaskType(void) {
     QTask_LinkQTaskEventHandlerNoContext(netclient_eType, QTASK_EVENT_RUN, Client_RunHandler, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(netclient_eType, QTASK_EVENT_DELETE, Client_DeleteHandler, __FILE__, __LINE__);
     NetHandlerRows_Link(netclient_eType, netclient_atHandlers, __FILE__);
+    NetworkClient_LinkEventHandlers(netclient_eType);
 }
 
 void Client_UnregisterTaskType(void) {

@@ -59,6 +59,11 @@ struct NetworkClient {
     char zChatLine[NETCLIENT_CHAT_SIZE];
     uint8* apDR[NETCLIENT_MAX_IDS];  // dead-reckoning records held for the others, on demand
     QTaskRef* ptHumanRef;            // the player's body, which the gameplay layer makes; null none
+    int64 nLastOwnUpdate;            // local ms: the local player's last own position update, -1
+    float avLastSentDisplacement[3];
+    int32 isForceOwnUpdate;          // the next own update goes at once
+    int32 nOwnTimeSends, nOwnDiffSends;
+    int32 nChatTicks;  // ticks since the chat line opened
 };
 
 void Client_RegisterTaskType(void);
@@ -108,9 +113,27 @@ const char* NetworkClient_KillMessageKey(const GMKill* ptKill, int32 nWeaponKnif
 void NetworkClient_StartChat(NetworkClient* ptClient, int isTeam);
 void NetworkClient_ChatKey(NetworkClient* ptClient, int32 nKey);
 void NetworkClient_CancelChat(NetworkClient* ptClient);
+// One tick of the local player's chat line: the say keys open it, the keys of the key queue edit
+// it, and it is shown with a cursor that blinks every 15 ticks.
+void NetworkClient_ChatInput(NetworkClient* ptClient);
+inline int NetworkClient_IsTyping(const NetworkClient* p) { return p->isTypingAll || p->isTypingTeam; }
 
+// A line for the HUD's scroller and the log: a language text with "/1" and "/2" filled in.
+void NetworkClient_Say(const char* zKey, const char* zFirst, const char* zSecond);
 // A language text with "/1" and "/2" filled in.
 void NetworkClient_FormatText(const char* zKey, char* zOut, int32 nSize, const char* zFirst, const char* zSecond);
 
 // A LIST of type 10 to the player: his money and a text (at most 40 characters).
 void NetworkClient_SendAccountText(NetworkClient* ptClient, const char* zText);
+
+// The local player's own position update (HNUP) on a client: due on its first send and whenever
+// the near interval has run out; before that only when the body's displacement changed by the move
+// threshold or a send is forced; never twice in one millisecond, and no sooner than the far
+// interval while nobody sees the player. nElapsed -1: nothing sent yet.
+int NetworkClient_IsOwnUpdateDue(const NetworkClient* ptClient, int64 nElapsed, int isSeen, float vChange);
+// Sends the update when it is due (the local record of a client only).
+void NetworkClient_SendOwnUpdate(NetworkClient* ptClient);
+
+// The handlers of the messages the server tells every machine: equipment, activations and the
+// bomb (netclientevents.cpp).
+void NetworkClient_LinkEventHandlers(uint16 eType);

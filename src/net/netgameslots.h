@@ -10,6 +10,7 @@
 #include "base/slots.h"
 #include "net/gamemsg.h"
 
+struct NetSession;
 struct NetworkClient;
 struct QTask;
 
@@ -85,7 +86,36 @@ struct NetWeaponRequest {
     SLOT(pfApplyObjective, "no objective result is shown on a client",                                               \
          void(int32 nLevelId, int32 isComplete, int32 nWho, int32 nLocalTeam))                                       \
     /* A line for the HUD's message scroller. */                                                                     \
-    SLOT(pfScroll, "the HUD shows no multiplayer line", void(const char* zText))
+    SLOT(pfScroll, "the HUD shows no multiplayer line", void(const char* zText))                                     \
+    /* The local body's last displacement per tick (world units); 0 when there is none. */                          \
+    SLOT(pfGetDisplacement, "the own position update goes by its interval alone",                                   \
+         int(NetworkClient* ptClient, float avOut[3]))                                                               \
+    /* The weapon id of a weapon name ("WEAPON_ID_KNIFE"), -1 for a name no weapon has. */                          \
+    SLOT(pfWeaponId, "no weapon has a name", int32(const char* zName))                                               \
+    /* The weapon id in the body's hands, -1 none. */                                                                \
+    SLOT(pfHeldWeapon, "no body holds a weapon in its hands", int32(NetworkClient* ptClient))                        \
+    /* Equipment from the server to the body: class 1 "AmmoPickup" (ammunition, medipack), class 0 "GunPickup". */  \
+    SLOT(pfEquipBody, "no equipment reaches a body", void(NetworkClient* ptClient, int32 eClass, int32 nItem,       \
+                                                          int32 nAmount))                                            \
+    /* The local player keeps a new weapon pending and changes to the knife; the change takes it. */               \
+    SLOT(pfSetPendingWeapon, "a new weapon is not kept pending", void(NetworkClient* ptClient, int32 nWeapon,        \
+                                                                      int32 nAmount))                                \
+    SLOT(pfRemoveWeapon, "no weapon leaves an inventory", void(NetworkClient* ptClient, int32 nWeapon))             \
+    /* An activation of a level task by its kind; the acting player null when this machine does not know him. */    \
+    SLOT(pfActivate, "no activation reaches a level task", void(NetworkClient* ptActor, const GMActivate* ptActivate)) \
+    /* The bomb of the named area armed as the body says (bomb times from the body), or defused by the player. */   \
+    SLOT(pfArmBomb, "no bomb is armed", void(NetworkClient* ptPlanter, const GMBomb* ptBomb))                       \
+    SLOT(pfDefuseBomb, "no bomb is defused", void(NetworkClient* ptDefuser, const GMBomb* ptBomb))                  \
+    /* The player's body in the world, null none. */                                                                 \
+    SLOT(pfBodyOf, "no player has a body", QTask*(NetworkClient* ptClient))                                          \
+    SLOT(pfRemoveZoomOverlay, "no zoom overlay is taken off", void(NetworkClient* ptClient))                        \
+    /* The network mission takes the session's objectives as a joining client learns them (INIT). */               \
+    SLOT(pfApplySessionMission, "a joining client's mission starts from its own level",                              \
+         void(const NetSession* ptSession))                                                                          \
+    /* The local player's say-all (1) or say-team (2) key went down this tick, 0 neither. */                        \
+    SLOT(pfChatKeyPressed, "no key opens the chat line", int32(NetworkClient* ptClient))                             \
+    /* The chat line as it stands while it is typed ("_" at its end while the cursor shows); null: no line. */    \
+    SLOT(pfShowChatLine, "the chat line is typed unseen", void(const char* zLine))
 
 struct NetGameSlots {
     NETGAME_SLOTS(SLOT_FIELD)

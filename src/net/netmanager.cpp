@@ -13,6 +13,7 @@
 #include "app/flow.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
+#include "base/qreference.h"
 #include "net/consoled.h"
 #include "net/gamespy.h"
 #include "net/mapcontrol.h"
@@ -95,7 +96,34 @@ NetworkClient* NetManager_FindClientByTeam(int32 nTeam) {
     return nullptr;
 }
 
+NetworkClient* NetManager_FindClientByHuman(QTask* ptHuman) {
+    for (NetworkClient* p = NetManager_GetClient(); ptHuman && p; p = NetManager_GetNextClient(p))
+        if (Slots_Call(NetGame_GetSlots()->pfBodyOf, p) == ptHuman) return p;
+    // Every human of a multiplayer game is a player's: one that is not is this machine's fault,
+    // and the caller goes on without a player.
+    NetManager_Log("Matching client not found\n");
+    return nullptr;
+}
+
+int32 NetManager_GetIdOfHuman(QTask* ptHuman) {
+    NetworkClient* p = NetManager_FindClientByHuman(ptHuman);
+    return p ? p->nNetworkId : -1;
+}
+
+void NetManager_ClearLocalPlayerState(void) {
+    NetworkClient* p = NetManager_tState.nLocalId >= 0 ? NetManager_FindClientById(NetManager_tState.nLocalId) : nullptr;
+    if (!p) return;
+    p->isDead = 1;
+    Slots_Call(NetGame_GetSlots()->pfRemoveZoomOverlay, p);
+}
+
+// Before a map loads: the bodies go with the old level, the players stay.
 void NetManager_RemoveAllClients(void) {
+    for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p))
+        if (p->ptHumanRef) QReference_DeleteAndClear(&p->ptHumanRef, &QTask_tQTaskRefMemPool);
+}
+
+void NetManager_DeleteAllClients(void) {
     while (NetworkClient* p = NetManager_GetClient()) QTask_Delete(&p->tQTask);
 }
 
@@ -245,7 +273,14 @@ static void NetManager_InitHandler(QTask*, void* pxContext) {
     GMInitGameSettings t;
     if (NetManager_tState.ptServer || !GameMsg_Decode(&t, Body(ptMessage), BodyLength(ptMessage))) return;
     NetSession_Read(&NetManager_tState.tSession, t.aSession, GAMEMSG_SESSION_SIZE);
-    MapControl_FromSession(&NetManager_tState.tSession);
+    const NetSession& s = NetManager_tState.tSession;
+    MapControl_FromSession(&s);
+    // The game as it stands: the mission's objectives and the team scores.
+    Slots_Call(NetGame_GetSlots()->pfApplySessionMission, &s);
+    TeamManager_SetScore(0, s.anScore[0]);
+    TeamManager_SetScore(1, s.anScore[1]);
+    if (NetworkClient* p = NetManager_FindClientById(NetManager_tState.nLocalId))
+        Slots_Call(NetGame_GetSlots()->pfRemoveZoomOverlay, p);
     NetManager_Log("Received initial game settings\n");
 }
 
@@ -264,6 +299,8 @@ static void NetManager_SettingsHandler(QTask*, void* pxContext) {
         NetManager_Logf("Settings out of range, skin=%d, face=%d, player name=%s\n", t.nModel, t.nFace, p->zName);
         return;
     }
+    // The local player who changes teams starts over out of play.
+    if (NetworkClient_IsLocal(p) && p->nTeam != t.nTeam) NetManager_ClearLocalPlayerState();
     p->nTeam = t.nTeam, p->nModel = t.nModel, p->nFace = t.nFace;
     snprintf(p->zName, sizeof(p->zName), "%s", t.zName);
     NetworkClient_ModelName(t.nTeam, t.nModel, t.nFace, p->zModel, (int32)sizeof(p->zModel));

@@ -153,7 +153,14 @@ NetworkClient* NetManager_GetClient(void);  // the first
 NetworkClient* NetManager_GetNextClient(NetworkClient* ptClient);
 NetworkClient* NetManager_GetPrevClient(NetworkClient* ptClient);
 NetworkClient* NetManager_FindClientByTeam(int32 nTeam);  // the first of the team, null none
+// The player whose body the human is; none (null, -1) is logged "Matching client not found".
+NetworkClient* NetManager_FindClientByHuman(QTask* ptHuman);
+int32 NetManager_GetIdOfHuman(QTask* ptHuman);
+// The local player counts as dead for the session; its zoom overlay comes off.
+void NetManager_ClearLocalPlayerState(void);
+// Every player's body let go (a map is about to load; the records stay), and every record deleted.
 void NetManager_RemoveAllClients(void);
+void NetManager_DeleteAllClients(void);
 // The periodic-step and pass times back to "never"; the followed player and the counters cleared.
 void NetManager_ResetPassTiming(void);
 void NetManager_ResetPlayerCounters(void);

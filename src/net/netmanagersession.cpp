@@ -544,7 +544,7 @@ void NetManager_ResetSession(void) {
     // The listing tasks say goodbye on the game socket: before it closes.
     if (QTask* ptGameSpy = GameSpy_Find()) QTask_Delete(ptGameSpy);
     if (QTask* ptASE = ASE_Find()) QTask_Delete(ptASE);
-    NetManager_RemoveAllClients();
+    NetManager_DeleteAllClients();
     if (NetworkServer* ptNetServer = Server_Get()) QTask_Delete(&ptNetServer->tQTask);
     if (NetManager_tState.ptClient) Network_Stop(NetManager_tState.ptClient);
     if (NetManager_tState.ptServer) Network_Stop(NetManager_tState.ptServer);

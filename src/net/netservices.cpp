@@ -96,6 +96,7 @@ static const MenuSlots netservices_tMenuSlots = [] {
 
 static const NetFlowSlots netservices_tNetFlowSlots = [] {
     NetFlowSlots t{};
+    t.pfRemoveAllClients = NetManager_RemoveAllClients;
     t.pfListClients = NetManager_LogPlayers;
     t.pfSetLocalSessionMode = NetManager_SetLocalMode;
     t.pfLog = NetManager_Log;

@@ -319,6 +319,12 @@ static void Server_KillHandler(QTask*, void* pxContext) {
 ACTIVATIONS, BOMBS, SPAWNS, PICKUPS, DROPS
 ==============================================================================
 */
+const char* Server_RefusesActivate(NetworkClient* p, const GMActivate* t) {
+    if (t->eKind == 14) return "a server activation";
+    if (!Slots_Call(Game()->pfMayActivate, p, t)) return "an activation out of reach or of the wrong kind";
+    return nullptr;
+}
+
 static void Server_ActivateHandler(QTask*, void* pxContext) {
     const NetManagerGameMessage* m = Message(pxContext);
     GMActivate t;
@@ -326,12 +332,8 @@ static void Server_ActivateHandler(QTask*, void* pxContext) {
     if (m->nSenderId != 0) {
         NetworkClient* p = Server_Sender(m);
         if (!p) return;
-        if (t.eKind == 14) {
-            Server_Refuse(m, "a server activation");
-            return;
-        }
-        if (!Slots_Call(Game()->pfMayActivate, p, (const GMActivate*)&t)) {
-            Server_Refuse(m, "an activation out of reach or of the wrong kind");
+        if (const char* zWhy = Server_RefusesActivate(p, &t)) {
+            Server_Refuse(m, zWhy);
             return;
         }
     }
@@ -347,16 +349,19 @@ void Server_SendActivate(int32 nLevelId, int32 nValue, int32 nValue2) {
     Server_Relay(a, sizeof(a), 0, RELAY_NONZERO);
 }
 
+const char* Server_RefusesBomb(NetworkClient* p, const GMBomb* t) {
+    if (t->isDefused) return Slots_Call(Game()->pfMayDefuseBomb, p, t) ? nullptr : "a defuse that may not happen";
+    return Slots_Call(Game()->pfMayPlantBomb, p, t) ? nullptr : "a plant that may not happen";
+}
+
 static void Server_BombHandler(QTask*, void* pxContext) {
     const NetManagerGameMessage* m = Message(pxContext);
     GMBomb* pt = new GMBomb;
     bool isOk = GameMsg_Decode(pt, NetMessage_Body(m), NetMessage_BodyLength(m));
     NetworkClient* p = isOk ? Server_Sender(m) : nullptr;
     if (p && m->nSenderId != 0) {
-        int isAllowed = pt->isDefused ? Slots_Call(Game()->pfMayDefuseBomb, p, (const GMBomb*)pt)
-                                      : Slots_Call(Game()->pfMayPlantBomb, p, (const GMBomb*)pt);
-        if (!isAllowed) {
-            Server_Refuse(m, pt->isDefused ? "a defuse that may not happen" : "a plant that may not happen");
+        if (const char* zWhy = Server_RefusesBomb(p, pt)) {
+            Server_Refuse(m, zWhy);
             p = nullptr;
         }
     }

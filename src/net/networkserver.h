@@ -41,6 +41,12 @@ void Server_PushFreeNID(int32 nId);
 void Server_InitPool(NetworkServer* ptServer);
 void Server_ResynchPool(void);
 
+// What the server refuses of a client (null: allowed): an activation (kind 14 is the server's
+// own; the kind must fit the task and the task be in reach), a plant or defuse the bomb area does
+// not allow.
+const char* Server_RefusesActivate(NetworkClient* ptSender, const GMActivate* ptActivate);
+const char* Server_RefusesBomb(NetworkClient* ptSender, const GMBomb* ptBomb);
+
 void Server_SendActivate(int32 nLevelId, int32 nValue, int32 nValue2);
 void Server_SendDestroyPlayer(NetworkClient* ptClient, int32 eReason);
 // A hit the server decided on a player's body: DAMG to the victim and the shooter, and on a kill

@@ -170,6 +170,23 @@ TEST_F(WeaponReceiveTest, ServersMessageForAHumanFires) {
     EXPECT_EQ(tOwner.atShots.size(), 1u);
 }
 
+// A client fired at once when its player pulled the trigger: the server's copy of that shot is
+// not fired again there, another player's is.
+TEST_F(WeaponReceiveTest, OwnPlayersShotFromTheServerIsNotFiredAgain) {
+    tNet.pfGetLocalId = [] { return (int32)1; };
+    tNet.pfGetClientHuman = [](int32) { return LevelQTaskID_GetTask(5); };
+    tNet.Install();
+    for (int32 nOwner : {1, 2}) {
+        std::vector<uint8> t(WEAPONMSG_TRANSPORT_HEAD + WEAPONMSG_FIRE_SIZE);
+        WeaponMsgFire tMsg{};
+        tMsg.tHeader.hasWeaponObject = 1, tMsg.tHeader.nOwnerClientId = nOwner, tMsg.tHeader.nOwnerLevelId = -1;
+        tMsg.nWeaponId = 1;
+        WeaponMsg_WriteFire(t.data() + WEAPONMSG_TRANSPORT_HEAD, &tMsg);
+        EXPECT_TRUE(Weapon_ReceiveMessage(0, t.data(), (int32)t.size())) << nOwner;
+        EXPECT_EQ(tOwner.atShots.size(), nOwner == 1 ? 0u : 1u) << nOwner;
+    }
+}
+
 TEST_F(WeaponReceiveTest, BadMessagesAreDroppedWithALogLine) {
     struct Case {
         std::vector<uint8> t;

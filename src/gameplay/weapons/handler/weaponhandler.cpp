@@ -708,6 +708,24 @@ static void Weapon_Drop(const char* zCode, int32 nSenderId, const char* zWhy) {
     Weapon_Logf("Weapon: dropped [%s] from [%d]: %s\n", zCode, nSenderId, zWhy);
 }
 
+// What the server passes on of this client's own player was done here already when he did it:
+// his shots (but for throws, which wait for the server's word), his zoom and his binoculars.
+static int Weapon_IsOwnEcho(uint32 nCode, const WeaponMsgHeader* ptHeader, int32 nSenderId, int32 nFiredWeapon,
+                            const char* zActivated) {
+    const int32 nLocal = Net()->pfGetLocalId ? Net()->pfGetLocalId() : 0;
+    if (nSenderId != 0 || nLocal <= 0 || !ptHeader->hasWeaponObject || ptHeader->nOwnerClientId != nLocal) return 0;
+    switch (nCode) {
+        case WEAPONMSG_FIRE: {
+            const WeaponType* ptType = WeaponType_Get(nFiredWeapon);
+            const int32 eCategory = ptType ? ptType->eCategory : -1;
+            return !(eCategory >= 4 && eCategory <= 7);
+        }
+        case WEAPONMSG_ZOOM: return 1;
+        case WEAPONMSG_ACTIVATE: return strcmp(zActivated, "WEAPON_ID_BINOCULARS") == 0;
+        default: return 0;
+    }
+}
+
 int Weapon_ReceiveMessage(int32 nSenderId, const uint8* pMessage, int32 nLength) {
     if (!pMessage || nLength < WEAPONMSG_TRANSPORT_HEAD + 4) {
         Weapon_Drop("????", nSenderId, WeaponMsg_ErrorText(WEAPONMSG_BAD_SIZE));
@@ -750,6 +768,9 @@ int Weapon_ReceiveMessage(int32 nSenderId, const uint8* pMessage, int32 nLength)
         Weapon_Drop(zCode, nSenderId, "no human's weapon handler");
         return 0;
     }
+    if (Weapon_IsOwnEcho(nCode, ptHeader, nSenderId, nCode == WEAPONMSG_FIRE ? u.tFire.nWeaponId : -1,
+                         nCode == WEAPONMSG_ACTIVATE ? u.tActivate.zWeaponId : ""))
+        return 1;
     switch (nCode) {
         case WEAPONMSG_FIRE:
             ptHandler->atTrigger[u.tFire.nFireType].isFirePending = 0;
