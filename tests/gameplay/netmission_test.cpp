@@ -12,6 +12,7 @@
 #include "game/options/netconfig.h"
 #include "gameplay/objects/mission/netmission.h"
 #include "gameplay/objects/mission/spawnarea.h"
+#include "gameplay/weapons/projectiles/bomb.h"
 #include "script/script.h"
 #include "support/slot_fake.h"
 #include "support/startup_prefix.h"
@@ -39,12 +40,11 @@ protected:
     QTask* ptMission = nullptr;
     NetObjective* apObjectives[4] = {};
     int32 nNow = 100000, nWarmup = 0, nRestarts = 0, nRounds = 0;
-    bool isBomb = false;
     std::vector<std::string> tEvents;  // "pay <team> <amount>", "radio <event> <team> <player>", "score <team>"
 
     void SetUp() override {
-        ASSERT_TRUE(StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet"));
-        NetMission_RegisterTaskType();
+        // Up to the bomb areas: the mission and a real bomb planted in an area.
+        ASSERT_TRUE(StartupPrefix::Start("C4Bomb_RegisterTaskTypes", "quiet"));
         SpawnArea_RegisterTaskType();
         Script_RegisterIntFunction("Done1", Done, nullptr, 0);
         Script_RegisterIntFunction("Done2", Done2, nullptr, 0);
@@ -60,7 +60,6 @@ protected:
         tNet.pfRadio = [this](int32 e, int32 t, int32 p) {
             tEvents.push_back("radio " + std::to_string(e) + " " + std::to_string(t) + " " + std::to_string(p));
         };
-        tNet.pfIsBombTicking = [this] { return (int)isBomb; };
         tNet.pfRestartMap = [this] { nRestarts++; };
         tNet.pfNextRound = [this] { nRounds++; };
         tNet.Install();
@@ -73,7 +72,6 @@ protected:
         QTask_Delete(ptRoot);
         for (const char* z : {"Done1", "Done2", "Done3"}) Script_UnregisterSymbol(z);
         SpawnArea_UnregisterTaskType();
-        NetMission_UnregisterTaskType();
         StartupPrefix::Stop();
     }
     // The mission with three objectives of team 0 (the attackers), each done by its native.
@@ -132,11 +130,20 @@ TEST_F(NetMissionTest, TimeOutGivesTheRoundToTheDefendersUnlessABombTicks) {
     Tick();
     NetMission_SetCurrentObjective(2);
     nNow += 10 * 60000 + 1;
-    isBomb = true;
+    C4BombArea* a = C4BombArea_From(QTask_New(ptRoot, C4BombArea_GetTaskType(), nullptr, __FILE__, __LINE__));
+    ASSERT_NE(a, nullptr);
+    BombRecord tPlanted{};
+    tPlanted.vExplodeSeconds = 90.0f;
+    tPlanted.tOrientation = Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0};
+    ASSERT_EQ(C4Bomb_ArmInArea(&tPlanted), a);
+    Bomb* b = C4Bomb_GetPlantedBomb();
+    ASSERT_NE(b, nullptr);
     Tick();
     EXPECT_EQ(NetMission_GetCurrentObjective(), 2) << "a ticking bomb holds the round open";
-    isBomb = false;
+    C4Bomb_Disarm(a);
+    EXPECT_EQ(C4Bomb_GetPlantedBomb(), nullptr);
     Tick();
+    QTask_Delete(reinterpret_cast<QTask*>(b));
     EXPECT_EQ(NetMission_GetCurrentObjective(), 0);
     EXPECT_EQ(tEvents, (std::vector<std::string>{"pay 0 1000", "pay 1 2000", "score 1", "radio 2 1 -1"}));
     EXPECT_TRUE(reinterpret_cast<NetMission*>(ptMission)->isMissionComplete);
