@@ -10,9 +10,12 @@
 #include "app/taskparams.h"
 #include "base/mem.h"
 #include "game/options/netconfig.h"
+#include "game/gameservices.h"
+#include "gameplay/objects/doors/explodeobject.h"
 #include "gameplay/objects/mission/netmission.h"
 #include "gameplay/objects/mission/spawnarea.h"
 #include "gameplay/weapons/projectiles/bomb.h"
+#include "gameplay/weapons/projectiles/explosion.h"
 #include "script/script.h"
 #include "support/slot_fake.h"
 #include "support/startup_prefix.h"
@@ -43,8 +46,14 @@ protected:
     std::vector<std::string> tEvents;  // "pay <team> <amount>", "radio <event> <team> <player>", "score <team>"
 
     void SetUp() override {
-        // Up to the bomb areas: the mission and a real bomb planted in an area.
-        ASSERT_TRUE(StartupPrefix::Start("C4Bomb_RegisterTaskTypes", "quiet"));
+        ASSERT_TRUE(StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet"));
+        // The bomb areas, for a real bomb planted in one.
+        ObjectEvents_Register();
+        Explosion_RegisterTaskTypes();
+        ExplodeObject_RegisterTaskType();
+        Bomb_RegisterTaskType();
+        C4Bomb_RegisterTaskTypes();
+        NetMission_RegisterTaskType();
         SpawnArea_RegisterTaskType();
         Script_RegisterIntFunction("Done1", Done, nullptr, 0);
         Script_RegisterIntFunction("Done2", Done2, nullptr, 0);
@@ -72,6 +81,12 @@ protected:
         QTask_Delete(ptRoot);
         for (const char* z : {"Done1", "Done2", "Done3"}) Script_UnregisterSymbol(z);
         SpawnArea_UnregisterTaskType();
+        NetMission_UnregisterTaskType();
+        C4Bomb_UnregisterTaskTypes();
+        Bomb_UnregisterTaskType();
+        ExplodeObject_UnregisterTaskType();
+        Explosion_UnregisterTaskTypes();
+        ObjectEvents_Unregister();
         StartupPrefix::Stop();
     }
     // The mission with three objectives of team 0 (the attackers), each done by its native.
