@@ -653,8 +653,12 @@ def explosives_objects():
     ]
 
 
-# The player stands on the valley's floor south of the house, facing it (yaw 0 looks along +y).
-PLAYER_AT = (0.0, 18.0, 0.0)
+# The player starts on the lake's south-eastern shore, across the water from the house and facing
+# it (yaw 0 looks along +y, a positive yaw turns him west), beyond the reach of the guards' eyes
+# and the camera on the house's corner: the mission opens calmly, and the fight begins when he
+# comes near.
+PLAYER_AT = (54.0, 12.0, 0.0)
+PLAYER_YAW = math.atan2(-(HOUSE[0] - PLAYER_AT[0]), HOUSE[1] - PLAYER_AT[1])
 
 
 def player_objects():
@@ -666,8 +670,8 @@ def player_objects():
         'Task_DeclareParameters("HumanPlayerInput", "Mapcomputer on expression", "VarString",',
         '                       "Mapcomputer unavailable expression", "VarString");',
         "// The player, driven by its input companion.",
-        'Task_New(0, "HumanPlayer", "player", %s, 0.0, "%s", 0, 0,' % (
-            floats(PLAYER_AT[0] * METRE, PLAYER_AT[1] * METRE, PLAYER_AT[2] * METRE), humans.HERO),
+        'Task_New(0, "HumanPlayer", "player", %s, %r, "%s", 0, 0,' % (
+            floats(PLAYER_AT[0] * METRE, PLAYER_AT[1] * METRE, PLAYER_AT[2] * METRE), PLAYER_YAW, humans.HERO),
         '  Task_New(-1, "HumanPlayerInput", "", "", ""));',
     ]
 

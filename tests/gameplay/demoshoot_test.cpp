@@ -1,5 +1,6 @@
-// The demo mission played from a recorded input: the player takes his pistol, turns to the guard
-// east of the house's door and fires at him until he dies. The guard's body falls into a death state and
+// The demo mission played from a recorded input: the player, come up from the lake to the valley's
+// floor south of the house, takes his pistol, turns to the guard east of the house's door and
+// fires at him until he dies. The guard's body falls into a death state and
 // his rifle lies on the ground as a gun pickup. The record is written beforehand from the level's
 // places and played through the player's input companion ("Playback:"), on a clock of the test's
 // own, so the run is the same every time. The guards get no brains from the level: the test sends
@@ -13,6 +14,7 @@
 
 #include "game/data/weapontype.h"
 #include "gameplay/humans/human.h"
+#include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerinput.h"
@@ -31,6 +33,8 @@ const int DEMOSHOOT_TURN_TICKS = 30, DEMOSHOOT_FIRE_FROM = 45, DEMOSHOOT_TICKS =
 // The guard is aimed at his chest, 1.2 m over his feet; each single shot kicks the player's view up
 // by 1 degree, which the record takes back before the next.
 const double DEMOSHOOT_CHEST = 1.2 * 4096.0;
+// Where the player shoots from (metres).
+const double DEMOSHOOT_FROM[2] = {0.0, 18.0};
 const float DEMOSHOOT_KICK = 0.017453292f;
 
 // The look input of one tick (alone between ticks without look) that turns the view by vAngle
@@ -80,6 +84,11 @@ void FindDropped(QTask* t, std::vector<GunPickup*>* pat) {
 
 class DemoShoot : public DemoFlow {
 protected:
+    // The player 16 m south of the house, where the guards by its door are in his pistol's reach.
+    static void ComeUp(HumanPlayer* p) {
+        const Vector3d tAt = {DEMOSHOOT_FROM[0] * 4096.0, DEMOSHOOT_FROM[1] * 4096.0, 0.0};
+        Human_SetPosition(&p->tHuman, &tAt);
+    }
     // Frames until the level has made nTicks more ticks; after each tick the guards get their idle
     // record.
     void RunTicksWithIdleGuards(LevelFlow* ptFlow, int32 nTicks) {
@@ -100,8 +109,11 @@ protected:
 };
 
 TEST_F(DemoShoot, ThePlayerShootsTheGuardWhoDiesAndDropsHisRifle) {
-    // Where the player's eye and the guard stand, from the level as it loads.
+    // Where the player's eye and the guard stand, from the level as it loads, the player come up
+    // from the lake to the valley's floor south of the house.
     ASSERT_TRUE(IsLevelLoaded() && LevelFlow_Get());
+    ASSERT_NE(HumanPlayer_GetCurrent(), nullptr);
+    ComeUp(HumanPlayer_GetCurrent());
     RunTicks(LevelFlow_Get(), 3);  // the view has its place after a tick
     HumanPlayer* p = HumanPlayer_GetCurrent();
     HumanSoldier* s = HumanSoldier_From(LevelQTaskID_GetTask(DEMOSHOOT_GUARD));
@@ -122,6 +134,7 @@ TEST_F(DemoShoot, ThePlayerShootsTheGuardWhoDiesAndDropsHisRifle) {
     p = HumanPlayer_GetCurrent();
     s = HumanSoldier_From(LevelQTaskID_GetTask(DEMOSHOOT_GUARD));
     ASSERT_TRUE(ptFlow && p && s);
+    ComeUp(p);
     WeaponHandler* ptGun = Weapon_FindHandlerOf(LevelQTaskID_GetTask(0));
     ASSERT_NE(ptGun, nullptr);
     int32 nTicks = 0;

@@ -10,8 +10,12 @@
 #include "app/taskparams.h"
 #include "base/mem.h"
 #include "game/options/netconfig.h"
+#include "game/gameservices.h"
+#include "gameplay/objects/doors/explodeobject.h"
 #include "gameplay/objects/mission/netmission.h"
 #include "gameplay/objects/mission/spawnarea.h"
+#include "gameplay/weapons/projectiles/bomb.h"
+#include "gameplay/weapons/projectiles/explosion.h"
 #include "script/script.h"
 #include "support/slot_fake.h"
 #include "support/startup_prefix.h"
@@ -39,11 +43,16 @@ protected:
     QTask* ptMission = nullptr;
     NetObjective* apObjectives[4] = {};
     int32 nNow = 100000, nWarmup = 0, nRestarts = 0, nRounds = 0;
-    bool isBomb = false;
     std::vector<std::string> tEvents;  // "pay <team> <amount>", "radio <event> <team> <player>", "score <team>"
 
     void SetUp() override {
         ASSERT_TRUE(StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet"));
+        // The bomb areas, for a real bomb planted in one.
+        ObjectEvents_Register();
+        Explosion_RegisterTaskTypes();
+        ExplodeObject_RegisterTaskType();
+        Bomb_RegisterTaskType();
+        C4Bomb_RegisterTaskTypes();
         NetMission_RegisterTaskType();
         SpawnArea_RegisterTaskType();
         Script_RegisterIntFunction("Done1", Done, nullptr, 0);
@@ -60,7 +69,6 @@ protected:
         tNet.pfRadio = [this](int32 e, int32 t, int32 p) {
             tEvents.push_back("radio " + std::to_string(e) + " " + std::to_string(t) + " " + std::to_string(p));
         };
-        tNet.pfIsBombTicking = [this] { return (int)isBomb; };
         tNet.pfRestartMap = [this] { nRestarts++; };
         tNet.pfNextRound = [this] { nRounds++; };
         tNet.Install();
@@ -74,6 +82,11 @@ protected:
         for (const char* z : {"Done1", "Done2", "Done3"}) Script_UnregisterSymbol(z);
         SpawnArea_UnregisterTaskType();
         NetMission_UnregisterTaskType();
+        C4Bomb_UnregisterTaskTypes();
+        Bomb_UnregisterTaskType();
+        ExplodeObject_UnregisterTaskType();
+        Explosion_UnregisterTaskTypes();
+        ObjectEvents_Unregister();
         StartupPrefix::Stop();
     }
     // The mission with three objectives of team 0 (the attackers), each done by its native.
@@ -132,11 +145,20 @@ TEST_F(NetMissionTest, TimeOutGivesTheRoundToTheDefendersUnlessABombTicks) {
     Tick();
     NetMission_SetCurrentObjective(2);
     nNow += 10 * 60000 + 1;
-    isBomb = true;
+    C4BombArea* a = C4BombArea_From(QTask_New(ptRoot, C4BombArea_GetTaskType(), nullptr, __FILE__, __LINE__));
+    ASSERT_NE(a, nullptr);
+    BombRecord tPlanted{};
+    tPlanted.vExplodeSeconds = 90.0f;
+    tPlanted.tOrientation = Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0};
+    ASSERT_EQ(C4Bomb_ArmInArea(&tPlanted), a);
+    Bomb* b = C4Bomb_GetPlantedBomb();
+    ASSERT_NE(b, nullptr);
     Tick();
     EXPECT_EQ(NetMission_GetCurrentObjective(), 2) << "a ticking bomb holds the round open";
-    isBomb = false;
+    C4Bomb_Disarm(a);
+    EXPECT_EQ(C4Bomb_GetPlantedBomb(), nullptr);
     Tick();
+    QTask_Delete(reinterpret_cast<QTask*>(b));
     EXPECT_EQ(NetMission_GetCurrentObjective(), 0);
     EXPECT_EQ(tEvents, (std::vector<std::string>{"pay 0 1000", "pay 1 2000", "score 1", "radio 2 1 -1"}));
     EXPECT_TRUE(reinterpret_cast<NetMission*>(ptMission)->isMissionComplete);

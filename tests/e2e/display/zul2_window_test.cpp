@@ -457,9 +457,8 @@ static void PutWeaponPlayback(const std::string& zFile, int nTicks, float vWeapo
 
 // The demo mission started from the command line opens with its scripted flight high over the
 // valley; once the flight is over (80 s of game time) the level is seen through the player's eyes
-// on the valley's floor south of the house, which then fills the middle of the picture with its
-// brick wall where the flight showed it small and far, the player's arms in front holding his
-// pistol. Once he has the rifle (a played-back input gives every weapon 90 s in and draws the rifle
+// on the lake's far shore, the water before him and the house small across it, out of the
+// guards' sight, the player's arms in front holding his pistol. Once he has the rifle (a played-back input gives every weapon 90 s in and draws the rifle
 // a second later), his hands hold the rifle, its barrel reaching up from the right hand.
 TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyesAndHisHandsHoldTheRifleOnceHeHasIt) {
     PutContent(zDir, true);
@@ -469,7 +468,7 @@ TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyesAndHisHandsHoldTheRifleOn
                           "seen 'level' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
                           "shot opening.png\n"
                           "sleep 60\n"
-                          "seen 'the house near' 380 215 100 50 'r > g + 0.15 && r > b + 0.15' mean\n"
+                          "seen 'the lake near' 420 280 100 30 'b > 0.8 && g > 0.8' mean\n"
                           "shot eyes.png\n"
                           "sleep 20\n"
                           "shot rifle.png\n"
@@ -488,7 +487,11 @@ TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyesAndHisHandsHoldTheRifleOn
     ASSERT_EQ(tRifle.nWidth, 640);
     auto isBrick = [](int r, int g, int b) { return r > g + 40 && r > b + 40; };
     EXPECT_LT(CountPixels(tOpening, 0, 120, 640, 360, isBrick), 5000) << "the opening is not seen from afar";
-    EXPECT_GT(CountPixels(tEyes, 300, 210, 540, 280, isBrick), 10000) << "not in the player's eyes";
+    // The lake's water fills the foreground; the house stands small across it.
+    auto isWater = [](int r, int g, int b) { return r > 180 && g > 200 && b > 200; };
+    EXPECT_GT(CountPixels(tEyes, 300, 270, 600, 330, isWater), 8000) << "not in the player's eyes";
+    EXPECT_GT(CountPixels(tEyes, 280, 220, 360, 260, isBrick), 150) << "no house across the lake";
+    EXPECT_LT(CountPixels(tEyes, 280, 220, 360, 260, isBrick), 2000) << "the house is not far";
     // Sky above the house still.
     EXPECT_GT(CountPixels(tEyes, 300, 0, 640, 60, [](int r, int g, int b) { return b > 200 && b >= g && b + 5 >= r; }),
               340 * 60 / 2);

@@ -1,5 +1,6 @@
 // The detection lists of the watchers: the module's type table and detectable list, the per-list
-// refresh on one tick in four, the cone and sight tests, and the Human's answer to the info event.
+// refresh on one tick in four, the cone and sight tests, and the Human's answers to the info and
+// sight events.
 // Invariant: an entry is free, or in use and linked in exactly one of its list's two lists.
 #include "gameplay/ai/senses/aidetection.h"
 
@@ -154,11 +155,21 @@ static void AIDetection_HumanInfoHandler(QTask* ptQTask, void* pxContext) {
     ptInfo->isDetectable = h->isInWorld;
 }
 
+// A human on a sight line: the looker and the one looked at never hide themselves; anyone else
+// standing between them does.
+static void AIDetection_HumanSightHandler(QTask* ptQTask, void* pxContext) {
+    SightFilterRecord* ptRecord = static_cast<SightFilterRecord*>(pxContext);
+    if (!ptRecord) return;
+    ptRecord->bResult = ptQTask != ptRecord->aptLeaveOut[0] && ptQTask != ptRecord->aptLeaveOut[1];
+}
+
 void AIDetection_RegisterHuman(uint16 eHumanType) {
     if (aidetection.eGetDetectionInfo == QTASK_MAX_EVENTS) return;
     aidetection.eHumanType = eHumanType;
     AIDetection_RegisterTaskType(eHumanType);
     QTask_LinkQTaskEventHandler(eHumanType, aidetection.eGetDetectionInfo, AIDetection_HumanInfoHandler, __FILE__,
+                                __LINE__);
+    QTask_LinkQTaskEventHandler(eHumanType, aidetection.eLineOfSight, AIDetection_HumanSightHandler, __FILE__,
                                 __LINE__);
 }
 

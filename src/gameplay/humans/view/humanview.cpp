@@ -18,6 +18,7 @@
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/view/humancamera.h"
+#include "gameplay/objects/traversal/sightfilter.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/pickups/weaponmagicobj.h"
 #include "render/mtp.h"
@@ -547,6 +548,8 @@ void HumanView_RegisterTaskType(void) {
         {ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_COLLISION_EVALUATE), HumanView_AnswerZeroHandler},
         {ObjectEvents_GetEvent(OBJECTEVENT_OBJECT_COLLISION_EVALUATE), HumanView_AnswerZeroHandler},
         {ObjectEvents_GetEvent(OBJECTEVENT_GET_NEXT_Z_EVALUATE), HumanView_AnswerZeroHandler},
+        // The first-person model stands inside its human's head: it never hides him from an eye.
+        {SightFilter_GetEvent(), HumanView_AnswerZeroHandler},
     };
     // The sound system's question, when the sound system is there.
     const int32 eSound = QTask_FindEvent("UpdateSoundParameterList", 1);

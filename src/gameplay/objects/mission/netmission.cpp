@@ -9,6 +9,7 @@
 #include "app/tasktypedesc.h"
 #include "game/options/netconfig.h"
 #include "gameplay/objects/mission/spawnarea.h"
+#include "gameplay/weapons/projectiles/bomb.h"
 #include "script/script.h"
 
 SLOTS_DEFINE(MissionNet, MissionNetSlots, MISSIONNET_SLOTS)
@@ -222,7 +223,7 @@ static void NetMission_RunHandler(QTask* ptQTask) {
     }
     if (LevelExpression_IsSet(&m->tViolated) && LevelExpression_Evaluate(&m->tViolated, ptQTask) != 0.0f)
         Slots_Call(Net()->pfSuicide);
-    if (nNow - m->nRoundDeadline > 0 && m->nOverCountdown == 0 && !Slots_Call(Net()->pfIsBombTicking) &&
+    if (nNow - m->nRoundDeadline > 0 && m->nOverCountdown == 0 && !C4Bomb_GetPlantedBomb() &&
         netmission.nCurrentObjective != 0) {
         netmission.nCurrentObjective = 0;
         Slots_Call(Net()->pfSetIntermission, (int32)150);

@@ -42,7 +42,6 @@
     SLOT(pfRestartMap, "the map is not restarted", void(void))                                                          \
     SLOT(pfGotoNextMap, "the rotation does not move on", void(void))                                                    \
     SLOT(pfIsMapOver, "the map is never over", int(void))                                                               \
-    SLOT(pfIsBombTicking, "no bomb ticks", int(void))                                                                   \
     SLOT(pfSetIntermission, "no intermission is counted", void(int32 nTicks))                                           \
     SLOT(pfShowScoreboard, "the scoreboard is not shown", void(int32 nTicks))                                           \
     SLOT(pfSuicide, "the local player does not kill himself", void(void))                                               \
