@@ -2,7 +2,9 @@
 ("burn1"), the fireball and the smoke puff of a blast ("fireball", "smoke2"), the blood spray and
 drops ("blood1", "blood2"), the muzzle flash seen along the barrel and from the side
 ("flash_front", "flash_side") and the dust a bullet knocks off a wall ("concrete1", "concrete2");
-the glow of the alarm lights and the cameras' lamps ("alarmlight");
+the glow of the alarm lights and the cameras' lamps ("alarmlight"); the default smoke of the smoke
+columns, flash-bangs and impact grenades ("smoke1"); the markers the mission computer's map puts on
+its objects ("triangle", "diamond");
 the blood splashes and stains on walls and floors ("hole_blood1".."hole_blood4") are drawn with the
 bullet holes (content/tools/impactgen.py).
 content/levels/make_levels.py converts them into the common textures and sprites every level loads. Every picture is deterministic: no random state.
@@ -17,7 +19,8 @@ import struct
 
 # The textures (decals) and the sprites, each name with its drawing.
 TEXTURES = ("burn1", "flash_front", "flash_side")
-SPRITES = ("fireball", "smoke2", "blood1", "blood2", "concrete1", "concrete2", "alarmlight")
+SPRITES = ("fireball", "smoke2", "blood1", "blood2", "concrete1", "concrete2", "alarmlight", "smoke1", "triangle",
+           "diamond")
 
 
 def targa(path, size, pixel):
@@ -71,6 +74,25 @@ def smoke(u, v):
     return (128, 128, 128, 0.8 * a)
 
 
+def thick_smoke(u, v):
+    """A darker, denser puff than the blast's, with a lumpier rim."""
+    d = math.hypot(u, v) / ripple(u, v, 7, 0.18, 2.1)
+    a = max(0.0, 1.0 - d) ** 1.2
+    return (96, 96, 100, 0.85 * a)
+
+
+def marker(corners):
+    """A white marker of the map (the draw tints it): the polygon through the corners (u, v in -1..1),
+    with a hard rim."""
+    def pixel(u, v):
+        inside = True
+        for (x0, y0), (x1, y1) in zip(corners, corners[1:] + corners[:1]):
+            if (x1 - x0) * (v - y0) - (y1 - y0) * (u - x0) < 0.0:
+                inside = False
+        return (255, 255, 255, 1.0 if inside else 0.0)
+    return pixel
+
+
 def flash_front(u, v):
     """A star of six rays round a white-hot core, yellow towards the tips."""
     d = math.hypot(u, v)
@@ -113,6 +135,9 @@ DRAWINGS = {
     "flash_side": flash_side,
     "concrete1": dust(6, 0.2),
     "concrete2": dust(4, 1.1),
+    "smoke1": thick_smoke,
+    "triangle": marker([(-0.9, -0.8), (0.9, -0.8), (0.0, 0.9)]),
+    "diamond": marker([(0.0, -0.9), (0.9, 0.0), (0.0, 0.9), (-0.9, 0.0)]),
 }
 
 

@@ -415,6 +415,14 @@ def write_sounds(zarvel, path, work):
     convert(zarvel, "\n".join(lines) + "\n", os.path.dirname(os.path.dirname(path)), "sounds.qsc")
 
 
+def write_music(path):
+    """A mission's music alone in its sound folder ("game_music", streamed, which every level load
+    asks for): the multiplayer map's, another tune than the demo's."""
+    folder = os.path.join(path, "sounds")
+    os.makedirs(folder, exist_ok=True)
+    soundgen.write_wave(os.path.join(folder, "game_music.wav"), soundgen.make("gametune", seed=2), 22050)
+
+
 # An orientation is written as its three angles (radians); all zero leaves the model as it was built.
 UNTURNED = "0.0, 0.0, 0.0"
 MODEL_PICTURES = ["brick.tga", "planks.tga", "plaster.tga", "crate.tga", "post.tga", "glow.tga", "bark.tga",
@@ -488,8 +496,10 @@ def demo_objects():
     lines += camera_objects()
     lines += [
         "// The level flow: the level's clock from noon, and the listener, which follows the camera the",
-        "// level is seen through. The demo is not won; it is lost once the alarm has been on for 60 s.",
-        'Task_New(41, "LevelFlow", "flow", %s, %s, 12.0, "", "%s", 0, 0.0);' % (floats(0, 0, 0), UNTURNED, ALARM_FAILED),
+        "// level is seen through. The demo is won once the east room's terminal is hacked, and lost once",
+        "// the alarm has been on for 60 s.",
+        'Task_New(41, "LevelFlow", "flow", %s, %s, 12.0, "Terminal_64.isHacked", "%s", 0, 0.0);' % (
+            floats(0, 0, 0), UNTURNED, ALARM_FAILED),
         "// The level's music (\"game_music\" of the mission's sounds) plays from the start.",
         "Game_EnableMusic();",
     ]
@@ -559,7 +569,7 @@ def alarm_models(model):
     model("alarmpanel_broken", "box:0.6,0.15,0.5@0,0,0.75:" + metal, zup=False)
     model("alarmlight", "box:0.3,0.3,0.1@0,0,0:" + metal, "cyl:0.12,0.25,8@0,0,0.17:" + screen,
           "point:reflector01@0,0,0.17", zup=False)
-    model("alarmlight_reflector", "box:0.02,0.18,0.18@0,0,0:" + metal, zup=False)
+    model("alarmreflector", "box:0.02,0.18,0.18@0,0,0:" + metal, zup=False)
     model("alarmlight_broken", "box:0.3,0.3,0.1@0,0,0:" + metal, zup=False)
     model("camera_holder", "box:0.1,0.3,0.1@0,0.15,0:" + metal, "point:lensmount@0,0.3,-0.05", zup=False)
     model("camera_lens", "box:0.14,0.35,0.14@0,0,0:" + metal, "box:0.08,0.02,0.08@0,0.18,0:" + screen,
@@ -567,7 +577,7 @@ def alarm_models(model):
     model("camera_lens_broken", "box:0.14,0.2,0.1@0,0,0:" + metal, zup=False)
     model("generator", "box:1.4,0.8,1.0@0,0,0.5:" + metal, "cyl:0.15,0.6,8@0.4,0,1.3:" + metal, zup=False)
     model("generator_broken", "box:1.4,0.8,0.6@0,0,0.3:" + metal, zup=False)
-    return ["alarmpanel", "alarmpanel_broken", "alarmlight", "alarmlight_reflector", "alarmlight_broken",
+    return ["alarmpanel", "alarmpanel_broken", "alarmlight", "alarmreflector", "alarmlight_broken",
             "camera_holder", "camera_lens", "camera_lens_broken", "generator", "generator_broken"]
 
 
@@ -592,7 +602,7 @@ def alarm_objects():
         'Task_DeclareParameters("Generator", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16",',
         '                       "Destroyed model", "String16", "Run sound", "String16", "Shutdown sound", "String16",',
         '                       "On expression", "VarString", "Use backup timer", "bool8");',
-        'DefineMagicObj("reflector01", "alarmlight_reflector", TASKTYPE_ALARMLIGHTREFLECTOR);',
+        'DefineMagicObj("reflector01", "alarmreflector", TASKTYPE_ALARMLIGHTREFLECTOR);',
     ]
     camera = "SCamera_%d" % ids["camera"]
     position, turn = at("panel")
@@ -1726,6 +1736,8 @@ def main(argv):
             demo_squad(os.path.join(path, "objects.qsc"))
         climb[folder] = climb.get(folder, []) + train_and_barrels(work, folder, path)
         check_level_task_ids(os.path.join(path, "objects.qsc"))
+        if folder != DEMO:
+            write_music(path)
         if folder == DEMO:
             write_sounds(zarvel, path, work)
             # The sky the lake reflects: the noon sky's colours over a darker shore.

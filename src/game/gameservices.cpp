@@ -13,6 +13,8 @@
 #include "base/file.h"
 #include "base/objectvector.h"
 #include "base/qmath.h"
+#include "base/resource.h"
+#include "base/warninglog.h"
 #include "game/game.h"
 #include "game/data/material.h"
 #include "game/gameslots.h"
@@ -130,6 +132,14 @@ static Entry* GameServices_Request(QObjectVector* ptVector, const char* zName) {
     return ptEntry;
 }
 
+// A file a type asked for that the content does not hold: one line of the warning log, not shown
+// (the log names every hole in the content a level reached).
+static void GameServices_NoteMissing(const char* zKind, const char* zPath) {
+    char zText[FILE_MAXPATH + 64];
+    snprintf(zText, sizeof(zText), "Missing content: %s \"%s\"", zKind, zPath);
+    WarningLog_Add(zText, 0);
+}
+
 GameTexture* GameTexture_Request(const char* zName) {
     return GameServices_Request<GameTexture>(gameservices.ptTextures, zName);
 }
@@ -142,6 +152,7 @@ void GameTexture_LoadAll(void) {
         char zPath[FILE_MAXPATH];
         snprintf(zPath, sizeof(zPath), "LOCAL:common/textures/%s", ptEntry->zName);
         ptEntry->tTexture.nRenderMode = -1;
+        if (!Resource_Exists(zPath)) GameServices_NoteMissing("texture", zPath);
         Texture_Load(zPath, &ptEntry->tTexture, nullptr);
     }
 }
@@ -159,6 +170,7 @@ void GameSprite_LoadAll(void) {
         char zPath[FILE_MAXPATH];
         snprintf(zPath, sizeof(zPath), "LOCAL:common/sprites/%s", ptEntry->zName);
         if (!ptEntry->ptFont) ptEntry->ptFont = Font_Load(zPath);
+        if (!ptEntry->ptFont) GameServices_NoteMissing("sprite", zPath);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "base/appcontext.h"
 #include "base/error.h"
 #include "base/resource.h"
+#include "base/warninglog.h"
 #include "render/d3d/d3dmodel.h"
 #include "render/rendermode.h"
 #include "render/texture.h"
@@ -24,6 +25,7 @@ static struct {
     int32 nLODVirModel;
     int32 nBoundary;
     std::vector<MTPFile*> atFile;  // load order
+    bool isNoteMissing = true;     // a name no package holds goes to the warning log
     std::vector<MeshHeader*> atMeshFile;
     char zBaseDirectory[MTP_DIRECTORY_SIZE];
     int32 nInitModels = -1, nDeinitModels = -1, nLoadModel = -1, nUnloadModel = -1;
@@ -432,10 +434,25 @@ LODVirModel* MTP_GetVirModel(const char* zName) {
     }
     LODVirModel* ptSlot = MTP_TakeSlot(zName);
     MTP_LoadVirModel(ptSlot);
-    // Without a level the slot is not taken: the next declaration overwrites it.
-    if (ptSlot->nLod == 0) return nullptr;
+    // Without a level the slot is not taken: the next declaration overwrites it. A name that no
+    // loaded package holds is a hole in the content: the warning log names it (not shown).
+    if (ptSlot->nLod == 0) {
+        if (mtp.atFile.size() > 0 && mtp.isNoteMissing && zName[0] && strcmp(zName, "none") != 0) {
+            char zText[64];
+            snprintf(zText, sizeof(zText), "Missing content: model \"%s\"", zName);
+            WarningLog_Add(zText, 0);
+        }
+        return nullptr;
+    }
     mtp.nLODVirModel++;
     return ptSlot;
+}
+
+LODVirModel* MTP_FindVirModel(const char* zName) {
+    mtp.isNoteMissing = false;
+    LODVirModel* ptModel = MTP_GetVirModel(zName);
+    mtp.isNoteMissing = true;
+    return ptModel;
 }
 
 LODVirModel* MTP_GetBoneVirModel(const char* zName) {

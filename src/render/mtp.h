@@ -136,6 +136,9 @@ void MTP_ParseChunks(const char* zName, MTPFile* ptFile, int isTextures);
 
 LODVirModel* MTP_DeclareVirModel(const char* zName);
 LODVirModel* MTP_GetVirModel(const char* zName);
+// The same for a name that may hold no model by design (a magic point shows the model of its own
+// name when there is one): a miss is not a hole in the content, and the warning log keeps quiet.
+LODVirModel* MTP_FindVirModel(const char* zName);
 LODVirModel* MTP_GetBoneVirModel(const char* zName);
 void MTP_LoadVirModel(LODVirModel* ptSlot);
 void MTP_ReloadVirModels(void);

@@ -15,6 +15,7 @@
 #include "base/mem.h"
 #include "base/qstring.h"
 #include "base/resource.h"
+#include "base/warninglog.h"
 #include "script/script.h"
 #include "sound/music.h"
 #include "sound/sounddefs.h"
@@ -299,12 +300,21 @@ QTask* SoundSys_LoadDefinitions(QTask* ptParent, const char* zDirectory) {
     return ptDefParent;
 }
 
+static void SoundSys_NoteMissing(const char* zKind, const char* zName) {
+    char zText[160];
+    snprintf(zText, sizeof(zText), "Missing content: %s \"%s\"", zKind, zName);
+    WarningLog_Add(zText, 0);
+}
+
 QTask* SoundSys_FindDef(const char* zName) {
     QTaskList* ptScripts = soundsys.tLists.ptScripts;
     if (!ptScripts || ptScripts->nCount == 0 || !zName || !zName[0]) return nullptr;
     SoundFindData tFind{zName, nullptr};
     for (int32 i = 0; i < ptScripts->nCount; i++)
         QTask_TriggerOptionalQTaskEvent(ptScripts->aptQTask[i], SoundSys_GetFindSoundDefEvent(), &tFind);
+    // A name that no definition of the loaded sound scripts has is a hole in the content: the
+    // warning log names it (not shown).
+    if (!tFind.ptResult) SoundSys_NoteMissing("sound", zName);
     return tFind.ptResult;
 }
 
@@ -433,6 +443,7 @@ void SoundSys_PlayDef(const char* zName, const SoundParams* ptParams, uint32 bFl
 
 void SoundSys_InitHandle(const char* zName, SoundHandle* ptHandle, uint32 bFlags) {
     ptHandle->ptSample = zName && zName[0] ? SoundDevice_FindSample(zName) : nullptr;
+    if (zName && zName[0] && !ptHandle->ptSample && SoundDevice_IsOpen()) SoundSys_NoteMissing("sample", zName);
     ptHandle->nKey = SoundSys_NewKey();
     ptHandle->bFlags = bFlags;
     SoundParams_Init(&ptHandle->tParams);

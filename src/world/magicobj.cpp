@@ -217,7 +217,9 @@ QTask* ModelObj_CreateMagicObj(ModelObj* ptObject, QTask* ptParent, QTask* ptOwn
         MagicObj_CopyName(tTemporary.zName, zName);
         MagicObj_CopyName(tTemporary.zModel, zName);
         tTemporary.eTaskType = magicobj.eType;
-        if (const MeshHeader* H = ModelObj_GetFirstHeader(MTP_GetVirModel(zName))) {
+        const MeshHeader* H = ModelObj_GetFirstHeader(MTP_FindVirModel(zName));
+        if (!H) tTemporary.zModel[0] = 0;  // a bare point: no model to show
+        if (H) {
             if (!H->tFile.tPortal.anData.empty()) {
                 uint16 eSector = QTaskType_Find("Sector"), eSectorObject = QTaskType_Find("SectorObject");
                 if (ptOwner && eSector != QTASK_TYPE_UNDEFINED && eSectorObject != QTASK_TYPE_UNDEFINED &&

@@ -25,6 +25,7 @@
 #include "game/savegame.h"
 #include "game/options/config.h"
 #include "gameplay/objects/frame/actionmenuslots.h"
+#include "gameplay/humans/humanactivatescan.h"
 #include "gameplay/humans/humanprivate.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayerdamage.h"
@@ -675,6 +676,7 @@ static const ParamField humanplayer_atSaveFields[] = {
 void HumanPlayer_RegisterTaskType(void) {
     HumanPlayer_InitStateTables();
     HumanPlayerMove_InstallSlots();
+    HumanActivateScan_InstallSlots();
     std::vector<QTaskHandlerRow> atRows = {
         {QTASK_EVENT_CREATE, HumanPlayer_CreateHandler},
         {QTASK_EVENT_RUN, HumanPlayer_RunHandler},
@@ -724,6 +726,7 @@ void HumanPlayer_RegisterTaskType(void) {
 }
 
 void HumanPlayer_UnregisterTaskType(void) {
+    HumanActivateScan_RemoveSlots();
     HumanPlayerMove_RemoveSlots();
     HumanPlayer_ReleaseHudSprites();
     GameData_RemoveSlots(&humanplayer_tDataSlots);

@@ -1,0 +1,263 @@
+// The demo mission played from a recording of our own, made by the test and played back through
+// the player's input companion ("Playback:"), on a clock of the test's own. The recording run
+// steers the player by its keys and mouse from the level's places: up to the house's outer door,
+// Activate to open it, in through it to the rifle on the west room's floor (taken as he comes to
+// it), to the inner door and, once it is open, through it to the terminal, held Activate to hack
+// it; the mission then completes (its score screen is logged once it shows). Each step is logged
+// with its tick; two playbacks (one frame a tick and three) give the same log and the same final
+// state.
+#include "gameplay/demoflow_fixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/flow.h"
+#include "app/flowclock.h"
+#include "app/input.h"
+#include "gameplay/humans/human.h"
+#include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/objects/doors/door.h"
+#include "gameplay/objects/interact/terminal.h"
+#include "gameplay/objects/level/levelflow.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/pickups/gunpickup.h"
+#include "game/game.h"
+#include "world/modelobj.h"
+
+namespace {
+
+const double DEMOREPLAY_METRE = 4096.0;
+const int DEMOREPLAY_TICKS = 2400;
+
+int64 g_nNow = 0;
+
+// The places the recording run steers through, read from the level as it loads.
+struct Route {
+    Vector3d tBeforeDoor, tInside, tRifle, tBeforeInner, tPastInner, tTerminal;
+};
+Route g_tRoute;
+int g_nLeg = 0;
+int g_nWait = 0;
+
+Vector3d Along(const Vector3d& a, double dx, double dy) {
+    return Vector3d{a.vX + dx * DEMOREPLAY_METRE, a.vY + dy * DEMOREPLAY_METRE, a.vZ};
+}
+
+// The counter-clockwise angle from the player's heading to the place, and the distance to it.
+void Bearing(const Vector3d& tTo, double* pvAngle, double* pvDistance) {
+    Human* h = &HumanPlayer_GetCurrent()->tHuman;
+    const Vector3d* P = Human_GetPosition(h);
+    const float* R = Human_GetOrientation(h)->avM;
+    const double dx = tTo.vX - P->vX, dy = tTo.vY - P->vY;
+    *pvAngle = std::atan2(R[1] * dy - R[4] * dx, R[1] * dx + R[4] * dy);
+    *pvDistance = std::sqrt(dx * dx + dy * dy);
+}
+
+// Turn towards the place (the turn axis turns right for positive values) and walk on while
+// facing it; true once within the reach.
+bool Steer(InputRecord* r, const Vector3d& tTo, double vReach) {
+    double vAngle = 0.0, vDistance = 0.0;
+    Bearing(tTo, &vAngle, &vDistance);
+    if (vDistance < vReach * DEMOREPLAY_METRE) return true;
+    r->vX = (float)std::max(-0.4, std::min(0.4, -0.5 * vAngle));
+    if (std::fabs(vAngle) < 0.5) r->nFlags |= 0x4;  // forwards
+    return false;
+}
+
+Door* DoorOf(int32 nId) { return Door_From(LevelQTaskID_GetTask(nId)); }
+
+// The recording run's keys and mouse: the route's legs in turn.
+void RouteInput(InputRecord* r, QTask*) {
+    r->vX = r->vY = 0.0f;
+    r->nFlags = r->nBits = 0;
+    if (!HumanPlayer_GetCurrent()) return;
+    switch (g_nLeg) {
+        case 0:  // to the outer door
+            if (Steer(r, g_tRoute.tBeforeDoor, 0.4)) g_nLeg++;
+            break;
+        case 1: {  // face the door and press Activate until it opens
+            double vAngle = 0.0, vDistance = 0.0;
+            Bearing(g_tRoute.tInside, &vAngle, &vDistance);
+            r->vX = (float)std::max(-0.4, std::min(0.4, -0.5 * vAngle));
+            if (std::fabs(vAngle) < 0.1 && (g_nWait++ % 20) < 2) r->nFlags |= 0x20000;
+            if (DoorOf(60) && DoorOf(60)->isOpen) g_nLeg++;
+            break;
+        }
+        case 2:
+            if (Steer(r, g_tRoute.tInside, 0.4)) g_nLeg++;
+            break;
+        case 3:  // the rifle is taken as he walks over it
+            if (Steer(r, g_tRoute.tRifle, 0.2)) g_nLeg++;
+            break;
+        case 4:  // to the inner door; wait there until the guard has opened it
+            if (Steer(r, g_tRoute.tBeforeInner, 0.4) && DoorOf(61) && DoorOf(61)->isOpen) g_nLeg++;
+            break;
+        case 5:
+            if (Steer(r, g_tRoute.tPastInner, 0.4)) g_nLeg++;
+            break;
+        case 6:
+            if (Steer(r, g_tRoute.tTerminal, 0.9)) g_nLeg++;
+            break;
+        default: {  // face the terminal and hold Activate
+            double vAngle = 0.0, vDistance = 0.0;
+            Bearing(g_tRoute.tTerminal, &vAngle, &vDistance);
+            r->vX = (float)std::max(-0.4, std::min(0.4, -0.5 * vAngle));
+            if (std::fabs(vAngle) < 0.2) r->nFlags |= 0x20000;
+            break;
+        }
+    }
+}
+
+// The live input of a playback run: something else, which the file's records must override.
+void OtherInput(InputRecord* r, QTask*) {
+    r->vX = -0.7f;
+    r->vY = 0.5f;
+    r->nFlags = 0x8;
+    r->nBits = 0;
+}
+
+// The steps of the mission as the log shows them, each once, with its tick.
+struct Steps {
+    std::vector<std::string> azLines;
+    bool isAtHouse = false, isOuterOpen = false, isInnerOpen = false, isRifle = false, isHacked = false,
+         isComplete = false, isScore = false;
+    void Note(bool* pisDone, bool isNow, int nTick, const char* zWhat) {
+        if (*pisDone || !isNow) return;
+        *pisDone = true;
+        azLines.push_back("tick " + std::to_string(nTick) + ": " + zWhat);
+    }
+    // THE FIGHT, not played yet: the camera seeing the player and the alarm coming on, the squad
+    // converging, a guard's hit on the player (damage by zone), the player shooting back and the
+    // guard's death and his body leaving. Its steps are noted here (and the route gains its legs)
+    // once the guards and cameras see humans.
+    void LookAtTheFight(int) {}
+    void Look(int nTick) {
+        if (HumanPlayer* p = HumanPlayer_GetCurrent()) {
+            const Vector3d* P = Human_GetPosition(&p->tHuman);
+            const double dx = P->vX - g_tRoute.tBeforeDoor.vX, dy = P->vY - g_tRoute.tBeforeDoor.vY;
+            Note(&isAtHouse, std::sqrt(dx * dx + dy * dy) < 1.0 * DEMOREPLAY_METRE, nTick, "the player is at the house");
+        }
+        Note(&isOuterOpen, DoorOf(60) && DoorOf(60)->isOpen, nTick, "the outer door is open");
+        Note(&isInnerOpen, DoorOf(61) && DoorOf(61)->isOpen, nTick, "the inner door is open");
+        QTask* ptPlayer = LevelQTaskID_GetTask(0);
+        WeaponHandler* ptHandler = ptPlayer ? Weapon_FindHandlerOf(ptPlayer) : nullptr;
+        Note(&isRifle, ptHandler && Weapon_IsCarried("WEAPON_ID_RIFLE", ptHandler), nTick, "the player took the rifle");
+        LookAtTheFight(nTick);
+        Terminal* ptTerminal = Terminal_From(LevelQTaskID_GetTask(64));
+        Note(&isHacked, ptTerminal && ptTerminal->isHacked, nTick, "the terminal is hacked");
+        Note(&isComplete, LevelFlow_IsComplete() != 0, nTick, "the mission is complete");
+        const uint16 eScore = QTaskType_Find("MissionScoreScreen");
+        Note(&isScore, eScore != QTASK_TYPE_UNDEFINED && QTaskType_GetTasksNow(eScore) > 0, nTick, "the score screen shows");
+    }
+};
+
+// What the runs must agree on at their end.
+struct FinalState {
+    double avPosition[3];
+    float vYaw;
+    int32 nBodyState;
+    uint32 anRandom[3];
+    bool operator==(const FinalState& o) const { return std::memcmp(this, &o, sizeof(*this)) == 0; }
+};
+
+class DemoReplay : public DemoFlow {
+protected:
+    void SetUp() override {
+        MakeFolder();
+        Timer_SetClock([]() -> int64 { return g_nNow; });
+        g_nNow = 1000;
+    }
+    void TearDown() override {
+        DemoLevel::TearDown();
+        Timer_SetClock(nullptr);
+    }
+    // One pass that makes a tick, then the frames between ticks.
+    static void Tick(int nFrames) {
+        g_nNow += FlowClock_GetDueTime(Flow_GetClock()) + 1 - Timer_GetTime();
+        App_Frame();
+        for (int i = 0; i < nFrames && App_IsRunning(); i++) {
+            if (i > 0) Flow_GetClock()->isExtraFrames = 1;
+            App_Frame();
+        }
+    }
+    // The game started with the options, the level loaded, then the ticks with the live input of
+    // pfInput; the steps' log and the state at the end.
+    Steps Play(const char* zCmdLine, InputHandler pfInput, int nFrames, FinalState* ptFinal) {
+        Steps tSteps;
+        StartGame(zCmdLine);
+        for (int i = 0; i < 2000 && App_IsRunning() && !(IsLevelLoaded() && HumanPlayer_GetCurrent()); i++) Tick(1);
+        EXPECT_NE(HumanPlayer_GetCurrent(), nullptr);
+        if (!HumanPlayer_GetCurrent()) return tSteps;
+        ReadRoute();
+        g_nLeg = g_nWait = 0;
+        InputPort_Get(0)->tRecord.pfHandler = pfInput;
+        int t = 0, nAfter = 0;
+        for (; t < DEMOREPLAY_TICKS && App_IsRunning(); t++) {
+            Tick(nFrames);
+            tSteps.Look(t);
+            if (tSteps.isScore || (tSteps.isComplete && ++nAfter > 60)) break;
+        }
+        memset(ptFinal, 0, sizeof(*ptFinal));
+        if (HumanPlayer* p = HumanPlayer_GetCurrent()) {
+            const Vector3d* P = Human_GetPosition(&p->tHuman);
+            ptFinal->avPosition[0] = P->vX;
+            ptFinal->avPosition[1] = P->vY;
+            ptFinal->avPosition[2] = P->vZ;
+            ptFinal->vYaw = p->tHuman.vGamma;
+            ptFinal->nBodyState = p->tHuman.State.nStateState;
+        }
+        if (const uint32* anRandom = Game_GetRandomState()) memcpy(ptFinal->anRandom, anRandom, sizeof(ptFinal->anRandom));
+        StopGame();
+        return tSteps;
+    }
+    // The route from the level's doors, rifle and terminal: 1.5 m before the outer doorway's
+    // middle and 1.5 m inside it, the rifle, 1 m either side of the inner doorway's middle, the
+    // terminal. A doorway's middle is half a leaf along its closed door's first axis from the
+    // hinge; its second axis points into the house and on into the east room.
+    static void ReadRoute() {
+        Door* ptOuter = DoorOf(60);
+        Door* ptInner = DoorOf(61);
+        GunPickup* ptRifle = GunPickup_From(LevelQTaskID_GetTask(110));
+        QTask* ptTerminal = LevelQTaskID_GetTask(64);
+        ASSERT_TRUE(ptOuter && ptInner && ptRifle && ptTerminal);
+        Doorway(ptOuter, 0.5, 1.5, &g_tRoute.tBeforeDoor, &g_tRoute.tInside);
+        Doorway(ptInner, 0.6, 1.0, &g_tRoute.tBeforeInner, &g_tRoute.tPastInner);
+        g_tRoute.tRifle = ptRifle->Position;
+        g_tRoute.tTerminal = reinterpret_cast<ModelObj*>(ptTerminal)->tDynCubeObj.tQObj.tPosition;
+    }
+    static void Doorway(Door* d, double vHalf, double vOff, Vector3d* ptBefore, Vector3d* ptPast) {
+        const float* m = d->tOrientationParam.avM;
+        const Vector3d tMiddle = Along(d->tStartPosition, vHalf * m[0], vHalf * m[3]);
+        *ptBefore = Along(tMiddle, -vOff * m[1], -vOff * m[4]);
+        *ptPast = Along(tMiddle, vOff * m[1], vOff * m[4]);
+    }
+};
+
+TEST_F(DemoReplay, TheMissionPlaysFromItsRecordingTheSameWhateverTheFramesPerTick) {
+    FinalState tRecorded{}, tOne{}, tThree{};
+    const Steps tRecord = Play("Level1 Window quiet WinInput Record:demorun", RouteInput, 1, &tRecorded);
+    std::string zLog;
+    for (const std::string& z : tRecord.azLines) zLog += z + "\n";
+    std::printf("The recorded run:\n%s", zLog.c_str());
+    EXPECT_TRUE(tRecord.isAtHouse) << zLog;
+    EXPECT_TRUE(tRecord.isOuterOpen) << zLog;
+    EXPECT_TRUE(tRecord.isRifle) << zLog;
+    EXPECT_TRUE(tRecord.isInnerOpen) << zLog;
+    EXPECT_TRUE(tRecord.isHacked) << zLog;
+    EXPECT_TRUE(tRecord.isComplete) << zLog;
+    // The score screen's step is logged once it shows; it does not yet (the player's mission score
+    // record is not built), so it is not asked for here.
+
+    const Steps tPlayedOne = Play("Level1 Window quiet WinInput Playback:demorun", OtherInput, 1, &tOne);
+    const Steps tPlayedThree = Play("Level1 Window quiet WinInput Playback:demorun", OtherInput, 3, &tThree);
+    EXPECT_EQ(tPlayedOne.azLines, tRecord.azLines) << "one frame a tick";
+    EXPECT_EQ(tPlayedThree.azLines, tRecord.azLines) << "three frames a tick";
+    EXPECT_TRUE(tOne == tRecorded) << "the final state of the playback, one frame a tick";
+    EXPECT_TRUE(tThree == tRecorded) << "the final state of the playback, three frames a tick";
+}
+
+}  // namespace
