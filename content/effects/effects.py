@@ -2,9 +2,10 @@
 ("burn1"), the fireball and the smoke puff of a blast ("fireball", "smoke2"), the blood spray and
 drops ("blood1", "blood2"), the muzzle flash seen along the barrel and from the side
 ("flash_front", "flash_side") and the dust a bullet knocks off a wall ("concrete1", "concrete2");
-the glow of the alarm lights and the cameras' lamps ("alarmlight"); the default smoke of the smoke
-columns, flash-bangs and impact grenades ("smoke1"); the markers the mission computer's map puts on
-its objects ("triangle", "diamond");
+the glow of the alarm lights and the cameras' lamps ("alarmlight"); the thick puff of chimney
+smoke, smoke grenades and flash-bangs ("smoke1"); the markers the mission computer's map puts on its
+objects ("triangle", "diamond"); the rain's pictures: a snowflake ("snow", a texture) and a falling
+drop's streak ("drop", a picture the game loads as it is, RAIN_PICTURES);
 the blood splashes and stains on walls and floors ("hole_blood1".."hole_blood4") are drawn with the
 bullet holes (content/tools/impactgen.py).
 content/levels/make_levels.py converts them into the common textures and sprites every level loads. Every picture is deterministic: no random state.
@@ -18,7 +19,8 @@ import os
 import struct
 
 # The textures (decals) and the sprites, each name with its drawing.
-TEXTURES = ("burn1", "flash_front", "flash_side")
+TEXTURES = ("burn1", "flash_front", "flash_side", "snow")
+RAIN_PICTURES = ("drop",)
 SPRITES = ("fireball", "smoke2", "blood1", "blood2", "concrete1", "concrete2", "alarmlight", "smoke1", "triangle",
            "diamond")
 
@@ -75,10 +77,22 @@ def smoke(u, v):
 
 
 def thick_smoke(u, v):
-    """A darker, denser puff than the blast's, with a lumpier rim."""
-    d = math.hypot(u, v) / ripple(u, v, 7, 0.18, 2.1)
-    a = max(0.0, 1.0 - d) ** 1.2
-    return (96, 96, 100, 0.85 * a)
+    """A denser, lighter puff than the blast's: the smoke of chimneys and grenades, lumpy at its rim."""
+    d = math.hypot(u, v) / ripple(u, v, 6, 0.18, 2.1)
+    a = max(0.0, 1.0 - d) ** 1.1
+    return (170, 170, 165, 0.9 * a)
+
+
+def snowflake(u, v):
+    """A soft white flake, brightest in the middle."""
+    d = math.hypot(u, v)
+    return (250, 250, 255, max(0.0, 1.0 - d) ** 2)
+
+
+def drop(u, v):
+    """A falling drop's streak: a thin pale blue line down the middle, fading at both ends."""
+    a = max(0.0, 1.0 - abs(u) / 0.12) * max(0.0, 1.0 - abs(v)) ** 0.5
+    return (200, 215, 235, 0.7 * a)
 
 
 def marker(corners):
@@ -129,13 +143,15 @@ DRAWINGS = {
     "burn1": scorch,
     "fireball": fireball,
     "smoke2": smoke,
+    "smoke1": thick_smoke,
+    "snow": snowflake,
+    "drop": drop,
     "blood1": blot((150, 12, 14), 9, 0.4, 0.3, 0.5),
     "blood2": blot((140, 10, 12), 1, 0.0, 0.0, 0.4),
     "flash_front": flash_front,
     "flash_side": flash_side,
     "concrete1": dust(6, 0.2),
     "concrete2": dust(4, 1.1),
-    "smoke1": thick_smoke,
     "triangle": marker([(-0.9, -0.8), (0.9, -0.8), (0.0, 0.9)]),
     "diamond": marker([(0.0, -0.9), (0.9, 0.0), (0.0, 0.9), (-0.9, 0.0)]),
 }
@@ -143,7 +159,7 @@ DRAWINGS = {
 
 def pictures(folder, size=64):
     """Writes every picture as <name>.tga into the folder."""
-    for name in TEXTURES + SPRITES:
+    for name in TEXTURES + SPRITES + RAIN_PICTURES:
         targa(os.path.join(folder, name + ".tga"), size, DRAWINGS[name])
 
 

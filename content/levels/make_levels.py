@@ -509,10 +509,9 @@ def demo_objects():
 # ---- the animated camera and the smoothed lamp light (level ids 280-289) -------------------------
 # The fly-by after the title shot: an animated camera played by an animation task from a channel
 # program. It rides behind and above the first guard on his patrol (Relative), then looks at the
-# house from a point that drifts along the path (Aim). It offers its view at the lowest priority,
-# so the player's own camera is seen over it; the title shot stays the cut scene's. The lamps'
-# light level is a smoothed value that follows its ideal slowly; what stops it (the generator) is
-# not wired in yet, so its ideal stays 1.
+# house from a point that drifts along the path (Aim); then its (None) key hands the view back to
+# the player's eyes (Space does so at once). While its animation plays it, it outbids the player's
+# camera; the title shot stays the cut scene's.
 CAMERA_IDS = {"camera": 280, "animation": 281, "lamplight": 282}
 
 
@@ -522,7 +521,7 @@ def camera_objects():
               18: 0, 19: 0, 20: 0, 21: 1}
     look = {0: 2, 1: -1, 2: 1, 3: (HOUSE[0] + 30.0) * METRE, 4: (HOUSE[1] - 30.0) * METRE, 5: 8.0 * METRE,
             6: -0.02 * METRE, 7: 0.0, 8: 0.0}
-    program = animgen.channel_program([(10 * 30, follow), (10 * 30, look)], 22)
+    program = animgen.channel_program([(10 * 30, follow), (10 * 30, look), (1, {0: 4})], 22)
     opening = sum(seconds for _, _, _, seconds in CAMERA_KEYS)
     return [
         'Task_DeclareParameters("AnimCam", %s);' % ", ".join('"TargetID %d", "Int32"' % n for n in range(10)),
@@ -540,9 +539,10 @@ def camera_objects():
         'Task_New(%d, "AnimTask", "flyby_anim", %s, %s, %d, "LevelTimer_%d.nTick >= %d", 0, 0, 0, %s);' % (
             CAMERA_IDS["animation"], floats(0, 0, 0), UNTURNED,
             CAMERA_IDS["camera"], BELL_IDS["timer"], opening * 30, program),
-        "// The lamps' light: from 1 toward its ideal by a thirtieth a second.",
-        'Task_New(%d, "SmoothQTask", "lamplight", %s, %s, "", 1.0, 1.0, 0.0011, 0.0011, 0.0, 1.0, 0.0);' % (
-            CAMERA_IDS["lamplight"], floats(0, 0, 0), UNTURNED),
+        "// The lamps' light follows the generator's power, falling or rising by a two-hundredth a tick",
+        "// (from full to dark in about 7 s); the lamps along the path read it (cameras_objects).",
+        'Task_New(%d, "SmoothQTask", "lamplight", %s, %s, "Generator_%d.isOn", 1.0, 1.0, 0.005, 0.005, 0.0, 1.0, 0.0);' % (
+            CAMERA_IDS["lamplight"], floats(0, 0, 0), UNTURNED, ALARM_IDS["generator"]),
     ]
 
 
@@ -1707,6 +1707,9 @@ def main(argv):
         return result
     demo_models, demo_rooms = make_models(work)
     climb = climb_models(work)
+    cameras = cameras_models(work)
+    demo_models += cameras[DEMO]
+    climb[MULTI] += cameras[MULTI]
 
     # The missions, the campaign's order and the multiplayer map's network settings.
     missions = {
@@ -1724,7 +1727,8 @@ def main(argv):
                          (demo_objects() if folder == DEMO else "") + effect_containers() +
                          climb_objects(folder) + flock_objects(folder) + computer_objects(folder) +
                          levelhud_objects(folder) + aigun_objects(folder) + computer_plan_objects(folder) +
-                         mission_objects(folder) + machinery_objects(folder))
+                         mission_objects(folder) + machinery_objects(folder) +
+                         cameras_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
@@ -1789,6 +1793,8 @@ def main(argv):
     for name in effects.TEXTURES:
         shutil.copy(os.path.join(work, name + ".tga"), os.path.join(out, "common", "textures"))
         textures.append('MakeTexture("common/textures/%s.tga", "common/textures/%s.tex");' % (name, name))
+    for name in effects.RAIN_PICTURES:
+        shutil.copy(os.path.join(work, name + ".tga"), os.path.join(out, "common", "textures"))
     for name in effects.SPRITES:
         shutil.copy(os.path.join(work, name + ".tga"), os.path.join(out, "common", "sprites"))
         textures.append('MakeSprite("common/sprites/%s.tga", "common/sprites/%s.spr");' % (name, name))
@@ -1821,6 +1827,59 @@ def main(argv):
     if os.path.exists(os.path.join(out, "zarvel.log")):
         os.remove(os.path.join(out, "zarvel.log"))
     return 0
+
+
+
+# ---- the lamps' heads and the level objects' leftovers (level ids 263-279; mp1 261-299) ----------
+# The lamps along the path go dark with the generator: each lamp's head is lit while the smoothed
+# light level (SmoothQTask "lamplight") is above its share, so as the power fails the westmost lamp
+# goes out first and the one by the lake last, and they light again in the other order.
+CAMERAS_IDS = {"lamphead": 263, "radarmast": 261, "beltcrate": 262}
+LAMP_HEAD = "box:0.44,0.34,0.44@0,3.15,0"
+RADAR_POINT = "radar01"
+
+
+def cameras_models(work):
+    """The lamps' heads of the demo (a lit one and a dark one, each a little larger than the lamp's
+    own glowing head, which they cover) and the multiplayer map's radar mast and dish, all
+    described y up like the lamp and written z up (modelgen.py); by the folder that shows them. The
+    crate the map's belt carries is the demo's."""
+    def model(name, *parts):
+        if modelgen.main(["modelgen.py", os.path.join(work, name + ".mef"), "--clockwise", "--zup",
+                          "--scale", str(METRE)] + list(parts)):
+            raise SystemExit("make_levels: modelgen failed for %s" % name)
+        return name
+    heads = [model("lamphead_lit", LAMP_HEAD + ":glow:glow.tga"), model("lamphead_dark", LAMP_HEAD + ":post:post.tga")]
+    # The mast: a post 1.5 m high with the dish's point at its top; the dish a panel 1.6 m wide
+    # on a hub, turning about the vertical.
+    mast = model("radarmast", "cyl:0.08,1.5,6@0,0.75,0:post:post.tga", "point:%s@0,1.5,0" % RADAR_POINT)
+    dish = model("radardish", "box:1.6,0.9,0.08@0,0.55,0.12:metal:post.tga", "cyl:0.1,0.2,6@0,0.1,0:metal:post.tga")
+    return {DEMO: heads, MULTI: [mast, dish, "crate"]}
+
+
+def cameras_objects(folder):
+    """The lamps' heads of the demo mission; the radar dish on the multiplayer map's tower and a
+    crate on its belt."""
+    if folder == MULTI:
+        tx, ty, tz = TOWER_AT
+        bx, by, bz = BELT_AT
+        return ("\n// A radar dish on the tower's north wall, turning once every ten seconds; a crate on the belt.\n"
+                'DefineMagicObj("%s", "radardish", TASKTYPE_RADARDISH, "", 36.0, 18.0);\n'
+                'Task_New(%d, "EditRigidObj", "radarmast", %s, %s, "radarmast");\n'
+                'Task_New(%d, "EditRigidObj", "beltcrate", %s, %s, "crate");\n' % (
+                    RADAR_POINT, CAMERAS_IDS["radarmast"],
+                    floats(tx * METRE, (ty + 2.0) * METRE, (tz + 2 * TOWER_FLOOR) * METRE), UNTURNED,
+                    CAMERAS_IDS["beltcrate"], floats(bx * METRE, by * METRE, (bz + 0.15) * METRE), UNTURNED))
+    if folder != DEMO:
+        return ""
+    lines = ["", "// The lamps' heads: lit while the lamps' light (the generator's, smoothed) is above their share."]
+    light = "SmoothQTask_%d.vRealValue" % CAMERA_IDS["lamplight"]
+    for n, (x, y) in enumerate(LAMPS):
+        share = 0.25 * (len(LAMPS) - n)
+        lines.append('Task_New(%d, "ElevatorFloorIndicator", "lamphead%d", %s, %s, "lamphead_lit", "lamphead_dark", "",'
+                     ' "%s > %.2f", "0");' % (CAMERAS_IDS["lamphead"] + n, n + 1, floats(x * METRE, y * METRE, 0),
+                                             UNTURNED, light, share))
+    return "\n".join(lines) + "\n"
 
 
 if __name__ == "__main__":

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "gameplay/alarm_fixture.h"
+#include "gameplay/objects/effects/flashtask.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "script/script.h"
 #include "world/magicobj.h"
+#include "world/pointlight.h"
 
 namespace {
 
@@ -68,6 +70,40 @@ TEST_F(AlarmLightTest, OnShowsTheOffModelAndOffShowsTheOnModel) {
     g_nLight = 1;
     Tick(5);
     EXPECT_EQ(b->isOn, 0);
+}
+
+// A light that comes on flashes: a red point light at the light that swells to 8 m and is gone a
+// second later; it flashes again only when it comes on again, and a wrecked light takes its flash.
+TEST_F(AlarmLightTest, ALightThatComesOnFlashesForASecond) {
+    if (IsSkipped()) return;
+    if (FlashTask_GetTaskType() == QTASK_TYPE_UNDEFINED) GTEST_SKIP() << "no flash type";
+    AlarmLight* a = Make("holder", "holder");
+    QTask* q = reinterpret_cast<QTask*>(a);
+    const int32 nLights = PointlightDynCubeObj_GetCount();
+    g_nLight = 1;
+    Tick();
+    FlashTask* f = reinterpret_cast<FlashTask*>(QTask_GetFirstChildOfType(q, FlashTask_GetTaskType()));
+    ASSERT_NE(f, nullptr) << "no flash when the light came on";
+    ASSERT_EQ(PointlightDynCubeObj_GetCount(), nLights + 1);
+    PointlightDynCubeObj* ptLight = PointlightDynCubeObj_Get(nLights);
+    EXPECT_NEAR(ptLight->tColour.vX, 1.0f, 1e-5f);
+    EXPECT_LT(ptLight->tColour.vY, 0.5f);
+    Tick(8);  // swelling: 0.8 m a tick for ten ticks
+    EXPECT_NEAR(ptLight->vRange, 6.4f * 4096.0f, 64.0f);
+    EXPECT_NEAR(ptLight->tObj.tQObj.tPosition.vX, a->tPosition.vX, 1e-6);
+    Tick(25);  // then fading for twenty ticks, gone on the 33rd
+    EXPECT_EQ(QTask_GetFirstChildOfType(q, FlashTask_GetTaskType()), nullptr) << "the flash outlived its second";
+    EXPECT_EQ(PointlightDynCubeObj_GetCount(), nLights);
+    Tick(5);  // still on: no second flash
+    EXPECT_EQ(QTask_GetFirstChildOfType(q, FlashTask_GetTaskType()), nullptr);
+    g_nLight = 0;
+    Tick();
+    g_nLight = 1;
+    Tick();
+    EXPECT_NE(QTask_GetFirstChildOfType(q, FlashTask_GetTaskType()), nullptr) << "no flash the second time";
+    Shoot(a);
+    EXPECT_EQ(QTask_GetFirstChildOfType(q, FlashTask_GetTaskType()), nullptr) << "a wrecked light kept its flash";
+    EXPECT_EQ(PointlightDynCubeObj_GetCount(), nLights);
 }
 
 TEST_F(AlarmLightTest, ReflectorsTurnSixDegreesATickWhileOnAndStopWhereTheyAre) {

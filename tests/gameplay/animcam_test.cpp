@@ -117,8 +117,48 @@ TEST_F(AnimCamTest, SetModeKeepsOnMinus999AndCircleFreezesTheCamera) {
     Feed(c, 5, {});
     EXPECT_STREQ(c->zModeName, "Circle");
     ExpectNear(c->tPosition, 10000, 8192, 0);
-    EXPECT_EQ(tChoice.vScore, ANIMCAM_PRIORITY);
+    EXPECT_EQ(tChoice.vScore, ANIMCAM_PLAYING_PRIORITY);
     ExpectNear(tChoice.tPosition, 10000, 8192, 0);
+}
+
+// The player's camera offers 300 every tick. The fly-by is seen only while its animation plays it
+// and it is active; its own run, and the (None) mode at its end, leave the view to the player.
+TEST_F(AnimCamTest, APlayingCameraOutbidsThePlayersCameraUntilItsNoneMode) {
+    NewMarker(10, 4096, 8192, 0);
+    AnimCam* c = NewCam();
+    const Vector3d tPlayer{-1.0, -2.0, -3.0};
+    Matrix3 tUnturned;
+    Matrix3_Identity(&tUnturned);
+    int32 nFrame = 0;
+    auto PlayerOffers = [&] {
+        Camera_OfferCandidate(&tChoice, ++nFrame, &tPlayer, &tUnturned, 1.0f, 1.0f, 300.0f, nullptr, 0.0f, 0);
+    };
+    struct {
+        const char* zCase;
+        int32 nTick;  // the animation's step, 0 for none (the camera's own run only)
+        std::map<int, float> aChannels;
+        float vScore;
+        bool isPlayer;
+    } atCase[] = {
+        {"own run, not played", 0, {}, 300.0f, true},
+        {"played, Relative on A", 1, {{ANIMCAM_CH_SETMODE, 3}, {ANIMCAM_CH_OBJECTA, 0}, {3, 0}, {4, 0}, {5, 0}},
+         ANIMCAM_PLAYING_PRIORITY, false},
+        {"played on", 2, {}, ANIMCAM_PLAYING_PRIORITY, false},
+        {"the animation stopped", 0, {}, 300.0f, true},
+        {"the (None) key", 3, {{ANIMCAM_CH_SETMODE, 4}}, 300.0f, true},
+        {"played after (None)", 4, {}, 300.0f, true},
+    };
+    for (const auto& t : atCase) {
+        SCOPED_TRACE(t.zCase);
+        PlayerOffers();
+        QTask_TriggerOptionalQTaskEventNoContext(&c->tCamTask.tQTask, QTASK_EVENT_RUN);
+        if (t.nTick) Feed(c, t.nTick, t.aChannels);
+        EXPECT_EQ(tChoice.vScore, t.vScore);
+        if (t.isPlayer)
+            ExpectNear(tChoice.tPosition, tPlayer.vX, tPlayer.vY, tPlayer.vZ);
+        else
+            ExpectNear(tChoice.tPosition, 4096, 8192, 0);
+    }
 }
 
 TEST_F(AnimCamTest, RelativePutsTheEyeOnTheObjectAndTheDisplacementInItsFrame) {

@@ -1,6 +1,6 @@
 // The demo mission seen through the player's eyes in the running program: the level opens with its
-// scripted flight, whose camera outbids the player's, and once the flight is over the game's
-// camera is the player's first-person view, its arms and rifle shown. The program runs on a clock
+// scripted flight, whose camera outbids the player's, then its animated fly-by, and once that is
+// over the game's camera is the player's first-person view, its arms and rifle shown. The program runs on a clock
 // of the test's own, moved on by each frame, so the opening's 80 s of game time take only as long
 // as the frames do.
 #include "gameplay/demoflow_fixture.h"
@@ -45,9 +45,36 @@ TEST_F(DemoEyes, TheOpeningFlightEndsInThePlayersFirstPersonView) {
     EXPECT_TRUE(ptView->isObjectRegistered);
     EXPECT_TRUE(DynCubeObj_IsRegistered(&ptView->tBoneDynCubeObj.tModelObj.tDynCubeObj));
 
-    // 80 s of flight at 30 ticks a second; then the player's eyes.
+    // 80 s of flight at 30 ticks a second; then the fly-by's animated camera rides behind the
+    // first guard and then looks at the house, its picture over the player's while it plays.
     RunTicks(ptFlow, 2500, [] { return Flyby()->isRun == 0; });
     ASSERT_EQ(Flyby()->isRun, 0) << "the opening did not end";
+    const AnimCam* ptFly = reinterpret_cast<AnimCam*>(LevelQTaskID_GetTask(280));
+    ASSERT_NE(ptFly, nullptr);
+    RunTicks(ptFlow, 30);
+    EXPECT_STREQ(ptFly->zModeName, "Relative");
+    EXPECT_EQ(ptFly->tState.nObjectA, 0);
+    EXPECT_EQ(ptChoice->vScore, ANIMCAM_PLAYING_PRIORITY);
+    EXPECT_NEAR(ptChoice->tPosition.vX, ptFly->tPosition.vX, 1.0);
+    EXPECT_NEAR(ptChoice->tPosition.vY, ptFly->tPosition.vY, 1.0);
+    EXPECT_FALSE(HumanView_IsModelShown(ptView)) << "arms in the fly-by's picture";
+    QTask* ptGuard = LevelQTaskID_GetTask(150);
+    ASSERT_NE(ptGuard, nullptr);
+    CameraTargetRecord tGuard{};
+    QTask_TriggerOptionalQTaskEvent(ptGuard, QTASK_EVENT_GETCAMERATARGET, &tGuard);
+    const double vX = ptFly->tPosition.vX - tGuard.tPosition.vX, vY = ptFly->tPosition.vY - tGuard.tPosition.vY,
+                 vZ = ptFly->tPosition.vZ - tGuard.tPosition.vZ;
+    // 6 m behind and 3 m above him, as far as he walked since the camera's step (a tick: 0.05 m).
+    EXPECT_NEAR(std::sqrt(vX * vX + vY * vY + vZ * vZ), std::sqrt(45.0) * 4096.0, 400.0);
+    EXPECT_NEAR(vZ, 3.0 * 4096.0, 8.0);
+    RunTicks(ptFlow, 300);
+    EXPECT_STREQ(ptFly->zModeName, "Aim");
+    EXPECT_EQ(ptFly->tState.nObjectB, 1);
+    EXPECT_EQ(ptChoice->vScore, ANIMCAM_PLAYING_PRIORITY);
+
+    // The fly-by's last key hands the view to the player's eyes.
+    RunTicks(ptFlow, 400, [] { return reinterpret_cast<AnimCam*>(LevelQTaskID_GetTask(280))->isActive == 0; });
+    EXPECT_STREQ(ptFly->zModeName, "(None)");
     RunTicks(ptFlow, 5);
     EXPECT_EQ(ptChoice->vScore, HUMANCAMERA_PRIORITY);
     EXPECT_EQ(ptChoice->ptSubject, ptCamera);
@@ -59,27 +86,6 @@ TEST_F(DemoEyes, TheOpeningFlightEndsInThePlayersFirstPersonView) {
     EXPECT_NEAR(ptChoice->tPosition.vZ, ptEye->vZ, 1.0);
     EXPECT_GT(ptEye->vZ - ptHuman->tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tPosition.vZ, HUMANVIEW_EYE_STAND * 0.8);
     EXPECT_TRUE(HumanView_IsModelShown(ptView)) << "no first-person model";
-
-    // After the title shot the fly-by's animated camera rides behind the first guard and then looks
-    // at the house; it offers its view to the game's camera below the player's.
-    const AnimCam* ptFly = reinterpret_cast<AnimCam*>(LevelQTaskID_GetTask(280));
-    ASSERT_NE(ptFly, nullptr);
-    RunTicks(ptFlow, 30);
-    EXPECT_STREQ(ptFly->zModeName, "Relative");
-    EXPECT_EQ(ptFly->tState.nObjectA, 0);
-    QTask* ptGuard = LevelQTaskID_GetTask(150);
-    ASSERT_NE(ptGuard, nullptr);
-    CameraTargetRecord tGuard{};
-    QTask_TriggerOptionalQTaskEvent(ptGuard, QTASK_EVENT_GETCAMERATARGET, &tGuard);
-    const double vX = ptFly->tPosition.vX - tGuard.tPosition.vX, vY = ptFly->tPosition.vY - tGuard.tPosition.vY,
-                 vZ = ptFly->tPosition.vZ - tGuard.tPosition.vZ;
-    // 6 m behind and 3 m above him, as far as he walked since the camera's step (a tick: 0.05 m).
-    EXPECT_NEAR(std::sqrt(vX * vX + vY * vY + vZ * vZ), std::sqrt(45.0) * 4096.0, 400.0);
-    EXPECT_NEAR(vZ, 3.0 * 4096.0, 8.0);
-    EXPECT_EQ(ptChoice->vScore, HUMANCAMERA_PRIORITY);
-    RunTicks(ptFlow, 300);
-    EXPECT_STREQ(ptFly->zModeName, "Aim");
-    EXPECT_EQ(ptFly->tState.nObjectB, 1);
 }
 
 }  // namespace

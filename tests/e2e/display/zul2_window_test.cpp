@@ -456,19 +456,21 @@ static void PutWeaponPlayback(const std::string& zFile, int nTicks, float vWeapo
 }
 
 // The demo mission started from the command line opens with its scripted flight high over the
-// valley; once the flight is over (80 s of game time) the level is seen through the player's eyes
-// on the lake's far shore, the water before him and the house small across it, out of the
-// guards' sight, the player's arms in front holding his pistol. Once he has the rifle (a played-back input gives every weapon 90 s in and draws the rifle
-// a second later), his hands hold the rifle, its barrel reaching up from the right hand.
+// valley and its fly-by after it; once those are over (100 s of game time) the level is seen
+// through the player's eyes on the lake's far shore, the water before him and the house small
+// across it, out of the guards' sight, the player's arms in front holding his pistol. Once he has
+// the rifle (a played-back input gives every weapon 110 s in and draws the rifle a second later),
+// his hands hold the rifle, its barrel reaching up from the right hand.
 TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyesAndHisHandsHoldTheRifleOnceHeHasIt) {
     PutContent(zDir, true);
     PutOptions640(zDir);
-    PutWeaponPlayback(zDir + "/rifle_Human0_Mission1.bin", 2700, 2.0f);
+    PutWeaponPlayback(zDir + "/rifle_Human0_Mission1.bin", 3300, 2.0f);
     ASSERT_TRUE(RunDriver(zDir,
                           "seen 'level' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
                           "shot opening.png\n"
                           "sleep 60\n"
-                          "seen 'the lake near' 420 280 100 30 'b > 0.8 && g > 0.8' mean\n"
+                          "seen 'the lake near' 420 280 100 30 'b > 0.8 && g > 0.8' mean"
+                          " 400 380 80 50 'r > b + 0.15 && r > 0.66 && g > 0.5' maxima\n"
                           "shot eyes.png\n"
                           "sleep 20\n"
                           "shot rifle.png\n"

@@ -8,8 +8,10 @@
 #include "app/tasktypedesc.h"
 #include "base/qmath.h"
 #include "base/qreference.h"
+#include "game/game.h"
 #include "game/gameservices.h"
 #include "gameplay/objects/doors/placedmodel.h"
+#include "gameplay/objects/effects/flashtask.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/weapons/projectiles/explosion.h"
 #include "gameplay/weapons/projectiles/explosionhit.h"
@@ -17,6 +19,7 @@
 #include "render/transcontext.h"
 #include "script/script.h"
 #include "world/modelobj.h"
+#include "world/world.h"
 
 #define ALARMLIGHT_GLARE_FLAGS 0x1040008u
 #define ALARMLIGHT_GLARE_SIZE 6144.0f
@@ -47,6 +50,35 @@ static const LevelObjectSymbol alarmlight_atSymbols[] = {
     LEVELOBJECT_SYMBOL(AlarmLight, isDestroyed),
 };
 
+// The flash of a light that comes on: a red glare that swells to 8 m within a third of a second
+// and is gone a second after the alarm came on.
+static const FlashKey alarmlight_atFlash[] = {
+    {1.0f, 0.25f, 0.15f, 10, 0.0f},
+    {1.0f, 0.25f, 0.15f, 20, 8.0f * 4096.0f},
+    {0.0f, 0.0f, 0.0f, 0, 0.0f},
+};
+
+const FlashKey* AlarmLight_GetFlashKeys(int32* pnKeys) {
+    *pnKeys = (int32)(sizeof(alarmlight_atFlash) / sizeof(alarmlight_atFlash[0]));
+    return alarmlight_atFlash;
+}
+
+// The flash runs as a child of the light, which runs its children while it is whole.
+static void AlarmLight_Flash(QTask* ptQTask, AlarmLight* a) {
+    World* ptWorld = Game_GetWorld() ? Game_GetWorld() : World_ptCurrentWorld;
+    if (!ptWorld || FlashTask_GetTaskType() == QTASK_TYPE_UNDEFINED) return;
+    int32 nKeys = 0;
+    const FlashKey* atKey = AlarmLight_GetFlashKeys(&nKeys);
+    FlashTask_Create(ptQTask, ptWorld, &a->tPosition, atKey, nKeys);
+}
+
+// A wrecked light runs no children: its flash, if any, goes with it.
+static void AlarmLight_EndFlash(QTask* ptQTask) {
+    const uint16 eFlash = FlashTask_GetTaskType();
+    if (eFlash == QTASK_TYPE_UNDEFINED) return;
+    while (QTask* ptFlash = QTask_GetFirstChildOfType(ptQTask, eFlash)) QTask_Delete(ptFlash);
+}
+
 static void AlarmLight_Show(AlarmLight* a, const char* zModel) {
     LODVirModel* m = PlacedModel_Find(zModel, ALARMLIGHT_NAME_SIZE);
     if (m && m != M(a)->ptModel) RigidDynCubeObj_SelectModel(R(a), m);
@@ -76,6 +108,7 @@ void AlarmLight_Destroy(AlarmLight* a) {
     p.vAIRange = 49152.0f;
     Explosion_Create(&p);
     a->isDestroyed = 1;
+    AlarmLight_EndFlash(&a->tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tQTask);
     AlarmLight_Show(a, a->zDestroyedModel);
 }
 
@@ -113,7 +146,10 @@ static void AlarmLight_RunHandler(QTask* ptQTask) {
     if (LevelExpression_IsSet(&a->tOnExpression))
         a->isOn = (uint8)Q_TruncToInt(LevelExpression_Evaluate(&a->tOnExpression, ptQTask));
     if (isWasOn && !a->isOn) AlarmLight_Show(a, a->zOnModel);
-    else if (!isWasOn && a->isOn) AlarmLight_Show(a, a->zOffModel);
+    else if (!isWasOn && a->isOn) {
+        AlarmLight_Show(a, a->zOffModel);
+        AlarmLight_Flash(ptQTask, a);
+    }
     QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, QTASK_EVENT_RUN);
     if (M(a)->ptMagicObjContainer)
         QTask_TriggerOptionalEventOnEachChildNoContext(M(a)->ptMagicObjContainer, QTASK_EVENT_RUN);

@@ -44,6 +44,9 @@ uint16 AlarmLight_GetTaskType(void);
 uint16 AlarmLightReflector_GetTaskType(void);
 // The glare's brightness at a spin angle: 0 to 128, brightest twice per turn.
 float AlarmLightReflector_Glare(float vAngle);
+// The keys of the flash a light makes when it comes on (a second of red glare).
+struct FlashKey;
+const FlashKey* AlarmLight_GetFlashKeys(int32* pnKeys);
 // The light destroyed as a hit destroys it (nothing for one already destroyed).
 void AlarmLight_Destroy(AlarmLight* ptLight);
 int AlarmLightReflector_IsFacing(const AlarmLightReflector* ptReflector, const Vector3d* ptViewer);

@@ -220,7 +220,9 @@ static void AnimCam_Aim(AnimCam* c) {
     s->tDisplacement = AnimCam_Add(s->tDisplacement, s->tDisplacementChange);
 }
 
-void AnimCam_Step(AnimCam* c) {
+// The mode step and the offer. Only a step of a playing animation may take the view from the
+// player's camera; the camera's own run keeps offering its picture at the bottom.
+static void AnimCam_StepAndOffer(AnimCam* c, int isPlayed) {
     AnimCamState* s = &c->tState;
     switch (s->eMode) {
     case ANIMCAM_AIM: AnimCam_Aim(c); break;
@@ -229,8 +231,11 @@ void AnimCam_Step(AnimCam* c) {
     default: break;  // Flyby and Circle keep the last eye and orientation
     }
     s->eLastMode = s->eMode;
-    AnimCam_Offer(&c->tCamTask, &c->tPosition, &c->tOrientation, c->vFov, ANIMCAM_PRIORITY);
+    const float vPriority = isPlayed && c->isActive ? ANIMCAM_PLAYING_PRIORITY : ANIMCAM_PRIORITY;
+    AnimCam_Offer(&c->tCamTask, &c->tPosition, &c->tOrientation, c->vFov, vPriority);
 }
+
+void AnimCam_Step(AnimCam* c) { AnimCam_StepAndOffer(c, 1); }
 
 static void AnimCam_Reset(AnimCam* c) {
     AnimCamState* s = &c->tState;
@@ -302,7 +307,7 @@ static void AnimCam_RunHandler(QTask* ptQTask) {
     const uint8* abKeys = Keyboard_GetState();
     if (abKeys && (abKeys[ANIMCAM_KEY_SPACE] & 0x80)) c->tState.isEnabled = 0;
     c->isActive = c->tState.isEnabled;
-    AnimCam_Step(c);
+    AnimCam_StepAndOffer(c, 0);
 }
 
 static void AnimCam_GetChannelDescriptionHandler(QTask*, void* pxContext) {

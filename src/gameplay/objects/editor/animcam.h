@@ -2,8 +2,10 @@
 // An `AnimCam` is driven by an `AnimTask` through 22 keyframe channels (mode, the two objects it
 // works with by TargetID slot, a displacement and its change per tick, lock flags; -999 leaves a
 // field as it is). Every tick it computes its eye and orientation from its mode and offers them to
-// its viewport camera with priority 0. A `FreeCamera` offers a fixed place with priority 100 while
-// it is active. Both derive from the engine hub's `CamTask`, whose record holds the camera choice.
+// its viewport camera. While its animation plays it and it is active, it outbids the player's
+// camera (a fly-through is seen; Space or the (None) mode hands the view back); otherwise it offers
+// at priority 0, below every other camera. A `FreeCamera` offers a fixed place with priority 100
+// while it is active. Both derive from the engine hub's `CamTask`, whose record holds the camera choice.
 //
 // Modes: Flyby and Circle keep the last eye; Relative puts the eye at object A's camera point plus
 // the displacement in A's frame; Aim looks from object A (or the displacement) at object B, with
@@ -22,6 +24,8 @@ struct CameraChoice;
 #define ANIMCAM_TARGETS 10
 #define ANIMCAM_KEEP (-999.0f)  // a channel value that leaves its field as it is
 #define ANIMCAM_PRIORITY 0.0f
+// Above the player's camera (300), below a cut scene (1000) and the mission computer (2000).
+#define ANIMCAM_PLAYING_PRIORITY 500.0f
 #define FREECAMERA_PRIORITY 100.0f
 #define ANIMCAM_MODE_NAME_SIZE 16
 
@@ -98,7 +102,8 @@ void AnimCam_RegisterTaskType(void);
 void AnimCam_UnregisterTaskType(void);
 uint16 AnimCam_GetType(void);
 AnimCam* AnimCam_Create(QTask* ptParent, CameraChoice* ptCamera);
-// One camera step: the mode step, then the offer.
+// One camera step as its animation plays it: the mode step, then the offer (at the playing
+// priority while the camera is active).
 void AnimCam_Step(AnimCam* ptCam);
 // The recording keys of one frame, from the key arrays of this frame and the last
 // (bit 7 = down); the channels are set to -999 first.
