@@ -6,7 +6,8 @@ their animations, and the pictures of the humans' shadow and blood pool ("shadow
 The first-person model "005_01_1" (arms and empty hands; the weapon point "WeaponMagicObj" on the
 right hand shows the held weapon's model) has for each weapon kind the first-person animations
 raise, fire, reload start, hold and end, and holster ("fire_rifle_1st", "reload_start_pistol_1st").
-The soldier's variants "rsg1_1" .. "rsg3_1" are its figure in three other uniforms. The
+The soldier's variants "rsg1_1" .. "rsg3_1" are its figure in three other uniforms; the multiplayer
+skins "holst1_1" .. "chn3_1" (MP_SKINS, three faces each) the hero's and the soldier's. The
 animations: "stand", "stand_lowerbody" (the legs only), the player's "tense_lowerbody" and
 "stand_turn_mp_shuffle", the walks and runs in the eight
 directions ("stand_walk_forward" ... "stand_run_backward_right", with a footstep trigger where
@@ -65,6 +66,23 @@ for _name, _prefix, _colours in (
         ("rsg2_1", "r2", {"hair": (150, 130, 90), "jacket": (176, 150, 104), "trousers": (150, 124, 84), "boots": (90, 70, 50)}),
         ("rsg3_1", "r3", {"hair": (20, 20, 22), "jacket": (34, 40, 70), "trousers": (30, 34, 56), "boots": (20, 18, 16)})):
     SOLDIER_VARIANTS[_name] = dict(FIGURES[SOLDIER], prefix=_prefix, colours=dict(FIGURES[SOLDIER]["colours"], **_colours))
+# The multiplayer skins "%s%d_1" (skin, face number): team 0's agents on the hero's figure, team 1's
+# on the soldier's, three outfits a team and three faces an outfit (skin and hair tones).
+MP_SKINS = {0: (("holst", {"jacket": (40, 56, 110), "trousers": (120, 120, 126), "boots": (30, 26, 24)}),
+                ("zulagent", {"jacket": (28, 28, 32), "trousers": (36, 36, 40), "boots": (16, 16, 16)}),
+                ("csf", {"jacket": (70, 86, 82), "trousers": (64, 72, 70), "boots": (34, 30, 26)})),
+            1: (("resg", {"jacket": (120, 46, 40), "trousers": (72, 60, 50), "boots": (36, 28, 24)}),
+                ("les", {"jacket": (150, 132, 96), "trousers": (98, 84, 60), "boots": (60, 44, 30)}),
+                ("chn", {"jacket": (52, 70, 44), "trousers": (44, 40, 36), "boots": (24, 22, 20)}))}
+MP_FACES = ({"skin": (222, 178, 146), "hair": (60, 40, 24)}, {"skin": (176, 124, 92), "hair": (24, 20, 18)},
+            {"skin": (120, 82, 58), "hair": (96, 88, 80)})
+MP_MODELS = {}
+for _team, _skins in MP_SKINS.items():
+    for _skin, _outfit in _skins:
+        for _face, _tones in enumerate(MP_FACES, 1):
+            _base = FIGURES[HERO if _team == 0 else SOLDIER]
+            MP_MODELS["%s%d_1" % (_skin, _face)] = dict(
+                _base, prefix="m%s%d" % (_skin, _face), colours=dict(_base["colours"], **dict(_outfit, **_tones)))
 WALK_FRAMES = 31  # one second a stride of both feet
 RUN_FRAMES = 19   # a stride of both feet in 0.6 s
 DIRECTIONS = ("forward", "left", "right", "forward_left", "forward_right", "backward", "backward_left",
@@ -583,7 +601,7 @@ VIEW_ANIMATION_NAMES = tuple("%s_%s_1st" % (n, k) for k in VIEW_KINDS for n in V
 def write_sources(work):
     """The descriptions and pictures of the models and animations in work."""
     os.makedirs(work, exist_ok=True)
-    for name, spec in list(FIGURES.items()) + list(SOLDIER_VARIANTS.items()):
+    for name, spec in list(FIGURES.items()) + list(SOLDIER_VARIANTS.items()) + list(MP_MODELS.items()):
         for colour, rgb in spec["colours"].items():
             targa(os.path.join(work, "%s_%s.tga" % (spec["prefix"], colour)), rgb)
         call = [os.path.join(work, name + ".mef"), "--bones", "--clockwise", "--scale", str(METRE)]
@@ -616,9 +634,9 @@ def write_sources(work):
 def package_script(name):
     """The converter's script of the package: the bone models and the shadow with their textures,
     the animations, and the package itself."""
-    figures = list(FIGURES.values()) + list(SOLDIER_VARIANTS.values())
+    figures = list(FIGURES.values()) + list(SOLDIER_VARIANTS.values()) + list(MP_MODELS.values())
     colours = sorted("%s_%s.tga" % (s["prefix"], c) for s in figures for c in s["colours"])
-    models = (SOLDIER, HERO, VIEW_MODEL) + tuple(SOLDIER_VARIANTS)
+    models = (SOLDIER, HERO, VIEW_MODEL) + tuple(SOLDIER_VARIANTS) + tuple(MP_MODELS)
     colours += ["v_%s.tga" % c for c in sorted(VIEW_COLOURS)]
     lines = ['SetTargetPlatform("PC");', 'StartTexScript("%s");' % name]
     lines += ['CreateCompleteModelBone("%s");' % m for m in models]

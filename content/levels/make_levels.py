@@ -1387,7 +1387,7 @@ def mission_objects(folder):
     m, identity = METRE, floats(0, 0, 0)
     lines = ["// The mission: three stages on the tower, the start camera south-east of it."]
     lines.append('Task_New(%d, "Network_Mission", "mission", %s, %s, "",' % (
-        MISSION_IDS["mission"], floats(30 * m, -30 * m, 12 * m), floats(-0.3, 0, 2.4)))
+        MISSION_IDS["mission"], floats(30 * m, -30 * m, 12 * m), floats(-0.3, 0, 0.8)))
     area, point = MISSION_IDS["areas"], MISSION_IDS["points"]
     stages = []
     for stage, (expression, attack, defend, _) in enumerate(MISSION_STAGES):
@@ -1414,6 +1414,26 @@ def mission_objects(folder):
         hilights.append('Task_New(%d, "ComputerHilight", "stage%d", %s, "1", "%d", "", "", "", "", "", %d);' % (
             MISSION_IDS["hilights"] + stage, stage + 1, floats(x * m, y * m, (z + 6.0) * m), target, stage + 1))
     return MISSION_DECLARATIONS + "\n".join(hilights + lines) + "\n"
+
+
+# ---- the bomb area (level id 353) ------------------------------------------------------------------
+# The third stage asks for the C4 bomb: it is placed in a box at the tower's foot, open once that
+# stage is reached.
+BOMBAREA_ID = 353
+BOMBAREA = {"centre": (0.0, 4.0, 1.5), "size": (6.0, 6.0, 3.0)}
+
+
+def bombarea_objects(folder):
+    """The multiplayer map's C4 bomb area, with the declaration of its parameters."""
+    if folder != MULTI:
+        return ""
+    m = METRE
+    (x, y, z), (w, d, h) = BOMBAREA["centre"], BOMBAREA["size"]
+    return ("\n// The bomb area at the tower's foot, open from the third stage on.\n"
+            'Task_DeclareParameters("C4BombArea", "Position", "ObjectPos", "Dimensions", "Real32x3", "Orientation",\n'
+            '                       "Real32x9", "Active Expression", "VarString");\n'
+            'Task_New(%d, "C4BombArea", "bombarea", %s, %s, %s, "NetMission_eCurrentObjective == 3");\n' % (
+                BOMBAREA_ID, floats(x * m, y * m, z * m), floats(w * m, d * m, h * m), floats(0, 0, 0)))
 
 
 # ---- machinery and effects ---------------------------------------------------------------------------
@@ -1728,7 +1748,8 @@ def main(argv):
                          climb_objects(folder) + flock_objects(folder) + computer_objects(folder) +
                          levelhud_objects(folder) + aigun_objects(folder) + computer_plan_objects(folder) +
                          mission_objects(folder) + machinery_objects(folder) +
-                         cameras_objects(folder))
+                         cameras_objects(folder) +
+                         bombarea_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")

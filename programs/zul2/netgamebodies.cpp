@@ -4,6 +4,7 @@
 
 #include "app/levelqtaskid.h"
 #include "app/timer.h"
+#include "base/appcontext.h"
 #include "base/qreference.h"
 #include "game/game.h"
 #include "game/gameslots.h"
@@ -13,13 +14,16 @@
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerdamage.h"
 #include "gameplay/humans/remote/humanremote.h"
+#include "gameplay/objects/mission/netlobby.h"
 #include "gameplay/objects/mission/netmission.h"
 #include "gameplay/objects/mission/spawnarea.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/pickups/gunpickup.h"
+#include "gameplay/weapons/projectiles/bomb.h"
 #include "game/data/weapontype.h"
 #include "net/netclient.h"
 #include "net/netgameslots.h"
+#include "net/netlobbynatives.h"
 #include "net/netlog.h"
 #include "net/mapcontrol.h"
 #include "net/netadmin.h"
@@ -255,6 +259,36 @@ static void NetGameBodies_ApplyObjective(int32 nLevelId, int32 isComplete, int32
     if (nLocalTeam >= 0 && NetGame_GetSlots()->pfScroll) NetGame_GetSlots()->pfScroll(z);
 }
 
+// A player reaches a bomb area while he stands within 2 m of its box (what his machine saw lags).
+static int NetGameBodies_IsNearArea(NetworkClient* p, const C4BombArea* a) {
+    double avAt[3];
+    if (!NetGameBodies_GetPosition(p, avAt)) return 0;
+    const double d[3] = {avAt[0] - a->tPosition.vX, avAt[1] - a->tPosition.vY, avAt[2] - a->tPosition.vZ};
+    const float avHalf[3] = {a->tHalfSize.vX, a->tHalfSize.vY, a->tHalfSize.vZ};
+    for (int i = 0; i < 3; i++) {
+        const float* r = &a->tOrientation.avM[3 * i];
+        if (std::fabs(d[0] * r[0] + d[1] * r[1] + d[2] * r[2]) > avHalf[i] + 8192.0) return 0;
+    }
+    return 1;
+}
+
+// A plant: a living attacker with the C4 bomb at an open area that holds no bomb, the bomb inside it.
+static int NetGameBodies_MayPlantBomb(NetworkClient* p, const GMBomb* ptBomb) {
+    C4BombArea* a = C4BombArea_From(LevelQTaskID_GetTask(ptBomb->nArea));
+    const WeaponType* ptC4 = WeaponType_GetByName("WEAPON_ID_C4BOMB");
+    if (!a || !ptC4 || !NetGameBodies_IsAlive(p) || !NetGameBodies_HoldsWeapon(p, ptC4->tId.nIndex)) return 0;
+    if (!a->isActive || a->isExploded || a->isDisarmed || C4BombArea_GetLiveBomb(a)) return 0;
+    const Vector3d tAt{ptBomb->avPosition[0], ptBomb->avPosition[1], ptBomb->avPosition[2]};
+    return C4BombArea_IsInside(a, &tAt) && NetGameBodies_IsNearArea(p, a);
+}
+
+// A defuse: a living defender at an area that holds a live bomb.
+static int NetGameBodies_MayDefuseBomb(NetworkClient* p, const GMBomb* ptBomb) {
+    C4BombArea* a = C4BombArea_From(LevelQTaskID_GetTask(ptBomb->nArea));
+    if (!a || !NetGameBodies_IsAlive(p) || !C4BombArea_GetLiveBomb(a)) return 0;
+    return NetMission_Get() && p->nTeam == NetMission_GetDefendingTeam() && NetGameBodies_IsNearArea(p, a);
+}
+
 static int NetGameBodies_IsDefendingTeam(int32 nTeam) { return NetMission_Get() && nTeam == NetMission_GetDefendingTeam(); }
 
 static const NetGameSlots netgamebodies_tSlots = [] {
@@ -280,6 +314,8 @@ static const NetGameSlots netgamebodies_tSlots = [] {
     t.pfTakeSpawnPoint = NetGameBodies_TakeSpawnPoint;
     t.pfIsDefendingTeam = NetGameBodies_IsDefendingTeam;
     t.pfApplyObjective = NetGameBodies_ApplyObjective;
+    t.pfMayPlantBomb = NetGameBodies_MayPlantBomb;
+    t.pfMayDefuseBomb = NetGameBodies_MayDefuseBomb;
     return t;
 }();
 
@@ -353,6 +389,32 @@ static void NetGameBodies_SendObjective(int32 nLevelId, int32 isComplete, int32 
     GameMsg_Encode(t, GAMEMSG_CODE('O', 'B', 'J', 'T'), a, sizeof(a));
     NetManager_SendMessage(0, a, sizeof(a), 0, 0);
 }
+static int32 NetGameBodies_CountTeamPlayers(int32 nTeam) {
+    int32 n = 0;
+    for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p)) n += p->nTeam == nTeam;
+    return n;
+}
+// The bomb (EQUI from the server, amount 2) to every player, and on a dedicated server to itself:
+// only for a living player, and the server's own player only while he plays.
+static int NetGameBodies_GiveBomb(int32 nTeam, int32 nIndex) {
+    NetworkClient* p = NetManager_GetClient();
+    for (; p; p = NetManager_GetNextClient(p))
+        if (p->nTeam == nTeam && nIndex-- == 0) break;
+    const WeaponType* ptBomb = WeaponType_GetByName("WEAPON_ID_C4BOMB");
+    if (!p || !ptBomb || !NetGameBodies_IsAlive(p)) return 0;
+    if (NetworkClient_IsLocal(p) && NetManager_GetLocalMode() != 7) return 0;
+    GMEquip t{};
+    t.nTime = (int32)NetManager_GetNetTime();
+    t.eClass = 0, t.nItem = ptBomb->tId.nIndex, t.nAmount = 2, t.nNetworkId = p->nNetworkId;
+    uint8 a[24];
+    GameMsg_Encode(t, GAMEMSG_CODE('E', 'Q', 'U', 'I'), a, sizeof(a));
+    for (NetworkClient* q = NetManager_GetClient(); q; q = NetManager_GetNextClient(q))
+        NetManager_SendMessage(0, a, sizeof(a), q->nNetworkId, 0);
+    if (AppContext_IsDedicatedServer()) NetManager_SendMessage(0, a, sizeof(a), 0, 0);
+    NetManager_Logf("NetMission: the bomb goes to player %d\n", p->nNetworkId);
+    return 1;
+}
+static int NetGameBodies_IsBombTicking(void) { return C4Bomb_IsAnyActive(); }
 static void NetGameBodies_NextRound(void) { MapControl_NextRound(); }
 static void NetGameBodies_RestartMap(void) { NetManager_ServerRestartMap(); }
 static void NetGameBodies_GotoNextMap(void) { NetManager_ServerGotoNext(); }
@@ -375,10 +437,41 @@ static const MissionNetSlots netgamebodies_tMissionSlots = [] {
     t.pfIsMapOver = NetGameBodies_IsMapOver;
     t.pfSuicide = NetManager_SendSuicide;
     t.pfLog = NetGameBodies_Log;
+    t.pfCountTeamPlayers = NetGameBodies_CountTeamPlayers;
+    t.pfGiveBomb = NetGameBodies_GiveBomb;
+    t.pfIsBombTicking = NetGameBodies_IsBombTicking;
+    return t;
+}();
+
+/*
+==============================================================================
+WHAT THE LOBBY ASKS OF THE SESSION
+==============================================================================
+*/
+static int32 NetGameBodies_LocalMode(void) { return NetManager_GetNetworkMode() ? NetManager_GetLocalMode() : -2; }
+
+static int NetGameBodies_ChooseTeamArea(int32 nTeam) {
+    SpawnArea* a = NetLobby_FindTeamArea(nTeam);
+    if (a) NetLobby_SetCurrentArea(a);
+    return a != nullptr;
+}
+
+static const LobbyGameSlots netgamebodies_tLobbyGameSlots = [] {
+    LobbyGameSlots t{};
+    t.pfChooseTeamArea = NetGameBodies_ChooseTeamArea;
+    return t;
+}();
+
+static const LobbyNetSlots netgamebodies_tLobbySlots = [] {
+    LobbyNetSlots t{};
+    t.pfGetLocalMode = NetGameBodies_LocalMode;
+    t.pfLog = NetGameBodies_Log;
     return t;
 }();
 
 void NetGameBodies_ProvideSlots(void) {
+    LobbyNet_InstallSlots(&netgamebodies_tLobbySlots);
+    LobbyGame_InstallSlots(&netgamebodies_tLobbyGameSlots);
     MissionNet_InstallSlots(&netgamebodies_tMissionSlots);
     NetGame_InstallSlots(&netgamebodies_tSlots);
     RemoteNet_InstallSlots(&netgamebodies_tRemoteSlots);
@@ -391,4 +484,6 @@ void NetGameBodies_WithdrawSlots(void) {
     RemoteNet_RemoveSlots(&netgamebodies_tRemoteSlots);
     NetGame_RemoveSlots(&netgamebodies_tSlots);
     MissionNet_RemoveSlots(&netgamebodies_tMissionSlots);
+    LobbyGame_RemoveSlots(&netgamebodies_tLobbyGameSlots);
+    LobbyNet_RemoveSlots(&netgamebodies_tLobbySlots);
 }

@@ -20,6 +20,7 @@
 #include "net/netadmin.h"
 #include "net/netcommand.h"
 #include "net/netflow.h"
+#include "net/netlobbynatives.h"
 #include "net/netlog.h"
 #include "net/netgameitem.h"
 #include "net/netgameslots.h"
@@ -682,6 +683,7 @@ void NetManager_RegisterTaskType(void) {
     }
     NetAdmin_Register();
     NetMaps_Register();
+    Lobby_RegisterNatives();
     TeamManager_RegisterCommands();
     NetManager_RegisterBandwidthCommands();
     NetConfig_InstallSlots(&netmanager_tNetConfigSlots);
@@ -697,6 +699,7 @@ void NetManager_UnregisterTaskType(void) {
     NetConfig_RemoveSlots(&netmanager_tNetConfigSlots);
     NetManager_UnregisterBandwidthCommands();
     TeamManager_UnregisterCommands();
+    Lobby_UnregisterNatives();
     NetMaps_Unregister();
     NetAdmin_Unregister();
     for (int32 i = 0; i < NETMANAGER_OWN_CODES; i++) {

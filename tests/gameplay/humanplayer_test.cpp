@@ -264,6 +264,33 @@ TEST_F(HumanPlayerTest, ASecondPlayerDeletesItselfAndTheFirstStays) {
     EXPECT_EQ(LevelQTaskID_GetTask(0), ptHuman);
 }
 
+// A press that chose a menu entry or a spawn is held back: the player's input holds Fire at 0
+// until it is let go.
+TEST_F(HumanPlayerTest, TheResetFlagHoldsAStillPressedFireBack) {
+    HumanPlayerInput_RegisterTaskType();
+    QTask* ptInput = QTask_New(ptHuman, HumanPlayerInput_GetTaskType(), nullptr, __FILE__, __LINE__);
+    ASSERT_NE(ptInput, nullptr);
+    HumanPlayerInput* t = reinterpret_cast<HumanPlayerInput*>(ptInput);
+    EXPECT_EQ(t->isSuppressFire, 0);
+    HumanPlayerInput_SetResetFlag();
+    EXPECT_EQ(t->isSuppressFire, 1);
+    InputRecord tPort{};
+    tPort.nFlags = 0x80000;  // Fire
+    HumanPlayerInputSource tSource{};
+    tSource.ptPort = &tPort;
+    tSource.eSessionMode = HUMANPLAYERINPUT_MODE_PLAY;
+    float avChannels[HUMANINPUT_CHANNELS];
+    HumanPlayerInput_FillChannels(avChannels, &tSource, &t->isSuppressFire);
+    EXPECT_EQ(avChannels[HUMANINPUT_FIRE], 0.0f) << "still held from the menu";
+    tPort.nFlags = 0;
+    HumanPlayerInput_FillChannels(avChannels, &tSource, &t->isSuppressFire);
+    tPort.nFlags = 0x80000;  // Fire
+    HumanPlayerInput_FillChannels(avChannels, &tSource, &t->isSuppressFire);
+    EXPECT_EQ(avChannels[HUMANINPUT_FIRE], 1.0f) << "pressed anew";
+    QTask_Delete(ptInput);
+    HumanPlayerInput_UnregisterTaskType();
+}
+
 TEST_F(HumanPlayerTest, LockedChannelsStayAsTheLockLeftThem) {
     Tick({{HUMANINPUT_FIRE, 1.0f}});
     Human_LockChannels(&P()->tHuman);  // clears both arrays

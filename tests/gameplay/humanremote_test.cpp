@@ -17,6 +17,7 @@
 #include "gameplay/objects/mission/spawnarea.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponnet.h"
+#include "gameplay/weapons/projectiles/explosionhit.h"
 #include "support/slot_fake.h"
 #include "task/delayedrun.h"
 #include "world/world.h"
@@ -279,6 +280,37 @@ TEST_F(HumanRemoteHitTest, TeamDamageOffSparesTeamMatesOnlyAndAClientDecidesNoth
     Shoot(Living(1), 0.1f);
     EXPECT_EQ(tHits.size(), 2u);
     NetConfig_tSettings.isTeamDamage = isTeamDamage;
+}
+
+// A blast on the server: a body within it takes its share in the chest and dies of a big one,
+// killed by the player whose human set it off; one out of its reach takes nothing, and a client
+// decides nothing.
+TEST_F(HumanRemoteHitTest, AnExplosionHitsTheChestAndNamesThePlayerWhoCausedIt) {
+    pVictim = Living(0);
+    HumanRemote* ptThrower = Living(1);
+    const Vector3d tAt{0, 0, 0}, tFar{0, 409600, 0};
+    auto Blast = [&](const Vector3d* ptCentre, float vDamage) {
+        ExplosionHitRecord e{};
+        e.ptSource = T(&ptThrower->tHuman);
+        e.eSourceType = QTASK_TYPE_UNDEFINED;
+        e.ptPosition = ptCentre;
+        e.vDamage = vDamage, e.vRadius = 8192.0f, e.vFalloff = 8192.0f;
+        QTask_TriggerOptionalQTaskEvent(T(&pVictim->tHuman), ObjectEvents_GetEvent(OBJECTEVENT_EXPLOSION_HIT), &e);
+    };
+    Blast(&tFar, 5.0f);
+    EXPECT_TRUE(tHits.empty()) << "out of the blast's reach";
+    isServer = false;
+    Blast(&tAt, 5.0f);
+    EXPECT_TRUE(tHits.empty()) << "a client decides nothing";
+    isServer = true;
+    Blast(&tAt, 5.0f);
+    ASSERT_EQ(tHits.size(), 1u);
+    EXPECT_EQ(tHits[0].nZone, 13);
+    EXPECT_EQ(tHits[0].eKind, 1);
+    EXPECT_TRUE(tHits[0].isKill);
+    EXPECT_EQ(tHits[0].nVictim, 1);
+    EXPECT_EQ(tHits[0].nAttacker, 2);
+    EXPECT_GT(pVictim->tHuman.Damage.atZone[13].vDamage, 0.0f);
 }
 
 }  // namespace

@@ -40,10 +40,10 @@ TEST(NetGameBodiesTest, TheProgramsRowFillsWhatTheGameplayLayerAnswersAndLeavesT
                           "pfWeaponCategory", "pfPickupAccepts", "pfGivePickup", "pfPickupRefused", "pfCreateItem", "pfCreateHuman",
                           "pfDeleteHuman", "pfSpawnBody", "pfUpdatePresence", "pfApplyEntry", "pfPackEntry",
                           "pfSpawnAreaTeam", "pfIsSpawnAreaOpen", "pfTakeSpawnPoint", "pfIsDefendingTeam",
-                          "pfApplyObjective"})
+                          "pfApplyObjective", "pfMayPlantBomb", "pfMayDefuseBomb"})
         EXPECT_FALSE(IsEmpty(z)) << z;
-    // Visibility, the bomb and the activations have no module yet.
-    for (const char* z : {"pfIsVisible", "pfMayPlantBomb", "pfMayActivate"}) EXPECT_TRUE(IsEmpty(z)) << z;
+    // Visibility and the activations have no module yet.
+    for (const char* z : {"pfIsVisible", "pfMayActivate"}) EXPECT_TRUE(IsEmpty(z)) << z;
     ptRow->pfStop();
     EXPECT_TRUE(IsEmpty("pfPickupAccepts")) << "the stop withdraws the slots";
 }

@@ -183,4 +183,68 @@ TEST_F(NetMissionTest, AWarmupRestartsTheMapWhenItEnds) {
     EXPECT_FALSE(NetMission_IsWarmup()) << "the restart plays the round";
 }
 
+// The round's time as the HUD and the server lists tell it, from before the mission to its end.
+TEST_F(NetMissionTest, TheTimeTextsFollowTheRound) {
+    auto Texts = [] {
+        char a[48], b[48];
+        NetMission_GetTimeText((int32)sizeof(a), a);
+        NetMission_GetStateText((int32)sizeof(b), b);
+        return std::string(a) + " | " + b;
+    };
+    EXPECT_EQ(Texts(), "No mission set | LOADING");
+    nWarmup = 30;
+    Build();
+    EXPECT_EQ(Texts(), "Mission not started | NOT STARTED");
+    EXPECT_EQ(NetMission_GetWarmupSecondsLeft(), 30);
+    Tick();
+    EXPECT_EQ(Texts(), "10 : 00 | 10:00");
+    nNow += 61500;
+    EXPECT_EQ(Texts(), "08 : 58 | 08:58");
+    EXPECT_EQ(NetMission_GetRoundSecondsLeft(), 538);
+    EXPECT_EQ(NetMission_GetWarmupSecondsLeft(), 0);
+    isBomb = true;
+    EXPECT_EQ(Texts(), "mp/BOMB_PLACED | 08:58");
+    isBomb = false;
+    nNow += 540000;
+    EXPECT_EQ(Texts(), "mp/Mission Over | MISSION OVER");
+    EXPECT_EQ(NetMission_GetRoundSecondsLeft(), 0);
+}
+
+// The objective that asks for the bomb hands it to one of its team's players, not during the
+// warm-up, drawn again while the draw falls on a player who may not take it, and then no more.
+TEST_F(NetMissionTest, TheBombGoesToAnAttackerOnceTheWarmupIsOver) {
+    std::vector<std::string> tGiven;
+    int isTaken = 0;
+    tNet.pfCountTeamPlayers = [](int32 t) { return t == 0 ? (int32)3 : (int32)0; };
+    tNet.pfGiveBomb = [&](int32 t, int32 i) {
+        tGiven.push_back(std::to_string(t) + " " + std::to_string(i));
+        return isTaken;
+    };
+    tNet.Install();
+    nWarmup = 30;
+    Build();
+    apObjectives[3]->isBombRequired = 1;
+    NetMission_SetCurrentObjective(3);
+    ASSERT_TRUE(NetMission_IsWarmup());
+    Tick();
+    EXPECT_TRUE(tGiven.empty()) << "no bomb in the warm-up";
+    QTask_Delete(ptMission);
+    Build();
+    apObjectives[3]->isBombRequired = 1;
+    NetMission_SetCurrentObjective(2);
+    Tick();
+    EXPECT_TRUE(tGiven.empty()) << "only the current objective hands it out";
+    NetMission_SetCurrentObjective(3);
+    Tick();
+    ASSERT_EQ(tGiven.size(), 1u);
+    EXPECT_EQ(tGiven[0].substr(0, 2), "0 ");
+    EXPECT_LT(std::stoi(tGiven[0].substr(2)), 3);
+    EXPECT_FALSE(apObjectives[3]->isBombHandedOut);
+    isTaken = 1;
+    Tick();
+    EXPECT_TRUE(apObjectives[3]->isBombHandedOut);
+    Tick();
+    EXPECT_EQ(tGiven.size(), 2u) << "handed out once";
+}
+
 }  // namespace

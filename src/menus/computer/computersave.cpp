@@ -13,7 +13,7 @@
 #include "game/options/language.h"
 #include "game/savegame.h"
 #include "gameplay/humans/player/humanplayer.h"
-#include "menus/computer/computer_standins.h"
+#include "gameplay/humans/player/humanplayerinput.h"
 #include "menus/screen.h"
 #include "render/draw2d.h"
 #include "render/screentext.h"
@@ -97,7 +97,7 @@ static void ComputerSave_SlotCallback(QTask* ptItem, const MenuItemActivation* p
     SaveSlot* ptSlot = Slot_Of(ptItem);
     if (!s) return;
     HumanPlayer* p = ComputerMenu_GetPlayer();
-    ComputerStandIns_SetInputResetFlag(p);
+    HumanPlayerInput_SetResetFlag();
     if (s->eState == COMPUTERSAVE_UPLOAD) {
         Computer_PlaySound("mapcomp_01");
         s->nSlot = ptSlot->nSlot;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,8 @@ static void ExpectLeftByItsMenu(const std::string& zDir) {
     EXPECT_NE(zDrive.find("exit 0"), std::string::npos) << zDrive << zOutput;  // not killed
 }
 
+static void PutOptions640(const std::string& zFolder);
+
 // Each test drives the program in a folder of its own, under /tmp, that holds our content: the
 // menus' tree, and with isLevels the levels' too (times kept: a compiled script must stay newer
 // than its source). Without the X tools the tests are skipped.
@@ -185,6 +188,18 @@ protected:
     static void PutContent(const std::string& zFolder, bool isLevels) {
         const std::string zTrees = isLevels ? ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/." : ZUL_GAME_CONTENT "/.";
         ASSERT_EQ(system(("mkdir -p " + zFolder + " && cp -a " + zTrees + " " + zFolder).c_str()), 0);
+    }
+    // The content for a client and, in its folder "server", for a dedicated server; the driver's
+    // lines that start the server (no display of its own, its pid in S) and wait until it serves
+    // the folder's multiplayer map.
+    std::string PutClientAndServer(const std::string& zPort) {
+        PutContent(zDir, true);
+        PutOptions640(zDir);
+        PutContent(zDir + "/server", true);
+        return "(cd server && exec " ZUL2_PROGRAM " ServerDedicated Port" + zPort +
+               " >output.txt 2>&1) &\nS=$!\n"
+               "for i in $(seq 60); do grep -q 'GameStarted true' server/Multiplayer.log 2>/dev/null "
+               "&& break; sleep 1; done\n";
     }
     std::string zDir;
 };
@@ -583,19 +598,15 @@ TEST_F(Zul2Window, AClientWaitingForAServerShowsHowLongItHasWaited) {
 // A joined client whose server shuts down shows why on its screen (the server's message on the
 // status line of a screen that replaces the game's view), then ends with 1 and the reason on
 // stderr, as a client started into the game from its command line does.
+static const char* const kWaitJoined =
+    "for i in $(seq 90); do grep -q 'Local client .1. has been created' Multiplayer.log 2>/dev/null && break; "
+    "sleep 1; done\n";
+
 TEST_F(Zul2Window, AClientWhoseServerShutsDownShowsWhyThenEnds) {
-    PutContent(zDir, true);
-    PutOptions640(zDir);
-    PutContent(zDir + "/server", true);
     const std::string zPort = std::to_string(FreePort_Take());
-    // The server (no display of its own) serves the folder's multiplayer map before the client starts.
-    const std::string zBefore = "(cd server && exec " ZUL2_PROGRAM " ServerDedicated Port" + zPort +
-                                " >output.txt 2>&1) &\nS=$!\n"
-                                "for i in $(seq 60); do grep -q 'GameStarted true' server/Multiplayer.log 2>/dev/null "
-                                "&& break; sleep 1; done\n";
+    const std::string zBefore = PutClientAndServer(zPort);
     ASSERT_TRUE(RunDriver(zDir,
-                          "for i in $(seq 90); do grep -q 'Local client .1. has been created' Multiplayer.log "
-                          "2>/dev/null && break; sleep 1; done\n"
+                          std::string(kWaitJoined) +
                           "sleep 2\n"
                           "shot joined.png\n"
                           "kill -TERM $S\n"
@@ -620,6 +631,36 @@ TEST_F(Zul2Window, AClientWhoseServerShutsDownShowsWhyThenEnds) {
     EXPECT_GT(nInk, 30) << "no text on the status line";
     EXPECT_GT(nBox, 700) << "no status line";
     EXPECT_GT(StatusLineDifference(tJoined, tReason), 1000);
+}
+
+// A client that has joined and not spawned sees the map through the mission's start camera, not
+// one flat colour: the picture holds many shades, and its upper rows (the sky over the tower) differ
+// from its lower ones (the ground).
+TEST_F(Zul2Window, AJoinedClientOutOfPlaySeesTheMapThroughTheStartCamera) {
+    const std::string zPort = std::to_string(FreePort_Take());
+    const std::string zBefore = PutClientAndServer(zPort);
+    ASSERT_TRUE(RunDriver(zDir,
+                          std::string(kWaitJoined) +
+                          "sleep 3\n"
+                          "shot joined.png\n"
+                          "kill -TERM $S\n"
+                          "wait $S\n",
+                          240, "IP127.0.0.1 Port" + zPort + " PlayerAnna", zBefore))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    PngImage tJoined;
+    ASSERT_TRUE(Png_Read(zDir + "/joined.png", &tJoined));
+    ASSERT_EQ(tJoined.nWidth, 640);
+    std::set<int> tShades;
+    double avRows[2] = {0.0, 0.0};
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+            const unsigned char* c = &tJoined.anRgb[((size_t)y * 640 + x) * 3];
+            tShades.insert((c[0] >> 3) << 10 | (c[1] >> 3) << 5 | (c[2] >> 3));
+            if (y < 100) avRows[0] += c[0] + c[1] + c[2];
+            if (y >= 380) avRows[1] += c[0] + c[1] + c[2];
+        }
+    EXPECT_GT(tShades.size(), 40u) << "the picture is nearly one colour";
+    EXPECT_GT(std::fabs(avRows[0] - avRows[1]) / (100.0 * 640.0), 30.0) << "sky and ground look alike";
 }
 
 // The loudness (root mean square of both channels) of the program's wave output between two of

@@ -19,6 +19,7 @@
 #include "game/game.h"
 #include "game/options/config.h"
 #include "gameplay/humans/human.h"
+#include "gameplay/humans/player/humanplayer.h"
 
 SLOTS_DEFINE(PlayerInputNet, PlayerInputNetSlots, PLAYERINPUTNET_SLOTS)
 
@@ -179,6 +180,13 @@ void HumanplayerInput_ReadChannels(float* avChannels, HumanPlayerInput* ptInput)
     tSource.isDigitDown = Keyboard_IsAnyDigitDown();
     if (!HumanPlayerInput_FillChannels(avChannels, &tSource, &ptInput->isSuppressFire))
         Slots_Call(ptNet->pfLog, "HumanplayerInput_ReadChannels: Radio and num active\n");
+}
+
+void HumanPlayerInput_SetResetFlag(void) {
+    HumanPlayer* ptPlayer = HumanPlayer_GetCurrent();
+    if (!ptPlayer || humanplayerinput.eType == QTASK_TYPE_UNDEFINED) return;
+    if (QTask* c = QTask_GetFirstChildOfType(reinterpret_cast<QTask*>(ptPlayer), humanplayerinput.eType))
+        HumanPlayerInput_Of(c)->isSuppressFire = 1;
 }
 
 /*

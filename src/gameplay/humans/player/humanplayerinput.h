@@ -102,5 +102,9 @@ int HumanPlayerInput_FillChannels(float* avChannels, const HumanPlayerInputSourc
 void HumanplayerInput_ReadChannels(float* avChannels, HumanPlayerInput* ptInput);
 // The mission computer's switch: the value of the last "Mapcomputer on expression" run, else 1.
 int HumanPlayerInput_IsMapComputerOn(void);
+// The local player's input (his first child of this type) holds a button still down at 0 until it
+// is let go, so that the press that chose a menu entry or a spawn does not reach the game; nothing
+// without a player.
+void HumanPlayerInput_SetResetFlag(void);
 // Whether the QuickLoad key went down this tick.
 int HumanPlayerInput_IsQuickLoadPressed(void);

@@ -15,10 +15,14 @@
 #include "game/data/weapontype.h"
 #include "game/gameservices.h"
 #include "game/options/netconfig.h"
+#include "gameplay/humans/humanaimbones.h"
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/objects/mission/spawnarea.h"
 #include "gameplay/weapons/fire/firetype.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/handler/weaponnet.h"
+#include "gameplay/weapons/projectiles/explosionhit.h"
+#include "gameplay/weapons/projectiles/mine.h"
 #include "task/delayedrun.h"
 #include "world/anim/humananim.h"
 #include "world/world.h"
@@ -351,6 +355,7 @@ static void HumanRemote_RunDelayedHandler(QTask* ptQTask) {
     // the human's own pass would delete it.
     if (r->tHuman.tBoneDynCubeObj.tModelObj.ptModel) QTask_CallBaseHandlerNoContext(ptQTask, humanremote.eType, QTASK_EVENT_RUN);
     HumanRemote_SetPose(r, (int32)Timer_GetTime());
+    if (r->tHuman.tAnimState.ptFullBody) HumanAnim_AdvanceFullBody(ptQTask);
     // No movement state (255 on the wire) changes nothing: the last animation goes on.
     if (r->nMoveState != r->nLastMoveState && r->nMoveState != HUMANREMOTE_STATE_NONE) {
         HumanRemote_ApplyMoveState(r);
@@ -364,6 +369,48 @@ static void HumanRemote_RunDelayedHandler(QTask* ptQTask) {
 // The body's work runs after every other task has moved in this tick.
 static void HumanRemote_RunHandler(QTask* ptQTask) {
     if (DelayedRun_GetEvent() < QTASK_MAX_EVENTS) DelayedRun_Add(ptQTask);
+}
+
+/*
+==============================================================================
+THE SKIN AND THE SPINE
+==============================================================================
+*/
+// The three spine bones bend by shares of the smoothed view pitch (down, up): the lower spine
+// most, the chest less, the shoulders least.
+static const struct {
+    const char* zBone;
+    float vDownShare, vUpShare;
+} humanremote_atSpine[] = {
+    {"lower body", 0.5f, 0.32352942f},
+    {"upper body", 0.31111112f, 0.33529413f},
+    {"shoulders", 0.17777778f, 0.24705882f},
+};
+
+static void HumanRemote_SpineHook(QTask* ptObject, Bone*, Bone* ptBone) {
+    HumanRemote* r = HumanRemote_From(ptObject);
+    if (!r || r->tHuman.isDead) return;
+    Human* h = &r->tHuman;
+    const int32 nBone = HumanAimBones_IndexOf(h, ptBone);
+    for (const auto& b : humanremote_atSpine) {
+        if (nBone < 0 || nBone != HumanAimBones_Find(h, b.zBone)) continue;
+        HumanAimBones_Turn(ptBone, 0.0f, HumanAimBones_PitchShare(r->vSmoothedPitch, b.vDownShare, b.vUpShare), 1);
+        return;
+    }
+}
+
+int32 HumanRemote_GetSetNumber(QTask* ptHuman, int32 nIndex) {
+    if (!HumanRemote_From(ptHuman) || nIndex < 0 || nIndex >= HUMANREMOTE_MOVE_STATES) return -1;
+    return nIndex;
+}
+
+// The skin (the model of the player's skin and face) loads with the human's own data; a model
+// with a skeleton gets its two animation channels and the spine's hooks.
+static void HumanRemote_UpdateInternalDataHandler(QTask* ptQTask, void* pxContext) {
+    QTask_CallBaseHandler(ptQTask, humanremote.eType, TaskParams_GetUpdateInternalDataEvent(), pxContext);
+    Human* h = &reinterpret_cast<HumanRemote*>(ptQTask)->tHuman;
+    if (h->tBoneDynCubeObj.ptSkeleton && !h->tAnimState.ptFullBody) HumanAnim_Init(ptQTask, 1);
+    for (const auto& b : humanremote_atSpine) HumanAimBones_Hook(h, HumanAimBones_Find(h, b.zBone), HumanRemote_SpineHook);
 }
 
 /*
@@ -409,6 +456,42 @@ static void HumanRemote_WeaponHitHandler(QTask* ptQTask, void* pxContext) {
     Slots_Call(RemoteNet_GetSlots()->pfReportHit, (const HumanRemoteHit*)&t);
 }
 
+// An explosion near a living remote body, on the server: its share of the blast goes to the chest;
+// the killer is the player whose human caused it, the kind of death a blast (1), a mine (4) or a
+// mine field (5).
+static void HumanRemote_ExplosionHitHandler(QTask* ptQTask, void* pxContext) {
+    HumanRemote* r = reinterpret_cast<HumanRemote*>(ptQTask);
+    Human* h = &r->tHuman;
+    const ExplosionHitRecord* e = static_cast<const ExplosionHitRecord*>(pxContext);
+    if (!e || !e->ptPosition || !Slots_Call(RemoteNet_GetSlots()->pfIsServer) || h->isDead || !h->isInWorld) return;
+    const GameEffect tEffect = {e->ptSource, e->ptPosition, e->vDamage, e->vRadius, e->vFalloff, e->eFalloffType};
+    const float vRadius = BoneDynCubeObj_GetBoundingRadius(&h->tBoneDynCubeObj) / 3.0f;
+    const float vEffect = Game_ObjectDistanceFactor(&tEffect, Human_GetPosition(h), ptQTask, vRadius);
+    if (vEffect == 0.0f) return;
+    const float vBefore = h->Damage.vTotal;
+    if (!Human_AddDamage(h, BODYZONE_CHEST, vEffect)) return;
+    Human_CheckDeath(h);
+    QTask* ptCause = Human_From(e->ptSource) ? e->ptSource : nullptr;
+    HumanRemoteHit t{};
+    t.nVictim = HumanRemote_ClientOf(ptQTask);
+    t.nAttacker = HumanRemote_ClientOf(ptCause);
+    t.vDamage = h->Damage.vTotal - vBefore;
+    t.nZone = BODYZONE_CHEST;
+    t.eKind = 1;
+    if (e->eSourceType != QTASK_TYPE_UNDEFINED && e->eSourceType == Mine_GetTaskType()) t.eKind = 4;
+    else if (e->eSourceType != QTASK_TYPE_UNDEFINED && e->eSourceType == MineField_GetTaskType()) t.eKind = 5;
+    t.tPosition = *e->ptPosition;
+    t.isKill = h->Damage.vTotal >= h->Damage.vLimit;
+    WeaponHandler* ptHandler = ptCause ? Weapon_FindHandlerOf(ptCause) : nullptr;
+    const WeaponType* ptWeapon = ptHandler ? Weapon_GetActiveWeaponType(ptHandler) : nullptr;
+    t.nWeapon = ptWeapon ? ptWeapon->tId.nIndex : -1;
+    if (t.isKill) {
+        HumanRemote_Logf("HumanRemote.WeaponHitHandler: Setting up kill message on client %d\n", t.nVictim);
+        t.isSpawnKill = HumanRemote_IsSpawnKill(r);
+    }
+    Slots_Call(RemoteNet_GetSlots()->pfReportHit, (const HumanRemoteHit*)&t);
+}
+
 // Remote bodies are not blinded: their own machine shows the flash.
 static void HumanRemote_NothingHandler(QTask*, void*) {}
 
@@ -438,7 +521,9 @@ void HumanRemote_RegisterTaskType(void) {
     std::vector<QTaskHandlerRow> atRows = {
         {QTASK_EVENT_CREATE, HumanRemote_CreateHandler},
         {QTASK_EVENT_RUN, HumanRemote_RunHandler},
+        {TaskParams_GetUpdateInternalDataEvent(), HumanRemote_UpdateInternalDataHandler},
         {ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_HIT), HumanRemote_WeaponHitHandler},
+        {ObjectEvents_GetEvent(OBJECTEVENT_EXPLOSION_HIT), HumanRemote_ExplosionHitHandler},
     };
     if (DelayedRun_GetEvent() < QTASK_MAX_EVENTS)
         atRows.push_back(QTaskHandlerRow(DelayedRun_GetEvent(), HumanRemote_RunDelayedHandler));

@@ -126,6 +126,10 @@ int32 HumanRemote_GetSmoothTime(int32 nInterval, int32 nSmooth);
 // The age in ms of an entry of that net time at net now; never negative.
 int32 HumanRemote_GetAge(int32 nNetTime, int32 nNetNow);
 
+// The set number of a remote body's animation number: the movement and weapon states on the wire
+// are set numbers already (-1 for another human or a number past the sets).
+int32 HumanRemote_GetSetNumber(QTask* ptHuman, int32 nIndex);
+
 // Quantising and unpacking the entry's fields.
 void NetState_PackHumanSmall(const HumanRemoteState* ptState, HumanRemoteEntry* ptOut);
 void NetState_UnpackHumanSmall(const HumanRemoteEntry* ptEntry, HumanRemoteState* ptOut);

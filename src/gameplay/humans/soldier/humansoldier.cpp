@@ -27,6 +27,7 @@
 #include "gameplay/humans/humanprivate.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayerinput.h"
+#include "gameplay/humans/remote/humanremote.h"
 #include "gameplay/humans/soldier/humansoldierdamage.h"
 #include "gameplay/humans/soldier/humansoldierstates.h"
 #include "gameplay/humans/view/humananswers.h"
@@ -442,9 +443,10 @@ static void HumanSoldier_DeSerializeDoneHandler(QTask* ptQTask, void* pxContext)
 THE ANIMATION NUMBERS
 ==============================================================================
 */
-// A soldier's animation number is a weapon animation slot through its table; other humans have
-// no numbers here.
+// A soldier's animation number is a weapon animation slot through its table; a remote body's is
+// the set number itself; other humans have no numbers here.
 static int32 HumanSoldier_GetSetNumber(QTask* ptHuman, int32 nIndex) {
+    if (HumanRemote_From(ptHuman)) return HumanRemote_GetSetNumber(ptHuman, nIndex);
     if (!HumanSoldier_From(ptHuman) || (uint32)nIndex >= HUMANSOLDIER_STATES) return -1;
     return HumanSoldier_GetAnimTable()[nIndex];
 }
@@ -454,7 +456,8 @@ static void HumanSoldier_GetWeaponSets(QTask* ptHuman, const HumanAnimSet** pptF
     static HumanAnimSet atSets[2];
     *pptFirst = *pptSecond = nullptr;
     HumanSoldier* s = HumanSoldier_From(ptHuman);
-    WeaponType* ptType = s && Handler(s) ? Weapon_GetActiveWeaponType(Handler(s)) : nullptr;
+    WeaponHandler* ptHandler = s ? Handler(s) : HumanRemote_From(ptHuman) ? Weapon_FindHandlerOf(ptHuman) : nullptr;
+    WeaponType* ptType = ptHandler ? Weapon_GetActiveWeaponType(ptHandler) : nullptr;
     if (!ptType) return;
     for (int32 i = 0; i < 2; i++) {
         QTask* pt = ptType->aptAnimTable[i];

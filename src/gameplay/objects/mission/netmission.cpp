@@ -7,7 +7,10 @@
 
 #include "app/levelqtaskid.h"
 #include "app/tasktypedesc.h"
+#include "game/gameservices.h"
+#include "game/options/language.h"
 #include "game/options/netconfig.h"
+#include "gameplay/objects/mission/netlobby.h"
 #include "gameplay/objects/mission/spawnarea.h"
 #include "gameplay/weapons/projectiles/bomb.h"
 #include "script/script.h"
@@ -120,12 +123,25 @@ static void NetObjective_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     LevelExpression_Compile(&o->tFailedExpression, ptQTask);
 }
 
+// An objective that asks for the bomb hands it to one of its team's players, drawn by the game's
+// generator, once the warm-up is over; a draw that falls on a player who may not take it (dead, or
+// the server's own player out of play) is drawn again next tick, so the round is never left
+// without a bomb.
+static void NetObjective_HandOutBomb(NetObjective* o) {
+    if (!o->isBombRequired || o->isBombHandedOut || netmission.isWarmup) return;
+    const int32 nPlayers = Slots_Call(Net()->pfCountTeamPlayers, o->nTeam);
+    if (nPlayers <= 0) return;
+    const int32 nPick = (int32)(Game_Random() % (uint32)nPlayers);
+    if (Slots_Call(Net()->pfGiveBomb, o->nTeam, nPick)) o->isBombHandedOut = 1;
+}
+
 // The server plays the current objective: its expressions decide it, the teams are paid and the
 // radio tells it, and the result goes to every machine.
 static void NetObjective_RunHandler(QTask* ptQTask) {
     NetObjective* o = reinterpret_cast<NetObjective*>(ptQTask);
     if (!Slots_Call(Net()->pfIsServer) || o->nOrder != netmission.nCurrentObjective) return;
     if (o->isObjectiveComplete || o->isObjectiveFailed) return;
+    NetObjective_HandOutBomb(o);
     const int isDone = LevelExpression_IsSet(&o->tExpression) && LevelExpression_Evaluate(&o->tExpression, ptQTask) != 0.0f;
     const int isFailed =
         LevelExpression_IsSet(&o->tFailedExpression) && LevelExpression_Evaluate(&o->tFailedExpression, ptQTask) != 0.0f;
@@ -168,6 +184,7 @@ static void NetMission_CreateHandler(QTask* ptQTask, void*) {
     netmission.nCurrentObjective = 1;
     netmission.nNextOrder = 1;
     netmission.ptMission = m;
+    NetLobby_MissionCreated(ptQTask);
     const int32 nWarmup = Slots_Call(Net()->pfGetWarmupSeconds);
     if (nWarmup <= 0) {
         netmission.isWarmup = 0;
@@ -217,6 +234,7 @@ static void NetMission_RunHandler(QTask* ptQTask) {
     NetMission* m = reinterpret_cast<NetMission*>(ptQTask);
     const int isServer = Slots_Call(Net()->pfIsServer);
     const int32 nNow = Now();
+    NetLobby_MissionRun();
     if (!m->isStarted) {
         m->nRoundDeadline = nNow + Slots_Call(Net()->pfGetObjectiveMinutes) * 60000;
         m->isStarted = 1;
@@ -259,6 +277,58 @@ static void NetMission_DeleteHandler(QTask* ptQTask) {
     NetMission* m = reinterpret_cast<NetMission*>(ptQTask);
     LevelExpression_Free(&m->tViolated);
     if (netmission.ptMission == m) netmission.ptMission = nullptr;
+    NetLobby_MissionDeleted(ptQTask);
+}
+
+/*
+==============================================================================
+THE ROUND'S TIME IN WORDS
+==============================================================================
+*/
+static int32 NetMission_SecondsUntil(int32 nEnd) {
+    const int64 nLeft = (int64)nEnd - Now();
+    return nLeft > 0 ? (int32)(nLeft / 1000) : 0;
+}
+
+int32 NetMission_GetRoundSecondsLeft(void) {
+    const NetMission* m = netmission.ptMission;
+    return m && m->nRoundDeadline ? NetMission_SecondsUntil(m->nRoundDeadline) : 0;
+}
+
+int32 NetMission_GetWarmupSecondsLeft(void) {
+    const NetMission* m = netmission.ptMission;
+    return m && netmission.isWarmup ? NetMission_SecondsUntil(m->nWarmupEnd) : 0;
+}
+
+static int NetMission_IsTimeLeft(const NetMission* m) { return (int64)m->nRoundDeadline - Now() > 0; }
+
+void NetMission_GetTimeText(int32 nSize, char* zOut) {
+    if (nSize <= 0) return;
+    const NetMission* m = netmission.ptMission;
+    const char* z = nullptr;
+    if (!m) z = "No mission set";
+    else if (!m->isStarted) z = "Mission not started";
+    else if (!m->nRoundDeadline) z = Language_GetText("mp/WaitingforData");
+    else if (netmission.nCurrentObjective && Slots_Call(Net()->pfIsBombTicking)) z = Language_GetText("mp/BOMB_PLACED");
+    else if (netmission.nCurrentObjective && NetMission_IsTimeLeft(m)) {
+        const int32 n = NetMission_GetRoundSecondsLeft();
+        snprintf(zOut, (size_t)nSize, "%02d : %02d", n / 60, n % 60);
+        return;
+    } else z = Language_GetText("mp/Mission Over");
+    snprintf(zOut, (size_t)nSize, "%s", z);
+}
+
+void NetMission_GetStateText(int32 nSize, char* zOut) {
+    if (nSize <= 0) return;
+    const NetMission* m = netmission.ptMission;
+    const char* z = !m ? "LOADING" : !m->isStarted ? "NOT STARTED" : !m->nRoundDeadline ? "NO DATA"
+                  : !NetMission_IsTimeLeft(m) ? "MISSION OVER" : nullptr;
+    if (z) {
+        snprintf(zOut, (size_t)nSize, "%s", z);
+        return;
+    }
+    const int32 n = NetMission_GetRoundSecondsLeft();
+    snprintf(zOut, (size_t)nSize, "%02d:%02d", n / 60, n % 60);
 }
 
 /*
@@ -300,9 +370,11 @@ void NetMission_RegisterTaskType(void) {
                                      TASKTYPEDESC_TABLE(atObjectiveFields), TASKTYPEDESC_TABLE(atObjectiveRows)};
     netmission.eObjectiveType = TaskTypeDesc_Register(&tObjective);
     Script_RegisterIntVariable("NetMission_eCurrentObjective", &netmission.nCurrentObjective);
+    NetLobby_Register();
 }
 
 void NetMission_UnregisterTaskType(void) {
+    NetLobby_Unregister();
     TaskTypeDesc_Unregister(&netmission.eObjectiveType);
     TaskTypeDesc_Unregister(&netmission.eMissionType);
     netmission.ptMission = nullptr;

@@ -45,7 +45,11 @@
     SLOT(pfSetIntermission, "no intermission is counted", void(int32 nTicks))                                           \
     SLOT(pfShowScoreboard, "the scoreboard is not shown", void(int32 nTicks))                                           \
     SLOT(pfSuicide, "the local player does not kill himself", void(void))                                               \
-    SLOT(pfLog, "the mission writes nothing to the multiplayer log", void(const char* zText))
+    SLOT(pfLog, "the mission writes nothing to the multiplayer log", void(const char* zText))                          \
+    /* The bomb's hand-out: the players of a team, and the C4 bomb (EQUI) to the team's player of that index */        \
+    /* (counting only the team's players) when he may take it: 1 when it went out. */                                  \
+    SLOT(pfCountTeamPlayers, "no team has players to hand the bomb to", int32(int32 nTeam))                             \
+    SLOT(pfGiveBomb, "the bomb is handed to nobody", int(int32 nTeam, int32 nIndex))
 
 struct MissionNetSlots {
     MISSIONNET_SLOTS(SLOT_FIELD)
@@ -107,3 +111,12 @@ void NetObjective_SetResult(NetObjective* ptObjective, int32 nWho, int isComplet
 void NetMission_AnnounceObjective(int32 nTeam, int32 nOrder, int isComplete, int32 nLocalTeam, char* zOut, int32 nSize);
 // A new map (start, restart or change): the stage and the order counter back to 1.
 void NetMission_ResetForMap(void);
+// The round's time for the HUD: "No mission set", "Mission not started", the localized
+// "mp/WaitingforData" before the deadline is known, "mp/BOMB_PLACED" while a bomb ticks, the
+// minutes and seconds left ("%02d : %02d") while an objective is current, else "mp/Mission Over".
+void NetMission_GetTimeText(int32 nSize, char* zOut);
+// The same for the server lists: "LOADING", "NOT STARTED", "NO DATA", "MISSION OVER" or "%02d:%02d".
+void NetMission_GetStateText(int32 nSize, char* zOut);
+// Whole seconds left of the round and of the warm-up, 0 when past (or without a mission).
+int32 NetMission_GetRoundSecondsLeft(void);
+int32 NetMission_GetWarmupSecondsLeft(void);
