@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "../bench_alloc.h"
+#include "base/mem.h"
 #include "net/netengine.h"
 #include "net/netfps.h"
 #include "net/netmanager.h"
@@ -55,11 +56,13 @@ int main() {
         vBoard = v < vBoard ? v : vBoard;
     }
     long nBefore = g_nBenchNews;
+    uint32 nMem = Mem_GetNextAllocID();
     for (int32 i = 0; i < 100; i++) Bench_ScoreboardFrame(i);
     double vNews = (double)(g_nBenchNews - nBefore) / 100.0;
+    double vMem = (double)(Mem_GetNextAllocID() - nMem) / 100.0;
     printf("scoreboard (35 players, both teams' rows, radar step, fps): %.4f ms a frame\n", vBoard / 1e6);
     printf("reference: the network manager's pass of a frame, same session: %.4f ms\n", vPass / 1e6);
-    printf("allocations a scoreboard frame: %.2f\n", vNews);
+    printf("allocations a scoreboard frame: %.2f through new, %.2f through the engine's allocator (aim: 0)\n", vNews, vMem);
     NetEngine::Stop();
     return 0;
 }
