@@ -86,6 +86,9 @@ FIRE_TYPES = {"Gun": ("TASKTYPE_GUN", GUN_LABELS), "Knife": ("TASKTYPE_KNIFE", K
 # The weapons in id order: comment, the weapon type's values (as WEAPON_LABELS, the fire type
 # constant left out) and the fire type with its values. Precisions in degrees: standing, running,
 # walking, crouching, crouch walking, lying, crawling.
+# The shop's last five values: price, team 0 and team 1 may buy, shop category and slot (the
+# pistol a sidearm, the rifle an assault rifle, the mines grenades; the C4 charge is the mission's
+# bomb and never for sale).
 WEAPONS = [
     ("The knife: one stab a pull, three traces over 30 degrees, two stabs a second.",
      ["WEAPON_ID_KNIFE", "knife", "LOCAL:weapons/knife.tga", K("WEAPONTYPE_KNIFE"), K("WEAPONCATEGORY_KNIFE"),
@@ -95,7 +98,7 @@ WEAPONS = [
     ("The pistol: 9 mm, single shots from a clip of 15 at up to 400 rounds a minute.",
      ["WEAPON_ID_PISTOL", "pistol", "LOCAL:weapons/pistol.tga", K("WEAPONTYPE_PISTOL"), K("WEAPONCATEGORY_SIDEARM"),
       K("SIGHTDISPLAYTYPE_PISTOL"), "pistol_world", 1, 1, 1, 1, "single", "", "", 1.0, 4.0, 2.5, 0.8, 2.0, 0.6, 3.0,
-      0.95, 0.4, "LOCAL:weapons/pistol.tga", 200, 1, 1, 1, 0],
+      0.95, 0.4, "LOCAL:weapons/pistol.tga", 200, 1, 1, 1, 1],
      ("Gun", [K("AMMO_ID_9MM"), K("AMMODISPLAYTYPE_CLIP"), 1, 15, 400, 50.0, 1.5, 350.0,
               "flash_front.tex", "flash_side.tex", 0.2, 1.0, 2.0, -0.5, 0.5,
               K("TASKTYPE_GUNSHOT"), "casing_9mm", "pistol_fire", "pistol_fire", "pistol_fire"])),
@@ -103,7 +106,7 @@ WEAPONS = [
      "// automatic fire (the whole clip in succession).",
      ["WEAPON_ID_RIFLE", "rifle", "LOCAL:weapons/rifle.tga", K("WEAPONTYPE_GUN"), K("WEAPONCATEGORY_PRIMARY"),
       K("SIGHTDISPLAYTYPE_ASSAULTRIFLE"), "rifle_world", 3, 1, 3, 30, "single", "burst", "auto", 0.6, 5.0, 3.0, 0.4,
-      2.5, 0.3, 4.0, 0.85, 0.7, "LOCAL:weapons/rifle.tga", 900, 1, 1, 2, 0],
+      2.5, 0.3, 4.0, 0.85, 0.7, "LOCAL:weapons/rifle.tga", 900, 1, 1, 3, 1],
      ("Gun", [K("AMMO_ID_556"), K("AMMODISPLAYTYPE_CLIP"), 1, 30, 700, 300.0, 2.5, 900.0,
               "flash_front.tex", "flash_side.tex", 0.3, 0.5, 1.5, -0.8, 0.8,
               K("TASKTYPE_GUNSHOT"), "casing_556", "rifle_fire", "rifle_fire", "rifle_fire"])),
@@ -118,18 +121,18 @@ WEAPONS = [
     ("The C4 charge: laid on the surface ahead, it arms at once and blows on its timer, 6 m around.",
      ["WEAPON_ID_C4BOMB", "c4bomb", "LOCAL:weapons/c4bomb.tga", K("WEAPONTYPE_C4BOMB"), K("WEAPONCATEGORY_C4"),
       K("SIGHTDISPLAYTYPE_NONE"), "113_01_1", 1, 1, 1, 1, "place", "", "", 0, 0, 0, 0, 0, 0, 0, 0.9, 0.5,
-      "LOCAL:weapons/c4bomb.tga", 300, 1, 1, 3, 0],
+      "LOCAL:weapons/c4bomb.tga", 300, 0, 0, 0, 0],
      ("C4Bomb", [K("AMMO_ID_C4BOMB"), 30, 12.0, 0.0, 6.0, "", "", "tba_placec4"])),
     ("The proximity mine: laid at the feet, armed after 3 s, it blows 0.5 s after a human comes within\n"
      "// 2 m of it.",
      ["WEAPON_ID_PROXIMITYMINE", "proximitymine", "LOCAL:weapons/proximitymine.tga", K("WEAPONTYPE_PROXIMITYMINE"),
       K("WEAPONCATEGORY_PROXIMITYMINE"), K("SIGHTDISPLAYTYPE_NONE"), "136_01_1", 1, 1, 1, 1, "place", "", "",
-      0, 0, 0, 0, 0, 0, 0, 0.9, 0.5, "LOCAL:weapons/proximitymine.tga", 200, 1, 1, 3, 1],
+      0, 0, 0, 0, 0, 0, 0, 0.9, 0.5, "LOCAL:weapons/proximitymine.tga", 200, 1, 1, 7, 1],
      ("ProximityMine", [K("AMMO_ID_PROXIMITYMINE"), 30, 8.0, 3.0, 0.5, 2.0, 4.0, "", "", "proxy_arm"])),
     ("The remote mine: laid like the proximity mine, it blows when its owner sets it off.",
      ["WEAPON_ID_REMOTEMINE", "remotemine", "LOCAL:weapons/remotemine.tga", K("WEAPONTYPE_PROXIMITYMINE"),
       K("WEAPONCATEGORY_PROXIMITYMINE"), K("SIGHTDISPLAYTYPE_NONE"), "136_02_1", 1, 1, 1, 1, "place", "", "",
-      0, 0, 0, 0, 0, 0, 0, 0.9, 0.5, "LOCAL:weapons/remotemine.tga", 250, 1, 1, 3, 2],
+      0, 0, 0, 0, 0, 0, 0, 0.9, 0.5, "LOCAL:weapons/remotemine.tga", 250, 1, 1, 7, 2],
      ("RemoteMine", [K("AMMO_ID_REMOTEMINE"), 30, 8.0, 1.0, 0.0, 0.0, 5.0, "", "", "proxy_arm"])),
 ]
 # The weapon type's value behind which its fire type constant stands.

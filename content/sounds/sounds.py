@@ -168,11 +168,16 @@ LIPSYNC_WINDOW = 0.08
 LIPSYNC_THRESHOLD = 0.15
 
 
-def voice_texts():
-    """The English line of each voice, read from content/language/messages.tsv."""
+def english_messages():
+    """The English text of every key of content/language/messages.tsv."""
     here = os.path.dirname(os.path.abspath(__file__))
     rows = make_language.read_table(os.path.join(here, "..", "language", "messages.tsv"))
-    english = {row[0]: row[make_language.COLUMNS["ENGLISH"]] for row in rows}
+    return {row[0]: row[make_language.COLUMNS["ENGLISH"]] for row in rows}
+
+
+def voice_texts():
+    """The English line of each voice, read from content/language/messages.tsv."""
+    english = english_messages()
     missing = [key for key in VOICES.values() if key not in english]
     if missing:
         raise SystemExit("sounds: no text for the voice keys %s" % ", ".join(missing))
@@ -249,6 +254,36 @@ def write_squad_alarm_line(work, prefix):
         path, prefix, sound)]
 
 
+# ---- the radio: the players' messages in three voices, the automatic ones in the HUD's voice ----
+# A message's sound key "mpr_X_Y" (content/language/messages.tsv) is played as "mpr<voice>_X_Y" in
+# the sender's voice; any other key names its own sample.
+RADIO_VOICES = 3
+
+
+def write_radio_voices(work, prefix):
+    """The radio messages' samples (in work), definition lines and the converter's packing lines."""
+    english = english_messages()
+    lines, pack = [], []
+    for key, sound in sorted(english.items()):
+        if not key.startswith("radio/SOUND_"):
+            continue
+        text = english.get(key.replace("SOUND", "TEXT"), "")
+        if not text:
+            raise SystemExit("sounds: no text for the radio sound %s" % key)
+        voiced = sound.split("_")
+        if voiced[0] == "mpr" and len(voiced) == 3 and voiced[1].isdigit() and voiced[2].isdigit():
+            samples = [("mpr%d_%s_%s" % (n, voiced[1], voiced[2]), soundgen.radio_voice(text, n))
+                       for n in range(1, RADIO_VOICES + 1)]
+        else:
+            samples = [(sound, soundgen.speak(text))]
+        for name, data in samples:
+            path = os.path.join(work, "sound_%s.wav" % name)
+            soundgen.write_wave(path, data, 22050)
+            lines.append(define_line(name, name, 1.0, 5.0, 40.0))
+            pack.append('ConvertSoundFileToResource("%s", "%s%s.wav");' % (path, prefix, name))
+    return lines, pack
+
+
 def material_sounds(material):
     """The 30 sound names of a material's definition, in its order: eight walking steps, eight
     running ones, the landing, three body falls, the rain, six bullet hits, two grenade hits and
@@ -285,6 +320,8 @@ def write(folder, work):
     pack += guard_pack
     alarm_lines, alarm_pack = write_squad_alarm_line(work, prefix)
     lines, pack = lines + alarm_lines, pack + alarm_pack
+    radio_lines, radio_pack = write_radio_voices(work, prefix)
+    lines, pack = lines + radio_lines, pack + radio_pack
     with open(os.path.join(folder, "sounds.qsc"), "w") as handle:
         handle.write("\n".join(lines) + "\n")
     pack.insert(0, 'BeginResource("common/sounds/sounds.res");')

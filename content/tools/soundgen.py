@@ -42,7 +42,8 @@ arguments always write the same file (noise comes from a seeded generator of its
 rate 22050 Hz; default lengths: 0.08 s (blip), 0.2 s (select), 16 s (menutune), 24 s (gametune),
 12 s (the noises), 3 s (bell); the short sounds of the people and their weapons have lengths of
 their own (DEFAULT_SECONDS). Spoken lines are not a KIND: the content build calls speak() with
-the line's text, which espeak-ng reads, and guard_voice() for the guards' two voices.
+the line's text, which espeak-ng reads, guard_voice() for the guards' two voices and radio_voice()
+for the radio's three.
 """
 import argparse
 import math
@@ -637,6 +638,20 @@ def guard_voice(text, number, rate=22050):
     if number not in GUARD_VOICE_OPTIONS:
         raise SystemExit("soundgen: no guard voice %r" % number)
     return speak(text, rate, GUARD_VOICE_OPTIONS[number])
+
+
+# ---- the radio's voices: three speakers reading the players' radio messages through espeak-ng ----
+# A player's model index 0, 1 or 2 picks voice 1, 2 or 3; fixed, as above.
+RADIO_VOICE_OPTIONS = {1: ["-v", "en", "-s", "160", "-p", "40", "-a", "130", "-g", "1"],
+                       2: ["-v", "en-us", "-s", "170", "-p", "55", "-a", "130", "-g", "1"],
+                       3: ["-v", "en-gb", "-s", "150", "-p", "25", "-a", "130", "-g", "1"]}
+
+
+def radio_voice(text, number, rate=22050):
+    """The samples of a radio message in voice 1, 2 or 3 (floats in -1..1)."""
+    if number not in RADIO_VOICE_OPTIONS:
+        raise SystemExit("soundgen: no radio voice %r" % number)
+    return speak(text, rate, RADIO_VOICE_OPTIONS[number])
 
 
 # ---- the soldiers' weapon handling: a weapon brought up or lowered ------------------------------

@@ -92,7 +92,9 @@
 #include "net/netcommand.h"
 #include "net/netgameitem.h"
 #include "net/netmanager.h"
+#include "net/netshop.h"
 #include "net/networkserver.h"
+#include "net/radiocom.h"
 #include "net/spybrowser.h"
 #include "net/teammanager.h"
 #include "gameplay/ai/brain/humanai.h"
@@ -285,6 +287,7 @@
 #include "menus/screen.h"
 #include "zul2/debugfont.h"
 #include "zul2/netgamebodies.h"
+#include "zul2/netshopbodies.h"
 #include "zul2/standins.h"
 
 /*
@@ -611,8 +614,8 @@ static const EngineHubRow startup_atGameNetwork[] = {
     ENGINEHUB_ROW(NetManager_RegisterTaskType, NetManager_UnregisterTaskType),
     ENGINEHUB_ROW(NetworkGameItem_RegisterTaskType, NetworkGameItem_UnregisterTaskType),
     ENGINEHUB_ROW(NetworkCommand_Register, NetworkCommand_Unregister),
-    ENGINEHUB_NOT_BUILT("Netshop_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("RadioCom_RegisterTaskType"),
+    ENGINEHUB_ROW(Netshop_RegisterTaskType, Netshop_UnregisterTaskType),
+    ENGINEHUB_ROW(RadioCom_RegisterTaskType, RadioCom_UnregisterTaskType),
     ENGINEHUB_ROW(MapControl_RegisterTaskType, MapControl_UnregisterTaskType),
     ENGINEHUB_ROW(GameSpy_RegisterTaskType, GameSpy_UnregisterTaskType),
     ENGINEHUB_ROW(ASE_RegisterTaskType, ASE_UnregisterTaskType),
@@ -706,6 +709,7 @@ static const EngineHubRow startup_atGameHumans[] = {
     ENGINEHUB_ROW(HumanRemote_RegisterTaskType, HumanRemote_UnregisterTaskType),
     ENGINEHUB_ROW(HumanSoldier_RegisterTaskType, HumanSoldier_UnregisterTaskType),
     ENGINEHUB_ROW(NetGameBodies_ProvideSlots, NetGameBodies_WithdrawSlots),
+    ENGINEHUB_ROW(NetShopBodies_ProvideSlots, NetShopBodies_WithdrawSlots),
 };
 static const EngineHubRow startup_atGameAI[] = {
     ENGINEHUB_ROW(PatrolPath_RegisterTaskType, PatrolPath_UnregisterTaskType),

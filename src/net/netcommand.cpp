@@ -17,6 +17,7 @@
 #include "net/consoled.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
+#include "net/netshop.h"
 #include "script/script.h"
 
 static struct {
@@ -338,8 +339,7 @@ void NetworkCommand_Dispatch(const GMList* ptList, int32 nSender, int isFromSelf
     switch (ptList->eKind) {
         case NETWORKCOMMAND_TEXTLIST: NetworkCommand_TextList(ptList, isToConsole); break;
         case NETWORKCOMMAND_BUY:
-            // The shop's item table is not built: every item is one it does not have.
-            if (isServer && nSender > 0) NetworkCommand_SendAccountText(nSender, NetManager_FindClientById(nSender)->nMoney, "ITEM NOT FOUND");
+            if (isServer && nSender > 0) Netshop_HandleBuyRequest(nSender, ptList->nRequester);
             break;
         case NETWORKCOMMAND_ACCOUNT:
             if (!isServer && nSender == 0) {

@@ -25,6 +25,8 @@
 #include "net/netgameitem.h"
 #include "net/netgameslots.h"
 #include "net/netmaps.h"
+#include "net/netshop.h"
+#include "net/radiocom.h"
 #include "net/networkserver.h"
 #include "net/netservices.h"
 #include "net/spybrowser.h"
@@ -597,6 +599,8 @@ static void NetManager_CreateHandler(QTask* ptQTask, void*) {
     NetManager_tState.eLocalMode = -1;
     MapControl_New(ptQTask);
     if (NetworkGameItem_GetTaskType()) QTask_New(ptQTask, NetworkGameItem_GetTaskType(), nullptr, __FILE__, __LINE__);
+    if (RadioCom_GetTaskType()) QTask_New(ptQTask, RadioCom_GetTaskType(), nullptr, __FILE__, __LINE__);
+    if (Netshop_GetTaskType()) QTask_New(ptQTask, Netshop_GetTaskType(), nullptr, __FILE__, __LINE__);
     // A server started for a map plays it first.
     if ((AppContext_IsServer() || AppContext_IsDedicatedServer()) && NetManager_tState.nMapId > 0 &&
         NetManager_GetRotationEntry(0) != NetManager_tState.nMapId) {

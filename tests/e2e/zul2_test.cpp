@@ -1457,3 +1457,22 @@ TEST_F(Zul2Program, LauncherOnTheBuiltGameFolderNamesWhatIsMissingThenStartsTheG
     EXPECT_EQ(Read(tLauncher.zOutput).find("langlaunch:"), std::string::npos) << Read(tLauncher.zOutput);
 }
 #endif
+
+#ifdef ZUL_PEER_SCRIPT
+// The peer's player buys in the shop of a dedicated server on 127.0.0.1: the server debits the
+// account, hands the weapon out with EQUI to everybody and answers each refusal with its reason.
+TEST_F(Zul2Program, APeerBuysInTheShopOfADedicatedServer) {
+    PutMission(zDir);
+    const int nPort = FreePort_Take();
+    ASSERT_GT(nPort, 0);
+    Program tServer = Start({"ServerDedicated", "Port" + std::to_string(nPort), "Level1"}, zDir);
+    ASSERT_GT(tServer.nPid, 0);
+    std::string zCommand =
+        "timeout 120 python3 " ZUL_PEER_SCRIPT " " + std::to_string(nPort) + " shop > " + zDir + "/peer.txt 2>&1";
+    int nPeer = system(zCommand.c_str());
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    EXPECT_EQ(nPeer, 0) << Read(zDir + "/peer.txt") << Read(zDir + "/Multiplayer.log");
+    EXPECT_NE(Read(zDir + "/peer.txt").find("peer: 6 passed, 0 failed"), std::string::npos) << Read(zDir + "/peer.txt");
+}
+#endif

@@ -4,6 +4,7 @@ players join a dedicated server on 127.0.0.1, chat and ping, and player A then t
 the server must refuse while player B watches what the server passes on.
 
     peer.py PORT        (exit status 0 when every check passed)
+    peer.py PORT shop   (player A buys in the shop instead)
 """
 import socket
 import struct
@@ -235,5 +236,67 @@ def main(argv):
     return 0 if all(checks) else 1
 
 
+def buy_request(peer, item):
+    """A buy request (LIST command 9, the item id at +16, no lines): 48 bytes."""
+    body = struct.pack("<IIiiii", code("LIST"), 0, peer.id, 9, item, 0)
+    return body + bytes(48 - len(body))
+
+
+def account_updates(peer, since=0):
+    """The account updates (LIST command 10) the server sent: (money at +20, text at +56)."""
+    updates = []
+    for _, body in peer.got("LIST", since):
+        if len(body) >= 96 and struct.unpack_from("<i", body, 12)[0] == 10:
+            updates.append((struct.unpack_from("<i", body, 20)[0], body[56:96].split(b"\0")[0].decode()))
+    return updates
+
+
+def equipment(peer, since=0):
+    """The EQUI messages: (class at +8, item at +12, amount at +16, player at +20)."""
+    return [(body[8],) + struct.unpack_from("<iii", body, 12) for _, body in peer.got("EQUI", since) if len(body) >= 24]
+
+
+def shop_main(argv):
+    """Player A buys the pistol (shop item 1, $200) and the rifle it cannot afford after it, and
+    asks for an item the shop does not have; player B sees what A got."""
+    port = int(argv[1])
+    checks = []
+
+    def check(name, ok):
+        checks.append(ok)
+        print("%s: %s" % ("ok" if ok else "FAILED", name))
+
+    a, b = Peer(port, "Anna"), Peer(port, "Bert")
+    check("A and B join", a.join() and b.join())
+
+    def settle(seconds=1.0):
+        end = time.time() + seconds
+        while time.time() < end:
+            a.pump(0.05)
+            b.pump(0.05)
+
+    if a.id > 0 and b.id > 0:
+        settle()
+        before = account_updates(a)
+        money = before[-1][0] if before else 1000
+        mark_a, mark_b = len(a.messages), len(b.messages)
+        a.reliable(buy_request(a, 1))
+        settle(1.5)
+        check("the pistol is bought and debited", account_updates(a, mark_a)[-1:] == [(money - 200, "BOUGHT")])
+        check("B sees A's new pistol", (0, 1, 10000, a.id) in equipment(b, mark_b))
+        mark_a, mark_b = len(a.messages), len(b.messages)
+        a.reliable(buy_request(a, 2))
+        settle(1.5)
+        check("the rifle is refused and nothing is debited",
+              account_updates(a, mark_a)[-1:] == [(money - 200, "TOO EXPENSIVE OR INCOMPATIBLE")])
+        mark_a = len(a.messages)
+        a.reliable(buy_request(a, 99))
+        settle(1.5)
+        check("an item the shop does not have", account_updates(a, mark_a)[-1:] == [(money - 200, "ITEM NOT FOUND")])
+        check("nothing more was handed out", equipment(b, mark_b) == [])
+    print("peer: %d passed, %d failed" % (checks.count(True), checks.count(False)))
+    return 0 if checks and all(checks) else 1
+
+
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(shop_main(sys.argv) if sys.argv[2:] == ["shop"] else main(sys.argv))

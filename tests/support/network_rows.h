@@ -7,17 +7,24 @@
 #include "net/gamespy.h"
 #include "net/mapcontrol.h"
 #include "net/netcommand.h"
+#include "menus/slotselector.h"
 #include "net/netgameitem.h"
+#include "net/netshop.h"
+#include "net/radiocom.h"
 #include "net/networkserver.h"
 #include "net/teammanager.h"
 
 inline void NetworkRows_Register(void) {
     NetworkGameItem_RegisterTaskType();
     NetworkCommand_Register();
+    Netshop_RegisterTaskType();
+    RadioCom_RegisterTaskType();
     MapControl_RegisterTaskType();
     GameSpy_RegisterTaskType();
     ASE_RegisterTaskType();
     Consoled_RegisterTaskType();
+    SlotSelector_RegisterTaskType();
+    SlotCategory_RegisterTaskType();
     TeamManager_RegisterTaskType();
     Server_RegisterTaskType();
     Client_RegisterTaskType();
@@ -27,10 +34,14 @@ inline void NetworkRows_Unregister(void) {
     Client_UnregisterTaskType();
     Server_UnregisterTaskType();
     TeamManager_UnregisterTaskType();
+    SlotCategory_UnregisterTaskType();
+    SlotSelector_UnregisterTaskType();
     Consoled_UnregisterTaskType();
     ASE_UnregisterTaskType();
     GameSpy_UnregisterTaskType();
     MapControl_UnregisterTaskType();
+    RadioCom_UnregisterTaskType();
+    Netshop_UnregisterTaskType();
     NetworkCommand_Unregister();
     NetworkGameItem_UnregisterTaskType();
 }
