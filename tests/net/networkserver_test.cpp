@@ -20,6 +20,18 @@ std::vector<uint8> Encode(const T& t, const char (&zCode)[N]) {
     return a;
 }
 
+// A HNUP of one entry: the player's id at that net time, x as given.
+std::vector<uint8> HumanUpdate(int32 nId, int32 nTime, int32 nX) {
+    GMUpdate* pt = new GMUpdate{};
+    pt->nTime = nTime, pt->nCount = 1;
+    pt->atEntries[0].nNetworkId = (uint8)nId;
+    pt->atEntries[0].anPosition[0] = nX;
+    std::vector<uint8> a(64);
+    a.resize((size_t)GameMsg_Encode(*pt, NETCODE("HNUP"), a.data(), (int32)a.size()));
+    delete pt;
+    return a;
+}
+
 class NetworkServerTest : public ServerTest {
 protected:
     NetGameSlotsFake tGame;
@@ -516,13 +528,7 @@ TEST_F(NetworkServerTest, APlayersUpdatesReachHisBodyInOrderWithTheirSpacing) {
     JoinPlayers(2);
     int32 nSequence = 0;
     auto Update = [&](int32 nTime, int32 nX) {
-        GMUpdate* pt = new GMUpdate{};
-        pt->nTime = nTime, pt->nCount = 1;
-        pt->atEntries[0].nNetworkId = 1;
-        pt->atEntries[0].anPosition[0] = nX;
-        std::vector<uint8> a(64);
-        a.resize((size_t)GameMsg_Encode(*pt, NETCODE("HNUP"), a.data(), (int32)a.size()));
-        delete pt;
+        std::vector<uint8> a = HumanUpdate(1, nTime, nX);
         tPlayers[0].Send(a.data(), (int32)a.size(), -2, 1, ++nSequence);
         Run(30);
     };
@@ -548,13 +554,7 @@ TEST_F(NetworkServerTest, APositionJumpOfALivingPlayerIsRefused) {
     Client(1)->isDead = 0;
     int32 nSequence = 0;
     auto Update = [&](int32 nX, int64 nAfter) {
-        GMUpdate* pt = new GMUpdate{};
-        pt->nTime = 1000 + 10 * nSequence, pt->nCount = 1;
-        pt->atEntries[0].nNetworkId = 1;
-        pt->atEntries[0].anPosition[0] = nX;
-        std::vector<uint8> a(64);
-        a.resize((size_t)GameMsg_Encode(*pt, NETCODE("HNUP"), a.data(), (int32)a.size()));
-        delete pt;
+        std::vector<uint8> a = HumanUpdate(1, 1000 + 10 * nSequence, nX);
         tPlayers[0].Send(a.data(), (int32)a.size(), -2, 1, ++nSequence);
         Run(nAfter);
     };
