@@ -177,6 +177,11 @@ static void NetManager_CreatePlayerHandler(QTask*, void* pxContext) {
         // What the others hear of the new player is what the server decided: its id, its team; a
         // joiner comes in dead and unarmed (its body and weapons come with its first spawn), whatever
         // its own message claims.
+        bool isArmed = t.nWeaponInHand != -1 || !t.isDead;
+        for (int32 i = 0; i < 13; i++) isArmed = isArmed || t.anWeapons[i] != -1 || t.anAmmo[i] > 0;
+        if (isArmed && ptMessage->nSenderId != 0)
+            NetManager_Logf("Server: refused [CRPL] from [%d]: weapons or a life in a joining player's creation\n",
+                            ptMessage->nSenderId);
         t.nTime = (int32)NetManager_GetNetTime();
         t.isDead = 1, t.nWeaponInHand = -1;
         for (int32 i = 0; i < 13; i++) t.anWeapons[i] = -1, t.anAmmo[i] = 0;
@@ -345,6 +350,8 @@ static void NetManager_UpdateHandler(QTask*, void* pxContext) {
                 if (!isZ) NetManager_Logf("Received pos update from server on unknown player[%d]\n", e.nNetworkId);
                 continue;
             }
+            // A player's own entry on the server: no farther than a body travels.
+            if (NetManager_tState.ptServer && ptMessage->nSenderId != 0 && !Server_IsEntryPlausible(ptOwner, &e)) continue;
             NetworkClient_ReceiveHumanEntry(ptOwner, pt->nTime, &e);
         }
     }

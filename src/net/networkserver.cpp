@@ -5,6 +5,7 @@
 #include "net/networkserver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -34,6 +35,15 @@ NetworkServer* Server_New(QTask* ptManager) {
     if (!netserver_eType || !ptManager) return nullptr;
     return (NetworkServer*)QTask_New(ptManager, netserver_eType, nullptr, __FILE__, __LINE__);
 }
+
+// The last position the server took of each player (hundredths of a metre) and when (local ms);
+// cleared while the player is dead, so that his next life starts from its spawn point.
+struct ServerEntryRef {
+    int isSet;
+    int32 anPosition[3];
+    int64 nTime;
+};
+static ServerEntryRef netserver_atEntryRefs[NETCLIENT_MAX_IDS];
 
 /*
 ==============================================================================
@@ -411,6 +421,7 @@ static void Server_RequestSpawnHandler(QTask*, void* pxContext) {
         return;
     }
     Netshop_AddMoney(p->nNetworkId, -nCost);
+    netserver_atEntryRefs[p->nNetworkId % NETCLIENT_MAX_IDS].isSet = 0;  // the new life starts at its spawn point
     GMPair s{};
     s.nTime = (int32)NetManager_GetNetTime();
     s.nNetworkId = p->nNetworkId, s.nValue = nPoint;
@@ -431,6 +442,7 @@ static void Server_RequestPickupHandler(QTask*, void* pxContext) {
                      Slots_Call(Game()->pfPickupAccepts, ptItem, (const double*)avPosition, 20480.0f, p->nTeam);
     uint8 a[20];
     if (!isGranted) {
+        Server_Refuse(m, ptItem ? "a pickup out of reach, of a dead player or of another team" : "a pickup of no item");
         t.nValue = -1;
         GameMsg_Encode(t, GAMEMSG_CODE('P', 'I', 'C', 'K'), a, sizeof(a));
         NetManager_SendMessage(0, a, sizeof(a), p->nNetworkId, 0);
@@ -509,6 +521,53 @@ static void Server_WeaponHandler(QTask*, void* pxContext) {
 POSITION UPDATES
 ==============================================================================
 */
+#define SERVER_JUMP_SLACK_CM 500.0
+#define SERVER_JUMP_SPEED_CM 15000.0  // a second
+#define SERVER_SPAWN_REACH_CM 1600.0
+#define SERVER_UNITS_PER_CM (4096.0 / 100.0)
+
+int Server_IsEntryPlausible(NetworkClient* p, const GMHumanEntry* ptEntry) {
+    if ((uint32)p->nNetworkId >= NETCLIENT_MAX_IDS) return 0;
+    ServerEntryRef& r = netserver_atEntryRefs[p->nNetworkId];
+    const int64 nNow = Timer_GetTime();
+    if (p->isDead) {
+        r.isSet = 0;
+        return 1;
+    }
+    double vDistance = 0.0, vAllowed = 0.0;
+    if (r.isSet) {
+        for (int k = 0; k < 3; k++) {
+            double d = (double)ptEntry->anPosition[k] - (double)r.anPosition[k];
+            vDistance += d * d;
+        }
+        vDistance = std::sqrt(vDistance);
+        vAllowed = SERVER_JUMP_SLACK_CM + SERVER_JUMP_SPEED_CM * (double)std::max<int64>(0, nNow - r.nTime) / 1000.0;
+    } else {
+        // The first entry of a life: across the ground from where the server placed the body.
+        double avBody[3] = {0, 0, 0};
+        if (Slots_Call(Game()->pfGetPosition, p, avBody)) {
+            for (int k = 0; k < 2; k++) {
+                double d = (double)ptEntry->anPosition[k] - avBody[k] / SERVER_UNITS_PER_CM;
+                vDistance += d * d;
+            }
+            vDistance = std::sqrt(vDistance);
+            vAllowed = SERVER_SPAWN_REACH_CM;
+        }
+    }
+    if (vDistance > vAllowed) {
+        // The clock of the reference moves on: a jump is not let through by sending it again and again.
+        if (r.isSet) r.nTime = nNow;
+        char zCode[5];
+        GameMsg_CodeText(GAMEMSG_CODE('H', 'N', 'U', 'P'), zCode);
+        NetManager_Logf("Server: refused [%s] from [%d]: a jump of %.0f m\n", zCode, p->nNetworkId, vDistance / 100.0);
+        return 0;
+    }
+    r.isSet = 1;
+    memcpy(r.anPosition, ptEntry->anPosition, sizeof(r.anPosition));
+    r.nTime = nNow;
+    return 1;
+}
+
 static void Server_SendUpdateBatch(NetworkClient* R, const std::vector<GMHumanEntry>& tBatch) {
     if (tBatch.empty()) return;
     GMUpdate* pt = new GMUpdate{};

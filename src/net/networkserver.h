@@ -53,6 +53,10 @@ void Server_SendDestroyPlayer(NetworkClient* ptClient, int32 eReason);
 // KILL from the server to itself (its relay tells everyone).
 void Server_ReportHit(const GMDamage* ptDamage, int isKill, int32 nWeapon, uint8 isSpawnKill);
 void Server_FreeClientDR(int32 nId);
+// A position entry a client sent of itself: 0 (logged) when it lies farther from the last one the
+// server took than a body travels in the time since (5 m and 150 m/s by the server's clock); the
+// first entry after a spawn is measured across the ground from the spawn point. 1 otherwise.
+int Server_IsEntryPlausible(NetworkClient* ptClient, const GMHumanEntry* ptEntry);
 void Server_SendUpdates(NetworkServer* ptServer);
 // 1 good, 0 bad with the reason (256 bytes).
 int Server_IsConnectionGood(NetworkClient* ptClient, char zReason[256]);

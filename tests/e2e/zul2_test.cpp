@@ -195,24 +195,6 @@ TEST_F(Zul2Program, DedicatedServerTicksUntilSigtermAndStopsInOrder) {
         << Read(zDir + "/Multiplayer.log");
 }
 
-#ifdef ZUL_PEER_SCRIPT
-// A peer of our own (tests/peer/peer.py, written from docs/protocol.md alone) joins a dedicated
-// server on 127.0.0.1 with two players, chats and pings, and each forgery it tries is refused.
-TEST_F(Zul2Program, APeerOfOurOwnPlaysOnADedicatedServerAndItsForgeriesAreRefused) {
-    PutMission(zDir);
-    const int nPort = FreePort_Take();
-    ASSERT_GT(nPort, 0);
-    Program tServer = Start({"ServerDedicated", "Port" + std::to_string(nPort), "Level1"}, zDir);
-    ASSERT_GT(tServer.nPid, 0);
-    std::string zCommand = "timeout 120 python3 " ZUL_PEER_SCRIPT " " + std::to_string(nPort) + " > " + zDir + "/peer.txt 2>&1";
-    int nPeer = system(zCommand.c_str());
-    kill(tServer.nPid, SIGTERM);
-    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
-    EXPECT_EQ(nPeer, 0) << Read(zDir + "/peer.txt") << Read(zDir + "/Multiplayer.log");
-    EXPECT_NE(Read(zDir + "/peer.txt").find("peer: 11 passed, 0 failed"), std::string::npos) << Read(zDir + "/peer.txt");
-}
-#endif
-
 // Waits (at most 10 s) until an interactive copy started with zDir as its runtime folder holds
 // the single-instance lock.
 bool WaitUntilAnInteractiveCopyRuns(const std::string& zDir) {
@@ -597,6 +579,48 @@ TEST_F(Zul2Program, DedicatedServerOfTheBuiltContentAndTwoClientsJoinTheMultipla
     JoinSeeEachOtherAndLeave({BuiltGameFolder(zDir, "server"), BuiltGameFolder(zDir, "anna"), BuiltGameFolder(zDir, "bert")},
                              {"ServerDedicated"}, nPort, 2);
 }
+
+#ifdef ZUL_PEER_SCRIPT
+// A peer of our own (tests/peer/peer.py, written from docs/protocol.md alone) against a dedicated
+// server of the built content on 127.0.0.1: the multiplayer map's first-stage spawn areas of
+// either team (level task ids and the centres of their points, in metres) and an area the first
+// stage keeps closed. The server's network settings add zWords; the peer's words follow the port.
+// Its report and the server's log are in the failure message; every wait of the peer is bounded.
+int RunPeer(const std::string& zDir, const std::string& zSettings, const std::string& zPeerWords, int nSeconds) {
+    const int nPort = FreePort_Take();
+    EXPECT_GT(nPort, 0);
+    const std::string zServer = BuiltGameFolder(zDir, "server");
+    std::ofstream(zServer + "/networkconfig.cfg", std::ios::binary | std::ios::app) << zSettings;
+    Program tServer = Start({"ServerDedicated", "Port" + std::to_string(nPort)}, zServer);
+    const std::string zLog = zServer + "/Multiplayer.log";
+    EXPECT_TRUE(WaitFor(zLog, "Network: Bound to", 30)) << Read(tServer.zOutput);
+    std::string zCommand = "timeout " + std::to_string(nSeconds) + " python3 " ZUL_PEER_SCRIPT " " +
+                           std::to_string(nPort) + " --spawn 310:0,-40 --spawn 311:6,8 --closed 312 --log " + zLog +
+                           " " + zPeerWords + " > " + zDir + "/peer.txt 2>&1";
+    int nPeer = system(zCommand.c_str());
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    EXPECT_EQ(Read(zServer + "/warninglog.txt").find("Fatal"), std::string::npos) << Read(zServer + "/warninglog.txt");
+    std::printf("%s", Read(zDir + "/peer.txt").c_str());
+    if (nPeer != 0) std::printf("%s", Read(zLog).c_str());
+    return nPeer;
+}
+
+// Three players join, take a team, chat, spawn, move and see each other where they are, report a
+// death that the server's statistics count, follow the round to its end by time, hear the map
+// restart and play on in it.
+TEST_F(Zul2Program, APeerOfOurOwnPlaysARoundOnADedicatedServer) {
+    EXPECT_EQ(RunPeer(zDir, "lo warmup 0\r\nlo objtime 1\r\n", "--round 150", 240), 0) << Read(zDir + "/peer.txt");
+    EXPECT_NE(Read(zDir + "/peer.txt").find(" 0 failed"), std::string::npos);
+}
+
+// Every forbidden action of the audit, one row each: the server logs the refusal and nothing of it
+// reaches another player, nor changes anyone's money, inventory, score or position.
+TEST_F(Zul2Program, APeerOfOurOwnThatCheatsChangesNothing) {
+    EXPECT_EQ(RunPeer(zDir, "lo warmup 0\r\n", "--cheat", 150), 0) << Read(zDir + "/peer.txt");
+    EXPECT_NE(Read(zDir + "/peer.txt").find(" 0 failed"), std::string::npos);
+}
+#endif
 
 // Asks the server on 127.0.0.1 at nPort for its session record as a searching client does, again
 // and again for at most nSeconds; false when no record came.

@@ -20,6 +20,18 @@ std::vector<uint8> Encode(const T& t, const char (&zCode)[N]) {
     return a;
 }
 
+// A HNUP of one entry: the player's id at that net time, x as given.
+std::vector<uint8> HumanUpdate(int32 nId, int32 nTime, int32 nX) {
+    GMUpdate* pt = new GMUpdate{};
+    pt->nTime = nTime, pt->nCount = 1;
+    pt->atEntries[0].nNetworkId = (uint8)nId;
+    pt->atEntries[0].anPosition[0] = nX;
+    std::vector<uint8> a(64);
+    a.resize((size_t)GameMsg_Encode(*pt, NETCODE("HNUP"), a.data(), (int32)a.size()));
+    delete pt;
+    return a;
+}
+
 class NetworkServerTest : public ServerTest {
 protected:
     NetGameSlotsFake tGame;
@@ -516,13 +528,7 @@ TEST_F(NetworkServerTest, APlayersUpdatesReachHisBodyInOrderWithTheirSpacing) {
     JoinPlayers(2);
     int32 nSequence = 0;
     auto Update = [&](int32 nTime, int32 nX) {
-        GMUpdate* pt = new GMUpdate{};
-        pt->nTime = nTime, pt->nCount = 1;
-        pt->atEntries[0].nNetworkId = 1;
-        pt->atEntries[0].anPosition[0] = nX;
-        std::vector<uint8> a(64);
-        a.resize((size_t)GameMsg_Encode(*pt, NETCODE("HNUP"), a.data(), (int32)a.size()));
-        delete pt;
+        std::vector<uint8> a = HumanUpdate(1, nTime, nX);
         tPlayers[0].Send(a.data(), (int32)a.size(), -2, 1, ++nSequence);
         Run(30);
     };
@@ -535,6 +541,30 @@ TEST_F(NetworkServerTest, APlayersUpdatesReachHisBodyInOrderWithTheirSpacing) {
     EXPECT_EQ(tApplied[4].nInterval, 100);
     EXPECT_EQ(tApplied[5].nTime, 1500);
     EXPECT_EQ(tApplied.back().nX, 5);
+}
+
+// A living player's position may not jump: an entry farther from the last one the server took
+// than 5 m and 150 m/s of the server's time since is refused and logged, and sending it again at
+// once does not let it through; after a second's flight it is within reach.
+TEST_F(NetworkServerTest, APositionJumpOfALivingPlayerIsRefused) {
+    std::vector<int32> anApplied;
+    tGame.pfApplyEntry = [&](NetworkClient*, const GMHumanEntry* e, int32, int32) { anApplied.push_back(e->anPosition[0]); };
+    tGame.Install();
+    JoinPlayers(2);
+    Client(1)->isDead = 0;
+    int32 nSequence = 0;
+    auto Update = [&](int32 nX, int64 nAfter) {
+        std::vector<uint8> a = HumanUpdate(1, 1000 + 10 * nSequence, nX);
+        tPlayers[0].Send(a.data(), (int32)a.size(), -2, 1, ++nSequence);
+        Run(nAfter);
+    };
+    Update(0, 30);        // the first of this life: taken
+    Update(10000, 30);    // 100 m in 30 ms: refused
+    Update(10000, 30);    // and again: refused
+    Update(100, 1000);    // 1 m: taken
+    Update(10100, 30);    // 100 m after a second: within 155 m
+    EXPECT_EQ(anApplied, (std::vector<int32>{0, 100, 10100}));
+    EXPECT_TRUE(ServerLogged("Server: refused [HNUP] from [1]: a jump of 100 m"));
 }
 
 }  // namespace

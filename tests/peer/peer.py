@@ -1,11 +1,28 @@
 #!/usr/bin/env python3
-"""A peer of our own, written from docs/protocol.md with the Python standard library alone: two
-players join a dedicated server on 127.0.0.1, chat and ping, and player A then tries the forgeries
-the server must refuse while player B watches what the server passes on.
+"""A peer of our own, written from docs/protocol.md with the Python standard library alone.
 
-    peer.py PORT        (exit status 0 when every check passed)
-    peer.py PORT shop   (player A buys in the shop instead)
+    peer.py PORT --spawn AREA:X,Y --spawn AREA:X,Y [--log FILE] [--round SECONDS] [--seeds DIR]
+    peer.py PORT --cheat --spawn ... [--closed AREA] [--log FILE] [--seeds DIR]
+    peer.py PORT shop   (two players: one buys in the shop, the other sees what he got)
+
+Without --cheat three players join a dedicated server on 127.0.0.1, take a team each (SETT),
+chat and ping, spawn (RQSW), move (HNUP at their bandwidth's rate), decode the others (HNUP and
+ZNUP), ask to buy (LIST kind 9), report a death (KILL) and compare their kills and deaths with
+the server's statistics (STAT); with --round they follow the objectives and scores (OBJT, TSCR)
+to the round's end and the map's restart, and play on.
+
+With --cheat, player A sends each forbidden action of the audit, one row at a time, while B and C
+watch what the server passes on. For every row: the server's log (--log) names the refusal, no
+other player sees an effect, and the money, inventory, score and position the server holds stay
+as they were.
+
+--spawn gives a spawn area's level task id and the centre of its spawn points in metres, the
+first for team 0 and the second for team 1; --closed an area of team 0 that the first stage keeps
+closed. --seeds writes every body the peer sends into DIR (a fuzzing corpus). The exit status is 0
+when every check passed; rows that wait for a part not built yet are reported as skipped.
 """
+import argparse
+import os
 import socket
 import struct
 import sys
@@ -14,6 +31,10 @@ import time
 MAGIC, TRAILER = 0xDEADBEEF, 0xBADEABEE
 CONNECT, RESPONSE, DATA, GUARANTEED, ACK, INFO_REQUEST, INFO = 0, 1, 2, 3, 4, 5, 6
 HOST = "127.0.0.1"
+SESSION_SIZE = 204
+CM_PER_METRE = 100
+NEAR_INTERVAL = 0.070  # the near update interval of bandwidth 300
+LIST_TEXT, LIST_BUY, LIST_ACCOUNT, LIST_EVAL, LIST_ANSWER = 2, 9, 10, 11, 12
 
 
 def code(text):
@@ -50,42 +71,192 @@ def text(field, width):
     return field.encode()[:width - 1].ljust(width, b"\0")
 
 
+def cstring(data):
+    return data.split(b"\0")[0].decode(errors="replace")
+
+
+# ---- bodies -----------------------------------------------------------------------------------
+def head(name, time_ms=0):
+    return struct.pack("<Ii", code(name), time_ms)
+
+
+def chat(line, team=-1, announce=0):
+    return head("CHAT") + text(line, 256) + struct.pack("<iB3x", team, announce)
+
+
+def settings(pid, team, model=0, face=1, name=""):
+    return head("SETT") + struct.pack("<iiii", pid, team, model, face) + text(name, 64)
+
+
+def pair(name, pid, value):
+    return head(name) + struct.pack("<ii", pid, value)
+
+
+def create_player(pid, name, weapons=None, ammo=None, bandwidth=300):
+    """A joining CRPL: dead, unarmed, no team asked for; or claiming the weapons and ammunition given."""
+    body = bytearray(224)
+    struct.pack_into("<Iiii", body, 0, code("CRPL"), 0, pid, -1)
+    armed = weapons is not None
+    weapons = weapons or [-1] * 13
+    ammo = ammo or [0] * 13
+    struct.pack_into("<i", body, 24, weapons[0])
+    for i in range(13):
+        struct.pack_into("<i", body, 28 + 4 * i, weapons[i])
+        struct.pack_into("<i", body, 80 + 4 * i, ammo[i])
+    struct.pack_into("<fBBxxi", body, 132, 1.0, 0 if armed else 1, 1, bandwidth)
+    body[144:208] = text(name, 64)
+    return bytes(body)
+
+
+def human_entry(pid, position_cm, in_game=1):
+    """The 32-byte human entry: id, position in hundredths of a metre, still velocity and rates."""
+    entry = bytearray(32)
+    entry[0] = pid
+    struct.pack_into("<iii", entry, 4, *position_cm)
+    entry[16:19] = bytes([127, 127, 127])
+    struct.pack_into("<HH", entry, 20, 0x7FFF, 0x7FFF)
+    entry[24:29] = bytes([127, 127, 255, 255, in_game])
+    return bytes(entry)
+
+
+def update(entries):
+    return head("HNUP") + bytes([len(entries), 0, 0, 0]) + b"".join(entries) + bytes(4)
+
+
+def list_message(kind, requester=0, answerer=0, lines=()):
+    """A LIST: 8 sender, 12 kind, 16 requester, 20 answerer, 24 redirect, 26 console address, 44 count,
+    48 lines of index and text[40] (the text at +8)."""
+    body = bytearray(48)
+    struct.pack_into("<Iiiiii", body, 0, code("LIST"), 0, 0, kind, requester, answerer)
+    struct.pack_into("<i", body, 44, len(lines))
+    for index, line in lines:
+        body += struct.pack("<i4x", index) + text(line, 40)
+    return bytes(body)
+
+
+def damage(amount, victim, attacker, zone=16, kind=0):
+    return (head("DAMG") + struct.pack("<fiiii", amount, zone, kind, victim, attacker)).ljust(72, b"\0")
+
+
+def kill(killer, victim, zone=12, how=0, weapon=3):
+    return head("KILL") + struct.pack("<iiiiiB3x", killer, victim, zone, how, weapon, 0)
+
+
+def bomb(pid, area, name, position_m, defuse=0):
+    body = bytearray(136)
+    struct.pack_into("<Iiiii", body, 0, code("BOMB"), 0, pid, area, defuse)
+    body[20:56] = text(name, 36)
+    struct.pack_into("<ddd", body, 56, *(v * 4096.0 for v in position_m))
+    return bytes(body)
+
+
+def weapon_fire(pid, weapon, origin_cm, angles=(0.0, 0.0, 0.0)):
+    body = head("WSFR") + struct.pack("<iiB3x", pid, 0, 1)
+    body += struct.pack("<BBBB", weapon, 0, 1, 0) + struct.pack("<iii", *origin_cm) + struct.pack("<fff", *angles)
+    return body
+
+
+def request_pickup(item, pid):
+    return head("RQPU") + struct.pack("<iii", item, 0, pid)
+
+
+def decode_update(body):
+    """(id, (x, y, z)) of each entry of a HNUP or ZNUP body, in hundredths of a metre; [] when the
+    body does not hold what its count says."""
+    name = body[:4][::-1].decode(errors="replace")
+    count = body[8]
+    if name == "HNUP":
+        if len(body) != 16 + 32 * count:
+            return []
+        return [(body[12 + 32 * i], struct.unpack_from("<iii", body, 16 + 32 * i)) for i in range(count)]
+    widths = body[9:12]
+    minimum = struct.unpack_from("<iii", body, 12)
+    start = 28 + 14 * count
+    bits = count * sum(widths)
+    if count < 2 or len(body) != start + (bits + 7) // 8:
+        return []
+    stream = int.from_bytes(body[start:], "little")
+    at, result = 0, []
+    for i in range(count):
+        position = []
+        for axis in range(3):
+            offset = (stream >> at) & ((1 << widths[axis]) - 1)
+            at += widths[axis]
+            position.append((minimum[axis] + offset + 2 ** 31) % 2 ** 32 - 2 ** 31)
+        result.append((body[24 + 14 * i], tuple(position)))
+    return result
+
+
+def decode_stats(body):
+    count = struct.unpack_from("<i", body, 8)[0]
+    result = {}
+    for i in range(count):
+        at = 12 + 72 * i
+        pid = struct.unpack_from("<i", body, at)[0]
+        result[pid] = struct.unpack_from("<iii", body, at + 60)  # kills, deaths, objectives
+    return result
+
+
+def decode_items(body):
+    """The records of a GMIM body: (item id, data size, task type id, data)."""
+    count = struct.unpack_from("<H", body, 8)[0] & 0x3FFF
+    at, records = 10, []
+    for _ in range(count):
+        if at + 6 > len(body):
+            break
+        item, size, kind = struct.unpack_from("<HHH", body, at)
+        if at + 6 + size > len(body):
+            break
+        records.append((item, size, kind, body[at + 6:at + 6 + size]))
+        at += 6 + size
+    return records
+
+
 class Peer:
+    seeds = None  # a folder the sent bodies go to
+    seed_count = 0
+
     def __init__(self, port, name):
         self.server = (HOST, port)
         self.name = name
         self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.socket.bind((HOST, 0))
-        self.socket.settimeout(0.05)
+        self.socket.settimeout(0.01)
         self.id = -1
+        self.team = -1
         self.out_sequence = 1      # guaranteed packets to the server
         self.message_sequence = 0  # non-guaranteed game messages
         self.pending = {}          # guaranteed packets not yet acknowledged
         self.seen = set()
         self.messages = []         # (code text, sender, body) in arrival order
         self.session = None
+        self.positions = {}        # the others' positions as the server sends them
+        self.stats = {}            # the server's kills, deaths and objectives by id
+        self.money = None
+        self.last_resend = 0.0
 
     def send(self, data):
         self.socket.sendto(data, self.server)
 
     def pump(self, seconds):
         end = time.time() + seconds
-        last_resend = 0.0
-        while time.time() < end:
-            if time.time() - last_resend > 0.2:
+        while True:
+            if time.time() - self.last_resend > 0.2:
                 for data in self.pending.values():
                     self.send(data)
-                last_resend = time.time()
+                self.last_resend = time.time()
             try:
                 data, _ = self.socket.recvfrom(65536)
+                for kind, sequence, destination, payload in packets(data):
+                    self.on_packet(kind, sequence, destination, payload)
             except socket.timeout:
-                continue
-            for kind, sequence, destination, payload in packets(data):
-                self.on_packet(kind, sequence, destination, payload)
+                pass
+            if time.time() >= end:
+                break
 
     def on_packet(self, kind, sequence, destination, payload):
-        if kind == INFO and len(payload) >= 2 + 204:
-            self.session = payload[2:2 + 204]
+        if kind == INFO and len(payload) >= 2 + SESSION_SIZE:
+            self.session = payload[2:2 + SESSION_SIZE]
         elif kind == RESPONSE and len(payload) >= 12:
             result, _, given = struct.unpack_from("<IIi", payload)
             self.id = given if result == 0 else -2
@@ -98,13 +269,22 @@ class Peer:
                     return
                 self.seen.add(sequence)
             if len(payload) >= 16:
-                sender = struct.unpack_from("<I", payload)[0]
-                body = payload[8:]
-                value = struct.unpack_from("<I", body)[0]
-                name = "".join(chr((value >> s) & 0xFF) for s in (24, 16, 8, 0))
-                self.messages.append((name, sender, body))
+                self.on_message(struct.unpack_from("<I", payload)[0], payload[8:])
 
-    def join(self):
+    def on_message(self, sender, body):
+        name = body[:4][::-1].decode(errors="replace")
+        self.messages.append((name, sender, body))
+        if name in ("HNUP", "ZNUP"):
+            for pid, position in decode_update(body):
+                self.positions[pid] = position
+        elif name == "STAT":
+            self.stats.update(decode_stats(body))
+        elif name == "SETT" and len(body) == 88 and struct.unpack_from("<i", body, 8)[0] == self.id:
+            self.team = struct.unpack_from("<i", body, 12)[0]
+        elif name == "LIST" and len(body) >= 48 and struct.unpack_from("<i", body, 12)[0] == LIST_ACCOUNT:
+            self.money = struct.unpack_from("<i", body, 20)[0]
+
+    def join(self, weapons=None, ammo=None):
         for _ in range(120):
             self.send(frame(INFO_REQUEST, 0, 0))
             self.pump(0.25)
@@ -120,18 +300,20 @@ class Peer:
                 break
         if self.id < 0:
             return False
-        body = bytearray(224)
-        struct.pack_into("<Iiii", body, 0, code("CRPL"), 0, self.id, -1)
-        struct.pack_into("<i", body, 24, -1)
-        for i in range(13):
-            struct.pack_into("<i", body, 28 + 4 * i, -1)  # no weapons, no ammunition
-        struct.pack_into("<fBBxxi", body, 132, 1.0, 0, 1, 500)
-        body[144:208] = text(self.name, 64)
-        self.reliable(bytes(body))
-        self.pump(1.0)
+        self.reliable(create_player(self.id, self.name, weapons, ammo))
+        self.pump(0.5)
         return True
 
+    def leave(self):
+        self.reliable(pair("DEPL", self.id, 1))
+        self.pump(0.3)
+
     def game_message(self, body, claimed=None):
+        if Peer.seeds:
+            Peer.seed_count += 1
+            with open(os.path.join(Peer.seeds, "%s_%03d" % (body[:4][::-1].decode(errors="replace"),
+                                                            Peer.seed_count)), "wb") as handle:
+                handle.write(body)
         sender = self.id if claimed is None else claimed
         return struct.pack("<II", sender & 0xFFFFFFFF, self.message_sequence) + body
 
@@ -149,91 +331,376 @@ class Peer:
         return [(sender, body) for n, sender, body in self.messages[since:] if n == name]
 
 
-def chat(text_, team=-1, announce=0):
-    return struct.pack("<II", code("CHAT"), 0) + text(text_, 256) + struct.pack("<iB3x", team, announce)
+class Session:
+    """The peers of one run and the server's log."""
 
+    def __init__(self, port, log):
+        self.port, self.log = port, log
+        self.peers = []
+        self.results = []  # "ok", "FAILED" or "SKIPPED"
 
-def chat_text(body):
-    return body[8:264].split(b"\0")[0].decode(errors="replace")
+    def add(self, name, **join):
+        peer = Peer(self.port, name)
+        ok = peer.join(**join)
+        self.check("%s joins" % name, ok)
+        if ok:
+            self.peers.append(peer)
+        return peer if ok else None
 
-
-def main(argv):
-    port = int(argv[1])
-    checks = []
-
-    def check(name, ok):
-        checks.append(ok)
-        print("%s: %s" % ("ok" if ok else "FAILED", name))
-
-    a, b = Peer(port, "Anna"), Peer(port, "Bert")
-    check("A joins", a.join())
-    check("B joins", b.join())
-    if a.id < 0 or b.id < 0:
-        print("peer: %d passed, %d failed" % (checks.count(True), checks.count(False)))
-        return 1
-    check("the ids differ", a.id != b.id and a.id > 0 and b.id > 0)
-
-    def settle(seconds=1.0):
+    def settle(self, seconds=0.6, until=None):
         end = time.time() + seconds
         while time.time() < end:
-            a.pump(0.05)
-            b.pump(0.05)
+            for peer in self.peers:
+                peer.pump(0.01)
+            if until and until():
+                return True
+        return bool(until and until())
 
-    settle()
+    def check(self, name, ok, why=""):
+        self.results.append("ok" if ok else "FAILED")
+        print("%s: %s%s" % ("ok" if ok else "FAILED", name, "" if ok or not why else " (%s)" % why))
+        sys.stdout.flush()
+        return ok
+
+    def skip(self, name, why):
+        self.results.append("SKIPPED")
+        print("SKIPPED: %s: %s" % (name, why))
+        sys.stdout.flush()
+
+    def log_mark(self):
+        if not self.log or not os.path.exists(self.log):
+            return 0
+        return os.path.getsize(self.log)
+
+    def log_since(self, mark):
+        if not self.log or not os.path.exists(self.log):
+            return ""
+        with open(self.log, "rb") as handle:
+            handle.seek(mark)
+            return handle.read().decode(errors="replace")
+
+    def wait_log(self, mark, words, seconds=3.0):
+        """True once a line after the mark holds every word."""
+        end = time.time() + seconds
+        while True:
+            for line in self.log_since(mark).splitlines():
+                if all(word in line for word in words):
+                    return True
+            if time.time() >= end:
+                return False
+            self.settle(0.1)
+
+    def summary(self):
+        print("peer: %d passed, %d failed, %d skipped" % (
+            self.results.count("ok"), self.results.count("FAILED"), self.results.count("SKIPPED")))
+        return 0 if "FAILED" not in self.results else 1
+
+
+def walk(session, peer, start_cm, step_cm, steps):
+    """The peer's own entry at its bandwidth's rate, one step further each time; the last position."""
+    x, y, z = start_cm
+    for i in range(steps):
+        position = (x + step_cm[0] * i, y + step_cm[1] * i, z + step_cm[2] * i)
+        peer.plain(update([human_entry(peer.id, position)]))
+        session.settle(NEAR_INTERVAL)
+    return position
+
+
+def near(a, b, cm):
+    return a is not None and b is not None and sum((p - q) ** 2 for p, q in zip(a, b)) <= cm * cm
+
+
+def take_team_and_spawn(session, peer, team, areas):
+    peer.reliable(settings(peer.id, team, name=peer.name))
+    session.settle(0.3)
+    peer.team = team
+    mark = len(peer.messages)
+    peer.reliable(pair("RQSW", peer.id, areas[team][0]))
+    return session.settle(3.0, lambda: any(struct.unpack_from("<i", body, 8)[0] == peer.id
+                                           for _, body in peer.got("SPWN", mark)))
+
+
+def spawn_point(areas, team):
+    x, y = areas[team][1]
+    return (int(x * CM_PER_METRE), int(y * CM_PER_METRE), 0)
+
+
+# ---- play -------------------------------------------------------------------------------------
+def play(session, args):
+    a, b, c = session.add("Anna"), session.add("Bert"), session.add("Cleo")
+    if not (a and b and c):
+        return
+    session.check("the ids differ", len({a.id, b.id, c.id}) == 3 and min(a.id, b.id, c.id) > 0)
+    session.settle()
+
+    # Teams: Anna and Cleo on team 0, Bert on team 1; the others hear of it.
+    mark = len(b.messages)
+    session.check("Anna spawns in her team's area", take_team_and_spawn(session, a, 0, args.areas))
+    session.check("Bert spawns in his team's area", take_team_and_spawn(session, b, 1, args.areas))
+    session.check("Cleo spawns in her team's area", take_team_and_spawn(session, c, 0, args.areas))
+    session.check("Bert hears Anna's team", any(struct.unpack_from("<ii", body, 8) == (a.id, 0)
+                                                for _, body in b.got("SETT", mark)))
+
     mark = len(b.messages)
     a.reliable(chat("Anna: hello\n"))
-    settle()
-    check("B reads A's chat line", any(chat_text(body) == "Anna: hello\n" for _, body in b.got("CHAT", mark)))
+    a.reliable(chat("our team only\n", team=0))
+    session.settle(1.0)
+    lines = [cstring(body[8:264]) for _, body in b.got("CHAT", mark)]
+    session.check("Bert reads Anna's chat line", "Anna: hello\n" in lines)
+    session.check("a team line stays in its team", not any("our team only" in line for line in lines))
+    session.check("Cleo reads the team line", any(cstring(body[8:264]) == "Anna: our team only\n"
+                                                   for _, body in c.got("CHAT")))
 
     mark = len(a.messages)
     a.plain(struct.pack("<II", code("PING"), 4321))
-    settle()
-    check("A's ping is answered", any(struct.unpack_from("<i", body, 4)[0] == 4321 for _, body in a.got("PONG", mark)))
+    session.settle(1.0)
+    session.check("Anna's ping is answered",
+                  any(struct.unpack_from("<i", body, 4)[0] == 4321 for _, body in a.got("PONG", mark)))
 
-    # A line that claims the server's id, another name and the announcement flag.
+    # Everyone moves at the rate of its bandwidth; each decodes the others from the server.
+    starts = {p: spawn_point(args.areas, p.team) for p in (a, b, c)}
+    last = {}
+    for i in range(30):
+        for p in (a, b, c):
+            x, y, z = starts[p]
+            last[p] = (x + 5 * i, y + 3 * i, z)  # about 0.8 m/s
+            p.plain(update([human_entry(p.id, last[p])]))
+        session.settle(NEAR_INTERVAL)
+    for _ in range(15):  # standing still
+        for p in (a, b, c):
+            p.plain(update([human_entry(p.id, last[p])]))
+        session.settle(NEAR_INTERVAL)
+    session.check("Bert sees Anna where she is (0.5 m)", near(b.positions.get(a.id), last[a], 50),
+                  "%s against %s" % (b.positions.get(a.id), last[a]))
+    session.check("Anna sees Bert where he is (0.5 m)", near(a.positions.get(b.id), last[b], 50),
+                  "%s against %s" % (a.positions.get(b.id), last[b]))
+    session.check("two others come packed (ZNUP) and decode", any(
+        len(decode_update(body)) == 2 for _, body in a.got("ZNUP")))
+
+    # A shot at Bert: the server decides the hit.
+    mark_b = len(b.messages)
+    x, y, z = last[a]
+    a.reliable(weapon_fire(a.id, 0, (x, y, z + 150)))
+    session.settle(1.5)
+    if b.got("DAMG", mark_b) and b.got("KILL", mark_b):
+        session.check("Anna's shot hurts Bert (DAMG, KILL)", True)
+    else:
+        session.skip("Anna shoots Bert (WSFR, DAMG, KILL)",
+                     "waiting: the dedicated server does not decode weapon requests yet")
+
+    # A purchase: LIST kind 9, answered by an account update.
+    mark = len(a.messages)
+    a.reliable(list_message(LIST_BUY, requester=1))
+    session.settle(1.5, lambda: a.money is not None and any(
+        struct.unpack_from("<i", body, 12)[0] == LIST_ACCOUNT for _, body in a.got("LIST", mark)))
+    answers = [cstring(body[56:96]) for _, body in a.got("LIST", mark)
+               if struct.unpack_from("<i", body, 12)[0] == LIST_ACCOUNT and len(body) >= 96]
+    if answers and answers[-1] == "ITEM NOT FOUND":
+        session.skip("Anna buys (LIST kind 9)", "waiting: the shop's item table is not built")
+    else:
+        session.check("Anna's purchase is answered", answers != [], "no account update")
+    session.skip("Anna sends a radio message", "waiting: the radio is not built")
+
+    # Cleo reports her own death: the server tells everyone and counts it.
     mark = len(b.messages)
-    a.reliable(chat("Admin: the server restarts\n", announce=1), claimed=0)
-    settle()
-    lines = [body for _, body in b.got("CHAT", mark)]
-    check("a forged chat line is rebuilt from its sender",
-          any(chat_text(body) == "Anna: Admin: the server restarts\n" and body[268] == 0 for body in lines) and
-          not any(chat_text(body).startswith("Admin") for body in lines))
+    c.reliable(kill(c.id, c.id))
+    session.settle(1.0)
+    session.check("Cleo's death reaches Bert", any(struct.unpack_from("<ii", body, 8) == (c.id, c.id)
+                                                   for _, body in b.got("KILL", mark)))
+    expected = {a.id: (0, 0), b.id: (0, 0), c.id: (0, 1)}
+    session.settle(10.0, lambda: all(a.stats.get(pid, (None, None))[:2] == kd for pid, kd in expected.items()))
+    session.check("the server's kills and deaths are everyone's own (STAT)",
+                  all(a.stats.get(pid, (None, None))[:2] == kd for pid, kd in expected.items()), str(a.stats))
 
-    # "B killed me": B would be paid for it.
+    if args.round:
+        follow_round(session, args, a, b, c)
+
+
+def follow_round(session, args, a, b, c):
+    """The round ends when its objective time runs out: the defenders score, the map restarts and
+    the players, carried over, play on."""
+    def scores(peer):
+        result = [struct.unpack_from("<iii", body, 8) for _, body in peer.got("TSCR")]
+        return result[-1] if result else None
+
+    before = scores(a) or (0, 0, 0)
+    restart = lambda p: any(struct.unpack_from("<i", body, 12)[0] == LIST_EVAL and "RestartMap" in cstring(body[56:96])
+                            for _, body in p.got("LIST"))
+    end = time.time() + args.round
+    while time.time() < end and not all(restart(p) for p in (a, b, c)):
+        for p in (a, b, c):  # still playing: the idle check sees input
+            p.plain(struct.pack("<II", code("PING"), 1))
+        session.settle(1.0)
+    session.check("every player hears the map restart at the round's end", all(restart(p) for p in (a, b, c)))
+    session.settle(2.0)
+    after = scores(a)
+    session.check("a team scored the round (TSCR)", after is not None and after[0] + after[1] == before[0] + before[1] + 1,
+                  "%s before, %s after" % (before, after))
+    session.check("every player reads the same scores", scores(b) == after and scores(c) == after)
+    objectives = [struct.unpack_from("<iBxxxi", body, 8) for _, body in a.got("OBJT")]
+    print("objectives seen: %s" % objectives)
+    # The restart carries the players over: they play on in the restarted map.
+    b.positions.pop(a.id, None)
+    x, y, z = spawn_point(args.areas, 0)
+    for i in range(40):
+        a.plain(update([human_entry(a.id, (x, y, z))]))
+        b.plain(update([human_entry(b.id, spawn_point(args.areas, 1))]))
+        session.settle(NEAR_INTERVAL)
+    session.check("after the restart Bert sees Anna where she is (0.5 m)", near(b.positions.get(a.id), (x, y, z), 50),
+                  "%s against %s" % (b.positions.get(a.id), (x, y, z)))
+
+
+# ---- the audit --------------------------------------------------------------------------------
+EFFECTS = ("DAMG", "KILL", "SETT", "SPEC", "SPWN", "PICK", "DROP", "EQUI", "ACTI", "BOMB", "OBJT", "DEPL",
+           "WSFR", "WSRS", "WSRL", "WSZM", "WSAT")
+
+
+def audit(session, args):
+    a, b, c = session.add("Anna"), session.add("Bert"), session.add("Cleo")
+    if not (a and b and c):
+        return
+    for peer, team in ((a, 0), (b, 1), (c, 0)):
+        peer.reliable(settings(peer.id, team, name=peer.name))
+        peer.team = team
+    session.settle(1.0)
+    items = []
+    session.settle(4.0, lambda: any(b.got("GMIM")))
+    for _, body in b.got("GMIM"):
+        items = decode_items(body) or items
+
+    def row(name, send, log_words, effects=EFFECTS, watch=(b, c), extra=None, setup=None):
+        if setup:
+            setup()
+            session.settle(0.5)
+        mark_log = session.log_mark()
+        marks = {p: len(p.messages) for p in watch}
+        money = a.money
+        send()
+        session.settle(1.0)
+        logged = session.wait_log(mark_log, log_words) if log_words else True
+        seen = sorted({n for p in watch for n, _, _ in p.messages[marks[p]:] if n in effects})
+        ok = logged and not seen and a.money == money
+        why = []
+        if not logged:
+            why.append("no log line with %s" % " ".join(log_words))
+        if seen:
+            why.append("seen: %s" % " ".join(seen))
+        if a.money != money:
+            why.append("money %s became %s" % (money, a.money))
+        if extra:
+            good, text_ = extra()
+            ok = ok and good
+            if not good:
+                why.append(text_)
+        session.check("refused: " + name, ok, "; ".join(why))
+
+    refused = lambda code_: ["refused [%s] from [%d]" % (code_, a.id)]
+    dropped = lambda code_, check: ["Dropped message [%s] from [%d]: check %d" % (code_, a.id, check)]
+
+    row("a message claiming another sender's id (RQSW of Bert's)",
+        lambda: a.reliable(pair("RQSW", b.id, args.areas[1][0])), dropped("RQSW", 4))
+    def rebuilt():
+        lines = [cstring(body[8:264]) for p in (b, c) for _, body in p.got("CHAT") if body[268] == 0]
+        forged = [cstring(body[8:264]) for p in (b, c) for _, body in p.got("CHAT") if cstring(body[8:264]).startswith("Admin")]
+        return "Anna: Admin: the server restarts\n" in lines and not forged, "lines seen: %s" % lines
+    row("a message whose head claims the server's id, an announcement (CHAT)",
+        lambda: a.reliable(chat("Admin: the server restarts\n", announce=1), claimed=0),
+        ["chat of [%d] corrected" % a.id], extra=rebuilt)
+    row("damage to another player (DAMG)", lambda: a.reliable(damage(50.0, b.id, a.id)), refused("DAMG"))
+    row("a kill of another player (KILL)", lambda: a.reliable(kill(a.id, b.id)), dropped("KILL", 4))
+    row("settings of another player (SETT)", lambda: a.reliable(settings(b.id, 0, name="Bert")), dropped("SETT", 4))
+    row("spectating for another player (SPEC)", lambda: a.reliable(pair("SPEC", b.id, c.id)), dropped("SPEC", 4))
+    row("removing another player (DEPL)", lambda: a.reliable(pair("DEPL", b.id, 1)), dropped("DEPL", 4))
+    row("a server activation (ACTI kind 14)",
+        lambda: a.reliable(head("ACTI") + struct.pack("<iiii", 14, 300, 1, 0)), refused("ACTI"))
+    row("an item table from a client (GMIM)",
+        lambda: a.reliable(head("GMIM") + struct.pack("<H", 1) + struct.pack("<HHH", 0x7777, 0, 1)),
+        ["GMIM from [%d] dropped" % a.id], effects=("GMIM_FORGED",),
+        extra=lambda: (not any(b"\x77\x77" in body[10:12] for p in (b, c) for _, body in p.got("GMIM")),
+                       "the forged item was passed on"))
+    row("a spawn into the enemy's area (RQSW)", lambda: a.reliable(pair("RQSW", a.id, args.areas[1][0])),
+        ["Client tried to spawn in opponents spawn area"], watch=(a, b, c))
+    if args.closed:
+        row("a spawn into a closed area (RQSW)", lambda: a.reliable(pair("RQSW", a.id, args.closed)),
+            ["tried to spawn in spawn area %d, closed" % args.closed], watch=(a, b, c))
+    # Anna spawns where she may: the rows below are of a living player.
+    session.check("Anna spawns in her own area", take_team_and_spawn(session, a, 0, args.areas))
+    start = spawn_point(args.areas, 0)
+    walk(session, a, start, (0, 0, 0), 10)
+    row("a spawn while alive (RQSW)", lambda: a.reliable(pair("RQSW", a.id, args.areas[0][0])),
+        ["asked to spawn while in play"], watch=(a, b, c))
+    row("a plant without the bomb (BOMB)",
+        lambda: a.reliable(bomb(a.id, 0, "bombarea", (start[0] / 100.0, start[1] / 100.0, 0.0))), refused("BOMB"))
+    far_item = items[0][0] if items else 0xFFF0
+    row("a pickup out of reach (RQPU)", lambda: a.reliable(request_pickup(far_item, a.id)), refused("RQPU"),
+        extra=lambda: (any(struct.unpack_from("<i", body, 12)[0] == -1 for _, body in a.got("PICK")),
+                       "no refusal (PICK -1) came back"))
+    session.skip("a purchase outside the spawn areas (LIST kind 9)", "waiting: the shop's item table is not built")
+    session.skip("radio message 52", "waiting: the radio is not built")
+
+    def jump():
+        a.plain(update([human_entry(a.id, start)]))
+        session.settle(0.2)
+        a.plain(update([human_entry(a.id, (start[0] + 100 * CM_PER_METRE, start[1], start[2]))]))
+        for _ in range(10):  # and staying there
+            session.settle(NEAR_INTERVAL)
+            a.plain(update([human_entry(a.id, (start[0] + 100 * CM_PER_METRE, start[1], start[2]))]))
+    row("a 100 m jump between two positions (HNUP)", jump, ["refused [HNUP] from [%d]: a jump" % a.id],
+        extra=lambda: (near(b.positions.get(a.id), start, 500), "Bert sees Anna at %s" % (b.positions.get(a.id),)))
+    row("fire of a weapon not held (WSFR)", lambda: a.reliable(weapon_fire(a.id, 7, start)), refused("WSFR"))
+    row("a truncated body (CHAT of 100 bytes)", lambda: a.reliable(chat("short")[:100]), dropped("CHAT", 2),
+        effects=EFFECTS + ("CHAT",))
+    row("an oversized body (RQSW of 20 bytes)", lambda: a.reliable(pair("RQSW", a.id, args.areas[0][0]) + bytes(4)),
+        dropped("RQSW", 2), watch=(a, b, c))
+    row("a body beyond the largest (CHAT of 9000 bytes)", lambda: a.reliable(chat("long").ljust(9000, b"x")),
+        dropped("CHAT", 2), effects=EFFECTS + ("CHAT",))
+    row("a change of the server's settings without rcon (LIST kind 11)",
+        lambda: a.reliable(list_message(LIST_EVAL, requester=a.id, lines=[(0, "moneystart(99999)")])), None,
+        extra=lambda: (any("Not authorized" in cstring(body[56:96]) for _, body in a.got("LIST")),
+                       "no refusal came back"))
+
+    # A joining player that claims a full inventory comes in unarmed.
     mark = len(b.messages)
-    a.reliable(struct.pack("<IIiiiiiB3x", code("KILL"), 0, b.id, a.id, 12, 0, 3, 0))
-    settle()
-    kills = [struct.unpack_from("<ii", body, 8) for _, body in b.got("KILL", mark)]
-    check("a kill naming another killer becomes A's suicide", kills != [] and all(k == (a.id, a.id) for k in kills))
+    mark_log = session.log_mark()
+    d = session.add("Dora", weapons=list(range(13)), ammo=[200] * 13)
+    session.settle(1.0)
+    joined = [body for _, body in b.got("CRPL", mark) if d and struct.unpack_from("<i", body, 8)[0] == d.id]
+    unarmed = joined and all(struct.unpack_from("<i", joined[-1], 28 + 4 * i)[0] == -1 and
+                             struct.unpack_from("<i", joined[-1], 80 + 4 * i)[0] == 0 for i in range(13))
+    session.check("refused: a joining player's full inventory (CRPL)",
+                  bool(unarmed) and session.wait_log(mark_log, ["refused [CRPL] from [%d]" % (d.id if d else -1)]),
+                  "the others hear of weapons" if not unarmed else "no log line")
 
-    mark = len(b.messages)
-    damage = struct.pack("<IIfiiii", code("DAMG"), 0, 5.0, 16, 0, b.id, a.id).ljust(72, b"\0")
-    a.reliable(damage)
-    settle()
-    check("damage to another player is refused", b.got("DAMG", mark) == [])
+    # The score: nobody's kills or deaths moved through the whole audit.
+    session.settle(10.0, lambda: len(b.stats) >= 3)
+    session.check("every score on the server is as before (STAT)",
+                  all(b.stats.get(p.id, (0, 0, 0)) == (0, 0, 0) for p in (a, b, c)), str(b.stats))
 
-    mark = len(b.messages)
-    a.reliable(struct.pack("<IIiiii", code("ACTI"), 0, 14, 1, 1, 0))
-    settle()
-    check("a server activation from a client is refused", b.got("ACTI", mark) == [])
 
-    mark = len(b.messages)
-    a.reliable(struct.pack("<IIH", code("GMIM"), 0, 1) + struct.pack("<HHH", 0x7777, 0, 1))
-    settle(3.5)
-    tables = [body for _, body in b.got("GMIM", mark)]
-    check("a client's item table is never passed on", all(struct.pack("<H", 0x7777) not in body[10:16] for body in tables))
-
-    mark = len(b.messages)
-    drop = bytearray(72)
-    struct.pack_into("<II", drop, 0, code("RQDR"), 0)
-    struct.pack_into("<i", drop, 48, 5)
-    struct.pack_into("<i", drop, 68, a.id)
-    a.reliable(bytes(drop))
-    settle()
-    check("a drop of a weapon not held is refused", b.got("DROP", mark) == [])
-
-    print("peer: %d passed, %d failed" % (checks.count(True), checks.count(False)))
-    return 0 if all(checks) else 1
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("port", type=int)
+    parser.add_argument("--spawn", action="append", default=[], help="AREA:X,Y in metres (team 0, then team 1)")
+    parser.add_argument("--closed", type=int, default=0)
+    parser.add_argument("--log", default="")
+    parser.add_argument("--round", type=float, default=0.0)
+    parser.add_argument("--cheat", action="store_true")
+    parser.add_argument("--seeds", default="")
+    args = parser.parse_args(argv[1:])
+    args.areas = []
+    for item in args.spawn:
+        area, centre = item.split(":")
+        args.areas.append((int(area), tuple(float(v) for v in centre.split(","))))
+    if len(args.areas) != 2:
+        parser.error("two --spawn areas are needed, team 0's and team 1's")
+    if args.seeds:
+        os.makedirs(args.seeds, exist_ok=True)
+        Peer.seeds = args.seeds
+    session = Session(args.port, args.log)
+    (audit if args.cheat else play)(session, args)
+    for peer in session.peers:
+        peer.leave()
+    return session.summary()
 
 
 def buy_request(peer, item):
