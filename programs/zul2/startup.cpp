@@ -775,7 +775,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(Missile_RegisterTaskType, Missile_UnregisterTaskType),
     ENGINEHUB_ROW(HitZone_RegisterTaskType, HitZone_UnregisterTaskType),
     ENGINEHUB_ROW(RocketPod_RegisterTaskType, RocketPod_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("HeliDoor_RegisterTaskType"),
+    ENGINEHUB_ROW(HeliDoor_RegisterTaskType, HeliDoor_UnregisterTaskType),
     ENGINEHUB_ROW(HeliWheel_RegisterTaskType, HeliWheel_UnregisterTaskType),
     ENGINEHUB_ROW(CarDoor_RegisterTaskType, CarDoor_UnregisterTaskType),
     ENGINEHUB_ROW(CarAI_RegisterTaskType, CarAI_UnregisterTaskType),

@@ -1,6 +1,6 @@
 // Test support for the missiles and the vehicle zones: the ground-vehicle fixture (floor at height
 // 0, its own tick counter, the explosions) with the missile, hatch, death-zone, hit-zone,
-// helicopter, rotor and helicopter-wheel types, and missile and helicopter physics types defined as
+// helicopter, rotor, helicopter-wheel and door types, and missile and helicopter physics types defined as
 // the game's physics-object scripts define them.
 #pragma once
 
@@ -24,6 +24,7 @@ protected:
         Heli_RegisterTaskType();
         Rotor_RegisterTaskType();
         HeliWheel_RegisterTaskType();
+        HeliDoor_RegisterTaskType();
     }
     // The death zone's event exists before the humans register, as in the game, so that they answer
     // it; the death zone finds it there.
@@ -35,6 +36,7 @@ protected:
     void TearDown() override {
         QTask_DeleteChildren(ptRoot);
         if (ptDynamic) QTask_DeleteChildren(ptDynamic);
+        HeliDoor_UnregisterTaskType();
         HeliWheel_UnregisterTaskType();
         Rotor_UnregisterTaskType();
         Heli_UnregisterTaskType();

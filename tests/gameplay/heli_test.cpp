@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/mem.h"
 #include "gameplay/aircraft_fixture.h"
 #include "gameplay/weapons/projectiles/explosion.h"
 
@@ -184,6 +185,60 @@ TEST_F(AircraftTest, RotorLiftsWithTheThrottleAndTurnsOnlyInTheAir) {
         EXPECT_FLOAT_EQ(r->vSpinAngle - vSpin, 4 * 0.3f * c.vThrottle);
     }
     B->nForces = 0;
+}
+
+int32 nHeliHits = 0;
+
+// The door slides to its distance while "Open door" holds (a distance shorter than one step is
+// reached at once) and back when it does not; bullets striking it strike the helicopter.
+TEST_F(AircraftTest, HeliDoorSlidesOpenAndPassesBulletsToItsHelicopter) {
+    DefineHeli("heli_1");
+    Heli* h = NewHeli("heli_1", 0, 0, 100);
+    HeliDoorParameters tShort{1, 100.0f, 60.0f};
+    HeliDoor* d = reinterpret_cast<HeliDoor*>(AddPart(h, HeliDoor_GetTaskType(), "", 1.0f, 0.0f, 0.0f, &tShort));
+    h->tOpenDoorExpression.zSource = static_cast<char*>(MEM_ALLOC(2, 1));
+    memcpy(h->tOpenDoorExpression.zSource, "1", 2);
+    LevelExpression_Compile(&h->tOpenDoorExpression, TH(h));
+    const auto tick = [this, h] {
+        nNow++;
+        QTask_TriggerQTaskEventNoContext(TH(h), QTASK_EVENT_RUN);
+        QTask_TriggerQTaskEventNoContext(h->tVehicle.tPhysics.tRigid.tModelObj.ptMagicObjContainer, QTASK_EVENT_RUN);
+    };
+    tick();
+    EXPECT_EQ(d->isOpen, 1);
+    EXPECT_FLOAT_EQ(d->vOffset, 60.0f);
+    tick();
+    EXPECT_FLOAT_EQ(d->vOffset, 60.0f);
+    Fly(h, 1, 0, 0, 0, -1.0f);
+    const Vector3d& p = d->tMagic.tRigid.tModelObj.tDynCubeObj.tQObj.tPosition;
+    EXPECT_NEAR(p.vY - HPos(h).vY, 60.0, 1.0) << "slid along its y axis";
+    struct Case {
+        float vOffset;
+        int isOpen;
+        float vAfter;
+    } at[] = {{0.0f, 0, 0.0f}, {30.0f, 0, 0.0f}, {0.0f, 1, 60.0f}};
+    for (const Case& c : at) EXPECT_FLOAT_EQ(HeliDoor_Step(c.vOffset, c.isOpen, &tShort), c.vAfter);
+    HeliDoorParameters tLong{1, 100.0f, 250.0f};
+    EXPECT_FLOAT_EQ(HeliDoor_Step(0.0f, 1, &tLong), 100.0f);
+    EXPECT_FLOAT_EQ(HeliDoor_Step(200.0f, 1, &tLong), 250.0f);
+    EXPECT_FLOAT_EQ(HeliDoor_Step(250.0f, 0, &tLong), 150.0f);
+    // Bullets go on to the helicopter (here a stand-in that counts them), explosions nowhere.
+    const uint16 eOwner = QTaskType_New("TestHeliOwner", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    QTask_LinkQTaskEventHandler(eOwner, ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_HIT),
+                                static_cast<QTaskEventHandler>([](QTask*, void*) { nHeliHits++; }), __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(eOwner, ObjectEvents_GetEvent(OBJECTEVENT_EXPLOSION_HIT),
+                                static_cast<QTaskEventHandler>([](QTask*, void*) { nHeliHits += 100; }), __FILE__,
+                                __LINE__);
+    QTask* ptOwner = QTask_New(ptRoot, eOwner, nullptr, __FILE__, __LINE__);
+    QTask* ptSaved = d->tMagic.ptOwner;
+    d->tMagic.ptOwner = ptOwner;
+    nHeliHits = 0;
+    QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(d), ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_HIT), nullptr);
+    QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(d), ObjectEvents_GetEvent(OBJECTEVENT_EXPLOSION_HIT), nullptr);
+    EXPECT_EQ(nHeliHits, 1);
+    d->tMagic.ptOwner = ptSaved;
+    QTask_Delete(ptOwner);
+    QTaskType_Delete(eOwner);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/mem.h"
 #include "game/data/magicobjconfig.h"
 #include "game/gameservices.h"
+#include "gameplay/objects/traversal/sightfilter.h"
 #include "gameplay/objects/vehicles/carparts.h"
 #include "gameplay/objects/vehicles/heli.h"
 #include "script/script.h"
@@ -17,8 +18,10 @@
 #include "world/world.h"
 
 static struct {
-    uint16 eWheel = QTASK_TYPE_UNDEFINED, eRotor = QTASK_TYPE_UNDEFINED;
+    uint16 eWheel = QTASK_TYPE_UNDEFINED, eRotor = QTASK_TYPE_UNDEFINED, eDoor = QTASK_TYPE_UNDEFINED;
 } parts;
+
+uint16 HeliDoor_GetTaskType(void) { return parts.eDoor; }
 
 uint16 HeliWheel_GetTaskType(void) { return parts.eWheel; }
 uint16 Rotor_GetTaskType(void) { return parts.eRotor; }
@@ -101,6 +104,122 @@ void HeliWheel_RegisterTaskType(void) {
 void HeliWheel_UnregisterTaskType(void) {
     Script_UnregisterSymbol("TASKTYPE_HELIWHEEL");
     TaskTypeDesc_Unregister(&parts.eWheel);
+}
+
+/*
+==============================================================================
+HELI DOOR
+==============================================================================
+*/
+
+static HeliDoor* D(QTask* p) { return reinterpret_cast<HeliDoor*>(p); }
+
+void HeliDoor_SetOpen(HeliDoor* d, uint8 isOpen) {
+    if (d) d->isOpen = isOpen;
+}
+
+float HeliDoor_Step(float vOffset, int isOpen, const HeliDoorParameters* p) {
+    const float vGoal = isOpen ? p->vDistance : 0.0f;
+    if (vOffset < vGoal) return vOffset + p->vSpeed >= vGoal ? vGoal : vOffset + p->vSpeed;
+    if (vOffset > vGoal) return vOffset - p->vSpeed <= vGoal ? vGoal : vOffset - p->vSpeed;
+    return vOffset;
+}
+
+static void HeliDoor_CreateHandler(QTask* ptQTask, void* pxContext) {
+    HeliDoor* d = D(ptQTask);
+    MagicObj_CreateHandler(ptQTask, pxContext);
+    const MagicObjCreateInfo* I = static_cast<const MagicObjCreateInfo*>(pxContext);
+    d->tOwn = HeliDoorParameters{0, 0.6f * 136.53334f, 2.65f * 4096.0f};
+    d->ptParameters = I && I->pxParameters ? static_cast<const HeliDoorParameters*>(I->pxParameters) : &d->tOwn;
+    d->vOffset = 0.0f;
+    d->isOpen = 0;
+}
+
+static void HeliDoor_RunHandler(QTask* ptQTask) {
+    HeliDoor* d = D(ptQTask);
+    d->vOffset = HeliDoor_Step(d->vOffset, d->isOpen, d->ptParameters);
+}
+
+// The door slides: its offset moves along the axis before it is turned with the helicopter.
+static void HeliDoor_UpdateMagicObjHandler(QTask* ptQTask, void* pxContext) {
+    const MagicObjUpdateInfo* u = static_cast<const MagicObjUpdateInfo*>(pxContext);
+    if (!u || !u->pvPosition || !u->ptOrientation) return;
+    HeliDoor* d = D(ptQTask);
+    Vector3 o = PartModel(ptQTask)->tRelativePos;
+    const int32 e = d->ptParameters->eAxis;
+    if (e == 0) o.vX += d->vOffset;
+    if (e == 1) o.vY += d->vOffset;
+    if (e == 2) o.vZ += d->vOffset;
+    Matrix3 tNone;
+    Matrix3_Identity(&tNone);
+    Part_Place(ptQTask, u->pvPosition, u->ptOrientation, &o, &tNone);
+}
+
+// Bullets that strike the door strike its helicopter.
+static void HeliDoor_WeaponHitHandler(QTask* ptQTask, void* pxContext) {
+    QTask* ptOwner = D(ptQTask)->tMagic.ptOwner;
+    if (ptOwner) QTask_TriggerOptionalQTaskEvent(ptOwner, ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_HIT), pxContext);
+}
+
+static void HeliDoor_LineOfSightHandler(QTask* ptQTask, void* pxContext) {
+    SightFilterRecord* q = static_cast<SightFilterRecord*>(pxContext);
+    if (!q) return;
+    QTask* ptOwner = D(ptQTask)->tMagic.ptOwner;
+    q->bResult = (q->aptLeaveOut[0] == ptQTask || q->aptLeaveOut[1] == ptQTask || q->aptLeaveOut[0] == ptOwner) ? 0 : 1;
+}
+
+static void HeliDoor_ParseHandler(QTask*, void* pxContext) {
+    MagicObjParseInfo* ptInfo = static_cast<MagicObjParseInfo*>(pxContext);
+    if (!ptInfo || !ptInfo->pxParameters || !ptInfo->ptArguments) return;
+    HeliDoorParameters* r = static_cast<HeliDoorParameters*>(ptInfo->pxParameters);
+    const int32 n = ptInfo->nFirstArgument;
+    r->eAxis = Script_GetIntArg(ptInfo->ptArguments, n);
+    r->vSpeed = (float)Script_GetFloatArg(ptInfo->ptArguments, n + 1) * 136.53334f;
+    r->vDistance = (float)Script_GetFloatArg(ptInfo->ptArguments, n + 2) * 4096.0f;
+}
+
+static void HeliDoor_UpdateTagItemsHandler(QTask*, void* pxContext) {
+    QTask* o = nullptr;
+    HeliDoorParameters* r =
+        static_cast<HeliDoorParameters*>(Part_NewConfigBlock(pxContext, (int32)sizeof(HeliDoorParameters), &o));
+    if (!r) return;
+    r->eAxis = Part_TagInt(o, "HELIDOOR - Movement axis", 0, 0, 2);
+    r->vSpeed = Part_TagReal(o, "HELIDOOR - Movement speed (m/s)", 0.6f, 0.0f, 100.0f);
+    r->vDistance = Part_TagReal(o, "HELIDOOR - Movement distance (m)", 2.65f, 0.0f, 100.0f);
+}
+
+void HeliDoor_RegisterTaskType(void) {
+    const QTaskHandlerRow atRows[] = {
+        {QTASK_EVENT_CREATE, HeliDoor_CreateHandler},
+        {QTASK_EVENT_RUN, HeliDoor_RunHandler},
+        {QTASK_EVENT_DELETE, AircraftPart_Delete},
+        {MagicObj_GetUpdateEvent(), HeliDoor_UpdateMagicObjHandler},
+        {ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_HIT), HeliDoor_WeaponHitHandler},
+        {ObjectEvents_GetEvent(OBJECTEVENT_EXPLOSION_HIT), AircraftPart_Nothing},
+        {MagicObj_GetParseParametersEvent(), HeliDoor_ParseHandler},
+        {MagicObj_GetParameterSizeEvent(), static_cast<QTaskEventHandler>([](QTask*, void* x) {
+             if (x) *static_cast<int32*>(x) = (int32)sizeof(HeliDoorParameters);
+         })},
+        {AIDetection_GetLineOfSightEvent(), HeliDoor_LineOfSightHandler},
+    };
+    const TaskTypeDesc tDesc = {"HeliDoor", (int32)sizeof(HeliDoor), MagicObj_GetType(), TASKTYPEDESC_NONE,
+                                TASKTYPEDESC_TABLE(atRows)};
+    parts.eDoor = TaskTypeDesc_Register(&tDesc);
+    if (MagicObjConfig_GetUpdateTagItemsEvent() != QTASK_MAX_EVENTS) {
+        const QTaskHandlerRow atEditor[] = {{MagicObjConfig_GetUpdateTagItemsEvent(), HeliDoor_UpdateTagItemsHandler}};
+        QTASK_LINK_HANDLERS(parts.eDoor, atEditor);
+    }
+    Script_RegisterIntConstant("TASKTYPE_HELIDOOR", parts.eDoor);
+    Script_RegisterIntConstant("HELIDOOR_AXIS_X", 0);
+    Script_RegisterIntConstant("HELIDOOR_AXIS_Y", 1);
+    Script_RegisterIntConstant("HELIDOOR_AXIS_Z", 2);
+    MagicObj_AddConfigChoice("TASKTYPE_HELIDOOR");
+}
+
+void HeliDoor_UnregisterTaskType(void) {
+    for (const char* z : {"TASKTYPE_HELIDOOR", "HELIDOOR_AXIS_X", "HELIDOOR_AXIS_Y", "HELIDOOR_AXIS_Z"})
+        Script_UnregisterSymbol(z);
+    TaskTypeDesc_Unregister(&parts.eDoor);
 }
 
 /*

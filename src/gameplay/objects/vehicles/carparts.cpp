@@ -79,7 +79,7 @@ float Part_TagReal(QTask* o, const char* zName, float vDefault, float vLow, floa
     if (!t) t = reinterpret_cast<TagItem*>(TagItem_CreateReal32Ex(zName, o, vDefault, vLow, vHigh));
     return t ? t->uValue.vValue : vDefault;
 }
-static int32 Part_TagInt(QTask* o, const char* zName, int32 nDefault, int32 nLow, int32 nHigh) {
+int32 Part_TagInt(QTask* o, const char* zName, int32 nDefault, int32 nLow, int32 nHigh) {
     TagItem* t = TagItem_Find(o, zName);
     if (!t) t = reinterpret_cast<TagItem*>(TagItem_CreateInt32Ex(zName, o, nDefault, nLow, nHigh));
     return t ? t->uValue.nValue : nDefault;

@@ -94,6 +94,7 @@ void Part_Place(QTask* ptQTask, const Vector3d* ptParentAt, const Matrix3* ptPar
                 const Vector3* ptOffset, const Matrix3* ptTurn);
 // A tagged real of the configuration, created with its default when absent.
 float Part_TagReal(QTask* ptTagOwner, const char* zName, float vDefault, float vLow, float vHigh);
+int32 Part_TagInt(QTask* ptTagOwner, const char* zName, int32 nDefault, int32 nLow, int32 nHigh);
 // The configuration's parameter block made anew (nSize bytes, zeroed); null when the context names
 // none. *pptTagOwner is the task whose tag items hold the values.
 void* Part_NewConfigBlock(void* pxContext, int32 nSize, QTask** pptTagOwner);

@@ -412,6 +412,11 @@ static void Heli_RunHandler(QTask* ptQTask) {
             return;
         }
     }
+    if (LevelExpression_IsSet(&h->tOpenDoorExpression) && Container(h)) {
+        const uint8 bOpen = (uint8)Q_TruncToInt(LevelExpression_Evaluate(&h->tOpenDoorExpression, ptQTask));
+        QTask* d = QTask_GetFirstChildOfType(Container(h), HeliDoor_GetTaskType());
+        if (d) HeliDoor_SetOpen(reinterpret_cast<HeliDoor*>(d), bOpen);
+    }
     if (LevelExpression_IsSet(&h->tCanFireExpression)) {
         const uint8 bWas = h->isCanFire;
         h->isCanFire = (uint8)Q_TruncToInt(LevelExpression_Evaluate(&h->tCanFireExpression, ptQTask));
