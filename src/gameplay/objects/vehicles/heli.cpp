@@ -20,6 +20,7 @@
 #include "gameplay/objects/traversal/sightfilter.h"
 #include "gameplay/objects/vehicles/aircraftparts.h"
 #include "gameplay/objects/vehicles/physicsobjects.h"
+#include "gameplay/objects/vehicles/vehiclebody.h"
 #include "gameplay/weapons/projectiles/explosion.h"
 #include "render/mtp.h"
 #include "script/script.h"
@@ -58,29 +59,9 @@ void Heli_Destroy(Heli* h) {
     if (h) h->isDestroyed = 1;
 }
 
-static void Heli_MoveTo(Heli* h, const Vector3d* ptAt) {
-    World* w = M(h)->ptWorld;
-    if (w && DynCubeObj_IsRegistered(&M(h)->tDynCubeObj))
-        World_MoveObject(w, &M(h)->tDynCubeObj, ptAt, Radius(h));
-    else
-        Pos(h) = *ptAt;
-}
-
-static void Heli_SendUpdateMagicObj(Heli* h) {
-    if (!Container(h)) return;
-    MagicObjUpdateInfo u{&Pos(h), &M(h)->tOrientation, T(h)};
-    QTask_TriggerOptionalEventOnEachChild(Container(h), MagicObj_GetUpdateEvent(), &u);
-}
-
-static void Heli_NewContainer(Heli* h) {
-    if (Container(h)) {
-        QTask_Delete(Container(h));
-        M(h)->ptMagicObjContainer = nullptr;
-    }
-    if (!M(h)->ptModel) return;
-    M(h)->ptMagicObjContainer = MagicObjContainer_New(nullptr, T(h));
-    ModelObj_CreateMagicObjs(M(h), M(h)->ptMagicObjContainer, T(h), 0, 1);
-}
+static void Heli_MoveTo(Heli* h, const Vector3d* ptAt) { VehicleBody_MoveTo(&h->tVehicle, ptAt); }
+static void Heli_SendUpdateMagicObj(Heli* h) { VehicleBody_UpdateParts(&h->tVehicle); }
+static void Heli_NewContainer(Heli* h) { VehicleBody_NewParts(&h->tVehicle); }
 
 static void Heli_ClearControls(Heli* h) {
     Vehicle_ResetControls(&h->tVehicle);
@@ -440,11 +421,8 @@ LIFE CYCLE
 
 static void Heli_CreateHandler(QTask* ptQTask, void*) {
     Heli* h = H(ptQTask);
-    RigidDynCubeObj_InitInstance(&h->tVehicle.tPhysics.tRigid, World_ptCurrentWorld);
+    VehicleBody_Enter(&h->tVehicle);
     const Vector3d tOrigin{0.0, 0.0, 0.0};
-    if (World_ptCurrentWorld)
-        World_AddObject(World_ptCurrentWorld, &M(h)->tDynCubeObj, &tOrigin, Radius(h),
-                        h->tVehicle.tPhysics.tRigid.nRegisterKind);
     h->pvSoundParams = static_cast<float*>(MEM_ALLOC(3 * (int32)sizeof(float), 4));
     h->pvSoundParams[0] = 2.0f;
     h->pvSoundParams[1] = h->pvSoundParams[2] = 0.0f;
@@ -474,12 +452,7 @@ static void Heli_CreateHandler(QTask* ptQTask, void*) {
 
 static void Heli_DeleteHandler(QTask* ptQTask) {
     Heli* h = H(ptQTask);
-    if (Container(h)) {
-        QTask_Delete(Container(h));
-        M(h)->ptMagicObjContainer = nullptr;
-    }
-    PhysicsObj_Release(&h->tVehicle.tPhysics);
-    if (M(h)->ptWorld && DynCubeObj_IsRegistered(&M(h)->tDynCubeObj)) World_RemoveObject(M(h)->ptWorld, &M(h)->tDynCubeObj);
+    VehicleBody_Leave(&h->tVehicle);
     LevelObject_LeaveLists(ptQTask, LEVELOBJECT_LIST(OBJECTLIST_EXPLOSION) | LEVELOBJECT_LIST(OBJECTLIST_VEHICLES));
     Mem_Free(h->pvSoundParams);
     h->pvSoundParams = nullptr;
@@ -488,8 +461,6 @@ static void Heli_DeleteHandler(QTask* ptQTask) {
     LevelExpression_Free(&h->tCanFireExpression);
     LevelExpression_Free(&h->tPlaySoundExpression);
     AIDetection_ClearList(&h->tDetection);
-    RigidDynCubeObj_SelectModel(&h->tVehicle.tPhysics.tRigid, nullptr);
-    ModelObj_FreeDrawn(M(h));
 }
 
 static void Heli_UpdateInternalDataHandler(QTask* ptQTask, void*) {

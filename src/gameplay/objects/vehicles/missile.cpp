@@ -23,6 +23,7 @@
 #include "gameplay/objects/level/levelflow.h"
 #include "gameplay/objects/lifts/liftclock.h"
 #include "gameplay/objects/vehicles/physicsobjects.h"
+#include "gameplay/objects/vehicles/vehiclebody.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/projectiles/explosion.h"
@@ -78,13 +79,7 @@ const MissilePhysicsType* Missile_GetPhysicsType(const Missile* m) {
     return t ? static_cast<const MissilePhysicsType*>(t->pxTypeBlock) : nullptr;
 }
 
-static void Missile_MoveTo(Missile* m, const Vector3d* ptAt) {
-    World* w = M(m)->ptWorld;
-    if (w && DynCubeObj_IsRegistered(&M(m)->tDynCubeObj))
-        World_MoveObject(w, &M(m)->tDynCubeObj, ptAt, RigidDynCubeObj_GetRadius(&m->tVehicle.tPhysics.tRigid));
-    else
-        Pos(m) = *ptAt;
-}
+static void Missile_MoveTo(Missile* m, const Vector3d* ptAt) { VehicleBody_MoveTo(&m->tVehicle, ptAt); }
 
 /*
 ==============================================================================
@@ -334,10 +329,7 @@ static void Missile_PhysicsStep(Missile* m, const MissilePhysicsType* t) {
         PhysicsObj_Step(P, PHYSICSOBJ_GRAVITY, 0.95f, 0.92f, Missile_World(m),
                         ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_COLLISION_EVALUATE), &tFilter);
     }
-    if (QTask* c = M(m)->ptMagicObjContainer) {
-        MagicObjUpdateInfo u{&Pos(m), R, T(m)};
-        QTask_TriggerOptionalEventOnEachChild(c, MagicObj_GetUpdateEvent(), &u);
-    }
+    VehicleBody_UpdateParts(&m->tVehicle);
 }
 
 // A vertical probe from the missile down by vLength; 1 when it met a surface.
@@ -509,12 +501,8 @@ HANDLERS
 
 static void Missile_CreateHandler(QTask* ptQTask, void*) {
     Missile* m = AsMissile(ptQTask);
-    World* w = World_ptCurrentWorld;
-    RigidDynCubeObj_InitInstance(&m->tVehicle.tPhysics.tRigid, w);
+    VehicleBody_Enter(&m->tVehicle);
     const Vector3d tOrigin{0.0, 0.0, 0.0};
-    if (w)
-        World_AddObject(w, &M(m)->tDynCubeObj, &tOrigin, RigidDynCubeObj_GetRadius(&m->tVehicle.tPhysics.tRigid),
-                        m->tVehicle.tPhysics.tRigid.nRegisterKind);
     Vehicle_Setup(&m->tVehicle);
     m->ptShooterRef = m->ptLauncherRef = m->ptTargetRef = m->ptSmokeRef = m->ptEngineSoundRef = nullptr;
     m->vInitialThrottle = 0.0f;
@@ -524,19 +512,12 @@ static void Missile_CreateHandler(QTask* ptQTask, void*) {
 
 static void Missile_DeleteHandler(QTask* ptQTask) {
     Missile* m = AsMissile(ptQTask);
-    if (M(m)->ptMagicObjContainer) {
-        QTask_Delete(M(m)->ptMagicObjContainer);
-        M(m)->ptMagicObjContainer = nullptr;
-    }
-    PhysicsObj_Release(&m->tVehicle.tPhysics);
+    VehicleBody_Leave(&m->tVehicle);
     DropRef(&m->ptSmokeRef);
     DropRef(&m->ptShooterRef);
     DropRef(&m->ptLauncherRef);
     DropRef(&m->ptTargetRef);
     if (m->ptEngineSoundRef) QTaskRef_DeleteTask(&m->ptEngineSoundRef);
-    if (M(m)->ptWorld && DynCubeObj_IsRegistered(&M(m)->tDynCubeObj)) World_RemoveObject(M(m)->ptWorld, &M(m)->tDynCubeObj);
-    RigidDynCubeObj_SelectModel(&m->tVehicle.tPhysics.tRigid, nullptr);
-    ModelObj_FreeDrawn(M(m));
 }
 
 static void Missile_UpdateInternalDataHandler(QTask* ptQTask, void*) {
@@ -557,10 +538,7 @@ static void Missile_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     m->vThrottle = m->vWantedThrottle = m->vInitialThrottle;
     Vector3d tAt = m->tEditorPosition;
     Missile_MoveTo(m, &tAt);
-    if (!M(m)->ptMagicObjContainer && M(m)->ptModel) {
-        M(m)->ptMagicObjContainer = MagicObjContainer_New(nullptr, ptQTask);
-        ModelObj_CreateMagicObjs(M(m), M(m)->ptMagicObjContainer, ptQTask, 0, 1);
-    }
+    if (!M(m)->ptMagicObjContainer) VehicleBody_NewParts(&m->tVehicle);
     if (M(m)->ptMagicObjContainer)
         QTask_TriggerOptionalEventOnEachChild(M(m)->ptMagicObjContainer, TaskParams_GetUpdateInternalDataEvent(), nullptr);
 }
