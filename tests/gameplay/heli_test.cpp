@@ -187,6 +187,38 @@ TEST_F(AircraftTest, RotorLiftsWithTheThrottleAndTurnsOnlyInTheAir) {
     B->nForces = 0;
 }
 
+char* Text(const char* z) {
+    char* p = static_cast<char*>(MEM_ALLOC((int32)strlen(z) + 1, 1));
+    memcpy(p, z, strlen(z) + 1);
+    return p;
+}
+
+// While "Can fire" holds, the eye sits at the helicopter and looks straight down with half-angles
+// of 90 degrees and a range of 60 m: what is under and around it is in view, what is above is not.
+TEST_F(AircraftTest, HeliEyeLooksDownWhileItCanFire) {
+    DefineHeli("heli_1");
+    Heli* h = NewHeli("heli_1", 0, 0, 100);
+    const auto tick = [this, h] {
+        nNow++;
+        QTask_TriggerQTaskEventNoContext(TH(h), QTASK_EVENT_RUN);
+    };
+    tick();
+    EXPECT_EQ(h->isCanFire, 0) << "no expression: it never looks";
+    h->tCanFireExpression.zSource = Text("1");
+    LevelExpression_Compile(&h->tCanFireExpression, TH(h));
+    tick();
+    ASSERT_EQ(h->isCanFire, 1);
+    EXPECT_DOUBLE_EQ(h->tEye.tEye.vZ, 100 * kMetre);
+    struct Case {
+        double x, y, z;
+        int isSeen;
+    } at[] = {{0, 0, 80, 1}, {15, 0, 85, 1}, {0, -20, 70, 1}, {0, 0, 120, 0}, {10, 10, 110, 0}, {0, 0, 30, 0}};
+    for (const Case& c : at) {
+        const Vector3d p{c.x * kMetre, c.y * kMetre, c.z * kMetre};
+        EXPECT_EQ(AIDetection_IsPointInView(&p, &h->tEye), c.isSeen) << c.x << " " << c.y << " " << c.z;
+    }
+}
+
 int32 nHeliHits = 0;
 
 // The door slides to its distance while "Open door" holds (a distance shorter than one step is
@@ -196,8 +228,7 @@ TEST_F(AircraftTest, HeliDoorSlidesOpenAndPassesBulletsToItsHelicopter) {
     Heli* h = NewHeli("heli_1", 0, 0, 100);
     HeliDoorParameters tShort{1, 100.0f, 60.0f};
     HeliDoor* d = reinterpret_cast<HeliDoor*>(AddPart(h, HeliDoor_GetTaskType(), "", 1.0f, 0.0f, 0.0f, &tShort));
-    h->tOpenDoorExpression.zSource = static_cast<char*>(MEM_ALLOC(2, 1));
-    memcpy(h->tOpenDoorExpression.zSource, "1", 2);
+    h->tOpenDoorExpression.zSource = Text("1");
     LevelExpression_Compile(&h->tOpenDoorExpression, TH(h));
     const auto tick = [this, h] {
         nNow++;
