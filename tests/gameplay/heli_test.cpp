@@ -8,6 +8,7 @@
 #include "base/mem.h"
 #include "gameplay/aircraft_fixture.h"
 #include "gameplay/weapons/projectiles/explosion.h"
+#include "gameplay/weapons/projectiles/rocketpod.h"
 
 namespace {
 
@@ -217,6 +218,22 @@ TEST_F(AircraftTest, HeliEyeLooksDownWhileItCanFire) {
         const Vector3d p{c.x * kMetre, c.y * kMetre, c.z * kMetre};
         EXPECT_EQ(AIDetection_IsPointInView(&p, &h->tEye), c.isSeen) << c.x << " " << c.y << " " << c.z;
     }
+}
+
+// A rocket pod on the helicopter takes the enemies of the helicopter's detection list as targets.
+TEST_F(AircraftTest, PodTargetsAreTheEnemiesOfTheCarriersDetectionList) {
+    DefineHeli("heli_1");
+    Heli* h = NewHeli("heli_1", 0, 0, 100);
+    Human* ptEnemy = NewHuman();
+    AIDetectionEntry* e = AIDetection_GetEntry(&h->tDetection, T(ptEnemy), AIDETECTION_ENEMY_LIST);
+    ASSERT_NE(e, nullptr);
+    e->aisInSight[1] = 1;
+    RocketPodTarget at[4];
+    ASSERT_EQ(Missile_GetCarrierTargets(TH(h), at, 4), 1);
+    EXPECT_EQ(at[0].ptTask, T(ptEnemy));
+    EXPECT_EQ(at[0].aisFlag[1], 1);
+    EXPECT_EQ(at[0].aisFlag[0], 0);
+    EXPECT_EQ(Missile_GetCarrierTargets(ptRoot, at, 4), 0) << "a task without a detection list";
 }
 
 int32 nHeliHits = 0;

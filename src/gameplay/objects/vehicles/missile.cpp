@@ -20,6 +20,7 @@
 #include "game/data/weapontype.h"
 #include "game/gameservices.h"
 #include "game/gameslots.h"
+#include "gameplay/ai/senses/aidetection.h"
 #include "gameplay/objects/level/levelflow.h"
 #include "gameplay/objects/lifts/liftclock.h"
 #include "gameplay/objects/vehicles/physicsobjects.h"
@@ -493,6 +494,23 @@ static void Missile_LaunchFromPod(const char* zModel, const Vector3d* ptFrom, QT
                    vSpeed / MISSILE_MPS_TO_UNITS, nullptr, ptTarget, 0);
 }
 
+int32 Missile_GetCarrierTargets(QTask* ptCarrier, RocketPodTarget* atOut, int32 nMax) {
+    AIDetectionSource tSource{};
+    if (!ptCarrier) return 0;
+    QTask_TriggerOptionalQTaskEvent(ptCarrier, AIDetection_GetAIDetectionEvent(), &tSource);
+    if (!tSource.ptList) return 0;
+    int32 n = 0;
+    for (AIDetectionEntry* e = AIDetection_FirstEntry(tSource.ptList, AIDETECTION_ENEMY_LIST); e && n < nMax;
+         e = AIDetection_NextEntry(e)) {
+        QTask* t = Ref(e->ptTarget);
+        if (!t) continue;
+        atOut[n].ptTask = t;
+        for (int32 k = 0; k < 3; k++) atOut[n].aisFlag[k] = e->aisInSight[k];
+        n++;
+    }
+    return n;
+}
+
 /*
 ==============================================================================
 HANDLERS
@@ -657,7 +675,7 @@ void Missile_RegisterTaskType(void) {
     Script_RegisterIntConstant("MISSILE_TYPE_MISSILE_KEYBOARD", MISSILE_KIND_KEYBOARD);
     Script_RegisterIntConstant("MISSILE_TYPE_BOMB", MISSILE_KIND_BOMB);
     Script_RegisterIntConstant("MISSILE_TYPE_HIND_HELICOPTER", MISSILE_KIND_HIND_HELICOPTER);
-    const RocketPodServices tPod = {Missile_LaunchFromPod, nullptr};
+    const RocketPodServices tPod = {Missile_LaunchFromPod, Missile_GetCarrierTargets};
     RocketPod_SetServices(&tPod);
     Game_InstallSlots(&missile_tGameSlots);
 }

@@ -115,6 +115,9 @@ Missile* Missile_Create(const char* zModel, QTask* ptParent, QTask* ptShooter, Q
 Missile* Missile_CreateWithModel(LODVirModel* ptModel, const char* zModel, QTask* ptParent, QTask* ptShooter,
                                  QTask* ptLauncher, const Vector3d* ptLaunch, const Matrix3* ptOrientation,
                                  float vSpeed, const Vector3d* ptAim, QTask* ptTarget, int32 nExplosionValue);
+// The rocket pods' targets on a carrier: the enemies of the carrier's detection list (a car's, a
+// helicopter's) with the in-sight flags of their three points; their number (at most nMax).
+int32 Missile_GetCarrierTargets(QTask* ptCarrier, struct RocketPodTarget* atOut, int32 nMax);
 // Deletes every smoke trail still alive and empties the queue.
 void Missile_FlushDeleted(void);
 int32 Missile_GetTrailCount(void);
