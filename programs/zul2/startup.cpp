@@ -118,6 +118,7 @@
 #include "gameplay/objects/vehicles/heli.h"
 #include "gameplay/objects/vehicles/missile.h"
 #include "gameplay/objects/vehicles/physicsobjects.h"
+#include "gameplay/objects/vehicles/plane.h"
 #include "gameplay/objects/vehicles/train.h"
 #include "gameplay/objects/vehicles/vehiclezones.h"
 #include "gameplay/objects/doors/explodeobject.h"
@@ -763,7 +764,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(Hatch_RegisterTaskType, Hatch_UnregisterTaskType),
     ENGINEHUB_ROW(Gear_RegisterTaskType, Gear_UnregisterTaskType),
     ENGINEHUB_NOT_BUILT("CockpitShield_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Plane_RegisterTaskType"),
+    ENGINEHUB_ROW(Plane_RegisterTaskType, Plane_UnregisterTaskType),
     ENGINEHUB_ROW(Heli_RegisterTaskType, Heli_UnregisterTaskType),
     ENGINEHUB_ROW(Wheel_RegisterTaskType, Wheel_UnregisterTaskType),
     ENGINEHUB_ROW(Wheel_ParsePhysicsObjType, nullptr),
