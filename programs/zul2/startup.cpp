@@ -119,6 +119,7 @@
 #include "gameplay/objects/vehicles/missile.h"
 #include "gameplay/objects/vehicles/physicsobjects.h"
 #include "gameplay/objects/vehicles/plane.h"
+#include "gameplay/objects/vehicles/planeparts.h"
 #include "gameplay/objects/vehicles/train.h"
 #include "gameplay/objects/vehicles/vehiclezones.h"
 #include "gameplay/objects/doors/explodeobject.h"
@@ -760,10 +761,10 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(RainEffect_RegisterTaskType, RainEffect_UnregisterTaskType),
     ENGINEHUB_ROW(MosquitoSwarm_RegisterTaskType, MosquitoSwarm_UnregisterTaskType),
     ENGINEHUB_ROW(BirdFlock_RegisterTaskType, BirdFlock_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Rudder_RegisterTaskType"),
+    ENGINEHUB_ROW(Rudder_RegisterTaskType, Rudder_UnregisterTaskType),
     ENGINEHUB_ROW(Hatch_RegisterTaskType, Hatch_UnregisterTaskType),
     ENGINEHUB_ROW(Gear_RegisterTaskType, Gear_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("CockpitShield_RegisterTaskType"),
+    ENGINEHUB_ROW(CockpitShield_RegisterTaskType, CockpitShield_UnregisterTaskType),
     ENGINEHUB_ROW(Plane_RegisterTaskType, Plane_UnregisterTaskType),
     ENGINEHUB_ROW(Heli_RegisterTaskType, Heli_UnregisterTaskType),
     ENGINEHUB_ROW(Wheel_RegisterTaskType, Wheel_UnregisterTaskType),
@@ -771,7 +772,7 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(Car_RegisterTaskType, Car_UnregisterTaskType),
     ENGINEHUB_ROW(Car_ParsePhysicsObjType, nullptr),
     ENGINEHUB_ROW(Rotor_RegisterTaskType, Rotor_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Afterburner_RegisterTaskType"),
+    ENGINEHUB_ROW(Afterburner_RegisterTaskType, Afterburner_UnregisterTaskType),
     ENGINEHUB_ROW(Train_RegisterTaskType, Train_UnregisterTaskType),
     ENGINEHUB_ROW(Missile_RegisterTaskType, Missile_UnregisterTaskType),
     ENGINEHUB_ROW(HitZone_RegisterTaskType, HitZone_UnregisterTaskType),

@@ -1,6 +1,6 @@
 // Test support for the missiles and the vehicle zones: the ground-vehicle fixture (floor at height
 // 0, its own tick counter, the explosions) with the missile, hatch, death-zone, hit-zone,
-// helicopter, rotor, helicopter-wheel, door and plane types, and missile and helicopter physics types defined as
+// helicopter, rotor, helicopter-wheel, door, plane, rudder, cockpit-shield and afterburner types, and missile and helicopter physics types defined as
 // the game's physics-object scripts define them.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "gameplay/objects/vehicles/heli.h"
 #include "gameplay/objects/vehicles/missile.h"
 #include "gameplay/objects/vehicles/plane.h"
+#include "gameplay/objects/vehicles/planeparts.h"
 #include "gameplay/objects/vehicles/vehiclezones.h"
 #include "gameplay/vehicles_fixture.h"
 #include "world/particle2d.h"
@@ -27,6 +28,9 @@ protected:
         HeliWheel_RegisterTaskType();
         HeliDoor_RegisterTaskType();
         Plane_RegisterTaskType();
+        Rudder_RegisterTaskType();
+        CockpitShield_RegisterTaskType();
+        Afterburner_RegisterTaskType();
     }
     // The death zone's event exists before the humans register, as in the game, so that they answer
     // it; the death zone finds it there.
@@ -38,6 +42,9 @@ protected:
     void TearDown() override {
         QTask_DeleteChildren(ptRoot);
         if (ptDynamic) QTask_DeleteChildren(ptDynamic);
+        Afterburner_UnregisterTaskType();
+        CockpitShield_UnregisterTaskType();
+        Rudder_UnregisterTaskType();
         Plane_UnregisterTaskType();
         HeliDoor_UnregisterTaskType();
         HeliWheel_UnregisterTaskType();

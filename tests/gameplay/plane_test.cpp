@@ -1,6 +1,7 @@
-// Planes: the cruise start, the gear up (no traced contacts, the legs folded and the hatches shut
+// Planes and their fittings: the cruise start, the gear up (no traced contacts, the legs folded and the hatches shut
 // through the plane's state values), the ground throttle, the air brake, and the control surfaces
-// that stay put while the plane rolls slowly on the ground.
+// that stay put while the plane rolls slowly on the ground; the taileron's limit, the cockpit
+// shield's swing and the afterburner's decay.
 #include <cmath>
 #include <cstring>
 
@@ -29,6 +30,18 @@ protected:
         QTask_TriggerQTaskEvent(TP(p), TaskParams_GetUpdateInternalDataEvent(), nullptr);
         return p;
     }
+    QTask* AddPlanePart(Plane* p, uint16 eType, void* pxParameters = nullptr) {
+        ModelObj* m = &p->tVehicle.tPhysics.tRigid.tModelObj;
+        if (!m->ptMagicObjContainer) m->ptMagicObjContainer = MagicObjContainer_New(nullptr, TP(p));
+        MagicObjCreateInfo tInfo{};
+        tInfo.pzModel = "";
+        tInfo.ptOwner = TP(p);
+        tInfo.ptWorld = World_ptCurrentWorld;
+        tInfo.pxParameters = pxParameters;
+        Matrix3_Identity(&tInfo.tWorldOrientation);
+        Matrix3_Identity(&tInfo.tLocalOrientation);
+        return QTask_New(m->ptMagicObjContainer, eType, &tInfo, __FILE__, __LINE__);
+    }
     static QTask* TP(Plane* p) { return reinterpret_cast<QTask*>(p); }
     static void FlyPlane(Plane* p, int32 nPlay, float vPitch, float vThrust, float vGear = -1.0f, float vBrake = -1.0f) {
         float av[PLANE_CHANNELS] = {vPitch, 0.0f, 0.0f, vThrust, 0.0f, -1.0f, vGear, vBrake, -1.0f, -1.0f};
@@ -54,16 +67,8 @@ TEST_F(PlaneTest, PlaneStartsAtItsCruiseSpeedTimesTheThrottle) {
 TEST_F(PlaneTest, GearUpStopsTheContactsFoldsTheLegsAndShutsTheHatches) {
     DefinePlane();
     Plane* p = NewPlane(3000, 1.0f);
-    ModelObj* m = &p->tVehicle.tPhysics.tRigid.tModelObj;
-    if (!m->ptMagicObjContainer) m->ptMagicObjContainer = MagicObjContainer_New(nullptr, TP(p));
-    MagicObjCreateInfo tInfo{};
-    tInfo.pzModel = "";
-    tInfo.ptOwner = TP(p);
-    tInfo.ptWorld = World_ptCurrentWorld;
-    Matrix3_Identity(&tInfo.tWorldOrientation);
-    Matrix3_Identity(&tInfo.tLocalOrientation);
-    QTask_New(m->ptMagicObjContainer, Gear_GetTaskType(), &tInfo, __FILE__, __LINE__);
-    QTask_New(m->ptMagicObjContainer, Hatch_GetTaskType(), &tInfo, __FILE__, __LINE__);
+    AddPlanePart(p, Gear_GetTaskType());
+    AddPlanePart(p, Hatch_GetTaskType());
     FlyPlane(p, 1, 0, -1.0f);
     for (int32 i = 0; i < p->tVehicle.tPhysics.nContactPoints; i++) EXPECT_EQ(p->tVehicle.tPhysics.atContact[i].isEnabled, 1);
     FlyPlane(p, 1, 0, -1.0f, 1.0f);  // the gear channel toggles the gear up
@@ -124,6 +129,60 @@ TEST_F(PlaneTest, ControlSurfacesStayPutWhileRollingSlowlyOnTheGround) {
         EXPECT_EQ(p->atPoint[3].vNormal.vY != 0.0f, c.isMoved != 0) << c.nContacts << " " << c.vSpeed;
     }
     B->nForces = 0;
+}
+
+// A taileron stops at real 1 of its aircraft's type (0.3 here) and has no lower limit.
+TEST(RudderRules, DeflectionByKindWithTheTaileronLimit) {
+    const float B = 0.5f;
+    struct Case {
+        int32 eKind;
+        float vPitch, vRoll, vYaw, vAngle;
+    } at[] = {{RUDDER_AILERON, 0.4f, 0, 0, -0.2f},          {RUDDER_TAILERON_LEFT, -1.0f, 1.0f, 0, 0.3f},
+              {RUDDER_TAILERON_LEFT, 1.0f, -1.0f, 0, -1.0f}, {RUDDER_TAILERON_RIGHT, 0.2f, 0.2f, 0, 0.2f},
+              {RUDDER_TAILERON_RIGHT, 1.0f, 1.0f, 0, 0.3f},   {RUDDER_GAMMA, 0, 0, -0.5f, 0.25f},
+              {7, 1.0f, 1.0f, 1.0f, 0.0f}};
+    for (const Case& c : at)
+        EXPECT_FLOAT_EQ(Rudder_Deflection(c.eKind, B, c.vPitch, c.vRoll, c.vYaw, 0.3f), c.vAngle) << c.eKind;
+}
+
+// A shield made while the canopy is open starts fully open; opened later it closes in on the open
+// angle by 2 % of what is left each tick.
+TEST_F(PlaneTest, CockpitShieldStartsOpenOrSwingsOpenTwoPercentATick) {
+    DefinePlane();
+    Plane* p = NewPlane(300, 1.0f);
+    float vMax = 60.0f;
+    const float vOpen = 60.0f * 0.017453292f;
+    p->isCanopyOpen = 1;
+    CockpitShield* a = reinterpret_cast<CockpitShield*>(AddPlanePart(p, CockpitShield_GetTaskType(), &vMax));
+    EXPECT_FLOAT_EQ(a->vAngle, vOpen);
+    p->isCanopyOpen = 0;
+    CockpitShield* b = reinterpret_cast<CockpitShield*>(AddPlanePart(p, CockpitShield_GetTaskType(), &vMax));
+    EXPECT_EQ(b->vAngle, 0.0f);
+    p->isCanopyOpen = 1;
+    QTask_TriggerQTaskEventNoContext(reinterpret_cast<QTask*>(b), QTASK_EVENT_RUN);
+    EXPECT_NEAR(b->vAngle, vOpen * 0.01999998f, 1e-6f);
+    QTask_TriggerQTaskEventNoContext(reinterpret_cast<QTask*>(b), QTASK_EVENT_RUN);
+    EXPECT_NEAR(vOpen - b->vAngle, (vOpen - vOpen * 0.01999998f) * 0.98f, 1e-5f);
+}
+
+// At throttle 0.81 or below the flame's intensity falls by 2 % a tick and its length stays at least
+// its base length; at 1.25 it rises towards 1.
+TEST_F(PlaneTest, AfterburnerFollowsTheThrottleAboveEightyOneHundredths) {
+    DefinePlane();
+    Plane* p = NewPlane(300, 1.25f);
+    Afterburner* a = reinterpret_cast<Afterburner*>(AddPlanePart(p, Afterburner_GetTaskType()));
+    for (int32 i = 0; i < 300; i++) QTask_TriggerQTaskEventNoContext(reinterpret_cast<QTask*>(a), QTASK_EVENT_RUN);
+    EXPECT_GT(a->vIntensity, 0.99f);
+    EXPECT_GE(a->vLength, 1.38f);
+    p->vThrottle = 0.81f;
+    const float vWas = a->vIntensity;
+    QTask_TriggerQTaskEventNoContext(reinterpret_cast<QTask*>(a), QTASK_EVENT_RUN);
+    EXPECT_FLOAT_EQ(a->vIntensity, vWas * 0.98f);
+    for (int32 i = 0; i < 400; i++) {
+        QTask_TriggerQTaskEventNoContext(reinterpret_cast<QTask*>(a), QTASK_EVENT_RUN);
+        ASSERT_GE(a->vLength, 1.0f);
+    }
+    EXPECT_LT(a->vIntensity, 0.01f);
 }
 
 }  // namespace
