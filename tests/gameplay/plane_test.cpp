@@ -131,6 +131,19 @@ TEST_F(PlaneTest, ControlSurfacesStayPutWhileRollingSlowlyOnTheGround) {
     B->nForces = 0;
 }
 
+// A plane whose model and type are unknown stays where it was placed and says so once.
+TEST_F(PlaneTest, PlaneWithoutAPhysicsTypeStaysStillAndWarnsOnce) {
+    Plane* p = reinterpret_cast<Plane*>(QTask_New(ptRoot, Plane_GetTaskType(), nullptr, __FILE__, __LINE__));
+    strncpy(p->zModel, "no_plane", sizeof(p->zModel) - 1);
+    p->tStartPosition = Vector3d{0, 0, 500 * 4096.0};
+    QTask_TriggerQTaskEvent(TP(p), TaskParams_GetUpdateInternalDataEvent(), nullptr);
+    EXPECT_STREQ(p->zModel, "** no_plane **");
+    ErrorCapture::Warnings().clear();
+    for (int32 i = 0; i < 20; i++) FlyPlane(p, 1, 1.0f, 1.0f);
+    EXPECT_DOUBLE_EQ(p->tVehicle.tPhysics.tRigid.tModelObj.tDynCubeObj.tQObj.tPosition.vZ, 500 * 4096.0);
+    EXPECT_EQ(ErrorCapture::Warnings().size(), 1u);
+}
+
 // A taileron stops at real 1 of its aircraft's type (0.3 here) and has no lower limit.
 TEST(RudderRules, DeflectionByKindWithTheTaileronLimit) {
     const float B = 0.5f;

@@ -130,17 +130,7 @@ THE FLIGHT
 ==============================================================================
 */
 
-static float Heli_Mass(Heli* h) {
-    const PhysicsObjType* t = h->tVehicle.tPhysics.ptPhysicsType;
-    return t ? PhysicsObjType_GetMass(t) : h->tVehicle.tPhysics.tBody.vMass;
-}
-
-static void Heli_AddForce(RigidBody* B, const Vector3& f, const Vector3& p) {
-    RigidBodyForce r;
-    r.vForce = f;
-    r.vPoint = p;
-    RigidBody_AddForce(B, &r);
-}
+static float Heli_Mass(Heli* h) { return VehicleBody_Mass(&h->tVehicle); }
 
 // The wheels' traces: forces up at their mounts, damping while touching, and the body raised out
 // of the ground when a wheel is inside its spring radius.
@@ -181,7 +171,7 @@ static void Heli_WheelContacts(Heli* h, World* ptWorld, float m) {
             vForce = r > 0.0f ? (r - (d - 8192.0f)) / r * m * 11.150222f : 0.0f;
             isLift = 0;
         }
-        Heli_AddForce(B, Vector3{0.0f, 0.0f, vForce}, aptWheel[i]->tMagic.tRigid.tModelObj.tRelativePos);
+        VehicleBody_AddForce(&h->tVehicle, Vector3{0.0f, 0.0f, vForce}, aptWheel[i]->tMagic.tRigid.tModelObj.tRelativePos);
         P->nContactsLastStep++;
         B->vVelocity.vX *= 0.95f;
         B->vVelocity.vY *= 0.95f;
@@ -200,11 +190,7 @@ void Heli_FlightStep(Heli* h, World* ptWorld) {
     const HeliPhysicsType* t = Heli_GetPhysicsType(h);
     if (!t) return;
     const float* r = t->tVehicle.avParam;
-    const float vStep = h->vThrottle < 0.8f ? r[9] : r[8];
-    if (h->vThrottle < h->vWantedThrottle)
-        h->vThrottle = fminf(h->vThrottle + vStep, h->vWantedThrottle);
-    else if (h->vThrottle > h->vWantedThrottle)
-        h->vThrottle = fmaxf(h->vThrottle - vStep, h->vWantedThrottle);
+    h->vThrottle = VehicleBody_StepThrottle(h->vThrottle, h->vWantedThrottle, h->vThrottle < 0.8f ? r[9] : r[8]);
     if (h->vThrottle < 0.001f && h->vWantedThrottle == 0.0f) h->vThrottle = 0.0f;
     h->vSmoothPitch = h->vPitch * (1.0f - r[2]) + r[2] * h->vSmoothPitch;
     h->vSmoothRoll = h->vRoll * (1.0f - r[4]) + r[4] * h->vSmoothRoll;
@@ -214,10 +200,11 @@ void Heli_FlightStep(Heli* h, World* ptWorld) {
     const float m = Heli_Mass(h);
     const int isFree = P->nContactsLastStep == 0 || B->vSpeed > 2.0f;
     if ((h->vSmoothPitch != 0.0f || h->vSmoothRoll != 0.0f || h->vSmoothYaw != 0.0f) && isFree) {
-        Heli_AddForce(B, Vector3{0.0f, -0.8f * h->vSmoothPitch * r[1] * m, 0.0f}, Vector3{0.0f, 0.0f, 819.2f});
-        Heli_AddForce(B, Vector3{h->vSmoothRoll * r[3] * m, 0.0f, 0.0f}, Vector3{0.0f, 0.0f, 409.6f});
-        Heli_AddForce(B, Vector3{h->vSmoothYaw * r[5] * h->vThrottle * m * 0.08f, 0.0f, 0.0f},
-                      Vector3{0.0f, 12288.0f, 0.0f});
+        Vehicle* v = &h->tVehicle;
+        VehicleBody_AddForce(v, Vector3{0.0f, -0.8f * h->vSmoothPitch * r[1] * m, 0.0f}, Vector3{0.0f, 0.0f, 819.2f});
+        VehicleBody_AddForce(v, Vector3{h->vSmoothRoll * r[3] * m, 0.0f, 0.0f}, Vector3{0.0f, 0.0f, 409.6f});
+        VehicleBody_AddForce(v, Vector3{h->vSmoothYaw * r[5] * h->vThrottle * m * 0.08f, 0.0f, 0.0f},
+                             Vector3{0.0f, 12288.0f, 0.0f});
     }
     Matrix3* R = &M(h)->tOrientation;
     if (P->nContactsLastStep == 0 && B->vSpeed > 2.0f) {
@@ -245,10 +232,7 @@ void Heli_FlightStep(Heli* h, World* ptWorld) {
         P->nContactsLastStep += nContacts;
     }
     Heli_SendUpdateMagicObj(h);
-    if (h->pvSoundParams) {
-        h->pvSoundParams[1] = h->vThrottle;
-        h->pvSoundParams[2] = h->vThrottle > 0.01f ? 1.0f : 0.0f;
-    }
+    VehicleBody_SetSoundParams(h->pvSoundParams, h->vThrottle);
 }
 
 /*
@@ -298,23 +282,13 @@ static void Heli_UpdateAnimDataHandler(QTask* ptQTask, void* pxContext) {
     Heli_FlightStep(h, M(h)->ptWorld);
 }
 
-struct HeliChannelDescription {
-    int32 nIndex;
-    const char* zName;
-    float vMin, vMax;
-};
 static void Heli_GetChannelDescriptionHandler(QTask*, void* pxContext) {
-    static const HeliChannelDescription at[HELI_CHANNELS] = {{0, "dAlpha", -360, 360},
-                                                             {1, "dBeta", -360, 360},
-                                                             {2, "dGamma", -360, 360},
-                                                             {3, "Thrust", 0, 1},
-                                                             {4, "PilotAnim", 0, 16}};
-    HeliChannelDescription* d = static_cast<HeliChannelDescription*>(pxContext);
-    if (!d) return;
-    if ((uint32)d->nIndex < HELI_CHANNELS)
-        *d = at[d->nIndex];
-    else
-        d->zName = nullptr;
+    static const VehicleChannelDescription at[HELI_CHANNELS] = {{0, "dAlpha", -360, 360},
+                                                                {1, "dBeta", -360, 360},
+                                                                {2, "dGamma", -360, 360},
+                                                                {3, "Thrust", 0, 1},
+                                                                {4, "PilotAnim", 0, 16}};
+    VehicleBody_DescribeChannel(pxContext, at, HELI_CHANNELS);
 }
 
 static void Heli_SaveKeyframeHandler(QTask* ptQTask, void* pxContext) {
@@ -336,14 +310,7 @@ RUN
 */
 
 static void Heli_EngineSound(Heli* h) {
-    if (LevelExpression_IsSet(&h->tPlaySoundExpression) &&
-        Q_TruncToInt(LevelExpression_Evaluate(&h->tPlaySoundExpression, T(h))) == 0) {
-        if (h->ptEngineSoundRef) QTaskRef_DeleteTask(&h->ptEngineSoundRef);
-        return;
-    }
-    if (QReference_GetObjectOrNull(h->ptEngineSoundRef)) return;
-    QReference_DeleteAndClear(&h->ptEngineSoundRef, &QTask_tQTaskRefMemPool);
-    if (QTask* s = SoundSys_CreateSound("helicopter_1", T(h))) h->ptEngineSoundRef = QTaskRef_New(s, __FILE__, __LINE__);
+    VehicleBody_EngineSound(&h->ptEngineSoundRef, &h->tPlaySoundExpression, T(h), "helicopter_1");
 }
 
 static void Heli_Explode(Heli* h) {

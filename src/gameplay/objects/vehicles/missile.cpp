@@ -288,11 +288,7 @@ THE FLIGHT
 
 static void Missile_PhysicsStep(Missile* m, const MissilePhysicsType* t) {
     const float* r = t->tVehicle.avParam;
-    const float vStep = m->vThrottle < 0.7f ? r[9] : r[8];
-    if (m->vThrottle < m->vWantedThrottle)
-        m->vThrottle = fminf(m->vThrottle + vStep, m->vWantedThrottle);
-    else if (m->vThrottle > m->vWantedThrottle)
-        m->vThrottle = fmaxf(m->vThrottle - vStep, m->vWantedThrottle);
+    m->vThrottle = VehicleBody_StepThrottle(m->vThrottle, m->vWantedThrottle, m->vThrottle < 0.7f ? r[9] : r[8]);
     if (m->vThrottle < 0.001f) m->vThrottle = 0.0f;
     m->vSmoothPitch = m->vPitch * (1.0f - r[2]) + r[2] * m->vSmoothPitch;
     m->vSmoothRoll = m->vRoll * (1.0f - r[4]) + r[4] * m->vSmoothRoll;

@@ -47,17 +47,6 @@ const VehiclePhysicsType* Plane_GetPhysicsType(const Plane* p) {
     return t ? static_cast<const VehiclePhysicsType*>(t->pxTypeBlock) : nullptr;
 }
 
-static float Plane_Mass(Plane* p) {
-    const PhysicsObjType* t = p->tVehicle.tPhysics.ptPhysicsType;
-    return t ? PhysicsObjType_GetMass(t) : p->tVehicle.tPhysics.tBody.vMass;
-}
-
-static void Plane_AddForce(RigidBody* B, const Vector3& f, const Vector3& at) {
-    RigidBodyForce r;
-    r.vForce = f;
-    r.vPoint = at;
-    RigidBody_AddForce(B, &r);
-}
 
 // The plane state of a reset: canopy and gear from the parameters, the points copied and the two
 // control surfaces made from the wing (into the type as well).
@@ -140,7 +129,7 @@ static void Plane_GearContacts(Plane* p, World* ptWorld, float m) {
         Vector3 at;
         Game_GetObjectPointLocal(0, &at, aptGear[i]);
         const Vector3& o = reinterpret_cast<MagicObj*>(aptGear[i])->tRigid.tModelObj.tRelativePos;
-        Plane_AddForce(B, Vector3{0.0f, 0.0f, vForce}, Vector3{at.vX + o.vX, at.vY + o.vY, at.vZ + o.vZ});
+        VehicleBody_AddForce(&p->tVehicle, Vector3{0.0f, 0.0f, vForce}, Vector3{at.vX + o.vX, at.vY + o.vY, at.vZ + o.vZ});
         O->nContactsLastStep++;
         B->vVelocity.vX *= p->vThrottle * 0.8f;
         B->vVelocity.vY *= p->vThrottle * 0.8f;
@@ -160,17 +149,13 @@ void Plane_FlightStep(Plane* p, World* ptWorld) {
     const float* r = t->avParam;
     PhysicsObj* O = &p->tVehicle.tPhysics;
     RigidBody* B = &O->tBody;
-    const float m = Plane_Mass(p);
+    const float m = VehicleBody_Mass(&p->tVehicle);
     const int isOnGround = O->nContactsLastStep > 0;
     float w = r[7] > 0.0f ? B->vSpeed / (r[7] * PLANE_KMH) : 1.0f;
     w = w < 0.0f ? 0.0f : (w > 1.0f ? 1.0f : w);
     for (int32 i = 0; i < O->nContactPoints; i++) O->atContact[i].isEnabled = p->isGearDown;
-    const float vStep = p->vThrottle < 0.8f ? r[9] : r[8];
     const float vTarget = isOnGround && p->vWantedThrottle < 1.0f ? p->vWantedThrottle - 0.6f : p->vWantedThrottle;
-    if (p->vThrottle < vTarget)
-        p->vThrottle = fminf(p->vThrottle + vStep, vTarget);
-    else if (p->vThrottle > vTarget)
-        p->vThrottle = fmaxf(p->vThrottle - vStep, vTarget);
+    p->vThrottle = VehicleBody_StepThrottle(p->vThrottle, vTarget, p->vThrottle < 0.8f ? r[9] : r[8]);
     if (p->vThrottle < 0.001f) p->vThrottle = 0.0f;
     const float d = 0.995f - w * 0.00083f;
     p->vSmoothPitch = (p->vPitch * (1.0f - r[2]) + r[2] * p->vSmoothPitch) * d;
@@ -193,12 +178,12 @@ void Plane_FlightStep(Plane* p, World* ptWorld) {
         p->atPoint[2].vFactor = vWing * (p->isBrake ? 0.75f : 1.0f);
         p->atPoint[3].vFactor = p->atPoint[4].vFactor = vWing * (p->isBrake ? 0.375f : 0.5f);
     }
-    if (p->isCatapult) Plane_AddForce(B, Vector3{0.0f, m * 6489.429f, 0.0f}, Vector3{0.0f, 0.0f, 0.0f});
+    if (p->isCatapult) VehicleBody_AddForce(&p->tVehicle, Vector3{0.0f, m * 6489.429f, 0.0f}, Vector3{0.0f, 0.0f, 0.0f});
     if (p->vThrottle != 0.0f) {
         const float F = m * p->vThrottle * PHYSICSOBJ_GRAVITY;
         const float a = r[5] * p->vSmoothYaw * vPi360;
         const Vector3 f = isOnGround ? Vector3{0.0f, F, 0.0f} : Vector3{-sinf(a) * F, cosf(a) * F, 0.0f};
-        Plane_AddForce(B, f, Vector3{0.0f, 40960.0f, 0.0f});
+        VehicleBody_AddForce(&p->tVehicle, f, Vector3{0.0f, 40960.0f, 0.0f});
     }
     O->nContactsLastStep = 0;
     Plane_GearContacts(p, ptWorld, m);
@@ -214,10 +199,7 @@ void Plane_FlightStep(Plane* p, World* ptWorld) {
         O->nContactsLastStep += nGearContacts;
     }
     VehicleBody_UpdateParts(&p->tVehicle);
-    if (p->pvSoundParams) {
-        p->pvSoundParams[1] = p->vThrottle;
-        p->pvSoundParams[2] = p->vThrottle > 0.01f ? 1.0f : 0.0f;
-    }
+    VehicleBody_SetSoundParams(p->pvSoundParams, p->vThrottle);
 }
 
 /*
@@ -268,22 +250,12 @@ static void Plane_UpdateAnimDataHandler(QTask* ptQTask, void* pxContext) {
     if (M(p)->ptMagicObjContainer) QTask_TriggerOptionalEventOnEachChildNoContext(M(p)->ptMagicObjContainer, QTASK_EVENT_RUN);
 }
 
-struct PlaneChannelDescription {
-    int32 nIndex;
-    const char* zName;
-    float vMin, vMax;
-};
 static void Plane_GetChannelDescriptionHandler(QTask*, void* pxContext) {
-    static const PlaneChannelDescription at[PLANE_CHANNELS] = {
+    static const VehicleChannelDescription at[PLANE_CHANNELS] = {
         {0, "dAlpha", -360, 360}, {1, "dBeta", -360, 360}, {2, "dGamma", -360, 360}, {3, "Thrust", 0, 1},
         {4, "Fire", 0, 1},        {5, "Cockpit", 0, 1},    {6, "Gear", 0, 1},        {7, "Break", 0, 1},
         {8, "Catapult", 0, 1},    {9, "Force Z", 0, 1}};
-    PlaneChannelDescription* d = static_cast<PlaneChannelDescription*>(pxContext);
-    if (!d) return;
-    if ((uint32)d->nIndex < PLANE_CHANNELS)
-        *d = at[d->nIndex];
-    else
-        d->zName = nullptr;
+    VehicleBody_DescribeChannel(pxContext, at, PLANE_CHANNELS);
 }
 
 static void Plane_SaveKeyframeHandler(QTask* ptQTask, void* pxContext) {
@@ -329,13 +301,7 @@ LIFE CYCLE
 
 static void Plane_RunHandler(QTask* ptQTask) {
     Plane* p = P(ptQTask);
-    if (LevelExpression_IsSet(&p->tPlaySoundExpression) &&
-        Q_TruncToInt(LevelExpression_Evaluate(&p->tPlaySoundExpression, ptQTask)) == 0) {
-        if (p->ptEngineSoundRef) QTaskRef_DeleteTask(&p->ptEngineSoundRef);
-    } else if (!QReference_GetObjectOrNull(p->ptEngineSoundRef)) {
-        QReference_DeleteAndClear(&p->ptEngineSoundRef, &QTask_tQTaskRefMemPool);
-        if (QTask* s = SoundSys_CreateSound("su27", ptQTask)) p->ptEngineSoundRef = QTaskRef_New(s, __FILE__, __LINE__);
-    }
+    VehicleBody_EngineSound(&p->ptEngineSoundRef, &p->tPlaySoundExpression, ptQTask, "su27");
     QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, QTASK_EVENT_RUN);
 }
 
