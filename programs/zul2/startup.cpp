@@ -115,9 +115,15 @@
 #include "gameplay/objects/doors/door.h"
 #include "gameplay/objects/vehicles/car.h"
 #include "gameplay/objects/vehicles/carai.h"
+#include "gameplay/objects/vehicles/aircraftparts.h"
 #include "gameplay/objects/vehicles/carparts.h"
+#include "gameplay/objects/vehicles/heli.h"
+#include "gameplay/objects/vehicles/missile.h"
 #include "gameplay/objects/vehicles/physicsobjects.h"
+#include "gameplay/objects/vehicles/plane.h"
+#include "gameplay/objects/vehicles/planeparts.h"
 #include "gameplay/objects/vehicles/train.h"
+#include "gameplay/objects/vehicles/vehiclezones.h"
 #include "gameplay/objects/doors/explodeobject.h"
 #include "gameplay/humans/view/humancamera.h"
 #include "gameplay/humans/view/humanview.h"
@@ -697,7 +703,7 @@ static const EngineHubRow startup_atGameWeapons[] = {
     ENGINEHUB_ROW(ComputerPlanMenu_RegisterTaskType, ComputerPlanMenu_UnregisterTaskType),
     ENGINEHUB_ROW(ComputerSaveMenu_RegisterTaskTypes, ComputerSaveMenu_UnregisterTaskTypes),
     ENGINEHUB_ROW(ComputerPlan_RegisterTaskType, ComputerPlan_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("DeathZone_RegisterTaskType"),
+    ENGINEHUB_ROW(DeathZone_RegisterTaskType, DeathZone_UnregisterTaskType),
 };
 static const EngineHubRow startup_atGameHumans[] = {
     ENGINEHUB_ROW(HumanView_RegisterTaskType, HumanView_UnregisterTaskType),
@@ -759,24 +765,24 @@ static const EngineHubRow startup_atGameObjects[] = {
     ENGINEHUB_ROW(RainEffect_RegisterTaskType, RainEffect_UnregisterTaskType),
     ENGINEHUB_ROW(MosquitoSwarm_RegisterTaskType, MosquitoSwarm_UnregisterTaskType),
     ENGINEHUB_ROW(BirdFlock_RegisterTaskType, BirdFlock_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Rudder_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Hatch_RegisterTaskType"),
+    ENGINEHUB_ROW(Rudder_RegisterTaskType, Rudder_UnregisterTaskType),
+    ENGINEHUB_ROW(Hatch_RegisterTaskType, Hatch_UnregisterTaskType),
     ENGINEHUB_ROW(Gear_RegisterTaskType, Gear_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("CockpitShield_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Plane_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Heli_RegisterTaskType"),
+    ENGINEHUB_ROW(CockpitShield_RegisterTaskType, CockpitShield_UnregisterTaskType),
+    ENGINEHUB_ROW(Plane_RegisterTaskType, Plane_UnregisterTaskType),
+    ENGINEHUB_ROW(Heli_RegisterTaskType, Heli_UnregisterTaskType),
     ENGINEHUB_ROW(Wheel_RegisterTaskType, Wheel_UnregisterTaskType),
     ENGINEHUB_ROW(Wheel_ParsePhysicsObjType, nullptr),
     ENGINEHUB_ROW(Car_RegisterTaskType, Car_UnregisterTaskType),
     ENGINEHUB_ROW(Car_ParsePhysicsObjType, nullptr),
-    ENGINEHUB_NOT_BUILT("Rotor_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("Afterburner_RegisterTaskType"),
+    ENGINEHUB_ROW(Rotor_RegisterTaskType, Rotor_UnregisterTaskType),
+    ENGINEHUB_ROW(Afterburner_RegisterTaskType, Afterburner_UnregisterTaskType),
     ENGINEHUB_ROW(Train_RegisterTaskType, Train_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("Missile_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("HitZone_RegisterTaskType"),
+    ENGINEHUB_ROW(Missile_RegisterTaskType, Missile_UnregisterTaskType),
+    ENGINEHUB_ROW(HitZone_RegisterTaskType, HitZone_UnregisterTaskType),
     ENGINEHUB_ROW(RocketPod_RegisterTaskType, RocketPod_UnregisterTaskType),
-    ENGINEHUB_NOT_BUILT("HeliDoor_RegisterTaskType"),
-    ENGINEHUB_NOT_BUILT("HeliWheel_RegisterTaskType"),
+    ENGINEHUB_ROW(HeliDoor_RegisterTaskType, HeliDoor_UnregisterTaskType),
+    ENGINEHUB_ROW(HeliWheel_RegisterTaskType, HeliWheel_UnregisterTaskType),
     ENGINEHUB_ROW(CarDoor_RegisterTaskType, CarDoor_UnregisterTaskType),
     ENGINEHUB_ROW(CarAI_RegisterTaskType, CarAI_UnregisterTaskType),
     ENGINEHUB_ROW(ConditionalSound_RegisterTaskType, ConditionalSound_UnregisterTaskType),

@@ -408,7 +408,7 @@ TEST_F(AppLifecycle, NotBuiltRowsOfTheProgramAreListed) {
     std::vector<std::string> tRows;
     int32 nNotBuilt = EngineHub_EnumerateNotBuilt(Startup_apHubs, STARTUP_HUBS, CollectRow, &tRows);
     EXPECT_EQ(nNotBuilt, (int32)tRows.size());
-    EXPECT_NE(std::find(tRows.begin(), tRows.end(), "Game_RegisterAllTaskTypes/Missile_RegisterTaskType"),
+    EXPECT_NE(std::find(tRows.begin(), tRows.end(), "Engine_InitSystems/KeyQueue_Init"),
               tRows.end());
     EXPECT_EQ(std::find(tRows.begin(), tRows.end(), "Engine_RegisterAllTaskTypes/HandleTable_Init"), tRows.end());
     EXPECT_EQ(std::find(tRows.begin(), tRows.end(), "Engine_RegisterAllTaskTypes/DebugConsoleWindow_RegisterTaskType"),

@@ -52,7 +52,7 @@ static void Part_LineOfSight(QTask* ptQTask, void* pxContext) {
 
 // The part on its parent: offset turned by the parent's orientation plus its position; orientation
 // the parent's times the base times the part's own turn.
-static void Part_Place(QTask* ptQTask, const Vector3d* ptParentAt, const Matrix3* ptParentOrientation,
+void Part_Place(QTask* ptQTask, const Vector3d* ptParentAt, const Matrix3* ptParentOrientation,
                        const Vector3* ptOffset, const Matrix3* ptTurn) {
     ModelObj* m = PartModel(ptQTask);
     Vector3 o;
@@ -74,19 +74,19 @@ static void Part_CallMagicDelete(QTask* ptQTask) {
     PlacedModel_CallTypeHandlerNoContext(MagicObj_GetType(), QTASK_EVENT_DELETE, ptQTask);
 }
 
-static float Part_TagReal(QTask* o, const char* zName, float vDefault, float vLow, float vHigh) {
+float Part_TagReal(QTask* o, const char* zName, float vDefault, float vLow, float vHigh) {
     TagItem* t = TagItem_Find(o, zName);
     if (!t) t = reinterpret_cast<TagItem*>(TagItem_CreateReal32Ex(zName, o, vDefault, vLow, vHigh));
     return t ? t->uValue.vValue : vDefault;
 }
-static int32 Part_TagInt(QTask* o, const char* zName, int32 nDefault, int32 nLow, int32 nHigh) {
+int32 Part_TagInt(QTask* o, const char* zName, int32 nDefault, int32 nLow, int32 nHigh) {
     TagItem* t = TagItem_Find(o, zName);
     if (!t) t = reinterpret_cast<TagItem*>(TagItem_CreateInt32Ex(zName, o, nDefault, nLow, nHigh));
     return t ? t->uValue.nValue : nDefault;
 }
 
 // The configuration's block made anew (nSize bytes); null when the context names none.
-static void* Part_NewConfigBlock(void* pxContext, int32 nSize, QTask** pptTagOwner) {
+void* Part_NewConfigBlock(void* pxContext, int32 nSize, QTask** pptTagOwner) {
     const MagicObjTagInfo* ptInfo = static_cast<const MagicObjTagInfo*>(pxContext);
     if (!ptInfo || !ptInfo->ptConfig || !ptInfo->ptTagOwner) return nullptr;
     MagicObjConfig* c = reinterpret_cast<MagicObjConfig*>(ptInfo->ptConfig);
@@ -377,7 +377,7 @@ int32 Gear_LegState(float vAngle, float vMaxAngle) {
 
 // The aircraft's answer; without one the gear stands down with its hatch open.
 static GearState Gear_AskState(Gear* g) {
-    GearState s{1, 1, 0.0f, nullptr};
+    GearState s{1, 1, 0.0f, nullptr, 1, nullptr};
     if (g->tMagic.ptOwner) QTask_TriggerOptionalQTaskEvent(g->tMagic.ptOwner, carparts.eGearState, &s);
     return s;
 }

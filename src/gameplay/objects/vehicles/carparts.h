@@ -63,6 +63,8 @@ struct GearState {
     int32 nHatchState;
     float vSteering;
     int32* pnLegState;  // null: nobody listens
+    int32 nLegState = 1;  // what the legs last wrote, for the hatches
+    int32* pnHatchState = nullptr;  // the hatches write the hatch state (1 open, 0 shut, -1 moving); null: nobody listens
 };
 
 struct Gear {
@@ -84,6 +86,18 @@ uint16 Wheel_GetTaskType(void);
 uint16 CarDoor_GetTaskType(void);
 uint16 Gear_GetTaskType(void);
 uint16 Gear_GetStateEvent(void);
+
+// What the parts of the other vehicles share. A part at its parent: the offset turned by the
+// parent's orientation plus the parent's position; the orientation the parent's times the point's
+// times the part's own turn.
+void Part_Place(QTask* ptQTask, const Vector3d* ptParentAt, const Matrix3* ptParentOrientation,
+                const Vector3* ptOffset, const Matrix3* ptTurn);
+// A tagged real of the configuration, created with its default when absent.
+float Part_TagReal(QTask* ptTagOwner, const char* zName, float vDefault, float vLow, float vHigh);
+int32 Part_TagInt(QTask* ptTagOwner, const char* zName, int32 nDefault, int32 nLow, int32 nHigh);
+// The configuration's parameter block made anew (nSize bytes, zeroed); null when the context names
+// none. *pptTagOwner is the task whose tag items hold the values.
+void* Part_NewConfigBlock(void* pxContext, int32 nSize, QTask** pptTagOwner);
 
 // The door's angle one tick on (towards the maximum while open, else towards 0), stopping exactly.
 float CarDoor_Step(float vAngle, int isOpen, const CarDoorParameters* ptParameters);
