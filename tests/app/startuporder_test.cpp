@@ -23,15 +23,6 @@
 
 namespace {
 
-// The game rows that may still be stubs: the shop and radio, and the aircraft with their zones.
-const char* const startuporder_azOpenRows[] = {
-    "Netshop_RegisterTaskType",  "RadioCom_RegisterTaskType",   "Missile_RegisterTaskType",
-    "Heli_RegisterTaskType",     "Rotor_RegisterTaskType",      "Afterburner_RegisterTaskType",
-    "Plane_RegisterTaskType",    "Rudder_RegisterTaskType",     "HeliDoor_RegisterTaskType",
-    "HeliWheel_RegisterTaskType", "CockpitShield_RegisterTaskType", "Hatch_RegisterTaskType",
-    "DeathZone_RegisterTaskType", "HitZone_RegisterTaskType",
-};
-
 // One task type as the start-up made it: the row that was running, and the order of its making.
 struct MadeType {
     std::string zName;
@@ -121,21 +112,10 @@ TEST_F(StartupOrder, EveryTypeStandsOnABaseMadeBeforeIt) {
     EXPECT_EQ(QTask_GetNumberOfQTasks(), 0);
 }
 
-TEST_F(StartupOrder, OnlyTheRowsOfTheOpenWorkAreStillStubs) {
+TEST_F(StartupOrder, NoRowOfTheGamesHubIsStillAStub) {
     std::vector<std::string> tRows;
     EngineHub_EnumerateNotBuilt(Startup_tGameHub.aptBlocks, GAMEHUB_BLOCKS, CollectRow, &tRows);
-    const std::set<std::string> tOpen(std::begin(startuporder_azOpenRows), std::end(startuporder_azOpenRows));
-    std::string zStubs;
-    for (const std::string& z : tRows) {
-        zStubs += "  " + z + "\n";
-        EXPECT_TRUE(tOpen.count(z)) << z << " is a stub row of the game's hub: build it";
-    }
-    std::printf("The game's rows not built yet:\n%s", zStubs.c_str());
-    // A row of the table that was built is said, to be taken out of the table (not a failure: the
-    // work that builds it may land beside this table).
-    for (const std::string& z : tOpen)
-        if (std::find(tRows.begin(), tRows.end(), z) == tRows.end())
-            std::printf("%s is built: take it out of the table of open rows\n", z.c_str());
+    for (const std::string& z : tRows) ADD_FAILURE() << z << " is a stub row of the game's hub: build it";
 }
 
 }  // namespace
