@@ -107,6 +107,14 @@ protected:
         QTask_TriggerQTaskEventNoContext(ptMission, QTASK_EVENT_RUN);
         for (int32 i = 1; i <= 3; i++) QTask_TriggerQTaskEventNoContext(&apObjectives[i]->tQTask, QTASK_EVENT_RUN);
     }
+    // A bomb area with a bomb armed in it (90 s to go); none when the bomb finds no area.
+    C4BombArea* PlantBomb() {
+        C4BombArea* a = C4BombArea_From(QTask_New(ptRoot, C4BombArea_GetTaskType(), nullptr, __FILE__, __LINE__));
+        BombRecord tPlanted{};
+        tPlanted.vExplodeSeconds = 90.0f;
+        tPlanted.tOrientation = Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0};
+        return a && C4Bomb_ArmInArea(&tPlanted) == a ? a : nullptr;
+    }
 };
 
 TEST_F(NetMissionTest, ObjectiveTwoDoneMovesOnPaysAndAnnounces) {
@@ -145,12 +153,8 @@ TEST_F(NetMissionTest, TimeOutGivesTheRoundToTheDefendersUnlessABombTicks) {
     Tick();
     NetMission_SetCurrentObjective(2);
     nNow += 10 * 60000 + 1;
-    C4BombArea* a = C4BombArea_From(QTask_New(ptRoot, C4BombArea_GetTaskType(), nullptr, __FILE__, __LINE__));
+    C4BombArea* a = PlantBomb();
     ASSERT_NE(a, nullptr);
-    BombRecord tPlanted{};
-    tPlanted.vExplodeSeconds = 90.0f;
-    tPlanted.tOrientation = Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0};
-    ASSERT_EQ(C4Bomb_ArmInArea(&tPlanted), a);
     Bomb* b = C4Bomb_GetPlantedBomb();
     ASSERT_NE(b, nullptr);
     Tick();
@@ -202,12 +206,8 @@ TEST_F(NetMissionTest, TheTimeTextsFollowTheRound) {
     EXPECT_EQ(Texts(), "08 : 58 | 08:58");
     EXPECT_EQ(NetMission_GetRoundSecondsLeft(), 538);
     EXPECT_EQ(NetMission_GetWarmupSecondsLeft(), 0);
-    C4BombArea* a = C4BombArea_From(QTask_New(ptRoot, C4BombArea_GetTaskType(), nullptr, __FILE__, __LINE__));
+    C4BombArea* a = PlantBomb();
     ASSERT_NE(a, nullptr);
-    BombRecord tPlanted{};
-    tPlanted.vExplodeSeconds = 90.0f;
-    tPlanted.tOrientation = Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0};
-    ASSERT_EQ(C4Bomb_ArmInArea(&tPlanted), a);
     EXPECT_EQ(Texts(), "mp/BOMB_PLACED | 08:58");
     C4Bomb_Disarm(a);
     nNow += 540000;

@@ -19,6 +19,7 @@
 #include "netengine.h"
 #include "netserver.h"
 #include "netsim.h"
+#include "support/bare_server.h"
 #include "support/netgame_fake.h"
 #include "support/offscreen_window.h"
 #include "support/scratch_folder.h"
@@ -74,17 +75,7 @@ void BindBodies(NetGameSlotsFake& g, BodyLog& tLog, int32& nHeld) {
 }
 
 // The server's side: a bare transport that lets one client in and keeps the bodies it sends.
-struct BareServer {
-    NetworkContext* ptContext = nullptr;
-    uint8 aSession[GAMEMSG_SESSION_SIZE];
-    std::vector<std::vector<uint8>> tReceived;
-    static int32 Callback(void* pxUser, int32 eCode, NetworkEvent* e) {
-        if (eCode == NETWORKMESSAGE_SERVER_CONNECTREQUEST) return NETWORKCONNECTIONRESPONSE_SUCCESS;
-        if (eCode == NETWORKMESSAGE_SERVER_SERVERINFOREQUEST) return 1;
-        if (eCode == NETWORKMESSAGE_DATA || eCode == NETWORKMESSAGE_GUARANTEEDDATA)
-            ((BareServer*)pxUser)->tReceived.emplace_back(e->pPayload + GAMEMSG_HEAD, e->pPayload + e->nLength);
-        return 0;
-    }
+struct UpdateServer : BareServer {
     std::vector<GMUpdate> Updates() const {
         std::vector<GMUpdate> t;
         for (const auto& a : tReceived) {
@@ -99,7 +90,7 @@ class ClientEvents : public ::testing::Test {
 protected:
     ScratchFolder tFolder;
     NetSim tSim;
-    BareServer tServer;
+    UpdateServer tServer;
     NetGameSlotsFake tGame;
     BodyLog tBodies;
     int32 nHeld = -1;
@@ -114,7 +105,7 @@ protected:
         NetSession_Write(&tSession, tServer.aSession);
         NetworkHooks tHooks{};
         tHooks.pfCallback = BareServer::Callback;
-        tHooks.pxUser = &tServer;
+        tHooks.pxUser = static_cast<BareServer*>(&tServer);
         tServer.ptContext = Network_StartServer(nullptr, NETWORK_SERVER_PORT, tServer.aSession, GAMEMSG_SESSION_SIZE, &tHooks);
         tSim.pfOnSleep = [](void* p) {
             Network_ServerReceive(((ClientEvents*)p)->tServer.ptContext);

@@ -15,6 +15,7 @@
 #include "netengine.h"
 #include "netserver.h"
 #include "netsim.h"
+#include "support/bare_server.h"
 #include "support/mission_list.h"
 #include "zul2/startup.h"
 #include "zul2/standins.h"
@@ -22,24 +23,8 @@
 namespace {
 
 
-// A bare server transport that keeps the bodies it receives.
-struct BareServer {
-    NetworkContext* ptContext = nullptr;
-    uint8 aSession[GAMEMSG_SESSION_SIZE];
-    std::vector<std::vector<uint8>> tReceived;
-    static int32 Callback(void* pxUser, int32 eCode, NetworkEvent* ptEvent) {
-        if (eCode == NETWORKMESSAGE_SERVER_CONNECTREQUEST) return NETWORKCONNECTIONRESPONSE_SUCCESS;
-        if (eCode == NETWORKMESSAGE_SERVER_SERVERINFOREQUEST) return 1;
-        if (eCode == NETWORKMESSAGE_DATA || eCode == NETWORKMESSAGE_GUARANTEEDDATA)
-            ((BareServer*)pxUser)->tReceived.emplace_back(ptEvent->pPayload + GAMEMSG_HEAD, ptEvent->pPayload + ptEvent->nLength);
-        return 0;
-    }
-    void Send(const uint8* pBody, int32 nLength) {
-        std::vector<uint8> t((size_t)nLength + GAMEMSG_HEAD);
-        memcpy(t.data() + GAMEMSG_HEAD, pBody, (size_t)nLength);
-        Network_AddPacketToQueue(ptContext, (int32)t.size(), 1, 0, t.data());
-        Network_HandleSendQueues(ptContext);
-    }
+// The bare server, asking the client to evaluate expressions and reading its answers.
+struct EvalServer : BareServer {
     void Eval(const char* zExpression) {
         GMList* pt = new GMList{};
         pt->eKind = NETWORKCOMMAND_EVAL_REQUEST, pt->nCount = 1;
@@ -66,7 +51,7 @@ class ClientEval : public ::testing::Test {
 protected:
     ScratchFolder tFolder;
     NetSim tSim;
-    BareServer tServer;
+    EvalServer tServer;
 
     void SetUp() override {
         ServerLines().clear();
@@ -81,7 +66,7 @@ protected:
         NetSession_Write(&tSession, tServer.aSession);
         NetworkHooks tHooks{};
         tHooks.pfCallback = BareServer::Callback;
-        tHooks.pxUser = &tServer;
+        tHooks.pxUser = static_cast<BareServer*>(&tServer);
         tServer.ptContext = Network_StartServer(nullptr, NETWORK_SERVER_PORT, tServer.aSession, GAMEMSG_SESSION_SIZE, &tHooks);
         tSim.pfOnSleep = [](void* p) {
             Network_ServerReceive(((ClientEval*)p)->tServer.ptContext);
