@@ -105,4 +105,41 @@ TEST_F(DemoAlarm, TheGuardsRunToThePathTheCameraWatchesWhenItRaisesTheAlarm) {
     EXPECT_GE(nArrived, 0);
 }
 
+// Once the alarm is on, the camera that sees the player anew tells the guards where he stands.
+TEST_F(DemoAlarm, ACameraThatSeesThePlayerWhileTheAlarmIsOnTellsTheGuardsWhere) {
+    ASSERT_TRUE(IsLevelLoaded());
+    SCamera* c = SCamera_From(LevelQTaskID_GetTask(kCamera));
+    Human* ptPlayer = Human_From(LevelQTaskID_GetTask(0));
+    HumanAI* ptBrain = HumanAI_From(LevelQTaskID_GetTask(kBrains[2]));
+    ASSERT_TRUE(c && c->ptLens && ptPlayer && ptBrain && AlarmControl_Get());
+    RunTicks(Flow(), 2);
+    const Vector3d tHidden = *Human_GetPosition(ptPlayer);
+    const Vector3d tSeen = DownTheLine(c, 16.0);
+    int32 nTold = 0, nDetections = 0;
+    // Seen, the alarm comes on; hidden until the camera has lost him; seen again.
+    for (int32 nRound = 0; nRound < 2; nRound++) {
+        Human_SetPosition(ptPlayer, &tSeen);
+        int32 t = 0;
+        for (; t < 600 && !c->isDetection; t++) {
+            RunTicks(Flow(), 1);
+            nTold += ptBrain->anEventCount[AIEVENT_CAMERAALARMUPDATE];
+        }
+        ASSERT_TRUE(c->isDetection) << "round " << nRound;
+        nDetections++;
+        for (t = 0; t < 3; t++) {
+            RunTicks(Flow(), 1);
+            nTold += ptBrain->anEventCount[AIEVENT_CAMERAALARMUPDATE];
+        }
+        ASSERT_EQ(AlarmControl_Get()->isAlarm, 1);
+        if (nRound == 0) {
+            EXPECT_EQ(nTold, 0) << "the camera that raises the alarm tells no place";
+        }
+        Human_SetPosition(ptPlayer, &tHidden);
+        for (t = 0; t < 30 && c->isDetection; t++) RunTicks(Flow(), 1);
+        ASSERT_FALSE(c->isDetection);
+    }
+    printf("the camera detected the player %d times and told guard 3 %d times\n", (int)nDetections, (int)nTold);
+    EXPECT_EQ(nTold, 1) << "the second detection tells the guards where he is";
+}
+
 }  // namespace
