@@ -1830,6 +1830,7 @@ def main(argv):
     scripts += hud_content(out)
     scripts += ai_content(out)
     scripts += squad_scripts(out)
+    alarm_run_scripts(out)
     textures += ['CompileScript("%s");' % s for s in scripts] + sound_pack
     convert(zarvel, "\n".join(textures) + "\n", out, "levels.qsc")
     for folder in (DEMO, MULTI, "common"):
@@ -1901,6 +1902,32 @@ def cameras_objects(folder):
                      ' "%s > %.2f", "0");' % (CAMERAS_IDS["lamphead"] + n, n + 1, floats(x * METRE, y * METRE, 0),
                                              UNTURNED, light, share))
     return "\n".join(lines) + "\n"
+
+
+# ---- the guards' run to the alarm ---------------------------------------------------------------
+# When the alarm comes on the guards run to the path the security camera watches, to the graph's
+# node nearest the point this far down the camera's resting line, and keep watch there a while.
+# Their scripts (content/ai) name that node ALARM_RUN_NODE; the copies in the level tree get its id.
+ALARM_RUN_DISTANCE = 8.0
+ALARM_RUN_SCRIPTS = ("AI/152.qsc", "AI/153.qsc", "AI/%d.qsc" % SQUAD_GUARD[1])
+
+
+def alarm_run_scripts(out):
+    """Writes the id of the node the guards run to on the alarm into the demo's copied AI scripts."""
+    nodes = graph_nodes(os.path.join(out, DEMO, "graphs", "graph%d.dat" % GRAPH_ID))
+    (x, y, _), _ = ALARM_PLACES["camera"]
+    along = (LAKE[0] - HOUSE[0] - x, LAKE[1] - HOUSE[1] - y)
+    scale = ALARM_RUN_DISTANCE / math.hypot(*along)
+    spot = (HOUSE[0] + x + along[0] * scale, HOUSE[1] + y + along[1] * scale)
+    node = min(nodes, key=lambda n: math.dist(nodes[n][:2], spot))
+    for name in ALARM_RUN_SCRIPTS:
+        target = os.path.join(out, DEMO, name)
+        with open(target) as handle:
+            text = handle.read()
+        if "ALARM_RUN_NODE" not in text:
+            raise SystemExit("make_levels: %s does not name ALARM_RUN_NODE" % name)
+        with open(target, "w") as handle:
+            handle.write(text.replace("ALARM_RUN_NODE", str(node)))
 
 
 if __name__ == "__main__":
