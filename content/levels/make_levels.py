@@ -1603,11 +1603,11 @@ COMPUTER_IDS = {"objectives": 200}
 
 
 # ---- the action row's objects, the overlay holder and the camera desk (level ids 235-239) --------
-# The binoculars over the flyby's middle ten seconds (20 s to 30 s of the level's clock: the
-# opening's first and last pictures are seen bare); the security cameras' control desk south of
-# the house, which detects while it stands, and a message that the level's logic sends once the
-# desk is destroyed and the cameras see no more. The house's cabinet and doors offer their actions
-# in the action row.
+# The binoculars over the flyby's middle ten seconds (5 s to 15 s after the title shot, on the
+# level's clock: the fly-by's first and last pictures are seen bare); the security cameras'
+# control desk south of the house, which detects while it stands, and a message that the level's
+# logic sends once the desk is destroyed and the cameras see no more. The house's cabinet and
+# doors offer their actions in the action row.
 LEVELHUD_IDS = {"binoculars": 235, "desk": 236, "camerasoff": 237}
 LEVELHUD_DESK_AT = (HOUSE[0] + 3.0, HOUSE[1] - 6.0, 0.0)
 
@@ -1619,6 +1619,7 @@ def levelhud_objects(folder):
     timer = "LevelTimer_%d.nTick" % BELL_IDS["timer"]
     desk = "SCameraControl_%d.isDetection" % LEVELHUD_IDS["desk"]
     x, y, z = LEVELHUD_DESK_AT
+    flyby = sum(seconds for _, _, _, seconds in CAMERA_KEYS) * 30
     return "\n".join([
         "",
         "// The binoculars over the flyby's middle; the cameras' desk; the message once it is destroyed.",
@@ -1627,8 +1628,8 @@ def levelhud_objects(folder):
         'Task_DeclareParameters("SCameraControl", "Position", "ObjectPos", "Orientation", "Real32x9", "Model", "String16",',
         '                       "Destroyed model", "String16", "Detection Expression", "VarString");',
         HUD_DECLARATIONS.split("\n")[0], HUD_DECLARATIONS.split("\n")[1], HUD_DECLARATIONS.split("\n")[2],
-        'Task_New(%d, "OverlayHolder", "binoculars", "(%s > 600) * (%s < 900)", "", 0, 1);' % (
-            LEVELHUD_IDS["binoculars"], timer, timer),
+        'Task_New(%d, "OverlayHolder", "binoculars", "(%s > %d) * (%s < %d)", "", 0, 1);' % (
+            LEVELHUD_IDS["binoculars"], timer, flyby + 150, timer, flyby + 450),
         'Task_New(%d, "SCameraControl", "cameradesk", %s, %s, "terminal", "terminal_broken", "1");' % (
             LEVELHUD_IDS["desk"], floats(x * METRE, y * METRE, z * METRE), UNTURNED),
         'Task_New(%d, "StatusMessage", "camerasoff", %s, %s, "(%s == 0) * (%s > 30)", "demo/camerasoff", "", "", 1, 0,'

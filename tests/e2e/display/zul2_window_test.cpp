@@ -106,7 +106,7 @@ static const char* const kDriverFunctions =
     "}\n"
     "seen() {\n"
     "  N=$1; shift\n"
-    "  for i in $(seq 90); do\n"
+    "  for i in $(seq ${TRIES:-90}); do\n"
     "    shot window.png\n"
     "    passes \"$@\" && sleep 1 && return 0\n"
     "    sleep 1\n"
@@ -530,15 +530,17 @@ TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyesAndHisHandsHoldTheRifleOn
     EXPECT_GT(nRifle, nPistol + 100) << "the rifle is no longer than the pistol " << nPistol;
 }
 
-// The demo mission's flyby puts the binoculars over the view from 20 s to 30 s of the level's
-// clock (its overlay holder): the eyepieces' black at the left and right edges of the picture
-// with the valley in the clear field between them, and the bare view again after.
+// The demo mission's flyby (the animated camera after the 80 s title shot) puts the binoculars
+// over the view for its middle ten seconds (its overlay holder, 85 s to 95 s of the level's clock):
+// the title shot is seen bare, then the eyepieces' black at the left and right edges of the
+// picture with the valley in the clear field between them, and the bare view again after.
 TEST_F(Zul2Window, Level1ShowsTheBinocularsOverTheMiddleOfItsFlyby) {
     PutContent(zDir, true);
     PutOptions640(zDir);
     ASSERT_TRUE(RunDriver(zDir,
                           "seen 'level' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
-                          "seen 'binoculars' 0 200 8 80 'max(r,max(g,b)) < 0.1' mean "
+                          "shot title.png\n"
+                          "TRIES=200 seen 'binoculars' 0 200 8 80 'max(r,max(g,b)) < 0.1' mean "
                           "632 200 8 80 'max(r,max(g,b)) < 0.1' mean\n"
                           "shot binoculars.png\n"
                           "seen 'the bare view again' 0 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
@@ -548,10 +550,13 @@ TEST_F(Zul2Window, Level1ShowsTheBinocularsOverTheMiddleOfItsFlyby) {
     const std::string zDrive = ReadAll(zDir + "/drive.txt"), zOutput = ReadAll(zDir + "/output.txt");
     EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zDrive << zOutput;
     EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
-    PngImage tShot;
+    PngImage tTitle, tShot;
+    ASSERT_TRUE(Png_Read(zDir + "/title.png", &tTitle));
     ASSERT_TRUE(Png_Read(zDir + "/binoculars.png", &tShot));
+    ASSERT_EQ(tTitle.nWidth, 640);
     ASSERT_EQ(tShot.nWidth, 640);
     auto isBlack = [](int r, int g, int b) { return std::max(r, std::max(g, b)) < 30; };
+    EXPECT_LT(CountPixels(tTitle, 0, 0, 20, 480, isBlack), 20 * 480 / 2) << "the title shot is not bare";
     EXPECT_GT(CountPixels(tShot, 0, 0, 20, 480, isBlack), 20 * 480 * 9 / 10) << "no eyepiece at the left";
     EXPECT_GT(CountPixels(tShot, 620, 0, 640, 480, isBlack), 20 * 480 * 9 / 10) << "no eyepiece at the right";
     EXPECT_LT(CountPixels(tShot, 200, 200, 440, 280, isBlack), 240 * 80 / 10) << "the field is not clear";
