@@ -414,7 +414,6 @@ static int NetGameBodies_GiveBomb(int32 nTeam, int32 nIndex) {
     NetManager_Logf("NetMission: the bomb goes to player %d\n", p->nNetworkId);
     return 1;
 }
-static int NetGameBodies_IsBombTicking(void) { return C4Bomb_IsAnyActive(); }
 static void NetGameBodies_NextRound(void) { MapControl_NextRound(); }
 static void NetGameBodies_RestartMap(void) { NetManager_ServerRestartMap(); }
 static void NetGameBodies_GotoNextMap(void) { NetManager_ServerGotoNext(); }
@@ -439,7 +438,6 @@ static const MissionNetSlots netgamebodies_tMissionSlots = [] {
     t.pfLog = NetGameBodies_Log;
     t.pfCountTeamPlayers = NetGameBodies_CountTeamPlayers;
     t.pfGiveBomb = NetGameBodies_GiveBomb;
-    t.pfIsBombTicking = NetGameBodies_IsBombTicking;
     return t;
 }();
 

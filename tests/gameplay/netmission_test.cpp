@@ -202,9 +202,16 @@ TEST_F(NetMissionTest, TheTimeTextsFollowTheRound) {
     EXPECT_EQ(Texts(), "08 : 58 | 08:58");
     EXPECT_EQ(NetMission_GetRoundSecondsLeft(), 538);
     EXPECT_EQ(NetMission_GetWarmupSecondsLeft(), 0);
-    isBomb = true;
+    C4BombArea* a = C4BombArea_From(QTask_New(ptRoot, C4BombArea_GetTaskType(), nullptr, __FILE__, __LINE__));
+    ASSERT_NE(a, nullptr);
+    BombRecord tPlanted{};
+    tPlanted.vExplodeSeconds = 90.0f;
+    tPlanted.tOrientation = Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0};
+    ASSERT_EQ(C4Bomb_ArmInArea(&tPlanted), a);
+    Bomb* b = C4Bomb_GetPlantedBomb();
     EXPECT_EQ(Texts(), "mp/BOMB_PLACED | 08:58");
-    isBomb = false;
+    C4Bomb_Disarm(a);
+    QTask_Delete(reinterpret_cast<QTask*>(b));
     nNow += 540000;
     EXPECT_EQ(Texts(), "mp/Mission Over | MISSION OVER");
     EXPECT_EQ(NetMission_GetRoundSecondsLeft(), 0);

@@ -309,7 +309,7 @@ void NetMission_GetTimeText(int32 nSize, char* zOut) {
     if (!m) z = "No mission set";
     else if (!m->isStarted) z = "Mission not started";
     else if (!m->nRoundDeadline) z = Language_GetText("mp/WaitingforData");
-    else if (netmission.nCurrentObjective && Slots_Call(Net()->pfIsBombTicking)) z = Language_GetText("mp/BOMB_PLACED");
+    else if (netmission.nCurrentObjective && C4Bomb_GetPlantedBomb()) z = Language_GetText("mp/BOMB_PLACED");
     else if (netmission.nCurrentObjective && NetMission_IsTimeLeft(m)) {
         const int32 n = NetMission_GetRoundSecondsLeft();
         snprintf(zOut, (size_t)nSize, "%02d : %02d", n / 60, n % 60);
