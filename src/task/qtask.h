@@ -233,6 +233,8 @@ struct QTaskKeptEvent {
     uint32 nLife = 0;
 };
 uint16 QTask_GetKeptEvent(QTaskKeptEvent* ptKept, uint16 eOwnerType, const char* zName, int isContext);
+// The same without making it: the kept or defined event of that name and form, -1 when none.
+int32 QTask_FindKeptEvent(QTaskKeptEvent* ptKept, const char* zName, int isContext);
 // The number of QTask_Init calls so far (the task system's life).
 uint32 QTask_GetLife(void);
 // Calls pfCallback for every defined event in id order (when not null); returns their number.

@@ -419,7 +419,7 @@ TEST_F(TaskEventTest, DeletionAdvancesEverySlotHoldingTheTask) {
 }
 
 // A kept event is found again when its id was freed and taken by another event, and in a later
-// start of the task system, where its old id means something else.
+// start of the task system, where its old id means something else; found only, it is gone when deleted.
 TEST_F(TaskEventTest, AKeptEventNamesItselfAfterItsDeletionAndInALaterStart) {
     static QTaskKeptEvent tKept;
     const uint16 e = QTask_GetKeptEvent(&tKept, 0, "KeptEvent", 1);
@@ -439,5 +439,6 @@ TEST_F(TaskEventTest, AKeptEventNamesItselfAfterItsDeletionAndInALaterStart) {
     EXPECT_NE(eLater, eFirst);
     EXPECT_STREQ(QTask_GetEventName(eLater), "KeptEvent");
     QTask_DeleteEvent(eLater);
+    EXPECT_EQ(QTask_FindKeptEvent(&tKept, "KeptEvent", 1), -1);
     QTask_DeleteEvent(eFirst);
 }
