@@ -460,7 +460,11 @@ START AND END
 =====================================================================
 */
 
+static uint32 qtask_nLife = 0;
+uint32 QTask_GetLife(void) { return qtask_nLife; }
+
 void QTask_Init(void) {
+    qtask_nLife++;
     QTaskEvent_Reset();
     memset(QTask_atQTaskType, 0, sizeof(QTask_atQTaskType));
     QTask_nQTaskType = QTask_nMaxQTaskType = 0;

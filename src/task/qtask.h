@@ -224,6 +224,19 @@ int QTask_IsQTaskEventContext(uint16 eQTaskEvent);
 int QTask_IsQTaskEventDefined(uint16 eQTaskEvent);
 // The defined event of that name and form (with or without context); -1 when there is none.
 int32 QTask_FindEvent(const char* zName, int isContext);
+// An event a module makes on first use and keeps: QTask_GetKeptEvent answers the kept id while it
+// still names zName in this life of the task system, else the defined event of that name and form,
+// else a new one. A kept id never outlives QTask_Exit or the event's deletion, so a later start
+// never triggers an id that by then means another event.
+struct QTaskKeptEvent {
+    uint16 eQTaskEvent = QTASK_MAX_EVENTS;
+    uint32 nLife = 0;
+};
+uint16 QTask_GetKeptEvent(QTaskKeptEvent* ptKept, uint16 eOwnerType, const char* zName, int isContext);
+// The same without making it: the kept or defined event of that name and form, -1 when none.
+int32 QTask_FindKeptEvent(QTaskKeptEvent* ptKept, const char* zName, int isContext);
+// The number of QTask_Init calls so far (the task system's life).
+uint32 QTask_GetLife(void);
 // Calls pfCallback for every defined event in id order (when not null); returns their number.
 int32 QTask_EnumerateQTaskEvents(QTaskEventEnumCallback pfCallback, void* pxUser);
 // Defined events now / at the peak.

@@ -146,6 +146,25 @@ int32 QTask_FindEvent(const char* zName, int isContext) {
     return -1;
 }
 
+int32 QTask_FindKeptEvent(QTaskKeptEvent* ptKept, const char* zName, int isContext) {
+    const uint16 e = ptKept->eQTaskEvent;
+    if (ptKept->nLife == QTask_GetLife() && QTaskEvent_IsInRange(e)) {
+        const QTaskEventType& t = QTask_atQTaskEventType[e];
+        if (t.isUsed && (t.isContext != 0) == (isContext != 0) && t.zName && !strcmp(t.zName, zName)) return e;
+    }
+    const int32 nFound = QTask_FindEvent(zName, isContext);
+    ptKept->eQTaskEvent = nFound >= 0 ? (uint16)nFound : QTASK_MAX_EVENTS;
+    ptKept->nLife = QTask_GetLife();
+    return nFound;
+}
+
+uint16 QTask_GetKeptEvent(QTaskKeptEvent* ptKept, uint16 eOwnerType, const char* zName, int isContext) {
+    const int32 nFound = QTask_FindKeptEvent(ptKept, zName, isContext);
+    if (nFound >= 0) return (uint16)nFound;
+    ptKept->eQTaskEvent = QTaskEvent_NewNamed(eOwnerType, zName, isContext);
+    return ptKept->eQTaskEvent;
+}
+
 int32 QTask_EnumerateQTaskEvents(QTaskEventEnumCallback pfCallback, void* pxUser) {
     int32 nDefined = 0;
     for (uint16 e = 0; e < QTASK_MAX_EVENTS; e++) {

@@ -417,3 +417,28 @@ TEST_F(TaskEventTest, DeletionAdvancesEverySlotHoldingTheTask) {
     EXPECT_EQ(QTask_PopProtectedQTask(), nullptr);
     QTask_Delete(p);
 }
+
+// A kept event is found again when its id was freed and taken by another event, and in a later
+// start of the task system, where its old id means something else; found only, it is gone when deleted.
+TEST_F(TaskEventTest, AKeptEventNamesItselfAfterItsDeletionAndInALaterStart) {
+    static QTaskKeptEvent tKept;
+    const uint16 e = QTask_GetKeptEvent(&tKept, 0, "KeptEvent", 1);
+    EXPECT_EQ(QTask_GetKeptEvent(&tKept, 0, "KeptEvent", 1), e);
+    QTask_DeleteEvent(e);
+    const uint16 eOther = QTask_NewQTaskEvent(0, "Other");
+    ASSERT_EQ(eOther, e);
+    const uint16 eAgain = QTask_GetKeptEvent(&tKept, 0, "KeptEvent", 1);
+    EXPECT_NE(eAgain, eOther);
+    EXPECT_STREQ(QTask_GetEventName(eAgain), "KeptEvent");
+    QTask_DeleteEvent(eAgain);
+    QTask_DeleteEvent(eOther);
+    QTask_Exit();
+    QTask_Init();
+    const uint16 eFirst = QTask_NewQTaskEvent(0, "FirstOfTheNewStart");
+    const uint16 eLater = QTask_GetKeptEvent(&tKept, 0, "KeptEvent", 1);
+    EXPECT_NE(eLater, eFirst);
+    EXPECT_STREQ(QTask_GetEventName(eLater), "KeptEvent");
+    QTask_DeleteEvent(eLater);
+    EXPECT_EQ(QTask_FindKeptEvent(&tKept, "KeptEvent", 1), -1);
+    QTask_DeleteEvent(eFirst);
+}

@@ -30,7 +30,7 @@
 #define HUMANMOVE_DROP_STEP_HEIGHT 4096000.0f
 
 static struct {
-    int32 ePushObject = -1;  // "PushObject" once some type has made it
+    QTaskKeptEvent tPushObject;  // "PushObject" once some type has made it
 } humanmove;
 
 /*
@@ -308,10 +308,9 @@ THE MOVEMENT STEP
 
 // The push a conveyor under the human answers, added to the movement.
 static void HumanMove_AddGroundPush(Human* h, QTask* ptGround, Vector3* ptMovement) {
-    if (humanmove.ePushObject < 0 || strcmp(QTask_GetEventName((uint16)humanmove.ePushObject), "PushObject") != 0)
-        humanmove.ePushObject = QTask_FindEvent("PushObject", 1);
-    if (humanmove.ePushObject < 0) return;
-    uint16 e = (uint16)humanmove.ePushObject;
+    const int32 nPush = QTask_FindKeptEvent(&humanmove.tPushObject, "PushObject", 1);
+    if (nPush < 0) return;
+    uint16 e = (uint16)nPush;
     if (!QTask_GetQTaskEventHandler(QTask_GetType(ptGround), e)) return;
     // The human keeps no ground trace: the belt under it pushes.
     ConveyorBeltPush tPush = {{0, 0, 0}, nullptr};

@@ -44,8 +44,7 @@
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
-    uint16 eGetGunParams = 0;
-    uint8 hasGetGunParams = 0;
+    QTaskKeptEvent tGetGunParams;  // shared with the holder, kept for this start only
     ParamList* ptList = nullptr;
     AIStationaryGunFireSlot tSlot{};
 } aigun;
@@ -59,12 +58,7 @@ static ModelObj* M(AIStationaryGun* g) { return &g->tMagic.tRigid.tModelObj; }
 uint16 AIStationaryGun_GetType(void) { return aigun.eType; }
 
 uint16 AIStationaryGun_GetGunParamsEvent(void) {
-    if (!aigun.hasGetGunParams) {
-        const int32 nFound = QTask_FindEvent("AIStationaryGunGetGunParams", 1);
-        aigun.eGetGunParams = nFound >= 0 ? (uint16)nFound : QTask_NewQTaskEvent(0, "AIStationaryGunGetGunParams");
-        aigun.hasGetGunParams = 1;
-    }
-    return aigun.eGetGunParams;
+    return QTask_GetKeptEvent(&aigun.tGetGunParams, 0, "AIStationaryGunGetGunParams", 1);
 }
 
 AIStationaryGun* AIStationaryGun_From(QTask* p) {

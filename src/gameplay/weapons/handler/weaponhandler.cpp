@@ -203,8 +203,14 @@ static int32 Weapon_RoundsInSuccession(WeaponItem* ptItem) {
 
 // A `Zoom` fire type (or one derived from it) may act while the fire delay runs.
 static int Weapon_IsZoomType(int32 eFireType) {
+    // Looked up again in each start of the task system: a type id of an earlier start may by now
+    // name another type.
     static uint16 eZoom = QTASK_TYPE_UNDEFINED;
-    if (eZoom == QTASK_TYPE_UNDEFINED || !QTaskType_IsUsed(eZoom)) eZoom = QTaskType_Find("Zoom");
+    static uint32 nLife = 0;
+    if (eZoom == QTASK_TYPE_UNDEFINED || nLife != QTask_GetLife() || !QTaskType_IsUsed(eZoom)) {
+        eZoom = QTaskType_Find("Zoom");
+        nLife = QTask_GetLife();
+    }
     return eZoom != QTASK_TYPE_UNDEFINED && QTaskType_IsUsed((uint16)eFireType) &&
            QTask_IsQTaskTypeDerived((uint16)eFireType, eZoom);
 }
