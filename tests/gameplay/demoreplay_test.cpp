@@ -241,8 +241,6 @@ protected:
 // playbacks at one and three frames a tick log the same steps at the same ticks and end in the
 // same state.
 TEST_F(DemoReplay, TheRecordingPlaysBackTheSameWhateverTheFramesPerTick) {
-    GTEST_SKIP() << "since the guards see and shoot the player, a playback ends in another state than its "
-                    "recording: to be found before this test runs again";
     FinalState tRecorded{}, tOne{}, tThree{};
     const Steps tRecord = Play("Level1 Window quiet WinInput Record:demorun", RouteInput, 1, &tRecorded);
     std::string zLog;

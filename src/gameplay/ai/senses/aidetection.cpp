@@ -26,7 +26,9 @@
 static struct {
     uint16 aeTypeSlot[AIDETECTION_TYPE_SLOTS];
     QTaskList* ptDetectables = nullptr;
-    int32 nNextPhase = 0;  // never reset: lists made after a restart go on where it stopped
+    // Lists made after a restart go on where it stopped; a new game starts it again at 0, so that
+    // the guards of a level look on the same ticks whatever game ran before in the program.
+    int32 nNextPhase = 0;
     uint16 eLineOfSight = QTASK_MAX_EVENTS;
     uint16 eGetDetectionInfo = QTASK_MAX_EVENTS;
     uint16 eGetAIDetection = QTASK_MAX_EVENTS;
@@ -73,6 +75,7 @@ void AIDetection_Register(void) {
     for (uint16& e : aidetection.aeTypeSlot) e = QTASK_TYPE_UNDEFINED;
     QTaskList_Free(aidetection.ptDetectables);
     aidetection.ptDetectables = QTaskList_New(AIDETECTION_DETECTABLES);
+    aidetection.nNextPhase = 0;
     aidetection.eLineOfSight = AIDetection_MakeEvent("AIDetection_LineOfSight");
     aidetection.eGetDetectionInfo = AIDetection_MakeEvent("AIDetection_GetDetectionInfo");
     aidetection.eGetAIDetection = AIDetection_MakeEvent("AIDetection_eGetAIDetectionEvent");
