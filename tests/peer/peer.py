@@ -134,6 +134,13 @@ def list_message(kind, requester=0, answerer=0, lines=()):
     return bytes(body)
 
 
+def radio_says(peer, since=0):
+    """The radio messages the server passed on to the peer: the "RadioCom_Say(...)" evaluation requests."""
+    return [cstring(body[56:96]) for _, body in peer.got("LIST", since)
+            if len(body) >= 96 and struct.unpack_from("<i", body, 12)[0] == LIST_EVAL
+            and cstring(body[56:96]).startswith("RadioCom_Say")]
+
+
 def damage(amount, victim, attacker, zone=16, kind=0):
     return (head("DAMG") + struct.pack("<fiiii", amount, zone, kind, victim, attacker)).ljust(72, b"\0")
 
@@ -499,7 +506,12 @@ def play(session, args):
         session.skip("Anna buys (LIST kind 9)", "waiting: the shop's item table is not built")
     else:
         session.check("Anna's purchase is answered", answers != [], "no account update")
-    session.skip("Anna sends a radio message", "waiting: the radio is not built")
+    # A radio message: the server evaluates Anna's broadcast and tells her team (Cleo), not Bert's.
+    marks = {p: len(p.messages) for p in (b, c)}
+    a.reliable(list_message(LIST_EVAL, requester=a.id, lines=[(0, "RadioCom_Broadcast(23)")]))
+    session.settle(1.5, lambda: radio_says(c, marks[c]))
+    session.check("Cleo hears Anna's radio message", radio_says(c, marks[c]) != [], "no RadioCom_Say reached Cleo")
+    session.check("Bert does not hear it", radio_says(b, marks[b]) == [], str(radio_says(b, marks[b])))
 
     # Cleo reports her own death: the server tells everyone and counts it.
     mark = len(b.messages)
@@ -635,8 +647,12 @@ def audit(session, args):
     row("a pickup out of reach (RQPU)", lambda: a.reliable(request_pickup(far_item, a.id)), refused("RQPU"),
         extra=lambda: (any(struct.unpack_from("<i", body, 12)[0] == -1 for _, body in a.got("PICK")),
                        "no refusal (PICK -1) came back"))
-    session.skip("a purchase outside the spawn areas (LIST kind 9)", "waiting: the shop's item table is not built")
-    session.skip("radio message 52", "waiting: the radio is not built")
+    session.skip("a purchase outside the spawn areas (LIST kind 9)",
+                 "waiting: Anna stands in her own spawn area, where the shop is open, and no walk takes her out yet")
+    row("radio message 52, one of mission control's (LIST kind 11)",
+        lambda: a.reliable(list_message(LIST_EVAL, requester=a.id, lines=[(0, "RadioCom_Broadcast(52)")])),
+        ["RadioCom_Broadcast: Message 52 from [%d] refused" % a.id],
+        extra=lambda: (not any(radio_says(p) for p in (b, c)), "a RadioCom_Say reached another player"))
 
     def jump():
         a.plain(update([human_entry(a.id, start)]))
