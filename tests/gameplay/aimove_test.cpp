@@ -337,6 +337,22 @@ TEST_F(AIActionsTest, LookAroundEndsAfterTheSeventhReversal) {
     EXPECT_EQ(nReversals, 6);  // the seventh is on the update that ends it
 }
 
+TEST_F(AIActionsTest, EveryGameStartsTheLookAroundsToTheLeft) {
+    // Consecutive look-arounds alternate their first goal; the patterns made again for a new game
+    // start the alternation again, whatever the game before left.
+    for (int32 nGame = 0; nGame < 3; nGame++) {
+        HumanAI_InitLookAroundPatterns();
+        for (int32 nLook = 0; nLook < 2 + nGame; nLook++) {
+            AIAction* a = Start(AIAction_StartLookAround);
+            if (nLook < 2) {
+                EXPECT_FLOAT_EQ(AIActionData_GetFloat(a->ptData, 1), (nLook ? 45.0f : -45.0f) * kDegree)
+                    << "game " << nGame << ", look " << nLook;
+            }
+            Run(a, 2000);
+        }
+    }
+}
+
 TEST_F(AIActionsTest, RunPanickingFromAnEventThirtyOneMetresAwayEndsAtOnce) {
     for (double vDistance : {31.0, 20.0}) {
         AIAction* a = Start(AIAction_StartRunPanicking, [&](AIActionData* d) {

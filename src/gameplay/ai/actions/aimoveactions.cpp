@@ -72,6 +72,9 @@ void HumanAI_InitLookAroundPatterns(void) {
         t->nSteps = 4;
         t->vSpeed = atRow[p].vSpeed * AIACT_DEGREE;
     }
+    // A new game starts the alternation again, so that a level's guards look the same way whatever
+    // game ran before in the program (a recorded run plays back the same).
+    aiact.isLookAroundLeft = 0;
 }
 
 const AILookAroundPattern* HumanAI_GetLookAroundPattern(int32 nPattern) {
