@@ -1750,7 +1750,8 @@ def main(argv):
                          levelhud_objects(folder) + aigun_objects(folder) + computer_plan_objects(folder) +
                          mission_objects(folder) + machinery_objects(folder) +
                          cameras_objects(folder) +
-                         bombarea_objects(folder))
+                         bombarea_objects(folder) +
+                         weapons_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
@@ -1930,6 +1931,22 @@ def alarm_run_scripts(out):
         with open(target, "w") as handle:
             handle.write(text.replace("ALARM_RUN_NODE", str(node)))
 
+
+# A second rifle lies in the grass 2 m behind the player's start (level task id 330): he can take
+# one without crossing the valley, by stepping back from the shore.
+WEAPONS_RIFLE_ID = 330
+WEAPONS_RIFLE_BEHIND = 2.0
+
+
+def weapons_objects(folder):
+    """The rifle behind the demo player's start (the GunPickup type is declared with the house's)."""
+    if folder != DEMO:
+        return ""
+    x = PLAYER_AT[0] + WEAPONS_RIFLE_BEHIND * math.sin(PLAYER_YAW)
+    y = PLAYER_AT[1] - WEAPONS_RIFLE_BEHIND * math.cos(PLAYER_YAW)
+    return ("\n// A rifle behind the player's start.\n"
+            'Task_New(%d, "GunPickup", "startrifle", %s, %s, "WEAPON_ID_RIFLE", "0");\n' % (
+                WEAPONS_RIFLE_ID, floats(x * METRE, y * METRE, PLAYER_AT[2] * METRE), UNTURNED))
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "app/tasktypedesc.h"
 #include "base/bytes.h"
@@ -207,6 +208,29 @@ void BoneDynCubeObj_GetBonePosition(int32 nBone, BoneDynCubeObj* ptObject, Vecto
         return;
     }
     BoneObj_ToWorld(ptObject, &ptObject->ptBones[nBone].vPosition, pvOut);
+}
+
+int BoneDynCubeObj_GetRestBonePosition(const BoneDynCubeObj* ptObject, int32 nBone, Vector3* pvOut) {
+    const int32 n = ptObject->nBones;
+    const float* pv = ptObject->pvBoneOffsets;
+    const uint8* anChildren = ptObject->ptSkeleton;
+    if (!pv || !anChildren || nBone < 0 || nBone >= n) return 0;
+    // The hierarchy is breadth-first: bone c's parent is the bone whose children are being counted
+    // when c comes, so every parent's rest place is known before its children's.
+    std::vector<Vector3> atRest((size_t)n);
+    atRest[0] = Vector3{pv[0], pv[1], pv[2]};
+    int32 nCursor = 0, nRemaining = anChildren[0];
+    for (int32 c = 1; c <= nBone; c++) {
+        while (nRemaining == 0) {
+            if (++nCursor >= c) return 0;  // a hierarchy that ends before the bone
+            nRemaining = anChildren[nCursor];
+        }
+        nRemaining--;
+        const Vector3& P = atRest[(size_t)nCursor];
+        atRest[(size_t)c] = Vector3{P.vX + pv[3 * c], P.vY + pv[3 * c + 1], P.vZ + pv[3 * c + 2]};
+    }
+    *pvOut = atRest[(size_t)nBone];
+    return 1;
 }
 
 void BoneDynCubeObj_GetBoneMatrix(int32 nBone, BoneDynCubeObj* ptObject, Matrix3* ptOut) {

@@ -42,6 +42,9 @@ void BoneDynCubeObj_UpdateBoneTransforms(BoneDynCubeObj* ptObject);
 float BoneDynCubeObj_GetBoundingRadius(const BoneDynCubeObj* ptObject);
 void BoneDynCubeObj_GetRootBonePosition(const BoneDynCubeObj* ptObject, Vector3d* pvOut);
 void BoneDynCubeObj_GetBonePosition(int32 nBone, BoneDynCubeObj* ptObject, Vector3d* pvOut);
+// Where the bone's joint stands in the model frame in the rest pose (every bone unturned, the
+// root at its offset); 0 for a bone the object's model does not have.
+int BoneDynCubeObj_GetRestBonePosition(const BoneDynCubeObj* ptObject, int32 nBone, Vector3* pvOut);
 void BoneDynCubeObj_GetBoneMatrix(int32 nBone, BoneDynCubeObj* ptObject, Matrix3* ptOut);
 void ModelObj_GetBonePoint(uint32 nPoint, BoneDynCubeObj* ptObject, Vector3* pvOut);
 void ModelObj_GetBonePointPosition(uint32 nPoint, BoneDynCubeObj* ptObject, Vector3d* pvOut);

@@ -237,6 +237,12 @@ QTask* ModelObj_CreateMagicObj(ModelObj* ptObject, QTask* ptParent, QTask* ptOwn
     tInfo.ptWorld = ptObject->ptWorld;
     tInfo.vLocalPosition = vLocal;
     tInfo.tLocalOrientation = R;
+    // A point on a bone rides on that bone: its place is kept from the bone's joint in the rest
+    // pose (where the model gives the point), so that the bone's current turn and place carry it.
+    Vector3 vJoint;
+    if (ptPoint->iBone >= 0 && QTask_IsQTaskTypeDerived(QTask_GetType(&ptObject->tDynCubeObj.tQObj.tQTask), BoneDynCubeObj_GetType()) &&
+        BoneDynCubeObj_GetRestBonePosition(reinterpret_cast<BoneDynCubeObj*>(ptObject), ptPoint->iBone, &vJoint))
+        tInfo.vLocalPosition = Vector3{vLocal.vX - vJoint.vX, vLocal.vY - vJoint.vY, vLocal.vZ - vJoint.vZ};
     tInfo.ptOwner = ptOwner;
     tInfo.nParentBone = -1;
     tInfo.nBone = ptPoint->iBone;

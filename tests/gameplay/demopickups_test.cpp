@@ -19,8 +19,15 @@
 #include "gameplay/humans/view/humanview.h"
 #include "game/data/weapontype.h"
 #include "render/mtp.h"
+#include "world/anim/animres.h"
+#include "world/bonemodelobj.h"
+#include "world/magicobj.h"
 #include "world/modelobj.h"
 #include "sound/soundsys.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -132,4 +139,69 @@ TEST_F(DemoPickups, TheFirstPersonHandsHoldTheWeaponThePlayerHolds) {
     RunTicks(ptFlow, 60);
     ASSERT_EQ(Weapon_GetActiveWeaponType(ptHandler), WeaponType_GetByName("WEAPON_ID_RIFLE"));
     EXPECT_EQ(HandsModel(h), ptRifle);
+}
+
+// A rifle slung on a guard's back (a "PrimaryMagicObj" point of his model on his chest bone,
+// 15 cm behind its joint) shows the rifle he carries and rides on that bone while he walks his
+// round: wherever the bone has gone and however it has turned, the rifle keeps its place from the
+// bone's joint.
+TEST_F(DemoPickups, ARifleSlungOnAGuardsBackRidesOnHisChestBoneAsHeWalks) {
+    ASSERT_TRUE(IsLevelLoaded());
+    LevelFlow* ptFlow = LevelFlow_Get();
+    Human* h = Human_From(LevelQTaskID_GetTask(150));
+    ASSERT_NE(h, nullptr);
+    BoneDynCubeObj* b = &h->tBoneDynCubeObj;
+    ModelObj* m = &b->tModelObj;
+    QTask* ptHuman = &m->tDynCubeObj.tQObj.tQTask;
+    ASSERT_TRUE(Weapon_IsCarried("WEAPON_ID_RIFLE", Weapon_FindHandlerOf(ptHuman)));
+    const int32 nBone = AnimRes_FindBone(b->ptSkeleton, "upper body");
+    Vector3 vJoint;
+    ASSERT_TRUE(BoneDynCubeObj_GetRestBonePosition(b, nBone, &vJoint));
+    const Vector3 vOffset{0.0f, -0.15f * 4096.0f, 0.0f};
+    MagicPoint tPoint{};
+    snprintf(tPoint.zName, sizeof(tPoint.zName), "%s", "PrimaryMagicObj");
+    tPoint.tPosition[0] = vJoint.vX + vOffset.vX, tPoint.tPosition[1] = vJoint.vY + vOffset.vY;
+    tPoint.tPosition[2] = vJoint.vZ + vOffset.vZ;
+    tPoint.tMatrix[0] = tPoint.tMatrix[4] = tPoint.tMatrix[8] = 1.0f;
+    tPoint.iBone = nBone;
+    const bool isOwnContainer = !m->ptMagicObjContainer;
+    if (isOwnContainer) m->ptMagicObjContainer = MagicObjContainer_New(nullptr, ptHuman);
+    QTask* ptSlung = ModelObj_CreateMagicObj(m, m->ptMagicObjContainer, ptHuman, &tPoint, 1, 0);
+    ASSERT_NE(ptSlung, nullptr);
+    EXPECT_EQ(QTask_GetType(ptSlung), QTaskType_Find("PrimaryMagicObj"));
+    ModelObj* ptRifle = reinterpret_cast<ModelObj*>(ptSlung);
+    EXPECT_EQ(ptRifle->ptModel, MTP_GetVirModel("rifle_world")) << "the carried rifle's model";
+    Vector3d tFirst{};
+    Matrix3 tFirstTurn{};
+    double vMoved = 0.0, vTurned = 0.0;
+    for (int32 nStep = 0; nStep < 4; nStep++) {
+        SCOPED_TRACE(nStep);
+        RunTicks(ptFlow, 20);
+        ModelObj_VisitAttachments(ptHuman);
+        Vector3d tAt;
+        Matrix3 tTurn;
+        BoneDynCubeObj_GetBonePosition(nBone, b, &tAt);
+        BoneDynCubeObj_GetBoneMatrix(nBone, b, &tTurn);
+        const float* R = tTurn.avM;
+        const Vector3d tWant{tAt.vX + R[0] * vOffset.vX + R[1] * vOffset.vY + R[2] * vOffset.vZ,
+                             tAt.vY + R[3] * vOffset.vX + R[4] * vOffset.vY + R[5] * vOffset.vZ,
+                             tAt.vZ + R[6] * vOffset.vX + R[7] * vOffset.vY + R[8] * vOffset.vZ};
+        const Vector3d& p = ptRifle->tDynCubeObj.tQObj.tPosition;
+        EXPECT_NEAR(p.vX, tWant.vX, 4.0);
+        EXPECT_NEAR(p.vY, tWant.vY, 4.0);
+        EXPECT_NEAR(p.vZ, tWant.vZ, 4.0);
+        for (int32 k = 0; k < 9; k++) EXPECT_NEAR(ptRifle->tOrientation.avM[k], R[k], 1e-4f) << k;
+        if (nStep == 0) {
+            tFirst = tAt, tFirstTurn = tTurn;
+        } else {
+            vMoved = std::max(vMoved, std::hypot(tAt.vX - tFirst.vX, tAt.vY - tFirst.vY));
+            for (int32 k = 0; k < 9; k++) vTurned = std::max(vTurned, (double)std::fabs(R[k] - tFirstTurn.avM[k]));
+        }
+    }
+    EXPECT_GT(vMoved + 4096.0 * vTurned, 0.2 * 4096.0) << "the guard neither walked nor turned";
+    QTask_Delete(ptSlung);
+    if (isOwnContainer) {
+        QTask_Delete(m->ptMagicObjContainer);
+        m->ptMagicObjContainer = nullptr;
+    }
 }

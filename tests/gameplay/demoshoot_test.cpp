@@ -73,11 +73,11 @@ void WriteRecord(const char* zFile, const std::vector<float>& av) {
     fclose(f);
 }
 
-// Every gun pickup of the level but the one placed with an id.
+// Every gun pickup of the level but the two placed with an id.
 void FindDropped(QTask* t, std::vector<GunPickup*>* pat) {
     for (QTask* c = QTask_GetFirstChild(t); c; c = QTask_GetNextSibling(c)) {
         if (GunPickup* p = GunPickup_From(c))
-            if (c != LevelQTaskID_GetTask(110)) pat->push_back(p);
+            if (c != LevelQTaskID_GetTask(110) && c != LevelQTaskID_GetTask(330)) pat->push_back(p);
         FindDropped(c, pat);
     }
 }

@@ -8,12 +8,16 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/qreference.h"
 #include "environment/water.h"
 #include "game/options/netconfig.h"
 #include "gameplay/objects/frame/actionmenuslots.h"
+#include "gameplay/objects/mission/netmission.h"
+#include "gameplay/objects/mission/spawnarea.h"
 #include "gameplay/weapons/fire/zoom.h"
 #include "gameplay/weapons/handler/weaponnet.h"
 #include "gameplay/weapons/pickups/pickuprequest.h"
@@ -261,11 +265,35 @@ TEST_F(PickupFallTest, ABombUnderWaterIsLiftedHalfAMetreOverItsSurface) {
     EXPECT_NEAR(w->Position.vZ, 122.88, 1.0) << "a weapon stays on the bottom";
 }
 
-// The server's "bombrepostime" of T seconds: the bomb goes to the attackers' spawn point (1 m up)
-// once, after 30 T ticks; with T = 0 never.
+// The server's "bombrepostime" of T seconds: the bomb goes to the first spawn point of the
+// attackers' first spawn area on objective 1 (1 m up) once, after 30 T ticks, and the status
+// message says so; with T = 0 never. Without such a point it stays where it lies.
 TEST_F(PickupFallTest, TheMultiplayerBombGoesBackToTheAttackersOnceAfterItsTime) {
-    static const Vector3d tSpawn = {10 * m, -5 * m, 0.0};
-    GunPickup_SetBombSpawnFinder([](Vector3d* p) { return *p = tSpawn, 1; });
+    NetMission_RegisterTaskType();
+    SpawnArea_RegisterTaskType();
+    SpawnPoint_RegisterTaskType();
+    static std::vector<std::string> azShown;
+    azShown.clear();
+    tSlots.pfShowStatusMessage = [](const char* z) { azShown.push_back(z); };
+    tSlots.Install();
+    auto New = [](QTask* ptParent, uint16 eType) {
+        QTask* p = QTask_New(ptParent, eType, nullptr, __FILE__, __LINE__);
+        QTask_TriggerQTaskEvent(p, TaskParams_GetUpdateInternalDataEvent(), nullptr);
+        return p;
+    };
+    QTask* ptMission = New(ptRoot, NetMission_GetTaskType());
+    QTask* ptObjective = New(ptMission, NetObjective_GetTaskType());
+    NetObjective_From(ptObjective)->nOrder = 1;
+    NetObjective_From(ptObjective)->nTeam = 1;  // team 1 attacks
+    const int32 nAttackers = NetMission_GetAttackingTeam();
+    // A defenders' area first, then the attackers' area with two points: the first one is taken.
+    const Vector3d atSpawn[] = {{-20 * m, 0.0, 0.0}, {10 * m, -5 * m, 0.0}, {30 * m, 30 * m, 0.0}};
+    const int32 anTeam[] = {1 - nAttackers, nAttackers, nAttackers};
+    for (int32 i = 0; i < 3; i++) {
+        QTask* ptArea = i < 2 ? New(ptObjective, SpawnArea_GetTaskType()) : QTask_GetLastChild(ptObjective);
+        SpawnArea_From(ptArea)->nTeam = anTeam[i];
+        reinterpret_cast<SpawnPoint*>(New(ptArea, SpawnPoint_GetTaskType()))->tPosition = atSpawn[i];
+    }
     const int32 nSaved = NetConfig_tSettings.nBombReposTime;
     Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
     for (int32 T : {0, 2}) {
@@ -280,16 +308,30 @@ TEST_F(PickupFallTest, TheMultiplayerBombGoesBackToTheAttackersOnceAfterItsTime)
             if (g->Position.vX != vX) {
                 nMoves++;
                 EXPECT_EQ(i, 30 * T);
-                EXPECT_DOUBLE_EQ(g->Position.vZ, tSpawn.vZ + m);
+                EXPECT_DOUBLE_EQ(g->Position.vX, atSpawn[1].vX);
+                EXPECT_DOUBLE_EQ(g->Position.vY, atSpawn[1].vY);
+                EXPECT_DOUBLE_EQ(g->Position.vZ, atSpawn[1].vZ + m);
                 EXPECT_EQ(g->isMoving, 1);
                 g->Position = Vector3d{2 * m, 2 * m, 0.0};
             }
         }
         EXPECT_EQ(nMoves, T ? 1 : 0);
     }
+    ASSERT_EQ(azShown.size(), 1u);
+    EXPECT_EQ(azShown[0], "mp/Bomb repositioned to spawn area on objective 1") << "the text's key with no language loaded";
+    // The attackers' area gone: the bomb stays.
+    QTask_Delete(QTask_GetLastChild(ptObjective));
+    GunPickup* g = Drop("WEAPON_ID_GRENADE", Vector3d{2 * m, 2 * m, 0.03 * m}, 0.0f, true);
+    g->isMoving = 0;
+    for (int i = 0; i < 61; i++) GunPickup_RunBombRules(g);
+    EXPECT_DOUBLE_EQ(g->Position.vX, 2 * m);
+    EXPECT_EQ(azShown.size(), 1u);
     Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
     NetConfig_tSettings.nBombReposTime = nSaved;
-    GunPickup_SetBombSpawnFinder(nullptr);
+    QTask_Delete(ptMission);
+    SpawnPoint_UnregisterTaskType();
+    SpawnArea_UnregisterTaskType();
+    NetMission_UnregisterTaskType();
 }
 
 // A box of rounds, a document and an AddAmmo from an object file under the dynamic container.

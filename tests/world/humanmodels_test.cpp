@@ -153,6 +153,37 @@ TEST_F(HumanModelsTest, ThePackageHasTheMovesOfTheWeaponTables) {
     EXPECT_EQ(AnimRes_FindAnimation(ptKey, "reload_shotgun"), nullptr) << "only the rifle and the pistol have their own";
 }
 
+// The weapon point an animation brings rides on the right hand: while the raise turns the arm up,
+// the point stays at the hand's grip (the model's point 0, where the hero's hand holds a weapon)
+// and turns with the hand.
+TEST_F(HumanModelsTest, TheWeaponPointRidesOnTheHandWhileTheArmTurns) {
+    AnimController* c = Play("weaponraise");
+    QTask* ptPoint = QTask_GetFirstChild(&c->tAnimator.tQTask);
+    ASSERT_NE(ptPoint, nullptr) << "the animation's weapon point";
+    ModelObj* ptWeapon = reinterpret_cast<ModelObj*>(ptPoint);
+    const int32 nHand = AnimRes_FindBone(ptBody->ptSkeleton, "right hand");
+    Vector3d tFirst{};
+    for (int32 nFrame : {0, 4, 7, 10}) {
+        SCOPED_TRACE(nFrame);
+        AnimController_RunEvents(c, nFrame * 160);
+        Rotation(c, "right hand");
+        QTask_TriggerOptionalQTaskEventNoContext(T(ptBody), ModelObj_GetUpdateAttachmentEvent());
+        Vector3d tGrip;
+        ModelObj_GetBonePointPosition(0, ptBody, &tGrip);
+        const Vector3d& p = ptWeapon->tDynCubeObj.tQObj.tPosition;
+        EXPECT_NEAR(p.vX, tGrip.vX, 4.0);
+        EXPECT_NEAR(p.vY, tGrip.vY, 4.0);
+        EXPECT_NEAR(p.vZ, tGrip.vZ, 4.0);
+        // Turned as the hand is (the point is unturned on the hand at rest).
+        Matrix3 tHand;
+        BoneDynCubeObj_GetBoneMatrix(nHand, ptBody, &tHand);
+        for (int32 k = 0; k < 9; k++) EXPECT_NEAR(ptWeapon->tOrientation.avM[k], tHand.avM[k], 1e-4f) << k;
+        if (nFrame == 0) tFirst = p;
+    }
+    const Vector3d& p = ptWeapon->tDynCubeObj.tQObj.tPosition;
+    EXPECT_GT(std::hypot(p.vY - tFirst.vY, p.vZ - tFirst.vZ), 0.3 * 4096.0) << "the raise moved the hand";
+}
+
 TEST_F(HumanModelsTest, TheWalkSwingsLegsAndArmsInOpposition) {
     AnimController* c = Play("stand_walk_forward");
     // At the start the left leg is forward (turned about x towards +y) and the right one back; the

@@ -448,17 +448,17 @@ TEST_F(Zul2Window, Level1OpensTheMissionComputerOnItsObjectivesFromItsKey) {
 }
 
 // A played-back input file of the player ("<prefix>_Human0_Mission1.bin", 63 little-endian floats a
-// tick): nothing for nTicks ticks, then the every-weapon channel (55) for a tick, then the weapon
-// chosen by its id (channel 13) for a tick.
-static void PutWeaponPlayback(const std::string& zFile, int nTicks, float vWeaponId) {
+// tick): nothing for nTicks ticks, then walking backwards (channel 5) for nWalk ticks, then the
+// weapon chosen by its id (channel 13) for a tick.
+static void PutWeaponPlayback(const std::string& zFile, int nTicks, int nWalk, float vWeaponId) {
     std::vector<float> av;
     auto Tick = [&](int nChannel, float v) {
         for (int c = 0; c < 63; c++) av.push_back(c == 13 ? -1.0f : 0.0f);
         if (nChannel >= 0) av[av.size() - 63 + nChannel] = v;
     };
     for (int i = 0; i < nTicks; i++) Tick(-1, 0.0f);
-    Tick(55, 1.0f);
-    for (int i = 0; i < 30; i++) Tick(-1, 0.0f);
+    for (int i = 0; i < nWalk; i++) Tick(5, 1.0f);
+    for (int i = 0; i < 15; i++) Tick(-1, 0.0f);
     Tick(13, vWeaponId);
     for (int i = 0; i < 30; i++) Tick(-1, 0.0f);
     std::string zBytes;
@@ -473,13 +473,14 @@ static void PutWeaponPlayback(const std::string& zFile, int nTicks, float vWeapo
 // The demo mission started from the command line opens with its scripted flight high over the
 // valley and its fly-by after it; once those are over (100 s of game time) the level is seen
 // through the player's eyes on the lake's far shore, the water before him and the house small
-// across it, out of the guards' sight, the player's arms in front holding his pistol. Once he has
-// the rifle (a played-back input gives every weapon 110 s in and draws the rifle a second later),
-// his hands hold the rifle, its barrel reaching up from the right hand.
-TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyesAndHisHandsHoldTheRifleOnceHeHasIt) {
+// across it, out of the guards' sight, the player's arms in front holding his pistol. A rifle lies
+// in the grass behind him: a played-back input walks him back over it 110 s in, so that he takes
+// it, and draws it half a second after; his hands then hold the rifle, its barrel reaching up from
+// the right hand.
+TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyesAndHisHandsHoldTheRifleOnceHeHasTakenIt) {
     PutContent(zDir, true);
     PutOptions640(zDir);
-    PutWeaponPlayback(zDir + "/rifle_Human0_Mission1.bin", 3300, 2.0f);
+    PutWeaponPlayback(zDir + "/rifle_Human0_Mission1.bin", 3300, 60, 2.0f);
     ASSERT_TRUE(RunDriver(zDir,
                           "seen 'level' 300 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
                           "shot opening.png\n"
@@ -518,10 +519,14 @@ TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyesAndHisHandsHoldTheRifleOn
     auto isMetal = [](int r, int g, int b) { return std::max(r, std::max(g, b)) < 80; };
     for (const PngImage* t : {&tEyes, &tRifle}) {
         EXPECT_GT(CountPixels(*t, 195, 380, 265, 430, isSkin), 800) << "no left hand";
-        EXPECT_GT(CountPixels(*t, 400, 380, 480, 430, isSkin), 800) << "no right hand";
         EXPECT_GT(CountPixels(*t, 160, 440, 250, 480, isSleeve), 1400) << "no left sleeve";
-        EXPECT_GT(CountPixels(*t, 420, 440, 510, 480, isSleeve), 1400) << "no right sleeve";
     }
+    // The right hand and its sleeve: whole round the pistol; the rifle held in the hand covers
+    // most of them, its stock lying along the forearm.
+    EXPECT_GT(CountPixels(tEyes, 400, 380, 480, 430, isSkin), 800) << "no right hand";
+    EXPECT_GT(CountPixels(tEyes, 420, 440, 510, 480, isSleeve), 1400) << "no right sleeve";
+    EXPECT_GT(CountPixels(tRifle, 400, 380, 480, 430, isSkin), 150) << "no right hand beside the rifle";
+    EXPECT_GT(CountPixels(tRifle, 420, 440, 510, 480, isMetal), 2000) << "no rifle stock along the forearm";
     // Above the right hand: the pistol's short slide, or the rifle's long body and barrel reaching
     // up and into the picture.
     const int nPistol = CountPixels(tEyes, 360, 320, 480, 400, isMetal);

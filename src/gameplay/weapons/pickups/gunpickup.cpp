@@ -19,6 +19,7 @@
 #include "game/data/ammotype.h"
 #include "game/game.h"
 #include "game/gameslots.h"
+#include "game/options/language.h"
 #include "game/options/netconfig.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/humanpickups.h"
@@ -27,6 +28,8 @@
 #include "game/gameservices.h"
 #include "gameplay/objects/doors/placedmodel.h"
 #include "gameplay/objects/frame/levelobject.h"
+#include "gameplay/objects/mission/netmission.h"
+#include "gameplay/objects/mission/spawnarea.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
 #include "gameplay/weapons/pickups/pickuprequest.h"
@@ -91,6 +94,7 @@ static Vector3d ObjectPosition(const GunPickup* g) {
 }
 
 static void Place(GunPickup* g) {
+    g->vReach = std::fmax(GunPickup_GetRadius(g), 4096.0f);
     const Vector3d tAt = ObjectPosition(g);
     PlacedModel_Place(R(g), &tAt, 1);
     QTask_TriggerOptionalEventOnEachChildNoContext(T(g), ModelObj_GetUpdateAttachmentEvent());
@@ -364,14 +368,15 @@ REACH AND HAND-OVER
 */
 int GunPickup_IsInReach(GunPickup* g, const Vector3d* q, float vExtraReach, int32 eTeam) {
     (void)eTeam;  // the bomb's team rule is the multiplayer objective game's
-    if (g->isMoving && !g->isLanded) return 0;
-    if (g->isDelete) return 0;
-    const float s = std::fmax(GunPickup_GetRadius(g), 4096.0f);
+    // The distance first: it reads only the fields kept together for it.
+    const float s = g->vReach > 0.0f ? g->vReach : std::fmax(GunPickup_GetRadius(g), 4096.0f);
     const Vector3d p = ObjectPosition(g);
     const double dx = p.vX - q->vX, dy = p.vY - q->vY, dz = p.vZ - q->vZ;
     const double vReach = (double)vExtraReach + s;
     if (!(vReach * vReach > dx * dx + dy * dy)) return 0;  // the horizontal length against the reach
-    return -(8192.0 + s) < dz && dz < 8192.0 + s;
+    if (!(-(8192.0 + s) < dz && dz < 8192.0 + s)) return 0;
+    if (g->isMoving && !g->isLanded) return 0;
+    return !g->isDelete;
 }
 
 void GunPickup_GiveToHuman(PickupRecord* e, GunPickup* g) {
@@ -461,10 +466,23 @@ static void GunPickup_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     if (ptList && !QTaskList_Find(ptList, ptQTask, nullptr) && !g->isDelete) JoinPickupList(g);
 }
 
-static int (*gunpickup_pfFindBombSpawn)(Vector3d*) = GunPickup_FindBombSpawnStandIn;
-
-void GunPickup_SetBombSpawnFinder(int (*pfFind)(Vector3d* ptOut)) {
-    gunpickup_pfFindBombSpawn = pfFind ? pfFind : GunPickup_FindBombSpawnStandIn;
+// Where the bomb goes back to: the first spawn point of the attacking team's first spawn area
+// under objective 1.
+static int FindBombSpawn(Vector3d* ptOut) {
+    NetObjective* ptObjective = NetMission_FindObjective(1);
+    if (!ptObjective) return 0;
+    const int32 nTeam = NetMission_GetAttackingTeam();
+    for (QTask* c = QTask_GetFirstChild(&ptObjective->tQTask); c; c = QTask_GetNextSibling(c)) {
+        SpawnArea* a = SpawnArea_From(c);
+        if (!a || SpawnArea_GetTeam(a) != nTeam) continue;
+        for (QTask* p = QTask_GetFirstChild(c); p; p = QTask_GetNextSibling(p)) {
+            if (QTask_GetType(p) != SpawnPoint_GetTaskType()) continue;
+            SpawnPoint_GetPosition(reinterpret_cast<SpawnPoint*>(p), nullptr, ptOut);
+            return 1;
+        }
+        return 0;  // the first area of the team has no point
+    }
+    return 0;
 }
 
 // The multiplayer bomb lying (or falling) for the server's "bombrepostime" seconds goes back to
@@ -477,7 +495,7 @@ void GunPickup_RunBombRules(GunPickup* g) {
     if (g->nBombTicks < nMoment + 1) g->nBombTicks++;
     if (g->nBombTicks != nMoment) return;
     Vector3d tSpawn;
-    if (!gunpickup_pfFindBombSpawn(&tSpawn)) {
+    if (!FindBombSpawn(&tSpawn)) {
         // The game used to end here; the bomb stays where it lies instead.
         fprintf(stderr, "GunPickup: no spawn area for the attacking team on objective 1; the bomb stays\n");
         return;
@@ -485,6 +503,7 @@ void GunPickup_RunBombRules(GunPickup* g) {
     g->Position = Vector3d{tSpawn.vX, tSpawn.vY, tSpawn.vZ + 4096.0};
     g->isMoving = 1;
     Place(g);
+    Slots_Call(Game_GetSlots()->pfShowStatusMessage, Language_GetText("mp/Bomb repositioned to spawn area on objective 1"));
 }
 
 static void GunPickup_RunHandler(QTask* ptQTask) {
@@ -520,6 +539,7 @@ static void GunPickup_DeSerializeHandler(QTask* ptQTask, void* pxReader) {
     GunPickup* g = reinterpret_cast<GunPickup*>(ptQTask);
     QTask_CallBaseHandler(ptQTask, gunpickup.eType, Serialize_GetDeSerializeEvent(), pxReader);
     g->Position = M(g)->tDynCubeObj.tQObj.tPosition;
+    g->vReach = 0.0f;  // measured again at the next placing
     if (WeaponType* w = WeaponType_Get(g->iWeaponID)) {
         LODVirModel* ptModel = PlacedModel_Find(w->zFixedModel, (int32)sizeof(w->zFixedModel));
         if (ptModel != M(g)->ptModel) RigidDynCubeObj_SelectModel(R(g), ptModel);

@@ -22,9 +22,13 @@ struct GunPickup {
     int32 nAmmoInClip;           // rounds loaded in the weapon (its first fire type)
     int32 anAmmoForFiretype[2];  // spare rounds of fire types 0 and 1
     Vector3d Position;           // simulated position; the object stands at Position + tModelOffset
+    Vector3 tModelOffset;
+    // The reach's radius (the pickup radius, at least 1 m), kept beside the position whenever the
+    // pickup is placed: the humans' walks over the pickup list read only these for the many out of
+    // reach. 0 until the first placing.
+    float vReach;
     Vector3d tFallPos;
     Vector3 tVelocity;  // units a tick
-    Vector3 tModelOffset;
     double vAcceleration;
     int32 iWeaponID;
     char zWeaponID[32];
@@ -89,12 +93,9 @@ WeaponType* GunPickup_GetWeaponType(const GunPickup* ptPickup);
 float GunPickup_GetRadius(GunPickup* ptPickup);
 // One tick of the fall.
 void GunPickup_Simulate(GunPickup* ptPickup);
-// The multiplayer bomb's count of ticks lain and its one move back to the attackers' spawn area.
+// The multiplayer bomb's count of ticks lain and its one move back to the attackers' spawn area:
+// the first spawn point of the attacking team's first spawn area on objective 1, with the status
+// message that says so (without such a point the bomb stays where it lies).
 void GunPickup_RunBombRules(GunPickup* ptPickup);
-// Where the bomb goes back to: the first spawn point of the attacking team's first spawn area on
-// objective 1; 0 when there is none. The multiplayer mission answers; until it is wired the
-// stand-in (gunpickup_standins.cpp) reports itself once and answers none. Null restores it.
-void GunPickup_SetBombSpawnFinder(int (*pfFind)(Vector3d* ptOut));
-int GunPickup_FindBombSpawnStandIn(Vector3d* ptOut);
 // Every pickup of the list deleted (before a saved game loads).
 void GunPickup_DeleteAll(void);
