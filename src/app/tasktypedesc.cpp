@@ -13,6 +13,7 @@ struct TaskTypeDescSlot {
     ParamList* ptList;
     ParamList** pptModule;
     uint16 aeEvent[TASKTYPEDESC_MAX_EVENTS];
+    uint16* apeModule[TASKTYPEDESC_MAX_EVENTS];  // the module's variables that hold them
     uint8 aisContext[TASKTYPEDESC_MAX_EVENTS];
     int32 nEvents;
 };
@@ -52,6 +53,7 @@ uint16 TaskTypeDesc_Register(const TaskTypeDesc* ptDesc) {
         const TaskTypeEvent& t = d.atEvents[i];
         *t.peEvent = t.isContext ? QTask_NewQTaskEvent(eType, t.zName) : QTask_NewQTaskEventNoContext(eType, t.zName);
         ptSlot->aeEvent[i] = *t.peEvent;
+        ptSlot->apeModule[i] = t.peEvent;
         ptSlot->aisContext[i] = t.isContext;
     }
     ptSlot->nEvents = d.nEvents;
@@ -84,9 +86,12 @@ void TaskTypeDesc_Unregister(uint16* peQTaskType) {
         ParamList_Free(ptSlot->ptList);
         if (ptSlot->pptModule) *ptSlot->pptModule = nullptr;
     }
+    // A deleted event's number is given to the next event made: the module's variable forgets it,
+    // so that a type registered later links nothing to it by that number.
     for (int32 i = ptSlot->nEvents - 1; i >= 0; i--) {
         if (ptSlot->aisContext[i]) QTask_DeleteEvent(ptSlot->aeEvent[i]);
         else QTask_DeleteEventNoContext(ptSlot->aeEvent[i]);
+        if (*ptSlot->apeModule[i] == ptSlot->aeEvent[i]) *ptSlot->apeModule[i] = QTASK_MAX_EVENTS;
     }
     memset(ptSlot, 0, sizeof(*ptSlot));
     QTaskType_Delete(eType);

@@ -242,6 +242,9 @@ TEST_F(TaskTypeDescTest, UnregistrationFreesTheListEventsAndTypeAndTheIdServesAg
     EXPECT_EQ(QTaskType_Find("Crate"), QTASK_TYPE_UNDEFINED);
     EXPECT_EQ(QTask_FindEvent("CrateOpened", 1), -1);
     EXPECT_EQ(QTask_FindEvent("CrateShaken", 0), -1);
+    // The module's variables forget the deleted events' numbers, which the next events made take.
+    EXPECT_EQ(s_eOpened, QTASK_MAX_EVENTS);
+    EXPECT_EQ(s_eShaken, QTASK_MAX_EVENTS);
     EXPECT_EQ(QTask_GetNumberOfQTaskEvents(), nEvents - 2);
     EXPECT_EQ(TaskTypeDesc_GetList(eFirst), nullptr);
     TaskTypeDesc_Unregister(&eCrate);  // once more: nothing is left to undo

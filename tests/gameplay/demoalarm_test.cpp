@@ -1,7 +1,7 @@
 // The demo mission's alarm brings the guards (null sound device, the whole level): the security
 // camera sees the player on the path to the lake and raises the alarm; every guard of the squad
-// hears it, and guard 1 and guard 3 run to the path the camera watches, even when the player has
-// slipped away (guard 2 walks on: the round his script starts on its creation outranks every event).
+// hears it, and all three run to the path the camera watches, even when the player has slipped
+// away: guard 2 leaves the round his script starts on his creation, as guard 1 leaves his.
 #include <cmath>
 #include <cstdio>
 
@@ -18,10 +18,8 @@ namespace {
 
 constexpr double kMetre = 4096.0;
 constexpr int32 kCamera = 213;
-// The squad's soldiers and their brains: the two guards on their rounds and the one at the door;
-// the ones who come to the alarm.
+// The squad's soldiers and their brains: the two guards on their rounds and the one at the door.
 constexpr int32 kSoldiers[3] = {150, 151, 191}, kBrains[3] = {152, 153, 192};
-constexpr bool kComes[3] = {true, false, true};
 
 class DemoAlarm : public DemoFlow {
 protected:
@@ -86,21 +84,19 @@ TEST_F(DemoAlarm, TheGuardsRunToThePathTheCameraWatchesWhenItRaisesTheAlarm) {
         for (int32 g = 0; g < 3; g++) {
             anHeard[g] += aptBrain[g]->anEventCount[AIEVENT_ALARMON];
             avNearest[g] = std::fmin(avNearest[g], GroundMetres(Human_GetPosition(aptGuard[g]), tSpot));
-            nThere += kComes[g] && avNearest[g] < 6.0;
+            nThere += avNearest[g] < 6.0;
         }
-        if (nThere == 2) nArrived = t;
+        if (nThere == 3) nArrived = t;
     }
     for (int32 g = 0; g < 3; g++)
         printf("guard %d: %.1f m from the watched path when the alarm came on, %.1f m at the nearest\n", (int)g + 1,
                avStart[g], avNearest[g]);
-    printf("the alarm came on on tick %d; guards 1 and 3 were there %d ticks later\n", (int)nAlarm, (int)nArrived);
+    printf("the alarm came on on tick %d; the three guards were there %d ticks later\n", (int)nAlarm, (int)nArrived);
     EXPECT_EQ(AlarmControl_Get()->isAlarm, 1) << "the alarm stays on";
     for (int32 g = 0; g < 3; g++) {
         EXPECT_EQ(anHeard[g], 1) << "guard " << g + 1 << " heard the alarm once";
-        if (kComes[g]) {
-            EXPECT_LT(avNearest[g], 6.0) << "guard " << g + 1 << " never came to the watched path";
-            EXPECT_GT(avStart[g] - avNearest[g], 4.0) << "guard " << g + 1 << " did not run there";
-        }
+        EXPECT_LT(avNearest[g], 6.0) << "guard " << g + 1 << " never came to the watched path";
+        EXPECT_GT(avStart[g] - avNearest[g], 4.0) << "guard " << g + 1 << " did not run there";
     }
     EXPECT_GE(nArrived, 0);
 }

@@ -210,6 +210,30 @@ TEST_F(BrainTest, AScriptsActionsStackInTheirOrderWithTheLastOnesFlags) {
     EXPECT_EQ(anFlags, (std::vector<int32>{AIACTIONFLAG_PUSHABLE, AIACTIONFLAG_PUSHABLE, AIACTIONFLAG_PUSHABLE}));
 }
 
+// What a guard sets out to do when he is made ranks below every event his script gives a
+// priority: the last of them in the order still takes him off it, and the kept action waits below.
+TEST_F(BrainTest, AnActionStartedOnTheCreationEventYieldsToEveryEventWithAPriority) {
+    HumanAI* ptAI = Guard(150, Script({"AIEVENT_ALARMON", "AIEVENT_GUNSHOT"},
+                                      "if (AIFunction_GetCurrentEventType() == AIEVENT_CREATE) "
+                                      "AIAction_Wait(100, AIACTIONFLAG_PUSHABLE);\n"
+                                      "if (AIFunction_GetCurrentEventType() == AIEVENT_GUNSHOT) "
+                                      "AIAction_Wait(1, AIACTIONFLAG_NONE);\n"));
+    Tick();
+    ASSERT_NE(ptAI->ptActionTop, nullptr);
+    EXPECT_EQ(ptAI->ptActionTop->nPriority, HUMANAI_PRIORITY_CREATE);
+    AIAction* ptRound = ptAI->ptActionTop;
+    Send(ptAI, AIEVENT_GUNSHOT, 2, 0);
+    Tick();
+    EXPECT_EQ(BrainLog(), Seen{AIEVENT_GUNSHOT});
+    ASSERT_EQ(Depth(ptAI), 2);
+    EXPECT_EQ(ptAI->ptActionTop->nPriority, 1);
+    EXPECT_EQ(ptAI->ptActionTop->ptBelow, ptRound);
+    // While the shot's action runs, a second shot (not more important) is dropped unseen.
+    Send(ptAI, AIEVENT_GUNSHOT, 2, 0);
+    Tick();
+    EXPECT_EQ(BrainLog(), Seen{AIEVENT_GUNSHOT});
+}
+
 TEST_F(BrainTest, PushingOverActions) {
     HumanAI* ptAI = Guard(-1, "");
     StackLog().clear();

@@ -753,6 +753,7 @@ void Human_RegisterTaskTypes(void) {
     Human_InstallGameSlots();
     AIDetection_RegisterHuman(human.eType);
     HumanPickups_Register();
+    Human_ResetSharedSoundCounters();
 }
 
 void Human_UnregisterTaskTypes(void) {

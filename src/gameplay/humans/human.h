@@ -337,6 +337,9 @@ void Human_PlayPainSound(Human* ptHuman, const char* const* azNames, int32 nCoun
 void Human_PlayRandomNumberedSound(Human* ptHuman, const char* zPrefix, int32 nCount);
 void Human_PlayLadderStep(Human* ptHuman);
 void Human_PlaySwimStroke(Human* ptHuman);
+// A new game starts the counters all humans share (the swimming strokes, the bodies' falls) at
+// their beginnings, so that a level sounds the same whatever game ran before in the program.
+void Human_ResetSharedSoundCounters(void);
 // The context of "SmokeArea": the smoke's centre and radius.
 struct HumanSmokeArea {
     Vector3d tCentre;

@@ -32,7 +32,7 @@ static const int32 humansound_anFeet[HUMANSOUND_FEET_PATTERN] = {0, 1, 2, 3, 4, 
 static const int32 humansound_anLadder[HUMANSOUND_LADDER_PATTERN] = {0, 1, 2, 3, 1, 2, 1, 2, 3, 2, 1, 0};
 static const int32 humansound_anSwim[HUMANSOUND_SWIM_PATTERN] = {1, 2, 3, 4, 2, 3, 1, 4, 2, 1, 4, 3};
 
-// Shared by all humans and not saved.
+// Shared by all humans and not saved; a new game starts them again.
 static struct {
     int32 nDeadBody = 0;
     int32 nSwim = 0;
@@ -104,6 +104,11 @@ void Human_PlaySwimStroke(Human* ptHuman) {
     char zName[SOUNDSYS_NAME_SIZE];
     snprintf(zName, sizeof(zName), "swim_%02d", humansound_anSwim[humansound.nSwim]);
     HumanSound_PlayOnHuman(zName, ptHuman);
+}
+
+void Human_ResetSharedSoundCounters(void) {
+    humansound.nSwim = 0;
+    humansound.nDeadBody = 0;
 }
 
 float Human_GetWadeVolume(float vWaterDepth) {

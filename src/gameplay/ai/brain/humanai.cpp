@@ -303,7 +303,7 @@ static void HumanAI_RunHandler(QTask* ptQTask) {
         HumanAI_SendInput(ptAI);
         HumanAI_CheckGrenade(ptAI);
         ptAI->FirstUpdate = 1;
-        HumanAI_RunTemporaryEvent(ptAI, AIEVENT_CREATE, -1);
+        HumanAI_RunTemporaryEvent(ptAI, AIEVENT_CREATE, HUMANAI_PRIORITY_CREATE);
     } else {
         HumanAI_CheckDeath(ptAI);
         if (!ptAI->ptActionTop && !ptAI->isDeathHandled) {

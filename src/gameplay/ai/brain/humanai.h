@@ -76,7 +76,7 @@ struct AIAction {
     AIAction* ptBelow;   // the stack runs from the top down
     AIAction* ptAbove;
     int32 nWord;         // 0 when pushed
-    int32 nPriority;     // priority position of the event that pushed it; -1 for the creation event
+    int32 nPriority;     // priority position of the event that pushed it; HUMANAI_PRIORITY_CREATE for the creation event
     int32 nDelay;        // ticks before it may act
     int32 eFlags;        // AIACTIONFLAG_*
     AIActionCallback pfStart;
@@ -356,6 +356,10 @@ int HumanAI_RunScriptForEvent(HumanAI* ptAI, int32 eType, int32 nPosition);
 void HumanAI_DispatchEvents(HumanAI* ptAI);
 // Position of the type in the priority order, -1 without one.
 int32 HumanAI_GetEventPriorityPosition(const HumanAI* ptAI, int32 eType);
+// The position the creation event runs at, past the end of every order: what a guard sets out
+// to do when he is made (his round) is what he does while nothing calls him, so every event the
+// script gives a priority takes him off it, as it would the same round started on an idle event.
+#define HUMANAI_PRIORITY_CREATE AIEVENT_TYPES
 // The receive filter (the "HumanAISendEvent" handler's work): 1 when queued.
 int HumanAI_ReceiveEvent(HumanAI* ptAI, const AIEvent* ptEvent);
 // Whether the point lies in the view cones (with their lengths, or their angles alone).

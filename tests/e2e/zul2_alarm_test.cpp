@@ -1,0 +1,166 @@
+// The demo mission's alarm in the whole program (the window program on SDL's offscreen driver,
+// sound quiet): the player stands on the path that the house's security camera watches, the camera
+// sees him and the alarm comes on. The test's copy of the level completes its mission as soon as the
+// alarm is on, so the level ends (the telnet daemon among its objects stops answering) while the
+// program goes on, until SIGTERM ends it in order.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/sockets/tcp.h"
+
+#if defined(ZUL2_PROGRAM) && defined(ZARVEL_PROGRAM)
+namespace {
+
+constexpr double kMetre = 4096.0;
+
+std::string Slurp(const std::string& zPath) {
+    std::ifstream tFile(zPath);
+    std::stringstream tText;
+    tText << tFile.rdbuf();
+    return tText.str();
+}
+
+// Whether the child has ended; its exit code then.
+bool HasEnded(pid_t nPid, int* pnCode) {
+    int nStatus = 0;
+    if (waitpid(nPid, &nStatus, WNOHANG) != nPid) return false;
+    *pnCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+    return true;
+}
+
+class Zul2Alarm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char zTemplate[] = "/tmp/zul2alarmXXXXXX";
+        ASSERT_TRUE(mkdtemp(zTemplate));
+        zDir = zTemplate;
+        zGame = zDir + "/game";
+        ASSERT_EQ(system(("mkdir " + zGame + " && cp -r --preserve=timestamps " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT
+                          "/. " + zGame).c_str()),
+                  0);
+    }
+    void TearDown() override {
+        if (nPid > 0 && !isEnded) {
+            kill(nPid, SIGKILL);
+            waitpid(nPid, nullptr, 0);
+        }
+        std::filesystem::remove_all(zDir);
+    }
+    // The level's object file with the player put vMetres down the camera's resting line (left on
+    // the lake's far shore, out of every sight, when vMetres < 0), the mission completed by zComplete and a telnet daemon on a free port of 127.0.0.1; compiled by
+    // the converter. The port.
+    uint16_t PutLevel(double vMetres, const std::string& zComplete) {
+        const std::string zObjects = zGame + "/missions/level1/objects.qsc";
+        std::string z = Slurp(zObjects);
+        std::smatch m;
+        const std::regex tCamera(R"(Task_New\(\d+, "SCamera", "scamera", ([-0-9.]+), ([-0-9.]+), [-0-9.]+, ([-0-9.]+),)");
+        if (!std::regex_search(z, m, tCamera)) return 0;
+        const double x = std::stod(m[1]), y = std::stod(m[2]), g = std::stod(m[3]);
+        char zAt[96];
+        snprintf(zAt, sizeof(zAt), "%.4f, %.4f, 0.0000, ", x - std::sin(g) * vMetres * kMetre,
+                 y + std::cos(g) * vMetres * kMetre);
+        const std::regex tPlayer(R"(Task_New\(0, "HumanPlayer", "player", ([-0-9.]+, [-0-9.]+, [-0-9.]+, ))");
+        if (!std::regex_search(z, m, tPlayer)) return 0;
+        if (vMetres >= 0.0) z.replace((size_t)m.position(1), (size_t)m.length(1), zAt);
+        const size_t nComplete = z.find("\"Terminal_64.isHacked\"");
+        if (nComplete == std::string::npos) return 0;
+        z.replace(nComplete, 22, "\"" + zComplete + "\"");
+        z += "Task_New(-1, \"TelnetDaemon\", \"\");\n";
+        std::ofstream(zObjects) << z;
+        std::ofstream(zGame + "/probe.qsc") << "CompileScript(\"missions/level1/objects.qsc\");\n";
+        if (system(("cd " + zGame + " && " ZARVEL_PROGRAM " probe.qsc > probe.txt 2>&1").c_str()) != 0) return 0;
+        const int nProbe = Tcp_Listen(0, 1);
+        if (nProbe < 0) return 0;
+        const uint16_t nPort = Tcp_GetPort(nProbe);
+        Tcp_Close(nProbe);
+        std::ofstream(zGame + "/telnetd.cfg") << "port " << nPort << "\nuser Admin\npassword Sesame\n";
+        return nPort;
+    }
+    void StartLevel() {
+        nPid = fork();
+        if (nPid == 0) {
+            const std::string zOut = zGame + "/output.txt";
+            if (!freopen(zOut.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0 || chdir(zGame.c_str()) != 0)
+                _exit(127);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("XDG_RUNTIME_DIR", zGame.c_str(), 1);
+            setenv("LP_NUM_THREADS", "0", 1);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            // A window program leaves without the leak check (see the other whole-program tests).
+            const char* zAsan = getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", ((zAsan ? std::string(zAsan) + ":" : std::string()) + "detect_leaks=0").c_str(), 1);
+            execl(ZUL2_PROGRAM, ZUL2_PROGRAM, "Level1", "Window", "quiet", (char*)nullptr);
+            _exit(127);
+        }
+    }
+    // Waits up to nSeconds for the port to answer (isListening) or to refuse; false on time-out or
+    // when the program ended meanwhile.
+    bool WaitForPort(uint16_t nPort, bool isListening, int nSeconds) {
+        for (int i = 0; i < nSeconds * 10; i++) {
+            if (HasEnded(nPid, &nCode)) return isEnded = true, false;
+            const int n = Tcp_ConnectLoopback(nPort);
+            if (n >= 0) Tcp_Close(n);
+            if ((n >= 0) == isListening) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    std::string Output() { return Slurp(zGame + "/output.txt") + Slurp(zGame + "/warninglog.txt"); }
+    void ExpectEndsInOrder() {
+        ASSERT_FALSE(isEnded) << Output();
+        kill(nPid, SIGTERM);
+        for (int i = 0; i < 400 && !isEnded; i++) {
+            isEnded = HasEnded(nPid, &nCode);
+            if (!isEnded) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(isEnded) << "no end 20 s after SIGTERM";
+        EXPECT_EQ(nCode, 0) << Output();
+        for (const char* zBad : {"Fatal", "leak"}) EXPECT_EQ(Output().find(zBad), std::string::npos) << zBad << Output();
+    }
+    std::string zDir, zGame;
+    pid_t nPid = -1;
+    bool isEnded = false;
+    int nCode = -1;
+};
+
+// 16 m down the camera's line the player is in its sight but beyond the guards' eyes: the camera
+// raises the alarm after its reaction time (3 s at the default difficulty), well within the bound.
+TEST_F(Zul2Alarm, TheCameraThatSeesThePlayerOnThePathRaisesTheAlarmInTheRunningGame) {
+    const uint16_t nPort = PutLevel(16.0, "AlarmControl_210.isAlarm");
+    ASSERT_GT(nPort, 0) << Slurp(zGame + "/probe.txt");
+    StartLevel();
+    ASSERT_TRUE(WaitForPort(nPort, true, 90)) << "the level never loaded\n" << Output();
+    const auto tLoaded = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitForPort(nPort, false, 60)) << "the alarm never came on\n" << Output();
+    const double vSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tLoaded).count();
+    printf("the alarm came on %.1f s after the level had loaded\n", vSeconds);
+    EXPECT_GE(vSeconds, 2.0) << "the camera took no time to see him";
+    ExpectEndsInOrder();
+}
+
+// On the lake's far shore, where the mission puts him, no camera sees him: the level goes on.
+TEST_F(Zul2Alarm, ThePlayerOnTheFarShoreRaisesNoAlarm) {
+    const uint16_t nPort = PutLevel(-1.0, "AlarmControl_210.isAlarm");
+    ASSERT_GT(nPort, 0) << Slurp(zGame + "/probe.txt");
+    StartLevel();
+    ASSERT_TRUE(WaitForPort(nPort, true, 90)) << "the level never loaded\n" << Output();
+    EXPECT_FALSE(WaitForPort(nPort, false, 8)) << "the level ended\n" << Output();
+    ExpectEndsInOrder();
+}
+
+}  // namespace
+#endif
