@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -1521,19 +1522,28 @@ std::vector<LoggedPosition> LoggedPositions(const std::string& zOutput, int nId)
     return at;
 }
 
-// Runs zul2 with the words in zGame until it has logged the positions of nId up to game tick nTicks
-// (at most nSeconds), then ends it with SIGTERM, which it must obey in order. Its output.
-std::string RunUntilLogged(const std::vector<std::string>& azWords, const std::string& zGame, int nId, int nTicks,
-                           int nSeconds) {
+// Runs zul2 with the words in zGame until the positions it has logged for nId satisfy isDone (at
+// most nSeconds), then ends it with SIGTERM, which it must obey in order. Its output.
+std::string RunUntilLogged(const std::vector<std::string>& azWords, const std::string& zGame, int nId,
+                           const std::function<bool(const std::vector<LoggedPosition>&)>& isDone, int nSeconds) {
     Program tGame = Start(azWords, zGame);
-    for (int i = 0; i < nSeconds * 2; i++) {
-        std::vector<LoggedPosition> at = LoggedPositions(Read(tGame.zOutput), nId);
-        if (!at.empty() && at.back().nTick >= nTicks) break;
+    for (int i = 0; i < nSeconds * 2 && !isDone(LoggedPositions(Read(tGame.zOutput), nId)); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
     kill(tGame.nPid, SIGTERM);
     EXPECT_EQ(Wait(tGame, 20), 0) << Read(tGame.zOutput);
     return Read(tGame.zOutput);
+}
+
+// How far the multiplayer train's locomotive has run its loop: 1 past the rail's east end (its last
+// 10 m), 2 then round at the west end's, 3 then back within 10 m of where it was first logged.
+int TrainLoopStage(const std::vector<LoggedPosition>& at) {
+    int nStage = 0;
+    for (const LoggedPosition& t : at) {
+        if (nStage == 0 && t.vX > 80.0) nStage = 1;
+        if (nStage == 1 && t.vX < -80.0) nStage = 2;
+        if (nStage == 2 && std::hypot(t.vX - at[0].vX, t.vY - at[0].vY) < 10.0) nStage = 3;
+    }
+    return nStage;
 }
 
 // The track as text, a line every second, for a failure's message.
@@ -1553,7 +1563,8 @@ std::string TrackText(const std::vector<LoggedPosition>& at) {
 // time, every corner passed within 6 m in order, never more than 8 m off the road's rectangle.
 TEST_F(Zul2Program, TheDemoJeepDrivesItsRoadRound) {
     const std::string zGame = BuiltGameFolder(zDir);
-    const std::string zOutput = RunUntilLogged({"Level1", "Window", "quiet", "LogPosition:240"}, zGame, 240, 1200, 240);
+    const std::string zOutput = RunUntilLogged({"Level1", "Window", "quiet", "LogPosition:240"}, zGame, 240,
+                                               [](const auto& at) { return !at.empty() && at.back().nTick >= 1200; }, 240);
     const std::vector<LoggedPosition> at = LoggedPositions(zOutput, 240);
     ASSERT_FALSE(at.empty()) << zOutput;
     EXPECT_GE(at.back().nTick, 1200) << TrackText(at);
@@ -1574,28 +1585,26 @@ TEST_F(Zul2Program, TheDemoJeepDrivesItsRoadRound) {
 
 // "zul2 ServerDedicated" in the built game folder serves the multiplayer map, whose train runs its
 // loop, as the program logs it: the locomotive (level task 241) runs the rail east past its east
-// end's last 10 m, round and west past the west end's, and comes back to where it was first logged;
-// its first wagon (242) stays coupled 10 m behind it along the rail's runs (at the rail's tight
-// turns at either end the straight line between two cars is shorter than the rail between them).
+// end's last 10 m, comes round to its west end (the rail's end leads back to its start) and on to
+// where it was first logged; its first wagon (242) stays coupled 10 m behind it away from the rail's
+// ends (where the cars round from the one end to the other the straight line between two of them
+// is shorter than the rail between them).
 TEST_F(Zul2Program, TheMultiplayerMapsTrainRunsItsLoop) {
     const std::string zGame = BuiltGameFolder(zDir);
     const int nPort = FreePort_Take();
     ASSERT_GT(nPort, 0);
-    const std::string zOutput = RunUntilLogged(
-        {"ServerDedicated", "Port" + std::to_string(nPort), "LogPosition:241", "LogPosition:242"}, zGame, 241, 2700, 300);
+    const std::string zOutput =
+        RunUntilLogged({"ServerDedicated", "Port" + std::to_string(nPort), "LogPosition:241", "LogPosition:242"}, zGame,
+                       241, [](const auto& at) { return TrainLoopStage(at) == 3; }, 300);
     const std::vector<LoggedPosition> at = LoggedPositions(zOutput, 241), atWagon = LoggedPositions(zOutput, 242);
     ASSERT_FALSE(at.empty()) << zOutput;
     ASSERT_EQ(at.size(), atWagon.size()) << zOutput;
-    int nStage = 0;  // 1: past the east end, 2: past the west end, 3: back at the start
     double vCoupling = 0.0;
     for (size_t i = 0; i < at.size(); i++) {
         const LoggedPosition &t = at[i], &w = atWagon[i];
-        if (nStage == 0 && t.vX > 80.0) nStage = 1;
-        if (nStage == 1 && t.vX < -80.0) nStage = 2;
-        if (nStage == 2 && std::hypot(t.vX - at[0].vX, t.vY - at[0].vY) < 10.0) nStage = 3;
         if (std::fabs(t.vX) < 70.0 && std::fabs(w.vX) < 70.0)
             vCoupling = std::max(vCoupling, std::fabs(std::hypot(std::hypot(t.vX - w.vX, t.vY - w.vY), t.vZ - w.vZ) - 10.0));
     }
-    EXPECT_EQ(nStage, 3) << "the loop; the track:" << TrackText(at);
+    EXPECT_EQ(TrainLoopStage(at), 3) << "the loop; the track:" << TrackText(at);
     EXPECT_LT(vCoupling, 1.5) << "metres off the coupling's length; the track:" << TrackText(at);
 }
