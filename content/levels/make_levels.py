@@ -1762,6 +1762,7 @@ def main(argv):
             demo_models += jeep_content(work, path, os.path.join(path, "graphs", "graph%d.dat" % GRAPH_ID))
             demo_squad(os.path.join(path, "objects.qsc"))
         climb[folder] = climb.get(folder, []) + train_and_barrels(work, folder, path)
+        animcrate_objects(folder, path)
         check_level_task_ids(os.path.join(path, "objects.qsc"))
         if folder != DEMO:
             write_music(path)
@@ -1791,7 +1792,13 @@ def main(argv):
     # common textures, and the common sounds (content/sounds); "new" holds the weapon effects'
     # models (content/effects).
     humans.write_sources(work)
-    humans.convert(zarvel, os.path.join(out, "common"), "common", work)
+    animcrate_lines, animcrate_files = animcrate_sources(work)
+    os.makedirs(os.path.join(out, "common"), exist_ok=True)
+    for f in animcrate_files:
+        shutil.copy(os.path.join(work, f), os.path.join(out, "common"))
+    humans.convert(zarvel, os.path.join(out, "common"), "common", work, animcrate_lines)
+    for f in animcrate_files:
+        os.remove(os.path.join(out, "common", f))
     make_package(zarvel, os.path.join(out, "common"), "new", work,
                  effects.models(work, modelgen) + pickups.models(work, modelgen) + grenadegen.models(work, modelgen) +
                  modelgen.explosive_models(work),
@@ -1947,6 +1954,46 @@ def weapons_objects(folder):
     return ("\n// A rifle behind the player's start.\n"
             'Task_New(%d, "GunPickup", "startrifle", %s, %s, "WEAPON_ID_RIFLE", "0");\n' % (
                 WEAPONS_RIFLE_ID, floats(x * METRE, y * METRE, PLAYER_AT[2] * METRE), UNTURNED))
+# ---- the keyframe-moved crate ---------------------------------------------------------------------
+# A crate by the demo house (level id 320) moved by a keyframe animation: an editor bone object
+# whose crate model (one root bone, in the "common" package) loops the animation "animcrate_slide"
+# of animgen.py, a metre east and back in four seconds with a rest at either end.
+ANIMCRATE_ID = 320
+ANIMCRATE_AT = (HOUSE[0] - 12.0, HOUSE[1] + 12.0)
+ANIMCRATE_SHAPE = ["box:0.8,0.8,0.8@0,0,0.4:animcrate"]
+ANIMCRATE_FRAMES = 121
+ANIMCRATE_MOVE = "0=0,0,0;40=1,0,0;60=1,0,0;100=0,0,0;120=0,0,0"
+
+
+def animcrate_sources(work):
+    """The crate's bone model and its animation in work; the converter lines that add both to a
+    package (after its texture script) and the files they read."""
+    if modelgen.main(["modelgen.py", os.path.join(work, "animcrate.mef"), "--bones", "--clockwise", "--scale", str(METRE)] +
+                     ANIMCRATE_SHAPE):
+        raise SystemExit("make_levels: modelgen failed for animcrate")
+    if animgen.main(["animgen.py", os.path.join(work, "animcrate_slide.bef"), "--frames", str(ANIMCRATE_FRAMES), "--loop",
+                     "--scale", str(METRE), "--move", ANIMCRATE_MOVE] + ANIMCRATE_SHAPE):
+        raise SystemExit("make_levels: animgen failed for animcrate_slide")
+    return (['CreateCompleteModelBone("animcrate");', 'CreateAnim("animcrate_slide");'],
+            ["animcrate.mef", "animcrate_slide.bef"])
+
+
+def animcrate_objects(folder, path):
+    """The crate in the demo's object file, appended once its ground exists."""
+    if folder != DEMO:
+        return
+    ground = graphgen.Ground(os.path.join(path, "heightmaps", "heightmap000.thm"), GRAPH_LEVELS[DEMO]["size"])
+    x, y = ANIMCRATE_AT
+    lines = ["// The keyframe-moved crate: its animation slides it east and back.",
+             'Task_DeclareParameters("EditBoneObj", "Position", "ObjectPos", "Orientation", "Real32x9",',
+             '                       "Loop animation list", "bool8", "Use spline interpolation", "bool8", "Model", "String16",',
+             '                       "Blinking", "bool8", "WeaponModel", "String16", "WeaponModel Expression", "VarString",',
+             '                       "Animation list", "VarString", "Time factor", "Real32", "Transition time", "Real32");',
+             'Task_New(%d, "EditBoneObj", "animcrate", %s, %s, 1, 0, "animcrate", 0, "", "", "animcrate_slide", 1.0, 0.0);' % (
+                 ANIMCRATE_ID, floats(x * METRE, y * METRE, float(ground.at(x, y)) * METRE), UNTURNED)]
+    with open(os.path.join(path, "objects.qsc"), "a") as handle:
+        handle.write("\n".join(lines) + "\n")
+
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))

@@ -26,6 +26,7 @@
 #include "game/savegame.h"
 #include "game/gameservices.h"
 #include "game/missionlist.h"
+#include "game/positionlog.h"
 #include "game/options/netconfig.h"
 #include "script/script.h"
 #include "sound/sounddevice.h"
@@ -244,6 +245,7 @@ static void Game_RunHandler(QTask* ptQTask) {
     }
     if (!ptGame->isPaused) QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, QTASK_EVENT_RUN);
     if (Game_ptGame != ptGame) return;  // a child ended the game
+    if (!ptGame->isPaused) PositionLog_Tick();
     if (Game_isMusicEnabled)
         SoundSys_PlayHandle(&ptGame->tMusic);
     else
@@ -403,6 +405,7 @@ static const WorldSlots game_tWorldSlots = [] {
 void Game_RegisterTaskType(void) {
     World_InstallSlots(&game_tWorldSlots);
     AppMain_ParseOption("Level", Game_OptionLevel);
+    PositionLog_RegisterOption();
     if (AppContext_GetPort() > 0 || AppContext_IsDedicatedServer() || AppContext_IsServer()) {
         Game_eGameMode = GAME_GAMEMODE_MULTIPLAYER;
         AppContext_SetIntro(0);

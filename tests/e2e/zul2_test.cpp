@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -1500,3 +1501,110 @@ TEST_F(Zul2Program, APeerBuysInTheShopOfADedicatedServer) {
     EXPECT_NE(Read(zDir + "/peer.txt").find("peer: 6 passed, 0 failed"), std::string::npos) << Read(zDir + "/peer.txt");
 }
 #endif
+
+namespace {
+
+// A position the program logged for a level task id with the word "LogPosition:<id>": the game
+// tick and the place in metres.
+struct LoggedPosition {
+    int nTick = 0;
+    double vX = 0.0, vY = 0.0, vZ = 0.0;
+};
+std::vector<LoggedPosition> LoggedPositions(const std::string& zOutput, int nId) {
+    std::vector<LoggedPosition> at;
+    std::istringstream tLines(zOutput);
+    for (std::string z; std::getline(tLines, z);) {
+        int n = -1;
+        LoggedPosition t;
+        if (sscanf(z.c_str(), "position %d tick %d: %lf %lf %lf", &n, &t.nTick, &t.vX, &t.vY, &t.vZ) == 5 && n == nId)
+            at.push_back(t);
+    }
+    return at;
+}
+
+// Runs zul2 with the words in zGame until the positions it has logged for nId satisfy isDone (at
+// most nSeconds), then ends it with SIGTERM, which it must obey in order. Its output.
+std::string RunUntilLogged(const std::vector<std::string>& azWords, const std::string& zGame, int nId,
+                           const std::function<bool(const std::vector<LoggedPosition>&)>& isDone, int nSeconds) {
+    Program tGame = Start(azWords, zGame);
+    for (int i = 0; i < nSeconds * 2 && !isDone(LoggedPositions(Read(tGame.zOutput), nId)); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(tGame.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tGame, 20), 0) << Read(tGame.zOutput);
+    return Read(tGame.zOutput);
+}
+
+// How far the multiplayer train's locomotive has run its loop: 1 past the rail's east end (its last
+// 10 m), 2 then round at the west end's, 3 then back within 10 m of where it was first logged.
+int TrainLoopStage(const std::vector<LoggedPosition>& at) {
+    int nStage = 0;
+    for (const LoggedPosition& t : at) {
+        if (nStage == 0 && t.vX > 80.0) nStage = 1;
+        if (nStage == 1 && t.vX < -80.0) nStage = 2;
+        if (nStage == 2 && std::hypot(t.vX - at[0].vX, t.vY - at[0].vY) < 10.0) nStage = 3;
+    }
+    return nStage;
+}
+
+// The track as text, a line every second, for a failure's message.
+std::string TrackText(const std::vector<LoggedPosition>& at) {
+    std::string z;
+    for (const LoggedPosition& t : at)
+        if (t.nTick % 30 == 0)
+            z += "\n  tick " + std::to_string(t.nTick) + ": " + std::to_string(t.vX) + ", " + std::to_string(t.vY) + ", " +
+                 std::to_string(t.vZ);
+    return z;
+}
+
+}  // namespace
+
+// "zul2 Level1" in the built game folder: the demo's jeep (level task 240) drives its road round
+// under its driver, as the program logs it three times a second: a whole round in 40 s of game
+// time, every corner passed within 6 m in order, never more than 8 m off the road's rectangle.
+TEST_F(Zul2Program, TheDemoJeepDrivesItsRoadRound) {
+    const std::string zGame = BuiltGameFolder(zDir);
+    const std::string zOutput = RunUntilLogged({"Level1", "Window", "quiet", "LogPosition:240"}, zGame, 240,
+                                               [](const auto& at) { return !at.empty() && at.back().nTick >= 1200; }, 240);
+    const std::vector<LoggedPosition> at = LoggedPositions(zOutput, 240);
+    ASSERT_FALSE(at.empty()) << zOutput;
+    EXPECT_GE(at.back().nTick, 1200) << TrackText(at);
+    // The round's corners (metres), in the order the driver takes them from its start at the first.
+    const double kCorner[4][2] = {{-24.0, -12.0}, {24.0, -12.0}, {24.0, 12.0}, {-24.0, 12.0}};
+    int nNext = 1, nPassed = 0;
+    double vStray = 0.0;
+    for (const LoggedPosition& t : at) {
+        vStray = std::max(vStray, std::max(std::fabs(t.vX) - 24.0, std::fabs(t.vY) - 12.0));
+        if (std::hypot(t.vX - kCorner[nNext][0], t.vY - kCorner[nNext][1]) < 6.0) {
+            nNext = (nNext + 1) % 4;
+            nPassed++;
+        }
+    }
+    EXPECT_GE(nPassed, 4) << "corners passed in turn; the track:" << TrackText(at);
+    EXPECT_LT(vStray, 8.0) << "metres off the round; the track:" << TrackText(at);
+}
+
+// "zul2 ServerDedicated" in the built game folder serves the multiplayer map, whose train runs its
+// loop, as the program logs it: the locomotive (level task 241) runs the rail east past its east
+// end's last 10 m, comes round to its west end (the rail's end leads back to its start) and on to
+// where it was first logged; its first wagon (242) stays coupled 10 m behind it away from the rail's
+// ends (where the cars round from the one end to the other the straight line between two of them
+// is shorter than the rail between them).
+TEST_F(Zul2Program, TheMultiplayerMapsTrainRunsItsLoop) {
+    const std::string zGame = BuiltGameFolder(zDir);
+    const int nPort = FreePort_Take();
+    ASSERT_GT(nPort, 0);
+    const std::string zOutput =
+        RunUntilLogged({"ServerDedicated", "Port" + std::to_string(nPort), "LogPosition:241", "LogPosition:242"}, zGame,
+                       241, [](const auto& at) { return TrainLoopStage(at) == 3; }, 300);
+    const std::vector<LoggedPosition> at = LoggedPositions(zOutput, 241), atWagon = LoggedPositions(zOutput, 242);
+    ASSERT_FALSE(at.empty()) << zOutput;
+    ASSERT_EQ(at.size(), atWagon.size()) << zOutput;
+    double vCoupling = 0.0;
+    for (size_t i = 0; i < at.size(); i++) {
+        const LoggedPosition &t = at[i], &w = atWagon[i];
+        if (std::fabs(t.vX) < 70.0 && std::fabs(w.vX) < 70.0)
+            vCoupling = std::max(vCoupling, std::fabs(std::hypot(std::hypot(t.vX - w.vX, t.vY - w.vY), t.vZ - w.vZ) - 10.0));
+    }
+    EXPECT_EQ(TrainLoopStage(at), 3) << "the loop; the track:" << TrackText(at);
+    EXPECT_LT(vCoupling, 1.5) << "metres off the coupling's length; the track:" << TrackText(at);
+}
