@@ -1,7 +1,7 @@
 // The local player out of play: the spawn camera turns at most 54 degrees from its area's view,
 // the start camera falls back to the world origin without a mission, whom "specmode" lets him
 // follow and for how long after a death, and how the spawn-area choice steps through the
-// objectives for attackers and defenders.
+// objectives for attackers and defenders; a map without its mission or a team's area is refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -170,6 +170,22 @@ TEST_F(NetLobbyTest, AttackersChooseAmongTheObjectivesReachedDefendersAmongAll) 
     // Backward from the first area of objective 1 an attacker reaches objective 2's last area.
     SpawnArea* a = NetLobby_StepSpawnArea(tAreas[0], 0, 0, 0, 2);
     EXPECT_EQ(a, tAreas[5]);
+}
+
+// A map is played in teams only with its mission and a spawn area of each team; else the check
+// says what it lacks.
+TEST_F(NetLobbyTest, AMapWithoutItsMissionOrATeamsAreaCannotBePlayed) {
+    char z[96];
+    EXPECT_EQ(NetLobby_CheckMap(z, (int32)sizeof(z)), 0);
+    EXPECT_STREQ(z, "the map has no Network_Mission");
+    ptMission = QTask_New(ptRoot, NetMission_GetTaskType(), nullptr, __FILE__, __LINE__);
+    QTask* o = QTask_New(ptMission, NetObjective_GetTaskType(), nullptr, __FILE__, __LINE__);
+    Area(o, 1);
+    EXPECT_EQ(NetLobby_CheckMap(z, (int32)sizeof(z)), 0);
+    EXPECT_STREQ(z, "the map has no SpawnArea for team 0");
+    Area(o, 0);
+    EXPECT_EQ(NetLobby_CheckMap(z, (int32)sizeof(z)), 1);
+    EXPECT_STREQ(z, "");
 }
 
 }  // namespace
