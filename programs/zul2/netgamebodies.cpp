@@ -490,9 +490,9 @@ static const LobbyGameSlots netgamebodies_tLobbyGameSlots = [] {
     return t;
 }();
 
-static QTask* NetGameBodies_FollowedBody(int* pisFirstPerson) {
+static Human* NetGameBodies_FollowedBody(int* pisFirstPerson) {
     const int32 nFollowed = NetManager_GetFollowed(pisFirstPerson);
-    return nFollowed >= 0 ? NetGameBodies_GetHuman(NetManager_FindClientById(nFollowed)) : nullptr;
+    return nFollowed >= 0 ? NetGameBodies_Human(NetManager_FindClientById(nFollowed)) : nullptr;
 }
 
 static const LobbyNetSlots netgamebodies_tLobbySlots = [] {

@@ -129,8 +129,7 @@ int NetLobby_GetCameraView(int32 eMode, int isPlayerInPlay, Vector3d* ptPosition
     const int isWatching = eMode == 0 || eMode == 1 || eMode == 2 || eMode == 9 || eMode == 10;
     if (!isWatching && !(eMode == -1 && !isPlayerInPlay)) return 0;
     int isFirstPerson = 1;
-    QTask* ptFollowed = isWatching ? Slots_Call(LobbyNet_GetSlots()->pfGetFollowedBody, &isFirstPerson) : nullptr;
-    const Human* h = ptFollowed ? Human_From(ptFollowed) : nullptr;
+    const Human* h = isWatching ? Slots_Call(LobbyNet_GetSlots()->pfGetFollowedBody, &isFirstPerson) : nullptr;
     if (h && h->isInWorld) {
         NetLobby_FollowView(h, isFirstPerson, ptPosition, ptOrientation);
         return 1;

@@ -36,7 +36,7 @@ struct CameraChoice;
     SLOT(pfGetLocalMode, "there is no session: no lobby camera is shown", int32(void))                                 \
     SLOT(pfLog, "the lobby writes nothing to the multiplayer log", void(const char* zText))                           \
     /* The body of the player the local player follows while he watches, and whether through its eyes. */            \
-    SLOT(pfGetFollowedBody, "a watching player follows nobody", QTask*(int* pisFirstPerson))
+    SLOT(pfGetFollowedBody, "a watching player follows nobody", Human*(int* pisFirstPerson))
 
 struct LobbyNetSlots {
     LOBBYNET_SLOTS(SLOT_FIELD)
