@@ -6,7 +6,8 @@ Pictures (Targa, drawn here): the cursor "pointer.tga", the eight pieces of the 
 lights the highlighted button's label ("glow.tga"), the arrows and carrets of the slide bars, scroll
 bars and list boxes; the main screen's background, the intro's two logo pictures (the studio's
 and the publisher's, each with the game's name, lettered in DejaVu Sans from Debian's
-fonts-dejavu-core, licence in content/fonts/LICENSE) and the loading screen's picture as JPEG files. The converter script
+fonts-dejavu-core, licence in content/fonts/LICENSE) and the loading screen's picture as JPEG files; the in-game
+menu's pictures of the multiplayer skins (bodies and faces) for its lobby screens. The converter script
 "menus.qsc" turns the Targa files into sprite files in the menu folder and
 makes the packs every menu set loads: the main pack, the mission sprites and the loading screen's
 pack (the language folders' text packs are content/language's) and the menus' sound bank (the
