@@ -6,7 +6,8 @@ Pictures (Targa, drawn here): the cursor "pointer.tga", the eight pieces of the 
 lights the highlighted button's label ("glow.tga"), the arrows and carrets of the slide bars, scroll
 bars and list boxes; the main screen's background, the intro's two logo pictures (the studio's
 and the publisher's, each with the game's name, lettered in DejaVu Sans from Debian's
-fonts-dejavu-core, licence in content/fonts/LICENSE) and the loading screen's picture as JPEG files. The converter script
+fonts-dejavu-core, licence in content/fonts/LICENSE) and the loading screen's picture as JPEG files; the in-game
+menu's pictures of the multiplayer skins (bodies and faces) for its lobby screens. The converter script
 "menus.qsc" turns the Targa files into sprite files in the menu folder and
 makes the packs every menu set loads: the main pack, the mission sprites and the loading screen's
 pack (the language folders' text packs are content/language's) and the menus' sound bank (the
@@ -23,7 +24,9 @@ import sys
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tools'))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'humans'))
 import soundgen  # noqa: E402
+import humans  # noqa: E402  (the multiplayer skins' outfits and faces)
 
 # The menus' sounds by the names the menus play them under: (kind, seed).
 MENU_SOUNDS = {'menu_music': ('menutune', 1), 'menu_high': ('blip', 1), 'menu_sel': ('select', 1)}
@@ -112,6 +115,51 @@ def widget_sprites(folder):
     return sorted(pieces)
 
 
+def lobby_pictures(folder):
+    """The pictures the lobby's skin screen shows of the multiplayer skins, in the colours the
+    humans' generator gives them (content/humans/humans.py): a body picture of each outfit
+    ("holst1_1body": a standing figure, head, arms and legs, in the outfit with the first face's
+    tones) and a face picture of each outfit and face ("holst1_1face02": head and shoulders, the
+    face's skin and hair over the outfit's collar), on transparent ground. The names made."""
+    names = []
+    faces = humans.MP_FACES
+    for team, skins in sorted(humans.MP_SKINS.items()):
+        for skin, outfit in skins:
+            tones = dict(outfit, **faces[0])
+            image = Image.new('RGBA', (64, 128), (0, 0, 0, 0))
+            draw = ImageDraw.Draw(image)
+            draw.rectangle((20, 98, 30, 118), fill=tones['trousers'] + (255,))       # legs
+            draw.rectangle((34, 98, 44, 118), fill=tones['trousers'] + (255,))
+            draw.rectangle((18, 118, 30, 124), fill=tones['boots'] + (255,))         # boots
+            draw.rectangle((34, 118, 46, 124), fill=tones['boots'] + (255,))
+            draw.rectangle((18, 40, 46, 98), fill=tones['jacket'] + (255,))          # torso
+            draw.rectangle((8, 42, 17, 86), fill=tones['jacket'] + (255,))           # arms
+            draw.rectangle((47, 42, 56, 86), fill=tones['jacket'] + (255,))
+            draw.ellipse((8, 86, 17, 95), fill=tones['skin'] + (255,))               # hands
+            draw.ellipse((47, 86, 56, 95), fill=tones['skin'] + (255,))
+            draw.rectangle((28, 32, 36, 40), fill=tones['skin'] + (255,))            # neck
+            draw.ellipse((21, 8, 43, 34), fill=tones['skin'] + (255,))               # head
+            draw.chord((21, 6, 43, 26), 180, 360, fill=tones['hair'] + (255,))       # hair
+            name = '%s1_1body' % skin
+            image.save(os.path.join(folder, name + '.tga'))
+            names.append(name)
+            for number, face in enumerate(faces, 1):
+                tones = dict(outfit, **face)
+                image = Image.new('RGBA', (64, 64), (0, 0, 0, 0))
+                draw = ImageDraw.Draw(image)
+                draw.pieslice((4, 46, 60, 90), 180, 360, fill=tones['jacket'] + (255,))  # shoulders
+                draw.rectangle((26, 40, 38, 50), fill=tones['skin'] + (255,))            # neck
+                draw.ellipse((16, 8, 48, 46), fill=tones['skin'] + (255,))               # face
+                draw.chord((15, 4, 49, 30), 180, 360, fill=tones['hair'] + (255,))       # hair
+                for x in (24, 36):
+                    draw.rectangle((x, 24, x + 4, 27), fill=(30, 26, 24, 255))           # eyes
+                draw.line((27, 37, 37, 37), fill=(120, 50, 44, 255), width=2)            # mouth
+                name = '%s1_1face%02d' % (skin, number)
+                image.save(os.path.join(folder, name + '.tga'))
+                names.append(name)
+    return names
+
+
 def glow(path):
     """The highlighted label's glow: the menu text draws it added over the button, from 0.4 of the
     label's width before it to 0.4 after and a fifth of its height above and below, at a fifth of
@@ -163,7 +211,7 @@ def logo(path, colour, maker, tagline, emblem):
     image.resize((1024, 512), Image.LANCZOS).save(path, quality=92)
 
 
-def script(path, widgets):
+def script(path, widgets, lobby):
     lines = [
         '// The converter script of our own menu set (written by make_menus.py).',
         'MakeSprite("pointer.tga", "game/menusystem/main/pointer.spr");',
@@ -176,6 +224,8 @@ def script(path, widgets):
     lines += ['MakeSprite("pointer.tga", "game/menusystem/ingame/pointer.spr");']
     lines += ['MakeSprite("button_%d.tga", "game/menusystem/ingame/button_%d.spr");' % (i, i) for i in range(1, 9)]
     lines += ['MakeSprite("glow.tga", "game/menusystem/ingame/glow.spr");']
+    # The lobby's pictures of the skins, for the in-game menu's skin screen.
+    lines += ['MakeSprite("%s.tga", "game/menusystem/ingame/%s.spr");' % (name, name) for name in lobby]
 
     def pack(target, name, text):
         return ['BeginResource("%s");' % target, 'AddStringResource("STRING:%s", "%s");' % (name, text),
@@ -212,7 +262,8 @@ def main():
     Image.new('RGB', (256, 256), (60, 60, 70)).save(os.path.join(folder, 'game/menusystem/loading.jpg'), quality=95)
     for name, (kind, seed) in MENU_SOUNDS.items():
         soundgen.write_wave(os.path.join(folder, name + '.wav'), soundgen.make(kind, seed=seed), 22050)
-    script(os.path.join(folder, 'menus.qsc'), widgets)
+    lobby = lobby_pictures(folder)
+    script(os.path.join(folder, 'menus.qsc'), widgets, lobby)
 
 
 if __name__ == '__main__':

@@ -13,6 +13,7 @@
 #include "gameplay/humans/humanmove.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerdamage.h"
+#include "gameplay/humans/player/humanplayerinput.h"
 #include "gameplay/humans/remote/humanremote.h"
 #include "gameplay/objects/mission/netlobby.h"
 #include "gameplay/objects/mission/netmission.h"
@@ -454,14 +455,49 @@ static int NetGameBodies_ChooseTeamArea(int32 nTeam) {
     return a != nullptr;
 }
 
+static int32 NetGameBodies_AreaId(SpawnArea* a) { return a ? LevelQTaskID_Find(&a->tQTask) : -1; }
+
+static int32 NetGameBodies_CurrentSpawnArea(int32* pnTeam) {
+    SpawnArea* a = NetLobby_GetCurrentArea();
+    *pnTeam = SpawnArea_GetTeam(a);
+    return NetGameBodies_AreaId(a);
+}
+
+static int32 NetGameBodies_StepSpawnArea(int isForward, int32 nTeam) {
+    SpawnArea* a = NetLobby_GetCurrentArea();
+    const int isDefender = NetMission_GetDefendingTeam() == nTeam;
+    SpawnArea* n = NetLobby_StepSpawnArea(a, isForward, nTeam, isDefender, NetMission_GetCurrentObjective());
+    if (!n || n->nTeam != nTeam) return -1;
+    if (n != a) NetLobby_SetCurrentArea(n);
+    return NetGameBodies_AreaId(n);
+}
+
+// A face or outfit chosen in the lobby shows on the local player's own body at once.
+static void NetGameBodies_SetLocalModel(const char* zModel, int32 nTeam) {
+    if (HumanPlayer* p = HumanPlayer_GetCurrent()) Human_SetModel(&p->tHuman, zModel, nTeam);
+}
+
 static const LobbyGameSlots netgamebodies_tLobbyGameSlots = [] {
     LobbyGameSlots t{};
     t.pfChooseTeamArea = NetGameBodies_ChooseTeamArea;
+    t.pfCheckMap = NetLobby_CheckMap;
+    t.pfSetLocalModel = NetGameBodies_SetLocalModel;
+    t.pfCurrentSpawnArea = NetGameBodies_CurrentSpawnArea;
+    t.pfStepSpawnArea = NetGameBodies_StepSpawnArea;
+    t.pfResetPlayerInput = HumanPlayerInput_SetResetFlag;
+    t.pfMayFollow = NetLobby_MayFollow;
+    t.pfIsFollowKept = NetLobby_IsFollowKept;
     return t;
 }();
 
+static Human* NetGameBodies_FollowedBody(int* pisFirstPerson) {
+    const int32 nFollowed = NetManager_GetFollowed(pisFirstPerson);
+    return nFollowed >= 0 ? NetGameBodies_Human(NetManager_FindClientById(nFollowed)) : nullptr;
+}
+
 static const LobbyNetSlots netgamebodies_tLobbySlots = [] {
     LobbyNetSlots t{};
+    t.pfGetFollowedBody = NetGameBodies_FollowedBody;
     t.pfGetLocalMode = NetGameBodies_LocalMode;
     t.pfLog = NetGameBodies_Log;
     return t;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/input.h"
+#include "net/netlobbynatives.h"
 #include "app/timer.h"
 #include "base/qreference.h"
 #include "game/options/language.h"
@@ -445,6 +446,8 @@ static void Client_RunHandler(QTask* ptQTask) {
         p->nLastSpawnCost = nCost;
         NetworkClient_SendOwnUpdate(p);
         NetworkClient_ChatInput(p);
+        NetManager_RequestSpawn(p, InputPort_Get(0)->tRecord.nPressedFlags);
+        NetManager_SpectatorCamera(p, InputPort_Get(0)->tRecord.nPressedFlags);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "app/flowrequest.h"
 #include "app/timer.h"
 #include "base/appcontext.h"
+#include "net/netlobbynatives.h"
 #include "net/netlog.h"
 
 #define NETFLOW_MESSAGE_SIZE 256
@@ -105,6 +106,20 @@ void NetFlow_FormatRefusal(int32 nReason, char* zOut, int32 nSize) {
     snprintf(zOut, (size_t)(nSize < NETFLOW_MESSAGE_SIZE ? nSize : NETFLOW_MESSAGE_SIZE), "[%d] %s", nShown, zReason);
 }
 
+// A map without its mission or without a spawn area of each team cannot be played in teams: the
+// player (or the server's admin) is told what it lacks on the loading screen and in the log (on a
+// dedicated server its standard output). The session goes on: the players watch the map from the
+// world's origin and cannot spawn.
+static void NetFlow_SayWhatTheMapLacks(void) {
+    char zLack[NETFLOW_MESSAGE_SIZE] = "";
+    const LobbyGameSlots* ptLobby = LobbyGame_GetSlots();
+    if (!ptLobby->pfCheckMap || ptLobby->pfCheckMap(zLack, (int32)sizeof(zLack))) return;
+    char zLine[NETFLOW_MESSAGE_SIZE + 48];
+    snprintf(zLine, sizeof(zLine), "Flow: the map cannot be played in teams: %s\n", zLack);
+    NetFlow_Log(zLine);
+    Slots_Call(Menu()->pfPrintLoading, (const char*)zLack);
+}
+
 void NetFlow_Game(Flow* ptFlow) {
     const NetFlowSlots* ptNet = NetFlow_GetSlots();
     bool isConnected = ptNet->pfIsInterfaceRunning() != 0;
@@ -183,6 +198,7 @@ void NetFlow_Game(Flow* ptFlow) {
     App_Sleep(500);
     Slots_Call(Game()->pfNewGame, ptFlow->ptLoadingScreen, &ptFlow->tQTask);
     Flow_SetTickRate(GAME_FREQUENCY);
+    NetFlow_SayWhatTheMapLacks();
 
     auto StoreLocalSession = [&] {
         Slots_Call(ptNet->pfStoreLocalTeam);

@@ -150,6 +150,24 @@ static ScriptValue* Lobby_GetActiveFace(ScriptValue* r, void*, ScriptArgList*) {
 
 static ScriptValue* Lobby_IsModelSelect(ScriptValue* r, void*, ScriptArgList*) { return Int(r, lobby.isModelSelect); }
 
+// The menus' way into the session modes: the lobby screens go on to the skin choice, the spawn-area
+// choice and back to the team choice.
+static ScriptValue* Lobby_SetMode(ScriptValue* r, void*, ScriptArgList* a) {
+    NetManager_SetLocalMode(Arg(a));
+    return Int(r, 0);
+}
+
+static ScriptValue* Lobby_IsMode(ScriptValue* r, void*, ScriptArgList* a) { return Int(r, NetManager_GetLocalMode() == Arg(a)); }
+
+static const struct {
+    const char* zName;
+    int32 nValue;
+} lobby_atModes[] = {
+    {"NETMANAGER_MODE_SELECTTEAM", 0}, {"NETMANAGER_MODE_SELECTSKIN", 1}, {"NETMANAGER_MODE_SPECTATE", 2},
+    {"NETMANAGER_MODE_SHOP", 3},       {"NETMANAGER_MODE_SPAWN", 5},      {"NETMANAGER_MODE_PLAY", 7},
+    {"NETMANAGER_MODE_DEAD", 8},
+};
+
 static const struct {
     const char* zName;
     ScriptFunction pfHandler;
@@ -165,15 +183,19 @@ static const struct {
     {"NetManager_GetActiveBody", Lobby_GetActiveBody, 1},
     {"NetManager_GetActiveFace", Lobby_GetActiveFace, 1},
     {"NetManager_IsModelSelect", Lobby_IsModelSelect, 0},
+    {"NetManager_SetMode", Lobby_SetMode, 1},
+    {"NetManager_isMode", Lobby_IsMode, 1},
 };
 
 void Lobby_RegisterNatives(void) {
     Lobby_Reset();
     for (const auto& n : lobby_atNatives) Script_RegisterIntFunction(n.zName, n.pfHandler, nullptr, n.nArguments);
     Script_RegisterIntVariable("NetManager_eTeam", &lobby.eTeam);
+    for (const auto& m : lobby_atModes) Script_RegisterIntConstant(m.zName, m.nValue);
 }
 
 void Lobby_UnregisterNatives(void) {
     Script_UnregisterSymbol("NetManager_eTeam");
+    for (const auto& m : lobby_atModes) Script_UnregisterSymbol(m.zName);
     for (const auto& n : lobby_atNatives) Script_UnregisterSymbol(n.zName);
 }

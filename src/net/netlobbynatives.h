@@ -16,7 +16,19 @@
     /* The team's spawn area becomes the one the local player's choice starts from; 0 when the map has none. */       \
     SLOT(pfChooseTeamArea, "no spawn area is chosen for a team", int(int32 nTeam))                                     \
     /* The local player's human takes the model (skin and face) and the team. */                                      \
-    SLOT(pfSetLocalModel, "the local human keeps its model", void(const char* zModel, int32 nTeam))
+    SLOT(pfSetLocalModel, "the local human keeps its model", void(const char* zModel, int32 nTeam))                    \
+    /* The loaded map can be played in teams (its mission and both teams' spawn areas); else what it lacks. */        \
+    SLOT(pfCheckMap, "every map is taken as it is", int(char* zOut, int32 nSize))                                    \
+    /* The spawn area the local player's choice shows: its level task id (-1 none) and its team. */                   \
+    SLOT(pfCurrentSpawnArea, "no spawn area is chosen", int32(int32* pnTeam))                                           \
+    /* One step of the choice (forward or back) to the next area of the team; the level task id now shown. */        \
+    SLOT(pfStepSpawnArea, "the spawn-area choice does not move", int32(int isForward, int32 nTeam))                   \
+    /* A button still held when the player spawns does not reach the game until it is let go. */                     \
+    SLOT(pfResetPlayerInput, "a held button reaches the new body", void(void))                                       \
+    /* Whether "specmode" lets the local player of the team watch a player of the team (alive, not himself). */       \
+    SLOT(pfMayFollow, "nobody is followed", int(int32 nSpecMode, int32 nLocalTeam, int32 nTeam, int isAlive, int isLocal)) \
+    /* Whether a followed player dead since the network time (-1 alive) is still followed at the time now. */         \
+    SLOT(pfIsFollowKept, "a followed player is dropped at once", int(int isDead, int32 nDeathTime, int32 nNetNow))
 
 struct LobbyGameSlots {
     LOBBYGAME_SLOTS(SLOT_FIELD)
@@ -42,3 +54,27 @@ void Lobby_FacePicture(int32 nTeam, int32 nSkin, int32 nFace, char* zOut, int32 
 void Lobby_NextBodyPictures(char azOut[2][LOBBY_PICTURE_SIZE]);
 // Back to the start: skin 0, face 1, pictures from the first, the choice closed.
 void Lobby_Reset(void);
+
+// ---- the spawn-area choice (netspawn.cpp) ------------------------------------------------------
+struct NetworkClient;
+// Keys of the flags word of the local input record (the Jump, Crouch and Fire actions).
+#define LOBBY_KEY_NEXT_AREA 0x800u
+#define LOBBY_KEY_PREV_AREA 0x400u
+#define LOBBY_KEY_SPAWN 0x80000u
+// The local player's spawn keys of a tick in mode 5 while no menu is open and his body is dead:
+// Jump and Crouch step forward and back through his team's spawn areas (an area of the other team,
+// or none, is stepped off without a key), Fire asks the server to spawn him in the area shown
+// (RQSW) unless a request is pending; a spawn he cannot afford is refused here with
+// "mp/SPAWN_TOO_EXPENSIVE". nPressed: the flags pressed this tick.
+void NetManager_RequestSpawn(NetworkClient* ptLocal, uint32 nPressed);
+
+// Whom the local player watches while out of play (modes 0, 1, 2, 9 and 10 while his body is dead,
+// and in mode 9): Jump and Crouch follow the next or previous player "specmode" allows, nobody
+// followed looks for one each tick; Activate (0x20000) switches between his eyes and behind him
+// unless the session forces the first; in mode 2 a followed player dead for more than 4000 ms of
+// network time is dropped. A change of the followed player is told to the server (SPEC).
+#define LOBBY_KEY_VIEW 0x20000u
+void NetManager_SpectatorCamera(NetworkClient* ptLocal, uint32 nPressed);
+// The followed player's network id (-1 nobody) and whether he is watched through his own eyes.
+int32 NetManager_GetFollowed(int* pisFirstPerson);
+

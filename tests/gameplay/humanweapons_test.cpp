@@ -1,15 +1,19 @@
 // A real Human carries its weapon handler: a human from a level file owns one with the game's
 // ammunition limits, the handler fires from the human's eyes, goes with the human and comes back
-// with it from a save game and into the next level's player.
+// with it from a save game and into the next level's player; another player's body carries the knife.
 #include <gtest/gtest.h>
 
 #include "app/serialize.h"
 #include "base/qreference.h"
 #include "game/carryover.h"
 #include "game/savegame.h"
+#include "gameplay/humans/remote/humanremote.h"
+#include "support/slot_fake.h"
 #include "weapons_fixture.h"
 
 namespace {
+
+SLOTS_FAKE(RemoteNet, RemoteNetSlots, REMOTENET_SLOTS);
 
 class HumanWeaponsTest : public WithRealHuman<WeaponsTest> {
 protected:
@@ -122,4 +126,27 @@ TEST_F(HumanWeaponsTest, APlayersHandlerCarriesOverIntoTheNextLevelsPlayer) {
     Script_UnregisterSymbol(SAVEGAME_INFO_NATIVE);
 }
 
+// Another player's body carries the knife from its creation; on a client its strokes never run
+// out. A body given another model and team (a face chosen in the lobby) takes both.
+TEST_F(HumanWeaponsTest, ARemoteBodyCarriesTheKnifeAndABodyTakesTheModelChosenForIt) {
+    RemoteNetSlotsFake tNet;
+    tNet.pfIsServer = [] { return 0; };
+    tNet.Install();
+    HumanRemote_RegisterTaskType();
+    const Vector3d tAt{0, 0, 0};
+    HumanRemote* r = HumanRemote_New(ptRoot, &tAt, "", 1, 3);
+    ASSERT_NE(r, nullptr);
+    WeaponHandler* ptRemote = Weapon_FindHandlerOf(reinterpret_cast<QTask*>(r));
+    ASSERT_NE(ptRemote, nullptr);
+    EXPECT_TRUE(Weapon_IsCarried("WEAPON_ID_KNIFE", ptRemote));
+    EXPECT_EQ(Weapon_FindWeaponItem("WEAPON_ID_KNIFE", ptRemote)->anLoaded[0], 100);
+    EXPECT_EQ(ptRemote->isUnlimitedAmmo, 1);
+    Human_SetModel(&r->tHuman, "chn3_1", 0);
+    EXPECT_STREQ(r->tHuman.Model, "chn3_1");
+    EXPECT_EQ(r->tHuman.eTeam, 0);
+    QTask_Delete(reinterpret_cast<QTask*>(r));
+    HumanRemote_UnregisterTaskType();
+}
+
 }  // namespace
+

@@ -12,6 +12,7 @@
 #include "net/netgameslots.h"
 #include "pickups_fixture.h"
 #include "zul2/netgamebodies.h"
+#include "net/netlobbynatives.h"
 #include "zul2/startup.h"
 
 namespace {
@@ -23,8 +24,7 @@ const EngineHubRow* BodiesRow() {
     return nullptr;
 }
 
-bool IsEmpty(const char* zSlot) {
-    const SlotTable* ptTable = NetGame_GetSlotTable();
+bool IsEmpty(const char* zSlot, const SlotTable* ptTable = NetGame_GetSlotTable()) {
     for (int32 i = 0; i < ptTable->nSlots; i++)
         if (std::strcmp(ptTable->atSlots[i].zName, zSlot) == 0) return Slots_IsEmpty(ptTable, i) != 0;
     ADD_FAILURE() << zSlot << " is no slot";
@@ -42,6 +42,10 @@ TEST(NetGameBodiesTest, TheProgramsRowFillsWhatTheGameplayLayerAnswersAndLeavesT
                           "pfSpawnAreaTeam", "pfIsSpawnAreaOpen", "pfTakeSpawnPoint", "pfIsDefendingTeam",
                           "pfApplyObjective", "pfMayPlantBomb", "pfMayDefuseBomb"})
         EXPECT_FALSE(IsEmpty(z)) << z;
+    // The lobby's: the map check, the spawn-area choice, the local body's model, whom a watcher follows.
+    for (const char* z : {"pfChooseTeamArea", "pfSetLocalModel", "pfCheckMap", "pfCurrentSpawnArea", "pfStepSpawnArea",
+                          "pfResetPlayerInput", "pfMayFollow", "pfIsFollowKept"})
+        EXPECT_FALSE(IsEmpty(z, LobbyGame_GetSlotTable())) << z;
     // Visibility and the activations have no module yet.
     for (const char* z : {"pfIsVisible", "pfMayActivate"}) EXPECT_TRUE(IsEmpty(z)) << z;
     ptRow->pfStop();

@@ -1,14 +1,17 @@
 // The local player out of play: the spawn camera turns at most 54 degrees from its area's view,
 // the start camera falls back to the world origin without a mission, whom "specmode" lets him
 // follow and for how long after a death, and how the spawn-area choice steps through the
-// objectives for attackers and defenders.
+// objectives for attackers and defenders; a map without its mission or a team's area is refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/taskparams.h"
+#include "gameplay/humans/human.h"
 #include "gameplay/objects/mission/netlobby.h"
 #include "gameplay/objects/mission/netmission.h"
 #include "gameplay/objects/mission/spawnarea.h"
@@ -172,4 +175,60 @@ TEST_F(NetLobbyTest, AttackersChooseAmongTheObjectivesReachedDefendersAmongAll) 
     EXPECT_EQ(a, tAreas[5]);
 }
 
+// A map is played in teams only with its mission and a spawn area of each team; else the check
+// says what it lacks.
+TEST_F(NetLobbyTest, AMapWithoutItsMissionOrATeamsAreaCannotBePlayed) {
+    char z[96];
+    EXPECT_EQ(NetLobby_CheckMap(z, (int32)sizeof(z)), 0);
+    EXPECT_STREQ(z, "the map has no Network_Mission");
+    ptMission = QTask_New(ptRoot, NetMission_GetTaskType(), nullptr, __FILE__, __LINE__);
+    QTask* o = QTask_New(ptMission, NetObjective_GetTaskType(), nullptr, __FILE__, __LINE__);
+    Area(o, 1);
+    EXPECT_EQ(NetLobby_CheckMap(z, (int32)sizeof(z)), 0);
+    EXPECT_STREQ(z, "the map has no SpawnArea for team 0");
+    Area(o, 0);
+    EXPECT_EQ(NetLobby_CheckMap(z, (int32)sizeof(z)), 1);
+    EXPECT_STREQ(z, "");
+}
+
+// A watching player follows a body in the world: through its eyes along its heading, or from 3 m
+// behind it and above, looking down at it; a body out of the world leaves him the start camera.
+TEST_F(NetLobbyTest, AWatcherSeesThroughTheFollowedBodysEyesOrFromBehindIt) {
+    std::unique_ptr<Human> ptBody(new Human);
+    memset(ptBody.get(), 0, sizeof(Human));
+    ptBody->tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tPosition = Vector3d{1000, 2000, 0};
+    ptBody->isInWorld = 1;
+    static Human* g_ptFollowed;
+    static int g_isFirst;
+    g_ptFollowed = ptBody.get();
+    tNet.pfGetFollowedBody = [](int* pisFirst) {
+        *pisFirst = g_isFirst;
+        return g_ptFollowed;
+    };
+    tNet.Install();
+    Vector3d tAt;
+    Matrix3 tView;
+    float av[3];
+    g_isFirst = 1;
+    ASSERT_EQ(NetLobby_GetCameraView(2, 0, &tAt, &tView), 1);
+    EXPECT_EQ(tAt.vX, 1000.0);
+    EXPECT_EQ(tAt.vY, 2000.0);
+    EXPECT_NEAR(tAt.vZ, NETLOBBY_EYE_HEIGHT, 1e-6);
+    Forward(tView, av);
+    EXPECT_NEAR(av[1], 1.0f, 1e-5f) << "along its heading";
+    g_isFirst = 0;
+    NetLobby_GetCameraView(2, 0, &tAt, &tView);
+    EXPECT_NEAR(tAt.vY, 2000.0 - NETLOBBY_BEHIND, 1e-3);
+    EXPECT_NEAR(tAt.vZ, NETLOBBY_EYE_HEIGHT + NETLOBBY_BEHIND / 3.0, 1e-3);
+    Forward(tView, av);
+    EXPECT_GT(av[1], 0.9f);
+    EXPECT_LT(av[2], -0.2f) << "looking down at it";
+    ptBody->isInWorld = 0;
+    NetLobby_GetCameraView(2, 0, &tAt, &tView);
+    EXPECT_EQ(tAt.vY, 0.0) << "the start camera of no mission";
+    tNet.pfGetFollowedBody = nullptr;
+    tNet.Install();
+}
+
 }  // namespace
+

@@ -12,7 +12,9 @@
 #include "app/app.h"
 #include "app/input.h"
 #include "base/appcontext.h"
+#include "game/options/language.h"
 #include "net/netclient.h"
+#include "net/netlobbynatives.h"
 #include "net/netmanager.h"
 #include "net/networkserver.h"
 #include "net/teammanager.h"
@@ -23,7 +25,10 @@
 #include "support/netgame_fake.h"
 #include "support/offscreen_window.h"
 #include "support/scratch_folder.h"
+#include "support/slot_fake.h"
 #include "task/qtask.h"
+
+SLOTS_FAKE(LobbyGame, LobbyGameSlots, LOBBYGAME_SLOTS);
 
 namespace {
 
@@ -369,6 +374,136 @@ TEST_F(ClientEvents, ChatLineIsTypedFromTheKeyQueueAndSentToTheServer) {
     KeyQueue_Remove();
     App_SetRunning(0);
     AppContext_SetWindow(nullptr);
+}
+
+// The spawn areas a lobby fake offers (level task id and team) and the one shown.
+struct AreaChoice {
+    std::vector<std::pair<int32, int32>> tAreas{{520, 1}, {521, 0}, {522, 0}, {523, 1}};
+    size_t nShown = 0;
+    int nResets = 0;
+    static AreaChoice*& Current() {
+        static AreaChoice* p = nullptr;
+        return p;
+    }
+    void Bind(LobbyGameSlotsFake& g) {
+        Current() = this;
+        g.pfCurrentSpawnArea = [](int32* pnTeam) {
+            AreaChoice* c = Current();
+            *pnTeam = c->tAreas[c->nShown].second;
+            return c->tAreas[c->nShown].first;
+        };
+        g.pfStepSpawnArea = [](int isForward, int32 nTeam) {
+            AreaChoice* c = Current();
+            for (size_t k = 1; k <= c->tAreas.size(); k++) {
+                size_t i = (c->nShown + (isForward ? k : c->tAreas.size() * 2 - k)) % c->tAreas.size();
+                if (c->tAreas[i].second == nTeam) return c->nShown = i, c->tAreas[i].first;
+            }
+            return (int32)-1;
+        };
+        g.pfResetPlayerInput = [] { Current()->nResets++; };
+        // "specmode": 1 living team mates, 2 every living player, never oneself; dead 4000 ms at most.
+        g.pfMayFollow = [](int32 nMode, int32 nLocalTeam, int32 nTeam, int isAlive, int isLocal) {
+            return (int)(isAlive && !isLocal && (nMode == 2 || (nMode == 1 && nTeam == nLocalTeam)));
+        };
+        g.pfIsFollowKept = [](int isDead, int32 nDeath, int32 nNow) { return (int)(!isDead || nNow - nDeath <= 4000); };
+    }
+};
+
+// The values of the server's received messages of a code (GMPair bodies).
+std::vector<int32> PairValues(const BareServer& tServer, const char* zCode) {
+    std::vector<int32> an;
+    for (const auto& a : tServer.tReceived) {
+        GMPair t;
+        if (GameMsg_GetCode(a.data()) == NETCODE(zCode) && GameMsg_Decode(&t, a.data(), (int32)a.size())) an.push_back(t.nValue);
+    }
+    return an;
+}
+
+// A dead player choosing where to spawn: an area of the other team is stepped off at once, Jump
+// and Crouch step through his team's areas, Fire asks the server once for the area shown (RQSW)
+// and holds the button back from the new body; nothing is asked while alive, in another mode or
+// while the spawn costs more than he has ("mp/SPAWN_TOO_EXPENSIVE").
+TEST_F(ClientEvents, TheSpawnKeysChooseAnAreaOfTheTeamAndFireAsksTheServerOnce) {
+    NetworkClient* p = NetManager_FindClientById(1);
+    ASSERT_TRUE(p);
+    LobbyGameSlotsFake tLobby;
+    AreaChoice tChoice;
+    tChoice.Bind(tLobby);
+    tLobby.Install();
+    p->nTeam = 0, p->isDead = 1, p->isSpawnRequested = 0;
+    NetManager_SetLocalMode(7);
+    NetManager_RequestSpawn(p, LOBBY_KEY_SPAWN);
+    EXPECT_EQ(tChoice.nShown, 0u) << "not choosing";
+    NetManager_SetLocalMode(5);
+    NetManager_RequestSpawn(p, 0);
+    EXPECT_EQ(tChoice.tAreas[tChoice.nShown].first, 521);
+    NetManager_RequestSpawn(p, LOBBY_KEY_NEXT_AREA);
+    EXPECT_EQ(tChoice.tAreas[tChoice.nShown].first, 522);
+    NetManager_RequestSpawn(p, LOBBY_KEY_NEXT_AREA);
+    EXPECT_EQ(tChoice.tAreas[tChoice.nShown].first, 521) << "round the team's areas";
+    NetManager_RequestSpawn(p, LOBBY_KEY_PREV_AREA);
+    EXPECT_EQ(tChoice.tAreas[tChoice.nShown].first, 522);
+    // Too expensive: said, and nothing asked.
+    p->tStats.nDeaths = 1, p->nMoney = 0, p->nDeathTime = (int32)NetManager_GetNetTime();
+    NetManager_GetSession()->nSpawnCost = 1000, NetManager_GetSession()->nSpawnTimer = 10;
+    tBodies.t.clear();
+    tServer.tReceived.clear();
+    NetManager_RequestSpawn(p, LOBBY_KEY_SPAWN);
+    Run(100);
+    EXPECT_EQ(tBodies.t, (Lines{std::string("say ") + Language_GetText("mp/SPAWN_TOO_EXPENSIVE")}));
+    EXPECT_TRUE(PairValues(tServer, "RQSW").empty());
+    NetManager_GetSession()->nSpawnCost = 0, NetManager_GetSession()->nSpawnTimer = 0;
+    NetManager_RequestSpawn(p, LOBBY_KEY_SPAWN);
+    NetManager_RequestSpawn(p, LOBBY_KEY_SPAWN);  // pending: not asked again
+    Run(100);
+    EXPECT_EQ(PairValues(tServer, "RQSW"), (std::vector<int32>{522}));
+    EXPECT_EQ(p->isSpawnRequested, 1);
+    EXPECT_EQ(tChoice.nResets, 1);
+    p->isSpawnRequested = 0, p->isDead = 0;
+    NetManager_RequestSpawn(p, LOBBY_KEY_SPAWN);
+    Run(100);
+    EXPECT_EQ(PairValues(tServer, "RQSW").size(), 1u) << "alive: nothing asked";
+    NetManager_SetLocalMode(-1);
+}
+
+// A watching player follows whom "specmode" lets him (the next one for nobody followed, Jump for
+// the next), drops a followed player dead for more than 4000 ms and tells the server each change.
+TEST_F(ClientEvents, AWatchingPlayerFollowsWhomTheSpectateModeAllowsAndTellsTheServer) {
+    NetworkClient* p = NetManager_FindClientById(1);
+    NetworkClient* ptBob = NetManager_FindClientById(2);  // team 1
+    ASSERT_TRUE(p && ptBob);
+    LobbyGameSlotsFake tLobby;
+    AreaChoice tChoice;
+    tChoice.Bind(tLobby);
+    tLobby.Install();
+    p->nTeam = 0, p->isDead = 1, ptBob->isDead = 0;
+    NetManager_SetLocalMode(2);
+    tServer.tReceived.clear();
+    NetManager_GetSession()->nSpecMode = 1;  // team mates only: Bob is not one
+    NetManager_SpectatorCamera(p, 0);
+    EXPECT_EQ(NetManager_GetFollowed(nullptr), -1);
+    NetManager_GetSession()->nSpecMode = 2;
+    NetManager_SpectatorCamera(p, 0);
+    EXPECT_EQ(NetManager_GetFollowed(nullptr), 2);
+    NetManager_SpectatorCamera(p, LOBBY_KEY_NEXT_AREA);  // round to Bob again: the only one
+    EXPECT_EQ(NetManager_GetFollowed(nullptr), 2);
+    int isFirst = 0;
+    NetManager_SpectatorCamera(p, LOBBY_KEY_VIEW);
+    NetManager_GetFollowed(&isFirst);
+    EXPECT_EQ(isFirst, 0) << "behind him";
+    NetManager_SpectatorCamera(p, LOBBY_KEY_VIEW);
+    NetManager_GetFollowed(&isFirst);
+    EXPECT_EQ(isFirst, 1);
+    const int32 nNow = (int32)NetManager_GetNetTime();
+    ptBob->isDead = 1, ptBob->nDeathTime = nNow - 4000;
+    NetManager_SpectatorCamera(p, 0);
+    EXPECT_EQ(NetManager_GetFollowed(nullptr), 2) << "dead for exactly 4000 ms: kept";
+    ptBob->nDeathTime = nNow - 4001;
+    NetManager_SpectatorCamera(p, 0);
+    EXPECT_EQ(NetManager_GetFollowed(nullptr), -1);
+    Run(100);
+    EXPECT_EQ(PairValues(tServer, "SPEC"), (std::vector<int32>{2, -1}));
+    NetManager_SetLocalMode(-1);
 }
 
 // The hosting side: bare players send their updates and acts.

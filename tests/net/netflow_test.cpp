@@ -21,8 +21,10 @@
 #include "base/appmain.h"
 #include "base/error.h"
 #include "app/flowrequest_fixture.h"
+#include "net/netlobbynatives.h"
 
 SLOTS_FAKE(NetFlow, NetFlowSlots, NETFLOW_SLOTS);
+SLOTS_FAKE(LobbyGame, LobbyGameSlots, LOBBYGAME_SLOTS);
 
 namespace {
 
@@ -170,8 +172,11 @@ protected:
             g_isInterfaceRunning = 0;
         };
         tNet.Install();
+        tLobby.pfCheckMap = [](char*, int32) { return 1; };  // the map has its mission and areas
+        tLobby.Install();
     }
     NetFlowSlotsFake tNet;
+    LobbyGameSlotsFake tLobby;
 };
 
 TEST_F(NetFlowTest, JoinOfAServerThatDoesNotAnswerGoesBackToTheMenu) {
@@ -330,5 +335,32 @@ TEST_F(NetFlowTest, SessionThatEndsWithoutThePlayerShowsWhyThenEndsTheProgram) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "zul2: the server at 127.0.0.1:26001 kicked the player\n");
     EXPECT_FALSE(App_IsRunning());
 }
+
+// A map that lacks what team play needs says so once it has loaded, on a server as on a client:
+// on the loading screen and in the log; the session goes on.
+class NetFlowMapTest : public NetFlowTest {
+protected:
+    void ExpectMapLackSaid(bool isHost);
+};
+
+void NetFlowMapTest::ExpectMapLackSaid(bool isHost) {
+    tLobby.pfCheckMap = [](char* zOut, int32 nSize) {
+        snprintf(zOut, (size_t)nSize, "the map has no Network_Mission");
+        return 0;
+    };
+    tLobby.Install();
+    g_isSessionSelected = isHost ? 0 : 1;
+    g_isFound = 1;
+    Start(isHost ? "Server" : "port26001 ip127.0.0.1");
+    Frames(2);
+    EXPECT_EQ(g_tSeen.nGames, 1);
+    EXPECT_TRUE(Shown("the map has no Network_Mission"));
+    EXPECT_TRUE(Logged("Flow: the map cannot be played in teams: the map has no Network_Mission\n"));
+    EXPECT_TRUE(g_tSeen.isGameStarted);
+    EXPECT_FALSE(g_tSeen.isQuit);
+}
+
+TEST_F(NetFlowMapTest, AMapWithoutItsMissionSaysSoOnTheServer) { ExpectMapLackSaid(true); }
+TEST_F(NetFlowMapTest, AMapWithoutItsMissionSaysSoOnTheClient) { ExpectMapLackSaid(false); }
 
 }  // namespace

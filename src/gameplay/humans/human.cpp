@@ -334,6 +334,15 @@ static void Human_UpdateInternalDataHandler(QTask* ptQTask, void*) {
     Human_UpdateWeaponHandlerOwner(h);
 }
 
+void Human_SetModel(Human* h, const char* zModel, int32 eTeam) {
+    snprintf(h->Model, sizeof(h->Model), "%s", zModel ? zModel : "");
+    h->eTeam = eTeam;
+    Human_LoadModel(h);
+    Human_Reattach(h);
+    ModelObj_Update(M(h));
+    Human_UpdateWeaponHandlerOwner(h);
+}
+
 static int Human_IsBloodAllowed(void) {
     const ConfigProfile* ptProfile = Config_GetActiveProfile();
     return !ptProfile || ptProfile->isBlood;

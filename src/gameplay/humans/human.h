@@ -288,6 +288,9 @@ void Human_ShowFlatShadow(Human* ptHuman);
 void Human_SetLightFlash(Human* ptHuman, int32 nTicks);
 void Human_SetRunning(Human* ptHuman, int isRunning);
 // Back to the living state for reuse (respawn, revival).
+// The human takes another model (a multiplayer skin and face) and team: the model loads, the
+// attachments follow and the weapon handler's team becomes the human's.
+void Human_SetModel(Human* ptHuman, const char* zModel, int32 eTeam);
 void Human_ResetAfterDeath(Human* ptHuman);
 // nTimeStamp = milliseconds since the program's start.
 void Human_SetTimeStamp(Human* ptHuman);

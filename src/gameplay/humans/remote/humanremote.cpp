@@ -20,6 +20,7 @@
 #include "gameplay/objects/mission/spawnarea.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/handler/weaponinventory.h"
 #include "gameplay/weapons/handler/weaponnet.h"
 #include "gameplay/weapons/projectiles/explosionhit.h"
 #include "gameplay/weapons/projectiles/mine.h"
@@ -515,6 +516,15 @@ static void HumanRemote_CreateHandler(QTask* ptQTask, void* pxContext) {
     // Multiplayer damage is normalised.
     r->tHuman.Damage.vLimit = 1.0f;
     r->tHuman.Damage.vTotal = 0.0f;
+    // Every body carries the knife; a client's copy of another player never runs out of its strokes.
+    if (WeaponHandler* ptHandler = Weapon_FindHandlerOf(ptQTask)) {
+        Weapon_Add(ptHandler, "WEAPON_ID_KNIFE", 0);
+        WeaponItem* ptKnife = Weapon_FindWeaponItem("WEAPON_ID_KNIFE", ptHandler);
+        if (ptKnife && !Slots_Call(RemoteNet_GetSlots()->pfIsServer)) {
+            ptKnife->anLoaded[0] = 100;
+            Weapon_SetUnlimitedAmmo(ptHandler, 1);
+        }
+    }
 }
 
 void HumanRemote_RegisterTaskType(void) {

@@ -2,6 +2,8 @@
 // whom he may follow, and the steps of his spawn-area choice.
 #include "gameplay/objects/mission/netlobby.h"
 
+#include <cstdio>
+
 #include "app/flow.h"
 #include "app/input.h"
 #include "base/qreference.h"
@@ -102,6 +104,23 @@ void NetLobby_Tick(void) {
     NetLobby_TurnSpawnCamera(&netlobby.tTurn, r->vX, r->vY, ptProfile && !ptProfile->isMouseNormal);
 }
 
+void NetLobby_FollowView(const Human* h, int isFirstPerson, Vector3d* ptPosition, Matrix3* ptOrientation) {
+    const Vector3d& tFeet = h->tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tPosition;
+    const float vYaw = h->vGamma;
+    Matrix3 tYaw, tPitch, tView;
+    Math_MatrixRotationZ(&tYaw, vYaw);
+    Math_MatrixRotationX(&tPitch, isFirstPerson ? 0.0f : -0.32175055f);  // atan(1/3): towards the eyes
+    Matrix3_Mul(&tView, &tYaw, &tPitch);
+    *ptPosition = Vector3d{tFeet.vX, tFeet.vY, tFeet.vZ + NETLOBBY_EYE_HEIGHT};
+    if (!isFirstPerson) {
+        // The body faces its orientation's second column.
+        ptPosition->vX -= (double)tYaw.avM[1] * NETLOBBY_BEHIND;
+        ptPosition->vY -= (double)tYaw.avM[4] * NETLOBBY_BEHIND;
+        ptPosition->vZ += NETLOBBY_BEHIND / 3.0;
+    }
+    NetLobby_ToRenderer(ptOrientation, &tView);
+}
+
 int NetLobby_GetCameraView(int32 eMode, int isPlayerInPlay, Vector3d* ptPosition, Matrix3* ptOrientation) {
     if (eMode == NETLOBBY_MODE_SPAWN_CHOICE) {
         NetLobby_SpawnCameraView(NetLobby_GetCurrentArea(), &netlobby.tTurn, ptPosition, ptOrientation);
@@ -109,6 +128,12 @@ int NetLobby_GetCameraView(int32 eMode, int isPlayerInPlay, Vector3d* ptPosition
     }
     const int isWatching = eMode == 0 || eMode == 1 || eMode == 2 || eMode == 9 || eMode == 10;
     if (!isWatching && !(eMode == -1 && !isPlayerInPlay)) return 0;
+    int isFirstPerson = 1;
+    const Human* h = isWatching ? Slots_Call(LobbyNet_GetSlots()->pfGetFollowedBody, &isFirstPerson) : nullptr;
+    if (h && h->isInWorld) {
+        NetLobby_FollowView(h, isFirstPerson, ptPosition, ptOrientation);
+        return 1;
+    }
     NetLobby_StartCameraView(ptPosition, ptOrientation);
     return 1;
 }
@@ -238,4 +263,26 @@ SpawnArea* NetLobby_FindTeamArea(int32 nTeam) {
             if (SpawnArea_GetTeam(SpawnArea_From(c)) == nTeam) return SpawnArea_From(c);
     }
     return nullptr;
+}
+
+/*
+==============================================================================
+A MAP THE LOBBY CAN PLAY
+==============================================================================
+*/
+int NetLobby_CheckMap(char* zOut, int32 nSize) {
+    if (!NetMission_Get()) {
+        snprintf(zOut, (size_t)nSize, "the map has no Network_Mission");
+        return 0;
+    }
+    for (int32 nTeam = 0; nTeam < 2; nTeam++) {
+        bool isFound = false;
+        for (int32 i = 0; i < SpawnArea_GetCount() && !isFound; i++) isFound = SpawnArea_GetTeam(SpawnArea_GetByIndex(i)) == nTeam;
+        if (!isFound) {
+            snprintf(zOut, (size_t)nSize, "the map has no SpawnArea for team %d", nTeam);
+            return 0;
+        }
+    }
+    if (nSize > 0) zOut[0] = 0;
+    return 1;
 }

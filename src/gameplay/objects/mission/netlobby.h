@@ -20,18 +20,23 @@
 #include "task/qtask.h"
 
 struct SpawnArea;
+struct Human;
 struct CameraChoice;
 
 #define NETLOBBY_TURN_LIMIT 0.9424779f     // 54 degrees: how far the spawn camera turns either way
 #define NETLOBBY_FOLLOW_DEAD_MS 4000        // a followed player dead longer is dropped
 #define NETLOBBY_CAMERA_SCORE 400.0f        // over the player's own camera while he is out of play
 #define NETLOBBY_MODE_SPAWN_CHOICE 5
+#define NETLOBBY_EYE_HEIGHT 6758.0   // 1.65 m above the feet
+#define NETLOBBY_BEHIND 12288.0      // 3 m behind the followed body
 
 // SLOT(name, what an empty slot means, function type)
 #define LOBBYNET_SLOTS(SLOT)                                                                                           \
     /* The local player's session mode, -1 before any, below -1 outside a multiplayer game. */                        \
     SLOT(pfGetLocalMode, "there is no session: no lobby camera is shown", int32(void))                                 \
-    SLOT(pfLog, "the lobby writes nothing to the multiplayer log", void(const char* zText))
+    SLOT(pfLog, "the lobby writes nothing to the multiplayer log", void(const char* zText))                           \
+    /* The body of the player the local player follows while he watches, and whether through its eyes. */            \
+    SLOT(pfGetFollowedBody, "a watching player follows nobody", Human*(int* pisFirstPerson))
 
 struct LobbyNetSlots {
     LOBBYNET_SLOTS(SLOT_FIELD)
@@ -72,9 +77,13 @@ NetLobbyTurn* NetLobby_GetTurn(void);
 // The tick: the mouse turns the spawn camera while the player chooses his area.
 void NetLobby_Tick(void);
 // What the frame offers: the spawn camera in mode 5, the start camera in modes 0, 1, 2, 9 and 10
-// (and before any mode while the local player is not in play); 0 when the player's own camera
-// shows the game.
+// (and before any mode while the local player is not in play), or there the body of the player he
+// follows; 0 when the player's own camera shows the game.
 int NetLobby_GetCameraView(int32 eMode, int isPlayerInPlay, Vector3d* ptPosition, Matrix3* ptOrientation);
+
+// The view of a followed body: from its eyes along its heading, or from 3 m behind and 1 m above
+// its eyes, looking a little down at it.
+void NetLobby_FollowView(const Human* ptHuman, int isFirstPerson, Vector3d* ptPosition, Matrix3* ptOrientation);
 
 // ---- whom a watching player may follow ----------------------------------------------------------
 // The "specmode" setting as it is obeyed: 0 nobody, 1 living team mates, 2 every living player;
@@ -96,3 +105,8 @@ SpawnArea* NetLobby_StepSpawnArea(SpawnArea* ptFrom, int isForward, int32 nTeam,
 // The area a team's choice starts from: its first under the current objective or, without one
 // there, under the nearest earlier objective that has one; null when none has.
 SpawnArea* NetLobby_FindTeamArea(int32 nTeam);
+
+// ---- a map the lobby can play ------------------------------------------------------------------
+// A team-play map needs its Network_Mission (the start camera) and a SpawnArea of each team: 1 when
+// the loaded level has them, else 0 and what it lacks in zOut ("the map has no Network_Mission").
+int NetLobby_CheckMap(char* zOut, int32 nSize);
