@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "app/levelqtaskid.h"
 #include "environment/terrainquery.h"
@@ -42,6 +43,19 @@ protected:
         App_Frame();
     }
     static bool IsTrace() { return getenv("ZUL_AIRCRAFT_TRACE") != nullptr; }
+    // The helicopter's and the plane's positions every tenth frame over 15 s of a fresh start.
+    static std::vector<Vector3d> Track() {
+        std::vector<Vector3d> at;
+        for (int32 i = 0; i < 1500 && App_IsRunning(); i++) {
+            Frame();
+            if (i % 10) continue;
+            for (int32 nId : {400, 402}) {
+                QTask* p = LevelQTaskID_GetTask(nId);
+                if (p) at.push_back(At(p));
+            }
+        }
+        return at;
+    }
 };
 
 TEST_F(MPAircraft, TheHelicopterFliesItsCircuitOverTheMap) {
@@ -135,6 +149,28 @@ TEST_F(MPAircraft, ThePlaneRunsUpTheStripLiftsOffAndClimbs) {
     EXPECT_EQ(p->isGearDown, 0) << "with its gear up";
     EXPECT_EQ(p->nGearLegState, 0) << "the legs folded";
     EXPECT_EQ(p->nGearHatchState, 0) << "the hatches shut";
+}
+
+// The flights are the recording's and the level's alone: the map started again flies both
+// aircraft along the same track, position for position.
+TEST_F(MPAircraft, TwoStartsOfTheMapFlyTheSameTracks) {
+    ASSERT_TRUE(IsLevelLoaded());
+    const std::vector<Vector3d> atFirst = Track();
+    ASSERT_EQ(atFirst.size(), 300u);
+    StopGame();
+    nNow = 1000;
+    StartGame("Level2 Window quiet WinInput");
+    for (int i = 0; i < 100000 && App_IsRunning() && !IsLevelLoaded(); i++) App_Frame();
+    ASSERT_TRUE(IsLevelLoaded());
+    const std::vector<Vector3d> atSecond = Track();
+    ASSERT_EQ(atSecond.size(), atFirst.size());
+    for (size_t i = 0; i < atFirst.size(); i++) {
+        EXPECT_EQ(atSecond[i].vX, atFirst[i].vX) << i;
+        EXPECT_EQ(atSecond[i].vY, atFirst[i].vY) << i;
+        EXPECT_EQ(atSecond[i].vZ, atFirst[i].vZ) << i;
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_NE(atFirst.front().vX, atFirst[atFirst.size() - 2].vX) << "the helicopter moved";
 }
 
 }  // namespace
