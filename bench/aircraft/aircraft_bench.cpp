@@ -74,6 +74,19 @@ QTask* AddRotor(Heli* h, const char* zModel) {
     return QTask_New(m->ptMagicObjContainer, Rotor_GetTaskType(), &tInfo, __FILE__, __LINE__);
 }
 
+// An aircraft of the type (a Heli or a Plane) on the i-th place of a grid 60 m apart at the height
+// (metres), out of the level's vehicle list; set up by its UpdateInternalData after `prepare`.
+template <typename T, typename F>
+T* NewAircraft(QTask* ptRoot, uint16 eType, const char* zModel, int i, double vHeight, F prepare) {
+    T* a = reinterpret_cast<T*>(QTask_New(ptRoot, eType, nullptr, __FILE__, __LINE__));
+    LevelObject_LeaveLists(reinterpret_cast<QTask*>(a), LEVELOBJECT_LIST(OBJECTLIST_VEHICLES));
+    strncpy(a->zModel, zModel, sizeof(a->zModel) - 1);
+    a->tStartPosition = Vector3d{(i % 5) * 60.0 * 4096.0, (i / 5) * 60.0 * 4096.0, vHeight * 4096.0};
+    prepare(a);
+    QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(a), TaskParams_GetUpdateInternalDataEvent(), nullptr);
+    return a;
+}
+
 // Ours: seconds for the helicopters, the planes and the missiles.
 void RunOurs(double* pvHeli, double* pvPlane, double* pvMissile) {
     if (!StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet")) {
@@ -115,11 +128,7 @@ void RunOurs(double* pvHeli, double* pvPlane, double* pvMissile) {
            "0.2, 0, -0.5, 0, 0, 1, 0, 1.0, 10, 10, 1, 2, 100.0, 1.0, 0, 0.1, 0.5, 2, 1.0, \"smoke1.spr\", \"\")");
     std::vector<Heli*> ah;
     for (int i = 0; i < kHelis; i++) {
-        Heli* h = reinterpret_cast<Heli*>(QTask_New(ptRoot, Heli_GetTaskType(), nullptr, __FILE__, __LINE__));
-        LevelObject_LeaveLists(reinterpret_cast<QTask*>(h), LEVELOBJECT_LIST(OBJECTLIST_VEHICLES));
-        strncpy(h->zModel, "bench_heli", sizeof(h->zModel) - 1);
-        h->tStartPosition = Vector3d{(i % 5) * 60.0 * 4096.0, (i / 5) * 60.0 * 4096.0, 100.0 * 4096.0};
-        QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(h), TaskParams_GetUpdateInternalDataEvent(), nullptr);
+        Heli* h = NewAircraft<Heli>(ptRoot, Heli_GetTaskType(), "bench_heli", i, 100.0, [](Heli*) {});
         AddRotor(h, "bench_main");
         AddRotor(h, "bench_tail");
         ah.push_back(h);
@@ -142,14 +151,10 @@ void RunOurs(double* pvHeli, double* pvPlane, double* pvMissile) {
            "0.1, 0, 0, 0, 0, 1, 0, 0.2, 0, -3, 0, 0, 1, 0, 30.0, 0, 0.5, 0, 0, -0.05, 1, 15, 10, 10)");
     std::vector<Plane*> ap;
     for (int i = 0; i < kPlanes; i++) {
-        Plane* p = reinterpret_cast<Plane*>(QTask_New(ptRoot, Plane_GetTaskType(), nullptr, __FILE__, __LINE__));
-        LevelObject_LeaveLists(reinterpret_cast<QTask*>(p), LEVELOBJECT_LIST(OBJECTLIST_VEHICLES));
-        strncpy(p->zModel, "bench_plane", sizeof(p->zModel) - 1);
-        p->tStartPosition = Vector3d{(i % 5) * 60.0 * 4096.0, (i / 5) * 60.0 * 4096.0, 300.0 * 4096.0};
-        p->vOriginalThrust = 0.8f;
-        p->isGear = 0;
-        QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(p), TaskParams_GetUpdateInternalDataEvent(), nullptr);
-        ap.push_back(p);
+        ap.push_back(NewAircraft<Plane>(ptRoot, Plane_GetTaskType(), "bench_plane", i, 300.0, [](Plane* p) {
+            p->vOriginalThrust = 0.8f;
+            p->isGear = 0;
+        }));
     }
     t0 = Now();
     for (int t = 0; t < kTicks; t++) {

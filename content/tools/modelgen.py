@@ -422,16 +422,22 @@ AIGUN_MODELS = {
 AIGUN_COLOURS = {"aigun_sand.tga": (150, 132, 96), "aigun_metal.tga": (48, 50, 54), "aigun_steel.tga": (104, 108, 114)}
 
 
+def coloured_models(work, models, colours, metre=4096):
+    """Writes the descriptions of models ({name: parts}) and their one-colour pictures ({picture:
+    colour}) into work; returns the model names and the pictures."""
+    os.makedirs(work, exist_ok=True)
+    for picture, colour in colours.items():
+        write_colour_texture(os.path.join(work, picture), colour)
+    for name, parts in models.items():
+        if main(["modelgen.py", os.path.join(work, name + ".mef"), "--clockwise", "--scale", str(metre)] + parts):
+            raise SystemExit("modelgen: failed for %s" % name)
+    return sorted(models), sorted(colours)
+
+
 def aigun_models(work, metre=4096):
     """Writes the AI gun position's descriptions and pictures into work; returns the model names and
     the pictures."""
-    os.makedirs(work, exist_ok=True)
-    for picture, colour in AIGUN_COLOURS.items():
-        write_colour_texture(os.path.join(work, picture), colour)
-    for name, parts in AIGUN_MODELS.items():
-        if main(["modelgen.py", os.path.join(work, name + ".mef"), "--clockwise", "--scale", str(metre)] + parts):
-            raise SystemExit("modelgen: failed for %s" % name)
-    return sorted(AIGUN_MODELS), sorted(AIGUN_COLOURS)
+    return coloured_models(work, AIGUN_MODELS, AIGUN_COLOURS, metre)
 
 
 def write_colour_texture(path, colour):
@@ -564,13 +570,7 @@ AIRCRAFT_COLOURS = {"air_olive.tga": (78, 88, 56), "air_grey.tga": (142, 148, 15
 def aircraft_models(work, metre=4096):
     """Writes the helicopter's and the plane's descriptions and pictures into work; returns the
     model names and the pictures."""
-    os.makedirs(work, exist_ok=True)
-    for picture, colour in AIRCRAFT_COLOURS.items():
-        write_colour_texture(os.path.join(work, picture), colour)
-    for name, parts in AIRCRAFT_MODELS.items():
-        if main(["modelgen.py", os.path.join(work, name + ".mef"), "--clockwise", "--scale", str(metre)] + parts):
-            raise SystemExit("modelgen: failed for %s" % name)
-    return sorted(AIRCRAFT_MODELS), sorted(AIRCRAFT_COLOURS)
+    return coloured_models(work, AIRCRAFT_MODELS, AIRCRAFT_COLOURS, metre)
 
 
 if __name__ == "__main__":
