@@ -1750,7 +1750,8 @@ def main(argv):
                          levelhud_objects(folder) + aigun_objects(folder) + computer_plan_objects(folder) +
                          mission_objects(folder) + machinery_objects(folder) +
                          cameras_objects(folder) +
-                         bombarea_objects(folder))
+                         bombarea_objects(folder) +
+                         jeep_hitzone_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
@@ -2027,6 +2028,15 @@ def aircraft_content(work, folder, path):
     with open(os.path.join(path, "objects.qsc"), "a") as handle:
         handle.write("\n".join(lines) + "\n")
     return models, pictures
+
+
+
+def jeep_hitzone_objects(folder):
+    """The definition of the demo jeep's hit zone over its engine (modelgen.py's point
+    "jeephitzone"): at most 5 points of damage, smoking from 2; before the jeep is placed."""
+    if folder != DEMO:
+        return ""
+    return '\n// The jeep\'s hit zone.\nDefineMagicObj("jeephitzone", "", TASKTYPE_HITZONE, 5.0, 2.0);\n'
 
 
 if __name__ == "__main__":

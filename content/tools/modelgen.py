@@ -479,6 +479,9 @@ JEEP_MODELS = {
     "jeepwreck": ["box:1.8,4,0.5@0,0,0.35:jeepburnt:bark.tga", "box:1.7,1.5,0.6@0,-0.3,0.9:jeepburnt:bark.tga"],
 }
 
+# The jeep's hit zone: a marker over its engine ("jeephitzone"), which the demo's level defines.
+JEEP_MODELS["jeep"] = JEEP_MODELS["jeep"] + ["point:jeephitzone@0,1.4,1.1"]
+
 
 def turn_about_z(path):
     """Turns a written description a quarter about z, (x, y, z) -> (y, -x, z): a cylinder along y
