@@ -1,11 +1,13 @@
 // Aircraft benchmark. Prints each figure next to its reference from the same run:
 //  - 20 helicopters (2000 kg, a main and a tail rotor) hovering and drifting under their recorded
-//    channels, and 200 missiles (20 kg, 20 g of thrust, two fins, guided at a point far ahead) in
+//    channels, 20 planes (10 tonnes, a wing with its two control surfaces, cruising at 300 km/h
+//    with the gear up), and 200 missiles (20 kg, 20 g of thrust, two fins, guided at a point far ahead) in
 //    flight over a flat floor, 300 ticks: ns per vehicle per tick through the helicopter's
-//    animation step (rotors, control forces, bank turn, the body step) and the missile's Run
+//    animation step (rotors, control forces, bank turn, the body step), the plane's (thrust, the
+//    control surfaces, the surfaces' flow forces, the body step) and the missile's Run
 //    (guidance, smoke puffs, thrust, fins, the body step with its contact traces);
 //  - the same bodies as Bullet btRigidBodys in a btDiscreteDynamicsWorld with a static plane, the
-//    lift and thrust applied as central forces each tick, one 1/30 s step a tick. Bullet does no
+//    lift and thrust applied as central forces each tick (the planes' lift and thrust too), one 1/30 s step a tick. Bullet does no
 //    guidance, smoke or fin response, so the ratio is informational.
 #include <chrono>
 #include <cmath>
@@ -23,8 +25,10 @@
 #include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/objects/lifts/liftclock.h"
 #include "gameplay/objects/vehicles/aircraftparts.h"
+#include "gameplay/objects/vehicles/carparts.h"
 #include "gameplay/objects/vehicles/heli.h"
 #include "gameplay/objects/vehicles/missile.h"
+#include "gameplay/objects/vehicles/plane.h"
 #include "gameplay/weapons/projectiles/explosion.h"
 #include "script/script.h"
 #include "support/flat_floor.h"
@@ -43,6 +47,7 @@
 namespace {
 
 const int kHelis = 20;
+const int kPlanes = 20;
 const int kMissiles = 200;
 const int kTicks = 300;
 
@@ -69,8 +74,21 @@ QTask* AddRotor(Heli* h, const char* zModel) {
     return QTask_New(m->ptMagicObjContainer, Rotor_GetTaskType(), &tInfo, __FILE__, __LINE__);
 }
 
-// Ours: seconds for the helicopters and for the missiles.
-void RunOurs(double* pvHeli, double* pvMissile) {
+// An aircraft of the type (a Heli or a Plane) on the i-th place of a grid 60 m apart at the height
+// (metres), out of the level's vehicle list; set up by its UpdateInternalData after `prepare`.
+template <typename T, typename F>
+T* NewAircraft(QTask* ptRoot, uint16 eType, const char* zModel, int i, double vHeight, F prepare) {
+    T* a = reinterpret_cast<T*>(QTask_New(ptRoot, eType, nullptr, __FILE__, __LINE__));
+    LevelObject_LeaveLists(reinterpret_cast<QTask*>(a), LEVELOBJECT_LIST(OBJECTLIST_VEHICLES));
+    strncpy(a->zModel, zModel, sizeof(a->zModel) - 1);
+    a->tStartPosition = Vector3d{(i % 5) * 60.0 * 4096.0, (i / 5) * 60.0 * 4096.0, vHeight * 4096.0};
+    prepare(a);
+    QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(a), TaskParams_GetUpdateInternalDataEvent(), nullptr);
+    return a;
+}
+
+// Ours: seconds for the helicopters, the planes and the missiles.
+void RunOurs(double* pvHeli, double* pvPlane, double* pvMissile) {
     if (!StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet")) {
         fprintf(stderr, "aircraft_bench: the start-up did not reach the engine's end\n");
         exit(1);
@@ -82,6 +100,8 @@ void RunOurs(double* pvHeli, double* pvMissile) {
     Heli_RegisterTaskType();
     Rotor_RegisterTaskType();
     HeliWheel_RegisterTaskType();
+    Gear_RegisterTaskType();
+    Plane_RegisterTaskType();
     LiftClock_SetSource([] { return g_nNow; });
     World_ptCurrentWorld = World_Create(2048);
     Game tGame{};
@@ -108,11 +128,7 @@ void RunOurs(double* pvHeli, double* pvMissile) {
            "0.2, 0, -0.5, 0, 0, 1, 0, 1.0, 10, 10, 1, 2, 100.0, 1.0, 0, 0.1, 0.5, 2, 1.0, \"smoke1.spr\", \"\")");
     std::vector<Heli*> ah;
     for (int i = 0; i < kHelis; i++) {
-        Heli* h = reinterpret_cast<Heli*>(QTask_New(ptRoot, Heli_GetTaskType(), nullptr, __FILE__, __LINE__));
-        LevelObject_LeaveLists(reinterpret_cast<QTask*>(h), LEVELOBJECT_LIST(OBJECTLIST_VEHICLES));
-        strncpy(h->zModel, "bench_heli", sizeof(h->zModel) - 1);
-        h->tStartPosition = Vector3d{(i % 5) * 60.0 * 4096.0, (i / 5) * 60.0 * 4096.0, 100.0 * 4096.0};
-        QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(h), TaskParams_GetUpdateInternalDataEvent(), nullptr);
+        Heli* h = NewAircraft<Heli>(ptRoot, Heli_GetTaskType(), "bench_heli", i, 100.0, [](Heli*) {});
         AddRotor(h, "bench_main");
         AddRotor(h, "bench_tail");
         ah.push_back(h);
@@ -128,6 +144,29 @@ void RunOurs(double* pvHeli, double* pvMissile) {
         }
     }
     *pvHeli = Now() - t0;
+    // The planes: 10 tonnes, cruising at 300 km/h, the body's drag, the air brake's point and the
+    // wing (its two control surfaces made from it), with the gear up.
+    Define("DefinePhysicsObjType(TASKTYPE_PLANE, 0, 10000.0, 5.0, 15.0, 3.0, \"plane\", \"\", \"bench_plane\", 1, "
+           "0, 0, 0, 0.1, 0.05, 1.0, 1.0, 0.0001, 300, 0.3, 0.5, 0.3, 0.5, 1.0, 0.5, 200, 0.01, 0.05, 3, "
+           "0.1, 0, 0, 0, 0, 1, 0, 0.2, 0, -3, 0, 0, 1, 0, 30.0, 0, 0.5, 0, 0, -0.05, 1, 15, 10, 10)");
+    std::vector<Plane*> ap;
+    for (int i = 0; i < kPlanes; i++) {
+        ap.push_back(NewAircraft<Plane>(ptRoot, Plane_GetTaskType(), "bench_plane", i, 300.0, [](Plane* p) {
+            p->vOriginalThrust = 0.8f;
+            p->isGear = 0;
+        }));
+    }
+    t0 = Now();
+    for (int t = 0; t < kTicks; t++) {
+        g_nNow++;
+        for (int i = 0; i < kPlanes; i++) {
+            float av[PLANE_CHANNELS] = {0.3f * std::sin(t * 0.05f + i), 0.2f * std::cos(t * 0.03f), 0.0f, 0.8f, 0.0f,
+                                        -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+            AnimDataUpdate u{1, av};
+            QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(ap[i]), eAnim, &u);
+        }
+    }
+    *pvPlane = Now() - t0;
     const uint16 eMissile = Missile_GetTaskType(), eTrail = Particle2D_GetTaskType();
     for (int i = 0; i < kMissiles; i++) {
         Matrix3 R;
@@ -161,6 +200,8 @@ void RunOurs(double* pvHeli, double* pvMissile) {
     Game_ptGame = nullptr;
     QTaskType_Delete(eFloor);
     LiftClock_SetSource(nullptr);
+    Plane_UnregisterTaskType();
+    Gear_UnregisterTaskType();
     HeliWheel_UnregisterTaskType();
     Rotor_UnregisterTaskType();
     Heli_UnregisterTaskType();
@@ -174,7 +215,7 @@ void RunOurs(double* pvHeli, double* pvMissile) {
 #if ZUL_BENCH_BULLET
 // Bullet: the same bodies in metres and seconds, the helicopters' lift and the missiles' thrust as
 // central forces.
-void RunBullet(double* pvHeli, double* pvMissile) {
+void RunBullet(double* pvHeli, double* pvPlane, double* pvMissile) {
     btDefaultCollisionConfiguration tConfig;
     btCollisionDispatcher tDispatcher(&tConfig);
     btDbvtBroadphase tBroadphase;
@@ -210,6 +251,28 @@ void RunBullet(double* pvHeli, double* pvMissile) {
         tWorld.removeRigidBody(b);
         delete b;
     }
+    // The planes at 300 km/h x 0.8 along y: thrust along the nose, the wing's lift up and a drag
+    // against the motion, as central forces.
+    btBoxShape tPlaneShape(btVector3(2.5f, 7.5f, 1.5f));
+    std::vector<btRigidBody*> aPlanes;
+    for (int i = 0; i < kPlanes; i++)
+        aPlanes.push_back(add(&tPlaneShape, 10000.0f, btVector3((i % 5) * 60.0f, (i / 5) * 60.0f, 300.0f),
+                              btVector3(0, 300.0f / 3.6f * 0.8f, 0)));
+    t0 = Now();
+    for (int t = 0; t < kTicks; t++) {
+        for (btRigidBody* b : aPlanes) {
+            const btVector3 v = b->getLinearVelocity();
+            const btVector3 f = b->getWorldTransform().getBasis().getColumn(1) * (10000.0f * 0.8f * 9.8f) +
+                                btVector3(0, 0, 10000.0f * 9.8f) - v * (v.length() * 20.0f);
+            b->applyCentralForce(f);
+        }
+        tWorld.stepSimulation(1.0f / 30.0f, 1, 1.0f / 30.0f);
+    }
+    *pvPlane = Now() - t0;
+    for (btRigidBody* b : aPlanes) {
+        tWorld.removeRigidBody(b);
+        delete b;
+    }
     for (int i = 0; i < kMissiles; i++)
         aRockets.push_back(add(&tRocketShape, 20.0f, btVector3((i % 20) * 10.0f, (i / 20) * 10.0f, 200.0f),
                                btVector3(0, 60.0f * std::cos(0.2f), 60.0f * std::sin(0.2f))));
@@ -234,31 +297,38 @@ void RunBullet(double* pvHeli, double* pvMissile) {
 }  // namespace
 
 int main() {
-    double vHeli = 1e300, vMissile = 1e300;
+    double vHeli = 1e300, vPlane = 1e300, vMissile = 1e300;
     for (int r = 0; r < 3; r++) {
-        double h, m;
-        RunOurs(&h, &m);
+        double h, p, m;
+        RunOurs(&h, &p, &m);
         vHeli = std::min(vHeli, h);
+        vPlane = std::min(vPlane, p);
         vMissile = std::min(vMissile, m);
     }
     const double vHeliNs = vHeli / (kHelis * (double)kTicks) * 1e9, vMissileNs = vMissile / (kMissiles * 90.0) * 1e9;
+    const double vPlaneNs = vPlane / (kPlanes * (double)kTicks) * 1e9;
     printf("helicopters: %d with two rotors each, %d ticks: %.0f ns per helicopter per tick\n", kHelis, kTicks, vHeliNs);
+    printf("planes: %d in flight with their control surfaces, %d ticks: %.0f ns per plane per tick\n", kPlanes, kTicks,
+           vPlaneNs);
     printf("missiles: %d in flight with their smoke trails, 90 ticks: %.0f ns per missile per tick\n", kMissiles,
            vMissileNs);
 #if ZUL_BENCH_BULLET
-    double vBulletHeli = 1e300, vBulletMissile = 1e300;
+    double vBulletHeli = 1e300, vBulletPlane = 1e300, vBulletMissile = 1e300;
     for (int r = 0; r < 3; r++) {
-        double h, m;
-        RunBullet(&h, &m);
+        double h, p, m;
+        RunBullet(&h, &p, &m);
         vBulletHeli = std::min(vBulletHeli, h);
+        vBulletPlane = std::min(vBulletPlane, p);
         vBulletMissile = std::min(vBulletMissile, m);
     }
+    const double vRefPlane = vBulletPlane / (kPlanes * (double)kTicks) * 1e9;
     const double vRefHeli = vBulletHeli / (kHelis * (double)kTicks) * 1e9;
     const double vRefMissile = vBulletMissile / (kMissiles * 90.0) * 1e9;
     printf("  Bullet %d.%02d btRigidBody: helicopters %.0f ns, missiles %.0f ns per body per tick   ours / Bullet = "
            "%.2f and %.2f\n",
            BT_BULLET_VERSION / 100, BT_BULLET_VERSION % 100, vRefHeli, vRefMissile, vHeliNs / vRefHeli,
            vMissileNs / vRefMissile);
+    printf("  Bullet: planes %.0f ns per body per tick   ours / Bullet = %.2f\n", vRefPlane, vPlaneNs / vRefPlane);
 #else
     printf("  Bullet: not built in (libbullet-dev missing at configuration)\n");
 #endif

@@ -1751,7 +1751,8 @@ def main(argv):
                          mission_objects(folder) + machinery_objects(folder) +
                          cameras_objects(folder) +
                          bombarea_objects(folder) +
-                         weapons_objects(folder))
+                         weapons_objects(folder) +
+                         jeep_hitzone_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
              "--light", "half")
@@ -1763,6 +1764,7 @@ def main(argv):
             demo_squad(os.path.join(path, "objects.qsc"))
         climb[folder] = climb.get(folder, []) + train_and_barrels(work, folder, path)
         animcrate_objects(folder, path)
+        aircraft, aircraft_pictures = aircraft_content(work, folder, path)
         check_level_task_ids(os.path.join(path, "objects.qsc"))
         if folder != DEMO:
             write_music(path)
@@ -1780,7 +1782,8 @@ def main(argv):
             make_package(zarvel, path, "level", work, ["tree"] + demo_models + climb[DEMO], MODEL_PICTURES, demo_rooms)
         else:
             aigun, aigun_pictures = modelgen.aigun_models(work)
-            make_package(zarvel, path, "level", work, climb[MULTI] + aigun, MODEL_PICTURES + aigun_pictures)
+            make_package(zarvel, path, "level", work, climb[MULTI] + aigun + aircraft,
+                         MODEL_PICTURES + aigun_pictures + aircraft_pictures)
     with open(os.path.join(out, "missions", "list.qsc"), "w") as handle:
         handle.write("// The single-player campaign: the demo mission.\nDefineMissionListItem(1);\n")
     with open(os.path.join(out, "networkconfig.cfg"), "w", newline="") as handle:
@@ -1993,6 +1996,109 @@ def animcrate_objects(folder, path):
                  ANIMCRATE_ID, floats(x * METRE, y * METRE, float(ground.at(x, y)) * METRE), UNTURNED)]
     with open(os.path.join(path, "objects.qsc"), "a") as handle:
         handle.write("\n".join(lines) + "\n")
+# ---- the multiplayer map's aircraft (mp1 ids 400-449) ---------------------------------------------
+# A helicopter hovers over the north of the map and flies its circuit round it for ever: its
+# AnimTask plays recorded control curves (content/tools/animgen.py's channel curves) into it: a
+# climb of about 12 m, then the tail rotor's push (a steady yaw) turns it and carries it round a
+# circle some 50 m across, which its stabilisers' drag soon centres. A light plane stands at the
+# end of the strip in the west; its AnimTask opens the throttle (to 1.25: below it the legs brake
+# the plane on the ground), it runs along the strip, lifts off at about 110 km/h, climbs, folds its
+# gear six seconds after the start and flies on to the south-east with the throttle back, past the
+# map's edge (no way back is recorded). Their fittings are the models' magic points (modelgen.py's AIRCRAFT_MODELS), defined here
+# with their parameters; their physics types are content/gamedata/physicsobj/aircraft.qsc.
+AIRCRAFT_IDS = {"heli": 400, "helipilot": 401, "plane": 402, "planepilot": 403, "strip": 404}
+HELI_AT = (-10.0, 72.0, 70.0)  # metres, over the ground
+# The strip (mp1 id 404): a level embankment 72 m long and 12 m wide on the flattest stretch of the
+# map's west, its top 0.1 m over the highest ground under it; the plane starts 30 m before its
+# middle, its nose along it (to the south-east, towards the map's middle).
+STRIP_MIDDLE, STRIP_HEADING, STRIP_SIZE = (-56.0, 52.0), math.radians(-120.0), (12.0, 72.0, 8.0)
+STRIP_START = 30.0
+HELI_CURVES = {3: [(1, 1.0), (30, 1.0), (31, 1.1), (130, 1.1), (131, 0.9), (230, 0.9), (231, 1.0)],
+               2: [(1, 0.0), (260, 0.0), (281, 4.0)]}
+HELI_PROGRAM = dict(length=600, step=5, loop=281)
+PLANE_CURVES = {3: [(1, 0.0), (29, 0.0), (30, 1.25), (300, 1.25), (301, 0.9)],
+                6: [(1, -1.0), (179, -1.0), (180, 1.0), (181, -1.0)],
+                5: [(1, -1.0)], 7: [(1, -1.0)], 8: [(1, -1.0)], 9: [(1, -1.0)]}
+PLANE_PROGRAM = dict(length=400, step=5)
+AIRCRAFT_FITTINGS = [
+    '// The helicopter: its rotors, the four skid shoes (spring radius 0.15 m, wheel radius 0.3 m), the',
+    '// door sliding forward 1.3 m at 0.6 m/s.',
+    'DefineMagicObj("helirotor", "helirotor", TASKTYPE_ROTOR);',
+    'DefineMagicObj("helitail", "helitail", TASKTYPE_ROTOR);',
+    'DefineMagicObj("heliskid", "heliskid", TASKTYPE_HELIWHEEL, 0.15, 0.3);',
+    'DefineMagicObj("helidoor", "helidoor", TASKTYPE_HELIDOOR, HELIDOOR_AXIS_Y, 0.6, 1.3);',
+    '// The plane: its control surfaces (type, largest angle in degrees), the gear legs folding 90',
+    '// degrees behind their hatches, the canopy opening 50 degrees and the afterburner.',
+    'DefineMagicObj("planeelevon_l", "planeelevon", TASKTYPE_RUDDER, RUDDER_TAILERON_LEFT, 20.0);',
+    'DefineMagicObj("planeelevon_r", "planeelevon", TASKTYPE_RUDDER, RUDDER_TAILERON_RIGHT, 20.0);',
+    'DefineMagicObj("planeflap", "planeflap", TASKTYPE_RUDDER, RUDDER_AILERON, 15.0);',
+    'DefineMagicObj("planerudder", "planerudder", TASKTYPE_RUDDER, RUDDER_GAMMA, 25.0);',
+    'DefineMagicObj("planegear", "planegear", TASKTYPE_GEAR, 90.0, 0, 0.5, 0.5, 0.1);',
+    'DefineMagicObj("planehatch", "planehatch", TASKTYPE_HATCH, 100.0);',
+    'DefineMagicObj("planecanopy", "planecanopy", TASKTYPE_COCKPITSHIELD, 50.0);',
+    'DefineMagicObj("planeburner", "planeburner", TASKTYPE_AFTERBURNER);',
+]
+
+
+def aircraft_content(work, folder, path):
+    """The aircraft's models (written into work) and objects in the multiplayer map's object file:
+    the fittings, the helicopter and the plane with their AnimTasks; the model names and pictures
+    for the level's package. Nothing for another folder."""
+    if folder != MULTI:
+        return [], []
+    models, pictures = modelgen.aircraft_models(work, METRE)
+    ground = graphgen.Ground(os.path.join(path, "heightmaps", "heightmap000.thm"), GRAPH_LEVELS[MULTI]["size"])
+    m = METRE
+    hx, hy, hz = HELI_AT
+    ahead = (-math.sin(STRIP_HEADING), math.cos(STRIP_HEADING))
+    sx, sy = STRIP_MIDDLE
+    width, length, depth = STRIP_SIZE
+    under = [float(ground.at(sx + ahead[0] * a - ahead[1] * b, sy + ahead[1] * a + ahead[0] * b))
+             for a in (length * (k / 12.0 - 0.5) for k in range(13)) for b in (-width / 2, 0.0, width / 2)]
+    top = max(under) + 0.1
+    if modelgen.main(["modelgen.py", os.path.join(work, "airstrip.mef"), "--clockwise", "--scale", str(m),
+                      "box:%g,%g,%g@0,0,%g:airstrip:air_strip.tga" % (width, length, depth, -depth / 2)]):
+        raise SystemExit("make_levels: modelgen failed for airstrip")
+    modelgen.write_colour_texture(os.path.join(work, "air_strip.tga"), (118, 112, 92))
+    models, pictures = models + ["airstrip"], pictures + ["air_strip.tga"]
+    px, py = sx - ahead[0] * STRIP_START, sy - ahead[1] * STRIP_START
+    # The plane's centre 2.1 m over the strip, where its three legs stand on it.
+    pz = top + 2.1
+    lines = ["", "// The aircraft: the helicopter's circuit and the plane's take-off."] + AIRCRAFT_FITTINGS + [
+        'Task_DeclareParameters("Heli", "Position", "ObjectPos", "Orientation", "Real32x9", "Original Thrust", "Real32",',
+        '                       "Speed", "Real32x3", "Model", "String16");',
+        'Task_DeclareParameters("Plane", "Position", "ObjectPos", "Orientation", "Real32x9", "Original Thrust", "Real32",',
+        '                       "Speed", "Real32x3", "Model", "String16", "Gear", "bool8", "Canopy", "bool8");',
+        'Task_DeclareParameters("AnimTask", "Position", "ObjectPos", "Orientation", "Real32x9", "TargetID", "Int32",',
+        '                       "Run", "VarString", "Initial run", "bool8", "AnimData", "AnimData");',
+        'Task_New(%d, "Heli", "heli", %s, %s, 1.0, %s, "heli");' % (
+            AIRCRAFT_IDS["heli"], floats(hx * m, hy * m, hz * m), UNTURNED, floats(0, 0, 0)),
+        'Task_New(%d, "AnimTask", "helipilot", %s, %s, %d, "", 1, %s);' % (
+            AIRCRAFT_IDS["helipilot"], floats(0, 0, 0), UNTURNED, AIRCRAFT_IDS["heli"],
+            animgen.channel_curves(HELI_CURVES, **HELI_PROGRAM)),
+        'Task_New(%d, "EditRigidObj", "airstrip", %s, %s, "airstrip");' % (
+            AIRCRAFT_IDS["strip"], floats(sx * m, sy * m, top * m), floats(0, 0, STRIP_HEADING)),
+        # Standing still: a speed of one unit a tick up the strip (a plane given none would start at
+        # its cruising speed).
+        'Task_New(%d, "Plane", "plane", %s, %s, 0.0, %s, "plane", 1, 0);' % (
+            AIRCRAFT_IDS["plane"], floats(px * m, py * m, pz * m), floats(0, 0, STRIP_HEADING),
+            floats(-math.sin(STRIP_HEADING), math.cos(STRIP_HEADING), 0)),
+        'Task_New(%d, "AnimTask", "planepilot", %s, %s, %d, "", 1, %s);' % (
+            AIRCRAFT_IDS["planepilot"], floats(0, 0, 0), UNTURNED, AIRCRAFT_IDS["plane"],
+            animgen.channel_curves(PLANE_CURVES, **PLANE_PROGRAM)),
+    ]
+    with open(os.path.join(path, "objects.qsc"), "a") as handle:
+        handle.write("\n".join(lines) + "\n")
+    return models, pictures
+
+
+
+def jeep_hitzone_objects(folder):
+    """The definition of the demo jeep's hit zone over its engine (modelgen.py's point
+    "jeephitzone"): at most 5 points of damage, smoking from 2; before the jeep is placed."""
+    if folder != DEMO:
+        return ""
+    return '\n// The jeep\'s hit zone.\nDefineMagicObj("jeephitzone", "", TASKTYPE_HITZONE, 5.0, 2.0);\n'
 
 
 if __name__ == "__main__":

@@ -312,6 +312,10 @@ def write(folder, work):
     for name in ("train_loop_1", "train_loop_2"):
         samples[name] = (name, 1)
         lines.append(define_line(name, name, 0.8, 6.0, 120.0).replace("FALSE);", "TRUE);"))
+    # ---- aircraft: the helicopter's rotor and the plane's engine, loops they play while they fly ----
+    for name in ("helicopter_1", "su27"):
+        samples[name] = (name, 1)
+        lines.append(define_line(name, name, 0.9, 10.0, 250.0).replace("FALSE);", "TRUE);"))
     prefix = "LOCAL:common/sounds/"
     voice_lines, pack = write_voices(work, prefix)
     lines += voice_lines

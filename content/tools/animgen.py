@@ -241,5 +241,57 @@ def channel_program(keys, channels):
     return ", ".join([str(len(entries))] + ["%d, %s" % (c, number(v)) for c, v in entries])
 
 
+# ---- channel curves -------------------------------------------------------------------------------
+# A vehicle's controls as curves: each channel a list of (tick, value) keys, straight between them
+# and held after the last. The program sets, at tick 1 and then every `step` ticks, the channels
+# whose sampled value changed, and waits; the channels keep their values in between (a vehicle
+# reads them every tick). With `loop` the program jumps back to that tick's entries at the end and
+# repeats from there for ever. A channel without a key at tick 0 has 0 until its first key.
+CHANNEL_NEXT = 33
+
+
+def curve_at(keys, tick):
+    """The value of a curve ((tick, value) keys in order) at a tick."""
+    if tick <= keys[0][0]:
+        return keys[0][1] if tick == keys[0][0] else 0.0
+    for (t0, v0), (t1, v1) in zip(keys, keys[1:]):
+        if t0 <= tick <= t1:
+            return v0 + (v1 - v0) * (tick - t0) / float(t1 - t0) if t1 > t0 else v1
+    return keys[-1][1]
+
+
+def channel_curves(curves, length, step=5, loop=None):
+    """curves: {channel: [(tick, value), ...]}; the program runs `length` ticks from tick 1 (then
+    either stays or, with loop, goes back to tick `loop`). Returns the AnimData parameter text."""
+    for channel, keys in curves.items():
+        if not 0 <= channel < CHANNEL_WAIT or not keys or any(b[0] < a[0] for a, b in zip(keys, keys[1:])):
+            raise ValueError("bad curve for channel %d" % channel)
+    if step < 1 or length < 1 or (loop is not None and not 1 <= loop <= length):
+        raise ValueError("bad step, length or loop")
+    # Every key's own tick is sampled too, so that a value held for one tick is not missed.
+    keyed = {t for keys in curves.values() for t, _ in keys if 1 <= t <= length}
+    ticks = sorted(set(range(1, length + 1, step)) | keyed | ({loop} if loop is not None else set()))
+    entries, held, starts = [(CHANNEL_WAIT, 1)], {}, {}
+    for n, tick in enumerate(ticks):
+        starts[tick] = len(entries)
+        changed = False
+        for channel in sorted(curves):
+            value = round(curve_at(curves[channel], tick), 4)
+            # At the loop's start every channel is set, as the program comes back there.
+            if held.get(channel) != value or tick == loop:
+                entries.append((channel, value))
+                held[channel] = value
+                changed = True
+        until = ticks[n + 1] if n + 1 < len(ticks) else length + 1
+        if not changed and tick != loop and entries[-1][0] == CHANNEL_WAIT and n > 0:
+            entries[-1] = (CHANNEL_WAIT, entries[-1][1] + until - tick)  # nothing new: the wait goes on
+        else:
+            entries.append((CHANNEL_WAIT, until - tick))
+    if loop is not None:
+        # A jump to entry E is written E - 1: the task moves on by one after every entry.
+        entries.append((CHANNEL_NEXT, starts[loop] - 1))
+    return ", ".join([str(len(entries))] + ["%d, %s" % (c, number(v)) for c, v in entries])
+
+
 if __name__ == "__main__":
     sys.exit(main(sys.argv))

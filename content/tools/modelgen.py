@@ -422,16 +422,22 @@ AIGUN_MODELS = {
 AIGUN_COLOURS = {"aigun_sand.tga": (150, 132, 96), "aigun_metal.tga": (48, 50, 54), "aigun_steel.tga": (104, 108, 114)}
 
 
+def coloured_models(work, models, colours, metre=4096):
+    """Writes the descriptions of models ({name: parts}) and their one-colour pictures ({picture:
+    colour}) into work; returns the model names and the pictures."""
+    os.makedirs(work, exist_ok=True)
+    for picture, colour in colours.items():
+        write_colour_texture(os.path.join(work, picture), colour)
+    for name, parts in models.items():
+        if main(["modelgen.py", os.path.join(work, name + ".mef"), "--clockwise", "--scale", str(metre)] + parts):
+            raise SystemExit("modelgen: failed for %s" % name)
+    return sorted(models), sorted(colours)
+
+
 def aigun_models(work, metre=4096):
     """Writes the AI gun position's descriptions and pictures into work; returns the model names and
     the pictures."""
-    os.makedirs(work, exist_ok=True)
-    for picture, colour in AIGUN_COLOURS.items():
-        write_colour_texture(os.path.join(work, picture), colour)
-    for name, parts in AIGUN_MODELS.items():
-        if main(["modelgen.py", os.path.join(work, name + ".mef"), "--clockwise", "--scale", str(metre)] + parts):
-            raise SystemExit("modelgen: failed for %s" % name)
-    return sorted(AIGUN_MODELS), sorted(AIGUN_COLOURS)
+    return coloured_models(work, AIGUN_MODELS, AIGUN_COLOURS, metre)
 
 
 def write_colour_texture(path, colour):
@@ -473,6 +479,9 @@ JEEP_MODELS = {
     "jeepwreck": ["box:1.8,4,0.5@0,0,0.35:jeepburnt:bark.tga", "box:1.7,1.5,0.6@0,-0.3,0.9:jeepburnt:bark.tga"],
 }
 
+# The jeep's hit zone: a marker over its engine ("jeephitzone"), which the demo's level defines.
+JEEP_MODELS["jeep"] = JEEP_MODELS["jeep"] + ["point:jeephitzone@0,1.4,1.1"]
+
 
 def turn_about_z(path):
     """Turns a written description a quarter about z, (x, y, z) -> (y, -x, z): a cylinder along y
@@ -501,6 +510,70 @@ def jeep_models(work, metre=4096):
         if name == "jeepwheel":
             turn_about_z(path)
     return sorted(JEEP_MODELS)
+
+
+# ---- the helicopter and the plane ---------------------------------------------------------------
+# Metres, z up, faces clockwise; x to the right, y forward; each body's origin is its centre of
+# mass. Their fittings are models of their own, placed at the body's magic points:
+# - the helicopter "heli": the fuselage with its cabin glass, the tail boom and fin, the skids on
+#   their struts; the main rotor ("helirotor", on the mast), the tail rotor ("helitail", beside the
+#   fin), four skid shoes ("heliskid", the wheels it stands on, at the bottoms of the skids), the
+#   sliding door on the right ("helidoor") and the gun mount under the cabin ("heligun"). Its model
+#   points 0-2 are where it blows up (cabin, boom, tail).
+# - the plane "plane": the fuselage with its nose, the wings, the tailplane and fin, the engine's
+#   nozzle; the two elevons on the tailplane ("planeelevon_l", "planeelevon_r"), the flaps on the
+#   wings ("planeflap"), the rudder on the fin ("planerudder"), three gear legs ("planegear", the
+#   nose first) each behind its hatch ("planehatch"), the canopy ("planecanopy") and the
+#   afterburner's flame at the nozzle ("planeburner"). Its model point 0 is its centre (the body's
+#   one contact slot), 1 and 2 where it blows up.
+# A gear leg hangs down from its pivot: its model point 0 is the bottom of its wheel.
+HELI_SKIDS = ((-1.0, 1.4), (1.0, 1.4), (-1.0, -0.6), (1.0, -0.6))
+HELI_SKID_BOTTOM = -1.7
+PLANE_GEARS = ((0.0, 4.8), (-1.9, -1.2), (1.9, -1.2))
+PLANE_GEAR_PIVOT = -0.7
+AIRCRAFT_MODELS = {
+    "heli": ["box:2.2,4.6,2.0@0,0.6,0:helibody:air_olive.tga", "box:1.9,0.12,1.0@0,2.95,0.35:heliglass:air_glass.tga",
+             "box:0.5,5.6,0.5@0,-4.4,0.4:heliboom:air_olive.tga", "box:0.12,1.1,1.5@0,-7.0,1.0:helifin:air_olive.tga",
+             "box:0.3,0.3,0.5@0,0.5,1.25:helimast:air_metal.tga"] +
+            ["box:0.12,3.6,0.12@%g,0.4,%g:heliskidbar:air_metal.tga" % (x, HELI_SKID_BOTTOM + 0.1) for x in (-1.0, 1.0)] +
+            ["box:0.1,0.1,0.7@%g,%g,%g:helistrut:air_metal.tga" % (x, y, HELI_SKID_BOTTOM + 0.45)
+             for x, y in HELI_SKIDS] +
+            ["point:helirotor@0,0.5,1.55", "point:helitail@0.2,-7.0,1.1"] +
+            ["point:heliskid@%g,%g,%g" % (x, y, HELI_SKID_BOTTOM) for x, y in HELI_SKIDS] +
+            ["point:helidoor@1.12,1.0,-0.1", "point:heligun@-1.2,1.8,-0.8",
+             "vertex:0,1.5,0", "vertex:0,-3.5,0.4", "vertex:0,-6.8,0.9"],
+    "helirotor": ["box:0.4,0.4,0.25@0,0,0.1:rotorhub:air_metal.tga", "box:10.5,0.35,0.05@0,0,0.15:rotorblade:air_dark.tga",
+                  "box:0.35,10.5,0.05@0,0,0.15:rotorblade:air_dark.tga"],
+    "helitail": ["box:0.12,0.2,0.2@0,0,0:rotorhub:air_metal.tga", "box:0.05,1.7,0.2@0.08,0,0:rotorblade:air_dark.tga",
+                 "box:0.05,0.2,1.7@0.08,0,0:rotorblade:air_dark.tga"],
+    "heliskid": ["box:0.16,0.5,0.1@0,0,0.05:skidshoe:air_metal.tga"],
+    "helidoor": ["box:0.06,1.3,1.2@0,0,0:helidoor:air_olive.tga", "box:0.07,0.5,0.4@0,0.2,0.25:heliglass:air_glass.tga"],
+    "plane": ["box:1.6,11.0,1.6@0,0,0:planebody:air_grey.tga", "box:1.0,2.2,1.0@0,6.6,-0.1:planenose:air_dark.tga",
+              "box:11.0,2.8,0.2@0,-0.4,-0.35:planewing:air_grey.tga", "box:5.2,1.6,0.12@0,-5.0,0.2:planetail:air_grey.tga",
+              "box:0.12,1.8,2.2@0,-4.9,1.7:planefin:air_grey.tga", "cyl:0.55,0.8,10@0,-5.9,0:planenozzle:air_metal.tga"] +
+             ["point:planeelevon_l@-1.6,-5.9,0.2", "point:planeelevon_r@1.6,-5.9,0.2", "point:planeflap@-3.5,-1.9,-0.35",
+              "point:planeflap@3.5,-1.9,-0.35", "point:planerudder@0,-5.9,1.7"] +
+             ["point:planegear@%g,%g,%g" % (x, y, PLANE_GEAR_PIVOT) for x, y in PLANE_GEARS] +
+             ["point:planehatch@%g,%g,%g" % (x, y + 0.6, PLANE_GEAR_PIVOT - 0.1) for x, y in PLANE_GEARS] +
+             ["point:planecanopy@0,3.6,0.8", "point:planeburner@0,-6.3,0",
+              "vertex:0,0,0", "vertex:0,3.0,0", "vertex:0,-4.0,0"],
+    "planeelevon": ["box:2.0,0.6,0.08@0,-0.3,0:elevon:air_dark.tga"],
+    "planeflap": ["box:3.0,0.5,0.08@0,-0.25,0:flap:air_dark.tga"],
+    "planerudder": ["box:0.08,0.6,1.8@0,-0.3,0:rudder:air_dark.tga"],
+    "planegear": ["box:0.14,0.14,1.0@0,0,-0.5:gearleg:air_metal.tga", "box:0.22,0.66,0.66@0,0,-1.05:gearwheel:air_dark.tga",
+                  "vertex:0,0,-1.38"],
+    "planehatch": ["box:0.7,1.2,0.05@0,-0.6,0:hatch:air_grey.tga"],
+    "planecanopy": ["box:0.9,2.4,0.5@0,-1.2,0.25:canopy:air_glass.tga"],
+    "planeburner": ["box:0.8,2.0,0.8@0,-1.0,0:flame:air_flame.tga"],
+}
+AIRCRAFT_COLOURS = {"air_olive.tga": (78, 88, 56), "air_grey.tga": (142, 148, 156), "air_dark.tga": (40, 42, 46),
+                    "air_metal.tga": (96, 100, 106), "air_glass.tga": (120, 170, 200), "air_flame.tga": (250, 170, 60)}
+
+
+def aircraft_models(work, metre=4096):
+    """Writes the helicopter's and the plane's descriptions and pictures into work; returns the
+    model names and the pictures."""
+    return coloured_models(work, AIRCRAFT_MODELS, AIRCRAFT_COLOURS, metre)
 
 
 if __name__ == "__main__":

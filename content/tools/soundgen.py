@@ -780,6 +780,35 @@ def train_loop(kind, rate, seconds, rng):
     return seamless(normalise(mix((rumble, 1.0), (hum, 0.5), (lowpass(hits, 0.5), 0.9)), 0.6), n, fade)
 
 
+# ---- aircraft: the helicopter's rotor and the plane's jet engine ----------------------------------
+AIRCRAFT_SECONDS = {"helicopter_1": 2.0, "su27": 2.0}
+DEFAULT_SECONDS.update(AIRCRAFT_SECONDS)
+
+
+def aircraft_loop(kind, rate, seconds, rng):
+    """A loop. The helicopter: the main rotor's four blades slapping the air 18 times a second (a
+    noise burst under each), the turbine's whine at 1100 Hz and a low throb at the rotor's turn.
+    The jet: a roar of low-passed noise with the compressor's whine at 2400 Hz and its hum at 140 Hz.
+    Whole cycles in the loop's length, ending where it begins."""
+    n, fade = int(rate * seconds), int(rate * 0.1)
+    total = n + fade
+    if kind == "helicopter_1":
+        slaps = [0.0] * total
+        noise = burst(rate, total / rate, rng, 0.001, 0.0, 0.5)
+        period = rate / 18.0
+        for i in range(total):
+            phase = (i % period) / period
+            slaps[i] = math.exp(-phase * 9.0) * noise[i]
+        whine = [0.12 * math.sin(2 * math.pi * 1100.0 * i / rate) for i in range(total)]
+        throb = [0.5 * math.sin(2 * math.pi * 4.5 * i / rate) * math.sin(2 * math.pi * 54.0 * i / rate) for i in range(total)]
+        return seamless(normalise(mix((lowpass(slaps, 0.35), 1.0), (whine, 0.6), (throb, 0.5)), 0.6), n, fade)
+    roar = lowpass(burst(rate, total / rate, rng, 0.001, 0.0, 0.6), 0.25)
+    whine = [0.15 * math.sin(2 * math.pi * 2400.0 * i / rate) + 0.1 * math.sin(2 * math.pi * 3600.0 * i / rate)
+             for i in range(total)]
+    hum = [0.3 * math.sin(2 * math.pi * 140.0 * i / rate) for i in range(total)]
+    return seamless(normalise(mix((roar, 1.0), (whine, 0.5), (hum, 0.4)), 0.6), n, fade)
+
+
 # ---- alarms and cameras: the siren, a camera's beeps and motor, the generator's hum and its stop ----
 ALARM_SECONDS = {"siren": 2.0, "camera_beep_s": 0.08, "camera_beep_l": 0.6, "camera_beep_al": 0.6,
                  "camera_move": 0.5, "generator_hum": 1.0, "generator_off": 1.5}
@@ -913,6 +942,8 @@ def make(kind, seconds=None, rate=22050, seed=1):
         return engine(rate, seconds, rng)
     if kind in TRAIN_SECONDS:
         return train_loop(kind, rate, seconds, rng)
+    if kind in AIRCRAFT_SECONDS:
+        return aircraft_loop(kind, rate, seconds, rng)
     if kind in ALARM_SECONDS:
         return alarm_sound(kind, rate, seconds, rng)
     if kind in RESPAWN_SECONDS:
