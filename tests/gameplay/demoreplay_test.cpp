@@ -236,8 +236,15 @@ protected:
     // The game started with the options, the level loaded, then the ticks with the live input of
     // pfInput; the steps' log and the state at the end.
     Steps Play(const char* zCmdLine, InputHandler pfInput, int nFrames, FinalState* ptFinal) {
-        Steps tSteps;
         StartGame(zCmdLine);
+        const Steps tSteps = PlayLevel(pfInput, nFrames, DEMOREPLAY_TICKS, ptFinal);
+        StopGame();
+        return tSteps;
+    }
+    // The level of the running game, once it and its player are there, for nTicks ticks or until
+    // the mission is complete.
+    static Steps PlayLevel(InputHandler pfInput, int nFrames, int nTicks, FinalState* ptFinal) {
+        Steps tSteps;
         for (int i = 0; i < 2000 && App_IsRunning() && !(IsLevelLoaded() && HumanPlayer_GetCurrent()); i++) Tick(1);
         EXPECT_NE(HumanPlayer_GetCurrent(), nullptr);
         if (!HumanPlayer_GetCurrent()) return tSteps;
@@ -246,7 +253,7 @@ protected:
         g_tAim = DemoAim{};
         InputPort_Get(0)->tRecord.pfHandler = pfInput;
         int t = 0, nAfter = 0;
-        for (; t < DEMOREPLAY_TICKS && App_IsRunning(); t++) {
+        for (; t < nTicks && App_IsRunning(); t++) {
             Tick(nFrames);
             tSteps.Look(t);
             if (tSteps.isScore || (tSteps.isComplete && ++nAfter > 60)) break;
@@ -261,7 +268,6 @@ protected:
             ptFinal->nBodyState = p->tHuman.State.nStateState;
         }
         if (const uint32* anRandom = Game_GetRandomState()) memcpy(ptFinal->anRandom, anRandom, sizeof(ptFinal->anRandom));
-        StopGame();
         return tSteps;
     }
     // The route from the level's doors, rifle and terminal: 1.5 m before the outer doorway's
@@ -303,6 +309,35 @@ TEST_F(DemoReplay, TheRecordingPlaysBackTheSameWhateverTheFramesPerTick) {
     EXPECT_EQ(tPlayedThree.azLines, tRecord.azLines) << "three frames a tick";
     EXPECT_TRUE(tOne == tRecorded) << "the final state of the playback, one frame a tick";
     EXPECT_TRUE(tThree == tRecorded) << "the final state of the playback, three frames a tick";
+}
+
+// The level loaded again in the same game, as the next mission is (the game ends with the flow's
+// request for a new one, and the new game loads the mission again), then restarted: each playback
+// of the recording meets the guards on the same ticks as the first and ends in the same state.
+TEST_F(DemoReplay, TheLevelLoadedAgainInTheSameGamePlaysBackTheSame) {
+    const int nTicks = 400;  // through the fight with the guards
+    FinalState tRecorded{}, tFirst{}, tAgain{};
+    StartGame("Level1 Window quiet WinInput Record:demorun");
+    const Steps tRecord = PlayLevel(RouteInput, 1, nTicks, &tRecorded);
+    StopGame();
+    ASSERT_TRUE(tRecord.aisGuardDead[0] && tRecord.aisGuardDead[1] && tRecord.aisGuardDead[2]);
+    StartGame("Level1 Window quiet WinInput Playback:demorun");
+    const Steps tFirstLoad = PlayLevel(OtherInput, 1, nTicks, &tFirst);
+    ASSERT_NE(Game_ptGame, nullptr);
+    Flow_SetRequest(FLOW_EVENT_GAME);
+    QTask_Delete(&Game_ptGame->tQTask);
+    for (int i = 0; i < 100 && App_IsRunning() && IsLevelLoaded(); i++) Tick(1);
+    const Steps tSecondLoad = PlayLevel(OtherInput, 1, nTicks, &tAgain);
+    FinalState tRestart{};
+    Game_RestartLevel();
+    const Steps tRestarted = PlayLevel(OtherInput, 1, nTicks, &tRestart);
+    StopGame();
+    EXPECT_EQ(tRestarted.azLines, tRecord.azLines) << "restarted";
+    EXPECT_TRUE(tRestart == tRecorded) << "restarted";
+    EXPECT_EQ(tFirstLoad.azLines, tRecord.azLines);
+    EXPECT_EQ(tSecondLoad.azLines, tRecord.azLines) << "the level loaded again";
+    EXPECT_TRUE(tFirst == tRecorded);
+    EXPECT_TRUE(tAgain == tRecorded) << "the final state of the level loaded again";
 }
 
 // The recorded route through the whole mission: the guards by the house shot, the house entered,
