@@ -828,8 +828,9 @@ def house_fittings(model):
     terminal and a wall switch in the east room, a cabinet whose drawer sits at its magic point
     "drawer01" in the west room; each with its destroyed variant. Returns (model names, lines)."""
     wood, metal, screen = "wood:planks.tga", "metal:post.tga", "screen:glow.tga"
-    model("door_leaf", "box:1,0.05,2.2@0.5,0,1.1:" + wood, zup=False)
-    model("door_leaf_wide", "box:1.2,0.05,2.2@0.6,0,1.1:" + wood, zup=False)
+    # A leaf's point 0 is its handle, near the free edge at 1 m: where a human reaches to open it.
+    model("door_leaf", "box:1,0.05,2.2@0.5,0,1.1:" + wood, "vertex:0.85,0,1.0", zup=False)
+    model("door_leaf_wide", "box:1.2,0.05,2.2@0.6,0,1.1:" + wood, "vertex:1.05,0,1.0", zup=False)
     for name, width in (("door_frame", 1.0), ("door_frame_wide", 1.2)):
         half = width / 2 + 0.04
         model(name, "box:0.08,0.12,2.3@%g,0,1.15:%s" % (-half, wood), "box:0.08,0.12,2.3@%g,0,1.15:%s" % (half, wood),

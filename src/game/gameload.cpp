@@ -221,6 +221,7 @@ static void Game_LoadObjects(Game* ptGame, void* ptLoadingScreen) {
     Game_Step(ptLoadingScreen, "Updating lod settings...", "Updating LOD settings...");
     GameData_ApplyMission(Config_GetDifficulty());
     CutScene_SetGameContext(ptTask, GAME_TICK_RATE);
+    Slots_Call(Slots()->pfStartLevel);
     // The weapons' animation tables, once per load from the models now in (the gameplay layer's).
     Slots_Call(Slots()->pfBuildWeaponAnimTables);
     // The soldiers' hit tables from the AI settings, before the soldiers take them.

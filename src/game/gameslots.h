@@ -30,6 +30,9 @@ struct QTask;
     /* "GenericTBA": exempt from the occlusion of explosions. */                                                       \
     SLOT(pfGetTimedActivationType, "every object's explosion damage is occluded by obstacles", uint16(void))           \
     /* ---- weapons and humans ------------------------------------------------------------------ */                   \
+    /* A level's objects are about to load (a new game, the next mission, a restart): the gameplay */                  \
+    /* modules set back what they keep for one level. */                                                               \
+    SLOT(pfStartLevel, "a level loaded again goes on from what the level before left", void(void))                     \
     SLOT(pfInitWeaponHandlers, "no weapon handlers are set up for the game mode", void(int32 eGameMode))               \
     SLOT(pfBuildWeaponAnimTables, "the weapons' animation tables are not built", void(void))                           \
     SLOT(pfBuildSoldierHitTables, "the soldiers' hit tables are not built", void(void))                               \

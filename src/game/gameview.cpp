@@ -99,6 +99,7 @@ void Game_RestartLevel(void) {
     LOD_ApplyAll();
     Game_PumpNetworkWhileLoading("Loading level objects...");
     Game_ScreenText(ptScreen, "Loading level objects...");
+    Slots_Call(ptSlots->pfStartLevel);
     Level_LoadObjects("MISSION:", GAME_TICK_RATE);
     if (Game_eGameMode == GAME_GAMEMODE_SINGLEPLAYER) CarryOver_LoadPlayer(Game_nMission);
     uint16 eAfter = ptSlots->pfGetHumanUpdateAfterCarryoverEvent ? ptSlots->pfGetHumanUpdateAfterCarryoverEvent()

@@ -1,11 +1,13 @@
 // The demo mission played from a recording of our own, made by the test and played back through
 // the player's input companion ("Playback:"), on a clock of the test's own. The recording run
-// steers the player by its keys and mouse from the level's places: up to the house's outer door,
-// Activate to open it, in through it to the rifle on the west room's floor (taken as he comes to
-// it), to the inner door and, once it is open, through it to the terminal, held Activate to hack
-// it; the mission then completes (its score screen is logged once it shows). Each step is logged
-// with its tick; two playbacks (one frame a tick and three) give the same log and the same final
-// state.
+// steers the player by its keys and mouse from the level's places: his pistol drawn, up to the
+// house's outer door, Activate to open it, in through it to the rifle on the west room's floor
+// (taken as he comes to it), to the inner door, held Activate to pick its lock, through it to the
+// terminal, held Activate to hack it; the mission then completes (its score screen is logged once
+// it shows). A guard who comes within the fight's reach on the way is fought first: the player
+// stops, aims at his chest and fires until he falls. Each step is logged with its tick; two
+// playbacks (one frame a tick and three) give the same log and the same final state.
+#include "gameplay/demoaim_fixture.h"
 #include "gameplay/demoflow_fixture.h"
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "app/input.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/objects/alarm/alarmcontrol.h"
 #include "gameplay/objects/doors/door.h"
 #include "gameplay/objects/interact/terminal.h"
 #include "gameplay/objects/level/levelflow.h"
@@ -70,11 +73,39 @@ bool Steer(InputRecord* r, const Vector3d& tTo, double vReach) {
 
 Door* DoorOf(int32 nId) { return Door_From(LevelQTaskID_GetTask(nId)); }
 
-// The recording run's keys and mouse: the route's legs in turn.
+// The guards of the demo's squad: the two on their rounds and the one who holds the door.
+const int32 DEMOREPLAY_GUARDS[3] = {150, 151, 191};
+// How near a living guard comes before the player stops to fight him (metres), and his aim.
+const double DEMOREPLAY_FIGHT_REACH = 13.0;
+int g_nTicksIn = 0;
+DemoAim g_tAim;
+
+// The nearest living guard within the fight's reach, none when there is none.
+Human* Foe() {
+    const Vector3d* P = Human_GetPosition(&HumanPlayer_GetCurrent()->tHuman);
+    Human* ptFoe = nullptr;
+    double vBest = DEMOREPLAY_FIGHT_REACH * DEMOREPLAY_METRE;
+    for (int32 nId : DEMOREPLAY_GUARDS) {
+        Human* g = Human_From(LevelQTaskID_GetTask(nId));
+        if (!g || g->isDead) continue;
+        const Vector3d* G = Human_GetPosition(g);
+        const double d = std::hypot(G->vX - P->vX, G->vY - P->vY);
+        if (d < vBest) vBest = d, ptFoe = g;
+    }
+    return ptFoe;
+}
+
+// The recording run's keys and mouse: the pistol drawn, then the route's legs in turn, each broken
+// off to fight a guard who comes near.
 void RouteInput(InputRecord* r, QTask*) {
     r->vX = r->vY = 0.0f;
     r->nFlags = r->nBits = 0;
     if (!HumanPlayer_GetCurrent()) return;
+    if (g_nTicksIn++ == 2) r->nBits |= 0x2;  // the sidearm's category key
+    if (Human* ptFoe = Foe()) {  // stand, aim at his chest and fire once the view is on it
+        g_tAim.Steer(r, ptFoe);
+        return;
+    }
     switch (g_nLeg) {
         case 0:  // to the outer door
             if (Steer(r, g_tRoute.tBeforeDoor, 0.4)) g_nLeg++;
@@ -93,13 +124,22 @@ void RouteInput(InputRecord* r, QTask*) {
         case 3:  // the rifle is taken as he walks over it
             if (Steer(r, g_tRoute.tRifle, 0.2)) g_nLeg++;
             break;
-        case 4:  // to the inner door; wait there until the guard has opened it
-            if (Steer(r, g_tRoute.tBeforeInner, 0.4) && DoorOf(61) && DoorOf(61)->isOpen) g_nLeg++;
+        case 4:  // to the inner door
+            if (Steer(r, g_tRoute.tBeforeInner, 0.4)) g_nLeg++, g_nWait = 0;
             break;
-        case 5:
+        case 5: {  // face it, then hold Activate while he picks its lock, until it is open
+            double vAngle = 0.0, vDistance = 0.0;
+            Bearing(g_tRoute.tPastInner, &vAngle, &vDistance);
+            if (std::fabs(vAngle) < 0.1) g_nWait = 1;
+            if (g_nWait) r->nFlags |= 0x20000;
+            else r->vX = (float)std::max(-0.4, std::min(0.4, -0.5 * vAngle));
+            if (DoorOf(61) && DoorOf(61)->isOpen) g_nLeg++;
+            break;
+        }
+        case 6:
             if (Steer(r, g_tRoute.tPastInner, 0.4)) g_nLeg++;
             break;
-        case 6:
+        case 7:
             if (Steer(r, g_tRoute.tTerminal, 0.9)) g_nLeg++;
             break;
         default: {  // face the terminal and hold Activate
@@ -130,11 +170,20 @@ struct Steps {
         *pisDone = true;
         azLines.push_back("tick " + std::to_string(nTick) + ": " + zWhat);
     }
-    // THE FIGHT, not played yet: the camera seeing the player and the alarm coming on, the squad
-    // converging, a guard's hit on the player (damage by zone), the player shooting back and the
-    // guard's death and his body leaving. Its steps are noted here (and the route gains its legs)
-    // once the guards and cameras see humans.
-    void LookAtTheFight(int) {}
+    // The fight: the camera seeing the player raises the alarm, a guard's hit on the player (by
+    // zone), each guard the player shoots dead.
+    bool isAlarm = false, isPlayerHit = false, aisGuardDead[3] = {};
+    void LookAtTheFight(int nTick) {
+        Note(&isAlarm, AlarmControl_Get() && AlarmControl_Get()->isAlarm, nTick, "the alarm is on");
+        if (Human* h = Human_From(LevelQTaskID_GetTask(0)))
+            Note(&isPlayerHit, h->Damage.vTotal > 0.0f, nTick,
+                 ("a guard hits the player, zone " + std::to_string(h->Damage.eLastZone)).c_str());
+        for (int g = 0; g < 3; g++) {
+            Human* h = Human_From(LevelQTaskID_GetTask(DEMOREPLAY_GUARDS[g]));
+            Note(&aisGuardDead[g], h && h->isDead, nTick,
+                 ("the player shoots guard " + std::to_string(DEMOREPLAY_GUARDS[g]) + " dead").c_str());
+        }
+    }
     void Look(int nTick) {
         if (HumanPlayer* p = HumanPlayer_GetCurrent()) {
             const Vector3d* P = Human_GetPosition(&p->tHuman);
@@ -187,16 +236,24 @@ protected:
     // The game started with the options, the level loaded, then the ticks with the live input of
     // pfInput; the steps' log and the state at the end.
     Steps Play(const char* zCmdLine, InputHandler pfInput, int nFrames, FinalState* ptFinal) {
-        Steps tSteps;
         StartGame(zCmdLine);
+        const Steps tSteps = PlayLevel(pfInput, nFrames, DEMOREPLAY_TICKS, ptFinal);
+        StopGame();
+        return tSteps;
+    }
+    // The level of the running game, once it and its player are there, for nTicks ticks or until
+    // the mission is complete.
+    static Steps PlayLevel(InputHandler pfInput, int nFrames, int nTicks, FinalState* ptFinal) {
+        Steps tSteps;
         for (int i = 0; i < 2000 && App_IsRunning() && !(IsLevelLoaded() && HumanPlayer_GetCurrent()); i++) Tick(1);
         EXPECT_NE(HumanPlayer_GetCurrent(), nullptr);
         if (!HumanPlayer_GetCurrent()) return tSteps;
         ReadRoute();
-        g_nLeg = g_nWait = 0;
+        g_nLeg = g_nWait = g_nTicksIn = 0;
+        g_tAim = DemoAim{};
         InputPort_Get(0)->tRecord.pfHandler = pfInput;
         int t = 0, nAfter = 0;
-        for (; t < DEMOREPLAY_TICKS && App_IsRunning(); t++) {
+        for (; t < nTicks && App_IsRunning(); t++) {
             Tick(nFrames);
             tSteps.Look(t);
             if (tSteps.isScore || (tSteps.isComplete && ++nAfter > 60)) break;
@@ -211,7 +268,6 @@ protected:
             ptFinal->nBodyState = p->tHuman.State.nStateState;
         }
         if (const uint32* anRandom = Game_GetRandomState()) memcpy(ptFinal->anRandom, anRandom, sizeof(ptFinal->anRandom));
-        StopGame();
         return tSteps;
     }
     // The route from the level's doors, rifle and terminal: 1.5 m before the outer doorway's
@@ -255,11 +311,38 @@ TEST_F(DemoReplay, TheRecordingPlaysBackTheSameWhateverTheFramesPerTick) {
     EXPECT_TRUE(tThree == tRecorded) << "the final state of the playback, three frames a tick";
 }
 
-// The recorded route through the whole mission: to the house, the rifle, the inner door the guard
-// opens, the terminal hacked and the mission complete.
+// The level loaded again in the same game, as the next mission is (the game ends with the flow's
+// request for a new one, and the new game loads the mission again), then restarted: each playback
+// of the recording meets the guards on the same ticks as the first and ends in the same state.
+TEST_F(DemoReplay, TheLevelLoadedAgainInTheSameGamePlaysBackTheSame) {
+    const int nTicks = 400;  // through the fight with the guards
+    FinalState tRecorded{}, tFirst{}, tAgain{};
+    StartGame("Level1 Window quiet WinInput Record:demorun");
+    const Steps tRecord = PlayLevel(RouteInput, 1, nTicks, &tRecorded);
+    StopGame();
+    ASSERT_TRUE(tRecord.aisGuardDead[0] && tRecord.aisGuardDead[1] && tRecord.aisGuardDead[2]);
+    StartGame("Level1 Window quiet WinInput Playback:demorun");
+    const Steps tFirstLoad = PlayLevel(OtherInput, 1, nTicks, &tFirst);
+    ASSERT_NE(Game_ptGame, nullptr);
+    Flow_SetRequest(FLOW_EVENT_GAME);
+    QTask_Delete(&Game_ptGame->tQTask);
+    for (int i = 0; i < 100 && App_IsRunning() && IsLevelLoaded(); i++) Tick(1);
+    const Steps tSecondLoad = PlayLevel(OtherInput, 1, nTicks, &tAgain);
+    FinalState tRestart{};
+    Game_RestartLevel();
+    const Steps tRestarted = PlayLevel(OtherInput, 1, nTicks, &tRestart);
+    StopGame();
+    EXPECT_EQ(tRestarted.azLines, tRecord.azLines) << "restarted";
+    EXPECT_TRUE(tRestart == tRecorded) << "restarted";
+    EXPECT_EQ(tFirstLoad.azLines, tRecord.azLines);
+    EXPECT_EQ(tSecondLoad.azLines, tRecord.azLines) << "the level loaded again";
+    EXPECT_TRUE(tFirst == tRecorded);
+    EXPECT_TRUE(tAgain == tRecorded) << "the final state of the level loaded again";
+}
+
+// The recorded route through the whole mission: the guards by the house shot, the house entered,
+// the rifle taken, the inner door's lock picked, the terminal hacked and the mission complete.
 TEST_F(DemoReplay, TheRecordedRouteCompletesTheMission) {
-    GTEST_SKIP() << "the route walks into the guards' sight and the player is shot before the house: "
-                    "it must learn the fight (take cover, shoot back) before it can reach the terminal";
     FinalState tRecorded{};
     const Steps tRecord = Play("Level1 Window quiet WinInput Record:demorun", RouteInput, 1, &tRecorded);
     std::string zLog;
@@ -268,6 +351,7 @@ TEST_F(DemoReplay, TheRecordedRouteCompletesTheMission) {
     EXPECT_TRUE(tRecord.isOuterOpen) << zLog;
     EXPECT_TRUE(tRecord.isRifle) << zLog;
     EXPECT_TRUE(tRecord.isInnerOpen) << zLog;
+    EXPECT_TRUE(tRecord.aisGuardDead[2]) << "the guard at the door " << zLog;
     EXPECT_TRUE(tRecord.isHacked) << zLog;
     EXPECT_TRUE(tRecord.isComplete) << zLog;
     // The score screen's step is logged once it shows; it does not yet (the player's mission score

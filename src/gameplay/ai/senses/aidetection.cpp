@@ -11,6 +11,7 @@
 #include "app/levelqtaskid.h"
 #include "base/error.h"
 #include "base/qreference.h"
+#include "gameplay/gameplaylevel.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/view/humanview.h"
 #include "gameplay/objects/level/levelflow.h"
@@ -26,8 +27,8 @@
 static struct {
     uint16 aeTypeSlot[AIDETECTION_TYPE_SLOTS];
     QTaskList* ptDetectables = nullptr;
-    // Lists made after a restart go on where it stopped; a new game starts it again at 0, so that
-    // the guards of a level look on the same ticks whatever game ran before in the program.
+    // The phase the next list takes; set back at every level start (AIDetection_StartLevel), so
+    // that the guards of a level look on the same ticks whatever ran before in the program.
     int32 nNextPhase = 0;
     uint16 eLineOfSight = QTASK_MAX_EVENTS;
     uint16 eGetDetectionInfo = QTASK_MAX_EVENTS;
@@ -79,9 +80,13 @@ void AIDetection_Register(void) {
     aidetection.eLineOfSight = AIDetection_MakeEvent("AIDetection_LineOfSight");
     aidetection.eGetDetectionInfo = AIDetection_MakeEvent("AIDetection_GetDetectionInfo");
     aidetection.eGetAIDetection = AIDetection_MakeEvent("AIDetection_eGetAIDetectionEvent");
+    GameplayLevel_InstallSlots();
 }
 
+void AIDetection_StartLevel(void) { aidetection.nNextPhase = AIDetection_RootTick() % 4; }
+
 void AIDetection_Unregister(void) {
+    GameplayLevel_RemoveSlots();
     for (uint16* pe : {&aidetection.eGetAIDetection, &aidetection.eGetDetectionInfo, &aidetection.eLineOfSight}) {
         if (*pe != QTASK_MAX_EVENTS && QTask_IsQTaskEventDefined(*pe)) QTask_DeleteEvent(*pe);
         *pe = QTASK_MAX_EVENTS;

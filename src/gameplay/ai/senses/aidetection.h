@@ -112,8 +112,13 @@ MODULE
 */
 // Creates the detectable list, frees the type slots and makes the three events (in this order:
 // "AIDetection_LineOfSight", "AIDetection_GetDetectionInfo", "AIDetection_eGetAIDetectionEvent").
+// The start-up row also installs the gameplay layer's level start (gameplay/gameplaylevel.h).
 void AIDetection_Register(void);
 void AIDetection_Unregister(void);
+// A level's objects are about to load: the phases of the lists made from now on are handed out
+// from the root tick's phase, so that a level loaded again (the next mission, a restart) gives its
+// watchers the same phases, relative to its first tick, as the first load did.
+void AIDetection_StartLevel(void);
 uint16 AIDetection_GetLineOfSightEvent(void);
 uint16 AIDetection_GetDetectionInfoEvent(void);
 uint16 AIDetection_GetAIDetectionEvent(void);

@@ -526,9 +526,19 @@ static float HumanView_PlayerGetViewPitch(Human* h) {
     return v ? v->vViewAlpha : 0.0f;
 }
 
+// A shot's kick raises the view's pitch and yaw offsets; each tick they lose the fraction the last
+// shot set as the recovery, so the aim comes back to where the player holds it.
+static void HumanView_PlayerRecoverRecoil(Human* h) {
+    HumanView* v = HumanView_FromHuman(h);
+    if (!v) return;
+    v->vOffsetViewAlpha -= v->vOffsetViewAlpha * v->vKickRecovery;
+    v->vOffsetViewGamma -= v->vOffsetViewGamma * v->vKickRecovery;
+}
+
 static const PlayerStepSlots humanview_tPlayerSlots = [] {
     PlayerStepSlots t = {};
     t.pfUpdateView = HumanView_PlayerUpdateView;
+    t.pfRecoverRecoil = HumanView_PlayerRecoverRecoil;
     t.pfComputeCamera = HumanView_PlayerComputeCamera;
     t.pfGetCamera = HumanView_PlayerGetCamera;
     t.pfGetViewPitch = HumanView_PlayerGetViewPitch;
