@@ -769,6 +769,11 @@ int Weapon_ReceiveMessage(int32 nSenderId, const uint8* pMessage, int32 nLength)
         Weapon_Drop(zCode, nSenderId, "not the sender's own weapon");
         return 0;
     }
+    // On the server a player's request runs only where the server lets it go on.
+    if (nSenderId != 0 && Net()->pfIsRefused && Net()->pfIsRefused(nSenderId, pMessage, nLength)) {
+        Weapon_Drop(zCode, nSenderId, "refused by the server");
+        return 0;
+    }
     WeaponHandler* ptHandler = Weapon_ResolveHandler(ptHeader);
     if (!ptHandler) {
         Weapon_Drop(zCode, nSenderId, "no human's weapon handler");
