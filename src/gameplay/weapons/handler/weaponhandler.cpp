@@ -742,13 +742,7 @@ int Weapon_ReceiveMessage(int32 nSenderId, const uint8* pMessage, int32 nLength)
     uint32 nCode = Bytes_Get32(pBody);
     char zCode[5];
     Weapon_CodeText(nCode, zCode);
-    union {
-        WeaponMsgFire tFire;
-        WeaponMsgRelease tRelease;
-        WeaponMsgZoom tZoom;
-        WeaponMsgActivate tActivate;
-        WeaponMsgHeader tHeader;
-    } u;
+    WeaponMsgAny u;
     int32 nResult;
     const WeaponMsgHeader* ptHeader;
     switch (nCode) {

@@ -54,13 +54,7 @@ int32 WeaponRequest_Read(const uint8* pBody, int32 nLength, WeaponRequestInfo* p
     const WeaponMsgHeader* ptHeader = nullptr;
     int32 nResult = WEAPONMSG_BAD_CODE;
     int32 nWeapon = -1;
-    union {
-        WeaponMsgFire tFire;
-        WeaponMsgRelease tRelease;
-        WeaponMsgZoom tZoom;
-        WeaponMsgActivate tActivate;
-        WeaponMsgHeader tHeader;
-    } u;
+    WeaponMsgAny u;
     switch (ptOut->nCode) {
         case WEAPONMSG_FIRE:
             nResult = WeaponMsg_ReadFire(pBody, nLength, &u.tFire);
