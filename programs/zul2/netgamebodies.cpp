@@ -19,6 +19,8 @@
 #include "gameplay/objects/mission/netmission.h"
 #include "gameplay/objects/mission/spawnarea.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/handler/weaponmsg.h"
+#include "gameplay/weapons/handler/weaponrequest.h"
 #include "gameplay/weapons/pickups/gunpickup.h"
 #include "gameplay/weapons/projectiles/bomb.h"
 #include "game/data/weapontype.h"
@@ -59,9 +61,10 @@ static WeaponHandler* NetGameBodies_Handler(NetworkClient* ptClient) {
 
 static int NetGameBodies_IsInWorld(NetworkClient* ptClient) { return NetGameBodies_Human(ptClient) != nullptr; }
 
+// A player lives while his record says so (he has spawned and not died since) and his body does.
 static int NetGameBodies_IsAlive(NetworkClient* ptClient) {
     Human* ptHuman = NetGameBodies_Human(ptClient);
-    return ptHuman && !ptHuman->isDead;
+    return ptHuman && !ptClient->isDead && !ptHuman->isDead;
 }
 
 static int NetGameBodies_GetPosition(NetworkClient* ptClient, double avOut[3]) {
@@ -92,6 +95,24 @@ static int32 NetGameBodies_HeldOfCategory(NetworkClient* ptClient, int32 eCatego
 static int32 NetGameBodies_WeaponCategory(int32 nWeapon) {
     WeaponType* ptType = WeaponType_Get(nWeapon);
     return ptType ? ptType->eCategory : -1;
+}
+
+// A weapon request as the weapon side reads it (every field by its body's reader, an unknown weapon
+// refused), in the server's record.
+static int NetGameBodies_DecodeWeaponRequest(const uint8* pBody, int32 nLength, NetWeaponRequest* ptOut) {
+    WeaponRequestInfo t;
+    if (WeaponRequest_Read(pBody, nLength, &t) != WEAPONMSG_OK) return 0;
+    ptOut->nActor = t.nActor;
+    ptOut->nWeapon = t.nWeapon;
+    ptOut->eWeaponType = t.eWeaponType;
+    ptOut->eCategory = t.eCategory;
+    ptOut->nFireMode = t.nFireMode;
+    ptOut->nRoundsInSuccession = t.nRoundsInSuccession;
+    ptOut->vEffectiveRange = t.vEffectiveRange;
+    ptOut->nItemAt = t.nItemAt;
+    ptOut->isAtSet = t.isAtSet;
+    for (int i = 0; i < 3; i++) ptOut->avAt[i] = t.avAt[i];
+    return 1;
 }
 
 static int NetGameBodies_PickupAccepts(QTask* ptItem, const double avPosition[3], float vReach, int32 nTeam) {
@@ -300,6 +321,7 @@ static const NetGameSlots netgamebodies_tSlots = [] {
     t.pfHoldsWeapon = NetGameBodies_HoldsWeapon;
     t.pfHeldOfCategory = NetGameBodies_HeldOfCategory;
     t.pfWeaponCategory = NetGameBodies_WeaponCategory;
+    t.pfDecodeWeaponRequest = NetGameBodies_DecodeWeaponRequest;
     t.pfPickupAccepts = NetGameBodies_PickupAccepts;
     t.pfGivePickup = NetGameBodies_GivePickup;
     t.pfPickupRefused = NetGameBodies_PickupRefused;

@@ -20,6 +20,7 @@ struct NetGameItemEntry {
 
 struct NetGameItemState {
     uint16 eType, eDataEvent, eUpdateEvent, eMessageEvent;
+    uint8 isDataEventMade, isUpdateEventMade;  // by this module (else an item type made it first)
     uint16 nNextItemId, nItemCount;
     int32 nTotalDataSize;
     NetGameItemEntry atItems[NETGAMEITEM_MAX];
@@ -209,14 +210,22 @@ static void NetworkGameItem_MessageHandler(QTask*, void* pxContext) {
 static void NetworkGameItem_CreateHandler(QTask*, void*) { NetworkGameItem_ClearAll(); }
 static void NetworkGameItem_DeleteHandler(QTask*) { NetworkGameItem_ClearAll(); }
 
+// The items' events by name: the item types that registered before the session made them for it,
+// and they answer the events of that name, so the one of that name is taken.
+static uint16 NetworkGameItem_Event(const char* zName, uint8* pisMade) {
+    int32 n = QTask_FindEvent(zName, 1);
+    *pisMade = n < 0;
+    return n >= 0 ? (uint16)n : QTask_NewQTaskEvent(netgameitem.eType, zName);
+}
+
 void NetworkGameItem_RegisterTaskType(void) {
     NetworkGameItem_ClearAll();
     netgameitem.eType = QTaskType_New("NetworkGameItem", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
     QTask_LinkQTaskEventHandler(netgameitem.eType, QTASK_EVENT_CREATE, NetworkGameItem_CreateHandler, __FILE__, __LINE__);
     QTask_LinkQTaskEventHandlerNoContext(netgameitem.eType, QTASK_EVENT_DELETE, NetworkGameItem_DeleteHandler, __FILE__,
                                          __LINE__);
-    netgameitem.eDataEvent = QTask_NewQTaskEvent(netgameitem.eType, "NetworkGI-GetItemData");
-    netgameitem.eUpdateEvent = QTask_NewQTaskEvent(netgameitem.eType, "NetworkGI-Update");
+    netgameitem.eDataEvent = NetworkGameItem_Event("NetworkGI-GetItemData", &netgameitem.isDataEventMade);
+    netgameitem.eUpdateEvent = NetworkGameItem_Event("NetworkGI-Update", &netgameitem.isUpdateEventMade);
     netgameitem.eMessageEvent = QTask_NewQTaskEvent(netgameitem.eType, "NetworkGM-GameItem");
     QTask_LinkQTaskEventHandler(netgameitem.eType, netgameitem.eMessageEvent, NetworkGameItem_MessageHandler, __FILE__,
                                 __LINE__);
@@ -227,8 +236,8 @@ void NetworkGameItem_UnregisterTaskType(void) {
     NetManager_UnregisterGameMessage(GAMEMSG_CODE('G', 'M', 'I', 'M'));
     NetworkGameItem_ClearAll();
     QTask_DeleteEvent(netgameitem.eMessageEvent);
-    QTask_DeleteEvent(netgameitem.eUpdateEvent);
-    QTask_DeleteEvent(netgameitem.eDataEvent);
+    if (netgameitem.isUpdateEventMade) QTask_DeleteEvent(netgameitem.eUpdateEvent);
+    if (netgameitem.isDataEventMade) QTask_DeleteEvent(netgameitem.eDataEvent);
     QTaskType_Delete(netgameitem.eType);
     netgameitem.eType = 0;
 }

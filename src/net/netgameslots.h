@@ -24,6 +24,8 @@ struct NetWeaponRequest {
     int32 nRoundsInSuccession;  // of the weapon type's first fire mode
     float vEffectiveRange;      // metres, of the named fire mode
     int32 nItemAt;        // body offset of the game-item id a thrown mine gets, -1 none
+    int32 isAtSet;        // a shot or a throw says where it leaves:
+    double avAt[3];       // world units
 };
 
 // SLOT(name, what an empty slot means, function type)

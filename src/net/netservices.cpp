@@ -20,7 +20,9 @@
 #include "net/gamespy.h"
 #include "net/mapcontrol.h"
 #include "net/netadmin.h"
+#include "net/netgameslots.h"
 #include "net/netmanager.h"
+#include "net/networkserver.h"
 #include "net/teammanager.h"
 #include "world/worldslots.h"
 
@@ -168,6 +170,16 @@ static int NetServices_ReadEvent(const void* pxData, int32* pnSender, const uint
     return 1;
 }
 
+// A player's weapon request on the server runs on the server's copy of his human only when the
+// server would pass it on: one rule for both (the server's weapon handler logs the refusal).
+static int NetServices_IsWeaponRequestRefused(int32 nSender, const uint8* pMessage, int32 nLength) {
+    if (!NetManager_IsServer() || nSender == 0) return 0;
+    if (!pMessage || nLength < GAMEMSG_HEAD) return 1;
+    NetWeaponRequest r;
+    return Server_RefusesWeaponRequest(NetManager_FindClientById(nSender), nSender, pMessage + GAMEMSG_HEAD,
+                                       nLength - GAMEMSG_HEAD, &r) != nullptr;
+}
+
 static const WeaponNetSlots netservices_tWeaponSlots = [] {
     WeaponNetSlots t{};
     t.pfRegisterMessage = NetManager_RegisterGameMessage;
@@ -179,6 +191,7 @@ static const WeaponNetSlots netservices_tWeaponSlots = [] {
     t.pfGetClientHuman = NetServices_GetClientHuman;
     t.pfGetHumanClientId = NetServices_GetHumanClientId;
     t.pfReadEvent = NetServices_ReadEvent;
+    t.pfIsRefused = NetServices_IsWeaponRequestRefused;
     return t;
 }();
 

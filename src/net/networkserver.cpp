@@ -475,6 +475,32 @@ static void Server_RequestDropHandler(QTask*, void* pxContext) {
 WEAPON REQUESTS
 ==============================================================================
 */
+// A shot or a throw leaves from the shooter's hands: within this reach of where the server has
+// his body (world units; his eyes, the lag of his updates and a leaning body in it).
+#define SERVER_SHOT_REACH (4.0 * 4096.0)
+
+const char* Server_RefusesWeaponRequest(NetworkClient* ptSender, int32 nSenderId, const uint8* pBody, int32 nLength,
+                                        NetWeaponRequest* ptOut) {
+    *ptOut = NetWeaponRequest{};
+    ptOut->nItemAt = -1;
+    if (nLength < 12 || !Slots_Call(Game()->pfDecodeWeaponRequest, pBody, nLength, ptOut))
+        return "a weapon request that is not one (a bad body or an unknown weapon)";
+    // What the server's own player does (sender 0) is this machine's own.
+    if (nSenderId == 0) return nullptr;
+    if (!ptSender || ptOut->nActor != nSenderId) return "a weapon request for another player";
+    const uint32 nCode = GameMsg_GetCode(pBody);
+    const bool isShot = nCode == GAMEMSG_CODE('W', 'S', 'F', 'R') || nCode == GAMEMSG_CODE('W', 'S', 'R', 'S');
+    if (isShot && !Slots_Call(Game()->pfIsAlive, ptSender)) return "a shot by a dead player";
+    if (ptOut->nWeapon >= 0 && !Slots_Call(Game()->pfHoldsWeapon, ptSender, ptOut->nWeapon)) return "a weapon not held";
+    double avBody[3] = {0, 0, 0};
+    if (isShot && ptOut->isAtSet && Slots_Call(Game()->pfGetPosition, ptSender, avBody)) {
+        double vDistance = 0.0;
+        for (int k = 0; k < 3; k++) vDistance += (ptOut->avAt[k] - avBody[k]) * (ptOut->avAt[k] - avBody[k]);
+        if (!(std::sqrt(vDistance) <= SERVER_SHOT_REACH)) return "a shot from away from the shooter's body";
+    }
+    return nullptr;
+}
+
 static void Server_WeaponHandler(QTask*, void* pxContext) {
     const NetManagerGameMessage* m = Message(pxContext);
     const uint8* pBody = NetMessage_Body(m);
@@ -484,14 +510,9 @@ static void Server_WeaponHandler(QTask*, void* pxContext) {
         NetManager_Logf("Server: weapon request from unknown sender [%d] dropped\n", m->nSenderId);
         return;
     }
-    NetWeaponRequest r{};
-    r.nItemAt = -1;
-    if (nLength < 12 || !Slots_Call(Game()->pfDecodeWeaponRequest, pBody, nLength, &r)) {
-        Server_Refuse(m, "a weapon request that is not one");
-        return;
-    }
-    if (m->nSenderId != 0 && (r.nActor != m->nSenderId || (r.nWeapon >= 0 && !Slots_Call(Game()->pfHoldsWeapon, S, r.nWeapon)))) {
-        Server_Refuse(m, "a weapon request for another player or a weapon not held");
+    NetWeaponRequest r;
+    if (const char* zWhy = Server_RefusesWeaponRequest(S, m->nSenderId, pBody, nLength, &r)) {
+        Server_Refuse(m, zWhy);
         return;
     }
     std::vector<uint8> tBody(pBody, pBody + nLength);

@@ -46,6 +46,10 @@ void Server_ResynchPool(void);
 // not allow.
 const char* Server_RefusesActivate(NetworkClient* ptSender, const GMActivate* ptActivate);
 const char* Server_RefusesBomb(NetworkClient* ptSender, const GMBomb* ptBomb);
+// Why the server refuses a weapon request of this sender (null: it may run and go on), with the
+// request decoded into ptOut.
+const char* Server_RefusesWeaponRequest(NetworkClient* ptSender, int32 nSenderId, const uint8* pBody, int32 nLength,
+                                        struct NetWeaponRequest* ptOut);
 
 void Server_SendActivate(int32 nLevelId, int32 nValue, int32 nValue2);
 void Server_SendDestroyPlayer(NetworkClient* ptClient, int32 eReason);

@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/serialize.h"
 #include "gameplay/doors_fixture.h"
 #include "gameplay/objects/doors/doornet.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/projectiles/explosionhit.h"
+#include "base/bytes.h"
+#include "net/gamemsg.h"
+#include "net/netgameitem.h"
 #include "support/fake_human.h"
 #include "world/worldquery.h"
 
@@ -265,13 +270,16 @@ TEST_F(DoorTest, ReachIsFromOneMetreBehindToNearlyHalfAMetreBefore) {
     EXPECT_FALSE(Offers(T(d), Query({P.vX - 0.3 * M_UNITS, P.vY, P.vZ})));
 }
 
+// The events carry the record the session's game-item table passes: where the bytes are and how
+// many.
 TEST_F(DoorTest, NetworkItemBytesAndAnUpdateWhileMovingChangesOnlyTheLock) {
     if (IsSkipped()) return;
     Door* d = MakeDoor(At(10, 0, 1));
     d->nItemId = 0x0102;
     d->isLocked = 1;
     uint8 ab[DOORNET_ITEM_SIZE] = {};
-    QTask_TriggerQTaskEvent(T(d), DoorNet_GetItemDataEvent(), ab);
+    NetGameItemData tOut{ab, DOORNET_ITEM_SIZE};
+    QTask_TriggerQTaskEvent(T(d), DoorNet_GetItemDataEvent(), &tOut);
     EXPECT_EQ(ab[0], 0x02);
     EXPECT_EQ(ab[1], 0x01);
     EXPECT_EQ(ab[2] | ab[3] << 8, LEVELOBJECT_ACTIVATE_DOOR);
@@ -280,15 +288,66 @@ TEST_F(DoorTest, NetworkItemBytesAndAnUpdateWhileMovingChangesOnlyTheLock) {
     EXPECT_EQ(ab[7], 0);
     Door_ToggleOpen(d, nullptr);
     Tick(5);
-    const uint8 abServer[DOORNET_ITEM_SIZE] = {0x02, 0x01, 2, 0, 0, 0, 0, 0};
-    QTask_TriggerQTaskEvent(T(d), DoorNet_GetUpdateEvent(), const_cast<uint8*>(abServer));
+    uint8 abServer[DOORNET_ITEM_SIZE] = {0x02, 0x01, 2, 0, 0, 0, 0, 0};
+    NetGameItemData tServer{abServer, DOORNET_ITEM_SIZE};
+    QTask_TriggerQTaskEvent(T(d), DoorNet_GetUpdateEvent(), &tServer);
     EXPECT_EQ(d->isLocked, 0);
     EXPECT_EQ(d->isOpenDoor, 1);
     // At rest, the server's "open" toggles a closed door.
     Door* e = MakeDoor(At(14, 0, 1));
-    const uint8 abOpen[DOORNET_ITEM_SIZE] = {0, 0, 2, 0, 0, 0, 0, 1};
-    QTask_TriggerQTaskEvent(T(e), DoorNet_GetUpdateEvent(), const_cast<uint8*>(abOpen));
+    uint8 abOpen[DOORNET_ITEM_SIZE] = {0, 0, 2, 0, 0, 0, 0, 1};
+    NetGameItemData tOpen{abOpen, DOORNET_ITEM_SIZE};
+    QTask_TriggerQTaskEvent(T(e), DoorNet_GetUpdateEvent(), &tOpen);
     EXPECT_EQ(e->isOpenDoor, 1);
+}
+
+// A record shorter than a door's bytes is neither written past nor read: the bytes beyond it stay
+// as they were and the door as it stands.
+TEST_F(DoorTest, AShortGameItemRecordIsNeitherWrittenNorRead) {
+    if (IsSkipped()) return;
+    Door* d = MakeDoor(At(10, 0, 1));
+    d->nItemId = 7;
+    d->isLocked = 1;
+    uint8 ab[DOORNET_ITEM_SIZE] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    NetGameItemData tOut{ab, DOORNET_ITEM_SIZE - 1};
+    QTask_TriggerQTaskEvent(T(d), DoorNet_GetItemDataEvent(), &tOut);
+    for (uint8 b : ab) EXPECT_EQ(b, 0xEE);
+    uint8 abOpen[DOORNET_ITEM_SIZE] = {7, 0, 2, 0, 0, 0, 0, 1};
+    NetGameItemData tOpen{abOpen, DOORNET_ITEM_SIZE - 1};
+    QTask_TriggerQTaskEvent(T(d), DoorNet_GetUpdateEvent(), &tOpen);
+    EXPECT_EQ(d->isLocked, 1);
+    EXPECT_EQ(d->isOpenDoor, 0);
+}
+
+// A door in the session's game-item table: the table a client applies opens it, and a table
+// whose record for it is short of a door's bytes leaves it as it stands.
+TEST_F(DoorTest, ADoorInTheGameItemTableOpensByTheTableTheServerSends) {
+    if (IsSkipped()) return;
+    NetworkGameItem_RegisterTaskType();
+    Door* d = MakeDoor(At(10, 0, 1));
+    const uint16 nId = NetworkGameItem_Create(0, T(d), DOORNET_ITEM_SIZE);
+    ASSERT_NE(nId, 0);
+    auto Table = [&](uint16 nSize, uint8 isOpen) {
+        std::vector<uint8> a(NETGAMEITEM_BODY_HEAD + NETGAMEITEM_RECORD_HEAD + nSize);
+        Bytes_Put32(a.data(), GAMEMSG_CODE('G', 'M', 'I', 'M'));
+        Bytes_Put16(a.data() + 8, 1);
+        uint8* p = a.data() + NETGAMEITEM_BODY_HEAD;
+        Bytes_Put16(p, nId);
+        Bytes_Put16(p + 2, nSize);
+        Bytes_Put16(p + 4, Door_GetTaskType());
+        const uint8 abDoor[DOORNET_ITEM_SIZE] = {(uint8)nId, 0, 2, 0, 0, 0, 0, isOpen};
+        memcpy(p + NETGAMEITEM_RECORD_HEAD, abDoor, nSize);
+        return a;
+    };
+    std::vector<uint8> tShort = Table(DOORNET_ITEM_SIZE - 1, 1);
+    EXPECT_TRUE(NetworkGameItem_Apply(tShort.data(), (int32)tShort.size()));
+    EXPECT_EQ(d->isOpenDoor, 0);
+    std::vector<uint8> tOpen = Table(DOORNET_ITEM_SIZE, 1);
+    EXPECT_TRUE(NetworkGameItem_Apply(tOpen.data(), (int32)tOpen.size()));
+    EXPECT_EQ(d->isOpenDoor, 1);
+    EXPECT_EQ(NetworkGameItem_Find(nId), T(d));  // a door stays in the table
+    NetworkGameItem_Free(nId);
+    NetworkGameItem_UnregisterTaskType();
 }
 
 TEST_F(DoorTest, TheTwoHundredFiftySeventhGameItemIsFatal) {

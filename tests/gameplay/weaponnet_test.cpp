@@ -6,8 +6,11 @@
 
 
 #include "app/timer.h"
+#include "gameplay/weapons/handler/weaponmsg.h"
+#include "gameplay/weapons/handler/weaponrequest.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
+#include "support/netgame_fake.h"
 #include "support/forked_client.h"
 #include "support/free_port.h"
 #include "support/network_rows.h"
@@ -33,6 +36,7 @@ protected:
     }
     void TearDown() override {
         if (NetManager_Get()) QTask_Delete(NetManager_Get());
+        tGame.Remove();
         WeaponsTest::TearDown();
     }
     // Both sides: a multiplayer game whose player 1 is the stand-in human.
@@ -43,6 +47,20 @@ protected:
             return reinterpret_cast<NetworkClient*>(ptClient)->nNetworkId == 1 ? ptHuman : nullptr;
         };
         tSlots.Install();
+        // The server judges the request as the game does: read by the weapon side, of a living
+        // player who holds the weapon.
+        tGame.pfDecodeWeaponRequest = [](const uint8* pBody, int32 nLength, NetWeaponRequest* r) {
+            WeaponRequestInfo t;
+            if (WeaponRequest_Read(pBody, nLength, &t) != WEAPONMSG_OK) return 0;
+            r->nActor = t.nActor, r->nWeapon = t.nWeapon, r->eWeaponType = t.eWeaponType, r->eCategory = t.eCategory;
+            return 1;
+        };
+        tGame.pfIsAlive = [](NetworkClient*) { return 1; };
+        tGame.pfHoldsWeapon = [this](NetworkClient*, int32 nWeapon) {
+            WeaponItem* ptItem = Weapon_GetItemByIndex(ptHandler, nWeapon);
+            return (int)(ptItem && ptItem->isActive);
+        };
+        tGame.Install();
         Weapon_SetGameMode(1);
         Weapon_InitHandlers(1);
         Arm("WEAPON_ID_PISTOL");
@@ -64,6 +82,7 @@ protected:
     }
     // The server's side with the client forked off: the client's shot on the server's copy.
     void RunShot();
+    NetGameSlotsFake tGame;
 };
 
 // The same, with a real Human from a level file as the human on both sides.

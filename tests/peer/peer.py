@@ -22,6 +22,7 @@ closed. --seeds writes every body the peer sends into DIR (a fuzzing corpus). Th
 when every check passed; rows that wait for a part not built yet are reported as skipped.
 """
 import argparse
+import math
 import os
 import socket
 import struct
@@ -35,6 +36,8 @@ SESSION_SIZE = 204
 CM_PER_METRE = 100
 NEAR_INTERVAL = 0.070  # the near update interval of bandwidth 300
 LIST_TEXT, LIST_BUY, LIST_ACCOUNT, LIST_EVAL, LIST_ANSWER = 2, 9, 10, 11, 12
+KNIFE, PISTOL, RIFLE = 0, 1, 2  # weapon ids; the shop sells the pistol as item 1
+UNKNOWN_WEAPON = 99             # within the weapon table's range, naming no weapon
 
 
 def code(text):
@@ -161,6 +164,13 @@ def weapon_fire(pid, weapon, origin_cm, angles=(0.0, 0.0, 0.0)):
     body = head("WSFR") + struct.pack("<iiB3x", pid, 0, 1)
     body += struct.pack("<BBBB", weapon, 0, 1, 0) + struct.pack("<iii", *origin_cm) + struct.pack("<fff", *angles)
     return body
+
+
+def aim(origin_cm, target_cm):
+    """The Euler angles (radians) of a shot from origin to target: its direction is the second
+    column of the rotation Rz(gamma) Ry(beta) Rx(alpha), with beta 0."""
+    dx, dy, dz = (t - o for t, o in zip(target_cm, origin_cm))
+    return (math.atan2(dz, math.hypot(dx, dy)), 0.0, math.atan2(-dx, dy))
 
 
 def request_pickup(item, pid):
@@ -413,6 +423,24 @@ def walk(session, peer, start_cm, step_cm, steps):
     return position
 
 
+def walk_to(session, peer, start_cm, target_cm, step_cm=100):
+    """The peer's own entries from start to target, at most step_cm apart at its bandwidth's rate
+    (a fast run, within what a body may move), then standing there a moment; the target."""
+    steps = max(1, int(math.ceil(math.dist(start_cm, target_cm) / step_cm)))
+    for i in range(1, steps + 1):
+        position = tuple(int(round(s + (t - s) * i / steps)) for s, t in zip(start_cm, target_cm))
+        peer.plain(update([human_entry(peer.id, position)]))
+        session.settle(NEAR_INTERVAL)
+    for _ in range(8):
+        peer.plain(update([human_entry(peer.id, tuple(target_cm))]))
+        session.settle(NEAR_INTERVAL)
+    return tuple(target_cm)
+
+
+def bought(peer, since):
+    return any(text == "BOUGHT" for _, text in account_updates(peer, since))
+
+
 def near(a, b, cm):
     return a is not None and b is not None and sum((p - q) ** 2 for p, q in zip(a, b)) <= cm * cm
 
@@ -433,6 +461,13 @@ def spawn_point(areas, team):
 
 
 # ---- play -------------------------------------------------------------------------------------
+# Where the map's rifle pickup is to lie, on the open ground north of the attackers' first area
+# (centimetres, on the ground of the map's hill there), and where Bert stands to be shot, 9 m east
+# of it, outside every spawn area.
+RIFLE_AT_CM = (-300, -3300, 3311)
+BERT_TARGET_CM = (600, -3400, 3460)
+
+
 def play(session, args):
     a, b, c = session.add("Anna"), session.add("Bert"), session.add("Cleo")
     if not (a and b and c):
@@ -484,28 +519,61 @@ def play(session, args):
     session.check("two others come packed (ZNUP) and decode", any(
         len(decode_update(body)) == 2 for _, body in a.got("ZNUP")))
 
-    # A shot at Bert: the server decides the hit.
-    mark_b = len(b.messages)
-    x, y, z = last[a]
-    a.reliable(weapon_fire(a.id, 0, (x, y, z + 150)))
-    session.settle(1.5)
-    if b.got("DAMG", mark_b) and b.got("KILL", mark_b):
-        session.check("Anna's shot hurts Bert (DAMG, KILL)", True)
-    else:
-        session.skip("Anna shoots Bert (WSFR, DAMG, KILL)",
-                     "waiting: the dedicated server does not decode weapon requests yet")
-
-    # A purchase: LIST kind 9, answered by an account update.
+    # A purchase in her spawn area: the pistol (shop item 1), answered by an account update; the
+    # server's copy of Anna holds it from then on.
     mark = len(a.messages)
-    a.reliable(list_message(LIST_BUY, requester=1))
-    session.settle(1.5, lambda: a.money is not None and any(
-        struct.unpack_from("<i", body, 12)[0] == LIST_ACCOUNT for _, body in a.got("LIST", mark)))
-    answers = [cstring(body[56:96]) for _, body in a.got("LIST", mark)
-               if struct.unpack_from("<i", body, 12)[0] == LIST_ACCOUNT and len(body) >= 96]
-    if answers and answers[-1] == "ITEM NOT FOUND":
-        session.skip("Anna buys (LIST kind 9)", "waiting: the shop's item table is not built")
+    a.reliable(buy_request(a, 1))
+    session.settle(1.5, lambda: bought(a, mark))
+    session.check("Anna buys the pistol in her spawn area (LIST kind 9)", bought(a, mark), str(account_updates(a, mark)))
+
+    # A pickup the server decides: Anna walks out to the rifle on the open ground and takes it; the
+    # others hear of it, and a second take is refused (PICK -1), the rifle being gone.
+    items = [record for _, body in b.got("GMIM") for record in decode_items(body)]
+    rifle = next((item for item, _, _, _ in items if item), None)
+    last[a] = walk_to(session, a, last[a], RIFLE_AT_CM)
+    if rifle is None:
+        session.skip("Anna takes a pickup the server decides, and a second take fails (RQPU, PICK)",
+                     "waiting: the map's pickups do not join the server's game-item table yet")
     else:
-        session.check("Anna's purchase is answered", answers != [], "no account update")
+        mark_a, mark_b = len(a.messages), len(b.messages)
+        a.reliable(request_pickup(rifle, a.id))
+        granted = lambda: [body for _, body in b.got("PICK", mark_b)
+                           if struct.unpack_from("<ii", body, 8) == (rifle, 0) and struct.unpack_from("<i", body, 16)[0] == a.id]
+        session.settle(1.5, granted)
+        session.check("Anna takes the rifle and Bert hears of it (RQPU, PICK)", granted() != [])
+        mark_a = len(a.messages)
+        a.reliable(request_pickup(rifle, a.id))
+        refused_ = lambda: [body for _, body in a.got("PICK", mark_a) if struct.unpack_from("<i", body, 12)[0] == -1]
+        session.settle(1.5, refused_)
+        session.check("a second take of the rifle is refused (PICK -1)", refused_() != [])
+
+    # A shot at Bert: he runs out to the open ground beside Anna, she fires her pistol at his chest
+    # until he falls; the server traces each shot on its copies and sends the damage and the kill.
+    last[b] = walk_to(session, b, last[b], BERT_TARGET_CM)
+    session.settle(0.5)
+    origin = (last[a][0], last[a][1], last[a][2] + 150)
+    chest = (last[b][0], last[b][1], last[b][2] + 110)
+    marks = {p: len(p.messages) for p in (a, b, c)}
+    mark_log = session.log_mark()
+    hits = lambda: [body for _, body in b.got("DAMG", marks[b]) if struct.unpack_from("<ii", body, 20) == (b.id, a.id)]
+    kills = lambda p: [body for _, body in p.got("KILL", marks[p]) if struct.unpack_from("<ii", body, 8) == (a.id, b.id)]
+    for _ in range(20):
+        a.reliable(weapon_fire(a.id, PISTOL, origin, aim(origin, chest)))
+        session.settle(0.4)
+        if kills(b):
+            break
+    session.settle(1.0, lambda: kills(c))
+    if session.log:
+        session.check("the server takes Anna's shots (no refusal logged)",
+                      "refused [WSFR]" not in session.log_since(mark_log), session.log_since(mark_log)[-300:])
+    killed = kills(b) != []
+    if hits():
+        session.check("Anna's shot hurts Bert (WSFR, DAMG from the server)", True)
+        session.check("Bert falls to Anna's shots and everyone hears it (KILL)", killed and kills(c) != [])
+    else:
+        session.skip("Anna's shots hurt Bert (WSFR; DAMG and KILL from the server)",
+                     "waiting: the server passes the shots on but decides no hit on a remote body from them yet")
+
     # A radio message: the server evaluates Anna's broadcast and tells her team (Cleo), not Bert's.
     marks = {p: len(p.messages) for p in (b, c)}
     a.reliable(list_message(LIST_EVAL, requester=a.id, lines=[(0, "RadioCom_Broadcast(23)")]))
@@ -519,7 +587,7 @@ def play(session, args):
     session.settle(1.0)
     session.check("Cleo's death reaches Bert", any(struct.unpack_from("<ii", body, 8) == (c.id, c.id)
                                                    for _, body in b.got("KILL", mark)))
-    expected = {a.id: (0, 0), b.id: (0, 0), c.id: (0, 1)}
+    expected = {a.id: (1 if killed else 0, 0), b.id: (0, 1 if killed else 0), c.id: (0, 1)}
     session.settle(10.0, lambda: all(a.stats.get(pid, (None, None))[:2] == kd for pid, kd in expected.items()))
     session.check("the server's kills and deaths are everyone's own (STAT)",
                   all(a.stats.get(pid, (None, None))[:2] == kd for pid, kd in expected.items()), str(a.stats))
@@ -635,9 +703,11 @@ def audit(session, args):
     if args.closed:
         row("a spawn into a closed area (RQSW)", lambda: a.reliable(pair("RQSW", a.id, args.closed)),
             ["tried to spawn in spawn area %d, closed" % args.closed], watch=(a, b, c))
+    start = spawn_point(args.areas, 0)
+    row("a shot by a dead player (WSFR)", lambda: a.reliable(weapon_fire(a.id, PISTOL, (start[0], start[1], 150))),
+        refused("WSFR") + [": a shot by a dead player"])
     # Anna spawns where she may: the rows below are of a living player.
     session.check("Anna spawns in her own area", take_team_and_spawn(session, a, 0, args.areas))
-    start = spawn_point(args.areas, 0)
     walk(session, a, start, (0, 0, 0), 10)
     row("a spawn while alive (RQSW)", lambda: a.reliable(pair("RQSW", a.id, args.areas[0][0])),
         ["asked to spawn while in play"], watch=(a, b, c))
@@ -647,8 +717,26 @@ def audit(session, args):
     row("a pickup out of reach (RQPU)", lambda: a.reliable(request_pickup(far_item, a.id)), refused("RQPU"),
         extra=lambda: (any(struct.unpack_from("<i", body, 12)[0] == -1 for _, body in a.got("PICK")),
                        "no refusal (PICK -1) came back"))
-    session.skip("a purchase outside the spawn areas (LIST kind 9)",
-                 "waiting: Anna stands in her own spawn area, where the shop is open, and no walk takes her out yet")
+    # Armed with what the shop sells in her own area, Anna tries the shots a cheater would.
+    mark = len(a.messages)
+    a.reliable(buy_request(a, 1))
+    session.settle(1.5, lambda: bought(a, mark))
+    session.check("Anna buys the pistol in her own area", bought(a, mark), str(account_updates(a, mark)))
+    row("fire of a weapon not held (WSFR)", lambda: a.reliable(weapon_fire(a.id, RIFLE, (start[0], start[1], 150))),
+        refused("WSFR") + [": a weapon not held"])
+    row("fire of a weapon no weapon table lists (WSFR)",
+        lambda: a.reliable(weapon_fire(a.id, UNKNOWN_WEAPON, (start[0], start[1], 150))),
+        refused("WSFR") + [": a weapon request that is not one"])
+    beyond = (start[0], start[1] + 30 * CM_PER_METRE, 150)
+    row("a shot from beyond a wall, 30 m from the shooter's body (WSFR)",
+        lambda: a.reliable(weapon_fire(a.id, PISTOL, beyond, aim(beyond, (beyond[0], beyond[1] + 100, 150)))),
+        refused("WSFR") + [": a shot from away from the shooter's body"])
+    # She walks out of her spawn area, where the shop is closed.
+    outside = (start[0], start[1] + 5 * CM_PER_METRE, start[2])
+    walk_to(session, a, start, outside, 50)
+    row("a purchase outside the spawn areas (LIST kind 9)", lambda: a.reliable(buy_request(a, 1)),
+        ["Netshop: [%d] Anna buys item 1: SHOP CLOSED" % a.id],
+        extra=lambda: (account_updates(a)[-1:] == [(a.money, "SHOP CLOSED")], "answers: %s" % account_updates(a)[-2:]))
     row("radio message 52, one of mission control's (LIST kind 11)",
         lambda: a.reliable(list_message(LIST_EVAL, requester=a.id, lines=[(0, "RadioCom_Broadcast(52)")])),
         ["RadioCom_Broadcast: Message 52 from [%d] refused" % a.id],
@@ -663,7 +751,6 @@ def audit(session, args):
             a.plain(update([human_entry(a.id, (start[0] + 100 * CM_PER_METRE, start[1], start[2]))]))
     row("a 100 m jump between two positions (HNUP)", jump, ["refused [HNUP] from [%d]: a jump" % a.id],
         extra=lambda: (near(b.positions.get(a.id), start, 500), "Bert sees Anna at %s" % (b.positions.get(a.id),)))
-    row("fire of a weapon not held (WSFR)", lambda: a.reliable(weapon_fire(a.id, 7, start)), refused("WSFR"))
     row("a truncated body (CHAT of 100 bytes)", lambda: a.reliable(chat("short")[:100]), dropped("CHAT", 2),
         effects=EFFECTS + ("CHAT",))
     row("an oversized body (RQSW of 20 bytes)", lambda: a.reliable(pair("RQSW", a.id, args.areas[0][0]) + bytes(4)),

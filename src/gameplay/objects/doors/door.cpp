@@ -505,7 +505,9 @@ static void Door_PutWord(uint8* p, uint16 n) {
 
 static void Door_GetItemDataHandler(QTask* ptQTask, void* pxContext) {
     Door* d = D(ptQTask);
-    uint8* p = static_cast<uint8*>(pxContext);
+    const DoorNetItemBytes* b = static_cast<const DoorNetItemBytes*>(pxContext);
+    if (!b || !b->pData || b->nSize < DOORNET_ITEM_SIZE) return;
+    uint8* p = b->pData;
     Door_PutWord(p, (uint16)d->nItemId);
     Door_PutWord(p + 2, LEVELOBJECT_ACTIVATE_DOOR);
     Door_PutWord(p + 4, door.eType);
@@ -515,7 +517,9 @@ static void Door_GetItemDataHandler(QTask* ptQTask, void* pxContext) {
 
 static void Door_UpdateHandler(QTask* ptQTask, void* pxContext) {
     Door* d = D(ptQTask);
-    const uint8* p = static_cast<const uint8*>(pxContext);
+    const DoorNetItemBytes* b = static_cast<const DoorNetItemBytes*>(pxContext);
+    if (!b || !b->pData || b->nSize < DOORNET_ITEM_SIZE) return;
+    const uint8* p = b->pData;
     d->isLocked = p[6];
     if (d->vSlider > 0.0f && d->vSlider < 1.0f) return;
     if ((p[7] && d->isClosed) || (!p[7] && d->isOpen)) {

@@ -33,7 +33,15 @@ struct DoorNetSlots {
 // part), DoorNet_GetSlotTable (the report and the tests' fakes).
 SLOTS_DECLARE(DoorNet, DoorNetSlots);
 
-// "NetworkGI-GetItemData" (context: the item's bytes to fill) and "NetworkGI-Update" (context: the
-// bytes received). The session owns them; made here when the doors are registered first.
+// The context of "NetworkGI-GetItemData" (the item's bytes to fill) and "NetworkGI-Update" (the
+// bytes received): where the bytes are and how many there are. A record shorter than
+// DOORNET_ITEM_SIZE is neither written nor read.
+struct DoorNetItemBytes {
+    uint8* pData;
+    int32 nSize;
+};
+
+// "NetworkGI-GetItemData" and "NetworkGI-Update". The session owns them; made here when the doors
+// are registered first.
 uint16 DoorNet_GetItemDataEvent(void);
 uint16 DoorNet_GetUpdateEvent(void);

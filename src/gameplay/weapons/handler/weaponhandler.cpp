@@ -742,13 +742,7 @@ int Weapon_ReceiveMessage(int32 nSenderId, const uint8* pMessage, int32 nLength)
     uint32 nCode = Bytes_Get32(pBody);
     char zCode[5];
     Weapon_CodeText(nCode, zCode);
-    union {
-        WeaponMsgFire tFire;
-        WeaponMsgRelease tRelease;
-        WeaponMsgZoom tZoom;
-        WeaponMsgActivate tActivate;
-        WeaponMsgHeader tHeader;
-    } u;
+    WeaponMsgAny u;
     int32 nResult;
     const WeaponMsgHeader* ptHeader;
     switch (nCode) {
@@ -767,6 +761,11 @@ int Weapon_ReceiveMessage(int32 nSenderId, const uint8* pMessage, int32 nLength)
     // (sender 0) passes on speaks for anyone.
     if (nSenderId != 0 && (!ptHeader->hasWeaponObject || ptHeader->nOwnerClientId != nSenderId)) {
         Weapon_Drop(zCode, nSenderId, "not the sender's own weapon");
+        return 0;
+    }
+    // On the server a player's request runs only where the server lets it go on.
+    if (nSenderId != 0 && Net()->pfIsRefused && Net()->pfIsRefused(nSenderId, pMessage, nLength)) {
+        Weapon_Drop(zCode, nSenderId, "refused by the server");
         return 0;
     }
     WeaponHandler* ptHandler = Weapon_ResolveHandler(ptHeader);

@@ -85,6 +85,15 @@ struct WeaponMsgActivate {
     char zWeaponId[WEAPONMSG_NAME_SIZE];
 };
 
+// Any of the five records, for a reader that takes a body by its code.
+union WeaponMsgAny {
+    WeaponMsgFire tFire;
+    WeaponMsgRelease tRelease;
+    WeaponMsgZoom tZoom;
+    WeaponMsgActivate tActivate;
+    WeaponMsgHeader tHeader;
+};
+
 // Why a body was refused.
 enum {
     WEAPONMSG_OK = 0,

@@ -25,7 +25,11 @@ struct QTask;
     /* The sender, the message (from its sender field) and its length of a game-message event's data; 0 */            \
     /* when the data is not the manager's. */                                                                          \
     SLOT(pfReadEvent, "the weapon messages the manager raises are not read",                                           \
-         int(const void* pxData, int32* pnSender, const uint8** ppMessage, int32* pnLength))
+         int(const void* pxData, int32* pnSender, const uint8** ppMessage, int32* pnLength))                          \
+    /* The server's judgement of a player's request (the message from its sender field): 1 when it is refused, */   \
+    /* which the server logs; the request then runs nowhere. */                                                        \
+    SLOT(pfIsRefused, "the server runs every weapon request the handler's own checks pass",                            \
+         int(int32 nSender, const uint8* pMessage, int32 nLength))
 
 struct WeaponNetSlots {
     WEAPONNET_SLOTS(SLOT_FIELD)
