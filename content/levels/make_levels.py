@@ -1202,6 +1202,10 @@ def navigation_graph(folder, path, marks=None):
 LADDER_AT = (HOUSE[0] + 5.25, HOUSE[1], 0.0)
 FENCES = [(31.5, 22.0), (40.5, 22.0)]
 WIRE_START, WIRE_STOP = (HOUSE[0] + 4.0, HOUSE[1], 3.6), (LAKE[0] - 11.0, LAKE[1] - 1.0, 1.2)
+# The multiplayer map's ground: hills round a level floor at height 0, 50 m round the middle (32
+# of the 128 samples over 200 m), where the tower, its spawn areas and the belt stand; the hills
+# come back by 80 m (51 samples).
+MULTI_HEIGHTS = "arena:32,51"
 TOWER_AT, TOWER_FLOOR = (0.0, 0.0, 0.0), 4.0
 CLIMB_IDS = {"spline": 70, "lift": 71, "elevator": 72}
 CLIMB_DECLARATIONS = """\
@@ -1755,7 +1759,7 @@ def main(argv):
                          weapons_objects(folder) +
                          jeep_hitzone_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
-             "--heights", "valley" if trees else "hills", "--materials", "blocks:16",
+             "--heights", "valley" if trees else MULTI_HEIGHTS, "--materials", "blocks:16",
              "--light", "half")
         marks = {}
         navigation_graph(folder, path, marks)

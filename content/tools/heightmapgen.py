@@ -17,6 +17,8 @@ Heights (world units, 4096 per metre):
   bumps           ((7*j + 13*i) % 17) * 409.6
   hills           smooth hills: 40 m * sin(j / 37) * cos(i / 53) + 8 m * sin((j + 2i) / 11)
   diagonal        the cells split evenly: 0 at (even, even) and (odd, odd), 10 elsewhere
+  arena:R0,R1     the hills, levelled to a floor (0) within R0 samples of the map's middle and
+                  rising smoothly back to the hills' own heights by R1 samples
   valley          a level floor (0) in the middle of the map, hills rising towards its edges
                   (up to 40 m) and a round hollow 4 m deep in the floor's north-east quarter, where
                   a lake will lie
@@ -54,6 +56,11 @@ def height_at(kind, j, i):
         return 4096.0 * (40.0 * math.sin(j / 37.0) * math.cos(i / 53.0) + 8.0 * math.sin((j + 2 * i) / 11.0))
     if kind == "diagonal":
         return 0.0 if (j + i) % 2 == 0 else 10.0
+    if kind.startswith("arena:"):
+        inner, outer = (float(v) for v in kind[6:].split(","))
+        r = math.hypot(j - (valley_size[0] - 1) / 2, i - (valley_size[1] - 1) / 2)
+        t = min(max((r - inner) / (outer - inner), 0.0), 1.0)
+        return height_at("hills", j, i) * t * t * (3.0 - 2.0 * t)
     if kind.startswith("valley"):
         return valley_at(j, i)
     raise SystemExit("unknown heights: " + kind)

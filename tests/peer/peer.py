@@ -462,10 +462,10 @@ def spawn_point(areas, team):
 
 # ---- play -------------------------------------------------------------------------------------
 # Where the map's rifle pickup is to lie, on the open ground north of the attackers' first area
-# (centimetres, on the ground of the map's hill there), and where Bert stands to be shot, 9 m east
-# of it, outside every spawn area.
-RIFLE_AT_CM = (-300, -3300, 3311)
-BERT_TARGET_CM = (600, -3400, 3460)
+# (centimetres, on the map's level floor round the tower), and where Bert stands to be shot, 9 m
+# east of it, outside every spawn area.
+RIFLE_AT_CM = (-300, -3300, 0)
+BERT_TARGET_CM = (600, -3400, 0)
 
 
 def play(session, args):
