@@ -21,6 +21,9 @@
 #include "net/mapcontrol.h"
 #include "net/netadmin.h"
 #include "net/netmanager.h"
+#include "net/netmodes.h"
+#include "net/radiocom.h"
+#include "net/netstatusstate.h"
 #include "net/teammanager.h"
 #include "world/worldslots.h"
 
@@ -91,6 +94,7 @@ static const MenuSlots netservices_tMenuSlots = [] {
     t.pfIsSessionRunning = NetManager_IsSessionRunning;
     t.pfLeaveGame = NetServices_LeaveAndQuit;
     t.pfNetLog = NetManager_Log;
+    t.pfGetStatusNet = NetManager_GetStatusNet;
     return t;
 }();
 
@@ -179,6 +183,7 @@ static const WeaponNetSlots netservices_tWeaponSlots = [] {
     t.pfGetClientHuman = NetServices_GetClientHuman;
     t.pfGetHumanClientId = NetServices_GetHumanClientId;
     t.pfReadEvent = NetServices_ReadEvent;
+    t.pfGrenadeThrown = RadioCom_GrenadeThrown;
     return t;
 }();
 
@@ -211,9 +216,11 @@ void NetServices_ProvideSlots(void) {
     WeaponNet_InstallSlots(&netservices_tWeaponSlots);
     GrenadeNet_InstallSlots(&netservices_tGrenadeSlots);
     AIGunNet_InstallSlots(&netservices_tAIGunSlots);
+    NetModes_ProvideSlots();
 }
 
 void NetServices_WithdrawSlots(void) {
+    NetModes_WithdrawSlots();
     AIGunNet_RemoveSlots(&netservices_tAIGunSlots);
     GrenadeNet_RemoveSlots(&netservices_tGrenadeSlots);
     WeaponNet_RemoveSlots(&netservices_tWeaponSlots);

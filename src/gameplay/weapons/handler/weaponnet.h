@@ -25,7 +25,9 @@ struct QTask;
     /* The sender, the message (from its sender field) and its length of a game-message event's data; 0 */            \
     /* when the data is not the manager's. */                                                                          \
     SLOT(pfReadEvent, "the weapon messages the manager raises are not read",                                           \
-         int(const void* pxData, int32* pnSender, const uint8** ppMessage, int32* pnLength))
+         int(const void* pxData, int32* pnSender, const uint8** ppMessage, int32* pnLength))                          \
+    /* On the server: the player (network id) threw a grenade; his team hears it on the radio. */                      \
+    SLOT(pfGrenadeThrown, "a thrown grenade is not told to the thrower's team", void(int32 nClientId))
 
 struct WeaponNetSlots {
     WEAPONNET_SLOTS(SLOT_FIELD)
