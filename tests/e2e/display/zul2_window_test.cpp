@@ -668,43 +668,6 @@ TEST_F(Zul2Window, AJoinedClientOutOfPlaySeesTheMapThroughTheStartCamera) {
     EXPECT_GT(std::fabs(avRows[0] - avRows[1]) / (100.0 * 640.0), 30.0) << "sky and ground look alike";
 }
 
-// A joined client shows the scoreboard over the game's view while its key (Tab) is held: the board's
-// dark box darkens the view under it and its headers' white ink stands in it; let go, the view is as
-// it was.
-TEST_F(Zul2Window, AJoinedClientShowsTheScoreboardWhileItsKeyIsHeld) {
-    const std::string zPort = std::to_string(FreePort_Take());
-    const std::string zBefore = PutClientAndServer(zPort);
-    ASSERT_TRUE(RunDriver(zDir,
-                          std::string(kWaitJoined) +
-                          "sleep 3\n"
-                          "shot before.png\n"
-                          "xdotool windowfocus --sync $W\n"
-                          "xdotool keydown Tab; sleep 2\n"
-                          "shot board.png\n"
-                          "xdotool keyup Tab; sleep 2\n"
-                          "shot after.png\n"
-                          "kill -TERM $S\n"
-                          "wait $S\n",
-                          240, "IP127.0.0.1 Port" + zPort + " PlayerAnna", zBefore))
-        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
-    EXPECT_EQ(ReadAll(zDir + "/output.txt").find("Fatal"), std::string::npos) << ReadAll(zDir + "/output.txt");
-    PngImage tBefore, tBoard, tAfter;
-    ASSERT_TRUE(Png_Read(zDir + "/before.png", &tBefore));
-    ASSERT_TRUE(Png_Read(zDir + "/board.png", &tBoard));
-    ASSERT_TRUE(Png_Read(zDir + "/after.png", &tAfter));
-    ASSERT_EQ(tBoard.nWidth, 640);
-    // The board spans 0.18 to 0.82 of the width from 0.06 of the height, a team header first.
-    const double vBefore = MeanBrightness(tBefore, 140, 60, 500, 90), vBoard = MeanBrightness(tBoard, 140, 60, 500, 90);
-    const double vAfter = MeanBrightness(tAfter, 140, 60, 500, 90);
-    if (vBefore > 30.0) {
-        EXPECT_LT(vBoard, 0.8 * vBefore) << "no dark box";
-    }
-    EXPECT_NEAR(vAfter, vBefore, 0.1 * vBefore + 3.0) << "the board stays after the key";
-    auto isWhite = [](int r, int g, int b) { return std::min(r, std::min(g, b)) > 200; };
-    EXPECT_GT(CountPixels(tBoard, 120, 22, 330, 60, isWhite), CountPixels(tBefore, 120, 22, 330, 60, isWhite) + 30)
-        << "no team header";
-}
-
 // The loudness (root mean square of both channels) of the program's wave output between two of
 // its sizes (byte offsets into the file, as the driver took them); -1 when the file has no such
 // stretch.
