@@ -87,5 +87,7 @@ void StatusScreen_DrawMultiplayer(StatusScreen* s, const StatusScreenNet* ptNet,
 // The chat input line while it is typed (null or empty: none), and its colour (r, g, b on 0..1).
 void StatusScreen_SetChatLine(const char* zText);
 void StatusScreen_SetChatColour(float vRed, float vGreen, float vBlue);
+// "Until map change: %d minute%s, %d second%s" for the ticks left of the level's play time.
+void StatusScreen_FormatMapChange(int32 nTicks, char* zOut, int32 nSize);
 // The texts of the multiplayer frame: frees the pool (the screen's Delete).
 void StatusScreen_FreeMultiplayer(StatusScreen* s);

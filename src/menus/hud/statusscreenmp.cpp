@@ -16,6 +16,7 @@
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/remote/humanremote.h"
+#include "gameplay/objects/level/levelflow.h"
 #include "gameplay/objects/mission/netlobby.h"
 #include "gameplay/objects/mission/netmission.h"
 #include "gameplay/objects/mission/spawnarea.h"
@@ -262,6 +263,11 @@ static void StatusScreen_DrawNetStats(StatusScreen* s, const StatusScreenNet* n,
     StatusScreen_DarkBox(x0 - 4.0f, 4.0f, 268.0f, 160.0f);
 }
 
+void StatusScreen_FormatMapChange(int32 nTicks, char* zOut, int32 nSize) {
+    const int32 nSeconds = nTicks / 30, m = nSeconds / 60, n = nSeconds % 60;
+    snprintf(zOut, (size_t)nSize, "Until map change: %d minute%s, %d second%s", m, m == 1 ? "" : "s", n, n == 1 ? "" : "s");
+}
+
 /*
 ==============================================================================
 THE FRAME
@@ -322,6 +328,11 @@ void StatusScreen_DrawMultiplayer(StatusScreen* s, const StatusScreenNet* n, int
     HumanPlayer* ptPlayer = HumanPlayer_GetCurrent();
     Human* ptLocal = ptPlayer ? &ptPlayer->tHuman : nullptr;
     if (isInView) {
+        const LevelFlow* ptFlow = LevelFlow_Get();
+        if (ptFlow && ptFlow->vMaxPlayTime > 0.0f) {
+            StatusScreen_FormatMapChange(LevelFlow_GetRemainingTicks(), z, (int32)sizeof(z));
+            StatusScreen_Text(s, 0.5f * W, 0.91f * H, z, kWhite, STATUSSCREEN_CENTRE);
+        }
         if (NetMission_IsWarmup())
             snprintf(z, sizeof(z), "%s: %02d", Language_GetText("mp/Countdown"), NetMission_GetWarmupSecondsLeft());
         else

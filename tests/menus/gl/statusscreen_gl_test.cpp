@@ -189,3 +189,19 @@ TEST_F(StatusScreenGlTest, ASpectatorWithoutATargetShowsNoModeLines) {
     const std::vector<uint8> anFollowing = Frame(n, 0);
     EXPECT_GT(Count(anFollowing, 200, (int)(0.66f * 768), 824, (int)(0.76f * 768), isInk), 20);
 }
+
+TEST(StatusScreenText, TheMapChangeLineCountsMinutesAndSecondsInTheirNumber) {
+    const struct {
+        int32 nTicks;
+        const char* zText;
+    } atCases[] = {
+        {(2 * 60 + 5) * 30, "Until map change: 2 minutes, 5 seconds"},
+        {(60 + 1) * 30 + 29, "Until map change: 1 minute, 1 second"},
+        {0, "Until map change: 0 minutes, 0 seconds"},
+    };
+    for (const auto& t : atCases) {
+        char z[96];
+        StatusScreen_FormatMapChange(t.nTicks, z, (int32)sizeof(z));
+        EXPECT_STREQ(z, t.zText) << t.nTicks;
+    }
+}
