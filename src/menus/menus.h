@@ -19,6 +19,8 @@
 #include "base/qtypes.h"
 #include "base/slots.h"
 
+struct StatusScreenNet;
+
 // SLOT(name, what an empty slot means, function type)
 #define MENU_SLOTS(SLOT)                                                                                               \
     /* The local player's server-side flag. */                                                                         \
@@ -28,7 +30,9 @@
     SLOT(pfLeaveGame, "leaving a game does not leave the multiplayer session", void(void))                             \
     SLOT(pfNetLog, "the menus write nothing to the multiplayer log", void(const char* zText))                          \
     /* The local player's session mode (10: the mission briefing). */                                                  \
-    SLOT(pfGetLocalSessionMode, "the HUD's lines are added during the briefing too", int32(void))
+    SLOT(pfGetLocalSessionMode, "the HUD's lines are added during the briefing too", int32(void))                    \
+    /* This frame's multiplayer state of the status screen; 0 when there is none to show. */                           \
+    SLOT(pfGetStatusNet, "the status screen shows no multiplayer state", int(StatusScreenNet * ptOut))
 
 struct MenuSlots {
     MENU_SLOTS(SLOT_FIELD)

@@ -21,6 +21,7 @@
 #include "net/netadmin.h"
 #include "net/netcommand.h"
 #include "net/netlog.h"
+#include "net/netmodes.h"
 #include "net/netmaps.h"
 #include "net/netservices.h"
 #include "net/teammanager.h"
@@ -260,7 +261,7 @@ int NetManager_IsHoldFire(void) { return NetManager_tState.isHoldFire; }
 void NetManager_RequestLeave(void) { NetManager_tState.isLeaveRequested = 1; }
 int NetManager_IsGameStarted(void) { return NetManager_tState.isGameStarted; }
 int64 NetManager_GetGameStartTime(void) { return NetManager_tState.nGameStart; }
-void NetManager_SetLocalMode(int32 eMode) { NetManager_tState.eLocalMode = eMode; }
+void NetManager_SetLocalMode(int32 eMode) { NetManager_tState.eLocalMode = NetManager_EnterMode(eMode); }
 int32 NetManager_GetLocalMode(void) { return NetManager_tState.eLocalMode; }
 QTask* NetManager_Get(void) { return NetManager_tState.ptTask; }
 uint16 NetManager_GetTaskType(void) { return NetManager_tState.eType; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "menus/hud/statusscreen.h"
 #include "net/netclient.h"
 #include "net/netmanager.h"
 
@@ -86,7 +87,5 @@ int32 NetScoreboard_TeamRows(int32 nTeam, int32 nBombCarrier, int isNetStats, Ne
     return n;
 }
 
-float NetScoreboard_StepRadar(float vRange, int isZoomIn) {
-    float v = isZoomIn ? vRange + NETSCOREBOARD_RADAR_STEP : vRange - NETSCOREBOARD_RADAR_STEP;
-    return std::min(NETSCOREBOARD_RADAR_MAX, std::max(NETSCOREBOARD_RADAR_MIN, v));
-}
+// The status screen steps its own radar; one rule for both.
+float NetScoreboard_StepRadar(float vRange, int isZoomIn) { return StatusScreen_StepRadar(vRange, isZoomIn); }

@@ -7,13 +7,15 @@
 #pragma once
 
 #include "base/qtypes.h"
+#include "menus/hud/statusscreen.h"
+#include "menus/hud/statusscreennet.h"
 
 struct NetworkClient;
 
-#define NETSCOREBOARD_MAX_PLAYERS 35  // network ids 0 to 34; also the rows a team may fill
-#define NETSCOREBOARD_RADAR_MIN 204800.0f   // 50 m in world units
-#define NETSCOREBOARD_RADAR_MAX 2048000.0f  // 500 m
-#define NETSCOREBOARD_RADAR_STEP 460800.0f  // 112.5 m
+#define NETSCOREBOARD_MAX_PLAYERS STATUSNET_MAX_PLAYERS  // network ids 0 to 34; also the rows a team may fill
+#define NETSCOREBOARD_RADAR_MIN STATUSSCREEN_RADAR_MIN    // 50 m in world units
+#define NETSCOREBOARD_RADAR_MAX STATUSSCREEN_RADAR_MAX    // 500 m
+#define NETSCOREBOARD_RADAR_STEP STATUSSCREEN_RADAR_STEP  // 112.5 m
 #define NETSCOREBOARD_UNITS_PER_METRE 4096.0f
 
 struct NetScoreboard {
@@ -21,16 +23,13 @@ struct NetScoreboard {
     NetworkClient* aptPlayers[NETSCOREBOARD_MAX_PLAYERS];
 };
 
-// One row's texts.
-struct NetScoreboardRow {
-    char zId[16];          // "S [%d]" dead, "B [%d]" the bomb's carrier, else "  [%d]"
-    char zName[64];
-    char zObjectives[16];  // empty for none
-    char zScore[24];       // kills/deaths
-    char zPing[48];        // round trip/loss
-    int32 eColour;         // NETSCOREBOARD_COLOUR_
+// One row's texts: the status screen's row, which draws them.
+typedef StatusNetRow NetScoreboardRow;
+enum {
+    NETSCOREBOARD_COLOUR_LOCAL = STATUSNET_ROW_LOCAL,
+    NETSCOREBOARD_COLOUR_ALIVE = STATUSNET_ROW_ALIVE,
+    NETSCOREBOARD_COLOUR_DEAD = STATUSNET_ROW_DEAD,
 };
-enum { NETSCOREBOARD_COLOUR_LOCAL = 0, NETSCOREBOARD_COLOUR_ALIVE = 1, NETSCOREBOARD_COLOUR_DEAD = 2 };
 
 NetScoreboard* NetScoreboard_Get(void);
 // The table: a player once (a full table takes no more); removal keeps the order of the rest.

@@ -23,6 +23,9 @@
 #include "net/netgameslots.h"
 #include "net/netmanager.h"
 #include "net/networkserver.h"
+#include "net/netmodes.h"
+#include "net/radiocom.h"
+#include "net/netstatusstate.h"
 #include "net/teammanager.h"
 #include "world/worldslots.h"
 
@@ -93,6 +96,7 @@ static const MenuSlots netservices_tMenuSlots = [] {
     t.pfIsSessionRunning = NetManager_IsSessionRunning;
     t.pfLeaveGame = NetServices_LeaveAndQuit;
     t.pfNetLog = NetManager_Log;
+    t.pfGetStatusNet = NetManager_GetStatusNet;
     return t;
 }();
 
@@ -192,6 +196,7 @@ static const WeaponNetSlots netservices_tWeaponSlots = [] {
     t.pfGetHumanClientId = NetServices_GetHumanClientId;
     t.pfReadEvent = NetServices_ReadEvent;
     t.pfIsRefused = NetServices_IsWeaponRequestRefused;
+    t.pfGrenadeThrown = RadioCom_GrenadeThrown;
     return t;
 }();
 
@@ -224,9 +229,11 @@ void NetServices_ProvideSlots(void) {
     WeaponNet_InstallSlots(&netservices_tWeaponSlots);
     GrenadeNet_InstallSlots(&netservices_tGrenadeSlots);
     AIGunNet_InstallSlots(&netservices_tAIGunSlots);
+    NetModes_ProvideSlots();
 }
 
 void NetServices_WithdrawSlots(void) {
+    NetModes_WithdrawSlots();
     AIGunNet_RemoveSlots(&netservices_tAIGunSlots);
     GrenadeNet_RemoveSlots(&netservices_tGrenadeSlots);
     WeaponNet_RemoveSlots(&netservices_tWeaponSlots);

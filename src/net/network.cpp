@@ -207,6 +207,18 @@ static float Network_Rate(const NetworkRingRecord* ptRing, int64 nWindowMs, int3
     return (float)((double)nSum / 1024.0 / ((double)nWindowMs / 1000.0));
 }
 
+int32 Network_CopyRing(int isSent, NetworkRingEntry* atOut, int32 nMax) {
+    const NetworkRingRecord* ptRing = isSent ? network_atSent : network_atReceived;
+    const int32 nNext = isSent ? network_nSentIndex : network_nReceivedIndex;
+    int32 n = 0;
+    for (int32 i = 0; i < NETWORK_RING && n < nMax; i++) {
+        const NetworkRingRecord& r = ptRing[(nNext + i) % NETWORK_RING];
+        if (r.nBytes <= 0) continue;  // never filled
+        atOut[n++] = {r.nTime, r.nBytes, r.nStatus};
+    }
+    return n;
+}
+
 float Network_GetSendRate(int64 nWindowMs) {
     return Network_Rate(network_atSent, nWindowMs, &network_tStats.nMaxOut50, &network_tStats.nMaxOut100);
 }

@@ -251,6 +251,15 @@ void Network_ClearStatistics(void);
 // Kilobytes per second over the last nWindowMs of sends (or receives); updates the maxima.
 float Network_GetSendRate(int64 nWindowMs);
 float Network_GetReceiveRate(int64 nWindowMs);
+// The records of the send (isSent) or receive ring that hold a packet, oldest first: the time
+// (local ms), the bytes with the UDP and IP headers and the status (0 sent or received). At most
+// nMax; the count is the answer.
+struct NetworkRingEntry {
+    int64 nTime;
+    int32 nBytes;
+    int32 nStatus;
+};
+int32 Network_CopyRing(int isSent, NetworkRingEntry* atOut, int32 nMax);
 // Send-error percentage when at least nMinSends sends were made, else -1.
 float Network_GetSendErrorPercent(int32 nMinSends);
 typedef void (*NetworkPrintFunc)(const char* zText);

@@ -127,6 +127,11 @@ void RadioCom_SendAutomaticEvent(int32 nSender, int32 nTeam, int32 eEvent, int32
     }
 }
 
+void RadioCom_GrenadeThrown(int32 nClientId) {
+    if (const NetworkClient* p = NetManager_FindClientById(nClientId))
+        RadioCom_SendAutomaticEvent(nClientId, p->nTeam, RADIOCOM_EVENT_GRENADE, 0);
+}
+
 /*
 ==============================================================================
 NATIVES

@@ -45,5 +45,7 @@ void RadioCom_Say(int32 nSender, int32 nMessage, int32 nSubject);
 void RadioCom_GetSampleName(int32 nMessage, const NetworkClient* ptSender, char* zOut, int32 nSize);
 // On the server: the event's messages to the teams it concerns (fatal for an unknown event).
 void RadioCom_SendAutomaticEvent(int32 nSender, int32 nTeam, int32 eEvent, int32 nSubject);
+// On the server: the player threw a grenade (the weapon handler's word), event 0 for his team.
+void RadioCom_GrenadeThrown(int32 nClientId);
 // Makes the radio menu the active slot selector (the radio key or "RadioCom_Activate").
 void RadioCom_SelectCurrent(void);

@@ -5,13 +5,19 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "base/error.h"
 #include "base/file.h"
+#include "app/input.h"
 #include "base/resource.h"
 #include "game/data/weapontype.h"
 #include "game/game.h"
 #include "game/gameslots.h"
+#include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
+#include "menus/computer/computermenu.h"
+#include "menus/hud/statusscreennet.h"
 #include "menus/hud/statusmessage.h"
 #include "menus/hud/statusmessagescreen.h"
 #include "menus/hud/textscroller.h"
@@ -110,20 +116,37 @@ static void StatusScreen_CreateHandler(QTask* ptQTask, void*) {
     s->ptMainScroller = TextScroller_New(ptQTask, &tMain);
     s->ptCentreScroller = TextScroller_New(ptQTask, &tCentre);
     s->ptMessageScreen = StatusMessageScreen_New(ptQTask);
+    s->vRadarRange = STATUSSCREEN_RADAR_MIN;
 }
 
 static void StatusScreen_RunHandler(QTask* ptQTask) {
+    if (Game_eGameMode == GAME_GAMEMODE_MULTIPLAYER)
+        StatusScreen_RunMultiplayer(StatusScreen_Of(ptQTask), InputPort_Get(0)->tRecord.nPressedFlags);
     QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, QTASK_EVENT_RUN);
 }
 
 // The human whose view the game camera shows draws its own display (crosshair, weapon panel).
-static void StatusScreen_SendStatusDisplay(void) {
-    if (!Game_ptGame) return;
+// 1 when it did.
+static int StatusScreen_SendStatusDisplay(void) {
+    if (!Game_ptGame) return 0;
     QTask* ptHuman = Game_ptGame->tCamera.ptSubject;
     uint16 eHuman = Slots_Call(Game_GetSlots()->pfGetHumanType);
-    if (!ptHuman || eHuman == QTASK_TYPE_UNDEFINED || !QTask_IsQTaskTypeDerived(QTask_GetType(ptHuman), eHuman)) return;
+    if (!ptHuman || eHuman == QTASK_TYPE_UNDEFINED || !QTask_IsQTaskTypeDerived(QTask_GetType(ptHuman), eHuman)) return 0;
     QTask_TriggerOptionalQTaskEvent(ptHuman, WeaponType_GetStatusDisplayEvent(), nullptr);
+    return 1;
 }
+
+// The multiplayer lines that need the player's own view: his human exists, its sight is not
+// zoomed, and the mission computer is closed.
+static int StatusScreen_IsOwnView(void) {
+    HumanPlayer* ptPlayer = HumanPlayer_GetCurrent();
+    if (!ptPlayer || ComputerMenu_Get()) return 0;
+    WeaponHandler* ptHandler = Weapon_FindHandlerOf(reinterpret_cast<QTask*>(ptPlayer));
+    return !ptHandler || Weapon_GetZoomMode(ptHandler) == 0;
+}
+
+// The state the session fills for one frame: kept in one record, not on the stack (it is large).
+static StatusScreenNet statusscreen_tNet;
 
 static void StatusScreen_DrawHandler(QTask* ptQTask, void* pxContext) {
     StatusScreen* s = StatusScreen_Of(ptQTask);
@@ -135,7 +158,13 @@ static void StatusScreen_DrawHandler(QTask* ptQTask, void* pxContext) {
     RenderQueue_InitLists(s->tView.ptLists, s->tView.nLists);
     RenderView_Queue(&s->tView, 1);
     QTask_TriggerOptionalEventOnEachChild(ptQTask, Screen_GetDrawEvent(), pxContext);
-    StatusScreen_SendStatusDisplay();
+    const int isDisplay = StatusScreen_SendStatusDisplay();
+    const MenuSlots* ptSlots = Menus_GetSlots();
+    if (Game_eGameMode != GAME_GAMEMODE_MULTIPLAYER || !ptSlots->pfGetStatusNet) return;
+    memset(&statusscreen_tNet, 0, sizeof(statusscreen_tNet));
+    if (!ptSlots->pfGetStatusNet(&statusscreen_tNet)) return;
+    const int isScoreKey = (InputPort_Get(0)->tRecord.nBits & 0x10000u) != 0;  // the "Scores" key
+    StatusScreen_DrawMultiplayer(s, &statusscreen_tNet, isDisplay && StatusScreen_IsOwnView(), isScoreKey);
 }
 
 static void StatusScreen_DeleteHandler(QTask* ptQTask) {
@@ -146,6 +175,7 @@ static void StatusScreen_DeleteHandler(QTask* ptQTask) {
         if (s->aisIconLoaded[i]) Font_Release(&s->atIcons[i]);
     if (s->ptFont) FontCache_Release(s->ptFont);
     s->ptFont = nullptr;
+    StatusScreen_FreeMultiplayer(s);
     RenderView_Free(&s->tView);
     Resource_Unload(STATUSSCREEN_RESOURCE);
 }
@@ -160,9 +190,11 @@ void StatusScreen_RegisterTaskType(void) {
         {Screen_GetDrawEvent(), StatusScreen_DrawHandler},
     };
     QTASK_LINK_HANDLERS(statusscreen.eType, atHandlers);
+    StatusScreen_RegisterMultiplayer();
 }
 
 void StatusScreen_UnregisterTaskType(void) {
+    StatusScreen_UnregisterMultiplayer();
     QTaskType_Delete(statusscreen.eType);
     statusscreen.eType = QTASK_TYPE_UNDEFINED;
     File_UnregisterAlias(STATUSSCREEN_ALIAS);

@@ -13,11 +13,15 @@
 #include "render/renderqueue.h"
 #include "task/qtask.h"
 
+struct ScreenText;
+struct StatusScreenNet;
+
 #define STATUSSCREEN_ALIAS "STATUSSCREEN:"
 #define STATUSSCREEN_RESOURCE "STATUSSCREEN:status.res"
 #define STATUSSCREEN_FONT "LOCAL:common/fonts/fontmp.fnt"
 
 enum { STATUSSCREEN_ICONS = 4 };
+enum { STATUSSCREEN_TEXTS = 128 };  // texts one frame of the multiplayer half draws at most
 // The message icons' files, in the order of a status message's "Sprite" names.
 extern const char* const StatusScreen_azIcons[STATUSSCREEN_ICONS];
 
@@ -31,6 +35,18 @@ struct StatusScreen {
     QTask* ptCentreScroller;
     QTask* ptMessageScreen;
     RenderView tView;
+    // The multiplayer half (statusscreenmp.cpp): the blink, the scoreboard's hold, the radar's
+    // range, and the texts one frame draws, taken in turn from a pool made once.
+    float vBlinkPhase;       // 0 to 2, + 1/15 a tick
+    int32 nScoreboardTicks;  // counts down; the scoreboard stays up after a round while above 0
+    float vRadarRange;       // world units, 204800 (50 m) to 2048000 (500 m)
+    int32 isScoreboardShown;
+    int32 nTextsUsed;
+    ScreenText* aptTexts[STATUSSCREEN_TEXTS];
+    int32 isMenusParked;     // the menus rest while the scoreboard or the chat line is up
+    char zChatLine[256];     // the chat line as it is typed, empty for none
+    float avChatColour[3];   // 0..128
+    ScreenText* ptChatText;
 };
 
 void StatusScreen_RegisterTaskType(void);
@@ -50,3 +66,28 @@ void StatusScreen_AddMessage(const char* zText, int32 nColour);
 void StatusScreen_Printf(int32 nColour, const char* zFormat, ...) __attribute__((format(printf, 2, 3)));
 // An announcement: into the centre lines (sample "statusmessage"), echoed to the console.
 void StatusScreen_Announce(const char* zText, int32 nColour);
+
+// ---- the multiplayer half (statusscreenmp.cpp) ----
+#define STATUSSCREEN_RADAR_MIN 204800.0f   // 50 m in world units
+#define STATUSSCREEN_RADAR_MAX 2048000.0f  // 500 m
+#define STATUSSCREEN_RADAR_STEP 460800.0f  // 112.5 m
+// The console command "netstats" (0 or 1 sets the network statistics flag, no argument reports it).
+void StatusScreen_RegisterMultiplayer(void);
+void StatusScreen_UnregisterMultiplayer(void);
+int StatusScreen_IsNetStats(void);
+void StatusScreen_SetNetStats(int isOn);
+// The radar's range after a zoom key: out narrows by one step (at least 50 m), in widens (at most 500 m).
+float StatusScreen_StepRadar(float vRange, int isZoomIn);
+// One tick: the blink, the scoreboard's hold, the radar's zoom keys (pressed flags of the first word).
+void StatusScreen_RunMultiplayer(StatusScreen* s, uint32 nPressedFlags);
+// One frame of the multiplayer HUD over ptNet (the timer, money, mode texts, radar, scoreboard,
+// objective line and statistics graph); isInView: the camera shows the local player's own view,
+// unzoomed, and the mission computer is closed (the lines that need the view are drawn).
+void StatusScreen_DrawMultiplayer(StatusScreen* s, const StatusScreenNet* ptNet, int isInView, int isScoreKey);
+// The chat input line while it is typed (null or empty: none), and its colour (r, g, b on 0..1).
+void StatusScreen_SetChatLine(const char* zText);
+void StatusScreen_SetChatColour(float vRed, float vGreen, float vBlue);
+// "Until map change: %d minute%s, %d second%s" for the ticks left of the level's play time.
+void StatusScreen_FormatMapChange(int32 nTicks, char* zOut, int32 nSize);
+// The texts of the multiplayer frame: frees the pool (the screen's Delete).
+void StatusScreen_FreeMultiplayer(StatusScreen* s);

@@ -584,6 +584,16 @@ void Weapon_FireHandler(WeaponHandler* ptHandler, const WeaponMsgFire* ptMsg) {
     Weapon_SetKick(ptHandler, tRecord.vKickAlpha, tRecord.vKickGamma, tRecord.vKickC, tRecord.vKickFactor);
 }
 
+// A grenade (category 4) thrown on the server in any fire mode but 1 (the roll) goes to the
+// thrower's team as an automatic radio message.
+static void Weapon_TellGrenadeThrown(WeaponHandler* ptHandler, const WeaponItem* ptItem) {
+    if (ptItem->ptWeaponType->eCategory != 4 || ptItem->nFireMode == 1) return;
+    if (Weapon_GetGameMode() != GAME_GAMEMODE_MULTIPLAYER || Weapon_LocalId() != 0) return;
+    const WeaponNetSlots* ptNet = WeaponNet_GetSlots();
+    const int32 nClient = ptNet->pfGetHumanClientId ? ptNet->pfGetHumanClientId(Weapon_GetOwner(ptHandler)) : -1;
+    if (nClient >= 0) Slots_Call(ptNet->pfGrenadeThrown, nClient);
+}
+
 void Weapon_ReleaseHandler(WeaponHandler* ptHandler, const WeaponMsgRelease* ptMsg) {
     int32 i = ptMsg->nFireType & 1;
     if (i == 0) ptHandler->isAutoFire = 0;
@@ -606,6 +616,7 @@ void Weapon_ReleaseHandler(WeaponHandler* ptHandler, const WeaponMsgRelease* ptM
         ptHandler->nFireDelay = tRecord.nFireDelay;
         Weapon_BookRounds(ptHandler, ptItem, i, static_cast<AmmoType*>(WeaponType_GetAmmoTypeInfo(ptItem->ptWeaponType, i)),
                           tRecord.nRoundsFired);
+        Weapon_TellGrenadeThrown(ptHandler, ptItem);
     }
     ptHandler->eStatus = WEAPONSTATUS_IDLE;
 }

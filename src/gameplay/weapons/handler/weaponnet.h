@@ -29,7 +29,9 @@ struct QTask;
     /* The server's judgement of a player's request (the message from its sender field): 1 when it is refused, */   \
     /* which the server logs; the request then runs nowhere. */                                                        \
     SLOT(pfIsRefused, "the server runs every weapon request the handler's own checks pass",                            \
-         int(int32 nSender, const uint8* pMessage, int32 nLength))
+         int(int32 nSender, const uint8* pMessage, int32 nLength))                                                     \
+    /* On the server: the player (network id) threw a grenade; his team hears it on the radio. */                      \
+    SLOT(pfGrenadeThrown, "a thrown grenade is not told to the thrower's team", void(int32 nClientId))
 
 struct WeaponNetSlots {
     WEAPONNET_SLOTS(SLOT_FIELD)
