@@ -12,6 +12,8 @@
 #include "game/game.h"
 #include "game/options/netconfig.h"
 #include "menus/listbox.h"
+#include "menus/menuscreen.h"
+#include "menus/menutext.h"
 #include "menus/menus_fixture.h"
 #include "net/netclient.h"
 #include "net/netmanager.h"
@@ -179,4 +181,37 @@ TEST_F(LobbyScreensGlTest, TeamOutfitFaceAndTheWatchersBar) {
     Reach(995);
     // Every script of the lobby's screens was read.
     for (const std::string& z : tCapture.Warnings()) EXPECT_EQ(z.find("NetManager_"), std::string::npos) << z;
+}
+
+// Every command the in-game menu's screens and texts run parses: a screen whose Escape or a slot
+// whose click did not parse would do nothing at all (the shop's and the radio's chained their
+// commands with a semicolon, which the expression reader refuses; "+" chains them).
+TEST_F(LobbyScreensGlTest, EveryScreensAndTextsCommandsParse) {
+    std::vector<std::string> azBad;
+    int32 nChecked = 0;
+    std::vector<QTask*> aptStack = {&ptManager->tQTask};
+    auto check = [&](const LevelExpression& t, const char* zWhat, QTask* p) {
+        if (!t.zSource || !t.zSource[0]) return;
+        nChecked++;
+        if (t.ptExpression) return;
+        const TaskNameEntry* ptName = TaskName_Find(p);
+        azBad.push_back(std::string(ptName ? ptName->zName : "?") + " " + zWhat + ": " + t.zSource);
+    };
+    while (!aptStack.empty()) {
+        QTask* p = aptStack.back();
+        aptStack.pop_back();
+        for (QTask* c = QTask_GetFirstChild(p); c; c = QTask_GetNextSibling(c)) aptStack.push_back(c);
+        if (QTask_GetType(p) == MenuScreen_GetTaskType()) {
+            const MenuScreen* m = reinterpret_cast<const MenuScreen*>(p);
+            check(m->tOnEscape, "escape", p);
+            check(m->tOnInitData, "init", p);
+        } else if (QTask_GetType(p) == MenuText_GetTaskType()) {
+            const MenuText* m = reinterpret_cast<const MenuText*>(p);
+            check(m->tOnClick, "click", p);
+            check(m->tIsEnabled, "enabled", p);
+            check(m->tIsVisible, "visible", p);
+        }
+    }
+    EXPECT_GT(nChecked, 40);
+    EXPECT_TRUE(azBad.empty()) << ::testing::PrintToString(azBad);
 }
