@@ -1193,6 +1193,29 @@ def navigation_graph(folder, path, marks=None):
                      '                       "Graphdata", "Graph");\n'
                      'Task_New(%d, "AIGraph", "ways", %s, 1, %d, %d, %d);\n' % (
                          GRAPH_ID, GRAPH_ID, floats(0, 0, 0), nodes, capacity, links))
+# The models made in this run, {name: modelgen arguments after OUT.mef}, so that the demo graph's
+# cover file sees the solids the level places.
+MODEL_ARGS = {}
+_modelgen_main = modelgen.main
+
+
+def _recording_modelgen(argv):
+    MODEL_ARGS[os.path.splitext(os.path.basename(argv[1]))[0]] = list(argv[2:])
+    return _modelgen_main(argv)
+
+
+modelgen.main = _recording_modelgen
+
+
+def navigation_cover(path):
+    """The graph's cover file "graphs/graphcover<id>.dat" (graphgen.make_cover): the rays the game
+    casts from each node over the solid models the level places, which the game itself computes
+    only in the editor."""
+    nodes = graph_nodes(os.path.join(path, "graphs", "graph%d.dat" % GRAPH_ID))
+    boxes = graphgen.placed_boxes(os.path.join(path, "objects.qsc"), MODEL_ARGS)
+    graphgen.make_cover(nodes, boxes, os.path.join(path, "graphs", "graphcover%d.dat" % GRAPH_ID))
+
+
 # ---- climbables and lifts -----------------------------------------------------------------------
 # The demo's ladder up to the house's roof (on the east wall, facing east), the fence by the lake
 # (two sections south of it with a one-metre gate between) and the zip wire from the roof down to
@@ -1771,6 +1794,8 @@ def main(argv):
         animcrate_objects(folder, path)
         aircraft, aircraft_pictures = aircraft_content(work, folder, path)
         check_level_task_ids(os.path.join(path, "objects.qsc"))
+        if folder == DEMO:
+            navigation_cover(path)
         if folder != DEMO:
             write_music(path)
         if folder == DEMO:

@@ -3,7 +3,8 @@
 squads find their way without the level editor.
     graphgen.py DESCRIPTION.json OUT.dat
     graphgen.py --corpus FOLDER    (the seed inputs of the graph and cover readers' fuzz targets)
-or, from a content script, graphgen.make(description, out_path) -> (nodes, capacity, links).
+or, from a content script, graphgen.make(description, out_path) -> (nodes, capacity, links), and
+graphgen.make_cover(nodes, placed_boxes(objects, models), out_path) for the graph's cover file.
 
 The description (metres, z up; JSON or a dict):
   heightmap   the .thm file heightmapgen.py wrote; "size": the terrain's width in metres (centred)
@@ -25,6 +26,7 @@ Deterministic: the same description gives the same bytes.
 """
 import json
 import math
+import re
 import struct
 import sys
 
@@ -320,6 +322,117 @@ def cover_bytes(records):
         nxt = 0 if k == len(chunks) - 1 else 16 + len(data)
         body += tag + struct.pack("<3I", len(data), 4, nxt) + data
     return b"RGXF" + struct.pack("<3I", 20 + len(body), 4, 0) + b"AICC" + body
+
+
+# The cover rays the game casts from each node: four heights above it and the reach (metres), and
+# the number of directions.
+COVER_HEIGHTS = (1228.8 / METRE, 2048.0 / METRE, 4915.2 / METRE, 7782.4 / METRE)
+COVER_REACH = 8192.0 / METRE
+COVER_DIRECTIONS = 32
+
+
+def model_boxes(args):
+    """The solid parts of a modelgen.py model (its arguments after OUT.mef) as boxes (centre,
+    half sizes) in metres, z up: boxes as they are, cylinders by their bounding boxes; quads
+    (portals), points and vertices are not solid."""
+    zup = "--zup" in args
+    boxes = []
+    for arg in args:
+        kind = arg.split(":", 1)[0]
+        if kind not in ("box", "cyl"):
+            continue
+        numbers, _, centre = arg.split(":")[1].partition("@")
+        numbers = [float(v) for v in numbers.split(",")]
+        c = [float(v) for v in centre.split(",")] if centre else [0.0, 0.0, 0.0]
+        size = numbers if kind == "box" else [2 * numbers[0], numbers[1], 2 * numbers[0]]
+        if zup:   # y up, +z south: (x, y, z) -> (x, -z, y)
+            c, size = [c[0], -c[2], c[1]], [size[0], size[2], size[1]]
+        boxes.append((tuple(c), tuple(s / 2.0 for s in size)))
+    return boxes
+
+
+def placed_boxes(objects_path, models):
+    """The boxes (centre, half sizes, turn about z; metres) of every object an object file places
+    at its top level with one of the models {name: modelgen arguments} (and the models attached to
+    it): position from the line's first three numbers, the turn about z from its sixth (an
+    orientation of three angles) or, with four or five numbers, its fourth (one angle)."""
+    out = []
+    number = re.compile(r"^-?\d+(\.\d*)?([eE]-?\d+)?$")
+    with open(objects_path) as handle:
+        for line in handle:
+            if not line.startswith("Task_New("):
+                continue
+            fields = [f.strip() for f in line.rstrip().rstrip(",;)").split(",")][3:]
+            strings = [f.strip('"') for f in fields if f.startswith('"')]
+            numbers = [float(f) for f in fields if number.match(f)]
+            name = next((s for s in strings if s in models), None)
+            if name is None or len(numbers) < 3:
+                continue
+            turn = numbers[5] if len(numbers) >= 6 else (numbers[3] if len(numbers) >= 4 else 0.0)
+            at = [v / METRE for v in numbers[:3]]
+            names = [name] + [models[name][k + 1].split("@")[0] for k, a in enumerate(models[name][:-1])
+                              if a == "--attach" and models[name][k + 1].split("@")[0] in models]
+            c, s = math.cos(turn), math.sin(turn)
+            for m in names:
+                for (x, y, z), half in model_boxes(models[m]):
+                    out.append(((at[0] + c * x - s * y, at[1] + s * x + c * y, at[2] + z), half, turn))
+    return out
+
+
+def ray_hits_box(start, direction, length, box):
+    """A horizontal ray from outside a turned box enters it within the length."""
+    (cx, cy, cz), (hx, hy, hz), turn = box
+    if abs(start[2] - cz) > hz:
+        return False
+    c, s = math.cos(turn), math.sin(turn)
+    px, py = start[0] - cx, start[1] - cy
+    lx, ly = c * px + s * py, -s * px + c * py
+    dx, dy = c * direction[0] + s * direction[1], -s * direction[0] + c * direction[1]
+    if abs(lx) < hx and abs(ly) < hy:
+        return False
+    t0, t1 = 0.0, length
+    for p, d, h in ((lx, dx, hx), (ly, dy, hy)):
+        if abs(d) < 1e-12:
+            if abs(p) > h:
+                return False
+            continue
+        u, w = (-h - p) / d, (h - p) / d
+        t0, t1 = max(t0, min(u, w)), min(t1, max(u, w))
+        if t0 > t1:
+            return False
+    return True
+
+
+def node_cover(at, boxes):
+    """The 32 direction masks of a node (bit h: the ray at height h is stopped within reach by a
+    box), and whether the node keeps a record: at least three directions covered low but not at
+    the top height. The game's rays leave out the objects outside the world's tree, the terrain
+    among them, so the ground gives no cover."""
+    near = [b for b in boxes if math.hypot(b[0][0] - at[0], b[0][1] - at[1]) <= COVER_REACH + math.hypot(*b[1][:2])]
+    masks = []
+    for i in range(COVER_DIRECTIONS):
+        a = i * 2.0 * math.pi / COVER_DIRECTIONS
+        d = (math.cos(a), math.sin(a))
+        mask = 0
+        for h, height in enumerate(COVER_HEIGHTS):
+            start = (at[0], at[1], at[2] + height)
+            if any(ray_hits_box(start, d, COVER_REACH, b) for b in near):
+                mask |= 1 << h
+        masks.append(mask)
+    return masks, sum(1 for m in masks if (m & 7) and not (m & 8)) >= 3
+
+
+def make_cover(nodes, boxes, out_path):
+    """Writes the cover file of a graph's nodes {id: (x, y, z) metres} over the boxes
+    (placed_boxes); returns the number of records."""
+    records = []
+    for node in sorted(nodes):
+        masks, kept = node_cover(nodes[node], boxes)
+        if kept:
+            records.append((node, masks))
+    with open(out_path, "wb") as handle:
+        handle.write(cover_bytes(records))
+    return len(records)
 
 
 def write_corpus(folder):

@@ -20,21 +20,8 @@ protected:
                               Script({"AIEVENT_ENEMYDETECTION", "AIEVENT_ENEMYDETECTION_NO_LOF", "AIEVENT_SEENSOMETHING",
                                       "AIEVENT_FRIENDLYDETECTION", "AIEVENT_VISUAL_GUNSHOT"}),
                               x, y);
-        float* av = ptAI->tSettings.avValue;
-        av[AISETTINGS_IDLE_VIEW1_ALPHA] = (float)(45.0 * M_PI / 180.0);
-        av[AISETTINGS_IDLE_VIEW1_LENGTH] = (float)(60.0 * kMetre);
-        av[AISETTINGS_IDLE_VIEW2_ALPHA] = (float)(80.0 * M_PI / 180.0);
-        av[AISETTINGS_IDLE_VIEW2_LENGTH] = (float)(10.0 * kMetre);
-        av[AISETTINGS_DETECTION_TIME_DISTANCE] = 0.5f;
+        WatcherCones(ptAI);
         return ptAI;
-    }
-    // Ticks until the log holds the event type (or the limit); the tick it came on, or -1.
-    int32 TicksUntil(int32 eType, int32 nLimit) {
-        for (int32 i = 1; i <= nLimit; i++) {
-            Tick();
-            if (std::find(BrainLog().begin(), BrainLog().end(), eType) != BrainLog().end()) return i;
-        }
-        return -1;
     }
 };
 

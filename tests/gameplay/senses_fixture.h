@@ -3,6 +3,8 @@
 // task of their own (never ticked) and the two clocks the detection follows, stepped by Tick.
 #pragma once
 
+#include <algorithm>
+
 #include "gameplay/ai/senses/aidetection.h"
 #include "gameplay/ai/senses/aiperception.h"
 #include "gameplay/brain_fixture.h"
@@ -54,6 +56,24 @@ protected:
         return h;
     }
     static QTask* T(Human* h) { return reinterpret_cast<QTask*>(h); }
+    // A watcher's cones of 45 degrees and 60 m (first) and 80 degrees and 10 m (second), and a
+    // reaction factor of 0.5.
+    static void WatcherCones(HumanAI* ptAI) {
+        float* av = ptAI->tSettings.avValue;
+        av[AISETTINGS_IDLE_VIEW1_ALPHA] = (float)(45.0 * M_PI / 180.0);
+        av[AISETTINGS_IDLE_VIEW1_LENGTH] = (float)(60.0 * kMetre);
+        av[AISETTINGS_IDLE_VIEW2_ALPHA] = (float)(80.0 * M_PI / 180.0);
+        av[AISETTINGS_IDLE_VIEW2_LENGTH] = (float)(10.0 * kMetre);
+        av[AISETTINGS_DETECTION_TIME_DISTANCE] = 0.5f;
+    }
+    // Ticks until the brain log holds the event type (or the limit); the tick it came on, or -1.
+    int32 TicksUntil(int32 eType, int32 nLimit) {
+        for (int32 i = 1; i <= nLimit; i++) {
+            Tick();
+            if (std::find(BrainLog().begin(), BrainLog().end(), eType) != BrainLog().end()) return i;
+        }
+        return -1;
+    }
     SightBox* Box(const Vector3d& tMin, const Vector3d& tMax, GameMaterial* ptMaterial = nullptr) {
         return tRoom.Add(ptRoot, World_ptCurrentWorld, tMin, tMax, ptMaterial);
     }

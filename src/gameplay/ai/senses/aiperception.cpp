@@ -218,6 +218,11 @@ static void HumanAI_SendDetection(HumanAI* ptAI, int32 eType, int32 nTeam, uint3
     HumanAI_SendEvent(&ptAI->tQTask, &ev);
 }
 
+static int HumanAI_IsPlayer(QTask* t) {
+    const uint16 ePlayer = QTaskType_Find("HumanPlayer");
+    return t && ePlayer != QTASK_TYPE_UNDEFINED && QTask_IsQTaskTypeDerived(QTask_GetType(t), ePlayer);
+}
+
 static void HumanAI_PerceiveEnemy(HumanAI* ptAI, AIDetectionEntry* e) {
     QTask* t = AIDetection_GetTarget(e);
     // A target never seen nor reported has no last seen position yet: its distance is taken to
@@ -231,6 +236,13 @@ static void HumanAI_PerceiveEnemy(HumanAI* ptAI, AIDetectionEntry* e) {
             e->aisInView[i] = e->aisInSight[i] = 1;
             e->apSightBlocker[i] = nullptr;
         }
+    }
+    // A guard riding a vehicle keeps track of a target out of sight: its last seen position
+    // follows the target's first point.
+    const int isOnVehicle = HumanAI_IsOnVehicleSquad(ptAI);
+    if (isOnVehicle && t && !HumanAI_AnyInSight(e)) {
+        AIDetectionInfo tFollow{};
+        if (AIDetection_GetInfo(t, &tFollow)) e->tLastSeen = tFollow.atPoint[0];
     }
     // Only a target with a point in sight is asked for its points (the costly part of the tick).
     const int isSeen = HumanAI_AnyInSight(e);
@@ -251,7 +263,8 @@ static void HumanAI_PerceiveEnemy(HumanAI* ptAI, AIDetectionEntry* e) {
     if (!HumanAI_AnyInSight(e) || !isAlive) return;
     const int isClear = d < HUMANAI_CLOSE_SEEN || HumanAI_IsInFirstCone(ptAI, e, &tInfo) || e->isReported;
     int32 eType;
-    if (isClear && nNow >= e->nSightingTime + R) {
+    // On a vehicle there is no time to wait: the guard reacts at once.
+    if ((isClear && nNow >= e->nSightingTime + R) || isOnVehicle) {
         e->isReacted = 0;
         for (int32 i = 0; i < AIDETECTION_POINTS; i++)
             if (e->aisInSight[i] && e->apSightBlocker[i] && !HumanAI_CanShootThrough(ptAI, e->apSightBlocker[i]))
@@ -269,6 +282,8 @@ static void HumanAI_PerceiveEnemy(HumanAI* ptAI, AIDetectionEntry* e) {
         if (isGlimpse) return;
         eType = AIEVENT_SEENSOMETHING;
     }
+    // The player seen from a vehicle stays on the list however far the vehicle takes the guard.
+    if (isOnVehicle && HumanAI_IsPlayer(t)) e->isKeep = 1;
     HumanAI_SendDetection(ptAI, eType, tInfo.nTeam, 0, e->tLastSeen, t, e->apSightBlocker);
 }
 
