@@ -237,6 +237,7 @@ int main() {
     const double k = 1000.0 / BENCH_OBJECTS;
     printf("level object file: %d objects, %ld bytes (Lua table: %ld bytes, bytecode %zu bytes), %d interleaved runs\n",
            BENCH_OBJECTS, nFileSize, nLuaSize, zLuaCode.size(), BENCH_RUNS);
+    printf("  (ours builds typed task objects, each parameter checked and stored in its field; Lua builds plain tables)\n");
     printf("  save                  %8.3f ms per 1000 objects (best)\n", vSave * k);
     printf("  load, interpreted     %8.3f ms per 1000 objects (%d loaded)\n", Median(avInterpreted) * k, nInterpreted);
     printf("  load, compiled (.qvm) %8.3f ms per 1000 objects (%d loaded)\n", Median(avCompiled) * k, nCompiled);

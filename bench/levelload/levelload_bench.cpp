@@ -4,7 +4,8 @@
 // turn (A B A B ...), with the floor: the same files read and parsed in one loop (each pack and
 // package read into the resource list and let go, the object file run under a plain task). Prints
 // the medians, their ratio, each step's share of the load and unload, and the allocations (malloc
-// calls) of one load and unload.
+// calls) of one load and unload. The floor also loads the fonts and starts and ends the game screen
+// (its HUD and in-game menu script) as the load does, since that start is most of the load.
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "base/mem.h"
 #include "base/resource.h"
 #include "game/game.h"
+#include "game/gameslots.h"
 #include "script/script.h"
 #include "support/game_content.h"
 #include "support/mission_folder.h"
@@ -92,6 +94,12 @@ static double Floor(QTask* ptContainer) {
         Resource_Load(zPack, nullptr);
         Resource_Unload(zPack);
     }
+    Game_LoadFonts(nullptr);
+    QTask* ptScreen = Slots_Call(Game_GetSlots()->pfNewGameScreen, Flow_GetScreen());
+    if (!ptScreen) {
+        fprintf(stderr, "levelload_bench: no game screen\n");
+        exit(1);
+    }
     LevelQTaskID_ClearAll();
     const int32 nBefore = QTask_GetNumberOfQTasks();
     Level_RunScript("LOCAL:missions/m1/objects.qsc", ptContainer, 0);
@@ -101,6 +109,8 @@ static double Floor(QTask* ptContainer) {
     }
     QTask_DeleteChildren(ptContainer);
     LevelQTaskID_ClearAll();
+    QTask_Delete(ptScreen);
+    Game_UnloadFonts();
     return std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
 }
 
@@ -203,8 +213,10 @@ int main(int nArgs, char** azArgs) {
 
     printf("level load + unload (%d objects, 2 packs of %d x %d bytes, 4 model packages): median %.2f ms\n",
            BENCH_OBJECTS, BENCH_ENTRIES, BENCH_ENTRY_SIZE, Median(avLoad));
-    printf("floor (the same files read and parsed, the object file run):          median %.2f ms\n", Median(avFloor));
-    printf("ratio load / floor: median %.2f over %d runs\n", Median(avRatio), nRuns);
+    printf("floor (the same files read and parsed, the game screen started, the object file run): median %.2f ms\n", Median(avFloor));
+    printf("ratio load / floor: min %.2f median %.2f max %.2f over %d interleaved runs\n",
+           *std::min_element(avRatio.begin(), avRatio.end()), Median(avRatio),
+           *std::max_element(avRatio.begin(), avRatio.end()), nRuns);
     printf("allocations (malloc calls) of one load + unload: %llu; of the floor: %llu\n",
            (unsigned long long)nLoadMallocs, (unsigned long long)nFloorMallocs);
     double vTotal = 0;

@@ -7,6 +7,7 @@
 #include "script/qvm.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/bytes.h"
@@ -83,8 +84,10 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     int32 nWords = (nStackBytes + 3) / 4;
     int32 nIdentifiers = (int32)(tHeader.nIdentifierTableLength / 4);
 
-    // The record, both stacks, the per-identifier arrays and the dispatch table are one zero-filled
-    // allocation.
+    // The record, both stacks and the per-identifier arrays are one zero-filled allocation. The
+    // per-code-byte arrays (decoded operands, dispatch kinds, operand classes: six bytes for each
+    // byte of code) are a block of their own from zeroed pages, touched only where the decoding
+    // writes and the run reads, rather than filled, cleared and filled again on every load.
     size_t nRecord = QVM_AlignUp(sizeof(QVM));
     size_t nOperand = QVM_AlignUp((size_t)nWords * sizeof(uint32));
     size_t nDataType = QVM_AlignUp((size_t)nStackEntries);
@@ -94,10 +97,14 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     size_t nConstant = QVM_AlignUp((size_t)nIdentifiers * sizeof(int32));
     size_t nDecoded = QVM_AlignUp((size_t)tHeader.nCodeSize * sizeof(int32));
     size_t nDispatch = (size_t)tHeader.nCodeSize;
-    size_t nTotal =
-        nRecord + nOperand + nDataType + nCache + nReference + nDirect + nConstant + nDecoded + 2 * nDispatch;
-    if (nTotal > (size_t)INT32_MAX) {
+    size_t nTotal = nRecord + nOperand + nDataType + nCache + nReference + nDirect + nConstant;
+    if (nTotal > (size_t)INT32_MAX || nDecoded + 2 * nDispatch > (size_t)INT32_MAX) {
         Error_Debug("QVM: program too large.");
+        return nullptr;
+    }
+    uint8* pnDecoded = (uint8*)calloc(nDecoded + 2 * nDispatch + 1, 1);
+    if (!pnDecoded) {
+        Error_Debug("QVM: out of memory for the program's decoding.");
         return nullptr;
     }
     uint8* pnBlock = (uint8*)MEM_ALLOC((int32)nTotal, 8);
@@ -109,7 +116,6 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     ptQVM->aptSymbolReference = (ScriptSymbolReference**)(pnBlock + nRecord + nOperand + nDataType + nCache);
     ptQVM->apnDirectInt = (int32**)(pnBlock + nRecord + nOperand + nDataType + nCache + nReference);
     ptQVM->anConstant = (int32*)(pnBlock + nRecord + nOperand + nDataType + nCache + nReference + nDirect);
-    uint8* pnDecoded = pnBlock + nRecord + nOperand + nDataType + nCache + nReference + nDirect + nConstant;
     ptQVM->anOperand = (int32*)pnDecoded;
     ptQVM->anDispatch = pnDecoded + nDecoded;
     ptQVM->anOperandClass = pnDecoded + nDecoded + nDispatch;
@@ -137,6 +143,7 @@ void QVM_Free(QVM* ptQVM) {
         if (ptQVM->aptSymbolReference[i]) Symbol_ReleaseReference(ptQVM->aptSymbolReference[i]);
     }
     if (ptQVM->pfRelease) ptQVM->pfRelease(ptQVM->pxImage);
+    free(ptQVM->anOperand);  // the per-code-byte block starts with the decoded operands
     Mem_Free(ptQVM);
 }
 
