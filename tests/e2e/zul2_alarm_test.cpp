@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/sockets/tcp.h"
+#include "support/free_port.h"
 
 #if defined(ZUL2_PROGRAM) && defined(ZARVEL_PROGRAM)
 namespace {
@@ -82,10 +83,8 @@ protected:
         std::ofstream(zObjects) << z;
         std::ofstream(zGame + "/probe.qsc") << "CompileScript(\"missions/level1/objects.qsc\");\n";
         if (system(("cd " + zGame + " && " ZARVEL_PROGRAM " probe.qsc > probe.txt 2>&1").c_str()) != 0) return 0;
-        const int nProbe = Tcp_Listen(0, 1);
-        if (nProbe < 0) return 0;
-        const uint16_t nPort = Tcp_GetPort(nProbe);
-        Tcp_Close(nProbe);
+        const uint16_t nPort = FreePort_Take(SOCK_STREAM);
+        if (nPort == 0) return 0;
         std::ofstream(zGame + "/telnetd.cfg") << "port " << nPort << "\nuser Admin\npassword Sesame\n";
         return nPort;
     }
