@@ -1,12 +1,11 @@
 // Physics benchmark. Prints each figure next to its reference from the same run:
-//  - 200 boxes of 1 m and 100 kg (contact points: the middle of the bottom face, then the eight
-//    corners), dropped from 2 to 6 m, slightly turned, onto a flat floor, stepped until every one
-//    rests (below 8 units and 0.01 radians a tick) or 900 ticks have passed: ns per body per tick
+//  - 200 boxes of 1 m and 100 kg (contact points: the eight corners), dropped from 2 to 6 m,
+//    slightly turned, onto a flat floor, stepped until every one rests (below 8 units and 0.01
+//    radians a tick) or 900 ticks have passed: ns per body per tick and the whole stepping time
 //    through PhysicsObj_Step with its contact traces and ground probes through the world, against
 //    the same scene in Bullet (btDiscreteDynamicsWorld, one 1/30 s step a tick, boxes far enough
-//    apart not to touch), and how many rest. The methods differ (ours resolves one contact a step
-//    and turns the body before it traces, so a box can keep rocking on an edge; Bullet solves every
-//    contact), so the ratio is informational;
+//    apart not to touch), the ticks until all rest on each side, in interleaved rounds on one
+//    processor (min, median and max of the ratios);
 //  - 1,000 particles of one system per tick (Particle2D's Run without collisions) against the same
 //    motion, ageing and removal as a plain loop over an array of structs.
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "../bench_process.h"
 #include "world/physics/physicsobj.h"
 #include "world/physics/physicsobjtype.h"
 #include "support/startup_prefix.h"
@@ -81,8 +81,8 @@ void RunOurs(const std::vector<Drop>& aDrops, double* pvSeconds, double* pvBodyT
     PhysicsObjType tType{};
     tType.vValue2 = 100.0f;
     tType.avSize[0] = tType.avSize[1] = tType.avSize[2] = 1.0f;
-    tType.nPoints = 9;
-    for (int i = 0; i < 9; i++) {
+    tType.nPoints = 8;
+    for (int i = 0; i < 8; i++) {
         tType.atPoint[i].avValue[0] = 0.1f;
         tType.atPoint[i].avValue[2] = 0.6f;
     }
@@ -97,12 +97,9 @@ void RunOurs(const std::vector<Drop>& aDrops, double* pvSeconds, double* pvBodyT
         Math_MatrixRotation(&p->tRigid.tModelObj.tOrientation, d.ax, d.ay, 0.0f);
         PhysicsObj_InitBody(p);
         PhysicsObj_SetPhysicsType(&tType, p);
-        // First the middle of the bottom face, then the eight corners: the step resolves the first
-        // contact that hits, so a box that lies flat is held by the middle point without turning.
-        p->atContact[0].vModelPoint = {0.0f, 0.0f, -2048.0f};
-        for (int32 i = 1; i < p->nContactPoints; i++)
-            p->atContact[i].vModelPoint = {((i - 1) & 1) ? 2048.0f : -2048.0f, ((i - 1) & 2) ? 2048.0f : -2048.0f,
-                                           ((i - 1) & 4) ? 2048.0f : -2048.0f};
+        for (int32 i = 0; i < p->nContactPoints; i++)
+            p->atContact[i].vModelPoint = {(i & 1) ? 2048.0f : -2048.0f, (i & 2) ? 2048.0f : -2048.0f,
+                                           (i & 4) ? 2048.0f : -2048.0f};
         ap.push_back(p);
     }
     double vSeconds = 0.0, vBodyTicks = 0.0;
@@ -249,30 +246,38 @@ void RunParticles() {
 }  // namespace
 
 int main() {
+    int nProcessor = PinToOneProcessor();
     std::vector<Drop> aDrops = MakeDrops();
-    double vSeconds, vBodyTicks;
-    int nTicks;
-    double vBest = 1e300, vBestBodyTicks = 0;
-    int nResting = 0;
-    for (int r = 0; r < 3; r++) {
-        RunOurs(aDrops, &vSeconds, &vBodyTicks, &nTicks, &nResting);
-        if (vSeconds < vBest) vBest = vSeconds, vBestBodyTicks = vBodyTicks;
-    }
-    printf("boxes: %d dropped (contact points: the bottom middle, then the corners), %d resting after %d ticks; %.0f ns per body per "
-           "tick (%.0f body-ticks)\n",
-           kBoxes, nResting, nTicks, vBest / vBestBodyTicks * 1e9, vBestBodyTicks);
+    const int nRounds = 5;
+    double vSeconds, vBodyTicks, vOursBodyTicks = 0;
+    int nTicks = 0, nResting = 0;
+    std::vector<double> avOursTick, avOursTotal;
 #if ZUL_BENCH_BULLET
-    double vBullet = 1e300, vBulletBodyTicks = 0;
+    std::vector<double> avBulletTick, avBulletTotal;
     int nBulletTicks = 0;
-    for (int r = 0; r < 3; r++) {
+#endif
+    // A warm-up round of each, then interleaved rounds.
+    for (int r = 0; r < nRounds + 1; r++) {
+        RunOurs(aDrops, &vSeconds, &vBodyTicks, &nTicks, &nResting);
+        vOursBodyTicks = vBodyTicks;
+        if (r > 0) avOursTick.push_back(vSeconds / vBodyTicks * 1e9), avOursTotal.push_back(vSeconds * 1e3);
+#if ZUL_BENCH_BULLET
         RunBullet(aDrops, &vSeconds, &vBodyTicks, &nBulletTicks);
-        if (vSeconds < vBullet) vBullet = vSeconds, vBulletBodyTicks = vBodyTicks;
+        if (r > 0) avBulletTick.push_back(vSeconds / vBodyTicks * 1e9), avBulletTotal.push_back(vSeconds * 1e3);
+#endif
     }
-    printf("  Bullet %d.%02d: all asleep after %d ticks; %.0f ns per body per tick   ours / Bullet = %.2f\n",
-           BT_BULLET_VERSION / 100, BT_BULLET_VERSION % 100, nBulletTicks, vBullet / vBulletBodyTicks * 1e9,
-           (vBest / vBestBodyTicks) / (vBullet / vBulletBodyTicks));
+    printf("boxes: %d dropped on their eight corners, %d resting after %d ticks (%.0f body-ticks); processor %d, "
+           "%d interleaved rounds\n",
+           kBoxes, nResting, nTicks, vOursBodyTicks, nProcessor, nRounds);
+#if ZUL_BENCH_BULLET
+    printf("  Bullet %d.%02d: all asleep after %d ticks\n", BT_BULLET_VERSION / 100, BT_BULLET_VERSION % 100,
+           nBulletTicks);
+    PrintPair("  per body-tick, ours / Bullet", avOursTick, avBulletTick, "ns");
+    PrintPair("  all the stepping, ours / Bullet", avOursTotal, avBulletTotal, "ms");
+    printf("  target: both ratios at most 1.20\n");
 #else
-    printf("  Bullet: not built in (libbullet-dev missing at configuration)\n");
+    printf("  %.0f ns per body per tick; Bullet: not built in (libbullet-dev missing at configuration)\n",
+           Median(avOursTick));
 #endif
     RunParticles();
     return 0;

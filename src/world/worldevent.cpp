@@ -114,4 +114,15 @@ static void World_Flush(WorldEventQueue* ptQueue, int isRecursive) {
 }
 
 void World_FlushEventQueue(WorldEventQueue* ptQueue) { World_Flush(ptQueue, 0); }
+
+void World_FlushEventQueueThrough(WorldEventQueue* ptQueue, WorldEventSend pfSend, void* pxUser) {
+    WorldQueryEvent* ptEntry = ptQueue->ptHead;
+    WorldEventQueue_Init(ptQueue);
+    while (ptEntry) {
+        WorldQueryEvent tEntry = *ptEntry;
+        WorldEventQueue_Give(ptEntry);
+        pfSend(tEntry.ptTask, (uint16)tEntry.eEvent, tEntry.pxContext, pxUser);
+        ptEntry = tEntry.ptNext;
+    }
+}
 void World_FlushEventQueueRecursive(WorldEventQueue* ptQueue) { World_Flush(ptQueue, 1); }

@@ -38,3 +38,7 @@ void WorldEventQueue_Discard(WorldEventQueue* ptQueue);
 void World_FlushEventQueue(WorldEventQueue* ptQueue);
 // The same, each event sent to the task and then its whole subtree.
 void World_FlushEventQueueRecursive(WorldEventQueue* ptQueue);
+// Hands each entry in order to pfSend (its task, event and context, and pxUser), which sends it
+// as it sees fit, and frees it; detached first, as the plain flush is.
+typedef void (*WorldEventSend)(QTask* ptTask, uint16 eEvent, void* pxContext, void* pxUser);
+void World_FlushEventQueueThrough(WorldEventQueue* ptQueue, WorldEventSend pfSend, void* pxUser);

@@ -250,9 +250,9 @@ void World_QuerySphere(World* ptWorld, const Vector3d* ptCentre, float vRadius, 
 
 // Batches larger than the per-segment table are searched by their common box alone: a coarser
 // search that finds a superset, never a write past the table.
-void World_QuerySegments(World* ptWorld, uint16 eEvent, void* pxContext, const Vector3d* patStarts,
-                         const Vector3d* patEnds, int32 nSegments, uint32 nGroupMask) {
-    if (nSegments <= 0) return;
+static void World_CollectSegments(World* ptWorld, uint16 eEvent, void* pxContext, const Vector3d* patStarts,
+                                  const Vector3d* patEnds, int32 nSegments, uint32 nGroupMask,
+                                  WorldEventQueue* ptQueue) {
     SegmentCell atSegments[WORLD_MAX_CELL_TESTED_SEGMENTS];
     double avMin[3], avMax[3];
     for (int a = 0; a < 3; a++) {
@@ -281,9 +281,15 @@ void World_QuerySegments(World* ptWorld, uint16 eEvent, void* pxContext, const V
     ShapeBox tBox;
     ShapeBox_Set(&tBox, ptWorld, avMin, avMax);
     SegmentShape tShape = {atSegments, isTested ? nSegments : 0};
+    World_Walk(ptWorld, tShape, &tBox, nGroupMask, eEvent, pxContext, ptQueue);
+}
+
+void World_QuerySegments(World* ptWorld, uint16 eEvent, void* pxContext, const Vector3d* patStarts,
+                         const Vector3d* patEnds, int32 nSegments, uint32 nGroupMask) {
+    if (nSegments <= 0) return;
     WorldEventQueue tQueue;
     WorldEventQueue_Init(&tQueue);
-    World_Walk(ptWorld, tShape, &tBox, nGroupMask, eEvent, pxContext, &tQueue);
+    World_CollectSegments(ptWorld, eEvent, pxContext, patStarts, patEnds, nSegments, nGroupMask, &tQueue);
     World_FlushEventQueue(&tQueue);
 }
 
@@ -322,6 +328,79 @@ static void World_SendToOutOfTree(World* ptWorld, uint16 eEvent, void* pxContext
     for (int32 i = 0; i < ptList->nCount; i++) QTask_TriggerOptionalQTaskEvent(ptList->aptQTask[i], eEvent, pxContext);
 }
 
+// A trace batch as the objects found receive it: each object is handed only the segments whose
+// boxes reach its bounds (its position +- its radius, the bounds the octree files it by), in
+// their order, with their results so far; what it writes goes back to the batch's results. A
+// segment that cannot reach an object cannot hit it, so every hit and the order of the hits stay
+// those of handing every object the whole batch.
+struct TraceHandOut {
+    const double (*paavBox)[6];  // per segment: min x, y, z, max x, y, z
+};
+
+static void World_SendTrace(QTask* ptTask, uint16 eEvent, void* pxContext, void* pxUser) {
+    QTaskEventHandler pf = QTask_GetQTaskEventHandler(QTask_GetType(ptTask), eEvent);
+    if (!pf) return;
+    const TraceHandOut* ptOut = static_cast<const TraceHandOut*>(pxUser);
+    TraceQuery* ptQuery = static_cast<TraceQuery*>(pxContext);
+    const QObj* ptObject = &reinterpret_cast<const DynCubeObj*>(ptTask)->tQObj;
+    const double* av = &ptObject->tPosition.vX;
+    double r = ptObject->vRadius;
+    const double avLow[3] = {av[0] - r, av[1] - r, av[2] - r}, avHigh[3] = {av[0] + r, av[1] + r, av[2] + r};
+    int32 anIndex[WORLD_MAX_CELL_TESTED_SEGMENTS];
+    int32 n = 0;
+    for (int32 s = 0; s < ptQuery->nSegments; s++) {
+        const double* b = ptOut->paavBox[s];
+        if (b[3] < avLow[0] || b[0] > avHigh[0] || b[4] < avLow[1] || b[1] > avHigh[1] || b[5] < avLow[2] ||
+            b[2] > avHigh[2])
+            continue;
+        anIndex[n++] = s;
+    }
+    if (n == 0) return;
+    if (n == ptQuery->nSegments) {
+        pf(ptTask, ptQuery);
+        return;
+    }
+    Vector3d atStart[WORLD_MAX_CELL_TESTED_SEGMENTS], atEnd[WORLD_MAX_CELL_TESTED_SEGMENTS];
+    TraceResult atResult[WORLD_MAX_CELL_TESTED_SEGMENTS];
+    for (int32 k = 0; k < n; k++) {
+        atStart[k] = ptQuery->patStarts[anIndex[k]];
+        atEnd[k] = ptQuery->patEnds[anIndex[k]];
+        atResult[k] = ptQuery->patResults[anIndex[k]];
+    }
+    TraceQuery tPart = *ptQuery;
+    tPart.patStarts = atStart;
+    tPart.patEnds = atEnd;
+    tPart.patResults = atResult;
+    tPart.nSegments = n;
+    pf(ptTask, &tPart);
+    for (int32 k = 0; k < n; k++) ptQuery->patResults[anIndex[k]] = atResult[k];
+}
+
+static void World_TraceSegments(World* ptWorld, TraceQuery* ptQuery, uint32 nGroupMask) {
+    int32 n = ptQuery->nSegments;
+    // Batches beyond the per-segment table go to every object whole, as their search is coarse.
+    if (n > WORLD_MAX_CELL_TESTED_SEGMENTS) {
+        World_QuerySegments(ptWorld, QTASK_EVENT_TRACELINES, ptQuery, ptQuery->patStarts, ptQuery->patEnds, n,
+                            nGroupMask);
+        return;
+    }
+    double aavBox[WORLD_MAX_CELL_TESTED_SEGMENTS][6];
+    for (int32 s = 0; s < n; s++) {
+        const double* avS = &ptQuery->patStarts[s].vX;
+        const double* avE = &ptQuery->patEnds[s].vX;
+        for (int a = 0; a < 3; a++) {
+            aavBox[s][a] = std::fmin(avS[a], avE[a]);
+            aavBox[s][3 + a] = std::fmax(avS[a], avE[a]);
+        }
+    }
+    WorldEventQueue tQueue;
+    WorldEventQueue_Init(&tQueue);
+    World_CollectSegments(ptWorld, QTASK_EVENT_TRACELINES, ptQuery, ptQuery->patStarts, ptQuery->patEnds, n,
+                          nGroupMask, &tQueue);
+    TraceHandOut tOut = {aavBox};
+    World_FlushEventQueueThrough(&tQueue, World_SendTrace, &tOut);
+}
+
 void World_TraceLinesEx(World* ptWorld, const Vector3d* patStarts, const Vector3d* patEnds, TraceResult* patResults,
                         int32 nSegments, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask,
                         int32 nCollisionSet) {
@@ -348,7 +427,7 @@ void World_TraceLinesEx(World* ptWorld, const Vector3d* patStarts, const Vector3
                          WORLD_TRACE_MAGIC, patResults};
     if (nGroupMask & ~WORLD_GROUP_OUT_OF_TREE) {
         if (isVertical) World_QueryBox(ptWorld, QTASK_EVENT_GETNEXTZ, &tQuery, &tMin, &tMax, nGroupMask);
-        else World_QuerySegments(ptWorld, QTASK_EVENT_TRACELINES, &tQuery, patStarts, patEnds, nSegments, nGroupMask);
+        else World_TraceSegments(ptWorld, &tQuery, nGroupMask);
     }
     if (nGroupMask & WORLD_GROUP_OUT_OF_TREE) World_SendToOutOfTree(ptWorld, QTASK_EVENT_TRACELINES, &tQuery);
 }

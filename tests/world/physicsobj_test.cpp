@@ -1,5 +1,5 @@
 // Physics objects over a flat floor: a dropped crate comes to rest and a push wakes it, slow
-// objects trace but do not move, one contact per step, a hit task that lets hits pass, upright
+// objects trace but do not move, one contact per step, the speed after ground following, a hit task that lets hits pass, upright
 // objects, ground following, the abstract type and a step without a physics type.
 #include "base/mem.h"
 #include "physics_fixture.h"
@@ -87,6 +87,20 @@ TEST_F(PhysicsObjTest, OnlyTheFirstHitContactIsResolved) {
     EXPECT_FALSE(p->atContact[1].isHit);
     EXPECT_FLOAT_EQ(p->atContact[0].vHitNormal.vZ, 1.0f);
     EXPECT_NEAR(p->atContact[0].vHitDistance, 30.0f, 1e-3f);
+}
+
+TEST_F(PhysicsObjTest, GroundFollowingLeavesTheSpeedOfTheVelocityItKeeps) {
+    // A point sinking into the floor sideways: the ground takes the downward part away, and the
+    // speed the rest test reads is that of what is left.
+    PhysicsObj* p = NewCrate(0.0, &tType);
+    for (int32 i = 1; i < p->nContactPoints; i++) p->atContact[i].isEnabled = 0;
+    p->atContact[0].vModelPoint = {0.0f, 0.0f, 0.0f};
+    p->isContactsEnabled = 0;
+    p->tBody.vVelocity = {60.0f, 0.0f, -80.0f};
+    Step(p, 0.0f, 1.0f);
+    EXPECT_NEAR(p->tBody.vVelocity.vZ, 0.0f, 1e-4f);
+    EXPECT_NEAR(p->tBody.vSpeed, 60.0f, 1.0f);
+    EXPECT_NEAR(p->tBody.vDirection.vX, 1.0f, 1e-4f);
 }
 
 TEST_F(PhysicsObjTest, HitTaskThatAnswersLetsTheHitPass) {

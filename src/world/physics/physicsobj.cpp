@@ -263,6 +263,7 @@ static void PhysicsObj_FollowGround(PhysicsObj* ptObj, Vector3d* ptPosition, Wor
     memset(atResult, 0, sizeof(atResult[0]) * (size_t)n);
     World_ProbeNextZ2(ptWorld, atStart, avLength, atResult, n, eFilterEvent, pxFilterContext, ptObj->nTraceMask);
     double vDepth = 0.0;
+    int isSlowed = 0;
     RigidBody* B = &ptObj->tBody;
     for (int32 k = 0; k < n; k++) {
         const TraceResult* r = &atResult[k];
@@ -276,8 +277,11 @@ static void PhysicsObj_FollowGround(PhysicsObj* ptObj, Vector3d* ptPosition, Wor
         if (vInto < 0.0f) {
             Vector3_Scale(&nrm, vInto);
             Vector3_Sub(&B->vVelocity, &B->vVelocity, &nrm);
+            isSlowed = 1;
         }
     }
+    // The speed and direction follow the velocity the ground left (the rest test reads them).
+    if (isSlowed) RigidBody_UpdateSpinAxis(B);
     ptPosition->vZ += vDepth;
 }
 
