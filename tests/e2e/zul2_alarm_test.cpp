@@ -18,7 +18,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "gameplay/humans/player/humaninputrecord.h"
 #include "platform/sockets/tcp.h"
 #include "support/free_port.h"
 
@@ -63,7 +65,8 @@ protected:
     // The level's object file with the player put vMetres down the camera's resting line (left on
     // the lake's far shore, out of every sight, when vMetres < 0), the mission completed by zComplete and a telnet daemon on a free port of 127.0.0.1; compiled by
     // the converter. The port.
-    uint16_t PutLevel(double vMetres, const std::string& zComplete) {
+    // With pvAt the player stands there instead (metres east and north).
+    uint16_t PutLevel(double vMetres, const std::string& zComplete, const double* pvAt = nullptr) {
         const std::string zObjects = zGame + "/missions/level1/objects.qsc";
         std::string z = Slurp(zObjects);
         std::smatch m;
@@ -75,7 +78,8 @@ protected:
                  y + std::cos(g) * vMetres * kMetre);
         const std::regex tPlayer(R"(Task_New\(0, "HumanPlayer", "player", ([-0-9.]+, [-0-9.]+, [-0-9.]+, ))");
         if (!std::regex_search(z, m, tPlayer)) return 0;
-        if (vMetres >= 0.0) z.replace((size_t)m.position(1), (size_t)m.length(1), zAt);
+        if (pvAt) snprintf(zAt, sizeof(zAt), "%.4f, %.4f, 0.0000, ", pvAt[0] * kMetre, pvAt[1] * kMetre);
+        if (vMetres >= 0.0 || pvAt) z.replace((size_t)m.position(1), (size_t)m.length(1), zAt);
         const size_t nComplete = z.find("\"Terminal_64.isHacked\"");
         if (nComplete == std::string::npos) return 0;
         z.replace(nComplete, 22, "\"" + zComplete + "\"");
@@ -88,7 +92,13 @@ protected:
         std::ofstream(zGame + "/telnetd.cfg") << "port " << nPort << "\nuser Admin\npassword Sesame\n";
         return nPort;
     }
-    void StartLevel() {
+    // The program on the level, with the words azMore after the usual ones.
+    void StartLevel(const std::vector<std::string>& azMore = {}) {
+        std::vector<std::string> azWords = {ZUL2_PROGRAM, "Level1", "Window", "quiet"};
+        azWords.insert(azWords.end(), azMore.begin(), azMore.end());
+        std::vector<char*> apzArgs;
+        for (std::string& z : azWords) apzArgs.push_back(&z[0]);
+        apzArgs.push_back(nullptr);
         nPid = fork();
         if (nPid == 0) {
             const std::string zOut = zGame + "/output.txt";
@@ -102,7 +112,7 @@ protected:
             // A window program leaves without the leak check (see the other whole-program tests).
             const char* zAsan = getenv("ASAN_OPTIONS");
             setenv("ASAN_OPTIONS", ((zAsan ? std::string(zAsan) + ":" : std::string()) + "detect_leaks=0").c_str(), 1);
-            execl(ZUL2_PROGRAM, ZUL2_PROGRAM, "Level1", "Window", "quiet", (char*)nullptr);
+            execv(ZUL2_PROGRAM, apzArgs.data());
             _exit(127);
         }
     }
@@ -130,6 +140,15 @@ protected:
         EXPECT_EQ(nCode, 0) << Output();
         for (const char* zBad : {"Fatal", "leak"}) EXPECT_EQ(Output().find(zBad), std::string::npos) << zBad << Output();
     }
+    // The player left on the lake's far shore, the level completed by zComplete: it goes on.
+    void ExpectTheLevelGoesOn(const std::string& zComplete) {
+        const uint16_t nPort = PutLevel(-1.0, zComplete);
+        ASSERT_GT(nPort, 0) << Slurp(zGame + "/probe.txt");
+        StartLevel();
+        ASSERT_TRUE(WaitForPort(nPort, true, 90)) << "the level never loaded\n" << Output();
+        EXPECT_FALSE(WaitForPort(nPort, false, 8)) << "the level ended\n" << Output();
+        ExpectEndsInOrder();
+    }
     std::string zDir, zGame;
     pid_t nPid = -1;
     bool isEnded = false;
@@ -152,14 +171,78 @@ TEST_F(Zul2Alarm, TheCameraThatSeesThePlayerOnThePathRaisesTheAlarmInTheRunningG
 }
 
 // On the lake's far shore, where the mission puts him, no camera sees him: the level goes on.
-TEST_F(Zul2Alarm, ThePlayerOnTheFarShoreRaisesNoAlarm) {
-    const uint16_t nPort = PutLevel(-1.0, "AlarmControl_210.isAlarm");
+TEST_F(Zul2Alarm, ThePlayerOnTheFarShoreRaisesNoAlarm) { ExpectTheLevelGoesOn("AlarmControl_210.isAlarm"); }
+
+// The player's pistol shot 50 m west of the house, beyond the guards' eyes but in their hearing: the
+// squad searches round where it was heard, and all three guards (level tasks 150, 151 and 191, as
+// the program logs them) come at least 40% of the way towards it. Without the shot none would.
+TEST_F(Zul2Alarm, TheSquadComesToWhereAShotWasHeard) {
+    const double kShot[2] = {-46.0, 34.0};
+    const uint16_t nPort = PutLevel(-1.0, "Terminal_64.isHacked", kShot);
+    ASSERT_GT(nPort, 0) << Slurp(zGame + "/probe.txt");
+    // The played input: the sidearm's category key, then the trigger pressed every eighth tick.
+    {
+        std::ofstream tRecord(zGame + "/shot_Human0_Mission1.bin", std::ios::binary);
+        for (int t = 0; t < 120; t++) {
+            float av[HUMANINPUT_CHANNELS] = {};
+            av[HUMANINPUT_WEAPON_SELECT] = HUMANINPUT_NO_WEAPON;
+            if (t == 5) av[HUMANINPUT_WEAPON_CATEGORY_1 + 1] = 1.0f;
+            if (t >= 45 && t % 8 < 2) av[HUMANINPUT_FIRE] = 1.0f;
+            tRecord.write(reinterpret_cast<const char*>(av), sizeof(av));  // little-endian floats
+        }
+    }
+    const int kGuards[3] = {150, 151, 191};
+    StartLevel({"WinInput", "Playback:shot", "LogPosition:150", "LogPosition:151", "LogPosition:191"});
+    ASSERT_TRUE(WaitForPort(nPort, true, 90)) << "the level never loaded\n" << Output();
+    // Each guard's first and nearest distance from the shot (metres), as logged.
+    double avFirst[3], avNearest[3];
+    auto Measure = [&] {
+        for (int k = 0; k < 3; k++) {
+            avFirst[k] = avNearest[k] = -1.0;
+            std::istringstream tLines(Slurp(zGame + "/output.txt"));
+            for (std::string z; std::getline(tLines, z);) {
+                int n = -1, nTick = 0;
+                double x = 0, y = 0, h = 0;
+                if (sscanf(z.c_str(), "position %d tick %d: %lf %lf %lf", &n, &nTick, &x, &y, &h) != 5 || n != kGuards[k])
+                    continue;
+                const double d = std::hypot(x - kShot[0], y - kShot[1]);
+                if (avFirst[k] < 0.0) avFirst[k] = d;
+                if (avNearest[k] < 0.0 || d < avNearest[k]) avNearest[k] = d;
+            }
+        }
+    };
+    bool isNear = false;
+    for (int i = 0; i < 180 && !isNear && !HasEnded(nPid, &nCode); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Measure();
+        isNear = true;
+        for (int k = 0; k < 3; k++) isNear = isNear && avNearest[k] >= 0.0 && avNearest[k] < 0.6 * avFirst[k];
+    }
+    Measure();
+    for (int k = 0; k < 3; k++) {
+        ASSERT_GE(avFirst[k], 0.0) << "guard " << kGuards[k] << " never logged\n" << Output();
+        printf("guard %d: %.1f m from the shot at first, %.1f m at the nearest\n", kGuards[k], avFirst[k], avNearest[k]);
+        EXPECT_GT(avFirst[k], 20.0) << "guard " << kGuards[k] << " started near the shot";
+        EXPECT_LT(avNearest[k], 0.6 * avFirst[k]) << "guard " << kGuards[k] << " never came to the shot\n" << Output();
+    }
+    ExpectEndsInOrder();
+}
+
+// The player 8 m in front of guard 1 (level task 150, facing south by the house's door): the guard
+// sees him, fires and hits him until he dies. The test's copy of the level completes its mission
+// once the player is dead, so the level ends.
+TEST_F(Zul2Alarm, TheGuardWhoSeesThePlayerShootsHimDead) {
+    const double kInFront[2] = {-2.0, 21.5};
+    const uint16_t nPort = PutLevel(-1.0, "HumanPlayer_isDead()", kInFront);
     ASSERT_GT(nPort, 0) << Slurp(zGame + "/probe.txt");
     StartLevel();
     ASSERT_TRUE(WaitForPort(nPort, true, 90)) << "the level never loaded\n" << Output();
-    EXPECT_FALSE(WaitForPort(nPort, false, 8)) << "the level ended\n" << Output();
+    ASSERT_TRUE(WaitForPort(nPort, false, 60)) << "the player never died\n" << Output();
     ExpectEndsInOrder();
 }
+
+// On the lake's far shore no guard sees him, and he lives: the level goes on.
+TEST_F(Zul2Alarm, ThePlayerOutOfTheGuardsSightLives) { ExpectTheLevelGoesOn("HumanPlayer_isDead()"); }
 
 }  // namespace
 #endif

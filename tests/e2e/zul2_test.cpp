@@ -1608,3 +1608,61 @@ TEST_F(Zul2Program, TheMultiplayerMapsTrainRunsItsLoop) {
     EXPECT_EQ(TrainLoopStage(at), 3) << "the loop; the track:" << TrackText(at);
     EXPECT_LT(vCoupling, 1.5) << "metres off the coupling's length; the track:" << TrackText(at);
 }
+
+namespace {
+
+// Where the demo's house stands (metres): its middle, and half its shell east-west and north-south.
+// Its west room lies west of the middle, the east room (behind the inner door) east of it.
+constexpr double kHouse[2] = {4.0, 34.0}, kHouseHalf[2] = {5.1, 3.1};
+
+bool InTheHouse(const LoggedPosition& t) {
+    return std::fabs(t.vX - kHouse[0]) < kHouseHalf[0] && std::fabs(t.vY - kHouse[1]) < kHouseHalf[1];
+}
+
+// The turn (radians, signed) a track has made about the house's middle.
+double TurnAboutTheHouse(const std::vector<LoggedPosition>& at) {
+    double vTurn = 0.0;
+    for (size_t i = 1; i < at.size(); i++) {
+        double d = std::atan2(at[i].vY - kHouse[1], at[i].vX - kHouse[0]) -
+                   std::atan2(at[i - 1].vY - kHouse[1], at[i - 1].vX - kHouse[0]);
+        d = std::remainder(d, 2.0 * M_PI);
+        vTurn += d;
+    }
+    return vTurn;
+}
+
+// How far guard 2 has come on his way through the house: 1 in its west room, 2 through the inner
+// door in the east room, 3 back out of the house.
+int RoomsStage(const std::vector<LoggedPosition>& at) {
+    int nStage = 0;
+    for (const LoggedPosition& t : at) {
+        if (nStage == 0 && InTheHouse(t) && t.vX < kHouse[0] - 0.5) nStage = 1;
+        if (nStage == 1 && InTheHouse(t) && t.vX > kHouse[0] + 0.5) nStage = 2;
+        if (nStage == 2 && !InTheHouse(t)) nStage = 3;
+    }
+    return nStage;
+}
+
+}  // namespace
+
+// "zul2 Level1" in the built game folder: the demo's two guards walk their patrols, as the program
+// logs the soldiers (level tasks 150 and 151): guard 1 goes the whole way round the house on its
+// ring and never enters it; guard 2 goes in at the outer door, through the inner door into the east
+// room and back out again.
+TEST_F(Zul2Program, TheDemoGuardsWalkTheirPatrols) {
+    const std::string zGame = BuiltGameFolder(zDir);
+    const std::string zOutput = RunUntilLogged(
+        {"Level1", "Window", "quiet", "LogPosition:150", "LogPosition:151"}, zGame, 150,
+        [](const auto& at) { return std::fabs(TurnAboutTheHouse(at)) > 2.0 * M_PI && !at.empty() && at.back().nTick > 900; },
+        240);
+    const std::vector<LoggedPosition> atRing = LoggedPositions(zOutput, 150), atRooms = LoggedPositions(zOutput, 151);
+    ASSERT_FALSE(atRing.empty()) << zOutput;
+    EXPECT_GT(std::fabs(TurnAboutTheHouse(atRing)), 2.0 * M_PI) << "guard 1 round the house; the track:" << TrackText(atRing);
+    double vFar = 0.0;
+    for (const LoggedPosition& t : atRing) {
+        EXPECT_FALSE(InTheHouse(t)) << "guard 1 in the house at tick " << t.nTick;
+        vFar = std::max(vFar, std::hypot(t.vX - kHouse[0], t.vY - kHouse[1]));
+    }
+    EXPECT_LT(vFar, 12.0) << "metres from the house; guard 1's track:" << TrackText(atRing);
+    EXPECT_EQ(RoomsStage(atRooms), 3) << "guard 2 through the house; the track:" << TrackText(atRooms);
+}

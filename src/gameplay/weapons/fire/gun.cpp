@@ -15,6 +15,7 @@
 #include "game/data/ammotype.h"
 #include "game/data/weapontype.h"
 #include "base/appcontext.h"
+#include "gameplay/ai/brain/aievent.h"
 #include "game/gameservices.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/weapons/effects/guncasing.h"
@@ -24,6 +25,9 @@
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "world/modelobj.h"
 #include "script/script.h"
+
+#define GUN_SILENCED_RANGE 20480.0f  // 5 m: heard no further is a silenced gun
+#define GUN_VISUAL_RANGE 614400.0f   // 150 m: how far a loud gun's flash is seen
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
@@ -221,6 +225,39 @@ static void Gun_Effects(Gun* ptGun, WeaponFireRecord* ptRecord) {
     GunCasing_Create(ptContainer, &tPort, avVelocity, &w->tOrientation, ptGun->zCasingModel, 1);
 }
 
+// The brains that hear the shot: from the shot's origin along the aim, as far as the gun reaches.
+// A loud gun (heard beyond 5 m) is also seen by those who look that way, and lights its shooter up;
+// a silenced one neither.
+static void Gun_AlertAI(Gun* ptGun, WeaponFireRecord* ptRecord) {
+    if (!ptRecord->ptHandler) return;
+    Vector3 tAim;
+    Matrix3_GetColumnY(&tAim, &ptRecord->tOrientation);
+    const float vReach = ptGun->vEffectiveRange * 4096.0f;
+    const Vector3 tDirection = {tAim.vX * vReach, tAim.vY * vReach, tAim.vZ * vReach};
+    AIEvent tEvent{};
+    tEvent.eSenderTeam = ptRecord->ptHandler->eOwnerTeam;
+    tEvent.tPosition = {ptRecord->avOrigin[0], ptRecord->avOrigin[1], ptRecord->avOrigin[2]};
+    tEvent.ptDirection = &tDirection;
+    tEvent.ptPayload = &ptRecord->ptHandler->tQTask;
+    tEvent.ptSender = ptRecord->ptWeaponObject;
+    const bool isLoud = ptGun->vAIDetectionRange > GUN_SILENCED_RANGE;
+    if (isLoud) {
+        tEvent.eType = AIEVENT_VISUAL_GUNSHOT;
+        tEvent.eFlags = 0x2c2;
+        tEvent.vRange = GUN_VISUAL_RANGE;
+        HumanAI_BroadcastEvent(&tEvent);
+    }
+    tEvent.vRange = ptGun->vAIDetectionRange;
+    tEvent.eType = AIEVENT_GUNSHOT;
+    tEvent.eFlags = 0x442;
+    HumanAI_BroadcastEvent(&tEvent);
+    tEvent.eType = AIEVENT_FRIENDLY_GUNSHOT;
+    tEvent.eFlags = 0x522;
+    HumanAI_BroadcastEvent(&tEvent);
+    Human* ptShooter = ptRecord->ptWeaponObject ? Human_From(ptRecord->ptWeaponObject) : nullptr;
+    if (isLoud && ptShooter) ptShooter->nLightFlashTicks = 15;
+}
+
 static void Gun_Fire(QTask*, void* pxContext) {
     WeaponFireRecord* ptRecord = static_cast<WeaponFireRecord*>(pxContext);
     Gun* ptGun = AsGun(ptRecord->ptParameters);
@@ -261,6 +298,7 @@ static void Gun_Fire(QTask*, void* pxContext) {
     ptRecord->nRoundsFired = ptGun->isCountBulletsAsRounds ? (n > 0 ? n : 0) : 1;
     ptRecord->nFireDelay = Gun_FireDelay(ptGun->nRoundsPerMinute);
     Gun_Kick(ptGun, ptRecord);
+    Gun_AlertAI(ptGun, ptRecord);
     Gun_Effects(ptGun, ptRecord);
     Gun_FireSounds(ptGun, ptRecord);
 }
