@@ -1,7 +1,8 @@
 // The demo mission played from a recording of our own, made by the test and played back through
 // the player's input companion ("Playback:"), on a clock of the test's own. The recording run
-// steers the player by its keys and mouse from the level's places: his pistol drawn, up to the
-// house's outer door, Activate to open it, in through it to the rifle on the west room's floor
+// steers the player by its keys and mouse from the level's places: his pistol drawn, below the
+// crates and the cameras' desk before the house (their corners would hold him), up to the house's
+// outer door, Activate to open it, in through it to the rifle on the west room's floor
 // (taken as he comes to it), to the inner door, held Activate to pick its lock, through it to the
 // terminal, held Activate to hack it; the mission then completes (its score screen is logged once
 // it shows). A guard who comes within the fight's reach on the way is fought first: the player
@@ -40,7 +41,7 @@ int64 g_nNow = 0;
 
 // The places the recording run steers through, read from the level as it loads.
 struct Route {
-    Vector3d tBeforeDoor, tInside, tRifle, tBeforeInner, tPastInner, tTerminal;
+    Vector3d tPastDesk, tBeforeDoor, tInside, tRifle, tBeforeInner, tPastInner, tTerminal;
 };
 Route g_tRoute;
 int g_nLeg = 0;
@@ -107,10 +108,13 @@ void RouteInput(InputRecord* r, QTask*) {
         return;
     }
     switch (g_nLeg) {
-        case 0:  // to the outer door
+        case 0:  // below the crates and the cameras' desk that stand before the house, clear of their corners
+            if (Steer(r, g_tRoute.tPastDesk, 0.5)) g_nLeg++;
+            break;
+        case 1:  // to the outer door
             if (Steer(r, g_tRoute.tBeforeDoor, 0.4)) g_nLeg++;
             break;
-        case 1: {  // face the door and press Activate until it opens
+        case 2: {  // face the door and press Activate until it opens
             double vAngle = 0.0, vDistance = 0.0;
             Bearing(g_tRoute.tInside, &vAngle, &vDistance);
             r->vX = (float)std::max(-0.4, std::min(0.4, -0.5 * vAngle));
@@ -118,16 +122,16 @@ void RouteInput(InputRecord* r, QTask*) {
             if (DoorOf(60) && DoorOf(60)->isOpen) g_nLeg++;
             break;
         }
-        case 2:
+        case 3:
             if (Steer(r, g_tRoute.tInside, 0.4)) g_nLeg++;
             break;
-        case 3:  // the rifle is taken as he walks over it
+        case 4:  // the rifle is taken as he walks over it
             if (Steer(r, g_tRoute.tRifle, 0.2)) g_nLeg++;
             break;
-        case 4:  // to the inner door
+        case 5:  // to the inner door
             if (Steer(r, g_tRoute.tBeforeInner, 0.4)) g_nLeg++, g_nWait = 0;
             break;
-        case 5: {  // face it, then hold Activate while he picks its lock, until it is open
+        case 6: {  // face it, then hold Activate while he picks its lock, until it is open
             double vAngle = 0.0, vDistance = 0.0;
             Bearing(g_tRoute.tPastInner, &vAngle, &vDistance);
             if (std::fabs(vAngle) < 0.1) g_nWait = 1;
@@ -136,10 +140,10 @@ void RouteInput(InputRecord* r, QTask*) {
             if (DoorOf(61) && DoorOf(61)->isOpen) g_nLeg++;
             break;
         }
-        case 6:
+        case 7:
             if (Steer(r, g_tRoute.tPastInner, 0.4)) g_nLeg++;
             break;
-        case 7:
+        case 8:
             if (Steer(r, g_tRoute.tTerminal, 0.9)) g_nLeg++;
             break;
         default: {  // face the terminal and hold Activate
@@ -279,7 +283,9 @@ protected:
         Door* ptInner = DoorOf(61);
         GunPickup* ptRifle = GunPickup_From(LevelQTaskID_GetTask(110));
         QTask* ptTerminal = LevelQTaskID_GetTask(64);
-        ASSERT_TRUE(ptOuter && ptInner && ptRifle && ptTerminal);
+        QTask* ptDesk = LevelQTaskID_GetTask(236);
+        ASSERT_TRUE(ptOuter && ptInner && ptRifle && ptTerminal && ptDesk);
+        g_tRoute.tPastDesk = Along(reinterpret_cast<QObj*>(ptDesk)->tPosition, 0.0, -3.0);
         Doorway(ptOuter, 0.5, 1.5, &g_tRoute.tBeforeDoor, &g_tRoute.tInside);
         Doorway(ptInner, 0.6, 1.0, &g_tRoute.tBeforeInner, &g_tRoute.tPastInner);
         g_tRoute.tRifle = ptRifle->Position;
