@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gameplay/humans/player/humaninputrecord.h"
@@ -65,8 +66,10 @@ protected:
     // The level's object file with the player put vMetres down the camera's resting line (left on
     // the lake's far shore, out of every sight, when vMetres < 0), the mission completed by zComplete and a telnet daemon on a free port of 127.0.0.1; compiled by
     // the converter. The port.
-    // With pvAt the player stands there instead (metres east and north).
-    uint16_t PutLevel(double vMetres, const std::string& zComplete, const double* pvAt = nullptr) {
+    // With pvAt the player stands there instead (metres east and north), with pvYaw turned so
+    // (radians counter-clockwise from north).
+    uint16_t PutLevel(double vMetres, const std::string& zComplete, const double* pvAt = nullptr,
+                      const double* pvYaw = nullptr) {
         const std::string zObjects = zGame + "/missions/level1/objects.qsc";
         std::string z = Slurp(zObjects);
         std::smatch m;
@@ -76,8 +79,9 @@ protected:
         char zAt[96];
         snprintf(zAt, sizeof(zAt), "%.4f, %.4f, 0.0000, ", x - std::sin(g) * vMetres * kMetre,
                  y + std::cos(g) * vMetres * kMetre);
-        const std::regex tPlayer(R"(Task_New\(0, "HumanPlayer", "player", ([-0-9.]+, [-0-9.]+, [-0-9.]+, ))");
+        const std::regex tPlayer(R"(Task_New\(0, "HumanPlayer", "player", ([-0-9.]+, [-0-9.]+, [-0-9.]+, )([-0-9.]+))");
         if (!std::regex_search(z, m, tPlayer)) return 0;
+        if (pvYaw) z.replace((size_t)m.position(2), (size_t)m.length(2), std::to_string(*pvYaw));
         if (pvAt) snprintf(zAt, sizeof(zAt), "%.4f, %.4f, 0.0000, ", pvAt[0] * kMetre, pvAt[1] * kMetre);
         if (vMetres >= 0.0 || pvAt) z.replace((size_t)m.position(1), (size_t)m.length(1), zAt);
         const size_t nComplete = z.find("\"Terminal_64.isHacked\"");
@@ -129,6 +133,30 @@ protected:
         return false;
     }
     std::string Output() { return Slurp(zGame + "/output.txt") + Slurp(zGame + "/warninglog.txt"); }
+    // The played input "Playback:<zName>" of nTicks ticks: the sidearm's category key, then the
+    // trigger pressed for two ticks in every nEvery from tick 45.
+    void WriteShots(const std::string& zName, int nTicks, int nEvery) {
+        std::ofstream tRecord(zGame + "/" + zName + "_Human0_Mission1.bin", std::ios::binary);
+        for (int t = 0; t < nTicks; t++) {
+            float av[HUMANINPUT_CHANNELS] = {};
+            av[HUMANINPUT_WEAPON_SELECT] = HUMANINPUT_NO_WEAPON;
+            if (t == 5) av[HUMANINPUT_WEAPON_CATEGORY_1 + 1] = 1.0f;
+            if (t >= 45 && t % nEvery < 2) av[HUMANINPUT_FIRE] = 1.0f;
+            tRecord.write(reinterpret_cast<const char*>(av), sizeof(av));  // little-endian floats
+        }
+    }
+    // The places (metres east and north) the program has logged so far for level task nId.
+    std::vector<std::pair<double, double>> Logged(int nId) {
+        std::vector<std::pair<double, double>> at;
+        std::istringstream tLines(Slurp(zGame + "/output.txt"));
+        for (std::string z; std::getline(tLines, z);) {
+            int n = -1, nTick = 0;
+            double x = 0, y = 0, h = 0;
+            if (sscanf(z.c_str(), "position %d tick %d: %lf %lf %lf", &n, &nTick, &x, &y, &h) == 5 && n == nId)
+                at.emplace_back(x, y);
+        }
+        return at;
+    }
     void ExpectEndsInOrder() {
         ASSERT_FALSE(isEnded) << Output();
         kill(nPid, SIGTERM);
@@ -180,17 +208,7 @@ TEST_F(Zul2Alarm, TheSquadComesToWhereAShotWasHeard) {
     const double kShot[2] = {-46.0, 34.0};
     const uint16_t nPort = PutLevel(-1.0, "Terminal_64.isHacked", kShot);
     ASSERT_GT(nPort, 0) << Slurp(zGame + "/probe.txt");
-    // The played input: the sidearm's category key, then the trigger pressed every eighth tick.
-    {
-        std::ofstream tRecord(zGame + "/shot_Human0_Mission1.bin", std::ios::binary);
-        for (int t = 0; t < 120; t++) {
-            float av[HUMANINPUT_CHANNELS] = {};
-            av[HUMANINPUT_WEAPON_SELECT] = HUMANINPUT_NO_WEAPON;
-            if (t == 5) av[HUMANINPUT_WEAPON_CATEGORY_1 + 1] = 1.0f;
-            if (t >= 45 && t % 8 < 2) av[HUMANINPUT_FIRE] = 1.0f;
-            tRecord.write(reinterpret_cast<const char*>(av), sizeof(av));  // little-endian floats
-        }
-    }
+    WriteShots("shot", 120, 8);
     const int kGuards[3] = {150, 151, 191};
     StartLevel({"WinInput", "Playback:shot", "LogPosition:150", "LogPosition:151", "LogPosition:191"});
     ASSERT_TRUE(WaitForPort(nPort, true, 90)) << "the level never loaded\n" << Output();
@@ -199,13 +217,8 @@ TEST_F(Zul2Alarm, TheSquadComesToWhereAShotWasHeard) {
     auto Measure = [&] {
         for (int k = 0; k < 3; k++) {
             avFirst[k] = avNearest[k] = -1.0;
-            std::istringstream tLines(Slurp(zGame + "/output.txt"));
-            for (std::string z; std::getline(tLines, z);) {
-                int n = -1, nTick = 0;
-                double x = 0, y = 0, h = 0;
-                if (sscanf(z.c_str(), "position %d tick %d: %lf %lf %lf", &n, &nTick, &x, &y, &h) != 5 || n != kGuards[k])
-                    continue;
-                const double d = std::hypot(x - kShot[0], y - kShot[1]);
+            for (const auto& at : Logged(kGuards[k])) {
+                const double d = std::hypot(at.first - kShot[0], at.second - kShot[1]);
                 if (avFirst[k] < 0.0) avFirst[k] = d;
                 if (avNearest[k] < 0.0 || d < avNearest[k]) avNearest[k] = d;
             }
@@ -238,6 +251,24 @@ TEST_F(Zul2Alarm, TheGuardWhoSeesThePlayerShootsHimDead) {
     StartLevel();
     ASSERT_TRUE(WaitForPort(nPort, true, 90)) << "the level never loaded\n" << Output();
     ASSERT_TRUE(WaitForPort(nPort, false, 60)) << "the player never died\n" << Output();
+    ExpectEndsInOrder();
+}
+
+// The player 1.5 m behind guard 3 (level task 191, who holds the house's door facing south),
+// between him and the house's wall and facing the same way, draws his pistol and fires at him until
+// he falls. The test's copy of the level completes its mission once the guard is dead, so the level
+// ends; the position log shows the guard where he stood.
+TEST_F(Zul2Alarm, ThePlayerShootsTheGuardDead) {
+    const double kBehind[2] = {5.5, 30.0}, kSouth = 3.14159265;  // he stands at (5.5, 28.5)
+    const uint16_t nPort = PutLevel(-1.0, "HumanSoldier_191.isDead", kBehind, &kSouth);
+    ASSERT_GT(nPort, 0) << Slurp(zGame + "/probe.txt");
+    WriteShots("kill", 300, 4);
+    StartLevel({"WinInput", "Playback:kill", "LogPosition:191"});
+    ASSERT_TRUE(WaitForPort(nPort, true, 90)) << "the level never loaded\n" << Output();
+    ASSERT_TRUE(WaitForPort(nPort, false, 60)) << "the guard never died\n" << Output();
+    const auto at = Logged(191);
+    EXPECT_FALSE(at.empty()) << "the guard was never logged\n" << Output();
+    for (const auto& p : at) EXPECT_LT(std::hypot(p.first - 5.5, p.second - 28.5), 1.5) << p.first << " " << p.second;
     ExpectEndsInOrder();
 }
 
