@@ -76,13 +76,15 @@ static bool NetActBodies_IsUsable(int32 eKind, QTask* ptTask, bool* pisOfKind) {
     return false;
 }
 
-// A client's activation: of a living player who names himself as its actor, of a kind a player's
-// machine sends, naming a level task of that kind's type that may be used now and that his body
-// reaches. The end of a use changes nothing anywhere and needs only the living player.
+// A client's activation: of a player who names himself as its actor; the end of a use (also at
+// his death) changes nothing anywhere and needs no more. Any other kind: of a living player, of a
+// kind a player's machine sends, naming a level task of that kind's type that may be used now and
+// that his body reaches.
 int NetActBodies_MayActivate(NetworkClient* p, const GMActivate* t) {
-    Human* h = NetActBodies_Human(p);
-    if (!h || !p || p->isDead || h->isDead || t->anValues[0] != p->nNetworkId) return 0;
+    if (!p || t->anValues[0] != p->nNetworkId) return 0;
     if (t->eKind == NETACT_END) return 1;
+    Human* h = NetActBodies_Human(p);
+    if (!h || p->isDead || h->isDead) return 0;
     QTask* ptTask = LevelQTaskID_GetTask(t->nTask);
     if (!ptTask) return 0;
     const Vector3d tBody = *Human_GetPosition(h);
