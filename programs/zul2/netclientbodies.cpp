@@ -10,6 +10,7 @@
 #include "net/netclient.h"
 #include "net/netgameslots.h"
 #include "task/qtask.h"
+#include "zul2/netactbodies.h"
 #include "zul2/netgamebodies.h"
 
 static int32 NetClientBodies_WeaponId(const char* zName) {
@@ -58,6 +59,12 @@ static void NetClientBodies_RemoveWeapon(NetworkClient* ptClient, int32 nWeapon)
     if (ptHandler && ptType) Weapon_Remove(ptType->tId.zId, ptHandler, 0);
 }
 
+// A weapon granted while another is in the local player's hands waits for his change to the knife.
+static void NetClientBodies_SetPendingWeapon(NetworkClient* ptClient, int32 nWeapon, int32 nAmount) {
+    if (!NetworkClient_IsLocal(ptClient)) return;
+    if (HumanPlayer* p = HumanPlayer_From(NetGameBodies_GetHuman(ptClient))) HumanPlayer_SetEquipAnswer(p, nWeapon, nAmount);
+}
+
 static const NetGameSlots netclientbodies_tSlots = [] {
     NetGameSlots t{};
     t.pfBodyOf = NetGameBodies_GetHuman;
@@ -66,8 +73,15 @@ static const NetGameSlots netclientbodies_tSlots = [] {
     t.pfGetDisplacement = NetClientBodies_GetDisplacement;
     t.pfEquipBody = NetClientBodies_Equip;
     t.pfRemoveWeapon = NetClientBodies_RemoveWeapon;
+    t.pfSetPendingWeapon = NetClientBodies_SetPendingWeapon;
     return t;
 }();
 
-void NetClientBodies_ProvideSlots(void) { NetGame_InstallSlots(&netclientbodies_tSlots); }
-void NetClientBodies_WithdrawSlots(void) { NetGame_RemoveSlots(&netclientbodies_tSlots); }
+void NetClientBodies_ProvideSlots(void) {
+    NetGame_InstallSlots(&netclientbodies_tSlots);
+    NetActBodies_ProvideSlots();
+}
+void NetClientBodies_WithdrawSlots(void) {
+    NetActBodies_WithdrawSlots();
+    NetGame_RemoveSlots(&netclientbodies_tSlots);
+}

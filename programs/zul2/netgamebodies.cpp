@@ -281,8 +281,7 @@ static void NetGameBodies_ApplyObjective(int32 nLevelId, int32 isComplete, int32
     if (nLocalTeam >= 0 && NetGame_GetSlots()->pfScroll) NetGame_GetSlots()->pfScroll(z);
 }
 
-// A player reaches a bomb area while he stands within 2 m of its box (what his machine saw lags).
-static int NetGameBodies_IsNearArea(NetworkClient* p, const C4BombArea* a) {
+int NetGameBodies_IsNearBombArea(NetworkClient* p, const C4BombArea* a) {
     double avAt[3];
     if (!NetGameBodies_GetPosition(p, avAt)) return 0;
     const double d[3] = {avAt[0] - a->tPosition.vX, avAt[1] - a->tPosition.vY, avAt[2] - a->tPosition.vZ};
@@ -301,14 +300,14 @@ static int NetGameBodies_MayPlantBomb(NetworkClient* p, const GMBomb* ptBomb) {
     if (!a || !ptC4 || !NetGameBodies_IsAlive(p) || !NetGameBodies_HoldsWeapon(p, ptC4->tId.nIndex)) return 0;
     if (!a->isActive || a->isExploded || a->isDisarmed || C4BombArea_GetLiveBomb(a)) return 0;
     const Vector3d tAt{ptBomb->avPosition[0], ptBomb->avPosition[1], ptBomb->avPosition[2]};
-    return C4BombArea_IsInside(a, &tAt) && NetGameBodies_IsNearArea(p, a);
+    return C4BombArea_IsInside(a, &tAt) && NetGameBodies_IsNearBombArea(p, a);
 }
 
 // A defuse: a living defender at an area that holds a live bomb.
 static int NetGameBodies_MayDefuseBomb(NetworkClient* p, const GMBomb* ptBomb) {
     C4BombArea* a = C4BombArea_From(LevelQTaskID_GetTask(ptBomb->nArea));
     if (!a || !NetGameBodies_IsAlive(p) || !C4BombArea_GetLiveBomb(a)) return 0;
-    return NetMission_Get() && p->nTeam == NetMission_GetDefendingTeam() && NetGameBodies_IsNearArea(p, a);
+    return NetMission_Get() && p->nTeam == NetMission_GetDefendingTeam() && NetGameBodies_IsNearBombArea(p, a);
 }
 
 static int NetGameBodies_IsDefendingTeam(int32 nTeam) { return NetMission_Get() && nTeam == NetMission_GetDefendingTeam(); }

@@ -13,3 +13,7 @@ void NetGameBodies_WithdrawSlots(void);
 // The human of a player on this machine: the local player's is the current HumanPlayer; null
 // for every other player.
 QTask* NetGameBodies_GetHuman(NetworkClient* ptClient);
+
+struct C4BombArea;
+// The player's body stands within 2 m of the bomb area's box (what his machine saw lags).
+int NetGameBodies_IsNearBombArea(NetworkClient* ptClient, const C4BombArea* ptArea);

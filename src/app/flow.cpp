@@ -364,7 +364,12 @@ QTask* Flow_GetNetManager(void) { return flow.ptFlow ? flow.ptFlow->ptNetManager
 QTask* Flow_GetBackground(void) { return flow.ptFlow ? flow.ptFlow->ptBackground : nullptr; }
 FlowClock* Flow_GetClock(void) { return flow.ptFlow ? &flow.ptFlow->tClock : nullptr; }
 int32 Flow_GetTickRate(void) { return flow.ptFlow ? flow.ptFlow->tClock.nRate : 0; }
-int32 Flow_GetTicks(void) { return flow.ptFlow ? flow.ptFlow->tClock.nTicks : 0; }
+static FlowTickSource flow_pfTickSource = nullptr;
+void Flow_SetTickSource(FlowTickSource pfTicks) { flow_pfTickSource = pfTicks; }
+int32 Flow_GetTicks(void) {
+    if (flow_pfTickSource) return flow_pfTickSource();
+    return flow.ptFlow ? flow.ptFlow->tClock.nTicks : 0;
+}
 int32 Flow_GetFrames(void) { return flow.ptFlow ? flow.ptFlow->tClock.nFrames : 0; }
 int Flow_IsInterpolating(void) { return flow.ptFlow && flow.ptFlow->tClock.isInterpolating; }
 int32 Flow_GetPublishedTicks(void) { return flow.nPublishedTicks; }

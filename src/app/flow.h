@@ -58,6 +58,10 @@ QTask* Flow_GetBackground(void);
 FlowClock* Flow_GetClock(void);
 int32 Flow_GetTickRate(void);
 int32 Flow_GetTicks(void);
+// Tests: the game's tick count (Flow_GetTicks) read from pfTicks instead of the Flow's clock; null
+// gives the clock back.
+typedef int32 (*FlowTickSource)(void);
+void Flow_SetTickSource(FlowTickSource pfTicks);
 int32 Flow_GetFrames(void);
 int Flow_IsInterpolating(void);
 // The tick count of the last pass, for the water renderer's clock.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/flow.h"
 #include "app/timer.h"
 #include "game/options/netconfig.h"
 #include "net/netcommand.h"
@@ -23,7 +24,7 @@ struct NetAdminTries {
 };
 
 static struct {
-    int64 nLastCount;
+    int32 nLastCountTick;
     std::vector<NetAdminTries> tTries;
 } netadmin;
 
@@ -118,9 +119,11 @@ void NetManager_CountMapVotes(void) {
 }
 
 void NetManager_RunVoteCount(void) {
-    int64 nNow = Timer_GetTime();
-    if (!NetManager_IsServer() || nNow - netadmin.nLastCount < NETADMIN_VOTE_INTERVAL) return;
-    netadmin.nLastCount = nNow;
+    if (!NetManager_IsServer()) return;
+    const int32 nTicks = Flow_GetTicks();
+    if (nTicks < netadmin.nLastCountTick) netadmin.nLastCountTick = nTicks;
+    if (nTicks - netadmin.nLastCountTick < NETADMIN_VOTE_TICKS) return;
+    netadmin.nLastCountTick = nTicks;
     NetManager_CountMapVotes();
     NetManager_CountKickVotes();
 }
@@ -427,7 +430,7 @@ static const NetworkCommandEntry netadmin_atCommands[] = {
 #undef FP
 
 void NetAdmin_Register(void) {
-    netadmin.nLastCount = 0;
+    netadmin.nLastCountTick = Flow_GetTicks();
     netadmin.tTries.clear();
     NetworkCommand_AddCommands(netadmin_atCommands, (int32)Q_ARRAYSIZE(netadmin_atCommands));
 }

@@ -10,7 +10,7 @@
 
 #define NETADMIN_RCON_TRIES 5  // wrong "rcon" passwords an address may give per minute
 #define NETADMIN_VOTE_SLOTS 32
-#define NETADMIN_VOTE_INTERVAL 6000  // ms between vote counts on the server
+#define NETADMIN_VOTE_TICKS 180  // game ticks (6 s) between vote counts on the server
 #define NETADMIN_ANNOUNCE_MAX 40     // characters of an announcement
 
 // Kick votes needed: max(trunc(0.4 x players + 0.5), 2).
@@ -21,7 +21,8 @@ void NetManager_ClearVotesFor(int32 nId);
 // winner, with two votes or more and not the map being played, becomes the next map.
 void NetManager_CountKickVotes(void);
 void NetManager_CountMapVotes(void);
-// Every 6 s on the server: map votes, then kick votes.
+// On the server, 6 s of game time (NETADMIN_VOTE_TICKS of the game's clock) after the last count:
+// map votes, then kick votes. A game clock that started again starts the wait again.
 void NetManager_RunVoteCount(void);
 // A CHAT announcement to every player (isToAll) or to the players watching the log; the number of
 // players it went to.

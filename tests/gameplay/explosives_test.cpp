@@ -25,6 +25,9 @@
 #include "gameplay/weapons/projectiles/explosiverecords.h"
 #include "gameplay/weapons/projectiles/mine.h"
 #include "world/worldquery.h"
+#include "net/gamemsg.h"
+#include "net/netgameslots.h"
+#include "zul2/netactbodies.h"
 
 /*
 ==============================================================================
@@ -562,4 +565,63 @@ TEST_F(ExplodeMagicObjTest, AnEditedDefinitionTakesItsTagItemsAndGetsTheMissingO
     TagItem* t = TagItem_Find(ptConfig, "EXPLODEMAGICOBJ - Fragments");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->uValue.nValue, 5);
+}
+
+// The bomb message of a placing as a player's machine writes it, read by the server, which fills
+// in its bomb words (the charge's seconds before arming and blast radius) and "bombtime", and by
+// every machine from the server's body: the bomb is armed in the area with those times; the
+// defuse that follows disarms it.
+class C4NetTest : public C4Test {
+protected:
+    void SetUp() override {
+        C4Test::SetUp();
+        if (!IsSkipped()) NetActBodies_ProvideSlots();
+    }
+    void TearDown() override {
+        if (!IsSkipped()) NetActBodies_WithdrawSlots();
+        C4Test::TearDown();
+    }
+    // A body through the server and back: what a client's machine gets of it.
+    static GMBomb Relayed(const BombRecord& r, float vArm, float vRadius, double vBombTime) {
+        uint8 a[BOMBRECORD_SIZE];
+        BombRecord_Write(&r, a);
+        GMBomb t;
+        EXPECT_TRUE(GameMsg_Decode(&t, a, BOMBRECORD_SIZE));
+        int32 anWords[2] = {-1, -1};
+        NetGame_GetSlots()->pfBombWords(anWords);
+        EXPECT_EQ(anWords[0], 0) << "no charge's parameters: no time before arming";
+        memcpy(&t.nBomb1, &vArm, 4);
+        memcpy(&t.nBomb2, &vRadius, 4);
+        t.vBombTime = vBombTime;
+        uint8 b[BOMBRECORD_SIZE];
+        GameMsg_Encode(t, GAMEMSG_CODE('B', 'O', 'M', 'B'), b, sizeof(b));
+        GMBomb u;
+        EXPECT_TRUE(GameMsg_Decode(&u, b, BOMBRECORD_SIZE));
+        return u;
+    }
+};
+
+TEST_F(C4NetTest, APlacingThroughTheServerArmsTheAreasBombWithTheServersTimesAndItsDefuseDisarmsIt) {
+    if (IsSkipped()) return;
+    C4BombArea* a = Area(0, "1");
+    LevelQTaskID_Set(9, &a->tQTask);
+    BombRecord r = Placed(0.5);
+    r.nAreaId = 9;
+    const GMBomb t = Relayed(r, 2.0f, 3.0f, 45.0);
+    EXPECT_EQ(t.nArea, 9);
+    NetGame_GetSlots()->pfArmBomb(nullptr, &t);
+    Bomb* b = C4BombArea_GetLiveBomb(a);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FLOAT_EQ(b->vArmTime, 2.0f);
+    EXPECT_FLOAT_EQ(b->vExplodeTime, 45.0f);
+    EXPECT_NEAR(a->tBombRecord.tPosition.vX, 0.5 * 4096.0, 1e-6);
+    EXPECT_FLOAT_EQ(a->tBombRecord.vFalloff, 3.0f);
+    TickWithBombs(30);
+    r.eKind = BOMBRECORD_DEFUSED;
+    const GMBomb d = Relayed(r, 2.0f, 3.0f, 45.0);
+    EXPECT_TRUE(d.isDefused);
+    NetGame_GetSlots()->pfDefuseBomb(nullptr, &d);
+    EXPECT_EQ(a->isDisarmed, 1);
+    TickWithBombs(45 * 30 + 120);
+    EXPECT_EQ(Explosions(), 0);
 }

@@ -341,3 +341,24 @@ TEST_F(HumanPlayerTest, ThePositionUpdateCarriesMetresAndTheYawInMinusPiToPi) {
 }
 
 }  // namespace
+
+// A weapon the server grants while another is in the hands (a multiplayer equipment message) is
+// kept while the player changes to the knife; once the knife is shown it joins the inventory and
+// the weapon of its category carried before goes.
+TEST_F(HumanPlayerTest, AGrantedWeaponWaitsForTheKnifeAndThenTakesThePlaceOfItsCategorysWeapon) {
+    WeaponType_GetByName("WEAPON_ID_SHOTGUN")->eCategory = WeaponType_GetByName("WEAPON_ID_PISTOL")->eCategory;
+    Weapon_Add(ptHandler, "WEAPON_ID_PISTOL", 1);
+    Arm("WEAPON_ID_RIFLE");
+    Tick();
+    HumanPlayer_SetEquipAnswer(P(), Id("WEAPON_ID_SHOTGUN"), 6);
+    EXPECT_EQ(P()->nChangeWeaponID, Id("WEAPON_ID_KNIFE"));
+    EXPECT_FALSE(Weapon_IsCarried("WEAPON_ID_SHOTGUN", ptHandler)) << "kept until the knife is in the hands";
+    Tick();
+    EXPECT_FALSE(Weapon_IsCarried("WEAPON_ID_SHOTGUN", ptHandler));
+    FinishWeaponChange();
+    EXPECT_EQ(Weapon_GetShownWeaponType(ptHandler), WeaponType_GetByName("WEAPON_ID_KNIFE"));
+    EXPECT_TRUE(Weapon_IsCarried("WEAPON_ID_SHOTGUN", ptHandler));
+    EXPECT_FALSE(Weapon_IsCarried("WEAPON_ID_PISTOL", ptHandler)) << "the shotgun took the pistol's place";
+    EXPECT_TRUE(Weapon_IsCarried("WEAPON_ID_RIFLE", ptHandler));
+    EXPECT_EQ(P()->isEquipAnswer, 0);
+}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/console.h"
+#include "app/flow.h"
 #include "app/debugconsole.h"
 #include "net/netadmin.h"
 #include "net/netcommand.h"
@@ -13,7 +14,20 @@
 
 namespace {
 
-class Admin : public ServerTest {};
+// The game's clock of the votes: the test moves it.
+int32 g_nGameTicks = 0;
+class Admin : public ServerTest {
+protected:
+    void SetUp() override {
+        g_nGameTicks = 0;
+        Flow_SetTickSource([] { return g_nGameTicks; });
+        ServerTest::SetUp();
+    }
+    void TearDown() override {
+        ServerTest::TearDown();
+        Flow_SetTickSource(nullptr);
+    }
+};
 
 TEST(NetworkCommandCall, ParsesCallTextsAndRefusesAnythingElse) {
     struct Case {
@@ -75,7 +89,15 @@ TEST_F(Admin, TwoKickVotesOfThreePlayersKickAtTheNextCount) {
     tPlayers[1].Eval("votekick(3)");
     Run(60);
     EXPECT_EQ(tPlayers[1].LastAnswer(), "[3] about to be kicked");
+    // The count goes by the game's ticks: 7 s of the machine's clock while the game stands still
+    // count nothing, nor do 179 ticks; the 180th (6 s of play) counts.
     RunPasses(7000);
+    EXPECT_TRUE(NetManager_FindClientById(3));
+    g_nGameTicks = NETADMIN_VOTE_TICKS - 1;
+    RunPasses(200);
+    EXPECT_TRUE(NetManager_FindClientById(3));
+    g_nGameTicks = NETADMIN_VOTE_TICKS;
+    RunPasses(1000);
     EXPECT_FALSE(NetManager_FindClientById(3));
     EXPECT_TRUE(ServerLogged("SERVER KICKING PLAYER [3] AFTER COUNTING VOTES"));
     EXPECT_TRUE(ServerLogged("mp/kicked [3][P3]"));

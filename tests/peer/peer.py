@@ -38,6 +38,7 @@ NEAR_INTERVAL = 0.070  # the near update interval of bandwidth 300
 LIST_TEXT, LIST_BUY, LIST_ACCOUNT, LIST_EVAL, LIST_ANSWER = 2, 9, 10, 11, 12
 KNIFE, PISTOL, RIFLE = 0, 1, 2  # weapon ids; the shop sells the pistol as item 1
 UNKNOWN_WEAPON = 99             # within the weapon table's range, naming no weapon
+BOMB_AREA = 353                 # the map's bomb area (level task id), open from the third stage
 
 
 def code(text):
@@ -713,6 +714,10 @@ def audit(session, args):
         ["asked to spawn while in play"], watch=(a, b, c))
     row("a plant without the bomb (BOMB)",
         lambda: a.reliable(bomb(a.id, 0, "bombarea", (start[0] / 100.0, start[1] / 100.0, 0.0))), refused("BOMB"))
+    row("a use of the bomb area from its spawn area, closed at this stage (ACTI)",
+        lambda: a.reliable(head("ACTI") + struct.pack("<iiii", 11, BOMB_AREA, a.id, 0)), refused("ACTI"))
+    row("a door's use in another player's name (ACTI)",
+        lambda: a.reliable(head("ACTI") + struct.pack("<iiii", 2, BOMB_AREA, b.id, 1)), refused("ACTI"))
     far_item = items[0][0] if items else 0xFFF0
     row("a pickup out of reach (RQPU)", lambda: a.reliable(request_pickup(far_item, a.id)), refused("RQPU"),
         extra=lambda: (any(struct.unpack_from("<i", body, 12)[0] == -1 for _, body in a.got("PICK")),

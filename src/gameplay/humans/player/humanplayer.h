@@ -97,7 +97,7 @@ struct HumanPlayer {
     QTaskRef* ptEquipmentSoundRef;
     WeaponType* ptDropWeaponItem;  // the held weapon to drop (with isDropRequest)
     int32 atPickupRequest[2];      // multiplayer: game-item id and weapon id of a waiting pickup
-    int32 atEquipAnswer[2];        // multiplayer: weapon id and ammunition of a granted weapon
+    int32 atEquipAnswer[2];        // multiplayer: weapon id and ammunition of a granted weapon (isEquipAnswer)
     int32 isForceNetUpdate;
     int32 isPickupRequest, isDropRequest, isEquipAnswer;
     int32 isFallProtected;
@@ -216,6 +216,10 @@ void HumanPlayer_SetStepObserver(HumanPlayerStepObserver pfObserver);
 void HumanPlayer_UpdateWeaponCategoryKeys(HumanPlayer* ptPlayer);
 // Channel 13, the cycle keys and the cycle table decide the weapon to change to (nChangeWeaponID).
 void HumanPlayer_UpdateWeaponSelection(HumanPlayer* ptPlayer, int isForce);
+// Multiplayer: a weapon (and its rounds) the server granted while another weapon is in the hands
+// is kept (isEquipAnswer) while the player changes to the knife; the weapon selection takes it once
+// the knife is shown. Without a knife to change to it is taken at once.
+void HumanPlayer_SetEquipAnswer(HumanPlayer* ptPlayer, int32 nWeapon, int32 nAmount);
 // The speed-approach step: tCarryVelocity's forward and right parts move toward the targets by at
 // most the steps; its vertical part is dropped.
 void HumanPlayer_SteerCarryVelocity(HumanPlayer* ptPlayer, float vForwardTarget, float vForwardStep,

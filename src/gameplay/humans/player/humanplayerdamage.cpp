@@ -446,6 +446,7 @@ void HumanPlayer_Spawn(int32 nKey, HumanPlayer* p) {
     if (QTask* ptCamera = HumanCamera_GetGameCamera())
         HumanCamera_AttachToHuman(reinterpret_cast<HumanCamera*>(ptCamera), T(p));
     if (p->ptKillerRef) QReference_DeleteAndClear(&p->ptKillerRef, &QTask_tQTaskRefMemPool);
+    p->isEquipAnswer = 0;  // a weapon granted before the death does not come with the new life
     h->tSpeed = h->tImpactSpeed = h->tTotalSpeed = Vector3{};
     h->tSlidingSpeed = h->tSlidingSpeedTarget = h->tDeadBodyPush = h->tDeltaTranslation = Vector3{};
     h->tLastDisplacement = Vector3{};

@@ -10,11 +10,13 @@
 #include "game/game.h"
 #include "gameplay/humans/humancollide.h"
 #include "gameplay/humans/humanmove.h"
+#include "gameplay/humans/humanpickups.h"
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
+#include "gameplay/weapons/pickups/gunpickup.h"
 #include "world/anim/humananim.h"
 
 SLOTS_DEFINE(PlayerStep, PlayerStepSlots, PLAYERSTEP_SLOTS)
@@ -92,11 +94,47 @@ static int32 HumanPlayer_ChannelWeaponId(float v) {
     return (int32)v;
 }
 
+static WeaponType* HumanPlayer_Knife(void) { return WeaponType_GetByName("WEAPON_ID_KNIFE"); }
+
+// The granted weapon goes to the body as a pickup's would, and the weapon of its category that
+// was carried before leaves the inventory when it is another one.
+static void HumanPlayer_TakeEquipAnswer(HumanPlayer* p, WeaponHandler* ptHandler) {
+    p->isEquipAnswer = 0;
+    WeaponType* ptNew = WeaponType_Get(p->atEquipAnswer[0]);
+    if (!ptNew) return;
+    WeaponType* ptOld = Weapon_FindNextInCategory(ptHandler, nullptr, ptNew->eCategory);
+    QTask* ptTask = &p->tHuman.tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask;
+    GunPickupRecord r = {p->atEquipAnswer[1], {0, 0}, ptNew->tId.nIndex, 0, 0};
+    Human_TakeWeapon(ptTask, r.nWeaponID, r.nAmmoInClip, r.anSpare, r.isAllowDead);
+    if (GunPickup_GetEvent() < QTASK_MAX_EVENTS) QTask_TriggerOptionalQTaskEvent(ptTask, GunPickup_GetEvent(), &r);
+    if (ptOld && ptOld != ptNew) Weapon_Remove(ptOld->tId.zId, ptHandler, 0);
+}
+
+void HumanPlayer_SetEquipAnswer(HumanPlayer* p, int32 nWeapon, int32 nAmount) {
+    WeaponHandler* ptHandler = Handler(p);
+    if (!ptHandler) return;
+    p->atEquipAnswer[0] = nWeapon, p->atEquipAnswer[1] = nAmount;
+    p->isEquipAnswer = 1;
+    WeaponType* ptKnife = HumanPlayer_Knife();
+    if (!ptKnife || !Weapon_IsCarried(ptKnife->tId.zId, ptHandler)) {
+        HumanPlayer_TakeEquipAnswer(p, ptHandler);  // nothing to change to first
+        return;
+    }
+    p->nChangeWeaponID = ptKnife->tId.nIndex;
+    p->ptPendingWeaponType = nullptr;
+    Weapon_SetZoomMode(0, ptHandler);
+}
+
 void HumanPlayer_UpdateWeaponSelection(HumanPlayer* p, int isForce) {
     Human* h = &p->tHuman;
     WeaponHandler* ptHandler = Handler(p);
     if (!ptHandler) return;
     WeaponType* ptShown = Weapon_GetShownWeaponType(ptHandler);
+    // A weapon the server granted waits until the change to the knife is done.
+    if (p->isEquipAnswer && ptShown && ptShown == HumanPlayer_Knife() && p->nChangeWeaponID == -1) {
+        HumanPlayer_TakeEquipAnswer(p, ptHandler);
+        ptShown = Weapon_GetShownWeaponType(ptHandler);
+    }
     const int32 nCurrent = ptShown ? ptShown->tId.nIndex : -1;
     int32 nWanted = HumanPlayer_ChannelWeaponId(h->avChannel[HUMANINPUT_WEAPON_SELECT]);
     const int32 nCycle = HumanPlayer_GetWeaponCycleCount();

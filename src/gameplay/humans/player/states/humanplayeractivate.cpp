@@ -499,6 +499,7 @@ static void HumanPlayer_UpdateStateActivateC4BombTBA(StateMachine*, QTask* ptOwn
         if (a && isDefusing && IsMultiplayer()) HumanPlayer_SendActivateMessage(p, ACTI_C4, 1);
         p->eRequestedUpperBody = 1;
     } else if (IsMultiplayer()) {
+        HumanPlayer_SendBomb(a, isDefusing);
         HumanPlayer_SendActivateMessage(p, isDefusing ? ACTI_NONE : ACTI_C4, isDefusing ? 0 : 1);
         HumanPlayer_PutAwayC4(p);
     }

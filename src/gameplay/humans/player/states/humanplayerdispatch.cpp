@@ -13,6 +13,7 @@
 #include "gameplay/objects/traversal/ladder.h"
 #include "gameplay/objects/traversal/wire.h"
 #include "gameplay/weapons/handler/weaponnet.h"
+#include "gameplay/weapons/projectiles/bomb.h"
 
 #define ACTI_SIZE 24
 #define ACTI_CODE (((uint32)'A' << 24) | ((uint32)'C' << 16) | ((uint32)'T' << 8) | (uint32)'I')
@@ -34,6 +35,23 @@ void HumanPlayer_SendActivate(QTask* ptObject, int32 eKind, int32 nValue) {
     Bytes_Put32(a + 16, (uint32)(s->pfGetLocalId ? s->pfGetLocalId() : 0));
     Bytes_Put32(a + 20, (uint32)nValue);
     if (s->pfSendToServer) s->pfSendToServer(a, ACTI_SIZE);
+}
+
+// The bomb message to the server once a placing or a defusing is done: the area's bomb record as
+// the placing prepared it (the charge's model, place, facing and words), with this machine's time
+// and network id, the area's level task id and the kind. The server decides; the bomb is armed
+// (or defused) on every machine when its answer comes.
+void HumanPlayer_SendBomb(C4BombArea* ptArea, int isDefused) {
+    const WeaponNetSlots* s = WeaponNet_GetSlots();
+    if (!ptArea || !s->pfSendToServer) return;
+    BombRecord r = ptArea->tBombRecord;
+    r.nTime = s->pfGetNetTime ? (int32)s->pfGetNetTime() : 0;
+    r.nSenderId = s->pfGetLocalId ? s->pfGetLocalId() : 0;
+    r.nAreaId = LevelQTaskID_Find(&ptArea->tQTask);
+    r.eKind = isDefused ? BOMBRECORD_DEFUSED : BOMBRECORD_PLACED;
+    uint8 a[BOMBRECORD_SIZE];
+    BombRecord_Write(&r, a);
+    s->pfSendToServer(a, BOMBRECORD_SIZE);
 }
 
 static void Release(Human* h) {

@@ -59,6 +59,9 @@ void HumanPlayer_ActivateObject(HumanPlayer* ptPlayer, int32 eKind);
 // The activation message to the server (multiplayer): kind, the object's level task id (-1 without
 // one), this machine's network id and the value.
 void HumanPlayer_SendActivate(QTask* ptObject, int32 eKind, int32 nValue);
+struct C4BombArea;
+// The multiplayer bomb message (placed, or defused) of a completed use of the area, to the server.
+void HumanPlayer_SendBomb(C4BombArea* ptArea, int isDefused);
 // The four climb dispatchers of the tick, each while its climb is asked for or under way.
 void HumanPlayer_UpdateLadder(HumanPlayer* ptPlayer);
 void HumanPlayer_UpdateFence(HumanPlayer* ptPlayer);

@@ -1,0 +1,192 @@
+#include "zul2/netactbodies.h"
+
+#include <cstring>
+
+#include "app/levelqtaskid.h"
+#include "gameplay/humans/human.h"
+#include "gameplay/objects/doors/door.h"
+#include "gameplay/objects/frame/levelobject.h"
+#include "gameplay/objects/interact/generictba.h"
+#include "gameplay/objects/interact/switch.h"
+#include "gameplay/objects/interact/terminal.h"
+#include "gameplay/objects/mission/netmission.h"
+#include "gameplay/objects/traversal/ladder.h"
+#include "gameplay/weapons/fire/c4bomb.h"
+#include "gameplay/weapons/projectiles/bomb.h"
+#include "net/netclient.h"
+#include "net/netgameslots.h"
+#include "net/netmanager.h"
+#include "world/qobj.h"
+#include "zul2/netgamebodies.h"
+
+// The activation kinds a client's machine sends: the end of a use (0), a switch, a door, a
+// terminal, a ladder, a timed object and a bomb area.
+enum { NETACT_END = 0, NETACT_BOMBAREA = 11 };
+
+static Human* NetActBodies_Human(NetworkClient* ptClient) {
+    QTask* ptHuman = NetGameBodies_GetHuman(ptClient);
+    return ptHuman ? Human_From(ptHuman) : nullptr;
+}
+
+static bool NetActBodies_IsOfType(QTask* ptTask, uint16 eType) {
+    return ptTask && eType != QTASK_TYPE_UNDEFINED && QTask_IsQTaskTypeDerived(QTask_GetType(ptTask), eType);
+}
+
+static double NetActBodies_Distance2(const Vector3d& a, const Vector3d& b) {
+    const double x = a.vX - b.vX, y = a.vY - b.vY, z = a.vZ - b.vZ;
+    return x * x + y * y + z * z;
+}
+
+// The placed object within reach of the body: its origin, or for a door the handle it is used by.
+static bool NetActBodies_IsInReach(const Vector3d& tBody, QTask* ptTask) {
+    const double vReach2 = NETACT_REACH * NETACT_REACH;
+    if (NetActBodies_Distance2(tBody, reinterpret_cast<QObj*>(ptTask)->tPosition) <= vReach2) return true;
+    Door* d = Door_From(ptTask);
+    return d && NetActBodies_Distance2(tBody, Door_GetActivationPoint(d)) <= vReach2;
+}
+
+// Whether the object of the kind may be used now: a switch that is active and whole, a door at
+// rest or a locked one that may be picked, a terminal not hacked, a timed object not finished, a
+// ladder; *pisOfKind false when the task is not of the kind's type.
+static bool NetActBodies_IsUsable(int32 eKind, QTask* ptTask, bool* pisOfKind) {
+    *pisOfKind = true;
+    switch (eKind) {
+        case LEVELOBJECT_ACTIVATE_SWITCH:
+            if (Switch* s = Switch_From(ptTask)) return s->isActive && !s->isDestroyed;
+            break;
+        case LEVELOBJECT_ACTIVATE_DOOR:
+            if (Door* d = Door_From(ptTask)) {
+                if (d->isLocked && !d->isPicked) return Door_IsUsable(d) != 0;
+                const int32 eState = Door_GetState(d);
+                return eState == DOOR_STATE_OPEN || eState == DOOR_STATE_CLOSED;
+            }
+            break;
+        case LEVELOBJECT_ACTIVATE_TERMINAL:
+            if (Terminal* t = Terminal_From(ptTask)) return t->isActive && !t->isHacked;
+            break;
+        case LEVELOBJECT_ACTIVATE_GENERICTBA:
+            if (GenericTBA* g = GenericTBA_From(ptTask)) return g->isActive && !g->isFinished;
+            break;
+        case LEVELOBJECT_ACTIVATE_LADDER:
+            if (NetActBodies_IsOfType(ptTask, Ladder_GetTypeId())) return true;
+            break;
+        default: break;
+    }
+    *pisOfKind = false;
+    return false;
+}
+
+// A client's activation: of a player who names himself as its actor; the end of a use (also at
+// his death) changes nothing anywhere and needs no more. Any other kind: of a living player, of a
+// kind a player's machine sends, naming a level task of that kind's type that may be used now and
+// that his body reaches.
+int NetActBodies_MayActivate(NetworkClient* p, const GMActivate* t) {
+    if (!p || t->anValues[0] != p->nNetworkId) return 0;
+    if (t->eKind == NETACT_END) return 1;
+    Human* h = NetActBodies_Human(p);
+    if (!h || p->isDead || h->isDead) return 0;
+    QTask* ptTask = LevelQTaskID_GetTask(t->nTask);
+    if (!ptTask) return 0;
+    const Vector3d tBody = *Human_GetPosition(h);
+    if (t->eKind == NETACT_BOMBAREA) {
+        C4BombArea* a = C4BombArea_From(ptTask);
+        return a && a->isActive && !a->isExploded && !a->isDisarmed && NetGameBodies_IsNearBombArea(p, a);
+    }
+    bool isOfKind = false;
+    return NetActBodies_IsUsable(t->eKind, ptTask, &isOfKind) && isOfKind && NetActBodies_IsInReach(tBody, ptTask);
+}
+
+// An activation as the server told it, on every machine: the acting player's body uses the object.
+// A client hears every activation from the server; its actor is the player the body names, whom
+// the server held to be its sender (null when this machine does not know him). A switch is pressed, a door's completed use opens or
+// closes it away from him, a terminal's and a timed object's completed use ask them to finish, with
+// the player's id. The starts of uses, ladders and bomb areas only sound on the player's machine;
+// the server's own activations (kind 14) are counts of its area criteria, which no object keeps yet.
+static void NetActBodies_Activate(NetworkClient* ptActor, const GMActivate* t) {
+    QTask* ptTask = LevelQTaskID_GetTask(t->nTask);
+    if (!ptTask || t->anValues[1] != 1 || t->eKind == 14) return;
+    if (!ptActor) ptActor = NetManager_FindClientById(t->anValues[0]);
+    const int32 nActor = ptActor ? ptActor->nNetworkId : 0;
+    Human* h = NetActBodies_Human(ptActor);
+    switch (t->eKind) {
+        case LEVELOBJECT_ACTIVATE_SWITCH:
+            if (Switch* s = Switch_From(ptTask)) Switch_SetPressed(s, nActor);
+            break;
+        case LEVELOBJECT_ACTIVATE_DOOR:
+            if (Door* d = Door_From(ptTask)) Door_ApplyUse(d, h ? Human_GetPosition(h) : nullptr);
+            break;
+        case LEVELOBJECT_ACTIVATE_TERMINAL:
+            if (Terminal* m = Terminal_From(ptTask)) Terminal_SetHackRequest(m, nActor);
+            break;
+        case LEVELOBJECT_ACTIVATE_GENERICTBA:
+            if (GenericTBA* g = GenericTBA_From(ptTask)) GenericTBA_SetFinishRequest(g, nActor);
+            break;
+        default: break;
+    }
+}
+
+/*
+==============================================================================
+THE BOMB
+==============================================================================
+*/
+static uint32 NetActBodies_Bits(float v) {
+    uint32 n;
+    memcpy(&n, &v, sizeof(n));
+    return n;
+}
+static float NetActBodies_Float(int32 n) {
+    float v;
+    memcpy(&v, &n, sizeof(v));
+    return v;
+}
+
+// The mission's bomb record as the server passes it on: the charge's arming time and its blast
+// radius (seconds and metres, as 32-bit floats); the bomb time travels beside them.
+static void NetActBodies_BombWords(int32 anOut[2]) {
+    const C4Bomb* c = C4Bomb_GetCurrentParameters();
+    anOut[0] = (int32)NetActBodies_Bits(c ? c->vTimeBeforeArm : 0.0f);
+    anOut[1] = (int32)NetActBodies_Bits(c ? c->vExplosionRadius : 0.0f);
+}
+
+static void NetActBodies_CreditObjective(NetworkClient* p) {
+    NetObjective* o = NetMission_FindObjective(NetMission_GetCurrentObjective());
+    if (o && p) o->nWhoDidIt = p->nNetworkId;
+}
+
+// A plant: the bomb of the body (its model, place and facing) armed in its area with the times of
+// the server's record; the charge's range is the game data's, alike on every machine.
+static void NetActBodies_ArmBomb(NetworkClient* p, const GMBomb* t) {
+    BombRecord r{};
+    r.nTime = t->nTime, r.nSenderId = t->nNetworkId, r.nAreaId = t->nArea, r.eKind = BOMBRECORD_PLACED;
+    memcpy(r.zName, t->zArea, BOMBRECORD_NAME_SIZE);
+    r.zName[BOMBRECORD_NAME_SIZE] = 0;
+    r.tPosition = Vector3d{t->avPosition[0], t->avPosition[1], t->avPosition[2]};
+    memcpy(r.tOrientation.avM, t->avMatrix, sizeof(r.tOrientation.avM));
+    r.vArmSeconds = NetActBodies_Float(t->nBomb1);
+    r.vExplodeSeconds = (float)t->vBombTime;
+    r.vFalloff = NetActBodies_Float(t->nBomb2);
+    const C4Bomb* c = C4Bomb_GetCurrentParameters();
+    r.vRange = c ? c->vEffectiveRange : 0.0f;
+    if (C4Bomb_ArmInArea(&r)) NetActBodies_CreditObjective(p);
+}
+
+static void NetActBodies_DefuseBomb(NetworkClient* p, const GMBomb* t) {
+    C4BombArea* a = C4BombArea_From(LevelQTaskID_GetTask(t->nArea));
+    if (!a || !C4BombArea_GetLiveBomb(a)) return;
+    C4Bomb_Disarm(a);
+    NetActBodies_CreditObjective(p);
+}
+
+static const NetGameSlots netactbodies_tSlots = [] {
+    NetGameSlots t{};
+    t.pfMayActivate = NetActBodies_MayActivate;
+    t.pfActivate = NetActBodies_Activate;
+    t.pfBombWords = NetActBodies_BombWords;
+    t.pfArmBomb = NetActBodies_ArmBomb;
+    t.pfDefuseBomb = NetActBodies_DefuseBomb;
+    return t;
+}();
+
+void NetActBodies_ProvideSlots(void) { NetGame_InstallSlots(&netactbodies_tSlots); }
+void NetActBodies_WithdrawSlots(void) { NetGame_RemoveSlots(&netactbodies_tSlots); }
