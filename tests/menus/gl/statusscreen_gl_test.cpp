@@ -184,6 +184,33 @@ TEST_F(StatusScreenGlTest, ASpectatorWithoutATargetShowsNoModeLines) {
     EXPECT_GT(Count(anFollowing, 200, (int)(0.66f * 768), 824, (int)(0.76f * 768), isInk), 20);
 }
 
+// The briefing's line breaking on the screen's own font: words go on a line while it stays within
+// the width, a word wider than a line stands alone on one, the text's own line ends break, and
+// what does not fit into the lines is left out.
+TEST_F(StatusScreenGlTest, TextIsBrokenAtSpacesIntoTheLinesItMayFill) {
+    const Font* f = Hud()->ptFont;
+    ASSERT_TRUE(f);
+    const float w = (float)Font_GetTextWidth("alpha beta", f);
+    const struct {
+        const char* zText;
+        int32 nLines;
+        std::vector<std::string> azWant;
+    } atCases[] = {
+        {"", 3, {}},
+        {"alpha beta gamma", 3, {"alpha beta", "gamma"}},
+        {"  alpha   beta  ", 3, {"alpha beta"}},
+        {"alphabetagammadelta alpha", 3, {"alphabetagammadelta", "alpha"}},
+        {"alpha\nbeta", 3, {"alpha", "beta"}},
+        {"alpha beta alpha beta alpha beta", 2, {"alpha beta", "alpha beta"}},
+    };
+    for (const auto& t : atCases) {
+        char aazLines[3][STATUSSCREEN_LINE];
+        const int32 n = StatusScreen_WrapText(f, t.zText, w, aazLines, t.nLines);
+        std::vector<std::string> azGot(aazLines, aazLines + n);
+        EXPECT_EQ(azGot, t.azWant) << t.zText;
+    }
+}
+
 TEST(StatusScreenText, TheMapChangeLineCountsMinutesAndSecondsInTheirNumber) {
     const struct {
         int32 nTicks;
