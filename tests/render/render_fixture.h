@@ -7,9 +7,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "base/appcontext.h"
+#include "base/matrix3.h"
 #include "platform/d3d8/d3d8_null.h"
 #include "platform/window/window.h"
 #include "render/d3d/d3dstate.h"
@@ -106,4 +108,31 @@ inline void RenderTest_CloseGlWindow(HWND hWnd, const char* zClassName) {
     AppContext_SetWindow(nullptr);
     if (hWnd) DestroyWindow(hWnd);
     UnregisterClassA(zClassName, nullptr);
+}
+
+// One frame of W x H through the display, read back: the ground cleared to (r, g, b), the view's
+// lists over the whole frame, a camera at the origin with the world's axes, pfDraw's drawing,
+// rendered and presented. B, G, R bytes, rows from the top.
+template <typename Draw>
+std::vector<uint8> RenderTest_Frame(RenderView* ptView, int W, int H, int32 nRed, int32 nGreen, int32 nBlue,
+                                    Draw pfDraw) {
+    Display_SetClearColour(nRed, nGreen, nBlue);
+    Display_Clear();
+    RenderQueue_Reset();
+    RenderViewRect tRect = {0.0f, 0.0f, (float)W, (float)H};
+    RenderView_SetViewport(ptView, &tRect);
+    RenderQueue_InitLists(ptView->ptLists, ptView->nLists);
+    RenderView_Queue(ptView, 1);
+    Matrix3 M;
+    Matrix3_Identity(&M);
+    const Vector3d tAt = {0.0, 0.0, 0.0};
+    TransContext tCamera;
+    TransContext_Build(&tCamera, &M, &tAt, 1.0f);
+    TransContext_SetActive(&tCamera);
+    pfDraw();
+    Display_RenderFrame();
+    Display_Swap();
+    std::vector<uint8> an((size_t)W * H * 3);
+    Display_Snapshot(an.data());
+    return an;
 }

@@ -105,6 +105,7 @@ static void StatusScreen_CreateHandler(QTask* ptQTask, void*) {
     s->vLineHeight = s->ptFont ? (float)Font_GetLineHeight(s->ptFont) : 0.0f;
     for (int32 i = 0; i < STATUSSCREEN_ICONS; i++)
         s->aisIconLoaded[i] = Font_LoadFile(&s->atIcons[i], StatusScreen_azIcons[i]) != nullptr;
+    s->isBombIconLoaded = Font_LoadFile(&s->tBombIcon, STATUSSCREEN_BOMB_ICON) != nullptr;
     statusscreen.ptCurrent = s;
     RenderView_Init(&s->tView, 1);
     const DisplayMode* ptMode = Display_GetMode();
@@ -173,6 +174,7 @@ static void StatusScreen_DeleteHandler(QTask* ptQTask) {
     QTask_DeleteChildren(ptQTask);
     for (int32 i = 0; i < STATUSSCREEN_ICONS; i++)
         if (s->aisIconLoaded[i]) Font_Release(&s->atIcons[i]);
+    if (s->isBombIconLoaded) Font_Release(&s->tBombIcon);
     if (s->ptFont) FontCache_Release(s->ptFont);
     s->ptFont = nullptr;
     StatusScreen_FreeMultiplayer(s);

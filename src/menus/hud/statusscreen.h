@@ -19,6 +19,7 @@ struct StatusScreenNet;
 #define STATUSSCREEN_ALIAS "STATUSSCREEN:"
 #define STATUSSCREEN_RESOURCE "STATUSSCREEN:status.res"
 #define STATUSSCREEN_FONT "LOCAL:common/fonts/fontmp.fnt"
+#define STATUSSCREEN_BOMB_ICON "STATUSSCREEN:a_c4.spr"  // the C4 charge its carrier sees by the radar
 
 enum { STATUSSCREEN_ICONS = 4 };
 enum { STATUSSCREEN_TEXTS = 128 };  // texts one frame of the multiplayer half draws at most
@@ -47,6 +48,8 @@ struct StatusScreen {
     char zChatLine[256];     // the chat line as it is typed, empty for none
     float avChatColour[3];   // 0..128
     ScreenText* ptChatText;
+    Font tBombIcon;
+    uint8 isBombIconLoaded;
 };
 
 void StatusScreen_RegisterTaskType(void);
@@ -89,5 +92,11 @@ void StatusScreen_SetChatLine(const char* zText);
 void StatusScreen_SetChatColour(float vRed, float vGreen, float vBlue);
 // "Until map change: %d minute%s, %d second%s" for the ticks left of the level's play time.
 void StatusScreen_FormatMapChange(int32 nTicks, char* zOut, int32 nSize);
+// The text broken at its spaces (and its own line ends) into at most nLines lines no wider than
+// vWidth pixels on the font; a word wider than a line stands alone on one, and what does not fit
+// into the lines is left out. The count of lines used.
+enum { STATUSSCREEN_LINE = 256 };
+int32 StatusScreen_WrapText(const Font* ptFont, const char* zText, float vWidth, char (*azLines)[STATUSSCREEN_LINE],
+                            int32 nLines);
 // The texts of the multiplayer frame: frees the pool (the screen's Delete).
 void StatusScreen_FreeMultiplayer(StatusScreen* s);

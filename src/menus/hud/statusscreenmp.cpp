@@ -16,6 +16,7 @@
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/remote/humanremote.h"
+#include "gameplay/objects/alarm/computerobject.h"
 #include "gameplay/objects/level/levelflow.h"
 #include "gameplay/objects/mission/netlobby.h"
 #include "gameplay/objects/mission/netmission.h"
@@ -26,6 +27,7 @@
 #include "menus/menumanager.h"
 #include "render/display.h"
 #include "render/draw2d.h"
+#include "render/font.h"
 #include "render/qvertex.h"
 #include "render/screentext.h"
 #include "world/bonemodelobj.h"
@@ -183,11 +185,31 @@ static void StatusScreen_DrawRadar(StatusScreen* s, const StatusScreenNet* n, Hu
         StatusScreen_RadarPoint(&tFrom, &M, Human_GetPosition(h), vRange, vRadius, &x, &y);
         StatusScreen_Blip(cx + x, cy + y, kWhite, vAlpha);
     }
+    // The current objective's places on the map (up to two highlights), blue. A highlight whose
+    // object is gone counts but leaves its place unwritten.
+    if (const int32 nObjective = NetMission_GetCurrentObjective()) {
+        const double vUnset = std::nan("");
+        Vector3d atAt[2] = {{vUnset, vUnset, vUnset}, {vUnset, vUnset, vUnset}};
+        const int32 nAt = ComputerHilight_GetPositionsByKey(nObjective, &atAt[0], &atAt[1]);
+        for (int32 i = 0; i < nAt && i < 2; i++) {
+            if (std::isnan(atAt[i].vX)) continue;
+            StatusScreen_RadarPoint(&tFrom, &M, &atAt[i], vRange, vRadius, &x, &y);
+            StatusScreen_Blip(cx + x, cy + y, kBlue, 1.0f);
+        }
+    }
     const int32 nLevel = (int32)((s->vRadarRange - STATUSSCREEN_RADAR_MIN) / STATUSSCREEN_RADAR_STEP + 0.5f) + 1;
     char z[96];
     snprintf(z, sizeof(z), "%s %d/%d: %dm", Language_GetText("mp/Range"), nLevel, 5, (int32)(s->vRadarRange / 4096.0f));
     StatusScreen_Text(s, 0.91f * W + vHalf, 0.115f * H + 6.0f + 77.0f * H / 768.0f, z, kWhite, STATUSSCREEN_RIGHT);
     StatusScreen_DarkBox(cx - vHalf, cy - vHalf, 2.0f * vHalf, 2.0f * vHalf);
+}
+
+// The C4 charge its carrier has with him: its picture at the right edge, above the weapon panel.
+static void StatusScreen_DrawBombIcon(StatusScreen* s, float W, float H) {
+    if (!s->isBombIconLoaded) return;
+    const float w = Font_GetSpriteWidth(&s->tBombIcon), h = Font_GetSpriteHeight(&s->tBombIcon);
+    const float x = (float)(int32)(0.984375f * W - w), y = (float)(int32)(0.85f * H - 4.0f - h);
+    Draw2D_SpriteZW(0, &s->tBombIcon, x, y, kWhite.r, kWhite.g, kWhite.b, 1.0f, 0.0f, QVERTEX_ALPHA, 0);
 }
 
 /*
@@ -303,18 +325,79 @@ static void StatusScreen_DrawModeLines(StatusScreen* s, const StatusScreenNet* n
     }
 }
 
-// The mission briefing: the mission's name and the fire hint over a dark box, the description's
-// heading and the two teams' objective headings.
-static void StatusScreen_DrawBriefing(StatusScreen* s, float W, float H) {
-    const float c = 0.5f * W;
+int32 StatusScreen_WrapText(const Font* ptFont, const char* zText, float vWidth, char (*azLines)[STATUSSCREEN_LINE],
+                            int32 nLines) {
+    int32 nUsed = 0;
+    if (!ptFont || !zText || nLines <= 0) return 0;
+    char* zLine = nullptr;
+    const char* p = zText;
+    while (*p) {
+        if (*p == ' ') {
+            p++;
+            continue;
+        }
+        if (*p == '\n') {  // a break of the text's own: the next word starts a line
+            p++;
+            zLine = nullptr;
+            continue;
+        }
+        size_t nWord = strcspn(p, " \n");
+        if (zLine) {
+            // The word on the open line, behind a space, when the line stays within the width.
+            char zTry[STATUSSCREEN_LINE];
+            snprintf(zTry, sizeof(zTry), "%s %.*s", zLine, (int)nWord, p);
+            if ((float)Font_GetTextWidth(zTry, ptFont) <= vWidth && strlen(zTry) + 1 < sizeof(zTry)) {
+                memcpy(zLine, zTry, strlen(zTry) + 1);
+                p += nWord;
+                continue;
+            }
+        }
+        if (nUsed == nLines) break;  // no line left: the rest is not shown
+        zLine = azLines[nUsed++];
+        snprintf(zLine, STATUSSCREEN_LINE, "%.*s", (int)nWord, p);  // a word wider than a line stands alone
+        p += nWord;
+    }
+    return nUsed;
+}
+
+// The mission briefing over a dark box: the mission's name, the description's heading and its
+// text in eight lines, the two teams' objective boxes with their first three objectives (two lines
+// each; the local player's own team's texts on his team's side), and the fire hint.
+static void StatusScreen_DrawBriefing(StatusScreen* s, const StatusScreenNet* n, float W, float H) {
+    static char aazLines[8][STATUSSCREEN_LINE];
+    const float c = 0.5f * W, vLine = s->vLineHeight;
     char zKey[48];
     snprintf(zKey, sizeof(zKey), "Mission %02d Name", Game_nMission);
     StatusScreen_Text(s, c, 0.1f * H, Language_GetText(zKey), kGrey, STATUSSCREEN_CENTRE);
     StatusScreen_Text(s, c, 0.85f * H, Language_GetText("mp/pressfire"), kGrey, STATUSSCREEN_CENTRE);
     const StatusColour kDesc = {115.2f, 115.2f, 128.0f};
     StatusScreen_Text(s, c - 290.0f, 0.16f * H, Language_GetText("mp/missiondesc"), kDesc, STATUSSCREEN_LEFT);
-    StatusScreen_Text(s, c - 295.0f, 0.5f * H, Language_GetText("mp/zulobj"), kWhite, STATUSSCREEN_LEFT);
-    StatusScreen_Text(s, c + 5.0f, 0.5f * H, Language_GetText("mp/conobj"), kWhite, STATUSSCREEN_LEFT);
+    snprintf(zKey, sizeof(zKey), "Mission %02d Desc", Game_nMission);
+    const int32 nDesc = StatusScreen_WrapText(s->ptFont, Language_GetText(zKey), 549.0f, aazLines, 8);
+    for (int32 i = 0; i < nDesc; i++)
+        StatusScreen_Text(s, c - 275.0f, 0.16f * H + 4.0f + (float)(i + 1) * vLine, aazLines[i], kDesc, STATUSSCREEN_LEFT);
+    // The objective boxes: team 0's on the left, team 1's on the right.
+    const float yTop = 0.5f * H, yFirst = yTop + vLine + 6.0f, vEach = 2.0f * vLine + 6.0f;
+    const float yEnd = yFirst + 3.0f * vEach;
+    static const char* const kHeadings[2] = {"mp/zulobj", "mp/conobj"};
+    const float axLeft[2] = {c - 305.0f, c};
+    for (int32 nSide = 0; nSide < 2; nSide++) {
+        const float x = axLeft[nSide] + 10.0f;
+        StatusScreen_Text(s, x, yTop, Language_GetText(kHeadings[nSide]), kWhite, STATUSSCREEN_LEFT);
+        const bool isOwn = nSide == (n->nLocalTeam == 1 ? 1 : 0);
+        for (int32 k = 0; k < 3; k++) {
+            const ComputerObjective* o =
+                isOwn ? DefineComputerObjective_GetObjective(k) : DefineComputerObjective_GetOtherObjective(k);
+            if (!o || !o->zTextKey[0]) continue;
+            char zText[LANGUAGE_TEXT_SIZE + 16];
+            snprintf(zText, sizeof(zText), "%d. %s", (int)(k + 1), Language_GetText(o->zTextKey));
+            const int32 nUsed = StatusScreen_WrapText(s->ptFont, zText, 269.0f, aazLines, 2);
+            for (int32 i = 0; i < nUsed; i++)
+                StatusScreen_Text(s, x, yFirst + (float)k * vEach + (float)i * vLine, aazLines[i], kDesc,
+                                  STATUSSCREEN_LEFT);
+        }
+        StatusScreen_DarkBox(axLeft[nSide], yTop - 6.0f, 305.0f, yEnd - yTop + 6.0f);
+    }
     StatusScreen_DarkBox(c - 300.0f, 0.08f * H, 600.0f, 0.8f * H);
 }
 
@@ -340,8 +423,10 @@ void StatusScreen_DrawMultiplayer(StatusScreen* s, const StatusScreenNet* n, int
         StatusScreen_Text(s, 0.5f * W, 0.91f * H, z, kWhite, STATUSSCREEN_CENTRE);
         const bool isPlaying = eMode == STATUSNET_MODE_SHOP || eMode == STATUSNET_MODE_RADIO ||
                                eMode == STATUSNET_MODE_WARMUP || eMode == STATUSNET_MODE_PLAY;
-        if (eMode != STATUSNET_MODE_BRIEFING && (eMode == STATUSNET_MODE_SPAWN || (isPlaying && !n->isLocalDead)))
+        if (eMode != STATUSNET_MODE_BRIEFING && (eMode == STATUSNET_MODE_SPAWN || (isPlaying && !n->isLocalDead))) {
             StatusScreen_DrawRadar(s, n, ptLocal, W, H);
+            if (n->isBombCarrier) StatusScreen_DrawBombIcon(s, W, H);
+        }
         snprintf(z, sizeof(z), "$%d", n->nMoney);
         StatusScreen_Text(s, 0.0234375f * W, 0.3f * H, z, kWhite, STATUSSCREEN_LEFT);
         const bool isTooDear = n->isLocalPlayer && n->isLocalDead && n->nSpawnCost > n->nMoney;
@@ -363,7 +448,7 @@ void StatusScreen_DrawMultiplayer(StatusScreen* s, const StatusScreenNet* n, int
                               Language_GetText(n->isMapOver ? "mp/NextMap" : "mp/RestartingMap"), kWhite,
                               STATUSSCREEN_CENTRE);
         }
-        if (eMode == STATUSNET_MODE_BRIEFING) StatusScreen_DrawBriefing(s, W, H);
+        if (eMode == STATUSNET_MODE_BRIEFING) StatusScreen_DrawBriefing(s, n, W, H);
         else StatusScreen_DrawModeLines(s, n, W, H);
     }
     // The scoreboard: its key held, or after a round once the hold ran out. The menus rest while it

@@ -64,25 +64,8 @@ protected:
     }
     // One frame on white with the overlay's "Draw", seen from the origin looking along +y.
     std::vector<uint8> Draw(QTask* ptOverlay) {
-        Display_SetClearColour(255, 255, 255);
-        Display_Clear();
-        RenderQueue_Reset();
-        RenderViewRect tRect = {0.0f, 0.0f, 640.0f, 480.0f};
-        RenderView_SetViewport(&tView, &tRect);
-        RenderQueue_InitLists(tView.ptLists, tView.nLists);
-        RenderView_Queue(&tView, 1);
-        Matrix3 M;
-        Matrix3_Identity(&M);
-        const Vector3d tAt = {0.0, 0.0, 0.0};
-        TransContext tCamera;
-        TransContext_Build(&tCamera, &M, &tAt, 1.0f);
-        TransContext_SetActive(&tCamera);
-        QTask_TriggerOptionalQTaskEvent(ptOverlay, (uint16)eDraw, nullptr);
-        Display_RenderFrame();
-        Display_Swap();
-        std::vector<uint8> an((size_t)640 * 480 * 3);
-        Display_Snapshot(an.data());
-        return an;
+        return RenderTest_Frame(&tView, 640, 480, 255, 255, 255,
+                                [&] { QTask_TriggerOptionalQTaskEvent(ptOverlay, (uint16)eDraw, nullptr); });
     }
     // B, G, R of a pixel, rows from the top.
     static const uint8* Pixel(const std::vector<uint8>& an, int x, int y) { return &an[((size_t)y * 640 + x) * 3]; }

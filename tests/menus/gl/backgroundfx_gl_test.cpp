@@ -35,25 +35,8 @@ protected:
     }
     // One frame on black with the effect's draw.
     std::vector<uint8> Frame(QTask* ptFX) {
-        Display_SetClearColour(0, 0, 0);
-        Display_Clear();
-        RenderQueue_Reset();
-        RenderViewRect tRect = {0.0f, 0.0f, 640.0f, 480.0f};
-        RenderView_SetViewport(&tView, &tRect);
-        RenderQueue_InitLists(tView.ptLists, tView.nLists);
-        RenderView_Queue(&tView, 1);
-        Matrix3 M;
-        Matrix3_Identity(&M);
-        const Vector3d tAt = {0.0, 0.0, 0.0};
-        TransContext tCamera;
-        TransContext_Build(&tCamera, &M, &tAt, 1.0f);
-        TransContext_SetActive(&tCamera);
-        QTask_TriggerOptionalQTaskEvent(ptFX, (uint16)QTask_FindEvent("Draw", 1), nullptr);
-        Display_RenderFrame();
-        Display_Swap();
-        std::vector<uint8> an((size_t)640 * 480 * 3);
-        Display_Snapshot(an.data());
-        return an;
+        return RenderTest_Frame(&tView, 640, 480, 0, 0, 0,
+                                [&] { QTask_TriggerOptionalQTaskEvent(ptFX, (uint16)QTask_FindEvent("Draw", 1), nullptr); });
     }
     // The bluest pixel within one of a point (a line may fall on either row), B, G, R.
     static const uint8* Bluest(const std::vector<uint8>& an, int x, int y) {

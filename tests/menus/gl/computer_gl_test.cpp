@@ -38,6 +38,7 @@ protected:
         Language_Mount();  // "LANGUAGE:" as a running game has it
         ComputerTypes_Register();
         ComputerMenu_LoadResources();
+        RenderView_Init(&tView, 8);
         ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
         ComputerMenu_SetParent(ptRoot);
         ComputerMenu_SetInputReader(ReadInput);
@@ -53,6 +54,7 @@ protected:
             ComputerMenu_SetInputReader(nullptr);
             ComputerMenu_SetPlayer(nullptr);
             ComputerMenu_FreeResources();
+            RenderView_Free(&tView);
             ComputerLog_Clear();
             ComputerTypes_Unregister();
             Language_Unmount();
@@ -62,15 +64,11 @@ protected:
     }
     static void Tick() { QTask_TriggerOptionalQTaskEventNoContext(&ComputerMenu_Get()->tQTask, QTASK_EVENT_RUN); }
     // One drawn frame of the menu, presented and read back (B,G,R rows from the top).
-    static std::vector<uint8> Shot(void (*pfAlso)(void) = nullptr) {
-        Display_SetClearColour(0, 0, 0);
-        Display_SwapBuffers();
-        QTask_TriggerOptionalQTaskEvent(&ComputerMenu_Get()->tQTask, Screen_GetDrawEvent(), nullptr);
-        if (pfAlso) pfAlso();
-        Display_RenderFrame();
-        Display_SwapBuffers();
-        std::vector<uint8> an(640 * 480 * 3);
-        Display_Snapshot(an.data());
+    std::vector<uint8> Shot(void (*pfAlso)(void) = nullptr) {
+        std::vector<uint8> an = RenderTest_Frame(&tView, 640, 480, 0, 0, 0, [&] {
+            QTask_TriggerOptionalQTaskEvent(&ComputerMenu_Get()->tQTask, Screen_GetDrawEvent(), nullptr);
+            if (pfAlso) pfAlso();
+        });
         if (const char* zDump = getenv("COMPUTER_GL_DUMP")) Png_Write(zDump, Png_FromSnapshot(an, 640, 640, 480));
         return an;
     }
@@ -90,6 +88,7 @@ protected:
     bool isStarted = false;
     QTask* ptRoot = nullptr;
     HumanPlayer tPlayer{};
+    RenderView tView{};
 };
 
 }  // namespace

@@ -117,25 +117,7 @@ protected:
     // One frame on white with pfDraw's drawing, seen from the origin looking along +y.
     template <typename F>
     std::vector<uint8> Frame(F pfDraw) {
-        Display_SetClearColour(255, 255, 255);
-        Display_Clear();
-        RenderQueue_Reset();
-        RenderViewRect tRect = {0.0f, 0.0f, (float)W(), (float)H()};
-        RenderView_SetViewport(&tView, &tRect);
-        RenderQueue_InitLists(tView.ptLists, tView.nLists);
-        RenderView_Queue(&tView, 1);
-        Matrix3 M;
-        Matrix3_Identity(&M);
-        const Vector3d tAt = {0.0, 0.0, 0.0};
-        TransContext tCamera;
-        TransContext_Build(&tCamera, &M, &tAt, 1.0f);
-        TransContext_SetActive(&tCamera);
-        pfDraw();
-        Display_RenderFrame();
-        Display_Swap();
-        std::vector<uint8> an((size_t)W() * H() * 3);
-        Display_Snapshot(an.data());
-        return an;
+        return RenderTest_Frame(&tView, W(), H(), 255, 255, 255, pfDraw);
     }
     // B, G, R of a pixel, rows from the top.
     const uint8* Pixel(const std::vector<uint8>& an, int x, int y) const { return &an[((size_t)y * W() + x) * 3]; }

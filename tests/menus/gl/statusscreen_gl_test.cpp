@@ -1,8 +1,9 @@
 // The multiplayer status screen drawn through the gl backend in a window of SDL's offscreen
 // driver at 1024 x 768: a dead player's lines, his money and spawn cost, the scoreboard of both
 // teams with the local, living and dead rows in their colours over its dark box, and the network
-// statistics graph with its packets at their ages; against a reference picture and by probe
-// pixels at the places the layout gives.
+// statistics graph with its packets at their ages; the radar with the current objective's
+// highlights and the carried C4 charge; the briefing's wrapped description and objectives;
+// against reference pictures and by probe pixels at the places the layout gives.
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "app/levelqtaskid.h"
+#include "app/taskparams.h"
 #include "app/textgrid.h"
+#include "base/mem.h"
+#include "base/resource.h"
+#include "game/game.h"
+#include "gameplay/objects/alarm/computerobject.h"
+#include "gameplay/objects/mission/netlobby.h"
+#include "gameplay/objects/mission/netmission.h"
+#include "gameplay/objects/mission/spawnarea.h"
+#include "menus/computer/computerobjectives.h"
 #include "menus/hud/statusmessage.h"
 #include "menus/hud/statusmessagescreen.h"
 #include "menus/hud/statusscreen.h"
@@ -22,6 +33,7 @@
 #include "render/renderqueue.h"
 #include "render/transcontext.h"
 #include "support/png_file.h"
+#include "world/qobj.h"
 
 namespace {
 
@@ -65,25 +77,7 @@ protected:
     StatusScreen* Hud() { return reinterpret_cast<StatusScreen*>(ptHud); }
     // One frame of the multiplayer half over a mid-blue ground, read back (B, G, R rows from the top).
     std::vector<uint8> Frame(const StatusScreenNet& n, int isScoreKey) {
-        Display_SetClearColour(40, 60, 110);
-        Display_Clear();
-        RenderQueue_Reset();
-        RenderViewRect tRect = {0.0f, 0.0f, 1024.0f, 768.0f};
-        RenderView_SetViewport(&tView, &tRect);
-        RenderQueue_InitLists(tView.ptLists, tView.nLists);
-        RenderView_Queue(&tView, 1);
-        Matrix3 M;
-        Matrix3_Identity(&M);
-        const Vector3d tAt = {0.0, 0.0, 0.0};
-        TransContext tCamera;
-        TransContext_Build(&tCamera, &M, &tAt, 1.0f);
-        TransContext_SetActive(&tCamera);
-        StatusScreen_DrawMultiplayer(Hud(), &n, 1, isScoreKey);
-        Display_RenderFrame();
-        Display_Swap();
-        std::vector<uint8> an((size_t)1024 * 768 * 3);
-        Display_Snapshot(an.data());
-        return an;
+        return RenderTest_Frame(&tView, 1024, 768, 40, 60, 110, [&] { StatusScreen_DrawMultiplayer(Hud(), &n, 1, isScoreKey); });
     }
     static const uint8* Pixel(const std::vector<uint8>& an, int x, int y) { return &an[((size_t)y * 1024 + x) * 3]; }
     // Pixels of the rectangle whose test (r, g, b) passes.
@@ -190,6 +184,33 @@ TEST_F(StatusScreenGlTest, ASpectatorWithoutATargetShowsNoModeLines) {
     EXPECT_GT(Count(anFollowing, 200, (int)(0.66f * 768), 824, (int)(0.76f * 768), isInk), 20);
 }
 
+// The briefing's line breaking on the screen's own font: words go on a line while it stays within
+// the width, a word wider than a line stands alone on one, the text's own line ends break, and
+// what does not fit into the lines is left out.
+TEST_F(StatusScreenGlTest, TextIsBrokenAtSpacesIntoTheLinesItMayFill) {
+    const Font* f = Hud()->ptFont;
+    ASSERT_TRUE(f);
+    const float w = (float)Font_GetTextWidth("alpha beta", f);
+    const struct {
+        const char* zText;
+        int32 nLines;
+        std::vector<std::string> azWant;
+    } atCases[] = {
+        {"", 3, {}},
+        {"alpha beta gamma", 3, {"alpha beta", "gamma"}},
+        {"  alpha   beta  ", 3, {"alpha beta"}},
+        {"alphabetagammadelta alpha", 3, {"alphabetagammadelta", "alpha"}},
+        {"alpha\nbeta", 3, {"alpha", "beta"}},
+        {"alpha beta alpha beta alpha beta", 2, {"alpha beta", "alpha beta"}},
+    };
+    for (const auto& t : atCases) {
+        char aazLines[3][STATUSSCREEN_LINE];
+        const int32 n = StatusScreen_WrapText(f, t.zText, w, aazLines, t.nLines);
+        std::vector<std::string> azGot(aazLines, aazLines + n);
+        EXPECT_EQ(azGot, t.azWant) << t.zText;
+    }
+}
+
 TEST(StatusScreenText, TheMapChangeLineCountsMinutesAndSecondsInTheirNumber) {
     const struct {
         int32 nTicks;
@@ -204,4 +225,191 @@ TEST(StatusScreenText, TheMapChangeLineCountsMinutesAndSecondsInTheirNumber) {
         StatusScreen_FormatMapChange(t.nTicks, z, (int32)sizeof(z));
         EXPECT_STREQ(z, t.zText) << t.nTicks;
     }
+}
+
+namespace {
+
+// The round's level objects the radar and the briefing read: the mission with its first
+// objective, a spawn area of team 0, the map computer's highlights and objective definitions.
+class StatusScreenRoundGlTest : public StatusScreenGlTest {
+protected:
+    void SetUp() override {
+        StatusScreenGlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        NetMission_RegisterTaskType();
+        SpawnArea_RegisterTaskType();
+        ComputerHilight_RegisterTaskType();
+        DefineComputerObjective_RegisterTaskType();
+        isRoundRegistered = true;
+        ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+        ptMission = QTask_New(ptRoot, NetMission_GetTaskType(), nullptr, __FILE__, __LINE__);
+        ptObjective = QTask_New(ptMission, NetObjective_GetTaskType(), nullptr, __FILE__, __LINE__);
+        NetObjective_From(ptObjective)->nTeam = 0;
+        Apply(ptObjective);
+    }
+    void TearDown() override {
+        if (isRoundRegistered) {
+            NetLobby_SetCurrentArea(nullptr);
+            QTask_Delete(ptRoot);
+            DefineComputerObjective_UnregisterTaskType();
+            ComputerHilight_UnregisterTaskType();
+            SpawnArea_UnregisterTaskType();
+            NetMission_UnregisterTaskType();
+        }
+        StatusScreenGlTest::TearDown();
+    }
+    static void Apply(QTask* p) { QTask_TriggerQTaskEvent(p, TaskParams_GetUpdateInternalDataEvent(), nullptr); }
+    static void AddText(const char* zKey, const char* zText) {
+        const std::string zName = std::string("GLOBAL:") + zKey;
+        Resource_Add(zName.c_str(), nullptr, (void*)zText, (int32)strlen(zText) + 1, RESOURCE_ROM, nullptr);
+    }
+    // A placed object at the position under the level task id.
+    QTask* Object(int32 nId, Vector3d tAt) {
+        QTask* t = QTask_New(ptRoot, QObj_GetType(), nullptr, __FILE__, __LINE__);
+        reinterpret_cast<QObj*>(t)->tPosition = tAt;
+        LevelQTaskID_Set(nId, t);
+        return t;
+    }
+    // A highlight of the objective over the object of that level task id.
+    void Hilight(int32 nObjective, const char* zTaskIds) {
+        QTask* t = QTask_New(ptRoot, ComputerHilight_GetTypeId(), nullptr, __FILE__, __LINE__);
+        ComputerHilight* h = reinterpret_cast<ComputerHilight*>(t);
+        snprintf(h->zTaskIds, sizeof(h->zTaskIds), "%s", zTaskIds);
+        h->nObjective = nObjective;
+        Apply(t);
+    }
+    DefineComputerObjective* Definition(const char* zValid) {
+        QTask* t = QTask_New(ptRoot, DefineComputerObjective_GetTaskType(), nullptr, __FILE__, __LINE__);
+        DefineComputerObjective* d = reinterpret_cast<DefineComputerObjective*>(t);
+        if (zValid) {
+            d->tValid.zSource = static_cast<char*>(MEM_ALLOC((int32)strlen(zValid) + 1, 1));
+            memcpy(d->tValid.zSource, zValid, strlen(zValid) + 1);
+            LevelExpression_Compile(&d->tValid, t);
+        }
+        QTask_TriggerOptionalQTaskEventNoContext(t, QTASK_EVENT_RUN);
+        return d;
+    }
+    void ExpectReference(const std::vector<uint8>& an, const char* zName) {
+        const std::string zReference = std::string(ZUL_FIXTURES) + "/menus/" + zName;
+        PngImage tReference;
+        ASSERT_TRUE(Png_Reference(zReference, Png_FromSnapshot(an, 1024, 1024, 768), &tReference)) << zReference;
+        EXPECT_LE(Png_CountOff(Png_FromSnapshot(an, 1024, 1024, 768), tReference), 200) << zReference;
+    }
+    bool isRoundRegistered = false;
+    QTask* ptRoot = nullptr;
+    QTask* ptMission = nullptr;
+    QTask* ptObjective = nullptr;
+};
+
+}  // namespace
+
+// Choosing a spawn area the radar looks from the area's camera: the area itself yellow, the
+// current objective's highlights blue, a later objective's highlight and a highlight whose object
+// is gone not at all; the C4 charge of its carrier stands at the right edge.
+TEST_F(StatusScreenRoundGlTest, TheRadarShowsTheCurrentObjectivesHighlightsAndTheCarriedBomb) {
+    if (ZUL_GAME_CONTENT[0]) {
+        std::ifstream tIcon(std::string(ZUL_GAME_CONTENT) + "/screens/game/status/a_c4.spr", std::ios::binary);
+        ScratchFolder::Put("screens/game/status/a_c4.spr", std::string(std::istreambuf_iterator<char>(tIcon), {}));
+    }
+    QTask_Delete(ptHud);  // again, with the charge's picture there
+    ptHud = StatusScreen_New(nullptr);
+    ASSERT_TRUE(Hud()->isBombIconLoaded);
+    QTask* ptArea = QTask_New(ptObjective, SpawnArea_GetTaskType(), nullptr, __FILE__, __LINE__);
+    SpawnArea* a = SpawnArea_From(ptArea);
+    a->nTeam = 0;
+    a->tPosition = Vector3d{-102400.0, 0.0, 0.0};  // half the range to the left
+    Matrix3_Identity(&a->tCameraOrientation);
+    Apply(ptArea);
+    NetLobby_SetCurrentArea(a);
+    Object(600, Vector3d{0.0, 102400.0, 0.0});   // half the range ahead
+    Object(601, Vector3d{0.0, -204800.0, 0.0});  // at the rim behind
+    Object(602, Vector3d{102400.0, 0.0, 0.0});   // to the right, for objective 2
+    Hilight(1, "600");
+    Hilight(1, "601");
+    Hilight(2, "602");
+    Hilight(1, "609");  // nothing under that id
+    static StatusScreenNet n;
+    memset(&n, 0, sizeof(n));
+    n.eMode = STATUSNET_MODE_SPAWN;
+    n.isLocalPlayer = 1, n.isLocalDead = 1, n.isBombCarrier = 1;
+    const std::vector<uint8> an = Frame(n, 0);
+    ExpectReference(an, "statusscreen_radar_1024.png");
+
+    // Centre (0.91 W + 1, 0.115 H + 1), radius 59 x H / 768 pixels.
+    const int cx = (int)(0.91f * 1024.0f + 1.0f), cy = (int)(0.115f * 768.0f + 1.0f);
+    auto isBlip = [&](int x, int y, auto isColour) { return Count(an, x - 3, y - 3, x + 4, y + 4, isColour) >= 6; };
+    auto isBlue = [](int r, int g, int b) { return b > 200 && r > 70 && r < 140 && g > 120 && g < 180; };
+    auto isYellow = [](int r, int g, int b) { return r > 200 && g > 150 && g < 220 && b < 60; };
+    EXPECT_TRUE(isBlip(cx, cy - 29, isBlue)) << "the highlight ahead";
+    EXPECT_TRUE(isBlip(cx, cy + 59, isBlue)) << "the highlight at the rim";
+    EXPECT_FALSE(isBlip(cx + 29, cy, isBlue)) << "objective 2's highlight";
+    EXPECT_EQ(Count(an, cx - 64, cy - 64, cx + 64, cy + 64, isBlue), Count(an, cx - 3, cy - 32, cx + 4, cy - 25, isBlue) +
+                                                                       Count(an, cx - 3, cy + 56, cx + 4, cy + 63, isBlue))
+        << "no other blue blip";
+    EXPECT_TRUE(isBlip(cx - 29, cy, isYellow)) << "the spawn area";
+    // The charge's picture: ink right of 0.75 W, just above 0.85 H.
+    auto isInk = [](int r, int g, int b) { return b > 200 && g > 150 && r > 130; };
+    EXPECT_GT(Count(an, 768, 600, 1024, (int)(0.85f * 768.0f), isInk), 100) << "the C4 icon";
+    n.isBombCarrier = 0;
+    const std::vector<uint8> anWithout = Frame(n, 0);
+    EXPECT_EQ(Count(anWithout, 768, 600, 1024, (int)(0.85f * 768.0f), isInk), 0) << "no charge carried";
+}
+
+// The briefing of mission 3: the description broken into its eight lines at most, the two teams'
+// boxes with their first three objectives in two lines at most; the local player of team 1 reads
+// his own team's objectives in the right box, the other team's in the left.
+TEST_F(StatusScreenRoundGlTest, TheBriefingWrapsTheDescriptionAndBothTeamsObjectives) {
+    std::string zDesc;
+    for (int i = 1; i <= 40; i++) zDesc += "Sentence " + std::to_string(i) + " of the briefing. ";
+    AddText("Mission 03 Desc", zDesc.c_str());
+    AddText("obj/OWN1", "Reach the radio mast on the northern hill and hold it until the relief column arrives there "
+                        "with the heavy trucks and the doctor");
+    AddText("obj/OWN2", "Blow up the bridge");
+    AddText("obj/OTHER1", "Guard the mast");
+    DefineComputerObjective* ptOwn = Definition(nullptr);
+    snprintf(ptOwn->atObjective[0].zTextKey, COMPUTER_OBJECTIVE_KEY_SIZE, "obj/OWN1");
+    snprintf(ptOwn->atObjective[1].zTextKey, COMPUTER_OBJECTIVE_KEY_SIZE, "obj/OWN2");
+    snprintf(ptOwn->atObjective[3].zTextKey, COMPUTER_OBJECTIVE_KEY_SIZE, "obj/OWN2");  // the fourth is not shown
+    DefineComputerObjective* ptOther = Definition("0");
+    snprintf(ptOther->atObjective[0].zTextKey, COMPUTER_OBJECTIVE_KEY_SIZE, "obj/OTHER1");
+    ASSERT_EQ(DefineComputerObjective_GetObjective(0), &ptOwn->atObjective[0]);
+    ASSERT_EQ(DefineComputerObjective_GetOtherObjective(0), &ptOther->atObjective[0]);
+    const int32 nMission = Game_nMission;
+    Game_nMission = 3;
+    static StatusScreenNet n;
+    memset(&n, 0, sizeof(n));
+    n.eMode = STATUSNET_MODE_BRIEFING;
+    n.isLocalPlayer = 1, n.isLocalDead = 1, n.nLocalTeam = 1;
+    const std::vector<uint8> an = Frame(n, 0);
+    Game_nMission = nMission;
+    ExpectReference(an, "statusscreen_briefing_1024.png");
+
+    const float vLine = StatusScreen_GetLineHeight(), c = 512.0f;
+    ASSERT_GT(vLine, 0.0f);
+    auto isDesc = [](int r, int g, int b) { return r > 200 && g > 200 && b > 230; };
+    // Description line i from 0.16 H + 4 + (i + 1) line heights, 549 pixels from c - 275.
+    auto DescInk = [&](int i) {
+        const int y = (int)(0.16f * 768.0f + 4.0f + (float)(i + 1) * vLine);
+        return Count(an, (int)c - 280, y, (int)c + 290, y + (int)vLine, isDesc);
+    };
+    for (int i = 0; i < 8; i++) EXPECT_GT(DescInk(i), 30) << "description line " << i;
+    EXPECT_EQ(DescInk(8), 0) << "a ninth line";
+    EXPECT_EQ(Count(an, (int)c + 275, (int)(0.16f * 768.0f), 1024, (int)(0.5f * 768.0f) - 8, isDesc), 0)
+        << "a line past its 549 pixels";
+    // Objective k's line i from 0.5 H + line + 6 + k (2 lines + 6) + i lines; the left box's text at
+    // c - 295, the right one's at c + 10, 269 pixels each.
+    auto ObjectiveInk = [&](int nSide, int k, int i) {
+        const int y = (int)(0.5f * 768.0f + vLine + 6.0f + (float)k * (2.0f * vLine + 6.0f) + (float)i * vLine);
+        const int x = nSide == 0 ? (int)c - 297 : (int)c + 8;
+        return Count(an, x, y, x + 290, y + (int)vLine, isDesc);
+    };
+    EXPECT_GT(ObjectiveInk(1, 0, 0), 30) << "own objective 1, line 1";
+    EXPECT_GT(ObjectiveInk(1, 0, 1), 30) << "own objective 1, line 2";
+    EXPECT_GT(ObjectiveInk(1, 1, 0), 10) << "own objective 2";
+    EXPECT_EQ(ObjectiveInk(1, 1, 1), 0) << "a short objective's second line";
+    EXPECT_EQ(ObjectiveInk(1, 2, 0), 0) << "objective 3 has no text";
+    EXPECT_GT(ObjectiveInk(0, 0, 0), 10) << "the other team's objective 1 on the left";
+    EXPECT_EQ(ObjectiveInk(0, 1, 0), 0);
+    EXPECT_EQ(Count(an, (int)c - 26, (int)(0.5f * 768.0f) + 4, (int)c + 8, 620, isDesc), 0)
+        << "an objective past its 269 pixels";
 }
