@@ -37,6 +37,7 @@ CM_PER_METRE = 100
 NEAR_INTERVAL = 0.070  # the near update interval of bandwidth 300
 LIST_TEXT, LIST_BUY, LIST_ACCOUNT, LIST_EVAL, LIST_ANSWER = 2, 9, 10, 11, 12
 KNIFE, PISTOL, RIFLE = 0, 1, 2  # weapon ids; the shop sells the pistol as item 1
+TEAM_SKINS = {0: "holst1_1", 1: "resg1_1"}  # a joining player's model by his team
 PISTOL_ROUNDS = 7               # the shop's item of 9 mm rounds (the weapons' items, then the rounds')
 UNKNOWN_WEAPON = 99             # within the weapon table's range, naming no weapon
 
@@ -475,6 +476,10 @@ def play(session, args):
         return
     session.check("the ids differ", len({a.id, b.id, c.id}) == 3 and min(a.id, b.id, c.id) > 0)
     session.settle()
+    # Each player comes in wearing his team's first skin with face 1, a model every machine has.
+    created = [struct.unpack_from("<ii", body, 8) + (cstring(body[208:224]),) for _, body in c.got("CRPL")]
+    session.check("every joining player wears his team's skin (CRPL)",
+                  bool(created) and all(model == TEAM_SKINS.get(team) for _, team, model in created), str(created))
 
     # Teams: Anna and Cleo on team 0, Bert on team 1; the others hear of it.
     mark = len(b.messages)
