@@ -1780,7 +1780,8 @@ def main(argv):
                          cameras_objects(folder) +
                          bombarea_objects(folder) +
                          weapons_objects(folder) +
-                         jeep_hitzone_objects(folder))
+                         jeep_hitzone_objects(folder) +
+                         mppickups_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else MULTI_HEIGHTS, "--materials", "blocks:16",
              "--light", "half")
@@ -2129,6 +2130,25 @@ def jeep_hitzone_objects(folder):
     if folder != DEMO:
         return ""
     return '\n// The jeep\'s hit zone.\nDefineMagicObj("jeephitzone", "", TASKTYPE_HITZONE, 5.0, 2.0);\n'
+
+
+# ---- the multiplayer map's pickups (mp1 ids 610-619) -------------------------------------------------
+# A rifle on the open ground north of the attackers' first spawn area (610), on the level floor round
+# the tower; the server lists it in its game-item table and decides who takes it.
+MP_PICKUPS = {610: ("mprifle", "WEAPON_ID_RIFLE", (-3.0, -33.0, 0.0))}
+
+
+def mppickups_objects(folder):
+    """The multiplayer map's gun pickups, with the declaration of their parameters."""
+    if folder != MULTI:
+        return ""
+    lines = ["", "// A rifle lying on the open ground between the attackers' first area and the tower.",
+             'Task_DeclareParameters("GunPickup", "Position", "ObjectPos", "Orientation", "Real32x9", "ID", "String32",',
+             '                       "Respawn Time", "String32");']
+    for nid, (name, ident, (x, y, z)) in sorted(MP_PICKUPS.items()):
+        lines.append('Task_New(%d, "GunPickup", "%s", %s, %s, "%s", "0");' % (
+            nid, name, floats(x * METRE, y * METRE, z * METRE), UNTURNED, ident))
+    return "\n".join(lines) + "\n"
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "zul2/netgamebodies.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "app/levelqtaskid.h"
 #include "app/timer.h"
@@ -22,9 +23,11 @@
 #include "gameplay/weapons/handler/weaponmsg.h"
 #include "gameplay/weapons/handler/weaponrequest.h"
 #include "gameplay/weapons/pickups/gunpickup.h"
+#include "gameplay/weapons/pickups/pickupnet.h"
 #include "gameplay/weapons/projectiles/bomb.h"
 #include "game/data/weapontype.h"
 #include "net/netclient.h"
+#include "net/netgameitem.h"
 #include "net/netgameslots.h"
 #include "net/netlobbynatives.h"
 #include "net/netlog.h"
@@ -141,6 +144,19 @@ static QTask* NetGameBodies_CreateItem(uint16 eTaskType, const uint8* pData, int
     return nullptr;
 }
 
+// A pickup's entry of the game-item table; an id some living item holds already is not taken twice.
+static uint16 NetGameBodies_CreatePickupItem(uint16 nId, QTask* ptPickup, int32 nSize) {
+    if (nId && NetworkGameItem_Find(nId)) return 0;
+    return NetworkGameItem_Create(nId, ptPickup, nSize);
+}
+
+static const PickupNetSlots netgamebodies_tPickupSlots = [] {
+    PickupNetSlots t{};
+    t.pfCreateGameItem = NetGameBodies_CreatePickupItem;
+    t.pfFreeGameItem = NetworkGameItem_Free;
+    return t;
+}();
+
 /*
 ==============================================================================
 THE PLAYERS' BODIES
@@ -195,6 +211,13 @@ static void NetGameBodies_SpawnBody(NetworkClient* p, int32 nSpawnPoint) {
         h->vGamma = h->vIdealGamma = vGamma;
         Human_SetPosition(h, &tPosition);
         return;
+    }
+    // A body in another skin than the player's settings name (they changed since it was made) is
+    // made anew in his own: its skin is also what the server's shots meet.
+    Human* ptOld = NetGameBodies_Human(p);
+    if (ptOld && strcmp(ptOld->Model, p->zModel) != 0) {
+        NetGameBodies_DeleteHuman(p);
+        QReference_DeleteAndClear(&p->ptHumanRef, &QTask_tQTaskRefMemPool);
     }
     NetGameBodies_CreateHuman(p);
     HumanRemote* r = NetGameBodies_Remote(p);
@@ -531,10 +554,12 @@ void NetGameBodies_ProvideSlots(void) {
     NetGame_InstallSlots(&netgamebodies_tSlots);
     RemoteNet_InstallSlots(&netgamebodies_tRemoteSlots);
     Game_InstallSlots(&netgamebodies_tGameSlots);
+    PickupNet_InstallSlots(&netgamebodies_tPickupSlots);
     NetClientBodies_ProvideSlots();
 }
 void NetGameBodies_WithdrawSlots(void) {
     NetClientBodies_WithdrawSlots();
+    PickupNet_RemoveSlots(&netgamebodies_tPickupSlots);
     Game_RemoveSlots(&netgamebodies_tGameSlots);
     RemoteNet_RemoveSlots(&netgamebodies_tRemoteSlots);
     NetGame_RemoveSlots(&netgamebodies_tSlots);

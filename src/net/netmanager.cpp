@@ -186,7 +186,7 @@ static void NetManager_CreatePlayerHandler(QTask*, void* pxContext) {
         t.isDead = 1, t.nWeaponInHand = -1;
         for (int32 i = 0; i < 13; i++) t.anWeapons[i] = -1, t.anAmmo[i] = 0;
         t.nTeam = NetManager_ChooseTeam(t.nTeam);
-        snprintf(t.zModel, sizeof(t.zModel), "urban%d_1", t.nTeam);
+        NetworkClient_ModelName(t.nTeam, 0, 1, t.zModel, (int32)sizeof(t.zModel));
         uint8 a[224];
         GameMsg_Encode(t, GAMEMSG_CODE('C', 'R', 'P', 'L'), a, sizeof(a));
         for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p))

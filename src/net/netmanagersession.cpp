@@ -136,7 +136,7 @@ static void NetManager_ClientConnected(const NetworkEvent* ptEvent) {
     for (int i = 0; i < 13; i++) t.anWeapons[i] = -1;
     t.vFovTangent = 1.0f, t.isDead = 1, t.nBandwidth = NetConfig_tSettings.nBandwidth;
     snprintf(t.zName, sizeof(t.zName), "%s", NetConfig_tSettings.zPlayerName);
-    snprintf(t.zModel, sizeof(t.zModel), "urban%d_1", 0);
+    NetworkClient_ModelName(0, 0, 1, t.zModel, (int32)sizeof(t.zModel));
     NetworkClient* ptOwn = NetManager_CreateClient(&t);
     if (!ptOwn) {
         NetManager_Log("Could not create local client\n");
@@ -487,7 +487,7 @@ void NetManager_CreateLocalPlayer(void) {
     for (int i = 0; i < 13; i++) t.anWeapons[i] = -1;
     t.vFovTangent = 1.0f;
     snprintf(t.zName, sizeof(t.zName), "%s", NetConfig_tSettings.zPlayerName);
-    snprintf(t.zModel, sizeof(t.zModel), "urban%d_1", t.nTeam);
+    NetworkClient_ModelName(t.nTeam, 0, 1, t.zModel, (int32)sizeof(t.zModel));
     NetManager_CreateClient(&t);
     NetManager_SetLocalBandwidth(0);
 }

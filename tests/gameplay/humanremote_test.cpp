@@ -197,6 +197,24 @@ TEST_F(HumanRemoteTest, TheServerBoundsAClientsStepByTheFastestMovementAndTheMap
     EXPECT_NEAR(r->atLastPosition[0], (double)WORLD_ROOT_HALFSIZE - 1.0, 1e-6) << "never past the map, though";
 }
 
+// A body whose skin did not load stays, and its children (its weapon handler, its shots) run.
+TEST_F(HumanRemoteTest, ABodyWithoutItsSkinStillRunsItsChildren) {
+    static int nRuns = 0;
+    nRuns = 0;
+    const uint16 eChild = QTaskType_New("HumanRemoteTestChild", (int32)sizeof(QTask), QTask_GetBaseType(), 0, 0);
+    QTask_LinkQTaskEventHandlerNoContext(eChild, QTASK_EVENT_RUN, [](QTask*) { nRuns++; }, __FILE__, __LINE__);
+    HumanRemote* r = NewRemote();
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->tHuman.tBoneDynCubeObj.tModelObj.ptModel, nullptr) << "no skin of that name";
+    QTask_New(T(&r->tHuman), eChild, nullptr, __FILE__, __LINE__);
+    Delayed(r);
+    Delayed(r);
+    EXPECT_EQ(nRuns, 2);
+    EXPECT_EQ(HumanRemote_From(T(&r->tHuman)), r) << "the body stays";
+    QTask_Delete(T(&r->tHuman));
+    QTaskType_Delete(eChild);
+}
+
 // The server's decision on a hit: a spawn-protected victim in his spawn area counts as a spawn
 // kill; with team damage off a team mate's shot does nothing.
 class HumanRemoteHitTest : public HumanRemoteTest {

@@ -1,11 +1,13 @@
 // The multiplayer map's ground in the built content: the tower, its spawn points and its belt stand
-// on the level floor round the middle of the map, not under the hills.
+// on the level floor round the middle of the map, not under the hills, and so does the rifle lying
+// between the attackers' first area and the tower.
 #include <cmath>
 
 #include "app/levelqtaskid.h"
 #include "environment/terrainquery.h"
 #include "gameplay/mpmap_fixture.h"
 #include "gameplay/objects/mission/spawnarea.h"
+#include "gameplay/weapons/pickups/gunpickup.h"
 
 namespace {
 
@@ -30,6 +32,12 @@ TEST_F(MPGround, EverySpawnPointAndTheTowerStandOnTheGround) {
         nPoints++;
     }
     EXPECT_EQ(nPoints, 18);
+    // The rifle lying on the open ground north of the attackers' first area.
+    GunPickup* ptRifle = GunPickup_From(LevelQTaskID_GetTask(610));
+    ASSERT_NE(ptRifle, nullptr);
+    double vRifleGround = 1.0;
+    Terrain_GetHeightAt(&vRifleGround, ptRifle->Position.vX, ptRifle->Position.vY);
+    EXPECT_NEAR(ptRifle->Position.vZ, vRifleGround, 0.5 * kMetre);
     // The tower's foot (the map's middle) and the belt's.
     for (const auto& at : {std::pair<double, double>{0.0, 0.0}, {6.0, -6.0}}) {
         double vGround = 1.0;

@@ -37,6 +37,8 @@ CM_PER_METRE = 100
 NEAR_INTERVAL = 0.070  # the near update interval of bandwidth 300
 LIST_TEXT, LIST_BUY, LIST_ACCOUNT, LIST_EVAL, LIST_ANSWER = 2, 9, 10, 11, 12
 KNIFE, PISTOL, RIFLE = 0, 1, 2  # weapon ids; the shop sells the pistol as item 1
+TEAM_SKINS = {0: "holst1_1", 1: "resg1_1"}  # a joining player's model by his team
+PISTOL_ROUNDS = 7               # the shop's item of 9 mm rounds (the weapons' items, then the rounds')
 UNKNOWN_WEAPON = 99             # within the weapon table's range, naming no weapon
 BOMB_AREA = 353                 # the map's bomb area (level task id), open from the third stage
 
@@ -475,6 +477,10 @@ def play(session, args):
         return
     session.check("the ids differ", len({a.id, b.id, c.id}) == 3 and min(a.id, b.id, c.id) > 0)
     session.settle()
+    # Each player comes in wearing his team's first skin with face 1, a model every machine has.
+    created = [struct.unpack_from("<ii", body, 8) + (cstring(body[208:224]),) for _, body in c.got("CRPL")]
+    session.check("every joining player wears his team's skin (CRPL)",
+                  bool(created) and all(model == TEAM_SKINS.get(team) for _, team, model in created), str(created))
 
     # Teams: Anna and Cleo on team 0, Bert on team 1; the others hear of it.
     mark = len(b.messages)
@@ -526,16 +532,19 @@ def play(session, args):
     a.reliable(buy_request(a, 1))
     session.settle(1.5, lambda: bought(a, mark))
     session.check("Anna buys the pistol in her spawn area (LIST kind 9)", bought(a, mark), str(account_updates(a, mark)))
+    # The pistol fires from its rounds: she buys a box of them too.
+    mark = len(a.messages)
+    a.reliable(buy_request(a, PISTOL_ROUNDS))
+    session.settle(1.5, lambda: bought(a, mark))
+    session.check("Anna buys rounds for it", bought(a, mark), str(account_updates(a, mark)))
 
     # A pickup the server decides: Anna walks out to the rifle on the open ground and takes it; the
     # others hear of it, and a second take is refused (PICK -1), the rifle being gone.
     items = [record for _, body in b.got("GMIM") for record in decode_items(body)]
     rifle = next((item for item, _, _, _ in items if item), None)
     last[a] = walk_to(session, a, last[a], RIFLE_AT_CM)
-    if rifle is None:
-        session.skip("Anna takes a pickup the server decides, and a second take fails (RQPU, PICK)",
-                     "waiting: the map's pickups do not join the server's game-item table yet")
-    else:
+    session.check("the server's game-item table lists the map's rifle (GMIM)", rifle is not None, str(items))
+    if rifle is not None:
         mark_a, mark_b = len(a.messages), len(b.messages)
         a.reliable(request_pickup(rifle, a.id))
         granted = lambda: [body for _, body in b.got("PICK", mark_b)
@@ -568,12 +577,10 @@ def play(session, args):
         session.check("the server takes Anna's shots (no refusal logged)",
                       "refused [WSFR]" not in session.log_since(mark_log), session.log_since(mark_log)[-300:])
     killed = kills(b) != []
-    if hits():
-        session.check("Anna's shot hurts Bert (WSFR, DAMG from the server)", True)
-        session.check("Bert falls to Anna's shots and everyone hears it (KILL)", killed and kills(c) != [])
-    else:
-        session.skip("Anna's shots hurt Bert (WSFR; DAMG and KILL from the server)",
-                     "waiting: the server passes the shots on but decides no hit on a remote body from them yet")
+    session.check("Anna's shot hurts Bert (WSFR, DAMG from the server)", hits() != [])
+    session.check("Anna hears of her hits too (DAMG)", any(struct.unpack_from("<ii", body, 20) == (b.id, a.id)
+                                                           for _, body in a.got("DAMG", marks[a])))
+    session.check("Bert falls to Anna's shots and everyone hears it (KILL)", killed and kills(a) != [] and kills(c) != [])
 
     # A radio message: the server evaluates Anna's broadcast and tells her team (Cleo), not Bert's.
     marks = {p: len(p.messages) for p in (b, c)}

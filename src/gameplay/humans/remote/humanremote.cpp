@@ -352,9 +352,11 @@ static void HumanRemote_SetPose(HumanRemote* r, int32 nNow) {
 
 static void HumanRemote_RunDelayedHandler(QTask* ptQTask) {
     HumanRemote* r = reinterpret_cast<HumanRemote*>(ptQTask);
-    // A body whose skin did not load is kept (its player is still in the game and can be hit):
-    // the human's own pass would delete it.
+    // A body whose skin did not load is kept (its player is still in the game): the human's own
+    // pass would delete it. Its children still run, so that its weapon handler fires and traces
+    // the player's shots.
     if (r->tHuman.tBoneDynCubeObj.tModelObj.ptModel) QTask_CallBaseHandlerNoContext(ptQTask, humanremote.eType, QTASK_EVENT_RUN);
+    else QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, QTASK_EVENT_RUN);
     HumanRemote_SetPose(r, (int32)Timer_GetTime());
     if (r->tHuman.tAnimState.ptFullBody) HumanAnim_AdvanceFullBody(ptQTask);
     // No movement state (255 on the wire) changes nothing: the last animation goes on.

@@ -32,6 +32,7 @@
 #include "gameplay/objects/mission/spawnarea.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
+#include "gameplay/weapons/pickups/pickupnet.h"
 #include "gameplay/weapons/pickups/pickuprequest.h"
 #include "script/script.h"
 #include "sound/soundsys.h"
@@ -63,7 +64,11 @@ static struct {
     ParamList* ptList = nullptr;
     ParamList* ptSaveList = nullptr;
     uint32 nDropSerial = 0;
+    uint16 eGetItemData = QTASK_MAX_EVENTS;
+    uint16 nPendingItemId = 0;  // the server's id of the copy being made, 0 for the next free one
 } gunpickup;
+
+SLOTS_DEFINE(PickupNet, PickupNetSlots, PICKUPNET_SLOTS)
 
 uint16 GunPickup_GetTaskType(void) { return gunpickup.eType; }
 uint16 GunPickup_GetEvent(void) { return gunpickup.eEvent; }
@@ -208,17 +213,22 @@ static void WriteF64(uint8* p, double v) {
     for (int i = 0; i < 8; i++) p[i] = (uint8)(n >> (8 * i));
 }
 
+// The item's data: weapon id, rounds loaded, spare rounds of both fire types, the position.
+static void GunPickup_WriteNetItemData(const GunPickup* g, uint8* p) {
+    WriteI32(p, g->iWeaponID);
+    WriteI32(p + 4, g->nAmmoInClip);
+    WriteI32(p + 8, g->anAmmoForFiretype[0]);
+    WriteI32(p + 12, g->anAmmoForFiretype[1]);
+    WriteF64(p + 16, g->Position.vX);
+    WriteF64(p + 24, g->Position.vY);
+    WriteF64(p + 32, g->Position.vZ);
+}
+
 void GunPickup_WriteNetItem(const GunPickup* g, uint8* p) {
     WriteU16(p, g->iGameItemID);
     WriteU16(p + 2, GUNPICKUP_ITEM_DATA_SIZE);
     WriteU16(p + 4, gunpickup.eType);
-    WriteI32(p + 6, g->iWeaponID);
-    WriteI32(p + 10, g->nAmmoInClip);
-    WriteI32(p + 14, g->anAmmoForFiretype[0]);
-    WriteI32(p + 18, g->anAmmoForFiretype[1]);
-    WriteF64(p + 22, g->Position.vX);
-    WriteF64(p + 30, g->Position.vY);
-    WriteF64(p + 38, g->Position.vZ);
+    GunPickup_WriteNetItemData(g, p + 6);
 }
 
 // The data from the weapon id on: 4 + 12 + 24 bytes. A record of another size, an unknown weapon id
@@ -233,7 +243,10 @@ QTask* GunPickup_CreateFromNetItem(const uint8* pData, int32 nSize, uint16 iGame
     const int32 anSpare[2] = {ReadI32(pData + 8), ReadI32(pData + 12)};
     Matrix3 tIdentity;
     Matrix3_Identity(&tIdentity);
+    // The copy takes the server's id in the table as it is made.
+    gunpickup.nPendingItemId = iGameItemID;
     QTask* ptTask = GunPickup_Create(ptType, &tAt, &tIdentity, 0.0f, 0, 0, ReadI32(pData + 4), anSpare);
+    gunpickup.nPendingItemId = 0;
     if (GunPickup* g = GunPickup_From(ptTask)) g->iGameItemID = iGameItemID;
     return ptTask;
 }
@@ -434,6 +447,11 @@ static void GunPickup_CreateHandler(QTask* ptQTask, void* pxContext) {
     snprintf(g->zRespawnTime, sizeof(g->zRespawnTime), "%s", "10 * GAME_FREQUENCY");
     g->nRespawnTime = g->nTicksToRespawn = 0;
     g->iGameItemID = 0;
+    // In a multiplayer game every pickup is an item of the session's table from here to its Delete.
+    if (Game_GetGameMode() == GAME_GAMEMODE_MULTIPLAYER)
+        g->iGameItemID = Slots_Call(PickupNet_GetSlots()->pfCreateGameItem, gunpickup.nPendingItemId, ptQTask,
+                                    (int32)GUNPICKUP_ITEM_DATA_SIZE);
+    gunpickup.nPendingItemId = 0;
     g->nAmmoInClip = 0;
     g->anAmmoForFiretype[0] = g->anAmmoForFiretype[1] = 0;
     g->isPickupRequested = 0;
@@ -517,6 +535,8 @@ static void GunPickup_RunHandler(QTask* ptQTask) {
 static void GunPickup_DeleteHandler(QTask* ptQTask) {
     GunPickup* g = reinterpret_cast<GunPickup*>(ptQTask);
     if (QTaskList* ptList = ObjectEvents_GetList(OBJECTLIST_PICKUPS)) QTaskList_RemoveIfPresent(ptList, ptQTask);
+    if (g->iGameItemID) Slots_Call(PickupNet_GetSlots()->pfFreeGameItem, g->iGameItemID);
+    g->iGameItemID = 0;
     RigidDynCubeObj_SelectModel(R(g), nullptr);
     PlacedModel_Remove(R(g), 1);
     QTask_CallBaseHandlerNoContext(ptQTask, gunpickup.eType, QTASK_EVENT_DELETE);
@@ -548,6 +568,19 @@ static void GunPickup_DeSerializeHandler(QTask* ptQTask, void* pxReader) {
 
 static void GunPickup_SetPositionHandler(QTask*, void*) {}
 
+// "NetworkGI-GetItemData": the pickup's data for the server's table.
+static void GunPickup_GetItemDataHandler(QTask* ptQTask, void* pxContext) {
+    const PickupNetItemBytes* b = static_cast<const PickupNetItemBytes*>(pxContext);
+    if (!b || !b->pData || b->nSize < GUNPICKUP_ITEM_DATA_SIZE) return;
+    GunPickup_WriteNetItemData(reinterpret_cast<GunPickup*>(ptQTask), b->pData);
+}
+
+// An event the session also uses: found by name, else made here.
+static uint16 GunPickup_SharedEvent(const char* zName) {
+    const int32 n = QTask_FindEvent(zName, 1);
+    return n >= 0 ? (uint16)n : QTask_NewQTaskEvent(0, zName);
+}
+
 /*
 ==============================================================================
 REGISTRATION
@@ -566,6 +599,7 @@ static const GameSlots gunpickup_tGameSlots = [] {
 }();
 
 void GunPickup_RegisterTaskType(void) {
+    gunpickup.eGetItemData = GunPickup_SharedEvent("NetworkGI-GetItemData");
     static const ParamField atFields[] = {
         PARAM_FIELD("Position", ObjectPos, GunPickup, Position, PARAM_FLAGS_ALL),
         PARAM_FIELD("Orientation", Real32x9, GunPickup, tInterior.tRigid.tModelObj.tOrientation, PARAM_FLAGS_ALL),
@@ -584,6 +618,7 @@ void GunPickup_RegisterTaskType(void) {
         {ModelObj_GetUpdateAttachmentEvent(), GunPickup_UpdateAttachmentHandler},
         {Serialize_GetSerializeParameterListEvent(), GunPickup_GetSaveListHandler},
         {Serialize_GetDeSerializeEvent(), GunPickup_DeSerializeHandler},
+        {gunpickup.eGetItemData, GunPickup_GetItemDataHandler},
     };
     static const TaskTypeEvent atEvents[] = {{&gunpickup.eEvent, "GunPickup", 1}};
     const TaskTypeDesc tDesc = {"GunPickup", (int32)sizeof(GunPickup), SectorInteriorObject_GetTypeId(),
