@@ -137,6 +137,12 @@ TEST_F(AircraftGlTest, RotorsDrawTheirBladeCopiesWhenTheQueueIsFlushed) {
     const int nSpinning = Count(tSpinning, 40, 42, 46), nStill = Count(tStill, 40, 42, 46);
     EXPECT_GT(nStill, 500) << "the blades at rest";
     EXPECT_GT(nSpinning, nStill * 2) << "the copies over the sweep";
+    // Out of the world octree the view never visits the rotors: the helicopter's drawing of its
+    // parts queues them instead, the same picture.
+    for (QTask* q = Part(h, Rotor_GetTaskType()); q; q = QTask_GetNextSiblingOfType(q, Rotor_GetTaskType()))
+        World_RemoveObject(ptWorld, &reinterpret_cast<Rotor*>(q)->tMagic.tRigid.tModelObj.tDynCubeObj);
+    h->vThrottle = 1.0f;
+    ExpectReference(Frame(), "render/heli_rotor_spinning.png");
 }
 
 TEST_F(AircraftGlTest, ThePlanesFlameShowsWhileItsAfterburnerBurns) {
