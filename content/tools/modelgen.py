@@ -9,7 +9,8 @@ or  quad:AXIS,SU,SV@X,Y,Z:MATERIAL[:TEXTURE]  (position of the part's centre). A
 rectangle facing along AXIS (1, 2, 3 for +x, +y, +z; negative for the other way), SU and SV wide
 along the two other axes in order; a material named "portalNNN..." makes it portal NNN.
 A  point:NAME@X,Y,Z[:BONE]  is a magic point (attach object) of that name at that position, turned
-90 degrees about z when the name ends in "90".
+90 degrees about z when the name ends in "90"; a NAME written with a "^" after it (not part of the
+name) has its x axis turned up along z and its z axis along -x (a main rotor spins about its x).
 --attach (repeatable) places an attach object of that name, unturned, at X,Y,Z: a model of that
 name is then created with this one (a room of a building). Every part gets its material (parts may share one by name) with
 texture coordinates on every side; a named texture that is not there yet is written beside OUT as a
@@ -299,7 +300,9 @@ def main(argv):
         elif arg.startswith("point:"):
             fields = arg.split(":")
             name, _, where = fields[1].partition("@")
-            points.append((name, tuple(float(v) for v in where.split(",")), fields[2] if len(fields) > 2 else None))
+            is_up = name.endswith("^")
+            points.append((name.rstrip("^"), tuple(float(v) for v in where.split(",")),
+                           fields[2] if len(fields) > 2 else None, is_up))
         elif arg.startswith("vertex:"):
             fields = arg.split(":")
             vertices.append((tuple(float(v) for v in fields[1].split(",")), fields[2] if len(fields) > 2 else None))
@@ -342,9 +345,11 @@ def main(argv):
             desc.lines.append("VertexInfluenceRigid(%d, %d, %s, 1);" % (bone, vertex, ", ".join("%g" % v for v in desc.turn(relative))))
     for i, (name, at) in enumerate(attached):
         desc.lines.append('AttachObject("%s", %d, 1,0,0, 0,1,0, 0,0,1, %s);' % (name, i, ", ".join("%g" % v for v in desc.turn(at))))
-    for i, (name, where, bone) in enumerate(points, len(attached)):
+    for i, (name, where, bone, is_up) in enumerate(points, len(attached)):
         # The rotation by columns; the third component of each column is never read (9 marks it).
         columns = "0,1,9, -1,0,9, 0,0,9" if name.endswith("90") else "1,0,9, 0,1,9, 0,0,9"
+        if is_up:
+            columns = "0,0,9, 0,1,9, -1,0,9"
         desc.lines.append('AttachObject("%s", %d, %s, %s);' % (name, i, columns, ", ".join("%g" % v for v in desc.turn(where))))
         if bone is not None:
             if bone in bone_names:
@@ -516,10 +521,11 @@ def jeep_models(work, metre=4096):
 # Metres, z up, faces clockwise; x to the right, y forward; each body's origin is its centre of
 # mass. Their fittings are models of their own, placed at the body's magic points:
 # - the helicopter "heli": the fuselage with its cabin glass, the tail boom and fin, the skids on
-#   their struts; the main rotor ("helirotor", on the mast), the tail rotor ("helitail", beside the
-#   fin), four skid shoes ("heliskid", the wheels it stands on, at the bottoms of the skids), the
-#   sliding door on the right ("helidoor") and the gun mount under the cabin ("heligun"). Its model
-#   points 0-2 are where it blows up (cabin, boom, tail).
+#   their struts; the main rotor ("helirotor", on the mast, its point turned with x up: a rotor
+#   spins about its own x axis), the tail rotor ("helitail", beside the fin), four skid shoes
+#   ("heliskid", the wheels it stands on, at the bottoms of the skids), the sliding door on the
+#   right ("helidoor") and the gun mount under the cabin ("heligun"). Its model points 0-2 are
+#   where it blows up (cabin, boom, tail).
 # - the plane "plane": the fuselage with its nose, the wings, the tailplane and fin, the engine's
 #   nozzle; the two elevons on the tailplane ("planeelevon_l", "planeelevon_r"), the flaps on the
 #   wings ("planeflap"), the rudder on the fin ("planerudder"), three gear legs ("planegear", the
@@ -538,12 +544,12 @@ AIRCRAFT_MODELS = {
             ["box:0.12,3.6,0.12@%g,0.4,%g:heliskidbar:air_metal.tga" % (x, HELI_SKID_BOTTOM + 0.1) for x in (-1.0, 1.0)] +
             ["box:0.1,0.1,0.7@%g,%g,%g:helistrut:air_metal.tga" % (x, y, HELI_SKID_BOTTOM + 0.45)
              for x, y in HELI_SKIDS] +
-            ["point:helirotor@0,0.5,1.55", "point:helitail@0.2,-7.0,1.1"] +
+            ["point:helirotor^@0,0.5,1.55", "point:helitail@0.2,-7.0,1.1"] +
             ["point:heliskid@%g,%g,%g" % (x, y, HELI_SKID_BOTTOM) for x, y in HELI_SKIDS] +
             ["point:helidoor@1.12,1.0,-0.1", "point:heligun@-1.2,1.8,-0.8",
              "vertex:0,1.5,0", "vertex:0,-3.5,0.4", "vertex:0,-6.8,0.9"],
-    "helirotor": ["box:0.4,0.4,0.25@0,0,0.1:rotorhub:air_metal.tga", "box:10.5,0.35,0.05@0,0,0.15:rotorblade:air_dark.tga",
-                  "box:0.35,10.5,0.05@0,0,0.15:rotorblade:air_dark.tga"],
+    "helirotor": ["box:0.25,0.4,0.4@0.1,0,0:rotorhub:air_metal.tga", "box:0.05,10.5,0.35@0.15,0,0:rotorblade:air_dark.tga",
+                  "box:0.05,0.35,10.5@0.15,0,0:rotorblade:air_dark.tga"],
     "helitail": ["box:0.12,0.2,0.2@0,0,0:rotorhub:air_metal.tga", "box:0.05,1.7,0.2@0.08,0,0:rotorblade:air_dark.tga",
                  "box:0.05,0.2,1.7@0.08,0,0:rotorblade:air_dark.tga"],
     "heliskid": ["box:0.16,0.5,0.1@0,0,0.05:skidshoe:air_metal.tga"],

@@ -289,4 +289,21 @@ TEST_F(AircraftTest, HeliDoorSlidesOpenAndPassesBulletsToItsHelicopter) {
     QTaskType_Delete(eOwner);
 }
 
+// The blades droop by the largest flap angle at rest, stand level at full throttle, bend with the
+// helicopter's climb (against real 0 of its type) and never pass the largest angle.
+TEST(RotorFlap, FollowsTheThrottleAndTheClimbWithinTheLargestAngle) {
+    const float b = 8.0f * 0.017453293f;
+    struct Case {
+        float vThrottle, vClimb, vReal0, vFlap;
+    } at[] = {{0.0f, 0.0f, 1.0f, -b},
+              {1.0f, 0.0f, 1.0f, 0.0f},
+              {1.5f, 0.0f, 1.0f, 0.1f * b},
+              {1.0f, -10.0f, 1.0f, b * 10.0f * 0.0263671875f / 0.4f},
+              {1.0f, -1000.0f, 1.0f, b},
+              {1.0f, 1000.0f, 1.0f, -b},
+              {0.5f, 1000.0f, 0.0f, -0.5f * b}};
+    for (const Case& c : at)
+        EXPECT_NEAR(Rotor_FlapAngle(c.vThrottle, c.vClimb, b, c.vReal0), c.vFlap, 1e-5f) << c.vThrottle << " " << c.vClimb;
+}
+
 }  // namespace

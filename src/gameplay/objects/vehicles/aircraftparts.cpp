@@ -1,5 +1,5 @@
-// Helicopter wheels and rotors (see aircraftparts.h): their parameters, placement and the rotor's
-// lift and torque.
+// Helicopter wheels and rotors (see aircraftparts.h): their parameters, placement, the rotor's
+// lift and torque and the drawing of its blade copies.
 #include "gameplay/objects/vehicles/aircraftparts.h"
 
 #include <cmath>
@@ -13,20 +13,64 @@
 #include "gameplay/objects/traversal/sightfilter.h"
 #include "gameplay/objects/vehicles/carparts.h"
 #include "gameplay/objects/vehicles/heli.h"
+#include "render/d3d/d3dmeshdraw.h"
+#include "render/lightsource.h"
+#include "render/meshmethods.h"
+#include "render/rendermode.h"
 #include "script/script.h"
 #include "world/physics/physicsobjtype.h"
+#include "world/sprite3d.h"
 #include "world/world.h"
 
 static struct {
     uint16 eWheel = QTASK_TYPE_UNDEFINED, eRotor = QTASK_TYPE_UNDEFINED, eDoor = QTASK_TYPE_UNDEFINED;
+    int32 nRotorMethod = -1;
 } parts;
+
+int32 Rotor_GetRenderMethod(void) { return parts.nRotorMethod; }
+
+static ModelObj* PartModel(QTask* p) { return &reinterpret_cast<MagicObj*>(p)->tRigid.tModelObj; }
+
+AircraftPartNode* AircraftPart_QueueNode(int32 nMethod, QTask* ptPart, const Vector3d* ptAt, int32 nColour) {
+    RenderView* ptView = RenderQueue_GetCurrentView();
+    if (nMethod < 0 || !TransContext_IsActive() || !ptView->ptLists || ptView->nLists < 1) return nullptr;
+    AircraftPartNode* n = static_cast<AircraftPartNode*>(RenderQueue_Alloc((int32)sizeof(AircraftPartNode)));
+    if (!n) return nullptr;
+    n->tNode.nMethod = nMethod;
+    n->nColour = nColour;
+    n->ptPart = ptPart;
+    n->tContext = *TransContext_GetActive();
+    const float* f = &n->tContext.afAxes[6];
+    const double d = (ptAt->vX - n->tContext.tPosition.vX) * f[0] + (ptAt->vY - n->tContext.tPosition.vY) * f[1] +
+                     (ptAt->vZ - n->tContext.tPosition.vZ) * f[2];
+    int32 nList = Float_Log2Bucket((float)d);
+    if (nList < 1) nList = 1;
+    if (nList > ptView->nLists - 1) nList = ptView->nLists - 1;
+    RenderQueue_AddNode(nList, &n->tNode);
+    return n;
+}
+
+void AircraftPart_EnterChildren(QTask* ptPart) {
+    ModelObj* m = PartModel(ptPart);
+    MagicObjEnterInfo tInfo{m->tDynCubeObj.tQObj.tPosition, m->tOrientation, 1};
+    QTask_TriggerOptionalEventOnEachChild(ptPart, MagicObj_GetEnterEvent(), &tInfo);
+}
+
+void AircraftPart_DrawModel(ModelObj* m, const Matrix3* ptOrientation) {
+    const int32 nMode = RenderMode_GetCurrent();
+    if (nMode < 0 || !m->ptModel) return;
+    MeshDrawRequest tRequest{};
+    tRequest.ptObject = ModelObj_GetDrawObject(m);
+    tRequest.ptObject->tOrientation = *ptOrientation;
+    tRequest.pnLights = Lightsource_Snapshot(&tRequest.nLights);
+    tRequest.isVisibilityKnown = 1;
+    RenderMode_CallMethod(nMode, MeshMethods_GetIds()->nDrawRigidMesh, &tRequest);
+}
 
 uint16 HeliDoor_GetTaskType(void) { return parts.eDoor; }
 
 uint16 HeliWheel_GetTaskType(void) { return parts.eWheel; }
 uint16 Rotor_GetTaskType(void) { return parts.eRotor; }
-
-static ModelObj* PartModel(QTask* p) { return &reinterpret_cast<MagicObj*>(p)->tRigid.tModelObj; }
 
 static void AircraftPart_Delete(QTask* p) {
     ModelObj* m = PartModel(p);
@@ -277,6 +321,59 @@ static void Rotor_RunHandler(QTask* ptQTask) {
     QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, QTASK_EVENT_RUN);
 }
 
+float Rotor_FlapAngle(float vThrottle, float vClimb, float b, float vReal0) {
+    float a = 1.0f - vThrottle;
+    a = a < -0.1f ? -0.1f : (a > 1.0f ? 1.0f : a);
+    float f = -(a * b);
+    if (vReal0 != 0.0f) f -= b * vClimb * 0.0263671875f / (vReal0 * 0.4f);
+    return f < -b ? -b : (f > b ? b : f);
+}
+
+// The view draws the rotor: its node is queued; the blades are drawn when the queue is flushed.
+static void Rotor_EnterHandler(QTask* ptQTask, void*) {
+    ModelObj* m = PartModel(ptQTask);
+    AircraftPart_QueueNode(parts.nRotorMethod, ptQTask, &m->tDynCubeObj.tQObj.tPosition, 0);
+    AircraftPart_EnterChildren(ptQTask);
+}
+
+void AircraftPart_OwnerEnterHandler(QTask* ptQTask, void* pxContext) {
+    if (!DynCubeObj_IsRegistered(&PartModel(ptQTask)->tDynCubeObj))
+        QTask_TriggerOptionalQTaskEvent(ptQTask, QTASK_EVENT_ENTER, pxContext);
+}
+
+int32 RotorPrimitive(void* pxNode) {
+    if (!pxNode) return 0;
+    AircraftPartNode* n = static_cast<AircraftPartNode*>(pxNode);
+    Rotor* r = reinterpret_cast<Rotor*>(n->ptPart);
+    const RotorPhysicsType* t = Rotor_GetPhysicsType(r);
+    if (!t) return 0;
+    float vThrottle = 0.0f, vClimb = 0.0f, vReal0 = 0.0f;
+    if (Heli* h = Heli_From(r->tMagic.ptOwner)) {
+        vThrottle = h->vThrottle;
+        Vector3 vUp;
+        Matrix3_GetColumnZ(&vUp, &h->tVehicle.tPhysics.tRigid.tModelObj.tOrientation);
+        const Vector3& v = h->tVehicle.tPhysics.tBody.vVelocity;
+        vClimb = v.vX * vUp.vX + v.vY * vUp.vY + v.vZ * vUp.vZ;
+        if (const HeliPhysicsType* p = Heli_GetPhysicsType(h)) vReal0 = p->tVehicle.avParam[0];
+    }
+    Matrix3 tFlap;
+    Math_MatrixRotationZ(&tFlap, Rotor_FlapAngle(vThrottle, vClimb, t->vMaxFlap, vReal0));
+    const float s = t->vSpinStep * vThrottle;
+    float vAngle = r->vSpinAngle * 21.362831f;
+    TransContext_SetActive(&n->tContext);
+    ModelObj* m = PartModel(n->ptPart);
+    for (int32 i = 0; i < t->nCopies; i++) {
+        Matrix3 tSpin, tTurned, tCopy;
+        Math_MatrixRotationX(&tSpin, vAngle);
+        ModelObj_MulOrientation(&tTurned, &m->tOrientation, &tSpin);
+        ModelObj_MulOrientation(&tCopy, &tTurned, &tFlap);
+        if (tCopy.nCount > 1000) Matrix3_Orthonormalize(&tCopy);
+        AircraftPart_DrawModel(m, &tCopy);
+        vAngle += s;
+    }
+    return 1;
+}
+
 static void Rotor_UpdateMagicObjHandler(QTask* ptQTask, void* pxContext) {
     AircraftPart_Follow(ptQTask, pxContext);
     ModelObj* m = PartModel(ptQTask);
@@ -316,15 +413,21 @@ void Rotor_RegisterTaskType(void) {
         {ObjectEvents_GetEvent(OBJECTEVENT_EXPLOSION_HIT), AircraftPart_Nothing},
         {PhysicsObjType_GetParseEvent(), Rotor_ParseTypeHandler},
         {PhysicsObjType_GetSizeEvent(), Rotor_TypeSizeHandler},
+        {QTASK_EVENT_ENTER, Rotor_EnterHandler},
+        {MagicObj_GetEnterEvent(), AircraftPart_OwnerEnterHandler},
     };
     const TaskTypeDesc tDesc = {"Rotor", (int32)sizeof(Rotor), MagicObj_GetType(), TASKTYPEDESC_NONE,
                                 TASKTYPEDESC_TABLE(atRows)};
     parts.eRotor = TaskTypeDesc_Register(&tDesc);
     Script_RegisterIntConstant("TASKTYPE_ROTOR", parts.eRotor);
     MagicObj_AddConfigChoice("TASKTYPE_ROTOR");
+    parts.nRotorMethod = RenderMode_CreateMethod("RotorPrimitive");
+    RenderMode_SetMethodAll(parts.nRotorMethod, RotorPrimitive);
 }
 
 void Rotor_UnregisterTaskType(void) {
     Script_UnregisterSymbol("TASKTYPE_ROTOR");
     TaskTypeDesc_Unregister(&parts.eRotor);
+    if (parts.nRotorMethod >= 0) RenderMode_FreeMethod(parts.nRotorMethod);
+    parts.nRotorMethod = -1;
 }

@@ -5,9 +5,11 @@
 
 #include "app/tasktypedesc.h"
 #include "game/data/magicobjconfig.h"
+#include "gameplay/objects/vehicles/aircraftparts.h"
 #include "gameplay/objects/vehicles/carparts.h"
 #include "gameplay/objects/vehicles/heli.h"
 #include "gameplay/objects/vehicles/plane.h"
+#include "render/rendermode.h"
 #include "script/script.h"
 #include "world/world.h"
 
@@ -16,7 +18,10 @@ static const float planeparts_vDegree = 0.017453292f;
 static struct {
     uint16 eRudder = QTASK_TYPE_UNDEFINED, eShield = QTASK_TYPE_UNDEFINED, eBurner = QTASK_TYPE_UNDEFINED;
     uint32 anRandom[3] = {0, 0, 0};
+    int32 nBurnerMethod = -1;
 } planeparts;
+
+int32 Afterburner_GetRenderMethod(void) { return planeparts.nBurnerMethod; }
 
 uint16 Rudder_GetTaskType(void) { return planeparts.eRudder; }
 uint16 CockpitShield_GetTaskType(void) { return planeparts.eShield; }
@@ -264,16 +269,41 @@ static void Afterburner_UpdateMagicObjHandler(QTask* ptQTask, void* pxContext) {
     Part_Place(ptQTask, u->pvPosition, u->ptOrientation, &PartModel(ptQTask)->tRelativePos, &tTurn);
 }
 
+// The view draws the afterburner: its node goes into the view's depth-sorted lists with the
+// intensity as its colour.
+static void Afterburner_EnterHandler(QTask* ptQTask, void*) {
+    ModelObj* m = PartModel(ptQTask);
+    float v = A(ptQTask)->vIntensity * 255.0f;
+    const int32 c = v <= 0.0f ? 0 : (v >= 255.0f ? 255 : Q_TruncToInt(v));
+    AircraftPart_QueueNode(planeparts.nBurnerMethod, ptQTask, &m->tDynCubeObj.tQObj.tPosition, (c << 16) | (c << 8) | c);
+    AircraftPart_EnterChildren(ptQTask);
+}
+
+// The flame is the afterburner's model, drawn while it burns (a colour above black).
+int32 AfterburnerPrimitive(void* pxNode) {
+    if (!pxNode) return 0;
+    AircraftPartNode* n = static_cast<AircraftPartNode*>(pxNode);
+    if (!n->nColour) return 0;
+    TransContext_SetActive(&n->tContext);
+    ModelObj* m = PartModel(n->ptPart);
+    AircraftPart_DrawModel(m, &m->tOrientation);
+    return 1;
+}
+
 void Afterburner_RegisterTaskType(void) {
     const QTaskHandlerRow atRows[] = {
         {QTASK_EVENT_CREATE, Afterburner_CreateHandler},
         {QTASK_EVENT_RUN, Afterburner_RunHandler},
         {QTASK_EVENT_DELETE, PlanePart_Delete},
         {MagicObj_GetUpdateEvent(), Afterburner_UpdateMagicObjHandler},
+        {QTASK_EVENT_ENTER, Afterburner_EnterHandler},
+        {MagicObj_GetEnterEvent(), AircraftPart_OwnerEnterHandler},
     };
     const TaskTypeDesc tDesc = {"Afterburner", (int32)sizeof(Afterburner), MagicObj_GetType(), TASKTYPEDESC_NONE,
                                 TASKTYPEDESC_TABLE(atRows)};
     planeparts.eBurner = TaskTypeDesc_Register(&tDesc);
+    planeparts.nBurnerMethod = RenderMode_CreateMethod("AfterburnerPrimitive");
+    RenderMode_SetMethodAll(planeparts.nBurnerMethod, AfterburnerPrimitive);
     Script_RegisterIntConstant("TASKTYPE_AFTERBURNER", planeparts.eBurner);
     MagicObj_AddConfigChoice("TASKTYPE_AFTERBURNER");
 }
@@ -281,4 +311,6 @@ void Afterburner_RegisterTaskType(void) {
 void Afterburner_UnregisterTaskType(void) {
     Script_UnregisterSymbol("TASKTYPE_AFTERBURNER");
     TaskTypeDesc_Unregister(&planeparts.eBurner);
+    if (planeparts.nBurnerMethod >= 0) RenderMode_FreeMethod(planeparts.nBurnerMethod);
+    planeparts.nBurnerMethod = -1;
 }

@@ -5,8 +5,10 @@
 // - CockpitShield: the canopy, swinging open (to its maximum angle) while the plane's canopy is
 //   open and shut otherwise, 2 % of the way a tick.
 // - Afterburner: the exhaust flame following the plane's throttle above 0.81 with a smoothed
-//   intensity, its length stretched and flickering. It has no drawing of its own: the flame shows
-//   only what its children draw.
+//   intensity, its length stretched and flickering, turned about its axis by a new random angle
+//   each time it is placed. When the view draws it, it queues a render node of its own method
+//   "AfterburnerPrimitive" into the view's depth-sorted lists, with the intensity as its colour;
+//   the node draws the flame's model while the colour is above black.
 #pragma once
 
 #include "base/qtypes.h"
@@ -52,6 +54,9 @@ uint16 CockpitShield_GetTaskType(void);
 void Afterburner_RegisterTaskType(void);
 void Afterburner_UnregisterTaskType(void);
 uint16 Afterburner_GetTaskType(void);
+int32 Afterburner_GetRenderMethod(void);
+// "AfterburnerPrimitive": the flame of the node's afterburner under the node's camera.
+int32 AfterburnerPrimitive(void* pxNode);
 
 // The deflection of a rudder of the kind (radians) from the smoothed commands, the largest
 // deflection B (radians) and the aircraft's limit (real 1 of its type).
