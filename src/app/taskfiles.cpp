@@ -20,16 +20,24 @@
 #include "base/tempfile.h"
 #include "script/script.h"
 
-// One declared value of a type: the label and the parameter type its values are written in.
+// One declared value of a type: the label and the parameter type its values are written in; and,
+// once a task of the type was read, the entry of its parameter list that the label found and
+// whether the value is parsed into it, kept for that list (as long as it has as many entries), so
+// that the next task of the type needs no look-up.
 struct TaskFilesDeclared {
     char zLabel[256];
     int32 eType;
+    const ParamList* ptSeenList;
+    int32 nSeenCount;
+    ParamListEntry* ptEntry;
+    int isParsed;
 };
 
 // The state of one level-script run.
 struct TaskFilesLoad {
     const char* zFile;
     int32 nLine;
+    void** ppxTaskNewContext;  // where Task_New's context (the parent of the tasks it makes) is kept
     int isAllowed;  // clear while a task's values are read: a Task_New there is out of place
     int32 nDepth;
     int isInsertFirst;
@@ -134,7 +142,7 @@ static ScriptValue* TaskFiles_NativeDeclareParameters(ScriptValue* ptResult, voi
     atDeclared.clear();
     int isFailed = (nArgs - 1) % 2 != 0;
     for (int32 i = 1; i + 1 < nArgs; i += 2) {
-        TaskFilesDeclared tDeclared;
+        TaskFilesDeclared tDeclared = {};
         Script_GetStringArg(ptArgList, i, tDeclared.zLabel, sizeof(tDeclared.zLabel));
         tDeclared.eType = ParamType_Find(Script_GetStringArg(ptArgList, i + 1, zText, sizeof(zText)));
         if (tDeclared.eType == PARAMTYPE_NONE) isFailed = 1;
@@ -148,7 +156,7 @@ static ScriptValue* TaskFiles_NativeDeclareParameters(ScriptValue* ptResult, voi
 // Reads the declared values of a new task into its fields; false when the arguments do not hold them.
 static int TaskFiles_ParseDeclared(TaskFilesLoad* ptLoad, QTask* ptQTask, ParamList* ptList, ScriptArgList* ptArgList,
                                    int32* pnIndex) {
-    const std::vector<TaskFilesDeclared>& atDeclared = taskfiles_atDeclared[QTask_GetType(ptQTask)];
+    std::vector<TaskFilesDeclared>& atDeclared = taskfiles_atDeclared[QTask_GetType(ptQTask)];
     ParamParseContext tParse;
     memset(&tParse, 0, sizeof(tParse));
     tParse.nIndex = *pnIndex;
@@ -162,11 +170,17 @@ static int TaskFiles_ParseDeclared(TaskFilesLoad* ptLoad, QTask* ptQTask, ParamL
         TaskFiles_FailLoad(ptLoad, "%s", tParse.zError);
         return 0;
     }
-    for (const TaskFilesDeclared& tDeclared : atDeclared) {
-        ParamListEntry* ptEntry = ParamList_Find(ptList, tDeclared.zLabel);
+    for (TaskFilesDeclared& tDeclared : atDeclared) {
+        if (tDeclared.ptSeenList != ptList || tDeclared.nSeenCount != ptList->nCount) {
+            tDeclared.ptSeenList = ptList;
+            tDeclared.nSeenCount = ptList->nCount;
+            tDeclared.ptEntry = ParamList_Find(ptList, tDeclared.zLabel);
+            tDeclared.isParsed = tDeclared.ptEntry && ParamType_IsCompatible(tDeclared.ptEntry->eType, tDeclared.eType) &&
+                                 ParamType_HasEvent(tDeclared.eType, PARAM_EVENT_PARSE);
+        }
+        ParamListEntry* ptEntry = tDeclared.ptEntry;
         tParse.ptEntry = ptEntry;
-        if (ptEntry && ParamType_IsCompatible(ptEntry->eType, tDeclared.eType) &&
-            ParamType_HasEvent(tDeclared.eType, PARAM_EVENT_PARSE)) {
+        if (tDeclared.isParsed) {
             ParamType_CallEvent(tDeclared.eType, (char*)ptQTask + ptEntry->nOffset, PARAM_EVENT_PARSE, &tParse);
         } else {
             tParse.nIndex += ParamType_GetCount(tDeclared.eType, &tParse);
@@ -248,9 +262,9 @@ static ScriptValue* TaskFiles_NativeTaskNew(ScriptValue* ptResult, void* pxData,
     QTask_TriggerOptionalQTaskEvent(ptQTask, TaskParams_GetUpdateInternalDataEvent(), &isLoading);
     // Arguments are evaluated when read: reading the rest runs the nested Task_New statements,
     // each of which creates a child of this task.
-    Script_SetSymbolContext("Task_New", ptQTask);
+    *ptLoad->ppxTaskNewContext = ptQTask;
     for (int32 i = nIndex; i < nArgs && !ptLoad->isFailed; i++) (void)Script_GetIntArg(ptArgList, i);
-    Script_SetSymbolContext("Task_New", pxData);
+    *ptLoad->ppxTaskNewContext = pxData;
     ptLoad->nDepth--;
     return ptResult;
 }
@@ -307,6 +321,7 @@ QTask* Level_RunScript(const char* zFile, QTask* ptParent, int isInsertFirst) {
     TaskFilesLoad tLoad;
     tLoad.zFile = zFile;
     tLoad.nLine = 0;
+    tLoad.ppxTaskNewContext = Script_GetSymbolContextSlot("Task_New");
     tLoad.isAllowed = 1;
     tLoad.nDepth = 0;
     tLoad.isInsertFirst = isInsertFirst;

@@ -101,8 +101,9 @@ struct QVM {
     // points, so that a constant is read like such a variable (never written: only variables are).
     int32* anConstant;
     // Per code byte: the dispatch kind of an instruction starting there (its opcode, a sequence of
-    // common instructions that starts with it, or 255 for an illegal byte), made once at load so
-    // the image itself is never written. Read only by the execution cycle.
+    // common instructions that starts with it, or 255 for an illegal byte), made when the offset is
+    // first reached (254 until then), so the image itself is never written. Read only by the
+    // execution cycle and the argument readers.
     uint8* anDispatch;
     // Per code byte, for an operand push starting there (an integer constant or an identifier
     // push, whole inside the code): its class, length and whether a BRK follows, and its decoded
@@ -217,8 +218,13 @@ int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgLis
 // ---- internal to the machine's modules
 // Installs the execute handlers of the instruction set (qvmops.cpp).
 void QVMOps_InitExecuteHandlers(void);
-// Fills the machine's dispatch and operand tables from its code (qvmcycle.cpp).
+// Marks every offset of the machine's dispatch table undecoded (qvmcycle.cpp).
 void QVMOps_Predecode(QVM* ptQVM);
+// Decodes code offset nPC (inside the code) into the dispatch and operand tables (qvmcycle.cpp).
+void QVMOps_DecodeAt(QVM* ptQVM, uint32 nPC);
+// The dispatch kind of an offset not decoded yet, and whether code offset nPC is such.
+#define QVM_DISPATCH_UNDECODED 254
+inline int QVMOps_IsUndecoded(const QVM* ptQVM, uint32 nPC) { return ptQVM->anDispatch[nPC] == QVM_DISPATCH_UNDECODED; }
 // The symbol behind identifier number n of the program, resolving it (PUSHII); null with the
 // error set when it cannot be resolved.
 ScriptSymbol* QVM_ResolveIdentifier(QVM* ptQVM, uint32 nIdentifier);

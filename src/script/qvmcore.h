@@ -66,6 +66,11 @@ static_assert(sizeof(QVM_anExecuteOpcode) / sizeof(QVM_anExecuteOpcode[0]) == QV
 #define QVM_OPERAND_TEXT_LENGTH_MAX 255u
 #define QVM_OPERAND_TEXT_OFFSET_MAX 0x7fffffu
 #define QVM_OPERAND_CLASS_MASK 3
+// A number argument folded at load, a constant before its BRK or a constant, MINUS and BRK: a flag
+// beside class 0, so that no reader of the classes above takes it for one of them; the operand is
+// the value the run leaves, a float's bits with QVM_OPERAND_FOLDED_FLOAT, else an integer.
+#define QVM_OPERAND_FOLDED 0x80
+#define QVM_OPERAND_FOLDED_FLOAT 0x08
 #define QVM_OPERAND_BEFORE_BRK 4
 #define QVM_OPERAND_LENGTH_SHIFT 4
 

@@ -7,6 +7,8 @@
 // what lies beyond it.
 #include "script/qvm.h"
 
+#include <cstring>
+
 #include "base/bytes.h"
 #include "script/qvmcore.h"
 
@@ -82,71 +84,120 @@ static int QVM_DecodeCallBeforeBranch(QVM* ptQVM, uint32 nCall) {
     return 1;
 }
 
-// The kind of every code offset, a jump target or not (a branch may land anywhere). A sequence is
-// taken only when every instruction of it lies whole inside the code.
-void QVMOps_Predecode(QVM* ptQVM) {
-    const uint8* anCode = ptQVM->anInstruction;
-    const uint32 nSize = (uint32)ptQVM->nProgamSize;
-    // The opcodes that can start a sequence or carry an operand: at any other offset (most of them
-    // are operand bytes) the kind is the opcode itself, found without looking further.
+// The opcodes that can start a sequence or carry an operand: at any other offset (most of them are
+// operand bytes) the kind is the opcode itself, found without looking further.
+static uint64 QVM_StarterMask(void) {
     static_assert(QVM_OPCODE_MAX <= 64, "the opcodes fit the mask");
     uint64 nStarters = 0;
     for (uint8 e = 0; e < QVM_OPCODE_MAX; e++) {
         if (QVM_IsOperandPush(e) || QVM_IsBinaryOperator(e) || e == QVM_OP_ASSIGN || (e >= QVM_OP_PUSHSI && e <= QVM_OP_PUSHSIW))
             nStarters |= 1ull << e;
     }
-    for (uint32 nPC = 0; nPC < nSize; nPC++) {
-        if (anCode[nPC] >= QVM_OPCODE_MAX || !((nStarters >> anCode[nPC]) & 1)) {
-            ptQVM->anDispatch[nPC] = anCode[nPC] < QVM_OPCODE_MAX ? anCode[nPC] : QVM_DISPATCH_ILLEGAL;
-            continue;
+    return nStarters;
+}
+static const uint64 QVM_nStarters = QVM_StarterMask();
+
+// The opcodes of up to nMax instructions from nPC, as far as they lie inside the code; their count.
+static int32 QVM_ScanInstructions(const QVM* ptQVM, uint32 nPC, uint8* ae, int32 nMax) {
+    const uint8* anCode = ptQVM->anInstruction;
+    const uint32 nSize = (uint32)ptQVM->nProgamSize;
+    int32 n = 0;
+    for (uint32 nAt = nPC; n < nMax && nAt < nSize; n++) {
+        uint8 eOpCode = anCode[nAt];
+        if (eOpCode >= QVM_OPCODE_MAX || nSize - nAt < (uint32)QVM_atOpcodeInfo[eOpCode].nLength) break;
+        ae[n] = eOpCode;
+        nAt += (uint32)QVM_atOpcodeInfo[eOpCode].nLength;
+    }
+    return n;
+}
+
+// The operand tables at nPC, from the instructions found there (ae, n of them): a string of the
+// table and its BRK (the code of a text argument), when the entry is sound: its text's offset in
+// the text area and its length, so that the argument is read without running it; a number folded
+// (below); an operand push: its value, class, length and whether a BRK follows. They depend on
+// those bytes alone, so writing them again writes the same.
+static void QVM_DecodeOperand(QVM* ptQVM, uint32 nPC, const uint8* ae, int32 n) {
+    const uint8* anCode = ptQVM->anInstruction;
+    if (n >= 2 && ae[0] >= QVM_OP_PUSHSI && ae[0] <= QVM_OP_PUSHSIW && ae[1] == QVM_OP_BRK) {
+        const char* zText = QVMStringTable_Get(&ptQVM->tStringTable, QVM_IndexedOperand(ae[0], anCode + nPC));
+        uint32 nOffset = zText ? (uint32)(zText - ptQVM->tStringTable.zBuffer) : 0;
+        size_t nText = zText ? strlen(zText) : 0;
+        if (zText && nOffset <= QVM_OPERAND_TEXT_OFFSET_MAX && nText <= QVM_OPERAND_TEXT_LENGTH_MAX) {
+            ptQVM->anOperand[nPC] = (int32)(nOffset << QVM_OPERAND_TEXT_SHIFT | (uint32)nText);
+            ptQVM->anOperandClass[nPC] = (uint8)(QVM_OPERAND_CLASS_STRING | QVM_OPERAND_BEFORE_BRK |
+                                                 (QVM_atOpcodeInfo[ae[0]].nLength << QVM_OPERAND_LENGTH_SHIFT));
         }
-        // The opcodes of up to six instructions from here, as far as they lie inside the code.
-        uint8 ae[6];
-        int32 n = 0;
-        for (uint32 nAt = nPC; n < 6 && nAt < nSize; n++) {
-            uint8 eOpCode = anCode[nAt];
-            if (eOpCode >= QVM_OPCODE_MAX || nSize - nAt < (uint32)QVM_atOpcodeInfo[eOpCode].nLength) break;
-            ae[n] = eOpCode;
-            nAt += (uint32)QVM_atOpcodeInfo[eOpCode].nLength;
+    }
+    // A float constant and its BRK, or a constant (float or integer) negated by MINUS before its
+    // BRK (how the compiler writes a negative number): the value MINUS leaves, the float's sign
+    // turned or the integer taken from 0 in 32 bits.
+    int isNegated = n >= 3 && ae[1] == QVM_OP_MINUS && ae[2] == QVM_OP_BRK;
+    if (n >= 2 && ae[0] == QVM_OP_PUSHF && (isNegated || ae[1] == QVM_OP_BRK)) {
+        uint32 nBits = Bytes_Get32(anCode + nPC + 1);
+        ptQVM->anOperand[nPC] = (int32)(isNegated ? nBits ^ 0x80000000u : nBits);
+        ptQVM->anOperandClass[nPC] = (uint8)(QVM_OPERAND_FOLDED | QVM_OPERAND_FOLDED_FLOAT | QVM_OPERAND_BEFORE_BRK);
+    }
+    if (n >= 1 && QVM_IsOperandPush(ae[0])) {
+        ptQVM->anOperand[nPC] = QVM_OperandValue(anCode + nPC);
+        ptQVM->anOperandClass[nPC] =
+            (uint8)((QVM_IsIdentifierPush(ae[0]) ? QVM_OPERAND_CLASS_IDENTIFIER : QVM_OPERAND_CLASS_CONSTANT) |
+                    (n >= 2 && ae[1] == QVM_OP_BRK ? QVM_OPERAND_BEFORE_BRK : 0) |
+                    (QVM_atOpcodeInfo[ae[0]].nLength << QVM_OPERAND_LENGTH_SHIFT));
+        // An integer constant before MINUS is no operand of a sequence (none has a unary operator),
+        // so only an argument reads its tables.
+        if (isNegated && !QVM_IsIdentifierPush(ae[0])) {
+            ptQVM->anOperand[nPC] = (int32)(0u - (uint32)ptQVM->anOperand[nPC]);
+            ptQVM->anOperandClass[nPC] = (uint8)(QVM_OPERAND_FOLDED | QVM_OPERAND_BEFORE_BRK);
         }
-        uint8 eKind = anCode[nPC] < QVM_OPCODE_MAX ? anCode[nPC] : QVM_DISPATCH_ILLEGAL;
-        if (n >= 6 && QVM_IsIdentifierPush(ae[0]) && QVM_IsOperandPush(ae[1]) && QVM_IsOperandPush(ae[2]) &&
-            QVM_IsBinaryOperator(ae[3]) && ae[4] == QVM_OP_ASSIGN && ae[5] == QVM_OP_POP)
-            eKind = (uint8)(QVM_DISPATCH_SET + ae[3] - QVM_OP_ADD);
-        else if (n >= 4 && QVM_IsOperandPush(ae[0]) && QVM_IsOperandPush(ae[1]) && QVM_IsBinaryOperator(ae[2]) &&
-                 (ae[3] == QVM_OP_BF || ae[3] == QVM_OP_BT))
-            eKind = (uint8)(QVM_DISPATCH_BINARY_BRANCH + ae[2] - QVM_OP_ADD);
-        else if (n >= 3 && QVM_IsOperandPush(ae[0]) && QVM_IsOperandPush(ae[1]) && QVM_IsBinaryOperator(ae[2]))
-            eKind = (uint8)(QVM_DISPATCH_TWO_OPERANDS_BINARY + ae[2] - QVM_OP_ADD);
-        else if (n >= 2 && QVM_IsOperandPush(ae[0]) && QVM_IsBinaryOperator(ae[1]))
-            eKind = (uint8)(QVM_DISPATCH_OPERAND_BINARY + ae[1] - QVM_OP_ADD);
-        else if (n >= 2 && ae[0] == QVM_OP_ASSIGN && ae[1] == QVM_OP_POP)
-            eKind = QVM_DISPATCH_ASSIGN_POP;
-        else if (n >= 2 && QVM_IsBinaryOperator(ae[0]) && (ae[1] == QVM_OP_BF || ae[1] == QVM_OP_BT))
-            eKind = (uint8)(QVM_DISPATCH_STACK_BINARY_BRANCH + ae[0] - QVM_OP_ADD);
-        else if (n >= 2 && QVM_IsIdentifierPush(ae[0]) && ae[1] == QVM_OP_CALL &&
-                 QVM_DecodeCallBeforeBranch(ptQVM, nPC + (uint32)QVM_atOpcodeInfo[ae[0]].nLength))
-            eKind = QVM_DISPATCH_CALL_BRANCH;
-        ptQVM->anDispatch[nPC] = eKind;
-        // A string of the table and its BRK (the code of a text argument), when the entry is sound:
-        // its text's offset in the text area and its length, so that the argument is read without running it.
-        if (n >= 2 && ae[0] >= QVM_OP_PUSHSI && ae[0] <= QVM_OP_PUSHSIW && ae[1] == QVM_OP_BRK) {
-            const char* zText = QVMStringTable_Get(&ptQVM->tStringTable, QVM_IndexedOperand(ae[0], anCode + nPC));
-            uint32 nOffset = zText ? (uint32)(zText - ptQVM->tStringTable.zBuffer) : 0;
-            size_t nText = zText ? strlen(zText) : 0;
-            if (zText && nOffset <= QVM_OPERAND_TEXT_OFFSET_MAX && nText <= QVM_OPERAND_TEXT_LENGTH_MAX) {
-                ptQVM->anOperand[nPC] = (int32)(nOffset << QVM_OPERAND_TEXT_SHIFT | (uint32)nText);
-                ptQVM->anOperandClass[nPC] = (uint8)(QVM_OPERAND_CLASS_STRING | QVM_OPERAND_BEFORE_BRK |
-                                                     (QVM_atOpcodeInfo[ae[0]].nLength << QVM_OPERAND_LENGTH_SHIFT));
-            }
-        }
-        if (n >= 1 && QVM_IsOperandPush(ae[0])) {
-            ptQVM->anOperand[nPC] = QVM_OperandValue(anCode + nPC);
-            ptQVM->anOperandClass[nPC] =
-                (uint8)((QVM_IsIdentifierPush(ae[0]) ? QVM_OPERAND_CLASS_IDENTIFIER : QVM_OPERAND_CLASS_CONSTANT) |
-                        (n >= 2 && ae[1] == QVM_OP_BRK ? QVM_OPERAND_BEFORE_BRK : 0) |
-                        (QVM_atOpcodeInfo[ae[0]].nLength << QVM_OPERAND_LENGTH_SHIFT));
-        }
+    }
+}
+
+// At load every offset is marked undecoded: a program runs a small part of its code (an object
+// file's arguments are mostly read in place, and most offsets are operand bytes), so each offset
+// is decoded when the cycle first dispatches it or an argument is first read there. What an
+// offset decodes to depends on the code alone, so the tables read the same as when every offset
+// was decoded at load.
+void QVMOps_Predecode(QVM* ptQVM) { memset(ptQVM->anDispatch, QVM_DISPATCH_UNDECODED, (size_t)ptQVM->nProgamSize); }
+
+// The kind of code offset nPC (a jump target or not: a branch may land anywhere), its operand
+// tables, and those of the operand pushes inside the sequence it starts, which the sequence's case
+// reads. A sequence is taken only when every instruction of it lies whole inside the code.
+void QVMOps_DecodeAt(QVM* ptQVM, uint32 nPC) {
+    const uint8* anCode = ptQVM->anInstruction;
+    if (anCode[nPC] >= QVM_OPCODE_MAX || !((QVM_nStarters >> anCode[nPC]) & 1)) {
+        ptQVM->anDispatch[nPC] = anCode[nPC] < QVM_OPCODE_MAX ? anCode[nPC] : QVM_DISPATCH_ILLEGAL;
+        return;
+    }
+    // No sequence has a BRK second (an argument's push and BRK, the commonest code reached, needs
+    // no look further).
+    uint8 ae[6];
+    int32 n = QVM_ScanInstructions(ptQVM, nPC, ae, 2);
+    if (n == 2 && ae[1] != QVM_OP_BRK) n = QVM_ScanInstructions(ptQVM, nPC, ae, 6);
+    uint8 eKind = anCode[nPC] < QVM_OPCODE_MAX ? anCode[nPC] : QVM_DISPATCH_ILLEGAL;
+    if (n >= 6 && QVM_IsIdentifierPush(ae[0]) && QVM_IsOperandPush(ae[1]) && QVM_IsOperandPush(ae[2]) &&
+        QVM_IsBinaryOperator(ae[3]) && ae[4] == QVM_OP_ASSIGN && ae[5] == QVM_OP_POP)
+        eKind = (uint8)(QVM_DISPATCH_SET + ae[3] - QVM_OP_ADD);
+    else if (n >= 4 && QVM_IsOperandPush(ae[0]) && QVM_IsOperandPush(ae[1]) && QVM_IsBinaryOperator(ae[2]) &&
+             (ae[3] == QVM_OP_BF || ae[3] == QVM_OP_BT))
+        eKind = (uint8)(QVM_DISPATCH_BINARY_BRANCH + ae[2] - QVM_OP_ADD);
+    else if (n >= 3 && QVM_IsOperandPush(ae[0]) && QVM_IsOperandPush(ae[1]) && QVM_IsBinaryOperator(ae[2]))
+        eKind = (uint8)(QVM_DISPATCH_TWO_OPERANDS_BINARY + ae[2] - QVM_OP_ADD);
+    else if (n >= 2 && QVM_IsOperandPush(ae[0]) && QVM_IsBinaryOperator(ae[1]))
+        eKind = (uint8)(QVM_DISPATCH_OPERAND_BINARY + ae[1] - QVM_OP_ADD);
+    else if (n >= 2 && ae[0] == QVM_OP_ASSIGN && ae[1] == QVM_OP_POP)
+        eKind = QVM_DISPATCH_ASSIGN_POP;
+    else if (n >= 2 && QVM_IsBinaryOperator(ae[0]) && (ae[1] == QVM_OP_BF || ae[1] == QVM_OP_BT))
+        eKind = (uint8)(QVM_DISPATCH_STACK_BINARY_BRANCH + ae[0] - QVM_OP_ADD);
+    else if (n >= 2 && QVM_IsIdentifierPush(ae[0]) && ae[1] == QVM_OP_CALL &&
+             QVM_DecodeCallBeforeBranch(ptQVM, nPC + (uint32)QVM_atOpcodeInfo[ae[0]].nLength))
+        eKind = QVM_DISPATCH_CALL_BRANCH;
+    ptQVM->anDispatch[nPC] = eKind;
+    QVM_DecodeOperand(ptQVM, nPC, ae, n);
+    // The second and third instruction of a sequence may be operand pushes its case reads.
+    uint32 nAt = nPC;
+    for (int32 i = 1; i < 3 && i < n; i++) {
+        nAt += (uint32)QVM_atOpcodeInfo[ae[i - 1]].nLength;
+        if (QVM_IsOperandPush(ae[i])) QVM_DecodeOperand(ptQVM, nAt, ae + i, n - i);
     }
 }
 
@@ -192,6 +243,7 @@ void QVM_Execute(QVM* ptQVM) {
 #undef QVM_FUSED_TARGETS
         apxOwn[QVM_DISPATCH_ASSIGN_POP] = &&fused_assign_pop;
         apxOwn[QVM_DISPATCH_CALL_BRANCH] = &&fused_call_branch;
+        apxOwn[QVM_DISPATCH_UNDECODED] = &&undecoded;
     }
     ptQVM->isStop = 0;
     // An error already set (an earlier argument of the same call failed) runs nothing more.
@@ -274,6 +326,11 @@ fused_call_branch:
     QVMCore_BranchTo(&tReg, tReg.anOperand[tReg.nPC]);
     goto* apxTarget[anKind[tReg.nPC]];
 
+undecoded:
+    // The first time here: the offset is decoded (the instruction's fixed part is known to lie
+    // inside the code), then dispatched by its kind.
+    QVMOps_DecodeAt(ptQVM, (uint32)tReg.nPC);
+    goto* apxTarget[anKind[tReg.nPC]];
 host:
     // A host's handler works on the machine's own fields, and may stop the run at any instruction.
     QVM_SAVE_REGISTERS(ptQVM, &tReg);

@@ -312,6 +312,19 @@ static QVM_INLINE int QVM_CanTakeArgument(const QVM* ptQVM, uint8 eClass, int32 
 static QVM_INLINE int QVM_TakeOperandArgument(QVM* ptQVM, uint32 nAddress, int32 eType, void* pxOutput) {
     uint8 eClass = ptQVM->anOperandClass[nAddress];
     if (!QVM_CanTakeArgument(ptQVM, eClass, 1)) return 0;
+    if (eClass & QVM_OPERAND_FOLDED) {
+        // The value as the pop's core takes it from the item the run leaves (which is not written
+        // beyond the top: nothing reads it).
+        uint32 nOperand = (uint32)ptQVM->anOperand[nAddress];
+        float fValue;
+        memcpy(&fValue, &nOperand, 4);
+        if (!(eClass & QVM_OPERAND_FOLDED_FLOAT)) fValue = (float)(int32)nOperand;
+        else nOperand = (uint32)Q_TruncToInt(fValue);
+        if (eType == 1) *(int32*)pxOutput = (int32)nOperand;
+        else *(float*)pxOutput = fValue;
+        ptQVM->isStop = 1;
+        return 1;
+    }
     QVMRegisters tReg;
     QVMRegisters_Load(&tReg, ptQVM);
     QVMItem tArgument = {QVM_DATATYPE_INT, (uint32)tReg.anOperand[nAddress]};
@@ -361,6 +374,7 @@ static QVM_INLINE int QVM_TakeStringArgument(QVM* ptQVM, uint32 nAddress, char* 
 // leaf.
 static __attribute__((noinline)) int32 QVM_ReadArgumentAt(QVM* ptQVM, uint32 nAddress, void* pxOutput,
                                                           int32 nOutputSize, int32 eType) {
+    if (QVMOps_IsUndecoded(ptQVM, nAddress)) QVMOps_DecodeAt(ptQVM, nAddress);
     if (eType == 3 ? QVM_TakeStringArgument(ptQVM, nAddress, (char*)pxOutput, nOutputSize)
                    : QVM_TakeOperandArgument(ptQVM, nAddress, eType, pxOutput))
         return 1;
@@ -394,9 +408,11 @@ int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgLis
 // The readers are the front end's, which has checked already that the list is a machine's and has
 // argument nArg (Script_GetIntArg, Script_GetStringArg); the general route checks it again.
 static QVM_INLINE uint32 QVM_ShortcutAddress(ScriptArgList* ptArgList, int32 nArg) {
-    const QVM* ptQVM = ptArgList->ptQVM;
+    QVM* ptQVM = ptArgList->ptQVM;
     uint32 nAddress = Bytes_Get32(ptArgList->pnArgumentTable + 4 * nArg);
     if (nAddress >= (uint32)ptQVM->nProgamSize || ptQVM->nNesting >= QVM_MAX_NESTING) return ~0u;
+    // The shortcuts read the operand tables there: decoded first, as the run would.
+    if (QVM_UNLIKELY(QVMOps_IsUndecoded(ptQVM, nAddress))) QVMOps_DecodeAt(ptQVM, nAddress);
     return nAddress;
 }
 
@@ -408,8 +424,9 @@ static QVM_INLINE int QVM_TakeIntArgument(QVM* ptQVM, uint32 nAddress, int32* pn
     uint8 eClass = ptQVM->anOperandClass[nAddress];
     uint32 nOperand = (uint32)ptQVM->anOperand[nAddress];
     // The class and the BRK after it in one test.
-    uint8 eShape = eClass & (QVM_OPERAND_CLASS_MASK | QVM_OPERAND_BEFORE_BRK);
-    if (eShape == (QVM_OPERAND_CLASS_CONSTANT | QVM_OPERAND_BEFORE_BRK)) {
+    uint8 eShape = eClass & (QVM_OPERAND_FOLDED | QVM_OPERAND_FOLDED_FLOAT | QVM_OPERAND_CLASS_MASK | QVM_OPERAND_BEFORE_BRK);
+    if (eShape == (QVM_OPERAND_CLASS_CONSTANT | QVM_OPERAND_BEFORE_BRK) ||
+        eShape == (QVM_OPERAND_FOLDED | QVM_OPERAND_BEFORE_BRK)) {
         *pnValue = (int32)nOperand;
     } else if (eShape == (QVM_OPERAND_CLASS_IDENTIFIER | QVM_OPERAND_BEFORE_BRK) &&
                nOperand < (uint32)ptQVM->tIdentifierTable.nNextFree && ptQVM->apnDirectInt[nOperand]) {
@@ -439,9 +456,32 @@ int32 QVM_GetIntArgument(ScriptArgList* ptArgList, int32 nArg) {
     return QVM_ReadIntArgument(ptArgList, nArg, nAddress);
 }
 
+// A float argument that is a constant (float or integer) and its BRK, read by the shortest route
+// as QVM_TakeIntArgument reads an integer: the value as the pop's core gives it, the stop flag of
+// its BRK set. 0 when it does not apply.
+static QVM_INLINE int QVM_TakeFloatArgument(QVM* ptQVM, uint32 nAddress, float* pfValue) {
+    uint8 eShape = ptQVM->anOperandClass[nAddress] &
+                   (QVM_OPERAND_FOLDED | QVM_OPERAND_FOLDED_FLOAT | QVM_OPERAND_CLASS_MASK | QVM_OPERAND_BEFORE_BRK);
+    uint32 nOperand = (uint32)ptQVM->anOperand[nAddress];
+    if (eShape == (QVM_OPERAND_FOLDED | QVM_OPERAND_FOLDED_FLOAT | QVM_OPERAND_BEFORE_BRK))
+        memcpy(pfValue, &nOperand, 4);
+    else if (eShape == (QVM_OPERAND_CLASS_CONSTANT | QVM_OPERAND_BEFORE_BRK) ||
+             eShape == (QVM_OPERAND_FOLDED | QVM_OPERAND_BEFORE_BRK))
+        *pfValue = (float)(int32)nOperand;
+    else return 0;
+    if (!QVM_CanRunPush(ptQVM, 1)) return 0;
+    ptQVM->isStop = 1;
+    return 1;
+}
+
 double QVM_GetFloatArgument(ScriptArgList* ptArgList, int32 nArg) {
+    uint32 nAddress = QVM_ShortcutAddress(ptArgList, nArg);
     float fValue = 0.0f;
-    if (!QVM_EvaluateArgument(&fValue, sizeof(fValue), ptArgList, nArg, 2)) return 0.0;
+    if (QVM_LIKELY(nAddress != ~0u && QVM_TakeFloatArgument(ptArgList->ptQVM, nAddress, &fValue))) return fValue;
+    fValue = 0.0f;
+    if (nAddress != ~0u ? !QVM_ReadArgumentAt(ptArgList->ptQVM, nAddress, &fValue, sizeof(fValue), 2)
+                        : !QVM_EvaluateArgument(&fValue, sizeof(fValue), ptArgList, nArg, 2))
+        return 0.0;
     return fValue;
 }
 

@@ -140,10 +140,12 @@ void Script_RegisterStringFunction(const char* zName, ScriptFunction pfHandler, 
 
 void Script_UnregisterSymbol(const char* zName) { Symbol_Unregister(zName); }
 
-void Script_SetSymbolContext(const char* zName, void* pxContext) {
+void Script_SetSymbolContext(const char* zName, void* pxContext) { *Script_GetSymbolContextSlot(zName) = pxContext; }
+
+void** Script_GetSymbolContextSlot(const char* zName) {
     ScriptSymbol* ptSymbol = nullptr;
     if (!Symbol_Find(zName, &ptSymbol)) Error_FatalExit("Script_SetSymbolContext(): Symbol not found: %s", zName);
-    ptSymbol->pxData = pxContext;
+    return &ptSymbol->pxData;
 }
 
 /*

@@ -154,6 +154,10 @@ void Script_RegisterStringFunction(const char* zName, ScriptFunction pfHandler, 
 void Script_UnregisterSymbol(const char* zName);
 // Replaces the data word (a native's context) of a registered name; an unknown name is fatal.
 void Script_SetSymbolContext(const char* zName, void* pxContext);
+// Where the context of registered symbol zName is kept (fatal when there is none): a native that
+// sets the context of its own symbol again and again writes there without a look-up. Valid until
+// the symbol is unregistered.
+void** Script_GetSymbolContextSlot(const char* zName);
 
 // ---- filling results (for handlers and value readers) ----------------------------------------
 inline ScriptValue* ScriptValue_SetInt(ScriptValue* ptValue, int32 nValue) {

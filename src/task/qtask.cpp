@@ -106,18 +106,26 @@ void QTaskType_Delete(uint16 eQTaskType) {
     QTask_nQTaskType--;
 }
 
-// The type found last: an object file names the same few types thousands of times over, so the
-// search of every slot is made once per change of name. Names are unique among used types, so a
-// used slot that still carries the name is the answer the search would give.
-static uint16 qtask_eLastFound = QTASK_TYPE_UNDEFINED;
+// The types found last: an object file names the same few types thousands of times over (an
+// object and the tag items under it in turn), so the search of every slot is made once per new
+// name. Names are unique among used types, so a used slot that still carries the name is the
+// answer the search would give.
+static uint16 qtask_aeLastFound[4] = {QTASK_TYPE_UNDEFINED, QTASK_TYPE_UNDEFINED, QTASK_TYPE_UNDEFINED,
+                                      QTASK_TYPE_UNDEFINED};
 
 uint16 QTaskType_Find(const char* zName) {
-    const uint16 eLast = qtask_eLastFound;
-    if (QTaskType_IsInRange(eLast) && QTask_atQTaskType[eLast].isUsed &&
-        strcmp(QTask_atQTaskType[eLast].zName, zName) == 0)
-        return eLast;
-    for (uint16 e = 0; e < QTASK_MAX_QTASK_TYPES; e++)
-        if (QTask_atQTaskType[e].isUsed && strcmp(QTask_atQTaskType[e].zName, zName) == 0) return qtask_eLastFound = e;
+    for (uint16 eLast : qtask_aeLastFound) {
+        if (QTaskType_IsInRange(eLast) && QTask_atQTaskType[eLast].isUsed &&
+            strcmp(QTask_atQTaskType[eLast].zName, zName) == 0)
+            return eLast;
+    }
+    for (uint16 e = 0; e < QTASK_MAX_QTASK_TYPES; e++) {
+        if (QTask_atQTaskType[e].isUsed && strcmp(QTask_atQTaskType[e].zName, zName) == 0) {
+            // The oldest of the remembered types makes room.
+            for (size_t i = Q_ARRAYSIZE(qtask_aeLastFound) - 1; i > 0; i--) qtask_aeLastFound[i] = qtask_aeLastFound[i - 1];
+            return qtask_aeLastFound[0] = e;
+        }
+    }
     return QTASK_TYPE_UNDEFINED;
 }
 
