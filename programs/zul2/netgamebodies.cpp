@@ -162,11 +162,26 @@ static const PickupNetSlots netgamebodies_tPickupSlots = [] {
 THE PLAYERS' BODIES
 ==============================================================================
 */
+// The local player's body: the level's own player when it has one (it takes the player's model
+// and team), else a player made for him under the level, out of play until he spawns.
+static void NetGameBodies_CreateLocalHuman(NetworkClient* p, QTask* ptLevel) {
+    if (HumanPlayer_GetCurrent() || !ptLevel || AppContext_IsDedicatedServer()) return;
+    const Vector3d tOrigin{0, 0, 0};
+    HumanPlayer* ptPlayer = HumanPlayer_Create(ptLevel, &tOrigin, p->zModel, 0.0f, p->nTeam);
+    if (!ptPlayer) return;
+    Game_AdoptPlayer(reinterpret_cast<QTask*>(ptPlayer));
+    NetManager_Logf("NetGameBodies: local player [%d] made with model %s\n", p->nNetworkId, p->zModel);
+}
+
 // A remote body is made under the running level (so a map load takes it away and the next tick
 // makes it anew); without a level no body is made.
 static void NetGameBodies_CreateHuman(NetworkClient* p) {
-    if (NetworkClient_IsLocal(p) || NetGameBodies_GetHuman(p)) return;
     QTask* ptLevel = Game_ptGame ? Game_ptGame->ptLevelTask : nullptr;
+    if (NetworkClient_IsLocal(p)) {
+        NetGameBodies_CreateLocalHuman(p, ptLevel);
+        return;
+    }
+    if (NetGameBodies_GetHuman(p)) return;
     if (!ptLevel || HumanRemote_GetTaskType() == QTASK_TYPE_UNDEFINED) return;
     const Vector3d tOrigin{0, 0, 0};
     HumanRemote* r = HumanRemote_New(ptLevel, &tOrigin, p->zModel, p->nTeam, p->nNetworkId);
@@ -182,8 +197,17 @@ static void NetGameBodies_DeleteHuman(NetworkClient* p) {
 
 // Alive bodies are in the world; a dead one leaves it 5 s after its death.
 static void NetGameBodies_UpdatePresence(NetworkClient* p) {
-    if (NetworkClient_IsLocal(p)) return;
     NetGameBodies_CreateHuman(p);
+    if (NetworkClient_IsLocal(p)) {
+        // The local player enters the world once he has spawned (his spawn placed him).
+        HumanPlayer* ptPlayer = HumanPlayer_GetCurrent();
+        DynCubeObj* ptObj = ptPlayer ? &ptPlayer->tHuman.tBoneDynCubeObj.tModelObj.tDynCubeObj : nullptr;
+        if (ptObj && !p->isDead && !ptPlayer->tHuman.isDead && !ptObj->ptWorldNode && World_ptCurrentWorld) {
+            DynCubeObjRegisterContext tRegister{0, World_ptCurrentWorld, 2};
+            QTask_TriggerQTaskEvent(reinterpret_cast<QTask*>(ptPlayer), DynCubeObj_GetRegisterEvent(), &tRegister);
+        }
+        return;
+    }
     QTask* ptHuman = NetGameBodies_GetHuman(p);
     Human* h = ptHuman ? Human_From(ptHuman) : nullptr;
     if (!h) return;

@@ -123,6 +123,9 @@ RESTART, PLAYER VIEW, SCORE SCREEN AND FONTS
 // Reloads the level's objects in place (or the pending save slot in single player).
 void Game_RestartLevel(void);
 void Game_InitPlayerView(void);
+// A player made after the level loaded (a multiplayer client's own) becomes the game's player, and
+// the game's camera follows him.
+void Game_AdoptPlayer(QTask* ptPlayer);
 void Game_FreePlayerView(void);
 // The in-game fonts: the pack chosen by screen width when zName is null.
 void Game_LoadFonts(const char* zName);

@@ -146,6 +146,16 @@ void Game_InitPlayerView(void) {
     Config_ApplySoundSettings();
 }
 
+void Game_AdoptPlayer(QTask* ptPlayer) {
+    Game* ptGame = Game_ptGame;
+    if (!ptGame || !ptPlayer) return;
+    Game_ReleaseRef(&ptGame->aptPlayerRef[0]);
+    ptGame->aptPlayerRef[0] = QTaskRef_New(ptPlayer, __FILE__, __LINE__);
+    QTask* ptCamera = Slots_Call(Game_GetSlots()->pfNewPlayerCamera, &ptGame->tQTask, ptPlayer);
+    Game_DeleteRefTask(&ptGame->ptCameraRef);
+    if (ptCamera) ptGame->ptCameraRef = QTaskRef_New(ptCamera, __FILE__, __LINE__);
+}
+
 void Game_FreePlayerView(void) {
     Game* ptGame = Game_ptGame;
     if (!ptGame) return;

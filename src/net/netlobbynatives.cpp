@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "menus/listbox.h"
+#include "menus/menumanager.h"
+#include "net/gamemsg.h"
 #include "net/netclient.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
@@ -22,11 +24,13 @@ static struct {
     int32 nFacePic = 0;           // the face number the face pictures showed last
     int32 isModelSelect = 0;
     int32 eTeam = 0;              // "NetManager_eTeam"
+    int isSettingsChanged = 0;    // the server is still to hear the chosen outfit and face
 } lobby;
 
 void Lobby_Reset(void) {
     lobby.nSkin = 0, lobby.nFace = 1, lobby.nBodyPic = 0, lobby.nFacePic = 0;
     lobby.isModelSelect = 0, lobby.eTeam = 0;
+    lobby.isSettingsChanged = 0;
 }
 
 static const char* Lobby_Skin(int32 nTeam, int32 nSkin) {
@@ -103,7 +107,34 @@ static ScriptValue* Lobby_SetFace(ScriptValue* r, void*, ScriptArgList* a) {
     p->nFace = n;
     NetworkClient_ModelName(p->nTeam, lobby.nSkin, n, p->zModel, (int32)sizeof(p->zModel));
     Slots_Call(LobbyGame_GetSlots()->pfSetLocalModel, (const char*)p->zModel, p->nTeam);
+    lobby.isSettingsChanged = 1;
     return Int(r, 0);
+}
+
+// The chosen team, outfit and face go to the server (SETT), which tells everyone; a player who
+// changed them in play goes to the spawn-area choice. Not while the in-game menu is up.
+void NetManager_SendSettings(void) {
+    if (!lobby.isSettingsChanged) return;
+    MenuManager* m = MenuManager_Get();
+    if (m && MenuManager_IsOpen() && (m->nCurrentScreen == 900 || m->nCurrentScreen == 906)) return;
+    NetworkClient* p = Lobby_LocalClient();
+    if (!p) return;
+    lobby.isSettingsChanged = 0;
+    NetworkClient_ModelName(p->nTeam, lobby.nSkin, lobby.nFace, p->zModel, (int32)sizeof(p->zModel));
+    Slots_Call(LobbyGame_GetSlots()->pfSetLocalModel, (const char*)p->zModel, p->nTeam);
+    if (NetManager_GetLocalMode() == 7) NetManager_SetLocalMode(5);
+    GMSettings t{};
+    t.nTime = (int32)NetManager_GetNetTime();
+    t.nNetworkId = p->nNetworkId, t.nTeam = p->nTeam, t.nModel = lobby.nSkin, t.nFace = lobby.nFace;
+    snprintf(t.zName, sizeof(t.zName), "%.63s", p->zName);
+    uint8 a[88];
+    GameMsg_Encode(t, GAMEMSG_CODE('S', 'E', 'T', 'T'), a, sizeof(a));
+    if (!NetManager_IsServer()) {
+        NetManager_SendMessage(p->nNetworkId, a, sizeof(a), 0, 0);
+        return;
+    }
+    for (NetworkClient* q = NetManager_GetClient(); q; q = NetManager_GetNextClient(q))
+        if (q != p) NetManager_SendMessage(0, a, sizeof(a), q->nNetworkId, 0);
 }
 
 void Lobby_NextBodyPictures(char azOut[2][LOBBY_PICTURE_SIZE]) {

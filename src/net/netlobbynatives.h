@@ -54,6 +54,10 @@ void Lobby_FacePicture(int32 nTeam, int32 nSkin, int32 nFace, char* zOut, int32 
 void Lobby_NextBodyPictures(char azOut[2][LOBBY_PICTURE_SIZE]);
 // Back to the start: skin 0, face 1, pictures from the first, the choice closed.
 void Lobby_Reset(void);
+// A face chosen since the last call (the outfit and team with it) goes to the server as SETT and
+// shows on the local human; a player in play goes to the spawn-area choice. Kept while the
+// in-game menu (screens 900, 906) is up. The network manager's periodic step.
+void NetManager_SendSettings(void);
 
 // ---- the spawn-area choice (netspawn.cpp) ------------------------------------------------------
 struct NetworkClient;

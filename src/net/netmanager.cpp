@@ -25,6 +25,7 @@
 #include "net/netgameitem.h"
 #include "net/netgameslots.h"
 #include "net/netmaps.h"
+#include "net/netmodes.h"
 #include "net/netshop.h"
 #include "net/radiocom.h"
 #include "net/networkserver.h"
@@ -296,6 +297,8 @@ static void NetManager_SettingsHandler(QTask*, void* pxContext) {
     const NetManagerGameMessage* ptMessage = (const NetManagerGameMessage*)pxContext;
     GMSettings t;
     if (!GameMsg_Decode(&t, Body(ptMessage), BodyLength(ptMessage))) return;
+    // On the server a player's settings are his own only (the network server logs the others).
+    if (NetManager_tState.ptServer && ptMessage->nSenderId != 0 && ptMessage->nSenderId != t.nNetworkId) return;
     NetworkClient* p = NetManager_FindClientById(t.nNetworkId);
     if (!p) return;
     // A team from the network that is no team changes nothing, nor a skin or face outside its table.
@@ -531,6 +534,8 @@ static void NetManager_PeriodicStep(void) {
         NetManager_RunVoteCount();
         MapControl_SendScoresIfDue();
     }
+    NetModes_PeriodicStep(NetManager_tState.isGameStarted);
+    NetManager_SendSettings();
     QTask* ptTask = NetManager_tState.ptTask;
     QTask_TriggerOptionalEventOnEachChildNoContext(ptTask, QTASK_EVENT_RUN);
     if (NetManager_tState.ptTask != ptTask) return;

@@ -261,7 +261,12 @@ int NetManager_IsHoldFire(void) { return NetManager_tState.isHoldFire; }
 void NetManager_RequestLeave(void) { NetManager_tState.isLeaveRequested = 1; }
 int NetManager_IsGameStarted(void) { return NetManager_tState.isGameStarted; }
 int64 NetManager_GetGameStartTime(void) { return NetManager_tState.nGameStart; }
-void NetManager_SetLocalMode(int32 eMode) { NetManager_tState.eLocalMode = NetManager_EnterMode(eMode); }
+// Every change of the local session mode is logged: the player's way through the lobby to play.
+void NetManager_SetLocalMode(int32 eMode) {
+    const int32 eWas = NetManager_tState.eLocalMode;
+    NetManager_tState.eLocalMode = NetManager_EnterMode(eMode);
+    if (NetManager_tState.eLocalMode != eWas) NetManager_Logf("Session mode %d\n", NetManager_tState.eLocalMode);
+}
 int32 NetManager_GetLocalMode(void) { return NetManager_tState.eLocalMode; }
 QTask* NetManager_Get(void) { return NetManager_tState.ptTask; }
 uint16 NetManager_GetTaskType(void) { return NetManager_tState.eType; }

@@ -4,10 +4,13 @@
 #include "net/netmodes.h"
 
 #include "app/input.h"
+#include "gameplay/humans/player/humanplayerdamage.h"
 #include "gameplay/humans/player/humanplayerinput.h"
 #include "menus/hud/statusscreen.h"
 #include "menus/menumanager.h"
+#include "menus/menus.h"
 #include "menus/slotselector.h"
+#include "net/netadmin.h"
 #include "net/netclient.h"
 #include "net/netgameslots.h"
 #include "net/netlog.h"
@@ -38,11 +41,40 @@ static void NetModes_CloseScreen(int32 nScreen) {
     MenuManager_Back(0, MENUMANAGER_IDLE, -1);
 }
 
+static struct {
+    int32 nDeadTicks = 0;     // ticks in the dead mode
+    int isFirstScreen = 0;    // the team choice is still to be shown once the game has started
+} netmodes;
+
+// The screen of a mode out of play, opened when the menus are idle; a screen of the lobby that
+// asks for a mode goes on to that mode's screen itself.
+static void NetModes_ShowScreen(int32 nScreen) {
+    if (MenuManager_Get() && !MenuManager_IsOpen()) NetModes_OpenScreen(nScreen);
+}
+
 int32 NetManager_EnterMode(int32 eMode) {
     MenuManager_SetInputEnabled(1);
     NetworkClient* ptLocal = NetModes_LocalClient();
     if (eMode == NETMODE_PLAY && ptLocal && ptLocal->isDead) eMode = NETMODE_SPECTATE;
+    netmodes.nDeadTicks = 0;
     switch (eMode) {
+    case NETMODE_SELECTTEAM:
+        NetModes_ShowScreen(NETMODE_TEAM_SCREEN);
+        break;
+    case NETMODE_SELECTSKIN:
+        // A player who changes his outfit while alive leaves play.
+        if (ptLocal && Slots_Call(NetGame_GetSlots()->pfIsAlive, ptLocal)) NetManager_SendSuicide();
+        NetModes_ShowScreen(NETMODE_SKIN_SCREEN);
+        break;
+    case NETMODE_SPECTATE:
+        NetModes_ShowScreen(NETMODE_SPECTATE_SCREEN);
+        break;
+    case NETMODE_SPAWN:
+        NetManager_ClearLocalPlayerState();
+        break;
+    case NETMODE_BRIEFING:
+        netmodes.isFirstScreen = 1;  // the map has loaded: the team choice comes first
+        break;
     case NETMODE_SHOP:
         Netshop_SelectCurrent();
         SlotSelector_Deselect();
@@ -76,6 +108,11 @@ static void NetModes_RadioDigit(int32 nDigit) {
 
 void NetManager_HandleInput(uint32 nLow, uint32 nHigh, int32 nDigit) {
     const int32 eMode = NetManager_GetLocalMode();
+    // The dead watch their body fall for 5 s, then the game from the spectator's bar.
+    if (eMode == NETMODE_DEAD && ++netmodes.nDeadTicks > NETMODE_DEAD_TICKS && !MenuManager_IsOpen()) {
+        NetManager_SetLocalMode(NETMODE_SPECTATE);
+        return;
+    }
     const int32 nRadioKey = (nLow & NETMODE_KEY_RADIO) ? 1 : (nHigh & NETMODE_KEY2_SQUADRADIO) ? 2 : 0;
     if ((eMode == NETMODE_WARMUP || eMode == NETMODE_PLAY) && !MenuManager_IsOpen()) {
         if (nHigh & NETMODE_KEY2_SHOP) NetManager_SetLocalMode(NETMODE_SHOP);
@@ -102,6 +139,16 @@ void NetManager_HandleInput(uint32 nLow, uint32 nHigh, int32 nDigit) {
             NetManager_SetLocalMode(NETMODE_PLAY);
         }
     }
+}
+
+int32 NetManager_GetDeadTicks(void) { return netmodes.nDeadTicks; }
+
+// Once the game has started, a player still at the team choice finds its screen open.
+void NetModes_PeriodicStep(int isGameStarted) {
+    if (!isGameStarted || !netmodes.isFirstScreen || NetManager_GetLocalMode() != NETMODE_SELECTTEAM) return;
+    netmodes.isFirstScreen = 0;
+    MenuManager* m = MenuManager_Get();
+    if (m && (!MenuManager_IsOpen() || m->nCurrentScreen != NETMODE_TEAM_SCREEN)) NetModes_OpenScreen(NETMODE_TEAM_SCREEN);
 }
 
 // DirectInput codes of the digit keys 1 to 9 are 2 to 10.
@@ -142,9 +189,13 @@ static int NetModes_IsChatLineOpen(void) {
     return p && NetworkClient_IsTyping(p);
 }
 
+// Outside a multiplayer game the player is always in play.
+static int32 NetModes_GetSessionMode(void) { return NetManager_GetNetworkMode() == 1 ? NetManager_GetLocalMode() : NETMODE_PLAY; }
+
 static const PlayerInputNetSlots netmodes_tInputSlots = [] {
     PlayerInputNetSlots t{};
     t.pfGetNetInputState = NetModes_GetNetInputState;
+    t.pfGetSessionMode = NetModes_GetSessionMode;
     t.pfTakePressedKeys = NetModes_TakePressedKeys;
     t.pfIsChatLineOpen = NetModes_IsChatLineOpen;
     return t;
@@ -157,11 +208,35 @@ static const NetGameSlots netmodes_tGameSlots = [] {
     return t;
 }();
 
+// The player's body reads the mode and moves it on (its death, its spawn, its wait for one).
+static uint32 NetModes_GetPressedKeys(void) { return InputPort_Get(0)->tRecord.nPressedFlags; }
+static int32 NetModes_GetSpawnSetting(void) { return (int32)(int8)NetManager_GetSession()->nAlwaysOne; }
+
+static const PlayerNetSlots netmodes_tPlayerSlots = [] {
+    PlayerNetSlots t{};
+    t.pfGetLocalMode = NetManager_GetLocalMode;
+    t.pfSetLocalMode = NetManager_SetLocalMode;
+    t.pfGetWaitCounter = NetManager_GetDeadTicks;
+    t.pfGetPressedKeys = NetModes_GetPressedKeys;
+    t.pfGetSpawnSetting = NetModes_GetSpawnSetting;
+    return t;
+}();
+
+static const MenuSlots netmodes_tMenuSlots = [] {
+    MenuSlots t{};
+    t.pfGetLocalSessionMode = NetManager_GetLocalMode;
+    return t;
+}();
+
 void NetModes_ProvideSlots(void) {
     PlayerInputNet_InstallSlots(&netmodes_tInputSlots);
+    PlayerNet_InstallSlots(&netmodes_tPlayerSlots);
+    Menus_InstallSlots(&netmodes_tMenuSlots);
     NetGame_InstallSlots(&netmodes_tGameSlots);
 }
 void NetModes_WithdrawSlots(void) {
     NetGame_RemoveSlots(&netmodes_tGameSlots);
+    Menus_RemoveSlots(&netmodes_tMenuSlots);
+    PlayerNet_RemoveSlots(&netmodes_tPlayerSlots);
     PlayerInputNet_RemoveSlots(&netmodes_tInputSlots);
 }

@@ -164,6 +164,10 @@ static void Server_SettingsHandler(QTask*, void* pxContext) {
     const NetManagerGameMessage* m = Message(pxContext);
     GMSettings t;
     if (!Server_Sender(m) || !GameMsg_Decode(&t, NetMessage_Body(m), NetMessage_BodyLength(m))) return;
+    if (m->nSenderId != 0 && t.nNetworkId != m->nSenderId) {
+        Server_Refuse(m, "settings of another player");
+        return;
+    }
     if (!NetworkClient_IsSettingsValid(&t)) {
         Server_Refuse(m, "settings outside the team, skin or face tables");
         return;

@@ -590,6 +590,13 @@ TEST_F(NetworkServerTest, SettingsAndSpectatingAreCheckedBeforeTheyPassOn) {
     }
     EXPECT_EQ(Client(1)->nTeam, 1) << "the checked settings are the server's too";
     EXPECT_STREQ(Client(1)->zModel, "chn3_1");
+    // Another player's settings change nothing and go nowhere.
+    const int32 nTeamOf2 = Client(2)->nTeam;
+    tSett.nNetworkId = 2, tSett.nTeam = 1 - nTeamOf2, tSett.nModel = 0, tSett.nFace = 1;
+    Clear();
+    Send(0, Encode(tSett, "SETT"));
+    EXPECT_TRUE(Receivers("SETT", 3).empty());
+    EXPECT_EQ(Client(2)->nTeam, nTeamOf2);
 
     Client(2)->nTeam = 1, Client(3)->nTeam = 0;
     Client(2)->isDead = Client(3)->isDead = 0;

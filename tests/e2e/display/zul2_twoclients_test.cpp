@@ -1,0 +1,123 @@
+// Two players of one dedicated server, each in the game's window on an X server of its own (Xvfb),
+// all on 127.0.0.1 and the multiplayer map: each joins, leaves the briefing with Fire (the team
+// screen opens), picks the first team, outfit and face on the lobby's screens (clicks of xdotool)
+// and spawns with Fire; the log follows the session modes. Anna spawns first, Bert next; each
+// learns of the other's spawn, and Bert walks towards the tower (W), which grows in his view.
+// The two drivers wait for each other through files in the folder above them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/display/window_driver.h"
+#include "support/free_port.h"
+
+namespace {
+
+// A client's way into play: joined, the map shown, Fire (left Ctrl) for the team choice, the
+// first team's button, the first outfit, its first face (the spawn-area choice), Fire to spawn.
+// The team screen is known by its title's light ink over its dark frame; the pointer follows the
+// window's mouse messages ("WinInput"), the clicks come a second after it has moved.
+const char* const kIntoPlay =
+    "for i in $(seq 90); do grep -q 'Local client .[0-9]*. has been created' Multiplayer.log 2>/dev/null && break; "
+    "sleep 1; done\n"
+    "sleep 3\n"
+    "xdotool windowfocus --sync $W\n"
+    "click() { xdotool mousemove --window $W $1 $2; sleep 1; xdotool click 1; }\n"
+    "for i in $(seq 20); do xdotool key Control_L; sleep 1; grep -q 'Session mode 0' Multiplayer.log && break; done\n"
+    "seen 'team screen' 230 150 180 24 'b > 0.85 && g > 0.5' maxima 300 300 40 20 'max(r,max(g,b)) < 0.5' mean\n"
+    "click 240 220\n"
+    "sleep 2\n"
+    "click 180 182\n"
+    "sleep 2\n"
+    "click 180 355\n"
+    "sleep 2\n"
+    "for i in $(seq 20); do xdotool key Control_L; sleep 1; grep -q 'Client: Local spawned' Multiplayer.log && break; done\n"
+    "grep -q 'Client: Local spawned' Multiplayer.log || echo 'not seen: spawned' >>drive.txt\n";
+
+// Waits up to a minute for a file of the other driver; not seen when it does not come.
+std::string WaitFor(const std::string& zFile) {
+    return "for i in $(seq 120); do [ -e ../" + zFile + " ] && break; sleep 0.5; done\n"
+           "[ -e ../" + zFile + " ] || echo 'not seen: " + zFile + "' >>drive.txt\n";
+}
+
+class Zul2TwoClients : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HasCommand("xvfb-run") || !HasCommand("xdotool") || !HasCommand("import"))
+            GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick";
+        char zTemplate[] = "/tmp/zul2twoXXXXXX";
+        ASSERT_TRUE(mkdtemp(zTemplate));
+        zDir = zTemplate;
+    }
+    void TearDown() override {
+        if (!zDir.empty()) {
+            EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
+        }
+    }
+    void PutContent(const std::string& zFolder) {
+        ASSERT_EQ(system(("mkdir -p " + zFolder + " && cp -a " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zFolder).c_str()), 0);
+    }
+    // A client's driver in its folder: the program in a window of its own X server, then zBody.
+    void PutDriver(const std::string& zName, const std::string& zPlayer, const std::string& zPort, const std::string& zBody) {
+        PutContent(zDir + "/" + zName);
+        PutOptions640WithKeys(zDir + "/" + zName, {"Fire,INPUTPORT_DEVICE_KEYBOARD,KEY_LEFT_CTRL",
+                                                   "MoveForwards,INPUTPORT_DEVICE_KEYBOARD,KEY_W"});
+        std::ofstream(zDir + "/" + zName + "/drive.sh")
+            << ZUL2_PROGRAM " Window quiet IP127.0.0.1 Port" << zPort << " Player" << zPlayer << " WinInput >output.txt 2>&1 &\n"
+            << kDriverFunctions << zBody << "kill -TERM $P 2>/dev/null\n" << kDriverEnd;
+    }
+    std::string Client(const std::string& zName) {
+        // Each program in a runtime folder of its own: one folder holds one game's instance lock.
+        return "(cd " + zName + " && XDG_RUNTIME_DIR=$PWD xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh drive.sh >/dev/null 2>&1; "
+               "touch ../" + zName + "_done) &\n";
+    }
+    std::string zDir;
+};
+
+}  // namespace
+
+// The tower's red in a picture of the client area.
+static int TowerPixels(const PngImage& t) {
+    return CountPixels(t, 0, 0, 640, 480, [](int r, int g, int b) { return r > 140 && g < 90 && b < 90; });
+}
+
+TEST_F(Zul2TwoClients, EachSpawnsLearnsOfTheOthersSpawnAndWalksInHisOwnView) {
+    const std::string zPort = std::to_string(FreePort_Take());
+    PutContent(zDir + "/server");
+    PutDriver("anna", "Anna", zPort,
+              std::string(kIntoPlay) + "touch ../anna_spawned\n" +
+                  "for i in $(seq 60); do grep -q 'Client: Remote spawned' Multiplayer.log && break; sleep 1; done\n" +
+                  WaitFor("bert_walked"));
+    PutDriver("bert", "Bert", zPort,
+              WaitFor("anna_spawned") + kIntoPlay + "sleep 2\nshot spawned.png\n"
+                  "xdotool keydown w; sleep 2; xdotool keyup w\n"
+                  "sleep 1\nshot walked.png\ntouch ../bert_walked\n");
+    std::ofstream(zDir + "/run.sh") << "(cd server && exec " ZUL2_PROGRAM " ServerDedicated Port" << zPort
+                                    << " >output.txt 2>&1) &\nS=$!\n"
+                                       "for i in $(seq 60); do grep -q 'GameStarted true' server/Multiplayer.log "
+                                       "2>/dev/null && break; sleep 1; done\n"
+                                    << Client("anna") << "sleep 2\n" << Client("bert")
+                                    << "for i in $(seq 400); do [ -e anna_done ] && [ -e bert_done ] && break; sleep 1; done\n"
+                                       "kill -TERM $S\nwait $S\n";
+    const std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0" +
+                                 " ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"" +
+                                 " timeout 480 sh run.sh >/dev/null 2>&1";
+    ASSERT_EQ(system(zCommand.c_str()), 0) << ReadAll(zDir + "/anna/drive.txt") << ReadAll(zDir + "/bert/drive.txt");
+    const std::string zAnna = ReadAll(zDir + "/anna/drive.txt"), zBert = ReadAll(zDir + "/bert/drive.txt");
+    EXPECT_EQ(zAnna.find("not seen"), std::string::npos) << zAnna << ReadAll(zDir + "/anna/output.txt");
+    EXPECT_EQ(zBert.find("not seen"), std::string::npos) << zBert << ReadAll(zDir + "/bert/output.txt");
+    // Each went through the lobby's modes into play, and learnt of the other's spawn.
+    for (const char* zName : {"anna", "bert"}) {
+        const std::string zLog = ReadAll(zDir + "/" + zName + "/Multiplayer.log");
+        for (const char* z : {"Session mode 10", "Session mode 0", "Session mode 1", "Session mode 5", "Session mode 7",
+                              "Client: Local spawned", "Client: Remote spawned"})
+            EXPECT_NE(zLog.find(z), std::string::npos) << zName << ": " << z;
+    }
+    PngImage tSpawned, tWalked;
+    ASSERT_TRUE(Png_Read(zDir + "/bert/spawned.png", &tSpawned));
+    ASSERT_TRUE(Png_Read(zDir + "/bert/walked.png", &tWalked));
+    ASSERT_EQ(tSpawned.nWidth, 640);
+    ASSERT_EQ(tWalked.nWidth, 640);
+    EXPECT_GT(TowerPixels(tSpawned), 100) << "no tower ahead at the spawn point";
+    EXPECT_GT(TowerPixels(tWalked), TowerPixels(tSpawned) * 3 / 2) << "the walk did not bring the tower nearer";
+}
