@@ -1151,4 +1151,57 @@ TEST_F(Zul2Window, Level1ShowsThePlayersViewWithTheGuardsAndTheHud) {
     auto isSkin = [](int r, int g, int b) { return r > b + 40 && r > 170 && g > 130; };
     EXPECT_GT(CountPixels(tView, 400, 380, 480, 430, isSkin), 800) << "no right hand";
 }
+
+// The mean column of the house's brick in a picture (-1 without brick), and how many pixels it has.
+static double BrickColumn(const PngImage& t, int* pnCount) {
+    double vSum = 0.0;
+    int n = 0;
+    for (int y = 60; y < 380; y++)
+        for (int x = 0; x < 640; x++) {
+            const unsigned char* pn = &t.anRgb[(y * 640 + x) * 3];
+            if (pn[0] > pn[1] + 40 && pn[0] > pn[2] + 40) vSum += x, n++;
+        }
+    *pnCount = n;
+    return n ? vSum / n : -1.0;
+}
+
+// The default keys in the demo mission, from xdotool: the player stands 6 m before the house's
+// door, facing it (the guards idle). D and A move him sideways (the house slides left, then right
+// in the picture), the mouse turns his view (the house slides left), S takes him back (less brick)
+// and W nearer (more).
+TEST_F(Zul2Window, Level1AnswersTheDefaultMoveKeysAndTheMouse) {
+    PutContent(zDir, true);
+    PutOptions640WithKeys(zDir, {"MoveForwards,INPUTPORT_DEVICE_KEYBOARD,KEY_W", "MoveBackwards,INPUTPORT_DEVICE_KEYBOARD,KEY_S",
+                                 "MoveLeft,INPUTPORT_DEVICE_KEYBOARD,KEY_A", "MoveRight,INPUTPORT_DEVICE_KEYBOARD,KEY_D"});
+    ASSERT_TRUE(PutDemoLevel(zDir, PlayerAt(1.5, 25.0, 0.0, 1.0), "0", true)) << ReadAll(zDir + "/probe.txt");
+    // A key held for a while, then a second for the view to settle.
+    const std::string zHold = "hold() { xdotool keydown $1; sleep $2; xdotool keyup $1; sleep 1; }\n";
+    ASSERT_TRUE(RunDriver(zDir,
+                          zHold +
+                          "TRIES=150 seen 'the welcome' 8 126 317 50 'b > 0.93 && r < 0.54 && g > 0.44 && g < 0.77' maxima\n"
+                          "xdotool windowfocus --sync $W\n"
+                          "sleep 1; shot k0.png\n"
+                          "hold d 0.6; shot kd.png\n"
+                          "hold a 1.2; shot ka.png\n"
+                          "xdotool mousemove --window $W 320 240; sleep 0.5; shot km0.png\n"
+                          "xdotool mousemove_relative -- 60 0; sleep 1; shot km.png\n"
+                          "xdotool mousemove_relative -- -60 0; sleep 1; shot kb.png\n"
+                          "hold s 0.6; shot ks.png\n"
+                          "hold w 1.0; shot kw.png\n"
+                          "kill -TERM $P\n",
+                          300, "Level1"))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    const std::vector<PngImage> at =
+        DrivenShots(zDir, {"k0.png", "kd.png", "ka.png", "km0.png", "km.png", "kb.png", "ks.png", "kw.png"});
+    for (const PngImage& t : at) ASSERT_EQ(t.nWidth, 640);
+    int an[8];
+    double av[8];
+    for (int i = 0; i < 8; i++) av[i] = BrickColumn(at[i], &an[i]);
+    EXPECT_GT(an[0], 20000) << "no house before him";
+    EXPECT_LT(av[1], av[0] - 30.0) << "D: the house did not slide left";
+    EXPECT_GT(av[2], av[1] + 30.0) << "A: the house did not slide right";
+    EXPECT_LT(av[4], av[3] - 30.0) << "the mouse did not turn his view right";
+    EXPECT_LT(an[6], an[5] * 8 / 10) << "S: he did not step back";
+    EXPECT_GT(an[7], an[6] * 3 / 2) << "W: he did not come nearer";
+}
 #endif
