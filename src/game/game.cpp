@@ -431,6 +431,8 @@ void Game_RegisterTaskType(void) {
 }
 
 void Game_UnregisterTaskType(void) {
+    // The last mission's score panel outlives the game; its reference must not outlive the tasks.
+    Game_FreeScoreScreen();
     SaveGame_UnregisterNatives();
     for (const auto& t : game_atNatives) Script_UnregisterSymbol(t.zName);
     Script_UnregisterSymbol("MATH_PI");

@@ -169,8 +169,10 @@ void Game_FreePlayerView(void) {
 
 void Game_FreeScoreScreen(void) { Game_DeleteRefTask(&gameview.ptScoreScreen); }
 
+// The level flow asks on every tick its mission stands complete: a panel shown again replaces the
+// one before, so that no earlier panel is left behind under the new one with no owner.
 void Game_ShowMissionScoreScreen(void) {
-    Game_ReleaseRef(&gameview.ptScoreScreen);
+    Game_DeleteRefTask(&gameview.ptScoreScreen);
     if (Game_eGameMode != GAME_GAMEMODE_SINGLEPLAYER) return;
     QTask* ptPlayer = Game_GetLevelPlayer(Game_GetHumanType());
     if (!ptPlayer) return;

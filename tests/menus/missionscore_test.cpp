@@ -3,6 +3,7 @@
 // rank, "Not Available" without shots), the best record per mission, and the game's score slots.
 #include "hud_fixture.h"
 
+#include "game/game.h"
 #include "game/gameslots.h"
 #include "game/options/config.h"
 
@@ -123,22 +124,17 @@ TEST_F(MissionScoreTest, SpaceGoingDownEndsThePanel) {
     QReference_DeleteAndClear(&ptRef, &QTask_tQTaskRefMemPool);
 }
 
-MissionScore g_tPlayerRecord;
-MissionScore* PlayerRecord(QTask*) { return &g_tPlayerRecord; }
-
-TEST_F(MissionScoreTest, TheGameTakesThePlayersBestAndShowsItsPanel) {
-    g_tPlayerRecord = Record(100, 0, 10, 8, 95, 1);
+// A task that is no human has no score record: the game takes nothing into the profile and shows
+// no panel for it (the player's own record is the demo mission's test).
+TEST_F(MissionScoreTest, ATaskThatIsNoHumanHasNoRecordToTakeOrShow) {
     QTask* ptPlayer = NewRoot();
-    EXPECT_EQ(Slots_Call(Game_GetSlots()->pfNewScoreScreen, ptPlayer, "LOCAL:common/fonts/font3.fnt"), nullptr);
-    MissionScore_SetPlayerRecordSource(PlayerRecord);
+    const ConfigMissionStats* ptBefore = Config_GetMissionStats(Game_nMission);
+    MissionScore tRecord = Record(100, 0, 10, 8, 95, 1);
+    EXPECT_EQ(MissionScore_GetPlayerRecord(ptPlayer, &tRecord), 0);
+    EXPECT_EQ(tRecord.nTicks, 100 * 30);  // untouched
     Slots_Call(Game_GetSlots()->pfTakeBestScore, ptPlayer);
-    ASSERT_NE(Config_GetMissionStats(7), nullptr);
-    QTask* ptPanel = Slots_Call(Game_GetSlots()->pfNewScoreScreen, ptPlayer, "LOCAL:common/fonts/font3.fnt");
-    MissionScore_SetPlayerRecordSource(nullptr);
-    ASSERT_NE(ptPanel, nullptr);
-    EXPECT_EQ(QTask_GetType(ptPanel), MissionScoreScreen_GetTaskType());
-    EXPECT_FALSE(reinterpret_cast<MissionScoreScreen*>(ptPanel)->isPanel);
-    QTask_Delete(ptPanel);
+    EXPECT_EQ(Config_GetMissionStats(Game_nMission), ptBefore);
+    EXPECT_EQ(Slots_Call(Game_GetSlots()->pfNewScoreScreen, ptPlayer, "LOCAL:common/fonts/font3.fnt"), nullptr);
 }
 
 }  // namespace

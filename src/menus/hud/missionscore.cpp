@@ -11,20 +11,28 @@
 #include "base/qmath.h"
 #include "game/game.h"
 #include "game/options/config.h"
+#include "gameplay/humans/human.h"
 
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
     ParamList* ptList = nullptr;
     MissionScoreSettings* ptCurrent = nullptr;
-    MissionScorePlayerRecord pfPlayerRecord = nullptr;
 } missionscore;
 
 uint16 MissionScoreSettings_GetTaskType(void) { return missionscore.eType; }
 MissionScoreSettings* MissionScoreSettings_Get(void) { return missionscore.ptCurrent; }
 
-void MissionScore_SetPlayerRecordSource(MissionScorePlayerRecord pfSource) { missionscore.pfPlayerRecord = pfSource; }
-MissionScore* MissionScore_GetPlayerRecord(QTask* ptPlayer) {
-    return missionscore.pfPlayerRecord && ptPlayer ? missionscore.pfPlayerRecord(ptPlayer) : nullptr;
+int MissionScore_GetPlayerRecord(QTask* ptPlayer, MissionScore* ptRecord) {
+    const Human* h = ptPlayer ? Human_From(ptPlayer) : nullptr;
+    if (!h) return 0;
+    ptRecord->eDifficulty = h->eGameDifficulty;
+    ptRecord->nMission = h->iMissionID;
+    ptRecord->nTicks = h->nTime;
+    ptRecord->nSpotted = h->nSpotted;
+    ptRecord->nShots = h->nShots;
+    ptRecord->nHits = h->nHits;
+    ptRecord->nHealth = h->nHealth;
+    return 1;
 }
 
 void MissionScore_Init(MissionScore* ptRecord) {

@@ -58,8 +58,7 @@ void MissionScore_GetBestRecord(const MissionScore* ptRecord);
 // The stored record of a mission as a score record and its thresholds.
 void MissionScore_FromStats(const ConfigMissionStats* ptStats, MissionScore* ptRecord, float* avThreshold);
 
-// Where a player's score record comes from (the player's task keeps it); null while the player is
-// not built: no score is kept or shown.
-typedef MissionScore* (*MissionScorePlayerRecord)(QTask* ptPlayer);
-void MissionScore_SetPlayerRecordSource(MissionScorePlayerRecord pfSource);
-MissionScore* MissionScore_GetPlayerRecord(QTask* ptPlayer);
+// The player's score record as his statistics stand: the difficulty and mission copied when he was
+// made, the ticks he has spent in the world, the times he was spotted, his shots that count for the
+// accuracy, their hits and his health. 0 (the record untouched) when the task is no human.
+int MissionScore_GetPlayerRecord(QTask* ptPlayer, MissionScore* ptRecord);

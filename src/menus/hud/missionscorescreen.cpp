@@ -258,23 +258,16 @@ THE GAME'S AND THE MENUS' SCORE PAGES
 */
 // The end of a mission keeps the player's record when it is the best of its mission.
 static void MissionScoreScreen_TakeBestScore(QTask* ptPlayer) {
-    MissionScore* ptRecord = MissionScore_GetPlayerRecord(ptPlayer);
-    if (!ptRecord) {
-        App_NotBuilt("the player's mission score record");
-        return;
-    }
-    MissionScore_GetBestRecord(ptRecord);
+    MissionScore tRecord;
+    if (MissionScore_GetPlayerRecord(ptPlayer, &tRecord)) MissionScore_GetBestRecord(&tRecord);
 }
 
 // After the mission: the player's record without the panel's background, over the loading screen.
 static QTask* MissionScoreScreen_NewForPlayer(QTask* ptPlayer, const char* zFont) {
-    MissionScore* ptRecord = MissionScore_GetPlayerRecord(ptPlayer);
-    if (!ptRecord) {
-        App_NotBuilt("the player's mission score record");
-        return nullptr;
-    }
+    MissionScore tRecord;
+    if (!MissionScore_GetPlayerRecord(ptPlayer, &tRecord)) return nullptr;
     MissionScoreSettings* ptSettings = MissionScoreSettings_Get();
-    return MissionScoreScreen_New(MISSIONSCORESCREEN_NO_PANEL, Flow_GetScreen(), ptRecord,
+    return MissionScoreScreen_New(MISSIONSCORESCREEN_NO_PANEL, Flow_GetScreen(), &tRecord,
                                   ptSettings ? ptSettings->avThreshold : nullptr, 0, 0, 0, 0, zFont, zFont);
 }
 

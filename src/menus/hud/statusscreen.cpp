@@ -15,6 +15,7 @@
 #include "game/game.h"
 #include "game/gameslots.h"
 #include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/humans/view/humancamera.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "menus/computer/computermenu.h"
 #include "menus/hud/statusscreennet.h"
@@ -126,11 +127,17 @@ static void StatusScreen_RunHandler(QTask* ptQTask) {
     QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, QTASK_EVENT_RUN);
 }
 
-// The human whose view the game camera shows draws its own display (crosshair, weapon panel).
-// 1 when it did.
+// The human whose view the game camera shows draws its own display (crosshair, weapon panel):
+// the camera offers itself as the view's subject, so the human is the one it belongs to (the local
+// player's in its view mode 6). 1 when it did.
 static int StatusScreen_SendStatusDisplay(void) {
     if (!Game_ptGame) return 0;
     QTask* ptHuman = Game_ptGame->tCamera.ptSubject;
+    if (ptHuman && HumanCamera_GetTaskType() != QTASK_TYPE_UNDEFINED &&
+        QTask_IsQTaskTypeDerived(QTask_GetType(ptHuman), HumanCamera_GetTaskType()))
+        ptHuman = HumanCamera_GetMode(ptHuman) == 6 && HumanPlayer_GetCurrent()
+                      ? reinterpret_cast<QTask*>(HumanPlayer_GetCurrent())
+                      : HumanCamera_GetTarget(ptHuman);
     uint16 eHuman = Slots_Call(Game_GetSlots()->pfGetHumanType);
     if (!ptHuman || eHuman == QTASK_TYPE_UNDEFINED || !QTask_IsQTaskTypeDerived(QTask_GetType(ptHuman), eHuman)) return 0;
     QTask_TriggerOptionalQTaskEvent(ptHuman, WeaponType_GetStatusDisplayEvent(), nullptr);

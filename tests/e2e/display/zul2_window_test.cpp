@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -829,3 +831,261 @@ TEST_F(Zul2Window, ControlsAndGraphicsPagesSurviveARestart) {
     zConfig = ReadAll(zDir + "/config.qsc");
     for (const char* z : azExpected) EXPECT_NE(zConfig.find(z), std::string::npos) << z << "\n" << zConfig;
 }
+
+#ifdef ZARVEL_PROGRAM
+// The demo mission's level in zFolder edited for a test, then compiled again by the converter: the
+// opening's cut scene and fly-by never start (the level is seen through the player's eyes at
+// once), the player stands where zPlayer says (x, y, z in world units and his yaw, or the level's
+// place when empty), the mission completes by zComplete, and with isGuardsIdle the guards have no
+// brains. False when a line to edit is missing
+// or the converter fails.
+static bool PutDemoLevel(const std::string& zFolder, const std::string& zPlayer, const std::string& zComplete,
+                         bool isGuardsIdle = false) {
+    const std::string zObjects = zFolder + "/missions/level1/objects.qsc";
+    std::string z = ReadAll(zObjects);
+    auto Replace = [&z](const std::string& zOld, const std::string& zNew) {
+        const size_t n = z.find(zOld);
+        if (n == std::string::npos) return false;
+        z.replace(n, zOld.size(), zNew);
+        return true;
+    };
+    if (!Replace("\"LevelTimer_50.nTick < 2400\"", "\"0\"") || !Replace("\"LevelTimer_50.nTick >= 2400\"", "\"0\"") ||
+        !Replace("\"Terminal_64.isHacked\"", "\"" + zComplete + "\""))
+        return false;
+    // Idle guards: the squad's three without their brains stand where the level puts them.
+    for (const char* zBrain : {"152", "153", "192"})
+        if (isGuardsIdle && !Replace(std::string(",\n  Task_New(") + zBrain + ", \"HumanAI\", \"brain" + zBrain + "\", 90)", ""))
+            return false;
+    if (!zPlayer.empty()) {
+        const std::string zHead = "Task_New(0, \"HumanPlayer\", \"player\", ";
+        const size_t n = z.find(zHead);
+        if (n == std::string::npos) return false;
+        size_t nEnd = n + zHead.size();
+        for (int i = 0; i < 4 && nEnd != std::string::npos; i++) nEnd = z.find(", ", nEnd) + 2;  // x, y, z, yaw
+        z.replace(n + zHead.size(), nEnd - n - zHead.size(), zPlayer + ", ");
+    }
+    std::ofstream(zObjects, std::ios::binary) << z;
+    std::ofstream(zFolder + "/probe.qsc") << "CompileScript(\"missions/level1/objects.qsc\");\n";
+    return system(("cd " + zFolder + " && " ZARVEL_PROGRAM " probe.qsc > probe.txt 2>&1").c_str()) == 0;
+}
+
+// The place of the level's object with the given id and type: its position (world units) and the
+// angle that follows it; empty when the level has no such line.
+static std::vector<double> LevelPlace(const std::string& zFolder, int nId, const std::string& zType) {
+    const std::string z = ReadAll(zFolder + "/missions/level1/objects.qsc");
+    const std::regex tLine("Task_New\\(" + std::to_string(nId) + ", \"" + zType +
+                           "\", \"[^\"]*\", ([-0-9.]+), ([-0-9.]+), ([-0-9.]+), ([-0-9.]+)");
+    std::smatch m;
+    std::vector<double> av;
+    if (std::regex_search(z, m, tLine))
+        for (int i = 1; i <= 4; i++) av.push_back(std::stod(m[i]));
+    return av;
+}
+
+// The pixels of a rectangle that differ by more than nTolerance in a channel between two pictures.
+static int CountOffIn(const PngImage& tA, const PngImage& tB, int x0, int y0, int x1, int y1, int nTolerance) {
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            for (int c = 0; c < 3; c++)
+                if (std::abs(tA.anRgb[(y * tA.nWidth + x) * 3 + c] - tB.anRgb[(y * tB.nWidth + x) * 3 + c]) > nTolerance) {
+                    n++;
+                    break;
+                }
+    return n;
+}
+
+// What a driver of the level leaves: every wait answered, no fatal error, and the client-area
+// shots it took, in the order named (a missing one is empty).
+static std::vector<PngImage> DrivenShots(const std::string& zDir, const std::vector<std::string>& azShots) {
+    const std::string zDrive = ReadAll(zDir + "/drive.txt"), zOutput = ReadAll(zDir + "/output.txt");
+    EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zDrive << zOutput;
+    EXPECT_EQ(zOutput.find("Fatal"), std::string::npos) << zOutput;
+    std::vector<PngImage> atShots;
+    for (const std::string& z : azShots) {
+        atShots.emplace_back();
+        EXPECT_TRUE(Png_Read(zDir + "/" + z, &atShots.back())) << z;
+    }
+    return atShots;
+}
+
+// The action row's first place: its icon centred on x 175 from y 390 (480 - 90) in the selection
+// box, which reaches 34 pixels either side; from x 160 on (the fly-by's subtitle, there or not by
+// the time, ends left of it).
+static const int kRowBox[4] = {160, 386, 209, 446};
+
+// The demo mission's cabinet in the west room of the house (the guards idle, so that none comes to
+// fight): the player put 2.5 m before its front, facing it, walks up with W held (xdotool) until its search shows as the action row's icon at the
+// bottom left (a picture of the row against its reference); E held then searches it (the HUD's
+// progress bar fills under the view's middle), and the copy of the level counts the mission
+// complete once the cabinet is searched, so the demo's last mission ends in the main menu.
+TEST_F(Zul2Window, Level1ShowsTheCabinetsSearchInTheActionRowAndEStartsIt) {
+    PutContent(zDir, true);
+    PutOptions640WithKeys(zDir, {"MoveForwards,INPUTPORT_DEVICE_KEYBOARD,KEY_W", "Activate,INPUTPORT_DEVICE_KEYBOARD,KEY_E"});
+    const std::vector<double> av = LevelPlace(zDir, 66, "Cabinet");
+    ASSERT_EQ(av.size(), 4u);
+    const double fx = -std::sin(av[3]), fy = std::cos(av[3]);  // the cabinet's front
+    char zPlayer[128];
+    snprintf(zPlayer, sizeof(zPlayer), "%.4f, %.4f, %.4f, %.6f", av[0] + fx * 2.5 * 4096.0, av[1] + fy * 2.5 * 4096.0,
+             av[2], std::atan2(fx, -fy));
+    ASSERT_TRUE(PutDemoLevel(zDir, zPlayer, "Cabinet_66.isSearched", true)) << ReadAll(zDir + "/probe.txt");
+    const std::string zIcon = "160 392 40 40 'b > 0.8 && b > r + 0.15 && g > 0.55' maxima";
+    ASSERT_TRUE(RunDriver(zDir,
+                          "xdotool windowfocus --sync $W\n"
+                          "TRIES=150 seen 'the welcome' 8 126 317 50 'b > 0.93 && r < 0.54 && g > 0.44 && g < 0.77' maxima\n"
+                          "shot before.png\n"
+                          "xdotool windowfocus --sync $W; xdotool keydown w\n"
+                          "seen 'the search icon' " + zIcon + "\n"
+                          "xdotool keyup w\n"
+                          "shot row.png\n"
+                          "xdotool keydown e\n"
+                          "seen 'the search' 202 400 30 6 'b > 0.7 && b > r + 0.1' mean\n"
+                          "shot search.png\n"
+                          "eval \"seen 'the main menu after the mission' $MENU\"\n"
+                          "xdotool keyup e\n"
+                          "kill -TERM $P\n",
+                          300, "Level1"))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    const std::vector<PngImage> atShots = DrivenShots(zDir, {"before.png", "row.png", "search.png"});
+    for (const PngImage& t : atShots) ASSERT_EQ(t.nWidth, 640);
+    const PngImage &tBefore = atShots[0], &tRow = atShots[1], &tSearch = atShots[2];
+    // The row's place against its reference: the icon's light blue lines with the selection box
+    // round them, whose blue blinks (a wide tolerance for its shade).
+    PngImage tRowBox;
+    tRowBox.nWidth = kRowBox[2] - kRowBox[0], tRowBox.nHeight = kRowBox[3] - kRowBox[1];
+    for (int y = kRowBox[1]; y < kRowBox[3]; y++)
+        for (int x = kRowBox[0]; x < kRowBox[2]; x++)
+            for (int c = 0; c < 3; c++) tRowBox.anRgb.push_back(tRow.anRgb[(y * 640 + x) * 3 + c]);
+    PngImage tReference;
+    const std::string zReference = std::string(ZUL_FIXTURES) + "/gameplay/cabinet_action_row.png";
+    ASSERT_TRUE(Png_Reference(zReference, tRowBox, &tReference)) << zReference;
+    ASSERT_EQ(tReference.nWidth, tRowBox.nWidth);
+    EXPECT_LE(CountOffIn(tRowBox, tReference, 0, 0, tRowBox.nWidth, tRowBox.nHeight, 90), tRowBox.nWidth * tRowBox.nHeight / 10)
+        << "the row's place is off its reference";
+    // The icon's light blue lines (over the box's blue when the blink is bright), where the hand and
+    // the cabinet showed before.
+    auto isRowInk = [](int r, int, int b) { return b > 150 && b > r + 60; };
+    EXPECT_GT(CountPixels(tRow, 160, 392, 200, 432, isRowInk), 40) << "no search icon";
+    EXPECT_LT(CountPixels(tBefore, 160, 392, 200, 432, isRowInk), 5) << "the icon showed before he walked up";
+    // The search's progress bar under the view's middle, none before E.
+    auto isBar = [](int r, int, int b) { return b > 180 && b > r + 25; };
+    EXPECT_GT(CountPixels(tSearch, 202, 400, 232, 406, isBar), 30 * 6 / 2) << "no progress bar";
+    EXPECT_LT(CountPixels(tRow, 202, 400, 232, 406, isBar), 10) << "a progress bar before E";
+}
+
+// The player's place for PutDemoLevel: x, y (metres) on the ground, facing the direction (dx, dy).
+static std::string PlayerAt(double x, double y, double dx, double dy) {
+    char z[128];
+    snprintf(z, sizeof(z), "%.4f, %.4f, 0.0000, %.6f", x * 4096.0, y * 4096.0, std::atan2(-dx, dy));
+    return z;
+}
+
+// A copy of a picture with rectangles (x0, y0, x1, y1) blacked out: what changes from run to run
+// by the time it is taken (the welcome message typed at the top left, the fly-by's subtitle, the
+// mission timer's digits).
+static PngImage Masked(const PngImage& t, const std::vector<std::array<int, 4>>& aRects) {
+    PngImage d = t;
+    for (const auto& r : aRects)
+        for (int y = r[1]; y < r[3]; y++)
+            for (int x = r[0]; x < r[2]; x++)
+                for (int c = 0; c < 3; c++) d.anRgb[(y * d.nWidth + x) * 3 + c] = 0;
+    return d;
+}
+static const std::vector<std::array<int, 4>> kTimedTexts = {{0, 118, 332, 182}, {0, 390, 250, 424}, {250, 420, 390, 454}};
+
+// The player's view in the demo mission: he stands 11 m south of the house's door, facing it, where
+// the three guards of its door and its rounds stand in his sight at their posts (idle, so that none
+// has fired at him yet). The picture shows the house's brick and the guards before it, his arms and
+// pistol below and the HUD's panels over the view; it is checked against its reference (the texts
+// that change with the time masked) and by probes.
+TEST_F(Zul2Window, Level1ShowsThePlayersViewWithTheGuardsAndTheHud) {
+    PutContent(zDir, true);
+    PutOptions640(zDir);
+    ASSERT_TRUE(PutDemoLevel(zDir, PlayerAt(2.0, 20.0, 0.0, 1.0), "0", true)) << ReadAll(zDir + "/probe.txt");
+    ASSERT_TRUE(RunDriver(zDir,
+                          "TRIES=150 seen 'the welcome' 8 126 317 50 'b > 0.93 && r < 0.54 && g > 0.44 && g < 0.77' maxima\n"
+                          "shot view.png\n"
+                          "kill -TERM $P\n",
+                          300, "Level1"))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    const std::vector<PngImage> atShots = DrivenShots(zDir, {"view.png"});
+    const PngImage& tView = atShots[0];
+    ASSERT_EQ(tView.nWidth, 640);
+    const PngImage tMasked = Masked(tView, kTimedTexts);
+    PngImage tReference;
+    const std::string zReference = std::string(ZUL_FIXTURES) + "/gameplay/player_view_guards.png";
+    ASSERT_TRUE(Png_Reference(zReference, tMasked, &tReference)) << zReference;
+    ASSERT_EQ(tReference.nWidth, 640);
+    EXPECT_LE(CountOffIn(tMasked, Masked(tReference, kTimedTexts), 0, 0, 640, 480, 48), 640 * 480 / 12)
+        << "the view is off its reference";
+    auto isBrick = [](int r, int g, int b) { return r > g + 40 && r > b + 40; };
+    EXPECT_GT(CountPixels(tView, 0, 100, 640, 380, isBrick), 2000) << "no house before him";
+    // The guard east of the door in his grey, before the house's wall.
+    auto isUniform = [](int r, int g, int b) {
+        return std::max(r, std::max(g, b)) < 130 && std::max(r, std::max(g, b)) - std::min(r, std::min(g, b)) < 40;
+    };
+    EXPECT_GT(CountPixels(tView, 435, 235, 470, 305, isUniform), 300) << "no guard by the door";
+    // The HUD: the inventory's weapon names in its blue at the top left, the health panel's blue
+    // bar at the bottom left.
+    auto isHudBlue = [](int r, int, int b) { return b > 150 && b > r + 60; };
+    auto isNameBlue = [](int r, int, int b) { return b > 100 && b > r + 50; };  // over the panel's shade
+    EXPECT_GT(CountPixels(tView, 5, 60, 50, 78, isNameBlue), 20) << "no inventory";
+    EXPECT_GT(CountPixels(tView, 28, 426, 50, 466, isHudBlue), 200) << "no health panel";
+    // His hands below the view.
+    auto isSkin = [](int r, int g, int b) { return r > b + 40 && r > 170 && g > 130; };
+    EXPECT_GT(CountPixels(tView, 400, 380, 480, 430, isSkin), 800) << "no right hand";
+}
+
+// The mean column of the house's brick in a picture (-1 without brick), and how many pixels it has.
+static double BrickColumn(const PngImage& t, int* pnCount) {
+    double vSum = 0.0;
+    int n = 0;
+    for (int y = 60; y < 380; y++)
+        for (int x = 0; x < 640; x++) {
+            const unsigned char* pn = &t.anRgb[(y * 640 + x) * 3];
+            if (pn[0] > pn[1] + 40 && pn[0] > pn[2] + 40) vSum += x, n++;
+        }
+    *pnCount = n;
+    return n ? vSum / n : -1.0;
+}
+
+// The default keys in the demo mission, from xdotool: the player stands 6 m before the house's
+// door, facing it (the guards idle). D and A move him sideways (the house slides left, then right
+// in the picture), the mouse turns his view (the house slides left), S takes him back (less brick)
+// and W nearer (more).
+TEST_F(Zul2Window, Level1AnswersTheDefaultMoveKeysAndTheMouse) {
+    PutContent(zDir, true);
+    PutOptions640WithKeys(zDir, {"MoveForwards,INPUTPORT_DEVICE_KEYBOARD,KEY_W", "MoveBackwards,INPUTPORT_DEVICE_KEYBOARD,KEY_S",
+                                 "MoveLeft,INPUTPORT_DEVICE_KEYBOARD,KEY_A", "MoveRight,INPUTPORT_DEVICE_KEYBOARD,KEY_D"});
+    ASSERT_TRUE(PutDemoLevel(zDir, PlayerAt(1.5, 25.0, 0.0, 1.0), "0", true)) << ReadAll(zDir + "/probe.txt");
+    // A key held for a while, then a second for the view to settle.
+    const std::string zHold = "hold() { xdotool keydown $1; sleep $2; xdotool keyup $1; sleep 1; }\n";
+    ASSERT_TRUE(RunDriver(zDir,
+                          zHold +
+                          "TRIES=150 seen 'the welcome' 8 126 317 50 'b > 0.93 && r < 0.54 && g > 0.44 && g < 0.77' maxima\n"
+                          "xdotool windowfocus --sync $W\n"
+                          "sleep 1; shot k0.png\n"
+                          "hold d 0.6; shot kd.png\n"
+                          "hold a 1.2; shot ka.png\n"
+                          "xdotool mousemove --window $W 320 240; sleep 0.5; shot km0.png\n"
+                          "xdotool mousemove_relative -- 60 0; sleep 1; shot km.png\n"
+                          "xdotool mousemove_relative -- -60 0; sleep 1; shot kb.png\n"
+                          "hold s 0.6; shot ks.png\n"
+                          "hold w 1.0; shot kw.png\n"
+                          "kill -TERM $P\n",
+                          300, "Level1"))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    const std::vector<PngImage> at =
+        DrivenShots(zDir, {"k0.png", "kd.png", "ka.png", "km0.png", "km.png", "kb.png", "ks.png", "kw.png"});
+    for (const PngImage& t : at) ASSERT_EQ(t.nWidth, 640);
+    int an[8];
+    double av[8];
+    for (int i = 0; i < 8; i++) av[i] = BrickColumn(at[i], &an[i]);
+    EXPECT_GT(an[0], 20000) << "no house before him";
+    EXPECT_LT(av[1], av[0] - 30.0) << "D: the house did not slide left";
+    EXPECT_GT(av[2], av[1] + 30.0) << "A: the house did not slide right";
+    EXPECT_LT(av[4], av[3] - 30.0) << "the mouse did not turn his view right";
+    EXPECT_LT(an[6], an[5] * 8 / 10) << "S: he did not step back";
+    EXPECT_GT(an[7], an[6] * 3 / 2) << "W: he did not come nearer";
+}
+#endif

@@ -386,11 +386,16 @@ void HumanPlayer_StatusDisplay(HumanPlayer* p, float W, float H) {
     HumanPlayer_DrawFlashBang(p, W, H, HUMANPLAYER_HUD_LAYER);
 }
 
+// The frame's display: the weapon being changed to shows at once, but only for the drawing; the
+// handler's shown item is the game's and stays as the tick left it.
 static void HumanPlayer_StatusDisplayHandler(QTask* ptQTask, void*) {
     HumanPlayer* p = HumanPlayer_From(ptQTask);
     const DisplayMode* ptMode = Display_GetMode();
     if (!p || !ptMode) return;
+    WeaponHandler* ptHandler = Handler(p);
+    WeaponItem* ptShown = ptHandler ? ptHandler->ptShownItem : nullptr;
     HumanPlayer_StatusDisplay(p, (float)ptMode->nWidth, (float)ptMode->nHeight);
+    if (ptHandler) ptHandler->ptShownItem = ptShown;
 }
 
 // "DrawActionItem" for the offers the player draws (the gun-pickup swaps): the pickup's weapon

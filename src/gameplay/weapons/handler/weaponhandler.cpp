@@ -26,6 +26,7 @@
 #include "game/game.h"
 #include "game/gameservices.h"
 #include "game/gameslots.h"
+#include "gameplay/humans/human.h"
 #include "gameplay/weapons/effects/laserdot.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
@@ -523,6 +524,16 @@ static void Weapon_BookRounds(WeaponHandler* ptHandler, WeaponItem* ptItem, int3
     ptHandler->atTrigger[nFireType].nRoundsInPull += nRounds;
 }
 
+// The owner's shots for the accuracy score: rounds of guns, pistols and shotguns whose ammunition
+// counts (grenades, mines and the like never do).
+static void Weapon_CountShots(WeaponHandler* ptHandler, const WeaponType* ptType, const AmmoType* ptAmmoType,
+                              int32 nRounds) {
+    Human* ptOwner = Human_From(Weapon_GetOwner(ptHandler));
+    if (!ptOwner || !ptAmmoType || !ptAmmoType->isAccuracyScore) return;
+    if (ptType->eWeaponType < 0 || ptType->eWeaponType > 2) return;
+    ptOwner->nShots += nRounds;
+}
+
 void Weapon_FireHandler(WeaponHandler* ptHandler, const WeaponMsgFire* ptMsg) {
     int32 a = ptMsg->nFireType & 1;
     WeaponTrigger* ptTrigger = &ptHandler->atTrigger[a];
@@ -579,6 +590,7 @@ void Weapon_FireHandler(WeaponHandler* ptHandler, const WeaponMsgFire* ptMsg) {
         if (Weapon_GetGameMode() == GAME_GAMEMODE_MULTIPLAYER && Weapon_LocalId() != 0 && ptHandler->isAutoFire)
             ptHandler->isTriggerReleased = 0;
         Weapon_BookRounds(ptHandler, ptItem, a, ptAmmoType, r);
+        Weapon_CountShots(ptHandler, ptType, ptAmmoType, r);
     }
     ptHandler->eStatus = WEAPONSTATUS_FIRED;
     Weapon_SetKick(ptHandler, tRecord.vKickAlpha, tRecord.vKickGamma, tRecord.vKickC, tRecord.vKickFactor);
