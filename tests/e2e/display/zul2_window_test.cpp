@@ -424,7 +424,8 @@ TEST_F(Zul2Window, Level1EndsItsOpeningInThePlayersEyesAndHisHandsHoldTheRifleOn
 // The demo mission's flyby (the animated camera after the 80 s title shot) puts the binoculars
 // over the view for its middle ten seconds (its overlay holder, 85 s to 95 s of the level's clock):
 // the title shot is seen bare, then the eyepieces' black at the left and right edges of the
-// picture with the valley in the clear field between them, and the bare view again after.
+// picture with the valley in the clear field between them, and the bare view again after (the
+// sky above the middle: the player's own view that follows has his HUD in the top left corner).
 TEST_F(Zul2Window, Level1ShowsTheBinocularsOverTheMiddleOfItsFlyby) {
     PutContent(zDir, true);
     PutOptions640(zDir);
@@ -434,7 +435,7 @@ TEST_F(Zul2Window, Level1ShowsTheBinocularsOverTheMiddleOfItsFlyby) {
                           "TRIES=200 seen 'binoculars' 0 200 8 80 'max(r,max(g,b)) < 0.1' mean "
                           "632 200 8 80 'max(r,max(g,b)) < 0.1' mean\n"
                           "shot binoculars.png\n"
-                          "seen 'the bare view again' 0 10 40 20 'b > 0.6 && b > r + 0.15' mean\n"
+                          "seen 'the bare view again' 200 0 240 30 'b > 0.6 && b > r + 0.15' mean\n"
                           "kill -TERM $P\n",
                           300, "Level1"))
         << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
