@@ -1781,7 +1781,8 @@ def main(argv):
                          bombarea_objects(folder) +
                          weapons_objects(folder) +
                          jeep_hitzone_objects(folder) +
-                         mppickups_objects(folder))
+                         mppickups_objects(folder) +
+                         mpdetail_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else MULTI_HEIGHTS, "--materials", "blocks:16",
              "--light", "half")
@@ -2149,6 +2150,19 @@ def mppickups_objects(folder):
         lines.append('Task_New(%d, "GunPickup", "%s", %s, %s, "%s", "0");' % (
             nid, name, floats(x * METRE, y * METRE, z * METRE), UNTURNED, ident))
     return "\n".join(lines) + "\n"
+
+
+# The multiplayer map's detail: people (bone models) are drawn out to 120 times their radius, past
+# the 100 m within which a player may see another; rigid and spline models keep the usual cut-off
+# of 10 times theirs.
+MP_DETAIL = 'Task_New(-1, "LODSettings", "detail", 500.0, 500.0, 500.0, 500.0, 500.0, 6000.0, 1.0, 4.0);'
+
+
+def mpdetail_objects(folder):
+    """The multiplayer map's level-of-detail settings."""
+    if folder != MULTI:
+        return ""
+    return "\n// Detail: the other players are seen wherever they stand on the map.\n" + MP_DETAIL + "\n"
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gamedata_fixture.h"
+#include "render/meshmethods.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ protected:
 };
 
 TEST_F(GameSettingsTest, GameWideDetailSettings) {
+    MeshLodSettings* ptRender = MeshDraw_GetLodSettings();
+    const MeshLodSettings tBefore = *ptRender;
     LOD_NewGameContainer(ptFlow);
     LOD_ApplyAll();
     const LODGlobals* ptGlobals = LOD_GetGlobals();
@@ -29,6 +32,15 @@ TEST_F(GameSettingsTest, GameWideDetailSettings) {
     EXPECT_FLOAT_EQ(ptGlobals->avCutoff[2], 300 * 0.02f);
     EXPECT_FLOAT_EQ(ptGlobals->vRadiusInfluence, 0.5f);
     EXPECT_FLOAT_EQ(ptGlobals->vIdealRadius, 2 * 4096.0f);
+    // The bone and spline models' detail choice takes them too.
+    const MeshLodSettings tRender = *ptRender;
+    EXPECT_FLOAT_EQ(tRender.vNearDistance, 2 * 4096.0f);
+    EXPECT_FLOAT_EQ(tRender.vNearBlend, 0.5f);
+    EXPECT_FLOAT_EQ(tRender.vSplineDetail, 10 * 0.02f);
+    EXPECT_FLOAT_EQ(tRender.vBoneDetail, 30 * 0.02f);
+    EXPECT_FLOAT_EQ(tRender.vSplineCutOff, 100 * 0.02f);
+    EXPECT_FLOAT_EQ(tRender.vBoneCutOff, 300 * 0.02f);
+    *ptRender = tBefore;
     // LOD 3 below LOD 2 is raised to it, and the cutoff to LOD 5.
     const LODVirModel& tTree = Fakes().tModels["tree_1"];
     EXPECT_EQ(tTree.isExplicitLod, 1);

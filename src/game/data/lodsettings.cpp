@@ -16,6 +16,7 @@
 #include "base/file.h"
 #include "base/qstring.h"
 #include "game/data/gamedata.h"
+#include "render/meshmethods.h"
 #include "render/mtp.h"
 #include "world/modelobj.h"
 
@@ -104,6 +105,15 @@ static void LODSettings_UpdateInternalData(QTask* ptQTask, void* pxContext) {
     ModelObj_SetCutoffFactor(lod.tGlobals.avCutoff[1]);
     lod.tGlobals.vRadiusInfluence = ptSettings->vRadiusInfluence;
     lod.tGlobals.vIdealRadius = ptSettings->vIdealRadius * LOD_UNITS_PER_METRE;
+    // The bone and spline objects' automatic detail choice reads the same values: the ideal
+    // radius is its near distance and the radius influence its near blend.
+    MeshLodSettings* ptRender = MeshDraw_GetLodSettings();
+    ptRender->vNearDistance = lod.tGlobals.vIdealRadius;
+    ptRender->vNearBlend = lod.tGlobals.vRadiusInfluence;
+    ptRender->vSplineDetail = lod.tGlobals.avFirstSwitch[0];
+    ptRender->vBoneDetail = lod.tGlobals.avFirstSwitch[2];
+    ptRender->vSplineCutOff = lod.tGlobals.avCutoff[0];
+    ptRender->vBoneCutOff = lod.tGlobals.avCutoff[2];
 }
 
 /*
