@@ -39,6 +39,7 @@
 #include "net/networkserver.h"
 #include "world/world.h"
 #include "zul2/netclientbodies.h"
+#include "zul2/netvisibility.h"
 
 // The local player's body is the game's player; another player's is the remote body his record
 // keeps a reference to.
@@ -188,6 +189,7 @@ static void NetGameBodies_CreateHuman(NetworkClient* p) {
     if (!r) return;
     if (p->ptHumanRef) QReference_DeleteAndClear(&p->ptHumanRef, &QTask_tQTaskRefMemPool);
     p->ptHumanRef = QTaskRef_New(reinterpret_cast<QTask*>(r), __FILE__, __LINE__);
+    NetManager_Logf("NetGameBodies: remote player [%d] made with model %s\n", p->nNetworkId, p->zModel);
 }
 
 static void NetGameBodies_DeleteHuman(NetworkClient* p) {
@@ -378,6 +380,7 @@ static const NetGameSlots netgamebodies_tSlots = [] {
     t.pfUpdatePresence = NetGameBodies_UpdatePresence;
     t.pfApplyEntry = NetGameBodies_ApplyEntry;
     t.pfPackEntry = NetGameBodies_PackEntry;
+    t.pfIsVisible = NetVisibility_IsPlayerVisible;
     t.pfSpawnAreaTeam = NetGameBodies_SpawnAreaTeam;
     t.pfIsSpawnAreaOpen = NetGameBodies_IsSpawnAreaOpen;
     t.pfTakeSpawnPoint = NetGameBodies_TakeSpawnPoint;

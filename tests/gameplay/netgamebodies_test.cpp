@@ -41,14 +41,12 @@ TEST(NetGameBodiesTest, TheProgramsRowFillsWhatTheGameplayLayerAnswersAndLeavesT
                           "pfDeleteHuman", "pfSpawnBody", "pfUpdatePresence", "pfApplyEntry", "pfPackEntry",
                           "pfSpawnAreaTeam", "pfIsSpawnAreaOpen", "pfTakeSpawnPoint", "pfIsDefendingTeam",
                           "pfApplyObjective", "pfMayPlantBomb", "pfMayDefuseBomb", "pfMayActivate", "pfActivate",
-                          "pfBombWords", "pfArmBomb", "pfDefuseBomb"})
+                          "pfBombWords", "pfArmBomb", "pfDefuseBomb", "pfIsVisible"})
         EXPECT_FALSE(IsEmpty(z)) << z;
     // The lobby's: the map check, the spawn-area choice, the local body's model, whom a watcher follows.
     for (const char* z : {"pfChooseTeamArea", "pfSetLocalModel", "pfCheckMap", "pfCurrentSpawnArea", "pfStepSpawnArea",
                           "pfResetPlayerInput", "pfMayFollow", "pfIsFollowKept"})
         EXPECT_FALSE(IsEmpty(z, LobbyGame_GetSlotTable())) << z;
-    // Visibility has no module yet.
-    EXPECT_TRUE(IsEmpty("pfIsVisible"));
     ptRow->pfStop();
     EXPECT_TRUE(IsEmpty("pfPickupAccepts")) << "the stop withdraws the slots";
 }
