@@ -2,8 +2,10 @@
 // all on 127.0.0.1 and the multiplayer map: each joins, leaves the briefing with Fire (the team
 // screen opens), picks the first team, outfit and face on the lobby's screens (clicks of xdotool)
 // and spawns with Fire; the log follows the session modes. Anna spawns first, Bert next; each
-// learns of the other's spawn, and Bert walks towards the tower (W), which grows in his view.
-// The two drivers wait for each other through files in the folder above them.
+// learns of the other's spawn, and Bert walks towards the tower (W), which grows in his view. He
+// steps back (S) behind the spawn points, Anna walks ahead (W) towards the tower, and Bert sees
+// her body there in front of the tower. The two drivers wait for each other through files in the
+// folder above them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,7 +63,8 @@ protected:
     void PutDriver(const std::string& zName, const std::string& zPlayer, const std::string& zPort, const std::string& zBody) {
         PutContent(zDir + "/" + zName);
         PutOptions640WithKeys(zDir + "/" + zName, {"Fire,INPUTPORT_DEVICE_KEYBOARD,KEY_LEFT_CTRL",
-                                                   "MoveForwards,INPUTPORT_DEVICE_KEYBOARD,KEY_W"});
+                                                   "MoveForwards,INPUTPORT_DEVICE_KEYBOARD,KEY_W",
+                                                   "MoveBackwards,INPUTPORT_DEVICE_KEYBOARD,KEY_S"});
         std::ofstream(zDir + "/" + zName + "/drive.sh")
             << ZUL2_PROGRAM " Window quiet IP127.0.0.1 Port" << zPort << " Player" << zPlayer << " WinInput >output.txt 2>&1 &\n"
             << kDriverFunctions << zBody << "kill -TERM $P 2>/dev/null\n" << kDriverEnd;
@@ -81,17 +84,31 @@ static int TowerPixels(const PngImage& t) {
     return CountPixels(t, 0, 0, 640, 480, [](int r, int g, int b) { return r > 140 && g < 90 && b < 90; });
 }
 
+// Where a player ahead on the way to the tower stands in the view of one behind him, and the blue
+// of the first team's first outfit's jacket there (as the driver's probe and as counted here).
+#define JACKET_REGION "240 200 160 80"
+#define JACKET_TEST "b > r + 0.15 && b > g + 0.1 && r < 0.4"
+static int JacketPixels(const PngImage& t) {
+    return CountPixels(t, 240, 200, 400, 280, [](int r, int g, int b) { return b > r + 38 && b > g + 25 && r < 102; });
+}
+
 TEST_F(Zul2TwoClients, EachSpawnsLearnsOfTheOthersSpawnAndWalksInHisOwnView) {
     const std::string zPort = std::to_string(FreePort_Take());
     PutContent(zDir + "/server");
     PutDriver("anna", "Anna", zPort,
               std::string(kIntoPlay) + "touch ../anna_spawned\n" +
                   "for i in $(seq 60); do grep -q 'Client: Remote spawned' Multiplayer.log && break; sleep 1; done\n" +
-                  WaitFor("bert_walked"));
+                  WaitFor("bert_back") + "xdotool keydown w; sleep 3; xdotool keyup w\ntouch ../anna_walked\n" +
+                  WaitFor("bert_saw"));
+    // Bert walks towards the tower and back past his spawn point; then Anna walks ahead of him
+    // towards the tower, and he sees her there.
     PutDriver("bert", "Bert", zPort,
               WaitFor("anna_spawned") + kIntoPlay + "sleep 2\nshot spawned.png\n"
                   "xdotool keydown w; sleep 2; xdotool keyup w\n"
-                  "sleep 1\nshot walked.png\ntouch ../bert_walked\n");
+                  "sleep 1\nshot walked.png\n"
+                  "xdotool keydown s; sleep 4; xdotool keyup s\nsleep 1\nshot back.png\ntouch ../bert_back\n" +
+                  WaitFor("anna_walked") + "TRIES=20 seen 'Anna ahead' " JACKET_REGION " '" JACKET_TEST "' maxima\n"
+                  "shot ahead.png\ntouch ../bert_saw\n");
     std::ofstream(zDir + "/run.sh") << "(cd server && exec " ZUL2_PROGRAM " ServerDedicated Port" << zPort
                                     << " >output.txt 2>&1) &\nS=$!\n"
                                        "for i in $(seq 60); do grep -q 'GameStarted true' server/Multiplayer.log "
@@ -120,4 +137,11 @@ TEST_F(Zul2TwoClients, EachSpawnsLearnsOfTheOthersSpawnAndWalksInHisOwnView) {
     ASSERT_EQ(tWalked.nWidth, 640);
     EXPECT_GT(TowerPixels(tSpawned), 100) << "no tower ahead at the spawn point";
     EXPECT_GT(TowerPixels(tWalked), TowerPixels(tSpawned) * 3 / 2) << "the walk did not bring the tower nearer";
+    // Anna walked ahead of Bert: her body stands in his view in front of the tower, where nobody
+    // stood before she came.
+    PngImage tBack, tAhead;
+    ASSERT_TRUE(Png_Read(zDir + "/bert/back.png", &tBack));
+    ASSERT_TRUE(Png_Read(zDir + "/bert/ahead.png", &tAhead));
+    EXPECT_LT(JacketPixels(tBack), 5) << "the probe sees the jacket's blue before Anna came";
+    EXPECT_GT(JacketPixels(tAhead), 10) << "Anna's jacket is not seen ahead of Bert";
 }
