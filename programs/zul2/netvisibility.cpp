@@ -5,6 +5,7 @@
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/remote/humanremote.h"
+#include "gameplay/humans/view/humanview.h"
 #include "net/netclient.h"
 #include "render/display.h"
 #include "zul2/netgamebodies.h"
@@ -16,8 +17,12 @@ static double NetVisibility_EyeHeight(const Human* h) {
     return 1.6 * 4096.0;
 }
 
-// The unzoomed view: a horizontal half angle of 45 degrees.
-static const float netvisibility_vTangent = 1.0f;
+// The tangent of the body's horizontal half view angle: its view's while zoomed, else 45 degrees.
+static float NetVisibility_Tangent(Human* h, int* pisZoomed) {
+    const HumanView* ptView = HumanView_FromHuman(h);
+    *pisZoomed = ptView && ptView->isZoomMode && ptView->vFOV > 0.0f;
+    return *pisZoomed ? ptView->vFOV : 1.0f;
+}
 
 int NetVisibility_IsInView(const double avEye[3], float vYaw, float vPitch, float vTangent, float vAspect,
                            const double avPoint[3]) {
@@ -66,8 +71,11 @@ int NetVisibility_IsPlayerVisible(NetworkClient* ptViewer, NetworkClient* ptOthe
     const double dx = avPoint[0] - a->vX, dy = avPoint[1] - a->vY, dz = avPoint[2] - a->vZ;
     const double vDistance = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (vDistance < vNear) return 1;
-    if (!(vDistance < vFar)) return 0;
+    // A zoomed view reaches further, as far as it magnifies.
+    int isZoomed = 0;
+    const float vTangent = NetVisibility_Tangent(v, &isZoomed);
+    if (!(vDistance < (isZoomed ? vFar / vTangent : vFar))) return 0;
     const double avEye[3] = {a->vX, a->vY, a->vZ + NetVisibility_EyeHeight(v)};
-    return NetVisibility_IsInView(avEye, v->vGamma, NetVisibility_Pitch(ptViewer, v), netvisibility_vTangent,
+    return NetVisibility_IsInView(avEye, v->vGamma, NetVisibility_Pitch(ptViewer, v), vTangent,
                                   Display_GetAspectCorrection(), avPoint);
 }

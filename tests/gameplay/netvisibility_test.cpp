@@ -1,11 +1,13 @@
 // Whether one player sees another, which sets the rate of the position updates: near players are
 // seen whichever way the viewer looks, farther ones only inside his screen and within the far
-// range, a player who watches the viewer always, and nobody without a body in the world.
+// range (further while he zooms), a player who watches the viewer always, and nobody without a
+// body in the world.
 #include <gtest/gtest.h>
 
 #include "base/qreference.h"
 #include "gameplay/human_fixture.h"
 #include "gameplay/humans/remote/humanremote.h"
+#include "gameplay/humans/view/humanview.h"
 #include "net/netclient.h"
 #include "zul2/netvisibility.h"
 
@@ -47,6 +49,10 @@ protected:
     NetworkClient atClient[2]{};
     HumanRemote* aptBody[2]{};
 
+    // Each body has its view (which zooms).
+    void RegisterBeforeHumans() override { HumanView_RegisterTaskType(); }
+    void UnregisterAfterHumans() override { HumanView_UnregisterTaskType(); }
+
     void SetUp() override {
         HumanTest::SetUp();
         HumanRemote_RegisterTaskType();
@@ -85,6 +91,17 @@ TEST_F(NetVisibilityPlayersTest, NearIsSeenAnyWayFarOnlyAheadAndNotPastTheFarRan
     EXPECT_EQ(Sees(), 0) << "50 m behind him";
     Place(120, 0.0f);
     EXPECT_EQ(Sees(), 0) << "120 m ahead: past the far range";
+    // Zoomed to half the view's tangent, the far range doubles and the screen narrows.
+    HumanView* ptView = HumanView_FromHuman(&aptBody[0]->tHuman);
+    ASSERT_NE(ptView, nullptr);
+    ptView->isZoomMode = 1, ptView->vFOV = 0.5f;
+    EXPECT_EQ(Sees(), 1) << "120 m ahead, zoomed";
+    Human_GetPosition(&aptBody[1]->tHuman)->vX = 90 * kMetre;
+    EXPECT_EQ(Sees(), 0) << "120 m ahead and 90 m aside: outside the zoomed screen";
+    ptView->isZoomMode = 0;
+    Human_GetPosition(&aptBody[1]->tHuman)->vX = 90 * kMetre / 2;
+    Human_GetPosition(&aptBody[1]->tHuman)->vY = 60 * kMetre;
+    EXPECT_EQ(Sees(), 1) << "60 m ahead and 45 m aside: inside the unzoomed screen";
 }
 
 TEST_F(NetVisibilityPlayersTest, AWatcherIsAlwaysSeenAndNobodyWithoutABodyInTheWorld) {
