@@ -13,6 +13,9 @@ int64 Timer_GetPerformanceCounter(void) {
     int64_t nCount = 0;
     if (!QueryPerformanceFrequency(&nFrequency) || nFrequency <= 0 || !QueryPerformanceCounter(&nCount))
         Error_FatalExit("GetPerformanceCounter called and no performance counter in system");
+    // A nanosecond counter (the usual one) is a plain division by a constant: the same value as the
+    // split below, without its two divisions by a variable.
+    if (nFrequency == 1000000000 && nCount >= 0) return nCount / 1000000;
     // Split so that the product cannot overflow for any counter value.
     return (nCount / nFrequency) * 1000 + ((nCount % nFrequency) * 1000) / nFrequency;
 }

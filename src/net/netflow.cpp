@@ -108,16 +108,18 @@ void NetFlow_FormatRefusal(int32 nReason, char* zOut, int32 nSize) {
 
 // A map without its mission or without a spawn area of each team cannot be played in teams: the
 // player (or the server's admin) is told what it lacks on the loading screen and in the log (on a
-// dedicated server its standard output). The session goes on: the players watch the map from the
-// world's origin and cannot spawn.
-static void NetFlow_SayWhatTheMapLacks(void) {
-    char zLack[NETFLOW_MESSAGE_SIZE] = "";
+// dedicated server its standard output). 0 for such a map, what it lacks in zLack. A client's
+// session goes on (he watches the map from the world's origin); the server refuses such a map of
+// its map list (kind "MULT"); another mission given on its command line is served as it is.
+static int NetFlow_SayWhatTheMapLacks(char* zLack, int32 nSize) {
+    zLack[0] = 0;
     const LobbyGameSlots* ptLobby = LobbyGame_GetSlots();
-    if (!ptLobby->pfCheckMap || ptLobby->pfCheckMap(zLack, (int32)sizeof(zLack))) return;
+    if (!ptLobby->pfCheckMap || ptLobby->pfCheckMap(zLack, nSize)) return 1;
     char zLine[NETFLOW_MESSAGE_SIZE + 48];
     snprintf(zLine, sizeof(zLine), "Flow: the map cannot be played in teams: %s\n", zLack);
     NetFlow_Log(zLine);
     Slots_Call(Menu()->pfPrintLoading, (const char*)zLack);
+    return 0;
 }
 
 void NetFlow_Game(Flow* ptFlow) {
@@ -198,7 +200,18 @@ void NetFlow_Game(Flow* ptFlow) {
     App_Sleep(500);
     Slots_Call(Game()->pfNewGame, ptFlow->ptLoadingScreen, &ptFlow->tQTask);
     Flow_SetTickRate(GAME_FREQUENCY);
-    NetFlow_SayWhatTheMapLacks();
+    char zLack[NETFLOW_MESSAGE_SIZE];
+    if (!NetFlow_SayWhatTheMapLacks(zLack, (int32)sizeof(zLack)) && isHost &&
+        Slots_Call(ptNet->pfIsMultiplayerMap, Slots_Call(ptNet->pfGetSessionMapId))) {
+        // A multiplayer map nobody could spawn on: the server ends its session with the reason.
+        NetFlow_Log("Flow: the server refuses the map\n");
+        NetFlow_SetFailure("the server refuses the map: %s", zLack);
+        App_Sleep(NETFLOW_FAILURE_WAIT_MS);
+        FlowRequest_FreeLoadingScreen(ptFlow);
+        Slots_Call(ptNet->pfPopState);
+        Slots_Call(ptNet->pfQuit);
+        return;
+    }
 
     auto StoreLocalSession = [&] {
         Slots_Call(ptNet->pfStoreLocalTeam);

@@ -28,6 +28,8 @@
     SLOT(pfGetSessionVersion, "the versions are shown empty", const char*(void))                                       \
     SLOT(pfInitServerSession, "a hosted session is not set up", void(void))                                            \
     SLOT(pfGetSessionMapId, "a joined session's map is 0", int32(void))                                                \
+    /* The map is one of the multiplayer maps (a mission of kind "MULT"). */                                            \
+    SLOT(pfIsMultiplayerMap, "no map is a multiplayer map", int(int32 nMapId))                                         \
     SLOT(pfInitClockSync, "the clocks are not synchronised", void(void))                                               \
     SLOT(pfPushState, "the session is not held busy while the map loads", void(int32 nState))                          \
     SLOT(pfPopState, "the session is not held busy while the map loads", void(void))                                   \

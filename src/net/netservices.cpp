@@ -22,6 +22,7 @@
 #include "net/netadmin.h"
 #include "net/netgameslots.h"
 #include "net/netmanager.h"
+#include "net/netmaps.h"
 #include "net/networkserver.h"
 #include "net/netmodes.h"
 #include "net/radiocom.h"
@@ -119,6 +120,7 @@ static const NetFlowSlots netservices_tNetFlowSlots = [] {
     t.pfGetSessionVersion = NetServices_GetSessionVersion;
     t.pfInitServerSession = NetManager_InitServerSession;
     t.pfGetSessionMapId = NetManager_GetSessionMapId;
+    t.pfIsMultiplayerMap = NetManager_IsMultiplayerMap;
     t.pfInitClockSync = NetManager_InitClockSync;
     t.pfPushState = NetServices_PushState;
     t.pfPopState = NetManager_PopBuffering;

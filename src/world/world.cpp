@@ -447,7 +447,13 @@ void Vec3_UnpackHundredths(Vector3d* ptOut, const int32* pnIn) {
 static int32 Quantize(float v, float vRange, float vScale, int32 nBias, int32 nMax) {
     if (v < -vRange) v = -vRange;
     if (v > vRange) v = vRange;
-    int32 q = (int32)std::round(v / vRange * vScale) + nBias;
+    // Rounded half away from zero as std::round does, without its library call: the fraction of a
+    // float that small is exact.
+    const float x = v / vRange * vScale;
+    int32 q = (int32)x;
+    const float vFraction = x - (float)q;
+    q += (vFraction >= 0.5f) - (vFraction <= -0.5f);
+    q += nBias;
     return q < 0 ? 0 : (q > nMax ? nMax : q);
 }
 

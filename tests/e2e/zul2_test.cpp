@@ -773,7 +773,8 @@ TEST_F(Zul2Program, MapChangeOnADedicatedServerTakesBothClientsAlong) {
     const int nPort = FreePort_Take();
     ASSERT_GT(nPort, 0);
     const std::string zPort = "Port" + std::to_string(nPort);
-    const std::vector<std::string> azDirs = HostFolders(3, {{1, ""}, {2, "", "MULT"}, {3, "", "MULT"}});
+    const std::vector<std::string> azDirs =
+        HostFolders(3, {{1, ""}, {2, MissionFolder_TeamPlayObjects(), "MULT"}, {3, MissionFolder_TeamPlayObjects(), "MULT"}});
     AdministeredSession t;
     StartAdministeredSession(azDirs, zPort, "Level2", &t);
     if (HasFatalFailure()) return;
@@ -810,6 +811,37 @@ TEST_F(Zul2Program, MapChangeOnADedicatedServerTakesBothClientsAlong) {
     std::string zSettings = Read(azDirs[0] + "/networkconfig.cfg");
     EXPECT_NE(zSettings.find("lo activatemap 3\r\n"), std::string::npos) << zSettings;
     EXPECT_EQ(zSettings.find("lo activatemap 1\r\n"), std::string::npos) << zSettings;
+}
+
+// A multiplayer map that nobody could spawn on (no Network_Mission, or no spawn area of a team) is
+// refused by the dedicated server that loads it: it ends with the reason, its log says what the
+// map lacks. A mission with both is served.
+TEST_F(Zul2Program, DedicatedServerRefusesAMultiplayerMapWithoutItsMission) {
+    std::string zNoTeam1 = MissionFolder_TeamPlayObjects();
+    const size_t nTeam = zNoTeam1.find(", 1,\n      Task_New(965");
+    ASSERT_NE(nTeam, std::string::npos);
+    zNoTeam1.replace(nTeam, 3, ", 0");  // both areas of team 0
+    PutMissions(zDir, {{2, "", "MULT"}, {3, zNoTeam1, "MULT"}, {4, MissionFolder_TeamPlayObjects(), "MULT"}});
+    const struct {
+        const char* zLevel;
+        const char* zLack;
+    } atCases[] = {{"Level2", "the map has no Network_Mission"}, {"Level3", "the map has no SpawnArea for team 1"}};
+    for (const auto& c : atCases) {
+        SCOPED_TRACE(c.zLevel);
+        unlink((zDir + "/Multiplayer.log").c_str());
+        Program tServer = Start({"ServerDedicated", GamePortOption(), c.zLevel}, zDir);
+        EXPECT_EQ(Wait(tServer, 60), 1) << Read(tServer.zOutput);
+        const std::string zOutput = Read(tServer.zOutput);
+        EXPECT_NE(zOutput.find(std::string("zul2: the server refuses the map: ") + c.zLack), std::string::npos) << zOutput;
+        EXPECT_NE(Read(zDir + "/Multiplayer.log").find(std::string("Flow: the map cannot be played in teams: ") + c.zLack),
+                  std::string::npos);
+    }
+    unlink((zDir + "/Multiplayer.log").c_str());
+    Program tServer = Start({"ServerDedicated", GamePortOption(), "Level4"}, zDir);
+    EXPECT_TRUE(WaitFor(zDir + "/Multiplayer.log", "GameStarted true", 60)) << Read(tServer.zOutput);
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    EXPECT_EQ(Read(zDir + "/Multiplayer.log").find("the map cannot be played in teams"), std::string::npos);
 }
 
 // Every network setting of the file at a value of its own, as lines the settings file takes (and

@@ -337,30 +337,49 @@ TEST_F(NetFlowTest, SessionThatEndsWithoutThePlayerShowsWhyThenEndsTheProgram) {
 }
 
 // A map that lacks what team play needs says so once it has loaded, on a server as on a client:
-// on the loading screen and in the log; the session goes on.
+// on the loading screen and in the log. A client's session goes on; the server refuses the map.
 class NetFlowMapTest : public NetFlowTest {
 protected:
-    void ExpectMapLackSaid(bool isHost);
+    void ExpectMapLackSaid(bool isHost, const char* zKind);
 };
 
-void NetFlowMapTest::ExpectMapLackSaid(bool isHost) {
+bool g_isMultiplayerMap = false;
+
+void NetFlowMapTest::ExpectMapLackSaid(bool isHost, const char* zKind) {
     tLobby.pfCheckMap = [](char* zOut, int32 nSize) {
         snprintf(zOut, (size_t)nSize, "the map has no Network_Mission");
         return 0;
     };
     tLobby.Install();
+    // The map served is one of the multiplayer maps (kind "MULT") or another mission.
+    g_isMultiplayerMap = std::string(zKind) == "MULT";
+    tNet.pfGetSessionMapId = [] { return (int32)2; };
+    tNet.pfIsMultiplayerMap = [](int32 nMapId) { return (int)(nMapId == 2 && g_isMultiplayerMap); };
+    tNet.Install();
     g_isSessionSelected = isHost ? 0 : 1;
     g_isFound = 1;
     Start(isHost ? "Server" : "port26001 ip127.0.0.1");
-    Frames(2);
+    ::testing::internal::CaptureStderr();
+    Frames(4);
+    const std::string zError = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(g_tSeen.nGames, 1);
     EXPECT_TRUE(Shown("the map has no Network_Mission"));
     EXPECT_TRUE(Logged("Flow: the map cannot be played in teams: the map has no Network_Mission\n"));
-    EXPECT_TRUE(g_tSeen.isGameStarted);
-    EXPECT_FALSE(g_tSeen.isQuit);
+    const bool isRefused = isHost && std::string(zKind) == "MULT";
+    EXPECT_EQ(Logged("Flow: the server refuses the map\n"), isRefused);
+    // The server's session ends before its game starts, the reason on the screen for five seconds
+    // and, for the shell that started it, on stderr.
+    EXPECT_EQ(g_tSeen.isGameStarted, !isRefused);
+    EXPECT_EQ(g_tSeen.isQuit, isRefused);
+    if (isRefused) {
+        EXPECT_GE(ShownFor("the map has no Network_Mission"), 5000);
+        EXPECT_EQ(zError, "zul2: the server refuses the map: the map has no Network_Mission\n");
+        EXPECT_FALSE(App_IsRunning());
+    }
 }
 
-TEST_F(NetFlowMapTest, AMapWithoutItsMissionSaysSoOnTheServer) { ExpectMapLackSaid(true); }
-TEST_F(NetFlowMapTest, AMapWithoutItsMissionSaysSoOnTheClient) { ExpectMapLackSaid(false); }
+TEST_F(NetFlowMapTest, AMultiplayerMapWithoutItsMissionIsRefusedByTheServer) { ExpectMapLackSaid(true, "MULT"); }
+TEST_F(NetFlowMapTest, AnotherMissionWithoutOneIsServedAndSaysSo) { ExpectMapLackSaid(true, "SDEM"); }
+TEST_F(NetFlowMapTest, AMapWithoutItsMissionSaysSoOnTheClient) { ExpectMapLackSaid(false, "MULT"); }
 
 }  // namespace

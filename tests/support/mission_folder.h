@@ -138,3 +138,28 @@ inline std::string MissionFolder_BuildScript(const std::vector<std::string>& tSc
     for (const std::string& zScript : tScripts) z += "CompileScript(\"" + zScript + "\");\n";
     return z;
 }
+
+// The object-file text of a mission that can be played in teams: its Network_Mission with one
+// objective that is never done, a spawn area of each team under it with one point each (level task
+// ids 960 to 965), at the world's origin. A multiplayer map (kind "MULT") without one is refused by
+// the server that loads it.
+inline std::string MissionFolder_TeamPlayObjects() {
+    return "Task_DeclareParameters(\"Network_Mission\", \"Start Camera Position\", \"Real64x3\", \"Start Camera "
+           "Orientation\", \"Real32x9\", \"Mission Violated Expression\", \"VarString\");\n"
+           "Task_DeclareParameters(\"Network_Objective\", \"Objective Expression\", \"VarString\", \"Objective "
+           "Failed Expression\", \"VarString\", \"Order number for objective\", \"Int32\", \"Team this objective is "
+           "for\", \"Int32\", \"Time for objective\", \"Int32\", \"Is the c4 bomb required for this objective\", "
+           "\"bool8\");\n"
+           "Task_DeclareParameters(\"SpawnArea\", \"Position\", \"ObjectPos\", \"Orientation\", \"Real32x9\", "
+           "\"Dimentions\", \"Real32x3\", \"Camera Position\", \"Real64x3\", \"Camera Orientation\", \"Real32x9\", "
+           "\"Team\", \"Int32\");\n"
+           "Task_DeclareParameters(\"SpawnPoint\", \"Position\", \"ObjectPos\", \"Gamma\", \"Angle\");\n"
+           "Task_New(960, \"Network_Mission\", \"mission\", 0.0, -40960.0, 8192.0, -0.3, 0.0, 0.0, \"\",\n"
+           "  Task_New(961, \"Network_Objective\", \"objective1\", \"\", \"\", 1, 0, 0, 0,\n"
+           "    Task_New(962, \"SpawnArea\", \"area0\", -16384.0, 0.0, 4096.0, 0.0, 0.0, 0.0, 16384.0, 16384.0, "
+           "8192.0, -16384.0, -32768.0, 16384.0, -0.3, 0.0, 0.0, 0,\n"
+           "      Task_New(964, \"SpawnPoint\", \"\", -16384.0, 0.0, 0.0, 0.0)),\n"
+           "    Task_New(963, \"SpawnArea\", \"area1\", 16384.0, 0.0, 4096.0, 0.0, 0.0, 0.0, 16384.0, 16384.0, "
+           "8192.0, 16384.0, -32768.0, 16384.0, -0.3, 0.0, 0.0, 1,\n"
+           "      Task_New(965, \"SpawnPoint\", \"\", 16384.0, 0.0, 0.0, 0.0))));\n";
+}

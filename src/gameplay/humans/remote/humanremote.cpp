@@ -155,8 +155,12 @@ void HumanRemote_ApplyUpdate(HumanRemote* r, const HumanRemoteEntry* ptEntry, in
                              int32 nLocalNow, int32 nInterval, int32 nSmooth) {
     const int32 nSmoothTime = HumanRemote_GetSmoothTime(nInterval, nSmooth);
     const int32 nAge = HumanRemote_GetAge(nEntryTime, nNetNow);
-    double avCurrent[3];
-    HumanRemote_ReadOrientation(r, nLocalNow, avCurrent);
+    // The orientation now, read once: the yaw target turns the short way from it and the spline
+    // restarts from it.
+    double avCurrent[3], avCurrentRate[3];
+    const int isOriented = Spline_IsValid(&r->tOrientationSpline);
+    if (isOriented) Spline_Read(&r->tOrientationSpline, nLocalNow, SPLINE_READ_AUTOMATIC, avCurrent, avCurrentRate);
+    else HumanRemote_ReadOrientation(r, nLocalNow, avCurrent);
 
     HumanRemoteState s;
     NetState_UnpackHumanSmall(ptEntry, &s);
@@ -188,7 +192,11 @@ void HumanRemote_ApplyUpdate(HumanRemote* r, const HumanRemoteEntry* ptEntry, in
     const double vTurn = 2.0 * humanremote_vPi;
     vYaw -= vTurn * std::floor((vYaw - avCurrent[2] + humanremote_vPi) / vTurn);
     const double avOrientation[3] = {vPitch, 0.0, vYaw}, avRates[3] = {vPitchRate, 0.0, vYawRate};
-    HumanRemote_Steer(&r->tOrientationSpline, nLocalNow, avOrientation, avRates, nSmoothTime);
+    // From the state read above, as Spline_Restart would read it again.
+    if (isOriented)
+        Spline_Initialize(&r->tOrientationSpline, avCurrent, avCurrentRate, avOrientation, avRates, nSmoothTime, nLocalNow);
+    else
+        HumanRemote_Steer(&r->tOrientationSpline, nLocalNow, avOrientation, avRates, nSmoothTime);
 
     // A movement state past the animation table would index outside it: none instead.
     if (s.nMoveState >= HUMANREMOTE_MOVE_STATES) {
