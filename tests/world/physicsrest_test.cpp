@@ -1,6 +1,7 @@
 // Dropped crates come to rest on their eight corners: a crate dropped flat, one dropped turned,
-// one landing on an edge and a small crate dropped on a big one each sleep within a bounded number of
-// ticks, lying on a face, with speed and spin below the type's rest thresholds.
+// one landing on an edge and a small crate dropped on a big one each sleep within a bounded number
+// of ticks, lying on a face, with speed and spin below the type's rest thresholds; the corners
+// landing together share the bounce, and the task they hit is asked once.
 #include "physics_fixture.h"
 
 namespace {
@@ -126,4 +127,30 @@ TEST_F(PhysicsRestTest, SmallCrateDroppedOnACrateRestsOnIt) {
     const Vector3d& tAt = ptUpper->tRigid.tModelObj.tDynCubeObj.tQObj.tPosition;
     EXPECT_LT(std::fabs(tAt.vX) + 0.3 * 4096.0, 2048.0) << "it stayed on top";
     EXPECT_LT(std::fabs(tAt.vY) + 0.3 * 4096.0, 2048.0) << "it stayed on top";
+}
+
+namespace {
+int32 nCrateHitsAsked = 0;
+void CrateTop_Hit(QTask*, void*) { nCrateHitsAsked++; }
+}  // namespace
+
+TEST_F(PhysicsRestTest, ATaskHitByFourCornersIsAskedOnceAStep) {
+    QTask_LinkQTaskEventHandler(eCrate, QTASK_EVENT_TRACELINES, CrateTop_Trace, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(eCrate, QTASK_EVENT_GETNEXTZ, CrateTop_Trace, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(eCrate, QTASK_EVENT_COLLISIONEVAL, FlatFloor_Eval, __FILE__, __LINE__);
+    QTask_LinkQTaskEventHandler(eCrate, PhysicsObj_GetHitEvent(), CrateTop_Hit, __FILE__, __LINE__);
+    PhysicsObjType tSmall = tType;
+    tSmall.avSize[0] = tSmall.avSize[1] = tSmall.avSize[2] = 0.6f;
+    PhysicsObj* ptLower = NewTurnedCrate(0.5, 0.0f, 0.0f);
+    // Flat, its bottom 30 units above the lower crate's top, coming down at 100 units a tick.
+    PhysicsObj* ptUpper = NewTurnedCrate((4096.0 + 0.3 * 4096.0 + 30.0) / 4096.0, 0.0f, 0.0f, &tSmall);
+    ptUpper->tBody.vVelocity = {0.0f, 0.0f, -100.0f};
+    nCrateHitsAsked = 0;
+    Step(ptUpper, 0.0f, 1.0f);
+    EXPECT_EQ(ptUpper->nContactsLastStep, 4);
+    EXPECT_EQ(nCrateHitsAsked, 1);
+    EXPECT_NEAR(ptUpper->tBody.vVelocity.vZ, 10.0f, 0.05f) << "the four share the bounce";
+    const Vector3& w = ptUpper->tBody.vAngularVelocity;
+    EXPECT_LT(Vector3_Dot(&w, &w), 1e-10f);
+    (void)ptLower;
 }

@@ -230,8 +230,8 @@ struct PhysicsObjContactRow {
 // impulses are shared out over the hits in passes in contact order until each point leaves its
 // surface at the speed its restitution gives the approach it traced with (so a box landing on
 // four corners lands flat rather than being kicked on one corner a tick); a point that comes no
-// faster than two ticks of the pull does not bounce. A single hit gets the one impulse. Every hit
-// task is asked about its hit. Friction follows once, at the first resolved hit. When two or more
+// faster than two ticks of the pull does not bounce. A single hit gets the one impulse. Each task
+// hit is asked about its first hit. Friction follows once, at the first resolved hit. When two or more
 // hits are resolved, *pvSettle is the move along its normal that brings the nearest of them onto
 // its surface (zero otherwise).
 static void PhysicsObj_TraceContacts(PhysicsObj* ptObj, const Vector3d* ptPosition, float vGravity,
@@ -271,16 +271,25 @@ static void PhysicsObj_TraceContacts(PhysicsObj* ptObj, const Vector3d* ptPositi
     memset(atResult, 0, sizeof(atResult[0]) * (size_t)n);
     World_TraceLinesAmong(ptNear, atStart, atEnd, atResult, n, eFilterEvent, pxFilterContext, ptObj->nTraceMask);
     PhysicsObjContactRow atRow[PHYSICSOBJ_MAX_CONTACTS];
-    int32 nRows = 0;
+    int32 nRows = 0, nTasks = 0;
+    QTask* aptAsked[PHYSICSOBJ_MAX_CONTACTS];
+    int32 anAnswer[PHYSICSOBJ_MAX_CONTACTS];
     for (int32 k = 0; k < n; k++) {
         const TraceResult* r = &atResult[k];
         if (!r->isHit) continue;
         if (r->ptHitTask) {
-            // What answers a hit may move or remove objects: the probes then search the tree.
-            if (QTask_GetQTaskEventHandler(QTask_GetType(r->ptHitTask), physicsobj.eHit)) ptNear->nCount = -1;
-            PhysicsObjHitContext tHit{ptObj, r, 0};
-            QTask_TriggerOptionalQTaskEvent(r->ptHitTask, physicsobj.eHit, &tHit);
-            if (tHit.nAnswer) continue;
+            // Each task hit is asked once a step, at its first hit; its answer holds for the rest.
+            int32 nAsked = 0;
+            while (nAsked < nTasks && aptAsked[nAsked] != r->ptHitTask) nAsked++;
+            if (nAsked == nTasks) {
+                // What answers a hit may move or remove objects: the probes then search the tree.
+                if (QTask_GetQTaskEventHandler(QTask_GetType(r->ptHitTask), physicsobj.eHit)) ptNear->nCount = -1;
+                PhysicsObjHitContext tHit{ptObj, r, 0};
+                QTask_TriggerOptionalQTaskEvent(r->ptHitTask, physicsobj.eHit, &tHit);
+                aptAsked[nTasks] = r->ptHitTask;
+                anAnswer[nTasks++] = tHit.nAnswer;
+            }
+            if (anAnswer[nAsked]) continue;
         }
         const Vector3& v = atVelocity[k];
         float vDistance = std::fmax((float)r->vDistance - avBehind[k], 0.0f);
