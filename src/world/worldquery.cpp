@@ -376,6 +376,21 @@ static void World_SendTrace(QTask* ptTask, uint16 eEvent, void* pxContext, void*
     for (int32 k = 0; k < n; k++) ptQuery->patResults[anIndex[k]] = atResult[k];
 }
 
+// Each segment's box (min x, y, z, max x, y, z) and the box of them all; at most the table's room.
+static void World_SegmentBoxes(const TraceQuery* ptQuery, double (*paavBox)[6], double* avMin, double* avMax) {
+    for (int a = 0; a < 3; a++) avMin[a] = avMax[a] = (&ptQuery->patStarts[0].vX)[a];
+    for (int32 s = 0; s < ptQuery->nSegments; s++) {
+        const double* avS = &ptQuery->patStarts[s].vX;
+        const double* avE = &ptQuery->patEnds[s].vX;
+        for (int a = 0; a < 3; a++) {
+            paavBox[s][a] = std::fmin(avS[a], avE[a]);
+            paavBox[s][3 + a] = std::fmax(avS[a], avE[a]);
+            avMin[a] = std::fmin(avMin[a], paavBox[s][a]);
+            avMax[a] = std::fmax(avMax[a], paavBox[s][3 + a]);
+        }
+    }
+}
+
 static void World_TraceSegments(World* ptWorld, TraceQuery* ptQuery, uint32 nGroupMask) {
     int32 n = ptQuery->nSegments;
     // Batches beyond the per-segment table go to every object whole, as their search is coarse.
@@ -384,15 +399,8 @@ static void World_TraceSegments(World* ptWorld, TraceQuery* ptQuery, uint32 nGro
                             nGroupMask);
         return;
     }
-    double aavBox[WORLD_MAX_CELL_TESTED_SEGMENTS][6];
-    for (int32 s = 0; s < n; s++) {
-        const double* avS = &ptQuery->patStarts[s].vX;
-        const double* avE = &ptQuery->patEnds[s].vX;
-        for (int a = 0; a < 3; a++) {
-            aavBox[s][a] = std::fmin(avS[a], avE[a]);
-            aavBox[s][3 + a] = std::fmax(avS[a], avE[a]);
-        }
-    }
+    double aavBox[WORLD_MAX_CELL_TESTED_SEGMENTS][6], avMin[3], avMax[3];
+    World_SegmentBoxes(ptQuery, aavBox, avMin, avMax);
     WorldEventQueue tQueue;
     WorldEventQueue_Init(&tQueue);
     World_CollectSegments(ptWorld, QTASK_EVENT_TRACELINES, ptQuery, ptQuery->patStarts, ptQuery->patEnds, n,
@@ -401,9 +409,104 @@ static void World_TraceSegments(World* ptWorld, TraceQuery* ptQuery, uint32 nGro
     World_FlushEventQueueThrough(&tQueue, World_SendTrace, &tOut);
 }
 
+// ============================================================================================
+// CANDIDATES: ONE SEARCH FOR SEVERAL BATCHES
+// ============================================================================================
+
+// The box walk finds the objects of the nodes whose cells reach the box (a cell holds the integer
+// box of each of its objects) that overlap it, in the walk's fixed order: a walk over a larger box
+// finds the same objects in the same order among others, so filtering its list by a batch's box
+// gives what that batch's own walk would hand its events to.
+void World_CollectCandidates(World* ptWorld, const Vector3d* ptBoxMin, const Vector3d* ptBoxMax, uint32 nGroupMask,
+                             WorldCandidates* ptOut) {
+    ptOut->ptWorld = ptWorld;
+    ptOut->nGroupMask = nGroupMask;
+    ptOut->nCount = 0;
+    for (int a = 0; a < 3; a++) {
+        ptOut->avMin[a] = (&ptBoxMin->vX)[a];
+        ptOut->avMax[a] = (&ptBoxMax->vX)[a];
+    }
+    ShapeBox tBox;
+    ShapeBox_Set(&tBox, ptWorld, ptOut->avMin, ptOut->avMax);
+    BoxShape tShape = {&tBox};
+    WorldEventQueue tQueue;
+    WorldEventQueue_Init(&tQueue);
+    World_Walk(ptWorld, tShape, &tBox, nGroupMask, QTASK_EVENT_TRACELINES, nullptr, &tQueue);
+    for (const WorldQueryEvent* p = tQueue.ptHead; p; p = p->ptNext) {
+        if (ptOut->nCount >= WORLD_MAX_CANDIDATES) {
+            ptOut->nCount = -1;
+            break;
+        }
+        ptOut->aptObject[ptOut->nCount++] = reinterpret_cast<DynCubeObj*>(p->ptTask);
+    }
+    WorldEventQueue_Discard(&tQueue);
+}
+
+static int World_IsWithinCandidates(const WorldCandidates* ptNear, const double* avMin, const double* avMax,
+                                    uint32 nGroupMask) {
+    // The candidates were searched with every group of the batch (the out-of-tree bit aside).
+    if (!ptNear || ptNear->nCount < 0 || (nGroupMask & ~WORLD_GROUP_OUT_OF_TREE & ~ptNear->nGroupMask)) return 0;
+    for (int a = 0; a < 3; a++)
+        if (avMin[a] < ptNear->avMin[a] || avMax[a] > ptNear->avMax[a]) return 0;
+    return 1;
+}
+
+static inline int World_BoxOverlaps(const DynCubeObj* ptObject, const double* avMin, const double* avMax,
+                                    uint32 nGroupMask) {
+    if (!(QTaskType_GetGroup(QTask_GetType(&ptObject->tQObj.tQTask)) & nGroupMask)) return 0;
+    const double* av = &ptObject->tQObj.tPosition.vX;
+    double r = ptObject->tQObj.vRadius;
+    for (int a = 0; a < 3; a++)
+        if (av[a] + r < avMin[a] || av[a] - r > avMax[a]) return 0;
+    return 1;
+}
+
+// The in-tree part of a trace batch over the candidates, as World_TraceLinesEx's walks would hand
+// it out; false when the candidates do not cover the batch's search (nothing is sent then).
+static int World_TraceAmong(const WorldCandidates* ptNear, TraceQuery* ptQuery, const Vector3d* ptMin,
+                            const Vector3d* ptMax, int isVertical, uint32 nGroupMask) {
+    int32 n = ptQuery->nSegments;
+    if (isVertical) {
+        if (!World_IsWithinCandidates(ptNear, &ptMin->vX, &ptMax->vX, nGroupMask)) return 0;
+        for (int32 i = 0; i < ptNear->nCount; i++) {
+            DynCubeObj* ptObject = ptNear->aptObject[i];
+            if (!World_BoxOverlaps(ptObject, &ptMin->vX, &ptMax->vX, nGroupMask)) continue;
+            QTask* ptTask = &ptObject->tQObj.tQTask;
+            if (QTaskEventHandler pf = QTask_GetQTaskEventHandler(QTask_GetType(ptTask), QTASK_EVENT_GETNEXTZ))
+                pf(ptTask, ptQuery);
+        }
+        return 1;
+    }
+    if (n > WORLD_MAX_CELL_TESTED_SEGMENTS) return 0;
+    double aavBox[WORLD_MAX_CELL_TESTED_SEGMENTS][6], avMin[3], avMax[3];
+    World_SegmentBoxes(ptQuery, aavBox, avMin, avMax);
+    if (!World_IsWithinCandidates(ptNear, avMin, avMax, nGroupMask)) return 0;
+    TraceHandOut tOut = {aavBox};
+    for (int32 i = 0; i < ptNear->nCount; i++) {
+        DynCubeObj* ptObject = ptNear->aptObject[i];
+        if (!World_BoxOverlaps(ptObject, avMin, avMax, nGroupMask)) continue;
+        World_SendTrace(&ptObject->tQObj.tQTask, QTASK_EVENT_TRACELINES, ptQuery, &tOut);
+    }
+    return 1;
+}
+
+static void World_TraceLinesNear(World* ptWorld, const WorldCandidates* ptNear, const Vector3d* patStarts,
+                                 const Vector3d* patEnds, TraceResult* patResults, int32 nSegments,
+                                 uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask,
+                                 int32 nCollisionSet);
+
 void World_TraceLinesEx(World* ptWorld, const Vector3d* patStarts, const Vector3d* patEnds, TraceResult* patResults,
                         int32 nSegments, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask,
                         int32 nCollisionSet) {
+    World_TraceLinesNear(ptWorld, nullptr, patStarts, patEnds, patResults, nSegments, eFilterEvent, pxFilterContext,
+                         nGroupMask, nCollisionSet);
+}
+
+// The trace batch, searched over the candidates when given and covering it, else in the tree.
+static void World_TraceLinesNear(World* ptWorld, const WorldCandidates* ptNear, const Vector3d* patStarts,
+                                 const Vector3d* patEnds, TraceResult* patResults, int32 nSegments,
+                                 uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask,
+                                 int32 nCollisionSet) {
     if (nSegments <= 0) return;
     World_tQueryStats.nTraceCalls++;
     World_tQueryStats.nTracedSegments += nSegments;
@@ -425,7 +528,8 @@ void World_TraceLinesEx(World* ptWorld, const Vector3d* patStarts, const Vector3
     tMax.vX += 2.0, tMax.vY += 2.0, tMax.vZ += 16387.0;
     TraceQuery tQuery = {patStarts, patEnds, nSegments, eFilterEvent, pxFilterContext, nCollisionSet, 0, 0,
                          WORLD_TRACE_MAGIC, patResults};
-    if (nGroupMask & ~WORLD_GROUP_OUT_OF_TREE) {
+    if ((nGroupMask & ~WORLD_GROUP_OUT_OF_TREE) &&
+        !World_TraceAmong(ptNear, &tQuery, &tMin, &tMax, isVertical, nGroupMask)) {
         if (isVertical) World_QueryBox(ptWorld, QTASK_EVENT_GETNEXTZ, &tQuery, &tMin, &tMax, nGroupMask);
         else World_TraceSegments(ptWorld, &tQuery, nGroupMask);
     }
@@ -436,6 +540,13 @@ void World_TraceLines(World* ptWorld, const Vector3d* patStarts, const Vector3d*
                       int32 nSegments, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask) {
     World_TraceLinesEx(ptWorld, patStarts, patEnds, patResults, nSegments, eFilterEvent, pxFilterContext, nGroupMask,
                        0);
+}
+
+void World_TraceLinesAmong(const WorldCandidates* ptNear, const Vector3d* patStarts, const Vector3d* patEnds,
+                           TraceResult* patResults, int32 nSegments, uint16 eFilterEvent, void* pxFilterContext,
+                           uint32 nGroupMask) {
+    World_TraceLinesNear(ptNear->ptWorld, ptNear, patStarts, patEnds, patResults, nSegments, eFilterEvent,
+                         pxFilterContext, nGroupMask, 0);
 }
 
 int World_LineOfSight(World* ptWorld, const Vector3d* ptFrom, const Vector3d* ptTo, uint16 eFilterEvent,
@@ -500,7 +611,7 @@ void World_AddQueryTask(int32 nList, QTask* ptQTask) {
 template <typename Length>
 static void World_Probe(World* ptWorld, const Vector3d* patPoints, const Length* avLengths, TraceResult* patResults,
                         int32 nPoints, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask,
-                        int32 nCollisionSet) {
+                        int32 nCollisionSet, const WorldCandidates* ptNear = nullptr) {
     World_ResetQueryLists();
     Vector3d atEnds[WORLD_MAX_MATERIAL_POINTS];
     for (int32 nFirst = 0; nFirst < nPoints; nFirst += WORLD_MAX_MATERIAL_POINTS) {
@@ -513,8 +624,8 @@ static void World_Probe(World* ptWorld, const Vector3d* patPoints, const Length*
         }
         uint32 nTreeMask = nGroupMask & ~WORLD_GROUP_OUT_OF_TREE;
         if (nTreeMask)
-            World_TraceLinesEx(ptWorld, patStarts, atEnds, patOut, n, eFilterEvent, pxFilterContext, nTreeMask,
-                               nCollisionSet);
+            World_TraceLinesNear(ptWorld, ptNear, patStarts, atEnds, patOut, n, eFilterEvent, pxFilterContext,
+                                 nTreeMask, nCollisionSet);
         if (nGroupMask & WORLD_GROUP_OUT_OF_TREE) {
             TraceQuery tQuery = {patStarts, atEnds, n, eFilterEvent, pxFilterContext, nCollisionSet, 0, 0,
                                  WORLD_TRACE_MAGIC, patOut};
@@ -532,6 +643,14 @@ void World_ProbeNextZ2(World* ptWorld, const Vector3d* patPoints, const double* 
                        int32 nPoints, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask) {
     World_tQueryLists.nGroundMaterialState = 0;
     World_Probe(ptWorld, patPoints, avLengths, patResults, nPoints, eFilterEvent, pxFilterContext, nGroupMask, 0);
+}
+
+void World_ProbeNextZ2Among(const WorldCandidates* ptNear, const Vector3d* patPoints, const double* avLengths,
+                            TraceResult* patResults, int32 nPoints, uint16 eFilterEvent, void* pxFilterContext,
+                            uint32 nGroupMask) {
+    World_tQueryLists.nGroundMaterialState = 0;
+    World_Probe(ptNear->ptWorld, patPoints, avLengths, patResults, nPoints, eFilterEvent, pxFilterContext, nGroupMask,
+                0, ptNear);
 }
 
 void World_ProbeNextZFloat(World* ptWorld, const Vector3d* patPoints, const float* avLengths, TraceResult* patResults,

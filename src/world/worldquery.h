@@ -161,6 +161,29 @@ void World_ProbeNextZ(World* ptWorld, const Vector3d* patPoints, const double* a
 // The same; also resets the state word after the ground-material list's count.
 void World_ProbeNextZ2(World* ptWorld, const Vector3d* patPoints, const double* avLengths, TraceResult* patResults,
                        int32 nPoints, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask);
+
+// The objects of one search of the world tree over a box, in the order in which a query over any
+// box inside it finds them: a body's contact traces and ground probes of one step share one
+// search instead of walking the tree for each batch. Valid until an object moves, comes or goes.
+#define WORLD_MAX_CANDIDATES 64
+struct WorldCandidates {
+    World* ptWorld;
+    uint32 nGroupMask;
+    int32 nCount;  // -1: more objects than room, or no longer valid (the batches search the tree)
+    double avMin[3], avMax[3];
+    DynCubeObj* aptObject[WORLD_MAX_CANDIDATES];
+};
+void World_CollectCandidates(World* ptWorld, const Vector3d* ptBoxMin, const Vector3d* ptBoxMax, uint32 nGroupMask,
+                             WorldCandidates* ptOut);
+// World_TraceLines and World_ProbeNextZ2 handed the candidates only: the same results, and the
+// objects asked in the same order, as the tree's own search whenever the batch's search box lies
+// inside the candidates' box (and the group mask is theirs); otherwise the tree is searched.
+void World_TraceLinesAmong(const WorldCandidates* ptNear, const Vector3d* patStarts, const Vector3d* patEnds,
+                           TraceResult* patResults, int32 nSegments, uint16 eFilterEvent, void* pxFilterContext,
+                           uint32 nGroupMask);
+void World_ProbeNextZ2Among(const WorldCandidates* ptNear, const Vector3d* patPoints, const double* avLengths,
+                            TraceResult* patResults, int32 nPoints, uint16 eFilterEvent, void* pxFilterContext,
+                            uint32 nGroupMask);
 // Float lengths, traced with a collision set (World_TraceLinesEx).
 void World_ProbeNextZFloat(World* ptWorld, const Vector3d* patPoints, const float* avLengths, TraceResult* patResults,
                            int32 nPoints, uint16 eFilterEvent, void* pxFilterContext, uint32 nGroupMask,

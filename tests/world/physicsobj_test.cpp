@@ -1,6 +1,7 @@
 // Physics objects over a flat floor: a dropped crate comes to rest and a push wakes it, slow
-// objects trace but do not move, one contact per step, the speed after ground following, a hit task that lets hits pass, upright
-// objects, ground following, the abstract type and a step without a physics type.
+// objects trace but do not move, contacts hit in one step resolved together, the speed after
+// ground following, a hit task that lets hits pass, upright objects, ground following, the
+// abstract type and a step without a physics type.
 #include "base/mem.h"
 #include "physics_fixture.h"
 
@@ -73,7 +74,9 @@ TEST_F(PhysicsObjTest, SlowObjectDoesNotMoveButItsContactIsResolved) {
     EXPECT_EQ(q->tRigid.tModelObj.tDynCubeObj.tQObj.tPosition.vX, 41.0);
 }
 
-TEST_F(PhysicsObjTest, OnlyTheFirstHitContactIsResolved) {
+TEST_F(PhysicsObjTest, TwoContactsHitInOneStepAreBothResolvedWithoutATurn) {
+    // Two points either side of the centre land together: both are resolved in the one step and
+    // share the impulse, so the crate bounces straight up by its restitution and does not turn.
     PhysicsObj* p = NewCrate(0.0, &tType);
     for (int32 i = 2; i < p->nContactPoints; i++) p->atContact[i].isEnabled = 0;
     p->atContact[0].vModelPoint = {-1000.0f, 0.0f, 0.0f};
@@ -82,11 +85,16 @@ TEST_F(PhysicsObjTest, OnlyTheFirstHitContactIsResolved) {
     World_MoveObject(ptWorld, &p->tRigid.tModelObj.tDynCubeObj, &tAt, 1.0f);
     p->tBody.vVelocity = {0.0f, 0.0f, -100.0f};
     Step(p, 0.0f, 1.0f);
-    EXPECT_EQ(p->nContactsLastStep, 1);
+    EXPECT_EQ(p->nContactsLastStep, 2);
     EXPECT_TRUE(p->atContact[0].isHit);
-    EXPECT_FALSE(p->atContact[1].isHit);
+    EXPECT_TRUE(p->atContact[1].isHit);
+    EXPECT_FALSE(p->atContact[2].isHit);
     EXPECT_FLOAT_EQ(p->atContact[0].vHitNormal.vZ, 1.0f);
     EXPECT_NEAR(p->atContact[0].vHitDistance, 30.0f, 1e-3f);
+    EXPECT_NEAR(p->atContact[1].vHitDistance, 30.0f, 1e-3f);
+    EXPECT_NEAR(p->tBody.vVelocity.vZ, 10.0f, 0.05f);
+    const Vector3& w = p->tBody.vAngularVelocity;
+    EXPECT_LT(Vector3_Dot(&w, &w), 1e-10f);
 }
 
 TEST_F(PhysicsObjTest, GroundFollowingLeavesTheSpeedOfTheVelocityItKeeps) {

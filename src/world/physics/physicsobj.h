@@ -4,8 +4,9 @@
 // its model. The derived type's Create calls PhysicsObj_InitBody and PhysicsObj_SetPhysicsType, its
 // Run calls PhysicsObj_Step once a tick unless PhysicsObj_IsAtRest says it sleeps, its Delete
 // calls PhysicsObj_Release. A step applies gravity and damping, integrates, traces the contact
-// points through the world and answers the first hit with an impulse and friction, keeps the
-// object on the ground and moves it in the octree.
+// points through the world and answers the hits together with impulses shared out over them and
+// friction, keeps the object on the ground and moves it in the octree. The step searches the
+// world tree once for its contact traces and ground probes.
 //
 // The physics type's values are read as follows: vValue2 is the mass; a contact point's two
 // integers are copied untouched, its three floats are restitution, second friction and friction;
@@ -22,6 +23,7 @@
 struct PhysicsObjType;
 struct TraceResult;
 struct World;
+struct WorldCandidates;
 
 #define PHYSICSOBJ_MAX_CONTACTS 22
 #define PHYSICSOBJ_MAX_FORCES 32
@@ -101,6 +103,16 @@ void PhysicsObj_Release(PhysicsObj* ptObj);
 // One tick of simulation. Without a physics type the body's own mass is pulled down.
 void PhysicsObj_Step(PhysicsObj* ptObj, float vGravity, float vLinearDamping, float vAngularDamping, World* ptWorld,
                      uint16 eFilterEvent, void* pxFilterContext);
+// The same tick with the objects of a search made by PhysicsObj_CollectNear earlier in the tick,
+// for a derived type that traces near the body before its step (a batch reaching outside them
+// searches the tree itself); ptNear is used up.
+void PhysicsObj_StepAmong(PhysicsObj* ptObj, float vGravity, float vLinearDamping, float vAngularDamping,
+                          WorldCandidates* ptNear, uint16 eFilterEvent, void* pxFilterContext);
+// The one search of the world tree for a step: round the body as far as its contact traces, move
+// and ground probes reach, and over the given box too (null: none) for the derived type's own
+// traces. Nothing may move between it and the step but the body itself.
+void PhysicsObj_CollectNear(PhysicsObj* ptObj, World* ptWorld, const Vector3d* ptAlsoMin, const Vector3d* ptAlsoMax,
+                            WorldCandidates* ptNear);
 // True when the object sleeps; reads and clears isDisturbed. An object without a type never sleeps.
 int PhysicsObj_IsAtRest(PhysicsObj* ptObj);
 

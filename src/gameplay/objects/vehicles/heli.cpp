@@ -133,8 +133,9 @@ THE FLIGHT
 static float Heli_Mass(Heli* h) { return VehicleBody_Mass(&h->tVehicle); }
 
 // The wheels' traces: forces up at their mounts, damping while touching, and the body raised out
-// of the ground when a wheel is inside its spring radius.
-static void Heli_WheelContacts(Heli* h, World* ptWorld, float m) {
+// of the ground when a wheel is inside its spring radius. The search of the world tree for them is
+// the body step's too (ptNear), unless the body had to be raised.
+static void Heli_WheelContacts(Heli* h, World* ptWorld, float m, WorldCandidates* ptNear) {
     PhysicsObj* P = &h->tVehicle.tPhysics;
     RigidBody* B = &P->tBody;
     P->nContactsLastStep = 0;
@@ -154,7 +155,17 @@ static void Heli_WheelContacts(Heli* h, World* ptWorld, float m) {
     TraceResult atHit[HELI_MAX_WHEELS];
     memset(atHit, 0, sizeof(atHit));
     PhysicsObjFilterContext tFilter{1, T(h)};
-    World_TraceLines(ptWorld, atStart, atEnd, atHit, n, QTASK_EVENT_COLLISIONEVAL, &tFilter, P->nTraceMask);
+    // The box the tree's own search of these vertical traces would cover.
+    Vector3d tMin = atStart[0], tMax = atStart[0];
+    for (int32 i = 0; i < n; i++)
+        for (const Vector3d* p : {&atStart[i], &atEnd[i]}) {
+            tMin = Vector3d{fmin(tMin.vX, p->vX), fmin(tMin.vY, p->vY), fmin(tMin.vZ, p->vZ)};
+            tMax = Vector3d{fmax(tMax.vX, p->vX), fmax(tMax.vY, p->vY), fmax(tMax.vZ, p->vZ)};
+        }
+    tMin = Vector3d{tMin.vX - 2.0, tMin.vY - 2.0, tMin.vZ - 16387.0};
+    tMax = Vector3d{tMax.vX + 2.0, tMax.vY + 2.0, tMax.vZ + 16387.0};
+    PhysicsObj_CollectNear(P, ptWorld, &tMin, &tMax, ptNear);
+    World_TraceLinesAmong(ptNear, atStart, atEnd, atHit, n, QTASK_EVENT_COLLISIONEVAL, &tFilter, P->nTraceMask);
     int isLift = 0;
     float vDepth = 0.0f;
     for (int32 i = 0; i < n; i++) {
@@ -183,6 +194,7 @@ static void Heli_WheelContacts(Heli* h, World* ptWorld, float m) {
         Vector3d tUp = Pos(h);
         tUp.vZ += vDepth;
         Heli_MoveTo(h, &tUp);
+        ptNear->nCount = -2;  // the step searches again round the raised body
     }
 }
 
@@ -220,7 +232,10 @@ void Heli_FlightStep(Heli* h, World* ptWorld) {
         *R = o;
     }
     if (!PhysicsObj_IsAtRest(P)) {
-        Heli_WheelContacts(h, ptWorld, m);
+        WorldCandidates tNear;
+        tNear.ptWorld = ptWorld;
+        tNear.nCount = -2;  // searched by the step unless the wheels search first
+        Heli_WheelContacts(h, ptWorld, m, &tNear);
         if (t->tVehicle.nSurfaces > 0) {
             Vector3 v = B->vVelocity;
             Vector3_Scale(&v, -1.0f);
@@ -228,7 +243,8 @@ void Heli_FlightStep(Heli* h, World* ptWorld) {
         }
         const int32 nContacts = P->nContactsLastStep;
         PhysicsObjFilterContext tFilter{1, T(h)};
-        if (ptWorld) PhysicsObj_Step(P, PHYSICSOBJ_GRAVITY, 1.0f, 0.92f, ptWorld, QTASK_EVENT_COLLISIONEVAL, &tFilter);
+        if (ptWorld)
+            PhysicsObj_StepAmong(P, PHYSICSOBJ_GRAVITY, 1.0f, 0.92f, &tNear, QTASK_EVENT_COLLISIONEVAL, &tFilter);
         P->nContactsLastStep += nContacts;
     }
     Heli_SendUpdateMagicObj(h);
