@@ -80,6 +80,8 @@ struct NetWeaponRequest {
     SLOT(pfBombWords, "the bomb record is empty", void(int32 anOut[2]))                                              \
     /* A client's activation of a level task: the kind fits the task's type and the player reaches it. */            \
     SLOT(pfMayActivate, "no player activates anything", int(NetworkClient* ptClient, const GMActivate* ptActivate))  \
+    /* The seconds a client's use of the level task by the kind must take (a locked door's lock), 0 none. */    \
+    SLOT(pfUseSeconds, "no use takes time on the server", float(int32 eKind, int32 nTask))                          \
     /* Game items made from a table record: a GunPickup, a Mine or a Bomb of this type id; null otherwise. */        \
     SLOT(pfCreateItem, "no game item is made from the table",                                                        \
          QTask*(uint16 eTaskType, const uint8* pData, int32 nSize, uint16 nId))                                      \
