@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/levelqtaskid.h"
+#include "base/qreference.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/humanareanet.h"
 #include "gameplay/humans/remote/humanremote.h"
@@ -22,6 +23,7 @@
 #include "net/netgameslots.h"
 #include "net/netmanager.h"
 #include "net/networkserver.h"
+#include "sound/soundsys.h"
 #include "world/areaactivate.h"
 #include "world/qobj.h"
 #include "zul2/netgamebodies.h"
@@ -118,11 +120,51 @@ static void NetActBodies_RememberOnRemoteBody(NetworkClient* ptActor, const GMAc
     else if (t->eKind == NETACT_END) r->nLadder = -1;
 }
 
+// The sound of each player's use as the other machines hear it at his body, by network id: a
+// start of a use (any value but 1) sounds the object's own sound (a door's lock, a terminal, a
+// timed object) or "tba_placec4_2" at a bomb area; each activation of the player ends the last.
+// His own machine sounds his uses itself.
+static QTaskRef* netactbodies_aptUseSound[NETWORK_MAX_IDS];
+
+static const char* NetActBodies_StartSound(int32 eKind, QTask* ptTask) {
+    switch (eKind) {
+        case LEVELOBJECT_ACTIVATE_DOOR:
+            if (Door* d = Door_From(ptTask)) return d->zActivateSound;
+            break;
+        case LEVELOBJECT_ACTIVATE_TERMINAL:
+            if (Terminal* m = Terminal_From(ptTask)) return m->zActivateSound;
+            break;
+        case LEVELOBJECT_ACTIVATE_GENERICTBA:
+            if (GenericTBA* g = GenericTBA_From(ptTask)) return g->zActivateSound;
+            break;
+        case NETACT_BOMBAREA: return "tba_placec4_2";
+        default: break;
+    }
+    return nullptr;
+}
+
+static void NetActBodies_SoundUse(NetworkClient* ptActor, const GMActivate* t, QTask* ptTask) {
+    if (!ptActor || NetworkClient_IsLocal(ptActor) || ptActor->nNetworkId < 0 || ptActor->nNetworkId >= NETWORK_MAX_IDS)
+        return;
+    QTaskRef*& ptSound = netactbodies_aptUseSound[ptActor->nNetworkId];
+    if (ptSound) QTaskRef_DeleteTask(&ptSound);
+    if (t->anValues[1] == 1) return;
+    const char* zSound = NetActBodies_StartSound(t->eKind, ptTask);
+    QTask* ptHuman = NetGameBodies_GetHuman(ptActor);
+    if (!zSound || !zSound[0] || !ptHuman) return;
+    if (QTask* s = SoundSys_CreateSound(zSound, ptHuman)) ptSound = QTaskRef_New(s, __FILE__, __LINE__);
+}
+
+QTask* NetActBodies_GetUseSound(int32 nNetworkId) {
+    if (nNetworkId < 0 || nNetworkId >= NETWORK_MAX_IDS || !netactbodies_aptUseSound[nNetworkId]) return nullptr;
+    return static_cast<QTask*>(QReference_GetObjectOrNull(netactbodies_aptUseSound[nNetworkId]));
+}
+
 // An activation as the server told it, on every machine: the acting player's body uses the object.
 // A client hears every activation from the server; its actor is the player the body names, whom
 // the server held to be its sender (null when this machine does not know him). A switch is pressed, a door's completed use opens or
 // closes it away from him, a terminal's and a timed object's completed use ask them to finish, with
-// the player's id. The starts of uses, ladders and bomb areas only sound on the player's machine;
+// the player's id. The starts of uses sound at the player's body on the other machines;
 // the server's own activations (kind 14) are the counts of its areas: the count and the last
 // counted player, which the client's area shows.
 static void NetActBodies_Activate(NetworkClient* ptActor, const GMActivate* t) {
@@ -133,6 +175,7 @@ static void NetActBodies_Activate(NetworkClient* ptActor, const GMActivate* t) {
     }
     if (!ptActor) ptActor = NetManager_FindClientById(t->anValues[0]);
     NetActBodies_RememberOnRemoteBody(ptActor, t);
+    NetActBodies_SoundUse(ptActor, t, ptTask);
     if (!ptTask || t->anValues[1] != 1) return;
     const int32 nActor = ptActor ? ptActor->nNetworkId : 0;
     Human* h = NetActBodies_Human(ptActor);

@@ -91,6 +91,8 @@ struct NetWeaponRequest {
          void(int32 nLevelId, int32 isComplete, int32 nWho, int32 nLocalTeam))                                       \
     /* A line for the HUD's message scroller. */                                                                     \
     SLOT(pfScroll, "the HUD shows no multiplayer line", void(const char* zText))                                     \
+    /* A chat line printed to the status screen in its kind's colour (5 said to all, 7 to the team). */         \
+    SLOT(pfPrint, "chat lines are shown nowhere", void(int32 eKind, const char* zText))                              \
     /* The local body's last displacement per tick (world units); 0 when there is none. */                          \
     SLOT(pfGetDisplacement, "the own position update goes by its interval alone",                                   \
          int(NetworkClient* ptClient, float avOut[3]))                                                               \

@@ -209,10 +209,14 @@ static const PlayerInputNetSlots netmodes_tInputSlots = [] {
     return t;
 }();
 
+// A chat line in the status screen's main lines, in its kind's colour.
+static void NetModes_Print(int32 eKind, const char* zText) { StatusScreen_Printf(eKind, "%s", zText); }
+
 static const NetGameSlots netmodes_tGameSlots = [] {
     NetGameSlots t{};
     t.pfChatKeyPressed = NetModes_ChatKeyPressed;
     t.pfShowChatLine = StatusScreen_SetChatLine;
+    t.pfPrint = NetModes_Print;
     return t;
 }();
 

@@ -250,7 +250,7 @@ static void Server_ChatHandler(QTask*, void* pxContext) {
     // The server's own player reads the line as it was passed on.
     NetworkClient* ptOwn = NetManager_FindClientById(NetManager_GetLocalId());
     if (m->nSenderId != 0 && ptOwn && (t.nTeam == -1 || t.nTeam == ptOwn->nTeam))
-        Slots_Call(Game()->pfScroll, (const char*)t.zText);
+        Slots_Call(Game()->pfPrint, (int32)(t.nTeam == -1 ? NETCLIENT_PRINT_ALL : NETCLIENT_PRINT_TEAM), (const char*)t.zText);
 }
 
 /*
