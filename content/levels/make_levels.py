@@ -1759,6 +1759,7 @@ def main(argv):
     cameras = cameras_models(work)
     demo_models += cameras[DEMO]
     climb[MULTI] += cameras[MULTI]
+    climb[MULTI] += SESSION_MODELS
 
     # The missions, the campaign's order and the multiplayer map's network settings.
     missions = {
@@ -1782,7 +1783,8 @@ def main(argv):
                          weapons_objects(folder) +
                          jeep_hitzone_objects(folder) +
                          mppickups_objects(folder) +
-                         mpdetail_objects(folder))
+                         mpdetail_objects(folder) +
+                         session_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else MULTI_HEIGHTS, "--materials", "blocks:16",
              "--light", "half")
@@ -2163,6 +2165,29 @@ def mpdetail_objects(folder):
     if folder != MULTI:
         return ""
     return "\n// Detail: the other players are seen wherever they stand on the map.\n" + MP_DETAIL + "\n"
+# ---- the multiplayer map's doors (mp1 level ids 660-679) ----------------------------------------
+# Two free-standing doors in their frames on the open ground west of the attackers' first spawn
+# area (metres, hinge post; the leaf closes along x): a plain one, and one whose lock is picked in
+# four seconds. Players use them through the server as every other machine sees them.
+SESSION_DOORS = {660: ("mpdoor", (-10.0, -40.0, 0.0), ""), 661: ("mplockeddoor", (-10.0, -44.0, 0.0), "1")}
+SESSION_MODELS = ["door_leaf", "door_frame"]
+
+
+def session_objects(folder):
+    """The multiplayer map's doors and their frames, with the declaration of the doors' parameters."""
+    if folder != MULTI:
+        return ""
+    lines = ["", "// Two doors west of the attackers' first area: a plain one and a locked one whose lock is picked.",
+             'Task_DeclareParameters("Door", "Position start", "ObjectPos", "Orientation", "Real32x9", "Model", "String16",',
+             '                       "Pickable", "bool8", "Locked expression", "VarString", "Open sound", "String16",',
+             '                       "Close sound", "String16", "Move sound", "String16");']
+    for nid, (name, (x, y, z), locked) in sorted(SESSION_DOORS.items()):
+        lines.append('Task_New(%d, "Door", "%s", %s, %s, "door_leaf", %d, "%s", "door_open", "door_close", "door_move");' % (
+            nid, name, floats(x * METRE, y * METRE, z * METRE), UNTURNED, 1 if locked else 0, locked))
+        # The frame stands round the doorway's middle, half a leaf from the hinge.
+        lines.append('Task_New(%d, "EditRigidObj", "%s_frame", %s, %s, "door_frame");' % (
+            nid + 10, name, floats((x + 0.5) * METRE, y * METRE, z * METRE), UNTURNED))
+    return "\n".join(lines) + "\n"
 
 
 if __name__ == "__main__":

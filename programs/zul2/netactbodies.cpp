@@ -3,8 +3,13 @@
 #include <cstring>
 
 #include "app/levelqtaskid.h"
+#include "base/qreference.h"
 #include "gameplay/humans/human.h"
+#include "gameplay/humans/humanareanet.h"
+#include "gameplay/humans/remote/humanremote.h"
+#include "game/game.h"
 #include "gameplay/objects/doors/door.h"
+#include "gameplay/objects/doors/doornet.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/objects/interact/generictba.h"
 #include "gameplay/objects/interact/switch.h"
@@ -14,8 +19,12 @@
 #include "gameplay/weapons/fire/c4bomb.h"
 #include "gameplay/weapons/projectiles/bomb.h"
 #include "net/netclient.h"
+#include "net/netgameitem.h"
 #include "net/netgameslots.h"
 #include "net/netmanager.h"
+#include "net/networkserver.h"
+#include "sound/soundsys.h"
+#include "world/areaactivate.h"
 #include "world/qobj.h"
 #include "zul2/netgamebodies.h"
 
@@ -96,16 +105,78 @@ int NetActBodies_MayActivate(NetworkClient* p, const GMActivate* t) {
     return NetActBodies_IsUsable(t->eKind, ptTask, &isOfKind) && isOfKind && NetActBodies_IsInReach(tBody, ptTask);
 }
 
+static AreaActivate* NetActBodies_Area(QTask* ptTask) {
+    return NetActBodies_IsOfType(ptTask, AreaActivate_GetTaskType()) ? reinterpret_cast<AreaActivate*>(ptTask) : nullptr;
+}
+
+// A remote body keeps the value of its player's last activation, and the ladder he climbs: the
+// ladder's level task id from its use on, -1 again once a use ends.
+static void NetActBodies_RememberOnRemoteBody(NetworkClient* ptActor, const GMActivate* t) {
+    QTask* ptHuman = NetGameBodies_GetHuman(ptActor);
+    HumanRemote* r = ptHuman ? HumanRemote_From(ptHuman) : nullptr;
+    if (!r) return;
+    r->nActivationValue = t->anValues[1];
+    if (t->eKind == LEVELOBJECT_ACTIVATE_LADDER) r->nLadder = t->nTask;
+    else if (t->eKind == NETACT_END) r->nLadder = -1;
+}
+
+// The sound of each player's use as the other machines hear it at his body, by network id: a
+// start of a use (any value but 1) sounds the object's own sound (a door's lock, a terminal, a
+// timed object) or "tba_placec4_2" at a bomb area; each activation of the player ends the last.
+// His own machine sounds his uses itself.
+static QTaskRef* netactbodies_aptUseSound[NETWORK_MAX_IDS];
+
+static const char* NetActBodies_StartSound(int32 eKind, QTask* ptTask) {
+    switch (eKind) {
+        case LEVELOBJECT_ACTIVATE_DOOR:
+            if (Door* d = Door_From(ptTask)) return d->zActivateSound;
+            break;
+        case LEVELOBJECT_ACTIVATE_TERMINAL:
+            if (Terminal* m = Terminal_From(ptTask)) return m->zActivateSound;
+            break;
+        case LEVELOBJECT_ACTIVATE_GENERICTBA:
+            if (GenericTBA* g = GenericTBA_From(ptTask)) return g->zActivateSound;
+            break;
+        case NETACT_BOMBAREA: return "tba_placec4_2";
+        default: break;
+    }
+    return nullptr;
+}
+
+static void NetActBodies_SoundUse(NetworkClient* ptActor, const GMActivate* t, QTask* ptTask) {
+    if (!ptActor || NetworkClient_IsLocal(ptActor) || ptActor->nNetworkId < 0 || ptActor->nNetworkId >= NETWORK_MAX_IDS)
+        return;
+    QTaskRef*& ptSound = netactbodies_aptUseSound[ptActor->nNetworkId];
+    if (ptSound) QTaskRef_DeleteTask(&ptSound);
+    if (t->anValues[1] == 1) return;
+    const char* zSound = NetActBodies_StartSound(t->eKind, ptTask);
+    QTask* ptHuman = NetGameBodies_GetHuman(ptActor);
+    if (!zSound || !zSound[0] || !ptHuman) return;
+    if (QTask* s = SoundSys_CreateSound(zSound, ptHuman)) ptSound = QTaskRef_New(s, __FILE__, __LINE__);
+}
+
+QTask* NetActBodies_GetUseSound(int32 nNetworkId) {
+    if (nNetworkId < 0 || nNetworkId >= NETWORK_MAX_IDS || !netactbodies_aptUseSound[nNetworkId]) return nullptr;
+    return static_cast<QTask*>(QReference_GetObjectOrNull(netactbodies_aptUseSound[nNetworkId]));
+}
+
 // An activation as the server told it, on every machine: the acting player's body uses the object.
 // A client hears every activation from the server; its actor is the player the body names, whom
 // the server held to be its sender (null when this machine does not know him). A switch is pressed, a door's completed use opens or
 // closes it away from him, a terminal's and a timed object's completed use ask them to finish, with
-// the player's id. The starts of uses, ladders and bomb areas only sound on the player's machine;
-// the server's own activations (kind 14) are counts of its area criteria, which no object keeps yet.
+// the player's id. The starts of uses sound at the player's body on the other machines;
+// the server's own activations (kind 14) are the counts of its areas: the count and the last
+// counted player, which the client's area shows.
 static void NetActBodies_Activate(NetworkClient* ptActor, const GMActivate* t) {
     QTask* ptTask = LevelQTaskID_GetTask(t->nTask);
-    if (!ptTask || t->anValues[1] != 1 || t->eKind == 14) return;
+    if (t->eKind == 14) {
+        if (AreaActivate* a = NetActBodies_Area(ptTask)) AreaActivate_SetActive(a, t->anValues[1], t->anValues[0]);
+        return;
+    }
     if (!ptActor) ptActor = NetManager_FindClientById(t->anValues[0]);
+    NetActBodies_RememberOnRemoteBody(ptActor, t);
+    NetActBodies_SoundUse(ptActor, t, ptTask);
+    if (!ptTask || t->anValues[1] != 1) return;
     const int32 nActor = ptActor ? ptActor->nNetworkId : 0;
     Human* h = NetActBodies_Human(ptActor);
     switch (t->eKind) {
@@ -149,6 +220,12 @@ static void NetActBodies_BombWords(int32 anOut[2]) {
     anOut[1] = (int32)NetActBodies_Bits(c ? c->vExplosionRadius : 0.0f);
 }
 
+// The time a client's use must take on the server: a locked door's lock picking, until picked.
+static float NetActBodies_UseSeconds(int32 eKind, int32 nTask) {
+    Door* d = eKind == LEVELOBJECT_ACTIVATE_DOOR ? Door_From(LevelQTaskID_GetTask(nTask)) : nullptr;
+    return d && d->isLocked && !d->isPicked ? d->vPickTime : 0.0f;
+}
+
 static void NetActBodies_CreditObjective(NetworkClient* p) {
     NetObjective* o = NetMission_FindObjective(NetMission_GetCurrentObjective());
     if (o && p) o->nWhoDidIt = p->nNetworkId;
@@ -178,9 +255,55 @@ static void NetActBodies_DefuseBomb(NetworkClient* p, const GMBomb* t) {
     NetActBodies_CreditObjective(p);
 }
 
+/*
+==============================================================================
+THE DOORS' GAME ITEMS
+==============================================================================
+*/
+// In a multiplayer game each door holds an entry of the game-item table, taken as the level makes
+// it: every machine makes the level's doors in one order, so a door has one item id everywhere.
+static int NetActBodies_IsMultiplayer(void) { return Game_GetGameMode() == GAME_GAMEMODE_MULTIPLAYER; }
+static int32 NetActBodies_AllocDoorItem(QTask* ptDoor, int32, int32 nSize) {
+    const uint16 nId = NetworkGameItem_Create(0, ptDoor, nSize);
+    return nId ? (int32)nId : -1;
+}
+static void NetActBodies_FreeDoorItem(int32 nId) { NetworkGameItem_Free((uint16)nId); }
+
+static const DoorNetSlots netactbodies_tDoorSlots = [] {
+    DoorNetSlots t{};
+    t.pfIsMultiplayer = NetActBodies_IsMultiplayer;
+    t.pfAllocGameItem = NetActBodies_AllocDoorItem;
+    t.pfFreeGameItem = NetActBodies_FreeDoorItem;
+    return t;
+}();
+
+/*
+==============================================================================
+THE AREAS' COUNTS
+==============================================================================
+*/
+static int NetActBodies_IsServer(void) { return NetManager_IsServer(); }
+static int32 NetActBodies_NetworkIdOf(QTask* ptHuman) {
+    for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p))
+        if (NetGameBodies_GetHuman(p) == ptHuman) return p->nNetworkId;
+    return -1;
+}
+static void NetActBodies_SendAreaCount(QTask* ptArea, int32 nCount, int32 nNetworkId) {
+    Server_SendActivate(LevelQTaskID_Find(ptArea), nCount, nNetworkId);
+}
+
+static const HumanAreaNetSlots netactbodies_tAreaSlots = [] {
+    HumanAreaNetSlots t{};
+    t.pfIsServer = NetActBodies_IsServer;
+    t.pfNetworkIdOf = NetActBodies_NetworkIdOf;
+    t.pfSendAreaCount = NetActBodies_SendAreaCount;
+    return t;
+}();
+
 static const NetGameSlots netactbodies_tSlots = [] {
     NetGameSlots t{};
     t.pfMayActivate = NetActBodies_MayActivate;
+    t.pfUseSeconds = NetActBodies_UseSeconds;
     t.pfActivate = NetActBodies_Activate;
     t.pfBombWords = NetActBodies_BombWords;
     t.pfArmBomb = NetActBodies_ArmBomb;
@@ -188,5 +311,13 @@ static const NetGameSlots netactbodies_tSlots = [] {
     return t;
 }();
 
-void NetActBodies_ProvideSlots(void) { NetGame_InstallSlots(&netactbodies_tSlots); }
-void NetActBodies_WithdrawSlots(void) { NetGame_RemoveSlots(&netactbodies_tSlots); }
+void NetActBodies_ProvideSlots(void) {
+    NetGame_InstallSlots(&netactbodies_tSlots);
+    DoorNet_InstallSlots(&netactbodies_tDoorSlots);
+    HumanAreaNet_InstallSlots(&netactbodies_tAreaSlots);
+}
+void NetActBodies_WithdrawSlots(void) {
+    HumanAreaNet_RemoveSlots(&netactbodies_tAreaSlots);
+    DoorNet_RemoveSlots(&netactbodies_tDoorSlots);
+    NetGame_RemoveSlots(&netactbodies_tSlots);
+}

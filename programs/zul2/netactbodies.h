@@ -7,6 +7,7 @@
 #include "base/qtypes.h"
 
 struct NetworkClient;
+struct QTask;
 struct GMActivate;
 
 // The reach of a client's activation: from his body to the object's origin or its activation
@@ -19,3 +20,6 @@ void NetActBodies_WithdrawSlots(void);
 
 // The server's judgement of a client's activation (the slot's function, for the tests).
 int NetActBodies_MayActivate(NetworkClient* ptClient, const GMActivate* ptActivate);
+
+// The sound of the player's use that this machine plays at his body, null none (the tests).
+QTask* NetActBodies_GetUseSound(int32 nNetworkId);

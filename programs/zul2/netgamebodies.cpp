@@ -558,6 +558,7 @@ static const LobbyGameSlots netgamebodies_tLobbyGameSlots = [] {
     t.pfResetPlayerInput = HumanPlayerInput_SetResetFlag;
     t.pfMayFollow = NetLobby_MayFollow;
     t.pfIsFollowKept = NetLobby_IsFollowKept;
+    t.pfIsWarmup = NetMission_IsWarmup;
     return t;
 }();
 

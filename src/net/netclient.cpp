@@ -295,7 +295,13 @@ static void NetworkClient_SendChat(NetworkClient* p) {
     uint8 a[272];
     GameMsg_Encode(t, GAMEMSG_CODE('C', 'H', 'A', 'T'), a, sizeof(a));
     NetManager_SendMessage(NetManager_GetLocalId(), a, sizeof(a), 0, 0);
-    if (!NetManager_IsServer()) NetManager_Logf("%s", t.zText);
+    // The server passes the line to the others alone: the sender sees his own at once (its print
+    // goes to the log as well).
+    if (!NetManager_IsServer()) {
+        const NetGameSlots* g = NetGame_GetSlots();
+        if (g->pfPrint) g->pfPrint(t.nTeam == -1 ? NETCLIENT_PRINT_ALL : NETCLIENT_PRINT_TEAM, t.zText);
+        else NetManager_Logf("%s", t.zText);
+    }
     p->isTypingAll = p->isTypingTeam = 0;
     p->zChatLine[0] = 0;
     p->nChatCursor = 0;
@@ -549,12 +555,13 @@ static void Client_ChatHandler(QTask* ptQTask, void* pxContext) {
     // The server shows what it passes on (the sender's line as it rebuilt it), not the raw request.
     if (NetManager_IsServer() && ptMessage->nSenderId != 0) return;
     if (t.isAnnounce) {
-        Slots_Call(NetGame_GetSlots()->pfScroll, (const char*)t.zText);
+        Slots_Call(NetGame_GetSlots()->pfPrint, (int32)NETCLIENT_PRINT_ALL, (const char*)t.zText);
         if (!NetManager_IsServer()) NetManager_Logf("SERVER ANNOUNCE: %s\n", t.zText);
         return;
     }
     if (t.nTeam != -1 && t.nTeam != p->nTeam) return;
-    Slots_Call(NetGame_GetSlots()->pfScroll, (const char*)t.zText);
+    Slots_Call(NetGame_GetSlots()->pfPrint, (int32)(t.nTeam == -1 ? NETCLIENT_PRINT_ALL : NETCLIENT_PRINT_TEAM),
+               (const char*)t.zText);
 }
 
 static void Client_DamageHandler(QTask* ptQTask, void* pxContext) {

@@ -69,6 +69,8 @@ struct NetworkClient {
 void Client_RegisterTaskType(void);
 void Client_UnregisterTaskType(void);
 
+// The status screen's kinds of a chat line: said to all (and announcements), said to the team.
+enum { NETCLIENT_PRINT_ALL = 5, NETCLIENT_PRINT_TEAM = 7 };
 inline int NetworkClient_IsLocal(const NetworkClient* p) { return (p->nSocketFlags & NETCLIENT_LOCAL) != 0; }
 
 // Update rates by bandwidth (ms) and the local sender's move threshold (world units).

@@ -80,6 +80,8 @@ struct NetWeaponRequest {
     SLOT(pfBombWords, "the bomb record is empty", void(int32 anOut[2]))                                              \
     /* A client's activation of a level task: the kind fits the task's type and the player reaches it. */            \
     SLOT(pfMayActivate, "no player activates anything", int(NetworkClient* ptClient, const GMActivate* ptActivate))  \
+    /* The seconds a client's use of the level task by the kind must take (a locked door's lock), 0 none. */    \
+    SLOT(pfUseSeconds, "no use takes time on the server", float(int32 eKind, int32 nTask))                          \
     /* Game items made from a table record: a GunPickup, a Mine or a Bomb of this type id; null otherwise. */        \
     SLOT(pfCreateItem, "no game item is made from the table",                                                        \
          QTask*(uint16 eTaskType, const uint8* pData, int32 nSize, uint16 nId))                                      \
@@ -89,6 +91,8 @@ struct NetWeaponRequest {
          void(int32 nLevelId, int32 isComplete, int32 nWho, int32 nLocalTeam))                                       \
     /* A line for the HUD's message scroller. */                                                                     \
     SLOT(pfScroll, "the HUD shows no multiplayer line", void(const char* zText))                                     \
+    /* A chat line printed to the status screen in its kind's colour (5 said to all, 7 to the team). */         \
+    SLOT(pfPrint, "chat lines are shown nowhere", void(int32 eKind, const char* zText))                              \
     /* The local body's last displacement per tick (world units); 0 when there is none. */                          \
     SLOT(pfGetDisplacement, "the own position update goes by its interval alone",                                   \
          int(NetworkClient* ptClient, float avOut[3]))                                                               \

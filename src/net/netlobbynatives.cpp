@@ -5,12 +5,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/options/language.h"
+#include "game/options/netconfig.h"
 #include "menus/listbox.h"
 #include "menus/menumanager.h"
 #include "net/gamemsg.h"
 #include "net/netclient.h"
+#include "net/netgameslots.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
+#include "net/netmodes.h"
+#include "net/teammanager.h"
 #include "script/script.h"
 
 SLOTS_DEFINE(LobbyGame, LobbyGameSlots, LOBBYGAME_SLOTS)
@@ -229,4 +234,51 @@ void Lobby_UnregisterNatives(void) {
     Script_UnregisterSymbol("NetManager_eTeam");
     for (const auto& m : lobby_atModes) Script_UnregisterSymbol(m.zName);
     for (const auto& n : lobby_atNatives) Script_UnregisterSymbol(n.zName);
+}
+
+/*
+==============================================================================
+THE FORCED TEAM CHANGE AND THE WARM-UP
+==============================================================================
+*/
+// The session's auto balance: the server's own setting, on a client the record the server sent.
+static int Lobby_IsAutoBalance(void) {
+    if (NetManager_IsServer()) return NetConfig_tSettings.isAutoBalance != 0;
+    const NetSession* s = NetManager_GetSession();
+    return s && s->nAutoBalance != 0;
+}
+
+int NetManager_ForceChangeTeam(void) {
+    if (!Lobby_IsAutoBalance()) return 0;
+    NetworkClient* p = Lobby_LocalClient();
+    const int32 eForced = TeamManager_GetForcedTeam();
+    if (!p || eForced < 0 || eForced == p->nTeam) return 0;
+    NetManager_Logf("NetManager_ForceChangeTeam: Changing team from %d to %d\n", p->nTeam, eForced);
+    NetManager_SetLocalTeam(eForced);
+    TeamManager_ClearForcedTeam();
+    return 1;
+}
+
+int32 Lobby_EnterMode(int32 eMode) {
+    if (eMode != NETMODE_BRIEFING && Lobby_IsAutoBalance()) {
+        const int isForced = NetManager_ForceChangeTeam();
+        NetworkClient* p = Lobby_LocalClient();
+        if (isForced && p && p->nTeam >= 0 && p->nTeam <= 1) {
+            NetManager_Logf("mp/FORCE_TEAM_CHANGE [%s]\n", lobby_azTeams[p->nTeam]);
+            char z[160];
+            snprintf(z, sizeof(z), "%s (%s)", Language_GetText("mp/FORCE_TEAM_CHANGE"), lobby_azTeams[p->nTeam]);
+            Slots_Call(NetGame_GetSlots()->pfScroll, (const char*)z);
+        }
+        // The balance keeps the teams: a player who holds one chooses his outfit only.
+        if (isForced || (eMode == NETMODE_SELECTTEAM && p && p->nTeam >= 0)) {
+            eMode = NETMODE_SELECTSKIN;
+            lobby.isModelSelect = 1;
+            lobby.nBodyPic = 0, lobby.nFacePic = 0;
+        }
+    }
+    NetworkClient* p = Lobby_LocalClient();
+    if (eMode == NETMODE_PLAY && Slots_Call(LobbyGame_GetSlots()->pfIsWarmup)) return NETMODE_WARMUP;
+    if (eMode == NETMODE_WARMUP) lobby.eTeam = -1;
+    else if (p) lobby.eTeam = p->nTeam;
+    return eMode;
 }

@@ -15,6 +15,8 @@
 #define LOBBYGAME_SLOTS(SLOT)                                                                                          \
     /* The team's spawn area becomes the one the local player's choice starts from; 0 when the map has none. */       \
     SLOT(pfChooseTeamArea, "no spawn area is chosen for a team", int(int32 nTeam))                                     \
+    /* The network mission's warm-up runs (a map's first load plays the warm-up, its restart the round). */          \
+    SLOT(pfIsWarmup, "no warm-up runs", int(void))                                                                     \
     /* The local player's human takes the model (skin and face) and the team. */                                      \
     SLOT(pfSetLocalModel, "the local human keeps its model", void(const char* zModel, int32 nTeam))                    \
     /* The loaded map can be played in teams (its mission and both teams' spawn areas); else what it lacks. */        \
@@ -40,6 +42,17 @@ SLOTS_DECLARE(LobbyGame, LobbyGameSlots);
 // The natives and the script variable "NetManager_eTeam" (the network manager's registration).
 void Lobby_RegisterNatives(void);
 void Lobby_UnregisterNatives(void);
+
+// With auto balance, the team the server forced on the local player, when it differs from his:
+// logged, taken (NetManager_SetLocalTeam) and cleared; 1 when a change was made.
+int NetManager_ForceChangeTeam(void);
+// What entering a session mode does to the team, first: with auto balance (any mode but 10) a
+// forced change is taken, shown ("mp/FORCE_TEAM_CHANGE" with the team's name) and leads to the
+// outfit choice (1), as does a request for the team choice (0) of a player who holds a team; the
+// outfit choice then opens from its first pictures. While the warm-up runs a request for play (7)
+// becomes play in the warm-up (6) and "NetManager_eTeam" stays; a direct request for 6 sets it to
+// -1; every other entry copies the local team into it. Returns the mode to enter.
+int32 Lobby_EnterMode(int32 eMode);
 
 // The local team t: the team's spawn area becomes the current one and the local player (when
 // there is one) joins the team; "NetManager_eTeam" follows unless the session mode is 6.

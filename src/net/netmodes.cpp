@@ -13,6 +13,7 @@
 #include "net/netadmin.h"
 #include "net/netclient.h"
 #include "net/netgameslots.h"
+#include "net/netlobbynatives.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/netshop.h"
@@ -54,8 +55,10 @@ static void NetModes_ShowScreen(int32 nScreen) {
 
 int32 NetManager_EnterMode(int32 eMode) {
     MenuManager_SetInputEnabled(1);
+    eMode = Lobby_EnterMode(eMode);
     NetworkClient* ptLocal = NetModes_LocalClient();
-    if (eMode == NETMODE_PLAY && ptLocal && ptLocal->isDead) eMode = NETMODE_SPECTATE;
+    // Play in the warm-up is play: a dead player watches instead.
+    if ((eMode == NETMODE_PLAY || eMode == NETMODE_WARMUP) && ptLocal && ptLocal->isDead) eMode = NETMODE_SPECTATE;
     netmodes.nDeadTicks = 0;
     switch (eMode) {
     case NETMODE_SELECTTEAM:
@@ -189,8 +192,13 @@ static int NetModes_IsChatLineOpen(void) {
     return p && NetworkClient_IsTyping(p);
 }
 
-// Outside a multiplayer game the player is always in play.
-static int32 NetModes_GetSessionMode(void) { return NetManager_GetNetworkMode() == 1 ? NetManager_GetLocalMode() : NETMODE_PLAY; }
+// Outside a multiplayer game the player is always in play; the input takes play in the warm-up as
+// play.
+static int32 NetModes_GetSessionMode(void) {
+    if (NetManager_GetNetworkMode() != 1) return NETMODE_PLAY;
+    const int32 eMode = NetManager_GetLocalMode();
+    return eMode == NETMODE_WARMUP ? NETMODE_PLAY : eMode;
+}
 
 static const PlayerInputNetSlots netmodes_tInputSlots = [] {
     PlayerInputNetSlots t{};
@@ -201,10 +209,14 @@ static const PlayerInputNetSlots netmodes_tInputSlots = [] {
     return t;
 }();
 
+// A chat line in the status screen's main lines, in its kind's colour.
+static void NetModes_Print(int32 eKind, const char* zText) { StatusScreen_Printf(eKind, "%s", zText); }
+
 static const NetGameSlots netmodes_tGameSlots = [] {
     NetGameSlots t{};
     t.pfChatKeyPressed = NetModes_ChatKeyPressed;
     t.pfShowChatLine = StatusScreen_SetChatLine;
+    t.pfPrint = NetModes_Print;
     return t;
 }();
 

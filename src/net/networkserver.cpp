@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/flow.h"
 #include "app/timer.h"
 #include "game/options/language.h"
 #include "game/options/netconfig.h"
@@ -249,7 +250,7 @@ static void Server_ChatHandler(QTask*, void* pxContext) {
     // The server's own player reads the line as it was passed on.
     NetworkClient* ptOwn = NetManager_FindClientById(NetManager_GetLocalId());
     if (m->nSenderId != 0 && ptOwn && (t.nTeam == -1 || t.nTeam == ptOwn->nTeam))
-        Slots_Call(Game()->pfScroll, (const char*)t.zText);
+        Slots_Call(Game()->pfPrint, (int32)(t.nTeam == -1 ? NETCLIENT_PRINT_ALL : NETCLIENT_PRINT_TEAM), (const char*)t.zText);
 }
 
 /*
@@ -333,10 +334,46 @@ static void Server_KillHandler(QTask*, void* pxContext) {
 ACTIVATIONS, BOMBS, SPAWNS, PICKUPS, DROPS
 ==============================================================================
 */
+// The starts of timed uses the server saw, by sender id: whose (the client record), the level
+// task and the game tick. A use that must take time (a lock picked) counts as completed only when
+// the same player started it on the same task at least its time before, less the lag between his
+// two messages; the end of a use forgets its start. The server and the sender's record on it both
+// judge each activation: a judgement changes nothing that a second one of the same message reads
+// otherwise (a completed lock is picked, and takes no time after).
+#define SERVER_USE_LAG_SECONDS 0.35f
+static struct {
+    const NetworkClient* ptClient;
+    int32 nTask, nTick;
+} server_atUseStart[NETWORK_MAX_IDS];
+
+static const char* Server_RefusesTimedUse(NetworkClient* p, const GMActivate* t) {
+    if (p->nNetworkId < 0 || p->nNetworkId >= NETWORK_MAX_IDS) return nullptr;
+    auto& s = server_atUseStart[p->nNetworkId];
+    if (t->eKind == 0) {
+        s.ptClient = nullptr;
+        return nullptr;
+    }
+    const float vSeconds = Slots_Call(Game()->pfUseSeconds, t->eKind, t->nTask);
+    if (!(vSeconds > 0.0f)) return nullptr;
+    const int32 nNow = Flow_GetTicks();
+    if (t->anValues[1] != 1) {
+        s.ptClient = p, s.nTask = t->nTask, s.nTick = nNow;
+        return nullptr;
+    }
+    const bool isStarted = s.ptClient == p && s.nTask == t->nTask;
+    if (!isStarted) return "a use finished that never started";
+    const int32 nRate = Flow_GetTickRate() > 0 ? Flow_GetTickRate() : 30;
+    const float vTaken = (float)(nNow - s.nTick) / (float)nRate;
+    if (vTaken >= vSeconds - SERVER_USE_LAG_SECONDS) return nullptr;
+    static char zWhy[80];
+    snprintf(zWhy, sizeof(zWhy), "a use finished in %.2f s of its %.2f s", (double)vTaken, (double)vSeconds);
+    return zWhy;
+}
+
 const char* Server_RefusesActivate(NetworkClient* p, const GMActivate* t) {
     if (t->eKind == 14) return "a server activation";
     if (!Slots_Call(Game()->pfMayActivate, p, t)) return "an activation out of reach or of the wrong kind";
-    return nullptr;
+    return Server_RefusesTimedUse(p, t);
 }
 
 static void Server_ActivateHandler(QTask*, void* pxContext) {

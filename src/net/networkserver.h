@@ -42,8 +42,8 @@ void Server_InitPool(NetworkServer* ptServer);
 void Server_ResynchPool(void);
 
 // What the server refuses of a client (null: allowed): an activation (kind 14 is the server's
-// own; the kind must fit the task and the task be in reach), a plant or defuse the bomb area does
-// not allow.
+// own; the kind must fit the task and the task be in reach; a use that takes time, a lock picked,
+// completes only its own start's time after), a plant or defuse the bomb area does not allow.
 const char* Server_RefusesActivate(NetworkClient* ptSender, const GMActivate* ptActivate);
 const char* Server_RefusesBomb(NetworkClient* ptSender, const GMBomb* ptBomb);
 // Why the server refuses a weapon request of this sender (null: it may run and go on), with the

@@ -154,6 +154,7 @@ THE SERVER'S REQUEST
 */
 static int32 teammanager_eForcedTeam = -1;
 int32 TeamManager_GetForcedTeam(void) { return teammanager_eForcedTeam; }
+void TeamManager_ClearForcedTeam(void) { teammanager_eForcedTeam = -1; }
 
 // On a client, from the server's rebalancing: the team the local player is to change to.
 static double TeamManager_RequestCB(int32 nArgs, char** azArgs) {

@@ -33,6 +33,7 @@ void TeamManager_RequestTeamChange(int32 nId, int32 eTeam);
 void TeamManager_List(void);
 // The team the server asked this machine's player to change to, -1 none.
 int32 TeamManager_GetForcedTeam(void);
+void TeamManager_ClearForcedTeam(void);
 // The native the server's rebalancing evaluates on a client.
 void TeamManager_RegisterCommands(void);
 void TeamManager_UnregisterCommands(void);

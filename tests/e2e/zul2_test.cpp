@@ -621,6 +621,16 @@ TEST_F(Zul2Program, APeerOfOurOwnThatCheatsChangesNothing) {
     EXPECT_EQ(RunPeer(zDir, "lo warmup 0\r\n", "--cheat", 150), 0) << Read(zDir + "/peer.txt");
     EXPECT_NE(Read(zDir + "/peer.txt").find(" 0 failed"), std::string::npos);
 }
+
+// The map's two doors (level tasks 660 and 661, their handles a metre from where the peer stands)
+// used through the server: a use from afar is refused; at the door it is taken, the other player
+// hears it and sees the door open in the game-item table; a lock claimed picked at once is refused
+// and logged, and picked in its four seconds the door is unlocked and opens for the other too.
+TEST_F(Zul2Program, APeerOpensTheMultiplayerMapsDoorsThroughADedicatedServer) {
+    EXPECT_EQ(RunPeer(zDir, "lo warmup 0\r\n", "--door 660:-9,-41 --locked-door 661:-9,-45", 120), 0)
+        << Read(zDir + "/peer.txt");
+    EXPECT_NE(Read(zDir + "/peer.txt").find(" 0 failed"), std::string::npos);
+}
 #endif
 
 // Asks the server on 127.0.0.1 at nPort for its session record as a searching client does, again

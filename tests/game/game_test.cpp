@@ -354,7 +354,7 @@ TEST_F(GameLevel, FirstLevelLoadNamesEveryEmptySlotOnce) {
         EXPECT_EQ(zLog.find(zLine) != std::string::npos, (bool)aisEmpty[(size_t)i]) << t.zName;
     }
     // The other records' empty slots are named too.
-    EXPECT_NE(zLog.find("Empty slot DoorNetSlots.pfIsMultiplayer: "), std::string::npos) << zLog;
+    EXPECT_NE(zLog.find("Empty slot ConfigSlots.pfListAdapters: "), std::string::npos) << zLog;
 }
 
 // The program's own loading screen moves its bar one step at each stage of the level load and is

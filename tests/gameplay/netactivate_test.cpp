@@ -27,7 +27,7 @@
 #include "net/netmanager.h"
 #include "support/forked_client.h"
 #include "support/free_port.h"
-#include "support/network_rows.h"
+#include "support/net_test_session.h"
 #include "weapons_fixture.h"
 #include "world/world.h"
 #include "zul2/netgamebodies.h"
@@ -70,19 +70,9 @@ protected:
     QTask* ptDoor = nullptr;
 
     void RegisterBeforeWeapons() override {
-        NetLog_SetQuiet(1);
-        NetLog_SetSink([](const char* z) { ServerLog().push_back(z); });
-        NetConfig_SetDefaults();
-        NetManager_RegisterTaskType();
-        NetworkRows_Register();
-        NetManager_SetMapId(3);
+        NetTestSession::Register([](const char* z) { ServerLog().push_back(z); });
     }
-    void UnregisterBeforeWeapons() override {
-        NetworkRows_Unregister();
-        NetManager_UnregisterTaskType();
-        NetLog_SetSink(nullptr);
-        NetLog_SetQuiet(0);
-    }
+    void UnregisterBeforeWeapons() override { NetTestSession::Unregister(); }
     void RegisterAfterWeapons() override {
         Human_RegisterTaskTypes();
         HumanPlayer_RegisterTaskType();
@@ -118,7 +108,7 @@ protected:
         g_ptBody = ptHuman;
     }
     void TearDown() override {
-        if (NetManager_Get()) QTask_Delete(NetManager_Get());
+        NetTestSession::DeleteManager();
         g_ptBody = nullptr;
         NetGame_RemoveSlots(&BodySlots());
         NetGameBodies_WithdrawSlots();
@@ -145,16 +135,6 @@ protected:
         Bytes_Put32(a + 20, (uint32)nValue);
         NetManager_SendMessage(NetManager_GetLocalId(), a, sizeof(a), 0, 0);
     }
-    // The client joined: 0, else the step it stopped at.
-    static int Join(uint16_t nPort) {
-        NetManager_ResetForSearch();
-        if (!NetManager_FindSession("127.0.0.1", nPort, 10000)) return 2;
-        NetManager_InitClockSync();
-        NetManager_StartClientInterface();
-        if (!NetManager_ClientConnect(20, 200)) return 3;
-        NetManager_SetGameStarted(1);
-        return NetManager_GetLocalId() == 1 ? 0 : 4;
-    }
     // The client passes its session for up to nMs or until isDone.
     template <class F>
     static bool PassUntil(F isDone, int64_t nMs) {
@@ -166,8 +146,7 @@ protected:
         return isDone();
     }
     int Serve(const std::function<int(uint16_t, int)>& client, const std::function<bool()>& isHeard) {
-        Network_InitSockLib();
-        QTask_New(nullptr, NetManager_GetTaskType(), nullptr, __FILE__, __LINE__);
+        NetTestSession::StartManager();
         uint16_t nPort = FreePort_Take();
         EXPECT_NE(nPort, 0);
         return ForkedClient_Serve(nPort, client, isHeard);
@@ -178,7 +157,7 @@ TEST_F(NetActivateTest, AClientsDoorUseIsJudgedAndCarriedOutOnTheServerAndComesB
     StandAt(1.0);  // the server's copy of the sender stands 1 m from the door
     const int nResult = Serve(
         [this](uint16_t nPort, int nDone) {
-            if (int n = Join(nPort)) return n;
+            if (int n = NetTestSession::JoinAsFirstPlayer(nPort)) return n;
             SendActivate(LEVELOBJECT_ACTIVATE_DOOR, 7, 2, 1);  // for player 2: refused, or the door would close again
             // The player's own Activate at the door: the message goes, the door waits for the server.
             Human_SetActivateObject(H(), ptDoor);
@@ -199,7 +178,7 @@ TEST_F(NetActivateTest, AUseFromAfarOfTheWrongKindOrOfNoTaskChangesNothingAnywhe
     StandAt(10.0);  // 10 m from the door
     const int nResult = Serve(
         [this](uint16_t nPort, int nDone) {
-            if (int n = Join(nPort)) return n;
+            if (int n = NetTestSession::JoinAsFirstPlayer(nPort)) return n;
             SendActivate(LEVELOBJECT_ACTIVATE_DOOR, 7, 1, 1);    // out of reach
             SendActivate(LEVELOBJECT_ACTIVATE_SWITCH, 7, 1, 1);  // the door is no switch
             SendActivate(LEVELOBJECT_ACTIVATE_DOOR, 99, 1, 1);   // no such task

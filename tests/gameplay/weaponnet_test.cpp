@@ -13,7 +13,7 @@
 #include "support/netgame_fake.h"
 #include "support/forked_client.h"
 #include "support/free_port.h"
-#include "support/network_rows.h"
+#include "support/net_test_session.h"
 #include "weapons_fixture.h"
 
 namespace {
@@ -21,28 +21,17 @@ namespace {
 class WeaponNetTest : public WeaponsTest {
 protected:
     void RegisterBeforeWeapons() override {
-        NetLog_SetQuiet(1);
-        NetLog_SetSink([](const char* z) { if (getenv("WEAPONNET_DEBUG")) fprintf(stderr, "[%d] %s", (int)getpid(), z); });
-        NetConfig_SetDefaults();
-        NetManager_RegisterTaskType();
-        NetworkRows_Register();
-        NetManager_SetMapId(3);
+        NetTestSession::Register([](const char* z) { if (getenv("WEAPONNET_DEBUG")) fprintf(stderr, "[%d] %s", (int)getpid(), z); });
     }
-    void UnregisterBeforeWeapons() override {
-        NetworkRows_Unregister();
-        NetManager_UnregisterTaskType();
-        NetLog_SetSink(nullptr);
-        NetLog_SetQuiet(0);
-    }
+    void UnregisterBeforeWeapons() override { NetTestSession::Unregister(); }
     void TearDown() override {
-        if (NetManager_Get()) QTask_Delete(NetManager_Get());
+        NetTestSession::DeleteManager();
         tGame.Remove();
         WeaponsTest::TearDown();
     }
     // Both sides: a multiplayer game whose player 1 is the stand-in human.
     void PlayMultiplayer() {
-        Network_InitSockLib();
-        QTask_New(nullptr, NetManager_GetTaskType(), nullptr, __FILE__, __LINE__);
+        NetTestSession::StartManager();
         tSlots.pfGetClientHuman = [this](QTask* ptClient) {
             return reinterpret_cast<NetworkClient*>(ptClient)->nNetworkId == 1 ? ptHuman : nullptr;
         };
@@ -68,13 +57,7 @@ protected:
     }
     // The client's side; its exit status: 0 when it fired and booked the round, else a step number.
     int RunClient(uint16_t nPort, int nDone) {
-        NetManager_ResetForSearch();
-        if (!NetManager_FindSession("127.0.0.1", nPort, 10000)) return 2;
-        NetManager_InitClockSync();
-        NetManager_StartClientInterface();
-        if (!NetManager_ClientConnect(20, 200)) return 3;
-        NetManager_SetGameStarted(1);
-        if (NetManager_GetLocalId() != 1) return 4;
+        if (int n = NetTestSession::JoinAsFirstPlayer(nPort)) return n;
         Weapon_RequestFire(0, ptHandler);
         if (Weapon_GetStatus(ptHandler) != WEAPONSTATUS_FIRED || Item("WEAPON_ID_PISTOL")->anLoaded[0] != 11) return 5;
         // The message is guaranteed: keep the session up until the server says it has it.

@@ -77,6 +77,7 @@ void BindBodies(NetGameSlotsFake& g, BodyLog& tLog, int32& nHeld) {
     };
     g.pfDefuseBomb = [&tLog](NetworkClient* p, const GMBomb* t) { tLog.Add("defuse " + BodyLog::Id(p) + " " + t->zArea); };
     g.pfScroll = [&tLog](const char* z) { tLog.Add(std::string("say ") + z); };
+    g.pfPrint = [&tLog](int32, const char* z) { tLog.Add(std::string("say ") + z); };
 }
 
 // The server's side: a bare transport that lets one client in and keeps the bodies it sends.

@@ -4,6 +4,7 @@
     peer.py PORT --spawn AREA:X,Y --spawn AREA:X,Y [--log FILE] [--round SECONDS] [--seeds DIR]
     peer.py PORT --cheat --spawn ... [--closed AREA] [--log FILE] [--seeds DIR]
     peer.py PORT shop   (two players: one buys in the shop, the other sees what he got)
+    peer.py PORT --spawn ... --door TASK:X,Y --locked-door TASK:X,Y [--log FILE]
 
 Without --cheat three players join a dedicated server on 127.0.0.1, take a team each (SETT),
 chat and ping, spawn (RQSW), move (HNUP at their bandwidth's rate), decode the others (HNUP and
@@ -15,6 +16,11 @@ With --cheat, player A sends each forbidden action of the audit, one row at a ti
 watch what the server passes on. For every row: the server's log (--log) names the refusal, no
 other player sees an effect, and the money, inventory, score and position the server holds stay
 as they were.
+
+With --door, player A uses the map's two doors through the server while B watches: a plain door
+from afar (refused), then from where --door says to stand (B hears the activation and sees the
+door open in the game-item table), and a locked door whose lock A claims to have picked at once
+(refused) and then after the lock's time (B sees it unlocked and open).
 
 --spawn gives a spawn area's level task id and the centre of its spawn points in metres, the
 first for team 0 and the second for team 1; --closed an area of team 0 that the first stage keeps
@@ -792,6 +798,88 @@ def audit(session, args):
                   all(b.stats.get(p.id, (0, 0, 0)) == (0, 0, 0) for p in (a, b, c)), str(b.stats))
 
 
+def activation(kind, task, actor, value):
+    return head("ACTI") + struct.pack("<iiii", kind, task, actor, value)
+
+
+def door_states(peer, since=0):
+    """The doors of the game-item tables the peer got since the mark: {item id: (locked, open)} of
+    the last table that listed them."""
+    doors = {}
+    for _, body in peer.got("GMIM", since):
+        for item, size, _, data in decode_items(body):
+            if size == 8 and struct.unpack_from("<H", data, 2)[0] == 2:
+                doors[item] = (data[6], data[7])
+    return doors
+
+
+def activations(peer, task, value, since=0):
+    """The door activations of the task and value that the server passed on to the peer."""
+    return [body for _, body in peer.got("ACTI", since)
+            if len(body) == 24 and struct.unpack_from("<iiii", body, 8)[::3] == (2, value)
+            and struct.unpack_from("<i", body, 12)[0] == task]
+
+
+DOOR, PICK_SECONDS = 2, 4.0  # the activation kind of a door; the locked door's pick time
+
+
+def centimetres(at_m):
+    return (int(round(at_m[0] * CM_PER_METRE)), int(round(at_m[1] * CM_PER_METRE)), 0)
+
+
+def doors(session, args):
+    a, b = session.add("Anna"), session.add("Bert")
+    if not (a and b):
+        return
+    session.check("both spawn", take_team_and_spawn(session, a, 0, args.areas)
+                  and take_team_and_spawn(session, b, 0, args.areas))
+    (plain, plain_at), (locked, locked_at) = args.door, args.locked_door
+    session.settle(4.0, lambda: door_states(b))
+    before = door_states(b)
+    closed = [item for item, state in before.items() if state == (0, 0)]
+    shut = [item for item, state in before.items() if state == (1, 0)]
+    if not session.check("B's table holds a closed door and a locked one", closed and shut, "doors: %s" % before):
+        return
+
+    def use(task, value, words, heard, seconds=1.0):
+        mark_log, mark_b = session.log_mark(), len(b.messages)
+        a.reliable(activation(DOOR, task, a.id, value))
+        session.settle(seconds)
+        logged = session.wait_log(mark_log, words) if words else not session.wait_log(
+            mark_log, ["refused [ACTI] from [%d]" % a.id], 0.5)
+        return logged and bool(activations(b, task, value, mark_b)) == heard
+
+    session.check("a use of the door from 8 m is refused and not passed on",
+                  use(plain, 1, ["refused [ACTI] from [%d]" % a.id, "out of reach"], False))
+    here = walk_to(session, a, spawn_point(args.areas, 0), centimetres(plain_at))
+    mark_b = len(b.messages)
+    session.check("at the door its use is taken and B hears it", use(plain, 1, None, True))
+    session.settle(8.0, lambda: any(door_states(b, mark_b).get(i, (0, 0))[1] for i in closed))
+    session.check("B sees the door open", any(door_states(b, mark_b).get(i, (0, 0))[1] for i in closed),
+                  "doors: %s" % door_states(b, mark_b))
+
+    walk_to(session, a, here, centimetres(locked_at))
+    mark_b = len(b.messages)
+    session.check("a lock's picking starts", use(locked, 0, None, True, 0.3))
+    session.check("a lock picked at once is refused and not passed on",
+                  use(locked, 1, ["refused [ACTI] from [%d]: a use finished in" % a.id], False))
+    session.settle(3.5)
+    session.check("B sees the lock shut", all(door_states(b, mark_b).get(i) == (1, 0) for i in shut),
+                  "doors: %s" % door_states(b, mark_b))
+    session.check("a lock's picking starts again", use(locked, 0, None, True, 0.2))
+    session.settle(PICK_SECONDS)
+    mark_b = len(b.messages)
+    session.check("picked in the lock's time, the door is taken and B hears it", use(locked, 1, None, True))
+    session.settle(8.0, lambda: any(door_states(b, mark_b).get(i) == (0, 1) for i in shut))
+    session.check("B sees the lock picked and the door open",
+                  any(door_states(b, mark_b).get(i) == (0, 1) for i in shut), "doors: %s" % door_states(b, mark_b))
+
+
+def place(text_):
+    task, at = text_.split(":")
+    return int(task), tuple(float(v) for v in at.split(","))
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("port", type=int)
@@ -801,6 +889,8 @@ def main(argv):
     parser.add_argument("--round", type=float, default=0.0)
     parser.add_argument("--cheat", action="store_true")
     parser.add_argument("--seeds", default="")
+    parser.add_argument("--door", type=place, help="TASK:X,Y a plain door and where to stand to use it (metres)")
+    parser.add_argument("--locked-door", type=place, help="TASK:X,Y a locked door and where to stand")
     args = parser.parse_args(argv[1:])
     args.areas = []
     for item in args.spawn:
@@ -812,7 +902,10 @@ def main(argv):
         os.makedirs(args.seeds, exist_ok=True)
         Peer.seeds = args.seeds
     session = Session(args.port, args.log)
-    (audit if args.cheat else play)(session, args)
+    if args.door and args.locked_door:
+        doors(session, args)
+    else:
+        (audit if args.cheat else play)(session, args)
     for peer in session.peers:
         peer.leave()
     return session.summary()

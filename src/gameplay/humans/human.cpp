@@ -25,6 +25,7 @@
 #include "game/options/config.h"
 #include "gameplay/ai/brain/aievent.h"
 #include "gameplay/ai/senses/aidetection.h"
+#include "gameplay/humans/humanareanet.h"
 #include "gameplay/humans/humanpickups.h"
 #include "gameplay/humans/humanprivate.h"
 #include "gameplay/humans/view/humananswers.h"
@@ -498,19 +499,32 @@ static int Human_IsRootInArea(Human* h, const AreaActivate* ptArea) {
     return AreaActivate_IsPointInside(&tRoot, ptArea);
 }
 
-// Multiplayer areas are counted by the server, which sends the count to its clients; this program
-// has no server side of areas yet, so a multiplayer area counts nothing here.
+SLOTS_DEFINE(HumanAreaNet, HumanAreaNetSlots, HUMANAREANET_SLOTS)
+
 // With nTeam -1: every human in the world. Criterion n counts the humans of team n, in the world
 // or not, but not the dead with a brain. (Counting every team whose bit the area holds in each of
-// the area's team criteria would count a human once per team bit of the area.)
+// the area's team criteria would count a human once per team bit of the area.) Multiplayer areas
+// are counted by the server alone: the last counted human's player becomes the area's client id,
+// and a count that differs from the area's last one goes to the clients, which keep the count the
+// server sent instead of counting.
 static void Human_CountInArea(AreaActivateCount* ptCount, int32 nTeam) {
     const QTaskList* ptList = human.ptHumanList;
-    if (Human_IsMultiplayer() || !ptList) return;
+    if (!ptList) return;
+    const HumanAreaNetSlots* ptNet = HumanAreaNet_GetSlots();
+    const int isMultiplayer = Human_IsMultiplayer();
+    if (isMultiplayer && !Slots_Call(ptNet->pfIsServer)) {
+        AreaActivate_SetKeepActive(ptCount->ptArea, 1);
+        return;
+    }
     for (int32 i = 0; i < ptList->nCount; i++) {
         Human* h = reinterpret_cast<Human*>(ptList->aptQTask[i]);
         const int isCounted = nTeam < 0 ? h->isInWorld : h->eTeam == nTeam && !(h->isDead && h->ptHumanAI);
-        if (isCounted && Human_IsRootInArea(h, ptCount->ptArea)) ptCount->nCount++;
+        if (!isCounted || !Human_IsRootInArea(h, ptCount->ptArea)) continue;
+        ptCount->nCount++;
+        if (isMultiplayer) ptCount->nClientID = Slots_Call(ptNet->pfNetworkIdOf, reinterpret_cast<QTask*>(h));
     }
+    if (isMultiplayer && ptCount->nCount != AreaActivate_GetActive(ptCount->ptArea))
+        Slots_Call(ptNet->pfSendAreaCount, &ptCount->ptArea->tQTask, ptCount->nCount, ptCount->nClientID);
 }
 
 static void Human_CountCriteriaHuman(AreaActivateCount* ptCount) { Human_CountInArea(ptCount, -1); }
