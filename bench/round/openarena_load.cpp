@@ -96,6 +96,21 @@ struct Huffman {
             }
         }
     }
+    // A new node of weight 1 goes first in the list, into the run of weight 1 when there is one
+    // (else into a run of its own, that the protocol heads with ptRun).
+    void LinkFirst(HuffNode* node, HuffNode* ptRun) {
+        node->weight = 1;
+        node->next = lhead->next;
+        if (lhead->next) {
+            lhead->next->prev = node;
+            if (lhead->next->weight == 1) node->head = lhead->next->head;
+            else node->head = std::make_shared<HuffNode*>(ptRun);
+        } else {
+            node->head = std::make_shared<HuffNode*>(node);
+        }
+        lhead->next = node;
+        node->prev = lhead;
+    }
     void AddRef(int ch) {
         if (loc[ch]) {
             Increment(loc[ch]);
@@ -103,28 +118,10 @@ struct Huffman {
         }
         HuffNode* leaf = New();
         HuffNode* inner = New();
-        inner->symbol = kInternal, inner->weight = 1;
-        inner->next = lhead->next;
-        if (lhead->next) {
-            lhead->next->prev = inner;
-            if (lhead->next->weight == 1) inner->head = lhead->next->head;
-            else inner->head = std::make_shared<HuffNode*>(inner);
-        } else {
-            inner->head = std::make_shared<HuffNode*>(inner);
-        }
-        lhead->next = inner;
-        inner->prev = lhead;
-        leaf->symbol = ch, leaf->weight = 1;
-        leaf->next = lhead->next;
-        if (lhead->next) {
-            lhead->next->prev = leaf;
-            if (lhead->next->weight == 1) leaf->head = lhead->next->head;
-            else leaf->head = std::make_shared<HuffNode*>(inner);
-        } else {
-            leaf->head = std::make_shared<HuffNode*>(leaf);
-        }
-        lhead->next = leaf;
-        leaf->prev = lhead;
+        inner->symbol = kInternal;
+        LinkFirst(inner, inner);
+        leaf->symbol = ch;
+        LinkFirst(leaf, inner);
         if (lhead->parent) (lhead->parent->left == lhead ? lhead->parent->left : lhead->parent->right) = inner;
         else tree = inner;
         inner->right = leaf, inner->left = lhead;
@@ -524,13 +521,18 @@ void RunOpenArena(double vSeconds) {
         bind(c.nSocket, (sockaddr*)&t, sizeof(t));
         c.nQport = 1000 + (int)i;
     }
-    const double vStart = Now(), vMeasureFrom = vStart + 15.0, vEnd = vMeasureFrom + vSeconds;
-    double vNextAsk = vStart, vNextMove = vStart, vCpuFrom = -1;
+    // The measured time begins once every client is in the game (the server answers a challenge a
+    // second or so to one address), or after 40 s.
+    const double vStart = Now();
+    double vEnd = vStart + 40.0 + vSeconds, vNextAsk = vStart, vNextMove = vStart, vCpuFrom = -1;
     while (Now() < vEnd) {
         double vNow = Now();
-        if (!isOaMeasuring && vNow >= vMeasureFrom) {
+        bool isAllIn = true;
+        for (QClient& c : atClients) isAllIn = isAllIn && c.nState == 3;
+        if (!isOaMeasuring && (isAllIn || vNow >= vStart + 40.0)) {
             isOaMeasuring = true;
             vCpuFrom = RoundBench_CpuSecondsOf(nServer);
+            vEnd = vNow + vSeconds;
         }
         for (QClient& c : atClients) Receive(c);
         if (vNow >= vNextAsk) {

@@ -398,6 +398,7 @@ int main(int argc, char** argv) {
         else if (atof(argv[i]) > 0) vSeconds = atof(argv[i]);
     }
     signal(SIGPIPE, SIG_IGN);
+    setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes
     if (isOursToo) {
         RunOurs(vSeconds);
         printf("the bare relay beside it:\n");

@@ -184,4 +184,8 @@ TEST_F(Zul2Round, TwoWindowPlayersAndAPeerPlayARoundWhoseScoreboardsAgreeWithThe
         EXPECT_NE(zLog.find("Netmission restarting..."), std::string::npos) << zName;
     }
     EXPECT_NE(zServerLog.find("Netmission restarting..."), std::string::npos);
+    for (const char* zName : {"server", "Anna", "Bert"}) {
+        const std::string zWarnings = ReadAll(zDir + "/" + zName + "/warninglog.txt");
+        EXPECT_EQ(zWarnings.find("Fatal"), std::string::npos) << zName << "\n" << zWarnings;
+    }
 }
