@@ -326,6 +326,29 @@ void PutContent(const std::string& zFolder) {
 
 void Append(const std::string& zPath, const std::string& zText) { std::ofstream(zPath, std::ios::binary | std::ios::app) << zText; }
 
+// What a game client received, from the counters its log prints as it leaves ("[HNUP] count= n,
+// #bytes= m" of its RECEIVE table), over the seconds it played.
+void PrintClientIntake(const std::string& zLog, const char* zName, double vSeconds) {
+    const std::string z = RoundBench_ReadFile(zLog);
+    size_t at = z.rfind("-----RECEIVE-----");
+    if (at == std::string::npos || vSeconds <= 0) {
+        printf("  game client %s: no receive counters in its log\n", zName);
+        return;
+    }
+    long nUpdates = 0, nBytes = 0;
+    std::istringstream t(z.substr(at));
+    for (std::string zLine; std::getline(t, zLine) && zLine.find("MESSAGES") == std::string::npos;) {
+        char zCode[5] = {};
+        long nCount = 0, nSize = 0;
+        size_t n = zLine.find("] [");
+        if (n == std::string::npos || sscanf(zLine.c_str() + n + 3, "%4[A-Z]] count=%ld, #bytes=%ld", zCode, &nCount, &nSize) != 3) continue;
+        nBytes += nSize;
+        if (strcmp(zCode, "HNUP") == 0 || strcmp(zCode, "ZNUP") == 0) nUpdates += nCount;
+    }
+    printf("  game client %s: %.1f update messages and %.0f bytes of messages a second over its %.0f s\n", zName, nUpdates / vSeconds,
+           nBytes / vSeconds, vSeconds);
+}
+
 // Ours: the dedicated server, two game clients and the peers.
 void RunOurs(double vSeconds) {
     char zTemplate[] = "/tmp/roundbenchXXXXXX";
@@ -336,6 +359,7 @@ void RunOurs(double vSeconds) {
     Append(zDir + "/server/networkconfig.cfg", "lo warmup 0\r\nlo maxplayers 32\r\nlo autokick 0\r\nlo choke 125\r\n");
     pid_t nServer = RoundBench_StartIn(zDir + "/server", {ZUL2_PROGRAM, "ServerDedicated", "Port" + std::to_string(nPort)});
     std::vector<pid_t> anClients;
+    const double vClientsFrom = RoundBench_NowS();
     if (!RoundBench_WaitForText(zDir + "/server/Multiplayer.log", "GameStarted true", 90)) {
         printf("ours: the server did not start\n");
     } else {
@@ -367,7 +391,9 @@ void RunOurs(double vSeconds) {
                    f.avPeerInterval.front() * 1000.0, f.avPeerInterval[f.avPeerInterval.size() / 2] * 1000.0,
                    f.avPeerInterval.back() * 1000.0);
     }
+    const double vClientsUntil = RoundBench_NowS();
     for (pid_t n : anClients) RoundBench_Stop(n);
+    for (const char* zName : {"Anna", "Bert"}) PrintClientIntake(zDir + "/" + zName + "/Multiplayer.log", zName, vClientsUntil - vClientsFrom);
     RoundBench_Stop(nServer);
     if (getenv("ROUND_BENCH_KEEP")) printf("  the run's folders are kept in %s\n", zDir.c_str());
     else if (system(("rm -rf " + zDir).c_str()) != 0) fprintf(stderr, "round_bench: %s left behind\n", zDir.c_str());
