@@ -3,10 +3,11 @@
 // and clicks of xdotool), and Pia is our own peer (tests/peer/peer.py). The window players join,
 // pick a team, outfit and face in the lobby and spawn; Anna walks a few steps. Pia joins on the
 // other team, buys a pistol, walks up to Anna and shoots her until she falls: the server sends the
-// damage and the kill. The round then runs out its objective time, a team scores and the map
-// restarts. At the end every scoreboard agrees with the server's log: the kill lines of both
-// windows' logs are the server's, and the kills and deaths of the server's statistics that Pia
-// reads (STAT) are those the server's kill lines count. Every wait is bounded in count and time.
+// damage and the kill. The round then runs out its objective time, a team scores, the map restarts
+// and both windows play on in it. At the end every scoreboard agrees with the server's log: the
+// kill lines of both windows' logs are the server's, and the kills and deaths of the server's
+// statistics that Pia reads (STAT) are those the server's kill lines count. Every wait is bounded
+// in count and time.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -34,6 +35,13 @@ const char* const kJoinAndSpawn =
     "press 240 220; press 180 182; press 180 355\n"
     "for i in $(seq 30); do xdotool key Control_L; sleep 1; grep -q 'Client: Local spawned' Multiplayer.log && break; done\n"
     "grep -q 'Client: Local spawned' Multiplayer.log || echo 'not seen: spawned' >>drive.txt\n";
+
+// After the round: waits (at most a minute) until the client is back in the restarted map, its
+// local player made a second time, or it has left.
+const char* const kBackInTheRestartedMap =
+    "made() { grep -c 'made with model' Multiplayer.log; }\n"
+    "for i in $(seq 60); do [ $(made) -ge 2 ] && break; grep -q 'exiting game' Multiplayer.log && break; sleep 1; done\n"
+    "[ $(made) -ge 2 ] || echo 'not seen: back in the restarted map' >>drive.txt\n";
 
 // Waits (at most nSeconds) for a file the run or the other driver leaves in the folder above.
 std::string AwaitFile(const std::string& zFile, int nSeconds) {
@@ -113,8 +121,10 @@ TEST_F(Zul2Round, TwoWindowPlayersAndAPeerPlayARoundWhoseScoreboardsAgreeWithThe
     std::ofstream(zDir + "/server/networkconfig.cfg", std::ios::binary | std::ios::app) << "lo warmup 0\r\nlo objtime 2\r\n";
     PutDriver("Anna", zPort,
               std::string(kJoinAndSpawn) + "xdotool keydown w; sleep 1; xdotool keyup w\nsleep 1\ntouch ../Anna_spawned\n" +
-                  AwaitFile("peer_done", 300));
-    PutDriver("Bert", zPort, AwaitFile("Anna_spawned", 240) + kJoinAndSpawn + "touch ../Bert_spawned\n" + AwaitFile("peer_done", 300));
+                  AwaitFile("peer_done", 300) + kBackInTheRestartedMap);
+    PutDriver("Bert", zPort,
+              AwaitFile("Anna_spawned", 240) + kJoinAndSpawn + "touch ../Bert_spawned\n" + AwaitFile("peer_done", 300) +
+                  kBackInTheRestartedMap);
     std::ofstream(zDir + "/run.sh") << "(cd server && exec " ZUL2_PROGRAM " ServerDedicated Port" << zPort
                                     << " >output.txt 2>&1) &\nS=$!\n"
                                        "for i in $(seq 60); do grep -q 'GameStarted true' server/Multiplayer.log "
