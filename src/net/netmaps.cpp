@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/app.h"
 #include "app/random.h"
 #include "game/carryover.h"
 #include "game/game.h"
@@ -143,8 +144,13 @@ CHANGES
 ==============================================================================
 */
 // A client whose server does not go on with the map it changes or restarts ends the session, and
-// the player is told why.
+// the player is told why. A wait cut short because the program is told to stop is no fault of the
+// server: the program ends as asked, without a reason of failure.
 static void NetMaps_Leave(const char* zLine) {
+    if (App_IsStopRequested()) {
+        NetManager_Log("NetMaps: the program stops while the map loads\n");
+        return;
+    }
     NetManager_Log(zLine);
     char zServer[32], zReason[96];
     NetManager_FormatServerAddress(zServer, sizeof(zServer));

@@ -12,6 +12,7 @@
 #include "net/netcommand.h"
 #include "net/netmaps.h"
 #include "net/teammanager.h"
+#include "platform/win32/win32_system.h"
 #include "netengine.h"
 #include "netserver.h"
 #include "netsim.h"
@@ -128,6 +129,20 @@ TEST_F(ClientEval, ClientFollowsTheServersMapChange) {
     uint32 ra = 0xAC387CB3u, rb = 0xDA6E799Du, rc = 0x1C1C8ECBu;
     rc ^= ra >> 7, rb ^= rc, ra += rb;
     EXPECT_EQ(NetManager_GetRandomValue(), (int32)ra < 0 ? -(int32)ra : (int32)ra);
+}
+
+// Told to stop while it waits for the server's loading flag of a restart, the client ends as
+// asked: it does not end the session as if the server had failed to load its map.
+TEST_F(ClientEval, AStopDuringARestartsWaitIsNoFaultOfTheServer) {
+    Win32_RequestClose();
+    tServer.Eval("NetManager_RestartMap()");
+    Run(200);
+    while (Win32_TakeCloseSignal()) {
+    }
+    std::string zLog;
+    for (const std::string& z : ServerLines()) zLog += z;
+    EXPECT_NE(zLog.find("NetMaps: the program stops while the map loads"), std::string::npos) << zLog;
+    EXPECT_EQ(zLog.find("Server did not send map finished"), std::string::npos) << zLog;
 }
 
 }  // namespace

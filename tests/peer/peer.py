@@ -3,6 +3,7 @@
 
     peer.py PORT --spawn AREA:X,Y --spawn AREA:X,Y [--log FILE] [--round SECONDS] [--seeds DIR]
     peer.py PORT --cheat --spawn ... [--closed AREA] [--log FILE] [--seeds DIR]
+    peer.py PORT --hunt NAME --spawn ... --spawn ... [--round SECONDS]
     peer.py PORT shop   (two players: one buys in the shop, the other sees what he got)
     peer.py PORT --spawn ... --door TASK:X,Y --locked-door TASK:X,Y [--log FILE]
 
@@ -11,6 +12,10 @@ chat and ping, spawn (RQSW), move (HNUP at their bandwidth's rate), decode the o
 ZNUP), ask to buy (LIST kind 9), report a death (KILL) and compare their kills and deaths with
 the server's statistics (STAT); with --round they follow the objectives and scores (OBJT, TSCR)
 to the round's end and the map's restart, and play on.
+
+With --hunt one player joins beside players of the game's window, takes the other team, buys a
+pistol and shoots the player of that name until he falls, then follows the round to its end and
+prints the server's scoreboard (STAT) and team scores (TSCR).
 
 With --cheat, player A sends each forbidden action of the audit, one row at a time, while B and C
 watch what the server passes on. For every row: the server's log (--log) names the refusal, no
@@ -644,6 +649,103 @@ def follow_round(session, args, a, b, c):
                   "%s against %s" % (b.positions.get(a.id), (x, y, z)))
 
 
+# ---- beside window players ---------------------------------------------------------------------
+def names(peer):
+    """The players the peer has heard of, by id: their name and team (CRPL, then SETT)."""
+    known = {}
+    for n, _, body in peer.messages:
+        if n == "CRPL" and len(body) == 224:
+            known[struct.unpack_from("<i", body, 8)[0]] = [cstring(body[144:208]), struct.unpack_from("<i", body, 12)[0]]
+        elif n == "SETT" and len(body) == 88:
+            pid, team = struct.unpack_from("<ii", body, 8)
+            known.setdefault(pid, [cstring(body[24:88]), team])[1] = team
+    return known
+
+
+def hunt(session, args):
+    """Pia joins the window players' game on the other team, buys the pistol, walks up to the
+    player named by --hunt and shoots him until he falls; she then follows the round to its end
+    and prints the server's scoreboard (STAT) and the team scores (TSCR) for the test to compare
+    with the programs' logs."""
+    pia = session.add("Pia")
+    if not pia:
+        return
+    session.settle(3.0, lambda: any(name == args.hunt for name, _ in names(pia).values()) and pia.got("TSCR"))
+    round_scores = [struct.unpack_from("<iii", body, 8) for _, body in pia.got("TSCR")][-1:] or [(0, 0, 0)]
+    victim = next((pid for pid, (name, _) in names(pia).items() if name == args.hunt), None)
+    if not session.check("Pia hears of %s (CRPL)" % args.hunt, victim is not None, str(names(pia))):
+        return
+    # She plays against him: the other team, its own spawn area.
+    team = 1 - max(0, names(pia)[victim][1])
+    session.check("Pia spawns in her team's area", take_team_and_spawn(session, pia, team, args.areas))
+    start = spawn_point(args.areas, team)
+    for item in (1, PISTOL_ROUNDS):
+        mark = len(pia.messages)
+        pia.reliable(buy_request(pia, item))
+        session.settle(1.5, lambda: bought(pia, mark))
+        session.check("Pia buys shop item %d" % item, bought(pia, mark), str(account_updates(pia, mark)))
+    # Where he stands, as the server passes his updates on (he is a window player: he moves himself).
+    here = start
+    for _ in range(100):
+        if victim in pia.positions:
+            break
+        pia.plain(update([human_entry(pia.id, here)]))
+        session.settle(NEAR_INTERVAL * 2)
+    target = pia.positions.get(victim)
+    if not session.check("Pia sees where %s is (HNUP, ZNUP)" % args.hunt, target is not None):
+        return
+    # Up to 6 m from him, on the line from her spawn point; then she fires at his chest.
+    dx, dy = target[0] - start[0], target[1] - start[1]
+    length = max(1.0, math.hypot(dx, dy))
+    stand = (int(target[0] - dx * 600 / length), int(target[1] - dy * 600 / length), target[2])
+    here = walk_to(session, pia, here, stand)
+    marks = len(pia.messages)
+    hits = lambda: [body for _, body in pia.got("DAMG", marks) if struct.unpack_from("<ii", body, 20) == (victim, pia.id)]
+    kills = lambda: [body for _, body in pia.got("KILL", marks) if struct.unpack_from("<ii", body, 8) == (pia.id, victim)]
+    for _ in range(40):
+        target = pia.positions.get(victim, target)
+        origin = (here[0], here[1], here[2] + 150)
+        chest = (target[0], target[1], target[2] + 110)
+        pia.reliable(weapon_fire(pia.id, PISTOL, origin, aim(origin, chest)))
+        pia.plain(update([human_entry(pia.id, here)]))
+        session.settle(0.4)
+        if kills():
+            break
+    session.check("Pia's shots hurt %s (WSFR, DAMG from the server)" % args.hunt, hits() != [])
+    session.check("%s falls to Pia's shots (KILL)" % args.hunt, kills() != [])
+    print("kill: %s" % [struct.unpack_from("<iiiiiB", body, 8) for body in kills()])
+
+    def scores():
+        result = [struct.unpack_from("<iii", body, 8) for _, body in pia.got("TSCR")]
+        return result[-1] if result else None
+
+    def report(when):
+        # The server's statistics come every eight seconds: wait for the newest to hold the kill.
+        session.settle(20.0, lambda: pia.stats.get(pia.id, (0,))[0] != 0 and victim in pia.stats)
+        for pid, (name, team_) in sorted(names(pia).items()):
+            kd = pia.stats.get(pid)
+            if kd:
+                print("scoreboard %s: [%d] %s team %d kills %d deaths %d objectives %d" % ((when, pid, name, team_) + tuple(kd)))
+        print("team scores %s: %s" % (when, scores()))
+
+    report("after the kill")
+    if args.round:
+        before = round_scores[0]  # as they stood when she joined
+        restarted = lambda: any(struct.unpack_from("<i", body, 12)[0] == LIST_EVAL and "RestartMap" in cstring(body[56:96])
+                                for _, body in pia.got("LIST"))
+        end = time.time() + args.round
+        while time.time() < end and not restarted():
+            pia.plain(struct.pack("<II", code("PING"), 1))
+            pia.plain(update([human_entry(pia.id, here)]))
+            session.settle(1.0)
+        session.check("Pia hears the map restart at the round's end", restarted())
+        session.settle(3.0)
+        after = scores()
+        session.check("a team scored the round (TSCR)", after is not None and after[0] + after[1] == before[0] + before[1] + 1,
+                      "%s before, %s after" % (before, after))
+        report("at the end")
+
+
 # ---- the audit --------------------------------------------------------------------------------
 EFFECTS = ("DAMG", "KILL", "SETT", "SPEC", "SPWN", "PICK", "DROP", "EQUI", "ACTI", "BOMB", "OBJT", "DEPL",
            "WSFR", "WSRS", "WSRL", "WSZM", "WSAT")
@@ -891,6 +993,7 @@ def main(argv):
     parser.add_argument("--seeds", default="")
     parser.add_argument("--door", type=place, help="TASK:X,Y a plain door and where to stand to use it (metres)")
     parser.add_argument("--locked-door", type=place, help="TASK:X,Y a locked door and where to stand")
+    parser.add_argument("--hunt", default="", help="the name of a window player to shoot")
     args = parser.parse_args(argv[1:])
     args.areas = []
     for item in args.spawn:
@@ -905,7 +1008,7 @@ def main(argv):
     if args.door and args.locked_door:
         doors(session, args)
     else:
-        (audit if args.cheat else play)(session, args)
+        (audit if args.cheat else hunt if args.hunt else play)(session, args)
     for peer in session.peers:
         peer.leave()
     return session.summary()

@@ -1,0 +1,201 @@
+// A whole round on one dedicated server with players of two kinds, all on 127.0.0.1 and the
+// multiplayer map: Anna and Bert play in the game's window, each on an X server of its own (keys
+// and clicks of xdotool), and Pia is our own peer (tests/peer/peer.py). The window players join,
+// pick a team, outfit and face in the lobby and spawn; Anna walks a few steps. Pia joins on the
+// other team, buys a pistol, walks up to Anna and shoots her until she falls: the server sends the
+// damage and the kill. The round then runs out its objective time, a team scores, the map restarts
+// and both windows play on in it. At the end every scoreboard agrees with the server's log: the
+// kill lines of both windows' logs are the server's, and the kills and deaths of the server's
+// statistics that Pia reads (STAT) are those the server's kill lines count. Every wait is bounded
+// in count and time.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/display/window_driver.h"
+#include "support/free_port.h"
+
+namespace {
+
+// A window player's way into play: joined and the map shown, Fire (left Ctrl) for the team
+// screen, the first team's button, the first outfit and face (the spawn-area choice), Fire to
+// spawn; each step waits for what the window or its log shows, a bounded number of times.
+const char* const kJoinAndSpawn =
+    "for i in $(seq 120); do grep -q 'Local client .[0-9]*. has been created' Multiplayer.log 2>/dev/null && break; "
+    "sleep 1; done\n"
+    "sleep 3\n"
+    "xdotool windowfocus --sync $W\n"
+    "press() { xdotool mousemove --window $W $1 $2; sleep 1; xdotool click 1; sleep 2; }\n"
+    "for i in $(seq 30); do xdotool key Control_L; sleep 1; grep -q 'Session mode 0' Multiplayer.log && break; done\n"
+    "seen 'team screen' 230 150 180 24 'b > 0.85 && g > 0.5' maxima 300 300 40 20 'max(r,max(g,b)) < 0.5' mean\n"
+    "press 240 220; press 180 182; press 180 355\n"
+    "for i in $(seq 30); do xdotool key Control_L; sleep 1; grep -q 'Client: Local spawned' Multiplayer.log && break; done\n"
+    "grep -q 'Client: Local spawned' Multiplayer.log || echo 'not seen: spawned' >>drive.txt\n";
+
+// After the round: waits (at most a minute) until the client is back in the restarted map, its
+// local player made a second time, or it has left.
+const char* const kBackInTheRestartedMap =
+    "made() { grep -c 'made with model' Multiplayer.log; }\n"
+    "for i in $(seq 60); do [ $(made) -ge 2 ] && break; grep -q 'exiting game' Multiplayer.log && break; sleep 1; done\n"
+    "[ $(made) -ge 2 ] || echo 'not seen: back in the restarted map' >>drive.txt\n";
+
+// Waits (at most nSeconds) for a file the run or the other driver leaves in the folder above.
+std::string AwaitFile(const std::string& zFile, int nSeconds) {
+    return "for i in $(seq " + std::to_string(nSeconds) + "); do [ -e ../" + zFile + " ] && break; sleep 1; done\n"
+           "[ -e ../" + zFile + " ] || echo 'not seen: " + zFile + "' >>drive.txt\n";
+}
+
+// The kill lines of a log without their time stamps, in order: "<victim> was ... by <killer>." and
+// the deaths of one's own.
+std::vector<std::string> KillLines(const std::string& zLog) {
+    static const std::regex tKill(R"(^\[[0-9:]+\] (\S+ (was .* by \S+|took his own life|fell to his death)\.)$)");
+    std::vector<std::string> azLines;
+    std::istringstream tIn(zLog);
+    std::smatch m;
+    for (std::string z; std::getline(tIn, z);)
+        if (std::regex_match(z, m, tKill)) azLines.push_back(m[1]);
+    return azLines;
+}
+
+// Kills and deaths by name as a list of kill lines counts them: a kill of the other team adds one
+// kill (one of the own team or at a spawn point takes one away), every line one death.
+std::map<std::string, std::pair<int, int>> CountScores(const std::vector<std::string>& azLines,
+                                                      const std::map<std::string, int>& tTeams) {
+    std::map<std::string, std::pair<int, int>> tScores;
+    static const std::regex tBy(R"(^(\S+) (was (.*) by (\S+)|took his own life|fell to his death)\.$)");
+    for (const std::string& z : azLines) {
+        std::smatch m;
+        if (!std::regex_match(z, m, tBy)) continue;
+        tScores[m[1]].second++;
+        if (!m[4].matched) continue;
+        const std::string zKiller = m[4];
+        const bool isOwnTeam = tTeams.count(zKiller) && tTeams.count(m[1]) && tTeams.at(zKiller) == tTeams.at(m[1]);
+        const bool isPenalty = isOwnTeam || m[3].str().find("right after arriving") != std::string::npos;
+        tScores[zKiller].first += isPenalty ? -1 : 1;
+    }
+    return tScores;
+}
+
+class Zul2Round : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HasCommand("xvfb-run") || !HasCommand("xdotool") || !HasCommand("import") || !HasCommand("python3"))
+            GTEST_SKIP() << "needs xvfb-run, xdotool, ImageMagick and python3";
+        char zTemplate[] = "/tmp/zul2roundXXXXXX";
+        ASSERT_TRUE(mkdtemp(zTemplate));
+        zDir = zTemplate;
+    }
+    void TearDown() override {
+        if (!zDir.empty() && !HasFailure()) {
+            EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
+        }
+    }
+    void PutContent(const std::string& zFolder) {
+        ASSERT_EQ(system(("mkdir -p " + zFolder + " && cp -a " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zFolder).c_str()), 0);
+    }
+    void PutDriver(const std::string& zName, const std::string& zPort, const std::string& zBody) {
+        PutContent(zDir + "/" + zName);
+        PutOptions640WithKeys(zDir + "/" + zName, {"Fire,INPUTPORT_DEVICE_KEYBOARD,KEY_LEFT_CTRL",
+                                                   "MoveForwards,INPUTPORT_DEVICE_KEYBOARD,KEY_W"});
+        std::ofstream(zDir + "/" + zName + "/drive.sh")
+            << ZUL2_PROGRAM " Window quiet IP127.0.0.1 Port" << zPort << " Player" << zName << " WinInput >output.txt 2>&1 &\n"
+            << kDriverFunctions << zBody << "kill -TERM $P 2>/dev/null\n" << kDriverEnd;
+    }
+    std::string Window(const std::string& zName) {
+        return "(cd " + zName + " && XDG_RUNTIME_DIR=$PWD xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh drive.sh >/dev/null 2>&1; "
+               "touch ../" + zName + "_done) &\n";
+    }
+    std::string zDir;
+};
+
+}  // namespace
+
+TEST_F(Zul2Round, TwoWindowPlayersAndAPeerPlayARoundWhoseScoreboardsAgreeWithTheServer) {
+    const std::string zPort = std::to_string(FreePort_Take());
+    PutContent(zDir + "/server");
+    // No warm-up and a round of two minutes' objective time: the windows and Pia play in it.
+    std::ofstream(zDir + "/server/networkconfig.cfg", std::ios::binary | std::ios::app) << "lo warmup 0\r\nlo objtime 2\r\n";
+    PutDriver("Anna", zPort,
+              std::string(kJoinAndSpawn) + "xdotool keydown w; sleep 1; xdotool keyup w\nsleep 1\ntouch ../Anna_spawned\n" +
+                  AwaitFile("peer_done", 300) + kBackInTheRestartedMap);
+    PutDriver("Bert", zPort,
+              AwaitFile("Anna_spawned", 240) + kJoinAndSpawn + "touch ../Bert_spawned\n" + AwaitFile("peer_done", 300) +
+                  kBackInTheRestartedMap);
+    std::ofstream(zDir + "/run.sh") << "(cd server && exec " ZUL2_PROGRAM " ServerDedicated Port" << zPort
+                                    << " >output.txt 2>&1) &\nS=$!\n"
+                                       "for i in $(seq 60); do grep -q 'GameStarted true' server/Multiplayer.log "
+                                       "2>/dev/null && break; sleep 1; done\n"
+                                    << Window("Anna") << "sleep 2\n" << Window("Bert")
+                                    << "for i in $(seq 300); do [ -e Anna_spawned ] && [ -e Bert_spawned ] && break; sleep 1; done\n"
+                                       "timeout 300 python3 " ZUL_PEER_SCRIPT " " << zPort
+                                    << " --hunt Anna --spawn 310:0,-40 --spawn 311:6,8 --round 150 --log server/Multiplayer.log"
+                                       " >peer.txt 2>&1\necho \"peer exit $?\" >>peer.txt\ntouch peer_done\n"
+                                       "for i in $(seq 120); do [ -e Anna_done ] && [ -e Bert_done ] && break; sleep 1; done\n"
+                                       "kill -TERM $S\nwait $S\n";
+    const std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0" +
+                                 " ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"" + " timeout 900 sh run.sh >/dev/null 2>&1";
+    ASSERT_EQ(system(zCommand.c_str()), 0) << ReadAll(zDir + "/peer.txt");
+    const std::string zPeer = ReadAll(zDir + "/peer.txt");
+    std::printf("%s", zPeer.c_str());
+    EXPECT_NE(zPeer.find(" 0 failed"), std::string::npos) << zPeer;
+    EXPECT_NE(zPeer.find("peer exit 0"), std::string::npos) << zPeer;
+    for (const char* zName : {"Anna", "Bert"}) {
+        const std::string zDrive = ReadAll(zDir + "/" + zName + "/drive.txt");
+        EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zName << ": " << zDrive << ReadAll(zDir + "/" + zName + "/output.txt");
+        EXPECT_NE(zDrive.find("exit 0"), std::string::npos) << zName << ": " << zDrive;
+    }
+
+    // The server's kill lines: Anna's death by Pia's hand among them; both windows logged the same.
+    const std::string zServerLog = ReadAll(zDir + "/server/Multiplayer.log");
+    const std::vector<std::string> azKills = KillLines(zServerLog);
+    EXPECT_TRUE(std::any_of(azKills.begin(), azKills.end(),
+                            [](const std::string& z) { return z.rfind("Anna was", 0) == 0 && z.find("by Pia.") != std::string::npos; }))
+        << zServerLog;
+    for (const char* zName : {"Anna", "Bert"}) {
+        const std::string zLog = ReadAll(zDir + "/" + zName + "/Multiplayer.log");
+        EXPECT_EQ(KillLines(zLog), azKills) << zName;
+        for (const char* z : {"Client: Local spawned", "Client: Remote spawned"}) EXPECT_NE(zLog.find(z), std::string::npos) << zName << ": " << z;
+    }
+
+    // The server's statistics at the end, as Pia read them, against what its kill lines count.
+    static const std::regex tRow(R"(^scoreboard at the end: \[(\d+)\] (\S+) team (-?\d+) kills (-?\d+) deaths (-?\d+) objectives (-?\d+)$)");
+    std::map<std::string, int> tTeams;
+    std::map<std::string, std::pair<int, int>> tStat;
+    std::istringstream tIn(zPeer);
+    for (std::string z; std::getline(tIn, z);) {
+        std::smatch m;
+        if (!std::regex_match(z, m, tRow)) continue;
+        tTeams[m[2]] = std::stoi(m[3]);
+        tStat[m[2]] = {std::stoi(m[4]), std::stoi(m[5])};
+    }
+    for (const char* zName : {"Anna", "Bert", "Pia"}) EXPECT_TRUE(tStat.count(zName)) << zName << " has no row\n" << zPeer;
+    const std::map<std::string, std::pair<int, int>> tLogged = CountScores(azKills, tTeams);
+    for (const auto& [zName, tKd] : tStat) {
+        const std::pair<int, int> tFromLog = tLogged.count(zName) ? tLogged.at(zName) : std::pair<int, int>{0, 0};
+        EXPECT_EQ(tKd, tFromLog) << zName << ": kills/deaths of STAT against the server's log";
+    }
+    // The round ended by its objective time: the team that scored it (TSCR) is the one the windows'
+    // mission control names, and the map restarted on the server and in both windows.
+    static const std::regex tTeamScores(R"(team scores at the end: \((\d+), (\d+), \d+\))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(zPeer, m, tTeamScores)) << zPeer;
+    const int anTeamScore[2] = {std::stoi(m[1]), std::stoi(m[2])};
+    EXPECT_EQ(anTeamScore[0] + anTeamScore[1], 1) << zPeer;
+    for (const char* zName : {"Anna", "Bert"}) {
+        const std::string zLog = ReadAll(zDir + "/" + zName + "/Multiplayer.log");
+        const int nTeam = tTeams.count(zName) ? tTeams.at(zName) : -1;
+        ASSERT_TRUE(nTeam == 0 || nTeam == 1) << zName;
+        EXPECT_NE(zLog.find(anTeamScore[nTeam] ? "Mission control: Mission accomplished" : "Mission control: Mission failed"),
+                  std::string::npos) << zName << "\n" << zLog;
+        EXPECT_NE(zLog.find("Netmission restarting..."), std::string::npos) << zName;
+    }
+    EXPECT_NE(zServerLog.find("Netmission restarting..."), std::string::npos);
+    for (const char* zName : {"server", "Anna", "Bert"}) {
+        const std::string zWarnings = ReadAll(zDir + "/" + zName + "/warninglog.txt");
+        EXPECT_EQ(zWarnings.find("Fatal"), std::string::npos) << zName << "\n" << zWarnings;
+    }
+}
