@@ -30,6 +30,10 @@ const int kBodies = 34;
 const int kTicksPerRound = 60;
 const char* const kSkins[] = {"holst1_1", "holst2_1", "holst3_1"};
 
+// The game's clock in the run: 33 ms a tick, as the game's ticks follow each other.
+int64 nClockMs = 100000;
+int64 BenchClock() { return nClockMs; }
+
 double NowUs() {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -49,91 +53,109 @@ Human* NewStanding(QTask* ptParent, int n) {
     return h;
 }
 
-// The entry body n sends at tick t: walking a circle of 3 m at 2 m/s, looking round.
-HumanRemoteEntry EntryOf(int n, int t) {
-    const float a = 0.02f * (float)t + (float)n;
+// The entry body n sends at tick t: walking a circle of 3 m at 2 m/s, looking round; or, for a
+// body at rest, standing at its place facing one way.
+HumanRemoteEntry EntryOf(int n, int t, bool isWalking) {
+    const float a = isWalking ? 0.02f * (float)t + (float)n : (float)n;
     HumanRemoteState s{};
-    s.avVelocity[0] = -std::sin(a) * 8192.0, s.avVelocity[1] = std::cos(a) * 8192.0;
-    s.vPitch = 0.3f * std::sin(a), s.vYaw = std::remainder(a, 6.2831853f), s.vYawRate = 0.6f;
+    if (isWalking) {
+        s.avVelocity[0] = -std::sin(a) * 8192.0, s.avVelocity[1] = std::cos(a) * 8192.0;
+        s.vPitch = 0.3f * std::sin(a), s.vYawRate = 0.6f;
+    }
+    s.vYaw = std::remainder(a, 6.2831853f);
     HumanRemoteEntry e{};
     NetState_PackHumanSmall(&s, &e);
     const Vector3d p = PlaceOf(n);
-    e.anPosition[0] = (int32)((p.vX + 12288.0 * std::cos(a)) * (100.0 / 4096.0));
-    e.anPosition[1] = (int32)((p.vY + 12288.0 * std::sin(a)) * (100.0 / 4096.0));
+    const double r = isWalking ? 12288.0 : 0.0;
+    e.anPosition[0] = (int32)((p.vX + r * std::cos(a)) * (100.0 / 4096.0));
+    e.anPosition[1] = (int32)((p.vY + r * std::sin(a)) * (100.0 / 4096.0));
     e.anPosition[2] = 0;
-    e.nMoveState = (uint8)(t / 60 % 2 ? 5 : 0), e.nWeaponState = 0, e.isInGame = 1;
+    e.nMoveState = (uint8)(isWalking && t / 60 % 2 ? 5 : 0), e.nWeaponState = 0, e.isInGame = 1;
     return e;
+}
+
+// One side of the run: bodies that each run a tick; remote ones first take their entry.
+struct Side {
+    const char* zLabel;
+    std::vector<QTask*> aptBodies;
+    bool isRemote, isWalking;
+    std::vector<double> avUs;  // per tick for all bodies, one figure a round
+};
+
+void RunRound(Side* ptSide, int nTick, std::vector<HumanRemoteEntry>* ptEntries) {
+    const size_t nBodies = ptSide->aptBodies.size();
+    // The round's entries as they arrive, packed by their senders before the round.
+    if (ptSide->isRemote)
+        for (int t = 0; t < kTicksPerRound; t++)
+            for (size_t n = 0; n < nBodies; n++) (*ptEntries)[t * nBodies + n] = EntryOf((int)n, nTick + t, ptSide->isWalking);
+    const double v0 = NowUs();
+    for (int t = 0; t < kTicksPerRound; t++) {
+        nClockMs += 33;
+        const int32 nNet = 1000 + (nTick + t) * 33, nLocal = (int32)Timer_GetTime();
+        for (size_t n = 0; n < nBodies; n++) {
+            if (ptSide->isRemote)
+                HumanRemote_ApplyUpdate(HumanRemote_From(ptSide->aptBodies[n]), &(*ptEntries)[t * nBodies + n], nNet - 40,
+                                        nNet, nLocal, 33, 50);
+            QTask_TriggerQTaskEventNoContext(ptSide->aptBodies[n], QTASK_EVENT_RUN);
+        }
+        // The tick's delayed pass: the remote bodies' own work, and their children's.
+        DelayedRun_Flush();
+    }
+    ptSide->avUs.push_back((NowUs() - v0) / kTicksPerRound);
 }
 
 }  // namespace
 
 int main(int nArgs, char** azArgs) {
-    const int nRounds = nArgs > 1 ? std::max(4, atoi(azArgs[1])) : 42;
+    const int nRounds = nArgs > 1 ? std::max(4, atoi(azArgs[1])) : 40;
     char zFolder[] = "/tmp/zulremotebench.XXXXXX";
     const int nLoad = DemoLevel_Load("humanremote_bench", zFolder);
     if (nLoad == 2) return 2;
-    std::vector<HumanRemote*> aptRemote;
-    std::vector<Human*> aptStanding;
+    Side atSides[3] = {{"remote bodies walking: an entry each, the delayed pass", {}, true, true, {}},
+                       {"remote bodies at rest: an entry each, the delayed pass", {}, true, false, {}},
+                       {"standing humans: their own tick (reference)", {}, false, false, {}}};
     if (nLoad == 0) {
         Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+        Timer_SetClock(BenchClock);
         QTask* ptLevel = Game_ptGame->ptLevelTask;
         for (int n = 0; n < kBodies; n++) {
             const Vector3d tAt = PlaceOf(n);
-            HumanRemote* r = HumanRemote_New(ptLevel, &tAt, kSkins[n % 3], n & 1, n + 1);
-            Human* h = NewStanding(ptLevel, n);
-            if (r && r->tHuman.tBoneDynCubeObj.tModelObj.ptModel) aptRemote.push_back(r);
-            if (h && h->tBoneDynCubeObj.tModelObj.ptModel) aptStanding.push_back(h);
-        }
-    }
-    std::vector<double> avRemote, avStanding;
-    if (aptRemote.size() == kBodies && aptStanding.size() == kBodies) {
-        std::vector<HumanRemoteEntry> atEntries((size_t)(kTicksPerRound * kBodies));
-        int nTick = 0;
-        for (int k = 0; k < nRounds; k++) {
-            // The side that goes first alternates, so that neither always finds the caches warm.
-            for (int nSide = 0; nSide < 2; nSide++) {
-                const bool isRemote = (nSide == 0) == (k % 2 == 0);
-                // The round's entries as they arrive, packed by their senders before the round.
-                if (isRemote)
-                    for (int t = 0; t < kTicksPerRound; t++)
-                        for (int n = 0; n < kBodies; n++) atEntries[(size_t)(t * kBodies + n)] = EntryOf(n, nTick + t);
-                const double v0 = NowUs();
-                for (int t = 0; t < kTicksPerRound; t++) {
-                    if (isRemote) {
-                        const int32 nNet = 1000 + (nTick + t) * 33, nLocal = (int32)Timer_GetTime();
-                        for (int n = 0; n < kBodies; n++) {
-                            const HumanRemoteEntry* e = &atEntries[(size_t)(t * kBodies + n)];
-                            HumanRemote_ApplyUpdate(aptRemote[(size_t)n], e, nNet - 40, nNet, nLocal, 33, 50);
-                            QTask_TriggerQTaskEventNoContext(reinterpret_cast<QTask*>(aptRemote[(size_t)n]), QTASK_EVENT_RUN);
-                        }
-                    } else {
-                        for (Human* h : aptStanding) QTask_TriggerQTaskEventNoContext(reinterpret_cast<QTask*>(h), QTASK_EVENT_RUN);
-                    }
-                    // The tick's delayed pass: the remote bodies' own work, their children's.
-                    DelayedRun_Flush();
-                }
-                // The first two rounds warm up (the animations' first frames, the caches).
-                if (k >= 2) (isRemote ? avRemote : avStanding).push_back((NowUs() - v0) / kTicksPerRound);
+            for (int i = 0; i < 2; i++) {
+                HumanRemote* r = HumanRemote_New(ptLevel, &tAt, kSkins[n % 3], n & 1, n + 1);
+                if (r && r->tHuman.tBoneDynCubeObj.tModelObj.ptModel) atSides[i].aptBodies.push_back(reinterpret_cast<QTask*>(r));
             }
-            nTick += kTicksPerRound;
+            Human* h = NewStanding(ptLevel, n);
+            if (h && h->tBoneDynCubeObj.tModelObj.ptModel) atSides[2].aptBodies.push_back(reinterpret_cast<QTask*>(h));
         }
     }
-    const size_t nRemote = aptRemote.size(), nStanding = aptStanding.size();
+    bool isLoaded = true;
+    for (const Side& t : atSides) isLoaded = isLoaded && t.aptBodies.size() == kBodies;
+    if (isLoaded) {
+        std::vector<HumanRemoteEntry> atEntries((size_t)(kTicksPerRound * kBodies));
+        // Two rounds of warming up (the animations' first frames, the caches), then the timed
+        // rounds; the order of the sides turns round by round.
+        for (int k = 0; k < nRounds + 2; k++) {
+            for (int i = 0; i < 3; i++) RunRound(&atSides[(k + i) % 3], k * kTicksPerRound, &atEntries);
+            if (k < 2)
+                for (Side& t : atSides) t.avUs.clear();
+        }
+    }
+    Timer_SetClock(nullptr);
     DemoLevel_Unload("humanremote_bench", zFolder);
-    if (avRemote.empty()) {
-        fprintf(stderr, "humanremote_bench: the demo level or the skinned bodies did not load (%zu remote, %zu standing)\n",
-                nRemote, nStanding);
+    if (!isLoaded) {
+        fprintf(stderr, "humanremote_bench: the demo level or the bodies in their skins did not load\n");
         return 1;
     }
-    printf("humanremote_bench: %d bodies on the demo level, null device, %d rounds of %d ticks in turn:\n", kBodies,
-           nRounds - 2, kTicksPerRound);
-    const Spread tRemote = SpreadOf(avRemote), tStanding = SpreadOf(avStanding);
-    const Spread tRatio = SpreadOf(PairRatios(avRemote, avStanding));
-    printf("  %-62s median %8.2f us (min %.2f, max %.2f)\n",
-           "remote bodies: an entry each, the delayed pass with their tick", tRemote.vMedian, tRemote.vMin, tRemote.vMax);
-    printf("  %-62s median %8.2f us (min %.2f, max %.2f)\n", "standing humans: their own tick (reference)",
-           tStanding.vMedian, tStanding.vMin, tStanding.vMax);
-    printf("  remote / standing per tick: median %.2f (min %.2f, max %.2f; aim: within 1.5)\n", tRatio.vMedian,
-           tRatio.vMin, tRatio.vMax);
+    printf("humanremote_bench: %d bodies a side on the demo level, null device, %d rounds of %d ticks, the sides in turn:\n",
+           kBodies, nRounds, kTicksPerRound);
+    for (const Side& t : atSides) {
+        const Spread tUs = SpreadOf(t.avUs);
+        printf("  %-58s median %8.2f us a tick (min %.2f, max %.2f)\n", t.zLabel, tUs.vMedian, tUs.vMin, tUs.vMax);
+    }
+    for (int i = 0; i < 2; i++) {
+        const Spread tRatio = SpreadOf(PairRatios(atSides[i].avUs, atSides[2].avUs));
+        printf("  %s / standing humans: median %.2f (min %.2f, max %.2f; aim: within 1.5)\n", i ? "at rest" : "walking",
+               tRatio.vMedian, tRatio.vMin, tRatio.vMax);
+    }
     return 0;
 }
