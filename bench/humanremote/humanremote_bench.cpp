@@ -1,12 +1,13 @@
 // Remote bodies benchmark on the demo level (null device, a copy of the built game folder, the
 // program's start-up table in this process): 34 other players' bodies (HumanRemote) in the
 // multiplayer skins, each applying one update entry per tick (30 entries a second at 30 ticks a
-// second) while walking in circles with turning view angles, and running their delayed pass - the
-// human's own tick, the splines read, the body placed and turned, its animation advanced. The
-// reference, in the same run: 34 standing Human tasks in the same skins at the same places, each
-// running its own tick. The two sides run in turn, round by round; the figures are microseconds
-// per tick for all 34 (median, best, worst over the rounds) and the ratio of each round's pair.
-// The aim is within 1.5 times the reference.
+// second) and running their delayed pass - the human's own tick, the splines read, the body
+// placed and turned, its animation advanced - once walking in circles with turning view angles
+// and once (34 more) standing at rest. The reference, in the same run: 34 standing Human tasks in
+// the same skins at the same places, each running its own tick. The game's clock advances 33 ms
+// a tick. The three sides run in turn, round by round; the figures are microseconds per tick for
+// all 34 of a side (median, best, worst over the rounds) and the ratio of each round's pair
+// against the reference. The aim is within 1.5 times the reference.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
