@@ -141,7 +141,11 @@ void BoneDynCubeObj_UpdateBoneTransforms(BoneDynCubeObj* ptObject) {
     atBone[0].vPosition = ptObject->vRootOffset;
     // Breadth-first: every parent is final before its children are placed.
     int32 nCursor = 0, nRemaining = anChildren[0];
-    std::vector<int32> anParent((size_t)n, 0);
+    // The parents of a skeleton of the usual size stay on the stack: a pose is placed every tick.
+    int32 anLocalParent[64] = {};
+    std::vector<int32> anHeapParent;
+    if (n > 64) anHeapParent.assign((size_t)n, 0);
+    int32* anParent = n > 64 ? anHeapParent.data() : anLocalParent;
     for (int32 b = 0; b < n; b++) {
         Bone* B = &atBone[b];
         if (B->pfBoneHook) B->pfBoneHook(ptQTask, &atBone[anParent[(size_t)b]], B);

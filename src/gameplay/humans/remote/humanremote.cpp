@@ -352,8 +352,15 @@ static void HumanRemote_SetPose(HumanRemote* r, int32 nNow) {
     Spline_Read(&r->tPositionSpline, nNow, SPLINE_READ_AUTOMATIC, avPosition, avVelocity);
     HumanRemote_ReadOrientation(r, nNow, avOrientation);
     const Vector3d tPosition = {avPosition[0], avPosition[1], avPosition[2]};
-    if (!h->isDead) Human_SetYaw(h, (float)avOrientation[2]);
-    Human_SetPosition(h, &tPosition);
+    // A body where its splines already hold it, facing their yaw, is not placed again: placing
+    // moves it in the world and its attachments along.
+    const Vector3d* ptAt = Human_GetPosition(h);
+    const float vYaw = (float)avOrientation[2];
+    const int isTurned = !h->isDead && h->vGamma != vYaw;
+    if (isTurned || ptAt->vX != tPosition.vX || ptAt->vY != tPosition.vY || ptAt->vZ != tPosition.vZ) {
+        if (isTurned) Human_SetYaw(h, vYaw);
+        Human_SetPosition(h, &tPosition);
+    }
     const float vTarget = (r->nMoveState == 0 || r->nMoveState == 83) ? (float)avOrientation[0] : 0.0f;
     r->vSmoothedPitch += (vTarget - r->vSmoothedPitch) * 0.2f;
 }
