@@ -222,9 +222,14 @@ GUARANTEED DELIVERY UNDER LOSS
 #define BENCH_MESSAGES 1000
 #define BENCH_INTERVAL_MS 5.0
 #define BENCH_MESSAGE_SIZE 64
+// Our transport's first resend comes after 100 ms at the least (twice the ping, held to 100..1000).
+#define BENCH_SHORTEST_RESEND_MS 100.0
 
 struct BenchResult {
-    double vBytesPerMessage, vMedian, vP95;
+    double vBytesPerMessage, vMedian, vP95, vP99;
+    // Shares of the messages by latency: delivered on arrival (under one send interval), held
+    // behind an earlier message that was lost (under the shortest resend interval), later still.
+    double vDirect, vHeld, vLate;
     int32 nDelivered;
     bool isInOrder;
 };
@@ -244,6 +249,16 @@ static void Bench_Summarise(const std::vector<double>& tSentAt, const std::vecto
     ptResult->vBytesPerMessage = tGot.empty() ? 0 : (double)nBytes / (double)tGot.size();
     ptResult->vMedian = tLatency.empty() ? 0 : tLatency[tLatency.size() / 2];
     ptResult->vP95 = tLatency.empty() ? 0 : tLatency[tLatency.size() * 95 / 100];
+    ptResult->vP99 = tLatency.empty() ? 0 : tLatency[tLatency.size() * 99 / 100];
+    double vShare = tLatency.empty() ? 0.0 : 1.0 / (double)tLatency.size();
+    for (double v : tLatency) {
+        if (v < BENCH_INTERVAL_MS)
+            ptResult->vDirect += vShare;
+        else if (v < BENCH_SHORTEST_RESEND_MS)
+            ptResult->vHeld += vShare;
+        else
+            ptResult->vLate += vShare;
+    }
 }
 
 static BenchResult Bench_Ours(int32 nPort) {
@@ -442,11 +457,17 @@ int main(void) {
     enet_deinitialize();
     printf("guaranteed, %d messages of %d bytes every %.0f ms, 10%% of datagrams lost on receive:\n", BENCH_MESSAGES,
            BENCH_MESSAGE_SIZE, BENCH_INTERVAL_MS);
-    printf("  ours: %d delivered%s, %.1f bytes on the wire per message, latency median %.1f ms, 95%% %.1f ms\n",
-           tOurs.nDelivered, tOurs.isInOrder ? " in order" : " OUT OF ORDER", tOurs.vBytesPerMessage, tOurs.vMedian,
-           tOurs.vP95);
-    printf("  ENet: %d delivered%s, %.1f bytes on the wire per message, latency median %.1f ms, 95%% %.1f ms\n",
-           tEnet.nDelivered, tEnet.isInOrder ? " in order" : " OUT OF ORDER", tEnet.vBytesPerMessage, tEnet.vMedian,
-           tEnet.vP95);
+    const BenchResult* aptResult[2] = {&tOurs, &tEnet};
+    const char* azName[2] = {"ours", "ENet"};
+    for (int i = 0; i < 2; i++) {
+        const BenchResult& t = *aptResult[i];
+        printf("  %s: %d delivered%s, %.1f bytes on the wire per message, latency p50 %.1f ms, p95 %.1f ms, p99 "
+               "%.1f ms; %.0f%% under %.0f ms, %.0f%% held under %.0f ms, %.0f%% later\n",
+               azName[i], t.nDelivered, t.isInOrder ? " in order" : " OUT OF ORDER", t.vBytesPerMessage, t.vMedian,
+               t.vP95, t.vP99, t.vDirect * 100, BENCH_INTERVAL_MS, t.vHeld * 100, BENCH_SHORTEST_RESEND_MS,
+               t.vLate * 100);
+    }
+    printf("  (ours resends a lost message after 100 ms at the least and delivers in order, so every message sent "
+           "behind a lost one waits for its resend; ENet resends after about its round trip)\n");
     return 0;
 }

@@ -9,7 +9,8 @@
 //  - the same HUD queued in render list 0 of a view and drawn by the flush, in ns per glyph;
 //  - both for a sprite set (a texture per glyph, so every glyph is a draw) and for the game's
 //    debug font (glyphs on shared pages, so the glyphs of a line are one draw).
-// The HUD figures are the best of several rounds; the mip chains are paired rounds in turn.
+// Every figure is paired with its reference round by round, in turn; the HUD's reference draws
+// the glyphs the grid puts on screen, no more.
 #include <unistd.h>
 
 #include <chrono>
@@ -73,72 +74,114 @@ struct BenchVertex {
     float u, v;
 };
 
+// The ready-made quads of the glyphs the grid draws: each cell's glyph at its place with its own
+// page and corners, as the screen drawing lays it out; the glyphs wholly past an edge of the
+// screen are left out, as the screen drawing drops them (those cut by an edge stay whole).
+struct BenchQuad {
+    IDirect3DBaseTexture8* ptTexture;
+    BenchVertex at[4];
+};
+
+static std::vector<BenchQuad> Bench_QuadsOf(const TextGrid* ptGrid, float vX, float vY, float vWidth, float vHeight) {
+    std::vector<BenchQuad> atQuad;
+    int32 nCellWidth = Font_GetCellWidth(ptGrid->ptFont), nLine = Font_GetLineHeight(ptGrid->ptFont);
+    for (int r = 0; r < ptGrid->nRows; r++) {
+        float vAt = vX;
+        for (int c = 0; c < ptGrid->nColumns; c++) {
+            uint16 nCell = TextGrid_GetCell(ptGrid, c, r);
+            const FontGlyph* g = nCell ? Font_GetGlyph(ptGrid->ptFont, nCell) : nullptr;
+            float vCell = vAt;
+            vAt += ptGrid->eMode == TEXTGRID_FIXED ? nCellWidth : g ? g->nAdvance : Font_GetDefaultAdvance(ptGrid->ptFont);
+            if (!g || !g->nWidth || !g->nHeight || !g->ptPage) continue;
+            float x = vCell + (float)g->nXOffset, y = vY + (float)(r * nLine + g->nYOffset);
+            float x1 = x + g->nWidth, y1 = y + g->nHeight;
+            if (x > vWidth + 1 || y > vHeight + 1 || x1 < 0 || y1 < 0) continue;
+            BenchQuad t;
+            t.ptTexture = (IDirect3DBaseTexture8*)(IDirect3DTexture8*)g->ptPage->ptDeviceTexture;
+            t.at[0] = {x, y, 0, 1, ~0u, g->vLeftU, g->vTopV};
+            t.at[1] = {x1, y, 0, 1, ~0u, g->vRightU, g->vTopV};
+            t.at[2] = {x, y1, 0, 1, ~0u, g->vLeftU, g->vBottomV};
+            t.at[3] = {x1, y1, 0, 1, ~0u, g->vRightU, g->vBottomV};
+            atQuad.push_back(t);
+        }
+    }
+    return atQuad;
+}
+
+// Triangles the device was handed since the record was cleared.
+static int Bench_RecordedTriangles(void) {
+    int n = 0;
+    for (const D3D8Call& t : D3D8_GetCalls()) {
+        if (t.eOp == D3D8OP_DRAWUP) n += (int)t.c;
+        if (t.eOp == D3D8OP_DRAWINDEXEDUP) n += (int)t.e;
+    }
+    return n;
+}
+
 // The HUD of one font: immediate and queued through the text grid, against ready-made quads of
-// the font's first page sent straight to the device, all in the same run.
+// the same glyphs sent straight to the device, in turn round by round in the same run.
 static void Bench_HudOf(Font* ptFont, const char* zWhat) {
     const int nRows = 30, nColumns = 100;
     TextGrid* ptGrid = TextGrid_New(nRows, nColumns, ptFont);
     for (int r = 0; r < nRows; r++)
         for (int c = 0; c < nColumns; c++) TextGrid_SetCell(ptGrid, c, r, (uint16)(1 + (r * 7 + c) % 64));
     for (int r = 0; r < nRows; r++) TextGrid_UpdateRowWidth(ptGrid, r);
-    const int nGlyphs = nRows * nColumns, nFrames = 200;
+    const int nCells = nRows * nColumns, nFrames = 200;
+    const float vLeft = 4.0f, vTop = 4.0f;
+    std::vector<BenchQuad> atQuad = Bench_QuadsOf(ptGrid, vLeft, vTop, 640.0f, 480.0f);
+    const int nGlyphs = (int)atQuad.size();
 
-    double vBest = 1e30, vBestReference = 1e30;
-    IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
-    IDirect3DBaseTexture8* ptTexture = (IDirect3DBaseTexture8*)(IDirect3DTexture8*)ptFont->atPage[0].ptDeviceTexture;
-    for (int nRound = 0; nRound < 5; nRound++) {
-        auto tStart = Clock::now();
-        // Rows 17 down to 29 run off the bottom, columns past 70 off the right edge.
-        for (int f = 0; f < nFrames; f++) TextGrid_Draw(ptGrid, 4.0f, 4.0f, 128, 128, 128, 1.0f, 0.0f, 0, 1.0f);
-        double vNs = std::chrono::duration<double, std::nano>(Clock::now() - tStart).count() / ((double)nFrames * nGlyphs);
-        vBest = std::min(vBest, vNs);
-
-        tStart = Clock::now();
-        for (int f = 0; f < nFrames; f++) {
-            for (int i = 0; i < nGlyphs; i++) {
-                float x = 4.0f + (float)(i % nColumns) * 9, y = 4.0f + (float)(i / nColumns) * 12;
-                BenchVertex at[4] = {{x, y, 0, 1, ~0u, 0, 0},
-                                     {x + 8, y, 0, 1, ~0u, 1, 0},
-                                     {x, y + 12, 0, 1, ~0u, 0, 1},
-                                     {x + 8, y + 12, 0, 1, ~0u, 1, 1}};
-                ptDevice->SetTexture(0, ptTexture);
-                ptDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, at, sizeof(BenchVertex));
-            }
-        }
-        vNs = std::chrono::duration<double, std::nano>(Clock::now() - tStart).count() / ((double)nFrames * nGlyphs);
-        vBestReference = std::min(vBestReference, vNs);
-    }
-    // Draw calls of one frame of the HUD.
+    // Draw calls and triangles of one frame of the HUD, and of the reference.
     D3D8_SetRecording(1);
     D3D8_ClearCalls();
-    TextGrid_Draw(ptGrid, 4.0f, 4.0f, 128, 128, 128, 1.0f, 0.0f, 0, 1.0f);
+    TextGrid_Draw(ptGrid, vLeft, vTop, 128, 128, 128, 1.0f, 0.0f, 0, 1.0f);
     int nDraws = D3D8_CountCalls(D3D8OP_DRAWINDEXEDUP) + D3D8_CountCalls(D3D8OP_DRAWUP);
+    int nTriangles = Bench_RecordedTriangles();
     D3D8_SetRecording(0);
-    printf("HUD of %d glyph cells in %s through the text grid (null device): %.1f ns per glyph, %d draws a "
-           "frame; quads straight to the device: %.1f ns per glyph; ratio %.2f\n",
-           nGlyphs, zWhat, vBest, nDraws, vBestReference, vBest / vBestReference);
-    // The same HUD queued in render list 0 of a full-screen view and drawn by the frame's flush, as
-    // the HUD and menus draw: consecutive glyphs of one page share their device states.
+
     RenderView tView;
     RenderView_Init(&tView, 1);
     RenderViewRect tRect = {0, 0, 640, 480};
     RenderView_SetViewport(&tView, &tRect);
-    double vBestQueued = 1e30;
-    for (int nRound = 0; nRound < 5; nRound++) {
+    IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
+    std::vector<double> avOurs, avQueued, avReference;
+    for (int nRound = 0; nRound < 16; nRound++) {
         auto tStart = Clock::now();
+        for (int f = 0; f < nFrames; f++) TextGrid_Draw(ptGrid, vLeft, vTop, 128, 128, 128, 1.0f, 0.0f, 0, 1.0f);
+        double vOurs = std::chrono::duration<double, std::nano>(Clock::now() - tStart).count();
+
+        // The same HUD queued in render list 0 of a full-screen view and drawn by the frame's
+        // flush, as the HUD and menus draw.
+        tStart = Clock::now();
         for (int f = 0; f < nFrames; f++) {
             RenderQueue_Reset();
             RenderView_Queue(&tView, 1);
-            TextGrid_Draw(ptGrid, 4.0f, 4.0f, 128, 128, 128, 1.0f, 0.0f, 0, 1.0f, 0);
+            TextGrid_Draw(ptGrid, vLeft, vTop, 128, 128, 128, 1.0f, 0.0f, 0, 1.0f, 0);
             RenderQueue_Flush();
         }
-        double vNs = std::chrono::duration<double, std::nano>(Clock::now() - tStart).count() / ((double)nFrames * nGlyphs);
-        vBestQueued = std::min(vBestQueued, vNs);
+        double vQueued = std::chrono::duration<double, std::nano>(Clock::now() - tStart).count();
+
+        tStart = Clock::now();
+        for (int f = 0; f < nFrames; f++) {
+            for (const BenchQuad& t : atQuad) {
+                ptDevice->SetTexture(0, t.ptTexture);
+                ptDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, t.at, sizeof(BenchVertex));
+            }
+        }
+        double vReference = std::chrono::duration<double, std::nano>(Clock::now() - tStart).count();
+        if (nRound == 0) continue;  // warm-up
+        double vPer = (double)nFrames * nGlyphs;
+        avOurs.push_back(vOurs / vPer);
+        avQueued.push_back(vQueued / vPer);
+        avReference.push_back(vReference / vPer);
     }
     RenderView_Free(&tView);
     RenderQueue_ResetViews();
-    printf("The same HUD queued in a render list and flushed: %.1f ns per glyph; ratio to the straight quads %.2f\n",
-           vBestQueued, vBestQueued / vBestReference);
+    printf("HUD of %d glyph cells in %s, %d glyphs on screen drawn by both sides (null device): ours %d draws and "
+           "%d triangles a frame (glyphs cut by the edge in pieces), the reference %d draws of 2 triangles\n",
+           nCells, zWhat, nGlyphs, nDraws, nTriangles, nGlyphs);
+    PrintPair("  text grid drawn at once / quads", avOurs, avReference, "ns a glyph");
+    PrintPair("  text grid queued and flushed / quads", avQueued, avReference, "ns a glyph");
     TextGrid_Free(ptGrid);
 }
 

@@ -487,7 +487,8 @@ void* File_Load(const char* zPath, int32* pnSize) {
         if (pnSize) *pnSize = 0;
         return nullptr;
     }
-    void* pxData = MEM_ALLOC(nSize, 4);
+    // Read over whole (or the program ends): not filled first.
+    void* pxData = Mem_AllocLazy(nSize, 4, __FILE__, __LINE__);
     FileLoadInfo* ptInfo = file_NewLoadInfo(zPath, ptFile->eDeviceID);
     ptInfo->pxData = pxData;
     ptInfo->nSize = nSize;

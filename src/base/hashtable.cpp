@@ -252,12 +252,12 @@ void QHashTable_Init(QHashTable* ptHashTable, QHashFunction pfHashFunction, QHas
         tPrivate.pfFindElement = QHashTable_ProbeFindValue;
         tPrivate.pfDeleteElement = QHashTable_ProbeDelete;
         tPrivate.pfMap = QHashTable_ProbeMap;
-        void* pxSlots = MEM_ALLOC((int32)(nHashTableSize * sizeof(QHashTableSlot)), alignof(QHashTableSlot));
-        memset(pxSlots, 0, nHashTableSize * sizeof(QHashTableSlot));
+        // Zeroed by the heap: the pages of a large table stay untouched until slots are used.
+        void* pxSlots = Mem_AllocZeroed((int32)(nHashTableSize * sizeof(QHashTableSlot)), alignof(QHashTableSlot),
+                                        __FILE__, __LINE__);
         tPrivate.papxElement = pxSlots;
-        tPrivate.patProbe = static_cast<QHashTableProbe*>(
-            MEM_ALLOC((int32)(nHashTableSize * sizeof(QHashTableProbe)), alignof(QHashTableProbe)));
-        memset(tPrivate.patProbe, 0, nHashTableSize * sizeof(QHashTableProbe));
+        tPrivate.patProbe = static_cast<QHashTableProbe*>(Mem_AllocZeroed(
+            (int32)(nHashTableSize * sizeof(QHashTableProbe)), alignof(QHashTableProbe), __FILE__, __LINE__));
     }
 }
 

@@ -18,7 +18,7 @@
 struct MemBlock {
     Node tNode;
     void* pxMem;
-    uint32 nBlockSize;
+    uint32 nBlockSize;  // with MEM_LAZY_BLOCK for a block its user fills (not filled here nor at the free)
     int32 nSize;
 #if Q_CHECKING
     const char* zFileName;
@@ -26,6 +26,11 @@ struct MemBlock {
     uint32 nAllocID;
 #endif
 };
+
+// The flag of a lazy or zeroed block in its header's block size; such blocks are smaller (a
+// larger one is filled, and freed, as any other block).
+#define MEM_LAZY_BLOCK 0x80000000u
+#define MEM_BLOCK_BYTES(nBlockSize) ((nBlockSize) & ~MEM_LAZY_BLOCK)
 
 #if Q_CHECKING
 #define MEM_PAD QMEM_PAD_SIZE
@@ -170,14 +175,20 @@ ALLOCATION
     for (Node* ptNode = Mem_sMemList.ptHead; ptNode && ptNode->ptNext; ptNode = ptNode->ptNext) {
         MemBlock* ptBlock = reinterpret_cast<MemBlock*>(ptNode);
         nUser += ptBlock->nSize;
-        nTotal += ptBlock->nBlockSize;
+        nTotal += MEM_BLOCK_BYTES(ptBlock->nBlockSize);
     }
     Mem_PrintStatistics();
     Error_FatalExit("Mem_Alloc() failed to allocate %d bytes.\r\nTotal allocated by user: %d.\r\nTotal by Mem_Alloc():%d.",
                     (int32)nBlockSize, (int32)nUser, (int32)nTotal);
 }
 
-void* Mem_Alloc(int32 nSize, int32 nAlignment, const char* zFileName, int32 nLine) {
+// From this size on a zeroed block is asked of the heap zeroed.
+#define MEM_HEAP_ZEROED_BYTES (64u * 1024u)
+
+// How the user bytes of a new block start.
+enum MemFill { MEM_FILL_PATTERN, MEM_FILL_LAZY, MEM_FILL_ZERO };
+
+static void* Mem_AllocAs(int32 nSize, int32 nAlignment, const char* zFileName, int32 nLine, MemFill eFill) {
     QASSERT(zFileName);
     // A bad size or alignment would wrap the layout computation: refused in both flavours.
     QCHECK(nSize >= 0, "Illegal size allocation in line %u of file '%s'.", (unsigned)nLine, zFileName ? zFileName : "");
@@ -186,7 +197,13 @@ void* Mem_Alloc(int32 nSize, int32 nAlignment, const char* zFileName, int32 nLin
            (unsigned)nLine, zFileName ? zFileName : "");
 
     uint64 nBlockSize = (uint64)nSize + (uint64)nAlignment + MEM_LEAD + MEM_PAD;
-    unsigned char* pnBlock = nBlockSize <= UINT32_MAX ? (unsigned char*)malloc(nBlockSize) : nullptr;
+    bool isLazy = eFill != MEM_FILL_PATTERN && nBlockSize < MEM_LAZY_BLOCK;
+    // A large zeroed block comes zeroed from the heap, so that its fresh pages stay untouched; a
+    // small one is taken and cleared as any other block (the heap reuses its memory all the same).
+    bool isHeapZeroed = eFill == MEM_FILL_ZERO && nBlockSize >= MEM_HEAP_ZEROED_BYTES;
+    unsigned char* pnBlock = nBlockSize > UINT32_MAX ? nullptr
+                             : isHeapZeroed         ? (unsigned char*)calloc(1, nBlockSize)
+                                                    : (unsigned char*)malloc(nBlockSize);
     if (!pnBlock) Mem_OutOfMemory(nBlockSize);
 
     uintptr_t nUser = ((uintptr_t)pnBlock + MEM_LEAD + (uintptr_t)nAlignment - 1) & ~((uintptr_t)nAlignment - 1);
@@ -209,7 +226,9 @@ void* Mem_Alloc(int32 nSize, int32 nAlignment, const char* zFileName, int32 nLin
     // Complete before the break check below: an exit handler that unwinds instead of ending the
     // program leaves the block listed, and Mem_Exit must still be able to free it.
     ptBlock->pxMem = pnUser;
-    memset(pnUser, QMEM_FILL_ALLOC, (size_t)nSize);
+    if (isLazy) ptBlock->nBlockSize |= MEM_LAZY_BLOCK;
+    if (eFill == MEM_FILL_PATTERN || (eFill == MEM_FILL_LAZY && !isLazy)) memset(pnUser, QMEM_FILL_ALLOC, (size_t)nSize);
+    if (eFill == MEM_FILL_ZERO && !isHeapZeroed) memset(pnUser, 0, (size_t)nSize);
 #if Q_CHECKING
     int isPeak = Mem_StatAdd("Total", 0, 0, nSize);
     Mem_StatAdd(zFileName, 0, 1, nSize);
@@ -228,6 +247,18 @@ void* Mem_Alloc(int32 nSize, int32 nAlignment, const char* zFileName, int32 nLin
     if (mem_isBreak && ptBlock->nAllocID == mem_nBreakID) Error_FatalExit("Mem: Break on AllocID:0x%X", mem_nBreakID);
 #endif
     return pnUser;
+}
+
+void* Mem_Alloc(int32 nSize, int32 nAlignment, const char* zFileName, int32 nLine) {
+    return Mem_AllocAs(nSize, nAlignment, zFileName, nLine, MEM_FILL_PATTERN);
+}
+
+void* Mem_AllocLazy(int32 nSize, int32 nAlignment, const char* zFileName, int32 nLine) {
+    return Mem_AllocAs(nSize, nAlignment, zFileName, nLine, MEM_FILL_LAZY);
+}
+
+void* Mem_AllocZeroed(int32 nSize, int32 nAlignment, const char* zFileName, int32 nLine) {
+    return Mem_AllocAs(nSize, nAlignment, zFileName, nLine, MEM_FILL_ZERO);
 }
 
 void Mem_Free(void* pxMem) {
@@ -256,7 +287,8 @@ void Mem_Free(void* pxMem) {
     Mem_StatSub(ptMem->zFileName, ptMem->nLine, 2, ptMem->nSize);
 #endif
     List_Remove(&ptMem->tNode);
-    memset(pnUser, QMEM_FILL_FREE, (size_t)ptMem->nSize);
+    // A lazy block's pages that were never used stay untouched to the end.
+    if (!(ptMem->nBlockSize & MEM_LAZY_BLOCK)) memset(pnUser, QMEM_FILL_FREE, (size_t)ptMem->nSize);
     free(ptMem);
 }
 
@@ -376,4 +408,4 @@ int Mem_AllocationEnabled(void) { return 1; }
 int32 Mem_GetLiveBlockCount(void) { return mem_nLiveBlocks; }
 int32 Mem_GetBlockListCount(void) { return Mem_isInitialised ? List_Count(&Mem_sMemList) : 0; }
 uint32 Mem_GetNextAllocID(void) { return mem_nNextAllocID; }
-uint64 Mem_GetBlockSize(const void* pxMem) { return Mem_GetHeader(pxMem)->nBlockSize; }
+uint64 Mem_GetBlockSize(const void* pxMem) { return MEM_BLOCK_BYTES(Mem_GetHeader(pxMem)->nBlockSize); }

@@ -17,7 +17,14 @@
 // Returns the user pointer (never null: running out of memory is fatal). nSize >= 0, nAlignment a
 // power of two. The game flavour ignores zFileName and nLine.
 void* Mem_Alloc(int32 nSize, int32 nAlignment, const char* zFileName, int32 nLine);
-// Frees a block from Mem_Alloc; null is ignored.
+// A block whose user bytes are left as the heap gives them: its user fills what it uses when it
+// first uses it (a large pool made at start-up costs no page until then). Mem_Free does not fill
+// it with the freed pattern either, so its untouched pages stay untouched.
+void* Mem_AllocLazy(int32 nSize, int32 nAlignment, const char* zFileName, int32 nLine);
+// A block of zero bytes, taken zeroed from the heap (fresh pages are not written); freed like a
+// lazy block.
+void* Mem_AllocZeroed(int32 nSize, int32 nAlignment, const char* zFileName, int32 nLine);
+// Frees a block from Mem_Alloc, Mem_AllocLazy or Mem_AllocZeroed; null is ignored.
 void Mem_Free(void* pxMem);
 
 // Allocation with the caller's own source position, the form engine code uses.

@@ -3,6 +3,8 @@
 // block lies on a block boundary inside one of the pool's chunks.
 #include "base/mempool.h"
 
+#include <cstring>
+
 #include "base/error.h"
 #include "base/mem.h"
 #include "base/warninglog.h"
@@ -24,7 +26,26 @@ void MemPool_Init(MemPool* ptMemPool, int32 nBlockSize, int32 nBlocks, int32 nGr
     ptMemPool->nBlockSize = nBlockSize;
     ptMemPool->tMemPoolFreeList.ptHead = nullptr;
     ptMemPool->ptChunkList = nullptr;
+    ptMemPool->pnFreshStart = ptMemPool->pnFreshEnd = nullptr;
+    ptMemPool->ptBelowFresh = nullptr;
     if (nBlocks > 0) MemPool_Grow(ptMemPool, nBlocks);
+}
+
+// The blocks of the fresh part still to come join the free list where they stand: the free list,
+// then the fresh blocks from the end backwards, then the list that lay below them.
+static void MemPool_ThreadFresh(MemPool* ptMemPool) {
+    MemPoolFreeBlock* ptHead = ptMemPool->ptBelowFresh;
+    for (unsigned char* pn = ptMemPool->pnFreshStart; pn < ptMemPool->pnFreshEnd; pn += ptMemPool->nBlockSize) {
+        memset(pn, QMEM_FILL_ALLOC, (size_t)ptMemPool->nBlockSize);
+        MemPoolFreeBlock* ptBlock = reinterpret_cast<MemPoolFreeBlock*>(pn);
+        ptBlock->ptNext = ptHead;
+        ptHead = ptBlock;
+    }
+    MemPoolFreeBlock** pptTail = &ptMemPool->tMemPoolFreeList.ptHead;
+    while (*pptTail) pptTail = &(*pptTail)->ptNext;
+    *pptTail = ptHead;
+    ptMemPool->pnFreshStart = ptMemPool->pnFreshEnd = nullptr;
+    ptMemPool->ptBelowFresh = nullptr;
 }
 
 MemPoolFreeBlock* MemPool_Grow(MemPool* ptMemPool, int32 nBlocks) {
@@ -33,22 +54,24 @@ MemPoolFreeBlock* MemPool_Grow(MemPool* ptMemPool, int32 nBlocks) {
     QCHECK(nBlocks <= INT32_MAX / nBlockSize && nBlocks <= INT32_MAX - ptMemPool->nBlocks,
            "Memory pool of %d-byte blocks cannot grow by %d blocks.", nBlockSize, nBlocks);
 
+    MemPool_ThreadFresh(ptMemPool);
     MemPoolChunk* ptChunk = static_cast<MemPoolChunk*>(MEM_ALLOC(sizeof(MemPoolChunk), alignof(MemPoolChunk)));
     ptChunk->nSize = (uint64)nBlocks * (uint64)nBlockSize;
-    ptChunk->pnMem = static_cast<unsigned char*>(MEM_ALLOC((int32)ptChunk->nSize, ptMemPool->nAlignment));
+    // Not filled here: each block gets the fresh pattern when it is first handed out, so a large
+    // pool costs no page until its blocks are used.
+    ptChunk->pnMem = static_cast<unsigned char*>(
+        Mem_AllocLazy((int32)ptChunk->nSize, ptMemPool->nAlignment, __FILE__, __LINE__));
     ptChunk->ptNext = ptMemPool->ptChunkList;
     ptMemPool->ptChunkList = ptChunk;
     ptMemPool->nBlocks += nBlocks;
 
-    // Pushed in address order, so the chunk is handed out from its end backwards.
-    MemPoolFreeBlock* ptHead = ptMemPool->tMemPoolFreeList.ptHead;
-    for (int32 i = 0; i < nBlocks; i++) {
-        MemPoolFreeBlock* ptBlock = reinterpret_cast<MemPoolFreeBlock*>(ptChunk->pnMem + (uint64)i * nBlockSize);
-        ptBlock->ptNext = ptHead;
-        ptHead = ptBlock;
-    }
-    ptMemPool->tMemPoolFreeList.ptHead = ptHead;
-    return ptHead;
+    // As if pushed in address order onto the free list: the chunk is handed out from its end
+    // backwards, before the blocks that were free.
+    ptMemPool->ptBelowFresh = ptMemPool->tMemPoolFreeList.ptHead;
+    ptMemPool->tMemPoolFreeList.ptHead = nullptr;
+    ptMemPool->pnFreshStart = ptChunk->pnMem;
+    ptMemPool->pnFreshEnd = ptChunk->pnMem + ptChunk->nSize;
+    return reinterpret_cast<MemPoolFreeBlock*>(ptMemPool->pnFreshEnd - nBlockSize);
 }
 
 void* MemPool_Alloc(MemPool* ptMemPool) {
@@ -59,6 +82,19 @@ void* MemPool_Alloc(MemPool* ptMemPool) {
         MemPool_Grow(ptMemPool, ptMemPool->nGrowBlocks);
     }
     QASSERT(ptMemPool->nAllocatedBlocks < ptMemPool->nBlocks);
+    if (!ptMemPool->tMemPoolFreeList.ptHead && ptMemPool->pnFreshEnd > ptMemPool->pnFreshStart) {
+        ptMemPool->pnFreshEnd -= ptMemPool->nBlockSize;
+        unsigned char* pn = ptMemPool->pnFreshEnd;
+        if (ptMemPool->pnFreshEnd == ptMemPool->pnFreshStart) {
+            // The chunk's last fresh block: what lay below the fresh part is the free list now.
+            ptMemPool->tMemPoolFreeList.ptHead = ptMemPool->ptBelowFresh;
+            ptMemPool->pnFreshStart = ptMemPool->pnFreshEnd = nullptr;
+            ptMemPool->ptBelowFresh = nullptr;
+        }
+        memset(pn, QMEM_FILL_ALLOC, (size_t)ptMemPool->nBlockSize);
+        ptMemPool->nAllocatedBlocks++;
+        return pn;
+    }
     QASSERT(ptMemPool->tMemPoolFreeList.ptHead);
     MemPoolFreeBlock* ptBlock = ptMemPool->tMemPoolFreeList.ptHead;
     ptMemPool->tMemPoolFreeList.ptHead = ptBlock->ptNext;
@@ -111,6 +147,8 @@ void MemPool_Exit(MemPool* ptMemPool) {
     // The free list pointed into the freed chunks: empty it so that a pool used after its end
     // (instead of being initialised again) grows afresh rather than handing out freed memory.
     ptMemPool->tMemPoolFreeList.ptHead = nullptr;
+    ptMemPool->pnFreshStart = ptMemPool->pnFreshEnd = nullptr;
+    ptMemPool->ptBelowFresh = nullptr;
     ptMemPool->nBlocks = 0;
     ptMemPool->nAllocatedBlocks = 0;
 }

@@ -29,6 +29,12 @@ struct MemPool {
     int32 nBlockSize;        // raised to hold the free link, a multiple of nAlignment
     MemPoolFreeList tMemPoolFreeList;
     MemPoolChunk* ptChunkList;  // newest first
+    // The newest chunk's blocks not handed out yet, [pnFreshStart, pnFreshEnd): never touched,
+    // they are handed out from the end backwards (filled with the fresh pattern then) after the
+    // free list and before ptBelowFresh, the free list as it was when the chunk came.
+    unsigned char* pnFreshStart;
+    unsigned char* pnFreshEnd;
+    MemPoolFreeBlock* ptBelowFresh;
 };
 
 // Smallest block and alignment: a free block holds the pointer-sized free link.
@@ -37,7 +43,8 @@ struct MemPool {
 
 // Sets up the record and, when nBlocks > 0, the first chunk. nAlignment is a power of two.
 void MemPool_Init(MemPool* ptMemPool, int32 nBlockSize, int32 nBlocks, int32 nGrowBlocks, int32 nAlignment);
-// Adds a chunk of nBlocks blocks; returns the new free-list head.
+// Adds a chunk of nBlocks blocks, handed out before the blocks free now; returns the block the
+// next MemPool_Alloc hands out unless a block is freed first.
 MemPoolFreeBlock* MemPool_Grow(MemPool* ptMemPool, int32 nBlocks);
 // A free block; its contents are whatever it held before (the first word was the free link).
 void* MemPool_Alloc(MemPool* ptMemPool);

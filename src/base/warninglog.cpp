@@ -196,7 +196,7 @@ void WarningLog_Init(void) {
     if (zLogFile && !warninglog_ptLogFile) {
         char zHostPath[FILE_MAXPATH];
         HostFs_FindPath(zHostPath, sizeof(zHostPath), zLogFile);
-        if (zHostPath[0]) warninglog_ptLogFile = HostFs_Open(zHostPath, HOSTFS_WRITE);
+        if (zHostPath[0]) warninglog_ptLogFile = HostFs_OpenAnew(zHostPath);
     }
 }
 

@@ -107,8 +107,7 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
         Error_Debug("QVM: out of memory for the program's decoding.");
         return nullptr;
     }
-    uint8* pnBlock = (uint8*)MEM_ALLOC((int32)nTotal, 8);
-    memset(pnBlock, 0, nTotal);
+    uint8* pnBlock = (uint8*)Mem_AllocZeroed((int32)nTotal, 8, __FILE__, __LINE__);
     QVM* ptQVM = (QVM*)pnBlock;
     ptQVM->anOperandStack = (uint32*)(pnBlock + nRecord);
     ptQVM->anOperandStackDataType = pnBlock + nRecord + nOperand;
@@ -133,7 +132,7 @@ QVM* QVM_LoadFromImage(const void* pxBuffer, int32 nSize, int32 nStackBytes, int
     ptQVM->zComment = tHeader.nCommentOffset ? (const char*)pnImage + tHeader.nCommentOffset : nullptr;
     ptQVM->pxImage = const_cast<void*>(pxBuffer);
     ptQVM->pfRelease = pfRelease;
-    QVMOps_Predecode(ptQVM);
+    // The dispatch table came zeroed: every offset reads undecoded already.
     return ptQVM;
 }
 

@@ -218,13 +218,19 @@ int32 QVM_GetArgument(void* pxOutput, int32 nOutputSize, ScriptArgList* ptArgLis
 // ---- internal to the machine's modules
 // Installs the execute handlers of the instruction set (qvmops.cpp).
 void QVMOps_InitExecuteHandlers(void);
-// Marks every offset of the machine's dispatch table undecoded (qvmcycle.cpp).
+// Marks every offset of the machine's dispatch table undecoded (qvmcycle.cpp). A table of zero
+// bytes is all undecoded already: a machine's table comes zeroed with its block.
 void QVMOps_Predecode(QVM* ptQVM);
 // Decodes code offset nPC (inside the code) into the dispatch and operand tables (qvmcycle.cpp).
 void QVMOps_DecodeAt(QVM* ptQVM, uint32 nPC);
 // The dispatch kind of an offset not decoded yet, and whether code offset nPC is such.
 #define QVM_DISPATCH_UNDECODED 254
-inline int QVMOps_IsUndecoded(const QVM* ptQVM, uint32 nPC) { return ptQVM->anDispatch[nPC] == QVM_DISPATCH_UNDECODED; }
+// The dispatch table holds each kind XOR the undecoded kind, so that a zero byte reads undecoded;
+// the cycle's targets are laid out by the stored byte.
+#define QVM_DISPATCH_STORED(eKind) ((uint8)((eKind) ^ QVM_DISPATCH_UNDECODED))
+inline int QVMOps_IsUndecoded(const QVM* ptQVM, uint32 nPC) {
+    return ptQVM->anDispatch[nPC] == QVM_DISPATCH_STORED(QVM_DISPATCH_UNDECODED);
+}
 // The symbol behind identifier number n of the program, resolving it (PUSHII); null with the
 // error set when it cannot be resolved.
 ScriptSymbol* QVM_ResolveIdentifier(QVM* ptQVM, uint32 nIdentifier);

@@ -157,7 +157,9 @@ static void QVM_DecodeOperand(QVM* ptQVM, uint32 nPC, const uint8* ae, int32 n) 
 // is decoded when the cycle first dispatches it or an argument is first read there. What an
 // offset decodes to depends on the code alone, so the tables read the same as when every offset
 // was decoded at load.
-void QVMOps_Predecode(QVM* ptQVM) { memset(ptQVM->anDispatch, QVM_DISPATCH_UNDECODED, (size_t)ptQVM->nProgamSize); }
+void QVMOps_Predecode(QVM* ptQVM) {
+    memset(ptQVM->anDispatch, QVM_DISPATCH_STORED(QVM_DISPATCH_UNDECODED), (size_t)ptQVM->nProgamSize);
+}
 
 // The kind of code offset nPC (a jump target or not: a branch may land anywhere), its operand
 // tables, and those of the operand pushes inside the sequence it starts, which the sequence's case
@@ -165,7 +167,7 @@ void QVMOps_Predecode(QVM* ptQVM) { memset(ptQVM->anDispatch, QVM_DISPATCH_UNDEC
 void QVMOps_DecodeAt(QVM* ptQVM, uint32 nPC) {
     const uint8* anCode = ptQVM->anInstruction;
     if (anCode[nPC] >= QVM_OPCODE_MAX || !((QVM_nStarters >> anCode[nPC]) & 1)) {
-        ptQVM->anDispatch[nPC] = anCode[nPC] < QVM_OPCODE_MAX ? anCode[nPC] : QVM_DISPATCH_ILLEGAL;
+        ptQVM->anDispatch[nPC] = QVM_DISPATCH_STORED(anCode[nPC] < QVM_OPCODE_MAX ? anCode[nPC] : QVM_DISPATCH_ILLEGAL);
         return;
     }
     // No sequence has a BRK second (an argument's push and BRK, the commonest code reached, needs
@@ -191,7 +193,7 @@ void QVMOps_DecodeAt(QVM* ptQVM, uint32 nPC) {
     else if (n >= 2 && QVM_IsIdentifierPush(ae[0]) && ae[1] == QVM_OP_CALL &&
              QVM_DecodeCallBeforeBranch(ptQVM, nPC + (uint32)QVM_atOpcodeInfo[ae[0]].nLength))
         eKind = QVM_DISPATCH_CALL_BRANCH;
-    ptQVM->anDispatch[nPC] = eKind;
+    ptQVM->anDispatch[nPC] = QVM_DISPATCH_STORED(eKind);
     QVM_DecodeOperand(ptQVM, nPC, ae, n);
     // The second and third instruction of a sequence may be operand pushes its case reads.
     uint32 nAt = nPC;
@@ -225,7 +227,8 @@ void QVM_Execute(QVM* ptQVM) {
     // Targets per dispatch kind: the machine's own cases, and per opcode byte with a host's handler.
     static const void* apxOwn[256];
     static const void* apxHost[256];
-    if (!apxOwn[0]) {
+    static const void* apxOwnStored[256];  // apxOwn by the dispatch table's stored byte
+    if (!apxOwnStored[0]) {
         for (int i = 0; i < 256; i++) {
             apxOwn[i] = apxHost[i] = i < QVM_OPCODE_MAX ? &&host : &&illegal;
             QVM_anFixedLength[i] = i < QVM_OPCODE_MAX ? (uint8)QVM_atOpcodeInfo[i].nLength : 1;
@@ -244,12 +247,13 @@ void QVM_Execute(QVM* ptQVM) {
         apxOwn[QVM_DISPATCH_ASSIGN_POP] = &&fused_assign_pop;
         apxOwn[QVM_DISPATCH_CALL_BRANCH] = &&fused_call_branch;
         apxOwn[QVM_DISPATCH_UNDECODED] = &&undecoded;
+        for (int i = 0; i < 256; i++) apxOwnStored[QVM_DISPATCH_STORED(i)] = apxOwn[i];
     }
     ptQVM->isStop = 0;
     // An error already set (an earlier argument of the same call failed) runs nothing more.
     if (ptQVM->eError != QVM_ERROR_NONE || QVM_IsBreak()) return;
     const int isOwn = QVM_IsOwnExecuteTable();
-    const void* const* const apxTarget = isOwn ? apxOwn : apxHost;
+    const void* const* const apxTarget = isOwn ? apxOwnStored : apxHost;
     const uint8* const anKind = isOwn ? ptQVM->anDispatch : ptQVM->anInstruction;
     QVMRegisters tReg;
     QVMRegisters_Load(&tReg, ptQVM);

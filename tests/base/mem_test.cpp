@@ -28,6 +28,31 @@ TEST(Mem, FreshBytesAreFilledAndAlignmentsHold) {
     }
 }
 
+// A lazy block is the user's to fill and a zeroed one reads zero; both are listed, keep their pads
+// and alignment, and free without a word, however little of them was used.
+TEST(Mem, LazyAndZeroedBlocksAreListedAndFreedLikeAnyOther) {
+    int32 nBlocks = Mem_GetBlockListCount(), nLive = Mem_GetLiveBlockCount();
+    unsigned char* pnLazy = (unsigned char*)Mem_AllocLazy(1 << 20, 64, "lazy.cpp", 1);
+    unsigned char* pnZero = (unsigned char*)Mem_AllocZeroed(1 << 20, 16, "zero.cpp", 2);
+    EXPECT_EQ((uintptr_t)pnLazy % 64, 0u);
+    EXPECT_EQ((uintptr_t)pnZero % 16, 0u);
+    EXPECT_TRUE(AllBytes(pnZero, 1 << 20, 0));
+#if Q_CHECKING
+    EXPECT_TRUE(AllBytes(pnLazy - QMEM_PAD_SIZE, QMEM_PAD_SIZE, QMEM_BOUNDSCHECK_PAD));
+    EXPECT_TRUE(AllBytes(pnZero + (1 << 20), QMEM_PAD_SIZE, QMEM_BOUNDSCHECK_PAD));
+#endif
+    EXPECT_EQ(Mem_GetBlockListCount(), nBlocks + 2);
+    EXPECT_EQ(Mem_GetLiveBlockCount(), nLive + 2);
+    pnLazy[100] = 1;
+    ErrorCapture tCapture;
+    Mem_Free(pnLazy);
+    Mem_Free(pnZero);
+    EXPECT_EQ(Mem_GetBlockListCount(), nBlocks);
+    EXPECT_EQ(Mem_GetLiveBlockCount(), nLive);
+    EXPECT_TRUE(ErrorCapture::Fatal().empty());
+    EXPECT_TRUE(ErrorCapture::Warnings().empty());
+}
+
 TEST(Mem, ZeroSizeBlocksAreDistinct) {
     ErrorCapture tCapture;
     void* a = MEM_ALLOC(0, 4);

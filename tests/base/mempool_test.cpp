@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/mem.h"
 #include "support/error_capture.h"
 
 TEST(MemPool, BlockSizesHoldTheFreeLinkAndTheAlignment) {
@@ -94,4 +95,26 @@ TEST(MemPool, MisuseIsFatal) {
     EXPECT_THROW(MemPool_Free(&tPool, p), ErrorExit);  // nothing handed out
     EXPECT_EQ(MemPool_GetNumFreeBlocks(&tPool), 2);
     MemPool_Exit(&tPool);
+}
+
+// A chunk's blocks are handed out untouched until then: each comes with the fresh pattern, and a
+// chunk added while blocks of the last one were never handed out keeps the pool's order (the new
+// chunk from its end backwards, then the older free blocks as they stood).
+TEST(MemPool, FreshBlocksComeFilledAndInTheOrderOfTheFreeList) {
+    MemPool tPool;
+    MemPool_Init(&tPool, 24, 3, 2, 8);
+    char* a = reinterpret_cast<char*>(tPool.ptChunkList->pnMem);
+    char* p = static_cast<char*>(MemPool_Alloc(&tPool));
+    EXPECT_EQ(p, a + 48);
+    for (int i = 8; i < 24; i++) EXPECT_EQ((uint8)p[i], QMEM_FILL_ALLOC) << i;
+    MemPool_Free(&tPool, p);
+    EXPECT_EQ(MemPool_Alloc(&tPool), a + 48);
+    EXPECT_EQ(MemPool_Alloc(&tPool), a + 24);
+    MemPool_Grow(&tPool, 2);
+    char* b = reinterpret_cast<char*>(tPool.ptChunkList->pnMem);
+    EXPECT_EQ(MemPool_Alloc(&tPool), b + 24);
+    EXPECT_EQ(MemPool_Alloc(&tPool), b);
+    EXPECT_EQ(MemPool_Alloc(&tPool), a);
+    EXPECT_EQ(MemPool_GetNumFreeBlocks(&tPool), 0);
+    MemPool_FreeAll(&tPool);
 }

@@ -279,6 +279,12 @@ FILE* HostFs_Open(const char* zHostPath, HostFsMode eMode) {
     return nullptr;
 }
 
+FILE* HostFs_OpenAnew(const char* zHostPath) {
+    struct stat tStat;
+    if (lstat(zHostPath, &tStat) == 0 && S_ISREG(tStat.st_mode) && tStat.st_nlink == 1) unlink(zHostPath);
+    return HostFs_Open(zHostPath, HOSTFS_WRITE);
+}
+
 FILE* HostFs_OpenHeld(const char* zHostPath, bool* pisHeldElsewhere) {
     *pisHeldElsewhere = false;
     // Opened without emptying: the file is another program's until the lock says it is ours.

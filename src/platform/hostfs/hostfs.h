@@ -23,6 +23,11 @@ bool HostFs_FindPath(char* zOut, size_t nOutSize, const char* zPath);
 // Opens a host path; null when it cannot be opened or names a folder.
 FILE* HostFs_Open(const char* zHostPath, HostFsMode eMode);
 
+// Opens a host path for writing, as HOSTFS_WRITE, except that a plain file there (one name, no
+// link) is removed and made anew rather than emptied: emptying a file that was just written
+// makes the system first write out what it still held (a log rewritten at every start).
+FILE* HostFs_OpenAnew(const char* zHostPath);
+
 // Opens a host path for writing a file that one program at a time writes (a log): created when
 // missing, and held by this stream (an advisory lock of the system) until it is closed. When
 // another open stream holds it, null with *pisHeldElsewhere true, the file left as it is;
