@@ -7,9 +7,11 @@
 
 #include "app/levelqtaskid.h"
 #include "app/tasktypedesc.h"
+#include "base/qreference.h"
 #include "game/gameservices.h"
 #include "game/options/language.h"
 #include "game/options/netconfig.h"
+#include "gameplay/objects/alarm/computerobject.h"
 #include "gameplay/objects/mission/netlobby.h"
 #include "gameplay/objects/mission/spawnarea.h"
 #include "gameplay/weapons/projectiles/bomb.h"
@@ -230,6 +232,45 @@ static void NetMission_ScoreRound(NetMission* m) {
     }
 }
 
+/*
+==============================================================================
+THE C4 CHARGE'S MARKER
+==============================================================================
+*/
+#define NETMISSION_BOMB_MARKER 19  // the bomb's sprite in the map's marker table
+
+QTask* NetMission_GetBombMarker(void) {
+    const NetMission* m = netmission.ptMission;
+    return m && m->ptBombMarker ? static_cast<QTask*>(m->ptBombMarker->pxObject) : nullptr;
+}
+
+void NetMission_PlaceBombMarker(const Vector3d* ptCharge) {
+    if (QTask* t = NetMission_GetBombMarker()) ComputerHilight_PlaceAbove(&reinterpret_cast<ComputerHilight*>(t)->tPosition, ptCharge);
+}
+
+static void NetMission_RemoveBombMarker(NetMission* m) {
+    if (QTask* t = NetMission_GetBombMarker()) QTask_Delete(t);
+    if (m->ptBombMarker) QReference_DeleteAndClear(&m->ptBombMarker, &QTask_tQTaskRefMemPool);
+}
+
+// A defender has no marker of the charge; an attacker has one while the mission needs the charge.
+static void NetMission_UpdateBombMarker(NetMission* m) {
+    int32 nTeam = -1;
+    if (!Slots_Call(Net()->pfGetLocalTeam, &nTeam)) return;
+    if (nTeam == NetMission_GetDefendingTeam()) {
+        NetMission_RemoveBombMarker(m);
+        return;
+    }
+    if (nTeam != netmission.nAttackingTeam || !m->isBombRequired || NetMission_GetBombMarker()) return;
+    if (ComputerHilight_GetTypeId() == QTASK_TYPE_UNDEFINED) return;
+    QTask* t = QTask_New(&m->tQTask, ComputerHilight_GetTypeId(), nullptr, __FILE__, __LINE__);
+    if (!t) return;
+    ComputerHilight_SetMarkerName(reinterpret_cast<ComputerHilight*>(t), NETMISSION_BOMB_MARKER);
+    reinterpret_cast<ComputerHilight*>(t)->isHilight = 1;
+    if (m->ptBombMarker) QReference_DeleteAndClear(&m->ptBombMarker, &QTask_tQTaskRefMemPool);
+    m->ptBombMarker = QTaskRef_New(t, __FILE__, __LINE__);
+}
+
 static void NetMission_RunHandler(QTask* ptQTask) {
     NetMission* m = reinterpret_cast<NetMission*>(ptQTask);
     const int isServer = Slots_Call(Net()->pfIsServer);
@@ -265,6 +306,7 @@ static void NetMission_RunHandler(QTask* ptQTask) {
             return;
         }
     }
+    NetMission_UpdateBombMarker(m);
     if (netmission.nCurrentObjective == 0 && !m->isMissionComplete && !m->isMissionFailed) NetMission_ScoreRound(m);
 }
 
@@ -276,6 +318,7 @@ static void NetMission_UpdateInternalDataHandler(QTask* ptQTask, void*) {
 static void NetMission_DeleteHandler(QTask* ptQTask) {
     NetMission* m = reinterpret_cast<NetMission*>(ptQTask);
     LevelExpression_Free(&m->tViolated);
+    if (m->ptBombMarker) QReference_DeleteAndClear(&m->ptBombMarker, &QTask_tQTaskRefMemPool);
     if (netmission.ptMission == m) netmission.ptMission = nullptr;
     NetLobby_MissionDeleted(ptQTask);
 }
