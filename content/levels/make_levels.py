@@ -2171,10 +2171,11 @@ def mpobjectives_objects(folder):
     """The multiplayer map's two objective definitions, with the declaration of their parameters."""
     if folder != MULTI:
         return ""
-    done, lost = "objective%d.isObjectiveComplete", "objective%d.isObjectiveFailed"
-    zul = [("objectives/mp1/zul/%d" % n, link, done % n, lost % n) for n, link in enumerate(MP_OBJECTIVE_LINKS, 1)]
-    deviradiza = [("objectives/mp1/deviradiza/%d" % n, link, lost % n, done % n)
-                  for n, link in enumerate(MP_OBJECTIVE_LINKS, 1)]
+    stages = list(zip(MISSION_IDS["objectives"], MP_OBJECTIVE_LINKS))
+    done, lost = "Network_Objective_%d.isObjectiveComplete", "Network_Objective_%d.isObjectiveFailed"
+    zul = [("objectives/mp1/zul/%d" % n, link, done % nid, lost % nid) for n, (nid, link) in enumerate(stages, 1)]
+    deviradiza = [("objectives/mp1/deviradiza/%d" % n, link, lost % nid, done % nid)
+                  for n, (nid, link) in enumerate(stages, 1)]
     return ("\n// The objectives of either team on the mission computer and in the briefing.\n" + OBJECTIVE_DECLARATION +
             objective_definition(MP_OBJECTIVE_IDS["zul"], "zulobjectives", "NetManager_eTeam != 1", zul) +
             objective_definition(MP_OBJECTIVE_IDS["deviradiza"], "deviradizaobjectives", "NetManager_eTeam == 1",

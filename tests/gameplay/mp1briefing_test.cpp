@@ -1,12 +1,15 @@
 // The multiplayer map's briefing as the built content gives it: loaded on the null device, its
 // mission (number 2) has a name and a description of its own, and its two objective definitions
 // hold each team's three objectives, ZUL's the active one before a team is chosen, each text in
-// the language packs and each with its complete and failed expressions.
+// the language packs and each with its complete and failed expressions, which read the mission's
+// objectives.
 #include "game/demolevel_fixture.h"
 
+#include <fstream>
 #include <string>
 
 #include "game/options/language.h"
+#include "gameplay/objects/mission/netmission.h"
 #include "menus/computer/computerobjectives.h"
 
 namespace {
@@ -41,6 +44,18 @@ TEST_F(Mp1Briefing, TheMapHasItsNameDescriptionAndBothTeamsObjectives) {
         EXPECT_FALSE(o->isComplete || o->isFailed) << "a stage is decided before the round";
     }
     EXPECT_EQ(DefineComputerObjective_GetObjective(3)->zTextKey[0], 0) << "a fourth objective";
+    // The first stage won: ZUL's first objective reads complete from the mission's objective.
+    NetObjective* ptFirst = NetMission_FindObjective(1);
+    ASSERT_NE(ptFirst, nullptr);
+    ptFirst->isObjectiveComplete = 1;
+    for (int i = 0; i < 3 && App_IsRunning(); i++) App_Frame();
+    EXPECT_TRUE(DefineComputerObjective_GetObjective(0)->isComplete);
+    EXPECT_FALSE(DefineComputerObjective_GetObjective(0)->isFailed);
+    EXPECT_FALSE(DefineComputerObjective_GetObjective(1)->isComplete);
+    StopGame();
+    std::ifstream tLog("warninglog.txt");
+    for (std::string zLine; std::getline(tLog, zLine);)
+        EXPECT_EQ(zLine.find("Unknown identifier"), std::string::npos) << zLine;
 }
 
 }  // namespace

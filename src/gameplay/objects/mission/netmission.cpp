@@ -6,12 +6,14 @@
 #include <cstring>
 
 #include "app/levelqtaskid.h"
+#include "app/taskfiles.h"
 #include "app/tasktypedesc.h"
 #include "base/qreference.h"
 #include "game/gameservices.h"
 #include "game/options/language.h"
 #include "game/options/netconfig.h"
 #include "gameplay/objects/alarm/computerobject.h"
+#include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/objects/mission/netlobby.h"
 #include "gameplay/objects/mission/spawnarea.h"
 #include "gameplay/weapons/projectiles/bomb.h"
@@ -168,8 +170,37 @@ static void NetObjective_RunHandler(QTask* ptQTask) {
     Slots_Call(Net()->pfSendObjective, LevelQTaskID_Find(ptQTask), isDone, nWho);
 }
 
+// What level expressions read of the stages and the round: "<name>.isObjectiveComplete" and
+// "<name>.isObjectiveFailed" of an objective, "<name>.isMissionComplete" and "<name>.isMissionFailed"
+// of the mission (the map computer's objectives are told by them).
+static const LevelObjectSymbol netobjective_atSymbols[] = {
+    LEVELOBJECT_SYMBOL(NetObjective, isObjectiveComplete),
+    LEVELOBJECT_SYMBOL(NetObjective, isObjectiveFailed),
+};
+static const LevelObjectSymbol netmission_atSymbols[] = {
+    LEVELOBJECT_SYMBOL(NetMission, isMissionComplete),
+    LEVELOBJECT_SYMBOL(NetMission, isMissionFailed),
+};
+static void NetObjective_RegisterSymbolsHandler(QTask* ptQTask) {
+    LevelObject_RegisterSymbols(ptQTask, &reinterpret_cast<NetObjective*>(ptQTask)->isSymbolsRegistered,
+                                TASKTYPEDESC_TABLE(netobjective_atSymbols));
+}
+static void NetObjective_RemoveSymbolsHandler(QTask* ptQTask) {
+    LevelObject_RemoveSymbols(ptQTask, &reinterpret_cast<NetObjective*>(ptQTask)->isSymbolsRegistered,
+                              TASKTYPEDESC_TABLE(netobjective_atSymbols));
+}
+static void NetMission_RegisterSymbolsHandler(QTask* ptQTask) {
+    LevelObject_RegisterSymbols(ptQTask, &reinterpret_cast<NetMission*>(ptQTask)->isSymbolsRegistered,
+                                TASKTYPEDESC_TABLE(netmission_atSymbols));
+}
+static void NetMission_RemoveSymbolsHandler(QTask* ptQTask) {
+    LevelObject_RemoveSymbols(ptQTask, &reinterpret_cast<NetMission*>(ptQTask)->isSymbolsRegistered,
+                              TASKTYPEDESC_TABLE(netmission_atSymbols));
+}
+
 static void NetObjective_DeleteHandler(QTask* ptQTask) {
     NetObjective* o = reinterpret_cast<NetObjective*>(ptQTask);
+    LevelObject_SendRemoveSymbols(ptQTask);
     LevelExpression_Free(&o->tExpression);
     LevelExpression_Free(&o->tFailedExpression);
 }
@@ -317,6 +348,7 @@ static void NetMission_UpdateInternalDataHandler(QTask* ptQTask, void*) {
 
 static void NetMission_DeleteHandler(QTask* ptQTask) {
     NetMission* m = reinterpret_cast<NetMission*>(ptQTask);
+    LevelObject_SendRemoveSymbols(ptQTask);
     LevelExpression_Free(&m->tViolated);
     if (m->ptBombMarker) QReference_DeleteAndClear(&m->ptBombMarker, &QTask_tQTaskRefMemPool);
     if (netmission.ptMission == m) netmission.ptMission = nullptr;
@@ -390,6 +422,8 @@ void NetMission_RegisterTaskType(void) {
         {QTASK_EVENT_RUN, NetMission_RunHandler},
         {QTASK_EVENT_DELETE, NetMission_DeleteHandler},
         {TaskParams_GetUpdateInternalDataEvent(), NetMission_UpdateInternalDataHandler},
+        {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), NetMission_RegisterSymbolsHandler},
+        {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), NetMission_RemoveSymbolsHandler},
     };
     const TaskTypeDesc tMission = {"Network_Mission", (int32)sizeof(NetMission), QTask_GetBaseType(),
                                    TASKTYPEDESC_TABLE(atMissionFields), TASKTYPEDESC_TABLE(atMissionRows)};
@@ -408,6 +442,8 @@ void NetMission_RegisterTaskType(void) {
         {QTASK_EVENT_RUN, NetObjective_RunHandler},
         {QTASK_EVENT_DELETE, NetObjective_DeleteHandler},
         {TaskParams_GetUpdateInternalDataEvent(), NetObjective_UpdateInternalDataHandler},
+        {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), NetObjective_RegisterSymbolsHandler},
+        {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), NetObjective_RemoveSymbolsHandler},
     };
     const TaskTypeDesc tObjective = {"Network_Objective", (int32)sizeof(NetObjective), QTask_GetBaseType(),
                                      TASKTYPEDESC_TABLE(atObjectiveFields), TASKTYPEDESC_TABLE(atObjectiveRows)};

@@ -71,6 +71,7 @@ struct NetObjective {
     uint8 isBombRequired;               // "Is the c4 bomb required for this objective"
     int32 isBombHandedOut;
     int32 isObjectiveComplete, isObjectiveFailed;
+    uint8 isSymbolsRegistered;          // "<name>.isObjectiveComplete" and "<name>.isObjectiveFailed"
 };
 
 struct NetMission {
@@ -85,6 +86,7 @@ struct NetMission {
     Vector3d tStartCameraPosition;     // "Start Camera Position"
     Matrix3 tStartCameraOrientation;   // "Start Camera Orientation"
     LevelExpression tViolated;         // "Mission Violated Expression"
+    uint8 isSymbolsRegistered;         // "<name>.isMissionComplete" and "<name>.isMissionFailed"
 };
 
 void NetMission_RegisterTaskType(void);
