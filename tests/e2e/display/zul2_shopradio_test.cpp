@@ -44,14 +44,14 @@ std::string AwaitLog(const std::string& zWords) {
            "grep -q '" + zWords + "' Multiplayer.log || echo 'not seen: " + zWords + "' >>drive.txt\n";
 }
 
-// Anna: the shop and its rifle (shop category 3, its first slot), then the radio's message 11.
+// Anna's purchase: the shop (J), known by its title's light ink over its dark frame, the assault
+// rifles (the third of the category lines, 18 pixels apart) and their first slot, whose line stands
+// below the places of the nine category lines.
 const char* const kAnna =
     "sleep 2\nshot money_before.png\n"
     "xdotool key j\n"
     "seen 'shop screen' 230 78 180 14 'b > 0.85 && g > 0.5' maxima 300 300 40 20 'max(r,max(g,b)) < 0.6' mean\n"
-    "shot shop.png\n"
     "click 180 138; sleep 2\n"
-    "shot category.png\n"
     "click 180 264; sleep 1\n";
 
 class Zul2ShopRadio : public ::testing::Test {
