@@ -1669,20 +1669,27 @@ def computer_objects(folder):
     """The demo level's objective definition, with the declaration of its parameters."""
     if folder != DEMO:
         return ""
-    labels = ['"Objectives Valid", "VarString"']
-    for n in range(1, 9):
-        labels += ['"Objective %d Text Resource", "String32"' % n, '"Objective %d Link To Position", "Int32"' % n,
-                   '"Objective %d Complete Expression", "VarString"' % n,
-                   '"Objective %d Failed Expression", "VarString"' % n]
     flow = "LevelFlow_41"
     objectives = [("objectives/level1/1", 0, flow + ".isComplete", flow + ".isFailed"),
                   ("objectives/level1/2", -1, flow + ".isComplete", flow + ".isFailed")]
-    objectives += [("", -1, "", "")] * (8 - len(objectives))
-    values = ['""'] + ['"%s", %d, "%s", "%s"' % o for o in objectives]
-    return ("\n// The mission computer's objectives, tied to the level flow.\n"
-            'Task_DeclareParameters("DefineComputerObjective", %s);\n' % ", ".join(labels) +
-            'Task_New(%d, "DefineComputerObjective", "objectives", %s);\n' % (COMPUTER_IDS["objectives"],
-                                                                             ", ".join(values)))
+    return ("\n// The mission computer's objectives, tied to the level flow.\n" + OBJECTIVE_DECLARATION +
+            objective_definition(COMPUTER_IDS["objectives"], "objectives", "", objectives))
+
+
+# The parameters of a level's objective definition: its valid expression, then eight objectives of
+# a text key, the level task id the map centres on and the complete and failed expressions.
+OBJECTIVE_DECLARATION = 'Task_DeclareParameters("DefineComputerObjective", %s);\n' % ", ".join(
+    ['"Objectives Valid", "VarString"'] + [label % n for n in range(1, 9) for label in (
+        '"Objective %d Text Resource", "String32"', '"Objective %d Link To Position", "Int32"',
+        '"Objective %d Complete Expression", "VarString"', '"Objective %d Failed Expression", "VarString"')])
+
+
+def objective_definition(task_id, name, valid, objectives):
+    """A DefineComputerObjective task: the valid expression and up to eight (key, linked level
+    task id, complete expression, failed expression), the rest empty."""
+    objectives = list(objectives) + [("", -1, "", "")] * (8 - len(objectives))
+    values = ['"%s"' % valid] + ['"%s", %d, "%s", "%s"' % o for o in objectives]
+    return 'Task_New(%d, "DefineComputerObjective", "%s", %s);\n' % (task_id, name, ", ".join(values))
 
 
 # ---- the demo's plan on the mission computer (level id 201) -------------------------------------
@@ -1784,7 +1791,8 @@ def main(argv):
                          jeep_hitzone_objects(folder) +
                          mppickups_objects(folder) +
                          mpdetail_objects(folder) +
-                         session_objects(folder))
+                         session_objects(folder) +
+                         mpobjectives_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else MULTI_HEIGHTS, "--materials", "blocks:16",
              "--light", "half")
@@ -2165,6 +2173,8 @@ def mpdetail_objects(folder):
     if folder != MULTI:
         return ""
     return "\n// Detail: the other players are seen wherever they stand on the map.\n" + MP_DETAIL + "\n"
+
+
 # ---- the multiplayer map's doors (mp1 level ids 660-679) ----------------------------------------
 # Two free-standing doors in their frames on the open ground west of the attackers' first spawn
 # area (metres, hinge post; the leaf closes along x): a plain one, and one whose lock is picked in
@@ -2188,6 +2198,29 @@ def session_objects(folder):
         lines.append('Task_New(%d, "EditRigidObj", "%s_frame", %s, %s, "door_frame");' % (
             nid + 10, name, floats((x + 0.5) * METRE, y * METRE, z * METRE), UNTURNED))
     return "\n".join(lines) + "\n"
+
+
+# ---- the multiplayer map's objectives for the mission computer and the briefing (mp1 ids 680-689) ---
+# Two definitions of the three stages, one a team: ZUL's (680, valid unless the local player is of
+# Deviradiza, so also before a team is chosen) and Deviradiza's (681). Each stage's objective is done
+# when its mission objective is, and failed when that one is; the defenders' the other way round.
+MP_OBJECTIVE_IDS = {"zul": 680, "deviradiza": 681}
+MP_OBJECTIVE_LINKS = (CLIMB_IDS["lift"], CLIMB_IDS["elevator"], BOMBAREA_ID)
+
+
+def mpobjectives_objects(folder):
+    """The multiplayer map's two objective definitions, with the declaration of their parameters."""
+    if folder != MULTI:
+        return ""
+    stages = list(zip(MISSION_IDS["objectives"], MP_OBJECTIVE_LINKS))
+    done, lost = "Network_Objective_%d.isObjectiveComplete", "Network_Objective_%d.isObjectiveFailed"
+    zul = [("objectives/mp1/zul/%d" % n, link, done % nid, lost % nid) for n, (nid, link) in enumerate(stages, 1)]
+    deviradiza = [("objectives/mp1/deviradiza/%d" % n, link, lost % nid, done % nid)
+                  for n, (nid, link) in enumerate(stages, 1)]
+    return ("\n// The objectives of either team on the mission computer and in the briefing.\n" + OBJECTIVE_DECLARATION +
+            objective_definition(MP_OBJECTIVE_IDS["zul"], "zulobjectives", "NetManager_eTeam != 1", zul) +
+            objective_definition(MP_OBJECTIVE_IDS["deviradiza"], "deviradizaobjectives", "NetManager_eTeam == 1",
+                                 deviradiza))
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
 #include "net/netclient.h"
+#include "net/netmanager.h"
 #include "net/netshopslots.h"
 #include "net/radiocom.h"
 #include "zul2/netgamebodies.h"
@@ -77,9 +78,20 @@ static void NetShopBodies_Radio(int32 eEvent, int32 nTeam, int32 nPlayer) {
     RadioCom_SendAutomaticEvent(-1, nTeam, eEvent, nPlayer);
 }
 
+// The local player's team, for the C4 charge's marker.
+static int NetShopBodies_LocalTeam(int32* pnTeam) {
+    for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p))
+        if (NetworkClient_IsLocal(p)) {
+            *pnTeam = p->nTeam;
+            return 1;
+        }
+    return 0;
+}
+
 static const MissionNetSlots netshopbodies_tMissionSlots = [] {
     MissionNetSlots t{};
     t.pfRadio = NetShopBodies_Radio;
+    t.pfGetLocalTeam = NetShopBodies_LocalTeam;
     return t;
 }();
 

@@ -344,6 +344,10 @@ void NetworkCommand_Dispatch(const GMList* ptList, int32 nSender, int isFromSelf
         case NETWORKCOMMAND_ACCOUNT:
             if (!isServer && nSender == 0) {
                 netcommand.nLocalMoney = ptList->nAnswerer;
+                // The local player's record holds the balance the server keeps: the HUD's money
+                // line and the spawn's cost are read from it.
+                NetworkClient* ptLocal = NetManager_FindClientById(NetManager_GetLocalId());
+                if (ptLocal && NetworkClient_IsLocal(ptLocal)) ptLocal->nMoney = ptList->nAnswerer;
                 if (ptList->nCount > 0) NetManager_Logf("Account: %s\n", ptList->atLines[0].zText);
             }
             break;

@@ -107,6 +107,11 @@ TEST_F(LanguageTest, EveryLanguageOfTheBuiltContentFindsItsPacks) {
         EXPECT_STREQ(Language_GetText("computer/map"), t.zMap);
         EXPECT_STREQ(Language_GetText("mp/left"), t.zLeft);
         EXPECT_NE(Language_FindString("objectives/level1/1"), nullptr);
+        // The multiplayer map's briefing (mission 2): its name, description and both teams' objectives.
+        for (const char* zKey : {"Mission 02 Name", "Mission 02 Desc", "objectives/mp1/zul/1", "objectives/mp1/zul/2",
+                                 "objectives/mp1/zul/3", "objectives/mp1/deviradiza/1", "objectives/mp1/deviradiza/2",
+                                 "objectives/mp1/deviradiza/3"})
+            EXPECT_NE(Language_FindString(zKey), nullptr) << zKey;
         EXPECT_STREQ(Language_GetText("Dolby 5.1"), "Dolby 5.1");  // the English text where there is no other
         for (const char* zPack : azPacks) Resource_Unload((std::string("LANGUAGE:") + zPack).c_str());
         EXPECT_EQ(Language_FindString("Quit"), nullptr);  // gone with its pack

@@ -11,6 +11,7 @@
 #include "base/mem.h"
 #include "game/options/netconfig.h"
 #include "game/gameservices.h"
+#include "gameplay/objects/alarm/computerobject.h"
 #include "gameplay/objects/doors/explodeobject.h"
 #include "gameplay/objects/mission/netmission.h"
 #include "gameplay/objects/mission/spawnarea.h"
@@ -250,6 +251,49 @@ TEST_F(NetMissionTest, TheBombGoesToAnAttackerOnceTheWarmupIsOver) {
     EXPECT_TRUE(apObjectives[3]->isBombHandedOut);
     Tick();
     EXPECT_EQ(tGiven.size(), 2u) << "handed out once";
+}
+
+// The C4 charge's marker: made under the mission for a local player of the attacking team once a
+// stage needs the charge (the map's bomb sprite, shown on the map), never twice; it stands 2 m
+// above where the charge is put; the local player gone over to the defenders loses it.
+TEST_F(NetMissionTest, TheChargesMarkerIsAnAttackersAndStandsOverTheCharge) {
+    ComputerHilight_RegisterTaskType();
+    int32 nLocalTeam = 1;
+    tNet.pfGetLocalTeam = [&](int32* pn) {
+        *pn = nLocalTeam;
+        return 1;
+    };
+    tNet.Install();
+    Build();
+    Tick();
+    EXPECT_EQ(NetMission_GetBombMarker(), nullptr) << "no stage needs the charge";
+    QTask_Delete(ptMission);
+    Build();
+    apObjectives[3]->isBombRequired = 1;
+    QTask_TriggerQTaskEvent(&apObjectives[3]->tQTask, TaskParams_GetUpdateInternalDataEvent(), nullptr);
+    Tick();
+    EXPECT_EQ(NetMission_GetBombMarker(), nullptr) << "a defender's";
+    nLocalTeam = 0;
+    Tick();
+    QTask* ptMarker = NetMission_GetBombMarker();
+    ASSERT_NE(ptMarker, nullptr);
+    EXPECT_EQ(QTask_GetParent(ptMarker), ptMission);
+    const ComputerHilight* h = reinterpret_cast<const ComputerHilight*>(ptMarker);
+    ASSERT_NE(h->zSpriteName, nullptr);
+    EXPECT_STREQ(h->zSpriteName, "h_b");
+    EXPECT_TRUE(h->isHilight);
+    Tick();
+    EXPECT_EQ(NetMission_GetBombMarker(), ptMarker) << "made once";
+    const Vector3d tCharge = {4096.0, -8192.0, 100.0};
+    NetMission_PlaceBombMarker(&tCharge);
+    EXPECT_EQ(h->tPosition.vX, 4096.0);
+    EXPECT_EQ(h->tPosition.vY, -8192.0);
+    EXPECT_EQ(h->tPosition.vZ, 100.0 + 8192.0);
+    nLocalTeam = 1;
+    Tick();
+    EXPECT_EQ(NetMission_GetBombMarker(), nullptr) << "kept by a defender";
+    QTask_Delete(ptMission);
+    ComputerHilight_UnregisterTaskType();
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 
 #include "app/appslots.h"
 #include "game/game.h"
+#include "menus/hud/statusscreennet.h"
 #include "net/mapcontrol.h"
 #include "net/netcommand.h"
 #include "net/netmaps.h"
+#include "net/netstatusstate.h"
 #include "net/teammanager.h"
 #include "platform/win32/win32_system.h"
 #include "netengine.h"
@@ -143,6 +145,28 @@ TEST_F(ClientEval, AStopDuringARestartsWaitIsNoFaultOfTheServer) {
     for (const std::string& z : ServerLines()) zLog += z;
     EXPECT_NE(zLog.find("NetMaps: the program stops while the map loads"), std::string::npos) << zLog;
     EXPECT_EQ(zLog.find("Server did not send map finished"), std::string::npos) << zLog;
+}
+
+// The server's account text after a purchase: the client keeps the balance it names, in the local
+// player's record too, so the HUD's money line shows what is left.
+TEST_F(ClientEval, TheServersAccountTextIsTheBalanceTheHudShows) {
+    NetworkClient* ptLocal = NetManager_FindClientById(1);
+    ASSERT_NE(ptLocal, nullptr);
+    ptLocal->nMoney = 1000;
+    GMList* pt = new GMList{};
+    pt->eKind = NETWORKCOMMAND_ACCOUNT, pt->nAnswerer = 100, pt->nCount = 1;
+    snprintf(pt->atLines[0].zText, sizeof(pt->atLines[0].zText), "BOUGHT");
+    uint8 a[96];
+    GameMsg_Encode(*pt, NETCODE("LIST"), a, sizeof(a));
+    delete pt;
+    tServer.Send(a, sizeof(a));
+    Run(60);
+    EXPECT_EQ(NetworkCommand_GetLocalMoney(), 100);
+    EXPECT_EQ(ptLocal->nMoney, 100);
+    static StatusScreenNet n;
+    memset(&n, 0, sizeof(n));
+    ASSERT_TRUE(NetManager_GetStatusNet(&n));
+    EXPECT_EQ(n.nMoney, 100);
 }
 
 }  // namespace

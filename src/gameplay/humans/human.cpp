@@ -31,8 +31,10 @@
 #include "gameplay/humans/view/humananswers.h"
 #include "gameplay/humans/view/humanview.h"
 #include "gameplay/objects/frame/levelobject.h"
+#include "gameplay/objects/mission/netmission.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/handler/weaponinventory.h"
 #include "render/mtp.h"
 #include "script/script.h"
 #include "sound/soundsys.h"
@@ -364,8 +366,13 @@ static void Human_StartBloodPool(Human* h) {
 
 static void Human_RunHandler(QTask* ptQTask) {
     Human* h = reinterpret_cast<Human*>(ptQTask);
-    if (Human_IsMultiplayer())
+    if (Human_IsMultiplayer()) {
         h->atPositionHistory[Level_GetTicks() % HUMAN_POSITION_HISTORY] = *Human_GetPosition(h);
+        // The C4 charge's marker goes with its carrier.
+        if (NetMission_GetBombMarker() && h->ptWeaponHandler &&
+            Weapon_HasAmmo("WEAPON_ID_C4BOMB", reinterpret_cast<WeaponHandler*>(h->ptWeaponHandler)))
+            NetMission_PlaceBombMarker(Human_GetPosition(h));
+    }
     if (h->nLightFlashTicks > 0) {
         h->nLightFlashTicks--;
         Vector3_Scale(&h->tLightFlashColour, 0.8f);

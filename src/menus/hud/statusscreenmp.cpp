@@ -10,6 +10,7 @@
 
 #include "app/console.h"
 #include "app/debugconsole.h"
+#include "app/levelqtaskid.h"
 #include "app/textgrid.h"
 #include "game/options/language.h"
 #include "game/game.h"
@@ -160,6 +161,15 @@ static void StatusScreen_DrawRadar(StatusScreen* s, const StatusScreenNet* n, Hu
     }
     const float vRange = s->vRadarRange;
     float x, y;
+    // The C4 charge's marker for an attacker in play, pulsing yellow once a second, over
+    // the other blips.
+    if (n->isAttacker && n->eMode == STATUSNET_MODE_PLAY)
+        if (const QTask* t = NetMission_GetBombMarker()) {
+            const float vPulse = (1.0f + std::cos((float)(Level_GetTicks() % 30) * 0.2094f)) / 2.0f * 80.0f;
+            StatusScreen_RadarPoint(&tFrom, &M, &reinterpret_cast<const ComputerHilight*>(t)->tPosition, vRange, vRadius,
+                                    &x, &y);
+            StatusScreen_Blip(cx + x, cy + y, kYellow, vPulse / 128.0f);
+        }
     // Spawn areas of the local team: the defenders see all, the attackers those open at this stage.
     for (int32 i = 0; i < SpawnArea_GetCount(); i++) {
         const SpawnArea* a = SpawnArea_GetByIndex(i);

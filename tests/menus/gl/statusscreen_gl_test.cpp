@@ -16,8 +16,16 @@
 #include "app/textgrid.h"
 #include "base/mem.h"
 #include "base/resource.h"
+#include "game/data/weapontype.h"
 #include "game/game.h"
+#include "game/gameservices.h"
+#include "gameplay/humans/human.h"
+#include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/humans/view/humanview.h"
 #include "gameplay/objects/alarm/computerobject.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
+#include "gameplay/weapons/pickups/gunpickup.h"
+#include "game/options/netconfig.h"
 #include "gameplay/objects/mission/netlobby.h"
 #include "gameplay/objects/mission/netmission.h"
 #include "gameplay/objects/mission/spawnarea.h"
@@ -33,6 +41,7 @@
 #include "render/renderqueue.h"
 #include "render/transcontext.h"
 #include "support/png_file.h"
+#include "support/slot_fake.h"
 #include "world/qobj.h"
 
 namespace {
@@ -412,4 +421,83 @@ TEST_F(StatusScreenRoundGlTest, TheBriefingWrapsTheDescriptionAndBothTeamsObject
     EXPECT_EQ(ObjectiveInk(0, 1, 0), 0);
     EXPECT_EQ(Count(an, (int)c - 26, (int)(0.5f * 768.0f) + 4, (int)c + 8, 620, isDesc), 0)
         << "an objective past its 269 pixels";
+}
+
+namespace {
+SLOTS_FAKE(MissionNet, MissionNetSlots, MISSIONNET_SLOTS);
+}  // namespace
+
+// An attacker in play sees the C4 charge's marker over the charge lying ahead on his radar, pulsing
+// yellow (at the pulse's peak here, 80 of 128); not while he chooses a spawn area, and the same
+// player gone over to the defenders has none.
+TEST_F(StatusScreenRoundGlTest, AnAttackerInPlaySeesTheChargesMarkerOnTheRadar) {
+    ObjectEvents_Register();
+    // The weapons' events are among the player's.
+    WeaponType_RegisterTaskTypes();
+    Weapon_RegisterTaskType();
+    HumanView_RegisterTaskType();
+    Human_RegisterTaskTypes();
+    HumanPlayer_RegisterTaskType();
+    QTask* ptPlayer = QTask_New(ptRoot, HumanPlayer_GetTaskType(), nullptr, __FILE__, __LINE__);
+    HumanPlayer* p = HumanPlayer_GetCurrent();
+    if (p) {
+        Human* h = &p->tHuman;
+        *Human_GetPosition(h) = Vector3d{0.0, 0.0, 0.0};
+        h->tBoneDynCubeObj.tModelObj.tOrientation = Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0};
+    }
+    int32 nLocalTeam = 0;
+    MissionNetSlotsFake tNet;
+    tNet.pfGetLocalTeam = [&](int32* pn) {
+        *pn = nLocalTeam;
+        return 1;
+    };
+    tNet.Install();
+    NetObjective_From(ptObjective)->isBombRequired = 1;
+    Apply(ptObjective);
+    QTask_TriggerQTaskEventNoContext(ptMission, QTASK_EVENT_RUN);
+    const bool isMarker = NetMission_GetBombMarker() != nullptr;
+    // The charge lying half the range ahead: the marker stands 2 m over it.
+    static GunPickup tCharge;
+    memset(&tCharge, 0, sizeof(tCharge));
+    snprintf(tCharge.zWeaponID, sizeof(tCharge.zWeaponID), "WEAPON_ID_C4BOMB");
+    tCharge.tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tPosition = Vector3d{0.0, 102400.0, -8192.0};
+    const int32 eMode = Game_GetGameMode(), nRepos = NetConfig_tSettings.nBombReposTime;
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    NetConfig_tSettings.nBombReposTime = 0;
+    GunPickup_RunBombRules(&tCharge);
+    Game_SetGameMode(eMode);
+    NetConfig_tSettings.nBombReposTime = nRepos;
+    if (const QTask* t = NetMission_GetBombMarker()) {
+        EXPECT_EQ(reinterpret_cast<const ComputerHilight*>(t)->tPosition.vZ, 0.0) << "2 m over the charge";
+    }
+    static StatusScreenNet n;
+    memset(&n, 0, sizeof(n));
+    n.eMode = STATUSNET_MODE_PLAY;
+    n.isLocalPlayer = 1, n.isAttacker = 1;
+    const std::vector<uint8> an = Frame(n, 0);
+    n.eMode = STATUSNET_MODE_SPAWN;
+    const std::vector<uint8> anSpawn = Frame(n, 0);
+    n.eMode = STATUSNET_MODE_PLAY;
+    nLocalTeam = 1, n.isAttacker = 0;
+    QTask_TriggerQTaskEventNoContext(ptMission, QTASK_EVENT_RUN);
+    const bool isDefendersMarker = NetMission_GetBombMarker() != nullptr;
+    const std::vector<uint8> anDefender = Frame(n, 0);
+    QTask_Delete(ptPlayer);
+    HumanPlayer_UnregisterTaskType();
+    Human_UnregisterTaskTypes();
+    HumanView_UnregisterTaskType();
+    Weapon_UnregisterTaskType();
+    WeaponType_UnregisterTaskTypes();
+    ObjectEvents_Unregister();
+    ASSERT_NE(p, nullptr) << "no local player";
+    EXPECT_TRUE(isMarker);
+    EXPECT_FALSE(isDefendersMarker);
+    const int cx = (int)(0.91f * 1024.0f + 1.0f), cy = (int)(0.115f * 768.0f + 1.0f);
+    // Yellow at 80/128 over the radar's box (half the ground's blue).
+    auto isPulse = [](int r, int g, int b) { return r > 140 && r < 200 && g > 100 && g < 160 && b < 50; };
+    const int nAhead = Count(an, cx - 3, cy - 32, cx + 4, cy - 25, isPulse);
+    EXPECT_GE(nAhead, 6) << "the marker ahead";
+    EXPECT_EQ(Count(an, cx - 64, cy - 64, cx + 64, cy + 64, isPulse), nAhead) << "a marker elsewhere";
+    EXPECT_EQ(Count(anSpawn, cx - 64, cy - 64, cx + 64, cy + 64, isPulse), 0) << "only in play";
+    EXPECT_EQ(Count(anDefender, cx - 64, cy - 64, cx + 64, cy + 64, isPulse), 0) << "a defender's radar";
 }

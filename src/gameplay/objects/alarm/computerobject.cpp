@@ -507,6 +507,17 @@ void ComputerHilight_PlaceAbove(Vector3d* ptObject, const Vector3d* ptPosition) 
     *ptObject = Vector3d{ptPosition->vX, ptPosition->vY, ptPosition->vZ + 8192.0};
 }
 
+void ComputerHilight_SetMarkerName(ComputerHilight* h, int32 nMarker) {
+    if (h->zSpriteName) Mem_Free(h->zSpriteName);
+    h->zSpriteName = nullptr;
+    h->ptSprite = nullptr;
+    if (nMarker < 0 || nMarker >= COMPUTEROBJECT_MARKER_SPRITES) return;
+    const char* z = ComputerObject_azMarkerSprites[nMarker];
+    h->zSpriteName = static_cast<char*>(MEM_ALLOC((int32)strlen(z) + 1, 1));
+    memcpy(h->zSpriteName, z, strlen(z) + 1);
+    h->ptSprite = ComputerObject_GetMarkerSprite(z);
+}
+
 void ComputerHilight_RegisterTaskType(void) {
     static const ParamField atFields[] = {
         PARAM_FIELD("Position", ObjectPos, ComputerHilight, tPosition, PARAM_FLAGS_ALL),

@@ -155,6 +155,9 @@ int32 ComputerHilight_ParseTaskIds(const char* zText, int32* anIds, int32 nMax);
 // ones into *ptSecond.
 int32 ComputerHilight_GetPositionsByKey(int32 nKey, Vector3d* ptFirst, Vector3d* ptSecond);
 void ComputerHilight_PlaceAbove(Vector3d* ptObject, const Vector3d* ptPosition);
+// Names the highlight's map marker by its number in the marker sprite table (19 the C4 charge);
+// a number outside the table leaves it without one.
+void ComputerHilight_SetMarkerName(ComputerHilight* ptHilight, int32 nMarker);
 
 // ---- the map's limit ------------------------------------------------------------------------
 void DefineComputerLimit_RegisterTaskType(void);

@@ -6,10 +6,14 @@
 #include <cstring>
 
 #include "app/levelqtaskid.h"
+#include "app/taskfiles.h"
 #include "app/tasktypedesc.h"
+#include "base/qreference.h"
 #include "game/gameservices.h"
 #include "game/options/language.h"
 #include "game/options/netconfig.h"
+#include "gameplay/objects/alarm/computerobject.h"
+#include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/objects/mission/netlobby.h"
 #include "gameplay/objects/mission/spawnarea.h"
 #include "gameplay/weapons/projectiles/bomb.h"
@@ -166,8 +170,37 @@ static void NetObjective_RunHandler(QTask* ptQTask) {
     Slots_Call(Net()->pfSendObjective, LevelQTaskID_Find(ptQTask), isDone, nWho);
 }
 
+// What level expressions read of the stages and the round: "<name>.isObjectiveComplete" and
+// "<name>.isObjectiveFailed" of an objective, "<name>.isMissionComplete" and "<name>.isMissionFailed"
+// of the mission (the map computer's objectives are told by them).
+static const LevelObjectSymbol netobjective_atSymbols[] = {
+    LEVELOBJECT_SYMBOL(NetObjective, isObjectiveComplete),
+    LEVELOBJECT_SYMBOL(NetObjective, isObjectiveFailed),
+};
+static const LevelObjectSymbol netmission_atSymbols[] = {
+    LEVELOBJECT_SYMBOL(NetMission, isMissionComplete),
+    LEVELOBJECT_SYMBOL(NetMission, isMissionFailed),
+};
+static void NetObjective_RegisterSymbolsHandler(QTask* ptQTask) {
+    LevelObject_RegisterSymbols(ptQTask, &reinterpret_cast<NetObjective*>(ptQTask)->isSymbolsRegistered,
+                                TASKTYPEDESC_TABLE(netobjective_atSymbols));
+}
+static void NetObjective_RemoveSymbolsHandler(QTask* ptQTask) {
+    LevelObject_RemoveSymbols(ptQTask, &reinterpret_cast<NetObjective*>(ptQTask)->isSymbolsRegistered,
+                              TASKTYPEDESC_TABLE(netobjective_atSymbols));
+}
+static void NetMission_RegisterSymbolsHandler(QTask* ptQTask) {
+    LevelObject_RegisterSymbols(ptQTask, &reinterpret_cast<NetMission*>(ptQTask)->isSymbolsRegistered,
+                                TASKTYPEDESC_TABLE(netmission_atSymbols));
+}
+static void NetMission_RemoveSymbolsHandler(QTask* ptQTask) {
+    LevelObject_RemoveSymbols(ptQTask, &reinterpret_cast<NetMission*>(ptQTask)->isSymbolsRegistered,
+                              TASKTYPEDESC_TABLE(netmission_atSymbols));
+}
+
 static void NetObjective_DeleteHandler(QTask* ptQTask) {
     NetObjective* o = reinterpret_cast<NetObjective*>(ptQTask);
+    LevelObject_SendRemoveSymbols(ptQTask);
     LevelExpression_Free(&o->tExpression);
     LevelExpression_Free(&o->tFailedExpression);
 }
@@ -230,6 +263,45 @@ static void NetMission_ScoreRound(NetMission* m) {
     }
 }
 
+/*
+==============================================================================
+THE C4 CHARGE'S MARKER
+==============================================================================
+*/
+#define NETMISSION_BOMB_MARKER 19  // the bomb's sprite in the map's marker table
+
+QTask* NetMission_GetBombMarker(void) {
+    const NetMission* m = netmission.ptMission;
+    return m && m->ptBombMarker ? static_cast<QTask*>(m->ptBombMarker->pxObject) : nullptr;
+}
+
+void NetMission_PlaceBombMarker(const Vector3d* ptCharge) {
+    if (QTask* t = NetMission_GetBombMarker()) ComputerHilight_PlaceAbove(&reinterpret_cast<ComputerHilight*>(t)->tPosition, ptCharge);
+}
+
+static void NetMission_RemoveBombMarker(NetMission* m) {
+    if (QTask* t = NetMission_GetBombMarker()) QTask_Delete(t);
+    if (m->ptBombMarker) QReference_DeleteAndClear(&m->ptBombMarker, &QTask_tQTaskRefMemPool);
+}
+
+// A defender has no marker of the charge; an attacker has one while the mission needs the charge.
+static void NetMission_UpdateBombMarker(NetMission* m) {
+    int32 nTeam = -1;
+    if (!Slots_Call(Net()->pfGetLocalTeam, &nTeam)) return;
+    if (nTeam == NetMission_GetDefendingTeam()) {
+        NetMission_RemoveBombMarker(m);
+        return;
+    }
+    if (nTeam != netmission.nAttackingTeam || !m->isBombRequired || NetMission_GetBombMarker()) return;
+    if (ComputerHilight_GetTypeId() == QTASK_TYPE_UNDEFINED) return;
+    QTask* t = QTask_New(&m->tQTask, ComputerHilight_GetTypeId(), nullptr, __FILE__, __LINE__);
+    if (!t) return;
+    ComputerHilight_SetMarkerName(reinterpret_cast<ComputerHilight*>(t), NETMISSION_BOMB_MARKER);
+    reinterpret_cast<ComputerHilight*>(t)->isHilight = 1;
+    if (m->ptBombMarker) QReference_DeleteAndClear(&m->ptBombMarker, &QTask_tQTaskRefMemPool);
+    m->ptBombMarker = QTaskRef_New(t, __FILE__, __LINE__);
+}
+
 static void NetMission_RunHandler(QTask* ptQTask) {
     NetMission* m = reinterpret_cast<NetMission*>(ptQTask);
     const int isServer = Slots_Call(Net()->pfIsServer);
@@ -265,6 +337,7 @@ static void NetMission_RunHandler(QTask* ptQTask) {
             return;
         }
     }
+    NetMission_UpdateBombMarker(m);
     if (netmission.nCurrentObjective == 0 && !m->isMissionComplete && !m->isMissionFailed) NetMission_ScoreRound(m);
 }
 
@@ -275,7 +348,9 @@ static void NetMission_UpdateInternalDataHandler(QTask* ptQTask, void*) {
 
 static void NetMission_DeleteHandler(QTask* ptQTask) {
     NetMission* m = reinterpret_cast<NetMission*>(ptQTask);
+    LevelObject_SendRemoveSymbols(ptQTask);
     LevelExpression_Free(&m->tViolated);
+    if (m->ptBombMarker) QReference_DeleteAndClear(&m->ptBombMarker, &QTask_tQTaskRefMemPool);
     if (netmission.ptMission == m) netmission.ptMission = nullptr;
     NetLobby_MissionDeleted(ptQTask);
 }
@@ -347,6 +422,8 @@ void NetMission_RegisterTaskType(void) {
         {QTASK_EVENT_RUN, NetMission_RunHandler},
         {QTASK_EVENT_DELETE, NetMission_DeleteHandler},
         {TaskParams_GetUpdateInternalDataEvent(), NetMission_UpdateInternalDataHandler},
+        {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), NetMission_RegisterSymbolsHandler},
+        {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), NetMission_RemoveSymbolsHandler},
     };
     const TaskTypeDesc tMission = {"Network_Mission", (int32)sizeof(NetMission), QTask_GetBaseType(),
                                    TASKTYPEDESC_TABLE(atMissionFields), TASKTYPEDESC_TABLE(atMissionRows)};
@@ -365,6 +442,8 @@ void NetMission_RegisterTaskType(void) {
         {QTASK_EVENT_RUN, NetObjective_RunHandler},
         {QTASK_EVENT_DELETE, NetObjective_DeleteHandler},
         {TaskParams_GetUpdateInternalDataEvent(), NetObjective_UpdateInternalDataHandler},
+        {TaskFiles_GetRegisterLevelScriptSymbolsEvent(), NetObjective_RegisterSymbolsHandler},
+        {TaskFiles_GetRemoveLevelScriptSymbolsEvent(), NetObjective_RemoveSymbolsHandler},
     };
     const TaskTypeDesc tObjective = {"Network_Objective", (int32)sizeof(NetObjective), QTask_GetBaseType(),
                                      TASKTYPEDESC_TABLE(atObjectiveFields), TASKTYPEDESC_TABLE(atObjectiveRows)};

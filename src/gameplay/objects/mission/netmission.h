@@ -49,7 +49,9 @@
     /* The bomb's hand-out: the players of a team, and the C4 bomb (EQUI) to the team's player of that index */        \
     /* (counting only the team's players) when he may take it: 1 when it went out. */                                  \
     SLOT(pfCountTeamPlayers, "no team has players to hand the bomb to", int32(int32 nTeam))                             \
-    SLOT(pfGiveBomb, "the bomb is handed to nobody", int(int32 nTeam, int32 nIndex))
+    SLOT(pfGiveBomb, "the bomb is handed to nobody", int(int32 nTeam, int32 nIndex))                                   \
+    /* The local player's team into *pnTeam: 1 when there is a local player. */                                      \
+    SLOT(pfGetLocalTeam, "no local player: the C4 charge has no marker", int(int32* pnTeam))
 
 struct MissionNetSlots {
     MISSIONNET_SLOTS(SLOT_FIELD)
@@ -69,6 +71,7 @@ struct NetObjective {
     uint8 isBombRequired;               // "Is the c4 bomb required for this objective"
     int32 isBombHandedOut;
     int32 isObjectiveComplete, isObjectiveFailed;
+    uint8 isSymbolsRegistered;          // "<name>.isObjectiveComplete" and "<name>.isObjectiveFailed"
 };
 
 struct NetMission {
@@ -79,9 +82,11 @@ struct NetMission {
     int32 isStarted;
     int32 isMissionComplete, isMissionFailed;
     int32 isBombRequired;
+    QTaskRef* ptBombMarker;            // the C4 charge's highlight for a local attacker, reads null once gone
     Vector3d tStartCameraPosition;     // "Start Camera Position"
     Matrix3 tStartCameraOrientation;   // "Start Camera Orientation"
     LevelExpression tViolated;         // "Mission Violated Expression"
+    uint8 isSymbolsRegistered;         // "<name>.isMissionComplete" and "<name>.isMissionFailed"
 };
 
 void NetMission_RegisterTaskType(void);
@@ -117,6 +122,11 @@ void NetMission_ResetForMap(void);
 void NetMission_GetTimeText(int32 nSize, char* zOut);
 // The same for the server lists: "LOADING", "NOT STARTED", "NO DATA", "MISSION OVER" or "%02d:%02d".
 void NetMission_GetStateText(int32 nSize, char* zOut);
+// The C4 charge's marker (a ComputerHilight child of the mission, the map's bomb sprite), made for
+// a local player of the attacking team while an objective needs the charge and removed for a
+// defender; null without one. Its carrier and the charge lying about keep it 2 m above the charge.
+QTask* NetMission_GetBombMarker(void);
+void NetMission_PlaceBombMarker(const Vector3d* ptCharge);
 // Whole seconds left of the round and of the warm-up, 0 when past (or without a mission).
 int32 NetMission_GetRoundSecondsLeft(void);
 int32 NetMission_GetWarmupSecondsLeft(void);

@@ -507,6 +507,8 @@ static int FindBombSpawn(Vector3d* ptOut) {
 // the attackers once: the count stops one past the moment, so it never comes round again.
 void GunPickup_RunBombRules(GunPickup* g) {
     if (Game_GetGameMode() != GAME_GAMEMODE_MULTIPLAYER || !IsC4(g)) return;
+    // The C4 charge's marker stands over it where it lies.
+    NetMission_PlaceBombMarker(&M(g)->tDynCubeObj.tQObj.tPosition);
     const int32 T = NetConfig_tSettings.nBombReposTime;
     if (T <= 0 || T > GUNPICKUP_MAX_BOMB_REPOS) return;
     const int32 nMoment = 30 * T;

@@ -93,7 +93,8 @@ WeaponType* GunPickup_GetWeaponType(const GunPickup* ptPickup);
 float GunPickup_GetRadius(GunPickup* ptPickup);
 // One tick of the fall.
 void GunPickup_Simulate(GunPickup* ptPickup);
-// The multiplayer bomb's count of ticks lain and its one move back to the attackers' spawn area:
+// The multiplayer bomb's marker kept 2 m over it, its count of ticks lain and its one move back to
+// the attackers' spawn area:
 // the first spawn point of the attacking team's first spawn area on objective 1, with the status
 // message that says so (without such a point the bomb stays where it lies).
 void GunPickup_RunBombRules(GunPickup* ptPickup);
