@@ -18,6 +18,7 @@
 #include "net/netgameitem.h"
 #include "net/netgameslots.h"
 #include "net/nethandlerrows.h"
+#include "net/netloadout.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/networkserver.h"
@@ -467,6 +468,7 @@ static void Client_SpawnHandler(QTask* ptQTask, void* pxContext) {
     p->isDead = 0;
     if (NetworkClient_IsLocal(p)) p->nSpectateTarget = -1;
     Slots_Call(NetGame_GetSlots()->pfSpawnBody, p, t.nValue);
+    NetworkClient_GiveStartWeapons(p, 0);
     NetManager_Logf(NetworkClient_IsLocal(p) ? "Client: Local spawned[%d][%s]\n" : "Client: Remote spawned[%d][%s]\n",
                     p->nNetworkId, p->zName);
 }
