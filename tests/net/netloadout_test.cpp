@@ -1,7 +1,8 @@
 // What a player carries when his outfit changes and when he spawns, on a hosting network manager
-// with bare players: a changed outfit leaves the local body the knife and the team's own pistol,
-// in hand; a spawn gives every body the knife and, without a sidearm, the team's pistol, and puts
-// the sidearm in its hands.
+// with bare players: a changed outfit leaves the body the knife and the team's own pistol, in
+// hand (the local one as it is chosen, a joined player's as the server hears it); a spawn gives
+// every body the knife and, without a sidearm, the team's pistol, and puts the sidearm in its
+// hands.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -126,6 +127,24 @@ TEST_F(NetLoadout, ASpawnedBodyHoldsItsTeamsPistolUnlessItCarriesASidearm) {
     EXPECT_EQ(tBodies[2].tCarried, (std::set<int32>{0, 1, 2}));
     EXPECT_EQ(tBodies[2].nInHand, 1);
     EXPECT_TRUE(ServerLogged("Client: Local spawned[0]"));
+}
+
+// A joined player's new outfit reaches the server's copy of his body: it carries the knife and
+// the new team's pistol alone.
+TEST_F(NetLoadout, AJoinedPlayersNewOutfitLeavesHisBodyTheKnifeAndTheNewTeamsPistol) {
+    JoinPlayers(1);
+    NetManager_FindClientById(1)->nTeam = 0;
+    tBodies[1] = Body{{2, 7}, 2};
+    GMSettings t{};
+    t.nNetworkId = 1, t.nTeam = 1, t.nModel = 0, t.nFace = 1;
+    snprintf(t.zName, sizeof(t.zName), "P1");
+    uint8 a[88];
+    GameMsg_Encode(t, NETCODE("SETT"), a, sizeof(a));
+    tPlayers[0].Send(a, sizeof(a));
+    Run(60);
+    EXPECT_EQ(NetManager_FindClientById(1)->nTeam, 1);
+    EXPECT_EQ(tBodies[1].tCarried, (std::set<int32>{0, 8}));
+    EXPECT_EQ(tBodies[1].nInHand, 8);
 }
 
 }  // namespace
