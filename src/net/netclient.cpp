@@ -489,6 +489,8 @@ static void Client_KillHandler(QTask* ptQTask, void* pxContext) {
     NetworkClient* K = t.nKiller >= 0 ? NetManager_FindClientById(t.nKiller) : nullptr;
     NetworkClient_Say(NetworkClient_KillMessageKey(&t, -1), p->zName, K ? K->zName : "");
     if (!NetManager_IsServer()) NetworkClient_ScoreKill(K, p, t.isSpawnKill);
+    // What he bought goes with his life: the next one starts with the knife and the team's pistol.
+    NetworkClient_GiveStartWeapons(p, 1);
     NetManager_Logf("\nClient: Set death timer on client %d\n", p->nNetworkId);
     p->nDeathTime = (int32)NetManager_GetNetTime();
 }

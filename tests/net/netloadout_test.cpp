@@ -2,7 +2,7 @@
 // with bare players: a changed outfit leaves the body the knife and the team's own pistol, in
 // hand (the local one as it is chosen, a joined player's as the server hears it); a spawn gives
 // every body the knife and, without a sidearm, the team's pistol, and puts the sidearm in its
-// hands.
+// hands; a killed player's body keeps only the knife and the team's pistol.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -145,6 +145,23 @@ TEST_F(NetLoadout, AJoinedPlayersNewOutfitLeavesHisBodyTheKnifeAndTheNewTeamsPis
     EXPECT_EQ(NetManager_FindClientById(1)->nTeam, 1);
     EXPECT_EQ(tBodies[1].tCarried, (std::set<int32>{0, 8}));
     EXPECT_EQ(tBodies[1].nInHand, 8);
+}
+
+// A killed player's body loses what he bought: it keeps the knife and his team's pistol.
+TEST_F(NetLoadout, AKilledPlayersBodyKeepsTheKnifeAndTheTeamsPistolAlone) {
+    JoinPlayers(2);
+    NetManager_FindClientById(1)->nTeam = 0;
+    NetManager_FindClientById(2)->nTeam = 1;
+    tBodies[1] = Body{{0, 7}, 7};
+    tBodies[2] = Body{{0, 1, 2}, 2};
+    GMKill t{0, 1, 2, 12, 0, 7, 0};
+    uint8 a[64];
+    const int32 n = GameMsg_Encode(t, NETCODE("KILL"), a, sizeof(a));
+    NetManager_SendMessage(0, a, n, 0, 0);
+    Run(60);
+    EXPECT_EQ(NetManager_FindClientById(2)->isDead, 1);
+    EXPECT_EQ(tBodies[2].tCarried, (std::set<int32>{0, 8}));
+    EXPECT_EQ(tBodies[1].tCarried, (std::set<int32>{0, 7})) << "the killer keeps what he has";
 }
 
 }  // namespace
